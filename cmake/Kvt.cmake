@@ -1,0 +1,118 @@
+# Build helpers shared by every deliverable.
+#
+# The build folder holds a staged install tree shaped like the product's
+# install folder: programs at ${KVT_STAGE}, shared libraries in
+# ${KVT_STAGE}/Common. Programs find their libraries through $ORIGIN/Common,
+# libraries find each other through $ORIGIN, so run-time loading by name
+# (dlopen) behaves as it does in the installed product.
+
+set(KVT_STAGE ${CMAKE_BINARY_DIR}/stage)
+set(KVT_STAGE_COMMON ${KVT_STAGE}/Common)
+set(KVT_TEST_BIN ${CMAKE_BINARY_DIR}/tests)
+file(MAKE_DIRECTORY ${KVT_STAGE_COMMON} ${KVT_TEST_BIN})
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(KVT_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(KVT_SANITIZED=1)
+endif()
+
+# Version stamp: one object compiled once, linked into every binary.
+set(KVT_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version_stamp.c.in ${CMAKE_BINARY_DIR}/generated/version_stamp.c @ONLY)
+add_library(kvt_version_stamp OBJECT ${CMAKE_BINARY_DIR}/generated/version_stamp.c)
+
+function(_kvt_common target)
+  cmake_parse_arguments(K "" "" "SOURCES;LIBS;PRIVATE_LIBS;INCLUDES" ${ARGN})
+  if(K_SOURCES)
+    target_sources(${target} PRIVATE ${K_SOURCES})
+  endif()
+  if(K_LIBS)
+    target_link_libraries(${target} PUBLIC ${K_LIBS})
+  endif()
+  if(K_PRIVATE_LIBS)
+    target_link_libraries(${target} PRIVATE ${K_PRIVATE_LIBS})
+  endif()
+  if(K_INCLUDES)
+    target_include_directories(${target} PUBLIC ${K_INCLUDES})
+  endif()
+endfunction()
+
+# A static library of product code, linked into the deliverables that carry it.
+function(kvt_static_library name)
+  add_library(${name} STATIC)
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  _kvt_common(${name} ${ARGN})
+endfunction()
+
+# A shared library of the staged install tree (Common/). Only symbols marked
+# for export are visible.
+function(kvt_shared_library name)
+  cmake_parse_arguments(S "DEFAULT_VISIBILITY" "OUTPUT_NAME" "" ${ARGN})
+  add_library(${name} SHARED $<TARGET_OBJECTS:kvt_version_stamp>)
+  set_target_properties(${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${KVT_STAGE_COMMON}
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN")
+  if(S_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${S_OUTPUT_NAME})
+  endif()
+  if(NOT S_DEFAULT_VISIBILITY)
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  endif()
+  _kvt_common(${name} ${S_UNPARSED_ARGUMENTS})
+endfunction()
+
+# A program at the root of the staged install tree.
+function(kvt_program name)
+  add_executable(${name} $<TARGET_OBJECTS:kvt_version_stamp>)
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${KVT_STAGE}
+    BUILD_RPATH "$ORIGIN/Common"
+    CXX_VISIBILITY_PRESET hidden)
+  _kvt_common(${name} ${ARGN})
+endfunction()
+
+# A GoogleTest program; every test case runs in its own process and its own
+# fresh system root (see testsupport).
+function(kvt_test name)
+  if(NOT KVT_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${name})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${KVT_TEST_BIN}
+    BUILD_RPATH "${KVT_STAGE_COMMON}")
+  _kvt_common(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE kvt_testsupport_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "KVT_STAGE=${KVT_STAGE};KVT_TEST_BIN=${KVT_TEST_BIN}" TIMEOUT 120)
+endfunction()
+
+# A helper program that tests start as a separate process.
+function(kvt_test_helper name)
+  if(NOT KVT_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${name})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${KVT_TEST_BIN}
+    BUILD_RPATH "${KVT_STAGE_COMMON}")
+  _kvt_common(${name} ${ARGN})
+endfunction()
+
+# A Google Benchmark program (built, run by hand: speed goals are measured, not asserted).
+function(kvt_benchmark name)
+  if(NOT KVT_BUILD_BENCHMARKS)
+    return()
+  endif()
+  add_executable(${name})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+    BUILD_RPATH "${KVT_STAGE_COMMON}")
+  _kvt_common(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,68 @@
+// Facts about the (simulated) host. Each has a default and an override in
+// the registry stand-in under HKLM\SOFTWARE\KvtPlatform\Host, so a root is
+// a host of its own: its computer name, OS version, addresses, and so on.
+// Nothing here comes from the real Linux host except the process and thread
+// ids, the effective user id (administrator check) and the time.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+inline constexpr const char* kHostFactsKey = "SOFTWARE\\KvtPlatform\\Host";
+
+// Computer name (value "ComputerName", default "KVTHOST"). Fails (false,
+// lastError kGenFailure) when "FailComputerName" is 1.
+bool computerName(std::string& out);
+bool computerNameW(std::u16string& out);
+
+enum ProductType : uint8_t { kWorkstation = 1, kDomainController = 2, kServer = 3 };
+
+struct OsVersion {
+  uint32_t major = 10;
+  uint32_t minor = 0;
+  uint32_t build = 17763;
+  uint16_t servicePackMajor = 0;
+  uint16_t servicePackMinor = 0;
+  uint8_t productType = kServer;
+  uint16_t suiteMask = 0;
+  std::string csdVersion;   // "Service Pack 1", or empty
+  std::string productName;  // "Windows Server 2019 Standard"
+  std::string releaseId;    // e.g. "1809"
+};
+// Values "OsMajor", "OsMinor", "OsBuild", "OsServicePackMajor",
+// "OsServicePackMinor", "OsProductType", "OsSuiteMask", "OsCsdVersion",
+// "OsProductName", "OsReleaseId". Default: 10.0 server.
+OsVersion osVersion();
+
+// "WindowsFolder" (default "C:\Windows") and "LogicalDriveMask" (default
+// bit 2, drive C:).
+std::string windowsFolder();
+uint32_t logicalDriveMask();
+
+// Effective uid 0, unless "IsAdministrator" overrides (0 or 1). The
+// environment variable KVT_NOT_ADMIN=1 also makes a process a non-administrator.
+bool isAdministrator();
+
+struct SystemTime {
+  uint16_t year, month, dayOfWeek, day, hour, minute, second, milliseconds;
+};
+SystemTime utcTime();
+SystemTime localTime();
+// Minutes to add to local time to get UTC ("TimeZoneBias", default 0).
+int32_t timeZoneBiasMinutes();
+SystemTime toSystemTime(int64_t utcMicros, int32_t biasMinutes);
+
+// This root's own network addresses ("HostAddresses", REG_MULTI_SZ;
+// default none: the wildcard and the loopback). When "BindToHostAddress" is
+// 1, servers listen on these addresses instead of the wildcard and clients
+// bind their sockets to the first address of the matching family, so that
+// several roots act as several hosts on one machine.
+std::vector<std::string> hostAddresses();
+bool bindToHostAddress();
+// The first host address of the family (AF_INET or AF_INET6), if any.
+std::optional<std::string> hostAddressFor(int family);
+
+}  // namespace plat

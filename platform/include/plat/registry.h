@@ -1,0 +1,132 @@
+// Registry stand-in. Keys are backslash paths matched without regard to
+// case; values are typed as on Windows. Each hive is one human-readable file
+// under <root>/registry; writes are atomic across processes (lock, re-read,
+// apply, write a temporary file, rename), so concurrent writers of one key
+// lose nothing.
+//
+// Text values are kept as UTF-8. The narrow calls read and write them as
+// UTF-8 bytes with a NUL terminator ("ANSI" view); the wide calls as UTF-16
+// with a 2-byte NUL terminator. REG_MULTI_SZ data is the usual list of
+// NUL-terminated texts followed by one more NUL.
+//
+// Results are Win32 codes: kFileNotFound for a missing key or value,
+// kMoreData with *size set to the needed size when the buffer is too small,
+// kAccessDenied for a write through a key opened for reading,
+// kNoMoreItems at the end of an enumeration.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plat/types.h"
+
+namespace plat::reg {
+
+enum class Hive : uint8_t { LocalMachine, CurrentUser, ClassesRoot, Users, CurrentConfig };
+
+enum ValueType : uint32_t {
+  kNone = 0,
+  kSz = 1,
+  kExpandSz = 2,
+  kBinary = 3,
+  kDword = 4,
+  kDwordBigEndian = 5,
+  kMultiSz = 7,
+  kQword = 11,
+};
+
+enum Access : uint32_t {
+  kRead = 0x20019,
+  kWrite = 0x20006,
+  kAllAccess = 0xF003F,
+};
+
+// An open key: a hive, a path and the access it was opened with.
+class Key {
+ public:
+  Key() = default;
+  Key(Hive hive, std::string path, uint32_t access) : hive_(hive), path_(std::move(path)), access_(access), open_(true) {}
+  bool isOpen() const { return open_; }
+  Hive hive() const { return hive_; }
+  const std::string& path() const { return path_; }  // without leading/trailing '\'
+  uint32_t access() const { return access_; }
+  bool canWrite() const { return (access_ & 0x6) != 0; }
+  void close() { open_ = false; }
+
+ private:
+  Hive hive_ = Hive::LocalMachine;
+  std::string path_;
+  uint32_t access_ = 0;
+  bool open_ = false;
+};
+
+// Open an existing key (kFileNotFound when missing).
+Status openKey(Hive hive, std::string_view subkey, uint32_t access, Key& out);
+Status openKey(const Key& parent, std::string_view subkey, uint32_t access, Key& out);
+// Open or create a key and its missing parents; *created tells which.
+Status createKey(Hive hive, std::string_view subkey, uint32_t access, Key& out, bool* created = nullptr);
+Status createKey(const Key& parent, std::string_view subkey, uint32_t access, Key& out, bool* created = nullptr);
+bool keyExists(Hive hive, std::string_view subkey);
+
+// Read a value. data may be null to ask for the size only; type may be null.
+// An empty name is the key's default value.
+Status queryValue(const Key& key, std::string_view name, uint32_t* type, void* data, uint32_t* size);
+Status queryValueW(const Key& key, std::u16string_view name, uint32_t* type, void* data, uint32_t* size);
+
+// Write a value; texts in UTF-8 (narrow) or UTF-16 (wide), with or without
+// their terminating NUL within 'size'.
+Status setValue(const Key& key, std::string_view name, uint32_t type, const void* data, uint32_t size);
+Status setValueW(const Key& key, std::u16string_view name, uint32_t type, const void* data, uint32_t size);
+
+Status deleteValue(const Key& key, std::string_view name);
+// Delete a key without subkeys (kAccessDenied when it has some, as on Windows).
+Status deleteKey(const Key& parent, std::string_view subkey);
+Status deleteKey(Hive hive, std::string_view subkey);
+// Delete a key and everything below it.
+Status deleteTree(Hive hive, std::string_view subkey);
+
+// Enumerate subkeys and values in a stable order (the order of creation).
+Status enumKey(const Key& key, uint32_t index, std::string& name);
+Status enumValue(const Key& key, uint32_t index, std::string& name, uint32_t* type = nullptr);
+Status enumValueW(const Key& key, uint32_t index, std::u16string& name, uint32_t* type = nullptr);
+// Counts of subkeys and values (like RegQueryInfoKey).
+Status queryInfo(const Key& key, uint32_t* subkeys, uint32_t* values);
+
+// Conveniences over the calls above.
+std::optional<std::string> getString(Hive hive, std::string_view subkey, std::string_view name);
+std::optional<uint32_t> getDword(Hive hive, std::string_view subkey, std::string_view name);
+std::optional<uint64_t> getQword(Hive hive, std::string_view subkey, std::string_view name);
+std::optional<std::vector<std::string>> getMultiString(Hive hive, std::string_view subkey, std::string_view name);
+std::optional<std::vector<uint8_t>> getBinary(Hive hive, std::string_view subkey, std::string_view name);
+Status setString(Hive hive, std::string_view subkey, std::string_view name, std::string_view value, uint32_t type = kSz);
+Status setDword(Hive hive, std::string_view subkey, std::string_view name, uint32_t value);
+Status setQword(Hive hive, std::string_view subkey, std::string_view name, uint64_t value);
+Status setMultiString(Hive hive, std::string_view subkey, std::string_view name, const std::vector<std::string>& values);
+Status setBinary(Hive hive, std::string_view subkey, std::string_view name, const void* data, uint32_t size);
+std::vector<std::string> subkeyNames(Hive hive, std::string_view subkey);
+
+// Apply several changes as one atomic write (one lock, one rename).
+class Batch {
+ public:
+  explicit Batch(Hive hive) : hive_(hive) {}
+  Batch& createKey(std::string_view subkey);
+  Batch& setValue(std::string_view subkey, std::string_view name, uint32_t type, const void* data, uint32_t size);
+  Batch& setString(std::string_view subkey, std::string_view name, std::string_view value, uint32_t type = kSz);
+  Batch& setDword(std::string_view subkey, std::string_view name, uint32_t value);
+  Batch& deleteTree(std::string_view subkey);
+  Status commit();
+
+ private:
+  struct Op {
+    int kind;
+    std::string key, name;
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+  };
+  Hive hive_;
+  std::vector<Op> ops_;
+};
+
+}  // namespace plat::reg

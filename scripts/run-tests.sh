@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Set up, build the normal and the sanitizer builds, and run every test of both.
+source "$(dirname "$0")/common.sh"
+kvt_install_packages
+kvt_build build
+kvt_build build-asan -DKVT_SANITIZE=ON -DKVT_BUILD_BENCHMARKS=OFF
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+status=0
+( cd "$KVT_SRC/build" && ctest -j "$KVT_JOBS" --output-on-failure ) || status=1
+( cd "$KVT_SRC/build-asan" && ctest -j "$KVT_JOBS" --output-on-failure ) || status=1
+exit $status

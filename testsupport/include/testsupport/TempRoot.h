@@ -1,0 +1,39 @@
+// A fresh system root for a test: a new temporary folder, made the root of
+// this process (and of the child processes it starts) for the object's
+// lifetime, removed afterwards unless KVT_KEEP_TEST_ROOTS is set.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kvttest {
+
+class TempRoot {
+ public:
+  explicit TempRoot(const std::string& tag = "root");
+  ~TempRoot();
+  TempRoot(const TempRoot&) = delete;
+  TempRoot& operator=(const TempRoot&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // Make this root the current one again (after another TempRoot was used).
+  void activate() const;
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+// Folder of the test helper programs (KVT_TEST_BIN) and of the staged
+// install tree (KVT_STAGE), both set by ctest.
+std::filesystem::path testBinDir();
+std::filesystem::path stageDir();
+// Path of a helper program built with kvt_test_helper.
+std::filesystem::path helperPath(const std::string& name);
+
+// Start a helper program with arguments (same root); returns its pid.
+int startHelper(const std::string& name, const std::vector<std::string>& args);
+// Run a helper to its end; returns its exit code (-1 on time-out).
+int runHelper(const std::string& name, const std::vector<std::string>& args, unsigned timeoutMs = 30000);
+
+}  // namespace kvttest

@@ -1,0 +1,40 @@
+#include <cstdlib>
+#include <stdexcept>
+
+#include "plat/process.h"
+#include "testsupport/TempRoot.h"
+
+namespace kvttest {
+
+namespace fs = std::filesystem;
+
+static fs::path envDir(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  if (v && *v) return fs::path(v);
+  return fs::path(fallback);
+}
+
+fs::path testBinDir() { return envDir("KVT_TEST_BIN", "tests"); }
+fs::path stageDir() { return envDir("KVT_STAGE", "stage"); }
+fs::path helperPath(const std::string& name) { return testBinDir() / name; }
+
+int startHelper(const std::string& name, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{helperPath(name).string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  int pid = plat::spawnProcess(argv);
+  if (pid <= 0) throw std::runtime_error("cannot start helper " + name);
+  return pid;
+}
+
+int runHelper(const std::string& name, const std::vector<std::string>& args, unsigned timeoutMs) {
+  int pid = startHelper(name, args);
+  int code = -1;
+  if (!plat::waitProcess(pid, timeoutMs, &code)) {
+    plat::killProcess(pid);
+    plat::waitProcess(pid, 5000, &code);
+    return -1;
+  }
+  return code;
+}
+
+}  // namespace kvttest

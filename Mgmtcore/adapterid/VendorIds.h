@@ -1,0 +1,20 @@
+// PCI vendor ids by role. Shared by adapter identification and the
+// simulated lab, so that the boards the lab describes are the boards the
+// tables recognise.
+#pragma once
+#include <cstdint>
+
+namespace adapterid {
+
+// The maker's PCI vendor id: the Fibre Channel adapters and the third
+// converged family.
+inline constexpr uint16_t MakerVendorId = 0x1F2B;
+// The chip company that merged into the maker: the first and second
+// converged families (the converged controllers' vendor id).
+inline constexpr uint16_t ChipVendorId = 0x1E8C;
+// Subsystem vendor ids of OEM customers.
+inline constexpr uint16_t OemVendorIdA = 0x1F4D;
+inline constexpr uint16_t OemVendorIdB = 0x1F5E;
+inline constexpr uint16_t OemVendorIdC = 0x1F6F;
+
+}  // namespace adapterid

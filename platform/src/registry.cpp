@@ -460,8 +460,8 @@ std::shared_ptr<HiveData> parse(std::string_view text) {
       size_t close = line.rfind(']');
       if (close == std::string_view::npos || close == 0) continue;
       std::string path = normalizePath(line.substr(1, close - 1));
-      if (validKeyPath(path)) current = &ensureKey(*hive, path, nullptr);
-    } else if ((line[0] == '"' || line[0] == '@') && parseValueLine(line, v)) {
+      current = validKeyPath(path) ? &ensureKey(*hive, path, nullptr) : nullptr;  // skip a bad section's values
+    } else if (current && (line[0] == '"' || line[0] == '@') && parseValueLine(line, v)) {
       putValue(*current, v.name, v.type, std::move(v.data));
     }
   }

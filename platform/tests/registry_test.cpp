@@ -1,21 +1,17 @@
 #include "plat/registry.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
 
 #include "plat/clock.h"
+#include "plat/process.h"
 #include "plat/root.h"
 #include "plat/text.h"
 #include "testsupport/TempRoot.h"
-
-extern char** environ;
 
 namespace {
 
@@ -54,27 +50,6 @@ Key created(std::string_view subkey, uint32_t access = kAllAccess) {
   Key key;
   EXPECT_EQ(createKey(kLM, subkey, access, key), err::kSuccess);
   return key;
-}
-
-// Start a helper program of this build (same root, inherited through the
-// environment); returns its pid.
-pid_t startHelper(const std::string& name, const std::vector<std::string>& args) {
-  const char* bin = std::getenv("KVT_TEST_BIN");
-  std::string path = std::string(bin ? bin : "tests") + "/" + name;
-  std::vector<std::string> all{path};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
-}
-
-int exitCode(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Each case in a root of its own, also when the whole program runs at once.
@@ -392,13 +367,16 @@ TEST_F(RegistryFile, HandEditedFileLoads) {
            "this line is noise\r\n"
            "\"Count\"=dword:0000002a\r\n"
            "[Software\\Tool\\Sub]\r\n"
-           "@=sz:\"tab\\there\\x01\"\r\n";
+           "@=sz:\"tab\\there\\x01\"\r\n"
+           "[Software\\Bad\x01Name]\r\n"
+           "\"Stray\"=dword:00000001\r\n";
   }
   EXPECT_EQ(getString(Hive::CurrentUser, "software\\tool", "Bare"), "plain text");
   EXPECT_EQ(getDword(Hive::CurrentUser, "software\\tool", "Count"), 42u);
   EXPECT_EQ(getDword(Hive::CurrentUser, "software\\tool", "Broken"), std::nullopt);
   EXPECT_EQ(getString(Hive::CurrentUser, "software\\tool\\sub", ""), "tab\there\x01");
   EXPECT_EQ(subkeyNames(Hive::CurrentUser, "Software"), std::vector<std::string>{"Tool"});
+  EXPECT_EQ(getDword(Hive::CurrentUser, "software\\tool\\sub", "Stray"), std::nullopt);  // not moved to another key
   EXPECT_FALSE(keyExists(kLM, "Software\\Tool"));  // hives are separate files
 }
 
@@ -424,8 +402,7 @@ TEST_F(RegistryBatch, AnInvalidChangeWritesNothing) {
 TEST_F(RegistryConcurrency, WritersOfOneKeyInSeveralProcessesLoseNothing) {
   constexpr int kCount = 300;
   const std::string key = "SOFTWARE\\KvtTest\\Shared";
-  pid_t helper = startHelper("reg_writer", {key, "helper", std::to_string(kCount)});
-  ASSERT_GT(helper, 0);
+  int helper = kvttest::startHelper("reg_writer", {key, "helper", std::to_string(kCount)});
   // Start once the helper is writing, so the writers overlap.
   uint64_t deadline = tickCountMs() + 10000;
   while (!getDword(kLM, key, "helper0") && tickCountMs() < deadline) sleepMs(1);
@@ -436,7 +413,9 @@ TEST_F(RegistryConcurrency, WritersOfOneKeyInSeveralProcessesLoseNothing) {
   std::thread other(writeAll, "thread");
   writeAll("parent");
   other.join();
-  EXPECT_EQ(exitCode(helper), 0);
+  int code = -1;
+  EXPECT_TRUE(waitProcess(helper, 60000, &code));
+  EXPECT_EQ(code, 0);
 
   rereadFromDisk();
   for (const char* prefix : {"helper", "thread", "parent"})

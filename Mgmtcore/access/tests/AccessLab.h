@@ -38,6 +38,9 @@ class AccessLab : public ::testing::Test {
   void Load(simhw::Lab lab) {
     simhw::prepareRoot(lab);
     lab_ = simhw::currentLab();
+    // The driver library scanned at load, before this test's root existed:
+    // release its boards so that its next scan sees this lab.
+    ZDL_FreeDiagEnv();
     kvtaccess::CoreServices services;
     services.getDriverType = [this](uint32_t board, int32_t* type) {
       const simhw::Function* f = FunctionOfBoard(board);
@@ -54,6 +57,7 @@ class AccessLab : public ::testing::Test {
   }
   void TearDown() override {
     kvtaccess::CloseMiniportBoards();
+    ZDL_FreeDiagEnv();
     kvtaccess::ResetCoreServices();
     kvtaccess::ResetZdlEntryPoints();
     simhw::faults::clear();

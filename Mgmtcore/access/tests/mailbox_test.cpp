@@ -5,7 +5,15 @@
 #include "AccessLab.h"
 #include "access/MboxQueries.h"
 #include "access/MiniportMailbox.h"
+#include "core/RmSettings.h"
+#include "core/Trace.h"
 #include "plat/clock.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 using namespace accesstest;
 using namespace kvtaccess;
@@ -132,6 +140,35 @@ TEST_F(MailboxLab, ReplyComesBackAndTheInputSizeTravels) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].fields.value("insize", 0u), 12u);
   EXPECT_EQ(sent[0].inSize, kFixedRequestSize);
+}
+
+TEST_F(MailboxLab, RetriesAreTracedUnderTheAccessBit) {
+  const std::string folder = "C:\\Program Files\\Korvat\\SVManager\\";
+  ASSERT_EQ(plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, folder), 0u);
+  std::filesystem::create_directories(plat::hostPath(folder));
+  core::OpenRmLogFile();
+  core::RmIniSettings.LOG_MODE = 0x8000;
+  plat::FakeClock clock;
+  plat::ScopedClock use(clock);
+  simhw::faults::onMailbox(scsiName(0), kPlainCommand, {0xFD, 0xFA});
+  uint8_t mailbox[kMailboxSize] = {};
+  mailbox[1] = kPlainCommand;
+  EXPECT_EQ(IssueMboxWithRetry(0, mailbox, 12, 52), 231);
+  core::CloseRmLogFile();
+  core::RmIniSettings.LOG_MODE = 0;
+  std::ifstream in(plat::hostPath(folder + "RM.LOG"));
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string log = text.str();
+  EXPECT_NE(log.find("[IssueMboxWithRetry] *** IssueMbox failed. IssueMbox status: 0xffffffff, mbxCommand: 0xe, "
+                     "mbxStatus: 0xfd, board: 0x0\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("[IssueMboxWithRetry] \tMAILBOX_STATUS_BUSY_RETRY (0xFD). MAILBOX Retry #0(mbxCommand: 0xe, "
+                     "board: 0x0)\n"),
+            std::string::npos);
+  EXPECT_NE(log.find("[IssueMboxWithRetry] MAILBOX_STATUS_OVERHEAT.(mbxCommand: 0xe, board: 0x0)\n"),
+            std::string::npos);
 }
 
 // ---- memory, registers, configuration space ----

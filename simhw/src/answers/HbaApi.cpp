@@ -181,7 +181,7 @@ plat::Status targetMapping(RequestContext& ctx) {
   const uint32_t room = (ctx.outSize - 32) / sizeof(HBA_FCPSCSIENTRY);
   const uint32_t n = std::min<uint32_t>({static_cast<uint32_t>(entries.size()), capacity, room});
   for (uint32_t i = 0; i < n; ++i) ctx.putBytes(32 + i * sizeof(HBA_FCPSCSIENTRY), &entries[i], sizeof entries[i]);
-  uint32_t rc = entries.size() > n ? HBA_STATUS_ERROR_MORE_DATA : dataReturnCode(ctx);
+  uint32_t rc = entries.size() > n ? static_cast<uint32_t>(HBA_STATUS_ERROR_MORE_DATA) : dataReturnCode(ctx);
   ctx.setReturnCode(rc);
   ctx.returned = ctx.outSize;
   return plat::err::kSuccess;
@@ -334,7 +334,8 @@ plat::Status readCapacity(RequestContext& ctx) {
 }
 
 // The HBA API library's enumeration: u32 count, then for each adapter in
-// HBA API order a 264-byte entry: u32 SCSI port, u32 0, the adapter name.
+// HBA API order a 264-byte entry: u32 SCSI port, u32 driver kind (1 the
+// port driver, 2 a miniport driver), the adapter name.
 plat::Status listAdapters(RequestContext& ctx) {
   auto adapters = ctx.model.hbaApiAdapters();
   if (!ctx.fits(4)) return plat::err::kInsufficientBuffer;
@@ -343,7 +344,7 @@ plat::Status listAdapters(RequestContext& ctx) {
   for (uint32_t i = 0; i < adapters.size() && i < room; ++i) {
     const size_t at = 4 + i * 264;
     ctx.put<uint32_t>(at, static_cast<uint32_t>(adapters[i]->fn->scsiPort));
-    ctx.put<uint32_t>(at + 4, 0);
+    ctx.put<uint32_t>(at + 4, adapters[i]->fn->driver == "kvtsli2" ? 1u : 2u);
     ctx.putText(at + 8, 256, "com.korvat-" + adapters[i]->adapter->model + "-" + std::to_string(i));
   }
   ctx.returned = 4 + std::min<uint32_t>(static_cast<uint32_t>(adapters.size()), room) * 264;
@@ -423,7 +424,7 @@ void fillPortAttributes(const Model& m, const FunctionRef& f, uint8_t* out) {
   copyText(p.PortSymbolicName, sizeof p.PortSymbolicName, fc.portSymbolicName);
   copyText(p.OSDeviceName, sizeof p.OSDeviceName, "\\\\.\\Scsi" + std::to_string(f.fn->scsiPort) + ":");
   for (uint32_t s : fc.supportedSpeedsGb) p.PortSupportedSpeed |= hbaSpeedBits(s);
-  p.PortSpeed = fc.linkUp ? hbaSpeedBits(fc.speedGb) : HBA_PORTSPEED_UNKNOWN;
+  p.PortSpeed = fc.linkUp ? hbaSpeedBits(fc.speedGb) : static_cast<uint32_t>(HBA_PORTSPEED_UNKNOWN);
   p.PortMaxFrameSize = fc.maxFrameSize;
   if (fc.fabric.present && fc.linkUp) putWwn(p.FabricName, fc.fabric.name);
   p.NumberofDiscoveredPorts = static_cast<uint32_t>(discovered(f, fc).size());

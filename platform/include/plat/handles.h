@@ -53,7 +53,12 @@ bool releaseMutex(Handle h);  // kNotOwner when the caller does not own it
 // Waits use the platform clock. A wait of 0 only tests the object.
 uint32_t waitForSingleObject(Handle h, uint32_t timeoutMs);
 // Returns kWaitObject0 + index of the first signalled object (waitAll false),
-// or kWaitObject0 when all were acquired at once (waitAll true).
+// or kWaitObject0 when all were acquired at once (waitAll true). A mutex
+// whose owner ended gives kWaitAbandoned + its index instead (waitAll: the
+// lowest such index; everything was still acquired). At most
+// kMaximumWaitObjects handles; with waitAll each object only once
+// (kInvalidParameter).
+inline constexpr uint32_t kMaximumWaitObjects = 64;
 uint32_t waitForMultipleObjects(const Handle* handles, uint32_t count, bool waitAll, uint32_t timeoutMs);
 
 bool closeHandle(Handle h);

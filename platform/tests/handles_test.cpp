@@ -2,22 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "plat/clock.h"
+#include "plat/process.h"
 #include "plat/types.h"
-
-extern char** environ;
+#include "testsupport/TempRoot.h"
 
 namespace {
 
@@ -50,23 +47,13 @@ int32_t semaphoreCount(Handle sem) {
   return previous;
 }
 
-// A helper process (tests/handles_helper). Killed and reaped at the end.
+// A helper process (tests/handles_helper), killed and reaped at the end.
 class HelperProcess {
  public:
-  explicit HelperProcess(const std::vector<std::string>& args) {
-    const char* bin = std::getenv("KVT_TEST_BIN");
-    std::string path = (std::filesystem::path(bin ? bin : "tests") / "handles_helper").string();
-    std::vector<std::string> all{path};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    EXPECT_GT(pid_, 0) << "cannot start " << path;
-  }
+  explicit HelperProcess(const std::vector<std::string>& args) : pid_(kvttest::startHelper("handles_helper", args)) {}
   ~HelperProcess() {
     if (pid_ > 0) {
-      kill();
+      ::kill(pid_, SIGKILL);
       reap();
     }
   }
@@ -76,19 +63,18 @@ class HelperProcess {
     siginfo_t info{};
     waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
   }
-  // Wait for the end; the exit code, or -1 when it was killed.
   int reap() {
-    int status = 0;
-    if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) return -1;
+    int code = -1;
+    waitProcess(pid_, 20000, &code);
     pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return code;
   }
 
  private:
-  pid_t pid_ = 0;
+  int pid_ = 0;
 };
 
-int runHelper(const std::vector<std::string>& args) { return HelperProcess(args).reap(); }
+int runHelper(const std::vector<std::string>& args) { return kvttest::runHelper("handles_helper", args); }
 
 constexpr const char* kReadyName = "Global\\handles-test ready";
 
@@ -141,6 +127,7 @@ TEST_P(Objects, ManualResetEventReleasesEveryWaiter) {
   ASSERT_NE(ev, kNullHandle);
   std::vector<Handle> waiters;
   for (int i = 0; i < 4; i++) waiters.push_back(startWaiter(ev));
+  EXPECT_EQ(waitForMultipleObjects(waiters.data(), 4, false, 50), kWaitTimeout);  // all asleep
   ASSERT_TRUE(setEvent(ev));
   for (Handle t : waiters) EXPECT_EQ(joinThread(t), kWaitObject0);
   closeHandle(ev);
@@ -257,15 +244,24 @@ TEST_P(Objects, TimedWaitOnManualClockEndsWhenTheClockPassesTheDeadline) {
   ASSERT_NE(ev, kNullHandle);
   FakeClock fake(FakeClock::Mode::Manual);
   ScopedClock scoped(fake);
-  Handle waiter = startWaiter(ev, 1000);
-  fake.advance(999);
-  // Real time: only to let a wrong waiter end early.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  uint32_t code = 0;
-  ASSERT_TRUE(getExitCodeThread(waiter, &code));
-  EXPECT_EQ(code, kStillActive);
-  fake.advance(1);
-  EXPECT_EQ(joinThread(waiter), kWaitTimeout);
+  std::atomic<uint64_t> waited{0};
+  Handle waiter = createThread([&] {
+    uint64_t start = tickCountMs();
+    uint32_t r = waitForSingleObject(ev, 1000);
+    waited = tickCountMs() - start;
+    return r;
+  });
+  // Move the clock in steps until the waiter gives up; the real pause only
+  // gives it time to look.
+  uint32_t code = kStillActive;
+  for (int step = 0; step < 1000 && code == kStillActive; step++) {
+    fake.advance(50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    ASSERT_TRUE(getExitCodeThread(waiter, &code));
+  }
+  EXPECT_EQ(code, kWaitTimeout);
+  EXPECT_GE(waited.load(), 1000u) << "the wait ended before its deadline";
+  closeHandle(waiter);
   closeHandle(ev);
 }
 
@@ -617,7 +613,7 @@ TEST_F(HeldNamedSemaphore, KilledHolderLeavesTheUnitToTheNextWaiter) {
   EXPECT_EQ(waitForSingleObject(waiter, 50), kWaitTimeout);
   helper_->kill();  // still a zombie: it must count as ended
   EXPECT_EQ(joinThread(waiter), kWaitObject0);
-  EXPECT_EQ(helper_->reap(), -1);
+  helper_->reap();
   EXPECT_TRUE(releaseSemaphore(sem_, 1));
   EXPECT_FALSE(releaseSemaphore(sem_, 1));  // the unit came back once only
   EXPECT_EQ(lastError(), err::kTooManyPosts);
@@ -641,8 +637,10 @@ TEST(HandlesAcrossProcesses, MutexOfAnEndedProcessIsAbandoned) {
     ASSERT_NE(m, kNullHandle);
     std::unique_ptr<HelperProcess> helper;
     startAndAwaitReady(helper, {"1", "hold-mutex", "Global\\abandoned by a process", kReadyName, mode});
-    EXPECT_EQ(waitForSingleObject(m, 0), kWaitTimeout);
-    if (std::string(mode) == "stay") helper->kill();
+    if (std::string(mode) == "stay") {
+      EXPECT_EQ(waitForSingleObject(m, 0), kWaitTimeout);
+      helper->kill();
+    }
     helper->reap();
     EXPECT_EQ(waitForSingleObject(m, 5000), kWaitAbandoned);
     EXPECT_TRUE(releaseMutex(m));

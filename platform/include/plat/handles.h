@@ -5,10 +5,15 @@
 // Named objects are shared by every process under the same system root.
 // "Global\NAME" is one namespace for all sessions; a name without the prefix
 // (or with "Local\") belongs to the caller's session (KVT_SESSION, default 1;
-// services run in session 0). An object lives while some process holds a
-// handle to it; a process that dies holding a semaphore unit or a mutex
-// does not leave it held for ever (its units return, its mutex is
-// abandoned). Names may hold any characters, blanks, '/' and '\' included.
+// services run in session 0, whose own namespace is the global one, as on
+// Windows). An object lives while some process holds a handle to it; a
+// process that dies holding a semaphore unit or a mutex does not leave it
+// held for ever (its units return, never past the maximum; its mutex is
+// abandoned). Names are case-sensitive and may hold any bytes, blanks, '/'
+// and '\' included.
+//
+// A handle is a number from a table, not a pointer: a closed or made-up
+// handle fails with kInvalidHandle. Handles belong to their process.
 #pragma once
 #include <cstdint>
 #include <functional>

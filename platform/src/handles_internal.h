@@ -126,7 +126,7 @@ class NamedObject final : public Object {
   void wakeAfterChange(bool wake);
   bool ownedBy(const Self& me) const;
   void reclaimUnits();
-  void untrackUnits(int32_t pid, int32_t count);
+  void untrackUnits(const Self& me, int32_t count);
   void registerHolder(const Self& me);
 
   std::string key_;

@@ -172,9 +172,11 @@ void removeAt(Holder* table, uint32_t& count, uint32_t index) {
   count--;
 }
 
-Holder* findHolder(Holder* table, uint32_t count, int32_t pid) {
+// The record of this very process: an ended process with the same pid is
+// another holder.
+Holder* findHolder(Holder* table, uint32_t count, const Self& me) {
   for (uint32_t i = 0; i < count; i++) {
-    if (table[i].pid == pid) return &table[i];
+    if (table[i].pid == me.pid && table[i].start == me.start) return &table[i];
   }
   return nullptr;
 }
@@ -401,11 +403,8 @@ NamedObject::~NamedObject() {
     SharedState& s = *state_;
     sanitize(s);
     Self me = self();
-    for (uint32_t i = 0; i < s.handleHolderCount; i++) {
-      if (s.handleHolders[i].pid == me.pid) {
-        if (--s.handleHolders[i].count == 0) removeAt(s.handleHolders, s.handleHolderCount, i);
-        break;
-      }
+    if (Holder* h = findHolder(s.handleHolders, s.handleHolderCount, me)) {
+      if (h->count > 0) h->count--;
     }
     purgeDeadHandleHolders(s);
     if (s.handleHolderCount == 0) s.type = 0;  // the last handle is gone: the object ends
@@ -417,7 +416,7 @@ NamedObject::~NamedObject() {
 
 void NamedObject::registerHolder(const Self& me) {
   SharedState& s = *state_;
-  if (Holder* h = findHolder(s.handleHolders, s.handleHolderCount, me.pid)) {
+  if (Holder* h = findHolder(s.handleHolders, s.handleHolderCount, me)) {
     h->count++;
   } else if (s.handleHolderCount < kMaxHolders) {
     s.handleHolders[s.handleHolderCount++] = Holder{me.pid, 1, me.start};
@@ -466,13 +465,13 @@ void NamedObject::reclaimUnits() {
   }
 }
 
-// 'count' units were released by 'pid': they come off its own record
+// 'count' units were released by this process: they come off its own record
 // first; then no more units may stay recorded than are actually taken
 // (another process may release units on a holder's behalf).
-void NamedObject::untrackUnits(int32_t pid, int32_t count) {
+void NamedObject::untrackUnits(const Self& me, int32_t count) {
   SharedState& s = *state_;
   sanitize(s);
-  if (Holder* h = findHolder(s.unitHolders, s.unitHolderCount, pid)) {
+  if (Holder* h = findHolder(s.unitHolders, s.unitHolderCount, me)) {
     h->count -= std::min<uint32_t>(h->count, static_cast<uint32_t>(count));
   }
   int64_t taken = int64_t{s.maximum} - s.count;
@@ -527,7 +526,7 @@ Take NamedObject::take(const Self& me) {
     case Kind::Semaphore:
       s.count--;
       sanitize(s);
-      if (Holder* h = findHolder(s.unitHolders, s.unitHolderCount, me.pid)) {
+      if (Holder* h = findHolder(s.unitHolders, s.unitHolderCount, me)) {
         h->count++;
       } else if (s.unitHolderCount < kMaxHolders) {
         s.unitHolders[s.unitHolderCount++] = Holder{me.pid, 1, me.start};
@@ -609,7 +608,7 @@ bool NamedObject::releaseUnits(int32_t count, int32_t* previous) {
   }
   if (previous) *previous = s.count;
   s.count += count;
-  untrackUnits(self().pid, count);
+  untrackUnits(self(), count);
   changedLocked();
   bool wake = word(s.sleepers).load() > 0;
   unlock();

@@ -125,6 +125,52 @@ _Static_assert(sizeof(NODA_ParamInfo) == 12004, "NODA_ParamInfo layout");
 _Static_assert(sizeof(NODA_PersistenceInfo) == 1544, "NODA_PersistenceInfo layout");
 #endif
 
+/* Starts the library for one more client; the first builds the tree.
+ * 0, 14 (busy) or 1 (the tree was not built). */
+NODA_EXPORT uint32_t NODA_init(void);
+/* Ends one client; the last frees the tree and closes the log. Always 0. */
+NODA_EXPORT uint32_t NODA_exit(void);
+
+/* Unless noted, the functions below first reset the last status; a link
+ * tag, where a node of some kind is expected, stands for its target. */
+
+/* Tag of the child of a group named 'name' (an instance as "Vandrel0",
+ * letter case ignored) of 'kind' (0 any, 1 to 4; 5 to 7 match nothing). */
+NODA_EXPORT uint32_t NODA_get_node_tag(int32_t parent_tag, const char* name, int32_t* tag, int32_t kind);
+/* Name of a node of 'kind' into 'name' (NODA_NAME_SIZE bytes). */
+NODA_EXPORT uint32_t NODA_get_node_name(int32_t tag, char* name, int32_t kind);
+/* Parent's tag (0 for ROOT). */
+NODA_EXPORT uint32_t NODA_get_parent_tag(int32_t tag, int32_t* parent_tag);
+/* Tags of a group's children of a type (1 groups, 2 properties, 3 actions
+ * with the global actions, 5 read-only, 6 writable, 7 plain properties).
+ * 'tags' holds NODA_MAX_CHILD_TAGS entries; more children than that: 1. */
+NODA_EXPORT uint32_t NODA_get_child_tags(int32_t tag, int32_t* tags, int32_t* count, int32_t type);
+/* A property's value into 'value' (NODA_VALUE_SIZE bytes; 'length' at most
+ * 256), through its accessor, under the adapter's lock (14 when busy). */
+NODA_EXPORT uint32_t NODA_get_property_val(int32_t parent_tag, int32_t property_tag, char* value, int32_t length);
+/* Checks and applies a value: 1 with last status 10 for a read-only
+ * property, 1 with last status 6, 7 or 8 for a value that fails its check,
+ * 3 without accessor, else the accessor's result. 'value' is only read. */
+NODA_EXPORT uint32_t NODA_set_property_val(int32_t parent_tag, int32_t property_tag, const char* value,
+                                           int32_t length);
+/* Runs an action on a group with NODA_PARAMS_SIZE bytes of parameters (a
+ * parameter whose first byte is NODA_PARAM_ABSENT is absent). 'output',
+ * when not null, holds NODA_MAX_ACTION_OUTPUT tags: the groups the action
+ * created, the first entry 0 when there is none. */
+NODA_EXPORT uint32_t NODA_do_action(int32_t object_tag, int32_t action_tag, char* params, int32_t* output);
+/* Re-reads a group from its adapter. 0 (14 when busy). */
+NODA_EXPORT uint32_t NODA_refresh_group(int32_t group_tag);
+NODA_EXPORT uint32_t NODA_get_node_description(int32_t tag, NODA_NodeDescription* description);
+NODA_EXPORT uint32_t NODA_get_param_info(int32_t action_tag, NODA_ParamInfo* info);
+/* Instance numbers of a group type below a group, ascending. 'numbers'
+ * holds NODA_MAX_INSTANCES entries; more instances than that: 1. */
+NODA_EXPORT uint32_t NODA_get_valid_instances(int32_t parent_tag, const char* type_name, int32_t* numbers,
+                                              int32_t* count);
+/* Tags of the nodes that actions created, in creation order; 'count' gives
+ * the room and receives the number stored (11, count unchanged, when they
+ * do not fit). */
+NODA_EXPORT uint32_t NODA_get_persistent_nodes(int32_t* tags, int32_t* count);
+NODA_EXPORT uint32_t NODA_get_persistence_info(int32_t tag, NODA_PersistenceInfo* info);
 /* The last status: code and a message of NODA_MESSAGE_SIZE bytes. Always
  * 0; does not reset the last status. */
 NODA_EXPORT uint32_t NODA_get_last_status(uint32_t* code, char* message);

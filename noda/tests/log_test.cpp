@@ -53,6 +53,8 @@ struct LevelFileCase {
   bool rewritten;
 };
 
+void PrintTo(const LevelFileCase& c, std::ostream* os) { *os << c.name; }
+
 class LevelFileTest : public DataFolderTest, public ::testing::WithParamInterface<LevelFileCase> {};
 
 TEST_P(LevelFileTest, LoadReadsOrRewrites) {

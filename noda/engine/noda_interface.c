@@ -20,7 +20,10 @@ static int g_clients;
 NODA_EXPORT uint32_t NODA_init(void) {
   TRACE_ENTER();
   NODA_reset_last_status();
-  if (!NODA_log_is_open() && NODA_log_open() == 0) NODA_load_log_level();
+  if (!NODA_log_is_open()) {
+    NODA_log_open();
+    NODA_load_log_level();
+  }
   ++g_clients;
   NODA_log(NODA_LOG_INTERFACE, NODA_LOG_INFO, "New client #%d!\n", g_clients);
   if (NODA_init_lock_take() != 0) {

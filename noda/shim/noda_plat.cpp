@@ -1,11 +1,15 @@
 // C entry points over the platform layer for NODA's C code.
 #include "shim/noda_plat.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "plat/filelock.h"
 #include "plat/host.h"
+#if __has_include("plat/netif.h")
+#include "plat/netif.h"
+#endif
 #include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/text.h"
@@ -94,11 +98,40 @@ int32_t noda_plat_utc_offset_minutes(void) {
 uint64_t noda_plat_tick_ms(void) { return plat::tickCountMs(); }
 
 int noda_plat_find_netif(const char* mac_text, noda_netif* out) {
+  if (!mac_text || !out) return -1;
+#if __has_include("plat/netif.h")
+  uint8_t mac[6];
+  unsigned b[6];
+  char tail = 0;
+  if (std::sscanf(mac_text, "%2x-%2x-%2x-%2x-%2x-%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &tail) != 6)
+    return 0;
+  for (int i = 0; i < 6; ++i) mac[i] = static_cast<uint8_t>(b[i]);
+  plat::net::Interface itf;
+  if (!plat::net::interfaceByMac(mac, itf)) return 0;
+  plat::copyText(out->name, sizeof out->name, itf.friendlyName);
+  out->dhcp_enabled = itf.dhcpEnabled ? 1 : 0;
+  for (const plat::net::IpAddress& a : itf.addresses) {
+    bool v6 = a.address.find(':') != std::string::npos;
+    if (v6 && !out->has_ipv6_index) {
+      out->has_ipv6_index = 1;
+      plat::copyText(out->ipv6_address, sizeof out->ipv6_address, a.address);
+    } else if (!v6 && !out->has_ipv4_index) {
+      out->has_ipv4_index = 1;
+      plat::copyText(out->ipv4_address, sizeof out->ipv4_address, a.address);
+      plat::copyText(out->ipv4_mask, sizeof out->ipv4_mask, a.mask);
+    }
+  }
+  for (const std::string& g : itf.gateways) {
+    bool v6 = g.find(':') != std::string::npos;
+    char* slot = v6 ? out->ipv6_gateway : out->ipv4_gateway;
+    if (!*slot) plat::copyText(slot, NODA_NETIF_TEXT, g);
+  }
+  return 1;
+#else
   // The host's interfaces come from the simulated lab; until the platform
   // offers them every MAC answers "no such interface".
-  (void)mac_text;
-  (void)out;
   return 0;
+#endif
 }
 
 }  // extern "C"

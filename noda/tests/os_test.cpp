@@ -8,6 +8,8 @@
 #include "device/noda_os.h"
 #include "engine/noda_log.h"
 #include "plat/clock.h"
+#include "plat/host.h"
+#include "plat/registry.h"
 #include "noda_fixture.h"
 
 namespace {
@@ -81,7 +83,7 @@ class HostInterfaceTest : public TreeTest {
   void SetUp() override {
     TreeTest::SetUp();
     nic_ = instance(&root_, "NICPhysicalHBA", 0);
-    property(nic_, "MACAddress", "00-90-fa-00-00-01");
+    property(nic_, "MACAddress", "02-00-00-ba-dd-01");
     cim_ = group(nic_, "CIM");
     for (const char* name : {"IPProtocolIfType", "SubnetMask", "GateWay", "IPv6GateWay", "AddressOrigin"})
       property(cim_, name, "unset");
@@ -92,7 +94,7 @@ class HostInterfaceTest : public TreeTest {
 };
 
 TEST_F(HostInterfaceTest, MacWithoutHostInterfaceGivesTheNotFoundValues) {
-  EXPECT_EQ(NODA_update_address_origin(cim_, "eth0", "00-90-fa-00-00-01", "0.0.0.0"), 0);
+  EXPECT_EQ(NODA_update_address_origin(cim_, "eth0", "02-00-00-ba-dd-01", "0.0.0.0"), 0);
   EXPECT_EQ(NODA_update_subnet_mask(nic_, cim_), 0);
   EXPECT_EQ(NODA_update_gateway(nic_, cim_), 0);
   EXPECT_EQ(NODA_update_ipv6_gateway(nic_, cim_), 0);
@@ -109,7 +111,7 @@ TEST_F(HostInterfaceTest, MacWithoutHostInterfaceGivesTheNotFoundValues) {
   EXPECT_STREQ(text, "0000:0000:0000:0000");
   EXPECT_EQ(NODA_get_function_ip_address(nic_, text, "N/A"), 0);
   EXPECT_STREQ(text, "0.0.0.0");
-  EXPECT_EQ(NODA_get_inet_address("00-90-fa-00-00-01", text, "IPv5", "IPAddress"), 1);
+  EXPECT_EQ(NODA_get_inet_address("02-00-00-ba-dd-01", text, "IPv5", "IPAddress"), 1);
 }
 
 TEST_F(HostInterfaceTest, FunctionWithoutMacFailsAndLeavesTheProperty) {
@@ -151,6 +153,58 @@ TEST(Compression, BoundsAndRoundTrip) {
   EXPECT_EQ(back, source);
   // Too little room: no partial result passes as a success.
   EXPECT_EQ(CompressData(source.data(), static_cast<int>(source.size()), packed.data(), 10), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Host facts of this test's root (the registry stand-in's overrides).
+void setHostFact(const char* name, uint32_t value) {
+  ASSERT_EQ(plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, name, value), 0u);
+}
+
+TEST(HostFacts, ReleaseNameByVersionAndProductType) {
+  struct Case {
+    uint32_t major, minor, productType;
+    const char* name;  // "" = not listed: outputs untouched
+  };
+  for (const Case& c : {Case{10, 0, plat::kServer, "Windows Server 2016"}, Case{10, 0, plat::kWorkstation, "Windows 10"},
+                        Case{6, 3, plat::kServer, "Windows Server 2012 R2"}, Case{6, 1, plat::kWorkstation, "Windows 7"},
+                        Case{5, 2, plat::kServer, ""}}) {
+    setHostFact("OsMajor", c.major);
+    setHostFact("OsMinor", c.minor);
+    setHostFact("OsProductType", c.productType);
+    int32_t major = -1, minor = -1;
+    char name[NODA_VALUE_SIZE] = "";
+    EXPECT_EQ(NODA_get_os_info(&major, &minor, name), 0);
+    EXPECT_STREQ(name, c.name) << c.major << "." << c.minor;
+    EXPECT_EQ(major, *c.name ? static_cast<int32_t>(c.major) : -1);
+    EXPECT_EQ(minor, *c.name ? static_cast<int32_t>(c.minor) : -1);
+  }
+}
+
+TEST(HostFacts, ComputerNameAndLocalTime) {
+  ASSERT_EQ(plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "ComputerName", "NODAHOST"), 0u);
+  char name[NODA_VALUE_SIZE] = "";
+  EXPECT_EQ(NODA_get_system_name(name), 0);
+  EXPECT_STREQ(name, "NODAHOST");
+
+  // Local time 90 minutes ahead of UTC: the bias is local minus UTC.
+  ASSERT_EQ(plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "TimeZoneBias",
+                                static_cast<uint32_t>(-90)),
+            0u);
+  plat::FakeClock fake(plat::FakeClock::Mode::AutoAdvance, 1'700'000'000'000'000LL);  // 2023-11-14 22:13:20 UTC
+  plat::ScopedClock scoped(fake);
+  int16_t month, year, hour, day, second, minute, ms, bias;
+  EXPECT_EQ(NODA_get_system_time(&month, &year, &hour, &day, &second, &minute, &ms, &bias), 0);
+  EXPECT_EQ(year, 2023);
+  EXPECT_EQ(month, 11);
+  EXPECT_EQ(day, 14);
+  EXPECT_EQ(hour, 23);
+  EXPECT_EQ(minute, 43);
+  EXPECT_EQ(second, 20);
+  EXPECT_EQ(bias, 90);
 }
 
 }  // namespace

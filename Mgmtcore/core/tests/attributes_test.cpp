@@ -20,6 +20,7 @@ struct EntryCase {
   Writer write;
   uint16_t length;  // value length L; the entry takes 4 + L
 };
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<EntryCase> entryCases() {
   auto text = [](const char* t) {

@@ -22,6 +22,7 @@ struct IniCase {
   uint32_t inSizeR;
   std::string output;  // exact standard output of open + parse
 };
+void PrintTo(const IniCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kIniPath = std::string(kInstallFolder) + "RM.INI";
 
@@ -121,6 +122,7 @@ struct InstallDirCase {
   int result;
   std::string buffer;
 };
+void PrintTo(const InstallDirCase& c, std::ostream* os) { *os << c.name; }
 
 class GetAppInstallDir : public ::testing::TestWithParam<InstallDirCase> {};
 

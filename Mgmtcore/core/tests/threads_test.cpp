@@ -142,6 +142,7 @@ struct StuckStopCase {
   const char* name;
   std::function<void(CKvtThreadPool&)> stop;
 };
+void PrintTo(const StuckStopCase& c, std::ostream* os) { *os << c.name; }
 
 class ThreadPoolStuckWorker : public ::testing::TestWithParam<StuckStopCase> {};
 

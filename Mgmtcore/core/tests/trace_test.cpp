@@ -151,6 +151,7 @@ struct TimingCase {
   uint32_t seconds;
   uint32_t micros;
 };
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name; }
 
 class ElapsedTiming : public ::testing::TestWithParam<TimingCase> {};
 

@@ -58,8 +58,8 @@ void SetRmIniDefaults();
 int OpenRmIniFile();
 // Reads the open settings file to its end, stores the settings, closes it.
 void ParseRmIniFile();
-// Windows path of the settings file that OpenRmIniFile opened (empty when
-// none is open).
+// Windows path of the settings file that the last OpenRmIniFile opened
+// (empty when it opened none); the unknown-token messages name it.
 std::string RmIniPath();
 
 // What the start of the library (and of the agent) does: defaults, then the

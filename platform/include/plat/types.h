@@ -49,6 +49,7 @@ constexpr Status kIoPending = 997;
 constexpr Status kNoAccess = 998;
 constexpr Status kBadDeviceRequest = 1117;  // the device did not accept the request
 constexpr Status kKeyDeleted = 1018;
+constexpr Status kInvalidServiceControl = 1052;
 constexpr Status kServiceRequestTimeout = 1053;
 constexpr Status kServiceAlreadyRunning = 1056;
 constexpr Status kServiceDisabled = 1058;
@@ -57,8 +58,10 @@ constexpr Status kServiceCannotAcceptCtrl = 1061;
 constexpr Status kServiceNotActive = 1062;
 constexpr Status kFailedServiceControllerConnect = 1063;
 constexpr Status kServiceSpecificError = 1066;
+constexpr Status kProcessAborted = 1067;
 constexpr Status kServiceMarkedForDelete = 1072;
 constexpr Status kServiceExists = 1073;
+constexpr Status kServiceNotInExe = 1083;
 constexpr Status kDeviceNotConnected = 1167;
 constexpr Status kNotFound = 1168;
 constexpr Status kLogonFailure = 1326;
@@ -74,5 +77,8 @@ constexpr Status kInvalidFlags = 1004;
 // Thread-local last error of the calling thread (like GetLastError).
 Status lastError();
 void setLastError(Status status);
+
+// The Win32 code closest to a POSIX errno value.
+Status statusFromErrno(int e);
 
 }  // namespace plat

@@ -35,10 +35,37 @@ int ParamTableRequest(void* table, plat::dev::Handle handle, int all, uint32_t c
   return 0;
 }
 
-}  // namespace
+uint32_t AdapterInfoRequest(plat::dev::Handle handle, void* buffer, uint32_t size) {
+  MiniportFrame frame(size + kPayloadOffset, kMpGetAdapterInfo, 30);
+  frame.Put<uint32_t>(0, 1);
+  if (!frame.Send(handle)) return 0xFFFF;
+  switch (frame.ReturnCode()) {
+    case 0:
+      std::memcpy(buffer, frame.Payload(), size);
+      return 0;
+    case 1:
+      std::memcpy(buffer, frame.Payload(), std::min<uint32_t>(4, size));
+      return 1;
+    case 2:
+      return 2;
+    case 3:
+      return 3;
+    default:
+      return 0xFFFE;
+  }
+}
 
-uint32_t AdapterInfoRequest(plat::dev::Handle handle, void* buffer, uint32_t size);
-int BindingListRequest(void* list, plat::dev::Handle handle, uint16_t capacity, uint32_t total);
+int BindingListRequest(void* list, plat::dev::Handle handle, uint16_t capacity, uint32_t total) {
+  MiniportFrame frame(total, kMpGetBindingList);
+  frame.Put<uint16_t>(0, capacity == 0 ? 1 : capacity);
+  if (!frame.Send(handle)) return -1;
+  const uint16_t count = frame.Get<uint16_t>(0);
+  const uint32_t copy = std::min<uint32_t>(capacity, count) * kBindingEntrySize + 4;
+  std::memcpy(list, frame.Payload(), copy);
+  return 0;
+}
+
+}  // namespace
 
 MiniportFrame::MiniportFrame(uint32_t totalSize, uint32_t controlCode, uint32_t timeoutSeconds,
                              std::string_view signature)
@@ -88,25 +115,7 @@ uint32_t GetMiniportAdapterInfo(plat::dev::Handle handle, void* buffer, uint32_t
   }
 }
 
-uint32_t AdapterInfoRequest(plat::dev::Handle handle, void* buffer, uint32_t size) {
-  MiniportFrame frame(size + kPayloadOffset, kMpGetAdapterInfo, 30);
-  frame.Put<uint32_t>(0, 1);
-  if (!frame.Send(handle)) return 0xFFFF;
-  switch (frame.ReturnCode()) {
-    case 0:
-      std::memcpy(buffer, frame.Payload(), size);
-      return 0;
-    case 1:
-      std::memcpy(buffer, frame.Payload(), std::min<uint32_t>(4, size));
-      return 1;
-    case 2:
-      return 2;
-    case 3:
-      return 3;
-    default:
-      return 0xFFFE;
-  }
-}
+
 
 int GetMiniportBindingList(void* list, plat::dev::Handle handle) {
   if (list == nullptr) return -1;
@@ -120,15 +129,7 @@ int GetMiniportBindingList(void* list, plat::dev::Handle handle) {
   }
 }
 
-int BindingListRequest(void* list, plat::dev::Handle handle, uint16_t capacity, uint32_t total) {
-  MiniportFrame frame(total, kMpGetBindingList);
-  frame.Put<uint16_t>(0, capacity == 0 ? 1 : capacity);
-  if (!frame.Send(handle)) return -1;
-  const uint16_t count = frame.Get<uint16_t>(0);
-  const uint32_t copy = std::min<uint32_t>(capacity, count) * kBindingEntrySize + 4;
-  std::memcpy(list, frame.Payload(), copy);
-  return 0;
-}
+
 
 int GetMiniportParamTable(void* table, plat::dev::Handle handle, int all) {
   if (table == nullptr) return -1;

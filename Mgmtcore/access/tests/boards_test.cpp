@@ -70,7 +70,13 @@ INSTANTIATE_TEST_SUITE_P(Drivers, DiscoveryByDriver,
                                            DriverRow{"kvtfcoe", 0xE260, true}, DriverRow{"KVTCNA", 0xE228, true},
                                            DriverRow{"kvtcna", 0x0724, false}, DriverRow{"kvtfcoe", 0xE200, false},
                                            DriverRow{"kvtsli2", 0xF100, false}, DriverRow{"vk2iscsi", 0xF100, false},
-                                           DriverRow{"", 0xF100, false}, DriverRow{nullptr, 0xF100, false}));
+                                           DriverRow{"", 0xF100, false}, DriverRow{nullptr, 0xF100, false}),
+                         [](const auto& info) {
+                           std::string name = info.param.driver == nullptr ? "NoValue"
+                                              : *info.param.driver == 0    ? "Empty"
+                                                                           : info.param.driver;
+                           return name + plat::format("_%04X", info.param.deviceId);
+                         });
 
 TEST_F(AccessLab, UpperCaseStorportNameOnPortThreeIsTaken) {
   Load(SinglePortLab({0xF100, 0xF100, 0xF100, 0xF100}));

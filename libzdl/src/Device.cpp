@@ -1,8 +1,15 @@
 #include "Device.h"
 
+#include <atomic>
+
 #include "Frame.h"
 
 namespace zdl {
+
+namespace {
+std::atomic<uint64_t> g_closed{0};
+std::atomic<uint64_t> g_refused{0};
+}  // namespace
 
 DeviceHandle openBoardDevice(const std::string& name) {
   namespace dev = plat::dev;
@@ -12,8 +19,11 @@ DeviceHandle openBoardDevice(const std::string& name) {
 }
 
 void closeDevice(DeviceHandle handle) {
-  if (handle != kNoDevice) plat::dev::close(handle);
+  if (handle == kNoDevice) return;
+  ++(plat::dev::close(handle) ? g_closed : g_refused);
 }
+
+DeviceCloseStats deviceCloseStats() { return {g_closed.load(), g_refused.load()}; }
 
 bool sendMiniport(DeviceHandle handle, uint8_t* buffer, uint32_t size) {
   uint32_t returned = 0;

@@ -17,6 +17,14 @@ inline constexpr DeviceHandle kNoDevice = nullptr;
 DeviceHandle openBoardDevice(const std::string& name);
 void closeDevice(DeviceHandle handle);
 
+// Closes the library made, and closes the device layer refused (a handle
+// that was closed already): the release tests count them.
+struct DeviceCloseStats {
+  uint64_t closed = 0;
+  uint64_t refused = 0;
+};
+DeviceCloseStats deviceCloseStats();
+
 // IOCTL_SCSI_MINIPORT with the one buffer as input and output of the same
 // size, completed before it returns. False when the device request failed
 // (plat::lastError() tells why); the driver's verdict is then in the

@@ -36,6 +36,7 @@ class TraceLog : public ::testing::Test {
     folder_ = plat::rootPath("zdl-trace");
     fs::create_directories(folder_);
     log_ = folder_ / "LIBZDL.LOG";
+    fs::remove(log_);
     zdl::setTraceConfig({true, false, log_});
   }
   void TearDown() override { zdl::setTraceConfig({}); }

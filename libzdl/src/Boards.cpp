@@ -229,8 +229,8 @@ bool InitHBAResources(BoardTable* table) {
     if (sts == 2) {
       ZdlTrace("InitHBAResources: ZDL_GetDrvInfo wrong version: sts=%x\n", sts);
     } else {
-      ZdlTrace("InitHBAResources: DriverName=%.*s DrvVer=%.*s Type=%d\n", 8, e.drvInfo.drvName, 16,
-               e.drvInfo.drvVer, e.drvInfo.drvType);
+      ZdlTrace("InitHBAResources: DriverName=%.*s DrvVer=%.*s Type=%d\n", 8, e.drvInfo.drvName, 16, e.drvInfo.drvVer,
+               e.drvInfo.drvType);
     }
 
     ZdlAdapter* adapter = new (std::nothrow) ZdlAdapter();
@@ -361,7 +361,8 @@ KVT_EXPORT uint32_t ZDL_InitDiagEnv(uint32_t* boardInfo, uint32_t capacity) {
     const uint8_t* w = e.brdInfo.wwpn;
     ZdlTrace("ZDL_InitDiagEnv: bi wwpn=%02X%02X%02X%02X%02X%02X%02X%02X\n", w[0], w[1], w[2], w[3], w[4], w[5], w[6],
              w[7]);
-    if (records) std::memcpy(records + static_cast<size_t>(board) * sizeof(ZDL_BrdInfo), &e.brdInfo, sizeof(ZDL_BrdInfo));
+    if (records)
+      std::memcpy(records + static_cast<size_t>(board) * sizeof(ZDL_BrdInfo), &e.brdInfo, sizeof(ZDL_BrdInfo));
   }
   ZdlTrace("ZDL_InitDiagEnv [EXIT]- return AdapterCount = %d \n", count);
   return count;

@@ -9,13 +9,12 @@
 #include <map>
 #include <mutex>
 
-#include "zdl/zdl.h"
-
 #include "Device.h"
 #include "Frame.h"
 #include "LibState.h"
 #include "ZdlAdapter.h"
 #include "plat/handles.h"
+#include "zdl/zdl.h"
 
 namespace zdl {
 

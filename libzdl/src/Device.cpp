@@ -13,8 +13,8 @@ std::atomic<uint64_t> g_refused{0};
 
 DeviceHandle openBoardDevice(const std::string& name) {
   namespace dev = plat::dev;
-  DeviceHandle h = dev::open(name, dev::kGenericRead | dev::kGenericWrite, dev::kShareRead | dev::kShareWrite,
-                             dev::kFlagOverlapped);
+  DeviceHandle h =
+      dev::open(name, dev::kGenericRead | dev::kGenericWrite, dev::kShareRead | dev::kShareWrite, dev::kFlagOverlapped);
   return h == dev::kInvalidHandle ? kNoDevice : h;
 }
 

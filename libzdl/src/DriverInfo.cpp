@@ -1,11 +1,12 @@
 // Driver and adapter information: the versioned driver record, the general
 // and link information, the cached PCI configuration and location, and the
 // port identifier from the vital product data.
+#include "DriverInfo.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "Boards.h"
-#include "DriverInfo.h"
 #include "Request.h"
 #include "Trace.h"
 #include "plat/export.h"
@@ -94,8 +95,8 @@ KVT_EXPORT int ZDL_GetDrvInfo(uint32_t board, ZDL_DriverInfo* record) {
   rec[1] = block[1];
   std::memcpy(rec + 4, block + 4, drv::kVersion1Bytes - 4);
   std::memcpy(rec + drv::kWords92, block + drv::kWords92, 8);
-  ZdlTrace("ZDL_GetDrvInfo: board=%x dvrName=%.*s drvVer=%.*s, dvrName=%.*s drvVer=%.*s\n", board, 8,
-           record->drvName, 16, record->drvVer, 8, record->name2, 16, record->ver2);
+  ZdlTrace("ZDL_GetDrvInfo: board=%x dvrName=%.*s drvVer=%.*s, dvrName=%.*s drvVer=%.*s\n", board, 8, record->drvName,
+           16, record->drvVer, 8, record->name2, 16, record->ver2);
   const uint8_t* w = record->wwpn;
   ZdlTrace("ZDL_GetDrvInfo: board=%x d_id=%X wwpn=%02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X, drvType=%x\n", board,
            record->d_id, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], record->drvType);

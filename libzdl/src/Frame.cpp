@@ -1,8 +1,7 @@
 #include "Frame.h"
 
-#include "zdl/zdl.h"
-
 #include "plat/export.h"
+#include "zdl/zdl.h"
 
 namespace zdl {
 

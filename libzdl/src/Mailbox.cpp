@@ -102,8 +102,8 @@ constexpr DumpRow kDumpReturnCodes[] = {
 // try. Returns the result of the last try; 0 only on ReturnCode 0 and
 // mailbox status 0.
 template <typename Prepare>
-int runV2Tries(const char* who, Request& req, DeviceHandle device, uint8_t* callerMb, int32_t retry,
-               uint32_t delayMs, Prepare prepare) {
+int runV2Tries(const char* who, Request& req, DeviceHandle device, uint8_t* callerMb, int32_t retry, uint32_t delayMs,
+               Prepare prepare) {
   int tries = triesOf(retry);
   int result = 1;
   const uint8_t command = callerMb[1];
@@ -150,8 +150,7 @@ int Sli4MbxIoStatusError(uint32_t returnCode, int* tryIndex, int tries, uint32_t
   return 1;
 }
 
-int IssueMBoxWithRetryV2Extended(uint32_t board, uint8_t* mailbox, uint32_t inWLen, int32_t retry,
-                                 uint32_t delayMs) {
+int IssueMBoxWithRetryV2Extended(uint32_t board, uint8_t* mailbox, uint32_t inWLen, int32_t retry, uint32_t delayMs) {
   const uint8_t cmd = command(mailbox);
   const bool transfer = cmd == kCmdDiagDataTransfer;
   uint64_t callerBytes = static_cast<uint64_t>(inWLen) * 4;
@@ -185,14 +184,15 @@ int IssueMBoxWithRetryV2Extended(uint32_t board, uint8_t* mailbox, uint32_t inWL
   }
   // The caller's words: its mailbox and the extension data after it, never
   // more than the request holds.
-  const uint32_t words = transfer ? kMailboxBytes : static_cast<uint32_t>(std::min<uint64_t>(callerBytes, kMailboxBytes + e));
-  int result = runV2Tries("IssueMBoxWithRetryV2Extended", req, boardEntry(board).scsiHandle, mailbox, retry, delayMs,
-                          [&] {
-                            req.setU32(v2::kOffMbLen, kMailboxBytes);
-                            req.setU32(v2::kOffExtLen, e);
-                            std::memcpy(req.data() + v2::kOffMailbox, mailbox, words);
-                            if (transfer) std::memcpy(req.data() + v2::kOffExtension, txAddr, e);
-                          });
+  const uint32_t words =
+      transfer ? kMailboxBytes : static_cast<uint32_t>(std::min<uint64_t>(callerBytes, kMailboxBytes + e));
+  int result =
+      runV2Tries("IssueMBoxWithRetryV2Extended", req, boardEntry(board).scsiHandle, mailbox, retry, delayMs, [&] {
+        req.setU32(v2::kOffMbLen, kMailboxBytes);
+        req.setU32(v2::kOffExtLen, e);
+        std::memcpy(req.data() + v2::kOffMailbox, mailbox, words);
+        if (transfer) std::memcpy(req.data() + v2::kOffExtension, txAddr, e);
+      });
   if (result == 0) {
     if (transfer) {
       std::memcpy(rxAddr, req.data() + v2::kOffExtension, e);
@@ -291,8 +291,8 @@ KVT_EXPORT int ZDL_IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t
         if (got > 0) std::memcpy(logAddr, req.data() + classic::kOffData, got);
         uint8_t d[8] = {};
         std::memcpy(d, req.data() + classic::kOffData, std::min<uint32_t>(8, logSize));
-        ZdlTrace("ZDL_IssueMboxWithRetry: MBX_READ_EVENT_LOG rcvCnt=%x data=%x %x %x %x %x %x %x %x\n", got, d[0],
-                 d[1], d[2], d[3], d[4], d[5], d[6], d[7]);
+        ZdlTrace("ZDL_IssueMboxWithRetry: MBX_READ_EVENT_LOG rcvCnt=%x data=%x %x %x %x %x %x %x %x\n", got, d[0], d[1],
+                 d[2], d[3], d[4], d[5], d[6], d[7]);
       } else {
         std::memcpy(mailbox, req.data() + classic::kOffMailbox, kMailboxBytes);
       }
@@ -373,12 +373,11 @@ KVT_EXPORT int ZDL_IssueMboxWithRetryV2(uint32_t board, uint8_t* mailbox, uint32
   }
   Request req(v2::kBase, cc::kIssueMbV2);
   if (!req.ok()) return 1;
-  int result = runV2Tries("ZDL_IssueMboxWithRetryV2", req, boardEntry(board).scsiHandle, mailbox, retry, delayMs,
-                          [&] {
-                            req.setU32(v2::kOffMbLen, kMailboxBytes);
-                            req.setU32(v2::kOffExtLen, 0);
-                            std::memcpy(req.data() + v2::kOffMailbox, mailbox, kMailboxBytes);
-                          });
+  int result = runV2Tries("ZDL_IssueMboxWithRetryV2", req, boardEntry(board).scsiHandle, mailbox, retry, delayMs, [&] {
+    req.setU32(v2::kOffMbLen, kMailboxBytes);
+    req.setU32(v2::kOffExtLen, 0);
+    std::memcpy(req.data() + v2::kOffMailbox, mailbox, kMailboxBytes);
+  });
   std::memcpy(mailbox, req.data() + v2::kOffMailbox, kMailboxBytes);
   if (result == 0) {
     ZdlTrace("ZDL_IssueMboxWithRetryV2: exit OK\n");
@@ -388,8 +387,8 @@ KVT_EXPORT int ZDL_IssueMboxWithRetryV2(uint32_t board, uint8_t* mailbox, uint32
   return result;
 }
 
-KVT_EXPORT int ZDL_IssueUpdateCfgMBox(uint32_t board, uint32_t reqType, uint32_t region, uint8_t* data,
-                                      uint32_t length, uint32_t* respInfo) {
+KVT_EXPORT int ZDL_IssueUpdateCfgMBox(uint32_t board, uint32_t reqType, uint32_t region, uint8_t* data, uint32_t length,
+                                      uint32_t* respInfo) {
   ZdlTrace("ZDL_IssueUpdateCfgMBox: board=%x reqType=%x region=%x length=%x\n", board, reqType, region, length);
   if (!validBoard(board)) return 3;
   if (length > 0 && !data) return 1;

@@ -19,7 +19,14 @@ namespace {
 constexpr mode_t kLogMode = 0660;
 
 std::mutex g_configMu;
-TraceConfig* g_config = new TraceConfig();  // kept past static destruction: detach still traces
+
+// Made on first use: the library's load runs before the dynamic
+// initialisation of this file, and the unload still traces after static
+// destruction.
+TraceConfig& storedConfig() {
+  static TraceConfig* c = new TraceConfig();
+  return *c;
+}
 
 std::string vformat(const char* format, va_list args) {
   va_list copy;
@@ -70,14 +77,14 @@ std::string linePrefix() {
 
 }  // namespace
 
-void setTraceConfig(const TraceConfig& config) {
+void setTraceConfig(const TraceConfig& newConfig) {
   std::lock_guard<std::mutex> lock(g_configMu);
-  *g_config = config;
+  storedConfig() = newConfig;
 }
 
 TraceConfig traceConfig() {
   std::lock_guard<std::mutex> lock(g_configMu);
-  return *g_config;
+  return storedConfig();
 }
 
 std::string traceProcessName() {
@@ -150,8 +157,7 @@ void ZdlTraceDump(const uint8_t* bytes, uint32_t count) {
       hex += cell;
     }
     bool last = start + 16 >= count;
-    std::snprintf(line, sizeof line, last ? "          [%04X]  %s\n" : "          [%04X]  %s \n", start,
-                  hex.c_str());
+    std::snprintf(line, sizeof line, last ? "          [%04X]  %s\n" : "          [%04X]  %s \n", start, hex.c_str());
     text += line;
   }
   LogLockScope lock(kLogLockWaitMs);

@@ -8,8 +8,8 @@
 namespace zdl {
 
 struct TraceConfig {
-  bool file = false;      // DBG_PRINT
-  bool debugger = false;  // KD_PRINT
+  bool file = false;              // DBG_PRINT
+  bool debugger = false;          // KD_PRINT
   std::filesystem::path logPath;  // empty: no folder, file tracing writes nothing
 };
 

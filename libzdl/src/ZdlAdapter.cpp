@@ -1,10 +1,9 @@
 #include "ZdlAdapter.h"
 
-#include "zdl/zdl.h"
-
 #include "Boards.h"
 #include "Trace.h"
 #include "plat/export.h"
+#include "zdl/zdl.h"
 
 namespace zdl {
 

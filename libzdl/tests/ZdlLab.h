@@ -8,6 +8,7 @@
 
 #include "Boards.h"
 #include "Trace.h"
+#include "plat/text.h"
 #include "simhw/Faults.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"

@@ -89,7 +89,8 @@ TEST_F(Boards, BoardInformationRecordsCarryTheScannedValues) {
     EXPECT_EQ(bi.fixed423, 423u);
     EXPECT_NE(bi.slimBase, 0u);
     EXPECT_EQ(std::string(bi.driverVersion, strnlen(bi.driverVersion, 16)), f->driverVersion.substr(0, 16));
-    EXPECT_EQ(std::string(bi.firmwareVersion, strnlen(bi.firmwareVersion, 32)), lab_.adapters[0].firmwareVersion.substr(0, 32));
+    EXPECT_EQ(std::string(bi.firmwareVersion, strnlen(bi.firmwareVersion, 32)),
+              lab_.adapters[0].firmwareVersion.substr(0, 32));
     EXPECT_EQ(0, std::memcmp(bi.wwpn, f->fc.wwpn.data(), 8));
     EXPECT_EQ(zdl::boardEntry(board).driverKind, zdl::kDriverKindMiniport);
   }
@@ -172,11 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScanFaultRow{"BoardInformationFails",
                      [](uint32_t p) { simhw::faults::onControl(scsiName(p), zdl::cc::kReturnInfo, {Step::fail(31)}); },
                      false},
-        ScanFaultRow{"AdapterAttributesRefused",
-                     [](uint32_t p) {
-                       simhw::faults::onControl(scsiName(p), zdl::cc::kHbaAdapterAttributes, {Step::rc(1)});
-                     },
-                     false},
+        ScanFaultRow{
+            "AdapterAttributesRefused",
+            [](uint32_t p) { simhw::faults::onControl(scsiName(p), zdl::cc::kHbaAdapterAttributes, {Step::rc(1)}); },
+            false},
         ScanFaultRow{"NoManagementDevice", [](uint32_t p) { simhw::faults::failOpen(mgmtName(p)); }, true}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -135,9 +135,9 @@ TEST_P(PciConfig, CopiesOnlyTheCachedBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Ranges, PciConfig,
                          ::testing::Values(PciCfgRow{0, 256, 0, 256}, PciCfgRow{0, 4, 0, 4}, PciCfgRow{250, 16, 0, 6},
-                                           PciCfgRow{256, 4, 0, 0}, PciCfgRow{257, 4, 0, 0},
-                                           PciCfgRow{4096, 4, 0, 0}, PciCfgRow{4097, 4, 1, 0},
-                                           PciCfgRow{0, 4097, 1, 0}, PciCfgRow{0, 4096, 0, 256}));
+                                           PciCfgRow{256, 4, 0, 0}, PciCfgRow{257, 4, 0, 0}, PciCfgRow{4096, 4, 0, 0},
+                                           PciCfgRow{4097, 4, 1, 0}, PciCfgRow{0, 4097, 1, 0},
+                                           PciCfgRow{0, 4096, 0, 256}));
 
 TEST_F(DriverInfo, ConfigurationSpaceStartsWithTheIds) {
   uint8_t ids[4];

@@ -1,5 +1,7 @@
 // The library frame: version text, request header, settings file, trace
 // lines, hex dumps and the cross-process log lock.
+#include "Frame.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <regex>
 #include <sstream>
 
-#include "Frame.h"
 #include "LogLock.h"
 #include "Settings.h"
 #include "Trace.h"
@@ -88,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // the value ends at a blank or a tab
                       SettingsRow{"DBG_PRINT=1 and more\n", 1, 0}, SettingsRow{"KD_PRINT=7\tx\n", 0, 7},
                       // keys are case-sensitive; lines without "=" are skipped
-                      SettingsRow{"dbg_print=1\nDBG_PRINT\nKD_PRINT=3", 0, 3},
-                      SettingsRow{"DBG_PRINT=abc\n", 0, 0}, SettingsRow{"", 0, 0},
+                      SettingsRow{"dbg_print=1\nDBG_PRINT\nKD_PRINT=3", 0, 3}, SettingsRow{"DBG_PRINT=abc\n", 0, 0},
+                      SettingsRow{"", 0, 0},
                       // a line is read 80 characters at a time: the tail is a line of its own
                       SettingsRow{"XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
                                   "DBG_PRINT=1\n",
@@ -136,8 +137,7 @@ TEST_P(HexDump, Layout) {
 INSTANTIATE_TEST_SUITE_P(
     Counts, HexDump,
     ::testing::Values(
-        DumpRow{0, "\n     Dump Bytes\n\n"},
-        DumpRow{3, "\n     Dump Bytes\n          [0000]  A0 A1 A2 \n"},
+        DumpRow{0, "\n     Dump Bytes\n\n"}, DumpRow{3, "\n     Dump Bytes\n          [0000]  A0 A1 A2 \n"},
         DumpRow{16, "\n     Dump Bytes\n          [0000]  A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF \n"},
         DumpRow{17,
                 "\n     Dump Bytes\n"

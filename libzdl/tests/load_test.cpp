@@ -9,6 +9,7 @@
 #include "Boards.h"
 #include "LogLock.h"
 #include "Trace.h"
+#include "ZdlLab.h"
 #include "plat/process.h"
 #include "plat/root.h"
 #include "testsupport/TempRoot.h"
@@ -42,7 +43,7 @@ std::string withoutPrefixes(const std::string& log) {
 class Load : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = plat::rootPath("Common");
+    folder_ = plat::rootPath(std::string("Common-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(folder_);
     library_ = folder_ / "libzdl.so";
     log_ = folder_ / "LIBZDL.LOG";
@@ -126,4 +127,69 @@ TEST_F(Load, TooLongFolderRefusesTheLoad) {
 TEST_F(Load, ShortPathMeansNoFolderAndNoLog) {
   ASSERT_EQ(zdl::LibZdlInit("/lib"), 1);
   EXPECT_TRUE(zdl::traceConfig().logPath.empty());
+}
+
+// The staged library loaded by name by separate processes, from a folder
+// that holds its settings file and its log.
+class LoadedLibrary : public Load {
+ protected:
+  void SetUp() override {
+    Load::SetUp();
+    simhw::prepareRoot(zdltest::threePortLab());
+    for (const char* lib : {"libzdl.so", "libkvtplatform.so", "libkvtsimhw.so"})
+      fs::create_symlink(fs::absolute(kvttest::stageDir() / "Common" / lib), folder_ / lib);
+  }
+  // Runs a loading process to its end; returns its output.
+  std::string runLoader() {
+    fs::path out = folder_ / "loader.out";
+    int pid = plat::spawnProcess({kvttest::helperPath("zdl_load_helper").string(), folder_.string()},
+                                 plat::SpawnOptions{{}, out.string(), "", false});
+    int code = -1;
+    EXPECT_TRUE(plat::waitProcess(pid, 30000, &code));
+    EXPECT_EQ(code, 0);
+    return readAll(out);
+  }
+  void startLoader() {
+    fs::path marker = folder_ / ("loader" + std::to_string(helpers_.size()));
+    helpers_.push_back(kvttest::startHelper("zdl_load_helper", {folder_.string(), marker.string()}));
+    for (int i = 0; i < 4000 && !fs::exists(marker); ++i) usleep(5000);
+    ASSERT_TRUE(fs::exists(marker));
+  }
+  static size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+};
+
+TEST_F(LoadedLibrary, FreshLoadStartsTheLogWithTheBannerAndScans) {
+  writeIni("DBG_PRINT=1\n");
+  writeLog("old content\n");
+  EXPECT_EQ(runLoader(), "boards=2\n");
+  std::string log = withoutPrefixes(readAll(log_));
+  ASSERT_EQ(log.rfind(kBanner, 0), 0u) << log;
+  EXPECT_EQ(log.find("old content"), std::string::npos);
+  EXPECT_NE(log.find("InitHBAResources: Validated board has completed\n"), std::string::npos);
+  EXPECT_NE(log.find("DLL_PROCESS_ATTACH: [EXIT]\n"), std::string::npos);
+  // The process ended without releasing: the unload did it.
+  EXPECT_NE(log.find("LibZDLFreeLibrary: user did not close the resources, do it now\n"), std::string::npos);
+  EXPECT_NE(log.find("DLL_PROCESS_DETACH: [EXIT]\n"), std::string::npos);
+}
+
+TEST_F(LoadedLibrary, SecondProcessAppendsWhileTheFirstLives) {
+  writeIni("DBG_PRINT=1\n");
+  startLoader();
+  std::string first = readAll(log_);
+  EXPECT_EQ(runLoader(), "boards=2\n");
+  std::string both = readAll(log_);
+  EXPECT_EQ(both.rfind(first, 0), 0u);  // nothing of the first process's lines was lost
+  EXPECT_EQ(count(withoutPrefixes(both), kBanner), 2u);
+}
+
+TEST_F(LoadedLibrary, BlankBeforeEqualsLeavesTracingOffAndEmptiesTheLog) {
+  writeIni("DBG_PRINT =1\n");
+  writeLog("old content\n");
+  EXPECT_EQ(runLoader(), "boards=2\n");
+  EXPECT_TRUE(fs::exists(log_));
+  EXPECT_EQ(readAll(log_), "");
 }

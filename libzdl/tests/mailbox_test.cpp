@@ -1,9 +1,10 @@
 // Mailbox commands on the simulated adapters: tries, pauses and results of
 // the three retrying paths, the data-carrying commands, the region write and
 // read.
+#include "Mailbox.h"
+
 #include <numeric>
 
-#include "Mailbox.h"
 #include "ZdlLab.h"
 #include "plat/clock.h"
 
@@ -118,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         // statuses are retried at once on the 64-word path, busy included
         TryRow{"V2BusyStatusNoPause", Path::V2, C, {0xFD, 0xFD, 0xFD}, {}, 3, 2, 3, 0, 0xFD},
         TryRow{"V2BusyStatusThenOk", Path::V2, C, {0xFD}, {}, 3, 0, 2, 0, 0},
-        TryRow{"V2DriverBusyEveryTryIsAFailure", Path::V2, C, {}, {Step::rc(4), Step::rc(4), Step::rc(4)}, 3, 2, 3,
-               2, 0},
+        TryRow{
+            "V2DriverBusyEveryTryIsAFailure", Path::V2, C, {}, {Step::rc(4), Step::rc(4), Step::rc(4)}, 3, 2, 3, 2, 0},
         TryRow{"V2DriverBusyThenOk", Path::V2, C, {}, {Step::rc(4)}, 3, 0, 2, 1, 0},
         TryRow{"V2DriverNotSupported", Path::V2, C, {}, {Step::rc(1)}, 3, 1, 1, 0, 0},
         TryRow{"V2DriverInvalidLength", Path::V2, C, {}, {Step::rc(2)}, 3, 2, 1, 0, 0},
@@ -205,18 +206,18 @@ TEST_P(DataTransfer, LoopsTheTransmitDataBack) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, DataTransfer,
-    ::testing::Values(TransferRow{"ClassicEqual", false, 1024, 1024, 0},
-                      // a transmit size above the receive size stays inside the request
-                      TransferRow{"ClassicTransmitLarger", false, 3000, 100, 0},
-                      TransferRow{"ClassicReceiveLarger", false, 100, 3000, 0},
-                      TransferRow{"ClassicTooLarge", false, 3837, 16, 1},
-                      TransferRow{"ClassicLargest", false, 3836, 3836, 0},
-                      TransferRow{"V2Equal", true, 1024, 1024, 0}, TransferRow{"V2TransmitLarger", true, 2000, 64, 0},
-                      TransferRow{"V2TooLarge", true, 16, 3837, 5},
-                      TransferRow{"V2AboveTheExtension", true, 3001, 3001, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, DataTransfer,
+                         ::testing::Values(TransferRow{"ClassicEqual", false, 1024, 1024, 0},
+                                           // a transmit size above the receive size stays inside the request
+                                           TransferRow{"ClassicTransmitLarger", false, 3000, 100, 0},
+                                           TransferRow{"ClassicReceiveLarger", false, 100, 3000, 0},
+                                           TransferRow{"ClassicTooLarge", false, 3837, 16, 1},
+                                           TransferRow{"ClassicLargest", false, 3836, 3836, 0},
+                                           TransferRow{"V2Equal", true, 1024, 1024, 0},
+                                           TransferRow{"V2TransmitLarger", true, 2000, 64, 0},
+                                           TransferRow{"V2TooLarge", true, 16, 3837, 5},
+                                           TransferRow{"V2AboveTheExtension", true, 3001, 3001, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MailboxLab, ClassicTransferRequestIsSizedByBothAreas) {
   std::vector<uint8_t> tx(300, 7), rx(100);
@@ -303,8 +304,7 @@ TEST_P(DumpArguments, RefusedBeforeSending) {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, DumpArguments,
                          ::testing::Values(DumpArgRow{"BadBoard", 2, 2, 100, 1}, DumpArgRow{"TypeZero", 0, 0, 100, 2},
-                                           DumpArgRow{"TypeFive", 0, 5, 100, 2},
-                                           DumpArgRow{"LengthZero", 0, 2, 0, 7},
+                                           DumpArgRow{"TypeFive", 0, 5, 100, 2}, DumpArgRow{"LengthZero", 0, 2, 0, 7},
                                            DumpArgRow{"Length3001", 0, 2, 3001, 7}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -329,11 +329,9 @@ TEST_P(DumpResults, ByReturnCodeThenStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Results, DumpResults,
     ::testing::Values(DumpResultRow{"Ok", {}, {}, 0}, DumpResultRow{"NoEntry", {0xFFF7}, {}, 5},
-                      DumpResultRow{"NoValidEntry", {0xFFF6}, {}, 6},
-                      DumpResultRow{"NotApplicable", {0xFFFC}, {}, 3},
-                      DumpResultRow{"NotInitialized", {0xFFFD}, {}, 4},
-                      DumpResultRow{"InvalidHeader", {0xFFFE}, {}, 2}, DumpResultRow{"Busy", {0xFD}, {}, 1},
-                      DumpResultRow{"OtherStatus", {0x33}, {}, 1},
+                      DumpResultRow{"NoValidEntry", {0xFFF6}, {}, 6}, DumpResultRow{"NotApplicable", {0xFFFC}, {}, 3},
+                      DumpResultRow{"NotInitialized", {0xFFFD}, {}, 4}, DumpResultRow{"InvalidHeader", {0xFFFE}, {}, 2},
+                      DumpResultRow{"Busy", {0xFD}, {}, 1}, DumpResultRow{"OtherStatus", {0x33}, {}, 1},
                       DumpResultRow{"DriverNotSupported", {}, {Step::rc(1)}, 1},
                       DumpResultRow{"DriverInvalidLength", {}, {Step::rc(2)}, 4},
                       DumpResultRow{"DriverNoResource", {}, {Step::rc(3)}, 1},

@@ -36,7 +36,8 @@ std::string toHex(const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> fromHex(const std::string& s) {
   std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < s.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoul(s.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < s.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoul(s.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -87,9 +88,8 @@ bool readRegion(const FunctionRef& f, uint32_t region, std::vector<uint8_t>& out
 }
 
 void writeRegion(const FunctionRef& f, uint32_t region, const std::vector<uint8_t>& bytes) {
-  updateBoardState(static_cast<uint32_t>(f.fn->scsiPort), [&](json& s) {
-    s["regions"][std::to_string(region)] = toHex(bytes);
-  });
+  updateBoardState(static_cast<uint32_t>(f.fn->scsiPort),
+                   [&](json& s) { s["regions"][std::to_string(region)] = toHex(bytes); });
 }
 
 // ---- the commands ------------------------------------------------------------

@@ -14,7 +14,7 @@ namespace simhw::mbox {
 
 // Mailbox statuses the engine answers (bytes 2-3 of the mailbox).
 inline constexpr uint16_t kOk = 0;
-inline constexpr uint16_t kNotSupported = 0xFC;      // command unknown to the firmware
+inline constexpr uint16_t kNotSupported = 0xFC;  // command unknown to the firmware
 inline constexpr uint16_t kRegionNotInitialized = 0xFFFD;
 inline constexpr uint16_t kBadParameter = 0x05;
 
@@ -37,10 +37,10 @@ struct Call {
   uint8_t* mb;  // the 256-byte mailbox, answered in place
   Form form;
   DataKind dataKind = DataKind::None;
-  uint8_t* data = nullptr;  // data area in the answer buffer
-  uint32_t dataLen = 0;     // bytes of the data area that arrived
-  uint32_t dataOut = 0;     // bytes of the data area answered (set by the handlers)
-  uint32_t transmitLen = 0; // Transfer: the transmit size (the receive area starts there)
+  uint8_t* data = nullptr;   // data area in the answer buffer
+  uint32_t dataLen = 0;      // bytes of the data area that arrived
+  uint32_t dataOut = 0;      // bytes of the data area answered (set by the handlers)
+  uint32_t transmitLen = 0;  // Transfer: the transmit size (the receive area starts there)
 };
 
 // Run one mailbox command: apply an injected status (and its delay), else

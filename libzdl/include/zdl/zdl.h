@@ -18,27 +18,27 @@ extern "C" {
  * set `version` (1 to 5; larger values are taken as 5); on return `version`
  * tells which fields were filled. */
 typedef struct ZDL_DriverInfo {
-  uint8_t version;          /* 0 */
-  uint8_t drvType;          /* 1 */
-  uint8_t reserved2[2];     /* 2: not written */
-  uint8_t drvBytes4[4];     /* 4: byte 7 is the driver variant code */
-  char drvVer[16];          /* 8: driver version */
-  char drvName[8];          /* 24: driver (service) name, not terminated at 8 characters */
-  char ver2[16];            /* 32 */
-  char name2[8];            /* 48 */
-  char ver3[16];            /* 56 */
-  char name3[8];            /* 72 */
-  uint32_t d_id;            /* 80 */
-  uint8_t wwpn[8];          /* 84 */
-  uint32_t word92;          /* 92 */
-  uint32_t word96;          /* 96 */
-  uint8_t bytes100[32];     /* 100: version 2 and up */
-  uint32_t word132;         /* 132: version 3 and up */
-  uint32_t sliMode;         /* 136: version 4 and up; 4 is an SLI-4 board */
-  uint32_t reserved140;     /* 140: not written */
-  uint64_t featureList;     /* 144: version 4 and up */
-  uint32_t interfaceWord;   /* 152: version 5 and up; bits 12-15 interface type */
-  uint32_t reserved156;     /* 156: not written */
+  uint8_t version;        /* 0 */
+  uint8_t drvType;        /* 1 */
+  uint8_t reserved2[2];   /* 2: not written */
+  uint8_t drvBytes4[4];   /* 4: byte 7 is the driver variant code */
+  char drvVer[16];        /* 8: driver version */
+  char drvName[8];        /* 24: driver (service) name, not terminated at 8 characters */
+  char ver2[16];          /* 32 */
+  char name2[8];          /* 48 */
+  char ver3[16];          /* 56 */
+  char name3[8];          /* 72 */
+  uint32_t d_id;          /* 80 */
+  uint8_t wwpn[8];        /* 84 */
+  uint32_t word92;        /* 92 */
+  uint32_t word96;        /* 96 */
+  uint8_t bytes100[32];   /* 100: version 2 and up */
+  uint32_t word132;       /* 132: version 3 and up */
+  uint32_t sliMode;       /* 136: version 4 and up; 4 is an SLI-4 board */
+  uint32_t reserved140;   /* 140: not written */
+  uint64_t featureList;   /* 144: version 4 and up */
+  uint32_t interfaceWord; /* 152: version 5 and up; bits 12-15 interface type */
+  uint32_t reserved156;   /* 156: not written */
 } ZDL_DriverInfo;
 
 /* Feature-list bits the library itself tests. */
@@ -70,11 +70,11 @@ typedef struct ZDL_BrdInfo {
 /* Link information record, 168 bytes (ZDL_GetLinkInfo). */
 typedef struct ZDL_LinkInfo {
   uint8_t zero0[16];
-  uint32_t linkWord;        /* 16: cached at scan time */
+  uint32_t linkWord; /* 16: cached at scan time */
   uint8_t zero20;
-  uint8_t a_linkState;      /* 21: 2 online, 1 not determined, 7 error */
+  uint8_t a_linkState; /* 21: 2 online, 1 not determined, 7 error */
   uint8_t zero22[2];
-  uint8_t genInfo[128];     /* 24: cached general block */
+  uint8_t genInfo[128]; /* 24: cached general block */
   uint8_t zero152[16];
 } ZDL_LinkInfo;
 
@@ -137,23 +137,22 @@ int ZDL_GetDrvInfo(uint32_t board, ZDL_DriverInfo* record);
 int ZDL_GetGenInfo(uint32_t board, uint8_t* out);  /* 128 bytes */
 int ZDL_GetLinkInfo(uint32_t board, uint8_t* out); /* 168 bytes, ZDL_LinkInfo */
 int ZDL_ReadPciCfg(uint32_t board, uint8_t* out, uint32_t offset, uint32_t count);
-int ZDL_GetPCIIds(uint32_t board, uint8_t* out);   /* 24 bytes, ZDL_PciIds */
+int ZDL_GetPCIIds(uint32_t board, uint8_t* out); /* 24 bytes, ZDL_PciIds */
 
 /* Mailbox commands. The mailbox buffers hold at least 256 bytes: byte 1 the
  * command, bytes 2-3 the status the adapter wrote on the last try. */
 int ZDL_IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t inLen, uint32_t outLen, int32_t retry,
-                                   uint32_t delayMs);
-int ZDL_IssueMboxWithRetryEx(uint32_t board, uint8_t* mailbox, uint32_t* data, uint8_t mbOffset,
-                                     uint32_t inLen, uint32_t outLen, int32_t retry, uint32_t delayMs);
-int ZDL_IssueMboxWithRetryV2(uint32_t board, uint8_t* mailbox, uint32_t inWLen, int32_t retry,
-                                     uint32_t delayMs);
+                           uint32_t delayMs);
+int ZDL_IssueMboxWithRetryEx(uint32_t board, uint8_t* mailbox, uint32_t* data, uint8_t mbOffset, uint32_t inLen,
+                             uint32_t outLen, int32_t retry, uint32_t delayMs);
+int ZDL_IssueMboxWithRetryV2(uint32_t board, uint8_t* mailbox, uint32_t inWLen, int32_t retry, uint32_t delayMs);
 int ZDL_IssueUpdateCfgMBox(uint32_t board, uint32_t reqType, uint32_t region, uint8_t* data, uint32_t length,
-                                   uint32_t* respInfo);
+                           uint32_t* respInfo);
 int ZDL_IssueDumpMBox(uint32_t board, uint32_t type, uint32_t typeArg, uint32_t region, uint32_t offset,
-                              uint8_t* buffer, uint32_t* pLen);
+                      uint8_t* buffer, uint32_t* pLen);
 
 #ifdef __cplusplus
-}  /* extern "C" */
+} /* extern "C" */
 
 static_assert(sizeof(ZDL_DriverInfo) == 160, "driver information record");
 static_assert(__builtin_offsetof(ZDL_DriverInfo, featureList) == 144, "feature list offset");

@@ -101,11 +101,13 @@ plat::Status issueMbV2(RequestContext& ctx) {
   const uint32_t extLen = ctx.get<uint32_t>(32);
   ctx.fields["mbLen"] = mbLen;
   ctx.fields["extLen"] = extLen;
-  if (mbLen != kMailboxBytes || static_cast<uint64_t>(292) + extLen > ctx.outSize) return answered(ctx, kRcInvalidMbLen);
+  if (mbLen != kMailboxBytes || static_cast<uint64_t>(292) + extLen > ctx.outSize)
+    return answered(ctx, kRcInvalidMbLen);
   // Only a driver with the extended mailbox takes an extension area.
   if (extLen > 0 && !(driverFeatures(*ctx.fn) & kExtendedMailboxFeature)) return answered(ctx, kRcNotSupported);
-  mbox::Call call{ctx, ctx.out + 36, mbox::Form::Sli4, extLen ? mbox::DataKind::Extension : mbox::DataKind::None,
-                  ctx.out + 292, extLen};
+  mbox::Call call{
+      ctx,           ctx.out + 36, mbox::Form::Sli4, extLen ? mbox::DataKind::Extension : mbox::DataKind::None,
+      ctx.out + 292, extLen};
   mbox::run(call);
   return answered(ctx, 0);
 }

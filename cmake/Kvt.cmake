@@ -89,7 +89,9 @@ function(kvt_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KVT_STAGE=${KVT_STAGE};KVT_TEST_BIN=${KVT_TEST_BIN}" TIMEOUT 120)
+    # One variable per property: a ';' list would be split into separate
+    # property names on the way through test discovery.
+    PROPERTIES ENVIRONMENT "KVT_STAGE=${KVT_STAGE}" ENVIRONMENT_MODIFICATION "KVT_TEST_BIN=set:${KVT_TEST_BIN}" TIMEOUT 120)
 endfunction()
 
 # A helper program that tests start as a separate process.

@@ -10,29 +10,54 @@ namespace plat {
 
 struct SpawnOptions {
   std::map<std::string, std::string> extraEnv;  // added to the inherited environment
-  std::string stdoutPath;                         // host path; empty inherits
+  std::string stdoutPath;                         // host path, opened for append; empty inherits
   std::string stdinPath;                          // host path; empty inherits
+  bool stderrToStdout = false;                    // with stdoutPath: stderr goes to the same file
   bool newProcessGroup = false;
 };
 
 // Start argv[0] (host path, or a Windows path mapped by hostPath) with the
-// given arguments. Returns the pid, or 0 with lastError set.
+// given arguments. Returns the pid, or 0 with lastError set (kFileNotFound
+// when the program does not exist, kAccessDenied when it cannot be run).
+//
+// A program name without any folder is looked for, as Windows does, in the
+// folder of the running program, then the current folder, then PATH. A
+// Windows name ending in ".exe" also finds the staged program without the
+// extension. The child inherits no descriptor but 0, 1 and 2, no blocked or
+// ignored signal, and none of the service manager's KVT_SCM_* variables
+// (a process started by a service is not itself the service).
 int spawnProcess(const std::vector<std::string>& argv, const SpawnOptions& options = {});
 // Split a Windows command line into arguments (quotes, backslash rules).
+// The first word is the program name: it ends at the first blank, or at the
+// closing quote when it begins with one, and backslashes in it are kept as
+// they are. In later words 2n backslashes before a quote give n backslashes
+// and the quote opens or closes a quoted part; 2n+1 give n and a literal
+// quote; "" inside a quoted part gives one literal quote.
 std::vector<std::string> splitCommandLine(const std::string& commandLine);
 
+// A dead process, and a child that ended but was not waited for, is not
+// alive (the child is reaped here; waitProcess still reports its exit code).
 bool processAlive(int pid);
 // Start time of a process (clock ticks since boot), 0 when it does not exist;
 // with the pid it identifies a process even when pids are reused.
 uint64_t processStartTime(int pid);
-// Wait for a child to end; false on time-out (real time). *exitCode as
-// given by the child.
+// Wait for a process to end; false on time-out (real time: other processes
+// run in real time whatever clock this one has), kInfinite waits without
+// limit. *exitCode as given by the child: its exit status, or 128 plus the
+// signal that ended it. A process that is not a child of this one has no
+// exit code to read: -1.
 bool waitProcess(int pid, uint32_t timeoutMs, int* exitCode);
+// hard: SIGKILL, else SIGTERM. Refuses pids below 1 (kInvalidParameter).
 bool killProcess(int pid, bool hard = true);
 
 // Console control events (Ctrl-C is 0, Ctrl-Break 1), delivered on a thread
 // of their own for SIGINT and SIGQUIT, as on Windows. The handler returns
 // true when it handled the event; otherwise the process ends.
+//
+// Handlers are called newest first until one returns true; when none does
+// (or none is installed) the process ends as Windows ends it: Ctrl-C by
+// SIGINT itself, Ctrl-Break with exit status 131. An empty handler removes
+// every installed handler.
 inline constexpr uint32_t kCtrlCEvent = 0;
 inline constexpr uint32_t kCtrlBreakEvent = 1;
 bool setConsoleCtrlHandler(std::function<bool(uint32_t)> handler);

@@ -12,9 +12,24 @@
 // Results are Win32 codes: kFileNotFound for a missing key or value,
 // kMoreData with *size set to the needed size when the buffer is too small,
 // kAccessDenied for a write through a key opened for reading,
-// kNoMoreItems at the end of an enumeration.
+// kNoMoreItems at the end of an enumeration, kKeyDeleted for a call through
+// a key that has been deleted since it was opened. Reads need KEY_QUERY_VALUE
+// (enumerating subkeys KEY_ENUMERATE_SUB_KEYS) in the key's access, as on
+// Windows; kRead and kAllAccess carry both.
+//
+// File layout (<root>/registry/HKLM.reg, HKCU.reg, HKCR.reg, HKU.reg,
+// HKCC.reg; owner-only, since drivers keep passwords in the registry):
+//   [SOFTWARE\Korvat\SVManager]             one section per key, parents first
+//   "SVManagerDir"=sz:"C:\\Program Files\\"  texts quoted, \\ \" \n \r \t \0 \xHH
+//   @=sz:"default value"
+//   "IpPort"=dword:00001324   "Big"=qword:0000000100000000
+//   "Paths"=expand:"%SystemRoot%"   "List"=multi:"a","b"
+//   "Blob"=hex:01,02,ff       "Other"=hex(5):00,00,00,01 (any other type)
+// Lines starting with ';' are comments; a bare "Name"="text" reads as sz.
+// Key names may not hold control characters (kInvalidParameter).
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +40,14 @@
 namespace plat::reg {
 
 enum class Hive : uint8_t { LocalMachine, CurrentUser, ClassesRoot, Users, CurrentConfig };
+
+// "HKEY_LOCAL_MACHINE", ... and the short form "HKLM", ... (also the file name).
+const char* hiveName(Hive hive);
+const char* hiveShortName(Hive hive);
+// Either form, without regard to case.
+std::optional<Hive> parseHive(std::string_view name);
+// Host path of the hive's file under the current root.
+std::filesystem::path hiveFile(Hive hive);
 
 enum ValueType : uint32_t {
   kNone = 0,
@@ -84,8 +107,10 @@ Status deleteValue(const Key& key, std::string_view name);
 // Delete a key without subkeys (kAccessDenied when it has some, as on Windows).
 Status deleteKey(const Key& parent, std::string_view subkey);
 Status deleteKey(Hive hive, std::string_view subkey);
-// Delete a key and everything below it.
+// Delete a key and everything below it. An empty subkey empties the key
+// (all its subkeys and values) but keeps it, as RegDeleteTree does.
 Status deleteTree(Hive hive, std::string_view subkey);
+Status deleteTree(const Key& parent, std::string_view subkey);
 
 // Enumerate subkeys and values in a stable order (the order of creation).
 Status enumKey(const Key& key, uint32_t index, std::string& name);
@@ -107,7 +132,9 @@ Status setMultiString(Hive hive, std::string_view subkey, std::string_view name,
 Status setBinary(Hive hive, std::string_view subkey, std::string_view name, const void* data, uint32_t size);
 std::vector<std::string> subkeyNames(Hive hive, std::string_view subkey);
 
-// Apply several changes as one atomic write (one lock, one rename).
+// Apply several changes as one atomic write (one lock, one rename). Values
+// set in a batch create their key. commit() applies the changes in order;
+// when one is invalid nothing is written.
 class Batch {
  public:
   explicit Batch(Hive hive) : hive_(hive) {}
@@ -115,7 +142,12 @@ class Batch {
   Batch& setValue(std::string_view subkey, std::string_view name, uint32_t type, const void* data, uint32_t size);
   Batch& setString(std::string_view subkey, std::string_view name, std::string_view value, uint32_t type = kSz);
   Batch& setDword(std::string_view subkey, std::string_view name, uint32_t value);
+  Batch& setQword(std::string_view subkey, std::string_view name, uint64_t value);
+  Batch& setMultiString(std::string_view subkey, std::string_view name, const std::vector<std::string>& values);
+  Batch& setBinary(std::string_view subkey, std::string_view name, const void* data, uint32_t size);
+  // Missing keys and values are no error in a batch (nothing to delete).
   Batch& deleteTree(std::string_view subkey);
+  Batch& deleteValue(std::string_view subkey, std::string_view name);
   Status commit();
 
  private:

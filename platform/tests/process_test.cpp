@@ -1,0 +1,307 @@
+#include "plat/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "plat/clock.h"
+#include "plat/root.h"
+#include "plat/types.h"
+#include "testsupport/TempRoot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Wait (real time, bounded) until the file holds 'text'.
+bool waitForText(const fs::path& p, const std::string& text, uint32_t timeoutMs = 10000) {
+  for (uint32_t waited = 0; waited < timeoutMs; waited += 10) {
+    if (readFile(p).find(text) != std::string::npos) return true;
+    plat::sleepMs(10);
+  }
+  return false;
+}
+
+std::vector<std::string> helperArgv(std::vector<std::string> args) {
+  args.insert(args.begin(), kvttest::helperPath("proc_helper").string());
+  return args;
+}
+
+// Runs the helper to its end with stdout in a file; returns what it printed.
+std::string runCaptured(const std::vector<std::string>& args, plat::SpawnOptions options = {}, int* exitCode = nullptr) {
+  fs::path out = plat::rootPath("captured.txt");
+  fs::remove(out);
+  options.stdoutPath = out.string();
+  int pid = plat::spawnProcess(helperArgv(args), options);
+  EXPECT_GT(pid, 0) << "lastError " << plat::lastError();
+  int code = -1;
+  EXPECT_TRUE(plat::waitProcess(pid, 10000, &code));
+  if (exitCode) *exitCode = code;
+  return readFile(out);
+}
+
+struct SplitCase {
+  const char* name;
+  const char* line;
+  std::vector<std::string> args;
+};
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+class SplitCommandLineTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitCommandLineTest, FollowsWindowsRules) {
+  EXPECT_EQ(plat::splitCommandLine(GetParam().line), GetParam().args) << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitCommandLineTest,
+    ::testing::Values(
+        SplitCase{"empty", "", {}},
+        SplitCase{"blanks", "   \t ", {}},
+        SplitCase{"program", "prog", {"prog"}},
+        SplitCase{"extraBlanks", "  prog  a   b ", {"prog", "a", "b"}},
+        SplitCase{"tabs", "p\ta\tb", {"p", "a", "b"}},
+        SplitCase{"quotedProgram", R"("C:\Program Files\Korvat\Hostagent.exe" -install)",
+                  {R"(C:\Program Files\Korvat\Hostagent.exe)", "-install"}},
+        // The program name keeps its backslashes, even one before the closing quote.
+        SplitCase{"programBackslashQuote", R"("C:\dir\" next)", {R"(C:\dir\)", "next"}},
+        SplitCase{"quotedArgument", R"(p "a b" c)", {"p", "a b", "c"}},
+        SplitCase{"quotesInsideWord", R"(p a"b c"d)", {"p", "ab cd"}},
+        SplitCase{"emptyQuotes", R"(p "")", {"p", ""}},
+        SplitCase{"plainBackslashes", R"(p a\b c\\d)", {"p", R"(a\b)", R"(c\\d)"}},
+        SplitCase{"oddBackslashesQuote", R"(p a\"b)", {"p", R"(a"b)"}},
+        SplitCase{"evenBackslashesQuote", R"(p a\\"b c")", {"p", R"(a\b c)"}},
+        SplitCase{"threeBackslashesQuote", R"(p a\\\"b)", {"p", R"(a\"b)"}},
+        SplitCase{"folderInQuotes", R"(p "C:\dir\\")", {"p", R"(C:\dir\)"}},
+        SplitCase{"doubledQuoteInQuotes", R"(p "say ""hi""")", {"p", R"(say "hi")"}}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+
+TEST(SpawnProcess, ReportsTheChildsExitCode) {
+  for (int expected : {0, 7, 255}) {
+    int pid = plat::spawnProcess(helperArgv({"exit", std::to_string(expected)}));
+    ASSERT_GT(pid, 0);
+    int code = -1;
+    ASSERT_TRUE(plat::waitProcess(pid, 10000, &code));
+    EXPECT_EQ(code, expected);
+  }
+}
+
+TEST(SpawnProcess, PassesArgumentsAsGiven) {
+  EXPECT_EQ(runCaptured({"args", "a b", "", "\"q\""}), "[a b]\n[]\n[\"q\"]\n");
+}
+
+TEST(SpawnProcess, EnvironmentIsInheritedWithExtrasAndWithoutServiceShellVariables) {
+  setenv("KVT_TEST_INHERITED", "from-parent", 1);
+  setenv("KVT_SCM_SERVICE", "SomeService", 1);
+  plat::SpawnOptions options;
+  options.extraEnv["KVT_TEST_EXTRA"] = "extra value";
+  options.extraEnv["KVT_TEST_INHERITED"] = "replaced";
+  EXPECT_EQ(runCaptured({"env", "KVT_TEST_EXTRA"}, options), "extra value\n");
+  EXPECT_EQ(runCaptured({"env", "KVT_TEST_INHERITED"}, options), "replaced\n");
+  EXPECT_EQ(runCaptured({"env", "KVT_TEST_INHERITED"}), "from-parent\n");
+  // A process started by a service is not the service.
+  EXPECT_EQ(runCaptured({"env", "KVT_SCM_SERVICE"}), "<unset>\n");
+  EXPECT_EQ(runCaptured({"env", plat::kSystemRootEnv}), plat::systemRoot().string() + "\n");
+  unsetenv("KVT_SCM_SERVICE");
+}
+
+TEST(SpawnProcess, RedirectsStdinAndAppendsStdout) {
+  fs::path in = plat::rootPath("input.txt");
+  std::ofstream(in) << "line one\nline two\n";
+  fs::path out = plat::rootPath("out.txt");
+  std::ofstream(out) << "kept\n";
+  plat::SpawnOptions options;
+  options.stdinPath = in.string();
+  options.stdoutPath = out.string();
+  int pid = plat::spawnProcess(helperArgv({"cat"}), options);
+  ASSERT_GT(pid, 0);
+  int code = -1;
+  ASSERT_TRUE(plat::waitProcess(pid, 10000, &code));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(readFile(out), "kept\nline one\nline two\n");
+}
+
+TEST(SpawnProcess, StderrCanJoinStdout) {
+  fs::path out = plat::rootPath("both.txt");
+  plat::SpawnOptions options;
+  options.stdoutPath = out.string();
+  options.stderrToStdout = true;
+  int pid = plat::spawnProcess(helperArgv({}), options);  // no mode: usage on stderr
+  ASSERT_GT(pid, 0);
+  int code = -1;
+  ASSERT_TRUE(plat::waitProcess(pid, 10000, &code));
+  EXPECT_EQ(code, 2);
+  EXPECT_NE(readFile(out).find("usage: proc_helper"), std::string::npos);
+}
+
+TEST(SpawnProcess, ChildInheritsNoOtherDescriptors) {
+  int leaked = ::open("/dev/null", O_RDONLY);  // deliberately without O_CLOEXEC
+  ASSERT_GE(leaked, 0);
+  EXPECT_EQ(runCaptured({"fds"}), "0\n");
+  ::close(leaked);
+}
+
+TEST(SpawnProcess, NewProcessGroupOnRequest) {
+  EXPECT_EQ(runCaptured({"pgid"}), "member\n");
+  plat::SpawnOptions options;
+  options.newProcessGroup = true;
+  EXPECT_EQ(runCaptured({"pgid"}, options), "leader\n");
+}
+
+TEST(SpawnProcess, RunsAWindowsPathBelowTheRoot) {
+  fs::path tools = plat::rootPath("drives/c/Tools");
+  fs::create_directories(tools);
+  fs::create_symlink(kvttest::helperPath("proc_helper"), tools / "proc_helper");
+  // Case-insensitive components, and ".exe" finds the staged program without it.
+  int pid = plat::spawnProcess({"C:\\TOOLS\\Proc_Helper.exe", "exit", "5"});
+  ASSERT_GT(pid, 0) << "lastError " << plat::lastError();
+  int code = -1;
+  ASSERT_TRUE(plat::waitProcess(pid, 10000, &code));
+  EXPECT_EQ(code, 5);
+}
+
+TEST(SpawnProcess, FailsForProgramsThatCannotRun) {
+  EXPECT_EQ(plat::spawnProcess({}), 0);
+  EXPECT_EQ(plat::lastError(), plat::err::kInvalidParameter);
+  EXPECT_EQ(plat::spawnProcess({plat::rootPath("missing-program").string()}), 0);
+  EXPECT_EQ(plat::lastError(), plat::err::kFileNotFound);
+  EXPECT_EQ(plat::spawnProcess({"C:\\Tools\\missing.exe"}), 0);
+  EXPECT_EQ(plat::lastError(), plat::err::kFileNotFound);
+  fs::path text = plat::rootPath("not-a-program.txt");
+  std::ofstream(text) << "data";
+  EXPECT_EQ(plat::spawnProcess({text.string()}), 0);
+  EXPECT_EQ(plat::lastError(), plat::err::kAccessDenied);
+  // Executable but not a program the kernel runs.
+  fs::permissions(text, fs::perms::owner_all);
+  EXPECT_EQ(plat::spawnProcess({text.string()}), 0);
+  EXPECT_NE(plat::lastError(), plat::err::kSuccess);
+}
+
+TEST(WaitProcess, TimesOutThenSeesAKilledChild) {
+  int pid = plat::spawnProcess(helperArgv({"sleep", "60000"}));
+  ASSERT_GT(pid, 0);
+  int code = 0;
+  EXPECT_FALSE(plat::waitProcess(pid, 50, &code));
+  EXPECT_EQ(plat::lastError(), plat::err::kWaitTimeout);
+  EXPECT_TRUE(plat::processAlive(pid));
+  EXPECT_TRUE(plat::killProcess(pid, false));
+  ASSERT_TRUE(plat::waitProcess(pid, 10000, &code));
+  EXPECT_EQ(code, 128 + SIGTERM);
+  EXPECT_FALSE(plat::processAlive(pid));
+}
+
+TEST(ProcessAlive, AnEndedChildIsReapedAndKeepsItsExitCode) {
+  int pid = plat::spawnProcess(helperArgv({"exit", "3"}));
+  ASSERT_GT(pid, 0);
+  uint64_t started = plat::processStartTime(pid);
+  bool ended = false;
+  for (int i = 0; i < 1000 && !ended; ++i) {
+    ended = !plat::processAlive(pid);
+    if (!ended) plat::sleepMs(10);
+  }
+  ASSERT_TRUE(ended);
+  // Reaped: no zombie is left, yet the exit code is still there.
+  EXPECT_EQ(plat::processStartTime(pid), 0u);
+  EXPECT_GT(started, 0u);
+  int code = -1;
+  EXPECT_TRUE(plat::waitProcess(pid, 0, &code));
+  EXPECT_EQ(code, 3);
+}
+
+TEST(ProcessAlive, IdentifiesProcessesByStartTime) {
+  EXPECT_TRUE(plat::processAlive(getpid()));
+  uint64_t self = plat::processStartTime(getpid());
+  EXPECT_GT(self, 0u);
+  EXPECT_EQ(plat::processStartTime(getpid()), self);
+  int pid = plat::spawnProcess(helperArgv({"sleep", "60000"}));
+  ASSERT_GT(pid, 0);
+  EXPECT_GE(plat::processStartTime(pid), self);
+  plat::killProcess(pid);
+  int code = 0;
+  ASSERT_TRUE(plat::waitProcess(pid, 10000, &code));
+  EXPECT_EQ(code, 128 + SIGKILL);
+  EXPECT_FALSE(plat::processAlive(0));
+  EXPECT_FALSE(plat::processAlive(-1));
+  EXPECT_EQ(plat::processStartTime(0), 0u);
+}
+
+TEST(KillProcess, RefusesPidsThatNameGroups) {
+  // kill(0) and kill(-1) would hit our own group or every process.
+  for (int pid : {0, -1, -12345}) {
+    EXPECT_FALSE(plat::killProcess(pid));
+    EXPECT_EQ(plat::lastError(), plat::err::kInvalidParameter);
+  }
+}
+
+TEST(WaitProcess, WaitsForAProcessThatIsNotAChild) {
+  // A live process that is not our child times out; a missing one reads as
+  // ended, with no exit code to give.
+  int code = 0;
+  EXPECT_FALSE(plat::waitProcess(getpid(), 20, &code));
+  EXPECT_TRUE(plat::waitProcess(999999999, 1000, &code));
+  EXPECT_EQ(code, -1);
+}
+
+class ConsoleCtrlTest : public ::testing::Test {
+ protected:
+  int start(const char* mode) {
+    out_ = plat::rootPath(std::string("ctrl-") + mode + ".txt");
+    fs::remove(out_);
+    plat::SpawnOptions options;
+    options.stdoutPath = out_.string();
+    int pid = plat::spawnProcess(helperArgv({"ctrl", mode}), options);
+    EXPECT_GT(pid, 0);
+    EXPECT_TRUE(waitForText(out_, "ready\n"));
+    return pid;
+  }
+  fs::path out_;
+};
+
+TEST_F(ConsoleCtrlTest, HandledEventsKeepTheProcessRunning) {
+  int pid = start("handled");
+  ASSERT_GT(pid, 0);  // kill(0) would hit our own group
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  EXPECT_TRUE(waitForText(out_, "event 0\n"));
+  ASSERT_EQ(::kill(pid, SIGQUIT), 0);
+  EXPECT_TRUE(waitForText(out_, "event 1\n"));
+  int code = 0;
+  EXPECT_FALSE(plat::waitProcess(pid, 100, &code));
+  plat::killProcess(pid);
+  EXPECT_TRUE(plat::waitProcess(pid, 10000, &code));
+}
+
+TEST_F(ConsoleCtrlTest, UnhandledCtrlCEndsTheProcess) {
+  int pid = start("unhandled");
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  int code = 0;
+  ASSERT_TRUE(plat::waitProcess(pid, 10000, &code));
+  EXPECT_EQ(code, 128 + SIGINT);
+  EXPECT_NE(readFile(out_).find("event 0\n"), std::string::npos);
+}
+
+TEST_F(ConsoleCtrlTest, UnhandledCtrlBreakEndsTheProcess) {
+  int pid = start("unhandled");
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGQUIT), 0);
+  int code = 0;
+  ASSERT_TRUE(plat::waitProcess(pid, 10000, &code));
+  EXPECT_EQ(code, 128 + SIGQUIT);
+  EXPECT_NE(readFile(out_).find("event 1\n"), std::string::npos);
+}
+
+}  // namespace

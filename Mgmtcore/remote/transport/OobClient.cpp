@@ -186,6 +186,13 @@ uint32_t OobClientHalf::queueRequest(uint32_t handle, const uint8_t* request, ui
     if (status) *status = 0;
     r->frameTag = frameTag_.fetch_add(1);
     c->sendQueue.pushBack(r);
+    // An idle connection takes the frame at once from the caller's thread;
+    // the send thread sends what queues up behind a busy one.
+    if (!(c->busy & kOobBusySending) && c->sendQueue.front() == r) {
+      c->busy |= kOobBusySending;
+      finishSend(*c, c->startSend());
+      return kOobQueued;
+    }
   }
   send_.wake();
   return kOobQueued;
@@ -224,7 +231,6 @@ void OobClientHalf::finishSend(OobConnection& c, uint32_t result) {
     return;
   }
   c.pending.pushBack(r);
-  wakeIo();  // an idle I/O thread starts watching the deadline
 }
 
 void OobClientHalf::breakConnection(OobConnection& c, uint32_t code) {
@@ -264,16 +270,15 @@ void OobClientHalf::ioLoop() {
   while (!io_.stopping()) {
     fds.clear();
     fds.push_back({io_.wakeup().fd(), POLLIN, 0});
-    // Idle unless the scan finds something with a deadline; set first so a
-    // request moved to the awaiting list after its slot was scanned wakes us.
-    ioIdle_ = true;
+    // While any connection is open the deadlines are checked on the 10 ms
+    // cadence; with none there is nothing to wait for but a wake-up.
     bool timed = false;
     for (uint32_t i = 0; i < kSlots; ++i) {
       index[i] = -1;
       Guard s(slots_[i].lock);
       OobConnection* c = slots_[i].conn;
       if (!c) continue;
-      if (!c->pending.empty() || c->rxCount || (c->busy & kOobBusySending)) timed = true;
+      timed = true;
       if (c->state != kOobStateOpen) continue;
       short events = 0;
       if (c->interest & kOobInterestRead) events |= POLLIN;
@@ -282,7 +287,6 @@ void OobClientHalf::ioLoop() {
       handles[i] = c->handle;
       fds.push_back({c->fd, events, 0});
     }
-    if (timed) ioIdle_ = false;
     int rc = ::poll(fds.data(), fds.size(), timed ? kDeadlineCadenceMs : -1);
     if (rc < 0 && errno != EINTR) continue;
     if (fds[0].revents) io_.wakeup().drain();

@@ -76,9 +76,6 @@ class OobClientHalf {
   // A send or receive reported a broken connection (slot locked).
   void breakConnection(OobConnection& c, uint32_t code);
   void freeConnection(uint32_t slot, uint32_t status);
-  void wakeIo() {
-    if (ioIdle_.load()) io_.wake();
-  }
 
   Slot slots_[kSlots];
   core::CKvtThreadLock global_;
@@ -86,10 +83,9 @@ class OobClientHalf {
   uint16_t generation_ = 0;
   std::atomic<uint32_t> frameTag_{0};
   std::atomic<bool> started_{false};
-  std::atomic<bool> ioIdle_{false};  // the I/O thread waits without a time limit
   OobHostIdentity identity_;
-  OobWorker send_{"KvtOBTcpSock send"};
-  OobWorker io_{"KvtOBTcpSock I/O"};
+  OobWorker send_{"KvtOBTcpSock send", OobWorker::Waits::ForWorkOnly};
+  OobWorker io_{"KvtOBTcpSock I/O", OobWorker::Waits::OnSockets};
 };
 
 }  // namespace remote

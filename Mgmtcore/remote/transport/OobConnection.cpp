@@ -181,10 +181,14 @@ uint32_t OobConnection::receive(bool readable, uint32_t* appended) {
   if (readable) {
     for (;;) {
       if (rxCount == kReceiveBufferSize) break;  // full: wait for a free record (server)
-      ssize_t n = ::recv(fd, rxBuffer_ + rxCount, kReceiveBufferSize - rxCount, 0);
+      uint32_t room = kReceiveBufferSize - rxCount;
+      ssize_t n = ::recv(fd, rxBuffer_ + rxCount, room, 0);
       if (n > 0) {
         rxCount += static_cast<uint32_t>(n);
         process();
+        // A receive that did not fill the room drained the socket: the next
+        // one would only say "would block" (the poll reports new bytes).
+        if (static_cast<uint32_t>(n) < room) break;
         continue;
       }
       if (n == 0) {

@@ -51,7 +51,8 @@ OobConnection* OobServerHalf::lookup(uint32_t handle) {
 }
 
 uint32_t OobServerHalf::openListener(int family, const std::optional<std::string>& address, uint16_t port,
-                                     int backlog, int* out) {
+                                     int backlog, int* out, ListenStep* failed) {
+  *failed = ListenStep::Socket;
   int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return kOobSocketFailed;
   int one = 1;
@@ -63,6 +64,7 @@ uint32_t OobServerHalf::openListener(int family, const std::optional<std::string
     ::close(fd);
     return rc;
   }
+  *failed = ListenStep::Bind;
   RM_HostAddrV2 local{};
   local.port = port;
   if (family == AF_INET6) local.flags = RM_HOSTADDRV2_IPV6;  // the wildcard: all zero bytes
@@ -80,6 +82,7 @@ uint32_t OobServerHalf::openListener(int family, const std::optional<std::string
     ::close(fd);
     return kOobBindFailed;
   }
+  *failed = ListenStep::Listen;
   if (::listen(fd, backlog) < 0) {
     ::close(fd);
     return kOobSocketFailed;
@@ -100,8 +103,9 @@ uint32_t OobServerHalf::start(uint16_t port, Callback callback, const OobHostIde
   // to IPv6 addresses only has none.
   bool want4 = !identity.bound() || identity.ipv4.has_value();
   bool want6 = !identity.bound() || identity.ipv6.has_value();
+  ListenStep failed;
   if (want4) {
-    if (uint32_t rc = openListener(AF_INET, identity.ipv4, port, kBacklogIPv4, &listen4_)) return rc;
+    if (uint32_t rc = openListener(AF_INET, identity.ipv4, port, kBacklogIPv4, &listen4_, &failed)) return rc;
     sockaddr_storage sa;
     socklen_t len = sizeof sa;
     if (getsockname(listen4_, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
@@ -116,11 +120,13 @@ uint32_t OobServerHalf::start(uint16_t port, Callback callback, const OobHostIde
   // The IPv6 listener is optional: without it the half serves IPv4 alone.
   uint32_t rc6 = kOobSocketFailed;
   if (want6) {
-    rc6 = openListener(AF_INET6, identity.ipv6, port, kBacklogIPv6, &listen6_);
-    if (rc6 == kOobSocketFailed)
-      Trace(kLogGeneral, "StartServer_IPv6: IPv6 socket open failed!");
-    else if (rc6 == kOobBindFailed)
-      Trace(kLogGeneral, "StartServer_IPv6: bind IPv6 socket failed!");
+    rc6 = openListener(AF_INET6, identity.ipv6, port, kBacklogIPv6, &listen6_, &failed);
+    if (rc6) {
+      static const char* const kFailures[] = {"StartServer_IPv6: IPv6 socket open failed!",
+                                              "StartServer_IPv6: bind IPv6 socket failed!",
+                                              "StartServer_IPv6: enable listen on IPv6 socket failed!"};
+      Trace(kLogGeneral, "%s", kFailures[static_cast<int>(failed)]);
+    }
     if (rc6 == 0 && listen4_ < 0) {
       sockaddr_storage sa;
       socklen_t len = sizeof sa;
@@ -447,6 +453,13 @@ uint32_t OobServerHalf::queueReply(uint32_t handle, uint32_t frameTag, const uin
     r->status = status;
     if (status) *status = 0;
     c->sendQueue.pushBack(r);
+    // An idle connection takes the reply at once from the caller's thread;
+    // the send thread sends what queues up behind a busy one.
+    if (!(c->busy & kOobBusySending) && c->sendQueue.front() == r) {
+      c->busy |= kOobBusySending;
+      finishSend(*c, c->startSend());
+      return kOobQueued;
+    }
   }
   send_.wake();
   return kOobQueued;
@@ -487,9 +500,12 @@ uint32_t KvtOBTcpSockStartServer(uint16_t port, OobRequestCallback callback) {
 
 uint32_t KvtOBTcpSockStopServer() { return OobServerHalf::process().stop(); }
 
+uint16_t OobListenPortFor(uint32_t port) {
+  return port < 1024 || port > 0xFFFF ? OobServerHalf::kDefaultPort : static_cast<uint16_t>(port);
+}
+
 uint32_t OOBRegisterForEvents(uint32_t port, OobRequestCallback callback, uint32_t* status) {
-  uint16_t p = port < 1024 || port > 0xFFFF ? OobServerHalf::kDefaultPort : static_cast<uint16_t>(port);
-  uint32_t rc = KvtOBTcpSockStartServer(p, callback);
+  uint32_t rc = KvtOBTcpSockStartServer(OobListenPortFor(port), callback);
   if (rc) remote::DebugPrint("OOB Register for Events: KvtOBTcpSockStartServer() failed <%d>\n", static_cast<int>(rc));
   if (status) *status = rc;
   return 0;

@@ -70,7 +70,9 @@ class OobServerHalf {
   static uint32_t slotOf(uint32_t handle) { return handle & 0xFFFF; }
   OobConnection* lookup(uint32_t handle);
 
-  uint32_t openListener(int family, const std::optional<std::string>& address, uint16_t port, int backlog, int* fd);
+  enum class ListenStep { Socket, Bind, Listen };
+  uint32_t openListener(int family, const std::optional<std::string>& address, uint16_t port, int backlog, int* fd,
+                        ListenStep* failed);
   void acceptLoop(int listenFd, OobWorker& self);
   void acceptConnection(int fd, const sockaddr_storage& peer);
   void receiveLoop();
@@ -96,18 +98,21 @@ class OobServerHalf {
   int listen4_ = -1;
   int listen6_ = -1;
   Callback callback_;
-  OobWorker accept4_{"KvtOBTcpSock accept IPv4"};
-  OobWorker accept6_{"KvtOBTcpSock accept IPv6"};
-  OobWorker receive_{"KvtOBTcpSock receive"};
-  OobWorker dispatch_{"KvtOBTcpSock dispatch"};
-  OobWorker send_{"KvtOBTcpSock send"};
-  OobWorker writeReady_{"KvtOBTcpSock write-ready"};
+  OobWorker accept4_{"KvtOBTcpSock accept IPv4", OobWorker::Waits::OnSockets};
+  OobWorker accept6_{"KvtOBTcpSock accept IPv6", OobWorker::Waits::OnSockets};
+  OobWorker receive_{"KvtOBTcpSock receive", OobWorker::Waits::OnSockets};
+  OobWorker dispatch_{"KvtOBTcpSock dispatch", OobWorker::Waits::ForWorkOnly};
+  OobWorker send_{"KvtOBTcpSock send", OobWorker::Waits::ForWorkOnly};
+  OobWorker writeReady_{"KvtOBTcpSock write-ready", OobWorker::Waits::OnSockets};
 };
 
 }  // namespace remote
 
-// The server half of the process. A port below 1024 listens on 23333; a
-// failed start is printed and returned in *status; always 0.
+// The port OOBRegisterForEvents listens on: 23333 for a port below 1024.
+uint16_t OobListenPortFor(uint32_t port);
+
+// The server half of the process, on OobListenPortFor(port); a failed start
+// is printed and returned in *status; always 0.
 uint32_t OOBRegisterForEvents(uint32_t port, OobRequestCallback callback, uint32_t* status);
 uint32_t OOBUnregisterForEvents();
 uint32_t KvtOBTcpSockStartServer(uint16_t port, OobRequestCallback callback);

@@ -1,8 +1,6 @@
 #include "remote/transport/OobWorker.h"
 
-#include <poll.h>
-
-#include <cerrno>
+#include <chrono>
 
 #include "remote/RemoteTrace.h"
 
@@ -21,7 +19,17 @@ bool OobWorker::start(std::function<void()> loop) {
 void OobWorker::requestStop() {
   if (!started_) return;
   thread_.RequestStop();
-  wakeup_.signal();
+  wake();
+}
+
+void OobWorker::wake() {
+  if (pollsSockets_) {
+    wakeup_.signal();
+    return;
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  woken_ = true;
+  cv_.notify_one();
 }
 
 void OobWorker::join() {
@@ -34,12 +42,14 @@ void OobWorker::join() {
 }
 
 void OobWorker::waitForWake(int timeoutMs) {
-  pollfd p{wakeup_.fd(), POLLIN, 0};
-  int rc;
-  do {
-    rc = poll(&p, 1, timeoutMs);
-  } while (rc < 0 && errno == EINTR);
-  if (rc > 0) wakeup_.drain();
+  // Real time: the deadlines themselves are read from the platform clock
+  // on each pass, so a fake clock that jumps is noticed on the cadence.
+  std::unique_lock<std::mutex> lock(mu_);
+  if (timeoutMs < 0)
+    cv_.wait(lock, [this] { return woken_; });
+  else
+    cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return woken_; });
+  woken_ = false;
 }
 
 }  // namespace remote

@@ -1,9 +1,12 @@
-// A worker thread of the transport: a thread of the thread library and the
-// wake-up descriptor the thread polls beside its sockets. Queueing work
-// signals the descriptor, so a worker reacts at once instead of on its
-// next polling pass.
+// A worker thread of the transport: a thread of the thread library and its
+// wake-up. A worker that polls sockets waits on a wake-up descriptor beside
+// them; one that only waits for work (dispatch, send) waits on a condition,
+// which wakes faster. Queueing work signals it, so a worker reacts at once
+// instead of on its next polling pass.
 #pragma once
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include "core/Threads.h"
 #include "remote/transport/OobSocket.h"
@@ -14,7 +17,8 @@ class OobWorker {
  public:
   static constexpr uint32_t kStopWaitMs = 5000;
 
-  explicit OobWorker(const char* name) : name_(name) {}
+  enum class Waits { OnSockets, ForWorkOnly };
+  OobWorker(const char* name, Waits waits) : name_(name), pollsSockets_(waits == Waits::OnSockets) {}
   ~OobWorker() { stop(); }
   OobWorker(const OobWorker&) = delete;
   OobWorker& operator=(const OobWorker&) = delete;
@@ -31,15 +35,21 @@ class OobWorker {
     join();
   }
   bool stopping() const { return thread_.IsStopping() != 0; }
-  void wake() { wakeup_.signal(); }
+  void wake();
+  // The descriptor a socket-polling worker adds to its poll set.
   OobWakeup& wakeup() { return wakeup_; }
-  // Waits for the wake-up descriptor alone (timeout in ms, -1 none).
+  // Waits for a wake-up (timeout in real ms, -1 none) of a worker that
+  // polls no sockets.
   void waitForWake(int timeoutMs);
 
  private:
   const char* name_;
+  const bool pollsSockets_;
   core::CKvtThread thread_;
   OobWakeup wakeup_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool woken_ = false;
   bool started_ = false;
 };
 

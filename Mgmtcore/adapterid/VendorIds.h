@@ -12,9 +12,16 @@ inline constexpr uint16_t MakerVendorId = 0x1F2B;
 // The chip company that merged into the maker: the first and second
 // converged families (the converged controllers' vendor id).
 inline constexpr uint16_t ChipVendorId = 0x1E8C;
-// Subsystem vendor ids of OEM customers.
+// Subsystem vendor ids of OEM customers. A, C, D and E are also named by
+// the model tests of the family predicates (adapterid/FamilyTests.h).
 inline constexpr uint16_t OemVendorIdA = 0x1F4D;
 inline constexpr uint16_t OemVendorIdB = 0x1F5E;
 inline constexpr uint16_t OemVendorIdC = 0x1F6F;
+inline constexpr uint16_t OemVendorIdD = 0x1F80;
+inline constexpr uint16_t OemVendorIdE = 0x1F91;
+inline constexpr uint16_t OemVendorIdF = 0x1FA2;
+inline constexpr uint16_t OemVendorIdG = 0x1FB3;
+inline constexpr uint16_t OemVendorIdH = 0x1FC4;
+inline constexpr uint16_t OemVendorIdI = 0x1FD5;
 
 }  // namespace adapterid

@@ -5,10 +5,15 @@
 // Named objects are shared by every process under the same system root.
 // "Global\NAME" is one namespace for all sessions; a name without the prefix
 // (or with "Local\") belongs to the caller's session (KVT_SESSION, default 1;
-// services run in session 0). An object lives while some process holds a
-// handle to it; a process that dies holding a semaphore unit or a mutex
-// does not leave it held for ever (its units return, its mutex is
-// abandoned). Names may hold any characters, blanks, '/' and '\' included.
+// services run in session 0, whose own namespace is the global one, as on
+// Windows). An object lives while some process holds a handle to it; a
+// process that dies holding a semaphore unit or a mutex does not leave it
+// held for ever (its units return, never past the maximum; its mutex is
+// abandoned). Names are case-sensitive and may hold any bytes, blanks, '/'
+// and '\' included.
+//
+// A handle is a number from a table, not a pointer: a closed or made-up
+// handle fails with kInvalidHandle. Handles belong to their process.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -53,7 +58,12 @@ bool releaseMutex(Handle h);  // kNotOwner when the caller does not own it
 // Waits use the platform clock. A wait of 0 only tests the object.
 uint32_t waitForSingleObject(Handle h, uint32_t timeoutMs);
 // Returns kWaitObject0 + index of the first signalled object (waitAll false),
-// or kWaitObject0 when all were acquired at once (waitAll true).
+// or kWaitObject0 when all were acquired at once (waitAll true). A mutex
+// whose owner ended gives kWaitAbandoned + its index instead (waitAll: the
+// lowest such index; everything was still acquired). At most
+// kMaximumWaitObjects handles; with waitAll each object only once
+// (kInvalidParameter).
+inline constexpr uint32_t kMaximumWaitObjects = 64;
 uint32_t waitForMultipleObjects(const Handle* handles, uint32_t count, bool waitAll, uint32_t timeoutMs);
 
 bool closeHandle(Handle h);

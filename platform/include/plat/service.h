@@ -8,8 +8,13 @@
 // KVT_SESSION=0 in their environment; their output goes to
 // <root>/scm/logs/<name>.log. Controls reach the program's service shell
 // (runServiceDispatcher) through a named event.
+//
+// The manager's calls that wait for the service process (start waits for
+// its dispatcher, control for its handler) wait in real time: the service
+// runs in real time whatever clock the caller has installed.
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,7 +37,14 @@ enum State : uint32_t {
 enum Control : uint32_t { kControlStop = 1, kControlPause = 2, kControlContinue = 3, kControlInterrogate = 4, kControlShutdown = 5 };
 inline constexpr uint32_t kServiceWin32OwnProcess = 0x10;
 inline constexpr uint32_t kAcceptStop = 0x1;
+inline constexpr uint32_t kAcceptPauseContinue = 0x2;
+inline constexpr uint32_t kAcceptShutdown = 0x4;
 inline constexpr const char* kServicesKey = "SYSTEM\\CurrentControlSet\\Services";
+// Environment of a service process.
+inline constexpr const char* kServiceNameEnv = "KVT_SCM_SERVICE";
+// How long start waits for the dispatcher and control for the handler.
+inline constexpr uint32_t kServiceConnectTimeoutMs = 30000;
+inline constexpr uint32_t kServiceControlTimeoutMs = 30000;
 
 struct Config {
   std::string name;
@@ -43,6 +55,7 @@ struct Config {
   uint32_t errorControl = 1;
   std::string account = "LocalSystem";
   std::string description;
+  std::vector<std::string> dependencies;  // DependOnService: kept, not enforced at start
 };
 
 struct StatusInfo {
@@ -52,39 +65,65 @@ struct StatusInfo {
   uint32_t serviceExitCode = 0;
   uint32_t checkpoint = 0;
   uint32_t waitHint = 0;
-  int pid = 0;
+  int pid = 0;  // 0 while stopped
 };
 
-// Manager side. Names are matched without regard to case.
-Status install(const Config& config);  // kServiceExists when present
-Status remove(std::string_view name);   // kServiceDoesNotExist when absent
+// Manager side. Names are matched without regard to case; the spelling
+// given at install is kept.
+// kServiceExists when present; kInvalidName for an empty name or one with
+// '/' or '\'; kInvalidParameter without a command line or with an unknown
+// start type.
+Status install(const Config& config);
+// kServiceDoesNotExist when absent. The configuration goes at once; a
+// service still running goes on until it stops.
+Status remove(std::string_view name);
 Status setDescription(std::string_view name, std::string_view description);
 Status changeStartType(std::string_view name, uint32_t startType);
 Status queryConfig(std::string_view name, Config& out);
 bool exists(std::string_view name);
 std::vector<std::string> list();
 // Start the service process; kServiceAlreadyRunning when it runs,
-// kServiceDisabled when disabled.
+// kServiceDisabled when disabled. Returns once the program's dispatcher has
+// connected (the service then reads start pending until it reports running);
+// kServiceRequestTimeout when the program ends or does not connect within
+// kServiceConnectTimeoutMs (it is then ended), the spawn error (e.g.
+// kFileNotFound) when it cannot be started. 'args' reach the service main
+// after the service name, as on Windows; the program's own command line is
+// the registered one.
 Status start(std::string_view name, const std::vector<std::string>& args = {});
-// Send a control; the service's current status comes back in *status.
-// kServiceNotActive when it is not running.
+// Send a control and wait until the service's handler has run; the
+// service's current status comes back in *status. kServiceNotActive when it
+// is not running; kServiceCannotAcceptCtrl while it is start or stop
+// pending; kInvalidServiceControl when it does not accept this control;
+// kServiceRequestTimeout when the handler does not return in
+// kServiceControlTimeoutMs. Controls 128..255 are the service's own.
 Status control(std::string_view name, uint32_t control, StatusInfo* status = nullptr);
+// The state the service last reported. A service whose process has ended
+// reads as stopped (with kProcessAborted when it never reported stopped).
 Status queryStatus(std::string_view name, StatusInfo& out);
 // Poll until the service leaves 'pendingState' or the time is up (real time
 // in steps of 'stepMs', through the platform clock).
+// kServiceRequestTimeout when the time is up; kInfinite waits without limit.
 Status waitWhile(std::string_view name, uint32_t pendingState, uint32_t timeoutMs, uint32_t stepMs = 100);
+// Where the service's output goes: <root>/scm/logs/<name>.log.
+std::filesystem::path logPath(std::string_view name);
 
 // Program side (the service shell).
 using ServiceMain = std::function<void(int argc, char** argv)>;
 using ControlHandler = std::function<void(uint32_t control)>;
 // Run 'main' as the service 'name' when the process was started by the
 // manager; returns when main returns. When the process was not started by
-// the manager it fails at once with kFailedServiceControllerConnect.
+// the manager it fails at once with kFailedServiceControllerConnect. main
+// runs on the calling thread with argv[0] the service name, and the
+// dispatcher thread calls the control handler. A service of its own
+// process takes the name the manager started it under, whatever 'name'.
 bool runServiceDispatcher(std::string_view name, const ServiceMain& main);
 // Register the control handler of the running service; false outside the
-// dispatcher.
+// dispatcher (kServiceNotInExe).
 bool registerControlHandler(std::string_view name, ControlHandler handler);
-// Report the service's status to the manager.
+// Report the service's status to the manager (state, controls accepted,
+// exit codes, checkpoint, wait hint; pid is ignored). kInvalidHandle outside
+// the dispatcher, kInvalidData for an unknown state.
 bool setStatus(const StatusInfo& status);
 // True when this process runs as a service of the stand-in.
 bool runningAsService();

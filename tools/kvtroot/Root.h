@@ -1,0 +1,23 @@
+// kvtroot: set up and inspect a system root.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kvtroot {
+
+struct SetupOptions {
+  std::string labFile;       // empty: the built-in lab
+  std::string computerName;  // empty: keep or default
+  bool force = false;        // re-create the install folder links
+};
+
+// The staged install tree this program belongs to (its own folder).
+std::filesystem::path stageDir();
+
+int setup(const SetupOptions& options);
+int show();
+int showEvents();
+int showKey(const std::string& key);
+
+}  // namespace kvtroot

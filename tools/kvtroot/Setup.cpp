@@ -1,0 +1,64 @@
+// Prepares a system root: the product key with the install folder, the
+// install folder itself with the staged programs and libraries linked into
+// it, and the host facts a fresh host starts with.
+#include <cstdio>
+#include <system_error>
+
+#include "kvtroot/Root.h"
+#include "plat/host.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
+#include "plat/root.h"
+
+namespace kvtroot {
+
+namespace fs = std::filesystem;
+using plat::reg::Hive;
+
+fs::path stageDir() { return plat::executablePath().parent_path(); }
+
+namespace {
+
+// Link every regular file of 'from' into 'to' (replacing stale links).
+void linkFiles(const fs::path& from, const fs::path& to, bool force) {
+  std::error_code ec;
+  fs::create_directories(to, ec);
+  for (const auto& entry : fs::directory_iterator(from, ec)) {
+    if (!entry.is_regular_file()) continue;
+    fs::path target = to / entry.path().filename();
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+      if (!force && fs::read_symlink(target, ec) == entry.path()) continue;
+      fs::remove(target, ec);
+    } else if (fs::exists(target, ec)) {
+      if (!force) continue;  // a real file put there on purpose stays
+      fs::remove(target, ec);
+    }
+    fs::create_symlink(entry.path(), target, ec);
+  }
+}
+
+}  // namespace
+
+int setup(const SetupOptions& options) {
+  fs::path root = plat::systemRoot();
+  std::string install = plat::installFolder().value_or(plat::kDefaultInstallFolder);
+  plat::reg::Batch batch(Hive::LocalMachine);
+  batch.setString(plat::kProductKey, plat::kInstallDirValue, install);
+  std::string name;
+  if (!options.computerName.empty()) {
+    batch.setString(plat::kHostFactsKey, "ComputerName", options.computerName);
+  } else if (!plat::computerName(name)) {
+    batch.setString(plat::kHostFactsKey, "ComputerName", "KVTHOST");
+  }
+  if (plat::Status s = batch.commit(); s != 0) {
+    std::fprintf(stderr, "kvtroot: cannot write the registry of %s (error %u)\n", root.c_str(), s);
+    return 1;
+  }
+  fs::path installHost = plat::hostPath(install);
+  linkFiles(stageDir(), installHost, options.force);
+  linkFiles(stageDir() / "Common", installHost / "Common", options.force);
+  std::printf("System root %s prepared; install folder %s\n", root.c_str(), install.c_str());
+  return 0;
+}
+
+}  // namespace kvtroot

@@ -71,6 +71,7 @@ int libzdlGetVPD(uint32_t board, uint8_t* portId) {
 using namespace zdl;
 
 KVT_EXPORT int ZDL_GetDrvInfo(uint32_t board, ZDL_DriverInfo* record) {
+  if (!record) return 1;
   ZdlTrace("ZDL_GetDrvInfo: board=%x requestVer=%x\n", board, record->version);
   if (!validBoard(board)) return 1;
   Request req(drv::kRequestSize, cc::kGetDrvInfo);
@@ -117,14 +118,14 @@ KVT_EXPORT int ZDL_GetDrvInfo(uint32_t board, ZDL_DriverInfo* record) {
 }
 
 KVT_EXPORT int ZDL_GetGenInfo(uint32_t board, uint8_t* out) {
-  if (!validBoard(board)) return 1;
+  if (!validBoard(board) || !out) return 1;
   std::memcpy(out, boardEntry(board).genInfo, sizeof(BoardEntry::genInfo));
   return 0;
 }
 
 KVT_EXPORT int ZDL_GetLinkInfo(uint32_t board, uint8_t* out) {
   ZdlTrace("ZDL_GetLinkInfo: board=%x\n", board);
-  if (!validBoard(board)) return 1;
+  if (!validBoard(board) || !out) return 1;
   BoardEntry& e = boardEntry(board);
   ZDL_LinkInfo info{};
   info.linkWord = e.linkWord;
@@ -147,7 +148,7 @@ KVT_EXPORT int ZDL_GetLinkInfo(uint32_t board, uint8_t* out) {
 
 KVT_EXPORT int ZDL_ReadPciCfg(uint32_t board, uint8_t* out, uint32_t offset, uint32_t count) {
   ZdlTrace("ZDL_ReadPciCfg, board = %d, offset=%d, count=%d\n", board, offset, count);
-  if (!validBoard(board) || offset > kPciConfigLimit || count > kPciConfigLimit) return 1;
+  if (!validBoard(board) || !out || offset > kPciConfigLimit || count > kPciConfigLimit) return 1;
   // Only the 256 bytes cached at scan time are there; beyond them nothing
   // is copied and the call still succeeds.
   uint32_t n = offset <= kPciConfigCached ? std::min(count, kPciConfigCached - offset) : 0;
@@ -157,6 +158,7 @@ KVT_EXPORT int ZDL_ReadPciCfg(uint32_t board, uint8_t* out, uint32_t offset, uin
 }
 
 KVT_EXPORT int ZDL_GetPCIIds(uint32_t board, uint8_t* out) {
+  if (!out) return 3;
   ZDL_PciIds ids{};
   std::memcpy(out, &ids, sizeof ids);
   if (!validBoard(board) || boardEntry(board).scsiHandle == kNoDevice) {

@@ -20,7 +20,7 @@ constexpr int kPortAttrAttempts = 2;
 using namespace zdl;
 
 KVT_EXPORT uint32_t ZDL_GetAdapterAttributes(uint32_t board, ZDL_HbaAdapterAttributes* attributes) {
-  if (!validBoard(board)) return 1;
+  if (!validBoard(board) || !attributes) return 1;
   Request req(kAdapterAttrRequestSize, cc::kHbaAdapterAttributes, srb::kHbaApiSignature);
   if (!req.ok()) return 10;
   if (!req.send(boardEntry(board).scsiHandle)) {
@@ -37,6 +37,7 @@ KVT_EXPORT uint32_t ZDL_GetAdapterAttributes(uint32_t board, ZDL_HbaAdapterAttri
 
 // The port argument is not used: the driver is always asked for port 0.
 KVT_EXPORT int GetAdapterPortAttributes(uint32_t board, uint32_t /*port*/, uint8_t* portAttributes) {
+  if (!portAttributes) return 1;
   std::memset(portAttributes, 0, sizeof(ZDL_HbaPortAttributes));
   if (!validBoard(board)) return 1;
   BoardEntry& e = boardEntry(board);

@@ -215,6 +215,7 @@ using namespace zdl::mbx;
 
 KVT_EXPORT int ZDL_IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t inLen, uint32_t /*outLen*/,
                                       int32_t retry, uint32_t delayMs) {
+  if (!mailbox) return 1;
   const uint8_t cmd = command(mailbox);
   ZdlTrace("ZDL_IssueMboxWithRetry: board=%x retry=%x mbCmd=0x%x\n", board, retry, cmd);
   if (!validBoard(board)) return 1;
@@ -309,6 +310,7 @@ KVT_EXPORT int ZDL_IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t
 
 KVT_EXPORT int ZDL_IssueMboxWithRetryEx(uint32_t board, uint8_t* mailbox, uint32_t* data, uint8_t mbOffset,
                                         uint32_t inLen, uint32_t outLen, int32_t retry, uint32_t delayMs) {
+  if (!mailbox) return 1;
   const uint8_t cmd = command(mailbox);
   ZdlTrace("ZDL_IssueMboxWithRetryEx board=%x mbOffset=%d inLen=%d outLen=%d retry=%d mbCmd=0x%x\n", board, mbOffset,
            inLen, outLen, retry, cmd);
@@ -357,6 +359,7 @@ KVT_EXPORT int ZDL_IssueMboxWithRetryEx(uint32_t board, uint8_t* mailbox, uint32
 
 KVT_EXPORT int ZDL_IssueMboxWithRetryV2(uint32_t board, uint8_t* mailbox, uint32_t inWLen, int32_t retry,
                                         uint32_t delayMs) {
+  if (!mailbox) return 1;
   const uint8_t cmd = command(mailbox);
   ZdlTrace("ZDL_IssueMboxWithRetryV2: board=%x inWLen=%x retry=%x mbCmd=0x%x\n", board, inWLen, retry, cmd);
   if (!validBoard(board)) return 1;

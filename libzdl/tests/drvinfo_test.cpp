@@ -207,3 +207,15 @@ TEST_F(DriverInfo, VpdGivesThePortCharacter) {
   EXPECT_EQ(zdl::libzdlGetVPD(1, id), 1);
   EXPECT_EQ(id[0], 0x33);
 }
+
+TEST_F(DriverInfo, NullBuffersAreRefused) {
+  EXPECT_EQ(ZDL_GetDrvInfo(0, nullptr), 1);
+  EXPECT_EQ(ZDL_GetGenInfo(0, nullptr), 1);
+  EXPECT_EQ(ZDL_GetLinkInfo(0, nullptr), 1);
+  EXPECT_EQ(ZDL_ReadPciCfg(0, nullptr, 0, 4), 1);
+  EXPECT_EQ(ZDL_GetPCIIds(0, nullptr), 3);
+  EXPECT_EQ(ZDL_GetAdapterAttributes(0, nullptr), 1u);
+  EXPECT_EQ(GetAdapterPortAttributes(0, 0, nullptr), 1);
+  EXPECT_EQ(ZDL_IssueMboxWithRetry(0, nullptr, 32, 32, 1, 0), 1);
+  EXPECT_EQ(ZDL_IssueMboxWithRetryV2(0, nullptr, 64, 1, 0), 1);
+}

@@ -46,10 +46,12 @@ class FamilyCodes : public AccessLab, public ::testing::WithParamInterface<Famil
     }
     Load(b.build());
     const uint32_t port = static_cast<uint32_t>(lab_.adapters[0].ports[0].functions[0].scsiPort);
-    if (row.chipRevision != kLabRevision)
+    if (row.chipRevision != kLabRevision) {
       ASSERT_TRUE(simhw::updateBoardState(port, [&](nlohmann::json& s) { s["chipRevision"] = row.chipRevision; }));
-    if (row.marker)
+    }
+    if (row.marker) {
       ASSERT_TRUE(simhw::updateBoardState(port, [&](nlohmann::json& s) { s["memory"]["0x788"] = row.marker; }));
+    }
     ASSERT_EQ(Discover(), row.ports);
   }
 };

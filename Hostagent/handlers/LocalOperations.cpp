@@ -1,0 +1,57 @@
+#include "handlers/LocalOperations.h"
+
+namespace agent {
+namespace {
+
+constexpr uint32_t kStatusWwnNotFound = 72;
+constexpr uint32_t kAttributeListHeader = 4;
+
+uint32_t NoSuchPort(const uint8_t*, uint8_t*, uint32_t* count, uint16_t* size, uint16_t) {
+  *count = 0;
+  *size = kAttributeListHeader;
+  return kStatusWwnNotFound;
+}
+
+LocalOperations Defaults() {
+  LocalOperations ops;
+  ops.buildHbaAttributes = NoSuchPort;
+  ops.buildDiscoveryAttributes = NoSuchPort;
+  ops.buildPortAttributes = NoSuchPort;
+  ops.buildPortStatistics = [](const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t room,
+                               int32_t) { return NoSuchPort(wwn, entries, count, size, room); };
+  ops.buildServerAttributes = [](const uint8_t*, uint8_t*, uint32_t* count, uint16_t* size, uint16_t) {
+    *count = 0;
+    *size = kAttributeListHeader;
+    return 0u;
+  };
+  ops.getLunAttributes = [](const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, uint32_t* count,
+                            uint16_t* size, uint16_t) {
+    *count = 0;
+    *size = kAttributeListHeader;
+    return kStatusWwnNotFound;
+  };
+  ops.boardNumberFromWwn = [](const uint8_t*) { return int32_t{-1}; };
+  ops.wwpnOfBoard = [](int32_t, uint8_t*) { return int32_t{1}; };
+  return ops;
+}
+
+LocalOperations gOps = Defaults();
+
+}  // namespace
+
+void InstallLocalOperations(const LocalOperations& o) {
+  if (o.buildHbaAttributes) gOps.buildHbaAttributes = o.buildHbaAttributes;
+  if (o.buildDiscoveryAttributes) gOps.buildDiscoveryAttributes = o.buildDiscoveryAttributes;
+  if (o.buildPortAttributes) gOps.buildPortAttributes = o.buildPortAttributes;
+  if (o.buildPortStatistics) gOps.buildPortStatistics = o.buildPortStatistics;
+  if (o.buildServerAttributes) gOps.buildServerAttributes = o.buildServerAttributes;
+  if (o.getLunAttributes) gOps.getLunAttributes = o.getLunAttributes;
+  if (o.boardNumberFromWwn) gOps.boardNumberFromWwn = o.boardNumberFromWwn;
+  if (o.wwpnOfBoard) gOps.wwpnOfBoard = o.wwpnOfBoard;
+}
+
+void ResetLocalOperations() { gOps = Defaults(); }
+
+const LocalOperations& Local() { return gOps; }
+
+}  // namespace agent

@@ -1,0 +1,125 @@
+#include "service/StartupSteps.h"
+
+#include "access/BoardPredicates.h"
+#include "access/MiniportBoards.h"
+#include "plat/host.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
+#include "remote/transport/OobServer.h"
+#include "server/RequestProcessor.h"
+#include "service/InterfaceService.h"
+
+namespace agent {
+namespace {
+
+StartupSteps Defaults() {
+  StartupSteps s;
+  s.isAdministrator = [] { return plat::isAdministrator(); };
+
+  s.openMiniportBoards = [] { return kvtaccess::OpenMiniportBoards(); };
+  s.closeMiniportBoards = [] { kvtaccess::CloseMiniportBoards(); };
+  s.loadHbaApi = [] { return 0u; };
+  s.freeHbaApi = [] {};
+  s.hbaApiAdapterCount = [] { return 0u; };
+  s.initBoardNumberMap = [](uint32_t) {};
+  s.initCnaManagement = [](int32_t) {};
+  s.cnaCount = [] { return 0u; };
+  s.wwpnOfBoard = [](int32_t, uint8_t*) { return int32_t{1}; };
+  s.createHbaSemaphores = [] { return int32_t{0}; };
+  s.closeHbaSemaphores = [] { return int32_t{0}; };
+
+  s.driverType = [](uint32_t) { return 0u; };
+  s.isCnaBoard = [](uint32_t board) { return kvtaccess::IsCnaBoard(static_cast<int32_t>(board)) != 0; };
+  s.isFc16Or32GbBoard = [](uint32_t board) { return kvtaccess::IsFc16Or32GbBoard(static_cast<int32_t>(board)) != 0; };
+  s.isFc16GbChipConvergedBoard = [](uint32_t board) {
+    return kvtaccess::IsFc16GbChipConvergedBoard(static_cast<int32_t>(board)) != 0;
+  };
+
+  s.convertPbMappingsToWwpn = [] { return 0u; };
+  s.hasDriverParameterSet = [](uint32_t) { return false; };
+  s.hasWwpnParameterSet = [](const char*) { return false; };
+  s.copyDriverParametersToWwpn = [](uint32_t, const char*) {};
+
+  s.registerForEvent = [](uint32_t, uint32_t, DriverEventCallback) { return 0u; };
+  s.unregisterForEvent = [](uint32_t, uint32_t) { return 1u; };
+
+  s.cleanupDumpDirectory = [] {};
+  s.driverDumpEvent = [](uint32_t, const void*, uint32_t) {};
+  s.temperatureDumpEvent = [](uint32_t, const void*, uint32_t) {};
+  s.flashDumpPending = [](uint32_t) { return false; };
+  s.collectConvergedDumps = [] {};
+  s.autoDumpMonitor = [](plat::Handle) {};
+
+  // The setting SecureMgmt of the product key: 1 on; 0, another value or
+  // none off.
+  s.secureManagementMode = [] {
+    return plat::reg::getDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt").value_or(0) == 1;
+  };
+  s.seedRandom = [] {};
+
+  s.startServer = [](uint16_t port) {
+    uint32_t status = 0;
+    OOBRegisterForEvents(port, OOB_ProcessReceivedCmd, &status);
+    return status;
+  };
+  s.stopServer = [] { KvtOBTcpSockStopServer(); };
+
+  s.startRegistration = [] {};
+  s.stopRegistration = [] {};
+
+  s.interfaceServiceNeeded = [] { return IsInterfaceServiceNeeded() != 0; };
+  s.controlInterfaceService = [](bool start) { return ControlInterfaceService(start ? 1 : 0); };
+  return s;
+}
+
+StartupSteps gSteps = Defaults();
+
+}  // namespace
+
+void InstallStartupSteps(const StartupSteps& s) {
+#define AGENT_KEEP(member) \
+  if (s.member) gSteps.member = s.member;
+  AGENT_KEEP(isAdministrator)
+  AGENT_KEEP(openMiniportBoards)
+  AGENT_KEEP(closeMiniportBoards)
+  AGENT_KEEP(loadHbaApi)
+  AGENT_KEEP(freeHbaApi)
+  AGENT_KEEP(hbaApiAdapterCount)
+  AGENT_KEEP(initBoardNumberMap)
+  AGENT_KEEP(initCnaManagement)
+  AGENT_KEEP(cnaCount)
+  AGENT_KEEP(wwpnOfBoard)
+  AGENT_KEEP(createHbaSemaphores)
+  AGENT_KEEP(closeHbaSemaphores)
+  AGENT_KEEP(driverType)
+  AGENT_KEEP(isCnaBoard)
+  AGENT_KEEP(isFc16Or32GbBoard)
+  AGENT_KEEP(isFc16GbChipConvergedBoard)
+  AGENT_KEEP(convertPbMappingsToWwpn)
+  AGENT_KEEP(hasDriverParameterSet)
+  AGENT_KEEP(hasWwpnParameterSet)
+  AGENT_KEEP(copyDriverParametersToWwpn)
+  AGENT_KEEP(registerForEvent)
+  AGENT_KEEP(unregisterForEvent)
+  AGENT_KEEP(cleanupDumpDirectory)
+  AGENT_KEEP(driverDumpEvent)
+  AGENT_KEEP(temperatureDumpEvent)
+  AGENT_KEEP(flashDumpPending)
+  AGENT_KEEP(collectConvergedDumps)
+  AGENT_KEEP(autoDumpMonitor)
+  AGENT_KEEP(secureManagementMode)
+  AGENT_KEEP(seedRandom)
+  AGENT_KEEP(startServer)
+  AGENT_KEEP(stopServer)
+  AGENT_KEEP(startRegistration)
+  AGENT_KEEP(stopRegistration)
+  AGENT_KEEP(interfaceServiceNeeded)
+  AGENT_KEEP(controlInterfaceService)
+#undef AGENT_KEEP
+}
+
+void ResetStartupSteps() { gSteps = Defaults(); }
+
+const StartupSteps& Steps() { return gSteps; }
+
+}  // namespace agent

@@ -23,8 +23,6 @@ namespace {
 
 constexpr uint16_t kOpRegisterHost = 0x0460;
 constexpr uint16_t kOpGetHostAddresses = 0x0461;
-constexpr uint16_t kOpDownloadFirmware = 0x0123;
-constexpr uint8_t kOptionEarlyReply = 0x40;  // 0x0123 has sent its accept itself
 constexpr uint32_t kStatusDigestMismatch = 168;
 constexpr uint32_t kStatusNotAuthorised = 181;
 constexpr uint32_t kStatusSecurityUnavailable = 206;
@@ -62,6 +60,10 @@ std::atomic<bool> gSecureManagement{false};
 // The request being processed on this thread.
 thread_local uint32_t tConnection = 0;
 thread_local uint32_t tReplyWords = remote::kCtHeaderWords + 1;
+// Set while a handler runs; SendCtResponse clears it when the handler
+// answers early (the firmware download's accept before the download).
+thread_local bool tInHandler = false;
+thread_local bool tHandlerReplied = false;
 
 unsigned long Addr(const void* p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); }
 
@@ -219,9 +221,13 @@ uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_
     } else {
       tConnection = connection;
       tReplyWords = replyWords;
+      tInHandler = true;
+      tHandlerReplied = false;
       row->handler(block, size, reply, kReplyBufferSize, &replySize, ConnectionSlot(connection), tag);
-      earlyReply = code == kOpDownloadFirmware &&
-                   (remote::CtGetByte(block, remote::kCtOptionsByte) & kOptionEarlyReply) != 0;
+      tInHandler = false;
+      // A handler that answered early (0x0123 with options bit 0x40) has
+      // sent the request's one reply.
+      earlyReply = tHandlerReplied;
     }
   }
   if (!earlyReply) SendCtResponse(replySize, reply, replyWords, connection, tag);
@@ -230,6 +236,7 @@ uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_
 }
 
 uint32_t SendCtResponse(uint32_t replySize, uint8_t* reply, uint32_t words, uint32_t connection, uint32_t tag) {
+  if (tInHandler) tHandlerReplied = true;
   core::LogStream* log = RmLogFile.load();
   uint32_t size = std::min((replySize + 3) & ~3u, kReplyBufferSize);
   if (LogOn(core::kLogGeneral))

@@ -213,7 +213,8 @@ uint16_t dump(Call& c) {
 
   std::vector<uint8_t> bytes;
   if (type == 2) {
-    if (!readRegion(board(c), region, bytes)) return kRegionNotInitialized;
+    // SLI-4 firmware reports a region it does not hold as "no entry".
+    if (!readRegion(board(c), region, bytes)) return isSli4(board(c)) && toExtension ? 0xFFF7 : kRegionNotInitialized;
   } else {
     // Memory: each word holds its own address.
     const uint32_t address = (type == 1 && !toExtension ? word(c.mb, 3) : 0) & ~3u;

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <map>
 #include <vector>
 
 #include "AdapterFakes.h"
 #include "access/ConfigRegions.h"
+#include "access/TimedMailbox.h"
 #include "core/RmSettings.h"
+#include "core/Trace.h"
+#include "plat/clock.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
 
 namespace {
 
@@ -326,6 +333,50 @@ TEST_F(ConvergedRegions, PrepareClearsAndCreatesThroughTheLibrary) {
   EXPECT_EQ(0, ReadNvParams(0, &nv));
   EXPECT_EQ(0, WriteNvParamsWithPrepare(0, &nv));
   EXPECT_EQ(2u, zdl.calls.size()) << "converged functions keep no non-volatile parameters here";
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadRmLog() {
+  std::ifstream in(plat::hostPath(std::string(plat::kDefaultInstallFolder) + "RM.LOG"));
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A timed call that takes 999 ms on the platform clock.
+class TimedCalls : public ::testing::Test {
+ protected:
+  plat::FakeClock clock;
+  plat::ScopedClock useClock{clock};
+  accesstest::FakeCore core{{accesstest::Board(accesstest::kOlderFcDevice, 0xF100)}};
+  accesstest::FakeZdl zdl;
+  void SetUp() override {
+    plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue,
+                         plat::kDefaultInstallFolder);
+    std::filesystem::create_directories(plat::hostPath(plat::kDefaultInstallFolder));
+    core::OpenRmLogFile();
+    zdl.ex = [](uint8_t*, uint32_t*, uint32_t, uint32_t) {
+      plat::sleepMs(999);
+      return 0;
+    };
+  }
+  void TearDown() override {
+    core::RmIniSettings.LOG_MODE = 0;
+    core::CloseRmLogFile();
+  }
+};
+
+TEST_F(TimedCalls, TimingLineOnlyWithItsBitAndInMicroseconds) {
+  uint8_t mailbox[256] = {};
+  uint32_t data[4] = {};
+  core::RmIniSettings.LOG_MODE = 0x8000;
+  EXPECT_EQ(0, IssueMboxExTimed(0, mailbox, data, 5, 1, 1, 3, 100));
+  EXPECT_EQ(std::string::npos, ReadRmLog().find("completed in"));
+  core::RmIniSettings.LOG_MODE = 0x200000;
+  EXPECT_EQ(0, IssueMboxExTimed(0, mailbox, data, 5, 1, 1, 3, 100));
+  EXPECT_NE(std::string::npos, ReadRmLog().find("board = 0, ZDL_IssueMboxWithRetryEx completed in 0.999000 seconds"))
+      << ReadRmLog();
 }
 
 }  // namespace

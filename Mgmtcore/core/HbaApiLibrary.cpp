@@ -46,12 +46,12 @@ bool HbaApiPresent() { return HbaApi().GetNumberOfAdapters != nullptr; }
 
 HBA_STATUS HbaApiLoadLibrary() {
   const auto& api = HbaApi();
-  return api.LoadLibrary ? api.LoadLibrary() : HBA_STATUS_ERROR;
+  return api.LoadLibrary ? api.LoadLibrary() : HBA_STATUS{HBA_STATUS_ERROR};
 }
 
 HBA_STATUS HbaApiFreeLibrary() {
   const auto& api = HbaApi();
-  return api.FreeLibrary ? api.FreeLibrary() : HBA_STATUS_ERROR;
+  return api.FreeLibrary ? api.FreeLibrary() : HBA_STATUS{HBA_STATUS_ERROR};
 }
 
 HBA_UINT32 HbaApiGetNumberOfAdapters() {
@@ -61,7 +61,7 @@ HBA_UINT32 HbaApiGetNumberOfAdapters() {
 
 HBA_STATUS HbaApiGetAdapterName(HBA_UINT32 index, char* name) {
   const auto& api = HbaApi();
-  return api.GetAdapterName ? api.GetAdapterName(index, name) : HBA_STATUS_ERROR;
+  return api.GetAdapterName ? api.GetAdapterName(index, name) : HBA_STATUS{HBA_STATUS_ERROR};
 }
 
 HBA_HANDLE HbaApiOpenAdapter(char* name) {
@@ -76,17 +76,17 @@ void HbaApiCloseAdapter(HBA_HANDLE handle) {
 
 HBA_STATUS HbaApiGetAdapterAttributes(HBA_HANDLE handle, HBA_ADAPTERATTRIBUTES* attributes) {
   const auto& api = HbaApi();
-  return api.GetAdapterAttributes ? api.GetAdapterAttributes(handle, attributes) : HBA_STATUS_ERROR;
+  return api.GetAdapterAttributes ? api.GetAdapterAttributes(handle, attributes) : HBA_STATUS{HBA_STATUS_ERROR};
 }
 
 HBA_STATUS HbaApiGetAdapterPortAttributes(HBA_HANDLE handle, HBA_UINT32 port, HBA_PORTATTRIBUTES* attributes) {
   const auto& api = HbaApi();
-  return api.GetAdapterPortAttributes ? api.GetAdapterPortAttributes(handle, port, attributes) : HBA_STATUS_ERROR;
+  return api.GetAdapterPortAttributes ? api.GetAdapterPortAttributes(handle, port, attributes) : HBA_STATUS{HBA_STATUS_ERROR};
 }
 
 HBA_STATUS HbaApiGetPortStatistics(HBA_HANDLE handle, HBA_UINT32 port, HBA_PORTSTATISTICS* statistics) {
   const auto& api = HbaApi();
-  return api.GetPortStatistics ? api.GetPortStatistics(handle, port, statistics) : HBA_STATUS_ERROR;
+  return api.GetPortStatistics ? api.GetPortStatistics(handle, port, statistics) : HBA_STATUS{HBA_STATUS_ERROR};
 }
 
 void HbaApiRefreshInformation(HBA_HANDLE handle) {

@@ -78,6 +78,7 @@ TEST_F(LocalAdapterTable, StaleHbaApiDataIsReadAgainAndAZeroWwnMatchesNothing) {
   Prepare(SwappedLab());
   const uint32_t boards = kvtaccess::OpenMiniportBoards();
   core::InstallAccessCoreServices();
+  core::HbaApiLoadLibrary();
   simhw::faults::staleHbaApi(0, 2);                            // stale twice: the refresh's data still count
   simhw::faults::staleHbaApi(1, 1, /*zeroWwnAfter=*/true);  // stale, then a port that has no name yet
   core::InitBoardNumberMap(boards);
@@ -91,6 +92,7 @@ TEST_F(LocalAdapterTable, StaleHbaApiDataIsReadAgainAndAZeroWwnMatchesNothing) {
 TEST_F(LocalAdapterTable, ABoardWithoutDriverInformationMatchesNoZeroWwn) {
   Prepare(SwappedLab());
   const uint32_t boards = kvtaccess::OpenMiniportBoards();
+  core::HbaApiLoadLibrary();
   // The driver of board 0 cannot tell its WWN; the HBA API answers a port
   // without name: the two must not be taken for each other.
   simhw::faults::onControl(modeltest::scsiName(0), 0x80000135, {simhw::faults::Step::fail(31)});

@@ -75,32 +75,38 @@ TEST_F(LocalAdapterTable, BoardsOutsideTheTable) {
 }
 
 TEST_F(LocalAdapterTable, StaleHbaApiDataIsReadAgainAndAZeroWwnMatchesNothing) {
-  Prepare(SwappedLab());
+  // One adapter in the natural order: board 0's search reads adapter 0
+  // first, board 1's reads adapter 0 (fresh) and then adapter 1.
+  Prepare(simhw::LabBuilder().fcAdapter("fc0", 0xF100, 2).build());
   const uint32_t boards = kvtaccess::OpenMiniportBoards();
   core::InstallAccessCoreServices();
   core::HbaApiLoadLibrary();
-  simhw::faults::staleHbaApi(0, 2);                            // stale twice: the refresh's data still count
+  simhw::faults::staleHbaApi(0, 2);                          // stale twice: the data read after the refresh count
   simhw::faults::staleHbaApi(1, 1, /*zeroWwnAfter=*/true);  // stale, then a port that has no name yet
+  simhw::clearRequestLog();
   core::InitBoardNumberMap(boards);
-  EXPECT_EQ(core::GetHbaapiBoardNumber(0), 1);
+  EXPECT_EQ(core::GetHbaapiBoardNumber(0), 0);
   EXPECT_EQ(core::GetHbaapiBoardNumber(1), -1);
   EXPECT_EQ(core::GetBoardNumberFromWwn(WwnAt(1).data()), 1) << "the board itself is still known";
   EXPECT_EQ(core::OpenLocalAdapterByWwn(WwnAt(1).data()), 0u);
-  EXPECT_GE(simhw::requestsWithCode(0x80000213).size(), 2u) << "refreshed after stale data";
+  EXPECT_EQ(simhw::requestsWithCode(0x80000213).size(), 2u) << "one refresh after each stale answer";
 }
 
 TEST_F(LocalAdapterTable, ABoardWithoutDriverInformationMatchesNoZeroWwn) {
-  Prepare(SwappedLab());
+  Prepare(simhw::LabBuilder().fcAdapter("fc0", 0xF100, 2).build());
   const uint32_t boards = kvtaccess::OpenMiniportBoards();
   core::HbaApiLoadLibrary();
-  // The driver of board 0 cannot tell its WWN; the HBA API answers a port
-  // without name: the two must not be taken for each other.
-  simhw::faults::onControl(modeltest::scsiName(0), 0x80000135, {simhw::faults::Step::fail(31)});
-  simhw::faults::staleHbaApi(1, 0, /*zeroWwnAfter=*/true);
+  // The driver of board 0 cannot tell its WWN, and the HBA API answers a
+  // port without a name: the two must not be taken for each other.
+  using simhw::faults::Step;
+  simhw::faults::onControl(modeltest::scsiName(0), 0x80000135, std::vector<Step>(8, Step::fail(31)));
+  simhw::faults::staleHbaApi(0, 0, /*zeroWwnAfter=*/true);
   core::InitBoardNumberMap(boards);
+  simhw::faults::clear();
   EXPECT_EQ(core::GetHbaapiBoardNumber(0), -1);
   const uint8_t zero[8] = {};
   EXPECT_EQ(core::OpenLocalAdapterByWwn(zero), 0u);
+  EXPECT_EQ(core::GetHbaapiBoardNumber(1), 1);
 }
 
 TEST(LocalAdapterTableStatic, ValidateWwnFormat) {

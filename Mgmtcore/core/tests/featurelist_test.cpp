@@ -8,6 +8,7 @@
 #include "ModelLab.h"
 #include "core/FeatureList.h"
 #include "plat/clock.h"
+#include "testsupport/TempRoot.h"
 
 namespace {
 

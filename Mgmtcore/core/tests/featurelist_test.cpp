@@ -167,7 +167,7 @@ TEST_F(FeatureListLab, RecordsFromTheDriverAndTheVpd) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->m_DevId, 0xE200);
   EXPECT_EQ(r->sliMode, 4u);
-  EXPECT_EQ(r->m_drvInfoVer, 5);
+  EXPECT_EQ(r->m_drvInfoVer, 4) << "the version asked for";
   EXPECT_EQ(r->vpdPresent, 1);
   EXPECT_EQ(r->vpdModel, "KF16001-X");
   EXPECT_EQ(r->vpdSerialNumber, "VPDSER9");
@@ -194,7 +194,7 @@ TEST_F(FeatureListLab, OlderDriverAnswersVersionTwo) {
   core::FeatureList().InitFeatureList();
   const core::CBoardFeatureRecord* r = core::FeatureList().FindRecordByBoard(0);
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r->m_drvInfoVer, 3) << "the version the driver filled";
+  EXPECT_EQ(r->m_drvInfoVer, 2) << "asked again for version 2";
   EXPECT_EQ(r->m_drvFeatureList, 0u) << "not in a version-3 record";
   EXPECT_EQ(Feature(WwnAt(0), 453), 0u);
   uint64_t features = 0;

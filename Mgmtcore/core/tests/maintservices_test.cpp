@@ -62,6 +62,13 @@ TEST_F(MaintServices, ResetTakesThePathOfTheBoardFamily) {
     return 0;
   };
   core::InstallModelServices(s);
+  // The driver type comes from the API front; the miniport driver here.
+  kvtaccess::CoreServices front;
+  front.getDriverType = [](uint32_t, int32_t* type) {
+    *type = 2;
+    return 0;
+  };
+  kvtaccess::InstallCoreServices(front);
   plat::FakeClock clock;
   plat::ScopedClock scoped(clock);
   EXPECT_EQ(core::ResetBoard(nullptr), 193u);

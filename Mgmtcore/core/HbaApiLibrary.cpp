@@ -4,13 +4,20 @@
 
 #include <mutex>
 
+#include "plat/clock.h"
+#include "plat/paths.h"
+
 namespace core {
 namespace {
 
 HbaApiEntryPoints Load() {
   HbaApiEntryPoints e;
-  // By name: the library sits beside the management library (Common).
-  void* lib = dlopen(kHbaApiLibraryName, RTLD_NOW | RTLD_LOCAL);
+  // The library sits in the install folder's Common folder, beside the
+  // platform library; else whatever the loader finds by name.
+  const std::filesystem::path beside =
+      plat::modulePath(reinterpret_cast<const void*>(&plat::tickCountMs)).parent_path() / kHbaApiLibraryName;
+  void* lib = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (lib == nullptr) lib = dlopen(kHbaApiLibraryName, RTLD_NOW | RTLD_LOCAL);
   if (lib == nullptr) return e;
   auto bind = [lib](auto& fn, const char* name) {
     fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));

@@ -1,6 +1,6 @@
-// The standard HBA API library (libHBAAPI.so), loaded by name at run time
-// the first time it is used, as the product loads it. Every entry point is
-// looked up once; when the library or a function is missing, the calls
+// The standard HBA API library (libHBAAPI.so), loaded at run time the first
+// time it is used: from the Common folder (beside the platform library),
+// else by name. Every entry point is looked up once; when the library or a function is missing, the calls
 // below answer as an HBA API without adapters would (no adapters, no
 // handle, HBA_STATUS_ERROR), so the local adapter table is still built and
 // WWN lookups still work.

@@ -1,0 +1,274 @@
+// The HBA API library over the adapters' drivers. Adapters are the FC ports
+// the driver lists through its enumeration device; every call becomes one
+// HBAAPI-signature miniport request on the port's SCSI port device.
+#include "hbaapi/hbaapi.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "plat/device.h"
+#include "plat/export.h"
+#include "plat/text.h"
+
+namespace {
+
+namespace dev = plat::dev;
+
+constexpr uint32_t IOCTL_KVTHBAAPI_LIST_ADAPTERS = 0x80000200;
+constexpr uint32_t IOCTL_HBA_GET_ADAPTER_ATTRIBUTES = 0x80000203;
+constexpr uint32_t IOCTL_HBA_GET_ADAPTER_PORT_ATTRIBUTES = 0x80000204;
+constexpr uint32_t IOCTL_HBA_GET_DISCOVERED_PORT_ATTRIBUTES = 0x80000205;
+constexpr uint32_t IOCTL_HBA_GET_PORT_STATISTICS = 0x80000206;
+constexpr uint32_t IOCTL_HBA_GET_FCP_TARGET_MAPPING = 0x80000207;
+constexpr uint32_t IOCTL_HBA_SEND_REPORT_LUNS = 0x80000208;
+constexpr uint32_t IOCTL_HBA_SEND_INQUIRY = 0x80000209;
+constexpr uint32_t IOCTL_HBA_SEND_READ_CAPACITY = 0x8000020A;
+constexpr uint32_t IOCTL_HBA_REFRESH_INFORMATION = 0x80000213;
+constexpr const char* kEnumerationDevice = "\\\\.\\KvtHbaApi";
+constexpr uint32_t kListEntry = 264;
+constexpr uint32_t kMaxAdapters = 256;
+constexpr uint32_t kTimeout = 30;
+
+struct AdapterEntry {
+  uint32_t scsiPort;
+  bool portDriver;  // driver kind 1: port attributes come without the index word
+  std::string name;
+};
+
+struct OpenAdapter {
+  uint32_t scsiPort;
+  bool portDriver;
+  dev::Handle device;
+};
+
+std::mutex gMu;
+bool gLoaded = false;
+std::vector<AdapterEntry> gAdapters;
+std::map<HBA_HANDLE, OpenAdapter> gOpen;
+HBA_HANDLE gNextHandle = 1;
+
+// Ask the driver for the adapter list (under gMu).
+void enumerate() {
+  gAdapters.clear();
+  dev::Handle h = dev::open(kEnumerationDevice, dev::kGenericRead | dev::kGenericWrite, dev::kShareRead | dev::kShareWrite);
+  if (h == dev::kInvalidHandle) return;
+  std::vector<uint8_t> buf(4 + kMaxAdapters * kListEntry, 0);
+  uint32_t returned = 0;
+  if (dev::ioControl(h, IOCTL_KVTHBAAPI_LIST_ADAPTERS, nullptr, 0, buf.data(), static_cast<uint32_t>(buf.size()),
+                     &returned) ||
+      plat::lastError() == plat::err::kMoreData) {
+    uint32_t count = 0;
+    std::memcpy(&count, buf.data(), 4);
+    for (uint32_t i = 0; i < count && i < kMaxAdapters && 4 + (i + 1) * kListEntry <= returned; ++i) {
+      const uint8_t* e = buf.data() + 4 + i * kListEntry;
+      AdapterEntry a;
+      std::memcpy(&a.scsiPort, e, 4);
+      uint32_t kind = 0;
+      std::memcpy(&kind, e + 4, 4);
+      a.portDriver = kind == 1;
+      a.name.assign(reinterpret_cast<const char*>(e + 8), strnlen(reinterpret_cast<const char*>(e + 8), 256));
+      gAdapters.push_back(std::move(a));
+    }
+  }
+  dev::close(h);
+}
+
+bool lookup(HBA_HANDLE handle, OpenAdapter& out) {
+  std::lock_guard<std::mutex> lock(gMu);
+  auto it = gOpen.find(handle);
+  if (it == gOpen.end()) return false;
+  out = it->second;
+  return true;
+}
+
+// One HBAAPI request; returns the HBA status (the driver's ReturnCode, or
+// HBA_STATUS_ERROR when the request itself fails).
+HBA_STATUS send(const OpenAdapter& a, uint32_t code, std::vector<uint8_t>& buf) {
+  dev::initSrbHeader(buf.data(), static_cast<uint32_t>(buf.size()), "HBAAPI", code, kTimeout);
+  uint32_t returned = 0;
+  if (!dev::ioControl(a.device, dev::IOCTL_SCSI_MINIPORT, buf.data(), static_cast<uint32_t>(buf.size()), buf.data(),
+                      static_cast<uint32_t>(buf.size()), &returned))
+    return HBA_STATUS_ERROR;
+  uint32_t rc = 0;
+  std::memcpy(&rc, buf.data() + 20, 4);
+  return rc;
+}
+
+// Data reads answer stale data with the data filled: copy it in both cases.
+bool hasData(HBA_STATUS st) { return st == HBA_STATUS_OK || st == HBA_STATUS_ERROR_STALE_DATA; }
+
+HBA_STATUS scsiCommand(HBA_HANDLE handle, uint32_t code, const HBA_WWN& wwn, uint64_t lun, uint8_t evpd,
+                       uint32_t page, void* resp, uint32_t respSize, void* sense, uint32_t senseSize) {
+  OpenAdapter a;
+  if (!lookup(handle, a)) return HBA_STATUS_ERROR_INVALID_HANDLE;
+  if ((!resp && respSize) || (!sense && senseSize)) return HBA_STATUS_ERROR_ARG;
+  std::vector<uint8_t> buf(68 + static_cast<size_t>(respSize) + senseSize, 0);
+  std::memcpy(buf.data() + 28, wwn.wwn, 8);
+  std::memcpy(buf.data() + 36, &lun, 8);
+  buf[44] = evpd;
+  buf[45] = static_cast<uint8_t>(page);
+  std::memcpy(buf.data() + 48, &respSize, 4);
+  std::memcpy(buf.data() + 52, &senseSize, 4);
+  HBA_STATUS st = send(a, code, buf);
+  if (st == HBA_STATUS_OK || st == HBA_STATUS_SCSI_CHECK_CONDITION) {
+    uint32_t respLen = 0, senseLen = 0;
+    std::memcpy(&respLen, buf.data() + 60, 4);
+    std::memcpy(&senseLen, buf.data() + 64, 4);
+    if (resp) std::memcpy(resp, buf.data() + 68, std::min(respLen, respSize));
+    if (sense) std::memcpy(sense, buf.data() + 68 + respSize, std::min(senseLen, senseSize));
+  }
+  return st;
+}
+
+}  // namespace
+
+KVT_EXPORT HBA_UINT32 HBA_GetVersion(void) { return 2; }
+
+KVT_EXPORT HBA_STATUS HBA_LoadLibrary(void) {
+  std::lock_guard<std::mutex> lock(gMu);
+  enumerate();
+  gLoaded = true;
+  return HBA_STATUS_OK;
+}
+
+KVT_EXPORT HBA_STATUS HBA_FreeLibrary(void) {
+  std::lock_guard<std::mutex> lock(gMu);
+  for (auto& [h, a] : gOpen) dev::close(a.device);
+  gOpen.clear();
+  gAdapters.clear();
+  gLoaded = false;
+  return HBA_STATUS_OK;
+}
+
+KVT_EXPORT HBA_UINT32 HBA_GetNumberOfAdapters(void) {
+  std::lock_guard<std::mutex> lock(gMu);
+  if (!gLoaded) return 0;
+  enumerate();
+  return static_cast<HBA_UINT32>(gAdapters.size());
+}
+
+KVT_EXPORT HBA_STATUS HBA_GetAdapterName(HBA_UINT32 adapterIndex, char* adapterName) {
+  if (!adapterName) return HBA_STATUS_ERROR_ARG;
+  std::lock_guard<std::mutex> lock(gMu);
+  if (!gLoaded) return HBA_STATUS_ERROR;
+  if (adapterIndex >= gAdapters.size()) return HBA_STATUS_ERROR_ILLEGAL_INDEX;
+  plat::copyText(adapterName, 256, gAdapters[adapterIndex].name);
+  return HBA_STATUS_OK;
+}
+
+KVT_EXPORT HBA_HANDLE HBA_OpenAdapter(char* adapterName) {
+  if (!adapterName) return 0;
+  std::lock_guard<std::mutex> lock(gMu);
+  if (!gLoaded) return 0;
+  for (const auto& a : gAdapters) {
+    if (a.name != adapterName) continue;
+    std::string path = "\\\\.\\Scsi" + std::to_string(a.scsiPort) + ":";
+    dev::Handle h = dev::open(path, dev::kGenericRead | dev::kGenericWrite, dev::kShareRead | dev::kShareWrite);
+    if (h == dev::kInvalidHandle) return 0;
+    OpenAdapter o{a.scsiPort, a.portDriver, h};
+    HBA_HANDLE handle = gNextHandle++;
+    gOpen[handle] = o;
+    return handle;
+  }
+  return 0;
+}
+
+KVT_EXPORT void HBA_CloseAdapter(HBA_HANDLE handle) {
+  std::lock_guard<std::mutex> lock(gMu);
+  auto it = gOpen.find(handle);
+  if (it == gOpen.end()) return;
+  dev::close(it->second.device);
+  gOpen.erase(it);
+}
+
+KVT_EXPORT HBA_STATUS HBA_GetAdapterAttributes(HBA_HANDLE handle, HBA_ADAPTERATTRIBUTES* attributes) {
+  OpenAdapter a;
+  if (!lookup(handle, a)) return HBA_STATUS_ERROR_INVALID_HANDLE;
+  if (!attributes) return HBA_STATUS_ERROR_ARG;
+  std::vector<uint8_t> buf(28 + sizeof(HBA_ADAPTERATTRIBUTES), 0);
+  HBA_STATUS st = send(a, IOCTL_HBA_GET_ADAPTER_ATTRIBUTES, buf);
+  if (hasData(st)) std::memcpy(attributes, buf.data() + 28, sizeof *attributes);
+  return st;
+}
+
+KVT_EXPORT HBA_STATUS HBA_GetAdapterPortAttributes(HBA_HANDLE handle, HBA_UINT32 portIndex,
+                                                   HBA_PORTATTRIBUTES* attributes) {
+  OpenAdapter a;
+  if (!lookup(handle, a)) return HBA_STATUS_ERROR_INVALID_HANDLE;
+  if (!attributes) return HBA_STATUS_ERROR_ARG;
+  if (portIndex != 0) return HBA_STATUS_ERROR_ILLEGAL_INDEX;
+  std::vector<uint8_t> buf(32 + sizeof(HBA_PORTATTRIBUTES), 0);
+  HBA_STATUS st = send(a, IOCTL_HBA_GET_ADAPTER_PORT_ATTRIBUTES, buf);
+  if (hasData(st)) std::memcpy(attributes, buf.data() + (a.portDriver ? 28 : 32), sizeof *attributes);
+  return st;
+}
+
+KVT_EXPORT HBA_STATUS HBA_GetDiscoveredPortAttributes(HBA_HANDLE handle, HBA_UINT32 portIndex,
+                                                      HBA_UINT32 discoveredPortIndex, HBA_PORTATTRIBUTES* attributes) {
+  OpenAdapter a;
+  if (!lookup(handle, a)) return HBA_STATUS_ERROR_INVALID_HANDLE;
+  if (!attributes) return HBA_STATUS_ERROR_ARG;
+  if (portIndex != 0) return HBA_STATUS_ERROR_ILLEGAL_INDEX;
+  std::vector<uint8_t> buf(32 + sizeof(HBA_PORTATTRIBUTES), 0);
+  std::memcpy(buf.data() + 28, &discoveredPortIndex, 4);
+  HBA_STATUS st = send(a, IOCTL_HBA_GET_DISCOVERED_PORT_ATTRIBUTES, buf);
+  if (hasData(st)) std::memcpy(attributes, buf.data() + 32, sizeof *attributes);
+  return st;
+}
+
+KVT_EXPORT HBA_STATUS HBA_GetPortStatistics(HBA_HANDLE handle, HBA_UINT32 portIndex, HBA_PORTSTATISTICS* statistics) {
+  OpenAdapter a;
+  if (!lookup(handle, a)) return HBA_STATUS_ERROR_INVALID_HANDLE;
+  if (!statistics) return HBA_STATUS_ERROR_ARG;
+  if (portIndex != 0) return HBA_STATUS_ERROR_ILLEGAL_INDEX;
+  std::vector<uint8_t> buf(28 + sizeof(HBA_PORTSTATISTICS), 0);
+  HBA_STATUS st = send(a, IOCTL_HBA_GET_PORT_STATISTICS, buf);
+  if (hasData(st)) std::memcpy(statistics, buf.data() + 28, sizeof *statistics);
+  return st;
+}
+
+KVT_EXPORT void HBA_RefreshInformation(HBA_HANDLE handle) {
+  OpenAdapter a;
+  if (!lookup(handle, a)) return;
+  std::vector<uint8_t> buf(32 + sizeof(HBA_PORTATTRIBUTES), 0);
+  send(a, IOCTL_HBA_REFRESH_INFORMATION, buf);
+}
+
+KVT_EXPORT HBA_STATUS HBA_GetFcpTargetMapping(HBA_HANDLE handle, HBA_FCPTARGETMAPPING* mapping) {
+  OpenAdapter a;
+  if (!lookup(handle, a)) return HBA_STATUS_ERROR_INVALID_HANDLE;
+  if (!mapping) return HBA_STATUS_ERROR_ARG;
+  const uint32_t capacity = mapping->NumberOfEntries;
+  std::vector<uint8_t> buf(32 + static_cast<size_t>(capacity) * sizeof(HBA_FCPSCSIENTRY), 0);
+  std::memcpy(buf.data() + 28, &capacity, 4);
+  HBA_STATUS st = send(a, IOCTL_HBA_GET_FCP_TARGET_MAPPING, buf);
+  if (st == HBA_STATUS_ERROR) return st;
+  uint32_t count = 0;
+  std::memcpy(&count, buf.data() + 28, 4);
+  std::memcpy(mapping->entry, buf.data() + 32, std::min(count, capacity) * sizeof(HBA_FCPSCSIENTRY));
+  mapping->NumberOfEntries = count;
+  return st;
+}
+
+KVT_EXPORT HBA_STATUS HBA_SendReportLUNs(HBA_HANDLE handle, HBA_WWN portWWN, void* responseBuffer,
+                                         HBA_UINT32 responseSize, void* senseBuffer, HBA_UINT32 senseSize) {
+  return scsiCommand(handle, IOCTL_HBA_SEND_REPORT_LUNS, portWWN, 0, 0, 0, responseBuffer, responseSize, senseBuffer,
+                     senseSize);
+}
+
+KVT_EXPORT HBA_STATUS HBA_SendScsiInquiry(HBA_HANDLE handle, HBA_WWN portWWN, HBA_UINT64 fcLun, HBA_UINT8 evpd,
+                                          HBA_UINT32 pageCode, void* responseBuffer, HBA_UINT32 responseSize,
+                                          void* senseBuffer, HBA_UINT32 senseSize) {
+  return scsiCommand(handle, IOCTL_HBA_SEND_INQUIRY, portWWN, fcLun, evpd, pageCode, responseBuffer, responseSize,
+                     senseBuffer, senseSize);
+}
+
+KVT_EXPORT HBA_STATUS HBA_SendReadCapacity(HBA_HANDLE handle, HBA_WWN portWWN, HBA_UINT64 fcLun, void* responseBuffer,
+                                           HBA_UINT32 responseSize, void* senseBuffer, HBA_UINT32 senseSize) {
+  return scsiCommand(handle, IOCTL_HBA_SEND_READ_CAPACITY, portWWN, fcLun, 0, 0, responseBuffer, responseSize,
+                     senseBuffer, senseSize);
+}

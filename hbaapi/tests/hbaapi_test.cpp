@@ -1,0 +1,197 @@
+// The HBA API library loaded with dlopen, as the product loads it, over the
+// default lab and small test labs.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "hbaapi/hbaapi.h"
+#include "plat/device.h"
+#include "simhw/Faults.h"
+#include "simhw/Host.h"
+#include "simhw/RequestLog.h"
+#include "testsupport/TempRoot.h"
+
+namespace {
+
+// The library's functions, looked up by name.
+struct HbaApi {
+  void* lib = nullptr;
+  decltype(&HBA_LoadLibrary) load;
+  decltype(&HBA_FreeLibrary) freeLib;
+  decltype(&HBA_GetNumberOfAdapters) count;
+  decltype(&HBA_GetAdapterName) name;
+  decltype(&HBA_OpenAdapter) open;
+  decltype(&HBA_CloseAdapter) close;
+  decltype(&HBA_GetAdapterAttributes) attrs;
+  decltype(&HBA_GetAdapterPortAttributes) portAttrs;
+  decltype(&HBA_GetDiscoveredPortAttributes) discovered;
+  decltype(&HBA_GetPortStatistics) stats;
+  decltype(&HBA_RefreshInformation) refresh;
+  decltype(&HBA_GetFcpTargetMapping) mapping;
+  decltype(&HBA_SendReportLUNs) reportLuns;
+  decltype(&HBA_SendScsiInquiry) inquiry;
+  decltype(&HBA_SendReadCapacity) readCapacity;
+
+  HbaApi() {
+    lib = dlopen((kvttest::stageDir() / "Common" / "libHBAAPI.so").c_str(), RTLD_NOW);
+    if (!lib) return;
+    auto sym = [&](auto& fn, const char* n) { fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, n)); };
+    sym(load, "HBA_LoadLibrary");
+    sym(freeLib, "HBA_FreeLibrary");
+    sym(count, "HBA_GetNumberOfAdapters");
+    sym(name, "HBA_GetAdapterName");
+    sym(open, "HBA_OpenAdapter");
+    sym(close, "HBA_CloseAdapter");
+    sym(attrs, "HBA_GetAdapterAttributes");
+    sym(portAttrs, "HBA_GetAdapterPortAttributes");
+    sym(discovered, "HBA_GetDiscoveredPortAttributes");
+    sym(stats, "HBA_GetPortStatistics");
+    sym(refresh, "HBA_RefreshInformation");
+    sym(mapping, "HBA_GetFcpTargetMapping");
+    sym(reportLuns, "HBA_SendReportLUNs");
+    sym(inquiry, "HBA_SendScsiInquiry");
+    sym(readCapacity, "HBA_SendReadCapacity");
+  }
+  HBA_HANDLE openIndex(uint32_t i) {
+    char n[256] = {};
+    if (name(i, n) != HBA_STATUS_OK) return 0;
+    return open(n);
+  }
+};
+
+// GETDRV_INFO on "\\.\Scsi<N>:": the WWPN the driver reports.
+std::string drvInfoWwpn(const std::string& device) {
+  std::vector<uint8_t> buf(188, 0);
+  plat::dev::initSrbHeader(buf.data(), 188, "ZK7300", 0x80000135);
+  buf[28] = 5;
+  auto h = plat::dev::open(device, plat::dev::kGenericRead | plat::dev::kGenericWrite,
+                           plat::dev::kShareRead | plat::dev::kShareWrite);
+  uint32_t returned = 0;
+  bool ok = plat::dev::ioControl(h, plat::dev::IOCTL_SCSI_MINIPORT, buf.data(), 188, buf.data(), 188, &returned);
+  plat::dev::close(h);
+  return ok ? std::string(reinterpret_cast<char*>(buf.data() + 112), 8) : std::string();
+}
+
+class HbaApiLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(api.lib, nullptr) << dlerror();
+    simhw::prepareRoot(simhw::defaultLab());
+    ASSERT_EQ(api.load(), HBA_STATUS_OK);
+  }
+  void TearDown() override {
+    if (api.lib) api.freeLib();
+  }
+  HbaApi api;
+};
+
+TEST_F(HbaApiLibrary, ListsTheFcPortsWithTheSameWwnsAsTheDriver) {
+  simhw::Lab lab = simhw::defaultLab();
+  ASSERT_EQ(api.count(), 6u);  // four FC ports and two FCoE functions
+  for (uint32_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    HBA_HANDLE h = api.openIndex(i);
+    ASSERT_NE(h, 0u);
+    HBA_ADAPTERATTRIBUTES a{};
+    ASSERT_EQ(api.attrs(h, &a), HBA_STATUS_OK);
+    HBA_PORTATTRIBUTES p{};
+    ASSERT_EQ(api.portAttrs(h, 0, &p), HBA_STATUS_OK);
+    api.close(h);
+    const simhw::Adapter& adapter = lab.adapters[i / 2];
+    const simhw::Function& fn = adapter.ports[i % 2].functions.back();
+    EXPECT_STREQ(a.Model, adapter.model.c_str());
+    EXPECT_STREQ(a.SerialNumber, adapter.serial.c_str());
+    EXPECT_STREQ(a.FirmwareVersion, adapter.firmwareVersion.c_str());
+    EXPECT_STREQ(a.Manufacturer, "Korvat");
+    EXPECT_EQ(0, std::memcmp(a.NodeWWN.wwn, fn.fc.wwnn.data(), 8));
+    EXPECT_EQ(0, std::memcmp(p.PortWWN.wwn, fn.fc.wwpn.data(), 8));
+    EXPECT_EQ(p.PortState, static_cast<uint32_t>(HBA_PORTSTATE_ONLINE));
+    // The same WWN through the driver's information on the matching SCSI port.
+    EXPECT_EQ(drvInfoWwpn(p.OSDeviceName), std::string(reinterpret_cast<char*>(p.PortWWN.wwn), 8));
+  }
+}
+
+TEST_F(HbaApiLibrary, PortStateFollowsTheLink) {
+  simhw::setLinkState(1, false);
+  HBA_HANDLE h = api.openIndex(1);
+  HBA_PORTATTRIBUTES p{};
+  ASSERT_EQ(api.portAttrs(h, 0, &p), HBA_STATUS_OK);
+  EXPECT_EQ(p.PortState, static_cast<uint32_t>(HBA_PORTSTATE_LINKDOWN));
+  EXPECT_EQ(p.NumberofDiscoveredPorts, 0u);
+  api.close(h);
+}
+
+TEST_F(HbaApiLibrary, StaleDataComesWithTheDataAndRefreshClearsNothing) {
+  simhw::faults::staleHbaApi(0, 1);
+  HBA_HANDLE h = api.openIndex(0);
+  HBA_PORTATTRIBUTES p{};
+  EXPECT_EQ(api.portAttrs(h, 0, &p), HBA_STATUS_ERROR_STALE_DATA);
+  EXPECT_NE(p.PortWWN.wwn[0], 0);
+  api.refresh(h);
+  EXPECT_EQ(api.portAttrs(h, 0, &p), HBA_STATUS_OK);
+  api.close(h);
+  auto log = simhw::requestsWithCode(0x80000213);
+  EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(HbaApiLibrary, DiscoveredPortsTargetMappingAndScsiCommands) {
+  HBA_HANDLE h = api.openIndex(0);  // two targets with two LUNs each
+  HBA_PORTATTRIBUTES port{};
+  ASSERT_EQ(api.portAttrs(h, 0, &port), HBA_STATUS_OK);
+  ASSERT_EQ(port.NumberofDiscoveredPorts, 2u);
+  HBA_PORTATTRIBUTES target{};
+  ASSERT_EQ(api.discovered(h, 0, 1, &target), HBA_STATUS_OK);
+  EXPECT_EQ(api.discovered(h, 0, 2, &target), HBA_STATUS_ERROR_ILLEGAL_INDEX);
+  ASSERT_EQ(api.discovered(h, 0, 0, &target), HBA_STATUS_OK);
+
+  // Mapping with too little room answers 7 and the count.
+  std::vector<uint8_t> room(8 + 304 * 8, 0);
+  auto* map = reinterpret_cast<HBA_FCPTARGETMAPPING*>(room.data());
+  map->NumberOfEntries = 2;
+  EXPECT_EQ(api.mapping(h, map), HBA_STATUS_ERROR_MORE_DATA);
+  EXPECT_EQ(map->NumberOfEntries, 4u);
+  map->NumberOfEntries = 8;
+  ASSERT_EQ(api.mapping(h, map), HBA_STATUS_OK);
+  ASSERT_EQ(map->NumberOfEntries, 4u);
+  EXPECT_EQ(0, std::memcmp(map->entry[0].FcpId.PortWWN.wwn, target.PortWWN.wwn, 8));
+  EXPECT_EQ(map->entry[1].FcpId.FcpLun, 1ull << 48);
+
+  uint8_t resp[256] = {}, sense[32] = {};
+  ASSERT_EQ(api.reportLuns(h, target.PortWWN, resp, sizeof resp, sense, sizeof sense), HBA_STATUS_OK);
+  EXPECT_EQ(resp[3], 16);  // two LUNs of 8 bytes
+  ASSERT_EQ(api.inquiry(h, target.PortWWN, 1ull << 48, 0, 0, resp, 96, sense, sizeof sense), HBA_STATUS_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(resp + 8), 8), "KORVAT  ");
+  ASSERT_EQ(api.readCapacity(h, target.PortWWN, 1ull << 48, resp, 8, sense, sizeof sense), HBA_STATUS_OK);
+  const uint32_t lastLba = resp[0] << 24 | resp[1] << 16 | resp[2] << 8 | resp[3];
+  EXPECT_EQ(lastLba, 2u * 2097152 - 1);  // LUN 1 has 2 GiB
+  EXPECT_EQ(api.readCapacity(h, target.PortWWN, 9ull << 48, resp, 8, sense, sizeof sense),
+            HBA_STATUS_SCSI_CHECK_CONDITION);
+  EXPECT_EQ(sense[2] & 0x0F, 5);
+  HBA_WWN nobody{};
+  EXPECT_EQ(api.reportLuns(h, nobody, resp, sizeof resp, sense, sizeof sense), HBA_STATUS_ERROR_ILLEGAL_WWN);
+  HBA_PORTSTATISTICS st{};
+  EXPECT_EQ(api.stats(h, 0, &st), HBA_STATUS_OK);
+  EXPECT_GT(st.TxFrames, 0);
+  api.close(h);
+  EXPECT_EQ(api.attrs(h, nullptr), HBA_STATUS_ERROR_INVALID_HANDLE);
+}
+
+TEST_F(HbaApiLibrary, TestLabOrderBreaksTheNumbering) {
+  simhw::changeLab(simhw::LabBuilder().fcAdapter("a", 0xF100, 2).hbaApiOrder({1, 0}).build());
+  ASSERT_EQ(api.count(), 2u);
+  HBA_HANDLE h = api.openIndex(0);
+  HBA_PORTATTRIBUTES p{};
+  ASSERT_EQ(api.portAttrs(h, 0, &p), HBA_STATUS_OK);
+  EXPECT_STREQ(p.OSDeviceName, "\\\\.\\Scsi1:");
+  api.close(h);
+}
+
+TEST_F(HbaApiLibrary, HostWithoutAdaptersHasNone) {
+  kvttest::TempRoot empty("empty");
+  EXPECT_EQ(api.count(), 0u);
+  char n[256];
+  EXPECT_EQ(api.name(0, n), HBA_STATUS_ERROR_ILLEGAL_INDEX);
+}
+
+}  // namespace

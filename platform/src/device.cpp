@@ -1,0 +1,319 @@
+// Device handles, device controls and overlapped requests over the backend
+// (the simulated host, loaded on first use).
+#include "plat/device.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "plat/clock.h"
+#include "plat/devbackend.h"
+#include "plat/paths.h"
+#include "plat/text.h"
+
+namespace plat::dev {
+
+namespace {
+
+std::mutex gBackendMu;
+Backend* gInstalled = nullptr;
+Backend* gLoaded = nullptr;
+bool gLoadTried = false;
+
+Backend* loadBackend() {
+  // The simulated host sits beside this library (stage/Common or the install
+  // folder's Common); the product never links it.
+  std::filesystem::path lib = modulePath(reinterpret_cast<const void*>(&loadBackend)).parent_path() / "libkvtsimhw.so";
+  void* module = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) return nullptr;
+  using Entry = Backend* (*)(uint32_t);
+  auto entry = reinterpret_cast<Entry>(dlsym(module, "kvtsimhw_backend"));
+  return entry ? entry(kBackendAbiVersion) : nullptr;
+}
+
+// A request of one handle, completed by the backend or cancelled here.
+class PendingIo : public Completion, public std::enable_shared_from_this<PendingIo> {
+ public:
+  PendingIo(Overlapped* ov, plat::Handle event) : ov_(ov), event_(event) {}
+
+  void complete(Status status, uint32_t bytes) override { finish(status, bytes, false); }
+  bool cancelled() const override { return cancelled_.load(); }
+
+  // Returns false when the request had already completed.
+  bool finish(Status status, uint32_t bytes, bool cancel);
+  bool done() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return done_;
+  }
+  bool wait(uint32_t timeoutMs) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return plat::waitFor(cv_, lock, timeoutMs, [&] { return done_; });
+  }
+  Status status() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return status_;
+  }
+  uint32_t bytes() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return bytes_;
+  }
+  Overlapped* overlapped() const { return ov_; }
+  std::function<void(PendingIo*)> onDone;  // unlinks from the handle
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::atomic<bool> cancelled_{false};
+  Status status_ = err::kIoPending;
+  uint32_t bytes_ = 0;
+  Overlapped* ov_;
+  plat::Handle event_;
+};
+
+}  // namespace
+
+struct DeviceObject {
+  std::string name;
+  uint32_t flags = 0;
+  std::unique_ptr<OpenDevice> device;
+  std::mutex mu;
+  std::set<std::shared_ptr<PendingIo>> pending;
+};
+
+namespace {
+
+std::mutex gHandlesMu;
+std::map<DeviceObject*, std::shared_ptr<DeviceObject>> gHandles;
+// Overlapped records with a request outstanding.
+std::map<Overlapped*, std::shared_ptr<PendingIo>> gOutstanding;
+
+std::shared_ptr<DeviceObject> lookup(Handle h) {
+  std::lock_guard<std::mutex> lock(gHandlesMu);
+  auto it = gHandles.find(h);
+  return it == gHandles.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<PendingIo> outstanding(Overlapped* ov) {
+  std::lock_guard<std::mutex> lock(gHandlesMu);
+  auto it = gOutstanding.find(ov);
+  return it == gOutstanding.end() ? nullptr : it->second;
+}
+
+bool PendingIo::finish(Status status, uint32_t bytes, bool cancel) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (done_) return false;
+    if (cancel) cancelled_ = true;
+    done_ = true;
+    status_ = status;
+    bytes_ = bytes;
+    if (ov_) {
+      ov_->internalBytes = bytes;
+      ov_->internalStatus = status;
+    }
+  }
+  if (ov_) {
+    std::lock_guard<std::mutex> lock(gHandlesMu);
+    auto it = gOutstanding.find(ov_);
+    if (it != gOutstanding.end() && it->second.get() == this) gOutstanding.erase(it);
+  }
+  if (onDone) onDone(this);
+  if (event_) plat::setEvent(event_);
+  cv_.notify_all();
+  return true;
+}
+
+bool fail(Status status) {
+  setLastError(status);
+  return false;
+}
+
+}  // namespace
+
+void installBackend(Backend* b) {
+  std::lock_guard<std::mutex> lock(gBackendMu);
+  gInstalled = b;
+}
+
+Backend* backend() {
+  std::lock_guard<std::mutex> lock(gBackendMu);
+  if (gInstalled) return gInstalled;
+  if (!gLoadTried) {
+    gLoadTried = true;
+    gLoaded = loadBackend();
+  }
+  return gLoaded;
+}
+
+void initSrbHeader(void* buffer, uint32_t totalSize, std::string_view signature, uint32_t controlCode,
+                   uint32_t timeoutSeconds) {
+  SRB_IO_CONTROL header{};
+  header.HeaderLength = sizeof(SRB_IO_CONTROL);
+  std::memcpy(header.Signature, signature.data(), std::min<size_t>(signature.size(), sizeof header.Signature));
+  header.Timeout = timeoutSeconds;
+  header.ControlCode = controlCode;
+  header.ReturnCode = 0;
+  header.Length = totalSize >= sizeof(SRB_IO_CONTROL) ? totalSize - sizeof(SRB_IO_CONTROL) : 0;
+  std::memcpy(buffer, &header, sizeof header);
+}
+
+Handle open(std::string_view path, uint32_t access, uint32_t share, uint32_t flags) {
+  Backend* b = backend();
+  if (!b) {
+    setLastError(err::kFileNotFound);
+    return kInvalidHandle;
+  }
+  std::unique_ptr<OpenDevice> device;
+  Status st = b->open(path, access, share, flags, device);
+  if (st != err::kSuccess || !device) {
+    setLastError(st != err::kSuccess ? st : err::kFileNotFound);
+    return kInvalidHandle;
+  }
+  auto obj = std::make_shared<DeviceObject>();
+  obj->name = std::string(path);
+  obj->flags = flags;
+  obj->device = std::move(device);
+  std::lock_guard<std::mutex> lock(gHandlesMu);
+  gHandles[obj.get()] = obj;
+  setLastError(err::kSuccess);
+  return obj.get();
+}
+
+Handle open(std::u16string_view path, uint32_t access, uint32_t share, uint32_t flags) {
+  return open(toUtf8(path), access, share, flags);
+}
+
+bool isValid(Handle h) { return h != kInvalidHandle && h != nullptr && lookup(h) != nullptr; }
+
+std::string name(Handle h) {
+  auto obj = lookup(h);
+  return obj ? obj->name : std::string();
+}
+
+bool close(Handle h) {
+  std::shared_ptr<DeviceObject> obj;
+  {
+    std::lock_guard<std::mutex> lock(gHandlesMu);
+    auto it = gHandles.find(h);
+    if (it == gHandles.end()) return fail(err::kInvalidHandle);
+    obj = it->second;
+    gHandles.erase(it);
+  }
+  std::set<std::shared_ptr<PendingIo>> pending;
+  {
+    std::lock_guard<std::mutex> lock(obj->mu);
+    pending.swap(obj->pending);
+  }
+  for (auto& p : pending) {
+    obj->device->cancel(p);
+    p->finish(err::kOperationAborted, 0, true);
+  }
+  return true;
+}
+
+bool ioControl(Handle h, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+               uint32_t* bytesReturned, Overlapped* ov) {
+  auto obj = lookup(h);
+  if (!obj) return fail(err::kInvalidHandle);
+  if (bytesReturned) *bytesReturned = 0;
+  const bool overlapped = ov && (obj->flags & kFlagOverlapped);
+  if (ov) {
+    ov->internalStatus = err::kIoPending;
+    ov->internalBytes = 0;
+    if (ov->event) plat::resetEvent(ov->event);
+  }
+  auto io = std::make_shared<PendingIo>(overlapped ? ov : nullptr, overlapped ? ov->event : nullptr);
+  std::weak_ptr<DeviceObject> owner = obj;
+  io->onDone = [owner](PendingIo* p) {
+    if (auto o = owner.lock()) {
+      std::lock_guard<std::mutex> lock(o->mu);
+      for (auto it = o->pending.begin(); it != o->pending.end(); ++it) {
+        if (it->get() == p) {
+          o->pending.erase(it);
+          break;
+        }
+      }
+    }
+  };
+  {
+    std::lock_guard<std::mutex> lock(obj->mu);
+    obj->pending.insert(io);
+  }
+  if (overlapped) {
+    std::lock_guard<std::mutex> lock(gHandlesMu);
+    gOutstanding[ov] = io;
+  }
+  uint32_t returned = 0;
+  Status st = obj->device->control(code, static_cast<const uint8_t*>(in), inSize, static_cast<uint8_t*>(out), outSize,
+                                   &returned, io);
+  if (st != err::kIoPending) {
+    io->finish(st, returned, false);
+  } else if (!overlapped) {
+    // A synchronous caller waits for the request like DeviceIoControl does.
+    io->wait(kInfinite);
+  } else if (!io->done()) {
+    return fail(err::kIoPending);
+  }
+  st = io->status();
+  if (bytesReturned) *bytesReturned = io->bytes();
+  if (st != err::kSuccess) return fail(st);
+  setLastError(err::kSuccess);
+  return true;
+}
+
+bool getOverlappedResult(Handle h, Overlapped* ov, uint32_t* bytesReturned, bool wait) {
+  if (!ov) return fail(err::kInvalidParameter);
+  if (auto io = outstanding(ov)) {
+    if (!wait && !io->done()) return fail(err::kIoIncomplete);
+    io->wait(kInfinite);
+  }
+  if (bytesReturned) *bytesReturned = ov->internalBytes;
+  Status st = ov->internalStatus;
+  if (st == err::kIoPending) return fail(err::kIoIncomplete);
+  if (st != err::kSuccess) return fail(st);
+  setLastError(err::kSuccess);
+  return true;
+}
+
+bool waitOverlapped(Overlapped* ov, uint32_t timeoutMs) {
+  if (!ov) return fail(err::kInvalidParameter);
+  auto io = outstanding(ov);
+  if (!io || io->wait(timeoutMs)) return true;
+  return fail(err::kWaitTimeout);
+}
+
+bool cancelIo(Handle h) {
+  if (!lookup(h)) return fail(err::kInvalidHandle);
+  cancelIoEx(h, nullptr);
+  setLastError(err::kSuccess);
+  return true;
+}
+
+bool cancelIoEx(Handle h, Overlapped* ov) {
+  std::shared_ptr<DeviceObject> obj = lookup(h);
+  if (!obj) return fail(err::kInvalidHandle);
+  std::vector<std::shared_ptr<PendingIo>> victims;
+  {
+    std::lock_guard<std::mutex> lock(obj->mu);
+    for (auto& p : obj->pending) {
+      if (!ov || p->overlapped() == ov) victims.push_back(p);
+    }
+  }
+  if (victims.empty()) return fail(err::kNotFound);
+  for (auto& p : victims) {
+    obj->device->cancel(p);
+    p->finish(err::kOperationAborted, 0, true);
+  }
+  setLastError(err::kSuccess);
+  return true;
+}
+
+}  // namespace plat::dev

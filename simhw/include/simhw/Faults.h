@@ -1,0 +1,61 @@
+// Fault injection. Faults are kept under the system root, so a fault set by
+// a test also hits requests sent by its helper processes; each step of a
+// sequence is used once, by whichever process sends the matching request.
+//
+// Device names are matched without regard to case; an empty device name
+// matches every device.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace simhw::faults {
+
+// Opening 'device' fails with the Win32 error 'error' (2: file not found),
+// 'times' times (-1: until cleared).
+void failOpen(std::string_view device, uint32_t error = 2, int times = -1);
+
+// One answer of a control code: fail the call itself with a Win32 error
+// (the device request fails), or answer normally and then put 'returnCode'
+// into the SRB_IO_CONTROL header, optionally after a delay (platform clock).
+struct Step {
+  uint32_t failError = 0;                 // non-zero: the call fails with this error
+  std::optional<uint32_t> returnCode;     // the driver's ReturnCode
+  uint32_t delayMs = 0;
+  static Step fail(uint32_t error) { return Step{error, std::nullopt, 0}; }
+  static Step rc(uint32_t code) { return Step{0, code, 0}; }
+  static Step ok() { return Step{}; }
+};
+// The next requests with this control code on 'device' answer 'steps' in
+// order; afterwards the device answers normally. 'code' is the miniport
+// control code (SRB_IO_CONTROL.ControlCode) for miniport requests, the OID
+// for NDIS queries, and the device control code for every other request.
+void onControl(std::string_view device, uint32_t code, std::vector<Step> steps);
+
+// Mailbox commands (for the mailbox engine): the next requests carrying
+// mailbox command 'command' on 'device' answer these statuses in order,
+// each after 'delayMs'.
+void onMailbox(std::string_view device, uint32_t command, std::vector<uint32_t> statuses, uint32_t delayMs = 0);
+struct MailboxFault {
+  uint32_t status = 0;
+  uint32_t delayMs = 0;
+};
+// Takes the next mailbox fault for a request, if any (used by the answers).
+std::optional<MailboxFault> takeMailboxFault(std::string_view device, uint32_t command);
+
+// Per board (by SCSI port): the driver-information record version the
+// driver answers, and the feature bits it reports.
+void driverInfoVersion(uint32_t scsiPort, uint8_t version);
+void featureBits(uint32_t scsiPort, uint64_t features);
+
+// The next 'times' HBA API data reads of the board (adapter and port
+// attributes, statistics, discovered ports, target mapping) answer stale
+// data (ReturnCode 8) with the data filled; a refresh does not count.
+void staleHbaApi(uint32_t scsiPort, uint32_t times);
+
+// Remove every fault of the root.
+void clear();
+
+}  // namespace simhw::faults

@@ -1,0 +1,43 @@
+// The simulated host of the current system root: preparing a root from a
+// lab, changing the lab, and the board changes that persist in the root.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "simhw/Lab.h"
+
+namespace simhw {
+
+// Make the current root a host built from 'lab': write the lab, lay out
+// what the OS shows at boot (the SCSI device map HARDWARE\DEVICEMAP\Scsi,
+// the drivers' service keys, the device class and enumeration keys) and
+// start with empty board state, faults and request log. Announces the
+// devices as arrivals. Throws std::runtime_error for an inconsistent lab.
+void prepareRoot(const Lab& lab);
+
+// Change the lab of a prepared root. Board state stays; the boot layout is
+// redone; functions that came or went are announced (device arrival and
+// removal notices, and the network adapter removal event of a NIC).
+void changeLab(const Lab& lab);
+
+// The lab of the current root (an empty lab when none was prepared).
+Lab currentLab();
+
+// Persistent board state, by SCSI port. Keys that the answers read:
+// "linkUp", "speedGb", "portSymbolicName", "nodeSymbolicName", "wwpn",
+// "wwnn", "portId", "topology", "linkTransitions"; later answers add their
+// own (flash, configuration regions, ...). False when no board has the port.
+std::string boardKey(uint32_t scsiPort);
+nlohmann::json readBoardState(uint32_t scsiPort);
+bool updateBoardState(uint32_t scsiPort, const std::function<void(nlohmann::json&)>& fn);
+
+// Link changes that the adapters announce. An FC board (or FCoE function)
+// by SCSI port: the link state and one more link transition. A NIC function
+// by adapter id and port: its media state and the WMI media event.
+bool setLinkState(uint32_t scsiPort, bool up);
+bool setNicLinkState(const std::string& adapterId, uint32_t port, bool up);
+
+}  // namespace simhw

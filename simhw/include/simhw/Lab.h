@@ -1,0 +1,215 @@
+// The simulated host's hardware: a lab of adapters, their ports and PCI
+// functions, and what each Fibre Channel port sees of its SAN.
+//
+// A lab is data: it is written to and read from a JSON lab file (see
+// README.md), built in C++ with LabBuilder for tests, or taken from the
+// built-in default lab. Fields left out of a lab file take the defaults of
+// the structs below; normalize() fills what can be derived (PCI function
+// numbers, SCSI port numbers, WWNs, MACs, serials).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace simhw {
+
+using Wwn = std::array<uint8_t, 8>;
+using Mac = std::array<uint8_t, 6>;
+
+std::string wwnText(const Wwn& w);  // "10:00:00:90:fa:00:01:00"
+bool parseWwn(std::string_view text, Wwn& out);
+std::string macText(const Mac& m);  // "00-90-fa-00-02-00"
+bool parseMac(std::string_view text, Mac& out);
+uint64_t wwnValue(const Wwn& w);
+Wwn wwnFromValue(uint64_t v);
+
+struct PciIds {
+  uint16_t vendorId = 0;
+  uint16_t deviceId = 0;
+  uint16_t subsystemVendorId = 0;
+  uint16_t subsystemId = 0;
+  uint8_t revision = 0x10;
+  uint8_t headerType = 0x80;  // multi-function, type-0 header
+  uint32_t classCode = 0x0C0400;  // Fibre Channel controller
+};
+
+struct PciAddress {
+  uint16_t segment = 0;
+  uint8_t bus = 0;
+  uint8_t device = 0;
+  uint8_t function = 0;
+};
+
+// The driver information record the driver answers (GETDRV_INFO).
+struct DriverInfo {
+  uint8_t recordVersion = 5;  // the highest record version the driver knows
+  uint8_t typeCode = 2;       // byte 1
+  uint8_t variant = 0;        // byte 7: 2 FC, 3 FCoE, 4 second FCoE driver
+  uint32_t sliMode = 3;
+  uint64_t features = 0;
+  uint32_t interfaceType = 0;  // bits 12-15 of the interface word
+};
+
+struct Lun {
+  uint64_t lun = 0;         // FCP LUN number (the SAM LUN is built from it)
+  uint64_t blocks = 2097152;
+  uint32_t blockSize = 512;
+  std::string vendor = "KORVAT";
+  std::string product = "SIMDISK";
+  std::string revision = "0001";
+};
+
+struct Target {
+  Wwn wwpn{};
+  Wwn wwnn{};
+  uint32_t portId = 0;
+  uint32_t portType = 5;  // N_Port
+  uint32_t scsiTarget = 0;  // SCSI target id the driver maps it to
+  std::vector<Lun> luns;
+};
+
+struct NvmeNamespace {
+  uint32_t nsid = 1;
+  uint64_t blocks = 2097152;
+  uint32_t blockSize = 512;
+};
+
+struct NvmeSubsystem {
+  std::string nqn;
+  Wwn wwpn{};
+  Wwn wwnn{};
+  uint32_t portId = 0;
+  std::vector<NvmeNamespace> namespaces;
+};
+
+struct Fabric {
+  bool present = true;  // false: the port is cabled to a point-to-point peer or a loop
+  Wwn name{};           // fabric name (the switch's WWN)
+  Wwn switchPortWwn{};
+};
+
+// The Fibre Channel side of an FC port or an FCoE function.
+struct FcPort {
+  Wwn wwpn{};
+  Wwn wwnn{};
+  uint32_t portId = 0;
+  std::string topology = "fabric";  // "fabric", "loop", "point-to-point"
+  bool linkUp = true;
+  uint32_t speedGb = 8;
+  std::vector<uint32_t> supportedSpeedsGb{2, 4, 8};
+  uint32_t maxFrameSize = 2048;
+  std::string portSymbolicName;
+  std::string nodeSymbolicName;
+  uint32_t linkTransitions = 1;
+  Fabric fabric;
+  std::vector<Target> targets;
+  std::vector<NvmeSubsystem> nvme;
+};
+
+struct IpConfig {
+  std::string address;  // empty: no address
+  std::string mask = "255.255.255.0";
+  std::string gateway;
+  bool dhcp = false;
+  std::string dhcpServer;
+};
+
+enum class FunctionKind { Fc, Nic, Iscsi, Fcoe };
+const char* functionKindName(FunctionKind k);  // "fc", "nic", "iscsi", "fcoe"
+
+// One PCI function of an adapter.
+struct Function {
+  FunctionKind kind = FunctionKind::Fc;
+  PciIds ids;
+  int pciFunction = -1;  // -1: assigned by normalize()
+  int scsiPort = -1;     // FC, iSCSI, FCoE: the N of "\\.\Scsi<N>:"; -1: assigned
+  std::string driver;    // driver service name ("kvtfc", "gnfcoe", "vk2iscsi", "vk2nic")
+  std::string driverVersion = "14.2.0.4";
+  DriverInfo driverInfo;
+  bool managementDevice = true;  // FC/FCoE: "\\.\KvtRma<N>" exists
+  FcPort fc;                     // FC and FCoE
+  Mac mac{};                     // NIC, iSCSI, FCoE
+  IpConfig ip;                   // NIC and iSCSI
+  uint32_t interfaceIndex = 0;   // NIC: 0 assigned
+  std::string interfaceGuid;     // NIC: NetCfgInstanceId, assigned when empty
+  std::string iscsiName;         // iSCSI initiator name
+};
+
+struct Port {
+  uint32_t number = 0;
+  std::vector<Function> functions;
+};
+
+enum class AdapterKind { Fc, Converged };
+
+struct Adapter {
+  std::string id;  // unique key in the lab ("fc0", "cna0")
+  AdapterKind kind = AdapterKind::Fc;
+  std::string manufacturer = "Korvat";
+  std::string model;
+  std::string modelDescription;
+  std::string serial;
+  std::string hardwareVersion = "1.0";
+  std::string firmwareVersion;
+  std::string bootVersion;      // boot BIOS version text
+  std::string optionRomVersion;
+  uint16_t segment = 0;
+  uint8_t bus = 0;
+  uint8_t device = 0;
+  std::vector<Port> ports;
+};
+
+struct Lab {
+  std::string name = "lab";
+  std::vector<Adapter> adapters;
+  // HBA API adapter order as SCSI port numbers; empty: ascending SCSI ports.
+  std::vector<uint32_t> hbaApiOrder;
+
+  // Fill derived fields; returns an error text for an inconsistent lab
+  // (duplicate ids, SCSI ports or WWNs), empty when it is sound.
+  std::string normalize();
+};
+
+// The built-in lab: two dual-port Fibre Channel adapters of different
+// families and one two-port converged adapter with NIC, iSCSI and FCoE
+// functions on each port; targets with LUNs behind the FC ports.
+Lab defaultLab();
+
+nlohmann::json toJson(const Lab& lab);
+// Throws std::runtime_error with a readable reason for a malformed file.
+Lab labFromJson(const nlohmann::json& j);
+Lab loadLabFile(const std::string& hostPath);
+void saveLabFile(const Lab& lab, const std::string& hostPath);
+
+// A lab for tests in a few lines:
+//   Lab lab = LabBuilder().fcAdapter("fc0", 0xF100, 2).fcAdapter("fc1", 0xE200, 2)
+//                 .convergedAdapter("cna0", 2).build();
+// Each call adds one adapter with neutral defaults; the last adapter or port
+// can then be adjusted through adapter() / function().
+class LabBuilder {
+ public:
+  LabBuilder();
+  // A Fibre Channel adapter of 'ports' ports with the given PCI device id;
+  // the driver and driver information fit the device id's family.
+  LabBuilder& fcAdapter(const std::string& id, uint16_t deviceId, uint32_t ports = 2);
+  // A converged adapter of the third converged family (NIC, iSCSI, FCoE on
+  // each port); 'withFcoe' false leaves the FCoE functions out.
+  LabBuilder& convergedAdapter(const std::string& id, uint32_t ports = 2, bool withFcoe = true);
+  // Targets behind port 'port' of the last adapter (FC ports or FCoE functions).
+  LabBuilder& targets(uint32_t port, uint32_t count, uint32_t lunsPerTarget);
+  LabBuilder& hbaApiOrder(std::vector<uint32_t> scsiPorts);
+  Adapter& adapter();                   // the last adapter added
+  Function& function(uint32_t port, FunctionKind kind);  // of the last adapter
+  Lab build();  // normalized; throws std::runtime_error when inconsistent
+
+ private:
+  Lab lab_;
+  uint32_t serialCounter_ = 0;
+};
+
+}  // namespace simhw

@@ -1,0 +1,264 @@
+// The simulated host behind the platform's device side: device names,
+// request dispatch through the answer tables, fault steps and the request
+// log.
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+#include "Faults.h"
+#include "Requests.h"
+#include "Script.h"
+#include "Store.h"
+#include "SimBackend.h"
+#include "plat/clock.h"
+#include "plat/export.h"
+#include "plat/text.h"
+
+namespace simhw {
+
+using nlohmann::json;
+
+namespace {
+
+// "\\.\Scsi12:" -> 12 for prefix "\\.\scsi" and suffix ":".
+bool parseNumbered(std::string_view name, std::string_view prefix, std::string_view suffix, uint32_t& n) {
+  if (name.size() <= prefix.size() + suffix.size()) return false;
+  if (!plat::istartsWith(name, prefix)) return false;
+  std::string_view rest = name.substr(prefix.size());
+  if (!suffix.empty()) {
+    if (rest.size() < suffix.size() || !plat::iequals(rest.substr(rest.size() - suffix.size()), suffix)) return false;
+    rest = rest.substr(0, rest.size() - suffix.size());
+  }
+  if (rest.empty() || rest.size() > 4) return false;
+  uint32_t v = 0;
+  for (char c : rest) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint32_t>(c - '0');
+  }
+  n = v;
+  return true;
+}
+
+void logRequest(const RequestContext* ctx, std::string_view device, const char* kind, plat::Status status,
+                const char* name, const std::string& fault) {
+  json j = {{"pid", getpid()}, {"device", std::string(device)}, {"kind", kind}, {"status", status}};
+  if (ctx) {
+    j["ioctl"] = ctx->ioctl;
+    j["code"] = ctx->code;
+    j["signature"] = ctx->signature;
+    j["inSize"] = ctx->inSize;
+    j["outSize"] = ctx->outSize;
+    j["returned"] = ctx->returned;
+    j["returnCode"] = ctx->isMiniport() && ctx->outSize >= 28 ? ctx->get<uint32_t>(20) : 0;
+    j["fields"] = ctx->fields;
+  }
+  j["name"] = name ? name : "";
+  if (!fault.empty()) j["fault"] = fault;
+  store::appendLine(store::requestLogFile(), j.dump());
+}
+
+class SimDevice : public plat::dev::OpenDevice {
+ public:
+  SimDevice(std::string name, DeviceKind kind, std::string functionKey, int scsiPort)
+      : name_(std::move(name)), kind_(kind), functionKey_(std::move(functionKey)), scsiPort_(scsiPort) {}
+
+  plat::Status control(uint32_t code, const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
+                       uint32_t* bytesReturned, const std::shared_ptr<plat::dev::Completion>& pending) override;
+  void cancel(const std::shared_ptr<plat::dev::Completion>&) override {}
+
+ private:
+  std::string name_;
+  DeviceKind kind_;
+  std::string functionKey_;
+  int scsiPort_;
+};
+
+plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
+                                uint32_t* bytesReturned, const std::shared_ptr<plat::dev::Completion>& pending) {
+  *bytesReturned = 0;
+  auto model = currentModel();
+  const FunctionRef* fn = nullptr;
+  Script* script = activeScript();
+  if (kind_ != DeviceKind::HbaApiControl && !script) {
+    for (const auto& f : model->functions())
+      if (f.key == functionKey_) fn = &f;
+    // The function left the lab while the handle was open: the device is gone.
+    if (!fn) {
+      logRequest(nullptr, name_, "control", plat::err::kDeviceNotConnected, nullptr, "");
+      return plat::err::kDeviceNotConnected;
+    }
+  }
+  RequestContext ctx{*model, fn, kind_, name_};
+  ctx.ioctl = ioctl;
+  ctx.in = in;
+  ctx.inSize = inSize;
+  ctx.out = out;
+  ctx.outSize = outSize;
+  ctx.pending = pending;
+  ctx.code = ioctl;
+  if (ctx.isMiniport()) {
+    if (!in || !out || inSize < sizeof(plat::dev::SRB_IO_CONTROL) || outSize < sizeof(plat::dev::SRB_IO_CONTROL)) {
+      logRequest(&ctx, name_, "control", plat::err::kInvalidParameter, nullptr, "");
+      return plat::err::kInvalidParameter;
+    }
+    if (in != out) std::memcpy(out, in, std::min(inSize, outSize));
+    const auto& h = ctx.srb();
+    ctx.signature.assign(reinterpret_cast<const char*>(h.Signature), strnlen(reinterpret_cast<const char*>(h.Signature), 8));
+    ctx.code = h.ControlCode;
+  } else if (ioctl == plat::dev::IOCTL_NDIS_QUERY_GLOBAL_STATS) {
+    if (!in || inSize < 4) {
+      logRequest(&ctx, name_, "control", plat::err::kInvalidParameter, nullptr, "");
+      return plat::err::kInvalidParameter;
+    }
+    std::memcpy(&ctx.code, in, 4);
+  }
+
+  // A script installed by a unit test answers instead of the lab.
+  if (script) {
+    plat::Status st = script->answer(ctx);
+    logRequest(&ctx, name_, "control", st, "script", "");
+    *bytesReturned = ctx.returned;
+    return st;
+  }
+
+  const AnswerRow* row = findAnswer(kind_, ioctl, ctx.signature, ctx.code);
+  if (!row && kind_ == DeviceKind::FcScsiPort) row = findAnswer(DeviceKind::Management, ioctl, ctx.signature, ctx.code);
+  std::string faultText;
+  auto step = faults::takeControlFault(name_, ctx.code);
+  if (step) {
+    if (step->delayMs) plat::sleepMs(step->delayMs);
+    if (step->failError) {
+      faultText = "fail " + std::to_string(step->failError);
+      logRequest(&ctx, name_, "control", step->failError, row ? row->name : nullptr, faultText);
+      return step->failError;
+    }
+  }
+  plat::Status st = row ? row->answer(ctx) : plat::err::kInvalidFunction;
+  if (step && step->returnCode && ctx.isMiniport() && st == plat::err::kSuccess) {
+    ctx.setReturnCode(*step->returnCode);
+    faultText = "returnCode " + std::to_string(*step->returnCode);
+  }
+  logRequest(&ctx, name_, "control", st, row ? row->name : nullptr, faultText);
+  *bytesReturned = ctx.returned;
+  return st;
+}
+
+}  // namespace
+
+const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view signature, uint32_t code) {
+  static const AnswerTable tables[] = {boardIdentityAnswers(), hbaApiAnswers(), ndisAnswers(), driverEventAnswers()};
+  for (const auto& t : tables) {
+    for (size_t i = 0; i < t.count; ++i) {
+      const AnswerRow& r = t.rows[i];
+      if (r.kind != kind || r.ioctl != ioctl || r.code != code) continue;
+      if (r.signature && signature != r.signature) continue;
+      return &r;
+    }
+  }
+  return nullptr;
+}
+
+plat::Status SimBackend::open(std::string_view path, uint32_t access, uint32_t share, uint32_t flags,
+                              std::unique_ptr<plat::dev::OpenDevice>& out) {
+  auto model = currentModel();
+  if (Script* script = activeScript(); script && script->opens(std::string(path))) {
+    logRequest(nullptr, path, "open", plat::err::kSuccess, "script", "");
+    out = std::make_unique<SimDevice>(std::string(path), DeviceKind::FcScsiPort, "", -1);
+    return plat::err::kSuccess;
+  }
+  if (auto error = faults::takeOpenFault(path)) {
+    logRequest(nullptr, path, "open", *error, nullptr, "open fails");
+    return *error;
+  }
+  uint32_t n = 0;
+  const FunctionRef* fn = nullptr;
+  DeviceKind kind{};
+  if (parseNumbered(path, "\\\\.\\Scsi", ":", n)) {
+    fn = model->byScsiPort(n);
+    if (fn) kind = fn->isFcBoard() ? DeviceKind::FcScsiPort : DeviceKind::IscsiScsiPort;
+  } else if (parseNumbered(path, "\\\\.\\KvtRma", "", n)) {
+    fn = model->byScsiPort(n);
+    if (fn && (!fn->isFcBoard() || !fn->fn->managementDevice)) fn = nullptr;
+    kind = DeviceKind::Management;
+  } else if (parseNumbered(path, "\\\\.\\kvtsli2_", ":", n)) {
+    fn = model->byScsiPort(n);
+    if (fn && fn->fn->driver != "kvtsli2") fn = nullptr;
+    kind = DeviceKind::PortDriver;
+  } else if (plat::iequals(path, kHbaApiDevice)) {
+    if (!model->lab().adapters.empty()) {
+      logRequest(nullptr, path, "open", plat::err::kSuccess, nullptr, "");
+      out = std::make_unique<SimDevice>(std::string(path), DeviceKind::HbaApiControl, "", -1);
+      return plat::err::kSuccess;
+    }
+  } else {
+    fn = model->nicByDevicePath(path);
+    kind = DeviceKind::Nic;
+  }
+  if (!fn) {
+    logRequest(nullptr, path, "open", plat::err::kFileNotFound, nullptr, "");
+    return plat::err::kFileNotFound;
+  }
+  logRequest(nullptr, path, "open", plat::err::kSuccess, nullptr, "");
+  out = std::make_unique<SimDevice>(std::string(path), kind, fn->key, fn->fn->scsiPort);
+  return plat::err::kSuccess;
+}
+
+SimBackend& SimBackend::instance() {
+  static SimBackend b;
+  return b;
+}
+
+// ---- request log -----------------------------------------------------------
+
+std::vector<LoggedRequest> readRequestLog() {
+  std::vector<LoggedRequest> out;
+  FILE* f = std::fopen(store::requestLogFile().c_str(), "r");
+  if (!f) return out;
+  char* line = nullptr;
+  size_t cap = 0;
+  uint64_t seq = 0;
+  while (getline(&line, &cap, f) > 0) {
+    json j = json::parse(line, nullptr, false);
+    if (j.is_discarded()) continue;
+    LoggedRequest r;
+    r.seq = ++seq;
+    r.pid = j.value("pid", 0);
+    r.device = j.value("device", "");
+    r.kind = j.value("kind", "");
+    r.ioctl = j.value("ioctl", 0u);
+    r.signature = j.value("signature", "");
+    r.code = j.value("code", 0u);
+    r.name = j.value("name", "");
+    r.inSize = j.value("inSize", 0u);
+    r.outSize = j.value("outSize", 0u);
+    r.returned = j.value("returned", 0u);
+    r.status = j.value("status", 0u);
+    r.returnCode = j.value("returnCode", 0u);
+    r.fault = j.value("fault", "");
+    r.fields = j.value("fields", json::object());
+    out.push_back(std::move(r));
+  }
+  free(line);
+  std::fclose(f);
+  return out;
+}
+
+std::vector<LoggedRequest> requestsWithCode(uint32_t code) {
+  std::vector<LoggedRequest> out;
+  for (auto& r : readRequestLog())
+    if (r.kind == "control" && r.code == code) out.push_back(std::move(r));
+  return out;
+}
+
+void clearRequestLog() {
+  FILE* f = std::fopen(store::requestLogFile().c_str(), "w");
+  if (f) std::fclose(f);
+}
+
+}  // namespace simhw
+
+KVT_EXPORT plat::dev::Backend* kvtsimhw_backend(uint32_t abiVersion) {
+  if (abiVersion != plat::dev::kBackendAbiVersion) return nullptr;
+  return &simhw::SimBackend::instance();
+}

@@ -1,0 +1,154 @@
+#include "simhw/Faults.h"
+
+#include "Faults.h"
+#include "Store.h"
+#include "plat/text.h"
+
+namespace simhw::faults {
+
+using nlohmann::json;
+
+namespace {
+
+std::string norm(std::string_view device) { return plat::toLowerAscii(device); }
+
+bool deviceMatches(const json& entry, const std::string& device) {
+  std::string d = entry.value("device", "");
+  return d.empty() || d == device;
+}
+
+void add(const char* list, json entry) {
+  store::updateJson(store::faultsFile(), [&](json& j) {
+    if (!j.is_object()) j = json::object();
+    j[list].push_back(std::move(entry));
+    return true;
+  });
+}
+
+// Take the first step of the first entry of 'list' that matches.
+json takeStep(const char* list, const char* stepsKey, const std::function<bool(const json&)>& matches) {
+  json cached = store::readJson(store::faultsFile());
+  if (!cached.is_object() || !cached.contains(list)) return nullptr;
+  bool any = false;
+  for (const auto& e : cached[list]) any = any || matches(e);
+  if (!any) return nullptr;
+  json taken = nullptr;
+  store::updateJson(store::faultsFile(), [&](json& j) {
+    if (!j.is_object() || !j.contains(list)) return false;
+    json& entries = j[list];
+    for (size_t i = 0; i < entries.size(); ++i) {
+      json& e = entries[i];
+      if (!matches(e) || e[stepsKey].empty()) continue;
+      taken = e[stepsKey][0];
+      e[stepsKey].erase(0);
+      if (e[stepsKey].empty()) entries.erase(i);
+      return true;
+    }
+    return false;
+  });
+  return taken;
+}
+
+}  // namespace
+
+void failOpen(std::string_view device, uint32_t error, int times) {
+  add("openFails", {{"device", norm(device)}, {"error", error}, {"times", times}});
+}
+
+void onControl(std::string_view device, uint32_t code, std::vector<Step> steps) {
+  json s = json::array();
+  for (const auto& st : steps) {
+    json j = {{"fail", st.failError}, {"delayMs", st.delayMs}};
+    if (st.returnCode) j["returnCode"] = *st.returnCode;
+    s.push_back(j);
+  }
+  add("controls", {{"device", norm(device)}, {"code", code}, {"steps", s}});
+}
+
+void onMailbox(std::string_view device, uint32_t command, std::vector<uint32_t> statuses, uint32_t delayMs) {
+  json s = json::array();
+  for (uint32_t st : statuses) s.push_back({{"status", st}, {"delayMs", delayMs}});
+  add("mailbox", {{"device", norm(device)}, {"command", command}, {"steps", s}});
+}
+
+std::optional<MailboxFault> takeMailboxFault(std::string_view device, uint32_t command) {
+  const std::string d = norm(device);
+  json step = takeStep("mailbox", "steps", [&](const json& e) {
+    return deviceMatches(e, d) && e.value("command", 0u) == command;
+  });
+  if (step.is_null()) return std::nullopt;
+  return MailboxFault{step.value("status", 0u), step.value("delayMs", 0u)};
+}
+
+static void setBoard(uint32_t scsiPort, const char* key, json value) {
+  store::updateJson(store::faultsFile(), [&](json& j) {
+    if (!j.is_object()) j = json::object();
+    j["boards"][std::to_string(scsiPort)][key] = std::move(value);
+    return true;
+  });
+}
+
+void driverInfoVersion(uint32_t scsiPort, uint8_t version) { setBoard(scsiPort, "driverInfoVersion", version); }
+void featureBits(uint32_t scsiPort, uint64_t features) { setBoard(scsiPort, "features", features); }
+
+void staleHbaApi(uint32_t scsiPort, uint32_t times) {
+  json steps = json::array();
+  for (uint32_t i = 0; i < times; ++i) steps.push_back(8);
+  add("stale", {{"scsiPort", scsiPort}, {"steps", steps}});
+}
+
+void clear() { store::writeJson(store::faultsFile(), json::object()); }
+
+// ---- used by the devices --------------------------------------------------
+
+std::optional<uint32_t> takeOpenFault(std::string_view device) {
+  const std::string d = norm(device);
+  json cached = store::readJson(store::faultsFile());
+  if (!cached.is_object() || !cached.contains("openFails")) return std::nullopt;
+  bool any = false;
+  for (const auto& e : cached["openFails"]) any = any || deviceMatches(e, d);
+  if (!any) return std::nullopt;
+  std::optional<uint32_t> error;
+  store::updateJson(store::faultsFile(), [&](json& j) {
+    json& entries = j["openFails"];
+    for (size_t i = 0; i < entries.size(); ++i) {
+      json& e = entries[i];
+      if (!deviceMatches(e, d)) continue;
+      error = e.value("error", 2u);
+      int times = e.value("times", -1);
+      if (times < 0) return false;  // permanent: nothing to write
+      if (--times <= 0) entries.erase(i);
+      else e["times"] = times;
+      return true;
+    }
+    return false;
+  });
+  return error;
+}
+
+std::optional<Step> takeControlFault(std::string_view device, uint32_t code) {
+  const std::string d = norm(device);
+  json step = takeStep("controls", "steps", [&](const json& e) {
+    return deviceMatches(e, d) && e.value("code", 0u) == code;
+  });
+  if (step.is_null()) return std::nullopt;
+  Step s;
+  s.failError = step.value("fail", 0u);
+  s.delayMs = step.value("delayMs", 0u);
+  if (step.contains("returnCode")) s.returnCode = step["returnCode"].get<uint32_t>();
+  return s;
+}
+
+bool takeStale(uint32_t scsiPort) {
+  json step = takeStep("stale", "steps", [&](const json& e) { return e.value("scsiPort", ~0u) == scsiPort; });
+  return !step.is_null();
+}
+
+json boardOverrides(uint32_t scsiPort) {
+  json cached = store::readJson(store::faultsFile());
+  if (!cached.is_object() || !cached.contains("boards")) return json::object();
+  auto key = std::to_string(scsiPort);
+  return cached["boards"].contains(key) ? cached["boards"][key] : json::object();
+}
+
+}  // namespace simhw::faults

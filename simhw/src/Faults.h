@@ -1,0 +1,17 @@
+// The devices' side of fault injection (consuming the faults of the root).
+#pragma once
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "simhw/Faults.h"
+
+namespace simhw::faults {
+
+std::optional<uint32_t> takeOpenFault(std::string_view device);
+std::optional<Step> takeControlFault(std::string_view device, uint32_t code);
+bool takeStale(uint32_t scsiPort);
+nlohmann::json boardOverrides(uint32_t scsiPort);
+
+}  // namespace simhw::faults

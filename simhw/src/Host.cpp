@@ -1,0 +1,248 @@
+#include "simhw/Host.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+
+#include "Inventory.h"
+#include "Model.h"
+#include "Store.h"
+#include "Wmi.h"
+#include "plat/devinventory.h"
+#include "plat/registry.h"
+#include "plat/text.h"
+#include "simhw/Faults.h"
+#include "simhw/RequestLog.h"
+
+namespace simhw {
+
+namespace reg = plat::reg;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kDeviceMap = "HARDWARE\\DEVICEMAP\\Scsi";
+constexpr const char* kServices = "SYSTEM\\CurrentControlSet\\Services";
+constexpr const char* kEnum = "SYSTEM\\CurrentControlSet\\Enum";
+
+std::vector<uint8_t> multiSz(const std::vector<std::string>& items) {
+  std::vector<uint8_t> data;
+  for (const auto& s : items) {
+    data.insert(data.end(), s.begin(), s.end());
+    data.push_back(0);
+  }
+  data.push_back(0);
+  return data;
+}
+
+std::string scsiIdentifier(const Lun& l) {
+  std::string v = l.vendor.substr(0, 8), p = l.product.substr(0, 16), r = l.revision.substr(0, 4);
+  v.resize(8, ' ');
+  p.resize(16, ' ');
+  r.resize(4, ' ');
+  return v + p + r;
+}
+
+struct DriverKind {
+  const char* name;
+  const char* display;
+  const char* group;
+  uint32_t start;
+};
+// The drivers the lab's functions name; others get a generic service key.
+const DriverKind kDrivers[] = {
+    {"kvtstor", "Korvat Storport Miniport Driver", "SCSI miniport", 0},
+    {"kvtfc", "Korvat Fibre Channel Driver", "SCSI miniport", 0},
+    {"kvtfcoe", "Korvat FCoE Driver", "SCSI miniport", 0},
+    {"gnfcoe", "Korvat Converged FCoE Driver", "SCSI miniport", 0},
+    {"kvtsli2", "Korvat SLI-2 SCSI Port Driver", "SCSI miniport", 0},
+    {"vk2iscsi", "Korvat Converged iSCSI Driver", "SCSI miniport", 0},
+    {"vk2nic", "Korvat Converged NIC Driver", "NDIS", 3},
+};
+
+// What the OS shows at boot, written in one registry batch.
+void layoutRegistry(const Model& m) {
+  reg::Batch b(reg::Hive::LocalMachine);
+  b.deleteTree(kDeviceMap);
+  b.deleteTree(std::string(kEnum) + "\\PCI");
+  b.deleteTree(std::string(kEnum) + "\\SCSI");
+  for (const char* cls : {plat::devinv::kNetSetupClass, plat::devinv::kScsiAdapterSetupClass,
+                          plat::devinv::kDiskDriveSetupClass})
+    b.deleteTree(std::string(plat::devinv::kClassKeyRoot) + "\\" + cls);
+  b.createKey(kDeviceMap);
+  std::set<std::string> drivers;
+  // SCSI ports in port order, as the port driver creates them at boot.
+  std::vector<const FunctionRef*> byPort;
+  for (const auto& f : m.functions()) byPort.push_back(&f);
+  std::stable_sort(byPort.begin(), byPort.end(), [](auto* a, auto* b) { return a->fn->scsiPort < b->fn->scsiPort; });
+  for (const FunctionRef* fp : byPort) {
+    const FunctionRef& f = *fp;
+    if (f.fn->kind == FunctionKind::Nic) {
+      drivers.insert(f.fn->driver);
+      continue;
+    }
+    const std::string port = std::string(kDeviceMap) + "\\Scsi Port " + std::to_string(f.fn->scsiPort);
+    b.setString(port, "Driver", f.fn->driver);
+    b.createKey(port + "\\Scsi Bus 0\\Initiator Id 255");
+    drivers.insert(f.fn->driver);
+    if (!f.isFcBoard()) continue;
+    const FcPort fc = effectiveFc(f);
+    if (!fc.linkUp) continue;
+    for (const auto& t : fc.targets) {
+      for (const auto& l : t.luns) {
+        const std::string lu = port + "\\Scsi Bus 0\\Target Id " + std::to_string(t.scsiTarget) + "\\Logical Unit Id " +
+                               std::to_string(l.lun);
+        b.setString(lu, "Identifier", scsiIdentifier(l));
+        b.setString(lu, "Type", "DiskPeripheral");
+      }
+    }
+  }
+  for (const auto& name : drivers) {
+    const DriverKind* kind = nullptr;
+    for (const auto& d : kDrivers)
+      if (name == d.name) kind = &d;
+    const std::string key = std::string(kServices) + "\\" + name;
+    b.setDword(key, "Type", 1);  // kernel driver
+    b.setDword(key, "Start", kind ? kind->start : 0);
+    b.setDword(key, "ErrorControl", 1);
+    b.setString(key, "ImagePath", "\\SystemRoot\\System32\\drivers\\" + name + ".sys", reg::kExpandSz);
+    b.setString(key, "DisplayName", kind ? kind->display : name);
+    b.setString(key, "Group", kind ? kind->group : "SCSI miniport");
+    b.createKey(key + "\\Parameters\\Device");
+  }
+  for (const auto& e : buildInventory(m)) {
+    const auto& n = e.node;
+    const std::string enumKey = std::string(kEnum) + "\\" + n.instanceId;
+    auto hw = multiSz(n.hardwareIds);
+    b.setValue(enumKey, "HardwareID", reg::kMultiSz, hw.data(), static_cast<uint32_t>(hw.size()));
+    auto compat = multiSz(n.compatibleIds);
+    b.setValue(enumKey, "CompatibleIDs", reg::kMultiSz, compat.data(), static_cast<uint32_t>(compat.size()));
+    b.setString(enumKey, "DeviceDesc", n.description);
+    if (!n.friendlyName.empty()) b.setString(enumKey, "FriendlyName", n.friendlyName);
+    b.setString(enumKey, "Mfg", n.manufacturer);
+    b.setString(enumKey, "Service", n.service);
+    b.setString(enumKey, "Driver", n.driverKey);
+    b.setString(enumKey, "ClassGUID", n.setupClass);
+    b.setString(enumKey, "LocationInformation", n.locationInfo);
+    const std::string classKey = std::string(plat::devinv::kClassKeyRoot) + "\\" + n.driverKey;
+    b.setString(classKey, "DriverDesc", n.description);
+    b.setString(classKey, "MatchingDeviceId", plat::toLowerAscii(n.hardwareIds.empty() ? "" : n.hardwareIds.back()));
+    b.setString(classKey, "ProviderName", n.manufacturer);
+    if (e.function && e.function->fn->kind == FunctionKind::Nic) {
+      const std::string& guid = e.function->fn->interfaceGuid;
+      b.setString(classKey, "NetCfgInstanceId", guid);
+      auto root = multiSz({guid});
+      b.setValue(classKey + "\\Linkage", "RootDevice", reg::kMultiSz, root.data(), static_cast<uint32_t>(root.size()));
+      auto exp = multiSz({"\\Device\\" + guid});
+      b.setValue(classKey + "\\Linkage", "Export", reg::kMultiSz, exp.data(), static_cast<uint32_t>(exp.size()));
+    }
+  }
+  b.commit();
+}
+
+void announce(const std::vector<InventoryEntry>& entries, plat::devinv::Change change) {
+  for (const auto& e : entries) {
+    for (const auto& i : e.node.interfaces)
+      plat::devinv::post({change, i.classGuid, i.path, e.node.instanceId});
+  }
+}
+
+const FunctionRef* byKey(const Model& m, const std::string& key) {
+  for (const auto& f : m.functions())
+    if (f.key == key) return &f;
+  return nullptr;
+}
+
+}  // namespace
+
+void prepareRoot(const Lab& input) {
+  Lab lab = input;
+  std::string problem = lab.normalize();
+  if (!problem.empty()) throw std::runtime_error(problem);
+  std::error_code ec;
+  std::filesystem::remove_all(store::dir() / "state", ec);
+  store::dir();
+  faults::clear();
+  clearRequestLog();
+  store::writeJson(store::labFile(), toJson(lab));
+  auto model = currentModel();
+  layoutRegistry(*model);
+  announce(buildInventory(*model), plat::devinv::Change::Arrival);
+}
+
+void changeLab(const Lab& input) {
+  Lab lab = input;
+  std::string problem = lab.normalize();
+  if (!problem.empty()) throw std::runtime_error(problem);
+  auto before = currentModel();
+  auto oldInventory = buildInventory(*before);
+  store::writeJson(store::labFile(), toJson(lab));
+  auto after = currentModel();
+  auto newInventory = buildInventory(*after);
+  layoutRegistry(*after);
+  auto missingFrom = [](const std::vector<InventoryEntry>& a, const std::vector<InventoryEntry>& b) {
+    std::vector<InventoryEntry> out;
+    for (const auto& e : a) {
+      bool found = false;
+      for (const auto& o : b) found = found || o.node.instanceId == e.node.instanceId;
+      if (!found) out.push_back(e);
+    }
+    return out;
+  };
+  auto removed = missingFrom(oldInventory, newInventory);
+  for (const auto& e : removed)
+    if (e.function && e.function->fn->kind == FunctionKind::Nic) raiseRemovalEvent(*e.function);
+  announce(removed, plat::devinv::Change::RemoveComplete);
+  announce(missingFrom(newInventory, oldInventory), plat::devinv::Change::Arrival);
+}
+
+Lab currentLab() { return currentModel()->lab(); }
+
+std::string boardKey(uint32_t scsiPort) {
+  auto m = currentModel();
+  const FunctionRef* f = m->byScsiPort(scsiPort);
+  return f ? f->key : std::string();
+}
+
+json readBoardState(uint32_t scsiPort) {
+  auto m = currentModel();
+  const FunctionRef* f = m->byScsiPort(scsiPort);
+  return f ? boardState(*f) : json::object();
+}
+
+bool updateBoardState(uint32_t scsiPort, const std::function<void(json&)>& fn) {
+  std::string key = boardKey(scsiPort);
+  if (key.empty()) return false;
+  return store::updateJson(store::stateFile(key), [&](json& s) {
+    if (!s.is_object()) s = json::object();
+    fn(s);
+    return true;
+  });
+}
+
+bool setLinkState(uint32_t scsiPort, bool up) {
+  auto m = currentModel();
+  const FunctionRef* f = m->byScsiPort(scsiPort);
+  if (!f || !f->isFcBoard()) return false;
+  const uint32_t transitions = effectiveFc(*f).linkTransitions;
+  return updateBoardState(scsiPort, [&](json& s) {
+    if (s.value("linkUp", f->fn->fc.linkUp) != up) s["linkTransitions"] = transitions + 1;
+    s["linkUp"] = up;
+  });
+}
+
+bool setNicLinkState(const std::string& adapterId, uint32_t port, bool up) {
+  auto m = currentModel();
+  const FunctionRef* f = byKey(*m, adapterId + ".p" + std::to_string(port) + ".nic");
+  if (!f) return false;
+  store::updateJson(store::stateFile(f->key), [&](json& s) {
+    if (!s.is_object()) s = json::object();
+    s["linkUp"] = up;
+    return true;
+  });
+  raiseMediaEvent(*f, up);
+  return true;
+}
+
+}  // namespace simhw

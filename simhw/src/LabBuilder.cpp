@@ -1,0 +1,183 @@
+// Test labs in a few lines, and the built-in default lab.
+#include <cstdio>
+#include <stdexcept>
+
+#include "adapterid/VendorIds.h"
+#include "simhw/Lab.h"
+
+namespace simhw {
+
+namespace {
+
+using adapterid::MakerVendorId;
+
+bool isSli4FcDevice(uint16_t d) {
+  return d == 0xE200 || d == 0xE208 || d == 0xE300 || d == 0xE260 || d == 0xE268;
+}
+
+// One Fibre Channel port function of the given device id's family.
+Function fcFunction(uint16_t deviceId) {
+  Function f;
+  f.kind = FunctionKind::Fc;
+  f.ids.vendorId = MakerVendorId;
+  f.ids.deviceId = deviceId;
+  f.ids.subsystemVendorId = MakerVendorId;
+  f.ids.subsystemId = deviceId;
+  f.ids.classCode = 0x0C0400;
+  if (isSli4FcDevice(deviceId)) {
+    f.driver = "kvtfc";
+    f.driverInfo.variant = 2;
+    f.driverInfo.sliMode = 4;
+    f.driverInfo.interfaceType = 2;
+    f.driverInfo.features = 0x1000 | 0x2000 | 0x8000;  // extended mailbox, NVMe
+    f.fc.speedGb = deviceId == 0xE300 ? 32 : 16;
+    f.fc.supportedSpeedsGb = deviceId == 0xE300 ? std::vector<uint32_t>{8, 16, 32} : std::vector<uint32_t>{4, 8, 16};
+  } else {
+    f.driver = "kvtstor";
+    f.driverInfo.variant = 0;
+    f.driverInfo.sliMode = 3;
+    f.driverInfo.features = 0x400;
+    f.fc.speedGb = 8;
+    f.fc.supportedSpeedsGb = {2, 4, 8};
+  }
+  return f;
+}
+
+}  // namespace
+
+LabBuilder::LabBuilder() { lab_.name = "test"; }
+
+LabBuilder& LabBuilder::fcAdapter(const std::string& id, uint16_t deviceId, uint32_t ports) {
+  Adapter a;
+  a.id = id;
+  a.kind = AdapterKind::Fc;
+  const bool sli4 = isSli4FcDevice(deviceId);
+  const uint32_t gb = deviceId == 0xE300 ? 32 : sli4 ? 16 : 8;
+  char model[32], desc[96];
+  std::snprintf(model, sizeof model, "KVF-%u%02u", gb, ports == 1 ? 101 : 202);
+  std::snprintf(desc, sizeof desc, "Korvat %uGb %s Fibre Channel Adapter", gb, ports == 1 ? "Single-Port" : "Dual-Port");
+  a.model = model;
+  a.modelDescription = desc;
+  a.firmwareVersion = sli4 ? "12.8.340.8" : "2.02A1";
+  a.bootVersion = sli4 ? "12.8.340.8" : "5.12a2";
+  a.optionRomVersion = a.bootVersion;
+  a.hardwareVersion = sli4 ? "0000000b" : "2057706d";
+  for (uint32_t p = 0; p < ports; ++p) {
+    Port port;
+    port.number = p;
+    port.functions.push_back(fcFunction(deviceId));
+    a.ports.push_back(std::move(port));
+  }
+  lab_.adapters.push_back(std::move(a));
+  return *this;
+}
+
+LabBuilder& LabBuilder::convergedAdapter(const std::string& id, uint32_t ports, bool withFcoe) {
+  Adapter a;
+  a.id = id;
+  a.kind = AdapterKind::Converged;
+  a.model = "KVC-10202";
+  a.modelDescription = "Korvat 10Gb Dual-Port Converged Network Adapter";
+  a.firmwareVersion = "11.4.204.20";
+  a.bootVersion = "11.4.204.20";
+  a.optionRomVersion = a.bootVersion;
+  a.hardwareVersion = "3";
+  for (uint32_t p = 0; p < ports; ++p) {
+    Port port;
+    port.number = p;
+    Function nic;
+    nic.kind = FunctionKind::Nic;
+    nic.ids = {MakerVendorId, 0x0720, MakerVendorId, 0x0720, 0x10, 0x80, 0x020000};
+    nic.driver = "vk2nic";
+    nic.driverVersion = "11.4.204.0";
+    nic.ip.address = "192.0.2." + std::to_string(10 + lab_.adapters.size() * 4 + p);
+    nic.ip.gateway = "192.0.2.1";
+    port.functions.push_back(nic);
+    Function iscsi;
+    iscsi.kind = FunctionKind::Iscsi;
+    iscsi.ids = {MakerVendorId, 0x0722, MakerVendorId, 0x0722, 0x10, 0x80, 0x010000};
+    iscsi.driver = "vk2iscsi";
+    iscsi.driverVersion = "11.4.204.0";
+    iscsi.ip.address = "198.51.100." + std::to_string(10 + lab_.adapters.size() * 4 + p);
+    port.functions.push_back(iscsi);
+    if (withFcoe) {
+      Function fcoe;
+      fcoe.kind = FunctionKind::Fcoe;
+      fcoe.ids = {MakerVendorId, 0x0724, MakerVendorId, 0x0724, 0x10, 0x80, 0x0C0400};
+      fcoe.driver = "gnfcoe";
+      fcoe.driverVersion = "11.4.204.0";
+      fcoe.driverInfo.variant = 4;
+      fcoe.driverInfo.sliMode = 4;
+      fcoe.driverInfo.interfaceType = 2;
+      fcoe.driverInfo.features = 0x1000 | 0x200;  // extended mailbox, FCoE operations
+      fcoe.fc.speedGb = 10;
+      fcoe.fc.supportedSpeedsGb = {10};
+      fcoe.fc.maxFrameSize = 2112;
+      port.functions.push_back(fcoe);
+    }
+    a.ports.push_back(std::move(port));
+  }
+  lab_.adapters.push_back(std::move(a));
+  return *this;
+}
+
+LabBuilder& LabBuilder::targets(uint32_t port, uint32_t count, uint32_t lunsPerTarget) {
+  Adapter& a = adapter();
+  if (port >= a.ports.size()) throw std::runtime_error("no port " + std::to_string(port));
+  for (auto& f : a.ports[port].functions) {
+    if (f.kind != FunctionKind::Fc && f.kind != FunctionKind::Fcoe) continue;
+    for (uint32_t t = 0; t < count; ++t) {
+      Target tg;
+      for (uint32_t l = 0; l < lunsPerTarget; ++l) {
+        Lun lun;
+        lun.lun = l;
+        lun.blocks = 2097152ull * (l + 1);  // 1 GiB, 2 GiB, ...
+        tg.luns.push_back(lun);
+      }
+      f.fc.targets.push_back(tg);
+    }
+  }
+  return *this;
+}
+
+LabBuilder& LabBuilder::hbaApiOrder(std::vector<uint32_t> scsiPorts) {
+  lab_.hbaApiOrder = std::move(scsiPorts);
+  return *this;
+}
+
+Adapter& LabBuilder::adapter() {
+  if (lab_.adapters.empty()) throw std::runtime_error("no adapter added yet");
+  return lab_.adapters.back();
+}
+
+Function& LabBuilder::function(uint32_t port, FunctionKind kind) {
+  Adapter& a = adapter();
+  if (port < a.ports.size())
+    for (auto& f : a.ports[port].functions)
+      if (f.kind == kind) return f;
+  throw std::runtime_error("no such function on port " + std::to_string(port));
+}
+
+Lab LabBuilder::build() {
+  Lab lab = lab_;
+  std::string problem = lab.normalize();
+  if (!problem.empty()) throw std::runtime_error(problem);
+  return lab;
+}
+
+Lab defaultLab() {
+  LabBuilder b;
+  b.fcAdapter("fc0", 0xF100, 2).targets(0, 2, 2).targets(1, 2, 2);
+  b.fcAdapter("fc1", 0xE200, 2).targets(0, 1, 3).targets(1, 1, 3);
+  {
+    NvmeSubsystem s;
+    s.namespaces.push_back(NvmeNamespace{1, 4194304, 512});
+    b.function(0, FunctionKind::Fc).fc.nvme.push_back(s);
+  }
+  b.convergedAdapter("cna0", 2).targets(0, 1, 1);
+  Lab lab = b.build();
+  lab.name = "default";
+  return lab;
+}
+
+}  // namespace simhw

@@ -1,0 +1,65 @@
+// The simulated host as the drivers see it: the lab of the root, indexed by
+// device, with each board's persistent state laid over its lab values.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "simhw/Lab.h"
+
+namespace simhw {
+
+// One PCI function of the lab with its place.
+struct FunctionRef {
+  const Adapter* adapter = nullptr;
+  const Port* port = nullptr;
+  const Function* fn = nullptr;
+  size_t adapterIndex = 0;
+  std::string key;  // persistent-state key: "<adapter>.p<port>.<kind>"
+
+  bool isFcBoard() const { return fn->kind == FunctionKind::Fc || fn->kind == FunctionKind::Fcoe; }
+  // PCI location of the function.
+  PciAddress pci() const { return PciAddress{adapter->segment, adapter->bus, adapter->device, static_cast<uint8_t>(fn->pciFunction)}; }
+};
+
+class Model {
+ public:
+  explicit Model(Lab lab);
+  const Lab& lab() const { return lab_; }
+  const std::vector<FunctionRef>& functions() const { return functions_; }
+  const FunctionRef* byScsiPort(uint32_t scsiPort) const;
+  // A NIC function by interface path or "\\.\{GUID}" path.
+  const FunctionRef* nicByDevicePath(std::string_view path) const;
+  // FC boards (FC ports and FCoE functions) in SCSI port order.
+  std::vector<const FunctionRef*> fcBoards() const;
+  // The HBA API's adapters in order.
+  std::vector<const FunctionRef*> hbaApiAdapters() const;
+  // Ports of the same adapter that are FC boards, in port order (for the
+  // general block's port list).
+  std::vector<const FunctionRef*> siblings(const FunctionRef& f) const;
+
+ private:
+  Lab lab_;
+  std::vector<FunctionRef> functions_;
+};
+
+// The model of the current root (an empty lab when the root has none),
+// reloaded when the lab file changes.
+std::shared_ptr<const Model> currentModel();
+
+// Interface path of a NIC function and its "\\.\{GUID}" root device path.
+std::string nicInterfacePath(const FunctionRef& f);
+std::string pciInstanceId(const FunctionRef& f);
+std::string hardwareId(const FunctionRef& f);
+
+// A board's persistent state (an object; empty when nothing changed).
+nlohmann::json boardState(const FunctionRef& f);
+// The FC side as the board shows it now: lab values with the state's
+// changes ("linkUp", "speedGb", "portSymbolicName", "nodeSymbolicName",
+// "wwpn", "wwnn", "portId", "topology", "linkTransitions").
+FcPort effectiveFc(const FunctionRef& f);
+
+}  // namespace simhw

@@ -1,0 +1,123 @@
+// The answers of the simulated drivers: one table of device requests, each
+// row naming the device kind, the request and the function that answers it.
+// Rows live beside their answers in answers/*.cpp; allAnswers() gathers the
+// tables. To add an answer: write the handler, add its row to the table of
+// its area (see README.md).
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Model.h"
+#include "plat/devbackend.h"
+#include "plat/device.h"
+#include "plat/types.h"
+
+namespace simhw {
+
+enum class DeviceKind {
+  FcScsiPort,     // "\\.\Scsi<N>:" of an FC port or FCoE function
+  IscsiScsiPort,  // "\\.\Scsi<N>:" of a converged iSCSI function
+  Management,     // "\\.\KvtRma<N>" (also reached through the FC SCSI port)
+  PortDriver,     // "\\.\kvtsli2_<N>:"
+  Nic,            // a NIC function's device path
+  HbaApiControl,  // "\\.\KvtHbaApi": the HBA API library's enumeration device
+};
+
+struct RequestContext {
+  const Model& model;
+  const FunctionRef* fn = nullptr;  // null for the HBA API control device
+  DeviceKind kind;
+  std::string device;
+  uint32_t ioctl = 0;
+  const uint8_t* in = nullptr;
+  uint32_t inSize = 0;
+  uint8_t* out = nullptr;
+  uint32_t outSize = 0;
+  uint32_t returned = 0;
+  // Miniport requests: the header's signature and control code. For NDIS
+  // queries 'code' is the OID; for other requests the device control code.
+  std::string signature;
+  uint32_t code = 0;
+  nlohmann::json fields = nlohmann::json::object();  // key fields for the request log
+  std::shared_ptr<plat::dev::Completion> pending;    // a request may stay pending
+
+  bool isMiniport() const { return ioctl == plat::dev::IOCTL_SCSI_MINIPORT; }
+  plat::dev::SRB_IO_CONTROL& srb() { return *reinterpret_cast<plat::dev::SRB_IO_CONTROL*>(out); }
+  void setReturnCode(uint32_t rc) { srb().ReturnCode = rc; }
+  // The answer buffer holds at least 'size' bytes.
+  bool fits(uint32_t size) const { return outSize >= size; }
+
+  template <typename T>
+  T get(size_t offset) const {
+    T v{};
+    if (offset + sizeof(T) <= outSize) std::memcpy(&v, out + offset, sizeof(T));
+    return v;
+  }
+  template <typename T>
+  void put(size_t offset, T v) {
+    if (offset + sizeof(T) <= outSize) std::memcpy(out + offset, &v, sizeof(T));
+  }
+  void putBytes(size_t offset, const void* data, size_t n) {
+    if (offset + n <= outSize) std::memcpy(out + offset, data, n);
+  }
+  // A text into a fixed field of 'size' bytes, zero-filled, cut to fit
+  // ('terminated' keeps room for a NUL).
+  void putText(size_t offset, size_t size, std::string_view text, bool terminated = true) {
+    if (offset + size > outSize) return;
+    std::memset(out + offset, 0, size);
+    size_t n = std::min(text.size(), terminated ? size - 1 : size);
+    std::memcpy(out + offset, text.data(), n);
+  }
+  // Input fields (the input buffer; for miniport requests the same bytes as
+  // the answer buffer before the answer is written).
+  template <typename T>
+  T input(size_t offset) const {
+    T v{};
+    if (offset + sizeof(T) <= inSize) std::memcpy(&v, in + offset, sizeof(T));
+    return v;
+  }
+};
+
+// Returns the Win32 status of the call (kSuccess even when the driver's
+// ReturnCode reports a failure); sets ctx.returned.
+using Answer = plat::Status (*)(RequestContext& ctx);
+
+struct AnswerRow {
+  DeviceKind kind;
+  uint32_t ioctl;         // IOCTL_SCSI_MINIPORT, IOCTL_NDIS_QUERY_GLOBAL_STATS or a plain code
+  const char* signature;  // miniport requests; null otherwise
+  uint32_t code;          // miniport control code, NDIS OID, or the plain code again
+  const char* name;
+  Answer answer;
+};
+
+struct AnswerTable {
+  const AnswerRow* rows;
+  size_t count;
+};
+
+// The tables of each area.
+AnswerTable boardIdentityAnswers();
+AnswerTable hbaApiAnswers();
+AnswerTable ndisAnswers();
+AnswerTable driverEventAnswers();
+
+// The row for a request; null when no driver knows it.
+const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view signature, uint32_t code);
+
+// Shared record builders.
+void buildConfigSpace(const FunctionRef& f, uint8_t out[256]);
+uint64_t memoryBase(const FunctionRef& f);
+uint64_t controlRegisterBase(const FunctionRef& f);
+uint32_t hbaSpeedBits(uint32_t gb);
+// HBA API records (see hbaapi/hbaapi.h), into caller memory.
+void fillAdapterAttributes(const Model& m, const FunctionRef& f, uint8_t* out2192);
+void fillPortAttributes(const Model& m, const FunctionRef& f, uint8_t* out632);
+
+}  // namespace simhw

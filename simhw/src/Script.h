@@ -1,0 +1,7 @@
+#pragma once
+#include "simhw/Script.h"
+
+namespace simhw {
+// The script installed in this process, if any.
+Script* activeScript();
+}

@@ -1,0 +1,435 @@
+// The HBA API side of the drivers: the HBAAPI-signature requests that the
+// driver interface library, the management library and our HBA API library
+// send, and the enumeration device of the HBA API library.
+#include <cstdio>
+#include <cstring>
+
+#include "../Faults.h"
+#include "../Requests.h"
+#include "hbaapi/hbaapi.h"
+
+namespace simhw {
+
+namespace {
+
+constexpr uint32_t IOCTL_HBA_GET_ADAPTER_ATTRIBUTES = 0x80000203;
+constexpr uint32_t IOCTL_HBA_GET_ADAPTER_PORT_ATTRIBUTES = 0x80000204;
+constexpr uint32_t IOCTL_HBA_GET_DISCOVERED_PORT_ATTRIBUTES = 0x80000205;
+constexpr uint32_t IOCTL_HBA_GET_PORT_STATISTICS = 0x80000206;
+constexpr uint32_t IOCTL_HBA_GET_FCP_TARGET_MAPPING = 0x80000207;
+constexpr uint32_t IOCTL_HBA_SEND_REPORT_LUNS = 0x80000208;
+constexpr uint32_t IOCTL_HBA_SEND_INQUIRY = 0x80000209;
+constexpr uint32_t IOCTL_HBA_SEND_READ_CAPACITY = 0x8000020A;
+constexpr uint32_t IOCTL_HBA_REFRESH_INFORMATION = 0x80000213;
+constexpr uint32_t MINIPORT_GET_HBA_API_DATA = 0x80010203;
+constexpr uint32_t IOCTL_KVTHBAAPI_LIST_ADAPTERS = 0x80000200;
+
+void putWwn(HBA_WWN& dst, const Wwn& w) { std::memcpy(dst.wwn, w.data(), 8); }
+void copyText(char* dst, size_t size, const std::string& s) {
+  std::memset(dst, 0, size);
+  std::memcpy(dst, s.data(), std::min(s.size(), size - 1));
+}
+
+// Stale data is answered with the data filled and ReturnCode 8.
+uint32_t dataReturnCode(const RequestContext& ctx) {
+  if (faults::takeStale(static_cast<uint32_t>(ctx.fn->fn->scsiPort))) return HBA_STATUS_ERROR_STALE_DATA;
+  return HBA_STATUS_OK;
+}
+
+struct Discovered {
+  Wwn wwpn, wwnn;
+  uint32_t portId;
+  uint32_t portType;
+  bool nvme;
+};
+
+std::vector<Discovered> discovered(const FunctionRef& f, const FcPort& fc) {
+  std::vector<Discovered> out;
+  if (!fc.linkUp) return out;
+  for (const auto& t : fc.targets) out.push_back({t.wwpn, t.wwnn, t.portId, t.portType, false});
+  for (const auto& s : fc.nvme) out.push_back({s.wwpn, s.wwnn, s.portId, HBA_PORTTYPE_NPORT, true});
+  return out;
+}
+
+// Host-wide disk numbers: PhysicalDrive0 is the system disk, the LUNs of
+// the FC boards follow in SCSI port, target and LUN order.
+uint32_t diskNumber(const Model& m, const FunctionRef& f, size_t target, size_t lun) {
+  uint32_t n = 1;
+  for (const FunctionRef* b : m.fcBoards()) {
+    const FcPort fc = effectiveFc(*b);
+    for (size_t t = 0; t < fc.targets.size(); ++t) {
+      for (size_t l = 0; l < fc.targets[t].luns.size(); ++l) {
+        if (b == &f && t == target && l == lun) return n;
+        ++n;
+      }
+    }
+  }
+  return n;
+}
+
+plat::Status adapterAttributes(RequestContext& ctx) {
+  const size_t at = ctx.code == MINIPORT_GET_HBA_API_DATA ? 32 : 28;
+  if (!ctx.fits(at + sizeof(HBA_ADAPTERATTRIBUTES))) return plat::err::kInsufficientBuffer;
+  fillAdapterAttributes(ctx.model, *ctx.fn, ctx.out + at);
+  ctx.setReturnCode(dataReturnCode(ctx));
+  ctx.returned = ctx.outSize;
+  return plat::err::kSuccess;
+}
+
+// The driver of kind 1 (the port driver) answers the record at 28; the
+// miniport drivers put the port index at 28 and the record at 32.
+plat::Status portAttributes(RequestContext& ctx) {
+  const bool portDriver = ctx.fn->fn->driver == "kvtsli2";
+  const size_t at = portDriver ? 28 : 32;
+  if (!ctx.fits(at + sizeof(HBA_PORTATTRIBUTES))) return plat::err::kInsufficientBuffer;
+  if (!portDriver) ctx.fields["portIndex"] = ctx.get<uint32_t>(28);
+  fillPortAttributes(ctx.model, *ctx.fn, ctx.out + at);
+  ctx.setReturnCode(dataReturnCode(ctx));
+  ctx.returned = ctx.outSize;
+  return plat::err::kSuccess;
+}
+
+plat::Status refresh(RequestContext& ctx) {
+  ctx.setReturnCode(HBA_STATUS_OK);
+  ctx.returned = ctx.outSize;
+  return plat::err::kSuccess;
+}
+
+plat::Status discoveredPort(RequestContext& ctx) {
+  if (!ctx.fits(32 + sizeof(HBA_PORTATTRIBUTES))) return plat::err::kInsufficientBuffer;
+  const uint32_t index = ctx.get<uint32_t>(28);
+  ctx.fields["index"] = index;
+  const FcPort fc = effectiveFc(*ctx.fn);
+  auto list = discovered(*ctx.fn, fc);
+  if (index >= list.size()) {
+    ctx.setReturnCode(HBA_STATUS_ERROR_ILLEGAL_INDEX);
+    ctx.returned = ctx.outSize;
+    return plat::err::kSuccess;
+  }
+  const Discovered& d = list[index];
+  HBA_PORTATTRIBUTES p{};
+  putWwn(p.NodeWWN, d.wwnn);
+  putWwn(p.PortWWN, d.wwpn);
+  p.PortFcId = d.portId;
+  p.PortType = d.portType;
+  p.PortState = HBA_PORTSTATE_ONLINE;
+  p.PortSupportedClassofService = 0x08;
+  if (d.nvme) {
+    p.PortSupportedFc4Types[6] = 0x01;
+    p.PortActiveFc4Types[6] = 0x01;
+  } else {
+    p.PortSupportedFc4Types[2] = 0x01;
+    p.PortActiveFc4Types[2] = 0x01;
+  }
+  p.PortSupportedSpeed = hbaSpeedBits(fc.speedGb);
+  p.PortSpeed = hbaSpeedBits(fc.speedGb);
+  p.PortMaxFrameSize = 2048;
+  if (fc.fabric.present) putWwn(p.FabricName, fc.fabric.name);
+  ctx.putBytes(32, &p, sizeof p);
+  ctx.setReturnCode(dataReturnCode(ctx));
+  ctx.returned = ctx.outSize;
+  return plat::err::kSuccess;
+}
+
+plat::Status portStatistics(RequestContext& ctx) {
+  if (!ctx.fits(28 + sizeof(HBA_PORTSTATISTICS))) return plat::err::kInsufficientBuffer;
+  const FcPort fc = effectiveFc(*ctx.fn);
+  const int64_t base = 1000 * (ctx.fn->fn->scsiPort + 1);
+  HBA_PORTSTATISTICS s{};
+  s.SecondsSinceLastReset = 86400;
+  s.TxFrames = 100 * base;
+  s.TxWords = 2000 * base;
+  s.RxFrames = 120 * base;
+  s.RxWords = 2400 * base;
+  s.LIPCount = fc.topology == "loop" ? 2 : 0;
+  s.NOSCount = 1;
+  s.LinkFailureCount = fc.linkTransitions > 0 ? fc.linkTransitions - 1 : 0;
+  s.LossOfSyncCount = 2;
+  s.LossOfSignalCount = 1;
+  ctx.putBytes(28, &s, sizeof s);
+  ctx.setReturnCode(dataReturnCode(ctx));
+  ctx.returned = ctx.outSize;
+  return plat::err::kSuccess;
+}
+
+// Target mapping: capacity at 28 in, count at 28 out, entries from 32.
+plat::Status targetMapping(RequestContext& ctx) {
+  if (!ctx.fits(32)) return plat::err::kInsufficientBuffer;
+  const uint32_t capacity = ctx.get<uint32_t>(28);
+  ctx.fields["capacity"] = capacity;
+  const FcPort fc = effectiveFc(*ctx.fn);
+  std::vector<HBA_FCPSCSIENTRY> entries;
+  if (fc.linkUp) {
+    for (size_t t = 0; t < fc.targets.size(); ++t) {
+      const Target& tg = fc.targets[t];
+      for (size_t l = 0; l < tg.luns.size(); ++l) {
+        HBA_FCPSCSIENTRY e{};
+        std::snprintf(e.ScsiId.OSDeviceName, sizeof e.ScsiId.OSDeviceName, "\\\\.\\PhysicalDrive%u",
+                      diskNumber(ctx.model, *ctx.fn, t, l));
+        e.ScsiId.ScsiBusNumber = 0;
+        e.ScsiId.ScsiTargetNumber = tg.scsiTarget;
+        e.ScsiId.ScsiOSLun = static_cast<uint32_t>(tg.luns[l].lun);
+        e.FcpId.FcId = tg.portId;
+        putWwn(e.FcpId.NodeWWN, tg.wwnn);
+        putWwn(e.FcpId.PortWWN, tg.wwpn);
+        e.FcpId.FcpLun = tg.luns[l].lun << 48;
+        entries.push_back(e);
+      }
+    }
+  }
+  ctx.put<uint32_t>(28, static_cast<uint32_t>(entries.size()));
+  const uint32_t room = (ctx.outSize - 32) / sizeof(HBA_FCPSCSIENTRY);
+  const uint32_t n = std::min<uint32_t>({static_cast<uint32_t>(entries.size()), capacity, room});
+  for (uint32_t i = 0; i < n; ++i) ctx.putBytes(32 + i * sizeof(HBA_FCPSCSIENTRY), &entries[i], sizeof entries[i]);
+  uint32_t rc = entries.size() > n ? static_cast<uint32_t>(HBA_STATUS_ERROR_MORE_DATA) : dataReturnCode(ctx);
+  ctx.setReturnCode(rc);
+  ctx.returned = ctx.outSize;
+  return plat::err::kSuccess;
+}
+
+// SCSI commands to a target LUN. Frame: 28 target WWPN, 36 u64 FCP LUN,
+// 44 u8 EVPD, 45 u8 page, 48 u32 response room, 52 u32 sense room; answer
+// 56 u32 SCSI status, 60 u32 response length, 64 u32 sense length, then
+// the response bytes from 68 and the sense bytes after the response room.
+struct ScsiFrame {
+  RequestContext& ctx;
+  const Target* target = nullptr;
+  const Lun* lun = nullptr;
+  uint32_t respRoom = 0, senseRoom = 0;
+  FcPort fc;
+
+  explicit ScsiFrame(RequestContext& c) : ctx(c) {}
+  bool parse(bool needLun) {
+    if (!ctx.fits(68)) return false;
+    respRoom = ctx.get<uint32_t>(48);
+    senseRoom = ctx.get<uint32_t>(52);
+    if (68ull + respRoom + senseRoom > ctx.outSize) return false;
+    Wwn w{};
+    std::memcpy(w.data(), ctx.out + 28, 8);
+    const uint64_t fcpLun = ctx.get<uint64_t>(36);
+    ctx.fields["target"] = wwnText(w);
+    if (needLun) ctx.fields["lun"] = fcpLun >> 48;
+    fc = effectiveFc(*ctx.fn);
+    if (!fc.linkUp) return true;
+    for (const auto& t : fc.targets) {
+      if (t.wwpn != w) continue;
+      target = &t;
+      for (const auto& l : t.luns)
+        if ((l.lun << 48) == fcpLun) lun = &l;
+    }
+    return true;
+  }
+  void answer(const std::vector<uint8_t>& data) {
+    uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(data.size()), respRoom);
+    ctx.putBytes(68, data.data(), n);
+    ctx.put<uint32_t>(56, 0);
+    ctx.put<uint32_t>(60, n);
+    ctx.put<uint32_t>(64, 0);
+    ctx.setReturnCode(HBA_STATUS_OK);
+  }
+  // CHECK CONDITION with fixed-format sense: ILLEGAL REQUEST and the code.
+  void checkCondition(uint8_t asc) {
+    uint8_t sense[18] = {0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, asc, 0, 0, 0, 0, 0};
+    uint32_t n = std::min<uint32_t>(sizeof sense, senseRoom);
+    ctx.putBytes(68 + respRoom, sense, n);
+    ctx.put<uint32_t>(56, 2);
+    ctx.put<uint32_t>(60, 0);
+    ctx.put<uint32_t>(64, n);
+    ctx.setReturnCode(HBA_STATUS_SCSI_CHECK_CONDITION);
+  }
+};
+
+void padded(std::vector<uint8_t>& v, size_t at, const std::string& s, size_t width) {
+  for (size_t i = 0; i < width; ++i) v[at + i] = i < s.size() ? static_cast<uint8_t>(s[i]) : ' ';
+}
+
+plat::Status reportLuns(RequestContext& ctx) {
+  ScsiFrame f(ctx);
+  if (!f.parse(false)) return plat::err::kInsufficientBuffer;
+  ctx.returned = ctx.outSize;
+  if (!f.target) {
+    ctx.setReturnCode(HBA_STATUS_ERROR_ILLEGAL_WWN);
+    return plat::err::kSuccess;
+  }
+  std::vector<uint8_t> data(8 + 8 * f.target->luns.size(), 0);
+  const uint32_t len = static_cast<uint32_t>(8 * f.target->luns.size());
+  data[0] = len >> 24, data[1] = len >> 16, data[2] = len >> 8, data[3] = len & 0xFF;
+  for (size_t i = 0; i < f.target->luns.size(); ++i) {
+    const uint64_t l = f.target->luns[i].lun;
+    data[8 + 8 * i] = static_cast<uint8_t>(l >> 8 & 0x3F);
+    data[9 + 8 * i] = static_cast<uint8_t>(l);
+  }
+  f.answer(data);
+  return plat::err::kSuccess;
+}
+
+plat::Status inquiry(RequestContext& ctx) {
+  ScsiFrame f(ctx);
+  if (!f.parse(true)) return plat::err::kInsufficientBuffer;
+  const uint8_t evpd = ctx.get<uint8_t>(44), page = ctx.get<uint8_t>(45);
+  ctx.fields["evpd"] = evpd;
+  ctx.fields["page"] = page;
+  ctx.returned = ctx.outSize;
+  if (!f.target) {
+    ctx.setReturnCode(HBA_STATUS_ERROR_ILLEGAL_WWN);
+    return plat::err::kSuccess;
+  }
+  if (!f.lun) {
+    f.checkCondition(0x25);  // logical unit not supported
+    return plat::err::kSuccess;
+  }
+  char serial[24];
+  std::snprintf(serial, sizeof serial, "SIM%02X%02X%04X", f.target->wwpn[6], f.target->wwpn[7],
+                static_cast<unsigned>(f.lun->lun));
+  if (!evpd) {
+    std::vector<uint8_t> d(36, 0);
+    d[2] = 0x06;
+    d[3] = 0x02;
+    d[4] = 31;
+    d[7] = 0x02;
+    padded(d, 8, f.lun->vendor, 8);
+    padded(d, 16, f.lun->product, 16);
+    padded(d, 32, f.lun->revision, 4);
+    f.answer(d);
+  } else if (page == 0x00) {
+    f.answer({0, 0x00, 0, 3, 0x00, 0x80, 0x83});
+  } else if (page == 0x80) {
+    std::vector<uint8_t> d(4 + std::strlen(serial), 0);
+    d[1] = 0x80;
+    d[3] = static_cast<uint8_t>(std::strlen(serial));
+    std::memcpy(d.data() + 4, serial, std::strlen(serial));
+    f.answer(d);
+  } else if (page == 0x83) {
+    // One NAA designator built from the target's node name and the LUN.
+    std::vector<uint8_t> d = {0, 0x83, 0, 12, 0x01, 0x03, 0, 8};
+    for (int i = 0; i < 8; ++i) d.push_back(f.target->wwnn[i]);
+    d[12] = static_cast<uint8_t>(0x60 | (d[12] & 0x0F));
+    d[19] = static_cast<uint8_t>(f.lun->lun);
+    f.answer(d);
+  } else {
+    f.checkCondition(0x24);  // invalid field in CDB
+  }
+  return plat::err::kSuccess;
+}
+
+plat::Status readCapacity(RequestContext& ctx) {
+  ScsiFrame f(ctx);
+  if (!f.parse(true)) return plat::err::kInsufficientBuffer;
+  ctx.returned = ctx.outSize;
+  if (!f.target) {
+    ctx.setReturnCode(HBA_STATUS_ERROR_ILLEGAL_WWN);
+    return plat::err::kSuccess;
+  }
+  if (!f.lun) {
+    f.checkCondition(0x25);
+    return plat::err::kSuccess;
+  }
+  const uint64_t last = f.lun->blocks ? f.lun->blocks - 1 : 0;
+  const uint32_t lba = last > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(last);
+  const uint32_t bs = f.lun->blockSize;
+  f.answer({static_cast<uint8_t>(lba >> 24), static_cast<uint8_t>(lba >> 16), static_cast<uint8_t>(lba >> 8),
+            static_cast<uint8_t>(lba), static_cast<uint8_t>(bs >> 24), static_cast<uint8_t>(bs >> 16),
+            static_cast<uint8_t>(bs >> 8), static_cast<uint8_t>(bs)});
+  return plat::err::kSuccess;
+}
+
+// The HBA API library's enumeration: u32 count, then for each adapter in
+// HBA API order a 264-byte entry: u32 SCSI port, u32 driver kind (1 the
+// port driver, 2 a miniport driver), the adapter name.
+plat::Status listAdapters(RequestContext& ctx) {
+  auto adapters = ctx.model.hbaApiAdapters();
+  if (!ctx.fits(4)) return plat::err::kInsufficientBuffer;
+  ctx.put<uint32_t>(0, static_cast<uint32_t>(adapters.size()));
+  const uint32_t room = (ctx.outSize - 4) / 264;
+  for (uint32_t i = 0; i < adapters.size() && i < room; ++i) {
+    const size_t at = 4 + i * 264;
+    ctx.put<uint32_t>(at, static_cast<uint32_t>(adapters[i]->fn->scsiPort));
+    ctx.put<uint32_t>(at + 4, adapters[i]->fn->driver == "kvtsli2" ? 1u : 2u);
+    ctx.putText(at + 8, 256, "com.korvat-" + adapters[i]->adapter->model + "-" + std::to_string(i));
+  }
+  ctx.returned = 4 + std::min<uint32_t>(static_cast<uint32_t>(adapters.size()), room) * 264;
+  return adapters.size() > room ? plat::err::kMoreData : plat::err::kSuccess;
+}
+
+#define HBA_ROW(code, name, fn) {DeviceKind::FcScsiPort, plat::dev::IOCTL_SCSI_MINIPORT, "HBAAPI", code, name, fn}
+const AnswerRow kRows[] = {
+    HBA_ROW(IOCTL_HBA_GET_ADAPTER_ATTRIBUTES, "IOCTL_HBA_GET_ADAPTER_ATTRIBUTES", adapterAttributes),
+    HBA_ROW(MINIPORT_GET_HBA_API_DATA, "GetMiniportHbaApiData", adapterAttributes),
+    HBA_ROW(IOCTL_HBA_GET_ADAPTER_PORT_ATTRIBUTES, "IOCTL_HBA_GET_ADAPTER_PORT_ATTRIBUTES", portAttributes),
+    HBA_ROW(IOCTL_HBA_REFRESH_INFORMATION, "IOCTL_HBA_REFRESH_INFORMATION", refresh),
+    HBA_ROW(IOCTL_HBA_GET_DISCOVERED_PORT_ATTRIBUTES, "IOCTL_HBA_GET_DISCOVERED_PORT_ATTRIBUTES", discoveredPort),
+    HBA_ROW(IOCTL_HBA_GET_PORT_STATISTICS, "IOCTL_HBA_GET_PORT_STATISTICS", portStatistics),
+    HBA_ROW(IOCTL_HBA_GET_FCP_TARGET_MAPPING, "IOCTL_HBA_GET_FCP_TARGET_MAPPING", targetMapping),
+    HBA_ROW(IOCTL_HBA_SEND_REPORT_LUNS, "IOCTL_HBA_SEND_REPORT_LUNS", reportLuns),
+    HBA_ROW(IOCTL_HBA_SEND_INQUIRY, "IOCTL_HBA_SEND_INQUIRY", inquiry),
+    HBA_ROW(IOCTL_HBA_SEND_READ_CAPACITY, "IOCTL_HBA_SEND_READ_CAPACITY", readCapacity),
+    {DeviceKind::HbaApiControl, IOCTL_KVTHBAAPI_LIST_ADAPTERS, nullptr, IOCTL_KVTHBAAPI_LIST_ADAPTERS,
+     "IOCTL_KVTHBAAPI_LIST_ADAPTERS", listAdapters},
+};
+#undef HBA_ROW
+
+}  // namespace
+
+AnswerTable hbaApiAnswers() { return {kRows, sizeof kRows / sizeof kRows[0]}; }
+
+uint32_t hbaSpeedBits(uint32_t gb) {
+  switch (gb) {
+    case 1: return HBA_PORTSPEED_1GBIT;
+    case 2: return HBA_PORTSPEED_2GBIT;
+    case 4: return HBA_PORTSPEED_4GBIT;
+    case 8: return HBA_PORTSPEED_8GBIT;
+    case 10: return HBA_PORTSPEED_10GBIT;
+    case 16: return HBA_PORTSPEED_16GBIT;
+    case 32: return HBA_PORTSPEED_32GBIT;
+    default: return HBA_PORTSPEED_UNKNOWN;
+  }
+}
+
+void fillAdapterAttributes(const Model& m, const FunctionRef& f, uint8_t* out) {
+  HBA_ADAPTERATTRIBUTES a{};
+  const FcPort fc = effectiveFc(f);
+  const Adapter& ad = *f.adapter;
+  copyText(a.Manufacturer, sizeof a.Manufacturer, ad.manufacturer);
+  copyText(a.SerialNumber, sizeof a.SerialNumber, ad.serial);
+  copyText(a.Model, sizeof a.Model, ad.model);
+  copyText(a.ModelDescription, sizeof a.ModelDescription, ad.modelDescription);
+  putWwn(a.NodeWWN, fc.wwnn);
+  copyText(a.NodeSymbolicName, sizeof a.NodeSymbolicName, fc.nodeSymbolicName);
+  copyText(a.HardwareVersion, sizeof a.HardwareVersion, ad.hardwareVersion);
+  copyText(a.DriverVersion, sizeof a.DriverVersion, f.fn->driverVersion);
+  copyText(a.OptionROMVersion, sizeof a.OptionROMVersion, ad.optionRomVersion);
+  copyText(a.FirmwareVersion, sizeof a.FirmwareVersion, ad.firmwareVersion);
+  a.VendorSpecificID = static_cast<uint32_t>(f.fn->ids.deviceId) << 16 | f.fn->ids.vendorId;
+  a.NumberOfPorts = 1;
+  copyText(a.DriverName, sizeof a.DriverName, f.fn->driver);
+  (void)m;
+  std::memcpy(out, &a, sizeof a);
+}
+
+void fillPortAttributes(const Model& m, const FunctionRef& f, uint8_t* out) {
+  HBA_PORTATTRIBUTES p{};
+  const FcPort fc = effectiveFc(f);
+  putWwn(p.NodeWWN, fc.wwnn);
+  putWwn(p.PortWWN, fc.wwpn);
+  p.PortFcId = fc.linkUp ? fc.portId : 0;
+  p.PortType = fc.topology == "loop"             ? HBA_PORTTYPE_NLPORT
+               : fc.topology == "point-to-point" ? HBA_PORTTYPE_PTP
+                                                 : HBA_PORTTYPE_NPORT;
+  p.PortState = fc.linkUp ? HBA_PORTSTATE_ONLINE : HBA_PORTSTATE_LINKDOWN;
+  p.PortSupportedClassofService = 0x08;
+  p.PortSupportedFc4Types[2] = 0x01;  // FCP
+  if (!fc.nvme.empty() || (f.fn->driverInfo.features & 0x8000)) p.PortSupportedFc4Types[6] = 0x01;
+  p.PortActiveFc4Types[2] = 0x01;
+  if (!fc.nvme.empty()) p.PortActiveFc4Types[6] = 0x01;
+  copyText(p.PortSymbolicName, sizeof p.PortSymbolicName, fc.portSymbolicName);
+  copyText(p.OSDeviceName, sizeof p.OSDeviceName, "\\\\.\\Scsi" + std::to_string(f.fn->scsiPort) + ":");
+  for (uint32_t s : fc.supportedSpeedsGb) p.PortSupportedSpeed |= hbaSpeedBits(s);
+  p.PortSpeed = fc.linkUp ? hbaSpeedBits(fc.speedGb) : static_cast<uint32_t>(HBA_PORTSPEED_UNKNOWN);
+  p.PortMaxFrameSize = fc.maxFrameSize;
+  if (fc.fabric.present && fc.linkUp) putWwn(p.FabricName, fc.fabric.name);
+  p.NumberofDiscoveredPorts = static_cast<uint32_t>(discovered(f, fc).size());
+  (void)m;
+  std::memcpy(out, &p, sizeof p);
+}
+
+}  // namespace simhw

@@ -1,0 +1,190 @@
+// The simulated host of a root: boot layout, persistent state shared by
+// processes, separate roots, lab changes and what the OS shows of them.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "SimTest.h"
+#include "plat/devinventory.h"
+#include "plat/netif.h"
+#include "plat/registry.h"
+#include "plat/wmi.h"
+#include "simhw/Host.h"
+#include "simhw/Script.h"
+#include "testsupport/TempRoot.h"
+
+using namespace simtest;
+
+namespace {
+
+std::string symbolicName(uint32_t port) {
+  Answer a = miniport(scsiPath(port), "HBAAPI", 0x80000204, 664);
+  return a.ok ? a.text(32 + 96, 256) : "<failed>";
+}
+
+// Collects notices delivered on the subscription's thread.
+template <typename T>
+struct Inbox {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<T> items;
+  void add(const T& t) {
+    std::lock_guard<std::mutex> lock(mu);
+    items.push_back(t);
+    cv.notify_all();
+  }
+  bool waitFor(size_t n) {
+    std::unique_lock<std::mutex> lock(mu);
+    return cv.wait_for(lock, std::chrono::seconds(10), [&] { return items.size() >= n; });
+  }
+};
+
+TEST(SimHost, PreparedRootShowsTheScsiDeviceMapAndDriverKeys) {
+  simhw::prepareRoot(simhw::defaultLab());
+  struct Row {
+    uint32_t port;
+    const char* driver;
+  };
+  for (Row r : {Row{0, "kvtstor"}, Row{2, "kvtfc"}, Row{4, "gnfcoe"}, Row{6, "vk2iscsi"}}) {
+    auto v = plat::reg::getString(plat::reg::Hive::LocalMachine,
+                                  "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port " + std::to_string(r.port), "Driver");
+    ASSERT_TRUE(v) << r.port;
+    EXPECT_EQ(*v, r.driver);
+    EXPECT_TRUE(plat::reg::keyExists(plat::reg::Hive::LocalMachine,
+                                     std::string("SYSTEM\\CurrentControlSet\\Services\\") + r.driver));
+  }
+  EXPECT_FALSE(plat::reg::keyExists(plat::reg::Hive::LocalMachine, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 8"));
+  // A LUN behind the first FC port.
+  EXPECT_TRUE(plat::reg::getString(plat::reg::Hive::LocalMachine,
+                                   "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0\\Scsi Bus 0\\Target Id 0\\Logical Unit Id 1",
+                                   "Identifier"));
+}
+
+TEST(SimHost, StateChangedByOneProcessIsSeenByTheNext) {
+  simhw::prepareRoot(simhw::defaultLab());
+  EXPECT_EQ(kvttest::runHelper("simhw_helper", {"set-symbolic", "1", "changed-by-helper"}), 0);
+  EXPECT_EQ(symbolicName(1), "changed-by-helper");
+  EXPECT_EQ(symbolicName(0), "");
+  simhw::updateBoardState(0, [](nlohmann::json& s) { s["portSymbolicName"] = "changed-here"; });
+  EXPECT_EQ(kvttest::runHelper("simhw_helper", {"expect-symbolic", "0", "changed-here"}), 0);
+}
+
+TEST(SimHost, TwoRootsAreTwoHosts) {
+  simhw::prepareRoot(simhw::defaultLab());
+  simhw::updateBoardState(0, [](nlohmann::json& s) { s["portSymbolicName"] = "host-one"; });
+  {
+    kvttest::TempRoot second("second");
+    EXPECT_EQ(openDevice(scsiPath(0)), plat::dev::kInvalidHandle) << "a root without a lab has no adapters";
+    simhw::prepareRoot(simhw::LabBuilder().fcAdapter("only", 0xE300, 1).build());
+    EXPECT_EQ(symbolicName(0), "");
+    EXPECT_EQ(openDevice(scsiPath(1)), plat::dev::kInvalidHandle);
+  }
+  EXPECT_EQ(symbolicName(0), "host-one");
+}
+
+TEST(SimHost, LabChangeRaisesRemovalNoticesThatSubscribersReceive) {
+  simhw::prepareRoot(simhw::defaultLab());
+  Inbox<plat::devinv::Notice> notices;
+  uint64_t id = plat::devinv::subscribe(plat::devinv::kNetAdapterInterfaceClass,
+                                        [&](const plat::devinv::Notice& n) { notices.add(n); });
+  ASSERT_NE(id, 0u);
+  Inbox<plat::wmi::Object> removals;
+  uint64_t wid = plat::wmi::subscribe(plat::wmi::kRootWmi, "SELECT * FROM MSNdis_NotifyAdapterRemoval",
+                                      [&](const plat::wmi::Object& o) { removals.add(o); });
+  // The change comes from another process of the root.
+  ASSERT_EQ(kvttest::runHelper("simhw_helper", {"remove-adapter", "cna0"}), 0);
+  ASSERT_TRUE(notices.waitFor(2));
+  ASSERT_TRUE(removals.waitFor(2));
+  plat::devinv::unsubscribe(id);
+  plat::wmi::unsubscribe(wid);
+  for (const auto& n : notices.items) {
+    EXPECT_EQ(n.change, plat::devinv::Change::RemoveComplete);
+    EXPECT_EQ(n.interfaceClass, plat::devinv::kNetAdapterInterfaceClass);
+  }
+  EXPECT_TRUE(plat::devinv::interfaces(plat::devinv::kNetAdapterInterfaceClass).empty());
+  EXPECT_EQ(openDevice(scsiPath(4)), plat::dev::kInvalidHandle);
+
+  // Bringing it back is an arrival.
+  Inbox<plat::devinv::Notice> arrivals;
+  id = plat::devinv::subscribe("", [&](const plat::devinv::Notice& n) { arrivals.add(n); });
+  simhw::changeLab(simhw::defaultLab());
+  ASSERT_TRUE(arrivals.waitFor(1));
+  plat::devinv::unsubscribe(id);
+  EXPECT_EQ(arrivals.items[0].change, plat::devinv::Change::Arrival);
+}
+
+TEST(SimHost, NicLinkChangeRaisesMediaEventsAndShowsInNdisAndIpHelper) {
+  simhw::prepareRoot(simhw::defaultLab());
+  Inbox<plat::wmi::Object> events;
+  uint64_t id = plat::wmi::subscribe(plat::wmi::kRootWmi, "MSNdis_StatusMediaDisconnect",
+                                     [&](const plat::wmi::Object& o) { events.add(o); });
+  ASSERT_TRUE(simhw::setNicLinkState("cna0", 1, false));
+  ASSERT_TRUE(events.waitFor(1));
+  plat::wmi::unsubscribe(id);
+  ASSERT_NE(events.items[0].get("InstanceName"), nullptr);
+
+  auto nics = plat::devinv::interfaces(plat::devinv::kNetAdapterInterfaceClass);
+  ASSERT_EQ(nics.size(), 2u);
+  auto h = plat::dev::open(nics[1].path, plat::dev::kGenericRead | plat::dev::kGenericWrite, 0);
+  ASSERT_NE(h, plat::dev::kInvalidHandle);
+  uint32_t oid = 0x00010114, state = 99, returned = 0;
+  ASSERT_TRUE(plat::dev::ioControl(h, plat::dev::IOCTL_NDIS_QUERY_GLOBAL_STATS, &oid, 4, &state, 4, &returned));
+  EXPECT_EQ(state, 1u);  // disconnected
+  uint8_t mac[6] = {};
+  oid = 0x01010102;
+  ASSERT_TRUE(plat::dev::ioControl(h, plat::dev::IOCTL_NDIS_QUERY_GLOBAL_STATS, &oid, 4, mac, 6, &returned));
+  plat::dev::close(h);
+  plat::net::Interface ifc;
+  ASSERT_TRUE(plat::net::interfaceByMac(mac, ifc));
+  EXPECT_FALSE(ifc.up);
+  ASSERT_EQ(ifc.addresses.size(), 1u);
+  EXPECT_EQ(ifc.gateways, (std::vector<std::string>{"192.0.2.1"}));
+
+  // The setup-style path "\\.\{GUID}" from the driver key's Linkage reaches the same NIC.
+  plat::devinv::DeviceNode node;
+  ASSERT_TRUE(plat::devinv::deviceOfInterface(nics[1].path, node));
+  auto root = plat::reg::getMultiString(plat::reg::Hive::LocalMachine,
+                                        std::string(plat::devinv::kClassKeyRoot) + "\\" + node.driverKey + "\\Linkage",
+                                        "RootDevice");
+  ASSERT_TRUE(root && root->size() == 1);
+  h = plat::dev::open("\\\\.\\" + (*root)[0], plat::dev::kGenericRead, 0);
+  EXPECT_NE(h, plat::dev::kInvalidHandle);
+  plat::dev::close(h);
+}
+
+TEST(SimHost, InventoryListsFunctionsAndSanDisks) {
+  simhw::prepareRoot(simhw::defaultLab());
+  auto pci = plat::devinv::presentDevices("", "PCI");
+  EXPECT_EQ(pci.size(), 4u + 6u);  // two dual-port FC adapters, a converged adapter of 3 x 2 functions
+  auto disks = plat::devinv::presentDevices(plat::devinv::kDiskDriveSetupClass, "");
+  EXPECT_EQ(disks.size(), 2u * 2 * 2 + 2u * 3 + 1u);
+  EXPECT_EQ(disks[0].friendlyName, "KORVAT SIMDISK SCSI Disk Device");
+  for (const auto& d : pci) {
+    EXPECT_FALSE(d.hardwareIds.empty());
+    EXPECT_NE(d.hardwareIds[0].find("PCI\\VEN_1F2B&DEV_"), std::string::npos) << d.hardwareIds[0];
+  }
+  std::vector<plat::wmi::Object> hbas;
+  ASSERT_EQ(plat::wmi::query(plat::wmi::kRootWmi, "SELECT * FROM MSFC_FCAdapterHBAAttributes", hbas), 0u);
+  EXPECT_EQ(hbas.size(), 6u);
+}
+
+TEST(SimHost, ScriptAnswersInsteadOfTheLabAndReportsMissingAndExtraRequests) {
+  simhw::Script script;
+  script.device("\\\\.\\Scsi9:")
+      .expect("\\\\.\\Scsi9:", 0x80000135, simhw::Script::Reply::payload(28, {4}, 0))
+      .expect("", 0x80000100, simhw::Script::Reply::rc(0));
+  {
+    simhw::ScopedScript use(script);
+    Answer a = miniport(scsiPath(9), "ZK7300", 0x80000135, 188, {5});
+    ASSERT_TRUE(a.ok);
+    EXPECT_EQ(a.at<uint8_t>(28), 4);
+    EXPECT_FALSE(miniport(scsiPath(9), "ZK7300", 0x80000136, 2344).ok);  // not expected
+  }
+  auto problems = script.verify();
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_NE(problems[0].find("unexpected"), std::string::npos);
+  EXPECT_NE(problems[1].find("missing"), std::string::npos);
+}
+
+}  // namespace

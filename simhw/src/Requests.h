@@ -107,6 +107,7 @@ AnswerTable boardIdentityAnswers();
 AnswerTable hbaApiAnswers();
 AnswerTable ndisAnswers();
 AnswerTable driverEventAnswers();
+AnswerTable cnaAnswers();  // cna/Envelopes.cpp: the converged functions' mailbox and private OIDs
 
 // The row for a request; null when no driver knows it.
 const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view signature, uint32_t code);

@@ -5,16 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "plat/device.h"
+#include "plat/devinventory.h"
 #include "plat/registry.h"
 #include "plat/types.h"
 #include "shim/noda_plat.h"
-#if __has_include("plat/device.h") && __has_include("plat/devinventory.h")
-#include "plat/device.h"
-#include "plat/devinventory.h"
-#define NODA_HAVE_DEVICES 1
-#else
-#define NODA_HAVE_DEVICES 0
-#endif
 
 namespace reg = plat::reg;
 
@@ -22,17 +17,11 @@ struct noda_plat_key {
   reg::Key key;
 };
 
-#if NODA_HAVE_DEVICES
 namespace dv = plat::devinv;
 
 struct noda_plat_devlist {
   std::vector<dv::DeviceNode> nodes;
 };
-#else
-struct noda_plat_devlist {
-  int unused;
-};
-#endif
 
 namespace {
 
@@ -46,10 +35,8 @@ bool fitInto(const std::string& bytes, void* out, uint32_t* size) {
   return fits;
 }
 
-
 noda_plat_key* newKey(const reg::Key& k) { return new noda_plat_key{k}; }
 
-#if NODA_HAVE_DEVICES
 // A text list as the setup and configuration-manager calls return it:
 // each text with its NUL, then one more NUL.
 std::string multiText(const std::vector<std::string>& items) {
@@ -105,139 +92,90 @@ std::string interfaceList(const char* interfaceClass) {
   for (const auto& i : dv::interfaces(interfaceClass ? interfaceClass : "")) paths.push_back(i.path);
   return multiText(paths);
 }
-#endif
 
 }  // namespace
 
 extern "C" {
 
 noda_plat_device* noda_plat_dev_open(const char* path, uint32_t access, uint32_t share, uint32_t* error) {
-#if NODA_HAVE_DEVICES
   if (path && *path) {
     plat::dev::Handle h = plat::dev::open(std::string_view(path), access, share);
     if (h != plat::dev::kInvalidHandle) return reinterpret_cast<noda_plat_device*>(h);
     if (error) *error = plat::lastError();
     return nullptr;
   }
-#else
-  (void)path;
-  (void)access;
-  (void)share;
-#endif
   if (error) *error = plat::err::kFileNotFound;
   return nullptr;
 }
 
 void noda_plat_dev_close(noda_plat_device* device) {
-#if NODA_HAVE_DEVICES
   if (device) plat::dev::close(asHandle(device));
-#else
-  (void)device;
-#endif
 }
 
 int noda_plat_dev_control(noda_plat_device* device, uint32_t code, const void* in, uint32_t in_size, void* out,
                           uint32_t out_size, uint32_t* returned, uint32_t* error) {
   uint32_t bytes = 0;
-#if NODA_HAVE_DEVICES
   if (device && plat::dev::ioControl(asHandle(device), code, in, in_size, out, out_size, &bytes)) {
     if (returned) *returned = bytes;
     return 0;
   }
   if (error) *error = device ? plat::lastError() : plat::err::kInvalidHandle;
-#else
-  (void)device, (void)code, (void)in, (void)in_size, (void)out, (void)out_size;
-  if (error) *error = plat::err::kInvalidHandle;
-#endif
   if (returned) *returned = bytes;
   return 1;
 }
 
 uint32_t noda_plat_cm_interface_list_size(const char* interface_class, uint32_t* chars) {
   if (!chars) return NODA_CR_NO_SUCH_VALUE;
-#if NODA_HAVE_DEVICES
   *chars = static_cast<uint32_t>(interfaceList(interface_class).size());
-#else
-  (void)interface_class;
-  *chars = 1;
-#endif
   return NODA_CR_SUCCESS;
 }
 
 uint32_t noda_plat_cm_interface_list(const char* interface_class, char* buffer, uint32_t chars) {
-#if NODA_HAVE_DEVICES
   std::string list = interfaceList(interface_class);
-#else
-  (void)interface_class;
-  std::string list(1, '\0');
-#endif
   uint32_t size = chars;
   return fitInto(list, buffer, &size) ? NODA_CR_SUCCESS : NODA_CR_BUFFER_SMALL;
 }
 
 uint32_t noda_plat_cm_interface_property(const char* interface_path, uint32_t property, void* out, uint32_t* size) {
   if (!interface_path || !size || property != NODA_DEVPROP_INSTANCE_ID) return NODA_CR_NO_SUCH_VALUE;
-#if NODA_HAVE_DEVICES
   dv::DeviceNode n;
   if (!dv::deviceOfInterface(interface_path, n)) return NODA_CR_NO_SUCH_DEVNODE;
   return fitInto(withNul(n.instanceId), out, size) ? NODA_CR_SUCCESS : NODA_CR_BUFFER_SMALL;
-#else
-  (void)out;
-  return NODA_CR_NO_SUCH_DEVNODE;
-#endif
 }
 
 uint32_t noda_plat_cm_locate_devnode(const char* instance_id, uint32_t* devnode) {
   if (!instance_id || !devnode) return NODA_CR_NO_SUCH_DEVNODE;
-#if NODA_HAVE_DEVICES
   dv::DeviceNode n;
   if (!dv::deviceByInstanceId(instance_id, n)) return NODA_CR_NO_SUCH_DEVNODE;
   *devnode = n.devInst;
   return NODA_CR_SUCCESS;
-#else
-  return NODA_CR_NO_SUCH_DEVNODE;
-#endif
 }
 
 uint32_t noda_plat_cm_devnode_property(uint32_t devnode, uint32_t property, void* out, uint32_t* size) {
   if (!size) return NODA_CR_NO_SUCH_VALUE;
-#if NODA_HAVE_DEVICES
   for (const auto& n : dv::presentDevices()) {
     if (n.devInst != devnode) continue;
     std::string bytes;
     if (!devnodeProperty(n, property, bytes)) return NODA_CR_NO_SUCH_VALUE;
     return fitInto(bytes, out, size) ? NODA_CR_SUCCESS : NODA_CR_BUFFER_SMALL;
   }
-#else
-  (void)devnode, (void)property, (void)out;
-#endif
   return NODA_CR_NO_SUCH_DEVNODE;
 }
 
 noda_plat_devlist* noda_plat_setup_device_list(const char* enumerator) {
   auto* list = new noda_plat_devlist{};
-#if NODA_HAVE_DEVICES
   list->nodes = dv::presentDevices("", enumerator ? enumerator : "");
-#else
-  (void)enumerator;
-#endif
   return list;
 }
 
 void noda_plat_setup_destroy_list(noda_plat_devlist* list) { delete list; }
 
 int noda_plat_setup_enum_device(noda_plat_devlist* list, uint32_t index) {
-#if NODA_HAVE_DEVICES
   return list && index < list->nodes.size() ? 1 : 0;
-#else
-  (void)list, (void)index;
-  return 0;
-#endif
 }
 
 uint32_t noda_plat_setup_device_property(noda_plat_devlist* list, uint32_t index, uint32_t property, void* buffer,
                                          uint32_t size, uint32_t* required) {
-#if NODA_HAVE_DEVICES
   if (!list || index >= list->nodes.size()) return plat::err::kNoMoreItems;
   std::string bytes;
   if (!setupProperty(list->nodes[index], property, bytes)) return plat::err::kInvalidData;
@@ -245,24 +183,15 @@ uint32_t noda_plat_setup_device_property(noda_plat_devlist* list, uint32_t index
   const bool fits = fitInto(bytes, buffer, &n);
   if (required) *required = n;
   return fits ? plat::err::kSuccess : plat::err::kInsufficientBuffer;
-#else
-  (void)list, (void)index, (void)property, (void)buffer, (void)size, (void)required;
-  return plat::err::kNoMoreItems;
-#endif
 }
 
 uint32_t noda_plat_setup_open_driver_key(noda_plat_devlist* list, uint32_t index, noda_plat_key** out) {
   if (!out) return plat::err::kInvalidParameter;
   *out = nullptr;
-#if NODA_HAVE_DEVICES
   if (!list || index >= list->nodes.size()) return plat::err::kNoMoreItems;
   const std::string& driverKey = list->nodes[index].driverKey;
   if (driverKey.empty()) return plat::err::kFileNotFound;
   return noda_plat_reg_open((std::string(dv::kClassKeyRoot) + "\\" + driverKey).c_str(), out);
-#else
-  (void)list, (void)index;
-  return plat::err::kFileNotFound;
-#endif
 }
 
 uint32_t noda_plat_reg_open(const char* subkey, noda_plat_key** out) {

@@ -50,11 +50,13 @@ inline std::vector<simhw::LoggedRequest> opens() {
 }
 
 // A prepared lab, NIC function 1 and iSCSI function 1 open in noda_glob's
-// tables, the log level at its highest so that traces can be checked.
+// tables, the log open at its highest level so that traces can be checked.
 class DeviceTest : public DataFolderTest {
  protected:
   void SetUp() override {
     DataFolderTest::SetUp();
+    NODA_set_log_level(NODA_LOG_DEBUG);
+    ASSERT_EQ(NODA_log_open(), 0);
     NODA_reset_device_state();
     simhw::prepareRoot(lab());
     noda_glob.nic_valid_hba = NODA_open_nic_handles(noda_glob.nic_handles, NODA_MAX_FUNCTIONS);
@@ -68,6 +70,7 @@ class DeviceTest : public DataFolderTest {
     DataFolderTest::TearDown();
   }
   virtual simhw::Lab lab() { return twoNicsOneIscsiLab(); }
+  std::string logText() const { return readData(NODA_LOG_FILE); }
 
   // The single mailbox request sent since the log was cleared.
   simhw::LoggedRequest onlyRequest() {

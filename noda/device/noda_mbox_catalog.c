@@ -160,9 +160,10 @@ int32_t ioctl_get_flash_component_details(int32_t device_index, void* record, ui
   return r.status;
 }
 
-/* Flash write payload: operation, flash type, chunk length, offset, data. */
+/* Flash write payload, 32,788 bytes: operation, flash type, chunk length,
+ * offset, up to 32,768 data bytes, 4 bytes the firmware reserves. */
 #define FLASH_FIELDS 16u
-#define FLASH_PAYLOAD (FLASH_FIELDS + NODA_FLASH_CHUNK) /* 32,788 */
+#define FLASH_PAYLOAD 32788u
 #define FLASH_SAVE 2u
 #define FLASH_WRITE 1u
 #define FLASH_TYPE_NO_CRC_CHECK 23u

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "device/noda_mbox_catalog.h"
+#include "engine/noda_context.h"
 #include "device_fixture.h"
 
 namespace {
@@ -382,6 +383,14 @@ TEST_F(CatalogueTest, TheConfigurationMarkerLivesOnTheIscsiFunction) {
   uint32_t viaNic[33] = {};
   EXPECT_EQ(ioctl_get_config_marker(1, viaNic, 0, 0, 0), 0);
   EXPECT_EQ(viaNic[0], 0u) << "reads as not configured";
+
+  // The iSCSI start-up's flag is the same marker.
+  simhw::clearRequestLog();
+  EXPECT_EQ(NODA_set_iscsi_config_flag(1, 0), 0);
+  EXPECT_EQ(NODA_set_iscsi_config_flag(1, 2), 1);
+  EXPECT_TRUE(mailboxRequests().empty());
+  EXPECT_EQ(NODA_set_iscsi_config_flag(1, 1), 0);
+  EXPECT_EQ(onlyRequest().fields["requestHead"][0], 1);
 }
 
 TEST_F(CatalogueTest, MacListOfAnotherPfCarriesItsNumberInTheHeader) {

@@ -1,0 +1,29 @@
+#include "adapterid/ExpRomFamily.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace adapterid {
+
+namespace {
+
+// Sorted, for the binary search.
+constexpr uint16_t kNewerLayoutFamilies[] = {
+    0x338F, 0xE100, 0xE10A, 0xE10C, 0xE131, 0xF011, 0xF015, 0xF098, 0xF0A1, 0xF0A5, 0xF0D1, 0xF0D5,
+    0xF0E1, 0xF0E5, 0xF0F5, 0xF0F6, 0xF0F7, 0xF100, 0xF104, 0xF10A, 0xF10B, 0xF111, 0xF112, 0xF180,
+    0xF980, 0xF98D, 0xFA00, 0xFA0D, 0xFB00, 0xFC00, 0xFC10, 0xFC1D, 0xFC20, 0xFC2D, 0xFC40, 0xFC50,
+    0xFD00, 0xFD0D, 0xFD11, 0xFD12, 0xFDA5, 0xFE00, 0xFE04, 0xFE05, 0xFE0D, 0xFE11, 0xFE12, 0xFED5,
+};
+static_assert(std::size(kNewerLayoutFamilies) == 48);
+
+}  // namespace
+
+int CheckExpRomFamily(uint32_t family) {
+  if (family > 0xFFFF) return -1;
+  return std::binary_search(std::begin(kNewerLayoutFamilies), std::end(kNewerLayoutFamilies),
+                            static_cast<uint16_t>(family))
+             ? 0
+             : -1;
+}
+
+}  // namespace adapterid

@@ -6,18 +6,12 @@ namespace core {
 
 namespace {
 
-constexpr uint32_t kDiagLevelIdle = 4;
 constexpr uint32_t kNotIscsiFunction = 106;
 constexpr uint32_t kNotSupported = 251;
 constexpr uint32_t kNoSuchParameter = 2;
 
 AttributeServices defaults() {
   AttributeServices s;
-  s.getDiagState = [](const uint8_t*, uint32_t* state) -> uint32_t {
-    if (state == nullptr) return 4;
-    *state = kDiagLevelIdle;
-    return 0;
-  };
   s.iscsiGetQoS = [](const uint8_t*, RM_QoS*) -> uint32_t { return kNotIscsiFunction; };
   s.iscsiSetBootBiosEnabled = [](const uint8_t*, uint32_t) -> uint32_t { return kNotIscsiFunction; };
   s.nicSetSriovEnabled = [](const uint8_t*, uint8_t) -> uint32_t { return kNotSupported; };
@@ -39,7 +33,6 @@ AttributeServices current() {
 
 void InstallAttributeServices(const AttributeServices& s) {
   std::lock_guard<std::mutex> lock(g_mu);
-  if (s.getDiagState) g_services.getDiagState = s.getDiagState;
   if (s.iscsiGetQoS) g_services.iscsiGetQoS = s.iscsiGetQoS;
   if (s.iscsiSetBootBiosEnabled) g_services.iscsiSetBootBiosEnabled = s.iscsiSetBootBiosEnabled;
   if (s.nicSetSriovEnabled) g_services.nicSetSriovEnabled = s.nicSetSriovEnabled;
@@ -52,7 +45,6 @@ void ResetAttributeServices() {
   g_services = defaults();
 }
 
-uint32_t _IntGetDiagState(const uint8_t* wwn, uint32_t* state) { return current().getDiagState(wwn, state); }
 uint32_t CRM_iSCSI_GetQoS(const uint8_t* wwn, RM_QoS* qos) { return current().iscsiGetQoS(wwn, qos); }
 uint32_t CRM_iSCSI_SetBootBiosEnabled(const uint8_t* wwn, uint32_t enable) {
   return current().iscsiSetBootBiosEnabled(wwn, enable);

@@ -1,6 +1,5 @@
-// What the attribute builders ask of layers above the core: the
-// diagnostics manager's state word, the converged functions' QoS and
-// settings, and the driver-parameter table.
+// What the attribute builders ask of layers above the core: the converged
+// functions' QoS and settings, and the driver-parameter table.
 //
 // Those layers link on top of the core and hand their answers in at start
 // (InstallAttributeServices). Until a service is installed its function
@@ -25,10 +24,6 @@ struct RM_QoS {
 static_assert(sizeof(RM_QoS) == 16, "QoS record");
 
 struct AttributeServices {
-  // Diagnostics manager: the adapter's diagnostic state word. Default: 0
-  // with level 4, what a local adapter's diagnostics record answers while
-  // no test runs.
-  std::function<uint32_t(const uint8_t* wwn, uint32_t* state)> getDiagState;
   // Converged functions. Defaults: 106 for the iSCSI operations (not an
   // iSCSI function), 251 for the NIC settings (feature off).
   std::function<uint32_t(const uint8_t* wwn, RM_QoS* qos)> iscsiGetQoS;
@@ -46,7 +41,6 @@ void InstallAttributeServices(const AttributeServices& services);
 // Back to the defaults.
 void ResetAttributeServices();
 
-uint32_t _IntGetDiagState(const uint8_t* wwn, uint32_t* state);
 uint32_t CRM_iSCSI_GetQoS(const uint8_t* wwn, RM_QoS* qos);
 uint32_t CRM_iSCSI_SetBootBiosEnabled(const uint8_t* wwn, uint32_t enable);
 uint32_t CRM_NIC_SetSRIOVEnabled(const uint8_t* wwn, uint8_t enable);

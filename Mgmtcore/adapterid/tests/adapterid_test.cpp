@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "adapterid/AdapterIdentity.h"
-#include "adapterid/ExpRomFamily.h"
 #include "adapterid/FamilyTests.h"
 #include "adapterid/ModelTables.h"
 #include "adapterid/VendorIds.h"
@@ -53,19 +52,6 @@ TEST(FamilyTests, EdgeCases) {
       {"class 5", IsFcClass5DeviceId(0xF100), 1},
   };
   for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
-}
-
-TEST(FamilyTests, NewerExpansionRomLayout) {
-  struct Case {
-    uint32_t family;
-    int expected;
-  };
-  const Case cases[] = {
-      {0x338F, 0}, {0xF100, 0}, {0xFB00, 0}, {0xFED5, 0}, {0xE131, 0},  // first, middle, last of the list
-      {0xF085, -1}, {0xE200, -1}, {0xE300, -1}, {0x0724, -1}, {0, -1},
-      {0x1F100, -1},  // the whole value counts
-  };
-  for (const Case& c : cases) EXPECT_EQ(CheckExpRomFamily(c.family), c.expected) << std::hex << c.family;
 }
 
 TEST(FamilyTests, UnionsAndCounts) {

@@ -120,10 +120,11 @@ static NODA_DeviceHandle path_handle(int32_t path, int32_t device_index) {
 
 /* Steps shared by both senders: the handle, the buffer and the request.
  * 0 with the response in '*buffer' (the caller frees it), else the status
- * to return. */
+ * to return. The command sender traces the handle, the size query an
+ * allocation failure. */
 static int32_t send_command(const char* fn, int32_t device_index, uint8_t opcode, uint8_t subsystem,
                             uint32_t payload_length, uint16_t buffer_size, const void* payload, uint8_t domain,
-                            uint8_t port, int32_t path, int trace_handle, uint8_t** buffer) {
+                            uint8_t port, int32_t path, int size_query, uint8_t** buffer) {
   *buffer = NULL;
   if (path != NODA_PATH_ISCSI && path != NODA_PATH_NIC) return 1;
   if (device_index < 1 || device_index > NODA_MAX_FUNCTIONS) {
@@ -131,7 +132,7 @@ static int32_t send_command(const char* fn, int32_t device_index, uint8_t opcode
     return 1;
   }
   NODA_DeviceHandle handle = path_handle(path, device_index);
-  if (trace_handle) NODA_log(NODA_LOG_INTERNAL, NODA_LOG_INFO, "%s:oshandle is %d\n", fn, handle ? 1 : 0);
+  if (!size_query) NODA_log(NODA_LOG_INTERNAL, NODA_LOG_INFO, "%s:oshandle is %d\n", fn, handle ? 1 : 0);
   /* The response (header and payload) is copied over the buffer, so it
    * must hold both; a shorter buffer would be overrun. */
   if (payload_length > 0xFFFFu - NODA_MBOX_HEADER_SIZE || buffer_size < payload_length + NODA_MBOX_HEADER_SIZE) {
@@ -141,7 +142,7 @@ static int32_t send_command(const char* fn, int32_t device_index, uint8_t opcode
   }
   uint8_t* b = (uint8_t*)NODA_malloc(buffer_size);
   if (!b) {
-    if (!trace_handle) NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to Allocate memory\n", fn);
+    if (size_query) NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to Allocate memory\n", fn);
     return 1;
   }
   if (payload) memcpy(b + NODA_MBOX_HEADER_SIZE, payload, payload_length);
@@ -159,7 +160,7 @@ int32_t NODA_prepare_mailbox_cmd(int32_t device_index, uint8_t opcode, uint8_t s
   static const char* const fn = "NODA_prepare_mailbox_cmd";
   uint8_t* buffer = NULL;
   int32_t st = send_command(fn, device_index, opcode, subsystem, payload_length, buffer_size, payload, domain, port,
-                            path, 1, &buffer);
+                            path, 0, &buffer);
   if (st != 0) return st;
   if (payload && copy_back) memcpy(payload, buffer + NODA_MBOX_HEADER_SIZE, payload_length);
   NODA_MailboxResponse r;
@@ -181,7 +182,7 @@ int32_t NODA_get_mailbox_cmd_size(int32_t device_index, uint8_t opcode, uint8_t 
   static const char* const fn = "NODA_get_mailbox_cmd_size";
   uint8_t* buffer = NULL;
   int32_t st = send_command(fn, device_index, opcode, subsystem, payload_length, buffer_size, payload, domain, port,
-                            path, 0, &buffer);
+                            path, 1, &buffer);
   if (st != 0) return st;
   NODA_MailboxResponse r;
   NODA_read_mailbox_response(buffer, &r);

@@ -245,7 +245,9 @@ int GetBoardTemp(uint32_t board, uint32_t* temperature) {
   mb.SetWord(1, kDumpTemperature);
   mb.SetWord(2, kTemperatureEntry);
   int status;
-  if (IsIssueMboxV2ExtSupported(static_cast<uint8_t>(board))) {
+  // The extended-mailbox query takes an 8-bit board number: larger numbers
+  // must not wrap onto another board.
+  if (board < 256 && IsIssueMboxV2ExtSupported(static_cast<uint8_t>(board))) {
     status = IssueSli4(board, mb, kTempTries, kTempDelayMs);
   } else {
     mb.SetWord(1, kDumpTemperature | 0x10);

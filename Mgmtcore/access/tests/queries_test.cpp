@@ -105,6 +105,17 @@ TEST_F(QueryLab, OtherTemperatureFailuresReadAsNoReading) {
   EXPECT_EQ(LastMbxStatus(), 0x05);
 }
 
+TEST_F(QueryLab, BoardNumbersAboveTheTableDoNotWrapOntoABoard) {
+  CoreServices s;
+  s.getBoardFamily = [](uint32_t) -> uint32_t { return 0xE200; };
+  InstallCoreServices(s);
+  uint32_t temperature = 7;
+  EXPECT_EQ(GetBoardTemp(257, &temperature), 0);  // 257 would be board 1 in eight bits
+  EXPECT_EQ(temperature, 0u);
+  EXPECT_TRUE(Sent(1, 0x80000135).empty());
+  EXPECT_TRUE(Sent(1, kZdlMailboxV2).empty());
+}
+
 TEST_F(QueryLab, FamiliesWithoutATemperatureSendNothing) {
   uint32_t temperature = 7;
   EXPECT_EQ(GetBoardTemp(2, &temperature), 0);

@@ -10,7 +10,7 @@
 
 #include "AdapterMemory.h"
 #include "Faults.h"
-#include "Firmware.h"
+#include "FcFirmware.h"
 #include "Model.h"
 #include "Store.h"
 #include "plat/clock.h"

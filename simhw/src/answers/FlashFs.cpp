@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "../Firmware.h"
+#include "../FcFirmware.h"
 #include "../Model.h"
 #include "simhw/Host.h"
 

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../Firmware.h"
+#include "../FcFirmware.h"
 #include "../Model.h"
 #include "access/ConfigRegions.h"
 #include "simhw/Host.h"

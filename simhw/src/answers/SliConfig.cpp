@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "../Firmware.h"
+#include "../FcFirmware.h"
 #include "../Model.h"
 #include "simhw/Host.h"
 

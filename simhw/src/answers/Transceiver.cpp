@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../Firmware.h"
+#include "../FcFirmware.h"
 #include "../Model.h"
 
 namespace simhw::fw {

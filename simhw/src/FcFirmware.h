@@ -1,4 +1,4 @@
-// The simulated firmware beyond the engine's own commands: SLI_CONFIG
+// The simulated Fibre Channel firmware beyond the engine's own commands: SLI_CONFIG
 // sub-commands (common, FCoE and vendor) with the flash file system and the
 // boot entries, the flash layout and the preparation of configuration
 // regions on older adapters, the FRU VPD, and the transceiver pages.

@@ -68,6 +68,7 @@ HBA_WWN Wwn(std::initializer_list<uint8_t> bytes) {
 }
 
 void PortcmdTest::SetUp() {
+  portcmd::ResetRunState();
   install_ = plat::kDefaultInstallFolder;
   ASSERT_EQ(plat::reg::setString(Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, install_), 0u);
   setSetting("LocalModeOnly", 0);
@@ -75,8 +76,13 @@ void PortcmdTest::SetUp() {
   setAdministrator(true);
   fs::path common = plat::hostPath(install_) / "Common";
   fs::create_directories(common);
-  fs::path library = common / portcmd::mgmt::kLibraryFile;
+  // The files of the install folder a test may have written (one process
+  // may run several tests in one root).
   std::error_code ec;
+  for (const char* file : {"kvtucim.dll", "kvthbacimhosts.dll", "hbahosts.lst"}) {
+    fs::remove(plat::hostPath(install_) / file, ec);
+  }
+  fs::path library = common / portcmd::mgmt::kLibraryFile;
   fs::remove(library, ec);
   fs::create_symlink(PORTCMD_DOUBLE_PATH, library);
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -24,7 +24,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/version_stamp.c.in ${CMAKE_BINARY_DIR}/
 add_library(kvt_version_stamp OBJECT ${CMAKE_BINARY_DIR}/generated/version_stamp.c)
 
 function(_kvt_common target)
-  cmake_parse_arguments(K "" "" "SOURCES;LIBS;PRIVATE_LIBS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(K "" "" "SOURCES;LIBS;PRIVATE_LIBS;INCLUDES;PRIVATE_INCLUDES;DEPENDS" ${ARGN})
   if(K_SOURCES)
     target_sources(${target} PRIVATE ${K_SOURCES})
   endif()
@@ -36,6 +36,12 @@ function(_kvt_common target)
   endif()
   if(K_INCLUDES)
     target_include_directories(${target} PUBLIC ${K_INCLUDES})
+  endif()
+  if(K_PRIVATE_INCLUDES)
+    target_include_directories(${target} PRIVATE ${K_PRIVATE_INCLUDES})
+  endif()
+  if(K_DEPENDS)
+    add_dependencies(${target} ${K_DEPENDS})
   endif()
 endfunction()
 
@@ -75,7 +81,9 @@ function(kvt_program name)
 endfunction()
 
 # A GoogleTest program; every test case runs in its own process and its own
-# fresh system root (see testsupport).
+# fresh system root (see testsupport). Tests may be switched off
+# (KVT_BUILD_TESTS=OFF), so give everything a test target needs through the
+# arguments (PRIVATE_INCLUDES, DEPENDS, ...) rather than target_* calls after it.
 function(kvt_test name)
   if(NOT KVT_BUILD_TESTS)
     return()

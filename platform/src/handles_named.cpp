@@ -254,27 +254,6 @@ void makeSharedDir(const fs::path& dir) {
   if (::mkdir(dir.c_str(), 0777) == 0) ::chmod(dir.c_str(), 01777);
 }
 
-Status statusFromErrno(int e) {
-  switch (e) {
-    case ENOENT:
-    case ENOTDIR:
-      return err::kFileNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return err::kAccessDenied;
-    case EMFILE:
-    case ENFILE:
-      return err::kTooManyOpenFiles;
-    case ENOMEM:
-      return err::kNotEnoughMemory;
-    case ENAMETOOLONG:
-      return err::kInvalidName;
-    default:
-      return err::kGenFailure;
-  }
-}
-
 struct Cache {
   std::mutex mu;
   std::map<std::string, std::weak_ptr<NamedObject>> objects;

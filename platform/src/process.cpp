@@ -173,24 +173,6 @@ std::optional<fs::path> resolveProgram(const std::string& name) {
   return found;
 }
 
-Status statusFromErrno(int e) {
-  switch (e) {
-    case ENOENT:
-    case ENOTDIR:
-      return err::kFileNotFound;
-    case EACCES:
-    case EPERM:
-      return err::kAccessDenied;
-    case ENOMEM:
-      return err::kNotEnoughMemory;
-    case EMFILE:
-    case ENFILE:
-      return err::kTooManyOpenFiles;
-    default:
-      return err::kGenFailure;
-  }
-}
-
 bool isServiceShellVariable(std::string_view name) { return name.rfind("KVT_SCM_", 0) == 0; }
 
 // The child's environment: ours without the service shell's variables,

@@ -1,6 +1,7 @@
 #include "plat/root.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 
@@ -27,6 +28,33 @@ fs::path defaultRoot() {
 
 Status lastError() { return t_lastError; }
 void setLastError(Status status) { t_lastError = status; }
+
+Status statusFromErrno(int e) {
+  switch (e) {
+    case 0:
+      return err::kSuccess;
+    case ENOENT:
+    case ENOTDIR:
+      return err::kFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return err::kAccessDenied;
+    case EMFILE:
+    case ENFILE:
+      return err::kTooManyOpenFiles;
+    case ENOMEM:
+      return err::kNotEnoughMemory;
+    case ENAMETOOLONG:
+      return err::kInvalidName;
+    case EEXIST:
+      return err::kAlreadyExists;
+    case EINVAL:
+      return err::kInvalidParameter;
+    default:
+      return err::kGenFailure;
+  }
+}
 
 fs::path systemRoot() {
   std::lock_guard<std::mutex> lock(g_rootMu);

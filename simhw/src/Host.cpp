@@ -1,5 +1,6 @@
 #include "simhw/Host.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -71,7 +72,12 @@ void layoutRegistry(const Model& m) {
     b.deleteTree(std::string(plat::devinv::kClassKeyRoot) + "\\" + cls);
   b.createKey(kDeviceMap);
   std::set<std::string> drivers;
-  for (const auto& f : m.functions()) {
+  // SCSI ports in port order, as the port driver creates them at boot.
+  std::vector<const FunctionRef*> byPort;
+  for (const auto& f : m.functions()) byPort.push_back(&f);
+  std::stable_sort(byPort.begin(), byPort.end(), [](auto* a, auto* b) { return a->fn->scsiPort < b->fn->scsiPort; });
+  for (const FunctionRef* fp : byPort) {
+    const FunctionRef& f = *fp;
     if (f.fn->kind == FunctionKind::Nic) {
       drivers.insert(f.fn->driver);
       continue;

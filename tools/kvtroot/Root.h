@@ -16,6 +16,10 @@ struct SetupOptions {
 std::filesystem::path stageDir();
 
 int setup(const SetupOptions& options);
+// The simulated host: lay out a lab (empty file name: the built-in lab), and
+// print its boards through the device layer and the HBA API library.
+int setupLab(const std::string& labFile);
+void showBoards();
 int show();
 int showEvents();
 int showKey(const std::string& key);

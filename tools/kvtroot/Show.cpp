@@ -79,6 +79,7 @@ int show() {
     std::printf("  %s: state %u\n", s.c_str(), st.state);
   }
   std::printf("\nEvent log: %zu records\n", plat::evt::readLog().size());
+  showBoards();
   return 0;
 }
 

@@ -78,4 +78,7 @@ constexpr Status kInvalidFlags = 1004;
 Status lastError();
 void setLastError(Status status);
 
+// The Win32 code closest to a POSIX errno value.
+Status statusFromErrno(int e);
+
 }  // namespace plat

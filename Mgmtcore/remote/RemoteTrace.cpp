@@ -1,0 +1,44 @@
+#include "remote/RemoteTrace.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/Trace.h"
+
+namespace remote {
+
+namespace {
+void writeLog(const char* format, va_list args) {
+  char text[1024];
+  std::vsnprintf(text, sizeof text, format, args);
+  core::LogPrintf(core::RmLogFile.load(), "%s", text);
+}
+}  // namespace
+
+bool TraceEnabled(uint32_t bit) { return core::LogOn(bit); }
+
+void Trace(uint32_t bit, const char* format, ...) {
+  if (!core::LogOn(bit)) return;
+  va_list args;
+  va_start(args, format);
+  writeLog(format, args);
+  va_end(args);
+}
+
+void TraceAlways(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  writeLog(format, args);
+  va_end(args);
+}
+
+void DebugPrint(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  core::DebugPrintf("%s", text);
+}
+
+}  // namespace remote

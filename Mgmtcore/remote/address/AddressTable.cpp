@@ -1,0 +1,149 @@
+#include "remote/address/AddressTable.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+CKvtIPAddrTable::~CKvtIPAddrTable() {
+  for (const CKvtItemEntry* e = WalkFirst(); e; e = WalkNext()) {
+    delete static_cast<RM_HostAddrV2*>(e->Value());
+    e->Unlock();
+  }
+}
+
+bool CKvtDupIPAddrTableEntry::Less(const CKvtDupIPAddrTableEntry& other) const {
+  bool v6 = RM_IsIPv6(record_), otherV6 = RM_IsIPv6(other.record_);
+  if (v6 != otherV6) return !v6;
+  return std::memcmp(record_.address, other.record_.address, RM_AddressLength(record_)) < 0;
+}
+
+int CKvtIpAddrDupTable::Insert(int32_t key, const RM_HostAddrV2& record) {
+  std::lock_guard<core::CKvtThreadLock> guard(lock_);
+  return set_.insert(CKvtDupIPAddrTableEntry(record, key)).second ? 1 : 0;
+}
+
+bool CKvtIpAddrDupTable::Find(const RM_HostAddrV2& record, int32_t* key) {
+  std::lock_guard<core::CKvtThreadLock> guard(lock_);
+  auto it = set_.find(CKvtDupIPAddrTableEntry(record, 0));
+  if (it == set_.end()) return false;
+  if (key) *key = it->Key();
+  return true;
+}
+
+int CKvtIpAddrDupTable::Remove(const RM_HostAddrV2& record) {
+  std::lock_guard<core::CKvtThreadLock> guard(lock_);
+  std::lock_guard<core::CKvtThreadLock> removal(removeLock_);
+  return set_.erase(CKvtDupIPAddrTableEntry(record, 0)) ? 1 : 0;
+}
+
+namespace remote {
+
+uint32_t OobAddressTable::add(RM_HostAddr* handle, const RM_HostAddrV2& record) {
+  if (!handle) return 4;
+  int32_t key = 0;
+  if (!index_.Find(record, &key)) {
+    auto* copy = new RM_HostAddrV2(record);
+    if (!table_.Add(copy, &key)) {
+      delete copy;
+      return 1;
+    }
+    index_.Insert(key, record);
+  }
+  std::memset(handle, 0, sizeof(*handle));
+  handle->kind = (record.flags & RM_HOSTADDRV2_CIM) ? RM_HOSTADDR_KIND_CIM : RM_HOSTADDR_KIND_TCP;
+  handle->form = RM_HOSTADDR_TABLE_FORM;
+  RM_SetHostAddrKey(*handle, static_cast<uint32_t>(key));
+  return 0;
+}
+
+uint32_t OobAddressTable::remove(const RM_HostAddrV2& record) {
+  int32_t key = 0;
+  if (!index_.Find(record, &key)) return 0;
+  // Take the stored record out before the entry goes, then release it.
+  RM_HostAddrV2* stored = nullptr;
+  if (const CKvtItemEntry* e = table_.Find(key)) {
+    stored = static_cast<RM_HostAddrV2*>(e->Value());
+    e->Unlock();
+  }
+  if (!table_.Remove(key)) return 1;
+  delete stored;
+  index_.Remove(record);
+  return 0;
+}
+
+uint32_t OobAddressTable::get(const RM_HostAddr& handle, RM_HostAddrV2* record) {
+  const CKvtItemEntry* e = table_.Find(static_cast<int32_t>(RM_HostAddrKey(handle)));
+  if (!e) return 301;
+  if (record) std::memcpy(record, e->Value(), sizeof(*record));
+  e->Unlock();
+  return 0;
+}
+
+OobAddressTable& OobAddressTable::process() {
+  static OobAddressTable table;
+  return table;
+}
+
+namespace {
+
+// Both widths share one formatter; the wide one widens the ASCII result.
+void formatAddress(const RM_HostAddrV2& a, char* out) {
+  if (!RM_IsIPv6(a)) {
+    std::snprintf(out, 40, "%u.%u.%u.%u", a.address[0], a.address[1], a.address[2], a.address[3]);
+    return;
+  }
+  std::string text;
+  bool compressed = false, inRun = false;
+  char group[8];
+  for (int i = 0; i < 8; ++i) {
+    uint8_t hi = a.address[2 * i], lo = a.address[2 * i + 1];
+    if (hi || lo) {
+      if (hi)
+        std::snprintf(group, sizeof group, "%x%02x", hi, lo);
+      else
+        std::snprintf(group, sizeof group, "%x", lo);
+      if (i) text += ':';
+      text += group;
+      inRun = false;
+    } else if (!inRun && !compressed) {
+      text += ':';
+      compressed = inRun = true;
+    } else if (!inRun) {
+      text += ":0";
+    } else if (i == 7) {
+      text += ":0";
+    }
+  }
+  // A lone zero last group taken as the run would end the text in a single
+  // ':'; write the group out ("1:2:3:4:5:6:7:0") so the text stays valid.
+  if (text.size() >= 2 && text.back() == ':' && text[text.size() - 2] != ':') text += '0';
+  std::snprintf(out, 40, "%s", text.c_str());
+}
+
+}  // namespace
+}  // namespace remote
+
+uint32_t AddOOBAddressToTable(RM_HostAddr* handle, RM_HostAddrV2 record) {
+  return remote::OobAddressTable::process().add(handle, record);
+}
+
+uint32_t RemoveOOBAddressFromTable(RM_HostAddrV2 record) { return remote::OobAddressTable::process().remove(record); }
+
+uint32_t GetOOBAddressFromTable(RM_HostAddr handle, RM_HostAddrV2* record) {
+  return remote::OobAddressTable::process().get(handle, record);
+}
+
+char* IPAddrToStringA(const RM_HostAddrV2* record, char* text) {
+  remote::formatAddress(*record, text);
+  return text;
+}
+
+char16_t* IPAddrToStringW(const RM_HostAddrV2* record, char16_t* text) {
+  char narrow[40];
+  remote::formatAddress(*record, narrow);
+  size_t i = 0;
+  for (; narrow[i]; ++i) text[i] = static_cast<char16_t>(narrow[i]);
+  text[i] = 0;
+  return text;
+}

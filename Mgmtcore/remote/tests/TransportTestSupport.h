@@ -1,0 +1,64 @@
+// Helpers of the transport tests: a request running on its own thread, and
+// the host identity of a root.
+#pragma once
+#include <chrono>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plat/host.h"
+#include "plat/registry.h"
+#include "remote/transport/OobClient.h"
+
+namespace remote::testing {
+
+// One KvtOBTcpSockRequest-style call on a thread of its own, so a test can
+// play the peer meanwhile. Waits are real-time guards.
+class AsyncRequest {
+ public:
+  AsyncRequest(OobClientHalf& client, uint32_t handle, std::vector<uint8_t> request, uint32_t capacity,
+               uint32_t timeoutSec)
+      : request_(std::move(request)), reply_(capacity, 0xEE), replyLength_(capacity) {
+    status_ = std::async(std::launch::async, [this, &client, handle, timeoutSec] {
+      return client.request(handle, request_.data(), static_cast<uint32_t>(request_.size()), reply_.data(),
+                            &replyLength_, timeoutSec, &announced_);
+    });
+  }
+  ~AsyncRequest() {
+    if (status_.valid()) status_.wait();
+  }
+  // The status, or nothing when the call has not completed in time.
+  std::optional<uint32_t> wait(uint32_t ms = 5000) {
+    if (status_.wait_for(std::chrono::milliseconds(ms)) != std::future_status::ready) return std::nullopt;
+    if (!done_) {
+      result_ = status_.get();
+      done_ = true;
+    }
+    return result_;
+  }
+  bool finished() { return status_.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready || done_; }
+  uint32_t replyLength() const { return replyLength_; }
+  uint32_t announced() const { return announced_; }
+  const std::vector<uint8_t>& reply() const { return reply_; }
+
+ private:
+  std::vector<uint8_t> request_;
+  std::vector<uint8_t> reply_;
+  uint32_t replyLength_;
+  uint32_t announced_ = 0xFFFFFFFF;
+  std::future<uint32_t> status_;
+  uint32_t result_ = 0;
+  bool done_ = false;
+};
+
+// Makes the current root a host of its own with these addresses.
+inline void SetHostIdentity(const std::vector<std::string>& addresses, bool bind = true) {
+  using plat::reg::Hive;
+  plat::reg::setMultiString(Hive::LocalMachine, plat::kHostFactsKey, "HostAddresses", addresses);
+  plat::reg::setDword(Hive::LocalMachine, plat::kHostFactsKey, "BindToHostAddress", bind ? 1 : 0);
+}
+
+inline std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+}  // namespace remote::testing

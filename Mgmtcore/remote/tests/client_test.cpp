@@ -1,0 +1,215 @@
+// The client half: time-outs on the fake clock, broken and closed
+// connections, stop, address kinds and name resolution.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "plat/clock.h"
+#include "remote/testing/RawPeer.h"
+#include "remote/transport/OobClient.h"
+#include "remote/transport/OobResolve.h"
+#include "remote/transport/OobStatus.h"
+#include "TransportTestSupport.h"
+
+namespace remote::testing {
+namespace {
+
+struct Connected {
+  RawListener listener;
+  RawStream peer;
+  uint32_t handle = 0;
+};
+
+void connect(OobClientHalf& client, Connected& c) {
+  ASSERT_TRUE(c.listener.valid());
+  ASSERT_EQ(client.open(&c.handle, c.listener.address(), 0), 0u);
+  c.peer = c.listener.accept();
+  ASSERT_TRUE(c.peer.valid());
+}
+
+TEST(ClientTimeouts, ZeroFailsAtOnceAndADeadlineFailsAQueuedOrSentRequest) {
+  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
+  plat::ScopedClock scoped(clock);
+  OobClientHalf client;
+  ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
+  Connected c;
+  connect(client, c);
+
+  uint8_t reply[16];
+  uint32_t len = sizeof reply;
+  const uint8_t req[4] = {1, 2, 3, 4};
+  EXPECT_EQ(client.request(c.handle, req, 4, reply, &len, 0), kOobTimeout);
+
+  AsyncRequest sent(client, c.handle, {1, 2, 3, 4}, 16, 30);
+  ASSERT_TRUE(c.peer.readFrame().has_value());  // sent, now awaiting its reply
+  clock.advance(29'000);
+  EXPECT_FALSE(sent.wait(100).has_value());
+  clock.advance(1'000);
+  EXPECT_EQ(sent.wait(), kOobTimeout);
+  EXPECT_EQ(sent.replyLength(), 0u);
+  // The connection stays usable; a late reply for the timed-out tag is skipped.
+  AsyncRequest next(client, c.handle, {5}, 16, 30);
+  auto frame = c.peer.readFrame();
+  ASSERT_TRUE(frame.has_value());
+  ASSERT_TRUE(c.peer.send(MakeFrame(frame->tag - 1, Bytes("late"))));
+  ASSERT_TRUE(c.peer.send(MakeFrame(frame->tag, Bytes("fresh"))));
+  EXPECT_EQ(next.wait(), 0u);
+  EXPECT_EQ(std::string(next.reply().begin(), next.reply().begin() + next.replyLength()), "fresh");
+}
+
+TEST(ClientTimeouts, AnUnreachableHostGives1023AfterAbout400ms) {
+  // A listener whose accept queue is full drops further connection
+  // attempts, so a connect to it never completes.
+  RawListener full("127.0.0.1", 0, 0);
+  ASSERT_TRUE(full.valid());
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_storage sa;
+    socklen_t len = OobToSockaddr(full.address(), sa);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&sa), len);
+    fillers.push_back(fd);
+  }
+  plat::sleepMs(50);
+
+  plat::FakeClock clock(plat::FakeClock::Mode::AutoAdvance);
+  plat::ScopedClock scoped(clock);
+  OobClientHalf client;
+  ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
+  uint64_t before = clock.tickMs();
+  uint32_t handle = 0;
+  EXPECT_EQ(client.open(&handle, full.address(), 0), kOobConnectTimeout);
+  uint64_t waited = clock.tickMs() - before;
+  EXPECT_GE(waited, 400u);
+  EXPECT_LT(waited, 450u);
+  client.stop();
+  for (int fd : fillers) close(fd);
+}
+
+TEST(ClientConnections, APeerCloseGives1018ToEveryOutstandingRequest) {
+  OobClientHalf client;
+  ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
+  Connected c;
+  connect(client, c);
+  AsyncRequest a(client, c.handle, {1}, 16, 30);
+  AsyncRequest b(client, c.handle, {2}, 16, 30);
+  ASSERT_TRUE(c.peer.readFrame().has_value());
+  ASSERT_TRUE(c.peer.readFrame().has_value());
+  c.peer.close();
+  EXPECT_EQ(a.wait(), kOobBroken);
+  EXPECT_EQ(b.wait(), kOobBroken);
+  EXPECT_EQ(client.connectionState(c.handle), kOobStateBroken);
+  uint8_t reply[4];
+  uint32_t len = 4;
+  const uint8_t req[1] = {3};
+  EXPECT_EQ(client.request(c.handle, req, 1, reply, &len, 30), kOobBroken);
+  EXPECT_EQ(client.close(c.handle), 0u);
+  EXPECT_EQ(client.close(c.handle), kOobBadHandle);
+}
+
+// Closing a connection or stopping the half never leaves a caller waiting
+// and never reports success for a request that got no reply.
+TEST(ClientConnections, CloseAndStopCompleteWaitingRequestsWithAFailure) {
+  OobClientHalf client;
+  ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
+  Connected closed, stopped;
+  connect(client, closed);
+  connect(client, stopped);
+  AsyncRequest onClosed(client, closed.handle, {1}, 16, 30);
+  AsyncRequest onStopped(client, stopped.handle, {2}, 16, 30);
+  ASSERT_TRUE(closed.peer.readFrame().has_value());
+  ASSERT_TRUE(stopped.peer.readFrame().has_value());
+
+  EXPECT_EQ(client.close(closed.handle), 0u);
+  EXPECT_EQ(onClosed.wait(), kOobClosing);
+  EXPECT_EQ(onClosed.replyLength(), 0u);
+  EXPECT_TRUE(closed.peer.peerClosed());
+
+  EXPECT_EQ(client.stop(), 0u);
+  EXPECT_EQ(onStopped.wait(), kOobNotStarted);
+  EXPECT_EQ(client.stop(), kOobNotStarted);
+  EXPECT_EQ(client.open(&stopped.handle, stopped.listener.address(), 0), kOobNotStarted);
+}
+
+TEST(ClientConnections, HandlesAndStartRules) {
+  OobClientHalf client;
+  EXPECT_EQ(client.close(1), kOobNotStarted);
+  ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
+  EXPECT_EQ(client.start(OobHostIdentity{}), kOobAlreadyStarted);
+  EXPECT_EQ(client.close(32), kOobBadHandle);
+  Connected c;
+  connect(client, c);
+  EXPECT_EQ(c.handle, (1u << 16) | 0u);  // generation 1, slot 0
+  uint8_t reply[4];
+  uint32_t len = 4;
+  const uint8_t req[1] = {0};
+  EXPECT_EQ(client.request(c.handle + (1u << 16), req, 1, reply, &len, 30), kOobBadHandle);  // stale generation
+
+  RM_HostAddrV2 nobody{};
+  {
+    RawListener gone;  // a port that nobody listens on any more
+    nobody = gone.address();
+  }
+  uint32_t h = 0;
+  EXPECT_EQ(client.open(&h, nobody, 0), kOobConnectFailed);
+}
+
+TEST(ClientConnections, IPv6RecordsOpenIPv6SocketsAndTheOwnAddressIsBound) {
+  RawListener six("::1");
+  if (!six.valid()) GTEST_SKIP() << "no IPv6 loopback";
+  RawListener four("127.0.0.1");
+  OobClientHalf client;
+  ASSERT_EQ(client.start(OobHostIdentity{std::string("127.0.0.5"), std::nullopt}), 0u);
+  uint32_t h6 = 0, h4 = 0;
+  ASSERT_EQ(client.open(&h6, six.address(), 0), 0u);
+  ASSERT_EQ(client.open(&h4, four.address(), 0), 0u);
+  auto local6 = client.localAddress(h6);
+  auto local4 = client.localAddress(h4);
+  ASSERT_TRUE(local6 && local4);
+  EXPECT_TRUE(RM_IsIPv6(*local6));
+  EXPECT_EQ(std::vector<uint8_t>(local4->address, local4->address + 4), (std::vector<uint8_t>{127, 0, 0, 5}));
+
+  RawStream peer = six.accept();
+  AsyncRequest r(client, h6, Bytes("over six"), 16, 30);
+  auto frame = peer.readFrame();
+  ASSERT_TRUE(frame.has_value());
+  ASSERT_TRUE(peer.send(MakeFrame(frame->tag, Bytes("yes"))));
+  EXPECT_EQ(r.wait(), 0u);
+}
+
+TEST(ClientResolve, LoopbackNamesResolveAndBadNamesAreRefused) {
+  struct Row {
+    const char* name;
+    uint32_t status;
+    bool ipv6;
+  };
+  const Row rows[] = {
+      {"127.0.0.1", 0, false},
+      {"::1", 0, true},
+      {"localhost", 0, false},  // from the hosts file; IPv4 or IPv6 first
+      {"", kOobNotResolved, false},
+      {"a-label-that-is-longer-than-sixty-three-characters-and-so-no-host-name.example", kOobNotResolved, false},
+  };
+  for (const Row& row : rows) {
+    RM_HostAddrV2 r{};
+    r.port = 4321;
+    r.flags = RM_HOSTADDRV2_CIM;
+    EXPECT_EQ(ResolveHostAddress(row.name, &r), row.status) << row.name;
+    if (row.status) continue;
+    EXPECT_EQ(r.port, 4321) << row.name;
+    EXPECT_TRUE(r.flags & RM_HOSTADDRV2_CIM) << row.name;
+    if (std::string(row.name) != "localhost") {
+      EXPECT_EQ(RM_IsIPv6(r), row.ipv6) << row.name;
+    }
+  }
+  uint8_t four[4] = {};
+  ASSERT_EQ(ResolveHostIPv4("localhost", four), 0u);
+  EXPECT_EQ(four[0], 127);
+  EXPECT_EQ(ResolveHostIPv4("::1", four), kOobNotResolved);
+}
+
+}  // namespace
+}  // namespace remote::testing

@@ -1,0 +1,141 @@
+#include "remote/transport/OobCache.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace remote {
+
+namespace {
+using Guard = std::lock_guard<core::CKvtThreadLock>;
+}
+
+OobConnectionCache& OobConnectionCache::process() {
+  static OobConnectionCache cache(OobClientHalf::process());
+  return cache;
+}
+
+bool OobConnectionCache::matches(const OobCacheEntry& e, const RM_HostAddrV2& address, uint16_t localPort) {
+  if (e.address.port != address.port) return false;
+  if ((e.address.flags & RM_HOSTADDRV2_IPV6) != (address.flags & RM_HOSTADDRV2_IPV6)) return false;
+  if (std::memcmp(e.address.address, address.address, RM_AddressLength(address)) != 0) return false;
+  return e.localPort == localPort;
+}
+
+uint32_t OobConnectionCache::get(uint32_t* handle, const RM_HostAddrV2& address, uint16_t localPort, bool forced) {
+  {
+    Guard g(lock_);
+    if (!(flags_ & kCacheOn)) {
+      if (forced && handle) client_.close(*handle);
+    } else {
+      if (forced && handle) {
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+          if (it->handle != *handle) continue;
+          entries_.erase(it);
+          break;
+        }
+        client_.close(*handle);
+      } else {
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+          if (!matches(*it, address, localPort)) continue;
+          if (it->inUse) break;  // the first match is busy: a miss
+          it->inUse = 1;
+          entries_.splice(entries_.begin(), entries_, it);
+          if (handle) *handle = entries_.front().handle;
+          return 0;
+        }
+      }
+    }
+  }
+
+  uint32_t fresh = 0;
+  if (uint32_t rc = client_.open(&fresh, address, localPort)) return rc;
+  if (handle) *handle = fresh;
+
+  Guard g(lock_);
+  if (!(flags_ & kCacheOn)) return 0;
+  if (!entries_.empty() && entries_.front().inUse && matches(entries_.front(), address, localPort)) return 0;
+  if (entries_.size() >= kMaxEntries) {
+    OobCacheEntry& last = entries_.back();
+    if (last.inUse) return 0;  // not cached: closed at its release
+    client_.close(last.handle);
+    entries_.pop_back();
+  }
+  entries_.push_front(OobCacheEntry{address, localPort, 1, fresh});
+  return 0;
+}
+
+uint32_t OobConnectionCache::release(uint32_t handle) {
+  {
+    Guard g(lock_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->handle != handle) continue;
+      if (flags_ & kCacheOn) {
+        it->inUse = 0;
+        // Behind the busy entries that directly follow it.
+        auto after = std::next(it);
+        while (after != entries_.end() && after->inUse) ++after;
+        entries_.splice(after, entries_, it);
+        return 0;
+      }
+      entries_.erase(it);
+      break;
+    }
+  }
+  return client_.close(handle);
+}
+
+uint32_t OobConnectionCache::control(uint32_t flags) {
+  Guard g(lock_);
+  uint32_t previous = flags_;
+  if (flags == kReadOnly) return previous;
+  if ((flags & kPurge) || !(flags & kCacheOn)) {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      if (it->inUse) {
+        ++it;
+        continue;
+      }
+      client_.close(it->handle);
+      it = entries_.erase(it);
+    }
+    flags &= ~kPurge;
+  }
+  flags_ = flags;
+  return previous;
+}
+
+void OobConnectionCache::flush(bool all) {
+  Guard g(lock_);
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->inUse && !all) {
+      ++it;
+      continue;
+    }
+    client_.close(it->handle);
+    it = entries_.erase(it);
+  }
+}
+
+std::vector<OobCacheEntry> OobConnectionCache::entries() {
+  Guard g(lock_);
+  return {entries_.begin(), entries_.end()};
+}
+
+}  // namespace remote
+
+using remote::OobConnectionCache;
+
+uint32_t InitOOBTransport() { return KvtOBTcpSockStartClient(); }
+
+uint32_t ExitOOBTransport() {
+  OobConnectionCache::process().flush(true);
+  return KvtOBTcpSockStopClient();
+}
+
+uint32_t GetOOBConnection(uint32_t* handle, const RM_HostAddrV2* address, uint16_t localPort, int forced) {
+  if (!address) return 1001;
+  return OobConnectionCache::process().get(handle, *address, localPort, forced != 0);
+}
+
+uint32_t ReleaseOOBConnection(uint32_t handle) { return OobConnectionCache::process().release(handle); }
+uint32_t OOBCacheControl(uint32_t flags) { return OobConnectionCache::process().control(flags); }
+void FlushOOBCache(int all) { OobConnectionCache::process().flush(all != 0); }

@@ -1,0 +1,381 @@
+#include "remote/transport/OobClient.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "remote/transport/OobStatus.h"
+
+namespace remote {
+
+namespace {
+using Guard = std::lock_guard<core::CKvtThreadLock>;
+constexpr int kDeadlineCadenceMs = 10;
+}  // namespace
+
+OobClientHalf::OobClientHalf() = default;
+
+OobClientHalf::~OobClientHalf() {
+  if (started()) stop();
+}
+
+OobClientHalf& OobClientHalf::process() {
+  static OobClientHalf half;
+  return half;
+}
+
+uint32_t OobClientHalf::start() { return start(OobHostIdentity::current()); }
+
+uint32_t OobClientHalf::start(const OobHostIdentity& identity) {
+  Guard g(global_);
+  if (started_) return kOobAlreadyStarted;
+  openCount_ = 0;
+  generation_ = 0;
+  frameTag_ = 0;
+  identity_ = identity;
+  if (!send_.start([this] { sendLoop(); })) return kOobStartupFailed;
+  if (!io_.start([this] { ioLoop(); })) {
+    send_.stop();
+    return kOobStartupFailed;
+  }
+  started_ = true;
+  return 0;
+}
+
+uint32_t OobClientHalf::stop() {
+  if (!started_) return kOobNotStarted;
+  send_.stop();
+  io_.stop();
+  Guard g(global_);
+  if (!started_) return kOobNotStarted;
+  started_ = false;
+  for (uint32_t i = 0; i < kSlots; ++i) freeConnection(i, kOobNotStarted);
+  return 0;
+}
+
+void OobClientHalf::freeConnection(uint32_t slot, uint32_t status) {
+  Guard s(slots_[slot].lock);
+  OobConnection* c = slots_[slot].conn;
+  if (!c) return;
+  if (c->state == kOobStateOpen) OobGracefulShutdown(c->fd);
+  c->state = kOobStateClosing;
+  c->interest = 0;
+  c->failOutstanding(status);
+  delete c;
+  slots_[slot].conn = nullptr;
+  --openCount_;
+}
+
+OobConnection* OobClientHalf::lookup(uint32_t handle) {
+  OobConnection* c = slots_[slotOf(handle)].conn;
+  return c && c->handle == handle ? c : nullptr;
+}
+
+uint32_t OobClientHalf::connect(OobConnection& c, const RM_HostAddrV2& address, uint16_t localPort) {
+  bool v6 = RM_IsIPv6(address);
+  c.fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (c.fd < 0) return kOobSocketFailed;
+
+  // A root that acts as a host of its own speaks from its own address.
+  const std::optional<std::string>& own = v6 ? identity_.ipv6 : identity_.ipv4;
+  if (own || localPort) {
+    RM_HostAddrV2 local{};
+    local.port = localPort;
+    local.flags = v6 ? RM_HOSTADDRV2_IPV6 : 0;
+    if (own) {
+      auto parsed = OobParseAddress(*own, localPort);
+      if (!parsed) return kOobBindFailed;
+      local = *parsed;
+    }
+    sockaddr_storage sa;
+    socklen_t len = OobToSockaddr(local, sa);
+    if (::bind(c.fd, reinterpret_cast<sockaddr*>(&sa), len) < 0) return kOobBindFailed;
+  }
+  if (uint32_t rc = OobApplySocketSettings(c.fd)) return rc;
+
+  sockaddr_storage peer;
+  socklen_t len = OobToSockaddr(address, peer);
+  if (::connect(c.fd, reinterpret_cast<sockaddr*>(&peer), len) == 0) return 0;
+  if (errno != EINPROGRESS && errno != EAGAIN) return kOobConnectFailed;
+  int rev = OobWaitSocket(c.fd, POLLOUT, v6 ? kConnectWaitIPv6Ms : kConnectWaitIPv4Ms);
+  if (rev == 0) return kOobConnectTimeout;
+  if (rev < 0 || (rev & (POLLERR | POLLHUP | POLLNVAL))) return kOobConnectFailed;
+  int err = 0;
+  socklen_t errLen = sizeof err;
+  if (getsockopt(c.fd, SOL_SOCKET, SO_ERROR, &err, &errLen) < 0 || err != 0) return kOobConnectFailed;
+  return 0;
+}
+
+uint32_t OobClientHalf::open(uint32_t* handle, const RM_HostAddrV2& address, uint16_t localPort) {
+  if (!started_) return kOobNotStarted;
+  {
+    Guard g(global_);
+    if (openCount_ >= kSlots) return kOobNoSlot;
+  }
+  std::unique_ptr<OobConnection> c(new (std::nothrow) OobConnection(OobRole::Client));
+  if (!c) return kOobNoMemory;
+  // The connect wait is made without the global lock.
+  if (uint32_t rc = connect(*c, address, localPort)) return rc;
+  c->peer = address;
+  c->localPort = localPort;
+  c->state = kOobStateOpen;
+
+  Guard g(global_);
+  if (!started_) return kOobNotStarted;
+  for (uint32_t i = 0; i < kSlots; ++i) {
+    Guard s(slots_[i].lock);
+    if (slots_[i].conn) continue;
+    ++openCount_;
+    ++generation_;
+    c->handle = (static_cast<uint32_t>(generation_) << 16) | i;
+    c->interest = kOobInterestRead | kOobInterestWrite;
+    if (handle) *handle = c->handle;
+    slots_[i].conn = c.release();
+    io_.wake();  // the I/O thread polls the new socket from now on
+    return 0;
+  }
+  OobGracefulShutdown(c->fd);
+  return kOobNoSlot;
+}
+
+uint32_t OobClientHalf::close(uint32_t handle) {
+  if (!started_) return kOobNotStarted;
+  uint32_t slot = slotOf(handle);
+  if (slot >= kSlots) return kOobBadHandle;
+  Guard g(global_);
+  {
+    Guard s(slots_[slot].lock);
+    if (!lookup(handle)) return kOobBadHandle;
+  }
+  freeConnection(slot, kOobClosing);
+  io_.wake();  // let the I/O thread drop the closed socket from its poll set
+  return 0;
+}
+
+uint32_t OobClientHalf::queueRequest(uint32_t handle, const uint8_t* request, uint32_t length, uint8_t* reply,
+                                     uint32_t* replyLength, uint32_t timeoutSec, const OobCompletion& completion,
+                                     uint32_t* status, uint32_t* announcedLength) {
+  if (!started_) return kOobNotStarted;
+  uint32_t slot = slotOf(handle);
+  if (slot >= kSlots) return kOobBadHandle;
+  if (!completion.valid()) return kOobGeneralFailure;
+  {
+    Guard s(slots_[slot].lock);
+    OobConnection* c = lookup(handle);
+    if (!c) return kOobBadHandle;
+    if (timeoutSec == 0) return kOobTimeout;
+    if (c->state == kOobStateBroken) return kOobBroken;
+    if (c->state == kOobStateClosing) return kOobClosing;
+    if (c->state != kOobStateOpen) return kOobGeneralFailure;
+    OobRequest* r = c->takeRecord();
+    if (!r) return kOobNoRequestRecord;
+    r->deadline = OobNowSeconds() + timeoutSec;
+    r->completion = completion;
+    r->data = const_cast<uint8_t*>(request);
+    r->dataLength = length;
+    r->replyBuffer = reply;
+    r->replyCapacity = replyLength ? *replyLength : 0;
+    r->replyLength = replyLength;
+    r->announcedLength = announcedLength;
+    r->status = status;
+    if (status) *status = 0;
+    r->frameTag = frameTag_.fetch_add(1);
+    c->sendQueue.pushBack(r);
+    // An idle connection takes the frame at once from the caller's thread;
+    // the send thread sends what queues up behind a busy one.
+    if (!(c->busy & kOobBusySending) && c->sendQueue.front() == r) {
+      c->busy |= kOobBusySending;
+      finishSend(*c, c->startSend());
+      return kOobQueued;
+    }
+  }
+  send_.wake();
+  return kOobQueued;
+}
+
+uint32_t OobClientHalf::request(uint32_t handle, const uint8_t* request, uint32_t length, uint8_t* reply,
+                                uint32_t* replyLength, uint32_t timeoutSec, uint32_t* announcedLength) {
+  OobWaiter waiter;
+  uint32_t status = 0;
+  uint32_t rc = queueRequest(handle, request, length, reply, replyLength, timeoutSec, OobCompletion{nullptr, &waiter},
+                             &status, announcedLength);
+  if (rc != kOobQueued) return rc;
+  // No time limit here: the worker threads enforce the deadline, and
+  // closing or stopping completes the request too.
+  waiter.wait();
+  return status;
+}
+
+void OobClientHalf::finishSend(OobConnection& c, uint32_t result) {
+  if (result == kOobWouldBlock) {
+    io_.wake();  // the I/O thread continues once the socket takes more
+    return;
+  }
+  if (result == kOobBroken || result == kOobReserved1024) {
+    breakConnection(c, result);
+    return;
+  }
+  OobRequest* r = c.endSend();
+  if (!r) return;
+  if (result != 0) {
+    c.completeClient(r, result);
+    return;
+  }
+  if (OobNowSeconds() >= r->deadline) {
+    c.completeClient(r, kOobTimeout);
+    return;
+  }
+  c.pending.pushBack(r);
+}
+
+void OobClientHalf::breakConnection(OobConnection& c, uint32_t code) {
+  if (c.state != kOobStateOpen) return;
+  c.failOutstanding(code);
+  OobGracefulShutdown(c.fd);
+  c.state = kOobStateBroken;  // the socket stays until the connection is closed
+}
+
+void OobClientHalf::sendLoop() {
+  while (!send_.stopping()) {
+    bool timed = false;
+    for (uint32_t i = 0; i < kSlots; ++i) {
+      Guard s(slots_[i].lock);
+      OobConnection* c = slots_[i].conn;
+      if (!c) continue;
+      while (c->state == kOobStateOpen && !(c->busy & kOobBusySending) && !c->sendQueue.empty()) {
+        OobRequest* head = c->sendQueue.front();
+        if (OobNowSeconds() >= head->deadline) {
+          c->sendQueue.popFront();
+          c->completeClient(head, kOobTimeout);
+          continue;
+        }
+        c->busy |= kOobBusySending;
+        finishSend(*c, c->startSend());
+      }
+      if (!c->sendQueue.empty()) timed = true;
+    }
+    send_.waitForWake(timed ? kDeadlineCadenceMs : -1);
+  }
+}
+
+void OobClientHalf::ioLoop() {
+  std::vector<pollfd> fds;
+  int index[kSlots];
+  uint32_t handles[kSlots];
+  while (!io_.stopping()) {
+    fds.clear();
+    fds.push_back({io_.wakeup().fd(), POLLIN, 0});
+    // While any connection is open the deadlines are checked on the 10 ms
+    // cadence; with none there is nothing to wait for but a wake-up.
+    bool timed = false;
+    for (uint32_t i = 0; i < kSlots; ++i) {
+      index[i] = -1;
+      Guard s(slots_[i].lock);
+      OobConnection* c = slots_[i].conn;
+      if (!c) continue;
+      timed = true;
+      if (c->state != kOobStateOpen) continue;
+      short events = 0;
+      if (c->interest & kOobInterestRead) events |= POLLIN;
+      if ((c->busy & kOobBusySending) && (c->interest & kOobInterestWrite)) events |= POLLOUT;
+      index[i] = static_cast<int>(fds.size());
+      handles[i] = c->handle;
+      fds.push_back({c->fd, events, 0});
+    }
+    int rc = ::poll(fds.data(), fds.size(), timed ? kDeadlineCadenceMs : -1);
+    if (rc < 0 && errno != EINTR) continue;
+    if (fds[0].revents) io_.wakeup().drain();
+
+    uint64_t now = OobNowSeconds();
+    for (uint32_t i = 0; i < kSlots; ++i) {
+      Guard s(slots_[i].lock);
+      OobConnection* c = slots_[i].conn;
+      if (!c) continue;
+      for (OobRequest* r = c->pending.front(); r;) {
+        OobRequest* next = r->next;
+        if (now >= r->deadline) {
+          c->pending.remove(r);
+          c->completeClient(r, kOobTimeout);
+        }
+        r = next;
+      }
+      if (c->state != kOobStateOpen) continue;
+      short rev = (index[i] >= 0 && handles[i] == c->handle) ? fds[index[i]].revents : 0;
+      uint32_t res = 0;
+      if (rev & (POLLIN | POLLERR | POLLHUP))
+        res = c->receive(true);
+      else if (c->rxCount)
+        res = c->receive(false);
+      if (res) {
+        breakConnection(*c, res);
+        continue;
+      }
+      if (!(c->busy & kOobBusySending)) continue;
+      if (rev & (POLLOUT | POLLERR | POLLHUP)) {
+        finishSend(*c, c->continueSend());
+      } else if (OobRequest* head = c->sendQueue.front(); head && now >= head->deadline) {
+        // The agent stopped reading: the frame cannot be finished, and the
+        // stream is unusable after a partial frame.
+        if (OobRequest* r = c->endSend()) c->completeClient(r, kOobTimeout);
+        breakConnection(*c, kOobBroken);
+      }
+    }
+  }
+}
+
+uint32_t OobClientHalf::openCount() {
+  Guard g(global_);
+  return openCount_;
+}
+
+std::optional<uint32_t> OobClientHalf::connectionState(uint32_t handle) {
+  uint32_t slot = slotOf(handle);
+  if (slot >= kSlots) return std::nullopt;
+  Guard s(slots_[slot].lock);
+  OobConnection* c = lookup(handle);
+  if (!c) return std::nullopt;
+  return c->state;
+}
+
+std::optional<RM_HostAddrV2> OobClientHalf::localAddress(uint32_t handle) {
+  uint32_t slot = slotOf(handle);
+  if (slot >= kSlots) return std::nullopt;
+  Guard s(slots_[slot].lock);
+  OobConnection* c = lookup(handle);
+  if (!c) return std::nullopt;
+  sockaddr_storage sa;
+  socklen_t len = sizeof sa;
+  if (getsockname(c->fd, reinterpret_cast<sockaddr*>(&sa), &len) < 0) return std::nullopt;
+  return OobFromSockaddr(reinterpret_cast<sockaddr*>(&sa));
+}
+
+}  // namespace remote
+
+uint32_t KvtOBTcpSockStartClient() { return remote::OobClientHalf::process().start(); }
+uint32_t KvtOBTcpSockStopClient() { return remote::OobClientHalf::process().stop(); }
+
+uint32_t KvtOBTcpSockOpen(uint32_t* handle, const RM_HostAddrV2* address, uint16_t localPort) {
+  if (!address) return kOobGeneralFailure;
+  return remote::OobClientHalf::process().open(handle, *address, localPort);
+}
+
+uint32_t KvtOBTcpSockClose(uint32_t handle) { return remote::OobClientHalf::process().close(handle); }
+
+uint32_t KvtOBTcpSockQueueRequest(uint32_t handle, const uint8_t* request, uint32_t length, uint8_t* reply,
+                                  uint32_t* replyLength, uint32_t timeoutSec, plat::Handle completionEvent,
+                                  uint32_t* status, uint32_t* announcedLength) {
+  return remote::OobClientHalf::process().queueRequest(handle, request, length, reply, replyLength, timeoutSec,
+                                                      remote::OobCompletion{completionEvent, nullptr}, status,
+                                                      announcedLength);
+}
+
+uint32_t KvtOBTcpSockRequest(uint32_t handle, const uint8_t* request, uint32_t length, uint8_t* reply,
+                             uint32_t* replyLength, uint32_t timeoutSec, uint32_t* announcedLength) {
+  return remote::OobClientHalf::process().request(handle, request, length, reply, replyLength, timeoutSec,
+                                                 announcedLength);
+}

@@ -1,0 +1,106 @@
+// The client half of the transport: up to 32 connections to agents, a send
+// thread (sends queued requests, fails those whose time ran out) and an I/O
+// thread (reads replies, continues partial sends, enforces the deadlines of
+// sent requests). Both threads wait on their sockets and a wake-up
+// descriptor, so a reply is taken as soon as it arrives.
+//
+// A process has one client half (OobClientHalf::process()), which the
+// KvtOBTcpSock* functions and the connection cache use; tests may run more.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+#include "core/Threads.h"
+#include "plat/handles.h"
+#include "remote/address/HostAddr.h"
+#include "remote/transport/OobConnection.h"
+#include "remote/transport/OobSocket.h"
+#include "remote/transport/OobWorker.h"
+
+namespace remote {
+
+class OobClientHalf {
+ public:
+  static constexpr uint32_t kSlots = 32;
+  static constexpr uint32_t kConnectWaitIPv4Ms = 400;
+  static constexpr uint32_t kConnectWaitIPv6Ms = 800;
+
+  OobClientHalf();
+  ~OobClientHalf();
+  OobClientHalf(const OobClientHalf&) = delete;
+  OobClientHalf& operator=(const OobClientHalf&) = delete;
+
+  // 0, or 1010 when already started. The host identity (bind addresses) is
+  // the current root's unless given.
+  uint32_t start();
+  uint32_t start(const OobHostIdentity& identity);
+  // 0, or 1011 when not started. Requests still outstanding complete with 1011.
+  uint32_t stop();
+  bool started() const { return started_.load(); }
+
+  uint32_t open(uint32_t* handle, const RM_HostAddrV2& address, uint16_t localPort);
+  // Outstanding requests of the connection complete with 1019.
+  uint32_t close(uint32_t handle);
+  // 1017 when queued (the completion tells the end), else a failure code.
+  // *replyLength: the capacity on entry, the placed reply bytes at the end;
+  // *announcedLength (optional): the payload length the reply announced.
+  uint32_t queueRequest(uint32_t handle, const uint8_t* request, uint32_t length, uint8_t* reply,
+                        uint32_t* replyLength, uint32_t timeoutSec, const OobCompletion& completion,
+                        uint32_t* status, uint32_t* announcedLength = nullptr);
+  // Queues and waits for the completion; its status.
+  uint32_t request(uint32_t handle, const uint8_t* request, uint32_t length, uint8_t* reply, uint32_t* replyLength,
+                   uint32_t timeoutSec, uint32_t* announcedLength = nullptr);
+
+  // For tests and traces.
+  uint32_t openCount();
+  std::optional<uint32_t> connectionState(uint32_t handle);
+  std::optional<RM_HostAddrV2> localAddress(uint32_t handle);
+
+  static OobClientHalf& process();
+
+ private:
+  struct Slot {
+    core::CKvtThreadLock lock;
+    OobConnection* conn = nullptr;
+  };
+  static uint32_t slotOf(uint32_t handle) { return handle & 0xFFFF; }
+  // With the slot locked: the connection of this handle, or null.
+  OobConnection* lookup(uint32_t handle);
+
+  uint32_t connect(OobConnection& c, const RM_HostAddrV2& address, uint16_t localPort);
+  void sendLoop();
+  void ioLoop();
+  // The completion step of a send (slot locked).
+  void finishSend(OobConnection& c, uint32_t result);
+  // A send or receive reported a broken connection (slot locked).
+  void breakConnection(OobConnection& c, uint32_t code);
+  void freeConnection(uint32_t slot, uint32_t status);
+
+  Slot slots_[kSlots];
+  core::CKvtThreadLock global_;
+  uint32_t openCount_ = 0;
+  uint16_t generation_ = 0;
+  std::atomic<uint32_t> frameTag_{0};
+  std::atomic<bool> started_{false};
+  OobHostIdentity identity_;
+  OobWorker send_{"KvtOBTcpSock send", OobWorker::Waits::ForWorkOnly};
+  OobWorker io_{"KvtOBTcpSock I/O", OobWorker::Waits::OnSockets};
+};
+
+}  // namespace remote
+
+// The client half of the process.
+uint32_t KvtOBTcpSockStartClient();
+uint32_t KvtOBTcpSockStopClient();
+uint32_t KvtOBTcpSockOpen(uint32_t* handle, const RM_HostAddrV2* address, uint16_t localPort);
+uint32_t KvtOBTcpSockClose(uint32_t handle);
+uint32_t KvtOBTcpSockQueueRequest(uint32_t handle, const uint8_t* request, uint32_t length, uint8_t* reply,
+                                  uint32_t* replyLength, uint32_t timeoutSec, plat::Handle completionEvent,
+                                  uint32_t* status, uint32_t* announcedLength = nullptr);
+// Queue and wait. *replyLength is the capacity on entry and the reply bytes
+// placed in 'reply' on return; *announcedLength (optional) the payload
+// length the agent announced, larger than the placed length when the reply
+// did not fit (the exchange's 191 logic needs it).
+uint32_t KvtOBTcpSockRequest(uint32_t handle, const uint8_t* request, uint32_t length, uint8_t* reply,
+                             uint32_t* replyLength, uint32_t timeoutSec, uint32_t* announcedLength = nullptr);

@@ -1,0 +1,332 @@
+#include "remote/transport/OobConnection.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "remote/transport/OobFrame.h"
+#include "remote/transport/OobSocket.h"
+#include "remote/transport/OobStatus.h"
+
+namespace remote {
+
+void OobWaiter::signal() {
+  std::lock_guard<std::mutex> lock(mu_);
+  done_ = true;
+  cv_.notify_one();
+}
+
+void OobWaiter::wait() {
+  std::unique_lock<std::mutex> lock(mu_);
+  cv_.wait(lock, [this] { return done_; });
+}
+
+void OobCompletion::signal() const {
+  if (waiter) waiter->signal();
+  if (event) plat::setEvent(event);
+}
+
+void OobRequestList::pushBack(OobRequest* r) {
+  r->next = nullptr;
+  if (tail_)
+    tail_->next = r;
+  else
+    head_ = r;
+  tail_ = r;
+  ++count_;
+}
+
+OobRequest* OobRequestList::popFront() {
+  OobRequest* r = head_;
+  if (!r) return nullptr;
+  head_ = r->next;
+  if (!head_) tail_ = nullptr;
+  r->next = nullptr;
+  --count_;
+  return r;
+}
+
+bool OobRequestList::remove(OobRequest* r) {
+  OobRequest* prev = nullptr;
+  for (OobRequest* cur = head_; cur; prev = cur, cur = cur->next) {
+    if (cur != r) continue;
+    (prev ? prev->next : head_) = cur->next;
+    if (tail_ == cur) tail_ = prev;
+    cur->next = nullptr;
+    --count_;
+    return true;
+  }
+  return false;
+}
+
+OobConnection::OobConnection(OobRole r) : role(r) {
+  for (OobRequest& rec : records_) freeList.pushBack(&rec);
+}
+
+OobConnection::~OobConnection() {
+  for (OobRequest& rec : records_) {
+    if (rec.ownsData) std::free(rec.data);
+  }
+  OobCloseSocket(fd);
+}
+
+OobRequest* OobConnection::takeRecord() {
+  OobRequest* r = freeList.popFront();
+  if (r) *r = OobRequest{};
+  return r;
+}
+
+void OobConnection::freeRecord(OobRequest* r) {
+  if (r->ownsData) std::free(r->data);
+  *r = OobRequest{};
+  freeList.pushBack(r);
+}
+
+uint32_t OobConnection::startSend() {
+  OobRequest* r = sendQueue.front();
+  if (!r) return kOobGeneralFailure;
+  frameLength_ = r->dataLength + kOobFrameHeaderSize;
+  frame_.reset(new (std::nothrow) uint8_t[frameLength_]);
+  if (!frame_) return kOobNoMemory;
+  WriteOobFrameHeader(frame_.get(), r->dataLength, r->frameTag);
+  if (r->dataLength) std::memcpy(frame_.get() + kOobFrameHeaderSize, r->data, r->dataLength);
+  frameSent_ = 0;
+  return pushFrame();
+}
+
+uint32_t OobConnection::continueSend() {
+  if (!frame_) return kOobGeneralFailure;
+  return pushFrame();
+}
+
+uint32_t OobConnection::pushFrame() {
+  while (frameSent_ < frameLength_) {
+    ssize_t n = ::send(fd, frame_.get() + frameSent_, frameLength_ - frameSent_, MSG_NOSIGNAL);
+    if (n > 0) {
+      frameSent_ += static_cast<uint32_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 ? OobMapSocketError(errno) : kOobWouldBlock;
+  }
+  return 0;
+}
+
+OobRequest* OobConnection::endSend() {
+  frame_.reset();
+  frameLength_ = frameSent_ = 0;
+  busy &= ~kOobBusySending;
+  return sendQueue.popFront();
+}
+
+void OobConnection::completeClient(OobRequest* r, uint32_t status) {
+  if (r->status) *r->status = status;
+  if (r->replyLength) *r->replyLength = status == 0 ? r->placed : 0;
+  if (r->announcedLength) *r->announcedLength = status == 0 ? r->announced : 0;
+  OobCompletion done = r->completion;
+  if (filling_ == r) abandonFilling(r);
+  freeRecord(r);
+  // Last: the caller may release its buffers as soon as it is woken.
+  done.signal();
+}
+
+void OobConnection::completeReply(OobRequest* r, uint32_t status) {
+  if (r->status) *r->status = status;
+  OobCompletion done = r->completion;
+  freeRecord(r);
+  done.signal();
+}
+
+void OobConnection::failOutstanding(uint32_t status) {
+  frame_.reset();
+  frameLength_ = frameSent_ = 0;
+  busy &= ~kOobBusySending;
+  while (OobRequest* r = sendQueue.popFront()) {
+    if (role == OobRole::Client)
+      completeClient(r, status);
+    else
+      completeReply(r, status);
+  }
+  if (role == OobRole::Client) {
+    while (OobRequest* r = pending.popFront()) completeClient(r, status);
+  }
+}
+
+void OobConnection::dropReceived() {
+  while (OobRequest* r = pending.popFront()) freeRecord(r);
+  if (filling_) {
+    OobRequest* r = filling_;
+    filling_ = nullptr;
+    rxState_ = 0;
+    freeRecord(r);
+  }
+}
+
+void OobConnection::abandonFilling(OobRequest* r) {
+  if (filling_ != r) return;
+  filling_ = nullptr;
+  rxState_ = 0;
+  rxDiscard_ = rxMissing_;
+  rxMissing_ = 0;
+}
+
+uint32_t OobConnection::receive(bool readable, uint32_t* appended) {
+  uint32_t before = pending.size();
+  uint32_t result = 0;
+  if (readable) {
+    for (;;) {
+      if (rxCount == kReceiveBufferSize) break;  // full: wait for a free record (server)
+      uint32_t room = kReceiveBufferSize - rxCount;
+      ssize_t n = ::recv(fd, rxBuffer_ + rxCount, room, 0);
+      if (n > 0) {
+        rxCount += static_cast<uint32_t>(n);
+        process();
+        // A receive that did not fill the room drained the socket: the next
+        // one would only say "would block" (the poll reports new bytes).
+        if (static_cast<uint32_t>(n) < room) break;
+        continue;
+      }
+      if (n == 0) {
+        result = kOobBroken;  // the peer closed
+        break;
+      }
+      if (errno == EINTR) continue;
+      uint32_t mapped = OobMapSocketError(errno);
+      if (mapped == kOobWouldBlock) {
+        process();
+        break;
+      }
+      // A socket that fails its reads cannot carry replies any more.
+      result = kOobBroken;
+      break;
+    }
+  } else if (rxCount) {
+    process();
+  }
+  if (appended && role == OobRole::Server && pending.size() > before) *appended += pending.size() - before;
+  return result;
+}
+
+void OobConnection::consume(uint32_t n) {
+  if (n >= rxCount) {
+    rxCount = 0;
+    return;
+  }
+  std::memmove(rxBuffer_, rxBuffer_ + n, rxCount - n);
+  rxCount -= n;
+}
+
+void OobConnection::place() {
+  uint32_t n = std::min(rxCount, rxMissing_);
+  uint32_t room = filling_->toPlace - filling_->placed;
+  uint32_t store = std::min(n, room);
+  if (store) {
+    uint8_t* dst = role == OobRole::Client ? filling_->replyBuffer : filling_->data;
+    std::memcpy(dst + filling_->placed, rxBuffer_, store);
+    filling_->placed += store;
+  }
+  // Bytes beyond the capacity are consumed but not stored.
+  rxMissing_ -= n;
+  consume(n);
+  if (rxMissing_ == 0) finishFilling();
+}
+
+void OobConnection::finishFilling() {
+  OobRequest* r = filling_;
+  filling_ = nullptr;
+  rxState_ = 0;
+  if (role == OobRole::Client) {
+    pending.remove(r);
+    completeClient(r, 0);
+  } else {
+    pending.pushBack(r);
+  }
+}
+
+void OobConnection::process() {
+  for (;;) {
+    if (rxCount == 0) return;
+    if (rxDiscard_) {
+      uint32_t n = std::min(rxDiscard_, rxCount);
+      rxDiscard_ -= n;
+      consume(n);
+      continue;
+    }
+    if (rxState_ == 1) {
+      if (!filling_) {
+        rxState_ = 0;
+        continue;
+      }
+      place();
+      if (rxState_ == 1) return;  // everything buffered was placed; more to come
+      continue;
+    }
+    if (rxCount < kOobFrameHeaderSize) return;
+
+    // Look for the marker. Bytes before it are garbage; a "!" too close to
+    // the end to hold a header is kept for the next receive.
+    uint32_t at = rxCount;
+    bool keepTail = false;
+    for (uint32_t i = 0; i < rxCount; ++i) {
+      if (rxBuffer_[i] != '!') continue;
+      if (rxCount - i < kOobFrameHeaderSize) {
+        at = i;
+        keepTail = true;
+        break;
+      }
+      if (IsOobMarker(rxBuffer_ + i)) {
+        at = i;
+        break;
+      }
+    }
+    if (at == rxCount) {
+      rxCount = 0;
+      return;
+    }
+    consume(at);
+    if (keepTail) return;
+
+    OobFrameHeader h = ReadOobFrameHeader(rxBuffer_);
+    if (role == OobRole::Client) {
+      OobRequest* r = pending.front();
+      while (r && r->frameTag != h.frameTag) r = r->next;
+      consume(kOobFrameHeaderSize);
+      if (!r) {
+        rxDiscard_ = h.payloadLength;  // no one waits for this tag: skip the frame
+        continue;
+      }
+      r->announced = h.payloadLength;
+      r->toPlace = std::min(h.payloadLength, r->replyCapacity);
+      r->placed = 0;
+      filling_ = r;
+    } else {
+      if (h.payloadLength > kMaxServerPayload) {
+        rxCount = 0;
+        return;
+      }
+      OobRequest* r = takeRecord();
+      if (!r) return;  // all records in use: try again on a later pass
+      r->data = static_cast<uint8_t*>(std::malloc(h.payloadLength ? h.payloadLength : 1));
+      if (!r->data) {
+        freeRecord(r);
+        return;
+      }
+      r->ownsData = true;
+      r->frameTag = h.frameTag;
+      r->dataLength = h.payloadLength;
+      r->toPlace = h.payloadLength;
+      consume(kOobFrameHeaderSize);
+      filling_ = r;
+    }
+    rxMissing_ = h.payloadLength;
+    rxState_ = 1;
+    if (rxMissing_ == 0) finishFilling();
+  }
+}
+
+}  // namespace remote

@@ -1,0 +1,169 @@
+// One open connection of either half: the socket, 20 request records on
+// three lists, the frame being sent and the receive buffer with its
+// reassembly state. Every member is guarded by the lock of the slot that
+// holds the connection; nothing here takes a lock.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "plat/handles.h"
+#include "remote/address/HostAddr.h"
+
+namespace remote {
+
+// The wait of a synchronous call (KvtOBTcpSockRequest, SendReply).
+class OobWaiter {
+ public:
+  void signal();
+  void wait();
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool done_ = false;
+};
+
+// Who is told when a request completes: a caller's event or a waiter.
+struct OobCompletion {
+  plat::Handle event = nullptr;
+  OobWaiter* waiter = nullptr;
+  bool valid() const { return event != nullptr || waiter != nullptr; }
+  void signal() const;
+};
+
+struct OobRequest {
+  OobRequest* next = nullptr;
+  uint32_t frameTag = 0;
+  // Client: the caller's block. Server: a received request (owned) or a
+  // reply to send (the caller's).
+  uint8_t* data = nullptr;
+  bool ownsData = false;
+  uint32_t dataLength = 0;
+  // Client: the caller's reply buffer and its capacity.
+  uint8_t* replyBuffer = nullptr;
+  uint32_t replyCapacity = 0;
+  // Caller's outputs: placed reply bytes, announced payload length, status.
+  uint32_t* replyLength = nullptr;
+  uint32_t* announcedLength = nullptr;
+  uint32_t* status = nullptr;
+  OobCompletion completion;
+  uint64_t deadline = 0;  // seconds on the platform clock
+  // Reassembly: bytes that will be stored (at most the capacity), bytes
+  // stored so far, and the payload length the frame announced.
+  uint32_t toPlace = 0;
+  uint32_t placed = 0;
+  uint32_t announced = 0;
+};
+
+// A singly linked list of request records, oldest first.
+class OobRequestList {
+ public:
+  bool empty() const { return head_ == nullptr; }
+  OobRequest* front() const { return head_; }
+  uint32_t size() const { return count_; }
+  void pushBack(OobRequest* r);
+  OobRequest* popFront();
+  bool remove(OobRequest* r);
+
+ private:
+  OobRequest* head_ = nullptr;
+  OobRequest* tail_ = nullptr;
+  uint32_t count_ = 0;
+};
+
+enum OobConnectionState : uint32_t {
+  kOobStateOpen = 2,
+  kOobStateClosing = 3,
+  kOobStateBroken = 4,
+  kOobStateBrokenDispatching = 5,  // server: broke while a request is with the callback
+};
+inline constexpr uint32_t kOobBusySending = 0x1;
+inline constexpr uint32_t kOobBusyDispatching = 0x2;
+inline constexpr uint32_t kOobInterestRead = 0x1;
+inline constexpr uint32_t kOobInterestWrite = 0x2;
+inline constexpr uint32_t kOobInterestException = 0x4;
+
+enum class OobRole { Client, Server };
+
+class OobConnection {
+ public:
+  static constexpr uint32_t kRequestRecords = 20;
+  static constexpr uint32_t kReceiveBufferSize = 9216;
+  static constexpr uint32_t kMaxServerPayload = 65535;
+
+  explicit OobConnection(OobRole role);
+  ~OobConnection();  // closes the socket, frees the frame and owned data
+  OobConnection(const OobConnection&) = delete;
+  OobConnection& operator=(const OobConnection&) = delete;
+
+  OobRequest* takeRecord();
+  void freeRecord(OobRequest* r);
+  uint32_t freeCount() const { return freeList.size(); }
+
+  // Frames the head of the send queue and sends what the socket takes:
+  // 0 sent whole, 1015 partly sent, 1002 no memory, else the mapped error.
+  uint32_t startSend();
+  // Sends the rest of the frame being sent; results as startSend.
+  uint32_t continueSend();
+  // The send finished (any result but 1015): frees the frame, takes the
+  // request off the send queue, clears the busy bit; returns the request.
+  OobRequest* endSend();
+
+  // Reads (when 'readable') and reassembles what is buffered. Returns 0, or
+  // 1018 when the connection broke (the half then runs its break step).
+  // Server: *appended counts the requests added to the received list.
+  uint32_t receive(bool readable, uint32_t* appended = nullptr);
+
+  // Client completion: writes the status, the placed and announced
+  // lengths (0 on failure), signals, frees the record. The record must be
+  // off every list.
+  void completeClient(OobRequest* r, uint32_t status);
+  // Server reply completion: writes the status, signals, frees the record.
+  void completeReply(OobRequest* r, uint32_t status);
+
+  // Fails every request on the send queue and the awaiting list (client),
+  // or every reply on the send queue (server), with 'status'.
+  void failOutstanding(uint32_t status);
+  // Frees the data and records of the received requests (server).
+  void dropReceived();
+  // Client: an awaiting request timed out; the rest of its reply is skipped.
+  void abandonFilling(OobRequest* r);
+
+  const OobRole role;
+  uint32_t handle = 0;
+  RM_HostAddrV2 peer{};
+  uint16_t localPort = 0;
+  int fd = -1;
+  uint32_t state = kOobStateOpen;
+  uint32_t busy = 0;
+  uint32_t interest = 0;
+
+  OobRequestList freeList;
+  OobRequestList sendQueue;
+  OobRequestList pending;  // client: sent, awaiting the reply; server: received, awaiting dispatch
+
+  uint32_t rxCount = 0;
+
+ private:
+  uint32_t pushFrame();
+  void process();
+  void consume(uint32_t n);
+  // Stores buffered payload bytes into the request being filled.
+  void place();
+  void finishFilling();
+
+  OobRequest records_[kRequestRecords];
+  std::unique_ptr<uint8_t[]> frame_;
+  uint32_t frameLength_ = 0;
+  uint32_t frameSent_ = 0;
+
+  uint32_t rxState_ = 0;          // 0 looking for a header, 1 filling a payload
+  OobRequest* filling_ = nullptr;
+  uint32_t rxMissing_ = 0;        // payload bytes of the current frame still to come
+  uint32_t rxDiscard_ = 0;        // bytes of a skipped frame still to come
+  uint8_t rxBuffer_[kReceiveBufferSize];
+};
+
+}  // namespace remote

@@ -1,0 +1,544 @@
+#include "remote/transport/OobServer.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "plat/clock.h"
+#include "plat/host.h"
+#include "remote/RemoteTrace.h"
+#include "remote/transport/OobStatus.h"
+
+namespace remote {
+
+namespace {
+using Guard = std::lock_guard<core::CKvtThreadLock>;
+constexpr int kDeadlineCadenceMs = 10;
+constexpr int kBacklogIPv4 = 2;
+constexpr int kBacklogIPv6 = 5;
+constexpr int kBacklogRenewed = 2;
+
+int pollFds(std::vector<pollfd>& fds, int timeoutMs) {
+  int rc;
+  do {
+    rc = ::poll(fds.data(), fds.size(), timeoutMs);
+  } while (rc < 0 && errno == EINTR);
+  return rc;
+}
+}  // namespace
+
+OobServerHalf::OobServerHalf() = default;
+
+OobServerHalf::~OobServerHalf() {
+  if (started()) stop();
+}
+
+OobServerHalf& OobServerHalf::process() {
+  static OobServerHalf half;
+  return half;
+}
+
+OobConnection* OobServerHalf::lookup(uint32_t handle) {
+  OobConnection* c = slots_[slotOf(handle)].conn;
+  return c && c->handle == handle ? c : nullptr;
+}
+
+uint32_t OobServerHalf::openListener(int family, const std::optional<std::string>& address, uint16_t port,
+                                     int backlog, int* out, ListenStep* failed) {
+  *failed = ListenStep::Socket;
+  int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return kOobSocketFailed;
+  int one = 1;
+  // A stopped server's port binds again at once; the IPv6 listener takes
+  // IPv6 only, so both listeners share the port.
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+  if (uint32_t rc = OobApplySocketSettings(fd)) {
+    ::close(fd);
+    return rc;
+  }
+  *failed = ListenStep::Bind;
+  RM_HostAddrV2 local{};
+  local.port = port;
+  if (family == AF_INET6) local.flags = RM_HOSTADDRV2_IPV6;  // the wildcard: all zero bytes
+  if (address) {
+    auto parsed = OobParseAddress(*address, port);
+    if (!parsed) {
+      ::close(fd);
+      return kOobBindFailed;
+    }
+    local = *parsed;
+  }
+  sockaddr_storage sa;
+  socklen_t len = OobToSockaddr(local, sa);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), len) < 0) {
+    ::close(fd);
+    return kOobBindFailed;
+  }
+  *failed = ListenStep::Listen;
+  if (::listen(fd, backlog) < 0) {
+    ::close(fd);
+    return kOobSocketFailed;
+  }
+  *out = fd;
+  return 0;
+}
+
+uint32_t OobServerHalf::start(uint16_t port, Callback callback) {
+  return start(port, std::move(callback), OobHostIdentity::current());
+}
+
+uint32_t OobServerHalf::start(uint16_t port, Callback callback, const OobHostIdentity& identity) {
+  Guard g(server_);
+  if (started_) return kOobAlreadyStarted;
+
+  // IPv4 listener: the wildcard, or this root's IPv4 address. A root bound
+  // to IPv6 addresses only has none.
+  bool want4 = !identity.bound() || identity.ipv4.has_value();
+  bool want6 = !identity.bound() || identity.ipv6.has_value();
+  ListenStep failed;
+  if (want4) {
+    if (uint32_t rc = openListener(AF_INET, identity.ipv4, port, kBacklogIPv4, &listen4_, &failed)) return rc;
+    sockaddr_storage sa;
+    socklen_t len = sizeof sa;
+    if (getsockname(listen4_, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
+      port = OobFromSockaddr(reinterpret_cast<sockaddr*>(&sa)).port;
+  }
+
+  callback_ = std::move(callback);
+  openCount_ = 0;
+  generation_ = 0;
+  stopping_ = false;
+
+  // The IPv6 listener is optional: without it the half serves IPv4 alone.
+  uint32_t rc6 = kOobSocketFailed;
+  if (want6) {
+    rc6 = openListener(AF_INET6, identity.ipv6, port, kBacklogIPv6, &listen6_, &failed);
+    if (rc6) {
+      static const char* const kFailures[] = {"StartServer_IPv6: IPv6 socket open failed!",
+                                              "StartServer_IPv6: bind IPv6 socket failed!",
+                                              "StartServer_IPv6: enable listen on IPv6 socket failed!"};
+      Trace(kLogGeneral, "%s", kFailures[static_cast<int>(failed)]);
+    }
+    if (rc6 == 0 && listen4_ < 0) {
+      sockaddr_storage sa;
+      socklen_t len = sizeof sa;
+      if (getsockname(listen6_, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
+        port = OobFromSockaddr(reinterpret_cast<sockaddr*>(&sa)).port;
+    }
+  }
+  if (listen4_ < 0 && listen6_ < 0) return rc6;
+  port_ = port;
+
+  bool ok = receive_.start([this] { receiveLoop(); }) && dispatch_.start([this] { dispatchLoop(); }) &&
+            send_.start([this] { sendLoop(); }) && writeReady_.start([this] { writeReadyLoop(); });
+  if (ok && listen4_ >= 0) ok = accept4_.start([this] { acceptLoop(listen4_, accept4_); });
+  if (ok && listen6_ >= 0) ok = accept6_.start([this] { acceptLoop(listen6_, accept6_); });
+  if (!ok) {
+    for (OobWorker* w : {&accept4_, &accept6_, &receive_, &dispatch_, &send_, &writeReady_}) w->stop();
+    OobCloseSocket(listen4_);
+    OobCloseSocket(listen6_);
+    return kOobStartupFailed;
+  }
+  started_ = true;
+  return 0;
+}
+
+uint32_t OobServerHalf::stop() {
+  if (!started_ || stopping_.exchange(true)) return kOobNotStarted;
+  for (OobWorker* w : {&accept4_, &accept6_, &receive_, &send_, &writeReady_, &dispatch_}) w->requestStop();
+  for (OobWorker* w : {&accept4_, &accept6_, &receive_, &send_, &writeReady_}) w->join();
+  // A callback waiting for its reply to go out is released before the
+  // dispatch thread is waited for.
+  for (Slot& s : slots_) {
+    Guard l(s.lock);
+    if (s.conn) s.conn->failOutstanding(kOobNotStarted);
+  }
+  dispatch_.join();
+
+  Guard g(server_);
+  OobCloseSocket(listen4_);
+  OobCloseSocket(listen6_);
+  for (Slot& s : slots_) {
+    Guard l(s.lock);
+    OobConnection* c = s.conn;
+    if (!c) continue;
+    if (c->state == kOobStateOpen) OobGracefulShutdown(c->fd);
+    c->failOutstanding(kOobNotStarted);
+    delete c;  // frees the received requests and the frame being sent
+    s.conn = nullptr;
+  }
+  openCount_ = 0;
+  callback_ = nullptr;
+  started_ = false;
+  return 0;
+}
+
+void OobServerHalf::acceptLoop(int listenFd, OobWorker& self) {
+  std::vector<pollfd> fds(2);
+  while (!self.stopping()) {
+    ::listen(listenFd, kBacklogRenewed);
+    fds[0] = {self.wakeup().fd(), POLLIN, 0};
+    fds[1] = {listenFd, POLLIN, 0};
+    if (pollFds(fds, -1) <= 0) continue;
+    if (fds[0].revents) self.wakeup().drain();
+    if (!(fds[1].revents & POLLIN) || self.stopping()) continue;
+    sockaddr_storage peer;
+    socklen_t len = sizeof peer;
+    int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    acceptConnection(fd, peer);
+  }
+}
+
+void OobServerHalf::acceptConnection(int fd, const sockaddr_storage& peer) {
+  {
+    Guard g(server_);
+    if (openCount_ >= kSlots) {
+      ::close(fd);  // a ninth client is closed at once
+      return;
+    }
+  }
+  std::unique_ptr<OobConnection> c(new (std::nothrow) OobConnection(OobRole::Server));
+  if (!c) {
+    ::close(fd);
+    return;
+  }
+  Guard g(server_);
+  sockaddr_storage local;
+  socklen_t len = sizeof local;
+  uint16_t localPort = 0;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0)
+    localPort = OobFromSockaddr(reinterpret_cast<sockaddr*>(&local)).port;
+  c->fd = fd;
+  if (OobApplySocketSettings(fd) != 0) return;  // the record's destructor closes the socket
+  c->localPort = localPort;
+  c->peer = OobFromSockaddr(reinterpret_cast<const sockaddr*>(&peer));
+  c->state = kOobStateOpen;
+  for (uint32_t i = 0; i < kSlots; ++i) {
+    Guard s(slots_[i].lock);
+    if (slots_[i].conn) continue;
+    ++openCount_;
+    ++generation_;
+    c->handle = (static_cast<uint32_t>(generation_) << 16) | i;
+    c->interest = kOobInterestRead | kOobInterestWrite;
+    slots_[i].conn = c.release();
+    receive_.wake();  // poll the new socket from now on
+    return;
+  }
+  OobGracefulShutdown(c->fd);
+}
+
+void OobServerHalf::breakConnection(OobConnection& c, uint32_t code) {
+  if (c.state != kOobStateOpen) return;
+  c.failOutstanding(code);
+  if (c.busy & kOobBusyDispatching) {
+    c.state = kOobStateBrokenDispatching;  // the dispatch thread frees it after the callback
+  } else {
+    c.dropReceived();
+    c.state = kOobStateBroken;
+  }
+  OobGracefulShutdown(c.fd);
+  OobCloseSocket(c.fd);
+  wakeSocketPollers();
+}
+
+void OobServerHalf::freeBroken(uint32_t slot, uint32_t handle) {
+  Guard g(server_);
+  Guard s(slots_[slot].lock);
+  OobConnection* c = slots_[slot].conn;
+  if (!c || c->handle != handle || c->state != kOobStateBroken) return;
+  delete c;
+  slots_[slot].conn = nullptr;
+  --openCount_;
+}
+
+void OobServerHalf::receiveLoop() {
+  std::vector<pollfd> fds;
+  int index[kSlots];
+  uint32_t handles[kSlots];
+  while (!receive_.stopping()) {
+    fds.clear();
+    fds.push_back({receive_.wakeup().fd(), POLLIN, 0});
+    bool buffered = false;
+    for (uint32_t i = 0; i < kSlots; ++i) {
+      index[i] = -1;
+      Guard s(slots_[i].lock);
+      OobConnection* c = slots_[i].conn;
+      if (!c || c->state != kOobStateOpen || !(c->interest & kOobInterestRead)) continue;
+      if (c->rxCount) buffered = true;  // e.g. waiting for a free request record
+      index[i] = static_cast<int>(fds.size());
+      handles[i] = c->handle;
+      fds.push_back({c->fd, POLLIN, 0});
+    }
+    if (pollFds(fds, buffered ? kDeadlineCadenceMs : -1) < 0) continue;
+    if (fds[0].revents) receive_.wakeup().drain();
+
+    uint32_t appended = 0;
+    for (uint32_t i = 0; i < kSlots; ++i) {
+      uint32_t brokenHandle = 0;
+      {
+        Guard s(slots_[i].lock);
+        OobConnection* c = slots_[i].conn;
+        if (!c) continue;
+        if (c->state == kOobStateOpen) {
+          short rev = (index[i] >= 0 && handles[i] == c->handle) ? fds[index[i]].revents : 0;
+          uint32_t res = 0;
+          if (rev & (POLLIN | POLLERR | POLLHUP))
+            res = c->receive(true, &appended);
+          else if (c->rxCount)
+            res = c->receive(false, &appended);
+          if (res) breakConnection(*c, res);
+        }
+        if (c->state == kOobStateBroken) brokenHandle = c->handle;
+      }
+      if (brokenHandle) freeBroken(i, brokenHandle);
+    }
+    if (appended) dispatch_.wake();
+  }
+}
+
+void OobServerHalf::dispatchLoop() {
+  while (!dispatch_.stopping()) {
+    bool dispatched = false;
+    for (uint32_t i = 0; i < kSlots && !dispatch_.stopping(); ++i) {
+      OobRequest* r = nullptr;
+      uint32_t handle = 0;
+      {
+        Guard s(slots_[i].lock);
+        OobConnection* c = slots_[i].conn;
+        if (!c || c->state != kOobStateOpen || c->pending.empty() || (c->busy & kOobBusyDispatching)) continue;
+        r = c->pending.front();
+        handle = c->handle;
+        c->busy |= kOobBusyDispatching;
+      }
+      // The callback runs without any transport lock: it queues its reply
+      // (which takes the slot lock) and waits for it.
+      uint32_t rc = callback_(r->data, r->dataLength, r->frameTag, handle);
+      for (uint32_t pause : kRetryPausesMs) {
+        if (rc != kOobNoMemory) break;
+        plat::sleepMs(pause);
+        if (pause != kRetryPausesMs[2]) rc = callback_(r->data, r->dataLength, r->frameTag, handle);
+      }
+      dispatched = true;
+      Guard g(server_);
+      Guard s(slots_[i].lock);
+      OobConnection* c = slots_[i].conn;
+      c->busy &= ~kOobBusyDispatching;
+      if (c->state == kOobStateBrokenDispatching) {
+        delete c;  // frees its received requests too
+        slots_[i].conn = nullptr;
+        --openCount_;
+        continue;
+      }
+      c->pending.remove(r);
+      c->freeRecord(r);
+    }
+    if (!dispatched) dispatch_.waitForWake(-1);
+  }
+}
+
+void OobServerHalf::finishSend(OobConnection& c, uint32_t result) {
+  if (result == kOobWouldBlock) {
+    writeReady_.wake();  // the write-ready thread continues when the socket takes more
+    return;
+  }
+  if (result == kOobBroken || result == kOobReserved1024) {
+    breakConnection(c, result);
+    return;
+  }
+  if (OobRequest* r = c.endSend()) c.completeReply(r, result);
+}
+
+void OobServerHalf::sendLoop() {
+  while (!send_.stopping()) {
+    bool timed = false;
+    for (uint32_t i = 0; i < kSlots; ++i) {
+      uint32_t brokenHandle = 0;
+      {
+        Guard s(slots_[i].lock);
+        OobConnection* c = slots_[i].conn;
+        if (!c) continue;
+        while (c->state == kOobStateOpen && !(c->busy & kOobBusySending) && !c->sendQueue.empty()) {
+          OobRequest* head = c->sendQueue.front();
+          if (OobNowSeconds() >= head->deadline) {
+            c->sendQueue.popFront();
+            c->completeReply(head, kOobTimeout);
+            continue;
+          }
+          c->busy |= kOobBusySending;
+          finishSend(*c, c->startSend());
+        }
+        if (!c->sendQueue.empty()) timed = true;
+        if (c->state == kOobStateBroken) brokenHandle = c->handle;
+      }
+      if (brokenHandle) freeBroken(i, brokenHandle);
+    }
+    send_.waitForWake(timed ? kDeadlineCadenceMs : -1);
+  }
+}
+
+void OobServerHalf::writeReadyLoop() {
+  std::vector<pollfd> fds;
+  int index[kSlots];
+  uint32_t handles[kSlots];
+  while (!writeReady_.stopping()) {
+    fds.clear();
+    fds.push_back({writeReady_.wakeup().fd(), POLLIN, 0});
+    for (uint32_t i = 0; i < kSlots; ++i) {
+      index[i] = -1;
+      Guard s(slots_[i].lock);
+      OobConnection* c = slots_[i].conn;
+      if (!c || c->state != kOobStateOpen || !(c->busy & kOobBusySending) || !(c->interest & kOobInterestWrite))
+        continue;
+      index[i] = static_cast<int>(fds.size());
+      handles[i] = c->handle;
+      fds.push_back({c->fd, POLLOUT, 0});
+    }
+    // A reply stuck half-sent is given up at its deadline, so the cadence
+    // applies while any send is in progress.
+    if (pollFds(fds, fds.size() > 1 ? kDeadlineCadenceMs : -1) < 0) continue;
+    if (fds[0].revents) writeReady_.wakeup().drain();
+
+    uint64_t now = OobNowSeconds();
+    for (uint32_t i = 0; i < kSlots; ++i) {
+      uint32_t brokenHandle = 0;
+      {
+        Guard s(slots_[i].lock);
+        OobConnection* c = slots_[i].conn;
+        if (!c) continue;
+        if (c->state == kOobStateOpen && (c->busy & kOobBusySending)) {
+          short rev = (index[i] >= 0 && handles[i] == c->handle) ? fds[index[i]].revents : 0;
+          if (rev & (POLLOUT | POLLERR | POLLHUP)) {
+            finishSend(*c, c->continueSend());
+          } else if (OobRequest* head = c->sendQueue.front(); head && now >= head->deadline) {
+            // The peer stopped reading: the frame cannot be finished, and the
+            // stream is unusable after a partial frame.
+            if (OobRequest* r = c->endSend()) c->completeReply(r, kOobTimeout);
+            breakConnection(*c, kOobBroken);
+          }
+        }
+        if (c->state == kOobStateBroken) brokenHandle = c->handle;
+      }
+      if (brokenHandle) freeBroken(i, brokenHandle);
+    }
+  }
+}
+
+uint32_t OobServerHalf::queueReply(uint32_t handle, uint32_t frameTag, const uint8_t* reply, uint32_t length,
+                                   uint32_t timeoutSec, const OobCompletion& completion, uint32_t* status) {
+  if (!started_ || stopping_) return kOobNotStarted;
+  uint32_t slot = slotOf(handle);
+  if (slot >= kSlots) return kOobBadHandle;
+  if (!completion.valid()) return kOobGeneralFailure;
+  {
+    Guard s(slots_[slot].lock);
+    OobConnection* c = lookup(handle);
+    if (!c) return kOobBadHandle;
+    if (c->state != kOobStateOpen || timeoutSec == 0) return timeoutSec ? kOobBroken : kOobTimeout;
+    OobRequest* r = c->takeRecord();
+    if (!r) return kOobNoRequestRecord;
+    r->deadline = OobNowSeconds() + timeoutSec;
+    r->completion = completion;
+    r->data = const_cast<uint8_t*>(reply);
+    r->dataLength = length;
+    r->frameTag = frameTag;
+    r->status = status;
+    if (status) *status = 0;
+    c->sendQueue.pushBack(r);
+    // An idle connection takes the reply at once from the caller's thread;
+    // the send thread sends what queues up behind a busy one.
+    if (!(c->busy & kOobBusySending) && c->sendQueue.front() == r) {
+      c->busy |= kOobBusySending;
+      finishSend(*c, c->startSend());
+      return kOobQueued;
+    }
+  }
+  send_.wake();
+  return kOobQueued;
+}
+
+uint32_t OobServerHalf::sendReply(const uint8_t* reply, uint32_t length, uint32_t frameTag, uint32_t handle) {
+  OobWaiter waiter;
+  uint32_t status = 0;
+  if (queueReply(handle, frameTag, reply, length, kReplyTimeoutSec, OobCompletion{nullptr, &waiter}, &status) ==
+      kOobQueued)
+    waiter.wait();
+  return 0;
+}
+
+uint32_t OobServerHalf::connectionAddress(uint32_t handle, RM_HostAddrV2* address) {
+  uint32_t slot = slotOf(handle);
+  if (slot >= kSlots) return kOobBadHandle;
+  Guard s(slots_[slot].lock);
+  OobConnection* c = lookup(handle);
+  if (!c) return kOobBadHandle;
+  if (address) *address = c->peer;
+  return 0;
+}
+
+uint32_t OobServerHalf::openCount() {
+  Guard g(server_);
+  return openCount_;
+}
+
+}  // namespace remote
+
+using remote::OobServerHalf;
+
+uint32_t KvtOBTcpSockStartServer(uint16_t port, OobRequestCallback callback) {
+  if (!callback) return kOobGeneralFailure;
+  return OobServerHalf::process().start(port, callback);
+}
+
+uint32_t KvtOBTcpSockStopServer() { return OobServerHalf::process().stop(); }
+
+uint16_t OobListenPortFor(uint32_t port) {
+  return port < 1024 || port > 0xFFFF ? OobServerHalf::kDefaultPort : static_cast<uint16_t>(port);
+}
+
+uint32_t OOBRegisterForEvents(uint32_t port, OobRequestCallback callback, uint32_t* status) {
+  uint32_t rc = KvtOBTcpSockStartServer(OobListenPortFor(port), callback);
+  if (rc) remote::DebugPrint("OOB Register for Events: KvtOBTcpSockStartServer() failed <%d>\n", static_cast<int>(rc));
+  if (status) *status = rc;
+  return 0;
+}
+
+uint32_t OOBUnregisterForEvents() {
+  KvtOBTcpSockStopServer();
+  return 0;
+}
+
+uint32_t KvtOBTcpSockQueueReply(uint32_t handle, uint32_t frameTag, const uint8_t* reply, uint32_t length,
+                                uint32_t timeoutSec, plat::Handle completionEvent, uint32_t* status) {
+  return OobServerHalf::process().queueReply(handle, frameTag, reply, length, timeoutSec,
+                                             remote::OobCompletion{completionEvent, nullptr}, status);
+}
+
+uint32_t KvtOBTcpSockSendReply(const uint8_t* reply, uint32_t length, uint32_t frameTag, uint32_t handle) {
+  return OobServerHalf::process().sendReply(reply, length, frameTag, handle);
+}
+
+uint32_t GetOOBConnectionAddress(uint32_t handle, RM_HostAddrV2* address) {
+  return OobServerHalf::process().connectionAddress(handle, address);
+}
+
+uint32_t GetLocalHostAddresses(RM_HostAddrV2* addresses, uint32_t capacity) {
+  std::vector<std::string> own = plat::hostAddresses();
+  if (own.empty()) own = {"127.0.0.1", "::1"};
+  uint32_t n = 0;
+  for (const std::string& text : own) {
+    if (n >= capacity) break;
+    auto record = remote::OobParseAddress(text, 0);
+    if (!record) continue;
+    addresses[n++] = *record;
+  }
+  return n;
+}

@@ -1,0 +1,129 @@
+// The server half of the transport, which the agent runs: listens on one
+// port over IPv4 and IPv6, accepts up to 8 connections, reassembles request
+// frames, hands each received block to the request callback on one dispatch
+// thread (all connections' requests one after another, each connection's in
+// arrival order) and sends the replies back with the request's frame tag.
+//
+// Threads: two accept threads, receive, dispatch, send and write-ready.
+// Each waits on its sockets and a wake-up descriptor, so a request reaches
+// the callback, and a reply the wire, as soon as it can.
+//
+// A process has one server half (OobServerHalf::process()) behind the C
+// functions; tests may run several (one per simulated host).
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "core/Threads.h"
+#include "plat/handles.h"
+#include "remote/address/HostAddr.h"
+#include "remote/transport/OobConnection.h"
+#include "remote/transport/OobSocket.h"
+#include "remote/transport/OobWorker.h"
+
+// The request callback: (block, length, frame tag, connection handle).
+// 1002 asks for a retry; every other result is ignored.
+using OobRequestCallback = uint32_t (*)(uint8_t* request, uint32_t length, uint32_t frameTag, uint32_t connection);
+
+namespace remote {
+
+class OobServerHalf {
+ public:
+  static constexpr uint32_t kSlots = 8;
+  static constexpr uint16_t kDefaultPort = 23333;
+  static constexpr uint32_t kReplyTimeoutSec = 60;
+  static constexpr uint32_t kRetryPausesMs[3] = {20, 40, 60};
+  using Callback = std::function<uint32_t(uint8_t* request, uint32_t length, uint32_t frameTag, uint32_t connection)>;
+
+  OobServerHalf();
+  ~OobServerHalf();
+  OobServerHalf(const OobServerHalf&) = delete;
+  OobServerHalf& operator=(const OobServerHalf&) = delete;
+
+  // Port 0 lets the system choose one (both listeners share it; see port()).
+  // The host identity is the current root's unless given: with bind
+  // addresses the listeners use them instead of the wildcard.
+  uint32_t start(uint16_t port, Callback callback);
+  uint32_t start(uint16_t port, Callback callback, const OobHostIdentity& identity);
+  uint32_t stop();
+  bool started() const { return started_.load(); }
+  uint16_t port() const { return port_; }
+  bool listeningIPv4() const { return listen4_ >= 0; }
+  bool listeningIPv6() const { return listen6_ >= 0; }
+
+  uint32_t queueReply(uint32_t handle, uint32_t frameTag, const uint8_t* reply, uint32_t length, uint32_t timeoutSec,
+                      const OobCompletion& completion, uint32_t* status);
+  // Queues with a 60 s time-out and waits until the reply is sent or failed.
+  uint32_t sendReply(const uint8_t* reply, uint32_t length, uint32_t frameTag, uint32_t handle);
+  uint32_t connectionAddress(uint32_t handle, RM_HostAddrV2* address);
+  uint32_t openCount();
+
+  static OobServerHalf& process();
+
+ private:
+  struct Slot {
+    core::CKvtThreadLock lock;
+    OobConnection* conn = nullptr;
+  };
+  static uint32_t slotOf(uint32_t handle) { return handle & 0xFFFF; }
+  OobConnection* lookup(uint32_t handle);
+
+  enum class ListenStep { Socket, Bind, Listen };
+  uint32_t openListener(int family, const std::optional<std::string>& address, uint16_t port, int backlog, int* fd,
+                        ListenStep* failed);
+  void acceptLoop(int listenFd, OobWorker& self);
+  void acceptConnection(int fd, const sockaddr_storage& peer);
+  void receiveLoop();
+  void dispatchLoop();
+  void sendLoop();
+  void writeReadyLoop();
+  void finishSend(OobConnection& c, uint32_t result);
+  void breakConnection(OobConnection& c, uint32_t code);
+  // Frees a broken connection of a slot; call with no lock held.
+  void freeBroken(uint32_t slot, uint32_t handle);
+  void wakeSocketPollers() {
+    receive_.wake();
+    writeReady_.wake();
+  }
+
+  Slot slots_[kSlots];
+  core::CKvtThreadLock server_;
+  uint32_t openCount_ = 0;
+  uint16_t generation_ = 0;
+  std::atomic<bool> started_{false};
+  std::atomic<bool> stopping_{false};
+  uint16_t port_ = 0;
+  int listen4_ = -1;
+  int listen6_ = -1;
+  Callback callback_;
+  OobWorker accept4_{"KvtOBTcpSock accept IPv4", OobWorker::Waits::OnSockets};
+  OobWorker accept6_{"KvtOBTcpSock accept IPv6", OobWorker::Waits::OnSockets};
+  OobWorker receive_{"KvtOBTcpSock receive", OobWorker::Waits::OnSockets};
+  OobWorker dispatch_{"KvtOBTcpSock dispatch", OobWorker::Waits::ForWorkOnly};
+  OobWorker send_{"KvtOBTcpSock send", OobWorker::Waits::ForWorkOnly};
+  OobWorker writeReady_{"KvtOBTcpSock write-ready", OobWorker::Waits::OnSockets};
+};
+
+}  // namespace remote
+
+// The port OOBRegisterForEvents listens on: 23333 for a port below 1024.
+uint16_t OobListenPortFor(uint32_t port);
+
+// The server half of the process, on OobListenPortFor(port); a failed start
+// is printed and returned in *status; always 0.
+uint32_t OOBRegisterForEvents(uint32_t port, OobRequestCallback callback, uint32_t* status);
+uint32_t OOBUnregisterForEvents();
+uint32_t KvtOBTcpSockStartServer(uint16_t port, OobRequestCallback callback);
+uint32_t KvtOBTcpSockStopServer();
+uint32_t KvtOBTcpSockQueueReply(uint32_t handle, uint32_t frameTag, const uint8_t* reply, uint32_t length,
+                                uint32_t timeoutSec, plat::Handle completionEvent, uint32_t* status);
+// 0 (also when the reply could not be sent), or 1001.
+uint32_t KvtOBTcpSockSendReply(const uint8_t* reply, uint32_t length, uint32_t frameTag, uint32_t handle);
+// The peer of a connection: 0, or 1020 for a bad or stale handle.
+uint32_t GetOOBConnectionAddress(uint32_t handle, RM_HostAddrV2* address);
+// This host's addresses: the root's host addresses when it has them, else
+// the loopback addresses (the simulated host's default). Port 0; at most
+// 'capacity' records; the number written.
+uint32_t GetLocalHostAddresses(RM_HostAddrV2* addresses, uint32_t capacity);

@@ -1,0 +1,13 @@
+#include "LibState.h"
+
+namespace zdl {
+
+EventState& eventState() {
+  static EventState* state = new EventState();  // outlives static destruction: detach still releases
+  return *state;
+}
+
+void WmiRelease() {}
+void freeBoardWmiRegistrations(uint32_t) {}
+
+}  // namespace zdl

@@ -1,0 +1,48 @@
+// One miniport request: a zero-filled buffer of its own with the header
+// written, sent on a board's SCSI port device and freed when it goes.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "Device.h"
+#include "Frame.h"
+
+namespace zdl {
+
+class Request {
+ public:
+  // ok() is false when the buffer cannot be allocated.
+  Request(size_t size, uint32_t controlCode, const char* signature = srb::kAdapterSignature)
+      : size_(static_cast<uint32_t>(size)) {
+    if (size < srb::kHeaderLength || size > UINT32_MAX) return;
+    buf_.reset(new (std::nothrow) uint8_t[size]());
+    if (!buf_) return;
+    InitSrbHeader(size_, controlCode, buf_.get());
+    setSignature(buf_.get(), signature);
+  }
+
+  bool ok() const { return buf_ != nullptr; }
+  uint8_t* data() { return buf_.get(); }
+  const uint8_t* data() const { return buf_.get(); }
+  uint32_t size() const { return size_; }
+
+  void setControlCode(uint32_t code) { putU32(buf_.get(), srb::kOffControlCode, code); }
+  void setTimeout(uint32_t seconds) { putU32(buf_.get(), srb::kOffTimeout, seconds); }
+  uint32_t returnCode() const { return srbReturnCode(buf_.get()); }
+  // The driver writes ReturnCode; a try that is sent again starts from 0.
+  void clearReturnCode() { putU32(buf_.get(), srb::kOffReturnCode, 0); }
+
+  uint32_t u32(size_t off) const { return getU32(buf_.get(), off); }
+  uint16_t u16(size_t off) const { return getU16(buf_.get(), off); }
+  void setU32(size_t off, uint32_t v) { putU32(buf_.get(), off, v); }
+
+  // False when the device request failed (plat::lastError() tells why).
+  bool send(DeviceHandle device) { return sendMiniport(device, buf_.get(), size_); }
+
+ private:
+  std::unique_ptr<uint8_t[]> buf_;
+  uint32_t size_;
+};
+
+}  // namespace zdl

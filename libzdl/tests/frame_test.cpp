@@ -1,0 +1,194 @@
+// The library frame: version text, request header, settings file, trace
+// lines, hex dumps and the cross-process log lock.
+#include "Frame.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "LogLock.h"
+#include "Settings.h"
+#include "Trace.h"
+#include "plat/clock.h"
+#include "plat/process.h"
+#include "plat/root.h"
+#include "testsupport/TempRoot.h"
+#include "zdl/zdl.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Trace into a log of a fresh folder for one test.
+class TraceLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = plat::rootPath("zdl-trace");
+    fs::create_directories(folder_);
+    log_ = folder_ / "LIBZDL.LOG";
+    fs::remove(log_);
+    zdl::setTraceConfig({true, false, log_});
+  }
+  void TearDown() override { zdl::setTraceConfig({}); }
+  fs::path folder_;
+  fs::path log_;
+};
+
+}  // namespace
+
+TEST(Frame, LibraryVersionIsVersionTextThenPlatformTag) {
+  char text[32];
+  std::memset(text, 'x', sizeof text);
+  EXPECT_EQ(ZDL_GetLibVer(text), text);
+  EXPECT_STREQ(text, "11.4.204.8   X86");
+  EXPECT_EQ(std::strlen(text), 16u);
+}
+
+TEST(Frame, RequestHeaderFieldsAndSignature) {
+  uint8_t buf[64] = {};
+  zdl::InitSrbHeader(sizeof buf, 0x80000135, buf);
+  zdl::setSignature(buf, zdl::srb::kAdapterSignature);
+  EXPECT_EQ(zdl::getU32(buf, 0), 28u);
+  EXPECT_EQ(std::memcmp(buf + 4, "ZK7300\0\0", 8), 0);
+  EXPECT_EQ(zdl::getU32(buf, 12), 20u);
+  EXPECT_EQ(zdl::getU32(buf, 16), 0x80000135u);
+  EXPECT_EQ(zdl::getU32(buf, 20), 0u);
+  EXPECT_EQ(zdl::getU32(buf, 24), 36u);
+}
+
+struct SettingsRow {
+  const char* text;
+  uint32_t dbgPrint;
+  uint32_t kdPrint;
+};
+
+class SettingsFile : public ::testing::TestWithParam<SettingsRow> {};
+
+TEST_P(SettingsFile, ParsesKeysAsTheLoaderDoes) {
+  zdl::TraceSettings s = zdl::parseSettings(GetParam().text);
+  EXPECT_EQ(s.dbgPrint, GetParam().dbgPrint);
+  EXPECT_EQ(s.kdPrint, GetParam().kdPrint);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SettingsFile,
+    ::testing::Values(SettingsRow{"DBG_PRINT=1\n", 1, 0}, SettingsRow{"DBG_PRINT=1\r\nKD_PRINT=2\r\n", 1, 2},
+                      // a blank before "=" makes another key
+                      SettingsRow{"DBG_PRINT =1\n", 0, 0},
+                      // the value ends at a blank or a tab
+                      SettingsRow{"DBG_PRINT=1 and more\n", 1, 0}, SettingsRow{"KD_PRINT=7\tx\n", 0, 7},
+                      // keys are case-sensitive; lines without "=" are skipped
+                      SettingsRow{"dbg_print=1\nDBG_PRINT\nKD_PRINT=3", 0, 3}, SettingsRow{"DBG_PRINT=abc\n", 0, 0},
+                      SettingsRow{"", 0, 0},
+                      // a line is read 80 characters at a time: the tail is a line of its own
+                      SettingsRow{"XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+                                  "DBG_PRINT=1\n",
+                                  1, 0}));
+
+TEST_F(TraceLog, LineCarriesTimeAndProcessPrefix) {
+  zdl::ZdlTrace("ZDL_GetDrvInfo: board=%x requestVer=%x\n", 3u, 5u);
+  std::string text = readAll(log_);
+  std::regex line(R"(\[\d\d:\d\d:\d\d\] zdl_tests: ZDL_GetDrvInfo: board=3 requestVer=5\n)");
+  EXPECT_TRUE(std::regex_match(text, line)) << text;
+}
+
+TEST_F(TraceLog, NothingWrittenWhenTracingIsOff) {
+  zdl::setTraceConfig({false, false, log_});
+  zdl::ZdlTrace("line\n");
+  uint8_t b[2] = {1, 2};
+  zdl::ZdlTraceDump(b, 2);
+  EXPECT_FALSE(fs::exists(log_));
+}
+
+TEST_F(TraceLog, LogIsCreatedForOwnerAndGroupOnly) {
+  mode_t old = umask(0);
+  zdl::ZdlTrace("line\n");
+  umask(old);
+  struct stat st {};
+  ASSERT_EQ(stat(log_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
+}
+
+struct DumpRow {
+  uint32_t count;
+  const char* expected;
+};
+
+class HexDump : public TraceLog, public ::testing::WithParamInterface<DumpRow> {};
+
+TEST_P(HexDump, Layout) {
+  uint8_t bytes[40];
+  for (uint32_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<uint8_t>(0xA0 + i);
+  zdl::ZdlTraceDump(bytes, GetParam().count);
+  EXPECT_EQ(readAll(log_), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, HexDump,
+    ::testing::Values(
+        DumpRow{0, "\n     Dump Bytes\n\n"}, DumpRow{3, "\n     Dump Bytes\n          [0000]  A0 A1 A2 \n"},
+        DumpRow{16, "\n     Dump Bytes\n          [0000]  A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF \n"},
+        DumpRow{17,
+                "\n     Dump Bytes\n"
+                "          [0000]  A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF  \n"
+                "          [0010]  B0 \n"}));
+
+TEST(LogLock, LockFileIsGroupOnlyWhateverTheUmask) {
+  mode_t old = umask(0);
+  ASSERT_TRUE(zdl::LogLock::instance().acquire(0));
+  zdl::LogLock::instance().release();
+  umask(old);
+  struct stat st {};
+  ASSERT_EQ(stat(zdl::LogLock::lockPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
+  EXPECT_NE(zdl::LogLock::lockPath().string().find("LibzdlLogFileMutex"), std::string::npos);
+}
+
+// Another process of the host holds the log lock.
+class LockHeldElsewhere : public TraceLog {
+ protected:
+  void SetUp() override {
+    TraceLog::SetUp();
+    fs::path marker = folder_ / "held";
+    pid_ = kvttest::startHelper("zdl_trace_helper", {"hold-lock", marker.string()});
+    for (int i = 0; i < 2000 && !fs::exists(marker); ++i) usleep(5000);
+    ASSERT_TRUE(fs::exists(marker));
+  }
+  void TearDown() override {
+    plat::killProcess(pid_);
+    int code;
+    plat::waitProcess(pid_, 5000, &code);
+    TraceLog::TearDown();
+  }
+  int pid_ = 0;
+};
+
+TEST_F(LockHeldElsewhere, LinesAndDumpsAreDroppedAfterFiveSeconds) {
+  plat::FakeClock clock;
+  plat::ScopedClock scoped(clock);
+  uint64_t start = clock.tickMs();
+  zdl::ZdlTrace("lost line\n");
+  EXPECT_GE(clock.tickMs() - start, zdl::kLogLockWaitMs);
+  uint8_t b[4] = {1, 2, 3, 4};
+  zdl::ZdlTraceDump(b, 4);
+  EXPECT_FALSE(fs::exists(log_) && !readAll(log_).empty());
+}
+
+TEST_F(LockHeldElsewhere, TracingResumesOnceTheHolderIsGone) {
+  plat::killProcess(pid_);
+  int code;
+  plat::waitProcess(pid_, 5000, &code);
+  zdl::ZdlTrace("after\n");
+  EXPECT_NE(readAll(log_).find("after\n"), std::string::npos);
+}

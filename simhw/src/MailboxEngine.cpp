@@ -1,0 +1,365 @@
+// The simulated firmware's mailbox commands. A board's configuration
+// regions and non-volatile names persist in its board state, so a region
+// written by one process is read back by the next.
+#include "MailboxEngine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "AdapterMemory.h"
+#include "Faults.h"
+#include "Model.h"
+#include "Store.h"
+#include "plat/clock.h"
+#include "simhw/Host.h"
+
+namespace simhw::mbox {
+
+namespace {
+
+using nlohmann::json;
+
+// ---- board state: regions and names ---------------------------------------
+
+bool isSli4(const FunctionRef& f) { return f.fn->driverInfo.sliMode == 4; }
+
+std::string toHex(const std::vector<uint8_t>& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  for (uint8_t b : bytes) {
+    s.push_back(digits[b >> 4]);
+    s.push_back(digits[b & 0xF]);
+  }
+  return s;
+}
+
+std::vector<uint8_t> fromHex(const std::string& s) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 1 < s.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoul(s.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+// A WWN as the board's regions hold it: in WWN order on SLI-4 boards; on
+// older boards as two words with the first byte in the most significant
+// position (each group of four bytes reversed in memory).
+void putWwn(uint8_t* dst, const Wwn& w, bool wordOrder) {
+  for (int i = 0; i < 8; ++i) dst[i] = wordOrder ? w[(i / 4) * 4 + 3 - i % 4] : w[i];
+}
+Wwn getWwn(const uint8_t* src, bool wordOrder) {
+  Wwn w{};
+  for (int i = 0; i < 8; ++i) w[i] = wordOrder ? src[(i / 4) * 4 + 3 - i % 4] : src[i];
+  return w;
+}
+
+Wwn stateWwn(const json& s, const char* key, const Wwn& fallback) {
+  Wwn w = fallback;
+  if (s.contains(key)) parseWwn(s[key].get<std::string>(), w);
+  return w;
+}
+
+// Region contents; the names regions are laid out from the lab until a
+// write replaces them.
+bool readRegion(const FunctionRef& f, uint32_t region, std::vector<uint8_t>& out) {
+  json s = boardState(f);
+  std::string id = std::to_string(region);
+  if (s.contains("regions") && s["regions"].contains(id)) {
+    out = fromHex(s["regions"][id].get<std::string>());
+    return true;
+  }
+  const bool words = !isSli4(f);
+  if (region == 0) {
+    out.assign(16, 0);
+    putWwn(out.data(), stateWwn(s, "nvWwpn", f.fn->fc.wwpn), words);
+    putWwn(out.data() + 8, stateWwn(s, "nvWwnn", f.fn->fc.wwnn), words);
+    return true;
+  }
+  if (region == 32 || (region == 16 && words)) {
+    // The factory IEEE address: the port WWN's address part.
+    Wwn ieee = f.fn->fc.wwpn;
+    ieee[0] = 0x10;
+    ieee[1] = 0x00;
+    out.assign(8, 0);
+    putWwn(out.data(), ieee, words);
+    return true;
+  }
+  return false;
+}
+
+void writeRegion(const FunctionRef& f, uint32_t region, const std::vector<uint8_t>& bytes) {
+  updateBoardState(static_cast<uint32_t>(f.fn->scsiPort),
+                   [&](json& s) { s["regions"][std::to_string(region)] = toHex(bytes); });
+}
+
+// ---- the commands ------------------------------------------------------------
+
+const FunctionRef& board(const Call& c) { return *c.ctx.fn; }
+bool wordOrder(const Call& c) { return c.form == Form::Classic; }
+
+// Non-volatile parameters: the names in effect at bytes 20-35.
+uint16_t readNv(Call& c) {
+  const FcPort fc = effectiveFc(board(c));
+  putWwn(c.mb + 20, fc.wwpn, wordOrder(c));
+  putWwn(c.mb + 28, fc.wwnn, wordOrder(c));
+  setWord(c.mb, 9, 0);
+  return kOk;
+}
+
+// Write the non-volatile names (they become region 0).
+uint16_t writeNv(Call& c) {
+  Wwn wwpn = getWwn(c.mb + 20, wordOrder(c));
+  Wwn wwnn = getWwn(c.mb + 28, wordOrder(c));
+  updateBoardState(static_cast<uint32_t>(board(c).fn->scsiPort), [&](json& s) {
+    s["nvWwpn"] = wwnText(wwpn);
+    s["nvWwnn"] = wwnText(wwnn);
+    if (s.contains("regions")) s["regions"].erase("0");
+  });
+  return kOk;
+}
+
+// Change the names in effect now (until the next restart of the lab).
+uint16_t writeVolatile(Call& c) {
+  Wwn wwpn = getWwn(c.mb + 20, wordOrder(c));
+  Wwn wwnn = getWwn(c.mb + 28, wordOrder(c));
+  updateBoardState(static_cast<uint32_t>(board(c).fn->scsiPort), [&](json& s) {
+    s["wwpn"] = wwnText(wwpn);
+    s["wwnn"] = wwnText(wwnn);
+  });
+  return kOk;
+}
+
+uint16_t initLink(Call& c) {
+  setLinkState(static_cast<uint32_t>(board(c).fn->scsiPort), true);
+  return kOk;
+}
+
+uint16_t downLink(Call& c) {
+  setLinkState(static_cast<uint32_t>(board(c).fn->scsiPort), false);
+  return kOk;
+}
+
+// Forced link speed: none (word 6 bits 16-31 stay 0).
+uint16_t readForcedSpeed(Call& c) {
+  for (unsigned w = 1; w < 64; ++w) setWord(c.mb, w, 0);
+  return kOk;
+}
+
+uint16_t readStatusCounters(Call& c) {
+  const FcPort fc = effectiveFc(board(c));
+  for (unsigned w = 1; w <= 12; ++w) setWord(c.mb, w, 0);
+  setWord(c.mb, 1, fc.linkTransitions);
+  return kOk;
+}
+
+uint16_t readLinkStatistics(Call& c) {
+  const FcPort fc = effectiveFc(board(c));
+  for (unsigned w = 1; w <= 10; ++w) setWord(c.mb, w, 0);
+  setWord(c.mb, 1, fc.linkTransitions);
+  return kOk;
+}
+
+// Revisions: a revision word and a 16-byte name for the operational
+// firmware (0x20, 0x24) and the boot code (0x34, 0x38).
+uint16_t readRev(Call& c) {
+  const Adapter& a = *board(c).adapter;
+  auto putName = [&](size_t at, const std::string& text) {
+    std::memset(c.mb + at, 0, 16);
+    std::memcpy(c.mb + at, text.data(), std::min<size_t>(text.size(), 16));
+  };
+  unsigned major = 0, minor = 0, patch = 0;
+  std::sscanf(a.firmwareVersion.c_str(), "%u.%u.%u", &major, &minor, &patch);
+  setWord(c.mb, 0x20 / 4, (major & 0xFF) << 24 | (minor & 0xFF) << 16 | (patch & 0xFFFF));
+  putName(0x24, a.firmwareVersion);
+  std::sscanf(a.bootVersion.c_str(), "%u.%u.%u", &major, &minor, &patch);
+  setWord(c.mb, 0x34 / 4, (major & 0xFF) << 24 | (minor & 0xFF) << 16 | (patch & 0xFFFF));
+  putName(0x38, a.bootVersion);
+  // The chip revision in bits 12-27 of words 2 and 3.
+  const uint32_t chip = static_cast<uint32_t>(chipRevisionCode(board(c))) << 12;
+  setWord(c.mb, 2, chip);
+  setWord(c.mb, 3, chip);
+  return kOk;
+}
+
+uint16_t readTopology(Call& c) {
+  const FcPort fc = effectiveFc(board(c));
+  for (unsigned w = 1; w <= 6; ++w) setWord(c.mb, w, 0);
+  setWord(c.mb, 1, fc.topology == "loop" ? 2 : fc.topology == "point-to-point" ? 3 : 1);
+  return kOk;
+}
+
+// DUMP: memory (type 1), a configuration region (type 2), the type-3 read
+// and the temperature entry (type 4).
+uint16_t dump(Call& c) {
+  const uint32_t type = word(c.mb, 1) & 0xF;
+  const uint32_t region = word(c.mb, 2) & 0xFFFF;
+  const uint32_t offset = word(c.mb, 2) >> 16;
+  const bool toExtension = c.dataKind == DataKind::Extension && c.dataLen > 0;
+  c.ctx.fields["dumpType"] = type;
+
+  if (type == 4) {
+    json s = boardState(board(c));
+    const uint32_t temp = s.value("temperature", 40u);
+    uint32_t values[5] = {temp, 95, 85, 50, 45};  // temp, cri, wrn, fon, foff
+    // "temperatureWords": the five reply words as they are.
+    if (s.contains("temperatureWords"))
+      for (unsigned i = 0; i < 5 && i < s["temperatureWords"].size(); ++i) values[i] = s["temperatureWords"][i].get<uint32_t>();
+    for (unsigned i = 0; i < 5; ++i) setWord(c.mb, 5 + i, values[i]);
+    // A region-style read (a requested length in word 3) also gets the
+    // words in its data area; a plain temperature query reads the mailbox.
+    if (toExtension && (word(c.mb, 3) & 0xFFFFFF) != 0) {
+      uint32_t n = std::min<uint32_t>(c.dataLen, sizeof values);
+      std::memcpy(c.data, values, n);
+      c.dataOut = n;
+      setWord(c.mb, 6, n);
+    }
+    return kOk;
+  }
+
+  std::vector<uint8_t> bytes;
+  if (type == 2) {
+    if (!readRegion(board(c), region, bytes)) return kRegionNotInitialized;
+  } else {
+    // Memory: each word holds its own address.
+    const uint32_t address = (type == 1 && !toExtension ? word(c.mb, 3) : 0) & ~3u;
+    const uint32_t words = toExtension ? (c.dataLen + 3) / 4 : std::min<uint32_t>(word(c.mb, 4), 59);
+    for (uint32_t i = 0; i < words; ++i) {
+      uint32_t v = memoryWord(board(c), address + 4 * i);
+      bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
+    }
+  }
+  const uint32_t from = type == 2 ? std::min<uint32_t>(offset, static_cast<uint32_t>(bytes.size())) : 0;
+  const uint32_t available = static_cast<uint32_t>(bytes.size()) - from;
+  if (toExtension) {
+    uint32_t n = std::min({available, word(c.mb, 3) & 0xFFFFFF, c.dataLen});
+    std::memcpy(c.data, bytes.data() + from, n);
+    c.dataOut = n;
+    setWord(c.mb, 6, n);
+  } else {
+    // The classic form answers in the mailbox: the byte count in word 4,
+    // the data from word 5 on.
+    uint32_t asked = type == 2 ? word(c.mb, 4) * 4 : available;
+    uint32_t n = std::min({available, asked, 236u});
+    std::memcpy(c.mb + 20, bytes.data() + from, n);
+    setWord(c.mb, 4, n);
+  }
+  return kOk;
+}
+
+// UPDATE_CFG: replace a configuration region with the data that came.
+uint16_t updateCfg(Call& c) {
+  const uint32_t region = word(c.mb, 2) & 0xFFFF;
+  const uint32_t length = word(c.mb, 4);
+  const uint8_t* data = c.data;
+  uint32_t dataLen = c.dataLen;
+  // The classic mailbox alone carries its data from word 5 on.
+  if (c.dataKind == DataKind::None && c.form == Form::Classic) {
+    data = c.mb + 20;
+    dataLen = 236;
+  } else if (c.dataKind != DataKind::Extension && c.dataKind != DataKind::DataWords) {
+    return kBadParameter;
+  }
+  if (length > dataLen) return kBadParameter;
+  writeRegion(board(c), region, std::vector<uint8_t>(data, data + length));
+  setWord(c.mb, 3, 0);  // response information: no error
+  c.ctx.fields["region"] = region;
+  return kOk;
+}
+
+uint16_t restart(Call&) { return kOk; }
+
+// The non-volatile event log: a fixed text, the same on every read.
+constexpr uint32_t kEventLogSize = 1024;
+
+std::vector<uint8_t> eventLog(const FunctionRef& f) {
+  std::vector<uint8_t> log;
+  for (uint32_t n = 0; log.size() < kEventLogSize; ++n) {
+    char line[64];
+    int len = std::snprintf(line, sizeof line, "event %04u port %u link up\n", n, f.port->number);
+    log.insert(log.end(), line, line + len);
+  }
+  log.resize(kEventLogSize);
+  return log;
+}
+
+uint16_t readEventLogStatus(Call& c) {
+  setWord(c.mb, 2, kEventLogSize);
+  return kOk;
+}
+
+uint16_t readEventLog(Call& c) {
+  if (c.dataKind != DataKind::EventLog && c.dataKind != DataKind::Extension) return kBadParameter;
+  const uint32_t offset = word(c.mb, 2);
+  const uint32_t count = word(c.mb, 3) & 0xFFFFFF;
+  std::vector<uint8_t> log = eventLog(board(c));
+  uint32_t from = std::min<uint32_t>(offset, kEventLogSize);
+  uint32_t n = std::min({count, kEventLogSize - from, c.dataLen});
+  std::memcpy(c.data, log.data() + from, n);
+  c.dataOut = n;
+  return kOk;
+}
+
+// Diagnostic data transfer: the adapter loops the transmit data back.
+uint16_t dataTransfer(Call& c) {
+  if (c.dataKind == DataKind::Transfer) {
+    std::memmove(c.data + c.transmitLen, c.data, c.dataLen);
+  }
+  c.dataOut = c.dataLen;  // the 64-word form loops back in place
+  return kOk;
+}
+
+struct CommandRow {
+  uint8_t command;
+  const char* name;
+  uint16_t (*answer)(Call&);
+};
+
+const CommandRow kCommands[] = {
+    {0x02, "MBX_READ_NV", readNv},
+    {0x03, "MBX_WRITE_NV", writeNv},
+    {0x05, "MBX_INIT_LINK", initLink},
+    {0x06, "MBX_DOWN_LINK", downLink},
+    {0x0B, "MBX_READ_FORCED_SPEED", readForcedSpeed},
+    {0x0E, "MBX_READ_STATUS", readStatusCounters},
+    {0x11, "MBX_READ_REV", readRev},
+    {0x12, "MBX_READ_LNK_STAT", readLinkStatistics},
+    {0x17, "MBX_DUMP", dump},
+    {0x1A, "MBX_RESTART", restart},
+    {0x1B, "MBX_UPDATE_CFG", updateCfg},
+    {0x32, "MBX_WRITE_VOLATILE", writeVolatile},
+    {0x37, "MBX_READ_EVENT_LOG_STATUS", readEventLogStatus},
+    {0x38, "MBX_READ_EVENT_LOG", readEventLog},
+    {0x84, "MBX_DIAG_DATA_TRANSFER", dataTransfer},
+    {0x95, "MBX_READ_TOPOLOGY", readTopology},
+};
+
+}  // namespace
+
+uint16_t run(Call& c) {
+  const uint8_t command = c.mb[1];
+  c.ctx.fields["command"] = command;
+  c.ctx.fields["word1"] = word(c.mb, 1);
+  c.ctx.fields["word2"] = word(c.mb, 2);
+  c.ctx.fields["word3"] = word(c.mb, 3);
+  uint16_t status = kNotSupported;
+  auto fault = faults::takeMailboxFault(c.ctx.device, command);
+  if (fault && fault->delayMs) plat::sleepMs(fault->delayMs);
+  if (fault && fault->status != kOk) {
+    // An injected failure: the firmware does nothing but answer the status.
+    status = static_cast<uint16_t>(fault->status);
+    c.ctx.fields["injected"] = true;
+  } else {
+    for (const CommandRow& row : kCommands) {
+      if (row.command != command) continue;
+      c.ctx.fields["mailbox"] = row.name;
+      status = row.answer(c);
+      break;
+    }
+  }
+  std::memcpy(c.mb + 2, &status, 2);
+  c.ctx.fields["status"] = status;
+  return status;
+}
+
+}  // namespace simhw::mbox

@@ -26,7 +26,10 @@ typedef uint32_t RM_STATUS;
 
 /* ---- Host addresses ---------------------------------------------------- */
 
-#ifndef RM_HOSTADDR_KIND_TCP
+/* The same definitions stand in the remote transport's address header;
+ * whichever is included first defines them. */
+#ifndef KVT_RM_HOSTADDR_TYPES
+#define KVT_RM_HOSTADDR_TYPES
 /* Kind byte (byte 0) of an RM_HostAddr. Eight zero bytes name this host. */
 #define RM_HOSTADDR_KIND_TCP 0xFF /* a host reached over TCP (its agent) */
 #define RM_HOSTADDR_KIND_CIM 0xFE /* a CIM host */

@@ -76,6 +76,11 @@ bool readRegion(const FunctionRef& f, uint32_t region, std::vector<uint8_t>& out
     putWwn(out.data() + 8, stateWwn(s, "nvWwnn", f.fn->fc.wwnn), words);
     return true;
   }
+  if (region == 14) {
+    // The VPD region: the adapter's raw VPD (simhw/Lab.h).
+    out = rawVpd(*f.adapter);
+    return true;
+  }
   if (region == 32 || (region == 16 && words)) {
     // The factory IEEE address: the port WWN's address part.
     Wwn ieee = f.fn->fc.wwpn;

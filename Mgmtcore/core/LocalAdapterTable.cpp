@@ -260,7 +260,7 @@ int32_t CloseLocalAdapter(HBA_HANDLE handle) {
   return 0;
 }
 
-HBA_HANDLE OpenLocalAdapterByWwn(const uint8_t* wwn) {
+HBA_HANDLE OpenLocalAdapterByWwn(const uint8_t* wwn, int32_t /*mode*/) {
   const int32_t index = GetHbaapiBoardNumberFromWwn(wwn);
   if (index < 0) return 0;
   HBA_HANDLE h = 0;

@@ -63,7 +63,10 @@ int32_t ValidateWwnFormat(const uint8_t* wwn);
 // HBA API handles, opened and closed under one section.
 int32_t OpenLocalAdapter(uint32_t hbaapiIndex, HBA_HANDLE* handle);
 int32_t CloseLocalAdapter(HBA_HANDLE handle);
-HBA_HANDLE OpenLocalAdapterByWwn(const uint8_t* wwn);
+// The handle of the port's HBA API adapter; 0 when the WWN has no entry,
+// the entry has no HBA API adapter, or the open fails. Some callers pass a
+// mode (1); it is not used.
+HBA_HANDLE OpenLocalAdapterByWwn(const uint8_t* wwn, int32_t mode = 1);
 HBA_HANDLE OpenLocalAdapterOrFirstFunction(const uint8_t* wwn);
 uint32_t GetNumberOfLocalAdapters();
 

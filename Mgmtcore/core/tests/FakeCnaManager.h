@@ -64,6 +64,19 @@ class FakeCnaManager : public core::CnaManager {
     *value = f->family;
     return 0;
   }
+  uint32_t GetFunctionPciIds(int32_t board, uint16_t* deviceId, uint16_t* vendorId, uint16_t* subsystemId,
+                             uint16_t* subsystemVendorId, uint8_t* revisionId) override {
+    for (const auto& f : functions_)
+      if (f.board == board) {
+        *deviceId = static_cast<uint16_t>(f.family);
+        *vendorId = 0x1F2B;
+        *subsystemId = static_cast<uint16_t>(f.family);
+        *subsystemVendorId = 0x1F2B;
+        *revisionId = 0x10;
+        return 0;
+      }
+    return 1;
+  }
   uint32_t GetFeature(const uint8_t* wwn, uint32_t tag, uint32_t* value) override {
     const FakeFunction* f = Find(wwn);
     if (!f) return 190;

@@ -159,6 +159,12 @@ TEST_F(WithManager, ConvergedFunctionsJoinTheBoardNumbers) {
   uint32_t count = 3;
   EXPECT_EQ(core::GetAllLocalBoardNumbers(&count, boards), 0);
   EXPECT_EQ(std::vector<int32_t>(boards, boards + 3), (std::vector<int32_t>{0, 256, 257}));
+  uint16_t dev = 0, ven = 0, sub = 0, subVen = 0;
+  uint8_t rev = 0, single = 9;
+  EXPECT_EQ(core::GetPciIdsFromFeatureList(256, &dev, &ven, &sub, &subVen, &rev, &single), 0u);
+  EXPECT_EQ(dev, 0x0720);
+  EXPECT_EQ(single, 0) << "a converged function answers single-function 0";
+  EXPECT_EQ(core::GetPciIdsFromFeatureList(300, &dev, &ven, &sub, &subVen, &rev, &single), 1u);
 
   // Feature queries: a function the manager knows, one it does not, and a
   // Fibre Channel board.

@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "commands/Attributes.h"
+#include "commands/AttributeValues.h"
 #include "commands/Printers.h"
 #include "core/CimCredentials.h"
 #include "core/CimScramble.h"

@@ -1,7 +1,7 @@
 // Printers of the port statistics.
 #include <cstring>
 
-#include "commands/Attributes.h"
+#include "commands/AttributeValues.h"
 #include "commands/Printers.h"
 #include "core/AttributeCatalog.h"
 #include "core/Output.h"

@@ -1,5 +1,5 @@
 // Port attribute commands.
-#include "commands/Attributes.h"
+#include "commands/AttributeValues.h"
 #include "commands/Commands.h"
 #include "commands/Printers.h"
 #include "core/MgmtLib.h"

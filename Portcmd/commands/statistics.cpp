@@ -1,7 +1,7 @@
 // Port statistics commands.
 #include <cstring>
 
-#include "commands/Attributes.h"
+#include "commands/AttributeValues.h"
 #include "commands/Commands.h"
 #include "commands/Printers.h"
 #include "core/MgmtLib.h"

@@ -1,4 +1,4 @@
-#include "commands/Attributes.h"
+#include "commands/AttributeValues.h"
 
 #include <cstring>
 #include <new>

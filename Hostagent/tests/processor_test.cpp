@@ -232,7 +232,8 @@ TEST_F(Processor, TruncatedBlockIsRefused) {
   SentReply reply = Run(request);
   EXPECT_EQ(reply.bytes.size(), 108u);
   EXPECT_EQ(reply.Reason(), 1);
-  WireRequest tiny(0x0102, 6);
+  WireRequest tiny(0x0102);
+  tiny.bytes().resize(6);
   EXPECT_EQ(Run(tiny).Reason(), 1);
 }
 

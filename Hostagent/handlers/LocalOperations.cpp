@@ -1,5 +1,7 @@
 #include "handlers/LocalOperations.h"
 
+#include "core/LocalAdapterTable.h"
+
 namespace agent {
 namespace {
 
@@ -30,8 +32,8 @@ LocalOperations Defaults() {
     *size = kAttributeListHeader;
     return kStatusWwnNotFound;
   };
-  ops.boardNumberFromWwn = [](const uint8_t*) { return int32_t{-1}; };
-  ops.wwpnOfBoard = [](int32_t, uint8_t*) { return int32_t{1}; };
+  ops.boardNumberFromWwn = [](const uint8_t* wwn) { return core::GetBoardNumberFromWwn(wwn); };
+  ops.wwpnOfBoard = [](int32_t board, uint8_t* wwn) { return core::KvtGetWwpn(board, wwn); };
   return ops;
 }
 

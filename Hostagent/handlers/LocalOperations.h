@@ -31,9 +31,10 @@ struct LocalOperations {
   std::function<uint32_t(const uint8_t* portWwn, const uint8_t* targetWwn, const uint8_t* lun, uint8_t* entries,
                          uint32_t* count, uint16_t* size, uint16_t room)>
       getLunAttributes;
-  // Board number of a local port's WWN, -1 when none. Default: -1.
+  // Board number of a local port's WWN, -1 when none (the local adapter
+  // table).
   std::function<int32_t(const uint8_t* wwn)> boardNumberFromWwn;
-  // WWN of a board: 0, or 1 when the board is not local. Default: 1.
+  // WWN of a board: 0, or 1 when the board is not local.
   std::function<int32_t(int32_t board, uint8_t* wwn)> wwpnOfBoard;
 };
 

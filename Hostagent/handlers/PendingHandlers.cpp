@@ -10,7 +10,6 @@ namespace agent {
 #define AGENT_NOT_BUILT(handler) \
   uint32_t handler(AGENT_HANDLER_PARAMS) { return AnswerNotBuilt(pRsp, rSize, rSizeAct); }
 
-
 AGENT_NOT_BUILT(ProcessCmdDfw)  // 0x0123
 AGENT_NOT_BUILT(ProcessCmdDDfw)  // 0x012C
 AGENT_NOT_BUILT(ProcessCmdGst)  // 0x0152

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "core/AdapterFacade.h"
 #include "core/SecretMask.h"
 #include "core/Trace.h"
 #include "remote/exchange/CommandBlock.h"
@@ -38,7 +39,7 @@ ProcessorServices Defaults() {
     return KvtOBTcpSockSendReply(reply, size, tag, connection);
   };
   s.enforceSecurity = [](uint8_t*, uint32_t*) { return SecureManagement() ? kStatusSecurityUnavailable : 0u; };
-  s.hostIsVirtualMachine = [] { return false; };
+  s.hostIsVirtualMachine = [] { return core::IsNicVirtualFunctionSeen() != 0; };
   s.peerAddress = [](uint32_t connection, RM_HostAddrV2* address) {
     return GetOOBConnectionAddress(connection, address);
   };

@@ -31,7 +31,7 @@ struct ProcessorServices {
   // refused (206), so a protected command never runs unchecked.
   std::function<uint32_t(uint8_t* block, uint32_t* size)> enforceSecurity;
   // The host runs in a virtual machine (a NIC virtual function was seen).
-  // Default: false.
+  // Default: the feature list's answer.
   std::function<bool()> hostIsVirtualMachine;
   // The peer of a connection: 0 with the address, else a failure.
   // Default: the process's server half (GetOOBConnectionAddress).

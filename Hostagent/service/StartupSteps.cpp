@@ -2,6 +2,10 @@
 
 #include "access/BoardPredicates.h"
 #include "access/MiniportBoards.h"
+#include "core/AdapterFacade.h"
+#include "core/HbaApiLibrary.h"
+#include "core/HbaSemaphores.h"
+#include "core/LocalAdapterTable.h"
 #include "plat/host.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
@@ -16,17 +20,26 @@ StartupSteps Defaults() {
   StartupSteps s;
   s.isAdministrator = [] { return plat::isAdministrator(); };
 
-  s.openMiniportBoards = [] { return kvtaccess::OpenMiniportBoards(); };
+  s.openMiniportBoards = [] {
+    // The feature list's and the adapter table's answers reach the access
+    // layer before it builds the board table, as in the library's start.
+    core::InstallAccessCoreServices();
+    return kvtaccess::OpenMiniportBoards();
+  };
   s.closeMiniportBoards = [] { kvtaccess::CloseMiniportBoards(); };
-  s.loadHbaApi = [] { return 0u; };
-  s.freeHbaApi = [] {};
-  s.hbaApiAdapterCount = [] { return 0u; };
-  s.initBoardNumberMap = [](uint32_t) {};
-  s.initCnaManagement = [](int32_t) {};
-  s.cnaCount = [] { return 0u; };
-  s.wwpnOfBoard = [](int32_t, uint8_t*) { return int32_t{1}; };
-  s.createHbaSemaphores = [] { return int32_t{0}; };
-  s.closeHbaSemaphores = [] { return int32_t{0}; };
+  s.loadHbaApi = [] { return static_cast<uint32_t>(core::HbaApiLoadLibrary()); };
+  s.freeHbaApi = [] { core::HbaApiFreeLibrary(); };
+  s.hbaApiAdapterCount = [] { return static_cast<uint32_t>(core::HbaApiGetNumberOfAdapters()); };
+  s.initBoardNumberMap = [](uint32_t boards) { core::InitBoardNumberMap(boards); };
+  s.initCnaManagement = [](int32_t force) { core::InitCnaMgmt(force); };
+  s.cnaCount = [] {
+    uint32_t count = 0;
+    core::GetCnaBoardCount(&count);
+    return count;
+  };
+  s.wwpnOfBoard = [](int32_t board, uint8_t* wwn) { return core::KvtGetWwpn(board, wwn); };
+  s.createHbaSemaphores = [] { return core::createHbaSemaphore(1); };
+  s.closeHbaSemaphores = [] { return core::closeHbaSemaphore(); };
 
   s.driverType = [](uint32_t) { return 0u; };
   s.isCnaBoard = [](uint32_t board) { return kvtaccess::IsCnaBoard(static_cast<int32_t>(board)) != 0; };

@@ -27,10 +27,10 @@ struct StartupSteps {
   std::function<void()> freeHbaApi;
   std::function<uint32_t()> hbaApiAdapterCount;
   // Builds the local adapter table, the feature list and its converged
-  // adapter objects (not yet in the agent: nothing is built).
+  // adapter objects.
   std::function<void(uint32_t boards)> initBoardNumberMap;
   std::function<void(int32_t force)> initCnaManagement;
-  std::function<uint32_t()> cnaCount;  // 0 until the model is in
+  std::function<uint32_t()> cnaCount;
   std::function<int32_t(int32_t board, uint8_t* wwn)> wwpnOfBoard;
   std::function<int32_t()> createHbaSemaphores;  // 0 on success
   std::function<int32_t()> closeHbaSemaphores;

@@ -280,13 +280,20 @@ TEST_F(AgentStartup, TeardownInOrderWithTheLogClosedLast) {
   host->boards = 1;
   host->temperatureIds = {4};
   RunAndStop();
-  const std::vector<std::string> calls = host->Calls();
-  const std::vector<std::string> expected = {"stopRegistration", "stopServer",         "monitor ended",
-                                             "unregister 0 4",   "closeHbaSemaphores", "freeHbaApi",
-                                             "closeMiniportBoards"};
+  std::vector<std::string> calls = host->Calls();
   auto at = std::find(calls.begin(), calls.end(), "monitor");
   ASSERT_NE(at, calls.end());
-  EXPECT_EQ(std::vector<std::string>(at + 1, calls.end()), expected);
+  std::vector<std::string> teardown(at + 1, calls.end());
+  // The monitor ends on the stop event, beside the main thread; it is
+  // joined before the driver events go.
+  auto ended = std::find(teardown.begin(), teardown.end(), "monitor ended");
+  auto unregister = std::find(teardown.begin(), teardown.end(), "unregister 0 4");
+  ASSERT_NE(ended, teardown.end());
+  EXPECT_LT(ended, unregister);
+  teardown.erase(ended);
+  const std::vector<std::string> expected = {"stopRegistration", "stopServer",          "unregister 0 4",
+                                             "closeHbaSemaphores", "freeHbaApi", "closeMiniportBoards"};
+  EXPECT_EQ(teardown, expected);
   EXPECT_EQ(core::RmLogFile.load(), nullptr);
   std::ifstream in(plat::hostPath(std::string(kInstall) + "RM.LOG"));
   const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

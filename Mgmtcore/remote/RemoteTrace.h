@@ -8,8 +8,11 @@
 namespace remote {
 
 // Log-mode bits the remote subsystem writes under.
+inline constexpr uint32_t kLogEntry = 0x1;
 inline constexpr uint32_t kLogGeneral = 0x2;
 inline constexpr uint32_t kLogAlloc = 0x8;
+inline constexpr uint32_t kLogRemote = 0x100;
+inline constexpr uint32_t kLogSecure = 0x4000;
 
 bool TraceEnabled(uint32_t bit);
 // Appends to the trace log when 'bit' is set in LOG_MODE.

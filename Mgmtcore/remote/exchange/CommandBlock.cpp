@@ -35,14 +35,14 @@ void* tracedAlloc(int id, const char* name, uint32_t size) {
     TraceAlways("\nMalloc Error: ID=%d", id);
     return nullptr;
   }
-  Trace(kLogAlloc, "Trace Malloc: %2d, %8s, %08lx, %06lx", id, name,
+  TraceLine(kLogAlloc, "Trace Malloc: %2d, %8s, %08lx, %06lx", id, name,
         static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)), static_cast<unsigned long>(size));
   return p;
 }
 
 void tracedFree(int id, const char* name, void* p) {
   if (!p) return;
-  Trace(kLogAlloc, "Trace Free:   %2d, %8s, %08lx", id, name, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
+  TraceLine(kLogAlloc, "Trace Free:   %2d, %8s, %08lx", id, name, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
   std::free(p);
 }
 

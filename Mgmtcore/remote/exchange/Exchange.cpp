@@ -142,7 +142,7 @@ uint32_t IssueMgmtCmd(RM_HostAddr host, const uint8_t* wwnIn, uint8_t* block, ui
   stamp(block);
   const uint32_t sendSize = (blockSize + 3u) & ~3u;
   const uint32_t capacity = *replySize;
-  Trace(kLogGeneral, "IssueMgmtCmd: Before call SendMgmtCmdFunc: *rSize=%08lx", static_cast<unsigned long>(capacity));
+  TraceLine(kLogGeneral, "IssueMgmtCmd: Before call SendMgmtCmdFunc: *rSize=%08lx", static_cast<unsigned long>(capacity));
   if (TraceEnabled(kLogRemote)) {
     std::string w;
     char b[8];
@@ -150,7 +150,7 @@ uint32_t IssueMgmtCmd(RM_HostAddr host, const uint8_t* wwnIn, uint8_t* block, ui
       std::snprintf(b, sizeof b, "%02x:", wwn[i]);
       w += b;
     }
-    Trace(kLogRemote, "SendMgmtCmd: ObjHba=%s, pCmd=%08lx, cSize2=%08lx, pRsp=%08lx, *rSize=%08lx", w.c_str(),
+    TraceLine(kLogRemote, "SendMgmtCmd: ObjHba=%s, pCmd=%08lx, cSize2=%08lx, pRsp=%08lx, *rSize=%08lx", w.c_str(),
           static_cast<unsigned long>(reinterpret_cast<uintptr_t>(block)), static_cast<unsigned long>(sendSize),
           static_cast<unsigned long>(reinterpret_cast<uintptr_t>(reply)), static_cast<unsigned long>(capacity));
   }
@@ -181,14 +181,14 @@ uint32_t IssueMgmtCmd(RM_HostAddr host, const uint8_t* wwnIn, uint8_t* block, ui
     if (GetSecureMgmtMode() && secure::IsProtectedCommand(code, 2)) {
       uint8_t key[4] = {};
       if (uint32_t s = RequestAntiReplayKeyFromServer(host, wwn, 2, key); s != 0) {
-        Trace(kLogSecure, "IssueMgmtCmd: error back from secure requestAntiReplayKeyFromServer routine.\n");
-        Trace(kLogSecure, "Status=%08lx", static_cast<unsigned long>(s));
+        TraceLine(kLogSecure, "IssueMgmtCmd: error back from secure requestAntiReplayKeyFromServer routine.\n");
+        TraceLine(kLogSecure, "Status=%08lx", static_cast<unsigned long>(s));
         ReleaseOOBConnection(connection);
         return s;
       }
       if (uint32_t s = secure::SecureClient::process().format(send, key); s != 0) {
-        Trace(kLogSecure, "IssueMgmtCmd: error back from SM_FormatSecurityClient routine.\n");
-        Trace(kLogSecure, "Status=%08lx", static_cast<unsigned long>(s));
+        TraceLine(kLogSecure, "IssueMgmtCmd: error back from SM_FormatSecurityClient routine.\n");
+        TraceLine(kLogSecure, "Status=%08lx", static_cast<unsigned long>(s));
         ReleaseOOBConnection(connection);
         return s;
       }
@@ -207,8 +207,8 @@ uint32_t IssueMgmtCmd(RM_HostAddr host, const uint8_t* wwnIn, uint8_t* block, ui
           static_cast<unsigned long>(q), static_cast<unsigned long>(q * 4));
     if (convert) CtConvertWords(send.data(), q, size);
     dump(send.data(), size, "IssueMgmtCmd: CT Request", sentGs4);
-    Trace(kLogGeneral, "Calling SendMgmtCmdFunc... ");
-    Trace(kLogGeneral, "Timeout=%08lx", static_cast<unsigned long>(timeoutSec));
+    TraceLine(kLogGeneral, "Calling SendMgmtCmdFunc... ");
+    TraceLine(kLogGeneral, "Timeout=%08lx", static_cast<unsigned long>(timeoutSec));
 
     placed = capacity;
     uint32_t announced = 0;
@@ -248,7 +248,7 @@ uint32_t IssueMgmtCmd(RM_HostAddr host, const uint8_t* wwnIn, uint8_t* block, ui
   }
   *replySize = placed;
   if (!replied && announcedLength) *announcedLength = 0;
-  Trace(kLogGeneral, "IssueMgmtCmd: After  call SendMgmtCmdFunc: *rSize=%08lx", static_cast<unsigned long>(placed));
+  TraceLine(kLogGeneral, "IssueMgmtCmd: After  call SendMgmtCmdFunc: *rSize=%08lx", static_cast<unsigned long>(placed));
   if (TraceEnabled(kLogRemote) || (status != 0 && status != 206) || (TraceEnabled(kLogGeneral) && mapped))
     summary(host, address, wwn, code, status);
   ReleaseOOBConnection(connection);
@@ -256,7 +256,7 @@ uint32_t IssueMgmtCmd(RM_HostAddr host, const uint8_t* wwnIn, uint8_t* block, ui
 }
 
 uint32_t RequestAntiReplayKeyFromServer(RM_HostAddr host, const uint8_t* wwn, uint32_t, uint8_t* key) {
-  Trace(kLogSecure, "RequestAntiReplayKeyFromServer:");
+  TraceLine(kLogSecure, "RequestAntiReplayKeyFromServer:");
   if (!key) return 4;
   constexpr uint32_t kRequestSize = 268, kReplySize = 9216;
   uint8_t* request = nullptr;

@@ -64,7 +64,7 @@ uint32_t deliverList(const ReplyView& reply, void* buffer, uint32_t* size) {
 
 uint32_t readAttributes(const AttributeRead& op, RM_HostAddr host, const uint8_t* wwn, const uint8_t* target,
                         uint64_t lun, void* buffer, uint32_t* size) {
-  Trace(kLogEntry, "%s:", op.name);
+  TraceLine(kLogEntry, "%s:", op.name);
   if (!buffer || !size) return kNullBuffer;
   RemoteRequest request(op.name, op.code, requestSize(op.layout), ReplyCapacity(host, *size));
   if (request.allocStatus()) return request.allocStatus();
@@ -89,12 +89,12 @@ uint32_t readAttributes(const AttributeRead& op, RM_HostAddr host, const uint8_t
   if (reply.accepted()) return deliverList(reply, buffer, size);
   if (op.refusal == Refusal::AnyIsOne) return kError;
   if (op.unsupportedIsTwo && reply.reason() == kCtRejectUnsupported) {
-    Trace(kLogRemote, "%s: Got a reject - not supported on remote host", op.name);
+    TraceLine(kLogRemote, "%s: Got a reject - not supported on remote host", op.name);
     return kNotSupported;
   }
   uint32_t status = ExplanationStatus(reply);
   if (status == kHbaOverheat && op.refusal == Refusal::ExplanationOverheat) {
-    Trace(kLogRemote, "%s: Got a reject (RM_STATUS_ERROR_HBA_OVERHEAT rmStatus=%08lx", op.name,
+    TraceLine(kLogRemote, "%s: Got a reject (RM_STATUS_ERROR_HBA_OVERHEAT rmStatus=%08lx", op.name,
           static_cast<unsigned long>(status));
     uint32_t d = deliverList(reply, buffer, size);
     return d == kOk ? status : d;
@@ -105,7 +105,7 @@ uint32_t readAttributes(const AttributeRead& op, RM_HostAddr host, const uint8_t
 // The statistics lists: the caller's size stays as given.
 uint32_t readStatistics(const char* name, uint16_t code, RM_HostAddr host, const uint8_t* wwn, void* buffer,
                         uint32_t* size, bool* unknownCommand) {
-  Trace(kLogEntry, "%s:", name);
+  TraceLine(kLogEntry, "%s:", name);
   if (!buffer || !size) return kNullBuffer;
   RemoteRequest request(name, code, kPrefixRequest, ReplyCapacity(host, *size));
   if (request.allocStatus()) return request.allocStatus();
@@ -128,7 +128,7 @@ uint32_t readStatistics(const char* name, uint16_t code, RM_HostAddr host, const
 
 // The version-2 requests carry only the WWN; the exchange is given no host.
 uint32_t version2(const char* name, uint16_t code, const uint8_t* wwn, void* buffer, uint32_t* size) {
-  Trace(kLogEntry, "%s:", name);
+  TraceLine(kLogEntry, "%s:", name);
   if (!buffer || !size) return kNullBuffer;
   RM_HostAddr none{};
   RemoteRequest request(name, code, 112, ReplyCapacity(none, *size), 3);
@@ -191,7 +191,7 @@ uint32_t RRM_GetPortStatistics2(const uint8_t* wwn, void* buffer, uint32_t* size
 }
 
 uint32_t RRM_Clear10GBaseTCounter(RM_HostAddr host, const uint8_t* wwn) {
-  Trace(kLogEntry, "RRM_Clear10GBaseTCounter:");
+  TraceLine(kLogEntry, "RRM_Clear10GBaseTCounter:");
   RemoteRequest request("RRM_Clear10GBaseTCounter", 0x011F, 124, kCtReplyDataOffset);
   if (request.allocStatus()) return request.allocStatus();
   request.word(0, kCtPayloadMark);
@@ -203,7 +203,7 @@ uint32_t RRM_Clear10GBaseTCounter(RM_HostAddr host, const uint8_t* wwn) {
 }
 
 uint32_t RRM_ResetHBA(RM_HostAddr host, const uint8_t* wwn, uint32_t resetType) {
-  Trace(kLogEntry, "RRM_ResetHBA:");
+  TraceLine(kLogEntry, "RRM_ResetHBA:");
   RemoteRequest request("RRM_ResetHBA", 0x0124, kPrefixRequest, MaxReply(host));
   if (request.allocStatus()) return request.allocStatus();
   request.prefix(wwn, host, resetType);
@@ -216,7 +216,7 @@ uint32_t RRM_ResetHBA(RM_HostAddr host, const uint8_t* wwn, uint32_t resetType) 
 
 uint32_t RRM_UpgradeFirmware(RM_HostAddr host, const uint8_t* value, const uint8_t* wwn, const char* fileName,
                              uint32_t flag) {
-  Trace(kLogEntry, "RRM_UpgradeFirmware:");
+  TraceLine(kLogEntry, "RRM_UpgradeFirmware:");
   constexpr size_t kMaxName = 1024;
   if (!fileName) return kInvalidArgument;
   size_t nameLength = strnlen(fileName, kMaxName + 1);

@@ -48,7 +48,7 @@ using namespace remote;
 using namespace remote::ops;
 
 uint32_t RRM_GetStatus(RM_HostAddr host, const uint8_t* wwn, uint32_t token) {
-  Trace(kLogEntry, "RRM_GetStatus:");
+  TraceLine(kLogEntry, "RRM_GetStatus:");
   RemoteRequest request("RRM_GetStatus", 0x0152, 116, 124);
   if (request.allocStatus()) return request.allocStatus();
   request.word(0, kCtPayloadMark);
@@ -58,7 +58,7 @@ uint32_t RRM_GetStatus(RM_HostAddr host, const uint8_t* wwn, uint32_t token) {
 }
 
 uint32_t RRM_GetDriverType(RM_HostAddr host, const uint8_t* wwn, uint32_t* type) {
-  Trace(kLogEntry, "RRM_GetDriverType:");
+  TraceLine(kLogEntry, "RRM_GetDriverType:");
   if (!type) return kNullBuffer;
   RemoteRequest request("RRM_GetDriverType", 0x0180, 128, 112);
   if (request.allocStatus()) return request.allocStatus();
@@ -72,7 +72,7 @@ uint32_t RRM_GetDriverType(RM_HostAddr host, const uint8_t* wwn, uint32_t* type)
 }
 
 uint32_t RRM_GetAllNodeAddr(RM_HostAddr host, RM_NodeAddrList* list) {
-  Trace(kLogEntry, "EPT: RRM_GetAllNodeAddr");
+  TraceLine(kLogEntry, "EPT: RRM_GetAllNodeAddr");
   if (!list) return kNullBuffer;
   const uint32_t capacity = list->NumberOfEntries;
   RemoteRequest request("RRM_GetAllNodeAddr", 0x0182, 128, MaxReply(host));

@@ -44,7 +44,7 @@ bool copyData(const ReplyView& reply, void* to, uint32_t want) {
 
 uint32_t run(const ScsiOp& op, RM_HostAddr host, const uint8_t* port, const uint8_t* vport, const uint8_t* target,
              uint64_t lun, void* data, uint32_t size, void* sense, uint32_t senseSize) {
-  Trace(kLogEntry, "%s:", op.name);
+  TraceLine(kLogEntry, "%s:", op.name);
   if (!data || !sense) return kNullBuffer;
   if (size < op.minimumSize || senseSize < kSenseMinimum) return kInsufficientBuffer;
   uint32_t capacity = op.command == Command::ReportLuns ? MaxReply(host) : kScsiReply;

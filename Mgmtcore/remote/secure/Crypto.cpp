@@ -71,12 +71,12 @@ using namespace remote::secure;
 
 uint32_t RM_Encrypt(uint32_t keyIndex, uint32_t direction, uint32_t length, const uint8_t* input, uint8_t* output) {
   if (length % kDesBlock != 0) {
-    Trace(kLogGeneral, "error: encryption/decryption must be on 8 byte boundary; length = %d.\n",
+    TraceLine(kLogGeneral, "error: encryption/decryption must be on 8 byte boundary; length = %d.\n",
           static_cast<int>(length));
     return kEncryptionFailed;
   }
   if (keyIndex < 1 || keyIndex > 3) {
-    Trace(kLogGeneral, "RM_Encrypt: Error: bad key index passed into routine.\n");
+    TraceLine(kLogGeneral, "RM_Encrypt: Error: bad key index passed into routine.\n");
     return kEncryptionFailed;
   }
   if (length == 0) return kCryptoOk;
@@ -84,7 +84,7 @@ uint32_t RM_Encrypt(uint32_t keyIndex, uint32_t direction, uint32_t length, cons
   SecureKeys keys;
   std::string problem;
   if (!CurrentSecureKeys(&keys, &problem)) {
-    Trace(kLogGeneral, "RM_Encrypt: Error: %s.\n", problem.c_str());
+    TraceLine(kLogGeneral, "RM_Encrypt: Error: %s.\n", problem.c_str());
     return kEncryptionFailed;
   }
   CipherCtx c;
@@ -110,9 +110,9 @@ uint32_t EncryptCredentials(uint32_t direction, uint8_t* userField, uint8_t* pas
     std::memcpy(password, passwordField, passwordLength + 1);
     uint32_t s = RM_Encrypt(2, kEncrypt, kUserFieldBytes, user, userField);
     if (s != kCryptoOk) {
-      Trace(kLogGeneral, "error: back from call to encrypt credentials, status  = %x.\n", s);
+      TraceLine(kLogGeneral, "error: back from call to encrypt credentials, status  = %x.\n", s);
     } else if ((s = RM_Encrypt(2, kEncrypt, kPasswordFieldBytes, password, passwordField)) != kCryptoOk) {
-      Trace(kLogSecure, "error: back from call to encrypt credentials, status  = %x.\n", s);
+      TraceLine(kLogSecure, "error: back from call to encrypt credentials, status  = %x.\n", s);
     }
     OPENSSL_cleanse(user, sizeof user);
     OPENSSL_cleanse(password, sizeof password);
@@ -120,7 +120,7 @@ uint32_t EncryptCredentials(uint32_t direction, uint8_t* userField, uint8_t* pas
   }
   uint32_t s = RM_Encrypt(2, kDecrypt, kUserFieldBytes, userField, userField);
   if (s == kCryptoOk) s = RM_Encrypt(2, kDecrypt, kPasswordFieldBytes, passwordField, passwordField);
-  if (s != kCryptoOk) Trace(kLogSecure, "error: back from call to decrypt credentials, status  = %x.\n", s);
+  if (s != kCryptoOk) TraceLine(kLogSecure, "error: back from call to decrypt credentials, status  = %x.\n", s);
   return s;
 }
 
@@ -129,14 +129,14 @@ uint32_t EncryptChapSecrets(uint32_t direction, uint8_t* authOptions) {
   if (authOptions[kChapTargetSecretValidOffset]) {
     uint8_t* secret = authOptions + kChapTargetSecretOffset;
     if (uint32_t s = RM_Encrypt(3, direction, kChapSecretCipherBytes, secret, secret); s != kCryptoOk) {
-      Trace(kLogGeneral, "error: back from call to encrypt chap target secret, status  = %x.\n", s);
+      TraceLine(kLogGeneral, "error: back from call to encrypt chap target secret, status  = %x.\n", s);
       return s;
     }
   }
   if (authOptions[kChapInitSecretValidOffset]) {
     uint8_t* secret = authOptions + kChapInitSecretOffset;
     if (uint32_t s = RM_Encrypt(3, direction, kChapSecretCipherBytes, secret, secret); s != kCryptoOk) {
-      Trace(kLogGeneral, "error: back from call to encrypt chap initiator secret, status  = %x.\n", s);
+      TraceLine(kLogGeneral, "error: back from call to encrypt chap initiator secret, status  = %x.\n", s);
       return s;
     }
   }
@@ -147,13 +147,13 @@ uint32_t generateAntiReplayHash(const char* text, uint32_t length, const uint8_t
   // The length is checked before anything is copied.
   size_t n = text ? strnlen(text, kMaxDigestText + 1) : 0;
   if (!text || !key || !digest || n != length || n > kMaxDigestText) {
-    Trace(kLogSecure, "error: bad length for credentials passed in  = %d.\n", static_cast<int>(n));
+    TraceLine(kLogSecure, "error: bad length for credentials passed in  = %d.\n", static_cast<int>(n));
     return kCredentialsBad;
   }
   SecureKeys keys;
   std::string problem;
   if (!CurrentSecureKeys(&keys, &problem)) {
-    Trace(kLogSecure, "generateAntiReplayHash: Error: %s.\n", problem.c_str());
+    TraceLine(kLogSecure, "generateAntiReplayHash: Error: %s.\n", problem.c_str());
     return kEncryptionFailed;
   }
   // The text, the key over the constant's first 4 bytes, the constant's

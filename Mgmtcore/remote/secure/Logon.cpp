@@ -68,9 +68,9 @@ uint32_t AuthenticateUser(const char* user, const char* password, uint32_t* grou
 }
 
 uint32_t authenticateUser_Windows(const char* user, const char* password) {
-  Trace(kLogSecure, "authenticateUser_Windows: userName=%s\n", user);
+  TraceLine(kLogSecure, "authenticateUser_Windows: userName=%s\n", user);
   uint32_t s = SSPLoginUser(nullptr, user, password, nullptr);
-  Trace(kLogSecure, s == kLogonOk ? "  User credentials are valid.\n" : "  User credentials are not valid.\n");
+  TraceLine(kLogSecure, s == kLogonOk ? "  User credentials are valid.\n" : "  User credentials are not valid.\n");
   return s;
 }
 
@@ -109,17 +109,16 @@ void UnloadSecur32(Secur32Table* t) {
 uint32_t GenClientContext(LogonSide* side, const Secur32Table* t, SEC_WINNT_AUTH_IDENTITY_A* identity,
                           const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t* outputSize, bool* done,
                           const char* package) {
-  Trace(kLogSecure, "GenClientContext:\n");
+  TraceLine(kLogSecure, "GenClientContext:\n");
   if (!side->contextStarted) {
-    Trace(kLogSecure, "  calling AcquireCredentialsHandle: ");
     TimeStamp expiry;
     SECURITY_STATUS s = t->AcquireCredentialsHandleA(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, identity, nullptr,
                                                      nullptr, &side->credentials, &expiry);
     if (failed(s)) {
-      Trace(kLogSecure, "Error: status=%08X\n", static_cast<unsigned>(s));
+      TraceLine(kLogSecure, "  calling AcquireCredentialsHandle: Error: status=%08X", static_cast<unsigned>(s));
       return kDomainUnreachable;
     }
-    Trace(kLogSecure, "  OK\n");
+    TraceLine(kLogSecure, "  calling AcquireCredentialsHandle: OK");
     side->haveCredentials = true;
   }
   SecBuffer outBuffer{*outputSize, SECBUFFER_TOKEN, output};
@@ -128,15 +127,14 @@ uint32_t GenClientContext(LogonSide* side, const Secur32Table* t, SEC_WINNT_AUTH
   SecBufferDesc inDesc{SECBUFFER_VERSION, 1, &inBuffer};
   uint32_t attributes = 0;
   TimeStamp expiry;
-  Trace(kLogSecure, "  calling InitializeSecurityContext: ");
   SECURITY_STATUS s = t->InitializeSecurityContextA(
       &side->credentials, side->haveContext ? &side->context : nullptr, nullptr, 0, 0, SECURITY_NATIVE_DREP,
       side->contextStarted ? &inDesc : nullptr, 0, &side->context, &outDesc, &attributes, &expiry);
   if (failed(s)) {
-    Trace(kLogSecure, "Error: status=%08X\n", static_cast<unsigned>(s));
+    TraceLine(kLogSecure, "  calling InitializeSecurityContext: Error: status=%08X", static_cast<unsigned>(s));
     return kDomainUnreachable;
   }
-  Trace(kLogSecure, "  OK\n");
+  TraceLine(kLogSecure, "  calling InitializeSecurityContext: OK");
   side->haveContext = true;
   if (s == SEC_I_COMPLETE_NEEDED || s == SEC_I_COMPLETE_AND_CONTINUE) {
     if (!t->CompleteAuthToken || failed(t->CompleteAuthToken(&side->context, &outDesc))) return kDomainUnreachable;
@@ -149,17 +147,16 @@ uint32_t GenClientContext(LogonSide* side, const Secur32Table* t, SEC_WINNT_AUTH
 
 uint32_t GenServerContext(LogonSide* side, const Secur32Table* t, const uint8_t* input, uint32_t inputSize,
                           uint8_t* output, uint32_t* outputSize, bool* done, const char* package) {
-  Trace(kLogSecure, "GenServerContext:\n");
+  TraceLine(kLogSecure, "GenServerContext:\n");
   if (!side->contextStarted) {
-    Trace(kLogSecure, "  calling AcquireCredentialsHandle: ");
     TimeStamp expiry;
     SECURITY_STATUS s = t->AcquireCredentialsHandleA(nullptr, package, SECPKG_CRED_INBOUND, nullptr, nullptr, nullptr,
                                                      nullptr, &side->credentials, &expiry);
     if (failed(s)) {
-      Trace(kLogSecure, "Error: status=%08X\n", static_cast<unsigned>(s));
+      TraceLine(kLogSecure, "  calling AcquireCredentialsHandle: Error: status=%08X", static_cast<unsigned>(s));
       return kDomainUnreachable;
     }
-    Trace(kLogSecure, "  OK\n");
+    TraceLine(kLogSecure, "  calling AcquireCredentialsHandle: OK");
     side->haveCredentials = true;
   }
   SecBuffer outBuffer{*outputSize, SECBUFFER_TOKEN, output};
@@ -168,17 +165,17 @@ uint32_t GenServerContext(LogonSide* side, const Secur32Table* t, const uint8_t*
   SecBufferDesc inDesc{SECBUFFER_VERSION, 1, &inBuffer};
   uint32_t attributes = 0;
   TimeStamp expiry;
-  Trace(kLogSecure, "  calling AcceptSecurityContext: ");
   plat::setLastError(0);
   SECURITY_STATUS s = t->AcceptSecurityContext(&side->credentials, side->haveContext ? &side->context : nullptr,
                                                &inDesc, 0, SECURITY_NATIVE_DREP, &side->context, &outDesc,
                                                &attributes, &expiry);
   if (failed(s)) {
     plat::Status lastError = plat::lastError();
-    Trace(kLogSecure, "Error: status=%08X, LastError=%d\n", static_cast<unsigned>(s), static_cast<int>(lastError));
+    TraceLine(kLogSecure, "  calling AcceptSecurityContext: Error: status=%08X, LastError=%d", static_cast<unsigned>(s),
+              static_cast<int>(lastError));
     return lastError == plat::err::kLogonFailure ? kAuthenticationFailed : kDomainUnreachable;
   }
-  Trace(kLogSecure, "  OK\n");
+  TraceLine(kLogSecure, "  calling AcceptSecurityContext: OK");
   side->haveContext = true;
   if (s == SEC_I_COMPLETE_NEEDED || s == SEC_I_COMPLETE_AND_CONTINUE) {
     if (!t->CompleteAuthToken || failed(t->CompleteAuthToken(&side->context, &outDesc))) return kDomainUnreachable;
@@ -202,7 +199,7 @@ uint32_t SSPLoginUser(const char* domain, const char* user, const char* password
   if (!package) package = kDefaultPackage;
   Secur32Table t;
   if (!LoadSecur32(&t)) {
-    Trace(kLogSecure, "SSPLoginUser: return status = %d\n", static_cast<int>(kDomainUnreachable));
+    TraceLine(kLogSecure, "SSPLoginUser: return status = %d\n", static_cast<int>(kDomainUnreachable));
     return kDomainUnreachable;
   }
   uint32_t status = kLogonOk;
@@ -232,7 +229,7 @@ uint32_t SSPLoginUser(const char* domain, const char* user, const char* password
     identity.Password = reinterpret_cast<unsigned char*>(const_cast<char*>(password));
     identity.PasswordLength = static_cast<uint32_t>(std::strlen(password));
     identity.Flags = SEC_WINNT_AUTH_IDENTITY_ANSI;
-    Trace(kLogSecure, "SSPLoginUser: domain=%s, userName=%s\n", domain ? domain : "", user);
+    TraceLine(kLogSecure, "SSPLoginUser: domain=%s, userName=%s\n", domain ? domain : "", user);
     // Negotiate, challenge, authenticate, accept: always these four legs.
     bool done = false;
     uint32_t size1 = maxToken, size2 = maxToken;
@@ -267,34 +264,34 @@ uint32_t SSPLoginUser(const char* domain, const char* user, const char* password
   UnloadSecur32(&t);
   if (!buffer1.empty()) OPENSSL_cleanse(buffer1.data(), buffer1.size());
   if (!buffer2.empty()) OPENSSL_cleanse(buffer2.data(), buffer2.size());
-  Trace(kLogSecure, "SSPLoginUser: return status = %d\n", static_cast<int>(status));
+  TraceLine(kLogSecure, "SSPLoginUser: return status = %d\n", static_cast<int>(status));
   return status;
 }
 
 uint32_t getUserGroup_Windows(const char* user, uint32_t* group) {
-  Trace(kLogSecure, "getUserGroup_Windows: userName=%s\n", user);
+  TraceLine(kLogSecure, "getUserGroup_Windows: userName=%s\n", user);
   std::string lanGroup;
   if (netWkstaGetLanGroup(&lanGroup) != NERR_Success) lanGroup.clear();
   std::vector<std::string> groups;
-  Trace(kLogSecure, "  Calling NetUserGetGroups: userName=%s, sDomain=%s: ", user, lanGroup.c_str());
   plat::Status s = netUserGetGroups(lanGroup.c_str(), user, &groups);
-  Trace(kLogSecure, "status=%d\n", static_cast<int>(s));
+  TraceLine(kLogSecure, "  Calling NetUserGetGroups: userName=%s, sDomain=%s: status=%d", user, lanGroup.c_str(),
+            static_cast<int>(s));
   if (s != NERR_Success) {
-    Trace(kLogSecure, "  Calling NetUserGetLocalGroups: userName=%s, sDomain=%s: ", user, lanGroup.c_str());
     s = netUserGetLocalGroups(nullptr, user, &groups);
-    Trace(kLogSecure, "status=%d\n", static_cast<int>(s));
+    TraceLine(kLogSecure, "  Calling NetUserGetLocalGroups: userName=%s, sDomain=%s: status=%d", user,
+              lanGroup.c_str(), static_cast<int>(s));
     if (s != NERR_Success) return kDomainUnreachable;
   }
   for (const SvmGroup& g : SvmGroups()) {
     for (const std::string& name : groups) {
       std::string_view bounded(name.data(), std::min(name.size(), kGroupNameLimit));
       if (plat::iequals(bounded, g.name)) {
-        Trace(kLogSecure, "User group valid: userName=%s, group=%s\n", user, g.name);
+        TraceLine(kLogSecure, "User group valid: userName=%s, group=%s\n", user, g.name);
         if (group) *group = g.number;
         return kLogonOk;
       }
     }
   }
-  Trace(kLogSecure, "  User not a member of any SVM groups.\n");
+  TraceLine(kLogSecure, "  User not a member of any SVM groups.\n");
   return kNotSvmMember;
 }

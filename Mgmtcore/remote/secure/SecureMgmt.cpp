@@ -81,7 +81,7 @@ uint32_t ConvertGs3ToGs4(const uint8_t* block, uint32_t size, std::vector<uint8_
   }
   if (size < kCtPayloadOffset) {
     Trace(kLogSecure, "\nSM_FormatSecurityClient: ERROR: command size less than required.");
-    Trace(kLogSecure, "size=%08lx", static_cast<unsigned long>(size));
+    TraceLine(kLogSecure, "size=%08lx", static_cast<unsigned long>(size));
     return kGsConversionError;
   }
   out->assign(size + kSecureSectionBytes, 0);
@@ -164,7 +164,7 @@ uint32_t SecureClient::format(std::vector<uint8_t>& block, const uint8_t key[4])
     std::vector<uint8_t> gs4;
     if (uint32_t s = ConvertGs3ToGs4(block.data(), static_cast<uint32_t>(block.size()), &gs4); s != kSecureOk) {
       Trace(kLogSecure, "\nSM_FormatSecurityClient: ERROR: back from gs3 conversion to gs4.");
-      Trace(kLogSecure, "status=%08lx", static_cast<unsigned long>(s));
+      TraceLine(kLogSecure, "status=%08lx", static_cast<unsigned long>(s));
       return s;
     }
     block.swap(gs4);
@@ -185,7 +185,7 @@ uint32_t SecureClient::format(std::vector<uint8_t>& block, const uint8_t key[4])
   OPENSSL_cleanse(password.data(), password.size());
   if (s != kCryptoOk) {
     Trace(kLogSecure, "\nSM_FormatSecurityClient: ERROR: back from generateAntiReplayHash.");
-    Trace(kLogSecure, "status=%08lx", static_cast<unsigned long>(s));
+    TraceLine(kLogSecure, "status=%08lx", static_cast<unsigned long>(s));
     std::memset(b + kUserOffset, 0, kUserFieldBytes + kPasswordFieldBytes);
     return s;
   }
@@ -194,7 +194,7 @@ uint32_t SecureClient::format(std::vector<uint8_t>& block, const uint8_t key[4])
   uint32_t result = EncryptCredentials(kEncrypt, b + kUserOffset, b + kPasswordOffset);
   if (result != kCryptoOk) {
     Trace(kLogSecure, "\nSM_FormatSecurityClient: Failure to encrypt credentials.\n");
-    Trace(kLogSecure, "status=%08lx", static_cast<unsigned long>(result));
+    TraceLine(kLogSecure, "status=%08lx", static_cast<unsigned long>(result));
     // Never leave the clear credentials in a block.
     std::memset(b + kUserOffset, 0, kUserFieldBytes + kPasswordFieldBytes);
   }
@@ -267,7 +267,7 @@ uint32_t SecureServer::enforce(uint8_t* block, uint32_t* size) {
   turnSecretWords(block);
   if (uint32_t s = EncryptCredentials(kDecrypt, block + kUserOffset, block + kPasswordOffset); s != kCryptoOk) {
     Trace(kLogSecure, "\nSM_EnforceSecurityServer: ERROR: Failure to decrypt credentials.\n");
-    Trace(kLogSecure, "status=%08lx", static_cast<unsigned long>(s));
+    TraceLine(kLogSecure, "status=%08lx", static_cast<unsigned long>(s));
     return s;
   }
   // The texts end at their terminators, inside their fields.
@@ -285,7 +285,7 @@ uint32_t SecureServer::enforce(uint8_t* block, uint32_t* size) {
     uint32_t s = generateAntiReplayHash(text.c_str(), static_cast<uint32_t>(text.size()), key_, digest);
     if (s != kCryptoOk) {
       Trace(kLogSecure, "\nSM_EnforceSecurityServer: ERROR: Failure to hash anti-replay data.\n");
-      Trace(kLogSecure, "status=%08lx", static_cast<unsigned long>(s));
+      TraceLine(kLogSecure, "status=%08lx", static_cast<unsigned long>(s));
       status = s;
     } else if (zeroKey(key_) || CRYPTO_memcmp(digest, block + kDigestOffset, kDigestBytes) != 0) {
       // Only the outcome is traced: the digest is a password verifier.
@@ -307,7 +307,7 @@ uint32_t SecureServer::enforce(uint8_t* block, uint32_t* size) {
   OPENSSL_cleanse(password.data(), password.size());
   if (status != kLogonOk) {
     Trace(kLogSecure, "\nSM_EnforceSecurityServer: Failed authentication.\n");
-    Trace(kLogSecure, "status=%08lx", static_cast<unsigned long>(status));
+    TraceLine(kLogSecure, "status=%08lx", static_cast<unsigned long>(status));
     return status;
   }
   {
@@ -316,7 +316,7 @@ uint32_t SecureServer::enforce(uint8_t* block, uint32_t* size) {
   }
   if (group != kGroupLocalAdmin && group != kGroupAdmin) {
     Trace(kLogSecure, "\nSM_EnforceSecurityServer: User Group insufficient privilege.\n");
-    Trace(kLogSecure, "group # = %d", static_cast<int>(group));
+    TraceLine(kLogSecure, "group # = %d", static_cast<int>(group));
     return kInsufficientCredentials;
   }
   Trace(kLogSecure, "\nSM_EnforceSecurityServer: SUCCESS authentication.\n");
@@ -335,7 +335,7 @@ using namespace remote::secure;
 
 uint32_t getSecurityMode_Win(uint32_t* mode) {
   *mode = 0;
-  Trace(kLogSecure, "getSecurityMode_Win\n  Setting default security management mode = 0\n");
+  TraceLine(kLogSecure, "getSecurityMode_Win\n  Setting default security management mode = 0\n");
   std::optional<uint32_t> read = plat::reg::getDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt");
   if (!read || *read > 1) return 1;
   uint32_t value = *read;

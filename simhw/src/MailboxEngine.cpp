@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AdapterMemory.h"
 #include "Faults.h"
 #include "Model.h"
 #include "Store.h"
@@ -73,6 +74,11 @@ bool readRegion(const FunctionRef& f, uint32_t region, std::vector<uint8_t>& out
     out.assign(16, 0);
     putWwn(out.data(), stateWwn(s, "nvWwpn", f.fn->fc.wwpn), words);
     putWwn(out.data() + 8, stateWwn(s, "nvWwnn", f.fn->fc.wwnn), words);
+    return true;
+  }
+  if (region == 14) {
+    // The VPD region: the adapter's raw VPD (simhw/Lab.h).
+    out = rawVpd(*f.adapter);
     return true;
   }
   if (region == 32 || (region == 16 && words)) {
@@ -174,6 +180,10 @@ uint16_t readRev(Call& c) {
   std::sscanf(a.bootVersion.c_str(), "%u.%u.%u", &major, &minor, &patch);
   setWord(c.mb, 0x34 / 4, (major & 0xFF) << 24 | (minor & 0xFF) << 16 | (patch & 0xFFFF));
   putName(0x38, a.bootVersion);
+  // The chip revision in bits 12-27 of words 2 and 3.
+  const uint32_t chip = static_cast<uint32_t>(chipRevisionCode(board(c))) << 12;
+  setWord(c.mb, 2, chip);
+  setWord(c.mb, 3, chip);
   return kOk;
 }
 
@@ -196,9 +206,14 @@ uint16_t dump(Call& c) {
   if (type == 4) {
     json s = boardState(board(c));
     const uint32_t temp = s.value("temperature", 40u);
-    const uint32_t values[5] = {temp, 95, 85, 50, 45};  // temp, cri, wrn, fon, foff
+    uint32_t values[5] = {temp, 95, 85, 50, 45};  // temp, cri, wrn, fon, foff
+    // "temperatureWords": the five reply words as they are.
+    if (s.contains("temperatureWords"))
+      for (unsigned i = 0; i < 5 && i < s["temperatureWords"].size(); ++i) values[i] = s["temperatureWords"][i].get<uint32_t>();
     for (unsigned i = 0; i < 5; ++i) setWord(c.mb, 5 + i, values[i]);
-    if (toExtension) {
+    // A region-style read (a requested length in word 3) also gets the
+    // words in its data area; a plain temperature query reads the mailbox.
+    if (toExtension && (word(c.mb, 3) & 0xFFFFFF) != 0) {
       uint32_t n = std::min<uint32_t>(c.dataLen, sizeof values);
       std::memcpy(c.data, values, n);
       c.dataOut = n;
@@ -215,7 +230,7 @@ uint16_t dump(Call& c) {
     const uint32_t address = (type == 1 && !toExtension ? word(c.mb, 3) : 0) & ~3u;
     const uint32_t words = toExtension ? (c.dataLen + 3) / 4 : std::min<uint32_t>(word(c.mb, 4), 59);
     for (uint32_t i = 0; i < words; ++i) {
-      uint32_t v = address + 4 * i;
+      uint32_t v = memoryWord(board(c), address + 4 * i);
       bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
     }
   }
@@ -241,9 +256,17 @@ uint16_t dump(Call& c) {
 uint16_t updateCfg(Call& c) {
   const uint32_t region = word(c.mb, 2) & 0xFFFF;
   const uint32_t length = word(c.mb, 4);
-  if (c.dataKind != DataKind::Extension && c.dataKind != DataKind::DataWords) return kBadParameter;
-  if (length > c.dataLen) return kBadParameter;
-  writeRegion(board(c), region, std::vector<uint8_t>(c.data, c.data + length));
+  const uint8_t* data = c.data;
+  uint32_t dataLen = c.dataLen;
+  // The classic mailbox alone carries its data from word 5 on.
+  if (c.dataKind == DataKind::None && c.form == Form::Classic) {
+    data = c.mb + 20;
+    dataLen = 236;
+  } else if (c.dataKind != DataKind::Extension && c.dataKind != DataKind::DataWords) {
+    return kBadParameter;
+  }
+  if (length > dataLen) return kBadParameter;
+  writeRegion(board(c), region, std::vector<uint8_t>(data, data + length));
   setWord(c.mb, 3, 0);  // response information: no error
   c.ctx.fields["region"] = region;
   return kOk;

@@ -7,7 +7,6 @@
 #include "CoreTestSupport.h"
 #include "ModelLab.h"
 #include "core/FeatureList.h"
-#include "core/PendingAccess.h"
 #include "plat/clock.h"
 #include "testsupport/TempRoot.h"
 
@@ -35,10 +34,6 @@ uint32_t Feature(const modeltest::Wwn& wwn, uint32_t tag, uint32_t* status = nul
 
 class FeatureListLab : public ModelLab {};
 
-// Port names, port numbers, the D_Port probe and the VPD come from access
-// readers that are not in the tree yet.
-#define SKIP_WHILE_READERS_PENDING() \
-  if (core::pending::kAccessReadersPending) GTEST_SKIP() << "access readers not in the tree yet"
 
 // Three 16/32Gb adapters: two of one card (same serial, different buses)
 // and one without a serial.
@@ -59,7 +54,6 @@ simhw::Lab CardLab() {
 }
 
 TEST_F(FeatureListLab, CardsAndGeneratedSerials) {
-  SKIP_WHILE_READERS_PENDING();
   Start(CardLab());
   core::FeatureList().InitFeatureList();
   ASSERT_EQ(core::FeatureList().Adapters().size(), 3u);
@@ -118,7 +112,6 @@ TEST_F(FeatureListLab, FeatureAnswersByDevice) {
 }
 
 TEST_F(FeatureListLab, DynamicDPortIsAskedOnlyOfSixteenAndThirtyTwoGbBoards) {
-  SKIP_WHILE_READERS_PENDING();
   simhw::LabBuilder b;
   b.fcAdapter("fc0", 0xF100, 1).fcAdapter("fc1", 0xE200, 1).fcAdapter("fc2", 0xE200, 1);
   b.adapter().dportSupported = false;
@@ -162,7 +155,6 @@ TEST_F(FeatureListLab, QueryStatusesAndTheCache) {
 }
 
 TEST_F(FeatureListLab, RecordsFromTheDriverAndTheVpd) {
-  SKIP_WHILE_READERS_PENDING();
   simhw::LabBuilder b;
   b.fcAdapter("fc0", 0xE200, 1);
   b.adapter().vpdKeywords = {{"PN", "KF16001"}, {"SN", "VPDSER9"}, {"V2", "KF16001-X"}, {"VG", "AB1014"},

@@ -47,6 +47,7 @@ simhw::Lab CardLab() {
   b.adapter().serial = "CARD01";
   b.adapter().bus = 0x30;
   b.adapter().portNames = "AB";
+  b.adapter().oemIndicator = true;
   b.fcAdapter("lone", 0xE300, 1);
   b.adapter().serial = "N/A";
   b.adapter().bus = 0x40;
@@ -74,6 +75,12 @@ TEST_F(FeatureListLab, CardsAndGeneratedSerials) {
   std::snprintf(expected, sizeof expected, "TSN-%02x%02x%02x%02x%02x%02x", lone[2], lone[3], lone[4], lone[5],
                 lone[6], lone[7]);
   EXPECT_EQ(Text(lone, kAttrSerial), expected);
+
+  uint32_t oem = 9;
+  EXPECT_EQ(core::HbaGetAttributeValue(WwnAt(3).data(), 0x255, &oem), 0u);
+  EXPECT_EQ(oem, 1u) << "the OEM indicator of the board's adapter";
+  EXPECT_EQ(core::HbaGetAttributeValue(left.data(), 0x255, &oem), 0u);
+  EXPECT_EQ(oem, 0u);
 
   // Port names and numbers of a 16/32Gb board.
   const core::CBoardFeatureRecord* r = core::FeatureList().FindRecord(WwnAt(3).data());

@@ -1,5 +1,5 @@
-// The request handlers of the agent, one per dispatch row (the rows and
-// their handlers are listed in remote/exchange/Opcodes.def).
+// The request handlers of the agent, one per dispatch row (handlers/
+// Handlers.def ties them to the command codes of the shared command table).
 //
 // Every handler is called as handler(pCmd, cSize, pRsp, rSize, rSizeAct,
 // hba, tag): the request block (its header, preamble and leading payload
@@ -17,9 +17,9 @@ namespace agent {
 
 using RequestHandler = uint32_t (*)(AGENT_HANDLER_PARAMS);
 
-#define KVT_OPCODE(code, vm, q, r, name, handler) uint32_t handler(AGENT_HANDLER_PARAMS);
-#define KVT_CLIENT_OPCODE(code, q, r)
-#include "remote/exchange/Opcodes.def"
+#define AGENT_HANDLER(code, handler) uint32_t handler(AGENT_HANDLER_PARAMS);
+#include "handlers/Handlers.def"
+#undef AGENT_HANDLER
 
 // The entry trace every handler writes with log-mode bit 0x1: its entry
 // line ("EPT: ProcessCmdGhat: ") and the parameter line.

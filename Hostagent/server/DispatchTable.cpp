@@ -1,18 +1,74 @@
 #include "server/DispatchTable.h"
 
+#include <array>
 #include <iterator>
 
-#include "remote/exchange/Opcodes.h"
+#include "remote/exchange/MgmtCommands.h"
 
 namespace agent {
 namespace {
 
-constexpr DispatchRow kTable[] = {
-#define KVT_OPCODE(code, vm, q, r, name, handler) {code, vm != 0, q, r, name, &handler},
-#define KVT_CLIENT_OPCODE(code, q, r)
-#include "remote/exchange/Opcodes.def"
+struct HandlerEntry {
+  uint16_t code;
+  RequestHandler handler;
 };
-static_assert(std::size(kTable) == remote::kAgentOpcodeCount, "the agent has 221 rows");
+constexpr HandlerEntry kHandlers[] = {
+#define AGENT_HANDLER(code, handler) {code, &handler},
+#include "handlers/Handlers.def"
+#undef AGENT_HANDLER
+};
+
+constexpr RequestHandler HandlerOf(uint16_t code) {
+  for (const HandlerEntry& h : kHandlers)
+    if (h.code == code) return h.handler;
+  return nullptr;
+}
+
+// The column values of the shared command table.
+constexpr bool kVmYes = true;
+constexpr bool kVmNo = false;
+constexpr bool kAgentRow = true;
+constexpr bool kNoAgentRow = false;
+
+struct CommandRow {
+  DispatchRow row;
+  bool agentRow;
+};
+constexpr CommandRow kCommands[] = {
+#define KVT_MGMT_COMMAND(code, name, vm, q, r, security, wait, agent, ops) {{code, vm, q, r, name, HandlerOf(code)}, agent},
+#include "remote/exchange/MgmtCommands.def"
+#undef KVT_MGMT_COMMAND
+};
+
+constexpr size_t CountAgentRows() {
+  size_t n = 0;
+  for (const CommandRow& c : kCommands) n += c.agentRow ? 1 : 0;
+  return n;
+}
+constexpr size_t kRowCount = CountAgentRows();
+static_assert(kRowCount == 221, "the agent dispatches 221 command codes");
+
+// Every agent row has its handler, and every handler an agent row.
+constexpr bool HandlersMatchRows() {
+  for (const CommandRow& c : kCommands)
+    if (c.agentRow != (c.row.handler != nullptr)) return false;
+  for (const HandlerEntry& h : kHandlers) {
+    bool found = false;
+    for (const CommandRow& c : kCommands) found = found || (c.agentRow && c.row.code == h.code);
+    if (!found) return false;
+  }
+  return std::size(kHandlers) == kRowCount;
+}
+static_assert(HandlersMatchRows(), "handlers/Handlers.def and the agent rows of MgmtCommands.def differ");
+
+constexpr std::array<DispatchRow, kRowCount> BuildTable() {
+  std::array<DispatchRow, kRowCount> table{};
+  size_t i = 0;
+  for (const CommandRow& c : kCommands)
+    if (c.agentRow) table[i++] = c.row;
+  return table;
+}
+constexpr std::array<DispatchRow, kRowCount> kTable = BuildTable();
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 // AgentDispatchTable: the agent's vocabulary of remote operations, one row
 // per operation code in search order (first row with a code wins), with
 // its virtual-machine rule, the payload words the processor converts and
-// the handler. The rows come from the opcode table the remote client uses
-// too (remote/exchange/Opcodes.def), so both ends convert the same words.
+// the handler. The rows are the agent rows of the command table the remote
+// client uses too (remote/exchange/MgmtCommands.def), so both ends convert
+// the same words; handlers/Handlers.def names each row's handler.
 #pragma once
 #include <cstdint>
 #include <span>

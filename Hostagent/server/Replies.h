@@ -19,13 +19,11 @@ inline constexpr uint32_t kExtendedAcceptSize = 248;
 inline constexpr uint32_t kExtendedStatusOffset = 112;  // status word of the extended reject
 inline constexpr uint8_t kExtendedRejectVendor = 254;
 
-// Vendor-unique codes of the processor's and the admission's rejects.
+// Vendor-unique codes of the processor's and the admission's rejects (those
+// of a failed security check are secure management's own).
 inline constexpr uint8_t kVendorNotRegisteredMgmtHost = 25;
 inline constexpr uint8_t kVendorManagementHostMode = 32;
 inline constexpr uint8_t kVendorVirtualMachine = 33;
-inline constexpr uint8_t kVendorAntiReplayMismatch = 34;
-inline constexpr uint8_t kVendorNotAuthorised = 35;
-inline constexpr uint8_t kVendorSecurityFailure = 206;
 
 // Writes one reply in the reply buffer. Every write stays inside the
 // buffer's capacity; a write that would not fit is refused (false).

@@ -11,6 +11,7 @@
 #include "core/SecretMask.h"
 #include "core/Trace.h"
 #include "remote/exchange/CommandBlock.h"
+#include "remote/secure/SecureMgmt.h"
 #include "remote/transport/OobServer.h"
 #include "server/DispatchTable.h"
 #include "server/Replies.h"
@@ -24,21 +25,14 @@ namespace {
 
 constexpr uint16_t kOpRegisterHost = 0x0460;
 constexpr uint16_t kOpGetHostAddresses = 0x0461;
-constexpr uint32_t kStatusDigestMismatch = 168;
-constexpr uint32_t kStatusNotAuthorised = 181;
-constexpr uint32_t kStatusSecurityUnavailable = 206;
 constexpr uint32_t kTcpRequestMarker = 0xFFFFFFFFu;  // "hba" of the entry trace: a TCP request
-
-// Bytes of a GS-4 block that hold the digest and the encrypted credentials;
-// dumps show them masked.
-constexpr core::SecretRange kSecureSecrets[] = {{40, 20}, {120, 96}};
 
 ProcessorServices Defaults() {
   ProcessorServices s;
   s.sendReply = [](uint32_t connection, const uint8_t* reply, uint32_t size, uint32_t tag) {
     return KvtOBTcpSockSendReply(reply, size, tag, connection);
   };
-  s.enforceSecurity = [](uint8_t*, uint32_t*) { return SecureManagement() ? kStatusSecurityUnavailable : 0u; };
+  s.enforceSecurity = [](uint8_t* block, uint32_t* size) { return SM_EnforceSecurityServer(block, size); };
   s.hostIsVirtualMachine = [] { return core::IsNicVirtualFunctionSeen() != 0; };
   s.peerAddress = [](uint32_t connection, RM_HostAddrV2* address) {
     return GetOOBConnectionAddress(connection, address);
@@ -56,7 +50,6 @@ std::shared_ptr<const ProcessorServices> Services() {
 }
 
 std::atomic<bool> gManagementHostMode{false};
-std::atomic<bool> gSecureManagement{false};
 
 // The request being processed on this thread.
 thread_local uint32_t tConnection = 0;
@@ -81,14 +74,8 @@ void DumpBlock(const char* title, const uint8_t* block, uint32_t size) {
   const uint32_t limit = core::HexDumpLimit(true);
   if (limit == 0) return;
   const core::SecretRanges secrets =
-      IsSecureWireBlock(block, size) ? core::SecretRanges(kSecureSecrets) : core::SecretRanges();
+      IsSecureWireBlock(block, size) ? remote::secure::Gs4SecretRanges() : core::SecretRanges();
   core::LogHexDump(RmLogFile.load(), block, std::min(size, limit), title, secrets);
-}
-
-uint8_t VendorCodeOfSecurityStatus(uint32_t status) {
-  if (status == kStatusDigestMismatch) return kVendorAntiReplayMismatch;
-  if (status == kStatusNotAuthorised) return kVendorNotAuthorised;
-  return kVendorSecurityFailure;
 }
 
 bool SameHost(const RM_HostAddrV2& peer, const RM_HostAddrV2& saved) {
@@ -133,8 +120,6 @@ void ResetProcessorServices() {
 
 void SetManagementHostMode(bool on) { gManagementHostMode.store(on); }
 bool ManagementHostMode() { return gManagementHostMode.load(); }
-void SetSecureManagement(bool on) { gSecureManagement.store(on); }
-bool SecureManagement() { return gSecureManagement.load(); }
 
 uint32_t CurrentConnection() { return tConnection; }
 uint32_t CurrentReplyWords() { return tReplyWords; }
@@ -203,7 +188,7 @@ uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_
       core::LogPrintf(log, "\nProcessReceivedCmd: ERROR: returned secure mgmt processing function; status = %08lx)",
                       static_cast<unsigned long>(status));
     BuildProcessorReject(reply, kReplyBufferSize, exchangeWord, remote::kCtRejectVendor, 0,
-                         VendorCodeOfSecurityStatus(status));
+                         remote::secure::SecurityRejectVendorCode(status));
     if (LogOn(core::kLogRemote)) {
       core::LogPrintf(log, "\n\nCT Request rejected; ");
       core::LogPrintf(log, " Authentication failed.\n");

@@ -26,9 +26,8 @@ struct ProcessorServices {
   std::function<uint32_t(uint32_t connection, const uint8_t* reply, uint32_t size, uint32_t tag)> sendReply;
   // Secure management on a received block in host order: 0 lets the
   // request run (it may rewrite the block and shorten its size); 168, 181
-  // or any other status refuses it. Default: 0 while secure management is
-  // off; while it is on and no checker is installed every request is
-  // refused (206), so a protected command never runs unchecked.
+  // or any other status refuses it. Default: the agent's own check
+  // (SM_EnforceSecurityServer of the process's SecureServer).
   std::function<uint32_t(uint8_t* block, uint32_t* size)> enforceSecurity;
   // The host runs in a virtual machine (a NIC virtual function was seen).
   // Default: the feature list's answer.
@@ -50,9 +49,6 @@ void ResetProcessorServices();
 // requests 0x0460 and 0x0461 are served.
 void SetManagementHostMode(bool on);
 bool ManagementHostMode();
-// The agent's secure-management setting, read at start-up.
-void SetSecureManagement(bool on);
-bool SecureManagement();
 
 // The transport's callback: 0 when the request was handled, 1 when no
 // reply buffer could be allocated (no reply is sent). 'connection' is the

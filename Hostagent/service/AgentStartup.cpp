@@ -349,7 +349,6 @@ void RunAgent() {
     return;
   }
   const bool secure = steps.secureManagementMode();
-  SetSecureManagement(secure);
   if (secure) settings.remoteRequestMode = kServeRemoteRequests;
   std::string repository = (settings.installFolder + kRepositoryName).substr(0, kRepositoryChars);
   {

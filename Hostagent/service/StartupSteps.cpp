@@ -1,14 +1,18 @@
 #include "service/StartupSteps.h"
 
+#include <cstdlib>
+
 #include "access/BoardPredicates.h"
 #include "access/MiniportBoards.h"
 #include "core/AdapterFacade.h"
 #include "core/HbaApiLibrary.h"
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
+#include "plat/clock.h"
 #include "plat/host.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "remote/secure/SecureMgmt.h"
 #include "remote/transport/OobServer.h"
 #include "server/RequestProcessor.h"
 #include "service/InterfaceService.h"
@@ -63,12 +67,15 @@ StartupSteps Defaults() {
   s.collectConvergedDumps = [] {};
   s.autoDumpMonitor = [](plat::Handle) {};
 
-  // The setting SecureMgmt of the product key: 1 on; 0, another value or
-  // none off.
+  // The agent's own secure-management state: the setting SecureMgmt (and,
+  // when on, the key file; without it every protected request fails its
+  // check).
   s.secureManagementMode = [] {
-    return plat::reg::getDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt").value_or(0) == 1;
+    remote::secure::SecureServer& server = remote::secure::SecureServer::process();
+    server.init();
+    return server.mode();
   };
-  s.seedRandom = [] {};
+  s.seedRandom = [] { std::srand(static_cast<unsigned>(plat::clock().utcMicros() / 1000000 / 2)); };
 
   s.startServer = [](uint16_t port) {
     uint32_t status = 0;

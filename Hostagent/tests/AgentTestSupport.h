@@ -11,6 +11,7 @@
 
 #include "handlers/LocalOperations.h"
 #include "remote/exchange/CommandBlock.h"
+#include "remote/secure/SecureMgmt.h"
 #include "server/RequestProcessor.h"
 
 namespace agenttest {
@@ -93,7 +94,7 @@ class CapturingTest : public ::testing::Test {
     agent::ResetProcessorServices();
     agent::ResetLocalOperations();
     agent::SetManagementHostMode(false);
-    agent::SetSecureManagement(false);
+    remote::secure::SecureServer::process().setMode(false);
   }
 
   // Runs one request through the transport's callback; the one reply.

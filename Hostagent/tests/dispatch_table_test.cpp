@@ -5,7 +5,7 @@
 
 #include "AgentTestSupport.h"
 #include "remote/exchange/CommandBlock.h"
-#include "remote/exchange/Opcodes.h"
+#include "remote/exchange/MgmtCommands.h"
 #include "server/DispatchTable.h"
 #include "server/Replies.h"
 
@@ -66,10 +66,10 @@ TEST(DispatchTable, RowsThatMatter) {
 }
 
 // The agent converts what the client converts: every agent row of the
-// opcode table is a dispatch row with the same counts, and the client-only
-// codes have none.
+// shared command table is a dispatch row with the same counts, and the
+// client-only codes have none.
 TEST(DispatchTable, BothEndsShareTheCounts) {
-  for (const remote::OpcodeRow& op : remote::OpcodeRows()) {
+  for (const remote::MgmtCommand& op : remote::MgmtCommands()) {
     const DispatchRow* row = FindDispatchRow(op.code);
     if (!op.agentRow) {
       EXPECT_EQ(row, nullptr) << std::hex << op.code;
@@ -80,7 +80,8 @@ TEST(DispatchTable, BothEndsShareTheCounts) {
     GetCtSwapCounts(op.code, &q, &r);
     EXPECT_EQ(row->requestWords, q);
     EXPECT_EQ(row->replyWords, r);
-    EXPECT_EQ(row->vmAllowed, op.vmAllowed);
+    EXPECT_EQ(row->vmAllowed, op.allowedOnVm);
+    EXPECT_STREQ(row->name, op.name);
   }
 }
 
@@ -90,7 +91,7 @@ class DispatchEveryRow : public agenttest::CapturingTest {};
 
 TEST_F(DispatchEveryRow, AnswersAndRowsNotBuiltAnswerReasonOne) {
   const std::set<uint16_t> built = {0x0102, 0x01B6, 0x0103, 0x0105, 0x0109, 0x0101, 0x010A, 0x0104, 0x0183,
-                                    0x01A7, 0x01A8, 0x0121, 0x0114, 0x0112, 0x0113, 0x0111, 0x0122};
+                                    0x01A7, 0x01A8, 0x0121, 0x0114, 0x0112, 0x0113, 0x0111, 0x0122, 0x0441};
   size_t notBuilt = 0;
   for (const DispatchRow& row : AgentDispatchTable()) {
     agenttest::WireRequest request(row.code, 2048);

@@ -165,14 +165,45 @@ TEST_F(Processor, SecurityRefusalsCarryTheirVendorCodes) {
   }
 }
 
-// Secure management on without a checker: nothing runs unchecked.
-TEST_F(Processor, SecureManagementWithoutItsCheckRefusesEverything) {
-  agent::SetSecureManagement(true);
-  WireRequest request(0x0101);
-  EXPECT_EQ(Run(request).Vendor(), 206);
-  agent::SetSecureManagement(false);
-  WireRequest again(0x0101);
-  EXPECT_NE(Run(again).Vendor(), 206);
+// The agent's own check: with secure management on, a protected command
+// that arrives in the GS-3 form is refused (181); open commands run.
+TEST_F(Processor, SecureManagementRefusesUnsecuredProtectedCommands) {
+  remote::secure::SecureServer::process().setMode(true);
+  WireRequest reset(0x0124);
+  SentReply refused = Run(reset);
+  EXPECT_EQ(refused.Reason(), 0xFF);
+  EXPECT_EQ(refused.Vendor(), 35);
+  WireRequest open(0x0101);
+  EXPECT_EQ(Run(open).Code(), CT_RESPONSE_ACC);
+}
+
+// The request key comes in the extended form, the key at 248; while secure
+// management is off the answer is status 143 in the extended reject.
+TEST_F(Processor, RequestKey) {
+  WireRequest off(0x0441, 268, true);
+  SentReply refused = Run(off);
+  ASSERT_EQ(refused.bytes.size(), 260u);
+  EXPECT_EQ(refused.Code(), CT_RESPONSE_RJT);
+  EXPECT_EQ(refused.Reason(), 0xFF);
+  EXPECT_EQ(refused.Vendor(), 254);
+  EXPECT_EQ(refused.Word(112), 143u);
+
+  remote::secure::SecureServer::process().setMode(true);
+  WireRequest on(0x0441, 268, true);
+  SentReply key = Run(on);
+  ASSERT_EQ(key.bytes.size(), 260u);
+  EXPECT_EQ(key.Code(), CT_RESPONSE_ACC);
+  EXPECT_EQ(key.bytes[0], 3);
+  EXPECT_EQ(key.bytes[6], 0x24);
+  EXPECT_EQ(key.Word(240), 201u);
+  // Reply word 62 (the key) travels converted: undone, it is the agent's key.
+  uint8_t current[4] = {};
+  ASSERT_EQ(remote::secure::SecureServer::process().antiReplayKey(1, current), 0u);
+  const uint32_t wire = key.Word(248);
+  uint8_t laidOut[4];
+  std::memcpy(laidOut, &wire, 4);
+  EXPECT_EQ(std::memcmp(laidOut, current, 4), 0);
+  EXPECT_NE(wire, 0u);
 }
 
 // The words converted in each direction: 26 + q (+34 for a GS-4 block) in

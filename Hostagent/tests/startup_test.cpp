@@ -62,6 +62,9 @@ class Host {
   StartupSteps Steps() {
     StartupSteps s;
     s.isAdministrator = [] { return true; };
+    s.secureManagementMode = [] {
+      return plat::reg::getDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt").value_or(0) == 1;
+    };
     s.openMiniportBoards = [this] {
       Record("openMiniportBoards");
       return boards;
@@ -232,13 +235,9 @@ TEST_F(AgentStartup, SecureManagementAndItsWarning) {
   host->boards = 1;
   SetDword("ProcRmReqs", 2);
   SetDword("SecureMgmt", 1);
-  bool secureWhileRunning = false, modeWhileRunning = true;
-  whileRunning = [&] {
-    secureWhileRunning = SecureManagement();
-    modeWhileRunning = ManagementHostMode();
-  };
+  bool modeWhileRunning = true;
+  whileRunning = [&] { modeWhileRunning = ManagementHostMode(); };
   std::string out = RunAndStop();
-  EXPECT_TRUE(secureWhileRunning);
   EXPECT_FALSE(modeWhileRunning);
   EXPECT_TRUE(host->Called("startRegistration"));
   EXPECT_EQ(out.find("WARNING: secure management is off"), std::string::npos);

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "remote/RemoteTrace.h"
-#include "remote/exchange/Opcodes.h"
 
 namespace remote {
 
@@ -36,14 +35,14 @@ void* tracedAlloc(int id, const char* name, uint32_t size) {
     TraceAlways("\nMalloc Error: ID=%d", id);
     return nullptr;
   }
-  Trace(kLogAlloc, "Trace Malloc: %2d, %8s, %08lx, %06lx", id, name,
+  TraceLine(kLogAlloc, "Trace Malloc: %2d, %8s, %08lx, %06lx", id, name,
         static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)), static_cast<unsigned long>(size));
   return p;
 }
 
 void tracedFree(int id, const char* name, void* p) {
   if (!p) return;
-  Trace(kLogAlloc, "Trace Free:   %2d, %8s, %08lx", id, name, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
+  TraceLine(kLogAlloc, "Trace Free:   %2d, %8s, %08lx", id, name, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
   std::free(p);
 }
 
@@ -123,10 +122,4 @@ uint32_t FreeCtBuffers(uint8_t* request, uint8_t* response) {
   remote::tracedFree(1, "CT_Req", request);
   remote::tracedFree(2, "CT_Rsp", response);
   return 0;
-}
-
-void GetCtSwapCounts(uint16_t commandCode, uint32_t* requestWords, uint32_t* replyWords) {
-  const remote::OpcodeRow* row = remote::FindOpcode(commandCode);
-  if (requestWords) *requestWords = row ? row->requestWords : 1;
-  if (replyWords) *replyWords = row ? row->replyWords : 1;
 }

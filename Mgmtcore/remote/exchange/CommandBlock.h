@@ -98,6 +98,6 @@ uint32_t AllocCtBuffers(uint8_t** request, uint8_t** response, uint32_t requestS
 uint32_t FreeCtBuffers(uint8_t* request, uint8_t* response);
 // Payload words (after the 26 header and preamble words) that the exchange
 // converts in the request and in the reply of this command code: the
-// opcode table's counts (remote/exchange/Opcodes.h), 1 and 1 for a code it
-// does not list.
+// command's row of the shared table (remote/exchange/MgmtCommands.h), 1 and
+// 1 for a code without a row.
 void GetCtSwapCounts(uint16_t commandCode, uint32_t* requestWords, uint32_t* replyWords);

@@ -18,10 +18,16 @@ constexpr HandlerEntry kHandlers[] = {
 #undef AGENT_HANDLER
 };
 
+// The checks below look at codes only: a function's address is no
+// constant a sanitised build may compare.
+constexpr int HandlerIndexOf(uint16_t code) {
+  for (size_t i = 0; i < std::size(kHandlers); ++i)
+    if (kHandlers[i].code == code) return static_cast<int>(i);
+  return -1;
+}
 constexpr RequestHandler HandlerOf(uint16_t code) {
-  for (const HandlerEntry& h : kHandlers)
-    if (h.code == code) return h.handler;
-  return nullptr;
+  const int i = HandlerIndexOf(code);
+  return i < 0 ? nullptr : kHandlers[i].handler;
 }
 
 // The column values of the shared command table.
@@ -51,7 +57,7 @@ static_assert(kRowCount == 221, "the agent dispatches 221 command codes");
 // Every agent row has its handler, and every handler an agent row.
 constexpr bool HandlersMatchRows() {
   for (const CommandRow& c : kCommands)
-    if (c.agentRow != (c.row.handler != nullptr)) return false;
+    if (c.agentRow != (HandlerIndexOf(c.row.code) >= 0)) return false;
   for (const HandlerEntry& h : kHandlers) {
     bool found = false;
     for (const CommandRow& c : kCommands) found = found || (c.agentRow && c.row.code == h.code);

@@ -135,6 +135,7 @@ uint32_t CimBranch::GetVPD(RM_HostAddr host, HBA_WWN, void*, uint32_t*) { return
 uint32_t CimBranch::GetVPDV2(RM_HostAddr host, HBA_WWN, uint32_t, void*, uint32_t*) { return Unreachable(host); }
 uint32_t CimBranch::GetSffData(RM_HostAddr host, HBA_WWN, void*, uint32_t*) { return Unreachable(host); }
 uint32_t CimBranch::GetAllNodeAddr(RM_HostAddr host, RM_NodeAddrList*) { return Unreachable(host); }
+uint32_t CimBranch::ListAllDeadNicPorts(RM_HostAddr host, DeadNicPortEntry*, uint32_t*) { return Unreachable(host); }
 uint32_t CimBranch::IsCIMServerRunning(RM_HostAddr host) { return Unreachable(host); }
 uint32_t CimBranch::GetRemoteCimServerHostName(RM_HostAddr host, char*) { return Unreachable(host); }
 

@@ -52,6 +52,12 @@ class RemoteBranch {
   // The one 8-byte value is the host address and the WWN at once.
   virtual uint32_t GetAllNodeAddr(RM_HostAddr host, RM_NodeAddrList* list);
 
+  // The two values of the management command exchange that the library's
+  // start sets: the no-swap flag (0: request words are converted to network
+  // order) and the exchange tag counter (the next request's tag).
+  virtual void SetNoSwapFlag(uint32_t /*flag*/) {}
+  virtual void SetExchangeTag(uint32_t /*tag*/) {}
+
   // Host-level services of the remote client.
   // Registers this host (its computer name) with the management host.
   virtual uint32_t RegisterWithManagementHost(const RM_HostAddrV2& managementHost, const char* computerName,
@@ -86,6 +92,7 @@ class CimBranch {
   virtual uint32_t GetVPDV2(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, void* vpd, uint32_t* size);
   virtual uint32_t GetSffData(RM_HostAddr host, HBA_WWN wwn, void* sff, uint32_t* size);
   virtual uint32_t GetAllNodeAddr(RM_HostAddr host, RM_NodeAddrList* list);
+  virtual uint32_t ListAllDeadNicPorts(RM_HostAddr host, DeadNicPortEntry* list, uint32_t* count);
   // 0 when the host's CIM server answers.
   virtual uint32_t IsCIMServerRunning(RM_HostAddr host);
   // The host name the CIM server reports; 'name' is never null here.

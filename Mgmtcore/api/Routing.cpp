@@ -40,7 +40,8 @@ uint32_t RouteOperation(Variant variant, const RM_HostAddr& host, const uint8_t*
       break;
   }
 
-  if (HasCimTest(variant) && gTests.isCimHost(host)) {
+  const bool cimTest = HasCimTest(variant) && !(variant == Variant::LocalOnly && legs.skipCimTest);
+  if (cimTest && gTests.isCimHost(host)) {
     if (variant == Variant::CimRefused) return legs.cimStatus;
     if (variant == Variant::LocalOnly && !legs.cim) return legs.cimStatus;
     return legs.cim();

@@ -37,7 +37,7 @@ enum class Variant {
   CimRefused,      // CIM host: refused with 2 | local | remote
   FixedCimAnswer,  // CIM host: the cim leg answers without any call (a fixed status and output) | local | remote
   RemoteOnly,      // no CIM test | a fixed status (-1 or 249) | remote
-  LocalOnly,       // CIM host: as the operation says (cim leg, or the fixed 'cimStatus') | local | a fixed status
+  LocalOnly,       // CIM host: as the operation says (cim leg, the fixed 'cimStatus', or no CIM test) | local | a fixed status
   Host,            // CIM branch | kind byte 0 (or all eight bytes zero, see 'allZeroHost'): local | remote
   HostWithoutRemote,  // CIM branch | any other address: local, with this host's data
   NotSupported,    // 2 for everything
@@ -54,7 +54,12 @@ struct Legs {
   uint32_t localStatus = 0;   // RemoteOnly: the status for a port of this host
   uint32_t otherStatus = 2;   // LocalOnly: the status for a port of another host
   bool allZeroHost = false;   // Host: this host is all eight bytes zero, not only the kind byte
+  bool skipCimTest = false;   // LocalOnly: the operation makes no CIM test
 };
+
+// Build the Legs in the call's own expression (RouteOperation(v, host, wwn,
+// {.local = [&] {...}})): a leg refers to its lambda, which lives until the
+// end of that expression.
 
 // The tests the rule is built of. The default ones are the library's
 // (IsCimHost, IsSupportedPort, RM_IsLocalHBA); tests install recording ones.

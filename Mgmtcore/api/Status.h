@@ -15,6 +15,7 @@ inline constexpr uint32_t kStatusInvalidArgument = 4;
 inline constexpr uint32_t kStatusInvalidWwn = 5;
 inline constexpr uint32_t kStatusMoreData = 7;
 inline constexpr uint32_t kStatusStaleData = 8;  // an HBA API status passed through; no row
+inline constexpr uint32_t kStatusNoMemory = 8;   // an allocation failed in a local helper; no row
 inline constexpr uint32_t kStatusTargetMode = 9;
 inline constexpr uint32_t kStatusBadVersionType = 11;
 inline constexpr uint32_t kStatusInternalCallFailed = 28;

@@ -186,6 +186,16 @@ typedef struct RM_NodeAddrList {
   HBA_WWN Wwn[1];
 } RM_NodeAddrList;
 
+/* One NIC port of a converged controller in an inoperative state (102
+ * bytes). */
+#pragma pack(push, 1)
+typedef struct DeadNicPortEntry {
+  uint8_t MacAddress[6];
+  char SerialNumber[64];
+  char ModelNumber[32];
+} DeadNicPortEntry;
+#pragma pack(pop)
+
 /* ---- Versions ---------------------------------------------------------- */
 
 /* Version types of RM_GetVersion. */
@@ -297,6 +307,11 @@ uint8_t RM_RunningInVM(void);
 RM_STATUS RM_AuthenticateUser(const char* userName, const char* password, uint32_t* privilegeLevel);
 RM_STATUS RM_GetSecureMgmtConfig(uint32_t* mode);
 RM_STATUS RM_UpdateTargetMode(HBA_WWN wwn);
+/* The inoperative NIC ports of this host ('count': entries of room in,
+ * entries written out); the host form answers a CIM host through its CIM
+ * provider and every other address with this host's ports. */
+RM_STATUS RM_ListDeadNicPorts(DeadNicPortEntry* list, uint32_t* count);
+RM_STATUS RM_ListAllDeadNicPorts(RM_HostAddr host, DeadNicPortEntry* list, uint32_t* count);
 
 /* ---- Local adapter information ----------------------------------------- */
 
@@ -384,6 +399,7 @@ RM_STATUS LRM_SystemLog(int32_t type, int32_t id, const char** texts, int32_t co
 RM_STATUS LRM_QueryHBA(HBA_WWN wwn);
 RM_STATUS LRM_getZdlLibraryVersion(HBA_WWN wwn, uint32_t* major, uint32_t* minor);
 RM_STATUS LRM_IsHostSorvennaEnabled(HBA_WWN wwn, int32_t* enabled, uint32_t reserved);
+RM_STATUS LRM_GetAllNodeAddr(RM_NodeAddrList* list);
 
 #ifdef __cplusplus
 } /* extern "C" */
@@ -401,6 +417,7 @@ static_assert(__builtin_offsetof(HBA_info2_V4, CnaPortNumber) == 304, "CnaPortNu
 static_assert(__builtin_offsetof(HBA_info2_V4, Flags) == 308, "Flags at 308");
 static_assert(__builtin_offsetof(HBA_info2_V4, PciBusNumber) == 312, "PciBusNumber at 312");
 static_assert(__builtin_offsetof(HBA_info2_V4, SubAdapterId) == 314, "SubAdapterId at 314");
+static_assert(sizeof(DeadNicPortEntry) == 102, "DeadNicPortEntry is 102 bytes");
 static_assert(sizeof(RM_NodeInfoEntry) == 568, "RM_NodeInfoEntry is 568 bytes");
 static_assert(__builtin_offsetof(RM_NodeInfoEntry, FcpId) == 272, "FcpId at 272");
 static_assert(__builtin_offsetof(RM_NodeInfoEntry, NodeState) == 560, "NodeState at 560");

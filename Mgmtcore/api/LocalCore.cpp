@@ -1,0 +1,68 @@
+#include "api/LocalCore.h"
+
+#include "api/Status.h"
+
+namespace api {
+namespace {
+
+LocalCoreCalls Defaults() {
+  LocalCoreCalls c;
+  const auto builder = [](const uint8_t*, uint8_t*, uint32_t*, uint16_t*, uint16_t) { return kStatusNotSupported; };
+  c.buildHbaAttributes = builder;
+  c.buildDiscoveryAttributes = builder;
+  c.buildPortAttributes = builder;
+  c.buildServerAttributes = builder;
+  c.buildPortStatistics = [](const uint8_t*, uint8_t*, uint32_t*, uint16_t*, uint16_t, int32_t) {
+    return kStatusNotSupported;
+  };
+  c.buildLunAttributes = [](const uint8_t*, const uint8_t*, uint64_t, uint8_t*, uint32_t*, uint16_t*, uint16_t) {
+    return kStatusNotSupported;
+  };
+  c.getPortState = [](const uint8_t*, uint32_t*, uint32_t*, int32_t) { return kStatusNotSupported; };
+  c.setAdapterAttribute = [](const uint8_t*, int32_t, void*, int32_t) { return kStatusNotSupported; };
+  c.resetPortStatistics = [](const uint8_t*) { return kStatusNotSupported; };
+  c.clear10GBaseTCounter = [](const uint8_t*) { return kStatusNotSupported; };
+  c.getSffData = [](const uint8_t*, void*, uint32_t*) { return kStatusNotSupported; };
+  c.getFruVpd = [](const uint8_t*, void*, uint32_t*) { return kStatusNotSupported; };
+  c.registerForAdapterPortEvents = [](RM_AdapterPortEventCallback, const uint8_t*, uint32_t*, RM_EventHandle*) {
+    return kStatusNotSupported;
+  };
+  c.unRegisterForAdapterPortEvents = [](RM_EventHandle) { return kStatusNotSupported; };
+  c.getDriverParams = [](const uint8_t*, uint8_t*, uint32_t* count) {
+    if (count != nullptr) *count = 0;
+    return kStatusOk;
+  };
+  return c;
+}
+
+LocalCoreCalls gCalls = Defaults();
+
+template <class F>
+void Take(F& into, const F& from, const F& fallback) {
+  into = from ? from : fallback;
+}
+
+}  // namespace
+
+void InstallLocalCoreCalls(const LocalCoreCalls& calls) {
+  const LocalCoreCalls d = Defaults();
+  Take(gCalls.buildHbaAttributes, calls.buildHbaAttributes, d.buildHbaAttributes);
+  Take(gCalls.buildDiscoveryAttributes, calls.buildDiscoveryAttributes, d.buildDiscoveryAttributes);
+  Take(gCalls.buildPortAttributes, calls.buildPortAttributes, d.buildPortAttributes);
+  Take(gCalls.buildServerAttributes, calls.buildServerAttributes, d.buildServerAttributes);
+  Take(gCalls.buildPortStatistics, calls.buildPortStatistics, d.buildPortStatistics);
+  Take(gCalls.buildLunAttributes, calls.buildLunAttributes, d.buildLunAttributes);
+  Take(gCalls.getPortState, calls.getPortState, d.getPortState);
+  Take(gCalls.setAdapterAttribute, calls.setAdapterAttribute, d.setAdapterAttribute);
+  Take(gCalls.resetPortStatistics, calls.resetPortStatistics, d.resetPortStatistics);
+  Take(gCalls.clear10GBaseTCounter, calls.clear10GBaseTCounter, d.clear10GBaseTCounter);
+  Take(gCalls.getSffData, calls.getSffData, d.getSffData);
+  Take(gCalls.getFruVpd, calls.getFruVpd, d.getFruVpd);
+  Take(gCalls.registerForAdapterPortEvents, calls.registerForAdapterPortEvents, d.registerForAdapterPortEvents);
+  Take(gCalls.unRegisterForAdapterPortEvents, calls.unRegisterForAdapterPortEvents, d.unRegisterForAdapterPortEvents);
+  Take(gCalls.getDriverParams, calls.getDriverParams, d.getDriverParams);
+}
+
+const LocalCoreCalls& LocalCore() { return gCalls; }
+
+}  // namespace api

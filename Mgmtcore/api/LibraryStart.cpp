@@ -66,11 +66,11 @@ std::string FindInstallFolder() {
   plat::reg::Key key;
   std::string folder;
   if (plat::reg::createKey(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::reg::kAllAccess, key) ==
-      plat::kSuccess) {
+      plat::err::kSuccess) {
     char buffer[kFolderBytes] = {};
     uint32_t size = sizeof buffer;
     uint32_t type = 0;
-    if (plat::reg::queryValue(key, plat::kInstallDirValue, &type, buffer, &size) == plat::kSuccess &&
+    if (plat::reg::queryValue(key, plat::kInstallDirValue, &type, buffer, &size) == plat::err::kSuccess &&
         (type == plat::reg::kSz || type == plat::reg::kExpandSz))
       folder.assign(buffer, strnlen(buffer, sizeof buffer));
     key.close();

@@ -1,6 +1,8 @@
 // The RM_ operations of the adapter attribute family: each names its
 // variant of the routing rule and hands the call, unchanged, to the CIM
 // branch, the local operation of the same name or the remote one.
+#include <cstring>
+
 #include "api/Branches.h"
 #include "api/HostAddress.h"
 #include "api/LocalPorts.h"

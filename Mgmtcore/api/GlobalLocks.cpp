@@ -13,9 +13,10 @@ uint32_t FromFlag(int32_t done) { return done == 1 ? api::kStatusOk : api::kStat
 }  // namespace
 
 KVT_EXPORT RM_STATUS RM_OpenGlobalLock(const char* name, RM_LockHandle* handle) {
+  if (handle == nullptr) return api::kStatusError;
   plat::Handle h = plat::kNullHandle;
   if (core::RM_createSemaphore(0, name, &h) != 1) return api::kStatusError;
-  if (handle != nullptr) *handle = h;
+  *handle = h;
   return api::kStatusOk;
 }
 

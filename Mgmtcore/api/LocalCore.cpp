@@ -38,29 +38,30 @@ LocalCoreCalls Defaults() {
 LocalCoreCalls gCalls = Defaults();
 
 template <class F>
-void Take(F& into, const F& from, const F& fallback) {
-  into = from ? from : fallback;
+void Take(F& into, const F& from) {
+  if (from) into = from;
 }
 
 }  // namespace
 
+void ResetLocalCoreCalls() { gCalls = Defaults(); }
+
 void InstallLocalCoreCalls(const LocalCoreCalls& calls) {
-  const LocalCoreCalls d = Defaults();
-  Take(gCalls.buildHbaAttributes, calls.buildHbaAttributes, d.buildHbaAttributes);
-  Take(gCalls.buildDiscoveryAttributes, calls.buildDiscoveryAttributes, d.buildDiscoveryAttributes);
-  Take(gCalls.buildPortAttributes, calls.buildPortAttributes, d.buildPortAttributes);
-  Take(gCalls.buildServerAttributes, calls.buildServerAttributes, d.buildServerAttributes);
-  Take(gCalls.buildPortStatistics, calls.buildPortStatistics, d.buildPortStatistics);
-  Take(gCalls.buildLunAttributes, calls.buildLunAttributes, d.buildLunAttributes);
-  Take(gCalls.getPortState, calls.getPortState, d.getPortState);
-  Take(gCalls.setAdapterAttribute, calls.setAdapterAttribute, d.setAdapterAttribute);
-  Take(gCalls.resetPortStatistics, calls.resetPortStatistics, d.resetPortStatistics);
-  Take(gCalls.clear10GBaseTCounter, calls.clear10GBaseTCounter, d.clear10GBaseTCounter);
-  Take(gCalls.getSffData, calls.getSffData, d.getSffData);
-  Take(gCalls.getFruVpd, calls.getFruVpd, d.getFruVpd);
-  Take(gCalls.registerForAdapterPortEvents, calls.registerForAdapterPortEvents, d.registerForAdapterPortEvents);
-  Take(gCalls.unRegisterForAdapterPortEvents, calls.unRegisterForAdapterPortEvents, d.unRegisterForAdapterPortEvents);
-  Take(gCalls.getDriverParams, calls.getDriverParams, d.getDriverParams);
+  Take(gCalls.buildHbaAttributes, calls.buildHbaAttributes);
+  Take(gCalls.buildDiscoveryAttributes, calls.buildDiscoveryAttributes);
+  Take(gCalls.buildPortAttributes, calls.buildPortAttributes);
+  Take(gCalls.buildServerAttributes, calls.buildServerAttributes);
+  Take(gCalls.buildPortStatistics, calls.buildPortStatistics);
+  Take(gCalls.buildLunAttributes, calls.buildLunAttributes);
+  Take(gCalls.getPortState, calls.getPortState);
+  Take(gCalls.setAdapterAttribute, calls.setAdapterAttribute);
+  Take(gCalls.resetPortStatistics, calls.resetPortStatistics);
+  Take(gCalls.clear10GBaseTCounter, calls.clear10GBaseTCounter);
+  Take(gCalls.getSffData, calls.getSffData);
+  Take(gCalls.getFruVpd, calls.getFruVpd);
+  Take(gCalls.registerForAdapterPortEvents, calls.registerForAdapterPortEvents);
+  Take(gCalls.unRegisterForAdapterPortEvents, calls.unRegisterForAdapterPortEvents);
+  Take(gCalls.getDriverParams, calls.getDriverParams);
 }
 
 const LocalCoreCalls& LocalCore() { return gCalls; }

@@ -46,8 +46,10 @@ struct LocalCoreCalls {
   std::function<uint32_t(const uint8_t* wwn, uint8_t* entries, uint32_t* count)> getDriverParams;
 };
 
-// Replaces the members 'calls' sets; an empty set restores the defaults.
+// Replaces the members 'calls' sets (empty members keep what is
+// installed); ResetLocalCoreCalls restores the defaults.
 void InstallLocalCoreCalls(const LocalCoreCalls& calls);
+void ResetLocalCoreCalls();
 const LocalCoreCalls& LocalCore();
 
 }  // namespace api

@@ -34,7 +34,11 @@ bool HasKorvatOui(const uint8_t* wwn) {
 // ---- driver type ------------------------------------------------------------
 
 uint32_t GetDriverType(uint32_t board, uint32_t* type) {
-  const int raw = KvtZdlQueryDriverType(kvtaccess::ZdlBoardOf(board));
+  // A board the driver interface library does not know has no type (its
+  // query would answer its error value 1 as if it were a type).
+  const uint32_t zdlBoard = kvtaccess::ZdlBoardOf(board);
+  if (zdlBoard == kvtaccess::kNoZdlBoard) return kStatusError;
+  const int raw = KvtZdlQueryDriverType(zdlBoard);
   if (raw < 0) {
     std::printf("\nGetDriverType: Invalid type = %d", raw);
     return kStatusError;

@@ -29,19 +29,24 @@ void Trace(const char* operation) {
 // 65,535 bytes.
 uint16_t CapacityOf(uint32_t size) { return static_cast<uint16_t>(size & 0xFFFF); }
 
+// An adapter stopped out of its operational range: the builder still made
+// the whole list, which describes the stopped adapter.
+constexpr uint32_t kStatusAdapterStopped = 231;
+
 // Runs a builder into the caller's list: on success the count word and the
 // used size are stored; on failure the caller's buffer and size are left
-// as they were.
+// as they were. A stopped adapter's list is stored too, so that the caller
+// can describe the adapter (its status stays 231).
 template <class Build>
 uint32_t BuildIntoList(RM_AttributeList* list, uint32_t* size, Build build) {
   if (list == nullptr || size == nullptr) return kStatusInvalidArgument;
   uint32_t count = 0;
   uint16_t used = 4;
   const uint32_t status = build(reinterpret_cast<uint8_t*>(list) + 4, &count, &used, CapacityOf(*size));
-  if (status != kStatusOk) return status;
+  if (status != kStatusOk && status != kStatusAdapterStopped) return status;
   list->NumberOfEntries = count;
   *size = used;
-  return kStatusOk;
+  return status;
 }
 
 }  // namespace

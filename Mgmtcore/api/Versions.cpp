@@ -161,13 +161,15 @@ KVT_EXPORT RM_STATUS RM_GetVersion(uint32_t versionType, char* text, uint32_t* s
 }
 
 // The model name of an HBA Type value (a PCI device id in its low 24
-// bits): the family's model from the adapter model tables.
+// bits): the family's own model from the adapter model tables (ids that
+// name no board of the family, so that no board row answers).
 KVT_EXPORT RM_STATUS RM_GetAdapterType(uint32_t hbaType, char* name) {
   if (name == nullptr) return kStatusInvalidArgument;
   name[0] = '\0';
   const uint32_t deviceId = hbaType & 0xFFFFFF;
   if (deviceId == 0 || deviceId > 0xFFFF) return kStatusInvalidArgument;
-  adapterid::AdapterIdentity identity = adapterid::MakeAdapterIdentity(deviceId, 0, 0, 0);
+  constexpr uint32_t kNoBoard = 0xFFFF;
+  adapterid::AdapterIdentity identity = adapterid::MakeAdapterIdentity(deviceId, kNoBoard, kNoBoard, kNoBoard);
   if (adapterid::GetAdapterModelInfo(&identity) != adapterid::kModelFound) return kStatusInvalidArgument;
   const char* model = identity.Model[0] != '\0' ? identity.Model : identity.BaseModel;
   std::snprintf(name, 80, "%s", model);

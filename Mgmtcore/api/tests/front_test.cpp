@@ -55,7 +55,7 @@ class FrontOperations : public ::testing::Test {
     api::InstallLocalCoreCalls(calls);
   }
   void TearDown() override {
-    api::InstallLocalCoreCalls({});
+    api::ResetLocalCoreCalls();
     RM_ExitLib();
   }
   simhw::Lab lab_;

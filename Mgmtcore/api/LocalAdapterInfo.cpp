@@ -125,7 +125,7 @@ uint32_t FlagsOfFunctionType(uint32_t type, bool local) {
     case kIscsi: return RM_INFO_FLAG_CONVERGED | RM_INFO_FLAG_ISCSI;
     case kFcoe: return RM_INFO_FLAG_CONVERGED | RM_INFO_FLAG_FCOE;
     case kNic: return RM_INFO_FLAG_CONVERGED | RM_INFO_FLAG_NIC;
-    case kFunction4: return local ? RM_INFO_FLAG_FUNCTION4 : 0;
+    case kFunction4: return local ? RM_INFO_FLAG_FC_OF_CNA : 0;
     case kRoce: return RM_INFO_FLAG_CONVERGED | RM_INFO_FLAG_ROCE | (local ? RM_INFO_FLAG_NIC : 0);
     default: return 0;
   }

@@ -64,7 +64,12 @@ const AttributeInfo* FindAttributeInfo(uint16_t id) {
 
 const AttributeInfo* FindAttributeInfo(AttrList list, uint16_t id) {
   if (const AttributeInfo* row = findExact(list, id)) return row;
-  if (list == AttrList::Discovery) return findExact(AttrList::Hba, id);
+  if (list == AttrList::Discovery) {
+    // The discovery list also carries a few port ids (discovered ports,
+    // port states, SR-IOV state).
+    if ((id & 0xFF00) == 0x300) return findExact(AttrList::Port, id);
+    return findExact(AttrList::Hba, id);
+  }
   if (list == AttrList::Port && (id & 0xFF00) == 0x200) return findExact(AttrList::Hba, id);
   return nullptr;
 }

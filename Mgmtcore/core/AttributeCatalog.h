@@ -41,7 +41,8 @@ struct AttributeInfo {
 std::span<const AttributeInfo> AttributeCatalog();
 
 // The row of 'id' in a list of kind 'list', or null. The discovery list
-// falls back to the HBA rows; the port list to the HBA rows for 0x2xx ids.
+// falls back to the HBA rows, and to the port rows for 0x3xx ids; the port
+// list to the HBA rows for 0x2xx ids.
 const AttributeInfo* FindAttributeInfo(AttrList list, uint16_t id);
 
 // The row of an id of the current numbering (server, HBA, port, statistics,

@@ -7,9 +7,7 @@
 
 #include "plat/filelock.h"
 #include "plat/host.h"
-#if __has_include("plat/netif.h")
 #include "plat/netif.h"
-#endif
 #include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/text.h"
@@ -99,7 +97,6 @@ uint64_t noda_plat_tick_ms(void) { return plat::tickCountMs(); }
 
 int noda_plat_find_netif(const char* mac_text, noda_netif* out) {
   if (!mac_text || !out) return -1;
-#if __has_include("plat/netif.h")
   uint8_t mac[6];
   unsigned b[6];
   char tail = 0;
@@ -127,11 +124,6 @@ int noda_plat_find_netif(const char* mac_text, noda_netif* out) {
     if (!*slot) plat::copyText(slot, NODA_NETIF_TEXT, g);
   }
   return 1;
-#else
-  // The host's interfaces come from the simulated lab; until the platform
-  // offers them every MAC answers "no such interface".
-  return 0;
-#endif
 }
 
 }  // extern "C"

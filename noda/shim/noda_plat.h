@@ -60,6 +60,93 @@ typedef struct noda_netif {
  * 1 found, 0 no such interface, -1 the host could not be asked. */
 int noda_plat_find_netif(const char* mac_text, noda_netif* out);
 
+/* --- devices ---------------------------------------------------------------
+ * Device I/O to the adapter functions' drivers, the device inventory in the
+ * two styles the discovery uses (configuration manager and setup lists) and
+ * the registry keys it reads (HKEY_LOCAL_MACHINE only). Results are the
+ * Win32 and configuration-manager codes the callers trace. */
+
+/* An open device; NULL is "no handle". */
+typedef struct noda_plat_device noda_plat_device;
+
+#define NODA_GENERIC_READ 0x80000000u
+#define NODA_GENERIC_WRITE 0x40000000u
+#define NODA_FILE_SHARE_READ 0x1u
+#define NODA_FILE_SHARE_WRITE 0x2u
+#define NODA_IOCTL_SCSI_MINIPORT 0x0004D008u
+#define NODA_IOCTL_NDIS_QUERY_GLOBAL_STATS 0x00170002u
+
+/* Opens an existing device; NULL with the Win32 error in 'error'. */
+noda_plat_device* noda_plat_dev_open(const char* path, uint32_t access, uint32_t share, uint32_t* error);
+void noda_plat_dev_close(noda_plat_device* device);
+/* One device control; 0 when the driver accepted it, else 1 with the Win32
+ * error in 'error'. A NULL device is refused. */
+int noda_plat_dev_control(noda_plat_device* device, uint32_t code, const void* in, uint32_t in_size, void* out,
+                          uint32_t out_size, uint32_t* returned, uint32_t* error);
+
+/* Configuration-manager results. */
+#define NODA_CR_SUCCESS 0x00u
+#define NODA_CR_NO_SUCH_DEVNODE 0x0Du
+#define NODA_CR_BUFFER_SMALL 0x1Au
+#define NODA_CR_NO_SUCH_VALUE 0x25u
+/* Property ids: the device instance id of an interface, and of a device
+ * node its hardware ids (list), bus number (u32), address (u32: device in
+ * the high 16 bits, function in the low 16) and physical device object
+ * name (text). */
+#define NODA_DEVPROP_INSTANCE_ID 256u
+#define NODA_DEVPROP_HARDWARE_IDS 3u
+#define NODA_DEVPROP_PDO_NAME 16u
+#define NODA_DEVPROP_BUS_NUMBER 23u
+#define NODA_DEVPROP_ADDRESS 30u
+
+/* Present interfaces of an interface class as one list of NUL-terminated
+ * paths ended by one more NUL: first its size in characters, then the
+ * list into a buffer of that size. */
+uint32_t noda_plat_cm_interface_list_size(const char* interface_class, uint32_t* chars);
+uint32_t noda_plat_cm_interface_list(const char* interface_class, char* buffer, uint32_t chars);
+/* Property of an interface / of a device node into 'out' of '*size' bytes;
+ * CR_BUFFER_SMALL with the size needed in '*size' when it does not fit. */
+uint32_t noda_plat_cm_interface_property(const char* interface_path, uint32_t property, void* out, uint32_t* size);
+uint32_t noda_plat_cm_locate_devnode(const char* instance_id, uint32_t* devnode);
+uint32_t noda_plat_cm_devnode_property(uint32_t devnode, uint32_t property, void* out, uint32_t* size);
+
+/* Setup-style device lists: the present devices of every class, of one
+ * enumerator when 'enumerator' is not NULL, in a stable order. */
+typedef struct noda_plat_devlist noda_plat_devlist;
+#define NODA_SPDRP_HARDWAREID 0x01u
+#define NODA_SPDRP_FRIENDLYNAME 0x0Cu
+#define NODA_SPDRP_PHYSICAL_DEVICE_OBJECT_NAME 0x0Eu
+#define NODA_SPDRP_BUSNUMBER 0x15u
+#define NODA_SPDRP_ADDRESS 0x1Cu
+/* NULL when the list cannot be made. */
+noda_plat_devlist* noda_plat_setup_device_list(const char* enumerator);
+void noda_plat_setup_destroy_list(noda_plat_devlist* list);
+/* 1 when the list has an entry 'index', 0 past its end. */
+int noda_plat_setup_enum_device(noda_plat_devlist* list, uint32_t index);
+/* Registry property of an entry: 0; 122 (insufficient buffer) with the size
+ * needed in '*required'; 13 (invalid data) when the device has none. Texts
+ * and lists end with their NULs. */
+uint32_t noda_plat_setup_device_property(noda_plat_devlist* list, uint32_t index, uint32_t property, void* buffer,
+                                         uint32_t size, uint32_t* required);
+
+/* Registry keys of HKEY_LOCAL_MACHINE. */
+typedef struct noda_plat_key noda_plat_key;
+#define NODA_REG_SZ 1u
+#define NODA_REG_MULTI_SZ 7u
+#define NODA_ERROR_NO_MORE_ITEMS 259u
+#define NODA_ERROR_MORE_DATA 234u
+uint32_t noda_plat_reg_open(const char* subkey, noda_plat_key** out);
+uint32_t noda_plat_reg_open_sub(noda_plat_key* parent, const char* subkey, noda_plat_key** out);
+/* The driver key of a setup list entry (the device class key that holds
+ * its driver's values). */
+uint32_t noda_plat_setup_open_driver_key(noda_plat_devlist* list, uint32_t index, noda_plat_key** out);
+/* Name of subkey 'index' into 'name' of 'capacity' bytes; ERROR_MORE_DATA
+ * when it does not fit, ERROR_NO_MORE_ITEMS past the last one. */
+uint32_t noda_plat_reg_enum_key(noda_plat_key* key, uint32_t index, char* name, uint32_t capacity);
+/* A value into 'data' of '*size' bytes (texts with their NUL). */
+uint32_t noda_plat_reg_query_value(noda_plat_key* key, const char* name, uint32_t* type, void* data, uint32_t* size);
+void noda_plat_reg_close(noda_plat_key* key);
+
 #ifdef __cplusplus
 }
 #endif

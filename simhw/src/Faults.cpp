@@ -91,10 +91,11 @@ static void setBoard(uint32_t scsiPort, const char* key, json value) {
 void driverInfoVersion(uint32_t scsiPort, uint8_t version) { setBoard(scsiPort, "driverInfoVersion", version); }
 void featureBits(uint32_t scsiPort, uint64_t features) { setBoard(scsiPort, "features", features); }
 
-void staleHbaApi(uint32_t scsiPort, uint32_t times) {
+void staleHbaApi(uint32_t scsiPort, uint32_t times, bool zeroWwnAfter) {
   json steps = json::array();
   for (uint32_t i = 0; i < times; ++i) steps.push_back(8);
-  add("stale", {{"scsiPort", scsiPort}, {"steps", steps}});
+  if (times > 0) add("stale", {{"scsiPort", scsiPort}, {"steps", steps}});
+  if (zeroWwnAfter) add("zeroWwn", {{"scsiPort", scsiPort}, {"steps", json::array({1})}});
 }
 
 void clear() { store::writeJson(store::faultsFile(), json::object()); }
@@ -141,6 +142,11 @@ std::optional<Step> takeControlFault(std::string_view device, uint32_t code) {
 
 bool takeStale(uint32_t scsiPort) {
   json step = takeStep("stale", "steps", [&](const json& e) { return e.value("scsiPort", ~0u) == scsiPort; });
+  return !step.is_null();
+}
+
+bool takeZeroWwn(uint32_t scsiPort) {
+  json step = takeStep("zeroWwn", "steps", [&](const json& e) { return e.value("scsiPort", ~0u) == scsiPort; });
   return !step.is_null();
 }
 

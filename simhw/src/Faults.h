@@ -12,6 +12,9 @@ namespace simhw::faults {
 std::optional<uint32_t> takeOpenFault(std::string_view device);
 std::optional<Step> takeControlFault(std::string_view device, uint32_t code);
 bool takeStale(uint32_t scsiPort);
+// A port-attribute read that is not stale takes this step: its port WWN
+// answers all zero.
+bool takeZeroWwn(uint32_t scsiPort);
 nlohmann::json boardOverrides(uint32_t scsiPort);
 
 }  // namespace simhw::faults

@@ -59,6 +59,7 @@ const DriverKind kDrivers[] = {
     {"kvtsli2", "Korvat SLI-2 SCSI Port Driver", "SCSI miniport", 0},
     {"vk2iscsi", "Korvat Converged iSCSI Driver", "SCSI miniport", 0},
     {"vk2nic", "Korvat Converged NIC Driver", "NDIS", 3},
+    {"gnnic", "Korvat 16Gb Converged NIC Driver", "NDIS", 3},
 };
 
 // What the OS shows at boot, written in one registry batch.

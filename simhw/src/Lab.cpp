@@ -442,6 +442,16 @@ json toJson(const Lab& lab) {
                         {"optionRomVersion", a.optionRomVersion},
                         {"pci", {{"segment", a.segment}, {"bus", a.bus}, {"device", a.device}}},
                         {"ports", ports}});
+    json& aj = adapters.back();
+    if (!a.vpdIdentifier.empty() || !a.vpdKeywords.empty() || a.vpdWordReversed) {
+      json keywords = json::array();
+      for (const auto& [k, v] : a.vpdKeywords) keywords.push_back({k, v});
+      aj["vpd"] = {{"identifier", a.vpdIdentifier}, {"keywords", keywords}, {"wordReversed", a.vpdWordReversed}};
+    }
+    if (!a.portNames.empty()) aj["portNames"] = a.portNames;
+    if (a.oemIndicator) aj["oemIndicator"] = true;
+    if (!a.dportSupported) aj["dportSupported"] = false;
+    if (a.pcieGen != 3 || a.pcieWidth != 8) aj["pcie"] = {{"gen", a.pcieGen}, {"width", a.pcieWidth}};
   }
   json j = {{"name", lab.name}, {"adapters", adapters}};
   if (!lab.hbaApiOrder.empty()) j["hbaApiOrder"] = lab.hbaApiOrder;
@@ -471,6 +481,20 @@ Lab labFromJson(const json& j) {
         getNum(aj["pci"], "segment", a.segment);
         getNum(aj["pci"], "bus", a.bus);
         getNum(aj["pci"], "device", a.device);
+      }
+      if (aj.contains("vpd")) {
+        const json& vj = aj["vpd"];
+        getStr(vj, "identifier", a.vpdIdentifier);
+        if (vj.contains("keywords"))
+          for (const auto& kv : vj["keywords"]) a.vpdKeywords.emplace_back(kv.at(0).get<std::string>(), kv.at(1).get<std::string>());
+        a.vpdWordReversed = vj.value("wordReversed", false);
+      }
+      getStr(aj, "portNames", a.portNames);
+      a.oemIndicator = aj.value("oemIndicator", false);
+      a.dportSupported = aj.value("dportSupported", true);
+      if (aj.contains("pcie")) {
+        getNum(aj["pcie"], "gen", a.pcieGen);
+        getNum(aj["pcie"], "width", a.pcieWidth);
       }
       if (aj.contains("ports")) {
         uint32_t n = 0;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "adapterid/VendorIds.h"
+#include "simhw/Cna.h"
 #include "simhw/Lab.h"
 
 namespace simhw {
@@ -175,6 +176,9 @@ Lab defaultLab() {
     b.function(0, FunctionKind::Fc).fc.nvme.push_back(s);
   }
   b.convergedAdapter("cna0", 2).targets(0, 1, 1);
+  // A controller of the flash-object family: NODA finds its NIC functions
+  // (0xE220) directly, the one above only through its iSCSI functions.
+  cna::flashObjectAdapter(b, "cna1", 2);
   Lab lab = b.build();
   lab.name = "default";
   return lab;

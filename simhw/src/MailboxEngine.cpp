@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "AdapterMemory.h"
 #include "Faults.h"
+#include "FcFirmware.h"
 #include "Model.h"
 #include "Store.h"
 #include "plat/clock.h"
@@ -73,6 +75,11 @@ bool readRegion(const FunctionRef& f, uint32_t region, std::vector<uint8_t>& out
     out.assign(16, 0);
     putWwn(out.data(), stateWwn(s, "nvWwpn", f.fn->fc.wwpn), words);
     putWwn(out.data() + 8, stateWwn(s, "nvWwnn", f.fn->fc.wwnn), words);
+    return true;
+  }
+  if (region == 14) {
+    // The VPD region: the adapter's raw VPD (simhw/Lab.h).
+    out = rawVpd(*f.adapter);
     return true;
   }
   if (region == 32 || (region == 16 && words)) {
@@ -142,6 +149,7 @@ uint16_t downLink(Call& c) {
 // Forced link speed: none (word 6 bits 16-31 stay 0).
 uint16_t readForcedSpeed(Call& c) {
   for (unsigned w = 1; w < 64; ++w) setWord(c.mb, w, 0);
+  setWord(c.mb, 1, fw::readConfigWord1(board(c)));
   return kOk;
 }
 
@@ -174,6 +182,10 @@ uint16_t readRev(Call& c) {
   std::sscanf(a.bootVersion.c_str(), "%u.%u.%u", &major, &minor, &patch);
   setWord(c.mb, 0x34 / 4, (major & 0xFF) << 24 | (minor & 0xFF) << 16 | (patch & 0xFFFF));
   putName(0x38, a.bootVersion);
+  // The chip revision in bits 12-27 of words 2 and 3.
+  const uint32_t chip = static_cast<uint32_t>(chipRevisionCode(board(c))) << 12;
+  setWord(c.mb, 2, chip);
+  setWord(c.mb, 3, chip);
   return kOk;
 }
 
@@ -181,6 +193,7 @@ uint16_t readTopology(Call& c) {
   const FcPort fc = effectiveFc(board(c));
   for (unsigned w = 1; w <= 6; ++w) setWord(c.mb, w, 0);
   setWord(c.mb, 1, fc.topology == "loop" ? 2 : fc.topology == "point-to-point" ? 3 : 1);
+  setWord(c.mb, 2, fw::topologyWord2(board(c)));
   return kOk;
 }
 
@@ -192,13 +205,19 @@ uint16_t dump(Call& c) {
   const uint32_t offset = word(c.mb, 2) >> 16;
   const bool toExtension = c.dataKind == DataKind::Extension && c.dataLen > 0;
   c.ctx.fields["dumpType"] = type;
+  if (type == 3 && (region == 0xA0 || region == 0xA2)) return fw::dumpTransceiver(c);
 
   if (type == 4) {
     json s = boardState(board(c));
     const uint32_t temp = s.value("temperature", 40u);
-    const uint32_t values[5] = {temp, 95, 85, 50, 45};  // temp, cri, wrn, fon, foff
+    uint32_t values[5] = {temp, 95, 85, 50, 45};  // temp, cri, wrn, fon, foff
+    // "temperatureWords": the five reply words as they are.
+    if (s.contains("temperatureWords"))
+      for (unsigned i = 0; i < 5 && i < s["temperatureWords"].size(); ++i) values[i] = s["temperatureWords"][i].get<uint32_t>();
     for (unsigned i = 0; i < 5; ++i) setWord(c.mb, 5 + i, values[i]);
-    if (toExtension) {
+    // A region-style read (a requested length in word 3) also gets the
+    // words in its data area; a plain temperature query reads the mailbox.
+    if (toExtension && (word(c.mb, 3) & 0xFFFFFF) != 0) {
       uint32_t n = std::min<uint32_t>(c.dataLen, sizeof values);
       std::memcpy(c.data, values, n);
       c.dataOut = n;
@@ -209,13 +228,16 @@ uint16_t dump(Call& c) {
 
   std::vector<uint8_t> bytes;
   if (type == 2) {
-    if (!readRegion(board(c), region, bytes)) return kRegionNotInitialized;
+    // SLI-4 firmware reports a region it does not hold as "no entry".
+    if (!readRegion(board(c), region, bytes)) return isSli4(board(c)) && toExtension ? 0xFFF7 : kRegionNotInitialized;
   } else {
     // Memory: each word holds its own address.
     const uint32_t address = (type == 1 && !toExtension ? word(c.mb, 3) : 0) & ~3u;
     const uint32_t words = toExtension ? (c.dataLen + 3) / 4 : std::min<uint32_t>(word(c.mb, 4), 59);
     for (uint32_t i = 0; i < words; ++i) {
-      uint32_t v = address + 4 * i;
+      // The firmware's own words (the flash layout), else adapter memory.
+      uint32_t v = 0;
+      if (!fw::memoryWord(board(c), address + 4 * i, v)) v = memoryWord(board(c), address + 4 * i);
       bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
     }
   }
@@ -226,6 +248,13 @@ uint16_t dump(Call& c) {
     std::memcpy(c.data, bytes.data() + from, n);
     c.dataOut = n;
     setWord(c.mb, 6, n);
+  } else if (c.dataKind == DataKind::DataWords && type == 2) {
+    // The extended-data form answers in the data words: the byte count in
+    // word 4.
+    uint32_t n = std::min({available, word(c.mb, 4) * 4, c.dataLen});
+    std::memcpy(c.data, bytes.data() + from, n);
+    c.dataOut = n;
+    setWord(c.mb, 4, n);
   } else {
     // The classic form answers in the mailbox: the byte count in word 4,
     // the data from word 5 on.
@@ -239,11 +268,21 @@ uint16_t dump(Call& c) {
 
 // UPDATE_CFG: replace a configuration region with the data that came.
 uint16_t updateCfg(Call& c) {
+  uint16_t answered = kOk;
+  if (fw::updateCfgRequest(c, answered)) return answered;
   const uint32_t region = word(c.mb, 2) & 0xFFFF;
   const uint32_t length = word(c.mb, 4);
-  if (c.dataKind != DataKind::Extension && c.dataKind != DataKind::DataWords) return kBadParameter;
-  if (length > c.dataLen) return kBadParameter;
-  writeRegion(board(c), region, std::vector<uint8_t>(c.data, c.data + length));
+  const uint8_t* data = c.data;
+  uint32_t dataLen = c.dataLen;
+  // The classic mailbox alone carries its data from word 5 on.
+  if (c.dataKind == DataKind::None && c.form == Form::Classic) {
+    data = c.mb + 20;
+    dataLen = 236;
+  } else if (c.dataKind != DataKind::Extension && c.dataKind != DataKind::DataWords) {
+    return kBadParameter;
+  }
+  if (length > dataLen) return kBadParameter;
+  writeRegion(board(c), region, std::vector<uint8_t>(data, data + length));
   setWord(c.mb, 3, 0);  // response information: no error
   c.ctx.fields["region"] = region;
   return kOk;
@@ -298,6 +337,7 @@ struct CommandRow {
 };
 
 const CommandRow kCommands[] = {
+    {0x01, "MBX_FLASH_ERASE", fw::flashErase},
     {0x02, "MBX_READ_NV", readNv},
     {0x03, "MBX_WRITE_NV", writeNv},
     {0x05, "MBX_INIT_LINK", initLink},
@@ -310,10 +350,12 @@ const CommandRow kCommands[] = {
     {0x1A, "MBX_RESTART", restart},
     {0x1B, "MBX_UPDATE_CFG", updateCfg},
     {0x32, "MBX_WRITE_VOLATILE", writeVolatile},
+    {0x35, "MBX_READ_FRU_VPD", fw::readFruVpd},
     {0x37, "MBX_READ_EVENT_LOG_STATUS", readEventLogStatus},
     {0x38, "MBX_READ_EVENT_LOG", readEventLog},
     {0x84, "MBX_DIAG_DATA_TRANSFER", dataTransfer},
     {0x95, "MBX_READ_TOPOLOGY", readTopology},
+    {0x9B, "MBX_SLI_CONFIG", fw::sliConfig},
 };
 
 }  // namespace

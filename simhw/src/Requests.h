@@ -109,6 +109,8 @@ AnswerTable ndisAnswers();
 AnswerTable driverEventAnswers();
 AnswerTable mailboxAnswers();     // answers/Mailbox.cpp, engine in MailboxEngine.cpp
 AnswerTable adapterVpdAnswers();  // answers/AdapterVpd.cpp
+AnswerTable miniportAccessAnswers();  // answers/MiniportAccess.cpp: the management library's mailbox, memory, registers
+AnswerTable cnaAnswers();  // cna/Envelopes.cpp: the converged functions' mailbox and private OIDs
 
 // The row for a request; null when no driver knows it.
 const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view signature, uint32_t code);

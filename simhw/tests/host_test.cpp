@@ -84,7 +84,10 @@ TEST(SimHost, TwoRootsAreTwoHosts) {
 }
 
 TEST(SimHost, LabChangeRaisesRemovalNoticesThatSubscribersReceive) {
-  simhw::prepareRoot(simhw::defaultLab());
+  // One converged adapter, so that removing it leaves no NIC behind.
+  simhw::Lab lab = simhw::defaultLab();
+  std::erase_if(lab.adapters, [](const simhw::Adapter& a) { return a.id == "cna1"; });
+  simhw::prepareRoot(lab);
   Inbox<plat::devinv::Notice> notices;
   uint64_t id = plat::devinv::subscribe(plat::devinv::kNetAdapterInterfaceClass,
                                         [&](const plat::devinv::Notice& n) { notices.add(n); });
@@ -125,7 +128,7 @@ TEST(SimHost, NicLinkChangeRaisesMediaEventsAndShowsInNdisAndIpHelper) {
   ASSERT_NE(events.items[0].get("InstanceName"), nullptr);
 
   auto nics = plat::devinv::interfaces(plat::devinv::kNetAdapterInterfaceClass);
-  ASSERT_EQ(nics.size(), 2u);
+  ASSERT_EQ(nics.size(), 4u);  // cna0's two NIC functions first, then cna1's
   auto h = plat::dev::open(nics[1].path, plat::dev::kGenericRead | plat::dev::kGenericWrite, 0);
   ASSERT_NE(h, plat::dev::kInvalidHandle);
   uint32_t oid = 0x00010114, state = 99, returned = 0;
@@ -156,7 +159,8 @@ TEST(SimHost, NicLinkChangeRaisesMediaEventsAndShowsInNdisAndIpHelper) {
 TEST(SimHost, InventoryListsFunctionsAndSanDisks) {
   simhw::prepareRoot(simhw::defaultLab());
   auto pci = plat::devinv::presentDevices("", "PCI");
-  EXPECT_EQ(pci.size(), 4u + 6u);  // two dual-port FC adapters, a converged adapter of 3 x 2 functions
+  // two dual-port FC adapters, a converged adapter of 3 x 2 functions, one of 1 x 2
+  EXPECT_EQ(pci.size(), 4u + 6u + 2u);
   auto disks = plat::devinv::presentDevices(plat::devinv::kDiskDriveSetupClass, "");
   EXPECT_EQ(disks.size(), 2u * 2 * 2 + 2u * 3 + 1u);
   EXPECT_EQ(disks[0].friendlyName, "KORVAT SIMDISK SCSI Disk Device");

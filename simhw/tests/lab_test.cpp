@@ -8,9 +8,9 @@ namespace {
 
 using simhw::FunctionKind;
 
-TEST(Lab, DefaultLabHasTwoFcFamiliesAndOneConvergedAdapter) {
+TEST(Lab, DefaultLabHasTwoFcFamiliesAndTwoConvergedGenerations) {
   simhw::Lab lab = simhw::defaultLab();
-  ASSERT_EQ(lab.adapters.size(), 3u);
+  ASSERT_EQ(lab.adapters.size(), 4u);
   const auto& fc0 = lab.adapters[0];
   const auto& fc1 = lab.adapters[1];
   const auto& cna = lab.adapters[2];
@@ -23,6 +23,14 @@ TEST(Lab, DefaultLabHasTwoFcFamiliesAndOneConvergedAdapter) {
     EXPECT_EQ(p.functions[0].kind, FunctionKind::Nic);
     EXPECT_EQ(p.functions[1].kind, FunctionKind::Iscsi);
     EXPECT_EQ(p.functions[2].kind, FunctionKind::Fcoe);
+  }
+  // The flash-object generation: one NIC function (0xE220) per port.
+  const auto& cna1 = lab.adapters[3];
+  ASSERT_EQ(cna1.ports.size(), 2u);
+  for (const auto& p : cna1.ports) {
+    ASSERT_EQ(p.functions.size(), 1u);
+    EXPECT_EQ(p.functions[0].kind, FunctionKind::Nic);
+    EXPECT_EQ(p.functions[0].ids.deviceId, 0xE220);
   }
   EXPECT_FALSE(fc0.ports[0].functions[0].fc.targets.empty());
   EXPECT_FALSE(fc0.ports[0].functions[0].fc.targets[0].luns.empty());

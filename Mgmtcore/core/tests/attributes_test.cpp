@@ -204,6 +204,8 @@ TEST(AttributeCatalog, LookupsByListKind) {
   EXPECT_EQ(FindAttributeInfo(AttrList::Discovery, 0x24B)->kind, AttrKind::U32);
   EXPECT_STREQ(AttributeLabel(AttrList::Discovery, 0x204), "Model") << "the discovery list uses the HBA ids";
   EXPECT_STREQ(AttributeLabel(AttrList::Port, 0x22C), "Function Type") << "the port list carries HBA id 0x22C";
+  EXPECT_STREQ(AttributeLabel(AttrList::Discovery, 0x30E), "Num Discovered Ports") << "and the discovery list port ids";
+  EXPECT_EQ(FindAttributeInfo(AttrList::Discovery, 0x355)->kind, AttrKind::U32);
   EXPECT_STREQ(AttributeLabel(AttrList::Server, 0x104), "Solvanta Mgr. Server Ver.");
   EXPECT_STREQ(AttributeLabel(AttrList::Statistics, 0x415), "Invalid Rx Frame CRC Cnt");
   EXPECT_STREQ(AttributeLabel(AttrList::OldPort, 0x1001), "Node WWN");

@@ -74,7 +74,7 @@ typedef struct RM_AdapterRef {
 #define RM_INFO_FLAG_FCOE 0x0010
 #define RM_INFO_FLAG_OEM_MODEL 0x0020
 #define RM_INFO_FLAG_ATTR249 0x0040
-#define RM_INFO_FLAG_FUNCTION4 0x0080
+#define RM_INFO_FLAG_FC_OF_CNA 0x0080 /* Function Type 4 */
 #define RM_INFO_FLAG_SUBADAPTER 0x0200
 #define RM_INFO_FLAG_ROCE 0x0400
 #define RM_INFO_FLAG_NVME 0x0800
@@ -196,6 +196,46 @@ typedef struct DeadNicPortEntry {
 } DeadNicPortEntry;
 #pragma pack(pop)
 
+/* ---- Firmware parameters ----------------------------------------------- */
+
+/* One firmware parameter (120 bytes). */
+typedef struct RM_FwParamEntry {
+  char Name[16];
+  uint32_t LowLimit;
+  uint32_t HighLimit;
+  uint32_t DefaultValue;
+  uint32_t CurrentValue;
+  uint16_t Activation; /* 0 or 3 reboot, 1 at once, 4 driver reload, 5 port reset */
+  uint8_t Reserved34[2];
+  uint32_t ReadStatus; /* 0: CurrentValue is valid */
+  char ValueText[80];
+} RM_FwParamEntry;
+
+/* ---- Target-mode port statistics --------------------------------------- */
+
+typedef struct ComstarPortStatistics {
+  uint8_t Reserved0[8];
+  uint64_t WriteCommands[16];
+  uint64_t ReadCommands[16];
+  uint64_t OtherCommands;
+  uint8_t Reserved272[8];
+  uint64_t BytesRead;
+  uint64_t BytesWritten;
+  uint8_t Reserved296[32];
+  uint32_t Dropped;
+  uint32_t QueueDepthOverflows;
+  uint32_t Outstanding;
+  uint8_t Reserved340[12];
+  uint32_t Aborted;
+  uint32_t NoReceiveBuffer;
+  uint32_t StatusErrors;
+  uint32_t QueueFullErrors;
+  uint32_t ResidualOver;
+  uint32_t ResidualUnder;
+  uint32_t SenseErrors;
+  uint8_t Reserved380[4];
+} ComstarPortStatistics;
+
 /* ---- Versions ---------------------------------------------------------- */
 
 /* Version types of RM_GetVersion. */
@@ -221,6 +261,7 @@ enum {
   RM_VERSION_ZDL = 3,
   RM_VERSION_NODA = 4,
   RM_VERSION_NODA_LIBRARY = 5,
+  RM_VERSION_RESERVED = 5, /* older name of the interface library's file version */
   RM_VERSION_AGENT = 6
 };
 
@@ -307,6 +348,9 @@ uint8_t RM_RunningInVM(void);
 RM_STATUS RM_AuthenticateUser(const char* userName, const char* password, uint32_t* privilegeLevel);
 RM_STATUS RM_GetSecureMgmtConfig(uint32_t* mode);
 RM_STATUS RM_UpdateTargetMode(HBA_WWN wwn);
+/* The outside disk-encryption client library. */
+RM_STATUS RM_LoadKvtSecLibrary(void);
+RM_STATUS RM_CloseKvtSecLibrary(void);
 /* The inoperative NIC ports of this host ('count': entries of room in,
  * entries written out); the host form answers a CIM host through its CIM
  * provider and every other address with this host's ports. */
@@ -368,6 +412,15 @@ RM_STATUS RM_SystemLog(RM_HostAddr host, HBA_WWN wwn, uint16_t type, uint32_t id
                        uint16_t count);
 RM_STATUS RM_QueryHBA(RM_HostAddr host, HBA_WWN wwn);
 RM_STATUS RM_getZdlLibraryVersion(RM_HostAddr host, HBA_WWN wwn, uint32_t* major, uint32_t* minor);
+/* The older-numbered lists, served by remote hosts only (249 for a port of
+ * this host). */
+RM_STATUS RM_GetHBAAttributes2(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
+RM_STATUS RM_GetPortAttributes2(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
+RM_STATUS RM_GetPortStatistics2(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
+RM_STATUS RM_GetComstarPortStatistics(RM_HostAddr host, HBA_WWN wwn, ComstarPortStatistics* statistics);
+/* 'count': entries of room in, entries of the table out (7 or 191 when the
+ * room is too small). */
+RM_STATUS RM_GetFwParams(RM_HostAddr host, HBA_WWN wwn, RM_FwParamEntry* entries, uint32_t* count);
 
 /* ---- Local operations (the local half of the RM_ operations) ----------- */
 
@@ -418,6 +471,13 @@ static_assert(__builtin_offsetof(HBA_info2_V4, Flags) == 308, "Flags at 308");
 static_assert(__builtin_offsetof(HBA_info2_V4, PciBusNumber) == 312, "PciBusNumber at 312");
 static_assert(__builtin_offsetof(HBA_info2_V4, SubAdapterId) == 314, "SubAdapterId at 314");
 static_assert(sizeof(DeadNicPortEntry) == 102, "DeadNicPortEntry is 102 bytes");
+static_assert(sizeof(RM_FwParamEntry) == 120, "RM_FwParamEntry is 120 bytes");
+static_assert(__builtin_offsetof(RM_FwParamEntry, ReadStatus) == 36, "ReadStatus at 36");
+static_assert(__builtin_offsetof(ComstarPortStatistics, OtherCommands) == 264, "OtherCommands at 264");
+static_assert(__builtin_offsetof(ComstarPortStatistics, BytesRead) == 280, "BytesRead at 280");
+static_assert(__builtin_offsetof(ComstarPortStatistics, Dropped) == 328, "Dropped at 328");
+static_assert(__builtin_offsetof(ComstarPortStatistics, Aborted) == 352, "Aborted at 352");
+static_assert(__builtin_offsetof(ComstarPortStatistics, SenseErrors) == 376, "SenseErrors at 376");
 static_assert(sizeof(RM_NodeInfoEntry) == 568, "RM_NodeInfoEntry is 568 bytes");
 static_assert(__builtin_offsetof(RM_NodeInfoEntry, FcpId) == 272, "FcpId at 272");
 static_assert(__builtin_offsetof(RM_NodeInfoEntry, NodeState) == 560, "NodeState at 560");

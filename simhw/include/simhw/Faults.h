@@ -52,8 +52,10 @@ void featureBits(uint32_t scsiPort, uint64_t features);
 
 // The next 'times' HBA API data reads of the board (adapter and port
 // attributes, statistics, discovered ports, target mapping) answer stale
-// data (ReturnCode 8) with the data filled; a refresh does not count.
-void staleHbaApi(uint32_t scsiPort, uint32_t times);
+// data (ReturnCode 8) with the data filled; a refresh does not count. With
+// 'zeroWwnAfter' the first port-attribute read after those answers fresh
+// data with an all-zero port WWN (a driver that has not read its name yet).
+void staleHbaApi(uint32_t scsiPort, uint32_t times, bool zeroWwnAfter = false);
 
 // Remove every fault of the root.
 void clear();

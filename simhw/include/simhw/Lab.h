@@ -162,7 +162,31 @@ struct Adapter {
   uint8_t bus = 0;
   uint8_t device = 0;
   std::vector<Port> ports;
+
+  // Vital product data (rawVpd below): the identifier string (empty: the
+  // model description) and the read-only keywords in order (none: PN and
+  // V2 the model, SN the serial); some adapters store it with every 32-bit
+  // word byte-reversed.
+  std::string vpdIdentifier;
+  std::vector<std::pair<std::string, std::string>> vpdKeywords;
+  bool vpdWordReversed = false;
+  // What the SLI-4 firmware reports: the port names, one character per
+  // port (empty: the port numbers as digits), the OEM indicator, whether
+  // the dynamic D_Port mode is supported.
+  std::string portNames;
+  bool oemIndicator = false;
+  bool dportSupported = true;
+  // PCI Express link of every function: generation (1 2.5 GT/s, 2 5 GT/s,
+  // 3 8 GT/s) and lanes.
+  uint8_t pcieGen = 3;
+  uint8_t pcieWidth = 8;
 };
+
+// The adapter's raw VPD as its flash and configuration region 14 hold it:
+// the identifier item, the read-only section ending in the checksum keyword
+// "RV", the end tag, zero-padded to whole 32-bit words (byte-reversed per
+// word when the lab says so).
+std::vector<uint8_t> rawVpd(const Adapter& adapter);
 
 struct Lab {
   std::string name = "lab";

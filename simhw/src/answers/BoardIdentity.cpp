@@ -216,8 +216,11 @@ void buildConfigSpace(const FunctionRef& f, uint8_t out[256]) {
   out[0x71] = 0xB0;
   put16(0x72, 0x0002);
   put32(0x74, 0x00008FC2);
-  put32(0x7C, 0x00000083 | 8u << 4);          // link capabilities: gen 3, x8
-  put32(0x80, 0x00000000u | (0x0083u << 16)); // link control 0, status: gen 3, x8
+  // Link capabilities and status (speed in bits 0-3 and width in bits 4-9
+  // of each) as the lab gives them; the default is gen 3, x8.
+  const uint32_t link = (f.adapter->pcieGen & 0xFu) | (f.adapter->pcieWidth & 0x3Fu) << 4;
+  put32(0x7C, link);
+  put32(0x80, link << 16);  // link control 0, link status
   // MSI-X at 0xB0 (12 bytes).
   out[0xB0] = 0x11;
   out[0xB1] = 0xBC;

@@ -84,7 +84,12 @@ plat::Status portAttributes(RequestContext& ctx) {
   if (!ctx.fits(at + sizeof(HBA_PORTATTRIBUTES))) return plat::err::kInsufficientBuffer;
   if (!portDriver) ctx.fields["portIndex"] = ctx.get<uint32_t>(28);
   fillPortAttributes(ctx.model, *ctx.fn, ctx.out + at);
-  ctx.setReturnCode(dataReturnCode(ctx));
+  const uint32_t rc = dataReturnCode(ctx);
+  if (rc == HBA_STATUS_OK && faults::takeZeroWwn(static_cast<uint32_t>(ctx.fn->fn->scsiPort))) {
+    std::memset(ctx.out + at + offsetof(HBA_PORTATTRIBUTES, PortWWN), 0, 8);
+    ctx.fields["zeroWwn"] = true;
+  }
+  ctx.setReturnCode(rc);
   ctx.returned = ctx.outSize;
   return plat::err::kSuccess;
 }

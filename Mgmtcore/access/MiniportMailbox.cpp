@@ -1,0 +1,174 @@
+#include "access/MiniportMailbox.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "access/AccessTrace.h"
+#include "access/MiniportBoards.h"
+#include "access/MiniportRequests.h"
+#include "plat/clock.h"
+#include "access/ZdlCalls.h"
+
+namespace kvtaccess {
+namespace {
+
+// Mailbox request payload.
+constexpr uint32_t kMailboxInputBytes = 124;  // of the caller's mailbox that travel to the driver
+constexpr uint32_t kInsizeOffset = 4104;
+constexpr uint32_t kDriverBusyReturnCode = 5;
+constexpr uint32_t kDriverBusyAttempts = 20;
+constexpr uint32_t kDriverBusyPauseMs = 250;
+constexpr uint32_t kMailboxTries = 16;
+constexpr uint32_t kMailboxRetryPauseMs = 500;
+
+// Memory and register request payload.
+constexpr uint32_t kMemoryDataRoom = 4096;
+constexpr uint32_t kMemoryAddressOffset = 4096;
+constexpr uint32_t kMemoryWordsOffset = 4104;
+constexpr uint32_t kRegisterValueOffset = 12;
+
+std::atomic<uint16_t> gLastMbxCommand{0};
+std::atomic<uint16_t> gLastMbxStatus{0};
+
+// Words sent for a byte count: a one-word access goes as two words.
+uint32_t WordsFor(uint32_t count) {
+  const uint32_t words = count / 4;
+  return words == 1 ? 2 : words;
+}
+
+}  // namespace
+
+int IssueMbox(uint32_t board, uint8_t* mailbox, uint32_t insize, uint32_t /*outsize*/) {
+  if (board > 255) return 3;
+  const plat::dev::Handle handle = MiniportHandle(board);
+  for (uint32_t budget = kDriverBusyAttempts;;) {
+    MiniportFrame frame(kFixedRequestSize, kMpIssueMbox);
+    std::memcpy(frame.Payload(), mailbox, kMailboxInputBytes);
+    frame.Put<uint32_t>(kInsizeOffset, insize);
+    if (!frame.Send(handle)) return -1;
+    if (frame.ReturnCode() == kDriverBusyReturnCode) {
+      if (--budget == 0) return -1;
+      plat::sleepMs(kDriverBusyPauseMs);
+      continue;
+    }
+    const uint16_t status = frame.Get<uint16_t>(2);
+    if (status != 0) {
+      SetMailboxStatus(mailbox, status);
+      return -1;
+    }
+    std::memcpy(mailbox, frame.Payload(), kMailboxSize);
+    return 0;
+  }
+}
+
+int IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t insize, uint32_t outsize) {
+  int result = -1;
+  for (uint32_t attempt = 0; attempt < kMailboxTries; ++attempt) {
+    const int status = IssueMbox(board, mailbox, insize, outsize);
+    if (status == 0) return 0;
+    const uint16_t mbxStatus = MailboxStatusOf(mailbox);
+    const bool trace = TraceOn();
+    if (trace)
+      TraceLine(
+          "[IssueMboxWithRetry] *** IssueMbox failed. IssueMbox status: 0x%x, mbxCommand: 0x%x, mbxStatus: 0x%x, "
+          "board: 0x%x\n",
+          status, MailboxCommand(mailbox), mbxStatus, board);
+    switch (mbxStatus) {
+      case MAILBOX_STATUS_OVERHEAT:
+        if (trace)
+          TraceLine("[IssueMboxWithRetry] MAILBOX_STATUS_OVERHEAT.(mbxCommand: 0x%x, board: 0x%x)\n",
+                    MailboxCommand(mailbox), board);
+        return 231;
+      case kMailboxStatusNoResources:
+      case kMailboxStatusTimeout:
+        return mbxStatus;
+      case MAILBOX_STATUS_BUSY_RETRY:
+        if (trace)
+          TraceLine(
+              "[IssueMboxWithRetry] \tMAILBOX_STATUS_BUSY_RETRY (0xFD). MAILBOX Retry #%d(mbxCommand: 0x%x, board: "
+              "0x%x)\n",
+              attempt, MailboxCommand(mailbox), board);
+        result = 253;
+        break;
+      case kMailboxStatusDriverBusy:
+        if (trace)
+          TraceLine("[IssueMboxWithRetry] \tDriver busy (0xFF). MAILBOX Retry #%d(mbxCommand: 0x%x, board: 0x%x)\n",
+                    attempt, MailboxCommand(mailbox), board);
+        result = status;
+        break;
+      default:
+        if (trace)
+          TraceLine("[IssueMboxWithRetry] Unknown error.(mbxCommand: 0x%x, board: 0x%x)\n", MailboxCommand(mailbox),
+                    board);
+        return -1;
+    }
+    SetMailboxStatus(mailbox, 0);
+    plat::sleepMs(kMailboxRetryPauseMs);
+  }
+  return result;
+}
+
+void RecordLastMboxFailure(const uint8_t* mailbox) {
+  gLastMbxCommand.store(MailboxCommand(mailbox), std::memory_order_relaxed);
+  gLastMbxStatus.store(MailboxStatusOf(mailbox), std::memory_order_relaxed);
+}
+uint16_t LastMbxCommand() { return gLastMbxCommand.load(std::memory_order_relaxed); }
+uint16_t LastMbxStatus() { return gLastMbxStatus.load(std::memory_order_relaxed); }
+
+int ReadMem(uint32_t board, void* buffer, uint32_t offset, uint32_t count) {
+  if (buffer == nullptr || count > kMemoryDataRoom) return -1;
+  MiniportFrame frame(kFixedRequestSize, kMpReadMem);
+  frame.Put<uint64_t>(kMemoryAddressOffset, MiniportBoard(board).MemoryBase() + offset);
+  frame.Put<uint32_t>(kMemoryWordsOffset, WordsFor(count));
+  if (!frame.Send(MiniportHandle(board))) return -1;
+  std::memcpy(buffer, frame.Payload(), count);
+  return 0;
+}
+
+int WriteMem(uint32_t board, const void* buffer, uint32_t offset, uint32_t count) {
+  if (buffer == nullptr || count > kMemoryDataRoom) return -1;
+  MiniportFrame frame(kFixedRequestSize, kMpWriteMem);
+  std::memcpy(frame.Payload(), buffer, count);
+  frame.Put<uint64_t>(kMemoryAddressOffset, MiniportBoard(board).MemoryBase() + offset);
+  frame.Put<uint32_t>(kMemoryWordsOffset, WordsFor(count));
+  return frame.Send(MiniportHandle(board)) ? 0 : -1;
+}
+
+int ReadCtlReg(uint32_t board, uint32_t* value, uint32_t offset) {
+  if (value == nullptr) return -1;
+  MiniportFrame frame(kFixedRequestSize, kMpReadCtlReg);
+  frame.Put<uint64_t>(0, MiniportBoard(board).ControlRegBase() + offset);
+  if (!frame.Send(MiniportHandle(board))) return -1;
+  *value = frame.Get<uint32_t>(kRegisterValueOffset);
+  return 0;
+}
+
+int WriteCtlReg(uint32_t board, const uint32_t* value, uint32_t offset) {
+  if (value == nullptr) return -1;
+  MiniportFrame frame(kFixedRequestSize, kMpWriteCtlReg);
+  frame.Put<uint64_t>(0, MiniportBoard(board).ControlRegBase() + offset);
+  frame.Put<uint32_t>(kRegisterValueOffset, *value);
+  return frame.Send(MiniportHandle(board)) ? 0 : -1;
+}
+
+int ReadPciCfg(uint32_t board, void* buffer, uint32_t offset, uint32_t count) {
+  if (buffer == nullptr || offset > 256 || count > 256 - offset) return -1;
+  MiniportAdapterRecord record{};
+  if (GetMiniportHbaInfo(&record, MiniportHandle(board)) != 0) return -1;
+  std::memcpy(buffer, record.pciConfig + offset, count);
+  return 0;
+}
+
+bool IsIssueMboxV2ExtSupported(uint8_t board) {
+  ZDL_DriverInfo info{};
+  info.version = 4;
+  const int status = ZdlGetDrvInfo(board, &info);
+  if (status != 0) {
+    if (TraceOn())
+      TraceLine("[IsIssueMboxV2ExtSupported]ZDL_GetDrvInfo (v4)returned: %d for board: %d", status, board);
+    return false;
+  }
+  return info.sliMode == 4 && (info.featureList & ZDL_FEATURE_EXTENDED_MBOX) != 0;
+}
+
+}  // namespace kvtaccess

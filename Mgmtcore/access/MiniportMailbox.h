@@ -1,0 +1,81 @@
+// Mailbox commands of the older (non-SLI-4) form through the management
+// library's own miniport handle, with the retries every caller relies on,
+// and adapter memory, control-register and PCI configuration access on the
+// same request frame.
+//
+// Mailbox (caller-owned, 256 bytes, zeroed before the command words are
+// set): byte 0 flag bits, byte 1 the command, bytes 2-3 the status written
+// on return, bytes 4-255 command words 1-63 (replies in the same words).
+// Commands of the 64-word SLI-4 form go through the driver interface
+// library (ZDL_IssueMboxWithRetryV2) instead.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+namespace kvtaccess {
+
+inline constexpr uint32_t kMailboxSize = 256;
+inline constexpr uint32_t kSli4MailboxSize = 384;
+
+// Mailbox status values the retry loop interprets.
+enum MailboxStatus : uint16_t {
+  MAILBOX_STATUS_OVERHEAT = 0xFA,
+  kMailboxStatusNoResources = 0xFC,
+  MAILBOX_STATUS_BUSY_RETRY = 0xFD,
+  kMailboxStatusTimeout = 0xFE,
+  kMailboxStatusDriverBusy = 0xFF,
+};
+
+// Views of a mailbox buffer.
+inline uint8_t MailboxCommand(const uint8_t* mailbox) { return mailbox[1]; }
+inline uint16_t MailboxStatusOf(const uint8_t* mailbox) {
+  uint16_t s;
+  std::memcpy(&s, mailbox + 2, 2);
+  return s;
+}
+inline void SetMailboxStatus(uint8_t* mailbox, uint16_t status) { std::memcpy(mailbox + 2, &status, 2); }
+inline uint32_t MailboxWord(const uint8_t* mailbox, uint32_t word) {
+  uint32_t w;
+  std::memcpy(&w, mailbox + 4 * word, 4);
+  return w;
+}
+inline void SetMailboxWord(uint8_t* mailbox, uint32_t word, uint32_t value) {
+  std::memcpy(mailbox + 4 * word, &value, 4);
+}
+
+// One command with the driver-busy loop (ReturnCode 5: up to 20 attempts,
+// 250 ms apart). 0; -1 when the request fails, the driver stays busy or the
+// adapter answers a non-zero status (stored in the caller's status word,
+// the rest of the mailbox untouched); 3 for a board above 255. 'outsize' is
+// accepted and not sent.
+int IssueMbox(uint32_t board, uint8_t* mailbox, uint32_t insize, uint32_t outsize);
+// The entry point of every older-form mailbox command: up to 16 tries,
+// retrying (after 500 ms) while the adapter reports busy (0xFD) or the
+// driver busy (0xFF). 0; 231 overheat (0xFA); 252 (0xFC); 254 (0xFE); 253
+// when the last try ended busy; -1 otherwise.
+int IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t insize, uint32_t outsize);
+
+// The command and status of the last mailbox query that failed (process
+// wide; the firmware download prints them). Nothing clears them.
+void RecordLastMboxFailure(const uint8_t* mailbox);
+uint16_t LastMbxCommand();
+uint16_t LastMbxStatus();
+
+// Adapter memory at the board's memory base + offset; count at most 4096
+// bytes (-1 beyond). A one-word access is sent as two words. 0 / -1.
+int ReadMem(uint32_t board, void* buffer, uint32_t offset, uint32_t count);
+int WriteMem(uint32_t board, const void* buffer, uint32_t offset, uint32_t count);
+// The 32-bit control register at the board's register base + offset (the
+// host status register is at offset 8). 0 / -1.
+int ReadCtlReg(uint32_t board, uint32_t* value, uint32_t offset);
+int WriteCtlReg(uint32_t board, const uint32_t* value, uint32_t offset);
+// 'count' bytes of PCI configuration space from 'offset' (offset + count at
+// most 256, -1 beyond), from the board's adapter record. 0 / -1; the buffer
+// is untouched on failure.
+int ReadPciCfg(uint32_t board, void* buffer, uint32_t offset, uint32_t count);
+
+// True when the driver reports an SLI-4 board with the extended mailbox
+// (driver information v4: result 0, SLI mode 4, feature bit 0x1000).
+bool IsIssueMboxV2ExtSupported(uint8_t board);
+
+}  // namespace kvtaccess

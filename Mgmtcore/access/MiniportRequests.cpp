@@ -1,0 +1,164 @@
+#include "access/MiniportRequests.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace kvtaccess {
+namespace {
+
+constexpr uint32_t kParamEntryCount = 64;
+
+// Keep only the table entries whose flags word is set, packed from slot 0.
+void PackFlaggedEntries(uint8_t* table, uint32_t entrySize, uint32_t flagsOffset) {
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < kParamEntryCount; ++i) {
+    uint8_t* entry = table + 4 + i * entrySize;
+    uint16_t flags;
+    std::memcpy(&flags, entry + flagsOffset, 2);
+    if (flags == 0) continue;
+    if (kept != i) std::memmove(table + 4 + kept * entrySize, entry, entrySize);
+    ++kept;
+  }
+  std::memset(table + 4 + kept * entrySize, 0, (kParamEntryCount - kept) * entrySize);
+  std::memcpy(table, &kept, 4);
+}
+
+int ParamTableRequest(void* table, plat::dev::Handle handle, int all, uint32_t controlCode, uint32_t tableSize,
+                      uint32_t entrySize, uint32_t flagsOffset) {
+  MiniportFrame frame(kFixedRequestSize, controlCode);
+  std::memcpy(frame.Payload(), table, tableSize);
+  if (!frame.Send(handle)) return -1;
+  auto* out = static_cast<uint8_t*>(table);
+  std::memcpy(out, frame.Payload(), tableSize);
+  if (!all) PackFlaggedEntries(out, entrySize, flagsOffset);
+  return 0;
+}
+
+uint32_t AdapterInfoRequest(plat::dev::Handle handle, void* buffer, uint32_t size) {
+  MiniportFrame frame(size + kPayloadOffset, kMpGetAdapterInfo, 30);
+  frame.Put<uint32_t>(0, 1);
+  if (!frame.Send(handle)) return 0xFFFF;
+  switch (frame.ReturnCode()) {
+    case 0:
+      std::memcpy(buffer, frame.Payload(), size);
+      return 0;
+    case 1:
+      std::memcpy(buffer, frame.Payload(), std::min<uint32_t>(4, size));
+      return 1;
+    case 2:
+      return 2;
+    case 3:
+      return 3;
+    default:
+      return 0xFFFE;
+  }
+}
+
+int BindingListRequest(void* list, plat::dev::Handle handle, uint16_t capacity, uint32_t total) {
+  MiniportFrame frame(total, kMpGetBindingList);
+  frame.Put<uint16_t>(0, capacity == 0 ? 1 : capacity);
+  if (!frame.Send(handle)) return -1;
+  const uint16_t count = frame.Get<uint16_t>(0);
+  const uint32_t copy = std::min<uint32_t>(capacity, count) * kBindingEntrySize + 4;
+  std::memcpy(list, frame.Payload(), copy);
+  return 0;
+}
+
+}  // namespace
+
+MiniportFrame::MiniportFrame(uint32_t totalSize, uint32_t controlCode, uint32_t timeoutSeconds,
+                             std::string_view signature)
+    : buffer_(std::max(totalSize, kPayloadOffset), 0) {
+  plat::dev::initSrbHeader(buffer_.data(), static_cast<uint32_t>(buffer_.size()), signature, controlCode,
+                           timeoutSeconds);
+}
+
+bool MiniportFrame::Send(plat::dev::Handle handle) {
+  uint32_t returned = 0;
+  return plat::dev::ioControl(handle, plat::dev::IOCTL_SCSI_MINIPORT, buffer_.data(), Size(), buffer_.data(), Size(),
+                              &returned);
+}
+
+uint32_t MiniportFrame::ReturnCode() const {
+  return reinterpret_cast<const plat::dev::SRB_IO_CONTROL*>(buffer_.data())->ReturnCode;
+}
+
+int GetMiniportHbaInfo(MiniportAdapterRecord* record, plat::dev::Handle handle) {
+  if (record == nullptr) return -1;
+  MiniportFrame frame(kFixedRequestSize, kMpGetHbaInfo);
+  if (!frame.Send(handle)) return -1;
+  std::memcpy(record, frame.Payload(), sizeof *record);
+  return 0;
+}
+
+int GetMiniportHbaApiData(plat::dev::Handle handle, uint8_t* record) {
+  if (record == nullptr) return 1;
+  try {
+    MiniportFrame frame(kPayloadOffset + kHbaApiDataSize, kMpGetHbaApiData, 30, kHbaApiSignature);
+    if (!frame.Send(handle)) return 1;
+    std::memcpy(record, frame.Payload(), kHbaApiDataSize);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return 193;
+  }
+}
+
+uint32_t GetMiniportAdapterInfo(plat::dev::Handle handle, void* buffer, uint32_t size) {
+  if (buffer == nullptr || size == 0) return 0xFFFD;
+  // The frame holds the header, the reserved word and 'size' bytes.
+  if (size > 0xFFFFFFFFu - kPayloadOffset) return 193;
+  try {
+    return AdapterInfoRequest(handle, buffer, size);
+  } catch (const std::bad_alloc&) {
+    return 193;
+  }
+}
+
+
+
+int GetMiniportBindingList(void* list, plat::dev::Handle handle) {
+  if (list == nullptr) return -1;
+  uint16_t capacity;
+  std::memcpy(&capacity, list, 2);
+  const uint32_t total = capacity == 0 ? 72 : 72 + kBindingEntrySize * (capacity - 1u);
+  try {
+    return BindingListRequest(list, handle, capacity, total);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+
+
+int GetMiniportParamTable(void* table, plat::dev::Handle handle, int all) {
+  if (table == nullptr) return -1;
+  return ParamTableRequest(table, handle, all, kMpGetParamTable, kParamTableSize, 116, 32);
+}
+
+int GetSli2MiniportParamTable(void* table, plat::dev::Handle handle, int all) {
+  if (table == nullptr) return -1;
+  return ParamTableRequest(table, handle, all, kMpGetSli2ParamTable, kSli2ParamTableSize, 132, 48);
+}
+
+int SetMiniportDynamicParam(const char* text, plat::dev::Handle handle, uint32_t* result) {
+  if (result != nullptr) *result = 0;
+  if (text == nullptr) return -1;
+  MiniportFrame frame(kFixedRequestSize, kMpSetDynamicParam);
+  const size_t length = std::strlen(text);
+  if (length + 1 > frame.PayloadRoom()) return -1;
+  std::memcpy(frame.Payload(), text, length + 1);
+  if (!frame.Send(handle)) return -1;
+  if (frame.ReturnCode() == 2 && result != nullptr) *result = 2;
+  return 0;
+}
+
+int AddMiniportBinding(const void* entry, plat::dev::Handle handle) {
+  if (entry == nullptr) return -1;
+  MiniportFrame frame(kFixedRequestSize, kMpAddBinding);
+  std::memcpy(frame.Payload(), entry, 16);
+  if (!frame.Send(handle)) return -1;
+  return static_cast<int>(frame.ReturnCode());
+}
+
+}  // namespace kvtaccess

@@ -1,0 +1,144 @@
+// The feature list: the process-wide registry of the local adapter ports.
+// One board record per board of the driver interface library, the Fibre
+// Channel adapters and multi-ASIC card containers built from them, the
+// converged-adapter manager, and the answer to "does this port have
+// feature N" for every subsystem.
+//
+// There is one instance (FeatureList()). It fills itself on the first
+// feature query, or when the converged-adapter manager is created at
+// library start. Records, maps and adapters are written once by that
+// initialisation and read without locks afterwards.
+#pragma once
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/AdapterModel.h"
+#include "core/BoardFeatureRecord.h"
+#include "core/CnaManager.h"
+#include "core/FeatureTags.h"
+#include "core/Threads.h"
+#include "core/TraceLogFile.h"
+
+namespace core {
+
+// Status values of the feature queries.
+inline constexpr uint32_t kFeatureOk = 0;
+inline constexpr uint32_t kFeatureNoRecord = 1;
+inline constexpr uint32_t kFeatureBadTag = 4;
+inline constexpr uint32_t kFeatureNullOut = 186;
+inline constexpr uint32_t kFeatureUnknownFunction = 190;
+
+using Wwn = std::array<uint8_t, 8>;
+Wwn ToWwn(const uint8_t* bytes);  // all zero for null
+
+class CKvtFeatureList {
+ public:
+  CKvtFeatureList();
+  virtual ~CKvtFeatureList();
+  CKvtFeatureList(const CKvtFeatureList&) = delete;
+  CKvtFeatureList& operator=(const CKvtFeatureList&) = delete;
+
+  // Builds the records, sub-feature lists and adapters once. A caller that
+  // arrives while another thread builds them waits until they are built.
+  void InitFeatureList();
+  bool IsInitialized() const { return initialized_.load(std::memory_order_acquire); }
+
+  uint32_t GetHbaFeature(const uint8_t* wwn, uint32_t tag, uint32_t* out);
+  uint32_t GetHbaFeatureList(const uint8_t* wwn, uint32_t size, uint8_t* out);
+
+  CBoardFeatureRecord* FindRecord(const uint8_t* wwn) const;
+  CBoardFeatureRecord* FindRecordByBoard(int32_t board) const;
+  int32_t GetPortNumberOfBoard(int32_t board) const;
+  bool IsComstar(const uint8_t* wwn) const;
+  bool IsSli4(const uint8_t* wwn) const;
+  bool IsSli4Board(int32_t board) const;
+
+  // Board records in sort-key order, and the Fibre Channel adapters.
+  const std::multiset<CBoardFeatureRecord*, BySortKey>& Records() const { return records_; }
+  const std::vector<HbaAdapter*>& Adapters() const { return adapters_; }
+  uint32_t AdapterCount() const { return adapterCount_; }
+
+  // Creates the converged-adapter manager when there is none; with
+  // 'recreate' replaces an existing one (after every user of the old one
+  // has let go of it). 0 when a manager exists and is initialised
+  // afterwards, else 1.
+  int32_t CreateCnaManager(bool recreate);
+  // Shared ownership: a caller's copy stays valid across a recreation.
+  std::shared_ptr<CnaManager> Manager() const;
+
+  TraceLogFile* Log() const { return log_.get(); }
+  const std::filesystem::path& LogPath() const { return logPath_; }
+  const std::filesystem::path& CnaLogPath() const { return cnaLogPath_; }
+
+  void SetVirtualNicFunctionSeen() { virtualNicSeen_.store(1); }
+  bool VirtualNicFunctionSeen() const { return virtualNicSeen_.load() != 0; }
+
+  // Predicates the manager and the feature queries use.
+  bool IsKorsitCnaWwn(const uint8_t* wwn);
+  bool IsThirdFamilyCnaWwn(const uint8_t* wwn);
+  bool IsSriovStateAvailable(const uint8_t* wwn);
+
+ private:
+  void BuildRecord(int32_t board, const uint8_t* boardInfo, uint32_t boardInfoCount);
+  void ReadRecordVpd(CBoardFeatureRecord& r);
+  void DumpRecord(const CBoardFeatureRecord& r);
+  void BuildAdapterList();
+  // The rule of one tag for a Fibre Channel record (listed below 100,
+  // computed from 100 on).
+  uint8_t RuleValue(const CBoardFeatureRecord& r, uint32_t tag);
+  uint8_t ComputedFeatureValue(const CBoardFeatureRecord& r, uint32_t tag);
+  void LogTagLine(const char* prefix, const CBoardFeatureRecord& r, uint32_t tag, uint32_t value);
+  void FillCache(CBoardFeatureRecord& r);
+  // The record for a query, or the manager that decides it (Managed).
+  enum class Route { Record, Managed, NoRecord };
+  Route RouteQuery(const uint8_t* wwn, CBoardFeatureRecord** record, std::shared_ptr<CnaManager>* manager);
+
+  uint32_t adapterCount_ = 0;
+  std::atomic<bool> initialized_{false};
+  std::atomic<bool> initializing_{false};
+  std::atomic<uint32_t> initThread_{0};
+  CKvtThreadLock lock_;
+  std::vector<CSubFeatureList> subLists_;
+  std::vector<std::unique_ptr<CBoardFeatureRecord>> ownedRecords_;
+  std::multiset<CBoardFeatureRecord*, BySortKey> records_;
+  std::vector<HbaAdapter*> adapters_;  // owned
+  std::unique_ptr<TraceLogFile> log_;
+  std::map<Wwn, CBoardFeatureRecord*> byWwn_;
+  std::map<int32_t, CBoardFeatureRecord*> byBoard_;
+  std::map<std::string, AsicContainerBase*> containers_;  // owned
+  std::filesystem::path logPath_;
+  std::filesystem::path cnaLogPath_;
+  std::atomic<uint8_t> virtualNicSeen_{0};
+  uint8_t tag35_ = 0;
+  uint8_t tag36_ = 0;
+  uint8_t tag444_ = 0;
+
+  // The manager slot; managersAlive_ counts managers not yet destroyed, so
+  // a recreation waits until the old one is gone before it builds the next.
+  mutable std::mutex managerMutex_;
+  std::condition_variable managerGone_;
+  std::shared_ptr<CnaManager> manager_;
+  uint32_t managersAlive_ = 0;
+};
+
+// The process-wide feature list.
+CKvtFeatureList& FeatureList();
+
+// Two 256-byte texts (the interface library's service and hierarchy
+// versions), filled by the manager's interface-library start.
+char* GetNodaVersionBuffer();
+
+// Transceiver or media type text to code ("CX4_10GB_TYPE" 1 ... "QSFP_TYPE"
+// 11); 0 for any other text.
+uint32_t GetMediaTypeCode(const char* text);
+
+}  // namespace core

@@ -1,0 +1,77 @@
+// A simulated host for the adapter-model tests: a lab prepared in the
+// test's root and the library's start steps that build the model from it
+// (board table, the access layer's view of the core, HBA API library,
+// local adapter table, semaphores). The tables are built once per process,
+// as in the product; every test runs in its own process.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "access/CoreServices.h"
+#include "access/MiniportBoards.h"
+#include "core/AdapterFacade.h"
+#include "core/HbaApiLibrary.h"
+#include "core/HbaSemaphores.h"
+#include "core/LocalAdapterTable.h"
+#include "simhw/Faults.h"
+#include "simhw/Host.h"
+#include "simhw/Lab.h"
+#include "simhw/RequestLog.h"
+#include "zdl/zdl.h"
+
+namespace modeltest {
+
+using Wwn = std::array<uint8_t, 8>;
+
+inline std::string scsiName(uint32_t port) { return "\\\\.\\Scsi" + std::to_string(port) + ":"; }
+
+// The start steps of the library that build the adapter model. Returns the
+// number of boards of the access layer's table.
+inline uint32_t StartModel() {
+  const uint32_t boards = kvtaccess::OpenMiniportBoards();
+  core::InstallAccessCoreServices();
+  core::HbaApiLoadLibrary();
+  core::InitBoardNumberMap(boards);
+  core::createHbaSemaphore(0);
+  return boards;
+}
+
+class ModelLab : public ::testing::Test {
+ protected:
+  // Prepares the root; the driver library scanned at load, before this
+  // root existed, so its boards are released for a fresh scan.
+  void Prepare(const simhw::Lab& lab) {
+    simhw::prepareRoot(lab);
+    lab_ = simhw::currentLab();
+    ZDL_FreeDiagEnv();
+  }
+  uint32_t Start(const simhw::Lab& lab) {
+    Prepare(lab);
+    return StartModel();
+  }
+  void TearDown() override {
+    core::closeHbaSemaphore();
+    kvtaccess::CloseMiniportBoards();
+    kvtaccess::ResetCoreServices();
+    simhw::faults::clear();
+  }
+
+  // The function on a SCSI port and its port WWN.
+  const simhw::Function& AtScsiPort(int32_t port) const {
+    for (const auto& a : lab_.adapters)
+      for (const auto& p : a.ports)
+        for (const auto& f : p.functions)
+          if (f.scsiPort == port && f.kind != simhw::FunctionKind::Nic) return f;
+    ADD_FAILURE() << "no function on SCSI port " << port;
+    static simhw::Function none;
+    return none;
+  }
+  Wwn WwnAt(int32_t port) const { return AtScsiPort(port).fc.wwpn; }
+
+  simhw::Lab lab_;
+};
+
+}  // namespace modeltest

@@ -1,0 +1,60 @@
+// The converged controllers' firmware as the simulated host shows it: the
+// mailbox commands that arrive through the iSCSI function's SCSI miniport
+// ("VKISCSI" envelope) and through the NIC function's NDIS driver (private
+// OID 0xFF020201), answered from a per-controller model kept under the
+// system root (<root>/simhw/state/<adapter>.firmware.json), and the other
+// private OIDs of the NIC driver.
+//
+// Controller generations by PCI device id of the functions: 0xE220/0xE228
+// NIC functions (the flash-object family, no iSCSI function) and the
+// older families, whose NIC functions (0x0720, ...) are not carrier
+// devices of the library and are reached through their iSCSI functions.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "simhw/Lab.h"
+
+namespace simhw::cna {
+
+// A mailbox command by subsystem and opcode (the key of injections).
+constexpr uint32_t command(uint8_t subsystem, uint8_t opcode) { return uint32_t{subsystem} << 8 | opcode; }
+
+// A firmware answer status: the status byte and the 16-bit additional
+// status of the response header.
+struct FwStatus {
+  uint8_t status = 0;
+  uint16_t additional = 0;
+};
+
+// The next requests of command (subsystem, opcode) on 'device' (the name
+// it was opened with; "" every device) answer these statuses in order,
+// each after 'delayMs'. The command does nothing else, except that status
+// 4 still reports the full response length.
+void injectStatus(std::string_view device, uint8_t subsystem, uint8_t opcode, std::vector<FwStatus> statuses,
+                  uint32_t delayMs = 0);
+
+// The persistent model of a controller (by adapter id): registers the set
+// commands wrote (hex texts by register name), flash images by flash type,
+// the configuration marker, allocated virtual functions, and so on. Empty
+// when nothing has changed.
+nlohmann::json controllerState(const std::string& adapterId);
+void updateControllerState(const std::string& adapterId, const std::function<void(nlohmann::json&)>& fn);
+
+// Virtual functions allocated behind the NIC function of a port (answered
+// through the NIC driver's VF query, private OID 0xFF0202A6).
+void setAllocatedVfs(const std::string& adapterId, uint32_t port, std::vector<uint32_t> vfIds);
+
+// A converged adapter of the flash-object family to a lab: its NIC
+// functions carry device id 0xE220 (or 'nicDeviceId') under the maker's
+// vendor id, one per port, with the NIC driver "gnnic"; no iSCSI or FCoE
+// function.
+LabBuilder& flashObjectAdapter(LabBuilder& b, const std::string& id, uint32_t ports = 2,
+                               uint16_t nicDeviceId = 0xE220);
+
+}  // namespace simhw::cna

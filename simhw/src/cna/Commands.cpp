@@ -1,0 +1,558 @@
+// The converged controllers' mailbox commands: one table row per command
+// (subsystem, opcode), answered from the lab and the controller's model.
+// Commands without an answer of their own keep their payload in a named
+// register: the set command stores it, the get command answers it.
+#include <algorithm>
+#include <cstdio>
+
+#include "../Requests.h"
+#include "Firmware.h"
+#include "plat/text.h"
+
+namespace simhw::cna {
+
+using nlohmann::json;
+
+namespace {
+
+// ---- helpers -----------------------------------------------------------------
+
+uint32_t crc32Update(uint32_t crc, const uint8_t* data, size_t n) {
+  static uint32_t table[256];
+  static bool ready = false;
+  if (!ready) {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[i] = c;
+    }
+    ready = true;
+  }
+  crc = ~crc;
+  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+bool hasFunction(const FunctionRef& f, FunctionKind kind) {
+  for (const auto& p : f.adapter->ports)
+    for (const auto& g : p.functions)
+      if (g.kind == kind) return true;
+  return false;
+}
+
+const Function* functionByPci(const FunctionRef& f, int pciFunction) {
+  for (const auto& p : f.adapter->ports)
+    for (const auto& g : p.functions)
+      if (g.pciFunction == pciFunction) return &g;
+  return nullptr;
+}
+
+bool linkUp(const FunctionRef& f) { return boardState(f).value("linkUp", true); }
+
+// Flash-object family: its NIC functions carry the library's NIC ids.
+bool isFlashObjectFamily(const FunctionRef& f) {
+  for (const auto& p : f.adapter->ports)
+    for (const auto& g : p.functions)
+      if (g.kind == FunctionKind::Nic && (g.ids.deviceId == 0xE220 || g.ids.deviceId == 0xE228)) return true;
+  return false;
+}
+
+std::string registerName(const FwCommand& c, const FwRequest& r) {
+  std::string name = c.reg;
+  if (c.perPort) name += ".p" + std::to_string(r.functionPort());
+  return name;
+}
+
+// ---- identity ---------------------------------------------------------------
+
+void controllerAttributes(FwRequest& r) {
+  const Adapter& a = *r.fn.adapter;
+  const Function& f = *r.fn.fn;
+  r.clear();
+  r.putText(32, 32, a.manufacturer);
+  uint32_t modes = 0;
+  if (hasFunction(r.fn, FunctionKind::Nic)) modes |= 0x2;
+  if (hasFunction(r.fn, FunctionKind::Iscsi)) modes |= 0x10;
+  if (hasFunction(r.fn, FunctionKind::Fcoe)) modes |= 0x40;
+  r.put<uint32_t>(64, modes);
+  r.put<uint32_t>(92, r.state.value("defaultEto", 90u));
+  r.putText(96, 32, a.model);
+  r.putText(128, 64, a.modelDescription);
+  r.putText(192, 32, a.serial);
+  const std::string flashed = r.state.value("firmwareOnFlash", a.firmwareVersion);
+  r.putText(256, 32, a.firmwareVersion);
+  r.putText(288, 32, a.bootVersion);
+  r.putText(320, 32, a.bootVersion);
+  r.putText(352, 32, f.driverVersion);
+  r.putText(384, 32, flashed);
+  r.put<uint32_t>(416, r.state.value("functionalities", 0x100u));
+  r.put<uint16_t>(420, 16);
+  r.put<uint16_t>(440, 30);
+  r.put<uint8_t>(442, 0x00);
+  r.put<uint8_t>(445, r.state.value("controllerStatus", uint8_t{0}));
+  r.put<uint8_t>(447, static_cast<uint8_t>(r.functionPort()));
+  r.put<uint16_t>(500, f.ids.vendorId);
+  r.put<uint16_t>(502, f.ids.deviceId);
+  r.put<uint16_t>(504, f.ids.subsystemVendorId);
+  r.put<uint16_t>(506, f.ids.subsystemId);
+  const PciAddress pci = r.fn.pci();
+  r.put<uint8_t>(508, pci.bus);
+  r.put<uint8_t>(509, pci.device);
+  r.put<uint8_t>(510, pci.function);
+}
+
+void additionalAttributes(FwRequest& r) {
+  const Adapter& a = *r.fn.adapter;
+  r.clear();
+  r.put<uint16_t>(0, 1);
+  r.put<uint8_t>(2, 0x0A);
+  r.put<uint8_t>(4, r.state.value("temperature", uint8_t{45}));
+  for (size_t at : {28u, 60u, 92u, 124u, 156u, 188u, 220u, 252u, 316u}) r.putText(at, 32, a.bootVersion);
+  r.putText(356, 32, "1.2.3");
+  r.putText(516, 8, "0x10");
+  r.putText(524, 88, "");
+}
+
+void oemAttributes(FwRequest& r) {
+  const Adapter& a = *r.fn.adapter;
+  r.clear();
+  uint8_t maker[12] = {'K', 'V'};
+  for (size_t i = 0; i < 10 && i < a.serial.size(); ++i) maker[2 + i] = static_cast<uint8_t>(a.serial[i]);
+  r.putBytes(0, maker, sizeof maker);
+  r.putText(12, 24, "OEM" + a.serial);
+  r.put<uint32_t>(36, 0x00000001);
+  uint32_t personalities = 0x1;  // NIC
+  if (hasFunction(r.fn, FunctionKind::Iscsi)) personalities |= 0x2;
+  if (hasFunction(r.fn, FunctionKind::Fcoe)) personalities |= 0x4;
+  r.put<uint32_t>(40, personalities << 8);
+}
+
+// Request byte 0 = 9: the addresses of PCI functions 0-7 (8-byte entries
+// from byte 10); the function's own address at byte 2 in every case.
+void macAddress(FwRequest& r) {
+  const uint8_t kind = r.get<uint8_t>(0);
+  const Mac mac = r.fn.fn->mac;
+  r.putBytes(2, mac.data(), mac.size());
+  if (kind == 9) {
+    for (int pf = 0; pf < 8; ++pf)
+      if (const Function* g = functionByPci(r.fn, pf)) r.putBytes(10 + 8 * pf, g->mac.data(), 6);
+  }
+}
+
+// The permanent address of the function the header's PF field names
+// (PF number - 1), else of the carrying function.
+void macList(FwRequest& r) {
+  const Function* g = r.pf > 0 ? functionByPci(r.fn, r.pf - 1) : r.fn.fn;
+  if (!g) {
+    r.status = 1;
+    r.additional = 0;
+    return;
+  }
+  r.putBytes(2, g->mac.data(), 6);
+}
+
+void linkStatus(FwRequest& r) {
+  const bool up = linkUp(r.fn);
+  r.clear();
+  r.put<uint8_t>(0, up ? static_cast<uint8_t>(r.functionPort()) : 15);
+  r.put<uint8_t>(2, up ? 4 : 0);  // 10 Gb/s
+  r.put<uint16_t>(6, up ? 10000 : 0);
+}
+
+void firmwareConfig(FwRequest& r) {
+  r.clear();
+  r.put<uint32_t>(32, 64);
+  r.put<uint32_t>(84, 64);
+  r.put<uint32_t>(120, r.state.value("functionCapabilities", 0u));
+}
+
+void pciConfig(FwRequest& r) {
+  uint8_t config[256];
+  configSpace(r.fn, config);
+  const uint32_t offset = std::min<uint32_t>(r.get<uint32_t>(0), 256);
+  const uint32_t n = std::min<uint32_t>(r.get<uint32_t>(4), 256 - offset);
+  r.putBytes(8, config + offset, n);
+}
+
+void vpdData(FwRequest& r) {
+  char text[64];
+  std::snprintf(text, sizeof text, "VPD %s %s", r.fn.adapter->model.c_str(), r.fn.adapter->serial.c_str());
+  r.clear();
+  r.putText(8, std::min<size_t>(r.length > 8 ? r.length - 8 : 0, 64), text);
+}
+
+void portName(FwRequest& r) {
+  r.clear();
+  for (uint32_t p = 0; p < 4 && p < r.fn.adapter->ports.size(); ++p) r.put<uint8_t>(p, static_cast<uint8_t>('0' + p));
+}
+
+// ---- personalities: a text; its length in the header word at byte 8 --------
+
+std::string availablePersonalities(const FunctionRef& f) {
+  std::string s = "NIC";
+  if (hasFunction(f, FunctionKind::Iscsi)) s += ",iSCSI";
+  if (hasFunction(f, FunctionKind::Fcoe)) s += ",FCoE";
+  return s;
+}
+
+void personalityText(FwRequest& r, const std::string& text) {
+  r.clear();
+  r.putText(0, r.length, text);
+  r.actualLength = static_cast<uint32_t>(std::min<size_t>(text.size(), r.length));
+}
+
+void availablePersonalitiesAnswer(FwRequest& r) { personalityText(r, availablePersonalities(r.fn)); }
+
+void configuredPersonality(FwRequest& r) {
+  const std::string fallback = hasFunction(r.fn, FunctionKind::Iscsi) ? "iSCSI" : "NIC";
+  personalityText(r, r.state.value("personality", fallback));
+}
+
+// ---- flash ------------------------------------------------------------------
+
+// Flash write payload: operation (2 save, 1 write, 3 erase), flash type,
+// chunk length, offset, data. Saved chunks add to a pending image of the
+// type; a write completes it.
+void flashWrite(FwRequest& r) {
+  const uint32_t op = r.get<uint32_t>(0), type = r.get<uint32_t>(4);
+  const uint32_t chunk = std::min<uint32_t>(r.get<uint32_t>(8), r.length > 16 ? r.length - 16 : 0);
+  const std::string key = std::to_string(type);
+  for (const char* section : {"flash", "flashPending", "flashWrites"})
+    if (!r.state.contains(section) || !r.state[section].is_object()) r.state[section] = json::object();
+  r.changed = true;
+  if (op == 3) {
+    r.state["flash"][key] = {{"length", 0}, {"crc", 0}, {"erased", true}};
+    return;
+  }
+  if (op != 1 && op != 2) {
+    r.status = 1;
+    r.additional = 0;
+    return;
+  }
+  json pending = r.state["flashPending"].value(key, json::object());
+  pending["crc"] = crc32Update(pending.value("crc", 0u), r.payload + 16, chunk);
+  pending["length"] = pending.value("length", 0u) + chunk;
+  pending["chunks"] = pending.value("chunks", 0u) + 1;
+  if (!pending.contains("offset")) pending["offset"] = r.get<uint32_t>(12);
+  if (op == 2) {
+    r.state["flashPending"][key] = pending;
+    return;
+  }
+  const uint32_t writes = r.state["flashWrites"].value(key, 0u) + 1;
+  pending["writes"] = writes;
+  r.state["flashWrites"][key] = writes;
+  r.state["flash"][key] = pending;
+  r.state["flashPending"].erase(key);
+}
+
+// Operation 4: the CRC of a flash component, at byte 16.
+void flashComponent(FwRequest& r) {
+  const std::string key = std::to_string(r.get<uint32_t>(4));
+  const json flash = r.state.value("flash", json::object());
+  const uint32_t crc = flash.contains(key) ? flash[key].value("crc", 0u) : 0u;
+  r.put<uint32_t>(16, crc);
+  r.put<uint32_t>(20, flash.contains(key) ? flash[key].value("length", 0u) : 0u);
+}
+
+// ---- FAT data ---------------------------------------------------------------
+
+// Retrieve: the record names its data length at byte 8, the data follows
+// the 20 bytes of fields. Clear: the 20 bytes alone.
+void fatData(FwRequest& r) {
+  if (r.length <= 20) {
+    r.state["fatCleared"] = r.state.value("fatCleared", 0u) + 1;
+    r.changed = true;
+    return;
+  }
+  const std::string text = "FAT " + r.fn.adapter->serial + "\n";
+  for (uint32_t i = 20; i < r.length; ++i) r.payload[i] = static_cast<uint8_t>(text[(i - 20) % text.size()]);
+}
+
+// ---- size queries and variable records ----------------------------------------
+
+// A record of 'full' bytes: a shorter payload answers status 4 with the
+// full length; otherwise the record.
+void variableRecord(FwRequest& r, uint32_t full) {
+  r.actualLength = full;
+  if (r.length < full) {
+    r.status = 4;
+    r.additional = 0;
+  }
+}
+
+void sessionConfiguration(FwRequest& r) {
+  const uint32_t handle = r.get<uint32_t>(0);
+  variableRecord(r, 300);
+  if (r.status == 0) {
+    r.put<uint32_t>(0, handle);
+    r.put<uint32_t>(4, 15);  // ETO
+  }
+}
+
+void activeSessionIds(FwRequest& r) {
+  const json sessions = r.state.value("sessions", json::array());
+  variableRecord(r, 8 + 4 * static_cast<uint32_t>(sessions.size()));
+  if (r.status != 0) return;
+  r.put<uint32_t>(0, static_cast<uint32_t>(sessions.size()));
+  for (size_t i = 0; i < sessions.size(); ++i) r.put<uint32_t>(8 + 4 * i, sessions[i].get<uint32_t>());
+}
+
+void targetRecord(FwRequest& r) {
+  const uint32_t id = r.get<uint32_t>(0);
+  variableRecord(r, 1024);
+  if (r.status == 0) r.put<uint32_t>(0, id);
+}
+
+// ---- defaults of read registers -----------------------------------------------
+
+void defaultPortState(FwRequest& r) { r.put<uint8_t>(0, 1); }
+void defaultInitiatorName(FwRequest& r) {
+  std::string name = r.fn.fn->iscsiName;
+  if (name.empty()) name = "iqn.1990-07.com.korvat:" + plat::toLowerAscii(r.fn.adapter->serial);
+  r.putText(4, 224, name);
+}
+void defaultNicConfig(FwRequest& r) { r.put<uint32_t>(0, 1500); }
+void defaultPcieInfo(FwRequest& r) {
+  r.put<uint8_t>(0, 8);
+  r.put<uint8_t>(2, 2);
+}
+void defaultPhyDetails(FwRequest& r) {
+  r.put<uint16_t>(0, 1);
+  r.put<uint16_t>(2, 1);
+  r.put<uint16_t>(8, 0xFEEC);
+  r.put<uint16_t>(12, 0x0C);
+  r.put<uint16_t>(14, 0x0C);
+}
+void defaultAri(FwRequest& r) {
+  const uint32_t max = 7;
+  r.put<uint32_t>(0, max << 8 | r.state.value("activeMaxPf", max) << 16 | 0x80000000u);
+}
+void defaultFfvName(FwRequest& r) {
+  if (isFlashObjectFamily(r.fn)) r.putText(0, 36, "FFV-" + r.fn.adapter->model);
+}
+void defaultLoopbackMode(FwRequest&) {}
+
+// ---- commands without effect on the model ---------------------------------------
+
+void accept(FwRequest&) {}
+
+void setAri(FwRequest& r) {
+  const uint32_t word = r.get<uint32_t>(0);
+  if (!(word & 0x80000000u) || (word & 0xFFu)) r.state["activeMaxPf"] = word & 0xFFu;
+  r.changed = true;
+}
+
+// Factory configuration: every register the set commands wrote is dropped.
+void factoryProfile(FwRequest& r) {
+  r.state.erase("registers");
+  r.state.erase("personality");
+  r.changed = true;
+}
+
+void clearEventLog(FwRequest& r) {
+  r.state.erase("eventLog");
+  r.changed = true;
+}
+
+constexpr RegisterUse R = RegisterUse::Read, W = RegisterUse::Write, N = RegisterUse::None;
+
+// clang-format off
+const FwCommand kCommands[] = {
+    // subsystem 1: common
+    {1, 1, "query mac address", N, "", false, macAddress},
+    {1, 5, "link status", N, "", false, linkStatus},
+    {1, 6, "flash component details", N, "", false, flashComponent},
+    {1, 7, "flash write", N, "", false, flashWrite},
+    {1, 27, "get iscsi qos", R, "iscsiQos", false, nullptr},
+    {1, 28, "set iscsi qos", W, "iscsiQos", false, nullptr},
+    {1, 32, "controller attributes", N, "", false, controllerAttributes},
+    {1, 37, "get flow control", R, "flowControl", true, nullptr},
+    {1, 57, "set port speed", W, "portSpeed", true, nullptr},
+    {1, 58, "firmware configuration", N, "", false, firmwareConfig},
+    {1, 62, "set port state", W, "portState", true, nullptr},
+    {1, 64, "vnic status", R, "vnicStatus", true, nullptr},
+    {1, 66, "get boot configuration", R, "bootConfig", false, nullptr},
+    {1, 67, "set boot configuration", W, "bootConfig", false, nullptr},
+    {1, 68, "fat data", N, "", false, fatData},
+    {1, 69, "set beacon state", W, "beacon", true, nullptr},
+    {1, 70, "get beacon state", R, "beacon", true, nullptr},
+    {1, 71, "get port state", R, "portState", true, defaultPortState},
+    {1, 72, "read pci configuration", N, "", false, pciConfig},
+    {1, 73, "read transceiver data", R, "transceiver", true, nullptr},
+    {1, 76, "oem attributes", N, "", false, oemAttributes},
+    {1, 77, "port name", N, "", false, portName},
+    {1, 78, "get configuration marker", R, "configMarker", false, nullptr},
+    {1, 79, "set configuration marker", W, "configMarker", false, nullptr},
+    {1, 81, "get adapter configuration", R, "adapterConfig", false, nullptr},
+    {1, 82, "set adapter configuration", W, "adapterConfig", false, nullptr},
+    {1, 83, "network boot configuration", R, "networkBoot", false, nullptr},
+    {1, 84, "reset parameters", R, "resetNeeded", false, nullptr},
+    {1, 86, "get nc-si attributes", R, "ncsi", false, nullptr},
+    {1, 87, "set nc-si attributes", W, "ncsi", false, nullptr},
+    {1, 88, "adapter init", N, "", false, accept},
+    {1, 91, "vpd data", N, "", false, vpdData},
+    {1, 94, "get ari settings", R, "ari", false, defaultAri},
+    {1, 95, "set ari settings", N, "", false, setAri},
+    {1, 102, "phy details", R, "phyDetails", true, defaultPhyDetails},
+    {1, 108, "operating parameters", R, "operatingParams", false, nullptr},
+    {1, 113, "available personalities", N, "", false, availablePersonalitiesAnswer},
+    {1, 114, "configured personality", N, "", false, configuredPersonality},
+    {1, 120, "vnic configuration", R, "vnicConfig", true, nullptr},
+    {1, 121, "additional controller attributes", N, "", false, additionalAttributes},
+    {1, 123, "multichannel capabilities", R, "capabilities", false, nullptr},
+    {1, 124, "set switch type", W, "switchType", false, nullptr},
+    {1, 125, "get extended fat capabilities", R, "extFatCapabilities", false, nullptr},
+    {1, 126, "set extended fat capabilities", W, "extFatCapabilities", false, nullptr},
+    {1, 127, "configure extended fat snapshot", W, "extFatSnapshotConfig", false, nullptr},
+    {1, 128, "retrieve extended fat snapshot", R, "extFatSnapshot", false, nullptr},
+    {1, 130, "extended fat string table", R, "extFatStrings", false, nullptr},
+    {1, 132, "set transmit throttle", W, "txThrottle", true, nullptr},
+    {1, 133, "get transmit throttle", R, "txThrottle", true, nullptr},
+    {1, 134, "link speed", R, "linkSpeed", true, nullptr},
+    {1, 147, "mac list", N, "", false, macList},
+    {1, 152, "get vepa state", R, "vepa", true, nullptr},
+    {1, 153, "set vepa state", W, "vepa", true, nullptr},
+    {1, 161, "profile capacities", R, "profileCapacities", false, nullptr},
+    {1, 164, "get profile configuration", R, "profileConfig", false, nullptr},
+    {1, 165, "set profile configuration", W, "profileConfig", false, nullptr},
+    {1, 166, "profile list", R, "profileList", false, nullptr},
+    {1, 167, "get active profile", R, "activeProfile", false, nullptr},
+    {1, 168, "set active profile", W, "activeProfile", false, nullptr},
+    {1, 169, "factory profile configuration", N, "", false, factoryProfile},
+    {1, 171, "read object", R, "object", false, nullptr},
+    {1, 172, "write object", W, "object", false, nullptr},
+    {1, 191, "management-platform parameters", R, "omnilect", false, nullptr},
+    {1, 201, "link reconfiguration information", R, "linkConfigs", false, nullptr},
+    {1, 202, "set link configuration id", W, "linkConfigId", false, nullptr},
+    {1, 205, "set flow control", W, "flowControl", true, nullptr},
+    // subsystem 2: TCP/IP of the iSCSI function
+    {2, 6, "ping", N, "", false, accept},
+    {2, 7, "nic configuration", R, "nicConfig", true, defaultNicConfig},
+    {2, 8, "arp table", R, "arpTable", true, nullptr},
+    {2, 9, "set arp entry", W, "arpEntry", true, nullptr},
+    {2, 10, "route table", R, "routeTable", true, nullptr},
+    {2, 11, "set route entry", W, "routeEntry", true, nullptr},
+    {2, 14, "set vlan", W, "vlan", true, nullptr},
+    {2, 17, "configure dhcp", W, "dhcp", true, nullptr},
+    {2, 18, "disable dhcp", W, "dhcpOff", true, nullptr},
+    {2, 21, "modify ip entry", W, "ipEntry", true, nullptr},
+    {2, 22, "get default gateway", R, "gateway", true, nullptr},
+    {2, 23, "set default gateway", W, "gateway", true, nullptr},
+    {2, 24, "interface ids", R, "interfaceIds", true, nullptr},
+    {2, 25, "interface information", R, "interfaceInfo", true, nullptr},
+    {2, 28, "get discovery parameters", R, "discovery", true, nullptr},
+    {2, 29, "set discovery parameters", W, "discovery", true, nullptr},
+    {2, 30, "node attributes", R, "nodeAttributes", true, nullptr},
+    {2, 62, "clear event log", N, "", false, clearEventLog},
+    {2, 63, "event log", R, "eventLog", false, nullptr},
+    // subsystem 6: iSCSI initiator
+    {6, 6, "get initiator name", R, "initiatorName", true, defaultInitiatorName},
+    {6, 7, "set initiator name", W, "initiatorName", true, nullptr},
+    {6, 14, "session", R, "session", true, nullptr},
+    {6, 16, "session configuration", N, "", false, sessionConfiguration},
+    {6, 17, "set session configuration", W, "sessionConfig", true, nullptr},
+    {6, 23, "login target", W, "login", true, nullptr},
+    {6, 24, "logout target", W, "logout", true, nullptr},
+    {6, 27, "add persistent target", W, "persistentTarget", true, nullptr},
+    {6, 28, "delete persistent target", W, "deletedPersistentTarget", true, nullptr},
+    {6, 29, "active session ids", N, "", false, activeSessionIds},
+    {6, 30, "target ids", R, "targetIds", true, nullptr},
+    {6, 32, "target", N, "", false, targetRecord},
+    {6, 33, "discover targets", R, "discoveredTargets", true, nullptr},
+    {6, 34, "further discovered targets", R, "furtherTargets", true, nullptr},
+    {6, 46, "initiator statistics", R, "initiatorStats", true, nullptr},
+    {6, 47, "login statistics", R, "loginStats", true, nullptr},
+    {6, 48, "session attributes", R, "sessionAttributes", true, nullptr},
+    {6, 53, "set boot target", W, "bootTarget", true, nullptr},
+    {6, 59, "scsi pass-through", N, "", false, accept},
+    {6, 62, "pcie information", R, "pcieInfo", false, defaultPcieInfo},
+    // subsystem 11: low level
+    {11, 17, "dma test", N, "", false, accept},
+    {11, 18, "loopback test", N, "", false, accept},
+    {11, 19, "set loopback mode", W, "loopbackMode", true, nullptr},
+    {11, 20, "get loopback mode", R, "loopbackMode", true, defaultLoopbackMode},
+    {11, 21, "core dump properties", R, "coreDumpProps", false, nullptr},
+    {11, 22, "core dump component properties", R, "coreDumpComponents", false, nullptr},
+    {11, 23, "core dump segment properties", R, "coreDumpSegments", false, nullptr},
+    {11, 24, "core dump segment", R, "coreDumpSegment", false, nullptr},
+    // subsystem 15: LLDP
+    {15, 1, "get lldp parameters", R, "lldp", true, nullptr},
+    {15, 2, "set lldp parameters", W, "lldpSet", true, nullptr},
+    {15, 3, "lldp statistics", R, "lldpStats", true, nullptr},
+    // subsystem 16: DCBX
+    {16, 1, "get dcbx configuration", R, "dcbx", true, nullptr},
+    {16, 2, "set dcbx configuration", W, "dcbx", true, nullptr},
+    {16, 3, "dcbx mib", R, "dcbxMib", true, nullptr},
+    {16, 4, "get dcbx mode", R, "dcbxMode", true, nullptr},
+    {16, 5, "set dcbx mode", W, "dcbxMode", true, nullptr},
+    // subsystem 18: 10GBASE-T PHY
+    {18, 8, "baset statistics", R, "baseTStats", true, nullptr},
+    {18, 9, "phy self test", R, "selfTest", true, nullptr},
+    {18, 10, "set nvp value", W, "nvp", true, nullptr},
+    {18, 11, "tdr test", R, "tdr", true, nullptr},
+    {18, 12, "get nvp value", R, "nvp", true, nullptr},
+    // subsystem 19: vendor
+    {19, 2, "firmware feature name", R, "ffvName", false, defaultFfvName},
+    {19, 3, "fru vpd", R, "fruVpd", false, nullptr},
+    // subsystem 21: OEM
+    {21, 4, "oem configuration", R, "oemConfig", true, nullptr},
+};
+// clang-format on
+
+}  // namespace
+
+const FwCommand* findCommand(uint8_t subsystem, uint8_t opcode) {
+  for (const auto& c : kCommands)
+    if (c.subsystem == subsystem && c.opcode == opcode) return &c;
+  return nullptr;
+}
+
+bool runCommand(FwRequest& r) {
+  const FwCommand* c = findCommand(r.subsystem, r.opcode);
+  if (!c) return false;
+  r.actualLength = r.length;
+  switch (c->use) {
+    case RegisterUse::Write:
+      storeRegister(r.state, registerName(*c, r), r.payload, r.length);
+      r.changed = true;
+      break;
+    case RegisterUse::Read: {
+      std::vector<uint8_t> stored = registerBytes(r.state, registerName(*c, r));
+      if (stored.empty()) {
+        r.clear();
+        if (c->answer) c->answer(r);
+      } else {
+        r.clear();
+        r.putBytes(0, stored.data(), stored.size());
+      }
+      break;
+    }
+    case RegisterUse::None: c->answer(r); break;
+  }
+  return true;
+}
+
+std::string controllerKey(const FunctionRef& f) { return f.adapter->id + ".firmware"; }
+
+void configSpace(const FunctionRef& f, uint8_t out[256]) { buildConfigSpace(f, out); }
+
+std::vector<uint8_t> registerBytes(const json& state, const std::string& name) {
+  std::vector<uint8_t> out;
+  if (!state.is_object() || !state.contains("registers") || !state["registers"].contains(name)) return out;
+  const std::string hex = state["registers"][name].get<std::string>();
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+void storeRegister(json& state, const std::string& name, const uint8_t* data, size_t n) {
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(n * 2);
+  for (size_t i = 0; i < n; ++i) {
+    hex.push_back(digits[data[i] >> 4]);
+    hex.push_back(digits[data[i] & 15]);
+  }
+  state["registers"][name] = hex;
+}
+
+}  // namespace simhw::cna

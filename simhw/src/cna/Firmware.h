@@ -1,0 +1,91 @@
+// The converged controllers' mailbox firmware: one request as the firmware
+// sees it (header fields, payload, the controller's persistent model) and
+// the table of commands it answers.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "../Model.h"
+
+namespace simhw::cna {
+
+// One mailbox command after the envelope was taken off.
+struct FwRequest {
+  const Model& model;
+  const FunctionRef& fn;  // the function whose driver carried the command
+  uint8_t subsystem = 0;
+  uint8_t opcode = 0;
+  uint8_t port = 0;    // header port byte (0 on the NDIS path)
+  uint8_t domain = 0;  // header domain byte (0 on the NDIS path)
+  uint8_t version = 0;
+  uint16_t pf = 0;  // header PF field
+  uint8_t* payload = nullptr;  // request in, response out
+  uint32_t length = 0;
+  nlohmann::json& state;  // the controller's model; set 'changed' after writing it
+  bool changed = false;
+  // The answer.
+  uint8_t status = 0;
+  uint16_t additional = 0;
+  uint32_t actualLength = 0;  // defaults to the payload length
+
+  template <typename T>
+  T get(size_t offset) const {
+    T v{};
+    if (offset + sizeof(T) <= length) std::memcpy(&v, payload + offset, sizeof(T));
+    return v;
+  }
+  template <typename T>
+  void put(size_t offset, T v) {
+    if (offset + sizeof(T) <= length) std::memcpy(payload + offset, &v, sizeof(T));
+  }
+  void putBytes(size_t offset, const void* data, size_t n) {
+    if (offset >= length) return;
+    std::memcpy(payload + offset, data, std::min<size_t>(n, length - offset));
+  }
+  // A NUL-terminated text in a field of 'size' bytes.
+  void putText(size_t offset, size_t size, std::string_view text) {
+    if (offset + size > length || size == 0) return;
+    std::memset(payload + offset, 0, size);
+    std::memcpy(payload + offset, text.data(), std::min(text.size(), size - 1));
+  }
+  void clear() { std::memset(payload, 0, length); }
+  // The port of the carrying function (per-port registers are kept by it).
+  uint32_t functionPort() const { return fn.port->number; }
+};
+
+using FwAnswer = void (*)(FwRequest&);
+
+// What a command does with its register when it has no answer of its own:
+// Read answers the stored bytes (zeros, or 'fill' when nothing is stored),
+// Write stores the request payload.
+enum class RegisterUse { None, Read, Write };
+
+struct FwCommand {
+  uint8_t subsystem;
+  uint8_t opcode;
+  const char* name;
+  RegisterUse use;
+  const char* reg;  // register name; a register per port when 'perPort'
+  bool perPort;
+  FwAnswer answer;  // the command's own answer, or the default fill of a Read
+};
+
+const FwCommand* findCommand(uint8_t subsystem, uint8_t opcode);
+// Runs a command against the controller's model; false when the firmware
+// does not know it (the request then answers status 66).
+bool runCommand(FwRequest& r);
+
+// The adapter's model key and the PCI configuration space of a function.
+std::string controllerKey(const FunctionRef& f);
+void configSpace(const FunctionRef& f, uint8_t out[256]);
+
+// Registers as hex texts in the model.
+std::vector<uint8_t> registerBytes(const nlohmann::json& state, const std::string& name);
+void storeRegister(nlohmann::json& state, const std::string& name, const uint8_t* data, size_t n);
+
+}  // namespace simhw::cna

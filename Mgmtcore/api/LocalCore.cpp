@@ -28,6 +28,9 @@ LocalCoreCalls Defaults() {
     return kStatusNotSupported;
   };
   c.unRegisterForAdapterPortEvents = [](RM_EventHandle) { return kStatusNotSupported; };
+  c.nicSetBootEnabled = [](const uint8_t*, uint32_t) { return kStatusNotSupported; };
+  c.nicSetNetbootParams = [](const uint8_t*, uint32_t, const char*) { return kStatusNotSupported; };
+  c.updateWakeupParms = [](uint32_t, const uint32_t*) { return kStatusError; };
   c.getDriverParams = [](const uint8_t*, uint8_t*, uint32_t* count) {
     if (count != nullptr) *count = 0;
     return kStatusOk;
@@ -62,6 +65,9 @@ void InstallLocalCoreCalls(const LocalCoreCalls& calls) {
   Take(gCalls.registerForAdapterPortEvents, calls.registerForAdapterPortEvents);
   Take(gCalls.unRegisterForAdapterPortEvents, calls.unRegisterForAdapterPortEvents);
   Take(gCalls.getDriverParams, calls.getDriverParams);
+  Take(gCalls.nicSetBootEnabled, calls.nicSetBootEnabled);
+  Take(gCalls.nicSetNetbootParams, calls.nicSetNetbootParams);
+  Take(gCalls.updateWakeupParms, calls.updateWakeupParms);
 }
 
 const LocalCoreCalls& LocalCore() { return gCalls; }

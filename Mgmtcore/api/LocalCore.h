@@ -41,6 +41,11 @@ struct LocalCoreCalls {
                          RM_EventHandle* handle)>
       registerForAdapterPortEvents;
   std::function<uint32_t(RM_EventHandle handle)> unRegisterForAdapterPortEvents;
+  // Converged NIC functions: network boot on or off, and its parameters.
+  std::function<uint32_t(const uint8_t* wwn, uint32_t enable)> nicSetBootEnabled;
+  std::function<uint32_t(const uint8_t* wwn, uint32_t value, const char* text)> nicSetNetbootParams;
+  // Makes the boot BIOS program the adapter starts: 0 when written.
+  std::function<uint32_t(uint32_t board, const uint32_t* programId)> updateWakeupParms;
   // The port's driver parameters as 132-byte entries ('count': entries of
   // room in, entries written out; 7 or 191 with the needed count).
   std::function<uint32_t(const uint8_t* wwn, uint8_t* entries, uint32_t* count)> getDriverParams;

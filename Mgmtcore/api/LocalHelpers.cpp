@@ -13,9 +13,16 @@
 #include "access/MiniportRequests.h"
 #include "access/ZdlCalls.h"
 #include "adapterid/VendorIds.h"
+#include "access/BoardPredicates.h"
+#include "access/BootBiosPrograms.h"
+#include "access/SliConfig.h"
 #include "api/LibraryState.h"
+#include "api/LocalCore.h"
 #include "api/Status.h"
+#include "core/AdapterFacade.h"
+#include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
+#include "core/Trace.h"
 #include "plat/host.h"
 #include "plat/paths.h"
 #include "plat/text.h"
@@ -64,6 +71,87 @@ uint32_t GetDriverTypeByWwn(const uint8_t* wwn, uint32_t* type) {
   const int32_t board = core::GetBoardNumberFromWwn(wwn);
   if (board < 0) return kStatusInvalidHandle;
   return GetDriverType(static_cast<uint32_t>(board), type);
+}
+
+// ---- boot settings --------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kFeatureBoot = 3;
+constexpr uint32_t kFeatureBootBios = 31;
+constexpr uint32_t kFeatureIscsiBoot = 201;
+constexpr uint32_t kFeatureNicFunction = 402;  // FEATURE_TAG_IS_ZT_NIC
+constexpr uint8_t kBootBiosProgramType = 3;
+
+// A feature the port lacks: the query worked and answered 0. A failed query
+// lets the operation go on (it still checks its own board).
+bool Lacks(const uint8_t* wwn, uint32_t tag) {
+  uint32_t value = 1;
+  return core::_IntGetHBAFeature(wwn, tag, &value) == 0 && value == 0;
+}
+bool Has(const uint8_t* wwn, uint32_t tag, uint32_t* status) {
+  uint32_t value = 0;
+  *status = core::_IntGetHBAFeature(wwn, tag, &value);
+  return *status == 0 && value == 1;
+}
+
+void SemaphoreTrace(const char* text) {
+  if (core::LogOn(core::kLogSemaphore)) core::LogLine(core::RmLogFile.load(), text);
+}
+
+uint32_t SwitchBootBios(uint32_t board, bool enable) {
+  if (kvtaccess::IsFc16Or32GbBoard(static_cast<int32_t>(board)) ||
+      kvtaccess::IsFc16GbChipConvergedBoard(static_cast<int32_t>(board))) {
+    uint8_t current = 0;
+    uint32_t status = kvtaccess::SC_GetBootBiosEnable(board, &current);
+    if (status == 0 && current != (enable ? 1 : 0)) {
+      status = kvtaccess::SC_SetBootBiosEnable(board, enable ? 1 : 0);
+      if (status == 0) status = kvtaccess::SetBootBiosStateSli4(board, enable ? 1 : 0);
+    }
+    return status;
+  }
+  if (!enable) return kvtaccess::DisableBootBios(board) == 0 ? kStatusOk : kStatusDisableBootBios;
+  uint32_t wakeup[kvtaccess::kWakeupWords] = {};
+  if (kvtaccess::ReadWakeupParms(board, wakeup) != 0) return kStatusReadWakeupParms;
+  kvtaccess::BootBiosList programs{};
+  const int listed = kvtaccess::ListBootBiosPrograms(board, &programs);
+  const uint32_t count = programs.activeCount + programs.inactiveCount;
+  if (count == 0) return kStatusBootBiosNotPresent;
+  if (listed == 1) return kStatusOk;  // already the started program
+  for (uint32_t i = 0; i < count && i < kvtaccess::kFlashLoadListRoom; ++i) {
+    const kvtaccess::BootBiosEntry& program = programs.entries[i];
+    if ((program.programId[0] >> 24) != kBootBiosProgramType || program.active) continue;
+    return LocalCore().updateWakeupParms(board, program.programId) == 0 ? kStatusOk : kStatusUpdateWakeupParms;
+  }
+  return kStatusBootBiosNotPresent;
+}
+
+}  // namespace
+
+uint32_t SetBootBiosState(const uint8_t* wwn, uint32_t state) {
+  const bool enable = (state & 1) != 0;
+  uint32_t query = 0;
+  if (Has(wwn, kFeatureNicFunction, &query)) return LocalCore().nicSetBootEnabled(wwn, enable ? 1 : 0);
+  const int32_t board = core::GetBoardNumberFromWwn(wwn);
+  if (board < 0) return kStatusInvalidHandle;
+  if (Lacks(wwn, kFeatureBoot) || Lacks(wwn, kFeatureBootBios)) return kStatusNotSupportedByHardware;
+  if (core::IsBoardInTargetMode(board)) return kStatusTargetMode;
+  SemaphoreTrace("SetBootBiosState: calling acquireHbaSemaphore: ");
+  if (core::acquireHbaSemaphore(wwn) != 0) {
+    SemaphoreTrace("SetBootBiosState: acquireHbaSemaphore failed ");
+    return kStatusAdapterBusy;
+  }
+  const uint32_t status = SwitchBootBios(static_cast<uint32_t>(board), enable);
+  SemaphoreTrace("SetBootBiosState: calling releaseHbaSemaphore: ");
+  core::releaseHbaSemaphore(wwn);
+  return status;
+}
+
+uint32_t SetNetbootParams(const uint8_t* wwn, uint32_t value, const char* text) {
+  uint32_t status = 0;
+  if (Has(wwn, kFeatureNicFunction, &status) || Has(wwn, kFeatureIscsiBoot, &status))
+    return LocalCore().nicSetNetbootParams(wwn, value, text);
+  return status;
 }
 
 // ---- local port list ----------------------------------------------------------

@@ -22,6 +22,15 @@ uint32_t GetDriverType(uint32_t board, uint32_t* type);
 // 3 when the WWN is not a local board; else as GetDriverType.
 uint32_t GetDriverTypeByWwn(const uint8_t* wwn, uint32_t* type);
 
+// Boot BIOS of a local port on (bit 0 of 'state' set) or off: a NIC
+// function's network boot, else the adapter's boot BIOS under the port's
+// semaphore. 0; 3 not local; 9 target mode; 64 busy; 251 no boot feature;
+// 152, 153, 154, 155 for the boot BIOS steps; or the status of the step.
+uint32_t SetBootBiosState(const uint8_t* wwn, uint32_t state);
+// Network boot parameters of a NIC or iSCSI function; for another port the
+// status of the last feature query (nothing is changed).
+uint32_t SetNetbootParams(const uint8_t* wwn, uint32_t value, const char* text);
+
 // The port WWNs of every local board into the list (count = capacity in,
 // number written out): 0; 191 with the number of boards when the capacity
 // is smaller; 8 when memory runs out; a status of the board listing.

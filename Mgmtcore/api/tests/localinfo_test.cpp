@@ -301,3 +301,32 @@ TEST_F(SeenPorts, DiscoveredPortsAndTheAdapterOfALocalPort) {
 }
 
 }  // namespace
+
+namespace {
+
+// A maker's port on the fabric that is not a port of this host: its
+// attributes go through the routing rule with this host's all-zero
+// address, which the remote exchange does not serve. By design the
+// discovery engine learns of such ports from their own hosts.
+TEST(SeenPortOfAnotherHost, EndsWithTwo) {
+  simhw::Lab lab = simhw::LabBuilder().fcAdapter("fc0", 0xF100, 1).targets(0, 1, 1).build();
+  auto& target = lab.adapters[0].ports[0].functions[0].fc.targets[0];
+  target.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0xaa, 0x00, 0x01};
+  target.wwnn = {0x20, 0x00, 0x00, 0x1f, 0x2b, 0xaa, 0x00, 0x01};
+  apitest::PrepareHost(lab);
+  ASSERT_EQ(RM_InitLib(), 0u);
+  RM_AdapterRef ref{};
+  ref.Valid = 1;
+  HBA_info2 info{};
+  ASSERT_EQ(RM_GetLocalAdapterInfo(&ref, &info), 0u);
+  ASSERT_GE(ref.DiscoveredCount, 1u);
+  ref.DiscoveredIndex = 0;
+  EXPECT_EQ(RM_GetDiscoveredAdapterInfo(&ref, &info), 2u);
+  HBA_info2_V4 v4{};
+  EXPECT_EQ(RM_GetDiscoveredAdapterInfoV4(&ref, &v4), 2u) << "versions 3 and 4 name the board (board 0)";
+  ref.AdapterIndex = 7;
+  EXPECT_EQ(RM_GetDiscoveredAdapterInfoV4(&ref, &v4), 190u) << "a board without an HBA API adapter";
+  RM_ExitLib();
+}
+
+}  // namespace

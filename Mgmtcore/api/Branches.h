@@ -5,18 +5,19 @@
 //
 // Each branch is an interface with one member per operation, taking the
 // host handle and then the front operation's arguments in the same order.
-// The remote client and the CIM client install their implementations at
-// start (InstallRemoteBranch, InstallCimBranch); until they do, the base
-// classes answer as a host that cannot be reached:
-//   remote: 2 for an address whose kind byte is not 0xFF (the exchange
-//           serves only hosts reached over TCP), 301 for a table-form key
-//           that is not in the address table, else 301 (no client to reach
-//           the host with);
-//   CIM:    the resolution's status (1 when the CIM host table has no entry
-//           for the host or there is no table, 301 for an unknown table
-//           key), else 405 "Cannot connect" (no CIM client).
-// Members never see a null host; the front has made its own argument
-// checks before it routes.
+// The base classes are the library's own branches:
+//   remote: each member hands the call to the remote client's operation of
+//           the same name (remote/ops/RemoteOps.h). A member whose remote
+//           operation this build does not have yet answers as a host that
+//           cannot be reached: 2 for an address whose kind byte is not 0xFF
+//           (the exchange serves only hosts reached over TCP), else 301.
+//   CIM:    the route resolves the host handle (1 when the CIM host table
+//           has no entry for the host or there is no table, 301 for an
+//           unknown table key); without the CIM client a resolved host
+//           answers 405 "Cannot connect".
+// The CIM client installs its routes with InstallCimBranch; tests install
+// recording doubles of either branch. Members never see a null host; the
+// front has made its own argument checks before it routes.
 #pragma once
 #include <cstdint>
 
@@ -55,8 +56,8 @@ class RemoteBranch {
   // The two values of the management command exchange that the library's
   // start sets: the no-swap flag (0: request words are converted to network
   // order) and the exchange tag counter (the next request's tag).
-  virtual void SetNoSwapFlag(uint32_t /*flag*/) {}
-  virtual void SetExchangeTag(uint32_t /*tag*/) {}
+  virtual void SetNoSwapFlag(uint32_t flag);
+  virtual void SetExchangeTag(uint32_t tag);
 
   // Host-level services of the remote client.
   // Registers this host (its computer name) with the management host.

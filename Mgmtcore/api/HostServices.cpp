@@ -15,7 +15,7 @@
 #include "mgmtcore/rm_api.h"
 #include "plat/export.h"
 #include "plat/host.h"
-#include "remote/secure/SecureMgmtMode.h"
+#include "remote/secure/SecureMgmt.h"
 #include "remote/transport/OobResolve.h"
 
 using namespace api;

@@ -33,7 +33,7 @@
 #include "plat/host.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
-#include "remote/secure/SecureMgmtMode.h"
+#include "remote/secure/SecureMgmt.h"
 #include "remote/transport/OobCache.h"
 
 namespace api {
@@ -103,8 +103,9 @@ void InstallServicesOfUpperLayers() {
   core::InstallModelServices(model);
 }
 
-uint32_t FirstStart(bool settingUnreadable) {
-  uint32_t remembered = settingUnreadable ? kStatusErrorOpeningResource : kStatusOk;
+uint32_t FirstStart(uint32_t setting) {
+  const bool settingUnreadable = setting == kStatusError;
+  uint32_t remembered = setting != kStatusOk ? kStatusErrorOpeningResource : kStatusOk;
 
   const std::string install = FindInstallFolder();
   const std::string repository = (install + kRepositoryName).substr(0, kFolderBytes - 1);
@@ -177,13 +178,16 @@ using namespace api;
 
 KVT_EXPORT RM_STATUS RM_InitLib(void) {
   // Read again by every start: a caller that may not use the library is
-  // refused even when another user of the process started it.
-  const bool unreadable = InitSecureMgmtMode() != 0;
-  if (!unreadable && GetSecureMgmtMode() == 0 && !IsUserAdministrator()) return kStatusNotAdministrator;
+  // refused even when another user of the process started it. The setting
+  // answers 0 (read), 1 (missing or not 0 or 1: secure management off) or
+  // 200 (on, but its key file cannot be read; the remote client has told
+  // why in the event log).
+  const uint32_t setting = InitSecureMgmt();
+  if (setting == kStatusOk && GetSecureMgmtMode() == 0 && !IsUserAdministrator()) return kStatusNotAdministrator;
 
   std::lock_guard<std::mutex> lock(gStartMu);
   if (gStartCount++ > 0) return kStatusOk;
-  return FirstStart(unreadable);
+  return FirstStart(setting);
 }
 
 KVT_EXPORT RM_STATUS RM_ExitLib(void) {

@@ -8,6 +8,8 @@
 #include "ApiTestSupport.h"
 #include "api/LocalCore.h"
 #include "cim/CimHostTable.h"
+#include "core/AttributeWire.h"
+#include "remote/testing/ScriptedAgent.h"
 #include "mgmtcore/rm_api.h"
 #include "remote/address/AddressTable.h"
 
@@ -131,26 +133,68 @@ TEST_F(FrontOperations, DiscoveryAttributesRefuseCimHostsAndPortStateServesOnlyT
   EXPECT_EQ(RM_GetPortState(kTcpHost, local, nullptr, 8), 4u);
 }
 
-// Without the remote and CIM clients the branches answer as hosts that
-// cannot be reached.
-TEST(UnreachableBranches, AnswerTheStatusOfAHostThatCannotBeReached) {
-  ASSERT_EQ(InitCimLookupTable(), 0u);
+// The library's own branches: the remote client with no agent to answer,
+// and CIM routes without a CIM client.
+TEST(LibraryBranches, AnswerTheStatusOfAHostThatCannotBeReached) {
   std::vector<uint8_t> buffer(256);
   uint32_t size = 256;
   auto* list = reinterpret_cast<RM_AttributeList*>(buffer.data());
+  EXPECT_EQ(RM_GetHBAAttributes(kTcpHost, kForeignWwn, list, &size), 1011u) << "the library is not started";
+
+  apitest::PrepareHost();
+  ASSERT_EQ(RM_InitLib(), 0u);
   EXPECT_EQ(RM_GetHBAAttributes(kCimHost, kForeignWwn, list, &size), 1u) << "no CIM host table entry";
   CIMCredentials entry{};
   std::strcpy(entry.IpAddress, "10.0.0.7");
   ASSERT_EQ(HandleCimHostEntry(&entry, RM_CIM_ENTRY_ADD), 0u);
   EXPECT_EQ(RM_GetHBAAttributes(kCimHost, kForeignWwn, list, &size), 405u) << "entry found, no CIM client";
 
-  EXPECT_EQ(RM_GetHBAAttributes(kTcpHost, kForeignWwn, list, &size), 301u);
+  EXPECT_EQ(RM_GetHBAAttributes(kTcpHost, kForeignWwn, list, &size), 301u) << "no agent at the address";
   const RM_HostAddr inBand{0x01, 0, 0, {}};
   EXPECT_EQ(RM_GetHBAAttributes(inBand, kForeignWwn, list, &size), 2u);
   RM_HostAddr stale{0xFF, RM_HOSTADDR_TABLE_FORM, 0, {}};
   RM_SetHostAddrKey(stale, 424242);
   EXPECT_EQ(RM_GetHBAAttributes(stale, kForeignWwn, list, &size), 301u);
-  DeleteCimLookupTable();
+  uint32_t value = 0;
+  EXPECT_EQ(RM_GetHBAFeature(kTcpHost, kForeignWwn, 3, &value), 301u) << "no remote feature query yet";
+  RM_ExitLib();
+}
+
+}  // namespace
+
+namespace {
+
+// Through the library's remote branch to an agent: a port of another host,
+// named by a table-form address of the agent (as the command-line program
+// names hosts), reaches the agent and returns what it sent.
+TEST(RemoteThroughTheFront, TableFormAddressReachesTheAgent) {
+  apitest::PrepareHost();
+  ASSERT_EQ(RM_InitLib(), 0u);
+  remote::testing::ScriptedAgent agent;
+  std::vector<uint8_t> list(4 + 12, 0);
+  const uint32_t count = 1;
+  const uint16_t id = 0x201, length = 8;
+  std::memcpy(list.data(), &count, 4);
+  std::memcpy(list.data() + 4, &id, 2);
+  std::memcpy(list.data() + 6, &length, 2);
+  std::memcpy(list.data() + 8, "REMOTE1", 8);
+  core::SwapAttributeList(list.data(), static_cast<uint16_t>(list.size()), core::kHostToWire);
+  agent.expect(0x0102, remote::testing::AgentReply::accept(list));
+  ASSERT_EQ(agent.start(), 0u);
+
+  RM_HostAddr handle{};
+  ASSERT_EQ(RM_AddOOBAddressToLookupTable(&handle, agent.address()), 0u);
+  std::vector<uint8_t> buffer(256);
+  uint32_t size = 256;
+  auto* out = reinterpret_cast<RM_AttributeList*>(buffer.data());
+  ASSERT_EQ(RM_GetHBAAttributes(handle, kForeignWwn, out, &size), 0u);
+  uint16_t got = 0;
+  const char* name = static_cast<const char*>(RM_GetAttributeValue(out, 0x201, &got, nullptr));
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(name, "REMOTE1");
+  agent.verify();
+  agent.stop();
+  RM_ExitLib();
 }
 
 }  // namespace

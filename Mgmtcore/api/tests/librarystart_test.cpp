@@ -16,6 +16,7 @@
 #include "plat/eventlog.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "remote/secure/SecureKeys.h"
 #include "remote/transport/OobCache.h"
 #include "simhw/Faults.h"
 
@@ -52,6 +53,9 @@ class SecureMgmtSetting : public LibraryStart, public ::testing::WithParamInterf
 
 TEST_P(SecureMgmtSetting, DecidesTheStartStatus) {
   const SettingRow& r = GetParam();
+  // The installation's secure-management keys (readable by administrators
+  // only), as set-up provisions them.
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
   if (r.secureMgmt)
     apitest::SetSecureMgmt(*r.secureMgmt);
   else
@@ -72,13 +76,15 @@ TEST_P(SecureMgmtSetting, DecidesTheStartStatus) {
   EXPECT_EQ(warned, r.warned);
   uint32_t mode = 9;
   ASSERT_EQ(RM_GetSecureMgmtConfig(&mode), 0u);
-  EXPECT_EQ(mode, r.secureMgmt == 1u ? 1u : 0u);
+  EXPECT_EQ(mode, r.secureMgmt == 1u ? 1u : 0u) << "the setting read, whatever became of the keys";
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SecureMgmtSetting,
                          ::testing::Values(SettingRow{"absent", std::nullopt, false, 200, true},
                                            SettingRow{"off_administrator", 0u, true, 0, false},
-                                           SettingRow{"on", 1u, false, 0, false},
+                                           SettingRow{"on", 1u, true, 0, false},
+                                           // The key file is for administrators: 200, the start goes on.
+                                           SettingRow{"on_not_administrator", 1u, false, 200, false},
                                            SettingRow{"two_is_unreadable", 2u, false, 200, true},
                                            SettingRow{"off_not_administrator", 0u, false, 65, false}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -306,9 +306,10 @@ namespace {
 
 // A maker's port on the fabric that is not a port of this host: its
 // attributes go through the routing rule with this host's all-zero
-// address, which the remote exchange does not serve. By design the
-// discovery engine learns of such ports from their own hosts.
-TEST(SeenPortOfAnotherHost, EndsWithTwo) {
+// address, which the remote exchange does not serve (2); the remote
+// discovery attribute operation reports every exchange failure as 1. By
+// design the discovery engine learns of such ports from their own hosts.
+TEST(SeenPortOfAnotherHost, EndsWithAFailure) {
   simhw::Lab lab = simhw::LabBuilder().fcAdapter("fc0", 0xF100, 1).targets(0, 1, 1).build();
   auto& target = lab.adapters[0].ports[0].functions[0].fc.targets[0];
   target.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0xaa, 0x00, 0x01};
@@ -321,9 +322,9 @@ TEST(SeenPortOfAnotherHost, EndsWithTwo) {
   ASSERT_EQ(RM_GetLocalAdapterInfo(&ref, &info), 0u);
   ASSERT_GE(ref.DiscoveredCount, 1u);
   ref.DiscoveredIndex = 0;
-  EXPECT_EQ(RM_GetDiscoveredAdapterInfo(&ref, &info), 2u);
+  EXPECT_EQ(RM_GetDiscoveredAdapterInfo(&ref, &info), 1u);
   HBA_info2_V4 v4{};
-  EXPECT_EQ(RM_GetDiscoveredAdapterInfoV4(&ref, &v4), 2u) << "versions 3 and 4 name the board (board 0)";
+  EXPECT_EQ(RM_GetDiscoveredAdapterInfoV4(&ref, &v4), 1u) << "versions 3 and 4 name the board (board 0)";
   ref.AdapterIndex = 7;
   EXPECT_EQ(RM_GetDiscoveredAdapterInfoV4(&ref, &v4), 190u) << "a board without an HBA API adapter";
   RM_ExitLib();

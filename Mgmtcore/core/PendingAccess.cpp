@@ -20,4 +20,16 @@ uint32_t FFS_ReadVPD(uint32_t, const char*, uint8_t*, uint32_t, uint32_t*) { ret
 
 int BFS_ReadConfigRegion(uint32_t, uint32_t, uint32_t, uint32_t*, uint8_t*) { return 1; }
 
+uint32_t SC_PerformCommonGetCntlAddlAttributes(uint32_t, CntlAddlAttributes*) { return 2; }
+
+uint32_t SC_GetBootBiosEnable(uint32_t, uint8_t*) { return 2; }
+
+uint32_t SLI_CFG_GetFwVersion(uint32_t, char*) { return 1; }
+
+uint32_t ReadFECState(const uint8_t*, uint8_t*) { return 1; }
+
+uint32_t SetFECFeature(const uint8_t*, uint8_t) { return 251; }
+
+uint32_t SetForcedLinkSpeed(const uint8_t*, uint16_t) { return 251; }
+
 }  // namespace core::pending

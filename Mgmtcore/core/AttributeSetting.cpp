@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "access/PortFeatures.h"
 #include "core/AttributeServices.h"
 #include "core/AttributeSources.h"
-#include "core/PendingAccess.h"
 #include "core/PortAttributes.h"
 #include "core/Trace.h"
 
@@ -48,7 +48,7 @@ uint32_t setFec(const uint8_t* wwn, const void* value, uint32_t) {
   if (!FeatureIsOn(wwn, kTagFecEnable)) return kNotSupported;
   uint32_t v;
   std::memcpy(&v, value, 4);
-  return pending::SetFECFeature(wwn, static_cast<uint8_t>(v & 0xFF));
+  return kvtaccess::SetFECFeature(wwn, static_cast<uint8_t>(v & 0xFF));
 }
 
 uint32_t setVepa(const uint8_t* wwn, const void* value, uint32_t) {

@@ -6,10 +6,12 @@
 #include <utility>
 
 #include "access/BootBiosPrograms.h"
+#include "access/FlashObjects.h"
 #include "access/MboxQueries.h"
 #include "access/MiniportMailbox.h"
 #include "access/PciConfig.h"
 #include "access/RevisionTexts.h"
+#include "access/SliConfig.h"
 #include "core/AttributeServices.h"
 #include "core/AttributeSources.h"
 #include "core/MaintServices.h"
@@ -73,7 +75,7 @@ void putSli4Firmware(EntrySink& sink, const uint8_t* wwn, HBA_HANDLE handle, con
     sink.Field(0x24F, record.flashVersion);
   }
   if ((type == kFunctionSli4Fc || type == kFunctionFcoeOfCna) && sink.ok()) {
-    pending::CntlAddlAttributes boot{};
+    kvtaccess::CntlAddlAttributes boot{};
     uint8_t enable = 0;
     if (getBootAttributesSLI4(wwn, handle, &boot, &enable) == 0) {
       if (type == kFunctionSli4Fc) {
@@ -297,7 +299,7 @@ uint32_t getAddlHbaAttributesSLI4(const uint8_t* wwn, HBA_HANDLE handle, AddlHba
       std::memset(record->ieeeAddress, 0xFF, 6);
     }
     char versions[64] = {};
-    if (pending::SLI_CFG_GetFwVersion(board, versions) == 0) {
+    if (kvtaccess::SLI_CFG_GetFwVersion(board, versions) == 0) {
       copyText(record->flashVersion, versions + 0x20, 31);
       copyText(record->runningVersion, versions, 31);
     }
@@ -312,16 +314,16 @@ uint32_t getAddlHbaAttributesSLI4(const uint8_t* wwn, HBA_HANDLE handle, AddlHba
   return 0;
 }
 
-uint32_t getBootAttributesSLI4(const uint8_t* wwn, HBA_HANDLE handle, pending::CntlAddlAttributes* record,
+uint32_t getBootAttributesSLI4(const uint8_t* wwn, HBA_HANDLE handle, kvtaccess::CntlAddlAttributes* record,
                                uint8_t* bootBiosEnable) {
   const int board = GetBoardNumberFromWwn(wwn);
   if (board < 0) return kAttrStatusBadBoard;
-  *record = pending::CntlAddlAttributes{};
+  *record = kvtaccess::CntlAddlAttributes{};
   ReaderLock lock("getBootAttributesSLI4", wwn, handle);
   if (!lock.Acquire()) return kAttrStatusBusy;
-  uint32_t status = pending::SC_PerformCommonGetCntlAddlAttributes(board, record);
+  uint32_t status = kvtaccess::SC_PerformCommonGetCntlAddlAttributes(board, record);
   if (status != 0) return status;
-  return pending::SC_GetBootBiosEnable(board, bootBiosEnable);
+  return kvtaccess::SC_GetBootBiosEnable(board, bootBiosEnable);
 }
 
 uint32_t getAddlHbaAttributes(const uint8_t* wwn, HBA_HANDLE handle, AddlHbaAttributes* record,

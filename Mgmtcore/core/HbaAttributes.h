@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/PendingAccess.h"
+#include "access/SliConfig.h"
 #include "hbaapi/hbaapi.h"
 
 namespace core {
@@ -56,7 +56,7 @@ struct AddlHbaAttributes {
 uint32_t getAddlHbaAttributesSLI4(const uint8_t* wwn, HBA_HANDLE handle, AddlHbaAttributesSLI4* record,
                                   const HBA_ADAPTERATTRIBUTES* attributes, uint32_t functionType);
 // 0; 3; 64; else the status of the failing SLI_CONFIG command.
-uint32_t getBootAttributesSLI4(const uint8_t* wwn, HBA_HANDLE handle, pending::CntlAddlAttributes* record,
+uint32_t getBootAttributesSLI4(const uint8_t* wwn, HBA_HANDLE handle, kvtaccess::CntlAddlAttributes* record,
                                uint8_t* bootBiosEnable);
 // 0; 3; 64.
 uint32_t getAddlHbaAttributes(const uint8_t* wwn, HBA_HANDLE handle, AddlHbaAttributes* record,

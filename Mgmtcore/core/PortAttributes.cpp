@@ -6,11 +6,11 @@
 #include "access/MboxQueries.h"
 #include "access/MiniportBoards.h"
 #include "access/MiniportRequests.h"
+#include "access/PortFeatures.h"
 #include "core/AttributeServices.h"
 #include "core/AttributeSources.h"
 #include "core/BoardFeatureRecord.h"
 #include "core/LinkSpeed.h"
-#include "core/PendingAccess.h"
 #include "core/PortLinkState.h"
 
 namespace core {
@@ -219,7 +219,7 @@ uint32_t getAddlPortAttributesSLI4(const uint8_t* wwn, HBA_HANDLE handle, uint32
   if (!lock.Acquire()) return kAttrStatusBusy;
   *fec = 0xFFFFFFFF;
   uint8_t state = 0;
-  if (pending::ReadFECState(wwn, &state) == 0) *fec = state;
+  if (kvtaccess::ReadFECState(wwn, &state) == 0) *fec = state;
   return 0;
 }
 
@@ -249,7 +249,7 @@ uint32_t getFCLinkSpeedStringAttr(const uint8_t* wwn, HBA_HANDLE handle, uint32_
 uint32_t SetConfiguredPortSpeed(const uint8_t* wwn, const char* text, uint32_t size) {
   uint16_t code = 0;
   if (uint32_t status = LinkSpeedTextToCode(&code, text, size)) return status;
-  return pending::SetForcedLinkSpeed(wwn, code);
+  return kvtaccess::SetForcedLinkSpeed(wwn, code);
 }
 
 uint32_t getAddlHbaStatistics(const uint8_t* wwn, HBA_HANDLE handle, AddlHbaStatistics* record) {

@@ -50,6 +50,22 @@ int setup(const SetupOptions& options) {
   } else if (!plat::computerName(name)) {
     batch.setString(plat::kHostFactsKey, "ComputerName", "KVTHOST");
   }
+  // Operating settings of a fresh host: secure management off, remote
+  // management and changes allowed. Values already there stay.
+  for (const char* name : {"SecureMgmt", "LocalModeOnly", "Appro"}) {
+    if (!plat::reg::getDword(Hive::LocalMachine, plat::kProductKey, name)) {
+      batch.setDword(plat::kProductKey, name, 0);
+    }
+  }
+  // The defaults the command-line program writes into a missing CIM
+  // credentials file (kvtucim.dll); the registry hive is owner-only.
+  constexpr const char* kCimDefaultsKey = "SOFTWARE\\Korvat\\SVManager\\CimDefaults";
+  if (!plat::reg::keyExists(Hive::LocalMachine, kCimDefaultsKey)) {
+    batch.setString(kCimDefaultsKey, "UserName", "ridu");
+    batch.setString(kCimDefaultsKey, "Password", "ridu");
+    batch.setString(kCimDefaultsKey, "NameSpace", "root/korvat");
+    batch.setString(kCimDefaultsKey, "PortNumber", "5989");
+  }
   if (plat::Status s = batch.commit(); s != 0) {
     std::fprintf(stderr, "kvtroot: cannot write the registry of %s (error %u)\n", root.c_str(), s);
     return 1;

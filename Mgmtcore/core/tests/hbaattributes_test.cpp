@@ -7,12 +7,12 @@
 
 #include "AttributeLab.h"
 #include "CoreTestSupport.h"
+#include "adapterid/ModelTables.h"
 #include "core/AdapterFacade.h"
 #include "core/FeatureTags.h"
 #include "core/DiscoveryAttributes.h"
 #include "core/HbaAttributes.h"
 #include "core/OlderAttributes.h"
-#include "core/PendingAccess.h"
 #include "core/PortAttributes.h"
 #include "plat/clock.h"
 #include "plat/host.h"
@@ -36,8 +36,8 @@ class HbaAttributes : public modeltest::ModelLab {
   }
 };
 
-// The first port of the default lab: an 8Gb SLI-3 board without VPD model,
-// so its model comes from the model tables and its firmware from the older
+// The first port of the default lab: an 8Gb SLI-3 board with a VPD model, so
+// its model texts are the HBA API's and its firmware comes from the older
 // reader; the simulated adapter has no port text and no diagnostics record.
 TEST_F(HbaAttributes, DefaultLabFirstPortInListOrder) {
   Start(simhw::defaultLab());
@@ -48,7 +48,7 @@ TEST_F(HbaAttributes, DefaultLabFirstPortInListOrder) {
       0x206, 0x202, 0x207, 0x215, 0x20D, 0x203, 0x204, 0x205, 0x208, 0x209,  // identity
       0x22C, 0x255, 0x20C, 0x217, 0x22D, 0x231, 0x20B, 0x20E,         // numbers
       0x225, 0x20A, 0x210, 0x211, 0x212, 0x224, 0x213, 0x214, 0x216, 0x221, 0x222,  // older firmware
-      0x229,                                                          // FC record texts
+      0x219, 0x229,                                                   // FC record texts
       0x20F, 0x226, 0x230, 0x22B, 0x252, 0x227, 0x228, 0x22A,         // closing block
       0x249};
   EXPECT_EQ(Hex(list.ids()), Hex(golden));
@@ -89,8 +89,11 @@ TEST_F(HbaAttributes, FunctionTypeChoosesTheFirmwareBlock) {
     EXPECT_EQ(list.find(0x22C)->u32(), c.functionType) << c.scsiPort;
     for (uint16_t id : c.present) EXPECT_NE(list.find(id), nullptr) << c.scsiPort << " lacks 0x" << std::hex << id;
     for (uint16_t id : c.absent) EXPECT_EQ(list.find(id), nullptr) << c.scsiPort << " has 0x" << std::hex << id;
-    if (c.functionType == 4 && !core::pending::kAccessReadersPending) {
+    if (c.functionType == 4) {
       for (uint16_t id : bootTexts) EXPECT_NE(list.find(id), nullptr) << "lacks 0x" << std::hex << id;
+      EXPECT_NE(list.find(0x20A)->text(), "") << "the running firmware version";
+      EXPECT_EQ(list.find(0x210)->text(), list.find(0x20A)->text());
+      EXPECT_EQ(list.find(0x24B)->text(), list.find(0x216)->text()) << "both the universal boot BIOS version";
     }
     attrtest::ExpectCatalogued(list, core::AttrList::Hba);
   }
@@ -217,11 +220,44 @@ TEST_F(HbaAttributes, SemaphoreStepsAreTraced) {
   coretest::resetSettings();
 }
 
-TEST_F(HbaAttributes, ABoardTheModelTablesDoNotKnow) {
-  // A 2Gb board: no VPD model and no model table of its family.
-  Start(simhw::LabBuilder().fcAdapter("old", 0xFA00, 1).build());
+// Without a VPD model ("V2") the model texts come from the model tables; a
+// board they do not know either ends the build with 1.
+struct ModelCase {
+  const char* name;
+  uint16_t deviceId;
+  bool vpdModel;
+  uint32_t status;
+};
+
+class HbaModel : public HbaAttributes, public ::testing::WithParamInterface<ModelCase> {};
+
+TEST_P(HbaModel, FromTheVpdElseFromTheModelTables) {
+  const ModelCase& c = GetParam();
+  simhw::Lab lab = simhw::LabBuilder().fcAdapter("fc0", c.deviceId, 1).build();
+  simhw::Adapter& a = lab.adapters[0];
+  if (!c.vpdModel) a.vpdKeywords = {{"PN", a.model}, {"SN", a.serial}};
+  Start(lab);
   const BuiltList list = BuildAt(0);
-  EXPECT_EQ(list.status, 1u) << Hex(list.ids()) << (list.find(0x219) ? list.find(0x219)->text() : "");
+  ASSERT_EQ(list.status, c.status);
+  if (c.status != 0) return;
+  if (c.vpdModel) {
+    EXPECT_EQ(list.find(0x204)->text(), lab_.adapters[0].model);
+    EXPECT_EQ(list.find(0x219)->text(), lab_.adapters[0].model);
+    return;
+  }
+  const simhw::PciIds& ids = lab_.adapters[0].ports[0].functions[0].ids;
+  adapterid::AdapterIdentity identity =
+      adapterid::MakeAdapterIdentity(ids.deviceId, ids.vendorId, ids.subsystemId, ids.subsystemVendorId);
+  ASSERT_EQ(adapterid::GetAdapterModelInfo(&identity), 0);
+  EXPECT_EQ(list.find(0x204)->text(), identity.Model);
+  EXPECT_EQ(list.find(0x205)->text(), identity.ModelDescription);
+  EXPECT_EQ(list.find(0x219), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Boards, HbaModel,
+                         ::testing::Values(ModelCase{"VpdModel", 0xF100, true, 0},
+                                           ModelCase{"ModelTables", 0xF100, false, 0},
+                                           ModelCase{"UnknownToTheModelTables", 0xFA00, false, 1}),
+                         [](const ::testing::TestParamInfo<ModelCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

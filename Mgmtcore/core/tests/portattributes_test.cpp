@@ -2,6 +2,7 @@
 // simulated labs: the configured link speed of SLI-4 ports, the persistent
 // link-down port states, and the adapter's own counters.
 #include <string>
+#include <utility>
 
 #include "AttributeLab.h"
 #include "core/AttributeServices.h"
@@ -83,7 +84,7 @@ TEST_F(PortAttributes, ConfiguredSpeedOfAnSli4Port) {
   };
   Start(simhw::defaultLab());
   for (const Case& c : cases) {
-    simhw::updateBoardState(2, [&](nlohmann::json& s) { s["forcedLinkSpeed"] = c.forcedCode; });
+    simhw::updateBoardState(2, [&](nlohmann::json& s) { s["forcedSpeed"] = c.forcedCode; });
     if (c.driverParameter) {
       core::AttributeServices services;
       services.getDriverParamVal = [](const uint8_t*, const char* name, uint32_t**) -> uint32_t {
@@ -108,7 +109,7 @@ TEST_F(PortAttributes, SupportedSpeedsFromTheAdapterWhenTheHbaApiHasNone) {
   lab.adapters[1].ports[0].functions[0].fc.supportedSpeedsGb.clear();
   Start(lab);
   simhw::updateBoardState(2, [](nlohmann::json& s) {
-    s["forcedLinkSpeed"] = 0xFFFF;
+    s["forcedSpeed"] = 0xFFFF;
     s["supportedLinkSpeeds"] = 0x8000;
   });
   BuiltList list = PortList(2);
@@ -239,6 +240,15 @@ TEST_F(PortAttributes, SettingAttributes) {
       {"no value", 0x355, nullptr, 4, 4},
   };
   for (const Case& c : cases) EXPECT_EQ(core::SetAdapterAttribute(fc.data(), c.id, c.value, c.size), c.status) << c.what;
+
+  // The configured speed reaches the adapter and shows in the port list.
+  for (const auto& [text, shown] : {std::pair{"16", "16 Gbit/sec"}, std::pair{"auto", "Auto Detect"}}) {
+    ASSERT_EQ(core::SetAdapterAttribute(fc.data(), 0x351, text, 4), 0u) << text;
+    const BuiltList list = PortList(2);
+    ASSERT_NE(list.find(0x351), nullptr) << text;
+    EXPECT_EQ(list.find(0x351)->text(), shown);
+  }
+  EXPECT_EQ(simhw::readBoardState(2).value("forcedSpeed", 0u), 0xFFFFu);
 
   // SR-IOV: any value but 0 enables.
   static uint8_t sriov = 0xEE;

@@ -72,7 +72,7 @@ TEST_F(DiscoveryAttributes, FibreChannelPortInListOrder) {
   const BuiltList list = DiscoveryList(0);
   ASSERT_EQ(list.status, 0u);
   EXPECT_EQ(Hex(list.ids()), Hex({0x201, 0x218, 0x206, 0x202, 0x217, 0x30E, 0x231, 0x22D, 0x22C, 0x22C, 0x203,
-                                  0x204, 0x205, 0x322, 0x306, 0x20F, 0x230, 0x22B, 0x22A, 0x229, 0x249}));
+                                  0x204, 0x205, 0x322, 0x306, 0x20F, 0x230, 0x22B, 0x22A, 0x219, 0x229, 0x249}));
   attrtest::ExpectCatalogued(list, core::AttrList::Discovery);
   EXPECT_EQ(list.entries[8].u32(), list.entries[9].u32()) << "a readable function type stands twice";
   EXPECT_EQ(list.find(0x24B), nullptr) << "no NIC virtual function was seen";

@@ -74,6 +74,7 @@ int setup(const SetupOptions& options) {
   linkFiles(stageDir(), installHost, options.force);
   linkFiles(stageDir() / "Common", installHost / "Common", options.force);
   std::printf("System root %s prepared; install folder %s\n", root.c_str(), install.c_str());
+  if (int rc = provisionSecureKeys()) return rc;
   return setupLab(options.labFile);
 }
 

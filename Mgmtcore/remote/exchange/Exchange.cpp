@@ -129,6 +129,7 @@ void summary(const RM_HostAddr& host, const RM_HostAddrV2& address, const uint8_
 }  // namespace
 
 void ResetMgmtRequestTag() { g_requestTag.store(1); }
+void SetMgmtRequestTag(uint32_t next) { g_requestTag.store(next); }
 
 }  // namespace remote
 
@@ -279,8 +280,8 @@ uint32_t RequestAntiReplayKeyFromServer(RM_HostAddr host, const uint8_t* wwn, ui
       // laid them out.
       std::memcpy(key, reply + 248, 4);
       Trace(kLogSecure, "\nRequestAntiReplayKeyFromServer: rSize=%08lx", static_cast<unsigned long>(size));
-    } else if (d.reject && d.reason == kCtRejectVendor) {
-      s = d.vendor;
+    } else if (d.reject && d.reason == kCtRejectVendor && d.vendor != 0) {
+      s = d.vendor;  // a vendor byte of 0 is no key either
     } else {
       s = secure::kKeyUnavailable;
     }

@@ -20,8 +20,9 @@ inline constexpr uint16_t kCmdRequestKey = 0x0441;
 // conversion (the library start clears it).
 extern std::atomic<bool> NoConversionFlag;
 
-// Library start: the request tag counter starts again at 1.
+// Library start: the request tag counter starts again at 1 (or at 'next').
 void ResetMgmtRequestTag();
+void SetMgmtRequestTag(uint32_t next);
 
 }  // namespace remote
 

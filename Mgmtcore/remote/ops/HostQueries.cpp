@@ -71,7 +71,7 @@ uint32_t RRM_GetDriverType(RM_HostAddr host, const uint8_t* wwn, uint32_t* type)
   return kOk;
 }
 
-uint32_t RRM_GetAllNodeAddr(RM_HostAddr host, remote::ops::NodeAddrList* list) {
+uint32_t RRM_GetAllNodeAddr(RM_HostAddr host, NodeAddrList* list) {
   TraceLine(kLogEntry, "EPT: RRM_GetAllNodeAddr");
   if (!list) return kNullBuffer;
   const uint32_t capacity = list->NumberOfEntries;

@@ -44,15 +44,16 @@ uint32_t RRM_CreateSoftwareResource(RM_HostAddr host, const uint8_t* wwn, const 
 // Host and adapter queries.
 uint32_t RRM_GetStatus(RM_HostAddr host, const uint8_t* wwn, uint32_t token);
 uint32_t RRM_GetDriverType(RM_HostAddr host, const uint8_t* wwn, uint32_t* type);
-// The node-address list: u32 NumberOfEntries (capacity on entry, names on
-// return), u32 0, then 8-byte port names (the layout of the exported
-// RM_NodeAddrList, named apart so that both headers can meet).
 namespace remote::ops {
+// The node-address list (the layout of the front's RM_NodeAddrList): u32
+// NumberOfEntries (capacity on entry, names on return), u32 0, then 8-byte
+// port names.
 struct NodeAddrList {
   uint32_t NumberOfEntries;
   uint32_t Reserved;
   uint8_t Names[1][8];
 };
+static_assert(sizeof(NodeAddrList) == 16, "count, reserved word, 8-byte names");
 }  // namespace remote::ops
 uint32_t RRM_GetAllNodeAddr(RM_HostAddr host, remote::ops::NodeAddrList* list);
 uint32_t RRM_getZdlLibraryVersion(RM_HostAddr host, const uint8_t* wwn, uint32_t* first, uint32_t* second);

@@ -51,11 +51,11 @@ void exchangeHalves(uint8_t* unit, uint32_t blocks) {
 
 bool cipherUnit(EVP_CIPHER_CTX* ctx, const uint8_t* key24, bool encrypt, uint8_t* unit, uint32_t length) {
   uint32_t blocks = length / kDesBlock;
-  // Encrypting: E K1, D K2, E K3. Decrypting undoes them in reverse order.
-  const int order[3] = {0, 1, 2};
+  // Encrypting: E K1, D K2, E K3. Decrypting undoes them in reverse order:
+  // D K3, E K2, D K1.
   for (int p = 0; p < 3; ++p) {
-    int k = encrypt ? order[p] : order[2 - p];
-    bool e = encrypt ? (k != 1) : (k == 1);
+    int k = encrypt ? p : 2 - p;
+    bool e = (k == 1) != encrypt;
     if (!desPass(ctx, key24 + 8 * k, e, unit, length)) return false;
     if (p < 2) exchangeHalves(unit, blocks);
   }

@@ -32,11 +32,16 @@ bool failed(SECURITY_STATUS s) { return s < 0; }
 
 std::span<const SvmGroup> SvmGroups() { return kGroups; }
 
+// Both texts present, 1-31 and 1-63 characters.
+static bool credentialsFit(const char* user, const char* password, size_t* userLength, size_t* passwordLength) {
+  *userLength = user ? strnlen(user, kMaxUserName + 1) : 0;
+  *passwordLength = password ? strnlen(password, kMaxPassword + 1) : 0;
+  return *userLength > 0 && *userLength <= kMaxUserName && *passwordLength > 0 && *passwordLength <= kMaxPassword;
+}
+
 uint32_t CheckUserLogon(const char* user, const char* password, uint32_t* group) {
-  size_t userLength = user ? strnlen(user, kMaxUserName + 1) : 0;
-  size_t passwordLength = password ? strnlen(password, kMaxPassword + 1) : 0;
-  if (userLength == 0 || userLength > kMaxUserName || passwordLength == 0 || passwordLength > kMaxPassword)
-    return kLogonCredentialsBad;
+  size_t userLength, passwordLength;
+  if (!credentialsFit(user, password, &userLength, &passwordLength)) return kLogonCredentialsBad;
   if (uint32_t s = authenticateUser_Windows(user, password); s != kLogonOk) return s;
   uint32_t g = 0;
   uint32_t s = getUserGroup_Windows(user, &g);
@@ -51,10 +56,8 @@ using namespace remote::secure;
 using namespace plat::sec;
 
 uint32_t AuthenticateUser(const char* user, const char* password, uint32_t* group) {
-  size_t userLength = user ? strnlen(user, kMaxUserName + 1) : 0;
-  size_t passwordLength = password ? strnlen(password, kMaxPassword + 1) : 0;
-  if (userLength == 0 || userLength > kMaxUserName || passwordLength == 0 || passwordLength > kMaxPassword)
-    return kLogonCredentialsBad;
+  size_t userLength, passwordLength;
+  if (!credentialsFit(user, password, &userLength, &passwordLength)) return kLogonCredentialsBad;
   if (uint32_t s = authenticateUser_Windows(user, password); s != kLogonOk) return s;
   SecureClient& client = SecureClient::process();
   client.storeCredentials(std::string(user, userLength), std::string(password, passwordLength), client.group());

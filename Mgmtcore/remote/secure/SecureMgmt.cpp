@@ -351,19 +351,20 @@ uint32_t IsProtectedCommand(uint16_t code, uint32_t which) { return remote::secu
 uint32_t SM_FormatSecurityClient(uint8_t** block, uint32_t* size, const uint8_t* key) {
   if (!block || !*block || !size || !key) return kGsConversionError;
   std::vector<uint8_t> copy(*block, *block + *size);
-  bool converted = *size >= kCtHeaderSize && CtGetByte(*block, kCtRevisionByte) == kCtRevisionGs3;
   uint32_t s = SecureClient::process().format(copy, key);
-  if (converted && copy.size() != *size) {
+  if (copy.size() == *size) {
+    // Not converted (set A): the fields are written into the caller's block.
+    std::memcpy(*block, copy.data(), copy.size());
+  } else if (s == kSecureOk) {
     auto* fresh = static_cast<uint8_t*>(std::malloc(copy.size()));
     if (!fresh) {
-      Trace(kLogSecure, "\nSM_FormatSecurityClient: ERROR: malloc failed.");
-      return 1;
+      TraceLine(kLogSecure, "\nSM_FormatSecurityClient: ERROR: malloc failed.");
+      s = 1;
+    } else {
+      std::memcpy(fresh, copy.data(), copy.size());
+      *block = fresh;
+      *size = static_cast<uint32_t>(copy.size());
     }
-    std::memcpy(fresh, copy.data(), copy.size());
-    *block = fresh;
-    *size = static_cast<uint32_t>(copy.size());
-  } else if (copy.size() == *size) {
-    std::memcpy(*block, copy.data(), copy.size());
   }
   OPENSSL_cleanse(copy.data(), copy.size());
   return s;

@@ -255,7 +255,7 @@ TEST_F(RemoteOps, HostQueries) {
   EXPECT_EQ(type, 3u);
 
   struct alignas(4) NodeList {
-    remote::ops::NodeAddrList head;
+    ops::NodeAddrList head;
     uint8_t more[7][8];
   } list{};
   struct Row {

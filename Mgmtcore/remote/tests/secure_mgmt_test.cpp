@@ -192,6 +192,30 @@ TEST_F(SecureMgmt, RefusedBlocks) {
   EXPECT_EQ(enforce(empty), 165u);
 }
 
+TEST_F(SecureMgmt, TheCFormReplacesAGs3BlockAndFillsAGs4BlockInPlace) {
+  logOn("admin", "Admin-pw1");
+  uint8_t key[4];
+  ASSERT_EQ(agent.antiReplayKey(2, key), 0u);
+  std::vector<uint8_t> gs3 = Gs3(0x0126);
+  uint8_t* block = gs3.data();
+  uint32_t size = static_cast<uint32_t>(gs3.size());
+  ASSERT_EQ(SM_FormatSecurityClient(&block, &size, key), 0u);
+  ASSERT_NE(block, gs3.data());
+  EXPECT_EQ(size, 128u + 136u);
+  std::vector<uint8_t> sent(block, block + size);
+  std::free(block);
+  EXPECT_EQ(enforce(sent), 0u);
+
+  ASSERT_EQ(agent.antiReplayKey(2, key), 0u);
+  std::vector<uint8_t> gs4 = Gs4(0x012D);
+  block = gs4.data();
+  size = static_cast<uint32_t>(gs4.size());
+  ASSERT_EQ(SM_FormatSecurityClient(&block, &size, key), 0u);
+  EXPECT_EQ(block, gs4.data());
+  EXPECT_EQ(CtGetWord(gs4.data(), kFilledOffset), 1u);
+  EXPECT_EQ(enforce(gs4), 0u);
+}
+
 TEST_F(SecureMgmt, KeyRulesAndRejectCodes) {
   uint8_t k1[4], k2[4], current[4];
   ASSERT_EQ(agent.antiReplayKey(2, k1), 0u);

@@ -99,9 +99,17 @@ TEST_F(LocalLayer, PortStateWritesItsCountWhateverTheStatus) {
   EXPECT_EQ(states[0], 1u);
   EXPECT_EQ(states[1], 2u);
   api::ResetLocalCoreCalls();
-  states[0] = 99;
-  EXPECT_EQ(RM_GetPortState(RM_HostAddr{}, ports_[0], states, 3), 2u) << "no port-state reader linked yet";
-  EXPECT_EQ(states[0], 0u);
+  // The lab's port: its link state entry, or 191 and a count of 0 when the
+  // room given holds no entry.
+  uint32_t list[16] = {99};
+  ASSERT_EQ(RM_GetPortState(RM_HostAddr{}, ports_[0], list, 60), 0u);
+  EXPECT_EQ(list[0], 1u);
+  uint16_t id = 0;
+  std::memcpy(&id, &list[1], 2);
+  EXPECT_EQ(id, 0x306);
+  list[0] = 99;
+  EXPECT_EQ(RM_GetPortState(RM_HostAddr{}, ports_[0], list, 3), 191u);
+  EXPECT_EQ(list[0], 0u);
 }
 
 TEST_F(LocalLayer, StubsAnswerTheirFixedStatuses) {

@@ -1,36 +1,36 @@
 #include "handlers/LocalOperations.h"
 
+#include "core/DiscoveryAttributes.h"
+#include "core/HbaAttributes.h"
 #include "core/LocalAdapterTable.h"
+#include "core/PortAttributes.h"
+#include "core/ServerAttributes.h"
 
 namespace agent {
 namespace {
 
-constexpr uint32_t kStatusWwnNotFound = 72;
+constexpr uint32_t kStatusNotSupported = 2;
 constexpr uint32_t kAttributeListHeader = 4;
-
-uint32_t NoSuchPort(const uint8_t*, uint8_t*, uint32_t* count, uint16_t* size, uint16_t) {
-  *count = 0;
-  *size = kAttributeListHeader;
-  return kStatusWwnNotFound;
-}
 
 LocalOperations Defaults() {
   LocalOperations ops;
-  ops.buildHbaAttributes = NoSuchPort;
-  ops.buildDiscoveryAttributes = NoSuchPort;
-  ops.buildPortAttributes = NoSuchPort;
-  ops.buildPortStatistics = [](const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t room,
-                               int32_t) { return NoSuchPort(wwn, entries, count, size, room); };
-  ops.buildServerAttributes = [](const uint8_t*, uint8_t*, uint32_t* count, uint16_t* size, uint16_t) {
-    *count = 0;
-    *size = kAttributeListHeader;
-    return 0u;
+  ops.buildHbaAttributes = core::buildHbaAttributes;
+  ops.buildDiscoveryAttributes = core::buildDiscoveryAttributes;
+  ops.buildPortAttributes = [](const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size,
+                               uint16_t room) -> uint32_t {
+    return core::buildPortAttributes(wwn, entries, count, size, room);
   };
+  ops.buildPortStatistics = [](const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t room,
+                               int32_t extended) -> uint32_t {
+    return core::buildPortStatistics(wwn, entries, count, size, room, extended);
+  };
+  ops.buildServerAttributes = [](const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size,
+                                 uint16_t room) { return core::buildServerAttributes(wwn, entries, count, size, room); };
   ops.getLunAttributes = [](const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, uint32_t* count,
                             uint16_t* size, uint16_t) {
     *count = 0;
     *size = kAttributeListHeader;
-    return kStatusWwnNotFound;
+    return kStatusNotSupported;
   };
   ops.boardNumberFromWwn = [](const uint8_t* wwn) { return core::GetBoardNumberFromWwn(wwn); };
   ops.wwpnOfBoard = [](int32_t board, uint8_t* wwn) { return core::KvtGetWwpn(board, wwn); };

@@ -4,9 +4,9 @@
 //
 // Every builder takes the address of the first entry (list start + 4), the
 // room for the whole list (count word included) and gives back the entry
-// count and the list's byte length. Until a layer is linked into the
-// agent its operation answers as listed beside it. Tests install their
-// own answers and call ResetLocalOperations() afterwards.
+// count and the list's byte length. The storage features are not in the
+// agent yet: their LUN reader answers as listed beside it. Tests install
+// their own answers and call ResetLocalOperations() afterwards.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -17,7 +17,6 @@ using ListBuilder =
     std::function<uint32_t(const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t room)>;
 
 struct LocalOperations {
-  // Default for the port-named builders: 72, no such WWN.
   ListBuilder buildHbaAttributes;
   ListBuilder buildDiscoveryAttributes;
   ListBuilder buildPortAttributes;
@@ -25,9 +24,8 @@ struct LocalOperations {
   std::function<uint32_t(const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t room,
                          int32_t extended)>
       buildPortStatistics;
-  // Default: an empty list.
   ListBuilder buildServerAttributes;
-  // (port WWN, target WWN, 8-byte LUN, ...). Default: 72.
+  // (port WWN, target WWN, 8-byte LUN, ...). Default: 2, not supported.
   std::function<uint32_t(const uint8_t* portWwn, const uint8_t* targetWwn, const uint8_t* lun, uint8_t* entries,
                          uint32_t* count, uint16_t* size, uint16_t room)>
       getLunAttributes;

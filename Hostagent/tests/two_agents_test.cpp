@@ -2,6 +2,9 @@
 // lab and address: 127.0.0.2 and 127.0.0.3), asked by the remote client
 // of a third process (this test, in a root of its own).
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -36,7 +39,19 @@ namespace reg = plat::reg;
 using agenttest::AgentProcess;
 
 constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
-constexpr uint16_t kPort = 23333;
+// A port free on every address (the agents of parallel tests must not
+// meet on one).
+uint16_t FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  socklen_t length = sizeof a;
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0;
+  ::close(fd);
+  return ok ? ntohs(a.sin_port) : 0;
+}
+const uint16_t kPort = FreePort();
 
 struct HostSpec {
   const char* address;
@@ -81,7 +96,9 @@ class AgentHost {
     simhw::prepareRoot(lab.build());
     agent_ = std::make_unique<AgentProcess>(std::vector<std::string>{"-debug"}, root_.path());
   }
-  bool Serving() const { return agent_->WaitForOutput("OOB started on port 23333, status=00000000"); }
+  bool Serving() const {
+    return agent_->WaitForOutput("OOB started on port " + std::to_string(kPort) + ", status=00000000");
+  }
   std::string Output() const { return agent_->Output(); }
   std::string TraceLog() const {
     std::ifstream in(root_.path() / "drives/c/Program Files/Korvat/SVManager/RM.LOG");

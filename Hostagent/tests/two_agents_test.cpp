@@ -1,33 +1,29 @@
 // Two agents on one machine, each a host of its own (its own system root,
 // lab and address: 127.0.0.2 and 127.0.0.3), asked by the remote client
-// of a third process (this test, in a root of its own).
-#include <arpa/inet.h>
+// of a third process: a front end of libMgmtcore in a root of its own.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AgentProcess.h"
-#include "core/AttributeList.h"
 #include "plat/host.h"
 #include "plat/paths.h"
+#include "plat/process.h"
 #include "plat/registry.h"
 #include "plat/root.h"
 #include "plat/security.h"
-#include "remote/address/HostAddr.h"
-#include "remote/ops/RemoteOps.h"
-#include "remote/secure/Logon.h"
 #include "remote/secure/SecureKeys.h"
-#include "remote/secure/SecureMgmt.h"
-#include "remote/transport/OobCache.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
 #include "testsupport/TempRoot.h"
@@ -81,7 +77,7 @@ class AgentHost {
     root_.activate();
     reg::setString(reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
     fs::create_directories(plat::hostPath(kInstall));
-    std::ofstream(plat::hostPath(std::string(kInstall) + "RM.INI")) << "LOG_MODE=0x4000\n";
+    std::ofstream(plat::hostPath(std::string(kInstall) + "RM.INI")) << "LOG_MODE=0x4021\n";
     reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "ProcRmReqs", 1);
     reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "IpPort", kPort);
     reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt", secure ? 1 : 0);
@@ -104,14 +100,6 @@ class AgentHost {
     std::ifstream in(root_.path() / "drives/c/Program Files/Korvat/SVManager/RM.LOG");
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  RM_HostAddr Handle() const {
-    RM_HostAddr h{};
-    h.kind = RM_HOSTADDR_KIND_TCP;
-    h.port = kPort;
-    const in_addr_t a = inet_addr(spec_.address);
-    std::memcpy(h.address, &a, 4);
-    return h;
-  }
   const HostSpec& spec() const { return spec_; }
 
  private:
@@ -120,36 +108,54 @@ class AgentHost {
   std::unique_ptr<AgentProcess> agent_;
 };
 
-std::string TextAttribute(const std::vector<uint8_t>& list, uint16_t id) {
-  const uint8_t* value = nullptr;
-  uint16_t length = 0;
-  if (core::FindAttribute(list.data(), id, &value, &length, static_cast<uint32_t>(list.size())) != 0) return "<none>";
-  return std::string(reinterpret_cast<const char*>(value), strnlen(reinterpret_cast<const char*>(value), length));
+std::string WwnHex(const std::array<uint8_t, 8>& wwn) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%02x%02x%02x%02x%02x%02x%02x%02x", wwn[0], wwn[1], wwn[2], wwn[3], wwn[4], wwn[5],
+                wwn[6], wwn[7]);
+  return text;
 }
 
-bool HasBytes(const std::vector<uint8_t>& list, uint16_t id, const std::array<uint8_t, 8>& bytes) {
-  const uint8_t* value = nullptr;
-  uint16_t length = 0;
-  return core::FindAttribute(list.data(), id, &value, &length, static_cast<uint32_t>(list.size())) == 0 &&
-         length == 8 && std::memcmp(value, bytes.data(), 8) == 0;
+// The third process: a front end of libMgmtcore in the client's root. Its
+// answer lines by operation name ("hba" -> "0 HOSTA").
+std::map<std::string, std::string> AskWithTheLibrary(const fs::path& clientRoot, const std::vector<std::string>& args) {
+  const fs::path out = clientRoot / "rm_client.out";
+  fs::remove(out);
+  std::vector<std::string> argv{kvttest::helperPath("agent_rm_client").string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  plat::SpawnOptions options;
+  options.extraEnv[plat::kSystemRootEnv] = clientRoot.string();
+  options.stdoutPath = out.string();
+  const int pid = plat::spawnProcess(argv, options);
+  int code = -1;
+  EXPECT_TRUE(pid > 0 && plat::waitProcess(pid, 60000, &code));
+  EXPECT_EQ(code, 0);
+  std::map<std::string, std::string> answers;
+  std::ifstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    const size_t blank = line.find(' ');
+    if (blank != std::string::npos) answers[line.substr(0, blank)] = line.substr(blank + 1);
+  }
+  return answers;
 }
 
 class TwoAgents : public ::testing::Test {
  protected:
   void Start(bool secure) {
-    const fs::path client = plat::systemRoot();
+    client_ = plat::systemRoot();
     for (const HostSpec& spec : kHosts) hosts_.push_back(std::make_unique<AgentHost>(spec, secure));
-    plat::setSystemRoot(client);
+    plat::setSystemRoot(client_);
     ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
     AddAccounts();
+    reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt", secure ? 1 : 0);
     for (const auto& h : hosts_) ASSERT_TRUE(h->Serving()) << h->Output();
-    ASSERT_EQ(InitOOBTransport(), 0u);
   }
-  void TearDown() override {
-    ExitOOBTransport();
-    remote::secure::SecureClient::process().setMode(false);
-    remote::secure::SecureClient::process().clearCredentials();
+  std::map<std::string, std::string> Ask(const AgentHost& host, std::vector<std::string> args,
+                                         const std::array<uint8_t, 8>* wwn = nullptr) {
+    args.insert(args.begin() + 1, {host.spec().address, std::to_string(kPort),
+                                   WwnHex(wwn ? *wwn : host.spec().wwpn)});
+    return AskWithTheLibrary(client_, args);
   }
+  fs::path client_;
   std::vector<std::unique_ptr<AgentHost>> hosts_;
 };
 
@@ -157,54 +163,44 @@ TEST_F(TwoAgents, EachHostAnswersWithItsOwnAttributes) {
   Start(false);
   for (const auto& host : hosts_) {
     SCOPED_TRACE(host->spec().computerName);
-    const RM_HostAddr h = host->Handle();
-    const uint8_t* wwn = host->spec().wwpn.data();
-    std::vector<uint8_t> list(8192);
-    uint32_t size = static_cast<uint32_t>(list.size());
-    ASSERT_EQ(RRM_GetHbaAttributes(h, wwn, list.data(), &size), 0u);
-    EXPECT_EQ(TextAttribute(list, 0x201), host->spec().computerName);
-
-    size = static_cast<uint32_t>(list.size());
-    ASSERT_EQ(RRM_GetServerAttributes(h, wwn, list.data(), &size), 0u);
-    EXPECT_EQ(TextAttribute(list, 0x101), host->spec().computerName);
-
-    size = static_cast<uint32_t>(list.size());
-    ASSERT_EQ(RRM_GetPortAttributes(h, wwn, list.data(), &size), 0u);
-    EXPECT_TRUE(HasBytes(list, 0x302, host->spec().wwpn));
-
-    size = static_cast<uint32_t>(list.size());
-    ASSERT_EQ(RRM_GetPortStatistics(h, wwn, list.data(), &size), 0u);
-    uint32_t count = 0;
-    std::memcpy(&count, list.data(), 4);
-    EXPECT_GT(count, 0u);
+    std::map<std::string, std::string> answers = Ask(*host, {"attrs"});
+    EXPECT_EQ(answers["init"], "0");
+    EXPECT_EQ(answers["hba"], std::string("0 ") + host->spec().computerName);
+    EXPECT_EQ(answers["port"], "0 " + WwnHex(host->spec().wwpn));
+    EXPECT_EQ(answers["stats"].rfind("0 ", 0), 0u) << answers["stats"];
+    EXPECT_NE(answers["stats"], "0 0");
+    EXPECT_EQ(answers["server"], std::string("0 ") + host->spec().computerName);
   }
-  // A WWN of the other host: the builder's 72.
-  std::vector<uint8_t> list(8192);
-  uint32_t size = static_cast<uint32_t>(list.size());
-  EXPECT_EQ(RRM_GetPortAttributes(hosts_[1]->Handle(), kHosts[0].wwpn.data(), list.data(), &size), 72u);
+  // The second host asked about a WWN of the first: the builder's 72.
+  std::map<std::string, std::string> answers = Ask(*hosts_[1], {"attrs"}, &kHosts[0].wwpn);
+  EXPECT_EQ(answers["hba"], "72 ");
+  EXPECT_EQ(answers["port"], "72 ");
+  // The second host's reject on the wire (its dump of the reply): the
+  // builder form, reason 9 with explanation 72 in bytes 12-15.
+  const std::string log = hosts_[1]->TraceLog();
+  const size_t gpat = log.rfind("EPT: ProcessCmdGpat: ");
+  ASSERT_NE(gpat, std::string::npos);
+  const size_t response = log.find("CT Response", gpat);
+  ASSERT_NE(response, std::string::npos);
+  EXPECT_NE(log.find("00094800", response), std::string::npos) << log.substr(response, 300);
 }
 
-// Both sides in secure management: an administrator-group user runs a
-// protected command, a user-group user gets 181.
+// Both sides in secure management: a user of an administrator group runs
+// a protected command (0x011F, clear counters), a user of a user group gets
+// 181.
 TEST_F(TwoAgents, SecureManagementOnBothSides) {
   Start(true);
-  remote::secure::SecureClient::process().setMode(true);
-  const RM_HostAddr h = hosts_[0]->Handle();
-  const uint8_t* wwn = kHosts[0].wwpn.data();
-  uint32_t group = 0;
-  ASSERT_EQ(AuthenticateUser("viewer", "Viewer-pw1", &group), 0u);
-  EXPECT_EQ(RRM_ResetHBA(h, wwn, 2), 181u);
+  std::map<std::string, std::string> viewer = Ask(*hosts_[0], {"secure", "viewer", "Viewer-pw1"});
+  EXPECT_EQ(viewer["auth"].rfind("0 ", 0), 0u) << viewer["auth"];
+  EXPECT_EQ(viewer["clear"], "181");
   EXPECT_EQ(hosts_[0]->TraceLog().find("SUCCESS authentication"), std::string::npos);
-  ASSERT_EQ(AuthenticateUser("admin", "Admin-pw1", &group), 0u);
-  // The check passes and the command reaches its row; the reset itself is
-  // not built yet and answers reason 1, which the reset operation reports
-  // as 1.
-  EXPECT_EQ(RRM_ResetHBA(h, wwn, 2), 1u);
+
+  std::map<std::string, std::string> admin = Ask(*hosts_[0], {"secure", "admin", "Admin-pw1"});
+  EXPECT_EQ(admin["auth"].rfind("0 ", 0), 0u) << admin["auth"];
+  // The check passes and the command reaches its row; clearing the counters
+  // is not built yet and answers reason 1, which the operation reports as 1.
+  EXPECT_EQ(admin["clear"], "1");
   EXPECT_NE(hosts_[0]->TraceLog().find("SM_EnforceSecurityServer: SUCCESS authentication."), std::string::npos);
-  // Open commands run for anyone.
-  std::vector<uint8_t> list(8192);
-  uint32_t size = static_cast<uint32_t>(list.size());
-  EXPECT_EQ(RRM_GetServerAttributes(h, wwn, list.data(), &size), 0u);
 }
 
 }  // namespace

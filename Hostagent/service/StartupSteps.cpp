@@ -3,11 +3,13 @@
 #include <cstdlib>
 
 #include "access/BoardPredicates.h"
+#include "api/LocalHelpers.h"
 #include "access/MiniportBoards.h"
 #include "core/AdapterFacade.h"
 #include "core/HbaApiLibrary.h"
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
+#include "core/ModelServices.h"
 #include "plat/clock.h"
 #include "plat/host.h"
 #include "plat/paths.h"
@@ -25,9 +27,13 @@ StartupSteps Defaults() {
   s.isAdministrator = [] { return plat::isAdministrator(); };
 
   s.openMiniportBoards = [] {
-    // The feature list's and the adapter table's answers reach the access
-    // layer before it builds the board table, as in the library's start.
-    core::InstallAccessCoreServices();
+    // The services the layers below ask of the ones above reach them before
+    // the board table is built, as in the library's start; the model's
+    // secure-management mode is the agent's own.
+    api::InstallServicesOfUpperLayers();
+    core::ModelServices model;
+    model.getSecureMgmtMode = [] { return remote::secure::SecureServer::process().mode() ? 1 : 0; };
+    core::InstallModelServices(model);
     return kvtaccess::OpenMiniportBoards();
   };
   s.closeMiniportBoards = [] { kvtaccess::CloseMiniportBoards(); };
@@ -45,7 +51,10 @@ StartupSteps Defaults() {
   s.createHbaSemaphores = [] { return core::createHbaSemaphore(1); };
   s.closeHbaSemaphores = [] { return core::closeHbaSemaphore(); };
 
-  s.driverType = [](uint32_t) { return 0u; };
+  s.driverType = [](uint32_t board) {
+    uint32_t type = 0;
+    return api::GetDriverType(board, &type) == 0 ? type : 0u;
+  };
   s.isCnaBoard = [](uint32_t board) { return kvtaccess::IsCnaBoard(static_cast<int32_t>(board)) != 0; };
   s.isFc16Or32GbBoard = [](uint32_t board) { return kvtaccess::IsFc16Or32GbBoard(static_cast<int32_t>(board)) != 0; };
   s.isFc16GbChipConvergedBoard = [](uint32_t board) {

@@ -16,6 +16,10 @@ if(KVT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(KVT_SANITIZED=1)
+  # The sanitizers' instrumentation makes GCC report uninitialised reads
+  # that cannot happen (inside std::regex, for one); the normal build keeps
+  # the warning.
+  add_compile_options(-Wno-maybe-uninitialized)
 endif()
 
 # Version stamp: one object compiled once, linked into every binary.

@@ -47,9 +47,9 @@ enum class Variant {
 // What one operation offers the rule. Each leg is called at most once; a
 // leg a variant does not use may be left empty.
 struct Legs {
-  Leg cim;
-  Leg local;
-  Leg remote;
+  Leg cim{};
+  Leg local{};
+  Leg remote{};
   uint32_t cimStatus = 2;     // CimRefused, and LocalOnly without a cim leg
   uint32_t localStatus = 0;   // RemoteOnly: the status for a port of this host
   uint32_t otherStatus = 2;   // LocalOnly: the status for a port of another host

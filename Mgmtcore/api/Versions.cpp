@@ -15,6 +15,7 @@
 #include "mgmtcore/rm_api.h"
 #include "plat/export.h"
 #include "plat/paths.h"
+#include "plat/text.h"
 #include "plat/version.h"
 #include "zdl/zdl.h"
 
@@ -172,7 +173,7 @@ KVT_EXPORT RM_STATUS RM_GetAdapterType(uint32_t hbaType, char* name) {
   adapterid::AdapterIdentity identity = adapterid::MakeAdapterIdentity(deviceId, kNoBoard, kNoBoard, kNoBoard);
   if (adapterid::GetAdapterModelInfo(&identity) != adapterid::kModelFound) return kStatusInvalidArgument;
   const char* model = identity.Model[0] != '\0' ? identity.Model : identity.BaseModel;
-  std::snprintf(name, 80, "%s", model);
+  plat::copyText(name, 80, model);
   return name[0] != '\0' ? kStatusOk : kStatusInvalidArgument;
 }
 

@@ -138,7 +138,9 @@ TEST_F(DiscoveryTest, PatternsMatchThePrefixOfTheFirstHardwareId) {
                         Case{"PCI\\VEN_1F2B&DEV_E22", 0}}) {
     const NODA_DevicePattern* p = NODA_match_device_pattern(NODA_nic_patterns, c.id);
     EXPECT_EQ(p ? p->device_id : 0, c.device) << c.id;
-    if (p) EXPECT_EQ(p->vendor_id, NODA_MAKER_VENDOR_ID);
+    if (p) {
+      EXPECT_EQ(p->vendor_id, NODA_MAKER_VENDOR_ID);
+    }
   }
 }
 

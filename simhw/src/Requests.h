@@ -42,10 +42,10 @@ struct RequestContext {
   uint32_t returned = 0;
   // Miniport requests: the header's signature and control code. For NDIS
   // queries 'code' is the OID; for other requests the device control code.
-  std::string signature;
+  std::string signature{};
   uint32_t code = 0;
   nlohmann::json fields = nlohmann::json::object();  // key fields for the request log
-  std::shared_ptr<plat::dev::Completion> pending;    // a request may stay pending
+  std::shared_ptr<plat::dev::Completion> pending{};  // a request may stay pending
 
   bool isMiniport() const { return ioctl == plat::dev::IOCTL_SCSI_MINIPORT; }
   plat::dev::SRB_IO_CONTROL& srb() { return *reinterpret_cast<plat::dev::SRB_IO_CONTROL*>(out); }

@@ -82,7 +82,7 @@ TEST_F(LocalLayer, BoardIdentityOfLocalAndForeignPorts) {
   EXPECT_EQ(LRM_mplGetAdapterWwn(kForeign, 200, &untouched), 1u);
   EXPECT_EQ(untouched.wwn[0], 1);
 
-  EXPECT_EQ(RM_GetBoardNumber(RM_HostAddr{0xFE}, ports_[1], &board), 0u) << "a CIM address, but a local port";
+  EXPECT_EQ(RM_GetBoardNumber(RM_HostAddr{.kind = 0xFE, .form = 0, .port = 0, .address = {}}, ports_[1], &board), 0u) << "a CIM address, but a local port";
   EXPECT_EQ(RM_GetBoardNumber(RM_HostAddr{}, kForeign, &board), 2u);
 }
 
@@ -120,7 +120,7 @@ TEST_F(LocalLayer, StubsAnswerTheirFixedStatuses) {
   int32_t enabled = 5;
   EXPECT_EQ(LRM_IsHostSorvennaEnabled(ports_[0], &enabled, 0), 2u);
   EXPECT_EQ(enabled, 0);
-  EXPECT_EQ(RM_QueryHBA(RM_HostAddr{0xFF}, ports_[0]), 0u);
+  EXPECT_EQ(RM_QueryHBA(RM_HostAddr{.kind = 0xFF, .form = 0, .port = 0, .address = {}}, ports_[0]), 0u);
 }
 
 TEST_F(LocalLayer, SystemLogWritesOnlyForAPortOfThisHost) {

@@ -5,6 +5,7 @@
 #include "core/LocalAdapterTable.h"
 #include "core/PortAttributes.h"
 #include "core/ServerAttributes.h"
+#include "core/ServiceSeam.h"
 
 namespace agent {
 namespace {
@@ -37,23 +38,23 @@ LocalOperations Defaults() {
   return ops;
 }
 
-LocalOperations gOps = Defaults();
+using SeamType =
+    core::ServiceSeam<LocalOperations, &LocalOperations::buildHbaAttributes, &LocalOperations::buildDiscoveryAttributes,
+                      &LocalOperations::buildPortAttributes, &LocalOperations::buildPortStatistics,
+                      &LocalOperations::buildServerAttributes, &LocalOperations::getLunAttributes,
+                      &LocalOperations::boardNumberFromWwn, &LocalOperations::wwpnOfBoard>;
+
+SeamType& Seam() {
+  static SeamType seam(Defaults);
+  return seam;
+}
 
 }  // namespace
 
-void InstallLocalOperations(const LocalOperations& o) {
-  if (o.buildHbaAttributes) gOps.buildHbaAttributes = o.buildHbaAttributes;
-  if (o.buildDiscoveryAttributes) gOps.buildDiscoveryAttributes = o.buildDiscoveryAttributes;
-  if (o.buildPortAttributes) gOps.buildPortAttributes = o.buildPortAttributes;
-  if (o.buildPortStatistics) gOps.buildPortStatistics = o.buildPortStatistics;
-  if (o.buildServerAttributes) gOps.buildServerAttributes = o.buildServerAttributes;
-  if (o.getLunAttributes) gOps.getLunAttributes = o.getLunAttributes;
-  if (o.boardNumberFromWwn) gOps.boardNumberFromWwn = o.boardNumberFromWwn;
-  if (o.wwpnOfBoard) gOps.wwpnOfBoard = o.wwpnOfBoard;
-}
+void InstallLocalOperations(const LocalOperations& o) { Seam().Install(o); }
 
-void ResetLocalOperations() { gOps = Defaults(); }
+void ResetLocalOperations() { Seam().Reset(); }
 
-const LocalOperations& Local() { return gOps; }
+const LocalOperations& Local() { return Seam().Get(); }
 
 }  // namespace agent

@@ -9,6 +9,7 @@
 
 #include "core/AdapterFacade.h"
 #include "core/SecretMask.h"
+#include "core/ServiceSeam.h"
 #include "core/Trace.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/secure/SecureMgmt.h"
@@ -104,11 +105,9 @@ void InstallProcessorServices(const ProcessorServices& services) {
     std::lock_guard<std::mutex> lock(gServicesMu);
     merged = *gServices;
   }
-  if (services.sendReply) merged.sendReply = services.sendReply;
-  if (services.enforceSecurity) merged.enforceSecurity = services.enforceSecurity;
-  if (services.hostIsVirtualMachine) merged.hostIsVirtualMachine = services.hostIsVirtualMachine;
-  if (services.peerAddress) merged.peerAddress = services.peerAddress;
-  if (services.restrictedPeers) merged.restrictedPeers = services.restrictedPeers;
+  core::TakeSetMembers(merged, services, &ProcessorServices::sendReply, &ProcessorServices::enforceSecurity,
+                       &ProcessorServices::hostIsVirtualMachine, &ProcessorServices::peerAddress,
+                       &ProcessorServices::restrictedPeers);
   std::lock_guard<std::mutex> lock(gServicesMu);
   gServices = std::make_shared<const ProcessorServices>(std::move(merged));
 }

@@ -10,6 +10,7 @@
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
 #include "core/ModelServices.h"
+#include "core/ServiceSeam.h"
 #include "plat/clock.h"
 #include "plat/host.h"
 #include "plat/paths.h"
@@ -101,54 +102,31 @@ StartupSteps Defaults() {
   return s;
 }
 
-StartupSteps gSteps = Defaults();
+using SeamType = core::ServiceSeam<
+    StartupSteps, &StartupSteps::isAdministrator, &StartupSteps::openMiniportBoards, &StartupSteps::closeMiniportBoards,
+    &StartupSteps::loadHbaApi, &StartupSteps::freeHbaApi, &StartupSteps::hbaApiAdapterCount,
+    &StartupSteps::initBoardNumberMap, &StartupSteps::initCnaManagement, &StartupSteps::cnaCount,
+    &StartupSteps::wwpnOfBoard, &StartupSteps::createHbaSemaphores, &StartupSteps::closeHbaSemaphores,
+    &StartupSteps::driverType, &StartupSteps::isCnaBoard, &StartupSteps::isFc16Or32GbBoard,
+    &StartupSteps::isFc16GbChipConvergedBoard, &StartupSteps::convertPbMappingsToWwpn,
+    &StartupSteps::hasDriverParameterSet, &StartupSteps::hasWwpnParameterSet, &StartupSteps::copyDriverParametersToWwpn,
+    &StartupSteps::registerForEvent, &StartupSteps::unregisterForEvent, &StartupSteps::cleanupDumpDirectory,
+    &StartupSteps::driverDumpEvent, &StartupSteps::temperatureDumpEvent, &StartupSteps::flashDumpPending,
+    &StartupSteps::collectConvergedDumps, &StartupSteps::autoDumpMonitor, &StartupSteps::secureManagementMode,
+    &StartupSteps::seedRandom, &StartupSteps::startServer, &StartupSteps::stopServer, &StartupSteps::startRegistration,
+    &StartupSteps::stopRegistration, &StartupSteps::interfaceServiceNeeded, &StartupSteps::controlInterfaceService>;
+
+SeamType& Seam() {
+  static SeamType seam(Defaults);
+  return seam;
+}
 
 }  // namespace
 
-void InstallStartupSteps(const StartupSteps& s) {
-#define AGENT_KEEP(member) \
-  if (s.member) gSteps.member = s.member;
-  AGENT_KEEP(isAdministrator)
-  AGENT_KEEP(openMiniportBoards)
-  AGENT_KEEP(closeMiniportBoards)
-  AGENT_KEEP(loadHbaApi)
-  AGENT_KEEP(freeHbaApi)
-  AGENT_KEEP(hbaApiAdapterCount)
-  AGENT_KEEP(initBoardNumberMap)
-  AGENT_KEEP(initCnaManagement)
-  AGENT_KEEP(cnaCount)
-  AGENT_KEEP(wwpnOfBoard)
-  AGENT_KEEP(createHbaSemaphores)
-  AGENT_KEEP(closeHbaSemaphores)
-  AGENT_KEEP(driverType)
-  AGENT_KEEP(isCnaBoard)
-  AGENT_KEEP(isFc16Or32GbBoard)
-  AGENT_KEEP(isFc16GbChipConvergedBoard)
-  AGENT_KEEP(convertPbMappingsToWwpn)
-  AGENT_KEEP(hasDriverParameterSet)
-  AGENT_KEEP(hasWwpnParameterSet)
-  AGENT_KEEP(copyDriverParametersToWwpn)
-  AGENT_KEEP(registerForEvent)
-  AGENT_KEEP(unregisterForEvent)
-  AGENT_KEEP(cleanupDumpDirectory)
-  AGENT_KEEP(driverDumpEvent)
-  AGENT_KEEP(temperatureDumpEvent)
-  AGENT_KEEP(flashDumpPending)
-  AGENT_KEEP(collectConvergedDumps)
-  AGENT_KEEP(autoDumpMonitor)
-  AGENT_KEEP(secureManagementMode)
-  AGENT_KEEP(seedRandom)
-  AGENT_KEEP(startServer)
-  AGENT_KEEP(stopServer)
-  AGENT_KEEP(startRegistration)
-  AGENT_KEEP(stopRegistration)
-  AGENT_KEEP(interfaceServiceNeeded)
-  AGENT_KEEP(controlInterfaceService)
-#undef AGENT_KEEP
-}
+void InstallStartupSteps(const StartupSteps& s) { Seam().Install(s); }
 
-void ResetStartupSteps() { gSteps = Defaults(); }
+void ResetStartupSteps() { Seam().Reset(); }
 
-const StartupSteps& Steps() { return gSteps; }
+const StartupSteps& Steps() { return Seam().Get(); }
 
 }  // namespace agent

@@ -1,6 +1,6 @@
 #include "access/CoreServices.h"
 
-#include <mutex>
+#include "core/ServiceSeam.h"
 
 namespace kvtaccess {
 namespace {
@@ -26,47 +26,25 @@ CoreServices Defaults() {
   return s;
 }
 
-// Installed at start, before other threads of the library run; read without
-// a lock afterwards. The mutex only orders installs against each other.
-CoreServices& Services() {
-  static CoreServices services = Defaults();
-  return services;
-}
-std::mutex& InstallMutex() {
-  static std::mutex mu;
-  return mu;
-}
+using SeamType =
+    core::ServiceSeam<CoreServices, &CoreServices::intGetHbaFeature, &CoreServices::getBoardNumberFromWwn,
+                      &CoreServices::kvtGetWwpn, &CoreServices::getCnaWwnFromBoardNumber, &CoreServices::getBoardFamily,
+                      &CoreServices::getBoardClass, &CoreServices::getBoardPortNumber, &CoreServices::isSli4Board,
+                      &CoreServices::getPciIdsFromFeatureList, &CoreServices::hbaGetAttributeValue,
+                      &CoreServices::hbaGetAttributeValueByBoardNum, &CoreServices::getDriverType,
+                      &CoreServices::readFlashLoadList, &CoreServices::checkExpRomFamily>;
 
-template <typename F>
-void Take(F& target, const F& source) {
-  if (source) target = source;
+SeamType& Seam() {
+  static SeamType seam(Defaults);
+  return seam;
 }
+const CoreServices& Services() { return Seam().Get(); }
 
 }  // namespace
 
-void InstallCoreServices(const CoreServices& s) {
-  std::lock_guard<std::mutex> lock(InstallMutex());
-  CoreServices& t = Services();
-  Take(t.intGetHbaFeature, s.intGetHbaFeature);
-  Take(t.getBoardNumberFromWwn, s.getBoardNumberFromWwn);
-  Take(t.kvtGetWwpn, s.kvtGetWwpn);
-  Take(t.getCnaWwnFromBoardNumber, s.getCnaWwnFromBoardNumber);
-  Take(t.getBoardFamily, s.getBoardFamily);
-  Take(t.getBoardClass, s.getBoardClass);
-  Take(t.getBoardPortNumber, s.getBoardPortNumber);
-  Take(t.isSli4Board, s.isSli4Board);
-  Take(t.getPciIdsFromFeatureList, s.getPciIdsFromFeatureList);
-  Take(t.hbaGetAttributeValue, s.hbaGetAttributeValue);
-  Take(t.hbaGetAttributeValueByBoardNum, s.hbaGetAttributeValueByBoardNum);
-  Take(t.getDriverType, s.getDriverType);
-  Take(t.readFlashLoadList, s.readFlashLoadList);
-  Take(t.checkExpRomFamily, s.checkExpRomFamily);
-}
+void InstallCoreServices(const CoreServices& s) { Seam().Install(s); }
 
-void ResetCoreServices() {
-  std::lock_guard<std::mutex> lock(InstallMutex());
-  Services() = Defaults();
-}
+void ResetCoreServices() { Seam().Reset(); }
 
 int _IntGetHBAFeature(const uint8_t* wwn, uint32_t tag, uint32_t* value) {
   return Services().intGetHbaFeature(wwn, tag, value);

@@ -1,6 +1,6 @@
 #include "access/UpperServices.h"
 
-#include <mutex>
+#include "core/ServiceSeam.h"
 
 namespace kvtaccess {
 namespace {
@@ -14,37 +14,21 @@ UpperServices Defaults() {
   return s;
 }
 
-// Installed at start, before other threads of the library run; read without
-// a lock afterwards. The mutex only orders installs against each other.
-UpperServices& Services() {
-  static UpperServices services = Defaults();
-  return services;
-}
-std::mutex& InstallMutex() {
-  static std::mutex mu;
-  return mu;
-}
+using SeamType =
+    core::ServiceSeam<UpperServices, &UpperServices::buildPortAttributes, &UpperServices::readCnaTransceiverData,
+                      &UpperServices::getOstrelSfpData, &UpperServices::dumpForceFfsDump>;
 
-template <typename F>
-void Take(F& target, const F& source) {
-  if (source) target = source;
+SeamType& Seam() {
+  static SeamType seam(Defaults);
+  return seam;
 }
+const UpperServices& Services() { return Seam().Get(); }
 
 }  // namespace
 
-void InstallUpperServices(const UpperServices& s) {
-  std::lock_guard<std::mutex> lock(InstallMutex());
-  UpperServices& t = Services();
-  Take(t.buildPortAttributes, s.buildPortAttributes);
-  Take(t.readCnaTransceiverData, s.readCnaTransceiverData);
-  Take(t.getOstrelSfpData, s.getOstrelSfpData);
-  Take(t.dumpForceFfsDump, s.dumpForceFfsDump);
-}
+void InstallUpperServices(const UpperServices& s) { Seam().Install(s); }
 
-void ResetUpperServices() {
-  std::lock_guard<std::mutex> lock(InstallMutex());
-  Services() = Defaults();
-}
+void ResetUpperServices() { Seam().Reset(); }
 
 uint8_t buildPortAttributes(const uint8_t* wwn, uint8_t* buffer, uint32_t* count, uint16_t* size, uint16_t room) {
   return Services().buildPortAttributes(wwn, buffer, count, size, room);

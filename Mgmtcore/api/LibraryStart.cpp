@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "access/CoreServices.h"
 #include "access/MiniportBoards.h"
@@ -26,6 +27,7 @@
 #include "core/LocalAdapterTable.h"
 #include "core/ModelServices.h"
 #include "core/RmSettings.h"
+#include "core/ServiceSeam.h"
 #include "core/SystemEventLog.h"
 #include "core/Trace.h"
 #include "mgmtcore/rm_api.h"
@@ -162,12 +164,11 @@ std::string RepositoryFolder() {
 }
 
 void InstallAdapterStartSteps(const AdapterStartSteps& steps) {
-  const AdapterStartSteps defaults = DefaultSteps();
-  gSteps.openMiniportBoards = steps.openMiniportBoards ? steps.openMiniportBoards : defaults.openMiniportBoards;
-  gSteps.loadHbaApiLibrary = steps.loadHbaApiLibrary ? steps.loadHbaApiLibrary : defaults.loadHbaApiLibrary;
-  gSteps.initBoardNumberMap = steps.initBoardNumberMap ? steps.initBoardNumberMap : defaults.initBoardNumberMap;
-  gSteps.createHbaSemaphores = steps.createHbaSemaphores ? steps.createHbaSemaphores : defaults.createHbaSemaphores;
-  gSteps.closeHbaSemaphores = steps.closeHbaSemaphores ? steps.closeHbaSemaphores : defaults.closeHbaSemaphores;
+  AdapterStartSteps merged = DefaultSteps();
+  core::TakeSetMembers(merged, steps, &AdapterStartSteps::openMiniportBoards, &AdapterStartSteps::loadHbaApiLibrary,
+                       &AdapterStartSteps::initBoardNumberMap, &AdapterStartSteps::createHbaSemaphores,
+                       &AdapterStartSteps::closeHbaSemaphores);
+  gSteps = std::move(merged);
 }
 
 }  // namespace api

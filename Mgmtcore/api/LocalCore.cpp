@@ -6,6 +6,7 @@
 #include "core/HbaAttributes.h"
 #include "core/PortAttributes.h"
 #include "core/ServerAttributes.h"
+#include "core/ServiceSeam.h"
 
 namespace api {
 namespace {
@@ -19,8 +20,9 @@ LocalCoreCalls Defaults() {
                              uint16_t capacity) -> uint32_t {
     return core::buildPortAttributes(wwn, entries, count, used, capacity);
   };
-  c.buildServerAttributes = [](const uint8_t*, uint8_t* entries, uint32_t* count, uint16_t* used,
-                               uint16_t capacity) { return core::buildServerAttributes(nullptr, entries, count, used, capacity); };
+  c.buildServerAttributes = [](const uint8_t*, uint8_t* entries, uint32_t* count, uint16_t* used, uint16_t capacity) {
+    return core::buildServerAttributes(nullptr, entries, count, used, capacity);
+  };
   c.buildPortStatistics = [](const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* used, uint16_t capacity,
                              int32_t extended) -> uint32_t {
     return core::buildPortStatistics(wwn, entries, count, used, capacity, extended);
@@ -56,38 +58,26 @@ LocalCoreCalls Defaults() {
   return c;
 }
 
-LocalCoreCalls gCalls = Defaults();
+using SeamType = core::ServiceSeam<
+    LocalCoreCalls, &LocalCoreCalls::buildHbaAttributes, &LocalCoreCalls::buildDiscoveryAttributes,
+    &LocalCoreCalls::buildPortAttributes, &LocalCoreCalls::buildServerAttributes, &LocalCoreCalls::buildPortStatistics,
+    &LocalCoreCalls::buildLunAttributes, &LocalCoreCalls::getPortState, &LocalCoreCalls::setAdapterAttribute,
+    &LocalCoreCalls::resetPortStatistics, &LocalCoreCalls::clear10GBaseTCounter, &LocalCoreCalls::getSffData,
+    &LocalCoreCalls::getFruVpd, &LocalCoreCalls::registerForAdapterPortEvents,
+    &LocalCoreCalls::unRegisterForAdapterPortEvents, &LocalCoreCalls::getDriverParams,
+    &LocalCoreCalls::nicSetBootEnabled, &LocalCoreCalls::nicSetNetbootParams, &LocalCoreCalls::updateWakeupParms>;
 
-template <class F>
-void Take(F& into, const F& from) {
-  if (from) into = from;
+SeamType& Seam() {
+  static SeamType seam(Defaults);
+  return seam;
 }
 
 }  // namespace
 
-void ResetLocalCoreCalls() { gCalls = Defaults(); }
+void ResetLocalCoreCalls() { Seam().Reset(); }
 
-void InstallLocalCoreCalls(const LocalCoreCalls& calls) {
-  Take(gCalls.buildHbaAttributes, calls.buildHbaAttributes);
-  Take(gCalls.buildDiscoveryAttributes, calls.buildDiscoveryAttributes);
-  Take(gCalls.buildPortAttributes, calls.buildPortAttributes);
-  Take(gCalls.buildServerAttributes, calls.buildServerAttributes);
-  Take(gCalls.buildPortStatistics, calls.buildPortStatistics);
-  Take(gCalls.buildLunAttributes, calls.buildLunAttributes);
-  Take(gCalls.getPortState, calls.getPortState);
-  Take(gCalls.setAdapterAttribute, calls.setAdapterAttribute);
-  Take(gCalls.resetPortStatistics, calls.resetPortStatistics);
-  Take(gCalls.clear10GBaseTCounter, calls.clear10GBaseTCounter);
-  Take(gCalls.getSffData, calls.getSffData);
-  Take(gCalls.getFruVpd, calls.getFruVpd);
-  Take(gCalls.registerForAdapterPortEvents, calls.registerForAdapterPortEvents);
-  Take(gCalls.unRegisterForAdapterPortEvents, calls.unRegisterForAdapterPortEvents);
-  Take(gCalls.getDriverParams, calls.getDriverParams);
-  Take(gCalls.nicSetBootEnabled, calls.nicSetBootEnabled);
-  Take(gCalls.nicSetNetbootParams, calls.nicSetNetbootParams);
-  Take(gCalls.updateWakeupParms, calls.updateWakeupParms);
-}
+void InstallLocalCoreCalls(const LocalCoreCalls& calls) { Seam().Install(calls); }
 
-const LocalCoreCalls& LocalCore() { return gCalls; }
+const LocalCoreCalls& LocalCore() { return Seam().Get(); }
 
 }  // namespace api

@@ -3,6 +3,7 @@
 #include "api/HostAddress.h"
 #include "api/LocalPorts.h"
 #include "api/Status.h"
+#include "core/ServiceSeam.h"
 
 namespace api {
 namespace {
@@ -10,7 +11,8 @@ namespace {
 bool LibraryIsCimHost(const RM_HostAddr& host) { return IsCimAddress(host); }
 bool LibraryIsLocalPort(const uint8_t* wwn) { return IsLocalPort(wwn); }
 
-RouteTests gTests{LibraryIsCimHost, IsSupportedPort, LibraryIsLocalPort};
+constexpr RouteTests kLibraryTests{LibraryIsCimHost, IsSupportedPort, LibraryIsLocalPort};
+RouteTests gTests = kLibraryTests;
 
 bool HasCimTest(Variant v) {
   return v == Variant::Full || v == Variant::CimRefused || v == Variant::FixedCimAnswer || v == Variant::LocalOnly;
@@ -19,9 +21,9 @@ bool HasCimTest(Variant v) {
 }  // namespace
 
 void InstallRouteTests(const RouteTests& tests) {
-  gTests.isCimHost = tests.isCimHost ? tests.isCimHost : LibraryIsCimHost;
-  gTests.isSupportedPort = tests.isSupportedPort ? tests.isSupportedPort : IsSupportedPort;
-  gTests.isLocalPort = tests.isLocalPort ? tests.isLocalPort : LibraryIsLocalPort;
+  RouteTests merged = kLibraryTests;
+  core::TakeSetMembers(merged, tests, &RouteTests::isCimHost, &RouteTests::isSupportedPort, &RouteTests::isLocalPort);
+  gTests = merged;
 }
 
 uint32_t RouteOperation(Variant variant, const RM_HostAddr& host, const uint8_t* wwn, const Legs& legs) {

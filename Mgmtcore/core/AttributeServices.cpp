@@ -1,6 +1,6 @@
 #include "core/AttributeServices.h"
 
-#include <mutex>
+#include "core/ServiceSeam.h"
 
 namespace core {
 
@@ -20,30 +20,23 @@ AttributeServices defaults() {
   return s;
 }
 
-std::mutex g_mu;
-AttributeServices g_services = defaults();
+using SeamType = ServiceSeam<AttributeServices, &AttributeServices::iscsiGetQoS,
+                             &AttributeServices::iscsiSetBootBiosEnabled, &AttributeServices::nicSetSriovEnabled,
+                             &AttributeServices::nicSetVepaState, &AttributeServices::getDriverParamVal>;
+
+SeamType& Seam() {
+  static SeamType seam(defaults);
+  return seam;
+}
 
 // A copy, so that a caller never runs a function that is being replaced.
-AttributeServices current() {
-  std::lock_guard<std::mutex> lock(g_mu);
-  return g_services;
-}
+AttributeServices current() { return Seam().Snapshot(); }
 
 }  // namespace
 
-void InstallAttributeServices(const AttributeServices& s) {
-  std::lock_guard<std::mutex> lock(g_mu);
-  if (s.iscsiGetQoS) g_services.iscsiGetQoS = s.iscsiGetQoS;
-  if (s.iscsiSetBootBiosEnabled) g_services.iscsiSetBootBiosEnabled = s.iscsiSetBootBiosEnabled;
-  if (s.nicSetSriovEnabled) g_services.nicSetSriovEnabled = s.nicSetSriovEnabled;
-  if (s.nicSetVepaState) g_services.nicSetVepaState = s.nicSetVepaState;
-  if (s.getDriverParamVal) g_services.getDriverParamVal = s.getDriverParamVal;
-}
+void InstallAttributeServices(const AttributeServices& s) { Seam().Install(s); }
 
-void ResetAttributeServices() {
-  std::lock_guard<std::mutex> lock(g_mu);
-  g_services = defaults();
-}
+void ResetAttributeServices() { Seam().Reset(); }
 
 uint32_t CRM_iSCSI_GetQoS(const uint8_t* wwn, RM_QoS* qos) { return current().iscsiGetQoS(wwn, qos); }
 uint32_t CRM_iSCSI_SetBootBiosEnabled(const uint8_t* wwn, uint32_t enable) {

@@ -1,9 +1,9 @@
 #include "core/ModelServices.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "core/MaintServices.h"
+#include "core/ServiceSeam.h"
 
 namespace core {
 namespace {
@@ -20,37 +20,20 @@ ModelServices Defaults() {
   return s;
 }
 
-// Installed at start, before other threads of the library run; read without
-// a lock afterwards. The mutex only orders installs against each other.
-ModelServices& Services() {
-  static ModelServices services = Defaults();
-  return services;
-}
-std::mutex& InstallMutex() {
-  static std::mutex mu;
-  return mu;
-}
+using SeamType = ServiceSeam<ModelServices, &ModelServices::getSecureMgmtMode, &ModelServices::getDiagLevel,
+                             &ModelServices::getCnaVpd, &ModelServices::zdlResetAdapter>;
 
-template <typename F>
-void Take(F& target, const F& source) {
-  if (source) target = source;
+SeamType& Seam() {
+  static SeamType seam(Defaults);
+  return seam;
 }
+const ModelServices& Services() { return Seam().Get(); }
 
 }  // namespace
 
-void InstallModelServices(const ModelServices& s) {
-  std::lock_guard<std::mutex> lock(InstallMutex());
-  ModelServices& t = Services();
-  Take(t.getSecureMgmtMode, s.getSecureMgmtMode);
-  Take(t.getDiagLevel, s.getDiagLevel);
-  Take(t.getCnaVpd, s.getCnaVpd);
-  Take(t.zdlResetAdapter, s.zdlResetAdapter);
-}
+void InstallModelServices(const ModelServices& s) { Seam().Install(s); }
 
-void ResetModelServices() {
-  std::lock_guard<std::mutex> lock(InstallMutex());
-  Services() = Defaults();
-}
+void ResetModelServices() { Seam().Reset(); }
 
 int GetSecureMgmtMode() { return Services().getSecureMgmtMode(); }
 

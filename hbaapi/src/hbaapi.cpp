@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hbaapi/hbaapi_driver.h"
 #include "plat/device.h"
 #include "plat/export.h"
 #include "plat/text.h"
@@ -17,19 +18,8 @@
 namespace {
 
 namespace dev = plat::dev;
+using namespace hbaapi_driver;
 
-constexpr uint32_t IOCTL_KVTHBAAPI_LIST_ADAPTERS = 0x80000200;
-constexpr uint32_t IOCTL_HBA_GET_ADAPTER_ATTRIBUTES = 0x80000203;
-constexpr uint32_t IOCTL_HBA_GET_ADAPTER_PORT_ATTRIBUTES = 0x80000204;
-constexpr uint32_t IOCTL_HBA_GET_DISCOVERED_PORT_ATTRIBUTES = 0x80000205;
-constexpr uint32_t IOCTL_HBA_GET_PORT_STATISTICS = 0x80000206;
-constexpr uint32_t IOCTL_HBA_GET_FCP_TARGET_MAPPING = 0x80000207;
-constexpr uint32_t IOCTL_HBA_SEND_REPORT_LUNS = 0x80000208;
-constexpr uint32_t IOCTL_HBA_SEND_INQUIRY = 0x80000209;
-constexpr uint32_t IOCTL_HBA_SEND_READ_CAPACITY = 0x8000020A;
-constexpr uint32_t IOCTL_HBA_REFRESH_INFORMATION = 0x80000213;
-constexpr const char* kEnumerationDevice = "\\\\.\\KvtHbaApi";
-constexpr uint32_t kListEntry = 264;
 constexpr uint32_t kMaxAdapters = 256;
 constexpr uint32_t kTimeout = 30;
 
@@ -58,21 +48,22 @@ bool enumerate() {
   gAdapters.clear();
   dev::Handle h = dev::open(kEnumerationDevice, dev::kGenericRead | dev::kGenericWrite, dev::kShareRead | dev::kShareWrite);
   if (h == dev::kInvalidHandle) return plat::lastError() == plat::err::kFileNotFound;
-  std::vector<uint8_t> buf(4 + kMaxAdapters * kListEntry, 0);
+  std::vector<uint8_t> buf(kListHeader + kMaxAdapters * kListEntry, 0);
   uint32_t returned = 0;
   if (dev::ioControl(h, IOCTL_KVTHBAAPI_LIST_ADAPTERS, nullptr, 0, buf.data(), static_cast<uint32_t>(buf.size()),
                      &returned) ||
       plat::lastError() == plat::err::kMoreData) {
     uint32_t count = 0;
     std::memcpy(&count, buf.data(), 4);
-    for (uint32_t i = 0; i < count && i < kMaxAdapters && 4 + (i + 1) * kListEntry <= returned; ++i) {
-      const uint8_t* e = buf.data() + 4 + i * kListEntry;
+    for (uint32_t i = 0; i < count && i < kMaxAdapters && kListHeader + (i + 1) * kListEntry <= returned; ++i) {
+      const uint8_t* e = buf.data() + kListHeader + i * kListEntry;
       AdapterEntry a;
-      std::memcpy(&a.scsiPort, e, 4);
+      std::memcpy(&a.scsiPort, e + kEntryScsiPort, 4);
       uint32_t kind = 0;
-      std::memcpy(&kind, e + 4, 4);
-      a.portDriver = kind == 1;
-      a.name.assign(reinterpret_cast<const char*>(e + 8), strnlen(reinterpret_cast<const char*>(e + 8), 256));
+      std::memcpy(&kind, e + kEntryDriverKind, 4);
+      a.portDriver = kind == kPortDriver;
+      const char* name = reinterpret_cast<const char*>(e + kEntryName);
+      a.name.assign(name, strnlen(name, kEntryNameBytes));
       gAdapters.push_back(std::move(a));
     }
   }
@@ -109,20 +100,20 @@ HBA_STATUS scsiCommand(HBA_HANDLE handle, uint32_t code, const HBA_WWN& wwn, uin
   OpenAdapter a;
   if (!lookup(handle, a)) return HBA_STATUS_ERROR_INVALID_HANDLE;
   if ((!resp && respSize) || (!sense && senseSize)) return HBA_STATUS_ERROR_ARG;
-  std::vector<uint8_t> buf(68 + static_cast<size_t>(respSize) + senseSize, 0);
-  std::memcpy(buf.data() + 28, wwn.wwn, 8);
-  std::memcpy(buf.data() + 36, &lun, 8);
-  buf[44] = evpd;
-  buf[45] = static_cast<uint8_t>(page);
-  std::memcpy(buf.data() + 48, &respSize, 4);
-  std::memcpy(buf.data() + 52, &senseSize, 4);
+  std::vector<uint8_t> buf(kScsiData + static_cast<size_t>(respSize) + senseSize, 0);
+  std::memcpy(buf.data() + kScsiTargetWwn, wwn.wwn, 8);
+  std::memcpy(buf.data() + kScsiLun, &lun, 8);
+  buf[kScsiEvpd] = evpd;
+  buf[kScsiPage] = static_cast<uint8_t>(page);
+  std::memcpy(buf.data() + kScsiResponseRoom, &respSize, 4);
+  std::memcpy(buf.data() + kScsiSenseRoom, &senseSize, 4);
   HBA_STATUS st = send(a, code, buf);
   if (st == HBA_STATUS_OK || st == HBA_STATUS_SCSI_CHECK_CONDITION) {
     uint32_t respLen = 0, senseLen = 0;
-    std::memcpy(&respLen, buf.data() + 60, 4);
-    std::memcpy(&senseLen, buf.data() + 64, 4);
-    if (resp) std::memcpy(resp, buf.data() + 68, std::min(respLen, respSize));
-    if (sense) std::memcpy(sense, buf.data() + 68 + respSize, std::min(senseLen, senseSize));
+    std::memcpy(&respLen, buf.data() + kScsiResponseLength, 4);
+    std::memcpy(&senseLen, buf.data() + kScsiSenseLength, 4);
+    if (resp) std::memcpy(resp, buf.data() + kScsiData, std::min(respLen, respSize));
+    if (sense) std::memcpy(sense, buf.data() + kScsiData + respSize, std::min(senseLen, senseSize));
   }
   return st;
 }

@@ -7,22 +7,13 @@
 #include "../Faults.h"
 #include "../Requests.h"
 #include "hbaapi/hbaapi.h"
+#include "hbaapi/hbaapi_driver.h"
 
 namespace simhw {
 
 namespace {
 
-constexpr uint32_t IOCTL_HBA_GET_ADAPTER_ATTRIBUTES = 0x80000203;
-constexpr uint32_t IOCTL_HBA_GET_ADAPTER_PORT_ATTRIBUTES = 0x80000204;
-constexpr uint32_t IOCTL_HBA_GET_DISCOVERED_PORT_ATTRIBUTES = 0x80000205;
-constexpr uint32_t IOCTL_HBA_GET_PORT_STATISTICS = 0x80000206;
-constexpr uint32_t IOCTL_HBA_GET_FCP_TARGET_MAPPING = 0x80000207;
-constexpr uint32_t IOCTL_HBA_SEND_REPORT_LUNS = 0x80000208;
-constexpr uint32_t IOCTL_HBA_SEND_INQUIRY = 0x80000209;
-constexpr uint32_t IOCTL_HBA_SEND_READ_CAPACITY = 0x8000020A;
-constexpr uint32_t IOCTL_HBA_REFRESH_INFORMATION = 0x80000213;
-constexpr uint32_t MINIPORT_GET_HBA_API_DATA = 0x80010203;
-constexpr uint32_t IOCTL_KVTHBAAPI_LIST_ADAPTERS = 0x80000200;
+using namespace hbaapi_driver;
 
 void putWwn(HBA_WWN& dst, const Wwn& w) { std::memcpy(dst.wwn, w.data(), 8); }
 void copyText(char* dst, size_t size, const std::string& s) {
@@ -192,10 +183,7 @@ plat::Status targetMapping(RequestContext& ctx) {
   return plat::err::kSuccess;
 }
 
-// SCSI commands to a target LUN. Frame: 28 target WWPN, 36 u64 FCP LUN,
-// 44 u8 EVPD, 45 u8 page, 48 u32 response room, 52 u32 sense room; answer
-// 56 u32 SCSI status, 60 u32 response length, 64 u32 sense length, then
-// the response bytes from 68 and the sense bytes after the response room.
+// SCSI commands to a target LUN (the frame of hbaapi_driver.h).
 struct ScsiFrame {
   RequestContext& ctx;
   const Target* target = nullptr;
@@ -205,13 +193,13 @@ struct ScsiFrame {
 
   explicit ScsiFrame(RequestContext& c) : ctx(c) {}
   bool parse(bool needLun) {
-    if (!ctx.fits(68)) return false;
-    respRoom = ctx.get<uint32_t>(48);
-    senseRoom = ctx.get<uint32_t>(52);
-    if (68ull + respRoom + senseRoom > ctx.outSize) return false;
+    if (!ctx.fits(kScsiData)) return false;
+    respRoom = ctx.get<uint32_t>(kScsiResponseRoom);
+    senseRoom = ctx.get<uint32_t>(kScsiSenseRoom);
+    if (kScsiData + uint64_t{respRoom} + senseRoom > ctx.outSize) return false;
     Wwn w{};
-    std::memcpy(w.data(), ctx.out + 28, 8);
-    const uint64_t fcpLun = ctx.get<uint64_t>(36);
+    std::memcpy(w.data(), ctx.out + kScsiTargetWwn, 8);
+    const uint64_t fcpLun = ctx.get<uint64_t>(kScsiLun);
     ctx.fields["target"] = wwnText(w);
     if (needLun) ctx.fields["lun"] = fcpLun >> 48;
     fc = effectiveFc(*ctx.fn);
@@ -226,20 +214,20 @@ struct ScsiFrame {
   }
   void answer(const std::vector<uint8_t>& data) {
     uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(data.size()), respRoom);
-    ctx.putBytes(68, data.data(), n);
-    ctx.put<uint32_t>(56, 0);
-    ctx.put<uint32_t>(60, n);
-    ctx.put<uint32_t>(64, 0);
+    ctx.putBytes(kScsiData, data.data(), n);
+    ctx.put<uint32_t>(kScsiStatus, 0);
+    ctx.put<uint32_t>(kScsiResponseLength, n);
+    ctx.put<uint32_t>(kScsiSenseLength, 0);
     ctx.setReturnCode(HBA_STATUS_OK);
   }
   // CHECK CONDITION with fixed-format sense: ILLEGAL REQUEST and the code.
   void checkCondition(uint8_t asc) {
     uint8_t sense[18] = {0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, asc, 0, 0, 0, 0, 0};
     uint32_t n = std::min<uint32_t>(sizeof sense, senseRoom);
-    ctx.putBytes(68 + respRoom, sense, n);
-    ctx.put<uint32_t>(56, 2);
-    ctx.put<uint32_t>(60, 0);
-    ctx.put<uint32_t>(64, n);
+    ctx.putBytes(kScsiData + respRoom, sense, n);
+    ctx.put<uint32_t>(kScsiStatus, 2);
+    ctx.put<uint32_t>(kScsiResponseLength, 0);
+    ctx.put<uint32_t>(kScsiSenseLength, n);
     ctx.setReturnCode(HBA_STATUS_SCSI_CHECK_CONDITION);
   }
 };
@@ -271,7 +259,7 @@ plat::Status reportLuns(RequestContext& ctx) {
 plat::Status inquiry(RequestContext& ctx) {
   ScsiFrame f(ctx);
   if (!f.parse(true)) return plat::err::kInsufficientBuffer;
-  const uint8_t evpd = ctx.get<uint8_t>(44), page = ctx.get<uint8_t>(45);
+  const uint8_t evpd = ctx.get<uint8_t>(kScsiEvpd), page = ctx.get<uint8_t>(kScsiPage);
   ctx.fields["evpd"] = evpd;
   ctx.fields["page"] = page;
   ctx.returned = ctx.outSize;
@@ -338,21 +326,22 @@ plat::Status readCapacity(RequestContext& ctx) {
   return plat::err::kSuccess;
 }
 
-// The HBA API library's enumeration: u32 count, then for each adapter in
-// HBA API order a 264-byte entry: u32 SCSI port, u32 driver kind (1 the
-// port driver, 2 a miniport driver), the adapter name.
+// The HBA API library's enumeration: the adapters in HBA API order (the
+// port driver is the one of kind 1, the others are miniport drivers).
 plat::Status listAdapters(RequestContext& ctx) {
   auto adapters = ctx.model.hbaApiAdapters();
-  if (!ctx.fits(4)) return plat::err::kInsufficientBuffer;
+  if (!ctx.fits(kListHeader)) return plat::err::kInsufficientBuffer;
   ctx.put<uint32_t>(0, static_cast<uint32_t>(adapters.size()));
-  const uint32_t room = (ctx.outSize - 4) / 264;
+  const uint32_t room = static_cast<uint32_t>((ctx.outSize - kListHeader) / kListEntry);
   for (uint32_t i = 0; i < adapters.size() && i < room; ++i) {
-    const size_t at = 4 + i * 264;
-    ctx.put<uint32_t>(at, static_cast<uint32_t>(adapters[i]->fn->scsiPort));
-    ctx.put<uint32_t>(at + 4, adapters[i]->fn->driver == "kvtsli2" ? 1u : 2u);
-    ctx.putText(at + 8, 256, "com.korvat-" + adapters[i]->adapter->model + "-" + std::to_string(i));
+    const size_t at = kListHeader + i * kListEntry;
+    ctx.put<uint32_t>(at + kEntryScsiPort, static_cast<uint32_t>(adapters[i]->fn->scsiPort));
+    ctx.put<uint32_t>(at + kEntryDriverKind, adapters[i]->fn->driver == "kvtsli2" ? kPortDriver : kMiniportDriver);
+    ctx.putText(at + kEntryName, kEntryNameBytes,
+                "com.korvat-" + adapters[i]->adapter->model + "-" + std::to_string(i));
   }
-  ctx.returned = 4 + std::min<uint32_t>(static_cast<uint32_t>(adapters.size()), room) * 264;
+  ctx.returned =
+      static_cast<uint32_t>(kListHeader + std::min<uint32_t>(static_cast<uint32_t>(adapters.size()), room) * kListEntry);
   return adapters.size() > room ? plat::err::kMoreData : plat::err::kSuccess;
 }
 

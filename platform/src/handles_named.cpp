@@ -34,6 +34,7 @@
 #include <map>
 
 #include "handles_internal.h"
+#include "procstat.h"
 #include "plat/filelock.h"
 #include "plat/root.h"
 #include "plat/types.h"
@@ -47,38 +48,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Start time (field 22 of /proc/<pid>/stat) of a running process; 0 when it
-// is gone or a zombie.
+// Start time of a running process; 0 when it is gone or a zombie.
 uint64_t readStartTime(int32_t pid) {
-  char path[48];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  char buf[1024];
-  ssize_t n = ::read(fd, buf, sizeof buf - 1);
-  ::close(fd);
-  if (n <= 0) return 0;
-  buf[n] = '\0';
-  // The command name (field 2) may hold blanks and parentheses: the fields
-  // after it start behind the last ')'.
-  char* p = std::strrchr(buf, ')');
-  if (!p) return 0;
-  char state = 0;
-  uint64_t start = 0;
-  int field = 2;
-  for (char* q = p + 1; *q;) {
-    while (*q == ' ') q++;
-    if (!*q) break;
-    field++;
-    if (field == 3) state = *q;
-    if (field == 22) {
-      start = std::strtoull(q, nullptr, 10);
-      break;
-    }
-    while (*q && *q != ' ') q++;
-  }
-  if (state == 'Z' || state == 'X') return 0;
-  return start;
+  detail::ProcStat stat;
+  if (!detail::readProcStat(pid, &stat) || stat.state == 'Z' || stat.state == 'X') return 0;
+  return stat.startTime;
 }
 
 // This process's pid and start time, looked up again after a fork.

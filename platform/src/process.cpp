@@ -14,17 +14,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/text.h"
 #include "plat/types.h"
+#include "procstat.h"
 
 extern char** environ;
 
@@ -78,31 +77,11 @@ bool reapLocked(int pid, int* exitCode) {
   return false;
 }
 
-// The process state letter from /proc/<pid>/stat and the fields after it.
-bool readStat(int pid, char* state, std::vector<std::string>* fields) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  if (!in) return false;
-  std::string line;
-  std::getline(in, line);
-  // The command name may hold blanks and parentheses: the fields start
-  // after the last ')'.
-  size_t close = line.rfind(')');
-  if (close == std::string::npos) return false;
-  std::istringstream rest(line.substr(close + 1));
-  std::string field;
-  std::vector<std::string> out;
-  while (rest >> field) out.push_back(field);
-  if (out.empty() || out[0].empty()) return false;
-  if (state) *state = out[0][0];
-  if (fields) *fields = std::move(out);
-  return true;
-}
-
 bool osProcessAlive(int pid) {
   if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
-  char state = 0;
-  if (!readStat(pid, &state, nullptr)) return false;
-  return state != 'Z' && state != 'X';
+  detail::ProcStat stat;
+  if (!detail::readProcStat(pid, &stat)) return false;
+  return stat.state != 'Z' && stat.state != 'X';
 }
 
 // ---------------------------------------------------------------------------
@@ -461,10 +440,8 @@ bool processAlive(int pid) {
 
 uint64_t processStartTime(int pid) {
   if (pid <= 0) return 0;
-  std::vector<std::string> fields;
-  // Field 22 of the stat line; 'fields' starts at field 3 (the state).
-  if (!readStat(pid, nullptr, &fields) || fields.size() < 20) return 0;
-  return std::strtoull(fields[19].c_str(), nullptr, 10);
+  detail::ProcStat stat;
+  return detail::readProcStat(pid, &stat) ? stat.startTime : 0;
 }
 
 bool waitProcess(int pid, uint32_t timeoutMs, int* exitCode) {

@@ -28,6 +28,36 @@ using namespace plat::sec;
 
 bool failed(SECURITY_STATUS s) { return s < 0; }
 
+// The first step of either side gets the credentials of its direction.
+uint32_t AcquireCredentialsOnce(LogonSide* side, const Secur32Table* t, const char* package, uint32_t direction,
+                                SEC_WINNT_AUTH_IDENTITY_A* identity) {
+  if (side->contextStarted) return kLogonOk;
+  TimeStamp expiry;
+  SECURITY_STATUS s = t->AcquireCredentialsHandleA(nullptr, package, direction, nullptr, identity, nullptr, nullptr,
+                                                   &side->credentials, &expiry);
+  if (failed(s)) {
+    TraceLine(kLogSecure, "  calling AcquireCredentialsHandle: Error: status=%08X", static_cast<unsigned>(s));
+    return kDomainUnreachable;
+  }
+  TraceLine(kLogSecure, "  calling AcquireCredentialsHandle: OK");
+  side->haveCredentials = true;
+  return kLogonOk;
+}
+
+// After a step the package accepted: complete the token where it asks,
+// hand back the token's size and whether the exchange is over.
+uint32_t FinishStep(LogonSide* side, const Secur32Table* t, SECURITY_STATUS s, SecBufferDesc* outDesc,
+                    uint32_t* outputSize, bool* done) {
+  side->haveContext = true;
+  if (s == SEC_I_COMPLETE_NEEDED || s == SEC_I_COMPLETE_AND_CONTINUE) {
+    if (!t->CompleteAuthToken || failed(t->CompleteAuthToken(&side->context, outDesc))) return kDomainUnreachable;
+  }
+  *outputSize = outDesc->pBuffers[0].cbBuffer;
+  side->contextStarted = true;
+  if (done) *done = !(s == SEC_I_CONTINUE_NEEDED || s == SEC_I_COMPLETE_AND_CONTINUE);
+  return kLogonOk;
+}
+
 }  // namespace
 
 std::span<const SvmGroup> SvmGroups() { return kGroups; }
@@ -113,17 +143,7 @@ uint32_t GenClientContext(LogonSide* side, const Secur32Table* t, SEC_WINNT_AUTH
                           const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t* outputSize, bool* done,
                           const char* package) {
   TraceLine(kLogSecure, "GenClientContext:\n");
-  if (!side->contextStarted) {
-    TimeStamp expiry;
-    SECURITY_STATUS s = t->AcquireCredentialsHandleA(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, identity, nullptr,
-                                                     nullptr, &side->credentials, &expiry);
-    if (failed(s)) {
-      TraceLine(kLogSecure, "  calling AcquireCredentialsHandle: Error: status=%08X", static_cast<unsigned>(s));
-      return kDomainUnreachable;
-    }
-    TraceLine(kLogSecure, "  calling AcquireCredentialsHandle: OK");
-    side->haveCredentials = true;
-  }
+  if (AcquireCredentialsOnce(side, t, package, SECPKG_CRED_OUTBOUND, identity) != kLogonOk) return kDomainUnreachable;
   SecBuffer outBuffer{*outputSize, SECBUFFER_TOKEN, output};
   SecBufferDesc outDesc{SECBUFFER_VERSION, 1, &outBuffer};
   SecBuffer inBuffer{inputSize, SECBUFFER_TOKEN, const_cast<uint8_t*>(input)};
@@ -138,30 +158,13 @@ uint32_t GenClientContext(LogonSide* side, const Secur32Table* t, SEC_WINNT_AUTH
     return kDomainUnreachable;
   }
   TraceLine(kLogSecure, "  calling InitializeSecurityContext: OK");
-  side->haveContext = true;
-  if (s == SEC_I_COMPLETE_NEEDED || s == SEC_I_COMPLETE_AND_CONTINUE) {
-    if (!t->CompleteAuthToken || failed(t->CompleteAuthToken(&side->context, &outDesc))) return kDomainUnreachable;
-  }
-  *outputSize = outBuffer.cbBuffer;
-  side->contextStarted = true;
-  if (done) *done = !(s == SEC_I_CONTINUE_NEEDED || s == SEC_I_COMPLETE_AND_CONTINUE);
-  return kLogonOk;
+  return FinishStep(side, t, s, &outDesc, outputSize, done);
 }
 
 uint32_t GenServerContext(LogonSide* side, const Secur32Table* t, const uint8_t* input, uint32_t inputSize,
                           uint8_t* output, uint32_t* outputSize, bool* done, const char* package) {
   TraceLine(kLogSecure, "GenServerContext:\n");
-  if (!side->contextStarted) {
-    TimeStamp expiry;
-    SECURITY_STATUS s = t->AcquireCredentialsHandleA(nullptr, package, SECPKG_CRED_INBOUND, nullptr, nullptr, nullptr,
-                                                     nullptr, &side->credentials, &expiry);
-    if (failed(s)) {
-      TraceLine(kLogSecure, "  calling AcquireCredentialsHandle: Error: status=%08X", static_cast<unsigned>(s));
-      return kDomainUnreachable;
-    }
-    TraceLine(kLogSecure, "  calling AcquireCredentialsHandle: OK");
-    side->haveCredentials = true;
-  }
+  if (AcquireCredentialsOnce(side, t, package, SECPKG_CRED_INBOUND, nullptr) != kLogonOk) return kDomainUnreachable;
   SecBuffer outBuffer{*outputSize, SECBUFFER_TOKEN, output};
   SecBufferDesc outDesc{SECBUFFER_VERSION, 1, &outBuffer};
   SecBuffer inBuffer{inputSize, SECBUFFER_TOKEN, const_cast<uint8_t*>(input)};
@@ -179,14 +182,7 @@ uint32_t GenServerContext(LogonSide* side, const Secur32Table* t, const uint8_t*
     return lastError == plat::err::kLogonFailure ? kAuthenticationFailed : kDomainUnreachable;
   }
   TraceLine(kLogSecure, "  calling AcceptSecurityContext: OK");
-  side->haveContext = true;
-  if (s == SEC_I_COMPLETE_NEEDED || s == SEC_I_COMPLETE_AND_CONTINUE) {
-    if (!t->CompleteAuthToken || failed(t->CompleteAuthToken(&side->context, &outDesc))) return kDomainUnreachable;
-  }
-  *outputSize = outBuffer.cbBuffer;
-  side->contextStarted = true;
-  if (done) *done = !(s == SEC_I_CONTINUE_NEEDED || s == SEC_I_COMPLETE_AND_CONTINUE);
-  return kLogonOk;
+  return FinishStep(side, t, s, &outDesc, outputSize, done);
 }
 
 int IsGuestToken(AccessToken token) {

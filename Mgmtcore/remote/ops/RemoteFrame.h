@@ -88,6 +88,7 @@ class RemoteRequest {
 
   // 0, or 193 when the buffers could not be allocated.
   uint32_t allocStatus() const { return allocStatus_; }
+  const char* name() const { return name_; }
   uint8_t* block() { return request_; }
   // Payload writers: positions relative to the payload start (byte 104).
   void word(uint32_t offset, uint32_t hostValue);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "VpdEntries.h"
 #include "core/Vpd.h"
 
 namespace {
@@ -23,24 +24,8 @@ Bytes WordReversed(Bytes b) {
   return b;
 }
 
-struct Entry {
-  std::string keyword;
-  std::string data;
-  bool operator==(const Entry&) const = default;
-};
-
-std::vector<Entry> Walk(const Bytes& list) {
-  std::vector<Entry> out;
-  char keyword[4];
-  uint8_t data[256];
-  const uint8_t* cursor = list.data();
-  const uint8_t* next;
-  while ((next = core::GetNextVpdEntry(cursor, keyword, sizeof keyword, data, sizeof data)) != nullptr) {
-    out.push_back({keyword, std::string(reinterpret_cast<char*>(data), cursor[2])});
-    cursor = next;
-  }
-  return out;
-}
+using vpdtest::Entry;
+using vpdtest::Walk;
 
 Bytes Converted(Bytes raw, uint32_t expectStatus = 0) {
   EXPECT_EQ(core::ConvertVpdToKeywordList(raw.data(), static_cast<uint32_t>(raw.size())), expectStatus);

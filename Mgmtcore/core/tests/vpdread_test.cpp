@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ModelLab.h"
+#include "VpdEntries.h"
 #include "core/Vpd.h"
 #include "plat/clock.h"
 
@@ -12,23 +13,8 @@ namespace {
 
 using modeltest::ModelLab;
 
-struct Entry {
-  std::string keyword, data;
-  bool operator==(const Entry&) const = default;
-};
-
-std::vector<Entry> Walk(const std::vector<uint8_t>& list) {
-  std::vector<Entry> out;
-  char keyword[4];
-  uint8_t data[256];
-  const uint8_t* cursor = list.data();
-  const uint8_t* next;
-  while ((next = core::GetNextVpdEntry(cursor, keyword, sizeof keyword, data, sizeof data)) != nullptr) {
-    out.push_back({keyword, std::string(reinterpret_cast<char*>(data), cursor[2])});
-    cursor = next;
-  }
-  return out;
-}
+using vpdtest::Entry;
+using vpdtest::Walk;
 
 const std::vector<std::pair<std::string, std::string>> kKeywords = {{"PN", "KF8002"}, {"SN", "VS0001"}, {"V2", "KF8002-Z"}};
 const std::vector<Entry> kExpected = {{"\x82\x82", "Test Adapter"}, {"PN", "KF8002"}, {"SN", "VS0001"}, {"V2", "KF8002-Z"}};

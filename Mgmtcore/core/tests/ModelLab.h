@@ -28,6 +28,16 @@ using Wwn = std::array<uint8_t, 8>;
 
 inline std::string scsiName(uint32_t port) { return "\\\\.\\Scsi" + std::to_string(port) + ":"; }
 
+// Two boards of one adapter that the HBA API lists the other way round,
+// and an HBA API adapter of another maker's driver that is no board.
+inline simhw::Lab SwappedLab() {
+  simhw::LabBuilder b;
+  b.fcAdapter("fc0", 0xF100, 2).fcAdapter("fx0", 0xF100, 1);
+  b.function(0, simhw::FunctionKind::Fc).driver = "otherfc";
+  b.hbaApiOrder({1, 0, 2});
+  return b.build();
+}
+
 // The start steps of the library that build the adapter model. Returns the
 // number of boards of the access layer's table.
 inline uint32_t StartModel() {

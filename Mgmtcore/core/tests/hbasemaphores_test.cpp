@@ -12,14 +12,7 @@
 namespace {
 
 using modeltest::ModelLab;
-
-simhw::Lab SwappedLab() {
-  simhw::LabBuilder b;
-  b.fcAdapter("fc0", 0xF100, 2).fcAdapter("fx0", 0xF100, 1);
-  b.function(0, simhw::FunctionKind::Fc).driver = "otherfc";
-  b.hbaApiOrder({1, 0, 2});
-  return b.build();
-}
+using modeltest::SwappedLab;
 
 std::string Hex(const modeltest::Wwn& w) {
   char text[17];

@@ -7,16 +7,7 @@
 namespace {
 
 using modeltest::ModelLab;
-
-// Two boards of one adapter that the HBA API lists the other way round,
-// and an HBA API adapter of another maker's driver that is no board.
-simhw::Lab SwappedLab() {
-  simhw::LabBuilder b;
-  b.fcAdapter("fc0", 0xF100, 2).fcAdapter("fx0", 0xF100, 1);
-  b.function(0, simhw::FunctionKind::Fc).driver = "otherfc";
-  b.hbaApiOrder({1, 0, 2});
-  return b.build();
-}
+using modeltest::SwappedLab;
 
 class LocalAdapterTable : public ModelLab {};
 

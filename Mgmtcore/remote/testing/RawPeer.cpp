@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "plat/clock.h"
 #include "remote/transport/OobFrame.h"
 #include "remote/transport/OobSocket.h"
 
@@ -147,6 +148,22 @@ RawListener::~RawListener() {
 RawStream RawListener::accept(uint32_t timeoutMs) {
   if (fd_ < 0 || !waitReady(fd_, POLLIN, timeoutMs)) return RawStream();
   return RawStream(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC));
+}
+
+UnreachableListener::UnreachableListener() : listener_("127.0.0.1", 0, 0) {
+  for (int i = 0; i < 4; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_storage sa;
+    socklen_t len = OobToSockaddr(listener_.address(), sa);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&sa), len);
+    fillers_.push_back(fd);
+  }
+  // Time for the kernel to queue the fillers.
+  plat::sleepMs(50);
+}
+
+UnreachableListener::~UnreachableListener() {
+  for (int fd : fillers_) ::close(fd);
 }
 
 }  // namespace remote::testing

@@ -70,4 +70,23 @@ class RawListener {
   RM_HostAddrV2 address_{};
 };
 
+// A loopback listener that never completes a connect: its accept queue
+// (backlog 0) is full of pending connects, so the kernel drops any further
+// attempt and a client's connect times out.
+class UnreachableListener {
+ public:
+  UnreachableListener();
+  ~UnreachableListener();
+  UnreachableListener(const UnreachableListener&) = delete;
+  UnreachableListener& operator=(const UnreachableListener&) = delete;
+
+  bool valid() const { return listener_.valid(); }
+  uint16_t port() const { return listener_.port(); }
+  const RM_HostAddrV2& address() const { return listener_.address(); }
+
+ private:
+  RawListener listener_;
+  std::vector<int> fillers_;
+};
+
 }  // namespace remote::testing

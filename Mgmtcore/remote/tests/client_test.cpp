@@ -63,17 +63,8 @@ TEST(ClientTimeouts, ZeroFailsAtOnceAndADeadlineFailsAQueuedOrSentRequest) {
 TEST(ClientTimeouts, AnUnreachableHostGives1023AfterAbout400ms) {
   // A listener whose accept queue is full drops further connection
   // attempts, so a connect to it never completes.
-  RawListener full("127.0.0.1", 0, 0);
+  UnreachableListener full;
   ASSERT_TRUE(full.valid());
-  std::vector<int> fillers;
-  for (int i = 0; i < 4; ++i) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    sockaddr_storage sa;
-    socklen_t len = OobToSockaddr(full.address(), sa);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&sa), len);
-    fillers.push_back(fd);
-  }
-  plat::sleepMs(50);
 
   plat::FakeClock clock(plat::FakeClock::Mode::AutoAdvance);
   plat::ScopedClock scoped(clock);
@@ -86,7 +77,6 @@ TEST(ClientTimeouts, AnUnreachableHostGives1023AfterAbout400ms) {
   EXPECT_GE(waited, 400u);
   EXPECT_LT(waited, 450u);
   client.stop();
-  for (int fd : fillers) close(fd);
 }
 
 TEST(ClientConnections, APeerCloseGives1018ToEveryOutstandingRequest) {

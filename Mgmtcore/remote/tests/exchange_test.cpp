@@ -206,19 +206,9 @@ TEST_F(Exchange, ConnectFailures) {
   RM_HostAddr closed{RM_HOSTADDR_KIND_TCP, 0, freePort, {127, 0, 0, 1}};
   EXPECT_EQ(Issue(closed, Block(0x0102)).status, 301u) << "connect refused (1008)";
 
-  RawListener full("127.0.0.1", 0, 0);
-  std::vector<int> fillers;
-  for (int i = 0; i < 4; ++i) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    sockaddr_storage sa;
-    socklen_t len = OobToSockaddr(full.address(), sa);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&sa), len);
-    fillers.push_back(fd);
-  }
-  plat::sleepMs(50);
+  UnreachableListener full;
   RM_HostAddr unreachable{RM_HOSTADDR_KIND_TCP, 0, full.port(), {127, 0, 0, 1}};
   EXPECT_EQ(Issue(unreachable, Block(0x0102)).status, 303u) << "connect timed out (1023)";
-  for (int fd : fillers) close(fd);
 }
 
 TEST_F(Exchange, ABrokenConnectionIsRepairedByOneForcedReconnect) {

@@ -28,6 +28,16 @@ int ZdlIssueMboxWithRetryV2(uint32_t board, uint8_t* mailbox, uint32_t inWLen, i
   return ZdlEntries().IssueMboxWithRetryV2(ZdlBoardOf(board), mailbox, inWLen, retry, delayMs);
 }
 
+int ZdlIssueMboxWithRetryEx(uint32_t board, uint8_t* mailbox, uint32_t* data, uint8_t mbOffset, uint32_t inLen,
+                            uint32_t outLen, int32_t retry, uint32_t delayMs) {
+  return ZdlEntries().IssueMboxWithRetryEx(ZdlBoardOf(board), mailbox, data, mbOffset, inLen, outLen, retry, delayMs);
+}
+
+int ZdlIssueUpdateCfgMBox(uint32_t board, uint32_t reqType, uint32_t region, uint8_t* data, uint32_t length,
+                          uint32_t* respInfo) {
+  return ZdlEntries().IssueUpdateCfgMBox(ZdlBoardOf(board), reqType, region, data, length, respInfo);
+}
+
 int ZdlIssueDumpMBox(uint32_t board, uint32_t type, uint32_t typeArg, uint32_t region, uint32_t offset,
                      uint8_t* buffer, uint32_t* length) {
   return ZdlEntries().IssueDumpMBox(ZdlBoardOf(board), type, typeArg, region, offset, buffer, length);

@@ -14,7 +14,10 @@ struct ZdlEntryPoints {
   int (*GetDrvInfo)(uint32_t, ZDL_DriverInfo*) = ZDL_GetDrvInfo;
   int (*ReadPciCfg)(uint32_t, uint8_t*, uint32_t, uint32_t) = ZDL_ReadPciCfg;
   int (*IssueMboxWithRetry)(uint32_t, uint8_t*, uint32_t, uint32_t, int32_t, uint32_t) = ZDL_IssueMboxWithRetry;
+  int (*IssueMboxWithRetryEx)(uint32_t, uint8_t*, uint32_t*, uint8_t, uint32_t, uint32_t, int32_t,
+                              uint32_t) = ZDL_IssueMboxWithRetryEx;
   int (*IssueMboxWithRetryV2)(uint32_t, uint8_t*, uint32_t, int32_t, uint32_t) = ZDL_IssueMboxWithRetryV2;
+  int (*IssueUpdateCfgMBox)(uint32_t, uint32_t, uint32_t, uint8_t*, uint32_t, uint32_t*) = ZDL_IssueUpdateCfgMBox;
   int (*IssueDumpMBox)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*, uint32_t*) = ZDL_IssueDumpMBox;
   uint32_t (*InitDiagEnv)(uint32_t*, uint32_t) = ZDL_InitDiagEnv;
 };
@@ -29,6 +32,10 @@ int ZdlReadPciCfg(uint32_t board, uint8_t* out, uint32_t offset, uint32_t count)
 int ZdlIssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t inLen, uint32_t outLen, int32_t retry,
                           uint32_t delayMs);
 int ZdlIssueMboxWithRetryV2(uint32_t board, uint8_t* mailbox, uint32_t inWLen, int32_t retry, uint32_t delayMs);
+int ZdlIssueMboxWithRetryEx(uint32_t board, uint8_t* mailbox, uint32_t* data, uint8_t mbOffset, uint32_t inLen,
+                            uint32_t outLen, int32_t retry, uint32_t delayMs);
+int ZdlIssueUpdateCfgMBox(uint32_t board, uint32_t reqType, uint32_t region, uint8_t* data, uint32_t length,
+                          uint32_t* respInfo);
 int ZdlIssueDumpMBox(uint32_t board, uint32_t type, uint32_t typeArg, uint32_t region, uint32_t offset,
                      uint8_t* buffer, uint32_t* length);
 

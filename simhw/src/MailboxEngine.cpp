@@ -10,6 +10,7 @@
 
 #include "AdapterMemory.h"
 #include "Faults.h"
+#include "FcFirmware.h"
 #include "Model.h"
 #include "Store.h"
 #include "plat/clock.h"
@@ -145,16 +146,37 @@ uint16_t downLink(Call& c) {
   return kOk;
 }
 
-// Forced link speed: none (word 6 bits 16-31 stay 0).
+// Forced link speed: none (word 6 bits 16-31 stay 0), unless board state
+// `forcedSpeed` holds a code (0xFFFF automatic): word 6 bits 16-31,
+// with state `supportedLinkSpeeds` in word 9 bits 0-15.
 uint16_t readForcedSpeed(Call& c) {
   for (unsigned w = 1; w < 64; ++w) setWord(c.mb, w, 0);
+  setWord(c.mb, 1, fw::readConfigWord1(board(c)));
+  json s = boardState(board(c));
+  if (s.contains("forcedSpeed")) {
+    setWord(c.mb, 6, (s["forcedSpeed"].get<uint32_t>() & 0xFFFF) << 16);
+    setWord(c.mb, 9, s.value("supportedLinkSpeeds", 0u) & 0xFFFF);
+  }
   return kOk;
+}
+
+// Counter words from board state: `key` holds an array of words from word
+// 1 on; words it does not hold stay as they are.
+void stateWords(Call& c, const char* key, unsigned last) {
+  json s = boardState(board(c));
+  if (!s.contains(key)) return;
+  unsigned w = 1;
+  for (const json& v : s[key]) {
+    if (w > last) break;
+    setWord(c.mb, w++, v.get<uint32_t>());
+  }
 }
 
 uint16_t readStatusCounters(Call& c) {
   const FcPort fc = effectiveFc(board(c));
   for (unsigned w = 1; w <= 12; ++w) setWord(c.mb, w, 0);
   setWord(c.mb, 1, fc.linkTransitions);
+  stateWords(c, "statusCounters", 12);
   return kOk;
 }
 
@@ -162,6 +184,7 @@ uint16_t readLinkStatistics(Call& c) {
   const FcPort fc = effectiveFc(board(c));
   for (unsigned w = 1; w <= 10; ++w) setWord(c.mb, w, 0);
   setWord(c.mb, 1, fc.linkTransitions);
+  stateWords(c, "linkStatistics", 10);
   return kOk;
 }
 
@@ -191,6 +214,7 @@ uint16_t readTopology(Call& c) {
   const FcPort fc = effectiveFc(board(c));
   for (unsigned w = 1; w <= 6; ++w) setWord(c.mb, w, 0);
   setWord(c.mb, 1, fc.topology == "loop" ? 2 : fc.topology == "point-to-point" ? 3 : 1);
+  setWord(c.mb, 2, fw::topologyWord2(board(c)));
   return kOk;
 }
 
@@ -202,6 +226,7 @@ uint16_t dump(Call& c) {
   const uint32_t offset = word(c.mb, 2) >> 16;
   const bool toExtension = c.dataKind == DataKind::Extension && c.dataLen > 0;
   c.ctx.fields["dumpType"] = type;
+  if (type == 3 && (region == 0xA0 || region == 0xA2)) return fw::dumpTransceiver(c);
 
   if (type == 4) {
     json s = boardState(board(c));
@@ -224,13 +249,16 @@ uint16_t dump(Call& c) {
 
   std::vector<uint8_t> bytes;
   if (type == 2) {
-    if (!readRegion(board(c), region, bytes)) return kRegionNotInitialized;
+    // SLI-4 firmware reports a region it does not hold as "no entry".
+    if (!readRegion(board(c), region, bytes)) return isSli4(board(c)) && toExtension ? 0xFFF7 : kRegionNotInitialized;
   } else {
     // Memory: each word holds its own address.
     const uint32_t address = (type == 1 && !toExtension ? word(c.mb, 3) : 0) & ~3u;
     const uint32_t words = toExtension ? (c.dataLen + 3) / 4 : std::min<uint32_t>(word(c.mb, 4), 59);
     for (uint32_t i = 0; i < words; ++i) {
-      uint32_t v = memoryWord(board(c), address + 4 * i);
+      // The firmware's own words (the flash layout), else adapter memory.
+      uint32_t v = 0;
+      if (!fw::memoryWord(board(c), address + 4 * i, v)) v = memoryWord(board(c), address + 4 * i);
       bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
     }
   }
@@ -241,6 +269,13 @@ uint16_t dump(Call& c) {
     std::memcpy(c.data, bytes.data() + from, n);
     c.dataOut = n;
     setWord(c.mb, 6, n);
+  } else if (c.dataKind == DataKind::DataWords && type == 2) {
+    // The extended-data form answers in the data words: the byte count in
+    // word 4.
+    uint32_t n = std::min({available, word(c.mb, 4) * 4, c.dataLen});
+    std::memcpy(c.data, bytes.data() + from, n);
+    c.dataOut = n;
+    setWord(c.mb, 4, n);
   } else {
     // The classic form answers in the mailbox: the byte count in word 4,
     // the data from word 5 on.
@@ -254,6 +289,8 @@ uint16_t dump(Call& c) {
 
 // UPDATE_CFG: replace a configuration region with the data that came.
 uint16_t updateCfg(Call& c) {
+  uint16_t answered = kOk;
+  if (fw::updateCfgRequest(c, answered)) return answered;
   const uint32_t region = word(c.mb, 2) & 0xFFFF;
   const uint32_t length = word(c.mb, 4);
   const uint8_t* data = c.data;
@@ -321,6 +358,7 @@ struct CommandRow {
 };
 
 const CommandRow kCommands[] = {
+    {0x01, "MBX_FLASH_ERASE", fw::flashErase},
     {0x02, "MBX_READ_NV", readNv},
     {0x03, "MBX_WRITE_NV", writeNv},
     {0x05, "MBX_INIT_LINK", initLink},
@@ -333,10 +371,12 @@ const CommandRow kCommands[] = {
     {0x1A, "MBX_RESTART", restart},
     {0x1B, "MBX_UPDATE_CFG", updateCfg},
     {0x32, "MBX_WRITE_VOLATILE", writeVolatile},
+    {0x35, "MBX_READ_FRU_VPD", fw::readFruVpd},
     {0x37, "MBX_READ_EVENT_LOG_STATUS", readEventLogStatus},
     {0x38, "MBX_READ_EVENT_LOG", readEventLog},
     {0x84, "MBX_DIAG_DATA_TRANSFER", dataTransfer},
     {0x95, "MBX_READ_TOPOLOGY", readTopology},
+    {0x9B, "MBX_SLI_CONFIG", fw::sliConfig},
 };
 
 }  // namespace

@@ -11,6 +11,9 @@
 extern "C" {
 #endif
 
+// The library's exported header (mgmtcore/rm_api.h) includes this one.
+#ifndef KVT_RM_HOSTADDR_TYPES
+#define KVT_RM_HOSTADDR_TYPES
 // Kind byte (byte 0) of an RM_HostAddr.
 #define RM_HOSTADDR_KIND_TCP 0xFF  // a host reached over TCP (its agent)
 #define RM_HOSTADDR_KIND_CIM 0xFE  // a CIM host
@@ -37,6 +40,7 @@ typedef struct RM_HostAddrV2 {
   uint16_t port;
   uint16_t flags;
 } RM_HostAddrV2;
+#endif
 
 #ifdef __cplusplus
 }  // extern "C"

@@ -1,0 +1,52 @@
+#include "access/HiddenCommands.h"
+
+#include <cstring>
+
+#include "access/AccessStatus.h"
+#include "plat/host.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
+
+namespace kvtaccess {
+namespace {
+
+thread_local bool tServingRemote = false;
+
+std::optional<std::string> InFolder(const char* folder, const char* name) {
+  if (!IsPlainFileName(name)) return std::nullopt;
+  const auto install = plat::installFolder();
+  if (!install || install->empty()) return std::nullopt;
+  return *install + folder + name;
+}
+
+}  // namespace
+
+ScopedRemoteRequest::ScopedRemoteRequest() : previous_(tServingRemote) { tServingRemote = true; }
+ScopedRemoteRequest::~ScopedRemoteRequest() { tServingRemote = previous_; }
+bool ServingRemoteRequest() { return tServingRemote; }
+
+bool SecureManagementOn() {
+  const auto value = plat::reg::getDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt");
+  return value && *value == 1;
+}
+
+int CheckHiddenCommandAccess() {
+  if (!plat::isAdministrator()) return kRmNotSupported;
+  if (ServingRemoteRequest() && !SecureManagementOn()) return kRmNotSupported;
+  return kRmOk;
+}
+
+bool IsPlainFileName(const char* name) {
+  if (name == nullptr || name[0] == 0) return false;
+  if (std::strstr(name, "..") != nullptr) return false;
+  for (const char* p = name; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == '\\' || c == '/' || c == ':') return false;
+  }
+  return true;
+}
+
+std::optional<std::string> RepositoryFilePath(const char* name) { return InFolder("Korvat Repository\\", name); }
+std::optional<std::string> DumpFolderFilePath(const char* name) { return InFolder("Dump\\", name); }
+
+}  // namespace kvtaccess

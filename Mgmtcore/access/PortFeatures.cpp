@@ -1,0 +1,146 @@
+#include "access/PortFeatures.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "access/AccessStatus.h"
+#include "access/CoreServices.h"
+#include "access/FruVpd.h"
+#include "access/MboxQueries.h"
+#include "access/SliConfig.h"
+#include "access/UpperServices.h"
+
+namespace kvtaccess {
+namespace {
+
+constexpr uint32_t kStatusFwNotSupported = 251;
+constexpr uint32_t kStatusNoMemory = 8;
+
+constexpr uint32_t kFecActiveBit = 0x2000;  // topology reply's second word
+constexpr uint32_t kFecEnableBit = 1u << 16;
+constexpr uint32_t kFecPortValidBit = 1u << 6;
+constexpr uint32_t kFaPwwnEnabledBit = 1u << 30;
+
+// True when the feature list answers that the adapter lacks the feature.
+bool FeatureAbsent(const uint8_t* wwn, uint32_t tag) {
+  uint32_t value = 1;
+  return _IntGetHBAFeature(wwn, tag, &value) == 0 && value == 0;
+}
+
+uint32_t Le32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// The local board of a WWN, or -1.
+int BoardOf(const uint8_t* wwn) { return wwn == nullptr ? -1 : GetBoardNumberFromWwn(wwn); }
+
+}  // namespace
+
+uint32_t ReadFECState(const uint8_t* wwn, uint8_t* state) {
+  if (state == nullptr) return kRmInvalidArgument;
+  if (FeatureAbsent(wwn, kFeatureTagFec)) return kStatusFwNotSupported;
+  const int board = BoardOf(wwn);
+  if (board < 0) return kRmNotKorvatPort;
+  uint8_t reply[24] = {};
+  const int status = ReadTopology(static_cast<uint32_t>(board), reply);
+  if (status == 0) *state = (Le32(reply + 4) & kFecActiveBit) != 0 ? 1 : 0;
+  return static_cast<uint32_t>(status);
+}
+
+uint32_t SetFECFeature(const uint8_t* wwn, uint8_t enable) {
+  if (FeatureAbsent(wwn, kFeatureTagFec)) return kStatusFwNotSupported;
+  uint8_t current = 0;
+  const uint32_t status = ReadFECState(wwn, &current);
+  if (status != 0) return status;
+  if ((enable != 0) == (current != 0)) return kRmOk;
+  const int board = BoardOf(wwn);
+  uint32_t parameter = kFecPortValidBit;
+  if (enable) parameter |= kFecEnableBit;
+  const int port = GetBoardPortNumber(static_cast<uint32_t>(board));
+  if (port >= 0 && port < 63) parameter |= static_cast<uint32_t>(port);
+  return SC_PerformCommonSetFeatures(static_cast<uint32_t>(board), kFeatureFec, 4, &parameter);
+}
+
+uint32_t ReadFaPwwnState(const uint8_t* wwn, uint8_t* state) {
+  if (state == nullptr) return kRmInvalidArgument;
+  if (FeatureAbsent(wwn, kFeatureTagFaPwwn)) return kStatusFwNotSupported;
+  const int board = BoardOf(wwn);
+  if (board < 0) return kRmNotKorvatPort;
+  uint8_t reply[kReadConfigReply] = {};
+  const int status = ReadConfig4(static_cast<uint32_t>(board), reply);
+  if (status == 0) *state = (Le32(reply) & kFaPwwnEnabledBit) != 0 ? 1 : 0;
+  return static_cast<uint32_t>(status);
+}
+
+uint32_t SetFaPwwnFeature(const uint8_t* wwn, uint8_t enable) {
+  if (FeatureAbsent(wwn, kFeatureTagFaPwwn)) return kStatusFwNotSupported;
+  const int board = BoardOf(wwn);
+  if (board < 0) return kRmNotKorvatPort;
+  const uint32_t parameter = enable ? 1u : 0u;
+  return SC_PerformCommonSetFeatures(static_cast<uint32_t>(board), kFeatureFaPwwn, 4, &parameter);
+}
+
+uint32_t ReadDynamicDPortState(const uint8_t* wwn, uint8_t* state) {
+  if (state == nullptr) return kRmInvalidArgument;
+  if (FeatureAbsent(wwn, kFeatureTagDynamicDPort)) return kStatusFwNotSupported;
+  const int board = BoardOf(wwn);
+  if (board < 0) return kRmNotKorvatPort;
+  uint32_t supported = 0, enabled = 0;
+  const uint32_t status = SC_Perform_FcoeSetDPortMode(static_cast<uint32_t>(board), kDPortQuery, 1, &supported, &enabled);
+  if (status != 0) return status;
+  if (!supported) return kStatusFwNotSupported;
+  *state = enabled ? 1 : 0;
+  return kRmOk;
+}
+
+uint32_t SetDynamicDPortFeature(const uint8_t* wwn, uint8_t enable) {
+  if (FeatureAbsent(wwn, kFeatureTagDynamicDPort)) return kStatusFwNotSupported;
+  const int board = BoardOf(wwn);
+  if (board < 0) return kRmNotKorvatPort;
+  uint32_t supported = 0, enabled = 0;
+  const uint32_t status = SC_Perform_FcoeSetDPortMode(static_cast<uint32_t>(board), kDPortQuery, 1, &supported, &enabled);
+  if (status != 0) return status;
+  uint32_t wanted = enable ? 1u : 0u;
+  return SC_Perform_FcoeSetDPortMode(static_cast<uint32_t>(board), kDPortSet, 1, &supported, &wanted);
+}
+
+uint32_t SetForcedLinkSpeed(const uint8_t* wwn, uint16_t speedCode) {
+  const int board = BoardOf(wwn);
+  if (board < 0) return kRmNotKorvatPort;
+  const uint32_t parameter = speedCode;
+  return SC_PerformCommonSetFeatures(static_cast<uint32_t>(board), kFeatureForcedLinkSpeed, 4, &parameter);
+}
+
+uint32_t HasConfiguredLinkSpeedAttr(const uint8_t* wwn, uint8_t* present) {
+  if (present == nullptr) return kRmInvalidArgument;
+  *present = 0;
+  uint32_t value = 0;
+  const int lookup = _IntGetHBAFeature(wwn, kFeatureTagConfiguredSpeed, &value);
+  if (lookup != 0) return static_cast<uint32_t>(lookup);
+  if (value != 1) return kRmOk;
+  constexpr uint16_t kRoom = 4096;
+  std::unique_ptr<uint8_t[]> list(new (std::nothrow) uint8_t[kRoom]());
+  if (!list) return kStatusNoMemory;
+  uint32_t count = 0;
+  uint16_t size = 0;
+  const uint8_t built = buildPortAttributes(wwn, list.get(), &count, &size, kRoom);
+  if (built != 0) return built;
+  // Entries from byte 4; a bad length never leads the walk out of the room.
+  uint32_t at = 4;
+  for (uint32_t i = 0; i < count && at + 4 <= kRoom; ++i) {
+    uint16_t id, length;
+    std::memcpy(&id, list.get() + at, 2);
+    std::memcpy(&length, list.get() + at + 2, 2);
+    if (id == kAttrConfiguredPortSpeed) {
+      *present = 1;
+      break;
+    }
+    at += 4u + length;
+  }
+  return kRmOk;
+}
+
+}  // namespace kvtaccess

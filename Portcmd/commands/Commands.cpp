@@ -1,0 +1,10 @@
+#include "commands/Commands.h"
+
+namespace portcmd::commands {
+
+std::vector<std::span<const CommandEntry>> AllCommandGroups() {
+  return {ProgramCommands(),    ListingCommands(), AttributeCommands(),     PortAttributeCommands(),
+          StatisticsCommands(), VersionCommands(), CimCredentialCommands(), PendingCommands()};
+}
+
+}  // namespace portcmd::commands

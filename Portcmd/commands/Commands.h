@@ -1,0 +1,28 @@
+// The feature files' command arrays. The table is assembled from the
+// explicit list in AllCommandGroups (no self-registration).
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/CommandTable.h"
+
+namespace portcmd::commands {
+
+inline constexpr int32_t kStatusNotSupported = 2;
+
+std::span<const CommandEntry> ProgramCommands();        // help, ?, shell
+std::span<const CommandEntry> ListingCommands();        // listhbas
+std::span<const CommandEntry> AttributeCommands();      // hbaattributes, serverattributes, 2hbaattributes
+std::span<const CommandEntry> PortAttributeCommands();  // portattributes, 2portattributes
+std::span<const CommandEntry> StatisticsCommands();     // portstatistics, resetportstatistics, 2portstat
+std::span<const CommandEntry> VersionCommands();        // version, revision, exportsaninfo, nodareport, regmgmthost
+std::span<const CommandEntry> CimCredentialCommands();  // setcimcred, getcimcred
+std::span<const CommandEntry> PendingCommands();        // rows whose handlers come later
+
+std::vector<std::span<const CommandEntry>> AllCommandGroups();
+
+// Handler of a row whose command is not built yet: its help, then status 2.
+int32_t PendingCommand(CommandArgs& args);
+
+}  // namespace portcmd::commands

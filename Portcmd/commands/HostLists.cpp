@@ -1,0 +1,432 @@
+#include "commands/HostLists.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "commands/AttributeValues.h"
+#include "commands/Printers.h"
+#include "core/CimCredentials.h"
+#include "core/CimScramble.h"
+#include "core/MgmtLib.h"
+#include "core/Output.h"
+#include "core/RunState.h"
+#include "core/TextChecks.h"
+#include "plat/text.h"
+
+namespace portcmd::commands {
+
+namespace {
+
+constexpr uint32_t kNodeAddrRoom = 256;
+constexpr uint32_t kDiscoveryListBytes = 4096;
+constexpr uint32_t kTargetModeDriver = 9;
+constexpr int kFileLineBytes = 1024;
+
+
+template <size_t N>
+void CopyField(char (&field)[N], const std::string& text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+// The 348-byte port record of a remote port, from its discovery (or HBA)
+// attribute list. False when a required attribute is missing.
+bool BuildRemoteRecord(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list, HBA_info2_V4* record) {
+  std::memset(record, 0, sizeof *record);
+  record->CnaPortNumber = -1;
+  record->PciFuncNumber = -1;
+  record->PciBusNumber = -1;
+  record->PortWWN = wwn;
+  AttributeValue hostName = ReadAttribute(list, 0x201);
+  AttributeValue hbaType = ReadAttribute(list, 0x20F);
+  if (!hostName.hasValue() || !hbaType.hasValue()) return false;
+  CopyField(record->cName, hostName.text());
+  AttributeValue wide = ReadAttribute(list, 0x218);
+  if (wide.hasValue()) {
+    // At most 16 characters of the wide name, never past the value.
+    size_t units = std::min<size_t>(16, wide.length / 2);
+    for (size_t i = 0; i < units; ++i) {
+      char16_t unit;
+      std::memcpy(&unit, wide.data + 2 * i, 2);
+      if (unit == 0) break;
+      record->cNameUC[i] = unit;
+    }
+  }
+  CopyField(record->cMfg, ReadAttribute(list, 0x202).text());
+  CopyField(record->SerialNumber, ReadAttribute(list, 0x203).text());
+  uint32_t type = hbaType.number();
+  record->nFlags = type & 0x00FFFFFF;
+  uint32_t driverType = 0;
+  if (RMCALL(RM_GetDriverType)(host, wwn, &driverType) == 0 && driverType == kTargetModeDriver) {
+    record->nFlags |= RM_INFO_NFLAG_TARGET_MODE;
+  }
+  AttributeValue functionValue = ReadAttribute(list, 0x22C);
+  uint32_t function = functionValue.ok() ? functionValue.number() : kFunctionFc;
+  switch (function) {
+    case kFunctionIscsi: record->Flags = RM_INFO_FLAG_CONVERGED | RM_INFO_FLAG_ISCSI; break;
+    case kFunctionFcoe: record->Flags = RM_INFO_FLAG_CONVERGED | RM_INFO_FLAG_FCOE; break;
+    case kFunctionNic: record->Flags = RM_INFO_FLAG_CONVERGED | RM_INFO_FLAG_NIC; break;
+    case kFunctionNicRoce: record->Flags = RM_INFO_FLAG_CONVERGED | RM_INFO_FLAG_NIC | RM_INFO_FLAG_ROCE; break;
+    default: break;
+  }
+  auto number16 = [&](uint16_t id) -> std::optional<int16_t> {
+    AttributeValue value = ReadAttribute(list, id);
+    if (!value.hasValue()) return std::nullopt;
+    return static_cast<int16_t>(value.number());
+  };
+  bool fibreChannel = function == kFunctionFc || function == kFunctionFcOfCna || function == kFunctionFcoe;
+  if (fibreChannel) {
+    AttributeValue model = ReadAttribute(list, 0x219);
+    if (!model.hasValue()) model = ReadAttribute(list, 0x204);
+    if (model.hasValue()) {
+      CopyField(record->cModel_ID, model.text());
+    } else {
+      char name[256] = {};
+      RMCALL(RM_GetAdapterType)(type, name);
+      name[sizeof name - 1] = '\0';
+      CopyField(record->cModel_ID, name);
+    }
+    AttributeValue node = ReadAttribute(list, 0x206);
+    if (!node.hasValue() || node.length < 8) return false;
+    std::memcpy(record->NodeWWN.wwn, node.data, 8);
+    AttributeValue fabric = ReadAttribute(list, 0x217);
+    if (fabric.hasValue() && fabric.length >= 8) std::memcpy(record->FabricName.wwn, fabric.data, 8);
+    CopyField(record->PortNumber, ReadAttribute(list, 0x229).text());
+    if (function == kFunctionFcoe) {
+      record->CnaPortNumber = number16(0x22F).value_or(-1);
+      record->PciFuncNumber = number16(0x230).value_or(-1);
+    }
+  } else {
+    CopyField(record->cModel_ID, ReadAttribute(list, 0x204).text());
+    record->CnaPortNumber = number16(0x22F).value_or(-1);
+    record->PciFuncNumber = number16(0x230).value_or(-1);
+    AttributeValue node = ReadAttribute(list, 0x23B);
+    if (node.hasValue() && node.length >= 8) std::memcpy(record->NodeWWN.wwn, node.data, 8);
+  }
+  record->PciBusNumber = number16(0x22B).value_or(-1);
+  AttributeValue subAdapter = ReadAttribute(list, 0x24A);
+  if (subAdapter.hasValue()) {
+    CopyField(record->SubAdapterId, subAdapter.text());
+    record->Flags |= RM_INFO_FLAG_SUBADAPTER;
+  }
+  return true;
+}
+
+// Reads a text file line by line (each line with its line end).
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) return lines;
+  char buffer[kFileLineBytes];
+  while (std::fgets(buffer, sizeof buffer, file)) lines.emplace_back(buffer);
+  explicit_bzero(buffer, sizeof buffer);
+  std::fclose(file);
+  return lines;
+}
+
+std::string WithoutLineEnd(std::string line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+bool ValidPort(long port) { return port == 0 || (port >= 1024 && port <= 65535); }
+
+}  // namespace
+
+bool PortMatches(const HBA_info2_V4& record, const PortFilters& filters) {
+  if (!filters.portType.empty()) {
+    uint32_t flags = record.Flags;
+    const char* name = (flags & RM_INFO_FLAG_ISCSI) ? "iscsi"
+                       : (flags & RM_INFO_FLAG_ROCE) ? "nic+roce"
+                       : (flags & RM_INFO_FLAG_NIC)  ? "nic"
+                       : (flags & RM_INFO_FLAG_FCOE) ? "fcoe"
+                                                     : "fc";
+    bool match = plat::iequals(filters.portType, name) ||
+                 (plat::iequals(filters.portType, "roce") && (flags & RM_INFO_FLAG_ROCE)) ||
+                 (plat::iequals(filters.portType, "nvme") && std::strcmp(name, "fc") == 0 && (flags & RM_INFO_FLAG_NVME));
+    if (!match) return false;
+  }
+  if (!filters.model.empty()) {
+    std::string model(record.cModel_ID, strnlen(record.cModel_ID, sizeof record.cModel_ID));
+    if (filters.modelPrefix ? !plat::istartsWith(model, filters.model) : !plat::iequals(model, filters.model)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ParseHostFileLine(std::string line, HostFileLine* out) {
+  *out = HostFileLine{};
+  if (line.size() < 7) return false;
+  if (line.back() == '\n') line.pop_back();
+  size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos) return false;
+  std::string_view rest = std::string_view(line).substr(i);
+  size_t end;
+  if (rest[0] == '[') {
+    size_t close = rest.find(']');
+    if (close == std::string_view::npos || close == 1) return false;
+    out->address = std::string(rest.substr(1, close - 1));
+    end = close + 1;
+  } else {
+    size_t wordEnd = rest.find_first_of(" \t#");
+    std::string_view word = rest.substr(0, wordEnd);
+    if (std::count(word.begin(), word.end(), ':') >= 2) {
+      // An IPv6 address without brackets carries no port.
+      end = rest.find_first_of(" \t");
+      out->address = std::string(rest.substr(0, end));
+    } else {
+      end = rest.find_first_of(" \t:#");
+      std::string_view address = rest.substr(0, end);
+      int dots = 0;
+      for (char c : address) {
+        if (c == '.') {
+          ++dots;
+        } else if (c < '0' || c > '9') {
+          return false;  // host names are not host list entries
+        }
+      }
+      if (dots != 3) return false;
+      out->address = std::string(address);
+    }
+  }
+  if (end == std::string_view::npos) end = rest.size();
+  size_t next = rest.find_first_not_of(" \t", end);
+  if (next != std::string_view::npos && rest[next] == ':') {
+    size_t portStart = next + 1;
+    size_t portEnd = rest.find_first_of(" \t#", portStart);
+    std::string port(rest.substr(portStart, portEnd == std::string_view::npos ? std::string_view::npos : portEnd - portStart));
+    out->port = std::strtol(port.c_str(), nullptr, 0);
+  }
+  size_t hash = rest.find('#', end);
+  if (hash != std::string_view::npos) {
+    size_t nameStart = rest.find_first_not_of(" \t", hash + 1);
+    if (nameStart != std::string_view::npos) {
+      size_t nameEnd = rest.find_first_of(" \t", nameStart);
+      out->hostName = std::string(rest.substr(nameStart, nameEnd == std::string_view::npos ? std::string_view::npos : nameEnd - nameStart));
+    }
+  }
+  return true;
+}
+
+bool CheckCimHostLine(const std::string& line, bool* emptyPassword) {
+  *emptyPassword = false;
+  std::vector<std::string> fields;
+  size_t start = 0;
+  while (fields.size() < 7) {
+    size_t comma = line.find(',', start);
+    fields.push_back(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (!fields[i].empty()) continue;
+    bool last = i + 1 == fields.size();
+    if (last && i > 0) continue;  // a comma that ends the line
+    if (i != 3) return false;      // only the password may be empty
+    *emptyPassword = true;
+  }
+  return true;
+}
+
+bool ParseCimHostLine(std::string line, CIMCredentials* record) {
+  std::memset(record, 0, sizeof *record);
+  if (line.size() < 7) return false;
+  if (line.back() == '\n') line.pop_back();
+  line = line.substr(0, line.find('#'));
+  if (line.empty()) return false;
+  bool emptyPassword = false;
+  if (!CheckCimHostLine(line, &emptyPassword)) return false;
+  record->PortNumber = kCimPort;
+  std::vector<std::string> fields;
+  size_t start = 0;
+  while (fields.size() < 6) {
+    size_t comma = line.find(',', start);
+    fields.push_back(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (fields.size() > 0) CopyField(record->IpAddress, fields[0]);
+  if (fields.size() > 1) record->PortNumber = static_cast<uint32_t>(std::strtol(fields[1].c_str(), nullptr, 0));
+  if (fields.size() > 2) CopyField(record->UserName, fields[2]);
+  if (fields.size() > 3 && !emptyPassword) {
+    char password[64] = {};
+    core::ScramblePassword(fields[3].data(), std::min<size_t>(fields[3].size(), 63), password);
+    std::memcpy(record->Password, password, sizeof password);
+    explicit_bzero(password, sizeof password);
+  }
+  if (fields.size() > 4) CopyField(record->NameSpace, fields[4]);
+  if (fields.size() > 5) CopyField(record->HostName, fields[5]);
+  for (std::string& field : fields) explicit_bzero(field.data(), field.size());
+  explicit_bzero(line.data(), line.size());
+  return true;
+}
+
+bool ReadCimHostLine(const std::string& line, CIMCredentials* record) {
+  if (!ParseCimHostLine(line, record)) return false;
+  if (IsIPv6Text(record->HostName)) CopyField(record->HostName, NormalizeIPv6Text(record->HostName));
+  return true;
+}
+
+void ListHostHbas(bool fromFile, const std::string& hostName, const PortFilters& filters) {
+  RunState& run = Run();
+  RM_HostAddr host = GetCurrentHostHandle();
+  const std::string hostText = run.targetHost.value_or("");
+  const std::string& shownHost = hostName.empty() ? hostText : hostName;
+
+  auto listBytes = [](uint32_t room) { return sizeof(RM_NodeAddrList) - sizeof(HBA_WWN) + room * sizeof(HBA_WWN); };
+  uint32_t room = kNodeAddrRoom;
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[listBytes(room)]());
+  if (!buffer) {
+    Out("Out of memory.  Unable to alloacate memory for command (1)\n");
+    return;
+  }
+  auto* list = reinterpret_cast<RM_NodeAddrList*>(buffer.get());
+  list->Count = room;
+  int32_t status = RMCALL(RM_GetAllNodeAddr)(host, list);
+  if (status == 191) {
+    room = list->Count;
+    buffer.reset(new (std::nothrow) uint8_t[listBytes(room)]());
+    if (!buffer) {
+      Out("Out of memory.  Unable to alloacate memory for command (2)\n");
+      return;
+    }
+    list = reinterpret_cast<RM_NodeAddrList*>(buffer.get());
+    list->Count = room;
+    status = RMCALL(RM_GetAllNodeAddr)(host, list);
+  }
+  if (status == 301 || status == 302 || status == 303) {
+    Out("Host");
+    if (run.targetPort != 0 && run.targetPort != kAgentPort) {
+      Out(" '%s:%d'", hostText.c_str(), run.targetPort);
+    } else {
+      Out(" '%s'", hostText.c_str());
+    }
+    if (!hostName.empty()) Out(" (%s)", hostName.c_str());
+    Out(" not found (or HBA management agent not running on host).\n\n");
+    return;
+  }
+  if (status != 0) {
+    Out("Unable to get HBAs for host");
+    Out(" '%s'.\n", shownHost.c_str());
+    PrintRmError(status);
+    return;
+  }
+
+  AttributeBuffer attributes = AttributeBuffer::Allocate(kDiscoveryListBytes);
+  if (!attributes) {
+    Out("Out of memory.  Unable to alloacate memory for command (2)\n");
+    return;
+  }
+  int printed = 0;
+  // The count the host answers never takes the walk past the room given.
+  for (uint32_t i = 0; i < std::min(list->Count, room); ++i) {
+    HBA_WWN wwn = list->Wwn[i];
+    uint32_t size = attributes.capacity();
+    std::memset(attributes.list(), 0, size);
+    status = RMCALL(RM_GetDiscoveryAttributes)(host, wwn, attributes.list(), &size);
+    if (status == 2) {
+      size = attributes.capacity();
+      status = RMCALL(RM_GetHBAAttributes)(host, wwn, attributes.list(), &size);
+    }
+    if (status != 0) continue;
+    HBA_info2_V4 record;
+    if (!BuildRemoteRecord(host, wwn, attributes.list(), &record)) continue;
+    if (!PortMatches(record, filters)) continue;
+    if (!fromFile && printed == 0) Out("\nManageable HBA List\n\n");
+    PrintLocalPortRecord(record);
+    Out("%s", run.cimMode ? "Discovery      : CIM\n" : "Discovery      : RM\n");
+    if (fromFile) {
+      Out("IP Address     : %s\n", hostText.c_str());
+      Out("IP Port        : %d\n", run.targetPort);
+    }
+    Out("\n");
+    ++printed;
+  }
+  if (printed == 0) {
+    Out("No ");
+    if (!filters.portType.empty()) Out("%s ", filters.portType.c_str());
+    if (!filters.model.empty()) Out("'%s' model ", filters.model.c_str());
+    Out("HBA ports discovered on host ");
+    Out("'%s'.\n\n", shownHost.c_str());
+  }
+}
+
+void ListHostFileHbas(const PortFilters& filters) {
+  RunState& run = Run();
+  std::optional<std::string> path = InstallFolderFile(kHostListFile);
+  std::vector<std::string> lines = path ? ReadLines(*path) : std::vector<std::string>();
+  bool heading = false;
+  for (const std::string& raw : lines) {
+    std::string line = WithoutLineEnd(raw);
+    if (line.empty()) continue;
+    if (!heading) {
+      Out("\nManageable TCP/IP HBA List\n\n");
+      heading = true;
+    }
+    if (line[0] == '#') continue;
+    HostFileLine entry;
+    if (!ParseHostFileLine(raw, &entry)) {
+      Out("\nInvalid entry in host file: '%s'\n\n", line.c_str());
+      continue;
+    }
+    long port = entry.port.value_or(kAgentPort);
+    if (!ValidPort(port)) {
+      Out("\nInvalid port number in host file for host '%s'\n\n", entry.hostName.c_str());
+      continue;
+    }
+    // The whole address is kept: IPv6 texts are longer than a host name.
+    run.targetHost = entry.address;
+    run.targetPort = static_cast<uint16_t>(port);
+    ListHostHbas(true, entry.hostName, filters);
+  }
+  run.targetHost.reset();
+}
+
+void ListCimFileHbas(const PortFilters& filters) {
+  RunState& run = Run();
+  std::optional<std::string> path = InstallFolderFile(kCimHostFile);
+  std::vector<std::string> lines = path ? ReadLines(*path) : std::vector<std::string>();
+  bool heading = false;
+  for (std::string& raw : lines) {
+    std::string line = WithoutLineEnd(raw);
+    if (line.empty()) continue;
+    if (!heading) {
+      Out("\nManageable TCP/IP HBA List\n\n");
+      heading = true;
+    }
+    if (line[0] == '#') continue;
+    CIMCredentials entry;
+    bool parsed = ReadCimHostLine(raw, &entry);
+    explicit_bzero(raw.data(), raw.size());
+    if (!parsed) {
+      // The line holds a (scrambled) password: only its address is shown.
+      Out("\nInvalid entry in host file: '%s'\n\n", line.substr(0, line.find(',')).c_str());
+      explicit_bzero(line.data(), line.size());
+      continue;
+    }
+    explicit_bzero(line.data(), line.size());
+    if (!ValidPort(entry.PortNumber)) {
+      Out("\nInvalid port number in host file for host '%s'\n\n", entry.HostName);
+      explicit_bzero(entry.Password, sizeof entry.Password);
+      continue;
+    }
+    int32_t status = RMCALL(RM_HandleCimHostEntry)(&entry, RM_CIM_ENTRY_ADD);
+    explicit_bzero(entry.Password, sizeof entry.Password);
+    if (status != 0) {
+      Out("RM_HandleCimHostEntry call failed\n");
+      RMCALL(RM_ExitLib)();
+      throw ProgramExit{-1};
+    }
+    run.targetHost = std::string(entry.IpAddress, strnlen(entry.IpAddress, sizeof entry.IpAddress));
+    run.targetPort = static_cast<uint16_t>(entry.PortNumber);
+    ListHostHbas(true, std::string(entry.HostName, strnlen(entry.HostName, sizeof entry.HostName)), filters);
+  }
+  run.targetHost.reset();
+}
+
+}  // namespace portcmd::commands

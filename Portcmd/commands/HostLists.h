@@ -1,0 +1,51 @@
+// Listing the adapter ports of other hosts for listhbas: the h= host, the
+// hosts of the host list file (hbahosts.lst, reached over TCP) and those of
+// the CIM host file (kvthbacimhosts.dll). Adding and removing hosts
+// (AddHost, RemoveHost) come with the host list feature.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "mgmtcore/rm_api.h"
+
+namespace portcmd::commands {
+
+inline constexpr const char* kHostListFile = "hbahosts.lst";
+
+// The filters of a listing.
+struct PortFilters {
+  std::string model;      // empty: any model
+  bool modelPrefix = false;
+  std::string portType;   // empty: any type; else nic, fcoe, fc or nvme
+};
+
+bool PortMatches(const HBA_info2_V4& record, const PortFilters& filters);
+
+// One line of the host list file: the address (brackets removed), its port
+// when the line gives one, and the host name after "#".
+struct HostFileLine {
+  std::string address;
+  std::optional<long> port;
+  std::string hostName;
+};
+bool ParseHostFileLine(std::string line, HostFileLine* out);
+
+// One line of the CIM host file (address, port, user, scrambled password,
+// namespace, host name). A line is valid when no field is empty but the
+// password; *emptyPassword tells when it is.
+bool CheckCimHostLine(const std::string& line, bool* emptyPassword);
+bool ParseCimHostLine(std::string line, CIMCredentials* record);
+// ParseCimHostLine, with an IPv6 host name shortened.
+bool ReadCimHostLine(const std::string& line, CIMCredentials* record);
+
+// The ports of the current target host; 'fromFile' adds the host's address
+// and port to each block, 'hostName' (may be empty) names it in messages.
+void ListHostHbas(bool fromFile, const std::string& hostName, const PortFilters& filters);
+// Every host of the host list file, then the current host is cleared.
+void ListHostFileHbas(const PortFilters& filters);
+// Every host of the CIM host file, each registered in the library's CIM
+// host table first.
+void ListCimFileHbas(const PortFilters& filters);
+
+}  // namespace portcmd::commands

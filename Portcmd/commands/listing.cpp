@@ -1,0 +1,198 @@
+// listhbas: the manageable adapter ports of this host, then those of the
+// hosts in the host files, or of the h= host; or the inoperative NIC ports
+// of this host.
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "commands/Commands.h"
+#include "commands/HostLists.h"
+#include "commands/Printers.h"
+#include "core/AdapterQueries.h"
+#include "core/MgmtLib.h"
+#include "core/Output.h"
+#include "core/RunState.h"
+#include "plat/text.h"
+
+namespace portcmd::commands {
+
+namespace {
+
+constexpr uint32_t kDeadNicRoom = 64;
+constexpr int32_t kStatusMoreData = 7;
+constexpr int32_t kStatusNotOurPort = 190;
+
+constexpr const char* kListHbasUsage =
+    "ListHBAs [local] [m=modelname[*]] [pt=type]\n"
+    "     local:   local only adapter ports\n"
+    "     m=model: model filter (append * to partial model spec. for wildcard match)\n"
+    "     pt=type: port type filter (valid types: NIC, FCoE, FC, NVMe)\n"
+    "     down:    local NIC ports that are in an inoperative state\n\n";
+
+struct ListOptions {
+  bool localOnly = false;
+  bool inoperative = false;
+  PortFilters filters;
+};
+
+// False (usage printed) for a bad option.
+bool ParseOptions(const CommandArgs& args, ListOptions* options) {
+  bool haveModel = false;
+  bool haveType = false;
+  for (int i = 0; i < args.count; ++i) {
+    std::string arg = args.args[i];
+    if (plat::iequals(arg, "local")) {
+      options->localOnly = true;
+    } else if (arg == "down") {
+      options->inoperative = true;
+    } else if (arg.size() >= 4 && (arg[0] == 'm' || arg[0] == 'M') && arg[1] == '=' && !haveModel) {
+      haveModel = true;
+      options->filters.model = arg.substr(2);
+      if (options->filters.model.back() == '*') {
+        options->filters.model.pop_back();
+        options->filters.modelPrefix = true;
+      }
+    } else if (arg.size() >= 5 && plat::istartsWith(arg, "pt=") && !haveType) {
+      haveType = true;
+      std::string type = plat::toLowerAscii(arg.substr(3));
+      if (type != "nic" && type != "fcoe" && type != "fc" && type != "nvme") {
+        Out("Invalid port type specified.\n\n");
+        Out("%s", kListHbasUsage);
+        return false;
+      }
+      options->filters.portType = type;
+    } else {
+      Out("Invalid listhba option: '%s'.\n\n", arg.c_str());
+      Out("%s", kListHbasUsage);
+      return false;
+    }
+  }
+  return true;
+}
+
+int32_t ListInoperativeNicPorts() {
+  RM_HostAddr host = GetCurrentHostHandle();
+  std::unique_ptr<DeadNicPortEntry[]> entries(new (std::nothrow) DeadNicPortEntry[kDeadNicRoom]());
+  if (!entries) {
+    PrintRmError(193);
+    return 193;
+  }
+  uint32_t count = kDeadNicRoom;
+  int32_t status = RMCALL(RM_ListAllDeadNicPorts)(host, entries.get(), &count);
+  count = std::min(count, kDeadNicRoom);
+  if (count > 0) {
+    Out("\nInoperative NIC Ports\n\n");
+    for (uint32_t i = 0; i < count; ++i) {
+      const DeadNicPortEntry& entry = entries[i];
+      const uint8_t* mac = entry.MacAddress;
+      Out("MAC Address    : %02x-%02x-%02x-%02x-%02x-%02x\n", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+      Out("Model          : %s\n", std::string(entry.ModelNumber, strnlen(entry.ModelNumber, sizeof entry.ModelNumber)).c_str());
+      Out("Serial Number  : %s\n\n",
+          std::string(entry.SerialNumber, strnlen(entry.SerialNumber, sizeof entry.SerialNumber)).c_str());
+    }
+  }
+  if (status != 0) {
+    if ((status == 29 || status == 32) && count > 0) {
+      Out("\nERROR: <%d>: Port list may be incomplete.\n", status);
+    } else {
+      PrintRmError(status);
+    }
+  } else if (count == 0) {
+    Out("\nNo inoperative NIC ports found.\n\n");
+  }
+  return status;
+}
+
+// The board numbers of this host's ports; empty (message printed) on failure.
+std::vector<uint32_t> LocalBoards() {
+  uint32_t count = 1;
+  std::vector<uint32_t> boards(count);
+  int32_t status = RMCALL(RM_GetAllLocalHBAInstances)(&count, boards.data());
+  if (status == kStatusMoreData) {
+    boards.assign(count, 0);
+    status = RMCALL(RM_GetAllLocalHBAInstances)(&count, boards.data());
+    if (status != 0) {
+      Out("\nERROR: RM_GetAllLocalHBAInstances failed (1). status = %d\n", status);
+      PrintRmError(status);
+    }
+  }
+  if (status != 0) {
+    Out("\nERROR: RM_GetAllLocalHBAInstances failed (2). status = %d\n", status);
+    PrintRmError(status);
+    return {};
+  }
+  boards.resize(std::min<size_t>(count, boards.size()));
+  return boards;
+}
+
+void ListLocalPorts(const PortFilters& filters) {
+  PrintedPortList printed;
+  bool heading = false;
+  for (uint32_t board : LocalBoards()) {
+    RM_LocalPortEntry entry{};
+    entry.BoardNumber = board;
+    HBA_info2_V4 record{};
+    int32_t status = RMCALL(RM_GetLocalHBAInfoV4)(&entry, &record);
+    if (status == kStatusNotOurPort) continue;
+    if (status != 0) {
+      Out("\nERROR: RM_GetLocalHBAInfo failed. status = %d\n", status);
+      PrintRmError(status);
+      continue;
+    }
+    if (!PortMatches(record, filters)) continue;
+    if (printed.Add(record.PortWWN.wwn)) continue;
+    if (!heading) {
+      Out("\nManageable HBA List\n\n");
+      heading = true;
+    }
+    PrintLocalPortRecord(record);
+    Out("\n");
+  }
+}
+
+int32_t ListHbas(CommandArgs& args) {
+  RunState& run = Run();
+  ListOptions options;
+  if (!ParseOptions(args, &options)) return -1;
+  if (run.localOnly) options.localOnly = true;
+  if (run.secureMgmt && run.localOnly) {
+    Out("\nNOTE: Secure Management feature enabled.\n");
+    Out("      User has local-only management privileges. Only local adapters are listed.\n");
+  }
+  if (options.inoperative) return ListInoperativeNicPorts();
+
+  bool cimMode = run.cimMode;
+  if (HasTargetHost()) {
+    ListHostHbas(false, std::string(), options.filters);
+    if (!run.secureMgmt) return 0;
+    // Under secure management the implied local agent stands for this
+    // host: the hosts it manages follow.
+    if (TargetIsImpliedLocalAgent() && !options.localOnly && run.targetPort >= 1024) {
+      run.cimMode = false;
+      ListHostFileHbas(options.filters);
+      run.cimMode = cimMode;
+    }
+    return 0;
+  }
+  ListLocalPorts(options.filters);
+  if (!options.localOnly && run.targetPort >= 1024) {
+    run.cimMode = false;
+    ListHostFileHbas(options.filters);
+    run.cimMode = true;
+    ListCimFileHbas(options.filters);
+    run.cimMode = cimMode;
+  }
+  return 0;
+}
+
+constexpr CommandEntry kListingCommands[] = {
+    {"listhbas", 5, 0, kNoLimit, 0, ListHbas, kListHbasUsage},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> ListingCommands() { return kListingCommands; }
+
+}  // namespace portcmd::commands

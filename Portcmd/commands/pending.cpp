@@ -1,0 +1,208 @@
+// Rows of the commands whose handlers are not built yet: each prints its
+// help and ends with status 2 (not supported). When a command is built, its
+// row moves to the feature file of its area with its handler.
+#include "commands/Commands.h"
+
+#include "core/Output.h"
+#include "core/Usage.h"
+
+namespace portcmd::commands {
+
+int32_t PendingCommand(CommandArgs& args) {
+  if (PrintCommandHelp(args.entry->name) != 0) PrintUsage();
+  PrintRmError(kStatusNotSupported);
+  return kStatusNotSupported;
+}
+
+namespace {
+
+constexpr CommandEntry kPendingCommands[] = {
+    // Host lists
+    {"addhost", 7, 1, kNoLimit, 0, PendingCommand, "AddHost <hostname|IP_address>[:Port_Number]\n  HostName    : Name of host to add to hosts file\n  IP_address  : IP address (IPv4 or IPv6) of host to add to hosts file\n                Example IPv4: 10.192.80.102\n                Example IPv6: fe80::6445:80e9:9878:a527\n  Port_Number : Optional IP port number to access remote host\n                Example: 10.192.80.102:9876\n                Note: When specifying IPv6 address with Port_Number, it must be\n                      enclosed in []. Example: [fe80::6445:80e9:9878:a527]:9876\n\n  An attempt is made to contact host to confirm remote access before adding \n  host to host list. If attempt fails, host is not added.\n\n"},
+    {"removehost", 7, 1, kNoLimit, 0, PendingCommand, "RemoveHost <hostname|IP_address>\n  HostName   : Name of host to remove from hosts file\n  IP_address : IP address (IPv4 or IPv6) of host to remove from hosts file\n\n"},
+    // Diagnostic tests
+    {"posttest", 8, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "PostTest <WWPN>\n"},
+    {"dporttest", 5, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "DPortTest <WWPN>\n"},
+    {"echotest", 8, 4, kNoLimit, kPortArg | kChangesState, PendingCommand, "EchoTest <Source WWPN> <Destination WWPN> <Count> <StopOnError> [Pattern]\n"},
+    {"loopbacktest", 8, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "LoopBack <WWPN | MAC address> <Type> <Count> <StopOnError> [Pattern]\n"},
+    // Adapter inspection
+    {"pcidata", 7, 1, kNoLimit, kPortArg, PendingCommand, "PciData <WWPN | MAC address>\n"},
+    {"loadlist", 6, 1, kNoLimit, kPortArg, PendingCommand, "LoadList <WWPN>\n"},
+    {"wakeup", 6, 1, kNoLimit, kPortArg, PendingCommand, "WakeUp <WWPN>\n"},
+    {"loopmap", 7, 1, kNoLimit, kPortArg, PendingCommand, "LoopMap <WWPN>\n"},
+    {"getbeacon", 9, 1, kNoLimit, kPortArg, PendingCommand, "GetBeacon <WWPN | MAC address>\n"},
+    {"setbeacon", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetBeacon <WWPN | MAC address> <BeaconState>\n"},
+    {"getxcvrdata", 6, 1, kNoLimit, kPortArg, PendingCommand, "GetXcvrData <WWPN | MAC Address> [Type]\n"},
+    {"getboardtemp", 10, 1, kNoLimit, kPortArg, PendingCommand, "GetBoardTemp <WWPN | MAC>\n"},
+    {"testevents", 10, 1, kNoLimit, kPortArg, PendingCommand, "TestEvents <WWPN>\n"},
+    // Converged adapters
+    {"sriovenable", 11, 2, 2, kPortArg | kChangesState, PendingCommand, "SRIOVEnable <MAC address> <0|1>\n"},
+    {"eraseconfig", 11, 2, 2, kPortArg | kChangesState | kLocalCommand, PendingCommand, "Please contact technical support for help with this command\n"},
+    {"fecenable", 5, 2, kNoLimit, kPortArg | kChangesState, PendingCommand, "FecEnable <WWPN | MAC address> <0|1>\n"},
+    {"setdebugtraces", 14, 2, 2, 0, PendingCommand, "SetDebugTraces  <Component ID> <Debug Level>\n"},
+    {"getnodaprop", 11, 0, kNoLimit, 0, PendingCommand, "GetNodaProp <NODA_Path>\n"},
+    {"setnodaprop", 11, 0, kNoLimit, 0, PendingCommand, "SetNodaProp <NODA_Path> <Value>\n"},
+    {"nodaaction", 10, 0, kNoLimit, 0, PendingCommand, "NodaAction <NODA_Path> <parm=value .. param6=value>\n"},
+    {"fwcli", 6, 2, kNoLimit, kPortArg, PendingCommand, "fwcli <MAC | WWPN> <command string>\n"},
+    // LUN priority and virtual-machine identifiers
+    {"getlunbwayconfig", 8, 3, 4, kPortArg, PendingCommand, "GetLunBwayConfig <WWPN> [vport=<vPort WWPN>] <Target WWPN> <Option>\n"},
+    {"setlunbwayconfig", 8, 4, 6, kPortArg, PendingCommand, "SetLunBwayConfig <WWPN> [vport=<vPort WWPN>] <Target WWPN> <LUN>\n"},
+    {"getqfpapriority", 10, 1, 1, 0, PendingCommand, "GetQfpaPriority <WWPN>\n"},
+    {"getvmidmapping", 10, 1, 1, 0, PendingCommand, "GetVmidMapping <WWPN>\n"},
+    {"updatevmidmapping", 10, 2, 5, 0, PendingCommand, "UpdateVmidMapping <WWPN> updatetype=UpdateValue [vmuuid=UUID]\n"},
+    // NVMe
+    {"nvme-attach-ns", 11, 5, 5, kPortArg | kLocalCommand, PendingCommand, "nvme-attach-ns <WWPN> <target WWPN> <NQN> <NSID>\n"},
+    {"nvme-create-ns", 11, 3, 10, kPortArg | kLocalCommand, PendingCommand, "nvme-create-ns <WWPN> <target WWPN> <NQN> [CtrlID=<ctrlid>][size=size]\n"},
+    {"nvme-delete-ns", 11, 4, 5, kPortArg | kLocalCommand, PendingCommand, "nvme-delete-ns <WWPN> <Target WWPN> <NQN> <NSID> [CtrlID=<ctrlid>]\n"},
+    {"nvme-detach-ns", 11, 5, 5, kPortArg | kLocalCommand, PendingCommand, "nvme-detach-ns <WWPN> <target WWPN> <NQN> <NSID>\n"},
+    {"nvme-get-feature", 10, 4, kNoLimit, kPortArg | kLocalCommand, PendingCommand, "nvme-get-feature <WWPN> <target WWPN> <NQN> <FeatureID> [CtrlID=<ctrlid>]\n"},
+    {"nvme-get-sstable", 12, 1, 2, kPortArg | kLocalCommand, PendingCommand, "nvme-get-sstable <WWPN> [target WWPN]\n"},
+    {"nvme-id-ctrl", 9, 3, 5, kPortArg | kLocalCommand, PendingCommand, "nvme-id-ctrl <WWPN> <target WWPN> <NQN> [CtrlID=<ctrlid>][raw]\n"},
+    {"nvme-id-ns", 9, 5, 7, kPortArg | kLocalCommand, PendingCommand, "nvme-id-ns <WWPN> <target WWPN> <NQN> <NSID> <Type> [CtrlID=<ctrlid>] [raw]\n"},
+    {"nvme-list", 9, 1, kNoLimit, kPortArg | kLocalCommand, PendingCommand, "nvme-list <WWPN> [target WWPN]\n"},
+    {"nvme-list-ctrl", 11, 3, 4, kPortArg | kLocalCommand, PendingCommand, "nvme-list-ctrl <WWPN> <target WWPN> <NQN> [NSID]\n"},
+    {"nvme-list-ns", 11, 3, 5, kPortArg | kLocalCommand, PendingCommand, "nvme-list-ns <WWPN> <target WWPN> <NQN> [Option] [CtrlID=<ctrlid>]\n"},
+    {"nvme-set-sstable", 12, 6, 7, kPortArg | kLocalCommand, PendingCommand, "nvme-set-sstable <WWPN> <target WWPN> <target WWNN> <NQN> <CtrlID> <Option>\n"},
+    // Virtual ports
+    {"createvport", 11, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "CreateVPort <physical WWPN> auto [vname]\n"},
+    {"deletevport", 11, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "DeleteVPort <physical WWPN> <virtual WWPN>\n"},
+    {"listvports", 10, 0, kNoLimit, kPortArg, PendingCommand, "ListVPorts [physical WWPN]\n"},
+    {"vporttargets", 12, 1, kNoLimit, kPortArg, PendingCommand, "VPortTargets <physical WWPN> <virtual WWPN>\n"},
+    // Virtual machines
+    {"getvmhostinfo", 13, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
+    {"listvminformation", 17, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
+    {"getvminfo", 9, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
+    {"getvmfromvp", 11, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
+    {"getvpfromvm", 11, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
+    {"isvmsupported", 3, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
+    {"listvms", 7, 0, kNoLimit, kPortArg, PendingCommand, "Command no longer supported.\n\n"},
+    // Hidden test commands
+    {"korsittest", 10, 0, kNoLimit, kPortArg, PendingCommand, "Syntax: Portcmd KorsitTest <wwpn> <opcode> <params>\n"},
+    {"maltest", 7, 1, kNoLimit, kChangesState, PendingCommand, "Portcmd MalTest Syntax:\n"},
+    // Port settings
+    {"setpfcthrottle", 14, 2, 2, kPortArg | kChangesState, PendingCommand, "SetPfcThrottle <WWPN> <0|1>\n"},
+    {"setportenabled", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetPortEnabled <MAC | WWPN> <PortEnable>\n"},
+    {"setportspeed", 12, 2, 2, kPortArg | kChangesState, PendingCommand, "SetPortSpeed <WWPN> <LinkSpeed>\n"},
+    // Firmware parameters
+    {"getfwparams", 6, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "GetFwParam <WWPN>\n"},
+    {"setfwparam", 5, 2, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetFwParam <WWPN> <Param> <Value>\n"},
+    // Reset and firmware download
+    {"download", 4, 1, 2, kPortArg | kChangesState, PendingCommand, "Download <WWPN|MAC> <Filename>\n"},
+    {"getswitchconfigparams", 5, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
+    {"isdefaultsespassword", 5, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
+    {"issesprocess", 5, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
+    {"reset", 5, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "Reset <WWPN>\n"},
+    // Target mapping and binding support
+    {"bindingcapabilities", 8, 1, kNoLimit, kPortArg, PendingCommand, "BindingCapabilities <WWPN>\n"},
+    {"bindingsupport", 8, 1, kNoLimit, kPortArg, PendingCommand, "BindingSupport <WWPN> <Source>\n"},
+    {"setbindingsupport", 5, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetBindingSupport <WWPN> <BindFlag>\n"},
+    {"targetmapping", 7, 1, kNoLimit, kPortArg, PendingCommand, "TargetMapping <WWPN>\n"},
+    // LUN masking and Brightway LUNs
+    {"getbrightwaylunlist", 5, 3, 4, kPortArg, PendingCommand, "GetBrightwayLunList <WWPN> [vport=<vPort WWPN>] <Target WWPN> <Option>\n"},
+    {"getlunlist", 7, 3, kNoLimit, kPortArg, PendingCommand, "GetLunList <WWPN> <Target WWPN> <Option>\n"},
+    {"getlununmaskbyhba", 15, 2, kNoLimit, kPortArg, PendingCommand, "GetLunUnMaskByHba <WWPN> <Option>\n"},
+    {"getlununmaskbytarget", 15, 3, kNoLimit, kPortArg, PendingCommand, "GetLunUnMaskByTarget <WWPN> <Target WWPN> <Option>\n"},
+    {"getoaslunlist", 7, 3, 4, kPortArg, PendingCommand, "GetBrightwayLunList <WWPN> [vport=<vPort WWPN>] <Target WWPN> <Option>\n"},
+    {"rescanluns", 4, 1, kNoLimit, kPortArg, PendingCommand, "RescanLuns <Hba WWPN> <Target WWPN>\n"},
+    {"setbrightwaylunstate", 5, 5, 6, kPortArg | kChangesState, PendingCommand, "SetBrightwayLunState <WWPN> [vport=<vPort WWPN>] <Target WWPN> <Lun> <State> <Option>\n"},
+    {"setlunmask", 7, 6, 6, kPortArg | kChangesState, PendingCommand, "SetLunMask <WWPN> <Target WWPN> <Option> <Lun> <LunCount> <MaskOp>\n"},
+    {"setoaslunstate", 10, 5, 6, kPortArg | kChangesState, PendingCommand, "SetBrightwayLunState <WWPN> [vport=<vPort WWPN>] <Target WWPN> <Lun> <State> <Option>\n"},
+    // Dumps
+    {"deletedumpfiles", 7, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "DeleteDumpFiles <WWPN|MAC>\n"},
+    {"dump", 4, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "Dump <WWPN|MAC> [core [Options]]\n"},
+    {"getdumpdirectory", 10, 0, kNoLimit, 0, PendingCommand, "GetDumpDirectory [WWPN|MAC]\n"},
+    {"getdumpfile", 12, 1, kNoLimit, 0, PendingCommand, "GetDumpFile [WWPN|MAC] <FileName>\n"},
+    {"getdumpfilenames", 13, 0, kNoLimit, 0, PendingCommand, "GetDumpFileNames [WWPN|MAC]\n"},
+    {"getretentioncount", 6, 0, kNoLimit, 0, PendingCommand, "GetRetentionCount [WWPN|MAC]\n"},
+    {"setdumpdirectory", 10, 1, kNoLimit, 0, PendingCommand, "SetDumpDirectory [WWPN|MAC] <DumpDirectory>\n"},
+    {"setretentioncount", 6, 1, kNoLimit, kChangesState, PendingCommand, "SetRetentionCount [WWPN|MAC] <Count>\n"},
+    // Advanced dump settings
+    {"getadvanceddumpsettings", 10, 1, 2, kPortArg, PendingCommand, "GetAdvancedDumpSettings <WWPN|MAC> [Module]\n"},
+    {"setadvanceddumpsettings", 16, 2, 7, kPortArg | kChangesState, PendingCommand, "SetAdvancedDumpSettings <WWPN|MAC> module=module_name mode=mode_name [portmask=hex_value] [funcmask=hex_value] [tracelevel=string]\n"},
+    {"setadvanceddumptracelevel", 16, 3, 4, kPortArg | kChangesState, PendingCommand, "SetAdvancedDumpTraceLevel <WWPN|MAC> <tracelevel=string> <ram|uart>\n"},
+    // Persistent binding and node information
+    {"allnodeinfo", 4, 1, kNoLimit, kPortArg, PendingCommand, "AllNodeInfo <WWPN> [S|N]\n"},
+    {"persistentbinding", 7, 1, kNoLimit, kPortArg, PendingCommand, "PersistentBinding <WWPN> <Source>\n"},
+    {"removeallpersistentbinding", 7, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "RemoveAllPersistentBinding <WWPN>\n"},
+    {"removepersistentbinding", 7, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "RemovePersistentBinding <WWPN> <BindType> <Id> <ScsiBus> <ScsiTarget>\n"},
+    {"setpersistentbinding", 6, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetPersistentBinding <WWPN><Scope><BindType><TargetId><ScsiBus><ScsiTarget>\n"},
+    // Driver parameters
+    {"getdriverparams", 16, 1, 1, kPortArg, PendingCommand, "GetDriverParams <WWPN>\n"},
+    {"getdriverparamsglobal", 16, 1, 1, kPortArg, PendingCommand, "GetDriverParamsGlobal <WWPN>\n"},
+    {"setdriverparam", 15, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetDriverParam <WWPN> <Flag1> <Flag2> <Param> <Value>\n"},
+    {"setdriverparamdefaults", 15, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetDriverParamDefaults <WWPN> <Flag1> <Flag2>\n"},
+    // Boot code and boot parameters
+    {"enablebootcode", 8, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "EnableBootCode <WWPN | NIC MAC address> <Flag> [NetworkBootMethod]\n"},
+    {"getbootparams", 8, 2, kNoLimit, kPortArg, PendingCommand, "GetBootParams <WWPN> <Type>\n"},
+    {"setbootbios", 8, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "EnableBootCode <WWPN | NIC MAC address> <Flag> [NetworkBootMethod]\n"},
+    {"setbootparams", 8, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetBootParam  <WWPN> <Type> <Param> <Value1> [BootDev <Value2>]\n"},
+    // WWN management
+    {"changewwn", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "ChangeWWN <WWPN> <New WWPN> <New WWNN> <Type>\n"},
+    {"getwwncap", 9, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
+    {"readwwn", 7, 1, kNoLimit, kPortArg, PendingCommand, "ReadWWN <WWPN> <Type>\n"},
+    {"restorewwn", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "RestoreWWN <WWPN> <Type>\n"},
+    // Driver configuration files
+    {"driverconfig", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "DriverConfig <WWPN> <FileName> <Flag>\n"},
+    {"saveconfig", 10, 1, kNoLimit, kPortArg, PendingCommand, "SaveConfig <WWPN> <FileName> <Flag>\n"},
+    // Authentication configuration
+    {"authconfiglist", 12, 1, kNoLimit, kPortArg, PendingCommand, "AuthConfigList <WWPN>\n"},
+    {"deleteauthconfig", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "DeleteAuthConfig <WWPN1> <WWPN2> <PasswordType> <Password>\n"},
+    {"getauthconfig", 10, 1, kNoLimit, kPortArg, PendingCommand, "GetAuthConfig <WWPN1> <WWPN2>\n"},
+    {"setauthconfig", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetAuthConfig <WWPN1> <WWPN2> <PasswordType> <Password> <Parameter> <Value>\n"},
+    // Authentication passwords and status
+    {"getauthstatus", 10, 1, kNoLimit, kPortArg, PendingCommand, "GetAuthStatus <WWPN1> <WWPN2>\n"},
+    {"initiateauth", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "InitiateAuth <WWPN1> <WWPN2>\n"},
+    {"setpassword", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetPassword <WWPN1> <WWPN2> <Flag> <Cpt> <Cpw> <Npt> <Npw>\n"},
+    // Disk encryption
+    {"applypolicy", 4, 1, 1, kChangesState, PendingCommand, nullptr},
+    {"associateelun", 4, 1, 2, kChangesState | kLocalCommand, PendingCommand, nullptr},
+    {"configurekeymanagerclient", 3, 1, 1, kChangesState | kLocalCommand, PendingCommand, nullptr},
+    {"createserverkey", 7, 1, 1, kChangesState, PendingCommand, nullptr},
+    {"exportelunassociation", 7, 2, 2, kChangesState | kLocalCommand, PendingCommand, nullptr},
+    {"getcryptoparams", 5, 0, 0, kLocalCommand, PendingCommand, nullptr},
+    {"geteluninformation", 8, 1, 1, kLocalCommand, PendingCommand, nullptr},
+    {"getelunmigrationstatus", 8, 0, 1, kLocalCommand, PendingCommand, nullptr},
+    {"getelunstatus", 8, 1, 1, kLocalCommand, PendingCommand, nullptr},
+    {"getkeymanagerclientparamsfile", 14, 1, 1, kLocalCommand, PendingCommand, nullptr},
+    {"getkeymanagerversion", 14, 0, 0, kLocalCommand, PendingCommand, nullptr},
+    {"getkvtsecinfo", 6, 0, 0, kLocalCommand, PendingCommand, nullptr},
+    {"getpolicyfile", 6, 1, 1, kLocalCommand, PendingCommand, nullptr},
+    {"initializekeymanagerclient", 8, 0, 0, kChangesState | kLocalCommand, PendingCommand, nullptr},
+    {"installserverkeys", 14, 1, 1, kChangesState | kLocalCommand, PendingCommand, nullptr},
+    {"listcryptoparams", 5, 0, 0, kLocalCommand, PendingCommand, nullptr},
+    {"listeadapters", 6, 0, 0, kLocalCommand, PendingCommand, nullptr},
+    {"listeluns", 6, 0, 0, kLocalCommand, PendingCommand, nullptr},
+    {"listserverkeyattributes", 14, 1, 1, kLocalCommand, PendingCommand, nullptr},
+    {"listserverkeys", 14, 0, 0, kLocalCommand, PendingCommand, nullptr},
+    {"pauseelunmigration", 4, 1, 1, kChangesState | kLocalCommand, PendingCommand, nullptr},
+    {"provisionelun", 4, 1, 1, kChangesState | kLocalCommand, PendingCommand, nullptr},
+    {"resumeelunmigration", 4, 1, 1, kChangesState | kLocalCommand, PendingCommand, nullptr},
+    {"setcryptoparams", 5, 1, 1, kChangesState | kLocalCommand, PendingCommand, nullptr},
+    {"setsoftwareencryption", 4, 2, 2, kChangesState | kLocalCommand, PendingCommand, nullptr},
+    {"startelunmigration", 4, 1, 1, kChangesState | kLocalCommand, PendingCommand, nullptr},
+    {"stopelunmigration", 4, 1, 1, kChangesState | kLocalCommand, PendingCommand, nullptr},
+    {"unprovisionelun", 4, 1, 1, kChangesState | kLocalCommand, PendingCommand, nullptr},
+    // DCB parameters
+    {"getdcbparams", 6, 1, kNoLimit, kPortArg, PendingCommand, "GetDCBParams <WWPN|MAC>\n"},
+    {"setdcbparam", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetDCBParam <WWPN|MAC> <Param> <Value>\n"},
+    // Priority groups
+    {"getpginfo", 9, 1, kNoLimit, kPortArg, PendingCommand, "GetPgInfo <WWPN|MAC>\n"},
+    {"setceepriority", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetDcbPriority <WWPN|MAC> <PFC> <PG0> <PG1> <PG2> <PG3> <PG4> <PG5> <PG6> <PG7> [PG15]\n"},
+    {"setcnapgbw", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetCnaPGBW <WWPN|MAC> <BW0> <BW1> <BW2> <BW3> <BW4> <BW5> <BW6> <BW7>\n"},
+    {"setdcbpriority", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetDcbPriority <WWPN|MAC> <PFC> <PG0> <PG1> <PG2> <PG3> <PG4> <PG5> <PG6> <PG7> [PG15]\n"},
+    {"setpgbw", 7, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetCnaPGBW <WWPN|MAC> <BW0> <BW1> <BW2> <BW3> <BW4> <BW5> <BW6> <BW7>\n"},
+    // VPD
+    {"getvpd", 6, 1, kNoLimit, kPortArg, PendingCommand, "GetVPD <WWPN>\n"},
+    // FIP and FCF
+    {"getfcfinfo", 6, 1, kNoLimit, kPortArg, PendingCommand, "GetFcfInfo <WWPN>\n"},
+    {"getfipparams", 6, 1, kNoLimit, kPortArg, PendingCommand, "GetFIPParams <WWPN>\n"},
+    {"setfipparam", 6, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetFIPParam <WWPN> <Param> <Value>\n"},
+    // Hidden dump command
+    {"xyzzy", 5, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "xyzzy <WWPN> <Cmd> <P1> <P2> <P3>\n"},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> PendingCommands() { return kPendingCommands; }
+
+}  // namespace portcmd::commands

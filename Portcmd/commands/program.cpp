@@ -1,0 +1,38 @@
+// Commands of the program itself: help (and ?) and the shell.
+#include "commands/Commands.h"
+#include "core/RunState.h"
+#include "core/Shell.h"
+#include "core/Usage.h"
+
+namespace portcmd::commands {
+
+namespace {
+
+// The general usage, or the help of the command a word names. The help
+// groups come with the help feature.
+int32_t Help(CommandArgs& args) {
+  if (args.count == 0) {
+    if (Run().cimMode) {
+      Out("\nHelp is available via the standard Help command (portcmd help).\n");
+      Out("\nPlease refer Solvanta Manager Application user guide for\n");
+      Out("the list of commands supported via CIM interface.\n");
+    } else {
+      PrintUsage();
+    }
+    return 0;
+  }
+  if (args.count > 1 || PrintCommandHelp(args.args[0]) != 0) PrintUsage();
+  return 0;
+}
+
+constexpr CommandEntry kProgramCommands[] = {
+    {"help", 4, 0, kNoLimit, 0, Help, nullptr},
+    {"?", 1, 0, kNoLimit, 0, Help, nullptr},
+    {"shell", 5, 0, kNoLimit, 0, CommandShell, nullptr},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> ProgramCommands() { return kProgramCommands; }
+
+}  // namespace portcmd::commands

@@ -1,0 +1,37 @@
+// Adapter queries several commands share, and the list of ports already
+// printed by a listing.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "mgmtcore/rm_api.h"
+
+namespace portcmd {
+
+inline constexpr uint32_t kFeatureConfiguredLinkSpeed = 200;
+inline constexpr uint16_t kAttrConfiguredPortSpeed = 0x351;
+
+// Status of the last library call; *supported is 1 when the port supports
+// a configured (forced) link speed.
+int32_t getCFLSSupport(HBA_WWN port, uint32_t* supported);
+
+// The current value of the first firmware parameter whose name begins with
+// 'name': its read status (0 with *value), 21 when there is none, 2
+// silently when the table is not supported, or the failure status.
+int32_t IsFwParamEnabled(HBA_WWN port, RM_HostAddr host, const char* name, uint32_t* value);
+
+// Ports a listing has printed. Add() answers true for a WWN that is listed
+// already (isDuplicateEntryInWWPNList) and otherwise remembers it.
+class PrintedPortList {
+ public:
+  bool Add(const uint8_t wwn[8]);
+
+ private:
+  std::vector<std::array<uint8_t, 8>> ports_;
+};
+
+// 0 when the port is local; else the refusal lines and -1.
+int32_t CheckLocalWwnChangePort(HBA_WWN port);
+
+}  // namespace portcmd

@@ -1,0 +1,56 @@
+// The CIM credential files of the install folder: the defaults file
+// kvtucim.dll ("key:value" lines: username, password (scrambled),
+// namespace, portnumber) and the CIM host file kvthbacimhosts.dll (one host
+// a line: address, port, user name, scrambled password, namespace, host
+// name). Both are text files despite their names, and both are created and
+// rewritten readable by their owner only.
+//
+// The defaults file's initial values come from the setting
+// HKLM\SOFTWARE\Korvat\SVManager\CimDefaults (values UserName, Password,
+// NameSpace, PortNumber), which set-up provisions; the program holds no
+// built-in credentials.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "mgmtcore/rm_api.h"
+
+namespace portcmd {
+
+inline constexpr const char* kCimDefaultsFile = "kvtucim.dll";
+inline constexpr const char* kCimHostFile = "kvthbacimhosts.dll";
+inline constexpr const char* kCimDefaultsKey = "SOFTWARE\\Korvat\\SVManager\\CimDefaults";
+
+// Host path of a file in the install folder (RM_GetAppInstallDirA); none
+// when the folder is unknown.
+std::optional<std::string> InstallFolderFile(const char* fileName);
+
+// Fills the field of 'key' ("username", "password" or "namespace") from the
+// defaults file, creating the file from the setting when it is missing.
+// Ends the program (ProgramExit) on every failure.
+void ReadCimCredentials(const char* key, CIMCredentials* record);
+
+// 0 when the defaults file was read to its end (the target port then holds
+// its last portnumber value, if any); 1 when it cannot be opened or a
+// portnumber line has no value.
+int ReadDefaultCimPort();
+
+// 0 when the target host has a complete line in the CIM host file (port,
+// user name, password and namespace filled, the port also as target port);
+// 1 otherwise.
+int LookupCimHostCredentials(CIMCredentials* record);
+
+// At most six comma-separated fields, none empty but the fourth (the
+// password; *emptyPassword tells).
+bool ValidateCimHostLine(const std::string& line, bool* emptyPassword);
+
+// The scrambled form of the password holds no separator of the files (a
+// NUL, line end, ':', ',' or '#'), so it reads back as written.
+bool CanStoreScrambledPassword(const std::string& password);
+
+// Replaces the defaults file with the four values (setcimcred). False when
+// the file cannot be created.
+bool WriteCimDefaults(const std::string& user, const std::string& password, const std::string& nameSpace,
+                      const std::string& port);
+
+}  // namespace portcmd

@@ -1,0 +1,23 @@
+// Output helpers every command shares: the status line of a library
+// failure, hex and size printers, packed times.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace portcmd {
+
+// "\nERROR: <%d>: %s\n" with the library's text of the status, or
+// "\nERROR: <%d>\n" when it has none.
+void PrintRmError(int32_t status);
+
+// Bytes as "%02x ", eight to a line; continuation lines indented by 28
+// blanks (they follow a 30-wide label). Ends with "\n".
+void PrintHexBytes(const uint8_t* bytes, uint16_t count);
+
+// Nothing for 0; "%d MB\n" below 1,024 MB, else GB, TB or PB with two decimals.
+void PrintByteSize(uint64_t bytes);
+
+// "%02d:%02d:%02d" of hours (bits 22-26), minutes (16-21), seconds (10-15).
+std::string FormatPackedTime(uint32_t packed);
+
+}  // namespace portcmd

@@ -1,0 +1,18 @@
+// Program start: loading and starting the management library, the
+// operating modes (secure management, local-only, read-only, virtual
+// machine), the global options h=, m=, u=, p=, n= and the CIM admission
+// rules, then the dispatch of the command.
+#pragma once
+
+namespace portcmd {
+
+// The program's entry: returns the exit code (the command's status, or the
+// start's own codes: -1, 1, 2, 4, 65, 165, 181). The argument texts may be
+// changed in place (passwords are overwritten).
+int CliMain(int argc, char** argv);
+
+// Operating settings of the product key (LocalModeOnly, Appro, IpPort):
+// 0, or 199 when a value is missing.
+int ReadOperatingSettings();
+
+}  // namespace portcmd

@@ -1,0 +1,71 @@
+// Fixture of the Portcmd tests: a root whose install folder holds the
+// recording double as Common/libMgmtcore.so, the double's state, and runs
+// of the program's entry function with captured output.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "double/RmDouble.h"
+
+namespace portcmdtest {
+
+// An attribute list built for the double's answers.
+class ListBuilder {
+ public:
+  ListBuilder& u32(uint16_t id, uint32_t value);
+  ListBuilder& u64(uint16_t id, uint64_t value);
+  ListBuilder& text(uint16_t id, const std::string& value);
+  ListBuilder& wide(uint16_t id, const std::u16string& value);
+  ListBuilder& bytes(uint16_t id, std::initializer_list<uint8_t> value);
+  std::vector<uint8_t> build() const;
+
+ private:
+  struct Entry {
+    uint16_t id;
+    std::vector<uint8_t> value;
+  };
+  std::vector<Entry> entries_;
+};
+
+HBA_WWN Wwn(std::initializer_list<uint8_t> bytes);
+
+struct RunResult {
+  int code = 0;
+  std::string out;
+  std::string err;
+  std::vector<std::string> argsAfter;  // the argument texts after the run (program name first)
+};
+
+class PortcmdTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  rmdouble::State& lib() { return *state_; }
+  // Runs the entry function with "Portcmd" and 'args'; 'input' feeds the
+  // shell and password prompts.
+  RunResult run(std::vector<std::string> args, const std::string& input = "");
+
+  // Registry settings of the product key (LocalModeOnly, Appro, ...).
+  void setSetting(const char* name, uint32_t value);
+  void removeSetting(const char* name);
+  void setAdministrator(bool admin);
+  // Host path of a file in the install folder.
+  std::string installFile(const std::string& name) const;
+
+  // A local FC port with the lists the attribute commands read.
+  rmdouble::Port& addPort(HBA_WWN wwn, const std::string& host = "");
+
+  // Whether the double recorded a call that begins with 'prefix'.
+  bool called(const std::string& prefix) const;
+
+ private:
+  rmdouble::State* state_ = nullptr;
+  std::string install_;
+};
+
+}  // namespace portcmdtest

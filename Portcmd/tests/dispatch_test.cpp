@@ -1,0 +1,227 @@
+// Command table, port ids and the dispatcher's rules.
+#include <cstring>
+#include <set>
+
+#include "PortcmdTest.h"
+#include "core/CommandTable.h"
+#include "core/Dispatch.h"
+
+namespace portcmdtest {
+namespace {
+
+using portcmd::CommandRows;
+using portcmd::FindCommand;
+
+TEST(CommandTableTest, HoldsEveryRowOnceAndFindsEveryNameAndAbbreviation) {
+  std::span<const portcmd::CommandEntry* const> rows = CommandRows();
+  EXPECT_EQ(rows.size(), 173u);
+  std::set<std::string> names;
+  for (const portcmd::CommandEntry* row : rows) {
+    EXPECT_TRUE(names.insert(row->name).second) << row->name;
+    EXPECT_EQ(FindCommand(row->name), row) << row->name;
+    std::string shortest = std::string(row->name).substr(0, row->minAbbreviation);
+    if (shortest.size() == std::strlen(row->name) || row->minAbbreviation > std::strlen(row->name)) continue;
+    EXPECT_EQ(FindCommand(shortest), row) << shortest;
+    EXPECT_NE(FindCommand(shortest.substr(0, shortest.size() - 1)), row) << shortest;
+  }
+}
+
+struct WordCase {
+  const char* word;
+  const char* selects;  // null: no row
+};
+void PrintTo(const WordCase& c, std::ostream* os) { *os << c.word; }
+
+class FindCommandTest : public ::testing::TestWithParam<WordCase> {};
+
+TEST_P(FindCommandTest, SelectsItsRow) {
+  const portcmd::CommandEntry* row = FindCommand(GetParam().word);
+  if (!GetParam().selects) {
+    EXPECT_EQ(row, nullptr) << row->name;
+  } else {
+    ASSERT_NE(row, nullptr);
+    EXPECT_STREQ(row->name, GetParam().selects);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, FindCommandTest,
+                         ::testing::Values(WordCase{"listh", "listhbas"}, WordCase{"listhb", "listhbas"},
+                                           WordCase{"listhbas", "listhbas"}, WordCase{"list", nullptr},
+                                           WordCase{"listhbasx", nullptr}, WordCase{"getdumpfile", "getdumpfile"},
+                                           WordCase{"getdumpfilen", nullptr},
+                                           WordCase{"getdumpfilena", "getdumpfilenames"}, WordCase{"reset", "reset"},
+                                           WordCase{"getdriverparamsg", "getdriverparamsglobal"},
+                                           WordCase{"ver", "version"}, WordCase{"rev", "revision"},
+                                           WordCase{"?", "?"}, WordCase{"nvme-list", "nvme-list"},
+                                           WordCase{"", nullptr}));
+
+struct PortIdCase {
+  const char* text;
+  bool valid;
+  HBA_WWN port;
+};
+void PrintTo(const PortIdCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class ParsePortIdTest : public ::testing::TestWithParam<PortIdCase> {};
+
+TEST_P(ParsePortIdTest, ParsesOrRefuses) {
+  HBA_WWN port;
+  std::memset(&port, 0xEE, sizeof port);
+  EXPECT_EQ(portcmd::ParsePortId(GetParam().text, &port), GetParam().valid);
+  EXPECT_EQ(std::memcmp(port.wwn, GetParam().port.wwn, 8), 0);
+}
+
+const HBA_WWN kWwn = Wwn({0x10, 0x00, 0x00, 0x00, 0xc9, 0xaa, 0xbb, 0x01});
+const HBA_WWN kZero{};
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParsePortIdTest,
+    ::testing::Values(PortIdCase{"10:00:00:00:c9:aa:bb:01", true, kWwn},
+                      PortIdCase{"10 00 00 00 C9 AA BB 01", true, kWwn},
+                      PortIdCase{"10:00 00:00:c9 aa:bb:01", true, kWwn},
+                      PortIdCase{"10:00:00:00:c9:aa:bb", false, kZero},
+                      PortIdCase{"10:00:00:00:c9:aa:bb:0g", false, kZero},
+                      PortIdCase{"10-00:00:00:c9:aa:bb:01", false, kZero},
+                      PortIdCase{"00-90-fa-01-02-03", true, Wwn({0x00, 0x90, 0xfa, 0x01, 0x02, 0x03, 0, 0})},
+                      PortIdCase{"00-90-FA-01-02-03/2", true, Wwn({0x00, 0x90, 0xfa, 0x01, 0x02, 0x03, 2, 0})},
+                      PortIdCase{"00-90-fa-01-02-03/255", true, Wwn({0x00, 0x90, 0xfa, 0x01, 0x02, 0x03, 255, 0})},
+                      PortIdCase{"00-90-fa-01-02-03/300", false, kZero},
+                      PortIdCase{"00-90-fa-01-02-03/x", false, kZero},
+                      PortIdCase{"00-90-fa-01-02-3", false, kZero}, PortIdCase{"", false, kZero}));
+
+// ---- The dispatcher's rules, through the program's entry
+
+class DispatchTest : public PortcmdTest {
+ protected:
+  void SetUp() override {
+    PortcmdTest::SetUp();
+    addPort(kWwn).hbaList = ListBuilder().text(0x201, "KVTHOST").build();
+    addPort(kRemote, "127.0.0.2");
+  }
+  const HBA_WWN kRemote = Wwn({0x10, 0x00, 0x00, 0x00, 0xc9, 0xcc, 0xdd, 0x02});
+};
+
+constexpr const char* kLocalText = "10:00:00:00:c9:aa:bb:01";
+constexpr const char* kRemoteText = "10:00:00:00:c9:cc:dd:02";
+
+TEST_F(DispatchTest, UnknownWordGivesTheHelpHint) {
+  RunResult r = run({"list"});
+  EXPECT_EQ(r.code, -1);
+  EXPECT_EQ(r.out, "\nInvalid command: list\nTo view valid commands, type 'portcmd help'.\n");
+}
+
+TEST_F(DispatchTest, CapitalsSelectTheRow) {
+  EXPECT_EQ(run({"HBAATTRIBUTES", kLocalText}).code, 0);
+}
+
+TEST_F(DispatchTest, ArgumentCounts) {
+  RunResult r = run({"hbaattributes"});
+  EXPECT_EQ(r.code, -1);
+  EXPECT_EQ(r.out, "\nERROR: Must supply World Wide Port Name or MAC address\n\n\nHBAAttrib <WWPN | MAC>\n");
+  r = run({"hbaattributes", kLocalText, "extra"});
+  EXPECT_EQ(r.code, -1);
+  EXPECT_EQ(r.out, "\nERROR: Excessive number of parameters\n\nHBAAttrib <WWPN | MAC>\n");
+  r = run({"echotest", kLocalText});
+  EXPECT_EQ(r.code, -1);
+  EXPECT_EQ(r.out.rfind("\nERROR: Insufficient number of parameters\n\nEchoTest <Source WWPN>", 0), 0u) << r.out;
+  // A row without its own help shows the general usage.
+  r = run({"2hbaattributes"});
+  EXPECT_NE(r.out.find("Command Summary\n"), std::string::npos);
+}
+
+struct PortRuleCase {
+  std::vector<std::string> args;
+  int code;
+  const char* expected;
+};
+void PrintTo(const PortRuleCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.args); }
+
+class PortRuleTest : public DispatchTest, public ::testing::WithParamInterface<PortRuleCase> {};
+
+TEST_P(PortRuleTest, RefusesBeforeTheHandler) {
+  RunResult r = run(GetParam().args);
+  EXPECT_EQ(r.code, GetParam().code);
+  EXPECT_NE(r.out.find(GetParam().expected), std::string::npos) << r.out;
+  EXPECT_FALSE(called("RM_GetHBAAttributes"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, PortRuleTest,
+    ::testing::Values(
+        PortRuleCase{{"hbaattributes", "10:00:00"}, -1,
+                     "\nERROR: Invalid format for World Wide Port Name or MAC Address\n\nValid formats are: \n\n"
+                     "  Fibre Channel WWN:  xx:xx:xx:xx:xx:xx:xx:xx or \"xx xx xx xx xx xx xx xx\"\n"},
+        PortRuleCase{{"hbaattributes", kRemoteText}, 2,
+                     "\nThe specified port does not exist on the local host.\n"
+                     "The 'h=' option must be specified to access remote ports\n"},
+        PortRuleCase{{"h=127.0.0.2", "hbaattributes", kLocalText}, 4,
+                     "\nAdapter is local so IP address is unnecessary. Retry without 'h=' option.\n\n"},
+        PortRuleCase{{"h=127.0.0.2", "nvme-list", kRemoteText}, -1,
+                     "\nERROR: Remote access not supported for this command.\n"}));
+
+TEST_F(DispatchTest, ReadOnlyModeRefusesStateChangingCommands) {
+  setSetting("Appro", 1);
+  for (const char* command : {"setportspeed", "getfwparams"}) {
+    RunResult r = run({command, kLocalText, "8"});
+    EXPECT_EQ(r.code, -1);
+    EXPECT_EQ(r.out, std::string("\nError: The CLI on this host cannot perform active management of adapters.\n"
+                                 "The requested command (") +
+                         command + ") is not permitted.\n");
+  }
+  EXPECT_EQ(run({"hbaattributes", kLocalText}).code, 0);
+}
+
+TEST_F(DispatchTest, ReadOnlyUnderSecureManagementNamesTheCredentials) {
+  lib().secureMode = 1;
+  lib().privilegeLevel = 2;
+  RunResult r = run({"m=sec", "u=a", "p=b", "setportspeed", kLocalText, "8"});
+  EXPECT_EQ(r.code, -1);
+  EXPECT_NE(r.out.find("\nERROR: The provided credentials do not allow active management of adapters.\n"
+                       "\nERROR: <181>: Authentication: Insufficient credentials\n"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST_F(DispatchTest, CoreDumpChecksOnlyTheFormOfThePort) {
+  RunResult r = run({"dump", kRemoteText, "CoreDumpXYZ"});
+  EXPECT_EQ(r.out.find("does not exist on the local host"), std::string::npos) << r.out;
+  EXPECT_EQ(r.code, 2);  // the dump command itself comes later
+  r = run({"dump", "bad", "core"});
+  EXPECT_EQ(r.code, 5);
+}
+
+TEST_F(DispatchTest, CommandsOfLaterFeaturesShowTheirHelpAndAnswerNotSupported) {
+  RunResult r = run({"setportspeed", kLocalText, "8"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "\nSetPortSpeed <WWPN> <LinkSpeed>\n\nERROR: <2>: Not Supported\n");
+}
+
+TEST_F(DispatchTest, HelpShowsTheUsageOrOneCommand) {
+  RunResult r = run({"help"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("Usage: portcmd version\n"), std::string::npos);
+  r = run({"help", "hbaattrib"});
+  EXPECT_EQ(r.out, "\nHBAAttrib <WWPN | MAC>\n");
+  r = run({"?", "nosuch"});
+  EXPECT_NE(r.out.find("Command Summary\n"), std::string::npos);
+}
+
+TEST_F(DispatchTest, UsageNotesTheModes) {
+  setSetting("LocalModeOnly", 1);
+  setSetting("Appro", 1);
+  RunResult r = run({"help"});
+  EXPECT_NE(r.out.find("\n***Local-only mode active: Commands can be run on local adapters only.\n"
+                       "\n***Read-only mode active: Commands that affect adapter operation are not allowed.\n"),
+            std::string::npos);
+}
+
+TEST_F(DispatchTest, LocalOnlyModeRefusesARemotePortUnderTheImpliedAgent) {
+  lib().secureMode = 1;
+  lib().privilegeLevel = 3;  // local only, changes allowed
+  RunResult r = run({"m=sec", "u=a", "p=b", "hbaattributes", kRemoteText});
+  // The implied local agent answers for itself: no refusal text.
+  EXPECT_EQ(r.out.find("not a local HBA"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace portcmdtest

@@ -1,0 +1,317 @@
+// The recording double of libMgmtcore.so for the Portcmd tests.
+#include "double/RmDouble.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/AttributeList.h"
+#include "plat/export.h"
+
+using rmdouble::Port;
+using rmdouble::State;
+
+namespace {
+
+State& S() {
+  static State state;
+  return state;
+}
+
+std::string WwnText(HBA_WWN wwn) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", wwn.wwn[0], wwn.wwn[1], wwn.wwn[2],
+                wwn.wwn[3], wwn.wwn[4], wwn.wwn[5], wwn.wwn[6], wwn.wwn[7]);
+  return text;
+}
+
+// The host text a handle names: "" for this host.
+std::string HostOf(RM_HostAddr handle) {
+  if (handle.kind == 0) return "";
+  uint32_t key;
+  std::memcpy(&key, handle.address, 4);
+  if (key == 0 || key > S().hostsByKey.size()) return "<unknown>";
+  return S().hostsByKey[key - 1];
+}
+
+std::string HostLabel(RM_HostAddr handle) {
+  std::string host = HostOf(handle);
+  return host.empty() ? "local" : host;
+}
+
+void Record(const std::string& call) { S().calls.push_back(call); }
+
+Port* FindPort(HBA_WWN wwn) {
+  for (Port& port : S().ports) {
+    if (std::memcmp(port.wwn.wwn, wwn.wwn, 8) == 0) return &port;
+  }
+  return nullptr;
+}
+
+// The port an addressed call reaches: a port of this host whatever the
+// handle, a remote port only through its own host. Else the status.
+Port* Reach(RM_HostAddr host, HBA_WWN wwn, uint32_t* status) {
+  Port* port = FindPort(wwn);
+  std::string target = HostOf(host);
+  if (port && (port->host.empty() || port->host == target)) return port;
+  *status = target.empty() ? 2 : 301;
+  return nullptr;
+}
+
+uint32_t CopyList(const std::vector<uint8_t>& list, uint32_t status, RM_AttributeList* out, uint32_t* size) {
+  if (status != 0) return status;
+  if (list.size() > *size) {
+    *size = static_cast<uint32_t>(list.size());
+    return 191;
+  }
+  std::memcpy(out, list.data(), list.size());
+  *size = static_cast<uint32_t>(list.size());
+  return 0;
+}
+
+uint32_t Resolve(const char* host, uint16_t port, uint16_t defaultPort, bool cim, RM_HostAddrV2* record) {
+  if (port == 0) port = defaultPort;
+  if (port < 1024) return 4;
+  std::string text = host ? host : "";
+  auto& unresolved = S().unresolved;
+  if (text.empty() || std::find(unresolved.begin(), unresolved.end(), text) != unresolved.end()) return 4;
+  auto& hosts = S().hostsByKey;
+  auto it = std::find(hosts.begin(), hosts.end(), text);
+  size_t index = it - hosts.begin();
+  if (it == hosts.end()) hosts.push_back(text);
+  std::memset(record, 0, sizeof *record);
+  record->address[0] = 10;
+  record->address[2] = static_cast<uint8_t>((index + 1) >> 8);
+  record->address[3] = static_cast<uint8_t>(index + 1);
+  record->port = port;
+  record->flags = cim ? RM_HOSTADDRV2_CIM : 0;
+  return 0;
+}
+
+}  // namespace
+
+extern "C" KVT_VISIBLE State* RmDoubleState() { return &S(); }
+
+KVT_EXPORT RM_STATUS RM_InitLib() {
+  Record("RM_InitLib()");
+  return S().initStatus;
+}
+KVT_EXPORT RM_STATUS RM_ExitLib() {
+  Record("RM_ExitLib()");
+  return 0;
+}
+KVT_EXPORT uint8_t RM_RunningInVM() { return S().inVirtualMachine; }
+KVT_EXPORT RM_STATUS RM_GetSecureMgmtConfig(uint32_t* mode) {
+  if (!mode) return 4;
+  *mode = S().secureMode;
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_AuthenticateUser(const char* user, const char* password, uint32_t* level) {
+  Record("RM_AuthenticateUser(" + std::string(user) + ")");
+  S().lastUser = user;
+  S().lastPassword = password;
+  if (S().authStatus != 0) return S().authStatus;
+  if (!*user || !*password) return 165;
+  *level = S().privilegeLevel;
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_LoadKvtSecLibrary() { return 1; }
+KVT_EXPORT RM_STATUS RM_CloseKvtSecLibrary() { return 0; }
+KVT_EXPORT RM_STATUS RM_GetAppInstallDirA(char* buffer, uint32_t size) {
+  const std::string& dir = S().installDir;
+  if (dir.empty()) return 30;
+  if (dir.size() + 1 > size) {
+    if (size) buffer[size - 1] = '\0';
+    return 31;
+  }
+  std::memcpy(buffer, dir.c_str(), dir.size() + 1);
+  return 0;
+}
+
+KVT_EXPORT RM_STATUS RM_StatusString(int32_t status, char* text, uint32_t size) {
+  if (size) text[0] = '\0';
+  auto it = S().statusTexts.find(status);
+  if (it == S().statusTexts.end()) return 4;
+  std::snprintf(text, size, "%s", it->second.c_str());
+  return 0;
+}
+
+KVT_EXPORT RM_STATUS RM_RemoteOOBHostAddrV2(const char* host, uint16_t port, RM_HostAddrV2* record) {
+  Record("RM_RemoteOOBHostAddrV2(" + std::string(host ? host : "") + ":" + std::to_string(port) + ")");
+  return Resolve(host, port, 23333, false, record);
+}
+KVT_EXPORT RM_STATUS RM_RemoteCimHostAddrV2(const char* host, uint16_t port, RM_HostAddrV2* record) {
+  Record("RM_RemoteCimHostAddrV2(" + std::string(host ? host : "") + ":" + std::to_string(port) + ")");
+  return Resolve(host, port, 5988, true, record);
+}
+KVT_EXPORT RM_STATUS RM_AddOOBAddressToLookupTable(RM_HostAddr* handle, RM_HostAddrV2 record) {
+  std::memset(handle, 0, sizeof *handle);
+  handle->kind = (record.flags & RM_HOSTADDRV2_CIM) ? RM_HOSTADDR_KIND_CIM : RM_HOSTADDR_KIND_TCP;
+  handle->form = RM_HOSTADDR_TABLE_FORM;
+  uint32_t key = record.address[0] == 10 ? (record.address[2] << 8 | record.address[3]) : 0;
+  std::memcpy(handle->address, &key, 4);
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_HandleCimHostEntry(CIMCredentials* entry, uint32_t operation) {
+  Record("RM_HandleCimHostEntry(" + std::string(entry->IpAddress) + "," + std::to_string(operation) + ")");
+  S().cimEntries.push_back(*entry);
+  return S().cimEntryStatus;
+}
+KVT_EXPORT RM_STATUS RM_IsLocalHBA(HBA_WWN wwn, uint32_t* isLocal) {
+  Port* port = FindPort(wwn);
+  *isLocal = port && port->host.empty();
+  return 0;
+}
+
+KVT_EXPORT RM_STATUS RM_GetAllLocalHBAInstances(uint32_t* count, uint32_t* boards) {
+  Record("RM_GetAllLocalHBAInstances(" + std::to_string(*count) + ")");
+  if (S().boardsStatus != 0) return S().boardsStatus;
+  uint32_t needed = static_cast<uint32_t>(S().boards.size());
+  if (*count < needed) {
+    *count = needed;
+    return 7;
+  }
+  for (uint32_t i = 0; i < needed; ++i) boards[i] = S().boards[i].board;
+  *count = needed;
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_GetLocalHBAInfoV4(RM_LocalPortEntry* entry, HBA_info2_V4* info) {
+  for (const auto& board : S().boards) {
+    if (board.board != entry->BoardNumber) continue;
+    *info = board.record;
+    return board.status;
+  }
+  return 192;
+}
+KVT_EXPORT RM_STATUS RM_ListAllDeadNicPorts(RM_HostAddr host, DeadNicPortEntry* list, uint32_t* count) {
+  Record("RM_ListAllDeadNicPorts(" + HostLabel(host) + "," + std::to_string(*count) + ")");
+  uint32_t n = std::min<uint32_t>(*count, static_cast<uint32_t>(S().deadNics.size()));
+  for (uint32_t i = 0; i < n; ++i) list[i] = S().deadNics[i];
+  *count = n;
+  return S().deadNicStatus;
+}
+KVT_EXPORT RM_STATUS RM_GetAllNodeAddr(RM_HostAddr host, RM_NodeAddrList* list) {
+  std::string target = HostOf(host);
+  Record("RM_GetAllNodeAddr(" + HostLabel(host) + ")");
+  auto status = S().nodeAddrStatus.find(target);
+  if (status != S().nodeAddrStatus.end()) return status->second;
+  std::vector<HBA_WWN> wwns;
+  for (const Port& port : S().ports) {
+    if (port.host == target) wwns.push_back(port.wwn);
+  }
+  if (list->Count < wwns.size()) {
+    list->Count = static_cast<uint32_t>(wwns.size());
+    return 191;
+  }
+  for (size_t i = 0; i < wwns.size(); ++i) list->Wwn[i] = wwns[i];
+  list->Count = static_cast<uint32_t>(wwns.size());
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_GetAdapterType(uint32_t type, char* name) {
+  auto it = S().adapterTypes.find(type & 0xFFFFFF);
+  if (it == S().adapterTypes.end()) {
+    name[0] = '\0';
+    return 4;
+  }
+  std::strcpy(name, it->second.c_str());
+  return 0;
+}
+
+KVT_EXPORT void* RM_GetAttributeValue(RM_AttributeList* list, uint16_t id, uint16_t* length, uint32_t* status) {
+  const uint8_t* value = nullptr;
+  uint16_t found = 0;
+  uint32_t result = core::FindAttribute(list, id, &value, &found);
+  if (status) *status = result;
+  if (result != 0) return nullptr;
+  *length = found;
+  return const_cast<uint8_t*>(value);
+}
+
+#define KVT_DOUBLE_LIST(Name, member, statusMember)                                                         \
+  KVT_EXPORT RM_STATUS Name(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list, uint32_t* size) {        \
+    Record(#Name "(" + HostLabel(host) + "," + WwnText(wwn) + ")");                                         \
+    uint32_t status = 0;                                                                                     \
+    Port* port = Reach(host, wwn, &status);                                                                 \
+    return port ? CopyList(port->member, port->statusMember, list, size) : status;                          \
+  }
+KVT_DOUBLE_LIST(RM_GetHBAAttributes, hbaList, hbaStatus)
+KVT_DOUBLE_LIST(RM_GetPortAttributes, portList, portStatus)
+KVT_DOUBLE_LIST(RM_GetPortStatistics, statisticsList, statisticsStatus)
+KVT_DOUBLE_LIST(RM_GetDiscoveryAttributes, discoveryList, discoveryStatus)
+
+KVT_EXPORT RM_STATUS RM_GetServerAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list, uint32_t* size) {
+  Record("RM_GetServerAttributes(" + HostLabel(host) + "," + WwnText(wwn) + ")");
+  return CopyList(S().serverList, S().serverStatus, list, size);
+}
+
+#define KVT_DOUBLE_LIST2(Name, member)                                                      \
+  KVT_EXPORT RM_STATUS Name(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size) {          \
+    Record(#Name "(" + WwnText(wwn) + ")");                                                 \
+    Port* port = FindPort(wwn);                                                             \
+    if (!port) return 2;                                                                    \
+    return CopyList(port->member, port->version2Status, list, size);                        \
+  }
+KVT_DOUBLE_LIST2(RM_GetHBAAttributes2, hbaList2)
+KVT_DOUBLE_LIST2(RM_GetPortAttributes2, portList2)
+KVT_DOUBLE_LIST2(RM_GetPortStatistics2, statisticsList2)
+
+KVT_EXPORT RM_STATUS RM_GetHBAFeature(RM_HostAddr host, HBA_WWN wwn, uint32_t feature, uint32_t* value) {
+  Record("RM_GetHBAFeature(" + WwnText(wwn) + "," + std::to_string(feature) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (port->featureStatus != 0) return port->featureStatus;
+  auto it = port->features.find(feature);
+  *value = it == port->features.end() ? 0 : it->second;
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_GetDriverType(RM_HostAddr host, HBA_WWN wwn, uint32_t* type) {
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  *type = port->driverType;
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_Clear10GBaseTCounter(RM_HostAddr host, HBA_WWN wwn) {
+  Record("RM_Clear10GBaseTCounter(" + WwnText(wwn) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  return port ? port->clearStatus : status;
+}
+KVT_EXPORT RM_STATUS RM_ResetPortStatistics(RM_HostAddr host, HBA_WWN wwn) {
+  Record("RM_ResetPortStatistics(" + WwnText(wwn) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  return port ? port->resetStatus : status;
+}
+KVT_EXPORT RM_STATUS RM_GetComstarPortStatistics(RM_HostAddr host, HBA_WWN wwn, ComstarPortStatistics* statistics) {
+  Record("RM_GetComstarPortStatistics(" + WwnText(wwn) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  *statistics = port->comstar;
+  return port->comstarStatus;
+}
+KVT_EXPORT RM_STATUS RM_GetFwParams(RM_HostAddr host, HBA_WWN wwn, RM_FwParamEntry* entries, uint32_t* count) {
+  Record("RM_GetFwParams(" + WwnText(wwn) + "," + std::to_string(*count) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (port->fwStatus != 0) return port->fwStatus;
+  if (*count < port->fwParams.size()) {
+    *count = static_cast<uint32_t>(port->fwParams.size());
+    return 7;
+  }
+  std::copy(port->fwParams.begin(), port->fwParams.end(), entries);
+  *count = static_cast<uint32_t>(port->fwParams.size());
+  return 0;
+}
+
+KVT_EXPORT RM_STATUS RM_GetAllVersions(RM_HostAddr host, char* versions) {
+  Record("RM_GetAllVersions(" + HostLabel(host) + ")");
+  if (S().versionsStatus != 0) return S().versionsStatus;
+  for (int i = 0; i < RM_VERSION_TEXT_COUNT; ++i) {
+    std::snprintf(versions + i * RM_VERSION_TEXT_BYTES, RM_VERSION_TEXT_BYTES, "%s", S().versions[i].c_str());
+  }
+  return 0;
+}

@@ -1,0 +1,79 @@
+// The recording double of the management library (libMgmtcore.so) that
+// the Portcmd tests load in place of the real one: every RM_ function the
+// program calls answers from this state and records the call.
+//
+// Tests reach the state through the exported RmDoubleState(), found with
+// dlsym on the loaded double.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mgmtcore/rm_api.h"
+
+namespace rmdouble {
+
+// One adapter port the double knows; 'host' is "" for a port of this host,
+// else the host text that reaches it.
+struct Port {
+  HBA_WWN wwn{};
+  std::string host;
+  std::vector<uint8_t> hbaList, portList, statisticsList, discoveryList;
+  uint32_t hbaStatus = 0, portStatus = 0, statisticsStatus = 0, discoveryStatus = 0;
+  std::vector<uint8_t> hbaList2, portList2, statisticsList2;
+  uint32_t version2Status = 249;
+  std::map<uint32_t, uint32_t> features;  // feature tag -> value (absent: 0)
+  uint32_t featureStatus = 0;
+  uint32_t driverType = 0;
+  ComstarPortStatistics comstar{};
+  uint32_t comstarStatus = 0;
+  uint32_t clearStatus = 0, resetStatus = 0;
+  std::vector<RM_FwParamEntry> fwParams;
+  uint32_t fwStatus = 0;
+};
+
+struct LocalBoard {
+  uint32_t board = 0;
+  uint32_t status = 0;
+  HBA_info2_V4 record{};
+};
+
+struct State {
+  uint32_t initStatus = 0;
+  uint8_t inVirtualMachine = 0;
+  uint32_t secureMode = 0;
+  uint32_t authStatus = 0;
+  uint32_t privilegeLevel = 4;
+  std::string lastUser, lastPassword;
+  uint32_t cimEntryStatus = 0;
+  std::vector<CIMCredentials> cimEntries;
+
+  // Host texts that do not resolve.
+  std::vector<std::string> unresolved;
+  // Host text -> status of RM_GetAllNodeAddr (absent: 0).
+  std::map<std::string, uint32_t> nodeAddrStatus;
+
+  std::vector<Port> ports;
+  std::vector<LocalBoard> boards;
+  uint32_t boardsStatus = 0;
+  std::vector<DeadNicPortEntry> deadNics;
+  uint32_t deadNicStatus = 0;
+  std::vector<uint8_t> serverList;
+  uint32_t serverStatus = 0;
+  std::vector<std::string> versions = std::vector<std::string>(RM_VERSION_TEXT_COUNT, "Not Available");
+  uint32_t versionsStatus = 0;
+  std::map<uint32_t, std::string> adapterTypes;
+  std::map<int32_t, std::string> statusTexts;
+  std::string installDir = "C:\\Program Files\\Korvat\\SVManager\\";
+
+  // Every call, as "RM_Name(arguments)".
+  std::vector<std::string> calls;
+
+  // Address table: the host texts registered, by key.
+  std::vector<std::string> hostsByKey;
+};
+
+}  // namespace rmdouble
+
+extern "C" rmdouble::State* RmDoubleState();

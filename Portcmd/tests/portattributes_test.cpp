@@ -1,0 +1,209 @@
+// portattributes and 2portattributes.
+#include <cstdio>
+
+#include "PortcmdTest.h"
+
+namespace portcmdtest {
+namespace {
+
+constexpr const char* kPortText = "10:00:00:00:c9:aa:bb:01";
+const HBA_WWN kPort = Wwn({0x10, 0x00, 0x00, 0x00, 0xc9, 0xaa, 0xbb, 0x01});
+
+std::string Row(const char* label, const std::string& value, int width = 26) {
+  char head[64];
+  std::snprintf(head, sizeof head, "%-*s: ", width, label);
+  return head + value + "\n";
+}
+
+class PortAttributesTest : public PortcmdTest {
+ protected:
+  void SetUp() override {
+    PortcmdTest::SetUp();
+    port_ = &addPort(kPort);
+  }
+  RunResult show(const ListBuilder& list) {
+    port_->portList = list.build();
+    return run({"portattributes", kPortText});
+  }
+  rmdouble::Port* port_ = nullptr;
+};
+
+TEST_F(PortAttributesTest, FcPortRows) {
+  ListBuilder list;
+  list.text(0x331, "")
+      .bytes(0x301, {0x20, 0, 0, 0, 0xc9, 0xaa, 0xbb, 0x01})
+      .bytes(0x302, {0x10, 0, 0, 0, 0xc9, 0xaa, 0xbb, 0x01})
+      .text(0x303, "KV12002 FV2.1")
+      .u32(0x304, 0x10200)
+      .u32(0x305, 5)
+      .u32(0x322, 2)
+      .u32(0x307, 8)
+      .bytes(0x308, {0, 0, 1, 0})
+      .bytes(0x309, {0, 0, 1, 0})
+      .u32(0x30A, 0x38)
+      .u32(0x30B, 0x20)
+      .u32(0x30C, 2048)
+      .text(0x30D, "\\\\.\\Scsi2:")
+      .u32(0x30E, 3)
+      .bytes(0x30F, {0x10, 0, 0, 5, 0x1e, 0, 0, 1})
+      .u32(0x320, 0)
+      .u32(0x306, 2);
+  RunResult r = show(list);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, std::string("\nPort Attributes for ") + kPortText + "\n\n" + Row("Port MAC", "n/a") +
+                       Row("Node WWN", "20 00 00 00 c9 aa bb 01 ") + Row("Port WWN", "10 00 00 00 c9 aa bb 01 ") +
+                       Row("Port Symname", "KV12002 FV2.1") + Row("Port FCID", "10200") + Row("Port Type", "Fabric") +
+                       Row("Port State", "Operational") + Row("Port Service Type", "8") +
+                       Row("Port Supported FC4", "00 00 01 00 ") + Row("Port Active FC4", "00 00 01 00 ") +
+                       Row("Port Supported Speed", "4 8 16 Gbit/sec") + Row("Port Speed", "16 Gbit/sec") +
+                       Row("Max Frame Size", "2048") + Row("OS Device Name", "\\\\.\\Scsi2:") +
+                       Row("Num Discovered Ports", "3") + Row("Fabric Name", "10 00 00 05 1e 00 00 01 ") +
+                       Row("Function Type", "FC"));
+}
+
+struct SpeedCase {
+  uint32_t mask;
+  bool optionsFeature;
+  const char* shown;
+};
+void PrintTo(const SpeedCase& c, std::ostream* os) { *os << std::hex << c.mask; }
+
+class SupportedSpeedTest : public PortAttributesTest, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(SupportedSpeedTest, ShowsTheMask) {
+  if (GetParam().optionsFeature) port_->features[200] = 1;
+  RunResult r = show(ListBuilder().u32(0x320, 0).u32(0x30A, GetParam().mask));
+  EXPECT_NE(r.out.find(Row("Port Supported Speed", GetParam().shown)), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, SupportedSpeedTest,
+                         ::testing::Values(SpeedCase{0x28, false, "4 16 Gbit/sec"},
+                                           SpeedCase{0xA0, false, "16 20 Gbit/sec"},
+                                           SpeedCase{0x7F, false, "1 2 4 8 10 16 32 Gbit/sec"},
+                                           SpeedCase{0, false, "Not Available"},
+                                           SpeedCase{0x8000, false, "Speed not established"},
+                                           SpeedCase{0x8000, true, "Unsupported optics installed"},
+                                           SpeedCase{0x100, false, "Unknown"}));
+
+struct ValueCase {
+  uint16_t id;
+  uint32_t value;
+  const char* label;
+  const char* shown;
+};
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << std::hex << c.id << "=" << c.value; }
+
+class PortValueTest : public PortAttributesTest, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(PortValueTest, ShowsTheValue) {
+  RunResult r = show(ListBuilder().u32(0x320, 0).u32(GetParam().id, GetParam().value));
+  EXPECT_NE(r.out.find(Row(GetParam().label, GetParam().shown)), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PortValueTest,
+    ::testing::Values(ValueCase{0x33C, 0x80FA, "Pair A Threshold SNR", "25.0 dB"},
+                      ValueCase{0x33D, 0x7F06, "Pair B Threshold SNR", "-25.0 dB"},
+                      ValueCase{0x339, 0x7, "Line Rate Advertised", " 10 Gbit/sec, 1 Gbit/sec, 100 Mbit/sec "},
+                      ValueCase{0x339, 0x0, "Line Rate Advertised", " None"},
+                      ValueCase{0x339, 0x4, "Line Rate Advertised", " 10 Gbit/sec"},
+                      ValueCase{0x304, 0xFFFFFFFF, "Port FCID", "Not Available"},
+                      ValueCase{0x305, 7, "Port Type", "Public Loop"},
+                      ValueCase{0x305, 99, "Port Type", "Unknown"},
+                      ValueCase{0x322, 21, "Port State", "Link Down. Need Adapter Port Reset"},
+                      ValueCase{0x354, 11, "Interface Type", "QSFP"},
+                      ValueCase{0x354, 12, "Interface Type", "Unknown type"},
+                      ValueCase{0x352, 2, "Port Speed Mode", "Auto-negotiated"},
+                      ValueCase{0x353, 3, "DAC Cable Length", "3 meters"},
+                      ValueCase{0x337, 2, "PFC Throttle", "Enabled"},
+                      ValueCase{0x348, 1, "Link Speed AutoNeg", "Enabled"},
+                      ValueCase{0x338, 0, "Auto-negotiation", "Not complete"},
+                      ValueCase{0x347, 66, "Cable NVP", "66 %"},
+                      ValueCase{0x33B, 70u << 16 | 80u << 8 | 75, "PHY Temperature",
+                                "Warning - See the product documentation."},
+                      ValueCase{0x33B, 0, "PHY Temperature", "n/a"},
+                      ValueCase{0x355, 5, "SRIOV State", "N/A"},
+                      ValueCase{0x357, 4, "Link Down Reason", "Pause_Flood"},
+                      ValueCase{0x360, 0xFFFFFFFF, "FEC", "n/a"},
+                      ValueCase{0x356, 3, "iSCSI Boot", "Enabled"}));
+
+TEST_F(PortAttributesTest, NicFunctionRows) {
+  ListBuilder list;
+  list.u32(0x320, 3)
+      .text(0x331, "00-90-fa-01-02-04")
+      .bytes(0x302, {0, 0x90, 0xfa, 1, 2, 3, 0, 0})
+      .u32(0x30A, 0x10)
+      .u32(0x306, 6)
+      .u32(0x30B, 0x10)
+      .text(0x34A, "10 Gbit/sec");
+  RunResult r = show(list);
+  EXPECT_EQ(r.out.find("Port WWN"), std::string::npos);
+  EXPECT_EQ(r.out.find("Port Supported Speed"), std::string::npos);
+  EXPECT_NE(r.out.find(Row("Port Speed", "10 Gbit/sec")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(Row("Function Port State", "Down")), std::string::npos);
+  // Missing port speed texts on a converged function.
+  EXPECT_NE(r.out.find(Row("Function Port Speed", " Not Available")), std::string::npos) << r.out;
+
+  r = show(ListBuilder().u32(0x320, 3));
+  EXPECT_NE(r.out.find(Row("Port Speed", " Not Available")), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("ERROR"), std::string::npos);
+}
+
+TEST_F(PortAttributesTest, PortWithoutFunctionTypeReadsTheFunctionPortState) {
+  RunResult r = show(ListBuilder().u32(0x306, 2));
+  EXPECT_EQ(r.out.find("Port State"), std::string::npos) << r.out;
+  r = show(ListBuilder());
+  EXPECT_NE(r.out.find("call failed for Attribute ID 306 (4)"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("ID 322 "), std::string::npos);
+  EXPECT_EQ(r.out.find("ID 320 "), std::string::npos);
+}
+
+TEST_F(PortAttributesTest, FailureReportsFollowTheFeatures) {
+  RunResult r = show(ListBuilder().u32(0x320, 0));
+  EXPECT_NE(r.out.find("call failed for Attribute ID 301 (4)"), std::string::npos);
+  EXPECT_EQ(r.out.find("ID 348 "), std::string::npos);
+  EXPECT_EQ(r.out.find("ID 361 "), std::string::npos);
+  port_->features[426] = 1;
+  port_->features[436] = 1;
+  r = show(ListBuilder().u32(0x320, 0));
+  EXPECT_NE(r.out.find("call failed for Attribute ID 348 (4)"), std::string::npos);
+  EXPECT_NE(r.out.find("call failed for Attribute ID 361 (4)"), std::string::npos);
+}
+
+TEST_F(PortAttributesTest, UnsupportedConfiguredSpeedIsFlagged) {
+  port_->features[200] = 1;
+  RunResult r = show(ListBuilder().u32(0x320, 0).u32(0x30A, 0x38).text(0x351, "32 Gbit/sec"));
+  EXPECT_NE(r.out.find(Row("Configured Port Speed", "Invalid")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nWARNING: An unsupported configured port speed has been detected on this port."
+                       "\nUse the SetPortSpeed command to configure a supported port speed.\n"),
+            std::string::npos);
+  r = show(ListBuilder().u32(0x320, 0).u32(0x30A, 0x38).text(0x351, "16 Gbit/sec"));
+  EXPECT_NE(r.out.find(Row("Configured Port Speed", "16 Gbit/sec")), std::string::npos);
+  EXPECT_EQ(r.out.find("WARNING"), std::string::npos);
+}
+
+TEST_F(PortAttributesTest, ShellRunsStartFromTheSameRows) {
+  HBA_WWN nic = Wwn({0x00, 0x90, 0xfa, 0x01, 0x02, 0x03, 0, 0});
+  addPort(nic).portList = ListBuilder().u32(0x320, 3).text(0x34A, "10 Gbit/sec").build();
+  port_ = &lib().ports[0];
+  port_->portList = ListBuilder().u32(0x320, 0).u32(0x30B, 0x20).build();
+  RunResult r = run({"shell"}, std::string("portattributes 00-90-fa-01-02-03\nportattributes ") + kPortText + "\n");
+  size_t second = r.out.find(std::string("Port Attributes for ") + kPortText);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(r.out.find(Row("Port Speed", "16 Gbit/sec"), second), std::string::npos) << r.out;
+}
+
+TEST_F(PortAttributesTest, VersionTwoList) {
+  RunResult r = run({"2porta", kPortText});
+  EXPECT_EQ(r.code, 249);
+  EXPECT_EQ(r.out, std::string("\nPort Attributes for ") + kPortText + "\n\nRM_GetPortAttributes2 call failed (249)\n");
+  port_->version2Status = 0;
+  port_->portList2 = ListBuilder().u32(0x1006, 21).u32(2, 0xB8).u32(3, 0x8000).build();
+  r = run({"2portattributes", kPortText});
+  EXPECT_NE(r.out.find(Row("Port State", "Unknown", 20)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(Row("Port Supported Speed", "4 8 16 Gbit/sec.", 20)), std::string::npos);
+  EXPECT_NE(r.out.find(Row("Port Speed", "Speed not established", 20)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace portcmdtest

@@ -1,0 +1,75 @@
+// The simulated Fibre Channel firmware beyond the engine's own commands: SLI_CONFIG
+// sub-commands (common, FCoE and vendor) with the flash file system and the
+// boot entries, the flash layout and the preparation of configuration
+// regions on older adapters, the FRU VPD, and the transceiver pages.
+//
+// Persistent board state (simhw/Host.h) of these answers:
+//   "ffs"            {object name: hex}   the flash file system (laid out
+//                                          from the lab until first changed)
+//   "ffsStaging"     {object name: hex}   a write in pieces not yet complete
+//   "changeStatus"   number               change status of completed writes
+//                                          (default: 2 for "/prg", else 0)
+//   "bootEntries"    [hex]                72-byte boot entries
+//   "bootBiosEnable" number
+//   "oemIndicator"   bool
+//   "fec", "faPwwn"  bool                 the feature switches in effect
+//   "forcedSpeed"    number
+//   "dport"          {"supported", "enabled", "running"}
+//   "linkDiagState"  number
+//   "flashLayout"    number               older boards: the layout word
+//                                          (default 0x20000)
+//   "flashRegions"   [number]             older boards: regions created in
+//                                          flash (default 0, 4, 8, 16, 32)
+//   "erased"         [number]             flash areas erased since
+//   "fruVpd"         hex                  the FRU VPD (default from the lab)
+//   "sfp"            {"present", "qsfp", "a0", "a2"}   the transceiver
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "MailboxEngine.h"
+
+namespace simhw::fw {
+
+// Mailbox commands of this module (rows of the engine's table).
+uint16_t flashErase(mbox::Call& c);  // 0x01
+uint16_t readFruVpd(mbox::Call& c);  // 0x35
+uint16_t sliConfig(mbox::Call& c);   // 0x9B
+
+// Hooks of the engine's own commands.
+// DUMP type 3: a transceiver page (region 0xA0 or 0xA2).
+uint16_t dumpTransceiver(mbox::Call& c);
+// Adapter memory words the firmware keeps (the flash layout pointer and the
+// layout); false for an ordinary word.
+bool memoryWord(const FunctionRef& f, uint32_t address, uint32_t& value);
+// UPDATE_CFG requests other than a write of existing region data, and the
+// refusal of a write to a region an older board has not created. True when
+// the request was answered here (status in 'status').
+bool updateCfgRequest(mbox::Call& c, uint16_t& status);
+// READ_CONFIG word 1 (bit 30: fabric-assigned WWPN on) and the topology
+// reply's word 2 (bit 13: FEC active).
+uint32_t readConfigWord1(const FunctionRef& f);
+uint32_t topologyWord2(const FunctionRef& f);
+
+// Shared helpers.
+bool isSli4(const FunctionRef& f);
+uint32_t scsiPort(const FunctionRef& f);
+std::string hexOf(const uint8_t* data, size_t n);
+inline std::string hexOf(const std::vector<uint8_t>& v) { return hexOf(v.data(), v.size()); }
+std::vector<uint8_t> bytesOf(const std::string& hex);
+// Set a u32 / u16 / byte at 'at' of a little-endian block.
+inline void put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline uint32_t get32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// The FRU VPD of a board (1536 bytes).
+std::vector<uint8_t> fruVpd(const FunctionRef& f);
+// The flash file system's answer to an object sub-command (opcode 0xAB to
+// 0xAE, 0x23), header at 'h'; false when the opcode is not an object one.
+bool flashObjectCommand(mbox::Call& c, uint8_t* h, uint16_t& status);
+
+}  // namespace simhw::fw

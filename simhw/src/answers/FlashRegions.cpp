@@ -1,0 +1,237 @@
+// Configuration regions in the flash of the simulated older adapters, and
+// the board's FRU VPD.
+//
+// An older (non-SLI-4) adapter keeps its regions in flash areas of 4096
+// bytes from a base that its flash layout gives; only the regions created
+// in flash take data. A write to another region is refused with status 1
+// and response word 3 0xFFFFFFF5 until it is prepared: the host reads the
+// layout (the word at adapter address 0x79C points to six words whose third
+// names the layout), erases the region's area (command 0x01 with the
+// firmware's key), resets (request type 3) and creates it (type 1).
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "../FcFirmware.h"
+#include "../Model.h"
+#include "access/ConfigRegions.h"
+#include "simhw/Host.h"
+
+namespace simhw::fw {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr uint32_t kLayoutPointer = 0x00010000;  // where the layout words live
+constexpr uint32_t kRegionUpdateRefused = 1;
+constexpr uint32_t kDefaultFlashRegions[] = {0, 4, 8, 16, 32};
+
+uint32_t layoutWord(const FunctionRef& f) { return boardState(f).value("flashLayout", kvtaccess::kFlashLayoutA); }
+
+// The flash base of the regions, or 0 when the layout is not one the
+// firmware knows.
+uint32_t regionBase(const FunctionRef& f) {
+  switch (layoutWord(f) & 0xFFFFF) {
+    case kvtaccess::kFlashLayoutA: return kvtaccess::kFlashLayoutABase;
+    case kvtaccess::kFlashLayoutB: return kvtaccess::kFlashLayoutBBase;
+  }
+  return 0;
+}
+
+bool regionCreated(const FunctionRef& f, uint32_t region) {
+  json s = boardState(f);
+  if (s.contains("regions") && s["regions"].contains(std::to_string(region))) return true;
+  if (s.contains("flashRegions")) {
+    for (const auto& r : s["flashRegions"])
+      if (r.get<uint32_t>() == region) return true;
+    return false;
+  }
+  return std::find(std::begin(kDefaultFlashRegions), std::end(kDefaultFlashRegions), region) !=
+         std::end(kDefaultFlashRegions);
+}
+
+// The created regions as a list, defaults included, for the state.
+json createdList(const json& s) {
+  if (s.contains("flashRegions")) return s["flashRegions"];
+  json list = json::array();
+  for (uint32_t r : kDefaultFlashRegions) list.push_back(r);
+  return list;
+}
+
+bool erased(const json& s, uint32_t address) {
+  if (!s.contains("erased")) return false;
+  for (const auto& a : s["erased"])
+    if (a.get<uint32_t>() == address) return true;
+  return false;
+}
+
+// The FRU VPD in the PCI VPD layout: identifier string, read-only fields,
+// end tag, then erased bytes.
+std::vector<uint8_t> labFruVpd(const FunctionRef& f) {
+  std::vector<uint8_t> v;
+  const Adapter& a = *f.adapter;
+  auto tag = [&](uint8_t t, const std::string& text) {
+    v.push_back(t);
+    v.push_back(static_cast<uint8_t>(text.size()));
+    v.push_back(0);
+    v.insert(v.end(), text.begin(), text.end());
+  };
+  tag(0x82, a.modelDescription.empty() ? a.model : a.modelDescription);
+  std::vector<uint8_t> fields;
+  auto field = [&](const char* key, const std::string& text) {
+    fields.push_back(static_cast<uint8_t>(key[0]));
+    fields.push_back(static_cast<uint8_t>(key[1]));
+    fields.push_back(static_cast<uint8_t>(text.size()));
+    fields.insert(fields.end(), text.begin(), text.end());
+  };
+  field("PN", a.model);
+  field("SN", a.serial);
+  field("EC", a.hardwareVersion);
+  field("MN", "KORVAT");
+  v.push_back(0x90);
+  v.push_back(static_cast<uint8_t>(fields.size()));
+  v.push_back(static_cast<uint8_t>(fields.size() >> 8));
+  v.insert(v.end(), fields.begin(), fields.end());
+  v.push_back(0x78);
+  v.resize(1536, 0xFF);
+  return v;
+}
+
+}  // namespace
+
+bool isSli4(const FunctionRef& f) { return f.fn->driverInfo.sliMode == 4; }
+uint32_t scsiPort(const FunctionRef& f) { return static_cast<uint32_t>(f.fn->scsiPort); }
+
+std::string hexOf(const uint8_t* data, size_t n) {
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  s.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    s.push_back(digits[data[i] >> 4]);
+    s.push_back(digits[data[i] & 0xF]);
+  }
+  return s;
+}
+
+std::vector<uint8_t> bytesOf(const std::string& hex) {
+  std::vector<uint8_t> out;
+  out.reserve(hex.size() / 2);
+  auto nibble = [](char c) -> uint8_t {
+    if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
+    return 0;
+  };
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(nibble(hex[i]) << 4 | nibble(hex[i + 1])));
+  return out;
+}
+
+std::vector<uint8_t> fruVpd(const FunctionRef& f) {
+  json s = boardState(f);
+  if (s.contains("fruVpd")) {
+    std::vector<uint8_t> v = bytesOf(s["fruVpd"].get<std::string>());
+    v.resize(1536, 0xFF);
+    return v;
+  }
+  return labFruVpd(f);
+}
+
+bool memoryWord(const FunctionRef& f, uint32_t address, uint32_t& value) {
+  if (isSli4(f)) return false;
+  if (address == kvtaccess::kFlashLayoutPointerAddress) {
+    value = kLayoutPointer;
+    return true;
+  }
+  // The six layout words: the third names the layout (high bits are the
+  // firmware's own and are masked by the host).
+  if (address == kLayoutPointer + 8) {
+    value = 0xA5500000u | (layoutWord(f) & 0xFFFFF);
+    return true;
+  }
+  return false;
+}
+
+uint16_t flashErase(mbox::Call& c) {
+  const FunctionRef& f = *c.ctx.fn;
+  const uint32_t w1 = mbox::word(c.mb, 1), address = mbox::word(c.mb, 2);
+  c.ctx.fields["address"] = address;
+  if (isSli4(f) || (w1 >> 8) != kvtaccess::kFlashEraseKey || (w1 & 0xFF) != kvtaccess::kFlashEraseLowByte ||
+      mbox::word(c.mb, 3) != 4 || mbox::word(c.mb, 4) != 20)
+    return mbox::kBadParameter;
+  const uint32_t base = regionBase(f);
+  if (base == 0 || address < base || (address - base) % kvtaccess::kFlashRegionStride != 0 ||
+      (address - base) / kvtaccess::kFlashRegionStride > 64)
+    return mbox::kBadParameter;
+  updateBoardState(scsiPort(f), [&](json& s) {
+    if (!erased(s, address)) s["erased"].push_back(address);
+  });
+  return mbox::kOk;
+}
+
+bool updateCfgRequest(mbox::Call& c, uint16_t& status) {
+  const FunctionRef& f = *c.ctx.fn;
+  const uint32_t type = mbox::word(c.mb, 1) & 0xF;
+  const uint32_t region = mbox::word(c.mb, 2) & 0xFFFF;
+  c.ctx.fields["requestType"] = type;
+  switch (type) {
+    case kvtaccess::kUpdateCfgWrite:
+      if (isSli4(f) || regionCreated(f, region)) return false;  // the engine writes the data
+      mbox::setWord(c.mb, 3, kvtaccess::kUpdateCfgNeedsPrepare);
+      status = kRegionUpdateRefused;
+      return true;
+    case kvtaccess::kUpdateCfgReset:
+      status = mbox::kOk;
+      return true;
+    case kvtaccess::kUpdateCfgCreate: {
+      if (!isSli4(f)) {
+        // The region's flash area must have been erased first.
+        const uint32_t base = regionBase(f);
+        if (base == 0 || !erased(boardState(f), base + region * kvtaccess::kFlashRegionStride)) {
+          status = mbox::kBadParameter;
+          return true;
+        }
+      }
+      const uint32_t length = mbox::word(c.mb, 4);
+      updateBoardState(scsiPort(f), [&](json& s) {
+        json list = createdList(s);
+        list.push_back(region);
+        s["flashRegions"] = list;
+        s["regions"][std::to_string(region)] = hexOf(std::vector<uint8_t>(std::min<uint32_t>(length, 4096), 0));
+      });
+      mbox::setWord(c.mb, 3, 0);
+      status = mbox::kOk;
+      return true;
+    }
+    case kvtaccess::kUpdateCfgDelete:
+      updateBoardState(scsiPort(f), [&](json& s) {
+        if (s.contains("regions")) s["regions"].erase(std::to_string(region));
+      });
+      mbox::setWord(c.mb, 3, 0);
+      status = mbox::kOk;
+      return true;
+  }
+  status = mbox::kBadParameter;
+  return true;
+}
+
+uint32_t readConfigWord1(const FunctionRef& f) {
+  return boardState(f).value("faPwwn", false) ? (1u << 30) : 0u;
+}
+
+uint32_t topologyWord2(const FunctionRef& f) { return boardState(f).value("fec", false) ? 0x2000u : 0u; }
+
+// FRU VPD by the older mailbox: word 1 the chunk length (the count on
+// return), word 2 the offset, the data from byte 12.
+uint16_t readFruVpd(mbox::Call& c) {
+  const std::vector<uint8_t> vpd = fruVpd(*c.ctx.fn);
+  const uint32_t wanted = std::min<uint32_t>(mbox::word(c.mb, 1), 256 - 12);
+  const uint32_t offset = mbox::word(c.mb, 2);
+  const uint32_t n = offset >= vpd.size() ? 0 : std::min<uint32_t>(wanted, static_cast<uint32_t>(vpd.size()) - offset);
+  std::memcpy(c.mb + 12, vpd.data() + offset, n);
+  mbox::setWord(c.mb, 1, n);
+  return mbox::kOk;
+}
+
+}  // namespace simhw::fw

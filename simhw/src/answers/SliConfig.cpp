@@ -1,0 +1,294 @@
+// SLI_CONFIG (mailbox command 0x9B) of the simulated SLI-4 firmware: the
+// sub-command addressed by subsystem and opcode in the request header
+// (mailbox byte 24 when embedded, the extension area when external), its
+// status and additional status in header bytes 4 and 5, the response
+// length in header bytes 8-11. The flash-object sub-commands are answered
+// by FlashFs.cpp.
+#include <algorithm>
+#include <cstring>
+
+#include "../FcFirmware.h"
+#include "../Model.h"
+#include "simhw/Host.h"
+
+namespace simhw::fw {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr uint8_t kSubsystemCommon = 1;
+constexpr uint8_t kSubsystemFcoe = 12;
+constexpr uint8_t kSubsystemVendor = 19;
+constexpr uint32_t kEmbeddedRoom = 232;
+constexpr uint32_t kBootEntrySize = 72;
+// A failed sub-command: the mailbox answers this status beside the
+// response status.
+constexpr uint16_t kSubCommandFailed = 1;
+
+// One sub-command in flight: the header and the bytes of its area.
+struct Sub {
+  mbox::Call& c;
+  uint8_t* h;
+  uint32_t area;
+  const FunctionRef& f;
+  uint32_t u32(uint32_t at) const { return at + 4 <= area ? get32(h + at) : 0; }
+  void set32(uint32_t at, uint32_t v) {
+    if (at + 4 <= area) put32(h + at, v);
+  }
+  void bytes(uint32_t at, const void* data, uint32_t n) {
+    if (at <= area && n <= area - at) std::memcpy(h + at, data, n);
+  }
+  void text(uint32_t at, uint32_t width, const std::string& t) {
+    if (at + width > area) return;
+    std::memset(h + at, 0, width);
+    std::memcpy(h + at, t.data(), std::min<size_t>(t.size(), width));
+  }
+  void respond(uint32_t length) { set32(8, length); }
+  uint16_t fail(uint8_t status, uint8_t additional) {
+    h[4] = status;
+    h[5] = additional;
+    return kSubCommandFailed;
+  }
+  json state() const { return boardState(f); }
+  void update(const std::function<void(json&)>& fn) const { updateBoardState(scsiPort(f), fn); }
+};
+
+// ---- boot entries ------------------------------------------------------------
+
+std::vector<uint8_t> bootEntry(uint8_t type, uint32_t word20) {
+  std::vector<uint8_t> e(kBootEntrySize, 0);
+  e[0] = type;
+  put32(e.data() + 20, word20);
+  std::memcpy(e.data() + 24, "KORVAT BOOT", 11);
+  return e;
+}
+
+// The boot configuration: a boot BIOS entry (type 0x40, enabled, may be
+// changed) and a boot device entry, until written.
+std::vector<std::vector<uint8_t>> bootEntries(const Sub& s) {
+  json st = s.state();
+  std::vector<std::vector<uint8_t>> out;
+  if (st.contains("bootEntries")) {
+    for (const auto& e : st["bootEntries"]) out.push_back(bytesOf(e.get<std::string>()));
+    return out;
+  }
+  out.push_back(bootEntry(0x40, (2u << 30) | (1u << 29)));
+  out.push_back(bootEntry(0x01, 0));
+  return out;
+}
+
+uint16_t readBootEntries(Sub& s) {
+  const auto entries = bootEntries(s);
+  const uint32_t room = s.area >= 20 ? (s.area - 20) / kBootEntrySize : 0;
+  const uint32_t fit = std::min<uint32_t>(room, static_cast<uint32_t>(entries.size()));
+  s.set32(16, static_cast<uint32_t>(entries.size()));
+  for (uint32_t i = 0; i < fit; ++i) s.bytes(20 + i * kBootEntrySize, entries[i].data(), kBootEntrySize);
+  s.respond(4 + fit * kBootEntrySize);
+  s.set32(12, 4 + static_cast<uint32_t>(entries.size()) * kBootEntrySize);
+  return mbox::kOk;
+}
+
+// Each written entry replaces the held entry of its type.
+uint16_t writeBootEntries(Sub& s) {
+  const uint32_t count = s.u32(20);
+  if (count == 0 || 24 + count * kBootEntrySize > s.area) return s.fail(2, 0x1E);
+  auto entries = bootEntries(s);
+  for (uint32_t i = 0; i < count; ++i) {
+    std::vector<uint8_t> e(s.h + 24 + i * kBootEntrySize, s.h + 24 + (i + 1) * kBootEntrySize);
+    auto same = std::find_if(entries.begin(), entries.end(), [&](const auto& held) { return held[0] == e[0]; });
+    if (same == entries.end())
+      entries.push_back(e);
+    else
+      *same = e;
+  }
+  s.update([&](json& st) {
+    st["bootEntries"] = json::array();
+    for (const auto& e : entries) st["bootEntries"].push_back(hexOf(e));
+  });
+  return mbox::kOk;
+}
+
+uint16_t getBootBiosEnable(Sub& s) {
+  s.h[16] = static_cast<uint8_t>(s.state().value("bootBiosEnable", 1u));
+  s.respond(4);
+  return mbox::kOk;
+}
+
+uint16_t setBootBiosEnable(Sub& s) {
+  const uint8_t value = s.h[16];
+  s.update([&](json& st) { st["bootBiosEnable"] = value; });
+  return mbox::kOk;
+}
+
+// ---- controller attributes, port, features -----------------------------------
+
+uint16_t controllerAttributes(Sub& s) {
+  if (s.area < 556) return s.fail(2, 0x1E);
+  const Adapter& a = *s.f.adapter;
+  s.text(404, 32, a.optionRomVersion + " universal");
+  s.text(436, 32, a.bootVersion + " x86");
+  s.text(468, 32, a.bootVersion + " efi");
+  s.text(500, 32, a.bootVersion + " fcode");
+  s.text(540, 16, a.hardwareVersion);
+  s.respond(s.area - 16);
+  return mbox::kOk;
+}
+
+uint16_t portNumber(Sub& s) {
+  s.set32(24, s.f.port->number);
+  s.respond(16);
+  return mbox::kOk;
+}
+
+// The names of the adapter's ports, one character each: the lab's, else
+// the port numbers as digits.
+uint16_t portName(Sub& s) {
+  uint8_t name[4] = {};
+  const Adapter& a = *s.f.adapter;
+  for (size_t i = 0; i < 4 && i < (a.portNames.empty() ? a.ports.size() : a.portNames.size()); ++i)
+    name[i] = a.portNames.empty() ? static_cast<uint8_t>('0' + a.ports[i].number % 10) : static_cast<uint8_t>(a.portNames[i]);
+  s.bytes(16, name, 4);
+  s.respond(4);
+  return mbox::kOk;
+}
+
+uint16_t setFeatures(Sub& s) {
+  const uint32_t feature = s.u32(16);
+  const uint32_t parameter = s.u32(24);
+  s.c.ctx.fields["feature"] = feature;
+  s.c.ctx.fields["parameter"] = parameter;
+  switch (feature) {
+    case 6: s.update([&](json& st) { st["fec"] = (parameter & (1u << 16)) != 0; }); break;
+    case 19: s.update([&](json& st) { st["forcedSpeed"] = parameter & 0xFFFF; }); break;
+    case 20: s.set32(24, s.state().value("oemIndicator", s.f.adapter->oemIndicator) ? 1u : 0u); break;
+    case 21: s.update([&](json& st) { st["faPwwn"] = (parameter & 1) != 0; }); break;
+    default: return s.fail(2, 0x1E);
+  }
+  s.respond(8);
+  return mbox::kOk;
+}
+
+// ---- FCoE diagnostics ----------------------------------------------------------
+
+uint16_t setLinkDiagState(Sub& s) {
+  const uint32_t w = s.u32(16);
+  if (((w >> 16) & 0x3F) != (s.f.port->number & 0x3F)) return s.fail(2, 0x1E);
+  s.update([&](json& st) { st["linkDiagState"] = w & 0xF; });
+  return mbox::kOk;
+}
+
+uint16_t dportMode(Sub& s) {
+  const uint32_t w = s.u32(16);
+  const uint32_t type = (w >> 1) & 7;
+  // Firmware without the dynamic D_Port mode does not know the command.
+  if (!s.f.adapter->dportSupported) return s.fail(2, 0x1E);
+  json d = s.state().value("dport", json::object());
+  const bool supported = d.value("supported", true);
+  switch (type) {
+    case 3:
+      s.set32(16, (supported ? 1u : 0u) | (d.value("enabled", false) ? 2u : 0u));
+      break;
+    case 1:
+      if (!supported) return s.fail(2, 0x1E);
+      s.update([&](json& st) { st["dport"]["enabled"] = (w & (1u << 4)) != 0; });
+      break;
+    case 2:
+      // Start (flag 0) or stop (flag 1) the test.
+      s.update([&](json& st) { st["dport"]["running"] = (w & 1) == 0; });
+      break;
+    default: return s.fail(2, 0x1E);
+  }
+  return mbox::kOk;
+}
+
+// A finished test of three phases, the last with errors.
+uint16_t dportResults(Sub& s) {
+  s.h[16] = 1;
+  s.h[17] = 3;
+  s.set32(20, 0x120);  // round-trip latency
+  s.set32(24, 3);      // link distance
+  const uint16_t frame = 2048, buffers = 12;
+  s.bytes(28, &frame, 2);
+  s.bytes(30, &buffers, 2);
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint32_t error = i == 2 ? 1u : 0u;
+    s.set32(32 + 12 * i, (error << 16) | ((i + 1) << 8) | (error ? 2u : 1u));
+    s.set32(36 + 12 * i, error ? 4u : 0x40u + i);
+    s.set32(40 + 12 * i, error ? 5u : 0u);
+  }
+  s.respond(16 + 12 * 3);
+  return mbox::kOk;
+}
+
+// ---- vendor ------------------------------------------------------------------
+
+uint16_t readFruEeprom(Sub& s) {
+  const uint32_t wanted = s.u32(16), offset = s.u32(20);
+  const std::vector<uint8_t> vpd = fruVpd(s.f);
+  const uint32_t n = offset >= vpd.size() ? 0 : std::min<uint32_t>(wanted, static_cast<uint32_t>(vpd.size()) - offset);
+  if (16 + n > s.area) return s.fail(2, 0x1E);
+  s.bytes(16, vpd.data() + offset, n);
+  s.respond(n);
+  return mbox::kOk;
+}
+
+struct SubRow {
+  uint8_t subsystem;
+  uint8_t opcode;
+  const char* name;
+  uint16_t (*answer)(Sub&);
+};
+
+const SubRow kSubCommands[] = {
+    {kSubsystemCommon, 0x3A, "COMMON_GET_PORT_NUMBER", portNumber},
+    {kSubsystemCommon, 0x42, "COMMON_GET_BOOT_BIOS_ENABLE", getBootBiosEnable},
+    {kSubsystemCommon, 0x43, "COMMON_SET_BOOT_BIOS_ENABLE", setBootBiosEnable},
+    {kSubsystemCommon, 0x4D, "COMMON_GET_PORT_NAME", portName},
+    {kSubsystemCommon, 0x79, "COMMON_GET_CNTL_ADDL_ATTRIBUTES", controllerAttributes},
+    {kSubsystemCommon, 0xA4, "COMMON_READ_BOOT_ENTRIES", readBootEntries},
+    {kSubsystemCommon, 0xA5, "COMMON_WRITE_BOOT_ENTRIES", writeBootEntries},
+    {kSubsystemCommon, 0xBF, "COMMON_SET_FEATURES", setFeatures},
+    {kSubsystemFcoe, 0x22, "FCOE_SET_LINK_DIAG_STATE", setLinkDiagState},
+    {kSubsystemFcoe, 0x27, "FCOE_SET_DPORT_MODE", dportMode},
+    {kSubsystemFcoe, 0x28, "FCOE_GET_DPORT_RESULTS", dportResults},
+    {kSubsystemVendor, 0x03, "VENDOR_READ_FRU_EEPROM", readFruEeprom},
+};
+
+}  // namespace
+
+uint16_t sliConfig(mbox::Call& c) {
+  const FunctionRef& f = *c.ctx.fn;
+  if (!isSli4(f)) return mbox::kNotSupported;
+  const bool embedded = (mbox::word(c.mb, 1) & 1) != 0;
+  uint8_t* h = nullptr;
+  uint32_t area = 0;
+  if (embedded) {
+    h = c.mb + 24;
+    area = std::min(mbox::word(c.mb, 2), kEmbeddedRoom);
+  } else {
+    if (c.dataKind != mbox::DataKind::Extension || c.dataLen < 16) return mbox::kBadParameter;
+    h = c.data;
+    area = std::min(mbox::word(c.mb, 2), c.dataLen);
+    c.dataOut = c.dataLen;
+  }
+  if (area < 16) return mbox::kBadParameter;
+  const uint8_t opcode = h[0], subsystem = h[1];
+  c.ctx.fields["subsystem"] = subsystem;
+  c.ctx.fields["opcode"] = opcode;
+  h[4] = h[5] = 0;
+  uint16_t status = mbox::kOk;
+  if (subsystem == kSubsystemCommon && flashObjectCommand(c, h, status)) return status;
+  for (const SubRow& row : kSubCommands) {
+    if (row.subsystem != subsystem || row.opcode != opcode) continue;
+    c.ctx.fields["subCommand"] = row.name;
+    Sub s{c, h, area, f};
+    return row.answer(s);
+  }
+  // Unknown to this firmware: "not supported" in the response.
+  h[4] = 2;
+  h[5] = 0x1E;
+  return kSubCommandFailed;
+}
+
+}  // namespace simhw::fw

@@ -24,11 +24,14 @@ namespace {
 // Only the C library may be used here.
 constexpr const char kLoadRootEnv[] = "KVT_TEST_LOAD_ROOT";  // "<pid>:<folder>", set for the second start
 char gLoadRoot[2048];
+pid_t gLoadRootOwner = 0;
 
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 
+// Only by the process itself: a forked child that exits leaves it alone.
 void removeLoadRoot() {
-  if (getenv("KVT_KEEP_TEST_ROOTS") == nullptr) nftw(gLoadRoot, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+  if (getpid() == gLoadRootOwner && getenv("KVT_KEEP_TEST_ROOTS") == nullptr)
+    nftw(gLoadRoot, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 const char* findEnv(char** envp, const char* name) {
@@ -69,6 +72,7 @@ void useOwnLoadRoot(int, char** argv, char** envp) {
   snprintf(mine, sizeof mine, "%d:", static_cast<int>(getpid()));
   if (const char* made = findEnv(envp, kLoadRootEnv); made != nullptr && strncmp(made, mine, strlen(mine)) == 0) {
     snprintf(gLoadRoot, sizeof gLoadRoot, "%s", made + strlen(mine));
+    gLoadRootOwner = getpid();
     atexit(removeLoadRoot);  // registered before every library's exit work, so it runs after it
     return;
   }
@@ -95,7 +99,14 @@ void useOwnLoadRoot(int, char** argv, char** envp) {
   }
   env[used++] = rootVar;
   env[used++] = markVar;
-  execve("/proc/self/exe", argv, env);
+  // The link's target, not the link itself: a tool that runs the program
+  // (a debugger, a checker) shows the program there.
+  static char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    self[n] = 0;
+    execve(self, argv, env);
+  }
   rmdir(gLoadRoot);  // could not start again: carry on with the usual root
 }
 

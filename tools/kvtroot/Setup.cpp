@@ -1,6 +1,7 @@
 // Prepares a system root: the product key with the install folder, the
 // install folder itself with the staged programs and libraries linked into
-// it, and the host facts a fresh host starts with.
+// it and the library's settings file, and the host facts a fresh host
+// starts with.
 #include <cstdio>
 #include <system_error>
 
@@ -34,6 +35,25 @@ void linkFiles(const fs::path& from, const fs::path& to, bool force) {
       fs::remove(target, ec);
     }
     fs::create_symlink(entry.path(), target, ec);
+  }
+}
+
+// The management library's settings file as a fresh install has it: every
+// trace off. Its start reads RM.INI from the install folder or its Common
+// folder and says so on standard output when there is none, so each root
+// gets one of its own (a file, not a link: a root's traces are its own).
+// One that is already there stays.
+void provisionRmIni(const fs::path& installHost) {
+  std::error_code ec;
+  if (fs::exists(installHost / "RM.INI", ec) || fs::exists(installHost / "Common" / "RM.INI", ec)) return;
+  if (FILE* f = std::fopen((installHost / "Common" / "RM.INI").c_str(), "w")) {
+    std::fputs(
+        "/ Trace and maintenance settings of the management library, read at its start.\n"
+        "/ LOG_MODE: trace bits of RM.LOG (0: none); DBG_MODE: maintenance switches.\n"
+        "LOG_MODE=0x00000000\n"
+        "DBG_MODE=0x00000000\n",
+        f);
+    std::fclose(f);
   }
 }
 
@@ -73,6 +93,7 @@ int setup(const SetupOptions& options) {
   fs::path installHost = plat::hostPath(install);
   linkFiles(stageDir(), installHost, options.force);
   linkFiles(stageDir() / "Common", installHost / "Common", options.force);
+  provisionRmIni(installHost);
   std::printf("System root %s prepared; install folder %s\n", root.c_str(), install.c_str());
   if (int rc = provisionSecureKeys()) return rc;
   return setupLab(options.labFile);

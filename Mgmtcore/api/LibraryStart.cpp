@@ -86,23 +86,6 @@ void WarnSecureMgmtUnreadable() {
   core::WriteSystemEventLog(core::kEventTypeWarning, kEventSecureMgmtUnreadable, texts, 1);
 }
 
-// The services the layers below ask of the ones above, handed in before
-// any of them runs.
-void InstallServicesOfUpperLayers() {
-  core::InstallAccessCoreServices();
-  kvtaccess::CoreServices access;
-  access.getDriverType = [](uint32_t board, int32_t* type) {
-    uint32_t t = 0;
-    const uint32_t status = GetDriverType(board, &t);
-    if (status == kStatusOk && type != nullptr) *type = static_cast<int32_t>(t);
-    return static_cast<int>(status);
-  };
-  kvtaccess::InstallCoreServices(access);
-  core::ModelServices model;
-  model.getSecureMgmtMode = [] { return static_cast<int>(GetSecureMgmtMode()); };
-  core::InstallModelServices(model);
-}
-
 uint32_t FirstStart(uint32_t setting) {
   const bool settingUnreadable = setting == kStatusError;
   uint32_t remembered = setting != kStatusOk ? kStatusErrorOpeningResource : kStatusOk;
@@ -147,6 +130,21 @@ uint32_t FirstStart(uint32_t setting) {
 }
 
 }  // namespace
+
+void InstallServicesOfUpperLayers() {
+  core::InstallAccessCoreServices();
+  kvtaccess::CoreServices access;
+  access.getDriverType = [](uint32_t board, int32_t* type) {
+    uint32_t t = 0;
+    const uint32_t status = GetDriverType(board, &t);
+    if (status == kStatusOk && type != nullptr) *type = static_cast<int32_t>(t);
+    return static_cast<int>(status);
+  };
+  kvtaccess::InstallCoreServices(access);
+  core::ModelServices model;
+  model.getSecureMgmtMode = [] { return static_cast<int>(GetSecureMgmtMode()); };
+  core::InstallModelServices(model);
+}
 
 int32_t LibraryStartCount() {
   std::lock_guard<std::mutex> lock(gStartMu);

@@ -7,6 +7,12 @@
 
 namespace api {
 
+// The services the layers below ask of the ones above (the access layer's
+// driver type, the model's secure-management mode), handed in before any
+// of them runs: by the library's start, and by the agent's, which starts
+// its own build of the core.
+void InstallServicesOfUpperLayers();
+
 // The start's administrator test: the calling process belongs to the
 // administrators (any failure counts as "not a member").
 bool IsUserAdministrator();

@@ -1,7 +1,6 @@
 // Prepares a system root: the product key with the install folder, the
 // install folder itself with the staged programs and libraries linked into
-// it and the library's settings file, and the host facts a fresh host
-// starts with.
+// it, and the host facts a fresh host starts with.
 #include <cstdio>
 #include <system_error>
 
@@ -38,23 +37,18 @@ void linkFiles(const fs::path& from, const fs::path& to, bool force) {
   }
 }
 
-// The management library's settings file as a fresh install has it: every
-// trace off. Its start reads RM.INI from the install folder or its Common
-// folder and says so on standard output when there is none, so each root
-// gets one of its own (a file, not a link: a root's traces are its own).
-// One that is already there stays.
-void provisionRmIni(const fs::path& installHost) {
+// The trace settings file an installed product carries: every trace off.
+void writeDefaultSettingsFile(const fs::path& path) {
   std::error_code ec;
-  if (fs::exists(installHost / "RM.INI", ec) || fs::exists(installHost / "Common" / "RM.INI", ec)) return;
-  if (FILE* f = std::fopen((installHost / "Common" / "RM.INI").c_str(), "w")) {
-    std::fputs(
-        "/ Trace and maintenance settings of the management library, read at its start.\n"
-        "/ LOG_MODE: trace bits of RM.LOG (0: none); DBG_MODE: maintenance switches.\n"
-        "LOG_MODE=0x00000000\n"
-        "DBG_MODE=0x00000000\n",
-        f);
-    std::fclose(f);
-  }
+  if (fs::exists(path, ec)) return;  // the user's own settings stay
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return;
+  std::fputs("/ Trace and maintenance settings of the management library.\n"
+             "/ LOG_MODE selects the traces written to RM.LOG; DBG_MODE the maintenance switches.\n"
+             "LOG_MODE=0x0\n"
+             "DBG_MODE=0x0\n",
+             f);
+  std::fclose(f);
 }
 
 }  // namespace
@@ -93,7 +87,7 @@ int setup(const SetupOptions& options) {
   fs::path installHost = plat::hostPath(install);
   linkFiles(stageDir(), installHost, options.force);
   linkFiles(stageDir() / "Common", installHost / "Common", options.force);
-  provisionRmIni(installHost);
+  writeDefaultSettingsFile(installHost / "RM.INI");
   std::printf("System root %s prepared; install folder %s\n", root.c_str(), install.c_str());
   if (int rc = provisionSecureKeys()) return rc;
   return setupLab(options.labFile);

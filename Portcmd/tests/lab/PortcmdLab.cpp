@@ -1,14 +1,14 @@
 #include "PortcmdLab.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/RunState.h"
 #include "plat/paths.h"
+#include "plat/process.h"
 #include "plat/registry.h"
+#include "plat/root.h"
 #include "simhw/Host.h"
 #include "testsupport/TempRoot.h"
 
@@ -16,22 +16,21 @@ namespace portcmdtest {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A word for the shell: the text in single quotes.
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-}  // namespace
-
 void PortcmdLab::SetUp() {
   portcmd::ResetRunState();
-  // The child inherits this test's root (KVT_SYSTEM_ROOT).
-  const fs::path kvtroot = kvttest::stageDir() / "kvtroot";
-  ASSERT_EQ(std::system((Quoted(kvtroot.string()) + " setup >/dev/null").c_str()), 0) << "kvtroot setup failed";
+  ASSERT_EQ(prepareRoot(plat::systemRoot()), 0) << "kvtroot setup failed";
+}
+
+int PortcmdLab::prepareRoot(const fs::path& root, const std::vector<std::string>& options) {
+  std::vector<std::string> argv = {(kvttest::stageDir() / "kvtroot").string(), "setup"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  plat::SpawnOptions spawn;
+  spawn.extraEnv[plat::kSystemRootEnv] = root.string();
+  spawn.stdoutPath = (root / "kvtroot-setup.out").string();
+  const int pid = plat::spawnProcess(argv, spawn);
+  int code = -1;
+  if (pid <= 0 || !plat::waitProcess(pid, 60000, &code)) return -1;
+  return code;
 }
 
 void PortcmdLab::TearDown() { portcmd::Con() = portcmd::Console{}; }
@@ -40,28 +39,28 @@ RunResult PortcmdLab::run(std::vector<std::string> args, const std::string& inpu
   return RunCli(std::move(args), input);
 }
 
-RunResult PortcmdLab::runProgram(const std::vector<std::string>& args, const std::string& input) {
-  const fs::path inputFile = fs::temp_directory_path() / ("portcmd-lab-input-" + std::to_string(getpid()));
-  if (FILE* f = std::fopen(inputFile.c_str(), "w")) {
-    std::fwrite(input.data(), 1, input.size(), f);
-    std::fclose(f);
-  }
-  std::string command = "cat " + Quoted(inputFile.string()) + " | " + Quoted((kvttest::stageDir() / "Portcmd").string());
-  for (const std::string& arg : args) command += " " + Quoted(arg);
-  command += " 2>/dev/null";
-  RunResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "cannot start " << command;
-    return result;
-  }
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-  const int status = pclose(pipe);
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+RunResult PortcmdLab::runProgram(const std::vector<std::string>& args, const std::string& input,
+                                 const fs::path& root) {
+  // The input and output files sit in this test's root.
+  const fs::path in = plat::rootPath("portcmd-program.in");
+  const fs::path out = plat::rootPath("portcmd-program.out");
+  std::ofstream(in, std::ios::binary) << input;
   std::error_code ec;
-  fs::remove(inputFile, ec);
+  fs::remove(out, ec);
+  std::vector<std::string> argv = {(kvttest::stageDir() / "Portcmd").string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  plat::SpawnOptions options;
+  options.stdinPath = in.string();
+  options.stdoutPath = out.string();
+  if (!root.empty()) options.extraEnv[plat::kSystemRootEnv] = root.string();
+  RunResult result;
+  result.code = -1;
+  const int pid = plat::spawnProcess(argv, options);
+  EXPECT_GT(pid, 0) << "cannot start " << argv[0];
+  if (pid <= 0) return result;
+  EXPECT_TRUE(plat::waitProcess(pid, 60000, &result.code)) << "the program did not end";
+  std::ifstream text(out, std::ios::binary);
+  result.out.assign(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>());
   return result;
 }
 

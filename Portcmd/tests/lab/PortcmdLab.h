@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,11 +31,17 @@ class PortcmdLab : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // A root prepared by the staged kvtroot ("setup" with 'options'); its
+  // exit code.
+  static int prepareRoot(const std::filesystem::path& root, const std::vector<std::string>& options = {});
+
   // The entry function in this process.
   RunResult run(std::vector<std::string> args, const std::string& input = "");
-  // The staged program as a process of its own, 'input' piped to its
-  // standard input: its whole standard output and its exit status (0-255).
-  RunResult runProgram(const std::vector<std::string>& args, const std::string& input = "");
+  // The staged program as a process of its own ('root': another host's
+  // system root), 'input' as its standard input: its whole standard output
+  // and its exit status (0-255).
+  RunResult runProgram(const std::vector<std::string>& args, const std::string& input = "",
+                       const std::filesystem::path& root = {});
 
   // Operating settings of the product key (LocalModeOnly, Appro).
   void setSetting(const char* name, uint32_t value);

@@ -6,8 +6,12 @@
 // system call only when the waiter already sleeps. The waiter may spin for a
 // bounded time before it sleeps; OobSpinPolicy sets that time from the
 // waiter's recent waits, so a thread spins only while what it waits for has
-// been arriving within a few tens of microseconds (a reply on a fast link,
-// the next request of a busy client) and otherwise sleeps at once.
+// been arriving within the cap (a reply on a fast link, the next request of a
+// busy client) and otherwise sleeps at once. Waking a sleeping thread costs
+// 10-60 us on a shared virtual machine, as much as a whole loopback exchange,
+// so the cap covers one exchange there (200 us); a spin ends as soon as the
+// signal comes. Spinning pauses the processor and never yields: a yielding
+// spinner on a loaded machine loses the processor for a whole time slice.
 //
 // Spins and the sleeps' time-outs are real time, not the platform clock:
 // they bound CPU use and the deadline cadence; the deadlines themselves are
@@ -40,7 +44,7 @@ class OobSignal {
 // Spin-or-sleep choice of one kind of waiter, shared by its threads.
 class OobSpinPolicy {
  public:
-  static constexpr uint64_t kDefaultCapNs = 100'000;
+  static constexpr uint64_t kDefaultCapNs = 200'000;
   explicit OobSpinPolicy(uint64_t capNs = kDefaultCapNs) : capNs_(capNs) {}
   // The spin time for the next wait: the cap while recent waits were
   // mostly shorter than it, else 0.

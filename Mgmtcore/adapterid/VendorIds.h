@@ -24,4 +24,11 @@ inline constexpr uint16_t OemVendorIdG = 0x1FB3;
 inline constexpr uint16_t OemVendorIdH = 0x1FC4;
 inline constexpr uint16_t OemVendorIdI = 0x1FD5;
 
+// The maker's IEEE company identifiers (OUIs), which its adapters carry in
+// their WWNs: bytes 2-4 of an NAA 1 or 2 name, the 24 bits after the NAA
+// nibble of an NAA 5 name. The first is the principal one; the lab's
+// adapters use it.
+inline constexpr uint32_t MakerOuis[5] = {0x001F2B, 0x00A3C4, 0x0017B2, 0x00D0E9, 0x0062F1};
+inline constexpr uint32_t MakerPrincipalOui = MakerOuis[0];
+
 }  // namespace adapterid

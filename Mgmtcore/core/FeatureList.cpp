@@ -8,7 +8,7 @@
 #include "access/MiniportBoards.h"
 #include "access/MiniportRequests.h"
 #include "access/PciConfig.h"
-#include "core/PendingAccess.h"
+#include "access/SliConfig.h"
 #include "access/ZdlCalls.h"
 #include "adapterid/FamilyTests.h"
 #include "core/LocalAdapterTable.h"
@@ -269,7 +269,7 @@ void CKvtFeatureList::BuildRecord(int32_t board, const uint8_t* boardInfo, uint3
   }
 
   if (r.m_PortType == kKindFc16Or32Gb) {
-    r.portNumber = pending::SLI_CFG_GetPortNumber(b);
+    r.portNumber = kvtaccess::SLI_CFG_GetPortNumber(b);
     r.vpdPortNumber = r.portNumber;
     r.portNumberValid = 1;
     r.sortKey = r.portNumber;
@@ -379,9 +379,9 @@ void CKvtFeatureList::BuildAdapterList() {
         const uint32_t board = static_cast<uint32_t>(r->board);
         if (p == 0) {
           std::memset(portNames, 0, sizeof portNames);
-          pending::SLI_CFG_GetPortName(board, portNames);
+          kvtaccess::SLI_CFG_GetPortName(board, portNames);
           if (!a->oemIndicatorRead) {
-            a->oemIndicator = static_cast<uint32_t>(pending::SLI_CFG_GetOEMIndicator(board));
+            a->oemIndicator = static_cast<uint32_t>(kvtaccess::SLI_CFG_GetOEMIndicator(board));
             a->oemIndicatorRead = true;
           }
         }

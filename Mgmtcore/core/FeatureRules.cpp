@@ -3,7 +3,7 @@
 
 #include "access/BoardPredicates.h"
 #include "access/FamilyCode.h"
-#include "core/PendingAccess.h"
+#include "access/SliConfig.h"
 #include "adapterid/VendorIds.h"
 #include "core/FeatureList.h"
 
@@ -55,7 +55,7 @@ bool IsBlade(const CBoardFeatureRecord& r) {
 bool DynamicDPortSupported(const CBoardFeatureRecord& r) {
   if (r.m_PortType != kKindFc16Or32Gb) return false;
   uint32_t supported = 0, state = 0;
-  return pending::SC_Perform_FcoeSetDPortMode(static_cast<uint32_t>(r.board), 3, 1, &supported, &state) == 0;
+  return kvtaccess::SC_Perform_FcoeSetDPortMode(static_cast<uint32_t>(r.board), 3, 1, &supported, &state) == 0;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ enum FeatureTag : uint32_t {
   kTagCeeConfig = 22,
   kTagStatistics = 26,
   kTagVpd = 28,
+  kTagPortDisable = 32,
   kTagOsSupportSriov = 35,
   kTagSecureMgmt = 36,
   kTagBlade = 101,

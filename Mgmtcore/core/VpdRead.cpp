@@ -6,7 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/PendingAccess.h"
+#include "access/ConfigRegions.h"
+#include "access/FlashObjects.h"
 #include "access/MboxQueries.h"
 #include "access/PciConfig.h"
 #include "access/ZdlCalls.h"
@@ -52,14 +53,14 @@ bool ReadRawVpd(const uint8_t* wwn, int32_t board, uint8_t* caller, uint32_t cal
 
   if (adapterid::IsFc16Or32GbDeviceId(dev) || adapterid::IsFc16GbChipFcoeDeviceId(dev)) {
     const char* object = adapterid::IsFc16GbChipFcoeDeviceId(dev) ? kFcoeVpdObject : kFcVpdObject;
-    return pending::FFS_ReadVPD(b, object, work, kVpdWorkSize, length) == 0;
+    return kvtaccess::FFS_ReadVPD(b, object, work, kVpdWorkSize, length) == 0;
   }
 
   // The adapter stopped itself for temperature: leave it alone.
   uint32_t temperature = 0;
   if (static_cast<uint32_t>(kvtaccess::GetBoardTemp(b, &temperature)) == kOverheated) return false;
   if (LogOn(kLogDumpCollection)) LogPrintf(RmLogFile.load(), "\nEPT: CRM_GetVPD: Board=%d, Region=14", board);
-  return pending::BFS_ReadConfigRegion(b, kVpdRegion, kVpdRegionBytes, length, work) == 0;
+  return kvtaccess::BFS_ReadConfigRegion(b, kVpdRegion, kVpdRegionBytes, length, work) == 0;
 }
 
 }  // namespace

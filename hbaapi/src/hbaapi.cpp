@@ -51,11 +51,13 @@ std::vector<AdapterEntry> gAdapters;
 std::map<HBA_HANDLE, OpenAdapter> gOpen;
 HBA_HANDLE gNextHandle = 1;
 
-// Ask the driver for the adapter list (under gMu).
-void enumerate() {
+// Ask the driver for the adapter list (under gMu). False when the driver's
+// enumeration device is there but refuses to open: the library cannot
+// load. A host without the device simply has no adapters.
+bool enumerate() {
   gAdapters.clear();
   dev::Handle h = dev::open(kEnumerationDevice, dev::kGenericRead | dev::kGenericWrite, dev::kShareRead | dev::kShareWrite);
-  if (h == dev::kInvalidHandle) return;
+  if (h == dev::kInvalidHandle) return plat::lastError() == plat::err::kFileNotFound;
   std::vector<uint8_t> buf(4 + kMaxAdapters * kListEntry, 0);
   uint32_t returned = 0;
   if (dev::ioControl(h, IOCTL_KVTHBAAPI_LIST_ADAPTERS, nullptr, 0, buf.data(), static_cast<uint32_t>(buf.size()),
@@ -75,6 +77,7 @@ void enumerate() {
     }
   }
   dev::close(h);
+  return true;
 }
 
 bool lookup(HBA_HANDLE handle, OpenAdapter& out) {
@@ -130,7 +133,7 @@ KVT_EXPORT HBA_UINT32 HBA_GetVersion(void) { return 2; }
 
 KVT_EXPORT HBA_STATUS HBA_LoadLibrary(void) {
   std::lock_guard<std::mutex> lock(gMu);
-  enumerate();
+  if (!enumerate()) return HBA_STATUS_ERROR;
   gLoaded = true;
   return HBA_STATUS_OK;
 }

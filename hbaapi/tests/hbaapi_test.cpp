@@ -195,3 +195,22 @@ TEST_F(HbaApiLibrary, HostWithoutAdaptersHasNone) {
 }
 
 }  // namespace
+
+// A driver whose enumeration device refuses to open: the library does not
+// load. A host without the device has no adapters, and the library loads.
+TEST(HbaApiLoad, RefusedEnumerationDeviceFailsTheLoad) {
+  HbaApi api;
+  ASSERT_NE(api.lib, nullptr) << dlerror();
+  simhw::prepareRoot(simhw::defaultLab());
+  simhw::faults::failOpen("\\\\.\\KvtHbaApi", 5 /* access denied */);
+  EXPECT_EQ(api.load(), HBA_STATUS_ERROR);
+  EXPECT_EQ(api.count(), 0u);
+  simhw::faults::clear();
+  EXPECT_EQ(api.load(), HBA_STATUS_OK);
+  api.freeLib();
+
+  simhw::prepareRoot(simhw::Lab{});
+  EXPECT_EQ(api.load(), HBA_STATUS_OK);
+  EXPECT_EQ(api.count(), 0u);
+  api.freeLib();
+}

@@ -67,6 +67,7 @@ std::vector<InventoryEntry> buildInventory(const Model& m) {
     n.friendlyName = n.description;
     n.manufacturer = f.adapter->manufacturer;
     n.service = f.fn->driver;
+    n.driverLoaded = f.fn->driverLoaded;
     uint32_t& counter = classCounters[n.setupClass];
     std::snprintf(buf, sizeof buf, "%s\\%04u", n.setupClass.c_str(), counter++);
     n.driverKey = buf;

@@ -361,6 +361,7 @@ static json functionJson(const Function& f) {
             {"driver", f.driver},
             {"driverVersion", f.driverVersion}};
   if (f.kind != FunctionKind::Nic) j["scsiPort"] = f.scsiPort;
+  if (!f.driverLoaded) j["driverLoaded"] = false;
   if (f.kind == FunctionKind::Fc || f.kind == FunctionKind::Fcoe) {
     j["driverInfo"] = {{"recordVersion", f.driverInfo.recordVersion}, {"typeCode", f.driverInfo.typeCode},
                        {"variant", f.driverInfo.variant},             {"sliMode", f.driverInfo.sliMode},
@@ -404,6 +405,7 @@ static Function functionFromJson(const json& j) {
     getNum(d, "interfaceType", f.driverInfo.interfaceType);
   }
   getBool(j, "managementDevice", f.managementDevice);
+  getBool(j, "driverLoaded", f.driverLoaded);
   if (j.contains("fc")) f.fc = fcFromJson(j["fc"]);
   if (j.contains("mac") && !parseMac(j["mac"].get<std::string>(), f.mac))
     throw std::runtime_error("bad MAC address " + j["mac"].dump());

@@ -146,17 +146,37 @@ uint16_t downLink(Call& c) {
   return kOk;
 }
 
-// Forced link speed: none (word 6 bits 16-31 stay 0).
+// Forced link speed: none (word 6 bits 16-31 stay 0), unless board state
+// `forcedSpeed` holds a code (0xFFFF automatic): word 6 bits 16-31,
+// with state `supportedLinkSpeeds` in word 9 bits 0-15.
 uint16_t readForcedSpeed(Call& c) {
   for (unsigned w = 1; w < 64; ++w) setWord(c.mb, w, 0);
   setWord(c.mb, 1, fw::readConfigWord1(board(c)));
+  json s = boardState(board(c));
+  if (s.contains("forcedSpeed")) {
+    setWord(c.mb, 6, (s["forcedSpeed"].get<uint32_t>() & 0xFFFF) << 16);
+    setWord(c.mb, 9, s.value("supportedLinkSpeeds", 0u) & 0xFFFF);
+  }
   return kOk;
+}
+
+// Counter words from board state: `key` holds an array of words from word
+// 1 on; words it does not hold stay as they are.
+void stateWords(Call& c, const char* key, unsigned last) {
+  json s = boardState(board(c));
+  if (!s.contains(key)) return;
+  unsigned w = 1;
+  for (const json& v : s[key]) {
+    if (w > last) break;
+    setWord(c.mb, w++, v.get<uint32_t>());
+  }
 }
 
 uint16_t readStatusCounters(Call& c) {
   const FcPort fc = effectiveFc(board(c));
   for (unsigned w = 1; w <= 12; ++w) setWord(c.mb, w, 0);
   setWord(c.mb, 1, fc.linkTransitions);
+  stateWords(c, "statusCounters", 12);
   return kOk;
 }
 
@@ -164,6 +184,7 @@ uint16_t readLinkStatistics(Call& c) {
   const FcPort fc = effectiveFc(board(c));
   for (unsigned w = 1; w <= 10; ++w) setWord(c.mb, w, 0);
   setWord(c.mb, 1, fc.linkTransitions);
+  stateWords(c, "linkStatistics", 10);
   return kOk;
 }
 

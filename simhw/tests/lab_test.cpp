@@ -52,6 +52,51 @@ TEST(Lab, JsonRoundTripKeepsTheLab) {
   EXPECT_EQ(simhw::toJson(simhw::labFromJson(j)), j);
 }
 
+TEST(Lab, AdapterVpdAndFirmwareFactsTravelInTheLabFile) {
+  simhw::LabBuilder b;
+  b.fcAdapter("fc0", 0xE200, 2);
+  b.adapter().vpdIdentifier = "Ident";
+  b.adapter().vpdKeywords = {{"PN", "P1"}, {"SN", "S1"}};
+  b.adapter().vpdWordReversed = true;
+  b.adapter().portNames = "AB";
+  b.adapter().oemIndicator = true;
+  b.adapter().dportSupported = false;
+  b.adapter().pcieGen = 2;
+  b.adapter().pcieWidth = 4;
+  const simhw::Lab lab = b.build();
+  const simhw::Adapter back = simhw::labFromJson(simhw::toJson(lab)).adapters[0];
+  EXPECT_EQ(back.vpdKeywords, lab.adapters[0].vpdKeywords);
+  EXPECT_EQ(simhw::rawVpd(back), simhw::rawVpd(lab.adapters[0]));
+  EXPECT_EQ(back.portNames, "AB");
+  EXPECT_TRUE(back.oemIndicator);
+  EXPECT_FALSE(back.dportSupported);
+  EXPECT_EQ(back.pcieGen, 2);
+  EXPECT_EQ(back.pcieWidth, 4);
+}
+
+TEST(Lab, RawVpdIsWholeWordsWithAChecksum) {
+  simhw::Adapter a;
+  a.modelDescription = "Desc";
+  a.model = "M1";
+  a.serial = "S1";
+  const std::vector<uint8_t> v = simhw::rawVpd(a);
+  ASSERT_EQ(v.size() % 4, 0u);
+  EXPECT_EQ(v[0], 0x82);
+  // The bytes up to and including the checksum add up to 0.
+  size_t rv = 0;
+  for (size_t i = 0; i + 2 < v.size(); ++i)
+    if (v[i] == 'R' && v[i + 1] == 'V') rv = i;
+  ASSERT_NE(rv, 0u);
+  uint8_t sum = 0;
+  for (size_t i = 0; i <= rv + 3; ++i) sum = static_cast<uint8_t>(sum + v[i]);
+  EXPECT_EQ(sum, 0);
+  EXPECT_EQ(v[rv + 4], 0x78);
+  a.vpdWordReversed = true;
+  const std::vector<uint8_t> r = simhw::rawVpd(a);
+  EXPECT_EQ(r[3], 0x82);
+  EXPECT_EQ(r[0], v[3]);
+}
+
 TEST(Lab, ShortLabFileTakesDefaults) {
   auto j = nlohmann::json::parse(R"({"adapters": [{"id": "a", "model": "M", "ports": [
       {"functions": [{"kind": "fc", "deviceId": "0xF100", "driver": "kvtstor"}]},

@@ -24,4 +24,15 @@ int show();
 int showEvents();
 int showKey(const std::string& key);
 
+// Accounts of the logon stand-in and the secure-management key file
+// (Accounts.cpp). Each takes the whole command line.
+int userCommand(int argc, char** argv);
+int groupCommand(int argc, char** argv);
+int accountsCommand(int argc, char** argv);
+int secureKeysCommand(int argc, char** argv);
+// Set-up step: the key file with the default values unless one is there.
+int provisionSecureKeys();
+// Prints the usage and returns 2.
+int usageError();
+
 }  // namespace kvtroot

@@ -37,6 +37,20 @@ void linkFiles(const fs::path& from, const fs::path& to, bool force) {
   }
 }
 
+// The trace settings file an installed product carries: every trace off.
+void writeDefaultSettingsFile(const fs::path& path) {
+  std::error_code ec;
+  if (fs::exists(path, ec)) return;  // the user's own settings stay
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return;
+  std::fputs("/ Trace and maintenance settings of the management library.\n"
+             "/ LOG_MODE selects the traces written to RM.LOG; DBG_MODE the maintenance switches.\n"
+             "LOG_MODE=0x0\n"
+             "DBG_MODE=0x0\n",
+             f);
+  std::fclose(f);
+}
+
 }  // namespace
 
 int setup(const SetupOptions& options) {
@@ -73,7 +87,9 @@ int setup(const SetupOptions& options) {
   fs::path installHost = plat::hostPath(install);
   linkFiles(stageDir(), installHost, options.force);
   linkFiles(stageDir() / "Common", installHost / "Common", options.force);
+  writeDefaultSettingsFile(installHost / "RM.INI");
   std::printf("System root %s prepared; install folder %s\n", root.c_str(), install.c_str());
+  if (int rc = provisionSecureKeys()) return rc;
   return setupLab(options.labFile);
 }
 

@@ -11,9 +11,21 @@ void usage() {
       "       kvtroot show\n"
       "       kvtroot events\n"
       "       kvtroot reg KEY\n"
+      "       kvtroot user add|passwd NAME [--domain] [--disabled] [--group GROUP]...   (password on stdin)\n"
+      "       kvtroot user remove|enable|disable NAME [--domain]\n"
+      "       kvtroot group add|remove GROUP MEMBER [--domain]\n"
+      "       kvtroot accounts [guest on|off | workgroup NAME | join DOMAIN | leave | reachable on|off]\n"
+      "       kvtroot securekeys [--new]\n"
       "The system root is $KVT_SYSTEM_ROOT (default ~/.local/share/korvat/root).\n");
 }
 }  // namespace
+
+namespace kvtroot {
+int usageError() {
+  usage();
+  return 2;
+}
+}  // namespace kvtroot
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -37,6 +49,10 @@ int main(int argc, char** argv) {
   if (cmd == "show") return kvtroot::show();
   if (cmd == "events") return kvtroot::showEvents();
   if (cmd == "reg" && argc == 3) return kvtroot::showKey(argv[2]);
+  if (cmd == "user") return kvtroot::userCommand(argc, argv);
+  if (cmd == "group") return kvtroot::groupCommand(argc, argv);
+  if (cmd == "accounts") return kvtroot::accountsCommand(argc, argv);
+  if (cmd == "securekeys") return kvtroot::secureKeysCommand(argc, argv);
   usage();
   return 2;
 }

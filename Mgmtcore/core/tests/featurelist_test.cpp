@@ -7,7 +7,6 @@
 #include "CoreTestSupport.h"
 #include "ModelLab.h"
 #include "core/FeatureList.h"
-#include "core/PendingAccess.h"
 #include "plat/clock.h"
 #include "testsupport/TempRoot.h"
 
@@ -35,10 +34,6 @@ uint32_t Feature(const modeltest::Wwn& wwn, uint32_t tag, uint32_t* status = nul
 
 class FeatureListLab : public ModelLab {};
 
-// Port names, port numbers, the D_Port probe and the VPD come from access
-// readers that are not in the tree yet.
-#define SKIP_WHILE_READERS_PENDING() \
-  if (core::pending::kAccessReadersPending) GTEST_SKIP() << "access readers not in the tree yet"
 
 // Three 16/32Gb adapters: two of one card (same serial, different buses)
 // and one without a serial.
@@ -52,6 +47,7 @@ simhw::Lab CardLab() {
   b.adapter().serial = "CARD01";
   b.adapter().bus = 0x30;
   b.adapter().portNames = "AB";
+  b.adapter().oemIndicator = true;
   b.fcAdapter("lone", 0xE300, 1);
   b.adapter().serial = "N/A";
   b.adapter().bus = 0x40;
@@ -59,7 +55,6 @@ simhw::Lab CardLab() {
 }
 
 TEST_F(FeatureListLab, CardsAndGeneratedSerials) {
-  SKIP_WHILE_READERS_PENDING();
   Start(CardLab());
   core::FeatureList().InitFeatureList();
   ASSERT_EQ(core::FeatureList().Adapters().size(), 3u);
@@ -80,6 +75,12 @@ TEST_F(FeatureListLab, CardsAndGeneratedSerials) {
   std::snprintf(expected, sizeof expected, "TSN-%02x%02x%02x%02x%02x%02x", lone[2], lone[3], lone[4], lone[5],
                 lone[6], lone[7]);
   EXPECT_EQ(Text(lone, kAttrSerial), expected);
+
+  uint32_t oem = 9;
+  EXPECT_EQ(core::HbaGetAttributeValue(WwnAt(3).data(), 0x255, &oem), 0u);
+  EXPECT_EQ(oem, 1u) << "the OEM indicator of the board's adapter";
+  EXPECT_EQ(core::HbaGetAttributeValue(left.data(), 0x255, &oem), 0u);
+  EXPECT_EQ(oem, 0u);
 
   // Port names and numbers of a 16/32Gb board.
   const core::CBoardFeatureRecord* r = core::FeatureList().FindRecord(WwnAt(3).data());
@@ -118,7 +119,6 @@ TEST_F(FeatureListLab, FeatureAnswersByDevice) {
 }
 
 TEST_F(FeatureListLab, DynamicDPortIsAskedOnlyOfSixteenAndThirtyTwoGbBoards) {
-  SKIP_WHILE_READERS_PENDING();
   simhw::LabBuilder b;
   b.fcAdapter("fc0", 0xF100, 1).fcAdapter("fc1", 0xE200, 1).fcAdapter("fc2", 0xE200, 1);
   b.adapter().dportSupported = false;
@@ -162,7 +162,6 @@ TEST_F(FeatureListLab, QueryStatusesAndTheCache) {
 }
 
 TEST_F(FeatureListLab, RecordsFromTheDriverAndTheVpd) {
-  SKIP_WHILE_READERS_PENDING();
   simhw::LabBuilder b;
   b.fcAdapter("fc0", 0xE200, 1);
   b.adapter().vpdKeywords = {{"PN", "KF16001"}, {"SN", "VPDSER9"}, {"V2", "KF16001-X"}, {"VG", "AB1014"},

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "ModelLab.h"
-#include "core/PendingAccess.h"
 #include "core/Vpd.h"
 #include "plat/clock.h"
 
@@ -46,7 +45,6 @@ simhw::Lab LabWith(uint16_t device, bool reversed) {
 class VpdRead : public ModelLab, public ::testing::WithParamInterface<std::pair<uint16_t, bool>> {};
 
 TEST_P(VpdRead, EveryStorageGivesTheSameKeywordList) {
-  if (core::pending::kAccessReadersPending) GTEST_SKIP() << "flash and region readers not in the tree yet";
   const auto [device, reversed] = GetParam();
   Start(LabWith(device, reversed));
   std::vector<uint8_t> buffer(2048, 0xEE);

@@ -1,9 +1,12 @@
-/* The management library's exported C interface (libMgmtcore.so, RM_ prefix).
+/* The management library's exported C interface (libMgmtcore.so): the RM_
+ * operations the front ends call, the LRM_ local operations behind them,
+ * and IsCimHost.
  *
  * Every operation returns a 32-bit status (0 success; texts through
- * RM_StatusString) and fills caller-owned buffers. Host addresses and WWNs
- * are passed by value. Records are laid out as they cross the boundary;
- * their sizes are checked at the end of this header. Wide texts are UTF-16
+ * RM_StatusString) and fills caller-owned buffers whose sizes are passed by
+ * pointer; nothing is allocated for the caller. Host addresses and WWNs are
+ * passed by value. Records are laid out as they cross the boundary; their
+ * sizes are checked at the end of this header. Wide texts are UTF-16
  * (char16_t).
  *
  * Front ends load the library at run time and resolve these names; this
@@ -16,7 +19,9 @@
 #include <uchar.h>
 #endif
 
-#include "hbaapi/hbaapi.h" /* HBA_WWN */
+#include "cim/CimCredentials.h"       /* CIMCredentials */
+#include "hbaapi/hbaapi.h"            /* HBA_WWN, HBA_PORTATTRIBUTES */
+#include "remote/address/HostAddr.h"  /* RM_HostAddr, RM_HostAddrV2 */
 
 #ifdef __cplusplus
 extern "C" {
@@ -24,59 +29,11 @@ extern "C" {
 
 typedef uint32_t RM_STATUS;
 
-/* ---- Host addresses ---------------------------------------------------- */
-
-/* The same definitions stand in the remote transport's address header;
- * whichever is included first defines them. */
-#ifndef KVT_RM_HOSTADDR_TYPES
-#define KVT_RM_HOSTADDR_TYPES
-/* Kind byte (byte 0) of an RM_HostAddr. Eight zero bytes name this host. */
-#define RM_HOSTADDR_KIND_TCP 0xFF /* a host reached over TCP (its agent) */
-#define RM_HOSTADDR_KIND_CIM 0xFE /* a CIM host */
-/* Byte 1 of the table form: bytes 4-7 hold a key of the address table. */
-#define RM_HOSTADDR_TABLE_FORM 0xAE
-
-/* 8 bytes. Direct form: kind, 0, port (host byte order), IPv4 address
- * (network byte order). Table form: kind, 0xAE, 0, 0, table key. */
-typedef struct RM_HostAddr {
-  uint8_t kind;
-  uint8_t form;
-  uint16_t port;
-  uint8_t address[4];
-} RM_HostAddr;
-
-/* RM_HostAddrV2 flag bits. */
-#define RM_HOSTADDRV2_IPV6 0x0001 /* 16 address bytes; clear: IPv4 in bytes 0-3 */
-#define RM_HOSTADDRV2_CIM 0x0002  /* the host is a CIM host */
-
-/* 20 bytes: address in network byte order, port and flags in host order. */
-typedef struct RM_HostAddrV2 {
-  uint8_t address[16];
-  uint16_t port;
-  uint16_t flags;
-} RM_HostAddrV2;
-#endif
-
-/* One CIM host: 324 bytes, texts NUL-terminated, Password in clear. */
-typedef struct CIMCredentials {
-  char IpAddress[64];
-  uint32_t PortNumber;
-  char UserName[64];
-  char Password[64];
-  char NameSpace[64];
-  char HostName[64];
-} CIMCredentials;
-
-/* Operations of RM_HandleCimHostEntry. */
-#define RM_CIM_ENTRY_ADD 0
-#define RM_CIM_ENTRY_REMOVE 1
-#define RM_CIM_ENTRY_REPLACE 2
-
 /* ---- Attribute lists --------------------------------------------------- */
 
 /* u32 entry count, then entries back to back: u16 id, u16 value length L,
  * L value bytes. At most 65,535 bytes in all; callers pass a buffer and its
- * size in bytes. */
+ * size in bytes (only the low 16 bits of the size count). */
 typedef struct RM_AttributeList {
   uint32_t NumberOfEntries;
   uint8_t Entries[1];
@@ -86,17 +43,30 @@ typedef struct RM_AttributeList {
 
 /* The caller's entry for one local port (24 bytes). */
 typedef struct RM_LocalPortEntry {
-  uint32_t Reserved0;       /* cleared by the operation */
-  uint32_t BoardNumber;     /* in: board number (HBA API index for V1/V2) */
+  uint32_t Reserved0;        /* cleared by the operation */
+  uint32_t BoardNumber;      /* in: board number (HBA API adapter index for V1/V2) */
   uint32_t Reserved8;
   uint32_t Reserved12;
-  uint32_t DiscoveredPorts; /* out: attribute 0x30E, 0 when absent */
+  uint32_t DiscoveredPorts;  /* out: attribute 0x30E, 0 when absent */
   uint8_t FunctionPortState; /* out: attribute 0x306 */
-  uint8_t PortState;        /* out: attribute 0x322 (converged functions) */
+  uint8_t PortState;         /* out: attribute 0x322 (converged functions) */
   uint8_t Reserved22[2];
 } RM_LocalPortEntry;
 
-/* HBA_info2_V4.Flags bits. */
+/* Bytes 20-23 of an RM_LocalPortEntry of an adapter stopped out of its
+ * operational range (status 231 of the discovery attributes). */
+#define RM_LOCAL_PORT_STOPPED 0xEE000000u
+
+/* The caller's reference to an HBA API adapter and one port it sees. */
+typedef struct RM_AdapterRef {
+  uint32_t Reserved0;
+  uint32_t AdapterIndex;    /* HBA API adapter index (board number for V3/V4) */
+  uint32_t Valid;           /* must be nonzero (0 gives 192) */
+  uint32_t DiscoveredIndex; /* index of a discovered port */
+  uint32_t DiscoveredCount; /* out of RM_GetLocalAdapterInfo */
+} RM_AdapterRef;
+
+/* HBA_info2_V3/V4 Flags bits. */
 #define RM_INFO_FLAG_FE05 0x0001
 #define RM_INFO_FLAG_CONVERGED 0x0002
 #define RM_INFO_FLAG_ISCSI 0x0004
@@ -104,42 +74,109 @@ typedef struct RM_LocalPortEntry {
 #define RM_INFO_FLAG_FCOE 0x0010
 #define RM_INFO_FLAG_OEM_MODEL 0x0020
 #define RM_INFO_FLAG_ATTR249 0x0040
-#define RM_INFO_FLAG_FC_OF_CNA 0x0080
+#define RM_INFO_FLAG_FC_OF_CNA 0x0080 /* Function Type 4 */
 #define RM_INFO_FLAG_SUBADAPTER 0x0200
 #define RM_INFO_FLAG_ROCE 0x0400
 #define RM_INFO_FLAG_NVME 0x0800
-/* HBA_info2_V4.nFlags bit of a port run by the SCSI target-mode driver. */
-#define RM_INFO_NFLAG_TARGET_MODE 0x20000000u
+/* nFlags bits above the HBA Type value (low 24 bits). */
+#define RM_INFO_NFLAG_TARGET_MODE 0x20000000u /* attribute 0x22A nonzero */
+#define RM_INFO_NFLAG_VALID 0x80000000u
 
-/* Version 4 of the port information record (348 bytes); versions 1-3 are
- * its first 236, 304 and 312 bytes. */
-typedef struct HBA_info2_V4 {
-  HBA_WWN PortWWN;        /* NIC/iSCSI: permanent MAC in bytes 0-5, iSCSI logical number in 6 */
-  HBA_WWN NodeWWN;        /* NIC/iSCSI: current MAC in bytes 0-5 */
+/* Version 1 of the port information record (236 bytes). */
+typedef struct HBA_info2 {
+  HBA_WWN PortWWN;
+  HBA_WWN NodeWWN;
   HBA_WWN FabricName;
-  uint32_t nFlags;        /* low 24 bits: HBA Type; bit 29 target mode; bit 31 */
-  char cName[32];         /* host name */
+  uint32_t nFlags;
+  char cName[32];        /* host name */
   char cMfg[32];
   char cModel_ID[80];
-  char16_t cNameUC[32];   /* host name in UTF-16 */
-  char SerialNumber[60];  /* V2 */
-  char PortNumber[8];     /* V2: port number text, "NA" when not available */
-  int16_t CnaPortNumber;  /* V3: -1 not available */
-  int16_t PciFuncNumber;  /* V3: -1 not available */
-  uint32_t Flags;         /* V3: RM_INFO_FLAG_* */
-  int16_t PciBusNumber;   /* V4: -1 not available */
-  char SubAdapterId[32];  /* V4 */
+  char16_t cNameUC[32];  /* host name in UTF-16 */
+} HBA_info2;
+
+/* Version 2 (304 bytes): version 1, then the serial and port number. */
+typedef struct HBA_info2_V2 {
+  HBA_WWN PortWWN;
+  HBA_WWN NodeWWN;
+  HBA_WWN FabricName;
+  uint32_t nFlags;
+  char cName[32];
+  char cMfg[32];
+  char cModel_ID[80];
+  char16_t cNameUC[32];
+  char SerialNumber[60];
+  char PortNumber[8];
+} HBA_info2_V2;
+
+/* Version 3 (312 bytes): version 2, then the converged port and function. */
+typedef struct HBA_info2_V3 {
+  HBA_WWN PortWWN;
+  HBA_WWN NodeWWN;
+  HBA_WWN FabricName;
+  uint32_t nFlags;
+  char cName[32];
+  char cMfg[32];
+  char cModel_ID[80];
+  char16_t cNameUC[32];
+  char SerialNumber[60];
+  char PortNumber[8];
+  int16_t CnaPortNumber;
+  int16_t PciFuncNumber; /* -1 when not known */
+  uint32_t Flags;        /* RM_INFO_FLAG_* */
+} HBA_info2_V3;
+
+/* Version 4 (348 bytes): version 3, then the PCI bus and sub-adapter id. */
+typedef struct HBA_info2_V4 {
+  HBA_WWN PortWWN;
+  HBA_WWN NodeWWN;
+  HBA_WWN FabricName;
+  uint32_t nFlags;
+  char cName[32];
+  char cMfg[32];
+  char cModel_ID[80];
+  char16_t cNameUC[32];
+  char SerialNumber[60];
+  char PortNumber[8];
+  int16_t CnaPortNumber;
+  int16_t PciFuncNumber;
+  uint32_t Flags;
+  int16_t PciBusNumber;  /* -1 when not known */
+  char SubAdapterId[32];
   uint8_t Reserved[2];
 } HBA_info2_V4;
 
-/* One NIC port of a converged controller in an inoperative state. */
-#pragma pack(push, 1)
-typedef struct DeadNicPortEntry {
-  uint8_t MacAddress[6];
-  char SerialNumber[64];
-  char ModelNumber[32];
-} DeadNicPortEntry;
-#pragma pack(pop)
+/* One target mapping of a port (568 bytes). */
+typedef struct RM_ScsiId {
+  char cOSDeviceName[256];
+  uint32_t nSCSIBusNumber;
+  uint32_t nSCSITargetNumber;
+  uint32_t nSCSIOSLun;
+} RM_ScsiId;
+
+typedef struct RM_FcpId {
+  uint32_t nFcpId;
+  HBA_WWN NodeWWN;
+  HBA_WWN PortWWN;
+  uint32_t fiReserved;
+  uint64_t FcpLun;
+} RM_FcpId;
+
+typedef struct RM_LUID {
+  uint8_t buffer[256];
+} RM_LUID;
+
+#define RM_NODE_STATE_SCSI_TARGET 0x20
+#define RM_NODE_STATE_NVME_TARGET 0x40
+
+typedef struct RM_NodeInfoEntry {
+  uint32_t Type;
+  RM_ScsiId ScsiId;
+  RM_FcpId FcpId;
+  RM_LUID LUID;
+  uint32_t NodeState;
+  uint8_t nvmeDevice;
+  uint8_t Reserved[3];
+} RM_NodeInfoEntry;
 
 /* List of WWNs of RM_GetAllNodeAddr: u32 count (capacity in, number out),
  * u32 reserved, then the WWNs. */
@@ -148,6 +185,16 @@ typedef struct RM_NodeAddrList {
   uint32_t Reserved;
   HBA_WWN Wwn[1];
 } RM_NodeAddrList;
+
+/* One NIC port of a converged controller in an inoperative state (102
+ * bytes). */
+#pragma pack(push, 1)
+typedef struct DeadNicPortEntry {
+  uint8_t MacAddress[6];
+  char SerialNumber[64];
+  char ModelNumber[32];
+} DeadNicPortEntry;
+#pragma pack(pop)
 
 /* ---- Firmware parameters ----------------------------------------------- */
 
@@ -189,10 +236,22 @@ typedef struct ComstarPortStatistics {
   uint8_t Reserved380[4];
 } ComstarPortStatistics;
 
-/* ---- Version texts ----------------------------------------------------- */
+/* ---- Versions ---------------------------------------------------------- */
 
-/* RM_GetAllVersions fills seven texts of 64 bytes ("Not Available" where a
- * version cannot be read). */
+/* Version types of RM_GetVersion. */
+enum {
+  RM_VERSION_TYPE_CLI = 101,
+  RM_VERSION_TYPE_MGMTCORE = 102,
+  RM_VERSION_TYPE_DISCOVERY = 103,
+  RM_VERSION_TYPE_ZDL = 104,
+  RM_VERSION_TYPE_NODA_SERVICE = 105,
+  RM_VERSION_TYPE_NODA_LIBRARY = 106,
+  RM_VERSION_TYPE_AGENT = 107,
+  RM_VERSION_TYPE_QUENTA = 108
+};
+
+/* RM_GetAllVersions fills seven texts of 64 bytes, in the order of the
+ * version types 101-107 ("Not Available" where a version cannot be read). */
 #define RM_VERSION_TEXT_BYTES 64
 #define RM_VERSION_TEXT_COUNT 7
 enum {
@@ -201,7 +260,8 @@ enum {
   RM_VERSION_DISCOVERY = 2,
   RM_VERSION_ZDL = 3,
   RM_VERSION_NODA = 4,
-  RM_VERSION_RESERVED = 5,
+  RM_VERSION_NODA_LIBRARY = 5,
+  RM_VERSION_RESERVED = 5, /* older name of the interface library's file version */
   RM_VERSION_AGENT = 6
 };
 
@@ -209,72 +269,206 @@ enum {
 
 RM_STATUS RM_InitLib(void);
 RM_STATUS RM_ExitLib(void);
-uint8_t RM_RunningInVM(void);
-RM_STATUS RM_GetSecureMgmtConfig(uint32_t* mode);
-RM_STATUS RM_AuthenticateUser(const char* userName, const char* password, uint32_t* privilegeLevel);
-RM_STATUS RM_LoadKvtSecLibrary(void);
-RM_STATUS RM_CloseKvtSecLibrary(void);
-RM_STATUS RM_GetAppInstallDirA(char* buffer, uint32_t sizeBytes);
+RM_STATUS RM_VSInit(void);
+RM_STATUS RM_VDSInit(void);
+RM_STATUS RM_VSExit(void);
 
 /* ---- Status texts ------------------------------------------------------ */
 
+/* 0 with the text; 4 and an empty text for a code without one. */
 RM_STATUS RM_StatusString(int32_t status, char* text, uint32_t sizeBytes);
 
-/* ---- Host addresses and the CIM host table ----------------------------- */
+/* ---- Host addresses ---------------------------------------------------- */
 
+/* Port 0 is the default (23333 for an agent, 5988 for a CIM host); ports
+ * below 1024 and names without an address give 4. */
+RM_STATUS RM_RemoteOOBHostAddr(const char* host, uint16_t port, RM_HostAddr* address);
+RM_STATUS RM_RemoteCimHostAddr(const char* host, uint16_t port, RM_HostAddr* address);
 RM_STATUS RM_RemoteOOBHostAddrV2(const char* host, uint16_t port, RM_HostAddrV2* address);
 RM_STATUS RM_RemoteCimHostAddrV2(const char* host, uint16_t port, RM_HostAddrV2* address);
-RM_STATUS RM_AddOOBAddressToLookupTable(RM_HostAddr* handle, RM_HostAddrV2 address);
-RM_STATUS RM_HandleCimHostEntry(CIMCredentials* entry, uint32_t operation);
+/* 0, or 1005 when the text does not resolve. */
+RM_STATUS RM_Str2Net6(const char* host, RM_HostAddrV2* address);
+void RM_SetOOBTimeout(uint32_t timeout);
+/* 0 for a CIM host (kind byte 0xFE), else 1. */
+uint32_t IsCimHost(RM_HostAddr host);
+/* Always 0; *isLocal is 1 when the WWN is a port of this host. */
 RM_STATUS RM_IsLocalHBA(HBA_WWN wwn, uint32_t* isLocal);
+char* RM_IPtoStrA(const RM_HostAddrV2* address, char* text);
+char16_t* RM_IPtoStrW(const RM_HostAddrV2* address, char16_t* text);
+RM_STATUS RM_AddOOBAddressToLookupTable(RM_HostAddr* handle, RM_HostAddrV2 address);
+RM_STATUS RM_RemoveOOBAddrFromLookupTable(RM_HostAddrV2 address);
+/* In: the new connection-cache mode (-1 only reads); out: the mode before. */
+RM_STATUS RM_OOBHandleCacheControl(int32_t* mode);
+
+/* ---- Global locks and the CIM host table ------------------------------- */
+
+/* Named locks every process of the host shares ("hbahost_lock",
+ * "hbacimhost_lock"); a take waits up to 5000 ms. 0 success, 1 failure. */
+typedef void* RM_LockHandle;
+RM_STATUS RM_OpenGlobalLock(const char* name, RM_LockHandle* handle);
+RM_STATUS RM_GetGlobalLock(RM_LockHandle handle);
+RM_STATUS RM_ReleaseGlobalLock(RM_LockHandle handle);
+RM_STATUS RM_CloseGlobalLock(RM_LockHandle handle);
+
+/* 'operation': RM_CIM_ENTRY_ADD, _REMOVE or _REPLACE. */
+RM_STATUS RM_HandleCimHostEntry(CIMCredentials* entry, uint32_t operation);
+RM_STATUS RM_GetCimHostEntry(CIMCredentials* host, CIMCredentials* entry);
+RM_STATUS RM_InitCimLookupTable(void);
+void RM_DeleteCimLookupTable(void);
+RM_STATUS RM_ClearCimLookupTable(void);
+RM_STATUS RM_GetCimCount(uint32_t* count);
+RM_STATUS RM_GetCimEntries(uint32_t count, CIMCredentials** entries);
+RM_STATUS RM_GetRemoteCimServerHostName(RM_HostAddr host, char* name);
+RM_STATUS RM_IsCIMServerRunning(RM_HostAddr host);
+RM_STATUS RM_GetReportHostCount(uint8_t* count);
+
+/* ---- Versions, adapter type names and host-level services -------------- */
+
+RM_STATUS RM_GetVersion(uint32_t versionType, char* text, uint32_t* size);
+RM_STATUS RM_GetVersionFromWinFile(const char* fileName, char* text, uint32_t* size);
+RM_STATUS RM_GetNodaLibraryVersion(char* text, uint32_t* size);
+RM_STATUS RM_GetRMAgentVersion(char* text, uint32_t* size);
+RM_STATUS RM_NodaVersion(char* text, uint32_t size);
+RM_STATUS RM_GetZdlLibVer(char* text); /* at least 17 bytes */
+/* 0 and the model name (at most 80 bytes); 4 and "" for an unknown type. */
+RM_STATUS RM_GetAdapterType(uint32_t hbaType, char* name);
+RM_STATUS RM_GetAppInstallDirA(char* buffer, uint32_t sizeBytes);
+RM_STATUS RM_GetAppInstallDirW(char16_t* buffer, uint32_t sizeChars);
+uint32_t RM_GetNumberOfLocalAdapters(void);
+RM_STATUS RM_GetAllLocalHBAInstances(uint32_t* count, uint32_t* boardNumbers);
+RM_STATUS RM_GetAllDiscoveredPortsInfo(uint32_t adapter, uint32_t* count);
+RM_STATUS RM_CloseAdapter(uint32_t adapter);
+void RM_NewThread(uint32_t value);
+void RM_ThreadExit(uint32_t value);
+const uint8_t* RM_GetNextVpdEntry(const uint8_t* cursor, char* keyword, uint32_t keywordSize, uint8_t* data,
+                                  uint32_t dataSize);
+RM_STATUS RM_ValidateWwn(const HBA_WWN* wwn);
+RM_STATUS RM_RegisterMgmtHost(const char* host, uint16_t port, uint32_t option);
+uint8_t RM_RunningInVM(void);
+RM_STATUS RM_AuthenticateUser(const char* userName, const char* password, uint32_t* privilegeLevel);
+RM_STATUS RM_GetSecureMgmtConfig(uint32_t* mode);
+RM_STATUS RM_UpdateTargetMode(HBA_WWN wwn);
+/* The outside disk-encryption client library. */
+RM_STATUS RM_LoadKvtSecLibrary(void);
+RM_STATUS RM_CloseKvtSecLibrary(void);
+/* The inoperative NIC ports of this host ('count': entries of room in,
+ * entries written out); the host form answers a CIM host through its CIM
+ * provider and every other address with this host's ports. */
+RM_STATUS RM_ListDeadNicPorts(DeadNicPortEntry* list, uint32_t* count);
+RM_STATUS RM_ListAllDeadNicPorts(RM_HostAddr host, DeadNicPortEntry* list, uint32_t* count);
 
 /* ---- Local adapter information ----------------------------------------- */
 
-RM_STATUS RM_GetAllLocalHBAInstances(uint32_t* count, uint32_t* boardNumbers);
+RM_STATUS RM_GetLocalHBAInfo(RM_LocalPortEntry* entry, HBA_info2* info);
+RM_STATUS RM_GetLocalHBAInfoV2(RM_LocalPortEntry* entry, HBA_info2_V2* info);
+RM_STATUS RM_GetLocalHBAInfoV3(RM_LocalPortEntry* entry, HBA_info2_V3* info);
 RM_STATUS RM_GetLocalHBAInfoV4(RM_LocalPortEntry* entry, HBA_info2_V4* info);
-RM_STATUS RM_ListAllDeadNicPorts(RM_HostAddr host, DeadNicPortEntry* list, uint32_t* count);
+RM_STATUS RM_GetDiscoveredAdapterInfo(RM_AdapterRef* ref, HBA_info2* info);
+RM_STATUS RM_GetDiscoveredAdapterInfoV2(RM_AdapterRef* ref, HBA_info2_V2* info);
+RM_STATUS RM_GetDiscoveredAdapterInfoV3(RM_AdapterRef* ref, HBA_info2_V3* info);
+RM_STATUS RM_GetDiscoveredAdapterInfoV4(RM_AdapterRef* ref, HBA_info2_V4* info);
+RM_STATUS RM_GetDiscoveredPortInfo(RM_AdapterRef* ref, HBA_PORTATTRIBUTES* attributes);
+RM_STATUS RM_GetLocalAdapterInfo(RM_AdapterRef* ref, HBA_info2* info);
 RM_STATUS RM_GetAllNodeAddr(RM_HostAddr host, RM_NodeAddrList* list);
-RM_STATUS RM_GetAdapterType(uint32_t hbaType, char* name);
 
-/* Pointer to the value of 'id' inside the list, or none (status 4). */
+/* Pointer to the value of 'id' inside the list, or none; *status (may be
+ * null) 0 when found, 4 when not. */
 void* RM_GetAttributeValue(RM_AttributeList* list, uint16_t id, uint16_t* length, uint32_t* status);
 
-/* ---- Attributes and statistics ----------------------------------------- */
+/* ---- Adapter attributes, statistics, identity and events --------------- */
 
 RM_STATUS RM_GetHBAAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
+RM_STATUS RM_GetDiscoveryAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
 RM_STATUS RM_GetPortAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
 RM_STATUS RM_GetPortStatistics(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
 RM_STATUS RM_GetServerAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
-RM_STATUS RM_GetDiscoveryAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
+RM_STATUS RM_GetLunAttributes(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, uint64_t lun,
+                              RM_AttributeList* list, uint32_t* size);
+/* 'versions' holds RM_VERSION_TEXT_COUNT texts of RM_VERSION_TEXT_BYTES. */
+RM_STATUS RM_GetAllVersions(RM_HostAddr host, char* versions);
+RM_STATUS RM_ResetPortStatistics(RM_HostAddr host, HBA_WWN wwn);
+RM_STATUS RM_Clear10GBaseTCounter(RM_HostAddr host, HBA_WWN wwn);
+RM_STATUS RM_GetHBAFeature(RM_HostAddr host, HBA_WWN wwn, uint32_t feature, uint32_t* value);
+RM_STATUS RM_GetHBAFeatureList(RM_HostAddr host, HBA_WWN wwn, uint32_t size, uint8_t* features);
+RM_STATUS RM_GetBoardNumber(RM_HostAddr host, HBA_WWN wwn, int32_t* board);
+RM_STATUS RM_mplGetAdapterDriverDeviceInstance(RM_HostAddr host, HBA_WWN wwn, int32_t* instance);
+RM_STATUS RM_mplGetAdapterWwn(RM_HostAddr host, HBA_WWN wwn, int32_t instance, HBA_WWN* adapterWwn);
+RM_STATUS RM_GetDriverType(RM_HostAddr host, HBA_WWN wwn, uint32_t* driverType);
+/* 'states': u32 count, then the states. */
+RM_STATUS RM_GetPortState(RM_HostAddr host, HBA_WWN wwn, uint32_t* states, uint32_t selector);
+RM_STATUS RM_SetAdapterAttribute(RM_HostAddr host, HBA_WWN wwn, uint16_t id, void* value, uint32_t length);
+RM_STATUS RM_GetVPD(RM_HostAddr host, HBA_WWN wwn, void* vpd, uint32_t* size);
+RM_STATUS RM_GetVPDV2(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, void* vpd, uint32_t* size);
+RM_STATUS RM_GetSffData(RM_HostAddr host, HBA_WWN wwn, void* sff, uint32_t* size);
+/* Adapter and port events of a port of this host: the callback gets the
+ * port id, the event type, the event data and its size (valid during the
+ * call only). The handle names the registration. */
+typedef void (*RM_AdapterPortEventCallback)(HBA_WWN port, uint32_t type, void* data, uint32_t size);
+typedef void* RM_EventHandle;
+RM_STATUS RM_RegisterForAdapterPortEvents(RM_AdapterPortEventCallback callback, HBA_WWN wwn, uint32_t* type,
+                                          RM_EventHandle* handle);
+RM_STATUS RM_UnRegisterForAdapterPortEvents(RM_EventHandle handle);
+RM_STATUS RM_SystemLog(RM_HostAddr host, HBA_WWN wwn, uint16_t type, uint32_t id, const char** texts,
+                       uint16_t count);
+RM_STATUS RM_QueryHBA(RM_HostAddr host, HBA_WWN wwn);
+RM_STATUS RM_getZdlLibraryVersion(RM_HostAddr host, HBA_WWN wwn, uint32_t* major, uint32_t* minor);
+/* The older-numbered lists, served by remote hosts only (249 for a port of
+ * this host). */
 RM_STATUS RM_GetHBAAttributes2(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
 RM_STATUS RM_GetPortAttributes2(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
 RM_STATUS RM_GetPortStatistics2(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
-RM_STATUS RM_GetHBAFeature(RM_HostAddr host, HBA_WWN wwn, uint32_t feature, uint32_t* value);
-RM_STATUS RM_GetDriverType(RM_HostAddr host, HBA_WWN wwn, uint32_t* driverType);
-RM_STATUS RM_Clear10GBaseTCounter(RM_HostAddr host, HBA_WWN wwn);
-RM_STATUS RM_ResetPortStatistics(RM_HostAddr host, HBA_WWN wwn);
 RM_STATUS RM_GetComstarPortStatistics(RM_HostAddr host, HBA_WWN wwn, ComstarPortStatistics* statistics);
 /* 'count': entries of room in, entries of the table out (7 or 191 when the
  * room is too small). */
 RM_STATUS RM_GetFwParams(RM_HostAddr host, HBA_WWN wwn, RM_FwParamEntry* entries, uint32_t* count);
 
-/* ---- Versions ---------------------------------------------------------- */
+/* ---- Local operations (the local half of the RM_ operations) ----------- */
 
-/* 'versions' holds RM_VERSION_TEXT_COUNT texts of RM_VERSION_TEXT_BYTES. */
-RM_STATUS RM_GetAllVersions(RM_HostAddr host, char* versions);
+RM_STATUS LRM_GetHBAAttributes(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
+RM_STATUS LRM_GetDiscoveryAttributes(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
+RM_STATUS LRM_GetPortAttributes(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
+RM_STATUS LRM_GetPortStatistics(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
+RM_STATUS LRM_GetServerAttributes(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
+RM_STATUS LRM_GetLunAttributes(HBA_WWN wwn, HBA_WWN targetWwn, uint64_t lun, RM_AttributeList* list,
+                               uint32_t* size);
+RM_STATUS LRM_GetAllVersions(char* versions);
+RM_STATUS LRM_ResetPortStatistics(HBA_WWN wwn);
+RM_STATUS LRM_Clear10GBaseTCounter(HBA_WWN wwn);
+RM_STATUS LRM_GetHBAFeature(HBA_WWN wwn, int32_t feature, uint32_t* value);
+RM_STATUS LRM_GetHBAFeatureList(HBA_WWN wwn, uint32_t selector, uint8_t* features);
+RM_STATUS LRM_GetBoardNumber(HBA_WWN wwn, int32_t* board);
+RM_STATUS LRM_mplGetAdapterDriverDeviceInstance(HBA_WWN wwn, int32_t* instance);
+RM_STATUS LRM_mplGetAdapterWwn(HBA_WWN wwn, int32_t board, HBA_WWN* adapterWwn);
+RM_STATUS LRM_GetDriverType(HBA_WWN wwn, uint32_t* driverType);
+RM_STATUS LRM_GetPortState(HBA_WWN wwn, uint32_t* states, int32_t kind);
+RM_STATUS LRM_SetAdapterAttribute(HBA_WWN wwn, int32_t id, void* value, int32_t length);
+RM_STATUS LRM_GetVPD(HBA_WWN wwn, void* vpd, uint32_t* size);
+RM_STATUS LRM_GetVPDV2(HBA_WWN wwn, int32_t kind, void* vpd, uint32_t* size);
+RM_STATUS LRM_GetSffData(HBA_WWN wwn, void* sff, uint32_t* size);
+RM_STATUS LRM_RegisterForAdapterPortEvents(RM_AdapterPortEventCallback callback, HBA_WWN wwn, uint32_t* type,
+                                           RM_EventHandle* handle);
+RM_STATUS LRM_UnRegisterForAdapterPortEvents(RM_EventHandle handle);
+RM_STATUS LRM_SystemLog(int32_t type, int32_t id, const char** texts, int32_t count);
+RM_STATUS LRM_QueryHBA(HBA_WWN wwn);
+RM_STATUS LRM_getZdlLibraryVersion(HBA_WWN wwn, uint32_t* major, uint32_t* minor);
+RM_STATUS LRM_IsHostSorvennaEnabled(HBA_WWN wwn, int32_t* enabled, uint32_t reserved);
+RM_STATUS LRM_GetAllNodeAddr(RM_NodeAddrList* list);
 
 #ifdef __cplusplus
 } /* extern "C" */
 
-static_assert(sizeof(RM_HostAddr) == 8, "RM_HostAddr is 8 bytes");
-static_assert(sizeof(RM_HostAddrV2) == 20, "RM_HostAddrV2 is 20 bytes");
-static_assert(sizeof(CIMCredentials) == 324, "CIMCredentials is 324 bytes");
 static_assert(sizeof(RM_LocalPortEntry) == 24, "RM_LocalPortEntry is 24 bytes");
+static_assert(sizeof(RM_AdapterRef) == 20, "RM_AdapterRef is 20 bytes");
+static_assert(sizeof(HBA_info2) == 236, "HBA_info2 is 236 bytes");
+static_assert(sizeof(HBA_info2_V2) == 304, "HBA_info2_V2 is 304 bytes");
+static_assert(sizeof(HBA_info2_V3) == 312, "HBA_info2_V3 is 312 bytes");
 static_assert(sizeof(HBA_info2_V4) == 348, "HBA_info2_V4 is 348 bytes");
 static_assert(__builtin_offsetof(HBA_info2_V4, cNameUC) == 172, "cNameUC at 172");
 static_assert(__builtin_offsetof(HBA_info2_V4, SerialNumber) == 236, "SerialNumber at 236");
+static_assert(__builtin_offsetof(HBA_info2_V4, PortNumber) == 296, "PortNumber at 296");
 static_assert(__builtin_offsetof(HBA_info2_V4, CnaPortNumber) == 304, "CnaPortNumber at 304");
 static_assert(__builtin_offsetof(HBA_info2_V4, Flags) == 308, "Flags at 308");
+static_assert(__builtin_offsetof(HBA_info2_V4, PciBusNumber) == 312, "PciBusNumber at 312");
 static_assert(__builtin_offsetof(HBA_info2_V4, SubAdapterId) == 314, "SubAdapterId at 314");
 static_assert(sizeof(DeadNicPortEntry) == 102, "DeadNicPortEntry is 102 bytes");
 static_assert(sizeof(RM_FwParamEntry) == 120, "RM_FwParamEntry is 120 bytes");
@@ -284,6 +478,9 @@ static_assert(__builtin_offsetof(ComstarPortStatistics, BytesRead) == 280, "Byte
 static_assert(__builtin_offsetof(ComstarPortStatistics, Dropped) == 328, "Dropped at 328");
 static_assert(__builtin_offsetof(ComstarPortStatistics, Aborted) == 352, "Aborted at 352");
 static_assert(__builtin_offsetof(ComstarPortStatistics, SenseErrors) == 376, "SenseErrors at 376");
+static_assert(sizeof(RM_NodeInfoEntry) == 568, "RM_NodeInfoEntry is 568 bytes");
+static_assert(__builtin_offsetof(RM_NodeInfoEntry, FcpId) == 272, "FcpId at 272");
+static_assert(__builtin_offsetof(RM_NodeInfoEntry, NodeState) == 560, "NodeState at 560");
 #endif
 
 #endif /* KVT_MGMTCORE_RM_API_H */

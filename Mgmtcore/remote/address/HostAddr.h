@@ -11,8 +11,7 @@
 extern "C" {
 #endif
 
-// The library's exported header (mgmtcore/rm_api.h) carries the same
-// definitions; whichever is included first defines them.
+// The library's exported header (mgmtcore/rm_api.h) includes this one.
 #ifndef KVT_RM_HOSTADDR_TYPES
 #define KVT_RM_HOSTADDR_TYPES
 // Kind byte (byte 0) of an RM_HostAddr.

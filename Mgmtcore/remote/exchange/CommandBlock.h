@@ -61,16 +61,6 @@ struct CtHeaderVariant {
 // Variants 1-6, in order. Any other variant leaves the header zero.
 std::span<const CtHeaderVariant> CtHeaderVariants();
 
-// One row of the payload conversion table: command codes first..last.
-struct CtSwapCountRow {
-  uint16_t first;
-  uint16_t last;
-  uint8_t requestWords;
-  uint8_t replyWords;
-};
-// Every command code that converts other than 1 request word and 1 reply word.
-std::span<const CtSwapCountRow> CtSwapCountRows();
-
 // Host-order form: a byte at its wire position, inside its host-order word.
 uint8_t CtGetByte(const uint8_t* block, uint32_t wirePos);
 void CtSetByte(uint8_t* block, uint32_t wirePos, uint8_t value);
@@ -107,5 +97,7 @@ uint32_t AllocCtBuffers(uint8_t** request, uint8_t** response, uint32_t requestS
 // Releases both; either may be null. Always 0.
 uint32_t FreeCtBuffers(uint8_t* request, uint8_t* response);
 // Payload words (after the 26 header and preamble words) that the exchange
-// converts in the request and in the reply of this command code.
+// converts in the request and in the reply of this command code: the
+// command's row of the shared table (remote/exchange/MgmtCommands.h), 1 and
+// 1 for a code without a row.
 void GetCtSwapCounts(uint16_t commandCode, uint32_t* requestWords, uint32_t* replyWords);

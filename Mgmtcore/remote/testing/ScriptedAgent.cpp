@@ -161,6 +161,64 @@ void ScriptedAgent::setHandler(Handler handler) {
   handler_ = std::move(handler);
 }
 
+void ScriptedAgent::setSecurity(secure::SecureServer* server) {
+  std::lock_guard<std::mutex> lock(mu_);
+  security_ = server;
+}
+
+bool ScriptedAgent::secureGate(AgentRequest& req, uint32_t frameTag, uint32_t connection) {
+  secure::SecureServer* server;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    server = security_;
+  }
+  if (!server || req.block.size() < kCtHeaderSize) return false;
+  std::vector<uint8_t> reply;
+  if (req.commandCode == 0x0441) {
+    // The agent's request-key handler: the GS-4 form, the key at byte 248.
+    reply.assign(260, 0);
+    uint8_t* b = reply.data();
+    CtSetByte(b, kCtRevisionByte, kCtRevisionGs4);
+    CtSetByte(b, kCtGsTypeByte, 0x0A);
+    CtSetByte(b, kCtGsSubtypeByte, 0x10);
+    CtSetByte(b, kCtOptionsByte, 0x24);
+    CtSetWord(b, kCtRequestTagOffset, req.requestTag);
+    CtSetWord(b, kCtSecurePayloadOffset, kCtPayloadMark);
+    uint8_t key[4];
+    uint32_t s = server->antiReplayKey(2, key);
+    if (s == 0) {
+      CtSetCommandCode(b, CT_RESPONSE_ACC);
+      std::memcpy(b + 248, key, 4);
+    } else {
+      CtSetCommandCode(b, CT_RESPONSE_RJT);
+      CtSetByte(b, kCtReasonByte, kCtRejectVendor);
+      CtSetByte(b, kCtVendorUniqueByte, 254);
+      CtSetWord(b, 112, s);
+    }
+    uint32_t q = 0, r = 0;
+    GetCtSwapCounts(0x0441, &q, &r);
+    CtConvertWords(b, kCtHeaderWords + kCtSecureSectionWords + r, static_cast<uint32_t>(reply.size()));
+  } else {
+    uint32_t size = static_cast<uint32_t>(req.block.size());
+    req.securityStatus = server->enforce(req.block.data(), &size);
+    if (req.securityStatus == 0) {
+      req.block.resize(size);
+      req.gs4 = CtIsGs4(req.block.data());
+      return false;
+    }
+    AgentRequest plain = req;
+    plain.gs4 = false;
+    reply = AgentReply::reject(kCtRejectVendor, 0, secure::SecurityRejectVendorCode(req.securityStatus)).build(plain);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    requests_.push_back(req);
+    cv_.notify_all();
+  }
+  server_.sendReply(reply.data(), static_cast<uint32_t>(reply.size()), frameTag, connection);
+  return true;
+}
+
 std::vector<std::string> ScriptedAgent::failures() const {
   std::lock_guard<std::mutex> lock(mu_);
   return failures_;
@@ -220,6 +278,7 @@ AgentRequest ScriptedAgent::decode(const uint8_t* data, uint32_t length, uint32_
   if (length >= kCtHeaderSize) {
     req.commandCode = CtWireCommandCode(data);
     req.gs4 = data[0] == kCtRevisionGs4 && data[1] == 0 && data[2] == 0 && (data[kCtOptionsByte] & kCtOptionSecurityPreamble);
+    req.arrivedGs4 = req.gs4;
   }
   if (length >= kCtRequestTagOffset + 4) req.requestTag = CtWireWord(data, kCtRequestTagOffset);
   uint32_t q = 0, r = 0;
@@ -233,6 +292,7 @@ AgentRequest ScriptedAgent::decode(const uint8_t* data, uint32_t length, uint32_
 
 uint32_t ScriptedAgent::onRequest(uint8_t* data, uint32_t length, uint32_t frameTag, uint32_t connection) {
   AgentRequest req = decode(data, length, frameTag, connection);
+  if (secureGate(req, frameTag, connection)) return 0;
   AgentReply reply = AgentReply::none();
   Check check;
   bool answered = false;

@@ -24,6 +24,14 @@
 // reply payload words (the word 201 and the data words after it), so the
 // data is given as an agent handler leaves it in host order. words()
 // overrides that count; raw() sends bytes unchanged.
+//
+// Secure management: setSecurity(server) runs the real agent-side check
+// (SecureServer::enforce) on every request before the script sees it, as
+// the agent's request processor does: a failed check is answered with the
+// processor's reject (reason 0xFF, vendor-unique 34, 35 or 206) and uses no
+// expectation; a passed one hands the script the block in the form the
+// handler reads (set B converted back to GS-3). Key requests (0x0441) are
+// then answered by the agent itself with a fresh key from the server.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -36,6 +44,7 @@
 #include <vector>
 
 #include "remote/address/HostAddr.h"
+#include "remote/secure/SecureMgmt.h"
 #include "remote/transport/OobServer.h"
 #include "remote/transport/OobSocket.h"
 
@@ -50,7 +59,9 @@ struct AgentRequest {
   uint32_t connection = 0;     // server connection handle
   RM_HostAddrV2 peer{};        // GetOOBConnectionAddress of the connection
   uint32_t attempt = 0;        // 0, or 1-2 for calls repeated after a busy answer
-  bool gs4 = false;
+  bool gs4 = false;            // the block is in the GS-4 form (after the security check)
+  bool arrivedGs4 = false;     // it arrived in the GS-4 form
+  uint32_t securityStatus = 0; // the security check's result (with setSecurity)
 
   // Offset of the payload: 104, or 240 in the GS-4 form.
   uint32_t payloadOffset() const;
@@ -125,6 +136,8 @@ class ScriptedAgent {
   ScriptedAgent& expectWire(uint16_t commandCode, uint32_t offset, std::vector<uint8_t> bytes, AgentReply reply);
   // Answers requests once the script is used up.
   void setHandler(Handler handler);
+  // Checks every request with this agent-side state first (null: no check).
+  void setSecurity(secure::SecureServer* server);
 
   // Every failure seen so far (wrong code, wrong bytes, unexpected request).
   std::vector<std::string> failures() const;
@@ -154,6 +167,8 @@ class ScriptedAgent {
   };
   uint32_t onRequest(uint8_t* data, uint32_t length, uint32_t frameTag, uint32_t connection);
   AgentRequest decode(const uint8_t* data, uint32_t length, uint32_t frameTag, uint32_t connection);
+  // The security check; true when the agent answered the request itself.
+  bool secureGate(AgentRequest& req, uint32_t frameTag, uint32_t connection);
 
   Options options_;
   OobServerHalf server_;
@@ -161,6 +176,7 @@ class ScriptedAgent {
   mutable std::condition_variable cv_;
   std::deque<Expectation> script_;
   Handler handler_;
+  secure::SecureServer* security_ = nullptr;
   std::vector<AgentRequest> requests_;
   std::vector<std::string> failures_;
   // The request answered busy last, to tell repeated calls from new ones.

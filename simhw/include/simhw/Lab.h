@@ -132,6 +132,7 @@ struct Function {
   std::string driverVersion = "14.2.0.4";
   DriverInfo driverInfo;
   bool managementDevice = true;  // FC/FCoE: "\\.\KvtRma<N>" exists
+  bool driverLoaded = true;      // the device node shows its driver loaded
   FcPort fc;                     // FC and FCoE
   Mac mac{};                     // NIC, iSCSI, FCoE
   IpConfig ip;                   // NIC and iSCSI

@@ -41,12 +41,13 @@ Objects defaultObjects(const FunctionRef& f) {
   };
   o["/prg/srb.prg"] = image(0xFEAA0003u, 0xF70C, 4096);
   o["/prg/sp_boot.prg"] = image(0xFEAA0001u, 0xF7A2, 2048);
-  // A VPD object: a 140-byte header, the VPD, 4 trailing bytes.
+  // A VPD object: a 140-byte header, the adapter's VPD, 4 trailing bytes;
+  // an FCoE function keeps its own object.
   std::vector<uint8_t> vpd(140, 0);
-  const std::vector<uint8_t> data = fruVpd(f);
-  vpd.insert(vpd.end(), data.begin(), data.begin() + 256);
+  const std::vector<uint8_t> data = rawVpd(*f.adapter);
+  vpd.insert(vpd.end(), data.begin(), data.end());
   vpd.insert(vpd.end(), 4, 0);
-  o["/vpd/fc_pf.vpd"] = vpd;
+  o[f.fn->kind == FunctionKind::Fcoe ? "/vpd/fcoe_pf.vpd" : "/vpd/fc_pf.vpd"] = vpd;
   o["/xrom/fc.xrom"] = std::vector<uint8_t>(1024, 0x55);
   return o;
 }

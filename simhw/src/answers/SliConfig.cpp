@@ -141,9 +141,13 @@ uint16_t portNumber(Sub& s) {
   return mbox::kOk;
 }
 
-// The port's name is its number as a character.
+// The names of the adapter's ports, one character each: the lab's, else
+// the port numbers as digits.
 uint16_t portName(Sub& s) {
-  const uint8_t name[4] = {static_cast<uint8_t>('0' + s.f.port->number % 10), 0, 0, 0};
+  uint8_t name[4] = {};
+  const Adapter& a = *s.f.adapter;
+  for (size_t i = 0; i < 4 && i < (a.portNames.empty() ? a.ports.size() : a.portNames.size()); ++i)
+    name[i] = a.portNames.empty() ? static_cast<uint8_t>('0' + a.ports[i].number % 10) : static_cast<uint8_t>(a.portNames[i]);
   s.bytes(16, name, 4);
   s.respond(4);
   return mbox::kOk;
@@ -157,7 +161,7 @@ uint16_t setFeatures(Sub& s) {
   switch (feature) {
     case 6: s.update([&](json& st) { st["fec"] = (parameter & (1u << 16)) != 0; }); break;
     case 19: s.update([&](json& st) { st["forcedSpeed"] = parameter & 0xFFFF; }); break;
-    case 20: s.set32(24, s.state().value("oemIndicator", false) ? 1u : 0u); break;
+    case 20: s.set32(24, s.state().value("oemIndicator", s.f.adapter->oemIndicator) ? 1u : 0u); break;
     case 21: s.update([&](json& st) { st["faPwwn"] = (parameter & 1) != 0; }); break;
     default: return s.fail(2, 0x1E);
   }
@@ -177,6 +181,8 @@ uint16_t setLinkDiagState(Sub& s) {
 uint16_t dportMode(Sub& s) {
   const uint32_t w = s.u32(16);
   const uint32_t type = (w >> 1) & 7;
+  // Firmware without the dynamic D_Port mode does not know the command.
+  if (!s.f.adapter->dportSupported) return s.fail(2, 0x1E);
   json d = s.state().value("dport", json::object());
   const bool supported = d.value("supported", true);
   switch (type) {

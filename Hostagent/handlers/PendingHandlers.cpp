@@ -1,0 +1,232 @@
+// Handlers of rows whose operations are not built yet. Each answers as the
+// processor answers an unknown operation code: a 108-byte reject with reason
+// code 1 (the requesting library reports the operation as not supported).
+// A row's handler leaves this list when its operation is built.
+#include "handlers/Handlers.h"
+#include "server/RequestProcessor.h"
+
+namespace agent {
+
+#define AGENT_NOT_BUILT(handler) \
+  uint32_t handler(AGENT_HANDLER_PARAMS) { return AnswerNotBuilt(pRsp, rSize, rSizeAct); }
+
+AGENT_NOT_BUILT(ProcessCmdDfw)  // 0x0123
+AGENT_NOT_BUILT(ProcessCmdDDfw)  // 0x012C
+AGENT_NOT_BUILT(ProcessCmdGst)  // 0x0152
+AGENT_NOT_BUILT(ProcessCmdQhba)  // 0x0151
+AGENT_NOT_BUILT(ProcessCmdSsr)  // 0x0133
+AGENT_NOT_BUILT(ProcessCmdUfw)  // 0x0126
+
+AGENT_NOT_BUILT(ProcessCmdGftm)  // 0x0161
+AGENT_NOT_BUILT(ProcessCmdSrl)  // 0x0162
+AGENT_NOT_BUILT(ProcessCmdSi)  // 0x0163
+AGENT_NOT_BUILT(ProcessCmdSrc)  // 0x0164
+AGENT_NOT_BUILT(ProcessCmdVpSrl)  // 0x0165
+AGENT_NOT_BUILT(ProcessCmdVpSi)  // 0x0166
+AGENT_NOT_BUILT(ProcessVpCmdSrc)  // 0x0167
+
+AGENT_NOT_BUILT(ProcessCmdGdp)  // 0x0107
+AGENT_NOT_BUILT(ProcessCmdGdpg)  // 0x0108
+AGENT_NOT_BUILT(ProcessCmdSdp)  // 0x0117
+AGENT_NOT_BUILT(ProcessCmdGdt)  // 0x0180
+AGENT_NOT_BUILT(ProcessCmdSbbs)  // 0x0118
+AGENT_NOT_BUILT(ProcessCmdSnbp)  // 0x012E
+AGENT_NOT_BUILT(ProcessCmdGfwp)  // 0x018B
+AGENT_NOT_BUILT(ProcessCmdSfwp)  // 0x018A
+
+AGENT_NOT_BUILT(ProcessCmdGpb)  // 0x0171
+AGENT_NOT_BUILT(ProcessCmdSpb)  // 0x0172
+AGENT_NOT_BUILT(ProcessCmdGbs)  // 0x0176
+AGENT_NOT_BUILT(ProcessCmdSbs)  // 0x0177
+AGENT_NOT_BUILT(ProcessCmdGbc)  // 0x0175
+AGENT_NOT_BUILT(ProcessCmdRpb)  // 0x0173
+AGENT_NOT_BUILT(ProcessCmdRapb)  // 0x0174
+AGENT_NOT_BUILT(ProcessCmdGrv)  // 0x0179
+AGENT_NOT_BUILT(ProcessCmdGapbs)  // 0x017A
+AGENT_NOT_BUILT(ProcessCmdApbc)  // 0x017B
+
+AGENT_NOT_BUILT(ProcessCmdGani)  // 0x0178
+AGENT_NOT_BUILT(ProcessCmdGani2)  // 0x017C
+AGENT_NOT_BUILT(ProcessCmdGana)  // 0x0182
+AGENT_NOT_BUILT(ProcessCmdRpr)  // 0x0188
+AGENT_NOT_BUILT(ProcessCmdGwup)  // 0x0184
+AGENT_NOT_BUILT(ProcessCmdGllp)  // 0x0189
+AGENT_NOT_BUILT(ProcessCmdGlm)  // 0x0185
+AGENT_NOT_BUILT(ProcessCmdGabs)  // 0x0186
+AGENT_NOT_BUILT(ProcessCmdSabs)  // 0x0187
+
+AGENT_NOT_BUILT(ProcessCmdRes)  // 0x0124
+AGENT_NOT_BUILT(ProcessCmdRhd)  // 0x0125
+AGENT_NOT_BUILT(ProcessCmdGhdr)  // 0x0128
+AGENT_NOT_BUILT(ProcessCmdChd)  // 0x0129
+AGENT_NOT_BUILT(ProcessCmdTest)  // 0x01FF
+
+AGENT_NOT_BUILT(ProcessCmdVpC)  // 0x01D5
+AGENT_NOT_BUILT(ProcessCmdVpD)  // 0x01D6
+AGENT_NOT_BUILT(ProcessCmdVpL)  // 0x01D7
+AGENT_NOT_BUILT(ProcessCmdVpLt)  // 0x01D8
+AGENT_NOT_BUILT(ProcessCmdVpAggn)  // 0x01DB
+AGENT_NOT_BUILT(ProcessCmdVpAgc)  // 0x01DC
+AGENT_NOT_BUILT(ProcessCmdVpGa)  // 0x01DD
+AGENT_NOT_BUILT(ProcessCmdVpRs)  // 0x01DE
+
+AGENT_NOT_BUILT(ProcessCmdLmGll)  // 0x01E1
+AGENT_NOT_BUILT(ProcessCmdLmSlm)  // 0x01E2
+AGENT_NOT_BUILT(ProcessCmdLmGluh)  // 0x01E3
+AGENT_NOT_BUILT(ProcessCmdLmGlut)  // 0x01E4
+AGENT_NOT_BUILT(ProcessCmdLmRl)  // 0x01E5
+AGENT_NOT_BUILT(ProcessCmdOasSet)  // 0x01E6
+AGENT_NOT_BUILT(ProcessCmdOasSetV2)  // 0x01EB
+AGENT_NOT_BUILT(ProcessCmdOasGll)  // 0x01E7
+AGENT_NOT_BUILT(ProcessCmdOasGllV2)  // 0x01E8
+
+AGENT_NOT_BUILT(ProcessCmdMountLun)  // 0x01B0
+
+AGENT_NOT_BUILT(ProcessCmdSnv)  // 0x011E
+AGENT_NOT_BUILT(ProcessCmdClCt)  // 0x011F
+AGENT_NOT_BUILT(ProcessCmdGdrc)  // 0x010B
+AGENT_NOT_BUILT(ProcessCmdSdrc)  // 0x0119
+AGENT_NOT_BUILT(ProcessCmdGdd)  // 0x010C
+AGENT_NOT_BUILT(ProcessCmdSdd)  // 0x011D
+AGENT_NOT_BUILT(ProcessCmdDdf)  // 0x011A
+AGENT_NOT_BUILT(ProcessCmdDump)  // 0x011B
+AGENT_NOT_BUILT(ProcessCmdGdfn)  // 0x010F
+AGENT_NOT_BUILT(ProcessCmdGdf)  // 0x0110
+
+AGENT_NOT_BUILT(ProcessCmdGBP)  // 0x01E9
+AGENT_NOT_BUILT(ProcessCmdSBP)  // 0x01EA
+AGENT_NOT_BUILT(ProcessCmdGMP)  // 0x010E
+AGENT_NOT_BUILT(ProcessCmdSMP)  // 0x011C
+AGENT_NOT_BUILT(ProcessCmdMT)  // 0x012A
+AGENT_NOT_BUILT(ProcessCmdOstrelDownload)  // 0x012B
+
+AGENT_NOT_BUILT(ProcessCmdGvpd)  // 0x010D
+AGENT_NOT_BUILT(ServerCT_AuthCmd)  // 0x01F0
+AGENT_NOT_BUILT(ProcessCmdGddd)  // 0x01FE
+AGENT_NOT_BUILT(ProcessCmdWWNC)  // 0x01F7
+AGENT_NOT_BUILT(ProcessCmdWWNRD)  // 0x01F8
+AGENT_NOT_BUILT(ProcessCmdWWNW)  // 0x01F9
+AGENT_NOT_BUILT(ProcessCmdWWNRS)  // 0x01FA
+AGENT_NOT_BUILT(ProcessCmdFeature)  // 0x0200
+AGENT_NOT_BUILT(ProcessCmdFeatureList)  // 0x0201
+
+AGENT_NOT_BUILT(ProcessCmdGACP)  // 0x0134
+AGENT_NOT_BUILT(ProcessCmdEGPG)  // 0x0135
+AGENT_NOT_BUILT(ProcessCmdESPG)  // 0x0136
+AGENT_NOT_BUILT(ProcessCmdGFIP)  // 0x0137
+AGENT_NOT_BUILT(ProcessCmdSFIP)  // 0x0138
+AGENT_NOT_BUILT(ProcessCmdGFIL)  // 0x0139
+AGENT_NOT_BUILT(ProcessCmdCNA_GFIP)  // 0x040B
+AGENT_NOT_BUILT(ProcessCmdCNA_SFIP)  // 0x040C
+AGENT_NOT_BUILT(ProcessCmdCNA_GLLDP)  // 0x0401
+AGENT_NOT_BUILT(ProcessCmdCNA_SLLDP)  // 0x0402
+AGENT_NOT_BUILT(ProcessCmdCNA_GDCBX)  // 0x0403
+AGENT_NOT_BUILT(ProcessCmdCNA_SDCBX)  // 0x0404
+AGENT_NOT_BUILT(ProcessCmdCNA_GPGB)  // 0x0409
+AGENT_NOT_BUILT(ProcessCmdCNA_SPGB)  // 0x040A
+AGENT_NOT_BUILT(ProcessCmdCNA_GPGS)  // 0x0411
+AGENT_NOT_BUILT(ProcessCmdCNA_SPGS)  // 0x0412
+AGENT_NOT_BUILT(ProcessCmdCNA_GFCFCL)  // 0x040D
+AGENT_NOT_BUILT(ProcessCmdCNA_GTLV)  // 0x0413
+AGENT_NOT_BUILT(ProcessCmdCNA_STLV)  // 0x0414
+AGENT_NOT_BUILT(ProcessCmdCNA_GCEE)  // 0x0415
+AGENT_NOT_BUILT(ProcessCmdCNA_SCEE)  // 0x0416
+AGENT_NOT_BUILT(ProcessCmdCNA_SFCFCL)  // 0x040E
+AGENT_NOT_BUILT(ProcessCmdCNA_GFCF)  // 0x040F
+AGENT_NOT_BUILT(ProcessCmdCNA_GPFC)  // 0x0405
+AGENT_NOT_BUILT(ProcessCmdCNA_SPFC)  // 0x0406
+AGENT_NOT_BUILT(ProcessCmdCNA_GPGBM)  // 0x0407
+AGENT_NOT_BUILT(ProcessCmdCNA_SPGBM)  // 0x0408
+AGENT_NOT_BUILT(ProcessCmdCNA_GQCN)  // 0x0434
+AGENT_NOT_BUILT(ProcessCmdCNA_SQCN)  // 0x0435
+
+AGENT_NOT_BUILT(ProcessCmdVmGhi)  // 0x0202
+AGENT_NOT_BUILT(ProcessCmdVsLvm)  // 0x0203
+AGENT_NOT_BUILT(ProcessCmdGvmi)  // 0x0204
+AGENT_NOT_BUILT(ProcessCmdGvmfvp)  // 0x0205
+AGENT_NOT_BUILT(ProcessCmdGvpfvm)  // 0x0206
+
+AGENT_NOT_BUILT(ProcessCmdGcps)  // 0x0106
+AGENT_NOT_BUILT(ProcessCmdSpe)  // 0x0431
+AGENT_NOT_BUILT(ProcessCmdCNA_GEL)  // 0x0432
+AGENT_NOT_BUILT(ProcessCmdCNA_CEL)  // 0x0433
+
+AGENT_NOT_BUILT(ProcessCmdISCSI_GTS)  // 0x0301
+AGENT_NOT_BUILT(ProcessCmdISCSI_GS)  // 0x0304
+AGENT_NOT_BUILT(ProcessCmdISCSI_GSI)  // 0x0305
+AGENT_NOT_BUILT(ProcessCmdISCSI_GL)  // 0x0306
+AGENT_NOT_BUILT(ProcessCmdISCSI_GLP)  // 0x0307
+AGENT_NOT_BUILT(ProcessCmdISCSI_GTP)  // 0x030A
+AGENT_NOT_BUILT(ProcessCmdISCSI_GTLAP)  // 0x030B
+AGENT_NOT_BUILT(ProcessCmdISCSI_GTPS)  // 0x030C
+AGENT_NOT_BUILT(ProcessCmdISCSI_STP)  // 0x0316
+AGENT_NOT_BUILT(ProcessCmdISCSI_STLAP)  // 0x0317
+AGENT_NOT_BUILT(ProcessCmdISCSI_STPP)  // 0x0318
+AGENT_NOT_BUILT(ProcessCmdISCSI_AT)  // 0x0320
+AGENT_NOT_BUILT(ProcessCmdISCSI_RT)  // 0x0325
+AGENT_NOT_BUILT(ProcessCmdISCSI_TLI)  // 0x0329
+AGENT_NOT_BUILT(ProcessCmdISCSI_TLO)  // 0x032A
+AGENT_NOT_BUILT(ProcessCmdISCSI_SBS)  // 0x031A
+
+AGENT_NOT_BUILT(ProcessCmdiSCSI_GIP)  // 0x0302
+AGENT_NOT_BUILT(ProcessCmdiSCSI_GNP)  // 0x0303
+AGENT_NOT_BUILT(ProcessCmdiSCSI_GNP6)  // 0x033C
+AGENT_NOT_BUILT(ProcessCmdISCSI_GSTPP)  // 0x0308
+AGENT_NOT_BUILT(ProcessCmdISCSI_GSTPS)  // 0x0309
+AGENT_NOT_BUILT(ProcessCmdISCSI_SSTPP)  // 0x0315
+AGENT_NOT_BUILT(ProcessCmdISCSI_SIP)  // 0x032B
+AGENT_NOT_BUILT(ProcessCmdiSCSI_SNP)  // 0x0319
+AGENT_NOT_BUILT(ProcessCmdISCSI_ASP)  // 0x031F
+AGENT_NOT_BUILT(ProcessCmdISCSI_RSP)  // 0x0324
+AGENT_NOT_BUILT(ProcessCmdISCSI_GSNS)  // 0x032F
+AGENT_NOT_BUILT(ProcessCmdISCSI_ASNS)  // 0x0330
+AGENT_NOT_BUILT(ProcessCmdISCSI_RSNS)  // 0x0331
+AGENT_NOT_BUILT(ProcessCmdISCSI_SSNS)  // 0x0332
+AGENT_NOT_BUILT(ProcessCmdISCSI_SNSS)  // 0x0333
+AGENT_NOT_BUILT(ProcessCmdISCSI_DSNS)  // 0x0334
+
+AGENT_NOT_BUILT(ProcessCmdPNG)  // 0x033B
+AGENT_NOT_BUILT(ProcessCmdISCSI_GPS)  // 0x032C
+AGENT_NOT_BUILT(ProcessCmd_GQOS)  // 0x032D
+AGENT_NOT_BUILT(ProcessCmd_SQOS)  // 0x032E
+AGENT_NOT_BUILT(ProcessCmdIni_GARP)  // 0x0335
+AGENT_NOT_BUILT(ProcessCmdIni_AARP)  // 0x0336
+AGENT_NOT_BUILT(ProcessCmdIni_DARP)  // 0x0337
+AGENT_NOT_BUILT(ProcessCmdIni_GRT)  // 0x0338
+AGENT_NOT_BUILT(ProcessCmdIni_ARTE)  // 0x0339
+AGENT_NOT_BUILT(ProcessCmdIni_DRTE)  // 0x033A
+
+AGENT_NOT_BUILT(ProcessCmdSET_PROT)  // 0x0702
+AGENT_NOT_BUILT(ProcessCmdSPS)  // 0x012D
+AGENT_NOT_BUILT(ProcessCmdPER_GP)  // 0x0455
+AGENT_NOT_BUILT(ProcessCmdPER_SP)  // 0x0456
+AGENT_NOT_BUILT(ProcessCmdSADA)  // 0x0457
+AGENT_NOT_BUILT(ProcessCmdVNTP)  // 0x0458
+
+AGENT_NOT_BUILT(ProcessCmdRegHost)  // 0x0460
+AGENT_NOT_BUILT(ProcessCmdGHIP)  // 0x0461
+
+AGENT_NOT_BUILT(ProcessCmdEFD_GCDA)  // 0x0459
+AGENT_NOT_BUILT(ProcessCmdEFD_SCDM)  // 0x045A
+AGENT_NOT_BUILT(ProcessCmdEFD_STL)  // 0x045B
+AGENT_NOT_BUILT(ProcessCmdEFD_SDLC)  // 0x045C
+
+AGENT_NOT_BUILT(ProcessCmdGVFS)  // 0x0501
+AGENT_NOT_BUILT(ProcessCmdGVFP)  // 0x0502
+AGENT_NOT_BUILT(ProcessCmd_CM_GCMCI)  // 0x0601
+AGENT_NOT_BUILT(ProcessCmd_CM_SCMCI)  // 0x0602
+AGENT_NOT_BUILT(ProcessCmd_CM_GCMPI)  // 0x0603
+AGENT_NOT_BUILT(ProcessCmd_CM_SCMPI)  // 0x0604
+AGENT_NOT_BUILT(ProcessCmd_PM_LP)  // 0x0706
+AGENT_NOT_BUILT(ProcessCmd_PM_SARI)  // 0x0707
+
+AGENT_NOT_BUILT(ProcessCmd_STDD)  // 0x0606
+AGENT_NOT_BUILT(ProcessCmd_PM_GAPC)  // 0x0703
+AGENT_NOT_BUILT(ProcessCmd_PM_SAPC)  // 0x0704
+AGENT_NOT_BUILT(ProcessCmd_PM_SAPCD)  // 0x0705
+AGENT_NOT_BUILT(ProcessCmd_DIAG_GRDP)  // 0x0720
+AGENT_NOT_BUILT(ProcessCmd_LNK_SET)  // 0x0740
+AGENT_NOT_BUILT(ProcessCmd_LNK_GET)  // 0x0741
+AGENT_NOT_BUILT(ProcessCmd_GPLL)  // 0x0750
+
+}  // namespace agent

@@ -1,0 +1,89 @@
+#include "server/Replies.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+
+namespace agent {
+
+using remote::CtSetByte;
+using remote::CtSetU16;
+using remote::CtSetWord;
+
+namespace {
+
+constexpr uint8_t kGsTypeManagement = 0x0A;
+constexpr uint8_t kGsSubtypeManagement = 0x10;
+constexpr uint8_t kOptionsGs3 = 0x20;
+constexpr uint8_t kOptionsExtended = 0x24;
+
+void WriteHeader(uint8_t* reply, uint8_t revision, uint8_t options, uint16_t code) {
+  CtSetByte(reply, remote::kCtRevisionByte, revision);
+  CtSetByte(reply, remote::kCtGsTypeByte, kGsTypeManagement);
+  CtSetByte(reply, remote::kCtGsSubtypeByte, kGsSubtypeManagement);
+  CtSetByte(reply, remote::kCtOptionsByte, options);
+  CtSetU16(reply, remote::kCtCommandCodeByte, code);
+}
+
+}  // namespace
+
+ReplyWriter::ReplyWriter(uint8_t* reply, uint32_t capacity, uint32_t* size)
+    : reply_(reply), capacity_(capacity), size_(size) {}
+
+void ReplyWriter::Header(const uint8_t* request, uint8_t revision, uint8_t options, uint32_t payloadOffset) {
+  std::memset(reply_, 0, capacity_);
+  WriteHeader(reply_, revision, options, CT_RESPONSE_ACC);
+  PutWord(remote::kCtRequestTagOffset, remote::CtGetWord(request, remote::kCtRequestTagOffset));
+  PutWord(payloadOffset, remote::kCtPayloadMark);
+}
+
+void ReplyWriter::Accept(const uint8_t* request) {
+  Header(request, remote::kCtRevisionGs3, kOptionsGs3, remote::kCtPayloadOffset);
+}
+
+void ReplyWriter::ExtendedAccept(const uint8_t* request) {
+  Header(request, remote::kCtRevisionGs4, kOptionsExtended, remote::kCtSecurePayloadOffset);
+  SetSize(kExtendedAcceptSize);
+}
+
+void ReplyWriter::Reject(uint8_t reason, uint8_t explanation, uint8_t vendor) {
+  CtSetU16(reply_, remote::kCtCommandCodeByte, CT_RESPONSE_RJT);
+  CtSetByte(reply_, remote::kCtReasonByte, reason);
+  CtSetByte(reply_, remote::kCtExplanationByte, explanation);
+  CtSetByte(reply_, remote::kCtVendorUniqueByte, vendor);
+}
+
+void ReplyWriter::ExtendedReject(uint32_t status) {
+  Reject(remote::kCtRejectVendor, 0, kExtendedRejectVendor);
+  PutWord(kExtendedStatusOffset, status);
+  SetSize(kExtendedRejectSize);
+}
+
+uint8_t* ReplyWriter::At(uint32_t offset, uint32_t length) {
+  if (uint64_t{offset} + length > capacity_) return nullptr;
+  return reply_ + offset;
+}
+
+bool ReplyWriter::PutBytes(uint32_t offset, const void* data, uint32_t length) {
+  uint8_t* p = At(offset, length);
+  if (p == nullptr) return false;
+  if (length) std::memcpy(p, data, length);
+  return true;
+}
+
+bool ReplyWriter::PutWord(uint32_t offset, uint32_t hostValue) { return PutBytes(offset, &hostValue, 4); }
+
+bool ReplyWriter::PutNetworkWord(uint32_t offset, uint32_t value) { return PutWord(offset, htonl(value)); }
+
+void BuildProcessorReject(uint8_t* reply, uint32_t capacity, uint32_t exchangeWord, uint8_t reason,
+                          uint8_t explanation, uint8_t vendor) {
+  std::memset(reply, 0, capacity);
+  WriteHeader(reply, remote::kCtRevisionGs3, kOptionsGs3, CT_RESPONSE_RJT);
+  CtSetByte(reply, remote::kCtReasonByte, reason);
+  CtSetByte(reply, remote::kCtExplanationByte, explanation);
+  CtSetByte(reply, remote::kCtVendorUniqueByte, vendor);
+  if (capacity >= remote::kCtRequestTagOffset + 4) CtSetWord(reply, remote::kCtRequestTagOffset, exchangeWord);
+}
+
+}  // namespace agent
+

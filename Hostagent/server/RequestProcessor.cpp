@@ -1,0 +1,257 @@
+#include "server/RequestProcessor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "core/AdapterFacade.h"
+#include "core/SecretMask.h"
+#include "core/Trace.h"
+#include "remote/exchange/CommandBlock.h"
+#include "remote/secure/SecureMgmt.h"
+#include "remote/transport/OobServer.h"
+#include "server/DispatchTable.h"
+#include "server/Replies.h"
+
+namespace agent {
+
+using core::LogOn;
+using core::RmLogFile;
+
+namespace {
+
+constexpr uint16_t kOpRegisterHost = 0x0460;
+constexpr uint16_t kOpGetHostAddresses = 0x0461;
+constexpr uint32_t kTcpRequestMarker = 0xFFFFFFFFu;  // "hba" of the entry trace: a TCP request
+
+ProcessorServices Defaults() {
+  ProcessorServices s;
+  s.sendReply = [](uint32_t connection, const uint8_t* reply, uint32_t size, uint32_t tag) {
+    return KvtOBTcpSockSendReply(reply, size, tag, connection);
+  };
+  s.enforceSecurity = [](uint8_t* block, uint32_t* size) { return SM_EnforceSecurityServer(block, size); };
+  s.hostIsVirtualMachine = [] { return core::IsNicVirtualFunctionSeen() != 0; };
+  s.peerAddress = [](uint32_t connection, RM_HostAddrV2* address) {
+    return GetOOBConnectionAddress(connection, address);
+  };
+  s.restrictedPeers = [](std::vector<RM_HostAddrV2>*) { return false; };
+  return s;
+}
+
+std::mutex gServicesMu;
+std::shared_ptr<const ProcessorServices> gServices = std::make_shared<const ProcessorServices>(Defaults());
+
+std::shared_ptr<const ProcessorServices> Services() {
+  std::lock_guard<std::mutex> lock(gServicesMu);
+  return gServices;
+}
+
+std::atomic<bool> gManagementHostMode{false};
+
+// The request being processed on this thread.
+thread_local uint32_t tConnection = 0;
+thread_local uint32_t tReplyWords = remote::kCtHeaderWords + 1;
+// Set while a handler runs; SendCtResponse clears it when the handler
+// answers early (the firmware download's accept before the download).
+thread_local bool tInHandler = false;
+thread_local bool tHandlerReplied = false;
+
+unsigned long Addr(const void* p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); }
+
+// Before conversion: revision 3, IN_ID bytes 1-2 zero, the security
+// preamble option.
+bool IsSecureWireBlock(const uint8_t* block, uint32_t size) {
+  return size >= 7 && block[0] == remote::kCtRevisionGs4 && block[1] == 0 && block[2] == 0 &&
+         (block[remote::kCtOptionsByte] & remote::kCtOptionSecurityPreamble) != 0;
+}
+
+// Hex dump of a block in wire order by log-mode bits 0x10 / 0x20 / 0x40;
+// the security fields of a GS-4 block show masked.
+void DumpBlock(const char* title, const uint8_t* block, uint32_t size) {
+  const uint32_t limit = core::HexDumpLimit(true);
+  if (limit == 0) return;
+  const core::SecretRanges secrets =
+      IsSecureWireBlock(block, size) ? remote::secure::Gs4SecretRanges() : core::SecretRanges();
+  core::LogHexDump(RmLogFile.load(), block, std::min(size, limit), title, secrets);
+}
+
+bool SameHost(const RM_HostAddrV2& peer, const RM_HostAddrV2& saved) {
+  if (RM_IsIPv6(peer) != RM_IsIPv6(saved)) return false;
+  return std::memcmp(peer.address, saved.address, RM_AddressLength(peer)) == 0;
+}
+
+// The 16-byte header-only reject of the admission rules.
+uint32_t RejectAdmission(uint8_t vendor, uint32_t connection, uint32_t tag) {
+  uint8_t* reject = new (std::nothrow) uint8_t[kHeaderOnlyReplySize];
+  if (reject == nullptr) {
+    core::DebugPrintf("\nERROR: OOB_ProcessReceivedCmd - Insufficient memory to allocate response buffer.");
+    return 1;
+  }
+  BuildProcessorReject(reject, kHeaderOnlyReplySize, 0, remote::kCtRejectVendor, 0, vendor);
+  SendCtResponse(kHeaderOnlyReplySize, reject, kHeaderOnlyReplySize / 4, connection, tag);
+  delete[] reject;
+  return 0;
+}
+
+}  // namespace
+
+void InstallProcessorServices(const ProcessorServices& services) {
+  ProcessorServices merged = Defaults();
+  {
+    std::lock_guard<std::mutex> lock(gServicesMu);
+    merged = *gServices;
+  }
+  if (services.sendReply) merged.sendReply = services.sendReply;
+  if (services.enforceSecurity) merged.enforceSecurity = services.enforceSecurity;
+  if (services.hostIsVirtualMachine) merged.hostIsVirtualMachine = services.hostIsVirtualMachine;
+  if (services.peerAddress) merged.peerAddress = services.peerAddress;
+  if (services.restrictedPeers) merged.restrictedPeers = services.restrictedPeers;
+  std::lock_guard<std::mutex> lock(gServicesMu);
+  gServices = std::make_shared<const ProcessorServices>(std::move(merged));
+}
+
+void ResetProcessorServices() {
+  std::lock_guard<std::mutex> lock(gServicesMu);
+  gServices = std::make_shared<const ProcessorServices>(Defaults());
+}
+
+void SetManagementHostMode(bool on) { gManagementHostMode.store(on); }
+bool ManagementHostMode() { return gManagementHostMode.load(); }
+
+uint32_t CurrentConnection() { return tConnection; }
+uint32_t CurrentReplyWords() { return tReplyWords; }
+
+uint32_t OOB_ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_t connection) {
+  const uint16_t code = size >= remote::kCtCommandCodeByte + 2 ? remote::CtWireCommandCode(block) : 0;
+  if (ManagementHostMode()) {
+    if (code != kOpRegisterHost && code != kOpGetHostAddresses)
+      return RejectAdmission(kVendorManagementHostMode, connection, tag);
+    return ProcessReceivedCmd(block, size, tag, connection);
+  }
+  const std::shared_ptr<const ProcessorServices> services = Services();
+  std::vector<RM_HostAddrV2> saved;
+  if (services->restrictedPeers(&saved) && !saved.empty()) {
+    RM_HostAddrV2 peer{};
+    const bool known = services->peerAddress(connection, &peer) == 0;
+    const bool listed =
+        known && std::any_of(saved.begin(), saved.end(), [&](const RM_HostAddrV2& s) { return SameHost(peer, s); });
+    if (!listed) return RejectAdmission(kVendorNotRegisteredMgmtHost, connection, tag);
+  }
+  return ProcessReceivedCmd(block, size, tag, connection);
+}
+
+uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_t connection) {
+  core::LogStream* log = RmLogFile.load();
+  if (LogOn(core::kLogEntry)) {
+    core::LogPrintf(log, "\n");
+    core::LogLine(log, "EPT: ProcessReceivedCmd: ");
+    core::LogPrintf(log, "hba=%08lx, gsType=%04x, pCmd=%08lx, cSize=%08lx, tag=%08lx, cxt=%08lx",
+                    static_cast<unsigned long>(kTcpRequestMarker), 0u, Addr(block), static_cast<unsigned long>(size),
+                    static_cast<unsigned long>(tag), 0ul);
+  }
+  uint16_t code = size >= remote::kCtCommandCodeByte + 2 ? remote::CtWireCommandCode(block) : 0;
+  DumpBlock("CT Request Received", block, size);
+
+  const bool secure = IsSecureWireBlock(block, size);
+  uint32_t q = 1, r = 1;
+  GetCtSwapCounts(code, &q, &r);
+  const uint32_t requestWords = remote::kCtHeaderWords + q + (secure ? remote::kCtSecureSectionWords : 0);
+  if (LogOn(core::kLogGeneral))
+    core::LogPrintf(log, "\nProcessReceivedCmd: Swap Cmd Blk: opcode=%04x, nCmdSwapCount=%08lx (bc=%08lx)", code,
+                    static_cast<unsigned long>(requestWords), static_cast<unsigned long>(requestWords * 4));
+  // A block that does not even hold the words the processor converts is
+  // not a request any handler can read.
+  const bool truncated = size < requestWords * 4;
+  remote::CtConvertWords(block, requestWords, size);
+
+  uint8_t* reply = new (std::nothrow) uint8_t[kReplyBufferSize];
+  if (reply == nullptr) {
+    core::DebugPrintf("\nERROR: Insufficient Memory to allocate response buffers");
+    return 1;
+  }
+  std::memset(reply, 0, kReplyBufferSize);
+  uint32_t replySize = kPresetReplySize;
+  const uint32_t exchangeWord =
+      size >= remote::kCtRequestTagOffset + 4 ? remote::CtGetWord(block, remote::kCtRequestTagOffset) : 0;
+  remote::CtSetWord(reply, remote::kCtRequestTagOffset, exchangeWord);
+
+  const std::shared_ptr<const ProcessorServices> services = Services();
+  uint32_t replyWords = remote::kCtHeaderWords + r + (secure ? remote::kCtSecureSectionWords : 0);
+  bool earlyReply = false;
+  if (truncated) {
+    BuildProcessorReject(reply, kReplyBufferSize, exchangeWord, remote::kCtRejectUnsupported, 0, 0);
+  } else if (const uint32_t status = services->enforceSecurity(block, &size); status != 0) {
+    if (LogOn(core::kLogSecureMgmt))
+      core::LogPrintf(log, "\nProcessReceivedCmd: ERROR: returned secure mgmt processing function; status = %08lx)",
+                      static_cast<unsigned long>(status));
+    BuildProcessorReject(reply, kReplyBufferSize, exchangeWord, remote::kCtRejectVendor, 0,
+                         remote::secure::SecurityRejectVendorCode(status));
+    if (LogOn(core::kLogRemote)) {
+      core::LogPrintf(log, "\n\nCT Request rejected; ");
+      core::LogPrintf(log, " Authentication failed.\n");
+    }
+  } else {
+    // The reply is converted in the form its handler answers: a block the
+    // security step turned back into the GS-3 form has a GS-3 reply.
+    replyWords = remote::kCtHeaderWords + r + (remote::CtIsGs4(block) ? remote::kCtSecureSectionWords : 0);
+    if (LogOn(core::kLogGeneral)) core::LogLine(log, "CT Request accepted.");
+    code = remote::CtGetCommandCode(block);
+    const DispatchRow* row = FindDispatchRow(code);
+    if (row == nullptr) {
+      BuildProcessorReject(reply, kReplyBufferSize, exchangeWord, remote::kCtRejectUnsupported, 0, 0);
+    } else if (!row->vmAllowed && services->hostIsVirtualMachine()) {
+      BuildProcessorReject(reply, kReplyBufferSize, exchangeWord, remote::kCtRejectVendor, 0, kVendorVirtualMachine);
+    } else {
+      tConnection = connection;
+      tReplyWords = replyWords;
+      tInHandler = true;
+      tHandlerReplied = false;
+      row->handler(block, size, reply, kReplyBufferSize, &replySize, ConnectionSlot(connection), tag);
+      tInHandler = false;
+      // A handler that answered early (0x0123 with options bit 0x40) has
+      // sent the request's one reply.
+      earlyReply = tHandlerReplied;
+    }
+  }
+  if (!earlyReply) SendCtResponse(replySize, reply, replyWords, connection, tag);
+  delete[] reply;
+  return 0;
+}
+
+uint32_t SendCtResponse(uint32_t replySize, uint8_t* reply, uint32_t words, uint32_t connection, uint32_t tag) {
+  if (tInHandler) tHandlerReplied = true;
+  core::LogStream* log = RmLogFile.load();
+  uint32_t size = std::min((replySize + 3) & ~3u, kReplyBufferSize);
+  if (LogOn(core::kLogGeneral))
+    core::LogPrintf(log, "\nSendCtResponse: Swap Rsp Blk: nRspSwapCount=%08lx (bc=%08lx)",
+                    static_cast<unsigned long>(words), static_cast<unsigned long>(words * 4));
+  remote::CtConvertWords(reply, words, size);
+  DumpBlock("CT Response", reply, size);
+  if (LogOn(core::kLogAgentReplies)) {
+    core::LogLine(log, "SendMgmtRsp: ");
+    core::LogPrintf(log, "hba=%08lx, pRsp=%08lx, rSizeAct=%08lx, tag=%08lx",
+                    static_cast<unsigned long>(ConnectionSlot(connection)), Addr(reply),
+                    static_cast<unsigned long>(size), static_cast<unsigned long>(tag));
+  }
+  const uint32_t status = Services()->sendReply(connection, reply, size, tag);
+  if (LogOn(core::kLogAgentReplies)) {
+    core::LogLine(log, "");
+    if (status == 0)
+      core::LogPrintf(log, "SendMgmtRsp Status: Success");
+    else
+      core::LogPrintf(log, "ERROR: SendMgmtResponse failed with status %08lx", static_cast<unsigned long>(status));
+  }
+  return 1;
+}
+
+uint32_t AnswerNotBuilt(uint8_t* reply, uint32_t capacity, uint32_t* size) {
+  const uint32_t exchangeWord = remote::CtGetWord(reply, remote::kCtRequestTagOffset);
+  BuildProcessorReject(reply, capacity, exchangeWord, remote::kCtRejectUnsupported, 0, 0);
+  *size = kPresetReplySize;
+  return 0;
+}
+
+}  // namespace agent

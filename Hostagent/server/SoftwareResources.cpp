@@ -1,0 +1,128 @@
+#include "server/SoftwareResources.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "core/Trace.h"
+#include "plat/paths.h"
+#include "remote/transport/OobServer.h"
+#include "server/RequestProcessor.h"
+#include "service/AgentStartup.h"
+
+namespace agent {
+namespace {
+
+struct Transfer {
+  std::string path;  // Windows path
+  std::FILE* file = nullptr;
+  ~Transfer() {
+    if (file) std::fclose(file);
+  }
+};
+
+using Key = std::pair<uint32_t, std::string>;  // connection handle, file name
+
+std::mutex gMu;
+std::map<Key, std::unique_ptr<Transfer>> gTransfers;
+std::function<bool(uint32_t)> gAlive = [](uint32_t connection) {
+  RM_HostAddrV2 peer{};
+  return GetOOBConnectionAddress(connection, &peer) == 0;
+};
+
+// A plain file name: no separator, no drive, no parent reference.
+bool IsPlainFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.find_first_of("\\/:") != std::string_view::npos) return false;
+  if (name.find("..") != std::string_view::npos) return false;
+  for (unsigned char c : name)
+    if (c < 0x20) return false;
+  return true;
+}
+
+// Drops the transfers of connections that are gone: those of an earlier
+// connection on the same slot, and those whose connection is not live.
+void DropStale(uint32_t connection) {
+  for (auto it = gTransfers.begin(); it != gTransfers.end();) {
+    const uint32_t other = it->first.first;
+    const bool sameSlotEarlier = other != connection && ConnectionSlot(other) == ConnectionSlot(connection);
+    if (sameSlotEarlier || (other != connection && !gAlive(other)))
+      it = gTransfers.erase(it);
+    else
+      ++it;
+  }
+}
+
+void CreateError(const std::string& path) {
+  core::DebugPrintf("\nFile Create Error: file=%s", path.c_str());
+  if (core::RmLogFile.load() != nullptr)
+    core::LogPrintf(core::RmLogFile.load(), "\nFile Create Error: file=%s", path.c_str());
+}
+
+}  // namespace
+
+void SetConnectionLivenessCheck(std::function<bool(uint32_t)> alive) {
+  std::lock_guard<std::mutex> lock(gMu);
+  gAlive = std::move(alive);
+}
+
+uint32_t CreateSoftwareResourceFile(uint32_t connection, std::string_view name) {
+  const std::string repository = AgentRepositoryFolder();
+  const std::string path = repository + std::string(name);
+  if (!IsPlainFileName(name) || repository.empty() || path.size() > kRepositoryPathChars) {
+    CreateError(path);
+    return kStatusFileCreateError;
+  }
+  std::lock_guard<std::mutex> lock(gMu);
+  DropStale(connection);
+  for (const auto& [key, transfer] : gTransfers) {
+    if (key.first != connection && key.second == name) {  // another live client receives this file
+      CreateError(path);
+      return kStatusFileCreateError;
+    }
+  }
+  gTransfers.erase({connection, std::string(name)});
+  auto transfer = std::make_unique<Transfer>();
+  transfer->path = path;
+  transfer->file = std::fopen(plat::hostPath(path).c_str(), "wb");
+  if (transfer->file == nullptr) {
+    CreateError(path);
+    return kStatusFileCreateError;
+  }
+  if (core::LogOn(core::kLogFileTransfer))
+    core::LogPrintf(core::RmLogFile.load(), "\nFile Create OK: file=%s", path.c_str());
+  gTransfers[{connection, std::string(name)}] = std::move(transfer);
+  return 0;
+}
+
+uint32_t AppendSoftwareResource(uint32_t connection, std::string_view name, const void* data, uint32_t length) {
+  std::lock_guard<std::mutex> lock(gMu);
+  auto it = gTransfers.find({connection, std::string(name)});
+  if (it == gTransfers.end()) return kStatusFileCreateError;
+  if (length != 0 && std::fwrite(data, 1, length, it->second->file) != length) return kStatusFileCreateError;
+  return 0;
+}
+
+uint32_t CloseSoftwareResource(uint32_t connection, std::string_view name) {
+  std::lock_guard<std::mutex> lock(gMu);
+  auto it = gTransfers.find({connection, std::string(name)});
+  if (it == gTransfers.end()) return kStatusFileCreateError;
+  const bool flushed = std::fflush(it->second->file) == 0;
+  gTransfers.erase(it);
+  return flushed ? 0 : kStatusFileCreateError;
+}
+
+std::string SoftwareResourcePath(uint32_t connection, std::string_view name) {
+  std::lock_guard<std::mutex> lock(gMu);
+  auto it = gTransfers.find({connection, std::string(name)});
+  return it == gTransfers.end() ? std::string() : it->second->path;
+}
+
+void CloseAllSoftwareResources() {
+  std::lock_guard<std::mutex> lock(gMu);
+  gTransfers.clear();
+}
+
+}  // namespace agent

@@ -1,0 +1,154 @@
+#include "service/StartupSteps.h"
+
+#include <cstdlib>
+
+#include "access/BoardPredicates.h"
+#include "api/LocalHelpers.h"
+#include "access/MiniportBoards.h"
+#include "core/AdapterFacade.h"
+#include "core/HbaApiLibrary.h"
+#include "core/HbaSemaphores.h"
+#include "core/LocalAdapterTable.h"
+#include "core/ModelServices.h"
+#include "plat/clock.h"
+#include "plat/host.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
+#include "remote/secure/SecureMgmt.h"
+#include "remote/transport/OobServer.h"
+#include "server/RequestProcessor.h"
+#include "service/InterfaceService.h"
+
+namespace agent {
+namespace {
+
+StartupSteps Defaults() {
+  StartupSteps s;
+  s.isAdministrator = [] { return plat::isAdministrator(); };
+
+  s.openMiniportBoards = [] {
+    // The services the layers below ask of the ones above reach them before
+    // the board table is built, as in the library's start; the model's
+    // secure-management mode is the agent's own.
+    api::InstallServicesOfUpperLayers();
+    core::ModelServices model;
+    model.getSecureMgmtMode = [] { return remote::secure::SecureServer::process().mode() ? 1 : 0; };
+    core::InstallModelServices(model);
+    return kvtaccess::OpenMiniportBoards();
+  };
+  s.closeMiniportBoards = [] { kvtaccess::CloseMiniportBoards(); };
+  s.loadHbaApi = [] { return static_cast<uint32_t>(core::HbaApiLoadLibrary()); };
+  s.freeHbaApi = [] { core::HbaApiFreeLibrary(); };
+  s.hbaApiAdapterCount = [] { return static_cast<uint32_t>(core::HbaApiGetNumberOfAdapters()); };
+  s.initBoardNumberMap = [](uint32_t boards) { core::InitBoardNumberMap(boards); };
+  s.initCnaManagement = [](int32_t force) { core::InitCnaMgmt(force); };
+  s.cnaCount = [] {
+    uint32_t count = 0;
+    core::GetCnaBoardCount(&count);
+    return count;
+  };
+  s.wwpnOfBoard = [](int32_t board, uint8_t* wwn) { return core::KvtGetWwpn(board, wwn); };
+  s.createHbaSemaphores = [] { return core::createHbaSemaphore(1); };
+  s.closeHbaSemaphores = [] { return core::closeHbaSemaphore(); };
+
+  s.driverType = [](uint32_t board) {
+    uint32_t type = 0;
+    return api::GetDriverType(board, &type) == 0 ? type : 0u;
+  };
+  s.isCnaBoard = [](uint32_t board) { return kvtaccess::IsCnaBoard(static_cast<int32_t>(board)) != 0; };
+  s.isFc16Or32GbBoard = [](uint32_t board) { return kvtaccess::IsFc16Or32GbBoard(static_cast<int32_t>(board)) != 0; };
+  s.isFc16GbChipConvergedBoard = [](uint32_t board) {
+    return kvtaccess::IsFc16GbChipConvergedBoard(static_cast<int32_t>(board)) != 0;
+  };
+
+  s.convertPbMappingsToWwpn = [] { return 0u; };
+  s.hasDriverParameterSet = [](uint32_t) { return false; };
+  s.hasWwpnParameterSet = [](const char*) { return false; };
+  s.copyDriverParametersToWwpn = [](uint32_t, const char*) {};
+
+  s.registerForEvent = [](uint32_t, uint32_t, DriverEventCallback) { return 0u; };
+  s.unregisterForEvent = [](uint32_t, uint32_t) { return 1u; };
+
+  s.cleanupDumpDirectory = [] {};
+  s.driverDumpEvent = [](uint32_t, const void*, uint32_t) {};
+  s.temperatureDumpEvent = [](uint32_t, const void*, uint32_t) {};
+  s.flashDumpPending = [](uint32_t) { return false; };
+  s.collectConvergedDumps = [] {};
+  s.autoDumpMonitor = [](plat::Handle) {};
+
+  // The agent's own secure-management state: the setting SecureMgmt (and,
+  // when on, the key file; without it every protected request fails its
+  // check).
+  s.secureManagementMode = [] {
+    remote::secure::SecureServer& server = remote::secure::SecureServer::process();
+    server.init();
+    return server.mode();
+  };
+  s.seedRandom = [] { std::srand(static_cast<unsigned>(plat::clock().utcMicros() / 1000000 / 2)); };
+
+  s.startServer = [](uint16_t port) {
+    uint32_t status = 0;
+    OOBRegisterForEvents(port, OOB_ProcessReceivedCmd, &status);
+    return status;
+  };
+  s.stopServer = [] { KvtOBTcpSockStopServer(); };
+
+  s.startRegistration = [] {};
+  s.stopRegistration = [] {};
+
+  s.interfaceServiceNeeded = [] { return IsInterfaceServiceNeeded() != 0; };
+  s.controlInterfaceService = [](bool start) { return ControlInterfaceService(start ? 1 : 0); };
+  return s;
+}
+
+StartupSteps gSteps = Defaults();
+
+}  // namespace
+
+void InstallStartupSteps(const StartupSteps& s) {
+#define AGENT_KEEP(member) \
+  if (s.member) gSteps.member = s.member;
+  AGENT_KEEP(isAdministrator)
+  AGENT_KEEP(openMiniportBoards)
+  AGENT_KEEP(closeMiniportBoards)
+  AGENT_KEEP(loadHbaApi)
+  AGENT_KEEP(freeHbaApi)
+  AGENT_KEEP(hbaApiAdapterCount)
+  AGENT_KEEP(initBoardNumberMap)
+  AGENT_KEEP(initCnaManagement)
+  AGENT_KEEP(cnaCount)
+  AGENT_KEEP(wwpnOfBoard)
+  AGENT_KEEP(createHbaSemaphores)
+  AGENT_KEEP(closeHbaSemaphores)
+  AGENT_KEEP(driverType)
+  AGENT_KEEP(isCnaBoard)
+  AGENT_KEEP(isFc16Or32GbBoard)
+  AGENT_KEEP(isFc16GbChipConvergedBoard)
+  AGENT_KEEP(convertPbMappingsToWwpn)
+  AGENT_KEEP(hasDriverParameterSet)
+  AGENT_KEEP(hasWwpnParameterSet)
+  AGENT_KEEP(copyDriverParametersToWwpn)
+  AGENT_KEEP(registerForEvent)
+  AGENT_KEEP(unregisterForEvent)
+  AGENT_KEEP(cleanupDumpDirectory)
+  AGENT_KEEP(driverDumpEvent)
+  AGENT_KEEP(temperatureDumpEvent)
+  AGENT_KEEP(flashDumpPending)
+  AGENT_KEEP(collectConvergedDumps)
+  AGENT_KEEP(autoDumpMonitor)
+  AGENT_KEEP(secureManagementMode)
+  AGENT_KEEP(seedRandom)
+  AGENT_KEEP(startServer)
+  AGENT_KEEP(stopServer)
+  AGENT_KEEP(startRegistration)
+  AGENT_KEEP(stopRegistration)
+  AGENT_KEEP(interfaceServiceNeeded)
+  AGENT_KEEP(controlInterfaceService)
+#undef AGENT_KEEP
+}
+
+void ResetStartupSteps() { gSteps = Defaults(); }
+
+const StartupSteps& Steps() { return gSteps; }
+
+}  // namespace agent

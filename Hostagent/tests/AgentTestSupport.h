@@ -1,0 +1,113 @@
+// Synthetic request blocks in wire form and a capture of the replies the
+// processor sends, for in-process tests of the processor and the handlers.
+#pragma once
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "handlers/LocalOperations.h"
+#include "remote/exchange/CommandBlock.h"
+#include "remote/secure/SecureMgmt.h"
+#include "server/RequestProcessor.h"
+
+namespace agenttest {
+
+constexpr uint32_t kExchangeWord = 0x5A5A1234;
+constexpr uint32_t kConnection = (7u << 16) | 3;  // generation 7, slot 3
+constexpr uint32_t kFrameTag = 0x77;
+
+// A request block as it arrives on the wire: GS-3 header (or the GS-4 form
+// with 'secure'), the exchange word, the payload from 104 (240 when
+// secure) starting with 201. Payload words are written big-endian with
+// PutWord; raw fields with PutBytes.
+class WireRequest {
+ public:
+  explicit WireRequest(uint16_t code, uint32_t size = 128, bool secure = false) : bytes_(size, 0), secure_(secure) {
+    bytes_[0] = secure ? 3 : 2;
+    bytes_[4] = 0x0A;
+    bytes_[5] = 0x10;
+    bytes_[6] = secure ? 0x24 : 0x20;
+    bytes_[8] = static_cast<uint8_t>(code >> 8);
+    bytes_[9] = static_cast<uint8_t>(code);
+    bytes_[10] = 0x40;
+    PutBlockWord(20, kExchangeWord);
+    PutWord(0, 201);
+  }
+  uint32_t PayloadOffset() const { return secure_ ? 240 : 104; }
+  WireRequest& PutWord(uint32_t payloadOffset, uint32_t value) {
+    return PutBlockWord(PayloadOffset() + payloadOffset, value);
+  }
+  WireRequest& PutBlockWord(uint32_t offset, uint32_t value) {
+    const uint32_t be = htonl(value);
+    std::memcpy(&bytes_[offset], &be, 4);
+    return *this;
+  }
+  WireRequest& PutBytes(uint32_t payloadOffset, const void* data, uint32_t length) {
+    std::memcpy(&bytes_[PayloadOffset() + payloadOffset], data, length);
+    return *this;
+  }
+  WireRequest& SetOptions(uint8_t options) {
+    bytes_[6] = options;
+    return *this;
+  }
+  std::vector<uint8_t>& bytes() { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  bool secure_;
+};
+
+struct SentReply {
+  uint32_t connection;
+  uint32_t tag;
+  std::vector<uint8_t> bytes;  // as sent: wire order
+
+  uint16_t Code() const { return static_cast<uint16_t>(bytes[8] << 8 | bytes[9]); }
+  uint8_t Reason() const { return bytes[13]; }
+  uint8_t Explanation() const { return bytes[14]; }
+  uint8_t Vendor() const { return bytes[15]; }
+  uint32_t Word(uint32_t offset) const {
+    uint32_t w;
+    std::memcpy(&w, &bytes[offset], 4);
+    return ntohl(w);
+  }
+};
+
+// Installs a capture of every reply; restores the processor's and the
+// handlers' defaults afterwards.
+class CapturingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    agent::ProcessorServices services;
+    services.sendReply = [this](uint32_t connection, const uint8_t* reply, uint32_t size, uint32_t tag) {
+      std::lock_guard<std::mutex> lock(mu_);
+      replies_.push_back({connection, tag, std::vector<uint8_t>(reply, reply + size)});
+      return 0u;
+    };
+    agent::InstallProcessorServices(services);
+  }
+  void TearDown() override {
+    agent::ResetProcessorServices();
+    agent::ResetLocalOperations();
+    agent::SetManagementHostMode(false);
+    remote::secure::SecureServer::process().setMode(false);
+  }
+
+  // Runs one request through the transport's callback; the one reply.
+  SentReply Run(WireRequest& request, uint32_t connection = kConnection) {
+    replies_.clear();
+    std::vector<uint8_t>& b = request.bytes();
+    EXPECT_EQ(agent::OOB_ProcessReceivedCmd(b.data(), static_cast<uint32_t>(b.size()), kFrameTag, connection), 0u);
+    EXPECT_EQ(replies_.size(), 1u);
+    return replies_.empty() ? SentReply{} : replies_.front();
+  }
+
+  std::mutex mu_;
+  std::vector<SentReply> replies_;
+};
+
+}  // namespace agenttest

@@ -1,0 +1,303 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "AgentTestSupport.h"
+#include "core/RmSettings.h"
+#include "core/Trace.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
+#include "server/Replies.h"
+
+namespace {
+
+using agenttest::CapturingTest;
+using agenttest::SentReply;
+using agenttest::WireRequest;
+
+class Processor : public CapturingTest {};
+
+TEST_F(Processor, UnknownCodeGetsTheReasonOneRejectWithTheExchangeWord) {
+  WireRequest request(0x0120);
+  SentReply reply = Run(request);
+  ASSERT_EQ(reply.bytes.size(), 108u);
+  EXPECT_EQ(reply.Code(), CT_RESPONSE_RJT);
+  EXPECT_EQ(reply.Reason(), 1);
+  EXPECT_EQ(reply.Explanation(), 0);
+  EXPECT_EQ(reply.Vendor(), 0);
+  EXPECT_EQ(reply.Word(20), agenttest::kExchangeWord);
+  EXPECT_EQ(reply.Word(104), 0u);  // the processor's own reject has no 201
+  EXPECT_EQ(reply.bytes[0], 2);
+  EXPECT_EQ(reply.bytes[4], 0x0A);
+  EXPECT_EQ(reply.bytes[5], 0x10);
+  EXPECT_EQ(reply.bytes[6], 0x20);
+  EXPECT_EQ(reply.connection, agenttest::kConnection);
+  EXPECT_EQ(reply.tag, agenttest::kFrameTag);
+}
+
+TEST_F(Processor, ClientOnlyCodesAreUnknownToTheAgent) {
+  for (uint16_t code : {0x0127, 0x0141, 0x0148}) {
+    WireRequest request(code);
+    SentReply reply = Run(request);
+    EXPECT_EQ(reply.Reason(), 1) << std::hex << code;
+    EXPECT_EQ(reply.bytes.size(), 108u);
+  }
+}
+
+// In a virtual machine the rows without the VM rule are refused; the others
+// reach their handlers.
+TEST_F(Processor, VirtualMachineRule) {
+  agent::ProcessorServices vm;
+  vm.hostIsVirtualMachine = [] { return true; };
+  agent::InstallProcessorServices(vm);
+
+  WireRequest reset(0x0124);
+  SentReply refused = Run(reset);
+  ASSERT_EQ(refused.bytes.size(), 108u);
+  EXPECT_EQ(refused.Reason(), 0xFF);
+  EXPECT_EQ(refused.Explanation(), 0);
+  EXPECT_EQ(refused.Vendor(), 33);
+
+  // 0x0121's handler answers reason 1 with the word 201: it ran.
+  WireRequest resetStatistics(0x0121);
+  SentReply ran = Run(resetStatistics);
+  EXPECT_EQ(ran.Reason(), 1);
+  EXPECT_EQ(ran.Word(104), 201u);
+
+  agent::ResetProcessorServices();
+  SetUp();
+  WireRequest resetOutsideVm(0x0124);
+  EXPECT_NE(Run(resetOutsideVm).Vendor(), 33);
+}
+
+TEST_F(Processor, ReplySizesRoundUpToWords) {
+  uint8_t reply[agent::kReplyBufferSize] = {};
+  agent::SendCtResponse(110, reply, 27, agenttest::kConnection, 1);
+  agent::SendCtResponse(9215, reply, 27, agenttest::kConnection, 1);
+  agent::SendCtResponse(20000, reply, 27, agenttest::kConnection, 1);  // never past the buffer
+  ASSERT_EQ(replies_.size(), 3u);
+  EXPECT_EQ(replies_[0].bytes.size(), 112u);
+  EXPECT_EQ(replies_[1].bytes.size(), 9216u);
+  EXPECT_EQ(replies_[2].bytes.size(), 9216u);
+}
+
+TEST_F(Processor, ManagementHostModeServesOnlyTheRegistrationRequests) {
+  agent::SetManagementHostMode(true);
+  WireRequest serverAttributes(0x0101);
+  SentReply refused = Run(serverAttributes);
+  ASSERT_EQ(refused.bytes.size(), 16u);
+  EXPECT_EQ(refused.Code(), CT_RESPONSE_RJT);
+  EXPECT_EQ(refused.Reason(), 0xFF);
+  EXPECT_EQ(refused.Vendor(), 32);
+
+  for (uint16_t code : {0x0460, 0x0461}) {
+    WireRequest registration(code);
+    SentReply passed = Run(registration);
+    EXPECT_EQ(passed.bytes.size(), 108u) << std::hex << code;  // reached the processor
+    EXPECT_EQ(passed.Word(20), agenttest::kExchangeWord);
+  }
+}
+
+RM_HostAddrV2 Address(std::initializer_list<uint8_t> bytes, uint16_t port, bool ipv6) {
+  RM_HostAddrV2 a{};
+  std::copy(bytes.begin(), bytes.end(), a.address);
+  a.port = port;
+  a.flags = ipv6 ? RM_HOSTADDRV2_IPV6 : 0;
+  return a;
+}
+
+TEST_F(Processor, RestrictedAgentServesOnlyItsManagementHosts) {
+  const RM_HostAddrV2 saved = Address({10, 0, 0, 5}, 23333, false);
+  struct Case {
+    const char* what;
+    bool peerKnown;
+    RM_HostAddrV2 peer;
+    bool served;
+  };
+  const Case cases[] = {
+      {"listed IPv4 peer, another port", true, Address({10, 0, 0, 5}, 50000, false), true},
+      {"unlisted peer", true, Address({10, 0, 0, 6}, 23333, false), false},
+      {"same bytes over IPv6", true, Address({10, 0, 0, 5}, 23333, true), false},
+      {"no peer address", false, {}, false},
+  };
+  for (const Case& c : cases) {
+    agent::ProcessorServices restricted;
+    restricted.restrictedPeers = [&](std::vector<RM_HostAddrV2>* list) {
+      list->assign(1, saved);
+      return true;
+    };
+    restricted.peerAddress = [&](uint32_t, RM_HostAddrV2* out) {
+      *out = c.peer;
+      return c.peerKnown ? 0u : 1020u;
+    };
+    agent::InstallProcessorServices(restricted);
+    WireRequest request(0x0120);
+    SentReply reply = Run(request);
+    if (c.served) {
+      EXPECT_EQ(reply.bytes.size(), 108u) << c.what;
+      EXPECT_EQ(reply.Reason(), 1) << c.what;
+    } else {
+      EXPECT_EQ(reply.bytes.size(), 16u) << c.what;
+      EXPECT_EQ(reply.Vendor(), 25) << c.what;
+    }
+  }
+}
+
+TEST_F(Processor, SecurityRefusalsCarryTheirVendorCodes) {
+  struct Case {
+    uint32_t status;
+    uint8_t vendor;
+  };
+  for (const Case& c : {Case{168, 34}, Case{181, 35}, Case{5, 206}}) {
+    agent::ProcessorServices security;
+    security.enforceSecurity = [&](uint8_t*, uint32_t*) { return c.status; };
+    agent::InstallProcessorServices(security);
+    WireRequest request(0x0102);
+    SentReply reply = Run(request);
+    ASSERT_EQ(reply.bytes.size(), 108u);
+    EXPECT_EQ(reply.Reason(), 0xFF);
+    EXPECT_EQ(reply.Vendor(), c.vendor) << c.status;
+    EXPECT_EQ(reply.Word(20), agenttest::kExchangeWord);
+  }
+}
+
+// The agent's own check: with secure management on, a protected command
+// that arrives in the GS-3 form is refused (181); open commands run.
+TEST_F(Processor, SecureManagementRefusesUnsecuredProtectedCommands) {
+  remote::secure::SecureServer::process().setMode(true);
+  WireRequest reset(0x0124);
+  SentReply refused = Run(reset);
+  EXPECT_EQ(refused.Reason(), 0xFF);
+  EXPECT_EQ(refused.Vendor(), 35);
+  WireRequest open(0x0101);
+  EXPECT_EQ(Run(open).Code(), CT_RESPONSE_ACC);
+}
+
+// The request key comes in the extended form, the key at 248; while secure
+// management is off the answer is status 143 in the extended reject.
+TEST_F(Processor, RequestKey) {
+  WireRequest off(0x0441, 268, true);
+  SentReply refused = Run(off);
+  ASSERT_EQ(refused.bytes.size(), 260u);
+  EXPECT_EQ(refused.Code(), CT_RESPONSE_RJT);
+  EXPECT_EQ(refused.Reason(), 0xFF);
+  EXPECT_EQ(refused.Vendor(), 254);
+  EXPECT_EQ(refused.Word(112), 143u);
+
+  remote::secure::SecureServer::process().setMode(true);
+  WireRequest on(0x0441, 268, true);
+  SentReply key = Run(on);
+  ASSERT_EQ(key.bytes.size(), 260u);
+  EXPECT_EQ(key.Code(), CT_RESPONSE_ACC);
+  EXPECT_EQ(key.bytes[0], 3);
+  EXPECT_EQ(key.bytes[6], 0x24);
+  EXPECT_EQ(key.Word(240), 201u);
+  // Reply word 62 (the key) travels converted: undone, it is the agent's key.
+  uint8_t current[4] = {};
+  ASSERT_EQ(remote::secure::SecureServer::process().antiReplayKey(1, current), 0u);
+  const uint32_t wire = key.Word(248);
+  uint8_t laidOut[4];
+  std::memcpy(laidOut, &wire, 4);
+  EXPECT_EQ(std::memcmp(laidOut, current, 4), 0);
+  EXPECT_NE(wire, 0u);
+}
+
+// The words converted in each direction: 26 + q (+34 for a GS-4 block) in
+// the request; in the reply 26 + r, plus 34 when the block the handler got
+// is still in the GS-4 form.
+TEST_F(Processor, WordCountsFollowTheBlockForms) {
+  struct Case {
+    const char* what;
+    bool secure;
+    bool securityStepMakesGs3;
+    uint32_t requestWords;
+    uint32_t replyWords;
+  };
+  const Case cases[] = {
+      {"GS-3", false, false, 28, 27},
+      {"GS-4 kept", true, false, 62, 61},
+      {"GS-4 turned back into GS-3", true, true, 62, 27},
+  };
+  for (const Case& c : cases) {
+    uint32_t seenReplyWords = 0;
+    agent::LocalOperations ops;
+    ops.buildHbaAttributes = [&](const uint8_t*, uint8_t*, uint32_t* count, uint16_t* size, uint16_t) {
+      seenReplyWords = agent::CurrentReplyWords();
+      *count = 0;
+      *size = 4;
+      return 0u;
+    };
+    agent::InstallLocalOperations(ops);
+    agent::ProcessorServices security;
+    security.enforceSecurity = [&](uint8_t* block, uint32_t*) {
+      if (c.securityStepMakesGs3) {
+        remote::CtSetByte(block, remote::kCtRevisionByte, 2);
+        remote::CtSetByte(block, remote::kCtOptionsByte, 0x20);
+      }
+      return 0u;
+    };
+    agent::InstallProcessorServices(security);
+
+    WireRequest request(0x0102, 400, c.secure);
+    // Markers at the last converted word and the first one left alone.
+    const uint32_t last = (c.requestWords - 1) * 4, next = c.requestWords * 4;
+    request.PutBlockWord(last, 0x11223344).PutBlockWord(next, 0x11223344);
+    std::vector<uint8_t>& b = request.bytes();
+    Run(request);
+    uint32_t w;
+    std::memcpy(&w, &b[last], 4);
+    EXPECT_EQ(w, 0x11223344u) << c.what << ": word " << c.requestWords - 1 << " converted to host order";
+    std::memcpy(&w, &b[next], 4);
+    EXPECT_EQ(w, htonl(0x11223344u)) << c.what << ": word " << c.requestWords << " left as it came";
+    EXPECT_EQ(seenReplyWords, c.replyWords) << c.what;
+  }
+}
+
+// A block shorter than the words the processor converts is no request.
+TEST_F(Processor, TruncatedBlockIsRefused) {
+  WireRequest request(0x0102, 108);  // 0x0102 converts 28 words (112 bytes)
+  SentReply reply = Run(request);
+  EXPECT_EQ(reply.bytes.size(), 108u);
+  EXPECT_EQ(reply.Reason(), 1);
+  WireRequest tiny(0x0102);
+  tiny.bytes().resize(6);
+  EXPECT_EQ(Run(tiny).Reason(), 1);
+}
+
+// 0x0123 with options bit 0x40 answers early; whatever its handler does,
+// the request gets exactly one reply.
+TEST_F(Processor, EarlyAnsweringRequestGetsOneReply) {
+  WireRequest request(0x0123);
+  request.SetOptions(0x20 | 0x40);
+  Run(request);  // Run checks that exactly one reply went out
+}
+
+// Hex dumps of GS-4 blocks never show the digest or the credentials.
+TEST_F(Processor, DumpsMaskTheSecurityFields) {
+  const std::string install = "C:\\Program Files\\Korvat\\SVManager\\";
+  plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, install);
+  std::filesystem::create_directories(plat::hostPath(install));
+  core::RmIniSettings.LOG_MODE = core::kLogDumpAll;
+  core::OpenRmLogFile();
+
+  WireRequest request(0x0101, 300, true);
+  for (uint32_t i = 40; i < 60; ++i) request.bytes()[i] = 0xA5;    // digest
+  for (uint32_t i = 120; i < 216; ++i) request.bytes()[i] = 0xA5;  // user name and password
+  Run(request);
+  core::CloseRmLogFile();
+  core::RmIniSettings.LOG_MODE = 0;
+
+  std::ifstream in(plat::hostPath(install + "RM.LOG"));
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("CT Request Received"), std::string::npos);
+  EXPECT_NE(log.find("CT Response"), std::string::npos);
+  EXPECT_NE(log.find("********"), std::string::npos);
+  EXPECT_EQ(log.find("a5a5"), std::string::npos);
+  EXPECT_EQ(log.find("A5A5"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "plat/clock.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
+#include "server/SoftwareResources.h"
+#include "service/AgentStartup.h"
+#include "service/StartupSteps.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using agent::AppendSoftwareResource;
+using agent::CloseSoftwareResource;
+using agent::CreateSoftwareResourceFile;
+using agent::kStatusFileCreateError;
+
+constexpr uint32_t kFirst = (1u << 16) | 2;   // slot 2
+constexpr uint32_t kSecond = (1u << 16) | 5;  // slot 5
+constexpr uint32_t kSlot2Later = (2u << 16) | 2;
+
+// The repository folder comes from the agent's start-up; these tests set
+// the folders through a short run of it (no adapters, no remote requests).
+class SoftwareResources : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
+    fs::create_directories(plat::hostPath(kInstall));
+    plat::FakeClock clock;
+    plat::ScopedClock scoped(clock);
+    agent::StartupSteps steps;
+    steps.isAdministrator = [] { return true; };
+    steps.openMiniportBoards = [] { return 0u; };
+    steps.closeMiniportBoards = [] {};
+    steps.interfaceServiceNeeded = [] { return false; };
+    agent::InstallStartupSteps(steps);
+    agent::RunAgent();  // reads the folders, then ends: no adapters
+    agent::ResetStartupSteps();
+    agent::SetConnectionLivenessCheck([this](uint32_t c) { return live_.count(c) != 0; });
+    live_ = {kFirst, kSecond, kSlot2Later};
+  }
+  void TearDown() override { agent::CloseAllSoftwareResources(); }
+
+  static std::string Read(const std::string& name) {
+    std::ifstream in(plat::hostPath(std::string(kInstall) + "Korvat Repository\\" + name), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  static constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
+  std::set<uint32_t> live_;
+};
+
+TEST_F(SoftwareResources, NamesThatLeaveTheRepositoryAreRefused) {
+  for (const char* name : {"..\\x.bin", "a\\b.bin", "a/b.bin", "C:x.bin", "..", ".", "", "a..b"}) {
+    EXPECT_EQ(CreateSoftwareResourceFile(kFirst, name), kStatusFileCreateError) << name;
+  }
+  EXPECT_FALSE(fs::exists(plat::hostPath(std::string(kInstall) + "x.bin")));
+  EXPECT_EQ(CreateSoftwareResourceFile(kFirst, std::string(300, 'f')), kStatusFileCreateError);
+}
+
+TEST_F(SoftwareResources, TransferWritesAndReplaces) {
+  ASSERT_EQ(CreateSoftwareResourceFile(kFirst, "fw.bin"), 0u);
+  EXPECT_EQ(AppendSoftwareResource(kFirst, "fw.bin", "abc", 3), 0u);
+  EXPECT_EQ(AppendSoftwareResource(kFirst, "fw.bin", "def", 3), 0u);
+  EXPECT_EQ(CloseSoftwareResource(kFirst, "fw.bin"), 0u);
+  EXPECT_EQ(Read("fw.bin"), "abcdef");
+  // A new transfer of the same name truncates the file.
+  ASSERT_EQ(CreateSoftwareResourceFile(kFirst, "fw.bin"), 0u);
+  EXPECT_EQ(AppendSoftwareResource(kFirst, "fw.bin", "x", 1), 0u);
+  EXPECT_EQ(CloseSoftwareResource(kFirst, "fw.bin"), 0u);
+  EXPECT_EQ(Read("fw.bin"), "x");
+  EXPECT_EQ(AppendSoftwareResource(kFirst, "fw.bin", "y", 1), kStatusFileCreateError);  // closed
+}
+
+// Two clients at once: each writes its own file; one name is one client's.
+TEST_F(SoftwareResources, TransfersAreKeptPerConnectionAndName) {
+  ASSERT_EQ(CreateSoftwareResourceFile(kFirst, "a.bin"), 0u);
+  ASSERT_EQ(CreateSoftwareResourceFile(kSecond, "b.bin"), 0u);
+  EXPECT_EQ(CreateSoftwareResourceFile(kSecond, "a.bin"), kStatusFileCreateError);
+  EXPECT_EQ(AppendSoftwareResource(kSecond, "a.bin", "zz", 2), kStatusFileCreateError);
+  EXPECT_EQ(AppendSoftwareResource(kFirst, "a.bin", "11", 2), 0u);
+  EXPECT_EQ(AppendSoftwareResource(kSecond, "b.bin", "22", 2), 0u);
+  EXPECT_EQ(CloseSoftwareResource(kFirst, "a.bin"), 0u);
+  EXPECT_EQ(CloseSoftwareResource(kSecond, "b.bin"), 0u);
+  EXPECT_EQ(Read("a.bin"), "11");
+  EXPECT_EQ(Read("b.bin"), "22");
+}
+
+// A connection that is gone, or whose slot a new connection took, loses
+// its transfers; the name is free again.
+TEST_F(SoftwareResources, TransfersOfGoneConnectionsAreDropped) {
+  ASSERT_EQ(CreateSoftwareResourceFile(kFirst, "a.bin"), 0u);
+  ASSERT_EQ(CreateSoftwareResourceFile(kSlot2Later, "c.bin"), 0u);  // slot 2 reused
+  EXPECT_EQ(AppendSoftwareResource(kFirst, "a.bin", "1", 1), kStatusFileCreateError);
+  ASSERT_EQ(CreateSoftwareResourceFile(kSecond, "d.bin"), 0u);
+  live_.erase(kSecond);
+  EXPECT_EQ(CreateSoftwareResourceFile(kSlot2Later, "d.bin"), 0u);
+}
+
+}  // namespace

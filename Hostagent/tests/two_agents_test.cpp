@@ -1,0 +1,206 @@
+// Two agents on one machine, each a host of its own (its own system root,
+// lab and address: 127.0.0.2 and 127.0.0.3), asked by the remote client
+// of a third process: a front end of libMgmtcore in a root of its own.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AgentProcess.h"
+#include "plat/host.h"
+#include "plat/paths.h"
+#include "plat/process.h"
+#include "plat/registry.h"
+#include "plat/root.h"
+#include "plat/security.h"
+#include "remote/secure/SecureKeys.h"
+#include "simhw/Host.h"
+#include "simhw/Lab.h"
+#include "testsupport/TempRoot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = plat::reg;
+using agenttest::AgentProcess;
+
+constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
+// A port free on every address (the agents of parallel tests must not
+// meet on one).
+uint16_t FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  socklen_t length = sizeof a;
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0;
+  ::close(fd);
+  return ok ? ntohs(a.sin_port) : 0;
+}
+const uint16_t kPort = FreePort();
+
+struct HostSpec {
+  const char* address;
+  const char* computerName;
+  std::array<uint8_t, 8> wwpn;
+  uint16_t deviceId;
+};
+const HostSpec kHosts[] = {
+    {"127.0.0.2", "HOSTA", {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0a, 0x00, 0x01}, 0xF100},
+    {"127.0.0.3", "HOSTB", {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0b, 0x00, 0x01}, 0xE200},
+};
+
+// Accounts of the logon stand-in, the same on every host.
+void AddAccounts() {
+  namespace sec = plat::sec;
+  ASSERT_EQ(sec::addUser(sec::Scope::Local, "admin", "Admin-pw1"), 0u);
+  ASSERT_EQ(sec::addGroupMember(sec::Scope::Local, "svmlocaladmin", "admin"), 0u);
+  ASSERT_EQ(sec::addUser(sec::Scope::Local, "viewer", "Viewer-pw1"), 0u);
+  ASSERT_EQ(sec::addGroupMember(sec::Scope::Local, "svmuser", "viewer"), 0u);
+}
+
+// One agent host: its root prepared (install folder, settings, identity,
+// lab) and its agent running in the console.
+class AgentHost {
+ public:
+  AgentHost(const HostSpec& spec, bool secure) : spec_(spec), root_(spec.computerName) {
+    root_.activate();
+    reg::setString(reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
+    fs::create_directories(plat::hostPath(kInstall));
+    std::ofstream(plat::hostPath(std::string(kInstall) + "RM.INI")) << "LOG_MODE=0x4021\n";
+    reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "ProcRmReqs", 1);
+    reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "IpPort", kPort);
+    reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt", secure ? 1 : 0);
+    reg::setString(reg::Hive::LocalMachine, plat::kHostFactsKey, "ComputerName", spec.computerName);
+    reg::setMultiString(reg::Hive::LocalMachine, plat::kHostFactsKey, "HostAddresses", {spec.address});
+    reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "BindToHostAddress", 1);
+    EXPECT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+    AddAccounts();
+    simhw::LabBuilder lab;
+    lab.fcAdapter(std::string("fc-") + spec.computerName, spec.deviceId, 1);
+    std::memcpy(lab.function(0, simhw::FunctionKind::Fc).fc.wwpn.data(), spec.wwpn.data(), 8);
+    simhw::prepareRoot(lab.build());
+    agent_ = std::make_unique<AgentProcess>(std::vector<std::string>{"-debug"}, root_.path());
+  }
+  bool Serving() const {
+    return agent_->WaitForOutput("OOB started on port " + std::to_string(kPort) + ", status=00000000");
+  }
+  std::string Output() const { return agent_->Output(); }
+  std::string TraceLog() const {
+    std::ifstream in(root_.path() / "drives/c/Program Files/Korvat/SVManager/RM.LOG");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  const HostSpec& spec() const { return spec_; }
+
+ private:
+  HostSpec spec_;
+  kvttest::TempRoot root_;
+  std::unique_ptr<AgentProcess> agent_;
+};
+
+std::string WwnHex(const std::array<uint8_t, 8>& wwn) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%02x%02x%02x%02x%02x%02x%02x%02x", wwn[0], wwn[1], wwn[2], wwn[3], wwn[4], wwn[5],
+                wwn[6], wwn[7]);
+  return text;
+}
+
+// The third process: a front end of libMgmtcore in the client's root. Its
+// answer lines by operation name ("hba" -> "0 HOSTA").
+std::map<std::string, std::string> AskWithTheLibrary(const fs::path& clientRoot, const std::vector<std::string>& args) {
+  const fs::path out = clientRoot / "rm_client.out";
+  fs::remove(out);
+  std::vector<std::string> argv{kvttest::helperPath("agent_rm_client").string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  plat::SpawnOptions options;
+  options.extraEnv[plat::kSystemRootEnv] = clientRoot.string();
+  options.stdoutPath = out.string();
+  const int pid = plat::spawnProcess(argv, options);
+  int code = -1;
+  EXPECT_TRUE(pid > 0 && plat::waitProcess(pid, 60000, &code));
+  EXPECT_EQ(code, 0);
+  std::map<std::string, std::string> answers;
+  std::ifstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    const size_t blank = line.find(' ');
+    if (blank != std::string::npos) answers[line.substr(0, blank)] = line.substr(blank + 1);
+  }
+  return answers;
+}
+
+class TwoAgents : public ::testing::Test {
+ protected:
+  void Start(bool secure) {
+    client_ = plat::systemRoot();
+    for (const HostSpec& spec : kHosts) hosts_.push_back(std::make_unique<AgentHost>(spec, secure));
+    plat::setSystemRoot(client_);
+    ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+    AddAccounts();
+    reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt", secure ? 1 : 0);
+    for (const auto& h : hosts_) ASSERT_TRUE(h->Serving()) << h->Output();
+  }
+  std::map<std::string, std::string> Ask(const AgentHost& host, std::vector<std::string> args,
+                                         const std::array<uint8_t, 8>* wwn = nullptr) {
+    args.insert(args.begin() + 1, {host.spec().address, std::to_string(kPort),
+                                   WwnHex(wwn ? *wwn : host.spec().wwpn)});
+    return AskWithTheLibrary(client_, args);
+  }
+  fs::path client_;
+  std::vector<std::unique_ptr<AgentHost>> hosts_;
+};
+
+TEST_F(TwoAgents, EachHostAnswersWithItsOwnAttributes) {
+  Start(false);
+  for (const auto& host : hosts_) {
+    SCOPED_TRACE(host->spec().computerName);
+    std::map<std::string, std::string> answers = Ask(*host, {"attrs"});
+    EXPECT_EQ(answers["init"], "0");
+    EXPECT_EQ(answers["hba"], std::string("0 ") + host->spec().computerName);
+    EXPECT_EQ(answers["port"], "0 " + WwnHex(host->spec().wwpn));
+    EXPECT_EQ(answers["stats"].rfind("0 ", 0), 0u) << answers["stats"];
+    EXPECT_NE(answers["stats"], "0 0");
+    EXPECT_EQ(answers["server"], std::string("0 ") + host->spec().computerName);
+  }
+  // The second host asked about a WWN of the first: the builder's 72.
+  std::map<std::string, std::string> answers = Ask(*hosts_[1], {"attrs"}, &kHosts[0].wwpn);
+  EXPECT_EQ(answers["hba"], "72 ");
+  EXPECT_EQ(answers["port"], "72 ");
+  // The second host's reject on the wire (its dump of the reply): the
+  // builder form, reason 9 with explanation 72 in bytes 12-15.
+  const std::string log = hosts_[1]->TraceLog();
+  const size_t gpat = log.rfind("EPT: ProcessCmdGpat: ");
+  ASSERT_NE(gpat, std::string::npos);
+  const size_t response = log.find("CT Response", gpat);
+  ASSERT_NE(response, std::string::npos);
+  EXPECT_NE(log.find("00094800", response), std::string::npos) << log.substr(response, 300);
+}
+
+// Both sides in secure management: a user of an administrator group runs
+// a protected command (0x011F, clear counters), a user of a user group gets
+// 181.
+TEST_F(TwoAgents, SecureManagementOnBothSides) {
+  Start(true);
+  std::map<std::string, std::string> viewer = Ask(*hosts_[0], {"secure", "viewer", "Viewer-pw1"});
+  EXPECT_EQ(viewer["auth"].rfind("0 ", 0), 0u) << viewer["auth"];
+  EXPECT_EQ(viewer["clear"], "181");
+  EXPECT_EQ(hosts_[0]->TraceLog().find("SUCCESS authentication"), std::string::npos);
+
+  std::map<std::string, std::string> admin = Ask(*hosts_[0], {"secure", "admin", "Admin-pw1"});
+  EXPECT_EQ(admin["auth"].rfind("0 ", 0), 0u) << admin["auth"];
+  // The check passes and the command reaches its row; clearing the counters
+  // is not built yet and answers reason 1, which the operation reports as 1.
+  EXPECT_EQ(admin["clear"], "1");
+  EXPECT_NE(hosts_[0]->TraceLog().find("SM_EnforceSecurityServer: SUCCESS authentication."), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include "api/Branches.h"
+
+#include <cstring>
+
+#include "adapterid/VendorIds.h"
+#include "api/Status.h"
+#include "cim/CimHostTable.h"
+#include "remote/exchange/Exchange.h"
+#include "remote/ops/RemoteOps.h"
+#include "remote/secure/Logon.h"
+
+namespace api {
+namespace {
+
+RemoteBranch gUnreachableRemote;
+CimBranch gUnreachableCim;
+RemoteBranch* gRemote = &gUnreachableRemote;
+CimBranch* gCim = &gUnreachableCim;
+
+uint32_t Oui(uint8_t a, uint8_t b, uint8_t c) { return (uint32_t{a} << 16) | (uint32_t{b} << 8) | c; }
+
+}  // namespace
+
+RemoteBranch& Remote() { return *gRemote; }
+CimBranch& Cim() { return *gCim; }
+void InstallRemoteBranch(RemoteBranch* branch) { gRemote = branch != nullptr ? branch : &gUnreachableRemote; }
+void InstallCimBranch(CimBranch* branch) { gCim = branch != nullptr ? branch : &gUnreachableCim; }
+
+// ---- remote ----------------------------------------------------------------
+
+// The exchange's answers when there is nothing to send the request with: a
+// table key that is not in the address table and a host that cannot be
+// reached both answer 301.
+uint32_t RemoteBranch::Unreachable(const RM_HostAddr& host) {
+  return host.kind != RM_HOSTADDR_KIND_TCP ? kStatusNotSupported : kStatusHostNotFound;
+}
+
+uint32_t RemoteBranch::GetHbaAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list, uint32_t* size) {
+  return RRM_GetHbaAttributes(host, wwn.wwn, list, size);
+}
+uint32_t RemoteBranch::GetDiscoveryAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list,
+                                              uint32_t* size) {
+  return RRM_GetDiscoveryAttributes(host, wwn.wwn, list, size);
+}
+uint32_t RemoteBranch::GetPortAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list, uint32_t* size) {
+  return RRM_GetPortAttributes(host, wwn.wwn, list, size);
+}
+uint32_t RemoteBranch::GetPortStatistics(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list, uint32_t* size) {
+  return RRM_GetPortStatistics(host, wwn.wwn, list, size);
+}
+uint32_t RemoteBranch::GetServerAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list, uint32_t* size) {
+  return RRM_GetServerAttributes(host, wwn.wwn, list, size);
+}
+uint32_t RemoteBranch::GetLunAttributes(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint64_t lun,
+                                        RM_AttributeList* list, uint32_t* size) {
+  return RRM_GetLunAttributes(host, wwn.wwn, target.wwn, lun, list, size);
+}
+uint32_t RemoteBranch::GetDriverType(RM_HostAddr host, HBA_WWN wwn, uint32_t* driverType) {
+  return RRM_GetDriverType(host, wwn.wwn, driverType);
+}
+uint32_t RemoteBranch::Clear10GBaseTCounter(RM_HostAddr host, HBA_WWN wwn) {
+  return RRM_Clear10GBaseTCounter(host, wwn.wwn);
+}
+uint32_t RemoteBranch::getZdlLibraryVersion(RM_HostAddr host, HBA_WWN wwn, uint32_t* major, uint32_t* minor) {
+  return RRM_getZdlLibraryVersion(host, wwn.wwn, major, minor);
+}
+uint32_t RemoteBranch::mplGetAdapterDriverDeviceInstance(RM_HostAddr host, HBA_WWN wwn, int32_t* instance) {
+  return RRM_mplGetAdapterDriverDeviceInstance(host, wwn.wwn, reinterpret_cast<uint32_t*>(instance));
+}
+uint32_t RemoteBranch::mplGetAdapterWWN(RM_HostAddr host, HBA_WWN wwn, int32_t instance, HBA_WWN* adapterWwn) {
+  return RRM_mplGetAdapterWWN(host, wwn.wwn, static_cast<uint32_t>(instance),
+                              adapterWwn != nullptr ? adapterWwn->wwn : nullptr);
+}
+uint32_t RemoteBranch::GetAllNodeAddr(RM_HostAddr host, RM_NodeAddrList* list) {
+  static_assert(sizeof(RM_NodeAddrList) == sizeof(remote::ops::NodeAddrList), "one layout");
+  return RRM_GetAllNodeAddr(host, reinterpret_cast<remote::ops::NodeAddrList*>(list));
+}
+
+void RemoteBranch::SetNoSwapFlag(uint32_t flag) { remote::NoConversionFlag = flag != 0; }
+void RemoteBranch::SetExchangeTag(uint32_t /*tag*/) { remote::ResetMgmtRequestTag(); }
+
+// Operations the remote client does not offer yet.
+uint32_t RemoteBranch::GetHBAFeature(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetHBAFeatureList(RM_HostAddr host, HBA_WWN, uint32_t, uint8_t*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::QueryHBA(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
+uint32_t RemoteBranch::SetAdapterAttribute(RM_HostAddr host, HBA_WWN, uint16_t, void*, uint32_t) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::GetVPD(RM_HostAddr host, HBA_WWN, void*, uint32_t*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetVPDV2(RM_HostAddr host, HBA_WWN, uint32_t, void*, uint32_t*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetSffData(RM_HostAddr host, HBA_WWN, void*, uint32_t*) { return Unreachable(host); }
+
+uint32_t RemoteBranch::RegisterWithManagementHost(const RM_HostAddrV2&, const char*, uint32_t) {
+  return kStatusHostNotFound;
+}
+
+// A valid logon keeps the pair for the security sections of later
+// secure-management requests of this process.
+uint32_t RemoteBranch::CheckUserLogon(const char* user, const char* password, uint32_t* privilegeLevel) {
+  return AuthenticateUser(user, password, privilegeLevel);
+}
+
+// The company-identifier test alone: the symbolic node name needs the
+// fabric name server, which only the remote client asks.
+uint32_t RemoteBranch::CheckKorvatNodeName(RM_HostAddr, HBA_WWN nodeWwn) {
+  const uint8_t* w = nodeWwn.wwn;
+  const uint8_t naa = w[0] >> 4;
+  if (naa == 1 || naa == 2) {
+    const uint32_t oui = Oui(w[2], w[3], w[4]);
+    for (uint32_t maker : adapterid::MakerOuis)
+      if (oui == maker) return kStatusOk;
+  } else if (naa == 5) {
+    const uint32_t oui = ((uint32_t{w[0]} & 0x0F) << 20) | (uint32_t{w[1]} << 12) | (uint32_t{w[2]} << 4) | (w[3] >> 4);
+    if (oui == adapterid::MakerPrincipalOui) return kStatusOk;
+  }
+  return kStatusNotKorvatPort;
+}
+
+// ---- CIM -------------------------------------------------------------------
+
+uint32_t CimBranch::Unreachable(const RM_HostAddr& host) {
+  CIMCredentials entry{};
+  const uint32_t status = GetCimHostEntryByHandle(host, &entry);
+  std::memset(&entry, 0, sizeof entry);  // the copy holds the host's password
+  return status != 0 ? status : kStatusCimCannotConnect;
+}
+
+uint32_t CimBranch::GetHBAAttributes(RM_HostAddr host, HBA_WWN, RM_AttributeList*, uint32_t*) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::GetPortAttributes(RM_HostAddr host, HBA_WWN, RM_AttributeList*, uint32_t*) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::GetPortStatistics(RM_HostAddr host, HBA_WWN, RM_AttributeList*, uint32_t*) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::GetServerAttributes(RM_HostAddr host, HBA_WWN, RM_AttributeList*, uint32_t*) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::GetLunAttributes(RM_HostAddr host, HBA_WWN, HBA_WWN, uint64_t, RM_AttributeList*, uint32_t*) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::GetAllVersions(RM_HostAddr host, char*) { return Unreachable(host); }
+uint32_t CimBranch::GetHBAFeature(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t*) { return Unreachable(host); }
+uint32_t CimBranch::GetHBAFeatureList(RM_HostAddr host, HBA_WWN, uint32_t, uint8_t*) { return Unreachable(host); }
+uint32_t CimBranch::GetDriverType(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
+uint32_t CimBranch::SetAdapterAttribute(RM_HostAddr host, HBA_WWN, uint16_t, void*, uint32_t) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::GetVPD(RM_HostAddr host, HBA_WWN, void*, uint32_t*) { return Unreachable(host); }
+uint32_t CimBranch::GetVPDV2(RM_HostAddr host, HBA_WWN, uint32_t, void*, uint32_t*) { return Unreachable(host); }
+uint32_t CimBranch::GetSffData(RM_HostAddr host, HBA_WWN, void*, uint32_t*) { return Unreachable(host); }
+uint32_t CimBranch::GetAllNodeAddr(RM_HostAddr host, RM_NodeAddrList*) { return Unreachable(host); }
+uint32_t CimBranch::ListAllDeadNicPorts(RM_HostAddr host, DeadNicPortEntry*, uint32_t*) { return Unreachable(host); }
+uint32_t CimBranch::IsCIMServerRunning(RM_HostAddr host) { return Unreachable(host); }
+uint32_t CimBranch::GetRemoteCimServerHostName(RM_HostAddr host, char*) { return Unreachable(host); }
+
+}  // namespace api

@@ -1,0 +1,104 @@
+// Host-level exports that need no routing: install folder, adapter counts,
+// WWN and VPD helpers, management-host registration, user logon, the
+// secure-management mode and the dead NIC port list.
+#include <cstring>
+
+#include "api/Branches.h"
+#include "api/HostAddress.h"
+#include "api/LocalPorts.h"
+#include "api/Routing.h"
+#include "api/Status.h"
+#include "core/AdapterFacade.h"
+#include "core/LocalAdapterTable.h"
+#include "core/RmSettings.h"
+#include "core/Vpd.h"
+#include "mgmtcore/rm_api.h"
+#include "plat/export.h"
+#include "plat/host.h"
+#include "remote/secure/SecureMgmt.h"
+#include "remote/transport/OobResolve.h"
+
+using namespace api;
+
+KVT_EXPORT RM_STATUS RM_GetAppInstallDirA(char* buffer, uint32_t sizeBytes) {
+  return static_cast<RM_STATUS>(core::GetAppInstallDirA(buffer, sizeBytes));
+}
+
+KVT_EXPORT RM_STATUS RM_GetAppInstallDirW(char16_t* buffer, uint32_t sizeChars) {
+  return static_cast<RM_STATUS>(core::GetAppInstallDirW(buffer, sizeChars));
+}
+
+KVT_EXPORT uint32_t RM_GetNumberOfLocalAdapters(void) { return core::GetNumberOfLocalAdapters(); }
+
+KVT_EXPORT RM_STATUS RM_GetAllLocalHBAInstances(uint32_t* count, uint32_t* boardNumbers) {
+  return static_cast<RM_STATUS>(core::GetAllLocalBoardNumbers(count, reinterpret_cast<int32_t*>(boardNumbers)));
+}
+
+KVT_EXPORT RM_STATUS RM_GetAllDiscoveredPortsInfo(uint32_t /*adapter*/, uint32_t* count) {
+  if (count != nullptr) *count = 0;
+  return kStatusOk;
+}
+
+KVT_EXPORT RM_STATUS RM_CloseAdapter(uint32_t /*adapter*/) { return kStatusOk; }
+
+// Per-thread hooks the GUI bridge calls around its work; nothing to do.
+KVT_EXPORT void RM_NewThread(uint32_t /*value*/) {}
+KVT_EXPORT void RM_ThreadExit(uint32_t /*value*/) {}
+
+KVT_EXPORT const uint8_t* RM_GetNextVpdEntry(const uint8_t* cursor, char* keyword, uint32_t keywordSize,
+                                            uint8_t* data, uint32_t dataSize) {
+  return core::GetNextVpdEntry(cursor, keyword, keywordSize, data, dataSize);
+}
+
+KVT_EXPORT RM_STATUS RM_ValidateWwn(const HBA_WWN* wwn) {
+  return static_cast<RM_STATUS>(core::ValidateWwnFormat(wwn != nullptr ? wwn->wwn : nullptr));
+}
+
+KVT_EXPORT RM_STATUS RM_RegisterMgmtHost(const char* host, uint16_t port, uint32_t option) {
+  std::string computerName;
+  plat::computerName(computerName);
+  if (computerName.size() > 255) computerName.resize(255);
+  if (port != 0 && port < kLowestPort) return kStatusInvalidArgument;
+  RM_HostAddrV2 address{};
+  if (ResolveHostAddress(host, &address) != 0) return kStatusInvalidArgument;
+  address.port = port == 0 ? kDefaultOobPort : port;
+  address.flags &= ~RM_HOSTADDRV2_CIM;
+  return Remote().RegisterWithManagementHost(address, computerName.c_str(), option);
+}
+
+KVT_EXPORT uint8_t RM_RunningInVM(void) { return core::IsNicVirtualFunctionSeen() != 0 ? 1 : 0; }
+
+KVT_EXPORT RM_STATUS RM_AuthenticateUser(const char* userName, const char* password, uint32_t* privilegeLevel) {
+  return Remote().CheckUserLogon(userName, password, privilegeLevel);
+}
+
+KVT_EXPORT RM_STATUS RM_GetSecureMgmtConfig(uint32_t* mode) {
+  if (mode == nullptr) return kStatusInvalidArgument;
+  *mode = GetSecureMgmtMode();
+  return kStatusOk;
+}
+
+// Target mode is never run on this host's ports: nothing to update.
+KVT_EXPORT RM_STATUS RM_UpdateTargetMode(HBA_WWN wwn) {
+  return IsLocalPort(wwn.wwn) ? kStatusOk : kStatusLocalOnly;
+}
+
+// The converged-adapter layer lists no converged controller yet, so this
+// host has no inoperative NIC port.
+KVT_EXPORT RM_STATUS RM_ListDeadNicPorts(DeadNicPortEntry* list, uint32_t* count) {
+  if (list == nullptr) return kStatusNullBuffer;
+  if (count != nullptr) *count = 0;
+  return kStatusOk;
+}
+
+KVT_EXPORT RM_STATUS RM_ListAllDeadNicPorts(RM_HostAddr host, DeadNicPortEntry* list, uint32_t* count) {
+  return RouteOperation(Variant::HostWithoutRemote, host, nullptr,
+                        {.cim = [&] { return Cim().ListAllDeadNicPorts(host, list, count); },
+                         .local = [&] { return RM_ListDeadNicPorts(list, count); }});
+}
+
+// The SAN report's host list is not kept by this build yet: no hosts.
+KVT_EXPORT RM_STATUS RM_GetReportHostCount(uint8_t* count) {
+  if (count != nullptr) *count = 0;
+  return kStatusOk;
+}

@@ -1,0 +1,210 @@
+// RM_InitLib and RM_ExitLib: the library's start and exit, counted per
+// process so that several users of one process share one started library.
+//
+// The start runs the start steps of the layers in a fixed order and never
+// undoes one; only a CIM host table that cannot be created ends it early.
+// The exit that brings the count back to zero takes the library apart (the
+// per-adapter semaphores, the CIM host table, the client transport); other
+// exits only lower the count, so that users still holding a start keep a
+// working library.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+#include "access/CoreServices.h"
+#include "access/MiniportBoards.h"
+#include "api/Branches.h"
+#include "api/LibraryState.h"
+#include "api/LocalHelpers.h"
+#include "api/Status.h"
+#include "cim/CimHostTable.h"
+#include "core/AdapterFacade.h"
+#include "core/HbaApiLibrary.h"
+#include "core/HbaSemaphores.h"
+#include "core/LocalAdapterTable.h"
+#include "core/ModelServices.h"
+#include "core/RmSettings.h"
+#include "core/SystemEventLog.h"
+#include "core/Trace.h"
+#include "mgmtcore/rm_api.h"
+#include "plat/export.h"
+#include "plat/host.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
+#include "remote/secure/SecureMgmt.h"
+#include "remote/transport/OobCache.h"
+
+namespace api {
+namespace {
+
+constexpr size_t kFolderBytes = 256;
+constexpr const char* kRepositoryName = "Korvat Repository\\";
+constexpr const char* kDefaultInstallTail = "\\Program Files\\Korvat\\Util\\";
+
+std::mutex gStartMu;  // one start or exit at a time
+int32_t gStartCount = 0;
+std::mutex gFoldersMu;  // the folders are read by operations at any time
+std::string gInstallFolder;
+std::string gRepositoryFolder;
+
+AdapterStartSteps DefaultSteps() {
+  AdapterStartSteps s;
+  s.openMiniportBoards = [] { return kvtaccess::OpenMiniportBoards(); };
+  s.loadHbaApiLibrary = [] { return core::HbaApiLoadLibrary(); };
+  s.initBoardNumberMap = [](uint32_t boards) { core::InitBoardNumberMap(boards); };
+  s.createHbaSemaphores = [] { return core::createHbaSemaphore(1); };
+  s.closeHbaSemaphores = [] { return core::closeHbaSemaphore(); };
+  return s;
+}
+AdapterStartSteps gSteps = DefaultSteps();
+
+// SVManagerDir of the product key (created when missing), else the Windows
+// drive followed by the default folder.
+std::string FindInstallFolder() {
+  plat::reg::Key key;
+  std::string folder;
+  if (plat::reg::createKey(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::reg::kAllAccess, key) ==
+      plat::err::kSuccess) {
+    char buffer[kFolderBytes] = {};
+    uint32_t size = sizeof buffer;
+    uint32_t type = 0;
+    if (plat::reg::queryValue(key, plat::kInstallDirValue, &type, buffer, &size) == plat::err::kSuccess &&
+        (type == plat::reg::kSz || type == plat::reg::kExpandSz))
+      folder.assign(buffer, strnlen(buffer, sizeof buffer));
+    key.close();
+  }
+  if (folder.empty()) folder = plat::windowsFolder().substr(0, 2) + kDefaultInstallTail;
+  return folder;
+}
+
+void WarnSecureMgmtUnreadable() {
+  const char* texts[] = {
+      "The secure management setting (SecureMgmt) of the product key is missing or not 0 or 1; "
+      "the management library runs with secure management off."};
+  core::WriteSystemEventLog(core::kEventTypeWarning, kEventSecureMgmtUnreadable, texts, 1);
+}
+
+uint32_t FirstStart(uint32_t setting) {
+  const bool settingUnreadable = setting == kStatusError;
+  uint32_t remembered = setting != kStatusOk ? kStatusErrorOpeningResource : kStatusOk;
+
+  const std::string install = FindInstallFolder();
+  const std::string repository = (install + kRepositoryName).substr(0, kFolderBytes - 1);
+  {
+    std::lock_guard<std::mutex> lock(gFoldersMu);
+    gInstallFolder = install;
+    gRepositoryFolder = repository;
+  }
+  std::error_code ec;
+  std::filesystem::create_directory(plat::hostPath(repository), ec);  // exists already, or no rights
+
+  core::SetRmIniDefaults();
+  if (core::OpenRmIniFile()) core::ParseRmIniFile();
+  core::OpenRmLogFile();
+  core::LogPrintf(core::RmLogFile.load(), " (Mgmtcore.DLL)");
+  if (settingUnreadable) WarnSecureMgmtUnreadable();
+
+  InitOOBTransport();  // its status is not looked at
+
+  InstallServicesOfUpperLayers();
+  const uint32_t boards = gSteps.openMiniportBoards();
+  BuildBoardDriverVersionTable();
+  Remote().SetNoSwapFlag(0);
+
+  if (gSteps.loadHbaApiLibrary() == 1) {
+    std::printf("\nRM_InitLib: Error loading HbaApi");
+    std::fflush(stdout);
+    remembered = kStatusError;
+  }
+  gSteps.initBoardNumberMap(boards);
+  if (gSteps.createHbaSemaphores() != 0) {
+    std::printf("\nRM_InitLib: Error creating semaphores.");
+    std::fflush(stdout);
+    remembered = kStatusError;
+  }
+  Remote().SetExchangeTag(1);
+  if (InitCimLookupTable() != 0) return kStatusBufferAllocation;
+  return remembered;
+}
+
+}  // namespace
+
+void InstallServicesOfUpperLayers() {
+  core::InstallAccessCoreServices();
+  kvtaccess::CoreServices access;
+  access.getDriverType = [](uint32_t board, int32_t* type) {
+    uint32_t t = 0;
+    const uint32_t status = GetDriverType(board, &t);
+    if (status == kStatusOk && type != nullptr) *type = static_cast<int32_t>(t);
+    return static_cast<int>(status);
+  };
+  kvtaccess::InstallCoreServices(access);
+  core::ModelServices model;
+  model.getSecureMgmtMode = [] { return static_cast<int>(GetSecureMgmtMode()); };
+  core::InstallModelServices(model);
+}
+
+int32_t LibraryStartCount() {
+  std::lock_guard<std::mutex> lock(gStartMu);
+  return gStartCount;
+}
+
+std::string InstallFolder() {
+  std::lock_guard<std::mutex> lock(gFoldersMu);
+  return gInstallFolder;
+}
+
+std::string RepositoryFolder() {
+  std::lock_guard<std::mutex> lock(gFoldersMu);
+  return gRepositoryFolder;
+}
+
+void InstallAdapterStartSteps(const AdapterStartSteps& steps) {
+  const AdapterStartSteps defaults = DefaultSteps();
+  gSteps.openMiniportBoards = steps.openMiniportBoards ? steps.openMiniportBoards : defaults.openMiniportBoards;
+  gSteps.loadHbaApiLibrary = steps.loadHbaApiLibrary ? steps.loadHbaApiLibrary : defaults.loadHbaApiLibrary;
+  gSteps.initBoardNumberMap = steps.initBoardNumberMap ? steps.initBoardNumberMap : defaults.initBoardNumberMap;
+  gSteps.createHbaSemaphores = steps.createHbaSemaphores ? steps.createHbaSemaphores : defaults.createHbaSemaphores;
+  gSteps.closeHbaSemaphores = steps.closeHbaSemaphores ? steps.closeHbaSemaphores : defaults.closeHbaSemaphores;
+}
+
+}  // namespace api
+
+using namespace api;
+
+KVT_EXPORT RM_STATUS RM_InitLib(void) {
+  // Read again by every start: a caller that may not use the library is
+  // refused even when another user of the process started it. The setting
+  // answers 0 (read), 1 (missing or not 0 or 1: secure management off) or
+  // 200 (on, but its key file cannot be read; the remote client has told
+  // why in the event log).
+  const uint32_t setting = InitSecureMgmt();
+  if (setting == kStatusOk && GetSecureMgmtMode() == 0 && !IsUserAdministrator()) return kStatusNotAdministrator;
+
+  std::lock_guard<std::mutex> lock(gStartMu);
+  if (gStartCount++ > 0) return kStatusOk;
+  return FirstStart(setting);
+}
+
+KVT_EXPORT RM_STATUS RM_ExitLib(void) {
+  uint32_t status = kStatusTransportNotRunning;
+  {
+    std::lock_guard<std::mutex> lock(gStartMu);
+    if (gStartCount > 0 && --gStartCount == 0) {
+      if (gSteps.closeHbaSemaphores() != 0) std::printf("\nRM_ExitLib: error closing semaphore");
+      DeleteCimLookupTable();
+      status = ExitOOBTransport();
+    } else if (gStartCount > 0) {
+      status = kStatusOk;  // other users still hold a start: everything stays
+    }
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+  return status;
+}
+
+KVT_EXPORT RM_STATUS RM_VSInit(void) { return kStatusOk; }
+KVT_EXPORT RM_STATUS RM_VDSInit(void) { return kStatusOk; }
+KVT_EXPORT RM_STATUS RM_VSExit(void) { return kStatusOk; }

@@ -1,0 +1,93 @@
+#include "api/LocalCore.h"
+
+#include "api/Status.h"
+#include "core/AttributeSetting.h"
+#include "core/DiscoveryAttributes.h"
+#include "core/HbaAttributes.h"
+#include "core/PortAttributes.h"
+#include "core/ServerAttributes.h"
+
+namespace api {
+namespace {
+
+LocalCoreCalls Defaults() {
+  LocalCoreCalls c;
+  // The local adapter model's builders and setters.
+  c.buildHbaAttributes = core::buildHbaAttributes;
+  c.buildDiscoveryAttributes = core::buildDiscoveryAttributes;
+  c.buildPortAttributes = [](const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* used,
+                             uint16_t capacity) -> uint32_t {
+    return core::buildPortAttributes(wwn, entries, count, used, capacity);
+  };
+  c.buildServerAttributes = [](const uint8_t*, uint8_t* entries, uint32_t* count, uint16_t* used,
+                               uint16_t capacity) { return core::buildServerAttributes(nullptr, entries, count, used, capacity); };
+  c.buildPortStatistics = [](const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* used, uint16_t capacity,
+                             int32_t extended) -> uint32_t {
+    return core::buildPortStatistics(wwn, entries, count, used, capacity, extended);
+  };
+  // The caller's selector is the room for entries of the port-state list.
+  c.getPortState = [](const uint8_t* wwn, uint32_t* states, uint32_t* count, int32_t room) {
+    return core::KvtCNAGetPortState(wwn, reinterpret_cast<uint8_t*>(states), count, static_cast<uint16_t>(room));
+  };
+  c.setAdapterAttribute = [](const uint8_t* wwn, int32_t id, void* value, int32_t length) {
+    if (length < 0) return kStatusInvalidArgument;
+    return core::SetAdapterAttribute(wwn, static_cast<uint16_t>(id), value, static_cast<uint32_t>(length));
+  };
+
+  // Not linked yet: answer 2.
+  c.buildLunAttributes = [](const uint8_t*, const uint8_t*, uint64_t, uint8_t*, uint32_t*, uint16_t*, uint16_t) {
+    return kStatusNotSupported;
+  };
+  c.resetPortStatistics = [](const uint8_t*) { return kStatusNotSupported; };
+  c.clear10GBaseTCounter = [](const uint8_t*) { return kStatusNotSupported; };
+  c.getSffData = [](const uint8_t*, void*, uint32_t*) { return kStatusNotSupported; };
+  c.getFruVpd = [](const uint8_t*, void*, uint32_t*) { return kStatusNotSupported; };
+  c.registerForAdapterPortEvents = [](RM_AdapterPortEventCallback, const uint8_t*, uint32_t*, RM_EventHandle*) {
+    return kStatusNotSupported;
+  };
+  c.unRegisterForAdapterPortEvents = [](RM_EventHandle) { return kStatusNotSupported; };
+  c.nicSetBootEnabled = [](const uint8_t*, uint32_t) { return kStatusNotSupported; };
+  c.nicSetNetbootParams = [](const uint8_t*, uint32_t, const char*) { return kStatusNotSupported; };
+  c.updateWakeupParms = [](uint32_t, const uint32_t*) { return kStatusError; };
+  c.getDriverParams = [](const uint8_t*, uint8_t*, uint32_t* count) {
+    if (count != nullptr) *count = 0;
+    return kStatusOk;
+  };
+  return c;
+}
+
+LocalCoreCalls gCalls = Defaults();
+
+template <class F>
+void Take(F& into, const F& from) {
+  if (from) into = from;
+}
+
+}  // namespace
+
+void ResetLocalCoreCalls() { gCalls = Defaults(); }
+
+void InstallLocalCoreCalls(const LocalCoreCalls& calls) {
+  Take(gCalls.buildHbaAttributes, calls.buildHbaAttributes);
+  Take(gCalls.buildDiscoveryAttributes, calls.buildDiscoveryAttributes);
+  Take(gCalls.buildPortAttributes, calls.buildPortAttributes);
+  Take(gCalls.buildServerAttributes, calls.buildServerAttributes);
+  Take(gCalls.buildPortStatistics, calls.buildPortStatistics);
+  Take(gCalls.buildLunAttributes, calls.buildLunAttributes);
+  Take(gCalls.getPortState, calls.getPortState);
+  Take(gCalls.setAdapterAttribute, calls.setAdapterAttribute);
+  Take(gCalls.resetPortStatistics, calls.resetPortStatistics);
+  Take(gCalls.clear10GBaseTCounter, calls.clear10GBaseTCounter);
+  Take(gCalls.getSffData, calls.getSffData);
+  Take(gCalls.getFruVpd, calls.getFruVpd);
+  Take(gCalls.registerForAdapterPortEvents, calls.registerForAdapterPortEvents);
+  Take(gCalls.unRegisterForAdapterPortEvents, calls.unRegisterForAdapterPortEvents);
+  Take(gCalls.getDriverParams, calls.getDriverParams);
+  Take(gCalls.nicSetBootEnabled, calls.nicSetBootEnabled);
+  Take(gCalls.nicSetNetbootParams, calls.nicSetNetbootParams);
+  Take(gCalls.updateWakeupParms, calls.updateWakeupParms);
+}
+
+const LocalCoreCalls& LocalCore() { return gCalls; }
+
+}  // namespace api

@@ -1,0 +1,73 @@
+// Small functions the front, the local layer and the library start share.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "mgmtcore/rm_api.h"
+
+namespace api {
+
+// The services the layers below ask of the ones above (the access layer's
+// driver type, the model's secure-management mode), handed in before any
+// of them runs: by the library's start, and by the agent's, which starts
+// its own build of the core.
+void InstallServicesOfUpperLayers();
+
+// The start's administrator test: the calling process belongs to the
+// administrators (any failure counts as "not a member").
+bool IsUserAdministrator();
+
+// Bytes 2-4 of the WWN hold the maker's principal company identifier.
+bool HasKorvatOui(const uint8_t* wwn);
+
+// Driver type of a local board (kvtaccess::DriverType codes): 0, or 1 when
+// the driver interface library answers a negative type (output untouched).
+// A storport board's type is refined by its driver information: variant 2
+// gives 12, 3 gives 11, 4 gives 14.
+uint32_t GetDriverType(uint32_t board, uint32_t* type);
+// 3 when the WWN is not a local board; else as GetDriverType.
+uint32_t GetDriverTypeByWwn(const uint8_t* wwn, uint32_t* type);
+
+// Boot BIOS of a local port on (bit 0 of 'state' set) or off: a NIC
+// function's network boot, else the adapter's boot BIOS under the port's
+// semaphore. 0; 3 not local; 9 target mode; 64 busy; 251 no boot feature;
+// 152, 153, 154, 155 for the boot BIOS steps; or the status of the step.
+uint32_t SetBootBiosState(const uint8_t* wwn, uint32_t state);
+// Network boot parameters of a NIC or iSCSI function; for another port the
+// status of the last feature query (nothing is changed).
+uint32_t SetNetbootParams(const uint8_t* wwn, uint32_t value, const char* text);
+
+// The port WWNs of every local board into the list (count = capacity in,
+// number written out): 0; 191 with the number of boards when the capacity
+// is smaller; 8 when memory runs out; a status of the board listing.
+uint32_t GetAllLocalNodeAddr(RM_NodeAddrList* list);
+
+// Driver interface library authentication statuses to management ones.
+void MapAuthStatus(uint32_t* status);
+
+// "digits.digitsLETTER..." into major and minor (both 0 when the text has
+// another form).
+void ParseDriverVersion(const char* text, uint32_t* major, uint32_t* minor);
+
+// The per-board driver version texts: "<driver> <version>", or empty when
+// nothing is known of the board's driver. Built at start.
+inline constexpr uint32_t kDriverVersionSlots = 256;
+inline constexpr uint32_t kDriverVersionTextBytes = 256;
+void BuildBoardDriverVersionTable();
+const char* BoardDriverVersionText(uint32_t board);
+
+// Repository name of a file: the repository folder, the base name with
+// every blank replaced by "_", and the extension (the source's drive and
+// folder are dropped). 0, or 31 (output empty) when the result does not fit
+// a Windows path or the output.
+uint32_t MakeRepositoryFileName(const char* path, char* out, size_t outSize);
+uint32_t MakeRepositoryFileNameW(const char16_t* path, char16_t* out, size_t outChars);
+
+// Compatibility lists of firmware images ("T<id>:<v>,<v>...T<id>:..."):
+// 0 when 'value' is listed under 'id', else 1.
+uint32_t FindIdInCompatList(const char* text, uint8_t id, uint8_t value);
+
+// The virtual-machine operations are not supported on this host: 2.
+uint32_t VirtualMachineOperation();
+
+}  // namespace api

@@ -1,0 +1,75 @@
+// The boot BIOS and network boot workers of the local layer on the lab's
+// ports.
+#include <gtest/gtest.h>
+
+#include "ApiTestSupport.h"
+#include "api/LocalCore.h"
+#include "api/LocalHelpers.h"
+#include "core/HbaSemaphores.h"
+#include "plat/clock.h"
+#include "simhw/RequestLog.h"
+
+namespace {
+
+constexpr HBA_WWN kForeign{{0x10, 0, 0, 0x1f, 0x2b, 0x99, 0x99, 0x99}};
+
+class BootSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lab_ = apitest::PrepareHost();
+    ASSERT_EQ(RM_InitLib(), 0u);
+    ports_ = apitest::FcPortWwns(lab_);  // 8Gb ports 0-1, 16Gb SLI-4 ports 2-3, FCoE 4-5
+  }
+  void TearDown() override {
+    api::ResetLocalCoreCalls();
+    RM_ExitLib();
+  }
+  simhw::Lab lab_;
+  std::vector<HBA_WWN> ports_;
+};
+
+TEST_F(BootSettings, RefusalsComeBeforeTheAdapterIsTouched) {
+  EXPECT_EQ(api::SetBootBiosState(kForeign.wwn, 1), 3u);
+  ASSERT_EQ(core::acquireHbaSemaphore(ports_[2].wwn), 0);
+  {
+    plat::FakeClock clock;
+    plat::ScopedClock scoped(clock);
+    const uint64_t start = plat::tickCountMs();
+    EXPECT_EQ(api::SetBootBiosState(ports_[2].wwn, 1), 64u) << "the port is busy";
+    EXPECT_GE(plat::tickCountMs() - start, 1500u);
+  }
+  core::releaseHbaSemaphore(ports_[2].wwn);
+}
+
+// An SLI-4 port whose boot BIOS already is in the asked state is only read.
+TEST_F(BootSettings, SliFourPortWritesOnlyAChange) {
+  ASSERT_EQ(api::SetBootBiosState(ports_[2].wwn, 0), 0u);
+  simhw::clearRequestLog();
+  EXPECT_EQ(api::SetBootBiosState(ports_[2].wwn, 0), 0u);
+  const size_t unchanged = simhw::readRequestLog().size();
+  EXPECT_GT(unchanged, 0u);
+  simhw::clearRequestLog();
+  api::SetBootBiosState(ports_[2].wwn, 1);
+  EXPECT_GT(simhw::readRequestLog().size(), unchanged) << "a change writes";
+}
+
+// The older boards keep the boot BIOS in their wakeup parameters; the lab's
+// adapters hold none, so each step reports its own failure.
+TEST_F(BootSettings, OlderBoardStepsReportTheirFailures) {
+  EXPECT_EQ(api::SetBootBiosState(ports_[0].wwn, 1), 154u) << "wakeup parameters not read";
+  EXPECT_EQ(api::SetBootBiosState(ports_[0].wwn, 0), 152u) << "boot BIOS not disabled";
+}
+
+TEST_F(BootSettings, NetbootParametersOnlyForNicAndIscsiFunctions) {
+  bool called = false;
+  api::LocalCoreCalls calls;
+  calls.nicSetNetbootParams = [&](const uint8_t*, uint32_t, const char*) {
+    called = true;
+    return 0u;
+  };
+  api::InstallLocalCoreCalls(calls);
+  EXPECT_EQ(api::SetNetbootParams(ports_[0].wwn, 1, "x"), 0u) << "the feature query worked; nothing to change";
+  EXPECT_FALSE(called);
+}
+
+}  // namespace

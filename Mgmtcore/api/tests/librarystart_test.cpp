@@ -1,0 +1,167 @@
+// RM_InitLib and RM_ExitLib over prepared hosts: the secure-management
+// setting, the start's failures, the settings and folders it makes, and
+// the count that keeps a library started while a user holds it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "ApiTestSupport.h"
+#include "api/LibraryState.h"
+#include "cim/CimHostTable.h"
+#include "core/RmSettings.h"
+#include "mgmtcore/rm_api.h"
+#include "plat/eventlog.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
+#include "remote/secure/SecureKeys.h"
+#include "remote/transport/OobCache.h"
+#include "simhw/Faults.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LibraryStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    apitest::PrepareHost();
+    install_ = plat::hostPath(plat::kDefaultInstallFolder);
+  }
+  void TearDown() override {
+    while (api::LibraryStartCount() > 0) RM_ExitLib();
+    api::InstallAdapterStartSteps({});
+    simhw::faults::clear();
+  }
+  bool LogWritten() const { return fs::exists(install_ / "RM.LOG"); }
+  fs::path install_;
+};
+
+struct SettingRow {
+  const char* name;
+  std::optional<uint32_t> secureMgmt;  // nullopt: no value
+  bool administrator;
+  uint32_t status;
+  bool warned;  // the event log tells that the setting is unreadable
+};
+
+void PrintTo(const SettingRow& r, std::ostream* os) { *os << r.name; }
+
+class SecureMgmtSetting : public LibraryStart, public ::testing::WithParamInterface<SettingRow> {};
+
+TEST_P(SecureMgmtSetting, DecidesTheStartStatus) {
+  const SettingRow& r = GetParam();
+  // The installation's secure-management keys (readable by administrators
+  // only), as set-up provisions them.
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  if (r.secureMgmt)
+    apitest::SetSecureMgmt(*r.secureMgmt);
+  else
+    plat::reg::Batch(plat::reg::Hive::LocalMachine).deleteValue(plat::kProductKey, "SecureMgmt").commit();
+  apitest::SetAdministrator(r.administrator);
+
+  EXPECT_EQ(RM_InitLib(), r.status);
+  if (r.status == 65) {
+    EXPECT_EQ(api::LibraryStartCount(), 0) << "a refused start is not counted";
+    EXPECT_FALSE(LogWritten()) << "a refused start writes no trace log";
+    return;
+  }
+  EXPECT_EQ(api::LibraryStartCount(), 1);
+  EXPECT_TRUE(LogWritten());
+  bool warned = false;
+  for (const auto& record : plat::evt::readLog())
+    warned = warned || record.eventId == api::kEventSecureMgmtUnreadable;
+  EXPECT_EQ(warned, r.warned);
+  uint32_t mode = 9;
+  ASSERT_EQ(RM_GetSecureMgmtConfig(&mode), 0u);
+  EXPECT_EQ(mode, r.secureMgmt == 1u ? 1u : 0u) << "the setting read, whatever became of the keys";
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SecureMgmtSetting,
+                         ::testing::Values(SettingRow{"absent", std::nullopt, false, 200, true},
+                                           SettingRow{"off_administrator", 0u, true, 0, false},
+                                           SettingRow{"on", 1u, true, 0, false},
+                                           // The key file is for administrators: 200, the start goes on.
+                                           SettingRow{"on_not_administrator", 1u, false, 200, false},
+                                           SettingRow{"two_is_unreadable", 2u, false, 200, true},
+                                           SettingRow{"off_not_administrator", 0u, false, 65, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LibraryStart, HbaApiLibraryThatFailsToLoadGivesOneAndTheStartGoesOn) {
+  simhw::faults::failOpen("\\\\.\\KvtHbaApi", 5 /* access denied */);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RM_InitLib(), 1u);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("\nRM_InitLib: Error loading HbaApi"), std::string::npos) << out;
+  EXPECT_TRUE(CimLookupTableExists()) << "the later steps ran";
+}
+
+TEST_F(LibraryStart, SemaphoresThatCannotBeCreatedGiveOne) {
+  api::AdapterStartSteps steps;
+  steps.createHbaSemaphores = [] { return int32_t{1}; };
+  api::InstallAdapterStartSteps(steps);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RM_InitLib(), 1u);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("\nRM_InitLib: Error creating semaphores."),
+            std::string::npos);
+}
+
+TEST_F(LibraryStart, SettingsFileReplacesTheMailboxSizes) {
+  std::ofstream(install_ / "RM.INI") << "// sizes\nINSIZER=0x40\noutsizew=256\nFILLBYTE=0xA5\n";
+  ASSERT_EQ(RM_InitLib(), 0u);
+  EXPECT_EQ(core::RmIniSettings.INSIZER.load(), 64u);
+  EXPECT_EQ(core::RmIniSettings.OUTSIZER.load(), 128u);
+  EXPECT_EQ(core::RmIniSettings.INSIZEW.load(), 32u);
+  EXPECT_EQ(core::RmIniSettings.OUTSIZEW.load(), 256u);
+  EXPECT_EQ(core::RmIniSettings.FILLBYTE.load(), 0xA5);
+}
+
+TEST_F(LibraryStart, RepositoryFolderIsCreatedBesideTheInstallFolder) {
+  ASSERT_EQ(RM_InitLib(), 0u);
+  EXPECT_EQ(api::RepositoryFolder(), std::string(plat::kDefaultInstallFolder) + "Korvat Repository\\");
+  EXPECT_TRUE(fs::is_directory(install_ / "Korvat Repository"));
+}
+
+TEST_F(LibraryStart, WithoutInstallFolderTheWindowsDriveDefaultIsUsed) {
+  plat::reg::Batch(plat::reg::Hive::LocalMachine).deleteValue(plat::kProductKey, plat::kInstallDirValue).commit();
+  ASSERT_EQ(RM_InitLib(), 0u);
+  EXPECT_EQ(api::RepositoryFolder(), "C:\\Program Files\\Korvat\\Util\\Korvat Repository\\");
+}
+
+TEST_F(LibraryStart, ExitWithoutStartGives1011AndChangesNothing) {
+  ASSERT_EQ(InitCimLookupTable(), 0u);
+  EXPECT_EQ(RM_ExitLib(), 1011u);
+  EXPECT_TRUE(CimLookupTableExists());
+  DeleteCimLookupTable();
+}
+
+// Other users of the process keep a working library until the last exit.
+TEST_F(LibraryStart, OnlyTheLastExitTakesTheLibraryApart) {
+  ASSERT_EQ(RM_InitLib(), 0u);
+  ASSERT_EQ(RM_InitLib(), 0u);
+  EXPECT_EQ(api::LibraryStartCount(), 2);
+
+  EXPECT_EQ(RM_ExitLib(), 0u);
+  EXPECT_TRUE(CimLookupTableExists());
+  EXPECT_EQ(InitOOBTransport(), 1010u) << "the client transport still runs";
+
+  EXPECT_EQ(RM_ExitLib(), 0u) << "the last exit stops the running transport";
+  EXPECT_FALSE(CimLookupTableExists());
+  CIMCredentials entry{};
+  EXPECT_EQ(RM_HandleCimHostEntry(&entry, RM_CIM_ENTRY_ADD), 1u) << "calls after teardown fail with a status";
+  EXPECT_EQ(RM_ExitLib(), 1011u);
+}
+
+TEST_F(LibraryStart, LaterStartsRepeatOnlyTheSettingCheck) {
+  plat::reg::Batch(plat::reg::Hive::LocalMachine).deleteValue(plat::kProductKey, "SecureMgmt").commit();
+  ASSERT_EQ(RM_InitLib(), 200u);
+  EXPECT_EQ(RM_InitLib(), 0u) << "the unreadable setting no longer shows";
+  apitest::SetSecureMgmt(0);
+  apitest::SetAdministrator(false);
+  EXPECT_EQ(RM_InitLib(), 65u) << "refused although the library is started";
+  EXPECT_EQ(api::LibraryStartCount(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "ApiTestSupport.h"
+#include "api/LibraryState.h"
+#include "api/LocalHelpers.h"
+#include "mgmtcore/rm_api.h"
+#include "plat/text.h"
+
+namespace {
+
+TEST(MapAuthStatus, DriverStatusesToManagementStatuses) {
+  const std::pair<uint32_t, uint32_t> rows[] = {
+      {0, 0},       {0x8001, 70}, {0x8002, 87}, {0x8003, 88}, {0x8004, 71}, {0x8005, 72}, {0x8011, 84},
+      {0x8012, 1},  {0x8030, 85}, {0x8031, 86}, {0x8032, 93}, {0x8033, 95}, {0x8034, 94}, {0x8040, 65},
+      {0x8041, 1},  {7, 1},
+  };
+  for (auto [in, out] : rows) {
+    uint32_t s = in;
+    api::MapAuthStatus(&s);
+    EXPECT_EQ(s, out) << std::hex << in;
+  }
+}
+
+TEST(ParseDriverVersion, DigitsPointDigitsLetter) {
+  const struct {
+    const char* text;
+    uint32_t major, minor;
+  } rows[] = {{"2.24a3", 2, 24}, {"1.3c", 1, 3}, {"11.20b1", 11, 20}, {"2.24", 0, 0}, {"abc", 0, 0}, {".5a", 0, 0}};
+  for (const auto& r : rows) {
+    uint32_t major = 9, minor = 9;
+    api::ParseDriverVersion(r.text, &major, &minor);
+    EXPECT_EQ(major, r.major) << r.text;
+    EXPECT_EQ(minor, r.minor) << r.text;
+  }
+}
+
+TEST(FindIdInCompatList, FindsTheValueOnlyInItsIdsGroup) {
+  const char* list = "T2:0X10,0X11T5:0X20";
+  const struct {
+    const char* text;
+    uint8_t id, value;
+    uint32_t answer;
+  } rows[] = {
+      {list, 2, 0x11, 0}, {list, 5, 0x11, 1}, {list, 5, 0x20, 0}, {list, 2, 0x20, 1}, {list, 3, 0x10, 1},
+      {"T0a:0xff,1f", 0x0a, 0x1f, 0}, {"T102:0X05", 2, 5, 0}, {"T2:", 2, 0, 1}, {"", 2, 0x10, 1},
+  };
+  for (const auto& r : rows) EXPECT_EQ(api::FindIdInCompatList(r.text, r.id, r.value), r.answer) << r.text;
+  const std::string beyond = std::string(250, ' ') + "T2:0X10";
+  EXPECT_EQ(api::FindIdInCompatList(beyond.c_str(), 2, 0x10), 1u) << "past 256 characters";
+}
+
+TEST(HasKorvatOui, PrincipalIdentifierInBytesTwoToFour) {
+  const uint8_t maker[8] = {0x10, 0x00, 0x00, 0x1f, 0x2b, 1, 2, 3};
+  const uint8_t other[8] = {0x10, 0x00, 0x00, 0x1f, 0x2c, 1, 2, 3};
+  EXPECT_TRUE(api::HasKorvatOui(maker));
+  EXPECT_FALSE(api::HasKorvatOui(other));
+}
+
+class StartedHost : public ::testing::Test {
+ protected:
+  void Start(const simhw::Lab& lab = simhw::defaultLab()) {
+    lab_ = apitest::PrepareHost(lab);
+    ASSERT_EQ(RM_InitLib(), 0u);
+  }
+  void TearDown() override { RM_ExitLib(); }
+  simhw::Lab lab_;
+};
+
+TEST_F(StartedHost, RepositoryNamesDropTheFolderAndReplaceBlanks) {
+  Start();
+  char out[300];
+  ASSERT_EQ(api::MakeRepositoryFileName("D:\\My Files\\new fw image.grp", out, sizeof out), 0u);
+  EXPECT_EQ(std::string(out), api::RepositoryFolder() + "new_fw_image.grp");
+  char16_t wide[300];
+  ASSERT_EQ(api::MakeRepositoryFileNameW(u"C:\\a b\\x y.bin", wide, 300), 0u);
+  EXPECT_EQ(std::u16string(wide), plat::toUtf16(api::RepositoryFolder() + "x_y.bin"));
+  const std::string tooLong = "C:\\" + std::string(250, 'n') + ".bin";
+  EXPECT_EQ(api::MakeRepositoryFileName(tooLong.c_str(), out, sizeof out), 31u);
+  EXPECT_STREQ(out, "");
+}
+
+TEST_F(StartedHost, DriverTypeOfEachBoardRefinesTheStorportFamily) {
+  simhw::Lab lab = simhw::defaultLab();
+  // The second port of the 8Gb adapter on the FCoE variant of the driver.
+  lab.adapters[0].ports[1].functions[0].driverInfo.variant = 3;
+  Start(lab);
+  const std::vector<HBA_WWN> ports = apitest::FcPortWwns(lab_);
+  ASSERT_EQ(ports.size(), 6u);
+  const uint32_t expected[] = {2, 11, 12, 12, 14, 14};
+  for (size_t i = 0; i < ports.size(); ++i) {
+    uint32_t type = 99;
+    EXPECT_EQ(LRM_GetDriverType(ports[i], &type), 0u) << i;
+    EXPECT_EQ(type, expected[i]) << i;
+  }
+  uint32_t type = 99;
+  const HBA_WWN foreign{{0x10, 0, 0, 0x1f, 0x2b, 9, 9, 9}};
+  EXPECT_EQ(LRM_GetDriverType(foreign, &type), 5u) << "not a local port";
+  EXPECT_EQ(type, 99u);
+}
+
+// The one value is host address and WWN at once: a local port's WWN names
+// this host.
+TEST_F(StartedHost, NodeAddressListOfTheLocalPorts) {
+  Start();
+  const auto ports = apitest::FcPortWwns(lab_);
+  RM_HostAddr value;
+  std::memcpy(&value, ports[0].wwn, 8);
+  std::vector<uint8_t> buffer(8 + 8 * 16);
+  auto* list = reinterpret_cast<RM_NodeAddrList*>(buffer.data());
+  list->Count = 2;
+  EXPECT_EQ(RM_GetAllNodeAddr(value, list), 191u);
+  EXPECT_EQ(list->Count, 6u) << "the number needed";
+  list->Count = 16;
+  ASSERT_EQ(RM_GetAllNodeAddr(value, list), 0u);
+  ASSERT_EQ(list->Count, 6u);
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(std::memcmp(list->Wwn[i].wwn, ports[i].wwn, 8), 0) << i;
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include "cim/CimHostTable.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "remote/address/AddressTable.h"
+
+namespace {
+
+constexpr size_t kKeyBytes = 63;
+constexpr uint32_t kOk = 0;
+constexpr uint32_t kFailed = 1;
+constexpr uint32_t kNoMemory = 193;
+
+// The table of the process. The start and the exits replace the pointer;
+// each operation works on the table it found, so a table being deleted is
+// freed only after the last operation that holds it.
+std::mutex gTableMu;
+std::shared_ptr<CCimList> gTable;
+
+std::shared_ptr<CCimList> Table() {
+  std::lock_guard<std::mutex> lock(gTableMu);
+  return gTable;
+}
+
+CIMCredentials KeyRecord(const char* host) {
+  CIMCredentials record{};
+  std::strncpy(record.IpAddress, host, kKeyBytes);
+  return record;
+}
+
+}  // namespace
+
+bool CCimCredentialsEntry::operator<(const CCimCredentialsEntry& other) const {
+  const size_t a = strnlen(record_.IpAddress, sizeof record_.IpAddress);
+  const size_t b = strnlen(other.record_.IpAddress, sizeof other.record_.IpAddress);
+  const size_t n = std::min(std::max(a, b), kKeyBytes);
+  return std::memcmp(record_.IpAddress, other.record_.IpAddress, n) < 0;
+}
+
+CCimList::~CCimList() { clear(); }
+
+int CCimList::Add(const CIMCredentials* record) {
+  if (record == nullptr) return 0;
+  std::lock_guard<core::CKvtThreadLock> guard(lock_);
+  return emplace(*record).second ? 1 : 0;
+}
+
+int CCimList::Remove(const CIMCredentials& record) {
+  std::lock_guard<core::CKvtThreadLock> guard(lock_);
+  return erase(CCimCredentialsEntry(record)) > 0 ? 1 : 0;
+}
+
+bool CCimList::CopyOut(const char* host, CIMCredentials* out) {
+  std::lock_guard<core::CKvtThreadLock> guard(lock_);
+  auto it = find(CCimCredentialsEntry(KeyRecord(host)));
+  if (it == end()) return false;
+  *out = it->Record();
+  return true;
+}
+
+void CCimList::ResetCursor() { current_ = next_ = begin(); }
+
+const CCimCredentialsEntry* CCimList::GetFirst() {
+  ResetCursor();
+  return GetNext();
+}
+
+const CCimCredentialsEntry* CCimList::GetNext() {
+  current_ = next_;
+  if (current_ == end()) return nullptr;
+  ++next_;
+  return &*current_;
+}
+
+uint32_t InitCimLookupTable() {
+  std::shared_ptr<CCimList> table(new (std::nothrow) CCimList);
+  std::lock_guard<std::mutex> lock(gTableMu);
+  gTable = std::move(table);
+  return gTable ? kOk : kNoMemory;
+}
+
+uint32_t DeleteCimLookupTable() {
+  std::lock_guard<std::mutex> lock(gTableMu);
+  gTable.reset();
+  return kOk;
+}
+
+bool CimLookupTableExists() { return Table() != nullptr; }
+
+uint32_t ClearCimLookupTable() {
+  auto table = Table();
+  if (!table) return kFailed;
+  table->Lock();
+  table->clear();
+  table->ResetCursor();
+  table->Unlock();
+  return kOk;
+}
+
+uint32_t HandleCimHostEntry(const CIMCredentials* record, int32_t operation) {
+  auto table = Table();
+  if (!table || record == nullptr) return kFailed;
+  switch (operation) {
+    case RM_CIM_ENTRY_ADD:
+      return table->Add(record) ? kOk : kFailed;
+    case RM_CIM_ENTRY_REMOVE:
+      return table->Remove(*record) ? kOk : kFailed;
+    case RM_CIM_ENTRY_REPLACE:
+      table->Remove(*record);
+      return table->Add(record) ? kOk : kFailed;
+    default:
+      return kFailed;
+  }
+}
+
+uint32_t GetCimHostEntry(const char* host, CIMCredentials* out) {
+  auto table = Table();
+  if (!table || host == nullptr || out == nullptr) return kFailed;
+  return table->CopyOut(host, out) ? kOk : kFailed;
+}
+
+uint32_t GetCimHostEntryByProxyAddr(RM_HostAddr handle, CIMCredentials* out) {
+  if (handle.kind != RM_HOSTADDR_KIND_CIM || out == nullptr) return kFailed;
+  char key[20];
+  std::snprintf(key, sizeof key, "%u.%u.%u.%u", handle.address[0], handle.address[1], handle.address[2],
+                handle.address[3]);
+  return GetCimHostEntry(key, out);
+}
+
+uint32_t GetCimHostEntryByIpAddr(const RM_HostAddrV2* address, CIMCredentials* out) {
+  if (address == nullptr || !(address->flags & RM_HOSTADDRV2_CIM) || out == nullptr) return kFailed;
+  char key[64];
+  if (RM_IsIPv6(*address))
+    IPAddrToStringA(address, key);
+  else
+    std::snprintf(key, sizeof key, "%u.%u.%u.%u", address->address[0], address->address[1], address->address[2],
+                  address->address[3]);
+  return GetCimHostEntry(key, out);
+}
+
+uint32_t GetCimHostEntryByHandle(RM_HostAddr handle, CIMCredentials* out) {
+  if (handle.form == RM_HOSTADDR_TABLE_FORM) {
+    RM_HostAddrV2 record{};
+    const uint32_t status = GetOOBAddressFromTable(handle, &record);
+    if (status != 0) return status;
+    return GetCimHostEntryByIpAddr(&record, out);
+  }
+  return GetCimHostEntryByProxyAddr(handle, out);
+}
+
+uint32_t GetCimCount(uint32_t* count) {
+  auto table = Table();
+  if (!table) return kFailed;
+  table->Lock();
+  const uint32_t n = table->Count();
+  table->Unlock();
+  if (count != nullptr) *count = n;
+  return kOk;
+}
+
+uint32_t GetCimEntries(uint32_t count, CIMCredentials** records) {
+  auto table = Table();
+  if (!table || records == nullptr || count == 0) return kFailed;
+  table->Lock();
+  uint32_t slot = 0;
+  for (const CCimCredentialsEntry* e = table->GetFirst(); e != nullptr && slot < count; e = table->GetNext(), ++slot)
+    if (records[slot] != nullptr) *records[slot] = e->Record();
+  for (; slot < count; ++slot)
+    if (records[slot] != nullptr) std::memset(records[slot], 0, sizeof(CIMCredentials));
+  table->Unlock();
+  return kOk;
+}

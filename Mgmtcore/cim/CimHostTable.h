@@ -1,0 +1,84 @@
+// The process-wide table of CIM hosts: one CIMCredentials record per host,
+// keyed by its address text. The library's start creates it, the exits
+// delete it; the front ends change it through the library's exports, and
+// every CIM route resolves its host handle to a copy of an entry here.
+//
+// Answers: 0, or 1 for every failure of the table itself (no table, null
+// argument, duplicate on add, absent on remove or lookup, unknown
+// operation); 193 when the table cannot be allocated; 301 when a
+// table-form handle's key is not in the address table.
+#pragma once
+#include <cstdint>
+#include <set>
+
+#include "cim/CimCredentials.h"
+#include "core/Threads.h"
+#include "remote/address/HostAddr.h"
+
+// One entry: the record by value. Entries sort by their host text compared
+// byte by byte over the longer text's length, at most 63 bytes, so a
+// prefix sorts first (10.0.0.1 before 10.0.0.10), case counts, and texts
+// equal in their first 63 bytes are one host.
+class CCimCredentialsEntry {
+ public:
+  explicit CCimCredentialsEntry(const CIMCredentials& record) : record_(record) {}
+  virtual ~CCimCredentialsEntry() = default;
+  CCimCredentialsEntry(const CCimCredentialsEntry&) = default;
+  CCimCredentialsEntry& operator=(const CCimCredentialsEntry&) = default;
+
+  bool operator<(const CCimCredentialsEntry& other) const;
+  const CIMCredentials& Record() const { return record_; }
+
+ private:
+  CIMCredentials record_;
+};
+
+// The ordered set with its lock and a walk cursor. Every member but Count
+// takes the lock itself; a walk (GetFirst/GetNext) runs under Lock().
+class CCimList : public std::set<CCimCredentialsEntry> {
+ public:
+  CCimList() = default;
+  virtual ~CCimList();
+
+  // 1 when inserted, 0 when the host is present or the record is null.
+  int Add(const CIMCredentials* record);
+  // 1 when erased, 0 when absent.
+  int Remove(const CIMCredentials& record);
+  // Copies the entry of 'host' (its first 63 bytes) into 'out' under the
+  // lock; false when there is none.
+  bool CopyOut(const char* host, CIMCredentials* out);
+  uint32_t Count() const { return static_cast<uint32_t>(size()); }
+
+  void ResetCursor();
+  const CCimCredentialsEntry* GetFirst();
+  const CCimCredentialsEntry* GetNext();
+
+  void Lock() { lock_.Lock(); }
+  void Unlock() { lock_.Unlock(); }
+
+ private:
+  core::CKvtThreadLock lock_;
+  const_iterator current_ = end();
+  const_iterator next_ = end();
+};
+
+uint32_t InitCimLookupTable();
+uint32_t DeleteCimLookupTable();
+uint32_t ClearCimLookupTable();
+// 'operation': RM_CIM_ENTRY_ADD, _REMOVE or _REPLACE (replace adds even
+// when the host was absent).
+uint32_t HandleCimHostEntry(const CIMCredentials* record, int32_t operation);
+// 'host' is a NUL-terminated host text (callers often pass a record whose
+// IpAddress names the host).
+uint32_t GetCimHostEntry(const char* host, CIMCredentials* out);
+// Direct-form CIM handle: the key text "%u.%u.%u.%u" of bytes 4-7.
+uint32_t GetCimHostEntryByProxyAddr(RM_HostAddr handle, CIMCredentials* out);
+// A record with the CIM flag: "%u.%u.%u.%u" for IPv4, else the IPv6 text.
+uint32_t GetCimHostEntryByIpAddr(const RM_HostAddrV2* address, CIMCredentials* out);
+// Table form through the address table (301 for an unknown key), else the
+// proxy address. The first step of every CIM route.
+uint32_t GetCimHostEntryByHandle(RM_HostAddr handle, CIMCredentials* out);
+uint32_t GetCimCount(uint32_t* count);
+uint32_t GetCimEntries(uint32_t count, CIMCredentials** records);
+// Whether the table exists (the start and the tests).
+bool CimLookupTableExists();

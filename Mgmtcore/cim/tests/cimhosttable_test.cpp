@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cim/CimHostTable.h"
+#include "remote/address/AddressTable.h"
+
+namespace {
+
+CIMCredentials Host(const char* address, const char* password = "pw") {
+  CIMCredentials c{};
+  std::strncpy(c.IpAddress, address, sizeof c.IpAddress - 1);
+  c.PortNumber = 5988;
+  std::strncpy(c.Password, password, sizeof c.Password - 1);
+  return c;
+}
+
+std::vector<std::string> Walk(uint32_t count) {
+  std::vector<CIMCredentials> records(count);
+  std::vector<CIMCredentials*> slots;
+  for (auto& r : records) {
+    std::memset(&r, 0x55, sizeof r);
+    slots.push_back(&r);
+  }
+  EXPECT_EQ(GetCimEntries(count, slots.data()), 0u);
+  std::vector<std::string> texts;
+  for (auto& r : records) texts.emplace_back(r.IpAddress[0] == 0x55 ? "?" : r.IpAddress);
+  return texts;
+}
+
+class CimHostTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(InitCimLookupTable(), 0u); }
+  void TearDown() override { DeleteCimLookupTable(); }
+};
+
+TEST_F(CimHostTableTest, AddRemoveReplaceFollowTheirAnswers) {
+  CIMCredentials first = Host("10.0.0.1", "old");
+  EXPECT_EQ(HandleCimHostEntry(&first, RM_CIM_ENTRY_ADD), 0u);
+  CIMCredentials changed = Host("10.0.0.1", "new");
+  EXPECT_EQ(HandleCimHostEntry(&changed, RM_CIM_ENTRY_ADD), 1u) << "an add never overwrites";
+  CIMCredentials out{};
+  ASSERT_EQ(GetCimHostEntry("10.0.0.1", &out), 0u);
+  EXPECT_STREQ(out.Password, "old");
+
+  EXPECT_EQ(HandleCimHostEntry(&changed, RM_CIM_ENTRY_REPLACE), 0u);
+  ASSERT_EQ(GetCimHostEntry("10.0.0.1", &out), 0u);
+  EXPECT_STREQ(out.Password, "new");
+
+  CIMCredentials absent = Host("10.0.0.9");
+  EXPECT_EQ(HandleCimHostEntry(&absent, RM_CIM_ENTRY_REMOVE), 1u);
+  EXPECT_EQ(HandleCimHostEntry(&absent, RM_CIM_ENTRY_REPLACE), 0u) << "replace of an absent host adds it";
+  EXPECT_EQ(HandleCimHostEntry(&absent, 3), 1u);
+  EXPECT_EQ(HandleCimHostEntry(nullptr, RM_CIM_ENTRY_ADD), 1u);
+  uint32_t count = 0;
+  ASSERT_EQ(GetCimCount(&count), 0u);
+  EXPECT_EQ(count, 2u);
+}
+
+TEST_F(CimHostTableTest, KeysComparePrefixFirstCaseSensitiveOver63Bytes) {
+  for (const char* h : {"10.0.0.10", "hosta", "10.0.0.1", "HostA"}) {
+    CIMCredentials c = Host(h);
+    ASSERT_EQ(HandleCimHostEntry(&c, RM_CIM_ENTRY_ADD), 0u) << h;
+  }
+  EXPECT_EQ(Walk(6), (std::vector<std::string>{"10.0.0.1", "10.0.0.10", "HostA", "hosta", "", ""}));
+  EXPECT_EQ(Walk(2), (std::vector<std::string>{"10.0.0.1", "10.0.0.10"}));
+
+  const std::string longName(63, 'n');
+  CIMCredentials c = Host(longName.c_str());
+  ASSERT_EQ(HandleCimHostEntry(&c, RM_CIM_ENTRY_ADD), 0u);
+  CIMCredentials out{};
+  EXPECT_EQ(GetCimHostEntry((longName + "tail").c_str(), &out), 0u);
+  EXPECT_EQ(std::string(out.IpAddress), longName);
+}
+
+TEST_F(CimHostTableTest, HandlesResolveByProxyAddressOrAddressTable) {
+  CIMCredentials c = Host("192.168.1.20");
+  ASSERT_EQ(HandleCimHostEntry(&c, RM_CIM_ENTRY_ADD), 0u);
+  CIMCredentials out{};
+
+  RM_HostAddr direct{0xFE, 0, 5988, {192, 168, 1, 20}};
+  EXPECT_EQ(GetCimHostEntryByHandle(direct, &out), 0u);
+  EXPECT_STREQ(out.IpAddress, "192.168.1.20");
+  direct.kind = 0xFF;
+  EXPECT_EQ(GetCimHostEntryByHandle(direct, &out), 1u);
+
+  RM_HostAddrV2 record{{192, 168, 1, 20}, 5988, RM_HOSTADDRV2_CIM};
+  RM_HostAddr handle{};
+  ASSERT_EQ(AddOOBAddressToTable(&handle, record), 0u);
+  EXPECT_EQ(GetCimHostEntryByHandle(handle, &out), 0u);
+
+  RM_HostAddrV2 plain{{192, 168, 1, 21}, 5988, 0};
+  RM_HostAddr plainHandle{};
+  ASSERT_EQ(AddOOBAddressToTable(&plainHandle, plain), 0u);
+  EXPECT_EQ(GetCimHostEntryByHandle(plainHandle, &out), 1u) << "record without the CIM flag";
+
+  RM_HostAddr unknown{0xFE, RM_HOSTADDR_TABLE_FORM, 0, {}};
+  RM_SetHostAddrKey(unknown, 999999);
+  EXPECT_EQ(GetCimHostEntryByHandle(unknown, &out), 301u);
+}
+
+TEST(CimHostTableLifecycle, EveryOperationWithoutTableAnswersOne) {
+  DeleteCimLookupTable();
+  CIMCredentials c = Host("10.0.0.1");
+  CIMCredentials* slots[1] = {&c};
+  uint32_t count = 7;
+  EXPECT_EQ(HandleCimHostEntry(&c, RM_CIM_ENTRY_ADD), 1u);
+  EXPECT_EQ(GetCimHostEntry("10.0.0.1", &c), 1u);
+  EXPECT_EQ(GetCimCount(&count), 1u);
+  EXPECT_EQ(count, 7u);
+  EXPECT_EQ(GetCimEntries(1, slots), 1u);
+  EXPECT_EQ(ClearCimLookupTable(), 1u);
+  EXPECT_EQ(DeleteCimLookupTable(), 0u);
+
+  ASSERT_EQ(InitCimLookupTable(), 0u);
+  EXPECT_EQ(HandleCimHostEntry(&c, RM_CIM_ENTRY_ADD), 0u);
+  ASSERT_EQ(InitCimLookupTable(), 0u) << "a second init replaces the table";
+  EXPECT_EQ(GetCimCount(&count), 0u);
+  EXPECT_EQ(count, 0u);
+  DeleteCimLookupTable();
+}
+
+}  // namespace

@@ -1,0 +1,329 @@
+#include "core/AttributeSources.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "access/MboxQueries.h"
+#include "access/PciConfig.h"
+#include "adapterid/ModelTables.h"
+#include "core/PortAttributes.h"
+#include "core/Trace.h"
+#include "plat/host.h"
+
+namespace core {
+
+// ---- EntrySink
+
+EntrySink::EntrySink(uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t capacity, uint16_t startSize)
+    : where_(entries), count_(count), size_(size), capacity_(capacity) {
+  *count_ = 0;
+  *size_ = startSize;
+}
+
+bool EntrySink::accept(uint8_t* next) {
+  if (next == nullptr) {
+    ok_ = false;
+    return false;
+  }
+  where_ = next;
+  return true;
+}
+
+bool EntrySink::Bytes(uint16_t id, const void* value, uint16_t length) {
+  return ok_ && accept(PutAttributeBytes(count_, where_, id, value, length, size_, capacity_));
+}
+bool EntrySink::Uint32(uint16_t id, uint32_t value) {
+  return ok_ && accept(PutAttributeUint32(count_, where_, id, value, size_, capacity_));
+}
+bool EntrySink::Uint64(uint16_t id, uint64_t value) {
+  return ok_ && accept(PutAttributeUint64(count_, where_, id, value, size_, capacity_));
+}
+bool EntrySink::Text(uint16_t id, const char* text) {
+  return ok_ && accept(PutAttributeString(count_, where_, id, text, size_, capacity_));
+}
+bool EntrySink::BoundedText(uint16_t id, const char* text, size_t limit) {
+  std::string bounded(text, ::strnlen(text, limit));
+  return Text(id, bounded.c_str());
+}
+bool EntrySink::WideText(uint16_t id, const char16_t* text) {
+  return ok_ && accept(PutAttributeWideString(count_, where_, id, text, size_, capacity_));
+}
+
+// ---- Features and kinds
+
+bool FeatureIsOn(const uint8_t* wwn, uint32_t tag) {
+  uint32_t value = 0;
+  return _IntGetHBAFeature(wwn, tag, &value) == 0 && value == 1;
+}
+
+bool FeatureIsOff(const uint8_t* wwn, uint32_t tag) {
+  uint32_t value = 1;
+  return _IntGetHBAFeature(wwn, tag, &value) == 0 && value == 0;
+}
+
+PortKind IscsiOrNicKind(const uint8_t* wwn) {
+  if (FeatureIsOn(wwn, kTagIscsiFunction)) return PortKind::Iscsi;
+  if (FeatureIsOn(wwn, kTagNicFunction)) return PortKind::Nic;
+  return PortKind::Fc;
+}
+
+PortKind PortKindOf(const uint8_t* wwn) {
+  PortKind kind = IscsiOrNicKind(wwn);
+  if (kind == PortKind::Fc && FeatureIsOn(wwn, kTagFcoeFunction)) kind = PortKind::Fcoe;
+  return kind;
+}
+
+// ---- Computer names
+
+ComputerNames ReadComputerNames() {
+  ComputerNames names{};
+  std::string ansi;
+  if (plat::computerName(ansi)) {
+    std::strncpy(names.ansi, ansi.c_str(), sizeof names.ansi - 1);
+  } else {
+    std::strcpy(names.ansi, "DEFAULT HostName");
+  }
+  std::u16string wide;
+  if (plat::computerNameW(wide)) {
+    size_t n = std::min(wide.size(), std::size(names.wide) - 1);
+    std::memcpy(names.wide, wide.data(), n * sizeof(char16_t));
+  }
+  return names;
+}
+
+// ---- Semaphore traces
+
+void TraceAcquire(const char* op, HBA_HANDLE handle) {
+  if (LogOn(kLogSemaphore)) LogLinePrintf(RmLogFile, "%s: calling acquireHbaSemaphore: handle=%x", op, handle);
+}
+
+void TraceAcquireFailed(const char* op, HBA_HANDLE handle) {
+  if (LogOn(kLogSemaphore)) LogLinePrintf(RmLogFile, "%s: ERROR: could not acquire semaphore: handle=%x", op, handle);
+}
+
+void TraceRelease(const char* op, const char* step, HBA_HANDLE handle) {
+  if (LogOn(kLogSemaphore)) LogLinePrintf(RmLogFile, "%s: calling releaseHbaSemaphore%s: handle=%x", op, step, handle);
+}
+
+bool ReaderLock::Acquire() {
+  TraceAcquire(op_, handle_);
+  if (acquireHbaSemaphore(wwn_) != 0) {
+    TraceAcquireFailed(op_, handle_);
+    return false;
+  }
+  held_ = true;
+  return true;
+}
+
+ReaderLock::~ReaderLock() {
+  if (!held_) return;
+  TraceRelease(op_, "", handle_);
+  releaseHbaSemaphore(wwn_);
+}
+
+// ---- AdapterSession
+
+AdapterSession::AdapterSession(const char* op, const uint8_t* wwn, const char* gap) : op_(op), wwn_(wwn), gap_(gap) {}
+
+AdapterSession::~AdapterSession() {
+  // Every path ends its session; this only guards one that forgot.
+  if (handle_ != 0) End(0);
+}
+
+uint32_t AdapterSession::OpenHandle() {
+  handle_ = OpenLocalAdapterByWwn(wwn_);
+  return handle_ == 0 ? kAttrStatusNoHbaApiAdapter : 0;
+}
+
+uint32_t AdapterSession::Acquire() {
+  TraceAcquire(op_, handle_);
+  if (acquireHbaSemaphore(wwn_) != 0) {
+    TraceAcquireFailed(op_, handle_);
+    CloseLocalAdapter(handle_);
+    handle_ = 0;
+    return kAttrStatusBusy;
+  }
+  held_ = true;
+  return 0;
+}
+
+void AdapterSession::End(int site) {
+  if (held_) {
+    std::string step = site > 0 ? std::string(gap_) + "(" + std::to_string(site) + ")" : "";
+    TraceRelease(op_, step.c_str(), handle_);
+    releaseHbaSemaphore(wwn_);
+    held_ = false;
+  }
+  if (handle_ != 0) {
+    CloseLocalAdapter(handle_);
+    handle_ = 0;
+  }
+}
+
+template <typename Read>
+uint32_t AdapterSession::readFresh(Read read, SecondStale rule, int site, const uint8_t* portWwn) {
+  uint32_t status = read();
+  if (status == 0) return 0;
+  if (status != HBA_STATUS_ERROR_STALE_DATA) {
+    End(site);
+    return status;
+  }
+  HbaApiRefreshInformation(handle_);
+  status = read();
+  if (status == 0) return 0;
+  bool keep = status == HBA_STATUS_ERROR_STALE_DATA &&
+              (rule == SecondStale::Keep ||
+               (rule == SecondStale::FailWithoutPortWwn && portWwn != nullptr && !IsZeroWwn(portWwn)));
+  if (keep) return 0;
+  // A stale answer without a port WWN has its own release point.
+  End(status == HBA_STATUS_ERROR_STALE_DATA && rule == SecondStale::FailWithoutPortWwn ? site + 2 : site + 1);
+  return status;
+}
+
+uint32_t AdapterSession::ReadAdapterAttributes(HBA_ADAPTERATTRIBUTES* attributes, SecondStale rule, int site) {
+  return readFresh([&] { return HbaApiGetAdapterAttributes(handle_, attributes); }, rule, site, nullptr);
+}
+
+uint32_t AdapterSession::ReadPortAttributes(HBA_PORTATTRIBUTES* attributes, SecondStale rule, int site) {
+  return readFresh([&] { return HbaApiGetAdapterPortAttributes(handle_, 0, attributes); }, rule, site,
+                   attributes->PortWWN.wwn);
+}
+
+uint32_t AdapterSession::ReadPortStatistics(HBA_PORTSTATISTICS* statistics, SecondStale rule, int site) {
+  return readFresh([&] { return HbaApiGetPortStatistics(handle_, 0, statistics); }, rule, site, nullptr);
+}
+
+// ---- Fibre Channel sources
+
+bool ReadPciIdSet(int board, PciIdSet& ids) {
+  PciIdSet read;
+  if (board < 0 || kvtaccess::GetPciIds(static_cast<uint32_t>(board), &read.deviceId, &read.vendorId,
+                                        &read.subsystemId, &read.subsystemVendorId, &read.revision,
+                                        &read.headerFlag) != 0) {
+    ids = PciIdSet{};
+    return false;
+  }
+  ids = read;
+  return true;
+}
+
+uint32_t ReadHbaSources(const char* op, const uint8_t* wwn, int board, bool persistLinkDown, HbaSources& out) {
+  AdapterSession session(op, wwn);
+  if (uint32_t status = session.OpenHandle()) return status;
+  out.handle = session.handle();
+  if (uint32_t status = session.Acquire()) return status;
+  if (uint32_t status = session.ReadAdapterAttributes(&out.adapter, SecondStale::Fail, 1)) return status;
+  if (uint32_t status = session.ReadPortAttributes(&out.port, SecondStale::Keep, 3)) return status;
+  if (board >= 0) {
+    out.family = GetBoardFamily(board);
+    out.overheated = kvtaccess::GetBoardTemp(static_cast<uint32_t>(board), &out.temperature) == 231;
+  }
+  if (persistLinkDown) GetPersistLinkDownPortState(wwn, &out.port.PortState);
+  out.idsValid = ReadPciIdSet(board, out.ids);
+  session.End(5);
+  return 0;
+}
+
+uint32_t LookupFcModel(const uint8_t* wwn, int board, char (&vpdModel)[256], adapterid::AdapterIdentity& identity) {
+  std::memset(vpdModel, 0, sizeof vpdModel);
+  identity = adapterid::AdapterIdentity{};
+  if (HbaGetAttributeText(wwn, 0x219, vpdModel, sizeof vpdModel) != 0 && vpdModel[0] == '\0') {
+    PciIdSet ids;
+    ReadPciIdSet(board, ids);
+    identity = adapterid::MakeAdapterIdentity(ids.deviceId, ids.vendorId, ids.subsystemId, ids.subsystemVendorId);
+    if (uint8_t status = adapterid::GetAdapterModelInfo(&identity)) return status;
+  }
+  vpdModel[sizeof vpdModel - 1] = '\0';
+  return 0;
+}
+
+// ---- Id-by-id writers
+
+namespace {
+constexpr uint32_t kTextRoom = 256;
+}
+
+bool PutCnaTexts(EntrySink& sink, const uint8_t* wwn, std::initializer_list<uint16_t> ids) {
+  for (uint16_t id : ids) {
+    char text[kTextRoom] = {};
+    if (CnaGetAttributeText(wwn, id, text, sizeof text) == 0) {
+      text[kTextRoom - 1] = '\0';
+      sink.Text(id, text);
+    }
+  }
+  return sink.ok();
+}
+
+bool PutCnaValues(EntrySink& sink, const uint8_t* wwn, std::initializer_list<uint16_t> ids) {
+  for (uint16_t id : ids) {
+    uint32_t value = 0;
+    if (CnaGetAttributeValue(wwn, id, &value) == 0) sink.Uint32(id, value);
+  }
+  return sink.ok();
+}
+
+bool PutCnaValuesWide(EntrySink& sink, const uint8_t* wwn, std::initializer_list<uint16_t> ids) {
+  for (uint16_t id : ids) {
+    uint32_t value = 0;
+    if (CnaGetAttributeValue(wwn, id, &value) == 0) sink.Uint64(id, value);
+  }
+  return sink.ok();
+}
+
+bool PutCnaValues64(EntrySink& sink, const uint8_t* wwn, std::initializer_list<uint16_t> ids) {
+  for (uint16_t id : ids) {
+    uint64_t value = 0;
+    if (CnaGetAttributeValue64(wwn, id, &value) == 0) sink.Uint64(id, value);
+  }
+  return sink.ok();
+}
+
+bool PutCnaSpeeds(EntrySink& sink, const uint8_t* wwn, std::initializer_list<uint16_t> ids) {
+  for (uint16_t id : ids) {
+    char text[kTextRoom] = {};
+    if (CnaGetPortSpeed(wwn, text, id) == 0) {
+      text[kTextRoom - 1] = '\0';
+      sink.Text(id, text);
+    }
+  }
+  return sink.ok();
+}
+
+bool PutCnaTextBytes(EntrySink& sink, const uint8_t* wwn, uint16_t id, uint16_t length) {
+  char text[kTextRoom] = {};
+  if (CnaGetAttributeText(wwn, id, text, sizeof text) == 0) sink.Bytes(id, text, length);
+  return sink.ok();
+}
+
+bool PutFcTexts(EntrySink& sink, const uint8_t* wwn, std::initializer_list<uint16_t> ids) {
+  for (uint16_t id : ids) {
+    char text[kTextRoom] = {};
+    if (HbaGetAttributeText(wwn, id, text, sizeof text) == 0) {
+      text[kTextRoom - 1] = '\0';
+      sink.Text(id, text);
+    }
+  }
+  return sink.ok();
+}
+
+bool PutFcValues(EntrySink& sink, const uint8_t* wwn, std::initializer_list<uint16_t> ids) {
+  for (uint16_t id : ids) {
+    uint32_t value = 0;
+    if (HbaGetAttributeValue(wwn, id, &value) == 0) sink.Uint32(id, value);
+  }
+  return sink.ok();
+}
+
+bool ParseMacText(const char* text, uint8_t mac[8]) {
+  if (text == nullptr || std::strlen(text) <= 16 || text[2] != '-') return false;
+  std::memset(mac, 0, 8);
+  for (int i = 0; i < 6; ++i) {
+    char pair[3] = {text[3 * i], text[3 * i + 1], '\0'};
+    mac[i] = static_cast<uint8_t>(std::strtoul(pair, nullptr, 16));
+  }
+  return true;
+}
+
+}  // namespace core

@@ -1,0 +1,173 @@
+// Remote adapter and host queries: agent status, driver type, the host's
+// port names, the driver library version and the two multipath lookups.
+#include <cstring>
+
+#include "remote/RemoteTrace.h"
+#include "remote/ops/RemoteFrame.h"
+#include "remote/ops/RemoteOps.h"
+
+namespace remote::ops {
+
+namespace {
+
+constexpr uint32_t kNodeNameBytes = 8;
+constexpr uint32_t kNodeNamesOffset = 116;  // reply: count at 108, a zero word, the names
+
+// A WWN as the multipath lookups carry it: two words, bytes 3-0 and 7-4.
+void wwnToWords(const uint8_t* wwn, uint8_t* out) {
+  for (int i = 0; i < 4; ++i) {
+    out[i] = wwn ? wwn[3 - i] : 0;
+    out[4 + i] = wwn ? wwn[7 - i] : 0;
+  }
+}
+
+void wordsToWwn(const uint8_t* words, uint8_t* wwn) {
+  for (int i = 0; i < 4; ++i) {
+    wwn[i] = words[3 - i];
+    wwn[4 + i] = words[7 - i];
+  }
+}
+
+// The strict replies: an accept of exactly 'length' bytes carrying a status word.
+enum class Strict { Exact, BadSize, Refused };
+Strict strictReply(const ReplyView& reply, uint32_t length, uint32_t* refusal) {
+  if (reply.accepted()) return reply.reported() == length && reply.has(0, length) ? Strict::Exact : Strict::BadSize;
+  // A vendor byte of 0 is no success: 1.
+  *refusal = reply.rejected() && reply.reason() == kCtRejectVendor ? VendorStatus(reply) : kError;
+  return Strict::Refused;
+}
+
+// The strict queries trace under the 256-byte and whole-block dump bits.
+constexpr uint32_t kDumpBits = 0x20 | 0x40;
+
+}  // namespace
+
+}  // namespace remote::ops
+
+using namespace remote;
+using namespace remote::ops;
+
+uint32_t RRM_GetStatus(RM_HostAddr host, const uint8_t* wwn, uint32_t token) {
+  TraceLine(kLogEntry, "RRM_GetStatus:");
+  RemoteRequest request("RRM_GetStatus", 0x0152, 116, 124);
+  if (request.allocStatus()) return request.allocStatus();
+  request.word(0, kCtPayloadMark);
+  request.word(8, token);
+  // Any answer of the agent, accept or reject, means it is there.
+  return request.issue(host, wwn);
+}
+
+uint32_t RRM_GetDriverType(RM_HostAddr host, const uint8_t* wwn, uint32_t* type) {
+  TraceLine(kLogEntry, "RRM_GetDriverType:");
+  if (!type) return kNullBuffer;
+  RemoteRequest request("RRM_GetDriverType", 0x0180, 128, 112);
+  if (request.allocStatus()) return request.allocStatus();
+  request.prefix(wwn, host);
+  if (uint32_t s = request.issue(host, wwn); s != 0) return s;
+  ReplyView reply = request.reply();
+  if (!reply.accepted()) return kError;
+  if (!reply.has(kCtReplyDataOffset, 4)) return kBadData;
+  *type = reply.bigEndianWord(kCtReplyDataOffset);
+  return kOk;
+}
+
+uint32_t RRM_GetAllNodeAddr(RM_HostAddr host, NodeAddrList* list) {
+  TraceLine(kLogEntry, "EPT: RRM_GetAllNodeAddr");
+  if (!list) return kNullBuffer;
+  const uint32_t capacity = list->NumberOfEntries;
+  RemoteRequest request("RRM_GetAllNodeAddr", 0x0182, 128, MaxReply(host));
+  if (request.allocStatus()) return request.allocStatus();
+  request.word(0, kCtPayloadMark);
+  request.bytes(16, &host, sizeof host);
+  // The exchange is given the host address in place of an adapter WWN.
+  if (uint32_t s = request.issue(host, reinterpret_cast<const uint8_t*>(&host)); s != 0)
+    return host.kind == RM_HOSTADDR_KIND_TCP ? s : kError;
+  ReplyView reply = request.reply();
+  if (!reply.accepted()) return kError;
+  if (reply.reportedData() == 0 || !reply.has(kCtReplyDataOffset, 4)) return kBadData;
+  uint32_t n = reply.bigEndianWord(kCtReplyDataOffset);
+  if (n == 0) {
+    list->NumberOfEntries = 0;
+    return kOk;
+  }
+  if (capacity < n) {
+    if (capacity != 0) list->NumberOfEntries = n;
+    return kInsufficientBuffer;
+  }
+  // The count must not claim more names than arrived.
+  if (!reply.has(kNodeNamesOffset, static_cast<uint64_t>(n) * kNodeNameBytes)) return kBadData;
+  list->NumberOfEntries = n;
+  list->Reserved = 0;
+  std::memcpy(list->Names, reply.at(kNodeNamesOffset), static_cast<size_t>(n) * kNodeNameBytes);
+  return kOk;
+}
+
+uint32_t RRM_getZdlLibraryVersion(RM_HostAddr host, const uint8_t* wwn, uint32_t* first, uint32_t* second) {
+  if (!first || !second) return kNullBuffer;
+  *first = *second = 0;
+  constexpr uint32_t kReply = 120;
+  RemoteRequest request("RRM_getZdlLibraryVersion", 0x0183, 124, kReply);
+  if (request.allocStatus()) return request.allocStatus();
+  request.word(0, kCtPayloadMark);
+  Trace(kDumpBits, "\nRRM_getZdlLibraryVersion: Before call IssueMgmtCmd: rSize=%08lx", 120ul);
+  if (request.issue(host, wwn) != 0) return kError;
+  ReplyView reply = request.reply();
+  uint32_t refusal = 0;
+  switch (strictReply(reply, kReply, &refusal)) {
+    case Strict::Refused: return refusal;
+    case Strict::BadSize:
+      Trace(kDumpBits, "\nRRM_getZdlLibraryVersion: error: bad response size=%08lx",
+              static_cast<unsigned long>(reply.reported()));
+      return kBadData;
+    case Strict::Exact: break;
+  }
+  if (uint32_t status = reply.bigEndianWord(116); status != 0) return status;
+  *first = reply.bigEndianWord(108);
+  *second = reply.bigEndianWord(112);
+  return kOk;
+}
+
+uint32_t RRM_mplGetAdapterDriverDeviceInstance(RM_HostAddr host, const uint8_t* wwn, uint32_t* instance) {
+  if (!instance) return kNullBuffer;
+  constexpr uint32_t kReply = 116;
+  RemoteRequest request("RRM_mplGetAdapterDriverDeviceInstance", 0x01A7, 116, kReply);
+  if (request.allocStatus()) return request.allocStatus();
+  request.word(0, kCtPayloadMark);
+  uint8_t words[8];
+  wwnToWords(wwn, words);
+  request.bytes(4, words, 8);
+  Trace(kDumpBits, "\nRRM_mplGetAdapterDriverDeviceInstance: Before call IssueMgmtCmd: rSize=%08lx", 116ul);
+  if (request.issue(host, wwn) != 0) return kError;
+  ReplyView reply = request.reply();
+  uint32_t refusal = 0;
+  switch (strictReply(reply, kReply, &refusal)) {
+    case Strict::Refused: return refusal;
+    case Strict::BadSize:
+      Trace(kDumpBits, "\nRRM_mplGetAdapterDriverDeviceInstance: error: bad response size=%08lx",
+              static_cast<unsigned long>(reply.reported()));
+      return kBadData;
+    case Strict::Exact: break;
+  }
+  *instance = reply.bigEndianWord(112);
+  return reply.bigEndianWord(108);
+}
+
+uint32_t RRM_mplGetAdapterWWN(RM_HostAddr host, const uint8_t* wwn, uint32_t instance, uint8_t* adapterWwn) {
+  if (!adapterWwn) return kNullBuffer;
+  constexpr uint32_t kReply = 120;
+  RemoteRequest request("RRM_mplGetAdapterWWN", 0x01A8, 112, kReply);
+  if (request.allocStatus()) return request.allocStatus();
+  request.word(0, kCtPayloadMark);
+  request.bigEndianWord(4, instance);
+  Trace(kDumpBits, "\nRRM_mplGetAdapterWWN: Before call IssueMgmtCmd: rSize=%08lx", 120ul);
+  if (request.issue(host, wwn) != 0) return kError;
+  ReplyView reply = request.reply();
+  uint32_t refusal = 0;
+  switch (strictReply(reply, kReply, &refusal)) {
+    case Strict::Refused: return refusal;
+    case Strict::BadSize: return kBadData;
+    case Strict::Exact: break;
+  }
+  wordsToWwn(reply.at(112), adapterWwn);
+  return reply.bigEndianWord(108);
+}

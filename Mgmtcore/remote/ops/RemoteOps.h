@@ -1,0 +1,79 @@
+// The remote operations (RRM_): the remote branch of the RM_ front. Each
+// takes the arguments of its RM_ counterpart in the same order (a host
+// address, usually the adapter port's 8-byte WWN, then the operation's
+// arguments), sends one management command to the host's agent and fills
+// the caller's buffers; buffers and sizes are the caller's, sizes in bytes
+// (capacity on entry, data length on return where an operation says so).
+// An address whose kind byte is not 0xFF (a host reached over TCP) gives 2.
+#pragma once
+#include <cstdint>
+
+#include "plat/export.h"
+#include "remote/address/HostAddr.h"
+
+// Attribute lists (RM_AttributeList in host order).
+uint32_t RRM_GetHbaAttributes(RM_HostAddr host, const uint8_t* wwn, void* buffer, uint32_t* size);
+uint32_t RRM_GetDiscoveryAttributes(RM_HostAddr host, const uint8_t* wwn, void* buffer, uint32_t* size);
+uint32_t RRM_GetPortAttributes(RM_HostAddr host, const uint8_t* wwn, void* buffer, uint32_t* size);
+uint32_t RRM_GetServerAttributes(RM_HostAddr host, const uint8_t* wwn, void* buffer, uint32_t* size);
+uint32_t RRM_GetLunAttributes(RM_HostAddr host, const uint8_t* portWwn, const uint8_t* targetWwn, uint64_t lun,
+                              void* buffer, uint32_t* size);
+// Statistics lists: the size is left as given. 0x0109 falls back to 0x0105
+// when the agent does not know it.
+uint32_t RRM_GetOriginalPortStatistics(RM_HostAddr host, const uint8_t* wwn, void* buffer, uint32_t* size);
+uint32_t RRM_GetPortStatistics(RM_HostAddr host, const uint8_t* wwn, void* buffer, uint32_t* size);
+// Version-2 requests: the exchange has no host address for them (2; 1 for
+// the statistics); nothing is sent.
+uint32_t RRM_GetHbaAttributes2(const uint8_t* wwn, void* buffer, uint32_t* size);
+uint32_t RRM_GetPortAttributes2(const uint8_t* wwn, void* buffer, uint32_t* size);
+uint32_t RRM_GetPortStatistics2(const uint8_t* wwn, void* buffer, uint32_t* size);
+
+KVT_EXPORT uint32_t RRM_Clear10GBaseTCounter(RM_HostAddr host, const uint8_t* wwn);
+uint32_t RRM_ResetHBA(RM_HostAddr host, const uint8_t* wwn, uint32_t resetType);
+// The front passes flag 1. 'value' is the 8-byte argument of the request.
+uint32_t RRM_UpgradeFirmware(RM_HostAddr host, const uint8_t* value, const uint8_t* wwn, const char* fileName,
+                             uint32_t flag);
+// Remote branches that send nothing: 251, and 2 for the setters a remote
+// host does not offer.
+uint32_t RRM_ResetPortStatistics(RM_HostAddr host, const uint8_t* wwn);
+uint32_t RRM_SetHBAAttributes(RM_HostAddr host, const uint8_t* wwn, const void* buffer, uint32_t size);
+uint32_t RRM_SetPortAttributes(RM_HostAddr host, const uint8_t* wwn, const void* buffer, uint32_t size);
+uint32_t RRM_SetServerAttributes(RM_HostAddr host, const uint8_t* wwn, const void* buffer, uint32_t size);
+uint32_t RRM_CreateSoftwareResource(RM_HostAddr host, const uint8_t* wwn, const void* buffer, uint32_t size);
+
+// Host and adapter queries.
+uint32_t RRM_GetStatus(RM_HostAddr host, const uint8_t* wwn, uint32_t token);
+uint32_t RRM_GetDriverType(RM_HostAddr host, const uint8_t* wwn, uint32_t* type);
+namespace remote::ops {
+// The node-address list (the layout of the front's RM_NodeAddrList): u32
+// NumberOfEntries (capacity on entry, names on return), u32 0, then 8-byte
+// port names.
+struct NodeAddrList {
+  uint32_t NumberOfEntries;
+  uint32_t Reserved;
+  uint8_t Names[1][8];
+};
+static_assert(sizeof(NodeAddrList) == 16, "count, reserved word, 8-byte names");
+}  // namespace remote::ops
+uint32_t RRM_GetAllNodeAddr(RM_HostAddr host, remote::ops::NodeAddrList* list);
+uint32_t RRM_getZdlLibraryVersion(RM_HostAddr host, const uint8_t* wwn, uint32_t* first, uint32_t* second);
+uint32_t RRM_mplGetAdapterDriverDeviceInstance(RM_HostAddr host, const uint8_t* wwn, uint32_t* instance);
+uint32_t RRM_mplGetAdapterWWN(RM_HostAddr host, const uint8_t* wwn, uint32_t instance, uint8_t* adapterWwn);
+
+// SCSI commands through a port (or one of its virtual ports). The LUN is
+// sent as it lies in memory. Data and sense lengths are the caller's to
+// read from the SCSI data itself.
+uint32_t RRM_ScsiInquiry(RM_HostAddr host, const uint8_t* portWwn, const uint8_t* targetWwn, uint64_t lun, void* data,
+                         uint32_t size, void* sense, uint32_t senseSize);
+uint32_t RRM_VpScsiInquiry(RM_HostAddr host, const uint8_t* portWwn, const uint8_t* vportWwn,
+                           const uint8_t* targetWwn, uint64_t lun, void* data, uint32_t size, void* sense,
+                           uint32_t senseSize);
+uint32_t RRM_ScsiReadCapacity(RM_HostAddr host, const uint8_t* portWwn, const uint8_t* targetWwn, uint64_t lun,
+                              void* data, uint32_t size, void* sense, uint32_t senseSize);
+uint32_t RRM_VpScsiReadCapacity(RM_HostAddr host, const uint8_t* portWwn, const uint8_t* vportWwn,
+                                const uint8_t* targetWwn, uint64_t lun, void* data, uint32_t size, void* sense,
+                                uint32_t senseSize);
+uint32_t RRM_ScsiReportLUNs(RM_HostAddr host, const uint8_t* portWwn, const uint8_t* targetWwn, void* data,
+                            uint32_t size, void* sense, uint32_t senseSize);
+uint32_t RRM_VpScsiReportLUNs(RM_HostAddr host, const uint8_t* portWwn, const uint8_t* vportWwn,
+                              const uint8_t* targetWwn, void* data, uint32_t size, void* sense, uint32_t senseSize);

@@ -1,0 +1,131 @@
+// Remote SCSI commands: INQUIRY, READ CAPACITY and REPORT LUNS to a LUN
+// behind a port of a remote host, through the port or one of its virtual
+// ports. The agent answers the command's data in an accept, or the sense
+// data of a check condition in a reject (reason 0xFF, explanation 0,
+// vendor-unique 17).
+#include <cstring>
+
+#include "remote/RemoteTrace.h"
+#include "remote/ops/RemoteFrame.h"
+#include "remote/ops/RemoteOps.h"
+
+namespace remote::ops {
+
+namespace {
+
+constexpr uint32_t kSenseMinimum = 18;
+constexpr uint32_t kScsiReply = 363;
+constexpr uint8_t kCheckConditionVendor = 17;
+
+enum class Command : uint8_t { Inquiry, ReadCapacity, ReportLuns };
+
+struct ScsiOp {
+  const char* name;
+  uint16_t code;
+  Command command;
+  bool virtualPort;
+  uint32_t requestSize;
+  uint32_t minimumSize;
+};
+
+constexpr ScsiOp kInquiry{"RRM_ScsiInquiry", 0x0163, Command::Inquiry, false, 144, 252};
+constexpr ScsiOp kVpInquiry{"RRM_VpScsiInquiry", 0x0166, Command::Inquiry, true, 152, 252};
+constexpr ScsiOp kReadCapacity{"RRM_ScsiReadCapacity", 0x0164, Command::ReadCapacity, false, 144, 16};
+constexpr ScsiOp kVpReadCapacity{"RRM_VpScsiReadCapacity", 0x0167, Command::ReadCapacity, true, 152, 16};
+constexpr ScsiOp kReportLuns{"RRM_ScsiReportLUNs", 0x0162, Command::ReportLuns, false, 136, 4};
+constexpr ScsiOp kVpReportLuns{"RRM_VpScsiReportLUNs", 0x0165, Command::ReportLuns, true, 144, 4};
+
+// Copies 'want' data bytes of the reply, or says 188 when they did not arrive.
+bool copyData(const ReplyView& reply, void* to, uint32_t want) {
+  if (!reply.has(kCtReplyDataOffset, want)) return false;
+  std::memcpy(to, reply.at(kCtReplyDataOffset), want);
+  return true;
+}
+
+uint32_t run(const ScsiOp& op, RM_HostAddr host, const uint8_t* port, const uint8_t* vport, const uint8_t* target,
+             uint64_t lun, void* data, uint32_t size, void* sense, uint32_t senseSize) {
+  TraceLine(kLogEntry, "%s:", op.name);
+  if (!data || !sense) return kNullBuffer;
+  if (size < op.minimumSize || senseSize < kSenseMinimum) return kInsufficientBuffer;
+  uint32_t capacity = op.command == Command::ReportLuns ? MaxReply(host) : kScsiReply;
+  RemoteRequest request(op.name, op.code, op.requestSize, capacity);
+  if (request.allocStatus()) return request.allocStatus();
+  request.word(0, kCtPayloadMark);
+  uint32_t next;
+  if (op.command == Command::ReportLuns) {
+    request.bytes(8, port, 8);
+    request.bytes(16, &host, sizeof host);
+    next = 24;
+  } else {
+    request.bytes(8, &lun, 8);
+    request.bytes(16, port, 8);
+    request.bytes(24, &host, sizeof host);
+    next = 32;
+  }
+  if (op.virtualPort) {
+    request.bytes(next, vport, 8);
+    next += 8;
+  }
+  request.bytes(next, target, 8);
+  if (uint32_t s = request.issue(host, port); s != 0) return s;
+  ReplyView reply = request.reply();
+  uint32_t length = reply.reportedData();
+  if (length == 0) return kBadData;
+  if (reply.accepted()) {
+    uint32_t want = length < size ? length : size;
+    if (!copyData(reply, data, want)) return kBadData;
+    // REPORT LUNS through the port itself takes what fits; the others say
+    // the buffer was too small.
+    if (length > size && !(op.command == Command::ReportLuns && !op.virtualPort)) return kInsufficientBuffer;
+    return kOk;
+  }
+  if (reply.rejected() && reply.reason() == kCtRejectVendor && reply.explanation() == 0 &&
+      reply.vendor() == kCheckConditionVendor) {
+    if (length > senseSize) {
+      if (op.command == Command::ReportLuns && !op.virtualPort) return kError;
+      if (!copyData(reply, sense, senseSize)) return kBadData;
+      return kInsufficientBuffer;
+    }
+    if (!copyData(reply, sense, length)) return kBadData;
+    return kCheckCondition;
+  }
+  return kError;
+}
+
+}  // namespace
+
+}  // namespace remote::ops
+
+using namespace remote::ops;
+
+uint32_t RRM_ScsiInquiry(RM_HostAddr host, const uint8_t* portWwn, const uint8_t* targetWwn, uint64_t lun, void* data,
+                         uint32_t size, void* sense, uint32_t senseSize) {
+  return run(kInquiry, host, portWwn, nullptr, targetWwn, lun, data, size, sense, senseSize);
+}
+
+uint32_t RRM_VpScsiInquiry(RM_HostAddr host, const uint8_t* portWwn, const uint8_t* vportWwn,
+                           const uint8_t* targetWwn, uint64_t lun, void* data, uint32_t size, void* sense,
+                           uint32_t senseSize) {
+  return run(kVpInquiry, host, portWwn, vportWwn, targetWwn, lun, data, size, sense, senseSize);
+}
+
+uint32_t RRM_ScsiReadCapacity(RM_HostAddr host, const uint8_t* portWwn, const uint8_t* targetWwn, uint64_t lun,
+                              void* data, uint32_t size, void* sense, uint32_t senseSize) {
+  return run(kReadCapacity, host, portWwn, nullptr, targetWwn, lun, data, size, sense, senseSize);
+}
+
+uint32_t RRM_VpScsiReadCapacity(RM_HostAddr host, const uint8_t* portWwn, const uint8_t* vportWwn,
+                                const uint8_t* targetWwn, uint64_t lun, void* data, uint32_t size, void* sense,
+                                uint32_t senseSize) {
+  return run(kVpReadCapacity, host, portWwn, vportWwn, targetWwn, lun, data, size, sense, senseSize);
+}
+
+uint32_t RRM_ScsiReportLUNs(RM_HostAddr host, const uint8_t* portWwn, const uint8_t* targetWwn, void* data,
+                            uint32_t size, void* sense, uint32_t senseSize) {
+  return run(kReportLuns, host, portWwn, nullptr, targetWwn, 0, data, size, sense, senseSize);
+}
+
+uint32_t RRM_VpScsiReportLUNs(RM_HostAddr host, const uint8_t* portWwn, const uint8_t* vportWwn,
+                              const uint8_t* targetWwn, void* data, uint32_t size, void* sense, uint32_t senseSize) {
+  return run(kVpReportLuns, host, portWwn, vportWwn, targetWwn, 0, data, size, sense, senseSize);
+}

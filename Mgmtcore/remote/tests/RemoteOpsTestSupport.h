@@ -1,0 +1,102 @@
+// Shared pieces of the exchange, secure-management and remote-operation
+// tests: the process's client transport, the key file, an install folder
+// with RM.LOG, accounts of the logon stand-in and attribute lists.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/AttributeList.h"
+#include "core/AttributeWire.h"
+#include "core/RmSettings.h"
+#include "core/Trace.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
+#include "plat/security.h"
+#include "remote/exchange/Exchange.h"
+#include "remote/secure/SecureKeys.h"
+#include "remote/secure/SecureMgmt.h"
+#include "remote/transport/OobCache.h"
+
+namespace remote::testing {
+
+inline constexpr uint8_t kWwn[8] = {0x20, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+inline constexpr uint8_t kTargetWwn[8] = {0x50, 0x06, 0x01, 0x60, 0x3b, 0x20, 0x19, 0x7a};
+inline constexpr const char* kInstallFolder = "C:\\Program Files\\Korvat\\SVManager\\";
+
+// The process's client half for the length of a test, keys provisioned,
+// secure management off on the client.
+class RemoteFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(InitOOBTransport(), 0u);
+    ASSERT_EQ(secure::ProvisionSecureKeys(false), 0u);
+    secure::SecureClient::process().setMode(false);
+    secure::SecureClient::process().clearCredentials();
+    ResetMgmtRequestTag();
+  }
+  void TearDown() override {
+    ExitOOBTransport();
+    core::CloseRmLogFile();
+    core::RmIniSettings.LOG_MODE = 0;
+    secure::SecureClient::process().setMode(false);
+  }
+};
+
+// RM.LOG in the root's install folder, with these log-mode bits.
+inline void OpenTraceLog(uint32_t logMode) {
+  plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstallFolder);
+  std::filesystem::create_directories(plat::hostPath(kInstallFolder));
+  core::RmIniSettings.LOG_MODE = logMode;
+  core::OpenRmLogFile();
+}
+
+inline std::string TraceLogText() {
+  std::ifstream in(plat::hostPath(std::string(kInstallFolder) + "RM.LOG"), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A user of the logon stand-in in these local groups.
+inline void AddLocalUser(const std::string& name, const std::string& password,
+                         const std::vector<std::string>& groups) {
+  ASSERT_EQ(plat::sec::addUser(plat::sec::Scope::Local, name, password), 0u);
+  for (const std::string& g : groups) ASSERT_EQ(plat::sec::addGroupMember(plat::sec::Scope::Local, g, name), 0u);
+}
+
+// An attribute list in host order.
+struct AttributeEntry {
+  uint16_t id;
+  std::vector<uint8_t> value;
+};
+inline std::vector<uint8_t> HostList(const std::vector<AttributeEntry>& entries) {
+  std::vector<uint8_t> list(4, 0);
+  uint32_t count = static_cast<uint32_t>(entries.size());
+  std::memcpy(list.data(), &count, 4);
+  for (const AttributeEntry& e : entries) {
+    uint16_t id = e.id, len = static_cast<uint16_t>(e.value.size());
+    list.insert(list.end(), reinterpret_cast<uint8_t*>(&id), reinterpret_cast<uint8_t*>(&id) + 2);
+    list.insert(list.end(), reinterpret_cast<uint8_t*>(&len), reinterpret_cast<uint8_t*>(&len) + 2);
+    list.insert(list.end(), e.value.begin(), e.value.end());
+  }
+  return list;
+}
+// The same list as an agent handler sends it.
+inline std::vector<uint8_t> WireList(std::vector<uint8_t> list) {
+  core::SwapAttributeList(list.data(), static_cast<uint16_t>(list.size()), core::kHostToWire);
+  return list;
+}
+template <typename T>
+std::vector<uint8_t> ValueBytes(T v) {
+  std::vector<uint8_t> b(sizeof v);
+  std::memcpy(b.data(), &v, sizeof v);
+  return b;
+}
+
+}  // namespace remote::testing

@@ -9,14 +9,14 @@ STAGE="$KVT_SRC/build/stage"
 "$STAGE/kvtroot" show
 
 # The command-line program against the lab: the port list, then the
-# attributes of the first port WWN it shows. Portcmd needs the management
-# library (Common/libMgmtcore.so).
-if [ -e "$STAGE/Common/libMgmtcore.so" ]; then
-  "$STAGE/Portcmd" listhbas || true
-  WWPN="$("$STAGE/Portcmd" listhbas | awk -F': ' '/^Port WWN/ {print $2; exit}' || true)"
-  if [ -n "$WWPN" ]; then
-    "$STAGE/Portcmd" hbaattributes "$WWPN" || true
-  fi
-else
-  echo "Portcmd: the management library (Common/libMgmtcore.so) is not built; skipping the Portcmd run."
+# attributes of the first port WWN it shows. A command that fails ends the
+# job with its status.
+"$STAGE/Portcmd" listhbas
+# awk reads the whole list (no early exit, so Portcmd never writes into a
+# closed pipe).
+WWPN="$("$STAGE/Portcmd" listhbas | awk -F': ' '/^Port WWN/ && wwpn == "" {wwpn = $2} END {print wwpn}')"
+if [ -z "$WWPN" ]; then
+  echo "run-lab: Portcmd listhbas showed no port WWN" >&2
+  exit 1
 fi
+"$STAGE/Portcmd" hbaattributes "$WWPN"

@@ -4,8 +4,8 @@ source "$(dirname "$0")/common.sh"
 kvt_install_packages
 # The run command builds without tests: its configuration must stay valid.
 cmake -S "$KVT_SRC" -B "$KVT_SRC/build-notests" -G Ninja -DKVT_BUILD_TESTS=OFF -DKVT_BUILD_BENCHMARKS=OFF >/dev/null
-kvt_build build
-kvt_build build-asan -DKVT_SANITIZE=ON -DKVT_BUILD_BENCHMARKS=OFF
+kvt_build build -DKVT_BUILD_TESTS=ON
+kvt_build build-asan -DKVT_SANITIZE=ON -DKVT_BUILD_TESTS=ON -DKVT_BUILD_BENCHMARKS=OFF
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0

@@ -11,6 +11,7 @@
 #include "plat/host.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "testsupport/TempRoot.h"
 
 namespace portcmdtest {
 
@@ -84,7 +85,7 @@ void PortcmdTest::SetUp() {
   }
   fs::path library = common / portcmd::mgmt::kLibraryFile;
   fs::remove(library, ec);
-  fs::create_symlink(PORTCMD_DOUBLE_PATH, library);
+  fs::create_symlink(kvttest::testBinDir() / "portcmd_double" / portcmd::mgmt::kLibraryFile, library);
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr) << dlerror();
   auto state = reinterpret_cast<rmdouble::State* (*)()>(dlsym(handle, "RmDoubleState"));
@@ -106,37 +107,7 @@ void PortcmdTest::TearDown() {
 }
 
 RunResult PortcmdTest::run(std::vector<std::string> args, const std::string& input) {
-  args.insert(args.begin(), "Portcmd");
-  std::vector<std::vector<char>> storage;
-  std::vector<char*> argv;
-  for (const std::string& arg : args) {
-    storage.emplace_back(arg.begin(), arg.end());
-    storage.back().push_back('\0');
-  }
-  for (auto& arg : storage) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  char* outText = nullptr;
-  size_t outSize = 0;
-  char* errText = nullptr;
-  size_t errSize = 0;
-  std::string inputCopy = input;
-  portcmd::Console& console = portcmd::Con();
-  console.out = open_memstream(&outText, &outSize);
-  console.err = open_memstream(&errText, &errSize);
-  console.in = inputCopy.empty() ? std::fopen("/dev/null", "r") : fmemopen(inputCopy.data(), inputCopy.size(), "r");
-  RunResult result;
-  result.code = portcmd::CliMain(static_cast<int>(argv.size() - 1), argv.data());
-  std::fclose(console.out);
-  std::fclose(console.err);
-  std::fclose(console.in);
-  console = portcmd::Console{};
-  for (auto& arg : storage) result.argsAfter.emplace_back(arg.data());
-  result.out.assign(outText, outSize);
-  result.err.assign(errText, errSize);
-  std::free(outText);
-  std::free(errText);
-  return result;
+  return RunCli(std::move(args), input);
 }
 
 void PortcmdTest::setSetting(const char* name, uint32_t value) {

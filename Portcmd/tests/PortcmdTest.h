@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "double/RmDouble.h"
 
 namespace portcmdtest {
@@ -32,13 +33,6 @@ class ListBuilder {
 };
 
 HBA_WWN Wwn(std::initializer_list<uint8_t> bytes);
-
-struct RunResult {
-  int code = 0;
-  std::string out;
-  std::string err;
-  std::vector<std::string> argsAfter;  // the argument texts after the run (program name first)
-};
 
 class PortcmdTest : public ::testing::Test {
  protected:

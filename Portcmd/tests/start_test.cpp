@@ -9,6 +9,7 @@
 #include "core/MgmtLib.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "testsupport/TempRoot.h"
 
 namespace portcmdtest {
 namespace {
@@ -150,7 +151,7 @@ TEST_F(StartTest, MissingFunctionEndsWithMinusOne) {
   const char* other = "C:\\Program Files\\Other\\";
   plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, other);
   fs::create_directories(plat::hostPath(other) / "Common");
-  fs::create_symlink(PORTCMD_PARTIAL_PATH, plat::hostPath(other) / "Common" / "libMgmtcore.so");
+  fs::create_symlink(kvttest::testBinDir() / "portcmd_partial" / "libMgmtcore.so", plat::hostPath(other) / "Common" / "libMgmtcore.so");
   portcmd::mgmt::Unload();
   RunResult r = run({"listhbas"});
   EXPECT_EQ(r.code, -1);

@@ -27,10 +27,10 @@ void add(const char* list, json entry) {
 
 // Take the first step of the first entry of 'list' that matches.
 json takeStep(const char* list, const char* stepsKey, const std::function<bool(const json&)>& matches) {
-  json cached = store::readJson(store::faultsFile());
-  if (!cached.is_object() || !cached.contains(list)) return nullptr;
+  auto cached = store::readShared(store::faultsFile());
+  if (!cached->is_object() || !cached->contains(list)) return nullptr;
   bool any = false;
-  for (const auto& e : cached[list]) any = any || matches(e);
+  for (const auto& e : cached->at(list)) any = any || matches(e);
   if (!any) return nullptr;
   json taken = nullptr;
   store::updateJson(store::faultsFile(), [&](json& j) {
@@ -104,10 +104,10 @@ void clear() { store::writeJson(store::faultsFile(), json::object()); }
 
 std::optional<uint32_t> takeOpenFault(std::string_view device) {
   const std::string d = norm(device);
-  json cached = store::readJson(store::faultsFile());
-  if (!cached.is_object() || !cached.contains("openFails")) return std::nullopt;
+  auto cached = store::readShared(store::faultsFile());
+  if (!cached->is_object() || !cached->contains("openFails")) return std::nullopt;
   bool any = false;
-  for (const auto& e : cached["openFails"]) any = any || deviceMatches(e, d);
+  for (const auto& e : cached->at("openFails")) any = any || deviceMatches(e, d);
   if (!any) return std::nullopt;
   std::optional<uint32_t> error;
   store::updateJson(store::faultsFile(), [&](json& j) {
@@ -151,10 +151,11 @@ bool takeZeroWwn(uint32_t scsiPort) {
 }
 
 json boardOverrides(uint32_t scsiPort) {
-  json cached = store::readJson(store::faultsFile());
-  if (!cached.is_object() || !cached.contains("boards")) return json::object();
+  auto cached = store::readShared(store::faultsFile());
+  if (!cached->is_object() || !cached->contains("boards")) return json::object();
+  const json& boards = cached->at("boards");
   auto key = std::to_string(scsiPort);
-  return cached["boards"].contains(key) ? cached["boards"][key] : json::object();
+  return boards.contains(key) ? boards.at(key) : json::object();
 }
 
 }  // namespace simhw::faults

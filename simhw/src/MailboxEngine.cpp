@@ -4,6 +4,7 @@
 #include "MailboxEngine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -188,8 +189,27 @@ uint16_t readLinkStatistics(Call& c) {
   return kOk;
 }
 
+// A firmware version text of the older boards ("2.02A1": major, minor,
+// sub-level, release letter n/a/b/x, level) as a program revision word:
+// the program kind in bits 24-31, major 12-15, minor 8-11, sub-level 6-7,
+// release 4-5, level 0-3.
+uint32_t programRevision(uint8_t kind, const std::string& version) {
+  unsigned major = 0, minor = 0, subLevel = 0, level = 0;
+  char letter = 'x';
+  std::sscanf(version.c_str(), "%u.%1u%1u%c%1u", &major, &minor, &subLevel, &letter, &level);
+  const std::string letters = "nabx";
+  const size_t release = letters.find(static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
+  return uint32_t{kind} << 24 | (major & 0xF) << 12 | (minor & 0xF) << 8 | (subLevel & 0x3) << 6 |
+         (release == std::string::npos ? 3u : static_cast<uint32_t>(release)) << 4 | (level & 0xF);
+}
+
 // Revisions: a revision word and a 16-byte name for the operational
-// firmware (0x20, 0x24) and the boot code (0x34, 0x38).
+// firmware (0x20, 0x24) and the boot code (0x34, 0x38). Older boards
+// answer the classic layout instead: word 1 bit 30 (revisions valid) and,
+// for the SLI-3 form (request bit 27) of an SLI-3 board, bit 26; word 4 the
+// running SLI overlay; the kernel (0x1C), operational (0x20), SLI-1 (0x34)
+// and SLI-2 or SLI-3 overlay (0x48) revisions, all from the firmware
+// version.
 uint16_t readRev(Call& c) {
   const Adapter& a = *board(c).adapter;
   auto putName = [&](size_t at, const std::string& text) {
@@ -207,6 +227,17 @@ uint16_t readRev(Call& c) {
   const uint32_t chip = static_cast<uint32_t>(chipRevisionCode(board(c))) << 12;
   setWord(c.mb, 2, chip);
   setWord(c.mb, 3, chip);
+  if (!isSli4(board(c))) {
+    const bool sli3Form = (word(c.mb, 1) & (1u << 27)) != 0 && board(c).fn->driverInfo.sliMode >= 3;
+    constexpr uint8_t kLoadImage = 2, kSli1Overlay = 6, kSli2Overlay = 7, kSli3Overlay = 11;
+    const uint8_t overlay = sli3Form ? kSli3Overlay : kSli2Overlay;
+    setWord(c.mb, 1, word(c.mb, 1) | 1u << 30 | (sli3Form ? 1u << 26 : 0u));
+    setWord(c.mb, 4, programRevision(overlay, a.firmwareVersion));
+    setWord(c.mb, 0x1C / 4, programRevision(0, a.firmwareVersion));
+    setWord(c.mb, 0x20 / 4, programRevision(kLoadImage, a.firmwareVersion));
+    setWord(c.mb, 0x34 / 4, programRevision(kSli1Overlay, a.firmwareVersion));
+    setWord(c.mb, 0x48 / 4, programRevision(overlay, a.firmwareVersion));
+  }
   return kOk;
 }
 

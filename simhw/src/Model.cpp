@@ -70,24 +70,32 @@ std::vector<const FunctionRef*> Model::siblings(const FunctionRef& f) const {
 }
 
 std::shared_ptr<const Model> currentModel() {
+  struct Built {
+    std::shared_ptr<const json> labJson;  // the store's value the model was built from
+    std::shared_ptr<const Model> model;
+  };
   static std::mutex mu;
-  static std::map<std::string, std::pair<json, std::shared_ptr<const Model>>> cache;
-  json labJson = store::readJson(store::labFile());
-  const std::string root = plat::systemRoot().string();
+  static std::map<std::string, Built> cache;  // by lab file (one a root)
+  const auto file = store::labFile();
+  std::shared_ptr<const json> labJson = store::readShared(file);
   std::lock_guard<std::mutex> lock(mu);
-  auto it = cache.find(root);
-  if (it != cache.end() && it->second.first == labJson) return it->second.second;
+  Built& built = cache[file.string()];
+  // The store hands out the same value while the file is unchanged; a value
+  // parsed afresh with equal contents keeps the model too.
+  if (built.model && (built.labJson == labJson || *built.labJson == *labJson)) {
+    built.labJson = labJson;
+    return built.model;
+  }
   Lab lab;
-  if (labJson.is_object()) {
+  if (labJson->is_object()) {
     try {
-      lab = labFromJson(labJson);
+      lab = labFromJson(*labJson);
     } catch (const std::exception&) {
       lab = Lab{};  // an unreadable lab is a host without adapters
     }
   }
-  auto model = std::make_shared<const Model>(std::move(lab));
-  cache[root] = {labJson, model};
-  return model;
+  built = Built{labJson, std::make_shared<const Model>(std::move(lab))};
+  return built.model;
 }
 
 std::string pciInstanceId(const FunctionRef& f) {
@@ -115,8 +123,8 @@ std::string nicInterfacePath(const FunctionRef& f) {
 }
 
 json boardState(const FunctionRef& f) {
-  json j = store::readJson(store::stateFile(f.key));
-  return j.is_object() ? j : json::object();
+  auto j = store::readShared(store::stateFile(f.key));
+  return j->is_object() ? *j : json::object();
 }
 
 FcPort effectiveFc(const FunctionRef& f) {

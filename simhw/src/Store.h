@@ -5,6 +5,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -17,8 +18,12 @@ std::filesystem::path faultsFile();
 std::filesystem::path requestLogFile();
 std::filesystem::path stateFile(const std::string& boardKey);
 
-// Read a JSON file (null when missing or unreadable). Cached by the file's
-// identity and modification time, so repeated reads cost one stat.
+// The parsed contents of a JSON file (null when missing or unreadable),
+// shared and never changed once returned. Repeated reads of an unchanged
+// file cost one stat and return the same object, so callers may compare
+// the pointers to tell whether the file changed.
+std::shared_ptr<const nlohmann::json> readShared(const std::filesystem::path& file);
+// The same as a copy of its own.
 nlohmann::json readJson(const std::filesystem::path& file);
 // Under the file's lock: read, let 'fn' change the value, write it back
 // (only when fn returns true). Returns fn's result.

@@ -99,6 +99,31 @@ TEST_F(HbaAttributes, FunctionTypeChoosesTheFirmwareBlock) {
   }
 }
 
+// The older reader decodes the simulated firmware's revisions of both READ_REV
+// forms: the SLI-3 form names the running overlay of an SLI-3 board, while
+// an SLI-2 board answers only the classic form.
+TEST_F(HbaAttributes, OlderReaderTextsFollowTheBoardsSliLevel) {
+  struct Case {
+    uint32_t sliMode;
+    const char* operational;
+    const char* sli3;
+  };
+  for (const Case& c : {Case{3, "SLI-3 Overlay", "SLI-3 Overlay 2.02a1"}, Case{2, "SLI-2 Overlay", ""}}) {
+    SCOPED_TRACE(c.sliMode);
+    simhw::Lab lab = simhw::defaultLab();
+    lab.adapters[0].ports[0].functions[0].driverInfo.sliMode = c.sliMode;
+    Start(lab);
+    const BuiltList list = BuildAt(0);
+    ASSERT_EQ(list.status, 0u);
+    EXPECT_EQ(list.find(0x210)->text(), c.operational);
+    EXPECT_EQ(list.find(0x211)->text(), "SLI-1 Overlay 2.02a1");
+    EXPECT_EQ(list.find(0x212)->text(), "SLI-2 Overlay 2.02a1");
+    EXPECT_EQ(list.find(0x224)->text(), c.sli3);
+    EXPECT_EQ(list.find(0x221)->text(), "Load 2.02a1");
+    EXPECT_EQ(list.find(0x222)->text(), "2.02a1") << "the kernel revision";
+  }
+}
+
 // Every list of every Fibre Channel port and FCoE function of the default
 // lab is built, and every entry is one of its list's ids with a value of
 // the id's kind.

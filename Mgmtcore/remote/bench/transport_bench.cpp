@@ -2,14 +2,22 @@
 // loopback, against a raw TCP request/reply of the same sizes (frame header
 // included). Goal: the transport within 1.5x of the raw exchange.
 //
-//   build/bench/remote_transport_bench --benchmark_min_time=2s
+//   build/bench/remote_transport_bench --benchmark_repetitions=5
+//
+// BM_RawTcp and BM_Transport time each kind on its own. On a shared machine
+// the cost of a thread wake-up drifts by several times within seconds, so
+// BM_Paired runs both in alternating blocks of 64 exchanges in one loop and
+// reports the median exchange of each (raw_us, transport_us) and their
+// ratio: the figure to compare with the goal.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -52,66 +60,137 @@ void noDelay(int fd) {
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-// Blocking sockets, one server thread: read the request, write the reply.
-void BM_RawTcp(benchmark::State& state) {
-  const size_t request = remote::kOobFrameHeaderSize + state.range(0);
-  const size_t reply = remote::kOobFrameHeaderSize + state.range(1);
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  listen(listener, 1);
-  socklen_t len = sizeof sa;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len);
-  std::thread server([&] {
-    int fd = accept(listener, nullptr, nullptr);
-    noDelay(fd);
-    std::vector<uint8_t> in(request), out(reply, 0x5A);
-    while (readAll(fd, in.data(), in.size()) && writeAll(fd, out.data(), out.size())) {
-    }
-    close(fd);
-  });
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  noDelay(fd);
-  std::vector<uint8_t> out(request, 0xA5), in(reply);
-  for (auto _ : state) {
-    if (!writeAll(fd, out.data(), out.size()) || !readAll(fd, in.data(), in.size())) state.SkipWithError("raw exchange failed");
+// A raw TCP peer: blocking sockets, one server thread that reads the
+// request and writes the reply.
+class RawPair {
+ public:
+  RawPair(size_t request, size_t reply) : request_(request), reply_(reply) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    listen(listener_, 1);
+    socklen_t len = sizeof sa;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &len);
+    server_ = std::thread([this] {
+      int fd = accept(listener_, nullptr, nullptr);
+      noDelay(fd);
+      std::vector<uint8_t> in(request_), out(reply_, 0x5A);
+      while (readAll(fd, in.data(), in.size()) && writeAll(fd, out.data(), out.size())) {
+      }
+      close(fd);
+    });
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    noDelay(fd_);
+    out_.assign(request_, 0xA5);
+    in_.resize(reply_);
   }
-  close(fd);
-  server.join();
-  close(listener);
-}
+  ~RawPair() {
+    close(fd_);
+    server_.join();
+    close(listener_);
+  }
+  bool exchange() { return writeAll(fd_, out_.data(), out_.size()) && readAll(fd_, in_.data(), in_.size()); }
+
+ private:
+  size_t request_, reply_;
+  int listener_ = -1, fd_ = -1;
+  std::thread server_;
+  std::vector<uint8_t> out_, in_;
+};
 
 OobServerHalf* g_server = nullptr;
 std::vector<uint8_t> g_reply;
 
+// Both halves on loopback; the server callback answers every request with
+// the reply bytes.
+class TransportPair {
+ public:
+  TransportPair(uint32_t request, size_t reply) : request_(request) {
+    g_reply.assign(reply, 0x5A);
+    g_server = &server_;
+    uint32_t rc = server_.start(0, [](uint8_t*, uint32_t, uint32_t tag, uint32_t connection) -> uint32_t {
+      g_server->sendReply(g_reply.data(), static_cast<uint32_t>(g_reply.size()), tag, connection);
+      return 0;
+    }, kLoopback);
+    client_.start(kLoopback);
+    RM_HostAddrV2 address = *remote::OobParseAddress("127.0.0.1", server_.port());
+    ok_ = rc == 0 && client_.open(&handle_, address, 0) == 0;
+    out_.assign(request, 0xA5);
+    in_.resize(reply + 64);
+  }
+  ~TransportPair() {
+    client_.stop();
+    server_.stop();
+  }
+  bool ok() const { return ok_; }
+  bool exchange() {
+    uint32_t length = static_cast<uint32_t>(in_.size());
+    return client_.request(handle_, out_.data(), request_, in_.data(), &length, 30) == 0 && length == g_reply.size();
+  }
+
+ private:
+  uint32_t request_;
+  OobServerHalf server_;
+  OobClientHalf client_;
+  uint32_t handle_ = 0;
+  bool ok_ = false;
+  std::vector<uint8_t> out_, in_;
+};
+
+void BM_RawTcp(benchmark::State& state) {
+  RawPair raw(remote::kOobFrameHeaderSize + state.range(0), remote::kOobFrameHeaderSize + state.range(1));
+  for (auto _ : state) {
+    if (!raw.exchange()) state.SkipWithError("raw exchange failed");
+  }
+}
+
 void BM_Transport(benchmark::State& state) {
-  const uint32_t request = static_cast<uint32_t>(state.range(0));
-  g_reply.assign(static_cast<size_t>(state.range(1)), 0x5A);
-  OobServerHalf server;
-  g_server = &server;
-  uint32_t rc = server.start(0, [](uint8_t*, uint32_t, uint32_t tag, uint32_t connection) -> uint32_t {
-    g_server->sendReply(g_reply.data(), static_cast<uint32_t>(g_reply.size()), tag, connection);
-    return 0;
-  }, kLoopback);
-  OobClientHalf client;
-  client.start(kLoopback);
-  RM_HostAddrV2 address = *remote::OobParseAddress("127.0.0.1", server.port());
-  uint32_t handle = 0;
-  if (rc || client.open(&handle, address, 0)) {
+  TransportPair transport(static_cast<uint32_t>(state.range(0)), static_cast<size_t>(state.range(1)));
+  if (!transport.ok()) {
     state.SkipWithError("transport did not start");
     return;
   }
-  std::vector<uint8_t> out(request, 0xA5), in(g_reply.size() + 64);
   for (auto _ : state) {
-    uint32_t length = static_cast<uint32_t>(in.size());
-    if (client.request(handle, out.data(), request, in.data(), &length, 30) != 0 || length != g_reply.size())
-      state.SkipWithError("transport exchange failed");
+    if (!transport.exchange()) state.SkipWithError("transport exchange failed");
   }
-  client.stop();
-  server.stop();
+}
+
+double Median(std::vector<double>& v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
+// One iteration: a block of raw exchanges, then a block through the
+// transport, each exchange timed.
+void BM_Paired(benchmark::State& state) {
+  constexpr int kBlock = 64;
+  RawPair raw(remote::kOobFrameHeaderSize + state.range(0), remote::kOobFrameHeaderSize + state.range(1));
+  TransportPair transport(static_cast<uint32_t>(state.range(0)), static_cast<size_t>(state.range(1)));
+  if (!transport.ok()) {
+    state.SkipWithError("transport did not start");
+    return;
+  }
+  std::vector<double> rawUs, transportUs;
+  using Clock = std::chrono::steady_clock;
+  auto timed = [](auto& pair, std::vector<double>& out) {
+    for (int i = 0; i < kBlock; ++i) {
+      auto start = Clock::now();
+      if (!pair.exchange()) return false;
+      out.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    return true;
+  };
+  for (auto _ : state) {
+    if (!timed(raw, rawUs) || !timed(transport, transportUs)) state.SkipWithError("exchange failed");
+  }
+  double r = Median(rawUs), t = Median(transportUs);
+  state.counters["raw_us"] = r;
+  state.counters["transport_us"] = t;
+  state.counters["ratio"] = r > 0 ? t / r : 0;
 }
 
 // Request and reply payload sizes: an attribute request and a small reply,
@@ -124,3 +203,4 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_RawTcp)->Apply(Sizes);
 BENCHMARK(BM_Transport)->Apply(Sizes);
+BENCHMARK(BM_Paired)->Apply(Sizes);

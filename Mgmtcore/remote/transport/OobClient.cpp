@@ -16,6 +16,7 @@ namespace remote {
 namespace {
 using Guard = std::lock_guard<core::CKvtThreadLock>;
 constexpr int kDeadlineCadenceMs = 10;
+constexpr uint64_t kDeadlineCadenceNs = kDeadlineCadenceMs * 1'000'000ull;
 }  // namespace
 
 OobClientHalf::OobClientHalf() = default;
@@ -207,7 +208,9 @@ uint32_t OobClientHalf::request(uint32_t handle, const uint8_t* request, uint32_
   if (rc != kOobQueued) return rc;
   // No time limit here: the worker threads enforce the deadline, and
   // closing or stopping completes the request too.
-  waiter.wait();
+  uint64_t start = OobSpinPolicy::nowNs();
+  waiter.wait(replySpin_.budgetNs());
+  replySpin_.record(OobSpinPolicy::nowNs() - start);
   return status;
 }
 
@@ -263,68 +266,117 @@ void OobClientHalf::sendLoop() {
   }
 }
 
-void OobClientHalf::ioLoop() {
-  std::vector<pollfd> fds;
-  int index[kSlots];
-  uint32_t handles[kSlots];
-  while (!io_.stopping()) {
-    fds.clear();
-    fds.push_back({io_.wakeup().fd(), POLLIN, 0});
-    // While any connection is open the deadlines are checked on the 10 ms
-    // cadence; with none there is nothing to wait for but a wake-up.
-    bool timed = false;
-    for (uint32_t i = 0; i < kSlots; ++i) {
-      index[i] = -1;
-      Guard s(slots_[i].lock);
-      OobConnection* c = slots_[i].conn;
-      if (!c) continue;
-      timed = true;
-      if (c->state != kOobStateOpen) continue;
-      short events = 0;
-      if (c->interest & kOobInterestRead) events |= POLLIN;
-      if ((c->busy & kOobBusySending) && (c->interest & kOobInterestWrite)) events |= POLLOUT;
-      index[i] = static_cast<int>(fds.size());
-      handles[i] = c->handle;
-      fds.push_back({c->fd, events, 0});
-    }
-    int rc = ::poll(fds.data(), fds.size(), timed ? kDeadlineCadenceMs : -1);
-    if (rc < 0 && errno != EINTR) continue;
-    if (fds[0].revents) io_.wakeup().drain();
+short OobClientHalf::pollEvents(const OobConnection& c) {
+  short events = 0;
+  if (c.interest & kOobInterestRead) events |= POLLIN;
+  if ((c.busy & kOobBusySending) && (c.interest & kOobInterestWrite)) events |= POLLOUT;
+  return events;
+}
 
+void OobClientHalf::serve(OobConnection& c, short revents) {
+  uint32_t res = 0;
+  if (revents & (POLLIN | POLLERR | POLLHUP))
+    res = c.receive(true);
+  else if (c.rxCount)
+    res = c.receive(false);
+  if (res) {
+    breakConnection(c, res);
+    return;
+  }
+  if ((c.busy & kOobBusySending) && (revents & (POLLOUT | POLLERR | POLLHUP))) finishSend(c, c.continueSend());
+}
+
+void OobClientHalf::sweep(OobConnection& c, uint64_t now) {
+  for (OobRequest* r = c.pending.front(); r;) {
+    OobRequest* next = r->next;
+    if (now >= r->deadline) {
+      c.pending.remove(r);
+      c.completeClient(r, kOobTimeout);
+    }
+    r = next;
+  }
+  if (c.state != kOobStateOpen) return;
+  if (uint32_t res = c.rxCount ? c.receive(false) : 0) {
+    breakConnection(c, res);
+    return;
+  }
+  if (!(c.busy & kOobBusySending)) return;
+  if (OobRequest* head = c.sendQueue.front(); head && now >= head->deadline) {
+    // The agent stopped reading: the frame cannot be finished, and the
+    // stream is unusable after a partial frame.
+    if (OobRequest* r = c.endSend()) c.completeClient(r, kOobTimeout);
+    breakConnection(c, kOobBroken);
+  }
+}
+
+void OobClientHalf::ioLoop() {
+  // The poll set is kept from pass to pass and built again only when it may
+  // be stale: after a wake-up (a connection opened or closed, a send waits
+  // for room), after a pass changed what a connection waits for, and after
+  // each deadline sweep. A pass that only takes replies touches no other
+  // slot, and completions are signalled after the slot is unlocked.
+  std::vector<pollfd> fds;
+  uint32_t entrySlot[kSlots + 1];
+  uint32_t entryHandle[kSlots + 1];
+  OobCompletionBatch done;
+  bool rebuild = true;
+  bool anyConnection = false;
+  uint64_t lastSweepNs = OobSpinPolicy::nowNs();
+  while (!io_.stopping()) {
+    if (rebuild) {
+      fds.clear();
+      fds.push_back({io_.wakeup().fd(), POLLIN, 0});
+      anyConnection = false;
+      for (uint32_t i = 0; i < kSlots; ++i) {
+        Guard s(slots_[i].lock);
+        OobConnection* c = slots_[i].conn;
+        if (!c) continue;
+        anyConnection = true;
+        if (c->state != kOobStateOpen) continue;
+        entrySlot[fds.size()] = i;
+        entryHandle[fds.size()] = c->handle;
+        fds.push_back({c->fd, pollEvents(*c), 0});
+      }
+      rebuild = false;
+    }
+    // While any connection exists the deadlines are swept on the 10 ms
+    // cadence; with none there is nothing to wait for but a wake-up.
+    int timeoutMs = -1;
+    if (anyConnection) {
+      uint64_t since = OobSpinPolicy::nowNs() - lastSweepNs;
+      timeoutMs = since >= kDeadlineCadenceNs ? 0 : static_cast<int>((kDeadlineCadenceNs - since + 999'999) / 1'000'000);
+    }
+    int rc = ::poll(fds.data(), fds.size(), timeoutMs);
+    if (rc < 0 && errno != EINTR) continue;
+    if (rc > 0 && fds[0].revents) {
+      io_.wakeup().drain();
+      rebuild = true;
+    }
+    for (size_t k = 1; rc > 0 && k < fds.size(); ++k) {
+      if (!fds[k].revents) continue;
+      uint32_t i = entrySlot[k];
+      {
+        Guard s(slots_[i].lock);
+        OobConnection* c = slots_[i].conn;
+        if (!c || c->handle != entryHandle[k] || c->state != kOobStateOpen) {
+          rebuild = true;
+          continue;
+        }
+        c->deferred = &done;
+        serve(*c, fds[k].revents);
+        c->deferred = nullptr;
+        if (c->state != kOobStateOpen || pollEvents(*c) != fds[k].events) rebuild = true;
+      }
+      done.signalAll();
+    }
+    if (!anyConnection || OobSpinPolicy::nowNs() - lastSweepNs < kDeadlineCadenceNs) continue;
+    lastSweepNs = OobSpinPolicy::nowNs();
     uint64_t now = OobNowSeconds();
     for (uint32_t i = 0; i < kSlots; ++i) {
       Guard s(slots_[i].lock);
-      OobConnection* c = slots_[i].conn;
-      if (!c) continue;
-      for (OobRequest* r = c->pending.front(); r;) {
-        OobRequest* next = r->next;
-        if (now >= r->deadline) {
-          c->pending.remove(r);
-          c->completeClient(r, kOobTimeout);
-        }
-        r = next;
-      }
-      if (c->state != kOobStateOpen) continue;
-      short rev = (index[i] >= 0 && handles[i] == c->handle) ? fds[index[i]].revents : 0;
-      uint32_t res = 0;
-      if (rev & (POLLIN | POLLERR | POLLHUP))
-        res = c->receive(true);
-      else if (c->rxCount)
-        res = c->receive(false);
-      if (res) {
-        breakConnection(*c, res);
-        continue;
-      }
-      if (!(c->busy & kOobBusySending)) continue;
-      if (rev & (POLLOUT | POLLERR | POLLHUP)) {
-        finishSend(*c, c->continueSend());
-      } else if (OobRequest* head = c->sendQueue.front(); head && now >= head->deadline) {
-        // The agent stopped reading: the frame cannot be finished, and the
-        // stream is unusable after a partial frame.
-        if (OobRequest* r = c->endSend()) c->completeClient(r, kOobTimeout);
-        breakConnection(*c, kOobBroken);
-      }
+      if (OobConnection* c = slots_[i].conn) sweep(*c, now);
     }
+    rebuild = true;
   }
 }
 

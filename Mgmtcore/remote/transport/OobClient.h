@@ -15,6 +15,7 @@
 #include "plat/handles.h"
 #include "remote/address/HostAddr.h"
 #include "remote/transport/OobConnection.h"
+#include "remote/transport/OobSignal.h"
 #include "remote/transport/OobSocket.h"
 #include "remote/transport/OobWorker.h"
 
@@ -71,6 +72,11 @@ class OobClientHalf {
   uint32_t connect(OobConnection& c, const RM_HostAddrV2& address, uint16_t localPort);
   void sendLoop();
   void ioLoop();
+  // I/O thread steps (slot locked): what the socket is polled for, the work
+  // of a socket event, the deadline sweep.
+  static short pollEvents(const OobConnection& c);
+  void serve(OobConnection& c, short revents);
+  void sweep(OobConnection& c, uint64_t nowSeconds);
   // The completion step of a send (slot locked).
   void finishSend(OobConnection& c, uint32_t result);
   // A send or receive reported a broken connection (slot locked).
@@ -84,6 +90,9 @@ class OobClientHalf {
   std::atomic<uint32_t> frameTag_{0};
   std::atomic<bool> started_{false};
   OobHostIdentity identity_;
+  // Callers of request() spin briefly for their reply while replies have
+  // been coming back fast.
+  OobSpinPolicy replySpin_;
   OobWorker send_{"KvtOBTcpSock send", OobWorker::Waits::ForWorkOnly};
   OobWorker io_{"KvtOBTcpSock I/O", OobWorker::Waits::OnSockets};
 };

@@ -1,30 +1,19 @@
 #include "remote/transport/OobConnection.h"
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "remote/transport/OobFrame.h"
 #include "remote/transport/OobSocket.h"
 #include "remote/transport/OobStatus.h"
 
 namespace remote {
-
-void OobWaiter::signal() {
-  std::lock_guard<std::mutex> lock(mu_);
-  done_ = true;
-  cv_.notify_one();
-}
-
-void OobWaiter::wait() {
-  std::unique_lock<std::mutex> lock(mu_);
-  cv_.wait(lock, [this] { return done_; });
-}
 
 void OobCompletion::signal() const {
   if (waiter) waiter->signal();
@@ -90,23 +79,32 @@ void OobConnection::freeRecord(OobRequest* r) {
 uint32_t OobConnection::startSend() {
   OobRequest* r = sendQueue.front();
   if (!r) return kOobGeneralFailure;
+  WriteOobFrameHeader(frameHeader_, r->dataLength, r->frameTag);
+  framePayload_ = r->data;
   frameLength_ = r->dataLength + kOobFrameHeaderSize;
-  frame_.reset(new (std::nothrow) uint8_t[frameLength_]);
-  if (!frame_) return kOobNoMemory;
-  WriteOobFrameHeader(frame_.get(), r->dataLength, r->frameTag);
-  if (r->dataLength) std::memcpy(frame_.get() + kOobFrameHeaderSize, r->data, r->dataLength);
   frameSent_ = 0;
   return pushFrame();
 }
 
 uint32_t OobConnection::continueSend() {
-  if (!frame_) return kOobGeneralFailure;
+  if (frameLength_ == 0) return kOobGeneralFailure;
   return pushFrame();
 }
 
 uint32_t OobConnection::pushFrame() {
   while (frameSent_ < frameLength_) {
-    ssize_t n = ::send(fd, frame_.get() + frameSent_, frameLength_ - frameSent_, MSG_NOSIGNAL);
+    iovec parts[2];
+    int count = 0;
+    if (frameSent_ < kOobFrameHeaderSize)
+      parts[count++] = {frameHeader_ + frameSent_, kOobFrameHeaderSize - frameSent_};
+    uint32_t payloadSent = frameSent_ > kOobFrameHeaderSize ? frameSent_ - kOobFrameHeaderSize : 0;
+    if (frameLength_ > kOobFrameHeaderSize)
+      parts[count++] = {const_cast<uint8_t*>(framePayload_) + payloadSent,
+                        frameLength_ - kOobFrameHeaderSize - payloadSent};
+    msghdr msg{};
+    msg.msg_iov = parts;
+    msg.msg_iovlen = static_cast<size_t>(count);
+    ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
     if (n > 0) {
       frameSent_ += static_cast<uint32_t>(n);
       continue;
@@ -118,7 +116,7 @@ uint32_t OobConnection::pushFrame() {
 }
 
 OobRequest* OobConnection::endSend() {
-  frame_.reset();
+  framePayload_ = nullptr;
   frameLength_ = frameSent_ = 0;
   busy &= ~kOobBusySending;
   return sendQueue.popFront();
@@ -132,7 +130,7 @@ void OobConnection::completeClient(OobRequest* r, uint32_t status) {
   if (filling_ == r) abandonFilling(r);
   freeRecord(r);
   // Last: the caller may release its buffers as soon as it is woken.
-  done.signal();
+  if (!deferred || !deferred->add(done)) done.signal();
 }
 
 void OobConnection::completeReply(OobRequest* r, uint32_t status) {
@@ -143,7 +141,7 @@ void OobConnection::completeReply(OobRequest* r, uint32_t status) {
 }
 
 void OobConnection::failOutstanding(uint32_t status) {
-  frame_.reset();
+  framePayload_ = nullptr;
   frameLength_ = frameSent_ = 0;
   busy &= ~kOobBusySending;
   while (OobRequest* r = sendQueue.popFront()) {

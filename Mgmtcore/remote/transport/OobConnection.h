@@ -3,26 +3,24 @@
 // reassembly state. Every member is guarded by the lock of the slot that
 // holds the connection; nothing here takes a lock.
 #pragma once
-#include <condition_variable>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 
 #include "plat/handles.h"
 #include "remote/address/HostAddr.h"
+#include "remote/transport/OobFrame.h"
+#include "remote/transport/OobSignal.h"
 
 namespace remote {
 
-// The wait of a synchronous call (KvtOBTcpSockRequest, SendReply).
+// The wait of a synchronous call (KvtOBTcpSockRequest, SendReply): spins up
+// to 'spinNs' before it sleeps (see OobSpinPolicy).
 class OobWaiter {
  public:
-  void signal();
-  void wait();
+  void signal() { done_.signal(); }
+  void wait(uint64_t spinNs = 0) { done_.wait(-1, spinNs); }
 
  private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool done_ = false;
+  OobSignal done_;
 };
 
 // Who is told when a request completes: a caller's event or a waiter.
@@ -31,6 +29,31 @@ struct OobCompletion {
   OobWaiter* waiter = nullptr;
   bool valid() const { return event != nullptr || waiter != nullptr; }
   void signal() const;
+};
+
+// Request records of one connection.
+inline constexpr uint32_t kOobRequestRecords = 20;
+
+// Completions gathered while a slot is locked and signalled once it is
+// released, so a woken caller does not run into the lock the signalling
+// thread still holds. A connection completes at most its 20 records at once.
+class OobCompletionBatch {
+ public:
+  static constexpr uint32_t kCapacity = kOobRequestRecords;
+  // False when full (the caller signals it itself).
+  bool add(const OobCompletion& c) {
+    if (count_ == kCapacity) return false;
+    items_[count_++] = c;
+    return true;
+  }
+  void signalAll() {
+    for (uint32_t i = 0; i < count_; ++i) items_[i].signal();
+    count_ = 0;
+  }
+
+ private:
+  OobCompletion items_[kCapacity];
+  uint32_t count_ = 0;
 };
 
 struct OobRequest {
@@ -89,7 +112,7 @@ enum class OobRole { Client, Server };
 
 class OobConnection {
  public:
-  static constexpr uint32_t kRequestRecords = 20;
+  static constexpr uint32_t kRequestRecords = kOobRequestRecords;
   static constexpr uint32_t kReceiveBufferSize = 9216;
   static constexpr uint32_t kMaxServerPayload = 65535;
 
@@ -103,7 +126,8 @@ class OobConnection {
   uint32_t freeCount() const { return freeList.size(); }
 
   // Frames the head of the send queue and sends what the socket takes:
-  // 0 sent whole, 1015 partly sent, 1002 no memory, else the mapped error.
+  // 0 sent whole, 1015 partly sent, else the mapped error. The header and
+  // the request's own bytes go out in one gathered send, not copied.
   uint32_t startSend();
   // Sends the rest of the frame being sent; results as startSend.
   uint32_t continueSend();
@@ -117,8 +141,8 @@ class OobConnection {
   uint32_t receive(bool readable, uint32_t* appended = nullptr);
 
   // Client completion: writes the status, the placed and announced
-  // lengths (0 on failure), signals, frees the record. The record must be
-  // off every list.
+  // lengths (0 on failure), signals (or adds the signal to 'deferred'),
+  // frees the record. The record must be off every list.
   void completeClient(OobRequest* r, uint32_t status);
   // Server reply completion: writes the status, signals, frees the record.
   void completeReply(OobRequest* r, uint32_t status);
@@ -145,6 +169,8 @@ class OobConnection {
   OobRequestList pending;  // client: sent, awaiting the reply; server: received, awaiting dispatch
 
   uint32_t rxCount = 0;
+  // Set by a thread that signals client completions after unlocking the slot.
+  OobCompletionBatch* deferred = nullptr;
 
  private:
   uint32_t pushFrame();
@@ -155,8 +181,10 @@ class OobConnection {
   void finishFilling();
 
   OobRequest records_[kRequestRecords];
-  std::unique_ptr<uint8_t[]> frame_;
-  uint32_t frameLength_ = 0;
+  // The frame being sent: its header here, its payload the request's data.
+  uint8_t frameHeader_[kOobFrameHeaderSize];
+  const uint8_t* framePayload_ = nullptr;
+  uint32_t frameLength_ = 0;  // header and payload; 0 when no frame is being sent
   uint32_t frameSent_ = 0;
 
   uint32_t rxState_ = 0;          // 0 looking for a header, 1 filling a payload

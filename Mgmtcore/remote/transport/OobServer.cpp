@@ -261,35 +261,65 @@ void OobServerHalf::freeBroken(uint32_t slot, uint32_t handle) {
 }
 
 void OobServerHalf::receiveLoop() {
+  // The poll set is kept from pass to pass and built again after a wake-up
+  // (a connection accepted or broken), after a pass changed a connection,
+  // and on each sweep. A sweep of every slot (free broken connections, go
+  // on with buffered bytes) follows a wake-up, and the 10 ms cadence while
+  // bytes wait for a free request record; a pass that only takes requests
+  // touches no other slot.
   std::vector<pollfd> fds;
-  int index[kSlots];
-  uint32_t handles[kSlots];
+  uint32_t entrySlot[kSlots + 1];
+  uint32_t entryHandle[kSlots + 1];
+  bool rebuild = true;
+  bool buffered = false;
   while (!receive_.stopping()) {
-    fds.clear();
-    fds.push_back({receive_.wakeup().fd(), POLLIN, 0});
-    bool buffered = false;
-    for (uint32_t i = 0; i < kSlots; ++i) {
-      index[i] = -1;
-      Guard s(slots_[i].lock);
-      OobConnection* c = slots_[i].conn;
-      if (!c || c->state != kOobStateOpen || !(c->interest & kOobInterestRead)) continue;
-      if (c->rxCount) buffered = true;  // e.g. waiting for a free request record
-      index[i] = static_cast<int>(fds.size());
-      handles[i] = c->handle;
-      fds.push_back({c->fd, POLLIN, 0});
+    if (rebuild) {
+      fds.clear();
+      fds.push_back({receive_.wakeup().fd(), POLLIN, 0});
+      buffered = false;
+      for (uint32_t i = 0; i < kSlots; ++i) {
+        Guard s(slots_[i].lock);
+        OobConnection* c = slots_[i].conn;
+        if (!c || c->state != kOobStateOpen || !(c->interest & kOobInterestRead)) continue;
+        if (c->rxCount) buffered = true;  // e.g. waiting for a free request record
+        entrySlot[fds.size()] = i;
+        entryHandle[fds.size()] = c->handle;
+        fds.push_back({c->fd, POLLIN, 0});
+      }
+      rebuild = false;
     }
-    if (pollFds(fds, buffered ? kDeadlineCadenceMs : -1) < 0) continue;
-    if (fds[0].revents) receive_.wakeup().drain();
+    int rc = pollFds(fds, buffered ? kDeadlineCadenceMs : -1);
+    if (rc < 0) continue;
+    bool sweepAll = buffered;
+    if (rc > 0 && fds[0].revents) {
+      receive_.wakeup().drain();
+      sweepAll = true;
+    }
 
     uint32_t appended = 0;
-    for (uint32_t i = 0; i < kSlots; ++i) {
+    for (size_t k = 1; rc > 0 && !sweepAll && k < fds.size(); ++k) {
+      if (!fds[k].revents) continue;
+      uint32_t i = entrySlot[k];
+      Guard s(slots_[i].lock);
+      OobConnection* c = slots_[i].conn;
+      if (!c || c->handle != entryHandle[k] || c->state != kOobStateOpen) {
+        sweepAll = true;
+        continue;
+      }
+      if (uint32_t res = c->receive(true, &appended)) breakConnection(*c, res);
+      if (c->state != kOobStateOpen || c->rxCount) sweepAll = true;
+      fds[k].revents = 0;  // served: a sweep of this pass does not read it again
+    }
+    for (uint32_t i = 0; sweepAll && i < kSlots; ++i) {
       uint32_t brokenHandle = 0;
       {
         Guard s(slots_[i].lock);
         OobConnection* c = slots_[i].conn;
         if (!c) continue;
         if (c->state == kOobStateOpen) {
-          short rev = (index[i] >= 0 && handles[i] == c->handle) ? fds[index[i]].revents : 0;
+          short rev = 0;
+          for (size_t k = 1; k < fds.size(); ++k)
+            if (entrySlot[k] == i && entryHandle[k] == c->handle) rev = fds[k].revents;
           uint32_t res = 0;
           if (rev & (POLLIN | POLLERR | POLLHUP))
             res = c->receive(true, &appended);
@@ -301,6 +331,7 @@ void OobServerHalf::receiveLoop() {
       }
       if (brokenHandle) freeBroken(i, brokenHandle);
     }
+    if (sweepAll) rebuild = true;
     if (appended) dispatch_.wake();
   }
 }
@@ -341,7 +372,11 @@ void OobServerHalf::dispatchLoop() {
       c->pending.remove(r);
       c->freeRecord(r);
     }
-    if (!dispatched) dispatch_.waitForWake(-1);
+    if (!dispatched) {
+      uint64_t start = OobSpinPolicy::nowNs();
+      dispatch_.waitForWake(-1, requestSpin_.budgetNs());
+      requestSpin_.record(OobSpinPolicy::nowNs() - start);
+    }
   }
 }
 

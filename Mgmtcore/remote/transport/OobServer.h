@@ -20,6 +20,7 @@
 #include "plat/handles.h"
 #include "remote/address/HostAddr.h"
 #include "remote/transport/OobConnection.h"
+#include "remote/transport/OobSignal.h"
 #include "remote/transport/OobSocket.h"
 #include "remote/transport/OobWorker.h"
 
@@ -98,6 +99,9 @@ class OobServerHalf {
   int listen4_ = -1;
   int listen6_ = -1;
   Callback callback_;
+  // The dispatch thread spins briefly for the next request while requests
+  // have been following each other closely.
+  OobSpinPolicy requestSpin_;
   OobWorker accept4_{"KvtOBTcpSock accept IPv4", OobWorker::Waits::OnSockets};
   OobWorker accept6_{"KvtOBTcpSock accept IPv6", OobWorker::Waits::OnSockets};
   OobWorker receive_{"KvtOBTcpSock receive", OobWorker::Waits::OnSockets};

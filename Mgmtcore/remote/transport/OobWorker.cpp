@@ -1,7 +1,5 @@
 #include "remote/transport/OobWorker.h"
 
-#include <chrono>
-
 #include "remote/RemoteTrace.h"
 
 namespace remote {
@@ -27,9 +25,7 @@ void OobWorker::wake() {
     wakeup_.signal();
     return;
   }
-  std::lock_guard<std::mutex> lock(mu_);
-  woken_ = true;
-  cv_.notify_one();
+  signal_.signal();
 }
 
 void OobWorker::join() {
@@ -39,17 +35,6 @@ void OobWorker::join() {
     thread_.Join(plat::kInfinite);
   }
   started_ = false;
-}
-
-void OobWorker::waitForWake(int timeoutMs) {
-  // Real time: the deadlines themselves are read from the platform clock
-  // on each pass, so a fake clock that jumps is noticed on the cadence.
-  std::unique_lock<std::mutex> lock(mu_);
-  if (timeoutMs < 0)
-    cv_.wait(lock, [this] { return woken_; });
-  else
-    cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return woken_; });
-  woken_ = false;
 }
 
 }  // namespace remote

@@ -1,14 +1,13 @@
 // A worker thread of the transport: a thread of the thread library and its
 // wake-up. A worker that polls sockets waits on a wake-up descriptor beside
-// them; one that only waits for work (dispatch, send) waits on a condition,
-// which wakes faster. Queueing work signals it, so a worker reacts at once
-// instead of on its next polling pass.
+// them; one that only waits for work (dispatch, send) waits on a signal
+// word, which wakes faster and may spin first. Queueing work signals it, so
+// a worker reacts at once instead of on its next polling pass.
 #pragma once
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 #include "core/Threads.h"
+#include "remote/transport/OobSignal.h"
 #include "remote/transport/OobSocket.h"
 
 namespace remote {
@@ -39,17 +38,15 @@ class OobWorker {
   // The descriptor a socket-polling worker adds to its poll set.
   OobWakeup& wakeup() { return wakeup_; }
   // Waits for a wake-up (timeout in real ms, -1 none) of a worker that
-  // polls no sockets.
-  void waitForWake(int timeoutMs);
+  // polls no sockets, spinning up to 'spinNs' first.
+  void waitForWake(int timeoutMs, uint64_t spinNs = 0) { signal_.wait(timeoutMs, spinNs); }
 
  private:
   const char* name_;
   const bool pollsSockets_;
   core::CKvtThread thread_;
   OobWakeup wakeup_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool woken_ = false;
+  OobSignal signal_;
   bool started_ = false;
 };
 

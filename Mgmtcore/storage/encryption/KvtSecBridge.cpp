@@ -1,0 +1,126 @@
+#include "encryption/KvtSecBridge.h"
+
+#include <dlfcn.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+#include "mgmtcore/rm_api.h"
+#include "plat/export.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
+
+namespace storage {
+namespace {
+
+constexpr size_t kEntryCount = static_cast<size_t>(KvtSecEntry::Count);
+
+// One row per entry, in the order of KvtSecEntry.
+constexpr std::array<const char*, kEntryCount> kEntryNames = {
+    "KvtSec_LibraryInitialize",
+    "KvtSec_LibraryClose",
+    "KvtSec_GetErrorString",
+    "KvtSec_ListEAdapters",
+    "KvtSec_SetSoftwareEncryption",
+    "KvtSec_AssociateELun",
+    "KvtSec_ExportELunAssociation",
+    "KvtSec_GetELunInformation",
+    "KvtSec_ListAvailableELuns",
+    "KvtSec_ProvisionELun",
+    "KvtSec_GetCurrentCryptoParameters",
+    "KvtSec_SetCryptoParameters",
+    "KvtSec_ListSupportedCryptoParameters",
+    "KvtSec_ShredELun",
+    "KvtSec_UnprovisionELun",
+    "KvtSec_ConfigureKeyManagerClient",
+    "KvtSec_GetKeyManagerClientParameters",
+    "KvtSec_GetKeyManagerVersion",
+    "KvtSec_GetSelectedKeyManagerClient",
+    "KvtSec_InitializeKeyManagerClient",
+    "KvtSec_ListKeyManagerClients",
+    "KvtSec_ChooseKeyManagerClient",
+    "KvtSec_GetInfo",
+    "KvtSec_ApplyPolicies",
+    "KvtSec_ListCurrentPolicies",
+    "KvtSec_CreateKey",
+    "KvtSec_InstallKey",
+    "KvtSec_ListKeys",
+    "KvtSec_ListKeyAttributes",
+    "KvtSec_ListELunMigrationStatus",
+    "KvtSec_PauseELunMigration",
+    "KvtSec_ResumeELunMigration",
+    "KvtSec_StartELunMigration",
+    "KvtSec_StopELunMigration",
+};
+
+using StatusCall = int32_t (*)();
+
+std::mutex g_loadMu;
+std::array<std::atomic<void*>, kEntryCount> g_entries{};
+std::atomic<int32_t> g_status{0};
+
+// The folder from the registry, a Windows path text read into a 2048-byte
+// buffer (a longer value does not read).
+bool LibraryFolder(std::string& folder) {
+  plat::reg::Key key;
+  if (plat::reg::openKey(plat::reg::Hive::LocalMachine, kKvtSecKey, plat::reg::kAllAccess, key) != 0) return false;
+  char buffer[2048] = {};
+  uint32_t size = sizeof buffer - 1;
+  uint32_t type = 0;
+  const plat::Status s = plat::reg::queryValue(key, kKvtSecFolderValue, &type, buffer, &size);
+  key.close();
+  if (s != 0 || (type != plat::reg::kSz && type != plat::reg::kExpandSz)) return false;
+  folder.assign(buffer, strnlen(buffer, sizeof buffer));
+  return true;
+}
+
+void* OpenLibrary(const std::string& folder) {
+  for (const char* file : {kKvtSecLibraryFile, kKvtSecStagedLibraryFile}) {
+    const std::filesystem::path path = plat::hostPath(folder + "\\" + file);
+    if (void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return lib;
+  }
+  return nullptr;
+}
+
+StatusCall StatusEntry(KvtSecEntry entry) { return reinterpret_cast<StatusCall>(KvtSecEntryPoint(entry)); }
+
+}  // namespace
+
+const char* KvtSecEntryName(KvtSecEntry entry) {
+  const auto i = static_cast<size_t>(entry);
+  return i < kEntryCount ? kEntryNames[i] : "";
+}
+
+void* KvtSecEntryPoint(KvtSecEntry entry) {
+  const auto i = static_cast<size_t>(entry);
+  return i < kEntryCount ? g_entries[i].load() : nullptr;
+}
+
+uint32_t LoadKvtSecLibrary() {
+  std::lock_guard<std::mutex> lock(g_loadMu);
+  std::string folder;
+  if (!LibraryFolder(folder)) return 1;
+  void* lib = OpenLibrary(folder);
+  if (lib == nullptr) return 1;
+  for (size_t i = 0; i < kEntryCount; ++i) g_entries[i].store(dlsym(lib, kEntryNames[i]));
+  if (StatusCall init = StatusEntry(KvtSecEntry::LibraryInitialize)) g_status.store(init());
+  return 0;
+}
+
+uint32_t CloseKvtSecLibrary() {
+  if (StatusCall close = StatusEntry(KvtSecEntry::LibraryClose)) g_status.store(close());
+  return 0;
+}
+
+int32_t KvtSecLibraryStatus() { return g_status.load(); }
+void SetKvtSecLibraryStatus(int32_t status) { g_status.store(status); }
+
+}  // namespace storage
+
+KVT_EXPORT RM_STATUS RM_LoadKvtSecLibrary(void) { return storage::LoadKvtSecLibrary(); }
+
+KVT_EXPORT RM_STATUS RM_CloseKvtSecLibrary(void) { return storage::CloseKvtSecLibrary(); }

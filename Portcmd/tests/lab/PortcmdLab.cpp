@@ -1,0 +1,75 @@
+#include "PortcmdLab.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/RunState.h"
+#include "plat/paths.h"
+#include "plat/process.h"
+#include "plat/registry.h"
+#include "plat/root.h"
+#include "simhw/Host.h"
+#include "testsupport/TempRoot.h"
+
+namespace portcmdtest {
+
+namespace fs = std::filesystem;
+
+void PortcmdLab::SetUp() {
+  portcmd::ResetRunState();
+  ASSERT_EQ(prepareRoot(plat::systemRoot()), 0) << "kvtroot setup failed";
+}
+
+int PortcmdLab::prepareRoot(const fs::path& root, const std::vector<std::string>& options) {
+  std::vector<std::string> argv = {(kvttest::stageDir() / "kvtroot").string(), "setup"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  plat::SpawnOptions spawn;
+  spawn.extraEnv[plat::kSystemRootEnv] = root.string();
+  spawn.stdoutPath = (root / "kvtroot-setup.out").string();
+  const int pid = plat::spawnProcess(argv, spawn);
+  int code = -1;
+  if (pid <= 0 || !plat::waitProcess(pid, 60000, &code)) return -1;
+  return code;
+}
+
+void PortcmdLab::TearDown() { portcmd::Con() = portcmd::Console{}; }
+
+RunResult PortcmdLab::run(std::vector<std::string> args, const std::string& input) {
+  return RunCli(std::move(args), input);
+}
+
+RunResult PortcmdLab::runProgram(const std::vector<std::string>& args, const std::string& input,
+                                 const fs::path& root) {
+  // The input and output files sit in this test's root.
+  const fs::path in = plat::rootPath("portcmd-program.in");
+  const fs::path out = plat::rootPath("portcmd-program.out");
+  std::ofstream(in, std::ios::binary) << input;
+  std::error_code ec;
+  fs::remove(out, ec);
+  std::vector<std::string> argv = {(kvttest::stageDir() / "Portcmd").string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  plat::SpawnOptions options;
+  options.stdinPath = in.string();
+  options.stdoutPath = out.string();
+  if (!root.empty()) options.extraEnv[plat::kSystemRootEnv] = root.string();
+  RunResult result;
+  result.code = -1;
+  const int pid = plat::spawnProcess(argv, options);
+  EXPECT_GT(pid, 0) << "cannot start " << argv[0];
+  if (pid <= 0) return result;
+  EXPECT_TRUE(plat::waitProcess(pid, 60000, &result.code)) << "the program did not end";
+  std::ifstream text(out, std::ios::binary);
+  result.out.assign(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>());
+  return result;
+}
+
+void PortcmdLab::setSetting(const char* name, uint32_t value) {
+  ASSERT_EQ(plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kProductKey, name, value), 0u);
+}
+
+void PortcmdLab::setBoardState(uint32_t scsiPort, const char* key, const nlohmann::json& value) {
+  ASSERT_TRUE(simhw::updateBoardState(scsiPort, [&](nlohmann::json& state) { state[key] = value; }));
+}
+
+}  // namespace portcmdtest

@@ -1,0 +1,167 @@
+// listhbas over the real library and the default lab: the list header, one
+// block per Fibre Channel port and FCoE function in board order, the
+// listing filters applied to the real port records, and the program's
+// whole standard output when it runs as a process of its own.
+#include <sstream>
+
+#include "PortcmdLab.h"
+
+namespace portcmdtest {
+namespace {
+
+// The default lab's manageable ports. The converged adapters' NIC and
+// iSCSI functions are listed, and the FCoE functions get their own port
+// numbers, once the converged-adapter manager answers.
+const std::string kDefaultLabList = R"(
+Manageable HBA List
+
+Port WWN       : 10:00:00:1f:2b:00:00:00
+Node WWN       : 20:00:00:1f:2b:00:00:00
+Fabric Name    : 10:00:00:1f:2b:f0:00:00
+Flags          : 8000f100
+Host Name      : KVTHOST
+Mfg            : Korvat
+Serial No.     : KV00001000
+Port Number    : 0
+Mode           : Initiator
+PCI Bus Number : 4
+PCI Function   : 0
+Port Type      : FC
+Model          : KVF-8202
+
+Port WWN       : 10:00:00:1f:2b:00:01:00
+Node WWN       : 20:00:00:1f:2b:00:01:00
+Fabric Name    : 10:00:00:1f:2b:f0:00:00
+Flags          : 8000f100
+Host Name      : KVTHOST
+Mfg            : Korvat
+Serial No.     : KV00001000
+Port Number    : 1
+Mode           : Initiator
+PCI Bus Number : 4
+PCI Function   : 1
+Port Type      : FC
+Model          : KVF-8202
+
+Port WWN       : 10:00:00:1f:2b:01:00:00
+Node WWN       : 20:00:00:1f:2b:01:00:00
+Fabric Name    : 10:00:00:1f:2b:f0:00:01
+Flags          : 8000e200
+Host Name      : KVTHOST
+Mfg            : Korvat
+Serial No.     : KV00001001
+Port Number    : 0
+Mode           : Initiator
+PCI Bus Number : 5
+PCI Function   : 0
+Port Type      : FC
+Model          : KVF-16202
+
+Port WWN       : 10:00:00:1f:2b:01:01:00
+Node WWN       : 20:00:00:1f:2b:01:01:00
+Fabric Name    : 10:00:00:1f:2b:f0:00:01
+Flags          : 8000e200
+Host Name      : KVTHOST
+Mfg            : Korvat
+Serial No.     : KV00001001
+Port Number    : 1
+Mode           : Initiator
+PCI Bus Number : 5
+PCI Function   : 1
+Port Type      : FC
+Model          : KVF-16202
+
+Port WWN       : 10:00:00:1f:2b:02:00:03
+Node WWN       : 20:00:00:1f:2b:02:00:03
+Fabric Name    : 10:00:00:1f:2b:f0:00:02
+Flags          : 80000724
+Host Name      : KVTHOST
+Mfg            : Korvat
+Serial No.     : KV00001002
+Port Number    : 0
+Mode           : Initiator
+PCI Bus Number : 6
+PCI Function   : 4
+Port Type      : FCoE
+Model          : KVC-10202
+
+Port WWN       : 10:00:00:1f:2b:02:01:03
+Node WWN       : 20:00:00:1f:2b:02:01:03
+Fabric Name    : 10:00:00:1f:2b:f0:00:02
+Flags          : 80000724
+Host Name      : KVTHOST
+Mfg            : Korvat
+Serial No.     : KV00001002
+Port Number    : 0
+Mode           : Initiator
+PCI Bus Number : 6
+PCI Function   : 5
+Port Type      : FCoE
+Model          : KVC-10202
+
+)";
+
+// The port WWNs a list shows, in order.
+std::vector<std::string> ListedPorts(const std::string& out) {
+  std::vector<std::string> ports;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Port WWN       : ", 0) == 0) ports.push_back(line.substr(17));
+  }
+  return ports;
+}
+
+class ListHbas : public PortcmdLab {};
+
+TEST_F(ListHbas, ListsEveryPortOfTheDefaultLab) {
+  const RunResult r = run({"listhbas"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, kDefaultLabList);
+}
+
+TEST_F(ListHbas, TheProgramPrintsTheListAndTheLibrarysClosingLine) {
+  // As a process the output is the list and the empty line that the
+  // library's exit prints; nothing else reaches standard output (no
+  // settings-file or start message).
+  const RunResult r = runProgram({"listhbas"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, kDefaultLabList + "\n");
+}
+
+TEST_F(ListHbas, FiltersSelectPortsByTheirRecords) {
+  const std::vector<std::string> fc = {kFc0Port0, kFc0Port1, kFc1Port0, kFc1Port1};
+  const std::vector<std::string> fcoe = {kCna0Fcoe0, kCna0Fcoe1};
+  std::vector<std::string> all = fc;
+  all.insert(all.end(), fcoe.begin(), fcoe.end());
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> ports;
+  };
+  const Case cases[] = {
+      {{"local"}, all},
+      {{"LOCAL"}, all},
+      {{"pt=fc"}, fc},
+      {{"PT=FCoE"}, fcoe},
+      {{"m=kvf*"}, fc},                           // a prefix, any letter case
+      {{"m=KVF-16202"}, {kFc1Port0, kFc1Port1}},  // the whole model
+      {{"m=KVF"}, {}},                            // no model is just "KVF"
+      {{"M=kvc-10202", "pt=fcoe", "local"}, fcoe},
+      {{"m=kvc-10202", "pt=fc"}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"listhbas"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const RunResult r = run(args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(ListedPorts(r.out), c.ports);
+    // The header comes before the first port only.
+    EXPECT_EQ(r.out.rfind("\nManageable HBA List\n\n", 0) == 0, !c.ports.empty()) << r.out;
+    if (c.ports.empty()) {
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace portcmdtest

@@ -1,0 +1,258 @@
+// portattributes and portstatistics over the real library and the default
+// lab: the rows of a Fibre Channel port and of an FCoE function, and the
+// counters as the simulated boards keep them. Hex rows end with a blank.
+#include "PortcmdLab.h"
+
+namespace portcmdtest {
+namespace {
+
+class Ports : public PortcmdLab {};
+
+TEST_F(Ports, PortAttributesOfEachKindOfPort) {
+  struct Case {
+    const char* port;
+    const char* text;
+  };
+  // fc1 on SLI-4 reports its FEC state; the FCoE function shows its own
+  // port state and, with no speed text of its own, "Not Available".
+  const Case cases[] = {
+      {kFc0Port0, R"(
+Port Attributes for 10:00:00:1f:2b:00:00:00
+
+Node WWN                  : 20 00 00 1f 2b 00 00 00 
+Port WWN                  : 10 00 00 1f 2b 00 00 00 
+Port Symname              : 
+Port FCID                 : 10000
+Port Type                 : Fabric
+Port State                : Operational
+Port Service Type         : 8
+Port Supported FC4        : 00 00 01 00 00 00 00 00 
+                            00 00 00 00 00 00 00 00 
+                            00 00 00 00 00 00 00 00 
+                            00 00 00 00 00 00 00 00 
+Port Active FC4           : 00 00 01 00 00 00 00 00 
+                            00 00 00 00 00 00 00 00 
+                            00 00 00 00 00 00 00 00 
+                            00 00 00 00 00 00 00 00 
+Port Supported Speed      : 2 4 8 Gbit/sec
+Port Speed                : 8 Gbit/sec
+Max Frame Size            : 2048
+OS Device Name            : \\.\Scsi0:
+Num Discovered Ports      : 2
+Fabric Name               : 10 00 00 1f 2b f0 00 00 
+Function Type             : FC
+)"},
+      {kFc1Port0, R"(
+Port Attributes for 10:00:00:1f:2b:01:00:00
+
+Node WWN                  : 20 00 00 1f 2b 01 00 00 
+Port WWN                  : 10 00 00 1f 2b 01 00 00 
+Port Symname              : 
+Port FCID                 : 20000
+Port Type                 : Fabric
+Port State                : Operational
+Port Service Type         : 8
+Port Supported FC4        : 00 00 01 00 00 00 01 00 
+                            00 00 00 00 00 00 00 00 
+                            00 00 00 00 00 00 00 00 
+                            00 00 00 00 00 00 00 00 
+Port Active FC4           : 00 00 01 00 00 00 01 00 
+                            00 00 00 00 00 00 00 00 
+                            00 00 00 00 00 00 00 00 
+                            00 00 00 00 00 00 00 00 
+Port Supported Speed      : 4 8 16 Gbit/sec
+Port Speed                : 16 Gbit/sec
+Max Frame Size            : 2048
+OS Device Name            : \\.\Scsi2:
+Num Discovered Ports      : 2
+Fabric Name               : 10 00 00 1f 2b f0 00 01 
+Function Type             : FC
+FEC                       : Disabled
+)"},
+      {kCna0Fcoe0, R"(
+Port Attributes for 10:00:00:1f:2b:02:00:03
+
+Node WWN                  : 20 00 00 1f 2b 02 00 03 
+Port WWN                  : 10 00 00 1f 2b 02 00 03 
+Port Symname              : 
+Port FCID                 : 30800
+Port Type                 : Fabric
+Port State                : Operational
+Port Service Type         : 8
+Port Supported FC4        : 00 00 01 00 00 00 00 00 
+                            00 00 00 00 00 00 00 00 
+                            00 00 00 00 00 00 00 00 
+                            00 00 00 00 00 00 00 00 
+Port Active FC4           : 00 00 01 00 00 00 00 00 
+                            00 00 00 00 00 00 00 00 
+                            00 00 00 00 00 00 00 00 
+                            00 00 00 00 00 00 00 00 
+Port Supported Speed      : 10 Gbit/sec
+Port Speed                :  Not Available
+Max Frame Size            : 2112
+OS Device Name            : \\.\Scsi4:
+Num Discovered Ports      : 1
+Fabric Name               : 10 00 00 1f 2b f0 00 02 
+Function Type             : FCoE
+Function Port State       : Up
+Function Port Speed       :  Not Available
+)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    const RunResult r = run({"portattributes", c.port});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, c.text);
+  }
+}
+
+TEST_F(Ports, PortStatisticsOfEachKindOfPort) {
+  struct Case {
+    const char* port;
+    const char* text;
+  };
+  // The adapters of the newer generation (fc1, the FCoE function) show "N/A"
+  // for the three loop and sequence counters.
+  const Case cases[] = {
+      {kFc0Port0, R"(
+Port Statistics for 10:00:00:1f:2b:00:00:00
+
+Exchange Count          :  0
+Responder Exchange Count:  0
+Tx Seq Count            :  0
+Rx Seq Count            :  0
+Tx Frame Count          :  100000
+Rx Frame Count          :  120000
+Tx Word Count           :  2000000
+Rx Word Count           :  2400000
+Tx KB Count             :  7812
+Rx KB Count             :  9375
+LIP Count               :  0
+NOS Count               :  1
+Error Frame Count       :  0
+Dumped Frame Count      :  0
+Link Failure Count      :  0
+Loss of Sync Count      :  2
+Loss of Signal Count    :  1
+Prim Seq Prot Err Count :  0
+Invalid Tx Word Count   :  0
+Invalid Rx Frame CRC Cnt:  0
+Link Transition Count   :  1
+Active RPI Count        :  0
+Active XRI Count        :  0
+Rx Port Busy Count      :  0
+Rx Fabric Busy Count    :  0
+Primary Sequence Timeout:  0
+Elastic Buffer Overrun  :  0
+Arbitration Timeout     :  0
+)"},
+      {kFc1Port0, R"(
+Port Statistics for 10:00:00:1f:2b:01:00:00
+
+Exchange Count          :  0
+Responder Exchange Count:  0
+Tx Seq Count            :  0
+Rx Seq Count            :  0
+Tx Frame Count          :  300000
+Rx Frame Count          :  360000
+Tx Word Count           :  6000000
+Rx Word Count           :  7200000
+Tx KB Count             :  23437
+Rx KB Count             :  28125
+LIP Count               :  0
+NOS Count               :  1
+Error Frame Count       :  0
+Dumped Frame Count      :  0
+Link Failure Count      :  0
+Loss of Sync Count      :  2
+Loss of Signal Count    :  1
+Prim Seq Prot Err Count :  0
+Invalid Tx Word Count   :  0
+Invalid Rx Frame CRC Cnt:  0
+Link Transition Count   :  1
+Active RPI Count        :  0
+Active XRI Count        :  0
+Rx Port Busy Count      :  0
+Rx Fabric Busy Count    :  0
+Primary Sequence Timeout:  N/A
+Elastic Buffer Overrun  :  N/A
+Arbitration Timeout     :  N/A
+)"},
+      {kCna0Fcoe0, R"(
+Port Statistics for 10:00:00:1f:2b:02:00:03
+
+Exchange Count          :  0
+Responder Exchange Count:  0
+Tx Seq Count            :  0
+Rx Seq Count            :  0
+Tx Frame Count          :  500000
+Rx Frame Count          :  600000
+Tx Word Count           :  10000000
+Rx Word Count           :  12000000
+Tx KB Count             :  39062
+Rx KB Count             :  46875
+LIP Count               :  0
+NOS Count               :  1
+Error Frame Count       :  0
+Dumped Frame Count      :  0
+Link Failure Count      :  0
+Loss of Sync Count      :  2
+Loss of Signal Count    :  1
+Prim Seq Prot Err Count :  0
+Invalid Tx Word Count   :  0
+Invalid Rx Frame CRC Cnt:  0
+Link Transition Count   :  1
+Active RPI Count        :  0
+Active XRI Count        :  0
+Rx Port Busy Count      :  0
+Rx Fabric Busy Count    :  0
+Primary Sequence Timeout:  N/A
+Elastic Buffer Overrun  :  N/A
+Arbitration Timeout     :  N/A
+)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    const RunResult r = run({"portstatistics", c.port});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, c.text);
+  }
+}
+
+TEST_F(Ports, CountersTheBoardKeepsAreShownByGeneration) {
+  // READ_STATUS words 1-12 and READ_LNK_STAT words 1-10 as the board keeps
+  // them; the newer generation shows "N/A" for the last three counters
+  // whatever the board holds.
+  struct Case {
+    uint32_t scsiPort;
+    const char* port;
+    const char* sequenceTimeout;
+  };
+  for (const Case& c : {Case{0, kFc0Port0, " 21"}, Case{2, kFc1Port0, " N/A"}}) {
+    SCOPED_TRACE(c.port);
+    setBoardState(c.scsiPort, "statusCounters", {1, 0x00070005, 0, 0, 0, 0, 11, 12, 13, 14, 15, 16});
+    setBoardState(c.scsiPort, "linkStatistics", {1, 0, 0, 0, 0, 0, 0, 21, 22, 23});
+    const RunResult r = run({"portstatistics", c.port});
+    EXPECT_EQ(r.code, 0);
+    const std::string rows[] = {"Exchange Count          :  13\n",
+                                "Responder Exchange Count:  14\n",
+                                "Tx Seq Count            :  11\n",
+                                "Rx Seq Count            :  12\n",
+                                "Active RPI Count        :  5\n",
+                                "Active XRI Count        :  7\n",
+                                "Rx Port Busy Count      :  15\n",
+                                "Rx Fabric Busy Count    :  16\n",
+                                std::string("Primary Sequence Timeout: ") + c.sequenceTimeout + "\n"};
+    for (const std::string& row : rows) EXPECT_NE(r.out.find(row), std::string::npos) << row << r.out;
+  }
+}
+
+TEST_F(Ports, ClearingTheTenGigabitCountersNeedsBothFeatures) {
+  // No port of the default lab has them: nothing is printed, status 251.
+  const RunResult r = run({"portstatistics", kFc0Port0, "clear"});
+  EXPECT_EQ(r.code, 251);
+  EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
+}  // namespace portcmdtest

@@ -20,7 +20,15 @@ if(KVT_SANITIZE)
   # that cannot happen (inside std::regex, for one); the normal build keeps
   # the warning.
   add_compile_options(-Wno-maybe-uninitialized)
+  add_library(kvt_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.c)
 endif()
+
+# Every program of the sanitizer build carries its run-time defaults.
+function(_kvt_executable_defaults target)
+  if(KVT_SANITIZE)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:kvt_sanitizer_defaults>)
+  endif()
+endfunction()
 
 # Version stamp: one object compiled once, linked into every binary.
 set(KVT_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK}")
@@ -77,6 +85,7 @@ endfunction()
 # A program at the root of the staged install tree.
 function(kvt_program name)
   add_executable(${name} $<TARGET_OBJECTS:kvt_version_stamp>)
+  _kvt_executable_defaults(${name})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${KVT_STAGE}
     BUILD_RPATH "$ORIGIN/Common"
@@ -93,6 +102,7 @@ function(kvt_test name)
     return()
   endif()
   add_executable(${name})
+  _kvt_executable_defaults(${name})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${KVT_TEST_BIN}
     BUILD_RPATH "${KVT_STAGE_COMMON}")
@@ -112,6 +122,7 @@ function(kvt_test_helper name)
     return()
   endif()
   add_executable(${name})
+  _kvt_executable_defaults(${name})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${KVT_TEST_BIN}
     BUILD_RPATH "${KVT_STAGE_COMMON}")
@@ -124,6 +135,7 @@ function(kvt_benchmark name)
     return()
   endif()
   add_executable(${name})
+  _kvt_executable_defaults(${name})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
     BUILD_RPATH "${KVT_STAGE_COMMON}")

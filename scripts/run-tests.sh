@@ -6,8 +6,6 @@ kvt_install_packages
 cmake -S "$KVT_SRC" -B "$KVT_SRC/build-notests" -G Ninja -DKVT_BUILD_TESTS=OFF -DKVT_BUILD_BENCHMARKS=OFF >/dev/null
 kvt_build build -DKVT_BUILD_TESTS=ON
 kvt_build build-asan -DKVT_SANITIZE=ON -DKVT_BUILD_TESTS=ON -DKVT_BUILD_BENCHMARKS=OFF
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
 ( cd "$KVT_SRC/build" && ctest -j "$KVT_JOBS" --output-on-failure ) || status=1
 ( cd "$KVT_SRC/build-asan" && ctest -j "$KVT_JOBS" --output-on-failure ) || status=1

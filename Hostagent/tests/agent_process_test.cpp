@@ -7,10 +7,10 @@
 #include <fstream>
 #include <thread>
 
-#include "AgentProcess.h"
 #include "AgentTestSupport.h"
 #include "plat/eventlog.h"
 #include "plat/paths.h"
+#include "plat/process.h"
 #include "plat/registry.h"
 #include "plat/root.h"
 #include "plat/service.h"
@@ -21,20 +21,17 @@
 #include "service/InterfaceService.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
+#include "testsupport/Agent.h"
+#include "testsupport/TempRoot.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace svc = plat::svc;
 namespace reg = plat::reg;
-using agenttest::AgentProcess;
+using kvttest::AgentProcess;
 
 constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
-
-uint16_t FreePort() {
-  remote::testing::RawListener probe;
-  return probe.port();
-}
 
 // The current root as a prepared host: install folder (with the interface
 // program), trace settings, and the agent's settings.
@@ -74,7 +71,7 @@ std::vector<uint8_t> Exchange(uint16_t port, agenttest::WireRequest& request) {
 agenttest::SentReply AsReply(std::vector<uint8_t> bytes) { return {0, 0, std::move(bytes)}; }
 
 TEST(AgentProcess, DebugModeServesAndStopsOnCtrlC) {
-  const uint16_t port = FreePort();
+  const uint16_t port = kvttest::freeTcpPort();
   PrepareHost(1, port);
   simhw::prepareRoot(simhw::defaultLab());
   AgentProcess agent({"-debug"}, plat::systemRoot());
@@ -121,7 +118,7 @@ TEST(AgentProcess, PortBelow1024StartsNoServerButKeepsTheAgentUp) {
 // on a host without adapters: the agent quits after its delay, with its
 // event in the host's event log; -remove -noda removes both services.
 TEST(AgentProcess, ServiceOnAHostWithoutAdapters) {
-  PrepareHost(1, FreePort());
+  PrepareHost(1, kvttest::freeTcpPort());
   {
     AgentProcess install({"/INSTALL", "/NODA", "/AUTO"}, plat::systemRoot());
     ASSERT_EQ(install.Wait(), 0);

@@ -14,7 +14,6 @@
 #include "plat/registry.h"
 #include "plat/root.h"
 #include "plat/service.h"
-#include "remote/testing/RawPeer.h"
 #include "remote/transport/OobClient.h"
 #include "remote/transport/OobSocket.h"
 #include "service/AgentEvents.h"

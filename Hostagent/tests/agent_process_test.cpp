@@ -44,11 +44,6 @@ void PrepareHost(uint32_t procRmReqs, uint32_t port) {
   reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "IpPort", port);
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // One request to an agent; the reply as it came off the wire.
 std::vector<uint8_t> Exchange(uint16_t port, agenttest::WireRequest& request) {
   remote::OobClientHalf client;
@@ -95,7 +90,7 @@ TEST(AgentProcess, DebugModeServesAndStopsOnCtrlC) {
   const size_t stopping = out.find("\nStopping Korvat HBA Management.");
   ASSERT_NE(stopping, std::string::npos) << out;
   EXPECT_NE(out.find("\nStopping...", stopping), std::string::npos) << out;
-  const std::string log = ReadFile(plat::hostPath(std::string(kInstall) + "RM.LOG"));
+  const std::string log = kvttest::readFile(plat::hostPath(std::string(kInstall) + "RM.LOG"));
   EXPECT_NE(log.find("EPT: ProcessReceivedCmd: "), std::string::npos);
   ASSERT_GE(log.size(), std::string("HOSTAGENT: stopped\n").size());
   EXPECT_EQ(log.substr(log.size() - std::string("HOSTAGENT: stopped\n").size()), "HOSTAGENT: stopped\n");
@@ -137,7 +132,7 @@ TEST(AgentProcess, ServiceOnAHostWithoutAdapters) {
   }
   EXPECT_EQ(status.state, svc::kStopped);
   EXPECT_EQ(status.win32ExitCode, 0u);
-  const std::string out = ReadFile(svc::logPath(agent::kAgentServiceName));
+  const std::string out = kvttest::readFile(svc::logPath(agent::kAgentServiceName));
   EXPECT_NE(out.find("\nNo Local Adapters! quitting...\n"), std::string::npos) << out;
   bool event = false;
   for (const plat::evt::Record& r : plat::evt::readLog("Application"))

@@ -79,8 +79,7 @@ class AgentHost {
   }
   std::string Output() const { return agent_->Output(); }
   std::string TraceLog() const {
-    std::ifstream in(root_.path() / "drives/c/Program Files/Korvat/SVManager/RM.LOG");
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return kvttest::readFile(root_.path() / "drives/c/Program Files/Korvat/SVManager/RM.LOG");
   }
   const HostSpec& spec() const { return spec_; }
 

@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "plat/host.h"
@@ -60,10 +58,7 @@ AgentProcess::~AgentProcess() {
   }
 }
 
-std::string AgentProcess::Output() const {
-  std::ifstream in(output_);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string AgentProcess::Output() const { return readFile(output_); }
 
 bool AgentProcess::WaitForOutput(const std::string& text, int ms) const {
   for (int waited = 0; waited < ms; waited += 20) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/MgmtLib.h"
+#include "core/RunState.h"
 
 namespace portcmd::commands {
 
@@ -11,6 +12,12 @@ AttributeBuffer AttributeBuffer::Allocate(uint32_t bytes) {
   AttributeBuffer buffer;
   buffer.bytes_.reset(new (std::nothrow) uint8_t[bytes]());
   if (buffer.bytes_) buffer.capacity_ = bytes;
+  return buffer;
+}
+
+AttributeBuffer AttributeBuffer::AllocateFor(const char* command, uint32_t bytes) {
+  AttributeBuffer buffer = Allocate(bytes);
+  if (!buffer) Out("\nERROR: %s: Unable to allocate buffer\n", command);
   return buffer;
 }
 

@@ -13,6 +13,9 @@ namespace portcmd::commands {
 class AttributeBuffer {
  public:
   static AttributeBuffer Allocate(uint32_t bytes);
+  // For a command: when memory runs out its line "\nERROR: <command>: Unable
+  // to allocate buffer" is printed and the buffer is empty.
+  static AttributeBuffer AllocateFor(const char* command, uint32_t bytes);
   explicit operator bool() const { return bytes_ != nullptr; }
   RM_AttributeList* list() { return reinterpret_cast<RM_AttributeList*>(bytes_.get()); }
   uint32_t capacity() const { return capacity_; }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/MgmtLib.h"
+#include "core/Output.h"
 #include "core/RunState.h"
 
 namespace portcmd::commands {
@@ -57,6 +58,12 @@ const char* FunctionTypeLine(uint32_t type) {
     case kFunctionNicRoce: return "NIC+RoCE\n";
     default: return "FC\n";
   }
+}
+
+void ReportUnreadAttribute(const char* listCall, uint16_t id, uint32_t status) {
+  Out("\nERROR: %s: RM_GetAttributeValue call failed for Attribute ID %x (%d)\n", listCall, id,
+      static_cast<int>(status));
+  PrintRmError(static_cast<int32_t>(status));
 }
 
 }  // namespace portcmd::commands

@@ -44,6 +44,11 @@ struct AttributeValue {
 
 AttributeValue ReadAttribute(RM_AttributeList* list, uint16_t id);
 
+// A printer's report of a value it could not read from the list 'listCall'
+// filled: "\nERROR: <listCall>: RM_GetAttributeValue call failed for
+// Attribute ID <id> (<status>)" and the status line.
+void ReportUnreadAttribute(const char* listCall, uint16_t id, uint32_t status);
+
 // Function types of adapter functions (HBA attribute 0x22C, port 0x320).
 enum FunctionType : uint32_t {
   kFunctionFc = 0,

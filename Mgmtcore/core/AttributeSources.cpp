@@ -23,6 +23,13 @@ bool FeatureIsOn(const uint8_t* wwn, uint32_t tag) {
   return _IntGetHBAFeature(wwn, tag, &value) == 0 && value == 1;
 }
 
+uint32_t PutReadFunctionType(EntrySink& sink, const uint8_t* wwn, uint32_t unread) {
+  uint32_t functionType = 0;
+  if (HbaGetAttributeValue(wwn, 0x22C, &functionType) != 0) return unread;
+  sink.Uint32(0x22C, functionType);
+  return functionType & 0xFF;
+}
+
 bool FeatureIsOff(const uint8_t* wwn, uint32_t tag) {
   uint32_t value = 1;
   return _IntGetHBAFeature(wwn, tag, &value) == 0 && value == 0;

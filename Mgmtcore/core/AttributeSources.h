@@ -30,6 +30,10 @@ inline constexpr uint32_t kAttrStatusOverheat = 231;        // the adapter stopp
 // Feature answers as the operations read them: a tag is on only when the
 // query succeeds with 1, off only when it succeeds with 0.
 bool FeatureIsOn(const uint8_t* wwn, uint32_t tag);
+
+// The function type entry (0x22C), put only when the attribute reads;
+// answers the type's low byte, or 'unread' when it does not read.
+uint32_t PutReadFunctionType(EntrySink& sink, const uint8_t* wwn, uint32_t unread = 0);
 bool FeatureIsOff(const uint8_t* wwn, uint32_t tag);
 
 enum class PortKind : uint8_t { Fc, Fcoe, Iscsi, Nic };

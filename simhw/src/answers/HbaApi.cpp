@@ -213,6 +213,20 @@ struct ScsiFrame {
     ctx.put<uint32_t>(kScsiSenseLength, 0);
     ctx.setReturnCode(HBA_STATUS_OK);
   }
+  // Whether the command reaches its target (and, with 'needLun', its LUN);
+  // when not, the answer is given: an unknown WWN, or CHECK CONDITION for
+  // a LUN the target does not have.
+  bool reached(bool needLun) {
+    if (!target) {
+      ctx.setReturnCode(HBA_STATUS_ERROR_ILLEGAL_WWN);
+      return false;
+    }
+    if (needLun && !lun) {
+      checkCondition(0x25);  // logical unit not supported
+      return false;
+    }
+    return true;
+  }
   // CHECK CONDITION with fixed-format sense: ILLEGAL REQUEST and the code.
   void checkCondition(uint8_t asc) {
     uint8_t sense[18] = {0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, asc, 0, 0, 0, 0, 0};
@@ -233,10 +247,7 @@ plat::Status reportLuns(RequestContext& ctx) {
   ScsiFrame f(ctx);
   if (!f.parse(false)) return plat::err::kInsufficientBuffer;
   ctx.returned = ctx.outSize;
-  if (!f.target) {
-    ctx.setReturnCode(HBA_STATUS_ERROR_ILLEGAL_WWN);
-    return plat::err::kSuccess;
-  }
+  if (!f.reached(false)) return plat::err::kSuccess;
   std::vector<uint8_t> data(8 + 8 * f.target->luns.size(), 0);
   const uint32_t len = static_cast<uint32_t>(8 * f.target->luns.size());
   data[0] = len >> 24, data[1] = len >> 16, data[2] = len >> 8, data[3] = len & 0xFF;
@@ -256,14 +267,7 @@ plat::Status inquiry(RequestContext& ctx) {
   ctx.fields["evpd"] = evpd;
   ctx.fields["page"] = page;
   ctx.returned = ctx.outSize;
-  if (!f.target) {
-    ctx.setReturnCode(HBA_STATUS_ERROR_ILLEGAL_WWN);
-    return plat::err::kSuccess;
-  }
-  if (!f.lun) {
-    f.checkCondition(0x25);  // logical unit not supported
-    return plat::err::kSuccess;
-  }
+  if (!f.reached(true)) return plat::err::kSuccess;
   char serial[24];
   std::snprintf(serial, sizeof serial, "SIM%02X%02X%04X", f.target->wwpn[6], f.target->wwpn[7],
                 static_cast<unsigned>(f.lun->lun));
@@ -302,14 +306,7 @@ plat::Status readCapacity(RequestContext& ctx) {
   ScsiFrame f(ctx);
   if (!f.parse(true)) return plat::err::kInsufficientBuffer;
   ctx.returned = ctx.outSize;
-  if (!f.target) {
-    ctx.setReturnCode(HBA_STATUS_ERROR_ILLEGAL_WWN);
-    return plat::err::kSuccess;
-  }
-  if (!f.lun) {
-    f.checkCondition(0x25);
-    return plat::err::kSuccess;
-  }
+  if (!f.reached(true)) return plat::err::kSuccess;
   const uint64_t last = f.lun->blocks ? f.lun->blocks - 1 : 0;
   const uint32_t lba = last > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(last);
   const uint32_t bs = f.lun->blockSize;

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_fields.h"
 #include "plat/clock.h"
 #include "plat/filelock.h"
 #include "plat/registry.h"
@@ -112,17 +113,21 @@ std::optional<Record> fromJson(std::string_view line) {
   json j = json::parse(line, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   try {
+    using detail::jsonField;
     Record r;
-    r.number = j.at("number").get<uint64_t>();
-    r.utcMicros = j.value("utcMicros", int64_t{0});
-    r.processId = j.value("processId", uint32_t{0});
-    r.log = j.value("log", std::string());
-    r.source = j.value("source", std::string());
-    r.type = j.value("type", uint16_t{0});
-    r.category = j.value("category", uint16_t{0});
-    r.eventId = j.value("eventId", uint32_t{0});
+    // A record is known by its number: a line without a whole one is none
+    // (the next record's number would be made from it).
+    r.number = jsonField(j, "number", uint64_t{0});
+    if (r.number == 0 || r.number == UINT64_MAX) return std::nullopt;
+    r.utcMicros = jsonField(j, "utcMicros", int64_t{0});
+    r.processId = jsonField(j, "processId", uint32_t{0});
+    r.log = jsonField(j, "log", std::string());
+    r.source = jsonField(j, "source", std::string());
+    r.type = jsonField(j, "type", uint16_t{0});
+    r.category = jsonField(j, "category", uint16_t{0});
+    r.eventId = jsonField(j, "eventId", uint32_t{0});
     r.strings = j.value("strings", std::vector<std::string>());
-    r.data = fromHex(j.value("data", std::string()));
+    r.data = fromHex(jsonField(j, "data", std::string()));
     return r;
   } catch (const json::exception&) {
     return std::nullopt;

@@ -148,12 +148,16 @@ std::string readAll(int fd) {
   return out;
 }
 
+// A torn last line is no record to readers; 'withTorn' passes it too.
 template <typename Fn>
-void forEachLine(const std::string& text, Fn fn) {
+void forEachLine(const std::string& text, Fn fn, bool withTorn = false) {
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
-    if (end == std::string::npos) break;  // a torn last line is no record
+    if (end == std::string::npos) {
+      if (withTorn) fn(std::string_view(text).substr(start));
+      break;
+    }
     if (end > start) fn(std::string_view(text).substr(start, end - start));
     start = end + 1;
   }
@@ -173,10 +177,15 @@ uint64_t lastNumber(int fd, off_t size) {
       if (auto r = fromJson(std::string_view(buf).substr(begin, buf.size() - 1 - begin))) return r->number;
     }
   }
+  // A torn last line counts too: the writer ends it, and a whole record in
+  // it then reads back, so its number must not be given again.
   uint64_t highest = 0;
-  forEachLine(readAll(fd), [&](std::string_view line) {
-    if (auto r = fromJson(line)) highest = std::max(highest, r->number);
-  });
+  forEachLine(
+      readAll(fd),
+      [&](std::string_view line) {
+        if (auto r = fromJson(line)) highest = std::max(highest, r->number);
+      },
+      true);
   return highest;
 }
 

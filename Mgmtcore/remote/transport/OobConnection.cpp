@@ -307,8 +307,12 @@ void OobConnection::process() {
         rxCount = 0;
         return;
       }
+      // The last free record is kept for the reply of the request being
+      // dispatched: with all 20 holding requests its reply could not be
+      // queued and would be lost. Try again on a later pass.
+      if (freeList.size() <= kReservedReplyRecords) return;
       OobRequest* r = takeRecord();
-      if (!r) return;  // all records in use: try again on a later pass
+      if (!r) return;
       r->data = static_cast<uint8_t*>(std::malloc(h.payloadLength ? h.payloadLength : 1));
       if (!r->data) {
         freeRecord(r);

@@ -104,7 +104,7 @@ Stream MakeStream(std::mt19937& rng) {
     if (!run.empty()) s.pieces.push_back(std::move(run));
     run.clear();
   };
-  const int items = 1 + static_cast<int>(rng() % 12);
+  const int items = 1 + static_cast<int>(rng() % 40);
   for (int i = 0; i < items; ++i) {
     switch (rng() % 8) {
       case 0: {  // garbage between frames, sometimes with a near-miss marker
@@ -157,7 +157,11 @@ std::vector<Expected> Feed(PairedServerConnection& p, const Stream& s, std::mt19
   auto drain = [&] {
     // Receive until the socket is empty; dispatch late and at random, and
     // whenever the records run out (the server cannot take more then).
-    for (int guard = 0; guard < 100000; ++guard) {
+    for (int guard = 0;; ++guard) {
+      if (guard == 10000) {
+        ADD_FAILURE() << "the server stopped taking bytes";
+        return;
+      }
       uint32_t appended = 0;
       EXPECT_EQ(p.conn.receive(true, &appended), 0u);
       const bool stalled = p.conn.freeCount() <= 1;
@@ -190,7 +194,7 @@ std::vector<Expected> Feed(PairedServerConnection& p, const Stream& s, std::mt19
 }
 
 TEST(ServerReassemblyFuzz, EveryFrameArrivesWholeInOrderWhateverTheSplit) {
-  for (uint32_t seed = 1; seed <= 2000; ++seed) {
+  for (uint32_t seed = 1; seed <= 1000; ++seed) {
     std::mt19937 rng(seed);
     PairedServerConnection p;
     ASSERT_TRUE(p.ok);
@@ -228,6 +232,34 @@ TEST(ServerReassemblyFuzz, ReceivedRequestsLeaveARecordForTheReply) {
   while (p.dispatchOne(&got)) p.conn.receive(false);
   ASSERT_EQ(got.size(), 30u);
   for (uint32_t i = 0; i < 30; ++i) EXPECT_EQ(got[i].tag, i + 1);
+}
+
+// A buffer that filled while every record was taken is worked off by the
+// next read once a record is free, even with more bytes in the socket
+// (the read used to stop at the full buffer without looking at it).
+TEST(ServerReassemblyFuzz, AFullBufferIsWorkedOffOnceARecordIsFree) {
+  PairedServerConnection p;
+  ASSERT_TRUE(p.ok);
+  std::vector<uint8_t> burst;
+  for (uint32_t tag = 1; tag <= 40; ++tag) {
+    std::vector<uint8_t> f = MakeFrame(tag, std::vector<uint8_t>(1000, static_cast<uint8_t>(tag)));
+    burst.insert(burst.end(), f.begin(), f.end());
+  }
+  ASSERT_TRUE(p.writeAll(burst.data(), burst.size()));
+  ASSERT_EQ(p.conn.receive(true), 0u);
+  ASSERT_EQ(p.conn.rxCount, OobConnection::kReceiveBufferSize);
+  ASSERT_GT(p.unread(), 0);
+  std::vector<Expected> got;
+  ASSERT_TRUE(p.dispatchOne(&got));
+  ASSERT_EQ(p.conn.receive(true), 0u);
+  EXPECT_EQ(p.conn.pending.size(), OobConnection::kRequestRecords - 1);
+  for (int i = 0; i < 100 && got.size() < 40; ++i) {
+    while (p.dispatchOne(&got)) {
+    }
+    ASSERT_EQ(p.conn.receive(true), 0u);
+  }
+  ASSERT_EQ(got.size(), 40u);
+  for (uint32_t i = 0; i < 40; ++i) EXPECT_EQ(got[i].tag, i + 1);
 }
 
 }  // namespace

@@ -178,7 +178,10 @@ uint32_t OobConnection::receive(bool readable, uint32_t* appended) {
   uint32_t result = 0;
   if (readable) {
     for (;;) {
-      if (rxCount == kReceiveBufferSize) break;  // full: wait for a free record (server)
+      // A full buffer is worked off first (a record may have come free);
+      // still full, it waits for a free record (server).
+      if (rxCount == kReceiveBufferSize) process();
+      if (rxCount == kReceiveBufferSize) break;
       uint32_t room = kReceiveBufferSize - rxCount;
       ssize_t n = ::recv(fd, rxBuffer_ + rxCount, room, 0);
       if (n > 0) {

@@ -7,34 +7,30 @@
 #include <fstream>
 #include <thread>
 
-#include "AgentProcess.h"
 #include "AgentTestSupport.h"
 #include "plat/eventlog.h"
 #include "plat/paths.h"
+#include "plat/process.h"
 #include "plat/registry.h"
 #include "plat/root.h"
 #include "plat/service.h"
-#include "remote/testing/RawPeer.h"
 #include "remote/transport/OobClient.h"
 #include "remote/transport/OobSocket.h"
 #include "service/AgentEvents.h"
 #include "service/InterfaceService.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
+#include "testsupport/Agent.h"
+#include "testsupport/TempRoot.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace svc = plat::svc;
 namespace reg = plat::reg;
-using agenttest::AgentProcess;
+using kvttest::AgentProcess;
 
 constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
-
-uint16_t FreePort() {
-  remote::testing::RawListener probe;
-  return probe.port();
-}
 
 // The current root as a prepared host: install folder (with the interface
 // program), trace settings, and the agent's settings.
@@ -46,11 +42,6 @@ void PrepareHost(uint32_t procRmReqs, uint32_t port) {
   std::ofstream(plat::hostPath(std::string(kInstall) + "RM.INI")) << "LOG_MODE=0x3\n";
   reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "ProcRmReqs", procRmReqs);
   reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "IpPort", port);
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // One request to an agent; the reply as it came off the wire.
@@ -74,7 +65,7 @@ std::vector<uint8_t> Exchange(uint16_t port, agenttest::WireRequest& request) {
 agenttest::SentReply AsReply(std::vector<uint8_t> bytes) { return {0, 0, std::move(bytes)}; }
 
 TEST(AgentProcess, DebugModeServesAndStopsOnCtrlC) {
-  const uint16_t port = FreePort();
+  const uint16_t port = kvttest::freeTcpPort();
   PrepareHost(1, port);
   simhw::prepareRoot(simhw::defaultLab());
   AgentProcess agent({"-debug"}, plat::systemRoot());
@@ -99,7 +90,7 @@ TEST(AgentProcess, DebugModeServesAndStopsOnCtrlC) {
   const size_t stopping = out.find("\nStopping Korvat HBA Management.");
   ASSERT_NE(stopping, std::string::npos) << out;
   EXPECT_NE(out.find("\nStopping...", stopping), std::string::npos) << out;
-  const std::string log = ReadFile(plat::hostPath(std::string(kInstall) + "RM.LOG"));
+  const std::string log = kvttest::readFile(plat::hostPath(std::string(kInstall) + "RM.LOG"));
   EXPECT_NE(log.find("EPT: ProcessReceivedCmd: "), std::string::npos);
   ASSERT_GE(log.size(), std::string("HOSTAGENT: stopped\n").size());
   EXPECT_EQ(log.substr(log.size() - std::string("HOSTAGENT: stopped\n").size()), "HOSTAGENT: stopped\n");
@@ -121,7 +112,7 @@ TEST(AgentProcess, PortBelow1024StartsNoServerButKeepsTheAgentUp) {
 // on a host without adapters: the agent quits after its delay, with its
 // event in the host's event log; -remove -noda removes both services.
 TEST(AgentProcess, ServiceOnAHostWithoutAdapters) {
-  PrepareHost(1, FreePort());
+  PrepareHost(1, kvttest::freeTcpPort());
   {
     AgentProcess install({"/INSTALL", "/NODA", "/AUTO"}, plat::systemRoot());
     ASSERT_EQ(install.Wait(), 0);
@@ -141,7 +132,7 @@ TEST(AgentProcess, ServiceOnAHostWithoutAdapters) {
   }
   EXPECT_EQ(status.state, svc::kStopped);
   EXPECT_EQ(status.win32ExitCode, 0u);
-  const std::string out = ReadFile(svc::logPath(agent::kAgentServiceName));
+  const std::string out = kvttest::readFile(svc::logPath(agent::kAgentServiceName));
   EXPECT_NE(out.find("\nNo Local Adapters! quitting...\n"), std::string::npos) << out;
   bool event = false;
   for (const plat::evt::Record& r : plat::evt::readLog("Application"))

@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "AgentTestSupport.h"
@@ -12,6 +11,7 @@
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "server/Replies.h"
+#include "testsupport/TempRoot.h"
 
 namespace {
 
@@ -291,8 +291,7 @@ TEST_F(Processor, DumpsMaskTheSecurityFields) {
   core::CloseRmLogFile();
   core::RmIniSettings.LOG_MODE = 0;
 
-  std::ifstream in(plat::hostPath(install + "RM.LOG"));
-  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string log = kvttest::readFile(plat::hostPath(install + "RM.LOG"));
   EXPECT_NE(log.find("CT Request Received"), std::string::npos);
   EXPECT_NE(log.find("CT Response"), std::string::npos);
   EXPECT_NE(log.find("********"), std::string::npos);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "server/SoftwareResources.h"
 #include "service/AgentStartup.h"
 #include "service/StartupSteps.h"
+#include "testsupport/TempRoot.h"
 
 namespace {
 
@@ -47,8 +47,7 @@ class SoftwareResources : public ::testing::Test {
   void TearDown() override { agent::CloseAllSoftwareResources(); }
 
   static std::string Read(const std::string& name) {
-    std::ifstream in(plat::hostPath(std::string(kInstall) + "Korvat Repository\\" + name), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return kvttest::readFile(plat::hostPath(std::string(kInstall) + "Korvat Repository\\" + name));
   }
 
   static constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +18,7 @@
 #include "service/AgentEvents.h"
 #include "service/AgentStartup.h"
 #include "service/StartupSteps.h"
+#include "testsupport/TempRoot.h"
 
 namespace {
 
@@ -294,8 +294,7 @@ TEST_F(AgentStartup, TeardownInOrderWithTheLogClosedLast) {
                                              "closeHbaSemaphores", "freeHbaApi", "closeMiniportBoards"};
   EXPECT_EQ(teardown, expected);
   EXPECT_EQ(core::RmLogFile.load(), nullptr);
-  std::ifstream in(plat::hostPath(std::string(kInstall) + "RM.LOG"));
-  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string log = kvttest::readFile(plat::hostPath(std::string(kInstall) + "RM.LOG"));
   const size_t monitorLine = log.find("monitor: last pass done");
   ASSERT_NE(monitorLine, std::string::npos);
   EXPECT_LT(monitorLine, log.rfind("HOSTAGENT: stopped"));

@@ -1,9 +1,6 @@
 // Two agents on one machine, each a host of its own (its own system root,
 // lab and address: 127.0.0.2 and 127.0.0.3), asked by the remote client
 // of a third process: a front end of libMgmtcore in a root of its own.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "AgentProcess.h"
 #include "plat/host.h"
 #include "plat/paths.h"
 #include "plat/process.h"
@@ -26,28 +22,17 @@
 #include "remote/secure/SecureKeys.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
+#include "testsupport/Agent.h"
 #include "testsupport/TempRoot.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace reg = plat::reg;
-using agenttest::AgentProcess;
+using kvttest::AgentProcess;
 
 constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
-// A port free on every address (the agents of parallel tests must not
-// meet on one).
-uint16_t FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  socklen_t length = sizeof a;
-  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0;
-  ::close(fd);
-  return ok ? ntohs(a.sin_port) : 0;
-}
-const uint16_t kPort = FreePort();
+const uint16_t kPort = kvttest::freeTcpPort();
 
 struct HostSpec {
   const char* address;
@@ -78,12 +63,9 @@ class AgentHost {
     reg::setString(reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
     fs::create_directories(plat::hostPath(kInstall));
     std::ofstream(plat::hostPath(std::string(kInstall) + "RM.INI")) << "LOG_MODE=0x4021\n";
-    reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "ProcRmReqs", 1);
-    reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "IpPort", kPort);
+    kvttest::serveAgentOn(spec.address, kPort);
     reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt", secure ? 1 : 0);
     reg::setString(reg::Hive::LocalMachine, plat::kHostFactsKey, "ComputerName", spec.computerName);
-    reg::setMultiString(reg::Hive::LocalMachine, plat::kHostFactsKey, "HostAddresses", {spec.address});
-    reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "BindToHostAddress", 1);
     EXPECT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
     AddAccounts();
     simhw::LabBuilder lab;
@@ -97,8 +79,7 @@ class AgentHost {
   }
   std::string Output() const { return agent_->Output(); }
   std::string TraceLog() const {
-    std::ifstream in(root_.path() / "drives/c/Program Files/Korvat/SVManager/RM.LOG");
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return kvttest::readFile(root_.path() / "drives/c/Program Files/Korvat/SVManager/RM.LOG");
   }
   const HostSpec& spec() const { return spec_; }
 

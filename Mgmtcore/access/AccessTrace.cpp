@@ -23,28 +23,35 @@ std::string Format(const char* format, va_list args) {
   return text;
 }
 
+enum class Shape { Line, Printed };
+
+// Formats into the log when one is open, as a line or printed as it is.
+void Write(Shape shape, const char* format, va_list args) {
+  core::LogStream* log = core::RmLogFile.load();
+  if (log == nullptr) return;
+  const std::string text = Format(format, args);
+  if (shape == Shape::Line)
+    core::LogLine(log, text.c_str());
+  else
+    core::LogPrintf(log, "%s", text.c_str());
+}
+
 }  // namespace
 
 bool TraceOn(uint32_t bit) { return core::LogOn(bit) && core::RmLogFile.load() != nullptr; }
 
 void TraceLine(const char* format, ...) {
-  core::LogStream* log = core::RmLogFile.load();
-  if (log == nullptr) return;
   va_list args;
   va_start(args, format);
-  const std::string text = Format(format, args);
+  Write(Shape::Line, format, args);
   va_end(args);
-  core::LogLine(log, text.c_str());
 }
 
 void TracePrintf(const char* format, ...) {
-  core::LogStream* log = core::RmLogFile.load();
-  if (log == nullptr) return;
   va_list args;
   va_start(args, format);
-  const std::string text = Format(format, args);
+  Write(Shape::Printed, format, args);
   va_end(args);
-  core::LogPrintf(log, "%s", text.c_str());
 }
 
 }  // namespace kvtaccess

@@ -37,15 +37,25 @@ uint32_t Le32(const uint8_t* p) {
 // The local board of a WWN, or -1.
 int BoardOf(const uint8_t* wwn) { return wwn == nullptr ? -1 : GetBoardNumberFromWwn(wwn); }
 
+// The board a feature call works on: 251 when the feature list answers that
+// the adapter lacks the feature, "not a Korvat port" for a WWN of no local
+// board, else 0 with *board set.
+uint32_t FeatureBoard(const uint8_t* wwn, uint32_t tag, uint32_t* board) {
+  if (FeatureAbsent(wwn, tag)) return kStatusFwNotSupported;
+  const int found = BoardOf(wwn);
+  if (found < 0) return kRmNotKorvatPort;
+  *board = static_cast<uint32_t>(found);
+  return 0;
+}
+
 }  // namespace
 
 uint32_t ReadFECState(const uint8_t* wwn, uint8_t* state) {
   if (state == nullptr) return kRmInvalidArgument;
-  if (FeatureAbsent(wwn, kFeatureTagFec)) return kStatusFwNotSupported;
-  const int board = BoardOf(wwn);
-  if (board < 0) return kRmNotKorvatPort;
+  uint32_t board = 0;
+  if (const uint32_t refused = FeatureBoard(wwn, kFeatureTagFec, &board)) return refused;
   uint8_t reply[24] = {};
-  const int status = ReadTopology(static_cast<uint32_t>(board), reply);
+  const int status = ReadTopology(board, reply);
   if (status == 0) *state = (Le32(reply + 4) & kFecActiveBit) != 0 ? 1 : 0;
   return static_cast<uint32_t>(status);
 }
@@ -66,30 +76,27 @@ uint32_t SetFECFeature(const uint8_t* wwn, uint8_t enable) {
 
 uint32_t ReadFaPwwnState(const uint8_t* wwn, uint8_t* state) {
   if (state == nullptr) return kRmInvalidArgument;
-  if (FeatureAbsent(wwn, kFeatureTagFaPwwn)) return kStatusFwNotSupported;
-  const int board = BoardOf(wwn);
-  if (board < 0) return kRmNotKorvatPort;
+  uint32_t board = 0;
+  if (const uint32_t refused = FeatureBoard(wwn, kFeatureTagFaPwwn, &board)) return refused;
   uint8_t reply[kReadConfigReply] = {};
-  const int status = ReadConfig4(static_cast<uint32_t>(board), reply);
+  const int status = ReadConfig4(board, reply);
   if (status == 0) *state = (Le32(reply) & kFaPwwnEnabledBit) != 0 ? 1 : 0;
   return static_cast<uint32_t>(status);
 }
 
 uint32_t SetFaPwwnFeature(const uint8_t* wwn, uint8_t enable) {
-  if (FeatureAbsent(wwn, kFeatureTagFaPwwn)) return kStatusFwNotSupported;
-  const int board = BoardOf(wwn);
-  if (board < 0) return kRmNotKorvatPort;
+  uint32_t board = 0;
+  if (const uint32_t refused = FeatureBoard(wwn, kFeatureTagFaPwwn, &board)) return refused;
   const uint32_t parameter = enable ? 1u : 0u;
-  return SC_PerformCommonSetFeatures(static_cast<uint32_t>(board), kFeatureFaPwwn, 4, &parameter);
+  return SC_PerformCommonSetFeatures(board, kFeatureFaPwwn, 4, &parameter);
 }
 
 uint32_t ReadDynamicDPortState(const uint8_t* wwn, uint8_t* state) {
   if (state == nullptr) return kRmInvalidArgument;
-  if (FeatureAbsent(wwn, kFeatureTagDynamicDPort)) return kStatusFwNotSupported;
-  const int board = BoardOf(wwn);
-  if (board < 0) return kRmNotKorvatPort;
+  uint32_t board = 0;
+  if (const uint32_t refused = FeatureBoard(wwn, kFeatureTagDynamicDPort, &board)) return refused;
   uint32_t supported = 0, enabled = 0;
-  const uint32_t status = SC_Perform_FcoeSetDPortMode(static_cast<uint32_t>(board), kDPortQuery, 1, &supported, &enabled);
+  const uint32_t status = SC_Perform_FcoeSetDPortMode(board, kDPortQuery, 1, &supported, &enabled);
   if (status != 0) return status;
   if (!supported) return kStatusFwNotSupported;
   *state = enabled ? 1 : 0;
@@ -97,14 +104,13 @@ uint32_t ReadDynamicDPortState(const uint8_t* wwn, uint8_t* state) {
 }
 
 uint32_t SetDynamicDPortFeature(const uint8_t* wwn, uint8_t enable) {
-  if (FeatureAbsent(wwn, kFeatureTagDynamicDPort)) return kStatusFwNotSupported;
-  const int board = BoardOf(wwn);
-  if (board < 0) return kRmNotKorvatPort;
+  uint32_t board = 0;
+  if (const uint32_t refused = FeatureBoard(wwn, kFeatureTagDynamicDPort, &board)) return refused;
   uint32_t supported = 0, enabled = 0;
-  const uint32_t status = SC_Perform_FcoeSetDPortMode(static_cast<uint32_t>(board), kDPortQuery, 1, &supported, &enabled);
+  const uint32_t status = SC_Perform_FcoeSetDPortMode(board, kDPortQuery, 1, &supported, &enabled);
   if (status != 0) return status;
   uint32_t wanted = enable ? 1u : 0u;
-  return SC_Perform_FcoeSetDPortMode(static_cast<uint32_t>(board), kDPortSet, 1, &supported, &wanted);
+  return SC_Perform_FcoeSetDPortMode(board, kDPortSet, 1, &supported, &wanted);
 }
 
 uint32_t SetForcedLinkSpeed(const uint8_t* wwn, uint16_t speedCode) {

@@ -288,6 +288,17 @@ HBA_STATUS ReadDiscoveredPort(HBA_HANDLE handle, uint32_t index, HBA_PORTATTRIBU
   return status;
 }
 
+// A discovered port of a local adapter, read through an adapter handle of
+// its own: the open's status, or the read's.
+uint32_t ReadDiscoveredPortOf(uint32_t adapter, uint32_t discovered, HBA_PORTATTRIBUTES* port) {
+  HBA_HANDLE handle = 0;
+  const uint32_t open = static_cast<uint32_t>(core::OpenLocalAdapter(adapter, &handle));
+  if (open != kStatusOk) return open;
+  const HBA_STATUS status = ReadDiscoveredPort(handle, discovered, port);
+  core::CloseLocalAdapter(handle);
+  return status;
+}
+
 uint32_t DiscoveredInfo(RM_AdapterRef* ref, void* out, int version) {
   if (ref == nullptr || out == nullptr || ref->Valid == 0) return kStatusNoLocalHba;
   HBA_info2_V4 r;
@@ -299,13 +310,9 @@ uint32_t DiscoveredInfo(RM_AdapterRef* ref, void* out, int version) {
     index = core::GetHbaapiBoardNumber(index);
     if (index < 0) return kStatusNotKorvatPort;
   }
-  HBA_HANDLE handle = 0;
-  uint32_t status = static_cast<uint32_t>(core::OpenLocalAdapter(static_cast<uint32_t>(index), &handle));
-  if (status != kStatusOk) return status;
   HBA_PORTATTRIBUTES port{};
-  status = ReadDiscoveredPort(handle, ref->DiscoveredIndex, &port);
-  core::CloseLocalAdapter(handle);
-  if (status != HBA_STATUS_OK) return status;
+  uint32_t status = ReadDiscoveredPortOf(static_cast<uint32_t>(index), ref->DiscoveredIndex, &port);
+  if (status != kStatusOk) return status;
 
   const std::string symbolic =
       plat::toUpperAscii(std::string(port.PortSymbolicName, strnlen(port.PortSymbolicName, sizeof port.PortSymbolicName)));
@@ -387,13 +394,9 @@ KVT_EXPORT RM_STATUS RM_GetDiscoveredAdapterInfoV4(RM_AdapterRef* ref, HBA_info2
 KVT_EXPORT RM_STATUS RM_GetDiscoveredPortInfo(RM_AdapterRef* ref, HBA_PORTATTRIBUTES* attributes) {
   if (ref == nullptr || ref->Valid == 0) return kStatusNoLocalHba;
   if (attributes == nullptr) return kStatusInvalidArgument;
-  HBA_HANDLE handle = 0;
-  const uint32_t open = static_cast<uint32_t>(core::OpenLocalAdapter(ref->AdapterIndex, &handle));
-  if (open != kStatusOk) return open;
   HBA_PORTATTRIBUTES port{};
-  const HBA_STATUS status = ReadDiscoveredPort(handle, ref->DiscoveredIndex, &port);
-  core::CloseLocalAdapter(handle);
-  if (status != HBA_STATUS_OK) return status;
+  const uint32_t status = ReadDiscoveredPortOf(ref->AdapterIndex, ref->DiscoveredIndex, &port);
+  if (status != kStatusOk) return status;
   *attributes = port;
   return kStatusOk;
 }

@@ -78,11 +78,30 @@ int32_t ReleaseEntry(int32_t index, int32_t board) {
 // The board number traces show for an entry.
 int32_t BoardOfEntry(int32_t index) { return GetBoardNumberFromWwn(Table().entries[index].PortWWN); }
 
-void TraceUnknownBoard(const uint8_t* wwn) {
+// An entry by itself: the traces show the board number of its WWN.
+int32_t AcquireEntry(uint32_t index) {
+  return AcquireEntry(static_cast<int32_t>(index), BoardOfEntry(static_cast<int32_t>(index)));
+}
+int32_t ReleaseEntry(uint32_t index) {
+  return ReleaseEntry(static_cast<int32_t>(index), BoardOfEntry(static_cast<int32_t>(index)));
+}
+
+// The entry of the port the all-ports calls are given; an unknown one is
+// traced.
+int32_t EntryOfAdapterPort(const uint8_t* wwn) {
+  const int32_t index = EntryOfWwn(wwn);
+  if (index >= 0) return index;
   static const uint8_t kZero[8] = {};
   const uint8_t* w = wwn ? wwn : kZero;
   SEM_TRACE("acquireAllAdapterSemaphores: Error: Unknown board %02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X\n", w[0], w[1],
             w[2], w[3], w[4], w[5], w[6], w[7]);
+  return -1;
+}
+
+// Whether an entry is a port of the adapter with this serial number.
+bool OnAdapter(uint32_t index, const char* serial) {
+  const HbaSemaphoreEntry& e = Table().entries[index];
+  return std::memcmp(e.SerialNumber, serial, sizeof e.SerialNumber) == 0;
 }
 
 }  // namespace
@@ -159,7 +178,7 @@ int32_t acquireHbaSemaphoreByBoardNumberLong(int32_t board) { return acquireHbaS
 
 int32_t acquireHbaSemaphore(const uint8_t* wwn) {
   const int32_t index = EntryOfWwn(wwn);
-  return index < 0 ? 1 : AcquireEntry(index, BoardOfEntry(index));
+  return index < 0 ? 1 : AcquireEntry(static_cast<uint32_t>(index));
 }
 
 int32_t acquireHbaSemaphoreLong(const uint8_t* wwn) { return acquireHbaSemaphore(wwn); }
@@ -181,49 +200,42 @@ int32_t releaseHbaSemaphoreByBoardNumberLong(int32_t board) {
 
 int32_t releaseHbaSemaphore(const uint8_t* wwn) {
   const int32_t index = EntryOfWwn(wwn);
-  return index < 0 ? 1 : ReleaseEntry(index, BoardOfEntry(index));
+  return index < 0 ? 1 : ReleaseEntry(static_cast<uint32_t>(index));
 }
 
 int32_t releaseHbaSemaphoreLong(const uint8_t* wwn) { return releaseHbaSemaphore(wwn); }
 
 int32_t acquireAllAdapterSemaphores(const uint8_t* wwn) {
-  const int32_t self = EntryOfWwn(wwn);
-  if (self < 0) {
-    TraceUnknownBoard(wwn);
-    return 1;
-  }
+  const int32_t self = EntryOfAdapterPort(wwn);
+  if (self < 0) return 1;
   SemaphoreTable& t = Table();
   const char* serial = t.entries[self].SerialNumber;
   SEM_TRACE("Acquiring semaphores for all ports on adapter with serial number %s\n", serial);
   for (uint32_t i = 0; i < t.count; ++i) {
-    if (std::memcmp(t.entries[i].SerialNumber, serial, sizeof t.entries[i].SerialNumber) != 0) continue;
-    if (AcquireEntry(static_cast<int32_t>(i), BoardOfEntry(static_cast<int32_t>(i))) == 0) continue;
+    if (!OnAdapter(i, serial)) continue;
+    if (AcquireEntry(i) == 0) continue;
     const uint8_t* w = t.entries[i].PortWWN;
     SEM_TRACE(
         "Unable to acquire semaphore for %02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X.  Releasing semaphores for all ports "
         "on this adapter.\n",
         w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
     for (uint32_t k = i; k-- > 0;)
-      if (std::memcmp(t.entries[k].SerialNumber, serial, sizeof t.entries[k].SerialNumber) == 0)
-        ReleaseEntry(static_cast<int32_t>(k), BoardOfEntry(static_cast<int32_t>(k)));
+      if (OnAdapter(k, serial)) ReleaseEntry(k);
     return 1;
   }
   return 0;
 }
 
 int32_t releaseAllAdapterSemaphores(const uint8_t* wwn) {
-  const int32_t self = EntryOfWwn(wwn);
-  if (self < 0) {
-    TraceUnknownBoard(wwn);
-    return 1;
-  }
+  const int32_t self = EntryOfAdapterPort(wwn);
+  if (self < 0) return 1;
   SemaphoreTable& t = Table();
   const char* serial = t.entries[self].SerialNumber;
   SEM_TRACE("Releasing semaphores for all ports on adapter with serial number %s\n", serial);
   int32_t status = 0;
   for (uint32_t i = t.count; i-- > 0;) {
-    if (std::memcmp(t.entries[i].SerialNumber, serial, sizeof t.entries[i].SerialNumber) != 0) continue;
-    const int32_t s = ReleaseEntry(static_cast<int32_t>(i), BoardOfEntry(static_cast<int32_t>(i)));
+    if (!OnAdapter(i, serial)) continue;
+    const int32_t s = ReleaseEntry(i);
     if (s != 0) {
       status = s;
       const uint8_t* w = t.entries[i].PortWWN;

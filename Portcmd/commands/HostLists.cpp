@@ -135,6 +135,27 @@ std::string WithoutLineEnd(std::string line) {
 
 bool ValidPort(long port) { return port == 0 || (port >= 1024 && port <= 65535); }
 
+// The entry lines of a host file of the install folder, each handed to
+// 'entry(raw, line)' (the line as read, and without its line end). Blank
+// lines are passed over; the first other line, a comment too, prints the
+// list heading; comment lines are passed over.
+template <class Entry>
+void ForEachHostFileEntry(const char* file, Entry&& entry) {
+  std::optional<std::string> path = InstallFolderFile(file);
+  std::vector<std::string> lines = path ? ReadLines(*path) : std::vector<std::string>();
+  bool heading = false;
+  for (std::string& raw : lines) {
+    std::string line = WithoutLineEnd(raw);
+    if (line.empty()) continue;
+    if (!heading) {
+      Out("\nManageable TCP/IP HBA List\n\n");
+      heading = true;
+    }
+    if (line[0] == '#') continue;
+    entry(raw, line);
+  }
+}
+
 }  // namespace
 
 bool PortMatches(const HBA_info2_V4& record, const PortFilters& filters) {
@@ -358,48 +379,28 @@ void ListHostHbas(bool fromFile, const std::string& hostName, const PortFilters&
 
 void ListHostFileHbas(const PortFilters& filters) {
   RunState& run = Run();
-  std::optional<std::string> path = InstallFolderFile(kHostListFile);
-  std::vector<std::string> lines = path ? ReadLines(*path) : std::vector<std::string>();
-  bool heading = false;
-  for (const std::string& raw : lines) {
-    std::string line = WithoutLineEnd(raw);
-    if (line.empty()) continue;
-    if (!heading) {
-      Out("\nManageable TCP/IP HBA List\n\n");
-      heading = true;
-    }
-    if (line[0] == '#') continue;
+  ForEachHostFileEntry(kHostListFile, [&](const std::string& raw, const std::string& line) {
     HostFileLine entry;
     if (!ParseHostFileLine(raw, &entry)) {
       Out("\nInvalid entry in host file: '%s'\n\n", line.c_str());
-      continue;
+      return;
     }
     long port = entry.port.value_or(kAgentPort);
     if (!ValidPort(port)) {
       Out("\nInvalid port number in host file for host '%s'\n\n", entry.hostName.c_str());
-      continue;
+      return;
     }
     // The whole address is kept: IPv6 texts are longer than a host name.
     run.targetHost = entry.address;
     run.targetPort = static_cast<uint16_t>(port);
     ListHostHbas(true, entry.hostName, filters);
-  }
+  });
   run.targetHost.reset();
 }
 
 void ListCimFileHbas(const PortFilters& filters) {
   RunState& run = Run();
-  std::optional<std::string> path = InstallFolderFile(kCimHostFile);
-  std::vector<std::string> lines = path ? ReadLines(*path) : std::vector<std::string>();
-  bool heading = false;
-  for (std::string& raw : lines) {
-    std::string line = WithoutLineEnd(raw);
-    if (line.empty()) continue;
-    if (!heading) {
-      Out("\nManageable TCP/IP HBA List\n\n");
-      heading = true;
-    }
-    if (line[0] == '#') continue;
+  ForEachHostFileEntry(kCimHostFile, [&](std::string& raw, std::string& line) {
     CIMCredentials entry;
     bool parsed = ReadCimHostLine(raw, &entry);
     explicit_bzero(raw.data(), raw.size());
@@ -407,13 +408,13 @@ void ListCimFileHbas(const PortFilters& filters) {
       // The line holds a (scrambled) password: only its address is shown.
       Out("\nInvalid entry in host file: '%s'\n\n", line.substr(0, line.find(',')).c_str());
       explicit_bzero(line.data(), line.size());
-      continue;
+      return;
     }
     explicit_bzero(line.data(), line.size());
     if (!ValidPort(entry.PortNumber)) {
       Out("\nInvalid port number in host file for host '%s'\n\n", entry.HostName);
       explicit_bzero(entry.Password, sizeof entry.Password);
-      continue;
+      return;
     }
     int32_t status = RMCALL(RM_HandleCimHostEntry)(&entry, RM_CIM_ENTRY_ADD);
     explicit_bzero(entry.Password, sizeof entry.Password);
@@ -425,7 +426,7 @@ void ListCimFileHbas(const PortFilters& filters) {
     run.targetHost = std::string(entry.IpAddress, strnlen(entry.IpAddress, sizeof entry.IpAddress));
     run.targetPort = static_cast<uint16_t>(entry.PortNumber);
     ListHostHbas(true, std::string(entry.HostName, strnlen(entry.HostName, sizeof entry.HostName)), filters);
-  }
+  });
   run.targetHost.reset();
 }
 

@@ -68,6 +68,12 @@ HBA_WWN Wwn(std::initializer_list<uint8_t> bytes) {
   return wwn;
 }
 
+std::string LabelRow(int width, const char* label, const std::string& value) {
+  char head[64];
+  std::snprintf(head, sizeof head, "%-*s: ", width, label);
+  return head + value + "\n";
+}
+
 void PortcmdTest::SetUp() {
   portcmd::ResetRunState();
   install_ = plat::kDefaultInstallFolder;

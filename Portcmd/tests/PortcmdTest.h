@@ -34,6 +34,15 @@ class ListBuilder {
 
 HBA_WWN Wwn(std::initializer_list<uint8_t> bytes);
 
+// The local FC port of the attribute and statistics tests, as typed and as
+// a WWN.
+inline constexpr const char* kPortText = "10:00:00:00:c9:aa:bb:01";
+inline const HBA_WWN kPort = Wwn({0x10, 0x00, 0x00, 0x00, 0xc9, 0xaa, 0xbb, 0x01});
+
+// One printed row: the label left-aligned in 'width' columns, ": ", the
+// value and the line end.
+std::string LabelRow(int width, const char* label, const std::string& value);
+
 class PortcmdTest : public ::testing::Test {
  protected:
   void SetUp() override;

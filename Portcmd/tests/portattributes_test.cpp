@@ -1,18 +1,11 @@
 // portattributes and 2portattributes.
-#include <cstdio>
-
 #include "PortcmdTest.h"
 
 namespace portcmdtest {
 namespace {
 
-constexpr const char* kPortText = "10:00:00:00:c9:aa:bb:01";
-const HBA_WWN kPort = Wwn({0x10, 0x00, 0x00, 0x00, 0xc9, 0xaa, 0xbb, 0x01});
-
 std::string Row(const char* label, const std::string& value, int width = 26) {
-  char head[64];
-  std::snprintf(head, sizeof head, "%-*s: ", width, label);
-  return head + value + "\n";
+  return LabelRow(width, label, value);
 }
 
 class PortAttributesTest : public PortcmdTest {

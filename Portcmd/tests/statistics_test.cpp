@@ -1,19 +1,10 @@
 // portstatistics, resetportstatistics and 2portstat.
-#include <cstdio>
-
 #include "PortcmdTest.h"
 
 namespace portcmdtest {
 namespace {
 
-constexpr const char* kPortText = "10:00:00:00:c9:aa:bb:01";
-const HBA_WWN kPort = Wwn({0x10, 0x00, 0x00, 0x00, 0xc9, 0xaa, 0xbb, 0x01});
-
-std::string Row(const char* label, const std::string& value) {
-  char head[64];
-  std::snprintf(head, sizeof head, "%-24s: ", label);
-  return head + value + "\n";
-}
+std::string Row(const char* label, const std::string& value) { return LabelRow(24, label, value); }
 
 class StatisticsTest : public PortcmdTest {
  protected:

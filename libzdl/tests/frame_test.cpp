@@ -6,9 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "LogLock.h"
 #include "Settings.h"
@@ -22,13 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Trace into a log of a fresh folder for one test.
 class TraceLog : public ::testing::Test {
@@ -98,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TraceLog, LineCarriesTimeAndProcessPrefix) {
   zdl::ZdlTrace("ZDL_GetDrvInfo: board=%x requestVer=%x\n", 3u, 5u);
-  std::string text = readAll(log_);
+  std::string text = kvttest::readFile(log_);
   std::regex line(R"(\[\d\d:\d\d:\d\d\] zdl_tests: ZDL_GetDrvInfo: board=3 requestVer=5\n)");
   EXPECT_TRUE(std::regex_match(text, line)) << text;
 }
@@ -131,7 +122,7 @@ TEST_P(HexDump, Layout) {
   uint8_t bytes[40];
   for (uint32_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<uint8_t>(0xA0 + i);
   zdl::ZdlTraceDump(bytes, GetParam().count);
-  EXPECT_EQ(readAll(log_), GetParam().expected);
+  EXPECT_EQ(kvttest::readFile(log_), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,7 +173,7 @@ TEST_F(LockHeldElsewhere, LinesAndDumpsAreDroppedAfterFiveSeconds) {
   EXPECT_GE(clock.tickMs() - start, zdl::kLogLockWaitMs);
   uint8_t b[4] = {1, 2, 3, 4};
   zdl::ZdlTraceDump(b, 4);
-  EXPECT_FALSE(fs::exists(log_) && !readAll(log_).empty());
+  EXPECT_FALSE(fs::exists(log_) && !kvttest::readFile(log_).empty());
 }
 
 TEST_F(LockHeldElsewhere, TracingResumesOnceTheHolderIsGone) {
@@ -190,5 +181,5 @@ TEST_F(LockHeldElsewhere, TracingResumesOnceTheHolderIsGone) {
   int code;
   plat::waitProcess(pid_, 5000, &code);
   zdl::ZdlTrace("after\n");
-  EXPECT_NE(readAll(log_).find("after\n"), std::string::npos);
+  EXPECT_NE(kvttest::readFile(log_).find("after\n"), std::string::npos);
 }

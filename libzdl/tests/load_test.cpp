@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 const std::string kStars(54, '*');
 const std::string kBanner = kStars + "\n" + "LibZdl Error and Trace Log File (11.4.204.8    X86 )\n" + kStars + "\n";
 
@@ -79,7 +72,7 @@ TEST_F(Load, WithoutSettingsTracingIsOffAndTheLogIsEmptied) {
   ASSERT_EQ(zdl::LibZdlInit(library_), 1);
   EXPECT_FALSE(zdl::traceConfig().file);
   EXPECT_TRUE(fs::exists(log_));
-  EXPECT_EQ(readAll(log_), "");
+  EXPECT_EQ(kvttest::readFile(log_), "");
   ASSERT_NE(zdl::boardTable(), nullptr);
   EXPECT_EQ(zdl::boardCount(), 0u);
 }
@@ -89,7 +82,7 @@ TEST_F(Load, FirstTracerEmptiesTheLogAndWritesTheBanner) {
   writeLog("old content\n");
   ASSERT_EQ(zdl::LibZdlInit(library_), 1);
   EXPECT_TRUE(zdl::traceConfig().file);
-  EXPECT_EQ(withoutPrefixes(readAll(log_)), kBanner);
+  EXPECT_EQ(withoutPrefixes(kvttest::readFile(log_)), kBanner);
 }
 
 TEST_F(Load, BlankBeforeTheEqualsSignLeavesTracingOff) {
@@ -97,17 +90,17 @@ TEST_F(Load, BlankBeforeTheEqualsSignLeavesTracingOff) {
   ASSERT_EQ(zdl::LibZdlInit(library_), 1);
   EXPECT_FALSE(zdl::traceConfig().file);
   zdl::ZdlTrace("not written\n");
-  EXPECT_EQ(readAll(log_), "");
+  EXPECT_EQ(kvttest::readFile(log_), "");
 }
 
 TEST_F(Load, LaterProcessAppendsWhileTheFirstLives) {
   writeIni("DBG_PRINT=1\n");
   writeLog("old content\n");
   startTracer();
-  std::string first = withoutPrefixes(readAll(log_));
+  std::string first = withoutPrefixes(kvttest::readFile(log_));
   EXPECT_EQ(first, kBanner + "helper line\n");
   ASSERT_EQ(zdl::LibZdlInit(library_), 1);
-  EXPECT_EQ(withoutPrefixes(readAll(log_)), kBanner + "helper line\n" + kBanner);
+  EXPECT_EQ(withoutPrefixes(kvttest::readFile(log_)), kBanner + "helper line\n" + kBanner);
 }
 
 TEST_F(Load, LogIsEmptiedAgainOnceEveryTracerHasGone) {
@@ -116,7 +109,7 @@ TEST_F(Load, LogIsEmptiedAgainOnceEveryTracerHasGone) {
   TearDown();  // the tracer ends
   helpers_.clear();
   ASSERT_EQ(zdl::LibZdlInit(library_), 1);
-  EXPECT_EQ(withoutPrefixes(readAll(log_)), kBanner);
+  EXPECT_EQ(withoutPrefixes(kvttest::readFile(log_)), kBanner);
 }
 
 TEST_F(Load, TooLongFolderRefusesTheLoad) {
@@ -147,7 +140,7 @@ class LoadedLibrary : public Load {
     int code = -1;
     EXPECT_TRUE(plat::waitProcess(pid, 30000, &code));
     EXPECT_EQ(code, 0);
-    return readAll(out);
+    return kvttest::readFile(out);
   }
   void startLoader() {
     fs::path marker = folder_ / ("loader" + std::to_string(helpers_.size()));
@@ -166,7 +159,7 @@ TEST_F(LoadedLibrary, FreshLoadStartsTheLogWithTheBannerAndScans) {
   writeIni("DBG_PRINT=1\n");
   writeLog("old content\n");
   EXPECT_EQ(runLoader(), "boards=2\n");
-  std::string log = withoutPrefixes(readAll(log_));
+  std::string log = withoutPrefixes(kvttest::readFile(log_));
   ASSERT_EQ(log.rfind(kBanner, 0), 0u) << log;
   EXPECT_EQ(log.find("old content"), std::string::npos);
   EXPECT_NE(log.find("InitHBAResources: Validated board has completed\n"), std::string::npos);
@@ -179,9 +172,9 @@ TEST_F(LoadedLibrary, FreshLoadStartsTheLogWithTheBannerAndScans) {
 TEST_F(LoadedLibrary, SecondProcessAppendsWhileTheFirstLives) {
   writeIni("DBG_PRINT=1\n");
   startLoader();
-  std::string first = readAll(log_);
+  std::string first = kvttest::readFile(log_);
   EXPECT_EQ(runLoader(), "boards=2\n");
-  std::string both = readAll(log_);
+  std::string both = kvttest::readFile(log_);
   EXPECT_EQ(both.rfind(first, 0), 0u);  // nothing of the first process's lines was lost
   EXPECT_EQ(count(withoutPrefixes(both), kBanner), 2u);
 }
@@ -191,5 +184,5 @@ TEST_F(LoadedLibrary, BlankBeforeEqualsLeavesTracingOffAndEmptiesTheLog) {
   writeLog("old content\n");
   EXPECT_EQ(runLoader(), "boards=2\n");
   EXPECT_TRUE(fs::exists(log_));
-  EXPECT_EQ(readAll(log_), "");
+  EXPECT_EQ(kvttest::readFile(log_), "");
 }

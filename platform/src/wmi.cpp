@@ -80,6 +80,14 @@ Value fromJson(const nlohmann::json& j) {
   return v;
 }
 
+// An unsigned scalar (booleans are 0 and 1).
+Value unsignedValue(CimType type, uint64_t x) {
+  Value v;
+  v.type = type;
+  v.u = x;
+  return v;
+}
+
 }  // namespace
 
 Value Value::str(std::string_view text) {
@@ -88,36 +96,11 @@ Value Value::str(std::string_view text) {
   v.s = std::string(text);
   return v;
 }
-Value Value::u32(uint32_t x) {
-  Value v;
-  v.type = CimType::UInt32;
-  v.u = x;
-  return v;
-}
-Value Value::u16(uint16_t x) {
-  Value v;
-  v.type = CimType::UInt16;
-  v.u = x;
-  return v;
-}
-Value Value::u8(uint8_t x) {
-  Value v;
-  v.type = CimType::UInt8;
-  v.u = x;
-  return v;
-}
-Value Value::u64(uint64_t x) {
-  Value v;
-  v.type = CimType::UInt64;
-  v.u = x;
-  return v;
-}
-Value Value::boolean(bool x) {
-  Value v;
-  v.type = CimType::Boolean;
-  v.u = x ? 1 : 0;
-  return v;
-}
+Value Value::u32(uint32_t x) { return unsignedValue(CimType::UInt32, x); }
+Value Value::u16(uint16_t x) { return unsignedValue(CimType::UInt16, x); }
+Value Value::u8(uint8_t x) { return unsignedValue(CimType::UInt8, x); }
+Value Value::u64(uint64_t x) { return unsignedValue(CimType::UInt64, x); }
+Value Value::boolean(bool x) { return unsignedValue(CimType::Boolean, x ? 1 : 0); }
 Value Value::bytes(const uint8_t* data, size_t n) {
   Value v;
   v.type = CimType::UInt8;

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -20,17 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // Wait (real time, bounded) until the file holds 'text'.
 bool waitForText(const fs::path& p, const std::string& text, uint32_t timeoutMs = 10000) {
   for (uint32_t waited = 0; waited < timeoutMs; waited += 10) {
-    if (readFile(p).find(text) != std::string::npos) return true;
+    if (kvttest::readFile(p).find(text) != std::string::npos) return true;
     plat::sleepMs(10);
   }
   return false;
@@ -51,7 +43,7 @@ std::string runCaptured(const std::vector<std::string>& args, plat::SpawnOptions
   int code = -1;
   EXPECT_TRUE(plat::waitProcess(pid, 10000, &code));
   if (exitCode) *exitCode = code;
-  return readFile(out);
+  return kvttest::readFile(out);
 }
 
 struct SplitCase {
@@ -132,7 +124,7 @@ TEST(SpawnProcess, RedirectsStdinAndAppendsStdout) {
   int code = -1;
   ASSERT_TRUE(plat::waitProcess(pid, 10000, &code));
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(readFile(out), "kept\nline one\nline two\n");
+  EXPECT_EQ(kvttest::readFile(out), "kept\nline one\nline two\n");
 }
 
 TEST(SpawnProcess, StderrCanJoinStdout) {
@@ -145,7 +137,7 @@ TEST(SpawnProcess, StderrCanJoinStdout) {
   int code = -1;
   ASSERT_TRUE(plat::waitProcess(pid, 10000, &code));
   EXPECT_EQ(code, 2);
-  EXPECT_NE(readFile(out).find("usage: proc_helper"), std::string::npos);
+  EXPECT_NE(kvttest::readFile(out).find("usage: proc_helper"), std::string::npos);
 }
 
 TEST(SpawnProcess, ChildInheritsNoOtherDescriptors) {
@@ -291,7 +283,7 @@ TEST_F(ConsoleCtrlTest, UnhandledCtrlCEndsTheProcess) {
   int code = 0;
   ASSERT_TRUE(plat::waitProcess(pid, 10000, &code));
   EXPECT_EQ(code, 128 + SIGINT);
-  EXPECT_NE(readFile(out_).find("event 0\n"), std::string::npos);
+  EXPECT_NE(kvttest::readFile(out_).find("event 0\n"), std::string::npos);
 }
 
 TEST_F(ConsoleCtrlTest, UnhandledCtrlBreakEndsTheProcess) {
@@ -301,7 +293,7 @@ TEST_F(ConsoleCtrlTest, UnhandledCtrlBreakEndsTheProcess) {
   int code = 0;
   ASSERT_TRUE(plat::waitProcess(pid, 10000, &code));
   EXPECT_EQ(code, 128 + SIGQUIT);
-  EXPECT_NE(readFile(out_).find("event 1\n"), std::string::npos);
+  EXPECT_NE(kvttest::readFile(out_).find("event 1\n"), std::string::npos);
 }
 
 }  // namespace

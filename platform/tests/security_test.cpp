@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "plat/registry.h"
@@ -100,13 +98,6 @@ LogonResult Logon(const std::string& user, const std::string& password, const st
   return r;
 }
 
-std::string FileText(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class Accounts : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -128,7 +119,7 @@ TEST_F(Accounts, DatabaseIsOwnerOnlyAndHoldsNoPassword) {
   struct stat st {};
   ASSERT_EQ(::stat(accountsFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  std::string text = FileText(accountsFile());
+  std::string text = kvttest::readFile(accountsFile());
   EXPECT_EQ(text.find("Alice-pw1"), std::string::npos);
   EXPECT_NE(text.find("\"alice\""), std::string::npos);
   EXPECT_EQ(addUser(Scope::Local, "ALICE", "x"), err::kAlreadyExists);

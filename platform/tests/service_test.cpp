@@ -1,9 +1,7 @@
 #include "plat/service.h"
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -23,13 +21,6 @@ using plat::reg::Hive;
 
 constexpr const char* kName = "KvtTestService";  // the helper's own service name
 const std::string kKey = std::string(svc::kServicesKey) + "\\" + kName;
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // The helper service, installed with the behaviour its command line names.
 class ServiceTest : public ::testing::Test {
@@ -196,7 +187,7 @@ TEST_F(ServiceTest, StartsRunsAndStopsThroughItsStopControl) {
 
   // The service main saw the service name and the start arguments; the
   // process ran in session 0 under its service name.
-  std::string log = readFile(svc::logPath(kName));
+  std::string log = kvttest::readFile(svc::logPath(kName));
   EXPECT_NE(log.find("main KvtTestService alpha beta gamma session=0 service=KvtTestService\n"), std::string::npos)
       << log;
   EXPECT_NE(log.find("control 4\n"), std::string::npos) << log;

@@ -104,6 +104,21 @@ void writeRegion(const FunctionRef& f, uint32_t region, const std::vector<uint8_
 
 const FunctionRef& board(const Call& c) { return *c.ctx.fn; }
 bool wordOrder(const Call& c) { return c.form == Form::Classic; }
+uint32_t scsiPort(const Call& c) { return static_cast<uint32_t>(board(c).fn->scsiPort); }
+
+// The names a write command carries at bytes 20-35, kept in the board
+// state under 'portKey' and 'nodeKey'; 'also(state)' changes it further in
+// the same update.
+template <class Also>
+void storeNames(Call& c, const char* portKey, const char* nodeKey, Also&& also) {
+  Wwn wwpn = getWwn(c.mb + 20, wordOrder(c));
+  Wwn wwnn = getWwn(c.mb + 28, wordOrder(c));
+  updateBoardState(scsiPort(c), [&](json& s) {
+    s[portKey] = wwnText(wwpn);
+    s[nodeKey] = wwnText(wwnn);
+    also(s);
+  });
+}
 
 // Non-volatile parameters: the names in effect at bytes 20-35.
 uint16_t readNv(Call& c) {
@@ -116,11 +131,7 @@ uint16_t readNv(Call& c) {
 
 // Write the non-volatile names (they become region 0).
 uint16_t writeNv(Call& c) {
-  Wwn wwpn = getWwn(c.mb + 20, wordOrder(c));
-  Wwn wwnn = getWwn(c.mb + 28, wordOrder(c));
-  updateBoardState(static_cast<uint32_t>(board(c).fn->scsiPort), [&](json& s) {
-    s["nvWwpn"] = wwnText(wwpn);
-    s["nvWwnn"] = wwnText(wwnn);
+  storeNames(c, "nvWwpn", "nvWwnn", [](json& s) {
     if (s.contains("regions")) s["regions"].erase("0");
   });
   return kOk;
@@ -128,22 +139,17 @@ uint16_t writeNv(Call& c) {
 
 // Change the names in effect now (until the next restart of the lab).
 uint16_t writeVolatile(Call& c) {
-  Wwn wwpn = getWwn(c.mb + 20, wordOrder(c));
-  Wwn wwnn = getWwn(c.mb + 28, wordOrder(c));
-  updateBoardState(static_cast<uint32_t>(board(c).fn->scsiPort), [&](json& s) {
-    s["wwpn"] = wwnText(wwpn);
-    s["wwnn"] = wwnText(wwnn);
-  });
+  storeNames(c, "wwpn", "wwnn", [](json&) {});
   return kOk;
 }
 
 uint16_t initLink(Call& c) {
-  setLinkState(static_cast<uint32_t>(board(c).fn->scsiPort), true);
+  setLinkState(scsiPort(c), true);
   return kOk;
 }
 
 uint16_t downLink(Call& c) {
-  setLinkState(static_cast<uint32_t>(board(c).fn->scsiPort), false);
+  setLinkState(scsiPort(c), false);
   return kOk;
 }
 

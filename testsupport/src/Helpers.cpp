@@ -1,4 +1,6 @@
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "plat/process.h"
@@ -17,6 +19,13 @@ static fs::path envDir(const char* name, const char* fallback) {
 fs::path testBinDir() { return envDir("KVT_TEST_BIN", "tests"); }
 fs::path stageDir() { return envDir("KVT_STAGE", "stage"); }
 fs::path helperPath(const std::string& name) { return testBinDir() / name; }
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 int startHelper(const std::string& name, const std::vector<std::string>& args) {
   std::vector<std::string> argv{helperPath(name).string()};

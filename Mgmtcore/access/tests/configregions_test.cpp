@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "testsupport/TempRoot.h"
 
 namespace {
 
@@ -340,8 +340,7 @@ TEST_F(ConvergedRegions, PrepareClearsAndCreatesThroughTheLibrary) {
 namespace {
 
 std::string ReadRmLog() {
-  std::ifstream in(plat::hostPath(std::string(plat::kDefaultInstallFolder) + "RM.LOG"));
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return kvttest::readFile(plat::hostPath(std::string(plat::kDefaultInstallFolder) + "RM.LOG"));
 }
 
 // A timed call that takes 999 ms on the platform clock.

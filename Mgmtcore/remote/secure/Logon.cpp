@@ -44,6 +44,25 @@ uint32_t AcquireCredentialsOnce(LogonSide* side, const Secur32Table* t, const ch
   return kLogonOk;
 }
 
+// The token buffers of one step of either side: the peer's token in, this
+// side's out, and what the package reports beside them.
+struct StepBuffers {
+  StepBuffers(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize)
+      : outBuffer{outputSize, SECBUFFER_TOKEN, output},
+        outDesc{SECBUFFER_VERSION, 1, &outBuffer},
+        inBuffer{inputSize, SECBUFFER_TOKEN, const_cast<uint8_t*>(input)},
+        inDesc{SECBUFFER_VERSION, 1, &inBuffer} {}
+  StepBuffers(const StepBuffers&) = delete;
+  StepBuffers& operator=(const StepBuffers&) = delete;
+
+  SecBuffer outBuffer;
+  SecBufferDesc outDesc;
+  SecBuffer inBuffer;
+  SecBufferDesc inDesc;
+  uint32_t attributes = 0;
+  TimeStamp expiry;
+};
+
 // After a step the package accepted: complete the token where it asks,
 // hand back the token's size and whether the exchange is over.
 uint32_t FinishStep(LogonSide* side, const Secur32Table* t, SECURITY_STATUS s, SecBufferDesc* outDesc,
@@ -144,37 +163,27 @@ uint32_t GenClientContext(LogonSide* side, const Secur32Table* t, SEC_WINNT_AUTH
                           const char* package) {
   TraceLine(kLogSecure, "GenClientContext:\n");
   if (AcquireCredentialsOnce(side, t, package, SECPKG_CRED_OUTBOUND, identity) != kLogonOk) return kDomainUnreachable;
-  SecBuffer outBuffer{*outputSize, SECBUFFER_TOKEN, output};
-  SecBufferDesc outDesc{SECBUFFER_VERSION, 1, &outBuffer};
-  SecBuffer inBuffer{inputSize, SECBUFFER_TOKEN, const_cast<uint8_t*>(input)};
-  SecBufferDesc inDesc{SECBUFFER_VERSION, 1, &inBuffer};
-  uint32_t attributes = 0;
-  TimeStamp expiry;
+  StepBuffers b(input, inputSize, output, *outputSize);
   SECURITY_STATUS s = t->InitializeSecurityContextA(
       &side->credentials, side->haveContext ? &side->context : nullptr, nullptr, 0, 0, SECURITY_NATIVE_DREP,
-      side->contextStarted ? &inDesc : nullptr, 0, &side->context, &outDesc, &attributes, &expiry);
+      side->contextStarted ? &b.inDesc : nullptr, 0, &side->context, &b.outDesc, &b.attributes, &b.expiry);
   if (failed(s)) {
     TraceLine(kLogSecure, "  calling InitializeSecurityContext: Error: status=%08X", static_cast<unsigned>(s));
     return kDomainUnreachable;
   }
   TraceLine(kLogSecure, "  calling InitializeSecurityContext: OK");
-  return FinishStep(side, t, s, &outDesc, outputSize, done);
+  return FinishStep(side, t, s, &b.outDesc, outputSize, done);
 }
 
 uint32_t GenServerContext(LogonSide* side, const Secur32Table* t, const uint8_t* input, uint32_t inputSize,
                           uint8_t* output, uint32_t* outputSize, bool* done, const char* package) {
   TraceLine(kLogSecure, "GenServerContext:\n");
   if (AcquireCredentialsOnce(side, t, package, SECPKG_CRED_INBOUND, nullptr) != kLogonOk) return kDomainUnreachable;
-  SecBuffer outBuffer{*outputSize, SECBUFFER_TOKEN, output};
-  SecBufferDesc outDesc{SECBUFFER_VERSION, 1, &outBuffer};
-  SecBuffer inBuffer{inputSize, SECBUFFER_TOKEN, const_cast<uint8_t*>(input)};
-  SecBufferDesc inDesc{SECBUFFER_VERSION, 1, &inBuffer};
-  uint32_t attributes = 0;
-  TimeStamp expiry;
+  StepBuffers b(input, inputSize, output, *outputSize);
   plat::setLastError(0);
   SECURITY_STATUS s = t->AcceptSecurityContext(&side->credentials, side->haveContext ? &side->context : nullptr,
-                                               &inDesc, 0, SECURITY_NATIVE_DREP, &side->context, &outDesc,
-                                               &attributes, &expiry);
+                                               &b.inDesc, 0, SECURITY_NATIVE_DREP, &side->context, &b.outDesc,
+                                               &b.attributes, &b.expiry);
   if (failed(s)) {
     plat::Status lastError = plat::lastError();
     TraceLine(kLogSecure, "  calling AcceptSecurityContext: Error: status=%08X, LastError=%d", static_cast<unsigned>(s),
@@ -182,7 +191,7 @@ uint32_t GenServerContext(LogonSide* side, const Secur32Table* t, const uint8_t*
     return lastError == plat::err::kLogonFailure ? kAuthenticationFailed : kDomainUnreachable;
   }
   TraceLine(kLogSecure, "  calling AcceptSecurityContext: OK");
-  return FinishStep(side, t, s, &outDesc, outputSize, done);
+  return FinishStep(side, t, s, &b.outDesc, outputSize, done);
 }
 
 int IsGuestToken(AccessToken token) {

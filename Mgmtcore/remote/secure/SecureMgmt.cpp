@@ -48,11 +48,20 @@ uint32_t checkKeys(const char* who) {
   return kModeUnreadable;
 }
 
-uint32_t readMode(bool* on) {
+// Both sides start in the stored mode: a failed read wins over the key
+// check's status.
+template <class SetMode>
+uint32_t startInStoredMode(SetMode&& setMode) {
   uint32_t mode = 0;
   uint32_t s = getSecurityMode_Win(&mode);
-  *on = mode == 1;
-  return s;
+  uint32_t keys = setMode(mode == 1);
+  return s != kSecureOk ? s : keys;
+}
+
+// A failure line and its status line.
+void traceFailure(const char* text, uint32_t status) {
+  Trace(kLogSecure, "%s", text);
+  TraceLine(kLogSecure, "status=%08lx", static_cast<unsigned long>(status));
 }
 
 bool zeroKey(const uint8_t key[4]) { return key[0] == 0 && key[1] == 0 && key[2] == 0 && key[3] == 0; }
@@ -113,10 +122,7 @@ SecureClient& SecureClient::process() {
 }
 
 uint32_t SecureClient::init() {
-  bool on = false;
-  uint32_t s = readMode(&on);
-  uint32_t keys = setMode(on);
-  return s != kSecureOk ? s : keys;
+  return startInStoredMode([this](bool on) { return setMode(on); });
 }
 
 uint32_t SecureClient::setMode(bool on) {
@@ -163,8 +169,7 @@ uint32_t SecureClient::format(std::vector<uint8_t>& block, const uint8_t key[4])
   if (CtGetByte(block.data(), kCtRevisionByte) == kCtRevisionGs3) {
     std::vector<uint8_t> gs4;
     if (uint32_t s = ConvertGs3ToGs4(block.data(), static_cast<uint32_t>(block.size()), &gs4); s != kSecureOk) {
-      Trace(kLogSecure, "\nSM_FormatSecurityClient: ERROR: back from gs3 conversion to gs4.");
-      TraceLine(kLogSecure, "status=%08lx", static_cast<unsigned long>(s));
+      traceFailure("\nSM_FormatSecurityClient: ERROR: back from gs3 conversion to gs4.", s);
       return s;
     }
     block.swap(gs4);
@@ -184,8 +189,7 @@ uint32_t SecureClient::format(std::vector<uint8_t>& block, const uint8_t key[4])
   OPENSSL_cleanse(text.data(), text.size());
   OPENSSL_cleanse(password.data(), password.size());
   if (s != kCryptoOk) {
-    Trace(kLogSecure, "\nSM_FormatSecurityClient: ERROR: back from generateAntiReplayHash.");
-    TraceLine(kLogSecure, "status=%08lx", static_cast<unsigned long>(s));
+    traceFailure("\nSM_FormatSecurityClient: ERROR: back from generateAntiReplayHash.", s);
     std::memset(b + kUserOffset, 0, kUserFieldBytes + kPasswordFieldBytes);
     return s;
   }
@@ -193,8 +197,7 @@ uint32_t SecureClient::format(std::vector<uint8_t>& block, const uint8_t key[4])
   OPENSSL_cleanse(digest, sizeof digest);
   uint32_t result = EncryptCredentials(kEncrypt, b + kUserOffset, b + kPasswordOffset);
   if (result != kCryptoOk) {
-    Trace(kLogSecure, "\nSM_FormatSecurityClient: Failure to encrypt credentials.\n");
-    TraceLine(kLogSecure, "status=%08lx", static_cast<unsigned long>(result));
+    traceFailure("\nSM_FormatSecurityClient: Failure to encrypt credentials.\n", result);
     // Never leave the clear credentials in a block.
     std::memset(b + kUserOffset, 0, kUserFieldBytes + kPasswordFieldBytes);
   }
@@ -210,10 +213,7 @@ SecureServer& SecureServer::process() {
 }
 
 uint32_t SecureServer::init() {
-  bool on = false;
-  uint32_t s = readMode(&on);
-  uint32_t keys = setMode(on);
-  return s != kSecureOk ? s : keys;
+  return startInStoredMode([this](bool on) { return setMode(on); });
 }
 
 uint32_t SecureServer::setMode(bool on) {
@@ -266,8 +266,7 @@ uint32_t SecureServer::enforce(uint8_t* block, uint32_t* size) {
   }
   turnSecretWords(block);
   if (uint32_t s = EncryptCredentials(kDecrypt, block + kUserOffset, block + kPasswordOffset); s != kCryptoOk) {
-    Trace(kLogSecure, "\nSM_EnforceSecurityServer: ERROR: Failure to decrypt credentials.\n");
-    TraceLine(kLogSecure, "status=%08lx", static_cast<unsigned long>(s));
+    traceFailure("\nSM_EnforceSecurityServer: ERROR: Failure to decrypt credentials.\n", s);
     return s;
   }
   // The texts end at their terminators, inside their fields.
@@ -284,8 +283,7 @@ uint32_t SecureServer::enforce(uint8_t* block, uint32_t* size) {
     uint8_t digest[kDigestBytes];
     uint32_t s = generateAntiReplayHash(text.c_str(), static_cast<uint32_t>(text.size()), key_, digest);
     if (s != kCryptoOk) {
-      Trace(kLogSecure, "\nSM_EnforceSecurityServer: ERROR: Failure to hash anti-replay data.\n");
-      TraceLine(kLogSecure, "status=%08lx", static_cast<unsigned long>(s));
+      traceFailure("\nSM_EnforceSecurityServer: ERROR: Failure to hash anti-replay data.\n", s);
       status = s;
     } else if (zeroKey(key_) || CRYPTO_memcmp(digest, block + kDigestOffset, kDigestBytes) != 0) {
       // Only the outcome is traced: the digest is a password verifier.
@@ -306,8 +304,7 @@ uint32_t SecureServer::enforce(uint8_t* block, uint32_t* size) {
   status = CheckUserLogon(user.c_str(), password.c_str(), &group);
   OPENSSL_cleanse(password.data(), password.size());
   if (status != kLogonOk) {
-    Trace(kLogSecure, "\nSM_EnforceSecurityServer: Failed authentication.\n");
-    TraceLine(kLogSecure, "status=%08lx", static_cast<unsigned long>(status));
+    traceFailure("\nSM_EnforceSecurityServer: Failed authentication.\n", status);
     return status;
   }
   {

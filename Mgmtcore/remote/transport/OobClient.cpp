@@ -72,11 +72,6 @@ void OobClientHalf::freeConnection(uint32_t slot, uint32_t status) {
   --openCount_;
 }
 
-OobConnection* OobClientHalf::lookup(uint32_t handle) {
-  OobConnection* c = slots_[slotOf(handle)].conn;
-  return c && c->handle == handle ? c : nullptr;
-}
-
 uint32_t OobClientHalf::connect(OobConnection& c, const RM_HostAddrV2& address, uint16_t localPort) {
   bool v6 = RM_IsIPv6(address);
   c.fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -85,17 +80,7 @@ uint32_t OobClientHalf::connect(OobConnection& c, const RM_HostAddrV2& address, 
   // A root that acts as a host of its own speaks from its own address.
   const std::optional<std::string>& own = v6 ? identity_.ipv6 : identity_.ipv4;
   if (own || localPort) {
-    RM_HostAddrV2 local{};
-    local.port = localPort;
-    local.flags = v6 ? RM_HOSTADDRV2_IPV6 : 0;
-    if (own) {
-      auto parsed = OobParseAddress(*own, localPort);
-      if (!parsed) return kOobBindFailed;
-      local = *parsed;
-    }
-    sockaddr_storage sa;
-    socklen_t len = OobToSockaddr(local, sa);
-    if (::bind(c.fd, reinterpret_cast<sockaddr*>(&sa), len) < 0) return kOobBindFailed;
+    if (uint32_t rc = OobBind(c.fd, v6, own, localPort)) return rc;
   }
   if (uint32_t rc = OobApplySocketSettings(c.fd)) return rc;
 
@@ -128,15 +113,8 @@ uint32_t OobClientHalf::open(uint32_t* handle, const RM_HostAddrV2& address, uin
 
   Guard g(global_);
   if (!started_) return kOobNotStarted;
-  for (uint32_t i = 0; i < kSlots; ++i) {
-    Guard s(slots_[i].lock);
-    if (slots_[i].conn) continue;
+  if (slots_.install(c, generation_, handle)) {
     ++openCount_;
-    ++generation_;
-    c->handle = (static_cast<uint32_t>(generation_) << 16) | i;
-    c->interest = kOobInterestRead | kOobInterestWrite;
-    if (handle) *handle = c->handle;
-    slots_[i].conn = c.release();
     io_.wake();  // the I/O thread polls the new socket from now on
     return 0;
   }
@@ -146,12 +124,12 @@ uint32_t OobClientHalf::open(uint32_t* handle, const RM_HostAddrV2& address, uin
 
 uint32_t OobClientHalf::close(uint32_t handle) {
   if (!started_) return kOobNotStarted;
-  uint32_t slot = slotOf(handle);
+  uint32_t slot = slots_.slotOf(handle);
   if (slot >= kSlots) return kOobBadHandle;
   Guard g(global_);
   {
     Guard s(slots_[slot].lock);
-    if (!lookup(handle)) return kOobBadHandle;
+    if (!slots_.lookup(handle)) return kOobBadHandle;
   }
   freeConnection(slot, kOobClosing);
   io_.wake();  // let the I/O thread drop the closed socket from its poll set
@@ -162,35 +140,25 @@ uint32_t OobClientHalf::queueRequest(uint32_t handle, const uint8_t* request, ui
                                      uint32_t* replyLength, uint32_t timeoutSec, const OobCompletion& completion,
                                      uint32_t* status, uint32_t* announcedLength) {
   if (!started_) return kOobNotStarted;
-  uint32_t slot = slotOf(handle);
+  uint32_t slot = slots_.slotOf(handle);
   if (slot >= kSlots) return kOobBadHandle;
   if (!completion.valid()) return kOobGeneralFailure;
   {
     Guard s(slots_[slot].lock);
-    OobConnection* c = lookup(handle);
+    OobConnection* c = slots_.lookup(handle);
     if (!c) return kOobBadHandle;
     if (timeoutSec == 0) return kOobTimeout;
     if (c->state == kOobStateBroken) return kOobBroken;
     if (c->state == kOobStateClosing) return kOobClosing;
     if (c->state != kOobStateOpen) return kOobGeneralFailure;
-    OobRequest* r = c->takeRecord();
+    OobRequest* r = c->takeSendRecord(request, length, timeoutSec, completion, status);
     if (!r) return kOobNoRequestRecord;
-    r->deadline = OobNowSeconds() + timeoutSec;
-    r->completion = completion;
-    r->data = const_cast<uint8_t*>(request);
-    r->dataLength = length;
     r->replyBuffer = reply;
     r->replyCapacity = replyLength ? *replyLength : 0;
     r->replyLength = replyLength;
     r->announcedLength = announcedLength;
-    r->status = status;
-    if (status) *status = 0;
     r->frameTag = frameTag_.fetch_add(1);
-    c->sendQueue.pushBack(r);
-    // An idle connection takes the frame at once from the caller's thread;
-    // the send thread sends what queues up behind a busy one.
-    if (!(c->busy & kOobBusySending) && c->sendQueue.front() == r) {
-      c->busy |= kOobBusySending;
+    if (c->queueSend(r)) {
       finishSend(*c, c->startSend());
       return kOobQueued;
     }
@@ -250,17 +218,8 @@ void OobClientHalf::sendLoop() {
       Guard s(slots_[i].lock);
       OobConnection* c = slots_[i].conn;
       if (!c) continue;
-      while (c->state == kOobStateOpen && !(c->busy & kOobBusySending) && !c->sendQueue.empty()) {
-        OobRequest* head = c->sendQueue.front();
-        if (OobNowSeconds() >= head->deadline) {
-          c->sendQueue.popFront();
-          c->completeClient(head, kOobTimeout);
-          continue;
-        }
-        c->busy |= kOobBusySending;
-        finishSend(*c, c->startSend());
-      }
-      if (!c->sendQueue.empty()) timed = true;
+      if (OobSendQueued(*c, [this](OobConnection& conn, uint32_t result) { finishSend(conn, result); }))
+        timed = true;
     }
     send_.waitForWake(timed ? kDeadlineCadenceMs : -1);
   }
@@ -300,13 +259,7 @@ void OobClientHalf::sweep(OobConnection& c, uint64_t now) {
     breakConnection(c, res);
     return;
   }
-  if (!(c.busy & kOobBusySending)) return;
-  if (OobRequest* head = c.sendQueue.front(); head && now >= head->deadline) {
-    // The agent stopped reading: the frame cannot be finished, and the
-    // stream is unusable after a partial frame.
-    if (OobRequest* r = c.endSend()) c.completeClient(r, kOobTimeout);
-    breakConnection(c, kOobBroken);
-  }
+  if (c.abandonOverdueSend(now)) breakConnection(c, kOobBroken);  // the agent stopped reading
 }
 
 void OobClientHalf::ioLoop() {
@@ -386,24 +339,21 @@ uint32_t OobClientHalf::openCount() {
 }
 
 std::optional<uint32_t> OobClientHalf::connectionState(uint32_t handle) {
-  uint32_t slot = slotOf(handle);
+  uint32_t slot = slots_.slotOf(handle);
   if (slot >= kSlots) return std::nullopt;
   Guard s(slots_[slot].lock);
-  OobConnection* c = lookup(handle);
+  OobConnection* c = slots_.lookup(handle);
   if (!c) return std::nullopt;
   return c->state;
 }
 
 std::optional<RM_HostAddrV2> OobClientHalf::localAddress(uint32_t handle) {
-  uint32_t slot = slotOf(handle);
+  uint32_t slot = slots_.slotOf(handle);
   if (slot >= kSlots) return std::nullopt;
   Guard s(slots_[slot].lock);
-  OobConnection* c = lookup(handle);
+  OobConnection* c = slots_.lookup(handle);
   if (!c) return std::nullopt;
-  sockaddr_storage sa;
-  socklen_t len = sizeof sa;
-  if (getsockname(c->fd, reinterpret_cast<sockaddr*>(&sa), &len) < 0) return std::nullopt;
-  return OobFromSockaddr(reinterpret_cast<sockaddr*>(&sa));
+  return OobLocalAddress(c->fd);
 }
 
 }  // namespace remote

@@ -16,6 +16,7 @@
 #include "remote/address/HostAddr.h"
 #include "remote/transport/OobConnection.h"
 #include "remote/transport/OobSignal.h"
+#include "remote/transport/OobSlots.h"
 #include "remote/transport/OobSocket.h"
 #include "remote/transport/OobWorker.h"
 
@@ -61,14 +62,6 @@ class OobClientHalf {
   static OobClientHalf& process();
 
  private:
-  struct Slot {
-    core::CKvtThreadLock lock;
-    OobConnection* conn = nullptr;
-  };
-  static uint32_t slotOf(uint32_t handle) { return handle & 0xFFFF; }
-  // With the slot locked: the connection of this handle, or null.
-  OobConnection* lookup(uint32_t handle);
-
   uint32_t connect(OobConnection& c, const RM_HostAddrV2& address, uint16_t localPort);
   void sendLoop();
   void ioLoop();
@@ -83,7 +76,7 @@ class OobClientHalf {
   void breakConnection(OobConnection& c, uint32_t code);
   void freeConnection(uint32_t slot, uint32_t status);
 
-  Slot slots_[kSlots];
+  OobSlots<kSlots> slots_;
   core::CKvtThreadLock global_;
   uint32_t openCount_ = 0;
   uint16_t generation_ = 0;

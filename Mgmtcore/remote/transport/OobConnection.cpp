@@ -140,16 +140,46 @@ void OobConnection::completeReply(OobRequest* r, uint32_t status) {
   done.signal();
 }
 
+void OobConnection::complete(OobRequest* r, uint32_t status) {
+  if (role == OobRole::Client)
+    completeClient(r, status);
+  else
+    completeReply(r, status);
+}
+
+OobRequest* OobConnection::takeSendRecord(const uint8_t* data, uint32_t length, uint32_t timeoutSec,
+                                          const OobCompletion& completion, uint32_t* status) {
+  OobRequest* r = takeRecord();
+  if (!r) return nullptr;
+  r->deadline = OobNowSeconds() + timeoutSec;
+  r->completion = completion;
+  r->data = const_cast<uint8_t*>(data);
+  r->dataLength = length;
+  r->status = status;
+  if (status) *status = 0;
+  return r;
+}
+
+bool OobConnection::queueSend(OobRequest* r) {
+  sendQueue.pushBack(r);
+  if ((busy & kOobBusySending) || sendQueue.front() != r) return false;
+  busy |= kOobBusySending;
+  return true;
+}
+
+bool OobConnection::abandonOverdueSend(uint64_t nowSeconds) {
+  if (!(busy & kOobBusySending)) return false;
+  OobRequest* head = sendQueue.front();
+  if (!head || nowSeconds < head->deadline) return false;
+  if (OobRequest* r = endSend()) complete(r, kOobTimeout);
+  return true;
+}
+
 void OobConnection::failOutstanding(uint32_t status) {
   framePayload_ = nullptr;
   frameLength_ = frameSent_ = 0;
   busy &= ~kOobBusySending;
-  while (OobRequest* r = sendQueue.popFront()) {
-    if (role == OobRole::Client)
-      completeClient(r, status);
-    else
-      completeReply(r, status);
-  }
+  while (OobRequest* r = sendQueue.popFront()) complete(r, status);
   if (role == OobRole::Client) {
     while (OobRequest* r = pending.popFront()) completeClient(r, status);
   }

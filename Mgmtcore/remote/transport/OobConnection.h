@@ -148,6 +148,25 @@ class OobConnection {
   void completeClient(OobRequest* r, uint32_t status);
   // Server reply completion: writes the status, signals, frees the record.
   void completeReply(OobRequest* r, uint32_t status);
+  // The completion of a frame this connection sends: completeClient or
+  // completeReply, by role.
+  void complete(OobRequest* r, uint32_t status);
+
+  // A record for a frame to send, filled with its bytes, deadline,
+  // completion and status output (*status cleared); the caller sets the
+  // frame tag. Null when every record is in use.
+  OobRequest* takeSendRecord(const uint8_t* data, uint32_t length, uint32_t timeoutSec,
+                             const OobCompletion& completion, uint32_t* status);
+  // Puts a record on the send queue. True when the connection was idle:
+  // the record is then marked as being sent, and the caller sends it at once
+  // from its own thread (the send thread sends what queues up behind a
+  // busy connection).
+  bool queueSend(OobRequest* r);
+  // A frame still partly sent at its deadline cannot be finished (the peer
+  // stopped reading), and the stream is unusable after a partial frame:
+  // ends the send with a time-out and returns true; the half then breaks
+  // the connection.
+  bool abandonOverdueSend(uint64_t nowSeconds);
 
   // Fails every request on the send queue and the awaiting list (client),
   // or every reply on the send queue (server), with 'status'.

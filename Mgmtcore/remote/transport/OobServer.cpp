@@ -45,11 +45,6 @@ OobServerHalf& OobServerHalf::process() {
   return half;
 }
 
-OobConnection* OobServerHalf::lookup(uint32_t handle) {
-  OobConnection* c = slots_[slotOf(handle)].conn;
-  return c && c->handle == handle ? c : nullptr;
-}
-
 uint32_t OobServerHalf::openListener(int family, const std::optional<std::string>& address, uint16_t port,
                                      int backlog, int* out, ListenStep* failed) {
   *failed = ListenStep::Socket;
@@ -65,22 +60,9 @@ uint32_t OobServerHalf::openListener(int family, const std::optional<std::string
     return rc;
   }
   *failed = ListenStep::Bind;
-  RM_HostAddrV2 local{};
-  local.port = port;
-  if (family == AF_INET6) local.flags = RM_HOSTADDRV2_IPV6;  // the wildcard: all zero bytes
-  if (address) {
-    auto parsed = OobParseAddress(*address, port);
-    if (!parsed) {
-      ::close(fd);
-      return kOobBindFailed;
-    }
-    local = *parsed;
-  }
-  sockaddr_storage sa;
-  socklen_t len = OobToSockaddr(local, sa);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), len) < 0) {
+  if (uint32_t rc = OobBind(fd, family == AF_INET6, address, port)) {
     ::close(fd);
-    return kOobBindFailed;
+    return rc;
   }
   *failed = ListenStep::Listen;
   if (::listen(fd, backlog) < 0) {
@@ -106,10 +88,7 @@ uint32_t OobServerHalf::start(uint16_t port, Callback callback, const OobHostIde
   ListenStep failed;
   if (want4) {
     if (uint32_t rc = openListener(AF_INET, identity.ipv4, port, kBacklogIPv4, &listen4_, &failed)) return rc;
-    sockaddr_storage sa;
-    socklen_t len = sizeof sa;
-    if (getsockname(listen4_, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
-      port = OobFromSockaddr(reinterpret_cast<sockaddr*>(&sa)).port;
+    if (auto bound = OobLocalAddress(listen4_)) port = bound->port;
   }
 
   callback_ = std::move(callback);
@@ -128,10 +107,7 @@ uint32_t OobServerHalf::start(uint16_t port, Callback callback, const OobHostIde
       Trace(kLogGeneral, "%s", kFailures[static_cast<int>(failed)]);
     }
     if (rc6 == 0 && listen4_ < 0) {
-      sockaddr_storage sa;
-      socklen_t len = sizeof sa;
-      if (getsockname(listen6_, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
-        port = OobFromSockaddr(reinterpret_cast<sockaddr*>(&sa)).port;
+      if (auto bound = OobLocalAddress(listen6_)) port = bound->port;
     }
   }
   if (listen4_ < 0 && listen6_ < 0) return rc6;
@@ -157,7 +133,7 @@ uint32_t OobServerHalf::stop() {
   for (OobWorker* w : {&accept4_, &accept6_, &receive_, &send_, &writeReady_}) w->join();
   // A callback waiting for its reply to go out is released before the
   // dispatch thread is waited for.
-  for (Slot& s : slots_) {
+  for (auto& s : slots_) {
     Guard l(s.lock);
     if (s.conn) s.conn->failOutstanding(kOobNotStarted);
   }
@@ -166,7 +142,7 @@ uint32_t OobServerHalf::stop() {
   Guard g(server_);
   OobCloseSocket(listen4_);
   OobCloseSocket(listen6_);
-  for (Slot& s : slots_) {
+  for (auto& s : slots_) {
     Guard l(s.lock);
     OobConnection* c = s.conn;
     if (!c) continue;
@@ -212,24 +188,15 @@ void OobServerHalf::acceptConnection(int fd, const sockaddr_storage& peer) {
     return;
   }
   Guard g(server_);
-  sockaddr_storage local;
-  socklen_t len = sizeof local;
-  uint16_t localPort = 0;
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0)
-    localPort = OobFromSockaddr(reinterpret_cast<sockaddr*>(&local)).port;
+  std::optional<RM_HostAddrV2> local = OobLocalAddress(fd);
+  uint16_t localPort = local ? local->port : 0;
   c->fd = fd;
   if (OobApplySocketSettings(fd) != 0) return;  // the record's destructor closes the socket
   c->localPort = localPort;
   c->peer = OobFromSockaddr(reinterpret_cast<const sockaddr*>(&peer));
   c->state = kOobStateOpen;
-  for (uint32_t i = 0; i < kSlots; ++i) {
-    Guard s(slots_[i].lock);
-    if (slots_[i].conn) continue;
+  if (slots_.install(c, generation_)) {
     ++openCount_;
-    ++generation_;
-    c->handle = (static_cast<uint32_t>(generation_) << 16) | i;
-    c->interest = kOobInterestRead | kOobInterestWrite;
-    slots_[i].conn = c.release();
     receive_.wake();  // poll the new socket from now on
     return;
   }
@@ -404,17 +371,8 @@ void OobServerHalf::sendLoop() {
         Guard s(slots_[i].lock);
         OobConnection* c = slots_[i].conn;
         if (!c) continue;
-        while (c->state == kOobStateOpen && !(c->busy & kOobBusySending) && !c->sendQueue.empty()) {
-          OobRequest* head = c->sendQueue.front();
-          if (OobNowSeconds() >= head->deadline) {
-            c->sendQueue.popFront();
-            c->completeReply(head, kOobTimeout);
-            continue;
-          }
-          c->busy |= kOobBusySending;
-          finishSend(*c, c->startSend());
-        }
-        if (!c->sendQueue.empty()) timed = true;
+        if (OobSendQueued(*c, [this](OobConnection& conn, uint32_t result) { finishSend(conn, result); }))
+          timed = true;
         if (c->state == kOobStateBroken) brokenHandle = c->handle;
       }
       if (brokenHandle) freeBroken(i, brokenHandle);
@@ -456,11 +414,8 @@ void OobServerHalf::writeReadyLoop() {
           short rev = (index[i] >= 0 && handles[i] == c->handle) ? fds[index[i]].revents : 0;
           if (rev & (POLLOUT | POLLERR | POLLHUP)) {
             finishSend(*c, c->continueSend());
-          } else if (OobRequest* head = c->sendQueue.front(); head && now >= head->deadline) {
-            // The peer stopped reading: the frame cannot be finished, and the
-            // stream is unusable after a partial frame.
-            if (OobRequest* r = c->endSend()) c->completeReply(r, kOobTimeout);
-            breakConnection(*c, kOobBroken);
+          } else if (c->abandonOverdueSend(now)) {
+            breakConnection(*c, kOobBroken);  // the peer stopped reading
           }
         }
         if (c->state == kOobStateBroken) brokenHandle = c->handle;
@@ -473,28 +428,18 @@ void OobServerHalf::writeReadyLoop() {
 uint32_t OobServerHalf::queueReply(uint32_t handle, uint32_t frameTag, const uint8_t* reply, uint32_t length,
                                    uint32_t timeoutSec, const OobCompletion& completion, uint32_t* status) {
   if (!started_ || stopping_) return kOobNotStarted;
-  uint32_t slot = slotOf(handle);
+  uint32_t slot = slots_.slotOf(handle);
   if (slot >= kSlots) return kOobBadHandle;
   if (!completion.valid()) return kOobGeneralFailure;
   {
     Guard s(slots_[slot].lock);
-    OobConnection* c = lookup(handle);
+    OobConnection* c = slots_.lookup(handle);
     if (!c) return kOobBadHandle;
     if (c->state != kOobStateOpen || timeoutSec == 0) return timeoutSec ? kOobBroken : kOobTimeout;
-    OobRequest* r = c->takeRecord();
+    OobRequest* r = c->takeSendRecord(reply, length, timeoutSec, completion, status);
     if (!r) return kOobNoRequestRecord;
-    r->deadline = OobNowSeconds() + timeoutSec;
-    r->completion = completion;
-    r->data = const_cast<uint8_t*>(reply);
-    r->dataLength = length;
     r->frameTag = frameTag;
-    r->status = status;
-    if (status) *status = 0;
-    c->sendQueue.pushBack(r);
-    // An idle connection takes the reply at once from the caller's thread;
-    // the send thread sends what queues up behind a busy one.
-    if (!(c->busy & kOobBusySending) && c->sendQueue.front() == r) {
-      c->busy |= kOobBusySending;
+    if (c->queueSend(r)) {
       finishSend(*c, c->startSend());
       return kOobQueued;
     }
@@ -513,10 +458,10 @@ uint32_t OobServerHalf::sendReply(const uint8_t* reply, uint32_t length, uint32_
 }
 
 uint32_t OobServerHalf::connectionAddress(uint32_t handle, RM_HostAddrV2* address) {
-  uint32_t slot = slotOf(handle);
+  uint32_t slot = slots_.slotOf(handle);
   if (slot >= kSlots) return kOobBadHandle;
   Guard s(slots_[slot].lock);
-  OobConnection* c = lookup(handle);
+  OobConnection* c = slots_.lookup(handle);
   if (!c) return kOobBadHandle;
   if (address) *address = c->peer;
   return 0;

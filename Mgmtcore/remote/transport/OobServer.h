@@ -21,6 +21,7 @@
 #include "remote/address/HostAddr.h"
 #include "remote/transport/OobConnection.h"
 #include "remote/transport/OobSignal.h"
+#include "remote/transport/OobSlots.h"
 #include "remote/transport/OobSocket.h"
 #include "remote/transport/OobWorker.h"
 
@@ -64,13 +65,6 @@ class OobServerHalf {
   static OobServerHalf& process();
 
  private:
-  struct Slot {
-    core::CKvtThreadLock lock;
-    OobConnection* conn = nullptr;
-  };
-  static uint32_t slotOf(uint32_t handle) { return handle & 0xFFFF; }
-  OobConnection* lookup(uint32_t handle);
-
   enum class ListenStep { Socket, Bind, Listen };
   uint32_t openListener(int family, const std::optional<std::string>& address, uint16_t port, int backlog, int* fd,
                         ListenStep* failed);
@@ -89,7 +83,7 @@ class OobServerHalf {
     writeReady_.wake();
   }
 
-  Slot slots_[kSlots];
+  OobSlots<kSlots> slots_;
   core::CKvtThreadLock server_;
   uint32_t openCount_ = 0;
   uint16_t generation_ = 0;

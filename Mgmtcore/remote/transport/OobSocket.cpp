@@ -106,6 +106,27 @@ std::optional<RM_HostAddrV2> OobParseAddress(const std::string& text, uint16_t p
   return std::nullopt;
 }
 
+std::optional<RM_HostAddrV2> OobLocalAddress(int fd) {
+  sockaddr_storage sa;
+  socklen_t len = sizeof sa;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) < 0) return std::nullopt;
+  return OobFromSockaddr(reinterpret_cast<sockaddr*>(&sa));
+}
+
+uint32_t OobBind(int fd, bool ipv6, const std::optional<std::string>& address, uint16_t port) {
+  RM_HostAddrV2 local{};
+  local.port = port;
+  if (ipv6) local.flags = RM_HOSTADDRV2_IPV6;  // the wildcard: all zero bytes
+  if (address) {
+    auto parsed = OobParseAddress(*address, port);
+    if (!parsed) return kOobBindFailed;
+    local = *parsed;
+  }
+  sockaddr_storage sa;
+  socklen_t len = OobToSockaddr(local, sa);
+  return ::bind(fd, reinterpret_cast<sockaddr*>(&sa), len) < 0 ? kOobBindFailed : 0;
+}
+
 int OobWaitSocket(int fd, short events, uint32_t timeoutMs) {
   pollfd p{fd, events, 0};
   plat::Clock& c = plat::clock();

@@ -31,6 +31,11 @@ socklen_t OobToSockaddr(const RM_HostAddrV2& address, sockaddr_storage& out);
 RM_HostAddrV2 OobFromSockaddr(const sockaddr* sa);
 // A socket address for a textual IPv4/IPv6 address and a port.
 std::optional<RM_HostAddrV2> OobParseAddress(const std::string& text, uint16_t port);
+// The address a socket is bound to, or none when it cannot be read.
+std::optional<RM_HostAddrV2> OobLocalAddress(int fd);
+// Binds a socket to 'address' (the family's wildcard when none) and 'port':
+// 0, or 1006 when the address does not parse or the bind fails.
+uint32_t OobBind(int fd, bool ipv6, const std::optional<std::string>& address, uint16_t port);
 
 // Waits until the socket is ready for 'events' (POLLIN / POLLOUT), it has an
 // error, or 'timeoutMs' passed on the platform clock. Returns the poll

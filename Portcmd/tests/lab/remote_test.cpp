@@ -2,59 +2,30 @@
 // system root of its own (its own computer name and lab), and this
 // process's program, in the default lab's root, naming that host with h=.
 // The remote host's attributes print as that host itself prints them.
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <fstream>
-#include <iterator>
 #include <memory>
-#include <thread>
 
 #include "PortcmdLab.h"
 #include "plat/process.h"
-#include "plat/host.h"
-#include "plat/paths.h"
-#include "plat/registry.h"
 #include "plat/root.h"
 #include "simhw/Lab.h"
+#include "testsupport/Agent.h"
 #include "testsupport/TempRoot.h"
 
 namespace portcmdtest {
 namespace {
 
 namespace fs = std::filesystem;
-namespace reg = plat::reg;
 
 constexpr const char* kAgentAddress = "127.0.0.2";
 constexpr const char* kAgentHostName = "HOSTA";
 constexpr const char* kAgentPort0 = "10:00:00:1f:2b:0a:00:01";
 
-// A port free on every address, so that agents of tests running side by
-// side never meet on one.
-uint16_t FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  socklen_t length = sizeof a;
-  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0;
-  ::close(fd);
-  return ok ? ntohs(a.sin_port) : 0;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class RemoteHost : public PortcmdLab {
  protected:
   void SetUp() override {
     PortcmdLab::SetUp();
-    port_ = FreePort();
+    port_ = kvttest::freeTcpPort();
     ASSERT_NE(port_, 0);
     const fs::path client = plat::systemRoot();
     agentRoot_ = std::make_unique<kvttest::TempRoot>("hosta");
@@ -67,46 +38,30 @@ class RemoteHost : public PortcmdLab {
     std::ofstream(labFile) << simhw::toJson(lab.build()).dump(2);
     ASSERT_EQ(prepareRoot(agentRoot_->path(), {"--name", kAgentHostName, "--lab", labFile.string()}), 0);
     // The agent serves on its host's own address.
-    reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "ProcRmReqs", 1);
-    reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "IpPort", port_);
-    reg::setMultiString(reg::Hive::LocalMachine, plat::kHostFactsKey, "HostAddresses", {kAgentAddress});
-    reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "BindToHostAddress", 1);
+    kvttest::serveAgentOn(kAgentAddress, port_);
     plat::setSystemRoot(client);
 
-    agentOutput_ = agentRoot_->path() / "hostagent.out";
-    plat::SpawnOptions options;
-    options.extraEnv[plat::kSystemRootEnv] = agentRoot_->path().string();
-    options.stdoutPath = agentOutput_.string();
-    options.stderrToStdout = true;
-    agent_ = plat::spawnProcess({(kvttest::stageDir() / "Hostagent").string(), "-debug"}, options);
-    ASSERT_GT(agent_, 0);
-    ASSERT_TRUE(serving()) << ReadFile(agentOutput_);
+    agent_ = std::make_unique<kvttest::AgentProcess>(std::vector<std::string>{"-debug"}, agentRoot_->path());
+    ASSERT_GT(agent_->pid(), 0);
+    ASSERT_TRUE(agent_->WaitForOutput("OOB started on port " + std::to_string(port_) + ", status=00000000"))
+        << agent_->Output();
   }
 
   void TearDown() override {
-    if (agent_ > 0 && plat::processAlive(agent_)) {
-      ::kill(agent_, SIGINT);
-      if (!plat::waitProcess(agent_, 10000, nullptr)) plat::killProcess(agent_);
+    // The agent is asked to end; one that does not is killed with the object.
+    if (agent_ && agent_->pid() > 0 && plat::processAlive(agent_->pid())) {
+      agent_->Interrupt();
+      agent_->Wait(10000);
     }
+    agent_.reset();
     PortcmdLab::TearDown();
-  }
-
-  // The agent's start-up line, waited for in real time.
-  bool serving() const {
-    const std::string line = "OOB started on port " + std::to_string(port_) + ", status=00000000";
-    for (int waited = 0; waited < 20000; waited += 20) {
-      if (ReadFile(agentOutput_).find(line) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
   }
 
   std::string target() const { return std::string("h=") + kAgentAddress + ":" + std::to_string(port_); }
 
   uint16_t port_ = 0;
   std::unique_ptr<kvttest::TempRoot> agentRoot_;
-  fs::path agentOutput_;
-  int agent_ = 0;
+  std::unique_ptr<kvttest::AgentProcess> agent_;
 };
 
 // Each attribute command prints over the agent exactly what the agent's

@@ -31,6 +31,9 @@ std::filesystem::path stageDir();
 // Path of a helper program built with kvt_test_helper.
 std::filesystem::path helperPath(const std::string& name);
 
+// The whole content of a file; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
 // Start a helper program with arguments (same root); returns its pid.
 int startHelper(const std::string& name, const std::vector<std::string>& args);
 // Run a helper to its end; returns its exit code (-1 on time-out).

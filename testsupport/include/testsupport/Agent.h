@@ -1,0 +1,44 @@
+// Agents of the staged build, for the tests that need the real program: a
+// port to serve on, the settings that make a root an agent host on an
+// address of its own, and the agent process, whose console output goes to
+// a file the test reads.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kvttest {
+
+// A TCP port free on every address, so that agents of tests running side
+// by side never meet on one; 0 when none could be had.
+uint16_t freeTcpPort();
+
+// In the current root: the agent takes remote requests on 'port', and the
+// root is a host of its own on 'address' (its agent listens there and its
+// clients speak from there).
+void serveAgentOn(const std::string& address, uint16_t port);
+
+// A Hostagent process run in the given system root; killed at the end of
+// the object's life when it is still running.
+class AgentProcess {
+ public:
+  AgentProcess(const std::vector<std::string>& args, const std::filesystem::path& root);
+  ~AgentProcess();
+  AgentProcess(const AgentProcess&) = delete;
+  AgentProcess& operator=(const AgentProcess&) = delete;
+
+  int pid() const { return pid_; }
+  std::string Output() const;
+  // Real-time wait for a text in the output.
+  bool WaitForOutput(const std::string& text, int ms = 20000) const;
+  void Interrupt() const;
+  // The exit code, or -1 when the process has not ended in time.
+  int Wait(uint32_t ms = 20000);
+
+ private:
+  int pid_ = 0;
+  std::filesystem::path output_;
+};
+
+}  // namespace kvttest

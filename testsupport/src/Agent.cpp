@@ -1,0 +1,80 @@
+#include "testsupport/Agent.h"
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "plat/host.h"
+#include "plat/paths.h"
+#include "plat/process.h"
+#include "plat/registry.h"
+#include "plat/root.h"
+#include "testsupport/TempRoot.h"
+
+namespace kvttest {
+
+uint16_t freeTcpPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  socklen_t length = sizeof a;
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0;
+  ::close(fd);
+  return ok ? ntohs(a.sin_port) : 0;
+}
+
+void serveAgentOn(const std::string& address, uint16_t port) {
+  namespace reg = plat::reg;
+  reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "ProcRmReqs", 1);
+  reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "IpPort", port);
+  reg::setMultiString(reg::Hive::LocalMachine, plat::kHostFactsKey, "HostAddresses", {address});
+  reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "BindToHostAddress", 1);
+}
+
+namespace {
+int g_agents = 0;  // numbers the output files of one test process
+}  // namespace
+
+AgentProcess::AgentProcess(const std::vector<std::string>& args, const std::filesystem::path& root) {
+  output_ = root / ("hostagent-" + std::to_string(++g_agents) + ".out");
+  std::vector<std::string> argv{(stageDir() / "Hostagent").string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  plat::SpawnOptions options;
+  options.extraEnv[plat::kSystemRootEnv] = root.string();
+  options.stdoutPath = output_.string();
+  options.stderrToStdout = true;
+  pid_ = plat::spawnProcess(argv, options);
+}
+
+AgentProcess::~AgentProcess() {
+  if (pid_ > 0 && plat::processAlive(pid_)) {
+    plat::killProcess(pid_);
+    plat::waitProcess(pid_, 5000, nullptr);
+  }
+}
+
+std::string AgentProcess::Output() const { return readFile(output_); }
+
+bool AgentProcess::WaitForOutput(const std::string& text, int ms) const {
+  for (int waited = 0; waited < ms; waited += 20) {
+    if (Output().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+void AgentProcess::Interrupt() const { ::kill(pid_, SIGINT); }
+
+int AgentProcess::Wait(uint32_t ms) {
+  int code = -1;
+  if (!plat::waitProcess(pid_, ms, &code)) return -1;
+  pid_ = 0;
+  return code;
+}
+
+}  // namespace kvttest

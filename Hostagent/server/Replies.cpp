@@ -12,16 +12,11 @@ using remote::CtSetWord;
 
 namespace {
 
-constexpr uint8_t kGsTypeManagement = 0x0A;
-constexpr uint8_t kGsSubtypeManagement = 0x10;
 constexpr uint8_t kOptionsGs3 = 0x20;
 constexpr uint8_t kOptionsExtended = 0x24;
 
 void WriteHeader(uint8_t* reply, uint8_t revision, uint8_t options, uint16_t code) {
-  CtSetByte(reply, remote::kCtRevisionByte, revision);
-  CtSetByte(reply, remote::kCtGsTypeByte, kGsTypeManagement);
-  CtSetByte(reply, remote::kCtGsSubtypeByte, kGsSubtypeManagement);
-  CtSetByte(reply, remote::kCtOptionsByte, options);
+  remote::CtSetManagementHeader(reply, revision, options);
   CtSetU16(reply, remote::kCtCommandCodeByte, code);
 }
 

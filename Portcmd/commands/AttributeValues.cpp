@@ -4,6 +4,8 @@
 #include <new>
 
 #include "core/MgmtLib.h"
+#include "core/Output.h"
+#include "core/RunState.h"
 
 namespace portcmd::commands {
 
@@ -11,6 +13,12 @@ AttributeBuffer AttributeBuffer::Allocate(uint32_t bytes) {
   AttributeBuffer buffer;
   buffer.bytes_.reset(new (std::nothrow) uint8_t[bytes]());
   if (buffer.bytes_) buffer.capacity_ = bytes;
+  return buffer;
+}
+
+AttributeBuffer AttributeBuffer::AllocateFor(const char* command, uint32_t bytes) {
+  AttributeBuffer buffer = Allocate(bytes);
+  if (!buffer) Out("\nERROR: %s: Unable to allocate buffer\n", command);
   return buffer;
 }
 
@@ -50,6 +58,12 @@ const char* FunctionTypeLine(uint32_t type) {
     case kFunctionNicRoce: return "NIC+RoCE\n";
     default: return "FC\n";
   }
+}
+
+void ReportUnreadAttribute(const char* listCall, uint16_t id, uint32_t status) {
+  Out("\nERROR: %s: RM_GetAttributeValue call failed for Attribute ID %x (%d)\n", listCall, id,
+      static_cast<int>(status));
+  PrintRmError(static_cast<int32_t>(status));
 }
 
 }  // namespace portcmd::commands

@@ -13,6 +13,9 @@ namespace portcmd::commands {
 class AttributeBuffer {
  public:
   static AttributeBuffer Allocate(uint32_t bytes);
+  // For a command: when memory runs out its line "\nERROR: <command>: Unable
+  // to allocate buffer" is printed and the buffer is empty.
+  static AttributeBuffer AllocateFor(const char* command, uint32_t bytes);
   explicit operator bool() const { return bytes_ != nullptr; }
   RM_AttributeList* list() { return reinterpret_cast<RM_AttributeList*>(bytes_.get()); }
   uint32_t capacity() const { return capacity_; }
@@ -40,6 +43,11 @@ struct AttributeValue {
 };
 
 AttributeValue ReadAttribute(RM_AttributeList* list, uint16_t id);
+
+// A printer's report of a value it could not read from the list 'listCall'
+// filled: "\nERROR: <listCall>: RM_GetAttributeValue call failed for
+// Attribute ID <id> (<status>)" and the status line.
+void ReportUnreadAttribute(const char* listCall, uint16_t id, uint32_t status);
 
 // Function types of adapter functions (HBA attribute 0x22C, port 0x320).
 enum FunctionType : uint32_t {

@@ -112,6 +112,20 @@ void Label(const char* label, int width) { Out("%-*s: ", width, label); }
 
 bool InRange(uint16_t id, uint16_t low, uint16_t high) { return id >= low && id <= high; }
 
+// The library's name of an adapter type, or "Unknown".
+std::string AdapterTypeName(uint32_t type) {
+  char name[256] = {};
+  bool known = RMCALL(RM_GetAdapterType)(type, name) == 0;
+  name[sizeof name - 1] = '\0';
+  return known ? name : "Unknown";
+}
+
+// The HBA lists' own form of an unread value (no list call, "status =").
+void ReportUnreadHbaAttribute(uint16_t id, uint32_t status) {
+  Out("\nERROR: RM_GetAttributeValue call failed for Attribute ID %x status = (%d)\n", id, static_cast<int>(status));
+  PrintRmError(static_cast<int32_t>(status));
+}
+
 // State of one walk over the HBA rows.
 struct HbaWalk {
   RM_AttributeList* list = nullptr;
@@ -183,10 +197,7 @@ struct HbaWalk {
           if (hasModelOverride) {
             line("%s\n", modelOverride.c_str());
           } else {
-            char name[256] = {};
-            bool known = RMCALL(RM_GetAdapterType)(number, name) == 0;
-            name[sizeof name - 1] = '\0';
-            line("%s\n", known ? name : "Unknown");
+            line("%s\n", AdapterTypeName(number).c_str());
           }
         }
         break;
@@ -330,9 +341,7 @@ void PrintHbaAttributes(RM_AttributeList* list) {
     AttributeValue value = ReadAttribute(list, row.id);
     if (!value.ok()) {
       if (walk.reportsFailure(row.id)) {
-        Out("\nERROR: RM_GetAttributeValue call failed for Attribute ID %x status = (%d)\n", row.id,
-            static_cast<int>(value.status));
-        PrintRmError(static_cast<int32_t>(value.status));
+        ReportUnreadHbaAttribute(row.id, value.status);
       }
       continue;
     }
@@ -351,9 +360,7 @@ void PrintHbaAttributes2(RM_AttributeList* list) {
   for (uint16_t id : kRows) {
     AttributeValue value = ReadAttribute(list, id);
     if (!value.ok()) {
-      Out("\nERROR: RM_GetAttributeValue call failed for Attribute ID %x status = (%d)\n", id,
-          static_cast<int>(value.status));
-      PrintRmError(static_cast<int32_t>(value.status));
+      ReportUnreadHbaAttribute(id, value.status);
       continue;
     }
     const char* label = core::AttributeLabel(AttrList::OldHba, id);
@@ -381,10 +388,7 @@ void PrintHbaAttributes2(RM_AttributeList* list) {
         if (model.hasValue()) {
           Out("%s\n", modelOverride.c_str());
         } else {
-          char name[256] = {};
-          bool known = RMCALL(RM_GetAdapterType)(number, name) == 0;
-          name[sizeof name - 1] = '\0';
-          Out("%s\n", known ? name : "Unknown");
+          Out("%s\n", AdapterTypeName(number).c_str());
         }
         break;
       }
@@ -416,9 +420,7 @@ void PrintServerAttributes(RM_AttributeList* list) {
   for (uint16_t id : kRows) {
     AttributeValue value = ReadAttribute(list, id);
     if (!value.ok()) {
-      Out("\nERROR: RM_GetServerAttributes: RM_GetAttributeValue call failed for Attribute ID %x (%d)\n", id,
-          static_cast<int>(value.status));
-      PrintRmError(static_cast<int32_t>(value.status));
+      ReportUnreadAttribute("RM_GetServerAttributes", id, value.status);
       continue;
     }
     Label(core::AttributeLabel(AttrList::Server, id), kServerLabelWidth);

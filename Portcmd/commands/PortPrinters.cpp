@@ -201,9 +201,7 @@ struct PortWalk {
     }
     if (id == 0x348 && !features.linkSpeedAutoNeg) return;
     if (id == 0x361 && !features.vepa) return;
-    Out("\nERROR: RM_GetPortAttributes: RM_GetAttributeValue call failed for Attribute ID %x (%d)\n", id,
-        static_cast<int>(status));
-    PrintRmError(static_cast<int32_t>(status));
+    ReportUnreadAttribute("RM_GetPortAttributes", id, status);
   }
 
   void printSpeedMask(const char* label, uint32_t mask, bool supportedRow) {
@@ -393,9 +391,7 @@ void PrintPortAttributes2(RM_AttributeList* list) {
   for (uint16_t id : kRows) {
     AttributeValue value = ReadAttribute(list, id);
     if (!value.ok()) {
-      Out("\nERROR: RM_GetPortAttributes: RM_GetAttributeValue call failed for Attribute ID %x (%d)\n", id,
-          static_cast<int>(value.status));
-      PrintRmError(static_cast<int32_t>(value.status));
+      ReportUnreadAttribute("RM_GetPortAttributes", id, value.status);
       continue;
     }
     Label(core::AttributeLabel(AttrList::OldPort, id), kPort2LabelWidth);

@@ -33,6 +33,17 @@ int64_t Counter(const AttributeValue& value) {
 
 void Label(const char* label) { Out("%-*s: ", kStatisticsLabelWidth, label); }
 
+// A counter's value after its label: " N/A", " Not Available" or the number.
+void PrintCounter(int64_t counter) {
+  if (counter == kNotApplicable) {
+    Out(" N/A\n");
+  } else if (counter == kNotAvailable) {
+    Out(" Not Available\n");
+  } else {
+    Out(" %lld\n", static_cast<long long>(counter));
+  }
+}
+
 }  // namespace
 
 void PrintPortStatistics(RM_AttributeList* list, uint32_t functionType, const PortFeatures& features,
@@ -44,9 +55,7 @@ void PrintPortStatistics(RM_AttributeList* list, uint32_t functionType, const Po
       bool quiet = (!features.linkSpeedAutoNeg && (id == 0x424 || id == 0x426 || id == 0x427)) ||
                    (!fcKindOrFcoe && (InRange(id, 0x401, 0x419) || InRange(id, 0x420, 0x423)));
       if (!quiet) {
-        Out("\nERROR: RM_GetPortStatistics: RM_GetAttributeValue call failed for Attribute ID %x (%d)\n", id,
-            static_cast<int>(value.status));
-        PrintRmError(static_cast<int32_t>(value.status));
+        ReportUnreadAttribute("RM_GetPortStatistics", id, value.status);
       }
       continue;
     }
@@ -54,13 +63,7 @@ void PrintPortStatistics(RM_AttributeList* list, uint32_t functionType, const Po
     // This adapter generation has no such counters.
     if (generation == 4 && InRange(id, 0x421, 0x423)) counter = kNotApplicable;
     Label(core::AttributeLabel(AttrList::Statistics, id));
-    if (counter == kNotApplicable) {
-      Out(" N/A\n");
-    } else if (counter == kNotAvailable) {
-      Out(" Not Available\n");
-    } else {
-      Out(" %lld\n", static_cast<long long>(counter));
-    }
+    PrintCounter(counter);
   }
 }
 
@@ -68,9 +71,7 @@ void PrintPortStatistics2(RM_AttributeList* list) {
   for (uint16_t id = 2; id <= 29; ++id) {
     AttributeValue value = ReadAttribute(list, id);
     if (!value.ok()) {
-      Out("\nERROR: RM_GetPortStatistics: RM_GetAttributeValue call failed for Attribute ID %x (%d)\n", id,
-          static_cast<int>(value.status));
-      PrintRmError(static_cast<int32_t>(value.status));
+      ReportUnreadAttribute("RM_GetPortStatistics", id, value.status);
       continue;
     }
     int64_t counter = Counter(value);

@@ -17,18 +17,11 @@ int32_t GetHbaAttributes(CommandArgs& args) {
   if (args.count == 0) return 4;
   RM_HostAddr host = GetCurrentHostHandle();
   Out("\nHBA Attributes for %s\n\n", args.args[0]);
-  AttributeBuffer buffer = AttributeBuffer::Allocate(kHbaListBytes);
-  if (!buffer) {
-    Out("\nERROR: PORTCMD_GetHBAAttributes: Unable to allocate buffer\n");
-    return 1;
-  }
+  AttributeBuffer buffer = AttributeBuffer::AllocateFor("PORTCMD_GetHBAAttributes", kHbaListBytes);
+  if (!buffer) return 1;
   uint32_t size = buffer.capacity();
   int32_t status = RMCALL(RM_GetHBAAttributes)(host, args.port, buffer.list(), &size);
-  if (status != 0) {
-    Out("\nERROR: RM_GetHBAAttributes call failed (%d)\n", status);
-    PrintRmError(status);
-    return status;
-  }
+  if (status != 0) return ReportFailedCall("RM_GetHBAAttributes", status);
   PrintHbaAttributes(buffer.list());
   return 0;
 }
@@ -36,18 +29,11 @@ int32_t GetHbaAttributes(CommandArgs& args) {
 int32_t GetServerAttributes(CommandArgs& args) {
   // A port argument is accepted for older scripts; the library ignores it.
   RM_HostAddr host = GetCurrentHostHandle();
-  AttributeBuffer buffer = AttributeBuffer::Allocate(kServerListBytes);
-  if (!buffer) {
-    Out("\nERROR: PORTCMD_GetServerAttributes: Unable to allocate buffer\n");
-    return 1;
-  }
+  AttributeBuffer buffer = AttributeBuffer::AllocateFor("PORTCMD_GetServerAttributes", kServerListBytes);
+  if (!buffer) return 1;
   uint32_t size = buffer.capacity();
   int32_t status = RMCALL(RM_GetServerAttributes)(host, args.port, buffer.list(), &size);
-  if (status != 0) {
-    Out("\nERROR: RM_GetServerAttributes call failed (%d)\n", status);
-    PrintRmError(status);
-    return status;
-  }
+  if (status != 0) return ReportFailedCall("RM_GetServerAttributes", status);
   PrintServerAttributes(buffer.list());
   return 0;
 }
@@ -55,19 +41,12 @@ int32_t GetServerAttributes(CommandArgs& args) {
 int32_t GetHbaAttributes2(CommandArgs& args) {
   if (args.count == 0) return 4;
   Out("\nHBA Attributes for %s\n\n", args.args[0]);
-  AttributeBuffer buffer = AttributeBuffer::Allocate(kHbaListBytes);
-  if (!buffer) {
-    Out("\nERROR: PORTCMD_GetHBAAttributes2: Unable to allocate buffer\n");
-    return 1;
-  }
+  AttributeBuffer buffer = AttributeBuffer::AllocateFor("PORTCMD_GetHBAAttributes2", kHbaListBytes);
+  if (!buffer) return 1;
   uint32_t size = buffer.capacity();
   // The version-2 list reaches a port in band only: no host handle.
   int32_t status = RMCALL(RM_GetHBAAttributes2)(args.port, buffer.list(), &size);
-  if (status != 0) {
-    Out("\nERROR: RM_GetHBAAttributes2 call failed (%d)\n", status);
-    PrintRmError(status);
-    return status;
-  }
+  if (status != 0) return ReportFailedCall("RM_GetHBAAttributes2", status);
   PrintHbaAttributes2(buffer.list());
   return 0;
 }

@@ -30,18 +30,11 @@ bool FcKindOrFcoe(uint32_t type) { return type == kFunctionFc || type == kFuncti
 int32_t GetPortStatistics(CommandArgs& args) {
   if (args.count == 0) return 4;
   RM_HostAddr host = GetCurrentHostHandle();
-  AttributeBuffer ports = AttributeBuffer::Allocate(kPortListBytes);
-  if (!ports) {
-    Out("\nERROR: PORTCMD_GetPortStatistics: Unable to allocate buffer\n");
-    return 1;
-  }
+  AttributeBuffer ports = AttributeBuffer::AllocateFor("PORTCMD_GetPortStatistics", kPortListBytes);
+  if (!ports) return 1;
   uint32_t size = ports.capacity();
   int32_t status = RMCALL(RM_GetPortAttributes)(host, args.port, ports.list(), &size);
-  if (status != 0) {
-    Out("RM_GetPortAttributes call failed (%d)\n", status);
-    PrintRmError(status);
-    return status;
-  }
+  if (status != 0) return ReportFailedCall("RM_GetPortAttributes", status, FailedCallLine::Plain);
   uint32_t functionType = PortFunctionType(ports.list());
   PortFeatures features = ReadPortFeatures(host, args.port);
 
@@ -56,44 +49,26 @@ int32_t GetPortStatistics(CommandArgs& args) {
   Out("\nPort Statistics for %s\n\n", args.args[0]);
   uint8_t generation = kDefaultGeneration;
   if (FcKindOrFcoe(functionType)) {
-    AttributeBuffer hba = AttributeBuffer::Allocate(kHbaListBytes);
-    if (!hba) {
-      Out("\nERROR: PORTCMD_GetPortStatistics: Unable to allocate buffer\n");
-      return 1;
-    }
+    AttributeBuffer hba = AttributeBuffer::AllocateFor("PORTCMD_GetPortStatistics", kHbaListBytes);
+    if (!hba) return 1;
     size = hba.capacity();
     status = RMCALL(RM_GetHBAAttributes)(host, args.port, hba.list(), &size);
-    if (status != 0) {
-      Out("\nERROR: RM_GetHBAAttributes call failed (%d)\n", status);
-      PrintRmError(status);
-      return status;
-    }
+    if (status != 0) return ReportFailedCall("RM_GetHBAAttributes", status);
     AttributeValue value = ReadAttribute(hba.list(), 0x225);
     if (value.ok() && value.length > 0) generation = value.data[0];
   }
-  AttributeBuffer statistics = AttributeBuffer::Allocate(kStatisticsBytes);
-  if (!statistics) {
-    Out("\nERROR: PORTCMD_GetPortStatistics: Unable to allocate buffer\n");
-    return 1;
-  }
+  AttributeBuffer statistics = AttributeBuffer::AllocateFor("PORTCMD_GetPortStatistics", kStatisticsBytes);
+  if (!statistics) return 1;
   size = statistics.capacity();
   status = RMCALL(RM_GetPortStatistics)(host, args.port, statistics.list(), &size);
-  if (status != 0) {
-    Out("\nERROR: RM_GetPortStatistics call failed (%d)\n", status);
-    PrintRmError(status);
-    return status;
-  }
+  if (status != 0) return ReportFailedCall("RM_GetPortStatistics", status);
   PrintPortStatistics(statistics.list(), functionType, features, generation);
 
   uint32_t driverType = 0;
   if (RMCALL(RM_GetDriverType)(host, args.port, &driverType) == 0 && driverType == kTargetModeDriver) {
     ComstarPortStatistics target{};
     status = RMCALL(RM_GetComstarPortStatistics)(host, args.port, &target);
-    if (status != 0) {
-      Out("\nERROR: RM_GetComstarPortStatistics call failed (%d)\n", status);
-      PrintRmError(status);
-      return status;
-    }
+    if (status != 0) return ReportFailedCall("RM_GetComstarPortStatistics", status);
     PrintComstarStatistics(target);
   }
   return 0;
@@ -102,18 +77,11 @@ int32_t GetPortStatistics(CommandArgs& args) {
 int32_t ResetPortStatistics(CommandArgs& args) {
   if (args.count == 0) return 4;
   RM_HostAddr host = GetCurrentHostHandle();
-  AttributeBuffer ports = AttributeBuffer::Allocate(kPortListBytes);
-  if (!ports) {
-    Out("\nERROR: PORTCMD_ResetPortStatistics: Unable to allocate buffer\n");
-    return 1;
-  }
+  AttributeBuffer ports = AttributeBuffer::AllocateFor("PORTCMD_ResetPortStatistics", kPortListBytes);
+  if (!ports) return 1;
   uint32_t size = ports.capacity();
   int32_t status = RMCALL(RM_GetPortAttributes)(host, args.port, ports.list(), &size);
-  if (status != 0) {
-    Out("PORTCMD_ResetPortStatistics call failed (%d)\n", status);
-    PrintRmError(status);
-    return status;
-  }
+  if (status != 0) return ReportFailedCall("PORTCMD_ResetPortStatistics", status, FailedCallLine::Plain);
   uint32_t type = PortFunctionType(ports.list());
   if (type == kFunctionIscsi || type == kFunctionNic || type == kFunctionNicRoce) {
     PrintRmError(kStatusUnsupportedHardware);
@@ -130,18 +98,11 @@ int32_t ResetPortStatistics(CommandArgs& args) {
 
 int32_t GetPortStatistics2(CommandArgs& args) {
   Out("\nPort Statistics for %s\n\n", args.args[0]);
-  AttributeBuffer statistics = AttributeBuffer::Allocate(kStatisticsBytes);
-  if (!statistics) {
-    Out("\nERROR: PORTCMD_GetPortStatistics2: Unable to allocate buffer\n");
-    return 1;
-  }
+  AttributeBuffer statistics = AttributeBuffer::AllocateFor("PORTCMD_GetPortStatistics2", kStatisticsBytes);
+  if (!statistics) return 1;
   uint32_t size = statistics.capacity();
   int32_t status = RMCALL(RM_GetPortStatistics2)(args.port, statistics.list(), &size);
-  if (status != 0) {
-    Out("\nERROR: RM_GetPortStatistics2 call failed (%d)\n", status);
-    PrintRmError(status);
-    return status;
-  }
+  if (status != 0) return ReportFailedCall("RM_GetPortStatistics2", status);
   PrintPortStatistics2(statistics.list());
   return 0;
 }

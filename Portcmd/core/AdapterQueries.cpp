@@ -52,11 +52,7 @@ int32_t IsFwParamEnabled(HBA_WWN port, RM_HostAddr host, const char* name, uint3
     return 193;
   }
   if (status == 2) return 2;
-  if (status != 0) {
-    Out("\nERROR: IsFwParamEnabled: RM_GetFwParams call failed (%d)\n", status);
-    PrintRmError(status);
-    return status;
-  }
+  if (status != 0) return ReportFailedCall("IsFwParamEnabled: RM_GetFwParams", status);
   size_t nameLength = std::strlen(name);
   // The count the library answers never takes the walk past the room given.
   for (uint32_t i = 0; i < std::min(count, room); ++i) {

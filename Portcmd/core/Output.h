@@ -10,6 +10,12 @@ namespace portcmd {
 // "\nERROR: <%d>\n" when it has none.
 void PrintRmError(int32_t status);
 
+// How the line of a failed library call begins: "\nERROR: " or nothing.
+enum class FailedCallLine { Error, Plain };
+// A command ending on a failed library call: "<call> call failed (<status>)"
+// and the status line (PrintRmError); answers the status.
+int32_t ReportFailedCall(const char* call, int32_t status, FailedCallLine line = FailedCallLine::Error);
+
 // Bytes as "%02x ", eight to a line; continuation lines indented by 28
 // blanks (they follow a 30-wide label). Ends with "\n".
 void PrintHexBytes(const uint8_t* bytes, uint16_t count);

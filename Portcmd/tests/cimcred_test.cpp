@@ -5,16 +5,14 @@
 
 #include "PortcmdTest.h"
 #include "core/CimScramble.h"
+#include "testsupport/TempRoot.h"
 
 namespace portcmdtest {
 namespace {
 
 class CimCredTest : public PortcmdTest {
  protected:
-  std::string fileText() {
-    std::ifstream file(installFile("kvtucim.dll"));
-    return std::string((std::istreambuf_iterator<char>(file)), {});
-  }
+  std::string fileText() { return kvttest::readFile(installFile("kvtucim.dll")); }
 };
 
 TEST_F(CimCredTest, SetNeedsAllFourValues) {

@@ -270,8 +270,7 @@ TEST_F(CimTest, MissingDefaultsFileIsCreatedOwnerOnlyFromTheSetting) {
   EXPECT_STREQ(entry.HostName, "localhost");
   EXPECT_EQ(entry.PortNumber, 5988u);  // the file did not exist when the port was chosen
 
-  std::ifstream file(installFile("kvtucim.dll"));
-  std::string contents((std::istreambuf_iterator<char>(file)), {});
+  const std::string contents = kvttest::readFile(installFile("kvtucim.dll"));
   EXPECT_EQ(contents, "username:ridu\npassword:" + Scrambled("ridu") + "\nnamespace:root/korvat\nportnumber:5989\n");
   struct stat info {};
   ASSERT_EQ(stat(installFile("kvtucim.dll").c_str(), &info), 0);

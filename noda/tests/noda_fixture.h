@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "engine/noda_tree.h"
 #include "plat/root.h"
 #include "shim/noda_plat.h"
+#include "testsupport/TempRoot.h"
 
 namespace nodatest {
 
@@ -37,12 +37,7 @@ class DataFolderTest : public ::testing::Test {
     noda_plat_set_module_folder(nullptr);
   }
   fs::path dataPath(const std::string& name) const { return libFolder_ / NODA_DATA_FOLDER / name; }
-  std::string readData(const std::string& name) const {
-    std::ifstream in(dataPath(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string readData(const std::string& name) const { return kvttest::readFile(dataPath(name)); }
   void writeData(const std::string& name, const std::string& text) const {
     fs::create_directories(libFolder_ / NODA_DATA_FOLDER);
     std::ofstream(dataPath(name), std::ios::binary) << text;

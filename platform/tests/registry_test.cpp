@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 
 #include "plat/clock.h"
@@ -25,12 +24,7 @@ constexpr const char* kBase = "SOFTWARE\\KvtTest";
 // as another process would.
 void rereadFromDisk() { setSystemRoot(systemRoot()); }
 
-std::string fileText(Hive hive) {
-  std::ifstream in(hiveFile(hive), std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string fileText(Hive hive) { return kvttest::readFile(hiveFile(hive)); }
 
 std::string bytes(const void* data, size_t size) { return std::string(static_cast<const char*>(data), size); }
 

@@ -179,21 +179,18 @@ void stateWords(Call& c, const char* key, unsigned last) {
   }
 }
 
-uint16_t readStatusCounters(Call& c) {
+// A counter command: words 1 to 'last' zero but word 1, the link
+// transitions, then what board state `key` holds.
+uint16_t counterWords(Call& c, const char* key, unsigned last) {
   const FcPort fc = effectiveFc(board(c));
-  for (unsigned w = 1; w <= 12; ++w) setWord(c.mb, w, 0);
+  for (unsigned w = 1; w <= last; ++w) setWord(c.mb, w, 0);
   setWord(c.mb, 1, fc.linkTransitions);
-  stateWords(c, "statusCounters", 12);
+  stateWords(c, key, last);
   return kOk;
 }
 
-uint16_t readLinkStatistics(Call& c) {
-  const FcPort fc = effectiveFc(board(c));
-  for (unsigned w = 1; w <= 10; ++w) setWord(c.mb, w, 0);
-  setWord(c.mb, 1, fc.linkTransitions);
-  stateWords(c, "linkStatistics", 10);
-  return kOk;
-}
+uint16_t readStatusCounters(Call& c) { return counterWords(c, "statusCounters", 12); }
+uint16_t readLinkStatistics(Call& c) { return counterWords(c, "linkStatistics", 10); }
 
 // A firmware version text of the older boards ("2.02A1": major, minor,
 // sub-level, release letter n/a/b/x, level) as a program revision word:

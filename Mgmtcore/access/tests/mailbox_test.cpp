@@ -10,10 +10,9 @@
 #include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "testsupport/TempRoot.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 using namespace accesstest;
 using namespace kvtaccess;
@@ -156,10 +155,7 @@ TEST_F(MailboxLab, RetriesAreTracedUnderTheAccessBit) {
   EXPECT_EQ(IssueMboxWithRetry(0, mailbox, 12, 52), 231);
   core::CloseRmLogFile();
   core::RmIniSettings.LOG_MODE = 0;
-  std::ifstream in(plat::hostPath(folder + "RM.LOG"));
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string log = text.str();
+  const std::string log = kvttest::readFile(plat::hostPath(folder + "RM.LOG"));
   EXPECT_NE(log.find("[IssueMboxWithRetry] *** IssueMbox failed. IssueMbox status: 0xffffffff, mbxCommand: 0xe, "
                      "mbxStatus: 0xfd, board: 0x0\n"),
             std::string::npos)

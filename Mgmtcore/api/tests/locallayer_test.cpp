@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "api/LocalCore.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/eventlog.h"
+#include "testsupport/TempRoot.h"
 
 namespace {
 
@@ -143,11 +143,9 @@ TEST(LocalLayerTrace, OperationNamesItselfUnderLogBitOne) {
   uint32_t value = 0;
   LRM_GetHBAFeature(kForeign, 3, &value);
   RM_ExitLib();
-  std::ifstream in(install / "RM.LOG");
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("LRM_GetHBAFeature:"), std::string::npos);
-  EXPECT_NE(text.str().find(" (Mgmtcore.DLL)"), std::string::npos);
+  const std::string log = kvttest::readFile(install / "RM.LOG");
+  EXPECT_NE(log.find("LRM_GetHBAFeature:"), std::string::npos);
+  EXPECT_NE(log.find(" (Mgmtcore.DLL)"), std::string::npos);
 }
 
 }  // namespace

@@ -4,13 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/RmSettings.h"
 #include "core/Trace.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "testsupport/TempRoot.h"
 
 namespace coretest {
 
@@ -39,12 +39,7 @@ inline void writeFile(const std::filesystem::path& path, const std::string& text
   out << text;
 }
 
-inline std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using kvttest::readFile;
 
 // Every setting back to the state of a fresh process.
 inline void resetSettings() {

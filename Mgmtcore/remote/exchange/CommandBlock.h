@@ -74,6 +74,17 @@ void CtSetWord(uint8_t* block, uint32_t offset, uint32_t value);
 inline uint16_t CtGetCommandCode(const uint8_t* block) { return CtGetU16(block, kCtCommandCodeByte); }
 inline void CtSetCommandCode(uint8_t* block, uint16_t code) { CtSetU16(block, kCtCommandCodeByte, code); }
 
+// The header bytes of a management request or reply (host-order form): the
+// revision, the management GS type and subtype, and the options byte.
+inline constexpr uint8_t kCtGsTypeManagement = 0x0A;
+inline constexpr uint8_t kCtGsSubtypeManagement = 0x10;
+inline void CtSetManagementHeader(uint8_t* block, uint8_t revision, uint8_t options) {
+  CtSetByte(block, kCtRevisionByte, revision);
+  CtSetByte(block, kCtGsTypeByte, kCtGsTypeManagement);
+  CtSetByte(block, kCtGsSubtypeByte, kCtGsSubtypeManagement);
+  CtSetByte(block, kCtOptionsByte, options);
+}
+
 // Wire form: big-endian fields read straight from the bytes.
 uint16_t CtWireCommandCode(const uint8_t* block);
 uint32_t CtWireWord(const uint8_t* block, uint32_t offset);

@@ -95,10 +95,7 @@ uint32_t ConvertGs3ToGs4(const uint8_t* block, uint32_t size, std::vector<uint8_
   }
   out->assign(size + kSecureSectionBytes, 0);
   uint8_t* b = out->data();
-  CtSetByte(b, kCtRevisionByte, kCtRevisionGs4);
-  CtSetByte(b, kCtGsTypeByte, 0x0A);
-  CtSetByte(b, kCtGsSubtypeByte, 0x10);
-  CtSetByte(b, kCtOptionsByte, 0x24);
+  CtSetManagementHeader(b, kCtRevisionGs4, 0x24);
   CtSetU16(b, kCtMaxSizeByte, kCtMaxSize);
   CtSetCommandCode(b, CtGetCommandCode(block));
   std::memcpy(b + kCtSecurePayloadOffset, block + kCtPayloadOffset, size - kCtPayloadOffset);

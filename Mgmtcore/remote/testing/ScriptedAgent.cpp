@@ -99,10 +99,7 @@ std::vector<uint8_t> AgentReply::build(const AgentRequest& request) const {
   uint32_t length = size_.value_or(natural);
   std::vector<uint8_t> block(std::max(length, std::max(natural, kCtReplyDataOffset)), 0);
   uint8_t* b = block.data();
-  CtSetByte(b, kCtRevisionByte, kCtRevisionGs3);
-  CtSetByte(b, kCtGsTypeByte, 0x0A);
-  CtSetByte(b, kCtGsSubtypeByte, 0x10);
-  CtSetByte(b, kCtOptionsByte, 0x20);
+  CtSetManagementHeader(b, kCtRevisionGs3, 0x20);
   CtSetWord(b, kCtRequestTagOffset, request.requestTag);
   if (kind_ == Kind::Accept) {
     CtSetCommandCode(b, CT_RESPONSE_ACC);
@@ -178,10 +175,7 @@ bool ScriptedAgent::secureGate(AgentRequest& req, uint32_t frameTag, uint32_t co
     // The agent's request-key handler: the GS-4 form, the key at byte 248.
     reply.assign(260, 0);
     uint8_t* b = reply.data();
-    CtSetByte(b, kCtRevisionByte, kCtRevisionGs4);
-    CtSetByte(b, kCtGsTypeByte, 0x0A);
-    CtSetByte(b, kCtGsSubtypeByte, 0x10);
-    CtSetByte(b, kCtOptionsByte, 0x24);
+    CtSetManagementHeader(b, kCtRevisionGs4, 0x24);
     CtSetWord(b, kCtRequestTagOffset, req.requestTag);
     CtSetWord(b, kCtSecurePayloadOffset, kCtPayloadMark);
     uint8_t key[4];

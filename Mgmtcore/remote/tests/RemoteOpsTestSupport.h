@@ -6,8 +6,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "remote/secure/SecureKeys.h"
 #include "remote/secure/SecureMgmt.h"
 #include "remote/transport/OobCache.h"
+#include "testsupport/TempRoot.h"
 
 namespace remote::testing {
 
@@ -56,12 +55,7 @@ inline void OpenTraceLog(uint32_t logMode) {
   core::OpenRmLogFile();
 }
 
-inline std::string TraceLogText() {
-  std::ifstream in(plat::hostPath(std::string(kInstallFolder) + "RM.LOG"), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+inline std::string TraceLogText() { return kvttest::readFile(plat::hostPath(std::string(kInstallFolder) + "RM.LOG")); }
 
 // A user of the logon stand-in in these local groups.
 inline void AddLocalUser(const std::string& name, const std::string& password,

@@ -26,15 +26,10 @@ uint32_t EchoCallback(uint8_t* request, uint32_t length, uint32_t frameTag, uint
   return 0;
 }
 
-uint16_t FreePort() {
-  RawListener probe;
-  return probe.port();
-}
-
 TEST(ProcessHalves, RegisterServeAndUnregister) {
   kvttest::TempRoot root;
   SetHostIdentity({"127.0.0.1"});  // listen on this root's address, not the wildcard
-  uint16_t port = FreePort();
+  uint16_t port = kvttest::freeTcpPort();
   ASSERT_GE(port, 1024);
   uint32_t status = 99;
   EXPECT_EQ(OOBRegisterForEvents(port, EchoCallback, &status), 0u);

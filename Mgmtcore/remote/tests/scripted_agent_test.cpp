@@ -18,10 +18,7 @@ namespace {
 // A GS-3 request as a remote operation lays it out, converted for the wire.
 std::vector<uint8_t> Request(uint16_t code, uint32_t tag, uint32_t arg = 0) {
   std::vector<uint8_t> b(128, 0);
-  CtSetByte(b.data(), kCtRevisionByte, 2);
-  CtSetByte(b.data(), kCtGsTypeByte, 0x0A);
-  CtSetByte(b.data(), kCtGsSubtypeByte, 0x10);
-  CtSetByte(b.data(), kCtOptionsByte, 0x20);
+  CtSetManagementHeader(b.data(), 2, 0x20);
   CtSetCommandCode(b.data(), code);
   CtSetU16(b.data(), kCtMaxSizeByte, kCtMaxSize);
   CtSetWord(b.data(), kCtRequestTagOffset, tag);

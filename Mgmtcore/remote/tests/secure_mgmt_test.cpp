@@ -23,10 +23,7 @@ using namespace remote::secure;
 std::vector<uint8_t> Gs3(uint16_t code, uint32_t payload = 24) {
   std::vector<uint8_t> b(kCtPayloadOffset + payload, 0);
   uint8_t* p = b.data();
-  CtSetByte(p, kCtRevisionByte, kCtRevisionGs3);
-  CtSetByte(p, kCtGsTypeByte, 0x0A);
-  CtSetByte(p, kCtGsSubtypeByte, 0x10);
-  CtSetByte(p, kCtOptionsByte, 0x20);
+  CtSetManagementHeader(p, kCtRevisionGs3, 0x20);
   CtSetU16(p, kCtMaxSizeByte, kCtMaxSize);
   CtSetCommandCode(p, code);
   CtSetWord(p, kCtRequestTagOffset, 9);
@@ -41,10 +38,7 @@ std::vector<uint8_t> Gs3(uint16_t code, uint32_t payload = 24) {
 std::vector<uint8_t> Gs4(uint16_t code) {
   std::vector<uint8_t> b(kCtSecurePayloadOffset + 24, 0);
   uint8_t* p = b.data();
-  CtSetByte(p, kCtRevisionByte, kCtRevisionGs4);
-  CtSetByte(p, kCtGsTypeByte, 0x0A);
-  CtSetByte(p, kCtGsSubtypeByte, 0x10);
-  CtSetByte(p, kCtOptionsByte, 0x24);
+  CtSetManagementHeader(p, kCtRevisionGs4, 0x24);
   CtSetCommandCode(p, code);
   CtSetWord(p, kCtSecurePayloadOffset, kCtPayloadMark);
   CtSetWord(p, kCtSecurePayloadOffset + 4, 0x55667788);

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "core/RunState.h"
 #include "plat/paths.h"
@@ -59,8 +58,7 @@ RunResult PortcmdLab::runProgram(const std::vector<std::string>& args, const std
   EXPECT_GT(pid, 0) << "cannot start " << argv[0];
   if (pid <= 0) return result;
   EXPECT_TRUE(plat::waitProcess(pid, 60000, &result.code)) << "the program did not end";
-  std::ifstream text(out, std::ios::binary);
-  result.out.assign(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>());
+  result.out = kvttest::readFile(out);
   return result;
 }
 

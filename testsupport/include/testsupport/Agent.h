@@ -1,7 +1,7 @@
-// Agents of the staged build, for the tests that need the real program: a
-// port to serve on, the settings that make a root an agent host on an
-// address of its own, and the agent process, whose console output goes to
-// a file the test reads.
+// Agents of the staged build, for the tests that need the real program:
+// the settings that make a root an agent host on an address of its own,
+// and the agent process, whose console output goes to a file the test
+// reads. A port to serve on: kvttest::freeTcpPort (TempRoot.h).
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -9,10 +9,6 @@
 #include <vector>
 
 namespace kvttest {
-
-// A TCP port free on every address, so that agents of tests running side
-// by side never meet on one; 0 when none could be had.
-uint16_t freeTcpPort();
 
 // In the current root: the agent takes remote requests on 'port', and the
 // root is a host of its own on 'address' (its agent listens there and its

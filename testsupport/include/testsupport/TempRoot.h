@@ -2,6 +2,7 @@
 // this process (and of the child processes it starts) for the object's
 // lifetime, removed afterwards unless KVT_KEEP_TEST_ROOTS is set.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ std::filesystem::path testBinDir();
 std::filesystem::path stageDir();
 // Path of a helper program built with kvt_test_helper.
 std::filesystem::path helperPath(const std::string& name);
+
+// A TCP port free on every address, so that servers of tests running side
+// by side never meet on one; 0 when none could be had.
+uint16_t freeTcpPort();
 
 // The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);

@@ -40,7 +40,7 @@ std::vector<uint8_t> FuzzBlock(std::mt19937& rng, uint16_t code, uint32_t size) 
   std::vector<uint8_t> b(size);
   for (uint8_t& x : b) x = static_cast<uint8_t>(rng());
   const uint32_t form = rng() % 4;  // 0 garbage, 1 GS-3, 2-3 GS-4
-  if (form != 0) {
+  if (form != 0 && size > 0) {
     const bool gs4 = form >= 2;
     const uint8_t header[8] = {static_cast<uint8_t>(gs4 ? 3 : 2), 0, 0, 0, 0x0A, 0x10,
                                static_cast<uint8_t>(gs4 ? 0x24 : 0x20), 0};

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_fields.h"
 #include "plat/clock.h"
 #include "plat/filelock.h"
 #include "plat/registry.h"
@@ -112,17 +113,21 @@ std::optional<Record> fromJson(std::string_view line) {
   json j = json::parse(line, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   try {
+    using detail::jsonField;
     Record r;
-    r.number = j.at("number").get<uint64_t>();
-    r.utcMicros = j.value("utcMicros", int64_t{0});
-    r.processId = j.value("processId", uint32_t{0});
-    r.log = j.value("log", std::string());
-    r.source = j.value("source", std::string());
-    r.type = j.value("type", uint16_t{0});
-    r.category = j.value("category", uint16_t{0});
-    r.eventId = j.value("eventId", uint32_t{0});
+    // A record is known by its number: a line without a whole one is none
+    // (the next record's number would be made from it).
+    r.number = jsonField(j, "number", uint64_t{0});
+    if (r.number == 0 || r.number == UINT64_MAX) return std::nullopt;
+    r.utcMicros = jsonField(j, "utcMicros", int64_t{0});
+    r.processId = jsonField(j, "processId", uint32_t{0});
+    r.log = jsonField(j, "log", std::string());
+    r.source = jsonField(j, "source", std::string());
+    r.type = jsonField(j, "type", uint16_t{0});
+    r.category = jsonField(j, "category", uint16_t{0});
+    r.eventId = jsonField(j, "eventId", uint32_t{0});
     r.strings = j.value("strings", std::vector<std::string>());
-    r.data = fromHex(j.value("data", std::string()));
+    r.data = fromHex(jsonField(j, "data", std::string()));
     return r;
   } catch (const json::exception&) {
     return std::nullopt;
@@ -143,12 +148,16 @@ std::string readAll(int fd) {
   return out;
 }
 
+// A torn last line is no record to readers; 'withTorn' passes it too.
 template <typename Fn>
-void forEachLine(const std::string& text, Fn fn) {
+void forEachLine(const std::string& text, Fn fn, bool withTorn = false) {
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
-    if (end == std::string::npos) break;  // a torn last line is no record
+    if (end == std::string::npos) {
+      if (withTorn) fn(std::string_view(text).substr(start));
+      break;
+    }
     if (end > start) fn(std::string_view(text).substr(start, end - start));
     start = end + 1;
   }
@@ -168,10 +177,15 @@ uint64_t lastNumber(int fd, off_t size) {
       if (auto r = fromJson(std::string_view(buf).substr(begin, buf.size() - 1 - begin))) return r->number;
     }
   }
+  // A torn last line counts too: the writer ends it, and a whole record in
+  // it then reads back, so its number must not be given again.
   uint64_t highest = 0;
-  forEachLine(readAll(fd), [&](std::string_view line) {
-    if (auto r = fromJson(line)) highest = std::max(highest, r->number);
-  });
+  forEachLine(
+      readAll(fd),
+      [&](std::string_view line) {
+        if (auto r = fromJson(line)) highest = std::max(highest, r->number);
+      },
+      true);
   return highest;
 }
 

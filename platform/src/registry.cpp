@@ -93,9 +93,17 @@ std::string normalizePath(std::string_view path) {
   return out;
 }
 
+// Keys nest at most this deep (as on Windows). The key walks recurse once a
+// level, so a deeper path, from a caller or a hand-edited hive file, is
+// refused instead of running the stack out.
+constexpr size_t kMaxKeyDepth = 512;
+
 bool validKeyPath(std::string_view path) {
-  for (unsigned char c : path)
+  size_t depth = path.empty() ? 0 : 1;
+  for (unsigned char c : path) {
     if (c < 0x20 || c == 0x7F) return false;
+    if (c == '\\' && ++depth > kMaxKeyDepth) return false;
+  }
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 
 #include "plat/filelock.h"
 #include "plat/host.h"
@@ -136,11 +137,12 @@ Realm realmFromJson(const json& j) {
   return r;
 }
 
-Accounts parse(const std::string& text) {
+// Throws on a file that is not JSON and on a field of the wrong kind.
+Accounts parseChecked(const std::string& text) {
   Accounts a;
   a.computer.sid = kDefaultComputerSid;
   json j = json::parse(text, nullptr, false);
-  if (!j.is_object()) return a;
+  if (!j.is_object()) throw std::invalid_argument("not an accounts database");
   const json c = j.value("computer", json::object());
   a.workgroup = c.value("workgroup", std::string(kDefaultWorkgroup));
   a.guestEnabled = c.value("guestEnabled", false);
@@ -155,6 +157,20 @@ Accounts parse(const std::string& text) {
   a.globalGroupQueryFails = s.value("globalGroupQueryFails", false);
   a.missingEntryPoint = s.value("missingEntryPoint", "");
   return a;
+}
+
+// The database in 'text'; a damaged one reads as empty (no account logs on)
+// and clears *readable, so that no change is ever written over it.
+Accounts parse(const std::string& text, bool* readable = nullptr) {
+  if (readable) *readable = true;
+  try {
+    return parseChecked(text);
+  } catch (const std::exception&) {
+    if (readable) *readable = false;
+    Accounts a;
+    a.computer.sid = kDefaultComputerSid;
+    return a;
+  }
 }
 
 std::string serialize(const Accounts& a) {
@@ -297,7 +313,11 @@ Status updateAccountsImpl(Status (*apply)(Accounts&, void*), void* context) {
   if (!lock.held()) return err::kAccessDenied;
   bool exists = false;
   std::string text = readFileText(accountsFile(), &exists);
-  Accounts a = exists ? parse(text) : Accounts{};
+  bool readable = true;
+  Accounts a = exists ? parse(text, &readable) : Accounts{};
+  // A damaged database stays as it is for its administrator to mend: a
+  // change written over it would drop every account it holds.
+  if (!readable) return err::kInvalidData;
   if (!exists) a.computer.sid = randomDomainSid();
   if (Status s = apply(a, context); s != err::kSuccess) return s;
   return writeAccounts(a);

@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_fields.h"
+
 #include "plat/clock.h"
 #include "plat/filelock.h"
 #include "plat/handles.h"
@@ -103,23 +105,22 @@ RunState loadState(std::string_view name) {
   if (!in) return rs;
   json j = json::parse(in, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return rs;
-  try {
-    rs.token = j.value("token", std::string());
-    rs.pid = j.value("pid", 0);
-    rs.startTime = j.value("startTime", uint64_t{0});
-    rs.connected = j.value("connected", false);
-    rs.status.state = j.value("state", uint32_t{kStopped});
-    rs.status.controlsAccepted = j.value("controlsAccepted", uint32_t{0});
-    rs.status.win32ExitCode = j.value("win32ExitCode", uint32_t{0});
-    rs.status.serviceExitCode = j.value("serviceExitCode", uint32_t{0});
-    rs.status.checkpoint = j.value("checkpoint", uint32_t{0});
-    rs.status.waitHint = j.value("waitHint", uint32_t{0});
-    rs.controlSeq = j.value("controlSeq", uint64_t{0});
-    rs.controlAck = j.value("controlAck", uint64_t{0});
-    rs.pending = j.value("pending", std::vector<uint32_t>());
-  } catch (const json::exception&) {
-    return RunState{};
-  }
+  using detail::jsonField;
+  rs.token = jsonField(j, "token", std::string());
+  rs.pid = jsonField(j, "pid", 0);
+  rs.startTime = jsonField(j, "startTime", uint64_t{0});
+  rs.connected = jsonField(j, "connected", false);
+  rs.status.state = jsonField(j, "state", uint32_t{kStopped});
+  rs.status.controlsAccepted = jsonField(j, "controlsAccepted", uint32_t{0});
+  rs.status.win32ExitCode = jsonField(j, "win32ExitCode", uint32_t{0});
+  rs.status.serviceExitCode = jsonField(j, "serviceExitCode", uint32_t{0});
+  rs.status.checkpoint = jsonField(j, "checkpoint", uint32_t{0});
+  rs.status.waitHint = jsonField(j, "waitHint", uint32_t{0});
+  rs.controlSeq = jsonField(j, "controlSeq", uint64_t{0});
+  rs.controlAck = jsonField(j, "controlAck", uint64_t{0});
+  if (auto it = j.find("pending"); it != j.end() && it->is_array())
+    for (const json& code : *it)
+      if (code.is_number_unsigned() && code.get<uint64_t>() <= UINT32_MAX) rs.pending.push_back(code.get<uint32_t>());
   return rs;
 }
 

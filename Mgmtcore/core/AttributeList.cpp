@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace core {
 
@@ -110,15 +111,15 @@ uint32_t FindAttribute(const void* list, uint16_t id, const uint8_t** value, uin
   return kAttrStatusNotFound;
 }
 
-// ------------------------------------------------------ AttributeListWriter
+// ---------------------------------------------------------------- EntrySink
 
-AttributeListWriter::AttributeListWriter(void* buffer, uint32_t bufferSize)
-    : start_(static_cast<uint8_t*>(buffer)),
-      where_(start_ != nullptr ? start_ + kAttributeListHeaderBytes : nullptr),
-      bufferSize_(buffer != nullptr ? bufferSize : 0),
-      capacity_(AttributeCapacity(bufferSize_)) {}
+EntrySink::EntrySink(uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t capacity, uint16_t startSize)
+    : where_(entries), count_(count), size_(size), capacity_(capacity) {
+  *count_ = 0;
+  *size_ = startSize;
+}
 
-bool AttributeListWriter::accept(uint8_t* next) {
+bool EntrySink::accept(uint8_t* next) {
   if (next == nullptr) {
     ok_ = false;
     return false;
@@ -127,29 +128,36 @@ bool AttributeListWriter::accept(uint8_t* next) {
   return true;
 }
 
-bool AttributeListWriter::Bytes(uint16_t id, const void* value, uint16_t length) {
-  return ok_ && accept(PutAttributeBytes(&counter_, where_, id, value, length, &size_, capacity_));
+bool EntrySink::Bytes(uint16_t id, const void* value, uint16_t length) {
+  return ok_ && accept(PutAttributeBytes(count_, where_, id, value, length, size_, capacity_));
+}
+bool EntrySink::Uint16(uint16_t id, uint16_t value) {
+  return ok_ && accept(PutAttributeUint16(count_, where_, id, value, size_, capacity_));
+}
+bool EntrySink::Uint32(uint16_t id, uint32_t value) {
+  return ok_ && accept(PutAttributeUint32(count_, where_, id, value, size_, capacity_));
+}
+bool EntrySink::Uint64(uint16_t id, uint64_t value) {
+  return ok_ && accept(PutAttributeUint64(count_, where_, id, value, size_, capacity_));
+}
+bool EntrySink::Text(uint16_t id, const char* text) {
+  return ok_ && accept(PutAttributeString(count_, where_, id, text, size_, capacity_));
+}
+bool EntrySink::BoundedText(uint16_t id, const char* text, size_t limit) {
+  std::string bounded(text, ::strnlen(text, limit));
+  return Text(id, bounded.c_str());
+}
+bool EntrySink::WideText(uint16_t id, const char16_t* text) {
+  return ok_ && accept(PutAttributeWideString(count_, where_, id, text, size_, capacity_));
 }
 
-bool AttributeListWriter::Uint16(uint16_t id, uint16_t value) {
-  return ok_ && accept(PutAttributeUint16(&counter_, where_, id, value, &size_, capacity_));
-}
+// ------------------------------------------------------ AttributeListWriter
 
-bool AttributeListWriter::Uint32(uint16_t id, uint32_t value) {
-  return ok_ && accept(PutAttributeUint32(&counter_, where_, id, value, &size_, capacity_));
-}
-
-bool AttributeListWriter::Uint64(uint16_t id, uint64_t value) {
-  return ok_ && accept(PutAttributeUint64(&counter_, where_, id, value, &size_, capacity_));
-}
-
-bool AttributeListWriter::Text(uint16_t id, const char* text) {
-  return ok_ && accept(PutAttributeString(&counter_, where_, id, text, &size_, capacity_));
-}
-
-bool AttributeListWriter::WideText(uint16_t id, const char16_t* text) {
-  return ok_ && accept(PutAttributeWideString(&counter_, where_, id, text, &size_, capacity_));
-}
+AttributeListWriter::AttributeListWriter(void* buffer, uint32_t bufferSize)
+    : start_(static_cast<uint8_t*>(buffer)),
+      bufferSize_(buffer != nullptr ? bufferSize : 0),
+      sink_(start_ != nullptr ? start_ + kAttributeListHeaderBytes : nullptr, &counter_, &size_,
+            AttributeCapacity(bufferSize_)) {}
 
 uint32_t AttributeListWriter::Finish() {
   if (start_ == nullptr || bufferSize_ < kAttributeListHeaderBytes) return 0;

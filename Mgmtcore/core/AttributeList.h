@@ -60,21 +60,60 @@ const uint8_t* GetNextAttribute(const uint8_t* entry, uint16_t* id, const uint8_
 uint32_t FindAttribute(const void* list, uint16_t id, const uint8_t** value, uint16_t* length,
                        uint32_t listSize = kAttributeListMaxBytes);
 
+// The builder contract over a caller's list: entries from 'entries', the
+// counter and size reported through the caller's variables (count 0 and
+// size 4 at the start). After the first refusal every later entry is
+// refused too, so a builder that checks ok() at the end of a block stops
+// as if it had stopped at the refused entry.
+class EntrySink {
+ public:
+  EntrySink(uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t capacity,
+            uint16_t startSize = kAttributeListHeaderBytes);
+
+  bool Bytes(uint16_t id, const void* value, uint16_t length);
+  bool Wwn(uint16_t id, const void* wwn) { return Bytes(id, wwn, 8); }
+  bool Uint16(uint16_t id, uint16_t value);
+  bool Uint32(uint16_t id, uint32_t value);
+  bool Uint64(uint16_t id, uint64_t value);
+  bool Text(uint16_t id, const char* text);
+  // A fixed text field of a record, which may fill its array without a
+  // terminator.
+  template <size_t N>
+  bool Field(uint16_t id, const char (&field)[N]) {
+    return BoundedText(id, field, N);
+  }
+  bool BoundedText(uint16_t id, const char* text, size_t limit);
+  bool WideText(uint16_t id, const char16_t* text);
+
+  bool ok() const { return ok_; }
+
+ private:
+  bool accept(uint8_t* next);
+
+  uint8_t* where_;
+  uint32_t* count_;
+  uint16_t* size_;
+  uint16_t capacity_;
+  bool ok_ = true;
+};
+
 // A builder's view of a caller's buffer: entries from byte 4, the count word
 // stored by Finish. After the first refusal every later write is refused
 // too (a builder stops at once with 191).
 class AttributeListWriter {
  public:
   AttributeListWriter(void* buffer, uint32_t bufferSize);
+  AttributeListWriter(const AttributeListWriter&) = delete;
+  AttributeListWriter& operator=(const AttributeListWriter&) = delete;
 
-  bool Bytes(uint16_t id, const void* value, uint16_t length);
-  bool Uint16(uint16_t id, uint16_t value);
-  bool Uint32(uint16_t id, uint32_t value);
-  bool Uint64(uint16_t id, uint64_t value);
-  bool Text(uint16_t id, const char* text);
-  bool WideText(uint16_t id, const char16_t* text);
+  bool Bytes(uint16_t id, const void* value, uint16_t length) { return sink_.Bytes(id, value, length); }
+  bool Uint16(uint16_t id, uint16_t value) { return sink_.Uint16(id, value); }
+  bool Uint32(uint16_t id, uint32_t value) { return sink_.Uint32(id, value); }
+  bool Uint64(uint16_t id, uint64_t value) { return sink_.Uint64(id, value); }
+  bool Text(uint16_t id, const char* text) { return sink_.Text(id, text); }
+  bool WideText(uint16_t id, const char16_t* text) { return sink_.WideText(id, text); }
 
-  bool ok() const { return ok_; }
+  bool ok() const { return sink_.ok(); }
   uint32_t count() const { return counter_; }
   uint16_t size() const { return size_; }
   // Stores the count word and returns the list's size in bytes; 0 (nothing
@@ -82,15 +121,11 @@ class AttributeListWriter {
   uint32_t Finish();
 
  private:
-  bool accept(uint8_t* next);
-
   uint8_t* start_;
-  uint8_t* where_;
   uint32_t bufferSize_;
   uint32_t counter_ = 0;
   uint16_t size_ = kAttributeListHeaderBytes;
-  uint16_t capacity_;
-  bool ok_ = true;
+  EntrySink sink_;  // after the counter and size it writes through
 };
 
 }  // namespace core

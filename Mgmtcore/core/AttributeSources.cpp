@@ -16,46 +16,18 @@ namespace core {
 
 // ---- EntrySink
 
-EntrySink::EntrySink(uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t capacity, uint16_t startSize)
-    : where_(entries), count_(count), size_(size), capacity_(capacity) {
-  *count_ = 0;
-  *size_ = startSize;
-}
-
-bool EntrySink::accept(uint8_t* next) {
-  if (next == nullptr) {
-    ok_ = false;
-    return false;
-  }
-  where_ = next;
-  return true;
-}
-
-bool EntrySink::Bytes(uint16_t id, const void* value, uint16_t length) {
-  return ok_ && accept(PutAttributeBytes(count_, where_, id, value, length, size_, capacity_));
-}
-bool EntrySink::Uint32(uint16_t id, uint32_t value) {
-  return ok_ && accept(PutAttributeUint32(count_, where_, id, value, size_, capacity_));
-}
-bool EntrySink::Uint64(uint16_t id, uint64_t value) {
-  return ok_ && accept(PutAttributeUint64(count_, where_, id, value, size_, capacity_));
-}
-bool EntrySink::Text(uint16_t id, const char* text) {
-  return ok_ && accept(PutAttributeString(count_, where_, id, text, size_, capacity_));
-}
-bool EntrySink::BoundedText(uint16_t id, const char* text, size_t limit) {
-  std::string bounded(text, ::strnlen(text, limit));
-  return Text(id, bounded.c_str());
-}
-bool EntrySink::WideText(uint16_t id, const char16_t* text) {
-  return ok_ && accept(PutAttributeWideString(count_, where_, id, text, size_, capacity_));
-}
-
 // ---- Features and kinds
 
 bool FeatureIsOn(const uint8_t* wwn, uint32_t tag) {
   uint32_t value = 0;
   return _IntGetHBAFeature(wwn, tag, &value) == 0 && value == 1;
+}
+
+uint32_t PutReadFunctionType(EntrySink& sink, const uint8_t* wwn, uint32_t unread) {
+  uint32_t functionType = 0;
+  if (HbaGetAttributeValue(wwn, 0x22C, &functionType) != 0) return unread;
+  sink.Uint32(0x22C, functionType);
+  return functionType & 0xFF;
 }
 
 bool FeatureIsOff(const uint8_t* wwn, uint32_t tag) {

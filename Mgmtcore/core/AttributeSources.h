@@ -1,9 +1,9 @@
 // Pieces shared by the attribute builders (HBA, port, statistics,
-// discovery, port state and the older-numbered lists): the caller's list as
-// a sink of entries, the port kind from feature tags, the computer names,
-// an HBA API session under the port's semaphore with the stale-data rule,
-// and writers that copy converged and Fibre Channel record values into a
-// list id by id.
+// discovery, port state and the older-numbered lists): the port kind from
+// feature tags, the computer names, an HBA API session under the port's
+// semaphore with the stale-data rule, and writers that copy converged and
+// Fibre Channel record values into a list id by id. The caller's list as a
+// sink of entries is EntrySink (core/AttributeList.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -27,45 +27,13 @@ inline constexpr uint32_t kAttrStatusBusy = 64;             // the port's semaph
 inline constexpr uint32_t kAttrStatusNoHbaApiAdapter = 72;  // the WWN has no HBA API adapter
 inline constexpr uint32_t kAttrStatusOverheat = 231;        // the adapter stopped for temperature
 
-// The builder contract over a caller's list: entries from 'entries', the
-// counter and size reported through the caller's variables (count 0 and
-// size 4 at the start). After the first refusal every later entry is
-// refused too, so a builder that checks ok() at the end of a block stops
-// as if it had stopped at the refused entry.
-class EntrySink {
- public:
-  EntrySink(uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t capacity,
-            uint16_t startSize = kAttributeListHeaderBytes);
-
-  bool Bytes(uint16_t id, const void* value, uint16_t length);
-  bool Wwn(uint16_t id, const void* wwn) { return Bytes(id, wwn, 8); }
-  bool Uint32(uint16_t id, uint32_t value);
-  bool Uint64(uint16_t id, uint64_t value);
-  bool Text(uint16_t id, const char* text);
-  // A fixed text field of a record, which may fill its array without a
-  // terminator.
-  template <size_t N>
-  bool Field(uint16_t id, const char (&field)[N]) {
-    return BoundedText(id, field, N);
-  }
-  bool BoundedText(uint16_t id, const char* text, size_t limit);
-  bool WideText(uint16_t id, const char16_t* text);
-
-  bool ok() const { return ok_; }
-
- private:
-  bool accept(uint8_t* next);
-
-  uint8_t* where_;
-  uint32_t* count_;
-  uint16_t* size_;
-  uint16_t capacity_;
-  bool ok_ = true;
-};
-
 // Feature answers as the operations read them: a tag is on only when the
 // query succeeds with 1, off only when it succeeds with 0.
 bool FeatureIsOn(const uint8_t* wwn, uint32_t tag);
+
+// The function type entry (0x22C), put only when the attribute reads;
+// answers the type's low byte, or 'unread' when it does not read.
+uint32_t PutReadFunctionType(EntrySink& sink, const uint8_t* wwn, uint32_t unread = 0);
 bool FeatureIsOff(const uint8_t* wwn, uint32_t tag);
 
 enum class PortKind : uint8_t { Fc, Fcoe, Iscsi, Nic };

@@ -15,13 +15,7 @@ uint32_t putFcIdentity(EntrySink& sink, const uint8_t* wwn, int board, const Hba
   if (uint32_t status = LookupFcModel(wwn, board, vpdModel, identity)) return status;
   // A readable function type stands twice, so that the entry is there
   // (as 0) also when it cannot be read.
-  uint32_t functionType = 0;
-  uint32_t type = 0;
-  if (HbaGetAttributeValue(wwn, 0x22C, &functionType) == 0) {
-    sink.Uint32(0x22C, functionType);
-    type = functionType & 0xFF;
-  }
-  sink.Uint32(0x22C, type);
+  sink.Uint32(0x22C, PutReadFunctionType(sink, wwn));
   PutFcTexts(sink, wwn, {0x203});
   if (vpdModel[0] != '\0') {
     sink.Field(0x204, fc.adapter.Model);

@@ -178,11 +178,7 @@ uint32_t buildHbaAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
   if (IsIscsiOrNic(kind)) {
     PutCnaValues(sink, wwn, {0x20B, 0x20C, 0x20E});
   } else {
-    uint32_t functionType = 0;
-    if (HbaGetAttributeValue(wwn, 0x22C, &functionType) == 0) {
-      sink.Uint32(0x22C, functionType);
-      type = functionType & 0xFF;
-    }
+    type = PutReadFunctionType(sink, wwn, kFunctionOlder);
     if (type == kFunctionFcoe && FeatureIsOn(wwn, kTagKorsitCna)) type = kFunctionFcoeOfCna;
     PutFcValues(sink, wwn, {0x255});
     sink.Uint32(0x20C, fc.adapter.NumberOfPorts);

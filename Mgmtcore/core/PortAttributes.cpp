@@ -51,12 +51,7 @@ uint8_t putHbaApiPort(EntrySink& sink, const uint8_t* wwn, PortKind& kind) {
   const HBA_HANDLE handle = session.handle();
   session.End(4);
 
-  uint32_t functionType = 0;
-  uint32_t type = 0;
-  if (HbaGetAttributeValue(wwn, 0x22C, &functionType) == 0) {
-    sink.Uint32(0x22C, functionType);
-    type = functionType & 0xFF;
-  }
+  uint32_t type = PutReadFunctionType(sink, wwn);
   sink.Wwn(0x301, port.NodeWWN.wwn);
   sink.Wwn(0x302, port.PortWWN.wwn);
   sink.Wwn(0x30F, port.FabricName.wwn);
@@ -78,11 +73,7 @@ uint8_t putHbaApiPort(EntrySink& sink, const uint8_t* wwn, PortKind& kind) {
   sink.Uint32(0x30B, port.PortSpeed);
   // Once more: the function type stands twice in a Fibre Channel port's
   // list.
-  type = 0;
-  if (HbaGetAttributeValue(wwn, 0x22C, &functionType) == 0) {
-    sink.Uint32(0x22C, functionType);
-    type = functionType & 0xFF;
-  }
+  type = PutReadFunctionType(sink, wwn);
   if (!sink.ok()) return kAttrStatusNoRoom;
   if (type == kFunctionSli4Fc) {
     uint32_t fec = 0;

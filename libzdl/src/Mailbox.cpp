@@ -97,6 +97,22 @@ constexpr DumpRow kDumpReturnCodes[] = {
     {4, "ZDL_IssueDumpMBox: Busy\n", 1},
 };
 
+// The lengths of a V2 request: the whole mailbox and 'extension' bytes
+// after it.
+void setV2Lengths(Request& req, uint32_t extension) {
+  req.setU32(v2::kOffMbLen, kMailboxBytes);
+  req.setU32(v2::kOffExtLen, extension);
+}
+
+// The mailbox of a command the library builds itself: flag bits 1 in
+// byte 0, the command in byte 1.
+uint8_t* startOwnMailbox(Request& req, uint8_t command) {
+  uint8_t* mb = req.data() + v2::kOffMailbox;
+  mb[0] = 1;
+  mb[1] = command;
+  return mb;
+}
+
 // The try loop of the 64-word path, shared by the plain and the extended
 // request. 'prepare' writes the caller's words into the request before each
 // try. Returns the result of the last try; 0 only on ReturnCode 0 and
@@ -188,8 +204,7 @@ int IssueMBoxWithRetryV2Extended(uint32_t board, uint8_t* mailbox, uint32_t inWL
       transfer ? kMailboxBytes : static_cast<uint32_t>(std::min<uint64_t>(callerBytes, kMailboxBytes + e));
   int result =
       runV2Tries("IssueMBoxWithRetryV2Extended", req, boardEntry(board).scsiHandle, mailbox, retry, delayMs, [&] {
-        req.setU32(v2::kOffMbLen, kMailboxBytes);
-        req.setU32(v2::kOffExtLen, e);
+        setV2Lengths(req, e);
         std::memcpy(req.data() + v2::kOffMailbox, mailbox, words);
         if (transfer) std::memcpy(req.data() + v2::kOffExtension, txAddr, e);
       });
@@ -377,8 +392,7 @@ KVT_EXPORT int ZDL_IssueMboxWithRetryV2(uint32_t board, uint8_t* mailbox, uint32
   Request req(v2::kBase, cc::kIssueMbV2);
   if (!req.ok()) return 1;
   int result = runV2Tries("ZDL_IssueMboxWithRetryV2", req, boardEntry(board).scsiHandle, mailbox, retry, delayMs, [&] {
-    req.setU32(v2::kOffMbLen, kMailboxBytes);
-    req.setU32(v2::kOffExtLen, 0);
+    setV2Lengths(req, 0);
     std::memcpy(req.data() + v2::kOffMailbox, mailbox, kMailboxBytes);
   });
   std::memcpy(mailbox, req.data() + v2::kOffMailbox, kMailboxBytes);
@@ -400,11 +414,8 @@ KVT_EXPORT int ZDL_IssueUpdateCfgMBox(uint32_t board, uint32_t reqType, uint32_t
     ZdlTrace("ZDL_IssueUpdateCfgMBox - malloc failed\n");
     return 1;
   }
-  req.setU32(v2::kOffMbLen, kMailboxBytes);
-  req.setU32(v2::kOffExtLen, length);
-  uint8_t* mb = req.data() + v2::kOffMailbox;
-  mb[0] = 1;
-  mb[1] = kCmdUpdateCfg;
+  setV2Lengths(req, length);
+  uint8_t* mb = startOwnMailbox(req, kCmdUpdateCfg);
   setWord(mb, 1, (reqType & 0xF) | 0x30);
   setWord(mb, 2, (region & 0xFFFF) | ((length & 0xFFFF) << 16));
   setWord(mb, 4, length);
@@ -454,11 +465,8 @@ KVT_EXPORT int ZDL_IssueDumpMBox(uint32_t board, uint32_t type, uint32_t typeArg
     ZdlTrace("ZDL_IssueDumpMBox - malloc failed\n");
     return 1;
   }
-  req.setU32(v2::kOffMbLen, kMailboxBytes);
-  req.setU32(v2::kOffExtLen, length);
-  uint8_t* mb = req.data() + v2::kOffMailbox;
-  mb[0] = 1;
-  mb[1] = kCmdDump;
+  setV2Lengths(req, length);
+  uint8_t* mb = startOwnMailbox(req, kCmdDump);
   uint32_t w1 = type & 0xF;
   if (type == 1) w1 |= 0x10;
   if (type == 3) w1 |= (typeArg & 0xFF) << 24;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/Branches.h"
+#include "api/LocalCore.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
@@ -50,6 +51,22 @@ inline simhw::Lab PrepareHost(const simhw::Lab& lab = simhw::defaultLab()) {
   SetAdministrator(true);
   return simhw::currentLab();
 }
+
+// The library started on a prepared host of the default lab; after each
+// test the local-core calls it installed are reset and the library ends.
+// A fixture of its own calls SetUp() first and stops on a fatal failure.
+class StartedLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lab_ = PrepareHost();
+    ASSERT_EQ(RM_InitLib(), 0u);
+  }
+  void TearDown() override {
+    api::ResetLocalCoreCalls();
+    RM_ExitLib();
+  }
+  simhw::Lab lab_;
+};
 
 // Port WWNs of the lab's Fibre Channel ports and FCoE functions, in SCSI
 // port order.

@@ -47,20 +47,15 @@ uint32_t TwoAttributes(const uint8_t*, uint8_t* entries, uint32_t* count, uint16
   return 0;
 }
 
-class FrontOperations : public ::testing::Test {
+class FrontOperations : public apitest::StartedLibrary {
  protected:
   void SetUp() override {
-    lab_ = apitest::PrepareHost();
-    ASSERT_EQ(RM_InitLib(), 0u);
+    StartedLibrary::SetUp();
+    if (HasFatalFailure()) return;
     api::LocalCoreCalls calls;
     calls.buildHbaAttributes = TwoAttributes;
     api::InstallLocalCoreCalls(calls);
   }
-  void TearDown() override {
-    api::ResetLocalCoreCalls();
-    RM_ExitLib();
-  }
-  simhw::Lab lab_;
   RecordingRemote remote_;
   RecordingCim cim_;
   apitest::ScopedBranches branches_{&remote_, &cim_};

@@ -103,22 +103,20 @@ ListBuilder NicList() {
   return b;
 }
 
-class LocalInfo : public ::testing::Test {
+class LocalInfo : public apitest::StartedLibrary {
  protected:
   void SetUp() override {
-    lab_ = apitest::PrepareHost();
-    ASSERT_EQ(RM_InitLib(), 0u);
+    StartedLibrary::SetUp();
+    if (HasFatalFailure()) return;
     api::LocalCoreCalls calls;
     calls.buildDiscoveryAttributes = GivenList;
     api::InstallLocalCoreCalls(calls);
     gStatus = 0;
   }
   void TearDown() override {
-    api::ResetLocalCoreCalls();
-    RM_ExitLib();
+    StartedLibrary::TearDown();
     simhw::faults::clear();
   }
-  simhw::Lab lab_;
 };
 
 TEST_F(LocalInfo, FibreChannelPortInEveryVersion) {

@@ -17,18 +17,13 @@ namespace {
 
 constexpr HBA_WWN kForeign{{0x10, 0, 0, 0x1f, 0x2b, 0x99, 0x99, 0x99}};
 
-class LocalLayer : public ::testing::Test {
+class LocalLayer : public apitest::StartedLibrary {
  protected:
   void SetUp() override {
-    lab_ = apitest::PrepareHost();
-    ASSERT_EQ(RM_InitLib(), 0u);
+    StartedLibrary::SetUp();
+    if (HasFatalFailure()) return;
     ports_ = apitest::FcPortWwns(lab_);
   }
-  void TearDown() override {
-    api::ResetLocalCoreCalls();
-    RM_ExitLib();
-  }
-  simhw::Lab lab_;
   std::vector<HBA_WWN> ports_;
 };
 

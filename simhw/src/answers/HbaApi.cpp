@@ -27,6 +27,13 @@ uint32_t dataReturnCode(const RequestContext& ctx) {
   return HBA_STATUS_OK;
 }
 
+// The request is answered with the whole output and this return code.
+plat::Status answered(RequestContext& ctx, uint32_t returnCode) {
+  ctx.setReturnCode(returnCode);
+  ctx.returned = ctx.outSize;
+  return plat::err::kSuccess;
+}
+
 struct Discovered {
   Wwn wwpn, wwnn;
   uint32_t portId;
@@ -62,9 +69,7 @@ plat::Status adapterAttributes(RequestContext& ctx) {
   const size_t at = ctx.code == MINIPORT_GET_HBA_API_DATA ? 32 : 28;
   if (!ctx.fits(at + sizeof(HBA_ADAPTERATTRIBUTES))) return plat::err::kInsufficientBuffer;
   fillAdapterAttributes(ctx.model, *ctx.fn, ctx.out + at);
-  ctx.setReturnCode(dataReturnCode(ctx));
-  ctx.returned = ctx.outSize;
-  return plat::err::kSuccess;
+  return answered(ctx, dataReturnCode(ctx));
 }
 
 // The driver of kind 1 (the port driver) answers the record at 28; the
@@ -80,15 +85,11 @@ plat::Status portAttributes(RequestContext& ctx) {
     std::memset(ctx.out + at + offsetof(HBA_PORTATTRIBUTES, PortWWN), 0, 8);
     ctx.fields["zeroWwn"] = true;
   }
-  ctx.setReturnCode(rc);
-  ctx.returned = ctx.outSize;
-  return plat::err::kSuccess;
+  return answered(ctx, rc);
 }
 
 plat::Status refresh(RequestContext& ctx) {
-  ctx.setReturnCode(HBA_STATUS_OK);
-  ctx.returned = ctx.outSize;
-  return plat::err::kSuccess;
+  return answered(ctx, HBA_STATUS_OK);
 }
 
 plat::Status discoveredPort(RequestContext& ctx) {
@@ -98,9 +99,7 @@ plat::Status discoveredPort(RequestContext& ctx) {
   const FcPort fc = effectiveFc(*ctx.fn);
   auto list = discovered(*ctx.fn, fc);
   if (index >= list.size()) {
-    ctx.setReturnCode(HBA_STATUS_ERROR_ILLEGAL_INDEX);
-    ctx.returned = ctx.outSize;
-    return plat::err::kSuccess;
+    return answered(ctx, HBA_STATUS_ERROR_ILLEGAL_INDEX);
   }
   const Discovered& d = list[index];
   HBA_PORTATTRIBUTES p{};
@@ -122,9 +121,7 @@ plat::Status discoveredPort(RequestContext& ctx) {
   p.PortMaxFrameSize = 2048;
   if (fc.fabric.present) putWwn(p.FabricName, fc.fabric.name);
   ctx.putBytes(32, &p, sizeof p);
-  ctx.setReturnCode(dataReturnCode(ctx));
-  ctx.returned = ctx.outSize;
-  return plat::err::kSuccess;
+  return answered(ctx, dataReturnCode(ctx));
 }
 
 plat::Status portStatistics(RequestContext& ctx) {
@@ -143,9 +140,7 @@ plat::Status portStatistics(RequestContext& ctx) {
   s.LossOfSyncCount = 2;
   s.LossOfSignalCount = 1;
   ctx.putBytes(28, &s, sizeof s);
-  ctx.setReturnCode(dataReturnCode(ctx));
-  ctx.returned = ctx.outSize;
-  return plat::err::kSuccess;
+  return answered(ctx, dataReturnCode(ctx));
 }
 
 // Target mapping: capacity at 28 in, count at 28 out, entries from 32.
@@ -178,9 +173,7 @@ plat::Status targetMapping(RequestContext& ctx) {
   const uint32_t n = std::min<uint32_t>({static_cast<uint32_t>(entries.size()), capacity, room});
   for (uint32_t i = 0; i < n; ++i) ctx.putBytes(32 + i * sizeof(HBA_FCPSCSIENTRY), &entries[i], sizeof entries[i]);
   uint32_t rc = entries.size() > n ? static_cast<uint32_t>(HBA_STATUS_ERROR_MORE_DATA) : dataReturnCode(ctx);
-  ctx.setReturnCode(rc);
-  ctx.returned = ctx.outSize;
-  return plat::err::kSuccess;
+  return answered(ctx, rc);
 }
 
 // SCSI commands to a target LUN (the frame of hbaapi_driver.h).
@@ -220,6 +213,20 @@ struct ScsiFrame {
     ctx.put<uint32_t>(kScsiSenseLength, 0);
     ctx.setReturnCode(HBA_STATUS_OK);
   }
+  // Whether the command reaches its target (and, with 'needLun', its LUN);
+  // when not, the answer is given: an unknown WWN, or CHECK CONDITION for
+  // a LUN the target does not have.
+  bool reached(bool needLun) {
+    if (!target) {
+      ctx.setReturnCode(HBA_STATUS_ERROR_ILLEGAL_WWN);
+      return false;
+    }
+    if (needLun && !lun) {
+      checkCondition(0x25);  // logical unit not supported
+      return false;
+    }
+    return true;
+  }
   // CHECK CONDITION with fixed-format sense: ILLEGAL REQUEST and the code.
   void checkCondition(uint8_t asc) {
     uint8_t sense[18] = {0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, asc, 0, 0, 0, 0, 0};
@@ -240,10 +247,7 @@ plat::Status reportLuns(RequestContext& ctx) {
   ScsiFrame f(ctx);
   if (!f.parse(false)) return plat::err::kInsufficientBuffer;
   ctx.returned = ctx.outSize;
-  if (!f.target) {
-    ctx.setReturnCode(HBA_STATUS_ERROR_ILLEGAL_WWN);
-    return plat::err::kSuccess;
-  }
+  if (!f.reached(false)) return plat::err::kSuccess;
   std::vector<uint8_t> data(8 + 8 * f.target->luns.size(), 0);
   const uint32_t len = static_cast<uint32_t>(8 * f.target->luns.size());
   data[0] = len >> 24, data[1] = len >> 16, data[2] = len >> 8, data[3] = len & 0xFF;
@@ -263,14 +267,7 @@ plat::Status inquiry(RequestContext& ctx) {
   ctx.fields["evpd"] = evpd;
   ctx.fields["page"] = page;
   ctx.returned = ctx.outSize;
-  if (!f.target) {
-    ctx.setReturnCode(HBA_STATUS_ERROR_ILLEGAL_WWN);
-    return plat::err::kSuccess;
-  }
-  if (!f.lun) {
-    f.checkCondition(0x25);  // logical unit not supported
-    return plat::err::kSuccess;
-  }
+  if (!f.reached(true)) return plat::err::kSuccess;
   char serial[24];
   std::snprintf(serial, sizeof serial, "SIM%02X%02X%04X", f.target->wwpn[6], f.target->wwpn[7],
                 static_cast<unsigned>(f.lun->lun));
@@ -309,14 +306,7 @@ plat::Status readCapacity(RequestContext& ctx) {
   ScsiFrame f(ctx);
   if (!f.parse(true)) return plat::err::kInsufficientBuffer;
   ctx.returned = ctx.outSize;
-  if (!f.target) {
-    ctx.setReturnCode(HBA_STATUS_ERROR_ILLEGAL_WWN);
-    return plat::err::kSuccess;
-  }
-  if (!f.lun) {
-    f.checkCondition(0x25);
-    return plat::err::kSuccess;
-  }
+  if (!f.reached(true)) return plat::err::kSuccess;
   const uint64_t last = f.lun->blocks ? f.lun->blocks - 1 : 0;
   const uint32_t lba = last > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(last);
   const uint32_t bs = f.lun->blockSize;

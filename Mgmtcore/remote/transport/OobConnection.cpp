@@ -208,7 +208,10 @@ uint32_t OobConnection::receive(bool readable, uint32_t* appended) {
   uint32_t result = 0;
   if (readable) {
     for (;;) {
-      if (rxCount == kReceiveBufferSize) break;  // full: wait for a free record (server)
+      // A full buffer is worked off first (a record may have come free);
+      // still full, it waits for a free record (server).
+      if (rxCount == kReceiveBufferSize) process();
+      if (rxCount == kReceiveBufferSize) break;
       uint32_t room = kReceiveBufferSize - rxCount;
       ssize_t n = ::recv(fd, rxBuffer_ + rxCount, room, 0);
       if (n > 0) {
@@ -337,8 +340,12 @@ void OobConnection::process() {
         rxCount = 0;
         return;
       }
+      // The last free record is kept for the reply of the request being
+      // dispatched: with all 20 holding requests its reply could not be
+      // queued and would be lost. Try again on a later pass.
+      if (freeList.size() <= kReservedReplyRecords) return;
       OobRequest* r = takeRecord();
-      if (!r) return;  // all records in use: try again on a later pass
+      if (!r) return;
       r->data = static_cast<uint8_t*>(std::malloc(h.payloadLength ? h.payloadLength : 1));
       if (!r->data) {
         freeRecord(r);

@@ -115,6 +115,8 @@ class OobConnection {
   static constexpr uint32_t kRequestRecords = kOobRequestRecords;
   static constexpr uint32_t kReceiveBufferSize = 9216;
   static constexpr uint32_t kMaxServerPayload = 65535;
+  // Server: records a received request never takes (the dispatched request's reply).
+  static constexpr uint32_t kReservedReplyRecords = 1;
 
   explicit OobConnection(OobRole role);
   ~OobConnection();  // closes the socket, frees the frame and owned data

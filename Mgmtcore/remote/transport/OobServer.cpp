@@ -249,6 +249,9 @@ void OobServerHalf::receiveLoop() {
         OobConnection* c = slots_[i].conn;
         if (!c || c->state != kOobStateOpen || !(c->interest & kOobInterestRead)) continue;
         if (c->rxCount) buffered = true;  // e.g. waiting for a free request record
+        // A full buffer reads nothing: the sweep works it off once a record
+        // is free, instead of polling a readable socket in a busy loop.
+        if (c->rxCount == OobConnection::kReceiveBufferSize) continue;
         entrySlot[fds.size()] = i;
         entryHandle[fds.size()] = c->handle;
         fds.push_back({c->fd, POLLIN, 0});

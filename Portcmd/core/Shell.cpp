@@ -1,5 +1,6 @@
 #include "core/Shell.h"
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -143,6 +144,11 @@ int32_t CommandShell(CommandArgs&) {
     size_t length = std::strlen(line);
     if (line[length - 1] != '\n') {
       Out("input overflow!\n");
+      // The rest of the overlong line goes with it: read on its own it
+      // would run as a command nobody typed.
+      int c;
+      while ((c = std::fgetc(Con().in)) != EOF && c != '\n') {
+      }
       continue;
     }
     line[length - 1] = '\0';

@@ -3,6 +3,7 @@
 // HBAAPI-signature miniport request on the port's SCSI port device.
 #include "hbaapi/hbaapi.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -22,6 +23,13 @@ using namespace hbaapi_driver;
 
 constexpr uint32_t kMaxAdapters = 256;
 constexpr uint32_t kTimeout = 30;
+// The room a request asks the driver for is bounded: a caller's stated size
+// is taken as room only up to what a driver can answer (sense data is at
+// most 252 bytes), so a size no buffer has never becomes an allocation of
+// gigabytes. The caller's buffer is never written past its stated size.
+constexpr uint32_t kMaxScsiResponse = 16u << 20;
+constexpr uint32_t kMaxSense = 256;
+constexpr uint32_t kMaxMappingEntries = 65536;
 
 struct AdapterEntry {
   uint32_t scsiPort;
@@ -100,6 +108,8 @@ HBA_STATUS scsiCommand(HBA_HANDLE handle, uint32_t code, const HBA_WWN& wwn, uin
   OpenAdapter a;
   if (!lookup(handle, a)) return HBA_STATUS_ERROR_INVALID_HANDLE;
   if ((!resp && respSize) || (!sense && senseSize)) return HBA_STATUS_ERROR_ARG;
+  respSize = std::min(respSize, kMaxScsiResponse);
+  senseSize = std::min(senseSize, kMaxSense);
   std::vector<uint8_t> buf(kScsiData + static_cast<size_t>(respSize) + senseSize, 0);
   std::memcpy(buf.data() + kScsiTargetWwn, wwn.wwn, 8);
   std::memcpy(buf.data() + kScsiLun, &lun, 8);
@@ -236,7 +246,7 @@ KVT_EXPORT HBA_STATUS HBA_GetFcpTargetMapping(HBA_HANDLE handle, HBA_FCPTARGETMA
   OpenAdapter a;
   if (!lookup(handle, a)) return HBA_STATUS_ERROR_INVALID_HANDLE;
   if (!mapping) return HBA_STATUS_ERROR_ARG;
-  const uint32_t capacity = mapping->NumberOfEntries;
+  const uint32_t capacity = std::min(mapping->NumberOfEntries, kMaxMappingEntries);
   std::vector<uint8_t> buf(32 + static_cast<size_t>(capacity) * sizeof(HBA_FCPSCSIENTRY), 0);
   std::memcpy(buf.data() + 28, &capacity, 4);
   HBA_STATUS st = send(a, IOCTL_HBA_GET_FCP_TARGET_MAPPING, buf);

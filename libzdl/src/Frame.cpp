@@ -42,6 +42,7 @@ void zdlLockLeave(ZDL_Lock& lock) {
 }  // namespace zdl
 
 KVT_EXPORT char* ZDL_GetLibVer(char* text) {
+  if (!text) return nullptr;
   std::memcpy(text, zdl::kLibVersion, sizeof(zdl::kLibVersion) - 1);
   std::memcpy(text + sizeof(zdl::kLibVersion) - 1, zdl::kPlatformTag, sizeof(zdl::kPlatformTag));
   return text;

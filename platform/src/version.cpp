@@ -24,6 +24,9 @@ std::optional<FileVersion> parseVersion(const std::string& text) {
 }  // namespace
 
 std::optional<FileVersion> readFileVersion(const std::filesystem::path& hostFile) {
+  // A folder opens as a stream but throws on the first read: only files.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(hostFile, ec)) return std::nullopt;
   std::ifstream in(hostFile, std::ios::binary);
   if (!in) return std::nullopt;
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

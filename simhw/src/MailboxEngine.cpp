@@ -300,14 +300,14 @@ uint16_t dump(Call& c) {
   const uint32_t available = static_cast<uint32_t>(bytes.size()) - from;
   if (toExtension) {
     uint32_t n = std::min({available, word(c.mb, 3) & 0xFFFFFF, c.dataLen});
-    std::memcpy(c.data, bytes.data() + from, n);
+    if (n > 0) std::memcpy(c.data, bytes.data() + from, n);
     c.dataOut = n;
     setWord(c.mb, 6, n);
   } else if (c.dataKind == DataKind::DataWords && type == 2) {
     // The extended-data form answers in the data words: the byte count in
     // word 4.
     uint32_t n = std::min({available, word(c.mb, 4) * 4, c.dataLen});
-    std::memcpy(c.data, bytes.data() + from, n);
+    if (n > 0) std::memcpy(c.data, bytes.data() + from, n);
     c.dataOut = n;
     setWord(c.mb, 4, n);
   } else {
@@ -315,7 +315,7 @@ uint16_t dump(Call& c) {
     // the data from word 5 on.
     uint32_t asked = type == 2 ? word(c.mb, 4) * 4 : available;
     uint32_t n = std::min({available, asked, 236u});
-    std::memcpy(c.mb + 20, bytes.data() + from, n);
+    if (n > 0) std::memcpy(c.mb + 20, bytes.data() + from, n);  // an empty region has no data pointer
     setWord(c.mb, 4, n);
   }
   return kOk;

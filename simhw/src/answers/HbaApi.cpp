@@ -294,7 +294,7 @@ plat::Status inquiry(RequestContext& ctx) {
     std::vector<uint8_t> d = {0, 0x83, 0, 12, 0x01, 0x03, 0, 8};
     for (int i = 0; i < 8; ++i) d.push_back(f.target->wwnn[i]);
     d[12] = static_cast<uint8_t>(0x60 | (d[12] & 0x0F));
-    d[19] = static_cast<uint8_t>(f.lun->lun);
+    d[15] = static_cast<uint8_t>(f.lun->lun);  // the designator's last byte (the page is 16 bytes)
     f.answer(d);
   } else {
     f.checkCondition(0x24);  // invalid field in CDB

@@ -108,6 +108,17 @@ function(kvt_program name)
   _kvt_common(${name} ${ARGN})
 endfunction()
 
+# An executable outside the staged tree (in 'dir') that loads the staged
+# libraries: tests, test helpers and benchmarks.
+function(_kvt_unstaged_executable name dir)
+  add_executable(${name})
+  _kvt_executable_defaults(${name})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${dir}
+    BUILD_RPATH "${KVT_STAGE_COMMON}")
+  _kvt_common(${name} ${ARGN})
+endfunction()
+
 # A GoogleTest program; every test case runs in its own process and its own
 # fresh system root (see testsupport). Tests may be switched off
 # (KVT_BUILD_TESTS=OFF), so give everything a test target needs through the
@@ -116,12 +127,7 @@ function(kvt_test name)
   if(NOT KVT_BUILD_TESTS)
     return()
   endif()
-  add_executable(${name})
-  _kvt_executable_defaults(${name})
-  set_target_properties(${name} PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${KVT_TEST_BIN}
-    BUILD_RPATH "${KVT_STAGE_COMMON}")
-  _kvt_common(${name} ${ARGN})
+  _kvt_unstaged_executable(${name} ${KVT_TEST_BIN} ${ARGN})
   target_link_libraries(${name} PRIVATE kvt_testsupport_main)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
@@ -136,12 +142,7 @@ function(kvt_test_helper name)
   if(NOT KVT_BUILD_TESTS)
     return()
   endif()
-  add_executable(${name})
-  _kvt_executable_defaults(${name})
-  set_target_properties(${name} PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${KVT_TEST_BIN}
-    BUILD_RPATH "${KVT_STAGE_COMMON}")
-  _kvt_common(${name} ${ARGN})
+  _kvt_unstaged_executable(${name} ${KVT_TEST_BIN} ${ARGN})
 endfunction()
 
 # A Google Benchmark program (built, run by hand: speed goals are measured, not asserted).
@@ -149,11 +150,6 @@ function(kvt_benchmark name)
   if(NOT KVT_BUILD_BENCHMARKS)
     return()
   endif()
-  add_executable(${name})
-  _kvt_executable_defaults(${name})
-  set_target_properties(${name} PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
-    BUILD_RPATH "${KVT_STAGE_COMMON}")
-  _kvt_common(${name} ${ARGN})
+  _kvt_unstaged_executable(${name} ${CMAKE_BINARY_DIR}/bench ${ARGN})
   target_link_libraries(${name} PRIVATE benchmark::benchmark benchmark::benchmark_main)
 endfunction()

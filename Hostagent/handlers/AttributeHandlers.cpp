@@ -39,6 +39,16 @@ constexpr uint32_t kIdentityWordOffset = 4;
 
 enum class Overheat { RejectOnly, SendsList };
 
+// A request whose fields did not all arrive: a reject with status 4 (the
+// preset size).
+uint32_t RejectIncomplete(uint8_t* pCmd, uint8_t* pRsp, uint32_t rSize, uint32_t* rSizeAct) {
+  ReplyWriter reply(pRsp, rSize, rSizeAct);
+  reply.Accept(pCmd);
+  reply.RejectWithStatus(kStatusInvalidArgument);
+  reply.SetSize(kPresetReplySize);
+  return 0;
+}
+
 // Runs one builder into the reply and answers as the list handlers do.
 // 'build' gets the entries' address and the room, and fills count and size.
 void AnswerList(uint8_t* pCmd, uint8_t* pRsp, uint32_t rSize, uint32_t* rSizeAct, Overheat overheat,
@@ -68,11 +78,7 @@ uint32_t AnswerPortList(const char* entryLine, AGENT_HANDLER_PARAMS, Overheat ov
   const RequestView request(pCmd, cSize, remote::kCtPayloadOffset);
   const uint8_t* wwn = request.Bytes(kPortWwnOffset, 8);
   if (wwn == nullptr) {
-    ReplyWriter reply(pRsp, rSize, rSizeAct);
-    reply.Accept(pCmd);
-    reply.RejectWithStatus(kStatusInvalidArgument);
-    reply.SetSize(kPresetReplySize);
-    return 0;
+    return RejectIncomplete(pCmd, pRsp, rSize, rSizeAct);
   }
   AnswerList(pCmd, pRsp, rSize, rSizeAct, overheat,
              [&](uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t room) {
@@ -145,11 +151,7 @@ uint32_t ProcessCmdGlat(AGENT_HANDLER_PARAMS) {
   const uint8_t* port = request.Bytes(kLunPortWwnOffset, 8);
   const uint8_t* target = request.Bytes(kLunTargetWwnOffset, 8);
   if (lun == nullptr || port == nullptr || target == nullptr) {
-    ReplyWriter reply(pRsp, rSize, rSizeAct);
-    reply.Accept(pCmd);
-    reply.RejectWithStatus(kStatusInvalidArgument);
-    reply.SetSize(kPresetReplySize);
-    return 0;
+    return RejectIncomplete(pCmd, pRsp, rSize, rSizeAct);
   }
   AnswerList(pCmd, pRsp, rSize, rSizeAct, Overheat::RejectOnly,
              [&](uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t room) {

@@ -244,6 +244,14 @@ static void getWwn(const json& j, const char* key, Wwn& out) {
     throw std::runtime_error(std::string("bad WWN in \"") + key + "\": " + j.at(key).dump());
 }
 
+// Each element of the array at 'key', when there is one, read by 'read' and
+// appended to 'out'.
+template <typename T, typename Read>
+static void getList(const json& j, const char* key, std::vector<T>& out, Read read) {
+  if (!j.contains(key)) return;
+  for (const auto& e : j.at(key)) out.push_back(read(e));
+}
+
 static json lunJson(const Lun& l) {
   return {{"lun", l.lun}, {"blocks", l.blocks}, {"blockSize", l.blockSize}, {"vendor", l.vendor},
           {"product", l.product}, {"revision", l.revision}};
@@ -281,6 +289,46 @@ static json fcJson(const FcPort& fc) {
           {"nvme", nvme}};
 }
 
+static Lun lunFromJson(const json& j) {
+  Lun l;
+  getNum(j, "lun", l.lun);
+  getNum(j, "blocks", l.blocks);
+  getNum(j, "blockSize", l.blockSize);
+  getStr(j, "vendor", l.vendor);
+  getStr(j, "product", l.product);
+  getStr(j, "revision", l.revision);
+  return l;
+}
+
+static Target targetFromJson(const json& j) {
+  Target t;
+  getWwn(j, "wwpn", t.wwpn);
+  getWwn(j, "wwnn", t.wwnn);
+  getNum(j, "portId", t.portId);
+  getNum(j, "portType", t.portType);
+  getNum(j, "scsiTarget", t.scsiTarget);
+  getList(j, "luns", t.luns, lunFromJson);
+  return t;
+}
+
+static NvmeNamespace namespaceFromJson(const json& j) {
+  NvmeNamespace n;
+  getNum(j, "nsid", n.nsid);
+  getNum(j, "blocks", n.blocks);
+  getNum(j, "blockSize", n.blockSize);
+  return n;
+}
+
+static NvmeSubsystem subsystemFromJson(const json& j) {
+  NvmeSubsystem s;
+  getStr(j, "nqn", s.nqn);
+  getWwn(j, "wwpn", s.wwpn);
+  getWwn(j, "wwnn", s.wwnn);
+  getNum(j, "portId", s.portId);
+  getList(j, "namespaces", s.namespaces, namespaceFromJson);
+  return s;
+}
+
 static FcPort fcFromJson(const json& j) {
   FcPort fc;
   getWwn(j, "wwpn", fc.wwpn);
@@ -303,48 +351,8 @@ static FcPort fcFromJson(const json& j) {
     getWwn(f, "name", fc.fabric.name);
     getWwn(f, "switchPortWwn", fc.fabric.switchPortWwn);
   }
-  if (j.contains("targets")) {
-    for (const auto& tj : j["targets"]) {
-      Target t;
-      getWwn(tj, "wwpn", t.wwpn);
-      getWwn(tj, "wwnn", t.wwnn);
-      getNum(tj, "portId", t.portId);
-      getNum(tj, "portType", t.portType);
-      getNum(tj, "scsiTarget", t.scsiTarget);
-      if (tj.contains("luns")) {
-        for (const auto& lj : tj["luns"]) {
-          Lun l;
-          getNum(lj, "lun", l.lun);
-          getNum(lj, "blocks", l.blocks);
-          getNum(lj, "blockSize", l.blockSize);
-          getStr(lj, "vendor", l.vendor);
-          getStr(lj, "product", l.product);
-          getStr(lj, "revision", l.revision);
-          t.luns.push_back(l);
-        }
-      }
-      fc.targets.push_back(t);
-    }
-  }
-  if (j.contains("nvme")) {
-    for (const auto& sj : j["nvme"]) {
-      NvmeSubsystem s;
-      getStr(sj, "nqn", s.nqn);
-      getWwn(sj, "wwpn", s.wwpn);
-      getWwn(sj, "wwnn", s.wwnn);
-      getNum(sj, "portId", s.portId);
-      if (sj.contains("namespaces")) {
-        for (const auto& nj : sj["namespaces"]) {
-          NvmeNamespace n;
-          getNum(nj, "nsid", n.nsid);
-          getNum(nj, "blocks", n.blocks);
-          getNum(nj, "blockSize", n.blockSize);
-          s.namespaces.push_back(n);
-        }
-      }
-      fc.nvme.push_back(s);
-    }
-  }
+  getList(j, "targets", fc.targets, targetFromJson);
+  getList(j, "nvme", fc.nvme, subsystemFromJson);
   return fc;
 }
 
@@ -504,16 +512,14 @@ Lab labFromJson(const json& j) {
           Port p;
           p.number = n++;
           getNum(pj, "number", p.number);
-          if (pj.contains("functions"))
-            for (const auto& fj : pj["functions"]) p.functions.push_back(functionFromJson(fj));
+          getList(pj, "functions", p.functions, functionFromJson);
           a.ports.push_back(std::move(p));
         }
       }
       lab.adapters.push_back(std::move(a));
     }
   }
-  if (j.contains("hbaApiOrder"))
-    for (const auto& v : j["hbaApiOrder"]) lab.hbaApiOrder.push_back(static_cast<uint32_t>(num(v)));
+  getList(j, "hbaApiOrder", lab.hbaApiOrder, [](const json& v) { return static_cast<uint32_t>(num(v)); });
   std::string problem = lab.normalize();
   if (!problem.empty()) throw std::runtime_error(problem);
   return lab;

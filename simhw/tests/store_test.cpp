@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "SimTest.h"
@@ -62,9 +61,7 @@ TEST(SimStore, LabReplacedByOneOfTheSameSizeIsSeenAtOnce) {
 TEST(SimStore, LabEditedInPlaceIsSeenAtOnce) {
   simhw::prepareRoot(OneAdapterLab("fcA"));
   const std::filesystem::path file = plat::rootPath("simhw") / "lab.json";
-  std::stringstream original;
-  original << std::ifstream(file).rdbuf();
-  std::string text = original.str();
+  std::string text = kvttest::readFile(file);
   std::string present = "fcA";
   for (const char* id : {"fcB", "fcC", "fcD", "fcE"}) {
     ASSERT_EQ(AdapterIdNow(), present);

@@ -23,10 +23,25 @@ if(KVT_SANITIZE)
   add_library(kvt_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.c)
 endif()
 
+# ThreadSanitizer build (by hand, not in CI): its programs read the
+# suppressions of reports TSan cannot judge (cmake/tsan.supp).
+if(KVT_SANITIZE_THREAD)
+  if(KVT_SANITIZE)
+    message(FATAL_ERROR "KVT_SANITIZE_THREAD and KVT_SANITIZE exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -g)
+  add_link_options(-fsanitize=thread)
+  add_library(kvt_tsan_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/tsan_defaults.c)
+  target_compile_definitions(kvt_tsan_defaults PRIVATE KVT_TSAN_SUPPRESSIONS="${CMAKE_CURRENT_LIST_DIR}/tsan.supp")
+endif()
+
 # Every program of the sanitizer build carries its run-time defaults.
 function(_kvt_executable_defaults target)
   if(KVT_SANITIZE)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:kvt_sanitizer_defaults>)
+  endif()
+  if(KVT_SANITIZE_THREAD)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:kvt_tsan_defaults>)
   endif()
 endfunction()
 

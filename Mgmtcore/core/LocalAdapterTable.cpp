@@ -24,10 +24,14 @@ constexpr uint32_t kAdapterInfoModelOffset = 260;
 constexpr uint32_t kAdapterInfoFcoeModeOffset = 596;
 constexpr uint8_t kDriverInfoVersion2 = 2;
 
+// Built once at start; lookups may run on other threads meanwhile. The
+// count is published only after the entries below it are filled, so a
+// lookup sees either no board or finished entries.
 struct Table {
   LocalBoardEntry entries[kMaxLocalBoards];
-  uint32_t count = 0;
+  std::atomic<uint32_t> count{0};
   std::atomic<bool> built{false};
+  std::mutex buildMu;  // one builder at a time
 };
 
 Table& Map() {
@@ -99,24 +103,28 @@ std::string_view TextAt(const std::vector<uint8_t>& record, uint32_t offset) {
 
 int32_t InitBoardNumberMap(uint32_t boardCount) {
   Table& t = Map();
-  if (t.built.load()) return 0;
-  t.count = std::min(boardCount, kMaxLocalBoards);
-  for (LocalBoardEntry& e : t.entries) e = LocalBoardEntry{};
+  {
+    std::lock_guard<std::mutex> building(t.buildMu);
+    if (t.built.load()) return 0;
+    const uint32_t count = std::min(boardCount, kMaxLocalBoards);
+    for (LocalBoardEntry& e : t.entries) e = LocalBoardEntry{};
 
-  const uint32_t hbaapiCount = GetNumberOfLocalAdapters();
-  for (uint32_t i = 0; i < t.count; ++i) {
-    LocalBoardEntry& e = t.entries[i];
-    e.adapter_family = static_cast<int32_t>(kvtaccess::GetAdapterFamily(i));
-    e.target_mode = 0;
-    // A board whose driver information cannot be read keeps a zero WWPN.
-    ZDL_DriverInfo info{};
-    info.version = kDriverInfoVersion2;
-    kvtaccess::ZdlGetDrvInfo(i, &info);
-    std::memcpy(e.wwpn, info.wwpn, 8);
-    e.hbaapi_boardNumber = -1;
-    MatchHbaApiAdapter(e, hbaapiCount);
+    const uint32_t hbaapiCount = GetNumberOfLocalAdapters();
+    for (uint32_t i = 0; i < count; ++i) {
+      LocalBoardEntry& e = t.entries[i];
+      e.adapter_family = static_cast<int32_t>(kvtaccess::GetAdapterFamily(i));
+      e.target_mode = 0;
+      // A board whose driver information cannot be read keeps a zero WWPN.
+      ZDL_DriverInfo info{};
+      info.version = kDriverInfoVersion2;
+      kvtaccess::ZdlGetDrvInfo(i, &info);
+      std::memcpy(e.wwpn, info.wwpn, 8);
+      e.hbaapi_boardNumber = -1;
+      MatchHbaApiAdapter(e, hbaapiCount);
+    }
+    t.count.store(count);
+    t.built.store(true);
   }
-  t.built.store(true);
   return InitCnaMgmt(0);
 }
 

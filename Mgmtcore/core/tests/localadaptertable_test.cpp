@@ -1,6 +1,9 @@
 // The local adapter table over simulated labs: the join of driver boards
 // and HBA API adapters by port WWN, lookups and their "not local" answers.
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "ModelLab.h"
 
@@ -40,6 +43,34 @@ TEST_F(LocalAdapterTable, JoinsBoardsAndHbaApiAdaptersByPortWwn) {
   EXPECT_EQ(std::memcmp(port.PortWWN.wwn, WwnAt(0).data(), 8), 0);
   EXPECT_EQ(core::CloseLocalAdapter(h), 0);
   EXPECT_EQ(core::GetNumberOfLocalAdapters(), 3u);
+}
+
+TEST_F(LocalAdapterTable, LookupsWhileTwoThreadsBuildSeeNoBoardOrFinishedEntries) {
+  // The start may build the table while lookups of other threads already
+  // run; a lookup must never see a board whose entry is half filled.
+  Prepare(SwappedLab());
+  const uint32_t boards = kvtaccess::OpenMiniportBoards();
+  core::InstallAccessCoreServices();
+  core::HbaApiLoadLibrary();
+  const auto wwn = WwnAt(1);
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      const int32_t board = core::GetBoardNumberFromWwn(wwn.data());
+      if (board != -1 && board != 1) ++wrong;
+      if (board == 1 && core::GetHbaapiBoardNumber(1) != 0) ++wrong;
+    }
+  });
+  std::vector<std::thread> builders;
+  for (int i = 0; i < 2; ++i) builders.emplace_back([&] { core::InitBoardNumberMap(boards); });
+  for (auto& b : builders) b.join();
+  done.store(true);
+  reader.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(core::GetLocalBoardCount(), 2u);
+  EXPECT_EQ(core::GetBoardNumberFromWwn(wwn.data()), 1);
+  EXPECT_EQ(core::GetHbaapiBoardNumber(1), 0);
 }
 
 TEST_F(LocalAdapterTable, BoardsOutsideTheTable) {

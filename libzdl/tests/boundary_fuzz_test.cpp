@@ -37,18 +37,26 @@ TEST_F(ZdlBoundary, FixedRecordsOfAnyBoard) {
     SCOPED_TRACE(board);
     ExactBlock attrs(sizeof(ZDL_HbaAdapterAttributes));
     const uint32_t a = ZDL_GetAdapterAttributes(board, attrs.as<ZDL_HbaAdapterAttributes>());
-    if (!known(board)) EXPECT_NE(a, 0u);
+    if (!known(board)) {
+      EXPECT_NE(a, 0u);
+    }
     EXPECT_NE(ZDL_GetAdapterAttributes(board, nullptr), 0u);
     ExactBlock port(sizeof(ZDL_HbaPortAttributes));
     const int p = GetAdapterPortAttributes(board, 7, port.data());
-    if (!known(board)) EXPECT_NE(p, 0);
+    if (!known(board)) {
+      EXPECT_NE(p, 0);
+    }
     EXPECT_NE(GetAdapterPortAttributes(board, 0, nullptr), 0);
     for (uint8_t version : {0, 1, 2, 3, 4, 5, 6, 200, 255}) {
       ExactBlock info(sizeof(ZDL_DriverInfo), 0);
       info.as<ZDL_DriverInfo>()->version = version;
       const int d = ZDL_GetDrvInfo(board, info.as<ZDL_DriverInfo>());
-      if (!known(board)) EXPECT_NE(d, 0);
-      if (d == 0) EXPECT_LE(info.as<ZDL_DriverInfo>()->version, 5);
+      if (!known(board)) {
+        EXPECT_NE(d, 0);
+      }
+      if (d == 0) {
+        EXPECT_LE(info.as<ZDL_DriverInfo>()->version, 5);
+      }
     }
     EXPECT_NE(ZDL_GetDrvInfo(board, nullptr), 0);
     ExactBlock gen(128), link(sizeof(ZDL_LinkInfo)), ids(sizeof(ZDL_PciIds));
@@ -64,7 +72,9 @@ TEST_F(ZdlBoundary, FixedRecordsOfAnyBoard) {
     EXPECT_NE(ZDL_GetLinkInfo(board, nullptr), 0);
     EXPECT_NE(ZDL_GetPCIIds(board, nullptr), 0);
     const int type = KvtZdlQueryDriverType(board);
-    if (!known(board)) EXPECT_EQ(type, 1) << "the error value of the query";
+    if (!known(board)) {
+      EXPECT_EQ(type, 1) << "the error value of the query";
+    }
   }
 }
 
@@ -76,7 +86,9 @@ TEST_F(ZdlBoundary, PciConfigReadsStayInsideTheCount) {
         // them a small block so that a copy would be seen.
         ExactBlock out(count <= 4096 ? count : 16);
         const int status = ZDL_ReadPciCfg(board, out.data(), offset, count);
-        if (!known(board) || count > 4096 || offset > 4096) EXPECT_NE(status, 0) << offset << " " << count;
+        if (!known(board) || count > 4096 || offset > 4096) {
+          EXPECT_NE(status, 0) << offset << " " << count;
+        }
       }
       EXPECT_NE(ZDL_ReadPciCfg(board, nullptr, offset, 4), 0);
     }
@@ -105,8 +117,12 @@ TEST_F(ZdlBoundary, DumpAndUpdateLengths) {
         ExactBlock buffer(length <= 3000 ? length : 16);
         uint32_t told = length;
         const int status = ZDL_IssueDumpMBox(board, type, 0, 0, 0, buffer.data(), &told);
-        if (!known(board) || type < 1 || type > 4 || length == 0 || length > 3000) EXPECT_NE(status, 0);
-        if (status == 0) EXPECT_LE(told, length);
+        if (!known(board) || type < 1 || type > 4 || length == 0 || length > 3000) {
+          EXPECT_NE(status, 0);
+        }
+        if (status == 0) {
+          EXPECT_LE(told, length);
+        }
       }
       uint32_t told = 64;
       EXPECT_NE(ZDL_IssueDumpMBox(board, type, 0, 0, 0, nullptr, &told), 0);
@@ -118,7 +134,9 @@ TEST_F(ZdlBoundary, DumpAndUpdateLengths) {
       ExactBlock data(length, 0);
       uint32_t resp = 0;
       const int status = ZDL_IssueUpdateCfgMBox(board, 0, 0x7F00, data.data(), length, &resp);
-      if (!known(board)) EXPECT_NE(status, 0) << length;
+      if (!known(board)) {
+        EXPECT_NE(status, 0) << length;
+      }
     }
     for (uint32_t length : {1u, 65536u, 0xFFFFFFFFu})
       EXPECT_NE(ZDL_IssueUpdateCfgMBox(board, 0, 0, nullptr, length, nullptr), 0);

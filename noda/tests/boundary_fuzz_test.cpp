@@ -65,29 +65,40 @@ TEST_F(NodaBoundary, EveryNodeWithBadKindsAndOutputs) {
     const bool bogus = std::find(kBogusTags.begin(), kBogusTags.end(), tag) != kBogusTags.end();
     for (int32_t kind : {-1, 0, 1, 2, 3, 4, 5, 7, 8, 1000}) {
       ExactBlock name(NODA_NAME_SIZE);
-      if (NODA_get_node_name(tag, name.as<char>(), kind) == 0)
+      if (NODA_get_node_name(tag, name.as<char>(), kind) == 0) {
         EXPECT_LT(strnlen(name.as<char>(), NODA_NAME_SIZE), size_t{NODA_NAME_SIZE});
+      }
       else if (bogus || kind < 0 || kind > 4)
         SUCCEED();
       EXPECT_NE(NODA_get_node_name(tag, nullptr, kind), 0u);
       ExactBlock tags(NODA_MAX_CHILD_TAGS * sizeof(int32_t));
       int32_t count = -5;
       const uint32_t listed = NODA_get_child_tags(tag, tags.as<int32_t>(), &count, kind);
-      if (listed == 0) EXPECT_TRUE(count >= 0 && count <= NODA_MAX_CHILD_TAGS);
-      if (bogus || kind < 0 || kind > 7) EXPECT_NE(listed, 0u);
+      if (listed == 0) {
+        EXPECT_TRUE(count >= 0 && count <= NODA_MAX_CHILD_TAGS);
+      }
+      if (bogus || kind < 0 || kind > 7) {
+        EXPECT_NE(listed, 0u);
+      }
       EXPECT_NE(NODA_get_child_tags(tag, nullptr, &count, kind), 0u);
       EXPECT_NE(NODA_get_child_tags(tag, tags.as<int32_t>(), nullptr, kind), 0u);
     }
     int32_t parent = 0;
-    if (bogus) EXPECT_NE(NODA_get_parent_tag(tag, &parent), 0u);
+    if (bogus) {
+      EXPECT_NE(NODA_get_parent_tag(tag, &parent), 0u);
+    }
     EXPECT_NE(NODA_get_parent_tag(tag, nullptr), 0u);
     ExactBlock description(sizeof(NODA_NodeDescription));
-    if (bogus) EXPECT_NE(NODA_get_node_description(tag, description.as<NODA_NodeDescription>()), 0u);
+    if (bogus) {
+      EXPECT_NE(NODA_get_node_description(tag, description.as<NODA_NodeDescription>()), 0u);
+    }
     NODA_get_node_description(tag, description.as<NODA_NodeDescription>());
     EXPECT_NE(NODA_get_node_description(tag, nullptr), 0u);
     ExactBlock info(sizeof(NODA_ParamInfo));
     const uint32_t got = NODA_get_param_info(tag, info.as<NODA_ParamInfo>());
-    if (got == 0) EXPECT_TRUE(info.as<NODA_ParamInfo>()->count >= 0 && info.as<NODA_ParamInfo>()->count <= 6);
+    if (got == 0) {
+      EXPECT_TRUE(info.as<NODA_ParamInfo>()->count >= 0 && info.as<NODA_ParamInfo>()->count <= 6);
+    }
     EXPECT_NE(NODA_get_param_info(tag, nullptr), 0u);
     ExactBlock persistence(sizeof(NODA_PersistenceInfo));
     NODA_get_persistence_info(tag, persistence.as<NODA_PersistenceInfo>());
@@ -129,8 +140,9 @@ TEST_F(NodaBoundary, PropertyValuesOfAnyShape) {
     for (int32_t length : {-1, 0, 1, 2, 16, 255, 256, 257, INT32_MAX, INT32_MIN}) {
       const size_t room = length > 0 && length <= NODA_VALUE_SIZE ? static_cast<size_t>(length) : NODA_VALUE_SIZE;
       ExactBlock value(room);
-      if (NODA_get_property_val(group, property, value.as<char>(), length) == 0)
+      if (NODA_get_property_val(group, property, value.as<char>(), length) == 0) {
         EXPECT_LT(strnlen(value.as<char>(), room), room);
+      }
     }
     EXPECT_NE(NODA_get_property_val(group, property, nullptr, 256), 0u);
     // Unterminated, not ASCII, and random values: refused by the check
@@ -177,7 +189,9 @@ TEST_F(NodaBoundary, PersistentNodesAndTheLastStatus) {
   for (int32_t room : {-1, 0, 1, 4}) {
     ExactBlock tags(room > 0 ? room * sizeof(int32_t) : 0);
     int32_t count = room;
-    if (NODA_get_persistent_nodes(tags.as<int32_t>(), &count) == 0) EXPECT_LE(count, std::max(room, 0));
+    if (NODA_get_persistent_nodes(tags.as<int32_t>(), &count) == 0) {
+      EXPECT_LE(count, std::max(room, 0));
+    }
   }
   int32_t count = 4;
   EXPECT_NE(NODA_get_persistent_nodes(nullptr, &count), 0u);

@@ -117,7 +117,9 @@ TEST_F(ApiBoundary, SizedReadsStayInsideTheStatedSize) {
         const uint32_t status = read.call(wwn, block.data(), &size);
         if (status == 0) {
           EXPECT_LE(size, stated) << read.name << " answered more than the buffer holds, size " << stated;
-          if (stated < 4) ADD_FAILURE() << read.name << " answered 0 into " << stated << " bytes";
+          if (stated < 4) {
+            ADD_FAILURE() << read.name << " answered 0 into " << stated << " bytes";
+          }
         }
       }
       uint32_t size = 4096;
@@ -129,7 +131,9 @@ TEST_F(ApiBoundary, SizedReadsStayInsideTheStatedSize) {
       ExactBlock block(8192);
       uint32_t size = block.size32();
       const uint32_t status = read.call(wwn, block.data(), &size);
-      if (read.portBound) EXPECT_NE(status, 0u) << read.name << " of a port that is not there";
+      if (read.portBound) {
+        EXPECT_NE(status, 0u) << read.name << " of a port that is not there";
+      }
     }
   }
 }
@@ -194,13 +198,19 @@ TEST_F(ApiBoundary, CountedTablesStayInsideTheirRoom) {
   for (uint32_t room : {0u, 1u, 2u, 3u, 64u}) {
     ExactBlock boards(room * sizeof(uint32_t));
     uint32_t count = room;
-    if (RM_GetAllLocalHBAInstances(&count, boards.as<uint32_t>()) == 0) EXPECT_LE(count, room) << "boards";
+    if (RM_GetAllLocalHBAInstances(&count, boards.as<uint32_t>()) == 0) {
+      EXPECT_LE(count, room) << "boards";
+    }
     ExactBlock nodes(8 + std::max<uint32_t>(room, 1) * sizeof(HBA_WWN));
     nodes.as<RM_NodeAddrList>()->Count = room;
-    if (LRM_GetAllNodeAddr(nodes.as<RM_NodeAddrList>()) == 0) EXPECT_LE(nodes.as<RM_NodeAddrList>()->Count, room);
+    if (LRM_GetAllNodeAddr(nodes.as<RM_NodeAddrList>()) == 0) {
+      EXPECT_LE(nodes.as<RM_NodeAddrList>()->Count, room);
+    }
     ExactBlock dead(room * sizeof(DeadNicPortEntry));
     uint32_t deadCount = room;
-    if (RM_ListDeadNicPorts(dead.as<DeadNicPortEntry>(), &deadCount) == 0) EXPECT_LE(deadCount, room);
+    if (RM_ListDeadNicPorts(dead.as<DeadNicPortEntry>(), &deadCount) == 0) {
+      EXPECT_LE(deadCount, room);
+    }
   }
   uint32_t count = 64;
   EXPECT_NE(RM_GetAllLocalHBAInstances(nullptr, nullptr), 0u);
@@ -264,8 +274,9 @@ TEST_F(ApiBoundary, TextsFitTheBufferOrAreRefused) {
   for (uint32_t size : {0u, 1u, 2u, 3u, 8u, 16u, 17u, 31u, 64u, 260u}) {
     for (int32_t code : {0, 1, 4, 7, 72, 191, 301, 405, 1011, -1, INT32_MIN, INT32_MAX}) {
       ExactBlock text(size);
-      if (RM_StatusString(code, text.as<char>(), size) == 0 && size > 0)
+      if (RM_StatusString(code, text.as<char>(), size) == 0 && size > 0) {
         EXPECT_LT(strnlen(text.as<char>(), size), size) << "status " << code << " in " << size;
+      }
     }
     for (uint32_t type : {0u, 100u, 101u, 102u, 103u, 104u, 105u, 106u, 107u, 108u, 109u, 0xFFFFFFFFu}) {
       ExactBlock text(size);
@@ -332,7 +343,9 @@ TEST_F(ApiBoundary, NamesOfAnyShape) {
       ExactBlock text(size);
       uint32_t told = size;
       const uint32_t status = RM_GetVersionFromWinFile(name, text.as<char>(), &told);
-      if (status == 0) EXPECT_LT(strnlen(text.as<char>(), size), size);
+      if (status == 0) {
+        EXPECT_LT(strnlen(text.as<char>(), size), size);
+      }
     }
   }
   // Only texts the resolver answers without a name server: refused by
@@ -346,7 +359,9 @@ TEST_F(ApiBoundary, NamesOfAnyShape) {
       RM_HostAddrV2 b{};
       const bool refused = host == nullptr || *host == '\0' || host == overlong.c_str() || host == longLabel.c_str();
       const uint32_t direct = RM_RemoteOOBHostAddr(host, port, &a);
-      if (refused || (port != 0 && port < 1024)) EXPECT_NE(direct, 0u) << (host ? host : "(null)");
+      if (refused || (port != 0 && port < 1024)) {
+        EXPECT_NE(direct, 0u) << (host ? host : "(null)");
+      }
       RM_RemoteCimHostAddr(host, port, &a);
       RM_RemoteOOBHostAddrV2(host, port, &b);
       RM_RemoteCimHostAddrV2(host, port, &b);
@@ -386,7 +401,9 @@ TEST_F(ApiBoundary, LockHandlesThatNameNothing) {
   for (const char* name : {static_cast<const char*>(nullptr), "", overlong.c_str(), "\xff\xfe"}) {
     RM_LockHandle h = nullptr;
     const uint32_t status = RM_OpenGlobalLock(name, &h);
-    if (name == nullptr) EXPECT_NE(status, 0u);
+    if (name == nullptr) {
+      EXPECT_NE(status, 0u);
+    }
     if (status == 0) {
       EXPECT_EQ(RM_GetGlobalLock(h), 0u);
       EXPECT_EQ(RM_ReleaseGlobalLock(h), 0u);
@@ -441,7 +458,9 @@ TEST(ApiStartExit, RepeatedAndOutOfOrder) {
   ExactBlock list(4096);
   uint32_t size = 4096;
   const uint32_t afterExit = LRM_GetHBAAttributes(port, list.as<RM_AttributeList>(), &size);
-  if (afterExit == 0) EXPECT_GT(list.as<RM_AttributeList>()->NumberOfEntries, 0u);
+  if (afterExit == 0) {
+    EXPECT_GT(list.as<RM_AttributeList>()->NumberOfEntries, 0u);
+  }
   int32_t board = -1;
   LRM_GetBoardNumber(port, &board);
   RM_GetNumberOfLocalAdapters();

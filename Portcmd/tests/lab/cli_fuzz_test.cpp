@@ -151,8 +151,9 @@ TEST_F(CliFuzz, EveryCommandWithArgumentsOfAnyShape) {
     ASSERT_TRUE(sensible(r.code)) << r.code << " from: " << line;
     // A port command whose port names nothing, or a missing port, fails.
     if ((row.flags & portcmd::kPortArg) && !remote && row.minArgs > 0 && (count == 0 || firstBad) &&
-        std::string_view(row.name) != "help")
+        std::string_view(row.name) != "help") {
       EXPECT_NE(r.code, 0) << "run: " << line << "\n" << r.out.substr(0, 400);
+    }
     (void)anyBad;
   }
 }

@@ -19,12 +19,17 @@ fs::path stageDir() { return plat::executablePath().parent_path(); }
 
 namespace {
 
-// Link every regular file of 'from' into 'to' (replacing stale links).
+// Link every program and library of 'from' into 'to' (replacing stale
+// links). Only executable files are linked: a log or settings file a process
+// left in the staged folder (LIBZDL.LOG, written beside the library) belongs
+// to no host, and a link to it would make every root trace into one shared
+// file.
 void linkFiles(const fs::path& from, const fs::path& to, bool force) {
   std::error_code ec;
   fs::create_directories(to, ec);
   for (const auto& entry : fs::directory_iterator(from, ec)) {
     if (!entry.is_regular_file()) continue;
+    if ((entry.status().permissions() & fs::perms::owner_exec) == fs::perms::none) continue;
     fs::path target = to / entry.path().filename();
     if (fs::is_symlink(fs::symlink_status(target, ec))) {
       if (!force && fs::read_symlink(target, ec) == entry.path()) continue;

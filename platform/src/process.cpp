@@ -435,7 +435,12 @@ bool processAlive(int pid) {
     std::lock_guard<std::mutex> lock(g_childMu);
     if (reapLocked(pid, nullptr)) return false;
   }
-  return osProcessAlive(pid);
+  if (osProcessAlive(pid)) return true;
+  // A child of ours that ended between the two looks is a zombie now: reap
+  // it, so that no zombie outlives the answer "ended".
+  std::lock_guard<std::mutex> lock(g_childMu);
+  reapLocked(pid, nullptr);
+  return false;
 }
 
 uint64_t processStartTime(int pid) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -197,21 +198,23 @@ TEST(WaitProcess, TimesOutThenSeesAKilledChild) {
 }
 
 TEST(ProcessAlive, AnEndedChildIsReapedAndKeepsItsExitCode) {
-  int pid = plat::spawnProcess(helperArgv({"exit", "3"}));
-  ASSERT_GT(pid, 0);
-  uint64_t started = plat::processStartTime(pid);
-  bool ended = false;
-  for (int i = 0; i < 1000 && !ended; ++i) {
-    ended = !plat::processAlive(pid);
-    if (!ended) plat::sleepMs(10);
+  // Polled without pause, so that some child ends between the reap attempt
+  // and the look at its state: "ended" must still mean reaped.
+  for (int round = 0; round < 20; ++round) {
+    int pid = plat::spawnProcess(helperArgv({"exit", "3"}));
+    ASSERT_GT(pid, 0);
+    uint64_t started = plat::processStartTime(pid);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (plat::processAlive(pid) && std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_FALSE(plat::processAlive(pid));
+    // Reaped: no zombie is left, yet the exit code is still there.
+    EXPECT_EQ(plat::processStartTime(pid), 0u) << "round " << round;
+    EXPECT_GT(started, 0u);
+    int code = -1;
+    EXPECT_TRUE(plat::waitProcess(pid, 0, &code));
+    EXPECT_EQ(code, 3);
   }
-  ASSERT_TRUE(ended);
-  // Reaped: no zombie is left, yet the exit code is still there.
-  EXPECT_EQ(plat::processStartTime(pid), 0u);
-  EXPECT_GT(started, 0u);
-  int code = -1;
-  EXPECT_TRUE(plat::waitProcess(pid, 0, &code));
-  EXPECT_EQ(code, 3);
 }
 
 TEST(ProcessAlive, IdentifiesProcessesByStartTime) {

@@ -69,8 +69,7 @@ TEST(AgentProcess, DebugModeServesAndStopsOnCtrlC) {
   PrepareHost(1, port);
   simhw::prepareRoot(simhw::defaultLab());
   AgentProcess agent({"-debug"}, plat::systemRoot());
-  ASSERT_TRUE(agent.WaitForOutput("OOB started on port " + std::to_string(port) + ", status=00000000"))
-      << agent.Output();
+  ASSERT_TRUE(agent.WaitUntilServing(port)) << agent.Output();
 
   agenttest::WireRequest unknown(0x0120);
   agenttest::SentReply reject = AsReply(Exchange(port, unknown));

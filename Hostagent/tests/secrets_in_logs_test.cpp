@@ -206,15 +206,11 @@ class SecretsInLogs : public ::testing::Test {
 
     agent_ = std::make_unique<kvttest::AgentProcess>(std::vector<std::string>{"-debug"}, agentRoot_->path());
     ASSERT_GT(agent_->pid(), 0);
-    ASSERT_TRUE(agent_->WaitForOutput("OOB started on port " + std::to_string(port_) + ", status=00000000"))
-        << agent_->Output();
+    ASSERT_TRUE(agent_->WaitUntilServing(port_)) << agent_->Output();
   }
 
   void TearDown() override {
-    if (agent_ && agent_->pid() > 0 && plat::processAlive(agent_->pid())) {
-      agent_->Interrupt();
-      agent_->Wait(10000);
-    }
+    if (agent_) agent_->Stop();
   }
 
   static RunResult Kvtroot(const fs::path& root, const std::vector<std::string>& args, const std::string& input = "") {

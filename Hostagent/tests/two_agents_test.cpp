@@ -75,7 +75,7 @@ class AgentHost {
     agent_ = std::make_unique<AgentProcess>(std::vector<std::string>{"-debug"}, root_.path());
   }
   bool Serving() const {
-    return agent_->WaitForOutput("OOB started on port " + std::to_string(kPort) + ", status=00000000");
+    return agent_->WaitUntilServing(kPort);
   }
   std::string Output() const { return agent_->Output(); }
   std::string TraceLog() const {

@@ -54,7 +54,18 @@ bool AgentProcess::WaitForOutput(const std::string& text, int ms) const {
   return false;
 }
 
+bool AgentProcess::WaitUntilServing(uint16_t port, int ms) const {
+  return WaitForOutput("OOB started on port " + std::to_string(port) + ", status=00000000", ms);
+}
+
 void AgentProcess::Interrupt() const { ::kill(pid_, SIGINT); }
+
+void AgentProcess::Stop(uint32_t ms) {
+  if (pid_ > 0 && plat::processAlive(pid_)) {
+    Interrupt();
+    Wait(ms);
+  }
+}
 
 int AgentProcess::Wait(uint32_t ms) {
   int code = -1;

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "PortcmdLab.h"
-#include "plat/process.h"
 #include "plat/root.h"
 #include "simhw/Lab.h"
 #include "testsupport/Agent.h"
@@ -43,16 +42,12 @@ class RemoteHost : public PortcmdLab {
 
     agent_ = std::make_unique<kvttest::AgentProcess>(std::vector<std::string>{"-debug"}, agentRoot_->path());
     ASSERT_GT(agent_->pid(), 0);
-    ASSERT_TRUE(agent_->WaitForOutput("OOB started on port " + std::to_string(port_) + ", status=00000000"))
-        << agent_->Output();
+    ASSERT_TRUE(agent_->WaitUntilServing(port_)) << agent_->Output();
   }
 
   void TearDown() override {
     // The agent is asked to end; one that does not is killed with the object.
-    if (agent_ && agent_->pid() > 0 && plat::processAlive(agent_->pid())) {
-      agent_->Interrupt();
-      agent_->Wait(10000);
-    }
+    if (agent_) agent_->Stop();
     agent_.reset();
     PortcmdLab::TearDown();
   }

@@ -28,7 +28,11 @@ class AgentProcess {
   std::string Output() const;
   // Real-time wait for a text in the output.
   bool WaitForOutput(const std::string& text, int ms = 20000) const;
+  // Real-time wait for the line the agent prints once its server is up.
+  bool WaitUntilServing(uint16_t port, int ms = 20000) const;
   void Interrupt() const;
+  // Asks a still-running agent to end (Ctrl-C) and waits for it.
+  void Stop(uint32_t ms = 10000);
   // The exit code, or -1 when the process has not ended in time.
   int Wait(uint32_t ms = 20000);
 

@@ -89,7 +89,8 @@ inline std::vector<int32_t> validInstances(NODA_Node* parent, const char* type) 
 }
 
 // The children of a group through the exported functions, one line a node
-// in child order (schema_golden.h explains the form). Child order is the
+// in child order (schema_golden.h explains the form; the allowed values of a
+// list, which no exported function reports, are read from the node). Child order is the
 // order of the tags the builder handed out; the walk checks that the child
 // list agrees.
 inline void walkChildren(int32_t tag, int depth, std::string& out) {
@@ -120,7 +121,9 @@ inline void walkChildren(int32_t tag, int depth, std::string& out) {
       EXPECT_EQ(NODA_get_property_val(tag, t, value, NODA_VALUE_SIZE), 0u) << name;
       bool ro = std::find(readOnly.begin(), readOnly.end(), t) != readOnly.end();
       out += std::string("P ") + name + (ro ? " ro " : " rw ") + (d.value_type < 5 ? kTypes[d.value_type] : "?") +
-             " " + std::to_string(d.min) + ".." + std::to_string(d.max) + " \"" + value + "\"\n";
+             " " + std::to_string(d.min) + ".." + std::to_string(d.max) + " \"" + value + "\"";
+      if (d.value_type == NODA_TYPE_LIST) out += std::string(" {") + NODA_property_data(NODA_node_by_tag(t))->allowed + "}";
+      out += "\n";
     }
   }
 }

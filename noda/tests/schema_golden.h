@@ -1,8 +1,8 @@
 // Golden listings of the schema's group types, written from the tables of
 // the group descriptions (not from the schema rows): one line per node in
 // child order, indented by depth; a property line gives its access, type,
-// range and default ("" when empty).
-//   P name ro|rw str|int|ip|mask|list min..max "default"   G group   A action
+// range, default ("" when empty) and, for a list, its allowed values.
+//   P name ro|rw str|int|ip|mask|list min..max "default" {allowed}   G group   A action
 #pragma once
 
 namespace schemagolden {
@@ -23,7 +23,7 @@ P FunctionCount ro int 1..64 ""
 )golden";
 
 inline constexpr const char* kActivePort = R"golden(
-P MCType ro list 3..7 "None"
+P MCType ro list 3..7 "None" {UMC,vNIC1,vNIC2,UFP,NPAR,JXFlex,JXUMC,JXFlexQBG,None}
 P MaxStoragePFCount ro int 0..8 "0"
 P MaxNICPFCount ro int 1..64 "1"
 P MaxRoCEPFCount ro int 0..64 "0"
@@ -35,35 +35,35 @@ inline constexpr const char* kActiveFunction = R"golden(
 P Protocol ro str 0..8 "NIC"
 P FunctionNumber ro int 0..64 "0"
 P MACAddress ro str 17..17 "00:00:00:00:00:00"
-P SRIOVState ro list 7..8 "Disabled"
+P SRIOVState ro list 7..8 "Disabled" {Enabled,Disabled}
 )golden";
 
 inline constexpr const char* kConfiguredPort = R"golden(
-P MCType rw list 3..7 "None"
+P MCType rw list 3..7 "None" {UMC,vNIC1,vNIC2,UFP,NPAR,JXUMC,JXFlex,JXFlexQBG,None}
 )golden";
 
 inline constexpr const char* kConfiguredFunction = R"golden(
 P Protocol rw str 0..8 "NIC"
-P State ro list 0..8 "Disabled"
+P State ro list 0..8 "Disabled" {Enabled,Disabled}
 P FunctionNumber ro int 0..64 "0"
 P MACAddress ro str 17..17 "00:00:00:00:00:00"
-P SRIOVState rw list 7..8 "Disabled"
-P AvailableProtocols ro list 3..5 "NIC"
+P SRIOVState rw list 7..8 "Disabled" {Enabled,Disabled}
+P AvailableProtocols ro list 3..5 "NIC" {NIC,RoCE,FCoE,iSCSI,None}
 )golden";
 
 inline constexpr const char* kNCSIStatic = R"golden(
-P PortSwap ro list 2..3 "No"
-P EnableWOLPort0 ro list 2..3 "No"
+P PortSwap ro list 2..3 "No" {Yes,No}
+P EnableWOLPort0 ro list 2..3 "No" {Yes,No}
 P Port0MAC ro str 17..17 "00:00:00:00:00:00"
-P EnableWOLPort1 ro list 2..3 "No"
+P EnableWOLPort1 ro list 2..3 "No" {Yes,No}
 P Port1MAC ro str 17..17 "00:00:00:00:00:00"
 P MgmtVLANId ro int 0..4095 "0"
 )golden";
 
 inline constexpr const char* kNCSIDynamic = R"golden(
-P EnableWOLPort0 rw list 2..3 "No"
+P EnableWOLPort0 rw list 2..3 "No" {Yes,No}
 P Port0MAC rw str 17..17 "00:00:00:00:00:00"
-P EnableWOLPort1 rw list 2..3 "No"
+P EnableWOLPort1 rw list 2..3 "No" {Yes,No}
 P Port1MAC rw str 17..17 "00:00:00:00:00:00"
 P MgmtVLANId rw int 0..4095 "0"
 )golden";
@@ -74,16 +74,16 @@ P ModuleId ro int 1..32 "1"
 )golden";
 
 inline constexpr const char* kExtFATMode = R"golden(
-P Mode ro list 7..8 "UART"
+P Mode ro list 7..8 "UART" {UART,RAM}
 P PortMask rw str 3..4 "0xFF"
 P PCIFunctionMask rw str 3..18 "0xFFFFFFFFFFFFFFFF"
-P TraceLevel rw list 0..255 "0"
+P TraceLevel rw list 0..255 "0" {0,1,4,5,8,16,32,48,64,128,255}
 )golden";
 
 inline constexpr const char* kEventLogEntry = R"golden(
 P SequenceNumber ro int 1..255 "1"
 P TimeStamp ro int 1..255 "1"
-P Severity ro list 1..255 "Unknown"
+P Severity ro list 1..255 "Unknown" {Fatal,Error,Warning,Informational,Unknown}
 P Description ro str 1..255 "0"
 P ErrorCode ro int 1..255 "1"
 )golden";
@@ -92,7 +92,7 @@ inline constexpr const char* kChannel = R"golden(
 P FunctionNumber ro int 0..8 "0"
 P Type ro str 3..5 "NIC"
 P vNICName ro str 1..32 "1"
-P LogicalLinkState rw list 7..8 "Disabled"
+P LogicalLinkState rw list 7..8 "Disabled" {Enabled,Disabled}
 P MACAddress ro str 17..17 "00:00:00:00:00:00"
 P LPVID rw int 0..4094 "2"
 P OuterVLANID ro int 0..4094 "0"
@@ -129,11 +129,11 @@ P ProtocolSelector ro int 0..1 "0"
 inline constexpr const char* kPort = R"golden(
 P PortNumber ro int 0..3 "0"
 P PortName ro str 1..1 "0"
-P PortState rw list 7..8 "Enabled"
-P PhysicalLinkStatus ro list 2..7 "Unknown"
+P PortState rw list 7..8 "Enabled" {Enabled,Disabled}
+P PhysicalLinkStatus ro list 2..7 "Unknown" {Up,Down,Unknown}
 P PHYType ro int 0..255 "0x0"
 P InterfaceType ro str 2..26 "Unknown"
-P BeaconState ro list 7..13 "Disabled"
+P BeaconState ro list 7..13 "Disabled" {Enabled,Disabled,Not Supported}
 P TXThrottle rw str 1..2 "2"
 G ChannelManagement
 G BaseT10G
@@ -168,49 +168,49 @@ G BaseT10G
   P PairDLengthEstimation ro int 0..100 "0"
   P NVPValue rw str 0..100 "72"
   P NVPUsed ro int 0..100 "72"
-  P IsClearCountersSupported ro list 4..5 "False"
+  P IsClearCountersSupported ro list 4..5 "False" {True,False}
   A SelfTest
   A RunTDR
   A ClearCounters
 P FCoEWWPN ro str 0..16 "0"
-P Mode ro list 5..15 "Default"
-P ConfiguredSpeed ro list 3..20 "0"
+P Mode ro list 5..15 "Default" {Force,Auto-Negotiate,Default}
+P ConfiguredSpeed ro list 3..20 "0" {All Supported Speeds,10Mb,100Mb,1Gb,10Gb,10Gb/1Gb,10Gb/1Gb/100Mb,1Gb/100Mb,1Gb/100Mb/10Mb,100Mb/10Mb,40Gb}
 P DACCableLength ro str 0..10 "0"
-P ANSpeedsSupported ro list 3..10 "0"
-P ForceSpeedsSupported ro list 3..10 "0"
-P TxFlowControl rw list 7..8 "N/A"
-P RxFlowControl rw list 7..8 "N/A"
-P FCoELinkSpeed ro list 3..13 "0 (Link Down)"
+P ANSpeedsSupported ro list 3..10 "0" {0,10Mb,100Mb,1Gb,10Gb}
+P ForceSpeedsSupported ro list 3..10 "0" {0,10Mb,100Mb,1Gb,10Gb}
+P TxFlowControl rw list 7..8 "N/A" {Enabled,Disabled}
+P RxFlowControl rw list 7..8 "N/A" {Enabled,Disabled}
+P FCoELinkSpeed ro list 3..13 "0 (Link Down)" {0 (Link Down),less than 1Mb,less than 1Gb,1Gb,10Gb,20Gb,25Gb,40Gb,100Gb}
 A Beacon
 A SetPortSpeed
 A DumpTransceiverData
 A ErasePortandDiscoveryConfiguration
 G LLDP
   G LocalConfiguration
-    P TxState rw list 7..8 "Enabled"
-    P RxState rw list 7..8 "Enabled"
-    P PortDescriptionTLV rw list 7..8 "Enabled"
-    P SystemDescriptionTLV rw list 7..8 "Enabled"
-    P SystemNameTLV rw list 7..8 "Enabled"
-    P SystemCapabilitiesTLV rw list 7..8 "Enabled"
+    P TxState rw list 7..8 "Enabled" {Enabled,Disabled}
+    P RxState rw list 7..8 "Enabled" {Enabled,Disabled}
+    P PortDescriptionTLV rw list 7..8 "Enabled" {Enabled,Disabled}
+    P SystemDescriptionTLV rw list 7..8 "Enabled" {Enabled,Disabled}
+    P SystemNameTLV rw list 7..8 "Enabled" {Enabled,Disabled}
+    P SystemCapabilitiesTLV rw list 7..8 "Enabled" {Enabled,Disabled}
     P ChassisId ro str 0..255 "Unknown"
-    P ChassisType ro list 7..17 "Unknown"
+    P ChassisType ro list 7..17 "Unknown" {Chasis Component,Interface Alias,Port Component,MAC Address,Network Address,Interface Name,Locally Assigned,Unknown}
     P PortId ro str 0..255 "Unknown"
-    P PortType ro list 7..16 "Unknown"
+    P PortType ro list 7..16 "Unknown" {Interface Alias,Port Component,MAC Address,Network Address,Interface Name,Agent Circuit Id,Locally Assigned,Unknown}
     P PortDescription ro str 0..255 "Unknown"
     P SystemName ro str 0..255 "Unknown"
     P SystemDescription ro str 0..255 "Unknown"
-    P SystemCapabilities ro list 4..9 "Unknown"
+    P SystemCapabilities ro list 4..9 "Unknown" {Other,Repeater,Bridge,WLAN,Router,Telephone,Docsis,Station,Unknown}
     P TTL ro int 0..255 "0"
   G PeerConfiguration
     P ChassisId ro str 0..255 "Unknown"
-    P ChassisType ro list 7..17 "Unknown"
+    P ChassisType ro list 7..17 "Unknown" {Chasis Component,Interface Alias,Port Component,MAC Address,Network Address,Interface Name,Locally Assigned,Unknown}
     P PortId ro str 0..255 "Unknown"
-    P PortType ro list 7..16 "Unknown"
+    P PortType ro list 7..16 "Unknown" {Interface Alias,Port Component,MAC Address,Network Address,Interface Name,Agent Circuit Id,Locally Assigned,Unknown}
     P PortDescription ro str 0..255 "Unknown"
     P SystemName ro str 0..255 "Unknown"
     P SystemDescription ro str 0..255 "Unknown"
-    P SystemCapabilities ro list 4..9 "Unknown"
+    P SystemCapabilities ro list 4..9 "Unknown" {Other,Repeater,Bridge,WLAN,Router,Telephone,Docsis,Station,Unknown}
     P TTL ro int 0..255 "0"
   G LLDPStatistics
     P TxPacketCount ro int 0..2147483647 "0"
@@ -222,8 +222,8 @@ G DCBX
   G DCBXPortVars
     P OperatingVersion ro int 0..3 "0"
     P MaxVersion ro int 0..3 "0"
-    P DCBXState rw list 7..8 "Enabled"
-    P DCBXMode rw list 3..9 "Auto-IEEE"
+    P DCBXState rw list 7..8 "Enabled" {Enabled,Disabled}
+    P DCBXMode rw list 3..9 "Auto-IEEE" {CEE,CIN,Auto-CEE,Auto-IEEE}
     P SequenceNumber ro int 0..2147483647 "0"
     P AckNumber ro int 0..2147483647 "0"
     P PeerSequenceNumber ro int 0..2147483647 "0"
@@ -239,75 +239,75 @@ G DCBX
     P OrganizationalTLVCount ro int 0..2147483647 "0"
   G PFC
     G AdministratorPFCSetting
-      P Advertise rw list 2..3 "Yes"
-      P Enabled rw list 2..3 "No"
+      P Advertise rw list 2..3 "Yes" {Yes,No}
+      P Enabled rw list 2..3 "No" {Yes,No}
       P PriorityBitMap rw str 1..4 "0"
-      P Willing rw list 2..3 "Yes"
+      P Willing rw list 2..3 "Yes" {Yes,No}
     G PeerPFCSetting
-      P Advertise ro list 2..3 "Yes"
-      P Enabled ro list 2..3 "Yes"
-      P Error ro list 2..3 "Yes"
+      P Advertise ro list 2..3 "Yes" {Yes,No}
+      P Enabled ro list 2..3 "Yes" {Yes,No}
+      P Error ro list 2..3 "Yes" {Yes,No}
       P PriorityBitMap ro str 1..4 "0"
-      P Willing ro list 2..3 "Yes"
+      P Willing ro list 2..3 "Yes" {Yes,No}
     G OperationalPFCSettings
-      P Error ro list 2..3 "Yes"
-      P OperationalMode ro list 4..5 "True"
+      P Error ro list 2..3 "Yes" {Yes,No}
+      P OperationalMode ro list 4..5 "True" {True,False}
       P PriorityBitMap ro str 1..4 "0"
-      P Synced ro list 2..3 "Yes"
+      P Synced ro list 2..3 "Yes" {Yes,No}
   G PriorityGroups
     G AdministratorPGSetting
       P PG15PriorityMemberShip rw str 0..7 "0"
-      P Advertise rw list 2..3 "Yes"
-      P Enabled rw list 2..3 "Yes"
-      P Willing rw list 2..3 "Yes"
+      P Advertise rw list 2..3 "Yes" {Yes,No}
+      P Enabled rw list 2..3 "Yes" {Yes,No}
+      P Willing rw list 2..3 "Yes" {Yes,No}
       P NumPGSupported ro int 2..5 "2"
     G PeerPGSetting
       P PG15PriorityMemberShip ro str 0..7 "0"
-      P Advertise ro list 2..3 "Yes"
-      P Enabled ro list 2..3 "Yes"
-      P Error ro list 2..3 "Yes"
-      P Willing ro list 2..3 "Yes"
+      P Advertise ro list 2..3 "Yes" {Yes,No}
+      P Enabled ro list 2..3 "Yes" {Yes,No}
+      P Error ro list 2..3 "Yes" {Yes,No}
+      P Willing ro list 2..3 "Yes" {Yes,No}
       P NumPGSupported ro int 2..5 "2"
     G OperationalPGSettings
       P PG15PriorityMemberShip ro str 0..7 "0"
-      P Error ro list 2..3 "Yes"
-      P OperationalMode ro list 4..5 "True"
-      P Synced ro list 2..3 "Yes"
+      P Error ro list 2..3 "Yes" {Yes,No}
+      P OperationalMode ro list 4..5 "True" {True,False}
+      P Synced ro list 2..3 "Yes" {Yes,No}
       P NumPGSupported ro int 2..5 "2"
   G ApplicationTLVGroups
     G AdministratorTLVSetting
-      P Advertise rw list 2..3 "Yes"
-      P Enabled rw list 2..3 "Yes"
-      P Willing rw list 2..3 "Yes"
+      P Advertise rw list 2..3 "Yes" {Yes,No}
+      P Enabled rw list 2..3 "Yes" {Yes,No}
+      P Willing rw list 2..3 "Yes" {Yes,No}
       A AddApplicationTLV
       A DeleteApplicationTLV
     G PeerTLVSetting
-      P Advertise ro list 2..3 "Yes"
-      P Enabled ro list 2..3 "Yes"
-      P Error ro list 2..3 "Yes"
-      P Willing ro list 2..3 "Yes"
+      P Advertise ro list 2..3 "Yes" {Yes,No}
+      P Enabled ro list 2..3 "Yes" {Yes,No}
+      P Error ro list 2..3 "Yes" {Yes,No}
+      P Willing ro list 2..3 "Yes" {Yes,No}
     G OperationalTLVSettings
-      P Error ro list 2..3 "Yes"
-      P OperationalMode ro list 4..5 "True"
-      P Synced ro list 2..3 "Yes"
+      P Error ro list 2..3 "Yes" {Yes,No}
+      P OperationalMode ro list 4..5 "True" {True,False}
+      P Synced ro list 2..3 "Yes" {Yes,No}
   G QCN
     G AdministratorQCNSetting
-      P Advertise rw list 2..3 "Yes"
-      P Enabled rw list 2..3 "No"
+      P Advertise rw list 2..3 "Yes" {Yes,No}
+      P Enabled rw list 2..3 "No" {Yes,No}
       P CNPVBitMap ro str 1..4 "0"
-      P Willing rw list 2..3 "Yes"
+      P Willing rw list 2..3 "Yes" {Yes,No}
     G PeerQCNSetting
-      P Advertise ro list 2..3 "Yes"
-      P Enabled ro list 2..3 "Yes"
-      P Error ro list 2..3 "Yes"
+      P Advertise ro list 2..3 "Yes" {Yes,No}
+      P Enabled ro list 2..3 "Yes" {Yes,No}
+      P Error ro list 2..3 "Yes" {Yes,No}
       P CNPVBitMap ro str 1..4 "0"
-      P Willing ro list 2..3 "Yes"
+      P Willing ro list 2..3 "Yes" {Yes,No}
       P ReadyBitMap ro str 1..4 "0"
     G OperationalQCNSettings
-      P Error ro list 2..3 "Yes"
-      P OperationalMode ro list 4..5 "N/A"
+      P Error ro list 2..3 "Yes" {Yes,No}
+      P OperationalMode ro list 4..5 "N/A" {True,False}
       P CNPVBitMap ro str 1..4 "0"
-      P Synced ro list 2..3 "Yes"
+      P Synced ro list 2..3 "Yes" {Yes,No}
       P ReadyBitMap ro str 1..4 "0"
 )golden";
 

@@ -166,7 +166,7 @@ G Outer
   G Inner
     P Shared ro str 0..8 "s"
   P Shared ro str 0..8 "s"
-P Plain rw list 2..3 "No"
+P Plain rw list 2..3 "No" {Yes,No}
 A RunTDR
 )");
   NODA_NodeDescription d{};

@@ -266,9 +266,9 @@ TEST_F(SchemaTest, PortsAndFunctionsRestartBelowEachProfileAndPort) {
 TEST_F(SchemaTest, LinkConfigTableHasAFourByteSlotPerAdapter) {
   EXPECT_EQ(create_LinkConfig_type.slot_count, 16u);
   std::vector<Adapter> adapters{adapter_};
-  while (adapters.size() < 16) adapters.push_back(nodatest::standInAdapter(root_));
+  while (adapters.size() < 16) adapters.push_back(nodatest::newAdapter(root_));
   ASSERT_NE(adapters.back().group, nullptr);
-  EXPECT_EQ(nodatest::standInAdapter(root_).group, nullptr) << "a seventeenth adapter";
+  EXPECT_EQ(nodatest::newAdapter(root_).group, nullptr) << "a seventeenth adapter";
   for (size_t i = 0; i < adapters.size(); ++i) {
     NODA_Node* link = build(create_LinkConfig, adapters[i].linkReconfiguration);
     ASSERT_NE(link, nullptr);
@@ -282,7 +282,7 @@ TEST_F(SchemaTest, NumberingStartsAgainAfterTheLastExit) {
   ASSERT_EQ(NODA_exit(), 0u);
   ASSERT_EQ(NODA_node_by_tag(0), nullptr);
   ASSERT_EQ(NODA_init(), 0u);
-  Adapter again = nodatest::standInAdapter(NODA_node_by_tag(0));
+  Adapter again = nodatest::newAdapter(NODA_node_by_tag(0));
   EXPECT_EQ(instanceName(again.group), "Vandrel0");
   EXPECT_EQ(instanceName(build(create_EventLogEntry, again.eventLog)), "EventLogEntry0");
 }

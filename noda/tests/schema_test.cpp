@@ -52,13 +52,28 @@ NODA_Node* operPG(const Adapter& a) { return portPath(a, {"DCBX", "PriorityGroup
 NODA_Node* adminTLV(const Adapter& a) { return portPath(a, {"DCBX", "ApplicationTLVGroups", "AdministratorTLVSetting"}); }
 NODA_Node* peerTLV(const Adapter& a) { return portPath(a, {"DCBX", "ApplicationTLVGroups", "PeerTLVSetting"}); }
 NODA_Node* operTLV(const Adapter& a) { return portPath(a, {"DCBX", "ApplicationTLVGroups", "OperationalTLVSettings"}); }
+// The controllers' parent, without the fixture's controller.
+NODA_Node* rootAlone(const Adapter& a) {
+  NODA_Node* root = a.group->parent;
+  return NODA_delete_node(a.group) == 0 ? root : nullptr;
+}
+NODA_Node* nicFunction(const Adapter& a) { return build(create_NICPhysicalHBA, a.group); }
+NODA_Node* iscsiFunction(const Adapter& a) { return build(create_iSCSIPhysicalHBA, a.group); }
+NODA_Node* routeTable(const Adapter& a) { return childAt(iscsiFunction(a), {"Network", "TCPIPConfiguration", "RouteTable"}); }
+NODA_Node* arpTable(const Adapter& a) { return childAt(iscsiFunction(a), {"Network", "TCPIPConfiguration", "ARPTable"}); }
+NODA_Node* isns(const Adapter& a) { return childAt(iscsiFunction(a), {"iSNS"}); }
+NODA_Node* initiator(const Adapter& a) { return build(create_LogicalHBA, iscsiFunction(a)); }
+NODA_Node* discovery(const Adapter& a) { return childAt(initiator(a), {"Discovery"}); }
+NODA_Node* target(const Adapter& a) { return build(create_Target, initiator(a)); }
+NODA_Node* session(const Adapter& a) { return build(create_Session, target(a)); }
 
 struct BuilderCase {
   const char* name;
   Builder builder;
   ParentOf parent;
   int refusedCall;    // the first call beyond the capacity
-  const char* golden; // the instance's children
+  const char* golden;  // the instance's children
+  const char* refresh = nullptr;  // the callback NODA_refresh_group runs
 };
 
 void PrintTo(const BuilderCase& c, std::ostream* os) { *os << c.name; }
@@ -88,12 +103,35 @@ const BuilderCase kBuilders[] = {
     {"OperationalTLVSettings_ApplicationTLV", create_OperationalTLVSettings_ApplicationTLV, operTLV, 16,
      g::kReportedTLV},
     {"PortDiscoveryAndConfiguration", create_PortDiscoveryAndConfiguration, adapterGroup, 5, g::kPort},
+    {"Vandrel", create_Vandrel, rootAlone, 17, g::kVandrel},
+    {"NICPhysicalHBA", create_NICPhysicalHBA, adapterGroup, 33, g::kNICPhysicalHBA, "group_NICPhysicalHBA"},
+    {"NICLogicalHBA", create_NICLogicalHBA, nicFunction, 65, g::kNICLogicalHBA},
+    {"iSCSIPhysicalHBA", create_iSCSIPhysicalHBA, adapterGroup, 9, g::kiSCSIPhysicalHBA},
+    {"LogicalHBA", create_LogicalHBA, iscsiFunction, 2, g::kLogicalHBA},
+    {"RouteTableEntry", create_RouteTableEntry, routeTable, 1025, g::kRouteTableEntry},
+    {"ARPTableEntry", create_ARPTableEntry, arpTable, 65, g::kARPTableEntry},
+    {"iSNSServer", create_iSNSServer, isns, 5, g::kiSNSServer},
+    {"Target", create_Target, initiator, 257, g::kTarget, "group_Target"},
+    {"TargetPortal", create_TargetPortal, target, 65, g::kTargetPortal},
+    {"Session", create_Session, target, 65, g::kSession, "group_Session"},
+    {"Connection", create_Connection, session, 2, g::kConnection},
+    {"LUN", create_LUN, target, 257, g::kLUN, "group_LUN"},
+    {"SendTargetPortal", create_SendTargetPortal, discovery, 129, g::kSendTargetPortal},
 };
+
+int g_refreshes;
+NODA_Node* g_refreshed;
+int countingRefresh(NODA_Node* group) {
+  ++g_refreshes;
+  g_refreshed = group;
+  return 7;
+}
 
 class BuilderTest : public SchemaTest, public ::testing::WithParamInterface<BuilderCase> {};
 
 TEST_P(BuilderTest, BuildsItsNodesInOrderWithTheirAccessTypesRangesAndDefaults) {
   const BuilderCase& c = GetParam();
+  if (c.refresh) ASSERT_EQ(NODA_register_refresh(c.refresh, countingRefresh), 0);
   NODA_Node* parent = c.parent(adapter_);
   ASSERT_NE(parent, nullptr);
   NODA_Node* group = build(c.builder, parent);
@@ -106,6 +144,12 @@ TEST_P(BuilderTest, BuildsItsNodesInOrderWithTheirAccessTypesRangesAndDefaults) 
   ASSERT_EQ(NODA_get_node_name(group->tag, name, NODA_KIND_GROUP), 0u);
   EXPECT_EQ(std::string(name), std::string(group->name) + "0");
   EXPECT_EQ(listing(group), c.golden);
+
+  g_refreshes = 0;
+  g_refreshed = nullptr;
+  EXPECT_EQ(NODA_refresh_group(group->tag), 0u);
+  EXPECT_EQ(g_refreshes, c.refresh ? 1 : 0);
+  if (c.refresh) EXPECT_EQ(g_refreshed, group);
 }
 
 TEST_P(BuilderTest, CallBeyondCapacityReturnsNoneAndCreatesNothing) {
@@ -187,14 +231,6 @@ TEST_F(SchemaTest, RowsThatDoNotCloseBuildNothing) {
 }
 
 // --- the port group ----------------------------------------------------------
-
-int g_refreshes;
-NODA_Node* g_refreshed;
-int countingRefresh(NODA_Node* group) {
-  ++g_refreshes;
-  g_refreshed = group;
-  return 7;
-}
 
 TEST_F(SchemaTest, FreshPortHoldsItsNodesAndItsRefreshAndActionPlacement) {
   ASSERT_EQ(NODA_register_refresh("group_Vandrel_PortDiscoveryAndConfiguration_ChannelManagement", countingRefresh), 0);

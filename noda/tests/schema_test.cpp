@@ -3,6 +3,7 @@
 // chain, persistence, the action output and clean failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -323,6 +324,38 @@ TEST_F(SchemaTest, NumberingStartsAgainAfterTheLastExit) {
   EXPECT_EQ(instanceName(build(create_EventLogEntry, again.eventLog)), "EventLogEntry0");
 }
 
+TEST_F(SchemaTest, TargetsNumberPerInitiatorOfEachFunctionOfEachController) {
+  std::vector<uint8_t*> slots;
+  for (const Adapter& a : {adapter_, nodatest::newAdapter(root_)})
+    for (int f = 0; f < 2; ++f) {
+      NODA_Node* function = build(create_iSCSIPhysicalHBA, a.group);
+      EXPECT_EQ(instanceName(function), "iSCSIPhysicalHBA" + std::to_string(f));
+      NODA_Node* initiator = build(create_LogicalHBA, function);
+      EXPECT_EQ(instanceName(initiator), "LogicalHBA0");
+      NODA_Node* target = build(create_Target, initiator);
+      ASSERT_NE(target, nullptr);
+      EXPECT_EQ(instanceName(target), "Target0");
+      slots.push_back(NODA_group_data(target)->instance->bitmap);
+    }
+  std::sort(slots.begin(), slots.end());
+  EXPECT_EQ(std::unique(slots.begin(), slots.end()), slots.end()) << "each initiator has a slot of its own";
+}
+
+TEST_F(SchemaTest, NicFunctionsStartAtZeroOnEveryController) {
+  Adapter second = nodatest::newAdapter(root_);
+  EXPECT_EQ(instanceName(build(create_NICPhysicalHBA, adapter_.group)), "NICPhysicalHBA0");
+  EXPECT_EQ(instanceName(build(create_NICPhysicalHBA, adapter_.group)), "NICPhysicalHBA1");
+  EXPECT_EQ(instanceName(build(create_NICPhysicalHBA, second.group)), "NICPhysicalHBA0");
+}
+
+TEST_F(SchemaTest, DeletedIscsiFunctionNumberIsTheNextOne) {
+  for (int i = 0; i < 5; ++i) ASSERT_NE(build(create_iSCSIPhysicalHBA, adapter_.group), nullptr);
+  ASSERT_EQ(NODA_delete_node(NODA_find_child(adapter_.group, "iSCSIPhysicalHBA3", NODA_KIND_GROUP)), 0);
+  EXPECT_EQ(validInstances(adapter_.group, "iSCSIPhysicalHBA"), (std::vector<int32_t>{0, 1, 2, 4}));
+  EXPECT_EQ(instanceName(build(create_iSCSIPhysicalHBA, adapter_.group)), "iSCSIPhysicalHBA3");
+  EXPECT_EQ(validInstances(adapter_.group, "iSCSIPhysicalHBA"), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+}
+
 // --- persistence and the action output ------------------------------------------
 
 int g_tlvBuilds;
@@ -331,12 +364,19 @@ int addTlvDouble(NODA_Node* object, NODA_Node* action, char* params) {
   return create_AdministratorTLVSetting_ApplicationTLV(object, object, action, params) ? 0 : 1;
 }
 
-std::vector<char> tlvParams() {
+std::vector<char> paramTexts(std::initializer_list<const char*> texts) {
   std::vector<char> params(NODA_PARAMS_SIZE, '\0');
-  const char* texts[] = {"1", "3260", "0x10", "0x001b21"};
-  for (int i = 0; i < 4; ++i) std::snprintf(params.data() + i * NODA_VALUE_SIZE, NODA_VALUE_SIZE, "%s", texts[i]);
+  int i = 0;
+  for (const char* t : texts) std::snprintf(params.data() + NODA_VALUE_SIZE * i++, NODA_VALUE_SIZE, "%s", t);
   return params;
 }
+
+Names persistedParams(const NODA_PersistenceInfo& info) {
+  Names texts;
+  for (const auto& p : info.params) texts.emplace_back(p);
+  return texts;
+}
+
 
 TEST_F(SchemaTest, TlvAddedByItsActionIsPersistentAndReportedInTheOutput) {
   ASSERT_EQ(NODA_register_handler("do_AddApplicationTLV", addTlvDouble), 0);
@@ -344,7 +384,7 @@ TEST_F(SchemaTest, TlvAddedByItsActionIsPersistentAndReportedInTheOutput) {
   NODA_Node* add = NODA_find_child(setting, "AddApplicationTLV", NODA_KIND_ACTION);
   ASSERT_NE(add, nullptr);
   int32_t order = NODA_persistence_counter();
-  std::vector<char> params = tlvParams();
+  std::vector<char> params = paramTexts({"1", "3260", "0x10", "0x001b21"});
   std::vector<int32_t> output(NODA_MAX_ACTION_OUTPUT, -1);
   ASSERT_EQ(NODA_do_action(setting->tag, add->tag, params.data(), output.data()), 0u);
   EXPECT_EQ(g_tlvBuilds, 1);
@@ -369,6 +409,40 @@ TEST_F(SchemaTest, TlvAddedByItsActionIsPersistentAndReportedInTheOutput) {
   ASSERT_EQ(NODA_get_persistent_nodes(tags.data(), &count), 0u);
   tags.resize(count);
   EXPECT_EQ(tags, (std::vector<int32_t>{tlv->tag}));
+}
+
+TEST_F(SchemaTest, TargetAndSessionBuiltForActionsArePersistentTheirPortalAndConnectionNot) {
+  NODA_Node* initiator = build(create_LogicalHBA, build(create_iSCSIPhysicalHBA, adapter_.group));
+  NODA_Node* addTarget = NODA_find_child(initiator, "AddTarget", NODA_KIND_ACTION);
+  ASSERT_NE(addTarget, nullptr);
+  int32_t n = NODA_persistence_counter();
+  std::vector<char> params = paramTexts({"iqn.2024-01.lab.kvt:disk0", "192.0.2.10", "3260"});
+  NODA_Node* target = create_Target(initiator, initiator, addTarget, params.data());
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(NODA_group_data(target)->persistence_order, n);
+  NODA_PersistenceInfo info{};
+  ASSERT_EQ(NODA_get_persistence_info(target->tag, &info), 0u);
+  EXPECT_EQ(info.action_tag, addTarget->tag);
+  EXPECT_EQ(info.object_tag, initiator->tag);
+  EXPECT_EQ(persistedParams(info), (Names{"iqn.2024-01.lab.kvt:disk0", "192.0.2.10", "3260", "", "", ""}));
+
+  NODA_Node* portal = build(create_TargetPortal, target);
+  NODA_Node* login = NODA_find_child(target, "Login", NODA_KIND_ACTION);
+  std::vector<char> loginParams = paramTexts({"192.0.2.10", "3260"});
+  NODA_Node* session = create_Session(target, target, login, loginParams.data());
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(NODA_group_data(session)->persistence_order, n + 1);
+  NODA_Node* connection = build(create_Connection, session);
+  for (NODA_Node* plain : {portal, connection}) {
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(NODA_group_data(plain)->persistence_order, 0) << plain->name;
+    EXPECT_EQ(NODA_get_persistence_info(plain->tag, &info), 1u) << plain->name;
+  }
+  std::vector<int32_t> tags(8);
+  int32_t count = 8;
+  ASSERT_EQ(NODA_get_persistent_nodes(tags.data(), &count), 0u);
+  tags.resize(count);
+  EXPECT_EQ(tags, (std::vector<int32_t>{target->tag, session->tag}));
 }
 
 TEST_F(SchemaTest, BuildDuringAHeldOutputArrayAppendsItsTag) {

@@ -150,14 +150,14 @@ uint32_t rebuildRegion(const char* who, const Region& old, bool oldPresent, cons
   for (; oldPresent && records < r23::kMaxRecords; ++records) {
     if (at >= r23::kSize || old[at] == r23::kEnd) break;
     const uint8_t type = old[at];
-    ZdlTrace("%srecordType=%x recordIndex=%x\n", who, type, static_cast<uint32_t>(records));
+    ZdlTrace("%s: recordType=%x recordIndex=%x\n", who, type, static_cast<uint32_t>(records));
     const std::optional<uint32_t> size = recordSize(type);
     if (!size) {
-      ZdlTrace("%sInvalid type\n", who);
+      ZdlTrace("%s: Invalid type\n", who);
       return 2;
     }
     if (at + *size > r23::kSize) {
-      ZdlTrace("%srecord %x at %x runs past the region\n", who, type, at);
+      ZdlTrace("%s: record %x at %x runs past the region\n", who, type, at);
       return 2;
     }
     std::memcpy(region.data() + at, type == ownType ? own : old.data() + at, *size);
@@ -167,7 +167,7 @@ uint32_t rebuildRegion(const char* who, const Region& old, bool oldPresent, cons
   if (!placed) {
     // Readers look at the first three records only.
     if (records == r23::kMaxRecords || at + ownSize > r23::kSize) {
-      ZdlTrace("%sno room for record %x\n", who, ownType);
+      ZdlTrace("%s: no room for record %x\n", who, ownType);
       return 2;
     }
     std::memcpy(region.data() + at, own, ownSize);
@@ -196,10 +196,10 @@ constexpr WriteCodeRow kWriteCodes[] = {
 uint32_t writeOwnRecord(uint32_t board, const char* who, const uint8_t* own, uint32_t ownSize, bool forParams) {
   Region old;
   const int read = readRegion(board, old);
-  ZdlTrace("%sget region 23 status=%x\n", who, static_cast<uint32_t>(read));
+  ZdlTrace("%s: get region 23 status=%x\n", who, static_cast<uint32_t>(read));
   if (read != 0 && !regionEmpty(read)) {
     // A region that could not be read is not rebuilt: its other records would be lost.
-    ZdlTrace("%sregion 23 unreadable, not written\n", who);
+    ZdlTrace("%s: region 23 unreadable, not written\n", who);
     return 1;
   }
   Region region;
@@ -208,15 +208,15 @@ uint32_t writeOwnRecord(uint32_t board, const char* who, const uint8_t* own, uin
   mbx::UpdateCfgAnswer answer;
   switch (mbx::sendUpdateCfg(board, r23::kUpdateRequestType, r23::kRegion, region.data(), r23::kSize, answer)) {
     case mbx::UpdateCfgSend::NoMemory:
-      ZdlTrace("%s- failed to allocate io buffer\n", who);
+      ZdlTrace("%s - failed to allocate io buffer\n", who);
       return 1;
     case mbx::UpdateCfgSend::DeviceFailed:
-      ZdlTrace("%sIOCTL_ZKX900_ISSUEMB_V2 I/O failed=0x%x\n", who, plat::lastError());
+      ZdlTrace("%s: IOCTL_ZKX900_ISSUEMB_V2 I/O failed=0x%x\n", who, plat::lastError());
       return 1;
     case mbx::UpdateCfgSend::Sent:
       break;
   }
-  ZdlTrace("%srtnCode=%x\n", who, answer.returnCode);
+  ZdlTrace("%s: rtnCode=%x\n", who, answer.returnCode);
   uint32_t result = forParams ? 5 : 1;
   const char* trace = "Unsupported error\n";
   for (const WriteCodeRow& row : kWriteCodes) {
@@ -224,13 +224,13 @@ uint32_t writeOwnRecord(uint32_t board, const char* who, const uint8_t* own, uin
     result = forParams ? row.paramsResult : row.listResult;
     trace = row.trace;
   }
-  if (trace) ZdlTrace("%s%s", who, trace);
+  if (trace) ZdlTrace("%s: %s", who, trace);
   // The driver passed the mailbox on, but the adapter refused the write.
   if (result == 0 && answer.mbStatus != mbx::kStatusOk) {
-    ZdlTrace("%smailbox status %x\n", who, answer.mbStatus);
+    ZdlTrace("%s: mailbox status %x\n", who, answer.mbStatus);
     result = 1;
   }
-  ZdlTrace("%sExit status=%x\n", who, result);
+  ZdlTrace("%s: Exit status=%x\n", who, result);
   return result;
 }
 
@@ -294,7 +294,7 @@ KVT_EXPORT uint32_t ZDL_FCoESetParams(uint32_t board, ZDL_FipParams* params) {
   uint8_t record[r23::kFipSize] = {r23::kFip, r23::kFipLength, params->version, params->vlanValid};
   std::memcpy(record + 4, params->fcMap, 3);
   std::memcpy(record + 8, &params->vlanId, 2);
-  return writeOwnRecord(board, "ZDL_FCoESetParams: ", record, sizeof record, true);
+  return writeOwnRecord(board, "ZDL_FCoESetParams", record, sizeof record, true);
 }
 
 KVT_EXPORT uint32_t ZDL_FCoEGetFCFConnectList(uint32_t board, ZDL_FcfConnectList* list) {
@@ -398,7 +398,7 @@ KVT_EXPORT uint32_t ZDL_FCoESetFCFConnectList(uint32_t board, ZDL_FcfConnectList
     std::memcpy(s + 4, e.fabricName, 8);
     std::memcpy(s + 12, e.switchName, 8);
   }
-  return writeOwnRecord(board, "ZDL_FCoESetFCFConnectList: ", record, sizeof record, false);
+  return writeOwnRecord(board, "ZDL_FCoESetFCFConnectList", record, sizeof record, false);
 }
 
 KVT_EXPORT uint32_t ZDL_FCoEGetFCFList(uint32_t board, ZDL_FcfList* list) {

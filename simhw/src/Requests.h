@@ -84,6 +84,15 @@ struct RequestContext {
   }
 };
 
+// A miniport request answered in full with the driver's ReturnCode.
+inline plat::Status answeredWith(RequestContext& ctx, uint32_t returnCode) {
+  ctx.setReturnCode(returnCode);
+  ctx.returned = ctx.outSize;
+  return plat::err::kSuccess;
+}
+// The SCSI port of the board a request reached (its board-state key).
+inline uint32_t boardScsiPort(const RequestContext& ctx) { return static_cast<uint32_t>(ctx.fn->fn->scsiPort); }
+
 // Returns the Win32 status of the call (kSuccess even when the driver's
 // ReturnCode reports a failure); sets ctx.returned.
 using Answer = plat::Status (*)(RequestContext& ctx);

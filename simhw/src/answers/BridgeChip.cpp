@@ -58,16 +58,9 @@ constexpr uint32_t kCmdLoopback = 20;
 constexpr uint32_t kMaxReadWords = 1024;
 
 bool hasChip(const FunctionRef& f) { return f.fn->ids.deviceId == 0xFE05 || f.fn->ids.deviceId == 0xFED5; }
-uint32_t scsiPortOf(const RequestContext& ctx) { return static_cast<uint32_t>(ctx.fn->fn->scsiPort); }
-
-plat::Status answered(RequestContext& ctx, uint32_t returnCode) {
-  ctx.setReturnCode(returnCode);
-  ctx.returned = ctx.outSize;
-  return plat::err::kSuccess;
-}
 
 void updateChip(const RequestContext& ctx, const std::function<void(json&)>& fn) {
-  updateBoardState(scsiPortOf(ctx), [&](json& s) { fn(s["chip"]); });
+  updateBoardState(boardScsiPort(ctx), [&](json& s) { fn(s["chip"]); });
 }
 
 plat::Status chipMailbox(RequestContext& ctx) {
@@ -81,7 +74,7 @@ plat::Status chipMailbox(RequestContext& ctx) {
   ctx.fields["commandWord0"] = ctx.get<uint32_t>(kOffMbCommandWord0);
   if (!hasChip(*ctx.fn) || command != kChipMailbox || (word1 != kResetWord && word1 != kSetModeWord)) {
     ctx.put<uint16_t>(kOffMbStatus, kStatusUnknown);
-    return answered(ctx, kRcMailboxFailed);
+    return answeredWith(ctx, kRcMailboxFailed);
   }
   if (word1 == kResetWord) {
     updateChip(ctx, [&](json& chip) {
@@ -92,10 +85,10 @@ plat::Status chipMailbox(RequestContext& ctx) {
     });
   } else {
     updateChip(ctx, [&](json& chip) { chip["mode"] = word2 ? "maintenance" : "normal"; });
-    if (word2) setLinkState(scsiPortOf(ctx), false);
+    if (word2) setLinkState(boardScsiPort(ctx), false);
   }
   ctx.put<uint16_t>(kOffMbStatus, 0);
-  return answered(ctx, 0);
+  return answeredWith(ctx, 0);
 }
 
 // The chip's response to one command: its bytes, or nullopt for a command
@@ -137,23 +130,23 @@ plat::Status ctInfo(RequestContext& ctx) {
   ctx.fields["tag"] = ctx.get<uint32_t>(kOffTag);
   ctx.fields["commandSize"] = commandSize;
   ctx.fields["responseSize"] = responseSize;
-  if (!hasChip(*ctx.fn)) return answered(ctx, static_cast<uint32_t>(kNotAvailable));
+  if (!hasChip(*ctx.fn)) return answeredWith(ctx, static_cast<uint32_t>(kNotAvailable));
   if (ctx.get<uint32_t>(kOffTag) != kTag || commandSize < 4 ||
       static_cast<uint64_t>(kOffCommand) + commandSize + responseSize > ctx.outSize)
-    return answered(ctx, static_cast<uint32_t>(kInvalidRequest));
+    return answeredWith(ctx, static_cast<uint32_t>(kInvalidRequest));
   std::vector<uint32_t> words(commandSize / 4);
   std::memcpy(words.data(), ctx.out + kOffCommand, words.size() * 4);
   ctx.fields["chipCommand"] = words[0];
   if (words.size() > 1) ctx.fields["word1"] = words[1];
   if (words.size() > 2) ctx.fields["word2"] = words[2];
   const auto response = chipResponse(ctx, words.data(), static_cast<uint32_t>(words.size()));
-  if (!response) return answered(ctx, static_cast<uint32_t>(kInvalidRequest));
+  if (!response) return answeredWith(ctx, static_cast<uint32_t>(kInvalidRequest));
   // The response goes behind the command, as much as the room holds; the
   // ReturnCode tells its whole length.
   const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(response->size()), responseSize);
   std::memcpy(ctx.out + kOffCommand + commandSize, response->data(), n);
   ctx.put<uint32_t>(kOffCommandSize, boardState(*ctx.fn).value("ctInfoCount", commandSize));
-  return answered(ctx, static_cast<uint32_t>(response->size()));
+  return answeredWith(ctx, static_cast<uint32_t>(response->size()));
 }
 
 const AnswerRow kRows[] = {

@@ -41,12 +41,6 @@ constexpr uint8_t kStateAvailable = 1;
 constexpr uint32_t kKeepAliveMs = 8000;
 constexpr uint16_t kPriority = 128;
 
-plat::Status answered(RequestContext& ctx, uint32_t returnCode) {
-  ctx.setReturnCode(returnCode);
-  ctx.returned = ctx.outSize;
-  return plat::err::kSuccess;
-}
-
 // FCF 'index' of the function's fabric.
 void fillFcf(uint8_t* e, const FcPort& fc, uint32_t index, uint32_t vlan) {
   std::memset(e, 0, kEntryBytes);
@@ -72,9 +66,9 @@ plat::Status getFcfList(RequestContext& ctx) {
   ctx.fields["capacity"] = capacity;
   if (version != kListVersion) {
     ctx.put<uint8_t>(kOffVersion, kListVersion);
-    return answered(ctx, kRcVersion);
+    return answeredWith(ctx, kRcVersion);
   }
-  if (ctx.fn->fn->kind != FunctionKind::Fcoe) return answered(ctx, kRcNotFcoe);
+  if (ctx.fn->fn->kind != FunctionKind::Fcoe) return answeredWith(ctx, kRcNotFcoe);
   const FcPort fc = effectiveFc(*ctx.fn);
   const nlohmann::json s = boardState(*ctx.fn);
   const uint16_t known = fc.linkUp && fc.fabric.present ? s.value("fcfCount", uint16_t{1}) : uint16_t{0};
@@ -84,7 +78,7 @@ plat::Status getFcfList(RequestContext& ctx) {
   for (uint32_t i = 0; i < n; ++i) fillFcf(ctx.out + kOffEntries + i * kEntryBytes, fc, i, vlan);
   ctx.put<uint16_t>(kOffCount, known);
   ctx.put<uint16_t>(kOffActive, known);
-  return answered(ctx, 0);
+  return answeredWith(ctx, 0);
 }
 
 plat::Status getLinkInfo(RequestContext& ctx) {
@@ -92,7 +86,7 @@ plat::Status getLinkInfo(RequestContext& ctx) {
   const FcPort fc = effectiveFc(*ctx.fn);
   const uint32_t natural = fc.linkUp ? fc.speedGb * 1000 : 0;
   ctx.put<uint16_t>(kOffQosSpeed, static_cast<uint16_t>(boardState(*ctx.fn).value("qosLinkSpeed", natural)));
-  return answered(ctx, 0);
+  return answeredWith(ctx, 0);
 }
 
 const AnswerRow kRows[] = {

@@ -55,13 +55,6 @@ constexpr uint8_t kLsRjt = 0x01;
 constexpr uint8_t kLsAcc = 0x02;
 constexpr uint8_t kReasonNotSupported = 0x0B;
 
-plat::Status answered(RequestContext& ctx, uint32_t returnCode) {
-  ctx.setReturnCode(returnCode);
-  ctx.returned = ctx.outSize;
-  return plat::err::kSuccess;
-}
-
-uint32_t scsiPortOf(const RequestContext& ctx) { return static_cast<uint32_t>(ctx.fn->fn->scsiPort); }
 
 // The item text at 28 up to its terminating zero.
 plat::Status issueParse(RequestContext& ctx) {
@@ -70,10 +63,10 @@ plat::Status issueParse(RequestContext& ctx) {
   const std::string item(text, strnlen(text, std::min(ctx.outSize - kPayload, kMaxItem)));
   ctx.fields["item"] = item;
   const size_t eq = item.find('=');
-  if (eq == std::string::npos || eq == 0) return answered(ctx, kRcBadRequest);
+  if (eq == std::string::npos || eq == 0) return answeredWith(ctx, kRcBadRequest);
   // The running driver keeps the item until its next start.
-  updateBoardState(scsiPortOf(ctx), [&](json& s) { s["parsedItems"][item.substr(0, eq)] = item.substr(eq + 1); });
-  return answered(ctx, 0);
+  updateBoardState(boardScsiPort(ctx), [&](json& s) { s["parsedItems"][item.substr(0, eq)] = item.substr(eq + 1); });
+  return answeredWith(ctx, 0);
 }
 
 plat::Status resetAdapter(RequestContext& ctx) {
@@ -81,7 +74,7 @@ plat::Status resetAdapter(RequestContext& ctx) {
   ctx.fields["value"] = ctx.get<uint32_t>(kPayload);
   countReset(ctx);
   startLinkUp(*ctx.fn);  // a reset takes the port out of loopback
-  return answered(ctx, 0);
+  return answeredWith(ctx, 0);
 }
 
 // The length at 28 (the received count on return), the transmit data at
@@ -90,10 +83,10 @@ plat::Status loopbackTest(RequestContext& ctx) {
   if (!ctx.fits(32)) return plat::err::kInsufficientBuffer;
   const uint32_t length = ctx.get<uint32_t>(kPayload);
   ctx.fields["length"] = length;
-  if (32 + 2 * static_cast<uint64_t>(length) > ctx.outSize) return answered(ctx, kRcBadRequest);
-  if (!effectiveFc(*ctx.fn).linkUp) return answered(ctx, kRcLinkDown);
+  if (32 + 2 * static_cast<uint64_t>(length) > ctx.outSize) return answeredWith(ctx, kRcBadRequest);
+  if (!effectiveFc(*ctx.fn).linkUp) return answeredWith(ctx, kRcLinkDown);
   std::memcpy(ctx.out + 32 + length, ctx.out + 32, length);
-  return answered(ctx, 0);
+  return answeredWith(ctx, 0);
 }
 
 // ---- ELS ----
@@ -141,9 +134,9 @@ plat::Status issueEls(RequestContext& ctx) {
     ctx.fields["did"] = did;
   }
   const FcPort fc = effectiveFc(*ctx.fn);
-  if (!fc.linkUp) return answered(ctx, kRcLinkDown);
+  if (!fc.linkUp) return answeredWith(ctx, kRcLinkDown);
   const std::optional<Wwn> remote = byWwn ? sanPort(fc, wwn.data(), std::nullopt) : sanPort(fc, nullptr, did);
-  if (!remote) return answered(ctx, kRcUnreachable);
+  if (!remote) return answeredWith(ctx, kRcUnreachable);
 
   const json state = boardState(*ctx.fn);
   const ElsReply reply = remoteReply(state, elsCode);
@@ -179,7 +172,7 @@ plat::Status issueEls(RequestContext& ctx) {
   }
   ctx.put<uint32_t>(kOffResponseLength, state.value("elsResponseLength", length));
   ctx.fields["accepted"] = reply.accept;
-  return answered(ctx, 0);
+  return answeredWith(ctx, 0);
 }
 
 const AnswerRow kRows[] = {

@@ -365,4 +365,17 @@ TEST_F(Els, RefusedRequests) {
   EXPECT_EQ(send(bad, echoRequest(), kEchoSize), 1);
   EXPECT_TRUE(simhw::readRequestLog().empty());
   EXPECT_EQ(send(byDid(), std::vector<uint8_t>(kEchoSize + 12), kEchoSize), 0) << "the largest that fits";
+
+  simhw::clearRequestLog();
+  ZDL_ElsDestination dest = byDid();
+  auto* d = reinterpret_cast<uint8_t*>(&dest);
+  uint8_t request[8] = {0x10}, response[8];
+  uint32_t size = sizeof response;
+  EXPECT_EQ(ZDL_SendELSCmd(kClassic, nullptr, request, 8, response, &size), 1);
+  EXPECT_EQ(ZDL_SendELSCmd(kClassic, d, nullptr, 8, response, &size), 1);
+  EXPECT_EQ(ZDL_SendELSCmd(kClassic, d, request, -1, response, &size), 1);
+  EXPECT_EQ(ZDL_SendELSCmd(kClassic, d, request, 8, nullptr, &size), 1);
+  EXPECT_EQ(ZDL_SendELSCmd(kClassic, d, request, 8, response, nullptr), 1);
+  EXPECT_EQ(ZDL_SendELSCmd(6, d, request, 8, response, &size), 1);
+  EXPECT_TRUE(simhw::readRequestLog().empty());
 }

@@ -406,3 +406,13 @@ TEST_F(Fcoe, QosLinkSpeed) {
   simhw::faults::onControl(device_, 0x80000144, {Step::fail(31)});
   EXPECT_EQ(ZDL_GetQoSLinkSpeed(fcoe_, &speed), 2u);
 }
+
+TEST_F(Fcoe, NullRecordsGiveOne) {
+  EXPECT_EQ(ZDL_FCoEGetParams(fcoe_, nullptr), 1u);
+  EXPECT_EQ(ZDL_FCoESetParams(fcoe_, nullptr), 1u);
+  EXPECT_EQ(ZDL_FCoEGetFCFConnectList(fcoe_, nullptr), 1u);
+  EXPECT_EQ(ZDL_FCoESetFCFConnectList(fcoe_, nullptr), 1u);
+  EXPECT_EQ(ZDL_FCoEGetFCFList(fcoe_, nullptr), 1u);
+  EXPECT_EQ(ZDL_GetQoSLinkSpeed(fcoe_, nullptr), 1u);
+  EXPECT_TRUE(simhw::readRequestLog().empty());
+}

@@ -4,7 +4,7 @@
 
 #include "access/MiniportBoards.h"
 #include "core/MaintServices.h"
-#include "core/ServiceSeam.h"
+#include "base/ServiceSeam.h"
 #include "zdl/zdl.h"
 
 namespace core {

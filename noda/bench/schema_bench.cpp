@@ -15,11 +15,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <vector>
 
 #include "engine/noda_tree.h"
 #include "schema/noda_schema.h"
+#include "tests/static_root.h"
 
 namespace {
 
@@ -30,18 +30,7 @@ constexpr int kPorts = 4;
 // A hierarchy of its own with a static ROOT, freed whole afterwards.
 class Tree {
  public:
-  Tree() {
-    std::memset(&h_, 0, sizeof h_);
-    std::memset(&root_, 0, sizeof root_);
-    std::memset(&rootData_, 0, sizeof rootData_);
-    root_.kind = NODA_KIND_GROUP;
-    root_.name = const_cast<char*>("ROOT");
-    root_.description = const_cast<char*>(" ");
-    root_.payload = &rootData_;
-    root_.node_flags = NODA_NODE_STATIC;
-    rootData_.first_child = rootData_.last_child = &root_;
-    ok_ = NODA_hierarchy_setup(&h_) == 0 && NODA_insert_node(&root_, &h_) == 0;
-  }
+  Tree() { ok_ = nodatest::setUpStaticRoot(h_, root_, rootData_) == 0; }
   ~Tree() { NODA_free_hierarchies(); }
   bool ok() const { return ok_; }
   NODA_Node* root() { return &root_; }

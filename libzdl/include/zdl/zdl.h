@@ -165,4 +165,7 @@ static_assert(sizeof(ZDL_HbaAdapterAttributes) == 2192, "HBA adapter attributes"
 static_assert(sizeof(ZDL_HbaPortAttributes) == 632, "HBA port attributes");
 #endif
 
+/* Virtual ports, SCSI by WWN, pass-through, NVMe, in-band management. */
+#include "zdl/zdl_fabric.h"
+
 #endif /* ZDL_ZDL_H */

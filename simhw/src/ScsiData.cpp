@@ -100,8 +100,12 @@ Outcome execute(const Target& t, const Lun* lun, const uint8_t* cdb) {
     case kOpTestUnitReady:
       return o;
     case kOpReportLuns:
-      o.data = reportLuns(t);
       allocation = be32(cdb + 6);
+      if (allocation < 16) {  // too small for the list head and one LUN
+        o.sense = illegalRequest(kAscInvalidField);
+        return o;
+      }
+      o.data = reportLuns(t);
       break;
     case kOpInquiry:
       if (!inquiry(t, *lun, cdb[1] & 1, cdb[2], o.data)) {

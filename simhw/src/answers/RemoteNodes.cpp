@@ -110,7 +110,10 @@ plat::Status scsiId(RequestContext& ctx) {
   ctx.put<uint32_t>(36, 0);
   ctx.put<uint32_t>(40, 0);
   if (!fc.linkUp) {
+    // The driver still knows the targets it logged in to before.
     state = kStateLinkDown;
+    for (const auto& t : fc.targets)
+      if (t.wwpn == w) state |= kStateExists;
   } else if (lp.found) {
     for (const Target* t : visibleTargets(fc, lp)) {
       if (t->wwpn != w) continue;

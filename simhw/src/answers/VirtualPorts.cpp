@@ -100,9 +100,10 @@ const VirtualPort* byWwpn(const std::vector<VirtualPort>& ports, const Wwn& w) {
 }
 
 // What the driver checks before it creates a virtual port.
+// A driver without NPIV checks nothing.
 uint32_t readiness(const FunctionRef& f, const FcPort& fc, const NpivSettings& npiv, size_t ports) {
-  uint32_t bits = 0;
-  if (npiv.supported) bits |= kReadyNpivSupported;
+  if (!npiv.supported) return 0;
+  uint32_t bits = kReadyNpivSupported;
   if (fc.linkUp) bits |= kReadyLinkUp;
   if (fc.topology == "fabric" && fc.fabric.present) bits |= kReadyFabric;
   if (npiv.fabricAccepts) bits |= kReadyFabricAcceptsNpiv;
@@ -137,7 +138,8 @@ plat::Status getVpiId(RequestContext& ctx) {
   if (!settingsOf(*ctx.fn).supported) return answered(ctx, RC_NOT_SUPPORTED);
   uint32_t index = kUnknownIndex;
   if (w == effectiveFc(*ctx.fn).wwpn) index = 0;
-  if (const VirtualPort* p = byWwpn(portsOf(*ctx.fn), w)) index = p->index;
+  const auto ports = portsOf(*ctx.fn);
+  if (const VirtualPort* p = byWwpn(ports, w)) index = p->index;
   ctx.put<uint32_t>(36, index);
   ctx.fields["index"] = index;
   return answered(ctx, RC_OK);

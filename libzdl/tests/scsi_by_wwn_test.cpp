@@ -231,7 +231,7 @@ TEST_F(ScsiByWwn, TargetMappingWithCapacityZeroAsksForOneAndTellsTheCount) {
   EXPECT_EQ(m->count, 5u);
   EXPECT_STREQ(m->entries[0].osDeviceName, "\\\\.\\PhysicalDrive1");
   EXPECT_EQ(m->entries[2].scsiOsLun, 9u);
-  EXPECT_EQ(m->entries[2].fcpLun, uint64_t{9} << 48);
+  EXPECT_EQ(uint64_t{m->entries[2].fcpLun}, uint64_t{9} << 48);
   EXPECT_EQ(0, std::memcmp(m->entries[4].portWwn, target(1), 8));
   EXPECT_EQ(simhw::requestsWithCode(kTargetMapping | 0x00100000).size(), 1u);
 

@@ -67,7 +67,7 @@ struct RequestContext {
     if (offset + sizeof(T) <= outSize) std::memcpy(out + offset, &v, sizeof(T));
   }
   void putBytes(size_t offset, const void* data, size_t n) {
-    if (offset + n <= outSize) std::memcpy(out + offset, data, n);
+    if (n > 0 && offset + n <= outSize) std::memcpy(out + offset, data, n);
   }
   // A text into a fixed field of 'size' bytes, zero-filled, cut to fit
   // ('terminated' keeps room for a NUL).

@@ -74,13 +74,11 @@ uint32_t passThroughResult(uint32_t status, bool senseValid, bool inquiry) {
   }
 }
 
-bool portDriver(uint32_t board) { return boardEntry(board).driverKind == kDriverKindPort; }
-
 // The checks every export starts with: 0 and the local port's bits, or the
 // result.
 uint32_t startByWwn(uint32_t board, uint32_t badBoard, const uint8_t* localWwpn, uint32_t* bits) {
   if (!validBoard(board)) return badBoard;
-  if (portDriver(board)) return 2;
+  if (isPortDriverBoard(board)) return 2;
   if (!localWwpn) return 1;
   return vport::localPortBits(board, localWwpn, bits);
 }
@@ -151,7 +149,7 @@ using namespace zdl;
 KVT_EXPORT uint32_t ZDL_GetAllNodeInfoByWWN(uint32_t board, const uint8_t* localWwpn, ZDL_NodeInfoList* list) {
   ZdlTrace("ZDL_GetAllNodeInfoByWWN: board=%x\n", board);
   if (!validBoard(board)) return 1;
-  if (portDriver(board)) return 2;
+  if (isPortDriverBoard(board)) return 2;
   if (!list || !localWwpn) return 1;
   const uint32_t capacity = list->count;
   if (capacity > kMaxNodeInfoCapacity) return 7;

@@ -14,6 +14,7 @@
 #include "Boards.h"
 #include "Request.h"
 #include "Trace.h"
+#include "WwnText.h"
 #include "plat/export.h"
 #include "plat/registry.h"
 #include "plat/types.h"
@@ -76,20 +77,12 @@ constexpr size_t kReadyTestListBytes = 5124;
 constexpr uint32_t kReadyTestLibraryBits = 0xC0;
 constexpr uint32_t kRegistryNameUnits = 63;
 
-bool portDriver(uint32_t board) { return boardEntry(board).driverKind == kDriverKindPort; }
-
 uint8_t* recordBytes(ZDL_VPortAttributes* attr) { return reinterpret_cast<uint8_t*>(attr); }
 
 const DriverLayout& layoutOf(uint32_t board, bool* readable) {
   ZDL_HbaAdapterAttributes attrs{};
   *readable = ZDL_GetAdapterAttributes(board, &attrs) == 0;
   return *readable && getDriverVer(attrs.DriverVersion) ? kCurrentLayout : kOldLayout;
-}
-
-std::string wwnHex(const uint8_t* w) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%02x%02x%02x%02x%02x%02x%02x%02x", w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
-  return text;
 }
 
 // The value of one version tuple: every character before the first zero
@@ -128,7 +121,7 @@ ZDL_VPortRegistryEntry registryEntry(const ZDL_VPortAttributes& attr) {
 // Board checks shared by the exports: 0 to go on, else the result.
 uint32_t checkBoard(uint32_t board, uint32_t badBoard) {
   if (!validBoard(board)) return badBoard;
-  if (portDriver(board)) return 2;
+  if (isPortDriverBoard(board)) return 2;
   return 0;
 }
 
@@ -145,7 +138,7 @@ uint32_t zdlFindVPIid(uint32_t board, const uint8_t* wwpn) {
   }
   if (r.returnCode() == 2) return kNotSupported;
   uint32_t index = r.u32(req::kOffVpiIndex);
-  ZdlTrace("zdlFindVPIid: wwpn=%s vpiid=%x\n", wwnHex(wwpn).c_str(), index);
+  ZdlTrace("zdlFindVPIid: wwpn=%s vpiid=%x\n", wwnText(wwpn).c_str(), index);
   return index;
 }
 
@@ -195,7 +188,7 @@ uint32_t updateRegistry(uint32_t board, const ZDL_VPortRegistryEntry& entry, int
   }
   ZDL_HbaPortAttributes port{};
   if (GetAdapterPortAttributes(board, 0, reinterpret_cast<uint8_t*>(&port)) != 0) return 1;
-  const std::string name = wwnHex(port.PortWWN);
+  const std::string name = wwnText(port.PortWWN);
 
   constexpr uint32_t kRecord = sizeof(ZDL_VPortRegistryEntry);
   uint32_t size = 0;
@@ -341,7 +334,7 @@ KVT_EXPORT uint32_t ZDL_VPDelete(uint32_t board, const uint8_t* wwpn) {
 KVT_EXPORT uint32_t ZDL_VPDeleteV2(uint32_t board, const uint8_t* wwpn, int32_t option) {
   ZdlTrace("ZDL_VPDeleteV2: board=%x option=%d\n", board, option);
   if (!validBoard(board)) return 3;
-  if (portDriver(board) || option < 0 || option > 2) return 2;
+  if (isPortDriverBoard(board) || option < 0 || option > 2) return 2;
   if (!wwpn) return 1;
   ZDL_VPortRegistryEntry entry{};
   std::memcpy(entry.wwpn, wwpn, 8);

@@ -104,6 +104,9 @@ class InBand : public ZdlLab {
     scopedClock_ = std::make_unique<plat::ScopedClock>(clock_);
   }
   void TearDown() override {
+    // A sender left waiting by a failed expectation times out.
+    clock_.advance(600000);
+    joinSenders();
     ZdlLab::TearDown();  // the release joins what is still registered
     scopedClock_.reset();
     zdl::setTraceConfig({});
@@ -142,12 +145,32 @@ class InBand : public ZdlLab {
     out << in.rdbuf();
     return out.str();
   }
+  void joinSenders() {
+    for (auto& t : senders_)
+      if (t.joinable()) t.join();
+  }
   size_t notifications() { return simhw::requestsWithCode(kRecvNotification).size(); }
+  // Moves the clock in steps of 100 ms, each given a moment to show, until
+  // the log holds more than 'lines' lines with 'text'; the milliseconds moved.
+  uint64_t advanceUntilNextTurn(const std::filesystem::path& log, const std::string& text, size_t lines) {
+    uint64_t moved = 0;
+    while (moved < 10000) {
+      clock_.advance(100);
+      moved += 100;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+      while (std::chrono::steady_clock::now() < until) {
+        if (linesWith(log, text) > lines) return moved;
+        std::this_thread::yield();
+      }
+    }
+    return moved;
+  }
 
   plat::FakeClock clock_{plat::FakeClock::Mode::Manual};
   std::unique_ptr<plat::ScopedClock> scopedClock_;
   Server serverState_;
   simhw::Wwn server_{};
+  std::vector<std::thread> senders_;
 };
 
 TEST_F(InBand, RequestByWwnReachesTheRegistrationAndItsResponseComesBack) {
@@ -217,7 +240,7 @@ TEST_F(InBand, ResponsesForAnUnknownGsTypeOrTag) {
   uint32_t status = 0;
   void* handle = registerFor(kGsManagement, &status);
   ASSERT_NE(handle, nullptr);
-  std::thread sender([&] { send(block(kGsManagement, {1}), 16); });
+  senders_.emplace_back([this] { send(block(kGsManagement, {1}), 16); });
   ASSERT_TRUE(eventually([&] { return serverState_.count() == 1; }));
   const uint32_t tag = serverState_.at(0).tag;
   const auto other = block(0x21, {0});
@@ -227,7 +250,7 @@ TEST_F(InBand, ResponsesForAnUnknownGsTypeOrTag) {
   EXPECT_EQ(KvtZdlSendMgmtResponse(0, reply.data(), static_cast<uint32_t>(reply.size()), tag), 0);
   EXPECT_EQ(KvtZdlSendMgmtResponse(0, reply.data(), static_cast<uint32_t>(reply.size()), tag), 250) << "answered";
   EXPECT_EQ(KvtZdlSendMgmtResponse(9, reply.data(), static_cast<uint32_t>(reply.size()), tag), 7);
-  sender.join();
+  joinSenders();
   EXPECT_EQ(KvtZdlUnregisterForCTEvents(0, handle), 0);
 }
 
@@ -273,12 +296,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InBand, UnansweredRequestTimesOutOnTheClock) {
   uint32_t status = 0;
   ASSERT_NE(registerFor(kGsManagement, &status), nullptr);
-  Sent s;
-  std::thread sender([&] { s = send(block(kGsManagement, {1}), 16, 10); });
+  auto s = std::make_shared<Sent>();  // outlives the test body if it ends early
+  senders_.emplace_back([this, s] { *s = send(block(kGsManagement, {1}), 16, 10); });
   ASSERT_TRUE(eventually([&] { return serverState_.count() == 1; }));
   clock_.advance(10000);
-  sender.join();
-  EXPECT_EQ(s.result, 254);
+  joinSenders();
+  EXPECT_EQ(s->result, 254);
   const auto reply = block(kGsManagement, {0});
   EXPECT_EQ(KvtZdlSendMgmtResponse(0, reply.data(), static_cast<uint32_t>(reply.size()), serverState_.at(0).tag), -1)
       << "the driver has dropped the exchange";
@@ -292,17 +315,21 @@ TEST_F(InBand, EightUnansweredRequestsMakeTheThreadWaitInTurnsUntilAResponse) {
   uint32_t status = 0;
   void* handle = registerFor(kGsManagement, &status);
   ASSERT_NE(handle, nullptr);
-  std::vector<Sent> results(8);
-  std::vector<std::thread> senders;
-  for (size_t i = 0; i < 8; ++i) senders.emplace_back([&, i] { results[i] = send(block(kGsManagement, {uint8_t(i)}), 32); });
+  auto results = std::make_shared<std::vector<Sent>>(8);
+  for (size_t i = 0; i < 8; ++i)
+    senders_.emplace_back([this, results, i] { (*results)[i] = send(block(kGsManagement, {uint8_t(i)}), 32); });
   ASSERT_TRUE(eventually([&] { return serverState_.count() == 8; }));
   ASSERT_TRUE(eventually([&] { return linesWith(log, waitLine) == 1; }));
   const size_t pended = notifications();
   EXPECT_EQ(pended, 8u);
-  clock_.advance(3000);
-  ASSERT_TRUE(eventually([&] { return linesWith(log, waitLine) == 2; }));
-  clock_.advance(3000);
-  ASSERT_TRUE(eventually([&] { return linesWith(log, waitLine) == 3; }));
+  // Each turn ends when 3000 ms have passed on the clock since it began
+  // (it begins just after its line, so a little more may have passed).
+  for (size_t turn = 1; turn <= 2; ++turn) {
+    const uint64_t moved = advanceUntilNextTurn(log, waitLine, turn);
+    EXPECT_GE(moved, 3000u) << turn;
+    EXPECT_LT(moved, 6000u) << turn;
+  }
+  ASSERT_EQ(linesWith(log, waitLine), 3u);
 
   const auto reply = block(kGsManagement, {0xEE});
   ASSERT_EQ(KvtZdlSendMgmtResponse(0, reply.data(), static_cast<uint32_t>(reply.size()), serverState_.at(0).tag), 0);
@@ -311,8 +338,8 @@ TEST_F(InBand, EightUnansweredRequestsMakeTheThreadWaitInTurnsUntilAResponse) {
   EXPECT_EQ(linesWith(log, waitLine), 3u);
   for (size_t i = 1; i < 8; ++i)
     ASSERT_EQ(KvtZdlSendMgmtResponse(0, reply.data(), static_cast<uint32_t>(reply.size()), serverState_.at(i).tag), 0);
-  for (auto& t : senders) t.join();
-  for (const Sent& s : results) EXPECT_EQ(s.result, 0);
+  joinSenders();
+  for (const Sent& s : *results) EXPECT_EQ(s.result, 0);
   EXPECT_EQ(KvtZdlUnregisterForCTEvents(0, handle), 0);
 }
 

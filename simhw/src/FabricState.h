@@ -8,9 +8,24 @@
 #include <nlohmann/json.hpp>
 
 #include "Model.h"
+#include "Requests.h"
 #include "simhw/Fabric.h"
 
 namespace simhw::fabric {
+
+// The whole buffer answered with this ReturnCode.
+inline plat::Status answered(RequestContext& ctx, uint32_t returnCode) {
+  ctx.setReturnCode(returnCode);
+  ctx.returned = ctx.outSize;
+  return plat::err::kSuccess;
+}
+
+// The 8 bytes of a WWN in the request (zeros beyond the buffer).
+inline Wwn wwnAt(const RequestContext& ctx, size_t offset) {
+  Wwn w{};
+  if (offset + 8 <= ctx.outSize) std::memcpy(w.data(), ctx.out + offset, 8);
+  return w;
+}
 
 std::vector<VirtualPort> portsOf(const FunctionRef& f);
 void savePorts(const FunctionRef& f, const std::vector<VirtualPort>& ports);

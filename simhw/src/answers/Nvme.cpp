@@ -23,6 +23,9 @@ std::string nvmePortKey(const Wwn& w) {
 
 namespace {
 
+using fabric::answered;
+using fabric::wwnAt;
+
 constexpr uint32_t NVME_SUBSYSTEMS = 0x80000242;
 constexpr uint32_t NVME_ADMIN_COMMAND = 0x80000243;
 constexpr uint64_t kNvmeFeature = 0x8000;
@@ -58,12 +61,6 @@ constexpr uint16_t kStatusInvalidField = 0x02;
 
 bool hasNvme(const FunctionRef& f) { return f.fn->driverInfo.features >= kNvmeFeature; }
 
-plat::Status answered(RequestContext& ctx, uint32_t rc) {
-  ctx.setReturnCode(rc);
-  ctx.returned = ctx.outSize;
-  return plat::err::kSuccess;
-}
-
 const fabric::NvmeTargetPort* targetPort(const std::vector<fabric::NvmeTargetPort>& ports, const Wwn& w) {
   for (const auto& p : ports)
     if (p.wwpn == w) return &p;
@@ -72,8 +69,7 @@ const fabric::NvmeTargetPort* targetPort(const std::vector<fabric::NvmeTargetPor
 
 plat::Status subsystems(RequestContext& ctx) {
   if (!ctx.fits(48)) return plat::err::kInsufficientBuffer;
-  Wwn w{};
-  std::memcpy(w.data(), ctx.out + 28, 8);
+  const Wwn w = wwnAt(ctx, 28);
   ctx.fields["target"] = wwnText(w);
   ctx.fields["nodes"] = ctx.get<uint16_t>(36);
   if (!hasNvme(*ctx.fn)) return answered(ctx, RC_NOT_SUPPORTED);
@@ -141,8 +137,7 @@ bool identify(const NvmeSubsystem& s, uint8_t cns, uint32_t nsid, std::vector<ui
 
 plat::Status adminCommand(RequestContext& ctx) {
   if (!ctx.fits(admin::kData)) return plat::err::kInsufficientBuffer;
-  Wwn w{};
-  std::memcpy(w.data(), ctx.out + admin::kTarget, 8);
+  const Wwn w = wwnAt(ctx, admin::kTarget);
   const std::string nqn(reinterpret_cast<const char*>(ctx.out + admin::kNqn),
                         strnlen(reinterpret_cast<const char*>(ctx.out + admin::kNqn), 256));
   const uint32_t length = ctx.get<uint32_t>(admin::kDataLength);

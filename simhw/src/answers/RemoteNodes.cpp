@@ -37,18 +37,6 @@ constexpr uint32_t RC_ILLEGAL_PORT = 5;
 constexpr uint32_t kNodeExists = 0x1, kNodeReady = 0x2, kNodeNvme = 0x40;
 constexpr uint32_t kStateExists = 0x1, kStateReady = 0x2, kStateLinkDown = 0x4;
 
-plat::Status answered(RequestContext& ctx, uint32_t rc) {
-  ctx.setReturnCode(rc);
-  ctx.returned = ctx.outSize;
-  return plat::err::kSuccess;
-}
-
-Wwn wwnAt(const RequestContext& ctx, size_t offset) {
-  Wwn w{};
-  if (offset + 8 <= ctx.outSize) std::memcpy(w.data(), ctx.out + offset, 8);
-  return w;
-}
-
 // The FCP targets a local port sees (none while it does not see the fabric).
 std::vector<const Target*> visibleTargets(const FcPort& fc, const LocalPort& lp) {
   std::vector<const Target*> out;

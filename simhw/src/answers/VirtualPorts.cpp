@@ -81,34 +81,21 @@ const Layout& layoutOf(const FunctionRef& f) {
   return minor < 2 || (minor == 2 && build <= 20) ? kOld : kCurrent;
 }
 
-plat::Status answered(RequestContext& ctx, uint32_t rc) {
-  ctx.setReturnCode(rc);
-  ctx.returned = ctx.outSize;
-  return plat::err::kSuccess;
-}
-
-Wwn wwnAt(const RequestContext& ctx, size_t offset) {
-  Wwn w{};
-  if (offset + 8 <= ctx.outSize) std::memcpy(w.data(), ctx.out + offset, 8);
-  return w;
-}
-
 const VirtualPort* byWwpn(const std::vector<VirtualPort>& ports, const Wwn& w) {
   for (const auto& p : ports)
     if (p.wwpn == w) return &p;
   return nullptr;
 }
 
-// What the driver checks before it creates a virtual port.
-// A driver without NPIV checks nothing.
-uint32_t readiness(const FunctionRef& f, const FcPort& fc, const NpivSettings& npiv, size_t ports) {
+// What the driver checks before it creates a virtual port; a driver
+// without NPIV checks nothing.
+uint32_t readiness(const FcPort& fc, const NpivSettings& npiv, size_t ports) {
   if (!npiv.supported) return 0;
   uint32_t bits = kReadyNpivSupported;
   if (fc.linkUp) bits |= kReadyLinkUp;
   if (fc.topology == "fabric" && fc.fabric.present) bits |= kReadyFabric;
   if (npiv.fabricAccepts) bits |= kReadyFabricAcceptsNpiv;
   if (ports < npiv.maxPorts) bits |= kReadyResources;
-  (void)f;
   return bits;
 }
 
@@ -197,7 +184,7 @@ plat::Status create(RequestContext& ctx) {
   const NpivSettings npiv = settingsOf(f);
   const FcPort fc = effectiveFc(f);
   auto ports = portsOf(f);
-  const uint32_t ready = readiness(f, fc, npiv, ports.size());
+  const uint32_t ready = readiness(fc, npiv, ports.size());
   // The answer's attributes start from the request's.
   auto refuse = [&](uint32_t rc, uint8_t state) {
     p.state = state;
@@ -274,7 +261,7 @@ plat::Status portAttributes(RequestContext& ctx) {
   if (!fc.linkUp) return answered(ctx, RC_LINK_DOWN);
   uint8_t block32[32];
   for (uint8_t i = 0; i < 32; ++i) block32[i] = static_cast<uint8_t>(p->index << 4 | (i & 0x0F));
-  uint32_t checklist = readiness(f, fc, npiv, ports.size()) | (p->state == kVportActive ? kReadyLoggedIn : 0);
+  uint32_t checklist = readiness(fc, npiv, ports.size()) | (p->state == kVportActive ? kReadyLoggedIn : 0);
   std::memset(ctx.out + kBlock, 0, 344);
   putAttributes(ctx, f, *p, checklist, block32);
   return answered(ctx, RC_OK);

@@ -14,7 +14,7 @@
 #include "RemoteNodes.h"
 #include "Request.h"
 #include "Trace.h"
-#include "WwnText.h"
+#include "PortSettings.h"
 #include "plat/export.h"
 #include "plat/text.h"
 #include "plat/types.h"
@@ -162,7 +162,7 @@ plat::Status openTable(uint32_t board, Table& t) {
 }
 
 uint32_t addEntry(Table& t, uint32_t count, const ZDL_NvmeSubsystemEntry& e) {
-  const std::string target = wwnText(e.targetWwpn);
+  const std::string target = wwnKeyName(e.targetWwpn);
   bool used[kMaxIndexes] = {};
   for (uint32_t i = 0; i < count; ++i) {
     std::string name;
@@ -187,7 +187,7 @@ uint32_t addEntry(Table& t, uint32_t count, const ZDL_NvmeSubsystemEntry& e) {
   if (createdTable && nvmeRegCreateKeyEx(t.port, kTableKey, t.nvme) != plat::err::kSuccess) return 35;
   reg::Key indexKey, targetKey;
   char wwnn[kWwnnValueBytes] = {};
-  std::memcpy(wwnn, wwnText(e.targetWwnn).c_str(), 16);
+  std::memcpy(wwnn, wwnKeyName(e.targetWwnn).c_str(), 16);
   const uint32_t cntlId = e.cntlId, sqSize = e.sqSize;
   bool ok = nvmeRegCreateKeyEx(t.nvme, indexName, indexKey) == plat::err::kSuccess &&
             nvmeRegCreateKeyEx(indexKey, target, targetKey) == plat::err::kSuccess &&
@@ -205,7 +205,7 @@ uint32_t addEntry(Table& t, uint32_t count, const ZDL_NvmeSubsystemEntry& e) {
 }
 
 uint32_t deleteEntry(Table& t, uint32_t count, const ZDL_NvmeSubsystemEntry& e) {
-  const std::string target = wwnText(e.targetWwpn);
+  const std::string target = wwnKeyName(e.targetWwpn);
   for (uint32_t i = 0; i < count; ++i) {
     std::string name;
     if (nvmeRegEnumKeyEx(t.nvme, i, name) != plat::err::kSuccess) return 35;
@@ -231,7 +231,7 @@ uint32_t listFromRegistry(uint32_t board, const ZDL_Wwn& target, ZDL_NvmeSubsyst
   enum class Outcome { Done, NotFound, NoMoreItems, Failed };
   const uint32_t capacity = list->count;
   const bool all = everyTarget(target);
-  const std::string targetName = wwnText(target.wwn);
+  const std::string targetName = wwnKeyName(target.wwn);
   auto outcome = [&]() -> Outcome {
     Table t;
     if (openTable(board, t) != plat::err::kSuccess) return Outcome::NotFound;

@@ -14,7 +14,7 @@
 #include "Boards.h"
 #include "Request.h"
 #include "Trace.h"
-#include "WwnText.h"
+#include "PortSettings.h"
 #include "plat/export.h"
 #include "plat/registry.h"
 #include "plat/types.h"
@@ -138,7 +138,7 @@ uint32_t zdlFindVPIid(uint32_t board, const uint8_t* wwpn) {
   }
   if (r.returnCode() == 2) return kNotSupported;
   uint32_t index = r.u32(req::kOffVpiIndex);
-  ZdlTrace("zdlFindVPIid: wwpn=%s vpiid=%x\n", wwnText(wwpn).c_str(), index);
+  ZdlTrace("zdlFindVPIid: wwpn=%s vpiid=%x\n", wwnKeyName(wwpn).c_str(), index);
   return index;
 }
 
@@ -188,7 +188,7 @@ uint32_t updateRegistry(uint32_t board, const ZDL_VPortRegistryEntry& entry, int
   }
   ZDL_HbaPortAttributes port{};
   if (GetAdapterPortAttributes(board, 0, reinterpret_cast<uint8_t*>(&port)) != 0) return 1;
-  const std::string name = wwnText(port.PortWWN);
+  const std::string name = wwnKeyName(port.PortWWN);
 
   constexpr uint32_t kRecord = sizeof(ZDL_VPortRegistryEntry);
   uint32_t size = 0;

@@ -87,6 +87,15 @@ struct RequestContext {
   }
 };
 
+// A miniport request answered in full with the driver's ReturnCode.
+inline plat::Status answeredWith(RequestContext& ctx, uint32_t returnCode) {
+  ctx.setReturnCode(returnCode);
+  ctx.returned = ctx.outSize;
+  return plat::err::kSuccess;
+}
+// The SCSI port of the board a request reached (its board-state key).
+inline uint32_t boardScsiPort(const RequestContext& ctx) { return static_cast<uint32_t>(ctx.fn->fn->scsiPort); }
+
 // Returns the Win32 status of the call (kSuccess even when the driver's
 // ReturnCode reports a failure); sets ctx.returned.
 using Answer = plat::Status (*)(RequestContext& ctx);
@@ -130,6 +139,9 @@ plat::Status sendManagementByWwn(RequestContext& ctx);
 // A request for a virtual port carries the port's index in these bits of
 // its control code; the row is found by the code without them.
 inline constexpr uint32_t kVirtualPortBits = 0x0FF00000;
+AnswerTable portDiagnosticAnswers();  // answers/PortDiagnostics.cpp: parse item, reset, loopback, ELS
+AnswerTable bridgeChipAnswers();      // answers/BridgeChip.cpp: the converged chip of 0xFE05 boards
+AnswerTable fcoeSettingAnswers();     // answers/FcoeSettings.cpp: FCF list, QoS link speed
 
 // The row for a request; null when no driver knows it.
 const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view signature, uint32_t code);
@@ -145,6 +157,8 @@ std::string nvmePortKey(const Wwn& wwpn);
 // Host-wide disk number of LUN 'lun' of target 'target' of an FC board (the
 // N of "\\.\PhysicalDriveN").
 uint32_t diskNumber(const Model& m, const FunctionRef& f, size_t target, size_t lun);
+// One more adapter reset in the board state ("resets"); ends driver mode 2.
+void countReset(RequestContext& ctx);
 // HBA API records (see hbaapi/hbaapi.h), into caller memory.
 void fillAdapterAttributes(const Model& m, const FunctionRef& f, uint8_t* out2192);
 void fillPortAttributes(const Model& m, const FunctionRef& f, uint8_t* out632);

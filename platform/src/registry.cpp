@@ -838,7 +838,8 @@ Status writeValue(Hive hive, std::string_view subkey, std::string_view name, uin
 // ---- Damage ------------------------------------------------------------------
 
 // The value a line names, when it starts as a value line does; control
-// bytes are shown as '?', bytes that are no UTF-8 as U+FFFD.
+// bytes are shown as '?', bytes that are no UTF-8 as U+FFFD, and a name
+// longer than any real one is cut.
 std::optional<std::string> namedValue(std::string_view text) {
   LineReader r{text};
   std::string name;
@@ -848,6 +849,8 @@ std::optional<std::string> namedValue(std::string_view text) {
     return std::nullopt;
   }
   if (!r.eat('=')) return std::nullopt;
+  constexpr size_t kShown = 80;
+  if (name.size() > kShown) name = name.substr(0, kShown) + "...";
   for (char& c : name)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   return toUtf8(toUtf16(name));

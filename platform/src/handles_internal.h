@@ -33,7 +33,6 @@ enum class Take { Yes, Abandoned };
 
 // The calling thread as owner of a mutex.
 struct Self {
-  int32_t pid;
   int32_t tid;
 };
 Self self();

@@ -74,7 +74,7 @@ Self self() {
     g_selfPid.store(pid);
     tid = static_cast<int32_t>(::gettid());
   }
-  return Self{pid, tid};
+  return Self{tid};
 }
 
 // ---------------------------------------------------------------------------

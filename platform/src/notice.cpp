@@ -94,7 +94,9 @@ void Subscription::run() {
 }
 
 std::mutex gMu;
-std::map<uint64_t, std::unique_ptr<Subscription>> gSubs;
+// Never destroyed: a subscription kept to the end of the process (a window's
+// device broadcasts) must not be torn down under its running thread.
+auto& gSubs = *new std::map<uint64_t, std::unique_ptr<Subscription>>;
 std::atomic<uint64_t> gNextId{1};
 
 }  // namespace

@@ -134,7 +134,7 @@ WatchedAdapter* CServiceModule::FindAdapterByName(const std::string& devicePath)
 }
 
 void CServiceModule::WatchAdapterHandle(WatchedAdapter& entry) {
-  entry.notification = RegisterHandleWatch(deviceWindow_, entry.deviceHandle);
+  entry.notification = RegisterHandleWatch(deviceWindow_.load(), entry.deviceHandle);
   if (entry.notification) {
     PrintTrace("Registered %s device '%s', handle = 0x%llx", AdapterKindName(entry.kind), entry.devicePath.c_str(),
                HandleValue(entry.deviceHandle));
@@ -262,7 +262,7 @@ int CServiceModule::OpenControlDevice() {
     PrintTrace("Could not open KVT Plus device (0x%x)!", plat::lastError());
     return 0;
   }
-  dn::Notification notification = RegisterHandleWatch(deviceWindow_, handle);
+  dn::Notification notification = RegisterHandleWatch(deviceWindow_.load(), handle);
   if (!notification) {
     const plat::Status error = plat::lastError();
     ReportWatchFailed(*this, dv::kControlDevicePath, error);

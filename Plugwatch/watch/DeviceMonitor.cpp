@@ -128,8 +128,10 @@ uint32_t ArrivalEventThreadProc(CServiceModule& module) {
     thread.WaitForWork(core::kThreadWaitInfinite);
     if (thread.IsStopping()) break;
     const uint64_t noted = plat::clock().utcMicros() / 1000000;
+    module.SetArrivalSettling(true);
     while (!thread.IsStopping() && static_cast<uint64_t>(plat::clock().utcMicros() / 1000000) < noted + kSettleSeconds)
       thread.WaitForWork(kSettleWaitMs);
+    module.SetArrivalSettling(false);
     module.ArrivalPass();
   }
   return static_cast<uint32_t>(thread.IsStopping());
@@ -163,8 +165,8 @@ void CServiceModule::RunMonitor() {
   VerifyServiceRegistrations();
 
   win::registerClass(kWindowClassName, DeviceWindowProc);
-  deviceWindow_ = win::createWindow(kWindowClassName);
-  if (!deviceWindow_) {
+  deviceWindow_.store(win::createWindow(kWindowClassName));
+  if (!deviceWindow_.load()) {
     PrintTrace("Unable to create event window - exiting");
     win::unregisterClass(kWindowClassName);
     return;
@@ -178,7 +180,7 @@ void CServiceModule::RunMonitor() {
     filter.size = sizeof filter;
     filter.deviceType = dn::kDevTypeDeviceInterface;
     filter.classGuid = ClassGuid(c.guid);
-    if (dn::Notification n = dn::registerDeviceNotification(deviceWindow_, &filter)) {
+    if (dn::Notification n = dn::registerDeviceNotification(deviceWindow_.load(), &filter)) {
       classNotifications.push_back(n);
       PrintTrace("%s", c.registered);
     } else {
@@ -206,8 +208,7 @@ void CServiceModule::RunMonitor() {
   arrivalThread_.Join(core::kThreadWaitInfinite);
   CloseControlDevice();
   for (dn::Notification n : classNotifications) dn::unregisterDeviceNotification(n);
-  win::destroyWindow(deviceWindow_);
-  deviceWindow_ = nullptr;
+  win::destroyWindow(deviceWindow_.exchange(nullptr));
   win::unregisterClass(kWindowClassName);
   PrintTrace("Terminated");
 }

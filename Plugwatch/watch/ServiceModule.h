@@ -103,7 +103,10 @@ class CServiceModule : public svcmodule::ServiceModuleBase {
   void SetAutomaticStart(bool on) { automaticStart_ = on ? 1 : 0; }
   bool MonitoringInstalled() const { return monitoringInstalled_.load() != 0; }
   uint32_t RunThreadId() const { return runThreadId_.load(); }
-  plat::win::Window DeviceWindow() const { return deviceWindow_; }
+  plat::win::Window DeviceWindow() const { return deviceWindow_.load(); }
+  // The arrival thread is in its settling window (tests wait for it).
+  bool ArrivalSettling() const { return arrivalSettling_.load(); }
+  void SetArrivalSettling(bool on) { arrivalSettling_.store(on); }
   plat::dev::Handle ControlDevice() const { return controlDevice_; }
   const std::vector<std::unique_ptr<WatchedAdapter>>& Adapters() const { return adapters_; }
   std::vector<ManagedService>& SuiteServices() { return suiteServices_; }
@@ -128,7 +131,8 @@ class CServiceModule : public svcmodule::ServiceModuleBase {
   int32_t automaticStart_ = 0;
 
   // Device-change monitoring.
-  plat::win::Window deviceWindow_ = nullptr;
+  std::atomic<plat::win::Window> deviceWindow_{nullptr};
+  std::atomic<bool> arrivalSettling_{false};
   std::atomic<uint32_t> removalState_{kRemovalNone};
   core::CKvtThread arrivalThread_;
   core::CKvtThreadLock deviceChangeLock_;

@@ -290,9 +290,17 @@ TEST_F(MonitorTest, ANodeChangeAVetoAndAPassAtOnce) {
     ASSERT_TRUE(dn::announceNodesChanged());
     edits = true;
   });
-  ASSERT_TRUE(WaitForPass());
+  // Depending on who gets the lock first the pass runs, or finds the
+  // removal under way and waits again.
+  const bool passEnded = WaitUntil(
+      [&] {
+        return EventCount(plugwatch::kEventArrivalPassDone) > 0 ||
+               Traced("ArrivalEventThreadProc: in middle of device removal - waiting again");
+      },
+      &clock_);
   veto.join();
   node.join();
+  EXPECT_TRUE(passEnded);
   run_->Ping();
   EXPECT_TRUE(edits);
   EXPECT_TRUE(Traced("EVENT - Device Remove Failed"));

@@ -146,6 +146,21 @@ void CServiceModule::WatchAdapterHandle(WatchedAdapter& entry) {
              entry.devicePath.c_str(), HandleValue(entry.deviceHandle), static_cast<int>(error));
 }
 
+bool CServiceModule::WatchNewAdapter(uint32_t kind, const std::string& path, dev::Handle handle, int verbose) {
+  if (FindAdapterByName(path)) {
+    dev::close(handle);
+    if (verbose) PrintTrace("Adapter '%s' already registered", path.c_str());
+    return false;
+  }
+  auto entry = std::make_unique<WatchedAdapter>();
+  entry->kind = kind;
+  entry->deviceHandle = handle;
+  entry->devicePath = path;
+  WatchAdapterHandle(*entry);
+  AppendAdapter(std::move(entry));
+  return true;
+}
+
 int CServiceModule::ScanStorageAdapters(int verbose, int* outFlag) {
   bool newStorage = false;
   PrintTrace("Find Korvat storage devices");
@@ -175,17 +190,7 @@ int CServiceModule::ScanStorageAdapters(int verbose, int* outFlag) {
         dev::close(handle);
         continue;
       }
-      if (FindAdapterByName(path)) {
-        dev::close(handle);
-        if (verbose) PrintTrace("Adapter '%s' already registered", path.c_str());
-        continue;
-      }
-      auto entry = std::make_unique<WatchedAdapter>();
-      entry->kind = watched->kind;
-      entry->deviceHandle = handle;
-      entry->devicePath = path;
-      WatchAdapterHandle(*entry);
-      AppendAdapter(std::move(entry));
+      if (!WatchNewAdapter(watched->kind, path, handle, verbose)) continue;
       newStorage = true;
       if (watched->kind != kKindFc && watched->kind != kKindFcoe && outFlag) *outFlag = 1;
     }
@@ -227,17 +232,7 @@ int CServiceModule::ScanNicAdapters(int verbose) {
       PrintTrace("  Could not open device '%s' - error %d", path.c_str(), static_cast<int>(plat::lastError()));
       continue;
     }
-    if (FindAdapterByName(path)) {
-      dev::close(handle);
-      if (verbose) PrintTrace("Adapter '%s' already registered", path.c_str());
-      continue;
-    }
-    auto entry = std::make_unique<WatchedAdapter>();
-    entry->kind = kKindNic;
-    entry->deviceHandle = handle;
-    entry->devicePath = path;
-    WatchAdapterHandle(*entry);
-    AppendAdapter(std::move(entry));
+    if (!WatchNewAdapter(kKindNic, path, handle, verbose)) continue;
     result = 1;
     if (!node.pdoName.empty()) PrintTrace("  NIC device (ifc) name: %s", node.pdoName.c_str());
     if (!node.locationInfo.empty()) PrintTrace("  NIC device location: %s", node.locationInfo.c_str());

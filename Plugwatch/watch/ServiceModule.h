@@ -125,6 +125,9 @@ class CServiceModule : public svcmodule::ServiceModuleBase {
   void HandleArrival(const void* broadcast);
   void HandleRemoveComplete(const void* broadcast);
   bool RegisterAgainAndStart(const ManagedService& row);
+  // Watch and append an opened adapter unless its path is watched already
+  // (then the new handle is closed); true when appended.
+  bool WatchNewAdapter(uint32_t kind, const std::string& path, plat::dev::Handle handle, int verbose);
 
   char displayName_[kServiceNameSize] = {};
   std::atomic<uint32_t> runThreadId_{0};

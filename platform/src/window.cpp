@@ -98,15 +98,21 @@ bool registerClass(std::string_view name, WindowProc proc) {
   return true;
 }
 
+namespace {
+// With the lock held: the class of a name, or end() with lastError set.
+std::map<std::string, WindowProc>::iterator findClassLocked(State& s, const std::string& key) {
+  auto it = s.classes.find(key);
+  if (it == s.classes.end()) setLastError(kErrClassDoesNotExist);
+  return it;
+}
+}  // namespace
+
 bool unregisterClass(std::string_view name) {
   State& s = state();
   std::lock_guard<std::mutex> lock(s.mu);
   const std::string key = toLowerAscii(name);
-  auto it = s.classes.find(key);
-  if (it == s.classes.end()) {
-    setLastError(kErrClassDoesNotExist);
-    return false;
-  }
+  auto it = findClassLocked(s, key);
+  if (it == s.classes.end()) return false;
   for (const auto& [w, obj] : s.windows) {
     if (obj->className == key) {
       setLastError(kErrClassHasWindows);
@@ -121,11 +127,8 @@ Window createWindow(std::string_view className) {
   State& s = state();
   std::lock_guard<std::mutex> lock(s.mu);
   const std::string key = toLowerAscii(className);
-  auto it = s.classes.find(key);
-  if (it == s.classes.end()) {
-    setLastError(kErrClassDoesNotExist);
-    return nullptr;
-  }
+  auto it = findClassLocked(s, key);
+  if (it == s.classes.end()) return nullptr;
   auto obj = std::make_unique<WindowObject>();
   obj->className = key;
   obj->proc = it->second;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/MaintServices.h"
-#include "core/ServiceSeam.h"
+#include "base/ServiceSeam.h"
 
 namespace core {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "access/MiniportBoards.h"
-#include "core/Trace.h"
+#include "base/Trace.h"
 #include "zdl/zdl.h"
 
 namespace core {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Threads.h"
+#include "base/Threads.h"
 #include "plat/device.h"
 #include "plat/devnotify.h"
 #include "plat/window.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "AttributeLab.h"
-#include "core/AttributeServices.h"
+#include "base/AttributeServices.h"
 #include "core/AttributeSetting.h"
 #include "core/PortAttributes.h"
 #include "core/PortLinkState.h"

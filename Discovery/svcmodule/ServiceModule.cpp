@@ -98,8 +98,12 @@ void ServiceModuleBase::ServiceEntry(int /*argc*/, char** /*argv*/) {
     std::lock_guard<std::mutex> lock(statusMu_);
     serviceStatus_.state = svc::kStartPending;
   }
-  statusHandle_ = svc::registerControlHandler(serviceName_, ControlThunk);
-  if (!statusHandle_) {
+  const bool registered = svc::registerControlHandler(serviceName_, ControlThunk);
+  {
+    std::lock_guard<std::mutex> lock(statusMu_);
+    statusHandle_ = registered;
+  }
+  if (!registered) {
     ReportServiceEvent(handlerRegistrationFailedEvent_, plat::evt::kError, 0, nullptr, 0, nullptr);
     return;
   }

@@ -10,9 +10,7 @@ namespace core {
 
 namespace {
 
-int persistLinkDownUnavailable(uint32_t, uint16_t*) { return 1; }
-
-constexpr PortLinkEntryPoints kLibraryEntries{ZDL_GetLinkInfo, persistLinkDownUnavailable};
+constexpr PortLinkEntryPoints kLibraryEntries{ZDL_GetLinkInfo, ZDL_GetPersistLinkDown};
 PortLinkEntryPoints g_entries = kLibraryEntries;
 
 }  // namespace

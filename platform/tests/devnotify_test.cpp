@@ -96,10 +96,12 @@ class WindowThread {
       window_ = win::createWindow("DevNotifyTest");
       tid_ = plat::currentThreadId();
       {
+        // Notified under the lock: the waiter's condition variable goes
+        // as soon as it sees 'ready'.
         std::lock_guard<std::mutex> lock(mu);
         ready = true;
+        cv.notify_all();
       }
-      cv.notify_all();
       win::Message m;
       while (win::getMessage(m) > 0) win::dispatchMessage(m);
       win::destroyWindow(window_);

@@ -65,7 +65,7 @@ class SimDevice : public plat::dev::OpenDevice {
 
   plat::Status control(uint32_t code, const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
                        uint32_t* bytesReturned, const std::shared_ptr<plat::dev::Completion>& pending) override;
-  void cancel(const std::shared_ptr<plat::dev::Completion>&) override {}
+  void cancel(const std::shared_ptr<plat::dev::Completion>& pending) override { dropPendingInBand(pending); }
 
  private:
   std::string name_;
@@ -80,7 +80,11 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
   auto model = currentModel();
   const FunctionRef* fn = nullptr;
   Script* script = activeScript();
-  if (kind_ != DeviceKind::HbaApiControl && !script) {
+  if (kind_ == DeviceKind::ControlDevice && !script && !model->lab().controlDevice) {
+    logRequest(nullptr, name_, "control", plat::err::kDeviceNotConnected, nullptr, "");
+    return plat::err::kDeviceNotConnected;
+  }
+  if (kind_ != DeviceKind::HbaApiControl && kind_ != DeviceKind::ControlDevice && !script) {
     for (const auto& f : model->functions())
       if (f.key == functionKey_) fn = &f;
     // The function left the lab while the handle was open: the device is gone.
@@ -123,6 +127,13 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
   }
 
   const AnswerRow* row = findAnswer(kind_, ioctl, ctx.signature, ctx.code);
+  if (!row && ctx.isMiniport() && (ctx.code & kVirtualPortBits)) {
+    row = findAnswer(kind_, ioctl, ctx.signature, ctx.code & ~kVirtualPortBits);
+    if (row) {
+      ctx.vpIndex = (ctx.code & kVirtualPortBits) >> 20;
+      ctx.fields["vpIndex"] = ctx.vpIndex;
+    }
+  }
   if (!row && kind_ == DeviceKind::FcScsiPort) row = findAnswer(DeviceKind::Management, ioctl, ctx.signature, ctx.code);
   std::string faultText;
   auto step = faults::takeControlFault(name_, ctx.code);
@@ -149,7 +160,8 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
 const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view signature, uint32_t code) {
   static const AnswerTable tables[] = {boardIdentityAnswers(), hbaApiAnswers(),  ndisAnswers(),
                                        driverEventAnswers(),   mailboxAnswers(), adapterVpdAnswers(),
-                                       miniportAccessAnswers(), cnaAnswers(),
+                                       miniportAccessAnswers(), cnaAnswers(),    virtualPortAnswers(),
+                                       remoteNodeAnswers(),     nvmeAnswers(),    inBandAnswers(),
                                        portDiagnosticAnswers(), bridgeChipAnswers(), fcoeSettingAnswers()};
   for (const auto& t : tables) {
     for (size_t i = 0; i < t.count; ++i) {
@@ -188,6 +200,12 @@ plat::Status SimBackend::open(std::string_view path, uint32_t access, uint32_t s
     fn = model->byScsiPort(n);
     if (fn && fn->fn->driver != "kvtsli2") fn = nullptr;
     kind = DeviceKind::PortDriver;
+  } else if (plat::iequals(path, plat::devinv::kControlDevicePath)) {
+    if (model->lab().controlDevice) {
+      logRequest(nullptr, path, "open", plat::err::kSuccess, nullptr, "");
+      out = std::make_unique<SimDevice>(std::string(path), DeviceKind::ControlDevice, "", -1);
+      return plat::err::kSuccess;
+    }
   } else if (plat::iequals(path, kHbaApiDevice)) {
     if (!model->lab().adapters.empty()) {
       logRequest(nullptr, path, "open", plat::err::kSuccess, nullptr, "");

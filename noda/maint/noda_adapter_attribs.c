@@ -42,6 +42,14 @@ static uint16_t vpd_selector(int32_t type, int32_t path, int32_t port, int32_t f
   return port == 0 ? 2 : port == 1 ? 3 : 0;
 }
 
+/* The request: the function selector (u16) and the path flag (1 iSCSI). */
+static void vpd_request(uint8_t* buffer, uint16_t selector, int32_t path) {
+  memset(buffer, 0, NODA_VPD_BUFFER_SIZE);
+  buffer[0] = (uint8_t)selector;
+  buffer[1] = (uint8_t)(selector >> 8);
+  buffer[2] = path == NODA_PATH_ISCSI;
+}
+
 static void write_vpd_segments(NODA_Node* vpd, const uint8_t* data) {
   char name[16], text[2 * NODA_VPD_SEGMENT + 1];
   for (int segment = 0; segment * NODA_VPD_SEGMENT < NODA_VPD_DATA_SIZE; ++segment) {
@@ -76,18 +84,11 @@ int NODA_update_vpd_data(NODA_Node* function, int32_t device_index, int32_t path
   uint8_t buffer[NODA_VPD_BUFFER_SIZE];
   int32_t status = 1;
   if (type == VK_TYPE_KORSIT) {
-    memset(buffer, 0, sizeof buffer);
-    buffer[0] = (uint8_t)number;
-    buffer[1] = (uint8_t)(number >> 8);
-    buffer[2] = path == NODA_PATH_ISCSI;
+    vpd_request(buffer, (uint16_t)number, path);
     status = ioctl_get_korsit_vpd_data(device_index, buffer, sizeof buffer, logical_hba, (uint8_t)port, path);
   }
   if (status != 0) {
-    const uint16_t selector = vpd_selector(type, path, port, number);
-    memset(buffer, 0, sizeof buffer);
-    buffer[0] = (uint8_t)selector;
-    buffer[1] = (uint8_t)(selector >> 8);
-    buffer[2] = path == NODA_PATH_ISCSI;
+    vpd_request(buffer, vpd_selector(type, path, port, number), path);
     status = ioctl_get_vpd_data(device_index, buffer, sizeof buffer, logical_hba, (uint8_t)port, path);
     if (status != 0) {
       NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:ioctl_get_vpd_data failed with status = %d.\n", __func__,

@@ -37,20 +37,36 @@ static int belongs(NODA_Node* adapter, char* adapter_text, const char* bus, cons
   return NODA_KNOWN_ADAPTER;
 }
 
-int NODA_get_nic_node_info(int32_t index, char* adapter_text, const uint8_t* record, int32_t status) {
-  NODA_Node* adapter = NODA_find_first_instance(root(), "Vandrel");
-  if (!adapter) {
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "%s:Adapter node not found.\n", __func__);
+/* The PCI location and serial of a function and the first adapter group. */
+typedef struct FunctionLocation {
+  char bus[NODA_VALUE_SIZE], device[NODA_VALUE_SIZE], function[NODA_VALUE_SIZE], serial[NODA_VALUE_SIZE];
+  NODA_Node* first_adapter;
+} FunctionLocation;
+
+/* 0 when some adapter exists to hold the function and its location is
+ * known; else NODA_NEW_ADAPTER (no adapter yet) or NODA_NO_LOCATION. */
+static int locate_function(int32_t index, int32_t kind, const uint8_t* record, int32_t status, FunctionLocation* at,
+                           const char* caller) {
+  at->first_adapter = NODA_find_first_instance(root(), "Vandrel");
+  if (!at->first_adapter) {
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "%s:Adapter node not found.\n", caller);
     return NODA_NEW_ADAPTER;
   }
-  char bus[NODA_VALUE_SIZE], device[NODA_VALUE_SIZE], function[NODA_VALUE_SIZE], serial[NODA_VALUE_SIZE];
-  if (NODA_get_pci_bdf(index, 0, bus, device, function, serial, NODA_KIND_NIC_FUNCTION, record, status) != 0) {
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to get PCI information.\n", __func__);
+  if (NODA_get_pci_bdf(index, 0, at->bus, at->device, at->function, at->serial, kind, record, status) != 0) {
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to get PCI information.\n", caller);
     return NODA_NO_LOCATION;
   }
-  NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "%s:bus = %s, device = %s, function = %s, serial = %s\n", __func__, bus,
-           device, function, serial);
-  for (; adapter; adapter = NODA_next_instance(adapter)) {
+  NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "%s:bus = %s, device = %s, function = %s, serial = %s\n", caller, at->bus,
+           at->device, at->function, at->serial);
+  return 0;
+}
+
+int NODA_get_nic_node_info(int32_t index, char* adapter_text, const uint8_t* record, int32_t status) {
+  FunctionLocation at;
+  int located = locate_function(index, NODA_KIND_NIC_FUNCTION, record, status, &at, __func__);
+  if (located != 0) return located;
+  const char *bus = at.bus, *device = at.device, *serial = at.serial;
+  for (NODA_Node* adapter = at.first_adapter; adapter; adapter = NODA_next_instance(adapter)) {
     NODA_Node* first = NODA_first_physical_function(adapter);
     char a_bus[NODA_VALUE_SIZE] = "", a_device[NODA_VALUE_SIZE] = "", a_serial[NODA_VALUE_SIZE] = "";
     if (!first || !NODA_find_child(first, "PCI", NODA_KIND_GROUP)) {
@@ -73,17 +89,11 @@ int NODA_get_nic_node_info(int32_t index, char* adapter_text, const uint8_t* rec
 
 int NODA_get_iscsi_node_info(int32_t index, char* adapter_text, const uint8_t* record, int32_t status) {
   if (!record) return NODA_NO_LOCATION;
-  NODA_Node* adapter = NODA_find_first_instance(root(), "Vandrel");
-  if (!adapter) {
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "%s:Adapter node not found.\n", __func__);
-    return NODA_NEW_ADAPTER;
-  }
-  char bus[NODA_VALUE_SIZE], device[NODA_VALUE_SIZE], function[NODA_VALUE_SIZE], serial[NODA_VALUE_SIZE];
-  if (NODA_get_pci_bdf(index, 0, bus, device, function, serial, NODA_KIND_ISCSI_FUNCTION, record, status) != 0) {
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to get PCI information.\n", __func__);
-    return NODA_NO_LOCATION;
-  }
-  for (; adapter; adapter = NODA_next_instance(adapter)) {
+  FunctionLocation at;
+  int located = locate_function(index, NODA_KIND_ISCSI_FUNCTION, record, status, &at, __func__);
+  if (located != 0) return located;
+  const char *bus = at.bus, *device = at.device, *serial = at.serial;
+  for (NODA_Node* adapter = at.first_adapter; adapter; adapter = NODA_next_instance(adapter)) {
     NODA_Node* first = NODA_find_first_instance(adapter, "iSCSIPhysicalHBA");
     if (!first) {
       NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to get iSCSI PHBA first instance.\n", __func__);

@@ -20,6 +20,8 @@ struct CIMProperty::Rep {
   Boolean propagated = false;
 };
 
+CIMProperty::CIMProperty() = default;
+
 CIMProperty::CIMProperty(const CIMName& name, const CIMValue& value, Uint32 arraySize,
                          const CIMName& referenceClassName, const CIMName& classOrigin, Boolean propagated)
     : rep_(new Rep{name, value, arraySize, referenceClassName, classOrigin, propagated}) {
@@ -58,6 +60,8 @@ struct CIMInstance::Rep {
   CIMObjectPath path;
   Array<CIMProperty> properties;
 };
+
+CIMInstance::CIMInstance() = default;
 
 CIMInstance::CIMInstance(const CIMName& className) : rep_(new Rep) {
   if (className.isNull()) throw InvalidNameException(String("an instance needs a class name"));

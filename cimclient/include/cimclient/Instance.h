@@ -14,7 +14,7 @@ namespace kvtcim {
 
 class KVTCIM_API CIMProperty {
  public:
-  CIMProperty() = default;
+  CIMProperty();
   CIMProperty(const CIMName& name, const CIMValue& value, Uint32 arraySize = 0,
               const CIMName& referenceClassName = CIMName(), const CIMName& classOrigin = CIMName(),
               Boolean propagated = false);
@@ -49,7 +49,7 @@ class CIMObject;
 
 class KVTCIM_API CIMInstance {
  public:
-  CIMInstance() = default;
+  CIMInstance();
   explicit CIMInstance(const CIMName& className);
   // The instance an object holds; DynamicCastFailedException for an
   // uninitialized object.

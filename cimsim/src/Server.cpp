@@ -40,9 +40,10 @@ Fault Fault::fromJson(const nlohmann::json& j) {
   f.property = j.value("property", "");
   f.type = j.value("type", "string");
   f.entityFile = j.value("entityFile", "");
+  f.body = j.value("body", "");
   f.when = j.value("when", "always");
   f.nth = j.value("nth", 1u);
-  static const char* kKinds[] = {"delay", "drop", "http401", "malformed", "entity", "wrongType", "cimError"};
+  static const char* kKinds[] = {"delay", "drop", "http401", "malformed", "entity", "wrongType", "cimError", "reply"};
   bool known = false;
   for (const char* k : kKinds) known = known || f.kind == k;
   if (!known) throw std::runtime_error("unknown fault kind " + f.kind);
@@ -669,6 +670,9 @@ void Server::Impl::serve(int fd, SSL_CTX* tls, uint32_t id) {
       size_t at = doc.find("<CIM ");
       doc.insert(at, "<!DOCTYPE CIM [<!ENTITY leak SYSTEM \"file://" + fault->entityFile + "\">]>\n");
       reply = cimReply(doc);
+    } else if (fault && fault->kind == "reply") {
+      entry["status"] = 200;
+      reply = cimReply(fault->body);
     } else if (fault && fault->kind == "cimError") {
       entry["status"] = 200;
       entry["cimError"] = fault->code;

@@ -34,13 +34,15 @@ struct Fault {
   std::string method;     // the extrinsic method
   // delay (ms), drop (close without a reply), http401, malformed (cut XML),
   // entity (a reply whose DOCTYPE names the external entity 'entityFile'),
-  // wrongType ('property' declared as 'type' in the reply), cimError (code)
+  // wrongType ('property' declared as 'type' in the reply), cimError (code),
+  // reply (HTTP 200 with 'body' as it stands)
   std::string kind;
   uint32_t ms = 0;
   uint32_t code = 1;
   std::string property;
   std::string type = "string";
   std::string entityFile;
+  std::string body;
   std::string when = "always";  // always, once, nth
   uint32_t nth = 1;
 

@@ -112,18 +112,13 @@ TEST_F(CimFailures, TransportAndReplyFailures) {
   const std::vector<Row> rows = {
       {"a good request", {}, [&] { return enumerate(); }, Outcome::Ok, CIM_ERR_SUCCESS},
       {"refused", {}, [&] {
-         return outcomeOf([&] {
+         host_.server.setRefusing(true);
+         Result r = outcomeOf([&] {
            CIMClient c;
            c.connect("127.0.0.1", host_.httpPort, kUser, kPassword);
-           host_.server.setRefusing(true);
-           CIMClient d;
-           try {
-             d.connect("127.0.0.1", host_.httpPort, kUser, kPassword);
-           } catch (...) {
-             host_.server.setRefusing(false);
-             throw;
-           }
          });
+         host_.server.setRefusing(false);
+         return r;
        }, Outcome::CannotConnect, CIM_ERR_SUCCESS},
       {"open bracket", {}, [&] { return outcomeOf([&] { CIMClient c; c.connect("[::1", 5988, kUser, kPassword); }); },
        Outcome::InvalidLocator, CIM_ERR_SUCCESS},

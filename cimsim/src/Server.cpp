@@ -806,6 +806,7 @@ void Server::stop() {
     for (int fd : impl_->openFds) ::shutdown(fd, SHUT_RDWR);
     for (Impl::Listener& l : impl_->listeners)
       if (l.fd >= 0) {
+        ::shutdown(l.fd, SHUT_RDWR);
         ::close(l.fd);
         l.fd = -1;
       }
@@ -820,6 +821,9 @@ void Server::setRefusing(bool refusing) {
     std::lock_guard<std::mutex> lock(impl_->netMu);
     for (Impl::Listener& l : impl_->listeners) {
       if (refusing && l.fd >= 0) {
+        // The acceptor may be polling it: shut it down so that it stops
+        // listening now, not when the poll returns.
+        ::shutdown(l.fd, SHUT_RDWR);
         ::close(l.fd);
         l.fd = -1;
       } else if (!refusing && l.fd < 0) {

@@ -34,39 +34,27 @@ json device(const HostProfile& p, const std::string& cls, const std::string& dev
           {"DeviceID", deviceId}};
 }
 
-std::string macHex(const simhw::Mac& m) {
+// Bytes as upper-case hex digits, 'separator' between them.
+std::string hexBytes(const uint8_t* bytes, size_t n, const char* separator = "") {
   std::string out;
   char buf[3];
-  for (uint8_t b : m) {
-    std::snprintf(buf, sizeof buf, "%02X", b);
+  for (size_t i = 0; i < n; ++i) {
+    std::snprintf(buf, sizeof buf, "%02X", bytes[i]);
+    if (i) out += separator;
     out += buf;
   }
   return out;
 }
+
+std::string macHex(const simhw::Mac& m) { return hexBytes(m.data(), m.size()); }
 
 std::vector<std::string> identityKeys() { return {"SerialNumber + Sub-AdapterID", "SerialNumber", "VPD:SERIAL_NUMBER"}; }
 
 }  // namespace
 
-std::string wwnHex(const simhw::Wwn& w) {
-  std::string out;
-  char buf[3];
-  for (uint8_t b : w) {
-    std::snprintf(buf, sizeof buf, "%02X", b);
-    out += buf;
-  }
-  return out;
-}
+std::string wwnHex(const simhw::Wwn& w) { return hexBytes(w.data(), w.size()); }
 
-std::string macDashed(const simhw::Mac& m) {
-  std::string out;
-  char buf[4];
-  for (size_t i = 0; i < m.size(); ++i) {
-    std::snprintf(buf, sizeof buf, i ? "-%02X" : "%02X", m[i]);
-    out += buf;
-  }
-  return out;
-}
+std::string macDashed(const simhw::Mac& m) { return hexBytes(m.data(), m.size(), "-"); }
 
 json cimClasses() {
   json deviceKeys = {"SystemCreationClassName", "SystemName", "CreationClassName", "DeviceID"};

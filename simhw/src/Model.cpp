@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "LinkUp.h"
 #include "Store.h"
 #include "plat/root.h"
 #include "plat/text.h"
@@ -132,6 +133,7 @@ FcPort effectiveFc(const FunctionRef& f) {
   json s = boardState(f);
   if (s.empty()) return fc;
   if (s.contains("linkUp")) fc.linkUp = s["linkUp"].get<bool>();
+  if (!fc.linkUp && delayedLinkUpDue(s)) fc.linkUp = true;
   if (s.contains("speedGb")) fc.speedGb = s["speedGb"].get<uint32_t>();
   if (s.contains("portSymbolicName")) fc.portSymbolicName = s["portSymbolicName"].get<std::string>();
   if (s.contains("nodeSymbolicName")) fc.nodeSymbolicName = s["nodeSymbolicName"].get<std::string>();

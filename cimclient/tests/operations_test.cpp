@@ -55,6 +55,21 @@ TEST_P(CimOperations, EnumerateThePortsOfTheLab) {
   EXPECT_EQ(host_.server.connections(), 1u);
 }
 
+TEST_P(CimOperations, ABareConnectSendsNothing) {
+  CIMClient client;
+  connect(client, host_, GetParam());
+  EXPECT_TRUE(client.isConnected());
+  client.disconnect();
+  client.disconnect();
+  EXPECT_FALSE(client.isConnected());
+  // One operation after it: both connections are in, one request.
+  run([&](CIMClient& c) { return c.enumerateInstanceNames(ns_, "REDIVU_FCPort"); });
+  EXPECT_EQ(host_.server.connections(), 2u);
+  auto log = host_.server.requests();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0]["connection"], 2);
+}
+
 TEST_P(CimOperations, NamesGetAndAssociators) {
   Array<CIMObjectPath> names = run([&](CIMClient& c) { return c.enumerateInstanceNames(ns_, "REDIVU_FCPort"); });
   ASSERT_EQ(names.size(), 2u);

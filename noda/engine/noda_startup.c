@@ -130,9 +130,14 @@ int NODA_enumerate_serial_numbers(int32_t* count, char (*names)[NODA_VALUE_SIZE]
   *count = 0;
   NODA_Node* adapter = NODA_find_first_instance(&g_root, "Vandrel");
   if (!adapter) return 1;
+  /* An adapter without a lock name is worked on unlocked; the adapters
+   * after it still get their names. */
+  int failed = 0;
   for (; adapter && *count < room; adapter = NODA_next_instance(adapter)) {
-    if (lock_name_of(adapter, names[*count]) != 0) return 1;
-    ++*count;
+    if (lock_name_of(adapter, names[*count]) != 0)
+      failed = 1;
+    else
+      ++*count;
   }
-  return 0;
+  return failed;
 }

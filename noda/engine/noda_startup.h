@@ -31,7 +31,7 @@ int NODA_get_pci_bus_number(NODA_Node* adapter, char* out);
 int NODA_get_asic_serial_number(NODA_Node* node, char* out);
 /* One lock name per adapter group in instance order, at most '*count'
  * (and at most 16); '*count' receives the number written. 0, or 1 when
- * there is no adapter or an adapter has no lock name. */
+ * there is no adapter or an adapter has no lock name (it is left out). */
 int NODA_enumerate_serial_numbers(int32_t* count, char (*names)[NODA_VALUE_SIZE]);
 
 #ifdef __cplusplus

@@ -12,14 +12,14 @@
 
 static int g_clients;
 
-/* One lock name per adapter of the new tree into the lock table. */
+/* One lock name per adapter of the new tree into the lock table. The table
+ * always follows the new tree: a start without adapters leaves it empty
+ * rather than with the names of a tree that is gone. */
 static void register_adapter_locks(void) {
   static char names[NODA_MAX_LOCKED_ADAPTERS][NODA_VALUE_SIZE];
   int32_t count = NODA_MAX_LOCKED_ADAPTERS;
-  if (NODA_enumerate_serial_numbers(&count, names) != 0) {
+  if (NODA_enumerate_serial_numbers(&count, names) != 0)
     NODA_log(NODA_LOG_INTERFACE, NODA_LOG_ERROR, "%s: Failed to enumerate adapter serial numbers\n", __func__);
-    return;
-  }
   if (NODA_register_adapter_locks(count, (const char (*)[NODA_VALUE_SIZE])names) != 0)
     NODA_log(NODA_LOG_INTERFACE, NODA_LOG_ERROR, "%s: semaphores initialization failed\n", __func__);
 }

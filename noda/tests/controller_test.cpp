@@ -285,13 +285,24 @@ TEST_F(AttributesTest, PciExpressLinkOfIscsiAndNicFunctions) {
   lastStatus(&code);
   EXPECT_EQ(code, 199u);
 
-  restart(korsitLab(), "cna1");
-  NODA_Node* nic = node({"Vandrel0", "NICPhysicalHBA0"});
+  // The lab's link as each driver reports it: 16 lanes of generation 2.
+  simhw::Lab wide = iscsiLab(0x0722);
+  wide.adapters[0].pcieWidth = 16;
+  wide.adapters[0].pcieGen = 2;
+  restart(wide, "v0");
   char width[NODA_VALUE_SIZE] = "", speed[NODA_VALUE_SIZE] = "";
+  EXPECT_EQ(NODA_get_pcie_link_property(1, 0, 0, 0, node({"Vandrel0", "iSCSIPhysicalHBA0"}), "PCIExpressBusWidth", width), 0);
+  EXPECT_STREQ(width, "x16");
+
+  simhw::Lab nicLab = korsitLab();
+  nicLab.adapters[0].pcieWidth = 16;
+  nicLab.adapters[0].pcieGen = 2;
+  restart(nicLab, "cna1");
+  NODA_Node* nic = node({"Vandrel0", "NICPhysicalHBA0"});
   EXPECT_EQ(NODA_get_pcie_link_property(1, 0, 0, 0, nic, "PCIExpressBusWidth", width), 0);
   EXPECT_EQ(NODA_get_pcie_link_property(1, 0, 0, 0, nic, "PCIExpressLinkSpeed", speed), 0);
-  EXPECT_STREQ(width, "x8");
-  EXPECT_STREQ(speed, "8 GHz");
+  EXPECT_STREQ(width, "x16");
+  EXPECT_STREQ(speed, "5 GHz");
 }
 
 TEST_F(AttributesTest, HostSideFunctionProperties) {

@@ -109,6 +109,21 @@ TEST_F(LockTest, StartWhileTheStartLockIsHeldIsBusyAndALaterOneBuildsTheTree) {
   EXPECT_EQ(instances({}, "Vandrel"), (std::vector<int32_t>{0, 1}));
 }
 
+TEST_F(StartupTest, LockTableFollowsEachNewTree) {
+  start(simhw::defaultLab());
+  EXPECT_EQ(NODA_registered_lock_count(), 2);
+  while (NODA_exit() == 0 && NODA_node_by_tag(0)) {
+  }
+  simhw::Lab lab = korsitLab();
+  lab.adapters[0].serial = "N/A";
+  start(lab);
+  EXPECT_EQ(NODA_registered_lock_count(), 1) << "the bus number";
+  while (NODA_exit() == 0 && NODA_node_by_tag(0)) {
+  }
+  start(simhw::LabBuilder().fcAdapter("fc0", 0xE200, 1).build());
+  EXPECT_EQ(NODA_registered_lock_count(), 0) << "no names of a tree that is gone";
+}
+
 TEST(AdapterLockTable, EntriesByNameAndTheFirstEntryWhileNoneIsRegistered) {
   NODA_register_adapter_locks(0, nullptr);
   EXPECT_EQ(NODA_adapter_lock_take(nullptr), 1);

@@ -113,16 +113,23 @@ TEST_F(StartupTest, AfterTheFirstRefusedProbeEveryLaterNicFunctionIsVirtual) {
   simhw::LabBuilder b;
   simhw::cna::flashObjectAdapter(b, "k0", 2);
   simhw::cna::flashObjectAdapter(b, "k1", 2);
-  prepare(b.build());
-  // The first probe answers, the second is refused as from a virtual function.
-  simhw::cna::injectStatus("", 1, 72, {{0, 0}, {5, 0}});
-  ASSERT_EQ(NODA_init(), 0u);
-  EXPECT_EQ(value({"Vandrel0", "NICPhysicalHBA0"}, "IsVF"), "False");
-  EXPECT_EQ(value({"Vandrel0", "NICPhysicalHBA1"}, "IsVF"), "True");
-  EXPECT_EQ(value({"Vandrel1", "NICPhysicalHBA0"}, "IsVF"), "True");
-  EXPECT_EQ(value({"Vandrel1", "NICPhysicalHBA1"}, "IsVF"), "True");
-  EXPECT_EQ(value({"Vandrel1", "OEM"}, "OEMSerialNumber"), "N/A");
-  EXPECT_EQ(value({"Vandrel1", "Personality"}, "CurrentPersonality"), "N/A");
+  const simhw::Lab lab = b.build();
+  // Both refusals of the firmware to a virtual function (196 and 195).
+  for (uint16_t additional : {0, 96}) {
+    SCOPED_TRACE(additional);
+    while (NODA_exit() == 0 && NODA_node_by_tag(0)) {
+    }
+    prepare(lab);
+    // The first probe answers, the second is refused.
+    simhw::cna::injectStatus("", 1, 72, {{0, 0}, {5, additional}});
+    ASSERT_EQ(NODA_init(), 0u);
+    EXPECT_EQ(value({"Vandrel0", "NICPhysicalHBA0"}, "IsVF"), "False");
+    EXPECT_EQ(value({"Vandrel0", "NICPhysicalHBA1"}, "IsVF"), "True");
+    EXPECT_EQ(value({"Vandrel1", "NICPhysicalHBA0"}, "IsVF"), "True");
+    EXPECT_EQ(value({"Vandrel1", "NICPhysicalHBA1"}, "IsVF"), "True");
+    EXPECT_EQ(value({"Vandrel1", "OEM"}, "OEMSerialNumber"), "N/A");
+    EXPECT_EQ(value({"Vandrel1", "Personality"}, "CurrentPersonality"), "N/A");
+  }
 }
 
 TEST_F(StartupTest, LaterStepsAreSeamsTracedOncePerAdapterAndTheStartGoesOn) {

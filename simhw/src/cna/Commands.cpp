@@ -321,9 +321,13 @@ void defaultInitiatorName(FwRequest& r) {
   r.putText(4, 224, name);
 }
 void defaultNicConfig(FwRequest& r) { r.put<uint32_t>(0, 1500); }
+// The iSCSI function's link: byte 0 the width code (16 and 32 lanes are
+// the codes 0x16 and 0x32, as the firmware writes them), byte 2 the
+// generation.
 void defaultPcieInfo(FwRequest& r) {
-  r.put<uint8_t>(0, 8);
-  r.put<uint8_t>(2, 2);
+  const uint8_t lanes = r.fn.adapter->pcieWidth;
+  r.put<uint8_t>(0, lanes == 16 ? 0x16 : lanes == 32 ? 0x32 : lanes);
+  r.put<uint8_t>(2, r.fn.adapter->pcieGen);
 }
 void defaultPhyDetails(FwRequest& r) {
   r.put<uint16_t>(0, 1);

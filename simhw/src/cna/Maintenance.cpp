@@ -347,7 +347,7 @@ static json defaultDumpModel(const FunctionRef& f) {
 
 static json dumpModel(const FwRequest& r) {
   json m = defaultDumpModel(r.fn);
-  if (r.state.contains("coreDump")) m.merge_patch(r.state["coreDump"]);
+  if (r.state.contains("coreDump") && r.state["coreDump"].is_object()) m.merge_patch(r.state["coreDump"]);
   return m;
 }
 

@@ -9,24 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "maint_labs.h"
 #include "plat/root.h"
 #include "simhw/Cna.h"
 #include "startup_fixture.h"
 
 namespace nodatest {
-
-// A Kestrune controller (iSCSI functions 'iscsiId') whose NIC functions
-// are the library's carriers, so that its function-0 NIC function is in
-// the tree beside its iSCSI functions.
-inline simhw::Lab carrierNicLab(uint16_t iscsiId = 0x0722, const std::string& id = "cna0") {
-  simhw::LabBuilder b;
-  b.convergedAdapter(id, 2, false);
-  for (uint32_t port = 0; port < 2; ++port) {
-    b.function(port, simhw::FunctionKind::Iscsi).ids.deviceId = iscsiId;
-    b.function(port, simhw::FunctionKind::Nic).ids.deviceId = 0xE220;
-  }
-  return b.build();
-}
 
 // A payload word of a logged mailbox request (its first 32 bytes).
 inline uint32_t requestWord(const simhw::LoggedRequest& r, size_t index) {

@@ -11,7 +11,7 @@
 #include "access/FlashObjects.h"
 #include "access/FruVpd.h"
 #include "access/PortFeatures.h"
-#include "access/SecretCommand.h"
+#include "access/AdapterDumps.h"
 #include "access/SliConfig.h"
 #include "access/Transceiver.h"
 #include "plat/host.h"

@@ -1,4 +1,4 @@
-#include "access/FlashObjectTest.h"
+#include "access/FlashObjectCommand.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "FakeFlashFs.h"
-#include "access/FlashObjectTest.h"
+#include "access/FlashObjectCommand.h"
 #include "access/HiddenCommands.h"
 #include "access/SliConfig.h"
 #include "plat/host.h"

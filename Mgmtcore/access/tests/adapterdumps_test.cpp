@@ -6,7 +6,7 @@
 #include "AdapterFakes.h"
 #include "access/ConfigRegions.h"
 #include "access/HiddenCommands.h"
-#include "access/SecretCommand.h"
+#include "access/AdapterDumps.h"
 #include "plat/host.h"
 #include "plat/registry.h"
 

@@ -1,4 +1,4 @@
-#include "access/SecretCommand.h"
+#include "access/AdapterDumps.h"
 
 #include <algorithm>
 #include <cstdio>

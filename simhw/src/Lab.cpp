@@ -5,7 +5,6 @@
 #include <set>
 #include <stdexcept>
 
-#include "adapterid/VendorIds.h"
 
 namespace simhw {
 

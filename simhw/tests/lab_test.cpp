@@ -1,7 +1,6 @@
 // Lab files, normalisation and the built-in lab.
 #include <gtest/gtest.h>
 
-#include "adapterid/VendorIds.h"
 #include "simhw/Lab.h"
 
 namespace {
@@ -43,7 +42,7 @@ TEST(Lab, DefaultLabHasTwoFcFamiliesAndTwoConvergedGenerations) {
   EXPECT_EQ(ports, (std::vector<int>{0, 1, 2, 3, 6, 4, 7, 5}));
   for (const auto& a : lab.adapters)
     for (const auto& p : a.ports)
-      for (const auto& f : p.functions) EXPECT_EQ(f.ids.vendorId, adapterid::MakerVendorId);
+      for (const auto& f : p.functions) EXPECT_EQ(f.ids.vendorId, simhw::kMakerVendorId);
 }
 
 TEST(Lab, JsonRoundTripKeepsTheLab) {

@@ -206,7 +206,10 @@ function(kvt_add_include_check)
     set(allowed ${_ic_allowed_${id}})
     list(REMOVE_DUPLICATES allowed)
     set(rules ${out_dir}/${id}.cmake)
-    file(WRITE ${rules} "set(KVT_IC_AREA \"${area}\")\nset(KVT_IC_SIDE \"${side}\")\nset(KVT_IC_TARGETS \"${_ic_ids_${id}}\")\nset(KVT_IC_ALLOWED \"${allowed}\")\nset(KVT_IC_FILES \"${checked}\")\n")
+    # An area may order its own folders (bottom first): a folder then
+    # includes only itself and the folders below it.
+    get_property(layers DIRECTORY ${area} PROPERTY KVT_INCLUDE_LAYERS)
+    file(WRITE ${rules} "set(KVT_IC_AREA \"${area}\")\nset(KVT_IC_SIDE \"${side}\")\nset(KVT_IC_TARGETS \"${_ic_ids_${id}}\")\nset(KVT_IC_ALLOWED \"${allowed}\")\nset(KVT_IC_LAYERS \"${layers}\")\nset(KVT_IC_FILES \"${checked}\")\n")
     set(stamp ${out_dir}/${id}.stamp)
     add_custom_command(OUTPUT ${stamp}
       COMMAND ${CMAKE_COMMAND} -DKVT_IC_GLOBAL=${out_dir}/areas.cmake -DKVT_IC_RULES=${rules} -DKVT_IC_STAMP=${stamp}

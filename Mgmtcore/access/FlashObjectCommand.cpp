@@ -100,7 +100,8 @@ uint32_t ObjTestSizeTable(std::string& out, uint32_t board) {
   core::AppendPrintf(out, "Size\t\tName\n");
   for (const char* name : kKnownObjectNames) {
     uint32_t size = 0;
-    if (SLI_CFG_GetObjectSize(board, name, &size) == kRmOk) core::AppendPrintf(out, "%-9d\t%s\n", static_cast<int>(size), name);
+    if (SLI_CFG_GetObjectSize(board, name, &size) == kRmOk)
+      core::AppendPrintf(out, "%-9d\t%s\n", static_cast<int>(size), name);
   }
   core::AppendPrintf(out, "\n");
   return kRmOk;
@@ -254,10 +255,10 @@ uint32_t ObjTestDPortResults(std::string& out, uint32_t board) {
   core::AppendPrintf(out, "OverallTestResult: %x\n", r.OverallTestResult);
   core::AppendPrintf(out, "RoundTripLatency:  %x\n", r.RoundTripLatency);
   core::AppendPrintf(out, "\n");
-  core::AppendPrintf(out, "%4s %3s %5s %11s %12s %10s %10s\n", "Pass", "Err", "Phase", "PhaseResult", "PhaseLatency", "LocDetErrs",
-              "RemDetErrs");
-  core::AppendPrintf(out, "%4s %3s %5s %11s %12s %10s %10s\n", "----", "---", "-----", "-----------", "------------", "----------",
-              "----------");
+  core::AppendPrintf(out, "%4s %3s %5s %11s %12s %10s %10s\n", "Pass", "Err", "Phase", "PhaseResult", "PhaseLatency",
+                     "LocDetErrs", "RemDetErrs");
+  core::AppendPrintf(out, "%4s %3s %5s %11s %12s %10s %10s\n", "----", "---", "-----", "-----------", "------------",
+                     "----------", "----------");
   for (uint32_t i = 0; i < r.NumPhases && i < kDPortPhaseRoom; ++i) {
     const DPortPhase& p = r.phases[i];
     const uint32_t error = (p.w0 >> 16) & 1;

@@ -119,7 +119,8 @@ TEST_F(ObjectTestCommand, ReadToFileWritesIntoTheDumpFolder) {
 
 TEST_F(ObjectTestCommand, FileNamesMustBePlainNames) {
   // "." names the folder itself: refused like the agent refuses it.
-  for (const char* bad : {"..\\..\\etc\\passwd", "C:\\Windows\\x.bin", "sub/x.bin", "a..b", "D:x", ".", "..", "tab\tx"}) {
+  for (const char* bad :
+       {"..\\..\\etc\\passwd", "C:\\Windows\\x.bin", "sub/x.bin", "a..b", "D:x", ".", "..", "tab\tx"}) {
     uint32_t status = 0;
     const std::string out = run(5, "/prg/srb.prg", bad, &status);
     EXPECT_EQ(4u, status) << bad;

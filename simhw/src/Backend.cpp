@@ -1,10 +1,9 @@
 // The simulated host behind the platform's device side: device names,
 // request dispatch through the answer tables, fault steps and the request
 // log.
-#include <unistd.h>
-
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "Faults.h"
 #include "Requests.h"
@@ -40,22 +39,64 @@ bool parseNumbered(std::string_view name, std::string_view prefix, std::string_v
   return true;
 }
 
+// A JSON string of 'text'; bytes outside ASCII are taken as Latin-1, so
+// that any device name gives a valid line.
+void putJsonString(std::string& out, std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == '"' || b == '\\') {
+      out += '\\';
+      out += c;
+    } else if (b < 0x20 || b >= 0x7F) {
+      out += "\\u00";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+void putField(std::string& out, const char* key, uint64_t value) {
+  out += ",\"";
+  out += key;
+  out += "\":";
+  out += std::to_string(value);
+}
+
+void putField(std::string& out, const char* key, std::string_view value) {
+  out += ",\"";
+  out += key;
+  out += "\":";
+  putJsonString(out, value);
+}
+
+// One line of the request log (the record readRequestLog reads), written
+// field by field: a request costs one short line, not a document.
 void logRequest(const RequestContext* ctx, std::string_view device, const char* kind, plat::Status status,
                 const char* name, const std::string& fault) {
-  json j = {{"pid", getpid()}, {"device", std::string(device)}, {"kind", kind}, {"status", status}};
+  std::string line = "{\"pid\":" + std::to_string(store::processId());
+  putField(line, "device", device);
+  putField(line, "kind", kind);
+  putField(line, "status", status);
   if (ctx) {
-    j["ioctl"] = ctx->ioctl;
-    j["code"] = ctx->code;
-    j["signature"] = ctx->signature;
-    j["inSize"] = ctx->inSize;
-    j["outSize"] = ctx->outSize;
-    j["returned"] = ctx->returned;
-    j["returnCode"] = ctx->isMiniport() && ctx->outSize >= 28 ? ctx->get<uint32_t>(20) : 0;
-    j["fields"] = ctx->fields;
+    putField(line, "ioctl", ctx->ioctl);
+    putField(line, "code", ctx->code);
+    putField(line, "signature", ctx->signature);
+    putField(line, "inSize", ctx->inSize);
+    putField(line, "outSize", ctx->outSize);
+    putField(line, "returned", ctx->returned);
+    putField(line, "returnCode", ctx->isMiniport() && ctx->outSize >= 28 ? ctx->get<uint32_t>(20) : 0u);
+    line += ",\"fields\":";
+    line += ctx->fields.dump(-1, ' ', false, json::error_handler_t::replace);
   }
-  j["name"] = name ? name : "";
-  if (!fault.empty()) j["fault"] = fault;
-  store::appendLine(store::requestLogFile(), j.dump());
+  putField(line, "name", name ? name : "");
+  if (!fault.empty()) putField(line, "fault", fault);
+  line += '}';
+  store::appendLine(store::requestLogFile(), line);
 }
 
 class SimDevice : public plat::dev::OpenDevice {
@@ -76,6 +117,7 @@ class SimDevice : public plat::dev::OpenDevice {
 
 plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
                                 uint32_t* bytesReturned, const std::shared_ptr<plat::dev::Completion>& pending) {
+  store::RequestScope request;
   *bytesReturned = 0;
   auto model = currentModel();
   const FunctionRef* fn = nullptr;
@@ -163,6 +205,7 @@ const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view si
 
 plat::Status SimBackend::open(std::string_view path, uint32_t access, uint32_t share, uint32_t flags,
                               std::unique_ptr<plat::dev::OpenDevice>& out) {
+  store::RequestScope request;
   auto model = currentModel();
   if (Script* script = activeScript(); script && script->opens(std::string(path))) {
     logRequest(nullptr, path, "open", plat::err::kSuccess, "script", "");

@@ -163,7 +163,7 @@ void prepareRoot(const Lab& input) {
   if (!problem.empty()) throw std::runtime_error(problem);
   std::error_code ec;
   std::filesystem::remove_all(store::dir() / "state", ec);
-  store::dir();
+  store::makeFolders();
   faults::clear();
   clearRequestLog();
   store::writeJson(store::labFile(), toJson(lab));

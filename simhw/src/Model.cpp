@@ -79,7 +79,7 @@ std::shared_ptr<const Model> currentModel() {
   const auto file = store::labFile();
   std::shared_ptr<const json> labJson = store::readShared(file);
   std::lock_guard<std::mutex> lock(mu);
-  Built& built = cache[file.string()];
+  Built& built = cache[file];
   // The store hands out the same value while the file is unchanged; a value
   // parsed afresh with equal contents keeps the model too.
   if (built.model && (built.labJson == labJson || *built.labJson == *labJson)) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Faults.h"
+#include "LogWriter.h"
 #include "Requests.h"
 #include "Script.h"
 #include "Store.h"
@@ -37,66 +38,6 @@ bool parseNumbered(std::string_view name, std::string_view prefix, std::string_v
   }
   n = v;
   return true;
-}
-
-// A JSON string of 'text'; bytes outside ASCII are taken as Latin-1, so
-// that any device name gives a valid line.
-void putJsonString(std::string& out, std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == '"' || b == '\\') {
-      out += '\\';
-      out += c;
-    } else if (b < 0x20 || b >= 0x7F) {
-      out += "\\u00";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-
-void putField(std::string& out, const char* key, uint64_t value) {
-  out += ",\"";
-  out += key;
-  out += "\":";
-  out += std::to_string(value);
-}
-
-void putField(std::string& out, const char* key, std::string_view value) {
-  out += ",\"";
-  out += key;
-  out += "\":";
-  putJsonString(out, value);
-}
-
-// One line of the request log (the record readRequestLog reads), written
-// field by field: a request costs one short line, not a document.
-void logRequest(const RequestContext* ctx, std::string_view device, const char* kind, plat::Status status,
-                const char* name, const std::string& fault) {
-  std::string line = "{\"pid\":" + std::to_string(store::processId());
-  putField(line, "device", device);
-  putField(line, "kind", kind);
-  putField(line, "status", status);
-  if (ctx) {
-    putField(line, "ioctl", ctx->ioctl);
-    putField(line, "code", ctx->code);
-    putField(line, "signature", ctx->signature);
-    putField(line, "inSize", ctx->inSize);
-    putField(line, "outSize", ctx->outSize);
-    putField(line, "returned", ctx->returned);
-    putField(line, "returnCode", ctx->isMiniport() && ctx->outSize >= 28 ? ctx->get<uint32_t>(20) : 0u);
-    line += ",\"fields\":";
-    line += ctx->fields.dump(-1, ' ', false, json::error_handler_t::replace);
-  }
-  putField(line, "name", name ? name : "");
-  if (!fault.empty()) putField(line, "fault", fault);
-  line += '}';
-  store::appendLine(store::requestLogFile(), line);
 }
 
 class SimDevice : public plat::dev::OpenDevice {
@@ -252,53 +193,6 @@ plat::Status SimBackend::open(std::string_view path, uint32_t access, uint32_t s
 SimBackend& SimBackend::instance() {
   static SimBackend b;
   return b;
-}
-
-// ---- request log -----------------------------------------------------------
-
-std::vector<LoggedRequest> readRequestLog() {
-  std::vector<LoggedRequest> out;
-  FILE* f = std::fopen(store::requestLogFile().c_str(), "r");
-  if (!f) return out;
-  char* line = nullptr;
-  size_t cap = 0;
-  uint64_t seq = 0;
-  while (getline(&line, &cap, f) > 0) {
-    json j = json::parse(line, nullptr, false);
-    if (j.is_discarded()) continue;
-    LoggedRequest r;
-    r.seq = ++seq;
-    r.pid = j.value("pid", 0);
-    r.device = j.value("device", "");
-    r.kind = j.value("kind", "");
-    r.ioctl = j.value("ioctl", 0u);
-    r.signature = j.value("signature", "");
-    r.code = j.value("code", 0u);
-    r.name = j.value("name", "");
-    r.inSize = j.value("inSize", 0u);
-    r.outSize = j.value("outSize", 0u);
-    r.returned = j.value("returned", 0u);
-    r.status = j.value("status", 0u);
-    r.returnCode = j.value("returnCode", 0u);
-    r.fault = j.value("fault", "");
-    r.fields = j.value("fields", json::object());
-    out.push_back(std::move(r));
-  }
-  free(line);
-  std::fclose(f);
-  return out;
-}
-
-std::vector<LoggedRequest> requestsWithCode(uint32_t code) {
-  std::vector<LoggedRequest> out;
-  for (auto& r : readRequestLog())
-    if (r.kind == "control" && r.code == code) out.push_back(std::move(r));
-  return out;
-}
-
-void clearRequestLog() {
-  FILE* f = std::fopen(store::requestLogFile().c_str(), "w");
-  if (f) std::fclose(f);
 }
 
 }  // namespace simhw

@@ -88,9 +88,9 @@ void layoutRegistry(const Model& m) {
     b.createKey(port + "\\Scsi Bus 0\\Initiator Id 255");
     drivers.insert(f.fn->driver);
     if (!f.isFcBoard()) continue;
-    const FcPort fc = effectiveFc(f);
-    if (!fc.linkUp) continue;
-    for (const auto& t : fc.targets) {
+    const auto fc = effectiveFc(f);
+    if (!fc->linkUp) continue;
+    for (const auto& t : fc->targets) {
       for (const auto& l : t.luns) {
         const std::string lu = port + "\\Scsi Bus 0\\Target Id " + std::to_string(t.scsiTarget) + "\\Logical Unit Id " +
                                std::to_string(l.lun);
@@ -226,7 +226,7 @@ bool setLinkState(uint32_t scsiPort, bool up) {
   auto m = currentModel();
   const FunctionRef* f = m->byScsiPort(scsiPort);
   if (!f || !f->isFcBoard()) return false;
-  const uint32_t transitions = effectiveFc(*f).linkTransitions;
+  const uint32_t transitions = effectiveFc(*f)->linkTransitions;
   return updateBoardState(scsiPort, [&](json& s) {
     if (s.value("linkUp", f->fn->fc.linkUp) != up) s["linkTransitions"] = transitions + 1;
     s["linkUp"] = up;

@@ -24,6 +24,7 @@ Model::Model(Lab lab) : lab_(std::move(lab)) {
         r.fn = &f;
         r.adapterIndex = ai;
         r.key = a.id + ".p" + std::to_string(p.number) + "." + functionKindName(f.kind);
+        r.fcCache = std::make_shared<FunctionRef::FcCache>();
         functions_.push_back(std::move(r));
       }
     }
@@ -127,10 +128,10 @@ json boardState(const FunctionRef& f) {
   return j->is_object() ? *j : json::object();
 }
 
-FcPort effectiveFc(const FunctionRef& f) {
-  FcPort fc = f.fn->fc;
-  json s = boardState(f);
-  if (s.empty()) return fc;
+namespace {
+
+FcPort withStateChanges(FcPort fc, const json& s) {
+  if (!s.is_object() || s.empty()) return fc;
   if (s.contains("linkUp")) fc.linkUp = s["linkUp"].get<bool>();
   if (s.contains("speedGb")) fc.speedGb = s["speedGb"].get<uint32_t>();
   if (s.contains("portSymbolicName")) fc.portSymbolicName = s["portSymbolicName"].get<std::string>();
@@ -141,6 +142,19 @@ FcPort effectiveFc(const FunctionRef& f) {
   if (s.contains("wwpn")) parseWwn(s["wwpn"].get<std::string>(), fc.wwpn);
   if (s.contains("wwnn")) parseWwn(s["wwnn"].get<std::string>(), fc.wwnn);
   return fc;
+}
+
+}  // namespace
+
+std::shared_ptr<const FcPort> effectiveFc(const FunctionRef& f) {
+  auto state = store::readShared(store::stateFile(f.key));
+  std::lock_guard<std::mutex> lock(f.fcCache->mu);
+  // The store hands out the same value while the state file is unchanged.
+  if (!f.fcCache->fc || f.fcCache->state != state) {
+    f.fcCache->fc = std::make_shared<const FcPort>(withStateChanges(f.fn->fc, *state));
+    f.fcCache->state = state;
+  }
+  return f.fcCache->fc;
 }
 
 }  // namespace simhw

@@ -2,6 +2,7 @@
 // device, with each board's persistent state laid over its lab values.
 #pragma once
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,13 @@ struct FunctionRef {
   const Function* fn = nullptr;
   size_t adapterIndex = 0;
   std::string key;  // persistent-state key: "<adapter>.p<port>.<kind>"
+  // The FC side with the state's changes, kept with the state it was made of.
+  struct FcCache {
+    std::mutex mu;
+    std::shared_ptr<const nlohmann::json> state;
+    std::shared_ptr<const FcPort> fc;
+  };
+  std::shared_ptr<FcCache> fcCache;
 
   bool isFcBoard() const { return fn->kind == FunctionKind::Fc || fn->kind == FunctionKind::Fcoe; }
   // PCI location of the function.
@@ -59,7 +67,8 @@ std::string hardwareId(const FunctionRef& f);
 nlohmann::json boardState(const FunctionRef& f);
 // The FC side as the board shows it now: lab values with the state's
 // changes ("linkUp", "speedGb", "portSymbolicName", "nodeSymbolicName",
-// "wwpn", "wwnn", "portId", "topology", "linkTransitions").
-FcPort effectiveFc(const FunctionRef& f);
+// "wwpn", "wwnn", "portId", "topology", "linkTransitions"). Shared and
+// kept while the board's state is unchanged.
+std::shared_ptr<const FcPort> effectiveFc(const FunctionRef& f);
 
 }  // namespace simhw

@@ -513,7 +513,7 @@ void appendLine(const std::string& file, const std::string& line) {
     ::close(fd);
     return;
   }
-  root.poll();
+  pollOnce(root);
   if (root.logFd >= 0 && root.top.wd < 0) {
     // Unwatched: a log removed or replaced since is opened again.
     struct stat st {};

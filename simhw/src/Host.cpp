@@ -200,6 +200,8 @@ void changeLab(const Lab& input) {
 
 Lab currentLab() { return currentModel()->lab(); }
 
+std::string labProblem() { return currentModel()->problem(); }
+
 std::string boardKey(uint32_t scsiPort) {
   auto m = currentModel();
   const FunctionRef* f = m->byScsiPort(scsiPort);

@@ -1,19 +1,23 @@
 #include "Model.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
 
 #include "Store.h"
+#include "plat/eventlog.h"
 #include "plat/root.h"
 #include "plat/text.h"
+#include "simhw/Host.h"
 
 namespace simhw {
 
 using nlohmann::json;
 
-Model::Model(Lab lab) : lab_(std::move(lab)) {
+Model::Model(Lab lab, std::string problem) : lab_(std::move(lab)), problem_(std::move(problem)) {
   for (size_t ai = 0; ai < lab_.adapters.size(); ++ai) {
     const Adapter& a = lab_.adapters[ai];
     for (const Port& p : a.ports) {
@@ -70,6 +74,29 @@ std::vector<const FunctionRef*> Model::siblings(const FunctionRef& f) const {
   return out;
 }
 
+namespace {
+
+// The event of a lab file that cannot be read, written once for each
+// damaged form of the file by whichever process of the root meets it first.
+void reportDamagedLab(const std::string& file, const std::string& problem) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return;
+  const std::string form = std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+                           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  const bool first = store::updateJson(file + ".damage", [&](json& seen) {
+    if (seen.is_object() && seen.value("form", "") == form) return false;
+    seen = {{"form", form}, {"problem", problem}};
+    return true;
+  });
+  if (!first) return;
+  plat::Handle source = plat::evt::registerEventSource(kEventSource);
+  if (!source) return;
+  plat::evt::reportEvent(source, plat::evt::kError, 0, kDamagedLabEvent, {problem});
+  plat::evt::deregisterEventSource(source);
+}
+
+}  // namespace
+
 std::shared_ptr<const Model> currentModel() {
   struct Built {
     std::shared_ptr<const json> labJson;  // the store's value the model was built from
@@ -77,26 +104,36 @@ std::shared_ptr<const Model> currentModel() {
   };
   static std::mutex mu;
   static std::map<std::string, Built> cache;  // by lab file (one a root)
-  const auto file = store::labFile();
+  const std::string file = store::labFile();
   std::shared_ptr<const json> labJson = store::readShared(file);
-  std::lock_guard<std::mutex> lock(mu);
-  Built& built = cache[file];
-  // The store hands out the same value while the file is unchanged; a value
-  // parsed afresh with equal contents keeps the model too.
-  if (built.model && (built.labJson == labJson || *built.labJson == *labJson)) {
-    built.labJson = labJson;
-    return built.model;
-  }
-  Lab lab;
-  if (labJson->is_object()) {
-    try {
-      lab = labFromJson(*labJson);
-    } catch (const std::exception&) {
-      lab = Lab{};  // an unreadable lab is a host without adapters
+  std::shared_ptr<const Model> model;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    Built& built = cache[file];
+    // The store hands out the same value while the file is unchanged; a value
+    // parsed afresh with equal contents keeps the model too.
+    if (built.model && (built.labJson == labJson || *built.labJson == *labJson)) {
+      built.labJson = labJson;
+      return built.model;
     }
+    Lab lab;
+    std::string problem;
+    if (labJson->is_discarded()) {
+      problem = "it is not valid JSON";
+    } else if (!labJson->is_null()) {
+      try {
+        lab = labFromJson(*labJson);
+      } catch (const std::exception& e) {
+        lab = Lab{};
+        problem = e.what();
+      }
+    }
+    if (!problem.empty()) problem = "The lab file " + file + " cannot be read: " + problem;
+    built = Built{labJson, std::make_shared<const Model>(std::move(lab), std::move(problem))};
+    model = built.model;
   }
-  built = Built{labJson, std::make_shared<const Model>(std::move(lab))};
-  return built.model;
+  if (!model->problem().empty()) reportDamagedLab(file, model->problem());
+  return model;
 }
 
 std::string pciInstanceId(const FunctionRef& f) {

@@ -35,8 +35,11 @@ struct FunctionRef {
 
 class Model {
  public:
-  explicit Model(Lab lab);
+  // 'problem': why the root's lab file could not be read (the model is then
+  // a host without adapters).
+  explicit Model(Lab lab, std::string problem = {});
   const Lab& lab() const { return lab_; }
+  const std::string& problem() const { return problem_; }
   const std::vector<FunctionRef>& functions() const { return functions_; }
   const FunctionRef* byScsiPort(uint32_t scsiPort) const;
   // A NIC function by interface path or "\\.\{GUID}" path.
@@ -51,11 +54,13 @@ class Model {
 
  private:
   Lab lab_;
+  std::string problem_;
   std::vector<FunctionRef> functions_;
 };
 
 // The model of the current root (an empty lab when the root has none),
-// reloaded when the lab file changes.
+// reloaded when the lab file changes. A lab file that cannot be read gives
+// a host without adapters and a problem, reported once in the event log.
 std::shared_ptr<const Model> currentModel();
 
 // Interface path of a NIC function and its "\\.\{GUID}" root device path.

@@ -128,7 +128,7 @@ ReadResult readFile(const std::string& file, const std::string* expected, std::s
 
 std::shared_ptr<const json> parse(const std::string& bytes) {
   json j = json::parse(bytes, nullptr, false);
-  return j.is_discarded() ? nullValue() : std::make_shared<const json>(std::move(j));
+  return std::make_shared<const json>(std::move(j));  // discarded when not JSON
 }
 
 json parseFile(const std::string& file) {

@@ -28,8 +28,9 @@ std::string stateFile(const std::string& boardKey);
 // removed), so that they are watched from the next read on.
 void makeFolders();
 
-// The parsed contents of a JSON file (null when missing or unreadable),
-// shared and never changed once returned. Repeated reads of an unchanged
+// The parsed contents of a JSON file (null when missing or unreadable, a
+// discarded value when it is not JSON), shared and never changed once
+// returned. Repeated reads of an unchanged
 // file return the same object, so callers may compare the pointers to tell
 // whether the file changed.
 std::shared_ptr<const nlohmann::json> readShared(const std::string& file);

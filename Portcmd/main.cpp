@@ -1,4 +1,4 @@
 // Portcmd: the command-line program of the management suite.
-#include "core/Start.h"
+#include "cli/Start.h"
 
 int main(int argc, char** argv) { return portcmd::CliMain(argc, argv); }

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <functional>
 
-#include "core/AttributeWire.h"
-#include "core/Trace.h"
+#include "base/AttributeWire.h"
+#include "base/Trace.h"
 #include "handlers/Handlers.h"
 #include "handlers/LocalOperations.h"
 #include "server/Replies.h"

@@ -5,7 +5,7 @@
 #include "core/LocalAdapterTable.h"
 #include "core/PortAttributes.h"
 #include "core/ServerAttributes.h"
-#include "core/ServiceSeam.h"
+#include "base/ServiceSeam.h"
 
 namespace agent {
 namespace {

@@ -2,7 +2,7 @@
 // fresh key before each protected command and mixes it into the digest of
 // that command; the agent keeps one key (the last one handed out), which
 // the check of the next secure request consumes.
-#include "core/Trace.h"
+#include "base/Trace.h"
 #include "handlers/Handlers.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/secure/SecureMgmt.h"

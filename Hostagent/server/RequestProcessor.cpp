@@ -8,9 +8,9 @@
 #include <new>
 
 #include "core/AdapterFacade.h"
-#include "core/SecretMask.h"
-#include "core/ServiceSeam.h"
-#include "core/Trace.h"
+#include "base/SecretMask.h"
+#include "base/ServiceSeam.h"
+#include "base/Trace.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/secure/SecureMgmt.h"
 #include "remote/transport/OobServer.h"

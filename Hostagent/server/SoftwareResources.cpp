@@ -6,7 +6,7 @@
 #include <mutex>
 #include <utility>
 
-#include "core/Trace.h"
+#include "base/Trace.h"
 #include "plat/paths.h"
 #include "remote/transport/OobServer.h"
 #include "server/RequestProcessor.h"

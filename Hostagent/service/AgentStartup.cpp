@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <mutex>
 
-#include "core/RmSettings.h"
-#include "core/Trace.h"
+#include "base/RmSettings.h"
+#include "base/Trace.h"
 #include "plat/clock.h"
 #include "plat/eventlog.h"
 #include "plat/handles.h"

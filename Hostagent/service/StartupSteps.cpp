@@ -10,7 +10,7 @@
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
 #include "core/ModelServices.h"
-#include "core/ServiceSeam.h"
+#include "base/ServiceSeam.h"
 #include "plat/clock.h"
 #include "plat/host.h"
 #include "plat/paths.h"

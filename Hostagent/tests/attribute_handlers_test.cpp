@@ -7,7 +7,7 @@
 #include <string>
 
 #include "AgentTestSupport.h"
-#include "core/AttributeList.h"
+#include "base/AttributeList.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "AgentTestSupport.h"
-#include "core/RmSettings.h"
-#include "core/Trace.h"
+#include "base/RmSettings.h"
+#include "base/Trace.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "server/Replies.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/Trace.h"
+#include "base/Trace.h"
 #include "plat/clock.h"
 #include "plat/eventlog.h"
 #include "plat/paths.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/Trace.h"
+#include "base/Trace.h"
 
 namespace kvtaccess {
 namespace {

@@ -11,7 +11,7 @@
 #include "access/MiniportMailbox.h"
 #include "access/SliConfig.h"
 #include "access/TimedMailbox.h"
-#include "core/RmSettings.h"
+#include "base/RmSettings.h"
 
 namespace kvtaccess {
 namespace {

@@ -1,6 +1,6 @@
 #include "access/CoreServices.h"
 
-#include "core/ServiceSeam.h"
+#include "base/ServiceSeam.h"
 
 namespace kvtaccess {
 namespace {

@@ -11,8 +11,8 @@
 #include "access/MiniportMailbox.h"
 #include "access/TimedMailbox.h"
 #include "access/Transceiver.h"
-#include "core/RmSettings.h"
-#include "core/Trace.h"
+#include "base/RmSettings.h"
+#include "base/Trace.h"
 
 namespace kvtaccess {
 namespace {

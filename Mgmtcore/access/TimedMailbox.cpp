@@ -3,7 +3,7 @@
 #include "access/AccessTrace.h"
 #include "access/BoardPredicates.h"
 #include "access/ZdlCalls.h"
-#include "core/Trace.h"
+#include "base/Trace.h"
 
 namespace kvtaccess {
 namespace {

@@ -8,7 +8,7 @@
 #include "api/LocalPorts.h"
 #include "api/Routing.h"
 #include "api/Status.h"
-#include "core/Trace.h"
+#include "base/Trace.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/export.h"
 

@@ -10,7 +10,7 @@
 #include "api/Status.h"
 #include "core/AdapterFacade.h"
 #include "core/LocalAdapterTable.h"
-#include "core/RmSettings.h"
+#include "base/RmSettings.h"
 #include "core/Vpd.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/export.h"

@@ -14,7 +14,7 @@
 #include "api/LocalCore.h"
 #include "api/LocalHelpers.h"
 #include "api/Status.h"
-#include "core/AttributeList.h"
+#include "base/AttributeList.h"
 #include "core/HbaApiLibrary.h"
 #include "core/LocalAdapterTable.h"
 #include "mgmtcore/rm_api.h"

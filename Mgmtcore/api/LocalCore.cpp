@@ -6,7 +6,7 @@
 #include "core/HbaAttributes.h"
 #include "core/PortAttributes.h"
 #include "core/ServerAttributes.h"
-#include "core/ServiceSeam.h"
+#include "base/ServiceSeam.h"
 
 namespace api {
 namespace {

@@ -22,7 +22,7 @@
 #include "core/AdapterFacade.h"
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
-#include "core/Trace.h"
+#include "base/Trace.h"
 #include "plat/host.h"
 #include "plat/paths.h"
 #include "plat/text.h"

@@ -3,7 +3,7 @@
 #include "api/HostAddress.h"
 #include "api/LocalPorts.h"
 #include "api/Status.h"
-#include "core/ServiceSeam.h"
+#include "base/ServiceSeam.h"
 
 namespace api {
 namespace {

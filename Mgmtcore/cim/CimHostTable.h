@@ -12,7 +12,7 @@
 #include <set>
 
 #include "cim/CimCredentials.h"
-#include "core/Threads.h"
+#include "base/Threads.h"
 #include "remote/address/HostAddr.h"
 
 // One entry: the record by value. Entries sort by their host text compared

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "access/PortFeatures.h"
-#include "core/AttributeServices.h"
+#include "base/AttributeServices.h"
 #include "core/AttributeSources.h"
 #include "core/PortAttributes.h"
-#include "core/Trace.h"
+#include "base/Trace.h"
 
 namespace core {
 

@@ -9,7 +9,7 @@
 #include "access/PciConfig.h"
 #include "adapterid/ModelTables.h"
 #include "core/PortAttributes.h"
-#include "core/Trace.h"
+#include "base/Trace.h"
 #include "plat/host.h"
 
 namespace core {

@@ -3,14 +3,14 @@
 // feature tags, the computer names, an HBA API session under the port's
 // semaphore with the stale-data rule, and writers that copy converged and
 // Fibre Channel record values into a list id by id. The caller's list as a
-// sink of entries is EntrySink (core/AttributeList.h).
+// sink of entries is EntrySink (base/AttributeList.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
 #include "adapterid/AdapterIdentity.h"
-#include "core/AttributeList.h"
+#include "base/AttributeList.h"
 #include "core/AdapterFacade.h"
 #include "core/FeatureTags.h"
 #include "core/HbaApiLibrary.h"

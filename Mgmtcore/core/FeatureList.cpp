@@ -13,7 +13,7 @@
 #include "adapterid/FamilyTests.h"
 #include "core/LocalAdapterTable.h"
 #include "core/ModelServices.h"
-#include "core/RmSettings.h"
+#include "base/RmSettings.h"
 #include "core/Vpd.h"
 #include "plat/handles.h"
 #include "plat/paths.h"

@@ -25,8 +25,8 @@
 #include "core/BoardFeatureRecord.h"
 #include "core/CnaManager.h"
 #include "core/FeatureTags.h"
-#include "core/Threads.h"
-#include "core/TraceLogFile.h"
+#include "base/Threads.h"
+#include "base/TraceLogFile.h"
 
 namespace core {
 

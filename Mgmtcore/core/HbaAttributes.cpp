@@ -12,10 +12,10 @@
 #include "access/PciConfig.h"
 #include "access/RevisionTexts.h"
 #include "access/SliConfig.h"
-#include "core/AttributeServices.h"
+#include "base/AttributeServices.h"
 #include "core/AttributeSources.h"
 #include "core/MaintServices.h"
-#include "core/Trace.h"
+#include "base/Trace.h"
 
 namespace core {
 

@@ -5,7 +5,7 @@
 
 #include "core/HbaApiLibrary.h"
 #include "core/LocalAdapterTable.h"
-#include "core/Trace.h"
+#include "base/Trace.h"
 #include "plat/types.h"
 
 namespace core {

@@ -11,7 +11,7 @@
 #include "core/FeatureTags.h"
 #include "core/LocalAdapterTable.h"
 #include "core/ModelServices.h"
-#include "core/Trace.h"
+#include "base/Trace.h"
 #include "plat/clock.h"
 
 namespace core {

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "access/MiniportBoards.h"
 #include "core/MaintServices.h"
-#include "core/ServiceSeam.h"
+#include "base/ServiceSeam.h"
+#include "zdl/zdl.h"
 
 namespace core {
 namespace {
@@ -16,12 +18,11 @@ ModelServices Defaults() {
     if (buffer != nullptr && length != nullptr) std::memset(buffer, 0, *length);
     return 106;
   };
-  s.zdlResetAdapter = [](uint32_t, uint32_t) { return 1; };
   return s;
 }
 
 using SeamType = ServiceSeam<ModelServices, &ModelServices::getSecureMgmtMode, &ModelServices::getDiagLevel,
-                             &ModelServices::getCnaVpd, &ModelServices::zdlResetAdapter>;
+                             &ModelServices::getCnaVpd>;
 
 SeamType& Seam() {
   static SeamType seam(Defaults);
@@ -41,7 +42,7 @@ uint32_t CRM_GetCNAVPD(const uint8_t* wwn, uint8_t* buffer, uint32_t* length) {
   return Services().getCnaVpd(wwn, buffer, length);
 }
 
-int ZdlResetAdapter(uint32_t board, uint32_t type) { return Services().zdlResetAdapter(board, type); }
+int ZdlResetAdapter(uint32_t board, uint32_t type) { return ZDL_ResetAdapter(kvtaccess::ZdlBoardOf(board), type); }
 
 uint32_t _IntGetDiagState(const uint8_t* wwn, uint32_t* level) { return Services().getDiagLevel(wwn, level); }
 

@@ -1,8 +1,7 @@
 // What the local adapter model asks of layers that are built on top of it
 // (the remote client's secure-management mode, the diagnostics manager's
-// level of an adapter, the raw VPD of a converged adapter) and one call of
-// the driver interface library that it does not export yet (the adapter
-// reset).
+// level of an adapter, the raw VPD of a converged adapter), and the driver
+// interface library's adapter reset by the core's board number.
 //
 // Those layers hand their answers in at start
 // (InstallModelServices). Until a service is installed it gives the answer
@@ -25,9 +24,6 @@ struct ModelServices {
   // The raw VPD of a converged function (zero-filled over *length first):
   // 0 with *length set; 106 when the adapter cannot be found. Default: 106.
   std::function<uint32_t(const uint8_t* wwn, uint8_t* buffer, uint32_t* length)> getCnaVpd;
-  // The driver interface library's adapter reset (board, reset type): 0,
-  // 1 or the driver's return code. Default: 1 (no reset sent).
-  std::function<int(uint32_t board, uint32_t type)> zdlResetAdapter;
 };
 
 // Replace the services that 'services' sets (empty members keep what is
@@ -37,6 +33,8 @@ void ResetModelServices();
 
 int GetSecureMgmtMode();
 uint32_t CRM_GetCNAVPD(const uint8_t* wwn, uint8_t* buffer, uint32_t* length);
+// The driver's adapter reset (ZDL_ResetAdapter) of the driver interface
+// library's board with the same port: 0, 1 or the driver's return code.
 int ZdlResetAdapter(uint32_t board, uint32_t type);
 
 }  // namespace core

@@ -4,7 +4,7 @@
 
 #include "access/MiniportBoards.h"
 #include "access/MiniportRequests.h"
-#include "core/AttributeServices.h"
+#include "base/AttributeServices.h"
 #include "core/AttributeSources.h"
 #include "core/HbaAttributes.h"
 #include "core/MaintServices.h"

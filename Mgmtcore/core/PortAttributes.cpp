@@ -7,10 +7,10 @@
 #include "access/MiniportBoards.h"
 #include "access/MiniportRequests.h"
 #include "access/PortFeatures.h"
-#include "core/AttributeServices.h"
+#include "base/AttributeServices.h"
 #include "core/AttributeSources.h"
 #include "core/BoardFeatureRecord.h"
-#include "core/LinkSpeed.h"
+#include "base/LinkSpeed.h"
 #include "core/PortLinkState.h"
 
 namespace core {

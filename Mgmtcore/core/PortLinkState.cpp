@@ -3,16 +3,14 @@
 #include <cstddef>
 
 #include "access/MiniportBoards.h"
-#include "core/Trace.h"
+#include "base/Trace.h"
 #include "zdl/zdl.h"
 
 namespace core {
 
 namespace {
 
-int persistLinkDownUnavailable(uint32_t, uint16_t*) { return 1; }
-
-constexpr PortLinkEntryPoints kLibraryEntries{ZDL_GetLinkInfo, persistLinkDownUnavailable};
+constexpr PortLinkEntryPoints kLibraryEntries{ZDL_GetLinkInfo, ZDL_GetPersistLinkDown};
 PortLinkEntryPoints g_entries = kLibraryEntries;
 
 }  // namespace

@@ -19,10 +19,8 @@ uint32_t CRM_GetLinkInfo(uint32_t board, uint8_t* linkState);
 uint32_t CRM_GetPersistLinkDown(uint32_t board, uint8_t* flag);
 
 // The driver interface library's calls behind these two, by the library's
-// board numbers. The library does not export the persistent link-down
-// flag yet; until it does, the flag reads as unavailable (1). Tests may
-// replace an entry to script an answer and put them back with
-// ResetPortLinkEntryPoints.
+// board numbers. Tests may replace an entry to script an answer and put
+// them back with ResetPortLinkEntryPoints.
 struct PortLinkEntryPoints {
   int (*GetLinkInfo)(uint32_t board, uint8_t* record);
   int (*GetPersistLinkDown)(uint32_t board, uint16_t* flag);

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/AttributeSources.h"
-#include "core/OsName.h"
-#include "core/RmSettings.h"
+#include "base/OsName.h"
+#include "base/RmSettings.h"
 #include "plat/host.h"
 #include "plat/version.h"
 

@@ -16,7 +16,7 @@
 #include "core/FeatureTags.h"
 #include "core/LocalAdapterTable.h"
 #include "core/ModelServices.h"
-#include "core/Trace.h"
+#include "base/Trace.h"
 #include "core/Vpd.h"
 #include "plat/clock.h"
 

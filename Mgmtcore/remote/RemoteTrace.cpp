@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "core/Trace.h"
+#include "base/Trace.h"
 
 namespace remote {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
-#include "core/MgmtLib.h"
-#include "core/Output.h"
-#include "core/RunState.h"
+#include "cli/MgmtLib.h"
+#include "cli/Output.h"
+#include "cli/RunState.h"
 
 namespace portcmd::commands {
 

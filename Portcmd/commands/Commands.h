@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "core/CommandTable.h"
+#include "cli/CommandTable.h"
 
 namespace portcmd::commands {
 

@@ -3,11 +3,11 @@
 
 #include "commands/AttributeValues.h"
 #include "commands/Printers.h"
-#include "core/AttributeCatalog.h"
-#include "core/MgmtLib.h"
-#include "core/Output.h"
-#include "core/RunState.h"
-#include "core/TextChecks.h"
+#include "base/AttributeCatalog.h"
+#include "cli/MgmtLib.h"
+#include "cli/Output.h"
+#include "cli/RunState.h"
+#include "cli/TextChecks.h"
 
 namespace portcmd::commands {
 

@@ -9,12 +9,12 @@
 
 #include "commands/AttributeValues.h"
 #include "commands/Printers.h"
-#include "core/CimCredentials.h"
-#include "core/CimScramble.h"
-#include "core/MgmtLib.h"
-#include "core/Output.h"
-#include "core/RunState.h"
-#include "core/TextChecks.h"
+#include "cli/CimCredentials.h"
+#include "base/CimScramble.h"
+#include "cli/MgmtLib.h"
+#include "cli/Output.h"
+#include "cli/RunState.h"
+#include "cli/TextChecks.h"
 #include "plat/text.h"
 
 namespace portcmd::commands {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "commands/Printers.h"
-#include "core/RunState.h"
+#include "cli/RunState.h"
 #include "plat/text.h"
 
 namespace portcmd::commands {

@@ -1,6 +1,6 @@
 // Printers of the records the commands show, one per record; commands that
 // show the same record share its printer. Labels come from the attribute
-// catalogue (core/AttributeCatalog.h).
+// catalogue (base/AttributeCatalog.h).
 #pragma once
 #include <cstdint>
 

@@ -3,9 +3,9 @@
 
 #include "commands/AttributeValues.h"
 #include "commands/Printers.h"
-#include "core/AttributeCatalog.h"
-#include "core/Output.h"
-#include "core/RunState.h"
+#include "base/AttributeCatalog.h"
+#include "cli/Output.h"
+#include "cli/RunState.h"
 
 namespace portcmd::commands {
 

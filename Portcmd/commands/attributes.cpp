@@ -2,9 +2,9 @@
 #include "commands/AttributeValues.h"
 #include "commands/Commands.h"
 #include "commands/Printers.h"
-#include "core/MgmtLib.h"
-#include "core/Output.h"
-#include "core/RunState.h"
+#include "cli/MgmtLib.h"
+#include "cli/Output.h"
+#include "cli/RunState.h"
 
 namespace portcmd::commands {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "commands/Commands.h"
-#include "core/CimCredentials.h"
-#include "core/RunState.h"
-#include "core/Secrets.h"
+#include "cli/CimCredentials.h"
+#include "cli/RunState.h"
+#include "cli/Secrets.h"
 
 namespace portcmd::commands {
 

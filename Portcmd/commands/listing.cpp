@@ -10,10 +10,10 @@
 #include "commands/Commands.h"
 #include "commands/HostLists.h"
 #include "commands/Printers.h"
-#include "core/AdapterQueries.h"
-#include "core/MgmtLib.h"
-#include "core/Output.h"
-#include "core/RunState.h"
+#include "cli/AdapterQueries.h"
+#include "cli/MgmtLib.h"
+#include "cli/Output.h"
+#include "cli/RunState.h"
 #include "plat/text.h"
 
 namespace portcmd::commands {

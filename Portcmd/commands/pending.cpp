@@ -3,8 +3,8 @@
 // row moves to the feature file of its area with its handler.
 #include "commands/Commands.h"
 
-#include "core/Output.h"
-#include "core/Usage.h"
+#include "cli/Output.h"
+#include "cli/Usage.h"
 
 namespace portcmd::commands {
 

@@ -1,8 +1,8 @@
 // Commands of the program itself: help (and ?) and the shell.
 #include "commands/Commands.h"
-#include "core/RunState.h"
-#include "core/Shell.h"
-#include "core/Usage.h"
+#include "cli/RunState.h"
+#include "cli/Shell.h"
+#include "cli/Usage.h"
 
 namespace portcmd::commands {
 

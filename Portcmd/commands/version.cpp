@@ -5,9 +5,9 @@
 #include <string>
 
 #include "commands/Commands.h"
-#include "core/MgmtLib.h"
-#include "core/Output.h"
-#include "core/RunState.h"
+#include "cli/MgmtLib.h"
+#include "cli/Output.h"
+#include "cli/RunState.h"
 
 namespace portcmd::commands {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/RunState.h"
-#include "core/Start.h"
+#include "cli/RunState.h"
+#include "cli/Start.h"
 
 namespace portcmdtest {
 

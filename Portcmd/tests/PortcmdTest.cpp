@@ -5,9 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/MgmtLib.h"
-#include "core/RunState.h"
-#include "core/Start.h"
+#include "cli/MgmtLib.h"
+#include "cli/RunState.h"
+#include "cli/Start.h"
 #include "plat/host.h"
 #include "plat/paths.h"
 #include "plat/registry.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "PortcmdTest.h"
-#include "core/CimScramble.h"
+#include "base/CimScramble.h"
 #include "testsupport/TempRoot.h"
 
 namespace portcmdtest {

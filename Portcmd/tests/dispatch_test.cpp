@@ -3,8 +3,8 @@
 #include <set>
 
 #include "PortcmdTest.h"
-#include "core/CommandTable.h"
-#include "core/Dispatch.h"
+#include "cli/CommandTable.h"
+#include "cli/Dispatch.h"
 
 namespace portcmdtest {
 namespace {

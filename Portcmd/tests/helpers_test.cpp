@@ -4,11 +4,11 @@
 #include <fstream>
 
 #include "PortcmdTest.h"
-#include "core/AdapterQueries.h"
-#include "core/Files.h"
-#include "core/Output.h"
-#include "core/RunState.h"
-#include "core/TextChecks.h"
+#include "cli/AdapterQueries.h"
+#include "cli/Files.h"
+#include "cli/Output.h"
+#include "cli/RunState.h"
+#include "cli/TextChecks.h"
 
 namespace portcmdtest {
 namespace {

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "PortcmdTest.h"
-#include "core/CimScramble.h"
+#include "base/CimScramble.h"
 
 namespace portcmdtest {
 namespace {

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "PortcmdTest.h"
-#include "core/RunState.h"
-#include "core/Shell.h"
+#include "cli/RunState.h"
+#include "cli/Shell.h"
 
 namespace portcmdtest {
 namespace {

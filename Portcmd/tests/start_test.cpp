@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "PortcmdTest.h"
-#include "core/CimScramble.h"
-#include "core/MgmtLib.h"
+#include "base/CimScramble.h"
+#include "cli/MgmtLib.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "testsupport/TempRoot.h"

@@ -404,16 +404,12 @@ KVT_EXPORT int ZDL_IssueMboxWithRetryV2(uint32_t board, uint8_t* mailbox, uint32
   return result;
 }
 
-KVT_EXPORT int ZDL_IssueUpdateCfgMBox(uint32_t board, uint32_t reqType, uint32_t region, uint8_t* data, uint32_t length,
-                                      uint32_t* respInfo) {
-  ZdlTrace("ZDL_IssueUpdateCfgMBox: board=%x reqType=%x region=%x length=%x\n", board, reqType, region, length);
-  if (!validBoard(board)) return 3;
-  if (length > 0 && !data) return 1;
+namespace zdl::mbx {
+
+UpdateCfgSend sendUpdateCfg(uint32_t board, uint32_t reqType, uint32_t region, const uint8_t* data, uint32_t length,
+                            UpdateCfgAnswer& answer) {
   Request req(static_cast<size_t>(length) + v2::kBase, cc::kIssueMbV2);
-  if (!req.ok()) {
-    ZdlTrace("ZDL_IssueUpdateCfgMBox - malloc failed\n");
-    return 1;
-  }
+  if (!req.ok()) return UpdateCfgSend::NoMemory;
   setV2Lengths(req, length);
   uint8_t* mb = startOwnMailbox(req, kCmdUpdateCfg);
   setWord(mb, 1, (reqType & 0xF) | 0x30);
@@ -435,15 +431,34 @@ KVT_EXPORT int ZDL_IssueUpdateCfgMBox(uint32_t board, uint32_t reqType, uint32_t
   line += "\n";
   ZdlTrace("%s", line.c_str());
 
-  if (!req.send(boardEntry(board).scsiHandle)) {
-    ZdlTrace("ZDL_IssueUpdateCfgMBox: DeviceIoControl failed. GetLastError = 0x%08X \n", plat::lastError());
-    return 1;
+  if (!req.send(boardEntry(board).scsiHandle)) return UpdateCfgSend::DeviceFailed;
+  answer.returnCode = req.returnCode();
+  answer.mbStatus = status(mb);
+  answer.respInfo = word(mb, 3);
+  return UpdateCfgSend::Sent;
+}
+
+}  // namespace zdl::mbx
+
+KVT_EXPORT int ZDL_IssueUpdateCfgMBox(uint32_t board, uint32_t reqType, uint32_t region, uint8_t* data, uint32_t length,
+                                      uint32_t* respInfo) {
+  ZdlTrace("ZDL_IssueUpdateCfgMBox: board=%x reqType=%x region=%x length=%x\n", board, reqType, region, length);
+  if (!validBoard(board)) return 3;
+  if (length > 0 && !data) return 1;
+  UpdateCfgAnswer answer;
+  switch (sendUpdateCfg(board, reqType, region, data, length, answer)) {
+    case UpdateCfgSend::NoMemory:
+      ZdlTrace("ZDL_IssueUpdateCfgMBox - malloc failed\n");
+      return 1;
+    case UpdateCfgSend::DeviceFailed:
+      ZdlTrace("ZDL_IssueUpdateCfgMBox: DeviceIoControl failed. GetLastError = 0x%08X \n", plat::lastError());
+      return 1;
+    case UpdateCfgSend::Sent:
+      break;
   }
-  uint32_t rc = req.returnCode();
-  uint32_t resp = word(mb, 3);
-  if (rc == 0 && respInfo) *respInfo = resp;
-  ZdlTrace("ZDL_IssueUpdateCfgMBox: rtnCode=%x, respInfo=%x\n", rc, resp);
-  return static_cast<int>(rc);
+  if (answer.returnCode == 0 && respInfo) *respInfo = answer.respInfo;
+  ZdlTrace("ZDL_IssueUpdateCfgMBox: rtnCode=%x, respInfo=%x\n", answer.returnCode, answer.respInfo);
+  return static_cast<int>(answer.returnCode);
 }
 
 KVT_EXPORT int ZDL_IssueDumpMBox(uint32_t board, uint32_t type, uint32_t typeArg, uint32_t region, uint32_t offset,

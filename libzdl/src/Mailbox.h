@@ -80,6 +80,18 @@ struct DriverCodeOutcome {
 // *tryIndex to the end.
 int Sli4MbxIoStatusError(uint32_t returnCode, int* tryIndex, int tries, uint32_t delayMs);
 
+// The UPDATE_CFG request of a configuration region: the 64-word mailbox
+// (request type in word 1 bits 0-3 with bits 4 and 5, region and length in
+// word 2, length in word 4) and the region data as its extension.
+enum class UpdateCfgSend { Sent, NoMemory, DeviceFailed };
+struct UpdateCfgAnswer {
+  uint32_t returnCode = 0;
+  uint16_t mbStatus = 0;
+  uint32_t respInfo = 0;  // mailbox word 3
+};
+UpdateCfgSend sendUpdateCfg(uint32_t board, uint32_t reqType, uint32_t region, const uint8_t* data, uint32_t length,
+                            UpdateCfgAnswer& answer);
+
 int IssueMBoxWithRetryV2Extended(uint32_t board, uint8_t* mailbox, uint32_t inWLen, int32_t retry, uint32_t delayMs);
 
 }  // namespace zdl::mbx

@@ -222,7 +222,7 @@ static int prepare_params(const NODA_ActionRecord* record, char* block) {
     const NODA_ParamDescriptor* d = &record->info.params[i];
     char* slot = block + i * NODA_VALUE_SIZE;
     if ((uint8_t)slot[0] == NODA_PARAM_ABSENT) {
-      if (d->required) {
+      if (d->required & NODA_PARAM_REQUIRED) {
         NODA_set_last_status_fmt(NODA_STATUS_PARAMETER_MISSING, "%s: Parameter missing.", d->name);
         return 1;
       }
@@ -293,6 +293,7 @@ NODA_EXPORT uint32_t NODA_get_node_description(int32_t tag, NODA_NodeDescription
     description->value_type = p->value_type;
     description->min = p->min;
     description->max = p->max;
+    description->reserved[0] = p->secret ? NODA_NODE_SECRET : 0;
   }
   return 0;
 }

@@ -490,6 +490,7 @@ NODA_Node* NODA_add_property(NODA_Node* parent, const NODA_PropertySpec* spec) {
   p->value_type = spec->value_type;
   p->min = spec->min;
   p->max = spec->max;
+  p->secret = spec->secret;
   snprintf(p->value, sizeof p->value, "%s", spec->value ? spec->value : "");
   snprintf(p->allowed, sizeof p->allowed, "%.255s", spec->allowed ? spec->allowed : "");
   return insert_or_discard(node);

@@ -86,6 +86,7 @@ typedef struct NODA_PropertyData {
   char allowed[NODA_ALLOWED_SIZE];
   int32_t min;
   int32_t max;
+  uint8_t secret; /* 1: the value is a secret (reported, never logged) */
 } NODA_PropertyData;
 
 /* A row of the static action table; never copied or freed. */
@@ -171,6 +172,7 @@ typedef struct NODA_PropertySpec {
   const char* allowed;  /* may be null */
   const char* value;    /* default text, may be null */
   NODA_PropertyAccessor accessor; /* null: NODA_default_accessor */
+  uint8_t secret;
 } NODA_PropertySpec;
 NODA_Node* NODA_add_property(NODA_Node* parent, const NODA_PropertySpec* spec);
 NODA_Node* NODA_add_action(NODA_Node* parent, const char* name, const char* description,

@@ -120,8 +120,8 @@ TEST_F(InterfaceTest, SettingAPropertyChecksItFirst) {
     const char* message;
   };
   NODA_PropertySpec mtu{"MTUSize", "help", NODA_FLAG_READ_WRITE, NODA_TYPE_INTEGER, 64, 9000, nullptr, "1500",
-                        nullptr};
-  NODA_PropertySpec alias{"Alias", "help", NODA_FLAG_READ_WRITE, NODA_TYPE_STRING, 3, 8, nullptr, "", nullptr};
+                        nullptr, 0};
+  NODA_PropertySpec alias{"Alias", "help", NODA_FLAG_READ_WRITE, NODA_TYPE_STRING, 3, 8, nullptr, "", nullptr, 0};
   NODA_add_property(root_, &mtu);
   NODA_add_property(root_, &alias);
   for (const Case& c : {
@@ -154,7 +154,7 @@ TEST_F(InterfaceTest, IpAddressIsExpandedInAPrivateCopy) {
     return 0;
   };
   NODA_PropertySpec ip{"IPv6Address", "help", NODA_FLAG_READ_WRITE, NODA_TYPE_IP_ADDRESS, 0, 64, nullptr, "",
-                       accessor};
+                       accessor, 0};
   NODA_Node* p = NODA_add_property(root_, &ip);
   const char caller[] = "fe80::1";
   EXPECT_EQ(NODA_set_property_val(0, p->tag, caller, sizeof caller), 0u);

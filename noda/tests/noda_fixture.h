@@ -89,7 +89,7 @@ class TreeTest : public ::testing::Test {
   NODA_Node* group(NODA_Node* parent, const char* name) { return NODA_add_group(parent, name, "help", nullptr); }
   NODA_Node* property(NODA_Node* parent, const char* name, const char* value = "", int flags = NODA_FLAG_READ_WRITE,
                       NODA_PropertyAccessor accessor = nullptr) {
-    NODA_PropertySpec spec{name, "help", flags, NODA_TYPE_STRING, 0, 255, nullptr, value, accessor};
+    NODA_PropertySpec spec{name, "help", flags, NODA_TYPE_STRING, 0, 255, nullptr, value, accessor, 0};
     return NODA_add_property(parent, &spec);
   }
   // Names of a group's children in list order (instance names).

@@ -132,7 +132,8 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
 const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view signature, uint32_t code) {
   static const AnswerTable tables[] = {boardIdentityAnswers(), hbaApiAnswers(),  ndisAnswers(),
                                        driverEventAnswers(),   mailboxAnswers(), adapterVpdAnswers(),
-                                       miniportAccessAnswers(), cnaAnswers()};
+                                       miniportAccessAnswers(), cnaAnswers(),
+                                       portDiagnosticAnswers(), bridgeChipAnswers(), fcoeSettingAnswers()};
   for (const auto& t : tables) {
     for (size_t i = 0; i < t.count; ++i) {
       const AnswerRow& r = t.rows[i];

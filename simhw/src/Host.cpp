@@ -232,6 +232,7 @@ bool setLinkState(uint32_t scsiPort, bool up) {
   return updateBoardState(scsiPort, [&](json& s) {
     if (s.value("linkUp", f->fn->fc.linkUp) != up) s["linkTransitions"] = transitions + 1;
     s["linkUp"] = up;
+    s.erase("linkUpAtMs");  // a link-up still pending is overtaken
   });
 }
 

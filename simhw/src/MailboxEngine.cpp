@@ -12,6 +12,7 @@
 #include "AdapterMemory.h"
 #include "Faults.h"
 #include "FcFirmware.h"
+#include "LinkUp.h"
 #include "Model.h"
 #include "Store.h"
 #include "plat/clock.h"
@@ -144,7 +145,7 @@ uint16_t writeVolatile(Call& c) {
 }
 
 uint16_t initLink(Call& c) {
-  setLinkState(scsiPort(c), true);
+  startLinkUp(board(c));
   return kOk;
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "LinkUp.h"
 #include "Store.h"
 #include "plat/eventlog.h"
 #include "plat/root.h"
@@ -170,6 +171,7 @@ namespace {
 FcPort withStateChanges(FcPort fc, const json& s) {
   if (!s.is_object() || s.empty()) return fc;
   if (s.contains("linkUp")) fc.linkUp = s["linkUp"].get<bool>();
+  if (!fc.linkUp && delayedLinkUpDue(s)) fc.linkUp = true;
   if (s.contains("speedGb")) fc.speedGb = s["speedGb"].get<uint32_t>();
   if (s.contains("portSymbolicName")) fc.portSymbolicName = s["portSymbolicName"].get<std::string>();
   if (s.contains("nodeSymbolicName")) fc.nodeSymbolicName = s["nodeSymbolicName"].get<std::string>();

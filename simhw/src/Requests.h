@@ -84,6 +84,15 @@ struct RequestContext {
   }
 };
 
+// A miniport request answered in full with the driver's ReturnCode.
+inline plat::Status answeredWith(RequestContext& ctx, uint32_t returnCode) {
+  ctx.setReturnCode(returnCode);
+  ctx.returned = ctx.outSize;
+  return plat::err::kSuccess;
+}
+// The SCSI port of the board a request reached (its board-state key).
+inline uint32_t boardScsiPort(const RequestContext& ctx) { return static_cast<uint32_t>(ctx.fn->fn->scsiPort); }
+
 // Returns the Win32 status of the call (kSuccess even when the driver's
 // ReturnCode reports a failure); sets ctx.returned.
 using Answer = plat::Status (*)(RequestContext& ctx);
@@ -111,6 +120,9 @@ AnswerTable mailboxAnswers();     // answers/Mailbox.cpp, engine in MailboxEngin
 AnswerTable adapterVpdAnswers();  // answers/AdapterVpd.cpp
 AnswerTable miniportAccessAnswers();  // answers/MiniportAccess.cpp: the management library's mailbox, memory, registers
 AnswerTable cnaAnswers();  // cna/Envelopes.cpp: the converged functions' mailbox and private OIDs
+AnswerTable portDiagnosticAnswers();  // answers/PortDiagnostics.cpp: parse item, reset, loopback, ELS
+AnswerTable bridgeChipAnswers();      // answers/BridgeChip.cpp: the converged chip of 0xFE05 boards
+AnswerTable fcoeSettingAnswers();     // answers/FcoeSettings.cpp: FCF list, QoS link speed
 
 // The row for a request; null when no driver knows it.
 const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view signature, uint32_t code);
@@ -120,6 +132,8 @@ void buildConfigSpace(const FunctionRef& f, uint8_t out[256]);
 uint64_t memoryBase(const FunctionRef& f);
 uint64_t controlRegisterBase(const FunctionRef& f);
 uint32_t hbaSpeedBits(uint32_t gb);
+// One more adapter reset in the board state ("resets"); ends driver mode 2.
+void countReset(RequestContext& ctx);
 // HBA API records (see hbaapi/hbaapi.h), into caller memory.
 void fillAdapterAttributes(const Model& m, const FunctionRef& f, uint8_t* out2192);
 void fillPortAttributes(const Model& m, const FunctionRef& f, uint8_t* out632);

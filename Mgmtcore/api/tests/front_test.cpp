@@ -8,7 +8,7 @@
 #include "ApiTestSupport.h"
 #include "api/LocalCore.h"
 #include "cim/CimHostTable.h"
-#include "core/AttributeWire.h"
+#include "base/AttributeWire.h"
 #include "remote/testing/ScriptedAgent.h"
 #include "mgmtcore/rm_api.h"
 #include "remote/address/AddressTable.h"

@@ -11,7 +11,7 @@
 #include "ApiTestSupport.h"
 #include "api/LibraryState.h"
 #include "cim/CimHostTable.h"
-#include "core/RmSettings.h"
+#include "base/RmSettings.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/eventlog.h"
 #include "plat/paths.h"

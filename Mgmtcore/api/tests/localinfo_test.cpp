@@ -10,7 +10,7 @@
 #include "ApiTestSupport.h"
 #include "adapterid/VendorIds.h"
 #include "api/LocalCore.h"
-#include "core/AttributeList.h"
+#include "base/AttributeList.h"
 #include "mgmtcore/rm_api.h"
 #include "simhw/Faults.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ModelLab.h"
-#include "core/AttributeCatalog.h"
-#include "core/AttributeList.h"
+#include "base/AttributeCatalog.h"
+#include "base/AttributeList.h"
 
 namespace attrtest {
 

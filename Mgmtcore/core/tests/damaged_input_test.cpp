@@ -8,7 +8,7 @@
 
 #include "CoreTestSupport.h"
 #include "VpdEntries.h"
-#include "core/RmSettings.h"
+#include "base/RmSettings.h"
 #include "core/Vpd.h"
 #include "testsupport/Damage.h"
 

@@ -5,7 +5,7 @@
 
 #include "CoreTestSupport.h"
 #include "ModelLab.h"
-#include "core/Trace.h"
+#include "base/Trace.h"
 #include "plat/clock.h"
 #include "testsupport/TempRoot.h"
 
@@ -42,10 +42,10 @@ TEST_F(HbaSemaphores, ABoardNumberTakesTheSemaphoreOfItsOwnPort) {
   ASSERT_EQ(core::acquireHbaSemaphoreByBoardNumber(0), 0);
   EXPECT_TRUE(IsHeld("Global\\KvtHbaSem_001"));
   EXPECT_FALSE(IsHeld("Global\\KvtHbaSem_000"));
-  EXPECT_EQ(kvttest::runHelper("coremodel_semaphore_peer", {Hex(WwnAt(0))}), 10) << "busy for the full 1500 ms";
-  EXPECT_EQ(kvttest::runHelper("coremodel_semaphore_peer", {Hex(WwnAt(1))}), 0) << "the other port is free";
+  EXPECT_EQ(kvttest::runHelper("core_semaphore_peer", {Hex(WwnAt(0))}), 10) << "busy for the full 1500 ms";
+  EXPECT_EQ(kvttest::runHelper("core_semaphore_peer", {Hex(WwnAt(1))}), 0) << "the other port is free";
   EXPECT_EQ(core::releaseHbaSemaphoreByBoardNumber(0), 0);
-  EXPECT_EQ(kvttest::runHelper("coremodel_semaphore_peer", {Hex(WwnAt(0))}), 0);
+  EXPECT_EQ(kvttest::runHelper("core_semaphore_peer", {Hex(WwnAt(0))}), 0);
 }
 
 TEST_F(HbaSemaphores, ImpossibleBoardsAndUnknownPorts) {

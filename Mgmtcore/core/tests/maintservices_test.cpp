@@ -55,13 +55,6 @@ TEST_F(MaintServices, SecureFirmwareState) {
 
 TEST_F(MaintServices, ResetTakesThePathOfTheBoardFamily) {
   Start(simhw::LabBuilder().fcAdapter("fc0", 0xF100, 1).fcAdapter("fc1", 0xE200, 1).build());
-  std::vector<std::pair<uint32_t, uint32_t>> zdlResets;
-  core::ModelServices s;
-  s.zdlResetAdapter = [&](uint32_t board, uint32_t type) {
-    zdlResets.emplace_back(board, type);
-    return 0;
-  };
-  core::InstallModelServices(s);
   // The driver type comes from the API front; the miniport driver here.
   kvtaccess::CoreServices front;
   front.getDriverType = [](uint32_t, int32_t* type) {
@@ -80,7 +73,12 @@ TEST_F(MaintServices, ResetTakesThePathOfTheBoardFamily) {
   EXPECT_EQ(simhw::requestsWithCode(0x80010006).size(), 1u) << "the miniport reset";
   core::ResetRequest flash{1, 0};
   EXPECT_EQ(core::ResetBoard(&flash), 0u);
-  EXPECT_EQ(zdlResets, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}}));
+  // The flash-object board through the driver interface library's reset.
+  const auto resets = simhw::requestsWithCode(0x80000127);
+  ASSERT_EQ(resets.size(), 1u);
+  EXPECT_EQ(resets[0].device, "\\\\.\\Scsi1:");
+  EXPECT_EQ(resets[0].fields.value("value", 0u), 1u);
+  EXPECT_EQ(simhw::requestsWithCode(0x80010006).size(), 1u) << "no second miniport reset";
 }
 
 }  // namespace

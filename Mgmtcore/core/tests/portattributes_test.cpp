@@ -1,14 +1,16 @@
 // The port attribute and port statistics lists of Fibre Channel ports over
 // simulated labs: the configured link speed of SLI-4 ports, the persistent
 // link-down port states, and the adapter's own counters.
+#include <cstdio>
 #include <string>
 #include <utility>
 
 #include "AttributeLab.h"
-#include "core/AttributeServices.h"
+#include "base/AttributeServices.h"
 #include "core/AttributeSetting.h"
 #include "core/PortAttributes.h"
 #include "core/PortLinkState.h"
+#include "plat/registry.h"
 #include "simhw/Host.h"
 
 namespace {
@@ -170,6 +172,22 @@ TEST_F(PortAttributes, PersistentLinkDownReplacesTheHbaApiPortState) {
     EXPECT_EQ(Hex(state.ids()), Hex({0x306})) << c.what;
     EXPECT_EQ(state.find(0x306)->u32(), c.portState) << c.what;
   }
+}
+
+TEST_F(PortAttributes, PersistentLinkDownFlagFromTheDriverParameters) {
+  Start(simhw::defaultLab());
+  // The flag as the driver keeps it: an item of the port's parameter text
+  // under the driver's service key.
+  const auto wwn = WwnAt(0);
+  char key[128];
+  std::snprintf(key, sizeof key, "SYSTEM\\CurrentControlSet\\Services\\%s\\Parameters\\%02x%02x%02x%02x%02x%02x%02x%02x",
+                AtScsiPort(0).driver.c_str(), wwn[0], wwn[1], wwn[2], wwn[3], wwn[4], wwn[5], wwn[6], wwn[7]);
+  EXPECT_EQ(PortList(0).find(0x322)->u32(), uint32_t{HBA_PORTSTATE_ONLINE}) << "no flag stored";
+  ASSERT_EQ(plat::reg::setString(plat::reg::Hive::LocalMachine, key, "Parameters", "LinkSpeed=8;PersistLnkDn=1;"), 0u);
+  simhw::setLinkState(0, false);
+  EXPECT_EQ(PortList(0).find(0x322)->u32(), core::kPortStatePersistLinkDown);
+  simhw::setLinkState(0, true);
+  EXPECT_EQ(PortList(0).find(0x322)->u32(), core::kPortStatePersistOnline);
 }
 
 TEST_F(PortAttributes, PortStateListCountsOnlyItsEntries) {

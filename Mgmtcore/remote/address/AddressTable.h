@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <set>
 
-#include "core/Threads.h"
+#include "base/Threads.h"
 #include "remote/address/HostAddr.h"
 #include "remote/address/ItemList.h"
 

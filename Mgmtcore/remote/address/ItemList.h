@@ -8,7 +8,7 @@
 #include <memory>
 #include <set>
 
-#include "core/Threads.h"
+#include "base/Threads.h"
 
 class CKvtItemEntry {
  public:

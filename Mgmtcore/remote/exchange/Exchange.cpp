@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Trace.h"
+#include "base/Trace.h"
 #include "remote/RemoteTrace.h"
 #include "remote/address/AddressTable.h"
 #include "remote/exchange/CommandBlock.h"

@@ -1,7 +1,7 @@
 // Remote attribute, statistics, reset and firmware-upgrade operations.
 #include <cstring>
 
-#include "core/AttributeWire.h"
+#include "base/AttributeWire.h"
 #include "remote/RemoteTrace.h"
 #include "remote/exchange/Exchange.h"
 #include "remote/ops/RemoteFrame.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/AttributeList.h"
+#include "base/AttributeList.h"
 #include "remote/RemoteTrace.h"
 #include "remote/exchange/Exchange.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <optional>
 
-#include "core/SystemEventLog.h"
+#include "base/SystemEventLog.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "remote/RemoteTrace.h"

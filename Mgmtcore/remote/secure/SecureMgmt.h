@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "core/SecretMask.h"
+#include "base/SecretMask.h"
 
 namespace remote::secure {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/AttributeList.h"
-#include "core/AttributeWire.h"
-#include "core/RmSettings.h"
-#include "core/Trace.h"
+#include "base/AttributeList.h"
+#include "base/AttributeWire.h"
+#include "base/RmSettings.h"
+#include "base/Trace.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "plat/security.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Trace.h"
+#include "base/Trace.h"
 #include "plat/registry.h"
 #include "plat/host.h"
 #include "remote/secure/SecureKeys.h"

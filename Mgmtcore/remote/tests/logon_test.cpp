@@ -6,7 +6,7 @@
 #include <string>
 
 #include "RemoteOpsTestSupport.h"
-#include "core/Trace.h"
+#include "base/Trace.h"
 #include "remote/secure/SecureMgmt.h"
 #include "testsupport/TempRoot.h"
 

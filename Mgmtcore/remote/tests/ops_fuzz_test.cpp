@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "RemoteOpsTestSupport.h"
-#include "core/AttributeList.h"
+#include "base/AttributeList.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/ops/RemoteFrame.h"
 #include "remote/ops/RemoteOps.h"

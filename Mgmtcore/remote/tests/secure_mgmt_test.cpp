@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "RemoteOpsTestSupport.h"
-#include "core/Trace.h"
+#include "base/Trace.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/secure/Logon.h"
 #include "testsupport/TempRoot.h"

@@ -7,7 +7,7 @@
 #include <list>
 #include <vector>
 
-#include "core/Threads.h"
+#include "base/Threads.h"
 #include "remote/address/HostAddr.h"
 #include "remote/transport/OobClient.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/Threads.h"
+#include "base/Threads.h"
 #include "plat/handles.h"
 #include "remote/address/HostAddr.h"
 #include "remote/transport/OobConnection.h"

@@ -16,7 +16,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/Threads.h"
+#include "base/Threads.h"
 #include "plat/handles.h"
 #include "remote/address/HostAddr.h"
 #include "remote/transport/OobConnection.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/Threads.h"
+#include "base/Threads.h"
 #include "remote/transport/OobConnection.h"
 #include "remote/transport/OobSocket.h"
 #include "remote/transport/OobStatus.h"

@@ -6,7 +6,7 @@
 #pragma once
 #include <functional>
 
-#include "core/Threads.h"
+#include "base/Threads.h"
 #include "remote/transport/OobSignal.h"
 #include "remote/transport/OobSocket.h"
 

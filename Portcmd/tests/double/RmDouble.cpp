@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/AttributeList.h"
+#include "base/AttributeList.h"
 #include "plat/export.h"
 
 using rmdouble::Port;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/RunState.h"
+#include "cli/RunState.h"
 #include "plat/paths.h"
 #include "plat/process.h"
 #include "plat/registry.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "PortcmdLab.h"
-#include "core/CommandTable.h"
+#include "cli/CommandTable.h"
 #include "testsupport/TempRoot.h"
 
 namespace portcmdtest {

@@ -151,6 +151,144 @@ int ZDL_IssueUpdateCfgMBox(uint32_t board, uint32_t reqType, uint32_t region, ui
 int ZDL_IssueDumpMBox(uint32_t board, uint32_t type, uint32_t typeArg, uint32_t region, uint32_t offset,
                       uint8_t* buffer, uint32_t* pLen);
 
+/* ---- Port settings in the registry ---- */
+
+/* The latency driver's thresholds of a port, written in field order as
+ * the REG_DWORD values named after the fields. */
+typedef struct _LATENCY_INFO_ {
+  uint32_t LatencyEnable;
+  uint32_t defaultReadLatency;
+  uint32_t defaultWriteLatency;
+  uint32_t ReadLatency512;
+  uint32_t ReadLatency2K;
+  uint32_t ReadLatency4K;
+  uint32_t ReadLatency8K;
+  uint32_t ReadLatency16K;
+  uint32_t ReadLatency32K;
+  uint32_t ReadLatency64K;
+  uint32_t ReadLatencyLarge;
+  uint32_t WriteLatency512;
+  uint32_t WriteLatency2K;
+  uint32_t WriteLatency4K;
+  uint32_t WriteLatency8K;
+  uint32_t WriteLatency16K;
+  uint32_t WriteLatency32K;
+  uint32_t WriteLatency64K;
+  uint32_t WriteLatencyLarge;
+} ZDL_LatencyInfo;
+
+/* The persistent link-down flag (0 or 1): 0, 1 (port unknown to the
+ * driver), 3 bad board. A flag never set reads as 0. */
+int ZDL_GetPersistLinkDown(uint32_t board, uint16_t* flag);
+/* Only the low 16 bits of the flag count: 0, 4 (not 0 or 1), 3 bad board,
+ * 1 registry or device failure, 17 no memory, else the driver's code. The
+ * registry keeps the new flag even when the driver request fails. */
+int ZDL_SetPersistLinkDown(uint32_t board, uint32_t flag);
+/* 0 all written, 1 port unknown or a value not written, 3 bad board,
+ * 0x800E / 0x800F / 0x8020 creating the service / Parameters / port key failed. */
+uint32_t ZDL_SetLatency(uint32_t board, ZDL_LatencyInfo* info);
+
+/* ---- Reset, loopback and ELS ---- */
+
+/* One loopback transfer: both buffers hold at least 'length' bytes. */
+typedef struct ZDL_LOOPBACK {
+  uint32_t length;
+  uint8_t* transmit;
+  uint8_t* receive;
+} ZDL_LOOPBACK;
+
+/* ELS destination, 16 bytes. */
+#define ZDL_ELS_BY_WWN 0u
+#define ZDL_ELS_BY_DID 1u
+typedef struct ZDL_ElsDestination {
+  uint32_t kind; /* ZDL_ELS_BY_WWN or ZDL_ELS_BY_DID */
+  uint32_t d_id;
+  uint8_t wwn[8];
+} ZDL_ElsDestination;
+
+int ZDL_ResetAdapter(uint32_t board, uint32_t value);
+/* type 1 internal, 2 external; wait: seconds plus one for the link. 0 up
+ * in loopback, 1 failure, 2 link not up in time, 3 bad type or overheat,
+ * else the converged chip's status. */
+int ZDL_ConfigLoopback(uint32_t board, uint32_t type, uint32_t wait);
+int ZDL_EndLoopback(uint32_t board);
+int ZDL_RunLoopbackTest(uint32_t board, ZDL_LOOPBACK* test);
+/* 0 or 7 (more data) with the response; *rspsize becomes the smaller of
+ * the request size and the capacity. */
+int ZDL_SendELSCmd(uint32_t board, uint8_t* destination, uint8_t* request, int32_t reqsize, uint8_t* response,
+                   uint32_t* rspsize);
+
+/* ---- Converged chip command (boards with PCI device id 0xFE05) ---- */
+
+/* 0, 6 bad board, 1 failure, 3 data overrun, 5 time-out. *rspSize is the
+ * chip's full response length, which may exceed the capacity. */
+int ZDL_SendOstrelCommand(uint32_t board, uint32_t* command, uint32_t cmdSize, uint8_t* response, uint32_t* rspSize);
+
+/* ---- FCoE parameters and FCF lists ---- */
+
+/* FIP parameters, 10 bytes. */
+typedef struct ZDL_FipParams {
+  uint8_t version; /* 1 */
+  uint8_t reserved1[3];
+  uint8_t fcMap[3];
+  uint8_t vlanValid;
+  uint16_t vlanId;
+} ZDL_FipParams;
+
+/* One FCF connect-list entry, 22 bytes. */
+typedef struct ZDL_FcfConnectEntry {
+  uint16_t flags; /* bit 0 valid, bits 1-5 kept; 1024 and above refused */
+  uint16_t value;
+  uint8_t fabricName[8];
+  uint8_t switchName[8];
+  uint8_t unused[2];
+} ZDL_FcfConnectEntry;
+
+#define ZDL_FCF_CONNECT_ENTRIES 16
+typedef struct ZDL_FcfConnectList {
+  uint8_t version; /* 1 */
+  uint8_t reserved1;
+  uint8_t numEntries; /* in: capacity (at most 16); out: valid entries */
+  uint8_t maxEntries; /* out: 16 */
+  ZDL_FcfConnectEntry entries[ZDL_FCF_CONNECT_ENTRIES];
+} ZDL_FcfConnectList;
+
+/* One discovered FCF as the driver reports it, 552 bytes. */
+typedef struct ZDL_FcfEntry {
+  uint8_t fabricName[8];
+  uint8_t switchName[8];
+  uint8_t mac[6];
+  uint8_t state;
+  uint8_t reserved23;
+  uint8_t vlanBitmap[512];
+  uint8_t fcMap[3];
+  uint8_t reserved539;
+  uint32_t keepAlivePeriod;
+  uint8_t reserved544[4];
+  uint16_t priority;
+  uint8_t reserved550[2];
+} ZDL_FcfEntry;
+
+/* An FCF list: the head, then numEntries entries (the caller allocates
+ * 8 + 552 x capacity bytes). */
+typedef struct ZDL_FcfList {
+  uint8_t version; /* 1 */
+  uint8_t reserved1[3];
+  uint16_t numEntries; /* in: capacity; out: FCFs the driver knows */
+  uint16_t activeFcfs;
+  ZDL_FcfEntry entries[1];
+} ZDL_FcfList;
+
+/* 0, 1 failure, 2 no FCoE function or refused, 3 bad board, 4 version,
+ * 5 bad entry flags or busy, 7 too many entries or list full, 8 no
+ * resource, 10 no memory. */
+uint32_t ZDL_FCoEGetParams(uint32_t board, ZDL_FipParams* params);
+uint32_t ZDL_FCoESetParams(uint32_t board, ZDL_FipParams* params);
+uint32_t ZDL_FCoEGetFCFConnectList(uint32_t board, ZDL_FcfConnectList* list);
+uint32_t ZDL_FCoESetFCFConnectList(uint32_t board, ZDL_FcfConnectList* list);
+uint32_t ZDL_FCoEGetFCFList(uint32_t board, ZDL_FcfList* list);
+uint32_t ZDL_GetQoSLinkSpeed(uint32_t board, uint16_t* speed);
+
 #ifdef __cplusplus
 } /* extern "C" */
 
@@ -163,6 +301,14 @@ static_assert(sizeof(ZDL_LinkInfo) == 168, "link information record");
 static_assert(sizeof(ZDL_PciIds) == 24, "PCI location record");
 static_assert(sizeof(ZDL_HbaAdapterAttributes) == 2192, "HBA adapter attributes");
 static_assert(sizeof(ZDL_HbaPortAttributes) == 632, "HBA port attributes");
+static_assert(sizeof(ZDL_LatencyInfo) == 76, "latency record");
+static_assert(sizeof(ZDL_ElsDestination) == 16, "ELS destination");
+static_assert(sizeof(ZDL_FipParams) == 10, "FIP parameters");
+static_assert(sizeof(ZDL_FcfConnectEntry) == 22, "FCF connect entry");
+static_assert(sizeof(ZDL_FcfConnectList) == 356, "FCF connect list");
+static_assert(sizeof(ZDL_FcfEntry) == 552, "FCF entry");
+static_assert(__builtin_offsetof(ZDL_FcfEntry, fcMap) == 536, "FCF entry FC-MAP");
+static_assert(__builtin_offsetof(ZDL_FcfList, entries) == 8, "FCF list entries");
 #endif
 
 #endif /* ZDL_ZDL_H */

@@ -71,6 +71,14 @@ enum {
 #define NODA_MESSAGE_SIZE 600        /* NODA_get_last_status message */
 #define NODA_PARAM_ABSENT 0xFF       /* first byte of an absent parameter */
 
+/* Bits of NODA_ParamDescriptor.required: bit 0 the parameter must be given,
+ * bit 1 it carries a secret (a CHAP secret) that callers mask and that the
+ * library never writes to its log. */
+#define NODA_PARAM_REQUIRED 0x01
+#define NODA_PARAM_SECRET 0x02
+/* Bit 0 of NODA_NodeDescription.reserved[0]: the property holds a secret. */
+#define NODA_NODE_SECRET 0x01
+
 /* Array capacities. NODA_get_child_tags writes at most NODA_MAX_CHILD_TAGS
  * tags and NODA_get_valid_instances at most NODA_MAX_INSTANCES numbers;
  * when more would match they write nothing and return 1. An action output
@@ -84,14 +92,14 @@ typedef struct NODA_NodeDescription {
   char description[NODA_DESCRIPTION_SIZE];
   uint8_t kind;
   uint8_t value_type;
-  uint8_t reserved[2];
+  uint8_t reserved[2]; /* reserved[0]: NODA_NODE_SECRET of a property */
   int32_t min;
   int32_t max;
 } NODA_NodeDescription;
 
 /* One action parameter (2,000 bytes). */
 typedef struct NODA_ParamDescriptor {
-  uint8_t required;
+  uint8_t required; /* NODA_PARAM_REQUIRED, NODA_PARAM_SECRET */
   char name[NODA_NAME_SIZE];
   char description[NODA_DESCRIPTION_SIZE];
   uint8_t value_type;

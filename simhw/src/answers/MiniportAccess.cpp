@@ -122,12 +122,6 @@ plat::Status enterDriverMode2(RequestContext& ctx) {
   return answered(ctx);
 }
 
-void countReset(RequestContext& ctx) {
-  updateBoardState(scsiPortOf(ctx), [](nlohmann::json& s) {
-    s["resets"] = s.value("resets", 0) + 1;
-    s.erase("driverMode");
-  });
-}
 
 plat::Status resetAdapter(RequestContext& ctx) {
   countReset(ctx);
@@ -158,6 +152,13 @@ const AnswerRow kRows[] = {
 };
 
 }  // namespace
+
+void countReset(RequestContext& ctx) {
+  updateBoardState(scsiPortOf(ctx), [](nlohmann::json& s) {
+    s["resets"] = s.value("resets", 0) + 1;
+    s.erase("driverMode");
+  });
+}
 
 AnswerTable miniportAccessAnswers() { return {kRows, sizeof kRows / sizeof kRows[0]}; }
 

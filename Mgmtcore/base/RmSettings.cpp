@@ -1,0 +1,211 @@
+#include "base/RmSettings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "base/Trace.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
+#include "plat/text.h"
+
+namespace core {
+
+RmIniSettingsRecord RmIniSettings;
+
+namespace {
+
+// The registry value, or nothing when it cannot be read. An empty value is
+// as good as none: it would place the product's files in whatever folder
+// the process happens to run in.
+std::optional<std::string> installDirValue() {
+  auto value = plat::reg::getString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue);
+  if (!value || value->empty()) return std::nullopt;
+  return value;
+}
+
+// The install folder for file names, when it fits in 'limit' bytes with its
+// terminator (the file name is appended to it in a 256-byte path).
+std::optional<std::string> installDirWithin(uint32_t limit) {
+  char buffer[256] = {};
+  if (GetAppInstallDirA(buffer, limit) != kInstallDirOk) return std::nullopt;
+  return std::string(buffer);
+}
+
+std::mutex g_iniMu;
+FILE* g_iniFile = nullptr;
+std::string g_iniPath;
+
+constexpr size_t kIniLineChars = 131;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isLineEnd(char c) { return c == '\n' || c == '\r' || c == '\0'; }
+
+// An unsigned decimal number, or a hexadecimal one after "0x"/"0X", read up
+// to the first character that is not a digit. False when there is no digit
+// at all (the field then keeps its value). Larger numbers wrap to 32 bits.
+bool parseNumber(std::string_view text, uint32_t& out) {
+  uint32_t value = 0;
+  size_t digits = 0;
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    for (size_t i = 2; i < text.size(); ++i) {
+      char c = text[i];
+      uint32_t d;
+      if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
+      else break;
+      value = value * 16 + d;
+      ++digits;
+    }
+  } else {
+    for (char c : text) {
+      if (c < '0' || c > '9') break;
+      value = value * 10 + static_cast<uint32_t>(c - '0');
+      ++digits;
+    }
+  }
+  if (digits == 0) return false;
+  out = value;
+  return true;
+}
+
+struct IniToken {
+  const char* name;
+  std::atomic<uint32_t>* field;  // null: FILLBYTE or an accepted, ignored token
+};
+
+const IniToken* findToken(std::string_view name) {
+  static const IniToken kTokens[] = {
+      {"DBG_MODE", &RmIniSettings.DBG_MODE}, {"LOG_MODE", &RmIniSettings.LOG_MODE},
+      {"PARAM01", &RmIniSettings.PARAM01},   {"PARAM02", &RmIniSettings.PARAM02},
+      {"PARAM03", &RmIniSettings.PARAM03},   {"PARAM04", &RmIniSettings.PARAM04},
+      {"INSIZER", &RmIniSettings.INSIZER},   {"OUTSIZER", &RmIniSettings.OUTSIZER},
+      {"INSIZEW", &RmIniSettings.INSIZEW},   {"OUTSIZEW", &RmIniSettings.OUTSIZEW},
+      {"FILLBYTE", nullptr},                 {"REMOTE_HBA_WWPN", nullptr},
+  };
+  for (const IniToken& t : kTokens) {
+    if (name == t.name) return &t;
+  }
+  return nullptr;
+}
+
+void applyLine(std::string_view line, int lineNumber, const std::string& path) {
+  size_t i = 0;
+  while (i < line.size() && isBlank(line[i])) ++i;
+  if (i < line.size() && line[i] == '/') return;  // comment
+  size_t tokenStart = i;
+  while (i < line.size() && line[i] != '=' && !isBlank(line[i]) && !isLineEnd(line[i])) ++i;
+  if (i == tokenStart) return;
+  std::string token = plat::toUpperAscii(line.substr(tokenStart, i - tokenStart));
+  while (i < line.size() && (line[i] == '=' || isBlank(line[i]))) ++i;
+  size_t valueStart = i;
+  while (i < line.size() && !isBlank(line[i]) && !isLineEnd(line[i])) ++i;
+  std::string_view value = line.substr(valueStart, i - valueStart);
+
+  const IniToken* t = findToken(token);
+  if (t == nullptr) {
+    DebugPrintf("\nError, Unknown Token: file=%s, line=%d, token=%s", path.c_str(), lineNumber, token.c_str());
+    return;
+  }
+  if (token == "REMOTE_HBA_WWPN") return;
+  uint32_t number = 0;
+  if (!parseNumber(value, number)) return;
+  if (t->field != nullptr) {
+    t->field->store(number);
+  } else {
+    RmIniSettings.FILLBYTE.store(static_cast<uint8_t>(number & 0xFF));
+  }
+}
+
+}  // namespace
+
+int GetAppInstallDirA(char* buffer, uint32_t sizeBytes) {
+  auto value = installDirValue();
+  if (!value) return kInstallDirUnreadable;
+  if (buffer == nullptr || sizeBytes == 0) return kInstallDirTooLong;
+  if (value->size() + 1 > sizeBytes) {
+    std::memcpy(buffer, value->data(), sizeBytes - 1);
+    buffer[sizeBytes - 1] = '\0';
+    return kInstallDirTooLong;
+  }
+  std::memcpy(buffer, value->c_str(), value->size() + 1);
+  return kInstallDirOk;
+}
+
+int GetAppInstallDirW(char16_t* buffer, uint32_t sizeChars) {
+  auto value = installDirValue();
+  if (!value) return kInstallDirUnreadable;
+  std::u16string wide = plat::toUtf16(*value);
+  if (buffer == nullptr || sizeChars == 0) return kInstallDirTooLong;
+  if (wide.size() + 1 > sizeChars) {
+    std::memcpy(buffer, wide.data(), (sizeChars - 1) * sizeof(char16_t));
+    buffer[sizeChars - 1] = u'\0';
+    return kInstallDirTooLong;
+  }
+  std::memcpy(buffer, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+  return kInstallDirOk;
+}
+
+void SetRmIniDefaults() {
+  RmIniSettings.INSIZER = 32;
+  RmIniSettings.OUTSIZER = 128;
+  RmIniSettings.INSIZEW = 32;
+  RmIniSettings.OUTSIZEW = 128;
+  RmIniSettings.FILLBYTE = 0;
+}
+
+int OpenRmIniFile() {
+  std::lock_guard<std::mutex> g(g_iniMu);
+  if (g_iniFile != nullptr) {
+    std::fclose(g_iniFile);
+    g_iniFile = nullptr;
+  }
+  g_iniPath.clear();
+  std::string lastPath = "Common\\RM.INI";
+  if (auto dir = installDirWithin(249)) {
+    lastPath = *dir + "RM.INI";
+    if (FILE* f = std::fopen(plat::hostPath(lastPath).c_str(), "r")) {
+      g_iniFile = f;
+      g_iniPath = lastPath;
+      return 1;
+    }
+  }
+  if (auto dir = installDirWithin(242)) {
+    lastPath = *dir + "Common\\RM.INI";
+    if (FILE* f = std::fopen(plat::hostPath(lastPath).c_str(), "r")) {
+      g_iniFile = f;
+      g_iniPath = lastPath;
+      return 1;
+    }
+  }
+  DebugPrintf("\nFile Open Error:   file=%s", lastPath.c_str());
+  return 0;
+}
+
+void ParseRmIniFile() {
+  std::lock_guard<std::mutex> g(g_iniMu);
+  if (g_iniFile == nullptr) return;
+  char line[kIniLineChars + 1];
+  int lineNumber = 0;
+  while (std::fgets(line, sizeof line, g_iniFile) != nullptr) {
+    ++lineNumber;
+    applyLine(std::string_view(line, std::strlen(line)), lineNumber, g_iniPath);
+  }
+  std::fclose(g_iniFile);
+  g_iniFile = nullptr;
+}
+
+std::string RmIniPath() {
+  std::lock_guard<std::mutex> g(g_iniMu);
+  return g_iniPath;
+}
+
+void LoadRmSettings() {
+  SetRmIniDefaults();
+  if (OpenRmIniFile()) ParseRmIniFile();
+}
+
+}  // namespace core

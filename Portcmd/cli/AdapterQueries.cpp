@@ -1,0 +1,97 @@
+#include "cli/AdapterQueries.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "cli/MgmtLib.h"
+#include "cli/Output.h"
+#include "cli/RunState.h"
+
+namespace portcmd {
+
+int32_t getCFLSSupport(HBA_WWN port, uint32_t* supported) {
+  *supported = 0;
+  RM_HostAddr host = GetCurrentHostHandle();
+  uint32_t value = 0;
+  int32_t status = RMCALL(RM_GetHBAFeature)(host, port, kFeatureConfiguredLinkSpeed, &value);
+  if (status != 0 || value != 1) return status;
+  constexpr uint32_t kBytes = 2048;
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kBytes]());
+  if (!buffer) {
+    Out("\nERROR: getCFLSSupport: Unable to allocate buffer.\n");
+    return 193;
+  }
+  uint32_t size = kBytes;
+  auto* list = reinterpret_cast<RM_AttributeList*>(buffer.get());
+  status = RMCALL(RM_GetPortAttributes)(host, port, list, &size);
+  if (status != 0) {
+    Out("\nERROR: getCFLSSupport: RM_GetPortAttributes call failed (%d)\n", status);
+    return status;
+  }
+  uint16_t length = 0;
+  uint32_t found = 0;
+  void* speed = RMCALL(RM_GetAttributeValue)(list, kAttrConfiguredPortSpeed, &length, &found);
+  if (speed && found == 0) *supported = 1;
+  return status;
+}
+
+int32_t IsFwParamEnabled(HBA_WWN port, RM_HostAddr host, const char* name, uint32_t* value) {
+  uint32_t room = 3;
+  uint32_t count = room;
+  std::unique_ptr<RM_FwParamEntry[]> entries(new (std::nothrow) RM_FwParamEntry[room]());
+  int32_t status = entries ? RMCALL(RM_GetFwParams)(host, port, entries.get(), &count) : 193;
+  if (status == 7 || status == 191) {
+    room = count;
+    entries.reset(new (std::nothrow) RM_FwParamEntry[room]());
+    status = entries ? RMCALL(RM_GetFwParams)(host, port, entries.get(), &count) : 193;
+  }
+  if (status == 193) {
+    PrintRmError(193);
+    return 193;
+  }
+  if (status == 2) return 2;
+  if (status != 0) return ReportFailedCall("IsFwParamEnabled: RM_GetFwParams", status);
+  size_t nameLength = std::strlen(name);
+  // The count the library answers never takes the walk past the room given.
+  for (uint32_t i = 0; i < std::min(count, room); ++i) {
+    const RM_FwParamEntry& entry = entries[i];
+    if (strnlen(entry.Name, sizeof entry.Name) >= nameLength && std::memcmp(entry.Name, name, nameLength) == 0) {
+      if (entry.ReadStatus == 0) *value = entry.CurrentValue;
+      return static_cast<int32_t>(entry.ReadStatus);
+    }
+  }
+  return 21;
+}
+
+bool PrintedPortList::Add(const uint8_t wwn[8]) {
+  std::array<uint8_t, 8> key;
+  std::memcpy(key.data(), wwn, 8);
+  if (std::find(ports_.begin(), ports_.end(), key) != ports_.end()) return true;
+  try {
+    ports_.push_back(key);
+  } catch (const std::bad_alloc&) {
+    Out("\nERROR: isDuplicateEntryInWWPNList: realloc failed\n");
+    ports_.clear();
+    RMCALL(RM_ExitLib)();
+    throw ProgramExit{-1};
+  }
+  return false;
+}
+
+int32_t CheckLocalWwnChangePort(HBA_WWN port) {
+  uint32_t isLocal = 0;
+  int32_t status = RMCALL(RM_IsLocalHBA)(port, &isLocal);
+  if (status == 0 && isLocal) return 0;
+  Out("\nAdapter WWN supplied is not a local HBA.\n\n");
+  if (Run().localOnly) {
+    Out("\nClient configured for 'local only' HBA management.\n");
+  } else {
+    Out("\nInband (i.e. FC) remote HBA volatile WWN change requests not supported.\n"
+        "Use TCP/IP { h=IP Address{:port} | Hostname{:port} } for volatile WWN change requests to remote HBA's.\n");
+  }
+  return -1;
+}
+
+}  // namespace portcmd

@@ -1,0 +1,100 @@
+#include "cli/MgmtLib.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "cli/RunState.h"
+#include "plat/paths.h"
+
+namespace portcmd::mgmt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Loaded {
+  std::mutex mu;
+  void* handle = nullptr;
+  std::string file;  // path the library was loaded from
+  std::unordered_map<std::string, void*> functions;
+};
+
+Loaded& State() {
+  static Loaded loaded;
+  return loaded;
+}
+
+std::string ProgramName() { return plat::executablePath().filename().string(); }
+
+// The product shows a message box here; a console program on this system
+// writes the same text to standard error (standard output stays the
+// command's own).
+[[noreturn]] void Fail(const std::string& text) {
+  std::fprintf(Con().err, "%s: %s\n", ProgramName().c_str(), text.c_str());
+  std::fflush(Con().err);
+  throw ProgramExit{-1};
+}
+
+void* LoadLibrary(Loaded& state) {
+  for (const fs::path& folder : LibrarySearchFolders()) {
+    fs::path candidate = folder / kLibraryFile;
+    std::error_code ec;
+    if (!fs::exists(candidate, ec)) continue;
+    void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle) {
+      state.file = candidate.string();
+      return handle;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<fs::path> LibrarySearchFolders() {
+  std::vector<fs::path> folders;
+  if (auto install = plat::installFolderHost()) folders.push_back(*install / "Common");
+  fs::path programFolder = plat::executablePath().parent_path();
+  folders.push_back(programFolder);
+  folders.push_back(programFolder / "Common");
+  return folders;
+}
+
+void* Resolve(const char* name) {
+  Loaded& state = State();
+  std::unique_lock lock(state.mu);
+  if (!state.handle) {
+    state.handle = LoadLibrary(state);
+    if (!state.handle) {
+      lock.unlock();
+      Fail(std::string("Unable to load '") + kLibraryFile +
+           "'.  Either it or one of the libraries it needs could not be found.\n"
+           "Check your installation.  Re-installing the application may fix the problem.\n\n"
+           "This application will exit now.");
+    }
+  }
+  auto it = state.functions.find(name);
+  if (it != state.functions.end()) return it->second;
+  void* function = dlsym(state.handle, name);
+  if (!function) {
+    lock.unlock();
+    Fail("Unable to find function '" + std::string(name).substr(0, 256) + "' in '" + kLibraryFile +
+         "'.  Check your installation.\nRe-installing the application may fix the problem.\n\n"
+         "This application will exit now.");
+  }
+  state.functions.emplace(name, function);
+  return function;
+}
+
+void Unload() {
+  Loaded& state = State();
+  std::lock_guard lock(state.mu);
+  state.functions.clear();
+  if (state.handle) dlclose(state.handle);
+  state.handle = nullptr;
+  state.file.clear();
+}
+
+}  // namespace portcmd::mgmt

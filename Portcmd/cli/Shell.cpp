@@ -1,0 +1,160 @@
+#include "cli/Shell.h"
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "cli/Dispatch.h"
+#include "cli/RunState.h"
+#include "cli/TextChecks.h"
+#include "plat/clock.h"
+#include "plat/version.h"
+
+namespace portcmd {
+
+namespace {
+
+constexpr size_t kMaxArguments = 255;  // slots 1-255 of a 256-slot vector
+constexpr size_t kLineBytes = 4096;    // 4,095 characters, line feed included
+
+// The target when the shell started: every line starts from it, so that a
+// command cannot change the target of the next one.
+struct ShellTarget {
+  uint16_t port = 0;
+  std::optional<std::string> host;
+};
+
+ShellTarget& SavedTarget() {
+  static ShellTarget saved;
+  return saved;
+}
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+bool SplitShellLine(char* line, std::vector<char*>* arguments) {
+  arguments->clear();
+  size_t i = 0;
+  size_t n = std::strlen(line);
+  while (true) {
+    if (arguments->size() == kMaxArguments) {
+      Out("Too many arguments!");
+      return false;
+    }
+    if (line[i] == '"') {
+      if (line[i + 1] == '"') {
+        Out("Badly quoted argument!");
+        return false;
+      }
+      char* close = std::strchr(line + i + 1, '"');
+      if (!close) {
+        Out("Missing quote in argument!");
+        return false;
+      }
+      if (close[1] != '\0' && !IsSeparator(close[1])) {
+        Out("Badly quoted argument!");
+        return false;
+      }
+      arguments->push_back(line + i + 1);
+      *close = '\0';
+      i = static_cast<size_t>(close - line) + 1;
+    } else {
+      size_t start = i;
+      while (i < n && !IsSeparator(line[i])) {
+        if (line[i] == '"') {
+          Out("Badly quoted argument!");
+          return false;
+        }
+        ++i;
+      }
+      arguments->push_back(line + start);
+    }
+    // A run of separators ends the argument; the next one starts after it.
+    bool sawSeparator = false;
+    while (i < n && IsSeparator(line[i])) {
+      line[i++] = '\0';
+      sawSeparator = true;
+    }
+    if (i >= n || !sawSeparator) return true;
+  }
+}
+
+void ShellExecuteLine(char* line) {
+  std::vector<char*> arguments;
+  if (!SplitShellLine(line, &arguments)) return;
+  RunState& run = Run();
+  run.targetPort = SavedTarget().port;
+  run.targetHost = SavedTarget().host;
+
+  const char* word = arguments.empty() ? "" : arguments[0];
+  if (KeywordEquals(word, "timer") && arguments.size() >= 2) {
+    if (KeywordEquals(arguments[1], "on")) {
+      run.timerOn = true;
+    } else if (KeywordEquals(arguments[1], "off")) {
+      run.timerOn = false;
+    } else {
+      Out("Valid timer commands are on or off!\n");
+    }
+    return;
+  }
+  if (KeywordEquals(word, "setport")) {
+    if (arguments.size() >= 2) {
+      HBA_WWN port;
+      if (CheckPortArg(&port, arguments[1]) == 0) run.shellPortText = std::string(arguments[1]);
+    } else {
+      run.shellPortText.reset();
+      Out("Current port address cleared.\n");
+    }
+    return;
+  }
+  // Slot 0 stays empty: it plays the program name.
+  char emptySlot[] = "";
+  std::vector<char*> argv;
+  argv.push_back(emptySlot);
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  uint64_t started = plat::tickCountMs();
+  DispatchCommand(static_cast<int>(argv.size()), argv.data());
+  if (run.timerOn) {
+    uint64_t elapsed = plat::tickCountMs() - started;
+    if (elapsed > 999) {
+      Out("\nExecute Time: %d.%03d secs.\n", static_cast<int>(elapsed / 1000), static_cast<int>(elapsed % 1000));
+    } else {
+      Out("\nExecute Time: %d ms.\n", static_cast<int>(elapsed));
+    }
+  }
+}
+
+int32_t CommandShell(CommandArgs&) {
+  RunState& run = Run();
+  run.shellMode = true;
+  SavedTarget() = ShellTarget{run.targetPort, run.targetHost};
+  plat::FileVersion version = plat::buildVersion();
+  Out("\nSolvanta Manager Command Shell Version %d.%d.%d.%d", version[0], version[1], version[2], version[3]);
+  char line[kLineBytes];
+  while (true) {
+    if (run.shellPortText) {
+      Out("\nPORTCMD %s>", run.shellPortText->c_str());
+    } else {
+      Out("\nPORTCMD>");
+    }
+    std::fflush(Con().out);
+    if (!std::fgets(line, sizeof line, Con().in)) return 0;
+    if (line[0] == '\0' || line[0] == '\n') continue;
+    size_t length = std::strlen(line);
+    if (line[length - 1] != '\n') {
+      Out("input overflow!\n");
+      // The rest of the overlong line goes with it: read on its own it
+      // would run as a command nobody typed.
+      int c;
+      while ((c = std::fgetc(Con().in)) != EOF && c != '\n') {
+      }
+      continue;
+    }
+    line[length - 1] = '\0';
+    if (KeywordEquals(line, "exit") || KeywordEquals(line, "quit")) return 0;
+    ShellExecuteLine(line);
+  }
+}
+
+}  // namespace portcmd

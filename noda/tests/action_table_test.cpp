@@ -1,0 +1,289 @@
+// The action table against its description, the checks that parameters
+// and property values pass before a handler or accessor sees them, the
+// secret mark, and the registry that binds callbacks by name.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "action_table_golden.h"
+#include "schema/noda_actions.h"
+#include "schema/noda_builder.h"
+#include "schema/noda_registry.h"
+#include "schema/noda_schema.h"
+#include "schema_fixture.h"
+
+namespace {
+
+using nodatest::childAt;
+using nodatest::SchemaTest;
+
+std::string lastMessage(uint32_t* code) {
+  char message[NODA_MESSAGE_SIZE];
+  NODA_get_last_status(code, message);
+  return message;
+}
+
+// --- the table ------------------------------------------------------------------
+
+std::string describeParam(const NODA_ParamDescriptor& d) {
+  static const char* const kTypes[] = {"str", "int", "ip", "mask", "list"};
+  std::string marks = std::string((d.required & NODA_PARAM_REQUIRED) ? "*" : "") +
+                      ((d.required & NODA_PARAM_SECRET) ? "!" : "");
+  return std::string(d.name) + marks + " " + (d.value_type < 5 ? kTypes[d.value_type] : "?") + " " +
+         std::to_string(d.min) + ".." + std::to_string(d.max) + " \"" + d.allowed + "\"";
+}
+
+TEST(ActionTable, RowsMatchTheirDescription) {
+  ASSERT_EQ(NODA_ACTION_COUNT, 82);
+  std::string text = "\n";
+  for (int i = 0; i < NODA_ACTION_COUNT; ++i) {
+    auto id = static_cast<NODA_ActionId>(i);
+    const NODA_ActionRecord* r = NODA_action_record(id);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->global, 0) << NODA_action_name(id);
+    EXPECT_NE(NODA_action_description(id)[0], '\0') << NODA_action_name(id);
+    text += std::string(NODA_action_name(id)) + " " + NODA_callback_name(NODA_action_handler(id)) + " @ " +
+            NODA_action_group(id);
+    for (int p = 0; p < NODA_PARAM_COUNT; ++p) {
+      const NODA_ParamDescriptor& d = r->info.params[p];
+      // The count covers the filled descriptors, which come first.
+      EXPECT_EQ(p < r->info.count, d.name[0] != '\0') << NODA_action_name(id) << " descriptor " << p;
+      if (p < r->info.count) {
+        text += " | " + describeParam(d);
+        EXPECT_NE(d.description[0], '\0') << d.name;
+      }
+    }
+    text += "\n";
+  }
+  EXPECT_EQ(text, schemagolden::kActionTable);
+}
+
+TEST(ActionTable, OutOfRangeRowsAnswerNothing) {
+  EXPECT_EQ(NODA_action_record(NODA_ACTION_COUNT), nullptr);
+  EXPECT_EQ(NODA_action_record(static_cast<NODA_ActionId>(-1)), nullptr);
+  EXPECT_STREQ(NODA_action_name(NODA_ACTION_COUNT), "");
+  EXPECT_EQ(NODA_action_handler(NODA_ACTION_COUNT), NODA_CB_NONE);
+}
+
+// --- the registry ----------------------------------------------------------------
+
+int accessorA(NODA_Node*, char*, int) { return 0; }
+int accessorB(NODA_Node*, char*, int) { return 0; }
+int refreshA(NODA_Node*) { return 0; }
+int handlerA(NODA_Node*, NODA_Node*, char*) { return 0; }
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { NODA_unregister_all(); }
+  void TearDown() override { NODA_unregister_all(); }
+};
+
+TEST_F(RegistryTest, BindsOnlyNamesTheSchemaGivesInTheirRole) {
+  EXPECT_EQ(NODA_register_accessor("handle_PortState", accessorA), 0);
+  EXPECT_EQ(NODA_register_accessor("handle_PortState", accessorA), 0) << "the same function again";
+  EXPECT_EQ(NODA_register_accessor("handle_PortState", accessorB), 1) << "already bound to another";
+  EXPECT_EQ(NODA_register_accessor("handle_NoSuchThing", accessorA), 1);
+  EXPECT_EQ(NODA_register_accessor("do_Beacon", accessorA), 1) << "a handler's name";
+  EXPECT_EQ(NODA_register_accessor("handle_LPVID", nullptr), 1);
+  EXPECT_EQ(NODA_register_refresh("group_PeerTLVSetting", refreshA), 0);
+  EXPECT_EQ(NODA_bound_accessor(NODA_CB_handle_PortState), &accessorA);
+  EXPECT_EQ(NODA_bound_accessor(NODA_CB_handle_LPVID), nullptr);
+  EXPECT_EQ(NODA_bound_refresh(NODA_CB_group_PeerTLVSetting), &refreshA);
+  EXPECT_STREQ(NODA_callback_name(NODA_CB_group_PeerTLVSetting), "group_PeerTLVSetting");
+  EXPECT_EQ(NODA_callback_role(NODA_CB_do_Beacon), NODA_ROLE_HANDLER);
+  NODA_unregister_all();
+  EXPECT_EQ(NODA_bound_accessor(NODA_CB_handle_PortState), nullptr);
+}
+
+TEST_F(RegistryTest, HandlerReachesEveryRowOfItsNameAtOnce) {
+  const NODA_ActionRecord* rows[] = {NODA_action_record(NODA_ACTION_ConfigureCHAP_Initiator),
+                                     NODA_action_record(NODA_ACTION_ConfigureCHAP_Target),
+                                     NODA_action_record(NODA_ACTION_ConfigureCHAP_SendTargetPortal)};
+  for (auto* r : rows) EXPECT_EQ(r->handler, nullptr);
+  const NODA_Binding bindings[] = {NODA_BIND_HANDLER(handlerA), {"do_ConfigureCHAP", nullptr, nullptr, handlerA}};
+  EXPECT_EQ(NODA_register_bindings(bindings, 2), 1) << "handlerA is no name of the schema";
+  for (auto* r : rows) EXPECT_EQ(r->handler, &handlerA);
+  EXPECT_EQ(NODA_action_record(NODA_ACTION_DeleteCHAP_Target)->handler, nullptr);
+  NODA_unregister_all();
+  for (auto* r : rows) EXPECT_EQ(r->handler, nullptr);
+}
+
+// --- checks before the callbacks ---------------------------------------------------
+
+// What reached a recording accessor or handler.
+std::vector<std::string> g_reached;
+
+int recordingAccessor(NODA_Node* property, char* value, int mode) {
+  if (mode == NODA_ACCESS_SET) g_reached.push_back(std::string(property->name) + "=" + value);
+  return 0;
+}
+
+int recordingHandler(NODA_Node*, NODA_Node* action, char* params) {
+  std::string seen = action->name;
+  for (int i = 0; i < NODA_PARAM_COUNT; ++i) seen += std::string("|") + (params + i * NODA_VALUE_SIZE);
+  g_reached.push_back(seen);
+  return 0;
+}
+
+std::vector<char> paramBlock(std::initializer_list<const char*> texts) {
+  std::vector<char> block(NODA_PARAMS_SIZE, '\0');
+  int i = 0;
+  for (const char* t : texts) {
+    char* slot = block.data() + NODA_VALUE_SIZE * i++;
+    if (t)
+      std::snprintf(slot, NODA_VALUE_SIZE, "%s", t);
+    else
+      slot[0] = static_cast<char>(NODA_PARAM_ABSENT);
+  }
+  return block;
+}
+
+// The case rows reach the adapter and the helpers below.
+class CheckTest : public SchemaTest {
+ public:
+  using SchemaTest::adapter_;
+  using SchemaTest::port;
+  void SetUp() override {
+    SchemaTest::SetUp();
+    g_reached.clear();
+    for (const char* name : {"extfat_mode_accessor", "handle_LPVID", "handle_ConfiguredProfile_Port_MCType",
+                             "handle_AProf_SRIOVState"})
+      ASSERT_EQ(NODA_register_accessor(name, recordingAccessor), 0) << name;
+    for (const char* name : {"do_ConfigureQoS", "do_ConfigureCHAP"})
+      ASSERT_EQ(NODA_register_handler(name, recordingHandler), 0) << name;
+  }
+  NODA_Node* channel() {
+    NODA_Node* p = port(adapter_);
+    return create_Channel(childAt(p, {"ChannelManagement"}), nullptr, nullptr, nullptr);
+  }
+  // A group holding the action row, as the groups of the iSCSI functions will.
+  NODA_Node* actionNode(NODA_ActionId id) {
+    NODA_Node* holder = NODA_add_group(adapter_.group, "Holder", "help", nullptr);
+    return NODA_add_action(holder, NODA_action_name(id), NODA_action_description(id), NODA_action_record(id));
+  }
+  uint32_t set(NODA_Node* group, const char* property, const char* value) {
+    NODA_Node* p = NODA_find_child(group, property, NODA_KIND_PROPERTY);
+    EXPECT_NE(p, nullptr) << property;
+    return p ? NODA_set_property_val(group->tag, p->tag, value, static_cast<int32_t>(std::strlen(value)) + 1) : 99;
+  }
+  uint32_t run(NODA_Node* action, std::vector<char> params) {
+    return NODA_do_action(action->parent->tag, action->tag, params.data(), nullptr);
+  }
+};
+
+struct CheckCase {
+  const char* name;
+  std::function<uint32_t(CheckTest&)> call;
+  uint32_t result;
+  uint32_t lastCode;
+  const char* lastMessage;
+  std::vector<std::string> reached;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckCases : public CheckTest, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(CheckCases, ValueIsCheckedBeforeItsCallback) {
+  const CheckCase& c = GetParam();
+  EXPECT_EQ(c.call(*this), c.result);
+  uint32_t code = 0;
+  std::string message = lastMessage(&code);
+  EXPECT_EQ(code, c.lastCode);
+  EXPECT_EQ(message, c.lastMessage);
+  EXPECT_EQ(g_reached, c.reached);
+}
+
+NODA_Node* extFatMode(CheckTest& t) {
+  NODA_Node* module = create_ExtFATModule(t.adapter_.extFatData, nullptr, nullptr, nullptr);
+  return create_ExtFATMode(module, nullptr, nullptr, nullptr);
+}
+
+const CheckCase kChecks[] = {
+    {"TraceLevelOutsideItsList", [](CheckTest& t) { return t.set(extFatMode(t), "TraceLevel", "2"); }, 1, 6,
+     "Invalid value.", {}},
+    {"TraceLevelDisabled", [](CheckTest& t) { return t.set(extFatMode(t), "TraceLevel", "255"); }, 0, 0, "",
+     {"TraceLevel=255"}},
+    {"LpvidOutOfRange", [](CheckTest& t) { return t.set(t.channel(), "LPVID", "4095"); }, 1, 7,
+     "Value out of range. Valid range is from 0 to 4094.", {}},
+    {"LpvidInRange", [](CheckTest& t) { return t.set(t.channel(), "LPVID", "4094"); }, 0, 0, "", {"LPVID=4094"}},
+    {"QosMaxBandwidthOutOfRange",
+     [](CheckTest& t) {
+       NODA_Node* qos = NODA_find_child(t.channel(), "ConfigureQoS", NODA_KIND_ACTION);
+       return t.run(qos, paramBlock({"10", "101"}));
+     },
+     1, 7, "MaxBandwidth: Value out of range. Valid range is from 0 to 100.", {}},
+    {"ChannelBandwidthIsReadOnly", [](CheckTest& t) { return t.set(t.channel(), "MinBandWidth", "10"); }, 1, 10,
+     "Read only property", {}},
+    {"ConfiguredMcTypeOutsideItsList",
+     [](CheckTest& t) { return t.set(create_ConfiguredProfile_Port(t.adapter_.configuredProfile, nullptr, nullptr, nullptr), "MCType", "vNIC3"); },
+     1, 6, "Invalid value.", {}},
+    {"ConfiguredMcTypeAnyLetterCase",
+     [](CheckTest& t) { return t.set(create_ConfiguredProfile_Port(t.adapter_.configuredProfile, nullptr, nullptr, nullptr), "MCType", "jxflex"); },
+     0, 0, "", {"MCType=jxflex"}},
+    {"ActiveSriovStateIsReadOnly",
+     [](CheckTest& t) {
+       NODA_Node* port = create_ActiveProfile_Port(t.adapter_.activeProfile, nullptr, nullptr, nullptr);
+       return t.set(create_ActiveProfile_Function(port, nullptr, nullptr, nullptr), "SRIOVState", "Enabled");
+     },
+     1, 10, "Read only property", {}},
+    {"UnboundAccessorAnswersNotImplemented", [](CheckTest& t) { return t.set(t.port(t.adapter_), "PortState", "Disabled"); },
+     3, 0, "", {}},
+    {"UnboundHandlerIsNotImplemented",
+     [](CheckTest& t) { return t.run(NODA_find_child(t.port(t.adapter_), "DumpTransceiverData", NODA_KIND_ACTION), paramBlock({"A2"})); },
+     1, 0, "", {}},
+    {"ChapWithoutInitiatorSecret",
+     [](CheckTest& t) {
+       return t.run(t.actionNode(NODA_ACTION_ConfigureCHAP_Target),
+                    paramBlock({"One-Way CHAP", nullptr, nullptr, "target-name", "secret123456"}));
+     },
+     0, 0, "", {"ConfigureCHAP|One-Way CHAP|||target-name|secret123456|"}},
+    {"ChapWithoutTargetSecret",
+     [](CheckTest& t) {
+       return t.run(t.actionNode(NODA_ACTION_ConfigureCHAP_Initiator),
+                    paramBlock({"Mutual CHAP", "initiator", "isecret123456", "target-name", nullptr}));
+     },
+     1, 9, "TargetSecret: Parameter missing.", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, CheckCases, ::testing::ValuesIn(kChecks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CheckTest, PingTakesOneRequiredAddressWithoutRange) {
+  NODA_ParamInfo info{};
+  ASSERT_EQ(NODA_get_param_info(actionNode(NODA_ACTION_Ping)->tag, &info), 0u);
+  ASSERT_EQ(info.count, 1);
+  EXPECT_STREQ(info.params[0].name, "IPAddress");
+  EXPECT_EQ(info.params[0].required, NODA_PARAM_REQUIRED);
+  EXPECT_EQ(info.params[0].value_type, NODA_TYPE_IP_ADDRESS);
+  EXPECT_EQ(info.params[0].min, 0);
+  EXPECT_EQ(info.params[0].max, 0);
+}
+
+TEST_F(CheckTest, ChapSecretsAreMarkedAndNeverLogged) {
+  for (NODA_ActionId id : {NODA_ACTION_ConfigureCHAP_Initiator, NODA_ACTION_ConfigureCHAP_Target,
+                           NODA_ACTION_ConfigureCHAP_SendTargetPortal}) {
+    NODA_ParamInfo info{};
+    ASSERT_EQ(NODA_get_param_info(actionNode(id)->tag, &info), 0u);
+    ASSERT_EQ(info.count, 5);
+    std::vector<int> required;
+    for (int i = 0; i < info.count; ++i) required.push_back(info.params[i].required);
+    EXPECT_EQ(required, (std::vector<int>{NODA_PARAM_REQUIRED, 0, NODA_PARAM_SECRET, NODA_PARAM_REQUIRED,
+                                          NODA_PARAM_REQUIRED | NODA_PARAM_SECRET}));
+  }
+  NODA_set_log_level(NODA_LOG_DEBUG);
+  NODA_Node* chap = actionNode(NODA_ACTION_ConfigureCHAP_Initiator);
+  EXPECT_EQ(run(chap, paramBlock({"Mutual CHAP", "initiator", "InitSecret4242", "target-name", "TargSecret4242"})), 0u);
+  EXPECT_EQ(run(chap, paramBlock({"Mutual CHAP", "initiator", "InitSecret4242", "target-name", "short"})), 1u);
+  NODA_log_close();
+  std::string log = readData(NODA_LOG_FILE);
+  EXPECT_NE(log.find("--- entering NODA_do_action ---"), std::string::npos) << "the log was written";
+  EXPECT_EQ(log.find("InitSecret4242"), std::string::npos);
+  EXPECT_EQ(log.find("TargSecret4242"), std::string::npos);
+  EXPECT_EQ(log.find("short"), std::string::npos);
+}
+
+}  // namespace

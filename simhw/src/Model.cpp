@@ -171,7 +171,6 @@ namespace {
 FcPort withStateChanges(FcPort fc, const json& s) {
   if (!s.is_object() || s.empty()) return fc;
   if (s.contains("linkUp")) fc.linkUp = s["linkUp"].get<bool>();
-  if (!fc.linkUp && delayedLinkUpDue(s)) fc.linkUp = true;
   if (s.contains("speedGb")) fc.speedGb = s["speedGb"].get<uint32_t>();
   if (s.contains("portSymbolicName")) fc.portSymbolicName = s["portSymbolicName"].get<std::string>();
   if (s.contains("nodeSymbolicName")) fc.nodeSymbolicName = s["nodeSymbolicName"].get<std::string>();
@@ -189,11 +188,23 @@ std::shared_ptr<const FcPort> effectiveFc(const FunctionRef& f) {
   auto state = store::readShared(store::stateFile(f.key));
   std::lock_guard<std::mutex> lock(f.fcCache->mu);
   // The store hands out the same value while the state file is unchanged.
-  if (!f.fcCache->fc || f.fcCache->state != state) {
-    f.fcCache->fc = std::make_shared<const FcPort>(withStateChanges(f.fn->fc, *state));
-    f.fcCache->state = state;
+  FunctionRef::FcCache& cache = *f.fcCache;
+  if (!cache.fc || cache.state != state) {
+    cache.fc = std::make_shared<const FcPort>(withStateChanges(f.fn->fc, *state));
+    cache.withLinkUp.reset();
+    cache.state = state;
   }
-  return f.fcCache->fc;
+  // A link-up put off by the board comes with time, not with a change of
+  // the state.
+  if (!cache.fc->linkUp && delayedLinkUpDue(*state)) {
+    if (!cache.withLinkUp) {
+      FcPort up = *cache.fc;
+      up.linkUp = true;
+      cache.withLinkUp = std::make_shared<const FcPort>(std::move(up));
+    }
+    return cache.withLinkUp;
+  }
+  return cache.fc;
 }
 
 }  // namespace simhw

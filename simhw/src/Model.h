@@ -20,11 +20,12 @@ struct FunctionRef {
   const Function* fn = nullptr;
   size_t adapterIndex = 0;
   std::string key;  // persistent-state key: "<adapter>.p<port>.<kind>"
-  // The FC side with the state's changes, kept with the state it was made of.
+  // The FC side with the state's changes, kept with the state it was made of
+  // (and the same with the link up, once a delayed link-up is due).
   struct FcCache {
     std::mutex mu;
     std::shared_ptr<const nlohmann::json> state;
-    std::shared_ptr<const FcPort> fc;
+    std::shared_ptr<const FcPort> fc, withLinkUp;
   };
   std::shared_ptr<FcCache> fcCache;
 

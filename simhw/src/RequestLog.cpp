@@ -58,6 +58,14 @@ class LineWriter {
     raw(name);
     raw("\":");
   }
+  void field(std::string_view name, uint64_t v) {
+    key(name);
+    number(v);
+  }
+  void field(std::string_view name, std::string_view text) {
+    key(name);
+    string(text);
+  }
   void value(const json& v) {
     switch (v.type()) {
       case json::value_t::string:
@@ -110,36 +118,22 @@ void logRequest(const RequestContext* ctx, std::string_view device, const char* 
   LineWriter w;
   w.raw("{\"pid\":");
   w.number(static_cast<uint64_t>(store::processId()));
-  w.key("device");
-  w.string(device);
-  w.key("kind");
-  w.string(kind);
-  w.key("status");
-  w.number(status);
+  w.field("device", device);
+  w.field("kind", kind);
+  w.field("status", status);
   if (ctx) {
-    w.key("ioctl");
-    w.number(ctx->ioctl);
-    w.key("code");
-    w.number(ctx->code);
-    w.key("signature");
-    w.string(ctx->signature);
-    w.key("inSize");
-    w.number(ctx->inSize);
-    w.key("outSize");
-    w.number(ctx->outSize);
-    w.key("returned");
-    w.number(ctx->returned);
-    w.key("returnCode");
-    w.number(ctx->isMiniport() && ctx->outSize >= 28 ? ctx->get<uint32_t>(20) : 0u);
+    w.field("ioctl", ctx->ioctl);
+    w.field("code", ctx->code);
+    w.field("signature", ctx->signature);
+    w.field("inSize", ctx->inSize);
+    w.field("outSize", ctx->outSize);
+    w.field("returned", ctx->returned);
+    w.field("returnCode", ctx->isMiniport() && ctx->outSize >= 28 ? ctx->get<uint32_t>(20) : 0u);
     w.key("fields");
     w.value(ctx->fields);
   }
-  w.key("name");
-  w.string(name ? name : "");
-  if (!fault.empty()) {
-    w.key("fault");
-    w.string(fault);
-  }
+  w.field("name", name ? name : "");
+  if (!fault.empty()) w.field("fault", fault);
   w.raw("}");
   store::appendLine(store::requestLogFile(), w.line());
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -186,7 +187,10 @@ struct RootState {
     state.folder = dir / "state";
     top.prefix = top.folder.native() + "/";
     state.prefix = state.folder.native() + "/";
-    notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    // KVT_SIMHW_WATCH=0 reads by the files' stamps only (for a file system
+    // that reports no changes, and to test that way).
+    const char* watch = std::getenv("KVT_SIMHW_WATCH");
+    if (!watch || std::strcmp(watch, "0") != 0) notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   }
   ~RootState() {
     if (notifyFd >= 0) ::close(notifyFd);
@@ -386,25 +390,21 @@ int processId() {
   return pid;
 }
 
-fs::path dir() {
+namespace {
+// A value of the current root's files, read under the lock.
+template <typename Fn>
+auto ofRoot(Fn&& fn) {
   std::lock_guard<std::mutex> lock(gMu);
-  return rootState().dir;
+  return fn(rootState());
 }
-std::string labFile() {
-  std::lock_guard<std::mutex> lock(gMu);
-  return rootState().lab;
-}
-std::string faultsFile() {
-  std::lock_guard<std::mutex> lock(gMu);
-  return rootState().faults;
-}
-std::string requestLogFile() {
-  std::lock_guard<std::mutex> lock(gMu);
-  return rootState().log;
-}
+}  // namespace
+
+fs::path dir() { return ofRoot([](RootState& r) { return r.dir; }); }
+std::string labFile() { return ofRoot([](RootState& r) { return r.lab; }); }
+std::string faultsFile() { return ofRoot([](RootState& r) { return r.faults; }); }
+std::string requestLogFile() { return ofRoot([](RootState& r) { return r.log; }); }
 std::string stateFile(const std::string& boardKey) {
-  std::lock_guard<std::mutex> lock(gMu);
-  return rootState().state.prefix + boardKey + ".json";
+  return ofRoot([&](RootState& r) { return r.state.prefix + boardKey + ".json"; });
 }
 
 void makeFolders() {

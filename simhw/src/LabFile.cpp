@@ -129,6 +129,7 @@ json toJson(const Lab& lab) {
   }
   json j = {{"name", lab.name}, {"adapters", adapters}};
   if (!lab.hbaApiOrder.empty()) j["hbaApiOrder"] = lab.hbaApiOrder;
+  if (!lab.controlDevice) j["controlDevice"] = false;
   return j;
 }
 
@@ -455,6 +456,7 @@ Lab labFromJson(const json& j) {
   root.text("name", lab.name);
   root.list("adapters", lab.adapters, adapterFromJson);
   root.list("hbaApiOrder", lab.hbaApiOrder, [](const Field& v) { return v.number<uint32_t>(0, kScsiPort); });
+  root.flag("controlDevice", lab.controlDevice);
   std::string problem = lab.normalize();
   if (!problem.empty()) throw std::runtime_error(problem);
   return lab;

@@ -7,6 +7,7 @@
 
 #include "Inventory.h"
 #include "Model.h"
+#include "Requests.h"
 #include "Store.h"
 #include "Wmi.h"
 #include "plat/devinventory.h"
@@ -90,7 +91,10 @@ void layoutRegistry(const Model& m) {
     b.createKey(port + "\\Scsi Bus 0\\Initiator Id 255");
     drivers.insert(f.fn->driver);
     if (!f.isFcBoard()) continue;
-    const auto fc = effectiveFc(f);
+    const auto fc = sharedFc(f);
+    // An NVMe-capable driver keeps a key per port for its subsystem table.
+    if (f.fn->driverInfo.features >= 0x8000)
+      b.createKey(std::string(kServices) + "\\" + f.fn->driver + "\\Parameters\\" + nvmePortKey(fc->wwpn));
     if (!fc->linkUp) continue;
     for (const auto& t : fc->targets) {
       for (const auto& l : t.luns) {
@@ -283,7 +287,7 @@ bool setLinkState(uint32_t scsiPort, bool up) {
   auto m = currentModel();
   const FunctionRef* f = m->byScsiPort(scsiPort);
   if (!f || !f->isFcBoard()) return false;
-  const uint32_t transitions = effectiveFc(*f)->linkTransitions;
+  const uint32_t transitions = sharedFc(*f)->linkTransitions;
   return updateBoardState(scsiPort, [&](json& s) {
     if (s.value("linkUp", f->fn->fc.linkUp) != up) s["linkTransitions"] = transitions + 1;
     s["linkUp"] = up;

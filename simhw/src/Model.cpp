@@ -187,7 +187,7 @@ FcPort withStateChanges(FcPort fc, const json& s) {
 
 }  // namespace
 
-std::shared_ptr<const FcPort> effectiveFc(const FunctionRef& f) {
+BoardFc sharedFc(const FunctionRef& f) {
   auto state = store::readShared(store::stateFile(f.key));
   std::lock_guard<std::mutex> lock(f.fcCache->mu);
   // The store hands out the same value while the state file is unchanged.
@@ -205,9 +205,11 @@ std::shared_ptr<const FcPort> effectiveFc(const FunctionRef& f) {
       up.linkUp = true;
       cache.withLinkUp = std::make_shared<const FcPort>(std::move(up));
     }
-    return cache.withLinkUp;
+    return BoardFc(cache.withLinkUp);
   }
-  return cache.fc;
+  return BoardFc(cache.fc);
 }
+
+FcPort effectiveFc(const FunctionRef& f) { return *sharedFc(f); }
 
 }  // namespace simhw

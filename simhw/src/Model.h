@@ -73,8 +73,20 @@ std::string hardwareId(const FunctionRef& f);
 nlohmann::json boardState(const FunctionRef& f);
 // The FC side as the board shows it now: lab values with the state's
 // changes ("linkUp", "speedGb", "portSymbolicName", "nodeSymbolicName",
-// "wwpn", "wwnn", "portId", "topology", "linkTransitions"). Shared and
-// kept while the board's state is unchanged.
-std::shared_ptr<const FcPort> effectiveFc(const FunctionRef& f);
+// "wwpn", "wwnn", "portId", "topology", "linkTransitions"). sharedFc
+// hands out one value, kept while the board's state is unchanged (the
+// answers of frequent requests read it: `const auto fc = sharedFc(f);
+// fc->linkUp`); effectiveFc is a copy of one's own.
+class BoardFc {
+ public:
+  explicit BoardFc(std::shared_ptr<const FcPort> fc) : fc_(std::move(fc)) {}
+  const FcPort* operator->() const { return fc_.get(); }
+  const FcPort& operator*() const { return *fc_; }
+
+ private:
+  std::shared_ptr<const FcPort> fc_;
+};
+BoardFc sharedFc(const FunctionRef& f);
+FcPort effectiveFc(const FunctionRef& f);
 
 }  // namespace simhw

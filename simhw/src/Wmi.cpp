@@ -49,7 +49,7 @@ bool raiseDriverEvent(const Model&, const FunctionRef& f, uint32_t category, uin
   for (const auto& c : kCategories)
     if (c.value == category) cat = &c;
   if (!cat || !isSingleBit(subCategory) || !(subCategory & cat->subCategories)) return false;
-  const auto fc = effectiveFc(f);
+  const auto fc = sharedFc(f);
   Object e;
   e.className = cat->eventClass;
   e.set("InstanceName", Value::str(wmiInstanceName(f)));
@@ -89,7 +89,7 @@ plat::Status wmiInstances(const Model& m, std::string_view ns, std::string_view 
   if (!rootWmi && !cimv2) return plat::err::kNotFound;
   if (rootWmi && plat::iequals(className, "MSFC_FCAdapterHBAAttributes")) {
     for (const FunctionRef* f : m.fcBoards()) {
-      const auto fc = effectiveFc(*f);
+      const auto fc = sharedFc(*f);
       Object o;
       o.className = "MSFC_FCAdapterHBAAttributes";
       o.path = "MSFC_FCAdapterHBAAttributes.InstanceName=\"" + wmiInstanceName(*f) + "\"";

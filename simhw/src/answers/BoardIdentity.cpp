@@ -31,7 +31,7 @@ uint8_t portIndex(const Model& m, const FunctionRef& f) {
 plat::Status returnInfo(RequestContext& ctx) {
   if (!ctx.fits(496)) return plat::err::kInsufficientBuffer;
   const FunctionRef& f = *ctx.fn;
-  const auto fc = effectiveFc(f);
+  const auto fc = sharedFc(f);
   const uint8_t index = portIndex(ctx.model, f);
   const uint32_t topology = fc->topology == "loop" ? 2 : fc->topology == "point-to-point" ? 3 : 1;
   ctx.put<uint32_t>(28, index | topology << 8);
@@ -58,7 +58,7 @@ plat::Status returnInfo(RequestContext& ctx) {
 plat::Status getDrvInfo(RequestContext& ctx) {
   if (!ctx.fits(188)) return plat::err::kInsufficientBuffer;
   const FunctionRef& f = *ctx.fn;
-  const auto fc = effectiveFc(f);
+  const auto fc = sharedFc(f);
   const DriverInfo& di = f.fn->driverInfo;
   const auto over = faults::boardOverrides(static_cast<uint32_t>(f.fn->scsiPort));
   const uint8_t requested = ctx.get<uint8_t>(28);
@@ -98,7 +98,7 @@ plat::Status getDrvInfo(RequestContext& ctx) {
 plat::Status getHbaInfo(RequestContext& ctx) {
   if (!ctx.fits(32 + 480)) return plat::err::kInsufficientBuffer;
   const FunctionRef& f = *ctx.fn;
-  const auto fc = effectiveFc(f);
+  const auto fc = sharedFc(f);
   uint8_t* rec = ctx.out + 32;
   std::memset(rec, 0, 480);
   std::memcpy(rec + 0, fc->wwpn.data(), 8);

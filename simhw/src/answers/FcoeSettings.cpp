@@ -69,13 +69,13 @@ plat::Status getFcfList(RequestContext& ctx) {
     return answeredWith(ctx, kRcVersion);
   }
   if (ctx.fn->fn->kind != FunctionKind::Fcoe) return answeredWith(ctx, kRcNotFcoe);
-  const auto fc = effectiveFc(*ctx.fn);
+  const FcPort fc = effectiveFc(*ctx.fn);
   const nlohmann::json s = boardState(*ctx.fn);
-  const uint16_t known = fc->linkUp && fc->fabric.present ? s.value("fcfCount", uint16_t{1}) : uint16_t{0};
+  const uint16_t known = fc.linkUp && fc.fabric.present ? s.value("fcfCount", uint16_t{1}) : uint16_t{0};
   const uint32_t vlan = s.value("fcfVlan", 1002u);
   const uint32_t room = (ctx.outSize - kOffEntries) / kEntryBytes;
   const uint32_t n = std::min<uint32_t>({known, capacity, room});
-  for (uint32_t i = 0; i < n; ++i) fillFcf(ctx.out + kOffEntries + i * kEntryBytes, *fc, i, vlan);
+  for (uint32_t i = 0; i < n; ++i) fillFcf(ctx.out + kOffEntries + i * kEntryBytes, fc, i, vlan);
   ctx.put<uint16_t>(kOffCount, known);
   ctx.put<uint16_t>(kOffActive, known);
   return answeredWith(ctx, 0);
@@ -83,8 +83,8 @@ plat::Status getFcfList(RequestContext& ctx) {
 
 plat::Status getLinkInfo(RequestContext& ctx) {
   if (!ctx.fits(kOffQosSpeed + 2)) return plat::err::kInsufficientBuffer;
-  const auto fc = effectiveFc(*ctx.fn);
-  const uint32_t natural = fc->linkUp ? fc->speedGb * 1000 : 0;
+  const FcPort fc = effectiveFc(*ctx.fn);
+  const uint32_t natural = fc.linkUp ? fc.speedGb * 1000 : 0;
   ctx.put<uint16_t>(kOffQosSpeed, static_cast<uint16_t>(boardState(*ctx.fn).value("qosLinkSpeed", natural)));
   return answeredWith(ctx, 0);
 }

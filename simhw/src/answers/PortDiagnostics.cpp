@@ -84,7 +84,7 @@ plat::Status loopbackTest(RequestContext& ctx) {
   const uint32_t length = ctx.get<uint32_t>(kPayload);
   ctx.fields["length"] = length;
   if (32 + 2 * static_cast<uint64_t>(length) > ctx.outSize) return answeredWith(ctx, kRcBadRequest);
-  if (!effectiveFc(*ctx.fn)->linkUp) return answeredWith(ctx, kRcLinkDown);
+  if (!effectiveFc(*ctx.fn).linkUp) return answeredWith(ctx, kRcLinkDown);
   std::memcpy(ctx.out + 32 + length, ctx.out + 32, length);
   return answeredWith(ctx, 0);
 }
@@ -133,9 +133,9 @@ plat::Status issueEls(RequestContext& ctx) {
   } else {
     ctx.fields["did"] = did;
   }
-  const auto fc = effectiveFc(*ctx.fn);
-  if (!fc->linkUp) return answeredWith(ctx, kRcLinkDown);
-  const std::optional<Wwn> remote = byWwn ? sanPort(*fc, wwn.data(), std::nullopt) : sanPort(*fc, nullptr, did);
+  const FcPort fc = effectiveFc(*ctx.fn);
+  if (!fc.linkUp) return answeredWith(ctx, kRcLinkDown);
+  const std::optional<Wwn> remote = byWwn ? sanPort(fc, wwn.data(), std::nullopt) : sanPort(fc, nullptr, did);
   if (!remote) return answeredWith(ctx, kRcUnreachable);
 
   const json state = boardState(*ctx.fn);

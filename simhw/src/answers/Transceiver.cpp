@@ -113,7 +113,7 @@ uint16_t dumpTransceiver(mbox::Call& c) {
   if (address != 0xA0 && address != 0xA2) return mbox::kBadParameter;
   const json sfp = boardState(f).value("sfp", json::object());
   if (!sfp.value("present", true)) return kNoModule;
-  const auto fc = effectiveFc(f);
+  const auto fc = sharedFc(f);
   const char* key = address == 0xA0 ? "a0" : "a2";
   Page page;
   if (sfp.contains(key))

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Settings.h"
 #include "base/Trace.h"
 #include "plat/clock.h"
 #include "plat/eventlog.h"
@@ -132,7 +133,7 @@ class AgentStartup : public ::testing::Test {
     plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
     fs::create_directories(plat::hostPath(kInstall));
     SetConsoleMode(false);
-    SetAgentPort(kDefaultAgentPort);
+    SetAgentPort(core::kDefaultAgentPort);
   }
   void TearDown() override { ResetStartupSteps(); }
 
@@ -204,10 +205,10 @@ TEST_F(AgentStartup, ServerPort) {
     const char* expected;  // call, or null for none
   };
   const Case cases[] = {
-      {-1, kDefaultAgentPort, "startServer 23333"},
+      {-1, core::kDefaultAgentPort, "startServer 23333"},
       {-1, 23334, "startServer 23334"},
       {30000, 23334, "startServer 30000"},
-      {1023, kDefaultAgentPort, nullptr},
+      {1023, core::kDefaultAgentPort, nullptr},
   };
   for (const Case& c : cases) {
     host = std::make_unique<Host>();

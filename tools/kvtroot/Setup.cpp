@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "base/Settings.h"
 #include "kvtroot/Root.h"
 #include "plat/host.h"
 #include "plat/paths.h"
@@ -60,7 +61,7 @@ void writeDefaultSettingsFile(const fs::path& path) {
 
 int setup(const SetupOptions& options) {
   fs::path root = plat::systemRoot();
-  std::string install = plat::installFolder().value_or(plat::kDefaultInstallFolder);
+  std::string install = core::InstallFolderSetting().value_or(plat::kDefaultInstallFolder);
   plat::reg::Batch batch(Hive::LocalMachine);
   batch.setString(plat::kProductKey, plat::kInstallDirValue, install);
   std::string name;
@@ -78,7 +79,7 @@ int setup(const SetupOptions& options) {
   }
   // The defaults the command-line program writes into a missing CIM
   // credentials file (kvtucim.dll); the registry hive is owner-only.
-  constexpr const char* kCimDefaultsKey = "SOFTWARE\\Korvat\\SVManager\\CimDefaults";
+  using core::kCimDefaultsKey;
   if (!plat::reg::keyExists(Hive::LocalMachine, kCimDefaultsKey)) {
     batch.setString(kCimDefaultsKey, "UserName", "ridu");
     batch.setString(kCimDefaultsKey, "Password", "ridu");

@@ -310,6 +310,8 @@ int StartAndDispatch(int argc, char** argv) {
     if (run.secureMgmt) {
       run.localOnly = false;
       run.readOnly = false;
+      // Commands go to this host's agent: on the port it serves on.
+      ReadAgentPortSetting();
     } else if (ReadOperatingSettings() != 0) {
       Out("\nERROR: retrieving operating settings.");
       Out("\n       Reinstall Solvanta Manager to fix this problem.");
@@ -397,6 +399,12 @@ int StartAndDispatch(int argc, char** argv) {
 
 }  // namespace
 
+void ReadAgentPortSetting() {
+  // The agent's rule: a port out of range is the default port (and a warning).
+  const core::SettingValue<uint32_t> port = core::ReadDword(core::Setting::AgentPort);
+  if (port.present()) Run().targetPort = static_cast<uint16_t>(port.value);
+}
+
 int ReadOperatingSettings() {
   using namespace plat::reg;
   RunState& run = Run();
@@ -412,9 +420,7 @@ int ReadOperatingSettings() {
   const core::SettingValue<uint32_t> readOnly = core::ReadDword(core::Setting::ReadOnly);
   if (readOnly.unreadable) return 199;
   if (readOnly.value != 0) run.readOnly = true;
-  // The agent's rule: a port out of range is the default port (and a warning).
-  const core::SettingValue<uint32_t> port = core::ReadDword(core::Setting::AgentPort);
-  if (port.present()) run.targetPort = static_cast<uint16_t>(port.value);
+  ReadAgentPortSetting();
   if (run.inVirtualMachine) {
     run.localOnly = true;
     run.readOnly = true;

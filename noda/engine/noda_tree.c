@@ -359,6 +359,9 @@ static int is_duplicate(NODA_Node* parent, NODA_Node* node) {
   if (child_list_empty(parent)) return 0;
   int32_t number = NODA_instance_number(node);
   NODA_LinkData* nl = link_data(node);
+  /* Only an instance or a link can repeat a sibling: a plain node is
+   * appended without a walk of the child list. */
+  if (number < 0 && !nl) return 0;
   for (NODA_Node* c = NODA_group_data(parent)->first_child; c && c != parent; c = c->next) {
     if (c->kind != node->kind || !c->name || !node->name || strcasecmp(c->name, node->name) != 0) continue;
     if (number >= 0 && NODA_instance_number(c) == number) return 1;

@@ -25,6 +25,11 @@ extern "C" {
 /* Capacities of the numbered groups that stand above other numbered
  * groups: the bitmap tables below them have one slot per combination. */
 #define NODA_CAPACITY_VANDREL 16
+#define NODA_CAPACITY_NIC_FUNCTION 32
+#define NODA_CAPACITY_ISCSI_FUNCTION 8
+#define NODA_CAPACITY_LOGICAL_HBA 1
+#define NODA_CAPACITY_TARGET 256
+#define NODA_CAPACITY_SESSION 64
 #define NODA_CAPACITY_PROFILE 100
 #define NODA_CAPACITY_PROFILE_PORT 4
 #define NODA_CAPACITY_EXTFAT_MODULE 64
@@ -33,6 +38,37 @@ extern "C" {
 #define NODA_DECLARE_BUILDER(builder)                                                                           \
   NODA_Node* builder(NODA_Node* parent, NODA_Node* creating_object, NODA_Node* creating_action, const char* params); \
   extern const NODA_SchemaType builder##_type
+
+/* One converged controller under ROOT, with its fixed subgroups
+ * (LinkReconfiguration, FRUVPD, ChannelManagement, ProfileManagement with
+ * ActiveProfile and ConfiguredProfile, NICCIM, Personality, OEM, NCSI,
+ * ExtFATData, EventLog, FATData, Diagnostics). */
+NODA_DECLARE_BUILDER(create_Vandrel);
+
+/* NIC functions (Vandrel > NICPhysicalHBA) and their SR-IOV virtual
+ * functions (NICPhysicalHBA > NICLogicalHBA). */
+NODA_DECLARE_BUILDER(create_NICPhysicalHBA);
+NODA_DECLARE_BUILDER(create_NICLogicalHBA);
+
+/* iSCSI functions (Vandrel > iSCSIPhysicalHBA) and the entries of their
+ * firmware tables: Network > TCPIPConfiguration > RouteTable >
+ * RouteTableEntry, ... > ARPTable > ARPTableEntry, iSNS > iSNSServer. */
+NODA_DECLARE_BUILDER(create_iSCSIPhysicalHBA);
+NODA_DECLARE_BUILDER(create_RouteTableEntry);
+NODA_DECLARE_BUILDER(create_ARPTableEntry);
+NODA_DECLARE_BUILDER(create_iSNSServer);
+
+/* The initiator (iSCSIPhysicalHBA > LogicalHBA, one per function), its
+ * targets (LogicalHBA > Target) with their portals, sessions (Target >
+ * Session > Connection) and LUNs (Target > LUN), and its send-target
+ * portals (LogicalHBA > Discovery > SendTargetPortal). */
+NODA_DECLARE_BUILDER(create_LogicalHBA);
+NODA_DECLARE_BUILDER(create_Target);
+NODA_DECLARE_BUILDER(create_TargetPortal);
+NODA_DECLARE_BUILDER(create_Session);
+NODA_DECLARE_BUILDER(create_Connection);
+NODA_DECLARE_BUILDER(create_LUN);
+NODA_DECLARE_BUILDER(create_SendTargetPortal);
 
 /* Link configurations and profiles: Vandrel > LinkReconfiguration >
  * LinkConfig; Vandrel > ProfileManagement > Profile > Protocol, and

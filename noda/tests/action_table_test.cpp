@@ -149,12 +149,25 @@ class CheckTest : public SchemaTest {
   void SetUp() override {
     SchemaTest::SetUp();
     g_reached.clear();
-    for (const char* name : {"extfat_mode_accessor", "handle_LPVID", "handle_ConfiguredProfile_Port_MCType",
-                             "handle_AProf_SRIOVState"})
+    for (const char* name :
+         {"extfat_mode_accessor", "handle_LPVID", "handle_ConfiguredProfile_Port_MCType", "handle_AProf_SRIOVState",
+          "handle_AdvancedMode", "handle_ConfiguredProfile_ProfileId", "handle_NICPhysicalHBA_SRIOVState",
+          "handle_VolatileMACAddress", "handle_niclogicalhba_txrate", "handle_iSCSIBIOSEnable", "handle_name_params",
+          "handle_MaxBytesPerSecond", "handle_ETO", "handle_target_login_option", "handle_boot_session"})
       ASSERT_EQ(NODA_register_accessor(name, recordingAccessor), 0) << name;
-    for (const char* name : {"do_ConfigureQoS", "do_ConfigureCHAP"})
+    for (const char* name : {"do_ConfigureQoS", "do_ConfigureCHAP", "do_SetProfileId", "do_ResetFactoryDefaults",
+                             "do_EnableLoggingOnAllModules", "do_AddTargetPortal", "do_AddRouteTableEntry"})
       ASSERT_EQ(NODA_register_handler(name, recordingHandler), 0) << name;
   }
+  // Groups built after the doubles were registered, each under a fresh
+  // chain: controller > function > initiator > target > session.
+  NODA_Node* controller() { return create_Vandrel(root_, nullptr, nullptr, nullptr); }
+  NODA_Node* nicFunction() { return create_NICPhysicalHBA(controller(), nullptr, nullptr, nullptr); }
+  NODA_Node* iscsiFunction() { return create_iSCSIPhysicalHBA(controller(), nullptr, nullptr, nullptr); }
+  NODA_Node* initiator() { return create_LogicalHBA(iscsiFunction(), nullptr, nullptr, nullptr); }
+  NODA_Node* target() { return create_Target(initiator(), nullptr, nullptr, nullptr); }
+  NODA_Node* session() { return create_Session(target(), nullptr, nullptr, nullptr); }
+  static NODA_Node* action(NODA_Node* group, const char* name) { return NODA_find_child(group, name, NODA_KIND_ACTION); }
   NODA_Node* channel() {
     NODA_Node* p = port(adapter_);
     return create_Channel(childAt(p, {"ChannelManagement"}), nullptr, nullptr, nullptr);
@@ -241,6 +254,99 @@ const CheckCase kChecks[] = {
                     paramBlock({"One-Way CHAP", nullptr, nullptr, "target-name", "secret123456"}));
      },
      0, 0, "", {"ConfigureCHAP|One-Way CHAP|||target-name|secret123456|"}},
+    {"AdvancedModeAnyLetterCase", [](CheckTest& t) { return t.set(t.controller(), "AdvancedMode", "enabled"); }, 0, 0,
+     "", {"AdvancedMode=enabled"}},
+    {"AdvancedModeOutsideItsList", [](CheckTest& t) { return t.set(t.controller(), "AdvancedMode", "On"); }, 1, 6,
+     "Invalid value.", {}},
+    {"TemperatureIsReadOnly", [](CheckTest& t) { return t.set(t.controller(), "VandrelOnDieTemperature", "50"); }, 1,
+     10, "Read only property", {}},
+    {"SetProfileIdOfZero",
+     [](CheckTest& t) { return t.run(t.action(childAt(t.controller(), {"ProfileManagement"}), "SetProfileId"), paramBlock({"0"})); },
+     1, 7, "ProfileId: Value out of range. Valid range is from 1 to 256.", {}},
+    {"ResetFactoryDefaultsOfProfileZero",
+     [](CheckTest& t) { return t.run(t.action(t.controller(), "ResetFactoryDefaults"), paramBlock({"0"})); }, 0, 0,
+     "", {"ResetFactoryDefaults|0|||||"}},
+    {"TraceLevelThreeForAllModules",
+     [](CheckTest& t) {
+       return t.run(t.action(childAt(t.controller(), {"ExtFATData"}), "EnableLoggingOnAllModules"), paramBlock({"3"}));
+     },
+     1, 6, "TraceLevel: Invalid value.", {}},
+    {"ActiveProfileIdIsReadOnly",
+     [](CheckTest& t) { return t.set(childAt(t.controller(), {"ProfileManagement", "ActiveProfile"}), "ProfileId", "1"); },
+     1, 10, "Read only property", {}},
+    {"ConfiguredProfileIdIsSettable",
+     [](CheckTest& t) { return t.set(childAt(t.controller(), {"ProfileManagement", "ConfiguredProfile"}), "ProfileId", "1"); },
+     0, 0, "", {"ProfileId=1"}},
+    {"FunctionSriovStateAnyLetterCase", [](CheckTest& t) { return t.set(t.nicFunction(), "SRIOVState", "enabled"); },
+     0, 0, "", {"SRIOVState=enabled"}},
+    {"FunctionSriovStateOutsideItsList", [](CheckTest& t) { return t.set(t.nicFunction(), "SRIOVState", "Yes"); }, 1,
+     6, "Invalid value.", {}},
+    {"VolatileMacOfSixteen",
+     [](CheckTest& t) {
+       return t.set(childAt(t.nicFunction(), {"NetworkBootConfiguration"}), "VolatileMACAddress", "00:00:00:00:00:0");
+     },
+     1, 8, "Number of characters should be from 17 to 17.", {}},
+    {"VolatileMacOfEighteen",
+     [](CheckTest& t) {
+       return t.set(childAt(t.nicFunction(), {"NetworkBootConfiguration"}), "VolatileMACAddress", "00:00:00:00:00:000");
+     },
+     1, 8, "Number of characters should be from 17 to 17.", {}},
+    {"VirtualFunctionTxRateOutOfRange",
+     [](CheckTest& t) { return t.set(create_NICLogicalHBA(t.nicFunction(), nullptr, nullptr, nullptr), "TxRate", "20000"); },
+     1, 7, "Value out of range. Valid range is from 1 to 10000.", {}},
+    {"BiosEnableAnyLetterCase", [](CheckTest& t) { return t.set(t.iscsiFunction(), "iSCSIBIOSEnable", "yes"); }, 0, 0,
+     "", {"iSCSIBIOSEnable=yes"}},
+    {"BiosEnableOutsideItsList", [](CheckTest& t) { return t.set(t.iscsiFunction(), "iSCSIBIOSEnable", "Maybe"); }, 1,
+     6, "Invalid value.", {}},
+    {"AliasOfThirtyTwo",
+     [](CheckTest& t) {
+       return t.set(childAt(t.initiator(), {"InitiatoriSCSIName"}), "InitiatorAlias", std::string(32, 'a').c_str());
+     },
+     1, 8, "Number of characters should be from 0 to 31.", {}},
+    {"AliasOfThirtyOne",
+     [](CheckTest& t) {
+       return t.set(childAt(t.initiator(), {"InitiatoriSCSIName"}), "InitiatorAlias", std::string(31, 'a').c_str());
+     },
+     0, 0, "", {"InitiatorAlias=" + std::string(31, 'a')}},
+    {"MaxBytesPerSecondOutOfRange",
+     [](CheckTest& t) { return t.set(childAt(t.initiator(), {"iSCSIQoS"}), "MaxBytesPerSecond", "1281"); }, 1, 7,
+     "Value out of range. Valid range is from 0 to 1280.", {}},
+    {"EtoOutOfRange", [](CheckTest& t) { return t.set(t.target(), "ETO", "4000"); }, 1, 7,
+     "Value out of range. Valid range is from 0 to 3600.", {}},
+    {"TargetHeaderDigestAnyLetterCase",
+     [](CheckTest& t) { return t.set(childAt(t.target(), {"TargetLoginOptions"}), "HeaderDigest", "crc32c"); }, 0, 0,
+     "", {"HeaderDigest=crc32c"}},
+    {"TargetInitialR2TIsReadOnly",
+     [](CheckTest& t) { return t.set(childAt(t.target(), {"TargetLoginOptions"}), "InitialR2T", "No"); }, 1, 10,
+     "Read only property", {}},
+    {"TargetTypeIsReadOnly", [](CheckTest& t) { return t.set(t.target(), "TargetType", "Discovered"); }, 1, 10,
+     "Read only property", {}},
+    {"SendTargetPortNumberIsReadOnly",
+     [](CheckTest& t) {
+       NODA_Node* portal = create_SendTargetPortal(childAt(t.initiator(), {"Discovery"}), nullptr, nullptr, nullptr);
+       return t.set(portal, "PortNumber", "3261");
+     },
+     1, 10, "Read only property", {}},
+    {"BootSessionAnyLetterCase", [](CheckTest& t) { return t.set(t.session(), "iSCSIBoot", "true"); }, 0, 0, "",
+     {"iSCSIBoot=true"}},
+    {"TargetPortalIPv6IsWrittenOut",
+     [](CheckTest& t) { return t.run(t.action(t.target(), "AddTargetPortal"), paramBlock({"fe80::1", nullptr})); }, 0, 0, "",
+     {"AddTargetPortal|FE80:0000:0000:0000:0000:0000:0000:0001|||||"}},
+    {"TargetPortalLeadingDoubleColon",
+     [](CheckTest& t) { return t.run(t.action(t.target(), "AddTargetPortal"), paramBlock({"::1", nullptr})); }, 1, 6,
+     "IPAddress: Invalid value.", {}},
+    {"RouteMaskWithAHole",
+     [](CheckTest& t) {
+       NODA_Node* table = childAt(t.iscsiFunction(), {"Network", "TCPIPConfiguration", "RouteTable"});
+       return t.run(t.action(table, "AddRouteTableEntry"), paramBlock({"192.0.2.0", "255.255.0.255", "192.0.2.1"}));
+     },
+     1, 6, "SubnetMask: Invalid value.", {}},
+    {"RouteMaskOfOneBit",
+     [](CheckTest& t) {
+       NODA_Node* table = childAt(t.iscsiFunction(), {"Network", "TCPIPConfiguration", "RouteTable"});
+       return t.run(t.action(table, "AddRouteTableEntry"), paramBlock({"192.0.2.0", "128.0.0.0", "192.0.2.1"}));
+     },
+     0, 0, "", {"AddRouteTableEntry|192.0.2.0|128.0.0.0|192.0.2.1|||"}},
     {"ChapWithoutTargetSecret",
      [](CheckTest& t) {
        return t.run(t.actionNode(NODA_ACTION_ConfigureCHAP_Initiator),
@@ -251,6 +357,29 @@ const CheckCase kChecks[] = {
 
 INSTANTIATE_TEST_SUITE_P(Values, CheckCases, ::testing::ValuesIn(kChecks),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every session property but iSCSIBoot, in the session's own subgroups
+// too, refuses a client set of its own value.
+void collectProperties(NODA_Node* group, std::vector<NODA_Node*>& out) {
+  for (NODA_Node* c = NODA_group_data(group)->first_child; c != group; c = c->next) {
+    if (c->kind == NODA_KIND_PROPERTY) out.push_back(c);
+    if (c->kind == NODA_KIND_GROUP) collectProperties(c, out);
+  }
+}
+
+TEST_F(CheckTest, SessionTakesNoClientSetButTheBootFlag) {
+  NODA_Node* s = session();
+  std::vector<NODA_Node*> properties;
+  collectProperties(s, properties);
+  ASSERT_EQ(properties.size(), 35u);
+  for (NODA_Node* p : properties) {
+    std::string value = NODA_stored_value(p);
+    uint32_t expected = std::strcmp(p->name, "iSCSIBoot") == 0 ? 0u : 1u;
+    EXPECT_EQ(NODA_set_property_val(s->tag, p->tag, value.c_str(), static_cast<int32_t>(value.size()) + 1), expected)
+        << p->parent->name << " > " << p->name;
+  }
+  EXPECT_EQ(g_reached, std::vector<std::string>{"iSCSIBoot=False"});
+}
 
 TEST_F(CheckTest, PingTakesOneRequiredAddressWithoutRange) {
   NODA_ParamInfo info{};

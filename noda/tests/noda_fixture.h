@@ -14,6 +14,7 @@
 #include "engine/noda_tree.h"
 #include "plat/root.h"
 #include "shim/noda_plat.h"
+#include "static_root.h"
 #include "testsupport/TempRoot.h"
 
 namespace nodatest {
@@ -52,18 +53,8 @@ class TreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     baseline_ = NODA_allocation_count();
-    std::memset(&h_, 0, sizeof h_);
-    std::memset(&root_, 0, sizeof root_);
-    std::memset(&rootData_, 0, sizeof rootData_);
-    root_.kind = NODA_KIND_GROUP;
-    root_.name = const_cast<char*>("ROOT");
-    root_.description = const_cast<char*>(" ");
-    root_.payload = &rootData_;
-    root_.node_flags = NODA_NODE_STATIC;
-    rootData_.first_child = rootData_.last_child = &root_;
     NODA_set_current_hierarchy_name("");
-    ASSERT_EQ(NODA_hierarchy_setup(&h_), 0);
-    ASSERT_EQ(NODA_insert_node(&root_, &h_), 0);
+    ASSERT_EQ(setUpStaticRoot(h_, root_, rootData_), 0);
   }
   void TearDown() override {
     NODA_free_hierarchies();

@@ -1,4 +1,4 @@
-// A started library with the schema's callbacks unbound, a stand-in adapter
+// A started library with the schema's callbacks unbound, a controller
 // group with the fixed groups the builders hang their instances below, and
 // a walk of a built group through the exported functions.
 #pragma once
@@ -18,8 +18,8 @@
 
 namespace nodatest {
 
-// Until the adapter group has its own builder: a numbered Vandrel (16
-// instances) with the fixed subgroups that the builders here start from.
+// A controller group with the fixed groups the builders below it start
+// from, found by name.
 struct Adapter {
   NODA_Node* group = nullptr;
   NODA_Node* linkReconfiguration = nullptr;
@@ -31,14 +31,11 @@ struct Adapter {
   NODA_Node* eventLog = nullptr;
 };
 
-inline uint8_t g_adapterBitmap[2];
-
-inline Adapter standInAdapter(NODA_Node* root) {
-  static const NODA_InstanceType kVandrel{"Vandrel", "adapter", NODA_CAPACITY_VANDREL, g_adapterBitmap, 1, nullptr};
+inline Adapter newAdapter(NODA_Node* root) {
   Adapter a;
-  a.group = NODA_finish_instance(NODA_begin_instance(root, &kVandrel), nullptr, nullptr, nullptr);
+  a.group = create_Vandrel(root, nullptr, nullptr, nullptr);
   if (!a.group) return a;
-  auto group = [](NODA_Node* parent, const char* name) { return NODA_add_group(parent, name, "help", nullptr); };
+  auto group = [](NODA_Node* parent, const char* name) { return NODA_find_child(parent, name, NODA_KIND_GROUP); };
   a.linkReconfiguration = group(a.group, "LinkReconfiguration");
   a.profileManagement = group(a.group, "ProfileManagement");
   a.activeProfile = group(a.profileManagement, "ActiveProfile");
@@ -146,7 +143,7 @@ class SchemaTest : public DataFolderTest {
     ASSERT_EQ(NODA_init(), 0u);
     root_ = NODA_node_by_tag(0);
     ASSERT_NE(root_, nullptr);
-    adapter_ = standInAdapter(root_);
+    adapter_ = newAdapter(root_);
     ASSERT_NE(adapter_.group, nullptr);
   }
   void TearDown() override {

@@ -3,6 +3,7 @@
 // chain, persistence, the action output and clean failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,13 +53,28 @@ NODA_Node* operPG(const Adapter& a) { return portPath(a, {"DCBX", "PriorityGroup
 NODA_Node* adminTLV(const Adapter& a) { return portPath(a, {"DCBX", "ApplicationTLVGroups", "AdministratorTLVSetting"}); }
 NODA_Node* peerTLV(const Adapter& a) { return portPath(a, {"DCBX", "ApplicationTLVGroups", "PeerTLVSetting"}); }
 NODA_Node* operTLV(const Adapter& a) { return portPath(a, {"DCBX", "ApplicationTLVGroups", "OperationalTLVSettings"}); }
+// The controllers' parent, without the fixture's controller.
+NODA_Node* rootAlone(const Adapter& a) {
+  NODA_Node* root = a.group->parent;
+  return NODA_delete_node(a.group) == 0 ? root : nullptr;
+}
+NODA_Node* nicFunction(const Adapter& a) { return build(create_NICPhysicalHBA, a.group); }
+NODA_Node* iscsiFunction(const Adapter& a) { return build(create_iSCSIPhysicalHBA, a.group); }
+NODA_Node* routeTable(const Adapter& a) { return childAt(iscsiFunction(a), {"Network", "TCPIPConfiguration", "RouteTable"}); }
+NODA_Node* arpTable(const Adapter& a) { return childAt(iscsiFunction(a), {"Network", "TCPIPConfiguration", "ARPTable"}); }
+NODA_Node* isns(const Adapter& a) { return childAt(iscsiFunction(a), {"iSNS"}); }
+NODA_Node* initiator(const Adapter& a) { return build(create_LogicalHBA, iscsiFunction(a)); }
+NODA_Node* discovery(const Adapter& a) { return childAt(initiator(a), {"Discovery"}); }
+NODA_Node* target(const Adapter& a) { return build(create_Target, initiator(a)); }
+NODA_Node* session(const Adapter& a) { return build(create_Session, target(a)); }
 
 struct BuilderCase {
   const char* name;
   Builder builder;
   ParentOf parent;
   int refusedCall;    // the first call beyond the capacity
-  const char* golden; // the instance's children
+  const char* golden;  // the instance's children
+  const char* refresh = nullptr;  // the callback NODA_refresh_group runs
 };
 
 void PrintTo(const BuilderCase& c, std::ostream* os) { *os << c.name; }
@@ -88,12 +104,35 @@ const BuilderCase kBuilders[] = {
     {"OperationalTLVSettings_ApplicationTLV", create_OperationalTLVSettings_ApplicationTLV, operTLV, 16,
      g::kReportedTLV},
     {"PortDiscoveryAndConfiguration", create_PortDiscoveryAndConfiguration, adapterGroup, 5, g::kPort},
+    {"Vandrel", create_Vandrel, rootAlone, 17, g::kVandrel},
+    {"NICPhysicalHBA", create_NICPhysicalHBA, adapterGroup, 33, g::kNICPhysicalHBA, "group_NICPhysicalHBA"},
+    {"NICLogicalHBA", create_NICLogicalHBA, nicFunction, 65, g::kNICLogicalHBA},
+    {"iSCSIPhysicalHBA", create_iSCSIPhysicalHBA, adapterGroup, 9, g::kiSCSIPhysicalHBA},
+    {"LogicalHBA", create_LogicalHBA, iscsiFunction, 2, g::kLogicalHBA},
+    {"RouteTableEntry", create_RouteTableEntry, routeTable, 1025, g::kRouteTableEntry},
+    {"ARPTableEntry", create_ARPTableEntry, arpTable, 65, g::kARPTableEntry},
+    {"iSNSServer", create_iSNSServer, isns, 5, g::kiSNSServer},
+    {"Target", create_Target, initiator, 257, g::kTarget, "group_Target"},
+    {"TargetPortal", create_TargetPortal, target, 65, g::kTargetPortal},
+    {"Session", create_Session, target, 65, g::kSession, "group_Session"},
+    {"Connection", create_Connection, session, 2, g::kConnection},
+    {"LUN", create_LUN, target, 257, g::kLUN, "group_LUN"},
+    {"SendTargetPortal", create_SendTargetPortal, discovery, 129, g::kSendTargetPortal},
 };
+
+int g_refreshes;
+NODA_Node* g_refreshed;
+int countingRefresh(NODA_Node* group) {
+  ++g_refreshes;
+  g_refreshed = group;
+  return 7;
+}
 
 class BuilderTest : public SchemaTest, public ::testing::WithParamInterface<BuilderCase> {};
 
 TEST_P(BuilderTest, BuildsItsNodesInOrderWithTheirAccessTypesRangesAndDefaults) {
   const BuilderCase& c = GetParam();
+  if (c.refresh) ASSERT_EQ(NODA_register_refresh(c.refresh, countingRefresh), 0);
   NODA_Node* parent = c.parent(adapter_);
   ASSERT_NE(parent, nullptr);
   NODA_Node* group = build(c.builder, parent);
@@ -106,6 +145,12 @@ TEST_P(BuilderTest, BuildsItsNodesInOrderWithTheirAccessTypesRangesAndDefaults) 
   ASSERT_EQ(NODA_get_node_name(group->tag, name, NODA_KIND_GROUP), 0u);
   EXPECT_EQ(std::string(name), std::string(group->name) + "0");
   EXPECT_EQ(listing(group), c.golden);
+
+  g_refreshes = 0;
+  g_refreshed = nullptr;
+  EXPECT_EQ(NODA_refresh_group(group->tag), 0u);
+  EXPECT_EQ(g_refreshes, c.refresh ? 1 : 0);
+  if (c.refresh) EXPECT_EQ(g_refreshed, group);
 }
 
 TEST_P(BuilderTest, CallBeyondCapacityReturnsNoneAndCreatesNothing) {
@@ -188,14 +233,6 @@ TEST_F(SchemaTest, RowsThatDoNotCloseBuildNothing) {
 
 // --- the port group ----------------------------------------------------------
 
-int g_refreshes;
-NODA_Node* g_refreshed;
-int countingRefresh(NODA_Node* group) {
-  ++g_refreshes;
-  g_refreshed = group;
-  return 7;
-}
-
 TEST_F(SchemaTest, FreshPortHoldsItsNodesAndItsRefreshAndActionPlacement) {
   ASSERT_EQ(NODA_register_refresh("group_Vandrel_PortDiscoveryAndConfiguration_ChannelManagement", countingRefresh), 0);
   long before = NODA_allocation_count();
@@ -266,9 +303,9 @@ TEST_F(SchemaTest, PortsAndFunctionsRestartBelowEachProfileAndPort) {
 TEST_F(SchemaTest, LinkConfigTableHasAFourByteSlotPerAdapter) {
   EXPECT_EQ(create_LinkConfig_type.slot_count, 16u);
   std::vector<Adapter> adapters{adapter_};
-  while (adapters.size() < 16) adapters.push_back(nodatest::standInAdapter(root_));
+  while (adapters.size() < 16) adapters.push_back(nodatest::newAdapter(root_));
   ASSERT_NE(adapters.back().group, nullptr);
-  EXPECT_EQ(nodatest::standInAdapter(root_).group, nullptr) << "a seventeenth adapter";
+  EXPECT_EQ(nodatest::newAdapter(root_).group, nullptr) << "a seventeenth adapter";
   for (size_t i = 0; i < adapters.size(); ++i) {
     NODA_Node* link = build(create_LinkConfig, adapters[i].linkReconfiguration);
     ASSERT_NE(link, nullptr);
@@ -282,9 +319,41 @@ TEST_F(SchemaTest, NumberingStartsAgainAfterTheLastExit) {
   ASSERT_EQ(NODA_exit(), 0u);
   ASSERT_EQ(NODA_node_by_tag(0), nullptr);
   ASSERT_EQ(NODA_init(), 0u);
-  Adapter again = nodatest::standInAdapter(NODA_node_by_tag(0));
+  Adapter again = nodatest::newAdapter(NODA_node_by_tag(0));
   EXPECT_EQ(instanceName(again.group), "Vandrel0");
   EXPECT_EQ(instanceName(build(create_EventLogEntry, again.eventLog)), "EventLogEntry0");
+}
+
+TEST_F(SchemaTest, TargetsNumberPerInitiatorOfEachFunctionOfEachController) {
+  std::vector<uint8_t*> slots;
+  for (const Adapter& a : {adapter_, nodatest::newAdapter(root_)})
+    for (int f = 0; f < 2; ++f) {
+      NODA_Node* function = build(create_iSCSIPhysicalHBA, a.group);
+      EXPECT_EQ(instanceName(function), "iSCSIPhysicalHBA" + std::to_string(f));
+      NODA_Node* initiator = build(create_LogicalHBA, function);
+      EXPECT_EQ(instanceName(initiator), "LogicalHBA0");
+      NODA_Node* target = build(create_Target, initiator);
+      ASSERT_NE(target, nullptr);
+      EXPECT_EQ(instanceName(target), "Target0");
+      slots.push_back(NODA_group_data(target)->instance->bitmap);
+    }
+  std::sort(slots.begin(), slots.end());
+  EXPECT_EQ(std::unique(slots.begin(), slots.end()), slots.end()) << "each initiator has a slot of its own";
+}
+
+TEST_F(SchemaTest, NicFunctionsStartAtZeroOnEveryController) {
+  Adapter second = nodatest::newAdapter(root_);
+  EXPECT_EQ(instanceName(build(create_NICPhysicalHBA, adapter_.group)), "NICPhysicalHBA0");
+  EXPECT_EQ(instanceName(build(create_NICPhysicalHBA, adapter_.group)), "NICPhysicalHBA1");
+  EXPECT_EQ(instanceName(build(create_NICPhysicalHBA, second.group)), "NICPhysicalHBA0");
+}
+
+TEST_F(SchemaTest, DeletedIscsiFunctionNumberIsTheNextOne) {
+  for (int i = 0; i < 5; ++i) ASSERT_NE(build(create_iSCSIPhysicalHBA, adapter_.group), nullptr);
+  ASSERT_EQ(NODA_delete_node(NODA_find_child(adapter_.group, "iSCSIPhysicalHBA3", NODA_KIND_GROUP)), 0);
+  EXPECT_EQ(validInstances(adapter_.group, "iSCSIPhysicalHBA"), (std::vector<int32_t>{0, 1, 2, 4}));
+  EXPECT_EQ(instanceName(build(create_iSCSIPhysicalHBA, adapter_.group)), "iSCSIPhysicalHBA3");
+  EXPECT_EQ(validInstances(adapter_.group, "iSCSIPhysicalHBA"), (std::vector<int32_t>{0, 1, 2, 3, 4}));
 }
 
 // --- persistence and the action output ------------------------------------------
@@ -295,12 +364,19 @@ int addTlvDouble(NODA_Node* object, NODA_Node* action, char* params) {
   return create_AdministratorTLVSetting_ApplicationTLV(object, object, action, params) ? 0 : 1;
 }
 
-std::vector<char> tlvParams() {
+std::vector<char> paramTexts(std::initializer_list<const char*> texts) {
   std::vector<char> params(NODA_PARAMS_SIZE, '\0');
-  const char* texts[] = {"1", "3260", "0x10", "0x001b21"};
-  for (int i = 0; i < 4; ++i) std::snprintf(params.data() + i * NODA_VALUE_SIZE, NODA_VALUE_SIZE, "%s", texts[i]);
+  int i = 0;
+  for (const char* t : texts) std::snprintf(params.data() + NODA_VALUE_SIZE * i++, NODA_VALUE_SIZE, "%s", t);
   return params;
 }
+
+Names persistedParams(const NODA_PersistenceInfo& info) {
+  Names texts;
+  for (const auto& p : info.params) texts.emplace_back(p);
+  return texts;
+}
+
 
 TEST_F(SchemaTest, TlvAddedByItsActionIsPersistentAndReportedInTheOutput) {
   ASSERT_EQ(NODA_register_handler("do_AddApplicationTLV", addTlvDouble), 0);
@@ -308,7 +384,7 @@ TEST_F(SchemaTest, TlvAddedByItsActionIsPersistentAndReportedInTheOutput) {
   NODA_Node* add = NODA_find_child(setting, "AddApplicationTLV", NODA_KIND_ACTION);
   ASSERT_NE(add, nullptr);
   int32_t order = NODA_persistence_counter();
-  std::vector<char> params = tlvParams();
+  std::vector<char> params = paramTexts({"1", "3260", "0x10", "0x001b21"});
   std::vector<int32_t> output(NODA_MAX_ACTION_OUTPUT, -1);
   ASSERT_EQ(NODA_do_action(setting->tag, add->tag, params.data(), output.data()), 0u);
   EXPECT_EQ(g_tlvBuilds, 1);
@@ -333,6 +409,40 @@ TEST_F(SchemaTest, TlvAddedByItsActionIsPersistentAndReportedInTheOutput) {
   ASSERT_EQ(NODA_get_persistent_nodes(tags.data(), &count), 0u);
   tags.resize(count);
   EXPECT_EQ(tags, (std::vector<int32_t>{tlv->tag}));
+}
+
+TEST_F(SchemaTest, TargetAndSessionBuiltForActionsArePersistentTheirPortalAndConnectionNot) {
+  NODA_Node* initiator = build(create_LogicalHBA, build(create_iSCSIPhysicalHBA, adapter_.group));
+  NODA_Node* addTarget = NODA_find_child(initiator, "AddTarget", NODA_KIND_ACTION);
+  ASSERT_NE(addTarget, nullptr);
+  int32_t n = NODA_persistence_counter();
+  std::vector<char> params = paramTexts({"iqn.2024-01.lab.kvt:disk0", "192.0.2.10", "3260"});
+  NODA_Node* target = create_Target(initiator, initiator, addTarget, params.data());
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(NODA_group_data(target)->persistence_order, n);
+  NODA_PersistenceInfo info{};
+  ASSERT_EQ(NODA_get_persistence_info(target->tag, &info), 0u);
+  EXPECT_EQ(info.action_tag, addTarget->tag);
+  EXPECT_EQ(info.object_tag, initiator->tag);
+  EXPECT_EQ(persistedParams(info), (Names{"iqn.2024-01.lab.kvt:disk0", "192.0.2.10", "3260", "", "", ""}));
+
+  NODA_Node* portal = build(create_TargetPortal, target);
+  NODA_Node* login = NODA_find_child(target, "Login", NODA_KIND_ACTION);
+  std::vector<char> loginParams = paramTexts({"192.0.2.10", "3260"});
+  NODA_Node* session = create_Session(target, target, login, loginParams.data());
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(NODA_group_data(session)->persistence_order, n + 1);
+  NODA_Node* connection = build(create_Connection, session);
+  for (NODA_Node* plain : {portal, connection}) {
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(NODA_group_data(plain)->persistence_order, 0) << plain->name;
+    EXPECT_EQ(NODA_get_persistence_info(plain->tag, &info), 1u) << plain->name;
+  }
+  std::vector<int32_t> tags(8);
+  int32_t count = 8;
+  ASSERT_EQ(NODA_get_persistent_nodes(tags.data(), &count), 0u);
+  tags.resize(count);
+  EXPECT_EQ(tags, (std::vector<int32_t>{target->tag, session->tag}));
 }
 
 TEST_F(SchemaTest, BuildDuringAHeldOutputArrayAppendsItsTag) {

@@ -50,6 +50,16 @@ bool deviceOfInterface(std::string_view interfacePath, DeviceNode& out) {
   return false;
 }
 
+bool deviceNodeStatus(uint32_t devInst, uint32_t* status, uint32_t* problem) {
+  for (const auto& d : all()) {
+    if (d.devInst != devInst) continue;
+    if (status) *status = d.driverLoaded ? kDnDriverLoaded | kDnStarted : 0;
+    if (problem) *problem = d.driverLoaded ? 0 : 10;
+    return true;
+  }
+  return false;
+}
+
 bool deviceByInstanceId(std::string_view instanceId, DeviceNode& out) {
   for (auto& d : all()) {
     if (iequals(d.instanceId, instanceId)) {

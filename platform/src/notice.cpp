@@ -33,7 +33,7 @@ struct Subscription {
   int fifoFd = -1;
   int stopPipe[2] = {-1, -1};
   uint64_t offset = 0;
-  NoticeFn fn;
+  PlacedNoticeFn fn;
   std::thread thread;
   std::atomic<bool> detached{false};  // unsubscribed from its own callback
 
@@ -71,7 +71,7 @@ void Subscription::drain() {
     start = nl + 1;
     if (line.empty()) continue;
     auto notice = nlohmann::json::parse(line, nullptr, false);
-    if (!notice.is_discarded()) fn(notice);
+    if (!notice.is_discarded()) fn(notice, offset);
   }
 }
 
@@ -94,20 +94,25 @@ void Subscription::run() {
 }
 
 std::mutex gMu;
-std::map<uint64_t, std::unique_ptr<Subscription>> gSubs;
+// Never destroyed: a subscription kept to the end of the process (a window's
+// device broadcasts) must not be torn down under its running thread.
+auto& gSubs = *new std::map<uint64_t, std::unique_ptr<Subscription>>;
 std::atomic<uint64_t> gNextId{1};
 
 }  // namespace
 
-bool postNotice(std::string_view channel, const nlohmann::json& notice) {
+bool postNotice(std::string_view channel, const nlohmann::json& notice) { return postNoticeAt(channel, notice) != 0; }
+
+uint64_t postNoticeAt(std::string_view channel, const nlohmann::json& notice) {
   fs::path dir = channelDir(systemRoot(), channel);
   std::error_code ec;
   fs::create_directories(dir / "subs", ec);
   std::string line = notice.dump() + "\n";
   int fd = ::open((dir / "journal.jsonl").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) return 0;
   flock(fd, LOCK_EX);
   bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  const off_t end = ok ? ::lseek(fd, 0, SEEK_CUR) : 0;
   flock(fd, LOCK_UN);
   ::close(fd);
   for (const auto& entry : fs::directory_iterator(dir / "subs", ec)) {
@@ -120,10 +125,15 @@ bool postNotice(std::string_view channel, const nlohmann::json& notice) {
     (void)!::write(w, &wake, 1);  // a full FIFO already wakes the reader
     ::close(w);
   }
-  return ok;
+  return ok && end > 0 ? static_cast<uint64_t>(end) : 0;
 }
 
 uint64_t subscribeNotices(std::string_view channel, NoticeFn fn) {
+  return subscribeNotices(
+      channel, [fn = std::move(fn)](const nlohmann::json& notice, uint64_t) { fn(notice); }, nullptr);
+}
+
+uint64_t subscribeNotices(std::string_view channel, PlacedNoticeFn fn, uint64_t* startOffset) {
   auto sub = std::make_unique<Subscription>();
   fs::path dir = channelDir(systemRoot(), channel);
   std::error_code ec;
@@ -142,6 +152,7 @@ uint64_t subscribeNotices(std::string_view channel, NoticeFn fn) {
   }
   struct stat st {};
   sub->offset = ::stat(sub->journal.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  if (startOffset) *startOffset = sub->offset;
   sub->fn = std::move(fn);
   Subscription* raw = sub.get();
   sub->thread = std::thread([raw] {

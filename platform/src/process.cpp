@@ -512,6 +512,21 @@ bool waitProcess(int pid, uint32_t timeoutMs, int* exitCode) {
   return false;
 }
 
+bool getExitCodeProcess(int pid, uint32_t* exitCode) {
+  std::lock_guard<std::mutex> lock(g_childMu);
+  int code = -1;
+  if (reapLocked(pid, &code)) {
+    if (exitCode) *exitCode = static_cast<uint32_t>(code);
+    return true;
+  }
+  if (!g_children.count(pid)) {
+    setLastError(err::kInvalidParameter);
+    return false;
+  }
+  if (exitCode) *exitCode = kStillActiveExitCode;
+  return true;
+}
+
 bool killProcess(int pid, bool hard) {
   if (pid <= 0) {
     setLastError(err::kInvalidParameter);

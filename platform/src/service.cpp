@@ -68,6 +68,10 @@ struct RunState {
   uint64_t controlSeq = 0;  // controls sent
   uint64_t controlAck = 0;  // controls the dispatcher has handled
   std::vector<uint32_t> pending;
+  // A dummy service: the pending state it is in ends at this tick.
+  bool dummy = false;
+  uint64_t transitionAt = 0;
+  uint32_t dummyExitCode = 0;
 };
 
 fs::path stateDir() { return rootPath("scm/state"); }
@@ -118,6 +122,9 @@ RunState loadState(std::string_view name) {
   rs.status.waitHint = jsonField(j, "waitHint", uint32_t{0});
   rs.controlSeq = jsonField(j, "controlSeq", uint64_t{0});
   rs.controlAck = jsonField(j, "controlAck", uint64_t{0});
+  rs.dummy = jsonField(j, "dummy", false);
+  rs.transitionAt = jsonField(j, "transitionAt", uint64_t{0});
+  rs.dummyExitCode = jsonField(j, "dummyExitCode", uint32_t{0});
   if (auto it = j.find("pending"); it != j.end() && it->is_array())
     for (const json& code : *it)
       if (code.is_number_unsigned() && code.get<uint64_t>() <= UINT32_MAX) rs.pending.push_back(code.get<uint32_t>());
@@ -137,7 +144,10 @@ bool saveState(std::string_view name, const RunState& rs) {
          {"waitHint", rs.status.waitHint},
          {"controlSeq", rs.controlSeq},
          {"controlAck", rs.controlAck},
-         {"pending", rs.pending}};
+         {"pending", rs.pending},
+         {"dummy", rs.dummy},
+         {"transitionAt", rs.transitionAt},
+         {"dummyExitCode", rs.dummyExitCode}};
   fs::path p = statePath(name);
   fs::path tmp = p;
   tmp += ".tmp";
@@ -156,8 +166,28 @@ bool processRuns(const RunState& rs) {
   return rs.startTime == 0 || processStartTime(rs.pid) == rs.startTime;
 }
 
+// A dummy's state once its pending time is over.
+StatusInfo dummyStatus(const RunState& rs) {
+  StatusInfo st = rs.status;
+  st.pid = 0;
+  const bool pending = st.state == kStartPending || st.state == kStopPending;
+  if (!pending || tickCountMs() < rs.transitionAt) return st;
+  st.checkpoint = 0;
+  st.waitHint = 0;
+  if (st.state == kStartPending && rs.dummyExitCode == 0) {
+    st.state = kRunning;
+    st.controlsAccepted = kAcceptStop;
+  } else {
+    st.win32ExitCode = st.state == kStartPending ? rs.dummyExitCode : 0;
+    st.state = kStopped;
+    st.controlsAccepted = 0;
+  }
+  return st;
+}
+
 // What the manager reports: a service whose process ended is stopped.
 StatusInfo effectiveStatus(const RunState& rs) {
+  if (rs.dummy) return dummyStatus(rs);
   StatusInfo st = rs.status;
   st.pid = 0;
   if (st.state == kStopped) return st;
@@ -286,6 +316,11 @@ Status install(const Config& config) {
       .setDword(key, "ErrorControl", config.errorControl)
       .setString(key, "ObjectName", config.account.empty() ? "LocalSystem" : config.account);
   if (!config.description.empty()) batch.setString(key, "Description", config.description);
+  if (config.dummy.enabled) {
+    batch.setDword(key, "KvtDummy", 1)
+        .setDword(key, "KvtDummyDelayMs", config.dummy.delayMs)
+        .setDword(key, "KvtDummyExitCode", config.dummy.exitCode);
+  }
   if (!config.dependencies.empty()) {
     std::string multi;
     for (const std::string& d : config.dependencies) multi.append(d).push_back('\0');
@@ -337,6 +372,9 @@ Status queryConfig(std::string_view name, Config& out) {
   auto deps = reg::getMultiString(Hive::LocalMachine, key, "DependOnService").value_or(std::vector<std::string>{});
   for (std::string& d : deps)
     if (!d.empty()) c.dependencies.push_back(std::move(d));
+  c.dummy.enabled = reg::getDword(Hive::LocalMachine, key, "KvtDummy").value_or(0) != 0;
+  c.dummy.delayMs = reg::getDword(Hive::LocalMachine, key, "KvtDummyDelayMs").value_or(0);
+  c.dummy.exitCode = reg::getDword(Hive::LocalMachine, key, "KvtDummyExitCode").value_or(0);
   out = std::move(c);
   return err::kSuccess;
 }
@@ -355,10 +393,60 @@ fs::path logPath(std::string_view name) {
   return rootPath("scm/logs") / (std::string(canonical ? *canonical : name) + ".log");
 }
 
+Status openManager() {
+  if (reg::getDword(Hive::LocalMachine, kServiceManagerSettingsKey, "FailOpen").value_or(0) == 1)
+    return err::kAccessDenied;
+  return err::kSuccess;
+}
+
+namespace {
+
+Status startDummy(const Config& config) {
+  StateLock lock(config.name);
+  if (!lock.held()) return err::kAccessDenied;
+  RunState rs = loadState(config.name);
+  if (isActive(rs)) return err::kServiceAlreadyRunning;
+  rs = RunState{};
+  rs.dummy = true;
+  rs.dummyExitCode = config.dummy.exitCode;
+  rs.transitionAt = tickCountMs() + config.dummy.delayMs;
+  rs.status.state = kStartPending;
+  rs.status.waitHint = config.dummy.delayMs;
+  saveState(config.name, rs);
+  return err::kSuccess;
+}
+
+// Stop is the dummy's only control that changes anything; interrogate and
+// the service's own codes are answered with the current status.
+Status controlDummy(const std::string& name, RunState& rs, uint32_t code, StatusInfo* status) {
+  StatusInfo current = dummyStatus(rs);
+  if (status) *status = current;
+  if (current.state == kStopped) return err::kServiceNotActive;
+  if (current.state == kStartPending || current.state == kStopPending) return err::kServiceCannotAcceptCtrl;
+  if (!acceptsControl(current.controlsAccepted, code)) return err::kInvalidServiceControl;
+  rs.status = current;
+  if (code == kControlStop) {
+    Config config;
+    const uint32_t delay = queryConfig(name, config) == err::kSuccess ? config.dummy.delayMs : 0;
+    rs.status.state = kStopPending;
+    rs.status.controlsAccepted = 0;
+    rs.status.waitHint = delay;
+    rs.dummyExitCode = 0;
+    rs.transitionAt = tickCountMs() + delay;
+  }
+  rs.pending.push_back(code);  // kept for tests: what the dummy was sent
+  saveState(name, rs);
+  if (status) *status = dummyStatus(rs);
+  return err::kSuccess;
+}
+
+}  // namespace
+
 Status start(std::string_view name, const std::vector<std::string>& args) {
   Config config;
   if (Status s = queryConfig(name, config)) return s;
   if (config.startType == kDisabled) return err::kServiceDisabled;
+  if (config.dummy.enabled) return startDummy(config);
   std::vector<std::string> argv = splitCommandLine(config.commandLine);
   if (argv.empty()) return err::kFileNotFound;
 
@@ -434,6 +522,7 @@ Status control(std::string_view name, uint32_t code, StatusInfo* status) {
   {
     StateLock lock(*canonical);
     RunState rs = loadState(*canonical);
+    if (rs.dummy) return controlDummy(*canonical, rs, code, status);
     StatusInfo current = effectiveStatus(rs);
     if (status) *status = current;
     if (current.state == kStopped) return err::kServiceNotActive;

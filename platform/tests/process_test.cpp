@@ -300,3 +300,26 @@ TEST_F(ConsoleCtrlTest, UnhandledCtrlBreakEndsTheProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProcessExitCode, StillActiveWhileRunningThenTheCode) {
+  int pid = plat::spawnProcess(helperArgv({"sleep", "300"}));
+  ASSERT_GT(pid, 0);
+  uint32_t code = 0;
+  ASSERT_TRUE(plat::getExitCodeProcess(pid, &code));
+  EXPECT_EQ(code, plat::kStillActiveExitCode);
+  int ignored;
+  ASSERT_TRUE(plat::waitProcess(pid, 10000, &ignored));
+  ASSERT_TRUE(plat::getExitCodeProcess(pid, &code));
+  EXPECT_EQ(code, 0u);
+
+  pid = plat::spawnProcess(helperArgv({"exit", "7"}));
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(plat::waitProcess(pid, 10000, &ignored));
+  ASSERT_TRUE(plat::getExitCodeProcess(pid, &code));
+  EXPECT_EQ(code, 7u);
+  EXPECT_FALSE(plat::getExitCodeProcess(1, &code));  // not a child of ours
+}
+
+}  // namespace

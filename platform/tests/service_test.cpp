@@ -309,3 +309,68 @@ TEST(ServiceShell, AServiceProgramRunFromAConsoleLogsTheDispatcherFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// Dummy services run on the installed clock: a fake one plays their
+// pending times at once.
+TEST(DummyServices, StartAndStopTakeTheirDelayOnTheClock) {
+  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
+  plat::ScopedClock scoped(clock);
+  svc::Config c;
+  c.name = "Korvat Dummy";
+  c.commandLine = "dummy.exe";
+  c.dummy = {true, 3000, 0};
+  ASSERT_EQ(svc::install(c), err::kSuccess);
+  svc::Config read;
+  ASSERT_EQ(svc::queryConfig("korvat dummy", read), err::kSuccess);
+  EXPECT_TRUE(read.dummy.enabled);
+  EXPECT_EQ(read.dummy.delayMs, 3000u);
+
+  svc::StatusInfo st;
+  ASSERT_EQ(svc::start("Korvat Dummy"), err::kSuccess);
+  EXPECT_EQ(svc::start("Korvat Dummy"), err::kServiceAlreadyRunning);
+  ASSERT_EQ(svc::queryStatus("Korvat Dummy", st), err::kSuccess);
+  EXPECT_EQ(st.state, svc::kStartPending);
+  EXPECT_EQ(svc::control("Korvat Dummy", svc::kControlStop, &st), err::kServiceCannotAcceptCtrl);
+  clock.advance(3000);
+  ASSERT_EQ(svc::queryStatus("Korvat Dummy", st), err::kSuccess);
+  EXPECT_EQ(st.state, svc::kRunning);
+  EXPECT_EQ(svc::control("Korvat Dummy", 128, &st), err::kSuccess);  // its own codes are taken
+  EXPECT_EQ(svc::control("Korvat Dummy", svc::kControlPause, &st), err::kInvalidServiceControl);
+  ASSERT_EQ(svc::control("Korvat Dummy", svc::kControlStop, &st), err::kSuccess);
+  EXPECT_EQ(st.state, svc::kStopPending);
+  clock.advance(2999);
+  ASSERT_EQ(svc::queryStatus("Korvat Dummy", st), err::kSuccess);
+  EXPECT_EQ(st.state, svc::kStopPending);
+  clock.advance(1);
+  ASSERT_EQ(svc::queryStatus("Korvat Dummy", st), err::kSuccess);
+  EXPECT_EQ(st.state, svc::kStopped);
+  EXPECT_EQ(st.win32ExitCode, 0u);
+  EXPECT_EQ(svc::control("Korvat Dummy", svc::kControlStop, &st), err::kServiceNotActive);
+}
+
+TEST(DummyServices, AnExitCodeEndsTheStartInStopped) {
+  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
+  plat::ScopedClock scoped(clock);
+  svc::Config c;
+  c.name = "Korvat Failing";
+  c.commandLine = "dummy.exe";
+  c.dummy = {true, 0, 1064};
+  ASSERT_EQ(svc::install(c), err::kSuccess);
+  ASSERT_EQ(svc::start("Korvat Failing"), err::kSuccess);
+  svc::StatusInfo st;
+  ASSERT_EQ(svc::queryStatus("Korvat Failing", st), err::kSuccess);
+  EXPECT_EQ(st.state, svc::kStopped);
+  EXPECT_EQ(st.win32ExitCode, 1064u);
+}
+
+TEST(ServiceManager, OpeningFailsWhileTheFaultIsSet) {
+  EXPECT_EQ(svc::openManager(), err::kSuccess);
+  ASSERT_EQ(plat::reg::setDword(Hive::LocalMachine, svc::kServiceManagerSettingsKey, "FailOpen", 1), err::kSuccess);
+  EXPECT_EQ(svc::openManager(), err::kAccessDenied);
+  plat::reg::deleteTree(Hive::LocalMachine, svc::kServiceManagerSettingsKey);
+  EXPECT_EQ(svc::openManager(), err::kSuccess);
+}
+
+}  // namespace

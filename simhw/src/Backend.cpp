@@ -80,7 +80,11 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
   auto model = currentModel();
   const FunctionRef* fn = nullptr;
   Script* script = activeScript();
-  if (kind_ != DeviceKind::HbaApiControl && !script) {
+  if (kind_ == DeviceKind::ControlDevice && !script && !model->lab().controlDevice) {
+    logRequest(nullptr, name_, "control", plat::err::kDeviceNotConnected, nullptr, "");
+    return plat::err::kDeviceNotConnected;
+  }
+  if (kind_ != DeviceKind::HbaApiControl && kind_ != DeviceKind::ControlDevice && !script) {
     for (const auto& f : model->functions())
       if (f.key == functionKey_) fn = &f;
     // The function left the lab while the handle was open: the device is gone.
@@ -188,6 +192,12 @@ plat::Status SimBackend::open(std::string_view path, uint32_t access, uint32_t s
     fn = model->byScsiPort(n);
     if (fn && fn->fn->driver != "kvtsli2") fn = nullptr;
     kind = DeviceKind::PortDriver;
+  } else if (plat::iequals(path, plat::devinv::kControlDevicePath)) {
+    if (model->lab().controlDevice) {
+      logRequest(nullptr, path, "open", plat::err::kSuccess, nullptr, "");
+      out = std::make_unique<SimDevice>(std::string(path), DeviceKind::ControlDevice, "", -1);
+      return plat::err::kSuccess;
+    }
   } else if (plat::iequals(path, kHbaApiDevice)) {
     if (!model->lab().adapters.empty()) {
       logRequest(nullptr, path, "open", plat::err::kSuccess, nullptr, "");

@@ -10,6 +10,7 @@
 #include "Store.h"
 #include "Wmi.h"
 #include "plat/devinventory.h"
+#include "plat/devnotify.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "simhw/Faults.h"
@@ -60,6 +61,7 @@ const DriverKind kDrivers[] = {
     {"vk2iscsi", "Korvat Converged iSCSI Driver", "SCSI miniport", 0},
     {"vk2nic", "Korvat Converged NIC Driver", "NDIS", 3},
     {"gnnic", "Korvat 16Gb Converged NIC Driver", "NDIS", 3},
+    {"khapi", "Korvat Embedded Fibre Channel Driver", "SCSI miniport", 0},
 };
 
 // What the OS shows at boot, written in one registry batch.
@@ -126,6 +128,7 @@ void layoutRegistry(const Model& m) {
     b.setString(enumKey, "Driver", n.driverKey);
     b.setString(enumKey, "ClassGUID", n.setupClass);
     b.setString(enumKey, "LocationInformation", n.locationInfo);
+    if (n.driverKey.empty()) continue;
     const std::string classKey = std::string(plat::devinv::kClassKeyRoot) + "\\" + n.driverKey;
     b.setString(classKey, "DriverDesc", n.description);
     b.setString(classKey, "MatchingDeviceId", plat::toLowerAscii(n.hardwareIds.empty() ? "" : n.hardwareIds.back()));
@@ -147,6 +150,48 @@ void announce(const std::vector<InventoryEntry>& entries, plat::devinv::Change c
     for (const auto& i : e.node.interfaces)
       plat::devinv::post({change, i.classGuid, i.path, e.node.instanceId});
   }
+}
+
+namespace dn = plat::devnotify;
+
+std::vector<std::string> devicePathsOf(const std::vector<InventoryEntry>& entries) {
+  std::vector<std::string> paths;
+  for (const auto& e : entries) paths.insert(paths.end(), e.devicePaths.begin(), e.devicePaths.end());
+  return paths;
+}
+
+// What the windows that watch devices are told, in the order Windows tells
+// them: for devices that went, the handles still watched, then their
+// interfaces; for devices that came, their interfaces; then that the device
+// nodes changed.
+void broadcastChanges(const std::vector<InventoryEntry>& removed, const std::vector<InventoryEntry>& added) {
+  if (const auto paths = devicePathsOf(removed); !paths.empty())
+    dn::announceHandles(dn::kDeviceRemoveComplete, paths);
+  for (const auto& e : removed)
+    for (const auto& i : e.node.interfaces) dn::announceInterface(dn::kDeviceRemoveComplete, i.classGuid, i.path);
+  for (const auto& e : added)
+    for (const auto& i : e.node.interfaces) dn::announceInterface(dn::kDeviceArrival, i.classGuid, i.path);
+  if (!removed.empty() || !added.empty()) dn::announceNodesChanged();
+}
+
+std::vector<InventoryEntry> missingFrom(const std::vector<InventoryEntry>& a, const std::vector<InventoryEntry>& b) {
+  std::vector<InventoryEntry> out;
+  for (const auto& e : a) {
+    bool found = false;
+    for (const auto& o : b) found = found || o.node.instanceId == e.node.instanceId;
+    if (!found) out.push_back(e);
+  }
+  return out;
+}
+
+// The device paths of the current lab's devices that 'after' has no more.
+std::vector<std::string> leavingPaths(const Lab& input) {
+  Lab lab = input;
+  std::string problem = lab.normalize();
+  if (!problem.empty()) throw std::runtime_error(problem);
+  auto before = currentModel();
+  const Model after(lab);
+  return devicePathsOf(missingFrom(buildInventory(*before), buildInventory(after)));
 }
 
 const FunctionRef* byKey(const Model& m, const std::string& key) {
@@ -182,20 +227,30 @@ void changeLab(const Lab& input) {
   auto after = currentModel();
   auto newInventory = buildInventory(*after);
   layoutRegistry(*after);
-  auto missingFrom = [](const std::vector<InventoryEntry>& a, const std::vector<InventoryEntry>& b) {
-    std::vector<InventoryEntry> out;
-    for (const auto& e : a) {
-      bool found = false;
-      for (const auto& o : b) found = found || o.node.instanceId == e.node.instanceId;
-      if (!found) out.push_back(e);
-    }
-    return out;
-  };
   auto removed = missingFrom(oldInventory, newInventory);
+  auto added = missingFrom(newInventory, oldInventory);
   for (const auto& e : removed)
     if (e.function && e.function->fn->kind == FunctionKind::Nic) raiseRemovalEvent(*e.function);
   announce(removed, plat::devinv::Change::RemoveComplete);
-  announce(missingFrom(newInventory, oldInventory), plat::devinv::Change::Arrival);
+  announce(added, plat::devinv::Change::Arrival);
+  broadcastChanges(removed, added);
+}
+
+bool hotRemove(const Lab& after) {
+  const std::vector<std::string> paths = leavingPaths(after);
+  if (!paths.empty() && !dn::announceHandles(dn::kDeviceQueryRemove, paths)) {
+    dn::announceHandles(dn::kDeviceQueryRemoveFailed, paths);
+    return false;
+  }
+  changeLab(after);
+  return true;
+}
+
+void vetoedRemove(const Lab& after) {
+  const std::vector<std::string> paths = leavingPaths(after);
+  if (paths.empty()) return;
+  dn::announceHandles(dn::kDeviceQueryRemove, paths);
+  dn::announceHandles(dn::kDeviceQueryRemoveFailed, paths);
 }
 
 Lab currentLab() { return currentModel()->lab(); }

@@ -78,12 +78,16 @@ std::vector<InventoryEntry> buildInventory(const Model& m) {
     n.locationInfo = buf;
     n.busNumber = pci.bus;
     n.address = static_cast<uint32_t>(pci.device) << 16 | pci.function;
+    std::vector<std::string> paths;
     if (nic) {
       n.interfaces.push_back({dv::kNetAdapterInterfaceClass, nicInterfacePath(f)});
+      n.interfaces.push_back({dv::kNdisLanInterfaceClass, interfacePathOf(n.instanceId, dv::kNdisLanInterfaceClass)});
+      paths = {"\\\\.\\" + f.fn->interfaceGuid, nicInterfacePath(f)};
     } else {
       n.interfaces.push_back({dv::kStoragePortInterfaceClass, interfacePathOf(n.instanceId, dv::kStoragePortInterfaceClass)});
+      paths = {"\\\\.\\Scsi" + std::to_string(f.fn->scsiPort) + ":"};
     }
-    out.push_back({std::move(n), &f});
+    out.push_back({std::move(n), &f, std::move(paths)});
   }
   // The SAN disks the FC boards see.
   uint32_t disk = 0;
@@ -119,9 +123,23 @@ std::vector<InventoryEntry> buildInventory(const Model& m) {
         n.address = t.scsiTarget << 16 | static_cast<uint32_t>(l.lun);
         n.interfaces.push_back({dv::kDiskInterfaceClass, interfacePathOf(n.instanceId, dv::kDiskInterfaceClass)});
         ++disk;
-        out.push_back({std::move(n), nullptr});
+        out.push_back({std::move(n), nullptr, {}});
       }
     }
+  }
+  if (m.lab().controlDevice) {
+    dv::DeviceNode n;
+    n.devInst = devInst++;
+    n.instanceId = "ROOT\\KVTPLUS\\0000";
+    n.enumerator = "ROOT";
+    n.setupClass = "{4D36E97D-E325-11CE-BFC1-08002BE10318}";  // system devices
+    n.hardwareIds = {"ROOT\\KVTPLUS"};
+    n.description = "Korvat Plus Control Device";
+    n.manufacturer = "Korvat";
+    n.service = "kvtplus";
+    n.pdoName = "\\Device\\KvtPlus";
+    n.interfaces.push_back({dv::kControlDeviceInterfaceClass, interfacePathOf(n.instanceId, dv::kControlDeviceInterfaceClass)});
+    out.push_back({std::move(n), nullptr, {dv::kControlDevicePath}});
   }
   return out;
 }

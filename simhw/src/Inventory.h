@@ -10,7 +10,10 @@ namespace simhw {
 
 struct InventoryEntry {
   plat::devinv::DeviceNode node;
-  const FunctionRef* function = nullptr;  // null for a disk
+  const FunctionRef* function = nullptr;  // null for a disk and the control device
+  // The names the device's handles open under (a SCSI port, a NIC's paths,
+  // the control device): what its handle notifications are about.
+  std::vector<std::string> devicePaths;
 };
 
 std::vector<InventoryEntry> buildInventory(const Model& m);

@@ -465,6 +465,7 @@ json toJson(const Lab& lab) {
   }
   json j = {{"name", lab.name}, {"adapters", adapters}};
   if (!lab.hbaApiOrder.empty()) j["hbaApiOrder"] = lab.hbaApiOrder;
+  if (!lab.controlDevice) j["controlDevice"] = false;
   return j;
 }
 
@@ -520,6 +521,7 @@ Lab labFromJson(const json& j) {
     }
   }
   getList(j, "hbaApiOrder", lab.hbaApiOrder, [](const json& v) { return static_cast<uint32_t>(num(v)); });
+  lab.controlDevice = j.value("controlDevice", true);
   std::string problem = lab.normalize();
   if (!problem.empty()) throw std::runtime_error(problem);
   return lab;

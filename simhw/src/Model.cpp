@@ -99,12 +99,15 @@ std::shared_ptr<const Model> currentModel() {
   return built.model;
 }
 
+// From the adapter's PCI place, not its position in the lab: a device keeps
+// its instance id when another adapter leaves.
 std::string pciInstanceId(const FunctionRef& f) {
   char buf[128];
   const PciIds& id = f.fn->ids;
   std::snprintf(buf, sizeof buf, "PCI\\VEN_%04X&DEV_%04X&SUBSYS_%04X%04X&REV_%02X\\4&%08X&0&%02X%02X", id.vendorId,
                 id.deviceId, id.subsystemId, id.subsystemVendorId, id.revision,
-                0x1A2B0000u + static_cast<uint32_t>(f.adapterIndex), f.adapter->device, f.fn->pciFunction);
+                0x1A2B0000u + (static_cast<uint32_t>(f.adapter->segment) << 8 | f.adapter->bus), f.adapter->device,
+                f.fn->pciFunction);
   return buf;
 }
 

@@ -27,6 +27,7 @@ enum class DeviceKind {
   PortDriver,     // "\\.\kvtsli2_<N>:"
   Nic,            // a NIC function's device path
   HbaApiControl,  // "\\.\KvtHbaApi": the HBA API library's enumeration device
+  ControlDevice,  // "\\.\KvtPlus": the drivers' control device (answers no request)
 };
 
 struct RequestContext {

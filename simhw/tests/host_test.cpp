@@ -192,3 +192,37 @@ TEST(SimHost, ScriptAnswersInsteadOfTheLabAndReportsMissingAndExtraRequests) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimHost, DevicesKeepTheirInstanceIdsWhenAnotherAdapterLeaves) {
+  simhw::prepareRoot(simhw::defaultLab());
+  auto before = plat::devinv::interfaces(plat::devinv::kNdisLanInterfaceClass);
+  ASSERT_EQ(before.size(), 4u);  // every NIC function also shows the NDIS interface
+  simhw::Lab lab = simhw::currentLab();
+  lab.adapters.erase(lab.adapters.begin());  // fc0 goes
+  simhw::changeLab(lab);
+  EXPECT_EQ(plat::devinv::interfaces(plat::devinv::kNdisLanInterfaceClass).size(), 4u);
+  for (size_t i = 0; i < before.size(); ++i)
+    EXPECT_EQ(plat::devinv::interfaces(plat::devinv::kNdisLanInterfaceClass)[i].path, before[i].path);
+}
+
+TEST(SimHost, TheControlDeviceOpensWhilePresent) {
+  simhw::Lab lab = simhw::defaultLab();
+  simhw::prepareRoot(lab);
+  plat::dev::Handle h = openDevice(plat::devinv::kControlDevicePath);
+  ASSERT_NE(h, plat::dev::kInvalidHandle);
+  ASSERT_EQ(plat::devinv::interfaces(plat::devinv::kControlDeviceInterfaceClass).size(), 1u);
+  lab.controlDevice = false;
+  simhw::changeLab(lab);
+  uint32_t returned = 0;
+  uint8_t buffer[32] = {};
+  EXPECT_FALSE(plat::dev::ioControl(h, 0x222000, buffer, sizeof buffer, buffer, sizeof buffer, &returned));
+  EXPECT_EQ(plat::lastError(), plat::err::kDeviceNotConnected);
+  plat::dev::close(h);
+  EXPECT_EQ(openDevice(plat::devinv::kControlDevicePath), plat::dev::kInvalidHandle);
+  EXPECT_TRUE(plat::devinv::interfaces(plat::devinv::kControlDeviceInterfaceClass).empty());
+  EXPECT_EQ(simhw::toJson(simhw::currentLab()).value("controlDevice", true), false);
+}
+
+}  // namespace

@@ -35,6 +35,16 @@ inline constexpr const char* kDiskDriveSetupClass = "{4D36E967-E325-11CE-BFC1-08
 inline constexpr const char* kStoragePortInterfaceClass = "{2ACCFE60-C130-11D2-B082-00A0C91EFB8B}";
 inline constexpr const char* kDiskInterfaceClass = "{53F56307-B6BF-11D0-94F2-00A0C91EFB8B}";
 inline constexpr const char* kClassKeyRoot = "SYSTEM\\CurrentControlSet\\Control\\Class";
+// The NDIS interface every network function also shows.
+inline constexpr const char* kNdisLanInterfaceClass = "{AD498944-762F-11D0-8DCB-00C04FC3358C}";
+// The maker's driver control device: its interface class, and the name it
+// opens under while the drivers are loaded.
+inline constexpr const char* kControlDeviceInterfaceClass = "{7C3A1F2B-5D10-4E8A-9B6C-1F2B00C0DE01}";
+inline constexpr const char* kControlDevicePath = "\\\\.\\KvtPlus";
+// PCI vendor ids the product and the simulated host agree on: the maker's
+// adapters, and the company of the converged chips.
+inline constexpr uint16_t kMakerPciVendorId = 0x1F2B;
+inline constexpr uint16_t kChipPciVendorId = 0x1E8C;
 
 struct DeviceInterface {
   std::string classGuid;  // upper case, with braces
@@ -68,6 +78,12 @@ std::vector<DeviceNode> presentDevices();
 std::vector<DeviceNode> presentDevices(std::string_view setupClass, std::string_view enumerator);
 // Present interfaces of an interface class, in a stable order.
 std::vector<DeviceInterface> interfaces(std::string_view interfaceClass);
+// CM_Get_DevNode_Status of a present device node: status flags (driver
+// loaded 0x2, started 0x8) and the problem code (0, or 10 when its driver
+// did not start). False when no present node has the number.
+inline constexpr uint32_t kDnDriverLoaded = 0x2;
+inline constexpr uint32_t kDnStarted = 0x8;
+bool deviceNodeStatus(uint32_t devInst, uint32_t* status, uint32_t* problem);
 // The device node behind an interface path or an instance id; false when
 // there is none.
 bool deviceOfInterface(std::string_view interfacePath, DeviceNode& out);

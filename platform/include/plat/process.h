@@ -47,6 +47,11 @@ uint64_t processStartTime(int pid);
 // signal that ended it. A process that is not a child of this one has no
 // exit code to read: -1.
 bool waitProcess(int pid, uint32_t timeoutMs, int* exitCode);
+// GetExitCodeProcess for a child started by spawnProcess: 259
+// (kStillActiveExitCode) while it runs, then its exit code as waitProcess
+// gives it. False (kInvalidParameter) for a pid that is no child of ours.
+inline constexpr uint32_t kStillActiveExitCode = 259;
+bool getExitCodeProcess(int pid, uint32_t* exitCode);
 // hard: SIGKILL, else SIGTERM. Refuses pids below 1 (kInvalidParameter).
 bool killProcess(int pid, bool hard = true);
 

@@ -46,6 +46,16 @@ inline constexpr const char* kServiceNameEnv = "KVT_SCM_SERVICE";
 inline constexpr uint32_t kServiceConnectTimeoutMs = 30000;
 inline constexpr uint32_t kServiceControlTimeoutMs = 30000;
 
+// A dummy service (tests): no program runs; the manager plays the service
+// on the platform clock. Start pending and stop pending each last
+// 'delayMs'; a non-zero 'exitCode' makes the start end in stopped with that
+// Win32 exit code instead of running.
+struct DummyBehaviour {
+  bool enabled = false;
+  uint32_t delayMs = 0;
+  uint32_t exitCode = 0;
+};
+
 struct Config {
   std::string name;
   std::string displayName;
@@ -56,6 +66,7 @@ struct Config {
   std::string account = "LocalSystem";
   std::string description;
   std::vector<std::string> dependencies;  // DependOnService: kept, not enforced at start
+  DummyBehaviour dummy;                   // kept beside the configuration (KvtDummy* values)
 };
 
 struct StatusInfo {
@@ -67,6 +78,12 @@ struct StatusInfo {
   uint32_t waitHint = 0;
   int pid = 0;  // 0 while stopped
 };
+
+// Opening the manager (OpenSCManager): kAccessDenied while the DWORD value
+// "FailOpen" of this key is 1 (fault injection for the callers' failure
+// paths), else success. The calls below need no manager handle.
+inline constexpr const char* kServiceManagerSettingsKey = "SOFTWARE\\KvtPlatform\\ServiceManager";
+Status openManager();
 
 // Manager side. Names are matched without regard to case; the spelling
 // given at install is kept.

@@ -20,8 +20,23 @@ void prepareRoot(const Lab& lab);
 
 // Change the lab of a prepared root. Board state stays; the boot layout is
 // redone; functions that came or went are announced (device arrival and
-// removal notices, and the network adapter removal event of a NIC).
+// removal notices, and the network adapter removal event of a NIC), and the
+// windows watching devices (plat/devnotify.h) are told as Windows tells
+// them of a surprise removal and of arrivals: remove-complete of the
+// handles still watched and of the interfaces that went, arrival of the
+// interfaces that came, then the node change. Returns once every process
+// of the root has handled the broadcasts.
 void changeLab(const Lab& lab);
+
+// A removal announced first, as a hot-swap or a driver update does: every
+// handle watched on a device that 'lab' no longer has gets a query-remove
+// (its watcher is expected to close it); then the lab changes as by
+// changeLab. A window that refuses the query-remove vetoes the removal:
+// query-remove failed goes out, the lab stays, and the result is false.
+bool hotRemove(const Lab& lab);
+// A removal that another party vetoed: query-remove, then query-remove
+// failed to the same handles; the lab stays as it is.
+void vetoedRemove(const Lab& lab);
 
 // The lab of the current root (an empty lab when none was prepared).
 Lab currentLab();

@@ -194,6 +194,9 @@ struct Lab {
   std::vector<Adapter> adapters;
   // HBA API adapter order as SCSI port numbers; empty: ascending SCSI ports.
   std::vector<uint32_t> hbaApiOrder;
+  // The drivers' control device "\\.\KvtPlus" (a root-enumerated device
+  // node with an interface of plat::devinv::kControlDeviceInterfaceClass).
+  bool controlDevice = true;
 
   // Fill derived fields; returns an error text for an inconsistent lab
   // (duplicate ids, SCSI ports or WWNs), empty when it is sound.

@@ -1,0 +1,226 @@
+// The program shell: registration and removal through the entry function,
+// the control handler, the trace line, and the program itself in console
+// mode and as a service of the service manager stand-in.
+#include <signal.h>
+
+#include <cstdarg>
+#include <ctime>
+#include <sstream>
+
+#include "PlugwatchTestSupport.h"
+#include "plat/process.h"
+#include "simhw/Host.h"
+#include "simhw/Lab.h"
+#include "watch/Events.h"
+
+namespace {
+
+using namespace pwtest;
+namespace reg = plat::reg;
+
+const std::string kSourceKey = std::string(plugwatch::kEventLogApplicationKey) + "\\" + plugwatch::kServiceName;
+
+int Main(std::vector<std::string> args) {
+  args.insert(args.begin(), "Plugwatch");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return plugwatch::PlugwatchMain(static_cast<int>(args.size()), argv.data());
+}
+
+class PlugwatchShellTest : public PlugwatchTest {
+ protected:
+  plat::FakeClock clock_;
+  plat::ScopedClock scoped_{clock_};
+};
+
+TEST_F(PlugwatchShellTest, InstallAutoRegistersTheServiceAndItsEventSource) {
+  ASSERT_EQ(Main({"-install", "-auto"}), 1);
+  svc::Config c;
+  ASSERT_EQ(svc::queryConfig(plugwatch::kServiceName, c), plat::err::kSuccess);
+  EXPECT_EQ(c.name, "Korvat SvcMgr");
+  EXPECT_EQ(c.displayName, "Korvat SvcMgr");
+  EXPECT_EQ(c.startType, svc::kAutoStart);
+  const std::string program = plat::windowsPath(plat::executablePath());
+  EXPECT_EQ(c.commandLine, "\"" + program + "\"");
+  EXPECT_EQ(c.dependencies, std::vector<std::string>{"RPCSS"});
+  EXPECT_EQ(c.account, "LocalSystem");
+  EXPECT_EQ(c.errorControl, 1u);
+  EXPECT_EQ(c.description, "Manages HBA management services during hot-swaps and driver updates.");
+  EXPECT_EQ(reg::getString(reg::Hive::LocalMachine, kSourceKey, "EventMessageFile"),
+            program.substr(0, program.find_last_of("\\/") + 1) + "KvtHBASvcMsg.dll");
+  EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, kSourceKey, "Types Supported"), 7u);
+
+  // Without the message file beside the program, the install folder's Common one.
+  InstallFolder();
+  ASSERT_EQ(Main({"/INSTALL"}), 1);
+  EXPECT_EQ(reg::getString(reg::Hive::LocalMachine, kSourceKey, "EventMessageFile"),
+            "C:\\Program Files\\Korvat\\SVManager\\Common\\KvtHBASvcMsg.dll");
+}
+
+struct InstallCase {
+  const char* name;
+  const char* existing;  // registration in place before "install"
+  uint32_t existingStart;
+  uint32_t expectedStart;
+};
+void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.name; }
+class InstallTest : public PlugwatchShellTest, public ::testing::WithParamInterface<InstallCase> {};
+
+TEST_P(InstallTest, InstallAloneRegistersOnDemandUnlessAnAutomaticRegistrationWasReplaced) {
+  if (*GetParam().existing) InstallDummy(GetParam().existing, GetParam().existingStart, true);
+  ASSERT_EQ(Main({"-install"}), 1);
+  svc::Config c;
+  ASSERT_EQ(svc::queryConfig(plugwatch::kServiceName, c), plat::err::kSuccess);
+  EXPECT_EQ(c.startType, GetParam().expectedStart);
+  EXPECT_FALSE(c.dummy.enabled);  // a new registration
+  EXPECT_FALSE(svc::exists(plugwatch::kOldServiceName));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registrations, InstallTest,
+    ::testing::Values(InstallCase{"none", "", 0, svc::kDemandStart},
+                      InstallCase{"own_auto", "Korvat SvcMgr", svc::kAutoStart, svc::kAutoStart},
+                      InstallCase{"old_auto", "Korvat Zelvaport SvcMgr", svc::kAutoStart, svc::kAutoStart},
+                      InstallCase{"own_demand", "Korvat SvcMgr", svc::kDemandStart, svc::kDemandStart}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlugwatchShellTest, RemoveEndsWithOneAlsoWhenNothingIsRegistered) {
+  EXPECT_EQ(Main({"-remove"}), 1);
+  ASSERT_EQ(Main({"-install"}), 1);
+  ASSERT_TRUE(reg::keyExists(reg::Hive::LocalMachine, kSourceKey));
+  EXPECT_EQ(Main({"x", "/Remove"}), 1);
+  EXPECT_FALSE(svc::exists(plugwatch::kServiceName));
+  EXPECT_FALSE(reg::keyExists(reg::Hive::LocalMachine, kSourceKey));
+  plat::reg::setDword(reg::Hive::LocalMachine, svc::kServiceManagerSettingsKey, "FailOpen", 1);
+  EXPECT_EQ(Main({"-install"}), 0);
+  plat::reg::deleteTree(reg::Hive::LocalMachine, svc::kServiceManagerSettingsKey);
+}
+
+TEST_F(PlugwatchShellTest, ControlCodes) {
+  CServiceModule module;
+  InitServiceModule(module);
+  for (uint32_t code : {2u, 3u, 4u, 5u}) module.OnControl(code);
+  EXPECT_TRUE(Events().empty());
+  module.OnControl(128);
+  auto events = Events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].eventId, plugwatch::kEventUnknownControl);
+  EXPECT_EQ(events[0].type, plat::evt::kError);
+  EXPECT_EQ(events[0].strings, std::vector<std::string>{"0x80"});
+  // In the console no event is written.
+  module.SetRunAsService(false);
+  module.OnControl(129);
+  EXPECT_EQ(Events().size(), 1u);
+}
+
+TEST_F(PlugwatchShellTest, StopReportsStopPendingAndEndsTheRunThreadsLoop) {
+  CServiceModule module;
+  InitServiceModule(module);
+  std::thread run([&] {
+    plat::win::Message m;
+    plat::win::peekMessage(m);
+    module.RunMonitor();
+  });
+  ASSERT_TRUE(WaitUntil([&] { return module.DeviceWindow() != nullptr; }));
+  plat::win::sendMessage(module.DeviceWindow(), plat::win::kWmUser, 0, 0);
+  module.OnControl(svc::kControlStop);
+  run.join();
+  EXPECT_EQ(module.ServiceStatus().state, svc::kStopPending);
+  EXPECT_TRUE(Traced("Terminated"));
+}
+
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string line = plugwatch::FormatTraceLine(format, args);
+  va_end(args);
+  return line;
+}
+
+TEST_F(PlugwatchShellTest, TraceLinesCarryTheLocalTimeAndAreCutAt560Bytes) {
+  const time_t now = static_cast<time_t>(plat::clock().utcMicros() / 1000000);
+  struct tm local {};
+  localtime_r(&now, &local);
+  char time[16];
+  std::strftime(time, sizeof time, "%H:%M:%S", &local);
+  EXPECT_EQ(Format("Service '%s' started", "X"), std::string("Plugwatch (") + time + "):  Service 'X' started\n");
+  EXPECT_EQ(Format("ends\n"), std::string("Plugwatch (") + time + "):  ends\n");
+  const std::string longLine = Format("%s", std::string(2000, 'a').c_str());
+  EXPECT_EQ(longLine.size(), plugwatch::kTraceLineMax);
+  EXPECT_EQ(longLine.back(), '\n');
+}
+
+// The program itself, in a root with a lab, run by the real clock.
+class ProgramTest : public PlugwatchTest {
+ protected:
+  void SetUp() override {
+    PlugwatchTest::SetUp();
+    simhw::prepareRoot(simhw::LabBuilder().fcAdapter("fc0", 0xE200, 1).build());
+  }
+  static fs::path Program() { return kvttest::stageDir() / "Plugwatch"; }
+  static int Run(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{Program().string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const int pid = plat::spawnProcess(argv);
+    int code = -1;
+    if (pid <= 0 || !plat::waitProcess(pid, 30000, &code)) return -1;
+    return code;
+  }
+  static bool WaitForText(const fs::path& file, const std::string& text) {
+    return WaitUntil([&] { return kvttest::readFile(file).find(text) != std::string::npos; });
+  }
+};
+
+TEST_F(ProgramTest, DebugAfterAnUnknownOptionRunsInTheConsoleUntilCtrlC) {
+  const fs::path out = plat::rootPath("console.txt");
+  plat::SpawnOptions options;
+  options.stdoutPath = out.string();
+  options.stdinPath = "/dev/null";
+  const int pid = plat::spawnProcess({Program().string(), "-unknown", "-debug"}, options);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForText(out, "Registered KVT Plus, handle = 0x"));
+  ::kill(pid, SIGINT);
+  int code = -1;
+  ASSERT_TRUE(plat::waitProcess(pid, 20000, &code));
+  EXPECT_EQ(code, 0);
+  const std::string text = kvttest::readFile(out);
+  EXPECT_NE(text.find("\nStopping Korvat SvcMgr."), std::string::npos);
+  EXPECT_NE(text.find("\nPress <Enter> to close window: "), std::string::npos);
+  // Every line the program traced starts with the prefix and the time.
+  std::istringstream lines(text);
+  std::string line;
+  size_t traced = 0;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line.rfind("Stopping ", 0) == 0 || line.rfind("Press <Enter>", 0) == 0) continue;
+    if (line.rfind("Plugwatch (", 0) == 0) {
+      ++traced;
+      EXPECT_EQ(line.substr(19, 4), "):  ") << line;
+    } else {
+      EXPECT_EQ(line.front(), '\t') << line;  // continuation lines of a multi-line trace
+    }
+  }
+  EXPECT_GT(traced, 5u);
+  EXPECT_NE(text.find("Plugwatch ("), std::string::npos);
+  EXPECT_TRUE(Events().empty());  // the console writes no event
+}
+
+TEST_F(ProgramTest, AsAServiceItReportsItsStatesAndUnknownControls) {
+  ASSERT_EQ(Run({"-install"}), 1);
+  ASSERT_EQ(svc::start(plugwatch::kServiceName), plat::err::kSuccess);
+  ASSERT_EQ(svc::waitWhile(plugwatch::kServiceName, svc::kStartPending, 20000, 10), plat::err::kSuccess);
+  EXPECT_EQ(StateOf(plugwatch::kServiceName), svc::kRunning);
+  svc::StatusInfo st;
+  ASSERT_EQ(svc::control(plugwatch::kServiceName, 128, &st), plat::err::kSuccess);
+  ASSERT_EQ(svc::control(plugwatch::kServiceName, svc::kControlStop, &st), plat::err::kSuccess);
+  EXPECT_TRUE(st.state == svc::kStopPending || st.state == svc::kStopped) << st.state;
+  ASSERT_EQ(svc::waitWhile(plugwatch::kServiceName, svc::kStopPending, 20000, 10), plat::err::kSuccess);
+  EXPECT_EQ(StateOf(plugwatch::kServiceName), svc::kStopped);
+  bool unknown = false;
+  for (const auto& e : Events())
+    unknown = unknown || (e.eventId == plugwatch::kEventUnknownControl && e.strings == std::vector<std::string>{"0x80"});
+  EXPECT_TRUE(unknown);
+  EXPECT_EQ(svc::remove(plugwatch::kServiceName), plat::err::kSuccess);
+}
+
+}  // namespace

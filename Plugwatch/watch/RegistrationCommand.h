@@ -1,0 +1,31 @@
+// A registration command of the managed services: a program of the install
+// folder run by its full path with its arguments, waited for with a limit.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plugwatch {
+
+// How long a registration program may run before it is ended, and how often
+// its exit code is read.
+inline constexpr uint32_t kRegistrationLimitMs = 120000;
+inline constexpr uint32_t kRegistrationPollMs = 100;
+
+// "<install folder><program file>" (the install folder ends with '\');
+// empty when the install folder cannot be read.
+std::string RegistrationProgramPath(const char* programFile);
+
+struct RegistrationCommand {
+  std::vector<std::string> argv;  // argv[0] the program's full path
+
+  std::string Text() const;
+  // The program's exit code; the Windows error when it cannot be started
+  // (kFileNotFound for a missing program, kPathNotFound without an install
+  // folder); kTimeout when it was still running at the limit (it is then
+  // ended). The limit is measured on the platform clock; between reads the
+  // wait is on the process itself.
+  uint32_t Run(uint32_t limitMs = kRegistrationLimitMs) const;
+};
+
+}  // namespace plugwatch

@@ -1,0 +1,202 @@
+// The program shell: command line, registration and removal of the service,
+// the service and console entry, the control handlers.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "plat/clock.h"
+#include "plat/eventlog.h"
+#include "plat/paths.h"
+#include "plat/process.h"
+#include "plat/registry.h"
+#include "plat/service.h"
+#include "plat/text.h"
+#include "watch/Events.h"
+#include "watch/ServiceModule.h"
+#include "watch/Trace.h"
+
+namespace plugwatch {
+
+namespace svc = plat::svc;
+namespace reg = plat::reg;
+
+namespace {
+
+constexpr size_t kProgramPathMax = 260;
+constexpr uint32_t kStopPollMs = 500;
+constexpr int kStopPolls = 10;
+constexpr uint32_t kAfterDeleteMs = 2000;
+constexpr uint32_t kTypesSupported = 7;  // error, warning, information
+
+// The folder of a program path up to and including its last separator.
+std::string FolderOf(const std::string& path) {
+  const size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::string MessageFilePath(const std::string& programPath) {
+  std::string path = FolderOf(programPath) + kMessageFile;
+  std::error_code ec;
+  if (!std::filesystem::exists(plat::hostPath(path), ec)) {
+    if (auto install = plat::installFolder()) path = *install + "Common\\" + kMessageFile;
+  }
+  return path;
+}
+
+// The option word starting at 'p', up to the next blank or the end.
+std::string OptionWord(const char*& p) {
+  const char* end = p;
+  while (*end && *end != ' ' && *end != '\t') ++end;
+  std::string word(p, end);
+  p = *end ? end + 1 : end;
+  return word;
+}
+
+}  // namespace
+
+CServiceModule::CServiceModule()
+    : ServiceModuleBase(kEventHandlerNotRegistered),
+      suiteServices_(SuiteServiceTable()),
+      interfaceServices_(InterfaceServiceTable()),
+      monitoringServices_(MonitoringServiceTable()) {}
+
+CServiceModule::~CServiceModule() = default;
+
+CServiceModule* CServiceModule::Instance() { return static_cast<CServiceModule*>(Global()); }
+
+void CServiceModule::InitModule() {
+  SetServiceName(kServiceName);
+  std::memset(displayName_, 0, sizeof displayName_);
+  std::strncpy(displayName_, kDisplayName, sizeof displayName_ - 1);
+  statusHandle_ = false;
+  ResetServiceStatus(svc::kStopped);
+}
+
+int CServiceModule::RegisterService() {
+  // Either removal may set automatic start: an installation that replaces
+  // an automatic registration keeps it without "auto".
+  UnregisterService(true);
+  UnregisterService(false);
+  if (svc::openManager() != plat::err::kSuccess) return 0;
+  const std::string program = plat::windowsPath(plat::executablePath());
+  if (program.empty() || program.size() > kProgramPathMax) return 0;
+  svc::Config config;
+  config.name = serviceName_;
+  config.displayName = displayName_;
+  config.commandLine = "\"" + program + "\"";
+  config.startType = automaticStart_ ? svc::kAutoStart : svc::kDemandStart;
+  config.errorControl = 1;
+  config.dependencies = {"RPCSS"};
+  config.account = "LocalSystem";
+  if (svc::install(config) != plat::err::kSuccess) return 0;
+  svc::setDescription(serviceName_, kServiceDescription);
+
+  reg::Key key;
+  if (reg::createKey(reg::Hive::LocalMachine, std::string(kEventLogApplicationKey) + "\\" + serviceName_,
+                     reg::kAllAccess, key) != plat::err::kSuccess)
+    return 1;
+  const std::string messageFile = MessageFilePath(program);
+  reg::setValue(key, "EventMessageFile", reg::kSz, messageFile.c_str(), static_cast<uint32_t>(messageFile.size() + 1));
+  const uint32_t types = kTypesSupported;
+  reg::setValue(key, "Types Supported", reg::kDword, &types, sizeof types);
+  return 1;
+}
+
+int CServiceModule::UnregisterService(bool oldName) {
+  const char* name = oldName ? kOldServiceName : serviceName_;
+  if (!IsServiceRegistered(name)) return 1;
+  if (svc::openManager() != plat::err::kSuccess) return 0;
+  svc::Config config;
+  if (svc::queryConfig(name, config) != plat::err::kSuccess) return 0;
+  if (config.startType == svc::kAutoStart) automaticStart_ = 1;
+  svc::StatusInfo status;
+  if (svc::control(name, svc::kControlStop, &status) == plat::err::kSuccess) {
+    plat::sleepMs(kStopPollMs);
+    for (int polls = 0; svc::queryStatus(name, status) == plat::err::kSuccess && status.state == svc::kStopPending &&
+                        polls < kStopPolls;
+         ++polls)
+      plat::sleepMs(kStopPollMs);
+  }
+  if (svc::remove(name) != plat::err::kSuccess) return 0;
+  plat::sleepMs(kAfterDeleteMs);
+  // The own source goes also when the old registration was removed.
+  reg::deleteTree(reg::Hive::LocalMachine, std::string(kEventLogApplicationKey) + "\\" + serviceName_);
+  return 1;
+}
+
+void CServiceModule::PostQuitToRunThread() { plat::win::postThreadMessage(runThreadId_.load(), plat::win::kWmQuit, 0, 0); }
+
+void CServiceModule::OnControl(uint32_t control) {
+  switch (control) {
+    case svc::kControlStop:
+      ReportServiceState(svc::kStopPending);
+      PostQuitToRunThread();
+      return;
+    case svc::kControlPause:
+    case svc::kControlContinue:
+    case svc::kControlInterrogate:
+    case svc::kControlShutdown:
+      return;
+    default: {
+      char code[16];
+      std::snprintf(code, sizeof code, "0x%x", control);
+      const char* strings[] = {code};
+      ReportServiceEvent(kEventUnknownControl, plat::evt::kError, 1, strings, 0, nullptr);
+    }
+  }
+}
+
+bool OnConsoleControl(uint32_t kind) {
+  CServiceModule* module = CServiceModule::Instance();
+  if (!module || module->RunsAsService() || (kind != plat::kCtrlCEvent && kind != plat::kCtrlBreakEvent)) return false;
+  std::printf("\nStopping %s.", module->ServiceName());
+  std::fflush(stdout);
+  module->PostQuitToRunThread();
+  return true;
+}
+
+void CServiceModule::StartDispatch() {
+  if (runAsService_) {
+    if (svc::runServiceDispatcher(serviceName_, ServiceEntryThunk)) return;
+    runAsService_ = 0;
+  }
+  plat::setConsoleCtrlHandler(OnConsoleControl);
+  RunMonitor();
+  std::printf("\nPress <Enter> to close window: ");
+  std::fflush(stdout);
+  std::getchar();
+  plat::setConsoleCtrlHandler(nullptr);
+}
+
+int PlugwatchMain(int argc, char** argv) {
+  CServiceModule module;
+  module.InitModule();
+  // The options after the program path, as one line. The path itself is
+  // left out: on this host its folders are separated by '/', which would
+  // read as options.
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line.push_back(' ');
+    line += argv[i];
+  }
+  for (const char* p = svcmodule::NextOptionStart(line.c_str(), "-/"); p;
+       p = svcmodule::NextOptionStart(p, "-/")) {
+    const std::string word = OptionWord(p);
+    if (plat::iequals(word, "remove")) {
+      module.UnregisterService(true);
+      return module.UnregisterService(false);
+    }
+    if (plat::iequals(word, "install")) {
+      if (const char* next = svcmodule::NextOptionStart(p, "-/")) {
+        if (plat::iequals(OptionWord(next), "auto")) module.SetAutomaticStart(true);
+      }
+      return module.RegisterService();
+    }
+    if (plat::iequals(word, "debug")) module.SetRunAsService(false);
+  }
+  module.StartDispatch();
+  return static_cast<int>(module.ServiceStatus().win32ExitCode);
+}
+
+}  // namespace plugwatch

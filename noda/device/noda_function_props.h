@@ -2,9 +2,9 @@
  * and the function's driver rather than from the firmware alone: the NIC
  * function's interface name, frame size, current MAC address and PHY
  * link-down reason; the PCI identity and PCI Express link of a function;
- * the driver name and version of a function's Driver group; the virtual
- * functions the NIC driver has allocated. Each fills one property (or one
- * output text) and returns 0, or 1 with the property left unchanged. */
+ * the driver name and version of a function's Driver group. Each fills
+ * one property (or one output text) and returns 0, or 1 with the property
+ * left unchanged. */
 #ifndef NODA_DEVICE_NODA_FUNCTION_PROPS_H
 #define NODA_DEVICE_NODA_FUNCTION_PROPS_H
 
@@ -50,17 +50,6 @@ int NODA_update_driver_name(NODA_Node* node, int32_t unused, int32_t kind);
 /* "DriverVersion" of the node's Driver group from the attributes record. */
 int NODA_get_driver_version(NODA_Node* node, int32_t unused1, int32_t unused2, const uint8_t* record,
                             int32_t status);
-
-/* Asks the NIC driver about virtual functions 0 to 63 and counts the
- * allocated ones; with 'create' each gets a NICLogicalHBA below
- * 'nic_group' with its VFID (one that cannot be created is not counted).
- * Always 0. */
-#define NODA_MAX_VFS 64
-#define NODA_OID_VF_INFO 0xFF0202A6u
-#define NODA_VF_INFO_SIZE 588
-int NODA_Get_VF_Info(NODA_DeviceHandle handle, int32_t* count, int create, NODA_Node* nic_group);
-/* NODA_Get_VF_Info on the NIC handle of a device index. */
-int NODA_count_vfs(NODA_Node* nic_group, int32_t index, int32_t* count, int create);
 
 #define NODA_OID_LINK_DOWN_REASON 0xFF0202B0u
 #define NODA_OID_PCIE_LINK_SPEED 0xFF020283u

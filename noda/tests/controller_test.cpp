@@ -106,7 +106,9 @@ TEST(MacAddressText, SixGroupsOfAtMostThreeCharactersInTheFirstSeventeen) {
     SCOPED_TRACE(r.text);
     uint8_t out[6] = {};
     ASSERT_EQ(NODA_parse_mac_address(r.text, out), r.wellFormed ? 1 : 0);
-    if (r.wellFormed) EXPECT_EQ(std::vector<uint8_t>(out, out + 6), r.bytes);
+    if (r.wellFormed) {
+      EXPECT_EQ(std::vector<uint8_t>(out, out + 6), r.bytes);
+    }
   }
   EXPECT_EQ(NODA_parse_digits("1aZ", 36), 1u * 36 * 36 + 10 * 36 + 35);
   EXPECT_EQ(NODA_parse_digits("7g", 16), 7u);

@@ -13,11 +13,20 @@
 
 namespace nodatest {
 
+// One converged adapter "cna0" of two ports with iSCSI and NIC functions
+// (device 0x0722, generation 5), or of 'deviceId'.
+inline simhw::Lab iscsiAdapterLab(uint16_t deviceId = 0x0722) {
+  simhw::LabBuilder b;
+  b.convergedAdapter("cna0", 2, false);
+  for (uint32_t port = 0; port < 2; ++port) b.function(port, simhw::FunctionKind::Iscsi).ids.deviceId = deviceId;
+  return b.build();
+}
+
 class IscsiTest : public StartupTest {
  protected:
   // Starts the library over 'lab' and builds LogicalHBA0 under the first
   // iSCSI function; the request log is cleared afterwards.
-  void startIscsi(const simhw::Lab& lab) {
+  void startIscsi(const simhw::Lab& lab = iscsiAdapterLab()) {
     start(lab);
     port_ = node({"Vandrel0", "iSCSIPhysicalHBA0"});
     ASSERT_NE(port_, nullptr);

@@ -18,7 +18,7 @@ using namespace nodatest;
 // --- lookups ------------------------------------------------------------------------
 
 TEST_F(IscsiTest, RouteOfANodeAndLogicalHbaNumberZeroAboveTheInitiator) {
-  startIscsi(simhw::defaultLab());
+  startIscsi();
   NODA_Node* target = create_Target(lhba_, nullptr, nullptr, nullptr);
   EXPECT_EQ(NODA_get_logical_hba_number(port_), 0);
   EXPECT_EQ(NODA_get_logical_hba_number(node({"Vandrel0"})), 0);
@@ -31,7 +31,7 @@ TEST_F(IscsiTest, RouteOfANodeAndLogicalHbaNumberZeroAboveTheInitiator) {
 }
 
 TEST_F(IscsiTest, GroupInstanceByTypeAndNumberText) {
-  startIscsi(simhw::defaultLab());
+  startIscsi();
   NODA_Node* discovery = child(lhba_, "Discovery");
   std::vector<NODA_Node*> portals;
   for (int i = 0; i < 4; ++i) portals.push_back(create_SendTargetPortal(discovery, nullptr, nullptr, nullptr));
@@ -42,7 +42,7 @@ TEST_F(IscsiTest, GroupInstanceByTypeAndNumberText) {
 }
 
 TEST_F(IscsiTest, DeletingSessionsDeletesTheirConnectionsAndContexts) {
-  startIscsi(simhw::defaultLab());
+  startIscsi();
   NODA_Node* target = create_Target(lhba_, nullptr, nullptr, nullptr);
   ASSERT_NE(session(target, 0x10), nullptr);
   ASSERT_NE(session(target, 0x11), nullptr);
@@ -58,7 +58,7 @@ TEST_F(IscsiTest, DeletingSessionsDeletesTheirConnectionsAndContexts) {
 }
 
 TEST_F(IscsiTest, DeletionStopsAtAnInstanceThatLinksReferTo) {
-  startIscsi(simhw::defaultLab());
+  startIscsi();
   NODA_Node* target = create_Target(lhba_, nullptr, nullptr, nullptr);
   NODA_Node* first = session(target, 0x10);
   NODA_Node* second = session(target, 0x11);
@@ -74,11 +74,12 @@ TEST_F(IscsiTest, DeletionStopsAtAnInstanceThatLinksReferTo) {
 // --- network attributes of the iSCSI port ----------------------------------------------
 
 TEST_F(IscsiTest, MacAddressReadFillsOnlyThePropertyReadWithTheFactoryAddress) {
-  startIscsi(simhw::defaultLab());
+  startIscsi();
   NODA_Node* nic = node(NIC_CONFIG_PATH);
   put(nic, "PermanentMACAddress", "old");
   simhw::Mac mac{};
-  for (const auto& f : simhw::currentLab().adapters[0].ports[0].functions)
+  const simhw::Lab lab = simhw::currentLab();
+  for (const auto& f : lab.adapters[0].ports[0].functions)
     if (f.kind == simhw::FunctionKind::Iscsi) mac = f.mac;
   char expected[18];
   snprintf(expected, sizeof expected, "%02x-%02x-%02x-%02x-%02x-%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
@@ -100,7 +101,7 @@ TEST_F(IscsiTest, MacAddressReadFillsOnlyThePropertyReadWithTheFactoryAddress) {
 }
 
 TEST_F(IscsiTest, SpeedCodeAndMtuOfThePort) {
-  startIscsi(simhw::defaultLab());
+  startIscsi();
   const char* texts[] = {"Unknown", "less than 1Mb", "less than 1Gb", "1Gb", "10Gb", "20Gb", "40Gb"};
   for (uint32_t code = 0; code <= 8; ++code) {
     SCOPED_TRACE(code);
@@ -120,7 +121,7 @@ TEST_F(IscsiTest, SpeedCodeAndMtuOfThePort) {
 }
 
 TEST_F(IscsiTest, LogicalLinkOfTheIscsiPort) {
-  startIscsi(simhw::defaultLab());
+  startIscsi();
   struct Row {
     int state;
     const char* shown;

@@ -191,8 +191,12 @@ int if_required_redboot_flash(int32_t device_index, const char* path, uint8_t do
 
 /* --- VK3 and Kestrune ------------------------------------------------------------------ */
 
-static int find_directory(const char* fn, const NODA_UfiFile* file, uint32_t header_size, uint8_t* dir) {
-  if (get_flash_dir_vk3(header_size, file, dir) == 0) return 0;
+/* The flash directory after the image headers, and where the image area
+ * starts; 0, or 1 when there is none. */
+static int find_directory(const char* fn, const NODA_UfiFile* file, uint32_t image_headers, uint8_t* dir,
+                          uint32_t* header_size) {
+  *header_size = NODA_UFI_HEADER_SIZE + NODA_UFI_IMAGE_HEADER_SIZE * image_headers;
+  if (get_flash_dir_vk3(*header_size, file, dir) == 0) return 0;
   NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Invalid Cookie. UFI corrupted.\n", fn);
   return 1;
 }
@@ -201,9 +205,9 @@ int32_t NODA_flash_vk3_image(NODA_Node* adapter, int32_t device_index, const NOD
                              uint32_t image_headers, uint8_t domain, uint8_t port, int32_t request_path) {
   static const char* const fn = "NODA_flash_vk3_image";
   const FlashTarget t = {adapter, device_index, domain, port, request_path};
-  const uint32_t header_size = NODA_UFI_HEADER_SIZE + NODA_UFI_IMAGE_HEADER_SIZE * image_headers;
+  uint32_t header_size = 0;
   uint8_t dir[NODA_FLASH_DIR_SIZE];
-  if (find_directory(fn, file, header_size, dir) != 0) return 1;
+  if (find_directory(fn, file, image_headers, dir, &header_size) != 0) return 1;
   for (size_t i = 0; i < COUNT(k_vk3_sections); ++i) {
     const Vk3Section* s = &k_vk3_sections[i];
     if (find_flash_dir_entry(dir, s->image_type) < 0) continue;
@@ -235,9 +239,9 @@ int32_t NODA_flash_kestrune_image(NODA_Node* adapter, int32_t device_index, cons
                                   uint32_t image_headers, uint8_t domain, uint8_t port, int32_t request_path) {
   static const char* const fn = "NODA_flash_kestrune_image";
   const FlashTarget t = {adapter, device_index, domain, port, request_path};
-  const uint32_t header_size = NODA_UFI_HEADER_SIZE + NODA_UFI_IMAGE_HEADER_SIZE * image_headers;
+  uint32_t header_size = 0;
   uint8_t dir[NODA_FLASH_DIR_SIZE];
-  if (find_directory(fn, file, header_size, dir) != 0) return 1;
+  if (find_directory(fn, file, image_headers, dir, &header_size) != 0) return 1;
   uint8_t offset_flag = 0;
   int second_download = 0, untyped_failed = 0;
   const uint32_t entries = NODA_flash_dir_count(dir);

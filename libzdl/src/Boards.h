@@ -89,6 +89,8 @@ bool validBoard(uint32_t board);
 // The entry of a valid board.
 BoardEntry& boardEntry(uint32_t board);
 uint32_t boardCount();
+// A valid board served by the port driver (driver kind 1).
+inline bool isPortDriverBoard(uint32_t board) { return boardEntry(board).driverKind == kDriverKindPort; }
 
 // True while a registration that runs a thread of the library, or a
 // driver-event or in-band registration, exists on the board.

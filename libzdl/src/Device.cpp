@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Frame.h"
+#include "plat/types.h"
 
 namespace zdl {
 
@@ -36,6 +37,13 @@ bool sendControl(DeviceHandle handle, uint32_t code, const void* in, uint32_t in
   bool ok = plat::dev::ioControl(handle, code, in, inSize, out, outSize, &returned, nullptr);
   if (bytesReturned) *bytesReturned = returned;
   return ok;
+}
+
+bool sendControlOverlapped(DeviceHandle handle, uint32_t code, const void* in, uint32_t inSize, void* out,
+                           uint32_t outSize, plat::dev::Overlapped* ov) {
+  uint32_t returned = 0;
+  return plat::dev::ioControl(handle, code, in, inSize, out, outSize, &returned, ov) ||
+         plat::lastError() == plat::err::kIoPending;
 }
 
 }  // namespace zdl

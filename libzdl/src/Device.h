@@ -35,4 +35,10 @@ bool sendMiniport(DeviceHandle handle, uint8_t* buffer, uint32_t size);
 bool sendControl(DeviceHandle handle, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
                  uint32_t* bytesReturned = nullptr);
 
+// A device control with an overlapped record that may stay pending: true
+// when the driver took it (done, or pending with plat::lastError()
+// kIoPending; the record's event tells when it completes).
+bool sendControlOverlapped(DeviceHandle handle, uint32_t code, const void* in, uint32_t inSize, void* out,
+                           uint32_t outSize, plat::dev::Overlapped* ov);
+
 }  // namespace zdl

@@ -33,13 +33,17 @@ namespace cc {
 inline constexpr uint32_t kReturnInfo = 0x80000100;            // IOCTL_ZK7300_RETURN_INFO
 inline constexpr uint32_t kIssueMb = 0x80000106;               // IOCTL_ZK7300_ISSUEMB
 inline constexpr uint32_t kIssueParse = 0x80000116;            // IOCTL_ZK7300_ISSUE_PARSE
+inline constexpr uint32_t kInquireScsiId = 0x8000011B;         // IOCTL_ZK7300_INQUIRE_SCSIID (virtual-port bits)
 inline constexpr uint32_t kGetCtInfo = 0x8000011C;             // IOCTL_GET_CT_INFO
+inline constexpr uint32_t kScsiPassThrough = 0x8000011D;       // SCSI pass-through by path and target id
+inline constexpr uint32_t kInquireNodeList = 0x8000011E;       // IOCTL_ZKX900_INQUIRE_NODELIST (virtual-port bits)
 inline constexpr uint32_t kResetAdapter = 0x80000127;          // IOCTL_ZKX900_RESET_ADAPTER
 inline constexpr uint32_t kSetDumpEnv = 0x80000128;            // IOCTL_ZKX900_SET_DUMPENV
 inline constexpr uint32_t kGetDrvDumpRegion = 0x80000129;      // IOCTL_ZKX900_GETDRVDUMP_REGION
 inline constexpr uint32_t kDrvDumpEvent = 0x8000012A;          // IOCTL_ZKX900_DRVDUMP_EVENT
 inline constexpr uint32_t kLoopbackTest = 0x8000012B;          // IOCTL_ZKX900_LOOPBACK_TEST
 inline constexpr uint32_t kIssueElsCmd = 0x80000132;           // IOCTL_ZK7300_ISSUE_ELS_CMD
+inline constexpr uint32_t kFcpCommand = 0x80000134;            // one FCP command by target WWPN
 inline constexpr uint32_t kGetDrvInfo = 0x80000135;            // IOCTL_ZKX900_GETDRV_INFO
 inline constexpr uint32_t kGetVpd = 0x80000136;                // IOCTL_GET_VPD
 inline constexpr uint32_t kMailboxData = 0x80000138;           // mailbox with data buffers (0x84)
@@ -50,8 +54,28 @@ inline constexpr uint32_t kReadEventLog = 0x8000013E;          // read event log
 inline constexpr uint32_t kIssueMbV2 = 0x80000143;             // IOCTL_ZKX900_ISSUEMB_V2
 inline constexpr uint32_t kHbaAdapterAttributes = 0x80000203;  // IOCTL_HBA_GET_ADAPTER_ATTRIBUTES
 inline constexpr uint32_t kHbaPortAttributes = 0x80000204;     // IOCTL_HBA_GET_ADAPTER_PORT_ATTRIBUTES
+inline constexpr uint32_t kCtPassThrough = 0x80000208;         // IOCTL_GET_CT_INFO, "HBAAPI": CT to a fabric service or a WWN
 inline constexpr uint32_t kHbaRefresh = 0x80000213;            // IOCTL_HBA_REFRESH_INFORMATION
+inline constexpr uint32_t kNvmeSubsystems = 0x80000242;        // NVMe subsystems behind one target port
+inline constexpr uint32_t kNvmeAdminCommand = 0x80000243;      // one NVMe admin command
+inline constexpr uint32_t kNpivCreate = 0x80000311;            // IOCTL_ZKX900_NPIV_APP_CREATE
+inline constexpr uint32_t kNpivDelete = 0x80000312;            // IOCTL_ZKX900_NPIV_DELETE
+inline constexpr uint32_t kNpivQuery = 0x80000314;             // IOCTL_ZKX900_NPIV_QUERY
+inline constexpr uint32_t kNpivPortAttributes = 0x80000315;    // IOCTL_ZKX900_NPIV_PORTATTRIB
+inline constexpr uint32_t kNpivGetList = 0x80000316;           // IOCTL_ZKX900_NPIV_GETLIST
+inline constexpr uint32_t kNpivResource = 0x80000317;          // IOCTL_ZKX900_NPIV_RESOURCE
+inline constexpr uint32_t kNpivSetupStats = 0x80000318;        // IOCTL_ZKX900_NPIV_SETUPSTATS
+inline constexpr uint32_t kNpivGetStats = 0x80000319;          // IOCTL_ZKX900_NPIV_GETSTATS
+inline constexpr uint32_t kFcpTargetMapping = 0x8000031A;      // FCP target mapping of a local port (virtual-port bits)
+inline constexpr uint32_t kNpivGetVpiId = 0x8000031B;          // IOCTL_ZKX900_NPIV_GETVPIID
 inline constexpr uint32_t kMgmtDeviceStart = 0x800001AB;       // sent once to each accepted board's management device
+// In-band management: plain controls on the management device.
+inline constexpr uint32_t kRegisterCtEvent = 0x800001AC;       // IOCTL_ZDL_REGISTER_CT_EVENT
+inline constexpr uint32_t kSendMgmtCmd = 0x800001B0;           // IOCTL_ZDL_SEND_MGMT_CMD
+inline constexpr uint32_t kSendMgmtRsp = 0x800001BC;           // IOCTL_ZDL_SEND_MGMT_RSP
+inline constexpr uint32_t kRecvNotification = 0x800001C0;      // IOCTL_ZDL_RECV_NOTIFICATION
+inline constexpr uint32_t kCancelReceive = 0x800001CC;         // IOCTL_ZDL_CANCEL_RECEIVE
+inline constexpr uint32_t kDoRecv = 0x800001D0;                // IOCTL_ZDL_DO_RECV
 }  // namespace cc
 
 // Little-endian field access inside request buffers.

@@ -2,6 +2,7 @@
 // written, sent on a board's SCSI port device and freed when it goes.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -23,6 +24,12 @@ class Request {
   }
 
   bool ok() const { return buf_ != nullptr; }
+  // The same buffer as a fresh request: zero-filled again, a new header.
+  void reuse(uint32_t controlCode, const char* signature = srb::kAdapterSignature) {
+    std::memset(buf_.get(), 0, size_);
+    InitSrbHeader(size_, controlCode, buf_.get());
+    setSignature(buf_.get(), signature);
+  }
   uint8_t* data() { return buf_.get(); }
   const uint8_t* data() const { return buf_.get(); }
   uint32_t size() const { return size_; }

@@ -1,5 +1,6 @@
 #include "plat/clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <thread>
@@ -76,6 +77,30 @@ bool waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, ui
     cv.wait_for(lock, std::chrono::milliseconds(2));
   }
   return true;
+}
+
+Deadline::Deadline(uint64_t timeoutMs) : end_(clock().tickMs() + timeoutMs) {}
+
+bool Deadline::passed() const { return clock().tickMs() >= end_; }
+
+uint64_t Deadline::leftMs() const {
+  uint64_t now = clock().tickMs();
+  return now >= end_ ? 0 : end_ - now;
+}
+
+int Deadline::sliceMs() const {
+  if (clock().isFake()) return 1;
+  return static_cast<int>(std::min<uint64_t>(leftMs(), 1u << 30));
+}
+
+void Deadline::idle() const {
+  Clock& c = clock();
+  if (!c.isFake()) return;
+  auto& fake = static_cast<FakeClock&>(c);
+  if (fake.mode() == FakeClock::Mode::AutoAdvance) {
+    uint64_t left = leftMs();
+    if (left) fake.advance(std::min<uint64_t>(10, left));
+  }
 }
 
 uint64_t onClockAdvance(std::function<void()> fn) {

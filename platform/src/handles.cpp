@@ -74,7 +74,7 @@ namespace {
 class LocalEvent final : public Object {
  public:
   LocalEvent(bool manual, bool signalled) : Object(Kind::Event, false), manual(manual), signalled(signalled) {}
-  bool ready(const Self&) override { return signalled; }
+  bool reserve(const Self&) override { return signalled; }
   Take take(const Self&) override {
     if (!manual) signalled = false;
     return Take::Yes;
@@ -86,7 +86,7 @@ class LocalEvent final : public Object {
 class LocalSemaphore final : public Object {
  public:
   LocalSemaphore(int32_t count, int32_t maximum) : Object(Kind::Semaphore, false), count(count), maximum(maximum) {}
-  bool ready(const Self&) override { return count > 0; }
+  bool reserve(const Self&) override { return count > 0; }
   Take take(const Self&) override {
     count--;
     return Take::Yes;
@@ -98,7 +98,7 @@ class LocalSemaphore final : public Object {
 class LocalMutex final : public Object {
  public:
   LocalMutex() : Object(Kind::Mutex, false) {}
-  bool ready(const Self& me) override { return owner == 0 || owner == me.tid; }
+  bool reserve(const Self& me) override { return owner == 0 || owner == me.tid; }
   Take take(const Self& me) override {
     if (owner == me.tid) {
       recursion++;
@@ -129,7 +129,7 @@ class LocalMutex final : public Object {
 class LocalThread final : public Object {
  public:
   LocalThread() : Object(Kind::Thread, false) {}
-  bool ready(const Self&) override { return done; }
+  bool reserve(const Self&) override { return done; }
   Take take(const Self&) override { return Take::Yes; }
   ThreadProc proc;
   bool started = false;  // false while suspended
@@ -209,14 +209,17 @@ uint32_t tryTake(const Objects& objs, bool waitAll) {
   Self me = self();
   if (!waitAll) {
     for (size_t i = 0; i < objs.size(); i++) {
-      if (!objs[i]->ready(me)) continue;
+      if (!objs[i]->reserve(me)) continue;
       Take t = objs[i]->take(me);
       return (t == Take::Abandoned ? kWaitAbandoned : kWaitObject0) + static_cast<uint32_t>(i);
     }
     return kWaitTimeout;
   }
-  for (const auto& o : objs) {
-    if (!o->ready(me)) return kWaitTimeout;
+  size_t reserved = 0;
+  while (reserved < objs.size() && objs[reserved]->reserve(me)) reserved++;
+  if (reserved < objs.size()) {
+    for (size_t i = 0; i < reserved; i++) objs[i]->cancel(me);
+    return kWaitTimeout;
   }
   uint32_t result = kWaitObject0;
   for (size_t i = 0; i < objs.size(); i++) {

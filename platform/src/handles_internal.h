@@ -1,20 +1,27 @@
 // Internals of the waitable objects (handles.cpp, handles_named.cpp).
 //
-// Every object answers two questions for the wait code: can the caller take
-// it now (ready) and take it (take). In-process objects answer under the
-// one process-wide mutex (localSync().mu); named objects under their own
-// lock (a thread mutex plus a byte lock on their state file, see
+// Every object answers three calls for the wait code, made with the
+// object's lock held: reserve (can the caller take it now? a named object
+// may already take the kernel lock that taking needs), take (commit what
+// reserve found) and cancel (give a reservation back, when a wait for all
+// of several objects cannot take them all). In-process objects answer
+// under the one process-wide mutex (localSync().mu); named objects under
+// their own lock (a thread mutex plus a byte lock on their file, see
 // handles_named.cpp). Lock order: named objects (by key), then localSync().mu.
 #pragma once
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "plat/handles.h"
+#include "plat/types.h"
 
 namespace plat::hdetail {
 
@@ -24,16 +31,11 @@ enum class Kind : uint32_t { Event = 1, Semaphore = 2, Mutex = 3, Thread = 4 };
 // abandoned.
 enum class Take { Yes, Abandoned };
 
-// The calling thread as owner of a mutex or holder of a semaphore unit. The
-// process start time tells a live process from a later one with its pid.
+// The calling thread as owner of a mutex.
 struct Self {
-  int32_t pid;
   int32_t tid;
-  uint64_t start;
 };
 Self self();
-// True while the process (pid, start) runs; zombies count as ended.
-bool processRunning(int32_t pid, uint64_t start);
 
 class Object : public std::enable_shared_from_this<Object> {
  public:
@@ -45,10 +47,11 @@ class Object : public std::enable_shared_from_this<Object> {
   Kind kind() const { return kind_; }
   bool named() const { return named_; }
 
-  // Called with the object's lock held. ready() may reclaim what ended
-  // processes held; take() is only called after ready() said yes.
-  virtual bool ready(const Self& me) = 0;
+  // Called with the object's lock held. take() and cancel() are only
+  // called after reserve() said yes, before the lock is let go.
+  virtual bool reserve(const Self& me) = 0;
   virtual Take take(const Self& me) = 0;
+  virtual void cancel(const Self& me) {}
   // The thread 'me' ends: a mutex it still owns becomes abandoned. Takes
   // the object's lock itself.
   virtual void abandonBy(const Self& me) {}
@@ -87,8 +90,29 @@ struct NamedInit {
 
 struct SharedState;
 
+// Unit slots of a semaphore that this process holds locked, as ranges
+// (units missing at creation are one range, however many).
+class SlotSet {
+ public:
+  bool empty() const { return ranges_.empty(); }
+  uint64_t size() const;
+  bool contains(uint64_t slot) const;
+  // The end of the range holding 'slot', or 0 when none does.
+  uint64_t endOfRangeWith(uint64_t slot) const;
+  void add(uint64_t begin, uint64_t end);
+  void remove(uint64_t slot);
+  // Take up to 'count' slots off the top; returns the ranges taken.
+  std::vector<std::pair<uint64_t, uint64_t>> takeTop(uint64_t count);
+  const std::map<uint64_t, uint64_t>& ranges() const { return ranges_; }
+  void clear() { ranges_.clear(); }
+
+ private:
+  std::map<uint64_t, uint64_t> ranges_;  // begin -> end, apart and not touching
+};
+
 // A named object as this process sees it: one instance per object and
-// process, shared by all of the process's handles to it.
+// process, shared by all of the process's handles to it. Its file
+// description holds the process's kernel locks on the object.
 class NamedObject final : public Object {
  public:
   // Create (create true) or open the object 'name' of 'kind'. Null with
@@ -103,8 +127,9 @@ class NamedObject final : public Object {
   void lock();
   void unlock();
 
-  bool ready(const Self& me) override;
+  bool reserve(const Self& me) override;
   Take take(const Self& me) override;
+  void cancel(const Self& me) override;
   void abandonBy(const Self& me) override;
 
   // The sequence word (lock held); it moves on every change that may let
@@ -122,18 +147,32 @@ class NamedObject final : public Object {
   NamedObject(Kind kind, std::string key, int fd, SharedState* state);
 
  private:
+  // With the lock held: join the object (a fresh start when no other
+  // process holds it); the status open() returns.
+  Status attach(bool create, const NamedInit& init, bool* owned);
+  void freshStart(const NamedInit& init);
   void changedLocked();  // bump the sequence (lock held)
   void wakeAfterChange(bool wake);
-  bool ownedBy(const Self& me) const;
-  void reclaimUnits();
-  void untrackUnits(const Self& me, int32_t count);
-  void registerHolder(const Self& me);
+  // Semaphores, lock held.
+  struct Units;
+  Units units() const;
+  void tidyReleased();
+  bool releaseForHolders(uint64_t count);
 
   std::string key_;
   int fd_;
   SharedState* state_;
   std::mutex mu_;
-  bool registered_ = false;
+  bool attached_ = false;
+  // What this process holds, guarded by the lock.
+  int32_t maximum_ = 1;       // semaphores: read once, at open
+  bool manualReset_ = false;  // events
+  SlotSet mine_;              // semaphore units taken
+  uint64_t reservedSlot_ = 0;
+  bool slotReserved_ = false;
+  int32_t ownerTid_ = 0;  // mutexes: the owning thread of this process
+  uint32_t recursion_ = 0;
+  bool ownerReserved_ = false;
 };
 
 }  // namespace plat::hdetail

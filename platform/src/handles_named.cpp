@@ -1,22 +1,40 @@
 // Named objects shared by the processes of one system root.
 //
-// Each object is a small state file under <root>/kobj/<namespace>/, mapped
-// shared by every process that holds a handle to it. A byte lock on the file
-// (an open-file-description lock, dropped by the kernel when a process
-// dies) guards the state; a thread mutex keeps the threads of one process
-// apart, since they share the file description. Waiters sleep on the state's
-// sequence word (a futex on the shared mapping, so it wakes other processes
-// too) in short slices, so that they notice ended holders and fake-clock
-// deadlines.
+// Each object is a small file under <root>/kobj/<namespace>/, mapped shared
+// by every process that holds a handle to it. The files are of mode 0660 in
+// folders of mode 2770: every account of the folder's group (the accounts
+// that run the product) may open, wait on and release the objects; no other
+// account can open them, let alone write them.
 //
-// The state records which processes hold handles (the object ends with the
-// last of them, or when all of them have died), which hold semaphore units
-// (returned when the holder dies) and which thread owns the mutex (a dead
-// owner abandons it). Processes are told apart by pid and start time.
+// Who holds what is never a record in the file. It is a lock that the
+// kernel keeps on a byte of the file for the holding process's open file
+// description (an open-file-description lock), and drops the moment that
+// process ends, killed or not. So a unit or a mutex is held exactly while
+// its holder lives, and bytes written into the file claim nothing:
+//
+//   byte 0          the state lock, held while a process updates the file
+//   bytes 1-3       one per kind (event, semaphore, mutex), held shared by
+//                   every process with handles: the object lives while one
+//                   of them is held, and is of the kind of that byte
+//   byte 16         the owner of a mutex
+//   kSlotBase + i   semaphore unit slot i, held by the process that took a
+//                   unit in it (units missing at creation are held by the
+//                   creating process)
+//
+// The file keeps only what is no holding: the creation values, an event's
+// signal, whether a mutex is taken (so that a taker that finds it taken
+// but its owner's lock gone knows it was abandoned), the slots whose unit
+// another process released on the holder's behalf, and the sequence word
+// waiters sleep on (a futex on the shared mapping, so it wakes other
+// processes too). Waiters sleep in short slices, so that they notice ended
+// holders and fake-clock deadlines.
+//
+// A semaphore's count is its maximum less the slots held and not released
+// on the holder's behalf. A thread mutex keeps the threads of one process
+// apart, since they share the file description.
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <openssl/evp.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -32,10 +50,9 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "handles_internal.h"
-#include "procstat.h"
-#include "plat/filelock.h"
 #include "plat/root.h"
 #include "plat/types.h"
 
@@ -44,85 +61,60 @@ namespace plat::hdetail {
 namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------------------
-// Processes
+// The calling thread
 
 namespace {
-
-// Start time of a running process; 0 when it is gone or a zombie.
-uint64_t readStartTime(int32_t pid) {
-  detail::ProcStat stat;
-  if (!detail::readProcStat(pid, &stat) || stat.state == 'Z' || stat.state == 'X') return 0;
-  return stat.startTime;
-}
-
-// This process's pid and start time, looked up again after a fork.
 std::atomic<int32_t> g_selfPid{0};
-std::atomic<uint64_t> g_selfStart{0};
-
 }  // namespace
 
 Self self() {
   thread_local int32_t tid = static_cast<int32_t>(::gettid());
   auto pid = static_cast<int32_t>(::getpid());
   if (g_selfPid.load() != pid) {  // first use, or a forked child (one thread)
-    g_selfStart.store(readStartTime(pid));
     g_selfPid.store(pid);
     tid = static_cast<int32_t>(::gettid());
   }
-  return Self{pid, tid, g_selfStart.load()};
-}
-
-bool processRunning(int32_t pid, uint64_t start) {
-  if (pid <= 0) return false;
-  Self me = self();
-  if (pid == me.pid) return start == me.start;
-  if (me.start == 0) {
-    // No /proc: fall back to asking the kernel whether the pid exists.
-    return ::kill(pid, 0) == 0 || errno == EPERM;
-  }
-  uint64_t now = readStartTime(pid);
-  return now != 0 && now == start;
+  return Self{tid};
 }
 
 // ---------------------------------------------------------------------------
-// State file layout
+// File layout
 
 namespace {
 
 constexpr uint32_t kMagic = 0x4A424F4B;  // "KOBJ"
-constexpr uint32_t kLayout = 1;
-constexpr uint32_t kMaxHolders = 128;
+constexpr uint32_t kLayout = 2;
+constexpr uint32_t kMaxReleased = 512;
 constexpr size_t kFileSize = 8192;
 
-}  // namespace
+constexpr off_t kStateByte = 0;
+constexpr off_t kOwnerByte = 16;
+constexpr uint64_t kSlotBase = uint64_t{1} << 20;
+constexpr uint64_t kSlotSpan = uint64_t{1} << 40;  // far more slots than units can be taken
 
-struct Holder {
-  int32_t pid;
-  uint32_t count;  // handle instances, or semaphore units
-  uint64_t start;
-};
+off_t presenceByte(Kind kind) { return static_cast<off_t>(kind); }
+constexpr Kind kNamedKinds[] = {Kind::Event, Kind::Semaphore, Kind::Mutex};
+
+constexpr mode_t kObjectMode = 0660;
+constexpr mode_t kFolderMode = 02770;  // new files take the folder's group
+
+}  // namespace
 
 struct SharedState {
   uint32_t magic;
   uint32_t layout;
   uint32_t sequence;  // futex word: moves on every release, set and abandonment
   uint32_t sleepers;  // threads sleeping on 'sequence'
-  uint32_t type;      // Kind; 0 while no process holds a handle
+  int32_t maximum;    // semaphores
   uint32_t manualReset;
   uint32_t signalled;
-  int32_t count;
-  int32_t maximum;
-  int32_t ownerPid;  // 0: mutex free
-  int32_t ownerTid;
-  uint32_t recursion;
-  uint32_t abandoned;  // the last owner ended without releasing
-  uint32_t handleHolderCount;
-  uint32_t unitHolderCount;
+  uint32_t mutexTaken;     // a mutex was taken and not released since
+  uint32_t releasedCount;  // entries of 'released'
   uint32_t reserved;
-  uint64_t ownerStart;
   uint64_t generation;  // counts fresh starts (diagnostics)
-  Holder handleHolders[kMaxHolders];
-  Holder unitHolders[kMaxHolders];
+  // Slots whose unit another process released on the holder's behalf: they
+  // count no more, and when their holder ends nothing comes back.
+  uint64_t released[kMaxReleased];
 };
 static_assert(sizeof(SharedState) <= kFileSize);
 
@@ -134,36 +126,60 @@ long futex(uint32_t* addr, int op, uint32_t value, const timespec* timeout) {
   return ::syscall(SYS_futex, addr, op, value, timeout, nullptr, 0);
 }
 
-// Another process (or a fault) may have left the counts of the tables out of
-// range: never index past them.
-void sanitize(SharedState& s) {
-  s.handleHolderCount = std::min(s.handleHolderCount, kMaxHolders);
-  s.unitHolderCount = std::min(s.unitHolderCount, kMaxHolders);
-}
+// ---------------------------------------------------------------------------
+// Kernel locks
 
-void removeAt(Holder* table, uint32_t& count, uint32_t index) {
-  table[index] = table[count - 1];
-  count--;
-}
+struct Range {
+  uint64_t begin;
+  uint64_t end;
+};
 
-// The record of this very process: an ended process with the same pid is
-// another holder.
-Holder* findHolder(Holder* table, uint32_t count, const Self& me) {
-  for (uint32_t i = 0; i < count; i++) {
-    if (table[i].pid == me.pid && table[i].start == me.start) return &table[i];
+bool setLock(int fd, short type, uint64_t start, uint64_t length, bool wait = false) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(start);
+  fl.l_len = static_cast<off_t>(length);
+  for (;;) {
+    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+    if (errno != EINTR) return false;
   }
-  return nullptr;
 }
 
-void purgeDeadHandleHolders(SharedState& s) {
-  for (uint32_t i = 0; i < s.handleHolderCount;) {
-    const Holder& h = s.handleHolders[i];
-    if (h.count == 0 || !processRunning(h.pid, h.start)) {
-      removeAt(s.handleHolders, s.handleHolderCount, i);
-    } else {
-      i++;
-    }
+// A lock that another open file description holds on [start, start+length);
+// false when there is none. Our own locks never show.
+bool otherLock(int fd, uint64_t start, uint64_t length, Range* found = nullptr) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;  // conflicts with every lock, shared ones too
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(start);
+  fl.l_len = static_cast<off_t>(length);
+  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK) return false;
+  if (found) {
+    found->begin = static_cast<uint64_t>(fl.l_start);
+    found->end = fl.l_len == 0 ? UINT64_MAX : found->begin + static_cast<uint64_t>(fl.l_len);
   }
+  return true;
+}
+
+// The slots [0, kSlotSpan) that other processes hold, as ranges in no order.
+std::vector<Range> othersSlots(int fd) {
+  constexpr size_t kMaxRanges = 4096;  // far beyond any real use; bounds a hostile file
+  std::vector<Range> out;
+  std::vector<Range> todo{{0, kSlotSpan}};
+  while (!todo.empty() && out.size() < kMaxRanges) {
+    Range r = todo.back();
+    todo.pop_back();
+    Range hit;
+    if (r.begin >= r.end || !otherLock(fd, kSlotBase + r.begin, r.end - r.begin, &hit)) continue;
+    uint64_t begin = std::max(hit.begin - std::min(hit.begin, kSlotBase), r.begin);
+    uint64_t end = std::min(hit.end - kSlotBase, r.end);
+    if (begin >= end) continue;
+    out.push_back({begin, end});
+    todo.push_back({r.begin, begin});
+    todo.push_back({end, r.end});
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -222,10 +238,16 @@ fs::path objectPath(std::string_view name) {
   return rootPath("kobj") / space / encodeName(name);
 }
 
-// Every local user may open, wait on and release the objects (the access
-// list the product gives them), so the folders and files are open to all.
 void makeSharedDir(const fs::path& dir) {
-  if (::mkdir(dir.c_str(), 0777) == 0) ::chmod(dir.c_str(), 01777);
+  if (::mkdir(dir.c_str(), 0770) == 0) {
+    ::chmod(dir.c_str(), kFolderMode);
+    return;
+  }
+  // A folder an earlier version left open to every account is closed.
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) != kFolderMode) {
+    ::chmod(dir.c_str(), kFolderMode);
+  }
 }
 
 struct Cache {
@@ -241,6 +263,68 @@ Cache& cache() {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// SlotSet
+
+uint64_t SlotSet::size() const {
+  uint64_t n = 0;
+  for (const auto& [begin, end] : ranges_) n += end - begin;
+  return n;
+}
+
+uint64_t SlotSet::endOfRangeWith(uint64_t slot) const {
+  auto it = ranges_.upper_bound(slot);
+  if (it == ranges_.begin()) return 0;
+  --it;
+  return slot < it->second ? it->second : 0;
+}
+
+bool SlotSet::contains(uint64_t slot) const { return endOfRangeWith(slot) != 0; }
+
+void SlotSet::add(uint64_t begin, uint64_t end) {
+  if (begin >= end) return;
+  auto it = ranges_.upper_bound(begin);
+  if (it != ranges_.begin() && std::prev(it)->second >= begin) {
+    --it;
+    begin = it->first;
+    end = std::max(end, it->second);
+    it = ranges_.erase(it);
+  }
+  while (it != ranges_.end() && it->first <= end) {
+    end = std::max(end, it->second);
+    it = ranges_.erase(it);
+  }
+  ranges_.emplace(begin, end);
+}
+
+void SlotSet::remove(uint64_t slot) {
+  auto it = ranges_.upper_bound(slot);
+  if (it == ranges_.begin()) return;
+  --it;
+  auto [begin, end] = *it;
+  if (slot >= end) return;
+  ranges_.erase(it);
+  if (begin < slot) ranges_.emplace(begin, slot);
+  if (slot + 1 < end) ranges_.emplace(slot + 1, end);
+}
+
+std::vector<std::pair<uint64_t, uint64_t>> SlotSet::takeTop(uint64_t count) {
+  std::vector<std::pair<uint64_t, uint64_t>> taken;
+  while (count > 0 && !ranges_.empty()) {
+    auto it = std::prev(ranges_.end());
+    uint64_t n = std::min(count, it->second - it->first);
+    uint64_t begin = it->second - n;
+    taken.emplace_back(begin, it->second);
+    if (begin == it->first) {
+      ranges_.erase(it);
+    } else {
+      it->second = begin;
+    }
+    count -= n;
+  }
+  return taken;
+}
+
+// ---------------------------------------------------------------------------
 // NamedObject
 
 NamedObject::NamedObject(Kind kind, std::string key, int fd, SharedState* state)
@@ -249,94 +333,50 @@ NamedObject::NamedObject(Kind kind, std::string key, int fd, SharedState* state)
 std::shared_ptr<NamedObject> NamedObject::open(std::string_view name, Kind kind, bool create, const NamedInit& init) {
   fs::path path = objectPath(name);
   std::string key = path.string();
-  Self me = self();
 
   Cache& c = cache();
   std::unique_lock<std::mutex> cacheLock(c.mu);
   std::shared_ptr<NamedObject> obj;
   if (auto it = c.objects.find(key); it != c.objects.end()) obj = it->second.lock();
-  if (obj && obj->kind() != kind) {
-    setLastError(err::kInvalidHandle);
+  if (obj) {
+    // This process holds the object already: it lives, with its own values.
+    if (obj->kind() != kind) {
+      setLastError(err::kInvalidHandle);
+      return nullptr;
+    }
+    setLastError(create ? err::kAlreadyExists : err::kSuccess);
+    return obj;
+  }
+  if (create) {
+    makeSharedDir(path.parent_path().parent_path());
+    makeSharedDir(path.parent_path());
+  }
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), kObjectMode);
+  if (fd < 0) {
+    setLastError(statusFromErrno(errno));
     return nullptr;
   }
-  if (!obj) {
-    if (create) {
-      makeSharedDir(path.parent_path().parent_path());
-      makeSharedDir(path.parent_path());
-    }
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
-    if (fd < 0) {
-      setLastError(statusFromErrno(errno));
-      return nullptr;
-    }
-    if (create) ::fchmod(fd, 0666);  // fails harmlessly on another user's file
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || (st.st_size < static_cast<off_t>(kFileSize) && ::ftruncate(fd, kFileSize) != 0)) {
-      setLastError(statusFromErrno(errno));
-      ::close(fd);
-      return nullptr;
-    }
-    void* map = ::mmap(nullptr, kFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (map == MAP_FAILED) {
-      setLastError(err::kNotEnoughMemory);
-      ::close(fd);
-      return nullptr;
-    }
-    obj = std::make_shared<NamedObject>(kind, key, fd, static_cast<SharedState*>(map));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (st.st_size < static_cast<off_t>(kFileSize) && ::ftruncate(fd, kFileSize) != 0)) {
+    setLastError(statusFromErrno(errno));
+    ::close(fd);
+    return nullptr;
   }
+  // The process umask must not widen or narrow the mode the sharing relies on.
+  if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != kObjectMode) ::fchmod(fd, kObjectMode);
+  void* map = ::mmap(nullptr, kFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (map == MAP_FAILED) {
+    setLastError(err::kNotEnoughMemory);
+    ::close(fd);
+    return nullptr;
+  }
+  obj = std::make_shared<NamedObject>(kind, key, fd, static_cast<SharedState*>(map));
 
   obj->lock();
-  SharedState& s = *obj->state_;
-  if (s.magic != kMagic || s.layout != kLayout) {
-    std::memset(&s, 0, sizeof s);
-    s.magic = kMagic;
-    s.layout = kLayout;
-  }
-  sanitize(s);
-  purgeDeadHandleHolders(s);
-  bool exists = s.type != 0 && s.handleHolderCount > 0;
-  Status status = err::kSuccess;
   bool owned = false;
-  if (!exists && !create) {
-    status = err::kFileNotFound;
-  } else if (exists && s.type != static_cast<uint32_t>(kind)) {
-    status = err::kInvalidHandle;
-  } else if (!exists) {
-    // A fresh start: nothing of an earlier life of the name remains.
-    s.type = static_cast<uint32_t>(kind);
-    s.manualReset = init.manualReset;
-    s.signalled = init.signalled;
-    s.count = init.count;
-    s.maximum = init.maximum;
-    s.ownerPid = 0;
-    s.ownerTid = 0;
-    s.ownerStart = 0;
-    s.recursion = 0;
-    s.abandoned = 0;
-    s.unitHolderCount = 0;
-    s.generation++;
-    if (kind == Kind::Mutex && init.initialOwner) {
-      s.ownerPid = me.pid;
-      s.ownerTid = me.tid;
-      s.ownerStart = me.start;
-      s.recursion = 1;
-      owned = true;
-    }
-    obj->changedLocked();
-  } else if (create) {
-    status = err::kAlreadyExists;
-  }
-  bool ok = status == err::kSuccess || status == err::kAlreadyExists;
-  if (ok && !obj->registered_) {
-    obj->registerHolder(me);
-    if (!obj->registered_) {
-      status = err::kNoSystemResources;
-      ok = false;
-      if (!exists) s.type = 0;
-    }
-  }
+  Status status = obj->attach(create, init, &owned);
   obj->unlock();
-  if (!ok) {
+  if (status != err::kSuccess && status != err::kAlreadyExists) {
     cacheLock.unlock();  // the object's end must not run under the cache lock
     obj.reset();
     setLastError(status);
@@ -350,43 +390,92 @@ std::shared_ptr<NamedObject> NamedObject::open(std::string_view name, Kind kind,
   return obj;
 }
 
-NamedObject::~NamedObject() {
-  if (registered_) {
-    lock();
-    SharedState& s = *state_;
-    sanitize(s);
-    Self me = self();
-    if (Holder* h = findHolder(s.handleHolders, s.handleHolderCount, me)) {
-      if (h->count > 0) h->count--;
+Status NamedObject::attach(bool create, const NamedInit& init, bool* owned) {
+  SharedState& s = *state_;
+  // The kind whose presence another process holds, if any.
+  std::optional<Kind> present;
+  for (Kind k : kNamedKinds) {
+    if (otherLock(fd_, presenceByte(k), 1)) {
+      present = k;
+      break;
     }
-    purgeDeadHandleHolders(s);
-    if (s.handleHolderCount == 0) s.type = 0;  // the last handle is gone: the object ends
-    unlock();
   }
-  ::munmap(state_, kFileSize);
-  ::close(fd_);
+  if (!present && !create) return err::kFileNotFound;
+  if (present && *present != kind()) return err::kInvalidHandle;
+  if (!setLock(fd_, F_RDLCK, presenceByte(kind()), 1)) return err::kNoSystemResources;
+  attached_ = true;
+  if (!present) {
+    freshStart(init);
+    if (kind() == Kind::Semaphore && init.count < init.maximum) {
+      // The units missing at creation are held by their creator.
+      if (!setLock(fd_, F_WRLCK, kSlotBase, static_cast<uint64_t>(init.maximum - init.count))) return err::kNoSystemResources;
+      mine_.add(0, static_cast<uint64_t>(init.maximum - init.count));
+    }
+    if (kind() == Kind::Mutex && init.initialOwner) {
+      if (!setLock(fd_, F_WRLCK, kOwnerByte, 1)) return err::kNoSystemResources;
+      s.mutexTaken = 1;
+      ownerTid_ = self().tid;
+      recursion_ = 1;
+      *owned = true;
+    }
+    changedLocked();
+    return err::kSuccess;
+  }
+  if (s.magic != kMagic || s.layout != kLayout) {
+    // Overwritten while it lives: its values are gone, take the caller's.
+    uint64_t generation = s.generation;
+    freshStart(create ? init : NamedInit{.maximum = 1});
+    s.generation = generation;
+  }
+  maximum_ = std::max(s.maximum, 1);
+  manualReset_ = s.manualReset != 0;
+  s.releasedCount = std::min(s.releasedCount, kMaxReleased);
+  return create ? err::kAlreadyExists : err::kSuccess;
 }
 
-void NamedObject::registerHolder(const Self& me) {
+// Nobody else holds the name: nothing of an earlier life remains.
+void NamedObject::freshStart(const NamedInit& init) {
   SharedState& s = *state_;
-  if (Holder* h = findHolder(s.handleHolders, s.handleHolderCount, me)) {
-    h->count++;
-  } else if (s.handleHolderCount < kMaxHolders) {
-    s.handleHolders[s.handleHolderCount++] = Holder{me.pid, 1, me.start};
-  } else {
-    return;
+  uint64_t generation = s.magic == kMagic ? s.generation : 0;
+  uint32_t sequence = word(s.sequence).load();
+  std::memset(&s, 0, sizeof s);
+  s.magic = kMagic;
+  s.layout = kLayout;
+  s.sequence = sequence;
+  s.generation = generation + 1;
+  s.maximum = std::max(init.maximum, 1);
+  s.manualReset = init.manualReset;
+  s.signalled = init.signalled;
+  maximum_ = s.maximum;
+  manualReset_ = init.manualReset;
+}
+
+NamedObject::~NamedObject() {
+  if (attached_) {
+    // What this process still holds comes back now, and waiters look again.
+    lock();
+    bool held = !mine_.empty() || ownerTid_ != 0;
+    if (!mine_.empty()) setLock(fd_, F_UNLCK, kSlotBase, kSlotSpan);
+    if (ownerTid_ != 0) setLock(fd_, F_UNLCK, kOwnerByte, 1);
+    mine_.clear();
+    ownerTid_ = 0;
+    if (held) changedLocked();
+    bool wake = held && word(state_->sleepers).load() > 0;
+    unlock();
+    if (held) wakeAfterChange(wake);
   }
-  registered_ = true;
+  ::munmap(state_, kFileSize);
+  ::close(fd_);  // drops every lock this process held on the object
 }
 
 void NamedObject::lock() {
   mu_.lock();
   // Blocks only while another process updates the state (a few microseconds).
-  lockFileRangeWait(fd_, 0, 1);
+  setLock(fd_, F_WRLCK, kStateByte, 1, true);
 }
 
 void NamedObject::unlock() {
-  unlockFileRange(fd_, 0, 1);
+  setLock(fd_, F_UNLCK, kStateByte, 1);
   mu_.unlock();
 }
 
@@ -397,73 +486,114 @@ void NamedObject::wakeAfterChange(bool wake) {
   namedChanged();
 }
 
-bool NamedObject::ownedBy(const Self& me) const {
+// ---------------------------------------------------------------------------
+// Semaphore units
+
+// The held slots (ours and other processes'), merged, and how many of them
+// still count.
+struct NamedObject::Units {
+  std::vector<Range> held;  // sorted, apart
+  uint64_t counting = 0;
+  bool releasedFor(const SharedState& s, uint64_t slot) const {
+    return std::find(s.released, s.released + s.releasedCount, slot) != s.released + s.releasedCount;
+  }
+};
+
+NamedObject::Units NamedObject::units() const {
   const SharedState& s = *state_;
-  return s.ownerPid == me.pid && s.ownerTid == me.tid && s.ownerStart == me.start;
-}
-
-// Units held by processes that have ended come back, never past the maximum.
-void NamedObject::reclaimUnits() {
-  SharedState& s = *state_;
-  sanitize(s);
-  for (uint32_t i = 0; i < s.unitHolderCount;) {
-    const Holder& h = s.unitHolders[i];
-    if (h.count == 0 || !processRunning(h.pid, h.start)) {
-      int64_t back = std::min<int64_t>(int64_t{s.maximum} - s.count, h.count);
-      if (back > 0) s.count += static_cast<int32_t>(back);
-      removeAt(s.unitHolders, s.unitHolderCount, i);
+  Units u;
+  std::vector<Range> all = othersSlots(fd_);
+  for (const auto& [begin, end] : mine_.ranges()) all.push_back({begin, end});
+  std::sort(all.begin(), all.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
+  for (const Range& r : all) {
+    if (!u.held.empty() && r.begin <= u.held.back().end) {
+      u.held.back().end = std::max(u.held.back().end, r.end);
     } else {
-      i++;
+      u.held.push_back(r);
     }
   }
+  for (const Range& r : u.held) u.counting += r.end - r.begin;
+  // tidyReleased() left one entry per held slot.
+  for (uint32_t i = 0; i < s.releasedCount; i++) {
+    uint64_t slot = s.released[i];
+    bool held = std::any_of(u.held.begin(), u.held.end(), [&](const Range& r) { return slot >= r.begin && slot < r.end; });
+    if (held && u.counting > 0) u.counting--;
+  }
+  return u;
 }
 
-// 'count' units were released by this process: they come off its own record
-// first; then no more units may stay recorded than are actually taken
-// (another process may release units on a holder's behalf).
-void NamedObject::untrackUnits(const Self& me, int32_t count) {
+// Entries of the released list are kept only for slots another process
+// still holds: ours are let go (they count for nothing), those of ended
+// holders are dropped, and so are repeats and slots out of range.
+void NamedObject::tidyReleased() {
   SharedState& s = *state_;
-  sanitize(s);
-  if (Holder* h = findHolder(s.unitHolders, s.unitHolderCount, me)) {
-    h->count -= std::min<uint32_t>(h->count, static_cast<uint32_t>(count));
+  uint32_t n = std::min(s.releasedCount, kMaxReleased);
+  std::sort(s.released, s.released + n);
+  n = static_cast<uint32_t>(std::unique(s.released, s.released + n) - s.released);
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < n; i++) {
+    uint64_t slot = s.released[i];
+    if (slot >= kSlotSpan) continue;
+    if (mine_.contains(slot)) {
+      mine_.remove(slot);
+      setLock(fd_, F_UNLCK, kSlotBase + slot, 1);
+      continue;
+    }
+    if (!otherLock(fd_, kSlotBase + slot, 1)) continue;
+    s.released[kept++] = slot;
   }
-  int64_t taken = int64_t{s.maximum} - s.count;
-  int64_t recorded = 0;
-  for (uint32_t i = 0; i < s.unitHolderCount; i++) recorded += s.unitHolders[i].count;
-  for (uint32_t i = 0; i < s.unitHolderCount && recorded > taken; i++) {
-    auto cut = static_cast<uint32_t>(std::min<int64_t>(recorded - taken, s.unitHolders[i].count));
-    s.unitHolders[i].count -= cut;
-    recorded -= cut;
-  }
-  for (uint32_t i = 0; i < s.unitHolderCount;) {
-    if (s.unitHolders[i].count == 0) {
-      removeAt(s.unitHolders, s.unitHolderCount, i);
-    } else {
-      i++;
+  s.releasedCount = kept;
+}
+
+// 'count' units given back that this process does not hold: they come off
+// the units of other holders (lock held, after tidyReleased()).
+bool NamedObject::releaseForHolders(uint64_t count) {
+  SharedState& s = *state_;
+  if (count > kMaxReleased - s.releasedCount) return false;
+  Units u = units();
+  for (auto it = u.held.rbegin(); it != u.held.rend() && count > 0; ++it) {
+    for (uint64_t slot = it->end; slot-- > it->begin && count > 0;) {
+      if (u.releasedFor(s, slot)) continue;
+      s.released[s.releasedCount++] = slot;
+      count--;
     }
   }
+  return count == 0;
 }
 
-bool NamedObject::ready(const Self& me) {
+// ---------------------------------------------------------------------------
+// Taking
+
+bool NamedObject::reserve(const Self& me) {
   SharedState& s = *state_;
   switch (kind()) {
     case Kind::Event:
       return s.signalled != 0;
-    case Kind::Semaphore:
-      if (s.count > 0) return true;
-      reclaimUnits();
-      return s.count > 0;
-    case Kind::Mutex:
-      if (s.ownerPid == 0 || ownedBy(me)) return true;
-      if (!processRunning(s.ownerPid, s.ownerStart)) {
-        s.ownerPid = 0;
-        s.ownerTid = 0;
-        s.ownerStart = 0;
-        s.recursion = 0;
-        s.abandoned = 1;
-        return true;
+    case Kind::Semaphore: {
+      tidyReleased();
+      if (units().counting >= static_cast<uint64_t>(maximum_)) return false;
+      // The lowest slot nobody holds.
+      uint64_t slot = 0;
+      for (int tries = 0; tries < 4096 && slot < kSlotSpan; tries++) {
+        if (uint64_t end = mine_.endOfRangeWith(slot)) {
+          slot = end;
+          continue;
+        }
+        if (setLock(fd_, F_WRLCK, kSlotBase + slot, 1)) {
+          reservedSlot_ = slot;
+          slotReserved_ = true;
+          return true;
+        }
+        Range other;
+        if (otherLock(fd_, kSlotBase + slot, 1, &other)) slot = other.end - kSlotBase;
       }
       return false;
+    }
+    case Kind::Mutex:
+      if (ownerTid_ == me.tid) return true;  // again, by its owner
+      if (ownerTid_ != 0 || !setLock(fd_, F_WRLCK, kOwnerByte, 1)) return false;
+      ownerReserved_ = true;
+      return true;
     case Kind::Thread:
       break;
   }
@@ -474,50 +604,49 @@ Take NamedObject::take(const Self& me) {
   SharedState& s = *state_;
   switch (kind()) {
     case Kind::Event:
-      if (!s.manualReset) s.signalled = 0;
+      if (!manualReset_) s.signalled = 0;
       break;
     case Kind::Semaphore:
-      s.count--;
-      sanitize(s);
-      if (Holder* h = findHolder(s.unitHolders, s.unitHolderCount, me)) {
-        h->count++;
-      } else if (s.unitHolderCount < kMaxHolders) {
-        s.unitHolders[s.unitHolderCount++] = Holder{me.pid, 1, me.start};
-      }
+      mine_.add(reservedSlot_, reservedSlot_ + 1);
+      slotReserved_ = false;
       break;
-    case Kind::Mutex:
-      if (ownedBy(me)) {
-        s.recursion++;
+    case Kind::Mutex: {
+      if (ownerTid_ == me.tid) {
+        recursion_++;
         break;
       }
-      s.ownerPid = me.pid;
-      s.ownerTid = me.tid;
-      s.ownerStart = me.start;
-      s.recursion = 1;
+      ownerReserved_ = false;
+      ownerTid_ = me.tid;
+      recursion_ = 1;
       ownedAdd(shared_from_this());
-      if (s.abandoned) {
-        s.abandoned = 0;
-        return Take::Abandoned;
-      }
+      // Taken, yet nobody held the owner's lock: its owner ended holding it.
+      bool abandoned = s.mutexTaken != 0;
+      s.mutexTaken = 1;
+      if (abandoned) return Take::Abandoned;
       break;
+    }
     case Kind::Thread:
       break;
   }
   return Take::Yes;
 }
 
+void NamedObject::cancel(const Self&) {
+  if (slotReserved_) setLock(fd_, F_UNLCK, kSlotBase + reservedSlot_, 1);
+  if (ownerReserved_) setLock(fd_, F_UNLCK, kOwnerByte, 1);
+  slotReserved_ = false;
+  ownerReserved_ = false;
+}
+
 void NamedObject::abandonBy(const Self& me) {
   lock();
-  bool changed = false;
-  if (ownedBy(me)) {
-    SharedState& s = *state_;
-    s.ownerPid = 0;
-    s.ownerTid = 0;
-    s.ownerStart = 0;
-    s.recursion = 0;
-    s.abandoned = 1;
+  bool changed = ownerTid_ == me.tid;
+  if (changed) {
+    // 'mutexTaken' stays set: the next taker learns it was abandoned.
+    ownerTid_ = 0;
+    recursion_ = 0;
+    setLock(fd_, F_UNLCK, kOwnerByte, 1);
     changedLocked();
-    changed = true;
   }
   bool wake = changed && word(state_->sleepers).load() > 0;
   unlock();
@@ -541,6 +670,9 @@ void NamedObject::sleep(uint32_t seen, uint64_t micros) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Operations
+
 bool NamedObject::setSignalled(bool signalled) {
   lock();
   state_->signalled = signalled ? 1 : 0;
@@ -551,19 +683,28 @@ bool NamedObject::setSignalled(bool signalled) {
   return true;
 }
 
+// Units come off this process's own first; the rest off other holders'.
 bool NamedObject::releaseUnits(int32_t count, int32_t* previous) {
   lock();
-  SharedState& s = *state_;
-  if (int64_t{s.count} + count > s.maximum) {
+  tidyReleased();
+  auto current = static_cast<int64_t>(maximum_) - static_cast<int64_t>(std::min<uint64_t>(units().counting, maximum_));
+  if (current + count > maximum_) {
     unlock();
     setLastError(err::kTooManyPosts);
     return false;
   }
-  if (previous) *previous = s.count;
-  s.count += count;
-  untrackUnits(self(), count);
+  uint64_t own = std::min<uint64_t>(mine_.size(), static_cast<uint64_t>(count));
+  uint64_t others = static_cast<uint64_t>(count) - own;
+  if (others > kMaxReleased - state_->releasedCount) {
+    unlock();
+    setLastError(err::kNoSystemResources);
+    return false;
+  }
+  for (const auto& [begin, end] : mine_.takeTop(own)) setLock(fd_, F_UNLCK, kSlotBase + begin, end - begin);
+  releaseForHolders(others);
+  if (previous) *previous = static_cast<int32_t>(current);
   changedLocked();
-  bool wake = word(s.sleepers).load() > 0;
+  bool wake = word(state_->sleepers).load() > 0;
   unlock();
   wakeAfterChange(wake);
   return true;
@@ -571,20 +712,19 @@ bool NamedObject::releaseUnits(int32_t count, int32_t* previous) {
 
 bool NamedObject::releaseOwnership(const Self& me) {
   lock();
-  SharedState& s = *state_;
-  if (!ownedBy(me)) {
+  if (ownerTid_ != me.tid) {
     unlock();
     setLastError(err::kNotOwner);
     return false;
   }
-  bool freed = --s.recursion == 0;
+  bool freed = --recursion_ == 0;
   if (freed) {
-    s.ownerPid = 0;
-    s.ownerTid = 0;
-    s.ownerStart = 0;
+    ownerTid_ = 0;
+    state_->mutexTaken = 0;
+    setLock(fd_, F_UNLCK, kOwnerByte, 1);
     changedLocked();
   }
-  bool wake = freed && word(s.sleepers).load() > 0;
+  bool wake = freed && word(state_->sleepers).load() > 0;
   unlock();
   if (freed) {
     ownedRemove(this);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +19,11 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
+#include "plat/clock.h"
+#include "plat/eventlog.h"
+#include "plat/host.h"
 #include "plat/root.h"
 #include "plat/text.h"
 
@@ -55,16 +60,31 @@ struct Value {
   std::string data;
 };
 
+// A line of the file that could not be read. It is written back where it
+// was, so that a write loses nothing an administrator can still mend.
+struct Unparsed {
+  std::string text;    // as read, without its line end
+  size_t beforeValue;  // the index of the key's value it stood before
+  uint32_t line;       // in the file as it is (updated by each write)
+  bool kept;           // written back before: the damaged file has its copy
+};
+
 struct KeyNode {
   std::string name;                   // last path component, as created
   std::vector<std::string> children;  // subkey names in creation order
   std::vector<Value> values;          // in creation order
+  std::vector<Unparsed> unparsed;     // value lines that could not be read
+  // A key header that could not be read and the lines below it, up to the
+  // next good header: they belong to no key, and follow this key's values.
+  std::vector<Unparsed> noKey;
 };
 
 // Keys by lower-case full path ("" is the hive's root key), so a lookup is
 // one hash probe however deep the key.
 struct HiveData {
   std::unordered_map<std::string, KeyNode> keys{{std::string(), KeyNode{}}};
+  size_t damagedLines = 0;  // unparsed lines of all keys
+  bool freshDamage = false;  // some of them were never written back
 };
 
 std::string joinPath(std::string_view parent, std::string_view child) {
@@ -299,25 +319,61 @@ void appendValue(std::string& out, const Value& v) {
   out.push_back('\n');
 }
 
+// Marks a line that could not be read and was written back as it was.
+constexpr std::string_view kKeptMarker = "; the next line could not be read and is kept as it was";
+
+// The text of a hive file, built line by line; it tells the number of the
+// line it is at.
+struct HiveWriter {
+  std::string out;
+  size_t counted = 0;
+  uint32_t lines = 0;
+
+  uint32_t nextLine() {
+    lines += static_cast<uint32_t>(std::count(out.begin() + static_cast<std::ptrdiff_t>(counted), out.end(), '\n'));
+    counted = out.size();
+    return lines + 1;
+  }
+  void keep(Unparsed& u) {
+    out.append(kKeptMarker).push_back('\n');
+    u.line = nextLine();
+    u.kept = true;
+    out.append(u.text).push_back('\n');
+  }
+};
+
 // Sections in depth-first order, parents before children, siblings in
 // creation order, so the file reads back in the same enumeration order.
-void appendKey(std::string& out, const HiveData& hive, const std::string& lower, const std::string& shown) {
-  const KeyNode& node = hive.keys.at(lower);
+// Unreadable lines go back among the values where they stood.
+void appendKey(HiveWriter& w, HiveData& hive, const std::string& lower, const std::string& shown) {
+  KeyNode& node = hive.keys.at(lower);
   if (!lower.empty() || !node.values.empty()) {
-    out += "\n[";
-    out += shown;
-    out += "]\n";
-    for (const auto& v : node.values) appendValue(out, v);
+    w.out += "\n[";
+    w.out += shown;
+    w.out += "]\n";
   }
-  for (const auto& child : node.children) appendKey(out, hive, joinPath(lower, toLowerAscii(child)), joinPath(shown, child));
+  size_t next = 0;
+  for (size_t i = 0; i < node.values.size(); ++i) {
+    while (next < node.unparsed.size() && node.unparsed[next].beforeValue <= i) w.keep(node.unparsed[next++]);
+    appendValue(w.out, node.values[i]);
+  }
+  while (next < node.unparsed.size()) w.keep(node.unparsed[next++]);
+  for (Unparsed& u : node.noKey) w.keep(u);
+  hive.damagedLines += node.unparsed.size() + node.noKey.size();
+  for (const auto& child : node.children) appendKey(w, hive, joinPath(lower, toLowerAscii(child)), joinPath(shown, child));
 }
 
-std::string serialize(const HiveData& hive, Hive which) {
-  std::string out = "; registry hive ";
-  out += kHives[static_cast<size_t>(which)].name;
-  out += '\n';
-  appendKey(out, hive, std::string(), std::string());
-  return out;
+// The file text of 'hive'; its unreadable lines are marked as written back
+// and numbered as they stand in the text.
+std::string serialize(HiveData& hive, Hive which) {
+  HiveWriter w;
+  w.out = "; registry hive ";
+  w.out += kHives[static_cast<size_t>(which)].name;
+  w.out += '\n';
+  hive.damagedLines = 0;
+  appendKey(w, hive, std::string(), std::string());
+  hive.freshDamage = false;
+  return std::move(w.out);
 }
 
 // A cursor over one line of the file.
@@ -448,29 +504,53 @@ bool parseValueLine(std::string_view line, Value& v) {
   return true;
 }
 
-// Lenient: lines that are neither a section nor a value are skipped, so a
-// hand-edited file with a typo still loads.
+// Every line that is neither a comment, a good section header nor a good
+// value line of a good section is kept as unparsed, where it stood; the
+// lines below a header that cannot be read belong to no key, never to the
+// key before it.
 std::shared_ptr<HiveData> parse(std::string_view text) {
   auto hive = std::make_shared<HiveData>();
-  KeyNode* current = &hive->keys[std::string()];
+  KeyNode* current = &hive->keys[std::string()];  // null below a broken header
+  KeyNode* lastGood = current;                    // keeps what stands below a broken header
+  bool markerSeen = false;
+  uint32_t lineNumber = 0;
   Value v;
   size_t i = 0;
   while (i < text.size()) {
     size_t j = text.find('\n', i);
     if (j == std::string_view::npos) j = text.size();
-    std::string_view line = text.substr(i, j - i);
+    std::string_view raw = text.substr(i, j - i);
     i = j + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    size_t start = line.find_first_not_of(" \t");
+    ++lineNumber;
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    size_t start = raw.find_first_not_of(" \t");
     if (start == std::string_view::npos) continue;
-    line.remove_prefix(start);
+    std::string_view line = raw.substr(start);
+    if (line[0] == ';') {
+      markerSeen = line.substr(0, line.find_last_not_of(" \t") + 1) == kKeptMarker;
+      continue;
+    }
+    Unparsed kept{std::string(raw), 0, lineNumber, std::exchange(markerSeen, false)};
     if (line[0] == '[') {
       size_t close = line.rfind(']');
-      if (close == std::string_view::npos || close == 0) continue;
-      std::string path = normalizePath(line.substr(1, close - 1));
-      current = validKeyPath(path) ? &ensureKey(*hive, path, nullptr) : nullptr;  // skip a bad section's values
-    } else if (current && (line[0] == '"' || line[0] == '@') && parseValueLine(line, v)) {
+      std::string path = close == std::string_view::npos ? std::string() : normalizePath(line.substr(1, close - 1));
+      if (close != std::string_view::npos && validKeyPath(path)) {
+        current = lastGood = &ensureKey(*hive, path, nullptr);
+        continue;
+      }
+      current = nullptr;
+    }
+    if (current && (line[0] == '"' || line[0] == '@') && parseValueLine(line, v)) {
       putValue(*current, v.name, v.type, std::move(v.data));
+      continue;
+    }
+    hive->damagedLines++;
+    hive->freshDamage = hive->freshDamage || !kept.kept;
+    if (current) {
+      kept.beforeValue = current->values.size();
+      current->unparsed.push_back(std::move(kept));
+    } else {
+      lastGood->noKey.push_back(std::move(kept));
     }
   }
   return hive;
@@ -547,31 +627,55 @@ bool readAll(int fd, std::string& out) {
   }
 }
 
+void reportDamage(const fs::path& file, const HiveData& data);
+
 // The current contents of a hive (an empty hive when it has no file yet).
+// A file read with lines that cannot be read is reported, once per process
+// and version of the file.
 Status snapshot(Hive hive, std::shared_ptr<const HiveData>& out) {
   Slot& s = slotOf(hive);
-  std::lock_guard<std::mutex> lock(s.mu);
-  currentSlot(s, hive);
-  struct stat st;
-  if (::stat(s.file.c_str(), &st) != 0) {
-    if (errno != ENOENT) return err::kReadFault;
-    if (!s.valid || s.id.ino != 0) s.install(FileId{}, -1, std::make_shared<HiveData>());
+  fs::path file;
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    currentSlot(s, hive);
+    struct stat st;
+    if (::stat(s.file.c_str(), &st) != 0) {
+      if (errno != ENOENT) return err::kReadFault;
+      if (!s.valid || s.id.ino != 0) s.install(FileId{}, -1, std::make_shared<HiveData>());
+      out = s.data;
+      return err::kSuccess;
+    }
+    if (s.valid && s.id == fileId(st)) {
+      out = s.data;
+      return err::kSuccess;
+    }
+    int fd = ::open(s.file.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string text;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !readAll(fd, text)) {
+      if (fd >= 0) ::close(fd);
+      return err::kReadFault;
+    }
+    s.install(fileId(st), fd, parse(text));
     out = s.data;
-    return err::kSuccess;
+    file = s.file;
   }
-  if (s.valid && s.id == fileId(st)) {
-    out = s.data;
-    return err::kSuccess;
-  }
-  int fd = ::open(s.file.c_str(), O_RDONLY | O_CLOEXEC);
-  std::string text;
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !readAll(fd, text)) {
-    if (fd >= 0) ::close(fd);
-    return err::kReadFault;
-  }
-  s.install(fileId(st), fd, parse(text));
-  out = s.data;
+  if (out->damagedLines > 0) reportDamage(file, *out);
   return err::kSuccess;
+}
+
+// Keep the damaged file as it is under a name of its own, before the first
+// write after new damage replaces it (the lock file is held).
+bool keepDamagedCopy(const fs::path& file) {
+  SystemTime t = toSystemTime(clock().utcMicros(), 0);
+  std::string base = file.string() + format(".damaged-%04u%02u%02u-%02u%02u%02u", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  for (int n = 1; n < 1000; ++n) {
+    std::string copy = n == 1 ? base : base + "-" + std::to_string(n);
+    if (::link(file.c_str(), copy.c_str()) == 0) return true;  // the damaged file itself, under a second name
+    if (errno == EEXIST) continue;
+    std::error_code ec;
+    return fs::copy_file(file, copy, ec) && !ec;
+  }
+  return false;
 }
 
 bool writeAll(int fd, const std::string& text) {
@@ -621,6 +725,9 @@ Status modify(Hive hive, const Change& change) {
   bool changed = false;
   if (Status st = change(*next, changed); st || !changed) return st;
 
+  // Lines that could not be read stay in the file; the first write after
+  // new damage also keeps the damaged file whole beside it.
+  if (current->freshDamage && !keepDamagedCopy(file)) return err::kWriteFault;
   std::string text = serialize(*next, hive);
   int fd = ::open(tempFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return err::kAccessDenied;
@@ -726,6 +833,64 @@ Status writeValue(Hive hive, std::string_view subkey, std::string_view name, uin
     changed = putValue(ensureKey(h, path, &changed), name, type, std::move(stored)) || changed;
     return err::kSuccess;
   });
+}
+
+// ---- Damage ------------------------------------------------------------------
+
+// The value a line names, when it starts as a value line does; control
+// bytes are shown as '?', bytes that are no UTF-8 as U+FFFD, and a name
+// longer than any real one is cut.
+std::optional<std::string> namedValue(std::string_view text) {
+  LineReader r{text};
+  std::string name;
+  if (r.eat('@')) {
+    name.clear();
+  } else if (!r.quoted(name)) {
+    return std::nullopt;
+  }
+  if (!r.eat('=')) return std::nullopt;
+  constexpr size_t kShown = 80;
+  if (name.size() > kShown) name = name.substr(0, kShown) + "...";
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return toUtf8(toUtf16(name));
+}
+
+void collectDamage(const HiveData& hive, const std::string& lower, const std::string& shown, const fs::path& file,
+                   std::vector<DamagedLine>& out) {
+  const KeyNode& node = hive.keys.at(lower);
+  for (const Unparsed& u : node.unparsed) out.push_back({file, u.line, shown, false, false, namedValue(u.text)});
+  for (const Unparsed& u : node.noKey) {
+    bool header = u.text.find_first_not_of(" \t") != std::string::npos && u.text[u.text.find_first_not_of(" \t")] == '[';
+    out.push_back({file, u.line, std::string(), true, header, header ? std::nullopt : namedValue(u.text)});
+  }
+  for (const auto& child : node.children) collectDamage(hive, joinPath(lower, toLowerAscii(child)), joinPath(shown, child), file, out);
+}
+
+std::vector<DamagedLine> damageOf(const HiveData& hive, const fs::path& file) {
+  std::vector<DamagedLine> out;
+  if (hive.damagedLines == 0) return out;
+  collectDamage(hive, std::string(), std::string(), file, out);
+  std::stable_sort(out.begin(), out.end(), [](const DamagedLine& a, const DamagedLine& b) { return a.line < b.line; });
+  return out;
+}
+
+// One warning for a damaged file. The event log reads the registry too: a
+// report made while reporting is left out.
+void reportDamage(const fs::path& file, const HiveData& data) {
+  thread_local bool reporting = false;
+  if (reporting) return;
+  reporting = true;
+  constexpr size_t kListed = 16;
+  std::vector<DamagedLine> damage = damageOf(data, file);
+  std::vector<std::string> strings = {file.string(), format("%zu lines could not be read; they are kept as they were", damage.size())};
+  for (size_t i = 0; i < damage.size() && i < kListed; ++i) strings.push_back(describe(damage[i]));
+  if (damage.size() > kListed) strings.push_back(format("and %zu more lines", damage.size() - kListed));
+  if (Handle source = evt::registerEventSource(kRegistryEventSource)) {
+    evt::reportEvent(source, evt::kWarning, 0, kDamagedHiveEventId, strings);
+    evt::deregisterEventSource(source);
+  }
+  reporting = false;
 }
 
 }  // namespace
@@ -943,6 +1108,38 @@ std::vector<std::string> subkeyNames(Hive hive, std::string_view subkey) {
   if (snapshot(hive, hold)) return {};
   const KeyNode* node = findKey(*hold, normalizePath(subkey));
   return node ? node->children : std::vector<std::string>{};
+}
+
+// ---- Damaged hive files ------------------------------------------------------------
+
+std::vector<DamagedLine> damagedLines(Hive hive) {
+  std::shared_ptr<const HiveData> hold;
+  if (snapshot(hive, hold)) return {};
+  return damageOf(*hold, hiveFile(hive));
+}
+
+std::string describe(const DamagedLine& d) {
+  if (d.header) return format("line %u: a section header that could not be read; the lines below it belong to no key", d.line);
+  std::string value = !d.value ? std::string() : d.value->empty() ? "the default value" : "the value \"" + *d.value + "\"";
+  if (d.noKey) {
+    return value.empty() ? format("line %u below a section header that could not be read belongs to no key", d.line)
+                         : format("line %u: %s below a section header that could not be read belongs to no key", d.line, value.c_str());
+  }
+  return value.empty() ? format("line %u of [%s] could not be read", d.line, d.key.c_str())
+                       : format("line %u: %s of [%s] could not be read", d.line, value.c_str(), d.key.c_str());
+}
+
+bool valueUnreadable(Hive hive, std::string_view subkey, std::string_view name) {
+  std::shared_ptr<const HiveData> hold;
+  if (snapshot(hive, hold) || hold->damagedLines == 0) return false;
+  auto names = [&](const std::vector<Unparsed>& lines) {
+    return std::any_of(lines.begin(), lines.end(), [&](const Unparsed& u) {
+      auto value = namedValue(u.text);
+      return value && iequals(*value, name);
+    });
+  };
+  if (const KeyNode* node = findKey(*hold, normalizePath(subkey)); node && names(node->unparsed)) return true;
+  return std::any_of(hold->keys.begin(), hold->keys.end(), [&](const auto& kv) { return names(kv.second.noKey); });
 }
 
 // ---- Batch -----------------------------------------------------------------------

@@ -5,6 +5,8 @@
 // what it did read when it writes the file again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -94,6 +96,159 @@ TEST(DamagedHive, LoadsWhatItCanAndWritesAllOfItBack) {
     EXPECT_EQ(walkHive(), loaded);
   }
 }
+
+// The damaged files an administrator or a crash leaves: what can be read
+// stays readable, each damaged line is told (event log and damagedLines),
+// and a write keeps the damaged lines where they stood and a copy of the
+// damaged file beside it.
+struct DamagedHiveRow {
+  const char* what;
+  std::string text;
+  std::vector<std::pair<std::string, std::string>> readable;  // key, value name
+  std::vector<std::string> damage;                            // describe() of each damaged line
+  std::vector<std::string> unreadable;                        // values of SOFTWARE\Korvat\SVManager
+};
+
+void PrintTo(const DamagedHiveRow& row, std::ostream* os) { *os << row.what; }
+
+class DamagedHiveFile : public ::testing::TestWithParam<DamagedHiveRow> {};
+
+std::vector<std::string> describedDamage() {
+  std::vector<std::string> out;
+  for (const auto& d : reg::damagedLines(reg::Hive::LocalMachine)) out.push_back(reg::describe(d));
+  return out;
+}
+
+std::vector<evt::Record> damageEvents(const fs::path& file) {
+  std::vector<evt::Record> out;
+  for (auto& r : evt::readLog("Application"))
+    if (r.source == reg::kRegistryEventSource && r.eventId == reg::kDamagedHiveEventId && !r.strings.empty() &&
+        r.strings[0] == file.string())
+      out.push_back(std::move(r));
+  return out;
+}
+
+std::vector<fs::path> damagedCopies(const fs::path& file) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(file.parent_path()))
+    if (e.path().filename().string().starts_with(file.filename().string() + ".damaged-")) out.push_back(e.path());
+  return out;
+}
+
+// The lines of a file, without their line ends.
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = text.find('\n', i);
+    if (j == std::string::npos) j = text.size();
+    out.push_back(text.substr(i, j - i));
+    i = j + 1;
+  }
+  return out;
+}
+
+TEST_P(DamagedHiveFile, KeepsWhatItReadsToldTheDamageAndLosesNoLine) {
+  const DamagedHiveRow& row = GetParam();
+  kvttest::TempRoot root("hive");
+  const fs::path file = reg::hiveFile(reg::Hive::LocalMachine);
+  writeFile(file, row.text);
+  rereadFromDisk();
+
+  for (const auto& [key, name] : row.readable) {
+    EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, key, name), 1u) << key << " " << name;
+  }
+  EXPECT_EQ(describedDamage(), row.damage);
+  for (const std::string& name : {std::string("SecureMgmt"), std::string("IpPort"), std::string("SVManagerDir")}) {
+    bool expected = std::find(row.unreadable.begin(), row.unreadable.end(), name) != row.unreadable.end();
+    EXPECT_EQ(reg::valueUnreadable(reg::Hive::LocalMachine, "SOFTWARE\\Korvat\\SVManager", name), expected) << name;
+  }
+  auto events = damageEvents(file);
+  ASSERT_EQ(events.size(), 1u);
+  std::vector<std::string> listed(events[0].strings.begin() + 2, events[0].strings.end());
+  EXPECT_EQ(listed, row.damage);
+  EXPECT_TRUE(damagedCopies(file).empty()) << "a read writes nothing";
+
+  // One write: the damaged lines stay, the damaged file is kept beside it.
+  std::vector<std::string> damagedText;
+  for (const auto& d : reg::damagedLines(reg::Hive::LocalMachine)) damagedText.push_back(linesOf(row.text).at(d.line - 1));
+  ASSERT_EQ(reg::setDword(reg::Hive::LocalMachine, "ZzAdded", "x", 1), err::kSuccess);
+  const auto copies = damagedCopies(file);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(kvttest::readFile(copies[0]), row.text);
+  const std::vector<std::string> written = linesOf(kvttest::readFile(file));
+  for (const std::string& line : damagedText) {
+    std::string shown = line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+    EXPECT_NE(std::find(written.begin(), written.end(), shown), written.end()) << "lost: " << shown;
+  }
+
+  // Read again from the file: the same values and damage (at the lines it
+  // now has), and later writes make no second copy.
+  rereadFromDisk();
+  for (const auto& [key, name] : row.readable) EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, key, name), 1u);
+  EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, "ZzAdded", "x"), 1u);
+  const auto again = reg::damagedLines(reg::Hive::LocalMachine);
+  ASSERT_EQ(again.size(), row.damage.size());
+  for (size_t i = 0; i < again.size(); ++i) EXPECT_EQ(written.at(again[i].line - 1), damagedText[i].substr(0, damagedText[i].find_last_not_of('\r') + 1));
+  ASSERT_EQ(reg::deleteTree(reg::Hive::LocalMachine, "ZzAdded"), err::kSuccess);
+  EXPECT_EQ(damagedCopies(file).size(), 1u);
+  EXPECT_EQ(reg::damagedLines(reg::Hive::LocalMachine).size(), row.damage.size());
+}
+
+constexpr char kGarbageHive[] =
+    "[SOFTWARE\\Korvat\\SVManager]\n"
+    "\"IpPort\"=dword:00000001\n"
+    "\x7f\x80\x00\xfe\xff garbage\n"
+    "\"\x01\xff\"=hex:zz\n"
+    "[\x01\x02]\n"
+    "\"SecureMgmt\"=dword:00000001\n"
+    "[A]\r\n"
+    "\"v\"=dword:00000001\r\n";
+
+const DamagedHiveRow kDamagedHives[] = {
+    {"typo in a value",
+     "[SOFTWARE\\Korvat\\SVManager]\n"
+     "\"IpPort\"=dword:00000001\n"
+     "\"SecureMgmt\"=dword:0000001g\n"
+     "\"SVManagerDir\"=dword:00000001\n",
+     {{"SOFTWARE\\Korvat\\SVManager", "IpPort"}, {"SOFTWARE\\Korvat\\SVManager", "SVManagerDir"}},
+     {"line 3: the value \"SecureMgmt\" of [SOFTWARE\\Korvat\\SVManager] could not be read"},
+     {"SecureMgmt"}},
+    {"header without ]",
+     "[SOFTWARE\\Korvat]\n"
+     "\"Kept\"=dword:00000001\n"
+     "[SOFTWARE\\Korvat\\SVManager\n"
+     "\"SecureMgmt\"=dword:00000001\n"
+     "junk\n"
+     "[SOFTWARE\\Other]\n"
+     "\"After\"=dword:00000001\n",
+     {{"SOFTWARE\\Korvat", "Kept"}, {"SOFTWARE\\Other", "After"}},
+     {"line 3: a section header that could not be read; the lines below it belong to no key",
+      "line 4: the value \"SecureMgmt\" below a section header that could not be read belongs to no key",
+      "line 5 below a section header that could not be read belongs to no key"},
+     {"SecureMgmt"}},
+    {"binary garbage",
+     std::string(kGarbageHive, sizeof kGarbageHive - 1),
+     {{"SOFTWARE\\Korvat\\SVManager", "IpPort"}, {"A", "v"}},
+     {"line 3 of [SOFTWARE\\Korvat\\SVManager] could not be read",
+      "line 4: the value \"?\xEF\xBF\xBD\" of [SOFTWARE\\Korvat\\SVManager] could not be read",
+      "line 5: a section header that could not be read; the lines below it belong to no key",
+      "line 6: the value \"SecureMgmt\" below a section header that could not be read belongs to no key"},
+     {"SecureMgmt"}},
+    {"truncated last line",
+     "[SOFTWARE\\Korvat\\SVManager]\n"
+     "\"IpPort\"=dword:00000001\n"
+     "\"SVManagerDir\"=sz:\"C:\\\\Program Fi",
+     {{"SOFTWARE\\Korvat\\SVManager", "IpPort"}},
+     {"line 3: the value \"SVManagerDir\" of [SOFTWARE\\Korvat\\SVManager] could not be read"},
+     {"SVManagerDir"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Registry, DamagedHiveFile, ::testing::ValuesIn(kDamagedHives), [](const auto& info) {
+  std::string name = info.param.what;
+  for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+});
 
 TEST(DamagedHive, KeysNestAtMost512Deep) {
   kvttest::TempRoot root("hive");

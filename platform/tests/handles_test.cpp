@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +15,7 @@
 
 #include "plat/clock.h"
 #include "plat/process.h"
+#include "plat/root.h"
 #include "plat/types.h"
 #include "testsupport/TempRoot.h"
 
@@ -619,6 +622,13 @@ TEST_F(HeldNamedSemaphore, KilledHolderLeavesTheUnitToTheNextWaiter) {
   EXPECT_EQ(lastError(), err::kTooManyPosts);
 }
 
+TEST_F(HeldNamedSemaphore, KilledHolderReleasesItsUnitAtOnce) {
+  EXPECT_EQ(waitForSingleObject(sem_, 0), kWaitTimeout);
+  helper_->kill();  // ended, not yet reaped
+  EXPECT_EQ(waitForSingleObject(sem_, 0), kWaitObject0) << "the unit outlived its holder";
+  EXPECT_TRUE(releaseSemaphore(sem_, 1));
+}
+
 TEST_F(HeldNamedSemaphore, UnitReleasedForTheHolderIsNotReturnedAgainWhenItDies) {
   ASSERT_TRUE(releaseSemaphore(sem_, 1));  // on the helper's behalf
   ASSERT_EQ(waitForSingleObject(sem_, 0), kWaitObject0);
@@ -648,6 +658,60 @@ TEST(HandlesAcrossProcesses, MutexOfAnEndedProcessIsAbandoned) {
     EXPECT_TRUE(releaseMutex(m));
     closeHandle(m);
   }
+}
+
+TEST(HandlesAcrossProcesses, EachReleaseByAnotherProcessGivesOneUnit) {
+  // The unit missing at creation is this process's; another process gives
+  // it back on its behalf, again and again.
+  Handle sem = createSemaphore("Global\\signalled from afar", 0, 1);
+  ASSERT_NE(sem, kNullHandle);
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(waitForSingleObject(sem, 0), kWaitTimeout);
+    ASSERT_EQ(runHelper({"1", "release-sem", "Global\\signalled from afar"}), 0);
+    EXPECT_EQ(runHelper({"1", "release-sem", "Global\\signalled from afar"}), 1) << "a second unit";
+    EXPECT_EQ(waitForSingleObject(sem, 0), kWaitObject0);
+  }
+  closeHandle(sem);
+}
+
+TEST(HandlesAcrossProcesses, ForgedHolderRecordsHoldNothing) {
+  // Another process that can write the object's file claims "held by
+  // process 1" in every record place: after the fixed header, or over the
+  // whole file. Neither a new process nor this one is kept from the unit,
+  // and the unit stays one.
+  for (int from : {16, 0}) {
+    SCOPED_TRACE(from);
+    const std::string name = "forged_" + std::to_string(from);
+    Handle sem = createSemaphore("Global\\" + name, 1, 1);
+    ASSERT_NE(sem, kNullHandle);
+    const std::string file = (rootPath("kobj") / "global" / name).string();
+    ASSERT_EQ(runHelper({"1", "forge-holders", file, std::to_string(from)}), 0);
+    EXPECT_EQ(runHelper({"1", "take-sem", "Global\\" + name}), 0);
+    EXPECT_EQ(waitForSingleObject(sem, 0), kWaitObject0);
+    EXPECT_EQ(runHelper({"1", "take-sem", "Global\\" + name}), 3);
+    EXPECT_TRUE(releaseSemaphore(sem, 1));
+    EXPECT_FALSE(releaseSemaphore(sem, 1));
+    closeHandle(sem);
+  }
+}
+
+TEST(HandlesAcrossProcesses, ObjectFilesAreOpenToTheirGroupOnly) {
+  Handle sem = createSemaphore("Global\\KvtHbaSem_000", 1, 1);
+  ASSERT_NE(sem, kNullHandle);
+  struct stat st {};
+  ASSERT_EQ(::stat((rootPath("kobj") / "global" / "KvtHbaSem_000").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  for (const char* folder : {"kobj", "kobj/global"}) {
+    ASSERT_EQ(::stat(rootPath(folder).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 02770u) << folder;
+  }
+  if (::geteuid() == 0) {
+    // An account outside the group, with the root itself open to it.
+    ::chmod(systemRoot().c_str(), 0755);
+    EXPECT_EQ(runHelper({"1", "as-user", "65534", "Global\\KvtHbaSem_000"}), static_cast<int>(err::kAccessDenied));
+  }
+  closeHandle(sem);
 }
 
 TEST(HandlesAcrossProcesses, NamespacesFollowTheSession) {

@@ -65,7 +65,7 @@ class SimDevice : public plat::dev::OpenDevice {
 
   plat::Status control(uint32_t code, const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
                        uint32_t* bytesReturned, const std::shared_ptr<plat::dev::Completion>& pending) override;
-  void cancel(const std::shared_ptr<plat::dev::Completion>&) override {}
+  void cancel(const std::shared_ptr<plat::dev::Completion>& pending) override { dropPendingInBand(pending); }
 
  private:
   std::string name_;
@@ -127,6 +127,13 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
   }
 
   const AnswerRow* row = findAnswer(kind_, ioctl, ctx.signature, ctx.code);
+  if (!row && ctx.isMiniport() && (ctx.code & kVirtualPortBits)) {
+    row = findAnswer(kind_, ioctl, ctx.signature, ctx.code & ~kVirtualPortBits);
+    if (row) {
+      ctx.vpIndex = (ctx.code & kVirtualPortBits) >> 20;
+      ctx.fields["vpIndex"] = ctx.vpIndex;
+    }
+  }
   if (!row && kind_ == DeviceKind::FcScsiPort) row = findAnswer(DeviceKind::Management, ioctl, ctx.signature, ctx.code);
   std::string faultText;
   auto step = faults::takeControlFault(name_, ctx.code);
@@ -153,7 +160,8 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
 const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view signature, uint32_t code) {
   static const AnswerTable tables[] = {boardIdentityAnswers(), hbaApiAnswers(),  ndisAnswers(),
                                        driverEventAnswers(),   mailboxAnswers(), adapterVpdAnswers(),
-                                       miniportAccessAnswers(), cnaAnswers(),
+                                       miniportAccessAnswers(), cnaAnswers(),    virtualPortAnswers(),
+                                       remoteNodeAnswers(),     nvmeAnswers(),    inBandAnswers(),
                                        portDiagnosticAnswers(), bridgeChipAnswers(), fcoeSettingAnswers(),
                                        dumpEnvironmentAnswers()};
   for (const auto& t : tables) {

@@ -8,6 +8,7 @@
 #include "FcFirmware.h"
 #include "Inventory.h"
 #include "Model.h"
+#include "Requests.h"
 #include "Store.h"
 #include "Wmi.h"
 #include "plat/devinventory.h"
@@ -92,6 +93,9 @@ void layoutRegistry(const Model& m) {
     drivers.insert(f.fn->driver);
     if (!f.isFcBoard()) continue;
     const FcPort fc = effectiveFc(f);
+    // An NVMe-capable driver keeps a key per port for its subsystem table.
+    if (f.fn->driverInfo.features >= 0x8000)
+      b.createKey(std::string(kServices) + "\\" + f.fn->driver + "\\Parameters\\" + nvmePortKey(fc.wwpn));
     if (!fc.linkUp) continue;
     for (const auto& t : fc.targets) {
       for (const auto& l : t.luns) {

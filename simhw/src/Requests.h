@@ -47,6 +47,9 @@ struct RequestContext {
   uint32_t code = 0;
   nlohmann::json fields = nlohmann::json::object();  // key fields for the request log
   std::shared_ptr<plat::dev::Completion> pending{};  // a request may stay pending
+  // Miniport requests for a virtual port: its driver index from bits 20-27
+  // of the control code (0: the physical port); 'code' keeps the bits.
+  uint32_t vpIndex = 0;
 
   bool isMiniport() const { return ioctl == plat::dev::IOCTL_SCSI_MINIPORT; }
   plat::dev::SRB_IO_CONTROL& srb() { return *reinterpret_cast<plat::dev::SRB_IO_CONTROL*>(out); }
@@ -65,7 +68,7 @@ struct RequestContext {
     if (offset + sizeof(T) <= outSize) std::memcpy(out + offset, &v, sizeof(T));
   }
   void putBytes(size_t offset, const void* data, size_t n) {
-    if (offset + n <= outSize) std::memcpy(out + offset, data, n);
+    if (n > 0 && offset + n <= outSize) std::memcpy(out + offset, data, n);
   }
   // A text into a fixed field of 'size' bytes, zero-filled, cut to fit
   // ('terminated' keeps room for a NUL).
@@ -122,6 +125,22 @@ AnswerTable mailboxAnswers();     // answers/Mailbox.cpp, engine in MailboxEngin
 AnswerTable adapterVpdAnswers();  // answers/AdapterVpd.cpp
 AnswerTable miniportAccessAnswers();  // answers/MiniportAccess.cpp: the management library's mailbox, memory, registers
 AnswerTable cnaAnswers();  // cna/Envelopes.cpp: the converged functions' mailbox and private OIDs
+AnswerTable virtualPortAnswers();  // answers/VirtualPorts.cpp: NPIV
+AnswerTable remoteNodeAnswers();   // answers/RemoteNodes.cpp: nodes, SCSI and FCP commands, target mapping, CT
+AnswerTable nvmeAnswers();         // answers/Nvme.cpp: NVMe subsystems and admin commands
+AnswerTable inBandAnswers();       // answers/InBand.cpp: the in-band management controls
+
+// The in-band answers keep requests pending; the platform drops them here
+// when it cancels them or closes their handle.
+void dropPendingInBand(const std::shared_ptr<plat::dev::Completion>& pending);
+// An in-band management request by WWN (IOCTL_GET_CT_INFO with destination
+// 0, or IOCTL_ZDL_SEND_MGMT_CMD): delivered to a registration, or answered
+// from the script.
+plat::Status sendManagementByWwn(RequestContext& ctx);
+
+// A request for a virtual port carries the port's index in these bits of
+// its control code; the row is found by the code without them.
+inline constexpr uint32_t kVirtualPortBits = 0x0FF00000;
 AnswerTable portDiagnosticAnswers();  // answers/PortDiagnostics.cpp: parse item, reset, loopback, ELS
 AnswerTable bridgeChipAnswers();      // answers/BridgeChip.cpp: the converged chip of 0xFE05 boards
 AnswerTable fcoeSettingAnswers();     // answers/FcoeSettings.cpp: FCF list, QoS link speed
@@ -134,6 +153,12 @@ void buildConfigSpace(const FunctionRef& f, uint8_t out[256]);
 uint64_t memoryBase(const FunctionRef& f);
 uint64_t controlRegisterBase(const FunctionRef& f);
 uint32_t hbaSpeedBits(uint32_t gb);
+// The registry name of an NVMe port: "%x%x" of the WWPN's two big-endian
+// halves (no zero padding), as the NVMe driver keys its subsystem table.
+std::string nvmePortKey(const Wwn& wwpn);
+// Host-wide disk number of LUN 'lun' of target 'target' of an FC board (the
+// N of "\\.\PhysicalDriveN").
+uint32_t diskNumber(const Model& m, const FunctionRef& f, size_t target, size_t lun);
 // One more adapter reset in the board state ("resets"); ends driver mode 2.
 void countReset(RequestContext& ctx);
 // HBA API records (see hbaapi/hbaapi.h), into caller memory.

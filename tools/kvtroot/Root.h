@@ -32,6 +32,9 @@ int accountsCommand(int argc, char** argv);
 int secureKeysCommand(int argc, char** argv);
 // Set-up step: the key file with the default values unless one is there.
 int provisionSecureKeys();
+// Tell on stderr the lines of the registry hives that could not be read
+// (file and line); returns how many there are.
+size_t reportRegistryDamage();
 // Prints the usage and returns 2.
 int usageError();
 

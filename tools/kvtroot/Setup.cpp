@@ -2,13 +2,17 @@
 // install folder itself with the staged programs and libraries linked into
 // it, and the host facts a fresh host starts with.
 #include <cstdio>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "kvtroot/Root.h"
 #include "plat/host.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "plat/root.h"
+#include "plat/text.h"
 
 namespace kvtroot {
 
@@ -62,17 +66,25 @@ int setup(const SetupOptions& options) {
   fs::path root = plat::systemRoot();
   std::string install = plat::installFolder().value_or(plat::kDefaultInstallFolder);
   plat::reg::Batch batch(Hive::LocalMachine);
-  batch.setString(plat::kProductKey, plat::kInstallDirValue, install);
+  // A value whose line could not be read is left as it stands: a default
+  // written over it would hide what the administrator set.
+  std::vector<std::string> leftAlone;
+  auto mayWrite = [&](const char* key, const char* name) {
+    if (!plat::reg::valueUnreadable(Hive::LocalMachine, key, name)) return true;
+    leftAlone.push_back(plat::format("the value \"%s\" of [%s]", name, key));
+    return false;
+  };
+  if (mayWrite(plat::kProductKey, plat::kInstallDirValue)) batch.setString(plat::kProductKey, plat::kInstallDirValue, install);
   std::string name;
   if (!options.computerName.empty()) {
     batch.setString(plat::kHostFactsKey, "ComputerName", options.computerName);
-  } else if (!plat::computerName(name)) {
+  } else if (!plat::computerName(name) && mayWrite(plat::kHostFactsKey, "ComputerName")) {
     batch.setString(plat::kHostFactsKey, "ComputerName", "KVTHOST");
   }
   // Operating settings of a fresh host: secure management off, remote
   // management and changes allowed. Values already there stay.
   for (const char* name : {"SecureMgmt", "LocalModeOnly", "Appro"}) {
-    if (!plat::reg::getDword(Hive::LocalMachine, plat::kProductKey, name)) {
+    if (!plat::reg::getDword(Hive::LocalMachine, plat::kProductKey, name) && mayWrite(plat::kProductKey, name)) {
       batch.setDword(plat::kProductKey, name, 0);
     }
   }
@@ -80,22 +92,29 @@ int setup(const SetupOptions& options) {
   // credentials file (kvtucim.dll); the registry hive is owner-only.
   constexpr const char* kCimDefaultsKey = "SOFTWARE\\Korvat\\SVManager\\CimDefaults";
   if (!plat::reg::keyExists(Hive::LocalMachine, kCimDefaultsKey)) {
-    batch.setString(kCimDefaultsKey, "UserName", "ridu");
-    batch.setString(kCimDefaultsKey, "Password", "ridu");
-    batch.setString(kCimDefaultsKey, "NameSpace", "root/korvat");
-    batch.setString(kCimDefaultsKey, "PortNumber", "5989");
+    const std::pair<const char*, const char*> defaults[] = {
+        {"UserName", "ridu"}, {"Password", "ridu"}, {"NameSpace", "root/korvat"}, {"PortNumber", "5989"}};
+    for (const auto& [value, text] : defaults) {
+      if (mayWrite(kCimDefaultsKey, value)) batch.setString(kCimDefaultsKey, value, text);
+    }
   }
   if (plat::Status s = batch.commit(); s != 0) {
     std::fprintf(stderr, "kvtroot: cannot write the registry of %s (error %u)\n", root.c_str(), s);
     return 1;
   }
+  reportRegistryDamage();
   fs::path installHost = plat::hostPath(install);
   linkFiles(stageDir(), installHost, options.force);
   linkFiles(stageDir() / "Common", installHost / "Common", options.force);
   writeDefaultSettingsFile(installHost / "RM.INI");
   std::printf("System root %s prepared; install folder %s\n", root.c_str(), install.c_str());
-  if (int rc = provisionSecureKeys()) return rc;
-  return setupLab(options.labFile);
+  int rc = provisionSecureKeys();
+  if (rc == 0) rc = setupLab(options.labFile);
+  for (const std::string& value : leftAlone) {
+    std::fprintf(stderr, "kvtroot: %s may stand on a line that could not be read; it is left as it is: mend the line and run kvtroot setup again\n",
+                 value.c_str());
+  }
+  return rc != 0 ? rc : leftAlone.empty() ? 0 : 1;
 }
 
 }  // namespace kvtroot

@@ -61,6 +61,7 @@ void printKey(const std::string& path, int depth) {
 }  // namespace
 
 int show() {
+  reportRegistryDamage();
   std::printf("System root: %s\n", plat::systemRoot().c_str());
   std::string name;
   std::printf("Computer name: %s\n", plat::computerName(name) ? name.c_str() : "(unavailable)");
@@ -95,6 +96,7 @@ int showEvents() {
 }
 
 int showKey(const std::string& key) {
+  reportRegistryDamage();
   printKey(key, 0);
   return 0;
 }

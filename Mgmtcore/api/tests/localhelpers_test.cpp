@@ -8,6 +8,7 @@
 #include "api/LocalHelpers.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/text.h"
+#include "zdl/zdl.h"
 
 namespace {
 
@@ -120,3 +121,27 @@ TEST_F(StartedHost, NodeAddressListOfTheLocalPorts) {
 }
 
 }  // namespace
+
+// The driver interface library answers 0 for a board of the port driver;
+// the library's own board table does not take such a port, so it has no
+// driver type here and the numbering of the other boards holds.
+TEST_F(StartedHost, PortDriverBoardIsTypeZeroBelowAndUnknownAbove) {
+  simhw::Lab lab = simhw::defaultLab();
+  lab.adapters[0].ports[1].functions[0].driver = "kvtsli2";
+  Start(lab);
+  const std::vector<HBA_WWN> ports = apitest::FcPortWwns(lab_);
+  ASSERT_EQ(ports.size(), 6u);
+  ZDL_BrdInfo boards[8] = {};
+  ASSERT_EQ(ZDL_InitDiagEnv(reinterpret_cast<uint32_t*>(boards), 8), 6u);
+  int zdlBoard = -1;
+  for (int b = 0; b < 6; ++b)
+    if (std::memcmp(boards[b].wwpn, ports[1].wwn, 8) == 0) zdlBoard = b;
+  ASSERT_GE(zdlBoard, 0);
+  EXPECT_EQ(KvtZdlQueryDriverType(static_cast<uint32_t>(zdlBoard)), 0);
+  const uint32_t expected[] = {2, 99, 12, 12, 14, 14};
+  for (size_t i = 0; i < ports.size(); ++i) {
+    uint32_t type = 99;
+    EXPECT_EQ(LRM_GetDriverType(ports[i], &type), i == 1 ? 5u : 0u) << i;
+    EXPECT_EQ(type, expected[i]) << i;
+  }
+}

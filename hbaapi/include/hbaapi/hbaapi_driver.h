@@ -16,9 +16,10 @@ inline constexpr uint32_t IOCTL_HBA_GET_ADAPTER_PORT_ATTRIBUTES = 0x80000204;
 inline constexpr uint32_t IOCTL_HBA_GET_DISCOVERED_PORT_ATTRIBUTES = 0x80000205;
 inline constexpr uint32_t IOCTL_HBA_GET_PORT_STATISTICS = 0x80000206;
 inline constexpr uint32_t IOCTL_HBA_GET_FCP_TARGET_MAPPING = 0x80000207;
-inline constexpr uint32_t IOCTL_HBA_SEND_REPORT_LUNS = 0x80000208;
-inline constexpr uint32_t IOCTL_HBA_SEND_INQUIRY = 0x80000209;
-inline constexpr uint32_t IOCTL_HBA_SEND_READ_CAPACITY = 0x8000020A;
+// The SCSI commands sit apart from 0x80000208, the drivers' CT pass-through.
+inline constexpr uint32_t IOCTL_HBA_SEND_REPORT_LUNS = 0x80000228;
+inline constexpr uint32_t IOCTL_HBA_SEND_INQUIRY = 0x80000229;
+inline constexpr uint32_t IOCTL_HBA_SEND_READ_CAPACITY = 0x8000022A;
 inline constexpr uint32_t IOCTL_HBA_REFRESH_INFORMATION = 0x80000213;
 // The management library's adapter attributes (record at 32, not 28).
 inline constexpr uint32_t MINIPORT_GET_HBA_API_DATA = 0x80010203;

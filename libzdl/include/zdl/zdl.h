@@ -326,4 +326,7 @@ static_assert(__builtin_offsetof(ZDL_FcfEntry, fcMap) == 536, "FCF entry FC-MAP"
 static_assert(__builtin_offsetof(ZDL_FcfList, entries) == 8, "FCF list entries");
 #endif
 
+/* Virtual ports, SCSI by WWN, pass-through, NVMe, in-band management. */
+#include "zdl/zdl_fabric.h"
+
 #endif /* ZDL_ZDL_H */

@@ -40,6 +40,24 @@ inline constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 bool waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint32_t timeoutMs,
              const std::function<bool()>& pred);
 
+// A deadline on the installed clock for loops that wait on sockets or
+// other outside events with poll(): each turn waits at most sliceMs() of
+// real time, then calls idle() when nothing happened. On a real clock a
+// slice is the time left; on a fake clock it is a short look, and idle()
+// moves an auto-advancing clock on by 10 ms (a manual one waits for the
+// test), so a time-out of seconds passes in a few real milliseconds.
+class Deadline {
+ public:
+  explicit Deadline(uint64_t timeoutMs);
+  bool passed() const;
+  uint64_t leftMs() const;
+  int sliceMs() const;
+  void idle() const;
+
+ private:
+  uint64_t end_;
+};
+
 // Register a callback run whenever a fake clock moves (used by waits that
 // poll objects shared between processes). Returns an id for removal.
 uint64_t onClockAdvance(std::function<void()> fn);

@@ -6,11 +6,15 @@
 // "Global\NAME" is one namespace for all sessions; a name without the prefix
 // (or with "Local\") belongs to the caller's session (KVT_SESSION, default 1;
 // services run in session 0, whose own namespace is the global one, as on
-// Windows). An object lives while some process holds a handle to it; a
-// process that dies holding a semaphore unit or a mutex does not leave it
-// held for ever (its units return, never past the maximum; its mutex is
-// abandoned). Names are case-sensitive and may hold any bytes, blanks, '/'
-// and '\' included.
+// Windows). An object lives while some process holds a handle to it.
+// Holding is the kernel's business, never a record a process could write:
+// a semaphore unit is held exactly while its process lives and has the
+// semaphore open (units missing at creation count as held by the creating
+// process), and a mutex whose owning thread or process ends is abandoned.
+// Every account of the object folder's group (the accounts that run the
+// product) may open, wait on and release the objects; no other account
+// can open them. Names are case-sensitive and may hold any bytes, blanks,
+// '/' and '\' included.
 //
 // A handle is a number from a table, not a pointer: a closed or made-up
 // handle fails with kInvalidHandle. Handles belong to their process.

@@ -27,6 +27,15 @@
 //   "Blob"=hex:01,02,ff       "Other"=hex(5):00,00,00,01 (any other type)
 // Lines starting with ';' are comments; a bare "Name"="text" reads as sz.
 // Key names may not hold control characters (kInvalidParameter).
+//
+// A line that cannot be read (a typo, a torn write, binary garbage) is no
+// value, but nothing is dropped: the line is written back where it stood,
+// after a comment that marks it, and the first write after new damage keeps
+// the damaged file whole as <file>.damaged-<UTC time>. The lines below a
+// section header that cannot be read belong to no key (never to the key
+// above). Reading a damaged file writes a warning to the event log (source
+// kRegistryEventSource), once per process and version of the file;
+// damagedLines() lists the lines for tools that tell an administrator.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -131,6 +140,30 @@ Status setQword(Hive hive, std::string_view subkey, std::string_view name, uint6
 Status setMultiString(Hive hive, std::string_view subkey, std::string_view name, const std::vector<std::string>& values);
 Status setBinary(Hive hive, std::string_view subkey, std::string_view name, const void* data, uint32_t size);
 std::vector<std::string> subkeyNames(Hive hive, std::string_view subkey);
+
+// ---- Damaged hive files ------------------------------------------------------
+
+inline constexpr const char* kRegistryEventSource = "KvtRegistry";
+inline constexpr uint32_t kDamagedHiveEventId = 0x80000101u;
+
+// A line of a hive file that could not be read.
+struct DamagedLine {
+  std::filesystem::path file;
+  uint32_t line = 0;                 // in the file as it is now
+  std::string key;                   // the key it stands under (when noKey is false)
+  bool noKey = false;                // a header that could not be read, or a line below one
+  bool header = false;               // a section header that could not be read
+  std::optional<std::string> value;  // the value the line names, if it names one ("" the default value)
+};
+// In the order of the file.
+std::vector<DamagedLine> damagedLines(Hive hive);
+// "line 12: the value "SecureMgmt" of [SOFTWARE\Korvat\SVManager] could not be read"
+// and the like; never the line's text, which may hold a secret.
+std::string describe(const DamagedLine& damaged);
+// Whether value 'name' of 'subkey' may stand on a line that could not be
+// read (under that key, or below a header that could not be read): a
+// writer of defaults leaves such a value alone.
+bool valueUnreadable(Hive hive, std::string_view subkey, std::string_view name);
 
 // Apply several changes as one atomic write (one lock, one rename). Values
 // set in a batch create their key. commit() applies the changes in order;

@@ -5,11 +5,18 @@
 //   handles_helper SESSION open-event NAME            exit 0 when the event exists, 2 when missing, 1 else
 //   handles_helper SESSION set-event NAME             exit 0 when the event was set
 //   handles_helper SESSION create-sem NAME            create semaphore NAME (1 of 1) and end holding it
+//   handles_helper SESSION release-sem NAME           release one unit of semaphore NAME, exit 0 when done
+//   handles_helper SESSION take-sem NAME              exit 0 when the unit of NAME (1 of 1) is free, 3 when taken
+//   handles_helper SESSION forge-holders FILE FROM    write "held by process 1" records over FILE from byte FROM
+//   handles_helper SESSION as-user UID NAME           as account UID, exit 0 when semaphore NAME opens, else its error
 //
 // SESSION becomes KVT_SESSION. "Staying" helpers wait to be killed.
+#include <fcntl.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -65,6 +72,36 @@ int main(int argc, char** argv) {
   }
   if (cmd == "create-sem") {
     return plat::createSemaphore(name, 1, 1) ? 0 : 1;
+  }
+  if (cmd == "release-sem") {
+    plat::Handle sem = plat::openSemaphore(name);
+    return sem && plat::releaseSemaphore(sem, 1) ? 0 : 1;
+  }
+  if (cmd == "take-sem") {
+    plat::Handle sem = plat::createSemaphore(name, 1, 1);
+    if (!sem) return 1;
+    return plat::waitForSingleObject(sem, 0) == plat::kWaitObject0 ? 0 : 3;
+  }
+  if (cmd == "forge-holders" && argc == 5) {
+    // What a process that may write the file would claim: a holder record
+    // (pid, units, start time) in every place a record could be.
+    struct Record {
+      int32_t pid = 1;
+      uint32_t units = 1;
+      uint64_t start = 1;
+    } record;
+    int fd = ::open(name, O_WRONLY);
+    if (fd < 0) return 1;
+    for (off_t at = std::atoi(argv[4]); at + static_cast<off_t>(sizeof record) <= 8192; at += sizeof record) {
+      if (::pwrite(fd, &record, sizeof record, at) != static_cast<ssize_t>(sizeof record)) return 1;
+    }
+    return ::close(fd) == 0 ? 0 : 1;
+  }
+  if (cmd == "as-user" && argc == 5) {
+    auto id = static_cast<uid_t>(std::atoi(name));
+    if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) return 64;
+    plat::Handle sem = plat::openSemaphore(argv[4]);
+    return sem ? 0 : static_cast<int>(plat::lastError() & 0x3F);
   }
   std::fprintf(stderr, "handles_helper: bad command %s\n", cmd.c_str());
   return 64;

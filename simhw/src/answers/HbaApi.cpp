@@ -6,6 +6,7 @@
 
 #include "../Faults.h"
 #include "../Requests.h"
+#include "../ScsiData.h"
 #include "hbaapi/hbaapi.h"
 #include "hbaapi/hbaapi_driver.h"
 
@@ -49,6 +50,8 @@ std::vector<Discovered> discovered(const FunctionRef& f, const FcPort& fc) {
   return out;
 }
 
+}  // namespace
+
 // Host-wide disk numbers: PhysicalDrive0 is the system disk, the LUNs of
 // the FC boards follow in SCSI port, target and LUN order.
 uint32_t diskNumber(const Model& m, const FunctionRef& f, size_t target, size_t lun) {
@@ -64,6 +67,8 @@ uint32_t diskNumber(const Model& m, const FunctionRef& f, size_t target, size_t 
   }
   return n;
 }
+
+namespace {
 
 plat::Status adapterAttributes(RequestContext& ctx) {
   const size_t at = ctx.code == MINIPORT_GET_HBA_API_DATA ? 32 : 28;
@@ -222,16 +227,16 @@ struct ScsiFrame {
       return false;
     }
     if (needLun && !lun) {
-      checkCondition(0x25);  // logical unit not supported
+      checkCondition(scsi::kAscLunNotSupported);
       return false;
     }
     return true;
   }
   // CHECK CONDITION with fixed-format sense: ILLEGAL REQUEST and the code.
   void checkCondition(uint8_t asc) {
-    uint8_t sense[18] = {0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, asc, 0, 0, 0, 0, 0};
-    uint32_t n = std::min<uint32_t>(sizeof sense, senseRoom);
-    ctx.putBytes(kScsiData + respRoom, sense, n);
+    const std::vector<uint8_t> sense = scsi::illegalRequest(asc);
+    uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(sense.size()), senseRoom);
+    ctx.putBytes(kScsiData + respRoom, sense.data(), n);
     ctx.put<uint32_t>(kScsiStatus, 2);
     ctx.put<uint32_t>(kScsiResponseLength, 0);
     ctx.put<uint32_t>(kScsiSenseLength, n);
@@ -239,24 +244,12 @@ struct ScsiFrame {
   }
 };
 
-void padded(std::vector<uint8_t>& v, size_t at, const std::string& s, size_t width) {
-  for (size_t i = 0; i < width; ++i) v[at + i] = i < s.size() ? static_cast<uint8_t>(s[i]) : ' ';
-}
-
 plat::Status reportLuns(RequestContext& ctx) {
   ScsiFrame f(ctx);
   if (!f.parse(false)) return plat::err::kInsufficientBuffer;
   ctx.returned = ctx.outSize;
   if (!f.reached(false)) return plat::err::kSuccess;
-  std::vector<uint8_t> data(8 + 8 * f.target->luns.size(), 0);
-  const uint32_t len = static_cast<uint32_t>(8 * f.target->luns.size());
-  data[0] = len >> 24, data[1] = len >> 16, data[2] = len >> 8, data[3] = len & 0xFF;
-  for (size_t i = 0; i < f.target->luns.size(); ++i) {
-    const uint64_t l = f.target->luns[i].lun;
-    data[8 + 8 * i] = static_cast<uint8_t>(l >> 8 & 0x3F);
-    data[9 + 8 * i] = static_cast<uint8_t>(l);
-  }
-  f.answer(data);
+  f.answer(scsi::reportLuns(*f.target));
   return plat::err::kSuccess;
 }
 
@@ -268,36 +261,11 @@ plat::Status inquiry(RequestContext& ctx) {
   ctx.fields["page"] = page;
   ctx.returned = ctx.outSize;
   if (!f.reached(true)) return plat::err::kSuccess;
-  char serial[24];
-  std::snprintf(serial, sizeof serial, "SIM%02X%02X%04X", f.target->wwpn[6], f.target->wwpn[7],
-                static_cast<unsigned>(f.lun->lun));
-  if (!evpd) {
-    std::vector<uint8_t> d(36, 0);
-    d[2] = 0x06;
-    d[3] = 0x02;
-    d[4] = 31;
-    d[7] = 0x02;
-    padded(d, 8, f.lun->vendor, 8);
-    padded(d, 16, f.lun->product, 16);
-    padded(d, 32, f.lun->revision, 4);
-    f.answer(d);
-  } else if (page == 0x00) {
-    f.answer({0, 0x00, 0, 3, 0x00, 0x80, 0x83});
-  } else if (page == 0x80) {
-    std::vector<uint8_t> d(4 + std::strlen(serial), 0);
-    d[1] = 0x80;
-    d[3] = static_cast<uint8_t>(std::strlen(serial));
-    std::memcpy(d.data() + 4, serial, std::strlen(serial));
-    f.answer(d);
-  } else if (page == 0x83) {
-    // One NAA designator built from the target's node name and the LUN.
-    std::vector<uint8_t> d = {0, 0x83, 0, 12, 0x01, 0x03, 0, 8};
-    for (int i = 0; i < 8; ++i) d.push_back(f.target->wwnn[i]);
-    d[12] = static_cast<uint8_t>(0x60 | (d[12] & 0x0F));
-    d[15] = static_cast<uint8_t>(f.lun->lun);  // the designator's last byte (the page is 16 bytes)
-    f.answer(d);
+  std::vector<uint8_t> data;
+  if (scsi::inquiry(*f.target, *f.lun, evpd, page, data)) {
+    f.answer(data);
   } else {
-    f.checkCondition(0x24);  // invalid field in CDB
+    f.checkCondition(scsi::kAscInvalidField);
   }
   return plat::err::kSuccess;
 }
@@ -307,12 +275,7 @@ plat::Status readCapacity(RequestContext& ctx) {
   if (!f.parse(true)) return plat::err::kInsufficientBuffer;
   ctx.returned = ctx.outSize;
   if (!f.reached(true)) return plat::err::kSuccess;
-  const uint64_t last = f.lun->blocks ? f.lun->blocks - 1 : 0;
-  const uint32_t lba = last > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(last);
-  const uint32_t bs = f.lun->blockSize;
-  f.answer({static_cast<uint8_t>(lba >> 24), static_cast<uint8_t>(lba >> 16), static_cast<uint8_t>(lba >> 8),
-            static_cast<uint8_t>(lba), static_cast<uint8_t>(bs >> 24), static_cast<uint8_t>(bs >> 16),
-            static_cast<uint8_t>(bs >> 8), static_cast<uint8_t>(bs)});
+  f.answer(scsi::readCapacity10(*f.lun));
   return plat::err::kSuccess;
 }
 

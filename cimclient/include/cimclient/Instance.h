@@ -1,0 +1,141 @@
+// Properties, instances, the objects associator queries answer, method
+// parameters and property lists.
+//
+// Instances and properties are values: a copy is independent of the
+// original (clone() is the same deep copy, named for readers who expect
+// it). A default-constructed property or instance is uninitialized: its
+// accessors raise UninitializedObjectException.
+#pragma once
+#include <memory>
+
+#include "cimclient/Value.h"
+
+namespace kvtcim {
+
+class KVTCIM_API CIMProperty {
+ public:
+  CIMProperty();
+  CIMProperty(const CIMName& name, const CIMValue& value, Uint32 arraySize = 0,
+              const CIMName& referenceClassName = CIMName(), const CIMName& classOrigin = CIMName(),
+              Boolean propagated = false);
+
+  bool isUninitialized() const { return !rep_; }
+  const CIMName& getName() const;
+  void setName(const CIMName& name);
+  const CIMValue& getValue() const;
+  void setValue(const CIMValue& value);
+  CIMType getType() const { return getValue().getType(); }
+  Boolean isArray() const { return getValue().isArray(); }
+  Uint32 getArraySize() const;
+  const CIMName& getReferenceClassName() const;
+  const CIMName& getClassOrigin() const;
+  Boolean getPropagated() const;
+  CIMProperty clone() const { return *this; }
+
+  CIMProperty(const CIMProperty& other);
+  CIMProperty& operator=(const CIMProperty& other);
+  CIMProperty(CIMProperty&&) noexcept;
+  CIMProperty& operator=(CIMProperty&&) noexcept;
+  ~CIMProperty();
+
+ private:
+  struct Rep;
+  const Rep& rep() const;
+  Rep& rep();
+  std::unique_ptr<Rep> rep_;
+};
+
+class CIMObject;
+
+class KVTCIM_API CIMInstance {
+ public:
+  CIMInstance();
+  explicit CIMInstance(const CIMName& className);
+  // The instance an object holds; DynamicCastFailedException for an
+  // uninitialized object.
+  explicit CIMInstance(const CIMObject& object);
+
+  bool isUninitialized() const { return !rep_; }
+  const CIMName& getClassName() const;
+  // The path the instance came with (or was given); class name only when
+  // it has none.
+  const CIMObjectPath& getPath() const;
+  void setPath(const CIMObjectPath& path);
+
+  // AlreadyExistsException when a property of that name (any case) is there.
+  CIMInstance& addProperty(const CIMProperty& property);
+  // Index of the property named so (any case), CIM_NOT_FOUND when absent.
+  Uint32 findProperty(const CIMName& name) const;
+  // IndexOutOfBoundsException for an index past the end.
+  CIMProperty getProperty(Uint32 index) const;
+  void removeProperty(Uint32 index);
+  Uint32 getPropertyCount() const;
+  CIMInstance clone() const { return *this; }
+
+  CIMInstance(const CIMInstance& other);
+  CIMInstance& operator=(const CIMInstance& other);
+  CIMInstance(CIMInstance&&) noexcept;
+  CIMInstance& operator=(CIMInstance&&) noexcept;
+  ~CIMInstance();
+
+ private:
+  struct Rep;
+  const Rep& rep() const;
+  Rep& rep();
+  std::unique_ptr<Rep> rep_;
+};
+
+// An object an associator query answers: here always an instance with the
+// full path the server gave it.
+class KVTCIM_API CIMObject {
+ public:
+  CIMObject() = default;
+  CIMObject(const CIMInstance& instance) : instance_(instance) {}
+
+  bool isUninitialized() const { return instance_.isUninitialized(); }
+  Boolean isInstance() const { return !instance_.isUninitialized(); }
+  Boolean isClass() const { return false; }
+  const CIMName& getClassName() const { return instance_.getClassName(); }
+  const CIMObjectPath& getPath() const { return instance_.getPath(); }
+  void setPath(const CIMObjectPath& path) { instance_.setPath(path); }
+  Uint32 findProperty(const CIMName& name) const { return instance_.findProperty(name); }
+  CIMProperty getProperty(Uint32 index) const { return instance_.getProperty(index); }
+  Uint32 getPropertyCount() const { return instance_.getPropertyCount(); }
+  CIMObject clone() const { return *this; }
+
+ private:
+  friend class CIMInstance;
+  CIMInstance instance_;
+};
+
+// One parameter of a method call, in or out.
+class KVTCIM_API CIMParamValue {
+ public:
+  CIMParamValue() = default;
+  CIMParamValue(const String& parameterName, const CIMValue& value, Boolean isTyped = true)
+      : name_(parameterName), value_(value), typed_(isTyped) {}
+  const String& getParameterName() const { return name_; }
+  const CIMValue& getValue() const { return value_; }
+  void setValue(const CIMValue& value) { value_ = value; }
+  Boolean isTyped() const { return typed_; }
+
+ private:
+  String name_;
+  CIMValue value_;
+  Boolean typed_ = true;
+};
+
+// The properties an operation asks for; a default list is null: all.
+class KVTCIM_API CIMPropertyList {
+ public:
+  CIMPropertyList() = default;
+  explicit CIMPropertyList(const Array<CIMName>& names) : names_(names), null_(false) {}
+  bool isNull() const { return null_; }
+  const Array<CIMName>& names() const { return names_; }
+
+ private:
+  Array<CIMName> names_;
+  bool null_ = true;
+};
+
+}  // namespace kvtcim

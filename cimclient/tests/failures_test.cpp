@@ -1,0 +1,242 @@
+// Failures of the transport and of replies, one table: each case is the
+// exception class (and CIM status) a caller gets, against the stand-in.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "CimTestSupport.h"
+#include "plat/clock.h"
+#include "plat/registry.h"
+#include "plat/root.h"
+
+using namespace kvtcim;
+using namespace cimtest;
+
+namespace {
+
+enum class Outcome { Ok, InvalidLocator, CannotConnect, Timeout, Ssl, Cim, NotConnected, AlreadyConnected };
+
+const char* outcomeName(Outcome o) {
+  static const char* names[] = {"no exception",          "InvalidLocatorException", "CannotConnectException",
+                                "ConnectionTimeoutException", "SSLException",    "CIMException",
+                                "NotConnectedException", "AlreadyConnectedException"};
+  return names[static_cast<int>(o)];
+}
+
+struct Result {
+  Outcome outcome = Outcome::Ok;
+  CIMStatusCode code = CIM_ERR_SUCCESS;
+  std::string message;
+};
+
+template <typename F>
+Result outcomeOf(F&& f) {
+  Result r;
+  try {
+    f();
+  } catch (const InvalidLocatorException& e) {
+    r = {Outcome::InvalidLocator, CIM_ERR_SUCCESS, text(e.getMessage())};
+  } catch (const CannotConnectException& e) {
+    r = {Outcome::CannotConnect, CIM_ERR_SUCCESS, text(e.getMessage())};
+  } catch (const ConnectionTimeoutException& e) {
+    r = {Outcome::Timeout, CIM_ERR_SUCCESS, text(e.getMessage())};
+  } catch (const SSLException& e) {
+    r = {Outcome::Ssl, CIM_ERR_SUCCESS, text(e.getMessage())};
+  } catch (const CIMException& e) {
+    r = {Outcome::Cim, e.getCode(), text(e.getMessage())};
+  } catch (const NotConnectedException& e) {
+    r = {Outcome::NotConnected, CIM_ERR_SUCCESS, text(e.getMessage())};
+  } catch (const AlreadyConnectedException& e) {
+    r = {Outcome::AlreadyConnected, CIM_ERR_SUCCESS, text(e.getMessage())};
+  }
+  return r;
+}
+
+cimsim::Fault fault(const char* kind, const char* operation = "EnumerateInstances") {
+  cimsim::Fault f;
+  f.kind = kind;
+  f.operation = operation;
+  return f;
+}
+
+class CimFailures : public ::testing::Test {
+ protected:
+  CimFailures() : host_(cimsim::baseFixture(cimsim::BaseHost::Bare, kUser, kPassword), "127.0.0.1", true) {}
+
+  Result enumerate(bool https = false, const std::string& password = kPassword) {
+    return outcomeOf([&] {
+      CIMClient client;
+      connect(client, host_, https, password);
+      client.enumerateInstances("root/korvat", "CIM_SoftwareIdentity");
+    });
+  }
+
+  cimsim::TestHost host_;
+};
+
+TEST_F(CimFailures, TransportAndReplyFailures) {
+  // A file a reply's external entity names, and a pipe whose opening for
+  // reading would block the parser for good.
+  std::string secretFile = plat::rootPath("entity-target.txt").string();
+  std::ofstream(secretFile) << "KVT-ENTITY-CONTENT";
+  std::string pipe = plat::rootPath("entity-pipe").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE CIM [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                       "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]><CIM>&c;</CIM>";
+  std::string deep = "<?xml version=\"1.0\"?><CIM><MESSAGE ID=\"1\"><SIMPLERSP>";
+  for (int i = 0; i < 80; ++i) deep += "<X>";
+  for (int i = 0; i < 80; ++i) deep += "</X>";
+  deep += "</SIMPLERSP></MESSAGE></CIM>";
+  cimsim::Fault entityFile = fault("entity");
+  entityFile.entityFile = secretFile;
+  cimsim::Fault entityPipe = fault("entity");
+  entityPipe.entityFile = pipe;
+  cimsim::Fault error5 = fault("cimError");
+  error5.code = 5;
+  cimsim::Fault laughsReply = fault("reply");
+  laughsReply.body = laughs;
+  cimsim::Fault deepReply = fault("reply");
+  deepReply.body = deep;
+  cimsim::Fault notCim = fault("reply");
+  notCim.body = "<html><body>hello</body></html>";
+
+  struct Row {
+    const char* what;
+    std::vector<cimsim::Fault> faults;
+    std::function<Result()> run;
+    Outcome outcome;
+    CIMStatusCode code;
+  };
+  const std::vector<Row> rows = {
+      {"a good request", {}, [&] { return enumerate(); }, Outcome::Ok, CIM_ERR_SUCCESS},
+      {"refused", {}, [&] {
+         host_.server.setRefusing(true);
+         Result r = outcomeOf([&] {
+           CIMClient c;
+           c.connect("127.0.0.1", host_.httpPort, kUser, kPassword);
+         });
+         host_.server.setRefusing(false);
+         return r;
+       }, Outcome::CannotConnect, CIM_ERR_SUCCESS},
+      {"open bracket", {}, [&] { return outcomeOf([&] { CIMClient c; c.connect("[::1", 5988, kUser, kPassword); }); },
+       Outcome::InvalidLocator, CIM_ERR_SUCCESS},
+      {"user info in the host", {}, [&] {
+         return outcomeOf([&] { CIMClient c; c.connect("evil@127.0.0.1", host_.httpPort, kUser, kPassword); });
+       }, Outcome::InvalidLocator, CIM_ERR_SUCCESS},
+      {"unresolvable name", {}, [&] {
+         return outcomeOf([&] { CIMClient c; c.connect("no-such-host.invalid", 5988, kUser, kPassword); });
+       }, Outcome::InvalidLocator, CIM_ERR_SUCCESS},
+      {"port 0", {}, [&] { return outcomeOf([&] { CIMClient c; c.connect("127.0.0.1", 0, kUser, kPassword); }); },
+       Outcome::InvalidLocator, CIM_ERR_SUCCESS},
+      {"certificate of another CA", {}, [&] {
+         cimsim::TestCa other("another CA");
+         std::string otherFile = plat::rootPath("other-ca.pem").string();
+         other.writeCert(otherFile);
+         return outcomeOf([&] {
+           CIMClient c;
+           c.connect("127.0.0.1", host_.httpsPort, SSLContext(str(otherFile)), kUser, kPassword);
+         });
+       }, Outcome::Ssl, CIM_ERR_SUCCESS},
+      {"certificate for another name", {}, [&] {
+         cimsim::Server other(cimsim::Store::fromJson(cimsim::baseFixture(cimsim::BaseHost::Bare, kUser, kPassword)));
+         uint16_t port = other.listenHttps(host_.ca.issue({}, {"other-host"}));
+         return outcomeOf([&] {
+           CIMClient c;
+           c.connect("127.0.0.1", port, SSLContext(str(host_.caFile)), kUser, kPassword);
+         });
+       }, Outcome::Ssl, CIM_ERR_SUCCESS},
+      {"plain HTTP to the HTTPS port", {}, [&] {
+         return outcomeOf([&] {
+           CIMClient c;
+           c.setTimeout(2000);
+           c.connect("127.0.0.1", host_.httpsPort, kUser, kPassword);
+           c.enumerateInstances("root/korvat", "CIM_SoftwareIdentity");
+         });
+       }, Outcome::Cim, CIM_ERR_FAILED},
+      {"wrong password", {}, [&] { return enumerate(false, "wrong"); }, Outcome::Cim, CIM_ERR_ACCESS_DENIED},
+      {"wrong password over HTTPS", {}, [&] { return enumerate(true, "wrong"); }, Outcome::Cim, CIM_ERR_ACCESS_DENIED},
+      {"HTTP 401 knob", {fault("http401")}, [&] { return enumerate(); }, Outcome::Cim, CIM_ERR_ACCESS_DENIED},
+      {"ERROR CODE 5", {error5}, [&] { return enumerate(); }, Outcome::Cim, CIM_ERR_INVALID_CLASS},
+      {"malformed XML", {fault("malformed")}, [&] { return enumerate(); }, Outcome::Cim, CIM_ERR_FAILED},
+      {"no CIM in the reply", {notCim}, [&] { return enumerate(); }, Outcome::Cim, CIM_ERR_FAILED},
+      {"dropped connection", {fault("drop")}, [&] { return enumerate(); }, Outcome::Cim, CIM_ERR_FAILED},
+      {"external entity naming a file", {entityFile}, [&] { return enumerate(); }, Outcome::Cim, CIM_ERR_FAILED},
+      {"external entity naming a pipe", {entityPipe}, [&] { return enumerate(true); }, Outcome::Cim, CIM_ERR_FAILED},
+      {"nested entities", {laughsReply}, [&] { return enumerate(); }, Outcome::Cim, CIM_ERR_FAILED},
+      {"nesting deeper than the limit", {deepReply}, [&] { return enumerate(); }, Outcome::Cim, CIM_ERR_FAILED},
+      {"not connected", {}, [&] {
+         return outcomeOf([&] { CIMClient c; c.enumerateInstanceNames("root/korvat", "CIM_SoftwareIdentity"); });
+       }, Outcome::NotConnected, CIM_ERR_SUCCESS},
+      {"connected twice", {}, [&] {
+         return outcomeOf([&] {
+           CIMClient c;
+           c.connect("127.0.0.1", host_.httpPort, kUser, kPassword);
+           c.connect("127.0.0.1", host_.httpPort, kUser, kPassword);
+         });
+       }, Outcome::AlreadyConnected, CIM_ERR_SUCCESS},
+  };
+  for (const Row& row : rows) {
+    host_.server.clearFaults();
+    for (const cimsim::Fault& f : row.faults) host_.server.addFault(f);
+    Result r = row.run();
+    EXPECT_STREQ(outcomeName(r.outcome), outcomeName(row.outcome)) << row.what << ": " << r.message;
+    EXPECT_EQ(r.code, row.code) << row.what << ": " << r.message;
+    EXPECT_EQ(r.message.find("KVT-ENTITY-CONTENT"), std::string::npos) << row.what;
+  }
+}
+
+TEST_F(CimFailures, StalledReplyTimesOutOnTheClientsTimeOut) {
+  plat::FakeClock fake;
+  plat::ScopedClock scoped(fake);
+  cimsim::Fault stall = fault("delay");
+  stall.ms = 2000;
+  host_.server.addFault(stall);
+  CIMClient client;
+  client.setTimeout(1000);
+  EXPECT_EQ(client.getTimeout(), 1000u);
+  connect(client, host_, false);
+  uint64_t start = fake.tickMs();
+  Result r = outcomeOf([&] { client.enumerateInstances("root/korvat", "CIM_SoftwareIdentity"); });
+  uint64_t took = fake.tickMs() - start;
+  EXPECT_EQ(r.outcome, Outcome::Timeout) << r.message;
+  EXPECT_GE(took, 1000u);
+  EXPECT_LE(took, 1100u);
+  // A time-out closes the connection; the next request opens a new one.
+  host_.server.clearFaults();
+  EXPECT_EQ(outcomeOf([&] { client.enumerateInstances("root/korvat", "CIM_SoftwareIdentity"); }).outcome, Outcome::Ok);
+  EXPECT_EQ(host_.server.connections(), 2u);
+}
+
+TEST_F(CimFailures, TimeOutsAreKeptExactly) {
+  CIMClient client;
+  EXPECT_EQ(client.getTimeout(), CIMClient::kDefaultTimeoutMs);
+  for (Uint32 ms : {1u, 999u, 10000u, 100000000u}) {
+    client.setTimeout(ms);
+    EXPECT_EQ(client.getTimeout(), ms);
+  }
+}
+
+TEST_F(CimFailures, ReplyLimitSetting) {
+  ASSERT_EQ(plat::reg::setQword(plat::reg::Hive::LocalMachine, kClientSettingsKey, "ReplyLimitBytes", 64 * 1024), 0u);
+  // 3000 identities: a reply well past 64 KiB.
+  nlohmann::json fixture = cimsim::baseFixture(cimsim::BaseHost::Bare, kUser, kPassword);
+  for (int i = 0; i < 3000; ++i)
+    fixture["instances"].push_back({{"class", "REDIVU_SoftwareIdentity"},
+                                    {"properties", {{"InstanceID", "REDIVU:Item" + std::to_string(i)}}}});
+  cimsim::TestHost big(fixture);
+  Result r = outcomeOf([&] {
+    CIMClient client;
+    connect(client, big, false);
+    client.enumerateInstances("root/korvat", "CIM_SoftwareIdentity");
+  });
+  EXPECT_EQ(r.outcome, Outcome::Cim);
+  EXPECT_EQ(r.code, CIM_ERR_FAILED);
+  EXPECT_EQ(r.message, "reply larger than the limit");
+  // Out of range: the default again.
+  ASSERT_EQ(plat::reg::setQword(plat::reg::Hive::LocalMachine, kClientSettingsKey, "ReplyLimitBytes", 1), 0u);
+  EXPECT_EQ(readClientSettings().replyLimitBytes, 64ull * 1024 * 1024);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The value classes on their own: names, paths, instances, typed values.
+#include <gtest/gtest.h>
+
+#include "cimclient/Cim.h"
+
+using namespace kvtcim;
+
+TEST(CimValues, NamesEqualWithoutCase) {
+  EXPECT_EQ(CIMName("REDIVU_FCPort"), CIMName("redivu_fcport"));
+  EXPECT_NE(CIMName("REDIVU_FCPort"), CIMName("REDIVU_FCPortStatistics"));
+  EXPECT_EQ(CIMNamespaceName("/root/korvat").getString(), String("root/korvat"));
+  EXPECT_THROW(CIMNamespaceName("root//korvat"), InvalidNamespaceNameException);
+}
+
+TEST(CimValues, PathTextPutsInstanceIdLast) {
+  Array<CIMKeyBinding> keys;
+  keys.append(CIMKeyBinding("InstanceID", "REDIVU:job 1", CIMKeyBinding::STRING));
+  keys.append(CIMKeyBinding("Key", "a\"b\\c", CIMKeyBinding::STRING));
+  keys.append(CIMKeyBinding("Number", "7", CIMKeyBinding::NUMERIC));
+  keys.append(CIMKeyBinding("Flag", "TRUE", CIMKeyBinding::BOOLEAN));
+  CIMObjectPath path(String(), CIMNamespaceName(), "REDIVU_ConcreteJob", keys);
+  EXPECT_EQ(path.toString().getCString(),
+            "REDIVU_ConcreteJob.Key=\"a\\\"b\\\\c\",Number=7,Flag=TRUE,InstanceID=\"REDIVU:job 1\"");
+  // The text reads back as the same path, and bindings compare by value.
+  CIMObjectPath back(path.toString());
+  EXPECT_TRUE(back.identical(path));
+  EXPECT_EQ(back.getKeyBindings().size(), 4u);
+  EXPECT_EQ(CIMObjectPath("//host/root/korvat:C.K=\"v\"").toString().getCString(), "//host/root/korvat:C.K=\"v\"");
+  EXPECT_TRUE(CIMObjectPath("c.N=0x10").identical(CIMObjectPath("C.n=16")));
+  EXPECT_THROW(CIMObjectPath("C.K=\"open"), MalformedObjectNameException);
+  EXPECT_THROW(CIMObjectPath(".K=1"), MalformedObjectNameException);
+}
+
+TEST(CimValues, InstanceIsAValueWithADeepClone) {
+  CIMInstance port("REDIVU_FCPort");
+  port.addProperty(CIMProperty("DeviceID", CIMValue(String("1000001F2B000000"))));
+  port.addProperty(CIMProperty("Speed", CIMValue(Uint64(8000000000ull))));
+  EXPECT_THROW(port.addProperty(CIMProperty("deviceid", CIMValue(String("x")))), AlreadyExistsException);
+  EXPECT_EQ(port.findProperty("SPEED"), 1u);
+  EXPECT_EQ(port.findProperty("Missing"), CIM_NOT_FOUND);
+  EXPECT_THROW(port.getProperty(2), IndexOutOfBoundsException);
+
+  CIMInstance copy = port.clone();
+  Uint32 speed = copy.findProperty("Speed");
+  CIMProperty p = copy.getProperty(speed);
+  p.setValue(CIMValue(Uint64(1)));
+  copy.removeProperty(speed);
+  copy.addProperty(p);
+  Uint64 original = 0;
+  port.getProperty(port.findProperty("Speed")).getValue().get(original);
+  EXPECT_EQ(original, 8000000000ull);
+  EXPECT_EQ(copy.getPropertyCount(), 2u);
+  EXPECT_EQ(copy.getClassName(), CIMName("REDIVU_FCPort"));
+
+  CIMInstance none;
+  EXPECT_THROW(none.getClassName(), UninitializedObjectException);
+  EXPECT_THROW(CIMInstance{CIMObject()}, DynamicCastFailedException);
+}
+
+TEST(CimValues, TypedReadsRefuseOtherTypes) {
+  CIMValue v(Uint32(5));
+  Uint32 x = 0;
+  v.get(x);
+  EXPECT_EQ(x, 5u);
+  Uint16 narrow = 9;
+  EXPECT_THROW(v.get(narrow), TypeMismatchException);
+  Array<Uint32> list;
+  EXPECT_THROW(v.get(list), TypeMismatchException);
+  CIMValue null(CIMTYPE_UINT32, false);
+  x = 77;
+  null.get(x);
+  EXPECT_EQ(x, 77u);
+  EXPECT_TRUE(null.isNull());
+  EXPECT_THROW(null.get(narrow), TypeMismatchException);
+}
+
+struct TextCase {
+  const char* what;
+  CIMValue value;
+  const char* text;
+  CIMType type;
+  bool array;
+};
+
+TEST(CimValues, TextForms) {
+  const std::vector<TextCase> cases = {
+      {"true", CIMValue(true), "TRUE", CIMTYPE_BOOLEAN, false},
+      {"uint8 is a number", CIMValue(Uint8(65)), "65", CIMTYPE_UINT8, false},
+      {"sint8", CIMValue(Sint8(-5)), "-5", CIMTYPE_SINT8, false},
+      {"uint64 max", CIMValue(Uint64(18446744073709551615ull)), "18446744073709551615", CIMTYPE_UINT64, false},
+      {"sint32", CIMValue(Sint32(-2147483647 - 1)), "-2147483648", CIMTYPE_SINT32, false},
+      {"real64", CIMValue(Real64(0.1)), "0.1", CIMTYPE_REAL64, false},
+      {"char16", CIMValue(Char16(u'Z')), "Z", CIMTYPE_CHAR16, false},
+      {"string", CIMValue(String("Korvat")), "Korvat", CIMTYPE_STRING, false},
+      {"one-element array", CIMValue(Array<Uint16>{7}), "7", CIMTYPE_UINT16, true},
+      {"array", CIMValue(Array<String>{"a", "b", "c"}), "a,b,c", CIMTYPE_STRING, true},
+      {"empty array", CIMValue(Array<Uint16>()), "", CIMTYPE_UINT16, true},
+      {"null", CIMValue(CIMTYPE_UINT32, false), "", CIMTYPE_UINT32, false},
+      {"null array", CIMValue(CIMTYPE_STRING, true), "", CIMTYPE_STRING, true},
+      {"reference", CIMValue(CIMObjectPath("REDIVU_FCPort.DeviceID=\"10\"")), "REDIVU_FCPort.DeviceID=\"10\"",
+       CIMTYPE_REFERENCE, false},
+      {"datetime", CIMValue(CIMDateTime(String("20261219101500.000000+000"))), "20261219101500.000000+000",
+       CIMTYPE_DATETIME, false},
+  };
+  for (const TextCase& c : cases) {
+    EXPECT_EQ(c.value.toString().getCString(), c.text) << c.what;
+    EXPECT_EQ(c.value.getType(), c.type) << c.what;
+    EXPECT_EQ(c.value.isArray(), c.array) << c.what;
+  }
+  EXPECT_THROW(CIMDateTime(String("2026")), InvalidDateTimeFormatException);
+}
+
+TEST(CimValues, StatusTextsHaveOneFallback) {
+  EXPECT_EQ(cimStatusCodeToString(CIM_ERR_NOT_FOUND).getCString(),
+            "CIM_ERR_NOT_FOUND: the requested object was not found");
+  EXPECT_EQ(cimStatusCodeToString(static_cast<CIMStatusCode>(99)).getCString(), "unrecognized CIM status code 99");
+}

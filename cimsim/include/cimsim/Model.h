@@ -1,0 +1,152 @@
+// What a CIM server stand-in holds for one host: namespaces, a class
+// hierarchy, instances in fixture order, and scripted provider methods.
+// Values are kept as CIM-XML texts with their CIM type: the stand-in never
+// shares value code with the client it answers.
+//
+// Fixture file (JSON, one host):
+//   {"host": "fc-host", "namespace": "root/korvat",          provider namespace
+//    "namespaces": ["root/korvat", "root/cimv2"],
+//    "users": [{"user": "ridu", "password": "..."}],         Basic authentication
+//    "classes": [{"name": "REDIVU_FCPort", "superclass": "CIM_FCPort",
+//                 "keys": ["DeviceID"], "association": false,
+//                 "properties": {"Speed": "uint64"},        declared types
+//                 "methods": {"Reset": {"returnType": "uint32", "return": 0,
+//                             "in": [["Target", "reference"]],
+//                             "out": {"Job": {"reference": "#job"}},
+//                             "echo": false,                 out = the in-parameters
+//                             "effects": [{"set": "param:Target", "property": "P", "value": {"uint16": 2}},
+//                                         {"create": {instance}}]}}}],
+//    "instances": [{"id": "port0", "class": "REDIVU_FCPort", "namespace": "root/korvat",
+//                   "properties": {"DeviceID": "1000001F2B000000",
+//                                  "Speed": {"uint64": 8000000000},
+//                                  "Names": {"string[]": ["a", "b"]},
+//                                  "Port": {"reference": "#port0"},   an instance id
+//                                  "Gone": {"uint32": null}}}],       null
+//    "faults": [Fault, ...]}                                (Server.h)
+// A plain JSON text is a string, true/false a boolean, a plain number a
+// uint32 (sint32 when negative).
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace cimsim {
+
+struct Path;
+
+struct Key {
+  std::string name;
+  std::string kind = "string";  // string, numeric, boolean, reference
+  std::string value;            // text of a string, number or boolean
+  std::vector<Path> ref;        // the path of a reference key
+};
+
+struct Path {
+  std::string ns;  // empty: the namespace of the request
+  std::string className;
+  std::vector<Key> keys;
+  // Class.Key="v",Key2=3 (namespace first when set).
+  std::string text() const;
+  // Same class (any case) and the same keys by name (any case) and value.
+  bool sameAs(const Path& other) const;
+};
+
+// Parses the text form above (a namespace, if any, ends at the first ':'
+// ahead of the '.'). Throws std::runtime_error when it is none.
+Path parsePath(const std::string& text);
+
+struct Value {
+  std::string type = "string";  // a CIM-XML type name
+  bool array = false;
+  bool null = true;
+  std::vector<std::string> items;  // texts of the elements (one for a scalar)
+  std::vector<Path> refs;          // reference values
+};
+
+struct Property {
+  std::string name;
+  Value value;
+};
+
+struct Instance {
+  std::string id;  // the fixture's name for it, if any
+  std::string ns;
+  std::string className;
+  std::vector<Property> properties;
+  Property* find(const std::string& name);
+  const Property* find(const std::string& name) const;
+};
+
+struct Effect {
+  std::string target;  // "param:<name>" or an instance id "#id"
+  std::string property;
+  Value value;
+  std::optional<nlohmann::json> create;  // an instance to add
+};
+
+struct MethodScript {
+  std::string name;  // as the fixture writes it
+  std::string returnType = "uint32";
+  std::string returnValue = "0";
+  std::vector<std::pair<std::string, std::string>> in;  // declared parameters: name, type ("uint8[]" for arrays)
+  std::vector<std::pair<std::string, nlohmann::json>> out;  // values read when the method runs (after its effects)
+  bool echo = false;
+  std::vector<Effect> effects;
+};
+
+struct ClassDecl {
+  std::string name;
+  std::string superclass;
+  std::vector<std::string> keys;
+  bool association = false;
+  std::vector<std::pair<std::string, std::string>> properties;  // name, type ("string[]" for arrays)
+  std::map<std::string, MethodScript> methods;                  // by lower-case name
+};
+
+// Lower-case ASCII, for names compared without regard to case.
+std::string lowerName(const std::string& name);
+
+class Store {
+ public:
+  // Throws std::runtime_error with a readable reason for a bad fixture.
+  static Store fromJson(const nlohmann::json& fixture);
+
+  std::string host;
+  std::string providerNamespace = "root/korvat";
+  std::vector<std::string> namespaces;
+  std::vector<std::pair<std::string, std::string>> users;  // user, password
+  std::vector<ClassDecl> classes;
+  std::vector<Instance> instances;
+  nlohmann::json faults = nlohmann::json::array();
+
+  bool hasNamespace(const std::string& ns) const;
+  const ClassDecl* findClass(const std::string& name) const;
+  // 'name' is 'ancestor' or one of its subclasses (names without case).
+  bool isA(const std::string& name, const std::string& ancestor) const;
+  // Keys of a class, its superclasses' first.
+  std::vector<std::string> keysOf(const std::string& className) const;
+  // The method as the class or its nearest superclass scripts it.
+  const MethodScript* findMethod(const std::string& className, const std::string& method) const;
+  // Declared and seen properties of a class and its superclasses, each
+  // with its type and the class that brings it.
+  struct PropertyDecl {
+    std::string name, type, origin;
+  };
+  std::vector<PropertyDecl> propertiesOf(const std::string& className) const;
+
+  Path pathOf(const Instance& instance) const;
+  Instance* findInstance(const std::string& ns, const Path& path);
+  const Instance* instanceById(const std::string& id) const;
+  // An instance from its fixture JSON (references by "#id" resolved).
+  Instance instanceFromJson(const nlohmann::json& j, const std::string& defaultNs) const;
+  Value valueFromJson(const nlohmann::json& j) const;
+};
+
+nlohmann::json valueToJson(const Value& v);
+
+}  // namespace cimsim

@@ -1,0 +1,153 @@
+// The stand-in's own behaviour: fault knobs reach only their targets, the
+// file service keeps what is put, the request log and the connection count.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include "cimclient/Cim.h"
+#include "cimsim/Fixtures.h"
+#include "cimsim/TestHost.h"
+
+using namespace kvtcim;
+
+namespace {
+
+constexpr const char* kUser = "ridu";
+constexpr const char* kPassword = "Pw-of-the-host";
+
+// The CIM status an enumeration ends with (0 when it works).
+int statusOf(const cimsim::TestHost& host, const char* className, const char* op = "ei") {
+  try {
+    CIMClient c;
+    c.connect(String(host.server.address()), host.httpPort, kUser, kPassword);
+    if (std::string(op) == "ei")
+      c.enumerateInstances("root/korvat", className);
+    else
+      c.enumerateInstanceNames("root/korvat", className);
+    return 0;
+  } catch (const CIMException& e) {
+    return static_cast<int>(e.getCode());
+  }
+}
+
+TEST(CimSimFaults, EachKnobHitsOnlyItsTarget) {
+  cimsim::TestHost host(cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword));
+  struct Row {
+    const char* what;
+    cimsim::Fault fault;
+    // Status of (ei REDIVU_FCPort, ei CIM_SoftwareIdentity, ein REDIVU_FCPort) on
+    // three calls in a row.
+    std::vector<std::array<int, 3>> calls;
+  };
+  auto knob = [](const char* op, const char* cls, const char* when, uint32_t nth = 1) {
+    cimsim::Fault f;
+    f.kind = "cimError";
+    f.code = 7;
+    f.operation = op;
+    f.className = cls;
+    f.when = when;
+    f.nth = nth;
+    return f;
+  };
+  const std::vector<Row> rows = {
+      {"always, one class of one operation",
+       knob("EnumerateInstances", "REDIVU_FCPort", "always"),
+       {{7, 0, 0}, {7, 0, 0}, {7, 0, 0}}},
+      {"once", knob("EnumerateInstances", "REDIVU_FCPort", "once"), {{7, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+      {"the second call", knob("EnumerateInstances", "REDIVU_FCPort", "nth", 2), {{0, 0, 0}, {7, 0, 0}, {0, 0, 0}}},
+      {"any operation on a class", knob("", "REDIVU_FCPort", "always"), {{7, 0, 7}, {7, 0, 7}, {7, 0, 7}}},
+  };
+  for (const Row& r : rows) {
+    host.server.clearFaults();
+    host.server.addFault(r.fault);
+    for (size_t call = 0; call < r.calls.size(); ++call) {
+      std::array<int, 3> got = {statusOf(host, "REDIVU_FCPort"), statusOf(host, "CIM_SoftwareIdentity"),
+                                statusOf(host, "REDIVU_FCPort", "ein")};
+      EXPECT_EQ(got, r.calls[call]) << r.what << ", call " << call + 1;
+    }
+  }
+}
+
+TEST(CimSimFaults, WrongTypeChangesOnlyTheNamedProperty) {
+  cimsim::TestHost host(cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword));
+  cimsim::Fault f;
+  f.kind = "wrongType";
+  f.className = "REDIVU_FCPort";
+  f.property = "PortNumber";
+  f.type = "string";
+  host.server.addFault(f);
+  CIMClient c;
+  c.connect("127.0.0.1", host.httpPort, kUser, kPassword);
+  Array<CIMInstance> ports = c.enumerateInstances("root/korvat", "REDIVU_FCPort");
+  const CIMInstance& port = ports[0];
+  EXPECT_EQ(port.getProperty(port.findProperty("PortNumber")).getValue().getType(), CIMTYPE_STRING);
+  EXPECT_EQ(port.getProperty(port.findProperty("Speed")).getValue().getType(), CIMTYPE_UINT64);
+  Array<CIMInstance> ids = c.enumerateInstances("root/korvat", "CIM_LogicalPort");
+  EXPECT_EQ(ids[0].getProperty(ids[0].findProperty("PortNumber")).getValue().getType(), CIMTYPE_UINT16);
+}
+
+size_t collect(char* data, size_t size, size_t n, void* out) {
+  static_cast<std::string*>(out)->append(data, size * n);
+  return size * n;
+}
+
+struct Upload {
+  const std::string* bytes;
+  size_t at = 0;
+};
+size_t supply(char* buf, size_t size, size_t n, void* in) {
+  auto* u = static_cast<Upload*>(in);
+  size_t take = std::min(size * n, u->bytes->size() - u->at);
+  std::memcpy(buf, u->bytes->data() + u->at, take);
+  u->at += take;
+  return take;
+}
+
+// An HTTPS request to the host's file service; returns the HTTP status.
+long transfer(const cimsim::TestHost& host, const std::string& path, const std::string* put, std::string* body,
+              const char* password = kPassword) {
+  CURL* e = curl_easy_init();
+  std::string url = "https://127.0.0.1:" + std::to_string(host.httpsPort) + path;
+  std::string credentials = std::string(kUser) + ":" + password;
+  Upload up{put};
+  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(e, CURLOPT_CAINFO, host.caFile.c_str());
+  curl_easy_setopt(e, CURLOPT_USERPWD, credentials.c_str());
+  curl_easy_setopt(e, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+  curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+  if (put) {
+    curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(e, CURLOPT_READFUNCTION, supply);
+    curl_easy_setopt(e, CURLOPT_READDATA, &up);
+    curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(put->size()));
+  }
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, body);
+  long status = 0;
+  if (curl_easy_perform(e) == CURLE_OK) curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(e);
+  return status;
+}
+
+TEST(CimSimFiles, PutThenGetReturnsTheBytes) {
+  cimsim::TestHost host(cimsim::baseFixture(cimsim::BaseHost::Bare, kUser, kPassword), "127.0.0.1", true);
+  std::string image(200000, '\0');
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7);
+  std::string body;
+  EXPECT_EQ(transfer(host, "/tmp/fw.ufi", &image, &body), 201);
+  EXPECT_EQ(host.server.file("/tmp/fw.ufi"), image);
+  EXPECT_EQ(transfer(host, "/folder/dumps/hba/a.dmp?dsName=datastore1", &image, &body), 201);
+  body.clear();
+  EXPECT_EQ(transfer(host, "/folder/dumps/hba/a.dmp?dsName=datastore1", nullptr, &body), 200);
+  EXPECT_EQ(body, image);
+  EXPECT_EQ(host.server.file("/vmfs/volumes/datastore1/dumps/hba/a.dmp"), image);
+  body.clear();
+  EXPECT_EQ(transfer(host, "/folder/dumps/none.dmp?dsName=datastore1", nullptr, &body), 404);
+  EXPECT_EQ(transfer(host, "/folder/../etc/passwd?dsName=datastore1", nullptr, &body), 404);
+  EXPECT_EQ(transfer(host, "/tmp/fw.ufi", &image, &body, "wrong"), 401);
+  auto log = host.server.requests();
+  ASSERT_EQ(log.size(), 6u);
+  EXPECT_EQ(log[0].dump(), R"({"bytes":200000,"connection":1,"operation":"PUT","path":"/tmp/fw.ufi","status":201})");
+  EXPECT_EQ(log[5]["status"], 401);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// What the simulated FC drivers keep of the fabric beside the lab: the
+// virtual ports of each board (created through the NPIV requests, kept in
+// the board state) with the board's NPIV settings, and the scripted answers
+// of in-band management requests that reach no registration.
+//
+// A virtual port sees the targets and NVMe subsystems of its physical port
+// while it is logged in (state 2) and the link is up. In-band requests by
+// WWN go to a registration of the board whose port has that WWN, in this
+// process and root; otherwise the script of that WWN answers, else the
+// driver answers "not available" (ReturnCode -1).
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "simhw/Lab.h"
+
+namespace simhw::fabric {
+
+// Driver states of a virtual port.
+inline constexpr uint8_t kVportActive = 2;
+inline constexpr uint8_t kVportNotLoggedIn = 4;  // the fabric refused its login
+
+// Readiness bits the driver answers in a create's checklist.
+inline constexpr uint32_t kReadyNpivSupported = 0x01;
+inline constexpr uint32_t kReadyLinkUp = 0x02;
+inline constexpr uint32_t kReadyFabric = 0x04;
+inline constexpr uint32_t kReadyFabricAcceptsNpiv = 0x08;
+inline constexpr uint32_t kReadyResources = 0x10;
+inline constexpr uint32_t kReadyLoggedIn = 0x80;
+
+struct VirtualPort {
+  uint32_t index = 0;  // the driver's index (1 up); 0 is the physical port
+  Wwn wwpn{};
+  Wwn wwnn{};
+  std::string name;
+  uint32_t fcId = 0;
+  uint8_t state = kVportActive;
+  uint32_t options = 0;
+};
+
+struct NpivSettings {
+  bool supported = true;      // false: every NPIV request answers ReturnCode 2
+  bool fabricAccepts = true;  // false: a create stays not logged in (ReturnCode 5, state 4)
+  uint32_t maxPorts = 64;
+};
+
+// By SCSI port of the board.
+std::vector<VirtualPort> virtualPorts(uint32_t scsiPort);
+void addVirtualPort(uint32_t scsiPort, const VirtualPort& port);  // index 0: the next free one
+NpivSettings npivSettings(uint32_t scsiPort);
+void setNpivSettings(uint32_t scsiPort, const NpivSettings& settings);
+// The list flags word of the board's node list answers (bit 3: the HBA is
+// unmasked as a whole).
+void setNodeListFlags(uint32_t scsiPort, uint16_t flags);
+
+// In-band requests to 'remote' that no registration takes are answered in
+// order by these (then "not available" again). ReturnCode: the response
+// length unless given (0 time-out, -1 not available, -3 invalid request,
+// -5 data overrun; a length above the response room is cut to the room).
+struct ScriptedAnswer {
+  std::vector<uint8_t> response;
+  std::optional<int32_t> returnCode;
+};
+void scriptInBandAnswers(const Wwn& remote, const std::vector<ScriptedAnswer>& answers);
+
+}  // namespace simhw::fabric

@@ -69,14 +69,33 @@ void NamesToBoard(const uint8_t* name, bool sli4, uint8_t* at) {
 
 // ---- reads ---------------------------------------------------------------------
 
-// A region read through the driver library (type 2, offset 0, 1000 bytes).
-int ZdlRegionRead(uint32_t board, uint32_t region, uint8_t* buffer) {
+// A region of names: on SLI-4 boards through the driver library (type 2,
+// offset 0, 1000 bytes); on older boards by the board's own read
+// ('olderRead'), and when that fails by the configuration-region read,
+// whose success clears the failure. 'label' names the older read in the
+// traces.
+int ReadNameRegion(uint32_t board, bool sli4, uint32_t region, int (*olderRead)(uint32_t, uint8_t*),
+                   const char* label, uint8_t* buffer) {
   uint32_t length = kNameRegionReadSize;
-  return ZdlIssueDumpMBox(board, kRegionDumpRegion, 0, region, 0, buffer, &length);
+  if (sli4) {
+    const int status = ZdlIssueDumpMBox(board, kRegionDumpRegion, 0, region, 0, buffer, &length);
+    if (status != 0 && TraceOn())
+      TracePrintf("[ReadAdapterWWN] ZDL_IssueDumpMBox(Region %u) failed (Board:%d, returnStat:%d).\n", region,
+                  static_cast<int>(board), status);
+    return status;
+  }
+  const int status = olderRead(board, buffer);
+  if (status == 0 || BFS_ReadConfigRegion(board, region, kNameRegionReadSize, &length, buffer) != 0) return status;
+  if (TraceOn())
+    TracePrintf("[ReadAdapterWWN] %s failed (Board:%d, returnStat:%d). BFS_ReadConfigRegion(%u) succeeded.\n", label,
+                static_cast<int>(board), status, region);
+  return 0;
 }
-int FallbackRegionRead(uint32_t board, uint32_t region, uint8_t* buffer) {
+
+int ReadFactoryAddress(uint32_t board, uint8_t* buffer) { return ReadFlashIEEEAddress(board, buffer); }
+int ReadStoredNames(uint32_t board, uint8_t* buffer) {
   uint32_t length = 0;
-  return BFS_ReadConfigRegion(board, region, kNameRegionReadSize, &length, buffer);
+  return DumpConfigurationData(board, buffer, kRegionNvParams, 4, 0, &length);
 }
 
 int ReadDefaultNames(uint32_t board, bool sli4, uint8_t* wwpn, uint8_t* wwnn) {
@@ -84,24 +103,9 @@ int ReadDefaultNames(uint32_t board, bool sli4, uint8_t* wwpn, uint8_t* wwnn) {
     TracePrintf("[ReadAdapterWWN] Case: KVT_READ_WWN_DEFAULT. Board: %d. Calling ReadFlashIEEEAddress...\n",
                 static_cast<int>(board));
   uint8_t region[kNameRegionReadSize] = {};
-  int status = 0;
-  if (sli4) {
-    status = ZdlRegionRead(board, kRegionIeeeAddress, region);
-    if (status != 0 && TraceOn())
-      TracePrintf("[ReadAdapterWWN] ZDL_IssueDumpMBox(Region 32) failed (Board:%d, returnStat:%d).\n",
-                  static_cast<int>(board), status);
-  } else {
-    status = ReadFlashIEEEAddress(board, region);
-    if (status != 0 && FallbackRegionRead(board, kRegionIeeeAddress, region) == 0) {
-      if (TraceOn())
-        TracePrintf(
-            "[ReadAdapterWWN] ReadFlashIEEEAddress failed (Board:%d, returnStat:%d). BFS_ReadConfigRegion(32) "
-            "succeeded.\n",
-            static_cast<int>(board), status);
-      status = 0;
-    }
-  }
-  if (status != 0) return status;
+  if (int status = ReadNameRegion(board, sli4, kRegionIeeeAddress, ReadFactoryAddress, "ReadFlashIEEEAddress", region);
+      status != 0)
+    return status;
   if (sli4) {
     std::memcpy(wwpn, region, 8);
     std::memcpy(wwnn, region, 8);
@@ -127,25 +131,9 @@ int ReadNonVolatileNames(uint32_t board, bool sli4, uint8_t* wwpn, uint8_t* wwnn
     TracePrintf("[ReadAdapterWWN] Case: KVT_READ_WWN_NON_VOLATILE. Board:%d. Calling DumpConfigurationData(0)...\n",
                 static_cast<int>(board));
   uint8_t region[kNameRegionReadSize] = {};
-  int status = 0;
-  if (sli4) {
-    status = ZdlRegionRead(board, kRegionNvParams, region);
-    if (status != 0 && TraceOn())
-      TracePrintf("[ReadAdapterWWN] ZDL_IssueDumpMBox(Region 0) failed (Board:%d, returnStat:%d).\n",
-                  static_cast<int>(board), status);
-  } else {
-    uint32_t length = 0;
-    status = DumpConfigurationData(board, region, kRegionNvParams, 4, 0, &length);
-    if (status != 0 && FallbackRegionRead(board, kRegionNvParams, region) == 0) {
-      if (TraceOn())
-        TracePrintf(
-            "[ReadAdapterWWN] DumpConfigurationData(0) failed (Board:%d, returnStat:%d). BFS_ReadConfigRegion(0) "
-            "succeeded.\n",
-            static_cast<int>(board), status);
-      status = 0;
-    }
-  }
-  if (status != 0) return status;
+  if (int status = ReadNameRegion(board, sli4, kRegionNvParams, ReadStoredNames, "DumpConfigurationData(0)", region);
+      status != 0)
+    return status;
   NamesFromBoard(region, sli4, wwpn);
   NamesFromBoard(region + 8, sli4, wwnn);
   TraceWwn("ReadAdapterWWN", "wwpn", wwpn);

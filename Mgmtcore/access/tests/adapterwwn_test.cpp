@@ -47,13 +47,7 @@ class WwnLab : public AccessLab {
     b.fcAdapter("fc1", 0xE200, 1);
     Load(b.build());
     ASSERT_EQ(Discover(), 3u);
-    CoreServices s;
-    s.isSli4Board = [this](uint32_t board) {
-      const simhw::Function* f = FunctionOfBoard(board);
-      return f && f->driverInfo.sliMode == 4 ? 1 : 0;
-    };
-    s.getBoardFamily = [](uint32_t board) -> uint32_t { return MiniportBoard(board).DeviceId(); };
-    InstallCoreServices(s);
+    InstallCoreServices(LabBoardServices());
   }
   uint32_t ScsiPortOf(uint32_t board) { return static_cast<uint32_t>(MiniportBoard(board).scsiPort); }
   void SetState(uint32_t board, const char* key, nlohmann::json value) {

@@ -47,26 +47,9 @@ class BootLab : public AccessLab {
     ASSERT_NE(0, IsCnaBoard(kConverged));
     ASSERT_NE(0, IsFc32GbBoard(kFc32));
 
-    CoreServices s;
-    s.isSli4Board = [this](uint32_t board) {
-      const simhw::Function* f = FunctionOfBoard(board);
-      return f && f->driverInfo.sliMode == 4 ? 1 : 0;
-    };
-    s.getBoardFamily = [](uint32_t board) -> uint32_t { return MiniportBoard(board).DeviceId(); };
-    s.getBoardNumberFromWwn = [](const uint8_t* wwn) {
-      for (uint32_t b = 0; b < MiniportBoardCount(); ++b)
-        if (std::memcmp(MiniportBoard(b).portWwn, wwn, 8) == 0) return static_cast<int>(b);
-      return -1;
-    };
-    s.kvtGetWwpn = [](uint32_t board, uint8_t* wwn) {
-      if (board >= MiniportBoardCount()) return 1;
-      std::memcpy(wwn, MiniportBoard(board).portWwn, 8);
-      return 0;
-    };
+    CoreServices s = LabBoardServices();
     s.intGetHbaFeature = [this](const uint8_t* wwn, uint32_t tag, uint32_t* value) {
-      int board = -1;
-      for (uint32_t b = 0; b < MiniportBoardCount(); ++b)
-        if (std::memcmp(MiniportBoard(b).portWwn, wwn, 8) == 0) board = static_cast<int>(b);
+      const int board = BoardOfWwn(wwn);
       if (board < 0) return 2;
       const auto set = features_.find({static_cast<uint32_t>(board), tag});
       if (set != features_.end())

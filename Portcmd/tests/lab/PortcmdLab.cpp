@@ -39,7 +39,7 @@ RunResult PortcmdLab::run(std::vector<std::string> args, const std::string& inpu
 }
 
 RunResult PortcmdLab::runProgram(const std::vector<std::string>& args, const std::string& input,
-                                 const fs::path& root) {
+                                 const fs::path& root, const std::map<std::string, std::string>& env) {
   // The input and output files sit in this test's root.
   const fs::path in = plat::rootPath("portcmd-program.in");
   const fs::path out = plat::rootPath("portcmd-program.out");
@@ -51,6 +51,7 @@ RunResult PortcmdLab::runProgram(const std::vector<std::string>& args, const std
   plat::SpawnOptions options;
   options.stdinPath = in.string();
   options.stdoutPath = out.string();
+  options.extraEnv.insert(env.begin(), env.end());
   if (!root.empty()) options.extraEnv[plat::kSystemRootEnv] = root.string();
   RunResult result;
   result.code = -1;

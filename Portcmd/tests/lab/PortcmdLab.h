@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,10 @@ class PortcmdLab : public ::testing::Test {
   // The entry function in this process.
   RunResult run(std::vector<std::string> args, const std::string& input = "");
   // The staged program as a process of its own ('root': another host's
-  // system root), 'input' as its standard input: its whole standard output
-  // and its exit status (0-255).
+  // system root; 'env': more environment variables), 'input' as its
+  // standard input: its whole standard output and its exit status (0-255).
   RunResult runProgram(const std::vector<std::string>& args, const std::string& input = "",
-                       const std::filesystem::path& root = {});
+                       const std::filesystem::path& root = {}, const std::map<std::string, std::string>& env = {});
 
   // Operating settings of the product key (LocalModeOnly, Appro).
   void setSetting(const char* name, uint32_t value);

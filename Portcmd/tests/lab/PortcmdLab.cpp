@@ -15,6 +15,46 @@ namespace portcmdtest {
 
 namespace fs = std::filesystem;
 
+std::string DefaultLabListOfAgent(const std::string& hostName) {
+  struct Port {
+    const char* wwn;  // the last three bytes of the port and node WWNs
+    const char* fabric;
+    const char* flags;
+    const char* serial;
+    const char* portNumber;
+    const char* bus;
+    const char* function;
+    const char* type;
+    const char* model;
+  };
+  const Port ports[] = {
+      {"00:00:00", "f0:00:00", "0000f100", "KV00001000", "0", "4", "n/a", "FC", "KVF-8202"},
+      {"00:01:00", "f0:00:00", "0000f100", "KV00001000", "1", "4", "n/a", "FC", "KVF-8202"},
+      {"01:00:00", "f0:00:01", "0000e200", "KV00001001", "0", "5", "n/a", "FC", "KVF-16202"},
+      {"01:01:00", "f0:00:01", "0000e200", "KV00001001", "1", "5", "n/a", "FC", "KVF-16202"},
+      {"02:00:03", "f0:00:02", "00000724", "KV00001002", "Not Available", "6", "4", "FCoE", "KVC-10202"},
+      {"02:01:03", "f0:00:02", "00000724", "KV00001002", "Not Available", "6", "5", "FCoE", "KVC-10202"},
+  };
+  std::string list = "\nManageable HBA List\n\n";
+  for (const Port& p : ports) {
+    list += std::string("Port WWN       : 10:00:00:1f:2b:") + p.wwn + "\n";
+    list += std::string("Node WWN       : 20:00:00:1f:2b:") + p.wwn + "\n";
+    list += std::string("Fabric Name    : 10:00:00:1f:2b:") + p.fabric + "\n";
+    list += std::string("Flags          : ") + p.flags + "\n";
+    list += "Host Name      : " + hostName + "\n";
+    list += "Mfg            : Korvat\n";
+    list += std::string("Serial No.     : ") + p.serial + "\n";
+    list += std::string("Port Number    : ") + p.portNumber + "\n";
+    list += "Mode           : Initiator\n";
+    list += std::string("PCI Bus Number : ") + p.bus + "\n";
+    list += std::string("PCI Function   : ") + p.function + "\n";
+    list += std::string("Port Type      : ") + p.type + "\n";
+    list += std::string("Model          : ") + p.model + "\n";
+    list += "Discovery      : RM\n\n";
+  }
+  return list;
+}
+
 void PortcmdLab::SetUp() {
   portcmd::ResetRunState();
   ASSERT_EQ(prepareRoot(plat::systemRoot()), 0) << "kvtroot setup failed";

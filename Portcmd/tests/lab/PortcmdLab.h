@@ -27,6 +27,11 @@ inline constexpr const char* kFc1Port1 = "10:00:00:1f:2b:01:01:00";
 inline constexpr const char* kCna0Fcoe0 = "10:00:00:1f:2b:02:00:03";
 inline constexpr const char* kCna0Fcoe1 = "10:00:00:1f:2b:02:01:03";
 
+// listhbas of a host whose agent serves the default lab, as a client lists
+// it (from each port's discovery attributes): the list header and one
+// block per port, the host's name in each.
+std::string DefaultLabListOfAgent(const std::string& hostName);
+
 class PortcmdLab : public ::testing::Test {
  protected:
   void SetUp() override;

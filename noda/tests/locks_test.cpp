@@ -11,6 +11,7 @@
 #include "plat/clock.h"
 #include "plat/handles.h"
 #include "plat/process.h"
+#include "plat/text.h"
 #include "startup_fixture.h"
 #include "testsupport/TempRoot.h"
 
@@ -67,10 +68,12 @@ class LockTest : public StartupTest {
 };
 
 TEST_F(LockTest, AdapterHeldByAnotherSessionIsBusyAndOtherAdaptersAreNot) {
-  start(simhw::defaultLab());
+  const simhw::Lab lab = simhw::defaultLab();
+  start(lab);
   ASSERT_EQ(NODA_registered_lock_count(), 2);
-  ASSERT_EQ(stored({"Vandrel1"}, "SerialNumber"), "KV00001003");
-  hold("KV00001003");
+  const std::string serial = lab.adapters[3].serial;  // cna1
+  ASSERT_EQ(stored({"Vandrel1"}, "SerialNumber"), serial);
+  hold(serial);
 
   uint32_t result = 0;
   uint64_t waited = timed([] { return setSerial("Vandrel1"); }, &result);
@@ -86,7 +89,8 @@ TEST_F(LockTest, AdapterHeldByAnotherSessionIsBusyAndOtherAdaptersAreNot) {
   EXPECT_EQ(waited, 0u);
 
   // A name that differs only in letter case is the registered adapter.
-  waited = timed([] { return static_cast<uint32_t>(NODA_adapter_lock_take("kv00001003")); }, &result);
+  const std::string lowerCase = plat::toLowerAscii(serial);
+  waited = timed([&] { return static_cast<uint32_t>(NODA_adapter_lock_take(lowerCase.c_str())); }, &result);
   EXPECT_EQ(result, 1u);
   EXPECT_GE(waited, 3000u);
 

@@ -15,7 +15,8 @@ using namespace nodatest;
 using simhw::FunctionKind;
 
 TEST_F(StartupTest, DefaultLabShowsOneControllerPerAdapterWithItsFunctionsAndAttributes) {
-  start(simhw::defaultLab());
+  const simhw::Lab lab = simhw::defaultLab();
+  start(lab);
   // iSCSI functions come first: the Kestrune adapter is Vandrel0, the
   // Korsit adapter (found by its NIC functions) Vandrel1.
   EXPECT_EQ(instances({}, "Vandrel"), (std::vector<int32_t>{0, 1}));
@@ -28,8 +29,8 @@ TEST_F(StartupTest, DefaultLabShowsOneControllerPerAdapterWithItsFunctionsAndAtt
 
   EXPECT_EQ(value({}, "NODAServiceVersion"), "11.4.138.0");
   EXPECT_EQ(value({}, "NODAHierarchyVersion"), "10.6");
-  EXPECT_EQ(value({"Vandrel0"}, "SerialNumber"), "KV00001002");
-  EXPECT_EQ(value({"Vandrel1"}, "SerialNumber"), "KV00001003");
+  EXPECT_EQ(value({"Vandrel0"}, "SerialNumber"), lab.adapters[2].serial);  // cna0
+  EXPECT_EQ(value({"Vandrel1"}, "SerialNumber"), lab.adapters[3].serial);  // cna1
   EXPECT_EQ(value({"Vandrel1"}, "ModelNumber"), "KF16002-C");
   EXPECT_EQ(value({"Vandrel0", "iSCSIPhysicalHBA1", "PCI"}, "DeviceID"), "0x0722");
   EXPECT_EQ(value({"Vandrel1", "NICPhysicalHBA1", "PCI"}, "DeviceID"), "0xe220");

@@ -8,19 +8,69 @@
 #include "plat/process.h"
 #include "plat/registry.h"
 #include "plat/root.h"
+#include "plat/text.h"
 #include "simhw/Host.h"
+#include "simhw/Lab.h"
 #include "testsupport/TempRoot.h"
 
 namespace portcmdtest {
 
 namespace fs = std::filesystem;
 
-std::string DefaultLabListOfAgent(const std::string& hostName) {
+namespace {
+
+const simhw::Function& BoardOn(const simhw::Lab& lab, uint32_t scsiPort, const simhw::Adapter** adapter = nullptr) {
+  for (const auto& a : lab.adapters)
+    for (const auto& p : a.ports)
+      for (const auto& f : p.functions)
+        if (f.kind != simhw::FunctionKind::Nic && f.scsiPort == static_cast<int>(scsiPort)) {
+          if (adapter) *adapter = &a;
+          return f;
+        }
+  ADD_FAILURE() << "no board on SCSI port " << scsiPort;
+  static const simhw::Function none;
+  return none;
+}
+
+std::string Bytes(const simhw::Wwn& w) {
+  std::string out;
+  for (uint8_t b : w) out += plat::format("%02x ", b);
+  return out;
+}
+
+}  // namespace
+
+std::string PortWwn(uint32_t scsiPort) { return simhw::wwnText(BoardOn(simhw::currentLab(), scsiPort).fc.wwpn); }
+
+std::string FromLab(std::string text) { return FromLab(std::move(text), simhw::currentLab()); }
+
+std::string FromLab(std::string text, const simhw::Lab& lab) {
+  for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+    const size_t end = text.find('>', at);
+    const size_t colon = text.find(':', at);
+    if (end == std::string::npos || colon == std::string::npos || colon > end) continue;
+    const std::string name = text.substr(at + 1, colon - at - 1);
+    const uint32_t scsiPort = static_cast<uint32_t>(std::stoul(text.substr(colon + 1, end - colon - 1)));
+    const simhw::Adapter* adapter = nullptr;
+    const simhw::Function& f = BoardOn(lab, scsiPort, &adapter);
+    std::string value;
+    if (name == "wwpn") value = simhw::wwnText(f.fc.wwpn);
+    else if (name == "wwnn") value = simhw::wwnText(f.fc.wwnn);
+    else if (name == "fabric") value = simhw::wwnText(f.fc.fabric.name);
+    else if (name == "wwpn bytes") value = Bytes(f.fc.wwpn);
+    else if (name == "wwnn bytes") value = Bytes(f.fc.wwnn);
+    else if (name == "fabric bytes") value = Bytes(f.fc.fabric.name);
+    else if (name == "ieee bytes") value = Bytes(f.fc.wwpn).substr(6);
+    else if (name == "serial" && adapter) value = adapter->serial;
+    else continue;
+    text.replace(at, end - at + 1, value);
+  }
+  return text;
+}
+
+std::string DefaultLabListOfAgent(const std::string& hostName, const simhw::Lab& lab) {
   struct Port {
-    const char* wwn;  // the last three bytes of the port and node WWNs
-    const char* fabric;
     const char* flags;
-    const char* serial;
     const char* portNumber;
     const char* bus;
     const char* function;
@@ -28,22 +78,24 @@ std::string DefaultLabListOfAgent(const std::string& hostName) {
     const char* model;
   };
   const Port ports[] = {
-      {"00:00:00", "f0:00:00", "0000f100", "KV00001000", "0", "4", "n/a", "FC", "KVF-8202"},
-      {"00:01:00", "f0:00:00", "0000f100", "KV00001000", "1", "4", "n/a", "FC", "KVF-8202"},
-      {"01:00:00", "f0:00:01", "0000e200", "KV00001001", "0", "5", "n/a", "FC", "KVF-16202"},
-      {"01:01:00", "f0:00:01", "0000e200", "KV00001001", "1", "5", "n/a", "FC", "KVF-16202"},
-      {"02:00:03", "f0:00:02", "00000724", "KV00001002", "Not Available", "6", "4", "FCoE", "KVC-10202"},
-      {"02:01:03", "f0:00:02", "00000724", "KV00001002", "Not Available", "6", "5", "FCoE", "KVC-10202"},
+      {"0000f100", "0", "4", "n/a", "FC", "KVF-8202"},
+      {"0000f100", "1", "4", "n/a", "FC", "KVF-8202"},
+      {"0000e200", "0", "5", "n/a", "FC", "KVF-16202"},
+      {"0000e200", "1", "5", "n/a", "FC", "KVF-16202"},
+      {"00000724", "Not Available", "6", "4", "FCoE", "KVC-10202"},
+      {"00000724", "Not Available", "6", "5", "FCoE", "KVC-10202"},
   };
   std::string list = "\nManageable HBA List\n\n";
-  for (const Port& p : ports) {
-    list += std::string("Port WWN       : 10:00:00:1f:2b:") + p.wwn + "\n";
-    list += std::string("Node WWN       : 20:00:00:1f:2b:") + p.wwn + "\n";
-    list += std::string("Fabric Name    : 10:00:00:1f:2b:") + p.fabric + "\n";
+  for (uint32_t n = 0; n < std::size(ports); ++n) {
+    const Port& p = ports[n];
+    const std::string board = std::to_string(n);
+    list += "Port WWN       : <wwpn:" + board + ">\n";
+    list += "Node WWN       : <wwnn:" + board + ">\n";
+    list += "Fabric Name    : <fabric:" + board + ">\n";
     list += std::string("Flags          : ") + p.flags + "\n";
     list += "Host Name      : " + hostName + "\n";
     list += "Mfg            : Korvat\n";
-    list += std::string("Serial No.     : ") + p.serial + "\n";
+    list += "Serial No.     : <serial:" + board + ">\n";
     list += std::string("Port Number    : ") + p.portNumber + "\n";
     list += "Mode           : Initiator\n";
     list += std::string("PCI Bus Number : ") + p.bus + "\n";
@@ -52,7 +104,7 @@ std::string DefaultLabListOfAgent(const std::string& hostName) {
     list += std::string("Model          : ") + p.model + "\n";
     list += "Discovery      : RM\n\n";
   }
-  return list;
+  return FromLab(list, lab);
 }
 
 void PortcmdLab::SetUp() {

@@ -9,6 +9,7 @@
 
 #include "PortcmdLab.h"
 #include "plat/root.h"
+#include "simhw/Host.h"
 #include "simhw/Lab.h"
 #include "testsupport/Agent.h"
 #include "testsupport/TempRoot.h"
@@ -29,7 +30,7 @@ class AgentOfAnotherHost : public PortcmdLab {
   void StartAgent(const std::string& name, const std::optional<simhw::Lab>& lab = std::nullopt) {
     port_ = kvttest::freeTcpPort();
     ASSERT_NE(port_, 0);
-    const fs::path client = plat::systemRoot();
+    client_ = plat::systemRoot();
     agentRoot_ = std::make_unique<kvttest::TempRoot>(name);
     std::vector<std::string> setup = {"--name", name};
     if (lab) {
@@ -40,7 +41,7 @@ class AgentOfAnotherHost : public PortcmdLab {
     ASSERT_EQ(prepareRoot(agentRoot_->path(), setup), 0);
     // The agent serves on its host's own address.
     kvttest::serveAgentOn(kAgentAddress, port_);
-    plat::setSystemRoot(client);
+    plat::setSystemRoot(client_);
 
     agent_ = std::make_unique<kvttest::AgentProcess>(std::vector<std::string>{"-debug"}, agentRoot_->path());
     ASSERT_GT(agent_->pid(), 0);
@@ -57,6 +58,7 @@ class AgentOfAnotherHost : public PortcmdLab {
   std::string target() const { return std::string("h=") + kAgentAddress + ":" + std::to_string(port_); }
 
   uint16_t port_ = 0;
+  fs::path client_;
   std::unique_ptr<kvttest::TempRoot> agentRoot_;
   std::unique_ptr<kvttest::AgentProcess> agent_;
 };
@@ -74,16 +76,19 @@ class RemoteHost : public AgentOfAnotherHost {
   }
 };
 
-// The default lab, under a host name of its own. This host has no adapter:
-// a port it had would be asked locally.
+// The default lab, under a host name of its own (so its names differ from
+// this host's).
 class RemoteDefaultLab : public AgentOfAnotherHost {
  protected:
   void SetUp() override {
     PortcmdLab::SetUp();
-    const fs::path emptyLab = plat::rootPath("empty-lab.json");
-    std::ofstream(emptyLab) << simhw::toJson(simhw::LabBuilder().build()).dump(2);
-    ASSERT_EQ(prepareRoot(plat::systemRoot(), {"--lab", emptyLab.string(), "--force"}), 0);
     StartAgent("HOSTB");
+  }
+  simhw::Lab agentLab() {
+    agentRoot_->activate();
+    simhw::Lab lab = simhw::currentLab();
+    plat::setSystemRoot(client_);
+    return lab;
   }
 };
 
@@ -92,7 +97,7 @@ class RemoteDefaultLab : public AgentOfAnotherHost {
 TEST_F(RemoteDefaultLab, ListHbasListsTheHostsPorts) {
   const RunResult r = runProgram({target(), "listhbas"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, DefaultLabListOfAgent("HOSTB") + "\n");
+  EXPECT_EQ(r.out, DefaultLabListOfAgent("HOSTB", agentLab()) + "\n");
 }
 
 // Each attribute command prints over the agent exactly what the agent's

@@ -8,6 +8,7 @@
 #include "PortcmdLab.h"
 #include "plat/root.h"
 #include "plat/security.h"
+#include "simhw/Host.h"
 #include "testsupport/Agent.h"
 #include "testsupport/TempRoot.h"
 
@@ -53,7 +54,8 @@ TEST_F(SecureHost, EachCallerGetsItsAnswer) {
     args.insert(args.end(), more);
     return args;
   };
-  const std::string attributes = std::string("\nHBA Attributes for ") + kFc0Port0 +
+  const std::string port = PortWwn(kFc0Port0);
+  const std::string attributes = "\nHBA Attributes for " + port +
                                  "\n\nHost Name                     : KVTHOST\n";
   struct Case {
     const char* name;
@@ -70,7 +72,7 @@ TEST_F(SecureHost, EachCallerGetsItsAnswer) {
        0,
        "\nNOTE: Secure Management feature enabled.\n"
        "      User has local-only management privileges. Only local adapters are listed.\n" +
-           DefaultLabListOfAgent("KVTHOST") + "\n",
+           DefaultLabListOfAgent("KVTHOST", simhw::currentLab()) + "\n",
        true},
       {"other_user_without_credentials_is_refused",
        {"listhbas"},
@@ -79,12 +81,12 @@ TEST_F(SecureHost, EachCallerGetsItsAnswer) {
        "\nERROR: Secure Management feature enabled.\n"
        "       Re-enter the command with proper credentials.\n\n",
        true},
-      {"other_user_with_credentials_reaches_the_agent", with(credentials, {"hbaattributes", kFc0Port0}), false, 0,
+      {"other_user_with_credentials_reaches_the_agent", with(credentials, {"hbaattributes", port}), false, 0,
        attributes, false},
-      {"administrator_with_credentials_reaches_the_agent", with(credentials, {"hbaattributes", kFc0Port0}), true, 0,
+      {"administrator_with_credentials_reaches_the_agent", with(credentials, {"hbaattributes", port}), true, 0,
        attributes, false},
       {"wrong_password_is_refused",
-       {"m=sec", std::string("u=") + kAdmin, "p=wrong-pw", "hbaattributes", kFc0Port0},
+       {"m=sec", std::string("u=") + kAdmin, "p=wrong-pw", "hbaattributes", port},
        false,
        206,
        "\nERROR: User authorization error.\n\nERROR: <206>: Authentication Failed\n\n",

@@ -179,8 +179,9 @@ int LibzdlReturnBrdInfo(DeviceHandle scsiHandle, uint32_t board) {
   ZdlTrace(
       "IO_RETURN_INFO: pciConfig 0x%08X, 0x%08X, 0x%08X, 0x%08X, 0x%08X, 0x%08X, systemIoBus(busid)=0x%08X, "
       "pciSlot(dev_id)=0x%08X, pciFunc=0x%08X,\n",
-      plat::LoadU32(e.pciConfig, 16), plat::LoadU32(e.pciConfig, 20), plat::LoadU32(e.pciConfig, 24), plat::LoadU32(e.pciConfig, 28),
-      plat::LoadU32(e.pciConfig, 32), plat::LoadU32(e.pciConfig, 36), bi.systemIoBus, bi.pciDevice, bi.pciFunction);
+      plat::LoadU32(e.pciConfig, 16), plat::LoadU32(e.pciConfig, 20), plat::LoadU32(e.pciConfig, 24),
+      plat::LoadU32(e.pciConfig, 28), plat::LoadU32(e.pciConfig, 32), plat::LoadU32(e.pciConfig, 36), bi.systemIoBus,
+      bi.pciDevice, bi.pciFunction);
   return 0;
 }
 

@@ -431,7 +431,8 @@ void KvtZdlCancelReceive(RegisterDesc& d) {
   uint8_t block[kControlBlockBytes] = {};
   plat::StoreU16(block, blk::kGsType, d.gsType);
   if (!sendControl(d.device, cc::kCancelReceive, block, sizeof block, nullptr, 0)) {
-    ZdlTrace("KvtZdlCancelReceive: IOCTL_ZDL_CANCEL_RECEIVE Error=%x %x\n", plat::lastError(), plat::LoadU32(block, blk::kStatus));
+    ZdlTrace("KvtZdlCancelReceive: IOCTL_ZDL_CANCEL_RECEIVE Error=%x %x\n", plat::lastError(),
+             plat::LoadU32(block, blk::kStatus));
     return;
   }
   ZdlTrace("KvtZdlCancelReceive: Exit\n");

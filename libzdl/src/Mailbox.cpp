@@ -287,8 +287,9 @@ KVT_EXPORT int ZDL_IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t
       return 1;
     }
     if (cmd == kCmdDiagDataTransfer) {
-      ZdlTrace("ZDL_IssueMboxWithRetry: rtnCode=%x bde=%x %x %x %x\n", req.returnCode(), plat::mbox::Word(mailbox, 2),
-               plat::mbox::Word(mailbox, 3), plat::mbox::Word(mailbox, 5), plat::mbox::Word(mailbox, 6));
+      ZdlTrace("ZDL_IssueMboxWithRetry: rtnCode=%x bde=%x %x %x %x\n", req.returnCode(),
+               plat::mbox::Word(mailbox, 2), plat::mbox::Word(mailbox, 3), plat::mbox::Word(mailbox, 5),
+               plat::mbox::Word(mailbox, 6));
     } else {
       ZdlTrace("ZDL_IssueMboxWithRetry: rtnCode=%x\n", req.returnCode());
     }

@@ -49,7 +49,9 @@ class ByteView {
   // The view holds bytes [offset, offset + length).
   bool Has(uint64_t offset, uint64_t length) const { return offset <= size_ && length <= size_ - offset; }
   // The bytes, or null when the view does not hold them all.
-  const uint8_t* Bytes(uint64_t offset, uint64_t length) const { return Has(offset, length) ? data_ + offset : nullptr; }
+  const uint8_t* Bytes(uint64_t offset, uint64_t length) const {
+    return Has(offset, length) ? data_ + offset : nullptr;
+  }
   bool Copy(uint64_t offset, void* out, uint64_t length) const {
     const uint8_t* p = Bytes(offset, length);
     if (p == nullptr) return false;

@@ -5,11 +5,9 @@
 //
 // A list handler answers an accept whose payload is the word 201, the list
 // (count at 108, entries from 112) converted to network order; a builder
-// failure is a reject with reason code 9 and the status'
-// low byte as explanation (108 bytes). An adapter stopped for leaving its
-// operating range (231) still sends its list with the HBA and discovery
-// requests.
-#include <cstring>
+// failure is a reject with reason code 9 and the status' low byte as
+// explanation (108 bytes). An adapter stopped for leaving its operating
+// range (231) still sends its list with the HBA and discovery requests.
 #include <functional>
 
 #include "api/LocalOperations.h"
@@ -24,8 +22,8 @@ namespace {
 using api::Local;
 
 // The requests' payload fields.
-constexpr WwnField kPortWwn{8};  // the list requests but the LUN's
-constexpr BytesField kLun{8, 8};  // 0x010A: the LUN as the client has it in memory
+constexpr WwnField kPortWwn{8};  // 0x0101-0x0109, 0x01B6: the port
+constexpr BytesField kLun{8, 8};  // 0x010A: the LUN as it lies in the client's memory
 constexpr WwnField kLunPortWwn{16};
 constexpr WwnField kLunTargetWwn{24};
 constexpr NetworkWordField kWwnHigh{4};  // 0x01A7: the WWN as two words
@@ -147,8 +145,7 @@ void ProcessCmdGlat(AgentRequest& request) {
   const uint8_t* port = payload.Read(kLunPortWwn);
   const uint8_t* target = payload.Read(kLunTargetWwn);
   if (lunBytes == nullptr || port == nullptr || target == nullptr) return RejectIncomplete(request);
-  uint64_t lun;
-  std::memcpy(&lun, lunBytes, sizeof lun);
+  const uint64_t lun = plat::LoadU64(lunBytes, 0);
   AnswerList(request, Overheat::RejectOnly, [&](uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t room) {
     return Local().buildLunAttributes(port, target, lun, entries, count, size, room);
   });
@@ -183,8 +180,8 @@ void ServerCT_GetAdapterDriverDeviceInstance(AgentRequest& request) {
   const std::optional<uint32_t> low = request.payload().Read(kWwnLow);
   if (high && low) {
     uint8_t wwn[8];
-    std::memcpy(wwn, &*high, 4);
-    std::memcpy(wwn + 4, &*low, 4);
+    plat::StoreU32(wwn, 0, *high);
+    plat::StoreU32(wwn, 4, *low);
     const int32_t found = Local().boardNumberFromWwn(wwn);
     status = found < 0 ? kStatusNotLocalPort : 0;
     board = found < 0 ? 0 : static_cast<uint32_t>(found);

@@ -80,6 +80,22 @@ TEST_F(SessionTest, RecordFillsTheSessionAndItsConnection) {
   EXPECT_EQ(sent[0].fields.value("payloadLength", 0), 1164);
 }
 
+TEST_F(SessionTest, RecordCarriesTheNegotiatedChapValuesWithTheirLengths) {
+  const uint32_t handle = simhw::cna::addIscsiSession(
+      "cna0", 0, {{"chap", 1}, {"mutualChap", 1}, {"chapName", "ichap"}, {"chapSecret", "isecret12345"}, {"headerDigest", 1}});
+  const NODA_Route r = NODA_route_of(lhba_);
+  uint8_t* record = NODA_get_session_params(handle, r.device_index, r.domain, r.port);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record[585], 1);
+  EXPECT_EQ(record[604], 1);
+  EXPECT_EQ(record[608], 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(record + 612)), "ichap");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(record + 868), 12), "isecret12345");
+  EXPECT_EQ(record[1156] | record[1157] << 8, 5);
+  EXPECT_EQ(record[1158] | record[1159] << 8, 12);
+  NODA_free(record);
+}
+
 TEST_F(SessionTest, RedirectedConnectionAndARecordClaimingTwoConnections) {
   NODA_Node* s = modelSession({{"connectionFlags", 0x5},
                                {"connections", 2},

@@ -27,6 +27,7 @@ class TargetTest : public IscsiTest {
   void SetUp() override {
     IscsiTest::SetUp();
     startIscsi(lab());
+    NODA_set_log_level(NODA_LOG_DEBUG);  // so that the log checks see every trace
   }
   virtual simhw::Lab lab() { return iscsiAdapterLab(); }
   NODA_Node* newTarget(const char* name = kTarget, int kind = NODA_TARGET_STATIC) {
@@ -330,7 +331,6 @@ class OlderImportTest : public ImportTest {
 };
 
 TEST_F(OlderImportTest, TwoHundredEntriesOnGenerationTwoImport128) {
-  NODA_set_log_level(NODA_LOG_INFO);
   std::vector<simhw::cna::SendTargetsEntry> entries;
   for (int i = 0; i < 200; ++i) entries.push_back({"iqn.2001-05.com.example:t" + std::to_string(i), {}});
   EXPECT_EQ(import(simhw::cna::encodeSendTargets(entries)), 0);

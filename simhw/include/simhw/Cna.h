@@ -59,9 +59,12 @@ void setAllocatedVfs(const std::string& adapterId, uint32_t port, std::vector<ui
 // "connectionHandle" (default handle + 0x1000), "connectionFlags" (0x1
 // logged in, 0x4 redirected), "sourcePort", "destinationPort",
 // "redirectedPort", "cid", "source", "destination", "redirected" (address
-// texts), and the attributes "direction", "alias", "cmdPdus", "rspPdus",
-// "txOctets", "rxOctets", "digestErrors", "timeoutErrors". Returns the
-// handle.
+// texts), the negotiated "headerDigest", "dataDigest", "chap",
+// "mutualChap", "chapName", "chapSecret", "targetChapName",
+// "targetChapSecret", the "eto" (6, 16) answers (default the controller's
+// defaultEto), and the attributes "direction", "alias", "cmdPdus",
+// "rspPdus", "txOctets", "rxOctets", "digestErrors", "timeoutErrors".
+// Returns the handle.
 uint32_t addIscsiSession(const std::string& adapterId, uint32_t port, nlohmann::json session);
 // The initiator's model: "sessions", "persistentLogins" (what (6, 27)
 // accepted: targetName, address, port, isidQualifier, flags, eto,

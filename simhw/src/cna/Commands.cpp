@@ -296,7 +296,7 @@ void sessionConfiguration(FwRequest& r) {
   variableRecord(r, 300);
   if (r.status == 0) {
     r.put<uint32_t>(0, handle);
-    r.put<uint32_t>(4, 15);  // ETO
+    r.put<uint32_t>(4, iscsiSessionEto(r, handle));
   }
 }
 

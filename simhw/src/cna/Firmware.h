@@ -73,6 +73,9 @@ void iscsiInitiatorStats(FwRequest& r);
 void iscsiLoginStats(FwRequest& r);
 void iscsiNodeAttributes(FwRequest& r);
 void iscsiPersistentLogin(FwRequest& r);
+// The ETO of a session of the carrying function: its own, else the
+// controller's default ETO.
+uint32_t iscsiSessionEto(const FwRequest& r, uint32_t handle);
 
 // What a command does with its register when it has no answer of its own:
 // Read answers the stored bytes (zeros, or 'fill' when nothing is stored),

@@ -122,6 +122,31 @@ void iscsiSessionRecord(FwRequest& r) {
   putAddress(r, 515, s->value("source", std::string()));
   putAddress(r, 539, s->value("destination", std::string()));
   putAddress(r, 563, s->value("redirected", std::string()));
+  // The connection's negotiated part: digests and the CHAP values with
+  // their length fields.
+  r.put<uint8_t>(585, s->value("headerDigest", uint8_t{0}));
+  r.put<uint8_t>(586, s->value("dataDigest", uint8_t{0}));
+  r.put<uint8_t>(604, s->value("chap", uint8_t{0}));
+  r.put<uint32_t>(608, s->value("mutualChap", 0u));
+  const struct {
+    size_t at, lengthAt, size;
+    const char* key;
+  } chap[] = {{612, 1156, 256, "chapName"},
+              {868, 1158, 16, "chapSecret"},
+              {884, 1160, 256, "targetChapName"},
+              {1140, 1162, 16, "targetChapSecret"}};
+  for (const auto& c : chap) {
+    const std::string text = s->value(c.key, std::string());
+    putName(r, c.at, c.size, text);
+    r.put<uint16_t>(c.lengthAt, static_cast<uint16_t>(std::min(text.size(), c.size)));
+  }
+}
+
+uint32_t iscsiSessionEto(const FwRequest& r, uint32_t handle) {
+  const json initiator = initiatorCopy(r.state, r.functionPort());
+  const json* s = findSession(initiator, handle);
+  const uint32_t fallback = r.state.value("defaultEto", 90u);
+  return s ? s->value("eto", fallback) : fallback;
 }
 
 // Size query and list: count at 0, handles from 8.
@@ -287,6 +312,7 @@ void reboot(const std::string& adapterId) {
                         {"destination", login.value("address", "")},
                         {"destinationPort", login.value("port", 3260)},
                         {"options", login.value("boot", false) ? 0x100 : 0}};
+        if (login.value("eto", -1) >= 0) session["eto"] = login.value("eto", 0);
         initiator["sessions"].push_back(session);
       }
     }

@@ -141,7 +141,7 @@ TEST_F(TargetTest, AddressTexts) {
   };
   for (const Row& r : rows) {
     uint8_t address[16] = {};
-    std::memcpy(address, r.bytes.data(), r.bytes.size());
+    std::copy(r.bytes.begin(), r.bytes.end(), address);
     char text[NODA_ADDRESS_TEXT_SIZE] = "x";
     ipaddr_to_string(address, text, r.type);
     EXPECT_STREQ(text, r.text) << int(r.type);

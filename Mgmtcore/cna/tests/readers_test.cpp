@@ -149,7 +149,12 @@ TEST_F(ReadersTest, LogicalHbaWithoutQosStillReadsOptionsAndNames) {
                                          {"InitiatorSecret", ""},
                                          {"TargetCHAPName", ""},
                                          {"TargetSecret", ""}});
-  props(group(l, "InitiatorDefaultLoginOptions"), {{"MaxBurstLength", "262144"}, {"DataDigest", "None"}});
+  NODA_Node* defaults = group(l, "InitiatorDefaultLoginOptions");
+  for (const char* n : {"DataPDUInOrder", "DataSequenceInOrder", "DefaultTime2Retain", "DefaultTime2Wait",
+                        "ErrorRecoveryLevel", "FirstBurstLength", "MaxConnections", "MaxOutstandingR2T",
+                        "MaxRecvDataSegmentLength"})
+    prop(defaults, n, "1");
+  props(defaults, {{"MaxBurstLength", "262144"}, {"DataDigest", "None"}});
   props(group(l, "InitiatoriSCSIName"), {{"InitiatoriSCSIName", "iqn.2001-04.com.korvat:x"}});
   MaliSCSILogicalProperties p{};
   p.qos.MaxIosPerSecond = 9;

@@ -155,7 +155,7 @@ TEST_F(ReadersTest, LogicalHbaWithoutQosStillReadsOptionsAndNames) {
                         "MaxRecvDataSegmentLength"})
     prop(defaults, n, "1");
   props(defaults, {{"MaxBurstLength", "262144"}, {"DataDigest", "None"}});
-  props(group(l, "InitiatoriSCSIName"), {{"InitiatoriSCSIName", "iqn.2001-04.com.korvat:x"}});
+  props(group(l, "InitiatoriSCSIName"), {{"InitiatoriSCSIName", "iqn.2001-04.com.korvat:x"}, {"InitiatorAlias", ""}});
   MaliSCSILogicalProperties p{};
   p.qos.MaxIosPerSecond = 9;
   EXPECT_EQ(MAL_GetiSCSILogicalProperties(tag(l), &p), 114u) << "the default options' missing texts";

@@ -57,7 +57,10 @@ inline int recordingAccessor(NODA_Node* property, char* value, int mode) {
 
 inline int recordingHandler(NODA_Node*, NODA_Node* action, char* params) {
   std::vector<std::string> texts;
-  for (int i = 0; i < NODA_PARAM_COUNT; ++i) texts.emplace_back(params + i * NODA_VALUE_SIZE, strnlen(params + i * NODA_VALUE_SIZE, NODA_VALUE_SIZE));
+  for (int i = 0; i < NODA_PARAM_COUNT; ++i) {
+    const char* p = params + i * NODA_VALUE_SIZE;
+    texts.emplace_back(static_cast<uint8_t>(p[0]) == NODA_PARAM_ABSENT ? "-" : std::string(p, strnlen(p, NODA_VALUE_SIZE)));
+  }
   while (!texts.empty() && texts.back().empty()) texts.pop_back();
   std::string call = std::string(action->name) + "(";
   for (size_t i = 0; i < texts.size(); ++i) call += (i ? "," : "") + texts[i];

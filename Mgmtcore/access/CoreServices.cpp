@@ -21,6 +21,9 @@ CoreServices Defaults() {
   s.hbaGetAttributeValue = [](const uint8_t*, uint32_t, uint32_t*) { return 190; };
   s.hbaGetAttributeValueByBoardNum = [](uint32_t, uint32_t, uint32_t*) { return 190; };
   s.getDriverType = [](uint32_t, int32_t*) { return 1; };
+  s.mapAuthStatus = [](uint32_t* status) {
+    if (status != nullptr && *status != 0) *status = 1;
+  };
   s.readFlashLoadList = [](uint32_t, FlashLoadList*) { return 1; };
   s.checkExpRomFamily = [](uint32_t) { return -1; };
   return s;
@@ -32,6 +35,7 @@ using SeamType =
                       &CoreServices::getBoardClass, &CoreServices::getBoardPortNumber, &CoreServices::isSli4Board,
                       &CoreServices::getPciIdsFromFeatureList, &CoreServices::hbaGetAttributeValue,
                       &CoreServices::hbaGetAttributeValueByBoardNum, &CoreServices::getDriverType,
+                      &CoreServices::mapAuthStatus,
                       &CoreServices::readFlashLoadList, &CoreServices::checkExpRomFamily>;
 
 SeamType& Seam() {
@@ -68,6 +72,7 @@ int HbaGetAttributeValueByBoardNum(uint32_t board, uint32_t attribute, uint32_t*
   return Services().hbaGetAttributeValueByBoardNum(board, attribute, value);
 }
 int GetDriverType(uint32_t board, int32_t* type) { return Services().getDriverType(board, type); }
+void MapAuthStatus(uint32_t* status) { Services().mapAuthStatus(status); }
 int ReadFlashLoadList(uint32_t board, FlashLoadList* list) { return Services().readFlashLoadList(board, list); }
 int CheckExpRomFamily(uint32_t family) { return Services().checkExpRomFamily(family); }
 

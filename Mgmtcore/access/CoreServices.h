@@ -64,6 +64,10 @@ struct CoreServices {
 
   // API front. Default: 1 (the driver type cannot be read; output untouched).
   std::function<int(uint32_t board, int32_t* type)> getDriverType;
+  // The API front's MapAuthStatus: a driver interface library's
+  // authentication status to a management status, in place. Default: 0
+  // stays 0, anything else becomes 1.
+  std::function<void(uint32_t* status)> mapAuthStatus;
 
   // Firmware code. Default: 1 (the list cannot be read).
   std::function<int(uint32_t board, FlashLoadList* list)> readFlashLoadList;
@@ -90,6 +94,7 @@ int GetPciIdsFromFeatureList(uint32_t board, uint16_t* deviceId, uint16_t* vendo
 int HbaGetAttributeValue(const uint8_t* wwn, uint32_t attribute, uint32_t* value);
 int HbaGetAttributeValueByBoardNum(uint32_t board, uint32_t attribute, uint32_t* value);
 int GetDriverType(uint32_t board, int32_t* type);
+void MapAuthStatus(uint32_t* status);
 int ReadFlashLoadList(uint32_t board, FlashLoadList* list);
 int CheckExpRomFamily(uint32_t family);
 

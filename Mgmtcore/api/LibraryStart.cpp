@@ -135,6 +135,7 @@ void InstallServicesOfUpperLayers() {
     if (status == kStatusOk && type != nullptr) *type = static_cast<int32_t>(t);
     return static_cast<int>(status);
   };
+  access.mapAuthStatus = [](uint32_t* status) { MapAuthStatus(status); };
   kvtaccess::InstallCoreServices(access);
   kvtaccess::UpperServices upper;
   upper.setBootBiosState = [](const uint8_t* wwn, uint32_t enable) { return SetBootBiosState(wwn, enable); };

@@ -129,6 +129,8 @@ AnswerTable virtualPortAnswers();  // answers/VirtualPorts.cpp: NPIV
 AnswerTable remoteNodeAnswers();   // answers/RemoteNodes.cpp: nodes, SCSI and FCP commands, target mapping, CT
 AnswerTable nvmeAnswers();         // answers/Nvme.cpp: NVMe subsystems and admin commands
 AnswerTable inBandAnswers();       // answers/InBand.cpp: the in-band management controls
+AnswerTable authenticationAnswers();  // answers/Authentication.cpp: DH-CHAP pairs
+AnswerTable driverParamAnswers();     // answers/DriverParams.cpp: the miniport parameter table and dynamic set
 
 // The in-band answers keep requests pending; the platform drops them here
 // when it cancels them or closes their handle.

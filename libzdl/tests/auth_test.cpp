@@ -145,8 +145,11 @@ TEST_P(AuthOnBoard, ABidirectConfigurationComesBackAfterARestartAndTheReplay) {
   EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, pairPath(board, 1), "AuthFlag"), 0x0102002du);
   EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, pairPath(board, 1), "ReauthTimer"), 300u);
 
-  simhw::fabric::restartAuthentication(scsiPortOf(board));
+  ASSERT_EQ(ZDL_EnableAuthentication(board), 0u);
   ASSERT_EQ(ZDL_DisableAuthentication(board), 0u);
+  // Disabling a disabled board is the driver's "already disabled".
+  EXPECT_EQ(ZDL_DisableAuthentication(board), 32781u);
+  simhw::fabric::restartAuthentication(scsiPortOf(board));
   ASSERT_EQ(ZDL_EnableAuthentication(board), 0u);
   EXPECT_TRUE(simhw::fabric::authEnabled(scsiPortOf(board)));
 

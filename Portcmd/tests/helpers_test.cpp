@@ -13,25 +13,6 @@
 namespace portcmdtest {
 namespace {
 
-// Captures what a helper prints.
-class Capture {
- public:
-  Capture() { portcmd::Con().out = open_memstream(&text_, &size_); }
-  ~Capture() {
-    if (portcmd::Con().out != stdout) std::fclose(portcmd::Con().out);
-    portcmd::Con().out = stdout;
-    std::free(text_);
-  }
-  std::string text() {
-    std::fflush(portcmd::Con().out);
-    return std::string(text_, size_);
-  }
-
- private:
-  char* text_ = nullptr;
-  size_t size_ = 0;
-};
-
 TEST(HexBytesTest, EightToALineWithIndentedContinuations) {
   uint8_t bytes[20];
   for (int i = 0; i < 20; ++i) bytes[i] = static_cast<uint8_t>(i);

@@ -23,6 +23,9 @@ inline constexpr uint32_t kEventPbKeyConverted = 0x4000010E;
 // Remote requests are served without secure management: every peer that
 // reaches the port may run every operation.
 inline constexpr uint32_t kEventSecureManagementOff = 0x80000111;
+// Secure management is on with the default keys of every installation
+// (string: the key file).
+inline constexpr uint32_t kEventDefaultSecureKeys = 0x80000112;
 
 // One event under the agent's source; nothing is written in console mode.
 void ReportAgentEvent(uint32_t eventId, uint16_t eventType, const std::vector<std::string>& strings = {},

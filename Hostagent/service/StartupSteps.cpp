@@ -15,6 +15,7 @@
 #include "plat/host.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "remote/secure/SecureKeys.h"
 #include "remote/secure/SecureMgmt.h"
 #include "remote/transport/OobServer.h"
 #include "server/RequestProcessor.h"
@@ -85,6 +86,10 @@ StartupSteps Defaults() {
     server.init();
     return server.mode();
   };
+  s.secureKeysAreDefaults = [] {
+    remote::secure::SecureKeys keys;
+    return remote::secure::CurrentSecureKeys(&keys) && remote::secure::AreDefaultSecureKeys(keys);
+  };
   s.seedRandom = [] { std::srand(static_cast<unsigned>(plat::clock().utcMicros() / 1000000 / 2)); };
 
   s.startServer = [](uint16_t port) {
@@ -113,7 +118,7 @@ using SeamType = core::ServiceSeam<
     &StartupSteps::registerForEvent, &StartupSteps::unregisterForEvent, &StartupSteps::cleanupDumpDirectory,
     &StartupSteps::driverDumpEvent, &StartupSteps::temperatureDumpEvent, &StartupSteps::flashDumpPending,
     &StartupSteps::collectConvergedDumps, &StartupSteps::autoDumpMonitor, &StartupSteps::secureManagementMode,
-    &StartupSteps::seedRandom, &StartupSteps::startServer, &StartupSteps::stopServer, &StartupSteps::startRegistration,
+    &StartupSteps::secureKeysAreDefaults, &StartupSteps::seedRandom, &StartupSteps::startServer, &StartupSteps::stopServer, &StartupSteps::startRegistration,
     &StartupSteps::stopRegistration, &StartupSteps::interfaceServiceNeeded, &StartupSteps::controlInterfaceService>;
 
 SeamType& Seam() {

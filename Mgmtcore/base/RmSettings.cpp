@@ -1,5 +1,6 @@
 #include "base/RmSettings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -34,6 +35,8 @@ std::mutex g_iniMu;
 FILE* g_iniFile = nullptr;
 std::string g_iniPath;
 
+
+constexpr size_t kReportedTokenChars = 131;
 
 // One line, however long, without its line feed; false at the end of the
 // file. A line is judged whole: read in pieces, the tail of a long comment
@@ -113,8 +116,11 @@ void applyLine(std::string_view line, int lineNumber, const std::string& path) {
   std::string_view value = line.substr(valueStart, i - valueStart);
 
   const IniToken* t = findToken(token);
+  // A line is judged whole, but the report quotes no more of it than a
+  // line of the old 131-character reader held.
   auto refuse = [&] {
-    DebugPrintf("\nError, Unknown Token: file=%s, line=%d, token=%s", path.c_str(), lineNumber, token.c_str());
+    DebugPrintf("\nError, Unknown Token: file=%s, line=%d, token=%.*s", path.c_str(), lineNumber,
+                static_cast<int>(std::min<size_t>(token.size(), kReportedTokenChars)), token.c_str());
   };
   if (t == nullptr) return refuse();
   if (token == "REMOTE_HBA_WWPN") return;

@@ -70,7 +70,8 @@ int32_t GetCimCred(CommandArgs&) {
 }
 
 constexpr CommandEntry kCimCredentialCommands[] = {
-    {"setcimcred", 5, 0, kNoLimit, 0, SetCimCred, "SetCimCred <Username> <Password> <Namespace> <Portnumber>\n"},
+    {"setcimcred", 5, 0, kNoLimit, 0, SetCimCred, "SetCimCred <Username> <Password> <Namespace> <Portnumber>\n",
+     0x2},
     {"getcimcred", 5, 0, kNoLimit, 0, GetCimCred, "GetCimCred\n"},
 };
 

@@ -643,10 +643,8 @@ uint32_t GetOOBConnectionAddress(uint32_t handle, RM_HostAddrV2* address) {
 }
 
 uint32_t GetLocalHostAddresses(RM_HostAddrV2* addresses, uint32_t capacity) {
-  std::vector<std::string> own = core::ReadTextList(core::Setting::HostAddresses).value;
-  if (own.empty()) own = {"127.0.0.1", "::1"};
   uint32_t n = 0;
-  for (const std::string& text : own) {
+  for (const std::string& text : core::OwnHostAddressTexts()) {
     if (n >= capacity) break;
     auto record = remote::OobParseAddress(text, 0);
     if (!record) continue;

@@ -1,14 +1,15 @@
 #include "access/BoardFacts.h"
 
 #include "access/CoreServices.h"
+#include "boards/Registry.h"
 
 namespace kvtaccess::boardfacts {
 
-bool IsSli4(uint32_t board) { return IsSli4Board(board) != 0; }
+bool IsSli4(uint32_t board) { return boards::IsSli4Number(static_cast<int32_t>(board)); }
 
-uint32_t Family(uint32_t board) { return GetBoardFamily(board); }
+uint32_t Family(uint32_t board) { return boards::FamilyOfNumber(static_cast<int32_t>(board)); }
 
-int PortName(uint32_t board, uint8_t name[8]) { return KvtGetWwpn(board, name); }
+int PortName(uint32_t board, uint8_t name[8]) { return boards::WwnOfNumber(static_cast<int32_t>(board), name); }
 
 std::optional<uint32_t> FeatureOfWwn(const uint8_t* wwn, uint32_t tag) {
   uint32_t value = 0;

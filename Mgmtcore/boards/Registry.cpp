@@ -30,6 +30,42 @@ std::shared_ptr<const FunctionDirectory> Directory() {
   return p.directory;
 }
 
+// The resolution of the request this thread serves (RequestScope).
+struct Memo {
+  bool inScope = false;
+  bool valid = false;
+  Wwn wwn{};
+  Port port;
+};
+thread_local Memo tMemo;
+
+// The request's earlier resolution of this WWN, if any.
+const Port* Remembered(const uint8_t* wwn) {
+  if (!tMemo.valid || wwn == nullptr || std::memcmp(tMemo.wwn.data(), wwn, 8) != 0) return nullptr;
+  return &tMemo.port;
+}
+
+void Remember(const uint8_t* wwn, const Port& port) {
+  if (!tMemo.inScope || wwn == nullptr) return;
+  std::memcpy(tMemo.wwn.data(), wwn, 8);
+  tMemo.port = port;
+  tMemo.port.wwn = nullptr;  // the caller's pointer is not kept
+  tMemo.valid = true;
+}
+
+Port Lookup(const uint8_t* wwn) {
+  ++tResolutions;
+  Port port;
+  TableRef table = Current();
+  if (const Board* b = table->WithWwn(wwn)) {
+    port.number = static_cast<int32_t>(b->number);
+    port.board = BoardRef(std::move(table), b);
+    return port;
+  }
+  if (auto directory = Directory()) port.number = directory->NumberOf(wwn);
+  return port;
+}
+
 }  // namespace
 
 const Board* Table::WithWwn(const uint8_t* wwn) const {
@@ -87,6 +123,7 @@ void SetFunctionDirectory(std::shared_ptr<const FunctionDirectory> directory) {
 }
 
 BoardRef Find(const uint8_t* wwn) {
+  if (const Port* known = Remembered(wwn)) return known->board;
   ++tResolutions;
   TableRef table = Current();
   const Board* b = table->WithWwn(wwn);
@@ -94,18 +131,24 @@ BoardRef Find(const uint8_t* wwn) {
 }
 
 Port Resolve(const uint8_t* wwn) {
-  ++tResolutions;
   Port port;
-  port.wwn = wwn;
   if (wwn == nullptr) return port;
-  TableRef table = Current();
-  if (const Board* b = table->WithWwn(wwn)) {
-    port.number = static_cast<int32_t>(b->number);
-    port.board = BoardRef(std::move(table), b);
-    return port;
+  if (const Port* known = Remembered(wwn)) {
+    port = *known;
+  } else {
+    port = Lookup(wwn);
+    Remember(wwn, port);
   }
-  if (auto directory = Directory()) port.number = directory->NumberOf(wwn);
+  port.wwn = wwn;
   return port;
+}
+
+RequestScope::RequestScope() : outer_(!tMemo.inScope) {
+  if (outer_) tMemo = Memo{true};
+}
+
+RequestScope::~RequestScope() {
+  if (outer_) tMemo = Memo{};
 }
 
 uint64_t ResolutionsOnThisThread() { return tResolutions; }

@@ -207,6 +207,22 @@ Port Resolve(const uint8_t* wwn);
 // tests count them.
 uint64_t ResolutionsOnThisThread();
 
+// One request of a caller (an operation of the library's front): within
+// the scope, a WWN resolved once is not looked up again - Resolve and Find
+// of the same WWN give what the first lookup found (also when that was no
+// port). A scope inside another on the same thread belongs to the outer
+// one. Per thread; not copied.
+class RequestScope {
+ public:
+  RequestScope();
+  ~RequestScope();
+  RequestScope(const RequestScope&) = delete;
+  RequestScope& operator=(const RequestScope&) = delete;
+
+ private:
+  bool outer_;
+};
+
 // Board numbering, as every layer reads it.
 // The number of a port WWN (board or converged function); -1.
 int32_t NumberOfWwn(const uint8_t* wwn);

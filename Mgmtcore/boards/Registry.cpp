@@ -30,33 +30,41 @@ std::shared_ptr<const FunctionDirectory> Directory() {
   return p.directory;
 }
 
-// The resolution of the request this thread serves (RequestScope).
+// The resolution of the request this thread serves (RequestScope), with
+// the table it was made in: a table published since (a build inside the
+// request) makes it stale.
 struct Memo {
   bool inScope = false;
   bool valid = false;
   Wwn wwn{};
+  TableRef table;  // held, so its address is not reused while remembered
   Port port;
 };
 thread_local Memo tMemo;
 
-// The request's earlier resolution of this WWN, if any.
+// The request's earlier resolution of this WWN in the current table, if any.
+// A build's draft changes under its own thread, so nothing is remembered
+// while one runs.
 const Port* Remembered(const uint8_t* wwn) {
-  if (!tMemo.valid || wwn == nullptr || std::memcmp(tMemo.wwn.data(), wwn, 8) != 0) return nullptr;
+  if (!tMemo.valid || wwn == nullptr || tDraft != nullptr) return nullptr;
+  if (std::memcmp(tMemo.wwn.data(), wwn, 8) != 0 || Current() != tMemo.table) return nullptr;
   return &tMemo.port;
 }
 
-void Remember(const uint8_t* wwn, const Port& port) {
-  if (!tMemo.inScope || wwn == nullptr) return;
+void Remember(const uint8_t* wwn, const Port& port, TableRef table) {
+  if (!tMemo.inScope || wwn == nullptr || tDraft != nullptr) return;
   std::memcpy(tMemo.wwn.data(), wwn, 8);
+  tMemo.table = std::move(table);
   tMemo.port = port;
   tMemo.port.wwn = nullptr;  // the caller's pointer is not kept
   tMemo.valid = true;
 }
 
-Port Lookup(const uint8_t* wwn) {
+Port Lookup(const uint8_t* wwn, TableRef& searched) {
   ++tResolutions;
   Port port;
   TableRef table = Current();
+  searched = table;
   if (const Board* b = table->WithWwn(wwn)) {
     port.number = static_cast<int32_t>(b->number);
     port.board = BoardRef(std::move(table), b);
@@ -136,8 +144,9 @@ Port Resolve(const uint8_t* wwn) {
   if (const Port* known = Remembered(wwn)) {
     port = *known;
   } else {
-    port = Lookup(wwn);
-    Remember(wwn, port);
+    TableRef searched;
+    port = Lookup(wwn, searched);
+    Remember(wwn, port, std::move(searched));
   }
   port.wwn = wwn;
   return port;

@@ -90,10 +90,13 @@ TEST_F(LabFront, HbaAttributesOfALocalPortWithATcpAddressComeFromTheLab) {
 
 // One attribute list looks its port's WWN up once in the board registry:
 // the front's local test and the builder share the lookup, and every reader
-// takes the board entry it found.
+// takes the board entry it found. (The first call of a process also builds
+// the board table, with lookups of its own: it is made before counting.)
 TEST_F(LabFront, OneListLooksItsPortUpOnce) {
   std::vector<uint8_t> buffer(8192);
   auto* list = reinterpret_cast<RM_AttributeList*>(buffer.data());
+  uint32_t first = static_cast<uint32_t>(buffer.size());
+  ASSERT_EQ(RM_GetHBAAttributes(RM_HostAddr{}, ports_.front().wwpn, list, &first), 0u);
   for (const LabPort& p : ports_) {
     SCOPED_TRACE(p.scsiPort);
     uint32_t size = static_cast<uint32_t>(buffer.size());

@@ -11,6 +11,7 @@
 #include "base/SecretMask.h"
 #include "base/ServiceSeam.h"
 #include "base/Trace.h"
+#include "boards/Registry.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/secure/SecureMgmt.h"
 #include "plat/clock.h"
@@ -233,6 +234,8 @@ uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_
       BuildProcessorReject(reply, kReplyBufferSize, exchangeWord, remote::kCtRejectVendor, 0, kVendorVirtualMachine);
     } else {
       AgentRequest request({block, size, connection, tag, replyWords}, reply, kReplyBufferSize, &replySize);
+      // One request resolves its port once, as a call of the library's front.
+      const boards::RequestScope boardLookups;
       row->handler(request);
       // A handler that answered early (0x0123 with options bit 0x40) has
       // sent the request's one reply.

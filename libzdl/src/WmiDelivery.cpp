@@ -690,8 +690,14 @@ void freeBoardWmiRegistrations(uint32_t board) {
     for (auto& record : wmi::g_lists[board]) ZdlTrace("ReleaseHBAResources: Free RegEvtInfo %x\n", record->recordId);
     wmi::g_lists[board].clear();
   }
-  ZdlLockGuard guard(eventState().reassemblyLock);
-  wmi::g_reassembly[board].clear();
+  {
+    ZdlLockGuard guard(eventState().reassemblyLock);
+    wmi::g_reassembly[board].clear();
+  }
+  // The next scan may number the boards otherwise: an instance name kept
+  // in the slot would deliver another board's events here.
+  std::lock_guard<std::mutex> lock(wmi::g_adapterMu);
+  wmi::g_adapters[board] = {};
 }
 
 bool boardHasWmiRegistrations(uint32_t board) {

@@ -330,7 +330,9 @@ plat::Status SimBackend::wmiSubscribe(std::string_view, std::string_view eventCl
   store::updateJson(wmiHostFile(), [&](nlohmann::json& s) {
     if (!s.is_object()) s = nlohmann::json::object();
     const std::string key = plat::toLowerAscii(eventClass);
-    s["subscriptions"][key] = s["subscriptions"].value(key, 0u) + 1;
+    nlohmann::json& open = s["subscriptions"];
+    if (!open.is_object()) open = nlohmann::json::object();
+    open[key] = open.value(key, 0u) + 1;
     return true;
   });
   return plat::err::kSuccess;

@@ -8,6 +8,7 @@
 // first event that fell due (board state "temperatureEvents": type,
 // temperature, due tick) at 28 and 32 and drops it, else type 0 with the
 // board's temperature; a driver without the events answers 0xFFFFFFFF.
+// Both log the platform tick of the request ("atMs").
 #include "../Requests.h"
 #include "../Wmi.h"
 #include "plat/clock.h"
@@ -47,6 +48,7 @@ plat::Status dumpEvent(RequestContext& ctx) {
   uint32_t word = 0;
   updateBoardState(boardScsiPort(ctx), [&](nlohmann::json& s) {
     nlohmann::json& d = s["dumpEvent"];
+    if (!d.is_object()) d = nlohmann::json::object();
     if (action == kArm) d["armed"] = true;
     if (action == kDisarm) d["armed"] = false;
     if (action == kPoll && d.value("armed", false)) {
@@ -56,6 +58,7 @@ plat::Status dumpEvent(RequestContext& ctx) {
   });
   ctx.put<uint32_t>(kOffWord, word);
   ctx.fields["word"] = word;
+  ctx.fields["atMs"] = plat::tickCountMs();
   return answeredWith(ctx, 0);
 }
 
@@ -82,6 +85,7 @@ plat::Status temperatureEvent(RequestContext& ctx) {
   ctx.put<uint32_t>(kOffWord, type);
   ctx.put<uint32_t>(kOffTemperature, temperature);
   ctx.fields["type"] = type;
+  ctx.fields["atMs"] = now;
   return answeredWith(ctx, 0);
 }
 

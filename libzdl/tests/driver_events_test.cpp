@@ -38,7 +38,10 @@ void onDump(uint32_t board) {
 
 void onTemperature(uint32_t board, uint32_t type, uint32_t temperature) {
   if (g_ended) ++g_callsAfterEnd;
-  if (uint32_t id = g_selfUnregister.exchange(0)) g_selfStatus = ZDL_unRegisterForEvent(board, id);
+  if (uint32_t id = g_selfUnregister.exchange(0)) {
+    g_selfStatus = ZDL_unRegisterForEvent(board, id);
+    g_ended = true;  // this call is the last one
+  }
   g_temperatures.add({board, type, temperature, std::this_thread::get_id()});
 }
 
@@ -138,11 +141,14 @@ TEST_F(DriverEvents, PendingTemperatureEventIsCalledBackBeforeTheRegistrationRet
   EXPECT_EQ(ZDL_unRegisterForEvent(0, id), 0u);
 }
 
+// The driver keeps a dump event until its thread's first poll after the
+// arming.
 TEST_F(DriverEvents, DumpEventIsCalledBackOnItsThread) {
+  events::raiseDumpEvent(scsiPortOf(1));
   const uint32_t id = registerDump(1);
   ASSERT_NE(id, 0u);
-  events::raiseDumpEvent(scsiPortOf(1));
-  ZDL_unRegisterForEvent(1, 0);  // wakes the thread, which polls once more before it leaves
+  ASSERT_TRUE(g_dumps.waitFor(1));
+  EXPECT_EQ(ZDL_unRegisterForEvent(1, 0), 0u);
   ASSERT_EQ(g_dumps.count(), 1u);
   EXPECT_EQ(g_dumps.items()[0], 1u);
 }
@@ -230,17 +236,18 @@ TEST_F(DriverEvents, UnregisteringFromInsideItsCallbackEndsIt) {
   plat::FakeClock clock(plat::FakeClock::Mode::AutoAdvance);
   plat::ScopedClock scoped(clock);
   for (int i = 0; i < 20; ++i) events::scheduleTemperatureEvent(port_, ZDL_TEMPERATURE_NORMAL, 40);
-  const uint32_t id = registerTemperature();  // its own poll calls back once, here
+  const uint32_t id = registerTemperature();
   ASSERT_NE(id, 0u);
   g_selfUnregister = id;
-  ASSERT_TRUE(g_temperatures.waitFor(2));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (g_selfStatus == 99u && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   EXPECT_EQ(g_selfStatus, 0u);
-  const size_t calls = g_temperatures.count();
-  // The next registration joins the ended thread and takes a slot again.
+  // The ended thread is joined by the next call on the board.
+  zdl::events::reapDriverEventThreads(0);
+  EXPECT_EQ(g_callsAfterEnd, 0);
+  EXPECT_TRUE(slotsFree(0));
+  EXPECT_EQ(zdl::boardTable()->workers[0].count(), 0u);
   const uint32_t again = registerTemperature();
   EXPECT_NE(again, 0u);
   EXPECT_EQ(ZDL_unRegisterForEvent(0, again), 0u);
-  EXPECT_GE(g_temperatures.count(), calls);
-  EXPECT_TRUE(slotsFree(0));
-  EXPECT_EQ(zdl::boardTable()->workers[0].count(), 0u);
 }

@@ -1,11 +1,9 @@
 #include "access/HiddenCommands.h"
 
-#include <cstring>
-
 #include "access/AccessStatus.h"
+#include "base/FileNames.h"
+#include "base/Settings.h"
 #include "plat/host.h"
-#include "plat/paths.h"
-#include "plat/registry.h"
 
 namespace kvtaccess {
 namespace {
@@ -13,9 +11,9 @@ namespace {
 thread_local bool tServingRemote = false;
 
 std::optional<std::string> InFolder(const char* folder, const char* name) {
-  if (!IsPlainFileName(name)) return std::nullopt;
-  const auto install = plat::installFolder();
-  if (!install || install->empty()) return std::nullopt;
+  if (name == nullptr || !core::IsPlainFileName(name)) return std::nullopt;
+  const auto install = core::InstallFolderSetting();
+  if (!install) return std::nullopt;
   return *install + folder + name;
 }
 
@@ -26,24 +24,14 @@ ScopedRemoteRequest::~ScopedRemoteRequest() { tServingRemote = previous_; }
 bool ServingRemoteRequest() { return tServingRemote; }
 
 bool SecureManagementOn() {
-  const auto value = plat::reg::getDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt");
-  return value && *value == 1;
+  const core::SettingValue<uint32_t> value = core::ReadDword(core::Setting::SecureManagement);
+  return !value.unreadable && value.value == 1;
 }
 
 int CheckHiddenCommandAccess() {
   if (!plat::isAdministrator()) return kRmNotSupported;
   if (ServingRemoteRequest() && !SecureManagementOn()) return kRmNotSupported;
   return kRmOk;
-}
-
-bool IsPlainFileName(const char* name) {
-  if (name == nullptr || name[0] == 0) return false;
-  if (std::strstr(name, "..") != nullptr) return false;
-  for (const char* p = name; *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || c == '\\' || c == '/' || c == ':') return false;
-  }
-  return true;
 }
 
 std::optional<std::string> RepositoryFilePath(const char* name) { return InFolder("Korvat Repository\\", name); }

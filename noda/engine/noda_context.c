@@ -3,7 +3,6 @@
 #include <stdlib.h>
 #include <strings.h>
 
-#include "device/noda_mbox_catalog.h"
 #include "engine/noda_log.h"
 
 /* The walks end at ROOT; a depth bound keeps a damaged tree from looping. */
@@ -72,13 +71,19 @@ int32_t NODA_get_port_number(NODA_Node* node) {
   return (int32_t)strtol(value, NULL, 10);
 }
 
+NODA_Node* NODA_first_physical_function(NODA_Node* adapter) {
+  NODA_Node* function = NODA_find_first_instance(adapter, "iSCSIPhysicalHBA");
+  return function ? function : NODA_find_first_instance(adapter, "NICPhysicalHBA");
+}
+
+int32_t NODA_get_logical_hba_number(NODA_Node* node) {
+  NODA_Node* g = NODA_find_enclosing_group(node, "LogicalHBA");
+  int32_t n = g ? NODA_instance_number(g) : 0;
+  return n < 0 ? 0 : n;
+}
+
 int NODA_update_open_iscsi_name(NODA_Node* node, const char* initiator_name) {
   (void)node;
   (void)initiator_name;
   return 0;
-}
-
-int32_t NODA_set_iscsi_config_flag(int32_t device_index, int32_t adapter) {
-  uint32_t marker[33] = {1}; /* 132 bytes, first word 1 */
-  return ioctl_set_config_marker(device_index, marker, 0, 0, adapter);
 }

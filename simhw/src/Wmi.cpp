@@ -144,7 +144,7 @@ std::vector<WmiAdapter> wmiAdapters(const Model& m) {
   for (const FunctionRef* f : m.fcBoards())
     if (std::find(boards.begin(), boards.end(), f) == boards.end()) boards.push_back(f);
   std::vector<WmiAdapter> out;
-  for (const FunctionRef* f : boards) out.push_back({f, 0, effectiveFc(*f).wwnn, wmiInstanceName(*f)});
+  for (const FunctionRef* f : boards) out.push_back({f, 0, sharedFc(*f)->wwnn, wmiInstanceName(*f)});
   for (const FunctionRef* f : boards) {
     for (const auto& vp : fabric::virtualPorts(static_cast<uint32_t>(f->fn->scsiPort)))
       out.push_back({f, vp.index, vp.wwnn, pciInstanceId(*f) + "_" + std::to_string(vp.index)});
@@ -153,7 +153,7 @@ std::vector<WmiAdapter> wmiAdapters(const Model& m) {
 }
 
 bool raiseDriverEvent(const Model&, const FunctionRef& f, uint32_t category, uint32_t subCategory) {
-  const FcPort fc = effectiveFc(f);
+  const auto fc = sharedFc(f);
   events::WmiEvent e;
   e.category = category;
   e.subCategory = subCategory;
@@ -165,12 +165,12 @@ bool raiseDriverEvent(const Model&, const FunctionRef& f, uint32_t category, uin
                              0x00,
                              0x08,
                              0x00,
-                             static_cast<uint8_t>(fc.portId >> 16),
-                             static_cast<uint8_t>(fc.portId >> 8),
-                             static_cast<uint8_t>(fc.portId)};
+                             static_cast<uint8_t>(fc->portId >> 16),
+                             static_cast<uint8_t>(fc->portId >> 8),
+                             static_cast<uint8_t>(fc->portId)};
     e.data = wordsOf(rscn, sizeof rscn);
   }
-  return raiseOn(f, e, fc.wwpn);
+  return raiseOn(f, e, fc->wwpn);
 }
 
 void raiseMediaEvent(const FunctionRef& f, bool connected) {
@@ -198,7 +198,7 @@ plat::Status wmiInstances(const Model& m, std::string_view ns, std::string_view 
   if (rootWmi && plat::iequals(className, "MSFC_FCAdapterHBAAttributes")) {
     for (const WmiAdapter& a : wmiAdapters(m)) {
       const FunctionRef* f = a.board;
-      const FcPort fc = effectiveFc(*f);
+      const auto fc = sharedFc(*f);
       Object o;
       o.className = "MSFC_FCAdapterHBAAttributes";
       o.path = "MSFC_FCAdapterHBAAttributes.InstanceName=\"" + a.instanceName + "\"";
@@ -213,7 +213,7 @@ plat::Status wmiInstances(const Model& m, std::string_view ns, std::string_view 
       o.set("SerialNumber", Value::str(f->adapter->serial));
       o.set("Model", Value::str(f->adapter->model));
       o.set("ModelDescription", Value::str(f->adapter->modelDescription));
-      o.set("NodeSymbolicName", Value::str(fc.nodeSymbolicName));
+      o.set("NodeSymbolicName", Value::str(fc->nodeSymbolicName));
       o.set("HardwareVersion", Value::str(f->adapter->hardwareVersion));
       o.set("DriverVersion", Value::str(f->fn->driverVersion));
       o.set("OptionROMVersion", Value::str(f->adapter->optionRomVersion));
@@ -382,7 +382,7 @@ bool raiseWmiEvent(uint32_t scsiPort, const WmiEvent& event, std::optional<Wwn> 
   auto m = currentModel();
   const FunctionRef* f = m->byScsiPort(scsiPort);
   if (!f || !f->isFcBoard()) return false;
-  return raiseOn(*f, event, port.value_or(effectiveFc(*f).wwpn));
+  return raiseOn(*f, event, port.value_or(sharedFc(*f)->wwpn));
 }
 
 bool raiseRscn(uint32_t scsiPort, const Wwn& port, const std::vector<uint8_t>& pages) {

@@ -18,6 +18,11 @@
 
 namespace simhw {
 
+// The maker's PCI vendor id, which every lab board carries (vendor and
+// subsystem vendor). The simulator keeps its own copy: the product's
+// adapter tables are checked against it, never the other way round.
+inline constexpr uint16_t kMakerVendorId = 0x1F2B;
+
 using Wwn = std::array<uint8_t, 8>;
 using Mac = std::array<uint8_t, 6>;
 
@@ -205,8 +210,13 @@ struct Lab {
 
 // The built-in lab: two dual-port Fibre Channel adapters of different
 // families and one two-port converged adapter with NIC, iSCSI and FCoE
-// functions on each port; targets with LUNs behind the FC ports.
+// functions on each port; targets with LUNs behind the FC ports. Its
+// names (WWNs, MAC addresses, serial numbers) derive from the computer
+// name, so that roots set up with different names are distinct hosts:
+// take them from the lab, never from a literal. Without a name: the
+// current root's computer name.
 Lab defaultLab();
+Lab defaultLab(std::string_view computerName);
 
 nlohmann::json toJson(const Lab& lab);
 // Throws std::runtime_error with a readable reason for a malformed file.

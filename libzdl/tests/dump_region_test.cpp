@@ -1,5 +1,5 @@
-// The driver's dump regions read in chunks, and the dump environment flags
-// a board's SLI mode does not take, on the simulated drivers.
+// The driver's dump regions read in chunks on the simulated drivers (the
+// dump environment switch: dumpenv_test.cpp).
 #include "ZdlLab.h"
 #include "simhw/DriverEvents.h"
 #include "testsupport/Blocks.h"
@@ -100,15 +100,4 @@ TEST_F(DumpRegions, Refusals) {
   EXPECT_EQ(ZDL_GetDriverDumpRegion(0, 0, buffer, &length), 6);
   simhw::faults::onControl(scsiName(port_), kDumpRegion, {simhw::faults::Step::fail(31)});
   EXPECT_EQ(ZDL_GetDriverDumpRegion(0, 0, buffer, &length), 1);
-}
-
-// A flag the board's SLI mode does not take is answered 0xFFFFFFFF, which
-// the library gives as 0.
-TEST_F(DumpRegions, DumpEnvironmentFlagsNotValidForTheSliMode) {
-  EXPECT_EQ(ZDL_SetDumpEnv(0, ZDL_DUMPENV_OFFLINE), 0);
-  EXPECT_EQ(ZDL_SetDumpEnv(1, ZDL_DUMPENV_FORCE_FFS_DUMP), 0);
-  EXPECT_EQ(ZDL_SetDumpEnv(1, ZDL_DUMPENV_OFFLINE), 2);
-  EXPECT_EQ(ZDL_SetDumpEnv(1, ZDL_DUMPENV_WARM_START), 3);
-  EXPECT_EQ(ZDL_SetDumpEnv(1, ZDL_DUMPENV_QUERY), 3);
-  EXPECT_EQ(ZDL_SetDumpEnv(2, ZDL_DUMPENV_QUERY), 1);
 }

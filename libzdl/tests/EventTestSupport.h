@@ -12,7 +12,9 @@
 
 #include "Trace.h"
 #include "WmiDelivery.h"
+#include "ZdlLab.h"
 #include "plat/root.h"
+#include "simhw/Fabric.h"
 #include "simhw/Lab.h"
 #include "zdl/zdl.h"
 
@@ -119,6 +121,44 @@ inline uint32_t sdRegister(uint32_t board, const simhw::Wwn& wwn, uint32_t categ
   if (status) *status = st;
   return st == 0 ? handle : 0;
 }
+
+// Board 0 an SLI-4 port, board 1 an SLI-3 port, board 2 a port of the
+// port driver.
+inline simhw::Lab sli4Sli3PortDriverLab() {
+  simhw::LabBuilder b;
+  b.fcAdapter("fc0", 0xE200, 1);
+  b.fcAdapter("fc1", 0xF100, 1);
+  b.fcAdapter("fc2", 0xF100, 1);
+  b.function(0, simhw::FunctionKind::Fc).driver = "kvtsli2";
+  return b.build();
+}
+
+inline const simhw::Wwn kVportWwpn = {0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0b, 0x01};
+inline const simhw::Wwn kVportWwnn = {0x20, 0x02, 0x00, 0x1f, 0x2b, 0x00, 0x0b, 0x01};
+
+// A lab whose board 0 has a virtual port (kVportWwpn); the board's SCSI
+// port and WWPN. The recorded WMI event calls start empty.
+class EventLab : public ZdlLab {
+ protected:
+  void start(const simhw::Lab& lab, uint32_t boards) {
+    load(lab);
+    ASSERT_EQ(scan(), boards);
+    port_ = scsiPortOf(0);
+    wwpn_ = labFunction(lab_, port_)->fc.wwpn;
+    simhw::fabric::VirtualPort vp;
+    vp.wwpn = kVportWwpn;
+    vp.wwnn = kVportWwnn;
+    vp.fcId = 0x010203;
+    simhw::fabric::addVirtualPort(port_, vp);
+    g_sdCalls.clear();
+  }
+  void TearDown() override {
+    zdl::wmi::setAllocationHook({});
+    ZdlLab::TearDown();
+  }
+  uint32_t port_ = 0;
+  simhw::Wwn wwpn_{};
+};
 
 inline std::vector<uint8_t> bytePattern(size_t n, uint8_t seed = 1) {
   std::vector<uint8_t> bytes(n);

@@ -59,17 +59,10 @@ std::vector<simhw::LoggedRequest> requests(uint32_t code, const char* action = n
 
 }  // namespace
 
-// Board 0: an SLI-4 port; board 1: an SLI-3 port; board 2: a port of the
-// port driver.
 class DriverEvents : public ZdlLab {
  protected:
   void SetUp() override {
-    simhw::LabBuilder b;
-    b.fcAdapter("fc0", 0xE200, 1);
-    b.fcAdapter("fc1", 0xF100, 1);
-    b.fcAdapter("fc2", 0xF100, 1);
-    b.function(0, simhw::FunctionKind::Fc).driver = "kvtsli2";
-    load(b.build());
+    load(sli4Sli3PortDriverLab());
     ASSERT_EQ(scan(), 3u);
     port_ = scsiPortOf(0);
     g_dumps.clear();
@@ -85,6 +78,12 @@ class DriverEvents : public ZdlLab {
   }
   uint32_t registerTemperature(uint32_t board = 0) {
     return ZDL_RegisterForEvent(board, ZDL_EVENT_TEMPERATURE, 0, 0, asCallback(onTemperature), 0);
+  }
+  // With 'count' temperature events pending at the driver: one poll after
+  // the other calls back.
+  uint32_t registerTemperatureWithEvents(int count) {
+    for (int i = 0; i < count; ++i) events::scheduleTemperatureEvent(port_, ZDL_TEMPERATURE_NORMAL, 40);
+    return registerTemperature();
   }
   bool slotsFree(uint32_t board) {
     for (const zdl::DrvEventReg& r : zdl::boardEntry(board).eventRegs)
@@ -220,8 +219,7 @@ TEST_F(DriverEvents, IdsNameOneSlotOfOneBoard) {
 TEST_F(DriverEvents, NoCallbackRunsOnceTheUnregistrationReturned) {
   plat::FakeClock clock(plat::FakeClock::Mode::AutoAdvance);
   plat::ScopedClock scoped(clock);
-  for (int i = 0; i < 200; ++i) events::scheduleTemperatureEvent(port_, ZDL_TEMPERATURE_NORMAL, 40);
-  const uint32_t id = registerTemperature();
+  const uint32_t id = registerTemperatureWithEvents(200);
   ASSERT_NE(id, 0u);
   ASSERT_TRUE(g_temperatures.waitFor(5));
   EXPECT_EQ(ZDL_unRegisterForEvent(0, id), 0u);
@@ -235,8 +233,7 @@ TEST_F(DriverEvents, NoCallbackRunsOnceTheUnregistrationReturned) {
 TEST_F(DriverEvents, UnregisteringFromInsideItsCallbackEndsIt) {
   plat::FakeClock clock(plat::FakeClock::Mode::AutoAdvance);
   plat::ScopedClock scoped(clock);
-  for (int i = 0; i < 20; ++i) events::scheduleTemperatureEvent(port_, ZDL_TEMPERATURE_NORMAL, 40);
-  const uint32_t id = registerTemperature();
+  const uint32_t id = registerTemperatureWithEvents(20);
   ASSERT_NE(id, 0u);
   g_selfUnregister = id;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -1,5 +1,6 @@
 // The driver's dump regions read in chunks on the simulated drivers (the
 // dump environment switch: dumpenv_test.cpp).
+#include "EventTestSupport.h"
 #include "ZdlLab.h"
 #include "simhw/DriverEvents.h"
 #include "testsupport/Blocks.h"
@@ -20,17 +21,10 @@ std::vector<uint8_t> pattern(size_t n) {
 
 }  // namespace
 
-// Board 0: an SLI-4 port; board 1: an SLI-3 port; board 2: a port of the
-// port driver.
 class DumpRegions : public ZdlLab {
  protected:
   void SetUp() override {
-    simhw::LabBuilder b;
-    b.fcAdapter("fc0", 0xE200, 1);
-    b.fcAdapter("fc1", 0xF100, 1);
-    b.fcAdapter("fc2", 0xF100, 1);
-    b.function(0, simhw::FunctionKind::Fc).driver = "kvtsli2";
-    load(b.build());
+    load(sli4Sli3PortDriverLab());
     ASSERT_EQ(scan(), 3u);
     port_ = scsiPortOf(0);
     simhw::clearRequestLog();

@@ -8,16 +8,12 @@
 #include "LibState.h"
 #include "ZdlLab.h"
 #include "simhw/DriverEvents.h"
-#include "simhw/Fabric.h"
 
 using namespace zdltest;
 namespace events = simhw::events;
-namespace fabric = simhw::fabric;
 
 namespace {
 
-const simhw::Wwn kVportWwpn = {0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0c, 0x01};
-const simhw::Wwn kVportWwnn = {0x20, 0x02, 0x00, 0x1f, 0x2b, 0x00, 0x0c, 0x01};
 const simhw::Wwn kStranger = {0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0c, 0x99};
 constexpr const char* kScsiClass = "KvtWmiSDSCSIEvent";
 
@@ -53,18 +49,10 @@ void countAfterEnd(uint32_t board, ZDL_Wwn wwpn, uint32_t category, uint32_t sub
 }  // namespace
 
 // Board 0 with a virtual port, board 1.
-class SdRegistration : public ZdlLab {
+class SdRegistration : public EventLab {
  protected:
   void SetUp() override {
-    load(simhw::LabBuilder().fcAdapter("fc0", 0xE200, 2).build());
-    ASSERT_EQ(scan(), 2u);
-    port_ = scsiPortOf(0);
-    wwpn_ = labFunction(lab_, port_)->fc.wwpn;
-    fabric::VirtualPort vp;
-    vp.wwpn = kVportWwpn;
-    vp.wwnn = kVportWwnn;
-    fabric::addVirtualPort(port_, vp);
-    g_sdCalls.clear();
+    start(simhw::LabBuilder().fcAdapter("fc0", 0xE200, 2).build(), 2);
     g_ended = false;
     g_callsAfterEnd = 0;
   }
@@ -77,8 +65,6 @@ class SdRegistration : public ZdlLab {
     return ZDL_SD_unRegisterForEvent(board, zdlWwn(wwn), handle);
   }
   bool scsiOn(uint32_t sub, const simhw::Wwn& wwn) { return events::eventSwitchedOn(port_, 4, sub, wwn); }
-  uint32_t port_ = 0;
-  simhw::Wwn wwpn_{};
 };
 
 TEST_F(SdRegistration, ArgumentStatuses) {

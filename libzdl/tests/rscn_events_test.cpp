@@ -6,16 +6,12 @@
 #include "EventTestSupport.h"
 #include "ZdlLab.h"
 #include "simhw/DriverEvents.h"
-#include "simhw/Fabric.h"
 
 using namespace zdltest;
 namespace events = simhw::events;
-namespace fabric = simhw::fabric;
 
 namespace {
 
-const simhw::Wwn kVportWwpn = {0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0d, 0x01};
-const simhw::Wwn kVportWwnn = {0x20, 0x02, 0x00, 0x1f, 0x2b, 0x00, 0x0d, 0x01};
 constexpr uint32_t kPortAttributes = 0x80000204;
 
 struct RscnCall {
@@ -42,20 +38,12 @@ void onVportRscn(uint32_t board, ZDL_Wwn wwpn, const uint8_t* pages, uint32_t by
 }  // namespace
 
 // Board 0 with a virtual port.
-class RscnEvents : public ZdlLab {
+class RscnEvents : public EventLab {
  protected:
   void SetUp() override {
-    load(simhw::LabBuilder().fcAdapter("fc0", 0xE200, 1).build());
-    ASSERT_EQ(scan(), 1u);
-    port_ = scsiPortOf(0);
-    wwpn_ = labFunction(lab_, port_)->fc.wwpn;
-    fabric::VirtualPort vp;
-    vp.wwpn = kVportWwpn;
-    vp.wwnn = kVportWwnn;
-    fabric::addVirtualPort(port_, vp);
+    start(simhw::LabBuilder().fcAdapter("fc0", 0xE200, 1).build(), 1);
     g_physical.clear();
     g_virtual.clear();
-    g_sdCalls.clear();
     g_selfId = 0;
     g_selfStatus = 99;
   }
@@ -68,8 +56,6 @@ class RscnEvents : public ZdlLab {
                                 reinterpret_cast<ZDL_DriverEventCallback>(&onVportRscn), 0);
   }
   bool rscnOn(const simhw::Wwn& wwn) { return events::eventSwitchedOn(port_, 1, 32, wwn); }
-  uint32_t port_ = 0;
-  simhw::Wwn wwpn_{};
 };
 
 TEST_F(RscnEvents, OutputSizeFromEightTo1024) {

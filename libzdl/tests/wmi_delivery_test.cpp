@@ -7,16 +7,11 @@
 #include "WmiDelivery.h"
 #include "ZdlLab.h"
 #include "simhw/DriverEvents.h"
-#include "simhw/Fabric.h"
 
 using namespace zdltest;
 namespace events = simhw::events;
-namespace fabric = simhw::fabric;
 
 namespace {
-
-const simhw::Wwn kVportWwpn = {0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0b, 0x01};
-const simhw::Wwn kVportWwnn = {0x20, 0x02, 0x00, 0x1f, 0x2b, 0x00, 0x0b, 0x01};
 
 events::WmiEvent scsiEvent(uint32_t sub, std::vector<uint32_t> data = {}) {
   events::WmiEvent e;
@@ -43,24 +38,9 @@ events::WmiEvent rscnPart(uint16_t part, uint16_t datasize, const std::vector<ui
 }  // namespace
 
 // Board 0 with a virtual port, board 1.
-class WmiDelivery : public ZdlLab {
+class WmiDelivery : public EventLab {
  protected:
-  void SetUp() override {
-    load(simhw::LabBuilder().fcAdapter("fc0", 0xE200, 2).build());
-    ASSERT_EQ(scan(), 2u);
-    port_ = scsiPortOf(0);
-    wwpn_ = labFunction(lab_, port_)->fc.wwpn;
-    fabric::VirtualPort vp;
-    vp.wwpn = kVportWwpn;
-    vp.wwnn = kVportWwnn;
-    vp.fcId = 0x010203;
-    fabric::addVirtualPort(port_, vp);
-    g_sdCalls.clear();
-  }
-  void TearDown() override {
-    zdl::wmi::setAllocationHook({});
-    ZdlLab::TearDown();
-  }
+  void SetUp() override { start(simhw::LabBuilder().fcAdapter("fc0", 0xE200, 2).build(), 2); }
   // An RSCN of 'bytes' bytes and the delivery of it as the next call.
   void expectRscnDelivered(size_t bytes, size_t calls) {
     const std::vector<uint8_t> pages = bytePattern(bytes, static_cast<uint8_t>(calls));
@@ -69,8 +49,6 @@ class WmiDelivery : public ZdlLab {
     const SdCall call = g_sdCalls.items().back();
     EXPECT_EQ(call.pages(), pages);
   }
-  uint32_t port_ = 0;
-  simhw::Wwn wwpn_{};
 };
 
 TEST_F(WmiDelivery, MultiPartRscnIsDeliveredOnceWithTheFirstPartsWwn) {

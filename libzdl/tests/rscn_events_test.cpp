@@ -146,7 +146,9 @@ TEST_F(RscnEvents, UnregisteringFromInsideTheCallbackEndsTheDeliveries) {
   ASSERT_NE(id, 0u);
   g_selfId = id;
   ASSERT_TRUE(events::raiseRscn(port_, wwpn_, bytePattern(8, 1)));
-  ASSERT_TRUE(events::raiseRscn(port_, wwpn_, bytePattern(8, 2)));
+  // Queued behind the first, or not raised at all once the thread switched
+  // RSCN off: either way it is not delivered.
+  events::raiseRscn(port_, wwpn_, bytePattern(8, 2));
   ASSERT_TRUE(g_physical.waitFor(1));
   EXPECT_EQ(g_selfStatus, 0u);
   // The next registration joins the ended thread first.

@@ -1,5 +1,6 @@
 #include "RscnEvents.h"
 
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "DriverEvents.h"
 #include "Trace.h"
 #include "WmiDelivery.h"
+#include "plat/bytes.h"
 #include "plat/types.h"
 
 namespace zdl::rscn {
@@ -20,7 +22,9 @@ constexpr uint32_t kMinOutSize = 8;
 constexpr uint32_t kMaxOutSize = 1024;
 constexpr uint32_t kMinPayload = 8;
 constexpr uint32_t kVPortCapacity = 256;
-constexpr uint32_t kRscnPagesOffset = 16;
+constexpr size_t kRscnWwpnOffset = offsetof(ZDL_RscnEventBlock, wwpn);
+constexpr size_t kRscnPageCountOffset = offsetof(ZDL_RscnEventBlock, pageCount);
+constexpr size_t kRscnPagesOffset = offsetof(ZDL_RscnEventBlock, pages);
 
 // Exit codes of a thread that could not be set up.
 enum ExitCode : uint32_t {
@@ -119,14 +123,14 @@ void drain(RscnSink& sink, DrvEventReg& slot, const uint8_t* portWwpn, bool virt
     std::unique_ptr<QueuedEvent> event = takeOldest(sink);
     if (!event) return;
     const uint8_t* block = event->payload();
-    const uint32_t pages = getU32(block, 12);
+    const uint32_t pages = plat::LoadU32(block, kRscnPageCountOffset);
     uint32_t length = std::min<uint64_t>(uint64_t{pages} * 4, slot.outSize);
-    length = std::min(length, event->payloadBytes() - kRscnPagesOffset);
+    length = std::min<uint32_t>(length, event->payloadBytes() - kRscnPagesOffset);
     if (length < kMinPayload) {
       ZdlTrace("%s - payload data too small. length = %d", name, length);
       continue;
     }
-    const uint8_t* wwn = block + 4;
+    const uint8_t* wwn = block + kRscnWwpnOffset;
     const bool physical = std::memcmp(wwn, portWwpn, 8) == 0;
     if (!virtualPorts && physical) {
       reinterpret_cast<ZDL_RscnEventCallback>(slot.callback)(sink.board, block + kRscnPagesOffset, length);

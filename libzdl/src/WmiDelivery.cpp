@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "LibState.h"
 #include "Request.h"
 #include "Trace.h"
+#include "plat/bytes.h"
 #include "plat/export.h"
 #include "plat/handles.h"
 #include "plat/types.h"
@@ -481,10 +483,10 @@ void RscnReassembly::clear() {
 
 std::unique_ptr<QueuedEvent> RscnReassembly::finish(uint32_t board, const uint8_t* wwn, const uint8_t* pages,
                                                     uint32_t bytes) {
-  constexpr uint32_t kHead = 16, kTail = 12;
+  constexpr uint32_t kHead = offsetof(ZDL_RscnEventBlock, pages), kTail = 12;  // the tail carries no data
   std::vector<uint8_t> block(kHead + bytes + kTail, 0);
-  std::memcpy(block.data() + 4, wwn, 8);
-  putU32(block.data(), 12, bytes / 4);
+  std::memcpy(block.data() + offsetof(ZDL_RscnEventBlock, wwpn), wwn, 8);
+  plat::StoreU32(block.data(), offsetof(ZDL_RscnEventBlock, pageCount), bytes / 4);
   if (bytes > 0) std::memcpy(block.data() + kHead, pages, bytes);
   return makeQueuedEvent(board, wwn, kEls, kRscn, block.data(), static_cast<uint32_t>(block.size()));
 }

@@ -502,6 +502,23 @@ bool RscnReassembly::append(const SdWmiEventInfo& info) {
   return true;
 }
 
+bool RscnReassembly::joinContinuation(uint32_t board, const SdWmiEventInfo& info, bool last) {
+  if (firstPartFailed_) return false;
+  if (!active_) {
+    if (last)
+      ZdlTrace("ELSEvent::Indicate: Didn't recv the 1st RSCN board= %d", board);
+    else
+      ZdlTrace("ELSEvent::Indicate: Didn't recv the 1st RSCN board=%x", board);
+    return false;
+  }
+  if (!append(info)) {
+    ZdlTrace("ELSEvent::Indicate: RSCN part beyond the total %x board=%x", total_, board);
+    clear();
+    return false;
+  }
+  return true;
+}
+
 std::unique_ptr<QueuedEvent> RscnReassembly::add(uint32_t board, const SdWmiEventInfo& info) {
   switch (info.flags & kPartMask) {
     case kPartSingle: {
@@ -534,30 +551,12 @@ std::unique_ptr<QueuedEvent> RscnReassembly::add(uint32_t board, const SdWmiEven
       return nullptr;
     }
     case kPartMiddle:
-      if (firstPartFailed_) return nullptr;
-      if (!active_) {
-        ZdlTrace("ELSEvent::Indicate: Didn't recv the 1st RSCN board=%x", board);
-        return nullptr;
-      }
-      if (!append(info)) {
-        ZdlTrace("ELSEvent::Indicate: RSCN part beyond the total %x board=%x", total_, board);
-        clear();
-      }
+      joinContinuation(board, info, false);
       return nullptr;
     default: {  // the last part
-      if (firstPartFailed_) {
-        firstPartFailed_ = false;
-        return nullptr;
-      }
-      if (!active_) {
-        ZdlTrace("ELSEvent::Indicate: Didn't recv the 1st RSCN board= %d", board);
-        return nullptr;
-      }
-      if (!append(info)) {
-        ZdlTrace("ELSEvent::Indicate: RSCN part beyond the total %x board=%x", total_, board);
-        clear();
-        return nullptr;
-      }
+      const bool joined = joinContinuation(board, info, true);
+      firstPartFailed_ = false;  // an RSCN whose first part failed ends with its last
+      if (!joined) return nullptr;
       pages_.resize(total_, 0);
       std::unique_ptr<QueuedEvent> event = finish(board, wwn_, pages_.data(), total_);
       clear();
@@ -614,6 +613,20 @@ bool categorySubscribed(uint32_t category) {
 
 // ---- the event thread ----
 
+namespace {
+
+// Waits, without g_threadMu, for the event thread to end, then forgets it.
+void joinEventThread(std::unique_lock<std::mutex>& lock) {
+  const plat::Handle thread = g_thread.handle;
+  lock.unlock();
+  plat::waitForSingleObject(thread, plat::kInfinite);
+  plat::closeHandle(thread);
+  lock.lock();
+  g_thread = {};
+}
+
+}  // namespace
+
 int startProcessIndicateDataThread() {
   std::unique_lock<std::mutex> lock(g_threadMu);
   if (g_thread.handle) {
@@ -622,12 +635,7 @@ int startProcessIndicateDataThread() {
       g_thread.closFlag = false;
       return 0;
     }
-    const plat::Handle ended = g_thread.handle;
-    lock.unlock();
-    plat::waitForSingleObject(ended, plat::kInfinite);
-    plat::closeHandle(ended);
-    lock.lock();
-    g_thread = {};
+    joinEventThread(lock);
   }
   if (!g_wake) g_wake = plat::createEvent("", false, false);
   if (!g_wake) {
@@ -650,12 +658,7 @@ void stopProcessIndicateDataThread() {
   // From inside a callback the thread ends once the callback returned; its
   // handle is closed when a thread is started again or at the release.
   if (t_onEventThread) return;
-  const plat::Handle thread = g_thread.handle;
-  lock.unlock();
-  plat::waitForSingleObject(thread, plat::kInfinite);
-  plat::closeHandle(thread);
-  lock.lock();
-  g_thread = {};
+  joinEventThread(lock);
 }
 
 bool onEventThread() { return t_onEventThread; }

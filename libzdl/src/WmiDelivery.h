@@ -120,6 +120,9 @@ class RscnReassembly {
  private:
   std::unique_ptr<QueuedEvent> finish(uint32_t board, const uint8_t* wwn, const uint8_t* pages, uint32_t bytes);
   bool append(const SdWmiEventInfo& info);
+  // A middle or last part joins the RSCN; false when it is dropped (its
+  // first part failed or never came, or it runs past the total).
+  bool joinContinuation(uint32_t board, const SdWmiEventInfo& info, bool last);
 
   std::vector<uint8_t> pages_;  // the RSCN bytes so far
   uint32_t total_ = 0;          // announced by the first part

@@ -1,6 +1,7 @@
 // What the library's threads deliver to the tests' callbacks, and the
 // library's trace, for the driver-event and WMI event tests.
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -8,7 +9,10 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Trace.h"
 #include "WmiDelivery.h"
@@ -54,6 +58,35 @@ class Received {
   std::condition_variable cv_;
   std::vector<T> items_;
 };
+
+// Counts callbacks that run once the test's unregistration has returned.
+class LateCalls {
+ public:
+  void reset() {
+    ended_ = false;
+    late_ = 0;
+  }
+  void end() { ended_ = true; }
+  void note() {  // from a callback
+    if (ended_) ++late_;
+  }
+  int count() const { return late_; }
+
+ private:
+  std::atomic<bool> ended_{false};
+  std::atomic<int> late_{0};
+};
+
+// Called once an unregistration returned: gives the library's threads
+// 'spins' chances to run, then checks that nothing more arrived.
+template <class T>
+void expectNoCallbackAfterEnd(Received<T>& received, LateCalls& late, int spins) {
+  late.end();
+  const size_t calls = received.count();
+  for (int i = 0; i < spins; ++i) std::this_thread::yield();
+  EXPECT_EQ(received.count(), calls);
+  EXPECT_EQ(late.count(), 0);
+}
 
 // The library's trace goes to a file of the test's root while this lives.
 class TraceCapture {
@@ -132,6 +165,19 @@ inline simhw::Lab sli4Sli3PortDriverLab() {
   b.function(0, simhw::FunctionKind::Fc).driver = "kvtsli2";
   return b.build();
 }
+
+// A lab of sli4Sli3PortDriverLab(); port_ is board 0's SCSI port. The
+// request log starts empty.
+class ThreeBoardLab : public ZdlLab {
+ protected:
+  void SetUp() override {
+    load(sli4Sli3PortDriverLab());
+    ASSERT_EQ(scan(), 3u);
+    port_ = scsiPortOf(0);
+    simhw::clearRequestLog();
+  }
+  uint32_t port_ = 0;
+};
 
 inline const simhw::Wwn kVportWwpn = {0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0b, 0x01};
 inline const simhw::Wwn kVportWwnn = {0x20, 0x02, 0x00, 0x1f, 0x2b, 0x00, 0x0b, 0x01};

@@ -26,21 +26,20 @@ struct TemperatureCall {
 
 Received<uint32_t> g_dumps;
 Received<TemperatureCall> g_temperatures;
-std::atomic<bool> g_ended{false};          // set once the test's unregistration returned
-std::atomic<int> g_callsAfterEnd{0};       // callbacks that ran after it
+LateCalls g_late;
 std::atomic<uint32_t> g_selfUnregister{0};  // an id the temperature callback unregisters
 std::atomic<uint32_t> g_selfStatus{99};
 
 void onDump(uint32_t board) {
-  if (g_ended) ++g_callsAfterEnd;
+  g_late.note();
   g_dumps.add(board);
 }
 
 void onTemperature(uint32_t board, uint32_t type, uint32_t temperature) {
-  if (g_ended) ++g_callsAfterEnd;
+  g_late.note();
   if (uint32_t id = g_selfUnregister.exchange(0)) {
     g_selfStatus = ZDL_unRegisterForEvent(board, id);
-    g_ended = true;  // this call is the last one
+    g_late.end();  // this call is the last one
   }
   g_temperatures.add({board, type, temperature, std::this_thread::get_id()});
 }
@@ -59,19 +58,16 @@ std::vector<simhw::LoggedRequest> requests(uint32_t code, const char* action = n
 
 }  // namespace
 
-class DriverEvents : public ZdlLab {
+class DriverEvents : public ThreeBoardLab {
  protected:
   void SetUp() override {
-    load(sli4Sli3PortDriverLab());
-    ASSERT_EQ(scan(), 3u);
-    port_ = scsiPortOf(0);
+    ThreeBoardLab::SetUp();
+    if (HasFatalFailure()) return;
     g_dumps.clear();
     g_temperatures.clear();
-    g_ended = false;
-    g_callsAfterEnd = 0;
+    g_late.reset();
     g_selfUnregister = 0;
     g_selfStatus = 99;
-    simhw::clearRequestLog();
   }
   uint32_t registerDump(uint32_t board = 0) {
     return ZDL_RegisterForEvent(board, ZDL_EVENT_DRIVER_DUMP, 0, 0, asCallback(onDump), 0);
@@ -90,7 +86,6 @@ class DriverEvents : public ZdlLab {
       if (r.eventMask != 0 || r.thread != nullptr) return false;
     return true;
   }
-  uint32_t port_ = 0;
 };
 
 TEST_F(DriverEvents, DumpRegisteredTwiceIsOneRegistrationArmedOnce) {
@@ -223,11 +218,7 @@ TEST_F(DriverEvents, NoCallbackRunsOnceTheUnregistrationReturned) {
   ASSERT_NE(id, 0u);
   ASSERT_TRUE(g_temperatures.waitFor(5));
   EXPECT_EQ(ZDL_unRegisterForEvent(0, id), 0u);
-  g_ended = true;
-  const size_t calls = g_temperatures.count();
-  for (int i = 0; i < 1000; ++i) std::this_thread::yield();
-  EXPECT_EQ(g_temperatures.count(), calls);
-  EXPECT_EQ(g_callsAfterEnd, 0);
+  expectNoCallbackAfterEnd(g_temperatures, g_late, 1000);
 }
 
 TEST_F(DriverEvents, UnregisteringFromInsideItsCallbackEndsIt) {
@@ -241,7 +232,7 @@ TEST_F(DriverEvents, UnregisteringFromInsideItsCallbackEndsIt) {
   EXPECT_EQ(g_selfStatus, 0u);
   // The ended thread is joined by the next call on the board.
   zdl::events::reapDriverEventThreads(0);
-  EXPECT_EQ(g_callsAfterEnd, 0);
+  EXPECT_EQ(g_late.count(), 0);
   EXPECT_TRUE(slotsFree(0));
   EXPECT_EQ(zdl::boardTable()->workers[0].count(), 0u);
   const uint32_t again = registerTemperature();

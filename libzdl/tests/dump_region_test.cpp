@@ -21,16 +21,7 @@ std::vector<uint8_t> pattern(size_t n) {
 
 }  // namespace
 
-class DumpRegions : public ZdlLab {
- protected:
-  void SetUp() override {
-    load(sli4Sli3PortDriverLab());
-    ASSERT_EQ(scan(), 3u);
-    port_ = scsiPortOf(0);
-    simhw::clearRequestLog();
-  }
-  uint32_t port_ = 0;
-};
+class DumpRegions : public ThreeBoardLab {};
 
 TEST_F(DumpRegions, SizeQueryReadsNoData) {
   events::setDriverDumpRegion(port_, 3, pattern(10000));

@@ -36,12 +36,11 @@ void unregisterItself(uint32_t board, ZDL_Wwn wwpn, uint32_t category, uint32_t 
   recordSdCall(board, wwpn, category, sub, context, data);
 }
 
-std::atomic<bool> g_ended{false};
-std::atomic<int> g_callsAfterEnd{0};
+LateCalls g_late;
 
 void countAfterEnd(uint32_t board, ZDL_Wwn wwpn, uint32_t category, uint32_t sub, void* context,
                    ZDL_SdEventData* data) {
-  if (g_ended) ++g_callsAfterEnd;
+  g_late.note();
   std::this_thread::yield();
   recordSdCall(board, wwpn, category, sub, context, data);
 }
@@ -53,8 +52,7 @@ class SdRegistration : public EventLab {
  protected:
   void SetUp() override {
     start(simhw::LabBuilder().fcAdapter("fc0", 0xE200, 2).build(), 2);
-    g_ended = false;
-    g_callsAfterEnd = 0;
+    g_late.reset();
   }
   uint32_t status(uint32_t board, const simhw::Wwn& wwn, uint32_t category, uint32_t sub) {
     uint32_t st = 99;
@@ -193,11 +191,7 @@ TEST_F(SdRegistration, NoCallbackRunsOnceTheUnregistrationReturned) {
   for (uint32_t i = 0; i < 40; ++i) ASSERT_TRUE(events::raiseWmiEvent(port_, scsiEvent(1, i)));
   ASSERT_TRUE(g_sdCalls.waitFor(3));
   EXPECT_EQ(unregister(0, wwpn_, h), 0u);
-  g_ended = true;
-  const size_t calls = g_sdCalls.count();
-  for (int i = 0; i < 2000; ++i) std::this_thread::yield();
-  EXPECT_EQ(g_sdCalls.count(), calls);
-  EXPECT_EQ(g_callsAfterEnd, 0);
+  expectNoCallbackAfterEnd(g_sdCalls, g_late, 2000);
 }
 
 // The release refuses while a port is registered; the unload ends it.

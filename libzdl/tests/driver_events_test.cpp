@@ -192,6 +192,7 @@ TEST_F(DriverEvents, IdZeroEndsEveryRegistrationOfTheBoard) {
   EXPECT_TRUE(slotsFree(0));
   EXPECT_FALSE(events::eventSwitchedOn(port_, 1, 32, wwpn));
   EXPECT_EQ(zdl::boardTable()->workers[0].count(), 0u);
+  EXPECT_EQ(ZDL_unRegisterForEvent(0, 0), 0u);
   EXPECT_EQ(ZDL_unRegisterForEvent(0, dump), 0u);
   EXPECT_TRUE(trace.has("ZDL_unRegisterForEvent: Already UnRegistered EventId=" +
                         [&] {

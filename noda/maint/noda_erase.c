@@ -336,14 +336,15 @@ int do_ResetFactoryDefaults(NODA_Node* object, NODA_Node* action, char* params) 
 
 int do_RefreshNICConfig(NODA_Node* object, NODA_Node* action, char* params) {
   (void)action, (void)params;
-  if (!object || !NODA_find_child(object, "PermanentMACAddress", NODA_KIND_PROPERTY)) return 1;
+  NODA_Node* mac_property = object ? NODA_find_child(object, "PermanentMACAddress", NODA_KIND_PROPERTY) : NULL;
+  if (!mac_property) return 1;
   const int32_t device_index = NODA_get_vk_port_number(object);
   const uint8_t logical_hba = (uint8_t)NODA_get_logical_hba_number(object);
   const uint8_t port = (uint8_t)NODA_get_port_number(object);
   int config = g_services.update_nic_config ? g_services.update_nic_config(device_index, logical_hba, port, object)
                                             : not_available("update_nic_config");
   int mac = g_services.update_permanent_mac
-                ? g_services.update_permanent_mac(device_index, logical_hba, port, object, NULL)
+                ? g_services.update_permanent_mac(device_index, logical_hba, port, object, mac_property)
                 : not_available("update_permanent_mac");
   return config | mac;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "schema/noda_registry.h"
+#include "startup/noda_backend.h"
 #include "startup_fixture.h"
 
 namespace nodatest {
@@ -23,17 +24,22 @@ inline simhw::Lab convergedLab(uint16_t deviceId = 0x0722) {
   return b.build();
 }
 
-class DiagTest : public StartupTest {
+// The helpers over any started-library fixture (StartupTest or IscsiTest).
+template <class Base>
+class DiagBase : public Base {
  protected:
+  using StartupTest::node;
   void TearDown() override {
-    StartupTest::TearDown();
-    // Doubles a test registered must not outlive it.
+    Base::TearDown();
+    // Doubles a test registered must not outlive it: back to the bindings
+    // every start registers.
     NODA_unregister_all();
+    NODA_register_start_bindings();
   }
   // Lays the lab out, lets the test shape the firmware's model, starts.
   void startWith(const simhw::Lab& lab, const std::function<void(nlohmann::json&)>& model = nullptr,
                  const std::string& adapter = "cna0") {
-    prepare(lab);
+    this->prepare(lab);
     if (model) simhw::cna::updateControllerState(adapter, model);
     ASSERT_EQ(NODA_init(), 0u);
     simhw::clearRequestLog();
@@ -78,5 +84,6 @@ class DiagTest : public StartupTest {
     return r.fields.value("requestHead", std::vector<uint8_t>{});
   }
 };
+using DiagTest = DiagBase<StartupTest>;
 
 }  // namespace nodatest

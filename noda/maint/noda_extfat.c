@@ -14,7 +14,6 @@
 #include "maint/noda_controller_type.h"
 #include "maint/noda_record64.h"
 #include "schema/noda_schema.h"
-#include "shim/noda_plat.h"
 
 static const char* const k_mode_names[] = {"UART", "RAM", "NVRAM", "TFTP"};
 
@@ -507,11 +506,6 @@ static int retrieve_flash(const ExtFatTarget* t, FILE* out, uint8_t* buffer) {
   }
 }
 
-static void remove_output(const char* name) {
-  char host[NODA_PATH_SIZE];
-  if (noda_plat_host_path(name, host, sizeof host) == 0) remove(host);
-}
-
 int do_RetrieveARMLog(NODA_Node* object, NODA_Node* action, char* params) {
   (void)action;
   const char* name = PARAM(params, 0);
@@ -525,7 +519,7 @@ int do_RetrieveARMLog(NODA_Node* object, NODA_Node* action, char* params) {
   }
   char table_path[NODA_PATH_SIZE] = "";
   FILE* table = read_extfat_string_table(&t, buffer, table_path);
-  remove_output(name);
+  NODA_remove_caller_file(name);
 
   int result = 1;
   FILE* out = NULL;

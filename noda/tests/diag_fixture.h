@@ -44,18 +44,10 @@ class DiagBase : public Base {
     ASSERT_EQ(NODA_init(), 0u);
     simhw::clearRequestLog();
   }
-  // Six parameter texts; a null one is absent.
+  // Six parameter texts; a null one and those not given are absent.
   static std::vector<char> params(std::initializer_list<const char*> texts) {
-    std::vector<char> block(NODA_PARAMS_SIZE, '\0');
-    int i = 0;
-    for (const char* t : texts) {
-      char* slot = block.data() + NODA_VALUE_SIZE * i++;
-      if (t)
-        std::snprintf(slot, NODA_VALUE_SIZE, "%s", t);
-      else
-        slot[0] = static_cast<char>(NODA_PARAM_ABSENT);
-    }
-    for (; i < NODA_PARAM_COUNT; ++i) block[NODA_VALUE_SIZE * i] = static_cast<char>(NODA_PARAM_ABSENT);
+    std::vector<char> block = paramBlock(texts);
+    for (size_t i = texts.size(); i < NODA_PARAM_COUNT; ++i) block[NODA_VALUE_SIZE * i] = static_cast<char>(NODA_PARAM_ABSENT);
     return block;
   }
   // Runs the action of the group at 'path'; its result.

@@ -176,17 +176,15 @@ int32_t is_required_flash(int32_t device_index, const NODA_UfiFile* file, uint8_
   return flash == file_crc ? 0 : 1;
 }
 
-int if_required_redboot_flash(int32_t device_index, const char* path, uint8_t domain, uint8_t port,
+int if_required_redboot_flash(int32_t device_index, const NODA_UfiFile* file, uint8_t domain, uint8_t port,
                               int32_t request_path) {
-  FILE* f = NODA_open_ufi(path, NODA_UFI_DATA_FOLDER_FIRST);
-  if (!f) return 0;
-  uint8_t bytes[FLASH_CRC_SIZE];
-  const int read = fseek(f, VK2_BOOT_CRC_IN_FILE, SEEK_SET) == 0 && fread(bytes, 1, sizeof bytes, f) == sizeof bytes;
-  fclose(f);
-  if (!read) return 1;
+  /* The CRC comes from the image already read: opened again by another
+   * lookup, a file found in the program folders would be missed and its
+   * boot code taken as up to date. */
+  if (!NODA_ufi_holds(file, VK2_BOOT_CRC_IN_FILE, FLASH_CRC_SIZE)) return 1;
   uint32_t flash = 0;
   if (flash_crc(device_index, domain, port, request_path, VK2_BOOT_CODE, VK2_BOOT_CRC_ON_FLASH, &flash) != 0) return 1;
-  return flash == NODA_record_u32(bytes, 0) ? 0 : 1;
+  return flash == NODA_ufi_u32(file, VK2_BOOT_CRC_IN_FILE) ? 0 : 1;
 }
 
 /* --- VK3 and Kestrune ------------------------------------------------------------------ */
@@ -359,7 +357,7 @@ static int32_t flash_vk2(const FlashTarget* t, const char* path) {
   for (size_t i = 0; i < COUNT(k_vk2_components) && result == 0; ++i) {
     const Vk2Component* c = &k_vk2_components[i];
     if (c->operation_type == VK2_BOOT_CODE && (t->path == NODA_PATH_ISCSI || t->path == NODA_PATH_NIC) &&
-        if_required_redboot_flash(t->device_index, path, t->domain, t->port, t->path) == 0)
+        if_required_redboot_flash(t->device_index, &file, t->domain, t->port, t->path) == 0)
       continue;
     const uint64_t at = (uint64_t)NODA_VK2_HEADER_SIZE + c->flash_offset;
     int32_t status = 0;

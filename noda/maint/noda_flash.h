@@ -50,9 +50,8 @@ int32_t NODA_flash_kestrune_image(NODA_Node* adapter, int32_t device_index, cons
 int32_t is_required_flash(int32_t device_index, const NODA_UfiFile* file, uint8_t domain, uint8_t port,
                           int32_t request_path, uint32_t operation_type, uint32_t size, uint32_t offset,
                           uint32_t header_size, uint8_t offset_flag);
-/* 0 when the VK2 boot code on flash equals the file's (or the file cannot
- * be opened), 1 to write it. */
-int if_required_redboot_flash(int32_t device_index, const char* path, uint8_t domain, uint8_t port,
+/* 0 when the VK2 boot code on flash equals the image's, 1 to write it. */
+int if_required_redboot_flash(int32_t device_index, const NODA_UfiFile* file, uint8_t domain, uint8_t port,
                               int32_t request_path);
 /* The VK3 PHY section is written only for PHY type 13 with interface 6. */
 int phy_flashing_required(NODA_Node* adapter);

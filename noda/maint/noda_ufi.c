@@ -22,8 +22,10 @@ static const char* const k_program_folders[] = {
 
 FILE* NODA_open_ufi(const char* name, NODA_UfiLookup lookup) {
   if (!name || !*name) return NULL;
-  if (lookup == NODA_UFI_DATA_FOLDER_FIRST) return NODA_open_data_file_or_path(name, "rb");
-  FILE* f = NODA_open_caller_file(name, "rb");
+  /* Every open of one image takes the same order, so the type check and
+   * the download never find two different files, or one and none. */
+  FILE* f = NODA_open_data_file_or_path(name, "rb");
+  if (lookup == NODA_UFI_DATA_FOLDER_FIRST) return f;
   for (size_t i = 0; !f && i < sizeof k_program_folders / sizeof k_program_folders[0]; ++i) {
     char path[NODA_PATH_SIZE];
     if ((size_t)snprintf(path, sizeof path, k_program_folders[i], name) < sizeof path)
@@ -81,7 +83,7 @@ int check_ufi_signature(const uint8_t* header) {
 }
 
 int NODA_get_ufi_type(const char* path, uint32_t* subtype, int32_t generation) {
-  FILE* f = NODA_open_ufi(path, NODA_UFI_DATA_FOLDER_FIRST);
+  FILE* f = NODA_open_ufi(path, generation == VK_TYPE_VK2 ? NODA_UFI_PROGRAM_FOLDERS : NODA_UFI_DATA_FOLDER_FIRST);
   if (!f) return NODA_UFI_CANNOT_OPEN;
   uint8_t header[NODA_UFI_HEADER_SIZE] = {0};
   const size_t wanted = generation == VK_TYPE_VK2 ? NODA_VK2_HEADER_SIZE : NODA_UFI_HEADER_SIZE;

@@ -46,8 +46,8 @@ extern const uint8_t NODA_flash_dir_cookie[NODA_FLASH_DIR_COOKIE_SIZE];
 #define NODA_UFI_NOT_RECOGNISED 0xFFFF
 
 /* Where a name is looked for: the data folder first, then the name as a
- * caller's path; or (VK2 components) the name, then the maker's two
- * program folders. */
+ * caller's path; for VK2 images then also the maker's two program
+ * folders. */
 typedef enum NODA_UfiLookup { NODA_UFI_DATA_FOLDER_FIRST, NODA_UFI_PROGRAM_FOLDERS } NODA_UfiLookup;
 FILE* NODA_open_ufi(const char* name, NODA_UfiLookup lookup);
 

@@ -240,6 +240,21 @@ TEST_F(CoreDumpTest, LongSegmentsAreAskedInChunks) {
   EXPECT_EQ(f.segments.back().data.size(), 150000u);
 }
 
+TEST_F(CoreDumpTest, ASegmentBeyondReasonIsRefusedAndTheRestWritten) {
+  run(nodatest::carrierNicLab());
+  model({{"components",
+          {{"4", {{"segments", {{{"length", 512u * 1024 * 1024 + 1}, {"maxInstance", 0}}, {{"length", 1000}, {"maxInstance", 0}}}}}}}},
+         {"maxComponents", 5}});
+  simhw::clearRequestLog();
+  ASSERT_EQ(dump("Test"), 0u);
+  EXPECT_EQ(lastCode(), 16u);
+  for (const auto& r : commands(11, 24)) EXPECT_FALSE(requestWord(r, 0) == 4 && requestWord(r, 1) == 0);
+  const DumpFile f = read();
+  ASSERT_EQ(f.error, "");
+  EXPECT_EQ(instancesOf(f, 4), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
+  EXPECT_EQ(f.trailerWord(NODA_DT_SEGMENTS), f.segments.size());
+}
+
 TEST_F(CoreDumpTest, FirmwareFaultsLeaveAReadableFile) {
   struct Case {
     const char* name;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "maint/noda_flash.h"
+#include "plat/paths.h"
 #include "maint_fixture.h"
 #include "ufi_fixture.h"
 
@@ -228,26 +229,54 @@ TEST_F(FlashTest, AFileInTheDataFolderIsFoundByItsName) {
 
 // --- VK2 -------------------------------------------------------------------------------------
 
+// The VK2 components in the table's order, with or without the boot code.
+std::vector<Piece> vk2Pieces(bool withBootCode) {
+  std::vector<Piece> out;
+  for (const auto& c : ufi::kVk2Components)
+    if (withBootCode || c.operationType != 1) out = out + pieces(c.operationType, c.size);
+  return out;
+}
+
 TEST_F(FlashTest, Vk2BootCodeOnlyWhenItsCrcDiffers) {
   startLab(nodatest::iscsiLab(0x0700));
   const fs::path image = file("vk2.ufi");
   ufi::writeVk2(image, {});
-  std::vector<Piece> all, withoutBoot;
-  for (const auto& c : ufi::kVk2Components) {
-    all = all + pieces(c.operationType, c.size);
-    if (c.operationType != 1) withoutBoot = withoutBoot + pieces(c.operationType, c.size);
-  }
   EXPECT_EQ(upgrade(image), 0u);
   EXPECT_EQ(lastCode(), 55u);
-  EXPECT_EQ(flashed(), all);
+  EXPECT_EQ(flashed(), vk2Pieces(true));
   // The flash now ends its boot code with the file's CRC: step 5 is left out.
   simhw::clearRequestLog();
   EXPECT_EQ(upgrade(image), 0u);
   EXPECT_EQ(lastCode(), 55u);
-  EXPECT_EQ(flashed(), withoutBoot);
+  EXPECT_EQ(flashed(), vk2Pieces(false));
   const auto crcQueries = commands(1, 6);
   ASSERT_EQ(crcQueries.size(), 1u);
   EXPECT_EQ(requestWord(crcQueries[0], 3), 262140u);
+}
+
+TEST_F(FlashTest, Vk2ImageFromTheProgramFolders) {
+  startLab(nodatest::iscsiLab(0x0700));
+  for (const char* folder : {"\\Program Files\\Korvat\\Arkavellon\\", "\\Program Files (x86)\\Korvat\\Arkavellon\\"}) {
+    SCOPED_TRACE(folder);
+    const fs::path image = plat::hostPath(std::string(folder) + "fallback-vk2.ufi");
+    fs::create_directories(image.parent_path());
+    ufi::writeVk2(image, {});
+    simhw::cna::updateControllerState(id_, [](nlohmann::json& s) { s.erase("flash"); });
+    simhw::clearRequestLog();
+    // Found by its name alone, boot code included.
+    EXPECT_EQ(upgrade(fs::path("fallback-vk2.ufi")), 0u);
+    EXPECT_EQ(lastCode(), 55u);
+    EXPECT_EQ(flashed(), vk2Pieces(true));
+    fs::remove(image);
+  }
+  // A plain name in the data folder is the same file for the type check
+  // and the download.
+  fs::create_directories(dataPath(""));
+  ufi::writeVk2(dataPath("vk2.ufi"), {});
+  simhw::cna::updateControllerState(id_, [](nlohmann::json& s) { s.erase("flash"); });
+  simhw::clearRequestLog();
+  EXPECT_EQ(upgrade(fs::path("vk2.ufi")), 0u);
+  EXPECT_EQ(flashed(), vk2Pieces(true));
 }
 
 TEST_F(FlashTest, Vk2FailuresReport166) {

@@ -208,6 +208,17 @@ TEST_F(ServiceDataTest, TheFatFileLeavesOutItsHead) {
   EXPECT_EQ(read(fat(), "FATDataValid"), "No");
 }
 
+TEST_F(ServiceDataTest, AFatReadFailingPartWayWritesNoFile) {
+  run(nodatest::carrierNicLab());
+  // The first chunk is read, the second refused.
+  state({{"fatSize", 130004}, {"fatRefuseFrom", 64000}});
+  simhw::clearRequestLog();
+  EXPECT_EQ(act(fat(), "RetrieveFATData", {file("fat.bin").c_str()}), 1u);
+  EXPECT_EQ(lastCode(), 65u);
+  EXPECT_EQ(commands(1, 68).size(), 4u);
+  EXPECT_FALSE(fs::exists(file("fat.bin")));
+}
+
 TEST_F(ServiceDataTest, KorsitFatDataIsItsDumpObject) {
   run(nodatest::korsitLab());
   simhw::cna::updateControllerState("cna1", [](nlohmann::json& s) { s["dumpObjectSize"] = 50000; });

@@ -8,7 +8,7 @@
 //            written; "objectAccept" (bytes the firmware takes per piece,
 //            0 all), "objectChangeStatus", "dumpObjectSize" (the size of
 //            "/dbg/dump.bin"), "objectReadExtra" (added to a read's count)
-//   FAT      "fatSize", "fatCleared"
+//   FAT      "fatSize", "fatCleared", "fatRefuseFrom"
 //   beacon   "beacon"/p<port>: on, durations
 //   dump     "coreDump": merged over the model of the controller's
 //            generation (see defaultDumpModel)
@@ -191,6 +191,12 @@ void fatData(FwRequest& r) {
     case 1: r.put<uint32_t>(0, size); break;
     case 0: {
       const uint32_t offset = r.get<uint32_t>(4), length = r.get<uint32_t>(8);
+      // A read that fails part-way: chunks from this offset are refused.
+      if (r.state.contains("fatRefuseFrom") && offset >= r.state.value("fatRefuseFrom", 0u)) {
+        r.status = 3;
+        r.additional = 0;
+        break;
+      }
       for (uint32_t i = 0; i < length && 16 + i < r.length; ++i)
         r.payload[16 + i] = offset + i < size ? fatByte(offset + i, size) : 0;
       break;

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <strings.h>
 
 #include "device/noda_mbox_catalog.h"
 #include "device/noda_paths.h"
@@ -41,6 +42,20 @@ static int set_address(NODA_Node* group, const char* name, const uint8_t* record
 static uint32_t context_word(NODA_Node* group, int word) {
   NODA_GroupData* g = NODA_group_data(group);
   return g && g->adapter_context ? ((const uint32_t*)g->adapter_context)[word] : 0;
+}
+
+NODA_SessionContext* NODA_session_context(NODA_Node* session) {
+  NODA_GroupData* g = NODA_group_data(session);
+  return g ? (NODA_SessionContext*)g->adapter_context : NULL;
+}
+
+NODA_ConnectionContext* NODA_connection_context(NODA_Node* connection) {
+  NODA_GroupData* g = NODA_group_data(connection);
+  return g ? (NODA_ConnectionContext*)g->adapter_context : NULL;
+}
+
+int NODA_session_is_down(const char* status) {
+  return status && (strcasecmp(status, "Closed") == 0 || strcasecmp(status, "Login failed") == 0);
 }
 
 /* --- the session record ------------------------------------------------------------ */

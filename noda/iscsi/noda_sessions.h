@@ -64,6 +64,13 @@ enum {
 #define NODA_SESSION_ATTRIBS_BATCH 49
 #define NODA_ACTIVE_SESSION_IDS_KIND 0xC0u
 
+/* The context of a Session or Connection group; null when it has none. */
+NODA_SessionContext* NODA_session_context(NODA_Node* session);
+NODA_ConnectionContext* NODA_connection_context(NODA_Node* connection);
+/* 1 for the SessionStatus texts of a session that is not logged in
+ * ("Closed", "Login failed"; letter case ignored). */
+int NODA_session_is_down(const char* status);
+
 /* A new session record (free with NODA_free), or null (last status 85). */
 uint8_t* NODA_get_session_params(uint32_t session_handle, int32_t device_index, uint8_t logical_hba, uint8_t port);
 /* The Session group's properties and its connection from a fresh record.

@@ -21,8 +21,6 @@ int NODA_extfat_modules(NODA_Node* adapter);
 
 /* The iSCSI side of every adapter from the persistent files; runs last. */
 int NODA_iscsi_startup(void);
-/* Default ETO of the targets of every logical HBA, after enumeration. */
-int NODA_refresh_all_eto(void);
 
 /* Profiles, link configurations and personality. */
 int NODA_list_available_profiles(NODA_Node* adapter);

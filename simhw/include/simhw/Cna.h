@@ -72,6 +72,18 @@ uint32_t addIscsiSession(const std::string& adapterId, uint32_t port, nlohmann::
 // Targets that check logins are the controller state's "iscsiTargets":
 // {"name", "chapName", "chapSecret", "headerDigest"}.
 nlohmann::json iscsiInitiator(const std::string& adapterId, uint32_t port);
+// A LUN behind target 'targetName' (the controller state's
+// "iscsiTargets", made when missing), answering the sessions' SCSI
+// pass-through (6, 59): "lun" (8 bytes in SCSI order), "lastBlock" (READ
+// CAPACITY (10), default 2097151), "lastBlock64" (READ CAPACITY (16)),
+// "blockLength" (512), "vendor", "product", "revision", "serial",
+// "serialPageLength" (the page's length byte, default the serial's),
+// "deviceType"; "checkCondition" (every command answers one) and
+// "failNext" (that many next commands answer one; also on the target,
+// for every command to it). WRITE (10) counts "writes". The request log
+// has "handle", "lun", "direction", "cdb", "dataLength", "scsiStatus",
+// and "allocationLength", "block", "blocks" where they apply.
+void addIscsiLun(const std::string& adapterId, const std::string& targetName, nlohmann::json lun);
 // The adapter restarts: its sessions drop and each persistent login opens
 // one again (boot flag kept).
 void reboot(const std::string& adapterId);

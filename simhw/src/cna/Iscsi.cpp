@@ -95,6 +95,26 @@ void failWith(FwRequest& r, uint16_t additional) {
 
 // ---- answers -----------------------------------------------------------------------
 
+json iscsiInitiatorOf(const json& state, uint32_t port) { return initiatorCopy(state, port); }
+
+void iscsiSetSessionConfig(FwRequest& r) {
+  const uint32_t handle = r.get<uint32_t>(0);
+  const uint32_t eto = r.get<uint32_t>(8);
+  if (r.fields) {
+    (*r.fields)["handle"] = handle;
+    (*r.fields)["etoFlag"] = r.get<uint32_t>(4);
+    (*r.fields)["eto"] = eto;
+  }
+  json& initiator = initiatorOf(r.state, r.functionPort());
+  for (auto& s : initiator["sessions"])
+    if (s.value("handle", 0u) == handle) {
+      if (r.get<uint32_t>(4) == 1) s["eto"] = eto;
+      r.changed = true;
+      return;
+    }
+  failWith(r, 0);
+}
+
 void iscsiSessionRecord(FwRequest& r) {
   const uint32_t handle = r.get<uint32_t>(0);
   const json initiator = initiatorCopy(r.state, r.functionPort());

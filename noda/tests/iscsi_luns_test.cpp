@@ -70,13 +70,6 @@ class LunTest : public IscsiTest {
     return instances({"Vandrel0", "iSCSIPhysicalHBA0", "LogicalHBA0", "Target0"}, "LUN");
   }
   NODA_Node* lun(int n) const { return child(target_, ("LUN" + std::to_string(n)).c_str()); }
-  std::string read(NODA_Node* group, const char* property, uint32_t* status = nullptr) {
-    NODA_Node* p = child(group, property);
-    char text[NODA_VALUE_SIZE] = "";
-    const uint32_t st = NODA_get_property_val(group->tag, p->tag, text, NODA_VALUE_SIZE);
-    if (status) *status = st;
-    return st == 0 ? text : "<status " + std::to_string(st) + ">";
-  }
   uint32_t write(NODA_Node* group, const char* property, const std::string& v) {
     NODA_Node* p = child(group, property);
     return NODA_set_property_val(group->tag, p->tag, v.c_str(), static_cast<int32_t>(v.size()) + 1);

@@ -4,7 +4,7 @@
 #include "iscsi/noda_eto.h"
 #include "iscsi/noda_luns.h"
 #include "iscsi/noda_port_attribs.h"
-#include "iscsi/noda_session_groups.h"
+#include "iscsi/noda_session_list.h"
 #include "iscsi/noda_sessions.h"
 #include "maint/noda_adapter_attribs.h"
 #include "maint/noda_controller_attribs.h"
@@ -29,6 +29,7 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_ACCESSOR(handle_lun_inquiry_props),
     NODA_BIND_ACCESSOR(handle_lun_capacity_props),
     NODA_BIND_ACCESSOR(handle_LUNNumber),
+    NODA_BIND_REFRESH(group_Target),
     NODA_BIND_REFRESH(group_Session),
     NODA_BIND_REFRESH(group_LUN),
     NODA_BIND_HANDLER(do_ReScanLUNS),

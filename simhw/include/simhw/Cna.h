@@ -61,7 +61,10 @@ void setAllocatedVfs(const std::string& adapterId, uint32_t port, std::vector<ui
 // "redirectedPort", "cid", "source", "destination", "redirected" (address
 // texts), the negotiated "headerDigest", "dataDigest", "chap",
 // "mutualChap", "chapName", "chapSecret", "targetChapName",
-// "targetChapSecret", the "eto" (6, 16) answers (default the controller's
+// "targetChapSecret", "tcpMss", the session's negotiated "sessionFlags"
+// (default 0x0F), "errorRecoveryLevel", "firstBurstLength",
+// "maxBurstLength", "maxConnections", "maxOutstandingR2T", "time2Wait",
+// "time2Retain", the "eto" (6, 16) answers (default the controller's
 // defaultEto), and the attributes "direction", "alias", "cmdPdus",
 // "rspPdus", "txOctets", "rxOctets", "digestErrors", "timeoutErrors".
 // Returns the handle.

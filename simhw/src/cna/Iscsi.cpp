@@ -142,6 +142,18 @@ void iscsiSessionRecord(FwRequest& r) {
   putAddress(r, 515, s->value("source", std::string()));
   putAddress(r, 539, s->value("destination", std::string()));
   putAddress(r, 563, s->value("redirected", std::string()));
+  // The session's negotiated part: flags (bit 0 InitialR2T, 1
+  // ImmediateData, 2 DataPDUInOrder, 3 DataSequenceInOrder), error
+  // recovery level, bursts, connections, R2Ts and the two times.
+  r.put<uint8_t>(472, s->value("sessionFlags", uint8_t{0x0F}));
+  r.put<uint8_t>(473, s->value("errorRecoveryLevel", uint8_t{0}));
+  r.put<uint32_t>(476, s->value("firstBurstLength", 65536u));
+  r.put<uint32_t>(480, s->value("maxBurstLength", 262144u));
+  r.put<uint16_t>(484, s->value("maxConnections", uint16_t{1}));
+  r.put<uint16_t>(486, s->value("maxOutstandingR2T", uint16_t{1}));
+  r.put<uint16_t>(488, s->value("time2Wait", uint16_t{2}));
+  r.put<uint16_t>(490, s->value("time2Retain", uint16_t{20}));
+  r.put<uint32_t>(596, s->value("tcpMss", 1460u));
   // The connection's negotiated part: digests and the CHAP values with
   // their length fields.
   r.put<uint8_t>(585, s->value("headerDigest", uint8_t{0}));

@@ -196,8 +196,8 @@ static int mirror_session(NODA_Node* target, const uint8_t* record, int32_t devi
   const uint32_t options = NODA_le32(record, NODA_SR_OPTIONS);
   if (state & NODA_SESSION_OPEN) NODA_set_login_options_from_connection(target, block);
   char address[NODA_VALUE_SIZE], port_text[NODA_VALUE_SIZE];
-  snprintf(address, sizeof address, "%s", work + NODA_SW_ADDRESS);
-  snprintf(port_text, sizeof port_text, "%s", work + NODA_SW_PORT);
+  snprintf(address, sizeof address, "%.*s", NODA_VALUE_SIZE - 1, work + NODA_SW_ADDRESS);
+  snprintf(port_text, sizeof port_text, "%.*s", NODA_VALUE_SIZE - 1, work + NODA_SW_PORT);
   NODA_Node* s = NODA_add_session(target, device_index, NODA_le32(record, NODA_SR_HANDLE),
                                   record + NODA_SR_NEGOTIATED, target, login, work, tag);
   if (!s) return 1;

@@ -11,6 +11,7 @@
 #include "iscsi/noda_target_file.h"
 #include "maint/noda_adapter_attribs.h"
 #include "maint/noda_controller_attribs.h"
+#include "maint/noda_extfat.h"
 #include "startup/noda_enumerate.h"
 #include "startup/noda_seams.h"
 

@@ -14,11 +14,6 @@
 extern "C" {
 #endif
 
-/* Firmware event log: rebuilds the EventLogEntry groups of a controller. */
-int NODA_read_event_log(int32_t device_index, uint8_t domain, uint8_t port, NODA_Node* adapter);
-/* Firmware logging: the ExtFATData properties and its module groups. */
-int NODA_extfat_modules(NODA_Node* adapter);
-
 /* The iSCSI side of every adapter from the persistent files; runs last. */
 int NODA_iscsi_startup(void);
 

@@ -107,6 +107,25 @@ struct SendTargetsEntry {
 };
 std::vector<uint8_t> encodeSendTargets(const std::vector<SendTargetsEntry>& entries, int64_t claimedCount = -1);
 
+// ---- firmware logs (model keys) -------------------------------------------
+//
+// "eventLog": entries {"code", "time", "sequence", "severity", "args" (five
+// words) or "text" (48 bytes, unterminated when that long)}; (2, 63) starts
+// at the request's index counted from 1 (0 the first too) and answers
+// status 4 when more remain than the buffer holds; (2, 62) empties it
+// ("eventLogCleared" counts). "extFat": the default configuration
+// (selector 0; "maxEntries", "entrySize", "loggingType", "maxFunctions",
+// "maxPorts", "destinations", "modules" [{"text", "id", "modeCount",
+// "modes" [{"mode", "portMask", "traceLevel", "functionMask"}]}]); the
+// current one (selector 1) is what (1, 126) last wrote ("extFatSets"
+// counts). "extFatSnapshot": {"total" RAM entries, "flash" entries,
+// "stallAt" an answer without entries from there}. The string table has
+// "extFatStringTableSize" bytes (default 70,000).
+// The bytes those answers carry: string-table byte 'offset', byte 'at'
+// of snapshot entry 'index' (its first four bytes are the index).
+uint8_t extFatStringByte(uint32_t offset);
+uint8_t extFatEntryByte(uint32_t index, uint32_t at);
+
 // A converged adapter of the flash-object family to a lab: its NIC
 // functions carry device id 0xE220 (or 'nicDeviceId') under the maker's
 // vendor id, one per port, with the NIC driver "gnnic"; no iSCSI or FCoE

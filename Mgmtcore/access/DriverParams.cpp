@@ -16,6 +16,7 @@
 #include "access/UpperServices.h"
 #include "access/ZdlCalls.h"
 #include "base/Trace.h"
+#include "boards/Registry.h"
 #include "plat/types.h"
 #include "plat/text.h"
 
@@ -39,9 +40,11 @@ bool IsMiniportFamily(int32_t type) {
 // The first 64 entries of the driver's table (a longer table is cut).
 uint32_t EntriesOf(const MiniportTable& t) { return std::min<uint32_t>(t.count, kMaxDriverParams); }
 
+int BoardOfWwn(const uint8_t* wwn) { return boards::NumberOfWwn(wwn); }
+
 // The API front's GetDriverTypeByWwn: 3 when the WWN is no local board.
 uint32_t DriverTypeByWwn(const uint8_t* wwn, int32_t* type) {
-  const int board = GetBoardNumberFromWwn(wwn);
+  const int board = BoardOfWwn(wwn);
   if (board < 0) return kRmInvalidHandle;
   return static_cast<uint32_t>(GetDriverType(static_cast<uint32_t>(board), type));
 }
@@ -68,7 +71,7 @@ uint32_t ResolveBoard(int32_t board, const uint8_t* wwn, uint32_t* out) {
   if (board == -1) {
     const uint32_t handle = OpenLocalAdapterByWwn(wwn, 1);
     if (handle == 0) return kRmInvalidWwn;
-    board = GetBoardNumberFromWwn(wwn);
+    board = BoardOfWwn(wwn);
     CloseLocalAdapter(handle);
   }
   if (board < 0 || board >= static_cast<int32_t>(MAXHOSTADAPTERS)) return kRmInvalidHandle;
@@ -162,7 +165,7 @@ template <typename Fn>
 uint32_t ForEachBoardOfType(int32_t type, const char* walk, Fn&& fn) {
   for (uint32_t board = 0; board < MiniportBoardCount(); ++board) {
     uint8_t wwpn[8] = {};
-    if (KvtGetWwpn(board, wwpn) != 0) {
+    if (boards::WwnOfNumber(static_cast<int32_t>(board), wwpn) != 0) {
       core::LogLinePrintf(core::RmLogFile.load(), "ERROR: %s: KvtGetWwpn() failed", walk);
       continue;
     }
@@ -243,7 +246,7 @@ uint32_t BuildGlobalDriverParamList(const uint8_t* wwn, uint32_t* count) {
     if (ListedGlobal(table.entries[i].flags)) Append(list, table.entries[i]);
   for (MiniportParamEntry& e : list) e.currentValue = e.defaultValue;
   *count = static_cast<uint32_t>(list.size());
-  const int board = GetBoardNumberFromWwn(wwn);
+  const int board = BoardOfWwn(wwn);
   if (board < 0) return kRmInvalidHandle;
   char service[16] = {};
   if (const int st = GetDriverServiceName(static_cast<uint32_t>(board), service)) return static_cast<uint32_t>(st);
@@ -325,7 +328,7 @@ uint32_t SdpMiniportGlobal(const uint8_t* wwn, const char* name, uint32_t value)
   const MiniportParamEntry* entry = FindEntry(table, name, false);
   if (entry == nullptr) return kRmBadParamName;
   const bool isDefault = value == entry->defaultValue;
-  const int boardOfWwn = GetBoardNumberFromWwn(wwn);
+  const int boardOfWwn = BoardOfWwn(wwn);
   if (boardOfWwn < 0) return kRmInvalidHandle;
   int32_t type = -1;
   if (const int st = GetDriverType(static_cast<uint32_t>(boardOfWwn), &type)) return static_cast<uint32_t>(st);
@@ -375,7 +378,7 @@ uint32_t SdpMiniportLocal(const uint8_t* wwn, const char* name, uint32_t value) 
   if (const uint32_t st = GetDriverParamTable(&table, -1, wwn)) return st;
   const MiniportParamEntry* entry = FindEntry(table, name, false);
   if (entry == nullptr) return kRmBadParamName;
-  const int boardOfWwn = GetBoardNumberFromWwn(wwn);
+  const int boardOfWwn = BoardOfWwn(wwn);
   if (boardOfWwn < 0) return kRmInvalidHandle;
   const uint32_t board = static_cast<uint32_t>(boardOfWwn);
   const std::string key = AdapterKeyName(wwn);
@@ -438,7 +441,7 @@ uint32_t SetMiniportDriverParam(const uint8_t* wwn, char* text, int32_t flags) {
     for (uint32_t board = 0; board < MiniportBoardCount(); ++board)
       if (const uint32_t st = SwitchAuthentication(board, value)) authStatus = st;
   } else {
-    const int board = GetBoardNumberFromWwn(wwn);
+    const int board = BoardOfWwn(wwn);
     if (board < 0) return kRmInvalidHandle;
     if (value == 0 || value == 1) authStatus = SwitchAuthentication(static_cast<uint32_t>(board), value);
   }

@@ -88,7 +88,8 @@ class DriverParams : public accesstest::AccessLab {
     AccessLab::TearDown();
   }
   void InstallBoards() {
-    CoreServices s = LabBoardServices();
+    JoinLab();
+    CoreServices s;
     s.intGetHbaFeature = [this](const uint8_t*, uint32_t tag, uint32_t* value) {
       if (tag != kFeatureDriverParams) return 2;
       *value = featureOn_ ? 1 : 0;
@@ -100,7 +101,10 @@ class DriverParams : public accesstest::AccessLab {
     u.closeLocalAdapter = [](uint32_t) {};
     InstallUpperServices(u);
   }
-  const uint8_t* Wwn(uint32_t board) { return MiniportBoard(board).portWwn; }
+  const uint8_t* Wwn(uint32_t board) {
+    std::memcpy(wwns_[board], MiniportBoard(board).portWwn, 8);
+    return wwns_[board];
+  }
   std::string AdapterKey(uint32_t board) { return std::string(kParameters) + "\\" + AdapterKeyName(Wwn(board)); }
   std::string Device(uint32_t board) { return std::string(kParameters) + "\\Device" + std::to_string(board); }
   std::string Global() { return std::string(kParameters) + "\\Device"; }
@@ -122,6 +126,7 @@ class DriverParams : public accesstest::AccessLab {
   }
 
   bool featureOn_ = true;
+  uint8_t wwns_[4][8] = {};
 };
 
 // The per-adapter persistent change by state code (16 the default value,
@@ -181,6 +186,18 @@ TEST_F(DriverParams, AnInsertPastTheRoomFailsAndLeavesTheText) {
   const ParamStringPlace place{ParamScope::Adapter, 0, AdapterKeyName(Wwn(0))};
   EXPECT_EQ(DrvParamRegInsertEntry(place, "Zz", 12345), 1);
   EXPECT_EQ(Value(AdapterKey(0), "Parameters"), kNearlyFull);
+}
+
+// The agent's start moves a board-numbered set to the WWPN-named one.
+TEST_F(DriverParams, ABoardSetMovesToTheAdapterKeyWithItsEnd) {
+  EXPECT_FALSE(HasDriverParameterSet(0));
+  Put(Device(0), "DriverParameter", "LinkSpeed=4;QueueDepth=16");
+  EXPECT_TRUE(HasDriverParameterSet(0));
+  const ParamStringPlace adapter{ParamScope::Adapter, 0, AdapterKeyName(Wwn(0))};
+  EXPECT_EQ(DrvParamRegValueExists(adapter), 0);
+  EXPECT_EQ(DrvParamRegCopyBoardToAdapterKey(0, AdapterKeyName(Wwn(0))), 0);
+  EXPECT_EQ(Value(AdapterKey(0), "Parameters"), "LinkSpeed=4;QueueDepth=16;");
+  EXPECT_EQ(DrvParamRegCopyBoardToAdapterKey(1, AdapterKeyName(Wwn(1))), 1);  // no board set
 }
 
 TEST_F(DriverParams, AGlobalSetToTheDefaultRemovesTheEntryEverywhereAndKeepsTheDeviceKey) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "access/CoreServices.h"
 #include "access/MiniportBoards.h"
 #include "access/UpperServices.h"
 #include "api/Branches.h"

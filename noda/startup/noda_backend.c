@@ -10,6 +10,8 @@
 #include "iscsi/noda_target_file.h"
 #include "maint/noda_adapter_attribs.h"
 #include "maint/noda_controller_attribs.h"
+#include "portcfg/noda_personality.h"
+#include "portcfg/noda_profiles.h"
 #include "startup/noda_enumerate.h"
 #include "startup/noda_seams.h"
 

@@ -5,6 +5,8 @@
 #include "iscsi/noda_sessions.h"
 #include "maint/noda_adapter_attribs.h"
 #include "maint/noda_controller_attribs.h"
+#include "portcfg/noda_personality.h"
+#include "portcfg/noda_profiles.h"
 #include "schema/noda_registry.h"
 #include "startup/noda_backend.h"
 
@@ -22,6 +24,14 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_ACCESSOR(handle_session_statistics),
     NODA_BIND_ACCESSOR(handle_session_info),
     NODA_BIND_ACCESSOR(handle_connection_info),
+    NODA_BIND_ACCESSOR(handle_AvailableProtocols),
+    NODA_BIND_ACCESSOR(handle_ConfiguredLinkConfigID),
+    NODA_BIND_ACCESSOR(handle_ConfiguredPersonality),
+    NODA_BIND_HANDLER(do_SetProfileId),
+    NODA_BIND_HANDLER(do_SetFactoryDefaults),
+    NODA_BIND_HANDLER(do_SetLinkConfigFactoryDefaults),
+    NODA_BIND_HANDLER(do_SetLinkConfigID),
+    NODA_BIND_HANDLER(do_SetPersonality),
 };
 
 int NODA_register_start_bindings(void) {

@@ -150,13 +150,8 @@ TEST_F(StartupTest, LaterStepsAreSeamsTracedOncePerAdapterAndTheStartGoesOn) {
   const Row rows[] = {
       // Korsit controllers keep no event log in the library.
       {"NODA_read_event_log", 1},
-      {"NODA_list_available_profiles", 2},
-      {"NODA_get_active_profiles", 2},
-      {"NODA_get_configured_profiles", 2},
-      {"NODA_get_link_reconfig_details", 2},
       {"NODA_extfat_modules", 2},
       {"NODA_get_ncsi_attributes", 2},
-      {"NODA_get_adapter_current_personality", 2},
       // One a physical function.
       {"NODA_update_fd_mac", 4},
       {"NODA_refresh_all_eto", 1},

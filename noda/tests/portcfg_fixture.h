@@ -84,3 +84,21 @@ class PortcfgTest : public StartupTest {
 };
 
 }  // namespace nodatest
+
+namespace nodatest {
+
+inline nlohmann::json hexList(const std::vector<std::vector<uint8_t>>& list) {
+  static const char* digits = "0123456789abcdef";
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& d : list) {
+    std::string s;
+    for (uint8_t b : d) {
+      s.push_back(digits[b >> 4]);
+      s.push_back(digits[b & 15]);
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+}  // namespace nodatest

@@ -31,10 +31,21 @@ FILE* NODA_open_caller_file(const char* path, const char* mode) {
   return NODA_open_owner_only(host, mode);
 }
 
+FILE* NODA_open_data_file_or_path(const char* name, const char* mode) {
+  FILE* f = NODA_is_plain_file_name(name) ? NODA_file_open(name, mode) : NULL;
+  return f ? f : NODA_open_caller_file(name, mode);
+}
+
 int NODA_remove_file(const char* name) {
   char path[NODA_PATH_SIZE];
   if (data_file_path(name, path, sizeof path) != 0) return 1;
   return unlink(path) == 0 ? 0 : 1;
+}
+
+int NODA_remove_caller_file(const char* path) {
+  char host[NODA_PATH_SIZE];
+  if (path && noda_plat_host_path(path, host, sizeof host) == 0 && unlink(host) == 0) return 0;
+  return NODA_is_plain_file_name(path) ? NODA_remove_file(path) : 1;
 }
 
 int NODA_rename_file(const char* old_name, const char* new_name) {

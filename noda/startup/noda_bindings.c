@@ -5,6 +5,9 @@
 #include "iscsi/noda_sessions.h"
 #include "maint/noda_adapter_attribs.h"
 #include "maint/noda_controller_attribs.h"
+#include "maint/noda_coredump.h"
+#include "maint/noda_flash.h"
+#include "maint/noda_service_data.h"
 #include "portcfg/noda_personality.h"
 #include "portcfg/noda_profiles.h"
 #include "schema/noda_registry.h"
@@ -24,6 +27,18 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_ACCESSOR(handle_session_statistics),
     NODA_BIND_ACCESSOR(handle_session_info),
     NODA_BIND_ACCESSOR(handle_connection_info),
+    /* firmware update and service data */
+    NODA_BIND_HANDLER(do_UpgradeFlashROM),
+    NODA_BIND_HANDLER(do_RetrieveArkavellonCoreDump),
+    NODA_BIND_HANDLER(do_RetrieveFwCliData),
+    NODA_BIND_ACCESSOR(handle_BeaconState),
+    NODA_BIND_HANDLER(do_Beacon),
+    NODA_BIND_ACCESSOR(handle_FATDataValid),
+    NODA_BIND_HANDLER(do_RetrieveFATData),
+    NODA_BIND_HANDLER(do_ClearFATData),
+    NODA_BIND_HANDLER(do_DumpTransceiverData),
+    NODA_BIND_HANDLER(do_DumpiSCSIPCIConfigRegion),
+    NODA_BIND_HANDLER(do_DumpNICPCIConfigRegion),
     NODA_BIND_ACCESSOR(handle_AvailableProtocols),
     NODA_BIND_ACCESSOR(handle_ConfiguredLinkConfigID),
     NODA_BIND_ACCESSOR(handle_ConfiguredPersonality),

@@ -65,9 +65,11 @@ struct StartupSteps {
   // The auto-dump monitor's loop; it returns once 'stop' is signalled.
   std::function<void(plat::Handle stop)> autoDumpMonitor;
 
-  // Secure management: the setting (false when off or unreadable) and the
-  // seeding of the random generator.
+  // Secure management: the setting (false when off or unreadable), whether
+  // the key file holds the default keys every installation starts with,
+  // and the seeding of the random generator.
   std::function<bool()> secureManagementMode;
+  std::function<bool()> secureKeysAreDefaults;
   std::function<void()> seedRandom;
 
   // The TCP server: the server's start status (0 started).

@@ -9,28 +9,11 @@
 #include "cli/Output.h"
 #include "cli/RunState.h"
 #include "cli/TextChecks.h"
+#include "plat/host.h"
+#include "plat/registry.h"
 
 namespace portcmdtest {
 namespace {
-
-// Captures what a helper prints.
-class Capture {
- public:
-  Capture() { portcmd::Con().out = open_memstream(&text_, &size_); }
-  ~Capture() {
-    if (portcmd::Con().out != stdout) std::fclose(portcmd::Con().out);
-    portcmd::Con().out = stdout;
-    std::free(text_);
-  }
-  std::string text() {
-    std::fflush(portcmd::Con().out);
-    return std::string(text_, size_);
-  }
-
- private:
-  char* text_ = nullptr;
-  size_t size_ = 0;
-};
 
 TEST(HexBytesTest, EightToALineWithIndentedContinuations) {
   uint8_t bytes[20];
@@ -129,6 +112,23 @@ TEST(TextHelpersTest, SmallParsers) {
   EXPECT_TRUE(portcmd::IsLocalHostName("kvthost"));  // the root's computer name
   EXPECT_FALSE(portcmd::IsLocalHostName("127.0.0.2"));
   EXPECT_FALSE(portcmd::IsLocalHostName(""));
+}
+
+// The computer name stands for the root's own addresses (no resolver of
+// the machine knows a root's name).
+TEST(TextHelpersTest, LocalHostNamesAreTheRootsOwnAddresses) {
+  using plat::reg::Hive;
+  ASSERT_EQ(plat::reg::setMultiString(Hive::LocalMachine, plat::kHostFactsKey, "HostAddresses",
+                                      {"127.0.0.2", "fd00::2"}),
+            0u);
+  EXPECT_TRUE(portcmd::IsLocalHostName("127.0.0.2"));
+  EXPECT_TRUE(portcmd::IsLocalHostName("FD00:0:0::2"));
+  EXPECT_FALSE(portcmd::IsLocalHostName("127.0.0.3"));
+  EXPECT_FALSE(portcmd::IsLocalHostName("fd00::3"));
+  EXPECT_TRUE(portcmd::IsLocalHostName("127.0.0.1")) << "named outright";
+  plat::reg::Key key;
+  ASSERT_EQ(plat::reg::openKey(Hive::LocalMachine, plat::kHostFactsKey, plat::reg::kAllAccess, key), 0u);
+  plat::reg::deleteValue(key, "HostAddresses");
 }
 
 class LibraryHelpersTest : public PortcmdTest {};

@@ -74,6 +74,20 @@ TEST_F(ShellTest, LineLengths) {
   EXPECT_EQ(r.out.find("Invalid command: yyy"), std::string::npos);
 }
 
+// A NUL refuses its own line only: the next line runs.
+TEST_F(ShellTest, LineWithNulIsRefusedAlone) {
+  using namespace std::string_literals;
+  const std::string inputs[] = {"ver\0sion\nnosuch\n"s, "\0\nnosuch\n"s, "nosuch\0\nnosuch\n"s};
+  for (const std::string& input : inputs) {
+    RunResult r = run({"shell"}, input);
+    EXPECT_EQ(r.code, 0);
+    const std::string refused = "\nPORTCMD>input overflow!\n\nPORTCMD>\nInvalid command: nosuch\n";
+    EXPECT_NE(r.out.find(refused), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Invalid command: ver"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Invalid command: nosuch"), r.out.rfind("Invalid command: nosuch")) << r.out;
+  }
+}
+
 struct SplitCase {
   const char* line;
   std::vector<std::string> arguments;  // empty with a message: refused

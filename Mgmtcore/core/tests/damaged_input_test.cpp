@@ -28,8 +28,8 @@ TEST(DamagedRmIni, EveryFormLoadsWithinTheLineLimit) {
     testing::internal::CaptureStdout();
     core::LoadRmSettings();
     const std::string output = testing::internal::GetCapturedStdout();
-    // A line is read 131 characters at a time, so no report of an unknown
-    // token quotes more than that of the file.
+    // A line is judged whole, however long, but no report of an unknown
+    // token quotes more than 131 characters of it.
     size_t at = 0;
     while ((at = output.find("token=", at)) != std::string::npos) {
       size_t end = output.find("\nError", at);

@@ -314,3 +314,35 @@ int NODA_op_iscsi_refresh_luns(NODA_Node* node) {
   (void)node;
   return 0;
 }
+
+/* --- private scratch files -------------------------------------------------- */
+
+FILE* NODA_create_scratch_file(const char* stem, char* path) {
+  char folder[NODA_PATH_SIZE];
+  path[0] = '\0';
+  if (!stem || NODA_get_data_folder(folder, sizeof folder) != 0) return NULL;
+  if (snprintf(path, NODA_PATH_SIZE, "%s/%s.XXXXXX", folder, stem) >= NODA_PATH_SIZE) {
+    path[0] = '\0';
+    return NULL;
+  }
+  /* mkstemp creates with O_EXCL and mode 0600. */
+  int fd = mkstemp(path);
+  if (fd < 0) {
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: cannot create a scratch file (errno %d)\n", __func__, errno);
+    path[0] = '\0';
+    return NULL;
+  }
+  FILE* file = fdopen(fd, "w+b");
+  if (!file) {
+    close(fd);
+    unlink(path);
+    path[0] = '\0';
+  }
+  return file;
+}
+
+void NODA_discard_scratch_file(FILE* file, char* path) {
+  if (file) fclose(file);
+  if (path && path[0]) unlink(path);
+  if (path) path[0] = '\0';
+}

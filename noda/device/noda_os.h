@@ -91,6 +91,16 @@ int NODA_add_open_iscsi_target(NODA_Node* node);
 int NODA_op_iscsi_logout(NODA_Node* node);
 int NODA_op_iscsi_refresh_luns(NODA_Node* node);
 
+/* --- private scratch files -------------------------------------------------- */
+
+/* Creates a new file of the data folder exclusively, owner-only, under a
+ * unique name that starts with 'stem' (an existing file or link of that
+ * name is never opened), opened for reading and writing. Its full path
+ * goes to 'path' (NODA_PATH_SIZE bytes); null on failure. */
+FILE* NODA_create_scratch_file(const char* stem, char* path);
+/* Closes (when open) and deletes a scratch file; an empty path is none. */
+void NODA_discard_scratch_file(FILE* file, char* path);
+
 #ifdef __cplusplus
 }
 #endif

@@ -136,6 +136,8 @@ class CheckTest : public SchemaTest {
   using SchemaTest::adapter_;
   using SchemaTest::port;
   void SetUp() override {
+    // The doubles below stand for names a start binds for real.
+    NODA_unregister_all();
     SchemaTest::SetUp();
     g_reached.clear();
     for (const char* name :

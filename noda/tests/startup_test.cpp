@@ -148,13 +148,9 @@ TEST_F(StartupTest, LaterStepsAreSeamsTracedOncePerAdapterAndTheStartGoesOn) {
     size_t traces;
   };
   const Row rows[] = {
-      // Korsit controllers keep no event log in the library.
-      {"NODA_read_event_log", 1},
-      {"NODA_extfat_modules", 2},
       {"NODA_get_ncsi_attributes", 2},
       // One a physical function.
       {"NODA_update_fd_mac", 4},
-      {"NODA_refresh_all_eto", 1},
       {"NODA_iscsi_startup", 1},
   };
   for (const Row& r : rows) EXPECT_EQ(count(r.seam), r.traces) << r.seam;

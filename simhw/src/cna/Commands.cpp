@@ -7,6 +7,7 @@
 
 #include "../Requests.h"
 #include "Firmware.h"
+#include "Logs.h"
 #include "Maintenance.h"
 #include "plat/text.h"
 
@@ -261,10 +262,6 @@ void factoryProfile(FwRequest& r) {
   r.changed = true;
 }
 
-void clearEventLog(FwRequest& r) {
-  r.state.erase("eventLog");
-  r.changed = true;
-}
 
 constexpr RegisterUse R = RegisterUse::Read, W = RegisterUse::Write, N = RegisterUse::None;
 
@@ -313,11 +310,11 @@ const FwCommand kCommands[] = {
     {1, 121, "additional controller attributes", N, "", false, additionalAttributes},
     {1, 123, "multichannel capabilities", N, "", false, profileAnswer},
     {1, 124, "set switch type", W, "switchType", false, nullptr},
-    {1, 125, "get extended fat capabilities", R, "extFatCapabilities", false, nullptr},
-    {1, 126, "set extended fat capabilities", W, "extFatCapabilities", false, nullptr},
-    {1, 127, "configure extended fat snapshot", W, "extFatSnapshotConfig", false, nullptr},
-    {1, 128, "retrieve extended fat snapshot", R, "extFatSnapshot", false, nullptr},
-    {1, 130, "extended fat string table", R, "extFatStrings", false, nullptr},
+    {1, 125, "get extended fat capabilities", N, "", false, extFatCapabilities},
+    {1, 126, "set extended fat capabilities", N, "", false, setExtFatCapabilities},
+    {1, 127, "configure extended fat snapshot", N, "", false, configureExtFatSnapshot},
+    {1, 128, "retrieve extended fat snapshot", N, "", false, retrieveExtFatSnapshot},
+    {1, 130, "extended fat string table", N, "", false, extFatStringTable},
     {1, 132, "set transmit throttle", W, "txThrottle", true, nullptr},
     {1, 133, "get transmit throttle", R, "txThrottle", true, nullptr},
     {1, 134, "link speed", R, "linkSpeed", true, nullptr},
@@ -356,13 +353,13 @@ const FwCommand kCommands[] = {
     {2, 29, "set discovery parameters", W, "discovery", true, nullptr},
     {2, 30, "node attributes", R, "nodeAttributes", true, iscsiNodeAttributes},
     {2, 62, "clear event log", N, "", false, clearEventLog},
-    {2, 63, "event log", R, "eventLog", false, nullptr},
+    {2, 63, "event log", N, "", false, eventLog},
     // subsystem 6: iSCSI initiator
     {6, 6, "get initiator name", R, "initiatorName", true, defaultInitiatorName},
     {6, 7, "set initiator name", W, "initiatorName", true, nullptr},
     {6, 14, "session", N, "", false, iscsiSessionRecord},
     {6, 16, "session configuration", N, "", false, sessionConfiguration},
-    {6, 17, "set session configuration", W, "sessionConfig", true, nullptr},
+    {6, 17, "set session configuration", N, "", false, iscsiSetSessionConfig},
     {6, 23, "login target", W, "login", true, nullptr},
     {6, 24, "logout target", W, "logout", true, nullptr},
     {6, 27, "add persistent target", N, "", false, iscsiPersistentLogin},
@@ -376,7 +373,7 @@ const FwCommand kCommands[] = {
     {6, 47, "login statistics", R, "loginStats", true, iscsiLoginStats},
     {6, 48, "session attributes", N, "", false, iscsiSessionAttributes},
     {6, 53, "set boot target", W, "bootTarget", true, nullptr},
-    {6, 59, "scsi pass-through", N, "", false, accept},
+    {6, 59, "scsi pass-through", N, "", false, iscsiScsiPassThrough},
     {6, 62, "pcie information", R, "pcieInfo", false, defaultPcieInfo},
     // subsystem 11: low level
     {11, 17, "dma test", N, "", false, accept},

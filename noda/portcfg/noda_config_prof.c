@@ -67,24 +67,15 @@ static int is_nic_protocol(const char* protocol) {
 
 static int scan_line(const char* line, void* context) {
   GetScan* s = (GetScan*)context;
-  const int status = NODA_compare_cprofile_data(line, s->serial, s->bus, s->function, s->line, 0);
+  const int status = NODA_compare_cprofile_data(line, s->serial, s->bus, s->function, s->line, s->with_function);
   NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "In %s: NODA_compare_cprofile_data status = %d\n", __func__, status);
   if (status != 0) return 0;
-  if (!s->with_function) {
+  if (!s->with_function || !is_nic_protocol(s->line[NODA_CPROF_PROTOCOL])) {
     memcpy(s->result, s->line, sizeof s->result);
     s->found = 1;
     return 1;
   }
-  const int same_function = s->function && strcasecmp(s->function, s->line[NODA_CPROF_FUNCTION]) == 0;
-  if (!same_function || !is_nic_protocol(s->line[NODA_CPROF_PROTOCOL])) {
-    /* Another function of the adapter, or a storage line of this one,
-     * ends the scan; only a storage line of this function is its result. */
-    if (same_function) {
-      memcpy(s->result, s->line, sizeof s->result);
-      s->found = 1;
-    }
-    return 1;
-  }
+  /* A NIC function with RDMA has its "NIC" line, then its "NIC+RoCE" line. */
   ++s->nic_lines;
   NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "In %s: fnc_count = %d\n", __func__, s->nic_lines);
   if (s->nic_lines == 1) {

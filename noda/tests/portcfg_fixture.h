@@ -21,6 +21,21 @@ inline simhw::Lab kestruneLab(const std::string& id = "k5", bool fcoe = false) {
   return b.build();
 }
 
+// The same adapter whose NIC functions the library opens as carriers
+// (the NIC driver path of flow control and VLAN).
+inline simhw::Lab kestruneNicLab(const std::string& id = "k5") {
+  simhw::LabBuilder b;
+  b.convergedAdapter(id, 2, false);
+  for (auto& p : b.adapter().ports)
+    for (auto& f : p.functions)
+      if (f.kind == simhw::FunctionKind::Nic) {
+        f.ids.deviceId = 0xE220;
+        f.ids.subsystemId = 0xE2A1;
+        f.driver = "gnnic";
+      }
+  return b.build();
+}
+
 class PortcfgTest : public StartupTest {
  protected:
   // Prepares the lab, lets 'model' change the adapter's profile model, starts.

@@ -56,6 +56,24 @@ TEST_F(MalEndToEndTest, StartEnumerateAndReadTheControllers) {
   EXPECT_EQ(MAL_NODA_exit(), 0u);
 }
 
+// NODA starts on a host without converged controllers (last status 313, a
+// tree of ROOT alone): the layer starts too and finds no controller, so the
+// manager comes up empty rather than failed.
+TEST_F(MalEndToEndTest, StartWithoutConvergedControllersFindsNone) {
+  simhw::LabBuilder b;
+  b.fcAdapter("fc0", 0xE200, 2);
+  prepare(b.build());
+  char service[256] = "";
+  char hierarchy[256] = "";
+  ASSERT_EQ(MAL_NODA_init(service, hierarchy), 0u);
+  EXPECT_STREQ(service, "0");
+  std::vector<int32_t> controllers(1024);
+  uint32_t count = 1024;
+  ASSERT_EQ(MAL_EnumerateVandrels(&count, controllers.data()), 0u);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(MAL_NODA_exit(), 0u);
+}
+
 TEST_F(MalEndToEndTest, StartWhileTheStartLockIsBusyLeavesTheVersions) {
   prepare(simhw::defaultLab());
   char service[256] = "untouched";

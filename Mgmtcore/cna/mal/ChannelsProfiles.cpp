@@ -101,22 +101,15 @@ uint32_t MAL_GetChannelMgmtCnaInfo(uint32_t controller, MalChannelMgmtInfo* info
 }
 
 uint32_t MAL_GetProfileMultichannelTypes(uint32_t controller, MalChannelMgmtInfo* info) {
-  struct Step {
-    std::initializer_list<const char*> path;
-    const char* property;
-    char* field;
-  };
-  const Step steps[] = {
-      {{"ProfileManagement", "ActiveProfile", "Port0"}, "MCType", info->CurrentManagementType},
-      {{"ProfileManagement", "ConfiguredProfile", "Port0"}, "MCType", info->ConfiguredManagementType},
-      {{"ChannelManagement"}, "SupportedMCTypes", info->SupportedMCTypes},
-  };
-  for (const Step& step : steps) {
-    uint32_t group = 0;
-    if (uint32_t s = findGroupPath(controller, step.path, &group)) return s;
-    if (uint32_t s = readAll(MAL_ReadStringProperties, group, {{step.property, step.field, 32}})) return s;
-  }
-  return kMalOk;
+  uint32_t group = 0;
+  if (uint32_t s = findGroupPath(controller, {"ProfileManagement", "ActiveProfile", "Port0"}, &group)) return s;
+  if (uint32_t s = readAll(MAL_ReadStringProperties, group, {textField("MCType", info->CurrentManagementType)}))
+    return s;
+  if (uint32_t s = findGroupPath(controller, {"ProfileManagement", "ConfiguredProfile", "Port0"}, &group)) return s;
+  if (uint32_t s = readAll(MAL_ReadStringProperties, group, {textField("MCType", info->ConfiguredManagementType)}))
+    return s;
+  if (uint32_t s = findGroup(controller, "ChannelManagement", &group)) return s;
+  return readAll(MAL_ReadStringProperties, group, {textField("SupportedMCTypes", info->SupportedMCTypes)});
 }
 
 uint32_t MAL_GetChannelProperties(uint32_t channel, MalChannelProperties* c) {

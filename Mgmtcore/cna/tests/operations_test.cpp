@@ -501,6 +501,16 @@ TEST_F(ProfilesTest, ListProfiles) {
   EXPECT_EQ(f.FunctionNumber, 0x10u);
 }
 
+TEST_F(ProfilesTest, MultichannelTypesOfTheProfiles) {
+  MalChannelMgmtInfo info{};
+  EXPECT_EQ(MAL_GetProfileMultichannelTypes(tag(ctl_), &info), 114u);  // no ChannelManagement yet
+  EXPECT_STREQ(info.ConfiguredManagementType, "UMC");
+  prop(group(ctl_, "ChannelManagement"), "SupportedMCTypes", "UMC,UFP,NPAR");
+  EXPECT_EQ(MAL_GetProfileMultichannelTypes(tag(ctl_), &info), 0u);
+  EXPECT_STREQ(info.CurrentManagementType, "UMC");
+  EXPECT_STREQ(info.SupportedMCTypes, "UMC,UFP,NPAR");
+}
+
 TEST_F(ProfilesTest, TooManyProfiles) {
   profiles(33);
   auto list = std::make_unique<MalProfileList>();

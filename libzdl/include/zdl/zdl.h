@@ -313,5 +313,7 @@ static_assert(__builtin_offsetof(ZDL_FcfList, entries) == 8, "FCF list entries")
 
 /* Virtual ports, SCSI by WWN, pass-through, NVMe, in-band management. */
 #include "zdl/zdl_fabric.h"
+/* LUN masking, optimized-access LUNs, statistics, registers. */
+#include "zdl/zdl_storage.h"
 
 #endif /* ZDL_ZDL_H */

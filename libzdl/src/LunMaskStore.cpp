@@ -44,9 +44,9 @@ constexpr uint32_t kMaxValueBytes = 3060;
 constexpr uint32_t kHbaUnmasked = 0x2;
 constexpr uint32_t kTargetUnmasked = 0x1;
 // What a listed LUN's unmask byte says.
-constexpr uint8_t kUnmaskLun = 1;
-constexpr uint8_t kUnmaskTarget = 2;
-constexpr uint8_t kUnmaskHba = 4;
+constexpr uint8_t kListedLunUnmasked = 1;
+constexpr uint8_t kListedTargetUnmasked = 2;
+constexpr uint8_t kListedHbaUnmasked = 4;
 
 // One 12-byte "LunMapping" entry.
 struct MapEntry {
@@ -151,10 +151,10 @@ Step hbaLevel(const reg::Key& scsiMap, const StoreRequest& r, Operation op, uint
     }
     case kReadHbaFlag:
       if (!flag) return {true, 3};
-      *r.flag = (*flag & kHbaUnmasked) ? kUnmaskHba : 0;
+      *r.flag = (*flag & kHbaUnmasked) ? kListedHbaUnmasked : 0;
       return {true, 0};
     case kReadLunList:
-      unmask = flag && (*flag & kHbaUnmasked) ? kUnmaskHba : 0;
+      unmask = flag && (*flag & kHbaUnmasked) ? kListedHbaUnmasked : 0;
       return kGoOn;
     default:
       return kGoOn;
@@ -174,10 +174,10 @@ Step targetLevel(const reg::Key& target, const StoreRequest& r, Operation op, ui
     }
     case kReadTargetFlag:
       if (!flag) return {true, 3};
-      *r.flag = (*flag & kTargetUnmasked) ? kUnmaskTarget : 0;
+      *r.flag = (*flag & kTargetUnmasked) ? kListedTargetUnmasked : 0;
       return {true, 0};
     case kReadLunList:
-      if (flag && (*flag & kTargetUnmasked)) unmask |= kUnmaskTarget;
+      if (flag && (*flag & kTargetUnmasked)) unmask |= kListedTargetUnmasked;
       return kGoOn;
     default:
       return kGoOn;
@@ -197,7 +197,7 @@ uint32_t updateLunMapping(const reg::Key& target, const StoreRequest& r, std::ve
       e.lunWord1 = table[i].word1;
       e.osLun = table[i].osLun;
       e.state = (table[i].flags & kEntryState) ? 1 : 0;
-      e.unmask = unmask | ((table[i].flags & kEntryMasked) ? 0 : kUnmaskLun);
+      e.unmask = unmask | ((table[i].flags & kEntryMasked) ? 0 : kListedLunUnmasked);
     }
     r.list->count = static_cast<uint32_t>(table.size());
     return capacity < table.size() ? 7 : 0;

@@ -87,10 +87,20 @@ void setLun(std::vector<OasPair>& pairs, const Wwn& initiator, const Wwn& target
 
 std::vector<OasPair> oasPairs(uint32_t scsiPort) { return oasPairsOf(readBoardState(scsiPort)); }
 
-void setOasLun(uint32_t scsiPort, const Wwn& initiator, const Wwn& target, uint32_t lun, bool on, uint8_t priority) {
+void setOasPair(uint32_t scsiPort, const OasPair& pair) {
   updateBoardState(scsiPort, [&](json& s) {
     std::vector<OasPair> pairs = oasPairsOf(s);
-    setLun(pairs, initiator, target, lun, on, priority);
+    auto at = std::find_if(pairs.begin(), pairs.end(),
+                           [&](const OasPair& p) { return p.initiator == pair.initiator && p.target == pair.target; });
+    OasPair sorted = pair;
+    std::sort(sorted.luns.begin(), sorted.luns.end(), [](const OasLun& a, const OasLun& b) { return a.lun < b.lun; });
+    if (at == pairs.end()) {
+      if (!sorted.luns.empty()) pairs.push_back(sorted);
+    } else if (sorted.luns.empty()) {
+      pairs.erase(at);
+    } else {
+      *at = sorted;
+    }
     saveOasPairs(s, pairs);
   });
 }

@@ -42,10 +42,10 @@ struct OasPair {
 // The pairs in the order they were first given a LUN; a pair whose last
 // LUN goes is dropped.
 std::vector<OasPair> oasPairs(uint32_t scsiPort);
-// Optimized access of one LUN on or off. The pair need not be one the
-// board sees (its LUN lists then answer "target not found").
-void setOasLun(uint32_t scsiPort, const Wwn& initiator, const Wwn& target, uint32_t lun, bool on,
-               uint8_t priority = 0);
+// A pair's LUNs with optimized access, in place of those it had (none:
+// the pair goes). The pair need not be one the board sees (its LUN lists
+// then answer "target not found").
+void setOasPair(uint32_t scsiPort, const OasPair& pair);
 
 // ---- statistics ----
 

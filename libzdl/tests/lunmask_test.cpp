@@ -139,6 +139,7 @@ class LunMasking : public ZdlLab {
     b.fcAdapter("fc1", 0xF100, 1);
     b.function(0, simhw::FunctionKind::Fc).driver = "kvtsli2";
     load(b.build());
+    reg::deleteTree(reg::Hive::LocalMachine, kService);  // a store left by an earlier test of this process
     ASSERT_EQ(scan(), 2u);
     port_ = scsiPortOf(0);
     simhw::clearRequestLog();

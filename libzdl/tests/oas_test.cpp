@@ -98,6 +98,8 @@ class Oas : public ZdlLab {
     b.fcAdapter("fc2", 0xF100, 1);
     b.function(0, simhw::FunctionKind::Fc).driver = "kvtsli2";
     load(b.build());
+    for (const auto& port : {kPort, kPort1})  // a store left by an earlier test of this process
+      reg::deleteTree(reg::Hive::LocalMachine, std::string(kParameters) + "\\" + hex(port));
     ASSERT_EQ(scan(), 3u);
     port0_ = scsiPortOf(0);
     port1_ = scsiPortOf(1);
@@ -351,7 +353,9 @@ TEST_F(Oas, LunKeyNames) {
 TEST_F(Oas, StoreKeysThatAreMissing) {
   const ZDL_Wwn i = w(kInitiator), t = w(kTarget0), other = w(kTarget1), port = w(kPort);
   OasList list(4);
-  EXPECT_EQ(ZDL_GetOASLunList(1, &i, &t, ZDL_OAS_REGISTRY, list.get()), 35u) << "no port key";
+  EXPECT_EQ(ZDL_GetOASLunList(0, &i, &t, ZDL_OAS_REGISTRY, list.get()), 35u) << "no port key";
+  reg::Key port0;
+  ASSERT_EQ(reg::createKey(reg::Hive::LocalMachine, std::string(kParameters) + "\\" + hex(kPort), reg::kAllAccess, port0), 0u);
   EXPECT_EQ(ZDL_GetOASLunList(0, &i, &t, ZDL_OAS_REGISTRY, list.get()), 15u);
   putLunKey(targetKey(kPort, kInitiator, kTarget1), "LUN0001", 1);
   EXPECT_EQ(ZDL_GetOASLunList(0, &i, &t, ZDL_OAS_REGISTRY, list.get()), 5u);

@@ -41,7 +41,7 @@ struct CommandRow {
   bool agentRow;
 };
 constexpr CommandRow kCommands[] = {
-#define KVT_MGMT_COMMAND(code, name, vm, q, r, security, wait, agent, ops) {{code, vm, q, r, name, HandlerOf(code)}, agent},
+#define KVT_MGMT_COMMAND(code, name, vm, q, r, security, wait, agent, ops, planned) {{code, vm, q, r, name, HandlerOf(code)}, agent},
 #include "remote/exchange/MgmtCommands.def"
 #undef KVT_MGMT_COMMAND
 };

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/RmSettings.h"
+#include "base/Settings.h"
 #include "base/Trace.h"
 #include "plat/clock.h"
 #include "plat/eventlog.h"
@@ -33,7 +34,6 @@ constexpr const char* kObsoleteValues[] = {"SVManagerDir", "RepositoryDir", "Las
                                            "WindowPlacement"};
 constexpr const char* kRepositoryName = "Korvat Repository\\";
 constexpr size_t kRepositoryChars = 255;
-constexpr uint32_t kInstallFolderBytes = 256;
 constexpr uint32_t kMaxBoards = 256;
 constexpr uint16_t kLowestServerPort = 1024;
 constexpr uint32_t kDumpEventType = 0x10;
@@ -56,7 +56,7 @@ std::mutex gStopMu;
 bool gStopFlag = false;
 plat::Handle gStopEvent = plat::kNullHandle;
 
-std::atomic<uint16_t> gPort{kDefaultAgentPort};
+std::atomic<uint16_t> gPort{core::kDefaultAgentPort};
 std::atomic<bool> gConsoleMode{false};
 
 std::mutex gFoldersMu;
@@ -65,7 +65,7 @@ std::string gRepositoryFolder;
 
 struct Settings {
   std::string installFolder;
-  uint16_t port = kDefaultAgentPort;
+  uint16_t port = core::kDefaultAgentPort;
   uint32_t remoteRequestMode = kNoRemoteRequests;
 };
 
@@ -80,25 +80,19 @@ void DeleteObsoleteValues() {
   key.close();
 }
 
+// Start-up step 6: the key is created when missing, then the three values
+// are read through the settings catalogue. A missing port keeps the debug
+// option's; one out of range is the default port (and a warning).
 Settings ReadSettings() {
   Settings s;
   s.port = gPort.load();
   reg::Key key;
   if (reg::createKey(reg::Hive::LocalMachine, plat::kProductKey, reg::kAllAccess, key) != plat::err::kSuccess) return s;
-  char folder[kInstallFolderBytes] = {};
-  uint32_t size = sizeof folder;
-  uint32_t type = 0;
-  if (reg::queryValue(key, plat::kInstallDirValue, &type, folder, &size) == plat::err::kSuccess &&
-      (type == reg::kSz || type == reg::kExpandSz))
-    s.installFolder.assign(folder, strnlen(folder, sizeof folder));
-  uint32_t value = 0;
-  size = sizeof value;
-  if (reg::queryValue(key, "IpPort", &type, &value, &size) == plat::err::kSuccess && type == reg::kDword)
-    s.port = static_cast<uint16_t>(value);
-  size = sizeof value;
-  if (reg::queryValue(key, "ProcRmReqs", &type, &value, &size) == plat::err::kSuccess && type == reg::kDword)
-    s.remoteRequestMode = value > kManagementHost ? kServeRemoteRequests : value;
   key.close();
+  s.installFolder = core::InstallFolderSetting().value_or("");
+  const core::SettingValue<uint32_t> port = core::ReadDword(core::Setting::AgentPort);
+  if (port.present()) s.port = static_cast<uint16_t>(port.value);
+  s.remoteRequestMode = core::ReadDword(core::Setting::RemoteRequestMode).value;
   return s;
 }
 

@@ -14,9 +14,7 @@
 
 namespace agent {
 
-inline constexpr uint16_t kDefaultAgentPort = 23333;
-
-// RemoteRequestMode ("ProcRmReqs").
+// RemoteRequestMode (the setting RemoteRequestMode, "ProcRmReqs").
 enum RemoteRequestMode : uint32_t {
   kNoRemoteRequests = 0,
   kServeRemoteRequests = 1,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "adapterid/VendorIds.h"
+#include "base/Settings.h"
 #include "plat/clock.h"
 #include "plat/devinventory.h"
 #include "plat/handles.h"
@@ -20,7 +21,6 @@ namespace {
 namespace svc = plat::svc;
 namespace reg = plat::reg;
 
-constexpr uint32_t kInstallFolderBytes = 256;
 constexpr size_t kProgramPathChars = 320;
 constexpr uint32_t kStartPolls = 20;
 constexpr uint32_t kPollIntervalMs = 500;
@@ -110,15 +110,9 @@ void StopService() {
 }  // namespace
 
 bool ReadInstallFolder(std::string& folder) {
-  reg::Key key;
-  if (reg::openKey(reg::Hive::LocalMachine, plat::kProductKey, reg::kRead, key) != plat::err::kSuccess) return false;
-  char buffer[kInstallFolderBytes] = {};
-  uint32_t size = sizeof buffer;
-  uint32_t type = 0;
-  const plat::Status status = reg::queryValue(key, plat::kInstallDirValue, &type, buffer, &size);
-  key.close();
-  if (status != plat::err::kSuccess || (type != reg::kSz && type != reg::kExpandSz)) return false;
-  folder.assign(buffer, strnlen(buffer, sizeof buffer));
+  std::optional<std::string> value = core::InstallFolderSetting();
+  if (!value) return false;
+  folder = std::move(*value);
   return true;
 }
 

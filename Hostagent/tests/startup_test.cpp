@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Settings.h"
 #include "base/Trace.h"
 #include "plat/clock.h"
 #include "plat/eventlog.h"
@@ -132,7 +133,7 @@ class AgentStartup : public ::testing::Test {
     plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
     fs::create_directories(plat::hostPath(kInstall));
     SetConsoleMode(false);
-    SetAgentPort(kDefaultAgentPort);
+    SetAgentPort(core::kDefaultAgentPort);
   }
   void TearDown() override { ResetStartupSteps(); }
 
@@ -196,25 +197,34 @@ TEST_F(AgentStartup, ManagementHostWithoutAdaptersKeepsRunning) {
 }
 
 // The port: "IpPort" when set, else the debug option's, else 23333; below
-// 1024 no server starts and the agent stays up.
+// 1024 no server starts and the agent stays up. A value beyond 16 bits is
+// not cut (70000 would listen on 4464): it is the default port, with one
+// warning; a value of another registry type counts as none.
 TEST_F(AgentStartup, ServerPort) {
   struct Case {
-    int ipPort;  // -1: no value
+    int64_t ipPort;  // -1: no value, -2: a text value
     uint16_t debugPort;
     const char* expected;  // call, or null for none
+    size_t warnings;
   };
   const Case cases[] = {
-      {-1, kDefaultAgentPort, "startServer 23333"},
-      {-1, 23334, "startServer 23334"},
-      {30000, 23334, "startServer 30000"},
-      {1023, kDefaultAgentPort, nullptr},
+      {-1, core::kDefaultAgentPort, "startServer 23333", 0},
+      {-1, 23334, "startServer 23334", 0},
+      {-2, 23334, "startServer 23334", 0},
+      {30000, 23334, "startServer 30000", 0},
+      {1023, core::kDefaultAgentPort, nullptr, 0},
+      {70000, 23334, "startServer 23333", 1},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.ipPort);
     host = std::make_unique<Host>();
     host->boards = 1;
+    plat::evt::clearLog();
     SetDword("ProcRmReqs", 1);
     if (c.ipPort >= 0)
       SetDword("IpPort", static_cast<uint32_t>(c.ipPort));
+    else if (c.ipPort == -2)
+      plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, "IpPort", "30000");
     else
       plat::reg::Batch(plat::reg::Hive::LocalMachine).deleteValue(plat::kProductKey, "IpPort").commit();
     SetAgentPort(c.debugPort);
@@ -226,6 +236,9 @@ TEST_F(AgentStartup, ServerPort) {
       for (const std::string& call : host->Calls()) EXPECT_EQ(call.rfind("startServer", 0), std::string::npos);
     }
     EXPECT_TRUE(host->Called("startRegistration"));
+    size_t warnings = 0;
+    for (const plat::evt::Record& r : plat::evt::readLog()) warnings += r.eventId == core::kEventSettingOutOfRange;
+    EXPECT_EQ(warnings, c.warnings);
   }
 }
 

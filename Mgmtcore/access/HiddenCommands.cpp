@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "access/AccessStatus.h"
+#include "base/Settings.h"
 #include "plat/host.h"
-#include "plat/paths.h"
-#include "plat/registry.h"
 
 namespace kvtaccess {
 namespace {
@@ -14,8 +13,8 @@ thread_local bool tServingRemote = false;
 
 std::optional<std::string> InFolder(const char* folder, const char* name) {
   if (!IsPlainFileName(name)) return std::nullopt;
-  const auto install = plat::installFolder();
-  if (!install || install->empty()) return std::nullopt;
+  const auto install = core::InstallFolderSetting();
+  if (!install) return std::nullopt;
   return *install + folder + name;
 }
 
@@ -26,8 +25,8 @@ ScopedRemoteRequest::~ScopedRemoteRequest() { tServingRemote = previous_; }
 bool ServingRemoteRequest() { return tServingRemote; }
 
 bool SecureManagementOn() {
-  const auto value = plat::reg::getDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt");
-  return value && *value == 1;
+  const core::SettingValue<uint32_t> value = core::ReadDword(core::Setting::SecureManagement);
+  return !value.unreadable && value.value == 1;
 }
 
 int CheckHiddenCommandAccess() {

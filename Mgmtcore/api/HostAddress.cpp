@@ -12,7 +12,7 @@
 namespace api {
 
 uint32_t MakeDirectHostAddr(const char* host, uint16_t port, bool cimHost, RM_HostAddr* out) {
-  if (port == 0) port = cimHost ? kDefaultCimPort : kDefaultOobPort;
+  if (port == 0) port = cimHost ? kDefaultCimPort : core::kDefaultAgentPort;
   if (port < kLowestPort || out == nullptr) return kStatusInvalidArgument;
   uint8_t address[4] = {};
   if (ResolveHostIPv4(host, address) != 0) return kStatusInvalidArgument;
@@ -24,7 +24,7 @@ uint32_t MakeDirectHostAddr(const char* host, uint16_t port, bool cimHost, RM_Ho
 }
 
 uint32_t MakeHostAddrV2(const char* host, uint16_t port, bool cimHost, RM_HostAddrV2* out) {
-  if (port == 0) port = cimHost ? kDefaultCimPort : kDefaultOobPort;
+  if (port == 0) port = cimHost ? kDefaultCimPort : core::kDefaultAgentPort;
   if (port < kLowestPort || out == nullptr) return kStatusInvalidArgument;
   if (ResolveHostAddress(host, out) != 0) return kStatusInvalidArgument;
   out->port = port;

@@ -4,12 +4,13 @@
 #pragma once
 #include <cstdint>
 
+#include "base/Settings.h"
 #include "remote/address/HostAddr.h"
 
 namespace api {
 
-// Default ports; ports below 1024 are refused.
-inline constexpr uint16_t kDefaultOobPort = 23333;
+// Default ports (an agent's: core::kDefaultAgentPort); ports below 1024 are
+// refused.
 inline constexpr uint16_t kDefaultCimPort = 5988;
 inline constexpr uint16_t kLowestPort = 1024;
 

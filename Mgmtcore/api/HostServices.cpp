@@ -61,7 +61,7 @@ KVT_EXPORT RM_STATUS RM_RegisterMgmtHost(const char* host, uint16_t port, uint32
   if (port != 0 && port < kLowestPort) return kStatusInvalidArgument;
   RM_HostAddrV2 address{};
   if (ResolveHostAddress(host, &address) != 0) return kStatusInvalidArgument;
-  address.port = port == 0 ? kDefaultOobPort : port;
+  address.port = port == 0 ? core::kDefaultAgentPort : port;
   address.flags &= ~RM_HOSTADDRV2_CIM;
   return Remote().RegisterWithManagementHost(address, computerName.c_str(), option);
 }

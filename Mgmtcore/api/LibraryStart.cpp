@@ -28,6 +28,7 @@
 #include "core/ModelServices.h"
 #include "base/RmSettings.h"
 #include "base/ServiceSeam.h"
+#include "base/Settings.h"
 #include "base/SystemEventLog.h"
 #include "base/Trace.h"
 #include "mgmtcore/rm_api.h"
@@ -62,23 +63,14 @@ AdapterStartSteps DefaultSteps() {
 }
 AdapterStartSteps gSteps = DefaultSteps();
 
-// SVManagerDir of the product key (created when missing), else the Windows
-// drive followed by the default folder.
+// The install folder setting (its key is created when missing), else the
+// Windows drive followed by the default folder.
 std::string FindInstallFolder() {
   plat::reg::Key key;
-  std::string folder;
   if (plat::reg::createKey(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::reg::kAllAccess, key) ==
-      plat::err::kSuccess) {
-    char buffer[kFolderBytes] = {};
-    uint32_t size = sizeof buffer;
-    uint32_t type = 0;
-    if (plat::reg::queryValue(key, plat::kInstallDirValue, &type, buffer, &size) == plat::err::kSuccess &&
-        (type == plat::reg::kSz || type == plat::reg::kExpandSz))
-      folder.assign(buffer, strnlen(buffer, sizeof buffer));
+      plat::err::kSuccess)
     key.close();
-  }
-  if (folder.empty()) folder = plat::windowsFolder().substr(0, 2) + kDefaultInstallTail;
-  return folder;
+  return core::InstallFolderSetting().value_or(plat::windowsFolder().substr(0, 2) + kDefaultInstallTail);
 }
 
 void WarnSecureMgmtUnreadable() {
@@ -89,8 +81,8 @@ void WarnSecureMgmtUnreadable() {
 }
 
 uint32_t FirstStart(uint32_t setting) {
-  const bool settingUnreadable = setting == kStatusError;
-  uint32_t remembered = setting != kStatusOk ? kStatusErrorOpeningResource : kStatusOk;
+  const bool settingUnreadable = setting != kStatusOk;
+  uint32_t remembered = settingUnreadable ? kStatusErrorOpeningResource : kStatusOk;
 
   const std::string install = FindInstallFolder();
   const std::string repository = (install + kRepositoryName).substr(0, kFolderBytes - 1);
@@ -178,9 +170,10 @@ using namespace api;
 KVT_EXPORT RM_STATUS RM_InitLib(void) {
   // Read again by every start: a caller that may not use the library is
   // refused even when another user of the process started it. The setting
-  // answers 0 (read), 1 (missing or not 0 or 1: secure management off) or
-  // 200 (on, but its key file cannot be read; the remote client has told
-  // why in the event log).
+  // answers 0 (read) or 1 (missing, mistyped or not 0 or 1: secure
+  // management off, and the start answers 200). Whether the caller may read
+  // the secure-management keys does not count here: a caller that may not
+  // gets the command-line program's own secure-management answer.
   const uint32_t setting = InitSecureMgmt();
   if (setting == kStatusOk && GetSecureMgmtMode() == 0 && !IsUserAdministrator()) return kStatusNotAdministrator;
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
+#include "base/Settings.h"
 #include "base/Trace.h"
 #include "plat/paths.h"
-#include "plat/registry.h"
 #include "plat/text.h"
 
 namespace core {
@@ -17,14 +17,10 @@ RmIniSettingsRecord RmIniSettings;
 
 namespace {
 
-// The registry value, or nothing when it cannot be read. An empty value is
-// as good as none: it would place the product's files in whatever folder
-// the process happens to run in.
-std::optional<std::string> installDirValue() {
-  auto value = plat::reg::getString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue);
-  if (!value || value->empty()) return std::nullopt;
-  return value;
-}
+// The setting, or nothing when it cannot be read. An empty value is as good
+// as none: it would place the product's files in whatever folder the
+// process happens to run in.
+std::optional<std::string> installDirValue() { return InstallFolderSetting(); }
 
 // The install folder for file names, when it fits in 'limit' bytes with its
 // terminator (the file name is appended to it in a 256-byte path).

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "base/Settings.h"
 #include "plat/clock.h"
 #include "plat/eventlog.h"
 #include "plat/paths.h"
@@ -71,7 +72,7 @@ std::vector<ManagedService> MonitoringServiceTable() {
 }
 
 bool IsLauncherInstalled() {
-  auto folder = plat::installFolder();
+  auto folder = core::InstallFolderSetting();
   if (!folder) return false;
   std::error_code ec;
   return std::filesystem::exists(plat::hostPath(*folder + "SVManager\\svmanager.exe"), ec);

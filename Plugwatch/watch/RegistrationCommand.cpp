@@ -1,5 +1,6 @@
 #include "watch/RegistrationCommand.h"
 
+#include "base/Settings.h"
 #include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/process.h"
@@ -8,7 +9,7 @@
 namespace plugwatch {
 
 std::string RegistrationProgramPath(const char* programFile) {
-  auto folder = plat::installFolder();
+  auto folder = core::InstallFolderSetting();
   return folder ? *folder + programFile : std::string();
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/Settings.h"
 #include "plat/clock.h"
 #include "plat/eventlog.h"
 #include "plat/paths.h"
@@ -39,7 +40,7 @@ std::string MessageFilePath(const std::string& programPath) {
   std::string path = FolderOf(programPath) + kMessageFile;
   std::error_code ec;
   if (!std::filesystem::exists(plat::hostPath(path), ec)) {
-    if (auto install = plat::installFolder()) path = *install + "Common\\" + kMessageFile;
+    if (auto install = core::InstallFolderSetting()) path = *install + "Common\\" + kMessageFile;
   }
   return path;
 }

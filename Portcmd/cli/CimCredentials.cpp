@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "base/CimScramble.h"
+#include "base/Settings.h"
 #include "cli/MgmtLib.h"
 #include "cli/RunState.h"
 #include "cli/TextChecks.h"
 #include "plat/filelock.h"
 #include "plat/paths.h"
-#include "plat/registry.h"
 
 namespace portcmd {
 
@@ -69,17 +69,19 @@ std::string Scrambled(const std::string& password) {
   return out;
 }
 
-// The four default lines from the setting; none when it is not provisioned.
+// The four default lines from the settings; none when one is not
+// provisioned (or cannot be used).
 std::optional<std::string> DefaultContents() {
-  using plat::reg::Hive;
-  auto user = plat::reg::getString(Hive::LocalMachine, kCimDefaultsKey, "UserName");
-  auto password = plat::reg::getString(Hive::LocalMachine, kCimDefaultsKey, "Password");
-  auto nameSpace = plat::reg::getString(Hive::LocalMachine, kCimDefaultsKey, "NameSpace");
-  auto port = plat::reg::getString(Hive::LocalMachine, kCimDefaultsKey, "PortNumber");
-  if (!user || !password || !nameSpace || !port) return std::nullopt;
-  std::string text = "username:" + *user + "\npassword:" + Scrambled(*password) + "\nnamespace:" + *nameSpace +
-                     "\nportnumber:" + *port + "\n";
-  explicit_bzero(password->data(), password->size());
+  using core::Setting;
+  auto user = core::ReadText(Setting::CimUserName);
+  auto password = core::ReadText(Setting::CimPassword);
+  auto nameSpace = core::ReadText(Setting::CimNameSpace);
+  auto port = core::ReadText(Setting::CimPortNumber);
+  std::optional<std::string> text;
+  if (user.stored() && password.stored() && nameSpace.stored() && port.stored())
+    text = "username:" + user.value + "\npassword:" + Scrambled(password.value) + "\nnamespace:" + nameSpace.value +
+           "\nportnumber:" + port.value + "\n";
+  explicit_bzero(password.value.data(), password.value.size());
   return text;
 }
 

@@ -5,10 +5,10 @@
 // name). Both are text files despite their names, and both are created and
 // rewritten readable by their owner only.
 //
-// The defaults file's initial values come from the setting
-// HKLM\SOFTWARE\Korvat\SVManager\CimDefaults (values UserName, Password,
-// NameSpace, PortNumber), which set-up provisions; the program holds no
-// built-in credentials.
+// The defaults file's initial values come from the settings CimUserName,
+// CimPassword, CimNameSpace and CimPortNumber (HKLM\SOFTWARE\Korvat\SVManager\
+// CimDefaults, base/Settings.def), which set-up provisions; the program
+// holds no built-in credentials.
 #pragma once
 #include <optional>
 #include <string>
@@ -19,7 +19,6 @@ namespace portcmd {
 
 inline constexpr const char* kCimDefaultsFile = "kvtucim.dll";
 inline constexpr const char* kCimHostFile = "kvthbacimhosts.dll";
-inline constexpr const char* kCimDefaultsKey = "SOFTWARE\\Korvat\\SVManager\\CimDefaults";
 
 // Host path of a file in the install folder (RM_GetAppInstallDirA); none
 // when the folder is unknown.

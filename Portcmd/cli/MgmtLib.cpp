@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "base/Settings.h"
 #include "cli/RunState.h"
 #include "plat/paths.h"
 
@@ -55,7 +56,7 @@ void* LoadLibrary(Loaded& state) {
 
 std::vector<fs::path> LibrarySearchFolders() {
   std::vector<fs::path> folders;
-  if (auto install = plat::installFolderHost()) folders.push_back(*install / "Common");
+  if (auto install = core::InstallFolderSetting()) folders.push_back(plat::hostPath(*install) / "Common");
   fs::path programFolder = plat::executablePath().parent_path();
   folders.push_back(programFolder);
   folders.push_back(programFolder / "Common");

@@ -11,7 +11,6 @@
 
 namespace portcmd {
 
-inline constexpr uint16_t kAgentPort = 23333;
 inline constexpr uint16_t kCimPort = 5988;
 inline constexpr const char* kImpliedLocalAgent = "127.0.0.1";
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/Settings.h"
 #include "cli/CimCredentials.h"
 #include "cli/CommandTable.h"
 #include "cli/Dispatch.h"
@@ -223,7 +224,7 @@ void CopyText(char* field, size_t capacity, const std::string& value) {
 int SetUpCim(int& argc, char** argv) {
   RunState& run = Run();
   run.cimMode = true;
-  if (run.targetPort == kAgentPort) run.targetPort = kCimPort;
+  if (run.targetPort == core::kDefaultAgentPort) run.targetPort = kCimPort;
   RemoveArgument(argc, argv, 1);
   CIMCredentials& record = run.cim;
   struct Option {
@@ -309,6 +310,8 @@ int StartAndDispatch(int argc, char** argv) {
     if (run.secureMgmt) {
       run.localOnly = false;
       run.readOnly = false;
+      // Commands go to this host's agent: on the port it serves on.
+      ReadAgentPortSetting();
     } else if (ReadOperatingSettings() != 0) {
       Out("\nERROR: retrieving operating settings.");
       Out("\n       Reinstall Solvanta Manager to fix this problem.");
@@ -330,7 +333,7 @@ int StartAndDispatch(int argc, char** argv) {
       return Leave(4);
     }
     bool cimNext = StartsWith(Lower(argv[2]), "m=cim");
-    run.targetPort = cimNext ? DefaultCimPort() : kAgentPort;
+    run.targetPort = cimNext ? DefaultCimPort() : core::kDefaultAgentPort;
     std::string host = argv[1] + 2;
     if (int code = ParseHostOption(&host); code != 0) return Leave(code);
     RM_HostAddrV2 record{};
@@ -357,7 +360,7 @@ int StartAndDispatch(int argc, char** argv) {
   bool cimOption = StartsWith(Lower(argv[1]), "m=cim");
   if (!run.targetHost) {
     if (!cimOption) {
-      if (run.targetPort == 0) run.targetPort = kAgentPort;
+      if (run.targetPort == 0) run.targetPort = core::kDefaultAgentPort;
     } else {
       run.targetPort = DefaultCimPort();
     }
@@ -396,24 +399,28 @@ int StartAndDispatch(int argc, char** argv) {
 
 }  // namespace
 
+void ReadAgentPortSetting() {
+  // The agent's rule: a port out of range is the default port (and a warning).
+  const core::SettingValue<uint32_t> port = core::ReadDword(core::Setting::AgentPort);
+  if (port.present()) Run().targetPort = static_cast<uint16_t>(port.value);
+}
+
 int ReadOperatingSettings() {
   using namespace plat::reg;
   RunState& run = Run();
+  // The key is opened for all access and created when missing.
   Key key;
   if (createKey(Hive::LocalMachine, plat::kProductKey, kAllAccess, key) != 0) return 199;
+  key.close();
   run.localOnly = true;
   run.readOnly = false;
-  uint32_t value = 0;
-  uint32_t size = sizeof value;
-  if (queryValue(key, "LocalModeOnly", nullptr, &value, &size) != 0) return 199;
-  if (value == 0) run.localOnly = false;
-  size = sizeof value;
-  if (queryValue(key, "Appro", nullptr, &value, &size) != 0) return 199;
-  if (value != 0) run.readOnly = true;
-  size = sizeof value;
-  if (queryValue(key, "IpPort", nullptr, &value, &size) == 0 && value <= 65535) {
-    run.targetPort = static_cast<uint16_t>(value);
-  }
+  const core::SettingValue<uint32_t> localOnly = core::ReadDword(core::Setting::LocalModeOnly);
+  if (localOnly.unreadable) return 199;
+  if (localOnly.value == 0) run.localOnly = false;
+  const core::SettingValue<uint32_t> readOnly = core::ReadDword(core::Setting::ReadOnly);
+  if (readOnly.unreadable) return 199;
+  if (readOnly.value != 0) run.readOnly = true;
+  ReadAgentPortSetting();
   if (run.inVirtualMachine) {
     run.localOnly = true;
     run.readOnly = true;

@@ -12,7 +12,11 @@ namespace portcmd {
 int CliMain(int argc, char** argv);
 
 // Operating settings of the product key (LocalModeOnly, Appro, IpPort):
-// 0, or 199 when a value is missing.
+// 0, or 199 when a value is missing or of another registry type.
 int ReadOperatingSettings();
+// The port of this host's agent (IpPort, read as the agent reads it) as the
+// target port, when the setting holds one; secure management reads it too,
+// since its commands go to that agent.
+void ReadAgentPortSetting();
 
 }  // namespace portcmd

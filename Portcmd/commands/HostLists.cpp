@@ -11,6 +11,7 @@
 #include "commands/Printers.h"
 #include "cli/CimCredentials.h"
 #include "base/CimScramble.h"
+#include "base/Settings.h"
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
 #include "cli/RunState.h"
@@ -322,7 +323,7 @@ void ListHostHbas(bool fromFile, const std::string& hostName, const PortFilters&
   }
   if (status == 301 || status == 302 || status == 303) {
     Out("Host");
-    if (run.targetPort != 0 && run.targetPort != kAgentPort) {
+    if (run.targetPort != 0 && run.targetPort != core::kDefaultAgentPort) {
       Out(" '%s:%d'", hostText.c_str(), run.targetPort);
     } else {
       Out(" '%s'", hostText.c_str());
@@ -385,7 +386,7 @@ void ListHostFileHbas(const PortFilters& filters) {
       Out("\nInvalid entry in host file: '%s'\n\n", line.c_str());
       return;
     }
-    long port = entry.port.value_or(kAgentPort);
+    long port = entry.port.value_or(core::kDefaultAgentPort);
     if (!ValidPort(port)) {
       Out("\nInvalid port number in host file for host '%s'\n\n", entry.hostName.c_str());
       return;

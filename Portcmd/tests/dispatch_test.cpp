@@ -159,6 +159,18 @@ INSTANTIATE_TEST_SUITE_P(
         PortRuleCase{{"h=127.0.0.2", "nvme-list", kRemoteText}, -1,
                      "\nERROR: Remote access not supported for this command.\n"}));
 
+// Under secure management every command goes to an agent (the host's own
+// when no h= is given), so a local port given with h= is not refused as it
+// is in open mode: the command runs, and the library answers the port
+// from this host's board as it answers any port of this host.
+TEST_F(DispatchTest, UnderSecureManagementALocalPortWithAHostIsNotRefused) {
+  lib().secureMode = 1;
+  lib().privilegeLevel = 4;  // remote management and changes allowed
+  RunResult r = run({"h=127.0.0.2", "m=sec", "u=a", "p=b", "hbaattributes", kLocalText});
+  EXPECT_TRUE(called("RM_GetHBAAttributes"));
+  EXPECT_EQ(r.out.find("IP address is unnecessary"), std::string::npos) << r.out;
+}
+
 TEST_F(DispatchTest, ReadOnlyModeRefusesStateChangingCommands) {
   setSetting("Appro", 1);
   for (const char* command : {"setportspeed", "getfwparams"}) {

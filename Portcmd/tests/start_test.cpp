@@ -3,10 +3,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "PortcmdTest.h"
 #include "base/CimScramble.h"
+#include "base/Settings.h"
+#include "cli/RunState.h"
+#include "cli/Start.h"
 #include "cli/MgmtLib.h"
+#include "plat/eventlog.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "testsupport/TempRoot.h"
@@ -132,6 +137,42 @@ TEST_F(StartTest, OperatingSettingsDecideTheModes) {
   RunResult r = run({"version"});
   EXPECT_NE(r.out.find("\nERROR: retrieving operating settings."), std::string::npos);
   EXPECT_NE(r.out.find("1.2.3.4 (Local-only mode) (Read-only mode)\n"), std::string::npos) << r.out;
+}
+
+// The operating settings as the agent reads them: a port beyond 16 bits is
+// the default port with one warning, a value of another registry type
+// counts as none (an absent port, or unreadable settings: 199).
+TEST_F(StartTest, OperatingSettingsFollowTheSettingsRows) {
+  struct Case {
+    const char* name;
+    const char* value;
+    std::optional<uint32_t> number;  // else the text 'text'
+    int result;
+    uint16_t port;
+    size_t warnings;
+  };
+  const Case cases[] = {
+      {"port_in_range", "IpPort", 30000u, 0, 30000, 0},
+      {"port_beyond_16_bits", "IpPort", 70000u, 0, 23333, 1},
+      {"port_as_text", "IpPort", std::nullopt, 0, 0, 0},
+      {"local_only_as_text", "LocalModeOnly", std::nullopt, 199, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::evt::clearLog();
+    setSetting("LocalModeOnly", 0);
+    removeSetting("IpPort");
+    if (c.number)
+      setSetting(c.value, *c.number);
+    else
+      plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, c.value, "1");
+    portcmd::ResetRunState();
+    EXPECT_EQ(portcmd::ReadOperatingSettings(), c.result);
+    EXPECT_EQ(portcmd::Run().targetPort, c.port);
+    size_t warnings = 0;
+    for (const auto& record : plat::evt::readLog()) warnings += record.eventId == core::kEventSettingOutOfRange;
+    EXPECT_EQ(warnings, c.warnings);
+  }
 }
 
 TEST_F(StartTest, MissingLibraryEndsWithMinusOneBeforeAnyOutput) {

@@ -63,6 +63,14 @@ typedef struct NODA_DeviceState {
    * (NODA_FUNCTION_ISCSI / NODA_FUNCTION_NIC / NODA_FUNCTION_OTHER). */
   uint8_t adapter_flags[NODA_MAX_ADAPTERS];
   uint8_t port_flags[NODA_MAX_ADAPTERS][NODA_PORTS_PER_ADAPTER];
+
+  /* 1 once a probe of the function enumeration was refused as coming from
+   * an SR-IOV virtual function: the library runs in a guest. Never cleared
+   * while the tree lives; most adapter-level accessors refuse then. */
+  uint8_t virtual_function;
+  /* Allocated virtual functions behind each NIC function (same numbering
+   * as the NIC handle table). */
+  uint8_t valid_lhba[NODA_MAX_FUNCTIONS];
 } NODA_DeviceState;
 
 extern NODA_DeviceState noda_glob;

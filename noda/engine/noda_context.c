@@ -72,6 +72,17 @@ int32_t NODA_get_port_number(NODA_Node* node) {
   return (int32_t)strtol(value, NULL, 10);
 }
 
+NODA_Node* NODA_first_physical_function(NODA_Node* adapter) {
+  NODA_Node* function = NODA_find_first_instance(adapter, "iSCSIPhysicalHBA");
+  return function ? function : NODA_find_first_instance(adapter, "NICPhysicalHBA");
+}
+
+int32_t NODA_get_logical_hba_number(NODA_Node* node) {
+  NODA_Node* g = NODA_find_enclosing_group(node, "LogicalHBA");
+  int32_t n = g ? NODA_instance_number(g) : 0;
+  return n < 0 ? 0 : n;
+}
+
 int NODA_update_open_iscsi_name(NODA_Node* node, const char* initiator_name) {
   (void)node;
   (void)initiator_name;

@@ -36,6 +36,14 @@ int32_t NODA_get_port_number(NODA_Node* node);
  * ignored), stopping at ROOT; null when there is none. */
 NODA_Node* NODA_find_enclosing_group(NODA_Node* node, const char* name);
 
+/* The lowest-numbered iSCSIPhysicalHBA instance of an adapter group, else
+ * its lowest-numbered NICPhysicalHBA instance; null when it has neither.
+ * Adapter-wide commands go through this function's device. */
+NODA_Node* NODA_first_physical_function(NODA_Node* adapter);
+/* Instance number of the nearest "LogicalHBA" group at or above the node;
+ * 0 at ROOT. Commands outside an initiator carry 0. */
+int32_t NODA_get_logical_hba_number(NODA_Node* node);
+
 /* Called by the initiator-name property with an open-iSCSI initiator;
  * nothing to do on this platform. */
 int NODA_update_open_iscsi_name(NODA_Node* node, const char* initiator_name);

@@ -1,4 +1,5 @@
-/* The exported NODA_ functions: the only way into the library. */
+/* The exported NODA_ functions over the tree (NODA_init and NODA_exit,
+ * which start and end the library, are the start-up's: startup/). */
 #include <stdio.h>
 #include <string.h>
 
@@ -10,52 +11,6 @@
 #include "engine/noda_value.h"
 #include "noda/noda.h"
 
-static int g_clients;
-
-#define TRACE_ENTER() NODA_log(NODA_LOG_INTERFACE, NODA_LOG_DEBUG, "--- entering %s ---\n", __func__)
-#define TRACE_LEAVE() NODA_log(NODA_LOG_INTERFACE, NODA_LOG_DEBUG, "--- leaving %s ---\n", __func__)
-
-/* --- start and end ---------------------------------------------------------- */
-
-NODA_EXPORT uint32_t NODA_init(void) {
-  TRACE_ENTER();
-  NODA_reset_last_status();
-  if (!NODA_log_is_open()) {
-    NODA_log_open();
-    NODA_load_log_level();
-  }
-  ++g_clients;
-  NODA_log(NODA_LOG_INTERFACE, NODA_LOG_INFO, "New client #%d!\n", g_clients);
-  if (NODA_init_lock_take() != 0) {
-    NODA_log(NODA_LOG_INTERFACE, NODA_LOG_ERROR, "%s:Failed to acquire lock.\n", __func__);
-    --g_clients;
-    NODA_set_last_status(NODA_STATUS_BUSY, NODA_BUSY_MESSAGE);
-    return NODA_STATUS_BUSY;
-  }
-  if (g_clients > 1) {
-    NODA_init_lock_release();
-    return NODA_STATUS_SUCCESS;
-  }
-  NODA_set_current_hierarchy_name("");
-  uint32_t result = NODA_build_tree() == 0 ? NODA_STATUS_SUCCESS : NODA_STATUS_FAILED;
-  if (result != NODA_STATUS_SUCCESS) --g_clients;
-  int released = NODA_init_lock_release();
-  NODA_log(NODA_LOG_INTERFACE, NODA_LOG_INFO, "noda_init_release_lock status=%d\n", released);
-  TRACE_LEAVE();
-  return result;
-}
-
-NODA_EXPORT uint32_t NODA_exit(void) {
-  TRACE_ENTER();
-  NODA_reset_last_status();
-  if (g_clients == 0) return NODA_STATUS_SUCCESS;
-  NODA_log(NODA_LOG_INTERFACE, NODA_LOG_INFO, "Client disconnecting #%d\n", g_clients);
-  if (--g_clients > 0) return NODA_STATUS_SUCCESS;
-  NODA_free_hierarchies();
-  TRACE_LEAVE();
-  NODA_log_close();
-  return NODA_STATUS_SUCCESS;
-}
 
 /* --- nodes by tag and name ------------------------------------------------ */
 
@@ -146,7 +101,7 @@ static NODA_Node* property_of(int32_t parent_tag, int32_t property_tag) {
 }
 
 NODA_EXPORT uint32_t NODA_get_property_val(int32_t parent_tag, int32_t property_tag, char* value, int32_t length) {
-  TRACE_ENTER();
+  NODA_TRACE_ENTER();
   LockedCall call;
   NODA_Node* property = property_of(parent_tag, property_tag);
   uint32_t busy = locked_call_begin(&call, property, __func__);
@@ -187,7 +142,7 @@ static void record_check_failure(int status, const char* name, int32_t min, int3
 
 NODA_EXPORT uint32_t NODA_set_property_val(int32_t parent_tag, int32_t property_tag, const char* value,
                                            int32_t length) {
-  TRACE_ENTER();
+  NODA_TRACE_ENTER();
   LockedCall call;
   NODA_Node* property = property_of(parent_tag, property_tag);
   uint32_t busy = locked_call_begin(&call, property, __func__);
@@ -241,7 +196,7 @@ static int prepare_params(const NODA_ActionRecord* record, char* block) {
 }
 
 NODA_EXPORT uint32_t NODA_do_action(int32_t object_tag, int32_t action_tag, char* params, int32_t* output) {
-  TRACE_ENTER();
+  NODA_TRACE_ENTER();
   LockedCall call;
   NODA_Node* object_node = NODA_node_by_tag(object_tag);
   NODA_Node* object = NODA_resolve_link(object_node);

@@ -34,6 +34,9 @@ enum {
 #define NODA_LEVEL_FILE "nodadll.ini"
 
 void NODA_log(uint32_t mask, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+/* The first and last trace of an exported function. */
+#define NODA_TRACE_ENTER() NODA_log(NODA_LOG_INTERFACE, NODA_LOG_DEBUG, "--- entering %s ---\n", __func__)
+#define NODA_TRACE_LEAVE() NODA_log(NODA_LOG_INTERFACE, NODA_LOG_DEBUG, "--- leaving %s ---\n", __func__)
 
 /* Opens the log in the data folder (append) when it is closed; closes it. */
 int NODA_log_open(void);

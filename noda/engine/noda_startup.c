@@ -6,7 +6,7 @@
 
 #include "engine/noda_context.h"
 #include "engine/noda_log.h"
-#include "engine/noda_status.h"
+#include "engine/noda_locks.h"
 
 static NODA_Hierarchy g_hierarchy;
 
@@ -42,15 +42,7 @@ static const struct {
 
 NODA_Hierarchy* NODA_main_hierarchy(void) { return &g_hierarchy; }
 
-int backend_init(void) {
-  /* Device discovery and the adapter groups come with the device access;
-   * until then the host shows no converged adapter. */
-  NODA_log(NODA_LOG_INTERNAL, NODA_LOG_CRITICAL, "%s:Arkavellon Adapter Not Found.\n", __func__);
-  NODA_record_status(313);
-  return 0;
-}
-
-int NODA_build_tree(void) {
+int NODA_build_tree(NODA_Backend backend) {
   memset(&g_hierarchy, 0, sizeof g_hierarchy);
   memset(&g_root, 0, sizeof g_root);
   memset(&g_root_data, 0, sizeof g_root_data);
@@ -93,39 +85,59 @@ int NODA_build_tree(void) {
   g_hierarchy.description_limit = NODA_DESCRIPTION_SIZE;
   g_hierarchy.name_limit = NODA_NAME_SIZE;
   g_hierarchy.params_limit = NODA_PARAM_COUNT;
-  if (backend_init() != 0) {
+  if (backend && backend() != 0) {
     NODA_free_hierarchies();
     return 1;
   }
   return 0;
 }
 
-/* BusNumber of the PCI group of the adapter's first physical function
- * (iSCSI first, else NIC). */
-static int pci_bus_number(NODA_Node* adapter, char* out) {
-  NODA_Node* function = NODA_find_first_instance(adapter, "iSCSIPhysicalHBA");
-  if (!function) function = NODA_find_first_instance(adapter, "NICPhysicalHBA");
+int NODA_get_pci_bus_number(NODA_Node* adapter, char* out) {
+  NODA_Node* function = NODA_first_physical_function(adapter);
   NODA_Node* pci = function ? NODA_find_child(function, "PCI", NODA_KIND_GROUP) : NULL;
-  if (!pci) {
+  if (!pci || !out) {
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: Failed to get NIC/iSCSI nodes.\n", __func__);
     return 1;
   }
   return NODA_get_child_property(pci, "BusNumber", out) != 0;
 }
 
-int NODA_get_asic_serial_number(NODA_Node* node, char* out) {
-  NODA_Node* adapter = NODA_find_enclosing_group(node, "Vandrel");
-  if (!adapter || !out) return 1;
+/* The lock name of an adapter group. */
+static int lock_name_of(NODA_Node* adapter, char* out) {
   char value[NODA_VALUE_SIZE] = "";
   if (NODA_get_child_property(adapter, "SerialNumber", value) == 0 && value[0] && strcasecmp(value, "N/A") != 0) {
     snprintf(out, NODA_VALUE_SIZE, "%s", value);
     return 0;
   }
   value[0] = '\0';
-  if (pci_bus_number(adapter, value) == 0 && value[0]) {
+  if (NODA_get_pci_bus_number(adapter, value) == 0 && value[0]) {
     snprintf(out, NODA_VALUE_SIZE, "%s", value);
     return 0;
   }
   NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: Failed to get serial number of adapters\n", __func__);
   return 1;
+}
+
+int NODA_get_asic_serial_number(NODA_Node* node, char* out) {
+  NODA_Node* adapter = NODA_find_enclosing_group(node, "Vandrel");
+  if (!adapter || !out) return 1;
+  return lock_name_of(adapter, out);
+}
+
+int NODA_enumerate_serial_numbers(int32_t* count, char (*names)[NODA_VALUE_SIZE]) {
+  if (!count || !names) return 1;
+  int32_t room = *count < NODA_MAX_LOCKED_ADAPTERS ? *count : NODA_MAX_LOCKED_ADAPTERS;
+  *count = 0;
+  NODA_Node* adapter = NODA_find_first_instance(&g_root, "Vandrel");
+  if (!adapter) return 1;
+  /* An adapter without a lock name is worked on unlocked; the adapters
+   * after it still get their names. */
+  int failed = 0;
+  for (; adapter && *count < room; adapter = NODA_next_instance(adapter)) {
+    if (lock_name_of(adapter, names[*count]) != 0)
+      failed = 1;
+    else
+      ++*count;
+  }
+  return failed;
 }

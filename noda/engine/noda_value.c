@@ -213,16 +213,57 @@ uint32_t NODA_shift_right(uint32_t value, int count) { return count < 0 || count
 
 uint32_t NODA_shift_left(uint32_t value, int count) { return count < 0 || count >= 32 ? 0 : value << count; }
 
-int NODA_parse_mac_address(const char* text, uint8_t mac[6]) {
-  if (!text || strlen(text) < 17) return 0;
-  uint8_t bytes[6];
-  for (int i = 0; i < 6; ++i) {
-    const char* p = text + 3 * i;
-    if (!is_hex(p[0]) || !is_hex(p[1])) return 0;
-    if (i < 5 && p[2] != '-' && p[2] != ':') return 0;
-    char pair[3] = {p[0], p[1], '\0'};
-    bytes[i] = (uint8_t)strtoul(pair, NULL, 16);
+uint32_t NODA_parse_digits(const char* text, int base) {
+  uint32_t value = 0;
+  for (; text && *text; ++text) {
+    int digit;
+    char c = *text;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'A' && c <= 'Z')
+      digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'z')
+      digit = c - 'a' + 10;
+    else
+      break;
+    if (digit >= base) break;
+    value = value * (uint32_t)base + (uint32_t)digit;
   }
-  if (mac) memcpy(mac, bytes, 6);
-  return 1;
+  return value;
+}
+
+static int is_mac_separator(char c) { return c == '-' || c == ':'; }
+static int is_mac_char(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_mac_separator(c);
+}
+
+#define NODA_MAC_TEXT_CUT 17 /* six two-digit groups and five separators */
+
+int NODA_parse_mac_address(const char* text, uint8_t mac[6]) {
+  if (!text || !mac) return 0;
+  char copy[NODA_MAC_TEXT_CUT + 1];
+  snprintf(copy, sizeof copy, "%s", text);
+  int groups = 0, separators = 0;
+  for (const char* p = copy; *p && is_mac_char(*p);) {
+    const char* end = p;
+    while (*end && !is_mac_separator(*end)) ++end;
+    size_t length = (size_t)(end - p);
+    if (length > 3) return 0;
+    char group[4];
+    memcpy(group, p, length);
+    group[length] = '\0';
+    uint32_t value = NODA_parse_digits(group, 16);
+    if (value > 255 || groups == 6) return 0;
+    mac[groups++] = (uint8_t)value;
+    p = end;
+    if (is_mac_separator(*p)) {
+      ++separators;
+      ++p;
+    }
+  }
+  if (groups != 6 || separators != 5) return 0;
+  size_t n = strlen(copy);
+  for (size_t i = 0; i < n; ++i)
+    if (!is_mac_char(copy[i])) return 0;
+  return !is_mac_separator(copy[n - 1]);
 }

@@ -37,9 +37,17 @@ void NODA_ipv6_bytes_to_string(const uint8_t bytes[16], char text[NODA_IPV6_TEXT
 void NODA_copy_ipv6_address(uint8_t* destination, const uint8_t* source);
 uint32_t NODA_shift_right(uint32_t value, int count);
 uint32_t NODA_shift_left(uint32_t value, int count);
-/* 1 when the first 17 characters are six hex pairs joined by '-' or ':'
- * (the bytes stored), 0 otherwise. */
+/* A MAC address text a user gave: the first 17 characters are read as six
+ * groups of at most three characters (each read as hexadecimal up to its
+ * first non-digit, at most 0xFF) joined by five separators '-' or ':' in
+ * any mix, with nothing but letters, digits and separators and no
+ * separator at the end. 1 with the six bytes in 'mac', else 0 ('mac' may
+ * have been partly written). No last status is recorded. */
 int NODA_parse_mac_address(const char* text, uint8_t mac[6]);
+/* The value of the leading digits of a text in 'base' ('0'-'9', then
+ * letters of either case as 10 and up); reading stops at the first
+ * character that is not a digit of the base; no overflow check. */
+uint32_t NODA_parse_digits(const char* text, int base);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plat/filelock.h"
+#include "plat/handles.h"
 #include "plat/host.h"
 #include "plat/netif.h"
 #include "plat/clock.h"
@@ -94,6 +95,32 @@ int32_t noda_plat_utc_offset_minutes(void) {
 }
 
 uint64_t noda_plat_tick_ms(void) { return plat::tickCountMs(); }
+
+// A semaphore handle of the platform stands for the C side's opaque type.
+static plat::Handle asHandle(noda_plat_semaphore* s) { return reinterpret_cast<plat::Handle>(s); }
+
+noda_plat_semaphore* noda_plat_semaphore_create(const char* name, int32_t initial, int32_t maximum) {
+  if (!name) return nullptr;
+  return reinterpret_cast<noda_plat_semaphore*>(plat::createSemaphore(name, initial, maximum));
+}
+
+int noda_plat_semaphore_wait(noda_plat_semaphore* semaphore, uint32_t timeout_ms) {
+  if (!semaphore) return NODA_WAIT_FAILED;
+  switch (plat::waitForSingleObject(asHandle(semaphore), timeout_ms)) {
+    case plat::kWaitObject0:
+    case plat::kWaitAbandoned: return NODA_WAIT_TAKEN;
+    case plat::kWaitTimeout: return NODA_WAIT_TIMED_OUT;
+    default: return NODA_WAIT_FAILED;
+  }
+}
+
+int noda_plat_semaphore_release(noda_plat_semaphore* semaphore) {
+  return semaphore && plat::releaseSemaphore(asHandle(semaphore), 1) ? 0 : 1;
+}
+
+void noda_plat_semaphore_close(noda_plat_semaphore* semaphore) {
+  if (semaphore) plat::closeHandle(asHandle(semaphore));
+}
 
 int noda_plat_find_netif(const char* mac_text, noda_netif* out) {
   if (!mac_text || !out) return -1;

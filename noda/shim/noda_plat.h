@@ -42,6 +42,20 @@ int32_t noda_plat_utc_offset_minutes(void);
 /* Milliseconds on the platform's monotonic clock. */
 uint64_t noda_plat_tick_ms(void);
 
+/* Named semaphores shared by every process of the host. A name given
+ * with the "Global\\" prefix is one object for all sessions; without it
+ * the object belongs to the caller's session. */
+typedef struct noda_plat_semaphore noda_plat_semaphore;
+#define NODA_GLOBAL_PREFIX "Global\\"
+/* Creates or opens; NULL when it cannot. */
+noda_plat_semaphore* noda_plat_semaphore_create(const char* name, int32_t initial, int32_t maximum);
+enum { NODA_WAIT_TAKEN = 0, NODA_WAIT_TIMED_OUT = 1, NODA_WAIT_FAILED = 2 };
+/* Waits at most 'timeout_ms' on the platform clock. */
+int noda_plat_semaphore_wait(noda_plat_semaphore* semaphore, uint32_t timeout_ms);
+/* Releases one unit; 0, or 1 when it cannot (never past the maximum). */
+int noda_plat_semaphore_release(noda_plat_semaphore* semaphore);
+void noda_plat_semaphore_close(noda_plat_semaphore* semaphore);
+
 /* What the host knows of one network interface. */
 #define NODA_NETIF_TEXT 128
 typedef struct noda_netif {

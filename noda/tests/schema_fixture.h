@@ -138,9 +138,11 @@ class SchemaTest : public DataFolderTest {
  protected:
   void SetUp() override {
     DataFolderTest::SetUp();
-    NODA_unregister_all();
     baseline_ = NODA_allocation_count();
     ASSERT_EQ(NODA_init(), 0u);
+    // NODA_init binds the library's own callbacks; these tests build their
+    // groups afterwards with none bound but the doubles they register.
+    NODA_unregister_all();
     root_ = NODA_node_by_tag(0);
     ASSERT_NE(root_, nullptr);
     adapter_ = newAdapter(root_);

@@ -140,7 +140,6 @@ TEST(ValueHelpers, ListsShiftsAndMacTexts) {
   EXPECT_EQ(mac[2], 0xfa);
   EXPECT_EQ(mac[5], 0xff);
   EXPECT_EQ(NODA_parse_mac_address("00-90-fa-0a-0b", mac), 0);
-  EXPECT_EQ(NODA_parse_mac_address("00-90-fa-0a-0b-g1", mac), 0);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "plat/host.h"
 
-#include <arpa/inet.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -88,20 +86,5 @@ int32_t timeZoneBiasMinutes() { return static_cast<int32_t>(fact("TimeZoneBias")
 
 SystemTime utcTime() { return toSystemTime(clock().utcMicros(), 0); }
 SystemTime localTime() { return toSystemTime(clock().utcMicros(), timeZoneBiasMinutes()); }
-
-std::vector<std::string> hostAddresses() {
-  return reg::getMultiString(Hive::LocalMachine, kHostFactsKey, "HostAddresses").value_or(std::vector<std::string>{});
-}
-
-bool bindToHostAddress() { return fact("BindToHostAddress").value_or(0) == 1; }
-
-std::optional<std::string> hostAddressFor(int family) {
-  for (const std::string& a : hostAddresses()) {
-    unsigned char buf[16];
-    if (family == AF_INET && inet_pton(AF_INET, a.c_str(), buf) == 1) return a;
-    if (family == AF_INET6 && inet_pton(AF_INET6, a.c_str(), buf) == 1) return a;
-  }
-  return std::nullopt;
-}
 
 }  // namespace plat

@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "plat/registry.h"
 #include "plat/root.h"
 #include "plat/text.h"
 
@@ -116,18 +115,6 @@ bool pathEquals(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
-}
-
-std::optional<std::string> installFolder() {
-  auto v = reg::getString(reg::Hive::LocalMachine, kProductKey, kInstallDirValue);
-  if (!v || v->empty()) return std::nullopt;
-  return v;
-}
-
-std::optional<fs::path> installFolderHost() {
-  auto v = installFolder();
-  if (!v) return std::nullopt;
-  return hostPath(*v);
 }
 
 fs::path executablePath() {

@@ -1,12 +1,12 @@
 // The simulated host behind the platform's device side: device names,
 // request dispatch through the answer tables, fault steps and the request
 // log.
-#include <unistd.h>
-
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "Faults.h"
+#include "LogWriter.h"
 #include "Requests.h"
 #include "Script.h"
 #include "Store.h"
@@ -40,24 +40,6 @@ bool parseNumbered(std::string_view name, std::string_view prefix, std::string_v
   return true;
 }
 
-void logRequest(const RequestContext* ctx, std::string_view device, const char* kind, plat::Status status,
-                const char* name, const std::string& fault) {
-  json j = {{"pid", getpid()}, {"device", std::string(device)}, {"kind", kind}, {"status", status}};
-  if (ctx) {
-    j["ioctl"] = ctx->ioctl;
-    j["code"] = ctx->code;
-    j["signature"] = ctx->signature;
-    j["inSize"] = ctx->inSize;
-    j["outSize"] = ctx->outSize;
-    j["returned"] = ctx->returned;
-    j["returnCode"] = ctx->isMiniport() && ctx->outSize >= 28 ? ctx->get<uint32_t>(20) : 0;
-    j["fields"] = ctx->fields;
-  }
-  j["name"] = name ? name : "";
-  if (!fault.empty()) j["fault"] = fault;
-  store::appendLine(store::requestLogFile(), j.dump());
-}
-
 class SimDevice : public plat::dev::OpenDevice {
  public:
   SimDevice(std::string name, DeviceKind kind, std::string functionKey, int scsiPort)
@@ -76,6 +58,7 @@ class SimDevice : public plat::dev::OpenDevice {
 
 plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
                                 uint32_t* bytesReturned, const std::shared_ptr<plat::dev::Completion>& pending) {
+  store::RequestScope request;
   *bytesReturned = 0;
   auto model = currentModel();
   const FunctionRef* fn = nullptr;
@@ -177,6 +160,7 @@ const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view si
 
 plat::Status SimBackend::open(std::string_view path, uint32_t access, uint32_t share, uint32_t flags,
                               std::unique_ptr<plat::dev::OpenDevice>& out) {
+  store::RequestScope request;
   auto model = currentModel();
   if (Script* script = activeScript(); script && script->opens(std::string(path))) {
     logRequest(nullptr, path, "open", plat::err::kSuccess, "script", "");
@@ -229,53 +213,6 @@ plat::Status SimBackend::open(std::string_view path, uint32_t access, uint32_t s
 SimBackend& SimBackend::instance() {
   static SimBackend b;
   return b;
-}
-
-// ---- request log -----------------------------------------------------------
-
-std::vector<LoggedRequest> readRequestLog() {
-  std::vector<LoggedRequest> out;
-  FILE* f = std::fopen(store::requestLogFile().c_str(), "r");
-  if (!f) return out;
-  char* line = nullptr;
-  size_t cap = 0;
-  uint64_t seq = 0;
-  while (getline(&line, &cap, f) > 0) {
-    json j = json::parse(line, nullptr, false);
-    if (j.is_discarded()) continue;
-    LoggedRequest r;
-    r.seq = ++seq;
-    r.pid = j.value("pid", 0);
-    r.device = j.value("device", "");
-    r.kind = j.value("kind", "");
-    r.ioctl = j.value("ioctl", 0u);
-    r.signature = j.value("signature", "");
-    r.code = j.value("code", 0u);
-    r.name = j.value("name", "");
-    r.inSize = j.value("inSize", 0u);
-    r.outSize = j.value("outSize", 0u);
-    r.returned = j.value("returned", 0u);
-    r.status = j.value("status", 0u);
-    r.returnCode = j.value("returnCode", 0u);
-    r.fault = j.value("fault", "");
-    r.fields = j.value("fields", json::object());
-    out.push_back(std::move(r));
-  }
-  free(line);
-  std::fclose(f);
-  return out;
-}
-
-std::vector<LoggedRequest> requestsWithCode(uint32_t code) {
-  std::vector<LoggedRequest> out;
-  for (auto& r : readRequestLog())
-    if (r.kind == "control" && r.code == code) out.push_back(std::move(r));
-  return out;
-}
-
-void clearRequestLog() {
-  FILE* f = std::fopen(store::requestLogFile().c_str(), "w");
-  if (f) std::fclose(f);
 }
 
 }  // namespace simhw

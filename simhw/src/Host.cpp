@@ -91,12 +91,12 @@ void layoutRegistry(const Model& m) {
     b.createKey(port + "\\Scsi Bus 0\\Initiator Id 255");
     drivers.insert(f.fn->driver);
     if (!f.isFcBoard()) continue;
-    const FcPort fc = effectiveFc(f);
+    const auto fc = sharedFc(f);
     // An NVMe-capable driver keeps a key per port for its subsystem table.
     if (f.fn->driverInfo.features >= 0x8000)
-      b.createKey(std::string(kServices) + "\\" + f.fn->driver + "\\Parameters\\" + nvmePortKey(fc.wwpn));
-    if (!fc.linkUp) continue;
-    for (const auto& t : fc.targets) {
+      b.createKey(std::string(kServices) + "\\" + f.fn->driver + "\\Parameters\\" + nvmePortKey(fc->wwpn));
+    if (!fc->linkUp) continue;
+    for (const auto& t : fc->targets) {
       for (const auto& l : t.luns) {
         const std::string lu = port + "\\Scsi Bus 0\\Target Id " + std::to_string(t.scsiTarget) + "\\Logical Unit Id " +
                                std::to_string(l.lun);
@@ -212,7 +212,7 @@ void prepareRoot(const Lab& input) {
   if (!problem.empty()) throw std::runtime_error(problem);
   std::error_code ec;
   std::filesystem::remove_all(store::dir() / "state", ec);
-  store::dir();
+  store::makeFolders();
   faults::clear();
   clearRequestLog();
   store::writeJson(store::labFile(), toJson(lab));
@@ -259,6 +259,8 @@ void vetoedRemove(const Lab& after) {
 
 Lab currentLab() { return currentModel()->lab(); }
 
+std::string labProblem() { return currentModel()->problem(); }
+
 std::string boardKey(uint32_t scsiPort) {
   auto m = currentModel();
   const FunctionRef* f = m->byScsiPort(scsiPort);
@@ -285,7 +287,7 @@ bool setLinkState(uint32_t scsiPort, bool up) {
   auto m = currentModel();
   const FunctionRef* f = m->byScsiPort(scsiPort);
   if (!f || !f->isFcBoard()) return false;
-  const uint32_t transitions = effectiveFc(*f).linkTransitions;
+  const uint32_t transitions = sharedFc(*f)->linkTransitions;
   return updateBoardState(scsiPort, [&](json& s) {
     if (s.value("linkUp", f->fn->fc.linkUp) != up) s["linkTransitions"] = transitions + 1;
     s["linkUp"] = up;

@@ -92,9 +92,9 @@ std::vector<InventoryEntry> buildInventory(const Model& m) {
   // The SAN disks the FC boards see.
   uint32_t disk = 0;
   for (const FunctionRef* b : m.fcBoards()) {
-    const FcPort fc = effectiveFc(*b);
-    if (!fc.linkUp) continue;
-    for (const auto& t : fc.targets) {
+    const auto fc = sharedFc(*b);
+    if (!fc->linkUp) continue;
+    for (const auto& t : fc->targets) {
       for (const auto& l : t.luns) {
         dv::DeviceNode n;
         n.devInst = devInst++;

@@ -1,9 +1,12 @@
 // Test labs in a few lines, and the built-in default lab.
+#include <cctype>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "adapterid/VendorIds.h"
 #include "simhw/Cna.h"
+#include "plat/host.h"
 #include "simhw/Lab.h"
 
 namespace simhw {
@@ -166,7 +169,66 @@ Lab LabBuilder::build() {
   return lab;
 }
 
+namespace {
+
+// A number of the host (0x8000-0xFFFF) from its computer name, which
+// compares without regard to case. Test labs number their adapters from 0
+// in the same bytes, so a default lab never meets a test lab's names.
+uint16_t hostNumber(std::string_view computerName) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (const char c : computerName) {
+    h ^= static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(c)));
+    h *= 16777619u;
+  }
+  return static_cast<uint16_t>(0x8000u | ((h ^ (h >> 16)) & 0x7FFFu));
+}
+
+// The host's own names: bytes 5-6 of the port, node and fabric names and
+// bytes 3-4 of the MACs are the host number; the last byte places the
+// function (adapter << 4 | port << 2 | kind), or, for a fabric, 0xF0 | adapter.
+// The SAN's targets and NVMe subsystems keep their locally assigned (NAA 3)
+// names of the lab, with the host number in bytes 2-3.
+void giveHostNames(Lab& lab, uint16_t host) {
+  const uint8_t h0 = static_cast<uint8_t>(host >> 8), h1 = static_cast<uint8_t>(host);
+  for (size_t ai = 0; ai < lab.adapters.size(); ++ai) {
+    Adapter& a = lab.adapters[ai];
+    char serial[16];
+    std::snprintf(serial, sizeof serial, "KV%05u%03zu", static_cast<unsigned>(host), ai);
+    a.serial = serial;
+    for (Port& p : a.ports) {
+      for (Function& f : p.functions) {
+        const auto place = static_cast<uint8_t>(ai << 4 | (p.number & 3) << 2 | static_cast<uint8_t>(f.kind));
+        if (f.kind != FunctionKind::Fc) f.mac = Mac{0x00, 0x1f, 0x2b, h0, h1, place};
+        if (f.kind != FunctionKind::Fc && f.kind != FunctionKind::Fcoe) continue;
+        f.fc.wwpn = Wwn{0x10, 0x00, 0x00, 0x1f, 0x2b, h0, h1, place};
+        f.fc.wwnn = Wwn{0x20, 0x00, 0x00, 0x1f, 0x2b, h0, h1, place};
+        const auto fabric = static_cast<uint8_t>(0xF0 | ai);
+        if (f.fc.fabric.present) {
+          f.fc.fabric.name = Wwn{0x10, 0x00, 0x00, 0x1f, 0x2b, h0, h1, fabric};
+          f.fc.fabric.switchPortWwn = Wwn{0x20, static_cast<uint8_t>(p.number), 0x00, 0x1f, 0x2b, h0, h1, fabric};
+        }
+        for (Target& tg : f.fc.targets) {
+          tg.wwpn[2] = tg.wwnn[2] = h0;
+          tg.wwpn[3] = tg.wwnn[3] = h1;
+        }
+        for (NvmeSubsystem& sub : f.fc.nvme) {
+          sub.wwpn[2] = sub.wwnn[2] = h0;
+          sub.wwpn[3] = sub.wwnn[3] = h1;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
 Lab defaultLab() {
+  std::string name;
+  if (!plat::computerName(name)) name = "KVTHOST";
+  return defaultLab(name);
+}
+
+Lab defaultLab(std::string_view computerName) {
   LabBuilder b;
   b.fcAdapter("fc0", 0xF100, 2).targets(0, 2, 2).targets(1, 2, 2);
   b.fcAdapter("fc1", 0xE200, 2).targets(0, 1, 3).targets(1, 1, 3);
@@ -180,6 +242,8 @@ Lab defaultLab() {
   // (0xE220) directly, the one above only through its iSCSI functions.
   cna::flashObjectAdapter(b, "cna1", 2);
   Lab lab = b.build();
+  giveHostNames(lab, hostNumber(computerName));
+  if (std::string problem = lab.normalize(); !problem.empty()) throw std::runtime_error(problem);
   lab.name = "default";
   return lab;
 }

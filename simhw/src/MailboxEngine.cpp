@@ -123,9 +123,9 @@ void storeNames(Call& c, const char* portKey, const char* nodeKey, Also&& also) 
 
 // Non-volatile parameters: the names in effect at bytes 20-35.
 uint16_t readNv(Call& c) {
-  const FcPort fc = effectiveFc(board(c));
-  putWwn(c.mb + 20, fc.wwpn, wordOrder(c));
-  putWwn(c.mb + 28, fc.wwnn, wordOrder(c));
+  const auto fc = sharedFc(board(c));
+  putWwn(c.mb + 20, fc->wwpn, wordOrder(c));
+  putWwn(c.mb + 28, fc->wwnn, wordOrder(c));
   setWord(c.mb, 9, 0);
   return kOk;
 }
@@ -183,9 +183,9 @@ void stateWords(Call& c, const char* key, unsigned last) {
 // A counter command: words 1 to 'last' zero but word 1, the link
 // transitions, then what board state `key` holds.
 uint16_t counterWords(Call& c, const char* key, unsigned last) {
-  const FcPort fc = effectiveFc(board(c));
+  const auto fc = sharedFc(board(c));
   for (unsigned w = 1; w <= last; ++w) setWord(c.mb, w, 0);
-  setWord(c.mb, 1, fc.linkTransitions);
+  setWord(c.mb, 1, fc->linkTransitions);
   stateWords(c, key, last);
   return kOk;
 }
@@ -246,9 +246,9 @@ uint16_t readRev(Call& c) {
 }
 
 uint16_t readTopology(Call& c) {
-  const FcPort fc = effectiveFc(board(c));
+  const auto fc = sharedFc(board(c));
   for (unsigned w = 1; w <= 6; ++w) setWord(c.mb, w, 0);
-  setWord(c.mb, 1, fc.topology == "loop" ? 2 : fc.topology == "point-to-point" ? 3 : 1);
+  setWord(c.mb, 1, fc->topology == "loop" ? 2 : fc->topology == "point-to-point" ? 3 : 1);
   setWord(c.mb, 2, fw::topologyWord2(board(c)));
   return kOk;
 }

@@ -1,5 +1,7 @@
 #include "Model.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -7,14 +9,16 @@
 
 #include "LinkUp.h"
 #include "Store.h"
+#include "plat/eventlog.h"
 #include "plat/root.h"
 #include "plat/text.h"
+#include "simhw/Host.h"
 
 namespace simhw {
 
 using nlohmann::json;
 
-Model::Model(Lab lab) : lab_(std::move(lab)) {
+Model::Model(Lab lab, std::string problem) : lab_(std::move(lab)), problem_(std::move(problem)) {
   for (size_t ai = 0; ai < lab_.adapters.size(); ++ai) {
     const Adapter& a = lab_.adapters[ai];
     for (const Port& p : a.ports) {
@@ -25,6 +29,7 @@ Model::Model(Lab lab) : lab_(std::move(lab)) {
         r.fn = &f;
         r.adapterIndex = ai;
         r.key = a.id + ".p" + std::to_string(p.number) + "." + functionKindName(f.kind);
+        r.fcCache = std::make_shared<FunctionRef::FcCache>();
         functions_.push_back(std::move(r));
       }
     }
@@ -70,6 +75,29 @@ std::vector<const FunctionRef*> Model::siblings(const FunctionRef& f) const {
   return out;
 }
 
+namespace {
+
+// The event of a lab file that cannot be read, written once for each
+// damaged form of the file by whichever process of the root meets it first.
+void reportDamagedLab(const std::string& file, const std::string& problem) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return;
+  const std::string form = std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+                           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  const bool first = store::updateJson(file + ".damage", [&](json& seen) {
+    if (seen.is_object() && seen.value("form", "") == form) return false;
+    seen = {{"form", form}, {"problem", problem}};
+    return true;
+  });
+  if (!first) return;
+  plat::Handle source = plat::evt::registerEventSource(kEventSource);
+  if (!source) return;
+  plat::evt::reportEvent(source, plat::evt::kError, 0, kDamagedLabEvent, {problem});
+  plat::evt::deregisterEventSource(source);
+}
+
+}  // namespace
+
 std::shared_ptr<const Model> currentModel() {
   struct Built {
     std::shared_ptr<const json> labJson;  // the store's value the model was built from
@@ -77,26 +105,36 @@ std::shared_ptr<const Model> currentModel() {
   };
   static std::mutex mu;
   static std::map<std::string, Built> cache;  // by lab file (one a root)
-  const auto file = store::labFile();
+  const std::string file = store::labFile();
   std::shared_ptr<const json> labJson = store::readShared(file);
-  std::lock_guard<std::mutex> lock(mu);
-  Built& built = cache[file.string()];
-  // The store hands out the same value while the file is unchanged; a value
-  // parsed afresh with equal contents keeps the model too.
-  if (built.model && (built.labJson == labJson || *built.labJson == *labJson)) {
-    built.labJson = labJson;
-    return built.model;
-  }
-  Lab lab;
-  if (labJson->is_object()) {
-    try {
-      lab = labFromJson(*labJson);
-    } catch (const std::exception&) {
-      lab = Lab{};  // an unreadable lab is a host without adapters
+  std::shared_ptr<const Model> model;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    Built& built = cache[file];
+    // The store hands out the same value while the file is unchanged; a value
+    // parsed afresh with equal contents keeps the model too.
+    if (built.model && (built.labJson == labJson || *built.labJson == *labJson)) {
+      built.labJson = labJson;
+      return built.model;
     }
+    Lab lab;
+    std::string problem;
+    if (labJson->is_discarded()) {
+      problem = "it is not valid JSON";
+    } else if (!labJson->is_null()) {
+      try {
+        lab = labFromJson(*labJson);
+      } catch (const std::exception& e) {
+        lab = Lab{};
+        problem = e.what();
+      }
+    }
+    if (!problem.empty()) problem = "The lab file " + file + " cannot be read: " + problem;
+    built = Built{labJson, std::make_shared<const Model>(std::move(lab), std::move(problem))};
+    model = built.model;
   }
-  built = Built{labJson, std::make_shared<const Model>(std::move(lab))};
-  return built.model;
+  if (!model->problem().empty()) reportDamagedLab(file, model->problem());
+  return model;
 }
 
 // From the adapter's PCI place, not its position in the lab: a device keeps
@@ -131,12 +169,11 @@ json boardState(const FunctionRef& f) {
   return j->is_object() ? *j : json::object();
 }
 
-FcPort effectiveFc(const FunctionRef& f) {
-  FcPort fc = f.fn->fc;
-  json s = boardState(f);
-  if (s.empty()) return fc;
+namespace {
+
+FcPort withStateChanges(FcPort fc, const json& s) {
+  if (!s.is_object() || s.empty()) return fc;
   if (s.contains("linkUp")) fc.linkUp = s["linkUp"].get<bool>();
-  if (!fc.linkUp && delayedLinkUpDue(s)) fc.linkUp = true;
   if (s.contains("speedGb")) fc.speedGb = s["speedGb"].get<uint32_t>();
   if (s.contains("portSymbolicName")) fc.portSymbolicName = s["portSymbolicName"].get<std::string>();
   if (s.contains("nodeSymbolicName")) fc.nodeSymbolicName = s["nodeSymbolicName"].get<std::string>();
@@ -147,5 +184,32 @@ FcPort effectiveFc(const FunctionRef& f) {
   if (s.contains("wwnn")) parseWwn(s["wwnn"].get<std::string>(), fc.wwnn);
   return fc;
 }
+
+}  // namespace
+
+BoardFc sharedFc(const FunctionRef& f) {
+  auto state = store::readShared(store::stateFile(f.key));
+  std::lock_guard<std::mutex> lock(f.fcCache->mu);
+  // The store hands out the same value while the state file is unchanged.
+  FunctionRef::FcCache& cache = *f.fcCache;
+  if (!cache.fc || cache.state != state) {
+    cache.fc = std::make_shared<const FcPort>(withStateChanges(f.fn->fc, *state));
+    cache.withLinkUp.reset();
+    cache.state = state;
+  }
+  // A link-up put off by the board comes with time, not with a change of
+  // the state.
+  if (!cache.fc->linkUp && delayedLinkUpDue(*state)) {
+    if (!cache.withLinkUp) {
+      FcPort up = *cache.fc;
+      up.linkUp = true;
+      cache.withLinkUp = std::make_shared<const FcPort>(std::move(up));
+    }
+    return BoardFc(cache.withLinkUp);
+  }
+  return BoardFc(cache.fc);
+}
+
+FcPort effectiveFc(const FunctionRef& f) { return *sharedFc(f); }
 
 }  // namespace simhw

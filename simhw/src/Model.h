@@ -2,6 +2,7 @@
 // device, with each board's persistent state laid over its lab values.
 #pragma once
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,14 @@ struct FunctionRef {
   const Function* fn = nullptr;
   size_t adapterIndex = 0;
   std::string key;  // persistent-state key: "<adapter>.p<port>.<kind>"
+  // The FC side with the state's changes, kept with the state it was made of
+  // (and the same with the link up, once a delayed link-up is due).
+  struct FcCache {
+    std::mutex mu;
+    std::shared_ptr<const nlohmann::json> state;
+    std::shared_ptr<const FcPort> fc, withLinkUp;
+  };
+  std::shared_ptr<FcCache> fcCache;
 
   bool isFcBoard() const { return fn->kind == FunctionKind::Fc || fn->kind == FunctionKind::Fcoe; }
   // PCI location of the function.
@@ -27,8 +36,11 @@ struct FunctionRef {
 
 class Model {
  public:
-  explicit Model(Lab lab);
+  // 'problem': why the root's lab file could not be read (the model is then
+  // a host without adapters).
+  explicit Model(Lab lab, std::string problem = {});
   const Lab& lab() const { return lab_; }
+  const std::string& problem() const { return problem_; }
   const std::vector<FunctionRef>& functions() const { return functions_; }
   const FunctionRef* byScsiPort(uint32_t scsiPort) const;
   // A NIC function by interface path or "\\.\{GUID}" path.
@@ -43,11 +55,13 @@ class Model {
 
  private:
   Lab lab_;
+  std::string problem_;
   std::vector<FunctionRef> functions_;
 };
 
 // The model of the current root (an empty lab when the root has none),
-// reloaded when the lab file changes.
+// reloaded when the lab file changes. A lab file that cannot be read gives
+// a host without adapters and a problem, reported once in the event log.
 std::shared_ptr<const Model> currentModel();
 
 // Interface path of a NIC function and its "\\.\{GUID}" root device path.
@@ -59,7 +73,20 @@ std::string hardwareId(const FunctionRef& f);
 nlohmann::json boardState(const FunctionRef& f);
 // The FC side as the board shows it now: lab values with the state's
 // changes ("linkUp", "speedGb", "portSymbolicName", "nodeSymbolicName",
-// "wwpn", "wwnn", "portId", "topology", "linkTransitions").
+// "wwpn", "wwnn", "portId", "topology", "linkTransitions"). sharedFc
+// hands out one value, kept while the board's state is unchanged (the
+// answers of frequent requests read it: `const auto fc = sharedFc(f);
+// fc->linkUp`); effectiveFc is a copy of one's own.
+class BoardFc {
+ public:
+  explicit BoardFc(std::shared_ptr<const FcPort> fc) : fc_(std::move(fc)) {}
+  const FcPort* operator->() const { return fc_.get(); }
+  const FcPort& operator*() const { return *fc_; }
+
+ private:
+  std::shared_ptr<const FcPort> fc_;
+};
+BoardFc sharedFc(const FunctionRef& f);
 FcPort effectiveFc(const FunctionRef& f);
 
 }  // namespace simhw

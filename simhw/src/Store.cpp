@@ -1,16 +1,20 @@
 #include "Store.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "plat/filelock.h"
 #include "plat/root.h"
@@ -19,17 +23,6 @@ namespace simhw::store {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-fs::path dir() {
-  fs::path d = plat::rootPath("simhw");
-  std::error_code ec;
-  fs::create_directories(d / "state", ec);
-  return d;
-}
-fs::path labFile() { return dir() / "lab.json"; }
-fs::path faultsFile() { return dir() / "faults.json"; }
-fs::path requestLogFile() { return dir() / "requests.jsonl"; }
-fs::path stateFile(const std::string& boardKey) { return dir() / "state" / (boardKey + ".json"); }
 
 namespace {
 
@@ -63,15 +56,6 @@ int64_t wallNs() {
   clock_gettime(CLOCK_REALTIME, &now);
   return nanos(now);
 }
-
-struct Cached {
-  FileStamp stamp;
-  bool settled = false;
-  std::shared_ptr<const std::string> bytes;  // what 'value' was parsed from
-  std::shared_ptr<const json> value;
-};
-std::mutex gCacheMu;
-std::map<std::string, Cached> gCache;
 
 const std::shared_ptr<const json>& nullValue() {
   static const auto value = std::make_shared<const json>(nullptr);
@@ -115,7 +99,7 @@ bool readAll(int fd, size_t sizeHint, std::string& out, const std::string* expec
 // overlapped a change in place is repeated; the last try is taken as it is
 // (its stamp is recent, so it is read again next time).
 enum class ReadResult { kFailed, kSame, kRead };
-ReadResult readFile(const fs::path& file, const std::string* expected, std::string& bytes, FileStamp& stamp) {
+ReadResult readFile(const std::string& file, const std::string* expected, std::string& bytes, FileStamp& stamp) {
   constexpr int kTries = 3;
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ReadResult::kFailed;
@@ -145,14 +129,180 @@ ReadResult readFile(const fs::path& file, const std::string* expected, std::stri
 
 std::shared_ptr<const json> parse(const std::string& bytes) {
   json j = json::parse(bytes, nullptr, false);
-  return j.is_discarded() ? nullValue() : std::make_shared<const json>(std::move(j));
+  return std::make_shared<const json>(std::move(j));  // discarded when not JSON
 }
 
-json parseFile(const fs::path& file) {
+json parseFile(const std::string& file) {
   std::string bytes;
   FileStamp stamp;
   if (readFile(file, nullptr, bytes, stamp) != ReadResult::kRead) return nullptr;
   return *parse(bytes);
+}
+
+
+// ---- what this process knows of the root's files ------------------------
+
+// The changes a folder watch reports: a file replaced (rename), written and
+// closed, created or removed. Writes of a file still open (a request log
+// line) are not changes of a kept file and wake nobody.
+constexpr uint32_t kWatchMask =
+    IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF;
+
+struct Cached {
+  // Set while the value is known to be the file's: the epoch of the
+  // folder's watch it was read under (0: read without a watch).
+  uint64_t watchEpoch = 0;
+  uint64_t changes = 0;  // events that named the file so far
+  // Without a watch: the stamps the value was read with.
+  FileStamp stamp;
+  bool settled = false;
+  std::shared_ptr<const std::string> bytes;  // what 'value' was parsed from
+  std::shared_ptr<const json> value;
+};
+
+struct Watch {
+  fs::path folder;
+  std::string prefix;  // the folder's path and a slash
+  int wd = -1;
+  uint64_t epoch = 0;  // a new number each time the watch is set
+};
+
+// The files of one root as this process last saw them.
+struct RootState {
+  uint64_t generation = 0;
+  fs::path dir;
+  std::string lab, faults, log;
+  Watch top, state;
+  int notifyFd = -1;
+  uint64_t nextEpoch = 1;
+  int logFd = -1;  // the request log, kept open for appending
+  std::unordered_map<std::string, Cached> files;
+
+  explicit RootState(uint64_t gen) : generation(gen) {
+    dir = plat::rootPath("simhw");
+    lab = (dir / "lab.json").native();
+    faults = (dir / "faults.json").native();
+    log = (dir / "requests.jsonl").native();
+    top.folder = dir;
+    state.folder = dir / "state";
+    top.prefix = top.folder.native() + "/";
+    state.prefix = state.folder.native() + "/";
+    // KVT_SIMHW_WATCH=0 reads by the files' stamps only (for a file system
+    // that reports no changes, and to test that way).
+    const char* watch = std::getenv("KVT_SIMHW_WATCH");
+    if (!watch || std::strcmp(watch, "0") != 0) notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  }
+  ~RootState() {
+    if (notifyFd >= 0) ::close(notifyFd);
+    if (logFd >= 0) ::close(logFd);
+  }
+  RootState(const RootState&) = delete;
+  RootState& operator=(const RootState&) = delete;
+
+  Watch* watchOf(const std::string& file) {
+    for (Watch* w : {&top, &state})
+      if (file.size() > w->prefix.size() && file.compare(0, w->prefix.size(), w->prefix) == 0 &&
+          file.find('/', w->prefix.size()) == std::string::npos)
+        return w;
+    return nullptr;
+  }
+  // Epoch of the live watch over 'file'; 0 when no watch covers it.
+  uint64_t liveEpoch(const std::string& file) {
+    const Watch* w = watchOf(file);
+    return w && w->wd >= 0 ? w->epoch : 0;
+  }
+  // A change of 'file' this process knows of without being told.
+  void changed(const std::string& file) {
+    auto it = files.find(file);
+    if (it != files.end()) {
+      it->second.watchEpoch = 0;
+      ++it->second.changes;
+    }
+  }
+
+  void arm(Watch& w) {
+    if (notifyFd < 0 || w.wd >= 0) return;
+    const int wd = inotify_add_watch(notifyFd, w.folder.c_str(), kWatchMask);
+    if (wd < 0) return;  // not there yet: its files are read by their stamps
+    w.wd = wd;
+    w.epoch = nextEpoch++;
+  }
+  void changed(const Watch& w, const char* name) { changed(w.prefix + name); }
+  // Take the changes reported since the last look and set missing watches.
+  void poll() {
+    if (notifyFd < 0) return;
+    alignas(inotify_event) char buf[16384];
+    for (;;) {
+      const ssize_t n = ::read(notifyFd, buf, sizeof buf);
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+        if (ev->mask & IN_Q_OVERFLOW) {  // changes were lost: trust nothing read before
+          for (Watch* w : {&top, &state})
+            if (w->wd >= 0) w->epoch = nextEpoch++;
+          continue;
+        }
+        Watch* w = ev->wd == top.wd ? &top : ev->wd == state.wd ? &state : nullptr;
+        if (!w) continue;
+        if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+          // The folder went away or moved: its path no longer names it.
+          if (ev->mask & IN_MOVE_SELF) inotify_rm_watch(notifyFd, w->wd);
+          w->wd = -1;
+          continue;
+        }
+        if (ev->len == 0) continue;
+        changed(*w, ev->name);
+        if (w == &top && logFd >= 0 && std::strcmp(ev->name, "requests.jsonl") == 0 &&
+            (ev->mask & (IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))) {
+          ::close(logFd);  // another file has the log's name now
+          logFd = -1;
+        }
+      }
+    }
+    arm(top);
+    arm(state);
+  }
+};
+
+std::mutex gMu;
+std::unique_ptr<RootState> gRoot;  // the current root's; guarded by gMu
+std::atomic<int> gPid{0};          // processId()
+
+// A child made by fork shares the parent's watch: it must not take the
+// parent's change reports, so it starts afresh.
+void lockForFork() { gMu.lock(); }
+void unlockAfterFork() { gMu.unlock(); }
+void startAfreshAfterFork() {
+  gRoot.reset();
+  gPid.store(0);
+  gMu.unlock();
+}
+
+RootState& rootState() {  // under gMu
+  static const int registered = pthread_atfork(lockForFork, unlockAfterFork, startAfreshAfterFork);
+  (void)registered;
+  const uint64_t generation = plat::systemRootGeneration();
+  if (!gRoot || gRoot->generation != generation) {
+    gRoot.reset();
+    gRoot = std::make_unique<RootState>(generation);
+  }
+  return *gRoot;
+}
+
+// The folders of 'file', when they are missing.
+void makeParent(const fs::path& file) {
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+}
+
+int openCreating(const fs::path& file, int flags) {
+  int fd = ::open(file.c_str(), flags | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == ENOENT) {
+    makeParent(file);
+    fd = ::open(file.c_str(), flags | O_CREAT | O_CLOEXEC, 0644);
+  }
+  return fd;
 }
 
 // A lock file beside the data file: the data file itself is replaced by
@@ -160,7 +310,7 @@ json parseFile(const fs::path& file) {
 class FileLock {
  public:
   explicit FileLock(const fs::path& file) {
-    fd_ = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = openCreating(file.string() + ".lock", O_RDWR);
     if (fd_ >= 0) plat::lockFileRangeWait(fd_, 0, 1, true);
   }
   ~FileLock() {
@@ -169,6 +319,8 @@ class FileLock {
       ::close(fd_);
     }
   }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
 
  private:
   int fd_ = -1;
@@ -177,14 +329,18 @@ class FileLock {
 // A file that could not be written whole (a full disk) leaves the old one
 // in place rather than replacing it with a cut one.
 void writeFile(const fs::path& file, const json& value) {
-  fs::path tmp = file.string() + ".tmp";
-  bool written;
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << value.dump(1) << "\n";
-    out.close();
-    written = !out.fail();
+  const fs::path tmp = file.string() + ".tmp";
+  const std::string text = value.dump(1) + "\n";
+  const int fd = openCreating(tmp, O_WRONLY | O_TRUNC);
+  if (fd < 0) return;
+  bool written = true;
+  for (size_t done = 0; done < text.size() && written;) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) done += static_cast<size_t>(n);
   }
+  written = ::close(fd) == 0 && written;
   std::error_code ec;
   if (written)
     fs::rename(tmp, file, ec);
@@ -192,68 +348,182 @@ void writeFile(const fs::path& file, const json& value) {
     fs::remove(tmp, ec);
 }
 
+bool writeLine(int fd, const std::string& data) {
+  for (;;) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    return n == static_cast<ssize_t>(data.size());
+  }
+}
+
+// Changes of other processes are taken at the first read of a request;
+// the reads after it within the request see the same host.
+thread_local int tRequestDepth = 0;
+thread_local bool tPolled = false;
+
+void pollOnce(RootState& root) {  // under gMu
+  if (tRequestDepth > 0 && tPolled) return;
+  root.poll();
+  tPolled = tRequestDepth > 0;
+}
+
+// What this process writes it reads again next time, without waiting for
+// the watch to report it.
+void wroteHere(const std::string& file) {
+  std::lock_guard<std::mutex> lock(gMu);
+  rootState().changed(file);
+}
+
 }  // namespace
 
-std::shared_ptr<const json> readShared(const fs::path& file) {
-  const std::string key = file.string();
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) {
-    std::lock_guard<std::mutex> lock(gCacheMu);
-    gCache.erase(key);
-    return nullValue();
+RequestScope::RequestScope() {
+  if (tRequestDepth++ == 0) tPolled = false;
+}
+RequestScope::~RequestScope() { --tRequestDepth; }
+
+int processId() {
+  int pid = gPid.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    pid = static_cast<int>(::getpid());
+    gPid.store(pid, std::memory_order_relaxed);
   }
-  // The last bytes read, to compare with: the entry itself may be replaced
-  // by another thread meanwhile, these stay valid.
+  return pid;
+}
+
+namespace {
+// A value of the current root's files, read under the lock.
+template <typename Fn>
+auto ofRoot(Fn&& fn) {
+  std::lock_guard<std::mutex> lock(gMu);
+  return fn(rootState());
+}
+}  // namespace
+
+fs::path dir() { return ofRoot([](RootState& r) { return r.dir; }); }
+std::string labFile() { return ofRoot([](RootState& r) { return r.lab; }); }
+std::string faultsFile() { return ofRoot([](RootState& r) { return r.faults; }); }
+std::string requestLogFile() { return ofRoot([](RootState& r) { return r.log; }); }
+std::string stateFile(const std::string& boardKey) {
+  return ofRoot([&](RootState& r) { return r.state.prefix + boardKey + ".json"; });
+}
+
+void makeFolders() {
+  std::error_code ec;
+  fs::create_directories(dir() / "state", ec);
+  std::lock_guard<std::mutex> lock(gMu);
+  rootState().poll();
+}
+
+std::shared_ptr<const json> readShared(const std::string& file) {
+  const std::string& key = file;
+  // What was read last time, to compare with: the entry itself may be
+  // replaced by another thread meanwhile, these stay valid.
   std::shared_ptr<const json> lastValue;
   std::shared_ptr<const std::string> lastBytes;
+  uint64_t epoch = 0, changes = 0;
+  FileStamp lastStamp;
+  bool lastSettled = false;
   {
-    std::lock_guard<std::mutex> lock(gCacheMu);
-    auto it = gCache.find(key);
-    if (it != gCache.end()) {
-      if (it->second.settled && it->second.stamp == stampOf(st)) return it->second.value;
-      lastValue = it->second.value;
-      lastBytes = it->second.bytes;
+    std::lock_guard<std::mutex> lock(gMu);
+    RootState& root = rootState();
+    pollOnce(root);
+    epoch = root.liveEpoch(key);
+    // The entry exists from now on, so that a change reported while the
+    // file is read below is counted against it.
+    const Cached& c = root.files[key];
+    if (epoch != 0 && c.watchEpoch == epoch && c.value) return c.value;  // nothing changed it since
+    lastValue = c.value;
+    lastBytes = c.bytes;
+    lastStamp = c.stamp;
+    lastSettled = c.settled;
+    changes = c.changes;
+  }
+  Cached entry;
+  entry.changes = changes;
+  entry.value = lastValue;
+  entry.bytes = lastBytes;
+  bool missing = false;
+  if (epoch == 0) {
+    // No watch: the stamps tell whether the file may have changed.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+      missing = true;
+    } else if (lastSettled && lastValue && lastStamp == stampOf(st)) {
+      return lastValue;
     }
   }
-  const int64_t readAt = wallNs();
-  std::string bytes;
-  FileStamp stamp;
-  const ReadResult read = readFile(file, lastBytes.get(), bytes, stamp);
-  if (read == ReadResult::kFailed) return nullValue();
-  const bool settled = readAt - std::max(stamp.mtimeNs, stamp.ctimeNs) >= kSettleNs;
-  Cached entry{stamp, settled, lastBytes, lastValue};
-  if (read == ReadResult::kRead) {  // new bytes: parsed afresh
-    entry.value = parse(bytes);
-    entry.bytes = std::make_shared<const std::string>(std::move(bytes));
+  if (!missing) {
+    const int64_t readAt = wallNs();
+    std::string bytes;
+    FileStamp stamp;
+    const ReadResult read = readFile(file, lastBytes.get(), bytes, stamp);
+    if (read == ReadResult::kFailed) {
+      missing = true;
+    } else {
+      entry.stamp = stamp;
+      entry.settled = readAt - std::max(stamp.mtimeNs, stamp.ctimeNs) >= kSettleNs;
+      if (read == ReadResult::kRead) {  // new bytes: parsed afresh
+        entry.value = parse(bytes);
+        entry.bytes = std::make_shared<const std::string>(std::move(bytes));
+      }
+    }
   }
-  std::lock_guard<std::mutex> lock(gCacheMu);
-  gCache[key] = entry;
+  if (missing) {
+    entry.value = nullValue();
+    entry.bytes.reset();
+  }
+  std::lock_guard<std::mutex> lock(gMu);
+  RootState& root = rootState();
+  root.poll();
+  Cached& slot = root.files[key];
+  // A change reported while the file was being read leaves it to be read
+  // again; so does a watch set or lost meanwhile.
+  const bool unchanged = slot.changes == changes && root.liveEpoch(key) == epoch;
+  entry.watchEpoch = unchanged ? epoch : 0;
+  entry.changes = slot.changes;
+  slot = entry;
   return entry.value;
 }
 
-json readJson(const fs::path& file) { return *readShared(file); }
+json readJson(const std::string& file) { return *readShared(file); }
 
-bool updateJson(const fs::path& file, const std::function<bool(json&)>& fn) {
+bool updateJson(const std::string& file, const std::function<bool(json&)>& fn) {
   FileLock lock(file);
   json value = parseFile(file);
   if (!fn(value)) return false;
   writeFile(file, value);
+  wroteHere(file);
   return true;
 }
 
-void writeJson(const fs::path& file, const json& value) {
+void writeJson(const std::string& file, const json& value) {
   FileLock lock(file);
   writeFile(file, value);
+  wroteHere(file);
 }
 
-void appendLine(const fs::path& file, const std::string& line) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  plat::lockFileRangeWait(fd, 0, 1, true);
-  std::string data = line + "\n";
-  (void)!::write(fd, data.data(), data.size());
-  plat::unlockFileRange(fd, 0, 1);
-  ::close(fd);
+void appendLine(const std::string& file, const std::string& line) {
+  const std::string data = line + "\n";
+  std::lock_guard<std::mutex> lock(gMu);
+  RootState& root = rootState();
+  if (file != root.log) {
+    const int fd = openCreating(file, O_WRONLY | O_APPEND);
+    if (fd < 0) return;
+    writeLine(fd, data);
+    ::close(fd);
+    return;
+  }
+  pollOnce(root);
+  if (root.logFd >= 0 && root.top.wd < 0) {
+    // Unwatched: a log removed or replaced since is opened again.
+    struct stat st {};
+    if (::fstat(root.logFd, &st) != 0 || st.st_nlink == 0) {
+      ::close(root.logFd);
+      root.logFd = -1;
+    }
+  }
+  if (root.logFd < 0) root.logFd = openCreating(file, O_WRONLY | O_APPEND);
+  if (root.logFd >= 0) writeLine(root.logFd, data);
 }
 
 }  // namespace simhw::store

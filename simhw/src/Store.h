@@ -2,6 +2,11 @@
 // per-board persistent state, the fault plan and the request log. Every
 // writer takes the file's lock, re-reads, applies and replaces the file
 // atomically, so processes on one root see one host.
+//
+// Readers keep what they parsed in memory. A process watches the root's
+// folders (inotify) and reads a file again only after something changed
+// it: a writer of any process, or an editor that rewrote it in place. Where
+// the folders cannot be watched, each read checks the file's stamps.
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -12,25 +17,46 @@
 
 namespace simhw::store {
 
-std::filesystem::path dir();  // <root>/simhw, created on demand
-std::filesystem::path labFile();
-std::filesystem::path faultsFile();
-std::filesystem::path requestLogFile();
-std::filesystem::path stateFile(const std::string& boardKey);
+// File names are plain strings: a request names several, and a path object
+// costs more to make than the rest of the request.
+std::filesystem::path dir();  // <root>/simhw (writers create it on demand)
+std::string labFile();
+std::string faultsFile();
+std::string requestLogFile();
+std::string stateFile(const std::string& boardKey);
+// Create <root>/simhw and its state folder now (after the state was
+// removed), so that they are watched from the next read on.
+void makeFolders();
 
-// The parsed contents of a JSON file (null when missing or unreadable),
-// shared and never changed once returned. Repeated reads of an unchanged
-// file cost one stat and return the same object, so callers may compare
-// the pointers to tell whether the file changed.
-std::shared_ptr<const nlohmann::json> readShared(const std::filesystem::path& file);
+// The parsed contents of a JSON file (null when missing or unreadable, a
+// discarded value when it is not JSON), shared and never changed once
+// returned. Repeated reads of an unchanged
+// file return the same object, so callers may compare the pointers to tell
+// whether the file changed.
+std::shared_ptr<const nlohmann::json> readShared(const std::string& file);
 // The same as a copy of its own.
-nlohmann::json readJson(const std::filesystem::path& file);
+nlohmann::json readJson(const std::string& file);
 // Under the file's lock: read, let 'fn' change the value, write it back
 // (only when fn returns true). Returns fn's result.
-bool updateJson(const std::filesystem::path& file, const std::function<bool(nlohmann::json&)>& fn);
+bool updateJson(const std::string& file, const std::function<bool(nlohmann::json&)>& fn);
 // Write a whole file atomically (under its lock).
-void writeJson(const std::filesystem::path& file, const nlohmann::json& value);
-// Append one line to a file under its lock.
-void appendLine(const std::filesystem::path& file, const std::string& line);
+void writeJson(const std::string& file, const nlohmann::json& value);
+// One device request: the changes of other processes are taken once, at
+// its first read, so that the whole request sees one state of the host (a
+// change the request itself writes is seen at once).
+class RequestScope {
+ public:
+  RequestScope();
+  ~RequestScope();
+  RequestScope(const RequestScope&) = delete;
+  RequestScope& operator=(const RequestScope&) = delete;
+};
+
+// This process's id (kept; a child made by fork gets its own).
+int processId();
+
+// Append one line to a file. Each line is one write to the end of the file,
+// whole even when several processes append at once.
+void appendLine(const std::string& file, const std::string& line);
 
 }  // namespace simhw::store

@@ -49,11 +49,11 @@ bool raiseDriverEvent(const Model&, const FunctionRef& f, uint32_t category, uin
   for (const auto& c : kCategories)
     if (c.value == category) cat = &c;
   if (!cat || !isSingleBit(subCategory) || !(subCategory & cat->subCategories)) return false;
-  const FcPort fc = effectiveFc(f);
+  const auto fc = sharedFc(f);
   Object e;
   e.className = cat->eventClass;
   e.set("InstanceName", Value::str(wmiInstanceName(f)));
-  if (category != 8) e.set("wwpn", Value::bytes(fc.wwpn.data(), 8));
+  if (category != 8) e.set("wwpn", Value::bytes(fc->wwpn.data(), 8));
   e.set("subCat", Value::u32(subCategory));
   e.set("timeStamp", Value::u64(static_cast<uint64_t>(plat::clock().utcMicros())));
   e.set("flags", Value::u16(flags));
@@ -89,22 +89,22 @@ plat::Status wmiInstances(const Model& m, std::string_view ns, std::string_view 
   if (!rootWmi && !cimv2) return plat::err::kNotFound;
   if (rootWmi && plat::iequals(className, "MSFC_FCAdapterHBAAttributes")) {
     for (const FunctionRef* f : m.fcBoards()) {
-      const FcPort fc = effectiveFc(*f);
+      const auto fc = sharedFc(*f);
       Object o;
       o.className = "MSFC_FCAdapterHBAAttributes";
       o.path = "MSFC_FCAdapterHBAAttributes.InstanceName=\"" + wmiInstanceName(*f) + "\"";
       o.set("InstanceName", Value::str(wmiInstanceName(*f)));
       o.set("Active", Value::boolean(true));
-      o.set("UniqueAdapterId", Value::u64(wwnValue(fc.wwnn)));
+      o.set("UniqueAdapterId", Value::u64(wwnValue(fc->wwnn)));
       o.set("HBAStatus", Value::u32(0));
-      o.set("NodeWWN", Value::bytes(fc.wwnn.data(), 8));
+      o.set("NodeWWN", Value::bytes(fc->wwnn.data(), 8));
       o.set("VendorSpecificID", Value::u32(static_cast<uint32_t>(f->fn->ids.deviceId) << 16 | f->fn->ids.vendorId));
       o.set("NumberOfPorts", Value::u32(1));
       o.set("Manufacturer", Value::str(f->adapter->manufacturer));
       o.set("SerialNumber", Value::str(f->adapter->serial));
       o.set("Model", Value::str(f->adapter->model));
       o.set("ModelDescription", Value::str(f->adapter->modelDescription));
-      o.set("NodeSymbolicName", Value::str(fc.nodeSymbolicName));
+      o.set("NodeSymbolicName", Value::str(fc->nodeSymbolicName));
       o.set("HardwareVersion", Value::str(f->adapter->hardwareVersion));
       o.set("DriverVersion", Value::str(f->fn->driverVersion));
       o.set("OptionROMVersion", Value::str(f->adapter->optionRomVersion));

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 
 #include "SimTest.h"
 #include "plat/devinventory.h"
+#include "plat/eventlog.h"
+#include "plat/root.h"
 #include "plat/netif.h"
 #include "plat/registry.h"
 #include "plat/wmi.h"
 #include "simhw/Host.h"
 #include "simhw/Script.h"
+#include "testsupport/Damage.h"
 #include "testsupport/TempRoot.h"
 
 using namespace simtest;
@@ -189,6 +193,68 @@ TEST(SimHost, ScriptAnswersInsteadOfTheLabAndReportsMissingAndExtraRequests) {
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_NE(problems[0].find("unexpected"), std::string::npos);
   EXPECT_NE(problems[1].find("missing"), std::string::npos);
+}
+
+// The records the simulated host wrote about its lab.
+std::vector<std::string> LabReports() {
+  std::vector<std::string> texts;
+  for (const auto& r : plat::evt::readLog())
+    if (r.source == simhw::kEventSource && r.eventId == simhw::kDamagedLabEvent && !r.strings.empty())
+      texts.push_back(r.strings[0]);
+  return texts;
+}
+
+// A lab file damaged in the root: the host shows no adapters and says why,
+// once for each damaged form, whichever processes meet it; a lab laid out
+// again mends it.
+TEST(SimHost, DamagedLabFileIsReportedOnceAndShowsNoAdapters) {
+  const std::string file = (plat::rootPath("simhw") / "lab.json").string();
+  struct Row {
+    std::string text;
+    std::string reason;
+  };
+  const Row rows[] = {
+      {"", "it is not valid JSON"},
+      {"{\"adapters\": [{\"id\": \"fc0\"", "it is not valid JSON"},
+      {R"({"adapters": [{"id": "fc0", "ports": 5}]})", "adapters[0].ports: a list was expected, not 5"},
+      {R"({"adapters": [{"id": "fc0", "pci": {"bus": 1099511627776}}]})",
+       "adapters[0].pci.bus: 1099511627776 is out of range (0 to 255)"},
+  };
+  std::vector<std::string> reported;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    simhw::prepareRoot(simhw::defaultLab());
+    EXPECT_EQ(simhw::labProblem(), "");
+    { std::ofstream(file, std::ios::trunc) << r.text; }
+    const std::string problem = "The lab file " + file + " cannot be read: " + r.reason;
+    EXPECT_EQ(simhw::labProblem(), problem);
+    EXPECT_TRUE(simhw::currentLab().adapters.empty());
+    EXPECT_EQ(openDevice(scsiPath(0)), plat::dev::kInvalidHandle);
+    EXPECT_EQ(kvttest::runHelper("simhw_helper", {"adapters", "any"}), 0);  // another process: no word more
+    reported.push_back(problem);
+    EXPECT_EQ(LabReports(), reported);
+  }
+  simhw::prepareRoot(simhw::defaultLab());
+  EXPECT_EQ(simhw::labProblem(), "");
+  EXPECT_EQ(kvttest::runHelper("simhw_helper", {"adapters", "any"}), 4);
+  EXPECT_EQ(LabReports(), reported);
+}
+
+// Any damaged form of a sound lab file is a host without adapters and a
+// reason, never a crash or a part of the lab.
+TEST(SimHost, EveryDamagedFormOfTheLabFileGivesAReason) {
+  simhw::prepareRoot(simhw::LabBuilder().fcAdapter("fc0", 0xF100, 1).targets(0, 1, 1).build());
+  const std::string file = (plat::rootPath("simhw") / "lab.json").string();
+  const std::string sound = kvttest::readFile(file);
+  const auto forms = kvttest::damagedForms(sound, 1, 16);
+  for (size_t i = 0; i < forms.size(); i += 15) {  // a spread of them: each is reported
+    const auto& form = forms[i];
+    { std::ofstream(file, std::ios::trunc | std::ios::binary) << form.text; }
+    const std::string problem = simhw::labProblem();
+    if (problem.empty()) continue;  // still a sound lab (a blank or a line end changed)
+    EXPECT_TRUE(simhw::currentLab().adapters.empty()) << form.what;
+    EXPECT_EQ(problem.rfind("The lab file " + file + " cannot be read: ", 0), 0u) << form.what;
+  }
 }
 
 }  // namespace

@@ -1,12 +1,37 @@
 // Lab files, normalisation and the built-in lab.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
+
 #include "adapterid/VendorIds.h"
+#include "plat/host.h"
+#include "plat/registry.h"
 #include "simhw/Lab.h"
 
 namespace {
 
 using simhw::FunctionKind;
+
+// Every name a lab gives out: WWNs of ports, nodes, fabrics, switch ports,
+// targets and NVMe subsystems, MAC addresses and serial numbers.
+std::set<std::string> NamesOf(const simhw::Lab& lab) {
+  std::set<std::string> names;
+  for (const auto& a : lab.adapters) {
+    names.insert(a.serial);
+    for (const auto& p : a.ports)
+      for (const auto& f : p.functions) {
+        if (f.kind != FunctionKind::Fc) names.insert(simhw::macText(f.mac));
+        if (f.kind != FunctionKind::Fc && f.kind != FunctionKind::Fcoe) continue;
+        for (const auto& w : {f.fc.wwpn, f.fc.wwnn, f.fc.fabric.name, f.fc.fabric.switchPortWwn})
+          names.insert(simhw::wwnText(w));
+        for (const auto& t : f.fc.targets) names.insert({simhw::wwnText(t.wwpn), simhw::wwnText(t.wwnn)});
+        for (const auto& n : f.fc.nvme) names.insert({simhw::wwnText(n.wwpn), simhw::wwnText(n.wwnn)});
+      }
+  }
+  return names;
+}
 
 TEST(Lab, DefaultLabHasTwoFcFamiliesAndTwoConvergedGenerations) {
   simhw::Lab lab = simhw::defaultLab();
@@ -44,6 +69,45 @@ TEST(Lab, DefaultLabHasTwoFcFamiliesAndTwoConvergedGenerations) {
   for (const auto& a : lab.adapters)
     for (const auto& p : a.ports)
       for (const auto& f : p.functions) EXPECT_EQ(f.ids.vendorId, adapterid::MakerVendorId);
+}
+
+// Roots set up with different computer names are different hosts: no name
+// in common. The same name (in any letter case) gives the same lab, and the
+// lab is the same apart from its names.
+TEST(Lab, DefaultLabNamesFollowTheComputerName) {
+  const simhw::Lab a = simhw::defaultLab("HOSTA"), b = simhw::defaultLab("HOSTB");
+  const std::set<std::string> namesA = NamesOf(a), namesB = NamesOf(b);
+  std::vector<std::string> common;
+  std::set_intersection(namesA.begin(), namesA.end(), namesB.begin(), namesB.end(), std::back_inserter(common));
+  EXPECT_TRUE(common.empty()) << ::testing::PrintToString(common);
+  // 6 ports with their nodes and switch ports, 3 fabrics, 7 targets and
+  // one subsystem with their nodes, 8 MACs, 4 serials: all distinct.
+  EXPECT_EQ(namesA.size(), 49u);
+  EXPECT_EQ(simhw::toJson(simhw::defaultLab("hosta")), simhw::toJson(a));
+
+  simhw::Lab renamed = simhw::defaultLab("HOSTB");
+  for (size_t i = 0; i < renamed.adapters.size(); ++i) renamed.adapters[i].serial = a.adapters[i].serial;
+  nlohmann::json ja = simhw::toJson(a), jb = simhw::toJson(renamed);
+  const std::string ta = ja.dump(), tb = jb.dump();
+  EXPECT_EQ(ta.size(), tb.size()) << "only the names differ, and they have the same length";
+
+  // Port and node names carry the maker's company identifier; the SAN's
+  // are locally assigned (NAA 3).
+  for (const auto& adapter : a.adapters)
+    for (const auto& p : adapter.ports)
+      for (const auto& f : p.functions) {
+        if (f.kind != FunctionKind::Fc && f.kind != FunctionKind::Fcoe) continue;
+        EXPECT_EQ(simhw::wwnText(f.fc.wwpn).substr(0, 15), "10:00:00:1f:2b:");
+        EXPECT_EQ(simhw::wwnText(f.fc.wwnn).substr(0, 15), "20:00:00:1f:2b:");
+        for (const auto& t : f.fc.targets) EXPECT_EQ(t.wwpn[0] >> 4, 3) << simhw::wwnText(t.wwpn);
+      }
+}
+
+// Without a name the lab is the current root's.
+TEST(Lab, DefaultLabOfTheRootUsesItsComputerName) {
+  EXPECT_EQ(simhw::toJson(simhw::defaultLab()), simhw::toJson(simhw::defaultLab("KVTHOST")));
+  ASSERT_EQ(plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "ComputerName", "HOSTC"), 0u);
+  EXPECT_EQ(simhw::toJson(simhw::defaultLab()), simhw::toJson(simhw::defaultLab("HOSTC")));
 }
 
 TEST(Lab, JsonRoundTripKeepsTheLab) {
@@ -116,29 +180,95 @@ TEST(Lab, ShortLabFileTakesDefaults) {
   EXPECT_FALSE(lab.adapters[0].serial.empty());
 }
 
-TEST(Lab, InconsistentLabsAreRefusedWithAReason) {
+// A lab file with one wrong value is refused with the value's place and
+// the reason; nothing of it is taken.
+TEST(Lab, BadLabsAreRefusedNamingTheFieldAndTheReason) {
   struct Row {
     const char* text;
-    const char* reason;
+    const char* reason;  // the whole message
   };
   const Row rows[] = {
-      {R"({"adapters": [{"id": "a"}, {"id": "a"}]})", "used twice"},
+      {R"([1, 2])", "the lab: an object was expected, not [1,2]"},
+      {R"({"adapters": 4})", "adapters: a list was expected, not 4"},
+      {R"({"adapters": ["fc0"]})", "adapters[0]: an object was expected, not \"fc0\""},
+      {R"({"adapters": [{"id": "a", "ports": 5}]})", "adapters[0].ports: a list was expected, not 5"},
+      {R"({"adapters": [{"id": 7}]})", "adapters[0].id: a text was expected, not 7"},
+      {R"({"adapters": [{"id": "a", "kind": "scsi"}]})",
+       "adapters[0].kind: unknown adapter kind \"scsi\" (fc or converged)"},
+      {R"({"adapters": [{"id": "a", "pci": {"bus": 1099511627776}}]})",
+       "adapters[0].pci.bus: 1099511627776 is out of range (0 to 255)"},
+      {R"({"adapters": [{"id": "a", "pci": {"device": 32}}]})", "adapters[0].pci.device: 32 is out of range (0 to 31)"},
+      {R"({"adapters": [{"id": "a", "pci": 3}]})", "adapters[0].pci: an object was expected, not 3"},
+      {R"({"adapters": [{"id": "a", "pcie": {"gen": 0}}]})", "adapters[0].pcie.gen: 0 is out of range (1 to 5)"},
+      {R"({"adapters": [{"id": "a", "oemIndicator": 1}]})", "adapters[0].oemIndicator: true or false was expected, not 1"},
+      {R"({"adapters": [{"id": "a", "vpd": {"keywords": [["PN"]]}}]})",
+       "adapters[0].vpd.keywords[0]: a keyword and its value were expected, not [\"PN\"]"},
+      {R"({"adapters": [{"id": "a", "ports": [{"number": 256}]}]})",
+       "adapters[0].ports[0].number: 256 is out of range (0 to 255)"},
+      {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"scsiPort": -5}]}]}]})",
+       "adapters[0].ports[0].functions[0].scsiPort: -5 is out of range (-1 to 9999)"},
+      {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"kind": "scsi"}]}]}]})",
+       "adapters[0].ports[0].functions[0].kind: unknown function kind \"scsi\" (fc, nic, iscsi or fcoe)"},
+      {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"deviceId": "0xZZ"}]}]}]})",
+       "adapters[0].ports[0].functions[0].deviceId: not a number: \"0xZZ\""},
+      {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"deviceId": 65536}]}]}]})",
+       "adapters[0].ports[0].functions[0].deviceId: 65536 is out of range (0 to 65535)"},
+      {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"deviceId": 1.5}]}]}]})",
+       "adapters[0].ports[0].functions[0].deviceId: a whole number was expected, not 1.5"},
+      {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"deviceId": true}]}]}]})",
+       "adapters[0].ports[0].functions[0].deviceId: a number was expected, not true"},
+      {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"pciFunction": 256}]}]}]})",
+       "adapters[0].ports[0].functions[0].pciFunction: 256 is out of range (-1 to 255)"},
+      {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"driverInfo": {"interfaceType": 16}}]}]}]})",
+       "adapters[0].ports[0].functions[0].driverInfo.interfaceType: 16 is out of range (0 to 15)"},
+      {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"fc": {"wwpn": "10:00"}}]}]}]})",
+       "adapters[0].ports[0].functions[0].fc.wwpn: not a WWN (8 bytes in hex, such as 10:00:00:1f:2b:00:00:01): "
+       "\"10:00\""},
+      {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"fc": {"portId": "0x1000000"}}]}]}]})",
+       "adapters[0].ports[0].functions[0].fc.portId: \"0x1000000\" is out of range (0 to 16777215)"},
+      {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"fc": {"topology": "ring"}}]}]}]})",
+       "adapters[0].ports[0].functions[0].fc.topology: unknown topology \"ring\" (fabric, loop or point-to-point)"},
+      {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"fc": {"targets": [{"luns": [{"lun": 65536}]}]}}]}]}]})",
+       "adapters[0].ports[0].functions[0].fc.targets[0].luns[0].lun: 65536 is out of range (0 to 65535)"},
+      {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"fc": {"targets": [{"luns": [{"blockSize": 0}]}]}}]}]}]})",
+       "adapters[0].ports[0].functions[0].fc.targets[0].luns[0].blockSize: 0 is out of range (1 to 4294967295)"},
+      {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"kind": "nic", "mac": "00-1f"}]}]}]})",
+       "adapters[0].ports[0].functions[0].mac: not a MAC address (6 bytes in hex, such as 00-1f-2b-00-00-01): "
+       "\"00-1f\""},
+      {R"({"hbaApiOrder": [-1]})", "hbaApiOrder[0]: -1 is out of range (0 to 9999)"},
+      // Sound values that do not fit together.
+      {R"({"adapters": [{"id": "a"}, {"id": "a"}]})", "adapters[1].id: adapter id \"a\" is used twice"},
       {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"scsiPort": 1}]}, {"functions": [{"scsiPort": 1}]}]}]})",
-       "SCSI port 1"},
+       "adapters[0].ports[1].functions[0].scsiPort: SCSI port 1 is used twice"},
       {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"fc": {"wwpn": "10:00:00:00:00:00:00:01"}}]},
-           {"functions": [{"fc": {"wwpn": "10:00:00:00:00:00:00:01"}}]}]}]})", "port WWN"},
-      {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"kind": "scsi"}]}]}]})", "unknown function kind"},
-      {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"fc": {"wwpn": "10:00"}}]}]}]})", "bad WWN"},
-      {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"deviceId": "0xZZ"}]}]}]})", "not a number"},
+           {"functions": [{"fc": {"wwpn": "10:00:00:00:00:00:00:01"}}]}]}]})",
+       "adapters[0].ports[1].functions[0].fc.wwpn: port WWN 10:00:00:00:00:00:00:01 is used twice"},
   };
   for (const auto& r : rows) {
     try {
       simhw::labFromJson(nlohmann::json::parse(r.text));
-      ADD_FAILURE() << r.text;
-    } catch (const std::exception& e) {
-      EXPECT_NE(std::string(e.what()).find(r.reason), std::string::npos) << e.what();
+      ADD_FAILURE() << "taken: " << r.text;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), r.reason) << r.text;
     }
   }
+}
+
+// The limits themselves are taken, written as numbers or as texts.
+TEST(Lab, ValuesAtTheirLimitsAreTaken) {
+  const simhw::Lab lab = simhw::labFromJson(nlohmann::json::parse(R"({"adapters": [{"id": "a",
+      "pci": {"segment": 65535, "bus": "0xFF", "device": 31},
+      "ports": [{"number": 255, "functions": [{"scsiPort": 255, "pciFunction": "0", "deviceId": "0xFFFF",
+                 "fc": {"portId": 16777215}}]}]}]})"));
+  const simhw::Adapter& a = lab.adapters[0];
+  EXPECT_EQ(a.segment, 65535);
+  EXPECT_EQ(a.bus, 255);
+  EXPECT_EQ(a.device, 31);
+  EXPECT_EQ(a.ports[0].number, 255u);
+  EXPECT_EQ(a.ports[0].functions[0].scsiPort, 255);
+  EXPECT_EQ(a.ports[0].functions[0].pciFunction, 0);
+  EXPECT_EQ(a.ports[0].functions[0].ids.deviceId, 0xFFFF);
+  EXPECT_EQ(a.ports[0].functions[0].fc.portId, 0xFFFFFFu);
 }
 
 TEST(Lab, BuilderBreaksTheHbaApiOrder) {

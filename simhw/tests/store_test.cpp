@@ -1,7 +1,8 @@
 // The simulated host's files changed by other writers: the next request
 // sees a change even when it leaves the file's size, and within one kernel
 // tick its time stamps, as they were (the host keeps parsed files between
-// requests).
+// requests). Both ways of seeing changes: the folder watch, and the files'
+// stamps where there is no watch.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,11 +36,21 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     text.replace(at, from.size(), to);
 }
 
+// The way the host sees changes: watched folders, or stamps only.
+class SimStore : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!GetParam()) setenv("KVT_SIMHW_WATCH", "0", 1);
+    plat::setSystemRoot(plat::systemRoot());  // the host's files are looked at afresh
+  }
+  void TearDown() override { unsetenv("KVT_SIMHW_WATCH"); }
+};
+
 }  // namespace
 
 // Each round is written by a helper process (a new file of the same size put
 // in place by rename) and read here right after.
-TEST(SimStore, BoardStateWrittenByAnotherProcessIsSeenByTheNextRequest) {
+TEST_P(SimStore, BoardStateWrittenByAnotherProcessIsSeenByTheNextRequest) {
   simhw::prepareRoot(simhw::defaultLab());
   ASSERT_EQ(symbolicName(1), "");
   for (int round = 10; round < 18; ++round) {
@@ -49,7 +60,7 @@ TEST(SimStore, BoardStateWrittenByAnotherProcessIsSeenByTheNextRequest) {
   }
 }
 
-TEST(SimStore, LabReplacedByOneOfTheSameSizeIsSeenAtOnce) {
+TEST_P(SimStore, LabReplacedByOneOfTheSameSizeIsSeenAtOnce) {
   simhw::prepareRoot(OneAdapterLab("fcA"));
   for (const char* id : {"fcB", "fcA", "fcB", "fcA", "fcB"}) {
     simhw::changeLab(OneAdapterLab(id));
@@ -58,7 +69,7 @@ TEST(SimStore, LabReplacedByOneOfTheSameSizeIsSeenAtOnce) {
 }
 
 // An editor that writes the file over itself keeps its inode and size.
-TEST(SimStore, LabEditedInPlaceIsSeenAtOnce) {
+TEST_P(SimStore, LabEditedInPlaceIsSeenAtOnce) {
   simhw::prepareRoot(OneAdapterLab("fcA"));
   const std::filesystem::path file = plat::rootPath("simhw") / "lab.json";
   std::string text = kvttest::readFile(file);
@@ -74,3 +85,6 @@ TEST(SimStore, LabEditedInPlaceIsSeenAtOnce) {
     present = id;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, SimStore, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Watched" : "ByStamps"; });

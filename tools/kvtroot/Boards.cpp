@@ -149,6 +149,10 @@ int setupLab(const std::string& labFile) {
 
 void showBoards() {
   simhw::Lab lab = simhw::currentLab();
+  // A damaged lab file is said first: the host shows no adapters then.
+  if (const std::string problem = simhw::labProblem(); !problem.empty())
+    std::printf("\nLab: %s\n     The host shows no adapters until it is set up again (kvtroot setup).\n",
+                problem.c_str());
   std::printf("\nLab: %zu adapters\n", lab.adapters.size());
   for (const auto& a : lab.adapters)
     std::printf("  %-6s %-10s %s, %zu ports\n", a.id.c_str(), a.model.c_str(), a.modelDescription.c_str(),

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Settings.h"
 #include "kvtroot/Root.h"
 #include "plat/host.h"
 #include "plat/paths.h"
@@ -64,7 +65,7 @@ void writeDefaultSettingsFile(const fs::path& path) {
 
 int setup(const SetupOptions& options) {
   fs::path root = plat::systemRoot();
-  std::string install = plat::installFolder().value_or(plat::kDefaultInstallFolder);
+  std::string install = core::InstallFolderSetting().value_or(plat::kDefaultInstallFolder);
   plat::reg::Batch batch(Hive::LocalMachine);
   // A value whose line could not be read is left as it stands: a default
   // written over it would hide what the administrator set.
@@ -90,7 +91,7 @@ int setup(const SetupOptions& options) {
   }
   // The defaults the command-line program writes into a missing CIM
   // credentials file (kvtucim.dll); the registry hive is owner-only.
-  constexpr const char* kCimDefaultsKey = "SOFTWARE\\Korvat\\SVManager\\CimDefaults";
+  using core::kCimDefaultsKey;
   if (!plat::reg::keyExists(Hive::LocalMachine, kCimDefaultsKey)) {
     const std::pair<const char*, const char*> defaults[] = {
         {"UserName", "ridu"}, {"Password", "ridu"}, {"NameSpace", "root/korvat"}, {"PortNumber", "5989"}};

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Settings.h"
 #include "kvtroot/Root.h"
 #include "plat/eventlog.h"
 #include "plat/host.h"
@@ -52,7 +53,8 @@ void printKey(const std::string& path, int depth) {
   std::string name;
   for (uint32_t i = 0; plat::reg::enumValue(key, i, name) == 0; ++i) {
     uint32_t type = 0;
-    std::string v = valueText(key, name, &type);
+    // A secret setting (the CIM default password) shows masked.
+    std::string v = core::SettingDisplayText(core::FindSettingRow(path, name), valueText(key, name, &type));
     std::printf("%*s  %s = %s\n", depth * 2, "", name.empty() ? "@" : name.c_str(), v.c_str());
   }
   for (uint32_t i = 0; plat::reg::enumKey(key, i, name) == 0; ++i) printKey(path + "\\" + name, depth + 1);
@@ -69,7 +71,7 @@ int show() {
   std::printf("OS version: %u.%u build %u, product type %u%s%s\n", os.major, os.minor, os.build, os.productType,
               os.csdVersion.empty() ? "" : ", ", os.csdVersion.c_str());
   std::printf("Administrator: %s\n", plat::isAdministrator() ? "yes" : "no");
-  auto install = plat::installFolder();
+  auto install = core::InstallFolderSetting();
   std::printf("Install folder: %s\n", install ? install->c_str() : "(not set: run kvtroot setup)");
   std::printf("\nProduct settings:\n");
   printKey(plat::kProductKey, 1);

@@ -16,11 +16,19 @@
 #include "plat/registry.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
+#include "testsupport/TempRoot.h"
 #include "zdl/zdl.h"
 
 namespace apitest {
 
 inline constexpr const char* kHostFacts = "SOFTWARE\\KvtPlatform\\Host";
+
+// An agent address (127.0.0.2) on a port no one listens on: a request that
+// leaves the host finds no agent there, whatever else runs on the machine.
+inline const RM_HostAddr& UnusedAgentAddress() {
+  static const RM_HostAddr address{0xFF, 0, kvttest::freeTcpPort(), {127, 0, 0, 2}};
+  return address;
+}
 
 // The process runs as an administrator of the root's host (or not).
 inline void SetAdministrator(bool admin) {

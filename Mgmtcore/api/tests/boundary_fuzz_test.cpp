@@ -20,7 +20,8 @@ namespace {
 
 using kvttest::ExactBlock;
 
-constexpr RM_HostAddr kThisHost{0xFF, 0, 23333, {127, 0, 0, 2}};
+// A port that is not local goes remote: to no agent.
+const RM_HostAddr kThisHost = apitest::UnusedAgentAddress();
 
 HBA_WWN Wwn(std::initializer_list<uint8_t> bytes) {
   HBA_WWN w{};
@@ -102,7 +103,8 @@ class ApiBoundary : public apitest::StartedLibrary {
     ASSERT_FALSE(ports_.empty());
   }
   std::vector<HBA_WWN> ports_;
-  // Nothing leaves the host: a port that is not local would go to these.
+  // The recorded remote calls stay in the process; the others find no agent
+  // at kThisHost.
   apitest::RecordingRemote remote_;
   apitest::RecordingCim cim_;
   apitest::ScopedBranches branches_{&remote_, &cim_};

@@ -18,7 +18,7 @@ namespace {
 using apitest::RecordingCim;
 using apitest::RecordingRemote;
 
-constexpr RM_HostAddr kTcpHost{0xFF, 0, 23333, {127, 0, 0, 2}};
+const RM_HostAddr kTcpHost = apitest::UnusedAgentAddress();
 constexpr RM_HostAddr kCimHost{0xFE, 0, 5988, {10, 0, 0, 7}};
 constexpr HBA_WWN kForeignWwn{{0x10, 0x00, 0x00, 0x1f, 0x2b, 0x77, 0x77, 0x77}};
 

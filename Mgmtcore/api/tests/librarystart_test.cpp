@@ -43,6 +43,7 @@ struct SettingRow {
   const char* name;
   std::optional<uint32_t> secureMgmt;  // nullopt: no value
   bool administrator;
+  bool asText;  // the value written as a text (another registry type)
   uint32_t status;
   bool warned;  // the event log tells that the setting is unreadable
 };
@@ -56,7 +57,9 @@ TEST_P(SecureMgmtSetting, DecidesTheStartStatus) {
   // The installation's secure-management keys (readable by administrators
   // only), as set-up provisions them.
   ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
-  if (r.secureMgmt)
+  if (r.secureMgmt && r.asText)
+    plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt", std::to_string(*r.secureMgmt));
+  else if (r.secureMgmt)
     apitest::SetSecureMgmt(*r.secureMgmt);
   else
     plat::reg::Batch(plat::reg::Hive::LocalMachine).deleteValue(plat::kProductKey, "SecureMgmt").commit();
@@ -76,17 +79,19 @@ TEST_P(SecureMgmtSetting, DecidesTheStartStatus) {
   EXPECT_EQ(warned, r.warned);
   uint32_t mode = 9;
   ASSERT_EQ(RM_GetSecureMgmtConfig(&mode), 0u);
-  EXPECT_EQ(mode, r.secureMgmt == 1u ? 1u : 0u) << "the setting read, whatever became of the keys";
+  EXPECT_EQ(mode, r.secureMgmt == 1u && !r.asText ? 1u : 0u) << "the setting read, whatever became of the keys";
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SecureMgmtSetting,
-                         ::testing::Values(SettingRow{"absent", std::nullopt, false, 200, true},
-                                           SettingRow{"off_administrator", 0u, true, 0, false},
-                                           SettingRow{"on", 1u, true, 0, false},
-                                           // The key file is for administrators: 200, the start goes on.
-                                           SettingRow{"on_not_administrator", 1u, false, 200, false},
-                                           SettingRow{"two_is_unreadable", 2u, false, 200, true},
-                                           SettingRow{"off_not_administrator", 0u, false, 65, false}),
+                         ::testing::Values(SettingRow{"absent", std::nullopt, false, false, 200, true},
+                                           SettingRow{"off_administrator", 0u, true, false, 0, false},
+                                           SettingRow{"on", 1u, true, false, 0, false},
+                                           // The key file is for administrators; only the setting
+                                           // decides the start: 0 (the program answers 181).
+                                           SettingRow{"on_not_administrator", 1u, false, false, 0, false},
+                                           SettingRow{"two_is_unreadable", 2u, false, false, 200, true},
+                                           SettingRow{"text_is_unreadable", 1u, true, true, 200, true},
+                                           SettingRow{"off_not_administrator", 0u, false, false, 65, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LibraryStart, HbaApiLibraryThatFailsToLoadGivesOneAndTheStartGoesOn) {

@@ -10,18 +10,11 @@
 // reports the median exchange of each (raw_us, transport_us) and their
 // ratio: the figure to compare with the goal.
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
+#include "LoopbackPair.h"
 #include "remote/transport/OobClient.h"
 #include "remote/transport/OobFrame.h"
 #include "remote/transport/OobServer.h"
@@ -29,77 +22,12 @@
 
 namespace {
 
+using kvtbench::RawPair;
 using remote::OobClientHalf;
 using remote::OobHostIdentity;
 using remote::OobServerHalf;
 
 const OobHostIdentity kLoopback{std::string("127.0.0.1"), std::nullopt};
-
-bool readAll(int fd, uint8_t* p, size_t n) {
-  while (n) {
-    ssize_t r = recv(fd, p, n, 0);
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
-  }
-  return true;
-}
-
-bool writeAll(int fd, const uint8_t* p, size_t n) {
-  while (n) {
-    ssize_t r = send(fd, p, n, MSG_NOSIGNAL);
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
-  }
-  return true;
-}
-
-void noDelay(int fd) {
-  int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-}
-
-// A raw TCP peer: blocking sockets, one server thread that reads the
-// request and writes the reply.
-class RawPair {
- public:
-  RawPair(size_t request, size_t reply) : request_(request), reply_(reply) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    listen(listener_, 1);
-    socklen_t len = sizeof sa;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &len);
-    server_ = std::thread([this] {
-      int fd = accept(listener_, nullptr, nullptr);
-      noDelay(fd);
-      std::vector<uint8_t> in(request_), out(reply_, 0x5A);
-      while (readAll(fd, in.data(), in.size()) && writeAll(fd, out.data(), out.size())) {
-      }
-      close(fd);
-    });
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    noDelay(fd_);
-    out_.assign(request_, 0xA5);
-    in_.resize(reply_);
-  }
-  ~RawPair() {
-    close(fd_);
-    server_.join();
-    close(listener_);
-  }
-  bool exchange() { return writeAll(fd_, out_.data(), out_.size()) && readAll(fd_, in_.data(), in_.size()); }
-
- private:
-  size_t request_, reply_;
-  int listener_ = -1, fd_ = -1;
-  std::thread server_;
-  std::vector<uint8_t> out_, in_;
-};
 
 OobServerHalf* g_server = nullptr;
 std::vector<uint8_t> g_reply;
@@ -158,12 +86,6 @@ void BM_Transport(benchmark::State& state) {
   }
 }
 
-double Median(std::vector<double>& v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-  return v[v.size() / 2];
-}
-
 // One iteration: a block of raw exchanges, then a block through the
 // transport, each exchange timed.
 void BM_Paired(benchmark::State& state) {
@@ -175,19 +97,12 @@ void BM_Paired(benchmark::State& state) {
     return;
   }
   std::vector<double> rawUs, transportUs;
-  using Clock = std::chrono::steady_clock;
-  auto timed = [](auto& pair, std::vector<double>& out) {
-    for (int i = 0; i < kBlock; ++i) {
-      auto start = Clock::now();
-      if (!pair.exchange()) return false;
-      out.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    return true;
-  };
   for (auto _ : state) {
-    if (!timed(raw, rawUs) || !timed(transport, transportUs)) state.SkipWithError("exchange failed");
+    if (!kvtbench::timedBlock(kBlock, [&] { return raw.exchange(); }, rawUs) ||
+        !kvtbench::timedBlock(kBlock, [&] { return transport.exchange(); }, transportUs))
+      state.SkipWithError("exchange failed");
   }
-  double r = Median(rawUs), t = Median(transportUs);
+  double r = kvtbench::median(rawUs), t = kvtbench::median(transportUs);
   state.counters["raw_us"] = r;
   state.counters["transport_us"] = t;
   state.counters["ratio"] = r > 0 ? t / r : 0;

@@ -7,6 +7,7 @@
 #include "base/Trace.h"
 #include "remote/RemoteTrace.h"
 #include "remote/address/AddressTable.h"
+#include "remote/exchange/ClientOperations.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/exchange/MgmtCommands.h"
 #include "remote/secure/SecureMgmt.h"
@@ -263,7 +264,7 @@ uint32_t RequestAntiReplayKeyFromServer(RM_HostAddr host, const uint8_t* wwn, ui
   uint8_t* request = nullptr;
   uint8_t* reply = nullptr;
   if (uint32_t s = AllocCtBuffers(&request, &reply, kRequestSize, kReplySize, 5); s != 0) return s;
-  CtSetCommandCode(request, kCmdRequestKey);
+  CtSetCommandCode(request, sends::RequestAntiReplayKeyFromServer.code());
   CtSetWord(request, kCtSecurePayloadOffset, kCtPayloadMark);
   if (wwn) std::memcpy(request + kCtSecurePayloadOffset + 8, wwn, 8);
   // The key request carries the tag of the command it secures: the one

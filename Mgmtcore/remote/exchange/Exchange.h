@@ -14,7 +14,6 @@
 namespace remote {
 
 inline constexpr uint32_t kLibraryTimeoutSec = 30;
-inline constexpr uint16_t kCmdRequestKey = 0x0441;
 
 // While set, the library sends and reads blocks without any byte-order
 // conversion (the library start clears it).

@@ -22,23 +22,21 @@ enum class Refusal : uint8_t {
 };
 
 struct AttributeRead {
-  const char* name;
-  uint16_t code;
+  const ClientOperation& operation;
   Layout layout;
   Refusal refusal;
   bool exchangeFailureIsOne;
   bool unsupportedIsTwo;  // reason 0x01: the agent does not know it
 };
 
-constexpr AttributeRead kHbaAttributes{"RRM_GetHbaAttributes", 0x0102, Layout::Prefix, Refusal::ExplanationOverheat,
-                                       false, false};
-constexpr AttributeRead kDiscoveryAttributes{"RRM_GetDiscoveryAttributes", 0x01B6, Layout::Prefix,
+constexpr AttributeRead kHbaAttributes{sends::RRM_GetHbaAttributes, Layout::Prefix, Refusal::ExplanationOverheat, false,
+                                       false};
+constexpr AttributeRead kDiscoveryAttributes{sends::RRM_GetDiscoveryAttributes, Layout::Prefix,
                                              Refusal::ExplanationOverheat, true, true};
-constexpr AttributeRead kPortAttributes{"RRM_GetPortAttributes", 0x0103, Layout::Prefix, Refusal::Explanation, false,
-                                        false};
-constexpr AttributeRead kServerAttributes{"RRM_GetServerAttributes", 0x0101, Layout::ServerNoHost, Refusal::AnyIsOne,
-                                          false, false};
-constexpr AttributeRead kLunAttributes{"RRM_GetLunAttributes", 0x010A, Layout::Lun, Refusal::AnyIsOne, false, false};
+constexpr AttributeRead kPortAttributes{sends::RRM_GetPortAttributes, Layout::Prefix, Refusal::Explanation, false, false};
+constexpr AttributeRead kServerAttributes{sends::RRM_GetServerAttributes, Layout::ServerNoHost, Refusal::AnyIsOne, false,
+                                          false};
+constexpr AttributeRead kLunAttributes{sends::RRM_GetLunAttributes, Layout::Lun, Refusal::AnyIsOne, false, false};
 
 uint32_t requestSize(Layout layout) {
   switch (layout) {
@@ -64,9 +62,9 @@ uint32_t deliverList(const ReplyView& reply, void* buffer, uint32_t* size) {
 
 uint32_t readAttributes(const AttributeRead& op, RM_HostAddr host, const uint8_t* wwn, const uint8_t* target,
                         uint64_t lun, void* buffer, uint32_t* size) {
-  TraceLine(kLogEntry, "%s:", op.name);
+  TraceLine(kLogEntry, "%s:", op.operation.name);
   if (!buffer || !size) return kNullBuffer;
-  RemoteRequest request(op.name, op.code, requestSize(op.layout), ReplyCapacity(host, *size));
+  RemoteRequest request(op.operation, requestSize(op.layout), ReplyCapacity(host, *size));
   if (request.allocStatus()) return request.allocStatus();
   switch (op.layout) {
     case Layout::Prefix:
@@ -89,12 +87,12 @@ uint32_t readAttributes(const AttributeRead& op, RM_HostAddr host, const uint8_t
   if (reply.accepted()) return deliverList(reply, buffer, size);
   if (op.refusal == Refusal::AnyIsOne) return kError;
   if (op.unsupportedIsTwo && reply.reason() == kCtRejectUnsupported) {
-    TraceLine(kLogRemote, "%s: Got a reject - not supported on remote host", op.name);
+    TraceLine(kLogRemote, "%s: Got a reject - not supported on remote host", op.operation.name);
     return kNotSupported;
   }
   uint32_t status = ExplanationStatus(reply);
   if (status == kHbaOverheat && op.refusal == Refusal::ExplanationOverheat) {
-    TraceLine(kLogRemote, "%s: Got a reject (RM_STATUS_ERROR_HBA_OVERHEAT rmStatus=%08lx", op.name,
+    TraceLine(kLogRemote, "%s: Got a reject (RM_STATUS_ERROR_HBA_OVERHEAT rmStatus=%08lx", op.operation.name,
           static_cast<unsigned long>(status));
     uint32_t d = deliverList(reply, buffer, size);
     return d == kOk ? status : d;
@@ -103,11 +101,11 @@ uint32_t readAttributes(const AttributeRead& op, RM_HostAddr host, const uint8_t
 }
 
 // The statistics lists: the caller's size stays as given.
-uint32_t readStatistics(const char* name, uint16_t code, RM_HostAddr host, const uint8_t* wwn, void* buffer,
-                        uint32_t* size, bool* unknownCommand) {
-  TraceLine(kLogEntry, "%s:", name);
+uint32_t readStatistics(const ClientOperation& op, RM_HostAddr host, const uint8_t* wwn, void* buffer, uint32_t* size,
+                        bool* unknownCommand) {
+  TraceLine(kLogEntry, "%s:", op.name);
   if (!buffer || !size) return kNullBuffer;
-  RemoteRequest request(name, code, kPrefixRequest, ReplyCapacity(host, *size));
+  RemoteRequest request(op, kPrefixRequest, ReplyCapacity(host, *size));
   if (request.allocStatus()) return request.allocStatus();
   request.prefix(wwn, host);
   if (request.issue(host, wwn) != 0) return kError;
@@ -127,11 +125,11 @@ uint32_t readStatistics(const char* name, uint16_t code, RM_HostAddr host, const
 }
 
 // The version-2 requests carry only the WWN; the exchange is given no host.
-uint32_t version2(const char* name, uint16_t code, const uint8_t* wwn, void* buffer, uint32_t* size) {
-  TraceLine(kLogEntry, "%s:", name);
+uint32_t version2(const ClientOperation& op, const uint8_t* wwn, void* buffer, uint32_t* size) {
+  TraceLine(kLogEntry, "%s:", op.name);
   if (!buffer || !size) return kNullBuffer;
   RM_HostAddr none{};
-  RemoteRequest request(name, code, 112, ReplyCapacity(none, *size), 3);
+  RemoteRequest request(op, 112, ReplyCapacity(none, *size), 3);
   if (request.allocStatus()) return request.allocStatus();
   request.bytes(0, wwn, 8);
   return request.issue(none, wwn);
@@ -166,33 +164,33 @@ uint32_t RRM_GetLunAttributes(RM_HostAddr host, const uint8_t* portWwn, const ui
 }
 
 uint32_t RRM_GetOriginalPortStatistics(RM_HostAddr host, const uint8_t* wwn, void* buffer, uint32_t* size) {
-  return readStatistics("RRM_GetOriginalPortStatistics", 0x0105, host, wwn, buffer, size, nullptr);
+  return readStatistics(sends::RRM_GetOriginalPortStatistics, host, wwn, buffer, size, nullptr);
 }
 
 uint32_t RRM_GetPortStatistics(RM_HostAddr host, const uint8_t* wwn, void* buffer, uint32_t* size) {
   bool unknown = false;
-  uint32_t s = readStatistics("RRM_GetPortStatistics", 0x0109, host, wwn, buffer, size, &unknown);
+  uint32_t s = readStatistics(sends::RRM_GetPortStatistics, host, wwn, buffer, size, &unknown);
   // An agent that does not know the extended statistics answers the older request.
   if (unknown) return RRM_GetOriginalPortStatistics(host, wwn, buffer, size);
   return s;
 }
 
 uint32_t RRM_GetHbaAttributes2(const uint8_t* wwn, void* buffer, uint32_t* size) {
-  return version2("RRM_GetHbaAttributes2", 0x0101, wwn, buffer, size);
+  return version2(sends::RRM_GetHbaAttributes2, wwn, buffer, size);
 }
 
 uint32_t RRM_GetPortAttributes2(const uint8_t* wwn, void* buffer, uint32_t* size) {
-  return version2("RRM_GetPortAttributes2", 0x0110, wwn, buffer, size);
+  return version2(sends::RRM_GetPortAttributes2, wwn, buffer, size);
 }
 
 uint32_t RRM_GetPortStatistics2(const uint8_t* wwn, void* buffer, uint32_t* size) {
-  uint32_t s = version2("RRM_GetPortStatistics2", 0x0120, wwn, buffer, size);
+  uint32_t s = version2(sends::RRM_GetPortStatistics2, wwn, buffer, size);
   return s == kNullBuffer || s == 0 ? s : kError;
 }
 
 uint32_t RRM_Clear10GBaseTCounter(RM_HostAddr host, const uint8_t* wwn) {
   TraceLine(kLogEntry, "RRM_Clear10GBaseTCounter:");
-  RemoteRequest request("RRM_Clear10GBaseTCounter", 0x011F, 124, kCtReplyDataOffset);
+  RemoteRequest request(sends::RRM_Clear10GBaseTCounter, 124, kCtReplyDataOffset);
   if (request.allocStatus()) return request.allocStatus();
   request.word(0, kCtPayloadMark);
   request.bytes(4, wwn, 8);
@@ -204,7 +202,7 @@ uint32_t RRM_Clear10GBaseTCounter(RM_HostAddr host, const uint8_t* wwn) {
 
 uint32_t RRM_ResetHBA(RM_HostAddr host, const uint8_t* wwn, uint32_t resetType) {
   TraceLine(kLogEntry, "RRM_ResetHBA:");
-  RemoteRequest request("RRM_ResetHBA", 0x0124, kPrefixRequest, MaxReply(host));
+  RemoteRequest request(sends::RRM_ResetHBA, kPrefixRequest, MaxReply(host));
   if (request.allocStatus()) return request.allocStatus();
   request.prefix(wwn, host, resetType);
   if (uint32_t s = request.issue(host, wwn); s != 0) return s;
@@ -222,7 +220,7 @@ uint32_t RRM_UpgradeFirmware(RM_HostAddr host, const uint8_t* value, const uint8
   size_t nameLength = strnlen(fileName, kMaxName + 1);
   if (nameLength > kMaxName) return kInvalidArgument;
   const uint32_t length = static_cast<uint32_t>(nameLength);
-  RemoteRequest request("RRM_UpgradeFirmware", 0x0126, length + 169, MaxReply(host));
+  RemoteRequest request(sends::RRM_UpgradeFirmware, length + 169, MaxReply(host));
   if (request.allocStatus()) return request.allocStatus();
   request.word(0, kCtPayloadMark);
   request.word(4, flag);

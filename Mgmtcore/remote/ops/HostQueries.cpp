@@ -70,7 +70,7 @@ using namespace remote::ops;
 
 uint32_t RRM_GetStatus(RM_HostAddr host, const uint8_t* wwn, uint32_t token) {
   TraceLine(kLogEntry, "RRM_GetStatus:");
-  RemoteRequest request("RRM_GetStatus", 0x0152, 116, 124);
+  RemoteRequest request(sends::RRM_GetStatus, 116, 124);
   if (request.allocStatus()) return request.allocStatus();
   request.word(0, kCtPayloadMark);
   request.word(8, token);
@@ -81,7 +81,7 @@ uint32_t RRM_GetStatus(RM_HostAddr host, const uint8_t* wwn, uint32_t token) {
 uint32_t RRM_GetDriverType(RM_HostAddr host, const uint8_t* wwn, uint32_t* type) {
   TraceLine(kLogEntry, "RRM_GetDriverType:");
   if (!type) return kNullBuffer;
-  RemoteRequest request("RRM_GetDriverType", 0x0180, 128, 112);
+  RemoteRequest request(sends::RRM_GetDriverType, 128, 112);
   if (request.allocStatus()) return request.allocStatus();
   request.prefix(wwn, host);
   if (uint32_t s = request.issue(host, wwn); s != 0) return s;
@@ -96,7 +96,7 @@ uint32_t RRM_GetAllNodeAddr(RM_HostAddr host, NodeAddrList* list) {
   TraceLine(kLogEntry, "EPT: RRM_GetAllNodeAddr");
   if (!list) return kNullBuffer;
   const uint32_t capacity = list->NumberOfEntries;
-  RemoteRequest request("RRM_GetAllNodeAddr", 0x0182, 128, MaxReply(host));
+  RemoteRequest request(sends::RRM_GetAllNodeAddr, 128, MaxReply(host));
   if (request.allocStatus()) return request.allocStatus();
   request.word(0, kCtPayloadMark);
   request.bytes(16, &host, sizeof host);
@@ -127,7 +127,7 @@ uint32_t RRM_getZdlLibraryVersion(RM_HostAddr host, const uint8_t* wwn, uint32_t
   if (!first || !second) return kNullBuffer;
   *first = *second = 0;
   constexpr uint32_t kReply = 120;
-  RemoteRequest request("RRM_getZdlLibraryVersion", 0x0183, 124, kReply);
+  RemoteRequest request(sends::RRM_getZdlLibraryVersion, 124, kReply);
   if (request.allocStatus()) return request.allocStatus();
   request.word(0, kCtPayloadMark);
   if (uint32_t status = issueStrict(request, host, wwn, kReply); status != kOk) return status;
@@ -141,7 +141,7 @@ uint32_t RRM_getZdlLibraryVersion(RM_HostAddr host, const uint8_t* wwn, uint32_t
 uint32_t RRM_mplGetAdapterDriverDeviceInstance(RM_HostAddr host, const uint8_t* wwn, uint32_t* instance) {
   if (!instance) return kNullBuffer;
   constexpr uint32_t kReply = 116;
-  RemoteRequest request("RRM_mplGetAdapterDriverDeviceInstance", 0x01A7, 116, kReply);
+  RemoteRequest request(sends::RRM_mplGetAdapterDriverDeviceInstance, 116, kReply);
   if (request.allocStatus()) return request.allocStatus();
   request.word(0, kCtPayloadMark);
   uint8_t words[8];
@@ -156,7 +156,7 @@ uint32_t RRM_mplGetAdapterDriverDeviceInstance(RM_HostAddr host, const uint8_t* 
 uint32_t RRM_mplGetAdapterWWN(RM_HostAddr host, const uint8_t* wwn, uint32_t instance, uint8_t* adapterWwn) {
   if (!adapterWwn) return kNullBuffer;
   constexpr uint32_t kReply = 120;
-  RemoteRequest request("RRM_mplGetAdapterWWN", 0x01A8, 112, kReply);
+  RemoteRequest request(sends::RRM_mplGetAdapterWWN, 112, kReply);
   if (request.allocStatus()) return request.allocStatus();
   request.word(0, kCtPayloadMark);
   request.bigEndianWord(4, instance);

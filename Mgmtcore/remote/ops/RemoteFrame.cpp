@@ -24,11 +24,11 @@ uint32_t ReplyView::bigEndianWord(uint32_t offset) const {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
-RemoteRequest::RemoteRequest(const char* name, uint16_t code, uint32_t requestSize, uint32_t replyCapacity,
+RemoteRequest::RemoteRequest(const ClientOperation& operation, uint32_t requestSize, uint32_t replyCapacity,
                              uint8_t variant)
-    : name_(name), requestSize_(requestSize), capacity_(replyCapacity) {
+    : name_(operation.name), requestSize_(requestSize), capacity_(replyCapacity) {
   allocStatus_ = AllocCtBuffers(&request_, &reply_, requestSize, replyCapacity, variant);
-  if (allocStatus_ == 0) CtSetCommandCode(request_, code);
+  if (allocStatus_ == 0) CtSetCommandCode(request_, operation.code());
 }
 
 RemoteRequest::~RemoteRequest() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "remote/address/HostAddr.h"
+#include "remote/exchange/ClientOperations.h"
 #include "remote/exchange/CommandBlock.h"
 
 namespace remote::ops {
@@ -80,8 +81,9 @@ class ReplyView {
 // One request of a remote operation.
 class RemoteRequest {
  public:
-  // 'name' names the operation in the traces ("RRM_GetHbaAttributes").
-  RemoteRequest(const char* name, uint16_t code, uint32_t requestSize, uint32_t replyCapacity, uint8_t variant = 1);
+  // The operation's command code is its row's (MgmtCommands.def); its name
+  // names it in the traces ("RRM_GetHbaAttributes").
+  RemoteRequest(const ClientOperation& operation, uint32_t requestSize, uint32_t replyCapacity, uint8_t variant = 1);
   ~RemoteRequest();
   RemoteRequest(const RemoteRequest&) = delete;
   RemoteRequest& operator=(const RemoteRequest&) = delete;

@@ -20,20 +20,19 @@ constexpr uint8_t kCheckConditionVendor = 17;
 enum class Command : uint8_t { Inquiry, ReadCapacity, ReportLuns };
 
 struct ScsiOp {
-  const char* name;
-  uint16_t code;
+  const ClientOperation& operation;
   Command command;
   bool virtualPort;
   uint32_t requestSize;
   uint32_t minimumSize;
 };
 
-constexpr ScsiOp kInquiry{"RRM_ScsiInquiry", 0x0163, Command::Inquiry, false, 144, 252};
-constexpr ScsiOp kVpInquiry{"RRM_VpScsiInquiry", 0x0166, Command::Inquiry, true, 152, 252};
-constexpr ScsiOp kReadCapacity{"RRM_ScsiReadCapacity", 0x0164, Command::ReadCapacity, false, 144, 16};
-constexpr ScsiOp kVpReadCapacity{"RRM_VpScsiReadCapacity", 0x0167, Command::ReadCapacity, true, 152, 16};
-constexpr ScsiOp kReportLuns{"RRM_ScsiReportLUNs", 0x0162, Command::ReportLuns, false, 136, 4};
-constexpr ScsiOp kVpReportLuns{"RRM_VpScsiReportLUNs", 0x0165, Command::ReportLuns, true, 144, 4};
+constexpr ScsiOp kInquiry{sends::RRM_ScsiInquiry, Command::Inquiry, false, 144, 252};
+constexpr ScsiOp kVpInquiry{sends::RRM_VpScsiInquiry, Command::Inquiry, true, 152, 252};
+constexpr ScsiOp kReadCapacity{sends::RRM_ScsiReadCapacity, Command::ReadCapacity, false, 144, 16};
+constexpr ScsiOp kVpReadCapacity{sends::RRM_VpScsiReadCapacity, Command::ReadCapacity, true, 152, 16};
+constexpr ScsiOp kReportLuns{sends::RRM_ScsiReportLUNs, Command::ReportLuns, false, 136, 4};
+constexpr ScsiOp kVpReportLuns{sends::RRM_VpScsiReportLUNs, Command::ReportLuns, true, 144, 4};
 
 // Copies 'want' data bytes of the reply, or says 188 when they did not arrive.
 bool copyData(const ReplyView& reply, void* to, uint32_t want) {
@@ -44,11 +43,11 @@ bool copyData(const ReplyView& reply, void* to, uint32_t want) {
 
 uint32_t run(const ScsiOp& op, RM_HostAddr host, const uint8_t* port, const uint8_t* vport, const uint8_t* target,
              uint64_t lun, void* data, uint32_t size, void* sense, uint32_t senseSize) {
-  TraceLine(kLogEntry, "%s:", op.name);
+  TraceLine(kLogEntry, "%s:", op.operation.name);
   if (!data || !sense) return kNullBuffer;
   if (size < op.minimumSize || senseSize < kSenseMinimum) return kInsufficientBuffer;
   uint32_t capacity = op.command == Command::ReportLuns ? MaxReply(host) : kScsiReply;
-  RemoteRequest request(op.name, op.code, op.requestSize, capacity);
+  RemoteRequest request(op.operation, op.requestSize, capacity);
   if (request.allocStatus()) return request.allocStatus();
   request.word(0, kCtPayloadMark);
   uint32_t next;

@@ -82,11 +82,13 @@ SecureKeys::~SecureKeys() {
 
 fs::path SecureKeysPath() { return plat::hostPath(kSecureKeysFile); }
 
+bool MayReadSecureKeys() { return plat::isAdministrator(); }
+
 uint32_t LoadSecureKeys(SecureKeys* out, std::string* problem) {
   std::string dummy;
   std::string& why = problem ? *problem : dummy;
   fs::path path = SecureKeysPath();
-  if (!plat::isAdministrator()) {
+  if (!MayReadSecureKeys()) {
     why = "the secure management key file " + std::string(kSecureKeysFile) + " is readable by administrators only";
     return kKeysUnavailable;
   }

@@ -32,6 +32,10 @@ inline constexpr uint32_t kKeysUnavailable = 200;  // "Error Opening Resource"
 
 std::filesystem::path SecureKeysPath();
 
+// The file is for administrators: false for any other caller, who then
+// works without the keys (no protected command can be secured).
+bool MayReadSecureKeys();
+
 // Reads the file. 200 when it is missing, unreadable, not readable by this
 // process (not an administrator) or malformed; *problem then says which in
 // words fit for an operator (never a key value).

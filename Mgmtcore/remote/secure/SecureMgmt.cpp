@@ -7,9 +7,8 @@
 #include <cstring>
 #include <optional>
 
+#include "base/Settings.h"
 #include "base/SystemEventLog.h"
-#include "plat/paths.h"
-#include "plat/registry.h"
 #include "remote/RemoteTrace.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/exchange/MgmtCommands.h"
@@ -36,26 +35,29 @@ void turnSecretWords(uint8_t* block) {
     }
 }
 
-// Mode on without keys: secure management cannot work, and says why once.
-uint32_t checkKeys(const char* who) {
+// Mode on: the keys are read now, so that an installation without them says
+// why at the start (trace and event log). The mode stays on either way:
+// unprotected commands need no key, and a protected one fails when it is
+// secured. A caller that may not read the keys (not an administrator) is no
+// fault of the installation and is not reported.
+void checkKeys(const char* who) {
+  if (!MayReadSecureKeys()) return;
   SecureKeys keys;
   std::string problem;
-  if (CurrentSecureKeys(&keys, &problem)) return kSecureOk;
+  if (CurrentSecureKeys(&keys, &problem)) return;
   TraceAlways("\n%s: secure management cannot start: %s.\n", who, problem.c_str());
   std::string text = std::string(who) + ": secure management cannot start: " + problem + ".";
   const char* strings[] = {text.c_str()};
   core::WriteSystemEventLog(core::kEventTypeError, kEventSecureKeysMissing, strings, 1);
-  return kModeUnreadable;
 }
 
-// Both sides start in the stored mode: a failed read wins over the key
-// check's status.
+// Both sides start in the stored mode; the status is the setting's.
 template <class SetMode>
 uint32_t startInStoredMode(SetMode&& setMode) {
   uint32_t mode = 0;
   uint32_t s = getSecurityMode_Win(&mode);
-  uint32_t keys = setMode(mode == 1);
-  return s != kSecureOk ? s : keys;
+  setMode(mode == 1);
+  return s;
 }
 
 // A failure line and its status line.
@@ -127,7 +129,8 @@ uint32_t SecureClient::setMode(bool on) {
     std::lock_guard<std::mutex> lock(mu_);
     mode_ = on;
   }
-  return on ? checkKeys("InitSecureMgmt") : kSecureOk;
+  if (on) checkKeys("InitSecureMgmt");
+  return kSecureOk;
 }
 
 bool SecureClient::mode() const {
@@ -219,7 +222,8 @@ uint32_t SecureServer::setMode(bool on) {
     mode_ = on;
     std::memset(key_, 0, sizeof key_);
   }
-  return on ? checkKeys("InitSecureMgmtServer") : kSecureOk;
+  if (on) checkKeys("InitSecureMgmtServer");
+  return kSecureOk;
 }
 
 bool SecureServer::mode() const {
@@ -330,9 +334,9 @@ using namespace remote::secure;
 uint32_t getSecurityMode_Win(uint32_t* mode) {
   *mode = 0;
   TraceLine(kLogSecure, "getSecurityMode_Win\n  Setting default security management mode = 0\n");
-  std::optional<uint32_t> read = plat::reg::getDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt");
-  if (!read || *read > 1) return 1;
-  uint32_t value = *read;
+  const core::SettingValue<uint32_t> read = core::ReadDword(core::Setting::SecureManagement);
+  if (read.unreadable) return 1;
+  const uint32_t value = read.value;
   *mode = value;
   Trace(kLogSecure, value ? "  Setting security management mode = 1\n" : "  Setting security management mode = 0\n");
   return 0;

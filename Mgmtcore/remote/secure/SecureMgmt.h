@@ -75,7 +75,8 @@ class SecureClient {
   // Reads the mode (and, when on, the key file); see InitSecureMgmt.
   uint32_t init();
   bool mode() const;
-  // Tests and the library start: the mode as given (keys read when on).
+  // Tests and the library start: the mode as given (keys read when on);
+  // always 0.
   uint32_t setMode(bool on);
 
   void storeCredentials(const std::string& user, const std::string& password, uint32_t group);
@@ -124,12 +125,15 @@ class SecureServer {
 
 }  // namespace remote::secure
 
-// The registry value SecureMgmt of HKLM\SOFTWARE\Korvat\SVManager: 0 when
-// read (mode 0 or 1), 1 when missing or another value (mode 0).
+// The setting SecureManagement (SecureMgmt of HKLM\SOFTWARE\Korvat\SVManager):
+// 0 when read (mode 0 or 1), 1 when missing, of another type or another
+// value (mode 0).
 uint32_t getSecurityMode_Win(uint32_t* mode);
-// Library start: caches the client's mode. The result of getSecurityMode_Win,
-// or 200 when the mode is on but the key file is not available (written to
-// the trace log and the event log with what is wrong).
+// Library start: caches the client's mode; the result of getSecurityMode_Win.
+// With the mode on, an administrator's start reads the key file, and a file
+// that is missing or damaged is written to the trace log and the event log
+// (the mode stays on; protected commands then fail). Other callers may not
+// read the file and are not reported.
 uint32_t InitSecureMgmt();
 uint32_t GetSecureMgmtMode();
 // which 1: set A; which 2: set A or B.

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "remote/exchange/ClientOperations.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/secure/SecureMgmt.h"
 
@@ -62,6 +66,50 @@ TEST(MgmtCommands, ProtectionAndWaits) {
   } rows[] = {{0x012D, 1, true}, {0x012D, 2, true}, {0x0126, 1, false}, {0x0126, 2, true},
               {0x0102, 2, false}, {0x0441, 2, false}, {0x0999, 2, false}, {0x0124, 2, true}};
   for (const Row& r : rows) EXPECT_EQ(secure::IsProtectedCommand(r.code, r.which), r.yes) << std::hex << r.code;
+}
+
+// The names in a comma-separated column.
+std::vector<std::string> Names(const char* list) {
+  std::vector<std::string> names;
+  std::string text(list);
+  for (size_t start = 0; start < text.size();) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    names.push_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return names;
+}
+
+// Both directions: every built client operation sends the code of the one
+// row that lists it, and every operation a row lists as built is built.
+// An operation not built yet stands in the last column, of one row only.
+TEST(MgmtCommands, ClientOperationsAndTheirRowsAgree) {
+  std::map<std::string, uint16_t> built;
+  for (const ClientOperation& op : ClientOperations()) {
+    EXPECT_TRUE(built.emplace(op.name, op.code()).second) << op.name << " twice in ClientOperations.def";
+    EXPECT_EQ(FindMgmtCommand(op.code()), op.command) << op.name;
+  }
+  EXPECT_EQ(built.size(), 26u);
+  std::set<std::string> listed;
+  for (const MgmtCommand& c : MgmtCommands()) {
+    for (const std::string& name : Names(c.clientOperations)) {
+      EXPECT_TRUE(listed.insert(name).second) << name << " in two rows";
+      auto it = built.find(name);
+      if (it == built.end()) {
+        ADD_FAILURE() << name << " of row " << std::hex << c.code << " is not in ClientOperations.def";
+      } else {
+        EXPECT_EQ(it->second, c.code) << name;
+      }
+    }
+    for (const std::string& name : Names(c.plannedOperations)) {
+      EXPECT_TRUE(listed.insert(name).second) << name << " in two places";
+      EXPECT_EQ(built.count(name), 0u) << name << " is built: it belongs in the client-operations column";
+    }
+  }
+  for (const auto& [name, code] : built) EXPECT_EQ(listed.count(name), 1u) << name << " is in no row";
+  EXPECT_EQ(sends::RRM_GetHbaAttributes.code(), 0x0102);
+  EXPECT_EQ(sends::RRM_GetHbaAttributes2.code(), 0x0101) << "the version-2 request shares the server row";
 }
 
 TEST(MgmtCommands, TheRequestKeyReplyConvertsItsKeyWord) {

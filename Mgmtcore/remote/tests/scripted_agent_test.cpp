@@ -143,32 +143,28 @@ TEST_F(Agent, BusyAnswersAreRetriedAndThenAnsweredOrDropped) {
 }
 
 // Several simulated hosts on one machine: each root has its own addresses
-// and binds to them, so two agents share port 23333 and each sees the
-// other root's client address.
+// and binds to them, so two agents share one port and each sees the other
+// root's client address. The port is a free one: nothing else on the
+// machine can hold it.
 TEST(AgentHosts, TwoAgentsOnOnePortSeeDistinctPeers) {
+  const uint16_t port = kvttest::freeTcpPort();
+  ASSERT_NE(port, 0);
   kvttest::TempRoot rootA("hostA");
   SetHostIdentity({"127.0.0.2"});
   OobClientHalf clientA;
   ASSERT_EQ(clientA.start(), 0u);
-  ScriptedAgent agentA(ScriptedAgent::Options{23333, OobHostIdentity::current()});
+  ScriptedAgent agentA(ScriptedAgent::Options{port, OobHostIdentity::current()});
 
   kvttest::TempRoot rootB("hostB");
   SetHostIdentity({"127.0.0.3"});
   OobClientHalf clientB;
   ASSERT_EQ(clientB.start(), 0u);
-  ScriptedAgent agentB(ScriptedAgent::Options{23333, OobHostIdentity::current()});
+  ScriptedAgent agentB(ScriptedAgent::Options{port, OobHostIdentity::current()});
 
-  // Another run of this test may hold the port for a moment.
-  uint32_t rcA = 1, rcB = 1;
-  for (int i = 0; i < 100 && (rcA || rcB); ++i) {
-    if (rcA) rcA = agentA.start();
-    if (rcB) rcB = agentB.start();
-    if (rcA || rcB) plat::sleepMs(100);
-  }
-  ASSERT_EQ(rcA, 0u);
-  ASSERT_EQ(rcB, 0u);
-  EXPECT_EQ(agentA.port(), 23333);
-  EXPECT_EQ(agentB.port(), 23333);
+  ASSERT_EQ(agentA.start(), 0u);
+  ASSERT_EQ(agentB.start(), 0u);
+  EXPECT_EQ(agentA.port(), port);
+  EXPECT_EQ(agentB.port(), port);
   agentA.expect(0x0101, AgentReply::accept());
   agentB.expect(0x0101, AgentReply::accept());
 

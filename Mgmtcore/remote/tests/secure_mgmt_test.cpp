@@ -10,6 +10,7 @@
 
 #include "RemoteOpsTestSupport.h"
 #include "base/Trace.h"
+#include "plat/host.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/secure/Logon.h"
 #include "testsupport/TempRoot.h"
@@ -101,19 +102,40 @@ TEST_F(SecureMgmt, ModeSetting) {
   SecureClient::process().setMode(false);
 }
 
-TEST_F(SecureMgmt, ModeOnWithoutTheKeyFileFailsToStartAndSaysWhy) {
-  OpenTraceLog(0);
-  std::filesystem::remove(SecureKeysPath());
-  ForgetSecureKeys();
+// Without the key file the mode stays on and the start still answers the
+// setting's 0: an administrator's start says why; a caller that may not
+// read the file (not an administrator) is no fault of the installation.
+// Either way no protected command can be secured.
+TEST_F(SecureMgmt, ModeOnWithoutTheKeysSaysWhyOnlyWhenTheKeysMayBeRead) {
   ASSERT_EQ(plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt", 1), 0u);
-  EXPECT_EQ(InitSecureMgmt(), 200u);
-  EXPECT_EQ(agent.init(), 200u);
-  core::CloseRmLogFile();
-  EXPECT_NE(TraceLogText().find("secure management cannot start: the secure management key file"), std::string::npos);
-  // Protected commands cannot be secured: nothing unprotected goes out.
-  std::vector<uint8_t> block = Gs3(0x0126);
-  uint8_t key[4] = {1, 2, 3, 4};
-  EXPECT_NE(SecureClient::process().format(block, key), 0u);
+  struct Case {
+    const char* name;
+    bool removeFile;
+    bool administrator;
+    bool reported;
+  };
+  const Case cases[] = {{"administrator_without_file", true, true, true},
+                        {"not_administrator_with_file", false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(ProvisionSecureKeys(false), 0u);
+    if (c.removeFile) std::filesystem::remove(SecureKeysPath());
+    plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", c.administrator ? 1 : 0);
+    ForgetSecureKeys();
+    std::filesystem::remove(plat::hostPath(std::string(kInstallFolder) + "RM.LOG"));
+    OpenTraceLog(0);
+    EXPECT_EQ(InitSecureMgmt(), 0u);
+    EXPECT_EQ(GetSecureMgmtMode(), 1u);
+    EXPECT_EQ(agent.init(), 0u);
+    core::CloseRmLogFile();
+    EXPECT_EQ(TraceLogText().find("secure management cannot start: the secure management key file") !=
+                  std::string::npos,
+              c.reported);
+    std::vector<uint8_t> block = Gs3(0x0126);
+    uint8_t key[4] = {1, 2, 3, 4};
+    EXPECT_NE(SecureClient::process().format(block, key), 0u) << "nothing unprotected goes out";
+  }
+  plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
   SecureClient::process().setMode(false);
 }
 

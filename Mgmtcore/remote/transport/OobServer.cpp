@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "base/Settings.h"
 #include "plat/clock.h"
 #include "plat/host.h"
 #include "remote/RemoteTrace.h"
@@ -484,7 +485,7 @@ uint32_t KvtOBTcpSockStartServer(uint16_t port, OobRequestCallback callback) {
 uint32_t KvtOBTcpSockStopServer() { return OobServerHalf::process().stop(); }
 
 uint16_t OobListenPortFor(uint32_t port) {
-  return port < 1024 || port > 0xFFFF ? OobServerHalf::kDefaultPort : static_cast<uint16_t>(port);
+  return port < 1024 || port > 0xFFFF ? core::kDefaultAgentPort : static_cast<uint16_t>(port);
 }
 
 uint32_t OOBRegisterForEvents(uint32_t port, OobRequestCallback callback, uint32_t* status) {
@@ -514,7 +515,7 @@ uint32_t GetOOBConnectionAddress(uint32_t handle, RM_HostAddrV2* address) {
 }
 
 uint32_t GetLocalHostAddresses(RM_HostAddrV2* addresses, uint32_t capacity) {
-  std::vector<std::string> own = plat::hostAddresses();
+  std::vector<std::string> own = core::ReadTextList(core::Setting::HostAddresses).value;
   if (own.empty()) own = {"127.0.0.1", "::1"};
   uint32_t n = 0;
   for (const std::string& text : own) {

@@ -34,7 +34,6 @@ namespace remote {
 class OobServerHalf {
  public:
   static constexpr uint32_t kSlots = 8;
-  static constexpr uint16_t kDefaultPort = 23333;
   static constexpr uint32_t kReplyTimeoutSec = 60;
   static constexpr uint32_t kRetryPausesMs[3] = {20, 40, 60};
   using Callback = std::function<uint32_t(uint8_t* request, uint32_t length, uint32_t frameTag, uint32_t connection)>;
@@ -106,7 +105,8 @@ class OobServerHalf {
 
 }  // namespace remote
 
-// The port OOBRegisterForEvents listens on: 23333 for a port below 1024.
+// The port OOBRegisterForEvents listens on: the default agent port
+// (core::kDefaultAgentPort) for a port below 1024 or above 65535.
 uint16_t OobListenPortFor(uint32_t port);
 
 // The server half of the process, on OobListenPortFor(port); a failed start

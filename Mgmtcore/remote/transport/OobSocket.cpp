@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/Settings.h"
 #include "plat/clock.h"
 #include "plat/host.h"
 #include "remote/transport/OobStatus.h"
@@ -174,9 +175,13 @@ void OobWakeup::drain() {
 
 OobHostIdentity OobHostIdentity::current() {
   OobHostIdentity id;
-  if (!plat::bindToHostAddress()) return id;
-  id.ipv4 = plat::hostAddressFor(AF_INET);
-  id.ipv6 = plat::hostAddressFor(AF_INET6);
+  if (core::ReadDword(core::Setting::BindToHostAddress).value != 1) return id;
+  // The first address of each family.
+  for (const std::string& text : core::ReadTextList(core::Setting::HostAddresses).value) {
+    unsigned char bytes[16];
+    if (!id.ipv4 && inet_pton(AF_INET, text.c_str(), bytes) == 1) id.ipv4 = text;
+    if (!id.ipv6 && inet_pton(AF_INET6, text.c_str(), bytes) == 1) id.ipv6 = text;
+  }
   return id;
 }
 

@@ -4,7 +4,7 @@
 
 #include <array>
 #include <atomic>
-#include <cstring>
+#include <utility>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -12,7 +12,6 @@
 #include "mgmtcore/rm_api.h"
 #include "plat/export.h"
 #include "plat/paths.h"
-#include "plat/registry.h"
 
 namespace storage {
 namespace {
@@ -63,18 +62,11 @@ std::mutex g_loadMu;
 std::array<std::atomic<void*>, kEntryCount> g_entries{};
 std::atomic<int32_t> g_status{0};
 
-// The folder from the registry, a Windows path text read into a 2048-byte
-// buffer (a longer value does not read).
+// The folder from its setting, a Windows path text.
 bool LibraryFolder(std::string& folder) {
-  plat::reg::Key key;
-  if (plat::reg::openKey(plat::reg::Hive::LocalMachine, kKvtSecKey, plat::reg::kAllAccess, key) != 0) return false;
-  char buffer[2048] = {};
-  uint32_t size = sizeof buffer - 1;
-  uint32_t type = 0;
-  const plat::Status s = plat::reg::queryValue(key, kKvtSecFolderValue, &type, buffer, &size);
-  key.close();
-  if (s != 0 || (type != plat::reg::kSz && type != plat::reg::kExpandSz)) return false;
-  folder.assign(buffer, strnlen(buffer, sizeof buffer));
+  core::SettingValue<std::string> value = core::ReadText(core::Setting::EncryptionClientFolder);
+  if (!value.stored()) return false;
+  folder = std::move(value.value);
   return true;
 }
 

@@ -11,11 +11,14 @@
 #pragma once
 #include <cstdint>
 
+#include "base/Settings.h"
+
 namespace storage {
 
-// HKLM key and value naming the folder of the client library.
-inline constexpr const char* kKvtSecKey = "SOFTWARE\\Korvat\\Kvtsec";
-inline constexpr const char* kKvtSecFolderValue = "ManagementClient";
+// HKLM key and value naming the folder of the client library (the setting
+// EncryptionClientFolder of base/Settings.def).
+inline constexpr const char* kKvtSecKey = core::kEncryptionClientKey;
+inline constexpr const char* kKvtSecFolderValue = core::RowOf(core::Setting::EncryptionClientFolder).name;
 // The library's file in that folder; the staged tree's name for it is
 // tried after the Windows one.
 inline constexpr const char* kKvtSecLibraryFile = "Cryptogate.DLL";

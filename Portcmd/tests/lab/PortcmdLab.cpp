@@ -8,12 +8,64 @@
 #include "plat/process.h"
 #include "plat/registry.h"
 #include "plat/root.h"
+#include "plat/text.h"
 #include "simhw/Host.h"
+#include "simhw/Lab.h"
 #include "testsupport/TempRoot.h"
 
 namespace portcmdtest {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+const simhw::Function& BoardOn(const simhw::Lab& lab, uint32_t scsiPort, const simhw::Adapter** adapter = nullptr) {
+  for (const auto& a : lab.adapters)
+    for (const auto& p : a.ports)
+      for (const auto& f : p.functions)
+        if (f.kind != simhw::FunctionKind::Nic && f.scsiPort == static_cast<int>(scsiPort)) {
+          if (adapter) *adapter = &a;
+          return f;
+        }
+  ADD_FAILURE() << "no board on SCSI port " << scsiPort;
+  static const simhw::Function none;
+  return none;
+}
+
+std::string Bytes(const simhw::Wwn& w) {
+  std::string out;
+  for (uint8_t b : w) out += plat::format("%02x ", b);
+  return out;
+}
+
+}  // namespace
+
+std::string PortWwn(uint32_t scsiPort) { return simhw::wwnText(BoardOn(simhw::currentLab(), scsiPort).fc.wwpn); }
+
+std::string FromLab(std::string text) {
+  const simhw::Lab lab = simhw::currentLab();
+  for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+    const size_t end = text.find('>', at);
+    const size_t colon = text.find(':', at);
+    if (end == std::string::npos || colon == std::string::npos || colon > end) continue;
+    const std::string name = text.substr(at + 1, colon - at - 1);
+    const uint32_t scsiPort = static_cast<uint32_t>(std::stoul(text.substr(colon + 1, end - colon - 1)));
+    const simhw::Adapter* adapter = nullptr;
+    const simhw::Function& f = BoardOn(lab, scsiPort, &adapter);
+    std::string value;
+    if (name == "wwpn") value = simhw::wwnText(f.fc.wwpn);
+    else if (name == "wwnn") value = simhw::wwnText(f.fc.wwnn);
+    else if (name == "fabric") value = simhw::wwnText(f.fc.fabric.name);
+    else if (name == "wwpn bytes") value = Bytes(f.fc.wwpn);
+    else if (name == "wwnn bytes") value = Bytes(f.fc.wwnn);
+    else if (name == "fabric bytes") value = Bytes(f.fc.fabric.name);
+    else if (name == "ieee bytes") value = Bytes(f.fc.wwpn).substr(6);
+    else if (name == "serial" && adapter) value = adapter->serial;
+    else continue;
+    text.replace(at, end - at + 1, value);
+  }
+  return text;
+}
 
 void PortcmdLab::SetUp() {
   portcmd::ResetRunState();
@@ -39,7 +91,7 @@ RunResult PortcmdLab::run(std::vector<std::string> args, const std::string& inpu
 }
 
 RunResult PortcmdLab::runProgram(const std::vector<std::string>& args, const std::string& input,
-                                 const fs::path& root) {
+                                 const fs::path& root, const std::map<std::string, std::string>& env) {
   // The input and output files sit in this test's root.
   const fs::path in = plat::rootPath("portcmd-program.in");
   const fs::path out = plat::rootPath("portcmd-program.out");
@@ -51,6 +103,7 @@ RunResult PortcmdLab::runProgram(const std::vector<std::string>& args, const std
   plat::SpawnOptions options;
   options.stdinPath = in.string();
   options.stdoutPath = out.string();
+  options.extraEnv.insert(env.begin(), env.end());
   if (!root.empty()) options.extraEnv[plat::kSystemRootEnv] = root.string();
   RunResult result;
   result.code = -1;

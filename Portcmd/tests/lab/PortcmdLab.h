@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,14 +18,20 @@
 
 namespace portcmdtest {
 
-// Port WWNs of the default lab, by SCSI port: the two ports of fc0 (8Gb,
+// The boards of the default lab by SCSI port: the two ports of fc0 (8Gb,
 // SLI-3), of fc1 (16Gb, SLI-4) and the two FCoE functions of cna0.
-inline constexpr const char* kFc0Port0 = "10:00:00:1f:2b:00:00:00";
-inline constexpr const char* kFc0Port1 = "10:00:00:1f:2b:00:01:00";
-inline constexpr const char* kFc1Port0 = "10:00:00:1f:2b:01:00:00";
-inline constexpr const char* kFc1Port1 = "10:00:00:1f:2b:01:01:00";
-inline constexpr const char* kCna0Fcoe0 = "10:00:00:1f:2b:02:00:03";
-inline constexpr const char* kCna0Fcoe1 = "10:00:00:1f:2b:02:01:03";
+enum LabBoard : uint32_t { kFc0Port0 = 0, kFc0Port1, kFc1Port0, kFc1Port1, kCna0Fcoe0, kCna0Fcoe1 };
+
+// The default lab's names follow the root's computer name, so tests take
+// them from the root's lab. The port WWN of the board on a SCSI port
+// ("10:00:00:1f:2b:..."):
+std::string PortWwn(uint32_t scsiPort);
+// 'text' with the lab's names put in: "<wwpn:N>", "<wwnn:N>" and
+// "<fabric:N>" of the board on SCSI port N as colon texts, "<wwpn bytes:N>",
+// "<wwnn bytes:N>" and "<fabric bytes:N>" as the hex rows print them (each
+// byte and a blank), "<ieee bytes:N>" the IEEE address (the port WWN's
+// last six bytes) likewise, "<serial:N>" its adapter's serial number.
+std::string FromLab(std::string text);
 
 class PortcmdLab : public ::testing::Test {
  protected:
@@ -38,10 +45,10 @@ class PortcmdLab : public ::testing::Test {
   // The entry function in this process.
   RunResult run(std::vector<std::string> args, const std::string& input = "");
   // The staged program as a process of its own ('root': another host's
-  // system root), 'input' as its standard input: its whole standard output
-  // and its exit status (0-255).
+  // system root; 'env': more environment variables), 'input' as its
+  // standard input: its whole standard output and its exit status (0-255).
   RunResult runProgram(const std::vector<std::string>& args, const std::string& input = "",
-                       const std::filesystem::path& root = {});
+                       const std::filesystem::path& root = {}, const std::map<std::string, std::string>& env = {});
 
   // Operating settings of the product key (LocalModeOnly, Appro).
   void setSetting(const char* name, uint32_t value);

@@ -17,14 +17,14 @@ namespace {
 // of the controller, no option ROM line). cna0: an FCoE function (a
 // converged function: failed rows are silent).
 const char* const kFc0Attributes = R"(
-HBA Attributes for 10:00:00:1f:2b:00:00:00
+HBA Attributes for <wwpn:0>
 
 Host Name                     : KVTHOST
 Manufacturer                  : Korvat
-Serial Number                 : KV00001000
+Serial Number                 : <serial:0>
 Model                         : KVF-8202
 Model Desc                    : Korvat 8Gb Dual-Port Fibre Channel Adapter
-Node WWN                      : 20 00 00 1f 2b 00 00 00 
+Node WWN                      : <wwnn bytes:0>
 Node Symname                  : KVF-8202 FV2.02A1 DV14.2.0.4
 HW Version                    : 2057706d
 Opt ROM Version               : 5.12a2
@@ -39,7 +39,7 @@ Operational FW                : SLI-3 Overlay
 SLI1 FW                       : SLI-1 Overlay 2.02a1
 SLI2 FW                       : SLI-2 Overlay 2.02a1
 SLI3 FW                       : SLI-3 Overlay 2.02a1
-IEEE Address                  : 00 1f 2b 00 00 00 
+IEEE Address                  : <ieee bytes:0>
 Boot Code                     : Not Present
 Kernel Version                : 2.02a1
 Board Temperature             : Normal
@@ -50,14 +50,14 @@ PCI Func Number               : 0
 Sub Vendor ID                 : 1F2B
 )";
 const char* const kFc1Attributes = R"(
-HBA Attributes for 10:00:00:1f:2b:01:00:00
+HBA Attributes for <wwpn:2>
 
 Host Name                     : KVTHOST
 Manufacturer                  : Korvat
-Serial Number                 : KV00001001
+Serial Number                 : <serial:2>
 Model                         : KVF-16202
 Model Desc                    : Korvat 16Gb Dual-Port Fibre Channel Adapter
-Node WWN                      : 20 00 00 1f 2b 01 00 00 
+Node WWN                      : <wwnn bytes:2>
 Node Symname                  : KVF-16202 FV12.8.340.8 DV14.2.0.4
 HW Version                    : 0000000b
 FW Version                    : 12.8.340.8
@@ -68,7 +68,7 @@ Driver Version                : 14.2.0.4
 Device ID                     : E200
 HBA Type                      : KVF-16202
 Operational FW                : 12.8.340.8
-IEEE Address                  : 00 1f 2b 01 00 00 
+IEEE Address                  : <ieee bytes:2>
 Boot Code                     : Enabled
 Boot Version                  : 12.8.340.8
 Board Temperature             : Normal
@@ -87,14 +87,14 @@ FC FCODE Version              : 12.8.340.8
 Flash Firmware Version        : 12.8.340.8
 )";
 const char* const kFcoeAttributes = R"(
-HBA Attributes for 10:00:00:1f:2b:02:00:03
+HBA Attributes for <wwpn:4>
 
 Host Name                     : KVTHOST
 Manufacturer                  : Korvat
-Serial Number                 : KV00001002
+Serial Number                 : <serial:4>
 Model                         : KVC-10202
 Model Desc                    : Korvat 10Gb Dual-Port Converged Network Adapter
-Node WWN                      : 20 00 00 1f 2b 02 00 03 
+Node WWN                      : <wwnn bytes:4>
 Node Symname                  : KVC-10202 FV11.4.204.20 DV11.4.204.0
 HW Version                    : 3
 Vendor Spec ID                : 1F2B
@@ -118,15 +118,15 @@ class Attributes : public PortcmdLab {};
 
 TEST_F(Attributes, EachKindOfPortShowsItsRowsInOrder) {
   struct Case {
-    const char* port;
+    uint32_t board;
     const char* text;
   };
   for (const Case& c : {Case{kFc0Port0, kFc0Attributes}, Case{kFc1Port0, kFc1Attributes},
                         Case{kCna0Fcoe0, kFcoeAttributes}}) {
-    SCOPED_TRACE(c.port);
-    const RunResult r = run({"hbaattributes", c.port});
+    SCOPED_TRACE(PortWwn(c.board));
+    const RunResult r = run({"hbaattributes", PortWwn(c.board)});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, c.text);
+    EXPECT_EQ(r.out, FromLab(c.text));
   }
 }
 
@@ -136,29 +136,28 @@ TEST_F(Attributes, EachKindOfPortShowsItsRowsInOrder) {
 TEST_F(Attributes, BoardTemperatureLineFollowsTheBoardsWords) {
   const std::string stopped = "Exceeded operational range - Adapter stopped\nSee the product documentation.";
   struct Case {
-    uint32_t scsiPort;
-    const char* port;
+    uint32_t board;
     const char* key;
     nlohmann::json value;
     std::string line;
   };
   const Case cases[] = {
-      {0, kFc0Port0, "temperature", 40, "Normal"},
-      {0, kFc0Port0, "temperature", 84, "Normal"},
-      {0, kFc0Port0, "temperature", 85, "Warning - See the product documentation."},
-      {0, kFc0Port0, "temperature", 94, "Warning - See the product documentation."},
-      {0, kFc0Port0, "temperature", 95, stopped},
+      {kFc0Port0, "temperature", 40, "Normal"},
+      {kFc0Port0, "temperature", 84, "Normal"},
+      {kFc0Port0, "temperature", 85, "Warning - See the product documentation."},
+      {kFc0Port0, "temperature", 94, "Warning - See the product documentation."},
+      {kFc0Port0, "temperature", 95, stopped},
       // Limits of the board's own: warning 70, alarm 80.
-      {0, kFc0Port0, "temperatureWords", {75, 80, 70, 50, 45}, "Warning - See the product documentation."},
-      {2, kFc1Port0, "temperatureWords", {40, 80, 70, 50, 45}, "Normal"},
-      {2, kFc1Port0, "temperatureWords", {85, 80, 70, 50, 45}, stopped},
+      {kFc0Port0, "temperatureWords", {75, 80, 70, 50, 45}, "Warning - See the product documentation."},
+      {kFc1Port0, "temperatureWords", {40, 80, 70, 50, 45}, "Normal"},
+      {kFc1Port0, "temperatureWords", {85, 80, 70, 50, 45}, stopped},
       // The FCoE function's family reports no temperature.
-      {4, kCna0Fcoe0, "temperature", 99, "Not Available"},
+      {kCna0Fcoe0, "temperature", 99, "Not Available"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.port) + " " + c.key + "=" + c.value.dump());
-    setBoardState(c.scsiPort, c.key, c.value);
-    const RunResult r = run({"hbaattributes", c.port});
+    SCOPED_TRACE(PortWwn(c.board) + " " + c.key + "=" + c.value.dump());
+    setBoardState(c.board, c.key, c.value);
+    const RunResult r = run({"hbaattributes", PortWwn(c.board)});
     EXPECT_EQ(r.code, 0);
     const std::string head = "\nBoard Temperature             : ";
     const size_t from = r.out.find(head);
@@ -173,9 +172,9 @@ TEST_F(Attributes, AnAdapterStoppedForTemperatureEndsTheCommandWithItsStatus) {
   // Every temperature query of the board answers the firmware's overheat
   // status.
   simhw::faults::onMailbox("\\\\.\\Scsi0:", 0x17, std::vector<uint32_t>(64, 0xFA));
-  const RunResult r = run({"hbaattributes", kFc0Port0});
+  const RunResult r = run({"hbaattributes", PortWwn(kFc0Port0)});
   EXPECT_EQ(r.code, 231);
-  EXPECT_EQ(r.out, std::string("\nHBA Attributes for ") + kFc0Port0 +
+  EXPECT_EQ(r.out, "\nHBA Attributes for " + PortWwn(kFc0Port0) +
                        "\n\n\nERROR: RM_GetHBAAttributes call failed (231)\n"
                        "\nERROR: <231>: Exceeded operational range - Adapter stopped. See the product "
                        "documentation.\n");
@@ -192,11 +191,11 @@ TEST_F(Attributes, APortOfNoLocalBoardIsRefused) {
 // The shell with a piped script: the port set once serves hbaattributes,
 // and with the timer off no run time follows the command.
 TEST_F(Attributes, ShellRunsAScriptOnTheSetPort) {
-  const std::string script = std::string("setport ") + kFc0Port0 + "\ntimer off\nhbaattributes\nexit\n";
-  const std::string prompt = std::string("\nPORTCMD ") + kFc0Port0 + ">";
+  const std::string script = "setport " + PortWwn(kFc0Port0) + "\ntimer off\nhbaattributes\nexit\n";
+  const std::string prompt = "\nPORTCMD " + PortWwn(kFc0Port0) + ">";
   const std::string expected = "\nSolvanta Manager Command Shell Version " +
                                plat::versionText(plat::buildVersion()) + "\nPORTCMD>" + prompt + prompt +
-                               kFc0Attributes + prompt;
+                               FromLab(kFc0Attributes) + prompt;
   const RunResult r = run({"shell"}, script);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, expected);
@@ -221,7 +220,7 @@ Host OS Version             : Windows Server 2016
   const std::string stamp = "14.2.0.31";
   expected.replace(expected.find(stamp), stamp.size(), plat::versionText(plat::buildVersion()));
   EXPECT_EQ(run({"serverattributes"}).out, expected);
-  const RunResult r = run({"serverattributes", kFc1Port0});
+  const RunResult r = run({"serverattributes", PortWwn(kFc1Port0)});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, expected);
 }

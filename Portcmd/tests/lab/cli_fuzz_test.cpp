@@ -55,8 +55,9 @@ class CliFuzz : public PortcmdLab {
 
   // An argument of any shape; 'bad' is set when it cannot name a port.
   std::string argument(bool* bad) {
-    static const std::vector<std::string> ports = {kFc0Port0, kFc0Port1, kFc1Port0, kFc1Port1, kCna0Fcoe0,
-                                                   kCna0Fcoe1, "1000001f2b000000", "00-1f-2b-02-00-00"};
+    static const std::vector<std::string> ports = {PortWwn(kFc0Port0),  PortWwn(kFc0Port1), PortWwn(kFc1Port0),
+                                                   PortWwn(kFc1Port1),  PortWwn(kCna0Fcoe0), PortWwn(kCna0Fcoe1),
+                                                   "1000001f2b000000", "00-1f-2b-02-00-00"};
     static const std::vector<std::string> junk = {
         "",
         "10:00:00:1f:2b:00:00",
@@ -174,7 +175,7 @@ TEST_F(CliFuzz, ShellScriptsOfAnyShape) {
           break;
         case 2:
           input += pick({"", " ", "\t\t", " \" ", "\"a\"b", "a\"b\"", "timer on", "timer x", "setport",
-                         "setport zz", std::string("setport ") + kFc0Port0, std::string(300, ' ')});
+                         "setport zz", "setport " + PortWwn(kFc0Port0), std::string(300, ' ')});
           break;
         default: {
           const portcmd::CommandEntry& row = *rows_[random_() % rows_.size()];

@@ -15,13 +15,13 @@ namespace {
 const std::string kDefaultLabList = R"(
 Manageable HBA List
 
-Port WWN       : 10:00:00:1f:2b:00:00:00
-Node WWN       : 20:00:00:1f:2b:00:00:00
-Fabric Name    : 10:00:00:1f:2b:f0:00:00
+Port WWN       : <wwpn:0>
+Node WWN       : <wwnn:0>
+Fabric Name    : <fabric:0>
 Flags          : 8000f100
 Host Name      : KVTHOST
 Mfg            : Korvat
-Serial No.     : KV00001000
+Serial No.     : <serial:0>
 Port Number    : 0
 Mode           : Initiator
 PCI Bus Number : 4
@@ -29,13 +29,13 @@ PCI Function   : 0
 Port Type      : FC
 Model          : KVF-8202
 
-Port WWN       : 10:00:00:1f:2b:00:01:00
-Node WWN       : 20:00:00:1f:2b:00:01:00
-Fabric Name    : 10:00:00:1f:2b:f0:00:00
+Port WWN       : <wwpn:1>
+Node WWN       : <wwnn:1>
+Fabric Name    : <fabric:0>
 Flags          : 8000f100
 Host Name      : KVTHOST
 Mfg            : Korvat
-Serial No.     : KV00001000
+Serial No.     : <serial:0>
 Port Number    : 1
 Mode           : Initiator
 PCI Bus Number : 4
@@ -43,13 +43,13 @@ PCI Function   : 1
 Port Type      : FC
 Model          : KVF-8202
 
-Port WWN       : 10:00:00:1f:2b:01:00:00
-Node WWN       : 20:00:00:1f:2b:01:00:00
-Fabric Name    : 10:00:00:1f:2b:f0:00:01
+Port WWN       : <wwpn:2>
+Node WWN       : <wwnn:2>
+Fabric Name    : <fabric:2>
 Flags          : 8000e200
 Host Name      : KVTHOST
 Mfg            : Korvat
-Serial No.     : KV00001001
+Serial No.     : <serial:2>
 Port Number    : 0
 Mode           : Initiator
 PCI Bus Number : 5
@@ -57,13 +57,13 @@ PCI Function   : 0
 Port Type      : FC
 Model          : KVF-16202
 
-Port WWN       : 10:00:00:1f:2b:01:01:00
-Node WWN       : 20:00:00:1f:2b:01:01:00
-Fabric Name    : 10:00:00:1f:2b:f0:00:01
+Port WWN       : <wwpn:3>
+Node WWN       : <wwnn:3>
+Fabric Name    : <fabric:2>
 Flags          : 8000e200
 Host Name      : KVTHOST
 Mfg            : Korvat
-Serial No.     : KV00001001
+Serial No.     : <serial:2>
 Port Number    : 1
 Mode           : Initiator
 PCI Bus Number : 5
@@ -71,13 +71,13 @@ PCI Function   : 1
 Port Type      : FC
 Model          : KVF-16202
 
-Port WWN       : 10:00:00:1f:2b:02:00:03
-Node WWN       : 20:00:00:1f:2b:02:00:03
-Fabric Name    : 10:00:00:1f:2b:f0:00:02
+Port WWN       : <wwpn:4>
+Node WWN       : <wwnn:4>
+Fabric Name    : <fabric:4>
 Flags          : 80000724
 Host Name      : KVTHOST
 Mfg            : Korvat
-Serial No.     : KV00001002
+Serial No.     : <serial:4>
 Port Number    : 0
 Mode           : Initiator
 PCI Bus Number : 6
@@ -85,13 +85,13 @@ PCI Function   : 4
 Port Type      : FCoE
 Model          : KVC-10202
 
-Port WWN       : 10:00:00:1f:2b:02:01:03
-Node WWN       : 20:00:00:1f:2b:02:01:03
-Fabric Name    : 10:00:00:1f:2b:f0:00:02
+Port WWN       : <wwpn:5>
+Node WWN       : <wwnn:5>
+Fabric Name    : <fabric:4>
 Flags          : 80000724
 Host Name      : KVTHOST
 Mfg            : Korvat
-Serial No.     : KV00001002
+Serial No.     : <serial:4>
 Port Number    : 0
 Mode           : Initiator
 PCI Bus Number : 6
@@ -116,7 +116,7 @@ class ListHbas : public PortcmdLab {};
 TEST_F(ListHbas, ListsEveryPortOfTheDefaultLab) {
   const RunResult r = run({"listhbas"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, kDefaultLabList);
+  EXPECT_EQ(r.out, FromLab(kDefaultLabList));
 }
 
 TEST_F(ListHbas, TheProgramPrintsTheListAndTheLibrarysClosingLine) {
@@ -125,12 +125,13 @@ TEST_F(ListHbas, TheProgramPrintsTheListAndTheLibrarysClosingLine) {
   // settings-file or start message).
   const RunResult r = runProgram({"listhbas"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, kDefaultLabList + "\n");
+  EXPECT_EQ(r.out, FromLab(kDefaultLabList) + "\n");
 }
 
 TEST_F(ListHbas, FiltersSelectPortsByTheirRecords) {
-  const std::vector<std::string> fc = {kFc0Port0, kFc0Port1, kFc1Port0, kFc1Port1};
-  const std::vector<std::string> fcoe = {kCna0Fcoe0, kCna0Fcoe1};
+  const std::vector<std::string> fc = {PortWwn(kFc0Port0), PortWwn(kFc0Port1), PortWwn(kFc1Port0),
+                                       PortWwn(kFc1Port1)};
+  const std::vector<std::string> fcoe = {PortWwn(kCna0Fcoe0), PortWwn(kCna0Fcoe1)};
   std::vector<std::string> all = fc;
   all.insert(all.end(), fcoe.begin(), fcoe.end());
   struct Case {
@@ -143,7 +144,7 @@ TEST_F(ListHbas, FiltersSelectPortsByTheirRecords) {
       {{"pt=fc"}, fc},
       {{"PT=FCoE"}, fcoe},
       {{"m=kvf*"}, fc},                           // a prefix, any letter case
-      {{"m=KVF-16202"}, {kFc1Port0, kFc1Port1}},  // the whole model
+      {{"m=KVF-16202"}, {fc[2], fc[3]}},          // the whole model
       {{"m=KVF"}, {}},                            // no model is just "KVF"
       {{"M=kvc-10202", "pt=fcoe", "local"}, fcoe},
       {{"m=kvc-10202", "pt=fc"}, {}},

@@ -10,17 +10,17 @@ class Ports : public PortcmdLab {};
 
 TEST_F(Ports, PortAttributesOfEachKindOfPort) {
   struct Case {
-    const char* port;
+    uint32_t board;
     const char* text;
   };
   // fc1 on SLI-4 reports its FEC state; the FCoE function shows its own
   // port state and, with no speed text of its own, "Not Available".
   const Case cases[] = {
       {kFc0Port0, R"(
-Port Attributes for 10:00:00:1f:2b:00:00:00
+Port Attributes for <wwpn:0>
 
-Node WWN                  : 20 00 00 1f 2b 00 00 00 
-Port WWN                  : 10 00 00 1f 2b 00 00 00 
+Node WWN                  : <wwnn bytes:0>
+Port WWN                  : <wwpn bytes:0>
 Port Symname              : 
 Port FCID                 : 10000
 Port Type                 : Fabric
@@ -39,14 +39,14 @@ Port Speed                : 8 Gbit/sec
 Max Frame Size            : 2048
 OS Device Name            : \\.\Scsi0:
 Num Discovered Ports      : 2
-Fabric Name               : 10 00 00 1f 2b f0 00 00 
+Fabric Name               : <fabric bytes:0>
 Function Type             : FC
 )"},
       {kFc1Port0, R"(
-Port Attributes for 10:00:00:1f:2b:01:00:00
+Port Attributes for <wwpn:2>
 
-Node WWN                  : 20 00 00 1f 2b 01 00 00 
-Port WWN                  : 10 00 00 1f 2b 01 00 00 
+Node WWN                  : <wwnn bytes:2>
+Port WWN                  : <wwpn bytes:2>
 Port Symname              : 
 Port FCID                 : 20000
 Port Type                 : Fabric
@@ -65,15 +65,15 @@ Port Speed                : 16 Gbit/sec
 Max Frame Size            : 2048
 OS Device Name            : \\.\Scsi2:
 Num Discovered Ports      : 2
-Fabric Name               : 10 00 00 1f 2b f0 00 01 
+Fabric Name               : <fabric bytes:2>
 Function Type             : FC
 FEC                       : Disabled
 )"},
       {kCna0Fcoe0, R"(
-Port Attributes for 10:00:00:1f:2b:02:00:03
+Port Attributes for <wwpn:4>
 
-Node WWN                  : 20 00 00 1f 2b 02 00 03 
-Port WWN                  : 10 00 00 1f 2b 02 00 03 
+Node WWN                  : <wwnn bytes:4>
+Port WWN                  : <wwpn bytes:4>
 Port Symname              : 
 Port FCID                 : 30800
 Port Type                 : Fabric
@@ -92,30 +92,30 @@ Port Speed                :  Not Available
 Max Frame Size            : 2112
 OS Device Name            : \\.\Scsi4:
 Num Discovered Ports      : 1
-Fabric Name               : 10 00 00 1f 2b f0 00 02 
+Fabric Name               : <fabric bytes:4>
 Function Type             : FCoE
 Function Port State       : Up
 Function Port Speed       :  Not Available
 )"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.port);
-    const RunResult r = run({"portattributes", c.port});
+    SCOPED_TRACE(PortWwn(c.board));
+    const RunResult r = run({"portattributes", PortWwn(c.board)});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, c.text);
+    EXPECT_EQ(r.out, FromLab(c.text));
   }
 }
 
 TEST_F(Ports, PortStatisticsOfEachKindOfPort) {
   struct Case {
-    const char* port;
+    uint32_t board;
     const char* text;
   };
   // The adapters of the newer generation (fc1, the FCoE function) show "N/A"
   // for the three loop and sequence counters.
   const Case cases[] = {
       {kFc0Port0, R"(
-Port Statistics for 10:00:00:1f:2b:00:00:00
+Port Statistics for <wwpn:0>
 
 Exchange Count          :  0
 Responder Exchange Count:  0
@@ -147,7 +147,7 @@ Elastic Buffer Overrun  :  0
 Arbitration Timeout     :  0
 )"},
       {kFc1Port0, R"(
-Port Statistics for 10:00:00:1f:2b:01:00:00
+Port Statistics for <wwpn:2>
 
 Exchange Count          :  0
 Responder Exchange Count:  0
@@ -179,7 +179,7 @@ Elastic Buffer Overrun  :  N/A
 Arbitration Timeout     :  N/A
 )"},
       {kCna0Fcoe0, R"(
-Port Statistics for 10:00:00:1f:2b:02:00:03
+Port Statistics for <wwpn:4>
 
 Exchange Count          :  0
 Responder Exchange Count:  0
@@ -212,10 +212,10 @@ Arbitration Timeout     :  N/A
 )"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.port);
-    const RunResult r = run({"portstatistics", c.port});
+    SCOPED_TRACE(PortWwn(c.board));
+    const RunResult r = run({"portstatistics", PortWwn(c.board)});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, c.text);
+    EXPECT_EQ(r.out, FromLab(c.text));
   }
 }
 
@@ -224,15 +224,14 @@ TEST_F(Ports, CountersTheBoardKeepsAreShownByGeneration) {
   // them; the newer generation shows "N/A" for the last three counters
   // whatever the board holds.
   struct Case {
-    uint32_t scsiPort;
-    const char* port;
+    uint32_t board;
     const char* sequenceTimeout;
   };
-  for (const Case& c : {Case{0, kFc0Port0, " 21"}, Case{2, kFc1Port0, " N/A"}}) {
-    SCOPED_TRACE(c.port);
-    setBoardState(c.scsiPort, "statusCounters", {1, 0x00070005, 0, 0, 0, 0, 11, 12, 13, 14, 15, 16});
-    setBoardState(c.scsiPort, "linkStatistics", {1, 0, 0, 0, 0, 0, 0, 21, 22, 23});
-    const RunResult r = run({"portstatistics", c.port});
+  for (const Case& c : {Case{kFc0Port0, " 21"}, Case{kFc1Port0, " N/A"}}) {
+    SCOPED_TRACE(PortWwn(c.board));
+    setBoardState(c.board, "statusCounters", {1, 0x00070005, 0, 0, 0, 0, 11, 12, 13, 14, 15, 16});
+    setBoardState(c.board, "linkStatistics", {1, 0, 0, 0, 0, 0, 0, 21, 22, 23});
+    const RunResult r = run({"portstatistics", PortWwn(c.board)});
     EXPECT_EQ(r.code, 0);
     const std::string rows[] = {"Exchange Count          :  13\n",
                                 "Responder Exchange Count:  14\n",
@@ -249,7 +248,7 @@ TEST_F(Ports, CountersTheBoardKeepsAreShownByGeneration) {
 
 TEST_F(Ports, ClearingTheTenGigabitCountersNeedsBothFeatures) {
   // No port of the default lab has them: nothing is printed, status 251.
-  const RunResult r = run({"portstatistics", kFc0Port0, "clear"});
+  const RunResult r = run({"portstatistics", PortWwn(kFc0Port0), "clear"});
   EXPECT_EQ(r.code, 251);
   EXPECT_EQ(r.out, "");
 }

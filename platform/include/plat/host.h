@@ -1,6 +1,8 @@
 // Facts about the (simulated) host. Each has a default and an override in
 // the registry stand-in under HKLM\SOFTWARE\KvtPlatform\Host, so a root is
-// a host of its own: its computer name, OS version, addresses, and so on.
+// a host of its own: its computer name, OS version, and so on. The root's
+// own addresses (BindToHostAddress, HostAddresses under the same key) are
+// product settings: rows of the settings catalogue (Mgmtcore/base/Settings.def).
 // Nothing here comes from the real Linux host except the process and thread
 // ids, the effective user id (administrator check) and the time.
 #pragma once
@@ -54,15 +56,5 @@ SystemTime localTime();
 // Minutes to add to local time to get UTC ("TimeZoneBias", default 0).
 int32_t timeZoneBiasMinutes();
 SystemTime toSystemTime(int64_t utcMicros, int32_t biasMinutes);
-
-// This root's own network addresses ("HostAddresses", REG_MULTI_SZ;
-// default none: the wildcard and the loopback). When "BindToHostAddress" is
-// 1, servers listen on these addresses instead of the wildcard and clients
-// bind their sockets to the first address of the matching family, so that
-// several roots act as several hosts on one machine.
-std::vector<std::string> hostAddresses();
-bool bindToHostAddress();
-// The first host address of the family (AF_INET or AF_INET6), if any.
-std::optional<std::string> hostAddressFor(int family);
 
 }  // namespace plat

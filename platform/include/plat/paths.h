@@ -31,14 +31,8 @@ std::string windowsPath(const std::filesystem::path& host);
 // Case-insensitive equality of two Windows path texts ('/' equals '\').
 bool pathEquals(std::string_view a, std::string_view b);
 
-// The install folder: registry value SVManagerDir of
-// HKLM\SOFTWARE\Korvat\SVManager, a Windows folder text ending in '\'.
-// Empty when the value cannot be read.
-std::optional<std::string> installFolder();
-// hostPath(installFolder()), when there is one.
-std::optional<std::filesystem::path> installFolderHost();
-
-// Settings key of the product and its install-folder value.
+// Settings key of the product and its install-folder value (read through
+// the settings catalogue, Mgmtcore/base/Settings.h: InstallFolderSetting).
 inline constexpr const char* kProductKey = "SOFTWARE\\Korvat\\SVManager";
 inline constexpr const char* kInstallDirValue = "SVManagerDir";
 // Default install folder of a prepared root.

@@ -40,6 +40,13 @@ void vetoedRemove(const Lab& lab);
 
 // The lab of the current root (an empty lab when none was prepared).
 Lab currentLab();
+// Why the root's lab file cannot be read (empty when it can, or when the
+// root has none). Such a host shows no adapters; the first process that
+// meets a damaged file reports it in the event log (source kEventSource,
+// event kDamagedLabEvent, the problem as its text).
+std::string labProblem();
+inline constexpr const char* kEventSource = "KvtSimHost";
+inline constexpr uint32_t kDamagedLabEvent = 1;
 
 // Persistent board state, by SCSI port. Keys that the answers read:
 // "linkUp", "speedGb", "portSymbolicName", "nodeSymbolicName", "wwpn",

@@ -205,8 +205,13 @@ struct Lab {
 
 // The built-in lab: two dual-port Fibre Channel adapters of different
 // families and one two-port converged adapter with NIC, iSCSI and FCoE
-// functions on each port; targets with LUNs behind the FC ports.
+// functions on each port; targets with LUNs behind the FC ports. Its
+// names (WWNs, MAC addresses, serial numbers) derive from the computer
+// name, so that roots set up with different names are distinct hosts:
+// take them from the lab, never from a literal. Without a name: the
+// current root's computer name.
 Lab defaultLab();
+Lab defaultLab(std::string_view computerName);
 
 nlohmann::json toJson(const Lab& lab);
 // Throws std::runtime_error with a readable reason for a malformed file.

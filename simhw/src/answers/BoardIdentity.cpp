@@ -31,11 +31,11 @@ uint8_t portIndex(const Model& m, const FunctionRef& f) {
 plat::Status returnInfo(RequestContext& ctx) {
   if (!ctx.fits(496)) return plat::err::kInsufficientBuffer;
   const FunctionRef& f = *ctx.fn;
-  const FcPort fc = effectiveFc(f);
+  const auto fc = sharedFc(f);
   const uint8_t index = portIndex(ctx.model, f);
-  const uint32_t topology = fc.topology == "loop" ? 2 : fc.topology == "point-to-point" ? 3 : 1;
+  const uint32_t topology = fc->topology == "loop" ? 2 : fc->topology == "point-to-point" ? 3 : 1;
   ctx.put<uint32_t>(28, index | topology << 8);
-  ctx.put<uint32_t>(48, fc.linkUp ? 1u : 0u);
+  ctx.put<uint32_t>(48, fc->linkUp ? 1u : 0u);
   // General block: the count of the adapter's FC ports, then their numbers;
   // the link word's low byte is this port's entry.
   auto sib = ctx.model.siblings(f);
@@ -58,7 +58,7 @@ plat::Status returnInfo(RequestContext& ctx) {
 plat::Status getDrvInfo(RequestContext& ctx) {
   if (!ctx.fits(188)) return plat::err::kInsufficientBuffer;
   const FunctionRef& f = *ctx.fn;
-  const FcPort fc = effectiveFc(f);
+  const auto fc = sharedFc(f);
   const DriverInfo& di = f.fn->driverInfo;
   const auto over = faults::boardOverrides(static_cast<uint32_t>(f.fn->scsiPort));
   const uint8_t requested = ctx.get<uint8_t>(28);
@@ -76,12 +76,12 @@ plat::Status getDrvInfo(RequestContext& ctx) {
   ctx.putText(76, 8, "FIRMWARE", false);
   ctx.putText(84, 16, f.adapter->bootVersion, false);
   ctx.putText(100, 8, "BOOTBIOS", false);
-  ctx.put<uint32_t>(108, fc.linkUp ? fc.portId : 0);
-  ctx.putBytes(112, fc.wwpn.data(), 8);
+  ctx.put<uint32_t>(108, fc->linkUp ? fc->portId : 0);
+  ctx.putBytes(112, fc->wwpn.data(), 8);
   ctx.put<uint32_t>(120, static_cast<uint32_t>(f.fn->scsiPort));
-  ctx.put<uint32_t>(124, fc.linkUp ? 1u : 0u);
-  if (version >= 2) ctx.putBytes(128, fc.wwnn.data(), 8);
-  if (version >= 3) ctx.put<uint32_t>(160, fc.maxFrameSize);
+  ctx.put<uint32_t>(124, fc->linkUp ? 1u : 0u);
+  if (version >= 2) ctx.putBytes(128, fc->wwnn.data(), 8);
+  if (version >= 3) ctx.put<uint32_t>(160, fc->maxFrameSize);
   if (version >= 4) {
     ctx.put<uint32_t>(164, di.sliMode);
     ctx.put<uint64_t>(168, features);
@@ -98,13 +98,13 @@ plat::Status getDrvInfo(RequestContext& ctx) {
 plat::Status getHbaInfo(RequestContext& ctx) {
   if (!ctx.fits(32 + 480)) return plat::err::kInsufficientBuffer;
   const FunctionRef& f = *ctx.fn;
-  const FcPort fc = effectiveFc(f);
+  const auto fc = sharedFc(f);
   uint8_t* rec = ctx.out + 32;
   std::memset(rec, 0, 480);
-  std::memcpy(rec + 0, fc.wwpn.data(), 8);
-  uint32_t portId = fc.linkUp ? fc.portId : 0;
+  std::memcpy(rec + 0, fc->wwpn.data(), 8);
+  uint32_t portId = fc->linkUp ? fc->portId : 0;
   std::memcpy(rec + 8, &portId, 4);
-  std::memcpy(rec + 12, &fc.linkTransitions, 4);
+  std::memcpy(rec + 12, &fc->linkTransitions, 4);
   const PciAddress pci = f.pci();
   uint32_t bus = pci.bus, slot = (pci.device & 0x1Fu) | (pci.function & 7u) << 5;
   std::memcpy(rec + 192, &bus, 4);

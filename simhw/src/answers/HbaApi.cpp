@@ -3,6 +3,7 @@
 // send, and the enumeration device of the HBA API library.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "../Faults.h"
 #include "../Requests.h"
@@ -57,9 +58,9 @@ std::vector<Discovered> discovered(const FunctionRef& f, const FcPort& fc) {
 uint32_t diskNumber(const Model& m, const FunctionRef& f, size_t target, size_t lun) {
   uint32_t n = 1;
   for (const FunctionRef* b : m.fcBoards()) {
-    const FcPort fc = effectiveFc(*b);
-    for (size_t t = 0; t < fc.targets.size(); ++t) {
-      for (size_t l = 0; l < fc.targets[t].luns.size(); ++l) {
+    const auto fc = sharedFc(*b);
+    for (size_t t = 0; t < fc->targets.size(); ++t) {
+      for (size_t l = 0; l < fc->targets[t].luns.size(); ++l) {
         if (b == &f && t == target && l == lun) return n;
         ++n;
       }
@@ -101,8 +102,8 @@ plat::Status discoveredPort(RequestContext& ctx) {
   if (!ctx.fits(32 + sizeof(HBA_PORTATTRIBUTES))) return plat::err::kInsufficientBuffer;
   const uint32_t index = ctx.get<uint32_t>(28);
   ctx.fields["index"] = index;
-  const FcPort fc = effectiveFc(*ctx.fn);
-  auto list = discovered(*ctx.fn, fc);
+  const auto fc = sharedFc(*ctx.fn);
+  auto list = discovered(*ctx.fn, *fc);
   if (index >= list.size()) {
     return answered(ctx, HBA_STATUS_ERROR_ILLEGAL_INDEX);
   }
@@ -121,17 +122,17 @@ plat::Status discoveredPort(RequestContext& ctx) {
     p.PortSupportedFc4Types[2] = 0x01;
     p.PortActiveFc4Types[2] = 0x01;
   }
-  p.PortSupportedSpeed = hbaSpeedBits(fc.speedGb);
-  p.PortSpeed = hbaSpeedBits(fc.speedGb);
+  p.PortSupportedSpeed = hbaSpeedBits(fc->speedGb);
+  p.PortSpeed = hbaSpeedBits(fc->speedGb);
   p.PortMaxFrameSize = 2048;
-  if (fc.fabric.present) putWwn(p.FabricName, fc.fabric.name);
+  if (fc->fabric.present) putWwn(p.FabricName, fc->fabric.name);
   ctx.putBytes(32, &p, sizeof p);
   return answered(ctx, dataReturnCode(ctx));
 }
 
 plat::Status portStatistics(RequestContext& ctx) {
   if (!ctx.fits(28 + sizeof(HBA_PORTSTATISTICS))) return plat::err::kInsufficientBuffer;
-  const FcPort fc = effectiveFc(*ctx.fn);
+  const auto fc = sharedFc(*ctx.fn);
   const int64_t base = 1000 * (ctx.fn->fn->scsiPort + 1);
   HBA_PORTSTATISTICS s{};
   s.SecondsSinceLastReset = 86400;
@@ -139,9 +140,9 @@ plat::Status portStatistics(RequestContext& ctx) {
   s.TxWords = 2000 * base;
   s.RxFrames = 120 * base;
   s.RxWords = 2400 * base;
-  s.LIPCount = fc.topology == "loop" ? 2 : 0;
+  s.LIPCount = fc->topology == "loop" ? 2 : 0;
   s.NOSCount = 1;
-  s.LinkFailureCount = fc.linkTransitions > 0 ? fc.linkTransitions - 1 : 0;
+  s.LinkFailureCount = fc->linkTransitions > 0 ? fc->linkTransitions - 1 : 0;
   s.LossOfSyncCount = 2;
   s.LossOfSignalCount = 1;
   ctx.putBytes(28, &s, sizeof s);
@@ -153,11 +154,11 @@ plat::Status targetMapping(RequestContext& ctx) {
   if (!ctx.fits(32)) return plat::err::kInsufficientBuffer;
   const uint32_t capacity = ctx.get<uint32_t>(28);
   ctx.fields["capacity"] = capacity;
-  const FcPort fc = effectiveFc(*ctx.fn);
+  const auto fc = sharedFc(*ctx.fn);
   std::vector<HBA_FCPSCSIENTRY> entries;
-  if (fc.linkUp) {
-    for (size_t t = 0; t < fc.targets.size(); ++t) {
-      const Target& tg = fc.targets[t];
+  if (fc->linkUp) {
+    for (size_t t = 0; t < fc->targets.size(); ++t) {
+      const Target& tg = fc->targets[t];
       for (size_t l = 0; l < tg.luns.size(); ++l) {
         HBA_FCPSCSIENTRY e{};
         std::snprintf(e.ScsiId.OSDeviceName, sizeof e.ScsiId.OSDeviceName, "\\\\.\\PhysicalDrive%u",
@@ -187,7 +188,7 @@ struct ScsiFrame {
   const Target* target = nullptr;
   const Lun* lun = nullptr;
   uint32_t respRoom = 0, senseRoom = 0;
-  FcPort fc;
+  std::optional<BoardFc> fc;  // holds what 'target' and 'lun' point into
 
   explicit ScsiFrame(RequestContext& c) : ctx(c) {}
   bool parse(bool needLun) {
@@ -200,9 +201,9 @@ struct ScsiFrame {
     const uint64_t fcpLun = ctx.get<uint64_t>(kScsiLun);
     ctx.fields["target"] = wwnText(w);
     if (needLun) ctx.fields["lun"] = fcpLun >> 48;
-    fc = effectiveFc(*ctx.fn);
-    if (!fc.linkUp) return true;
-    for (const auto& t : fc.targets) {
+    fc = sharedFc(*ctx.fn);
+    if (!(*fc)->linkUp) return true;
+    for (const auto& t : (*fc)->targets) {
       if (t.wwpn != w) continue;
       target = &t;
       for (const auto& l : t.luns)
@@ -334,14 +335,14 @@ uint32_t hbaSpeedBits(uint32_t gb) {
 
 void fillAdapterAttributes(const Model& m, const FunctionRef& f, uint8_t* out) {
   HBA_ADAPTERATTRIBUTES a{};
-  const FcPort fc = effectiveFc(f);
+  const auto fc = sharedFc(f);
   const Adapter& ad = *f.adapter;
   copyText(a.Manufacturer, sizeof a.Manufacturer, ad.manufacturer);
   copyText(a.SerialNumber, sizeof a.SerialNumber, ad.serial);
   copyText(a.Model, sizeof a.Model, ad.model);
   copyText(a.ModelDescription, sizeof a.ModelDescription, ad.modelDescription);
-  putWwn(a.NodeWWN, fc.wwnn);
-  copyText(a.NodeSymbolicName, sizeof a.NodeSymbolicName, fc.nodeSymbolicName);
+  putWwn(a.NodeWWN, fc->wwnn);
+  copyText(a.NodeSymbolicName, sizeof a.NodeSymbolicName, fc->nodeSymbolicName);
   copyText(a.HardwareVersion, sizeof a.HardwareVersion, ad.hardwareVersion);
   copyText(a.DriverVersion, sizeof a.DriverVersion, f.fn->driverVersion);
   copyText(a.OptionROMVersion, sizeof a.OptionROMVersion, ad.optionRomVersion);
@@ -355,26 +356,26 @@ void fillAdapterAttributes(const Model& m, const FunctionRef& f, uint8_t* out) {
 
 void fillPortAttributes(const Model& m, const FunctionRef& f, uint8_t* out) {
   HBA_PORTATTRIBUTES p{};
-  const FcPort fc = effectiveFc(f);
-  putWwn(p.NodeWWN, fc.wwnn);
-  putWwn(p.PortWWN, fc.wwpn);
-  p.PortFcId = fc.linkUp ? fc.portId : 0;
-  p.PortType = fc.topology == "loop"             ? HBA_PORTTYPE_NLPORT
-               : fc.topology == "point-to-point" ? HBA_PORTTYPE_PTP
+  const auto fc = sharedFc(f);
+  putWwn(p.NodeWWN, fc->wwnn);
+  putWwn(p.PortWWN, fc->wwpn);
+  p.PortFcId = fc->linkUp ? fc->portId : 0;
+  p.PortType = fc->topology == "loop"             ? HBA_PORTTYPE_NLPORT
+               : fc->topology == "point-to-point" ? HBA_PORTTYPE_PTP
                                                  : HBA_PORTTYPE_NPORT;
-  p.PortState = fc.linkUp ? HBA_PORTSTATE_ONLINE : HBA_PORTSTATE_LINKDOWN;
+  p.PortState = fc->linkUp ? HBA_PORTSTATE_ONLINE : HBA_PORTSTATE_LINKDOWN;
   p.PortSupportedClassofService = 0x08;
   p.PortSupportedFc4Types[2] = 0x01;  // FCP
-  if (!fc.nvme.empty() || (f.fn->driverInfo.features & 0x8000)) p.PortSupportedFc4Types[6] = 0x01;
+  if (!fc->nvme.empty() || (f.fn->driverInfo.features & 0x8000)) p.PortSupportedFc4Types[6] = 0x01;
   p.PortActiveFc4Types[2] = 0x01;
-  if (!fc.nvme.empty()) p.PortActiveFc4Types[6] = 0x01;
-  copyText(p.PortSymbolicName, sizeof p.PortSymbolicName, fc.portSymbolicName);
+  if (!fc->nvme.empty()) p.PortActiveFc4Types[6] = 0x01;
+  copyText(p.PortSymbolicName, sizeof p.PortSymbolicName, fc->portSymbolicName);
   copyText(p.OSDeviceName, sizeof p.OSDeviceName, "\\\\.\\Scsi" + std::to_string(f.fn->scsiPort) + ":");
-  for (uint32_t s : fc.supportedSpeedsGb) p.PortSupportedSpeed |= hbaSpeedBits(s);
-  p.PortSpeed = fc.linkUp ? hbaSpeedBits(fc.speedGb) : static_cast<uint32_t>(HBA_PORTSPEED_UNKNOWN);
-  p.PortMaxFrameSize = fc.maxFrameSize;
-  if (fc.fabric.present && fc.linkUp) putWwn(p.FabricName, fc.fabric.name);
-  p.NumberofDiscoveredPorts = static_cast<uint32_t>(discovered(f, fc).size());
+  for (uint32_t s : fc->supportedSpeedsGb) p.PortSupportedSpeed |= hbaSpeedBits(s);
+  p.PortSpeed = fc->linkUp ? hbaSpeedBits(fc->speedGb) : static_cast<uint32_t>(HBA_PORTSPEED_UNKNOWN);
+  p.PortMaxFrameSize = fc->maxFrameSize;
+  if (fc->fabric.present && fc->linkUp) putWwn(p.FabricName, fc->fabric.name);
+  p.NumberofDiscoveredPorts = static_cast<uint32_t>(discovered(f, *fc).size());
   (void)m;
   std::memcpy(out, &p, sizeof p);
 }

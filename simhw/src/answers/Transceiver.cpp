@@ -113,7 +113,7 @@ uint16_t dumpTransceiver(mbox::Call& c) {
   if (address != 0xA0 && address != 0xA2) return mbox::kBadParameter;
   const json sfp = boardState(f).value("sfp", json::object());
   if (!sfp.value("present", true)) return kNoModule;
-  const FcPort fc = effectiveFc(f);
+  const auto fc = sharedFc(f);
   const char* key = address == 0xA0 ? "a0" : "a2";
   Page page;
   if (sfp.contains(key))
@@ -121,7 +121,7 @@ uint16_t dumpTransceiver(mbox::Call& c) {
   else if (sfp.value("qsfp", false))
     page = address == 0xA0 ? qsfpA0(f) : Page(256, 0);
   else
-    page = address == 0xA0 ? sfpA0(f, fc) : sfpA2(fc);
+    page = address == 0xA0 ? sfpA0(f, *fc) : sfpA2(*fc);
   page.resize(256, 0);
   for (size_t i = 0; i < page.size(); i += 4) std::reverse(page.begin() + i, page.begin() + i + 4);
   c.ctx.fields["page"] = address;

@@ -78,7 +78,9 @@ void controllerAttributes(FwRequest& r) {
   r.put<uint32_t>(92, r.state.value("defaultEto", 90u));
   r.putText(96, 32, a.model);
   r.putText(128, 64, a.modelDescription);
-  r.putText(192, 32, a.serial);
+  // The serial field holds up to 32 characters; a 32-character serial has
+  // no terminator.
+  r.putBytes(192, a.serial.data(), std::min<size_t>(a.serial.size(), 32));
   const std::string flashed = r.state.value("firmwareOnFlash", a.firmwareVersion);
   r.putText(256, 32, a.firmwareVersion);
   r.putText(288, 32, a.bootVersion);
@@ -86,9 +88,9 @@ void controllerAttributes(FwRequest& r) {
   r.putText(352, 32, f.driverVersion);
   r.putText(384, 32, flashed);
   r.put<uint32_t>(416, r.state.value("functionalities", 0x100u));
-  r.put<uint16_t>(420, 16);
-  r.put<uint16_t>(440, 30);
-  r.put<uint8_t>(442, 0x00);
+  r.put<uint16_t>(420, r.state.value("maxCdbLength", uint16_t{16}));
+  r.put<uint16_t>(440, r.state.value("ldto", uint16_t{30}));
+  r.put<uint8_t>(442, r.state.value("iscsiVersions", uint8_t{0x00}));
   r.put<uint8_t>(445, r.state.value("controllerStatus", uint8_t{0}));
   r.put<uint8_t>(447, static_cast<uint8_t>(r.functionPort()));
   r.put<uint16_t>(500, f.ids.vendorId);
@@ -101,16 +103,18 @@ void controllerAttributes(FwRequest& r) {
   r.put<uint8_t>(510, pci.function);
 }
 
+// IPL file by number and suffix unless the model names its file; the PHY
+// firmware and configuration id texts; the on-die temperature.
 void additionalAttributes(FwRequest& r) {
   const Adapter& a = *r.fn.adapter;
   r.clear();
-  r.put<uint16_t>(0, 1);
-  r.put<uint8_t>(2, 0x0A);
+  r.put<uint16_t>(0, r.state.value("iplFileNumber", uint16_t{1}));
+  r.put<uint8_t>(2, r.state.value("iplSuffix", uint8_t{0x0A}));
   r.put<uint8_t>(4, r.state.value("temperature", uint8_t{45}));
   for (size_t at : {28u, 60u, 92u, 124u, 156u, 188u, 220u, 252u, 316u}) r.putText(at, 32, a.bootVersion);
-  r.putText(356, 32, "1.2.3");
-  r.putText(516, 8, "0x10");
-  r.putText(524, 88, "");
+  r.putText(356, 32, r.state.value("phyFirmware", std::string("1.2.3")));
+  r.putText(516, 8, "10");
+  r.putText(524, 88, r.state.value("iplFileName", std::string()));
 }
 
 void oemAttributes(FwRequest& r) {
@@ -125,6 +129,10 @@ void oemAttributes(FwRequest& r) {
   if (hasFunction(r.fn, FunctionKind::Iscsi)) personalities |= 0x2;
   if (hasFunction(r.fn, FunctionKind::Fcoe)) personalities |= 0x4;
   r.put<uint32_t>(40, personalities << 8);
+  // Answers of other firmware builds: single bytes replaced (offset text
+  // -> byte), e.g. a serial field of 0xFF where no serial was programmed.
+  const json replaced = r.state.value("oemBytes", json::object());
+  for (const auto& [offset, value] : replaced.items()) r.put<uint8_t>(std::stoul(offset), value.get<uint8_t>());
 }
 
 // Request byte 0 = 9: the addresses of PCI functions 0-7 (8-byte entries
@@ -174,11 +182,12 @@ void pciConfig(FwRequest& r) {
   r.putBytes(8, config + offset, n);
 }
 
+// Both versions answer 1,024 bytes: the adapter's raw VPD, then bytes
+// counting up to the end.
 void vpdData(FwRequest& r) {
-  char text[64];
-  std::snprintf(text, sizeof text, "VPD %s %s", r.fn.adapter->model.c_str(), r.fn.adapter->serial.c_str());
+  const std::vector<uint8_t> vpd = rawVpd(*r.fn.adapter);
   r.clear();
-  r.putText(8, std::min<size_t>(r.length > 8 ? r.length - 8 : 0, 64), text);
+  for (uint32_t i = 0; i < 1024 && i < r.length; ++i) r.payload[i] = i < vpd.size() ? vpd[i] : static_cast<uint8_t>(i);
 }
 
 void portName(FwRequest& r) {
@@ -312,9 +321,13 @@ void defaultInitiatorName(FwRequest& r) {
   r.putText(4, 224, name);
 }
 void defaultNicConfig(FwRequest& r) { r.put<uint32_t>(0, 1500); }
+// The iSCSI function's link: byte 0 the width code (16 and 32 lanes are
+// the codes 0x16 and 0x32, as the firmware writes them), byte 2 the
+// generation.
 void defaultPcieInfo(FwRequest& r) {
-  r.put<uint8_t>(0, 8);
-  r.put<uint8_t>(2, 2);
+  const uint8_t lanes = r.fn.adapter->pcieWidth;
+  r.put<uint8_t>(0, lanes == 16 ? 0x16 : lanes == 32 ? 0x32 : lanes);
+  r.put<uint8_t>(2, r.fn.adapter->pcieGen);
 }
 void defaultPhyDetails(FwRequest& r) {
   r.put<uint16_t>(0, 1);
@@ -330,7 +343,8 @@ void defaultAri(FwRequest& r) {
 void defaultFfvName(FwRequest& r) {
   if (isFlashObjectFamily(r.fn)) r.putText(0, 36, "FFV-" + r.fn.adapter->model);
 }
-void defaultLoopbackMode(FwRequest&) {}
+// 255: no loopback mode set; 254: the port has no loopback at all.
+void defaultLoopbackMode(FwRequest& r) { r.put<uint8_t>(0, r.state.value("loopbackSupported", true) ? 255 : 254); }
 
 // ---- commands without effect on the model ---------------------------------------
 

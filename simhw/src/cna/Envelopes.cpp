@@ -175,8 +175,9 @@ plat::Status vfInfo(RequestContext& ctx) {
   return plat::err::kSuccess;
 }
 
-plat::Status pcieSpeed(RequestContext& ctx) { return putU32(ctx, 3 * 2560); }  // 8 GT/s
-plat::Status pcieWidth(RequestContext& ctx) { return putU32(ctx, 8); }
+// The adapter's PCI Express link: the generation in units of 2,560, the lanes.
+plat::Status pcieSpeed(RequestContext& ctx) { return putU32(ctx, ctx.fn->adapter->pcieGen * 2560u); }
+plat::Status pcieWidth(RequestContext& ctx) { return putU32(ctx, ctx.fn->adapter->pcieWidth); }
 plat::Status linkDownReason(RequestContext& ctx) {
   return putU32(ctx, controllerStateOf(*ctx.fn).value("linkDownReason", 0u));
 }

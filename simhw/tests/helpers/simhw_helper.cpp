@@ -2,6 +2,7 @@
 //   simhw_helper set-symbolic <scsiPort> <name>
 //   simhw_helper expect-symbolic <scsiPort> <name>   (exit 0 when the port shows it)
 //   simhw_helper remove-adapter <adapterId>
+//   simhw_helper adapters any           (exit code: the number of adapters the host shows)
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     const char* name = reinterpret_cast<const char*>(buf.data() + 32 + 96);
     return std::strcmp(name, argv[3]) == 0 ? 0 : 1;
   }
+  if (cmd == "adapters") return static_cast<int>(simhw::currentLab().adapters.size());
   if (cmd == "remove-adapter") {
     simhw::Lab lab = simhw::currentLab();
     std::erase_if(lab.adapters, [&](const simhw::Adapter& a) { return a.id == argv[2]; });

@@ -1,0 +1,42 @@
+/* The library's start-up below ROOT (backend_init) and its teardown: device
+ * discovery, function enumeration, the per-adapter readers and the steps
+ * of the other parts, in the order each must run. */
+#ifndef NODA_STARTUP_NODA_BACKEND_H
+#define NODA_STARTUP_NODA_BACKEND_H
+
+#include <stdint.h>
+
+#include "engine/noda_tree.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define NODA_SERVICE_VERSION_TEXT "%d.%d.%d.%d"
+#define NODA_HIERARCHY_VERSION_TEXT "%d.%d"
+
+/* Builds the adapters; 0, also when there is none (last status 313). */
+int backend_init(void);
+/* Frees the adapter contexts of the tree and closes the device handles;
+ * the engine runs it before it frees the tree. */
+void NODA_release_contexts(void);
+/* Binds every accessor, refresh callback and handler this build has;
+ * the builders read the bindings, so this runs before the tree is built. */
+int NODA_register_start_bindings(void);
+
+/* CurrentPersonality of the adapter's Personality group: the profile-based
+ * query, the legacy one where the adapter has none. 0 or 1. */
+int NODA_update_current_personality(NODA_Node* adapter);
+
+/* One PortDiscoveryAndConfiguration group per physical port that a
+ * function with a context reports, with its PortNumber, PortName and
+ * clear-counters support. Always 0. */
+int NODA_get_port_discovery_config(NODA_Node* adapter);
+/* PortName of a port group from the firmware's port names; 0 or 1. */
+int NODA_update_port_name(int32_t device_index, NODA_Node* port_group);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,65 @@
+/* The seams of startup/noda_seams.h. Each names the part that fills it. */
+#include "startup/noda_seams.h"
+
+#include "engine/noda_log.h"
+
+#define NOT_AVAILABLE()                                                                 \
+  do {                                                                                  \
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:not available\n", __func__);        \
+    return 1;                                                                           \
+  } while (0)
+
+/* Firmware logs, configuration erase and diagnostics. */
+int NODA_read_event_log(int32_t device_index, uint8_t domain, uint8_t port, NODA_Node* adapter) {
+  (void)device_index, (void)domain, (void)port, (void)adapter;
+  NOT_AVAILABLE();
+}
+int NODA_extfat_modules(NODA_Node* adapter) {
+  (void)adapter;
+  NOT_AVAILABLE();
+}
+
+/* iSCSI groundwork and sessions. */
+int NODA_check_for_corrupted_database(void) { NOT_AVAILABLE(); }
+int NODA_iscsi_startup(void) { NOT_AVAILABLE(); }
+int NODA_refresh_all_eto(void) { NOT_AVAILABLE(); }
+
+/* Profiles and multichannel. */
+int NODA_list_available_profiles(NODA_Node* adapter) {
+  (void)adapter;
+  NOT_AVAILABLE();
+}
+int NODA_get_active_profiles(NODA_Node* adapter) {
+  (void)adapter;
+  NOT_AVAILABLE();
+}
+int NODA_get_configured_profiles(NODA_Node* adapter) {
+  (void)adapter;
+  NOT_AVAILABLE();
+}
+int NODA_get_link_reconfig_details(NODA_Node* adapter, int ids_only) {
+  (void)adapter, (void)ids_only;
+  NOT_AVAILABLE();
+}
+int32_t NODA_get_adapter_current_personality(int32_t device_index, uint8_t logical_hba, uint8_t port,
+                                             NODA_Node* adapter, NODA_Node* personality) {
+  (void)device_index, (void)logical_hba, (void)port, (void)adapter, (void)personality;
+  NOT_AVAILABLE();
+}
+int32_t NODA_get_legacy_adapter_current_personality(int32_t device_index, uint8_t logical_hba, uint8_t port,
+                                                    NODA_Node* adapter, NODA_Node* personality) {
+  (void)device_index, (void)logical_hba, (void)port, (void)adapter, (void)personality;
+  NOT_AVAILABLE();
+}
+
+/* Ports (NC-SI). */
+int NODA_get_ncsi_attributes(NODA_Node* ncsi, NODA_Node* target, int create) {
+  (void)ncsi, (void)target, (void)create;
+  NOT_AVAILABLE();
+}
+
+/* Functions (MAC addresses). */
+int NODA_update_fd_mac(int32_t device_index, NODA_Node* function, int32_t kind) {
+  (void)device_index, (void)function, (void)kind;
+  NOT_AVAILABLE();
+}

@@ -1,0 +1,50 @@
+/* Start-up steps that later parts of the library fill. Until then each is
+ * a seam here that traces "<name>:not available" and answers 1, so the
+ * start-up goes on past it as past any failing step. An area that builds
+ * one removes it from noda_seams.c and declares it in its own header,
+ * with the signature below. */
+#ifndef NODA_STARTUP_NODA_SEAMS_H
+#define NODA_STARTUP_NODA_SEAMS_H
+
+#include <stdint.h>
+
+#include "engine/noda_tree.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Firmware event log: rebuilds the EventLogEntry groups of a controller. */
+int NODA_read_event_log(int32_t device_index, uint8_t domain, uint8_t port, NODA_Node* adapter);
+/* Firmware logging: the ExtFATData properties and its module groups. */
+int NODA_extfat_modules(NODA_Node* adapter);
+
+/* Persistent iSCSI files checked before any adapter is examined. */
+int NODA_check_for_corrupted_database(void);
+/* The iSCSI side of every adapter from the persistent files; runs last. */
+int NODA_iscsi_startup(void);
+/* Default ETO of the targets of every logical HBA, after enumeration. */
+int NODA_refresh_all_eto(void);
+
+/* Profiles, link configurations and personality. */
+int NODA_list_available_profiles(NODA_Node* adapter);
+int NODA_get_active_profiles(NODA_Node* adapter);
+int NODA_get_configured_profiles(NODA_Node* adapter);
+int NODA_get_link_reconfig_details(NODA_Node* adapter, int ids_only);
+/* 0, 1, or 213 / 288 where the adapter has no profile-based query. */
+int32_t NODA_get_adapter_current_personality(int32_t device_index, uint8_t logical_hba, uint8_t port,
+                                             NODA_Node* adapter, NODA_Node* personality);
+int32_t NODA_get_legacy_adapter_current_personality(int32_t device_index, uint8_t logical_hba, uint8_t port,
+                                                    NODA_Node* adapter, NODA_Node* personality);
+/* NC-SI attributes of the NCSI group; with 'create' the two configuration
+ * groups below it first. */
+int NODA_get_ncsi_attributes(NODA_Node* ncsi, NODA_Node* target, int create);
+
+/* FactoryDefaultMACAddress of a physical function ('kind' 1 iSCSI, 2 NIC). */
+int NODA_update_fd_mac(int32_t device_index, NODA_Node* function, int32_t kind);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,489 @@
+// Lab files: the JSON form of a lab (see README.md), written whole and read
+// with every field checked.
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <stdexcept>
+
+#include "simhw/Lab.h"
+
+namespace simhw {
+
+using nlohmann::json;
+
+namespace {
+
+// ---- writing ------------------------------------------------------------------
+
+std::string hex(uint64_t v, int digits) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "0x%0*llX", digits, static_cast<unsigned long long>(v));
+  return buf;
+}
+
+json lunJson(const Lun& l) {
+  return {{"lun", l.lun}, {"blocks", l.blocks}, {"blockSize", l.blockSize}, {"vendor", l.vendor},
+          {"product", l.product}, {"revision", l.revision}};
+}
+
+json fcJson(const FcPort& fc) {
+  json targets = json::array();
+  for (const auto& t : fc.targets) {
+    json luns = json::array();
+    for (const auto& l : t.luns) luns.push_back(lunJson(l));
+    targets.push_back({{"wwpn", wwnText(t.wwpn)}, {"wwnn", wwnText(t.wwnn)}, {"portId", hex(t.portId, 6)},
+                       {"portType", t.portType}, {"scsiTarget", t.scsiTarget}, {"luns", luns}});
+  }
+  json nvme = json::array();
+  for (const auto& s : fc.nvme) {
+    json ns = json::array();
+    for (const auto& n : s.namespaces) ns.push_back({{"nsid", n.nsid}, {"blocks", n.blocks}, {"blockSize", n.blockSize}});
+    nvme.push_back({{"nqn", s.nqn}, {"wwpn", wwnText(s.wwpn)}, {"wwnn", wwnText(s.wwnn)}, {"portId", hex(s.portId, 6)},
+                    {"namespaces", ns}});
+  }
+  return {{"wwpn", wwnText(fc.wwpn)},
+          {"wwnn", wwnText(fc.wwnn)},
+          {"portId", hex(fc.portId, 6)},
+          {"topology", fc.topology},
+          {"linkUp", fc.linkUp},
+          {"speedGb", fc.speedGb},
+          {"supportedSpeedsGb", fc.supportedSpeedsGb},
+          {"maxFrameSize", fc.maxFrameSize},
+          {"portSymbolicName", fc.portSymbolicName},
+          {"nodeSymbolicName", fc.nodeSymbolicName},
+          {"linkTransitions", fc.linkTransitions},
+          {"fabric", {{"present", fc.fabric.present}, {"name", wwnText(fc.fabric.name)},
+                      {"switchPortWwn", wwnText(fc.fabric.switchPortWwn)}}},
+          {"targets", targets},
+          {"nvme", nvme}};
+}
+
+json functionJson(const Function& f) {
+  json j = {{"kind", functionKindName(f.kind)},
+            {"vendorId", hex(f.ids.vendorId, 4)},
+            {"deviceId", hex(f.ids.deviceId, 4)},
+            {"subsystemVendorId", hex(f.ids.subsystemVendorId, 4)},
+            {"subsystemId", hex(f.ids.subsystemId, 4)},
+            {"revision", hex(f.ids.revision, 2)},
+            {"headerType", hex(f.ids.headerType, 2)},
+            {"classCode", hex(f.ids.classCode, 6)},
+            {"pciFunction", f.pciFunction},
+            {"driver", f.driver},
+            {"driverVersion", f.driverVersion}};
+  if (f.kind != FunctionKind::Nic) j["scsiPort"] = f.scsiPort;
+  if (!f.driverLoaded) j["driverLoaded"] = false;
+  if (f.kind == FunctionKind::Fc || f.kind == FunctionKind::Fcoe) {
+    j["driverInfo"] = {{"recordVersion", f.driverInfo.recordVersion}, {"typeCode", f.driverInfo.typeCode},
+                       {"variant", f.driverInfo.variant},             {"sliMode", f.driverInfo.sliMode},
+                       {"features", hex(f.driverInfo.features, 16)},  {"interfaceType", f.driverInfo.interfaceType}};
+    j["managementDevice"] = f.managementDevice;
+    j["fc"] = fcJson(f.fc);
+  }
+  if (f.kind != FunctionKind::Fc) j["mac"] = macText(f.mac);
+  if (f.kind == FunctionKind::Nic || f.kind == FunctionKind::Iscsi)
+    j["ip"] = {{"address", f.ip.address}, {"mask", f.ip.mask}, {"gateway", f.ip.gateway}, {"dhcp", f.ip.dhcp},
+               {"dhcpServer", f.ip.dhcpServer}};
+  if (f.kind == FunctionKind::Nic) {
+    j["interfaceIndex"] = f.interfaceIndex;
+    j["interfaceGuid"] = f.interfaceGuid;
+  }
+  if (f.kind == FunctionKind::Iscsi) j["iscsiName"] = f.iscsiName;
+  return j;
+}
+
+}  // namespace
+
+json toJson(const Lab& lab) {
+  json adapters = json::array();
+  for (const auto& a : lab.adapters) {
+    json ports = json::array();
+    for (const auto& p : a.ports) {
+      json fns = json::array();
+      for (const auto& f : p.functions) fns.push_back(functionJson(f));
+      ports.push_back({{"number", p.number}, {"functions", fns}});
+    }
+    adapters.push_back({{"id", a.id},
+                        {"kind", a.kind == AdapterKind::Fc ? "fc" : "converged"},
+                        {"manufacturer", a.manufacturer},
+                        {"model", a.model},
+                        {"modelDescription", a.modelDescription},
+                        {"serial", a.serial},
+                        {"hardwareVersion", a.hardwareVersion},
+                        {"firmwareVersion", a.firmwareVersion},
+                        {"bootVersion", a.bootVersion},
+                        {"optionRomVersion", a.optionRomVersion},
+                        {"pci", {{"segment", a.segment}, {"bus", a.bus}, {"device", a.device}}},
+                        {"ports", ports}});
+    json& aj = adapters.back();
+    if (!a.vpdIdentifier.empty() || !a.vpdKeywords.empty() || a.vpdWordReversed) {
+      json keywords = json::array();
+      for (const auto& [k, v] : a.vpdKeywords) keywords.push_back({k, v});
+      aj["vpd"] = {{"identifier", a.vpdIdentifier}, {"keywords", keywords}, {"wordReversed", a.vpdWordReversed}};
+    }
+    if (!a.portNames.empty()) aj["portNames"] = a.portNames;
+    if (a.oemIndicator) aj["oemIndicator"] = true;
+    if (!a.dportSupported) aj["dportSupported"] = false;
+    if (a.pcieGen != 3 || a.pcieWidth != 8) aj["pcie"] = {{"gen", a.pcieGen}, {"width", a.pcieWidth}};
+  }
+  json j = {{"name", lab.name}, {"adapters", adapters}};
+  if (!lab.hbaApiOrder.empty()) j["hbaApiOrder"] = lab.hbaApiOrder;
+  if (!lab.controlDevice) j["controlDevice"] = false;
+  return j;
+}
+
+namespace {
+
+// ---- reading ------------------------------------------------------------------
+
+// A place in the lab file ("adapters[0].pci.bus") and the value there. Every
+// reader checks the type and the range of what it takes, and a wrong value
+// is refused with its place and the reason.
+class Field {
+ public:
+  Field(const json& value, std::string place) : value_(value), place_(std::move(place)) {}
+
+  const json& value() const { return value_; }
+  [[noreturn]] void refuse(const std::string& reason) const {
+    throw std::runtime_error((place_.empty() ? std::string("the lab") : place_) + ": " + reason);
+  }
+  bool has(const char* key) const { return value_.is_object() && value_.contains(key); }
+  Field operator[](const char* key) const { return Field(value_.at(key), place_.empty() ? key : place_ + "." + key); }
+
+  // The value itself, checked.
+  void mustBeObject() const {
+    if (!value_.is_object()) refuse("an object was expected, not " + shown());
+  }
+  std::string text() const {
+    if (!value_.is_string()) refuse("a text was expected, not " + shown());
+    return value_.get<std::string>();
+  }
+  bool flag() const {
+    if (!value_.is_boolean()) refuse("true or false was expected, not " + shown());
+    return value_.get<bool>();
+  }
+  // A whole number, or a text holding one ("0x1F2B", "42"), within [min, max].
+  template <typename T>
+  T number(int64_t min, uint64_t max) const {
+    bool negative = false;
+    uint64_t magnitude = 0;
+    if (value_.is_number_unsigned()) {
+      magnitude = value_.get<uint64_t>();
+    } else if (value_.is_number_integer()) {
+      const int64_t v = value_.get<int64_t>();
+      negative = v < 0;
+      magnitude = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    } else if (value_.is_string()) {
+      if (!parseNumberText(value_.get<std::string>(), negative, magnitude)) refuse("not a number: " + shown());
+    } else if (value_.is_number_float()) {
+      refuse("a whole number was expected, not " + shown());
+    } else {
+      refuse("a number was expected, not " + shown());
+    }
+    const bool below = negative ? (min >= 0 || magnitude > 0 - static_cast<uint64_t>(min))
+                                : (min > 0 && magnitude < static_cast<uint64_t>(min));
+    const bool above = !negative && magnitude > max;
+    if (below || above)
+      refuse(shown() + " is out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")");
+    return negative ? static_cast<T>(-static_cast<int64_t>(magnitude)) : static_cast<T>(magnitude);
+  }
+  template <typename T>
+  T number() const {
+    return number<T>(static_cast<int64_t>(std::numeric_limits<T>::min()), std::numeric_limits<T>::max());
+  }
+  Wwn wwn() const {
+    Wwn w{};
+    if (!parseWwn(text(), w)) refuse("not a WWN (8 bytes in hex, such as 10:00:00:1f:2b:00:00:01): " + shown());
+    return w;
+  }
+  Mac mac() const {
+    Mac m{};
+    if (!parseMac(text(), m)) refuse("not a MAC address (6 bytes in hex, such as 00-1f-2b-00-00-01): " + shown());
+    return m;
+  }
+  // Each element of a list, read by 'read'.
+  template <typename Read>
+  void forEach(Read&& read) const {
+    if (!value_.is_array()) refuse("a list was expected, not " + shown());
+    for (size_t i = 0; i < value_.size(); ++i) read(Field(value_[i], place_ + "[" + std::to_string(i) + "]"));
+  }
+
+  // Optional members: left as they are when the key is missing.
+  void text(const char* key, std::string& out) const {
+    if (has(key)) out = (*this)[key].text();
+  }
+  void flag(const char* key, bool& out) const {
+    if (has(key)) out = (*this)[key].flag();
+  }
+  template <typename T>
+  void number(const char* key, T& out, int64_t min, uint64_t max) const {
+    if (has(key)) out = (*this)[key].number<T>(min, max);
+  }
+  template <typename T>
+  void number(const char* key, T& out) const {
+    if (has(key)) out = (*this)[key].number<T>();
+  }
+  void wwn(const char* key, Wwn& out) const {
+    if (has(key)) out = (*this)[key].wwn();
+  }
+  template <typename T, typename Read>
+  void list(const char* key, std::vector<T>& out, Read&& read) const {
+    if (has(key)) (*this)[key].forEach([&](const Field& item) { out.push_back(read(item)); });
+  }
+  // An object member read by 'read'.
+  template <typename Read>
+  void object(const char* key, Read&& read) const {
+    if (!has(key)) return;
+    const Field f = (*this)[key];
+    f.mustBeObject();
+    read(f);
+  }
+  // One of the names of a closed list.
+  template <size_t N>
+  size_t choice(const char* key, const char* const (&names)[N], size_t fallback, const char* what) const {
+    if (!has(key)) return fallback;
+    const Field f = (*this)[key];
+    const std::string v = f.text();
+    for (size_t i = 0; i < N; ++i)
+      if (v == names[i]) return i;
+    std::string allowed;
+    for (size_t i = 0; i < N; ++i) allowed += std::string(i == 0 ? "" : i + 1 == N ? " or " : ", ") + names[i];
+    f.refuse(std::string("unknown ") + what + " \"" + v + "\" (" + allowed + ")");
+  }
+
+ private:
+  std::string shown() const { return value_.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+  // Decimal, 0x hexadecimal or 0 octal, with an optional minus sign.
+  static bool parseNumberText(const std::string& s, bool& negative, uint64_t& magnitude) {
+    std::string_view t = s;
+    negative = !t.empty() && t[0] == '-';
+    if (negative) t.remove_prefix(1);
+    int base = 10;
+    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+      base = 16;
+      t.remove_prefix(2);
+    } else if (t.size() > 1 && t[0] == '0') {
+      base = 8;
+      t.remove_prefix(1);
+    }
+    if (t.empty()) return false;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), magnitude, base);
+    return ec == std::errc() && end == t.data() + t.size();
+  }
+
+  const json& value_;
+  std::string place_;
+};
+
+constexpr uint64_t kU8 = 0xFF, kU16 = 0xFFFF, kU32 = 0xFFFFFFFF;
+constexpr uint64_t kFcAddress = 0xFFFFFF;  // a 24-bit Fibre Channel port address
+constexpr uint64_t kScsiPort = 9999;       // N of "\\.\Scsi<N>:": four digits
+constexpr uint64_t kScsiTarget = 255;
+
+Lun lunFromJson(const Field& j) {
+  j.mustBeObject();
+  Lun l;
+  j.number("lun", l.lun, 0, kU16);  // the FCP LUN's first level: 16 bits
+  j.number("blocks", l.blocks);
+  j.number("blockSize", l.blockSize, 1, kU32);
+  j.text("vendor", l.vendor);
+  j.text("product", l.product);
+  j.text("revision", l.revision);
+  return l;
+}
+
+Target targetFromJson(const Field& j) {
+  j.mustBeObject();
+  Target t;
+  j.wwn("wwpn", t.wwpn);
+  j.wwn("wwnn", t.wwnn);
+  j.number("portId", t.portId, 0, kFcAddress);
+  j.number("portType", t.portType, 0, kU8);
+  j.number("scsiTarget", t.scsiTarget, 0, kScsiTarget);
+  j.list("luns", t.luns, lunFromJson);
+  return t;
+}
+
+NvmeNamespace namespaceFromJson(const Field& j) {
+  j.mustBeObject();
+  NvmeNamespace n;
+  j.number("nsid", n.nsid, 1, 0xFFFFFFFE);
+  j.number("blocks", n.blocks);
+  j.number("blockSize", n.blockSize, 1, kU32);
+  return n;
+}
+
+NvmeSubsystem subsystemFromJson(const Field& j) {
+  j.mustBeObject();
+  NvmeSubsystem s;
+  j.text("nqn", s.nqn);
+  j.wwn("wwpn", s.wwpn);
+  j.wwn("wwnn", s.wwnn);
+  j.number("portId", s.portId, 0, kFcAddress);
+  j.list("namespaces", s.namespaces, namespaceFromJson);
+  return s;
+}
+
+const char* const kTopologies[] = {"fabric", "loop", "point-to-point"};
+
+FcPort fcFromJson(const Field& j) {
+  FcPort fc;
+  j.wwn("wwpn", fc.wwpn);
+  j.wwn("wwnn", fc.wwnn);
+  j.number("portId", fc.portId, 0, kFcAddress);
+  fc.topology = kTopologies[j.choice("topology", kTopologies, 0, "topology")];
+  j.flag("linkUp", fc.linkUp);
+  j.number("speedGb", fc.speedGb);
+  if (j.has("supportedSpeedsGb")) {
+    fc.supportedSpeedsGb.clear();
+    j["supportedSpeedsGb"].forEach([&](const Field& s) { fc.supportedSpeedsGb.push_back(s.number<uint32_t>()); });
+  }
+  j.number("maxFrameSize", fc.maxFrameSize, 0, kU16);
+  j.text("portSymbolicName", fc.portSymbolicName);
+  j.text("nodeSymbolicName", fc.nodeSymbolicName);
+  j.number("linkTransitions", fc.linkTransitions);
+  j.object("fabric", [&](const Field& f) {
+    f.flag("present", fc.fabric.present);
+    f.wwn("name", fc.fabric.name);
+    f.wwn("switchPortWwn", fc.fabric.switchPortWwn);
+  });
+  j.list("targets", fc.targets, targetFromJson);
+  j.list("nvme", fc.nvme, subsystemFromJson);
+  return fc;
+}
+
+const char* const kFunctionKinds[] = {"fc", "nic", "iscsi", "fcoe"};  // FunctionKind order
+
+Function functionFromJson(const Field& j) {
+  j.mustBeObject();
+  Function f;
+  f.kind = static_cast<FunctionKind>(j.choice("kind", kFunctionKinds, 0, "function kind"));
+  j.number("vendorId", f.ids.vendorId);
+  j.number("deviceId", f.ids.deviceId);
+  j.number("subsystemVendorId", f.ids.subsystemVendorId);
+  j.number("subsystemId", f.ids.subsystemId);
+  j.number("revision", f.ids.revision);
+  j.number("headerType", f.ids.headerType);
+  j.number("classCode", f.ids.classCode, 0, 0xFFFFFF);
+  j.number("pciFunction", f.pciFunction, -1, kU8);  // -1: numbered by the lab
+  j.number("scsiPort", f.scsiPort, -1, kScsiPort);
+  j.text("driver", f.driver);
+  j.text("driverVersion", f.driverVersion);
+  j.object("driverInfo", [&](const Field& d) {
+    d.number("recordVersion", f.driverInfo.recordVersion);
+    d.number("typeCode", f.driverInfo.typeCode);
+    d.number("variant", f.driverInfo.variant);
+    d.number("sliMode", f.driverInfo.sliMode);
+    d.number("features", f.driverInfo.features);
+    d.number("interfaceType", f.driverInfo.interfaceType, 0, 15);
+  });
+  j.flag("managementDevice", f.managementDevice);
+  j.flag("driverLoaded", f.driverLoaded);
+  j.object("fc", [&](const Field& fc) { f.fc = fcFromJson(fc); });
+  if (j.has("mac")) f.mac = j["mac"].mac();
+  j.object("ip", [&](const Field& ip) {
+    ip.text("address", f.ip.address);
+    ip.text("mask", f.ip.mask);
+    ip.text("gateway", f.ip.gateway);
+    ip.flag("dhcp", f.ip.dhcp);
+    ip.text("dhcpServer", f.ip.dhcpServer);
+  });
+  j.number("interfaceIndex", f.interfaceIndex);
+  j.text("interfaceGuid", f.interfaceGuid);
+  j.text("iscsiName", f.iscsiName);
+  return f;
+}
+
+const char* const kAdapterKinds[] = {"fc", "converged"};  // AdapterKind order
+
+Adapter adapterFromJson(const Field& aj) {
+  aj.mustBeObject();
+  Adapter a;
+  aj.text("id", a.id);
+  a.kind = static_cast<AdapterKind>(aj.choice("kind", kAdapterKinds, 0, "adapter kind"));
+  aj.text("manufacturer", a.manufacturer);
+  aj.text("model", a.model);
+  aj.text("modelDescription", a.modelDescription);
+  aj.text("serial", a.serial);
+  aj.text("hardwareVersion", a.hardwareVersion);
+  aj.text("firmwareVersion", a.firmwareVersion);
+  aj.text("bootVersion", a.bootVersion);
+  aj.text("optionRomVersion", a.optionRomVersion);
+  aj.object("pci", [&](const Field& pci) {
+    pci.number("segment", a.segment);
+    pci.number("bus", a.bus);
+    pci.number("device", a.device, 0, 31);
+  });
+  aj.object("vpd", [&](const Field& vj) {
+    vj.text("identifier", a.vpdIdentifier);
+    if (vj.has("keywords"))
+      vj["keywords"].forEach([&](const Field& kv) {
+        if (!kv.value().is_array() || kv.value().size() != 2)
+          kv.refuse("a keyword and its value were expected, not " + kv.value().dump());
+        a.vpdKeywords.emplace_back(Field(kv.value()[0], "").text(), Field(kv.value()[1], "").text());
+      });
+    vj.flag("wordReversed", a.vpdWordReversed);
+  });
+  aj.text("portNames", a.portNames);
+  aj.flag("oemIndicator", a.oemIndicator);
+  aj.flag("dportSupported", a.dportSupported);
+  aj.object("pcie", [&](const Field& pcie) {
+    pcie.number("gen", a.pcieGen, 1, 5);
+    pcie.number("width", a.pcieWidth, 1, 32);
+  });
+  if (aj.has("ports")) {
+    uint32_t n = 0;
+    aj["ports"].forEach([&](const Field& pj) {
+      pj.mustBeObject();
+      Port p;
+      p.number = n++;
+      pj.number("number", p.number, 0, kU8);
+      pj.list("functions", p.functions, functionFromJson);
+      a.ports.push_back(std::move(p));
+    });
+  }
+  return a;
+}
+
+}  // namespace
+
+Lab labFromJson(const json& j) {
+  const Field root(j, "");
+  root.mustBeObject();
+  Lab lab;
+  root.text("name", lab.name);
+  root.list("adapters", lab.adapters, adapterFromJson);
+  root.list("hbaApiOrder", lab.hbaApiOrder, [](const Field& v) { return v.number<uint32_t>(0, kScsiPort); });
+  root.flag("controlDevice", lab.controlDevice);
+  std::string problem = lab.normalize();
+  if (!problem.empty()) throw std::runtime_error(problem);
+  return lab;
+}
+
+Lab loadLabFile(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read lab file " + hostPath);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const json j = json::parse(text, nullptr, false);
+  if (j.is_discarded()) throw std::runtime_error("lab file " + hostPath + " is not valid JSON");
+  try {
+    return labFromJson(j);
+  } catch (const std::exception& e) {
+    throw std::runtime_error("lab file " + hostPath + ": " + e.what());
+  }
+}
+
+void saveLabFile(const Lab& lab, const std::string& hostPath) {
+  std::string tmp = hostPath + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write lab file " + hostPath);
+    out << toJson(lab).dump(2) << "\n";
+  }
+  if (std::rename(tmp.c_str(), hostPath.c_str()) != 0) throw std::runtime_error("cannot write lab file " + hostPath);
+}
+
+
+}  // namespace simhw

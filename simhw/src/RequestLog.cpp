@@ -1,0 +1,188 @@
+// The request log: one line of JSON per open and request of every process
+// of the root. A device request writes its line field by field (no
+// document is built for it): the log is written on every request and read
+// only by tests.
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "LogWriter.h"
+#include "Requests.h"
+#include "Store.h"
+#include "simhw/RequestLog.h"
+
+namespace simhw {
+
+using nlohmann::json;
+
+namespace {
+
+class LineWriter {
+ public:
+  LineWriter() { line_.reserve(512); }
+  std::string& line() { return line_; }
+
+  void raw(std::string_view text) { line_.append(text.data(), text.size()); }
+  void number(uint64_t v) {
+    char digits[24];
+    line_.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+  }
+  void signedNumber(int64_t v) {
+    char digits[24];
+    line_.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+  }
+  // A JSON string; bytes outside printable ASCII are escaped as code
+  // points 0-255, so that any device name gives a valid line.
+  void string(std::string_view text) {
+    line_ += '"';
+    size_t plain = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') continue;
+      line_.append(text.data() + plain, i - plain);
+      plain = i + 1;
+      static const char kHex[] = "0123456789abcdef";
+      if (b == '"' || b == '\\') {
+        const char escaped[2] = {'\\', static_cast<char>(b)};
+        line_.append(escaped, 2);
+      } else {
+        const char escaped[6] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 0xF]};
+        line_.append(escaped, 6);
+      }
+    }
+    line_.append(text.data() + plain, text.size() - plain);
+    line_ += '"';
+  }
+  void key(std::string_view name) {
+    raw(",\"");
+    raw(name);
+    raw("\":");
+  }
+  void field(std::string_view name, uint64_t v) {
+    key(name);
+    number(v);
+  }
+  void field(std::string_view name, std::string_view text) {
+    key(name);
+    string(text);
+  }
+  void value(const json& v) {
+    switch (v.type()) {
+      case json::value_t::string:
+        string(v.get_ref<const std::string&>());
+        return;
+      case json::value_t::number_unsigned:
+        number(v.get<uint64_t>());
+        return;
+      case json::value_t::number_integer:
+        signedNumber(v.get<int64_t>());
+        return;
+      case json::value_t::boolean:
+        raw(v.get<bool>() ? "true" : "false");
+        return;
+      case json::value_t::object: {
+        line_ += '{';
+        bool first = true;
+        for (const auto& [k, item] : v.items()) {
+          if (!first) line_ += ',';
+          first = false;
+          string(k);
+          line_ += ':';
+          value(item);
+        }
+        line_ += '}';
+        return;
+      }
+      case json::value_t::array: {
+        line_ += '[';
+        for (size_t i = 0; i < v.size(); ++i) {
+          if (i) line_ += ',';
+          value(v[i]);
+        }
+        line_ += ']';
+        return;
+      }
+      default:  // null, floating point, binary
+        raw(v.dump(-1, ' ', false, json::error_handler_t::replace));
+    }
+  }
+
+ private:
+  std::string line_;
+};
+
+}  // namespace
+
+void logRequest(const RequestContext* ctx, std::string_view device, const char* kind, plat::Status status,
+                const char* name, const std::string& fault) {
+  LineWriter w;
+  w.raw("{\"pid\":");
+  w.number(static_cast<uint64_t>(store::processId()));
+  w.field("device", device);
+  w.field("kind", kind);
+  w.field("status", status);
+  if (ctx) {
+    w.field("ioctl", ctx->ioctl);
+    w.field("code", ctx->code);
+    w.field("signature", ctx->signature);
+    w.field("inSize", ctx->inSize);
+    w.field("outSize", ctx->outSize);
+    w.field("returned", ctx->returned);
+    w.field("returnCode", ctx->isMiniport() && ctx->outSize >= 28 ? ctx->get<uint32_t>(20) : 0u);
+    w.key("fields");
+    w.value(ctx->fields);
+  }
+  w.field("name", name ? name : "");
+  if (!fault.empty()) w.field("fault", fault);
+  w.raw("}");
+  store::appendLine(store::requestLogFile(), w.line());
+}
+
+// ---- reading the log ---------------------------------------------------------
+
+std::vector<LoggedRequest> readRequestLog() {
+  std::vector<LoggedRequest> out;
+  FILE* f = std::fopen(store::requestLogFile().c_str(), "r");
+  if (!f) return out;
+  char* line = nullptr;
+  size_t cap = 0;
+  uint64_t seq = 0;
+  while (getline(&line, &cap, f) > 0) {
+    json j = json::parse(line, nullptr, false);
+    if (j.is_discarded()) continue;
+    LoggedRequest r;
+    r.seq = ++seq;
+    r.pid = j.value("pid", 0);
+    r.device = j.value("device", "");
+    r.kind = j.value("kind", "");
+    r.ioctl = j.value("ioctl", 0u);
+    r.signature = j.value("signature", "");
+    r.code = j.value("code", 0u);
+    r.name = j.value("name", "");
+    r.inSize = j.value("inSize", 0u);
+    r.outSize = j.value("outSize", 0u);
+    r.returned = j.value("returned", 0u);
+    r.status = j.value("status", 0u);
+    r.returnCode = j.value("returnCode", 0u);
+    r.fault = j.value("fault", "");
+    r.fields = j.value("fields", json::object());
+    out.push_back(std::move(r));
+  }
+  free(line);
+  std::fclose(f);
+  return out;
+}
+
+std::vector<LoggedRequest> requestsWithCode(uint32_t code) {
+  std::vector<LoggedRequest> out;
+  for (auto& r : readRequestLog())
+    if (r.kind == "control" && r.code == code) out.push_back(std::move(r));
+  return out;
+}
+
+void clearRequestLog() {
+  FILE* f = std::fopen(store::requestLogFile().c_str(), "w");
+  if (f) std::fclose(f);
+}
+
+}  // namespace simhw

@@ -29,12 +29,7 @@ const simhw::Wwn kUnknown{0x50, 0x06, 0x01, 0x6f, 0x00, 0x00, 0x00, 0x01};
 constexpr uint32_t kTarget0Id = 0x0a1b2c;
 constexpr uint32_t kTarget1Id = 0x0a1b3d;
 
-std::string hex(const simhw::Wwn& w) {
-  char t[17];
-  std::snprintf(t, sizeof t, "%02x%02x%02x%02x%02x%02x%02x%02x", w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
-  return t;
-}
-std::string targetKey(const simhw::Wwn& w) { return "WWPN" + hex(w); }
+std::string targetKey(const simhw::Wwn& w) { return "WWPN" + wwnHex(w); }
 
 // A LunMapping entry as the store holds it.
 struct MapEntry {
@@ -89,7 +84,7 @@ std::vector<std::string> store() {
 }
 
 void putInstance(const std::string& number, const simhw::Wwn& port) {
-  const std::string wwpn = hex(port);
+  const std::string wwpn = wwnHex(port);
   reg::Key k;
   ASSERT_EQ(reg::createKey(reg::Hive::LocalMachine, std::string(kService) + "\\" + number, reg::kAllAccess, k), 0u);
   ASSERT_EQ(reg::setValue(k, "WWPN", reg::kSz, wwpn.data(), 16), 0u);
@@ -173,21 +168,21 @@ std::vector<StoreRow> storeRows() {
   {
     std::string line = kTarget1Key + " LunMapping=";
     for (uint16_t i = 0; i < 255; ++i) line += (i ? " " : "") + std::to_string(1000 + i) + "/0/0/0";
-    fullAfter = {"01 WWPN=" + hex(kPort), "01\\ScsiMap NumOfPorts=0x1", line};
+    fullAfter = {"01 WWPN=" + wwnHex(kPort), "01\\ScsiMap NumOfPorts=0x1", line};
   }
   return {
       {"FirstLun250Count6", {}, [] { return ZDL_SetLunMask(0, kTarget1.data(), ZDL_LUNMASK_BOTH, 250, 6, 0x80000001); },
        2, {}},
       {"UnmaskTargetWithoutInstance", {},
        [] { return ZDL_SetLunMask(0, kTarget1.data(), ZDL_LUNMASK_REGISTRY, 0, 0, 0x2); }, 0,
-       {"01 WWPN=" + hex(kPort), "01\\ScsiMap NumOfPorts=0x1", kTarget1Key + " Flag=0x1"}},
+       {"01 WWPN=" + wwnHex(kPort), "01\\ScsiMap NumOfPorts=0x1", kTarget1Key + " Flag=0x1"}},
       {"MaskLuns3To5TakesTheWordsOfTheirOsLuns",
        [] {
          putInstance("01", kPort);
          putTarget("01", targetKey(kTarget1), std::nullopt, {{4, 0, 0x400, 0}});
        },
        [] { return ZDL_SetLunMask(0, kTarget1.data(), ZDL_LUNMASK_REGISTRY, 3, 3, 0x80000001); }, 0,
-       {"01 WWPN=" + hex(kPort), "01\\ScsiMap NumOfPorts=0x1",
+       {"01 WWPN=" + wwnHex(kPort), "01\\ScsiMap NumOfPorts=0x1",
         kTarget1Key + " LunMapping=4/1/400/0 3/1/300/0 5/1/500/0"}},
       {"UnmaskLunsKeepsTheStateBit",
        [] {
@@ -195,7 +190,7 @@ std::vector<StoreRow> storeRows() {
          putTarget("01", targetKey(kTarget1), 0x0, {{2, 3, 0x200, 0}});
        },
        [] { return ZDL_SetLunMask(0, kTarget1.data(), ZDL_LUNMASK_REGISTRY, 2, 1, 0x1); }, 0,
-       {"01 WWPN=" + hex(kPort), "01\\ScsiMap NumOfPorts=0x1", kTarget1Key + " Flag=0x0",
+       {"01 WWPN=" + wwnHex(kPort), "01\\ScsiMap NumOfPorts=0x1", kTarget1Key + " Flag=0x0",
         kTarget1Key + " LunMapping=2/2/200/0"}},
       {"MaskHbaTouchesNoTargetKey",
        [] {
@@ -204,10 +199,10 @@ std::vector<StoreRow> storeRows() {
          putTarget("01", targetKey(kTarget1), 0x1, {});
        },
        [] { return ZDL_SetLunMask(0, kTarget1.data(), ZDL_LUNMASK_REGISTRY, 0, 0, 0x80000004); }, 0,
-       {"01 WWPN=" + hex(kPort), "01\\ScsiMap Flag=0x1", kTarget1Key + " Flag=0x1"}},
+       {"01 WWPN=" + wwnHex(kPort), "01\\ScsiMap Flag=0x1", kTarget1Key + " Flag=0x1"}},
       {"MaskTargetOfAnotherPortMakesTheNextInstance", [] { putInstance("01", kUnknown); },
        [] { return ZDL_SetLunMask(0, kTarget1.data(), ZDL_LUNMASK_REGISTRY, 0, 0, 0x80000002); }, 0,
-       {"01 WWPN=" + hex(kUnknown), "02 WWPN=" + hex(kPort), "02\\ScsiMap NumOfPorts=0x1",
+       {"01 WWPN=" + wwnHex(kUnknown), "02 WWPN=" + wwnHex(kPort), "02\\ScsiMap NumOfPorts=0x1",
         "02\\ScsiMap\\" + targetKey(kTarget1) + " Flag=0x0"}},
       {"ReadWithoutInstance", {},
        [] {
@@ -233,7 +228,7 @@ std::vector<StoreRow> storeRows() {
          });
        },
        [] { return ZDL_SetLunMask(0, kTarget1.data(), ZDL_LUNMASK_BOTH, 0, 1, 0x80000001); }, 4,
-       {"01 WWPN=" + hex(kPort), "01\\ScsiMap NumOfPorts=0x1"}, 1},
+       {"01 WWPN=" + wwnHex(kPort), "01\\ScsiMap NumOfPorts=0x1"}, 1},
   };
 }
 
@@ -414,7 +409,7 @@ TEST_F(LunMasking, MoveFromWwpnToDidNaming) {
   ASSERT_EQ(ZDL_MoveRegLUNMask(0, ZDL_LUNMASK_BY_WWPN, ZDL_LUNMASK_BY_DID), 0u);
   const std::string map = "01\\ScsiMap";
   EXPECT_EQ(store(), (std::vector<std::string>{
-                         "01 WWPN=" + hex(kPort),
+                         "01 WWPN=" + wwnHex(kPort),
                          map + " NumOfPorts=0x5",
                          map + "\\" + targetKey(kTarget0) + " Flag=0x1",
                          map + "\\" + targetKey(kTarget0) + " LunMapping=1/1/100/0",
@@ -432,7 +427,7 @@ TEST_F(LunMasking, MoveFromWwpnToDidNaming) {
   // And back: D_ID keys of nodes in the list become WWNN keys.
   ASSERT_EQ(ZDL_MoveRegLUNMask(0, ZDL_LUNMASK_BY_DID, ZDL_LUNMASK_BY_WWNN), 0u);
   const simhw::Wwn wwnn = labFunction(lab_, port_)->fc.targets[0].wwnn;
-  EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, scsiMap("01") + "\\WWNN" + hex(wwnn), "Flag"), 1u);
+  EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, scsiMap("01") + "\\WWNN" + wwnHex(wwnn), "Flag"), 1u);
   EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, scsiMap("01"), "NumOfPorts"), 7u);
 }
 

@@ -31,9 +31,22 @@ const simhw::Wwn kUnknown{0x50, 0x06, 0x01, 0x6f, 0x00, 0x00, 0x00, 0x01};
 const simhw::Wwn kVport{0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0c, 0x01};
 const char kParameters[] = "SYSTEM\\CurrentControlSet\\Services\\kvtfc\\Parameters";
 
-ZDL_Wwn w(const simhw::Wwn& x) {
-  ZDL_Wwn out;
-  std::memcpy(out.wwn, x.data(), 8);
+// What an entry says, in one comparable line.
+struct Seen {
+  uint64_t osLun, fcLun;
+  unsigned lunState, oasState, priority;
+  simhw::Wwn initiator, target;
+  bool operator==(const Seen&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Seen& e) {
+  return os << "osLun " << e.osLun << " fcLun 0x" << std::hex << e.fcLun << std::dec << " lunState " << e.lunState
+            << " oasState " << e.oasState << " priority " << e.priority << " " << simhw::wwnText(e.initiator) << " -> "
+            << simhw::wwnText(e.target);
+}
+Seen seen(const ZDL_OASLunEntry& e) {
+  Seen out{e.osLun, e.fcLun, e.lunState, e.oasState, e.priority, {}, {}};
+  std::memcpy(out.initiator.data(), e.initiator, 8);
+  std::memcpy(out.target.data(), e.target, 8);
   return out;
 }
 
@@ -64,13 +77,8 @@ ZDL_OASLunInfo info(uint8_t state, uint8_t priority, uint64_t lun, uint8_t versi
   return i;
 }
 
-std::string hex(const simhw::Wwn& x) {
-  char t[17];
-  std::snprintf(t, sizeof t, "%02x%02x%02x%02x%02x%02x%02x%02x", x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
-  return t;
-}
 std::string targetKey(const simhw::Wwn& port, const simhw::Wwn& initiator, const simhw::Wwn& target) {
-  return std::string(kParameters) + "\\" + hex(port) + "\\" + hex(initiator) + "\\WWPN" + hex(target);
+  return std::string(kParameters) + "\\" + wwnHex(port) + "\\" + wwnHex(initiator) + "\\WWPN" + wwnHex(target);
 }
 void putLunKey(const std::string& target, const std::string& name, uint32_t flag) {
   ASSERT_EQ(reg::setDword(reg::Hive::LocalMachine, target + "\\OAS\\" + name, "Flag", flag), 0u);
@@ -99,7 +107,7 @@ class Oas : public ZdlLab {
     b.function(0, simhw::FunctionKind::Fc).driver = "kvtsli2";
     load(b.build());
     for (const auto& port : {kPort, kPort1})  // a store left by an earlier test of this process
-      reg::deleteTree(reg::Hive::LocalMachine, std::string(kParameters) + "\\" + hex(port));
+      reg::deleteTree(reg::Hive::LocalMachine, std::string(kParameters) + "\\" + wwnHex(port));
     ASSERT_EQ(scan(), 3u);
     port0_ = scsiPortOf(0);
     port1_ = scsiPortOf(1);
@@ -110,18 +118,18 @@ class Oas : public ZdlLab {
 };
 
 TEST_F(Oas, OptionOutOfRangeAsksNothing) {
-  const ZDL_Wwn i = w(kPort), t = w(kTarget0);
+  const ZDL_Wwn i = zdlWwn(kPort), t = zdlWwn(kTarget0);
   OasList list(4);
   ZDL_OASLunInfo rec = info(1, 2, 5);
   EXPECT_EQ(ZDL_GetOASLunList(0, &i, &t, 2, list.get()), 32u);
   EXPECT_EQ(ZDL_SetOASLun(0, &i, &t, 5, 2, 1), 32u);
   EXPECT_EQ(ZDL_SetOASLunV2(0, &i, &t, 2, &rec), 32u);
   EXPECT_TRUE(simhw::readRequestLog().empty());
-  EXPECT_FALSE(reg::keyExists(reg::Hive::LocalMachine, std::string(kParameters) + "\\" + hex(kPort) + "\\" + hex(kPort)));
+  EXPECT_FALSE(reg::keyExists(reg::Hive::LocalMachine, std::string(kParameters) + "\\" + wwnHex(kPort) + "\\" + wwnHex(kPort)));
 }
 
 TEST_F(Oas, SetV2RecordChecks) {
-  const ZDL_Wwn i = w(kPort), t = w(kTarget0);
+  const ZDL_Wwn i = zdlWwn(kPort), t = zdlWwn(kTarget0);
   ZDL_OASLunInfo rec = info(1, 2, 5, 2);
   EXPECT_EQ(ZDL_SetOASLunV2(0, &i, &t, ZDL_OAS_DRIVER, &rec), 4u);
   EXPECT_EQ(rec.version, 1u);
@@ -135,7 +143,7 @@ TEST_F(Oas, SetV2RecordChecks) {
 }
 
 TEST_F(Oas, DriverSettings) {
-  const ZDL_Wwn i = w(kPort), t = w(kTarget0);
+  const ZDL_Wwn i = zdlWwn(kPort), t = zdlWwn(kTarget0);
   ASSERT_EQ(ZDL_SetOASLun(0, &i, &t, 0x100000005ull, ZDL_OAS_DRIVER, 3), 0u);
   const auto sent = simhw::requestsWithCode(kSetV2);
   ASSERT_EQ(sent.size(), 1u);
@@ -169,7 +177,7 @@ class OasStatuses : public Oas, public ::testing::WithParamInterface<StatusRow> 
 
 TEST_P(OasStatuses, Mapped) {
   const StatusRow& row = GetParam();
-  const ZDL_Wwn i = w(kPort), t = w(kTarget0);
+  const ZDL_Wwn i = zdlWwn(kPort), t = zdlWwn(kTarget0);
   simhw::faults::onControl(scsiName(port0_), row.code, {Step::rc(row.driverStatus)});
   OasList list(4);
   ZDL_OASLunInfo rec = info(1, 1, 1);
@@ -205,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(Oas, DriverAnswersOfItsOwn) {
-  const ZDL_Wwn i = w(kPort), t = w(kTarget0), unknown = w(kUnknown), stranger = w(kInitiator);
+  const ZDL_Wwn i = zdlWwn(kPort), t = zdlWwn(kTarget0), unknown = zdlWwn(kUnknown), stranger = zdlWwn(kInitiator);
   OasList list(4);
   EXPECT_EQ(ZDL_GetOASLunList(0, &i, &unknown, ZDL_OAS_DRIVER, list.get()), 5u);
   EXPECT_EQ(ZDL_GetOASLunList(0, &stranger, &t, ZDL_OAS_DRIVER, list.get()), 15u);
@@ -218,18 +226,12 @@ TEST_F(Oas, DriverAnswersOfItsOwn) {
 
 TEST_F(Oas, OnePairFromTheDriver) {
   simhw::storage::setOasPair(port0_, pair(kPort, kTarget0, {1}, 4));
-  const ZDL_Wwn i = w(kPort), t = w(kTarget0);
+  const ZDL_Wwn i = zdlWwn(kPort), t = zdlWwn(kTarget0);
   OasList list(2);
   ASSERT_EQ(ZDL_GetOASLunList(0, &i, &t, ZDL_OAS_DRIVER, list.get()), 7u);
   EXPECT_EQ(list.get()->count, 3u);
-  EXPECT_EQ(list.at(1).osLun, 1u);
-  EXPECT_EQ(list.at(1).fcLun, 0x100u);
-  EXPECT_EQ(list.at(1).lunState, 1u);
-  EXPECT_EQ(list.at(1).oasState, 1u);
-  EXPECT_EQ(list.at(1).priority, 4u);
-  EXPECT_EQ(list.at(0).oasState, 0u);
-  EXPECT_EQ(0, std::memcmp(list.at(0).initiator, kPort.data(), 8));
-  EXPECT_EQ(0, std::memcmp(list.at(0).target, kTarget0.data(), 8));
+  EXPECT_EQ(seen(list.at(0)), (Seen{0, 0, 1, 0, 0, kPort, kTarget0}));
+  EXPECT_EQ(seen(list.at(1)), (Seen{1, 0x100, 1, 1, 4, kPort, kTarget0}));
   const auto asked = simhw::requestsWithCode(kPairByWwpn);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].inSize, 4144u);
@@ -238,20 +240,13 @@ TEST_F(Oas, OnePairFromTheDriver) {
 
 TEST_F(Oas, EveryPairFromTheTableOfTheSecondForm) {
   simhw::storage::setOasPair(port0_, pair(kPort, kTarget0, {0, 5, 33}, 7));
-  const ZDL_Wwn t = w(kTarget0);
+  const ZDL_Wwn t = zdlWwn(kTarget0);
   OasList list(8);
   ASSERT_EQ(ZDL_GetOASLunList(0, nullptr, &t, ZDL_OAS_DRIVER, list.get()), 0u);
   ASSERT_EQ(list.get()->count, 3u);
-  EXPECT_EQ(list.at(0).osLun, 0u);
-  EXPECT_EQ(list.at(0).lunState, 1u) << "LUN 0 is on the target";
-  EXPECT_EQ(list.at(0).priority, 7u);
-  EXPECT_EQ(list.at(1).osLun, 5u);
-  EXPECT_EQ(list.at(1).fcLun, 0x500u) << "not in the pair's list";
-  EXPECT_EQ(list.at(1).oasState, 1u);
-  EXPECT_EQ(list.at(1).lunState, 0u);
-  EXPECT_EQ(list.at(1).priority, 0u);
-  EXPECT_EQ(list.at(2).osLun, 33u);
-  EXPECT_EQ(0, std::memcmp(list.at(2).initiator, kPort.data(), 8));
+  EXPECT_EQ(seen(list.at(0)), (Seen{0, 0, 1, 1, 7, kPort, kTarget0})) << "LUN 0 is on the target";
+  EXPECT_EQ(seen(list.at(1)), (Seen{5, 0x500, 0, 1, 0, kPort, kTarget0})) << "not in the pair's list";
+  EXPECT_EQ(seen(list.at(2)), (Seen{33, 0x2100, 0, 1, 0, kPort, kTarget0}));
   const auto tables = simhw::requestsWithCode(kTableV2);
   ASSERT_EQ(tables.size(), 1u);
   EXPECT_EQ(tables[0].inSize, 336u + 304u * 8u);
@@ -262,13 +257,12 @@ TEST_F(Oas, EveryPairFromTheTableOfTheSecondForm) {
 TEST_F(Oas, EveryPairByScsiAddressWithoutTheSecondForm) {
   simhw::storage::setOasPair(port1_, pair(kPort1, kTarget0, {2}));
   simhw::storage::setOasPair(port1_, pair(kVport, kTarget0, {1}));
-  const ZDL_Wwn t = w(kTarget0);
+  const ZDL_Wwn t = zdlWwn(kTarget0);
   OasList list(4);
   ASSERT_EQ(ZDL_GetOASLunList(1, nullptr, &t, ZDL_OAS_DRIVER, list.get()), 0u);
   ASSERT_EQ(list.get()->count, 2u);
-  EXPECT_EQ(list.at(0).lunState, 1u);
-  EXPECT_EQ(list.at(1).lunState, 1u) << "the virtual port sees the target";
-  EXPECT_EQ(0, std::memcmp(list.at(1).initiator, kVport.data(), 8));
+  EXPECT_EQ(seen(list.at(0)), (Seen{2, 0x200, 1, 1, 0, kPort1, kTarget0}));
+  EXPECT_EQ(seen(list.at(1)), (Seen{1, 0x100, 1, 1, 0, kVport, kTarget0})) << "the virtual port sees the target";
   EXPECT_EQ(simhw::requestsWithCode(kTable).at(0).inSize, 80u + 48u * 4u);
   const auto lists = simhw::readRequestLog();
   std::vector<uint32_t> vpIndexes;
@@ -280,18 +274,17 @@ TEST_F(Oas, EveryPairByScsiAddressWithoutTheSecondForm) {
 TEST_F(Oas, EveryPairCountsEverySetBit) {
   simhw::storage::setOasPair(port0_, pair(kPort, kTarget0, range(0, 256)));
   simhw::storage::setOasPair(port0_, pair(kPort, kTarget1, range(0, 44)));
-  const ZDL_Wwn t = w(kTarget0);
+  const ZDL_Wwn t = zdlWwn(kTarget0);
   OasList list(10);
   EXPECT_EQ(ZDL_GetOASLunList(0, nullptr, &t, ZDL_OAS_DRIVER, list.get()), 7u);
   EXPECT_EQ(list.get()->count, 300u);
-  EXPECT_EQ(list.at(9).osLun, 9u);
-  EXPECT_EQ(0, std::memcmp(list.at(9).target, kTarget0.data(), 8));
+  EXPECT_EQ(seen(list.at(9)), (Seen{9, 0x900, 0, 1, 0, kPort, kTarget0}));
 }
 
 TEST_F(Oas, TableTooSmall) {
   simhw::storage::setOasPair(port0_, pair(kPort, kTarget0, {1}));
   simhw::storage::setOasPair(port0_, pair(kPort, kTarget1, {1}));
-  const ZDL_Wwn t = w(kTarget0);
+  const ZDL_Wwn t = zdlWwn(kTarget0);
   OasList one(1);
   EXPECT_EQ(ZDL_GetOASLunList(0, nullptr, &t, ZDL_OAS_DRIVER, one.get()), 7u);
   EXPECT_EQ(one.get()->count, 2u);
@@ -312,7 +305,7 @@ TEST_F(Oas, TableTooSmall) {
 // ---- the registry store ----
 
 TEST_F(Oas, StoreOneLunAndListItBack) {
-  const ZDL_Wwn i = w(kInitiator), t = w(kTarget0);
+  const ZDL_Wwn i = zdlWwn(kInitiator), t = zdlWwn(kTarget0);
   ZDL_OASLunInfo rec = info(1, 3, 0x1A);
   ASSERT_EQ(ZDL_SetOASLunV2(0, &i, &t, ZDL_OAS_REGISTRY, &rec), 0u);
   const std::string key = std::string(kParameters) + "\\10000000c9112233\\10000000c9aabbcc\\WWPN500601604460220d";
@@ -322,13 +315,7 @@ TEST_F(Oas, StoreOneLunAndListItBack) {
   OasList list(4);
   ASSERT_EQ(ZDL_GetOASLunList(0, &i, &t, ZDL_OAS_REGISTRY, list.get()), 0u);
   ASSERT_EQ(list.get()->count, 1u);
-  EXPECT_EQ(list.at(0).osLun, 0x1Au);
-  EXPECT_EQ(list.at(0).fcLun, 0x1Aull << 40);
-  EXPECT_EQ(list.at(0).lunState, 0u);
-  EXPECT_EQ(list.at(0).oasState, 1u);
-  EXPECT_EQ(list.at(0).priority, 3u);
-  EXPECT_EQ(0, std::memcmp(list.at(0).initiator, kInitiator.data(), 8));
-  EXPECT_EQ(0, std::memcmp(list.at(0).target, kTarget0.data(), 8));
+  EXPECT_EQ(seen(list.at(0)), (Seen{0x1A, 0x1Aull << 40, 0, 1, 3, kInitiator, kTarget0}));
 
   rec = info(0, 3, 0x1A);
   ASSERT_EQ(ZDL_SetOASLunV2(0, &i, &t, ZDL_OAS_REGISTRY, &rec), 0u);
@@ -342,20 +329,19 @@ TEST_F(Oas, LunKeyNames) {
   putLunKey(target, "lun0010", 0x201);
   putLunKey(target, "LUX0001", 0x1);
   putLunKey(target, "LUN", 0x1);
-  const ZDL_Wwn i = w(kInitiator), t = w(kTarget0);
+  const ZDL_Wwn i = zdlWwn(kInitiator), t = zdlWwn(kTarget0);
   OasList list(1);
   ASSERT_EQ(ZDL_GetOASLunList(0, &i, &t, ZDL_OAS_REGISTRY, list.get()), 0u) << "one LUN key, not three";
   ASSERT_EQ(list.get()->count, 1u);
-  EXPECT_EQ(list.at(0).osLun, 0x10u);
-  EXPECT_EQ(list.at(0).priority, 2u);
+  EXPECT_EQ(seen(list.at(0)), (Seen{0x10, 0x10ull << 40, 0, 1, 2, kInitiator, kTarget0}));
 }
 
 TEST_F(Oas, StoreKeysThatAreMissing) {
-  const ZDL_Wwn i = w(kInitiator), t = w(kTarget0), other = w(kTarget1), port = w(kPort);
+  const ZDL_Wwn i = zdlWwn(kInitiator), t = zdlWwn(kTarget0), other = zdlWwn(kTarget1), port = zdlWwn(kPort);
   OasList list(4);
   EXPECT_EQ(ZDL_GetOASLunList(0, &i, &t, ZDL_OAS_REGISTRY, list.get()), 35u) << "no port key";
   reg::Key port0;
-  ASSERT_EQ(reg::createKey(reg::Hive::LocalMachine, std::string(kParameters) + "\\" + hex(kPort), reg::kAllAccess, port0), 0u);
+  ASSERT_EQ(reg::createKey(reg::Hive::LocalMachine, std::string(kParameters) + "\\" + wwnHex(kPort), reg::kAllAccess, port0), 0u);
   EXPECT_EQ(ZDL_GetOASLunList(0, &i, &t, ZDL_OAS_REGISTRY, list.get()), 15u);
   putLunKey(targetKey(kPort, kInitiator, kTarget1), "LUN0001", 1);
   EXPECT_EQ(ZDL_GetOASLunList(0, &i, &t, ZDL_OAS_REGISTRY, list.get()), 5u);
@@ -366,17 +352,13 @@ TEST_F(Oas, StoreKeysThatAreMissing) {
 }
 
 TEST_F(Oas, StoredLunsWithWhatTheDriverReports) {
-  const ZDL_Wwn i = w(kPort), t = w(kTarget0);
+  const ZDL_Wwn i = zdlWwn(kPort), t = zdlWwn(kTarget0);
   for (uint64_t lun : {5, 1}) ASSERT_EQ(ZDL_SetOASLun(0, &i, &t, lun, ZDL_OAS_REGISTRY, 1), 0u);
   OasList list(4);
   ASSERT_EQ(ZDL_GetOASLunList(0, &i, &t, ZDL_OAS_REGISTRY, list.get()), 0u);
   ASSERT_EQ(list.get()->count, 2u);
-  EXPECT_EQ(list.at(0).osLun, 5u);
-  EXPECT_EQ(list.at(0).fcLun, 0x50000000000ull);
-  EXPECT_EQ(list.at(0).lunState, 0u);
-  EXPECT_EQ(list.at(1).osLun, 1u);
-  EXPECT_EQ(list.at(1).fcLun, 0x100u) << "the driver's FC LUN";
-  EXPECT_EQ(list.at(1).lunState, 1u);
+  EXPECT_EQ(seen(list.at(0)), (Seen{5, 0x50000000000ull, 0, 1, 0, kPort, kTarget0}));
+  EXPECT_EQ(seen(list.at(1)), (Seen{1, 0x100, 1, 1, 0, kPort, kTarget0})) << "the driver's FC LUN";
   OasList one(1);
   EXPECT_EQ(ZDL_GetOASLunList(0, &i, &t, ZDL_OAS_REGISTRY, one.get()), 7u);
   EXPECT_EQ(one.get()->count, 2u);
@@ -387,19 +369,17 @@ TEST_F(Oas, EveryStoredPair) {
   const std::string second = targetKey(kPort, kInitiator, kTarget1);
   for (const char* name : {"LUN0001", "LUN0002", "LUN0003"}) putLunKey(first, name, 1);
   for (const char* name : {"LUN0004", "LUN0005"}) putLunKey(second, name, 1);
-  putLunKey(std::string(kParameters) + "\\" + hex(kPort) + "\\NotAnInitiator\\WWPN" + hex(kTarget0), "LUN0009", 1);
-  const ZDL_Wwn t = w(kTarget0);
+  putLunKey(std::string(kParameters) + "\\" + wwnHex(kPort) + "\\NotAnInitiator\\WWPN" + wwnHex(kTarget0), "LUN0009", 1);
+  const ZDL_Wwn t = zdlWwn(kTarget0);
   OasList list(4);
   EXPECT_EQ(ZDL_GetOASLunList(0, nullptr, &t, ZDL_OAS_REGISTRY, list.get()), 7u);
   EXPECT_EQ(list.get()->count, 5u);
-  EXPECT_EQ(list.at(2).osLun, 3u);
-  EXPECT_EQ(list.at(2).lunState, 0u) << "the driver is not asked";
+  EXPECT_EQ(seen(list.at(2)), (Seen{3, 3ull << 40, 0, 1, 0, kInitiator, kTarget0})) << "the driver is not asked";
   EXPECT_TRUE(simhw::requestsWithCode(kPairByWwpn).empty());
   OasList all(8);
   EXPECT_EQ(ZDL_GetOASLunList(0, nullptr, &t, ZDL_OAS_REGISTRY, all.get()), 0u);
   EXPECT_EQ(all.get()->count, 5u);
-  EXPECT_EQ(0, std::memcmp(all.at(4).target, kTarget1.data(), 8));
-  EXPECT_EQ(0, std::memcmp(all.at(4).initiator, kInitiator.data(), 8));
+  EXPECT_EQ(seen(all.at(4)), (Seen{5, 5ull << 40, 0, 1, 0, kInitiator, kTarget1}));
   OasList none(4);
   EXPECT_EQ(ZDL_GetOASLunList(1, nullptr, &t, ZDL_OAS_REGISTRY, none.get()), 0u);
   EXPECT_EQ(none.get()->count, 0u) << "no port key: an empty list";

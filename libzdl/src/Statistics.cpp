@@ -98,28 +98,25 @@ void fillSdHead(Request& r, uint8_t action, uint16_t type) {
   putU16(r.data(), sd::kOffType, type);
 }
 
-// The set request to one board, or to every board (board -1): 0, 1 a
-// request failed, 12 no memory, or the first non-zero ReturnCode.
-uint32_t LibzdlSetBucket(uint16_t type, uint16_t searchType, uint32_t base, uint32_t step, int64_t board) {
-  const uint32_t first = board < 0 ? 0 : static_cast<uint32_t>(board);
-  const uint32_t end = board < 0 ? boardCount() : first + 1;
-  for (uint32_t b = first; b < end; ++b) {
-    Request r(sd::kSize, kSdBucket);
-    if (!r.ok()) return kNoMemory;
-    fillSdHead(r, sd::kSet, type);
-    putU16(r.data(), sd::kOffSearchType, searchType);
-    r.setU32(sd::kOffBase, base);
-    r.setU32(sd::kOffStep, step);
-    if (!r.send(boardEntry(b).scsiHandle)) {
-      ZdlTrace("LibzdlSetBucket: board %x I/O Failed Error=0x%x\n", b, plat::lastError());
-      return kFailed;
-    }
-    if (r.returnCode() != 0) return r.returnCode();
-    g_bucket.setFlag = 1;
-    g_bucket.base = base;
-    g_bucket.step = step;
-    g_bucket.searchType = searchType;
+// The set request to one board: 0, 1 the request failed, 12 no memory, or
+// the driver's ReturnCode. A board that accepts it makes the definition
+// the one remembered.
+uint32_t LibzdlSetBucket(uint16_t type, uint16_t searchType, uint32_t base, uint32_t step, uint32_t board) {
+  Request r(sd::kSize, kSdBucket);
+  if (!r.ok()) return kNoMemory;
+  fillSdHead(r, sd::kSet, type);
+  putU16(r.data(), sd::kOffSearchType, searchType);
+  r.setU32(sd::kOffBase, base);
+  r.setU32(sd::kOffStep, step);
+  if (!r.send(boardEntry(board).scsiHandle)) {
+    ZdlTrace("LibzdlSetBucket: board %x I/O Failed Error=0x%x\n", board, plat::lastError());
+    return kFailed;
   }
+  if (r.returnCode() != 0) return r.returnCode();
+  g_bucket.setFlag = 1;
+  g_bucket.base = base;
+  g_bucket.step = step;
+  g_bucket.searchType = searchType;
   return 0;
 }
 

@@ -148,6 +148,8 @@ class LunMasking : public ZdlLab {
 
 // ---- the registry store ----
 
+namespace {
+
 const std::vector<std::string> kUnchanged{"(the store as before)"};
 
 struct StoreRow {
@@ -231,6 +233,8 @@ std::vector<StoreRow> storeRows() {
        {"01 WWPN=" + wwnHex(kPort), "01\\ScsiMap NumOfPorts=0x1"}, 1},
   };
 }
+
+}  // namespace
 
 class LunMaskStore : public LunMasking, public ::testing::WithParamInterface<StoreRow> {};
 
@@ -325,10 +329,13 @@ TEST_F(LunMasking, DriverListOfATarget) {
   EXPECT_EQ(ZDL_GetLunList(2, kTarget0.data(), ZDL_LUNMASK_DRIVER, list.get()), 1u);
 }
 
+namespace {
 struct MaskWordRow {
   uint32_t word;
   uint32_t sent;
 };
+
+}  // namespace
 
 class DriverMaskWords : public LunMasking, public ::testing::WithParamInterface<MaskWordRow> {};
 

@@ -166,17 +166,20 @@ TEST_F(Oas, DriverSettings) {
 
 // ---- the driver's statuses ----
 
-struct StatusRow {
+namespace {
+struct OasStatusRow {
   const char* name;
   uint32_t code;
   uint32_t driverStatus;
   uint32_t result;
 };
 
-class OasStatuses : public Oas, public ::testing::WithParamInterface<StatusRow> {};
+}  // namespace
+
+class OasStatuses : public Oas, public ::testing::WithParamInterface<OasStatusRow> {};
 
 TEST_P(OasStatuses, Mapped) {
-  const StatusRow& row = GetParam();
+  const OasStatusRow& row = GetParam();
   const ZDL_Wwn i = zdlWwn(kPort), t = zdlWwn(kTarget0);
   simhw::faults::onControl(scsiName(port0_), row.code, {Step::rc(row.driverStatus)});
   OasList list(4);
@@ -200,16 +203,16 @@ TEST_P(OasStatuses, Mapped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Driver, OasStatuses,
-    ::testing::Values(StatusRow{"SetV2_1", kSetV2, 1, 34}, StatusRow{"SetV2_2", kSetV2, 2, 18},
-                      StatusRow{"SetV2_3", kSetV2, 3, 32}, StatusRow{"SetV2_4", kSetV2, 4, 33},
-                      StatusRow{"SetV2_7", kSetV2, 7, 17}, StatusRow{"SetV2_9", kSetV2, 9, 1},
-                      StatusRow{"SetV3_1", kSetV3, 1, 1}, StatusRow{"SetV3_2", kSetV3, 2, 18},
-                      StatusRow{"SetV3_7", kSetV3, 7, 17}, StatusRow{"SetV3_8", kSetV3, 8, 4},
-                      StatusRow{"SetV3_9", kSetV3, 9, 9}, StatusRow{"Pair_2", kPairByWwpn, 2, 5},
-                      StatusRow{"Pair_3", kPairByWwpn, 3, 32}, StatusRow{"Pair_4", kPairByWwpn, 4, 33},
-                      StatusRow{"Pair_7", kPairByWwpn, 7, 15}, StatusRow{"Pair_9", kPairByWwpn, 9, 1},
-                      StatusRow{"Table_2", kTableV2, 2, 5}, StatusRow{"Table_4", kTableV2, 4, 33},
-                      StatusRow{"Table_9", kTableV2, 9, 1}),
+    ::testing::Values(OasStatusRow{"SetV2_1", kSetV2, 1, 34}, OasStatusRow{"SetV2_2", kSetV2, 2, 18},
+                      OasStatusRow{"SetV2_3", kSetV2, 3, 32}, OasStatusRow{"SetV2_4", kSetV2, 4, 33},
+                      OasStatusRow{"SetV2_7", kSetV2, 7, 17}, OasStatusRow{"SetV2_9", kSetV2, 9, 1},
+                      OasStatusRow{"SetV3_1", kSetV3, 1, 1}, OasStatusRow{"SetV3_2", kSetV3, 2, 18},
+                      OasStatusRow{"SetV3_7", kSetV3, 7, 17}, OasStatusRow{"SetV3_8", kSetV3, 8, 4},
+                      OasStatusRow{"SetV3_9", kSetV3, 9, 9}, OasStatusRow{"Pair_2", kPairByWwpn, 2, 5},
+                      OasStatusRow{"Pair_3", kPairByWwpn, 3, 32}, OasStatusRow{"Pair_4", kPairByWwpn, 4, 33},
+                      OasStatusRow{"Pair_7", kPairByWwpn, 7, 15}, OasStatusRow{"Pair_9", kPairByWwpn, 9, 1},
+                      OasStatusRow{"Table_2", kTableV2, 2, 5}, OasStatusRow{"Table_4", kTableV2, 4, 33},
+                      OasStatusRow{"Table_9", kTableV2, 9, 1}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(Oas, DriverAnswersOfItsOwn) {

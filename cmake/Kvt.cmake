@@ -128,6 +128,7 @@ function(kvt_test name)
     return()
   endif()
   _kvt_unstaged_executable(${name} ${KVT_TEST_BIN} ${ARGN})
+  set_target_properties(${name} PROPERTIES KVT_TARGET_KIND test)
   target_link_libraries(${name} PRIVATE kvt_testsupport_main)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
@@ -143,6 +144,7 @@ function(kvt_test_helper name)
     return()
   endif()
   _kvt_unstaged_executable(${name} ${KVT_TEST_BIN} ${ARGN})
+  set_target_properties(${name} PROPERTIES KVT_TARGET_KIND test)
 endfunction()
 
 # A Google Benchmark program (built, run by hand: speed goals are measured, not asserted).
@@ -151,5 +153,6 @@ function(kvt_benchmark name)
     return()
   endif()
   _kvt_unstaged_executable(${name} ${CMAKE_BINARY_DIR}/bench ${ARGN})
+  set_target_properties(${name} PROPERTIES KVT_TARGET_KIND test)
   target_link_libraries(${name} PRIVATE benchmark::benchmark benchmark::benchmark_main)
 endfunction()

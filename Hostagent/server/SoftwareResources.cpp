@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/FileNames.h"
 #include "base/Trace.h"
 #include "plat/paths.h"
 #include "remote/transport/OobServer.h"
@@ -31,16 +32,6 @@ std::function<bool(uint32_t)> gAlive = [](uint32_t connection) {
   RM_HostAddrV2 peer{};
   return GetOOBConnectionAddress(connection, &peer) == 0;
 };
-
-// A plain file name: no separator, no drive, no parent reference.
-bool IsPlainFileName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  if (name.find_first_of("\\/:") != std::string_view::npos) return false;
-  if (name.find("..") != std::string_view::npos) return false;
-  for (unsigned char c : name)
-    if (c < 0x20) return false;
-  return true;
-}
 
 // Drops the transfers of connections that are gone: those of an earlier
 // connection on the same slot, and those whose connection is not live.
@@ -71,7 +62,7 @@ void SetConnectionLivenessCheck(std::function<bool(uint32_t)> alive) {
 uint32_t CreateSoftwareResourceFile(uint32_t connection, std::string_view name) {
   const std::string repository = AgentRepositoryFolder();
   const std::string path = repository + std::string(name);
-  if (!IsPlainFileName(name) || repository.empty() || path.size() > kRepositoryPathChars) {
+  if (!core::IsPlainFileName(name) || repository.empty() || path.size() > kRepositoryPathChars) {
     CreateError(path);
     return kStatusFileCreateError;
   }

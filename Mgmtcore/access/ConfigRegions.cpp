@@ -1,7 +1,6 @@
 #include "access/ConfigRegions.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "access/SliConfig.h"
 #include "access/TimedMailbox.h"
 #include "base/RmSettings.h"
+#include "base/Trace.h"
 
 namespace kvtaccess {
 namespace {
@@ -297,8 +297,9 @@ int BuildDefaultNvParams(uint32_t board, NvParams* out) {
   if (out == nullptr) return kRmInvalidArgument;
   std::memset(out, core::RmIniSettings.FILLBYTE.load(std::memory_order_relaxed), sizeof *out);
   if (Converged(board)) return 0;
-  std::printf("\n Using current wwpn.");
-  std::fflush(stdout);
+  // Progress of the caller's region write, not output: the trace log
+  // records it.
+  core::LogPrintf(core::RmLogFile.load(), "\n Using current wwpn.");
   uint8_t name[8] = {};
   if (KvtGetWwpn(board, name) != 0) return kRmError;
   if (Fc16Or32(board)) {

@@ -1,6 +1,5 @@
 #include "access/FamilyCode.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "access/BoardPredicates.h"
@@ -10,6 +9,7 @@
 #include "access/PciConfig.h"
 #include "access/ZdlCalls.h"
 #include "adapterid/VendorIds.h"
+#include "base/Trace.h"
 
 namespace kvtaccess {
 namespace {
@@ -118,8 +118,9 @@ uint32_t FamilyByRevision(uint16_t revision, const BoardProbe& p) {
 
 uint32_t GetAdapterFamily(uint32_t board) {
   if (board >= MAXHOSTADAPTERS) {
-    std::printf("GetAdapterFamily: board >= MAXHOSTADAPTERS. board=%d\n", static_cast<int>(board));
-    std::fflush(stdout);
+    // A caller's fault, not output: the trace log records it.
+    core::LogPrintf(core::RmLogFile.load(), "GetAdapterFamily: board >= MAXHOSTADAPTERS. board=%d\n",
+                    static_cast<int>(board));
     return 0;
   }
   const BoardProbe probe(board);

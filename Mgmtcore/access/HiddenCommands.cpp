@@ -1,8 +1,7 @@
 #include "access/HiddenCommands.h"
 
-#include <cstring>
-
 #include "access/AccessStatus.h"
+#include "base/FileNames.h"
 #include "base/Settings.h"
 #include "plat/host.h"
 
@@ -12,7 +11,7 @@ namespace {
 thread_local bool tServingRemote = false;
 
 std::optional<std::string> InFolder(const char* folder, const char* name) {
-  if (!IsPlainFileName(name)) return std::nullopt;
+  if (name == nullptr || !core::IsPlainFileName(name)) return std::nullopt;
   const auto install = core::InstallFolderSetting();
   if (!install) return std::nullopt;
   return *install + folder + name;
@@ -33,16 +32,6 @@ int CheckHiddenCommandAccess() {
   if (!plat::isAdministrator()) return kRmNotSupported;
   if (ServingRemoteRequest() && !SecureManagementOn()) return kRmNotSupported;
   return kRmOk;
-}
-
-bool IsPlainFileName(const char* name) {
-  if (name == nullptr || name[0] == 0) return false;
-  if (std::strstr(name, "..") != nullptr) return false;
-  for (const char* p = name; *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || c == '\\' || c == '/' || c == ':') return false;
-  }
-  return true;
 }
 
 std::optional<std::string> RepositoryFilePath(const char* name) { return InFolder("Korvat Repository\\", name); }

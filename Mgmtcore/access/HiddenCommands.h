@@ -31,11 +31,10 @@ bool SecureManagementOn();
 // Supported", the answer the front gives for a hidden command it refuses).
 int CheckHiddenCommandAccess();
 
-// A name without path separators, drive, ".." or control characters.
-bool IsPlainFileName(const char* name);
-// The Windows path of a plain name in the repository folder (install folder
-// + "Korvat Repository\") or in the dump folder (install folder + "Dump\");
-// none for a name that is not plain or without an install folder.
+// The Windows path of a plain name (core::IsPlainFileName) in the
+// repository folder (install folder + "Korvat Repository\") or in the dump
+// folder (install folder + "Dump\"); none for a name that is not plain or
+// without an install folder.
 std::optional<std::string> RepositoryFilePath(const char* name);
 std::optional<std::string> DumpFolderFilePath(const char* name);
 

@@ -1,6 +1,6 @@
-// PCI vendor ids by role. Shared by adapter identification and the
-// simulated lab, so that the boards the lab describes are the boards the
-// tables recognise.
+// PCI vendor ids by role, as adapter identification knows them. The
+// simulated lab keeps its own copy of the maker's id (simhw/Lab.h), so the
+// tables are checked against the boards the lab describes.
 #pragma once
 #include <cstdint>
 

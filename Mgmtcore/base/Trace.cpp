@@ -43,23 +43,15 @@ std::string vformat(const char* format, va_list args) {
   return out;
 }
 
-void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string& out, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  out += vformat(format, args);
-  va_end(args);
-}
-
 void appendTimeStamp(std::string& out) {
   plat::SystemTime t = plat::localTime();
-  appendf(out, "\n(%02d:%02d:%02d.%03d) ", t.hour, t.minute, t.second, t.milliseconds);
+  AppendPrintf(out, "\n(%02d:%02d:%02d.%03d) ", t.hour, t.minute, t.second, t.milliseconds);
 }
 
 std::string lineHead() {
   std::string out;
   appendTimeStamp(out);
-  appendf(out, "(%d) ", static_cast<int>(plat::currentProcessId()));
+  AppendPrintf(out, "(%d) ", static_cast<int>(plat::currentProcessId()));
   return out;
 }
 
@@ -194,6 +186,13 @@ void LogPrintf(LogStream* stream, const char* format, ...) {
   stream->Write(out);
 }
 
+void AppendPrintf(std::string& text, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  text += vformat(format, args);
+  va_end(args);
+}
+
 void DebugPrintf(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -211,10 +210,10 @@ void LogHexDump(LogStream* stream, const void* buffer, uint32_t length, const ch
   std::string out;
   appendTimeStamp(out);
   if (message != nullptr) out += message;
-  appendf(out, " (%08lx)", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(buffer)));
+  AppendPrintf(out, " (%08lx)", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(buffer)));
   for (uint32_t offset = 0; offset < length; offset += 32) {
     uint32_t n = std::min<uint32_t>(32, length - offset);
-    appendf(out, "\n  %04x:", offset);
+    AppendPrintf(out, "\n  %04x:", offset);
     // A short last line keeps its blanks (two a missing byte, and the group
     // separators), so that its characters line up with the lines above.
     for (uint32_t i = 0; i < 32; ++i) {
@@ -224,7 +223,7 @@ void LogHexDump(LogStream* stream, const void* buffer, uint32_t length, const ch
       } else if (IsSecretByte(offset + i, secrets)) {
         out += "**";
       } else {
-        appendf(out, "%02x", bytes[offset + i]);
+        AppendPrintf(out, "%02x", bytes[offset + i]);
       }
     }
     out += ' ';
@@ -236,28 +235,28 @@ void LogHexDump(LogStream* stream, const void* buffer, uint32_t length, const ch
   stream->Write(out);
 }
 
-void PrintByteDump(const void* buffer, uint32_t length, SecretRanges secrets) {
+void AppendByteDump(std::string& text, const void* buffer, uint32_t length, SecretRanges secrets) {
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   if (bytes == nullptr) length = 0;
   std::string out = "\nByte Dump";
   for (uint32_t i = 0; i < length; ++i) {
-    if (i % 16 == 0) appendf(out, "\n%04x:", i);
+    if (i % 16 == 0) AppendPrintf(out, "\n%04x:", i);
     if (IsSecretByte(i, secrets)) {
       out += " **";
     } else {
-      appendf(out, " %02x", bytes[i]);
+      AppendPrintf(out, " %02x", bytes[i]);
     }
   }
-  writeStdout(out);
+  text += out;
 }
 
-void PrintWordDump(const void* buffer, uint32_t words, SecretRanges secrets) {
+void AppendWordDump(std::string& text, const void* buffer, uint32_t words, SecretRanges secrets) {
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   if (bytes == nullptr) words = 0;
   std::string out = "\nWord Dump";
   for (uint32_t w = 0; w < words; ++w) {
     uint32_t offset = w * 4;
-    if (w % 4 == 0) appendf(out, "\n%04x:", offset);
+    if (w % 4 == 0) AppendPrintf(out, "\n%04x:", offset);
     bool secret = false;
     for (uint32_t b = 0; b < 4; ++b) secret = secret || IsSecretByte(offset + b, secrets);
     if (secret) {
@@ -265,24 +264,24 @@ void PrintWordDump(const void* buffer, uint32_t words, SecretRanges secrets) {
     } else {
       uint32_t word;
       std::memcpy(&word, bytes + offset, 4);
-      appendf(out, " %08lx", static_cast<unsigned long>(word));
+      AppendPrintf(out, " %08lx", static_cast<unsigned long>(word));
     }
   }
-  writeStdout(out);
+  text += out;
 }
 
-void PrintByteDumpAscii(const void* buffer, uint32_t length, SecretRanges secrets) {
+void AppendByteDumpAscii(std::string& text, const void* buffer, uint32_t length, SecretRanges secrets) {
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   if (bytes == nullptr) length = 0;
   std::string out = "\nByte Dump";
   for (uint32_t lineStart = 0; lineStart < length; lineStart += 16) {
     uint32_t n = std::min<uint32_t>(16, length - lineStart);
-    appendf(out, "\n%04x:", lineStart);
+    AppendPrintf(out, "\n%04x:", lineStart);
     for (uint32_t i = 0; i < n; ++i) {
       if (IsSecretByte(lineStart + i, secrets)) {
         out += " **";
       } else {
-        appendf(out, " %02x", bytes[lineStart + i]);
+        AppendPrintf(out, " %02x", bytes[lineStart + i]);
       }
     }
     out += ' ';
@@ -292,6 +291,24 @@ void PrintByteDumpAscii(const void* buffer, uint32_t length, SecretRanges secret
       out += IsSecretByte(lineStart + i, secrets) ? '*' : (c > 0x20 && c < 0x7F ? static_cast<char>(c) : '.');
     }
   }
+  text += out;
+}
+
+void PrintByteDump(const void* buffer, uint32_t length, SecretRanges secrets) {
+  std::string out;
+  AppendByteDump(out, buffer, length, secrets);
+  writeStdout(out);
+}
+
+void PrintWordDump(const void* buffer, uint32_t words, SecretRanges secrets) {
+  std::string out;
+  AppendWordDump(out, buffer, words, secrets);
+  writeStdout(out);
+}
+
+void PrintByteDumpAscii(const void* buffer, uint32_t length, SecretRanges secrets) {
+  std::string out;
+  AppendByteDumpAscii(out, buffer, length, secrets);
   writeStdout(out);
 }
 

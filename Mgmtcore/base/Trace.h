@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "base/RmSettings.h"
@@ -95,6 +96,8 @@ void LogLine(LogStream* stream, const char* text);
 void LogLinePrintf(LogStream* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The formatted text alone.
 void LogPrintf(LogStream* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The formatted text appended to 'text' (output a caller prints).
+void AppendPrintf(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The formatted text to standard output.
 void DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -103,7 +106,12 @@ void DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogHexDump(LogStream* stream, const void* buffer, uint32_t length, const char* message,
                 SecretRanges secrets = {});
 
-// Dumps to standard output.
+// Dumps appended to 'text': bytes 16 a line; words (4 bytes each, host
+// order) 4 a line; bytes 16 a line with their characters.
+void AppendByteDump(std::string& text, const void* buffer, uint32_t length, SecretRanges secrets = {});
+void AppendWordDump(std::string& text, const void* buffer, uint32_t words, SecretRanges secrets = {});
+void AppendByteDumpAscii(std::string& text, const void* buffer, uint32_t length, SecretRanges secrets = {});
+// The same dumps to standard output.
 void PrintByteDump(const void* buffer, uint32_t length, SecretRanges secrets = {});
 void PrintWordDump(const void* buffer, uint32_t words, SecretRanges secrets = {});
 void PrintByteDumpAscii(const void* buffer, uint32_t length, SecretRanges secrets = {});

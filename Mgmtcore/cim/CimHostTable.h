@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <set>
 
-#include "cim/CimCredentials.h"
+#include "mgmtcore/rm_api.h"  // CIMCredentials
 #include "base/Threads.h"
 #include "remote/address/HostAddr.h"
 

@@ -249,6 +249,11 @@ int32_t ioctl_set_config_marker(int32_t device_index, void* payload, uint8_t dom
                    NODA_PATH_ISCSI);
 }
 
+int32_t NODA_set_iscsi_config_flag(int32_t device_index, int32_t adapter) {
+  uint32_t marker[33] = {1}; /* 132 bytes, first word 1 */
+  return ioctl_set_config_marker(device_index, marker, 0, 0, adapter);
+}
+
 int32_t ioctl_get_mac_list_pf(int32_t device_index, void* payload, uint8_t pf, uint8_t domain, uint8_t port,
                               int32_t path) {
   noda_glob.pf_number = (int8_t)(pf + 1);

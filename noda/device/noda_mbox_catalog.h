@@ -87,6 +87,12 @@ int32_t NODA_mbox_command_path(const NODA_MboxCommand* command, int32_t path_or_
  * ioctl_get_flow_control / ioctl_set_flow_control take a buffer that starts
  * with a 16-byte header area; the payload is the bytes after it. */
 
+/* Marks the adapter's iSCSI configuration as this host's (the marker with
+ * first word 1, kept by the iSCSI function). 0 without sending when the
+ * adapter is reached through its NIC function; 1 when it has no carrier;
+ * else the command's status. */
+int32_t NODA_set_iscsi_config_flag(int32_t device_index, int32_t adapter);
+
 /* Writes a firmware image in chunks of at most 32,768 bytes. 'record':
  * operation u32, flash type u32, total length u32, start offset u32, then
  * the image data. With 'offset_flag' each chunk carries its flash offset.

@@ -17,92 +17,18 @@
 
 /* --- files ---------------------------------------------------------------- */
 
-int NODA_get_installed_path(char* out) {
-  if (!out) return 1;
-  char folder[NODA_PATH_SIZE];
-  if (noda_plat_module_folder(folder, sizeof folder) != 0 || strlen(folder) >= NODA_VALUE_SIZE) {
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: cannot find the folder of the library\n", __func__);
-    return 1;
-  }
-  snprintf(out, NODA_VALUE_SIZE, "%s", folder);
-  return 0;
-}
-
-int NODA_get_data_folder(char* out, size_t capacity) {
-  char installed[NODA_VALUE_SIZE];
-  if (!out || NODA_get_installed_path(installed) != 0) {
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "NODA_get_installed_path failed\n");
-    return 1;
-  }
-  if ((size_t)snprintf(out, capacity, "%s/%s", installed, NODA_DATA_FOLDER) >= capacity) return 1;
-  NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "%s: data folder = %s\n", __func__, out);
-  if (mkdir(out, 0755) != 0 && errno != EEXIST) {
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: CreateDirectory failed with error %d\n", __func__, errno);
-    return 1;
-  }
-  return 0;
-}
-
-int NODA_is_plain_file_name(const char* name) {
-  if (!name || !*name || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return 0;
-  if (strlen(name) >= NODA_VALUE_SIZE) return 0;
-  return strpbrk(name, "/\\:") == NULL;
-}
-
-/* Full path of a data file, or 1 when the name is not a plain file name. */
+/* The data file's path (common/noda_common.h), with the failure logged. */
 static int data_file_path(const char* name, char* out, size_t capacity) {
-  if (!NODA_is_plain_file_name(name)) {
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: not a data file name\n", __func__);
-    return 1;
-  }
-  char folder[NODA_PATH_SIZE];
-  if (NODA_get_data_folder(folder, sizeof folder) != 0) return 1;
-  return (size_t)snprintf(out, capacity, "%s/%s", folder, name) >= capacity;
-}
-
-/* fopen() with new files created owner-only: data files may hold
- * persistent login settings. */
-static FILE* open_owner_only(const char* path, const char* mode) {
-  if (!mode || !*mode) return NULL;
-  int flags;
-  switch (mode[0]) {
-    case 'r':
-      return fopen(path, mode);
-    case 'w':
-      flags = O_CREAT | O_TRUNC;
-      break;
-    case 'a':
-      flags = O_CREAT | O_APPEND;
-      break;
-    default:
-      return NULL;
-  }
-  flags |= strchr(mode, '+') ? O_RDWR : O_WRONLY;
-  int fd = open(path, flags | O_CLOEXEC, 0600);
-  if (fd < 0) return NULL;
-  FILE* f = fdopen(fd, mode);
-  if (!f) close(fd);
-  return f;
-}
-
-FILE* NODA_file_open(const char* name, const char* mode) {
-  if (!name || !mode) return NULL;
-  char path[NODA_PATH_SIZE];
-  if (data_file_path(name, path, sizeof path) != 0) return NULL;
-  FILE* f = open_owner_only(path, mode);
-  if (!f) NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "%s:cannot create file\n", __func__);
-  return f;
+  if (NODA_data_file_path(name, out, capacity) == 0) return 0;
+  NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: not a data file name\n", __func__);
+  return 1;
 }
 
 FILE* NODA_open_caller_file(const char* path, const char* mode) {
   if (!path || !mode) return NULL;
   char host[NODA_PATH_SIZE];
   if (noda_plat_host_path(path, host, sizeof host) != 0) return NULL;
-  return open_owner_only(host, mode);
-}
-
-void NODA_file_close(FILE* file) {
-  if (file) fclose(file);
+  return NODA_open_owner_only(host, mode);
 }
 
 int NODA_remove_file(const char* name) {
@@ -357,18 +283,6 @@ int CompressData(const uint8_t* source, int source_length, uint8_t* destination,
   deflateEnd(&stream);
   if (result >= 0) NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "%s:Compression succeded.\n", __func__);
   return result;
-}
-
-/* --- lists ------------------------------------------------------------------ */
-
-int NODA_in_value_list(const char* text, const char* list) {
-  if (!text || !list) return NODA_STATUS_INVALID_VALUE;
-  char items[NODA_VALUE_SIZE];
-  snprintf(items, sizeof items, "%s", list);
-  char* save = NULL;
-  for (char* item = strtok_r(items, ",", &save); item; item = strtok_r(NULL, ",", &save))
-    if (strcasecmp(item, text) == 0) return 0;
-  return NODA_STATUS_INVALID_VALUE;
 }
 
 /* --- platform hooks ----------------------------------------------------------- */

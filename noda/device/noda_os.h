@@ -1,46 +1,34 @@
-/* Host-facing services of the library: the install and data folders and
- * the files in them, the host's view of a NIC function's network
- * interface, host name, local time and OS release, the per-adapter
- * stopwatch, the compression wrappers and the platform hooks. */
+/* Host-facing services of the library: the files of the data folder
+ * beyond opening them (common/noda_common.h holds the folder, plain names
+ * and opening), the host's view of a NIC function's network interface,
+ * host name, local time and OS release, the per-adapter stopwatch, the
+ * compression wrappers and the platform hooks. */
 #ifndef NODA_DEVICE_NODA_OS_H
 #define NODA_DEVICE_NODA_OS_H
 
 #include <stdint.h>
 #include <stdio.h>
 
+#include "common/noda_common.h"
 #include "engine/noda_tree.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-#define NODA_DATA_FOLDER "NODAData"
-#define NODA_PATH_SIZE 4096
-
 /* --- files -------------------------------------------------------------- */
 
-/* The folder that holds the NODA library (256 characters); 0 or 1. */
-int NODA_get_installed_path(char* out);
-/* The data folder "NODAData" beside the library, created on demand
- * (NODA_PATH_SIZE bytes); 0 or 1. */
-int NODA_get_data_folder(char* out, size_t capacity);
+/* The data folder, its files and the plain-name rule: common/noda_common.h. */
 
-/* Opens a file of the data folder. 'name' must be a plain file name: a
- * name with a folder part, "." or ".." gives null, and there is no other
- * place a data file is looked for. New files are owner-only. */
-FILE* NODA_file_open(const char* name, const char* mode);
 /* Opens a file a caller named (an action's output file): a Windows path
  * text or a host path. New files are owner-only. */
 FILE* NODA_open_caller_file(const char* path, const char* mode);
-void NODA_file_close(FILE* file);
 /* Deletes a file of the data folder (plain names only). 0 when deleted,
  * 1 otherwise. */
 int NODA_remove_file(const char* name);
 /* Renames within the data folder: rename()'s result; -1 when either name
  * is not a plain name or the data folder is unknown. */
 int NODA_rename_file(const char* old_name, const char* new_name);
-/* 1 when 'name' is a plain file name usable in the data folder. */
-int NODA_is_plain_file_name(const char* name);
 
 /* --- network interface of a NIC function ---------------------------------- */
 
@@ -86,12 +74,6 @@ int NODA_stop_clock(NODA_Node* adapter_group, int32_t* duration_ms);
 int GetMaxCompressedLen(int length);
 /* Deflates 'source' in one call; the compressed length, or -1. */
 int CompressData(const uint8_t* source, int source_length, uint8_t* destination, int destination_capacity);
-
-/* --- lists --------------------------------------------------------------- */
-
-/* 0 when 'text' equals an item of the comma-separated 'list' (letter case
- * ignored), 6 otherwise. */
-int NODA_in_value_list(const char* text, const char* list);
 
 /* --- platform hooks --------------------------------------------------------- */
 

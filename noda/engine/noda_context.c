@@ -3,7 +3,6 @@
 #include <stdlib.h>
 #include <strings.h>
 
-#include "device/noda_mbox_catalog.h"
 #include "engine/noda_log.h"
 
 /* The walks end at ROOT; a depth bound keeps a damaged tree from looping. */
@@ -87,9 +86,4 @@ int NODA_update_open_iscsi_name(NODA_Node* node, const char* initiator_name) {
   (void)node;
   (void)initiator_name;
   return 0;
-}
-
-int32_t NODA_set_iscsi_config_flag(int32_t device_index, int32_t adapter) {
-  uint32_t marker[33] = {1}; /* 132 bytes, first word 1 */
-  return ioctl_set_config_marker(device_index, marker, 0, 0, adapter);
 }

@@ -48,12 +48,6 @@ int32_t NODA_get_logical_hba_number(NODA_Node* node);
  * nothing to do on this platform. */
 int NODA_update_open_iscsi_name(NODA_Node* node, const char* initiator_name);
 
-/* Marks the adapter's iSCSI configuration as this host's (the marker with
- * first word 1, kept by the iSCSI function). 0 without sending when the
- * adapter is reached through its NIC function; 1 when it has no carrier;
- * else the command's status. */
-int32_t NODA_set_iscsi_config_flag(int32_t device_index, int32_t adapter);
-
 #ifdef __cplusplus
 }
 #endif

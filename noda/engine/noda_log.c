@@ -4,7 +4,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "device/noda_os.h"
+#include "common/noda_common.h"
 #include "shim/noda_plat.h"
 
 /* Process-wide and unguarded: the caller serialises every NODA call. */
@@ -13,7 +13,6 @@ static int g_level = NODA_LOG_DEFAULT_LEVEL;
 static const uint32_t g_category_mask = NODA_LOG_INTERFACE | NODA_LOG_INTERNAL;
 static uint32_t g_last_code;
 static char g_last_message[NODA_MESSAGE_SIZE];
-static long g_allocations;
 
 static const char* const k_level_prefix[] = {"", "FATAL:", "CRITICAL:", "ERROR:", "Warning:", "INFO:", ""};
 
@@ -165,28 +164,6 @@ int NODA_snprintf(char* buffer, int length, const char* format, ...) {
   va_end(args);
   return full;
 }
-
-void* NODA_malloc(size_t size) {
-  void* p = calloc(1, size ? size : 1);
-  if (p) ++g_allocations;
-  return p;
-}
-
-void NODA_free(void* pointer) {
-  if (!pointer) return;
-  --g_allocations;
-  free(pointer);
-}
-
-char* NODA_strdup(const char* text) {
-  if (!text) text = "";
-  size_t n = strlen(text) + 1;
-  char* copy = NODA_malloc(n);
-  if (copy) memcpy(copy, text, n);
-  return copy;
-}
-
-long NODA_allocation_count(void) { return g_allocations; }
 
 static int lock_or_unlock(FILE* file, int lock, const char* function) {
   if (!file) return 1;

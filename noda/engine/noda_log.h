@@ -9,6 +9,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "common/noda_common.h"
 #include "engine/noda_tree.h"
 
 #ifdef __cplusplus
@@ -66,12 +67,7 @@ uint32_t NODA_last_status_code(void);
 int NODA_snprintf(char* buffer, int length, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int NODA_vsnprintf(char* buffer, int length, const char* format, va_list args);
 
-/* Zero-filled allocation, counted; null when memory is exhausted. */
-void* NODA_malloc(size_t size);
-void NODA_free(void* pointer);
-char* NODA_strdup(const char* text);
-/* Allocations not yet freed. */
-long NODA_allocation_count(void);
+/* Counted allocation (NODA_malloc, NODA_free, NODA_strdup): common/noda_common.h. */
 
 /* Exclusive, non-waiting lock of the first byte of an open data file;
  * 0, or 1 on failure or a null file. */

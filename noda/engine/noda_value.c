@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "device/noda_os.h"
+#include "common/noda_common.h"
 #include "noda/noda.h"
 
 static int is_hex(char c) { return isxdigit((unsigned char)c) != 0; }

@@ -1,6 +1,7 @@
 /* Every accessor, refresh callback and action handler this build binds by
  * name, one row each (the names are schema/noda_callbacks.def's). An area
  * that implements a callback adds its row here. */
+#include "iscsi/noda_port_attribs.h"
 #include "maint/noda_adapter_attribs.h"
 #include "maint/noda_controller_attribs.h"
 #include "schema/noda_registry.h"
@@ -11,6 +12,9 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_ACCESSOR(handle_vk_controller_properties),
     NODA_BIND_ACCESSOR(handle_vk_controller_additional_properties),
     NODA_BIND_ACCESSOR(handle_vk_temperature),
+    NODA_BIND_ACCESSOR(handle_iscsi_link_props),
+    NODA_BIND_ACCESSOR(handle_LogicalLinkStatus),
+    NODA_BIND_ACCESSOR(handle_iscsi_mac_address),
 };
 
 int NODA_register_start_bindings(void) {

@@ -1,11 +1,8 @@
 #include "plat/root.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <mutex>
-
-#include "plat/types.h"
 
 namespace plat {
 
@@ -16,7 +13,6 @@ std::mutex g_rootMu;
 fs::path g_root;
 bool g_rootSet = false;
 std::atomic<uint64_t> g_generation{1};
-thread_local Status t_lastError = 0;
 
 fs::path defaultRoot() {
   if (const char* env = std::getenv(kSystemRootEnv); env && *env) return fs::path(env);
@@ -25,36 +21,6 @@ fs::path defaultRoot() {
   return fs::temp_directory_path() / "korvat-root";
 }
 }  // namespace
-
-Status lastError() { return t_lastError; }
-void setLastError(Status status) { t_lastError = status; }
-
-Status statusFromErrno(int e) {
-  switch (e) {
-    case 0:
-      return err::kSuccess;
-    case ENOENT:
-    case ENOTDIR:
-      return err::kFileNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return err::kAccessDenied;
-    case EMFILE:
-    case ENFILE:
-      return err::kTooManyOpenFiles;
-    case ENOMEM:
-      return err::kNotEnoughMemory;
-    case ENAMETOOLONG:
-      return err::kInvalidName;
-    case EEXIST:
-      return err::kAlreadyExists;
-    case EINVAL:
-      return err::kInvalidParameter;
-    default:
-      return err::kGenFailure;
-  }
-}
 
 fs::path systemRoot() {
   std::lock_guard<std::mutex> lock(g_rootMu);

@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "adapterid/VendorIds.h"
 #include "simhw/Cna.h"
 #include "plat/host.h"
 #include "simhw/Lab.h"
@@ -13,7 +12,6 @@ namespace simhw {
 
 namespace {
 
-using adapterid::MakerVendorId;
 
 bool isSli4FcDevice(uint16_t d) {
   return d == 0xE200 || d == 0xE208 || d == 0xE300 || d == 0xE260 || d == 0xE268;
@@ -23,9 +21,9 @@ bool isSli4FcDevice(uint16_t d) {
 Function fcFunction(uint16_t deviceId) {
   Function f;
   f.kind = FunctionKind::Fc;
-  f.ids.vendorId = MakerVendorId;
+  f.ids.vendorId = kMakerVendorId;
   f.ids.deviceId = deviceId;
-  f.ids.subsystemVendorId = MakerVendorId;
+  f.ids.subsystemVendorId = kMakerVendorId;
   f.ids.subsystemId = deviceId;
   f.ids.classCode = 0x0C0400;
   if (isSli4FcDevice(deviceId)) {
@@ -91,7 +89,7 @@ LabBuilder& LabBuilder::convergedAdapter(const std::string& id, uint32_t ports, 
     port.number = p;
     Function nic;
     nic.kind = FunctionKind::Nic;
-    nic.ids = {MakerVendorId, 0x0720, MakerVendorId, 0x0720, 0x10, 0x80, 0x020000};
+    nic.ids = {kMakerVendorId, 0x0720, kMakerVendorId, 0x0720, 0x10, 0x80, 0x020000};
     nic.driver = "vk2nic";
     nic.driverVersion = "11.4.204.0";
     nic.ip.address = "192.0.2." + std::to_string(10 + lab_.adapters.size() * 4 + p);
@@ -99,7 +97,7 @@ LabBuilder& LabBuilder::convergedAdapter(const std::string& id, uint32_t ports, 
     port.functions.push_back(nic);
     Function iscsi;
     iscsi.kind = FunctionKind::Iscsi;
-    iscsi.ids = {MakerVendorId, 0x0722, MakerVendorId, 0x0722, 0x10, 0x80, 0x010000};
+    iscsi.ids = {kMakerVendorId, 0x0722, kMakerVendorId, 0x0722, 0x10, 0x80, 0x010000};
     iscsi.driver = "vk2iscsi";
     iscsi.driverVersion = "11.4.204.0";
     iscsi.ip.address = "198.51.100." + std::to_string(10 + lab_.adapters.size() * 4 + p);
@@ -107,7 +105,7 @@ LabBuilder& LabBuilder::convergedAdapter(const std::string& id, uint32_t ports, 
     if (withFcoe) {
       Function fcoe;
       fcoe.kind = FunctionKind::Fcoe;
-      fcoe.ids = {MakerVendorId, 0x0724, MakerVendorId, 0x0724, 0x10, 0x80, 0x0C0400};
+      fcoe.ids = {kMakerVendorId, 0x0724, kMakerVendorId, 0x0724, 0x10, 0x80, 0x0C0400};
       fcoe.driver = "gnfcoe";
       fcoe.driverVersion = "11.4.204.0";
       fcoe.driverInfo.variant = 4;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "SimTest.h"
-#include "adapterid/VendorIds.h"
 #include "simhw/Faults.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
@@ -91,7 +90,7 @@ TEST_F(BoardIdentity, ReturnInfoGivesPciLocationConfigurationAndLink) {
   EXPECT_EQ(a.at<uint32_t>(28) & 0xFF, 1u);              // this is the second
   EXPECT_EQ(a.at<uint32_t>(220), lab.adapters[1].bus);   // segment 0, bus
   EXPECT_EQ(a.at<uint32_t>(224), 0u | 1u << 5);          // device 0, function 1
-  EXPECT_EQ(a.at<uint16_t>(228), adapterid::MakerVendorId);
+  EXPECT_EQ(a.at<uint16_t>(228), simhw::kMakerVendorId);
   EXPECT_EQ(a.at<uint16_t>(230), 0xE200);
   EXPECT_EQ(a.at<uint8_t>(228 + 0x0E), 0x80);            // multi-function header
   EXPECT_EQ(a.at<uint8_t>(228 + 0x34), 0x50);            // capability list
@@ -104,7 +103,7 @@ TEST_F(BoardIdentity, AdapterRecordHoldsBusSlotConfigurationAndBases) {
   const size_t rec = 32;
   EXPECT_EQ(a.at<uint32_t>(rec + 192), lab.adapters[0].bus);
   EXPECT_EQ(a.at<uint32_t>(rec + 196), 1u << 5);
-  EXPECT_EQ(a.at<uint16_t>(rec + 200), adapterid::MakerVendorId);
+  EXPECT_EQ(a.at<uint16_t>(rec + 200), simhw::kMakerVendorId);
   EXPECT_EQ(a.at<uint16_t>(rec + 202), 0xF100);
   EXPECT_NE(a.at<uint64_t>(rec + 472), 0u);
   EXPECT_EQ(a.at<uint64_t>(rec + 456), a.at<uint64_t>(rec + 472) + 0x80000);

@@ -5,7 +5,6 @@
 #include <iterator>
 #include <set>
 
-#include "adapterid/VendorIds.h"
 #include "plat/host.h"
 #include "plat/registry.h"
 #include "simhw/Lab.h"
@@ -68,7 +67,7 @@ TEST(Lab, DefaultLabHasTwoFcFamiliesAndTwoConvergedGenerations) {
   EXPECT_EQ(ports, (std::vector<int>{0, 1, 2, 3, 6, 4, 7, 5}));
   for (const auto& a : lab.adapters)
     for (const auto& p : a.ports)
-      for (const auto& f : p.functions) EXPECT_EQ(f.ids.vendorId, adapterid::MakerVendorId);
+      for (const auto& f : p.functions) EXPECT_EQ(f.ids.vendorId, simhw::kMakerVendorId);
 }
 
 // Roots set up with different computer names are different hosts: no name

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AdapterFakes.h"
+#include "RmLogCapture.h"
 #include "access/ConfigRegions.h"
 #include "access/TimedMailbox.h"
 #include "base/RmSettings.h"
@@ -210,9 +211,7 @@ TEST_F(OlderRegions, NvParamsPrepareRegionZeroWhenNotInitialized) {
 TEST_F(OlderRegions, DefaultNvParamsHoldTheNameAsReversedWords) {
   core::RmIniSettings.FILLBYTE = 0xA5;
   NvParams nv{};
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(0, BuildDefaultNvParams(0, &nv));
-  EXPECT_EQ("\n Using current wwpn.", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("\n Using current wwpn.", accesstest::RmLogOf([&] { EXPECT_EQ(0, BuildDefaultNvParams(0, &nv)); }));
   core::RmIniSettings.FILLBYTE = 0;
   // The port name 10:00:00:90:fa:00:01:00 as two reversed words.
   const uint8_t port[8] = {0x90, 0x00, 0x00, 0x10, 0x00, 0x01, 0x00, 0xFA};
@@ -306,9 +305,7 @@ TEST_F(Sli4Regions, WakeupRegionReflectsTheBootBiosSwitch) {
 
 TEST_F(Sli4Regions, DefaultNvParamsCarryTheNameInWireOrder) {
   NvParams nv{};
-  testing::internal::CaptureStdout();
   EXPECT_EQ(0, BuildDefaultNvParams(0, &nv));
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(0, std::memcmp(core.boards[0].wwn, nv.portName, 8));
   EXPECT_EQ(0x20, nv.nodeName[0]);
   EXPECT_EQ(0, std::memcmp(core.boards[0].wwn + 1, nv.nodeName + 1, 7));

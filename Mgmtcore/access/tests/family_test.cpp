@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "AccessLab.h"
+#include "RmLogCapture.h"
 #include "access/BoardPredicates.h"
 #include "access/FamilyCode.h"
 #include "access/PciConfig.h"
@@ -152,9 +153,8 @@ TEST_F(AccessLab, FailedRevisionReadsTryTheExtendedFormThenGiveZero) {
 TEST_F(AccessLab, BoardAboveTheTableHasNoFamily) {
   Load(SinglePortLab({0xF100}));
   ASSERT_EQ(Discover(), 1u);
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(GetAdapterFamily(256), 0u);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "GetAdapterFamily: board >= MAXHOSTADAPTERS. board=256\n");
+  const std::string log = accesstest::RmLogOf([] { EXPECT_EQ(GetAdapterFamily(256), 0u); });
+  EXPECT_EQ(log, "GetAdapterFamily: board >= MAXHOSTADAPTERS. board=256\n");
 }
 
 TEST_F(AccessLab, E100CodeNeedsAnOutput) {

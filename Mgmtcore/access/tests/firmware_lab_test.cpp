@@ -11,7 +11,7 @@
 #include "access/FlashObjects.h"
 #include "access/FruVpd.h"
 #include "access/PortFeatures.h"
-#include "access/SecretCommand.h"
+#include "access/AdapterDumps.h"
 #include "access/SliConfig.h"
 #include "access/Transceiver.h"
 #include "plat/host.h"
@@ -248,9 +248,8 @@ TEST_F(FirmwareLab, ColdSfpAndQsfpModules) {
 
 TEST_F(FirmwareLab, HiddenDumpOfEveryRegion) {
   plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(0, DoSecretCommand(0, kSecretDumpAllRegions, 0, 0, 0));
-  const std::string out = testing::internal::GetCapturedStdout();
+  std::string out;
+  EXPECT_EQ(0, DoSecretCommand(0, kSecretDumpAllRegions, 0, 0, 0, out));
   size_t headers = 0;
   for (size_t at = out.find("\n\nRegion "); at != std::string::npos; at = out.find("\n\nRegion ", at + 1)) ++headers;
   EXPECT_EQ(33u, headers);

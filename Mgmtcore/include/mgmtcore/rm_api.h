@@ -19,15 +19,101 @@
 #include <uchar.h>
 #endif
 
-#include "cim/CimCredentials.h"       /* CIMCredentials */
-#include "hbaapi/hbaapi.h"            /* HBA_WWN, HBA_PORTATTRIBUTES */
-#include "remote/address/HostAddr.h"  /* RM_HostAddr, RM_HostAddrV2 */
+/* Self-contained: a front end includes this header alone (no other folder
+ * of the tree on its include path). The management core's own code takes
+ * the host address and CIM host records from here too. */
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 typedef uint32_t RM_STATUS;
+
+/* ---- HBA API records ----------------------------------------------------- */
+
+/* The two records of the HBA API (hbaapi/hbaapi.h) that this interface
+ * passes. Both headers define them under one guard, token for token, so a
+ * file may include either or both; the sizes are checked at the end of
+ * each header. */
+#ifndef KVT_HBA_PORT_RECORDS
+#define KVT_HBA_PORT_RECORDS
+typedef uint32_t HBA_UINT32;
+#pragma pack(push, 1)
+typedef struct HBA_wwn {
+  uint8_t wwn[8];
+} HBA_WWN;
+
+/* 632 bytes; also the record of a discovered port. */
+typedef struct HBA_PortAttributes {
+  HBA_WWN NodeWWN;
+  HBA_WWN PortWWN;
+  HBA_UINT32 PortFcId;
+  HBA_UINT32 PortType;
+  HBA_UINT32 PortState;
+  HBA_UINT32 PortSupportedClassofService;
+  uint8_t PortSupportedFc4Types[32];
+  uint8_t PortActiveFc4Types[32];
+  char PortSymbolicName[256];
+  char OSDeviceName[256];
+  HBA_UINT32 PortSupportedSpeed;
+  HBA_UINT32 PortSpeed;
+  HBA_UINT32 PortMaxFrameSize;
+  HBA_WWN FabricName;
+  HBA_UINT32 NumberofDiscoveredPorts;
+} HBA_PORTATTRIBUTES;
+#pragma pack(pop)
+#endif
+
+/* ---- Host addresses ------------------------------------------------------ */
+
+/* Kind byte (byte 0) of an RM_HostAddr. */
+#define RM_HOSTADDR_KIND_TCP 0xFF /* a host reached over TCP (its agent) */
+#define RM_HOSTADDR_KIND_CIM 0xFE /* a CIM host */
+/* Byte 1 of the table form: bytes 4-7 hold a key of the address table. */
+#define RM_HOSTADDR_TABLE_FORM 0xAE
+
+/* The 8-byte handle every RM_ operation takes. Direct form: kind, 0, port
+ * (host byte order), IPv4 address (network byte order). Table form: kind,
+ * 0xAE, 0, 0, table key (host byte order). */
+typedef struct RM_HostAddr {
+  uint8_t kind;
+  uint8_t form;
+  uint16_t port;
+  uint8_t address[4];
+} RM_HostAddr;
+
+/* RM_HostAddrV2 flag bits. */
+#define RM_HOSTADDRV2_IPV6 0x0001 /* 16 address bytes; clear: IPv4 in bytes 0-3 */
+#define RM_HOSTADDRV2_CIM 0x0002  /* the host is a CIM host */
+
+/* 20 bytes naming an IPv4 or IPv6 host and port: address in network byte
+ * order, port and flags in host order. */
+typedef struct RM_HostAddrV2 {
+  uint8_t address[16];
+  uint16_t port;
+  uint16_t flags;
+} RM_HostAddrV2;
+
+/* ---- CIM hosts ----------------------------------------------------------- */
+
+/* One CIM host: the record the command-line program, the discovery engine,
+ * the discovery service and the GUI bridge exchange with the library. 324
+ * bytes; its layout is a format. Texts are NUL-terminated 8-bit strings;
+ * the password is in clear in memory only (files keep it scrambled, logs
+ * never show it). */
+typedef struct CIMCredentials {
+  char IpAddress[64]; /* address text or host name: the key of the CIM host table */
+  uint32_t PortNumber;
+  char UserName[64];
+  char Password[64];
+  char NameSpace[64];
+  char HostName[64];
+} CIMCredentials;
+
+/* Operations of RM_HandleCimHostEntry. */
+#define RM_CIM_ENTRY_ADD 0
+#define RM_CIM_ENTRY_REMOVE 1
+#define RM_CIM_ENTRY_REPLACE 2
 
 /* ---- Attribute lists --------------------------------------------------- */
 
@@ -457,6 +543,15 @@ RM_STATUS LRM_GetAllNodeAddr(RM_NodeAddrList* list);
 #ifdef __cplusplus
 } /* extern "C" */
 
+static_assert(sizeof(HBA_WWN) == 8, "HBA_WWN is 8 bytes");
+static_assert(sizeof(HBA_PORTATTRIBUTES) == 632, "HBA_PORTATTRIBUTES is 632 bytes");
+static_assert(__builtin_offsetof(HBA_PORTATTRIBUTES, PortSymbolicName) == 96, "PortSymbolicName at 96");
+static_assert(__builtin_offsetof(HBA_PORTATTRIBUTES, FabricName) == 620, "FabricName at 620");
+static_assert(sizeof(RM_HostAddr) == 8, "RM_HostAddr is 8 bytes");
+static_assert(sizeof(RM_HostAddrV2) == 20, "RM_HostAddrV2 is 20 bytes");
+static_assert(sizeof(CIMCredentials) == 324, "CIMCredentials is 324 bytes");
+static_assert(__builtin_offsetof(CIMCredentials, Password) == 132, "Password at 132");
+static_assert(__builtin_offsetof(CIMCredentials, HostName) == 260, "HostName at 260");
 static_assert(sizeof(RM_LocalPortEntry) == 24, "RM_LocalPortEntry is 24 bytes");
 static_assert(sizeof(RM_AdapterRef) == 20, "RM_AdapterRef is 20 bytes");
 static_assert(sizeof(HBA_info2) == 236, "HBA_info2 is 236 bytes");

@@ -17,7 +17,6 @@ extern "C" {
 
 typedef uint32_t HBA_STATUS;
 typedef uint32_t HBA_HANDLE; /* 0 is no handle */
-typedef uint32_t HBA_UINT32;
 typedef uint64_t HBA_UINT64;
 typedef uint8_t HBA_UINT8;
 
@@ -72,28 +71,16 @@ enum {
   HBA_PORTSPEED_NOT_NEGOTIATED = 0x8000
 };
 
+/* The WWN and the port attributes: the management library's exported
+ * header (mgmtcore/rm_api.h) carries the same block under the same guard,
+ * token for token, so that it needs no other header. */
+#ifndef KVT_HBA_PORT_RECORDS
+#define KVT_HBA_PORT_RECORDS
+typedef uint32_t HBA_UINT32;
 #pragma pack(push, 1)
-
 typedef struct HBA_wwn {
   uint8_t wwn[8];
 } HBA_WWN;
-
-/* 2192 bytes. */
-typedef struct HBA_AdapterAttributes {
-  char Manufacturer[64];
-  char SerialNumber[64];
-  char Model[256];
-  char ModelDescription[256];
-  HBA_WWN NodeWWN;
-  char NodeSymbolicName[256];
-  char HardwareVersion[256];
-  char DriverVersion[256];
-  char OptionROMVersion[256];
-  char FirmwareVersion[256];
-  HBA_UINT32 VendorSpecificID;
-  HBA_UINT32 NumberOfPorts;
-  char DriverName[256];
-} HBA_ADAPTERATTRIBUTES;
 
 /* 632 bytes; also the record of a discovered port. */
 typedef struct HBA_PortAttributes {
@@ -113,6 +100,27 @@ typedef struct HBA_PortAttributes {
   HBA_WWN FabricName;
   HBA_UINT32 NumberofDiscoveredPorts;
 } HBA_PORTATTRIBUTES;
+#pragma pack(pop)
+#endif
+
+#pragma pack(push, 1)
+
+/* 2192 bytes. */
+typedef struct HBA_AdapterAttributes {
+  char Manufacturer[64];
+  char SerialNumber[64];
+  char Model[256];
+  char ModelDescription[256];
+  HBA_WWN NodeWWN;
+  char NodeSymbolicName[256];
+  char HardwareVersion[256];
+  char DriverVersion[256];
+  char OptionROMVersion[256];
+  char FirmwareVersion[256];
+  HBA_UINT32 VendorSpecificID;
+  HBA_UINT32 NumberOfPorts;
+  char DriverName[256];
+} HBA_ADAPTERATTRIBUTES;
 
 /* 120 bytes. */
 typedef struct HBA_PortStatistics {

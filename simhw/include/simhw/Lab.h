@@ -18,6 +18,11 @@
 
 namespace simhw {
 
+// The maker's PCI vendor id, which every lab board carries (vendor and
+// subsystem vendor). The simulator keeps its own copy: the product's
+// adapter tables are checked against it, never the other way round.
+inline constexpr uint16_t kMakerVendorId = 0x1F2B;
+
 using Wwn = std::array<uint8_t, 8>;
 using Mac = std::array<uint8_t, 6>;
 

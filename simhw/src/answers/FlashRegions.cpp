@@ -14,7 +14,6 @@
 
 #include "../FcFirmware.h"
 #include "../Model.h"
-#include "access/ConfigRegions.h"
 #include "simhw/Host.h"
 
 namespace simhw::fw {
@@ -23,18 +22,36 @@ namespace {
 
 using nlohmann::json;
 
-constexpr uint32_t kLayoutPointer = 0x00010000;  // where the layout words live
+// The firmware's own values, kept here (not taken from the product's
+// headers) so that a wrong constant on either side fails a test.
+constexpr uint32_t kFlashLayoutPointerAddress = 0x79C;  // adapter address of the layout pointer
+constexpr uint32_t kLayoutPointer = 0x00010000;          // where the layout words live
+constexpr uint32_t kFlashLayoutA = 0x20000;
+constexpr uint32_t kFlashLayoutABase = 0x70000;
+constexpr uint32_t kFlashLayoutB = 0x40004;
+constexpr uint32_t kFlashLayoutBBase = 0x1E0000;
+constexpr uint32_t kFlashRegionStride = 4096;
+// Flash-area erase: word 1 is the key in its top three bytes, 0x2A below.
+constexpr uint32_t kFlashEraseKey = 0x5C0DE1;
+constexpr uint32_t kFlashEraseLowByte = 0x2A;
+// UPDATE_CFG request types (word 1 bits 0-3), and the word 3 of a write
+// refused until the region is prepared.
+constexpr uint32_t kUpdateCfgCreate = 1;
+constexpr uint32_t kUpdateCfgWrite = 2;
+constexpr uint32_t kUpdateCfgReset = 3;
+constexpr uint32_t kUpdateCfgDelete = 4;
+constexpr uint32_t kUpdateCfgNeedsPrepare = 0xFFFFFFF5u;
 constexpr uint32_t kRegionUpdateRefused = 1;
 constexpr uint32_t kDefaultFlashRegions[] = {0, 4, 8, 16, 32};
 
-uint32_t layoutWord(const FunctionRef& f) { return boardState(f).value("flashLayout", kvtaccess::kFlashLayoutA); }
+uint32_t layoutWord(const FunctionRef& f) { return boardState(f).value("flashLayout", kFlashLayoutA); }
 
 // The flash base of the regions, or 0 when the layout is not one the
 // firmware knows.
 uint32_t regionBase(const FunctionRef& f) {
   switch (layoutWord(f) & 0xFFFFF) {
-    case kvtaccess::kFlashLayoutA: return kvtaccess::kFlashLayoutABase;
-    case kvtaccess::kFlashLayoutB: return kvtaccess::kFlashLayoutBBase;
+    case kFlashLayoutA: return kFlashLayoutABase;
+    case kFlashLayoutB: return kFlashLayoutBBase;
   }
   return 0;
 }
@@ -140,7 +157,7 @@ std::vector<uint8_t> fruVpd(const FunctionRef& f) {
 
 bool memoryWord(const FunctionRef& f, uint32_t address, uint32_t& value) {
   if (isSli4(f)) return false;
-  if (address == kvtaccess::kFlashLayoutPointerAddress) {
+  if (address == kFlashLayoutPointerAddress) {
     value = kLayoutPointer;
     return true;
   }
@@ -157,12 +174,12 @@ uint16_t flashErase(mbox::Call& c) {
   const FunctionRef& f = *c.ctx.fn;
   const uint32_t w1 = mbox::word(c.mb, 1), address = mbox::word(c.mb, 2);
   c.ctx.fields["address"] = address;
-  if (isSli4(f) || (w1 >> 8) != kvtaccess::kFlashEraseKey || (w1 & 0xFF) != kvtaccess::kFlashEraseLowByte ||
+  if (isSli4(f) || (w1 >> 8) != kFlashEraseKey || (w1 & 0xFF) != kFlashEraseLowByte ||
       mbox::word(c.mb, 3) != 4 || mbox::word(c.mb, 4) != 20)
     return mbox::kBadParameter;
   const uint32_t base = regionBase(f);
-  if (base == 0 || address < base || (address - base) % kvtaccess::kFlashRegionStride != 0 ||
-      (address - base) / kvtaccess::kFlashRegionStride > 64)
+  if (base == 0 || address < base || (address - base) % kFlashRegionStride != 0 ||
+      (address - base) / kFlashRegionStride > 64)
     return mbox::kBadParameter;
   updateBoardState(scsiPort(f), [&](json& s) {
     if (!erased(s, address)) s["erased"].push_back(address);
@@ -176,19 +193,19 @@ bool updateCfgRequest(mbox::Call& c, uint16_t& status) {
   const uint32_t region = mbox::word(c.mb, 2) & 0xFFFF;
   c.ctx.fields["requestType"] = type;
   switch (type) {
-    case kvtaccess::kUpdateCfgWrite:
+    case kUpdateCfgWrite:
       if (isSli4(f) || regionCreated(f, region)) return false;  // the engine writes the data
-      mbox::setWord(c.mb, 3, kvtaccess::kUpdateCfgNeedsPrepare);
+      mbox::setWord(c.mb, 3, kUpdateCfgNeedsPrepare);
       status = kRegionUpdateRefused;
       return true;
-    case kvtaccess::kUpdateCfgReset:
+    case kUpdateCfgReset:
       status = mbox::kOk;
       return true;
-    case kvtaccess::kUpdateCfgCreate: {
+    case kUpdateCfgCreate: {
       if (!isSli4(f)) {
         // The region's flash area must have been erased first.
         const uint32_t base = regionBase(f);
-        if (base == 0 || !erased(boardState(f), base + region * kvtaccess::kFlashRegionStride)) {
+        if (base == 0 || !erased(boardState(f), base + region * kFlashRegionStride)) {
           status = mbox::kBadParameter;
           return true;
         }
@@ -204,7 +221,7 @@ bool updateCfgRequest(mbox::Call& c, uint16_t& status) {
       status = mbox::kOk;
       return true;
     }
-    case kvtaccess::kUpdateCfgDelete:
+    case kUpdateCfgDelete:
       updateBoardState(scsiPort(f), [&](json& s) {
         if (s.contains("regions")) s["regions"].erase(std::to_string(region));
       });

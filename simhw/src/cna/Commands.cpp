@@ -165,6 +165,8 @@ void linkStatus(FwRequest& r) {
   r.put<uint8_t>(0, up ? static_cast<uint8_t>(r.functionPort()) : 15);
   r.put<uint8_t>(2, up ? 4 : 0);  // 10 Gb/s
   r.put<uint16_t>(6, up ? 10000 : 0);
+  // Header version 1 adds the logical link state (1 up, 0 down).
+  if (r.version == 1) r.put<uint8_t>(8, r.state.value("logicalLinkState", up ? uint8_t{1} : uint8_t{0}));
 }
 
 void firmwareConfig(FwRequest& r) {
@@ -320,7 +322,12 @@ void defaultInitiatorName(FwRequest& r) {
   if (name.empty()) name = "iqn.1990-07.com.korvat:" + plat::toLowerAscii(r.fn.adapter->serial);
   r.putText(4, 224, name);
 }
-void defaultNicConfig(FwRequest& r) { r.put<uint32_t>(0, 1500); }
+// The iSCSI port's NIC attributes: the maximum speed code (4: 10Gb) and
+// the largest MTU.
+void defaultNicConfig(FwRequest& r) {
+  r.put<uint32_t>(8, r.state.value("maxSpeedCode", 4u));
+  r.put<uint32_t>(16, r.state.value("maxMtu", 9000u));
+}
 // The iSCSI function's link: byte 0 the width code (16 and 32 lanes are
 // the codes 0x16 and 0x32, as the firmware writes them), byte 2 the
 // generation.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "FakeFlashFs.h"
-#include "access/FlashObjectTest.h"
+#include "access/FlashObjectCommand.h"
 #include "access/HiddenCommands.h"
 #include "access/SliConfig.h"
 #include "plat/host.h"
@@ -37,10 +37,12 @@ class ObjectTestCommand : public ::testing::Test {
   // Runs a sub-command and returns what it printed.
   std::string run(uint32_t sub, const char* p1 = nullptr, const char* p2 = nullptr, uint32_t* status = nullptr,
                   const char* p3 = nullptr) {
+    std::string out;
     testing::internal::CaptureStdout();
-    const uint32_t s = DoObjectTestCommand(core.boards[0].wwn, sub, p1, p2, p3, nullptr, nullptr);
+    const uint32_t s = DoObjectTestCommand(core.boards[0].wwn, sub, p1, p2, p3, nullptr, nullptr, out);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout()) << "the caller prints the command's text";
     if (status) *status = s;
-    return testing::internal::GetCapturedStdout();
+    return out;
   }
   std::filesystem::path installed(const std::string& relative) {
     return plat::hostPath(std::string(plat::kDefaultInstallFolder) + relative);
@@ -116,7 +118,9 @@ TEST_F(ObjectTestCommand, ReadToFileWritesIntoTheDumpFolder) {
 }
 
 TEST_F(ObjectTestCommand, FileNamesMustBePlainNames) {
-  for (const char* bad : {"..\\..\\etc\\passwd", "C:\\Windows\\x.bin", "sub/x.bin", "a..b", "D:x"}) {
+  // "." names the folder itself: refused like the agent refuses it.
+  for (const char* bad :
+       {"..\\..\\etc\\passwd", "C:\\Windows\\x.bin", "sub/x.bin", "a..b", "D:x", ".", "..", "tab\tx"}) {
     uint32_t status = 0;
     const std::string out = run(5, "/prg/srb.prg", bad, &status);
     EXPECT_EQ(4u, status) << bad;
@@ -232,7 +236,9 @@ TEST_F(ObjectTestCommand, RefusalsPrintNothing) {
   EXPECT_EQ(2u, status) << "not a flash-object board";
   core.boards[0].family = kObjTestFamilyB;
   const uint8_t stranger[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  EXPECT_EQ(2u, DoObjectTestCommand(stranger, 1, "/prg", nullptr, nullptr, nullptr, nullptr));
+  std::string out;
+  EXPECT_EQ(2u, DoObjectTestCommand(stranger, 1, "/prg", nullptr, nullptr, nullptr, nullptr, out));
+  EXPECT_EQ("", out);
   EXPECT_TRUE(zdl.calls.empty());
 }
 

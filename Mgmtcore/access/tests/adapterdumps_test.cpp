@@ -6,7 +6,7 @@
 #include "AdapterFakes.h"
 #include "access/ConfigRegions.h"
 #include "access/HiddenCommands.h"
-#include "access/SecretCommand.h"
+#include "access/AdapterDumps.h"
 #include "plat/host.h"
 #include "plat/registry.h"
 
@@ -50,10 +50,12 @@ class SecretCommandTest : public ::testing::Test {
     };
   }
   std::string run(uint32_t type, uint32_t p1 = 0, uint32_t p2 = 0, uint32_t p3 = 0, int* status = nullptr) {
+    std::string out;
     testing::internal::CaptureStdout();
-    const int s = DoSecretCommand(0, type, p1, p2, p3);
+    const int s = DoSecretCommand(0, type, p1, p2, p3, out);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout()) << "the caller prints the dump";
     if (status) *status = s;
-    return testing::internal::GetCapturedStdout();
+    return out;
   }
 };
 

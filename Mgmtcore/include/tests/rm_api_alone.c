@@ -1,0 +1,26 @@
+/* The exported header, included alone by a plain C program: the layouts a
+ * C front end sees are the layouts the library was built with. */
+#include "mgmtcore/rm_api.h"
+
+#include <stddef.h>
+
+_Static_assert(sizeof(HBA_WWN) == 8, "HBA_WWN");
+_Static_assert(sizeof(HBA_PORTATTRIBUTES) == 632, "HBA_PORTATTRIBUTES");
+_Static_assert(sizeof(RM_HostAddr) == 8, "RM_HostAddr");
+_Static_assert(sizeof(RM_HostAddrV2) == 20, "RM_HostAddrV2");
+_Static_assert(sizeof(CIMCredentials) == 324, "CIMCredentials");
+_Static_assert(offsetof(CIMCredentials, Password) == 132, "CIMCredentials.Password");
+_Static_assert(sizeof(RM_LocalPortEntry) == 24, "RM_LocalPortEntry");
+_Static_assert(sizeof(RM_AdapterRef) == 20, "RM_AdapterRef");
+_Static_assert(sizeof(HBA_info2) == 236, "HBA_info2");
+_Static_assert(sizeof(HBA_info2_V4) == 348, "HBA_info2_V4");
+_Static_assert(sizeof(RM_NodeInfoEntry) == 568, "RM_NodeInfoEntry");
+
+/* A front end takes the operations' addresses as it would after loading
+ * the library by name. */
+typedef RM_STATUS (*GetHbaAttributesFn)(RM_HostAddr, HBA_WWN, RM_AttributeList*, uint32_t*);
+
+int main(void) {
+  GetHbaAttributesFn get = 0;
+  return get == 0 ? 0 : 1;
+}

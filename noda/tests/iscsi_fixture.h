@@ -1,0 +1,70 @@
+// The iSCSI side over a started library: the lab's first iSCSI function
+// with an initiator (LogicalHBA0) built below it, and helpers that build
+// targets, portals and sessions the way the login and refreshes do.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "iscsi/noda_iscsi_tree.h"
+#include "schema/noda_schema.h"
+#include "startup_fixture.h"
+
+namespace nodatest {
+
+// One converged adapter "cna0" of two ports with iSCSI and NIC functions
+// (device 0x0722, generation 5), or of 'deviceId'.
+inline simhw::Lab iscsiAdapterLab(uint16_t deviceId = 0x0722) {
+  simhw::LabBuilder b;
+  b.convergedAdapter("cna0", 2, false);
+  for (uint32_t port = 0; port < 2; ++port) b.function(port, simhw::FunctionKind::Iscsi).ids.deviceId = deviceId;
+  return b.build();
+}
+
+class IscsiTest : public StartupTest {
+ protected:
+  // Starts the library over 'lab' and builds LogicalHBA0 under the first
+  // iSCSI function; the request log is cleared afterwards.
+  void startIscsi(const simhw::Lab& lab = iscsiAdapterLab()) {
+    start(lab);
+    port_ = node({"Vandrel0", "iSCSIPhysicalHBA0"});
+    ASSERT_NE(port_, nullptr);
+    lhba_ = create_LogicalHBA(port_, nullptr, nullptr, nullptr);
+    ASSERT_NE(lhba_, nullptr);
+    simhw::clearRequestLog();
+  }
+  static NODA_Node* child(NODA_Node* n, const char* name) {
+    return n ? NODA_find_child(n, name, NODA_KIND_ANY) : nullptr;
+  }
+  static std::string get(NODA_Node* group, const char* property) {
+    char text[NODA_VALUE_SIZE] = "";
+    if (!group || NODA_get_child_property(group, property, text) != 0) return "<failed>";
+    return text;
+  }
+  static void put(NODA_Node* group, const char* property, const std::string& text) {
+    ASSERT_EQ(NODA_set_child_value(group, property, "%s", text.c_str()), 0) << property;
+  }
+  // A session with its connection, both with the contexts the login gives
+  // them: device index, session handle and portal group tag; connection
+  // handle.
+  NODA_Node* session(NODA_Node* target, uint32_t handle, uint32_t connectionHandle = 0) {
+    NODA_Node* s = create_Session(target, nullptr, nullptr, nullptr);
+    if (!s) return nullptr;
+    auto* sc = static_cast<uint32_t*>(NODA_malloc(16));
+    sc[0] = static_cast<uint32_t>(NODA_get_vk_port_number(target));
+    sc[1] = handle;
+    NODA_group_data(s)->adapter_context = sc;
+    NODA_Node* c = create_Connection(s, nullptr, nullptr, nullptr);
+    if (!c) return s;
+    auto* cc = static_cast<uint32_t*>(NODA_malloc(16));
+    cc[1] = connectionHandle ? connectionHandle : handle + 0x100;
+    NODA_group_data(c)->adapter_context = cc;
+    return s;
+  }
+
+  NODA_Node* port_ = nullptr;
+  NODA_Node* lhba_ = nullptr;
+};
+
+}  // namespace nodatest

@@ -13,6 +13,8 @@ enum RmStatus : int32_t {
   kRmInvalidHandle = 3,
   kRmInvalidArgument = 4,
   kRmMoreData = 7,
+  kRmTargetMode = 9,              // "Not Supported for Target Mode Adapters"
+  kRmParameterInvalid = 21,       // "Parameter Value Invalid"
   kRmMailboxFailed = 148,         // "Mailbox failed; Internal Driver Error"
   kRmMailboxBusyRetry = 150,      // "Mailbox Busy Retry"
   kRmNullBuffer = 186,
@@ -21,6 +23,7 @@ enum RmStatus : int32_t {
   kRmInsufficientBuffer = 191,
   kRmBufferAllocation = 193,
   kRmOverheat = 231,              // "Exceeded operational range - Adapter stopped. ..."
+  kRmNotSupportedByHardware = 251,  // "Hardware or firmware does not support command."
   kRmInsufficientResources = 252,
   kRmLinkUnavailable = 253,
   kRmResponseTimeout = 254,

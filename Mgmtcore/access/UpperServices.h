@@ -1,8 +1,10 @@
-// What the configuration-region, flash-object, port-feature and transceiver
-// code asks of the layers above this one, beside the core services
-// (CoreServices.h): the port attribute list of the management core, the
-// transceiver pages of converged functions and of the older FCoE chip, and
-// the flash dump of the firmware code.
+// What the configuration-region, flash-object, port-feature, transceiver
+// and boot-parameter code asks of the layers above this one, beside the
+// core services (CoreServices.h): the port attribute list, the HBA API
+// handles and the per-port semaphores of the management core, the
+// transceiver pages of converged functions and of the older FCoE chip, the
+// flash dump of the firmware code and the boot BIOS switch of the API
+// front.
 //
 // Those layers link on top of this one and hand their answers in at start
 // (InstallUpperServices); until a service is installed its function here
@@ -11,6 +13,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+
+struct HBA_PortAttributes;  // HBA_PORTATTRIBUTES (mgmtcore/rm_api.h)
 
 namespace kvtaccess {
 
@@ -28,6 +32,21 @@ struct UpperServices {
   // Force a flash-file-system dump on the adapter. Default: 2 (not
   // supported).
   std::function<int(uint32_t board)> dumpForceFfsDump;
+
+  // HBA API of a local port: a handle (0: none, the default), the port
+  // attributes (an HBA status; default 1, HBA_STATUS_ERROR), a refresh of
+  // stale data and the close (defaults: nothing).
+  std::function<uint32_t(const uint8_t* wwn, int32_t mode)> openLocalAdapterByWwn;
+  std::function<uint32_t(uint32_t handle, uint32_t port, HBA_PortAttributes* attributes)> getAdapterPortAttributes;
+  std::function<void(uint32_t handle)> refreshInformation;
+  std::function<void(uint32_t handle)> closeLocalAdapter;
+  // The port's cross-process semaphore: 0 held, otherwise busy or unknown.
+  // Defaults: 1.
+  std::function<int32_t(const uint8_t* wwn)> acquireHbaSemaphore;
+  std::function<int32_t(const uint8_t* wwn)> releaseHbaSemaphore;
+  // The boot BIOS switch of a port (the API front's SetBootBiosState).
+  // Default: 2 (not supported).
+  std::function<uint32_t(const uint8_t* wwn, uint32_t enable)> setBootBiosState;
 };
 
 // Replace the services that 'services' sets (empty members keep what is
@@ -39,5 +58,12 @@ uint8_t buildPortAttributes(const uint8_t* wwn, uint8_t* buffer, uint32_t* count
 int ReadCnaTransceiverData(uint32_t board, uint8_t* pageA0, uint8_t* pageA2);
 int GetOstrelSfpData(uint32_t board, uint8_t* pageA0, uint8_t* pageA2);
 int Dump_ForceFFSDump(uint32_t board);
+uint32_t OpenLocalAdapterByWwn(const uint8_t* wwn, int32_t mode);
+uint32_t HbaGetAdapterPortAttributes(uint32_t handle, uint32_t port, HBA_PortAttributes* attributes);
+void HbaRefreshInformation(uint32_t handle);
+void CloseLocalAdapter(uint32_t handle);
+int32_t acquireHbaSemaphore(const uint8_t* wwn);
+int32_t releaseHbaSemaphore(const uint8_t* wwn);
+uint32_t SetBootBiosState(const uint8_t* wwn, uint32_t enable);
 
 }  // namespace kvtaccess

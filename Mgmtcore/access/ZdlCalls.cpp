@@ -43,4 +43,6 @@ int ZdlIssueDumpMBox(uint32_t board, uint32_t type, uint32_t typeArg, uint32_t r
   return ZdlEntries().IssueDumpMBox(ZdlBoardOf(board), type, typeArg, region, offset, buffer, length);
 }
 
+int ZdlSetDumpEnv(uint32_t board, uint32_t flag) { return ZdlEntries().SetDumpEnv(ZdlBoardOf(board), flag); }
+
 }  // namespace kvtaccess

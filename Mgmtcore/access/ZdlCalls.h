@@ -20,6 +20,7 @@ struct ZdlEntryPoints {
   int (*IssueUpdateCfgMBox)(uint32_t, uint32_t, uint32_t, uint8_t*, uint32_t, uint32_t*) = ZDL_IssueUpdateCfgMBox;
   int (*IssueDumpMBox)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*, uint32_t*) = ZDL_IssueDumpMBox;
   uint32_t (*InitDiagEnv)(uint32_t*, uint32_t) = ZDL_InitDiagEnv;
+  int (*SetDumpEnv)(uint32_t, uint32_t) = ZDL_SetDumpEnv;
 };
 ZdlEntryPoints& ZdlEntries();
 void ResetZdlEntryPoints();
@@ -38,5 +39,6 @@ int ZdlIssueUpdateCfgMBox(uint32_t board, uint32_t reqType, uint32_t region, uin
                           uint32_t* respInfo);
 int ZdlIssueDumpMBox(uint32_t board, uint32_t type, uint32_t typeArg, uint32_t region, uint32_t offset,
                      uint8_t* buffer, uint32_t* length);
+int ZdlSetDumpEnv(uint32_t board, uint32_t flag);
 
 }  // namespace kvtaccess

@@ -16,6 +16,7 @@
 
 #include "access/CoreServices.h"
 #include "access/MiniportBoards.h"
+#include "access/UpperServices.h"
 #include "api/Branches.h"
 #include "api/LibraryState.h"
 #include "api/LocalHelpers.h"
@@ -135,6 +136,9 @@ void InstallServicesOfUpperLayers() {
     return static_cast<int>(status);
   };
   kvtaccess::InstallCoreServices(access);
+  kvtaccess::UpperServices upper;
+  upper.setBootBiosState = [](const uint8_t* wwn, uint32_t enable) { return SetBootBiosState(wwn, enable); };
+  kvtaccess::InstallUpperServices(upper);
   core::ModelServices model;
   model.getSecureMgmtMode = [] { return static_cast<int>(GetSecureMgmtMode()); };
   core::InstallModelServices(model);

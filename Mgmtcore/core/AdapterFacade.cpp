@@ -5,9 +5,13 @@
 #include <string>
 
 #include "access/CoreServices.h"
+#include "access/UpperServices.h"
 #include "core/FeatureList.h"
+#include "core/HbaApiLibrary.h"
+#include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
 #include "core/MaintServices.h"
+#include "core/PortAttributes.h"
 
 namespace core {
 namespace {
@@ -410,6 +414,21 @@ void InstallAccessCoreServices() {
   };
   s.checkExpRomFamily = [](uint32_t family) { return CheckExpRomFamily(family); };
   kvtaccess::InstallCoreServices(s);
+
+  // The port attribute list, HBA API handles and per-port semaphores.
+  kvtaccess::UpperServices u;
+  u.buildPortAttributes = [](const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t room) {
+    return buildPortAttributes(wwn, entries, count, size, room);
+  };
+  u.openLocalAdapterByWwn = [](const uint8_t* wwn, int32_t mode) -> uint32_t { return OpenLocalAdapterByWwn(wwn, mode); };
+  u.getAdapterPortAttributes = [](uint32_t handle, uint32_t port, HBA_PORTATTRIBUTES* attributes) -> uint32_t {
+    return HbaApiGetAdapterPortAttributes(handle, port, attributes);
+  };
+  u.refreshInformation = [](uint32_t handle) { HbaApiRefreshInformation(handle); };
+  u.closeLocalAdapter = [](uint32_t handle) { CloseLocalAdapter(handle); };
+  u.acquireHbaSemaphore = [](const uint8_t* wwn) { return acquireHbaSemaphore(wwn); };
+  u.releaseHbaSemaphore = [](const uint8_t* wwn) { return releaseHbaSemaphore(wwn); };
+  kvtaccess::InstallUpperServices(u);
 }
 
 }  // namespace core

@@ -87,9 +87,10 @@ uint32_t GetPciIdsFromFeatureList(int32_t board, uint16_t* deviceId, uint16_t* v
 uint32_t GetAdapterSerialNumber(const uint8_t* wwn, char* text, uint32_t size);
 int32_t IsCna0700SeriesFunction(const uint8_t* wwn);
 
-// Hands the feature list's and the local adapter table's answers to the
-// adapter access layer (which links below this one). Called by the
-// library's start before the board table is built; idempotent.
+// Hands the feature list's and the local adapter table's answers, the port
+// attribute list, HBA API handles and per-port semaphores to the adapter
+// access layer (which links below this one). Called by the library's start
+// before the board table is built; idempotent.
 void InstallAccessCoreServices();
 
 }  // namespace core

@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <string>
 
+#include "plat/clock.h"
 #include "simhw/Host.h"
 
 namespace simhw {
 
 namespace {
+
+constexpr const char kReadyAt[] = "hostReadyAtMs";  // the platform tick at which a restarted port is ready
 
 std::string offsetKey(uint64_t offset) {
   char key[24];
@@ -52,7 +55,23 @@ void writeMemoryWords(const FunctionRef& f, uint64_t offset, const std::vector<u
   });
 }
 
-uint32_t controlRegister(const FunctionRef& f, uint64_t offset) { return stateWord(f, "registers", offset, 0); }
+uint32_t controlRegister(const FunctionRef& f, uint64_t offset) {
+  const uint32_t value = stateWord(f, "registers", offset, 0);
+  if (offset != kHostStatusOffset) return value;
+  // Since a restart the ready bits follow the restart's time.
+  const nlohmann::json s = boardState(f);
+  if (!s.contains(kReadyAt)) return value;
+  const bool ready = !s.value("restartReadyNever", false) && plat::tickCountMs() >= s[kReadyAt].get<uint64_t>();
+  return (value & ~kHostStatusReady) | (ready ? kHostStatusReady : 0u);
+}
+
+void restartPort(const FunctionRef& f) {
+  const uint64_t readyAt = plat::tickCountMs() + boardState(f).value("restartReadyDelayMs", 0u);
+  updateBoardState(static_cast<uint32_t>(f.fn->scsiPort), [&](nlohmann::json& s) {
+    s[kReadyAt] = readyAt;
+    s["restarts"] = s.value("restarts", 0u) + 1;
+  });
+}
 
 void setControlRegister(const FunctionRef& f, uint64_t offset, uint32_t value) {
   updateBoardState(static_cast<uint32_t>(f.fn->scsiPort),

@@ -18,6 +18,15 @@ void writeMemoryWords(const FunctionRef& f, uint64_t offset, const std::vector<u
 uint32_t controlRegister(const FunctionRef& f, uint64_t offset);
 void setControlRegister(const FunctionRef& f, uint64_t offset, uint32_t value);
 
+// The host status register: bits 22 and 23 (mailbox ready, firmware ready)
+// say the port takes mailbox commands. A restart (mailbox RESTART) clears
+// them; they rise again after board state "restartReadyDelayMs" on the
+// platform clock (0: at once), or never with "restartReadyNever". Counted
+// in board state "restarts".
+inline constexpr uint64_t kHostStatusOffset = 8;
+inline constexpr uint32_t kHostStatusReady = 0x00C00000;
+void restartPort(const FunctionRef& f);
+
 // The chip revision code the firmware reports in its READ_REV reply (bits
 // 12-27 of the revision words): the board state's "chipRevision" when set,
 // else the code of the board's chip by PCI device id (0 for chips that

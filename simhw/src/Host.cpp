@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "FcFirmware.h"
 #include "Inventory.h"
 #include "Model.h"
 #include "Requests.h"
@@ -281,6 +282,29 @@ bool updateBoardState(uint32_t scsiPort, const std::function<void(json&)>& fn) {
     fn(s);
     return true;
   });
+}
+
+bool setConfigRegion(uint32_t scsiPort, uint32_t region, RegionPresence presence) {
+  const std::string id = std::to_string(region);
+  return updateBoardState(scsiPort, [&](json& s) {
+    if (s.contains("regions")) s["regions"].erase(id);
+    s["regionStates"][id] = presence == RegionPresence::Absent ? "absent" : "uninitialised";
+  });
+}
+
+bool setConfigRegion(uint32_t scsiPort, uint32_t region, const std::vector<uint8_t>& bytes) {
+  const std::string id = std::to_string(region);
+  return updateBoardState(scsiPort, [&](json& s) {
+    s["regions"][id] = fw::hexOf(bytes);
+    if (s.contains("regionStates")) s["regionStates"].erase(id);
+  });
+}
+
+std::vector<uint8_t> storedConfigRegion(uint32_t scsiPort, uint32_t region) {
+  const json s = readBoardState(scsiPort);
+  const std::string id = std::to_string(region);
+  if (!s.contains("regions") || !s["regions"].contains(id)) return {};
+  return fw::bytesOf(s["regions"][id].get<std::string>());
 }
 
 bool setLinkState(uint32_t scsiPort, bool up) {

@@ -63,6 +63,19 @@ Wwn stateWwn(const json& s, const char* key, const Wwn& fallback) {
   return w;
 }
 
+// Parameter word 9 (hard AL_PA in bits 0-7, preferred D_ID in bits 8-31):
+// the non-volatile one, and the one in effect (the volatile one once set).
+uint32_t nvWord9(const json& s) { return s.value("nvWord9", 0u); }
+uint32_t word9InEffect(const json& s) { return s.value("word9", nvWord9(s)); }
+
+// What a DUMP of a region answers when the board state marks it absent
+// ("no entry") or not initialised; 0 for a region without a mark.
+uint16_t regionMark(const json& s, uint32_t region) {
+  const std::string id = std::to_string(region);
+  if (!s.contains("regionStates") || !s["regionStates"].contains(id)) return 0;
+  return s["regionStates"][id].get<std::string>() == "absent" ? kRegionNoEntry : kRegionNotInitialized;
+}
+
 // Region contents; the names regions are laid out from the lab until a
 // write replaces them.
 bool readRegion(const FunctionRef& f, uint32_t region, std::vector<uint8_t>& out) {
@@ -74,9 +87,12 @@ bool readRegion(const FunctionRef& f, uint32_t region, std::vector<uint8_t>& out
   }
   const bool words = !isSli4(f);
   if (region == 0) {
-    out.assign(16, 0);
+    // The non-volatile parameters: port name, node name, word 9.
+    out.assign(20, 0);
     putWwn(out.data(), stateWwn(s, "nvWwpn", f.fn->fc.wwpn), words);
     putWwn(out.data() + 8, stateWwn(s, "nvWwnn", f.fn->fc.wwnn), words);
+    const uint32_t w9 = nvWord9(s);
+    std::memcpy(out.data() + 16, &w9, 4);
     return true;
   }
   if (region == 14) {
@@ -97,8 +113,10 @@ bool readRegion(const FunctionRef& f, uint32_t region, std::vector<uint8_t>& out
 }
 
 void writeRegion(const FunctionRef& f, uint32_t region, const std::vector<uint8_t>& bytes) {
-  updateBoardState(static_cast<uint32_t>(f.fn->scsiPort),
-                   [&](json& s) { s["regions"][std::to_string(region)] = toHex(bytes); });
+  updateBoardState(static_cast<uint32_t>(f.fn->scsiPort), [&](json& s) {
+    s["regions"][std::to_string(region)] = toHex(bytes);
+    if (s.contains("regionStates")) s["regionStates"].erase(std::to_string(region));
+  });
 }
 
 // ---- the commands ------------------------------------------------------------
@@ -121,26 +139,31 @@ void storeNames(Call& c, const char* portKey, const char* nodeKey, Also&& also) 
   });
 }
 
-// Non-volatile parameters: the names in effect at bytes 20-35.
+// Non-volatile parameters: the names and word 9 in effect at bytes 20-39.
 uint16_t readNv(Call& c) {
   const auto fc = sharedFc(board(c));
   putWwn(c.mb + 20, fc->wwpn, wordOrder(c));
   putWwn(c.mb + 28, fc->wwnn, wordOrder(c));
-  setWord(c.mb, 9, 0);
+  setWord(c.mb, 9, word9InEffect(boardState(board(c))));
   return kOk;
 }
 
-// Write the non-volatile names (they become region 0).
+// Write the non-volatile parameters (they become region 0).
 uint16_t writeNv(Call& c) {
-  storeNames(c, "nvWwpn", "nvWwnn", [](json& s) {
+  const uint32_t w9 = word(c.mb, 9);
+  storeNames(c, "nvWwpn", "nvWwnn", [&](json& s) {
+    s["nvWord9"] = w9;
     if (s.contains("regions")) s["regions"].erase("0");
   });
   return kOk;
 }
 
-// Change the names in effect now (until the next restart of the lab).
+// Change the names and word 9 in effect now (until the next restart of
+// the lab).
 uint16_t writeVolatile(Call& c) {
-  storeNames(c, "wwpn", "wwnn", [](json&) {});
+  const uint32_t w9 = word(c.mb, 9);
+  c.ctx.fields["word9"] = w9;
+  storeNames(c, "wwpn", "wwnn", [&](json& s) { s["word9"] = w9; });
   return kOk;
 }
 
@@ -284,8 +307,9 @@ uint16_t dump(Call& c) {
 
   std::vector<uint8_t> bytes;
   if (type == 2) {
+    if (const uint16_t mark = regionMark(boardState(board(c)), region); mark != 0) return mark;
     // SLI-4 firmware reports a region it does not hold as "no entry".
-    if (!readRegion(board(c), region, bytes)) return isSli4(board(c)) && toExtension ? 0xFFF7 : kRegionNotInitialized;
+    if (!readRegion(board(c), region, bytes)) return isSli4(board(c)) && toExtension ? kRegionNoEntry : kRegionNotInitialized;
   } else {
     // Memory: each word holds its own address.
     const uint32_t address = (type == 1 && !toExtension ? word(c.mb, 3) : 0) & ~3u;
@@ -344,7 +368,14 @@ uint16_t updateCfg(Call& c) {
   return kOk;
 }
 
-uint16_t restart(Call&) { return kOk; }
+// RESTART: the port restarts (word 1 bit 0: without its power-on self-test)
+// and drops its ready bits until the time the board state gives.
+uint16_t restart(Call& c) {
+  const bool skipPost = (c.mb[0] & 1) != 0 && (word(c.mb, 1) & 1) != 0;
+  c.ctx.fields["skipPost"] = skipPost;
+  restartPort(board(c));
+  return kOk;
+}
 
 // The non-volatile event log: a fixed text, the same on every read.
 constexpr uint32_t kEventLogSize = 1024;

@@ -16,6 +16,7 @@ namespace simhw::mbox {
 inline constexpr uint16_t kOk = 0;
 inline constexpr uint16_t kNotSupported = 0xFC;  // command unknown to the firmware
 inline constexpr uint16_t kRegionNotInitialized = 0xFFFD;
+inline constexpr uint16_t kRegionNoEntry = 0xFFF7;
 inline constexpr uint16_t kBadParameter = 0x05;
 
 // The mailbox layout of the request: the classic (SLI-3) mailbox, where a

@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,32 @@ class AccessLab : public ::testing::Test {
     return FunctionAtScsiPort(kvtaccess::MiniportBoard(board).scsiPort);
   }
   std::string DeviceOfBoard(uint32_t board) const { return scsiName(kvtaccess::MiniportBoard(board).scsiPort); }
+
+  // The board number whose table entry holds this port WWN; -1 for none.
+  static int BoardOfWwn(const uint8_t* wwn) {
+    for (uint32_t b = 0; b < kvtaccess::MiniportBoardCount(); ++b)
+      if (std::memcmp(kvtaccess::MiniportBoard(b).portWwn, wwn, 8) == 0) return static_cast<int>(b);
+    return -1;
+  }
+  // Board answers of the layers above, from the board table and the lab:
+  // SLI-4 by the lab function's SLI mode, the family by PCI device id, port
+  // names and board numbers by the table's port WWNs. The test adds or
+  // replaces members before installing them.
+  kvtaccess::CoreServices LabBoardServices() const {
+    kvtaccess::CoreServices s;
+    s.isSli4Board = [this](uint32_t board) {
+      const simhw::Function* f = FunctionOfBoard(board);
+      return f && f->driverInfo.sliMode == 4 ? 1 : 0;
+    };
+    s.getBoardFamily = [](uint32_t board) -> uint32_t { return kvtaccess::MiniportBoard(board).DeviceId(); };
+    s.getBoardNumberFromWwn = [](const uint8_t* wwn) { return BoardOfWwn(wwn); };
+    s.kvtGetWwpn = [](uint32_t board, uint8_t* wwn) {
+      if (board >= kvtaccess::MiniportBoardCount()) return 1;
+      std::memcpy(wwn, kvtaccess::MiniportBoard(board).portWwn, 8);
+      return 0;
+    };
+    return s;
+  }
 
   // Control requests with this code that reached a board's device.
   std::vector<simhw::LoggedRequest> Sent(uint32_t board, uint32_t code) const {

@@ -36,23 +36,8 @@ class FirmwareLab : public AccessLab {
     b.fcAdapter("fc1", 0xE200, 2);
     Load(b.build());
     ASSERT_EQ(Discover(), 3u);
-    CoreServices s;
-    s.isSli4Board = [this](uint32_t board) {
-      const simhw::Function* f = FunctionOfBoard(board);
-      return f && f->driverInfo.sliMode == 4 ? 1 : 0;
-    };
-    s.getBoardFamily = [](uint32_t board) -> uint32_t { return MiniportBoard(board).DeviceId(); };
+    CoreServices s = LabBoardServices();
     s.getBoardPortNumber = [](uint32_t board) { return board == 2 ? 1 : 0; };
-    s.getBoardNumberFromWwn = [](const uint8_t* wwn) {
-      for (uint32_t b = 0; b < MiniportBoardCount(); ++b)
-        if (std::memcmp(MiniportBoard(b).portWwn, wwn, 8) == 0) return static_cast<int>(b);
-      return -1;
-    };
-    s.kvtGetWwpn = [](uint32_t board, uint8_t* wwn) {
-      if (board >= MiniportBoardCount()) return 1;
-      std::memcpy(wwn, MiniportBoard(board).portWwn, 8);
-      return 0;
-    };
     s.intGetHbaFeature = [](const uint8_t*, uint32_t, uint32_t* value) {
       *value = 1;
       return 0;

@@ -322,6 +322,107 @@ typedef struct ComstarPortStatistics {
   uint8_t Reserved380[4];
 } ComstarPortStatistics;
 
+/* ---- Boot parameters --------------------------------------------------- */
+
+/* The boot settings of a Fibre Channel port as three fixed records, one
+ * per kind of boot code (x86 BIOS, EFI, OpenBoot). The API front hands
+ * them out, the remote client and the agent send them (in network byte
+ * order, see BOOT_PARAMS_TYPE_*), the command-line program and the GUI
+ * bridge print and edit them field by field: their layouts never change.
+ *
+ * One parameter: its value and the default, minimum and maximum the
+ * library fills in when it reads the record. Only the value is read from
+ * and written to the adapter. A value of -1 means the parameter does not
+ * apply to this adapter. */
+typedef struct BootParam {
+  int32_t Value;
+  int32_t Default;
+  int32_t Minimum;
+  int32_t Maximum;
+} BootParam;
+
+/* Record type numbers of the remote protocol, and the record sizes. */
+#define BOOT_PARAMS_TYPE_X86 1u
+#define BOOT_PARAMS_TYPE_EFI 2u
+#define BOOT_PARAMS_TYPE_OB 3u
+#define BOOT_PARAMS_X86_SIZE 356u
+#define BOOT_PARAMS_EFI_SIZE 392u
+#define BOOT_PARAMS_OB_SIZE 184u
+#define BOOT_DEVICE_COUNT 8
+
+typedef struct BootDeviceX86 {
+  uint8_t TargetWwpn[8]; /* in name byte order */
+  uint32_t D_ID;         /* 24-bit address */
+  uint32_t LUN;          /* 0-255 */
+} BootDeviceX86;
+
+/* x86 BIOS (configuration regions 8 and 9). */
+typedef struct BootParamsX86 {
+  uint32_t Configured; /* 1: region 8 carried the tag "BIOS" */
+  BootParam EnableAdapterBoot;
+  BootParam EnableBootFromSAN;
+  BootParam LinkSpeed; /* 0 auto, 1, 2, 4, 8, 16, 32 Gbit/s */
+  BootParam Topology;  /* 0 auto loop first, 1 auto point-to-point first, 2 loop, 3 point-to-point */
+  BootParam Reserved68; /* zero */
+  BootParam Reserved84; /* zero */
+  BootParam AutoBootSectorEnable;
+  BootParam AutoScan; /* 0 off, 1 first device, 2 first LUN 0 device, 3 first non-LUN 0 device */
+  BootParam DefaultAlpa;
+  BootParam EDD30Enable;
+  BootParam EnvVarEnable;
+  BootParam PlogiRetryTimer; /* 0 none, 1 50 ms, 2 100 ms, 3 200 ms */
+  BootParam SpinupDelayEnable;
+  BootParam StartUnitCommandEnable;
+  BootDeviceX86 BootDevices[BOOT_DEVICE_COUNT];
+} BootParamsX86;
+
+typedef struct BootDeviceEFI {
+  uint8_t TargetWwpn[8];
+  uint32_t D_ID;
+  uint8_t Padding12[4];
+  uint64_t LUN; /* the adapter keeps 16 bits of it */
+} BootDeviceEFI;
+
+/* EFI (configuration region 10). */
+typedef struct BootParamsEFI {
+  uint32_t Configured; /* 1: region 10 carried the tag "EFIB" */
+  BootParam EnableAdapterBoot;
+  BootParam EnableBootFromSAN;
+  BootParam LinkSpeed;
+  BootParam Topology;
+  BootParam Reserved68;
+  BootParam Reserved84;
+  BootParam BootTargetScan; /* 0 none, 1 NVRAM targets, 2 discovered targets */
+  BootParam DefaultAlpa;
+  BootParam DevicePathSelection; /* 0 FC, 1 SCSI */
+  BootParam MaxLunsPerTarget;    /* 1-4096, default 256 */
+  BootParam PlogiRetryTimer;
+  BootParam ResetDelayTimer; /* 0-255 */
+  uint8_t Padding196[4];
+  BootDeviceEFI BootDevices[BOOT_DEVICE_COUNT];
+} BootParamsEFI;
+
+/* OpenBoot (configuration region 8 in its OpenBoot form). */
+typedef struct BootParamsOB {
+  uint32_t Configured; /* 1: region 8 carried the tag "OPEN" */
+  BootParam EnableAdapterBoot;
+  BootParam EnableBootFromSAN;
+  BootParam LinkSpeed; /* -1 also for a code the library does not know */
+  BootParam Topology;  /* -1 also for a code the library does not know */
+  BootParam Reserved68;
+  BootParam Reserved84;
+  BootParam DefaultAlpa;
+  BootParam PlogiRetryTimer;
+  BootParam SfsFlag;
+  uint8_t Padding148[4];
+  uint8_t TargetWwpn[8];
+  uint32_t D_ID;
+  uint32_t Lun8; /* 8-bit LUN */
+  uint64_t Lun64;
+  uint32_t TargetId; /* 16 bits used */
+  uint8_t Padding180[4];
+} BootParamsOB;
+
 /* ---- Versions ---------------------------------------------------------- */
 
 /* Version types of RM_GetVersion. */
@@ -576,6 +677,38 @@ static_assert(__builtin_offsetof(ComstarPortStatistics, SenseErrors) == 376, "Se
 static_assert(sizeof(RM_NodeInfoEntry) == 568, "RM_NodeInfoEntry is 568 bytes");
 static_assert(__builtin_offsetof(RM_NodeInfoEntry, FcpId) == 272, "FcpId at 272");
 static_assert(__builtin_offsetof(RM_NodeInfoEntry, NodeState) == 560, "NodeState at 560");
+static_assert(sizeof(BootParam) == 16, "BootParam is 16 bytes");
+static_assert(sizeof(BootDeviceX86) == 16, "BootDeviceX86 is 16 bytes");
+static_assert(sizeof(BootParamsX86) == BOOT_PARAMS_X86_SIZE, "BootParamsX86 is 356 bytes");
+static_assert(alignof(BootParamsX86) == 4, "BootParamsX86 aligns on 4");
+static_assert(__builtin_offsetof(BootParamsX86, EnableAdapterBoot) == 4, "x86 EnableAdapterBoot at 4");
+static_assert(__builtin_offsetof(BootParamsX86, LinkSpeed) == 36, "x86 LinkSpeed at 36");
+static_assert(__builtin_offsetof(BootParamsX86, Reserved68) == 68, "x86 reserved group at 68");
+static_assert(__builtin_offsetof(BootParamsX86, AutoBootSectorEnable) == 100, "x86 AutoBootSectorEnable at 100");
+static_assert(__builtin_offsetof(BootParamsX86, DefaultAlpa) == 132, "x86 DefaultAlpa at 132");
+static_assert(__builtin_offsetof(BootParamsX86, StartUnitCommandEnable) == 212, "x86 StartUnitCommandEnable at 212");
+static_assert(__builtin_offsetof(BootParamsX86, BootDevices) == 228, "x86 boot devices at 228");
+static_assert(__builtin_offsetof(BootDeviceX86, D_ID) == 8 && __builtin_offsetof(BootDeviceX86, LUN) == 12,
+              "x86 boot device D_ID at 8, LUN at 12");
+static_assert(sizeof(BootDeviceEFI) == 24, "BootDeviceEFI is 24 bytes");
+static_assert(__builtin_offsetof(BootDeviceEFI, LUN) == 16, "EFI boot device LUN at 16");
+static_assert(sizeof(BootParamsEFI) == BOOT_PARAMS_EFI_SIZE, "BootParamsEFI is 392 bytes");
+static_assert(alignof(BootParamsEFI) == 8, "BootParamsEFI aligns on 8");
+static_assert(__builtin_offsetof(BootParamsEFI, BootTargetScan) == 100, "EFI BootTargetScan at 100");
+static_assert(__builtin_offsetof(BootParamsEFI, DefaultAlpa) == 116, "EFI DefaultAlpa at 116");
+static_assert(__builtin_offsetof(BootParamsEFI, MaxLunsPerTarget) == 148, "EFI MaxLunsPerTarget at 148");
+static_assert(__builtin_offsetof(BootParamsEFI, ResetDelayTimer) == 180, "EFI ResetDelayTimer at 180");
+static_assert(__builtin_offsetof(BootParamsEFI, Padding196) == 196, "EFI padding at 196");
+static_assert(__builtin_offsetof(BootParamsEFI, BootDevices) == 200, "EFI boot devices at 200");
+static_assert(sizeof(BootParamsOB) == BOOT_PARAMS_OB_SIZE, "BootParamsOB is 184 bytes");
+static_assert(alignof(BootParamsOB) == 8, "BootParamsOB aligns on 8");
+static_assert(__builtin_offsetof(BootParamsOB, DefaultAlpa) == 100, "OB DefaultAlpa at 100");
+static_assert(__builtin_offsetof(BootParamsOB, SfsFlag) == 132, "OB SfsFlag at 132");
+static_assert(__builtin_offsetof(BootParamsOB, TargetWwpn) == 152, "OB TargetWwpn at 152");
+static_assert(__builtin_offsetof(BootParamsOB, D_ID) == 160, "OB D_ID at 160");
+static_assert(__builtin_offsetof(BootParamsOB, Lun8) == 164, "OB Lun8 at 164");
+static_assert(__builtin_offsetof(BootParamsOB, Lun64) == 168, "OB Lun64 at 168");
+static_assert(__builtin_offsetof(BootParamsOB, TargetId) == 176, "OB TargetId at 176");
 #endif
 
 #endif /* KVT_MGMTCORE_RM_API_H */

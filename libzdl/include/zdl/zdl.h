@@ -218,6 +218,21 @@ int ZDL_RunLoopbackTest(uint32_t board, ZDL_LOOPBACK* test);
 int ZDL_SendELSCmd(uint32_t board, uint8_t* destination, uint8_t* request, int32_t reqsize, uint8_t* response,
                    uint32_t* rspsize);
 
+/* ---- Dump environment ---- */
+
+/* Flags of ZDL_SetDumpEnv. Online, offline and warm start are for boards
+ * other than SLI-4, the flash-file-system dump for SLI-4 boards; a flag the
+ * board does not take answers 0. */
+#define ZDL_DUMPENV_QUERY 0u          /* answers the current diagnostic mode (3: warm start) */
+#define ZDL_DUMPENV_ONLINE 1u
+#define ZDL_DUMPENV_OFFLINE 2u
+#define ZDL_DUMPENV_WARM_START 3u
+#define ZDL_DUMPENV_FORCE_FFS_DUMP 4u
+
+/* The driver's answer (a set answers the flag on success); 1 for a bad
+ * board, a board of the port driver or a failed device request. */
+int ZDL_SetDumpEnv(uint32_t board, uint32_t flag);
+
 /* ---- Converged chip command (boards with PCI device id 0xFE05) ---- */
 
 /* 0, 6 bad board, 1 failure, 3 data overrun, 5 time-out. *rspSize is the

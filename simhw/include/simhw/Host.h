@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -55,6 +56,18 @@ inline constexpr uint32_t kDamagedLabEvent = 1;
 std::string boardKey(uint32_t scsiPort);
 nlohmann::json readBoardState(uint32_t scsiPort);
 bool updateBoardState(uint32_t scsiPort, const std::function<void(nlohmann::json&)>& fn);
+
+// Configuration regions of an FC board as its firmware holds them (board
+// state "regions" and "regionStates"): present with these bytes, as the
+// firmware stores them (the OpenBoot form of region 8 with each 32-bit word
+// byte-reversed), absent (a DUMP answers "no entry", 0xFFF7) or not
+// initialised (0xFFFD, also what a region never written answers). A write
+// makes a region present. False when no board has the port.
+enum class RegionPresence { Absent, NotInitialised };
+bool setConfigRegion(uint32_t scsiPort, uint32_t region, RegionPresence presence);
+bool setConfigRegion(uint32_t scsiPort, uint32_t region, const std::vector<uint8_t>& bytes);
+// The bytes of a region the board state holds; empty when it holds none.
+std::vector<uint8_t> storedConfigRegion(uint32_t scsiPort, uint32_t region);
 
 // Link changes that the adapters announce. An FC board (or FCoE function)
 // by SCSI port: the link state and one more link transition. A NIC function

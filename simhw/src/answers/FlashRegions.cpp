@@ -216,6 +216,7 @@ bool updateCfgRequest(mbox::Call& c, uint16_t& status) {
         list.push_back(region);
         s["flashRegions"] = list;
         s["regions"][std::to_string(region)] = hexOf(std::vector<uint8_t>(std::min<uint32_t>(length, 4096), 0));
+        if (s.contains("regionStates")) s["regionStates"].erase(std::to_string(region));
       });
       mbox::setWord(c.mb, 3, 0);
       status = mbox::kOk;

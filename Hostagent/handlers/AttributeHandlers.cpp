@@ -4,61 +4,71 @@
 // of a WWN, WWN of a board).
 //
 // A list handler answers an accept whose payload is the word 201, the list
-// count at 108 and the entries from 112, the list converted to network
-// order; a builder failure is a reject with reason code 9 and the status'
-// low byte as explanation (108 bytes). An adapter stopped for leaving its
-// operating range (231) still sends its list with the HBA and discovery
-// requests.
-#include <arpa/inet.h>
-
-#include <cstring>
+// (count at 108, entries from 112) converted to network order; a builder
+// failure is a reject with reason code 9 and the status' low byte as
+// explanation (108 bytes). An adapter stopped for leaving its operating
+// range (231) still sends its list with the HBA and discovery requests.
 #include <functional>
 
+#include "api/LocalOperations.h"
 #include "base/AttributeWire.h"
 #include "base/Trace.h"
 #include "handlers/Handlers.h"
-#include "handlers/LocalOperations.h"
-#include "server/Replies.h"
-#include "server/RequestView.h"
+#include "plat/bytes.h"
 
 namespace agent {
 namespace {
 
-constexpr uint32_t kListCountOffset = 108;
+using api::Local;
+
+// The requests' payload fields.
+constexpr WwnField kPortWwn{8};  // 0x0101-0x0109, 0x01B6: the port
+constexpr BytesField kLun{8, 8};  // 0x010A: the LUN as it lies in the client's memory
+constexpr WwnField kLunPortWwn{16};
+constexpr WwnField kLunTargetWwn{24};
+constexpr NetworkWordField kWwnHigh{4};  // 0x01A7: the WWN as two words
+constexpr NetworkWordField kWwnLow{8};
+constexpr NetworkWordField kBoardNumber{4};  // 0x01A8
+
+// The replies.
+constexpr uint32_t kListOffset = 108;  // count word, then the entries
 constexpr uint32_t kListEntriesOffset = 112;
+constexpr ReplyWordField kListCount{kListOffset};
+constexpr uint32_t kDriverAttributesReplySize = 120;
+constexpr ReplyNetworkWordField kLibraryVersionWords[] = {{108}, {112}, {116}};  // 0x0183: 0, 0 and 1
+constexpr uint32_t kLibraryVersionReplySize = 120;
+constexpr ReplyNetworkWordField kIdentityStatus{108};  // 0x01A7 and 0x01A8
+constexpr ReplyNetworkWordField kDeviceInstance{112};
+constexpr uint32_t kDeviceInstanceReplySize = 116;
+constexpr ReplyNetworkWordField kAdapterWwnHigh{112};
+constexpr ReplyNetworkWordField kAdapterWwnLow{116};
+constexpr uint32_t kAdapterWwnReplySize = 120;
+
 constexpr uint32_t kStatusOverheat = 231;
 constexpr uint32_t kStatusInvalidArgument = 4;
 constexpr uint32_t kStatusNotLocalPort = 3;
 
-// Payload offsets of the requests.
-constexpr uint32_t kPortWwnOffset = 8;
-constexpr uint32_t kLunOffset = 8;
-constexpr uint32_t kLunPortWwnOffset = 16;
-constexpr uint32_t kLunTargetWwnOffset = 24;
-constexpr uint32_t kIdentityWordOffset = 4;
-
 enum class Overheat { RejectOnly, SendsList };
+
+using ListBuild = std::function<uint32_t(uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t room)>;
 
 // A request whose fields did not all arrive: a reject with status 4 (the
 // preset size).
-uint32_t RejectIncomplete(uint8_t* pCmd, uint8_t* pRsp, uint32_t rSize, uint32_t* rSizeAct) {
-  ReplyWriter reply(pRsp, rSize, rSizeAct);
-  reply.Accept(pCmd);
+void RejectIncomplete(AgentRequest& request) {
+  ReplyWriter& reply = request.Accept();
   reply.RejectWithStatus(kStatusInvalidArgument);
   reply.SetSize(kPresetReplySize);
-  return 0;
 }
 
 // Runs one builder into the reply and answers as the list handlers do.
-// 'build' gets the entries' address and the room, and fills count and size.
-void AnswerList(uint8_t* pCmd, uint8_t* pRsp, uint32_t rSize, uint32_t* rSizeAct, Overheat overheat,
-                const std::function<uint32_t(uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t room)>& build) {
-  ReplyWriter reply(pRsp, rSize, rSizeAct);
-  reply.Accept(pCmd);
-  const uint16_t room = static_cast<uint16_t>(rSize - kPresetReplySize);
+// 'build' gets the entries' address and the room for the whole list, and
+// fills count and size.
+void AnswerList(AgentRequest& request, Overheat overheat, const ListBuild& build) {
+  ReplyWriter& reply = request.Accept();
+  const uint16_t room = static_cast<uint16_t>(reply.Capacity() - kListOffset);
   uint32_t count = 0;
   uint16_t length = 0;
-  const uint32_t status = build(pRsp + kListEntriesOffset, &count, &length, room);
+  const uint32_t status = build(reply.At(kListEntriesOffset, room - 4), &count, &length, room);
   if (status == kStatusOverheat && overheat == Overheat::SendsList) {
     reply.Reject(remote::kCtRejectCannotPerform, static_cast<uint8_t>(kStatusOverheat), 0);
   } else if (status != 0) {
@@ -67,45 +77,31 @@ void AnswerList(uint8_t* pCmd, uint8_t* pRsp, uint32_t rSize, uint32_t* rSizeAct
     return;
   }
   if (length > room) length = room;  // never send past what the builder was given
-  reply.PutWord(kListCountOffset, count);
-  core::SwapAttributeList(pRsp + kListCountOffset, length, core::kHostToWire);
-  reply.SetSize(kPresetReplySize + length);
+  reply.Put(kListCount, count);
+  core::SwapAttributeList(reply.At(kListOffset, length), length, core::kHostToWire);
+  reply.SetSize(kListOffset + length);
 }
 
-// A list request that names its port by the WWN at payload offset 8.
-uint32_t AnswerPortList(const char* entryLine, AGENT_HANDLER_PARAMS, Overheat overheat, const ListBuilder& builder) {
-  if (entryLine) TraceHandlerEntry(entryLine, pCmd, cSize, pRsp, rSize, rSizeAct, hba, tag);
-  const RequestView request(pCmd, cSize, remote::kCtPayloadOffset);
-  const uint8_t* wwn = request.Bytes(kPortWwnOffset, 8);
-  if (wwn == nullptr) {
-    return RejectIncomplete(pCmd, pRsp, rSize, rSizeAct);
-  }
-  AnswerList(pCmd, pRsp, rSize, rSizeAct, overheat,
-             [&](uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t room) {
-               return builder(wwn, entries, count, size, room);
-             });
-  return 0;
-}
-
-void TraceIdentityQuery(const char* name, const uint8_t* pCmd, uint32_t cSize, const uint8_t* pRsp, uint32_t rSize,
-                        const uint32_t* rSizeAct) {
-  if (!core::LogOn(core::kLogEntry)) return;
-  core::LogPrintf(core::RmLogFile.load(), "\n%s: pCmd=%08lx, cSize=%08lx, pRsp=%08lx, rSize=%08lx, rSizeAct=%08lx",
-                  name, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pCmd)),
-                  static_cast<unsigned long>(cSize), static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pRsp)),
-                  static_cast<unsigned long>(rSize), static_cast<unsigned long>(reinterpret_cast<uintptr_t>(rSizeAct)));
+// A list request that names its port by its WWN.
+void AnswerPortList(AgentRequest& request, const char* entryLine, Overheat overheat,
+                    const api::AttributeBuilder& builder) {
+  request.TraceEntry(entryLine);
+  const uint8_t* wwn = request.payload().Read(kPortWwn);
+  if (wwn == nullptr) return RejectIncomplete(request);
+  AnswerList(request, overheat, [&](uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t room) {
+    return builder(wwn, entries, count, size, room);
+  });
 }
 
 }  // namespace
 
-uint32_t ProcessCmdGhat(AGENT_HANDLER_PARAMS) {
-  return AnswerPortList("EPT: ProcessCmdGhat: ", pCmd, cSize, pRsp, rSize, rSizeAct, hba, tag, Overheat::SendsList,
-                        Local().buildHbaAttributes);
+void ProcessCmdGhat(AgentRequest& request) {
+  AnswerPortList(request, "EPT: ProcessCmdGhat: ", Overheat::SendsList, Local().buildHbaAttributes);
 }
 
-uint32_t ProcessCmdGhdat(AGENT_HANDLER_PARAMS) {
-  const ListBuilder traced = [](const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size,
-                                uint16_t room) {
+void ProcessCmdGhdat(AgentRequest& request) {
+  const api::AttributeBuilder traced = [](const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size,
+                                          uint16_t room) {
     core::LogStream* log = core::RmLogFile.load();
     if (core::LogOn(core::kLogGeneral)) core::LogLine(log, "ProcessCmdGhdat: before buildDiscoveryAttributes ");
     const uint32_t status = Local().buildDiscoveryAttributes(wwn, entries, count, size, room);
@@ -115,120 +111,102 @@ uint32_t ProcessCmdGhdat(AGENT_HANDLER_PARAMS) {
     }
     return status;
   };
-  return AnswerPortList("EPT: ProcessCmdGhdat: ", pCmd, cSize, pRsp, rSize, rSizeAct, hba, tag, Overheat::SendsList,
-                        traced);
+  AnswerPortList(request, "EPT: ProcessCmdGhdat: ", Overheat::SendsList, traced);
 }
 
-uint32_t ProcessCmdGpat(AGENT_HANDLER_PARAMS) {
-  return AnswerPortList("EPT: ProcessCmdGpat: ", pCmd, cSize, pRsp, rSize, rSizeAct, hba, tag, Overheat::RejectOnly,
-                        Local().buildPortAttributes);
+void ProcessCmdGpat(AgentRequest& request) {
+  AnswerPortList(request, "EPT: ProcessCmdGpat: ", Overheat::RejectOnly, Local().buildPortAttributes);
 }
 
-uint32_t ProcessCmdGpst(AGENT_HANDLER_PARAMS) {
-  const ListBuilder basic = [](const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t room) {
+void ProcessCmdGpst(AgentRequest& request) {
+  const api::AttributeBuilder basic = [](const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size,
+                                         uint16_t room) {
     return Local().buildPortStatistics(wwn, entries, count, size, room, 0);
   };
-  return AnswerPortList("EPT: ProcessCmdGpst: ", pCmd, cSize, pRsp, rSize, rSizeAct, hba, tag, Overheat::RejectOnly,
-                        basic);
+  AnswerPortList(request, "EPT: ProcessCmdGpst: ", Overheat::RejectOnly, basic);
 }
 
-uint32_t ProcessCmdGeps(AGENT_HANDLER_PARAMS) {
-  const ListBuilder extended = [](const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size,
-                                  uint16_t room) { return Local().buildPortStatistics(wwn, entries, count, size, room, 1); };
-  return AnswerPortList("EPT: ProcessCmdGeps: ", pCmd, cSize, pRsp, rSize, rSizeAct, hba, tag, Overheat::RejectOnly,
-                        extended);
+void ProcessCmdGeps(AgentRequest& request) {
+  const api::AttributeBuilder extended = [](const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size,
+                                            uint16_t room) {
+    return Local().buildPortStatistics(wwn, entries, count, size, room, 1);
+  };
+  AnswerPortList(request, "EPT: ProcessCmdGeps: ", Overheat::RejectOnly, extended);
 }
 
-uint32_t ProcessCmdGsat(AGENT_HANDLER_PARAMS) {
-  return AnswerPortList("EPT: ProcessCmdGsat: ", pCmd, cSize, pRsp, rSize, rSizeAct, hba, tag, Overheat::RejectOnly,
-                        Local().buildServerAttributes);
+void ProcessCmdGsat(AgentRequest& request) {
+  AnswerPortList(request, "EPT: ProcessCmdGsat: ", Overheat::RejectOnly, Local().buildServerAttributes);
 }
 
-uint32_t ProcessCmdGlat(AGENT_HANDLER_PARAMS) {
-  TraceHandlerEntry("EPT: ProcessCmdGlat: ", pCmd, cSize, pRsp, rSize, rSizeAct, hba, tag);
-  const RequestView request(pCmd, cSize, remote::kCtPayloadOffset);
-  const uint8_t* lun = request.Bytes(kLunOffset, 8);
-  const uint8_t* port = request.Bytes(kLunPortWwnOffset, 8);
-  const uint8_t* target = request.Bytes(kLunTargetWwnOffset, 8);
-  if (lun == nullptr || port == nullptr || target == nullptr) {
-    return RejectIncomplete(pCmd, pRsp, rSize, rSizeAct);
-  }
-  AnswerList(pCmd, pRsp, rSize, rSizeAct, Overheat::RejectOnly,
-             [&](uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t room) {
-               return Local().getLunAttributes(port, target, lun, entries, count, size, room);
-             });
-  return 0;
+void ProcessCmdGlat(AgentRequest& request) {
+  request.TraceEntry("EPT: ProcessCmdGlat: ");
+  const RequestView& payload = request.payload();
+  const uint8_t* lunBytes = payload.Read(kLun);
+  const uint8_t* port = payload.Read(kLunPortWwn);
+  const uint8_t* target = payload.Read(kLunTargetWwn);
+  if (lunBytes == nullptr || port == nullptr || target == nullptr) return RejectIncomplete(request);
+  const uint64_t lun = plat::LoadU64(lunBytes, 0);
+  AnswerList(request, Overheat::RejectOnly, [&](uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t room) {
+    return Local().buildLunAttributes(port, target, lun, entries, count, size, room);
+  });
 }
 
 // The driver attributes are never answered (108 + three zero words).
-uint32_t ProcessCmdGdat(AGENT_HANDLER_PARAMS) {
-  ReplyWriter reply(pRsp, rSize, rSizeAct);
-  reply.Accept(pCmd);
+void ProcessCmdGdat(AgentRequest& request) {
+  ReplyWriter& reply = request.Accept();
   reply.Reject(remote::kCtRejectUnsupported, 0, 0);
-  reply.SetSize(120);
-  return 0;
+  reply.SetSize(kDriverAttributesReplySize);
 }
 
 // Always the words 0, 0 and 1: the requester reads the last as a status,
 // so a remote request for the driver library version ends with status 1.
-uint32_t ServerCT_getZdlLibraryVersion(AGENT_HANDLER_PARAMS) {
-  TraceIdentityQuery("ServerCT_getZdlLibraryVersion", pCmd, cSize, pRsp, rSize, rSizeAct);
-  ReplyWriter reply(pRsp, rSize, rSizeAct);
-  reply.Accept(pCmd);
-  reply.PutNetworkWord(108, 0);
-  reply.PutNetworkWord(112, 0);
-  reply.PutNetworkWord(116, 1);
-  reply.SetSize(120);
-  return 0;
+void ServerCT_getZdlLibraryVersion(AgentRequest& request) {
+  request.TraceCall("ServerCT_getZdlLibraryVersion");
+  ReplyWriter& reply = request.Accept();
+  reply.Put(kLibraryVersionWords[0], 0);
+  reply.Put(kLibraryVersionWords[1], 0);
+  reply.Put(kLibraryVersionWords[2], 1);
+  reply.SetSize(kLibraryVersionReplySize);
 }
 
 // Board number of a WWN: always an accept; status 3 and board 0 when the
 // WWN names no local port.
-uint32_t ServerCT_GetAdapterDriverDeviceInstance(AGENT_HANDLER_PARAMS) {
-  TraceIdentityQuery("ServerCT_GetAdapterDriverDeviceInstance", pCmd, cSize, pRsp, rSize, rSizeAct);
-  const RequestView request(pCmd, cSize, remote::kCtPayloadOffset);
-  ReplyWriter reply(pRsp, rSize, rSizeAct);
-  reply.Accept(pCmd);
+void ServerCT_GetAdapterDriverDeviceInstance(AgentRequest& request) {
+  request.TraceCall("ServerCT_GetAdapterDriverDeviceInstance");
+  ReplyWriter& reply = request.Accept();
   uint32_t status = kStatusInvalidArgument;
   uint32_t board = 0;
-  const std::optional<uint32_t> high = request.NetworkWord(kIdentityWordOffset);
-  const std::optional<uint32_t> low = request.NetworkWord(kIdentityWordOffset + 4);
+  const std::optional<uint32_t> high = request.payload().Read(kWwnHigh);
+  const std::optional<uint32_t> low = request.payload().Read(kWwnLow);
   if (high && low) {
     uint8_t wwn[8];
-    std::memcpy(wwn, &*high, 4);
-    std::memcpy(wwn + 4, &*low, 4);
+    plat::StoreU32(wwn, 0, *high);
+    plat::StoreU32(wwn, 4, *low);
     const int32_t found = Local().boardNumberFromWwn(wwn);
     status = found < 0 ? kStatusNotLocalPort : 0;
     board = found < 0 ? 0 : static_cast<uint32_t>(found);
   }
-  reply.PutNetworkWord(108, status);
-  reply.PutNetworkWord(112, board);
-  reply.SetSize(116);
-  return 0;
+  reply.Put(kIdentityStatus, status);
+  reply.Put(kDeviceInstance, board);
+  reply.SetSize(kDeviceInstanceReplySize);
 }
 
 // WWN of a board: always an accept with the status; on success the WWN as
 // two words converted to network order.
-uint32_t ServerCT_GetAdapterWWN(AGENT_HANDLER_PARAMS) {
-  TraceIdentityQuery("ServerCT_GetAdapterWWN", pCmd, cSize, pRsp, rSize, rSizeAct);
-  const RequestView request(pCmd, cSize, remote::kCtPayloadOffset);
-  ReplyWriter reply(pRsp, rSize, rSizeAct);
-  reply.Accept(pCmd);
+void ServerCT_GetAdapterWWN(AgentRequest& request) {
+  request.TraceCall("ServerCT_GetAdapterWWN");
+  ReplyWriter& reply = request.Accept();
   uint32_t status = kStatusInvalidArgument;
-  if (const std::optional<uint32_t> board = request.NetworkWord(kIdentityWordOffset)) {
+  if (const std::optional<uint32_t> board = request.payload().Read(kBoardNumber)) {
     uint8_t wwn[8] = {};
     status = static_cast<uint32_t>(Local().wwpnOfBoard(static_cast<int32_t>(*board), wwn));
     if (status == 0) {
-      uint32_t high, low;
-      std::memcpy(&high, wwn, 4);
-      std::memcpy(&low, wwn + 4, 4);
-      reply.PutNetworkWord(112, high);
-      reply.PutNetworkWord(116, low);
+      reply.Put(kAdapterWwnHigh, plat::LoadU32(wwn, 0));
+      reply.Put(kAdapterWwnLow, plat::LoadU32(wwn, 4));
     }
   }
-  reply.PutNetworkWord(108, status);
-  reply.SetSize(120);
-  return 0;
+  reply.Put(kIdentityStatus, status);
+  reply.SetSize(kAdapterWwnReplySize);
 }
 
 }  // namespace agent

@@ -3,12 +3,11 @@
 // code 1 (the requesting library reports the operation as not supported).
 // A row's handler leaves this list when its operation is built.
 #include "handlers/Handlers.h"
-#include "server/RequestProcessor.h"
 
 namespace agent {
 
 #define AGENT_NOT_BUILT(handler) \
-  uint32_t handler(AGENT_HANDLER_PARAMS) { return AnswerNotBuilt(pRsp, rSize, rSizeAct); }
+  void handler(AgentRequest& request) { request.AnswerNotBuilt(); }
 
 AGENT_NOT_BUILT(ProcessCmdDfw)  // 0x0123
 AGENT_NOT_BUILT(ProcessCmdDDfw)  // 0x012C
@@ -47,7 +46,6 @@ AGENT_NOT_BUILT(ProcessCmdApbc)  // 0x017B
 
 AGENT_NOT_BUILT(ProcessCmdGani)  // 0x0178
 AGENT_NOT_BUILT(ProcessCmdGani2)  // 0x017C
-AGENT_NOT_BUILT(ProcessCmdGana)  // 0x0182
 AGENT_NOT_BUILT(ProcessCmdRpr)  // 0x0188
 AGENT_NOT_BUILT(ProcessCmdGwup)  // 0x0184
 AGENT_NOT_BUILT(ProcessCmdGllp)  // 0x0189

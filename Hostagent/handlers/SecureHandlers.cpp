@@ -6,41 +6,40 @@
 #include "handlers/Handlers.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/secure/SecureMgmt.h"
-#include "server/Replies.h"
 
 namespace agent {
 namespace {
 
-constexpr uint32_t kKeyOffset = 248;  // payload offset 8 of the extended form
+// The reply, in the extended form: the key at payload 8; on a reject the
+// needed size and the status.
+constexpr uint32_t kKeyOffset = 248;
+constexpr ReplyWordField kNeededSize{116};
 constexpr uint32_t kKeyReplySize = 260;
 constexpr uint32_t kMinimumReplyRoom = 124;
 constexpr uint32_t kStatusMoreData = 7;
-constexpr uint32_t kNeededSizeOffset = 116;
 
 }  // namespace
 
-uint32_t ProcessCmdGrk(AGENT_HANDLER_PARAMS) {
-  TraceHandlerEntry("EPT: ProcessCmdGrk: ", pCmd, cSize, pRsp, rSize, rSizeAct, hba, tag);
-  ReplyWriter reply(pRsp, rSize, rSizeAct);
-  reply.ExtendedAccept(pCmd);
+void ProcessCmdGrk(AgentRequest& request) {
+  request.TraceEntry("EPT: ProcessCmdGrk: ");
+  ReplyWriter& reply = request.ExtendedAccept();
   uint8_t key[4] = {};
   uint32_t status = GetAntiReplayKey(2, key);
-  if (status == 0 && rSize >= kMinimumReplyRoom) {
+  if (status == 0 && reply.Capacity() >= kMinimumReplyRoom) {
     // The key word travels converted both ways: its bytes arrive as laid out.
     reply.PutBytes(kKeyOffset, key, sizeof key);
     reply.SetSize(kKeyReplySize);
-    return 0;
+    return;
   }
   reply.Reject(remote::kCtRejectVendor, 0, kExtendedRejectVendor);
   if (status == 0 || status == kStatusMoreData) {
     status = kStatusMoreData;
-    reply.PutWord(kNeededSizeOffset, kKeyReplySize);
+    reply.Put(kNeededSize, kKeyReplySize);
   }
-  reply.PutWord(kExtendedStatusOffset, status);
+  reply.Put(kExtendedStatus, status);
   reply.SetSize(kKeyReplySize);
   if (core::RmLogFile.load() != nullptr)
     core::LogPrintf(core::RmLogFile.load(), "\nProcessCmdGrk returns ERROR. rmStatus=%d", static_cast<int>(status));
-  return 0;
 }
 
 }  // namespace agent

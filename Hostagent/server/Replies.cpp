@@ -1,7 +1,5 @@
 #include "server/Replies.h"
 
-#include <arpa/inet.h>
-
 #include <cstring>
 
 namespace agent {
@@ -50,7 +48,7 @@ void ReplyWriter::Reject(uint8_t reason, uint8_t explanation, uint8_t vendor) {
 
 void ReplyWriter::ExtendedReject(uint32_t status) {
   Reject(remote::kCtRejectVendor, 0, kExtendedRejectVendor);
-  PutWord(kExtendedStatusOffset, status);
+  Put(kExtendedStatus, status);
   SetSize(kExtendedRejectSize);
 }
 
@@ -66,9 +64,7 @@ bool ReplyWriter::PutBytes(uint32_t offset, const void* data, uint32_t length) {
   return true;
 }
 
-bool ReplyWriter::PutWord(uint32_t offset, uint32_t hostValue) { return PutBytes(offset, &hostValue, 4); }
-
-bool ReplyWriter::PutNetworkWord(uint32_t offset, uint32_t value) { return PutWord(offset, htonl(value)); }
+bool ReplyWriter::PutWord(uint32_t offset, uint32_t value) { return PutBytes(offset, &value, 4); }
 
 void BuildProcessorReject(uint8_t* reply, uint32_t capacity, uint32_t exchangeWord, uint8_t reason,
                           uint8_t explanation, uint8_t vendor) {

@@ -3,8 +3,15 @@
 //
 // Replies are built in host order for the words the processor converts on
 // sending (header, preamble and the operation's reply words); a handler
-// converts its other numbers itself (PutNetworkWord).
+// converts its other numbers itself. Each operation names its reply fields
+// once, by block offset as its reply is laid out (the payload's word 0,
+// 201, sits at 104) and by byte order:
+//
+//   constexpr ReplyNetworkWordField kNodeCount{108};
+//   reply.Put(kNodeCount, count);
 #pragma once
+#include <arpa/inet.h>
+
 #include <cstdint>
 
 #include "remote/exchange/CommandBlock.h"
@@ -18,6 +25,19 @@ inline constexpr uint32_t kExtendedRejectSize = 240;
 inline constexpr uint32_t kExtendedAcceptSize = 248;
 inline constexpr uint32_t kExtendedStatusOffset = 112;  // status word of the extended reject
 inline constexpr uint8_t kExtendedRejectVendor = 254;
+
+// A 32-bit reply field in host order: one of the words the processor
+// converts on sending (or a list's count word, which the list's conversion
+// takes along).
+struct ReplyWordField {
+  uint32_t offset;
+};
+// A 32-bit reply field beyond those words: written in network order.
+struct ReplyNetworkWordField {
+  uint32_t offset;
+};
+
+inline constexpr ReplyWordField kExtendedStatus{kExtendedStatusOffset};
 
 // Vendor-unique codes of the processor's and the admission's rejects (those
 // of a failed security check are secure management's own).
@@ -46,8 +66,8 @@ class ReplyWriter {
   // (converted with the header); size 240.
   void ExtendedReject(uint32_t status);
 
-  bool PutWord(uint32_t offset, uint32_t hostValue);
-  bool PutNetworkWord(uint32_t offset, uint32_t value);
+  bool Put(ReplyWordField field, uint32_t value) { return PutWord(field.offset, value); }
+  bool Put(ReplyNetworkWordField field, uint32_t value) { return PutWord(field.offset, htonl(value)); }
   bool PutBytes(uint32_t offset, const void* data, uint32_t length);
   // Room at an offset, or null when 'length' bytes do not fit there.
   uint8_t* At(uint32_t offset, uint32_t length);
@@ -57,6 +77,7 @@ class ReplyWriter {
   uint32_t Capacity() const { return capacity_; }
 
  private:
+  bool PutWord(uint32_t offset, uint32_t value);
   void Header(const uint8_t* request, uint8_t revision, uint8_t options, uint32_t payloadOffset);
 
   uint8_t* reply_;

@@ -14,6 +14,7 @@
 #include "remote/exchange/CommandBlock.h"
 #include "remote/secure/SecureMgmt.h"
 #include "remote/transport/OobServer.h"
+#include "server/AgentRequest.h"
 #include "server/DispatchTable.h"
 #include "server/Replies.h"
 
@@ -51,14 +52,6 @@ std::shared_ptr<const ProcessorServices> Services() {
 }
 
 std::atomic<bool> gManagementHostMode{false};
-
-// The request being processed on this thread.
-thread_local uint32_t tConnection = 0;
-thread_local uint32_t tReplyWords = remote::kCtHeaderWords + 1;
-// Set while a handler runs; SendCtResponse clears it when the handler
-// answers early (the firmware download's accept before the download).
-thread_local bool tInHandler = false;
-thread_local bool tHandlerReplied = false;
 
 unsigned long Addr(const void* p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); }
 
@@ -119,9 +112,6 @@ void ResetProcessorServices() {
 
 void SetManagementHostMode(bool on) { gManagementHostMode.store(on); }
 bool ManagementHostMode() { return gManagementHostMode.load(); }
-
-uint32_t CurrentConnection() { return tConnection; }
-uint32_t CurrentReplyWords() { return tReplyWords; }
 
 uint32_t OOB_ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_t connection) {
   const uint16_t code = size >= remote::kCtCommandCodeByte + 2 ? remote::CtWireCommandCode(block) : 0;
@@ -204,15 +194,11 @@ uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_
     } else if (!row->vmAllowed && services->hostIsVirtualMachine()) {
       BuildProcessorReject(reply, kReplyBufferSize, exchangeWord, remote::kCtRejectVendor, 0, kVendorVirtualMachine);
     } else {
-      tConnection = connection;
-      tReplyWords = replyWords;
-      tInHandler = true;
-      tHandlerReplied = false;
-      row->handler(block, size, reply, kReplyBufferSize, &replySize, ConnectionSlot(connection), tag);
-      tInHandler = false;
+      AgentRequest request({block, size, connection, tag, replyWords}, reply, kReplyBufferSize, &replySize);
+      row->handler(request);
       // A handler that answered early (0x0123 with options bit 0x40) has
       // sent the request's one reply.
-      earlyReply = tHandlerReplied;
+      earlyReply = request.replied();
     }
   }
   if (!earlyReply) SendCtResponse(replySize, reply, replyWords, connection, tag);
@@ -221,7 +207,6 @@ uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_
 }
 
 uint32_t SendCtResponse(uint32_t replySize, uint8_t* reply, uint32_t words, uint32_t connection, uint32_t tag) {
-  if (tInHandler) tHandlerReplied = true;
   core::LogStream* log = RmLogFile.load();
   uint32_t size = std::min((replySize + 3) & ~3u, kReplyBufferSize);
   if (LogOn(core::kLogGeneral))
@@ -244,13 +229,6 @@ uint32_t SendCtResponse(uint32_t replySize, uint8_t* reply, uint32_t words, uint
       core::LogPrintf(log, "ERROR: SendMgmtResponse failed with status %08lx", static_cast<unsigned long>(status));
   }
   return 1;
-}
-
-uint32_t AnswerNotBuilt(uint8_t* reply, uint32_t capacity, uint32_t* size) {
-  const uint32_t exchangeWord = remote::CtGetWord(reply, remote::kCtRequestTagOffset);
-  BuildProcessorReject(reply, capacity, exchangeWord, remote::kCtRejectUnsupported, 0, 0);
-  *size = kPresetReplySize;
-  return 0;
 }
 
 }  // namespace agent

@@ -57,18 +57,10 @@ uint32_t OOB_ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uin
 uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_t connection);
 // Rounds the size up to a multiple of 4 (never past the 9216-byte reply
 // buffer), converts the first 'words' words to network order and sends the
-// reply. Always 1. Handlers that answer early call it too.
+// reply. Always 1. A handler that answers early does it through its
+// request (AgentRequest::SendReplyNow).
 uint32_t SendCtResponse(uint32_t replySize, uint8_t* reply, uint32_t words, uint32_t connection, uint32_t tag);
 
-// The connection handle and the reply word count of the request being
-// processed (for a handler that answers early, or keys state by
-// connection).
-uint32_t CurrentConnection();
-uint32_t CurrentReplyWords();
 inline uint32_t ConnectionSlot(uint32_t connection) { return connection & 0xFFFF; }
-
-// The answer of a row whose operation is not built yet: the processor's
-// 108-byte reject with reason code 1.
-uint32_t AnswerNotBuilt(uint8_t* reply, uint32_t capacity, uint32_t* size);
 
 }  // namespace agent

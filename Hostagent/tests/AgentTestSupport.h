@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "handlers/LocalOperations.h"
+#include "api/LocalOperations.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/secure/SecureMgmt.h"
 #include "server/RequestProcessor.h"
@@ -92,7 +92,7 @@ class CapturingTest : public ::testing::Test {
   }
   void TearDown() override {
     agent::ResetProcessorServices();
-    agent::ResetLocalOperations();
+    api::ResetLocalOperations();
     agent::SetManagementHostMode(false);
     remote::secure::SecureServer::process().setMode(false);
   }

@@ -53,7 +53,7 @@ TEST_F(AttributeHandlers, ListRepliesCarryTheConvertedList) {
       seenRoom = room;
       return BuildTwoEntries(entries, count, size, room);
     };
-    agent::LocalOperations ops;
+    api::LocalOperations ops;
     ops.buildHbaAttributes = builder;
     ops.buildDiscoveryAttributes = builder;
     ops.buildPortAttributes = builder;
@@ -63,7 +63,7 @@ TEST_F(AttributeHandlers, ListRepliesCarryTheConvertedList) {
       seenExtended = extended;
       return builder(wwn, entries, count, size, room);
     };
-    agent::InstallLocalOperations(ops);
+    api::InstallLocalOperations(ops);
 
     WireRequest request = PortRequest(c.code);
     SentReply reply = Run(request);
@@ -107,7 +107,7 @@ TEST_F(AttributeHandlers, BuilderFailures) {
       BuildTwoEntries(entries, count, size, room);
       return c.status;
     };
-    agent::LocalOperations ops;
+    api::LocalOperations ops;
     ops.buildHbaAttributes = failing;
     ops.buildDiscoveryAttributes = failing;
     ops.buildPortAttributes = failing;
@@ -115,7 +115,7 @@ TEST_F(AttributeHandlers, BuilderFailures) {
     ops.buildPortStatistics = [&](const uint8_t* w, uint8_t* e, uint32_t* n, uint16_t* s, uint16_t r, int32_t) {
       return failing(w, e, n, s, r);
     };
-    agent::InstallLocalOperations(ops);
+    api::InstallLocalOperations(ops);
     WireRequest request = PortRequest(c.code);
     SentReply reply = Run(request);
     SCOPED_TRACE(testing::Message() << std::hex << c.code << " status " << std::dec << c.status);
@@ -137,15 +137,16 @@ TEST_F(AttributeHandlers, LunAttributesNameLunPortAndTarget) {
   const std::array<uint8_t, 8> lun = {0, 1, 0, 0, 0, 0, 0, 0};
   const std::array<uint8_t, 8> target = {0x20, 0, 0, 0x11, 0x22, 0x33, 0x44, 0x55};
   std::array<uint8_t, 8> seenLun{}, seenPort{}, seenTarget{};
-  agent::LocalOperations ops;
-  ops.getLunAttributes = [&](const uint8_t* port, const uint8_t* t, const uint8_t* l, uint8_t* entries,
-                             uint32_t* count, uint16_t* size, uint16_t room) {
+  api::LocalOperations ops;
+  // The LUN reaches the builder as it lies in the client's memory.
+  ops.buildLunAttributes = [&](const uint8_t* port, const uint8_t* t, uint64_t l, uint8_t* entries,
+                               uint32_t* count, uint16_t* size, uint16_t room) {
     std::memcpy(seenPort.data(), port, 8);
     std::memcpy(seenTarget.data(), t, 8);
-    std::memcpy(seenLun.data(), l, 8);
+    std::memcpy(seenLun.data(), &l, 8);
     return BuildTwoEntries(entries, count, size, room);
   };
-  agent::InstallLocalOperations(ops);
+  api::InstallLocalOperations(ops);
   WireRequest request(0x010A, 144);
   request.PutBytes(8, lun.data(), 8).PutBytes(16, kWwn.data(), 8).PutBytes(24, target.data(), 8);
   SentReply reply = Run(request);
@@ -165,16 +166,16 @@ TEST_F(AttributeHandlers, ShortRequestsNeverReachTheBuilders) {
     *size = 4;
     return 0u;
   };
-  agent::LocalOperations ops;
+  api::LocalOperations ops;
   ops.buildPortAttributes = builder;
-  ops.getLunAttributes = [&](const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, uint32_t* c, uint16_t* s,
-                             uint16_t) {
+  ops.buildLunAttributes = [&](const uint8_t*, const uint8_t*, uint64_t, uint8_t*, uint32_t* c, uint16_t* s,
+                               uint16_t) {
     built = true;
     *c = 0;
     *s = 4;
     return 0u;
   };
-  agent::InstallLocalOperations(ops);
+  api::InstallLocalOperations(ops);
   struct Case {
     uint16_t code;
     uint32_t size;
@@ -196,12 +197,12 @@ TEST_F(AttributeHandlers, BoardNumberOfAWwn) {
   std::memcpy(&low, kWwn.data() + 4, 4);
   std::array<uint8_t, 8> asked{};
   int32_t answer = 5;
-  agent::LocalOperations ops;
+  api::LocalOperations ops;
   ops.boardNumberFromWwn = [&](const uint8_t* wwn) {
     std::memcpy(asked.data(), wwn, 8);
     return answer;
   };
-  agent::InstallLocalOperations(ops);
+  api::InstallLocalOperations(ops);
   for (int32_t board : {5, -1}) {
     answer = board;
     WireRequest request(0x01A7);
@@ -216,13 +217,13 @@ TEST_F(AttributeHandlers, BoardNumberOfAWwn) {
 }
 
 TEST_F(AttributeHandlers, WwnOfABoard) {
-  agent::LocalOperations ops;
+  api::LocalOperations ops;
   ops.wwpnOfBoard = [](int32_t board, uint8_t* wwn) {
     if (board != 2) return int32_t{1};
     std::memcpy(wwn, kWwn.data(), 8);
     return int32_t{0};
   };
-  agent::InstallLocalOperations(ops);
+  api::InstallLocalOperations(ops);
   uint32_t high, low;
   std::memcpy(&high, kWwn.data(), 4);
   std::memcpy(&low, kWwn.data() + 4, 4);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AgentTestSupport.h"
+#include "base/AttributeList.h"
 #include "base/RmSettings.h"
 #include "base/Trace.h"
 #include "plat/paths.h"
@@ -222,16 +223,19 @@ TEST_F(Processor, WordCountsFollowTheBlockForms) {
       {"GS-4 kept", true, false, 62, 61},
       {"GS-4 turned back into GS-3", true, true, 62, 27},
   };
+  // A list of one text entry that runs from 112 to 260: the text travels
+  // as it is, so the processor's conversion shows in it.
+  std::string text;
+  for (int i = 0; i < 140; ++i) text += static_cast<char>('a' + i % 26);
   for (const Case& c : cases) {
-    uint32_t seenReplyWords = 0;
-    agent::LocalOperations ops;
-    ops.buildHbaAttributes = [&](const uint8_t*, uint8_t*, uint32_t* count, uint16_t* size, uint16_t) {
-      seenReplyWords = agent::CurrentReplyWords();
+    api::LocalOperations ops;
+    ops.buildHbaAttributes = [&](const uint8_t*, uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t room) {
       *count = 0;
       *size = 4;
+      core::PutAttributeString(count, entries, 0x0101, text.c_str(), size, room);
       return 0u;
     };
-    agent::InstallLocalOperations(ops);
+    api::InstallLocalOperations(ops);
     agent::ProcessorServices security;
     security.enforceSecurity = [&](uint8_t* block, uint32_t*) {
       if (c.securityStepMakesGs3) {
@@ -247,13 +251,23 @@ TEST_F(Processor, WordCountsFollowTheBlockForms) {
     const uint32_t last = (c.requestWords - 1) * 4, next = c.requestWords * 4;
     request.PutBlockWord(last, 0x11223344).PutBlockWord(next, 0x11223344);
     std::vector<uint8_t>& b = request.bytes();
-    Run(request);
+    const SentReply reply = Run(request);
     uint32_t w;
     std::memcpy(&w, &b[last], 4);
     EXPECT_EQ(w, 0x11223344u) << c.what << ": word " << c.requestWords - 1 << " converted to host order";
     std::memcpy(&w, &b[next], 4);
     EXPECT_EQ(w, htonl(0x11223344u)) << c.what << ": word " << c.requestWords << " left as it came";
-    EXPECT_EQ(seenReplyWords, c.replyWords) << c.what;
+
+    // The reply: the count word (108, already in wire order) is turned
+    // again only inside the processor's words; so are text bytes 240-243,
+    // while 244-247 always travel as written.
+    ASSERT_EQ(reply.bytes.size(), 260u) << c.what;
+    const bool gs4Words = c.replyWords == 61;
+    EXPECT_EQ(reply.Word(108), gs4Words ? 0x01000000u : 1u) << c.what;
+    const std::string at240(reinterpret_cast<const char*>(&reply.bytes[240]), 4);
+    const std::string written = text.substr(240 - 116, 4);
+    EXPECT_EQ(at240, gs4Words ? std::string(written.rbegin(), written.rend()) : written) << c.what;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&reply.bytes[244]), 4), text.substr(244 - 116, 4)) << c.what;
   }
 }
 

@@ -21,7 +21,7 @@ constexpr uint32_t kMailboxDataWords = 59;  // words 5-63
 
 void AppendMemory(std::string& out, const uint8_t* mailbox) {
   // Reply word 4 counts the bytes returned.
-  const uint32_t words = std::min(MailboxWord(mailbox, 4) / 4, kMailboxDataWords);
+  const uint32_t words = std::min(plat::mbox::Word(mailbox, 4) / 4, kMailboxDataWords);
   core::AppendWordDump(out, mailbox + 4 * 5, words);
 }
 
@@ -73,12 +73,12 @@ int SecretDump(uint32_t board, uint32_t kind, uint32_t regionOrAddress, uint32_t
     case kSecretMemory: {
       uint8_t mailbox[kSli4MailboxSize] = {};
       mailbox[1] = MBX_DUMP;
-      SetMailboxWord(mailbox, 1, kRegionDumpMemory | kDumpFlagBit4);
-      SetMailboxWord(mailbox, 3, regionOrAddress);
-      SetMailboxWord(mailbox, 4, length / 4);
+      plat::mbox::SetWord(mailbox, 1, kRegionDumpMemory | kDumpFlagBit4);
+      plat::mbox::SetWord(mailbox, 3, regionOrAddress);
+      plat::mbox::SetWord(mailbox, 4, length / 4);
       status = IssueMboxTimed(board, mailbox, core::RmIniSettings.INSIZER.load(), core::RmIniSettings.OUTSIZER.load());
       if (status != 0) {
-        const uint16_t mbx = MailboxStatusOf(mailbox);
+        const uint16_t mbx = plat::mbox::Status(mailbox);
         return (status == 2 || status == -1) && (mbx == 0xFFF7 || mbx == 0xFFFD) ? kRegionNotInitialized : kRmError;
       }
       core::AppendPrintf(out, "\n\nDump:");

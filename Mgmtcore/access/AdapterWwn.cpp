@@ -172,7 +172,7 @@ class ParameterMailbox {
     std::memset(mb_, 0, sizeof mb_);
     mb_[1] = MBX_READ_NV;
     if (!sli4_)
-      for (uint32_t w = 1; w <= 3; ++w) SetMailboxWord(mb_, w, 0xFFFFFFFF);
+      for (uint32_t w = 1; w <= 3; ++w) plat::mbox::SetWord(mb_, w, 0xFFFFFFFF);
     return Send(kReadDelayMs, "ChangeAdapterWWN");
   }
   // The same mailbox as another command.
@@ -185,8 +185,8 @@ class ParameterMailbox {
     NamesToBoard(wwpn.wwn, sli4_, mb_ + kPortNameAt);
     NamesToBoard(wwnn.wwn, sli4_, mb_ + kNodeNameAt);
   }
-  uint32_t AddressWord() const { return MailboxWord(mb_, kAddressWord); }
-  void ClearAddressWord() { SetMailboxWord(mb_, kAddressWord, 0); }
+  uint32_t AddressWord() const { return plat::mbox::Word(mb_, kAddressWord); }
+  void ClearAddressWord() { plat::mbox::SetWord(mb_, kAddressWord, 0); }
 
  private:
   int Send(uint32_t olderDelayMs, const char* what) {
@@ -201,13 +201,13 @@ class ParameterMailbox {
                             "mb4.mbxStatus=0x%x\n"
                           : "[ChangeAdapterWWN] MBX_WRITE_VOLATILE. ZDL_IssueMboxWithRetry=%d, mb.mbxCommand=0x%x, "
                             "mb.mbxStatus=0x%x\n",
-                    status, MailboxCommand(mb_), MailboxStatusOf(mb_));
+                    status, plat::mbox::Command(mb_), plat::mbox::Status(mb_));
       else
         TracePrintf(sli4_ ? "[ChangeAdapterWWN] ZDL_IssueMboxWithRetryV2 returnStat: 0x%x; mb4.mbxCommand: 0x%x; "
                             "mb4.mbxStatus: 0x%x\n"
                           : "[ChangeAdapterWWN] ZDL_IssueMboxWithRetry returnStat: 0x%x; mb.mbxCommand: 0x%x; "
                             "mb.mbxStatus: 0x%x\n",
-                    status, MailboxCommand(mb_), MailboxStatusOf(mb_));
+                    status, plat::mbox::Command(mb_), plat::mbox::Status(mb_));
     }
     return status;
   }
@@ -227,11 +227,11 @@ RestartTry TryRestart(uint32_t board) {
   uint8_t mb[kMailboxSize] = {};
   mb[0] = 1;
   mb[1] = MBX_RESTART;
-  SetMailboxWord(mb, 1, 1);  // skip_post
+  plat::mbox::SetWord(mb, 1, 1);  // skip_post
   const int transport =
       ZdlIssueMboxWithRetry(board, mb, kOlderMailboxBytes, kOlderMailboxBytes, kTries, kWriteDelayMs);
   if (transport == 0) return {0, true};
-  const uint16_t status = MailboxStatusOf(mb);
+  const uint16_t status = plat::mbox::Status(mb);
   RestartTry outcome{status, false};
   if (transport == static_cast<int>(kRestartTransportOverheat)) {
     outcome = {kRmOverheat, true};

@@ -63,9 +63,9 @@ int DisableBootBios(uint32_t board) {
   wakeup[4] = 0;
   uint8_t mailbox[kMailboxSize] = {};
   mailbox[1] = MBX_UPDATE_CFG;
-  SetMailboxWord(mailbox, 1, kDumpConfigRegion);
-  SetMailboxWord(mailbox, 2, kWakeupBytes << 16 | kWakeupRegion);
-  SetMailboxWord(mailbox, 4, kWakeupBytes);
+  plat::mbox::SetWord(mailbox, 1, kDumpConfigRegion);
+  plat::mbox::SetWord(mailbox, 2, kWakeupBytes << 16 | kWakeupRegion);
+  plat::mbox::SetWord(mailbox, 4, kWakeupBytes);
   std::memcpy(mailbox + 20, wakeup, kWakeupBytes);
   const int result = IssueMboxWithRetry(board, mailbox, 128, 16);
   if (result != 0) RecordLastMboxFailure(mailbox);

@@ -32,7 +32,7 @@ uint32_t OutSize() { return core::RmIniSettings.OUTSIZER.load(std::memory_order_
 
 // An older-form mailbox that failed for a region that is not there (yet).
 bool NotInitialized(int status, const uint8_t* mailbox) {
-  const uint16_t mbx = MailboxStatusOf(mailbox);
+  const uint16_t mbx = plat::mbox::Status(mailbox);
   return (status == 2 || status == -1) && (mbx == kMbxNoEntry || mbx == kMbxNotInitialized);
 }
 
@@ -66,18 +66,18 @@ int WriteRegion(uint32_t board, uint32_t region, uint32_t size, const uint8_t* b
 int DumpAdapterMemory(uint32_t board, uint32_t address, uint32_t words, uint8_t* mailbox) {
   std::memset(mailbox, 0, kMailboxSize);
   mailbox[1] = MBX_DUMP;
-  SetMailboxWord(mailbox, 1, kRegionDumpMemory | kDumpFlagBit4);
-  SetMailboxWord(mailbox, 3, address);
-  SetMailboxWord(mailbox, 4, words);
+  plat::mbox::SetWord(mailbox, 1, kRegionDumpMemory | kDumpFlagBit4);
+  plat::mbox::SetWord(mailbox, 3, address);
+  plat::mbox::SetWord(mailbox, 4, words);
   return IssueMboxTimed(board, mailbox, InSize(), OutSize());
 }
 
 int UpdateCfgStep(uint32_t board, uint32_t requestType, uint32_t word2, uint32_t length) {
   uint8_t mailbox[kMailboxSize] = {};
   mailbox[1] = MBX_UPDATE_CFG_REGION;
-  SetMailboxWord(mailbox, 1, requestType | kDumpFlagBit4);
-  SetMailboxWord(mailbox, 2, word2);
-  SetMailboxWord(mailbox, 4, length);
+  plat::mbox::SetWord(mailbox, 1, requestType | kDumpFlagBit4);
+  plat::mbox::SetWord(mailbox, 2, word2);
+  plat::mbox::SetWord(mailbox, 4, length);
   return IssueMboxTimed(board, mailbox, InSize(), OutSize());
 }
 
@@ -109,18 +109,18 @@ int DumpConfigRegion(uint32_t board, uint32_t dumpType, uint32_t region, uint32_
   mailbox[1] = MBX_DUMP;
   uint32_t word1 = (dumpType & 0xF) | kDumpFlagBit4;
   if (dumpType != kRegionDumpMemory) word1 |= kDumpRegionBit5;
-  SetMailboxWord(mailbox, 1, word1);
-  SetMailboxWord(mailbox, 2, region & 0xFFFF);
-  SetMailboxWord(mailbox, 4, size / 4);
+  plat::mbox::SetWord(mailbox, 1, word1);
+  plat::mbox::SetWord(mailbox, 2, region & 0xFFFF);
+  plat::mbox::SetWord(mailbox, 4, size / 4);
   std::vector<uint32_t> data = DataArea(size);
   const int status = IssueMboxExTimed(board, mailbox, data.data(), 5, size / 4, size / 4, 3, 100);
   if (status != 0) {
     if (NotInitialized(status, mailbox)) return kRegionNotInitialized;
-    if (status == 2 && MailboxStatusOf(mailbox) == kMbxRegionNotSupported) return kRmNotSupported;
+    if (status == 2 && plat::mbox::Status(mailbox) == kMbxRegionNotSupported) return kRmNotSupported;
     return kRmError;
   }
   // A reply that announces more than was asked is cut to the request.
-  const uint32_t n = std::min(MailboxWord(mailbox, 4), size);
+  const uint32_t n = std::min(plat::mbox::Word(mailbox, 4), size);
   std::memcpy(buffer, data.data(), n);
   *outLen = n;
   return 0;
@@ -209,14 +209,14 @@ int WriteConfigRegion(uint32_t board, uint32_t region, uint32_t length, const ui
   if (length > kRegionDataMax) return kRegionBadValue;
   uint8_t mailbox[kMailboxSize] = {};
   mailbox[1] = MBX_UPDATE_CFG_REGION;
-  SetMailboxWord(mailbox, 1, kUpdateCfgWrite | kDumpFlagBit4 | kDumpRegionBit5);
-  SetMailboxWord(mailbox, 2, (region & 0xFFFF) | (length << 16));
-  SetMailboxWord(mailbox, 4, length);
+  plat::mbox::SetWord(mailbox, 1, kUpdateCfgWrite | kDumpFlagBit4 | kDumpRegionBit5);
+  plat::mbox::SetWord(mailbox, 2, (region & 0xFFFF) | (length << 16));
+  plat::mbox::SetWord(mailbox, 4, length);
   std::vector<uint32_t> area = DataArea(length);
   if (length != 0) std::memcpy(area.data(), data, length);
   const int status = IssueMboxExTimed(board, mailbox, area.data(), 5, length / 4, length / 4, 3, 100);
   if (status == 0) return 0;
-  if (status == 2 && MailboxStatusOf(mailbox) == 1 && MailboxWord(mailbox, 3) == kUpdateCfgNeedsPrepare)
+  if (status == 2 && plat::mbox::Status(mailbox) == 1 && plat::mbox::Word(mailbox, 3) == kUpdateCfgNeedsPrepare)
     return kRegionMustPrepare;
   return kRmError;
 }
@@ -271,21 +271,21 @@ int PrepareConfigRegion(uint32_t board, uint32_t region, uint32_t length) {
   uint8_t mailbox[kSli4MailboxSize] = {};
   int status = DumpAdapterMemory(board, kFlashLayoutPointerAddress, 1, mailbox);
   if (status != 0) return status;
-  const uint32_t pointer = MailboxWord(mailbox, 5);
+  const uint32_t pointer = plat::mbox::Word(mailbox, 5);
   status = DumpAdapterMemory(board, pointer, 6, mailbox);
   if (status != 0) return status;
   uint32_t base = 0;
-  switch (MailboxWord(mailbox, 7) & 0xFFFFF) {
+  switch (plat::mbox::Word(mailbox, 7) & 0xFFFFF) {
     case kFlashLayoutA: base = kFlashLayoutABase; break;
     case kFlashLayoutB: base = kFlashLayoutBBase; break;
     default: return kRegionUpdateFailed;
   }
   std::memset(mailbox, 0, sizeof mailbox);
   mailbox[1] = MBX_FLASH_ERASE;
-  SetMailboxWord(mailbox, 1, (kFlashEraseKey << 8) | kFlashEraseLowByte);
-  SetMailboxWord(mailbox, 2, base + region * kFlashRegionStride);
-  SetMailboxWord(mailbox, 3, 4);
-  SetMailboxWord(mailbox, 4, 20);
+  plat::mbox::SetWord(mailbox, 1, (kFlashEraseKey << 8) | kFlashEraseLowByte);
+  plat::mbox::SetWord(mailbox, 2, base + region * kFlashRegionStride);
+  plat::mbox::SetWord(mailbox, 3, 4);
+  plat::mbox::SetWord(mailbox, 4, 20);
   status = IssueMboxTimed(board, mailbox, InSize(), OutSize());
   if (status != 0) return status;
   status = UpdateCfgStep(board, kUpdateCfgReset, 0, 0);

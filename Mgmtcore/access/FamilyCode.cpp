@@ -136,13 +136,13 @@ uint16_t GetChipRevisionCode(uint32_t board) {
   if (ZdlGetDrvInfo(board, &info) == 0 && info.sliMode == 4) {
     uint8_t reply[kSli4MailboxSize];
     if (ReadRev4(board, reply) != 0) return 0;
-    const uint32_t word2 = MailboxWord(reply, 2);
+    const uint32_t word2 = plat::mbox::Word(reply, 2);
     return HasRevision(word2) ? RevisionBits(word2) : 0;
   }
   uint8_t mailbox[kMailboxSize];
   if (ReadRev(board, mailbox, 0) != 0 && ReadRev(board, mailbox, 1) != 0) return 0;
-  const uint32_t word2 = MailboxWord(mailbox, 2);
-  const uint32_t word3 = MailboxWord(mailbox, 3);
+  const uint32_t word2 = plat::mbox::Word(mailbox, 2);
+  const uint32_t word3 = plat::mbox::Word(mailbox, 3);
   if (HasRevision(word2) && MiniportBoard(board).DeviceId() != 0xF700) return RevisionBits(word2);
   return RevisionBits(word3);
 }

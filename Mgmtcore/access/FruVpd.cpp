@@ -17,20 +17,20 @@ int GetFRUVPD(uint32_t board, uint8_t* buffer, const uint32_t* size) {
   for (uint32_t offset = 0; offset + kFruVpdMailboxChunk < kFruVpdArea; offset += kFruVpdMailboxChunk) {
     uint8_t mailbox[kMailboxSize] = {};
     mailbox[1] = MBX_READ_FRU_VPD;
-    SetMailboxWord(mailbox, 1, kFruVpdMailboxChunk);
-    SetMailboxWord(mailbox, 2, offset);
+    plat::mbox::SetWord(mailbox, 1, kFruVpdMailboxChunk);
+    plat::mbox::SetWord(mailbox, 2, offset);
     const int status = ZdlIssueMboxWithRetry(board, mailbox, 32, 32, 1, 100);
     if (status != 0) {
       if (TraceOn())
         TracePrintf("[GetFRUVPD] zdlStatus = 0x%x, mbxStatus = 0x%x,                     mbxCommand = 0x%x\n",
-                    status, MailboxStatusOf(mailbox), MailboxCommand(mailbox));
+                    status, plat::mbox::Status(mailbox), plat::mbox::Command(mailbox));
       return status == 2 ? 251 : kRmError;
     }
     if (*size < offset + kFruVpdMailboxChunk) {
       if (TraceOn()) TracePrintf("[GetFRUVPD]Insufficient VPD Buffer Length");
       return kRmInsufficientBuffer;
     }
-    const uint32_t got = std::min(MailboxWord(mailbox, 1), kFruVpdMailboxChunk);
+    const uint32_t got = std::min(plat::mbox::Word(mailbox, 1), kFruVpdMailboxChunk);
     std::memcpy(buffer + written, mailbox + 12, got);
     written += got;
   }
@@ -47,7 +47,7 @@ int ReadConfig4(uint32_t board, uint8_t* reply) {
     RecordLastMboxFailure(mailbox);
     if (TraceOn())
       TracePrintf("[ReadConfig4] ReadConfig4 failed (Board:%d, command: %x zdlStatus:%d). mbxStatus = %x.\n", board,
-                  MailboxCommand(mailbox), status, MailboxStatusOf(mailbox));
+                  plat::mbox::Command(mailbox), status, plat::mbox::Status(mailbox));
     return status;
   }
   std::memcpy(reply, mailbox + 4, kReadConfigReply);

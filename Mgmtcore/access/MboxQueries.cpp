@@ -34,8 +34,8 @@ constexpr uint32_t kTemperatureFamilies[] = {
 struct Mailbox {
   uint8_t bytes[kSli4MailboxSize] = {};
   explicit Mailbox(uint8_t command) { bytes[1] = command; }
-  uint32_t Word(uint32_t w) const { return MailboxWord(bytes, w); }
-  void SetWord(uint32_t w, uint32_t v) { SetMailboxWord(bytes, w, v); }
+  uint32_t Word(uint32_t w) const { return plat::mbox::Word(bytes, w); }
+  void SetWord(uint32_t w, uint32_t v) { plat::mbox::SetWord(bytes, w, v); }
   uint8_t* data() { return bytes; }
 };
 
@@ -79,7 +79,7 @@ int MapTopologyStatus(int status) {
 int ReadRev(uint32_t board, uint8_t* mailbox, int extended) {
   std::memset(mailbox, 0, kMailboxSize);
   mailbox[1] = MBX_READ_REV;
-  SetMailboxWord(mailbox, 1, 1u << 31 | (extended ? 1u << 27 : 0u));
+  plat::mbox::SetWord(mailbox, 1, 1u << 31 | (extended ? 1u << 27 : 0u));
   if (IssueMboxWithRetry(board, mailbox, 128, 128) != 0) {
     RecordLastMboxFailure(mailbox);
     return static_cast<int>(kQueryFailed);
@@ -94,7 +94,7 @@ int ReadRev4(uint32_t board, uint8_t* buffer) {
   if (status != 0) {
     if (TraceOn())
       TracePrintf("[ReadRev4] ZDL_IssueMboxWithRetryV2 (Board %d): returnStat %d, mbxCommand= 0x%x, mbxStatus=0x%x\n",
-                  board, status, MailboxCommand(buffer), MailboxStatusOf(buffer));
+                  board, status, plat::mbox::Command(buffer), plat::mbox::Status(buffer));
     RecordLastMboxFailure(buffer);
     return static_cast<int>(kQueryFailed);
   }
@@ -160,7 +160,7 @@ int ReadFlashIEEEAddress(uint32_t board, void* buffer) {
 int ReadNvramParams(uint32_t board, uint8_t* mailbox) {
   std::memset(mailbox, 0, kMailboxSize);
   mailbox[1] = MBX_READ_NV;
-  for (uint32_t w = 1; w <= 3; ++w) SetMailboxWord(mailbox, w, 0xFFFFFFFF);
+  for (uint32_t w = 1; w <= 3; ++w) plat::mbox::SetWord(mailbox, w, 0xFFFFFFFF);
   const int status = IssueMboxWithRetry(board, mailbox, 40, 40);
   if (status != 0) RecordLastMboxFailure(mailbox);
   return status;
@@ -175,7 +175,7 @@ int ReadNvramParamsSLI4(uint32_t board, uint8_t* buffer) {
       TracePrintf(
           "[ReadNvramParamsSLI4] ZDL_IssueMboxWithRetryV2 (Board %d): returnStat %d, mbxCommand= 0x%x, "
           "mbxStatus=0x%x\n",
-          board, status, MailboxCommand(buffer), MailboxStatusOf(buffer));
+          board, status, plat::mbox::Command(buffer), plat::mbox::Status(buffer));
     RecordLastMboxFailure(buffer);
   }
   return status;
@@ -227,7 +227,7 @@ int ReadForcedLinkSpeed(uint32_t board, void* block) {
     if (TraceOn())
       TracePrintf(
           "[ReadForcedLinkSpeed] ReadForcedLinkSpeed failed (Board:%d, command: %x zdlStatus:%d). mbxStatus = %x.\n",
-          board, MailboxCommand(mb.data()), status, MailboxStatusOf(mb.data()));
+          board, plat::mbox::Command(mb.data()), status, plat::mbox::Status(mb.data()));
     return status;
   }
   if ((mb.Word(6) >> 16) == 0) return 2;
@@ -256,11 +256,11 @@ int GetBoardTemp(uint32_t board, uint32_t* temperature) {
   }
   if (status != 0) {
     RecordLastMboxFailure(mb.data());
-    if (status == 3 || MailboxStatusOf(mb.data()) == MAILBOX_STATUS_OVERHEAT) {
+    if (status == 3 || plat::mbox::Status(mb.data()) == MAILBOX_STATUS_OVERHEAT) {
       *temperature = kCriticalTemperature;
       if (TraceOn())
         TracePrintf("[GetBoardTemp]Board(%d) temperature reached Critical threshold. ReturnStat=%d. MbxStatus=0x%x\n",
-                    board, status, MailboxStatusOf(mb.data()));
+                    board, status, plat::mbox::Status(mb.data()));
       return kRmOverheat;
     }
     *temperature = 0;
@@ -284,7 +284,7 @@ int ReadTopology(uint32_t board, void* reply) {
   RecordLastMboxFailure(mb.data());
   if (TraceOn())
     TracePrintf("[ReadTopology] ReadTopology failed (Board:%d, command: %x zdlStatus:%d). mbxStatus = %x.\n", board,
-                MailboxCommand(mb.data()), status, MailboxStatusOf(mb.data()));
+                plat::mbox::Command(mb.data()), status, plat::mbox::Status(mb.data()));
   return MapTopologyStatus(status);
 }
 

@@ -53,7 +53,7 @@ int IssueMbox(uint32_t board, uint8_t* mailbox, uint32_t insize, uint32_t /*outs
     }
     const uint16_t status = frame.Get<uint16_t>(2);
     if (status != 0) {
-      SetMailboxStatus(mailbox, status);
+      plat::mbox::SetStatus(mailbox, status);
       return -1;
     }
     std::memcpy(mailbox, frame.Payload(), kMailboxSize);
@@ -66,18 +66,18 @@ int IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t insize, uint32
   for (uint32_t attempt = 0; attempt < kMailboxTries; ++attempt) {
     const int status = IssueMbox(board, mailbox, insize, outsize);
     if (status == 0) return 0;
-    const uint16_t mbxStatus = MailboxStatusOf(mailbox);
+    const uint16_t mbxStatus = plat::mbox::Status(mailbox);
     const bool trace = TraceOn();
     if (trace)
       TraceLine(
           "[IssueMboxWithRetry] *** IssueMbox failed. IssueMbox status: 0x%x, mbxCommand: 0x%x, mbxStatus: 0x%x, "
           "board: 0x%x\n",
-          status, MailboxCommand(mailbox), mbxStatus, board);
+          status, plat::mbox::Command(mailbox), mbxStatus, board);
     switch (mbxStatus) {
       case MAILBOX_STATUS_OVERHEAT:
         if (trace)
           TraceLine("[IssueMboxWithRetry] MAILBOX_STATUS_OVERHEAT.(mbxCommand: 0x%x, board: 0x%x)\n",
-                    MailboxCommand(mailbox), board);
+                    plat::mbox::Command(mailbox), board);
         return 231;
       case kMailboxStatusNoResources:
       case kMailboxStatusTimeout:
@@ -87,30 +87,30 @@ int IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t insize, uint32
           TraceLine(
               "[IssueMboxWithRetry] \tMAILBOX_STATUS_BUSY_RETRY (0xFD). MAILBOX Retry #%d(mbxCommand: 0x%x, board: "
               "0x%x)\n",
-              attempt, MailboxCommand(mailbox), board);
+              attempt, plat::mbox::Command(mailbox), board);
         result = 253;
         break;
       case kMailboxStatusDriverBusy:
         if (trace)
           TraceLine("[IssueMboxWithRetry] \tDriver busy (0xFF). MAILBOX Retry #%d(mbxCommand: 0x%x, board: 0x%x)\n",
-                    attempt, MailboxCommand(mailbox), board);
+                    attempt, plat::mbox::Command(mailbox), board);
         result = status;
         break;
       default:
         if (trace)
-          TraceLine("[IssueMboxWithRetry] Unknown error.(mbxCommand: 0x%x, board: 0x%x)\n", MailboxCommand(mailbox),
-                    board);
+          TraceLine("[IssueMboxWithRetry] Unknown error.(mbxCommand: 0x%x, board: 0x%x)\n",
+                    plat::mbox::Command(mailbox), board);
         return -1;
     }
-    SetMailboxStatus(mailbox, 0);
+    plat::mbox::SetStatus(mailbox, 0);
     plat::sleepMs(kMailboxRetryPauseMs);
   }
   return result;
 }
 
 void RecordLastMboxFailure(const uint8_t* mailbox) {
-  gLastMbxCommand.store(MailboxCommand(mailbox), std::memory_order_relaxed);
-  gLastMbxStatus.store(MailboxStatusOf(mailbox), std::memory_order_relaxed);
+  gLastMbxCommand.store(plat::mbox::Command(mailbox), std::memory_order_relaxed);
+  gLastMbxStatus.store(plat::mbox::Status(mailbox), std::memory_order_relaxed);
 }
 uint16_t LastMbxCommand() { return gLastMbxCommand.load(std::memory_order_relaxed); }
 uint16_t LastMbxStatus() { return gLastMbxStatus.load(std::memory_order_relaxed); }

@@ -7,10 +7,12 @@
 // set): byte 0 flag bits, byte 1 the command, bytes 2-3 the status written
 // on return, bytes 4-255 command words 1-63 (replies in the same words).
 // Commands of the 64-word SLI-4 form go through the driver interface
-// library (ZDL_IssueMboxWithRetryV2) instead.
+// library (ZDL_IssueMboxWithRetryV2) instead. The mailbox's command, status
+// and words: plat/bytes.h (plat::mbox).
 #pragma once
 #include <cstdint>
-#include <cstring>
+
+#include "plat/bytes.h"
 
 namespace kvtaccess {
 
@@ -25,23 +27,6 @@ enum MailboxStatus : uint16_t {
   kMailboxStatusTimeout = 0xFE,
   kMailboxStatusDriverBusy = 0xFF,
 };
-
-// Views of a mailbox buffer.
-inline uint8_t MailboxCommand(const uint8_t* mailbox) { return mailbox[1]; }
-inline uint16_t MailboxStatusOf(const uint8_t* mailbox) {
-  uint16_t s;
-  std::memcpy(&s, mailbox + 2, 2);
-  return s;
-}
-inline void SetMailboxStatus(uint8_t* mailbox, uint16_t status) { std::memcpy(mailbox + 2, &status, 2); }
-inline uint32_t MailboxWord(const uint8_t* mailbox, uint32_t word) {
-  uint32_t w;
-  std::memcpy(&w, mailbox + 4 * word, 4);
-  return w;
-}
-inline void SetMailboxWord(uint8_t* mailbox, uint32_t word, uint32_t value) {
-  std::memcpy(mailbox + 4 * word, &value, 4);
-}
 
 // One command with the driver-busy loop (ReturnCode 5: up to 20 attempts,
 // 250 ms apart). 0; -1 when the request fails, the driver stays busy or the

@@ -10,6 +10,7 @@
 #include "access/PciConfig.h"
 #include "access/UpperServices.h"
 #include "adapterid/FamilyTests.h"
+#include "plat/bytes.h"
 
 namespace kvtaccess {
 namespace {
@@ -75,12 +76,6 @@ void QsfpFieldsToHost(uint8_t* a0) {
   for (uint32_t at : {186u, 26u, 22u, 42u, 34u}) Swap16(a0, at, at + 2);
 }
 
-uint16_t U16(const uint8_t* page, uint32_t at) {
-  uint16_t v;
-  std::memcpy(&v, page + at, 2);
-  return v;
-}
-
 void CopyText(char* out, const uint8_t* page, Field f) {
   std::memcpy(out, page + f.offset, f.width);
   out[f.width] = 0;
@@ -96,10 +91,10 @@ void FillTexts(TransceiverInfo* info, const uint8_t* page, const TextLayout& t) 
   info->VendorTextValid = 1;
 }
 
-float Celsius(const uint8_t* page, uint32_t at) { return static_cast<int16_t>(U16(page, at)) / 256.0f; }
-float Volts(const uint8_t* page, uint32_t at) { return U16(page, at) * 100 / 1000000.0f; }
-float Milliamps(const uint8_t* page, uint32_t at) { return U16(page, at) * 2 / 1000.0f; }
-float Milliwatts(const uint8_t* page, uint32_t at) { return U16(page, at) * 0.1f / 1000.0f; }
+float Celsius(const uint8_t* page, uint32_t at) { return static_cast<int16_t>(plat::LoadU16(page, at)) / 256.0f; }
+float Volts(const uint8_t* page, uint32_t at) { return plat::LoadU16(page, at) * 100 / 1000000.0f; }
+float Milliamps(const uint8_t* page, uint32_t at) { return plat::LoadU16(page, at) * 2 / 1000.0f; }
+float Milliwatts(const uint8_t* page, uint32_t at) { return plat::LoadU16(page, at) * 0.1f / 1000.0f; }
 
 void DecodeSfp(const uint8_t* a0, bool haveA0, const uint8_t* a2, bool haveA2, TransceiverInfo* info) {
   info->IdValid = haveA0 ? 1 : 0;
@@ -107,7 +102,7 @@ void DecodeSfp(const uint8_t* a0, bool haveA0, const uint8_t* a2, bool haveA2, T
     info->Identifier = a0[0];
     info->ExtIdentifier = a0[1];
     info->Connector = a0[2];
-    info->Wavelength = U16(a0, 60);
+    info->Wavelength = plat::LoadU16(a0, 60);
     info->FcSpeedCode = a0[10];
   }
   info->DiagValid = 0;
@@ -137,7 +132,7 @@ void DecodeQsfp(const uint8_t* a0, bool haveA0, TransceiverInfo* info) {
   info->Identifier = a0[128];
   info->ExtIdentifier = a0[129];
   info->Connector = a0[130];
-  info->Wavelength = static_cast<uint16_t>(U16(a0, 186) / 20);
+  info->Wavelength = static_cast<uint16_t>(plat::LoadU16(a0, 186) / 20);
   info->DiagValid = (a0[220] >> 3) & 1;
   info->Temperature = Celsius(a0, 22);
   info->Vcc = Volts(a0, 26);

@@ -11,8 +11,8 @@
 #include "access/MiniportRequests.h"
 #include "adapterid/VendorIds.h"
 #include "api/Branches.h"
-#include "api/LocalCore.h"
 #include "api/LocalHelpers.h"
+#include "api/LocalOperations.h"
 #include "api/Status.h"
 #include "base/AttributeList.h"
 #include "core/HbaApiLibrary.h"
@@ -156,10 +156,10 @@ uint32_t ReadNvmeFlag(const HBA_WWN& wwn, HBA_info2_V4& r) {
   std::vector<uint8_t> table;
   try {
     table.resize(count * kDriverParamBytes);
-    status = LocalCore().getDriverParams(wwn.wwn, table.data(), &count);
+    status = Local().getDriverParams(wwn.wwn, table.data(), &count);
     if (status == kStatusMoreData || status == kStatusInsufficientBuffer) {
       table.resize(static_cast<size_t>(count) * kDriverParamBytes);
-      status = LocalCore().getDriverParams(wwn.wwn, table.data(), &count);
+      status = Local().getDriverParams(wwn.wwn, table.data(), &count);
     }
   } catch (const std::bad_alloc&) {
     return kStatusOk;  // no table to test: the flag stays clear

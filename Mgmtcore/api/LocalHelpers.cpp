@@ -17,7 +17,7 @@
 #include "access/BootBiosPrograms.h"
 #include "access/SliConfig.h"
 #include "api/LibraryState.h"
-#include "api/LocalCore.h"
+#include "api/LocalOperations.h"
 #include "api/Status.h"
 #include "core/AdapterFacade.h"
 #include "core/HbaSemaphores.h"
@@ -121,7 +121,7 @@ uint32_t SwitchBootBios(uint32_t board, bool enable) {
   for (uint32_t i = 0; i < count && i < kvtaccess::kFlashLoadListRoom; ++i) {
     const kvtaccess::BootBiosEntry& program = programs.entries[i];
     if ((program.programId[0] >> 24) != kBootBiosProgramType || program.active) continue;
-    return LocalCore().updateWakeupParms(board, program.programId) == 0 ? kStatusOk : kStatusUpdateWakeupParms;
+    return Local().updateWakeupParms(board, program.programId) == 0 ? kStatusOk : kStatusUpdateWakeupParms;
   }
   return kStatusBootBiosNotPresent;
 }
@@ -131,7 +131,7 @@ uint32_t SwitchBootBios(uint32_t board, bool enable) {
 uint32_t SetBootBiosState(const uint8_t* wwn, uint32_t state) {
   const bool enable = (state & 1) != 0;
   uint32_t query = 0;
-  if (Has(wwn, kFeatureNicFunction, &query)) return LocalCore().nicSetBootEnabled(wwn, enable ? 1 : 0);
+  if (Has(wwn, kFeatureNicFunction, &query)) return Local().nicSetBootEnabled(wwn, enable ? 1 : 0);
   const int32_t board = core::GetBoardNumberFromWwn(wwn);
   if (board < 0) return kStatusInvalidHandle;
   if (Lacks(wwn, kFeatureBoot) || Lacks(wwn, kFeatureBootBios)) return kStatusNotSupportedByHardware;
@@ -150,7 +150,7 @@ uint32_t SetBootBiosState(const uint8_t* wwn, uint32_t state) {
 uint32_t SetNetbootParams(const uint8_t* wwn, uint32_t value, const char* text) {
   uint32_t status = 0;
   if (Has(wwn, kFeatureNicFunction, &status) || Has(wwn, kFeatureIscsiBoot, &status))
-    return LocalCore().nicSetNetbootParams(wwn, value, text);
+    return Local().nicSetNetbootParams(wwn, value, text);
   return status;
 }
 

@@ -5,8 +5,8 @@
 // buffer; it never looks at a host address.
 #include <cstring>
 
-#include "api/LocalCore.h"
 #include "api/LocalHelpers.h"
+#include "api/LocalOperations.h"
 #include "api/Status.h"
 #include "core/AdapterFacade.h"
 #include "core/LocalAdapterTable.h"
@@ -54,14 +54,14 @@ uint32_t BuildIntoList(RM_AttributeList* list, uint32_t* size, Build build) {
 KVT_EXPORT RM_STATUS LRM_GetHBAAttributes(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size) {
   Trace("LRM_GetHBAAttributes:");
   return BuildIntoList(list, size, [&](uint8_t* e, uint32_t* n, uint16_t* used, uint16_t cap) {
-    return LocalCore().buildHbaAttributes(wwn.wwn, e, n, used, cap);
+    return Local().buildHbaAttributes(wwn.wwn, e, n, used, cap);
   });
 }
 
 KVT_EXPORT RM_STATUS LRM_GetDiscoveryAttributes(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size) {
   Trace("LRM_GetDiscoveryAttributes:");
   return BuildIntoList(list, size, [&](uint8_t* e, uint32_t* n, uint16_t* used, uint16_t cap) {
-    return LocalCore().buildDiscoveryAttributes(wwn.wwn, e, n, used, cap);
+    return Local().buildDiscoveryAttributes(wwn.wwn, e, n, used, cap);
   });
 }
 
@@ -73,21 +73,21 @@ KVT_EXPORT RM_STATUS LRM_GetPortAttributes(HBA_WWN wwn, RM_AttributeList* list, 
   HBA_WWN stored{};
   if (core::GetCnaFunctionWwn(stored.wwn, wwn.wwn) == 0) port = stored;
   return BuildIntoList(list, size, [&](uint8_t* e, uint32_t* n, uint16_t* used, uint16_t cap) {
-    return LocalCore().buildPortAttributes(port.wwn, e, n, used, cap) != 0 ? kStatusError : kStatusOk;
+    return Local().buildPortAttributes(port.wwn, e, n, used, cap) != 0 ? kStatusError : kStatusOk;
   });
 }
 
 KVT_EXPORT RM_STATUS LRM_GetPortStatistics(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size) {
   Trace("LRM_GetPortStatistics:");
   return BuildIntoList(list, size, [&](uint8_t* e, uint32_t* n, uint16_t* used, uint16_t cap) {
-    return LocalCore().buildPortStatistics(wwn.wwn, e, n, used, cap, 1) & 0xFF;
+    return Local().buildPortStatistics(wwn.wwn, e, n, used, cap, 1) & 0xFF;
   });
 }
 
 KVT_EXPORT RM_STATUS LRM_GetServerAttributes(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size) {
   Trace("LRM_GetServerAttributes:");
   return BuildIntoList(list, size, [&](uint8_t* e, uint32_t* n, uint16_t* used, uint16_t cap) {
-    return LocalCore().buildServerAttributes(wwn.wwn, e, n, used, cap) != 0 ? kStatusError : kStatusOk;
+    return Local().buildServerAttributes(wwn.wwn, e, n, used, cap) != 0 ? kStatusError : kStatusOk;
   });
 }
 
@@ -95,19 +95,19 @@ KVT_EXPORT RM_STATUS LRM_GetLunAttributes(HBA_WWN wwn, HBA_WWN targetWwn, uint64
                                           uint32_t* size) {
   Trace("LRM_GetLunAttributes:");
   return BuildIntoList(list, size, [&](uint8_t* e, uint32_t* n, uint16_t* used, uint16_t cap) {
-    return LocalCore().buildLunAttributes(wwn.wwn, targetWwn.wwn, lun, e, n, used, cap) != 0 ? kStatusError
+    return Local().buildLunAttributes(wwn.wwn, targetWwn.wwn, lun, e, n, used, cap) != 0 ? kStatusError
                                                                                              : kStatusOk;
   });
 }
 
 KVT_EXPORT RM_STATUS LRM_ResetPortStatistics(HBA_WWN wwn) {
   Trace("LRM_ResetPortStatistics:");
-  return LocalCore().resetPortStatistics(wwn.wwn);
+  return Local().resetPortStatistics(wwn.wwn);
 }
 
 KVT_EXPORT RM_STATUS LRM_Clear10GBaseTCounter(HBA_WWN wwn) {
   Trace("LRM_Clear10GBaseTCounter:");
-  return LocalCore().clear10GBaseTCounter(wwn.wwn);
+  return Local().clear10GBaseTCounter(wwn.wwn);
 }
 
 KVT_EXPORT RM_STATUS LRM_GetHBAFeature(HBA_WWN wwn, int32_t feature, uint32_t* value) {
@@ -122,7 +122,7 @@ KVT_EXPORT RM_STATUS LRM_GetHBAFeatureList(HBA_WWN wwn, uint32_t selector, uint8
 
 KVT_EXPORT RM_STATUS LRM_GetBoardNumber(HBA_WWN wwn, int32_t* board) {
   Trace("LRM_GetBoardNumber:");
-  const int32_t found = core::GetBoardNumberFromWwn(wwn.wwn);
+  const int32_t found = Local().boardNumberFromWwn(wwn.wwn);
   if (found < 0) return kStatusInvalidHandle;
   if (board != nullptr) *board = found;
   return kStatusOk;
@@ -131,7 +131,7 @@ KVT_EXPORT RM_STATUS LRM_GetBoardNumber(HBA_WWN wwn, int32_t* board) {
 KVT_EXPORT RM_STATUS LRM_mplGetAdapterDriverDeviceInstance(HBA_WWN wwn, int32_t* instance) {
   Trace("LRM_mplGetAdapterDriverDeviceInstance:");
   if (instance != nullptr) *instance = 0;
-  const int32_t found = core::GetBoardNumberFromWwn(wwn.wwn);
+  const int32_t found = Local().boardNumberFromWwn(wwn.wwn);
   if (found < 0) return kStatusInvalidHandle;
   if (instance != nullptr) *instance = found;
   return kStatusOk;
@@ -140,7 +140,7 @@ KVT_EXPORT RM_STATUS LRM_mplGetAdapterDriverDeviceInstance(HBA_WWN wwn, int32_t*
 KVT_EXPORT RM_STATUS LRM_mplGetAdapterWwn(HBA_WWN /*wwn*/, int32_t board, HBA_WWN* adapterWwn) {
   Trace("LRM_mplGetAdapterWwn:");
   HBA_WWN found{};
-  const int32_t status = core::KvtGetWwpn(board, found.wwn);
+  const int32_t status = Local().wwpnOfBoard(board, found.wwn);
   if (status == 0 && adapterWwn != nullptr) *adapterWwn = found;
   return static_cast<RM_STATUS>(status);
 }
@@ -159,14 +159,14 @@ KVT_EXPORT RM_STATUS LRM_GetPortState(HBA_WWN wwn, uint32_t* states, int32_t kin
   Trace("LRM_GetPortState:");
   if (states == nullptr) return kStatusInvalidArgument;
   uint32_t count = 0;
-  const uint32_t status = LocalCore().getPortState(wwn.wwn, states + 1, &count, kind);
+  const uint32_t status = Local().getPortState(wwn.wwn, states + 1, &count, kind);
   states[0] = count;
   return status;
 }
 
 KVT_EXPORT RM_STATUS LRM_SetAdapterAttribute(HBA_WWN wwn, int32_t id, void* value, int32_t length) {
   Trace("LRM_SetAdapterAttribute:");
-  return LocalCore().setAdapterAttribute(wwn.wwn, id, value, length);
+  return Local().setAdapterAttribute(wwn.wwn, id, value, length);
 }
 
 KVT_EXPORT RM_STATUS LRM_GetVPD(HBA_WWN wwn, void* vpd, uint32_t* size) {
@@ -176,24 +176,24 @@ KVT_EXPORT RM_STATUS LRM_GetVPD(HBA_WWN wwn, void* vpd, uint32_t* size) {
 
 KVT_EXPORT RM_STATUS LRM_GetVPDV2(HBA_WWN wwn, int32_t kind, void* vpd, uint32_t* size) {
   Trace("LRM_GetVPDV2:");
-  if (kind == 1) return LocalCore().getFruVpd(wwn.wwn, vpd, size);
+  if (kind == 1) return Local().getFruVpd(wwn.wwn, vpd, size);
   return core::GetVpd(wwn.wwn, static_cast<uint8_t*>(vpd), size);
 }
 
 KVT_EXPORT RM_STATUS LRM_GetSffData(HBA_WWN wwn, void* sff, uint32_t* size) {
   Trace("LRM_GetSffData:");
-  return LocalCore().getSffData(wwn.wwn, sff, size);
+  return Local().getSffData(wwn.wwn, sff, size);
 }
 
 KVT_EXPORT RM_STATUS LRM_RegisterForAdapterPortEvents(RM_AdapterPortEventCallback callback, HBA_WWN wwn,
                                                       uint32_t* type, RM_EventHandle* handle) {
   Trace("LRM_RegisterForAdapterPortEvents:");
-  return LocalCore().registerForAdapterPortEvents(callback, wwn.wwn, type, handle);
+  return Local().registerForAdapterPortEvents(callback, wwn.wwn, type, handle);
 }
 
 KVT_EXPORT RM_STATUS LRM_UnRegisterForAdapterPortEvents(RM_EventHandle handle) {
   Trace("LRM_UnRegisterForAdapterPortEvents:");
-  return LocalCore().unRegisterForAdapterPortEvents(handle);
+  return Local().unRegisterForAdapterPortEvents(handle);
 }
 
 KVT_EXPORT RM_STATUS LRM_SystemLog(int32_t type, int32_t id, const char** texts, int32_t count) {
@@ -218,5 +218,5 @@ KVT_EXPORT RM_STATUS LRM_IsHostSorvennaEnabled(HBA_WWN /*wwn*/, int32_t* enabled
 
 KVT_EXPORT RM_STATUS LRM_GetAllNodeAddr(RM_NodeAddrList* list) {
   Trace("LRM_GetAllNodeAddr:");
-  return GetAllLocalNodeAddr(list);
+  return Local().getAllNodeAddr(list);
 }

@@ -16,6 +16,7 @@
 #include "core/AttributeSources.h"
 #include "core/MaintServices.h"
 #include "base/Trace.h"
+#include "plat/bytes.h"
 
 namespace core {
 
@@ -243,14 +244,8 @@ uint32_t buildHbaAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
 
 namespace {
 
-uint32_t wordAt(const uint8_t* buffer, size_t offset) {
-  uint32_t word;
-  std::memcpy(&word, buffer + offset, 4);
-  return word;
-}
-
 void decodeWordAt(const uint8_t* buffer, size_t offset, char* text, size_t size) {
-  uint32_t word = wordAt(buffer, offset);
+  uint32_t word = plat::LoadU32(buffer, offset);
   kvtaccess::DecodeProgramRevision(&word, text, size);
 }
 
@@ -337,8 +332,8 @@ uint32_t getAddlHbaAttributes(const uint8_t* wwn, HBA_HANDLE handle, AddlHbaAttr
 
   uint8_t mailbox[kvtaccess::kMailboxSize] = {};
   if (kvtaccess::ReadRev(board, mailbox, 0) == 0) {
-    const uint32_t flags = wordAt(mailbox, 4);
-    const uint32_t revision = wordAt(mailbox, 16);
+    const uint32_t flags = plat::LoadU32(mailbox, 4);
+    const uint32_t revision = plat::LoadU32(mailbox, 16);
     if (flags & (1u << 30)) {
       copyText(record->operationalText, operationalKindText(revision, false));
       decodeWordAt(mailbox, 0x34, record->sli1Revision, sizeof record->sli1Revision);
@@ -353,8 +348,8 @@ uint32_t getAddlHbaAttributes(const uint8_t* wwn, HBA_HANDLE handle, AddlHbaAttr
     }
   }
   std::memset(mailbox, 0, sizeof mailbox);
-  if (kvtaccess::ReadRev(board, mailbox, 1) == 0 && (wordAt(mailbox, 4) & (1u << 26))) {
-    copyText(record->operationalText, operationalKindText(wordAt(mailbox, 16), true));
+  if (kvtaccess::ReadRev(board, mailbox, 1) == 0 && (plat::LoadU32(mailbox, 4) & (1u << 26))) {
+    copyText(record->operationalText, operationalKindText(plat::LoadU32(mailbox, 16), true));
     decodeWordAt(mailbox, 0x48, record->sli3Revision, sizeof record->sli3Revision);
   }
 

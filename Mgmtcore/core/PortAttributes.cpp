@@ -12,6 +12,7 @@
 #include "core/BoardFeatureRecord.h"
 #include "base/LinkSpeed.h"
 #include "core/PortLinkState.h"
+#include "plat/bytes.h"
 
 namespace core {
 
@@ -253,11 +254,7 @@ uint32_t getAddlHbaStatistics(const uint8_t* wwn, HBA_HANDLE handle, AddlHbaStat
 
   uint8_t counters[48] = {};
   if (kvtaccess::ReadStatusCounters(b, counters, 0) == 0) {
-    auto u32 = [&](size_t at) {
-      uint32_t v;
-      std::memcpy(&v, counters + at, 4);
-      return v;
-    };
+    auto u32 = [&](size_t at) { return plat::LoadU32(counters, at); };
     std::memcpy(&record->activeRpiCount, counters + 4, 2);
     std::memcpy(&record->activeXriCount, counters + 6, 2);
     record->sequencesSent = u32(0x18);

@@ -166,8 +166,8 @@ int LibzdlReturnBrdInfo(DeviceHandle scsiHandle, uint32_t board) {
   bi.zero16 = 0;
   bi.word20 = req.u32(brd::kOffWord484);
   bi.allOnes24 = 0xFFFFFFFF;
-  uint16_t vendor = getU16(e.pciConfig, 0);
-  uint16_t device = getU16(e.pciConfig, 2);
+  uint16_t vendor = plat::LoadU16(e.pciConfig, 0);
+  uint16_t device = plat::LoadU16(e.pciConfig, 2);
   bi.pciIds = (static_cast<uint32_t>(device) << 16) | vendor;
   bi.systemIoBus = req.u32(brd::kOffSystemIoBus);
   uint32_t devFunc = req.u32(brd::kOffDevFunc);
@@ -179,8 +179,9 @@ int LibzdlReturnBrdInfo(DeviceHandle scsiHandle, uint32_t board) {
   ZdlTrace(
       "IO_RETURN_INFO: pciConfig 0x%08X, 0x%08X, 0x%08X, 0x%08X, 0x%08X, 0x%08X, systemIoBus(busid)=0x%08X, "
       "pciSlot(dev_id)=0x%08X, pciFunc=0x%08X,\n",
-      getU32(e.pciConfig, 16), getU32(e.pciConfig, 20), getU32(e.pciConfig, 24), getU32(e.pciConfig, 28),
-      getU32(e.pciConfig, 32), getU32(e.pciConfig, 36), bi.systemIoBus, bi.pciDevice, bi.pciFunction);
+      plat::LoadU32(e.pciConfig, 16), plat::LoadU32(e.pciConfig, 20), plat::LoadU32(e.pciConfig, 24),
+      plat::LoadU32(e.pciConfig, 28), plat::LoadU32(e.pciConfig, 32), plat::LoadU32(e.pciConfig, 36), bi.systemIoBus,
+      bi.pciDevice, bi.pciFunction);
   return 0;
 }
 

@@ -124,7 +124,7 @@ int sendControl(uint32_t board, const uint32_t* command, uint32_t cmdSize, uint8
     result = mapCode(kControlCodes, static_cast<int32_t>(rc));
   }
   *rspSize = kControlResponseSize;
-  putU32(response, 0, static_cast<uint32_t>(result));
+  plat::StoreU32(response, 0, static_cast<uint32_t>(result));
   return result;
 }
 

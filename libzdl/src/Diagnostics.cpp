@@ -145,11 +145,11 @@ int chipLoopback(uint32_t board, uint32_t type) {
 int loopbackMailbox(uint32_t board, uint8_t command, uint16_t flags, uint16_t* mbStatus) {
   uint8_t mb[mbx::kMailboxBytes] = {};
   mb[1] = command;
-  putU16(mb, kOffLinkFlags, flags);
+  plat::StoreU16(mb, kOffLinkFlags, flags);
   const int status = isSli4(board)
                          ? ZDL_IssueMboxWithRetryV2(board, mb, mbx::kMailboxWords, kLoopbackTries, kLoopbackDelayMs)
                          : ZDL_IssueMboxWithRetry(board, mb, 32, 32, kLoopbackTries, kLoopbackDelayMs);
-  *mbStatus = mbx::status(mb);
+  *mbStatus = plat::mbox::Status(mb);
   return status;
 }
 

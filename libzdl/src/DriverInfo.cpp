@@ -102,15 +102,15 @@ KVT_EXPORT int ZDL_GetDrvInfo(uint32_t board, ZDL_DriverInfo* record) {
   ZdlTrace("ZDL_GetDrvInfo: board=%x d_id=%X wwpn=%02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X, drvType=%x\n", board,
            record->d_id, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], record->drvType);
   if (version > 1) std::memcpy(rec + drv::kBytes100, block + drv::kBytes100, 32);
-  if (version > 2) record->word132 = getU32(block, drv::kWord132);
+  if (version > 2) record->word132 = plat::LoadU32(block, drv::kWord132);
   if (version > 3) {
-    record->sliMode = getU32(block, drv::kSliMode);
+    record->sliMode = plat::LoadU32(block, drv::kSliMode);
     std::memcpy(&record->featureList, block + drv::kFeatureList, 8);
     ZdlTrace("ZDL_GetDrvInfo: board=%x sliMode=%x featureList=%llx\n", board, record->sliMode,
              static_cast<unsigned long long>(record->featureList));
   }
   if (version > 4) {
-    record->interfaceWord = getU32(block, drv::kInterfaceWord);
+    record->interfaceWord = plat::LoadU32(block, drv::kInterfaceWord);
     ZdlTrace("ZDL_GetDrvInfo: board=%x iftype=%x\n", board, (record->interfaceWord >> 12) & 0xF);
   }
   ZdlTrace("ZDL_GetDrvInfo: Exit status=%x\n", result);

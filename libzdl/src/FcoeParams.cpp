@@ -137,7 +137,7 @@ uint32_t rebuildRegion(const char* who, const Region& old, bool oldPresent, cons
                        Region& region) {
   region.fill(0);
   if (!oldPresent) {
-    putU32(region.data(), 0, r23::kSignature);
+    plat::StoreU32(region.data(), 0, r23::kSignature);
     region[r23::kOffVersion] = 1;
   } else {
     std::memcpy(region.data(), old.data(), 4);
@@ -344,7 +344,7 @@ KVT_EXPORT uint32_t ZDL_FCoEGetFCFConnectList(uint32_t board, ZDL_FcfConnectList
   uint32_t result = 0;
   for (uint32_t slot = 0; slot < ZDL_FCF_CONNECT_ENTRIES; ++slot) {
     const uint8_t* s = region.data() + walk.offset + r23::kOffSlots + slot * r23::kSlotBytes;
-    const uint16_t flags = getU16(s, 0);
+    const uint16_t flags = plat::LoadU16(s, 0);
     if (!(flags & 1)) continue;
     ++valid;
     if (slot >= capacity) {
@@ -353,7 +353,7 @@ KVT_EXPORT uint32_t ZDL_FCoEGetFCFConnectList(uint32_t board, ZDL_FcfConnectList
     }
     ZDL_FcfConnectEntry& e = list->entries[slot];
     e.flags |= flags & kFlagsKept;
-    e.value = getU16(s, 2);
+    e.value = plat::LoadU16(s, 2);
     std::memcpy(e.fabricName, s + 4, 8);
     std::memcpy(e.switchName, s + 12, 8);
     const uint8_t* f = e.fabricName;
@@ -393,8 +393,8 @@ KVT_EXPORT uint32_t ZDL_FCoESetFCFConnectList(uint32_t board, ZDL_FcfConnectList
       return 5;
     }
     uint8_t* s = record + r23::kOffSlots + i * r23::kSlotBytes;
-    putU16(s, 0, e.flags & kFlagsKept);
-    putU16(s, 2, e.value);
+    plat::StoreU16(s, 0, e.flags & kFlagsKept);
+    plat::StoreU16(s, 2, e.value);
     std::memcpy(s + 4, e.fabricName, 8);
     std::memcpy(s + 12, e.switchName, 8);
   }
@@ -414,7 +414,7 @@ KVT_EXPORT uint32_t ZDL_FCoEGetFCFList(uint32_t board, ZDL_FcfList* list) {
   Request req(fcf::kBase + static_cast<uint64_t>(fcf::kEntryBytes) * capacity, fcf::kGetFcfList);
   if (!req.ok()) return 7;
   req.data()[fcf::kOffVersion] = list->version;
-  putU16(req.data(), fcf::kOffCount, capacity);
+  plat::StoreU16(req.data(), fcf::kOffCount, capacity);
   if (!req.send(boardEntry(board).scsiHandle)) {
     ZdlTrace("ZDL_FCoEGetFCFList: IOCTL_ZKX900_GET_FCFLIST Failed Error=0x%x\n", plat::lastError());
     return 1;

@@ -6,10 +6,10 @@
 namespace zdl {
 
 void InitSrbHeader(uint32_t totalSize, uint32_t controlCode, uint8_t* buffer) {
-  putU32(buffer, srb::kOffHeaderLength, srb::kHeaderLength);
-  putU32(buffer, srb::kOffTimeout, srb::kDefaultTimeout);
-  putU32(buffer, srb::kOffControlCode, controlCode);
-  putU32(buffer, srb::kOffLength, totalSize - srb::kHeaderLength);
+  plat::StoreU32(buffer, srb::kOffHeaderLength, srb::kHeaderLength);
+  plat::StoreU32(buffer, srb::kOffTimeout, srb::kDefaultTimeout);
+  plat::StoreU32(buffer, srb::kOffControlCode, controlCode);
+  plat::StoreU32(buffer, srb::kOffLength, totalSize - srb::kHeaderLength);
 }
 
 void setSignature(uint8_t* buffer, const char* signature) {
@@ -17,7 +17,7 @@ void setSignature(uint8_t* buffer, const char* signature) {
   std::memcpy(buffer + srb::kOffSignature, signature, 6);
 }
 
-uint32_t srbReturnCode(const uint8_t* buffer) { return getU32(buffer, srb::kOffReturnCode); }
+uint32_t srbReturnCode(const uint8_t* buffer) { return plat::LoadU32(buffer, srb::kOffReturnCode); }
 
 void zdlLockInit(ZDL_Lock& lock) {
   lock.waiting = 0;

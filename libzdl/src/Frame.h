@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "plat/bytes.h"
 #include "plat/sync.h"
 
 namespace zdl {
@@ -78,19 +79,7 @@ inline constexpr uint32_t kCancelReceive = 0x800001CC;         // IOCTL_ZDL_CANC
 inline constexpr uint32_t kDoRecv = 0x800001D0;                // IOCTL_ZDL_DO_RECV
 }  // namespace cc
 
-// Little-endian field access inside request buffers.
-inline uint32_t getU32(const uint8_t* p, size_t off) {
-  uint32_t v;
-  std::memcpy(&v, p + off, 4);
-  return v;
-}
-inline uint16_t getU16(const uint8_t* p, size_t off) {
-  uint16_t v;
-  std::memcpy(&v, p + off, 2);
-  return v;
-}
-inline void putU32(uint8_t* p, size_t off, uint32_t v) { std::memcpy(p + off, &v, 4); }
-inline void putU16(uint8_t* p, size_t off, uint16_t v) { std::memcpy(p + off, &v, 2); }
+// Fields inside request buffers (little-endian, the host order): plat/bytes.h.
 
 // Fill HeaderLength 28, Timeout 20, ControlCode and Length of a zero-filled
 // buffer of 'totalSize' bytes. The caller copies the signature.

@@ -129,7 +129,7 @@ void dropNotification(RegisterDesc& d, RecvReq& r) {
 
 bool KvtZdlRequestRecvNotification(RegisterDesc& d, RecvReq& r) {
   dropNotification(d, r);
-  putU16(r.block, rcv::kGsType, d.gsType);
+  plat::StoreU16(r.block, rcv::kGsType, d.gsType);
   r.ov = {};
   r.ov.event = plat::createEvent("", false, false);
   if (!r.ov.event) {
@@ -148,7 +148,7 @@ bool KvtZdlRequestRecvNotification(RegisterDesc& d, RecvReq& r) {
 
 // The request the driver told of; false when nothing arrived.
 bool KvtZdlDoRecv(RegisterDesc& d, RecvReq& r) {
-  putU16(r.block, rcv::kGsType, d.gsType);
+  plat::StoreU16(r.block, rcv::kGsType, d.gsType);
   uint32_t received = 0;
   bool ok = sendControl(d.device, cc::kDoRecv, r.block, kReceiveBlockBytes, r.block, kReceiveBlockBytes, &received);
   if (!ok || received == 0) {
@@ -191,9 +191,9 @@ bool waitForNotification(RegisterDesc& d, RecvReq& r) {
 }
 
 void deliver(RegisterDesc& d, RecvReq& r) {
-  const uint32_t tag = getU32(r.block, rcv::kTag);
+  const uint32_t tag = plat::LoadU32(r.block, rcv::kTag);
   // The data area bounds what the callback may read.
-  const uint32_t length = std::min(getU32(r.block, rcv::kLength), rcv::kDataBytes);
+  const uint32_t length = std::min(plat::LoadU32(r.block, rcv::kLength), rcv::kDataBytes);
   {
     ZdlLockGuard guard(d.lock);
     d.waitRecvReq.pushBack(&r);
@@ -328,10 +328,10 @@ RegisterDesc* registerOne(ZdlAdapter& a, uint16_t gsType, CtEventCallback callba
     return nullptr;
   }
   ZdlTrace("KvtZdlRegisterForCtEvent: Create unRegisterHandle=%x\n", ptr32(d->unregisterEvent));
-  putU16(d->regBlock, blk::kGsType, gsType);
+  plat::StoreU16(d->regBlock, blk::kGsType, gsType);
   if (!sendControlOverlapped(a.mgmtHandle, cc::kRegisterCtEvent, d->regBlock, kControlBlockBytes, d->regBlock,
                              kControlBlockBytes, &d->regOverlapped)) {
-    const uint32_t driverStatus = getU32(d->regBlock, blk::kStatus);
+    const uint32_t driverStatus = plat::LoadU32(d->regBlock, blk::kStatus);
     ZdlTrace("KvtZdlRegisterForCtEvent: I/O Error=%x status=%x\n", plat::lastError(), driverStatus);
     closeEvent(d->regOverlapped.event);
     closeEvent(d->unregisterEvent);
@@ -429,9 +429,10 @@ void KvtZdlCancelReceive(RegisterDesc& d) {
     if (!d.inProgRecvReq.moveAllTo(d.freeQueue)) ZdlTrace("KvtZdlCancelReceive: InProgRecvReq Empty %x\n", ptr32(&d));
   }
   uint8_t block[kControlBlockBytes] = {};
-  putU16(block, blk::kGsType, d.gsType);
+  plat::StoreU16(block, blk::kGsType, d.gsType);
   if (!sendControl(d.device, cc::kCancelReceive, block, sizeof block, nullptr, 0)) {
-    ZdlTrace("KvtZdlCancelReceive: IOCTL_ZDL_CANCEL_RECEIVE Error=%x %x\n", plat::lastError(), getU32(block, blk::kStatus));
+    ZdlTrace("KvtZdlCancelReceive: IOCTL_ZDL_CANCEL_RECEIVE Error=%x %x\n", plat::lastError(),
+             plat::LoadU32(block, blk::kStatus));
     return;
   }
   ZdlTrace("KvtZdlCancelReceive: Exit\n");
@@ -562,7 +563,7 @@ KVT_EXPORT int KvtZdlSendMgmtResponse(uint32_t adapterNumber, const uint8_t* res
   for (RegisterDesc* c : candidates) {
     ZdlLockGuard guard(c->lock);
     for (RecvReq* q = c->waitRecvReq.head; q; q = q->next) {
-      if (getU32(q->block, rcv::kTag) != tag) continue;
+      if (plat::LoadU32(q->block, rcv::kTag) != tag) continue;
       c->waitRecvReq.remove(q);
       d = c;
       r = q;
@@ -576,15 +577,15 @@ KVT_EXPORT int KvtZdlSendMgmtResponse(uint32_t adapterNumber, const uint8_t* res
   }
   uint8_t block[kControlBlockBytes] = {};
   const uint64_t address = reinterpret_cast<uintptr_t>(response);
-  putU16(block, blk::kGsType, d->gsType);
-  putU32(block, blk::kTag, tag);
-  putU32(block, blk::kAddress, static_cast<uint32_t>(address));
-  putU32(block, blk::kLength, responseLength);
+  plat::StoreU16(block, blk::kGsType, d->gsType);
+  plat::StoreU32(block, blk::kTag, tag);
+  plat::StoreU32(block, blk::kAddress, static_cast<uint32_t>(address));
+  plat::StoreU32(block, blk::kLength, responseLength);
   std::memcpy(block + blk::kAddress64, &address, 8);
   int result = 0;
   if (!sendControl(a->mgmtHandle, cc::kSendMgmtRsp, block, sizeof block, nullptr, 0)) {
     ZdlTrace("KvtZdlSendMgmtResp: IO failed 0x%x(%d), AdapterNum=%d, tag=%x status=%x\n", plat::lastError(),
-             plat::lastError(), adapterNumber, tag, getU32(block, blk::kStatus));
+             plat::lastError(), adapterNumber, tag, plat::LoadU32(block, blk::kStatus));
     result = -1;
   }
   // Sent or refused, the receive request is free again.

@@ -14,6 +14,7 @@
 #include "PortSettings.h"
 #include "RegistryKeys.h"
 #include "Trace.h"
+#include "plat/bytes.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "plat/types.h"
@@ -64,7 +65,7 @@ std::vector<MapEntry> decodeTable(const uint8_t* bytes, uint32_t size) {
   std::vector<MapEntry> out(size / kEntryBytes);
   for (size_t i = 0; i < out.size(); ++i) {
     const uint8_t* e = bytes + i * kEntryBytes;
-    out[i] = {getU16(e, 0), getU16(e, 2), getU32(e, 4), getU32(e, 8)};
+    out[i] = {plat::LoadU16(e, 0), plat::LoadU16(e, 2), plat::LoadU32(e, 4), plat::LoadU32(e, 8)};
   }
   return out;
 }
@@ -73,10 +74,10 @@ std::vector<uint8_t> encodeTable(const std::vector<MapEntry>& entries) {
   std::vector<uint8_t> out(entries.size() * kEntryBytes);
   for (size_t i = 0; i < entries.size(); ++i) {
     uint8_t* e = out.data() + i * kEntryBytes;
-    putU16(e, 0, entries[i].osLun);
-    putU16(e, 2, entries[i].flags);
-    putU32(e, 4, entries[i].word0);
-    putU32(e, 8, entries[i].word1);
+    plat::StoreU16(e, 0, entries[i].osLun);
+    plat::StoreU16(e, 2, entries[i].flags);
+    plat::StoreU32(e, 4, entries[i].word0);
+    plat::StoreU32(e, 8, entries[i].word1);
   }
   return out;
 }

@@ -143,9 +143,9 @@ uint32_t driverLunList(uint32_t board, const uint8_t* targetWwpn, ZDL_LunList* l
   for (uint32_t i = 0; i < n; ++i) {
     const uint8_t* e = r.data() + lunlist::kOffEntries + i * lunlist::kEntryBytes;
     ZDL_LunEntry& out = list->entries[i];
-    out.lunWord0 = getU32(e, lunlist::kEntryLunWord0);
-    out.lunWord1 = getU32(e, lunlist::kEntryLunWord1);
-    out.osLun = getU16(e, lunlist::kEntryOsLun);
+    out.lunWord0 = plat::LoadU32(e, lunlist::kEntryLunWord0);
+    out.lunWord1 = plat::LoadU32(e, lunlist::kEntryLunWord1);
+    out.osLun = plat::LoadU16(e, lunlist::kEntryOsLun);
     out.state = e[lunlist::kEntryState] & 0x1;
     out.unmask = e[lunlist::kEntryUnmask];
     if (i < lunlist::kTracedEntries)

@@ -132,7 +132,7 @@ int runV2Tries(const char* who, Request& req, DeviceHandle device, uint8_t* call
     uint32_t rc = req.returnCode();
     uint16_t st = req.u16(v2::kOffStatus);
     ZdlTrace("%s: io returnCode=%x mbxStatus=%x\n", who, rc, st);
-    setStatus(callerMb, st);
+    plat::mbox::SetStatus(callerMb, st);
     if (rc != 0) {
       int retryCount = t;
       result = Sli4MbxIoStatusError(rc, &t, tries, delayMs);
@@ -167,15 +167,15 @@ int Sli4MbxIoStatusError(uint32_t returnCode, int* tryIndex, int tries, uint32_t
 }
 
 int IssueMBoxWithRetryV2Extended(uint32_t board, uint8_t* mailbox, uint32_t inWLen, int32_t retry, uint32_t delayMs) {
-  const uint8_t cmd = command(mailbox);
+  const uint8_t cmd = plat::mbox::Command(mailbox);
   const bool transfer = cmd == kCmdDiagDataTransfer;
   uint64_t callerBytes = static_cast<uint64_t>(inWLen) * 4;
   uint64_t extLen = callerBytes - kMailboxBytes;
   uint8_t* txAddr = nullptr;
   uint8_t* rxAddr = nullptr;
   if (transfer) {
-    uint32_t xmit = word(mailbox, 2) & 0xFFFFFF;
-    uint32_t rcv = word(mailbox, 5) & 0xFFFFFF;
+    uint32_t xmit = plat::mbox::Word(mailbox, 2) & 0xFFFFFF;
+    uint32_t rcv = plat::mbox::Word(mailbox, 5) & 0xFFFFFF;
     if (xmit > kMaxBdeSize || rcv > kMaxBdeSize) {
       ZdlTrace("IssueMBoxWithRetryV2Extended - Invalid BDE size, xmit = 0x%x rcv = 0x%x\n", xmit, rcv);
       return 5;
@@ -219,7 +219,7 @@ int IssueMBoxWithRetryV2Extended(uint32_t board, uint8_t* mailbox, uint32_t inWL
     return 0;
   }
   std::memcpy(mailbox, req.data() + v2::kOffMailbox, words);
-  ZdlTrace("IssueMBoxWithRetryV2Extended exit with error %x mbxStatus=%x\n", result, status(mailbox));
+  ZdlTrace("IssueMBoxWithRetryV2Extended exit with error %x mbxStatus=%x\n", result, plat::mbox::Status(mailbox));
   return result;
 }
 
@@ -231,7 +231,7 @@ using namespace zdl::mbx;
 KVT_EXPORT int ZDL_IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t inLen, uint32_t /*outLen*/,
                                       int32_t retry, uint32_t delayMs) {
   if (!mailbox) return 1;
-  const uint8_t cmd = command(mailbox);
+  const uint8_t cmd = plat::mbox::Command(mailbox);
   ZdlTrace("ZDL_IssueMboxWithRetry: board=%x retry=%x mbCmd=0x%x\n", board, retry, cmd);
   if (!validBoard(board)) return 1;
 
@@ -244,8 +244,8 @@ KVT_EXPORT int ZDL_IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t
   uint8_t* rxAddr = nullptr;
   uint8_t* logAddr = nullptr;
   if (cmd == kCmdDiagDataTransfer) {
-    xmit = word(mailbox, 2) & 0xFFFFFF;
-    rcv = word(mailbox, 5) & 0xFFFFFF;
+    xmit = plat::mbox::Word(mailbox, 2) & 0xFFFFFF;
+    rcv = plat::mbox::Word(mailbox, 5) & 0xFFFFFF;
     if (xmit > kMaxBdeSize || rcv > kMaxBdeSize) {
       ZdlTrace("ZDL_IssueMboxWithRetry - Invalid BDE cnt 0x%x 0x%x\n", xmit, rcv);
       return 1;
@@ -256,7 +256,7 @@ KVT_EXPORT int ZDL_IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t
     rxAddr = address(mailbox, 6);
     if (n > 0 && (!txAddr || !rxAddr)) return 1;
   } else if (cmd == kCmdReadEventLog) {
-    logSize = word(mailbox, 3) & 0xFFFFFF;
+    logSize = plat::mbox::Word(mailbox, 3) & 0xFFFFFF;
     size = classic::kEventLogRequestBase + static_cast<size_t>(logSize);
     logAddr = address(mailbox, 4);
     ZdlTrace("ZDL_IssueMboxWithRetry: MBX_READ_EVENT_LOG - size=%x %x\n", logSize, static_cast<uint32_t>(size));
@@ -287,15 +287,16 @@ KVT_EXPORT int ZDL_IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t
       return 1;
     }
     if (cmd == kCmdDiagDataTransfer) {
-      ZdlTrace("ZDL_IssueMboxWithRetry: rtnCode=%x bde=%x %x %x %x\n", req.returnCode(), word(mailbox, 2),
-               word(mailbox, 3), word(mailbox, 5), word(mailbox, 6));
+      ZdlTrace("ZDL_IssueMboxWithRetry: rtnCode=%x bde=%x %x %x %x\n", req.returnCode(),
+               plat::mbox::Word(mailbox, 2), plat::mbox::Word(mailbox, 3), plat::mbox::Word(mailbox, 5),
+               plat::mbox::Word(mailbox, 6));
     } else {
       ZdlTrace("ZDL_IssueMboxWithRetry: rtnCode=%x\n", req.returnCode());
     }
     // The mailbox status decides, not the ReturnCode.
     uint16_t st = req.u16(classic::kOffStatus);
     if (st == kStatusTempOverheat) {
-      setStatus(mailbox, st);
+      plat::mbox::SetStatus(mailbox, st);
       ZdlTrace("ZDL_IssueMboxWithRetry: MBX_TEMP_OVERHEAT staus=%x mbCmd=0x%x\n", st, cmd);
       return 3;
     }
@@ -316,7 +317,7 @@ KVT_EXPORT int ZDL_IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t
       return 0;
     }
     if (st == kStatusBusy && t + 1 < tries) pause(delayMs);
-    setStatus(mailbox, st);
+    plat::mbox::SetStatus(mailbox, st);
     ZdlTrace("IOCTL_ZK7300_ISSUEMB Error=0x%x RetryCnt=0x%x mbCmd=0x%x\n", st, t, cmd);
   }
   ZdlTrace("ZDL_IssueMboxWithRetry exit with error\n");
@@ -326,7 +327,7 @@ KVT_EXPORT int ZDL_IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t
 KVT_EXPORT int ZDL_IssueMboxWithRetryEx(uint32_t board, uint8_t* mailbox, uint32_t* data, uint8_t mbOffset,
                                         uint32_t inLen, uint32_t outLen, int32_t retry, uint32_t delayMs) {
   if (!mailbox) return 1;
-  const uint8_t cmd = command(mailbox);
+  const uint8_t cmd = plat::mbox::Command(mailbox);
   ZdlTrace("ZDL_IssueMboxWithRetryEx board=%x mbOffset=%d inLen=%d outLen=%d retry=%d mbCmd=0x%x\n", board, mbOffset,
            inLen, outLen, retry, cmd);
   ZdlTrace("ZDL_IssueMboxWithRetryEx: bufSize=%d\n", ext::kRequestSize);
@@ -363,9 +364,9 @@ KVT_EXPORT int ZDL_IssueMboxWithRetryEx(uint32_t board, uint8_t* mailbox, uint32
     if (req.data()[ext::kOffCommand] == kCmdUpdateCfg) {
       // A configuration update is never repeated; its response word goes back.
       t = tries;
-      setWord(mailbox, 3, getU32(req.data() + ext::kOffMailbox, 12));
+      plat::mbox::SetWord(mailbox, 3, plat::LoadU32(req.data() + ext::kOffMailbox, 12));
     }
-    setStatus(mailbox, st);
+    plat::mbox::SetStatus(mailbox, st);
     ZdlTrace("IOCTL_ZK7300_ISSUEMB MailBox Error=0x%x RetryCnt=0x%x mbCmd=0x%x\n", st, t, cmd);
   }
   ZdlTrace("ZDL_IssueMboxWithRetryEx exit with error\n");
@@ -375,7 +376,7 @@ KVT_EXPORT int ZDL_IssueMboxWithRetryEx(uint32_t board, uint8_t* mailbox, uint32
 KVT_EXPORT int ZDL_IssueMboxWithRetryV2(uint32_t board, uint8_t* mailbox, uint32_t inWLen, int32_t retry,
                                         uint32_t delayMs) {
   if (!mailbox) return 1;
-  const uint8_t cmd = command(mailbox);
+  const uint8_t cmd = plat::mbox::Command(mailbox);
   ZdlTrace("ZDL_IssueMboxWithRetryV2: board=%x inWLen=%x retry=%x mbCmd=0x%x\n", board, inWLen, retry, cmd);
   if (!validBoard(board)) return 1;
   if (inWLen < kMailboxWords) {
@@ -399,7 +400,7 @@ KVT_EXPORT int ZDL_IssueMboxWithRetryV2(uint32_t board, uint8_t* mailbox, uint32
   if (result == 0) {
     ZdlTrace("ZDL_IssueMboxWithRetryV2: exit OK\n");
   } else {
-    ZdlTrace("ZDL_IssueMboxWithRetryV2 exit with error %x mbxStatus=%x\n", result, status(mailbox));
+    ZdlTrace("ZDL_IssueMboxWithRetryV2 exit with error %x mbxStatus=%x\n", result, plat::mbox::Status(mailbox));
   }
   return result;
 }
@@ -412,20 +413,20 @@ UpdateCfgSend sendUpdateCfg(uint32_t board, uint32_t reqType, uint32_t region, c
   if (!req.ok()) return UpdateCfgSend::NoMemory;
   setV2Lengths(req, length);
   uint8_t* mb = startOwnMailbox(req, kCmdUpdateCfg);
-  setWord(mb, 1, (reqType & 0xF) | 0x30);
-  setWord(mb, 2, (region & 0xFFFF) | ((length & 0xFFFF) << 16));
-  setWord(mb, 4, length);
+  plat::mbox::SetWord(mb, 1, (reqType & 0xF) | 0x30);
+  plat::mbox::SetWord(mb, 2, (region & 0xFFFF) | ((length & 0xFFFF) << 16));
+  plat::mbox::SetWord(mb, 4, length);
   if (length > 0) std::memcpy(req.data() + v2::kOffExtension, data, length);
 
   std::string line = "MBox cmd: ";
   char cell[16];
   for (unsigned i = 0; i < 8; ++i) {
-    std::snprintf(cell, sizeof cell, "%x ", word(mb, i));
+    std::snprintf(cell, sizeof cell, "%x ", plat::mbox::Word(mb, i));
     line += cell;
   }
   line += "\ndata: ";
   for (uint32_t i = 0; i < 8 && (i + 1) * 4 <= length; ++i) {
-    std::snprintf(cell, sizeof cell, "%x ", getU32(data, i * 4));
+    std::snprintf(cell, sizeof cell, "%x ", plat::LoadU32(data, i * 4));
     line += cell;
   }
   line += "\n";
@@ -433,8 +434,8 @@ UpdateCfgSend sendUpdateCfg(uint32_t board, uint32_t reqType, uint32_t region, c
 
   if (!req.send(boardEntry(board).scsiHandle)) return UpdateCfgSend::DeviceFailed;
   answer.returnCode = req.returnCode();
-  answer.mbStatus = status(mb);
-  answer.respInfo = word(mb, 3);
+  answer.mbStatus = plat::mbox::Status(mb);
+  answer.respInfo = plat::mbox::Word(mb, 3);
   return UpdateCfgSend::Sent;
 }
 
@@ -485,9 +486,9 @@ KVT_EXPORT int ZDL_IssueDumpMBox(uint32_t board, uint32_t type, uint32_t typeArg
   uint32_t w1 = type & 0xF;
   if (type == 1) w1 |= 0x10;
   if (type == 3) w1 |= (typeArg & 0xFF) << 24;
-  setWord(mb, 1, w1);
-  setWord(mb, 2, (region & 0xFFFF) | ((offset & 0xFFFF) << 16));
-  setWord(mb, 3, length & 0xFFFFFF);
+  plat::mbox::SetWord(mb, 1, w1);
+  plat::mbox::SetWord(mb, 2, (region & 0xFFFF) | ((offset & 0xFFFF) << 16));
+  plat::mbox::SetWord(mb, 3, length & 0xFFFFFF);
   setAddress(mb, 4, req.data() + v2::kOffExtension);
 
   if (!req.send(boardEntry(board).scsiHandle)) {
@@ -508,7 +509,7 @@ KVT_EXPORT int ZDL_IssueDumpMBox(uint32_t board, uint32_t type, uint32_t typeArg
       }
     }
     ZdlTrace("%s", trace);
-  } else if (uint16_t st = status(mb); st != kStatusOk) {
+  } else if (uint16_t st = plat::mbox::Status(mb); st != kStatusOk) {
     result = 1;
     const char* trace = "ZDL_IssueDumpMBox: Mbox status not supported\n";
     for (const DumpRow& row : kDumpStatuses) {
@@ -521,7 +522,7 @@ KVT_EXPORT int ZDL_IssueDumpMBox(uint32_t board, uint32_t type, uint32_t typeArg
   } else {
     // The caller's buffer holds 'length' bytes: that is all that is copied
     // and reported, even when the adapter claims more.
-    returned = std::min(word(mb, 6), length);
+    returned = std::min(plat::mbox::Word(mb, 6), length);
     *pLen = returned;
     std::memcpy(buffer, req.data() + v2::kOffExtension, returned);
   }

@@ -1,8 +1,10 @@
 // Mailbox commands: the adapter's command block of 32-bit words whose byte
-// 1 is the command and bytes 2-3 the status the adapter writes back.
+// 1 is the command and bytes 2-3 the status the adapter writes back (its
+// accessors: plat/bytes.h, plat::mbox).
 #pragma once
 #include <cstdint>
-#include <cstring>
+
+#include "plat/bytes.h"
 
 namespace zdl::mbx {
 
@@ -45,29 +47,15 @@ inline bool needsExtension(uint8_t command) {
   }
 }
 
-inline uint8_t command(const uint8_t* mb) { return mb[1]; }
-inline uint16_t status(const uint8_t* mb) {
-  uint16_t s;
-  std::memcpy(&s, mb + 2, 2);
-  return s;
-}
-inline void setStatus(uint8_t* mb, uint16_t s) { std::memcpy(mb + 2, &s, 2); }
-inline uint32_t word(const uint8_t* mb, unsigned n) {
-  uint32_t w;
-  std::memcpy(&w, mb + 4 * n, 4);
-  return w;
-}
-inline void setWord(uint8_t* mb, unsigned n, uint32_t w) { std::memcpy(mb + 4 * n, &w, 4); }
-
 // A host buffer address carried in two mailbox words (low, high).
 inline uint8_t* address(const uint8_t* mb, unsigned lowWord) {
-  uint64_t a = word(mb, lowWord) | (static_cast<uint64_t>(word(mb, lowWord + 1)) << 32);
+  uint64_t a = plat::mbox::Word(mb, lowWord) | (static_cast<uint64_t>(plat::mbox::Word(mb, lowWord + 1)) << 32);
   return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(a));
 }
 inline void setAddress(uint8_t* mb, unsigned lowWord, const void* p) {
   uint64_t a = reinterpret_cast<uintptr_t>(p);
-  setWord(mb, lowWord, static_cast<uint32_t>(a));
-  setWord(mb, lowWord + 1, static_cast<uint32_t>(a >> 32));
+  plat::mbox::SetWord(mb, lowWord, static_cast<uint32_t>(a));
+  plat::mbox::SetWord(mb, lowWord + 1, static_cast<uint32_t>(a >> 32));
 }
 
 // Outcome of one driver return code of the 64-word path.

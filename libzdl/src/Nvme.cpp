@@ -234,8 +234,8 @@ uint32_t listFromRegistry(uint32_t board, const ZDL_Wwn& target, ZDL_NvmeSubsyst
         continue;
       uint8_t value[256];
       if (readValue(targetKey, "WWNN", value)) parseWwnKeyName({reinterpret_cast<char*>(value), 16}, e.targetWwnn);
-      if (readValue(targetKey, "Cntlid", value)) e.cntlId = getU16(value, 0);
-      if (readValue(targetKey, "SQSize", value)) e.sqSize = getU16(value, 0);
+      if (readValue(targetKey, "Cntlid", value)) e.cntlId = plat::LoadU16(value, 0);
+      if (readValue(targetKey, "SQSize", value)) e.sqSize = plat::LoadU16(value, 0);
       if (readValue(targetKey, "SubNQN", value)) std::memcpy(e.subNqn, value, kNqnBytes);
     }
     return Outcome::Done;
@@ -307,7 +307,7 @@ uint32_t listFromDriver(uint32_t board, const ZDL_Wwn& target, ZDL_NvmeSubsystem
     Request r(kSubsystemBase + size_t{kSubsystemPerNode} * std::max(t.nodes, 1u), cc::kNvmeSubsystems);
     if (!r.ok()) return 1;
     std::memcpy(r.data() + sub::kOffTarget, t.wwpn, 8);
-    putU16(r.data(), sub::kOffCount, static_cast<uint16_t>(t.nodes));
+    plat::StoreU16(r.data(), sub::kOffCount, static_cast<uint16_t>(t.nodes));
     const bool sent = r.send(boardEntry(board).scsiHandle);
     const uint32_t rc = r.returnCode();
     if (!sent || (rc != 0 && rc != 4)) {
@@ -325,8 +325,8 @@ uint32_t listFromDriver(uint32_t board, const ZDL_Wwn& target, ZDL_NvmeSubsystem
         ZDL_NvmeSubsystemEntry& out = listEntry(list, active);
         std::memcpy(out.subNqn, e + sub::kEntryNqn, kNqnBytes);
         out.subNqn[kNqnBytes - 1] = '\0';
-        out.cntlId = getU16(e, sub::kEntryControllerId);
-        out.sqSize = getU16(e, sub::kEntryQueueSize);
+        out.cntlId = plat::LoadU16(e, sub::kEntryControllerId);
+        out.sqSize = plat::LoadU16(e, sub::kEntryQueueSize);
         std::memcpy(out.targetWwpn, t.wwpn, 8);
         std::memcpy(out.targetWwnn, r.data() + sub::kOffWwnn, 8);
       }
@@ -402,7 +402,7 @@ KVT_EXPORT uint32_t ZDL_SendNvmeAdminCommand(uint32_t board, ZDL_Wwn target, con
   uint8_t* b = r.data();
   std::memcpy(b + admin::kOffTarget, target.wwn, 8);
   if (subNqn) std::memcpy(b + admin::kOffNqn, subNqn, strnlen(subNqn, kNqnBytes - 1));
-  putU16(b, admin::kOffControllerId, controllerId);
+  plat::StoreU16(b, admin::kOffControllerId, controllerId);
   std::memcpy(b + admin::kOffIu, command, admin::kCommandBytes);
   std::memcpy(b + admin::kOffIu, admin::kIuHead, sizeof admin::kIuHead);
   if (reads || writes) {
@@ -435,7 +435,7 @@ KVT_EXPORT uint32_t ZDL_SendNvmeAdminCommand(uint32_t board, ZDL_Wwn target, con
       return 0;
     case 1:
       std::memcpy(response + 4, ersp + 4, 8);
-      *readLength = getU32(ersp, 8);
+      *readLength = plat::LoadU32(ersp, 8);
       return 1;
     case 2:
       return 2;

@@ -125,8 +125,8 @@ uint32_t takeEntries(const Request& r, uint32_t countAt, uint32_t entriesAt, boo
     const uint8_t* d = r.data() + entriesAt + i * pairlist::kEntryBytes;
     ZDL_OASLunEntry& e = list->entries[i];
     e = ZDL_OASLunEntry{};
-    e.fcLun = uint64_t{getU32(d, pairlist::kEntryFcLunHigh)} << 32 | getU32(d, pairlist::kEntryFcLunLow);
-    e.osLun = getU32(d, pairlist::kEntryOsLun);
+    e.fcLun = uint64_t{plat::LoadU32(d, pairlist::kEntryFcLunHigh)} << 32 | plat::LoadU32(d, pairlist::kEntryFcLunLow);
+    e.osLun = plat::LoadU32(d, pairlist::kEntryOsLun);
     e.lunState = d[pairlist::kEntryLunState] & 0x1;
     e.oasState = d[pairlist::kEntryOasState] & 0x1;
     e.priority = d[pairlist::kEntryPriority];
@@ -196,7 +196,7 @@ uint32_t readTable(uint32_t board, bool v2, uint32_t entries, std::vector<TableP
     entries = std::min(entries, table::kMaxEntries);
     Request r(base + size_t{entryBytes} * entries, v2 ? kTableV2 : kTable);
     if (!r.ok()) return kListNoMemory;
-    putU16(r.data(), table::kOffCount, static_cast<uint16_t>(entries));
+    plat::StoreU16(r.data(), table::kOffCount, static_cast<uint16_t>(entries));
     if (!r.send(boardEntry(board).scsiHandle)) {
       ZdlTrace("IOCTL_ZKX900_OAS_TABLE I/O Failed Error=0x%x\n", plat::lastError());
       return 1;
@@ -214,7 +214,7 @@ uint32_t readTable(uint32_t board, bool v2, uint32_t entries, std::vector<TableP
       const uint8_t* e = r.data() + table::kOffEntries + i * entryBytes;
       std::memcpy(out[i].initiator, e, 8);
       std::memcpy(out[i].target, e + 8, 8);
-      for (uint32_t w = 0; w < table::kBitmapWords; ++w) out[i].bitmap[w] = getU32(e, table::kEntryBitmap + 4 * w);
+      for (uint32_t w = 0; w < table::kBitmapWords; ++w) out[i].bitmap[w] = plat::LoadU32(e, table::kEntryBitmap + 4 * w);
     }
     return 0;
   }

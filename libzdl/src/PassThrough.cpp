@@ -152,7 +152,7 @@ KVT_EXPORT uint32_t SendFcpCmd(uint32_t board, const uint8_t* targetWwpn, const 
       if (rc & fcp::kSenseValid) {
         const uint32_t senseLen = b[fcp::kOffSenseLength];
         rsp[fcp::kRspScsiStatus] = fcp::kScsiCheckCondition;
-        putU32(rsp, fcp::kRspSenseLength, senseLen);
+        plat::StoreU32(rsp, fcp::kRspSenseLength, senseLen);
         ZdlTrace("SendFcpCmd: error=GENERAL_ERROR - copied sense info %x\n", senseLen);
         const uint32_t n = std::min({senseLen, uint32_t{fcp::kSenseRoom}, rspSize - fcp::kRspSense});
         std::memcpy(rsp + fcp::kRspSense, b + fcp::kOffData + dataLen, n);

@@ -11,7 +11,7 @@ namespace zdl::nodes {
 
 bool inquireNodeList(uint32_t board, uint32_t vpBits, uint16_t capacity, Request& r) {
   r.reuse(cc::kInquireNodeList | vpBits);
-  putU16(r.data(), kOffCount, capacity);
+  plat::StoreU16(r.data(), kOffCount, capacity);
   ZdlTrace("inquireNodeList: nodeCnt=%x\n", capacity);
   if (!r.send(boardEntry(board).scsiHandle)) {
     ZdlTrace("IOCTL_ZKX900_INQUIRE_NODELIST I/O Failed Error=0x%x\n", plat::lastError());
@@ -28,10 +28,10 @@ std::vector<Node> nodesOf(const Request& r) {
   for (uint32_t i = 0; i < n; ++i) {
     const uint8_t* e = r.data() + kOffEntries + i * kEntryBytes;
     Node& node = out[i];
-    node.targetId = getU32(e, kEntryTargetId);
-    node.lun = getU32(e, kEntryLun);
-    node.flags = getU32(e, kEntryFlags);
-    node.fcId = getU32(e, kEntryFcId);
+    node.targetId = plat::LoadU32(e, kEntryTargetId);
+    node.lun = plat::LoadU32(e, kEntryLun);
+    node.flags = plat::LoadU32(e, kEntryFlags);
+    node.fcId = plat::LoadU32(e, kEntryFcId);
     std::memcpy(node.nodeWwn, e + kEntryNodeWwn, 8);
     std::memcpy(node.portWwn, e + kEntryPortWwn, 8);
   }

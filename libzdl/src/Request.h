@@ -34,15 +34,15 @@ class Request {
   const uint8_t* data() const { return buf_.get(); }
   uint32_t size() const { return size_; }
 
-  void setControlCode(uint32_t code) { putU32(buf_.get(), srb::kOffControlCode, code); }
-  void setTimeout(uint32_t seconds) { putU32(buf_.get(), srb::kOffTimeout, seconds); }
+  void setControlCode(uint32_t code) { plat::StoreU32(buf_.get(), srb::kOffControlCode, code); }
+  void setTimeout(uint32_t seconds) { plat::StoreU32(buf_.get(), srb::kOffTimeout, seconds); }
   uint32_t returnCode() const { return srbReturnCode(buf_.get()); }
   // The driver writes ReturnCode; a try that is sent again starts from 0.
-  void clearReturnCode() { putU32(buf_.get(), srb::kOffReturnCode, 0); }
+  void clearReturnCode() { plat::StoreU32(buf_.get(), srb::kOffReturnCode, 0); }
 
-  uint32_t u32(size_t off) const { return getU32(buf_.get(), off); }
-  uint16_t u16(size_t off) const { return getU16(buf_.get(), off); }
-  void setU32(size_t off, uint32_t v) { putU32(buf_.get(), off, v); }
+  uint32_t u32(size_t off) const { return plat::LoadU32(buf_.get(), off); }
+  uint16_t u16(size_t off) const { return plat::LoadU16(buf_.get(), off); }
+  void setU32(size_t off, uint32_t v) { plat::StoreU32(buf_.get(), off, v); }
 
   // False when the device request failed (plat::lastError() tells why).
   bool send(DeviceHandle device) { return sendMiniport(device, buf_.get(), size_); }

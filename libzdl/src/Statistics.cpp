@@ -95,7 +95,7 @@ std::optional<uint32_t> collectingBoard() {
 void fillSdHead(Request& r, uint8_t action, uint16_t type) {
   r.data()[sd::kOffVersion] = sd::kVersion;
   r.data()[sd::kOffAction] = action;
-  putU16(r.data(), sd::kOffType, type);
+  plat::StoreU16(r.data(), sd::kOffType, type);
 }
 
 // The set request to one board: 0, 1 the request failed, 12 no memory, or
@@ -105,7 +105,7 @@ uint32_t LibzdlSetBucket(uint16_t type, uint16_t searchType, uint32_t base, uint
   Request r(sd::kSize, kSdBucket);
   if (!r.ok()) return kNoMemory;
   fillSdHead(r, sd::kSet, type);
-  putU16(r.data(), sd::kOffSearchType, searchType);
+  plat::StoreU16(r.data(), sd::kOffSearchType, searchType);
   r.setU32(sd::kOffBase, base);
   r.setU32(sd::kOffStep, step);
   if (!r.send(boardEntry(board).scsiHandle)) {

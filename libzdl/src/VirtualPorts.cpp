@@ -244,7 +244,7 @@ KVT_EXPORT uint32_t ZDL_VPGetList(uint32_t board, ZDL_VPortList* list) {
     const uint8_t* e = r.data() + req::kOffListEntries + size_t{req::kListEntry} * i;
     std::memcpy(list->entries[i].wwpn, e, 8);
     std::memcpy(list->entries[i].wwnn, e + 8, 8);
-    list->entries[i].fcId = getU32(e, 16);
+    list->entries[i].fcId = plat::LoadU32(e, 16);
   }
   ZdlTrace("ZDL_VPGetList: count=%x status=%x\n", count, r.returnCode());
   return r.returnCode();
@@ -295,7 +295,7 @@ KVT_EXPORT uint32_t ZDL_VPCreate(uint32_t board, const char* name, ZDL_VPortAttr
   const uint8_t requestedVersion = record[rec::kVersion];
   attr->checklist = 0;
   if (requestedVersion > 1) {
-    attr->checklist = getU32(block, layout.checklist);
+    attr->checklist = plat::LoadU32(block, layout.checklist);
     attr->state = block[rec::kState];
   }
   ZdlTrace("ZDL_VPCreate: status=%x checklist=%x state=%x\n", rc, attr->checklist, attr->state);
@@ -304,7 +304,7 @@ KVT_EXPORT uint32_t ZDL_VPCreate(uint32_t board, const char* name, ZDL_VPortAttr
     return 0;
   }
   if (rc != 0) return rc;
-  const uint32_t fcId = getU32(block, rec::kFcId);
+  const uint32_t fcId = plat::LoadU32(block, rec::kFcId);
   if (fcId == 0) return 1;
   attr->fcId = fcId;
   attr->version = 3;
@@ -388,11 +388,11 @@ KVT_EXPORT uint32_t ZDL_VPGetAttrib(uint32_t board, const uint8_t* wwpn, ZDL_VPo
   if (callerVersion > 1) {
     std::memcpy(record + rec::kValue8, block + layout.value8, 8);
     std::memcpy(record + rec::kBlock32, block + layout.block32, 32);
-    attr->checklist = getU32(block, layout.checklist);
+    attr->checklist = plat::LoadU32(block, layout.checklist);
   }
   attr->version = block[rec::kVersion];
-  attr->options = getU32(block, rec::kOptions);
-  attr->fcId = getU32(block, rec::kFcId);
+  attr->options = plat::LoadU32(block, rec::kOptions);
+  attr->fcId = plat::LoadU32(block, rec::kFcId);
   attr->state = block[rec::kState];
   attr->state2 = block[rec::kState2];
   attr->flags = block[rec::kFlags];

@@ -142,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Ranges, PciConfig,
 TEST_F(DriverInfo, ConfigurationSpaceStartsWithTheIds) {
   uint8_t ids[4];
   ASSERT_EQ(ZDL_ReadPciCfg(0, ids, 0, 4), 0);
-  EXPECT_EQ(zdl::getU16(ids, 0), fn_->ids.vendorId);
-  EXPECT_EQ(zdl::getU16(ids, 2), fn_->ids.deviceId);
+  EXPECT_EQ(plat::LoadU16(ids, 0), fn_->ids.vendorId);
+  EXPECT_EQ(plat::LoadU16(ids, 2), fn_->ids.deviceId);
 }
 
 struct LinkRow {

@@ -50,12 +50,12 @@ TEST(Frame, RequestHeaderFieldsAndSignature) {
   uint8_t buf[64] = {};
   zdl::InitSrbHeader(sizeof buf, 0x80000135, buf);
   zdl::setSignature(buf, zdl::srb::kAdapterSignature);
-  EXPECT_EQ(zdl::getU32(buf, 0), 28u);
+  EXPECT_EQ(plat::LoadU32(buf, 0), 28u);
   EXPECT_EQ(std::memcmp(buf + 4, "ZK7300\0\0", 8), 0);
-  EXPECT_EQ(zdl::getU32(buf, 12), 20u);
-  EXPECT_EQ(zdl::getU32(buf, 16), 0x80000135u);
-  EXPECT_EQ(zdl::getU32(buf, 20), 0u);
-  EXPECT_EQ(zdl::getU32(buf, 24), 36u);
+  EXPECT_EQ(plat::LoadU32(buf, 12), 20u);
+  EXPECT_EQ(plat::LoadU32(buf, 16), 0x80000135u);
+  EXPECT_EQ(plat::LoadU32(buf, 20), 0u);
+  EXPECT_EQ(plat::LoadU32(buf, 24), 36u);
 }
 
 struct SettingsRow {

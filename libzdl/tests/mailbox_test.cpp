@@ -20,7 +20,7 @@ constexpr uint8_t kStatusCounters = 0x0E;  // a plain command every adapter answ
 struct Mailbox {
   uint8_t bytes[4096] = {};
   explicit Mailbox(uint8_t command) { bytes[1] = command; }
-  uint16_t status() const { return mbx::status(bytes); }
+  uint16_t status() const { return plat::mbox::Status(bytes); }
 };
 
 }  // namespace
@@ -188,9 +188,9 @@ TEST_P(DataTransfer, LoopsTheTransmitDataBack) {
   std::vector<uint8_t> tx(std::max<uint32_t>(row.xmit, 1)), rx(std::max<uint32_t>(row.rcv, 1), 0xEE);
   std::iota(tx.begin(), tx.end(), 1);
   Mailbox mb(mbx::kCmdDiagDataTransfer);
-  mbx::setWord(mb.bytes, 2, row.xmit | 0xAB000000u);  // bits 24-31 are not part of the size
+  plat::mbox::SetWord(mb.bytes, 2, row.xmit | 0xAB000000u);  // bits 24-31 are not part of the size
   mbx::setAddress(mb.bytes, 3, tx.data());
-  mbx::setWord(mb.bytes, 5, row.rcv | 0xCD000000u);
+  plat::mbox::SetWord(mb.bytes, 5, row.rcv | 0xCD000000u);
   mbx::setAddress(mb.bytes, 6, rx.data());
   int result = row.v2 ? ZDL_IssueMboxWithRetryV2(0, mb.bytes, 64, 1, kDelayMs)
                       : ZDL_IssueMboxWithRetry(0, mb.bytes, 32, 32, 1, kDelayMs);
@@ -222,9 +222,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DataTransfer,
 TEST_F(MailboxLab, ClassicTransferRequestIsSizedByBothAreas) {
   std::vector<uint8_t> tx(300, 7), rx(100);
   Mailbox mb(mbx::kCmdDiagDataTransfer);
-  mbx::setWord(mb.bytes, 2, 300);
+  plat::mbox::SetWord(mb.bytes, 2, 300);
   mbx::setAddress(mb.bytes, 3, tx.data());
-  mbx::setWord(mb.bytes, 5, 100);
+  plat::mbox::SetWord(mb.bytes, 5, 100);
   mbx::setAddress(mb.bytes, 6, rx.data());
   ASSERT_EQ(ZDL_IssueMboxWithRetry(0, mb.bytes, 32, 32, 1, kDelayMs), 0);
   auto req = simhw::requestsWithCode(zdl::cc::kMailboxData);
@@ -239,7 +239,7 @@ TEST_F(MailboxLab, ClassicTransferRequestIsSizedByBothAreas) {
 TEST_F(MailboxLab, EventLogLandsInTheCallersBuffer) {
   std::vector<uint8_t> log(512, 0xEE);
   Mailbox mb(mbx::kCmdReadEventLog);
-  mbx::setWord(mb.bytes, 3, 256);
+  plat::mbox::SetWord(mb.bytes, 3, 256);
   mbx::setAddress(mb.bytes, 4, log.data());
   ASSERT_EQ(ZDL_IssueMboxWithRetry(0, mb.bytes, 32, 32, 1, kDelayMs), 0);
   auto req = simhw::requestsWithCode(zdl::cc::kReadEventLog);
@@ -248,7 +248,7 @@ TEST_F(MailboxLab, EventLogLandsInTheCallersBuffer) {
   EXPECT_NE(std::count(log.begin(), log.begin() + 256, 0xEE), 256);
   EXPECT_EQ(log[256], 0xEE);  // never more than asked
   // The caller's mailbox is not rewritten on this path.
-  EXPECT_EQ(mbx::word(mb.bytes, 3), 256u);
+  EXPECT_EQ(plat::mbox::Word(mb.bytes, 3), 256u);
 }
 
 // ---- configuration region write and region read ----

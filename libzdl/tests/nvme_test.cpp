@@ -328,8 +328,8 @@ TEST_F(Nvme, ExtendedResponseAndShortTransfer) {
   EXPECT_EQ(rsp.status, 0xEE) << "the status byte is not copied";
   EXPECT_EQ(rsp.iuLength, 8u);
   EXPECT_EQ(rsp.transferred, 0u);
-  EXPECT_EQ(zdl::getU16(rsp.cqe, 12), 0x34u);
-  EXPECT_EQ(zdl::getU16(rsp.cqe, 14), 0x01u << 1);  // invalid opcode
+  EXPECT_EQ(plat::LoadU16(rsp.cqe, 12), 0x34u);
+  EXPECT_EQ(plat::LoadU16(rsp.cqe, 14), 0x01u << 1);  // invalid opcode
 
   command[24] = 0x06;
   command[24 + 40] = 0x01;

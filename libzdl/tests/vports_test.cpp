@@ -342,7 +342,7 @@ TEST_F(Vports, LinkInformationAndStatisticsOfAPort) {
   std::memcpy(link + 16, vportWwpn(1).data(), 8);
   ASSERT_EQ(ZDL_VPGetLinkInfo(0, link), 0u);
   EXPECT_EQ(0, std::memcmp(link, vportWwnn(1).data(), 8));
-  EXPECT_EQ(zdl::getU32(link, 8), fabric::virtualPorts(port_).at(0).fcId);
+  EXPECT_EQ(plat::LoadU32(link, 8), fabric::virtualPorts(port_).at(0).fcId);
   std::memcpy(link + 16, vportWwpn(4).data(), 8);
   EXPECT_EQ(ZDL_VPGetLinkInfo(0, link), 5u);
 

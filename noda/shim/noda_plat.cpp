@@ -1,6 +1,7 @@
 // C entry points over the platform layer for NODA's C code.
 #include "shim/noda_plat.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "plat/netif.h"
 #include "plat/clock.h"
 #include "plat/paths.h"
+#include "plat/secret.h"
 #include "plat/text.h"
 #include "plat/types.h"
 
@@ -154,3 +156,21 @@ int noda_plat_find_netif(const char* mac_text, noda_netif* out) {
 }
 
 }  // extern "C"
+
+int noda_plat_protect_secret(const char* clear, char* out, size_t capacity) {
+  if (!clear || !out || !capacity) return 1;
+  const auto text = plat::secret::protect(clear);
+  if (!text || text->size() >= capacity) return 1;
+  std::memcpy(out, text->c_str(), text->size() + 1);
+  return 0;
+}
+
+int noda_plat_unprotect_secret(const char* text, char* out, size_t capacity) {
+  if (!text || !out || !capacity) return 0;
+  auto clear = plat::secret::unprotect(text);
+  if (!clear) return 0;
+  const bool fits = clear->size() < capacity && clear->find('\0') == std::string::npos;
+  if (fits) std::memcpy(out, clear->c_str(), clear->size() + 1);
+  std::fill(clear->begin(), clear->end(), '\0');
+  return fits ? 1 : -1;
+}

@@ -26,6 +26,13 @@ int noda_plat_host_path(const char* windows_path, char* out, size_t capacity);
 int noda_plat_lock_first_byte(int fd, uint32_t* error);
 int noda_plat_unlock_first_byte(int fd, uint32_t* error);
 
+/* The host's data protection: 'clear' as a protected text that every
+ * process of the host reads back (base64, no comma or line break), into
+ * 'out'. 0, or 1 when it cannot be made or does not fit. */
+int noda_plat_protect_secret(const char* clear, char* out, size_t capacity);
+/* 1 with the secret in 'out' when 'text' is a protected text of this
+ * host; 0 when it is not one (clear text); -1 when it does not fit. */
+int noda_plat_unprotect_secret(const char* text, char* out, size_t capacity);
 /* The computer name; 0, or 1 when it cannot be read. */
 int noda_plat_computer_name(char* out, size_t capacity);
 

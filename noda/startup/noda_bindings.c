@@ -2,6 +2,7 @@
  * name, one row each (the names are schema/noda_callbacks.def's). An area
  * that implements a callback adds its row here. */
 #include "iscsi/noda_port_attribs.h"
+#include "iscsi/noda_sessions.h"
 #include "maint/noda_adapter_attribs.h"
 #include "maint/noda_controller_attribs.h"
 #include "schema/noda_registry.h"
@@ -15,6 +16,12 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_ACCESSOR(handle_iscsi_link_props),
     NODA_BIND_ACCESSOR(handle_LogicalLinkStatus),
     NODA_BIND_ACCESSOR(handle_iscsi_mac_address),
+    NODA_BIND_ACCESSOR(handle_iscsi_node_stats),
+    NODA_BIND_ACCESSOR(handle_iscsi_session_failure_stats),
+    NODA_BIND_ACCESSOR(handle_iscsi_login_stats),
+    NODA_BIND_ACCESSOR(handle_session_statistics),
+    NODA_BIND_ACCESSOR(handle_session_info),
+    NODA_BIND_ACCESSOR(handle_connection_info),
 };
 
 int NODA_register_start_bindings(void) {

@@ -19,8 +19,7 @@ int NODA_extfat_modules(NODA_Node* adapter) {
   NOT_AVAILABLE();
 }
 
-/* iSCSI groundwork and sessions. */
-int NODA_check_for_corrupted_database(void) { NOT_AVAILABLE(); }
+/* iSCSI sessions, targets and start-up. */
 int NODA_iscsi_startup(void) { NOT_AVAILABLE(); }
 int NODA_refresh_all_eto(void) { NOT_AVAILABLE(); }
 

@@ -19,8 +19,6 @@ int NODA_read_event_log(int32_t device_index, uint8_t domain, uint8_t port, NODA
 /* Firmware logging: the ExtFATData properties and its module groups. */
 int NODA_extfat_modules(NODA_Node* adapter);
 
-/* Persistent iSCSI files checked before any adapter is examined. */
-int NODA_check_for_corrupted_database(void);
 /* The iSCSI side of every adapter from the persistent files; runs last. */
 int NODA_iscsi_startup(void);
 /* Default ETO of the targets of every logical HBA, after enumeration. */

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "iscsi/noda_iscsi_tree.h"
+#include "iscsi/noda_sessions.h"
 #include "schema/noda_schema.h"
 #include "startup_fixture.h"
 
@@ -51,14 +52,14 @@ class IscsiTest : public StartupTest {
   NODA_Node* session(NODA_Node* target, uint32_t handle, uint32_t connectionHandle = 0) {
     NODA_Node* s = create_Session(target, nullptr, nullptr, nullptr);
     if (!s) return nullptr;
-    auto* sc = static_cast<uint32_t*>(NODA_malloc(16));
-    sc[0] = static_cast<uint32_t>(NODA_get_vk_port_number(target));
-    sc[1] = handle;
+    auto* sc = static_cast<NODA_SessionContext*>(NODA_malloc(sizeof(NODA_SessionContext)));
+    sc->device_index = static_cast<uint32_t>(NODA_get_vk_port_number(target));
+    sc->session_handle = handle;
     NODA_group_data(s)->adapter_context = sc;
     NODA_Node* c = create_Connection(s, nullptr, nullptr, nullptr);
     if (!c) return s;
-    auto* cc = static_cast<uint32_t*>(NODA_malloc(16));
-    cc[1] = connectionHandle ? connectionHandle : handle + 0x100;
+    auto* cc = static_cast<NODA_ConnectionContext*>(NODA_malloc(sizeof(NODA_ConnectionContext)));
+    cc->connection_handle = connectionHandle ? connectionHandle : handle + 0x1000;
     NODA_group_data(c)->adapter_context = cc;
     return s;
   }

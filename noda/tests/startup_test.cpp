@@ -148,7 +148,6 @@ TEST_F(StartupTest, LaterStepsAreSeamsTracedOncePerAdapterAndTheStartGoesOn) {
     size_t traces;
   };
   const Row rows[] = {
-      {"NODA_check_for_corrupted_database", 1},
       // Korsit controllers keep no event log in the library.
       {"NODA_read_event_log", 1},
       {"NODA_list_available_profiles", 2},

@@ -52,7 +52,7 @@ TEST_P(MailboxRetries, RetriesWhileBusyAndMapsTheOutcome) {
   EXPECT_EQ(IssueMboxWithRetry(0, mailbox, 12, 52), row.result);
   EXPECT_EQ(MailboxRequests(), row.tries);
   EXPECT_EQ(clock.sleptMs(), row.waitedMs);
-  EXPECT_EQ(MailboxStatusOf(mailbox), row.finalStatus);
+  EXPECT_EQ(plat::mbox::Status(mailbox), row.finalStatus);
 }
 
 std::vector<uint32_t> Repeat(uint32_t status, size_t n) { return std::vector<uint32_t>(n, status); }
@@ -124,7 +124,7 @@ TEST_F(MailboxLab, FailedCommandChangesOnlyTheStatusWord) {
   uint8_t before[kMailboxSize];
   std::memcpy(before, mailbox, sizeof mailbox);
   EXPECT_EQ(IssueMbox(0, mailbox, 12, 52), -1);
-  EXPECT_EQ(MailboxStatusOf(mailbox), 0x05);
+  EXPECT_EQ(plat::mbox::Status(mailbox), 0x05);
   EXPECT_EQ(std::memcmp(mailbox + 4, before + 4, kMailboxSize - 4), 0);
   EXPECT_EQ(mailbox[0], before[0]);
 }
@@ -132,9 +132,9 @@ TEST_F(MailboxLab, FailedCommandChangesOnlyTheStatusWord) {
 TEST_F(MailboxLab, ReplyComesBackAndTheInputSizeTravels) {
   uint8_t mailbox[kMailboxSize] = {};
   mailbox[1] = kPlainCommand;
-  SetMailboxWord(mailbox, 13, 0xDEADBEEF);
+  plat::mbox::SetWord(mailbox, 13, 0xDEADBEEF);
   ASSERT_EQ(IssueMboxWithRetry(0, mailbox, 12, 52), 0);
-  EXPECT_EQ(MailboxWord(mailbox, 1), lab_.adapters[0].ports[0].functions[0].fc.linkTransitions);
+  EXPECT_EQ(plat::mbox::Word(mailbox, 1), lab_.adapters[0].ports[0].functions[0].fc.linkTransitions);
   const auto sent = Sent(0, kMpIssueMbox);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].fields.value("insize", 0u), 12u);

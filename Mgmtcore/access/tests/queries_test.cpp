@@ -48,9 +48,9 @@ struct ScriptedV2 {
   static inline int calls = 0;
   static int Issue(uint32_t, uint8_t* mailbox, uint32_t, int32_t, uint32_t) {
     ++calls;
-    SetMailboxWord(mailbox, 6, word6);
-    SetMailboxWord(mailbox, 1, 0xA1);
-    if (result != 0) SetMailboxStatus(mailbox, 0x77);
+    plat::mbox::SetWord(mailbox, 6, word6);
+    plat::mbox::SetWord(mailbox, 1, 0xA1);
+    if (result != 0) plat::mbox::SetStatus(mailbox, 0x77);
     return result;
   }
   static void Install(int r, uint32_t w6 = 0) {
@@ -217,7 +217,7 @@ TEST_F(QueryLab, ReadRevBothForms) {
   ASSERT_EQ(ReadRev(0, mailbox, 1), 0);
   EXPECT_EQ(Sent(0, kMpIssueMbox).at(0).fields.value("word1", 0u), 0x88000000u);
   EXPECT_EQ(Sent(0, kMpIssueMbox).at(0).fields.value("insize", 0u), 128u);
-  EXPECT_EQ((MailboxWord(mailbox, 2) >> 12) & 0xFFFF, 0x1004u);  // the simulated chip of 0xF100
+  EXPECT_EQ((plat::mbox::Word(mailbox, 2) >> 12) & 0xFFFF, 0x1004u);  // the simulated chip of 0xF100
   uint8_t buffer[kSli4MailboxSize];
   ASSERT_EQ(ReadRev4(1, buffer), 0);
   EXPECT_EQ(Commands(1, kZdlMailboxV2), std::vector<uint32_t>{MBX_READ_REV});
@@ -225,7 +225,7 @@ TEST_F(QueryLab, ReadRevBothForms) {
   simhw::faults::onMailbox(scsiName(0), MBX_READ_REV, {0x05});
   EXPECT_EQ(static_cast<uint32_t>(ReadRev(0, mailbox, 0)), kQueryFailed);
   EXPECT_EQ(LastMbxCommand(), MBX_READ_REV);
-  EXPECT_EQ(MailboxStatusOf(mailbox), 0x05);  // the caller's mailbox holds the status
+  EXPECT_EQ(plat::mbox::Status(mailbox), 0x05);  // the caller's mailbox holds the status
 }
 
 TEST_F(QueryLab, DumpMemoryReadsFromTheWordAddress) {
@@ -298,7 +298,7 @@ TEST_F(QueryLab, RegionDumpNeverCopiesMoreThanAsked) {
   simhw::Script script;
   uint8_t reply[kMailboxSize] = {};
   reply[1] = MBX_DUMP_MEMORY;
-  SetMailboxWord(reply, 4, 236);
+  plat::mbox::SetWord(reply, 4, 236);
   std::memset(reply + 20, 0xAB, 236);
   script.expect(scsiName(0), kMpIssueMbox,
                 simhw::Script::Reply::payload(32, std::vector<uint8_t>(reply, reply + kMailboxSize)));

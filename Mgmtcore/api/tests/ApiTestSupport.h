@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "api/Branches.h"
-#include "api/LocalCore.h"
+#include "api/LocalOperations.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
@@ -70,7 +70,7 @@ class StartedLibrary : public ::testing::Test {
     ASSERT_EQ(RM_InitLib(), 0u);
   }
   void TearDown() override {
-    api::ResetLocalCoreCalls();
+    api::ResetLocalOperations();
     RM_ExitLib();
   }
   simhw::Lab lab_;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ApiTestSupport.h"
-#include "api/LocalCore.h"
+#include "api/LocalOperations.h"
 #include "api/LocalHelpers.h"
 #include "core/HbaSemaphores.h"
 #include "plat/clock.h"
@@ -57,12 +57,12 @@ TEST_F(BootSettings, OlderBoardStepsReportTheirFailures) {
 
 TEST_F(BootSettings, NetbootParametersOnlyForNicAndIscsiFunctions) {
   bool called = false;
-  api::LocalCoreCalls calls;
+  api::LocalOperations calls;
   calls.nicSetNetbootParams = [&](const uint8_t*, uint32_t, const char*) {
     called = true;
     return 0u;
   };
-  api::InstallLocalCoreCalls(calls);
+  api::InstallLocalOperations(calls);
   EXPECT_EQ(api::SetNetbootParams(ports_[0].wwn, 1, "x"), 0u) << "the feature query worked; nothing to change";
   EXPECT_FALSE(called);
 }

@@ -467,7 +467,7 @@ TEST(ApiStartExit, RepeatedAndOutOfOrder) {
   LRM_GetBoardNumber(port, &board);
   RM_GetNumberOfLocalAdapters();
   RM_VSExit();
-  api::ResetLocalCoreCalls();
+  api::ResetLocalOperations();
 }
 
 }  // namespace

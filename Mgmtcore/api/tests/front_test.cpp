@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ApiTestSupport.h"
-#include "api/LocalCore.h"
+#include "api/LocalOperations.h"
 #include "cim/CimHostTable.h"
 #include "base/AttributeWire.h"
 #include "remote/testing/ScriptedAgent.h"
@@ -52,9 +52,9 @@ class FrontOperations : public apitest::StartedLibrary {
   void SetUp() override {
     StartedLibrary::SetUp();
     if (HasFatalFailure()) return;
-    api::LocalCoreCalls calls;
+    api::LocalOperations calls;
     calls.buildHbaAttributes = TwoAttributes;
-    api::InstallLocalCoreCalls(calls);
+    api::InstallLocalOperations(calls);
   }
   RecordingRemote remote_;
   RecordingCim cim_;

@@ -9,7 +9,7 @@
 
 #include "ApiTestSupport.h"
 #include "adapterid/VendorIds.h"
-#include "api/LocalCore.h"
+#include "api/LocalOperations.h"
 #include "base/AttributeList.h"
 #include "mgmtcore/rm_api.h"
 #include "simhw/Faults.h"
@@ -108,9 +108,9 @@ class LocalInfo : public apitest::StartedLibrary {
   void SetUp() override {
     StartedLibrary::SetUp();
     if (HasFatalFailure()) return;
-    api::LocalCoreCalls calls;
+    api::LocalOperations calls;
     calls.buildDiscoveryAttributes = GivenList;
-    api::InstallLocalCoreCalls(calls);
+    api::InstallLocalOperations(calls);
     gStatus = 0;
   }
   void TearDown() override {
@@ -219,7 +219,7 @@ TEST_F(LocalInfo, BoardWithoutPortWwnGives192) {
 
 TEST_F(LocalInfo, NvmeFlagFromTheDriverParameterOfAnNvmePort) {
   gList = FcPortList();
-  api::LocalCoreCalls calls;
+  api::LocalOperations calls;
   calls.getDriverParams = [](const uint8_t*, uint8_t* entries, uint32_t* count) {
     if (*count < 2) {
       *count = 2;
@@ -233,7 +233,7 @@ TEST_F(LocalInfo, NvmeFlagFromTheDriverParameterOfAnNvmePort) {
     *count = 2;
     return 0u;
   };
-  api::InstallLocalCoreCalls(calls);
+  api::InstallLocalOperations(calls);
   const auto ports = apitest::FcPortWwns(lab_);
   int nvmePorts = 0;
   for (uint32_t board = 0; board < ports.size(); ++board) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ApiTestSupport.h"
-#include "api/LocalCore.h"
+#include "api/LocalOperations.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/eventlog.h"
 #include "testsupport/TempRoot.h"
@@ -28,11 +28,11 @@ class LocalLayer : public apitest::StartedLibrary {
 };
 
 TEST_F(LocalLayer, ListThatDoesNotFitLeavesCountAndSizeAsTheyWere) {
-  api::LocalCoreCalls calls;
+  api::LocalOperations calls;
   calls.buildDiscoveryAttributes = [](const uint8_t*, uint8_t*, uint32_t*, uint16_t* used, uint16_t capacity) {
     return *used + 12u > capacity ? 191u : 0u;
   };
-  api::InstallLocalCoreCalls(calls);
+  api::InstallLocalOperations(calls);
   uint32_t buffer[4] = {0xDEADBEEF, 0, 0, 0};
   uint32_t size = 4;
   EXPECT_EQ(LRM_GetDiscoveryAttributes(ports_[0], reinterpret_cast<RM_AttributeList*>(buffer), &size), 191u);
@@ -41,14 +41,14 @@ TEST_F(LocalLayer, ListThatDoesNotFitLeavesCountAndSizeAsTheyWere) {
 }
 
 TEST_F(LocalLayer, BuilderStatusesAsEachOperationReportsThem) {
-  api::LocalCoreCalls calls;
+  api::LocalOperations calls;
   calls.buildPortStatistics = [](const uint8_t*, uint8_t*, uint32_t*, uint16_t*, uint16_t, int32_t extended) {
     return extended == 1 ? 0x1BFu : 0u;  // only the low 8 bits reach the caller
   };
   calls.buildPortAttributes = [](const uint8_t*, uint8_t*, uint32_t*, uint16_t*, uint16_t) { return 64u; };
   calls.buildServerAttributes = [](const uint8_t*, uint8_t*, uint32_t*, uint16_t*, uint16_t) { return 7u; };
   calls.buildHbaAttributes = [](const uint8_t*, uint8_t*, uint32_t*, uint16_t*, uint16_t) { return 231u; };
-  api::InstallLocalCoreCalls(calls);
+  api::InstallLocalOperations(calls);
   std::vector<uint8_t> buffer(256);
   auto* list = reinterpret_cast<RM_AttributeList*>(buffer.data());
   uint32_t size = 256;
@@ -82,18 +82,18 @@ TEST_F(LocalLayer, BoardIdentityOfLocalAndForeignPorts) {
 }
 
 TEST_F(LocalLayer, PortStateWritesItsCountWhateverTheStatus) {
-  api::LocalCoreCalls calls;
+  api::LocalOperations calls;
   calls.getPortState = [](const uint8_t*, uint32_t* states, uint32_t* count, int32_t) {
     states[0] = 2;
     *count = 1;
     return 64u;
   };
-  api::InstallLocalCoreCalls(calls);
+  api::InstallLocalOperations(calls);
   uint32_t states[4] = {99, 0, 0, 0};
   EXPECT_EQ(LRM_GetPortState(ports_[0], states, 3), 64u);
   EXPECT_EQ(states[0], 1u);
   EXPECT_EQ(states[1], 2u);
-  api::ResetLocalCoreCalls();
+  api::ResetLocalOperations();
   // The lab's port: its link state entry, or 191 and a count of 0 when the
   // room given holds no entry.
   uint32_t list[16] = {99};

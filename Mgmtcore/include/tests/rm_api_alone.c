@@ -15,6 +15,15 @@ _Static_assert(sizeof(RM_AdapterRef) == 20, "RM_AdapterRef");
 _Static_assert(sizeof(HBA_info2) == 236, "HBA_info2");
 _Static_assert(sizeof(HBA_info2_V4) == 348, "HBA_info2_V4");
 _Static_assert(sizeof(RM_NodeInfoEntry) == 568, "RM_NodeInfoEntry");
+_Static_assert(sizeof(BootParam) == 16, "BootParam");
+_Static_assert(sizeof(BootParamsX86) == BOOT_PARAMS_X86_SIZE, "BootParamsX86");
+_Static_assert(offsetof(BootParamsX86, BootDevices) == 228, "BootParamsX86.BootDevices");
+_Static_assert(sizeof(BootParamsEFI) == BOOT_PARAMS_EFI_SIZE, "BootParamsEFI");
+_Static_assert(offsetof(BootParamsEFI, BootDevices) == 200, "BootParamsEFI.BootDevices");
+_Static_assert(offsetof(BootDeviceEFI, LUN) == 16, "BootDeviceEFI.LUN");
+_Static_assert(sizeof(BootParamsOB) == BOOT_PARAMS_OB_SIZE, "BootParamsOB");
+_Static_assert(offsetof(BootParamsOB, TargetWwpn) == 152, "BootParamsOB.TargetWwpn");
+_Static_assert(offsetof(BootParamsOB, Lun64) == 168, "BootParamsOB.Lun64");
 
 /* A front end takes the operations' addresses as it would after loading
  * the library by name. */

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "plat/bytes.h"
 #include "remote/RemoteTrace.h"
 
 namespace remote {
@@ -21,12 +22,6 @@ constexpr CtHeaderVariant kVariants[] = {
 };
 
 // Wire byte i sits in host-order word i/4 at bit 24 - 8 * (i % 4).
-uint32_t loadWord(const uint8_t* block, uint32_t offset) {
-  uint32_t w;
-  std::memcpy(&w, block + offset, 4);
-  return w;
-}
-void storeWord(uint8_t* block, uint32_t offset, uint32_t w) { std::memcpy(block + offset, &w, 4); }
 uint32_t shiftOf(uint32_t wirePos) { return 24 - 8 * (wirePos & 3); }
 
 void* tracedAlloc(int id, const char* name, uint32_t size) {
@@ -51,15 +46,15 @@ void tracedFree(int id, const char* name, void* p) {
 std::span<const CtHeaderVariant> CtHeaderVariants() { return kVariants; }
 
 uint8_t CtGetByte(const uint8_t* block, uint32_t wirePos) {
-  return static_cast<uint8_t>(loadWord(block, wirePos & ~3u) >> shiftOf(wirePos));
+  return static_cast<uint8_t>(plat::LoadU32(block, wirePos & ~3u) >> shiftOf(wirePos));
 }
 
 void CtSetByte(uint8_t* block, uint32_t wirePos, uint8_t value) {
   uint32_t off = wirePos & ~3u;
   uint32_t shift = shiftOf(wirePos);
-  uint32_t w = loadWord(block, off);
+  uint32_t w = plat::LoadU32(block, off);
   w = (w & ~(0xFFu << shift)) | (static_cast<uint32_t>(value) << shift);
-  storeWord(block, off, w);
+  plat::StoreU32(block, off, w);
 }
 
 uint16_t CtGetU16(const uint8_t* block, uint32_t wirePos) {
@@ -71,19 +66,19 @@ void CtSetU16(uint8_t* block, uint32_t wirePos, uint16_t value) {
   CtSetByte(block, wirePos + 1, static_cast<uint8_t>(value));
 }
 
-uint32_t CtGetWord(const uint8_t* block, uint32_t offset) { return loadWord(block, offset); }
-void CtSetWord(uint8_t* block, uint32_t offset, uint32_t value) { storeWord(block, offset, value); }
+uint32_t CtGetWord(const uint8_t* block, uint32_t offset) { return plat::LoadU32(block, offset); }
+void CtSetWord(uint8_t* block, uint32_t offset, uint32_t value) { plat::StoreU32(block, offset, value); }
 
 uint16_t CtWireCommandCode(const uint8_t* block) {
   return static_cast<uint16_t>((block[kCtCommandCodeByte] << 8) | block[kCtCommandCodeByte + 1]);
 }
 
-uint32_t CtWireWord(const uint8_t* block, uint32_t offset) { return ntohl(loadWord(block, offset)); }
+uint32_t CtWireWord(const uint8_t* block, uint32_t offset) { return ntohl(plat::LoadU32(block, offset)); }
 
 void CtConvertWords(uint8_t* block, uint32_t words, uint32_t size) {
   uint32_t whole = size / 4;
   if (words > whole) words = whole;
-  for (uint32_t i = 0; i < words; ++i) storeWord(block, i * 4, __builtin_bswap32(loadWord(block, i * 4)));
+  for (uint32_t i = 0; i < words; ++i) plat::StoreU32(block, i * 4, __builtin_bswap32(plat::LoadU32(block, i * 4)));
 }
 
 bool CtIsGs4(const uint8_t* block) {

@@ -42,8 +42,9 @@ std::string Bytes(const simhw::Wwn& w) {
 
 std::string PortWwn(uint32_t scsiPort) { return simhw::wwnText(BoardOn(simhw::currentLab(), scsiPort).fc.wwpn); }
 
-std::string FromLab(std::string text) {
-  const simhw::Lab lab = simhw::currentLab();
+std::string FromLab(std::string text) { return FromLab(std::move(text), simhw::currentLab()); }
+
+std::string FromLab(std::string text, const simhw::Lab& lab) {
   for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
     const size_t end = text.find('>', at);
     const size_t colon = text.find(':', at);
@@ -65,6 +66,45 @@ std::string FromLab(std::string text) {
     text.replace(at, end - at + 1, value);
   }
   return text;
+}
+
+std::string DefaultLabListOfAgent(const std::string& hostName, const simhw::Lab& lab) {
+  struct Port {
+    const char* flags;
+    const char* portNumber;
+    const char* bus;
+    const char* function;
+    const char* type;
+    const char* model;
+  };
+  const Port ports[] = {
+      {"0000f100", "0", "4", "n/a", "FC", "KVF-8202"},
+      {"0000f100", "1", "4", "n/a", "FC", "KVF-8202"},
+      {"0000e200", "0", "5", "n/a", "FC", "KVF-16202"},
+      {"0000e200", "1", "5", "n/a", "FC", "KVF-16202"},
+      {"00000724", "Not Available", "6", "4", "FCoE", "KVC-10202"},
+      {"00000724", "Not Available", "6", "5", "FCoE", "KVC-10202"},
+  };
+  std::string list = "\nManageable HBA List\n\n";
+  for (uint32_t n = 0; n < std::size(ports); ++n) {
+    const Port& p = ports[n];
+    const std::string board = std::to_string(n);
+    list += "Port WWN       : <wwpn:" + board + ">\n";
+    list += "Node WWN       : <wwnn:" + board + ">\n";
+    list += "Fabric Name    : <fabric:" + board + ">\n";
+    list += std::string("Flags          : ") + p.flags + "\n";
+    list += "Host Name      : " + hostName + "\n";
+    list += "Mfg            : Korvat\n";
+    list += "Serial No.     : <serial:" + board + ">\n";
+    list += std::string("Port Number    : ") + p.portNumber + "\n";
+    list += "Mode           : Initiator\n";
+    list += std::string("PCI Bus Number : ") + p.bus + "\n";
+    list += std::string("PCI Function   : ") + p.function + "\n";
+    list += std::string("Port Type      : ") + p.type + "\n";
+    list += std::string("Model          : ") + p.model + "\n";
+    list += "Discovery      : RM\n\n";
+  }
+  return FromLab(list, lab);
 }
 
 void PortcmdLab::SetUp() {

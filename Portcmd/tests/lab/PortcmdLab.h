@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CliRun.h"
+#include "simhw/Lab.h"
 
 namespace portcmdtest {
 
@@ -30,8 +31,15 @@ std::string PortWwn(uint32_t scsiPort);
 // "<fabric:N>" of the board on SCSI port N as colon texts, "<wwpn bytes:N>",
 // "<wwnn bytes:N>" and "<fabric bytes:N>" as the hex rows print them (each
 // byte and a blank), "<ieee bytes:N>" the IEEE address (the port WWN's
-// last six bytes) likewise, "<serial:N>" its adapter's serial number.
+// last six bytes) likewise, "<serial:N>" its adapter's serial number. The
+// lab of the current root, or 'lab'.
 std::string FromLab(std::string text);
+std::string FromLab(std::string text, const simhw::Lab& lab);
+
+// listhbas of a host whose agent serves the default lab ('lab', under
+// 'hostName'), as a client lists it (from each port's discovery
+// attributes): the list header and one block per port.
+std::string DefaultLabListOfAgent(const std::string& hostName, const simhw::Lab& lab);
 
 class PortcmdLab : public ::testing::Test {
  protected:

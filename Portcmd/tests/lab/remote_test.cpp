@@ -1,12 +1,15 @@
 // Against the management agent of another host: an agent on 127.0.0.2 in a
 // system root of its own (its own computer name and lab), and this
-// process's program, in the default lab's root, naming that host with h=.
-// The remote host's attributes print as that host itself prints them.
+// process's program naming that host with h=. The remote host's
+// attributes print as that host itself prints them; its port list is the
+// one its agent gives.
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "PortcmdLab.h"
 #include "plat/root.h"
+#include "simhw/Host.h"
 #include "simhw/Lab.h"
 #include "testsupport/Agent.h"
 #include "testsupport/TempRoot.h"
@@ -20,25 +23,25 @@ constexpr const char* kAgentAddress = "127.0.0.2";
 constexpr const char* kAgentHostName = "HOSTA";
 constexpr const char* kAgentPort0 = "10:00:00:1f:2b:0a:00:01";
 
-class RemoteHost : public PortcmdLab {
+// An agent on kAgentAddress in a root of its own: the host 'name' with
+// the default lab, or with 'lab'.
+class AgentOfAnotherHost : public PortcmdLab {
  protected:
-  void SetUp() override {
-    PortcmdLab::SetUp();
+  void StartAgent(const std::string& name, const std::optional<simhw::Lab>& lab = std::nullopt) {
     port_ = kvttest::freeTcpPort();
     ASSERT_NE(port_, 0);
-    const fs::path client = plat::systemRoot();
-    agentRoot_ = std::make_unique<kvttest::TempRoot>("hosta");
-    // Its lab: one 8Gb board whose port has a WWN of its own.
-    simhw::LabBuilder lab;
-    lab.fcAdapter("fc-hosta", 0xF100, 1);
-    const uint8_t wwpn[8] = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0a, 0x00, 0x01};
-    std::copy(std::begin(wwpn), std::end(wwpn), lab.function(0, simhw::FunctionKind::Fc).fc.wwpn.begin());
-    const fs::path labFile = agentRoot_->path() / "hosta-lab.json";
-    std::ofstream(labFile) << simhw::toJson(lab.build()).dump(2);
-    ASSERT_EQ(prepareRoot(agentRoot_->path(), {"--name", kAgentHostName, "--lab", labFile.string()}), 0);
+    client_ = plat::systemRoot();
+    agentRoot_ = std::make_unique<kvttest::TempRoot>(name);
+    std::vector<std::string> setup = {"--name", name};
+    if (lab) {
+      const fs::path labFile = agentRoot_->path() / "agent-lab.json";
+      std::ofstream(labFile) << simhw::toJson(*lab).dump(2);
+      setup.insert(setup.end(), {"--lab", labFile.string()});
+    }
+    ASSERT_EQ(prepareRoot(agentRoot_->path(), setup), 0);
     // The agent serves on its host's own address.
     kvttest::serveAgentOn(kAgentAddress, port_);
-    plat::setSystemRoot(client);
+    plat::setSystemRoot(client_);
 
     agent_ = std::make_unique<kvttest::AgentProcess>(std::vector<std::string>{"-debug"}, agentRoot_->path());
     ASSERT_GT(agent_->pid(), 0);
@@ -55,9 +58,47 @@ class RemoteHost : public PortcmdLab {
   std::string target() const { return std::string("h=") + kAgentAddress + ":" + std::to_string(port_); }
 
   uint16_t port_ = 0;
+  fs::path client_;
   std::unique_ptr<kvttest::TempRoot> agentRoot_;
   std::unique_ptr<kvttest::AgentProcess> agent_;
 };
+
+// Its lab: one 8Gb board whose port has a WWN of its own.
+class RemoteHost : public AgentOfAnotherHost {
+ protected:
+  void SetUp() override {
+    PortcmdLab::SetUp();
+    simhw::LabBuilder lab;
+    lab.fcAdapter("fc-hosta", 0xF100, 1);
+    const uint8_t wwpn[8] = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0a, 0x00, 0x01};
+    std::copy(std::begin(wwpn), std::end(wwpn), lab.function(0, simhw::FunctionKind::Fc).fc.wwpn.begin());
+    StartAgent(kAgentHostName, lab.build());
+  }
+};
+
+// The default lab, under a host name of its own (so its names differ from
+// this host's).
+class RemoteDefaultLab : public AgentOfAnotherHost {
+ protected:
+  void SetUp() override {
+    PortcmdLab::SetUp();
+    StartAgent("HOSTB");
+  }
+  simhw::Lab agentLab() {
+    agentRoot_->activate();
+    simhw::Lab lab = simhw::currentLab();
+    plat::setSystemRoot(client_);
+    return lab;
+  }
+};
+
+// The agent names its host's six ports (0x0182) and describes each (the
+// program adds the library's closing empty line).
+TEST_F(RemoteDefaultLab, ListHbasListsTheHostsPorts) {
+  const RunResult r = runProgram({target(), "listhbas"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, DefaultLabListOfAgent("HOSTB", agentLab()) + "\n");
+}
 
 // Each attribute command prints over the agent exactly what the agent's
 // host prints for itself (its program adds the library's closing empty

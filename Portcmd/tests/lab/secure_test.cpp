@@ -8,6 +8,7 @@
 #include "PortcmdLab.h"
 #include "plat/root.h"
 #include "plat/security.h"
+#include "simhw/Host.h"
 #include "testsupport/Agent.h"
 #include "testsupport/TempRoot.h"
 
@@ -43,7 +44,8 @@ class SecureHost : public PortcmdLab {
 };
 
 // The matrix of the start's secure-management check. The administrator's
-// list comes from the local agent's answer to 0x0182 and follows the note.
+// list follows the note: the ports the local agent names (0x0182), each
+// described by the agent.
 TEST_F(SecureHost, EachCallerGetsItsAnswer) {
   const std::map<std::string, std::string> notAdministrator = {{"KVT_NOT_ADMIN", "1"}};
   const std::vector<std::string> credentials = {"m=sec", std::string("u=") + kAdmin,
@@ -69,8 +71,9 @@ TEST_F(SecureHost, EachCallerGetsItsAnswer) {
        true,
        0,
        "\nNOTE: Secure Management feature enabled.\n"
-       "      User has local-only management privileges. Only local adapters are listed.\n",
-       false},
+       "      User has local-only management privileges. Only local adapters are listed.\n" +
+           DefaultLabListOfAgent("KVTHOST", simhw::currentLab()) + "\n",
+       true},
       {"other_user_without_credentials_is_refused",
        {"listhbas"},
        false,

@@ -50,6 +50,48 @@ void updateControllerState(const std::string& adapterId, const std::function<voi
 // through the NIC driver's VF query, private OID 0xFF0202A6).
 void setAllocatedVfs(const std::string& adapterId, uint32_t port, std::vector<uint32_t> vfIds);
 
+// ---- the iSCSI initiator of a function (model: iscsi.p<port>) ----------------
+//
+// A session: "handle" (given or the next below 0x10000), "state" (bits,
+// default 1 open), "isid" (4 bytes), "isidQualifier", "tsih", "options"
+// (0x1 not persistent, 0x100 boot, 0x400), "connections" (the count the
+// record claims, default 1), "targetName", "initiatorName",
+// "connectionHandle" (default handle + 0x1000), "connectionFlags" (0x1
+// logged in, 0x4 redirected), "sourcePort", "destinationPort",
+// "redirectedPort", "cid", "source", "destination", "redirected" (address
+// texts), the negotiated "headerDigest", "dataDigest", "chap",
+// "mutualChap", "chapName", "chapSecret", "targetChapName",
+// "targetChapSecret", the "eto" (6, 16) answers (default the controller's
+// defaultEto), and the attributes "direction", "alias", "cmdPdus",
+// "rspPdus", "txOctets", "rxOctets", "digestErrors", "timeoutErrors".
+// Returns the handle.
+uint32_t addIscsiSession(const std::string& adapterId, uint32_t port, nlohmann::json session);
+// The initiator's model: "sessions", "persistentLogins" (what (6, 27)
+// accepted: targetName, address, port, isidQualifier, flags, eto,
+// initiatorName, boot), "initiatorStats", "loginStats", "nodeAttributes".
+// Targets that check logins are the controller state's "iscsiTargets":
+// {"name", "chapName", "chapSecret", "headerDigest"}.
+nlohmann::json iscsiInitiator(const std::string& adapterId, uint32_t port);
+// The adapter restarts: its sessions drop and each persistent login opens
+// one again (boot flag kept).
+void reboot(const std::string& adapterId);
+
+// A SendTargets answer: a count, then per target the portal count, the
+// name (224 bytes, no NUL when that long) and 32-byte portal records
+// (type at 3, address at 4, port at 24, tag at 28); an entry takes
+// 228 + 32 x max(n, 1) bytes. The claimed counts may exceed what follows.
+struct SendTargetsPortal {
+  std::string address;
+  uint16_t port = 3260;
+  uint32_t tag = 1;
+};
+struct SendTargetsEntry {
+  std::string name;
+  std::vector<SendTargetsPortal> portals;
+  int64_t claimedPortals = -1;  // -1: the real count
+};
+std::vector<uint8_t> encodeSendTargets(const std::vector<SendTargetsEntry>& entries, int64_t claimedCount = -1);
+
 // A converged adapter of the flash-object family to a lab: its NIC
 // functions carry device id 0xE220 (or 'nicDeviceId') under the maker's
 // vendor id, one per port, with the NIC driver "gnnic"; no iSCSI or FCoE

@@ -296,16 +296,8 @@ void sessionConfiguration(FwRequest& r) {
   variableRecord(r, 300);
   if (r.status == 0) {
     r.put<uint32_t>(0, handle);
-    r.put<uint32_t>(4, 15);  // ETO
+    r.put<uint32_t>(4, iscsiSessionEto(r, handle));
   }
-}
-
-void activeSessionIds(FwRequest& r) {
-  const json sessions = r.state.value("sessions", json::array());
-  variableRecord(r, 8 + 4 * static_cast<uint32_t>(sessions.size()));
-  if (r.status != 0) return;
-  r.put<uint32_t>(0, static_cast<uint32_t>(sessions.size()));
-  for (size_t i = 0; i < sessions.size(); ++i) r.put<uint32_t>(8 + 4 * i, sessions[i].get<uint32_t>());
 }
 
 void targetRecord(FwRequest& r) {
@@ -463,27 +455,27 @@ const FwCommand kCommands[] = {
     {2, 25, "interface information", R, "interfaceInfo", true, nullptr},
     {2, 28, "get discovery parameters", R, "discovery", true, nullptr},
     {2, 29, "set discovery parameters", W, "discovery", true, nullptr},
-    {2, 30, "node attributes", R, "nodeAttributes", true, nullptr},
+    {2, 30, "node attributes", R, "nodeAttributes", true, iscsiNodeAttributes},
     {2, 62, "clear event log", N, "", false, clearEventLog},
     {2, 63, "event log", R, "eventLog", false, nullptr},
     // subsystem 6: iSCSI initiator
     {6, 6, "get initiator name", R, "initiatorName", true, defaultInitiatorName},
     {6, 7, "set initiator name", W, "initiatorName", true, nullptr},
-    {6, 14, "session", R, "session", true, nullptr},
+    {6, 14, "session", N, "", false, iscsiSessionRecord},
     {6, 16, "session configuration", N, "", false, sessionConfiguration},
     {6, 17, "set session configuration", W, "sessionConfig", true, nullptr},
     {6, 23, "login target", W, "login", true, nullptr},
     {6, 24, "logout target", W, "logout", true, nullptr},
-    {6, 27, "add persistent target", W, "persistentTarget", true, nullptr},
+    {6, 27, "add persistent target", N, "", false, iscsiPersistentLogin},
     {6, 28, "delete persistent target", W, "deletedPersistentTarget", true, nullptr},
-    {6, 29, "active session ids", N, "", false, activeSessionIds},
+    {6, 29, "active session ids", N, "", false, iscsiSessionIds},
     {6, 30, "target ids", R, "targetIds", true, nullptr},
     {6, 32, "target", N, "", false, targetRecord},
     {6, 33, "discover targets", R, "discoveredTargets", true, nullptr},
     {6, 34, "further discovered targets", R, "furtherTargets", true, nullptr},
-    {6, 46, "initiator statistics", R, "initiatorStats", true, nullptr},
-    {6, 47, "login statistics", R, "loginStats", true, nullptr},
-    {6, 48, "session attributes", R, "sessionAttributes", true, nullptr},
+    {6, 46, "initiator statistics", R, "initiatorStats", true, iscsiInitiatorStats},
+    {6, 47, "login statistics", R, "loginStats", true, iscsiLoginStats},
+    {6, 48, "session attributes", N, "", false, iscsiSessionAttributes},
     {6, 53, "set boot target", W, "bootTarget", true, nullptr},
     {6, 59, "scsi pass-through", N, "", false, accept},
     {6, 62, "pcie information", R, "pcieInfo", false, defaultPcieInfo},

@@ -32,6 +32,9 @@ struct FwRequest {
   uint8_t status = 0;
   uint16_t additional = 0;
   uint32_t actualLength = 0;  // defaults to the payload length
+  // Request-log fields of this command: what an answer read from the
+  // request, for tests to assert on (never a secret).
+  nlohmann::json* fields = nullptr;
 
   template <typename T>
   T get(size_t offset) const {
@@ -59,6 +62,20 @@ struct FwRequest {
 };
 
 using FwAnswer = void (*)(FwRequest&);
+
+// The iSCSI initiator of a function (src/cna/Iscsi.cpp): the session
+// record, session ids, session attributes, statistics, node attributes and
+// the persistent login.
+void iscsiSessionRecord(FwRequest& r);
+void iscsiSessionIds(FwRequest& r);
+void iscsiSessionAttributes(FwRequest& r);
+void iscsiInitiatorStats(FwRequest& r);
+void iscsiLoginStats(FwRequest& r);
+void iscsiNodeAttributes(FwRequest& r);
+void iscsiPersistentLogin(FwRequest& r);
+// The ETO of a session of the carrying function: its own, else the
+// controller's default ETO.
+uint32_t iscsiSessionEto(const FwRequest& r, uint32_t handle);
 
 // What a command does with its register when it has no answer of its own:
 // Read answers the stored bytes (zeros, or 'fill' when nothing is stored),

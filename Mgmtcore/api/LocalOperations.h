@@ -1,10 +1,20 @@
-// The routines of the local layer's callees that this build does not link
-// yet: the attribute builders and the port-state and attribute setters of
-// the local adapter model, the transceiver, counter and FRU VPD readers,
-// the LUN attribute builder of the storage features and the adapter event
-// registrations. Until the layers that own them install themselves
-// (InstallLocalCoreCalls), each answers 2 ("Not Supported") and writes
-// nothing; tests install their own to drive the local layer.
+// The operations on this host's adapters that both the library's local
+// layer (the LRM_ operations) and the agent's request handlers perform:
+// the attribute builders, the port-state and attribute setters, the board
+// and WWN lookups of the local adapter table, the list of every local
+// port's WWN, and the routines of layers this build does not link yet (the
+// transceiver, counter and FRU VPD readers, the LUN attribute builder of
+// the storage features, the adapter event registrations, the NIC boot
+// settings). Each caller keeps its own answer to the caller's status (the
+// local layer's "every failure reads as 1", the agent's reject codes).
+//
+// A builder takes the address of the first entry (list start + 4), the
+// used size (starts at 4, the count word) and the room for the whole list;
+// it gives back the entry count and the list's byte length. The routines
+// not linked yet answer 2 ("Not Supported") and write nothing until their
+// layers install themselves. Tests install their own answers
+// (InstallLocalOperations: members left empty keep what is installed) and
+// call ResetLocalOperations afterwards.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -13,23 +23,31 @@
 
 namespace api {
 
-// An attribute builder: (WWN, address of the first entry, out entry count,
-// in/out used size (starts at 4, the count word), capacity in bytes).
 using AttributeBuilder =
     std::function<uint32_t(const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* used, uint16_t capacity)>;
 
-struct LocalCoreCalls {
+struct LocalOperations {
   AttributeBuilder buildHbaAttributes;
   AttributeBuilder buildDiscoveryAttributes;
   AttributeBuilder buildPortAttributes;    // any failure is a nonzero flag
-  AttributeBuilder buildServerAttributes;  // the WWN is ignored
+  AttributeBuilder buildServerAttributes;  // the WWN is not read
   // The standard counters, and with 'extended' 1 the driver's extended ones.
   std::function<uint32_t(const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* used, uint16_t capacity,
                          int32_t extended)>
       buildPortStatistics;
+  // (port WWN, target WWN, the LUN as it lies in memory, ...).
   std::function<uint32_t(const uint8_t* wwn, const uint8_t* target, uint64_t lun, uint8_t* entries, uint32_t* count,
                          uint16_t* used, uint16_t capacity)>
       buildLunAttributes;
+  // Board number of a local port's WWN, -1 when none.
+  std::function<int32_t(const uint8_t* wwn)> boardNumberFromWwn;
+  // WWN of a board: 0, or 1 when the board is not local.
+  std::function<int32_t(int32_t board, uint8_t* wwn)> wwpnOfBoard;
+  // The port WWNs of every local board into the list (count = capacity in,
+  // number written out): 0; 191 with the number of boards when the
+  // capacity is smaller; 8 when memory runs out; a status of the board
+  // listing.
+  std::function<uint32_t(RM_NodeAddrList* list)> getAllNodeAddr;
   // Port states into 'states' with the count out (the caller stores it).
   std::function<uint32_t(const uint8_t* wwn, uint32_t* states, uint32_t* count, int32_t kind)> getPortState;
   std::function<uint32_t(const uint8_t* wwn, int32_t id, void* value, int32_t length)> setAdapterAttribute;
@@ -51,10 +69,8 @@ struct LocalCoreCalls {
   std::function<uint32_t(const uint8_t* wwn, uint8_t* entries, uint32_t* count)> getDriverParams;
 };
 
-// Replaces the members 'calls' sets (empty members keep what is
-// installed); ResetLocalCoreCalls restores the defaults.
-void InstallLocalCoreCalls(const LocalCoreCalls& calls);
-void ResetLocalCoreCalls();
-const LocalCoreCalls& LocalCore();
+void InstallLocalOperations(const LocalOperations& operations);
+void ResetLocalOperations();
+const LocalOperations& Local();
 
 }  // namespace api

@@ -1,9 +1,11 @@
-#include "api/LocalCore.h"
+#include "api/LocalOperations.h"
 
+#include "api/LocalHelpers.h"
 #include "api/Status.h"
 #include "core/AttributeSetting.h"
 #include "core/DiscoveryAttributes.h"
 #include "core/HbaAttributes.h"
+#include "core/LocalAdapterTable.h"
 #include "core/PortAttributes.h"
 #include "core/ServerAttributes.h"
 #include "base/ServiceSeam.h"
@@ -11,8 +13,8 @@
 namespace api {
 namespace {
 
-LocalCoreCalls Defaults() {
-  LocalCoreCalls c;
+LocalOperations Defaults() {
+  LocalOperations c;
   // The local adapter model's builders and setters.
   c.buildHbaAttributes = core::buildHbaAttributes;
   c.buildDiscoveryAttributes = core::buildDiscoveryAttributes;
@@ -27,6 +29,10 @@ LocalCoreCalls Defaults() {
                              int32_t extended) -> uint32_t {
     return core::buildPortStatistics(wwn, entries, count, used, capacity, extended);
   };
+  // The local adapter table.
+  c.boardNumberFromWwn = [](const uint8_t* wwn) { return core::GetBoardNumberFromWwn(wwn); };
+  c.wwpnOfBoard = [](int32_t board, uint8_t* wwn) { return core::KvtGetWwpn(board, wwn); };
+  c.getAllNodeAddr = GetAllLocalNodeAddr;
   // The caller's selector is the room for entries of the port-state list.
   c.getPortState = [](const uint8_t* wwn, uint32_t* states, uint32_t* count, int32_t room) {
     return core::KvtCNAGetPortState(wwn, reinterpret_cast<uint8_t*>(states), count, static_cast<uint16_t>(room));
@@ -59,13 +65,15 @@ LocalCoreCalls Defaults() {
 }
 
 using SeamType = core::ServiceSeam<
-    LocalCoreCalls, &LocalCoreCalls::buildHbaAttributes, &LocalCoreCalls::buildDiscoveryAttributes,
-    &LocalCoreCalls::buildPortAttributes, &LocalCoreCalls::buildServerAttributes, &LocalCoreCalls::buildPortStatistics,
-    &LocalCoreCalls::buildLunAttributes, &LocalCoreCalls::getPortState, &LocalCoreCalls::setAdapterAttribute,
-    &LocalCoreCalls::resetPortStatistics, &LocalCoreCalls::clear10GBaseTCounter, &LocalCoreCalls::getSffData,
-    &LocalCoreCalls::getFruVpd, &LocalCoreCalls::registerForAdapterPortEvents,
-    &LocalCoreCalls::unRegisterForAdapterPortEvents, &LocalCoreCalls::getDriverParams,
-    &LocalCoreCalls::nicSetBootEnabled, &LocalCoreCalls::nicSetNetbootParams, &LocalCoreCalls::updateWakeupParms>;
+    LocalOperations, &LocalOperations::buildHbaAttributes, &LocalOperations::buildDiscoveryAttributes,
+    &LocalOperations::buildPortAttributes, &LocalOperations::buildServerAttributes,
+    &LocalOperations::buildPortStatistics, &LocalOperations::buildLunAttributes, &LocalOperations::boardNumberFromWwn,
+    &LocalOperations::wwpnOfBoard, &LocalOperations::getAllNodeAddr, &LocalOperations::getPortState,
+    &LocalOperations::setAdapterAttribute, &LocalOperations::resetPortStatistics,
+    &LocalOperations::clear10GBaseTCounter, &LocalOperations::getSffData, &LocalOperations::getFruVpd,
+    &LocalOperations::registerForAdapterPortEvents, &LocalOperations::unRegisterForAdapterPortEvents,
+    &LocalOperations::getDriverParams, &LocalOperations::nicSetBootEnabled, &LocalOperations::nicSetNetbootParams,
+    &LocalOperations::updateWakeupParms>;
 
 SeamType& Seam() {
   static SeamType seam(Defaults);
@@ -74,10 +82,10 @@ SeamType& Seam() {
 
 }  // namespace
 
-void ResetLocalCoreCalls() { Seam().Reset(); }
+void InstallLocalOperations(const LocalOperations& operations) { Seam().Install(operations); }
 
-void InstallLocalCoreCalls(const LocalCoreCalls& calls) { Seam().Install(calls); }
+void ResetLocalOperations() { Seam().Reset(); }
 
-const LocalCoreCalls& LocalCore() { return Seam().Get(); }
+const LocalOperations& Local() { return Seam().Get(); }
 
 }  // namespace api

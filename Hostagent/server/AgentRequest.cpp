@@ -1,0 +1,66 @@
+#include "server/AgentRequest.h"
+
+#include "base/Trace.h"
+#include "remote/exchange/CommandBlock.h"
+#include "server/RequestProcessor.h"
+
+namespace agent {
+namespace {
+
+unsigned long Addr(const void* p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); }
+
+}  // namespace
+
+AgentRequest::AgentRequest(const Received& received, uint8_t* reply, uint32_t replyCapacity, uint32_t* replySize)
+    : received_(received),
+      replyBuffer_(reply),
+      replySize_(replySize),
+      payload_(received.block, received.size, remote::kCtPayloadOffset),
+      reply_(reply, replyCapacity, replySize) {}
+
+uint32_t AgentRequest::slot() const { return ConnectionSlot(received_.connection); }
+
+RequestView AgentRequest::extendedPayload() const {
+  return RequestView(received_.block, received_.size, remote::kCtSecurePayloadOffset);
+}
+
+ReplyWriter& AgentRequest::Accept() {
+  reply_.Accept(received_.block);
+  return reply_;
+}
+
+ReplyWriter& AgentRequest::ExtendedAccept() {
+  reply_.ExtendedAccept(received_.block);
+  return reply_;
+}
+
+void AgentRequest::AnswerNotBuilt() {
+  const uint32_t exchangeWord = remote::CtGetWord(replyBuffer_, remote::kCtRequestTagOffset);
+  BuildProcessorReject(replyBuffer_, reply_.Capacity(), exchangeWord, remote::kCtRejectUnsupported, 0, 0);
+  reply_.SetSize(kPresetReplySize);
+}
+
+void AgentRequest::SendReplyNow() {
+  if (replied_) return;
+  replied_ = true;
+  SendCtResponse(*replySize_, replyBuffer_, received_.replyWords, received_.connection, received_.tag);
+}
+
+void AgentRequest::TraceEntry(const char* entryLine) const {
+  if (!core::LogOn(core::kLogEntry)) return;
+  core::LogStream* log = core::RmLogFile.load();
+  core::LogLine(log, entryLine);
+  core::LogPrintf(log, "pCmd=%08lx, cSize=%08lx, pRsp=%08lx, rSize=%08lx, rSizeAct=%08lx, hba=%08lx, tag=%08lx",
+                  Addr(received_.block), static_cast<unsigned long>(received_.size), Addr(replyBuffer_),
+                  static_cast<unsigned long>(reply_.Capacity()), Addr(replySize_),
+                  static_cast<unsigned long>(slot()), static_cast<unsigned long>(received_.tag));
+}
+
+void AgentRequest::TraceCall(const char* name) const {
+  if (!core::LogOn(core::kLogEntry)) return;
+  core::LogPrintf(core::RmLogFile.load(), "\n%s: pCmd=%08lx, cSize=%08lx, pRsp=%08lx, rSize=%08lx, rSizeAct=%08lx",
+                  name, Addr(received_.block), static_cast<unsigned long>(received_.size), Addr(replyBuffer_),
+                  static_cast<unsigned long>(reply_.Capacity()), Addr(replySize_));
+}
+
+}  // namespace agent

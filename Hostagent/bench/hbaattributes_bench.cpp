@@ -10,7 +10,7 @@
 //
 //   build/bench/hbaattributes_bench --benchmark_filter=BM_HbaAttributes --benchmark_repetitions=5
 //
-// BM_Local and BM_Remote run one kind alone (for a profiler).
+// BM_Local, BM_Remote and BM_Reject run one kind alone (for a profiler).
 //
 // The cost of a thread wake-up drifts by several times within seconds on a
 // shared machine, so one loop runs the kinds in alternating blocks of 64
@@ -266,12 +266,17 @@ void BM_Remote(benchmark::State& state) {
   for (auto _ : state)
     if (!g_hosts->remote()) state.SkipWithError("the remote list was refused");
 }
+void BM_Reject(benchmark::State& state) {
+  for (auto _ : state)
+    if (!g_hosts->reject()) state.SkipWithError("the agent answered a WWN it does not have");
+}
 
 }  // namespace
 
 BENCHMARK(BM_HbaAttributes)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Local)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Remote)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Reject)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The two hosts are set up once for every run of the benchmark and taken
 // down before the program ends.

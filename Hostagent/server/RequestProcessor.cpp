@@ -11,12 +11,19 @@
 #include "base/SecretMask.h"
 #include "base/ServiceSeam.h"
 #include "base/Trace.h"
+#include "boards/Registry.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/secure/SecureMgmt.h"
+#include "plat/clock.h"
+#include "plat/eventlog.h"
+#include "remote/address/AddressTable.h"
 #include "remote/transport/OobServer.h"
+#include "remote/transport/OobStatus.h"
 #include "server/AgentRequest.h"
 #include "server/DispatchTable.h"
+#include "server/LogonThrottle.h"
 #include "server/Replies.h"
+#include "service/AgentEvents.h"
 
 namespace agent {
 
@@ -40,6 +47,7 @@ ProcessorServices Defaults() {
     return GetOOBConnectionAddress(connection, address);
   };
   s.restrictedPeers = [](std::vector<RM_HostAddrV2>*) { return false; };
+  s.holdRequest = [](uint32_t connection, uint32_t ms) { return KvtOBTcpSockHoldRequest(connection, ms); };
   return s;
 }
 
@@ -90,6 +98,22 @@ uint32_t RejectAdmission(uint8_t vendor, uint32_t connection, uint32_t tag) {
   return 0;
 }
 
+// The check's answers that mean the logon itself failed (bad or empty
+// credentials, an unknown user, a refused logon).
+bool IsFailedLogon(uint32_t status) { return status == 165 || status == 183 || status == 206; }
+
+// The outcome of a protected request's check, for its peer's pace.
+void NoteLogon(const RM_HostAddrV2& peer, uint32_t status) {
+  LogonThrottle& throttle = LogonThrottle::process();
+  if (status == 0) {
+    throttle.succeeded(peer);
+  } else if (IsFailedLogon(status) && throttle.failed(peer, plat::tickCountMs())) {
+    char address[64] = {};
+    IPAddrToStringA(&peer, address);
+    ReportAgentEvent(kEventLogonFailuresSlowed, plat::evt::kWarning, {address});
+  }
+}
+
 }  // namespace
 
 void InstallProcessorServices(const ProcessorServices& services) {
@@ -100,7 +124,7 @@ void InstallProcessorServices(const ProcessorServices& services) {
   }
   core::TakeSetMembers(merged, services, &ProcessorServices::sendReply, &ProcessorServices::enforceSecurity,
                        &ProcessorServices::hostIsVirtualMachine, &ProcessorServices::peerAddress,
-                       &ProcessorServices::restrictedPeers);
+                       &ProcessorServices::restrictedPeers, &ProcessorServices::holdRequest);
   std::lock_guard<std::mutex> lock(gServicesMu);
   gServices = std::make_shared<const ProcessorServices>(std::move(merged));
 }
@@ -133,6 +157,21 @@ uint32_t OOB_ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uin
 }
 
 uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_t connection) {
+  const std::shared_ptr<const ProcessorServices> services = Services();
+  // A protected request in the secure form carries a logon: one from an
+  // address whose logons keep failing waits its turn, untouched.
+  const bool secure = IsSecureWireBlock(block, size);
+  const bool logon =
+      secure && size >= remote::kCtCommandCodeByte + 2 && IsProtectedCommand(remote::CtWireCommandCode(block), 2);
+  RM_HostAddrV2 peer{};
+  const bool pacedPeer = logon && services->peerAddress(connection, &peer) == 0;
+  if (pacedPeer) {
+    if (const uint64_t wait = LogonThrottle::process().waitMs(peer, plat::tickCountMs()); wait != 0) {
+      services->holdRequest(connection, static_cast<uint32_t>(std::min<uint64_t>(wait, UINT32_MAX)));
+      return kOobRequestHeld;
+    }
+  }
+
   core::LogStream* log = RmLogFile.load();
   if (LogOn(core::kLogEntry)) {
     core::LogPrintf(log, "\n");
@@ -144,7 +183,6 @@ uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_
   uint16_t code = size >= remote::kCtCommandCodeByte + 2 ? remote::CtWireCommandCode(block) : 0;
   DumpBlock("CT Request Received", block, size);
 
-  const bool secure = IsSecureWireBlock(block, size);
   uint32_t q = 1, r = 1;
   GetCtSwapCounts(code, &q, &r);
   const uint32_t requestWords = remote::kCtHeaderWords + q + (secure ? remote::kCtSecureSectionWords : 0);
@@ -167,12 +205,13 @@ uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_
       size >= remote::kCtRequestTagOffset + 4 ? remote::CtGetWord(block, remote::kCtRequestTagOffset) : 0;
   remote::CtSetWord(reply, remote::kCtRequestTagOffset, exchangeWord);
 
-  const std::shared_ptr<const ProcessorServices> services = Services();
   uint32_t replyWords = remote::kCtHeaderWords + r + (secure ? remote::kCtSecureSectionWords : 0);
   bool earlyReply = false;
+  const uint32_t status = truncated ? 0 : services->enforceSecurity(block, &size);
+  if (pacedPeer && !truncated) NoteLogon(peer, status);
   if (truncated) {
     BuildProcessorReject(reply, kReplyBufferSize, exchangeWord, remote::kCtRejectUnsupported, 0, 0);
-  } else if (const uint32_t status = services->enforceSecurity(block, &size); status != 0) {
+  } else if (status != 0) {
     if (LogOn(core::kLogSecureMgmt))
       core::LogPrintf(log, "\nProcessReceivedCmd: ERROR: returned secure mgmt processing function; status = %08lx)",
                       static_cast<unsigned long>(status));
@@ -195,6 +234,8 @@ uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_
       BuildProcessorReject(reply, kReplyBufferSize, exchangeWord, remote::kCtRejectVendor, 0, kVendorVirtualMachine);
     } else {
       AgentRequest request({block, size, connection, tag, replyWords}, reply, kReplyBufferSize, &replySize);
+      // One request resolves its port once, as a call of the library's front.
+      const boards::RequestScope boardLookups;
       row->handler(request);
       // A handler that answered early (0x0123 with options bit 0x40) has
       // sent the request's one reply.

@@ -5,7 +5,8 @@
 //
 // OOB_ProcessReceivedCmd applies the two host-level admission rules
 // (management-host mode, the restriction to the management host's
-// addresses); ProcessReceivedCmd converts the block to host order, applies
+// addresses); ProcessReceivedCmd paces the logons of a peer address whose
+// logons keep failing, converts the block to host order, applies
 // secure management, finds the operation in the dispatch table, refuses
 // operations a virtual machine may not run, runs the handler and sends its
 // reply (or a reject of its own) back on the request's connection.
@@ -40,6 +41,10 @@ struct ProcessorServices {
   // the list is not empty (a copy taken under the registration's lock).
   // Default: not restricted.
   std::function<bool(std::vector<RM_HostAddrV2>* saved)> restrictedPeers;
+  // Keeps the connection's request for 'ms' (the processor then returns
+  // kOobRequestHeld and is called with it again). Default: the process's
+  // server half (KvtOBTcpSockHoldRequest).
+  std::function<uint32_t(uint32_t connection, uint32_t ms)> holdRequest;
 };
 
 void InstallProcessorServices(const ProcessorServices& services);
@@ -51,7 +56,9 @@ void SetManagementHostMode(bool on);
 bool ManagementHostMode();
 
 // The transport's callback: 0 when the request was handled, 1 when no
-// reply buffer could be allocated (no reply is sent). 'connection' is the
+// reply buffer could be allocated (no reply is sent), kOobRequestHeld
+// (1025) when a protected request waits, untouched, because logons from its
+// peer address keep failing (LogonThrottle). 'connection' is the
 // transport's connection handle (generation << 16 | slot).
 uint32_t OOB_ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_t connection);
 uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_t connection);

@@ -23,6 +23,17 @@ inline constexpr uint32_t kEventPbKeyConverted = 0x4000010E;
 // Remote requests are served without secure management: every peer that
 // reaches the port may run every operation.
 inline constexpr uint32_t kEventSecureManagementOff = 0x80000111;
+// Secure management is on with the default keys of every installation
+// (string: the key file).
+inline constexpr uint32_t kEventDefaultSecureKeys = 0x80000112;
+// A logon from a peer address failed: its further logons are slowed until
+// one succeeds (string: the address). One event per run of failures.
+inline constexpr uint32_t kEventLogonFailuresSlowed = 0x80000113;
+// Connections were closed to free their slots (strings: those closed for
+// saying nothing within the idle time-out, those closed to let a new one
+// in, the peer address of the last). At once for the first, then at most
+// once a minute.
+inline constexpr uint32_t kEventConnectionsReclaimed = 0x80000114;
 
 // One event under the agent's source; nothing is written in console mode.
 void ReportAgentEvent(uint32_t eventId, uint16_t eventType, const std::vector<std::string>& strings = {},

@@ -16,6 +16,7 @@
 #include "plat/registry.h"
 #include "plat/service.h"
 #include "plat/version.h"
+#include "remote/secure/SecureKeys.h"
 #include "server/RequestProcessor.h"
 #include "server/SoftwareResources.h"
 #include "service/AgentEvents.h"
@@ -272,14 +273,26 @@ uint32_t RetryConvergedInit(uint32_t cnaCount) {
   return cnaCount;
 }
 
+// A warning of the start on the console, in RM.LOG and in the event log.
+void WarnAtStart(const std::string& text, uint32_t eventId, const std::vector<std::string>& strings) {
+  DebugPrintf("\n%s", text.c_str());
+  if (core::RmLogFile.load() != nullptr) core::LogLine(core::RmLogFile.load(), text.c_str());
+  ReportAgentEvent(eventId, plat::evt::kWarning, strings);
+}
+
 void WarnSecureManagementOff(uint16_t port) {
-  char text[160];
-  std::snprintf(text, sizeof text,
-                "\nWARNING: secure management is off: every host that reaches port %u may run every operation.",
-                static_cast<unsigned>(port));
-  DebugPrintf("%s", text);
-  if (core::RmLogFile.load() != nullptr) core::LogLine(core::RmLogFile.load(), text + 1);
-  ReportAgentEvent(kEventSecureManagementOff, plat::evt::kWarning, {std::to_string(port)});
+  WarnAtStart("WARNING: secure management is off: every host that reaches port " + std::to_string(port) +
+                  " may run every operation.",
+              kEventSecureManagementOff, {std::to_string(port)});
+}
+
+// The default keys are the same in every installation, so they keep no one
+// out who has the product.
+void WarnDefaultSecureKeys() {
+  WarnAtStart(std::string("WARNING: secure management uses the default keys of every installation: run "
+                          "'kvtroot securekeys --new' and copy ") +
+                  remote::secure::kSecureKeysFile + " to every management host and agent.",
+              kEventDefaultSecureKeys, {remote::secure::kSecureKeysFile});
 }
 
 }  // namespace
@@ -404,6 +417,7 @@ void RunAgent() {
         SetManagementHostMode(true);
       }
       if (!secure) WarnSecureManagementOff(settings.port);
+      if (secure && steps.secureKeysAreDefaults()) WarnDefaultSecureKeys();
       const uint32_t status = steps.startServer(settings.port);
       run.serverStarted = true;
       DebugPrintf("\nOOB started on port %d, status=%08lx", static_cast<int>(settings.port),

@@ -1,6 +1,7 @@
 #include "service/StartupSteps.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "access/BoardPredicates.h"
 #include "api/LocalHelpers.h"
@@ -15,13 +16,35 @@
 #include "plat/host.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "remote/secure/SecureKeys.h"
 #include "remote/secure/SecureMgmt.h"
+#include "base/Trace.h"
+#include "plat/eventlog.h"
+#include "plat/text.h"
+#include "remote/address/AddressTable.h"
 #include "remote/transport/OobServer.h"
 #include "server/RequestProcessor.h"
+#include "service/AgentEvents.h"
+#include "service/DriverEvents.h"
 #include "service/InterfaceService.h"
 
 namespace agent {
 namespace {
+
+// Connections the server closed to free their slots: an event, and a line
+// in RM.LOG.
+void ReportReclaimedConnections(const remote::OobReclaimReport& report) {
+  char peer[64] = {};
+  IPAddrToStringA(&report.lastPeer, peer);
+  if (core::RmLogFile.load() != nullptr)
+    core::LogLine(core::RmLogFile.load(),
+                  plat::format("Connections closed to free their slots: %u idle past the time-out, %u to let a new "
+                               "one in; the last from %s.",
+                               report.idleTimeouts, report.madeRoom, peer)
+                      .c_str());
+  ReportAgentEvent(kEventConnectionsReclaimed, plat::evt::kWarning,
+                   {std::to_string(report.idleTimeouts), std::to_string(report.madeRoom), peer});
+}
 
 StartupSteps Defaults() {
   StartupSteps s;
@@ -67,8 +90,10 @@ StartupSteps Defaults() {
   s.hasWwpnParameterSet = [](const char*) { return false; };
   s.copyDriverParametersToWwpn = [](uint32_t, const char*) {};
 
-  s.registerForEvent = [](uint32_t, uint32_t, DriverEventCallback) { return 0u; };
-  s.unregisterForEvent = [](uint32_t, uint32_t) { return 1u; };
+  s.registerForEvent = [](uint32_t board, uint32_t eventType, DriverEventCallback callback) {
+    return RegisterDriverEvent(board, eventType, std::move(callback));
+  };
+  s.unregisterForEvent = [](uint32_t board, uint32_t eventId) { return UnregisterDriverEvent(board, eventId); };
 
   s.cleanupDumpDirectory = [] {};
   s.driverDumpEvent = [](uint32_t, const void*, uint32_t) {};
@@ -85,9 +110,14 @@ StartupSteps Defaults() {
     server.init();
     return server.mode();
   };
+  s.secureKeysAreDefaults = [] {
+    remote::secure::SecureKeys keys;
+    return remote::secure::CurrentSecureKeys(&keys) && remote::secure::AreDefaultSecureKeys(keys);
+  };
   s.seedRandom = [] { std::srand(static_cast<unsigned>(plat::clock().utcMicros() / 1000000 / 2)); };
 
   s.startServer = [](uint16_t port) {
+    remote::OobServerHalf::process().setReclaimObserver(ReportReclaimedConnections);
     uint32_t status = 0;
     OOBRegisterForEvents(port, OOB_ProcessReceivedCmd, &status);
     return status;
@@ -113,7 +143,7 @@ using SeamType = core::ServiceSeam<
     &StartupSteps::registerForEvent, &StartupSteps::unregisterForEvent, &StartupSteps::cleanupDumpDirectory,
     &StartupSteps::driverDumpEvent, &StartupSteps::temperatureDumpEvent, &StartupSteps::flashDumpPending,
     &StartupSteps::collectConvergedDumps, &StartupSteps::autoDumpMonitor, &StartupSteps::secureManagementMode,
-    &StartupSteps::seedRandom, &StartupSteps::startServer, &StartupSteps::stopServer, &StartupSteps::startRegistration,
+    &StartupSteps::secureKeysAreDefaults, &StartupSteps::seedRandom, &StartupSteps::startServer, &StartupSteps::stopServer, &StartupSteps::startRegistration,
     &StartupSteps::stopRegistration, &StartupSteps::interfaceServiceNeeded, &StartupSteps::controlInterfaceService>;
 
 SeamType& Seam() {

@@ -49,9 +49,9 @@ struct StartupSteps {
   std::function<bool(const char* wwpnText)> hasWwpnParameterSet;
   std::function<void(uint32_t board, const char* wwpnText)> copyDriverParametersToWwpn;
 
-  // Driver events of the driver interface library: the registration id (0
-  // when refused), and the unregistration's status (0 success). Not yet in
-  // the agent: every registration is refused.
+  // Driver events of the driver interface library (service/DriverEvents.h):
+  // the registration id (0 when refused), and the unregistration's status
+  // (0 success).
   std::function<uint32_t(uint32_t board, uint32_t eventType, DriverEventCallback callback)> registerForEvent;
   std::function<uint32_t(uint32_t board, uint32_t eventId)> unregisterForEvent;
 
@@ -65,9 +65,11 @@ struct StartupSteps {
   // The auto-dump monitor's loop; it returns once 'stop' is signalled.
   std::function<void(plat::Handle stop)> autoDumpMonitor;
 
-  // Secure management: the setting (false when off or unreadable) and the
-  // seeding of the random generator.
+  // Secure management: the setting (false when off or unreadable), whether
+  // the key file holds the default keys every installation starts with,
+  // and the seeding of the random generator.
   std::function<bool()> secureManagementMode;
+  std::function<bool()> secureKeysAreDefaults;
   std::function<void()> seedRandom;
 
   // The TCP server: the server's start status (0 started).

@@ -36,6 +36,7 @@ class Host {
   uint32_t cna = 0;
   bool converged = false;
   uint32_t interfaceResult = 0;
+  bool defaultKeys = false;
   std::function<void(int)> onInitCna;  // called with the retry number
   std::vector<uint32_t> dumpIds, temperatureIds;  // registration answers by board
   std::vector<bool> cnaBoards;
@@ -66,6 +67,7 @@ class Host {
     s.secureManagementMode = [] {
       return plat::reg::getDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt").value_or(0) == 1;
     };
+    s.secureKeysAreDefaults = [this] { return defaultKeys; };
     s.openMiniportBoards = [this] {
       Record("openMiniportBoards");
       return boards;
@@ -263,6 +265,33 @@ TEST_F(AgentStartup, SecureManagementAndItsWarning) {
   out = RunAndStop();
   EXPECT_NE(out.find("WARNING: secure management is off"), std::string::npos);
   EXPECT_TRUE(HasEvent(kEventSecureManagementOff, plat::evt::kWarning));
+}
+
+// Secure management with the keys every installation starts with protects
+// nothing: the start says so on the console, in RM.LOG and in the event log.
+TEST_F(AgentStartup, DefaultSecureKeysAreWarnedOf) {
+  const std::string warning =
+      "WARNING: secure management uses the default keys of every installation: run 'kvtroot securekeys --new' "
+      "and copy C:\\ProgramData\\Korvat\\SVManager\\SecureMgmt.keys to every management host and agent.";
+  struct Case {
+    uint32_t secure;
+    bool defaultKeys;
+    bool warned;
+  };
+  for (const Case& c : {Case{1, true, true}, Case{1, false, false}, Case{0, true, false}}) {
+    plat::evt::clearLog("Application");
+    SetDword("ProcRmReqs", 1);
+    SetDword("SecureMgmt", c.secure);
+    host = std::make_unique<Host>();
+    host->boards = 1;
+    host->defaultKeys = c.defaultKeys;
+    const std::string out = RunAndStop();
+    const std::string log = kvttest::readFile(plat::hostPath(std::string(kInstall) + "RM.LOG"));
+    EXPECT_EQ(out.find("\n" + warning) != std::string::npos, c.warned) << out;
+    EXPECT_EQ(log.find(") " + warning) != std::string::npos, c.warned) << log;
+    EXPECT_EQ(HasEvent(kEventDefaultSecureKeys, plat::evt::kWarning), c.warned);
+    std::filesystem::remove(plat::hostPath(std::string(kInstall) + "RM.LOG"));
+  }
 }
 
 // Only registrations that succeeded are undone; converged functions other

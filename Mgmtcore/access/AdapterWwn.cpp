@@ -5,11 +5,11 @@
 
 #include "access/AccessStatus.h"
 #include "access/AccessTrace.h"
-#include "access/BoardFacts.h"
 #include "access/ConfigRegions.h"
 #include "access/MboxQueries.h"
 #include "access/MiniportMailbox.h"
 #include "access/ZdlCalls.h"
+#include "boards/Registry.h"
 #include "plat/clock.h"
 
 namespace kvtaccess {
@@ -114,7 +114,7 @@ int ReadDefaultNames(uint32_t board, bool sli4, uint8_t* wwpn, uint8_t* wwnn) {
   } else {
     uint8_t address[8];
     SwapWords(region, address);
-    const uint32_t family = boardfacts::Family(board);
+    const uint32_t family = boards::FamilyOfNumber(static_cast<int32_t>(board));
     const bool e100 = std::find(std::begin(kE100FamilyCodes), std::end(kE100FamilyCodes), family) !=
                       std::end(kE100FamilyCodes);
     std::memcpy(wwpn, address, 8);
@@ -324,7 +324,7 @@ int BringToReadyState(uint32_t board, bool* leftNormal) {
 }
 
 int ChangeNames(uint32_t board, const HBA_WWN& wwpn, const HBA_WWN& wwnn, uint32_t kind) {
-  const bool sli4 = boardfacts::IsSli4(board);
+  const bool sli4 = boards::IsSli4Number(static_cast<int32_t>(board));
   ParameterMailbox params(board, sli4);
   if (TraceOn()) TracePrintf("[ChangeAdapterWWN] Step 1: MBX_READ_NV...\n");
   if (int status = params.Read(); status != 0) return status;
@@ -367,7 +367,7 @@ int ChangeNames(uint32_t board, const HBA_WWN& wwpn, const HBA_WWN& wwnn, uint32
 
 int ReadAdapterWWN(uint32_t board, uint32_t type, uint8_t* wwpn, uint8_t* wwnn) {
   if (wwpn == nullptr || wwnn == nullptr) return kRmNullBuffer;
-  const bool sli4 = boardfacts::IsSli4(board);
+  const bool sli4 = boards::IsSli4Number(static_cast<int32_t>(board));
   switch (type) {
     case KVT_READ_WWN_DEFAULT: return ReadDefaultNames(board, sli4, wwpn, wwnn);
     case KVT_READ_WWN_NON_VOLATILE: return ReadNonVolatileNames(board, sli4, wwpn, wwnn);

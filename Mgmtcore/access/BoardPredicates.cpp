@@ -6,6 +6,7 @@
 #include "access/PciConfig.h"
 #include "adapterid/FamilyTests.h"
 #include "adapterid/VendorIds.h"
+#include "boards/Registry.h"
 
 namespace kvtaccess {
 namespace {
@@ -88,7 +89,9 @@ int IsFc16GbChipFcoeBoard(int32_t board) { return ByDevice<adapterid::IsFc16GbCh
 
 int IsCnaBoard(int32_t board) {
   uint8_t wwn[8] = {};
-  if (GetCnaWwnFromBoardNumber(static_cast<uint32_t>(board), wwn) == 0) return FeatureIsOne(wwn, kFeatureCnaFunction);
+  // A converged function's number (256 and above) names its WWN.
+  if (board >= static_cast<int32_t>(boards::kFirstFunctionNumber) && boards::WwnOfNumber(board, wwn) == 0)
+    return FeatureIsOne(wwn, kFeatureCnaFunction);
   return IsFirstCnaFamilyBoard(board) || IsSecondCnaFamilyBoard(board) || IsThirdCnaFamilyBoard(board) ? 1 : 0;
 }
 

@@ -6,6 +6,7 @@
 #include "access/MboxQueries.h"
 #include "access/MiniportMailbox.h"
 #include "access/RevisionTexts.h"
+#include "boards/Registry.h"
 
 namespace kvtaccess {
 namespace {
@@ -93,7 +94,7 @@ int IsProgramInWakeupParms(uint32_t board, const uint32_t* programId) {
 int ListBootBiosPrograms(uint32_t board, BootBiosList* list) {
   if (list == nullptr) return 2;
   int result = 2;
-  const uint32_t family = GetBoardFamily(board);
+  const uint32_t family = boards::FamilyOfNumber(static_cast<int32_t>(board));
   if (family == kFamilyWithoutLoadList) {
     list->activeCount = 0;
     list->inactiveCount = 0;

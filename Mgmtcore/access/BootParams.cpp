@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 
 #include "access/AccessStatus.h"
-#include "access/BoardFacts.h"
 #include "access/BoardPredicates.h"
 #include "access/BootRegions.h"
 #include "access/ConfigRegions.h"
@@ -18,6 +18,7 @@
 #include "access/UpperServices.h"
 #include "base/RmSettings.h"
 #include "base/Trace.h"
+#include "boards/Registry.h"
 
 namespace kvtaccess {
 namespace {
@@ -30,13 +31,23 @@ bool E100Group(uint32_t board) {
   return GetE100FamilyCode(static_cast<int32_t>(board), &code) != 0;
 }
 
+// A feature of the board's port; no value when the port or the feature is
+// unknown.
+std::optional<uint32_t> FeatureOfBoard(uint32_t board, uint32_t tag) {
+  uint8_t wwn[8] = {};
+  uint32_t value = 0;
+  if (boards::WwnOfNumber(static_cast<int32_t>(board), wwn) != 0) return std::nullopt;
+  if (_IntGetHBAFeature(wwn, tag, &value) != 0) return std::nullopt;
+  return value;
+}
+
 // 251 when the board's port is known and its boot feature reads 0.
 int BootFeatureRefusal(uint32_t board) {
-  const auto boot = boardfacts::Feature(board, kFeatureTagBootSupport);
+  const auto boot = FeatureOfBoard(board, kFeatureTagBootSupport);
   return boot && *boot == 0 ? kRmNotSupportedByHardware : 0;
 }
 
-bool StartsPointToPoint(uint32_t board) { return boardfacts::Feature(board, kFeatureTagBootPointToPoint) == 1u; }
+bool StartsPointToPoint(uint32_t board) { return FeatureOfBoard(board, kFeatureTagBootPointToPoint) == 1u; }
 
 // A region that is not there: not initialised (217) or, on the library
 // path, unavailable (216). The zeroed buffer stands for it; the record
@@ -329,7 +340,7 @@ int ApplyBootBiosState(uint32_t board, int32_t enable) {
     return static_cast<int>(status);
   }
   uint8_t wwn[8] = {};
-  if (int status = boardfacts::PortName(board, wwn); status != 0) return status;
+  if (int status = boards::WwnOfNumber(static_cast<int32_t>(board), wwn); status != 0) return status;
   return static_cast<int>(SetBootBiosState(wwn, static_cast<uint32_t>(enable)));
 }
 

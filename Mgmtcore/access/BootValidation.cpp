@@ -13,6 +13,7 @@
 #include "access/UpperServices.h"
 #include "base/Trace.h"
 #include "mgmtcore/rm_api.h"
+#include "boards/Registry.h"
 
 namespace kvtaccess {
 namespace {
@@ -62,7 +63,7 @@ bool MayLeaveLinkUnchecked(const uint8_t* wwn) {
   uint64_t asValue = 0;
   std::memcpy(&asValue, wwn, 8);
   if (IsCnaWwn(asValue)) return true;
-  const int board = GetBoardNumberFromWwn(wwn);
+  const int board = boards::NumberOfWwn(wwn);
   return board < 0 || IsCnaBoard(board) != 0;
 }
 

@@ -6,12 +6,12 @@
 
 #include "access/AccessStatus.h"
 #include "access/BoardPredicates.h"
-#include "access/CoreServices.h"
 #include "access/MiniportMailbox.h"
 #include "access/SliConfig.h"
 #include "access/TimedMailbox.h"
 #include "base/RmSettings.h"
 #include "base/Trace.h"
+#include "boards/Registry.h"
 
 namespace kvtaccess {
 namespace {
@@ -87,7 +87,7 @@ int DumpConfigRegion(uint32_t board, uint32_t dumpType, uint32_t region, uint32_
                      uint8_t* buffer) {
   if (outLen == nullptr || buffer == nullptr) return kRmInvalidArgument;
   if (Sli4RegionPath(board)) {
-    int port = GetBoardPortNumber(board);
+    int port = boards::PortNumberOfNumber(static_cast<int32_t>(board));
     if (port < 0) port = 0;
     *outLen = size;
     const int status = IssueDumpMBoxTimed(board, dumpType, region, static_cast<uint32_t>(port), buffer, outLen);
@@ -301,7 +301,7 @@ int BuildDefaultNvParams(uint32_t board, NvParams* out) {
   // records it.
   core::LogPrintf(core::RmLogFile.load(), "\n Using current wwpn.");
   uint8_t name[8] = {};
-  if (KvtGetWwpn(board, name) != 0) return kRmError;
+  if (boards::WwnOfNumber(static_cast<int32_t>(board), name) != 0) return kRmError;
   if (Fc16Or32(board)) {
     std::memcpy(out->portName, name, 8);
     std::memcpy(out->nodeName, name, 8);

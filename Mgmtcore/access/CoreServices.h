@@ -1,6 +1,8 @@
 // What the adapter-access layer asks of the layers above it: the feature
-// list and local adapter table of the management core, the driver type of
-// the API front, and a few flash helpers of the firmware code.
+// answers of the management core's feature list (its rules and the
+// converged-adapter manager) and a few flash helpers of the firmware code.
+// The boards themselves (numbers, WWNs, families, feature records, driver
+// facts) this layer reads from the board registry (boards/Registry.h).
 //
 // Those layers link on top of this one, so they hand their answers in at
 // start (InstallCoreServices); until a service is installed its function
@@ -37,33 +39,9 @@ static_assert(sizeof(FlashLoadEntry) == 48, "load-list entry");
 static_assert(offsetof(FlashLoadList, entries) == 12, "load-list entries start at byte 12");
 
 struct CoreServices {
-  // Feature list and local adapter table of the management core.
-  // Default: 2 (no answer; value untouched).
+  // Feature list of the management core. Default: 2 (no answer; value
+  // untouched).
   std::function<int(const uint8_t* wwn, uint32_t tag, uint32_t* value)> intGetHbaFeature;
-  // Default: -1.
-  std::function<int(const uint8_t* wwn)> getBoardNumberFromWwn;
-  // Default: 1 (board unknown).
-  std::function<int(uint32_t board, uint8_t* wwn)> kvtGetWwpn;
-  // Default: 2 (no converged function with that number).
-  std::function<int(uint32_t board, uint8_t* wwn)> getCnaWwnFromBoardNumber;
-  // Default: 0 (family unknown).
-  std::function<uint32_t(uint32_t board)> getBoardFamily;
-  // Default: -1 for a negative board, 0 otherwise (the class of family 0).
-  std::function<int(int32_t board)> getBoardClass;
-  // Default: -1 (no record).
-  std::function<int(uint32_t board)> getBoardPortNumber;
-  // Default: 0.
-  std::function<int(uint32_t board)> isSli4Board;
-  // Default: 1 (no record; outputs untouched).
-  std::function<int(uint32_t board, uint16_t* deviceId, uint16_t* vendorId, uint16_t* subsystemId,
-                    uint16_t* subsystemVendorId, uint8_t* revisionId, uint8_t* headerFlag)>
-      getPciIdsFromFeatureList;
-  // Default: 190 (no record for the WWN / board).
-  std::function<int(const uint8_t* wwn, uint32_t attribute, uint32_t* value)> hbaGetAttributeValue;
-  std::function<int(uint32_t board, uint32_t attribute, uint32_t* value)> hbaGetAttributeValueByBoardNum;
-
-  // API front. Default: 1 (the driver type cannot be read; output untouched).
-  std::function<int(uint32_t board, int32_t* type)> getDriverType;
 
   // Firmware code. Default: 1 (the list cannot be read).
   std::function<int(uint32_t board, FlashLoadList* list)> readFlashLoadList;
@@ -78,18 +56,6 @@ void InstallCoreServices(const CoreServices& services);
 void ResetCoreServices();
 
 int _IntGetHBAFeature(const uint8_t* wwn, uint32_t tag, uint32_t* value);
-int GetBoardNumberFromWwn(const uint8_t* wwn);
-int KvtGetWwpn(uint32_t board, uint8_t* wwn);
-int GetCnaWwnFromBoardNumber(uint32_t board, uint8_t* wwn);
-uint32_t GetBoardFamily(uint32_t board);
-int GetBoardClass(int32_t board);
-int GetBoardPortNumber(uint32_t board);
-int IsSli4Board(uint32_t board);
-int GetPciIdsFromFeatureList(uint32_t board, uint16_t* deviceId, uint16_t* vendorId, uint16_t* subsystemId,
-                             uint16_t* subsystemVendorId, uint8_t* revisionId, uint8_t* headerFlag);
-int HbaGetAttributeValue(const uint8_t* wwn, uint32_t attribute, uint32_t* value);
-int HbaGetAttributeValueByBoardNum(uint32_t board, uint32_t attribute, uint32_t* value);
-int GetDriverType(uint32_t board, int32_t* type);
 int ReadFlashLoadList(uint32_t board, FlashLoadList* list);
 int CheckExpRomFamily(uint32_t family);
 

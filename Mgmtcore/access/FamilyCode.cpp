@@ -44,7 +44,7 @@ class BoardProbe {
 
  private:
   uint32_t board_;
-  const MiniportBoardEntry& entry_;
+  const MiniportBoardEntry entry_;
 };
 
 bool DeviceIn(uint32_t device, std::initializer_list<uint32_t> list) {

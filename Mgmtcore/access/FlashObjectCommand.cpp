@@ -16,6 +16,7 @@
 #include "access/UpperServices.h"
 #include "base/Trace.h"
 #include "plat/paths.h"
+#include "boards/Registry.h"
 
 namespace kvtaccess {
 namespace {
@@ -294,9 +295,9 @@ uint32_t DoObjectTestCommand(const uint8_t* wwn, uint32_t subCommand, const char
   (void)p5;
   const char* name = p1 ? p1 : "";
   const char* file = p2 ? p2 : "";
-  const int found = wwn ? GetBoardNumberFromWwn(wwn) : -1;
+  const int found = wwn ? boards::NumberOfWwn(wwn) : -1;
   const uint32_t board = static_cast<uint32_t>(found);
-  const uint32_t family = found < 0 ? 0 : GetBoardFamily(board);
+  const uint32_t family = found < 0 ? 0 : boards::FamilyOfNumber(found);
   if (family != kObjTestFamilyA && family != kObjTestFamilyB) return kRmNotSupported;
   uint32_t status;
   switch (subCommand) {

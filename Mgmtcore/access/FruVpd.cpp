@@ -8,6 +8,7 @@
 #include "access/CoreServices.h"
 #include "access/MiniportMailbox.h"
 #include "access/ZdlCalls.h"
+#include "boards/Registry.h"
 
 namespace kvtaccess {
 
@@ -38,7 +39,7 @@ int GetFRUVPD(uint32_t board, uint8_t* buffer, const uint32_t* size) {
 }
 
 int ReadConfig4(uint32_t board, uint8_t* reply) {
-  if (!IsSli4Board(board)) return kRmError;
+  if (!boards::IsSli4Number(static_cast<int32_t>(board))) return kRmError;
   if (reply == nullptr) return kRmInvalidArgument;
   uint8_t mailbox[kSli4MailboxSize] = {};
   mailbox[1] = MBX_READ_CONFIG;

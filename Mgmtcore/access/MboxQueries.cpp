@@ -5,9 +5,9 @@
 
 #include "access/AccessStatus.h"
 #include "access/AccessTrace.h"
-#include "access/CoreServices.h"
 #include "access/MiniportMailbox.h"
 #include "access/ZdlCalls.h"
+#include "boards/Registry.h"
 
 namespace kvtaccess {
 namespace {
@@ -48,13 +48,15 @@ bool IsTemperatureFamily(uint32_t family) {
          std::end(kTemperatureFamilies);
 }
 
-uint32_t DumpInterfaceOfWwn(uint32_t board) {
-  uint8_t wwn[8] = {};
-  uint32_t value = 0;
-  if (KvtGetWwpn(board, wwn) != 0) return 0;
-  if (HbaGetAttributeValue(wwn, kAttributeDumpInterface, &value) != 0) return 0;
-  return value;
+// The board's interface mode (attribute 0x225 of its feature record): the
+// SLI mode its driver reported; 0 when unknown.
+uint32_t InterfaceMode(uint32_t board) {
+  const boards::BoardRef b = boards::At(static_cast<int32_t>(board));
+  const boards::FeatureRecord* r = b.record();
+  return r != nullptr && r->DriverAnswered() ? r->sliMode : 0;
 }
+
+bool IsSli4Board(uint32_t board) { return boards::IsSli4Number(static_cast<int32_t>(board)); }
 
 // Topology failures as RM statuses.
 int MapTopologyStatus(int status) {
@@ -122,7 +124,7 @@ int DumpConfigurationData(uint32_t board, void* buffer, uint32_t region, uint32_
   uint32_t scratchLength = 0;
   if (length == nullptr) length = &scratchLength;
   if (buffer == nullptr) return kRmNullBuffer;
-  if (DumpInterfaceOfWwn(board) >= 4) {
+  if (InterfaceMode(board) >= 4) {
     // Boards of the newer dump interface read regions through the driver
     // library, which copies at most the requested bytes.
     const uint32_t requested = words * 4;
@@ -150,9 +152,7 @@ int DumpConfigurationData(uint32_t board, void* buffer, uint32_t region, uint32_
 }
 
 int ReadFlashIEEEAddress(uint32_t board, void* buffer) {
-  uint32_t dumpInterface = 0;
-  if (HbaGetAttributeValueByBoardNum(board, kAttributeDumpInterface, &dumpInterface) != 0) dumpInterface = 0;
-  const uint32_t region = dumpInterface < 4 ? 16 : 32;
+  const uint32_t region = InterfaceMode(board) < 4 ? 16 : 32;
   uint32_t length = 0;
   return DumpConfigurationData(board, buffer, region, 2, 0, &length);
 }
@@ -237,7 +237,7 @@ int ReadForcedLinkSpeed(uint32_t board, void* block) {
 
 int GetBoardTemp(uint32_t board, uint32_t* temperature) {
   if (temperature == nullptr) return 1;
-  if (!IsTemperatureFamily(GetBoardFamily(board))) {
+  if (!IsTemperatureFamily(boards::FamilyOfNumber(static_cast<int32_t>(board)))) {
     *temperature = 0;
     return 0;
   }

@@ -7,10 +7,10 @@
 
 #include "access/AccessTrace.h"
 #include "adapterid/FamilyTests.h"
-#include "access/CoreServices.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "access/ZdlCalls.h"
+#include "zdl/zdl.h"
 
 namespace kvtaccess {
 namespace {
@@ -38,40 +38,8 @@ constexpr DriverService kDriverServices[] = {
     {kDriverFcoe, "kvtfcoe"},     {kDriverFc, "kvtfc"},     {kDriverFcoe2, "gnfcoe"},
 };
 
-struct BoardTable {
-  std::array<plat::dev::Handle, MAXHOSTADAPTERS> handles;
-  std::array<MiniportBoardEntry, MAXHOSTADAPTERS> entries;
-  std::array<uint32_t, MAXHOSTADAPTERS> driverMode{};
-  std::array<uint32_t, MAXHOSTADAPTERS> zdlBoard;
-  uint32_t count = 0;
-  int32_t firstScsiPort = -1;
-
-  BoardTable() { Clear(); }
-  void Clear() {
-    handles.fill(plat::dev::kInvalidHandle);
-    for (MiniportBoardEntry& e : entries) {
-      e = MiniportBoardEntry{};
-      e.scsiPort = -1;
-    }
-    driverMode.fill(0);
-    zdlBoard.fill(kNoZdlBoard);
-    count = 0;
-    firstScsiPort = -1;
-  }
-};
-
-// Built by discovery during the single-threaded start, read afterwards.
-BoardTable& Table() {
-  static BoardTable table;
-  return table;
-}
-
 const MiniportBoardEntry& FreeEntry() {
-  static const MiniportBoardEntry entry = [] {
-    MiniportBoardEntry e{};
-    e.scsiPort = -1;
-    return e;
-  }();
+  static const MiniportBoardEntry entry{};
   return entry;
 }
 
@@ -115,104 +83,219 @@ bool IsZeroWwn(const uint8_t* wwn) {
   return std::memcmp(wwn, zero, 8) == 0;
 }
 
-}  // namespace
-
-uint32_t OpenMiniportBoards() {
-  CloseMiniportBoards();
-  BoardTable& t = Table();
-  t.Clear();
-
-  plat::reg::Key deviceMap;
-  const bool haveMap =
-      plat::reg::openKey(plat::reg::Hive::LocalMachine, kDeviceMapKey, plat::reg::kRead, deviceMap) == 0;
-
-  for (uint32_t port = 0; port < kMaxScsiPorts && t.count < MAXHOSTADAPTERS; ++port) {
-    const AcceptedDriver* driver = nullptr;
-    if (haveMap) {
-      driver = DriverOfPort(deviceMap, port);
-      if (driver == nullptr) continue;
-    }
-    const std::string device = plat::format("\\\\.\\Scsi%u:", port);
-    plat::dev::Handle h = plat::dev::open(device, plat::dev::kGenericRead | plat::dev::kGenericWrite,
-                                          plat::dev::kShareRead | plat::dev::kShareWrite);
-    if (h == plat::dev::kInvalidHandle) continue;
-    MiniportAdapterRecord record{};
-    if (GetMiniportHbaInfo(&record, h) != 0) {
-      plat::dev::close(h);
-      continue;
-    }
-    // A converged driver's port counts only for a converged function of the
-    // 16 Gb FC chip; the device id is this port's own, from its record.
-    if (driver != nullptr && driver->convergedOnly) {
-      uint16_t deviceId;
-      std::memcpy(&deviceId, record.pciConfig + 2, 2);
-      if (!adapterid::IsFc16GbChipConvergedDeviceId(deviceId)) {
-        plat::dev::close(h);
-        continue;
-      }
-    }
-    const uint32_t board = t.count;
-    t.handles[board] = h;
-    FillEntry(t.entries[board], record, static_cast<int32_t>(port));
-    if (t.firstScsiPort == -1) t.firstScsiPort = static_cast<int32_t>(port);
-    ++t.count;
+// What the driver says of a board: its information record (version 4)
+// and its type. Asked once per scan.
+boards::DriverFacts AskDriver(uint32_t board, uint32_t zdlBoard) {
+  boards::DriverFacts facts;
+  facts.read = true;
+  ZDL_DriverInfo info{};
+  info.version = 4;
+  const int status = ZdlEntries().GetDrvInfo(zdlBoard, &info);
+  if (status != 0) {
+    if (TraceOn())
+      TraceLine("[IsIssueMboxV2ExtSupported]ZDL_GetDrvInfo (v4)returned: %d for board: %d", status, board);
+  } else {
+    facts.answered = true;
+    facts.extendedMailbox = info.sliMode == 4 && (info.featureList & ZDL_FEATURE_EXTENDED_MBOX) != 0;
+    facts.variant = info.drvBytes4[3];
   }
-  MapBoardsToZdl();
-  return t.count;
-}
-
-int CloseMiniportBoards() {
-  BoardTable& t = Table();
-  for (uint32_t board = 0; board < MAXHOSTADAPTERS; ++board) {
-    if (t.handles[board] == plat::dev::kInvalidHandle) continue;
-    if (t.driverMode[board] == 2) ResetAdapterViaMiniport(board);
-    plat::dev::close(t.handles[board]);
-    t.handles[board] = plat::dev::kInvalidHandle;
-    t.driverMode[board] = 0;
+  // A board the driver interface library does not know has no type (its
+  // query would answer its error value 1 as if it were a type).
+  if (zdlBoard == kNoZdlBoard) return facts;
+  const int raw = KvtZdlQueryDriverType(zdlBoard);
+  facts.type = raw;
+  if (raw < 0) return facts;
+  facts.typeStatus = 0;
+  if (raw == kDriverStorport && facts.answered) {
+    switch (facts.variant) {
+      case 2: facts.type = kDriverFc; break;
+      case 3: facts.type = kDriverFcoe; break;
+      case 4: facts.type = kDriverFcoe2; break;
+      default: break;
+    }
   }
-  return 0;
+  return facts;
 }
 
-uint32_t MiniportBoardCount() { return Table().count; }
-
-const MiniportBoardEntry& MiniportBoard(uint32_t board) {
-  return board < MAXHOSTADAPTERS ? Table().entries[board] : FreeEntry();
-}
-
-plat::dev::Handle MiniportHandle(uint32_t board) {
-  return board < MAXHOSTADAPTERS ? Table().handles[board] : plat::dev::kInvalidHandle;
-}
-
-int32_t FirstScsiPort() { return Table().firstScsiPort; }
-
-uint32_t ZdlBoardOf(uint32_t board) { return board < MAXHOSTADAPTERS ? Table().zdlBoard[board] : board; }
-
-void MapBoardsToZdl() {
-  BoardTable& t = Table();
-  t.zdlBoard.fill(kNoZdlBoard);
+// The driver library board of each scanned board, and what its driver says.
+void JoinZdl(boards::Table& t) {
   std::array<ZDL_BrdInfo, MAXHOSTADAPTERS> zdlBoards{};
   const uint32_t zdlCount =
       std::min<uint32_t>(ZdlEntries().InitDiagEnv(reinterpret_cast<uint32_t*>(zdlBoards.data()), MAXHOSTADAPTERS),
                          MAXHOSTADAPTERS);
-  for (uint32_t board = 0; board < t.count; ++board) {
-    const MiniportBoardEntry& e = t.entries[board];
+  for (boards::Board& b : t.boards) {
+    b.zdlBoard = kNoZdlBoard;
+    b.driver = boards::DriverFacts{};
+    if (!b.Scanned()) continue;
+    const MiniportBoardEntry& e = b.location;
     for (uint32_t z = 0; z < zdlCount; ++z) {
       // The port WWN is the key; a port whose driver gave no WWN is found by
       // its SCSI port instead.
       const bool same = IsZeroWwn(e.portWwn) ? zdlBoards[z].scsiPort == static_cast<uint32_t>(e.scsiPort)
                                              : std::memcmp(zdlBoards[z].wwpn, e.portWwn, 8) == 0;
       if (same) {
-        t.zdlBoard[board] = z;
+        b.zdlBoard = z;
         break;
       }
     }
-    if (t.zdlBoard[board] != board && TraceOn()) {
-      if (t.zdlBoard[board] == kNoZdlBoard)
-        TraceLine("[MapBoardsToZdl] board %u (SCSI port %d) has no driver library board\n", board, e.scsiPort);
+    if (b.zdlBoard != b.number && TraceOn()) {
+      if (b.zdlBoard == kNoZdlBoard)
+        TraceLine("[MapBoardsToZdl] board %u (SCSI port %d) has no driver library board\n", b.number, e.scsiPort);
       else
-        TraceLine("[MapBoardsToZdl] board %u is driver library board %u\n", board, t.zdlBoard[board]);
+        TraceLine("[MapBoardsToZdl] board %u is driver library board %u\n", b.number, b.zdlBoard);
     }
+    b.driver = AskDriver(b.number, b.zdlBoard);
   }
+}
+
+// The management core's join of a board found again: kept when the board
+// is at the same place with the same port WWN.
+void KeepJoin(boards::Board& now, const boards::Board* before) {
+  if (before == nullptr || !before->joined || before->location.scsiPort != now.location.scsiPort ||
+      std::memcmp(before->location.portWwn, now.location.portWwn, 8) != 0)
+    return;
+  now.joined = true;
+  now.wwpn = before->wwpn;
+  now.hbaapiIndex = before->hbaapiIndex;
+  now.family = before->family;
+  now.boardClass = before->boardClass;
+  std::memcpy(now.serialNumber, before->serialNumber, sizeof now.serialNumber);
+  now.record = before->record;
+}
+
+// The adapter reset by driver type: the plain control of the port driver,
+// the miniport control otherwise. 0 or -1.
+int ResetThrough(plat::dev::Handle handle, int32_t type) {
+  if (type == kDriverPortSli2) {
+    uint8_t zero[8] = {};
+    uint32_t returned = 0;
+    return plat::dev::ioControl(handle, kPortDriverReset, zero, sizeof zero, nullptr, 0, &returned) ? 0 : -1;
+  }
+  MiniportFrame frame(kFixedRequestSize, kMpResetAdapter);
+  return frame.Send(handle) ? 0 : -1;
+}
+
+boards::BoardRef ScannedBoard(uint32_t board) {
+  boards::BoardRef b = boards::At(static_cast<int32_t>(board));
+  return b && b->Scanned() ? b : boards::BoardRef();
+}
+
+}  // namespace
+
+uint32_t OpenMiniportBoards() {
+  CloseMiniportBoards();
+  uint32_t count = 0;
+  boards::Update([&](boards::Table& t) {
+    const boards::Table before = t;
+    const bool joined = t.joined, recordsBuilt = t.recordsBuilt;
+    t = boards::Table{};
+    t.joined = joined;
+    t.recordsBuilt = recordsBuilt;
+
+    plat::reg::Key deviceMap;
+    const bool haveMap =
+        plat::reg::openKey(plat::reg::Hive::LocalMachine, kDeviceMapKey, plat::reg::kRead, deviceMap) == 0;
+
+    for (uint32_t port = 0; port < kMaxScsiPorts && t.boards.size() < MAXHOSTADAPTERS; ++port) {
+      const AcceptedDriver* driver = nullptr;
+      if (haveMap) {
+        driver = DriverOfPort(deviceMap, port);
+        if (driver == nullptr) continue;
+      }
+      const std::string device = plat::format("\\\\.\\Scsi%u:", port);
+      plat::dev::Handle h = plat::dev::open(device, plat::dev::kGenericRead | plat::dev::kGenericWrite,
+                                            plat::dev::kShareRead | plat::dev::kShareWrite);
+      if (h == plat::dev::kInvalidHandle) continue;
+      MiniportAdapterRecord record{};
+      if (GetMiniportHbaInfo(&record, h) != 0) {
+        plat::dev::close(h);
+        continue;
+      }
+      // A converged driver's port counts only for a converged function of the
+      // 16 Gb FC chip; the device id is this port's own, from its record.
+      if (driver != nullptr && driver->convergedOnly) {
+        uint16_t deviceId;
+        std::memcpy(&deviceId, record.pciConfig + 2, 2);
+        if (!adapterid::IsFc16GbChipConvergedDeviceId(deviceId)) {
+          plat::dev::close(h);
+          continue;
+        }
+      }
+      boards::Board& b = t.Slot(static_cast<uint32_t>(t.boards.size()));
+      b.handle = h;
+      FillEntry(b.location, record, static_cast<int32_t>(port));
+      if (t.firstScsiPort == -1) t.firstScsiPort = static_cast<int32_t>(port);
+    }
+    JoinZdl(t);
+    for (boards::Board& b : t.boards) KeepJoin(b, before.At(b.number));
+    count = static_cast<uint32_t>(t.boards.size());
+  });
+  return count;
+}
+
+int CloseMiniportBoards() {
+  // Closed in the published table first, so that no lookup hands out a
+  // handle that is about to close.
+  std::vector<std::pair<uint32_t, plat::dev::Handle>> open;
+  boards::Update([&](boards::Table& t) {
+    for (boards::Board& b : t.boards) {
+      if (b.handle == plat::dev::kInvalidHandle) continue;
+      open.emplace_back(b.number, b.handle);
+      b.handle = plat::dev::kInvalidHandle;
+    }
+  });
+  const boards::TableRef closed = boards::Current();
+  for (const auto& [board, handle] : open) {
+    const boards::Board* b = closed->At(board);
+    // A board left in maintenance mode is reset through its own handle.
+    int32_t type = 0;
+    if (b != nullptr && b->state->driverMode.exchange(0) == 2 && GetDriverType(board, &type) == 0)
+      ResetThrough(handle, type);
+    plat::dev::close(handle);
+  }
+  return 0;
+}
+
+uint32_t MiniportBoardCount() {
+  const boards::TableRef t = boards::Current();
+  uint32_t count = 0;
+  for (const boards::Board& b : t->boards) count += b.Scanned() ? 1 : 0;
+  return count;
+}
+
+MiniportBoardEntry MiniportBoard(uint32_t board) {
+  const boards::BoardRef b = ScannedBoard(board);
+  return b ? b->location : FreeEntry();
+}
+
+plat::dev::Handle MiniportHandle(uint32_t board) {
+  const boards::BoardRef b = ScannedBoard(board);
+  return b ? b->handle : plat::dev::kInvalidHandle;
+}
+
+int32_t FirstScsiPort() { return boards::Current()->firstScsiPort; }
+
+uint32_t ZdlBoardOf(uint32_t board) {
+  if (board >= MAXHOSTADAPTERS) return board;
+  const boards::BoardRef b = ScannedBoard(board);
+  return b ? b->zdlBoard : kNoZdlBoard;
+}
+
+void MapBoardsToZdl() { boards::Update(JoinZdl); }
+
+boards::DriverFacts DriverFactsOf(uint32_t board) {
+  if (const boards::BoardRef b = ScannedBoard(board)) return b->driver;
+  return AskDriver(board, ZdlBoardOf(board));
+}
+
+int GetDriverType(uint32_t board, int32_t* type) {
+  const boards::DriverFacts facts = DriverFactsOf(board);
+  if (facts.typeStatus != 0) {
+    if (type != nullptr && facts.type < 0) *type = facts.type;
+    return facts.typeStatus;
+  }
+  if (type != nullptr) *type = facts.type;
+  return 0;
 }
 
 int SetDriverMode(uint32_t board, uint32_t mode) {
@@ -220,20 +303,20 @@ int SetDriverMode(uint32_t board, uint32_t mode) {
   const int status = GetDriverType(board, &type);
   if (status != 0) return status;
   if (type == kDriverPortSli2) return 0;
-  BoardTable& t = Table();
-  if (board >= MAXHOSTADAPTERS) return 0;
+  const boards::BoardRef b = ScannedBoard(board);
+  if (!b) return 0;
   switch (mode) {
     case 0:
-      return static_cast<int>(t.driverMode[board]);
+      return static_cast<int>(b->state->driverMode.load());
     case 1:
-      t.driverMode[board] = 1;
+      b->state->driverMode.store(1);
       return 0;
     case 2:
-      if (t.handles[board] != plat::dev::kInvalidHandle) {
+      if (b->handle != plat::dev::kInvalidHandle) {
         MiniportFrame frame(kFixedRequestSize, kMpEnterDriverMode2);
-        frame.Send(t.handles[board]);  // the driver's answer does not change the mode
+        frame.Send(b->handle);  // the driver's answer does not change the mode
       }
-      t.driverMode[board] = 2;
+      b->state->driverMode.store(2);
       return 0;
     default:
       return 0;
@@ -244,16 +327,8 @@ int ResetAdapterViaMiniport(uint32_t board) {
   int32_t type = 0;
   const int status = GetDriverType(board, &type);
   if (status != 0) return status;
-  if (type == kDriverPortSli2) {
-    if (board >= MAXHOSTADAPTERS) return -1;
-    uint8_t zero[8] = {};
-    uint32_t returned = 0;
-    return plat::dev::ioControl(MiniportHandle(board), kPortDriverReset, zero, sizeof zero, nullptr, 0, &returned)
-               ? 0
-               : -1;
-  }
-  MiniportFrame frame(kFixedRequestSize, kMpResetAdapter);
-  return frame.Send(MiniportHandle(board)) ? 0 : -1;
+  if (type == kDriverPortSli2 && board >= MAXHOSTADAPTERS) return -1;
+  return ResetThrough(MiniportHandle(board), type);
 }
 
 int GetDriverServiceName(uint32_t board, char* name) {

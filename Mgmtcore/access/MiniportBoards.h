@@ -1,17 +1,23 @@
-// The management library's own board table: the Fibre Channel ports that
-// the maker's drivers expose under the SCSI device map, one open device
-// handle per port, and each board's addresses and PCI identity.
+// The management scan: the Fibre Channel ports that the maker's drivers
+// expose under the SCSI device map, one open device handle per port, and
+// each board's addresses and PCI identity. The scan makes the entries of
+// the board registry (boards/Registry.h); this layer reads them from there.
 //
-// A board number (0-255) indexes this table. The driver interface library
-// keeps a board table of its own whose numbering may differ (it also takes
-// ports of other drivers); ZdlBoardOf() gives, for each board here, the
-// driver interface library's board with the same port WWN. Everything in
-// this layer that calls the driver interface library for a board passes
-// ZdlBoardOf(board).
+// A board number (0-255) is the index of a registry entry. The driver
+// interface library keeps a board table of its own whose numbering may
+// differ (it also takes ports of other drivers); ZdlBoardOf() gives, for
+// each board here, the driver interface library's board with the same port
+// WWN. Everything in this layer that calls the driver interface library for
+// a board passes ZdlBoardOf(board).
+//
+// What the driver reports of a board (its information record, its type)
+// does not change while the board stands: the scan asks once and keeps the
+// answer in the entry.
 #pragma once
 #include <cstdint>
 
 #include "access/MiniportRequests.h"
+#include "boards/Registry.h"
 #include "plat/device.h"
 
 namespace kvtaccess {
@@ -33,39 +39,23 @@ enum DriverType : int32_t {
 // Board flags every discovered board carries.
 inline constexpr uint32_t kDiscoveredBoardFlags = 705;
 
-struct MiniportBoardEntry {
-  uint32_t memoryBaseHigh;
-  uint32_t memoryBaseLow;
-  uint32_t controlRegBaseHigh;
-  uint32_t controlRegBaseLow;
-  uint32_t pciIds;    // device id bits 16-31, vendor id bits 0-15
-  uint32_t pciBus;
-  uint32_t pciSlot;   // device number bits 0-4, function number bits 5-7
-  uint32_t boardFlags;
-  // Where the board was found: the N of "\\.\Scsi<N>:", -1 for a free slot.
-  int32_t scsiPort;
-  // The port WWN of the adapter record, the key of the join with the
-  // driver interface library's board table.
-  uint8_t portWwn[8];
+// Where the scan found a board (the registry entry's location).
+using MiniportBoardEntry = boards::Location;
 
-  uint64_t MemoryBase() const { return static_cast<uint64_t>(memoryBaseHigh) << 32 | memoryBaseLow; }
-  uint64_t ControlRegBase() const { return static_cast<uint64_t>(controlRegBaseHigh) << 32 | controlRegBaseLow; }
-  uint16_t DeviceId() const { return static_cast<uint16_t>(pciIds >> 16); }
-  uint16_t VendorId() const { return static_cast<uint16_t>(pciIds); }
-};
-
-// Discovery: finds the boards (at most 256) and returns how many. Called
-// once by the library start and by the agent's start, before other threads
-// use the table. Any earlier table is closed first.
+// Discovery: finds the boards (at most 256), publishes them in the board
+// registry and returns how many. Called by the library start and by the
+// agent's start. Any earlier table is closed first; what the management
+// core joined to a board found again at the same place with the same port
+// WWN is kept.
 uint32_t OpenMiniportBoards();
 // Closes every open handle; a board left in driver mode 2 is reset first.
 int CloseMiniportBoards();
 
 // The table, read-only for everyone but discovery.
 uint32_t MiniportBoardCount();
-// Entry of a board; a zeroed entry (scsiPort -1) for a free slot or a
+// Location of a board; a zeroed one (scsiPort -1) for a free slot or a
 // board number of 256 and above.
-const MiniportBoardEntry& MiniportBoard(uint32_t board);
+MiniportBoardEntry MiniportBoard(uint32_t board);
 // The board's device handle; plat::dev::kInvalidHandle for a free slot or
 // a board number of 256 and above.
 plat::dev::Handle MiniportHandle(uint32_t board);
@@ -78,10 +68,21 @@ int32_t FirstScsiPort();
 // board"). Board numbers of 256 and above are passed on unchanged.
 inline constexpr uint32_t kNoZdlBoard = 0xFFFFFFFFu;
 uint32_t ZdlBoardOf(uint32_t board);
-// Rebuild the join from the driver interface library's current table
-// (discovery does this itself; the library start calls it again after the
-// driver interface library rescanned).
+// Rebuild the join from the driver interface library's current table and
+// ask each board's driver for its information record and type again
+// (discovery does this itself; call it again after the driver interface
+// library rescanned).
 void MapBoardsToZdl();
+
+// What the board's driver reported: the scan's answer for a scanned board,
+// else its driver is asked now (information record version 4, type).
+boards::DriverFacts DriverFactsOf(uint32_t board);
+// The driver type of a board (DriverType codes): 0 with the type; 1 when
+// the driver interface library has no board of that port, or answers a
+// negative type (*type then holds that answer). A storport board's type is
+// refined by its driver information: variant 2 gives 12, 3 gives 11, 4
+// gives 14. The scan's answer for a scanned board, else asked now.
+int GetDriverType(uint32_t board, int32_t* type);
 
 // Driver access mode of a board: mode 0 asks for the current mode (the
 // result is the mode, not a status); 1 leaves maintenance, 2 enters it

@@ -159,16 +159,6 @@ int ReadPciCfg(uint32_t board, void* buffer, uint32_t offset, uint32_t count) {
   return 0;
 }
 
-bool IsIssueMboxV2ExtSupported(uint8_t board) {
-  ZDL_DriverInfo info{};
-  info.version = 4;
-  const int status = ZdlGetDrvInfo(board, &info);
-  if (status != 0) {
-    if (TraceOn())
-      TraceLine("[IsIssueMboxV2ExtSupported]ZDL_GetDrvInfo (v4)returned: %d for board: %d", status, board);
-    return false;
-  }
-  return info.sliMode == 4 && (info.featureList & ZDL_FEATURE_EXTENDED_MBOX) != 0;
-}
+bool IsIssueMboxV2ExtSupported(uint8_t board) { return DriverFactsOf(board).extendedMailbox; }
 
 }  // namespace kvtaccess

@@ -60,7 +60,9 @@ int WriteCtlReg(uint32_t board, const uint32_t* value, uint32_t offset);
 int ReadPciCfg(uint32_t board, void* buffer, uint32_t offset, uint32_t count);
 
 // True when the driver reports an SLI-4 board with the extended mailbox
-// (driver information v4: result 0, SLI mode 4, feature bit 0x1000).
+// (driver information v4: result 0, SLI mode 4, feature bit 0x1000). The
+// scan's answer for a scanned board (the driver does not change it while
+// the board stands), else asked now.
 bool IsIssueMboxV2ExtSupported(uint8_t board);
 
 }  // namespace kvtaccess

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "access/CoreServices.h"
 #include "access/PciConfig.h"
+#include "boards/Registry.h"
 
 namespace kvtaccess {
 namespace {
@@ -65,7 +65,7 @@ int32_t ParsePciConfigSpace(int32_t board, PciRegistersV2* record, const uint8_t
 
   uint32_t pointer = config[kCapabilityPointer];
   if (pointer < 0x40) return 1;
-  const int boardClass = GetBoardClass(board);
+  const int boardClass = boards::ClassOfNumber(board);
   if ((boardClass == 4 || boardClass == 5) && pointer > 0x40)
     std::memcpy(&record->FeatureEnable, config + 0x40, 4);
 

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "access/AccessTrace.h"
-#include "access/CoreServices.h"
 #include "access/MiniportBoards.h"
 #include "access/PciConfig.h"
 #include "access/ZdlCalls.h"
+#include "boards/Registry.h"
 
 namespace kvtaccess {
 namespace {
@@ -32,8 +32,14 @@ int32_t GetPciIds(uint32_t board, uint16_t* deviceId, uint16_t* vendorId, uint16
                   uint16_t* subsystemVendorId, uint8_t* revisionId, uint8_t* headerFlag) {
   if (!deviceId || !vendorId || !subsystemId || !subsystemVendorId || !revisionId || !headerFlag) return -1;
   int32_t status = 1;
-  if (GetPciIdsFromFeatureList(board, deviceId, vendorId, subsystemId, subsystemVendorId, revisionId, headerFlag) ==
-      0) {
+  boards::PciIds ids;
+  if (boards::PciIdsOfNumber(static_cast<int32_t>(board), ids) == 0) {
+    *deviceId = ids.deviceId;
+    *vendorId = ids.vendorId;
+    *subsystemId = ids.subsystemId;
+    *subsystemVendorId = ids.subsystemVendorId;
+    *revisionId = ids.revisionId;
+    *headerFlag = ids.singleFunction;
     if (TraceOn()) TracePrintf("[GetPciIds] Using Cached data\n");
     status = 0;
   } else if (board < MAXHOSTADAPTERS) {

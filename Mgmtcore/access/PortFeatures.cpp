@@ -10,6 +10,7 @@
 #include "access/MboxQueries.h"
 #include "access/SliConfig.h"
 #include "access/UpperServices.h"
+#include "boards/Registry.h"
 
 namespace kvtaccess {
 namespace {
@@ -35,7 +36,7 @@ uint32_t Le32(const uint8_t* p) {
 }
 
 // The local board of a WWN, or -1.
-int BoardOf(const uint8_t* wwn) { return wwn == nullptr ? -1 : GetBoardNumberFromWwn(wwn); }
+int BoardOf(const uint8_t* wwn) { return wwn == nullptr ? -1 : boards::NumberOfWwn(wwn); }
 
 // The board a feature call works on: 251 when the feature list answers that
 // the adapter lacks the feature, "not a Korvat port" for a WWN of no local
@@ -54,6 +55,11 @@ uint32_t ReadFECState(const uint8_t* wwn, uint8_t* state) {
   if (state == nullptr) return kRmInvalidArgument;
   uint32_t board = 0;
   if (const uint32_t refused = FeatureBoard(wwn, kFeatureTagFec, &board)) return refused;
+  return ReadFECStateOfBoard(board, state);
+}
+
+uint32_t ReadFECStateOfBoard(uint32_t board, uint8_t* state) {
+  if (state == nullptr) return kRmInvalidArgument;
   uint8_t reply[24] = {};
   const int status = ReadTopology(board, reply);
   if (status == 0) *state = (Le32(reply + 4) & kFecActiveBit) != 0 ? 1 : 0;
@@ -69,7 +75,7 @@ uint32_t SetFECFeature(const uint8_t* wwn, uint8_t enable) {
   const int board = BoardOf(wwn);
   uint32_t parameter = kFecPortValidBit;
   if (enable) parameter |= kFecEnableBit;
-  const int port = GetBoardPortNumber(static_cast<uint32_t>(board));
+  const int port = boards::PortNumberOfNumber(board);
   if (port >= 0 && port < 63) parameter |= static_cast<uint32_t>(port);
   return SC_PerformCommonSetFeatures(static_cast<uint32_t>(board), kFeatureFec, 4, &parameter);
 }

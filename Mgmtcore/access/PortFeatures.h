@@ -23,6 +23,8 @@ inline constexpr uint16_t kAttrConfiguredPortSpeed = 0x351;
 
 // *state = 1 when FEC is active (topology reply word 2 bit 13).
 uint32_t ReadFECState(const uint8_t* wwn, uint8_t* state);
+// The same of a board whose port has the FEC feature (the caller asked).
+uint32_t ReadFECStateOfBoard(uint32_t board, uint8_t* state);
 uint32_t SetFECFeature(const uint8_t* wwn, uint8_t enable);
 // *state = FA-PWWN enabled (READ_CONFIG word 1 bit 30).
 uint32_t ReadFaPwwnState(const uint8_t* wwn, uint8_t* state);

@@ -10,6 +10,7 @@
 #include "access/PciConfig.h"
 #include "access/UpperServices.h"
 #include "adapterid/FamilyTests.h"
+#include "boards/Registry.h"
 #include "plat/bytes.h"
 
 namespace kvtaccess {
@@ -177,7 +178,7 @@ int ReadTransceiverData(uint32_t board, uint8_t* pageA0, uint8_t* pageA2, Transc
   uint8_t a2[kSfpPageSize] = {};
   bool haveA0 = false, haveA2 = false;
   TransceiverPath path;
-  const uint32_t family = GetBoardFamily(board);
+  const uint32_t family = boards::FamilyOfNumber(static_cast<int32_t>(board));
   uint16_t device = 0, vendor = 0, subsystem = 0, subsystemVendor = 0;
   uint8_t revision = 0, header = 0;
   if (GetPciIds(board, &device, &vendor, &subsystem, &subsystemVendor, &revision, &header) != 0) device = 0;

@@ -14,7 +14,6 @@
 #include <string>
 #include <utility>
 
-#include "access/CoreServices.h"
 #include "access/MiniportBoards.h"
 #include "access/UpperServices.h"
 #include "api/Branches.h"
@@ -128,14 +127,6 @@ uint32_t FirstStart(uint32_t setting) {
 
 void InstallServicesOfUpperLayers() {
   core::InstallAccessCoreServices();
-  kvtaccess::CoreServices access;
-  access.getDriverType = [](uint32_t board, int32_t* type) {
-    uint32_t t = 0;
-    const uint32_t status = GetDriverType(board, &t);
-    if (status == kStatusOk && type != nullptr) *type = static_cast<int32_t>(t);
-    return static_cast<int>(status);
-  };
-  kvtaccess::InstallCoreServices(access);
   kvtaccess::UpperServices upper;
   upper.setBootBiosState = [](const uint8_t* wwn, uint32_t enable) { return SetBootBiosState(wwn, enable); };
   kvtaccess::InstallUpperServices(upper);

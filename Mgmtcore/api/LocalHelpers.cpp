@@ -41,29 +41,12 @@ bool HasKorvatOui(const uint8_t* wwn) {
 // ---- driver type ------------------------------------------------------------
 
 uint32_t GetDriverType(uint32_t board, uint32_t* type) {
-  // A board the driver interface library does not know has no type (its
-  // query would answer its error value 1 as if it were a type).
-  const uint32_t zdlBoard = kvtaccess::ZdlBoardOf(board);
-  if (zdlBoard == kvtaccess::kNoZdlBoard) return kStatusError;
-  const int raw = KvtZdlQueryDriverType(zdlBoard);
-  if (raw < 0) {
-    std::printf("\nGetDriverType: Invalid type = %d", raw);
+  int32_t result = 0;
+  if (kvtaccess::GetDriverType(board, &result) != 0) {
+    if (result < 0) std::printf("\nGetDriverType: Invalid type = %d", result);
     return kStatusError;
   }
-  uint32_t result = static_cast<uint32_t>(raw);
-  if (result == kvtaccess::kDriverStorport) {
-    ZDL_DriverInfo info{};
-    info.version = 4;
-    if (kvtaccess::ZdlGetDrvInfo(board, &info) == 0) {
-      switch (info.drvBytes4[3]) {  // byte 7: the storport driver's variant
-        case 2: result = kvtaccess::kDriverFc; break;
-        case 3: result = kvtaccess::kDriverFcoe; break;
-        case 4: result = kvtaccess::kDriverFcoe2; break;
-        default: break;
-      }
-    }
-  }
-  if (type != nullptr) *type = result;
+  if (type != nullptr) *type = static_cast<uint32_t>(result);
   return kStatusOk;
 }
 

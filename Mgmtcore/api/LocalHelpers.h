@@ -8,9 +8,9 @@
 namespace api {
 
 // The services the layers below ask of the ones above (the access layer's
-// driver type, the model's secure-management mode), handed in before any
-// of them runs: by the library's start, and by the agent's, which starts
-// its own build of the core.
+// feature answers and boot BIOS switch, the model's secure-management
+// mode), handed in before any of them runs: by the library's start, and by
+// the agent's, which starts its own build of the core.
 void InstallServicesOfUpperLayers();
 
 // The start's administrator test: the calling process belongs to the
@@ -20,10 +20,10 @@ bool IsUserAdministrator();
 // Bytes 2-4 of the WWN hold the maker's principal company identifier.
 bool HasKorvatOui(const uint8_t* wwn);
 
-// Driver type of a local board (kvtaccess::DriverType codes): 0, or 1 when
-// the driver interface library answers a negative type (output untouched).
-// A storport board's type is refined by its driver information: variant 2
-// gives 12, 3 gives 11, 4 gives 14.
+// Driver type of a local board (kvtaccess::DriverType codes, as the board
+// scan read it: kvtaccess::GetDriverType): 0, or 1 when the driver
+// interface library has no board of that port or answers a negative type
+// (output untouched).
 uint32_t GetDriverType(uint32_t board, uint32_t* type);
 // 3 when the WWN is not a local board; else as GetDriverType.
 uint32_t GetDriverTypeByWwn(const uint8_t* wwn, uint32_t* type);

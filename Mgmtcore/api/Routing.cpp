@@ -4,6 +4,7 @@
 #include "api/LocalPorts.h"
 #include "api/Status.h"
 #include "base/ServiceSeam.h"
+#include "boards/Registry.h"
 
 namespace api {
 namespace {
@@ -27,6 +28,9 @@ void InstallRouteTests(const RouteTests& tests) {
 }
 
 uint32_t RouteOperation(Variant variant, const RM_HostAddr& host, const uint8_t* wwn, const Legs& legs) {
+  // One operation resolves its port once: the local test below and the
+  // local leg share the lookup.
+  const boards::RequestScope request;
   switch (variant) {
     case Variant::NotSupported:
       return kStatusNotSupported;

@@ -1,5 +1,6 @@
 #include "base/RmSettings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -34,38 +35,51 @@ std::mutex g_iniMu;
 FILE* g_iniFile = nullptr;
 std::string g_iniPath;
 
-constexpr size_t kIniLineChars = 131;
+
+constexpr size_t kReportedTokenChars = 131;
+
+// One line, however long, without its line feed; false at the end of the
+// file. A line is judged whole: read in pieces, the tail of a long comment
+// would be taken for a setting.
+bool readWholeLine(FILE* file, std::string& line) {
+  line.clear();
+  int c;
+  while ((c = std::getc(file)) != EOF) {
+    if (c == '\n') return true;
+    line.push_back(static_cast<char>(c));
+  }
+  return !line.empty();
+}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isLineEnd(char c) { return c == '\n' || c == '\r' || c == '\0'; }
 
+// How a value reads as a number.
+enum class NumberRead { Ok, NoDigits, TooLarge };
+
 // An unsigned decimal number, or a hexadecimal one after "0x"/"0X", read up
-// to the first character that is not a digit. False when there is no digit
-// at all (the field then keeps its value). Larger numbers wrap to 32 bits.
-bool parseNumber(std::string_view text, uint32_t& out) {
-  uint32_t value = 0;
+// to the first character that is not a digit. NoDigits when there is none
+// at all (the field then keeps its value); TooLarge when the number does not
+// fit 32 bits (it must not come out as some other number).
+NumberRead parseNumber(std::string_view text, uint32_t& out) {
+  const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const uint64_t base = hex ? 16 : 10;
+  uint64_t value = 0;
   size_t digits = 0;
-  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    for (size_t i = 2; i < text.size(); ++i) {
-      char c = text[i];
-      uint32_t d;
-      if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
-      else break;
-      value = value * 16 + d;
-      ++digits;
-    }
-  } else {
-    for (char c : text) {
-      if (c < '0' || c > '9') break;
-      value = value * 10 + static_cast<uint32_t>(c - '0');
-      ++digits;
-    }
+  for (size_t i = hex ? 2 : 0; i < text.size(); ++i) {
+    const char c = text[i];
+    uint32_t d;
+    if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
+    else if (hex && c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
+    else if (hex && c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
+    else break;
+    value = value * base + d;
+    if (value > UINT32_MAX) return NumberRead::TooLarge;
+    ++digits;
   }
-  if (digits == 0) return false;
-  out = value;
-  return true;
+  if (digits == 0) return NumberRead::NoDigits;
+  out = static_cast<uint32_t>(value);
+  return NumberRead::Ok;
 }
 
 struct IniToken {
@@ -102,13 +116,18 @@ void applyLine(std::string_view line, int lineNumber, const std::string& path) {
   std::string_view value = line.substr(valueStart, i - valueStart);
 
   const IniToken* t = findToken(token);
-  if (t == nullptr) {
-    DebugPrintf("\nError, Unknown Token: file=%s, line=%d, token=%s", path.c_str(), lineNumber, token.c_str());
-    return;
-  }
+  // A line is judged whole, but the report quotes no more of it than a
+  // line of the old 131-character reader held.
+  auto refuse = [&] {
+    DebugPrintf("\nError, Unknown Token: file=%s, line=%d, token=%.*s", path.c_str(), lineNumber,
+                static_cast<int>(std::min<size_t>(token.size(), kReportedTokenChars)), token.c_str());
+  };
+  if (t == nullptr) return refuse();
   if (token == "REMOTE_HBA_WWPN") return;
   uint32_t number = 0;
-  if (!parseNumber(value, number)) return;
+  const NumberRead read = parseNumber(value, number);
+  if (read == NumberRead::TooLarge) return refuse();
+  if (read == NumberRead::NoDigits) return;
   if (t->field != nullptr) {
     t->field->store(number);
   } else {
@@ -184,11 +203,11 @@ int OpenRmIniFile() {
 void ParseRmIniFile() {
   std::lock_guard<std::mutex> g(g_iniMu);
   if (g_iniFile == nullptr) return;
-  char line[kIniLineChars + 1];
+  std::string line;
   int lineNumber = 0;
-  while (std::fgets(line, sizeof line, g_iniFile) != nullptr) {
+  while (readWholeLine(g_iniFile, line)) {
     ++lineNumber;
-    applyLine(std::string_view(line, std::strlen(line)), lineNumber, g_iniPath);
+    applyLine(line, lineNumber, g_iniPath);
   }
   std::fclose(g_iniFile);
   g_iniFile = nullptr;

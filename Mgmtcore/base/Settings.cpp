@@ -121,6 +121,12 @@ std::optional<std::string> InstallFolderSetting() {
   return std::move(folder.value);
 }
 
+std::vector<std::string> OwnHostAddressTexts() {
+  std::vector<std::string> own = ReadTextList(Setting::HostAddresses).value;
+  if (own.empty()) own = {"127.0.0.1", "::1"};
+  return own;
+}
+
 const SettingRow* FindSettingRow(std::string_view key, std::string_view name) {
   for (const SettingRow& row : SettingRows())
     if (plat::iequals(key, row.key) && plat::iequals(name, row.name)) return &row;

@@ -112,6 +112,10 @@ SettingValue<uint32_t> ReadDword(Setting id);
 SettingValue<std::string> ReadText(Setting id);
 SettingValue<std::vector<std::string>> ReadTextList(Setting id);
 
+// This host's own addresses as texts: the root's HostAddresses, or the
+// loopback addresses ("127.0.0.1", "::1") when it names none.
+std::vector<std::string> OwnHostAddressTexts();
+
 // The install folder (InstallFolder), when it can be used.
 std::optional<std::string> InstallFolderSetting();
 

@@ -7,6 +7,7 @@
 #include "access/CoreServices.h"
 #include "access/UpperServices.h"
 #include "core/FeatureList.h"
+#include "core/FeatureTags.h"
 #include "core/HbaApiLibrary.h"
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
@@ -137,6 +138,10 @@ uint32_t RecordText(const CBoardFeatureRecord* r, uint32_t id, char* text, uint3
 
 uint32_t _IntGetHBAFeature(const uint8_t* wwn, uint32_t tag, uint32_t* value) {
   return FeatureList().GetHbaFeature(wwn, tag, value);
+}
+
+uint32_t _IntGetHBAFeature(const boards::Port& port, uint32_t tag, uint32_t* value) {
+  return FeatureList().GetHbaFeature(port, tag, value);
 }
 
 uint32_t _IntGetHBAFeatureList(const uint8_t* wwn, uint32_t size, uint8_t* table) {
@@ -340,9 +345,25 @@ uint32_t HbaGetAttributeTextByBoardNum(int32_t board, uint32_t id, char* text, u
   return RecordText(FeatureList().FindRecordByBoard(board), id, text, size);
 }
 
-int32_t GetBoardPortNumber(int32_t board) { return FeatureList().GetPortNumberOfBoard(board); }
+const CBoardFeatureRecord* RecordOf(const boards::Port& port) {
+  if (!port.board) return nullptr;
+  // The records may have been built after the port was resolved.
+  if (const CBoardFeatureRecord* r = port.record()) return r;
+  return FeatureList().FindRecordByBoard(port.number);
+}
+uint32_t HbaGetAttributeValue(const boards::Port& port, uint32_t id, uint32_t* value) {
+  return RecordValue(RecordOf(port), id, value);
+}
+uint32_t HbaGetAttributeValue64(const boards::Port& port, uint32_t id, uint64_t* value) {
+  return RecordValue64(RecordOf(port), id, value);
+}
+uint32_t HbaGetAttributeText(const boards::Port& port, uint32_t id, char* text, uint32_t size) {
+  return RecordText(RecordOf(port), id, text, size);
+}
 
-int32_t IsSli4Board(int32_t board) { return FeatureList().IsSli4Board(board) ? 1 : 0; }
+int32_t GetBoardPortNumber(int32_t board) { return boards::PortNumberOfNumber(board); }
+
+int32_t IsSli4Board(int32_t board) { return boards::IsSli4Number(board) ? 1 : 0; }
 
 int32_t IsBoardClaimedByCna(int32_t board) {
   const CBoardFeatureRecord* r = FeatureList().FindRecordByBoard(board);
@@ -352,19 +373,14 @@ int32_t IsBoardClaimedByCna(int32_t board) {
 uint32_t GetPciIdsFromFeatureList(int32_t board, uint16_t* deviceId, uint16_t* vendorId, uint16_t* subsystemId,
                                   uint16_t* subsystemVendorId, uint8_t* revisionId, uint8_t* singleFunction) {
   if (!deviceId || !vendorId || !subsystemId || !subsystemVendorId || !revisionId || !singleFunction) return 4;
-  if (const CBoardFeatureRecord* r = FeatureList().FindRecordByBoard(board)) {
-    *deviceId = r->m_DevId;
-    *vendorId = r->m_VendorId;
-    *subsystemId = r->m_SubDeviceId;
-    *subsystemVendorId = r->m_SubVendorId;
-    *revisionId = r->m_RevisionId;
-    *singleFunction = r->singleFunction;
-    return 0;
-  }
-  auto m = GetCnaMgmt();
-  if (!m) return 1;
-  if (m->GetFunctionPciIds(board, deviceId, vendorId, subsystemId, subsystemVendorId, revisionId) != 0) return 1;
-  *singleFunction = 0;
+  boards::PciIds ids;
+  if (boards::PciIdsOfNumber(board, ids) != 0) return 1;
+  *deviceId = ids.deviceId;
+  *vendorId = ids.vendorId;
+  *subsystemId = ids.subsystemId;
+  *subsystemVendorId = ids.subsystemVendorId;
+  *revisionId = ids.revisionId;
+  *singleFunction = ids.singleFunction;
   return 0;
 }
 
@@ -388,32 +404,47 @@ int32_t IsCna0700SeriesFunction(const uint8_t* wwn) {
 
 // ---- the access layer's view of the core ------------------------------------
 
+namespace {
+
+// The converged functions the manager numbers (256 and above), as the board
+// registry asks for them until they register as entries.
+class ManagerFunctions final : public boards::FunctionDirectory {
+ public:
+  int32_t NumberOf(const uint8_t* wwn) const override {
+    uint32_t value = 0;
+    if (_IntGetHBAFeature(wwn, kTagCnaFunction, &value) != 0 || value != 1) return -1;
+    uint32_t board = 0;
+    return GetCnaBoardNumber(wwn, &board) == 0 ? static_cast<int32_t>(board) : -1;
+  }
+  uint32_t WwnOf(int32_t number, uint8_t* wwn) const override { return GetCnaWwnFromBoardNumber(number, wwn); }
+  uint32_t FamilyOf(int32_t number) const override {
+    uint8_t wwn[8] = {};
+    uint32_t type = 0;
+    return GetCnaWwnFromBoardNumber(number, wwn) == 0 && CnaGetAttributeValue(wwn, 0x20F, &type) == 0 ? type : 0;
+  }
+  uint32_t PciIdsOf(int32_t number, boards::PciIds& ids) const override {
+    auto m = GetCnaMgmt();
+    if (!m) return 1;
+    uint8_t revision = 0;
+    if (m->GetFunctionPciIds(number, &ids.deviceId, &ids.vendorId, &ids.subsystemId, &ids.subsystemVendorId,
+                             &revision) != 0)
+      return 1;
+    ids.revisionId = revision;
+    ids.singleFunction = 0;
+    return 0;
+  }
+};
+
+}  // namespace
+
 void InstallAccessCoreServices() {
   kvtaccess::CoreServices s;
   s.intGetHbaFeature = [](const uint8_t* wwn, uint32_t tag, uint32_t* value) {
     return static_cast<int>(_IntGetHBAFeature(wwn, tag, value));
   };
-  s.getBoardNumberFromWwn = [](const uint8_t* wwn) { return GetBoardNumberFromWwn(wwn); };
-  s.kvtGetWwpn = [](uint32_t board, uint8_t* wwn) { return KvtGetWwpn(static_cast<int32_t>(board), wwn); };
-  s.getCnaWwnFromBoardNumber = [](uint32_t board, uint8_t* wwn) {
-    return static_cast<int>(GetCnaWwnFromBoardNumber(static_cast<int32_t>(board), wwn));
-  };
-  s.getBoardFamily = [](uint32_t board) { return static_cast<uint32_t>(GetBoardFamily(static_cast<int32_t>(board))); };
-  s.getBoardClass = [](int32_t board) { return GetBoardClass(board); };
-  s.getBoardPortNumber = [](uint32_t board) { return GetBoardPortNumber(static_cast<int32_t>(board)); };
-  s.isSli4Board = [](uint32_t board) { return IsSli4Board(static_cast<int32_t>(board)); };
-  s.getPciIdsFromFeatureList = [](uint32_t board, uint16_t* d, uint16_t* v, uint16_t* s2, uint16_t* sv, uint8_t* r,
-                                  uint8_t* h) {
-    return static_cast<int>(GetPciIdsFromFeatureList(static_cast<int32_t>(board), d, v, s2, sv, r, h));
-  };
-  s.hbaGetAttributeValue = [](const uint8_t* wwn, uint32_t id, uint32_t* value) {
-    return static_cast<int>(HbaGetAttributeValue(wwn, id, value));
-  };
-  s.hbaGetAttributeValueByBoardNum = [](uint32_t board, uint32_t id, uint32_t* value) {
-    return static_cast<int>(HbaGetAttributeValueByBoardNum(static_cast<int32_t>(board), id, value));
-  };
   s.checkExpRomFamily = [](uint32_t family) { return CheckExpRomFamily(family); };
   kvtaccess::InstallCoreServices(s);
+  boards::SetFunctionDirectory(std::make_shared<ManagerFunctions>());
 
   // The port attribute list, HBA API handles and per-port semaphores.
   kvtaccess::UpperServices u;

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "boards/Registry.h"
+#include "core/BoardFeatureRecord.h"
 #include "core/CnaManager.h"
 
 namespace core {
@@ -79,6 +81,16 @@ uint32_t HbaGetAttributeValue64(const uint8_t* wwn, uint32_t id, uint64_t* value
 uint32_t HbaGetAttributeValue64ByBoardNum(int32_t board, uint32_t id, uint64_t* value);
 uint32_t HbaGetAttributeText(const uint8_t* wwn, uint32_t id, char* text, uint32_t size);
 uint32_t HbaGetAttributeTextByBoardNum(int32_t board, uint32_t id, char* text, uint32_t size);
+// The same for a port a request resolved: its board's record, no second
+// lookup of the WWN (190 for a port that is no board).
+uint32_t HbaGetAttributeValue(const boards::Port& port, uint32_t id, uint32_t* value);
+uint32_t HbaGetAttributeValue64(const boards::Port& port, uint32_t id, uint64_t* value);
+uint32_t HbaGetAttributeText(const boards::Port& port, uint32_t id, char* text, uint32_t size);
+// The feature record of a resolved port; null for a port that is no board
+// or a board without a record.
+const CBoardFeatureRecord* RecordOf(const boards::Port& port);
+// The feature query of a resolved port.
+uint32_t _IntGetHBAFeature(const boards::Port& port, uint32_t tag, uint32_t* value);
 int32_t GetBoardPortNumber(int32_t board);
 int32_t IsSli4Board(int32_t board);
 int32_t IsBoardClaimedByCna(int32_t board);
@@ -87,10 +99,11 @@ uint32_t GetPciIdsFromFeatureList(int32_t board, uint16_t* deviceId, uint16_t* v
 uint32_t GetAdapterSerialNumber(const uint8_t* wwn, char* text, uint32_t size);
 int32_t IsCna0700SeriesFunction(const uint8_t* wwn);
 
-// Hands the feature list's and the local adapter table's answers, the port
-// attribute list, HBA API handles and per-port semaphores to the adapter
-// access layer (which links below this one). Called by the library's start
-// before the board table is built; idempotent.
+// Hands the feature list's answers, the port attribute list, HBA API
+// handles and per-port semaphores to the adapter access layer (which links
+// below this one), and the converged-adapter manager's numbering of its
+// functions to the board registry (its function directory). Called by the
+// library's start before the board table is built; idempotent.
 void InstallAccessCoreServices();
 
 }  // namespace core

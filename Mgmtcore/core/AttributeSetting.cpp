@@ -95,23 +95,24 @@ uint32_t SetAdapterAttribute(const uint8_t* wwn, uint16_t id, const void* value,
 uint32_t KvtCNAGetPortState(const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t capacity) {
   if (wwn == nullptr || entries == nullptr || count == nullptr) return 4;
   *count = 0;
-  PortKind kind = IscsiOrNicKind(wwn);
+  const Port port = boards::Resolve(wwn);
+  PortKind kind = IscsiOrNicKind(port);
   if (IsConverged(kind)) CnaRefreshProperties(wwn, kRefreshPortState);
 
   uint32_t portState = 0;
   if (!IsConverged(kind)) {
     // The same session and traces as the port attribute list.
-    AdapterSession session("buildPortAttributes", wwn);
+    AdapterSession session("buildPortAttributes", port);
     if (uint32_t status = session.OpenHandle()) return status;
-    if (FeatureIsOn(wwn, kTagFcoeFunction)) {
+    if (FeatureIsOn(port, kTagFcoeFunction)) {
       kind = PortKind::Fcoe;
       CnaRefreshProperties(wwn, kRefreshPortState);
     }
     if (uint32_t status = session.Acquire()) return status;
-    HBA_PORTATTRIBUTES port{};
-    if (uint32_t status = session.ReadPortAttributes(&port, SecondStale::FailWithoutPortWwn, 1)) return status;
-    portState = port.PortState;
-    if (kind == PortKind::Fc) GetPersistLinkDownPortState(wwn, &portState);
+    HBA_PORTATTRIBUTES attributes{};
+    if (uint32_t status = session.ReadPortAttributes(&attributes, SecondStale::FailWithoutPortWwn, 1)) return status;
+    portState = attributes.PortState;
+    if (kind == PortKind::Fc) GetPersistLinkDownPortState(port, &portState);
     session.End(4);
   }
 

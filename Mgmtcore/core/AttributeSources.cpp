@@ -11,6 +11,7 @@
 #include "core/PortAttributes.h"
 #include "base/Trace.h"
 #include "plat/host.h"
+#include "plat/text.h"
 
 namespace core {
 
@@ -23,9 +24,14 @@ bool FeatureIsOn(const uint8_t* wwn, uint32_t tag) {
   return _IntGetHBAFeature(wwn, tag, &value) == 0 && value == 1;
 }
 
-uint32_t PutReadFunctionType(EntrySink& sink, const uint8_t* wwn, uint32_t unread) {
+bool FeatureIsOn(const Port& port, uint32_t tag) {
+  uint32_t value = 0;
+  return _IntGetHBAFeature(port, tag, &value) == 0 && value == 1;
+}
+
+uint32_t PutReadFunctionType(EntrySink& sink, const Port& port, uint32_t unread) {
   uint32_t functionType = 0;
-  if (HbaGetAttributeValue(wwn, 0x22C, &functionType) != 0) return unread;
+  if (HbaGetAttributeValue(port, 0x22C, &functionType) != 0) return unread;
   sink.Uint32(0x22C, functionType);
   return functionType & 0xFF;
 }
@@ -35,35 +41,54 @@ bool FeatureIsOff(const uint8_t* wwn, uint32_t tag) {
   return _IntGetHBAFeature(wwn, tag, &value) == 0 && value == 0;
 }
 
-PortKind IscsiOrNicKind(const uint8_t* wwn) {
-  if (FeatureIsOn(wwn, kTagIscsiFunction)) return PortKind::Iscsi;
-  if (FeatureIsOn(wwn, kTagNicFunction)) return PortKind::Nic;
+bool FeatureIsOff(const Port& port, uint32_t tag) {
+  uint32_t value = 1;
+  return _IntGetHBAFeature(port, tag, &value) == 0 && value == 0;
+}
+
+PortKind IscsiOrNicKind(const Port& port) {
+  if (FeatureIsOn(port, kTagIscsiFunction)) return PortKind::Iscsi;
+  if (FeatureIsOn(port, kTagNicFunction)) return PortKind::Nic;
   return PortKind::Fc;
 }
 
-PortKind PortKindOf(const uint8_t* wwn) {
-  PortKind kind = IscsiOrNicKind(wwn);
-  if (kind == PortKind::Fc && FeatureIsOn(wwn, kTagFcoeFunction)) kind = PortKind::Fcoe;
+PortKind PortKindOf(const Port& port) {
+  PortKind kind = IscsiOrNicKind(port);
+  if (kind == PortKind::Fc && FeatureIsOn(port, kTagFcoeFunction)) kind = PortKind::Fcoe;
   return kind;
 }
 
 // ---- Computer names
 
+// One read of the name gives both forms (each read is a registry look-up,
+// and a list asks for the names on every call).
 ComputerNames ReadComputerNames() {
   ComputerNames names{};
   std::string ansi;
-  if (plat::computerName(ansi)) {
-    std::strncpy(names.ansi, ansi.c_str(), sizeof names.ansi - 1);
-  } else {
+  if (!plat::computerName(ansi)) {
     std::strcpy(names.ansi, "DEFAULT HostName");
+    return names;
   }
-  std::u16string wide;
-  if (plat::computerNameW(wide)) {
-    size_t n = std::min(wide.size(), std::size(names.wide) - 1);
-    std::memcpy(names.wide, wide.data(), n * sizeof(char16_t));
-  }
+  std::strncpy(names.ansi, ansi.c_str(), sizeof names.ansi - 1);
+  const std::u16string wide = plat::toUtf16(ansi);
+  size_t n = std::min(wide.size(), std::size(names.wide) - 1);
+  std::memcpy(names.wide, wide.data(), n * sizeof(char16_t));
   return names;
 }
+
+// ---- Semaphores
+
+namespace {
+
+// The semaphore of a resolved port: its board's, or the one its WWN names.
+int32_t AcquireSemaphore(const Port& port) {
+  return port.board ? acquireHbaSemaphore(*port.board) : acquireHbaSemaphore(port.wwn);
+}
+int32_t ReleaseSemaphore(const Port& port) {
+  return port.board ? releaseHbaSemaphore(*port.board) : releaseHbaSemaphore(port.wwn);
+}
+
+}  // namespace
 
 // ---- Semaphore traces
 
@@ -81,7 +106,7 @@ void TraceRelease(const char* op, const char* step, HBA_HANDLE handle) {
 
 bool ReaderLock::Acquire() {
   TraceAcquire(op_, handle_);
-  if (acquireHbaSemaphore(wwn_) != 0) {
+  if (AcquireSemaphore(port_) != 0) {
     TraceAcquireFailed(op_, handle_);
     return false;
   }
@@ -92,12 +117,12 @@ bool ReaderLock::Acquire() {
 ReaderLock::~ReaderLock() {
   if (!held_) return;
   TraceRelease(op_, "", handle_);
-  releaseHbaSemaphore(wwn_);
+  ReleaseSemaphore(port_);
 }
 
 // ---- AdapterSession
 
-AdapterSession::AdapterSession(const char* op, const uint8_t* wwn, const char* gap) : op_(op), wwn_(wwn), gap_(gap) {}
+AdapterSession::AdapterSession(const char* op, const Port& port, const char* gap) : op_(op), port_(port), gap_(gap) {}
 
 AdapterSession::~AdapterSession() {
   // Every path ends its session; this only guards one that forgot.
@@ -105,13 +130,13 @@ AdapterSession::~AdapterSession() {
 }
 
 uint32_t AdapterSession::OpenHandle() {
-  handle_ = OpenLocalAdapterByWwn(wwn_);
+  handle_ = port_.board ? OpenLocalAdapterOf(*port_.board) : 0;
   return handle_ == 0 ? kAttrStatusNoHbaApiAdapter : 0;
 }
 
 uint32_t AdapterSession::Acquire() {
   TraceAcquire(op_, handle_);
-  if (acquireHbaSemaphore(wwn_) != 0) {
+  if (AcquireSemaphore(port_) != 0) {
     TraceAcquireFailed(op_, handle_);
     CloseLocalAdapter(handle_);
     handle_ = 0;
@@ -125,7 +150,7 @@ void AdapterSession::End(int site) {
   if (held_) {
     std::string step = site > 0 ? std::string(gap_) + "(" + std::to_string(site) + ")" : "";
     TraceRelease(op_, step.c_str(), handle_);
-    releaseHbaSemaphore(wwn_);
+    ReleaseSemaphore(port_);
     held_ = false;
   }
   if (handle_ != 0) {
@@ -181,8 +206,9 @@ bool ReadPciIdSet(int board, PciIdSet& ids) {
   return true;
 }
 
-uint32_t ReadHbaSources(const char* op, const uint8_t* wwn, int board, bool persistLinkDown, HbaSources& out) {
-  AdapterSession session(op, wwn);
+uint32_t ReadHbaSources(const char* op, const Port& port, bool persistLinkDown, HbaSources& out) {
+  const int board = port.number;
+  AdapterSession session(op, port);
   if (uint32_t status = session.OpenHandle()) return status;
   out.handle = session.handle();
   if (uint32_t status = session.Acquire()) return status;
@@ -192,18 +218,18 @@ uint32_t ReadHbaSources(const char* op, const uint8_t* wwn, int board, bool pers
     out.family = GetBoardFamily(board);
     out.overheated = kvtaccess::GetBoardTemp(static_cast<uint32_t>(board), &out.temperature) == 231;
   }
-  if (persistLinkDown) GetPersistLinkDownPortState(wwn, &out.port.PortState);
+  if (persistLinkDown) GetPersistLinkDownPortState(port, &out.port.PortState);
   out.idsValid = ReadPciIdSet(board, out.ids);
   session.End(5);
   return 0;
 }
 
-uint32_t LookupFcModel(const uint8_t* wwn, int board, char (&vpdModel)[256], adapterid::AdapterIdentity& identity) {
+uint32_t LookupFcModel(const Port& port, char (&vpdModel)[256], adapterid::AdapterIdentity& identity) {
   std::memset(vpdModel, 0, sizeof vpdModel);
   identity = adapterid::AdapterIdentity{};
-  if (HbaGetAttributeText(wwn, 0x219, vpdModel, sizeof vpdModel) != 0 && vpdModel[0] == '\0') {
+  if (HbaGetAttributeText(port, 0x219, vpdModel, sizeof vpdModel) != 0 && vpdModel[0] == '\0') {
     PciIdSet ids;
-    ReadPciIdSet(board, ids);
+    ReadPciIdSet(port.number, ids);
     identity = adapterid::MakeAdapterIdentity(ids.deviceId, ids.vendorId, ids.subsystemId, ids.subsystemVendorId);
     if (uint8_t status = adapterid::GetAdapterModelInfo(&identity)) return status;
   }
@@ -269,10 +295,10 @@ bool PutCnaTextBytes(EntrySink& sink, const uint8_t* wwn, uint16_t id, uint16_t 
   return sink.ok();
 }
 
-bool PutFcTexts(EntrySink& sink, const uint8_t* wwn, std::initializer_list<uint16_t> ids) {
+bool PutFcTexts(EntrySink& sink, const Port& port, std::initializer_list<uint16_t> ids) {
   for (uint16_t id : ids) {
     char text[kTextRoom] = {};
-    if (HbaGetAttributeText(wwn, id, text, sizeof text) == 0) {
+    if (HbaGetAttributeText(port, id, text, sizeof text) == 0) {
       text[kTextRoom - 1] = '\0';
       sink.Text(id, text);
     }
@@ -280,10 +306,10 @@ bool PutFcTexts(EntrySink& sink, const uint8_t* wwn, std::initializer_list<uint1
   return sink.ok();
 }
 
-bool PutFcValues(EntrySink& sink, const uint8_t* wwn, std::initializer_list<uint16_t> ids) {
+bool PutFcValues(EntrySink& sink, const Port& port, std::initializer_list<uint16_t> ids) {
   for (uint16_t id : ids) {
     uint32_t value = 0;
-    if (HbaGetAttributeValue(wwn, id, &value) == 0) sink.Uint32(id, value);
+    if (HbaGetAttributeValue(port, id, &value) == 0) sink.Uint32(id, value);
   }
   return sink.ok();
 }

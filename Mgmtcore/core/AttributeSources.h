@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "adapterid/AdapterIdentity.h"
+#include "boards/Registry.h"
 #include "base/AttributeList.h"
 #include "core/AdapterFacade.h"
 #include "core/FeatureTags.h"
@@ -27,14 +28,21 @@ inline constexpr uint32_t kAttrStatusBusy = 64;             // the port's semaph
 inline constexpr uint32_t kAttrStatusNoHbaApiAdapter = 72;  // the WWN has no HBA API adapter
 inline constexpr uint32_t kAttrStatusOverheat = 231;        // the adapter stopped for temperature
 
+// A builder names its port by WWN and resolves it once (boards::Resolve):
+// the readers below take the resolved port, so that one list looks the
+// WWN up once. The converged-adapter manager's answers take port.wwn.
+using boards::Port;
+
 // Feature answers as the operations read them: a tag is on only when the
 // query succeeds with 1, off only when it succeeds with 0.
 bool FeatureIsOn(const uint8_t* wwn, uint32_t tag);
+bool FeatureIsOn(const Port& port, uint32_t tag);
 
 // The function type entry (0x22C), put only when the attribute reads;
 // answers the type's low byte, or 'unread' when it does not read.
-uint32_t PutReadFunctionType(EntrySink& sink, const uint8_t* wwn, uint32_t unread = 0);
+uint32_t PutReadFunctionType(EntrySink& sink, const Port& port, uint32_t unread = 0);
 bool FeatureIsOff(const uint8_t* wwn, uint32_t tag);
+bool FeatureIsOff(const Port& port, uint32_t tag);
 
 enum class PortKind : uint8_t { Fc, Fcoe, Iscsi, Nic };
 inline bool IsConverged(PortKind kind) { return kind != PortKind::Fc; }
@@ -46,9 +54,9 @@ inline bool IsIscsiOrNic(PortKind kind) { return kind == PortKind::Iscsi || kind
 // kTagFcoeFunction, asked in this order, each only when the previous one is
 // not 1.
 // iSCSI or NIC; Fc for anything else.
-PortKind IscsiOrNicKind(const uint8_t* wwn);
+PortKind IscsiOrNicKind(const Port& port);
 // The same, then FCoE.
-PortKind PortKindOf(const uint8_t* wwn);
+PortKind PortKindOf(const Port& port);
 
 // Refresh modes of the converged-adapter manager's properties.
 inline constexpr int kRefreshUnlessRead = 4;  // adapter, port and function, unless already read
@@ -73,7 +81,7 @@ void TraceRelease(const char* op, const char* step, HBA_HANDLE handle);
 // when it goes out of scope; traced under the reader's name.
 class ReaderLock {
  public:
-  ReaderLock(const char* op, const uint8_t* wwn, HBA_HANDLE handle) : op_(op), wwn_(wwn), handle_(handle) {}
+  ReaderLock(const char* op, const Port& port, HBA_HANDLE handle) : op_(op), port_(port), handle_(handle) {}
   ~ReaderLock();
   ReaderLock(const ReaderLock&) = delete;
   ReaderLock& operator=(const ReaderLock&) = delete;
@@ -82,7 +90,7 @@ class ReaderLock {
 
  private:
   const char* op_;
-  const uint8_t* wwn_;
+  const Port& port_;
   HBA_HANDLE handle_;
   bool held_ = false;
 };
@@ -101,7 +109,7 @@ enum class SecondStale : uint8_t {
 class AdapterSession {
  public:
   // 'gap' goes between "releaseHbaSemaphore" and the number in the traces.
-  AdapterSession(const char* op, const uint8_t* wwn, const char* gap = "");
+  AdapterSession(const char* op, const Port& port, const char* gap = "");
   ~AdapterSession();
   AdapterSession(const AdapterSession&) = delete;
   AdapterSession& operator=(const AdapterSession&) = delete;
@@ -125,7 +133,7 @@ class AdapterSession {
   uint32_t readFresh(Read read, SecondStale rule, int site, const uint8_t* portWwn);
 
   const char* op_;
-  const uint8_t* wwn_;
+  const Port& port_;
   const char* gap_;
   HBA_HANDLE handle_ = 0;
   bool held_ = false;
@@ -163,13 +171,13 @@ struct HbaSources {
 // attributes (a second stale answer keeps the data), family and
 // temperature of a board that is not negative, the persistent link-down
 // port state when asked, the PCI ids. 0, 72, 64 or the HBA API status.
-uint32_t ReadHbaSources(const char* op, const uint8_t* wwn, int board, bool persistLinkDown, HbaSources& out);
+uint32_t ReadHbaSources(const char* op, const Port& port, bool persistLinkDown, HbaSources& out);
 
 // The model of a Fibre Channel port: the FC record's VPD model (0x219)
 // into 'vpdModel'; when the record has none, the model tables' answer for
 // the board's PCI ids in 'identity' (left clear otherwise). 0, or 1 when
 // the model tables do not know the ids either.
-uint32_t LookupFcModel(const uint8_t* wwn, int board, char (&vpdModel)[256], adapterid::AdapterIdentity& identity);
+uint32_t LookupFcModel(const Port& port, char (&vpdModel)[256], adapterid::AdapterIdentity& identity);
 
 // Id-by-id writers: each asks its source for every id in turn and writes
 // an entry only when the source answers 0. They return sink.ok().
@@ -182,8 +190,8 @@ bool PutCnaSpeeds(EntrySink& sink, const uint8_t* wwn, std::initializer_list<uin
 // A converged text whose first 'length' bytes are the value (an address
 // or a name).
 bool PutCnaTextBytes(EntrySink& sink, const uint8_t* wwn, uint16_t id, uint16_t length);
-bool PutFcTexts(EntrySink& sink, const uint8_t* wwn, std::initializer_list<uint16_t> ids);
-bool PutFcValues(EntrySink& sink, const uint8_t* wwn, std::initializer_list<uint16_t> ids);
+bool PutFcTexts(EntrySink& sink, const Port& port, std::initializer_list<uint16_t> ids);
+bool PutFcValues(EntrySink& sink, const Port& port, std::initializer_list<uint16_t> ids);
 
 // The statistics lists in either numbering: the HBA API counters of port 0
 // (error frames left out when asked), then the adapter's counters (the

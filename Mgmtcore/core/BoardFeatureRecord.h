@@ -1,95 +1,24 @@
-// One board of the driver interface library as the feature list knows it:
-// identity, PCI ids and location, what the driver reported, what the VPD
-// says, and the cached table of 512 feature values.
-//
-// Records are built once by the feature list's initialisation and owned by
-// the feature list; everything else reads them (no locks: they do not change
-// afterwards, apart from the feature cache that the first query fills and
-// the converged-FCoE claim that the converged-adapter manager sets).
+// The board registry's feature record under the names the adapter model
+// uses (boards/FeatureRecord.h holds the record itself).
 #pragma once
-#include <array>
-#include <atomic>
-#include <cstdint>
-#include <string>
+#include "boards/FeatureRecord.h"
 
 namespace core {
 
-class HbaAdapter;
-
-inline constexpr uint32_t kFeatureTagCount = 512;
-inline constexpr uint8_t kFeatureNoValue = 0xFF;
-
-// Kind of a board, from its PCI device id.
-enum BoardKind : uint8_t {
-  kKindFc = 0,             // Fibre Channel
-  kKindCnaFcoe = 1,        // FCoE function of a converged family
-  kKindFc16Or32Gb = 2,     // 16Gb or 32Gb Fibre Channel
-  kKindFc16GbChipFcoe = 3, // FCoE function of the 16Gb FC chip family
-};
-
-// The driver type of a COMSTAR target driver.
-inline constexpr uint8_t kDriverTypeComstar = 22;
-
-// Driver feature-list bits that the feature rules read.
-inline constexpr uint64_t kDrvFeaturePersistLinkDown = 0x400;
-inline constexpr uint64_t kDrvFeature1000 = 0x1000;
-inline constexpr uint64_t kDrvFeatureOas = 0x2000;
-inline constexpr uint64_t kDrvFeatureTidemark = 0x4000;
-inline constexpr uint64_t kDrvFeatureNvme = 0x8000;
-
-struct CBoardFeatureRecord {
-  int32_t board = -1;
-  std::array<uint8_t, 8> m_HbaName{};      // port WWN
-  std::array<uint8_t, 8> m_DefaultWWPN{};  // default WWN of an FCoE function
-  int32_t portNumber = -1;
-  int32_t portName = 0;  // a letter's character code, a digit's value, or the port number
-  std::string serialNumber;
-  uint32_t family = 0;
-  uint16_t m_DevId = 0;
-  uint16_t m_VendorId = 0;
-  uint16_t m_SubVendorId = 0;
-  uint16_t m_SubDeviceId = 0;
-  uint8_t m_RevisionId = 0;
-  uint32_t pciBus = 0;       // bus in the low 8 bits, segment above
-  uint16_t pciFunction = 0;  // device x 8 + function
-  uint8_t singleFunction = 0;
-  std::string pcieLinkSpeed = "N/A";
-  std::string pcieLinkWidth = "N/A";
-  uint8_t pcieLinkValid = 0;
-  uint8_t m_drvType = 0;
-  uint8_t m_drvInfoVer = 0;  // 0: the driver did not answer
-  uint64_t m_drvFeatureList = 0;
-  uint32_t sliMode = 3;
-  uint8_t vpdPresent = 0;
-  uint8_t portNumberValid = 0;
-  uint8_t oemFlag = 0;  // shown as "Is Tarvik"
-  std::atomic<uint8_t> cnaFcoeClaim{0};
-  std::string vpdModel;   // "V2"
-  std::string vpdV3;      // "V3"
-  int32_t vpdPortNumber = -1;  // "V4"
-  std::string vpdSerialNumber;  // "SN"
-  uint8_t drvFeature1000 = 0;
-  HbaAdapter* adapter = nullptr;  // not owned
-  uint8_t m_PortType = kKindFc;
-  // The cache is filled once by whichever query first computes it; the
-  // flag is published after the values (release), read with acquire.
-  std::atomic<uint8_t> cacheValid{0};  // shown as "Is Init"
-  std::array<uint8_t, kFeatureTagCount> cache;
-  int32_t sortKey = 0;
-
-  CBoardFeatureRecord() { cache.fill(kFeatureNoValue); }
-  CBoardFeatureRecord(const CBoardFeatureRecord&) = delete;
-  CBoardFeatureRecord& operator=(const CBoardFeatureRecord&) = delete;
-
-  bool DriverAnswered() const { return m_drvInfoVer != 0; }
-};
-
-// Orders record pointers by sort key; equal keys keep insertion order when
-// used with std::multiset (insertion goes after equal elements).
-struct BySortKey {
-  bool operator()(const CBoardFeatureRecord* a, const CBoardFeatureRecord* b) const {
-    return a->sortKey < b->sortKey;
-  }
-};
+using CBoardFeatureRecord = boards::FeatureRecord;
+using boards::BoardKind;
+using boards::BySortKey;
+using boards::kDriverTypeComstar;
+using boards::kDrvFeature1000;
+using boards::kDrvFeatureNvme;
+using boards::kDrvFeatureOas;
+using boards::kDrvFeaturePersistLinkDown;
+using boards::kDrvFeatureTidemark;
+using boards::kFeatureNoValue;
+using boards::kFeatureTagCount;
+using boards::kKindCnaFcoe;
+using boards::kKindFc;
+using boards::kKindFc16GbChipFcoe;
+using boards::kKindFc16Or32Gb;
 
 }  // namespace core

@@ -9,14 +9,14 @@ namespace {
 constexpr uint32_t kFunctionFcoe = 2;
 
 // Names, model and states of a Fibre Channel port.
-uint32_t putFcIdentity(EntrySink& sink, const uint8_t* wwn, int board, const HbaSources& fc) {
+uint32_t putFcIdentity(EntrySink& sink, const Port& port, const HbaSources& fc) {
   char vpdModel[256];
   adapterid::AdapterIdentity identity;
-  if (uint32_t status = LookupFcModel(wwn, board, vpdModel, identity)) return status;
+  if (uint32_t status = LookupFcModel(port, vpdModel, identity)) return status;
   // A readable function type stands twice, so that the entry is there
   // (as 0) also when it cannot be read.
-  sink.Uint32(0x22C, PutReadFunctionType(sink, wwn));
-  PutFcTexts(sink, wwn, {0x203});
+  sink.Uint32(0x22C, PutReadFunctionType(sink, port));
+  PutFcTexts(sink, port, {0x203});
   if (vpdModel[0] != '\0') {
     sink.Field(0x204, fc.adapter.Model);
     sink.Field(0x205, fc.adapter.ModelDescription);
@@ -26,7 +26,7 @@ uint32_t putFcIdentity(EntrySink& sink, const uint8_t* wwn, int board, const Hba
   }
   sink.Uint32(0x322, fc.port.PortState);
   sink.Uint32(0x306, fc.port.PortState);
-  PutFcTexts(sink, wwn, {0x24A});
+  PutFcTexts(sink, port, {0x24A});
   return 0;
 }
 
@@ -35,18 +35,19 @@ uint32_t putFcIdentity(EntrySink& sink, const uint8_t* wwn, int board, const Hba
 uint32_t buildDiscoveryAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size,
                                   uint16_t capacity) {
   if (wwn == nullptr || entries == nullptr || count == nullptr || size == nullptr) return 4;
-  const int board = GetBoardNumberFromWwn(wwn);
-  PortKind kind = IscsiOrNicKind(wwn);
+  const Port port = boards::Resolve(wwn);
+  const int board = port.number;
+  PortKind kind = IscsiOrNicKind(port);
   if (IsConverged(kind)) CnaRefreshProperties(wwn, kRefreshUnlessRead);
 
   HbaSources fc;
   if (!IsConverged(kind)) {
-    if (FeatureIsOn(wwn, kTagFcoeFunction)) {
+    if (FeatureIsOn(port, kTagFcoeFunction)) {
       kind = PortKind::Fcoe;
       CnaRefreshProperties(wwn, kRefreshUnlessRead);
     }
     const bool fibreChannel = kind == PortKind::Fc;
-    if (uint32_t status = ReadHbaSources("buildDiscoveryAttributes", wwn, board, fibreChannel, fc)) return status;
+    if (uint32_t status = ReadHbaSources("buildDiscoveryAttributes", port, fibreChannel, fc)) return status;
   }
   const int targetMode = board >= 0 ? IsBoardInTargetMode(board) : 0;
 
@@ -80,14 +81,14 @@ uint32_t buildDiscoveryAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t
       PutCnaValues(sink, wwn, {0x22F, 0x306, 0x322});
     } else {
       if (!sink.ok()) return kAttrStatusNoRoom;
-      if (uint32_t status = putFcIdentity(sink, wwn, board, fc)) return status;
+      if (uint32_t status = putFcIdentity(sink, port, fc)) return status;
     }
     sink.Uint32(0x20F, family);
-    PutFcValues(sink, wwn, {0x230, 0x22B});
+    PutFcValues(sink, port, {0x230, 0x22B});
     sink.Uint32(0x22A, static_cast<uint32_t>(targetMode));
-    PutFcTexts(sink, wwn, {0x219, 0x223, 0x229});
+    PutFcTexts(sink, port, {0x219, 0x223, 0x229});
   }
-  sink.Uint32(0x249, FeatureIsOn(wwn, kTagBaseT10GAttrs) ? 2 : 1);
+  sink.Uint32(0x249, FeatureIsOn(port, kTagBaseT10GAttrs) ? 2 : 1);
   if (IsConverged(kind)) PutCnaTexts(sink, wwn, {0x24A});
   if (IsNicVirtualFunctionSeen()) sink.Uint32(0x24B, 1);
   if (!sink.ok()) return kAttrStatusNoRoom;

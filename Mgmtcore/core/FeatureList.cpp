@@ -122,8 +122,6 @@ CKvtFeatureList::CKvtFeatureList() {
 
 CKvtFeatureList::~CKvtFeatureList() {
   records_.clear();
-  byWwn_.clear();
-  byBoard_.clear();
   ownedRecords_.clear();
   for (auto& [serial, container] : containers_) delete container;
   containers_.clear();
@@ -141,6 +139,8 @@ CKvtFeatureList::~CKvtFeatureList() {
 
 // ---- initialisation ---------------------------------------------------------
 
+bool CKvtFeatureList::IsInitialized() const { return boards::Current()->recordsBuilt; }
+
 void CKvtFeatureList::InitFeatureList() {
   // The initialising thread itself may come back here (a lookup it makes
   // asks a feature); it has nothing to wait for.
@@ -148,39 +148,42 @@ void CKvtFeatureList::InitFeatureList() {
   // Until the local adapter table is built there is nothing to describe;
   // building now would fix an empty list for the life of the process.
   if (!IsBoardNumberMapBuilt()) return;
-  // Another thread that is building the list holds the lock until it is
-  // done, so a second caller waits here for the complete list.
-  std::lock_guard<CKvtThreadLock> guard(lock_);
   if (IsInitialized()) return;
+  // The records go into the registry's next table, published when the
+  // build returns; a second caller waits for the registry's build and then
+  // finds them built.
+  boards::Update([this](boards::Table& t) {
+    std::lock_guard<CKvtThreadLock> guard(lock_);
+    if (t.recordsBuilt) return;
 
-  initThread_.store(CurrentThread());
-  initializing_.store(true);
-  adapterCount_ = GetLocalBoardCount();
-  if (log_) log_->WriteBanner("[InitFeatureList]m_bInit: false. m_AdapterCount = " + std::to_string(adapterCount_));
+    initThread_.store(CurrentThread());
+    initializing_.store(true);
+    adapterCount_ = GetLocalBoardCount();
+    if (log_) log_->WriteBanner("[InitFeatureList]m_bInit: false. m_AdapterCount = " + std::to_string(adapterCount_));
 
-  std::vector<uint32_t> boardInfo(static_cast<size_t>(kBoardInfoRecords) * kBoardInfoWords, 0);
-  const uint32_t known = kvtaccess::ZdlEntries().InitDiagEnv(boardInfo.data(), kBoardInfoRecords);
-  if (log_) log_->WriteBanner("[InitFeatureList]ZDL_InitDiagEnv returned: " + std::to_string(known));
+    std::vector<uint32_t> boardInfo(static_cast<size_t>(kBoardInfoRecords) * kBoardInfoWords, 0);
+    const uint32_t known = kvtaccess::ZdlEntries().InitDiagEnv(boardInfo.data(), kBoardInfoRecords);
+    if (log_) log_->WriteBanner("[InitFeatureList]ZDL_InitDiagEnv returned: " + std::to_string(known));
 
-  for (uint32_t i = 0; i < adapterCount_; ++i)
-    BuildRecord(static_cast<int32_t>(i), reinterpret_cast<const uint8_t*>(boardInfo.data()),
-                std::min(known, kBoardInfoRecords));
-  if (log_) log_->WriteBanner("[InitFeatureList]Done Port initialization.");
+    for (uint32_t i = 0; i < adapterCount_; ++i)
+      BuildRecord(static_cast<int32_t>(i), reinterpret_cast<const uint8_t*>(boardInfo.data()),
+                  std::min(known, kBoardInfoRecords));
+    if (log_) log_->WriteBanner("[InitFeatureList]Done Port initialization.");
 
-  subLists_ = BuildSubFeatureLists(FeatureStringTable());
-  tag35_ = 1;
-  tag36_ = GetSecureMgmtMode() == 1 ? 1 : 0;
-  tag444_ = 0;
-  BuildAdapterList();
+    subLists_ = BuildSubFeatureLists(FeatureStringTable());
+    tag35_ = 1;
+    tag36_ = GetSecureMgmtMode() == 1 ? 1 : 0;
+    tag444_ = 0;
+    BuildAdapterList();
 
-  // Published last: other threads read the records and maps once they see it.
-  initialized_.store(true, std::memory_order_release);
-  initializing_.store(false);
-  initThread_.store(0);
+    t.recordsBuilt = true;
+    initializing_.store(false);
+    initThread_.store(0);
+  });
 }
 
 void CKvtFeatureList::BuildRecord(int32_t board, const uint8_t* boardInfo, uint32_t boardInfoCount) {
-  auto owned = std::make_unique<CBoardFeatureRecord>();
+  auto owned = std::make_shared<CBoardFeatureRecord>();
   CBoardFeatureRecord& r = *owned;
   const uint32_t b = static_cast<uint32_t>(board);
   r.board = board;
@@ -287,10 +290,10 @@ void CKvtFeatureList::BuildRecord(int32_t board, const uint8_t* boardInfo, uint3
   if (r.vpdPresent) ReadRecordVpd(r);
 
   CBoardFeatureRecord* record = owned.get();
-  ownedRecords_.push_back(std::move(owned));
   records_.insert(record);
-  byWwn_.emplace(r.m_HbaName, record);
-  byBoard_.emplace(board, record);
+  // Runs inside the build of InitFeatureList: this is its draft.
+  boards::Update([&](boards::Table& t) { t.Slot(static_cast<uint32_t>(board)).record = owned; });
+  ownedRecords_.push_back(std::move(owned));
 
   char serial[kSerialNumberSize] = {};
   if (GetBoardSerialNumber(board, serial) == 0) r.serialNumber.assign(serial, strnlen(serial, sizeof serial));
@@ -429,17 +432,14 @@ void CKvtFeatureList::BuildAdapterList() {
 // ---- lookups -----------------------------------------------------------------
 
 CBoardFeatureRecord* CKvtFeatureList::FindRecord(const uint8_t* wwn) const {
-  // Nothing is visible before the list is published, except to the thread
-  // that builds it.
-  if (wwn == nullptr || (!IsInitialized() && initThread_.load() != CurrentThread())) return nullptr;
-  auto it = byWwn_.find(ToWwn(wwn));
-  return it == byWwn_.end() ? nullptr : it->second;
+  // Only published records are found, and the building thread's own.
+  const boards::BoardRef b = boards::Find(wwn);
+  return b ? b->record.get() : nullptr;
 }
 
 CBoardFeatureRecord* CKvtFeatureList::FindRecordByBoard(int32_t board) const {
-  if (!IsInitialized() && initThread_.load() != CurrentThread()) return nullptr;
-  auto it = byBoard_.find(board);
-  return it == byBoard_.end() ? nullptr : it->second;
+  const boards::BoardRef b = boards::At(board);
+  return b ? b->record.get() : nullptr;
 }
 
 int32_t CKvtFeatureList::GetPortNumberOfBoard(int32_t board) const {
@@ -464,9 +464,9 @@ bool CKvtFeatureList::IsSli4Board(int32_t board) const {
 
 // ---- feature queries ----------------------------------------------------------
 
-CKvtFeatureList::Route CKvtFeatureList::RouteQuery(const uint8_t* wwn, CBoardFeatureRecord** record,
+CKvtFeatureList::Route CKvtFeatureList::RouteQuery(CBoardFeatureRecord* found, CBoardFeatureRecord** record,
                                                    std::shared_ptr<CnaManager>* manager) {
-  *record = FindRecord(wwn);
+  *record = found;
   const bool converged = *record == nullptr || (*record)->m_PortType == kKindCnaFcoe ||
                          (*record)->m_PortType == kKindFc16GbChipFcoe;
   if (converged) {
@@ -490,7 +490,25 @@ uint32_t CKvtFeatureList::GetHbaFeature(const uint8_t* wwnIn, uint32_t tag, uint
     uint8_t name[8];
     if (m->NameFromTempMac(wwn, name)) std::memcpy(wwn, name, 8);
   }
+  return FeatureOf(wwn, FindRecord(wwn), tag, out);
+}
 
+uint32_t CKvtFeatureList::GetHbaFeature(const boards::Port& port, uint32_t tag, uint32_t* out) {
+  if (out == nullptr) return kFeatureNullOut;
+  if (tag >= kFeatureTagCount) return kFeatureBadTag;
+  if (!IsInitialized()) InitFeatureList();
+  // A board's port WWN is never a NIC function's temporary MAC key; any
+  // other name takes the general path, which translates it first. The
+  // record may have been built since the port was resolved.
+  if (!port.board || port.wwn == nullptr) return GetHbaFeature(port.wwn, tag, out);
+  CBoardFeatureRecord* record = port.board->record.get();
+  if (record == nullptr) record = FindRecordByBoard(port.number);
+  uint8_t wwn[8];
+  std::memcpy(wwn, port.wwn, 8);
+  return FeatureOf(wwn, record, tag, out);
+}
+
+uint32_t CKvtFeatureList::FeatureOf(const uint8_t* wwn, CBoardFeatureRecord* found, uint32_t tag, uint32_t* out) {
   switch (tag) {
     case kTagOsSupportSriov:
       *out = tag35_;
@@ -502,7 +520,7 @@ uint32_t CKvtFeatureList::GetHbaFeature(const uint8_t* wwnIn, uint32_t tag, uint
       *out = tag36_;
       return kFeatureOk;
     case kTagKorsitCna:
-      *out = IsKorsitCnaWwn(wwn) ? 1 : 0;
+      *out = IsKorsitCna(wwn, found) ? 1 : 0;
       return kFeatureOk;
     default:
       break;
@@ -510,7 +528,7 @@ uint32_t CKvtFeatureList::GetHbaFeature(const uint8_t* wwnIn, uint32_t tag, uint
 
   CBoardFeatureRecord* r = nullptr;
   std::shared_ptr<CnaManager> m;
-  switch (RouteQuery(wwn, &r, &m)) {
+  switch (RouteQuery(found, &r, &m)) {
     case Route::Managed:
       return m->GetFeature(wwn, tag, out);
     case Route::NoRecord:
@@ -525,12 +543,10 @@ uint32_t CKvtFeatureList::GetHbaFeature(const uint8_t* wwnIn, uint32_t tag, uint
     return kFeatureOk;
   }
   uint8_t table[kFeatureTagCount];
-  const uint32_t status = GetHbaFeatureList(wwn, kFeatureTagCount, table);
-  if (status == kFeatureOk) {
-    *out = table[tag];
-    LogTagLine("[GetHbaFeature] Board ", *r, tag, *out);
-  }
-  return status;
+  RecordList(*r, kFeatureTagCount, table);
+  *out = table[tag];
+  LogTagLine("[GetHbaFeature] Board ", *r, tag, *out);
+  return kFeatureOk;
 }
 
 uint32_t CKvtFeatureList::GetHbaFeatureList(const uint8_t* wwn, uint32_t size, uint8_t* out) {
@@ -540,7 +556,7 @@ uint32_t CKvtFeatureList::GetHbaFeatureList(const uint8_t* wwn, uint32_t size, u
 
   CBoardFeatureRecord* r = nullptr;
   std::shared_ptr<CnaManager> m;
-  switch (RouteQuery(wwn, &r, &m)) {
+  switch (RouteQuery(FindRecord(wwn), &r, &m)) {
     case Route::Managed:
       return m->GetFeatureList(wwn, size, out);
     case Route::NoRecord:
@@ -549,18 +565,22 @@ uint32_t CKvtFeatureList::GetHbaFeatureList(const uint8_t* wwn, uint32_t size, u
       break;
   }
 
-  const bool cached = r->cacheValid.load(std::memory_order_acquire);
-  if (!cached) FillCache(*r);
-  std::memcpy(out, r->cache.data(), size);
+  RecordList(*r, size, out);
+  return kFeatureOk;
+}
+
+void CKvtFeatureList::RecordList(CBoardFeatureRecord& r, uint32_t size, uint8_t* out) {
+  const bool cached = r.cacheValid.load(std::memory_order_acquire);
+  if (!cached) FillCache(r);
+  std::memcpy(out, r.cache.data(), size);
   if (log_) {
     log_->WriteLine(std::string(cached ? "[GetHbaFeatureList] Cached. Board " : "[GetHbaFeatureList] Board ") +
-                    std::to_string(r->board));
+                    std::to_string(r.board));
     for (uint32_t n = 0; n < size; ++n)
       if (std::string_view(GetFeatureTagName(n)) != "notfound")
         log_->WriteLine(std::string("tag[") + GetFeatureTagName(n) + ":" + std::to_string(n) +
-                        "]:" + std::to_string(r->cache[n]));
+                        "]:" + std::to_string(r.cache[n]));
   }
-  return kFeatureOk;
 }
 
 void CKvtFeatureList::FillCache(CBoardFeatureRecord& r) {
@@ -590,12 +610,13 @@ void CKvtFeatureList::LogTagLine(const char* prefix, const CBoardFeatureRecord& 
 
 // ---- predicates ----------------------------------------------------------------
 
-bool CKvtFeatureList::IsKorsitCnaWwn(const uint8_t* wwn) {
+bool CKvtFeatureList::IsKorsitCnaWwn(const uint8_t* wwn) { return IsKorsitCna(wwn, FindRecord(wwn)); }
+
+bool CKvtFeatureList::IsKorsitCna(const uint8_t* wwn, const CBoardFeatureRecord* r) {
   if (auto m = Manager()) {
     bool korsit = false;
     if (m->GetKorsitFlag(wwn, &korsit)) return korsit;
   }
-  const CBoardFeatureRecord* r = FindRecord(wwn);
   return r && r->m_PortType == kKindFc16GbChipFcoe;
 }
 

@@ -1,13 +1,14 @@
-// The feature list: the process-wide registry of the local adapter ports.
-// One board record per board of the driver interface library, the Fibre
-// Channel adapters and multi-ASIC card containers built from them, the
+// The feature list: one feature record per board (hung on the board's
+// entry of the board registry, boards/Registry.h), the Fibre Channel
+// adapters and multi-ASIC card containers built from them, the
 // converged-adapter manager, and the answer to "does this port have
 // feature N" for every subsystem.
 //
 // There is one instance (FeatureList()). It fills itself on the first
 // feature query, or when the converged-adapter manager is created at
-// library start. Records, maps and adapters are written once by that
-// initialisation and read without locks afterwards.
+// library start. Records and adapters are written once by that
+// initialisation, published with the registry's next table, and read
+// without locks afterwards.
 #pragma once
 #include <array>
 #include <atomic>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "boards/Registry.h"
 #include "core/AdapterModel.h"
 #include "core/BoardFeatureRecord.h"
 #include "core/CnaManager.h"
@@ -50,11 +52,15 @@ class CKvtFeatureList {
   // Builds the records, sub-feature lists and adapters once. A caller that
   // arrives while another thread builds them waits until they are built.
   void InitFeatureList();
-  bool IsInitialized() const { return initialized_.load(std::memory_order_acquire); }
+  // The records are published (the building thread sees its own).
+  bool IsInitialized() const;
 
   uint32_t GetHbaFeature(const uint8_t* wwn, uint32_t tag, uint32_t* out);
+  // The same for a port a request resolved (no second lookup of its WWN).
+  uint32_t GetHbaFeature(const boards::Port& port, uint32_t tag, uint32_t* out);
   uint32_t GetHbaFeatureList(const uint8_t* wwn, uint32_t size, uint8_t* out);
 
+  // Records are owned by the list for the life of the process.
   CBoardFeatureRecord* FindRecord(const uint8_t* wwn) const;
   CBoardFeatureRecord* FindRecordByBoard(int32_t board) const;
   int32_t GetPortNumberOfBoard(int32_t board) const;
@@ -100,20 +106,22 @@ class CKvtFeatureList {
   void FillCache(CBoardFeatureRecord& r);
   // The record for a query, or the manager that decides it (Managed).
   enum class Route { Record, Managed, NoRecord };
-  Route RouteQuery(const uint8_t* wwn, CBoardFeatureRecord** record, std::shared_ptr<CnaManager>* manager);
+  Route RouteQuery(CBoardFeatureRecord* found, CBoardFeatureRecord** record, std::shared_ptr<CnaManager>* manager);
+  // The query of 'wwn' (its name resolved) whose record is 'found'.
+  uint32_t FeatureOf(const uint8_t* wwn, CBoardFeatureRecord* found, uint32_t tag, uint32_t* out);
+  // A record's whole table (filled on first use), logged.
+  void RecordList(CBoardFeatureRecord& r, uint32_t size, uint8_t* out);
+  bool IsKorsitCna(const uint8_t* wwn, const CBoardFeatureRecord* r);
 
   uint32_t adapterCount_ = 0;
-  std::atomic<bool> initialized_{false};
   std::atomic<bool> initializing_{false};
   std::atomic<uint32_t> initThread_{0};
   CKvtThreadLock lock_;
   std::vector<CSubFeatureList> subLists_;
-  std::vector<std::unique_ptr<CBoardFeatureRecord>> ownedRecords_;
+  std::vector<std::shared_ptr<CBoardFeatureRecord>> ownedRecords_;
   std::multiset<CBoardFeatureRecord*, BySortKey> records_;
   std::vector<HbaAdapter*> adapters_;  // owned
   std::unique_ptr<TraceLogFile> log_;
-  std::map<Wwn, CBoardFeatureRecord*> byWwn_;
-  std::map<int32_t, CBoardFeatureRecord*> byBoard_;
   std::map<std::string, AsicContainerBase*> containers_;  // owned
   std::filesystem::path logPath_;
   std::filesystem::path cnaLogPath_;

@@ -40,11 +40,11 @@ void copyText(char (&to)[N], const char* from, size_t limit = N - 1) {
 
 // Identity of a Fibre Channel port: the FC record's VPD model, else the
 // model tables over the port's PCI ids. 1 when neither knows it.
-uint32_t identifyFcPort(EntrySink& sink, const uint8_t* wwn, int board, const HBA_ADAPTERATTRIBUTES& attributes) {
+uint32_t identifyFcPort(EntrySink& sink, const Port& port, const HBA_ADAPTERATTRIBUTES& attributes) {
   char vpdModel[256];
   adapterid::AdapterIdentity identity;
-  if (uint32_t status = LookupFcModel(wwn, board, vpdModel, identity)) return status;
-  PutFcTexts(sink, wwn, {0x203});
+  if (uint32_t status = LookupFcModel(port, vpdModel, identity)) return status;
+  PutFcTexts(sink, port, {0x203});
   const bool fromVpd = vpdModel[0] != '\0';
   if (fromVpd) {
     sink.Field(0x204, attributes.Model);
@@ -60,10 +60,10 @@ uint32_t identifyFcPort(EntrySink& sink, const uint8_t* wwn, int board, const HB
 
 // The SLI-4 firmware block: revisions and names, and by function type the
 // address, firmware versions and boot texts; last the secure state.
-void putSli4Firmware(EntrySink& sink, const uint8_t* wwn, HBA_HANDLE handle, const HBA_ADAPTERATTRIBUTES& attributes,
+void putSli4Firmware(EntrySink& sink, const Port& port, HBA_HANDLE handle, const HBA_ADAPTERATTRIBUTES& attributes,
                      uint32_t type) {
   AddlHbaAttributesSLI4 record{};
-  if (getAddlHbaAttributesSLI4(wwn, handle, &record, &attributes, type) != 0) return;
+  if (getAddlHbaAttributesSLI4(port, handle, &record, &attributes, type) != 0) return;
   sink.Field(0x233, record.operationalRevision);
   sink.Field(0x234, record.operationalName);
   sink.Field(0x235, record.ulpRevision);
@@ -78,7 +78,7 @@ void putSli4Firmware(EntrySink& sink, const uint8_t* wwn, HBA_HANDLE handle, con
   if ((type == kFunctionSli4Fc || type == kFunctionFcoeOfCna) && sink.ok()) {
     kvtaccess::CntlAddlAttributes boot{};
     uint8_t enable = 0;
-    if (getBootAttributesSLI4(wwn, handle, &boot, &enable) == 0) {
+    if (getBootAttributesSLI4(port, handle, &boot, &enable) == 0) {
       if (type == kFunctionSli4Fc) {
         sink.Field(0x216, boot.universalBiosVersion);
         sink.Field(0x24B, boot.universalBiosVersion);
@@ -97,11 +97,11 @@ void putSli4Firmware(EntrySink& sink, const uint8_t* wwn, HBA_HANDLE handle, con
 
 // The older firmware block. False when the reader fails: the list then
 // ends after 0x20A.
-bool putOlderFirmware(EntrySink& sink, const uint8_t* wwn, HBA_HANDLE handle, const HBA_ADAPTERATTRIBUTES& attributes) {
+bool putOlderFirmware(EntrySink& sink, const Port& port, HBA_HANDLE handle, const HBA_ADAPTERATTRIBUTES& attributes) {
   sink.Field(0x20A, attributes.FirmwareVersion);
   if (!sink.ok()) return true;
   AddlHbaAttributes record{};
-  if (getAddlHbaAttributes(wwn, handle, &record, &attributes) != 0) return false;
+  if (getAddlHbaAttributes(port, handle, &record, &attributes) != 0) return false;
   sink.Field(0x210, record.operationalText);
   sink.Field(0x211, record.sli1Revision);
   sink.Field(0x212, record.sli2Revision);
@@ -119,13 +119,14 @@ bool putOlderFirmware(EntrySink& sink, const uint8_t* wwn, HBA_HANDLE handle, co
 uint32_t buildHbaAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size,
                             uint16_t capacity) {
   if (wwn == nullptr || entries == nullptr || count == nullptr || size == nullptr) return 4;
-  const int board = GetBoardNumberFromWwn(wwn);
-  const PortKind kind = PortKindOf(wwn);
+  const Port port = boards::Resolve(wwn);
+  const int board = port.number;
+  const PortKind kind = PortKindOf(port);
   if (IsConverged(kind)) CnaRefreshProperties(wwn, kRefreshAll);
 
   HbaSources fc;
   if (IsHbaApiPort(kind)) {
-    uint32_t status = ReadHbaSources(kOp, wwn, board, /*persistLinkDown=*/false, fc);
+    uint32_t status = ReadHbaSources(kOp, port, /*persistLinkDown=*/false, fc);
     if (status != 0) return status;
   }
   const int targetMode = board >= 0 ? IsBoardInTargetMode(board) : 0;
@@ -156,7 +157,7 @@ uint32_t buildHbaAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
       PutCnaTexts(sink, wwn, {0x208});
     } else {
       if (!sink.ok()) return kAttrStatusNoRoom;
-      uint32_t status = identifyFcPort(sink, wwn, board, fc.adapter);
+      uint32_t status = identifyFcPort(sink, port, fc.adapter);
       if (status != 0) return status;
     }
   }
@@ -171,7 +172,7 @@ uint32_t buildHbaAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
     PutCnaValues(sink, wwn, {0x227});
     PutCnaTexts(sink, wwn, {0x24A});
   } else {
-    PutFcTexts(sink, wwn, {0x24A});
+    PutFcTexts(sink, port, {0x24A});
   }
 
   // Numbers.
@@ -179,9 +180,9 @@ uint32_t buildHbaAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
   if (IsIscsiOrNic(kind)) {
     PutCnaValues(sink, wwn, {0x20B, 0x20C, 0x20E});
   } else {
-    type = PutReadFunctionType(sink, wwn, kFunctionOlder);
-    if (type == kFunctionFcoe && FeatureIsOn(wwn, kTagKorsitCna)) type = kFunctionFcoeOfCna;
-    PutFcValues(sink, wwn, {0x255});
+    type = PutReadFunctionType(sink, port, kFunctionOlder);
+    if (type == kFunctionFcoe && FeatureIsOn(port, kTagKorsitCna)) type = kFunctionFcoeOfCna;
+    PutFcValues(sink, port, {0x255});
     sink.Uint32(0x20C, fc.adapter.NumberOfPorts);
     sink.Wwn(0x217, fc.port.FabricName.wwn);
     if (fc.overheated) {
@@ -199,14 +200,14 @@ uint32_t buildHbaAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
 
   // Firmware (Fibre Channel and FCoE).
   if (IsHbaApiPort(kind)) {
-    PutFcValues(sink, wwn, {0x225});
+    PutFcValues(sink, port, {0x225});
     if (!sink.ok()) return kAttrStatusNoRoom;
     if (type != kFunctionOlder) {
-      putSli4Firmware(sink, wwn, fc.handle, fc.adapter, type);
-    } else if (!putOlderFirmware(sink, wwn, fc.handle, fc.adapter)) {
+      putSli4Firmware(sink, port, fc.handle, fc.adapter, type);
+    } else if (!putOlderFirmware(sink, port, fc.handle, fc.adapter)) {
       return sink.ok() ? 0 : kAttrStatusNoRoom;
     }
-    PutFcTexts(sink, wwn, {0x219, 0x223, 0x229});
+    PutFcTexts(sink, port, {0x219, 0x223, 0x229});
     if (!sink.ok()) return kAttrStatusNoRoom;
   }
 
@@ -230,13 +231,13 @@ uint32_t buildHbaAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
   } else {
     sink.Uint32(0x20F, kind == PortKind::Fcoe ? fc.ids.deviceId : fc.family);
     uint64_t driverFeatures = 0;
-    if (HbaGetAttributeValue64(wwn, 0x226, &driverFeatures) == 0) sink.Uint64(0x226, driverFeatures);
-    PutFcValues(sink, wwn, {0x230, 0x22B, 0x252});
+    if (HbaGetAttributeValue64(port, 0x226, &driverFeatures) == 0) sink.Uint64(0x226, driverFeatures);
+    PutFcValues(sink, port, {0x230, 0x22B, 0x252});
     sink.Uint32(0x227, fc.temperature);
     sink.Uint32(0x228, 3);
     sink.Uint32(0x22A, static_cast<uint32_t>(targetMode));
   }
-  sink.Uint32(0x249, FeatureIsOn(wwn, kTagBaseT10GAttrs) ? 2 : 1);
+  sink.Uint32(0x249, FeatureIsOn(port, kTagBaseT10GAttrs) ? 2 : 1);
   return sink.ok() ? 0 : kAttrStatusNoRoom;
 }
 
@@ -267,12 +268,17 @@ const char* operationalKindText(uint32_t revision, bool sli3) {
 }  // namespace
 
 uint32_t getAddlHbaAttributesSLI4(const uint8_t* wwn, HBA_HANDLE handle, AddlHbaAttributesSLI4* record,
+                                  const HBA_ADAPTERATTRIBUTES* attributes, uint32_t functionType) {
+  return getAddlHbaAttributesSLI4(boards::Resolve(wwn), handle, record, attributes, functionType);
+}
+
+uint32_t getAddlHbaAttributesSLI4(const Port& port, HBA_HANDLE handle, AddlHbaAttributesSLI4* record,
                                   const HBA_ADAPTERATTRIBUTES* /*attributes*/, uint32_t functionType) {
   static constexpr const char* op = "getAddlHbaAttributesSLI4";
-  const int board = GetBoardNumberFromWwn(wwn);
+  const int board = port.number;
   if (board < 0) return kAttrStatusBadBoard;
   *record = AddlHbaAttributesSLI4{};
-  ReaderLock lock(op, wwn, handle);
+  ReaderLock lock(op, port, handle);
   if (!lock.Acquire()) return kAttrStatusBusy;
 
   uint8_t mailbox[kvtaccess::kSli4MailboxSize] = {};
@@ -296,7 +302,7 @@ uint32_t getAddlHbaAttributesSLI4(const uint8_t* wwn, HBA_HANDLE handle, AddlHba
     }
   }
   record->secureFirmwareState = 0xFFFFFFFF;
-  if (FeatureIsOn(wwn, kTagSecureFw)) {
+  if (FeatureIsOn(port, kTagSecureFw)) {
     if (LogOn(kLogFirmware)) LogLinePrintf(RmLogFile, "%s: calling IsSecureFwEnabled: ", op);
     uint32_t state = 0;
     // A failed read keeps "not read" rather than reporting "disabled".
@@ -307,10 +313,15 @@ uint32_t getAddlHbaAttributesSLI4(const uint8_t* wwn, HBA_HANDLE handle, AddlHba
 
 uint32_t getBootAttributesSLI4(const uint8_t* wwn, HBA_HANDLE handle, kvtaccess::CntlAddlAttributes* record,
                                uint8_t* bootBiosEnable) {
-  const int board = GetBoardNumberFromWwn(wwn);
+  return getBootAttributesSLI4(boards::Resolve(wwn), handle, record, bootBiosEnable);
+}
+
+uint32_t getBootAttributesSLI4(const Port& port, HBA_HANDLE handle, kvtaccess::CntlAddlAttributes* record,
+                               uint8_t* bootBiosEnable) {
+  const int board = port.number;
   if (board < 0) return kAttrStatusBadBoard;
   *record = kvtaccess::CntlAddlAttributes{};
-  ReaderLock lock("getBootAttributesSLI4", wwn, handle);
+  ReaderLock lock("getBootAttributesSLI4", port, handle);
   if (!lock.Acquire()) return kAttrStatusBusy;
   uint32_t status = kvtaccess::SC_PerformCommonGetCntlAddlAttributes(board, record);
   if (status != 0) return status;
@@ -318,10 +329,15 @@ uint32_t getBootAttributesSLI4(const uint8_t* wwn, HBA_HANDLE handle, kvtaccess:
 }
 
 uint32_t getAddlHbaAttributes(const uint8_t* wwn, HBA_HANDLE handle, AddlHbaAttributes* record,
+                              const HBA_ADAPTERATTRIBUTES* attributes) {
+  return getAddlHbaAttributes(boards::Resolve(wwn), handle, record, attributes);
+}
+
+uint32_t getAddlHbaAttributes(const Port& port, HBA_HANDLE handle, AddlHbaAttributes* record,
                               const HBA_ADAPTERATTRIBUTES* /*attributes*/) {
-  const int board = GetBoardNumberFromWwn(wwn);
+  const int board = port.number;
   if (board < 0) return kAttrStatusBadBoard;
-  ReaderLock lock("getAddlHbaAttributes", wwn, handle);
+  ReaderLock lock("getAddlHbaAttributes", port, handle);
   if (!lock.Acquire()) return kAttrStatusBusy;
   record->operationalText[0] = '\0';
   record->sli1Revision[0] = '\0';

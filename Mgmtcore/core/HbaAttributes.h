@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "access/SliConfig.h"
+#include "boards/Registry.h"
 #include "hbaapi/hbaapi.h"
 
 namespace core {
@@ -60,6 +61,15 @@ uint32_t getBootAttributesSLI4(const uint8_t* wwn, HBA_HANDLE handle, kvtaccess:
                                uint8_t* bootBiosEnable);
 // 0; 3; 64.
 uint32_t getAddlHbaAttributes(const uint8_t* wwn, HBA_HANDLE handle, AddlHbaAttributes* record,
+                              const HBA_ADAPTERATTRIBUTES* attributes);
+
+// The three readers for a port a request resolved (its WWN is not looked
+// up again).
+uint32_t getAddlHbaAttributesSLI4(const boards::Port& port, HBA_HANDLE handle, AddlHbaAttributesSLI4* record,
+                                  const HBA_ADAPTERATTRIBUTES* attributes, uint32_t functionType);
+uint32_t getBootAttributesSLI4(const boards::Port& port, HBA_HANDLE handle, kvtaccess::CntlAddlAttributes* record,
+                               uint8_t* bootBiosEnable);
+uint32_t getAddlHbaAttributes(const boards::Port& port, HBA_HANDLE handle, AddlHbaAttributes* record,
                               const HBA_ADAPTERATTRIBUTES* attributes);
 
 

@@ -41,8 +41,10 @@ int32_t EntryOfWwn(const uint8_t* wwn) {
 // The entry of a board: the one holding the board's port WWN. -1 for a
 // board outside the local adapter table or without an entry.
 int32_t EntryOfBoard(int32_t board) {
-  const LocalBoardEntry* e = GetLocalBoardEntry(board);
-  return e ? EntryOfWwn(e->wwpn) : -1;
+  const SemaphoreTable& t = Table();
+  for (uint32_t i = 0; i < t.count; ++i)
+    if (t.entries[i].board == board) return static_cast<int32_t>(i);
+  return -1;
 }
 
 int32_t AcquireEntry(int32_t index, int32_t board) {
@@ -76,7 +78,7 @@ int32_t ReleaseEntry(int32_t index, int32_t board) {
 }
 
 // The board number traces show for an entry.
-int32_t BoardOfEntry(int32_t index) { return GetBoardNumberFromWwn(Table().entries[index].PortWWN); }
+int32_t BoardOfEntry(int32_t index) { return Table().entries[index].board; }
 
 // An entry by itself: the traces show the board number of its WWN.
 int32_t AcquireEntry(uint32_t index) {
@@ -115,7 +117,9 @@ int32_t createHbaSemaphore(int32_t /*ignored*/) {
     if (OpenLocalAdapter(j, &h) != 0) continue;
     HBA_PORTATTRIBUTES port{};
     const HBA_STATUS ps = ReadPortAttributesFresh(h, 0, &port);
-    if ((ps != HBA_STATUS_OK && ps != HBA_STATUS_ERROR_STALE_DATA) || GetBoardNumberFromWwn(port.PortWWN.wwn) == -1) {
+    const int32_t board =
+        ps == HBA_STATUS_OK || ps == HBA_STATUS_ERROR_STALE_DATA ? GetBoardNumberFromWwn(port.PortWWN.wwn) : -1;
+    if (board == -1) {
       CloseLocalAdapter(h);
       continue;
     }
@@ -141,6 +145,7 @@ int32_t createHbaSemaphore(int32_t /*ignored*/) {
     e.semaphore_count = 0;
     e.semaphore_handle = handle;
     e.hbaapiIndex = static_cast<int32_t>(j);
+    e.board = board;
     ++t.count;
   }
   SEM_TRACE("createHbaSemaphore exit: total Adapter count = %d", static_cast<int>(t.count));
@@ -181,6 +186,11 @@ int32_t acquireHbaSemaphore(const uint8_t* wwn) {
   return index < 0 ? 1 : AcquireEntry(static_cast<uint32_t>(index));
 }
 
+int32_t acquireHbaSemaphore(const boards::Board& board) {
+  const int32_t index = EntryOfBoard(static_cast<int32_t>(board.number));
+  return index < 0 ? 1 : AcquireEntry(static_cast<uint32_t>(index));
+}
+
 int32_t acquireHbaSemaphoreLong(const uint8_t* wwn) { return acquireHbaSemaphore(wwn); }
 
 int32_t releaseHbaSemaphoreByBoardNumber(int32_t board) {
@@ -200,6 +210,11 @@ int32_t releaseHbaSemaphoreByBoardNumberLong(int32_t board) {
 
 int32_t releaseHbaSemaphore(const uint8_t* wwn) {
   const int32_t index = EntryOfWwn(wwn);
+  return index < 0 ? 1 : ReleaseEntry(static_cast<uint32_t>(index));
+}
+
+int32_t releaseHbaSemaphore(const boards::Board& board) {
+  const int32_t index = EntryOfBoard(static_cast<int32_t>(board.number));
   return index < 0 ? 1 : ReleaseEntry(static_cast<uint32_t>(index));
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "boards/Registry.h"
 #include "plat/handles.h"
 
 namespace core {
@@ -32,6 +33,7 @@ struct HbaSemaphoreEntry {
   std::atomic<int32_t> semaphore_count{0};  // this process's holds; traces only
   plat::Handle semaphore_handle = plat::kNullHandle;
   int32_t hbaapiIndex = -1;  // the number in the semaphore's name
+  int32_t board = -1;        // the board of the port WWN (traces, lookups by board)
 };
 
 // Builds the table; the argument is ignored. Always 0.
@@ -44,11 +46,15 @@ const HbaSemaphoreEntry* HbaSemaphoreAt(uint32_t index);
 int32_t acquireHbaSemaphoreByBoardNumber(int32_t board);
 int32_t acquireHbaSemaphoreByBoardNumberLong(int32_t board);
 int32_t acquireHbaSemaphore(const uint8_t* wwn);
+// The same for a board entry a request resolved (its WWN is not looked up
+// again).
+int32_t acquireHbaSemaphore(const boards::Board& board);
 int32_t acquireHbaSemaphoreLong(const uint8_t* wwn);
 int32_t acquireAllAdapterSemaphores(const uint8_t* wwn);
 int32_t releaseHbaSemaphoreByBoardNumber(int32_t board);
 int32_t releaseHbaSemaphoreByBoardNumberLong(int32_t board);
 int32_t releaseHbaSemaphore(const uint8_t* wwn);
+int32_t releaseHbaSemaphore(const boards::Board& board);
 int32_t releaseHbaSemaphoreLong(const uint8_t* wwn);
 int32_t releaseAllAdapterSemaphores(const uint8_t* wwn);
 

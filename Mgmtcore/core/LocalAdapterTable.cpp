@@ -1,7 +1,6 @@
 #include "core/LocalAdapterTable.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -9,6 +8,7 @@
 
 #include "access/FamilyCode.h"
 #include "access/MiniportBoards.h"
+#include "boards/Registry.h"
 #include "access/MiniportRequests.h"
 #include "access/ZdlCalls.h"
 #include "adapterid/FamilyTests.h"
@@ -23,21 +23,6 @@ constexpr uint32_t kAdapterInfoSize = 616;
 constexpr uint32_t kAdapterInfoModelOffset = 260;
 constexpr uint32_t kAdapterInfoFcoeModeOffset = 596;
 constexpr uint8_t kDriverInfoVersion2 = 2;
-
-// Built once at start; lookups may run on other threads meanwhile. The
-// count is published only after the entries below it are filled, so a
-// lookup sees either no board or finished entries.
-struct Table {
-  LocalBoardEntry entries[kMaxLocalBoards];
-  std::atomic<uint32_t> count{0};
-  std::atomic<bool> built{false};
-  std::mutex buildMu;  // one builder at a time
-};
-
-Table& Map() {
-  static Table table;
-  return table;
-}
 
 // Serialises opening and closing HBA API handles.
 std::mutex& OpenCloseSection() {
@@ -58,8 +43,8 @@ bool IsZeroWwn(const uint8_t* w) {
 // The HBA API adapter whose port 0 is this WWN: its index and serial
 // number. An adapter whose port attributes cannot be read (also after a
 // refresh) does not match; a zero WWN matches nothing.
-void MatchHbaApiAdapter(LocalBoardEntry& e, uint32_t hbaapiCount) {
-  if (IsZeroWwn(e.wwpn)) return;
+void MatchHbaApiAdapter(boards::Board& e, uint32_t hbaapiCount) {
+  if (IsZeroWwn(e.wwpn.data())) return;
   for (uint32_t j = 0; j < hbaapiCount; ++j) {
     char name[256] = {};
     if (HbaApiGetAdapterName(j, name) != HBA_STATUS_OK) continue;
@@ -74,11 +59,11 @@ void MatchHbaApiAdapter(LocalBoardEntry& e, uint32_t hbaapiCount) {
     HBA_ADAPTERATTRIBUTES attributes{};
     const HBA_STATUS as = ReadAdapterAttributesFresh(h, &attributes);
     HbaApiCloseAdapter(h);
-    if (IsZeroWwn(port.PortWWN.wwn) || std::memcmp(port.PortWWN.wwn, e.wwpn, 8) != 0) continue;
-    e.hbaapi_boardNumber = static_cast<int32_t>(j);
+    if (IsZeroWwn(port.PortWWN.wwn) || std::memcmp(port.PortWWN.wwn, e.wwpn.data(), 8) != 0) continue;
+    e.hbaapiIndex = static_cast<int32_t>(j);
     if (as == HBA_STATUS_OK || as == HBA_STATUS_ERROR_STALE_DATA) {
-      std::memcpy(e.serial_number, attributes.SerialNumber, kSerialNumberSize);
-      e.serial_number[kSerialNumberSize - 1] = '\0';
+      std::memcpy(e.serialNumber, attributes.SerialNumber, kSerialNumberSize);
+      e.serialNumber[kSerialNumberSize - 1] = '\0';
     }
     return;
   }
@@ -99,114 +84,11 @@ std::string_view TextAt(const std::vector<uint8_t>& record, uint32_t offset) {
   return std::string_view(p, strnlen(p, record.size() - offset));
 }
 
-}  // namespace
-
-int32_t InitBoardNumberMap(uint32_t boardCount) {
-  Table& t = Map();
-  {
-    std::lock_guard<std::mutex> building(t.buildMu);
-    if (t.built.load()) return 0;
-    const uint32_t count = std::min(boardCount, kMaxLocalBoards);
-    for (LocalBoardEntry& e : t.entries) e = LocalBoardEntry{};
-
-    const uint32_t hbaapiCount = GetNumberOfLocalAdapters();
-    for (uint32_t i = 0; i < count; ++i) {
-      LocalBoardEntry& e = t.entries[i];
-      e.adapter_family = static_cast<int32_t>(kvtaccess::GetAdapterFamily(i));
-      e.target_mode = 0;
-      // A board whose driver information cannot be read keeps a zero WWPN.
-      ZDL_DriverInfo info{};
-      info.version = kDriverInfoVersion2;
-      kvtaccess::ZdlGetDrvInfo(i, &info);
-      std::memcpy(e.wwpn, info.wwpn, 8);
-      e.hbaapi_boardNumber = -1;
-      MatchHbaApiAdapter(e, hbaapiCount);
-    }
-    t.count.store(count);
-    t.built.store(true);
-  }
-  return InitCnaMgmt(0);
-}
-
-bool IsBoardNumberMapBuilt() { return Map().built.load(); }
-
-uint32_t GetLocalBoardCount() { return Map().count; }
-
-uint32_t GetLocalBoardTotal() {
-  uint32_t cna = 0;
-  GetCnaBoardCount(&cna);
-  return GetLocalBoardCount() + cna;
-}
-
-const LocalBoardEntry* GetLocalBoardEntry(int32_t board) {
-  const Table& t = Map();
-  if (board < 0 || static_cast<uint32_t>(board) >= t.count) return nullptr;
-  return &t.entries[board];
-}
-
-int32_t GetBoardNumberFromWwn(const uint8_t* wwn) {
-  if (wwn == nullptr) return -1;
-  const Table& t = Map();
-  for (uint32_t i = 0; i < t.count; ++i)
-    if (std::memcmp(t.entries[i].wwpn, wwn, 8) == 0) return static_cast<int32_t>(i);
-  uint32_t value = 0;
-  if (_IntGetHBAFeature(wwn, kTagCnaFunction, &value) == 0 && value == 1) {
-    uint32_t board = 0;
-    if (GetCnaBoardNumber(wwn, &board) == 0) return static_cast<int32_t>(board);
-  }
-  return -1;
-}
-
-int32_t KvtGetWwpn(int32_t board, uint8_t* wwn) {
-  if (wwn == nullptr) return 1;
-  if (const LocalBoardEntry* e = GetLocalBoardEntry(board)) {
-    std::memcpy(wwn, e->wwpn, 8);
-    return 0;
-  }
-  if (board < static_cast<int32_t>(kMaxLocalBoards)) return 1;
-  return static_cast<int32_t>(GetCnaWwnFromBoardNumber(board, wwn));
-}
-
-int32_t GetHbaapiBoardNumberFromWwn(const uint8_t* wwn) {
-  if (wwn == nullptr) return -1;
-  const Table& t = Map();
-  for (uint32_t i = 0; i < t.count; ++i)
-    if (std::memcmp(t.entries[i].wwpn, wwn, 8) == 0) return t.entries[i].hbaapi_boardNumber;
-  return -1;
-}
-
-int32_t GetHbaapiBoardNumber(int32_t board) {
-  const LocalBoardEntry* e = GetLocalBoardEntry(board);
-  return e ? e->hbaapi_boardNumber : -1;
-}
-
-int32_t GetBoardNumberFromHbaapi(int32_t hbaapiIndex) {
-  const Table& t = Map();
-  for (uint32_t i = 0; i < t.count; ++i)
-    if (t.entries[i].hbaapi_boardNumber == hbaapiIndex) return static_cast<int32_t>(i);
-  return -1;
-}
-
-int32_t GetBoardFamily(int32_t board) {
-  if (const LocalBoardEntry* e = GetLocalBoardEntry(board)) return e->adapter_family;
-  if (board >= static_cast<int32_t>(kMaxLocalBoards)) {
-    uint8_t wwn[8] = {};
-    uint32_t type = 0;
-    if (GetCnaWwnFromBoardNumber(board, wwn) == 0 && CnaGetAttributeValue(wwn, 0x20F, &type) == 0)
-      return static_cast<int32_t>(type);
-  }
-  return 0;
-}
-
-int32_t GetBoardClassFromFamily(uint32_t family) { return adapterid::AdapterClassOfFamilyCode(family); }
-
-int32_t GetBoardClass(int32_t board) {
-  if (board < 0) return -1;
-  const uint32_t family = static_cast<uint32_t>(GetBoardFamily(board));
+// The class of a board: its family's, and 4 for the two dual-channel
+// adapters whose family code is of class 2 (their model name tells them).
+int32_t ClassAtJoin(int32_t board, uint32_t family) {
   int32_t boardClass = GetBoardClassFromFamily(family);
-  if (boardClass == 0 && board >= static_cast<int32_t>(kMaxLocalBoards)) return 7;
-  if (board < static_cast<int32_t>(kMaxLocalBoards) &&
-      (family == 0xFA00 || family == 0xFA0D || family == 0xF0A5 || family == 0xFDA5)) {
+  if (family == 0xFA00 || family == 0xFA0D || family == 0xF0A5 || family == 0xFDA5) {
     std::vector<uint8_t> record;
     if (ReadAdapterInfo(board, record)) {
       const std::string_view model = TextAt(record, kAdapterInfoModelOffset);
@@ -217,15 +99,84 @@ int32_t GetBoardClass(int32_t board) {
   return boardClass;
 }
 
+}  // namespace
+
+int32_t InitBoardNumberMap(uint32_t boardCount) {
+  bool built = false;
+  boards::Update([&](boards::Table& t) {
+    if (t.joined) return;
+    const uint32_t count = std::min(boardCount, kMaxLocalBoards);
+    const uint32_t hbaapiCount = GetNumberOfLocalAdapters();
+    for (uint32_t i = 0; i < count; ++i) {
+      boards::Board& e = t.Slot(i);
+      e.family = kvtaccess::GetAdapterFamily(i);
+      e.boardClass = ClassAtJoin(static_cast<int32_t>(i), e.family);
+      // A board whose driver information cannot be read keeps a zero WWPN.
+      ZDL_DriverInfo info{};
+      info.version = kDriverInfoVersion2;
+      kvtaccess::ZdlGetDrvInfo(i, &info);
+      std::memcpy(e.wwpn.data(), info.wwpn, 8);
+      e.hbaapiIndex = -1;
+      MatchHbaApiAdapter(e, hbaapiCount);
+      e.joined = true;
+    }
+    t.joined = true;
+    built = true;
+  });
+  return built ? InitCnaMgmt(0) : 0;
+}
+
+bool IsBoardNumberMapBuilt() { return boards::Current()->joined; }
+
+uint32_t GetLocalBoardCount() {
+  const boards::TableRef t = boards::Current();
+  uint32_t count = 0;
+  for (const boards::Board& b : t->boards) count += b.joined ? 1 : 0;
+  return count;
+}
+
+uint32_t GetLocalBoardTotal() {
+  uint32_t cna = 0;
+  GetCnaBoardCount(&cna);
+  return GetLocalBoardCount() + cna;
+}
+
+int32_t GetBoardNumberFromWwn(const uint8_t* wwn) { return boards::NumberOfWwn(wwn); }
+
+int32_t KvtGetWwpn(int32_t board, uint8_t* wwn) { return boards::WwnOfNumber(board, wwn); }
+
+int32_t GetHbaapiBoardNumberFromWwn(const uint8_t* wwn) {
+  const boards::BoardRef b = boards::Find(wwn);
+  return b ? b->hbaapiIndex : -1;
+}
+
+int32_t GetHbaapiBoardNumber(int32_t board) {
+  const boards::BoardRef b = boards::At(board);
+  return b && b->joined ? b->hbaapiIndex : -1;
+}
+
+int32_t GetBoardNumberFromHbaapi(int32_t hbaapiIndex) {
+  const boards::TableRef t = boards::Current();
+  for (const boards::Board& b : t->boards)
+    if (b.joined && b.hbaapiIndex == hbaapiIndex) return static_cast<int32_t>(b.number);
+  return -1;
+}
+
+int32_t GetBoardFamily(int32_t board) { return static_cast<int32_t>(boards::FamilyOfNumber(board)); }
+
+int32_t GetBoardClassFromFamily(uint32_t family) { return adapterid::AdapterClassOfFamilyCode(family); }
+
+int32_t GetBoardClass(int32_t board) { return boards::ClassOfNumber(board); }
+
 int32_t GetBoardClassByWwn(const uint8_t* wwn) {
   const int32_t board = GetBoardNumberFromWwn(wwn);
   return board < 0 ? -1 : GetBoardClass(board);
 }
 
 int32_t GetBoardSerialNumber(int32_t board, char* serial) {
-  const LocalBoardEntry* e = GetLocalBoardEntry(board);
-  if (e == nullptr || serial == nullptr) return 4;
-  std::memcpy(serial, e->serial_number, kSerialNumberSize);
+  const boards::BoardRef e = boards::At(board);
+  if (!e || !e->joined || serial == nullptr) return 4;
+  std::memcpy(serial, e->serialNumber, kSerialNumberSize);
   return 0;
 }
 
@@ -269,10 +220,14 @@ int32_t CloseLocalAdapter(HBA_HANDLE handle) {
 }
 
 HBA_HANDLE OpenLocalAdapterByWwn(const uint8_t* wwn, int32_t /*mode*/) {
-  const int32_t index = GetHbaapiBoardNumberFromWwn(wwn);
-  if (index < 0) return 0;
+  const boards::BoardRef b = boards::Find(wwn);
+  return b ? OpenLocalAdapterOf(*b) : 0;
+}
+
+HBA_HANDLE OpenLocalAdapterOf(const boards::Board& board) {
+  if (board.hbaapiIndex < 0) return 0;
   HBA_HANDLE h = 0;
-  return OpenLocalAdapter(static_cast<uint32_t>(index), &h) == 0 ? h : 0;
+  return OpenLocalAdapter(static_cast<uint32_t>(board.hbaapiIndex), &h) == 0 ? h : 0;
 }
 
 HBA_HANDLE OpenLocalAdapterOrFirstFunction(const uint8_t* wwn) {

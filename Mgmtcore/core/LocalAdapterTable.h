@@ -1,39 +1,36 @@
 // The local adapter table: the three names of a local Fibre Channel port
-// joined together - the driver's board number (0-255, the index of the
-// access layer's board table), the port WWN, and the HBA API adapter index.
+// joined together - the driver's board number (0-255, the number of the
+// board's registry entry), the port WWN, and the HBA API adapter index.
+// The join is kept in the board registry (boards/Registry.h), which every
+// lookup here reads.
 //
 // The join is by port WWN: each board's WWN (from the driver) is looked up
 // among the HBA API adapters' port 0 WWNs, so the HBA API may list the
 // ports in any order. Board numbers of 256 and above are converged
 // functions numbered by the converged-adapter manager; the table never
-// holds them and hands such lookups to the adapter function facade.
+// holds them and the registry hands such lookups to the manager (the
+// function directory, InstallAccessCoreServices).
 //
 // Conventions callers rely on: -1 means the WWN or board is not a local
 // port (and so does status 5 for operations that return a status); 3 means
 // the adapter cannot be opened.
 //
-// The table is built once, at library start, and read without locks
-// afterwards; opening and closing HBA API handles is serialised.
+// The table is built once, at library start, and published whole: lookups
+// on other threads, also while it is built, see no board or finished
+// entries. Opening and closing HBA API handles is serialised.
 #pragma once
 #include <cstdint>
 
+#include "boards/Registry.h"
 #include "hbaapi/hbaapi.h"
 
 namespace core {
 
-inline constexpr uint32_t kMaxLocalBoards = 256;
-inline constexpr uint32_t kSerialNumberSize = 64;
+inline constexpr uint32_t kMaxLocalBoards = boards::kMaxBoards;
+inline constexpr uint32_t kSerialNumberSize = boards::kSerialNumberSize;
 
-struct LocalBoardEntry {
-  int32_t hbaapi_boardNumber = -1;  // -1: no HBA API adapter matched
-  uint8_t wwpn[8] = {};
-  int32_t adapter_family = 0;
-  int32_t target_mode = 0;  // always 0
-  char serial_number[kSerialNumberSize] = {};
-};
-
-// Builds the table from the first 'boardCount' boards (at most 256) of the
-// access layer's board table, then creates the converged-adapter manager.
+// Joins the first 'boardCount' boards (at most 256) of the board registry,
+// then creates the converged-adapter manager.
 // 0 when the table was already built; else the result of InitCnaMgmt
 // (0 manager initialised, 1 none).
 int32_t InitBoardNumberMap(uint32_t boardCount);
@@ -42,8 +39,6 @@ bool IsBoardNumberMapBuilt();
 uint32_t GetLocalBoardCount();
 // The entries plus the converged functions the manager numbers.
 uint32_t GetLocalBoardTotal();
-// The entry of a board below the count; null otherwise.
-const LocalBoardEntry* GetLocalBoardEntry(int32_t board);
 
 int32_t GetBoardNumberFromWwn(const uint8_t* wwn);
 int32_t KvtGetWwpn(int32_t board, uint8_t* wwn);
@@ -67,6 +62,8 @@ int32_t CloseLocalAdapter(HBA_HANDLE handle);
 // the entry has no HBA API adapter, or the open fails. Some callers pass a
 // mode (1); it is not used.
 HBA_HANDLE OpenLocalAdapterByWwn(const uint8_t* wwn, int32_t mode = 1);
+// The same for a board entry a request resolved.
+HBA_HANDLE OpenLocalAdapterOf(const boards::Board& board);
 HBA_HANDLE OpenLocalAdapterOrFirstFunction(const uint8_t* wwn);
 uint32_t GetNumberOfLocalAdapters();
 

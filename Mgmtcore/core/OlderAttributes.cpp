@@ -26,11 +26,12 @@ constexpr size_t kSecondTextChars = 255;
 uint32_t buildHbaAttributes2(const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size,
                              uint16_t capacity) {
   if (wwn == nullptr || entries == nullptr || count == nullptr || size == nullptr) return 4;
+  const Port resolved = boards::Resolve(wwn);
   HBA_ADAPTERATTRIBUTES adapter{};
   HBA_PORTATTRIBUTES port{};
   HBA_HANDLE handle = 0;
   {
-    AdapterSession session("buildHbaAttributes2", wwn);
+    AdapterSession session("buildHbaAttributes2", resolved);
     if (uint32_t status = session.OpenHandle()) return status;
     handle = session.handle();
     if (uint32_t status = session.Acquire()) return status;
@@ -58,7 +59,7 @@ uint32_t buildHbaAttributes2(const uint8_t* wwn, uint8_t* entries, uint32_t* cou
   if (!sink.ok()) return kAttrStatusNoRoom;
 
   AddlHbaAttributes record{};
-  if (getAddlHbaAttributes(wwn, handle, &record, &adapter) != 0) return 0;
+  if (getAddlHbaAttributes(resolved, handle, &record, &adapter) != 0) return 0;
   sink.Field(0x1007, record.operationalText);
   sink.Field(0x1008, record.sli1Revision);
   sink.Field(0x1009, record.sli2Revision);
@@ -72,7 +73,7 @@ uint32_t buildHbaAttributes2(const uint8_t* wwn, uint8_t* entries, uint32_t* cou
   sink.Field(0x1013, record.kernelRevisionWord);
   if (!sink.ok()) return kAttrStatusNoRoom;
 
-  const int board = GetBoardNumberFromWwn(wwn);
+  const int board = resolved.number;
   if (board < 0) return kAttrStatusBadBoard;
   uint8_t info[kvtaccess::kAdapterInfoRecordSize] = {};
   const uint32_t one = 1;
@@ -96,9 +97,10 @@ uint32_t buildHbaAttributes2(const uint8_t* wwn, uint8_t* entries, uint32_t* cou
 uint8_t buildPortAttributes2(const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size,
                              uint16_t capacity) {
   if (wwn == nullptr || entries == nullptr || count == nullptr || size == nullptr) return 4;
+  const Port resolved = boards::Resolve(wwn);
   HBA_PORTATTRIBUTES port{};
   {
-    AdapterSession session("buildPortAttributes2", wwn);
+    AdapterSession session("buildPortAttributes2", resolved);
     if (uint32_t status = session.OpenHandle()) return static_cast<uint8_t>(status);
     if (uint32_t status = session.Acquire()) return static_cast<uint8_t>(status);
     if (uint32_t status = session.ReadPortAttributes(&port, SecondStale::FailWithoutPortWwn, 1))
@@ -127,10 +129,11 @@ uint8_t buildPortAttributes2(const uint8_t* wwn, uint8_t* entries, uint32_t* cou
 uint8_t buildPortStatistics2(const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size,
                              uint16_t capacity, int32_t extended) {
   if (wwn == nullptr || entries == nullptr || count == nullptr || size == nullptr) return 4;
+  const Port port = boards::Resolve(wwn);
   HBA_PORTSTATISTICS stats{};
   HBA_HANDLE handle = 0;
   {
-    AdapterSession session("buildPortStatistics2", wwn, " ");
+    AdapterSession session("buildPortStatistics2", port, " ");
     if (uint32_t status = session.OpenHandle()) return static_cast<uint8_t>(status);
     handle = session.handle();
     if (uint32_t status = session.Acquire()) return static_cast<uint8_t>(status);
@@ -142,7 +145,7 @@ uint8_t buildPortStatistics2(const uint8_t* wwn, uint8_t* entries, uint32_t* cou
   PutHbaApiCounters(sink, stats, Numbering::Older, /*errorFrames=*/true);
   if (!sink.ok()) return kAttrStatusNoRoom;
   AddlHbaStatistics more{};
-  if (getAddlHbaStatistics(wwn, handle, &more) != 0) return 0;
+  if (getAddlHbaStatistics(port, handle, &more) != 0) return 0;
   PutAdapterCounters(sink, stats, more, Numbering::Older, extended == 1);
   return sink.ok() ? 0 : kAttrStatusNoRoom;
 }

@@ -32,60 +32,61 @@ void bandwidthText(uint16_t units, char* text, size_t size) {
 }
 
 // The Fibre Channel or FCoE part of the port list.
-uint8_t putHbaApiPort(EntrySink& sink, const uint8_t* wwn, PortKind& kind) {
+uint8_t putHbaApiPort(EntrySink& sink, const Port& port, PortKind& kind) {
   static constexpr const char* op = "buildPortAttributes";
-  AdapterSession session(op, wwn);
+  AdapterSession session(op, port);
   if (uint32_t status = session.OpenHandle()) return static_cast<uint8_t>(status);
   bool korsitFc = false;
-  if (FeatureIsOn(wwn, kTagFcoeFunction)) {
+  if (FeatureIsOn(port, kTagFcoeFunction)) {
     kind = PortKind::Fcoe;
-    CnaRefreshProperties(wwn, kRefreshAll);
+    CnaRefreshProperties(port.wwn, kRefreshAll);
   } else {
-    korsitFc = FeatureIsOn(wwn, kTagKorsitFc);
+    korsitFc = FeatureIsOn(port, kTagKorsitFc);
   }
   if (uint32_t status = session.Acquire()) return static_cast<uint8_t>(status);
-  HBA_PORTATTRIBUTES port{};
-  if (uint32_t status = session.ReadPortAttributes(&port, SecondStale::FailWithoutPortWwn, 1))
+  HBA_PORTATTRIBUTES attributes{};
+  if (uint32_t status = session.ReadPortAttributes(&attributes, SecondStale::FailWithoutPortWwn, 1))
     return static_cast<uint8_t>(status);
   const bool fcoe = kind == PortKind::Fcoe;
-  if (!fcoe) GetPersistLinkDownPortState(wwn, &port.PortState);
+  if (!fcoe) GetPersistLinkDownPortState(port, &attributes.PortState);
   const HBA_HANDLE handle = session.handle();
   session.End(4);
 
-  uint32_t type = PutReadFunctionType(sink, wwn);
-  sink.Wwn(0x301, port.NodeWWN.wwn);
-  sink.Wwn(0x302, port.PortWWN.wwn);
-  sink.Wwn(0x30F, port.FabricName.wwn);
-  sink.Bytes(0x308, port.PortSupportedFc4Types, 32);
-  sink.Bytes(0x309, port.PortActiveFc4Types, 32);
-  sink.Field(0x303, port.PortSymbolicName);
-  sink.Field(0x30D, port.OSDeviceName);
+  const HBA_PORTATTRIBUTES& a = attributes;
+  uint32_t type = PutReadFunctionType(sink, port);
+  sink.Wwn(0x301, a.NodeWWN.wwn);
+  sink.Wwn(0x302, a.PortWWN.wwn);
+  sink.Wwn(0x30F, a.FabricName.wwn);
+  sink.Bytes(0x308, a.PortSupportedFc4Types, 32);
+  sink.Bytes(0x309, a.PortActiveFc4Types, 32);
+  sink.Field(0x303, a.PortSymbolicName);
+  sink.Field(0x30D, a.OSDeviceName);
   sink.Uint32(0x320, fcoe ? 2 : type);
-  sink.Uint32(0x304, port.PortFcId);
-  sink.Uint32(0x305, port.PortType);
-  sink.Uint32(0x307, port.PortSupportedClassofService);
-  if (fcoe || !korsitFc) sink.Uint32(0x30A, port.PortSupportedSpeed);
-  sink.Uint32(0x30C, port.PortMaxFrameSize);
-  sink.Uint32(0x30E, port.NumberofDiscoveredPorts);
+  sink.Uint32(0x304, a.PortFcId);
+  sink.Uint32(0x305, a.PortType);
+  sink.Uint32(0x307, a.PortSupportedClassofService);
+  if (fcoe || !korsitFc) sink.Uint32(0x30A, a.PortSupportedSpeed);
+  sink.Uint32(0x30C, a.PortMaxFrameSize);
+  sink.Uint32(0x30E, a.NumberofDiscoveredPorts);
   if (fcoe) return sink.ok() ? 0 : kAttrStatusNoRoom;
 
-  sink.Uint32(0x322, port.PortState);
-  sink.Uint32(0x306, port.PortState);
-  sink.Uint32(0x30B, port.PortSpeed);
+  sink.Uint32(0x322, a.PortState);
+  sink.Uint32(0x306, a.PortState);
+  sink.Uint32(0x30B, a.PortSpeed);
   // Once more: the function type stands twice in a Fibre Channel port's
   // list.
-  type = PutReadFunctionType(sink, wwn);
+  type = PutReadFunctionType(sink, port);
   if (!sink.ok()) return kAttrStatusNoRoom;
   if (type == kFunctionSli4Fc) {
     uint32_t fec = 0;
-    if (getAddlPortAttributesSLI4(wwn, handle, &fec, &port) == 0) sink.Uint32(0x360, fec);
+    if (getAddlPortAttributesSLI4(port, handle, &fec, &a) == 0) sink.Uint32(0x360, fec);
   }
   if (korsitFc && sink.ok()) {
     uint32_t speedWord = 0;
     char text[256] = {};
-    uint32_t status = getFCLinkSpeedStringAttr(wwn, handle, &speedWord, text, sizeof text);
-    bool adapterSpeed = status == 0 && port.PortSupportedSpeed == 0 && speedWord == kSpeedNotNegotiated;
-    sink.Uint32(0x30A, adapterSpeed ? speedWord : port.PortSupportedSpeed);
+    uint32_t status = getFCLinkSpeedStringAttr(port, handle, &speedWord, text, sizeof text);
+    bool adapterSpeed = status == 0 && a.PortSupportedSpeed == 0 && speedWord == kSpeedNotNegotiated;
+    sink.Uint32(0x30A, adapterSpeed ? speedWord : a.PortSupportedSpeed);
     if (status == 0 && text[0] != '\0') sink.Text(0x351, text);
   }
   return sink.ok() ? 0 : kAttrStatusNoRoom;
@@ -116,13 +117,14 @@ bool putIscsiBandwidth(EntrySink& sink, const uint8_t* wwn) {
 uint8_t buildPortAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size,
                             uint16_t capacity) {
   if (wwn == nullptr || entries == nullptr || count == nullptr || size == nullptr) return 4;
-  PortKind kind = IscsiOrNicKind(wwn);
+  const Port port = boards::Resolve(wwn);
+  PortKind kind = IscsiOrNicKind(port);
   if (IsConverged(kind)) CnaRefreshProperties(wwn, kRefreshAll);
-  const bool baseT10G = FeatureIsOn(wwn, kTagBaseT10GAttrs);
+  const bool baseT10G = FeatureIsOn(port, kTagBaseT10GAttrs);
   EntrySink sink(entries, count, size, capacity);
 
   if (!IsConverged(kind)) {
-    if (uint8_t status = putHbaApiPort(sink, wwn, kind)) return status;
+    if (uint8_t status = putHbaApiPort(sink, port, kind)) return status;
   } else {
     PutCnaTextBytes(sink, wwn, 0x302, 8);
     PutCnaValues(sink, wwn, {0x310, 0x311, 0x312, 0x320, 0x30A, 0x321});
@@ -181,13 +183,17 @@ uint8_t buildPortAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
 }
 
 uint32_t GetPersistLinkDownPortState(const uint8_t* wwn, uint32_t* state) {
+  return GetPersistLinkDownPortState(boards::Resolve(wwn), state);
+}
+
+uint32_t GetPersistLinkDownPortState(const Port& port, uint32_t* state) {
   uint32_t portDisable = 0;
-  if (_IntGetHBAFeature(wwn, kTagPortDisable, &portDisable) != 0 || portDisable == 0) return 0;
-  if (FeatureIsOn(wwn, kTagCnaFunction)) return 2;
-  const int board = GetBoardNumberFromWwn(wwn);
+  if (_IntGetHBAFeature(port, kTagPortDisable, &portDisable) != 0 || portDisable == 0) return 0;
+  if (FeatureIsOn(port, kTagCnaFunction)) return 2;
+  const int board = port.number;
   if (board < 0) return 3;
   uint64_t driverFeatures = 0;
-  if (HbaGetAttributeValue64(wwn, 0x226, &driverFeatures) != 0) return 0;
+  if (HbaGetAttributeValue64(port, 0x226, &driverFeatures) != 0) return 0;
   if ((driverFeatures & kDrvFeaturePersistLinkDown) == 0) return 2;
   uint8_t persistent = 0;
   if (uint32_t status = CRM_GetPersistLinkDown(static_cast<uint32_t>(board), &persistent)) return status;
@@ -205,23 +211,36 @@ uint32_t GetPersistLinkDownPortState(const uint8_t* wwn, uint32_t* state) {
 }
 
 uint32_t getAddlPortAttributesSLI4(const uint8_t* wwn, HBA_HANDLE handle, uint32_t* fec,
+                                   const HBA_PORTATTRIBUTES* attributes) {
+  return getAddlPortAttributesSLI4(boards::Resolve(wwn), handle, fec, attributes);
+}
+
+uint32_t getAddlPortAttributesSLI4(const Port& port, HBA_HANDLE handle, uint32_t* fec,
                                    const HBA_PORTATTRIBUTES* /*attributes*/) {
-  if (GetBoardNumberFromWwn(wwn) < 0) return kAttrStatusBadBoard;
-  ReaderLock lock("getAddlPortAttributesSLI4", wwn, handle);
+  if (port.number < 0) return kAttrStatusBadBoard;
+  ReaderLock lock("getAddlPortAttributesSLI4", port, handle);
   if (!lock.Acquire()) return kAttrStatusBusy;
   *fec = 0xFFFFFFFF;
   uint8_t state = 0;
-  if (kvtaccess::ReadFECState(wwn, &state) == 0) *fec = state;
+  // As ReadFECState: a port that lacks the feature has no state.
+  if (!FeatureIsOff(port, kvtaccess::kFeatureTagFec) &&
+      kvtaccess::ReadFECStateOfBoard(static_cast<uint32_t>(port.number), &state) == 0)
+    *fec = state;
   return 0;
 }
 
 uint32_t getFCLinkSpeedStringAttr(const uint8_t* wwn, HBA_HANDLE handle, uint32_t* speedWord, char* text,
                                   uint32_t size) {
-  const int board = GetBoardNumberFromWwn(wwn);
+  return getFCLinkSpeedStringAttr(boards::Resolve(wwn), handle, speedWord, text, size);
+}
+
+uint32_t getFCLinkSpeedStringAttr(const Port& port, HBA_HANDLE handle, uint32_t* speedWord, char* text,
+                                  uint32_t size) {
+  const int board = port.number;
   if (board < 0) return kAttrStatusBadBoard;
   uint32_t* parameter = nullptr;
-  if (getDriverParamVal(wwn, "LinkSpeed", &parameter) == 0) return 2;
-  ReaderLock lock("getFCLinkSpeedStringAttr", wwn, handle);
+  if (getDriverParamVal(port.wwn, "LinkSpeed", &parameter) == 0) return 2;
+  ReaderLock lock("getFCLinkSpeedStringAttr", port, handle);
   if (!lock.Acquire()) return kAttrStatusBusy;
   uint8_t block[252] = {};
   uint32_t status = static_cast<uint32_t>(kvtaccess::ReadForcedLinkSpeed(static_cast<uint32_t>(board), block));
@@ -245,10 +264,14 @@ uint32_t SetConfiguredPortSpeed(const uint8_t* wwn, const char* text, uint32_t s
 }
 
 uint32_t getAddlHbaStatistics(const uint8_t* wwn, HBA_HANDLE handle, AddlHbaStatistics* record) {
-  const int board = GetBoardNumberFromWwn(wwn);
+  return getAddlHbaStatistics(boards::Resolve(wwn), handle, record);
+}
+
+uint32_t getAddlHbaStatistics(const Port& port, HBA_HANDLE handle, AddlHbaStatistics* record) {
+  const int board = port.number;
   if (board < 0) return kAttrStatusBadBoard;
   *record = AddlHbaStatistics{};
-  ReaderLock lock("getAddlHbaStatistics", wwn, handle);
+  ReaderLock lock("getAddlHbaStatistics", port, handle);
   if (!lock.Acquire()) return kAttrStatusBusy;
   const uint32_t b = static_cast<uint32_t>(board);
 
@@ -340,23 +363,24 @@ void PutAdapterCounters(EntrySink& sink, const HBA_PORTSTATISTICS& stats, const 
 uint8_t buildPortStatistics(const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size,
                             uint16_t capacity, int32_t extended) {
   if (wwn == nullptr || entries == nullptr || count == nullptr || size == nullptr) return 4;
-  if (FeatureIsOff(wwn, kTagStatistics)) return 251;
+  const Port port = boards::Resolve(wwn);
+  if (FeatureIsOff(port, kTagStatistics)) return 251;
   PortKind kind = PortKind::Fc;
   for (auto [tag, tagKind] : {std::pair{kTagIscsiFunction, PortKind::Iscsi}, std::pair{kTagNicFunction, PortKind::Nic},
                               std::pair{kTagFcoeFunction, PortKind::Fcoe}}) {
     uint32_t value = 0;
-    if (uint32_t status = _IntGetHBAFeature(wwn, tag, &value)) return static_cast<uint8_t>(status);
+    if (uint32_t status = _IntGetHBAFeature(port, tag, &value)) return static_cast<uint8_t>(status);
     if (value == 1) {
       kind = tagKind;
       break;
     }
   }
   if (IsConverged(kind)) CnaRefreshProperties(wwn, kRefreshAll);
-  const bool baseT10G = FeatureIsOn(wwn, kTagBaseT10GAttrs);
+  const bool baseT10G = FeatureIsOn(port, kTagBaseT10GAttrs);
   EntrySink sink(entries, count, size, capacity);
 
   if (IsHbaApiPort(kind)) {
-    AdapterSession session("buildPortStatistics", wwn, " ");
+    AdapterSession session("buildPortStatistics", port, " ");
     if (uint32_t status = session.OpenHandle()) return static_cast<uint8_t>(status);
     if (uint32_t status = session.Acquire()) return static_cast<uint8_t>(status);
     HBA_PORTSTATISTICS stats{};
@@ -368,7 +392,7 @@ uint8_t buildPortStatistics(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
     PutHbaApiCounters(sink, stats, Numbering::Current, /*errorFrames=*/!baseT10G);
     if (!sink.ok()) return kAttrStatusNoRoom;
     AddlHbaStatistics more{};
-    if (getAddlHbaStatistics(wwn, handle, &more) != 0) return 0;
+    if (getAddlHbaStatistics(port, handle, &more) != 0) return 0;
     PutAdapterCounters(sink, stats, more, Numbering::Current, extended == 1);
   }
   if (baseT10G) {

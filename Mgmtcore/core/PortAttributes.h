@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "boards/Registry.h"
 #include "hbaapi/hbaapi.h"
 
 namespace core {
@@ -35,9 +36,12 @@ inline constexpr uint32_t kPortStatePersistDisabled = 22;
 // keeps a persistent link-down flag that is set. The status tells why
 // nothing changed (callers ignore it): 0, 2, 3, or a driver query's status.
 uint32_t GetPersistLinkDownPortState(const uint8_t* wwn, uint32_t* state);
+uint32_t GetPersistLinkDownPortState(const boards::Port& port, uint32_t* state);
 
 // *fec: 1 active, 0 not, 0xFFFFFFFF when unreadable. 0; 3 no board; 64.
 uint32_t getAddlPortAttributesSLI4(const uint8_t* wwn, HBA_HANDLE handle, uint32_t* fec,
+                                   const HBA_PORTATTRIBUTES* attributes);
+uint32_t getAddlPortAttributesSLI4(const boards::Port& port, HBA_HANDLE handle, uint32_t* fec,
                                    const HBA_PORTATTRIBUTES* attributes);
 
 // The configured (forced) link speed of an SLI-4 Fibre Channel port: the
@@ -45,6 +49,8 @@ uint32_t getAddlPortAttributesSLI4(const uint8_t* wwn, HBA_HANDLE handle, uint32
 // word. 0; 2 when the driver configures the speed through its parameters
 // ("LinkSpeed"); 3 no board; 4 an unlisted code; 64; or the read's status.
 uint32_t getFCLinkSpeedStringAttr(const uint8_t* wwn, HBA_HANDLE handle, uint32_t* speedWord, char* text,
+                                  uint32_t size);
+uint32_t getFCLinkSpeedStringAttr(const boards::Port& port, HBA_HANDLE handle, uint32_t* speedWord, char* text,
                                   uint32_t size);
 
 // Sets the forced link speed from a text ("auto", "8", "16 Gbit/sec").
@@ -69,5 +75,8 @@ struct AddlHbaStatistics {
 
 // 0 (reads that fail leave zeros); 3 no board; 64.
 uint32_t getAddlHbaStatistics(const uint8_t* wwn, HBA_HANDLE handle, AddlHbaStatistics* record);
+// The readers for a port a request resolved (its WWN is not looked up
+// again); the WWN forms above resolve it and call these.
+uint32_t getAddlHbaStatistics(const boards::Port& port, HBA_HANDLE handle, AddlHbaStatistics* record);
 
 }  // namespace core

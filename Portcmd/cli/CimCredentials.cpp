@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,30 +25,7 @@ namespace {
 constexpr int kDefaultsLineBytes = 50;   // 49 characters a line
 constexpr int kHostFileLineBytes = 500;  // 499 characters a line
 
-struct FileCloser {
-  void operator()(FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-File OpenRead(const std::string& path) { return File(std::fopen(path.c_str(), "r")); }
-
-// Creates or replaces a credential file, owner-only. 'append' keeps what is
-// there (the defaults file is created by appending, as it always was).
-File OpenOwnerOnlyWrite(const std::string& path, bool append) {
-  int fd = plat::openOwnerOnly(path.c_str(), append);
-  if (fd < 0) return nullptr;
-  // An existing file keeps its old mode through open(); make it owner-only.
-  fchmod(fd, 0600);
-  if (!append && ftruncate(fd, 0) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  FILE* f = fdopen(fd, append ? "a" : "w");
-  if (!f) close(fd);
-  return File(f);
-}
+File OpenRead(const std::string& path) { return File(std::fopen(path.c_str(), "r"), &std::fclose); }
 
 void CopyField(char* field, size_t capacity, std::string_view value) {
   size_t n = std::min(value.size(), capacity - 1);
@@ -98,7 +76,71 @@ std::vector<std::string> SplitFields(const std::string& line) {
   }
 }
 
+// What a line of the defaults file holds after its key: the readers take
+// 49 characters a line and a value up to the next ':' or line end.
+constexpr size_t kMaxCredentialText = 39;
+constexpr size_t kMaxPortText = 31;
+
+struct CredentialValue {
+  const char* field;  // as the message names it
+  std::string_view text;
+  size_t limit;
+  bool required;
+  bool colonAllowed;  // the password is stored scrambled, checked below
+};
+
+// A value that the file would store as something else: a line end or NUL
+// (the reader would take what follows as more lines), or a ':' (it ends
+// the value when read back).
+bool Storable(const CredentialValue& v) {
+  for (char c : v.text)
+    if (c == '\r' || c == '\n' || c == '\0' || (c == ':' && !v.colonAllowed)) return false;
+  return true;
+}
+
+bool IsPortNumber(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  unsigned long value = 0;
+  for (char c : text) {
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+    if (value > 65535) return false;
+  }
+  return value >= 1;
+}
+
 }  // namespace
+
+void PrintSetCimCredUsage() {
+  Out("\nERROR: Must supply all the credential in the format SetCimCred <username> <password> <namespace> "
+      "<portnumber>\n");
+}
+
+int32_t CheckCimDefaults(std::string_view user, std::string_view password, std::string_view nameSpace,
+                         std::string_view port) {
+  const CredentialValue values[4] = {
+      {"user name", user, kMaxCredentialText, true, false},
+      {"password", password, kMaxCredentialText, false, true},
+      {"namespace", nameSpace, kMaxCredentialText, true, false},
+      {"port number", port, kMaxPortText, true, false},
+  };
+  for (const CredentialValue& v : values) {
+    if (!Storable(v) || (v.required && v.text.empty())) {
+      PrintSetCimCredUsage();
+      return 1;
+    }
+  }
+  for (const CredentialValue& v : values) {
+    if (v.text.size() > v.limit) {
+      Out("\nERROR: The %s may hold at most %d characters.\n", v.field, static_cast<int>(v.limit));
+      return 1;
+    }
+  }
+  if (!IsPortNumber(port)) {
+    PrintSetCimCredUsage();
+    return 1;
+  }
+  return 0;
+}
 
 bool CanStoreScrambledPassword(const std::string& password) {
   for (char c : Scrambled(password)) {
@@ -114,25 +156,60 @@ std::optional<std::string> InstallFolderFile(const char* fileName) {
   return plat::hostPath(std::string(folder) + fileName).string();
 }
 
-void ReadCimCredentials(const char* key, CIMCredentials* record) {
+CimDefaultsFile OpenCimDefaults() {
+  CimDefaultsFile defaults;
   std::optional<std::string> path = InstallFolderFile(kCimDefaultsFile);
-  File file = path ? OpenRead(*path) : nullptr;
-  if (!file) {
+  if (!path) return defaults;
+  defaults.file = OpenRead(*path);
+  if (!defaults.file) {
+    const int error = errno;
+    if (error != ENOENT) {
+      defaults.state = CimDefaultsFile::State::Unreadable;
+      defaults.reason = std::strerror(error);
+    }
+    return defaults;
+  }
+  struct stat info {};
+  if (fstat(fileno(defaults.file.get()), &info) == 0 && info.st_size == 0) {
+    defaults.file.reset();
+    defaults.state = CimDefaultsFile::State::Empty;
+    return defaults;
+  }
+  defaults.state = CimDefaultsFile::State::Open;
+  return defaults;
+}
+
+void ReportUnusableCimDefaults(const CimDefaultsFile& defaults) {
+  if (defaults.state == CimDefaultsFile::State::Empty) Out("\nThe default CIM credentials file is empty\n");
+  if (defaults.state == CimDefaultsFile::State::Unreadable)
+    Out("\nThe default CIM credentials file cannot be read (%s)\n", defaults.reason.c_str());
+}
+
+void ReadCimCredentials(const char* key, CIMCredentials* record) {
+  CimDefaultsFile defaults = OpenCimDefaults();
+  if (defaults.state == CimDefaultsFile::State::Missing) {
+    std::optional<std::string> path = InstallFolderFile(kCimDefaultsFile);
     std::optional<std::string> contents = DefaultContents();
-    File created = (path && contents) ? OpenOwnerOnlyWrite(*path, true) : nullptr;
+    bool created = path && contents && plat::replaceOwnerOnlyFile(*path, *contents);
+    if (contents) explicit_bzero(contents->data(), contents->size());
     if (!created) {
       Out("\nCannot create the default CIM Credentials file\n");
       EndProgram(-1);
     }
-    std::fputs(contents->c_str(), created.get());
-    explicit_bzero(contents->data(), contents->size());
-    created.reset();
-    file = OpenRead(*path);
-    if (!file) {
+    defaults = OpenCimDefaults();
+    if (defaults.state != CimDefaultsFile::State::Open) {
       Out("\nERROR: Cannot open the default CIM credentials file to get the CIM server details.");
       EndProgram(1);
     }
   }
+  if (defaults.state != CimDefaultsFile::State::Open) {
+    // Not "no credentials": the file is there and its owner should know
+    // it holds nothing usable.
+    ReportUnusableCimDefaults(defaults);
+    Out("Please supply CIM credentials\n");
+    EndProgram(1);
+  }
+  File file = std::move(defaults.file);
   bool found = false;
   char line[kDefaultsLineBytes];
   while (std::fgets(line, sizeof line, file.get())) {
@@ -172,7 +249,7 @@ void ReadCimCredentials(const char* key, CIMCredentials* record) {
 
 int ReadDefaultCimPort() {
   std::optional<std::string> path = InstallFolderFile(kCimDefaultsFile);
-  File file = path ? OpenRead(*path) : nullptr;
+  File file = path ? OpenRead(*path) : File(nullptr, &std::fclose);
   if (!file) return 1;
   char line[kDefaultsLineBytes];
   while (std::fgets(line, sizeof line, file.get())) {
@@ -202,7 +279,7 @@ bool ValidateCimHostLine(const std::string& line, bool* emptyPassword) {
 
 int LookupCimHostCredentials(CIMCredentials* record) {
   std::optional<std::string> path = InstallFolderFile(kCimHostFile);
-  File file = path ? OpenRead(*path) : nullptr;
+  File file = path ? OpenRead(*path) : File(nullptr, &std::fclose);
   if (!file) return 1;
   const std::string target = Run().targetHost.value_or("");
   bool found = false;
@@ -249,11 +326,12 @@ int LookupCimHostCredentials(CIMCredentials* record) {
 bool WriteCimDefaults(const std::string& user, const std::string& password, const std::string& nameSpace,
                       const std::string& port) {
   std::optional<std::string> path = InstallFolderFile(kCimDefaultsFile);
-  File file = path ? OpenOwnerOnlyWrite(*path, false) : nullptr;
-  if (!file) return false;
+  if (!path) return false;
   std::string scrambled = Scrambled(password);
   std::string text = "username:" + user + "\npassword:" + scrambled + "\nnamespace:" + nameSpace + "\nportnumber:" + port + "\n";
-  bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+  // Never truncated in place: a process killed while it writes leaves the
+  // old file, not an empty one.
+  bool written = plat::replaceOwnerOnlyFile(*path, text);
   explicit_bzero(scrambled.data(), scrambled.size());
   explicit_bzero(text.data(), text.size());
   return written;

@@ -6,12 +6,15 @@
 // rewritten readable by their owner only.
 //
 // The defaults file's initial values come from the settings CimUserName,
-// CimPassword, CimNameSpace and CimPortNumber (HKLM\SOFTWARE\Korvat\SVManager\
-// CimDefaults, base/Settings.def), which set-up provisions; the program
+// CimPassword, CimNameSpace and CimPortNumber (key
+// HKLM\SOFTWARE\Korvat\SVManager\CimDefaults, base/Settings.def), which set-up provisions; the program
 // holds no built-in credentials.
 #pragma once
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "mgmtcore/rm_api.h"
 
@@ -23,6 +26,20 @@ inline constexpr const char* kCimHostFile = "kvthbacimhosts.dll";
 // Host path of a file in the install folder (RM_GetAppInstallDirA); none
 // when the folder is unknown.
 std::optional<std::string> InstallFolderFile(const char* fileName);
+
+using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+// The defaults file opened for reading, or why it is not: missing (or no
+// install folder), there but unreadable, or empty.
+struct CimDefaultsFile {
+  enum class State { Open, Missing, Unreadable, Empty };
+  State state = State::Missing;
+  File file{nullptr, &std::fclose};
+  std::string reason;  // Unreadable: the system's words
+};
+CimDefaultsFile OpenCimDefaults();
+// Prints why an unreadable or empty defaults file cannot be used.
+void ReportUnusableCimDefaults(const CimDefaultsFile& defaults);
 
 // Fills the field of 'key' ("username", "password" or "namespace") from the
 // defaults file, creating the file from the setting when it is missing.
@@ -47,8 +64,20 @@ bool ValidateCimHostLine(const std::string& line, bool* emptyPassword);
 // NUL, line end, ':', ',' or '#'), so it reads back as written.
 bool CanStoreScrambledPassword(const std::string& password);
 
-// Replaces the defaults file with the four values (setcimcred). False when
-// the file cannot be created.
+// setcimcred's checks of its four values (user name, password, namespace,
+// port number): 0 when the file can store them as given, else 1 with the
+// message printed. A line end, NUL or (outside the password) ':' would be
+// read back as something else, and a required value (all but the
+// password) must not be empty, nor the port outside 1-65535: the format
+// message. A value longer than its field (39 characters, 31 for the port)
+// is refused naming the field and its limit; nothing is ever cut.
+int32_t CheckCimDefaults(std::string_view user, std::string_view password, std::string_view nameSpace,
+                         std::string_view port);
+// setcimcred's format message.
+void PrintSetCimCredUsage();
+
+// Replaces the defaults file with the four values (setcimcred), crash-safe
+// (plat::replaceOwnerOnlyFile). False when the file cannot be written.
 bool WriteCimDefaults(const std::string& user, const std::string& password, const std::string& nameSpace,
                       const std::string& port);
 

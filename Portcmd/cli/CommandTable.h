@@ -38,6 +38,9 @@ struct CommandEntry {
   uint8_t flags;
   CommandHandler handler;
   const char* help;          // null: the command summary is shown
+  // Arguments that are passwords (bit n: the n-th after the command word):
+  // the program takes them out of its command line before anything else.
+  uint8_t secretArguments = 0;
 };
 
 inline constexpr int32_t kNoLimit = -1;

@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <vector>
 
+#include "cli/CommandTable.h"
 #include "cli/RunState.h"
+#include "cli/TextChecks.h"
 
 namespace portcmd {
 
@@ -16,6 +20,28 @@ namespace {
 std::map<const char*, std::string>& Taken() {
   static std::map<const char*, std::string> taken;
   return taken;
+}
+
+// The copies of the protected arguments, which argv points at.
+std::vector<std::unique_ptr<char[]>>& Protected() {
+  static std::vector<std::unique_ptr<char[]>> copies;
+  return copies;
+}
+
+bool IsPasswordOption(const char* argument) {
+  return (argument[0] == 'p' || argument[0] == 'P') && argument[1] == '=';
+}
+
+// Moves argv[index] to a copy of ours and overwrites the original from
+// 'keep' on ("p=" stays, so the command line still shows an option there).
+void Protect(char** argv, int index, size_t keep) {
+  char* original = argv[index];
+  const size_t length = std::strlen(original);
+  auto copy = std::make_unique<char[]>(length + 1);
+  std::memcpy(copy.get(), original, length + 1);
+  explicit_bzero(original + keep, length - keep);
+  argv[index] = copy.get();
+  Protected().push_back(std::move(copy));
 }
 
 std::string ReadLine(FILE* in) {
@@ -44,6 +70,23 @@ std::string PromptPassword() {
 
 }  // namespace
 
+void ProtectPasswordArguments(int argc, char** argv) {
+  Protected().clear();
+  for (int i = 1; i < argc; ++i) {
+    if (IsPasswordOption(argv[i])) {
+      Protect(argv, i, 2);
+      continue;
+    }
+    // A word that selects a command with password arguments marks the
+    // arguments after it. A word that only looks like one (an argument of
+    // another command) costs a copy, never a change of what is read.
+    const CommandEntry* row = FindCommand(Lower(argv[i], 255));
+    if (!row || !row->secretArguments) continue;
+    for (int n = 0; n < 8 && i + 1 + n < argc; ++n)
+      if (row->secretArguments & (1u << n)) Protect(argv, i + 1 + n, 0);
+  }
+}
+
 void WipeText(std::string& text) {
   explicit_bzero(text.data(), text.size());
   text.clear();
@@ -62,6 +105,9 @@ std::string TakePasswordArgument(char* argument) {
 void ForgetPasswords() {
   for (auto& [argument, password] : Taken()) WipeText(password);
   Taken().clear();
+  // Overwritten, not freed: argv still points at them until the program
+  // ends (the next run of the entry function, in tests, frees them).
+  for (std::unique_ptr<char[]>& copy : Protected()) explicit_bzero(copy.get(), std::strlen(copy.get()));
 }
 
 }  // namespace portcmd

@@ -7,12 +7,23 @@
 
 namespace portcmd {
 
+// The program's first step, before the management library loads: every
+// password argument ("p=" or "P=", and the arguments a command's row marks
+// as secret, such as setcimcred's password) moves to memory of the
+// program's own and its text in the argument vector is overwritten, so
+// that no password stays readable in the process's command line
+// (/proc/<pid>/cmdline), on every path, also one that ends early. argv[i]
+// then points at the copy: the rest of the program reads the same texts.
+// ForgetPasswords overwrites the copies.
+void ProtectPasswordArguments(int argc, char** argv);
+
 // The password of a "p=" (or "P=") argument. The first call for an argument
 // takes the password (prompting for "p=-") and overwrites the argument's
 // value; later calls for the same argument give the same password.
 std::string TakePasswordArgument(char* argument);
 
-// Forgets the passwords taken (their copies are overwritten).
+// Forgets the passwords taken and the protected arguments (their copies
+// are overwritten).
 void ForgetPasswords();
 
 // Overwrites a text in place.

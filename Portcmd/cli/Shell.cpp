@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "cli/Dispatch.h"
 #include "cli/RunState.h"
@@ -30,6 +31,30 @@ ShellTarget& SavedTarget() {
 }
 
 bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
+
+enum class InputLine { Command, Refused, End };
+
+// One line of input, without its line feed. Refused: a line that does not
+// end with a line feed (too long, or the last line of the input), or one
+// that holds a NUL; the next line is read on its own either way. The rest
+// of an overlong line goes with it: read on its own it would run as a
+// command nobody typed.
+InputLine ReadInputLine(FILE* in, std::string& line) {
+  line.clear();
+  bool nul = false;
+  int c;
+  while ((c = std::fgetc(in)) != EOF) {
+    if (c == '\n') return nul ? InputLine::Refused : InputLine::Command;
+    nul = nul || c == '\0';
+    line.push_back(static_cast<char>(c));
+    if (line.size() == kLineBytes - 1) {
+      while ((c = std::fgetc(in)) != EOF && c != '\n') {
+      }
+      return InputLine::Refused;
+    }
+  }
+  return line.empty() ? InputLine::End : InputLine::Refused;
+}
 
 }  // namespace
 
@@ -131,7 +156,7 @@ int32_t CommandShell(CommandArgs&) {
   SavedTarget() = ShellTarget{run.targetPort, run.targetHost};
   plat::FileVersion version = plat::buildVersion();
   Out("\nSolvanta Manager Command Shell Version %d.%d.%d.%d", version[0], version[1], version[2], version[3]);
-  char line[kLineBytes];
+  std::string line;
   while (true) {
     if (run.shellPortText) {
       Out("\nPORTCMD %s>", run.shellPortText->c_str());
@@ -139,21 +164,15 @@ int32_t CommandShell(CommandArgs&) {
       Out("\nPORTCMD>");
     }
     std::fflush(Con().out);
-    if (!std::fgets(line, sizeof line, Con().in)) return 0;
-    if (line[0] == '\0' || line[0] == '\n') continue;
-    size_t length = std::strlen(line);
-    if (line[length - 1] != '\n') {
+    const InputLine read = ReadInputLine(Con().in, line);
+    if (read == InputLine::End) return 0;
+    if (read == InputLine::Refused) {
       Out("input overflow!\n");
-      // The rest of the overlong line goes with it: read on its own it
-      // would run as a command nobody typed.
-      int c;
-      while ((c = std::fgetc(Con().in)) != EOF && c != '\n') {
-      }
       continue;
     }
-    line[length - 1] = '\0';
+    if (line.empty()) continue;
     if (KeywordEquals(line, "exit") || KeywordEquals(line, "quit")) return 0;
-    ShellExecuteLine(line);
+    ShellExecuteLine(line.data());
   }
 }
 

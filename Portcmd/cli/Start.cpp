@@ -429,6 +429,9 @@ int ReadOperatingSettings() {
 }
 
 int CliMain(int argc, char** argv) {
+  // First of all: no password stays in the command line while the library
+  // loads, nor on a path that ends early.
+  ProtectPasswordArguments(argc, argv);
   ResetRunState();
   int code;
   try {

@@ -1,15 +1,11 @@
 #include "cli/TextChecks.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "base/Settings.h"
 #include "plat/host.h"
 #include "plat/text.h"
 
@@ -116,36 +112,16 @@ bool IsLocalHostName(const char* text) {
     return true;
   }
   if (!haveName) return false;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* result = nullptr;
-  if (getaddrinfo(computer.c_str(), nullptr, &hints, &result) != 0 || !result) return false;
-  bool ipv6Text = IsIPv6Text(text);
-  bool withScope = std::strchr(text, '%') != nullptr;
-  std::string wanted = ipv6Text ? NormalizeIPv6Text(text) : std::string(text);
-  bool match = false;
-  for (addrinfo* ai = result; ai && !match; ai = ai->ai_next) {
-    if (ai->ai_family == AF_INET && !ipv6Text) {
-      const auto* a = reinterpret_cast<const sockaddr_in*>(ai->ai_addr);
-      const auto* b = reinterpret_cast<const uint8_t*>(&a->sin_addr);
-      char address[32];
-      std::snprintf(address, sizeof address, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
-      match = wanted == address;
-    } else if (ai->ai_family == AF_INET6 && ipv6Text) {
-      const auto* a = reinterpret_cast<const sockaddr_in6*>(ai->ai_addr);
-      const uint8_t* b = a->sin6_addr.s6_addr;
-      char address[64];
-      int n = std::snprintf(address, sizeof address, "%04x:%04x:%04x:%04x:%04x:%04x:%04x:%04x", b[0] << 8 | b[1],
-                            b[2] << 8 | b[3], b[4] << 8 | b[5], b[6] << 8 | b[7], b[8] << 8 | b[9], b[10] << 8 | b[11],
-                            b[12] << 8 | b[13], b[14] << 8 | b[15]);
-      if (withScope) std::snprintf(address + n, sizeof address - n, "%%%u", a->sin6_scope_id);
-      match = plat::iequals(NormalizeIPv6Text(address), wanted);
-    }
+  // The computer name's addresses are the root's own (a root is a host of
+  // its own, whose name no resolver of the machine knows).
+  const bool ipv6Text = IsIPv6Text(text);
+  const std::string wanted = ipv6Text ? NormalizeIPv6Text(text) : std::string(text);
+  for (const std::string& own : core::OwnHostAddressTexts()) {
+    const bool ownIPv6 = own.find(':') != std::string::npos;
+    if (ownIPv6 != ipv6Text) continue;
+    if (ipv6Text ? plat::iequals(NormalizeIPv6Text(own), wanted) : own == wanted) return true;
   }
-  freeaddrinfo(result);
-  return match;
+  return false;
 }
 
 bool IsSpeedInMask(std::string_view speedText, uint32_t mask) {

@@ -29,7 +29,8 @@ bool IsIPv6Text(std::string_view text);
 std::string NormalizeIPv6Text(std::string_view text);
 
 // The text names this host: its computer name, "localhost" (any case),
-// "127.0.0.1", "::1", or an address the computer name resolves to.
+// "127.0.0.1", "::1", or one of the root's own addresses (what the computer
+// name stands for: core::OwnHostAddressTexts).
 bool IsLocalHostName(const char* text);
 
 // "Auto Detect", or "<n> Gbit/sec" with n in 1, 2, 4, 8, 16, 32 whose speed

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "commands/Commands.h"
 #include "cli/CimCredentials.h"
@@ -13,27 +14,24 @@ namespace portcmd::commands {
 
 namespace {
 
-constexpr size_t kMaxCredentialText = 39;
-constexpr size_t kMaxPortText = 31;
-
 int32_t SetCimCred(CommandArgs& args) {
   if (args.count != 4) {
-    Out("\nERROR: Must supply all the credential in the format SetCimCred <username> <password> <namespace> "
-        "<portnumber>\n");
+    PrintSetCimCredUsage();
     return 1;
   }
-  std::string user = std::string(args.args[0]).substr(0, kMaxCredentialText);
-  std::string password = std::string(args.args[1]).substr(0, kMaxCredentialText);
-  std::string nameSpace = std::string(args.args[2]).substr(0, kMaxCredentialText);
-  std::string port = std::string(args.args[3]).substr(0, kMaxPortText);
+  std::string password = args.args[1];
   // The password does not stay in the command line.
   explicit_bzero(args.args[1], std::strlen(args.args[1]));
+  if (int32_t status = CheckCimDefaults(args.args[0], password, args.args[2], args.args[3]); status != 0) {
+    WipeText(password);
+    return status;
+  }
   if (!CanStoreScrambledPassword(password)) {
     WipeText(password);
     Out("\nERROR: The password holds a character the credentials file cannot store.\n");
     return 1;
   }
-  bool written = WriteCimDefaults(user, password, nameSpace, port);
+  bool written = WriteCimDefaults(args.args[0], password, args.args[2], args.args[3]);
   WipeText(password);
   if (!written) {
     Out("\nCannot create the default CIM credentials file\n");
@@ -43,12 +41,16 @@ int32_t SetCimCred(CommandArgs& args) {
 }
 
 int32_t GetCimCred(CommandArgs&) {
-  std::optional<std::string> path = InstallFolderFile(kCimDefaultsFile);
-  FILE* file = path ? std::fopen(path->c_str(), "r") : nullptr;
-  if (!file) {
+  CimDefaultsFile defaults = OpenCimDefaults();
+  if (defaults.state == CimDefaultsFile::State::Missing) {
     Out("\nNo default cim credentials set\n");
     return 1;
   }
+  if (defaults.state != CimDefaultsFile::State::Open) {
+    ReportUnusableCimDefaults(defaults);
+    return 1;
+  }
+  FILE* file = defaults.file.get();
   Out("\nThe default CIM credentials are:\n\n");
   char line[255];
   bool lineStart = true;
@@ -64,12 +66,12 @@ int32_t GetCimCred(CommandArgs&) {
     Out("%s", line);
   }
   explicit_bzero(line, sizeof line);
-  std::fclose(file);
   return 0;
 }
 
 constexpr CommandEntry kCimCredentialCommands[] = {
-    {"setcimcred", 5, 0, kNoLimit, 0, SetCimCred, "SetCimCred <Username> <Password> <Namespace> <Portnumber>\n"},
+    {"setcimcred", 5, 0, kNoLimit, 0, SetCimCred, "SetCimCred <Username> <Password> <Namespace> <Portnumber>\n",
+     0x2},
     {"getcimcred", 5, 0, kNoLimit, 0, GetCimCred, "GetCimCred\n"},
 };
 

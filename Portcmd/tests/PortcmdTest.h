@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "CliRun.h"
+#include "cli/RunState.h"
 #include "double/RmDouble.h"
 
 namespace portcmdtest {
@@ -36,12 +38,31 @@ HBA_WWN Wwn(std::initializer_list<uint8_t> bytes);
 
 // The local FC port of the attribute and statistics tests, as typed and as
 // a WWN.
-inline constexpr const char* kPortText = "10:00:00:00:c9:aa:bb:01";
-inline const HBA_WWN kPort = Wwn({0x10, 0x00, 0x00, 0x00, 0xc9, 0xaa, 0xbb, 0x01});
+inline constexpr const char* kPortText = "10:00:00:1f:2b:aa:bb:01";
+inline const HBA_WWN kPort = Wwn({0x10, 0x00, 0x00, 0x1f, 0x2b, 0xaa, 0xbb, 0x01});
 
 // One printed row: the label left-aligned in 'width' columns, ": ", the
 // value and the line end.
 std::string LabelRow(int width, const char* label, const std::string& value);
+
+// Captures what a helper prints.
+class Capture {
+ public:
+  Capture() { portcmd::Con().out = open_memstream(&text_, &size_); }
+  ~Capture() {
+    if (portcmd::Con().out != stdout) std::fclose(portcmd::Con().out);
+    portcmd::Con().out = stdout;
+    std::free(text_);
+  }
+  std::string text() {
+    std::fflush(portcmd::Con().out);
+    return std::string(text_, size_);
+  }
+
+ private:
+  char* text_ = nullptr;
+  size_t size_ = 0;
+};
 
 class PortcmdTest : public ::testing::Test {
  protected:

@@ -321,6 +321,16 @@ TEST_F(CimTest, MissingDefaultsFileIsCreatedOwnerOnlyFromTheSetting) {
   EXPECT_EQ(lastEntry().PortNumber, 5989u);
 }
 
+// An empty defaults file (as a write cut by a crash used to leave) is
+// reported, not read as a file without credentials, and left alone.
+TEST_F(CimTest, EmptyDefaultsFileIsReported) {
+  writeFile("kvtucim.dll", "");
+  RunResult r = run({"m=cim", "listhbas"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "\nThe default CIM credentials file is empty\nPlease supply CIM credentials\n");
+  EXPECT_EQ(kvttest::readFile(installFile("kvtucim.dll")), "");
+}
+
 TEST_F(CimTest, NoSettingNoDefaultsFile) {
   plat::reg::deleteTree(plat::reg::Hive::LocalMachine, "SOFTWARE\\Korvat\\SVManager\\CimDefaults");
   RunResult r = run({"m=cim", "listhbas"});

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "plat/host.h"
+
 namespace kvtcim {
 
 namespace {
@@ -98,6 +100,8 @@ Transport::Transport(const Target& target, uint32_t timeoutMs, const TraceSink& 
     : target_(target), trace_(trace) {
   std::string host;
   if (!urlHost(target.host, host)) throw InvalidLocatorException(String("bad host address: " + target.host));
+  if (plat::isReservedInvalidName(target.host))
+    throw InvalidLocatorException(String("Could not resolve host: " + target.host));
   if (target.port == 0 || target.port > 65535)
     throw InvalidLocatorException(String("bad port number: " + std::to_string(target.port)));
   hostHeader_ = host + ":" + std::to_string(target.port);

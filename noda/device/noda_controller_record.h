@@ -80,6 +80,14 @@ static inline uint32_t NODA_record_u32(const uint8_t* record, size_t offset) {
          (uint32_t)record[offset + 3] << 24;
 }
 
+static inline void NODA_record_put_u16(uint8_t* record, size_t offset, uint16_t v) {
+  record[offset] = (uint8_t)v;
+  record[offset + 1] = (uint8_t)(v >> 8);
+}
+static inline void NODA_record_put_u32(uint8_t* record, size_t offset, uint32_t v) {
+  for (int i = 0; i < 4; ++i) record[offset + (size_t)i] = (uint8_t)(v >> (8 * i));
+}
+
 #ifdef __cplusplus
 }
 #endif

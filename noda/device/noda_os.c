@@ -31,10 +31,21 @@ FILE* NODA_open_caller_file(const char* path, const char* mode) {
   return NODA_open_owner_only(host, mode);
 }
 
+FILE* NODA_open_data_file_or_path(const char* name, const char* mode) {
+  FILE* f = NODA_is_plain_file_name(name) ? NODA_file_open(name, mode) : NULL;
+  return f ? f : NODA_open_caller_file(name, mode);
+}
+
 int NODA_remove_file(const char* name) {
   char path[NODA_PATH_SIZE];
   if (data_file_path(name, path, sizeof path) != 0) return 1;
   return unlink(path) == 0 ? 0 : 1;
+}
+
+int NODA_remove_caller_file(const char* path) {
+  char host[NODA_PATH_SIZE];
+  if (path && noda_plat_host_path(path, host, sizeof host) == 0 && unlink(host) == 0) return 0;
+  return NODA_is_plain_file_name(path) ? NODA_remove_file(path) : 1;
 }
 
 int NODA_rename_file(const char* old_name, const char* new_name) {
@@ -302,4 +313,36 @@ int NODA_op_iscsi_logout(NODA_Node* node) {
 int NODA_op_iscsi_refresh_luns(NODA_Node* node) {
   (void)node;
   return 0;
+}
+
+/* --- private scratch files -------------------------------------------------- */
+
+FILE* NODA_create_scratch_file(const char* stem, char* path) {
+  char folder[NODA_PATH_SIZE];
+  path[0] = '\0';
+  if (!stem || NODA_get_data_folder(folder, sizeof folder) != 0) return NULL;
+  if (snprintf(path, NODA_PATH_SIZE, "%s/%s.XXXXXX", folder, stem) >= NODA_PATH_SIZE) {
+    path[0] = '\0';
+    return NULL;
+  }
+  /* mkstemp creates with O_EXCL and mode 0600. */
+  int fd = mkstemp(path);
+  if (fd < 0) {
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: cannot create a scratch file (errno %d)\n", __func__, errno);
+    path[0] = '\0';
+    return NULL;
+  }
+  FILE* file = fdopen(fd, "w+b");
+  if (!file) {
+    close(fd);
+    unlink(path);
+    path[0] = '\0';
+  }
+  return file;
+}
+
+void NODA_discard_scratch_file(FILE* file, char* path) {
+  if (file) fclose(file);
+  if (path && path[0]) unlink(path);
+  if (path) path[0] = '\0';
 }

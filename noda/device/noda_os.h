@@ -23,9 +23,16 @@ extern "C" {
 /* Opens a file a caller named (an action's output file): a Windows path
  * text or a host path. New files are owner-only. */
 FILE* NODA_open_caller_file(const char* path, const char* mode);
+/* The data-folder open of the older product: a plain name is opened in
+ * the data folder, and when that fails (or for any other name) the name
+ * itself as a caller's path. */
+FILE* NODA_open_data_file_or_path(const char* name, const char* mode);
 /* Deletes a file of the data folder (plain names only). 0 when deleted,
  * 1 otherwise. */
 int NODA_remove_file(const char* name);
+/* Deletes the file a caller named; when there is none, the file of that
+ * name in the data folder. 0 when a file was deleted, 1 otherwise. */
+int NODA_remove_caller_file(const char* path);
 /* Renames within the data folder: rename()'s result; -1 when either name
  * is not a plain name or the data folder is unknown. */
 int NODA_rename_file(const char* old_name, const char* new_name);
@@ -83,6 +90,16 @@ void NODA_os_startup(void);
 int NODA_add_open_iscsi_target(NODA_Node* node);
 int NODA_op_iscsi_logout(NODA_Node* node);
 int NODA_op_iscsi_refresh_luns(NODA_Node* node);
+
+/* --- private scratch files -------------------------------------------------- */
+
+/* Creates a new file of the data folder exclusively, owner-only, under a
+ * unique name that starts with 'stem' (an existing file or link of that
+ * name is never opened), opened for reading and writing. Its full path
+ * goes to 'path' (NODA_PATH_SIZE bytes); null on failure. */
+FILE* NODA_create_scratch_file(const char* stem, char* path);
+/* Closes (when open) and deletes a scratch file; an empty path is none. */
+void NODA_discard_scratch_file(FILE* file, char* path);
 
 #ifdef __cplusplus
 }

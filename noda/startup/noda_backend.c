@@ -7,9 +7,11 @@
 #include "engine/noda_log.h"
 #include "engine/noda_startup.h"
 #include "engine/noda_status.h"
+#include "iscsi/noda_eto.h"
 #include "iscsi/noda_target_file.h"
 #include "maint/noda_adapter_attribs.h"
 #include "maint/noda_controller_attribs.h"
+#include "maint/noda_extfat.h"
 #include "startup/noda_enumerate.h"
 #include "startup/noda_seams.h"
 

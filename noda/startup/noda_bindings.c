@@ -1,10 +1,21 @@
 /* Every accessor, refresh callback and action handler this build binds by
  * name, one row each (the names are schema/noda_callbacks.def's). An area
  * that implements a callback adds its row here. */
+#include "iscsi/noda_eto.h"
+#include "iscsi/noda_iscsi_tree.h"
+#include "iscsi/noda_luns.h"
 #include "iscsi/noda_port_attribs.h"
+#include "iscsi/noda_session_list.h"
 #include "iscsi/noda_sessions.h"
+#include "iscsi/noda_target_file.h"
 #include "maint/noda_adapter_attribs.h"
 #include "maint/noda_controller_attribs.h"
+#include "maint/noda_coredump.h"
+#include "maint/noda_erase.h"
+#include "maint/noda_event_log.h"
+#include "maint/noda_extfat.h"
+#include "maint/noda_flash.h"
+#include "maint/noda_service_data.h"
 #include "schema/noda_registry.h"
 #include "startup/noda_backend.h"
 
@@ -22,8 +33,58 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_ACCESSOR(handle_session_statistics),
     NODA_BIND_ACCESSOR(handle_session_info),
     NODA_BIND_ACCESSOR(handle_connection_info),
+    NODA_BIND_ACCESSOR(handle_ETO),
+    NODA_BIND_ACCESSOR(handle_lun_inquiry_props),
+    NODA_BIND_ACCESSOR(handle_lun_capacity_props),
+    NODA_BIND_ACCESSOR(handle_LUNNumber),
+    NODA_BIND_REFRESH(group_Target),
+    NODA_BIND_REFRESH(group_Session),
+    NODA_BIND_REFRESH(group_LUN),
+    NODA_BIND_HANDLER(do_ReScanLUNS),
+    NODA_BIND_HANDLER(do_StdInquiry),
+    NODA_BIND_HANDLER(do_SCSIWrite),
+    /* firmware event log, firmware logging, erase and controller mode */
+    NODA_BIND_HANDLER(do_RefreshEventLog),
+    NODA_BIND_HANDLER(do_ClearEventLog),
+    NODA_BIND_ACCESSOR(extfat_mode_accessor),
+    NODA_BIND_HANDLER(do_EnableLoggingOnAllModules),
+    NODA_BIND_HANDLER(do_DisableLoggingOnAllModules),
+    NODA_BIND_HANDLER(do_SetDefaultLoggingConfiguration),
+    NODA_BIND_HANDLER(do_RetrieveARMLog),
+    NODA_BIND_HANDLER(do_EraseAllConfiguration),
+    NODA_BIND_HANDLER(do_EraseConfiguration),
+    NODA_BIND_HANDLER(do_ErasePortandDiscoveryConfiguration),
+    NODA_BIND_HANDLER(do_EraseNICConfiguration),
+    NODA_BIND_HANDLER(do_ResetFactoryDefaults),
+    NODA_BIND_HANDLER(do_RefreshNICConfig),
+    NODA_BIND_ACCESSOR(handle_AdvancedMode),
+    /* firmware update and service data */
+    NODA_BIND_HANDLER(do_UpgradeFlashROM),
+    NODA_BIND_HANDLER(do_RetrieveArkavellonCoreDump),
+    NODA_BIND_HANDLER(do_RetrieveFwCliData),
+    NODA_BIND_ACCESSOR(handle_BeaconState),
+    NODA_BIND_HANDLER(do_Beacon),
+    NODA_BIND_ACCESSOR(handle_FATDataValid),
+    NODA_BIND_HANDLER(do_RetrieveFATData),
+    NODA_BIND_HANDLER(do_ClearFATData),
+    NODA_BIND_HANDLER(do_DumpTransceiverData),
+    NODA_BIND_HANDLER(do_DumpiSCSIPCIConfigRegion),
+    NODA_BIND_HANDLER(do_DumpNICPCIConfigRegion),
+};
+
+/* The erase lives below the iSCSI initiator, so it reaches these through
+ * the services it declares. */
+static int remove_logical_hba_entries(NODA_Node* logical_hba) {
+  return NODA_remove_entry_from_file(logical_hba, NULL, NULL, NULL, 0, NODA_FILE_LOGICAL_HBA);
+}
+static const NODA_EraseServices k_erase_services = {
+    NODA_delete_group_instances,
+    remove_logical_hba_entries,
+    NODA_update_nic_config,
+    NODA_update_permanent_mac,
 };
 
 int NODA_register_start_bindings(void) {
+  NODA_register_erase_services(&k_erase_services);
   return NODA_register_bindings(k_bindings, sizeof k_bindings / sizeof k_bindings[0]);
 }

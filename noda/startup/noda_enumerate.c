@@ -15,6 +15,7 @@
 #include "maint/noda_adapter_attribs.h"
 #include "maint/noda_controller_attribs.h"
 #include "maint/noda_controller_type.h"
+#include "maint/noda_event_log.h"
 #include "maint/noda_vfs.h"
 #include "schema/noda_schema.h"
 #include "startup/noda_seams.h"

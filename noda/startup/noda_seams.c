@@ -9,19 +9,8 @@
     return 1;                                                                           \
   } while (0)
 
-/* Firmware logs, configuration erase and diagnostics. */
-int NODA_read_event_log(int32_t device_index, uint8_t domain, uint8_t port, NODA_Node* adapter) {
-  (void)device_index, (void)domain, (void)port, (void)adapter;
-  NOT_AVAILABLE();
-}
-int NODA_extfat_modules(NODA_Node* adapter) {
-  (void)adapter;
-  NOT_AVAILABLE();
-}
-
 /* iSCSI sessions, targets and start-up. */
 int NODA_iscsi_startup(void) { NOT_AVAILABLE(); }
-int NODA_refresh_all_eto(void) { NOT_AVAILABLE(); }
 
 /* Profiles and multichannel. */
 int NODA_list_available_profiles(NODA_Node* adapter) {

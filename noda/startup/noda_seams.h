@@ -14,15 +14,8 @@
 extern "C" {
 #endif
 
-/* Firmware event log: rebuilds the EventLogEntry groups of a controller. */
-int NODA_read_event_log(int32_t device_index, uint8_t domain, uint8_t port, NODA_Node* adapter);
-/* Firmware logging: the ExtFATData properties and its module groups. */
-int NODA_extfat_modules(NODA_Node* adapter);
-
 /* The iSCSI side of every adapter from the persistent files; runs last. */
 int NODA_iscsi_startup(void);
-/* Default ETO of the targets of every logical HBA, after enumeration. */
-int NODA_refresh_all_eto(void);
 
 /* Profiles, link configurations and personality. */
 int NODA_list_available_profiles(NODA_Node* adapter);

@@ -18,6 +18,7 @@
 namespace {
 
 using nodatest::childAt;
+using nodatest::paramBlock;
 using nodatest::SchemaTest;
 
 std::string lastMessage(uint32_t* code) {
@@ -128,18 +129,6 @@ int recordingHandler(NODA_Node*, NODA_Node* action, char* params) {
   return 0;
 }
 
-std::vector<char> paramBlock(std::initializer_list<const char*> texts) {
-  std::vector<char> block(NODA_PARAMS_SIZE, '\0');
-  int i = 0;
-  for (const char* t : texts) {
-    char* slot = block.data() + NODA_VALUE_SIZE * i++;
-    if (t)
-      std::snprintf(slot, NODA_VALUE_SIZE, "%s", t);
-    else
-      slot[0] = static_cast<char>(NODA_PARAM_ABSENT);
-  }
-  return block;
-}
 
 // The case rows reach the adapter and the helpers below.
 class CheckTest : public SchemaTest {
@@ -147,6 +136,8 @@ class CheckTest : public SchemaTest {
   using SchemaTest::adapter_;
   using SchemaTest::port;
   void SetUp() override {
+    // The doubles below stand for names a start binds for real.
+    NODA_unregister_all();
     SchemaTest::SetUp();
     g_reached.clear();
     for (const char* name :

@@ -354,12 +354,14 @@ TEST_F(CatalogueTest, UpgradeFlashFailuresGiveRawOrSignatureStatuses) {
 }
 
 TEST_F(CatalogueTest, FlashComponentDetailsReturnsTheFirmwareStatusByte) {
+  // The firmware keeps the last 4 bytes of a section, where a CRC ends it.
   auto image = flashRecord(5, 100, 0);
   ASSERT_EQ(ioctl_upgrade_flash(1, image.data(), 0, 0, 2, 0), 0);
-  const uint32_t crc = simhw::cna::controllerState("k0")["flash"]["5"]["crc"];
-  uint32_t query[6] = {4, 5, 4, 0, 0, 0};
+  uint32_t last = 0;
+  std::memcpy(&last, image.data() + 16 + 96, 4);
+  uint32_t query[6] = {4, 5, 4, 96, 0, 0};
   EXPECT_EQ(ioctl_get_flash_component_details(1, query, 0, 0, 2), 0);
-  EXPECT_EQ(query[4], crc);
+  EXPECT_EQ(query[4], last);
 
   simhw::cna::injectStatus("", 1, 6, {{66, 0}});
   uint32_t unchanged[6] = {4, 5, 4, 0, 0xAB, 0};

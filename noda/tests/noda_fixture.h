@@ -3,9 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,20 @@
 namespace nodatest {
 
 namespace fs = std::filesystem;
+
+// An action's six parameter texts; a null text is an absent parameter.
+inline std::vector<char> paramBlock(std::initializer_list<const char*> texts) {
+  std::vector<char> block(NODA_PARAMS_SIZE, '\0');
+  int i = 0;
+  for (const char* t : texts) {
+    char* slot = block.data() + NODA_VALUE_SIZE * i++;
+    if (t)
+      std::snprintf(slot, NODA_VALUE_SIZE, "%s", t);
+    else
+      slot[0] = static_cast<char>(NODA_PARAM_ABSENT);
+  }
+  return block;
+}
 
 // The library's folder is a folder of the test root, so NODAData and the
 // files in it belong to this test alone.

@@ -148,18 +148,14 @@ TEST_F(StartupTest, LaterStepsAreSeamsTracedOncePerAdapterAndTheStartGoesOn) {
     size_t traces;
   };
   const Row rows[] = {
-      // Korsit controllers keep no event log in the library.
-      {"NODA_read_event_log", 1},
       {"NODA_list_available_profiles", 2},
       {"NODA_get_active_profiles", 2},
       {"NODA_get_configured_profiles", 2},
       {"NODA_get_link_reconfig_details", 2},
-      {"NODA_extfat_modules", 2},
       {"NODA_get_ncsi_attributes", 2},
       {"NODA_get_adapter_current_personality", 2},
       // One a physical function.
       {"NODA_update_fd_mac", 4},
-      {"NODA_refresh_all_eto", 1},
       {"NODA_iscsi_startup", 1},
   };
   for (const Row& r : rows) EXPECT_EQ(count(r.seam), r.traces) << r.seam;

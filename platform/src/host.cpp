@@ -87,4 +87,11 @@ int32_t timeZoneBiasMinutes() { return static_cast<int32_t>(fact("TimeZoneBias")
 SystemTime utcTime() { return toSystemTime(clock().utcMicros(), 0); }
 SystemTime localTime() { return toSystemTime(clock().utcMicros(), timeZoneBiasMinutes()); }
 
+bool isReservedInvalidName(std::string_view name) {
+  if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+  constexpr std::string_view kDomain = "invalid";
+  if (name.size() < kDomain.size() || !iequals(name.substr(name.size() - kDomain.size()), kDomain)) return false;
+  return name.size() == kDomain.size() || name[name.size() - kDomain.size() - 1] == '.';
+}
+
 }  // namespace plat

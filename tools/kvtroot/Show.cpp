@@ -46,9 +46,12 @@ std::string valueText(const plat::reg::Key& key, const std::string& name, uint32
   }
 }
 
-void printKey(const std::string& path, int depth) {
+void printKey(const std::string& typed, int depth) {
   plat::reg::Key key;
-  if (plat::reg::openKey(Hive::LocalMachine, path, plat::reg::kRead, key) != 0) return;
+  if (plat::reg::openKey(Hive::LocalMachine, typed, plat::reg::kRead, key) != 0) return;
+  // The key's own path, not the text typed: "\\SOFTWARE\\Korvat\\SVManager\\CimDefaults\\"
+  // opens the same key, and its secrets must be found masked all the same.
+  const std::string& path = key.path();
   std::printf("%*s[%s]\n", depth * 2, "", path.c_str());
   std::string name;
   for (uint32_t i = 0; plat::reg::enumValue(key, i, name) == 0; ++i) {

@@ -101,6 +101,33 @@ TEST(KvtrootShow, SaysWhyADamagedLabShowsNoAdapters) {
   EXPECT_EQ(Kvtroot(root, {"show"}).out.find("cannot be read"), std::string::npos);
 }
 
+// The CIM default password that set-up provisions shows as "********" in
+// every printer of the registry, however the key is spelt.
+TEST(KvtrootShow, SecretSettingsShowMaskedWhateverTheKeySpelling) {
+  const fs::path root = plat::systemRoot();
+  ASSERT_EQ(Kvtroot(root, {"setup"}).code, 0);
+  struct Printer {
+    std::vector<std::string> args;
+    std::string passwordLine;
+  };
+  const Printer printers[] = {
+      {{"show"}, "\n      Password = ********\n"},
+      {{"reg", "SOFTWARE\\Korvat\\SVManager\\CimDefaults"}, "\n  Password = ********\n"},
+      {{"reg", "software\\korvat\\svmanager\\cimdefaults"}, "\n  Password = ********\n"},
+      {{"reg", "\\SOFTWARE\\Korvat\\\\SVManager\\CimDefaults\\"}, "\n  Password = ********\n"},
+      {{"reg", "SOFTWARE\\Korvat\\SVManager\\"}, "\n    Password = ********\n"},
+      {{"reg", "SOFTWARE"}, "\n        Password = ********\n"},
+  };
+  for (const Printer& p : printers) {
+    const KvtrootRun run = Kvtroot(root, p.args);
+    EXPECT_EQ(run.code, 0) << p.args.back();
+    EXPECT_NE(run.out.find(p.passwordLine), std::string::npos) << p.args.back() << "\n" << run.out;
+    // The user name is the same text as the password and is no secret.
+    EXPECT_NE(run.out.find("UserName = \"ridu\"\n"), std::string::npos) << p.args.back();
+    EXPECT_EQ(run.out.find("ridu"), run.out.rfind("ridu")) << p.args.back() << "\n" << run.out;
+  }
+}
+
 // Every WWN, MAC address and serial number of a root's lab.
 std::set<std::string> NamesOfRoot(const fs::path& root) {
   const simhw::Lab lab = simhw::loadLabFile((root / "simhw" / "lab.json").string());

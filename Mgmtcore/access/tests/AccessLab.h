@@ -1,7 +1,8 @@
 // A simulated host for the adapter-access tests: a lab prepared in the
-// test's root, the board table discovered from it, and the services of the
-// layers above answered from the lab (driver types by driver name). Every
-// seam is put back after the test.
+// test's root, the board table discovered from it (the driver types and
+// information records the simulated drivers give), and, when a test asks,
+// the management core's join of the boards made from the lab. Every seam is
+// put back after the test.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,7 +12,10 @@
 
 #include "access/CoreServices.h"
 #include "access/MiniportBoards.h"
+#include "access/PciConfig.h"
 #include "access/ZdlCalls.h"
+#include "adapterid/FamilyTests.h"
+#include "boards/Registry.h"
 #include "plat/text.h"
 #include "simhw/Faults.h"
 #include "simhw/Host.h"
@@ -22,34 +26,16 @@ namespace accesstest {
 
 inline std::string scsiName(uint32_t port) { return "\\\\.\\Scsi" + std::to_string(port) + ":"; }
 
-// Driver type of a driver service name, as the API front reports it.
-inline int32_t DriverTypeOfName(const std::string& name) {
-  static const std::pair<const char*, int32_t> kTypes[] = {
-      {"kvtsli2", 0}, {"gnxnds", 1}, {"kvtstor", 2}, {"kvtfcoe", 11}, {"kvtfc", 12}, {"gnfcoe", 14}};
-  for (const auto& [driver, type] : kTypes)
-    if (plat::iequals(name, driver)) return type;
-  return -1;
-}
-
 class AccessLab : public ::testing::Test {
  protected:
-  // Prepare the root from 'lab' and answer the driver type of each board
-  // from its lab function. Call Discover() afterwards (a test may change the
-  // root's device map first).
+  // Prepare the root from 'lab'. Call Discover() afterwards (a test may
+  // change the root's device map first).
   void Load(simhw::Lab lab) {
     simhw::prepareRoot(lab);
     lab_ = simhw::currentLab();
     // The driver library scanned at load, before this test's root existed:
     // release its boards so that its next scan sees this lab.
     ZDL_FreeDiagEnv();
-    kvtaccess::CoreServices services;
-    services.getDriverType = [this](uint32_t board, int32_t* type) {
-      const simhw::Function* f = FunctionOfBoard(board);
-      if (f == nullptr || DriverTypeOfName(f->driver) < 0) return 1;
-      *type = DriverTypeOfName(f->driver);
-      return 0;
-    };
-    kvtaccess::InstallCoreServices(services);
   }
   uint32_t Discover() {
     const uint32_t count = kvtaccess::OpenMiniportBoards();
@@ -58,6 +44,7 @@ class AccessLab : public ::testing::Test {
   }
   void TearDown() override {
     kvtaccess::CloseMiniportBoards();
+    boards::Update([](boards::Table& t) { t = boards::Table{}; });
     ZDL_FreeDiagEnv();
     kvtaccess::ResetCoreServices();
     kvtaccess::ResetZdlEntryPoints();
@@ -82,24 +69,52 @@ class AccessLab : public ::testing::Test {
       if (std::memcmp(kvtaccess::MiniportBoard(b).portWwn, wwn, 8) == 0) return static_cast<int>(b);
     return -1;
   }
-  // Board answers of the layers above, from the board table and the lab:
-  // SLI-4 by the lab function's SLI mode, the family by PCI device id, port
-  // names and board numbers by the table's port WWNs. The test adds or
-  // replaces members before installing them.
-  kvtaccess::CoreServices LabBoardServices() const {
-    kvtaccess::CoreServices s;
-    s.isSli4Board = [this](uint32_t board) {
-      const simhw::Function* f = FunctionOfBoard(board);
-      return f && f->driverInfo.sliMode == 4 ? 1 : 0;
-    };
-    s.getBoardFamily = [](uint32_t board) -> uint32_t { return kvtaccess::MiniportBoard(board).DeviceId(); };
-    s.getBoardNumberFromWwn = [](const uint8_t* wwn) { return BoardOfWwn(wwn); };
-    s.kvtGetWwpn = [](uint32_t board, uint8_t* wwn) {
-      if (board >= kvtaccess::MiniportBoardCount()) return 1;
-      std::memcpy(wwn, kvtaccess::MiniportBoard(board).portWwn, 8);
-      return 0;
-    };
-    return s;
+  // The management core's join of the discovered boards, made from the
+  // board table and the lab: port WWNs from the table, the family by PCI
+  // device id, a feature record with the board's PCI ids (read as the
+  // feature list reads them) and the lab function's SLI mode. 'adjust'
+  // changes a record before it is published.
+  void JoinLab(const std::function<void(uint32_t board, boards::FeatureRecord&)>& adjust = {}) {
+    boards::Update([&](boards::Table& t) {
+      for (boards::Board& b : t.boards) {
+        if (!b.Scanned()) continue;
+        b.joined = true;
+        std::memcpy(b.wwpn.data(), b.location.portWwn, 8);
+        b.family = b.location.DeviceId();
+        b.boardClass = adapterid::AdapterClassOfFamilyCode(b.family);
+        auto r = std::make_shared<boards::FeatureRecord>();
+        r->board = static_cast<int32_t>(b.number);
+        r->m_HbaName = b.wwpn;
+        r->family = b.family;
+        kvtaccess::ReadHbaPciIds(b.number, &r->m_DevId, &r->m_VendorId, &r->m_SubDeviceId, &r->m_SubVendorId,
+                                 &r->m_RevisionId, &r->singleFunction);
+        const simhw::Function* f = FunctionOfBoard(b.number);
+        r->sliMode = f ? f->driverInfo.sliMode : 3;
+        if (adjust) adjust(b.number, *r);
+        b.record = std::move(r);
+      }
+      t.joined = t.recordsBuilt = true;
+    });
+    simhw::clearRequestLog();
+  }
+
+  // A board's family as the management core joined it, replaced.
+  static void SetFamily(uint32_t board, uint32_t family) {
+    boards::Update([&](boards::Table& t) {
+      boards::Board& b = t.Slot(board);
+      if (!b.joined) std::memcpy(b.wwpn.data(), b.location.portWwn, 8);
+      b.joined = t.joined = true;
+      b.family = family;
+    });
+  }
+
+  // What the scan read of a board's driver type, replaced: 'status' 0 with
+  // 'type', else the status of the type query.
+  static void SetDriverType(uint32_t board, int32_t status, int32_t type = 0) {
+    boards::Update([&](boards::Table& t) {
+      t.Slot(board).driver.typeStatus = status;
+      t.Slot(board).driver.type = type;
+    });
   }
 
   // Control requests with this code that reached a board's device.

@@ -1,7 +1,8 @@
 // Test stand-ins below and above the adapter-access code: the driver
 // interface library's mailbox entry points answered by per-test handlers
-// (every call is kept in 'calls'), and the core services of one or more
-// boards (PCI device id, family, port number, WWN, feature tags).
+// (every call is kept in 'calls'), a board registry table of one or more
+// boards (PCI device id, family, port number, WWN) with their feature tags,
+// and converged functions answered by the test.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "access/CoreServices.h"
+#include "adapterid/FamilyTests.h"
 #include "access/UpperServices.h"
 #include "access/ZdlCalls.h"
+#include "boards/Registry.h"
 
 namespace accesstest {
 
@@ -120,13 +123,72 @@ class FakeZdl {
   }
 };
 
-// One board as the core services describe it.
+// A board registry table published for one test, and the table before it
+// put back afterwards.
+class ScopedBoards {
+ public:
+  explicit ScopedBoards(const std::function<void(boards::Table&)>& fill) : before_(boards::Current()) {
+    boards::Update([&](boards::Table& t) {
+      t = boards::Table{};
+      fill(t);
+    });
+  }
+  ~ScopedBoards() {
+    boards::Update([this](boards::Table& t) { t = *before_; });
+  }
+  ScopedBoards(const ScopedBoards&) = delete;
+  ScopedBoards& operator=(const ScopedBoards&) = delete;
+
+ private:
+  boards::TableRef before_;
+};
+
+// A joined board of a table with a feature record, as the management core
+// leaves it: port WWN, family, its class, the record (PCI ids and port
+// number to fill in).
+inline boards::FeatureRecord& JoinBoard(boards::Table& t, uint32_t number, const uint8_t* wwn, uint32_t family) {
+  boards::Board& b = t.Slot(number);
+  b.joined = true;
+  std::memcpy(b.wwpn.data(), wwn, 8);
+  b.family = family;
+  b.boardClass = adapterid::AdapterClassOfFamilyCode(family);
+  b.record = std::make_shared<boards::FeatureRecord>();
+  b.record->board = static_cast<int32_t>(number);
+  b.record->m_HbaName = b.wwpn;
+  b.record->family = family;
+  t.joined = t.recordsBuilt = true;
+  return *b.record;
+}
+
+// Converged functions (256 and above) as a test answers for them, in place
+// of the converged-adapter manager, until the end of the scope.
+class FakeFunctions final : public boards::FunctionDirectory {
+ public:
+  std::function<int32_t(const uint8_t*)> numberOf = [](const uint8_t*) { return -1; };
+  std::function<uint32_t(int32_t, uint8_t*)> wwnOf = [](int32_t, uint8_t*) { return 2u; };
+  std::function<uint32_t(int32_t)> familyOf = [](int32_t) { return 0u; };
+  std::function<uint32_t(int32_t, boards::PciIds&)> pciIdsOf = [](int32_t, boards::PciIds&) { return 1u; };
+
+  int32_t NumberOf(const uint8_t* wwn) const override { return numberOf(wwn); }
+  uint32_t WwnOf(int32_t number, uint8_t* wwn) const override { return wwnOf(number, wwn); }
+  uint32_t FamilyOf(int32_t number) const override { return familyOf(number); }
+  uint32_t PciIdsOf(int32_t number, boards::PciIds& ids) const override { return pciIdsOf(number, ids); }
+};
+class ScopedFunctions {
+ public:
+  explicit ScopedFunctions(std::shared_ptr<FakeFunctions> functions) { boards::SetFunctionDirectory(functions); }
+  ~ScopedFunctions() { boards::SetFunctionDirectory(nullptr); }
+  ScopedFunctions(const ScopedFunctions&) = delete;
+  ScopedFunctions& operator=(const ScopedFunctions&) = delete;
+};
+
+// One board as the fake core describes it.
 struct BoardSpec {
   uint16_t deviceId = 0xE200;
   uint32_t family = 0xE200;
   int portNumber = 0;
   bool sli4 = true;
-  uint8_t wwn[8] = {0x10, 0x00, 0x00, 0x90, 0xFA, 0x00, 0x01, 0x00};
+  uint8_t wwn[8] = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x01, 0x00};
   std::map<uint32_t, uint32_t> features;  // feature tag -> value; absent: the lookup fails
 };
 
@@ -138,49 +200,15 @@ inline BoardSpec Board(uint16_t deviceId, uint32_t family, int portNumber = 0) {
   return b;
 }
 
-// Installs core services answering from 'boards' (board number = index).
+// Publishes 'boards' in the registry (board number = index) and answers
+// their feature tags. A test that changes a spec calls Publish() again.
 class FakeCore {
  public:
   std::vector<BoardSpec> boards;
-  explicit FakeCore(std::vector<BoardSpec> b = {BoardSpec{}}) : boards(std::move(b)) {
+  explicit FakeCore(std::vector<BoardSpec> b = {BoardSpec{}}) : boards(std::move(b)), before_(::boards::Current()) {
     current() = this;
+    Publish();
     kvtaccess::CoreServices s;
-    s.getPciIdsFromFeatureList = [](uint32_t board, uint16_t* dev, uint16_t* ven, uint16_t* sub, uint16_t* subVen,
-                                    uint8_t* rev, uint8_t* hdr) {
-      auto* b = current()->at(board);
-      if (!b) return 1;
-      *dev = b->deviceId;
-      *ven = 0x1F2B;
-      *sub = b->deviceId;
-      *subVen = 0x1F2B;
-      *rev = 1;
-      *hdr = 0;
-      return 0;
-    };
-    s.getBoardFamily = [](uint32_t board) -> uint32_t {
-      auto* b = current()->at(board);
-      return b ? b->family : 0;
-    };
-    s.getBoardPortNumber = [](uint32_t board) {
-      auto* b = current()->at(board);
-      return b ? b->portNumber : -1;
-    };
-    s.isSli4Board = [](uint32_t board) {
-      auto* b = current()->at(board);
-      return b && b->sli4 ? 1 : 0;
-    };
-    s.getBoardNumberFromWwn = [](const uint8_t* wwn) {
-      for (size_t i = 0; i < current()->boards.size(); ++i)
-        if (std::memcmp(current()->boards[i].wwn, wwn, 8) == 0) return static_cast<int>(i);
-      return -1;
-    };
-    s.kvtGetWwpn = [](uint32_t board, uint8_t* wwn) {
-      auto* b = current()->at(board);
-      if (!b) return 1;
-      std::memcpy(wwn, b->wwn, 8);
-      return 0;
-    };
-    s.getCnaWwnFromBoardNumber = [](uint32_t, uint8_t*) { return 2; };
     s.intGetHbaFeature = [](const uint8_t* wwn, uint32_t tag, uint32_t* value) {
       for (auto& b : current()->boards)
         if (std::memcmp(b.wwn, wwn, 8) == 0) {
@@ -194,6 +222,7 @@ class FakeCore {
     kvtaccess::InstallCoreServices(s);
   }
   ~FakeCore() {
+    ::boards::Update([this](::boards::Table& t) { t = *before_; });
     kvtaccess::ResetCoreServices();
     kvtaccess::ResetUpperServices();
     current() = nullptr;
@@ -201,6 +230,23 @@ class FakeCore {
   FakeCore(const FakeCore&) = delete;
   FakeCore& operator=(const FakeCore&) = delete;
 
+  void Publish() {
+    ::boards::Update([this](::boards::Table& t) {
+      t = ::boards::Table{};
+      for (size_t i = 0; i < boards.size(); ++i) {
+        const BoardSpec& spec = boards[i];
+        ::boards::FeatureRecord& r = JoinBoard(t, static_cast<uint32_t>(i), spec.wwn, spec.family);
+        r.m_DevId = spec.deviceId;
+        r.m_VendorId = 0x1F2B;
+        r.m_SubDeviceId = spec.deviceId;
+        r.m_SubVendorId = 0x1F2B;
+        r.m_RevisionId = 1;
+        r.singleFunction = 0;
+        r.sliMode = spec.sli4 ? 4 : 3;
+        r.portNumber = spec.portNumber;
+      }
+    });
+  }
   BoardSpec* at(uint32_t board) { return board < boards.size() ? &boards[board] : nullptr; }
 
  private:
@@ -208,6 +254,7 @@ class FakeCore {
     static FakeCore* p = nullptr;
     return p;
   }
+  ::boards::TableRef before_;
 };
 
 // Device ids of the board kinds that choose paths.

@@ -47,7 +47,7 @@ class WwnLab : public AccessLab {
     b.fcAdapter("fc1", 0xE200, 1);
     Load(b.build());
     ASSERT_EQ(Discover(), 3u);
-    InstallCoreServices(LabBoardServices());
+    JoinLab();
   }
   uint32_t ScsiPortOf(uint32_t board) { return static_cast<uint32_t>(MiniportBoard(board).scsiPort); }
   void SetState(uint32_t board, const char* key, nlohmann::json value) {

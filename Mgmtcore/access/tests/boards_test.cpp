@@ -197,12 +197,7 @@ TEST_F(AccessLab, DriverModeIsKeptPerBoardAndOnlyThatBoardIsResetAtClose) {
 TEST_F(AccessLab, PortDriverBoardsKeepNoModeAndResetWithThePlainControl) {
   Load(SinglePortLab({0xF100}));
   ASSERT_EQ(Discover(), 1u);
-  CoreServices s;
-  s.getDriverType = [](uint32_t, int32_t* type) {
-    *type = kDriverPortSli2;
-    return 0;
-  };
-  InstallCoreServices(s);
+  SetDriverType(0, 0, kDriverPortSli2);
   EXPECT_EQ(SetDriverMode(0, 2), 0);
   EXPECT_EQ(SetDriverMode(0, 0), 0);
   EXPECT_TRUE(Sent(0, kMpEnterDriverMode2).empty());
@@ -214,9 +209,7 @@ TEST_F(AccessLab, PortDriverBoardsKeepNoModeAndResetWithThePlainControl) {
 TEST_F(AccessLab, ResetAndModeReportTheDriverTypeFailure) {
   Load(SinglePortLab({0xF100}));
   ASSERT_EQ(Discover(), 1u);
-  CoreServices s;
-  s.getDriverType = [](uint32_t, int32_t*) { return 185; };
-  InstallCoreServices(s);
+  SetDriverType(0, 185);
   EXPECT_EQ(SetDriverMode(0, 2), 185);
   EXPECT_EQ(ResetAdapterViaMiniport(0), 185);
   char name[9] = "keep";
@@ -240,14 +233,7 @@ TEST_F(AccessLab, DriverServiceNames) {
                                                   {12, "kvtfc"},  {14, "gnfcoe"}, {13, nullptr}};
   for (const auto& [type, service] : rows) {
     SCOPED_TRACE(type);
-    static int32_t current;
-    current = type;
-    CoreServices s;
-    s.getDriverType = [](uint32_t, int32_t* t) {
-      *t = current;
-      return 0;
-    };
-    InstallCoreServices(s);
+    SetDriverType(0, 0, type);
     char name[9] = "none";
     EXPECT_EQ(GetDriverServiceName(0, name), service ? 0 : 1);
     EXPECT_STREQ(name, service ? service : "none");

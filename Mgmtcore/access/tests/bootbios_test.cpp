@@ -23,14 +23,15 @@ std::string Hex(const uint32_t (&words)[kWakeupWords]) {
 }
 
 // One older board whose region 4 holds the wakeup parameters the test sets,
-// and a flash load list and family answered by the layers above.
+// a flash load list answered by the layers above and the board's family as
+// the management core joined it.
 class BootBiosLab : public AccessLab {
  protected:
   void SetUp() override {
     Load(SinglePortLab({0xF100}));
     ASSERT_EQ(Discover(), 1u);
     loadList_ = {};
-    family_ = 0xF100;
+    SetFamily(0, 0xF100);
     expRomFamily_ = false;
     listFails_ = false;
     CoreServices s;
@@ -39,7 +40,6 @@ class BootBiosLab : public AccessLab {
       *list = loadList_;
       return 0;
     };
-    s.getBoardFamily = [](uint32_t) { return family_; };
     s.checkExpRomFamily = [](uint32_t) { return expRomFamily_ ? 0 : -1; };
     InstallCoreServices(s);
   }
@@ -53,7 +53,6 @@ class BootBiosLab : public AccessLab {
   }
 
   static inline FlashLoadList loadList_;
-  static inline uint32_t family_;
   static inline bool expRomFamily_;
   static inline bool listFails_;
 };
@@ -141,7 +140,7 @@ TEST_F(BootBiosLab, NoBootBiosProgramOrNoList) {
   list.activeCount = list.inactiveCount = 9;
   EXPECT_EQ(ListBootBiosPrograms(0, &list), 2);
   EXPECT_EQ(list.activeCount, 9u);  // counts as they were
-  family_ = 0xE131;
+  SetFamily(0, 0xE131);
   EXPECT_EQ(ListBootBiosPrograms(0, &list), 1);
   EXPECT_EQ(list.activeCount, 0u);
   EXPECT_EQ(list.inactiveCount, 0u);

@@ -47,7 +47,8 @@ class BootLab : public AccessLab {
     ASSERT_NE(0, IsCnaBoard(kConverged));
     ASSERT_NE(0, IsFc32GbBoard(kFc32));
 
-    CoreServices s = LabBoardServices();
+    JoinLab();
+    CoreServices s;
     s.intGetHbaFeature = [this](const uint8_t* wwn, uint32_t tag, uint32_t* value) {
       const int board = BoardOfWwn(wwn);
       if (board < 0) return 2;
@@ -301,7 +302,8 @@ TEST_F(BootLab, X86RoundTripOnAnOlderBoard) {
   EXPECT_EQ(Bytes(bios, bios + sizeof bios), Stored(kOlder, kRegionBootBios));
   EXPECT_EQ(Bytes(ext, ext + sizeof ext), Stored(kOlder, kRegionExtBoot)) << "region 9 was prepared and written";
   ASSERT_EQ(1u, bootBiosCalls_.size());
-  EXPECT_EQ(Bytes(MiniportBoard(kOlder).portWwn, MiniportBoard(kOlder).portWwn + 8), bootBiosCalls_[0].wwn);
+  const MiniportBoardEntry older = MiniportBoard(kOlder);
+  EXPECT_EQ(Bytes(older.portWwn, older.portWwn + 8), bootBiosCalls_[0].wwn);
   EXPECT_EQ(1u, bootBiosCalls_[0].enable);
 
   StoreBootBiosProgram(kOlder);  // what the boot BIOS switch does on this board
@@ -391,7 +393,8 @@ TEST_F(BootLab, DefaultRegionsWithoutThePointToPointFeature) {
   EXPECT_EQ(efi, Stored(kOlder, kRegionEfiBoot));
   // The default names: the board's own port name, node name 0x20 first.
   const auto state = simhw::readBoardState(ScsiPortOf(kOlder));
-  const uint8_t* name = MiniportBoard(kOlder).portWwn;
+  const MiniportBoardEntry older = MiniportBoard(kOlder);
+  const uint8_t* name = older.portWwn;
   char node[24];
   std::snprintf(node, sizeof node, "20:%02x:%02x:%02x:%02x:%02x:%02x:%02x", name[1], name[2], name[3], name[4], name[5],
                 name[6], name[7]);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "AccessLab.h"
+#include "AdapterFakes.h"
 #include "RmLogCapture.h"
 #include "access/BoardPredicates.h"
 #include "access/FamilyCode.h"
@@ -238,19 +239,13 @@ TEST_F(PciIdLab, UncachedBoardsReadConfigurationSpace) {
 }
 
 TEST_F(PciIdLab, CachedIdsAnswerWithoutARequest) {
-  CoreServices s;
-  s.getPciIdsFromFeatureList = [](uint32_t board, uint16_t* d, uint16_t* v, uint16_t* sub, uint16_t* subVen,
-                                  uint8_t* rev, uint8_t* hdr) {
-    if (board != 300) return 1;
-    *d = 0x0720;
-    *v = 0x1E8C;
-    *sub = 1;
-    *subVen = 2;
-    *rev = 3;
-    *hdr = 0;
-    return 0;
+  auto functions = std::make_shared<FakeFunctions>();
+  functions->pciIdsOf = [](int32_t board, boards::PciIds& ids) {
+    if (board != 300) return 1u;
+    ids = boards::PciIds{0x0720, 0x1E8C, 1, 2, 3, 0};
+    return 0u;
   };
-  InstallCoreServices(s);
+  ScopedFunctions installed(functions);
   Ids ids;
   ASSERT_EQ(Read(300, ids), 0);
   EXPECT_EQ(ids.device, 0x0720);
@@ -342,12 +337,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, BoardPredicateRows, ::testing::ValuesIn(kPredicat
 TEST(ConvergedFunctions, KnownFunctionsAnswerByFeature400) {
   static int feature;
   static int featureStatus;
-  CoreServices s;
-  s.getCnaWwnFromBoardNumber = [](uint32_t board, uint8_t* wwn) {
-    if (board != 300) return 2;
+  auto functions = std::make_shared<FakeFunctions>();
+  functions->wwnOf = [](int32_t board, uint8_t* wwn) {
+    if (board != 300) return 2u;
     std::memset(wwn, 0x20, 8);
-    return 0;
+    return 0u;
   };
+  ScopedFunctions installed(functions);
+  CoreServices s;
   s.intGetHbaFeature = [](const uint8_t* wwn, uint32_t tag, uint32_t* value) {
     if (tag != 400 || wwn[0] != 0x20) return 2;
     *value = static_cast<uint32_t>(feature);

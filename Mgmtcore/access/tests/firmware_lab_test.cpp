@@ -2,6 +2,7 @@
 // data against the simulated adapters, end to end through the driver
 // interface library: what reaches the boards (the request log) and what
 // comes back.
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,15 +37,19 @@ class FirmwareLab : public AccessLab {
     b.fcAdapter("fc1", 0xE200, 2);
     Load(b.build());
     ASSERT_EQ(Discover(), 3u);
-    CoreServices s = LabBoardServices();
-    s.getBoardPortNumber = [](uint32_t board) { return board == 2 ? 1 : 0; };
+    JoinLab([](uint32_t board, boards::FeatureRecord& r) { r.portNumber = board == 2 ? 1 : 0; });
+    CoreServices s;
     s.intGetHbaFeature = [](const uint8_t*, uint32_t, uint32_t* value) {
       *value = 1;
       return 0;
     };
     InstallCoreServices(s);
   }
-  const uint8_t* Wwn(uint32_t board) { return MiniportBoard(board).portWwn; }
+  std::array<uint8_t, 8> WwnOf(uint32_t board) {
+    std::array<uint8_t, 8> wwn;
+    std::memcpy(wwn.data(), MiniportBoard(board).portWwn, 8);
+    return wwn;
+  }
   uint32_t ScsiPortOf(uint32_t board) { return static_cast<uint32_t>(MiniportBoard(board).scsiPort); }
   void SetState(uint32_t board, const char* key, nlohmann::json value) {
     ASSERT_TRUE(simhw::updateBoardState(ScsiPortOf(board), [&](nlohmann::json& s) { s[key] = value; }));
@@ -162,16 +167,16 @@ TEST_F(FirmwareLab, BootBiosSwitchRewritesTheBootBiosEntry) {
 
 TEST_F(FirmwareLab, FeatureSwitchesTakeEffect) {
   uint8_t state = 9;
-  EXPECT_EQ(0u, ReadFECState(Wwn(1), &state));
+  EXPECT_EQ(0u, ReadFECState(WwnOf(1).data(), &state));
   EXPECT_EQ(0, state);
-  EXPECT_EQ(0u, SetFECFeature(Wwn(1), 1));
-  EXPECT_EQ(0u, ReadFECState(Wwn(1), &state));
+  EXPECT_EQ(0u, SetFECFeature(WwnOf(1).data(), 1));
+  EXPECT_EQ(0u, ReadFECState(WwnOf(1).data(), &state));
   EXPECT_EQ(1, state);
-  EXPECT_EQ(0u, SetFaPwwnFeature(Wwn(1), 1));
-  EXPECT_EQ(0u, ReadFaPwwnState(Wwn(1), &state));
+  EXPECT_EQ(0u, SetFaPwwnFeature(WwnOf(1).data(), 1));
+  EXPECT_EQ(0u, ReadFaPwwnState(WwnOf(1).data(), &state));
   EXPECT_EQ(1, state);
-  EXPECT_EQ(0u, SetDynamicDPortFeature(Wwn(2), 1));
-  EXPECT_EQ(0u, ReadDynamicDPortState(Wwn(2), &state));
+  EXPECT_EQ(0u, SetDynamicDPortFeature(WwnOf(2).data(), 1));
+  EXPECT_EQ(0u, ReadDynamicDPortState(WwnOf(2).data(), &state));
   EXPECT_EQ(1, state);
   EXPECT_EQ(1, SLI_CFG_GetPortNumber(2));
 }

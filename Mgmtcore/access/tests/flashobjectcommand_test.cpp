@@ -232,9 +232,11 @@ TEST_F(ObjectTestCommand, RefusalsPrintNothing) {
   EXPECT_EQ("", run(8, nullptr, nullptr, &status));
   EXPECT_EQ(0u, status);
   core.boards[0].family = 0xE300;
+  core.Publish();
   EXPECT_EQ("", run(1, "/prg", nullptr, &status));
   EXPECT_EQ(2u, status) << "not a flash-object board";
   core.boards[0].family = kObjTestFamilyB;
+  core.Publish();
   const uint8_t stranger[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   std::string out;
   EXPECT_EQ(2u, DoObjectTestCommand(stranger, 1, "/prg", nullptr, nullptr, nullptr, nullptr, out));

@@ -236,12 +236,16 @@ TEST_F(MailboxLab, PciConfigurationFromTheAdapterRecord) {
 TEST_F(MailboxLab, ExtendedMailboxNeedsSli4AndTheFeatureBit) {
   EXPECT_FALSE(IsIssueMboxV2ExtSupported(0));  // 0xF100: SLI-3 board
   EXPECT_TRUE(IsIssueMboxV2ExtSupported(1));   // 0xE200: SLI-4 with the extended mailbox
+  EXPECT_TRUE(simhw::readRequestLog().empty()) << "the scan's answer: the driver is not asked again";
+  // Another driver is another scan.
   simhw::faults::featureBits(1, 0x2000);
+  Discover();
   EXPECT_FALSE(IsIssueMboxV2ExtSupported(1));
   simhw::faults::driverInfoVersion(1, 3);  // the driver knows no SLI mode
   simhw::faults::featureBits(1, 0x1000);
+  Discover();
   EXPECT_FALSE(IsIssueMboxV2ExtSupported(1));
-  EXPECT_FALSE(IsIssueMboxV2ExtSupported(9));
+  EXPECT_FALSE(IsIssueMboxV2ExtSupported(9));  // no board: the driver library is asked, and refuses
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "access/CoreServices.h"
+#include "boards/Registry.h"
 #include "access/PciConfig.h"
 
 namespace {
@@ -59,11 +59,15 @@ ConfigSpace PcieFunction() {
 class PciParse : public ::testing::Test {
  protected:
   void SetUp() override { useClass(3); }
-  void TearDown() override { kvtaccess::ResetCoreServices(); }
+  void TearDown() override {
+    boards::Update([](boards::Table& t) { t = boards::Table{}; });
+  }
+  // Board 0 of the registry, joined with this class.
   void useClass(int boardClass) {
-    kvtaccess::CoreServices s;
-    s.getBoardClass = [boardClass](int32_t) { return boardClass; };
-    kvtaccess::InstallCoreServices(s);
+    boards::Update([boardClass](boards::Table& t) {
+      t.Slot(0).joined = t.joined = true;
+      t.Slot(0).boardClass = boardClass;
+    });
   }
 };
 

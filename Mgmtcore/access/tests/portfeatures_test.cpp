@@ -66,9 +66,11 @@ TEST_F(FruVpdTest, MailboxFailuresAndArguments) {
 TEST_F(FruVpdTest, ReadConfigNeedsAnSli4BoardAndRecordsAFailure) {
   uint8_t reply[kReadConfigReply];
   core.boards[0].sli4 = false;
+  core.Publish();
   EXPECT_EQ(1, ReadConfig4(0, reply));
   EXPECT_TRUE(zdl.calls.empty());
   core.boards[0].sli4 = true;
+  core.Publish();
   zdl.v2 = [](uint8_t* mb, uint32_t words) {
     EXPECT_EQ(64u, words);
     mb[2] = 0x33;
@@ -129,6 +131,7 @@ TEST_F(PortFeaturesTest, FecParameterCarriesThePortNumberWhenKnown) {
   };
   for (const Case& c : {Case{2, 1, 0, 0x00010042}, Case{-1, 0, 0x2000, 0x00000040}, Case{63, 1, 0, 0x00010040}}) {
     core.boards[0].portNumber = c.port;
+    core.Publish();
     topologyWord2 = c.active;
     setFeatures.clear();
     EXPECT_EQ(0u, SetFECFeature(wwn(), c.enable));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "AccessLab.h"
+#include "AdapterFakes.h"
 #include "access/AccessStatus.h"
 #include "access/MboxQueries.h"
 #include "access/MiniportMailbox.h"
@@ -25,10 +26,7 @@ class QueryLab : public AccessLab {
   void SetUp() override {
     Load(SinglePortLab({0xF100, 0xE200}));
     ASSERT_EQ(Discover(), 2u);
-    CoreServices s;
-    s.isSli4Board = [](uint32_t board) { return board == 1 ? 1 : 0; };
-    s.getBoardFamily = [](uint32_t board) -> uint32_t { return board == 0 ? 0xF100 : board == 1 ? 0xE200 : 0xF700; };
-    InstallCoreServices(s);
+    JoinLab();
   }
   // Mailbox commands of the requests that reached a board, by control code.
   std::vector<uint32_t> Commands(uint32_t board, uint32_t code) const {
@@ -106,9 +104,9 @@ TEST_F(QueryLab, OtherTemperatureFailuresReadAsNoReading) {
 }
 
 TEST_F(QueryLab, BoardNumbersAboveTheTableDoNotWrapOntoABoard) {
-  CoreServices s;
-  s.getBoardFamily = [](uint32_t) -> uint32_t { return 0xE200; };
-  InstallCoreServices(s);
+  auto functions = std::make_shared<FakeFunctions>();
+  functions->familyOf = [](int32_t) { return 0xE200u; };
+  ScopedFunctions installed(functions);
   uint32_t temperature = 7;
   EXPECT_EQ(GetBoardTemp(257, &temperature), 0);  // 257 would be board 1 in eight bits
   EXPECT_EQ(temperature, 0u);
@@ -266,22 +264,12 @@ TEST_F(QueryLab, FactoryAddressRegionFollowsTheDumpInterface) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].fields.value("word2", 0u) & 0xFFFF, 16u);
 
-  // Attribute 549 of 4: region 32 through the driver library, asking for
-  // exactly the two words.
-  CoreServices s;
-  s.hbaGetAttributeValueByBoardNum = [](uint32_t, uint32_t attribute, uint32_t* value) {
-    *value = attribute == kAttributeDumpInterface ? 4 : 0;
-    return 0;
-  };
-  s.kvtGetWwpn = [](uint32_t, uint8_t* wwn) {
-    std::memset(wwn, 0x10, 8);
-    return 0;
-  };
-  s.hbaGetAttributeValue = [](const uint8_t*, uint32_t attribute, uint32_t* value) {
-    *value = attribute == kAttributeDumpInterface ? 4 : 0;
-    return 0;
-  };
-  InstallCoreServices(s);
+  // Attribute 549 of 4 (the SLI mode its driver reported): region 32
+  // through the driver library, asking for exactly the two words.
+  boards::Update([](boards::Table& t) {
+    t.Slot(1).record->m_drvInfoVer = 4;
+    t.Slot(1).record->sliMode = 4;
+  });
   ASSERT_EQ(ReadFlashIEEEAddress(1, address), 0);
   sent = Sent(1, kZdlMailboxV2);
   ASSERT_EQ(sent.size(), 1u);

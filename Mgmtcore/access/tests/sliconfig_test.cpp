@@ -164,6 +164,7 @@ TEST_F(SliConfigTest, DPortQueryReportsSupportedAndState) {
 
 TEST_F(SliConfigTest, DiagnosticRequestWordsCarryTypeFlagAndPort) {
   core.boards[0].portNumber = 2;
+  core.Publish();
   std::vector<uint32_t> words16, words20;
   zdl.v2 = [&](uint8_t* buffer, uint32_t) {
     uint8_t* h = SliHeader(buffer);

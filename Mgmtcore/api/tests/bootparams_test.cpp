@@ -13,6 +13,7 @@
 #include "access/BootParams.h"
 #include "access/BootRegions.h"
 #include "access/CoreServices.h"
+#include "boards/Registry.h"
 #include "simhw/Host.h"
 
 namespace {
@@ -160,7 +161,7 @@ TEST_F(BootChecks, SetReachesTheBootBiosSwitchOfTheFront) {
   uint8_t wwn[8];
   const uint64_t port = Port(1);
   std::memcpy(wwn, &port, 8);
-  const int board = GetBoardNumberFromWwn(wwn);
+  const int board = boards::NumberOfWwn(wwn);
   ASSERT_GE(board, 0);
   BootParamsX86 r = ValidX86();
   r.EnableAdapterBoot.Value = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ApiTestSupport.h"
+#include "boards/Registry.h"
 #include "mgmtcore/rm_api.h"
 #include "simhw/Faults.h"
 #include "simhw/RequestLog.h"
@@ -85,6 +86,29 @@ TEST_F(LabFront, HbaAttributesOfALocalPortWithATcpAddressComeFromTheLab) {
       << "a size word of 0x10010 is a capacity of 16";
   EXPECT_EQ(size, 0x10010u);
   EXPECT_EQ(small[0], 0xCC);
+}
+
+// One attribute list looks its port's WWN up once in the board registry:
+// the front's local test and the builder share the lookup, and every reader
+// takes the board entry it found. (The first call of a process also builds
+// the board table, with lookups of its own: it is made before counting.)
+TEST_F(LabFront, OneListLooksItsPortUpOnce) {
+  std::vector<uint8_t> buffer(8192);
+  auto* list = reinterpret_cast<RM_AttributeList*>(buffer.data());
+  uint32_t first = static_cast<uint32_t>(buffer.size());
+  ASSERT_EQ(RM_GetHBAAttributes(RM_HostAddr{}, ports_.front().wwpn, list, &first), 0u);
+  for (const LabPort& p : ports_) {
+    SCOPED_TRACE(p.scsiPort);
+    uint32_t size = static_cast<uint32_t>(buffer.size());
+    uint64_t before = boards::ResolutionsOnThisThread();
+    ASSERT_EQ(RM_GetHBAAttributes(RM_HostAddr{}, p.wwpn, list, &size), 0u);
+    EXPECT_EQ(boards::ResolutionsOnThisThread() - before, 1u) << "RM_GetHBAAttributes";
+    size = static_cast<uint32_t>(buffer.size());
+    before = boards::ResolutionsOnThisThread();
+    ASSERT_EQ(RM_GetPortAttributes(RM_HostAddr{}, p.wwpn, list, &size), 0u);
+    EXPECT_EQ(boards::ResolutionsOnThisThread() - before, 1u) << "RM_GetPortAttributes";
+  }
+  EXPECT_TRUE(remote_.calls.empty());
 }
 
 TEST_F(LabFront, PortAttributesStatisticsAndServerAttributes) {

@@ -20,7 +20,7 @@ TEST(DamagedRmIni, EveryFormLoadsWithinTheLineLimit) {
   setInstallFolder();
   const std::string sample =
       "// settings\nLOG_MODE=0x8000\nDBG_MODE = 3\nINSIZER=64\nOUTSIZER 256\nFILLBYTE=0xAB\n"
-      "REMOTE_HBA_WWPN=20:00:00:00:c9:00:00:01\n";
+      "REMOTE_HBA_WWPN=20:00:00:1f:2b:00:00:01\n";
   for (const auto& form : kvttest::damagedForms(sample)) {
     SCOPED_TRACE(form.what);
     resetSettings();
@@ -28,8 +28,8 @@ TEST(DamagedRmIni, EveryFormLoadsWithinTheLineLimit) {
     testing::internal::CaptureStdout();
     core::LoadRmSettings();
     const std::string output = testing::internal::GetCapturedStdout();
-    // A line is read 131 characters at a time, so no report of an unknown
-    // token quotes more than that of the file.
+    // A line is judged whole, however long, but no report of an unknown
+    // token quotes more than 131 characters of it.
     size_t at = 0;
     while ((at = output.find("token=", at)) != std::string::npos) {
       size_t end = output.find("\nError", at);

@@ -2,6 +2,7 @@
 // families, the secure-firmware state, the diagnostics-level seam and the
 // adapter reset.
 #include "ModelLab.h"
+#include "access/MiniportBoards.h"
 #include "core/MaintServices.h"
 #include "core/ModelServices.h"
 #include "plat/clock.h"
@@ -55,13 +56,11 @@ TEST_F(MaintServices, SecureFirmwareState) {
 
 TEST_F(MaintServices, ResetTakesThePathOfTheBoardFamily) {
   Start(simhw::LabBuilder().fcAdapter("fc0", 0xF100, 1).fcAdapter("fc1", 0xE200, 1).build());
-  // The driver type comes from the API front; the miniport driver here.
-  kvtaccess::CoreServices front;
-  front.getDriverType = [](uint32_t, int32_t* type) {
-    *type = 2;
-    return 0;
-  };
-  kvtaccess::InstallCoreServices(front);
+  // The driver type is the one the board scan read: the miniport driver
+  // here.
+  int32_t type = -1;
+  ASSERT_EQ(kvtaccess::GetDriverType(0, &type), 0);
+  ASSERT_NE(type, kvtaccess::kDriverPortSli2);
   plat::FakeClock clock;
   plat::ScopedClock scoped(clock);
   EXPECT_EQ(core::ResetBoard(nullptr), 193u);

@@ -133,6 +133,11 @@ uint32_t LoadSecureKeys(SecureKeys* out, std::string* problem) {
   return kKeysOk;
 }
 
+bool AreDefaultSecureKeys(const SecureKeys& keys) {
+  return CRYPTO_memcmp(keys.key, kDefaultKeys, sizeof kDefaultKeys) == 0 &&
+         CRYPTO_memcmp(keys.antiReplayConstant, kDefaultConstant, sizeof kDefaultConstant) == 0;
+}
+
 uint32_t ProvisionSecureKeys(bool overwrite, bool fresh) {
   if (!plat::isAdministrator()) return kKeysUnavailable;
   fs::path path = SecureKeysPath();
@@ -158,22 +163,9 @@ uint32_t ProvisionSecureKeys(bool overwrite, bool fresh) {
     }
     text += '\n';
   }
-  fs::path temp = path;
-  temp += ".tmp";
-  int fd = plat::openOwnerOnly(temp.c_str(), false);
-  bool ok = fd >= 0;
-  for (size_t done = 0; ok && done < text.size();) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  if (fd >= 0) ::close(fd);
+  const bool ok = plat::replaceOwnerOnlyFile(path.string(), text);
   OPENSSL_cleanse(text.data(), text.size());
-  if (ok) fs::rename(temp, path, ec);
-  if (!ok || ec) {
-    fs::remove(temp, ec);
-    return kKeysUnavailable;
-  }
+  if (!ok) return kKeysUnavailable;
   ForgetSecureKeys();
   return kKeysOk;
 }

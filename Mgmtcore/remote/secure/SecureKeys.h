@@ -46,6 +46,11 @@ uint32_t LoadSecureKeys(SecureKeys* out, std::string* problem);
 // every peer. 0, or 200 (not an administrator, or the file cannot be written).
 uint32_t ProvisionSecureKeys(bool overwrite, bool fresh = false);
 
+// True when the keys are the values every installation starts with: anyone
+// who has the product has them, so they protect nothing until
+// "kvtroot securekeys --new" replaces them on every peer.
+bool AreDefaultSecureKeys(const SecureKeys& keys);
+
 // The keys of the process, read on first use (again after the root changed
 // or after ForgetSecureKeys). false (and *problem) when they are not available.
 bool CurrentSecureKeys(SecureKeys* out, std::string* problem = nullptr);

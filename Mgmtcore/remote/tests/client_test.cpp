@@ -182,6 +182,10 @@ TEST(ClientResolve, LoopbackNamesResolveAndBadNamesAreRefused) {
       {"localhost", 0, false},  // from the hosts file; IPv4 or IPv6 first
       {"", kOobNotResolved, false},
       {"a-label-that-is-longer-than-sixty-three-characters-and-so-no-host-name.example", kOobNotResolved, false},
+      // The reserved domain "invalid": refused without asking a resolver.
+      {"no-such-host.invalid", kOobNotResolved, false},
+      {"NO-SUCH-HOST.INVALID.", kOobNotResolved, false},
+      {"invalid", kOobNotResolved, false},
   };
   for (const Row& row : rows) {
     RM_HostAddrV2 r{};

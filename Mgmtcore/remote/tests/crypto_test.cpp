@@ -181,6 +181,11 @@ TEST(SecureKeysFile, ProvisionedOwnerOnlyAndRequiredByTheCipher) {
   SecureKeys fresh;
   ASSERT_EQ(LoadSecureKeys(&fresh, &problem), 0u);
   EXPECT_NE(std::memcmp(fresh.key, defaults.key, sizeof fresh.key), 0);
+  EXPECT_TRUE(AreDefaultSecureKeys(defaults));
+  EXPECT_FALSE(AreDefaultSecureKeys(fresh));
+  SecureKeys oneKeyChanged = defaults;
+  oneKeyChanged.key[2][23] ^= 1;
+  EXPECT_FALSE(AreDefaultSecureKeys(oneKeyChanged));
 
   // Readable by administrators only.
   ASSERT_EQ(plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 0), 0u);

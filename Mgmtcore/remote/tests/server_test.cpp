@@ -13,64 +13,13 @@
 #include "remote/transport/OobServer.h"
 #include "remote/transport/OobStatus.h"
 #include "testsupport/TempRoot.h"
+#include "ServerTestSupport.h"
 #include "TransportTestSupport.h"
 
 namespace remote::testing {
 namespace {
 
 const OobHostIdentity kLoopback{std::string("127.0.0.1"), std::string("::1")};
-
-// Records every callback call; replies with "re:" + the request unless told otherwise.
-class Recorder {
- public:
-  struct Call {
-    std::string data;
-    uint32_t tag;
-    uint32_t connection;
-  };
-  OobServerHalf::Callback callback(OobServerHalf& server) {
-    return [this, &server](uint8_t* data, uint32_t length, uint32_t tag, uint32_t connection) -> uint32_t {
-      size_t n;
-      {
-        std::lock_guard<std::mutex> lock(mu_);
-        calls_.push_back({std::string(data, data + length), tag, connection});
-        n = calls_.size();
-        cv_.notify_all();
-      }
-      uint32_t rc = answer ? answer(n) : 0;
-      if (rc == 0 && reply) {
-        std::string text = "re:" + std::string(data, data + length);
-        server.sendReply(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), tag,
-                         connection);
-      }
-      return rc;
-    };
-  }
-  bool waitFor(size_t n, uint32_t ms = 5000) {
-    std::unique_lock<std::mutex> lock(mu_);
-    return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return calls_.size() >= n; });
-  }
-  std::vector<Call> calls() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return calls_;
-  }
-  std::function<uint32_t(size_t)> answer;
-  bool reply = true;
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<Call> calls_;
-};
-
-bool waitUntil(const std::function<bool()>& done, uint32_t ms = 5000) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 RM_HostAddrV2 at(const char* text, uint16_t port) { return *OobParseAddress(text, port); }
 
@@ -104,12 +53,18 @@ TEST(Server, IPv4AndIPv6ShareOnePortAndPeersAreKnown) {
   }
 }
 
+// Eight clients that use their slots (each has just been answered): a
+// ninth is closed at once.
 TEST(Server, ANinthClientIsAcceptedAndClosedAtOnce) {
   OobServerHalf server;
   Recorder rec;
   ASSERT_EQ(server.start(0, rec.callback(server), kLoopback), 0u);
   std::vector<RawStream> clients;
-  for (int i = 0; i < 8; ++i) clients.push_back(RawStream::connectTo(at("127.0.0.1", server.port())));
+  for (int i = 0; i < 8; ++i) {
+    clients.push_back(RawStream::connectTo(at("127.0.0.1", server.port())));
+    ASSERT_TRUE(clients.back().send(MakeFrame(100 + i, Bytes("hello"))));
+    ASSERT_TRUE(clients.back().readFrame().has_value());
+  }
   ASSERT_TRUE(waitUntil([&] { return server.openCount() == 8; }));
   RawStream ninth = RawStream::connectTo(at("127.0.0.1", server.port()));
   ASSERT_TRUE(ninth.valid());

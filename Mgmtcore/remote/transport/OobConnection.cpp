@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "plat/clock.h"
 #include "remote/transport/OobFrame.h"
 #include "remote/transport/OobSocket.h"
 #include "remote/transport/OobStatus.h"
@@ -134,6 +135,7 @@ void OobConnection::completeClient(OobRequest* r, uint32_t status) {
 }
 
 void OobConnection::completeReply(OobRequest* r, uint32_t status) {
+  activeMs = plat::tickCountMs();
   if (r->status) *r->status = status;
   OobCompletion done = r->completion;
   freeRecord(r);
@@ -276,6 +278,8 @@ void OobConnection::finishFilling() {
     completeClient(r, 0);
   } else {
     pending.pushBack(r);
+    activeMs = plat::tickCountMs();
+    deliveredFrame = true;
   }
 }
 

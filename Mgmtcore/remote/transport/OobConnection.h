@@ -190,6 +190,23 @@ class OobConnection {
   OobRequestList pending;  // client: sent, awaiting the reply; server: received, awaiting dispatch
 
   uint32_t rxCount = 0;
+
+  // Server: when the connection last showed life (its accept, a whole
+  // request frame, a reply sent: a part of a frame does not count), whether
+  // it ever delivered a whole frame, until when the request at the head of
+  // its received list is held (0: not held), and until when its client may
+  // still wait for the reply of a request the callback left unanswered.
+  uint64_t activeMs = 0;
+  bool deliveredFrame = false;
+  uint64_t heldUntilMs = 0;
+  uint64_t replyAwaitedUntilMs = 0;
+  uint32_t repliesQueued = 0;  // server: replies queued so far (tells a request left without one)
+  // Server: a request received and waiting, with the callback, a reply
+  // queued or being sent, or one its client may still be waiting for.
+  bool requestInProgress(uint64_t nowMs) const {
+    return !pending.empty() || busy != 0 || !sendQueue.empty() || nowMs < replyAwaitedUntilMs;
+  }
+
   // Set by a thread that signals client completions after unlocking the slot.
   OobCompletionBatch* deferred = nullptr;
 

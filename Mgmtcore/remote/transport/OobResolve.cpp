@@ -7,14 +7,16 @@
 #include <cstring>
 #include <string_view>
 
+#include "plat/host.h"
 #include "remote/transport/OobStatus.h"
 
 namespace {
 
 // A text that cannot be a host name (empty, too long, a label over 63
-// characters) is refused before the resolver sees it.
+// characters, a name of the reserved domain "invalid") is refused before
+// the resolver sees it.
 bool plausibleHostName(std::string_view name) {
-  if (name.empty() || name.size() > 253) return false;
+  if (name.empty() || name.size() > 253 || plat::isReservedInvalidName(name)) return false;
   size_t label = 0;
   for (char ch : name) {
     if (ch == '.') {

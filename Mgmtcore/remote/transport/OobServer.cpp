@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -25,6 +26,19 @@ constexpr int kDeadlineCadenceMs = 10;
 constexpr int kBacklogIPv4 = 2;
 constexpr int kBacklogIPv6 = 5;
 constexpr int kBacklogRenewed = 2;
+
+// The wait of a loop that has its own slices ('cadenceMs', -1 none) and a
+// deadline on the platform clock (UINT64_MAX none). A fake clock's deadline
+// is looked at every 10 ms, since its time moves apart from real time.
+int pollTimeoutMs(int cadenceMs, uint64_t deadlineMs) {
+  if (deadlineMs == UINT64_MAX) return cadenceMs;
+  int untilDeadline = kDeadlineCadenceMs;
+  if (!plat::clock().isFake()) {
+    const uint64_t now = plat::tickCountMs();
+    untilDeadline = deadlineMs <= now ? 0 : static_cast<int>(std::min<uint64_t>(deadlineMs - now, 1u << 30));
+  }
+  return cadenceMs < 0 ? untilDeadline : std::min(cadenceMs, untilDeadline);
+}
 
 int pollFds(std::vector<pollfd>& fds, int timeoutMs) {
   int rc;
@@ -96,6 +110,11 @@ uint32_t OobServerHalf::start(uint16_t port, Callback callback, const OobHostIde
   openCount_ = 0;
   generation_ = 0;
   stopping_ = false;
+  idleTimeoutMs_ = uint64_t{core::ReadDword(core::Setting::AgentIdleTimeout).value} * 1000;
+  {
+    std::lock_guard<std::mutex> lock(reclaimMu_);
+    reclaims_ = OobReclaimLog{};
+  }
 
   // The IPv6 listener is optional: without it the half serves IPv4 alone.
   uint32_t rc6 = kOobSocketFailed;
@@ -178,8 +197,8 @@ void OobServerHalf::acceptLoop(int listenFd, OobWorker& self) {
 void OobServerHalf::acceptConnection(int fd, const sockaddr_storage& peer) {
   {
     Guard g(server_);
-    if (openCount_ >= kSlots) {
-      ::close(fd);  // a ninth client is closed at once
+    if (openCount_ >= kSlots && !reclaimSlot()) {
+      ::close(fd);  // a ninth client is closed at once when no slot can be freed
       return;
     }
   }
@@ -196,6 +215,7 @@ void OobServerHalf::acceptConnection(int fd, const sockaddr_storage& peer) {
   c->localPort = localPort;
   c->peer = OobFromSockaddr(reinterpret_cast<const sockaddr*>(&peer));
   c->state = kOobStateOpen;
+  c->activeMs = plat::tickCountMs();
   if (slots_.install(c, generation_)) {
     ++openCount_;
     receive_.wake();  // poll the new socket from now on
@@ -228,6 +248,73 @@ void OobServerHalf::freeBroken(uint32_t slot, uint32_t handle) {
   --openCount_;
 }
 
+bool OobServerHalf::reclaimSlot() {
+  const uint64_t now = plat::tickCountMs();
+  OobSlotState states[kSlots];
+  uint32_t handles[kSlots] = {};
+  for (uint32_t i = 0; i < kSlots; ++i) {
+    Guard s(slots_[i].lock);
+    const OobConnection* c = slots_[i].conn;
+    if (!c || c->state != kOobStateOpen) continue;
+    states[i] = {true, c->requestInProgress(now), c->deliveredFrame, c->activeMs};
+    handles[i] = c->handle;
+  }
+  const int victim = OobChooseReclaim(states, now, idleTimeoutMs_);
+  if (victim < 0) return false;
+  Guard s(slots_[victim].lock);
+  OobConnection* c = slots_[victim].conn;
+  // It may have come to life since it was chosen.
+  if (!c || c->handle != handles[victim] || c->state != kOobStateOpen || c->requestInProgress(now)) return false;
+  const RM_HostAddrV2 peer = c->peer;
+  breakConnection(*c, kOobBroken);  // nothing with the callback: broken at once
+  delete c;
+  slots_[victim].conn = nullptr;
+  --openCount_;
+  noteReclaim(OobReclaimLog::Why::MadeRoom, peer);
+  return true;
+}
+
+uint64_t OobServerHalf::closeIdleConnections(uint64_t nowMs) {
+  uint64_t next = UINT64_MAX;
+  for (uint32_t i = 0; i < kSlots; ++i) {
+    uint32_t brokenHandle = 0;
+    {
+      Guard s(slots_[i].lock);
+      OobConnection* c = slots_[i].conn;
+      if (!c || c->state != kOobStateOpen) continue;
+      const OobSlotState state{true, c->requestInProgress(nowMs), c->deliveredFrame, c->activeMs};
+      if (OobIdleTimedOut(state, nowMs, idleTimeoutMs_)) {
+        noteReclaim(OobReclaimLog::Why::IdleTimeout, c->peer);
+        breakConnection(*c, kOobBroken);
+        brokenHandle = c->handle;
+      } else {
+        // A connection busy now can time out no sooner than a whole
+        // time-out after its request ends.
+        next = std::min(next, (state.requestInProgress ? nowMs : c->activeMs) + idleTimeoutMs_);
+      }
+    }
+    if (brokenHandle) freeBroken(i, brokenHandle);
+  }
+  return next;
+}
+
+void OobServerHalf::noteReclaim(OobReclaimLog::Why why, const RM_HostAddrV2& peer) {
+  std::lock_guard<std::mutex> lock(reclaimMu_);
+  reclaims_.note(why, peer);
+}
+
+uint64_t OobServerHalf::reportReclaims(uint64_t nowMs) {
+  std::optional<OobReclaimReport> report;
+  uint64_t next;
+  {
+    std::lock_guard<std::mutex> lock(reclaimMu_);
+    report = reclaims_.due(nowMs);
+    next = reclaims_.nextDueMs();
+  }
+  if (report && reclaimObserver_) reclaimObserver_(*report);
+  return next;
+}
+
 void OobServerHalf::receiveLoop() {
   // The poll set is kept from pass to pass and built again after a wake-up
   // (a connection accepted or broken), after a pass changed a connection,
@@ -240,7 +327,13 @@ void OobServerHalf::receiveLoop() {
   uint32_t entryHandle[kSlots + 1];
   bool rebuild = true;
   bool buffered = false;
+  uint64_t nextIdleCheck = UINT64_MAX;
   while (!receive_.stopping()) {
+    // Idle connections are closed on time; the check runs again when one
+    // may have timed out and after every change of the slots.
+    const uint64_t now = plat::tickCountMs();
+    if (rebuild || now >= nextIdleCheck) nextIdleCheck = closeIdleConnections(now);
+    const uint64_t nextReport = reportReclaims(now);
     if (rebuild) {
       fds.clear();
       fds.push_back({receive_.wakeup().fd(), POLLIN, 0});
@@ -259,7 +352,7 @@ void OobServerHalf::receiveLoop() {
       }
       rebuild = false;
     }
-    int rc = pollFds(fds, buffered ? kDeadlineCadenceMs : -1);
+    int rc = pollFds(fds, pollTimeoutMs(buffered ? kDeadlineCadenceMs : -1, std::min(nextIdleCheck, nextReport)));
     if (rc < 0) continue;
     bool sweepAll = buffered;
     if (rc > 0 && fds[0].revents) {
@@ -310,15 +403,25 @@ void OobServerHalf::receiveLoop() {
 void OobServerHalf::dispatchLoop() {
   while (!dispatch_.stopping()) {
     bool dispatched = false;
+    uint64_t nextHeld = UINT64_MAX;
     for (uint32_t i = 0; i < kSlots && !dispatch_.stopping(); ++i) {
       OobRequest* r = nullptr;
       uint32_t handle = 0;
+      uint32_t repliesBefore = 0;
       {
         Guard s(slots_[i].lock);
         OobConnection* c = slots_[i].conn;
         if (!c || c->state != kOobStateOpen || c->pending.empty() || (c->busy & kOobBusyDispatching)) continue;
+        if (c->heldUntilMs) {
+          if (plat::tickCountMs() < c->heldUntilMs) {
+            nextHeld = std::min(nextHeld, c->heldUntilMs);
+            continue;
+          }
+          c->heldUntilMs = 0;
+        }
         r = c->pending.front();
         handle = c->handle;
+        repliesBefore = c->repliesQueued;
         c->busy |= kOobBusyDispatching;
       }
       // The callback runs without any transport lock: it queues its reply
@@ -340,12 +443,24 @@ void OobServerHalf::dispatchLoop() {
         --openCount_;
         continue;
       }
+      if (rc == kOobRequestHeld && c->heldUntilMs) {
+        nextHeld = std::min(nextHeld, c->heldUntilMs);
+        continue;  // it stays at the head of the list, as it arrived
+      }
+      if (c->repliesQueued == repliesBefore) {
+        // Left without a reply (given up, or the callback sent none): its
+        // client waits until its own time-out, which the idle time-out must
+        // not cut short (a closed connection would make it send again).
+        c->replyAwaitedUntilMs = plat::tickCountMs() + uint64_t{kReplyTimeoutSec} * 1000;
+      }
+      c->heldUntilMs = 0;
       c->pending.remove(r);
       c->freeRecord(r);
+      c->activeMs = plat::tickCountMs();  // the request is done with: idle from here
     }
     if (!dispatched) {
       uint64_t start = OobSpinPolicy::nowNs();
-      dispatch_.waitForWake(-1, requestSpin_.budgetNs());
+      dispatch_.waitForWake(pollTimeoutMs(-1, nextHeld), requestSpin_.budgetNs());
       requestSpin_.record(OobSpinPolicy::nowNs() - start);
     }
   }
@@ -440,6 +555,7 @@ uint32_t OobServerHalf::queueReply(uint32_t handle, uint32_t frameTag, const uin
     OobRequest* r = c->takeSendRecord(reply, length, timeoutSec, completion, status);
     if (!r) return kOobNoRequestRecord;
     r->frameTag = frameTag;
+    ++c->repliesQueued;
     if (c->queueSend(r)) {
       finishSend(*c, c->startSend());
       return kOobQueued;
@@ -465,6 +581,16 @@ uint32_t OobServerHalf::connectionAddress(uint32_t handle, RM_HostAddrV2* addres
   OobConnection* c = slots_.lookup(handle);
   if (!c) return kOobBadHandle;
   if (address) *address = c->peer;
+  return 0;
+}
+
+uint32_t OobServerHalf::holdRequest(uint32_t handle, uint32_t ms) {
+  uint32_t slot = slots_.slotOf(handle);
+  if (slot >= kSlots) return kOobBadHandle;
+  Guard s(slots_[slot].lock);
+  OobConnection* c = slots_.lookup(handle);
+  if (!c) return kOobBadHandle;
+  c->heldUntilMs = plat::tickCountMs() + std::max<uint32_t>(ms, 1);
   return 0;
 }
 
@@ -510,15 +636,15 @@ uint32_t KvtOBTcpSockSendReply(const uint8_t* reply, uint32_t length, uint32_t f
   return OobServerHalf::process().sendReply(reply, length, frameTag, handle);
 }
 
+uint32_t KvtOBTcpSockHoldRequest(uint32_t handle, uint32_t ms) { return OobServerHalf::process().holdRequest(handle, ms); }
+
 uint32_t GetOOBConnectionAddress(uint32_t handle, RM_HostAddrV2* address) {
   return OobServerHalf::process().connectionAddress(handle, address);
 }
 
 uint32_t GetLocalHostAddresses(RM_HostAddrV2* addresses, uint32_t capacity) {
-  std::vector<std::string> own = core::ReadTextList(core::Setting::HostAddresses).value;
-  if (own.empty()) own = {"127.0.0.1", "::1"};
   uint32_t n = 0;
-  for (const std::string& text : own) {
+  for (const std::string& text : core::OwnHostAddressTexts()) {
     if (n >= capacity) break;
     auto record = remote::OobParseAddress(text, 0);
     if (!record) continue;

@@ -4,6 +4,11 @@
 // thread (all connections' requests one after another, each connection's in
 // arrival order) and sends the replies back with the request's frame tag.
 //
+// The slots go to clients that use them: a connection that delivers no
+// whole frame within the idle time-out (setting AgentIdleTimeout) is
+// closed, and a new connection may close an idle one when every slot is
+// taken (OobSlotReclaim.h has the rules); the observer hears of it.
+//
 // Threads: two accept threads, receive, dispatch, send and write-ready.
 // Each waits on its sockets and a wake-up descriptor, so a request reaches
 // the callback, and a reply the wire, as soon as it can.
@@ -14,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 #include "base/Threads.h"
@@ -21,12 +27,14 @@
 #include "remote/address/HostAddr.h"
 #include "remote/transport/OobConnection.h"
 #include "remote/transport/OobSignal.h"
+#include "remote/transport/OobSlotReclaim.h"
 #include "remote/transport/OobSlots.h"
 #include "remote/transport/OobSocket.h"
 #include "remote/transport/OobWorker.h"
 
 // The request callback: (block, length, frame tag, connection handle).
-// 1002 asks for a retry; every other result is ignored.
+// 1002 asks for a retry; 1025 (after KvtOBTcpSockHoldRequest) keeps the
+// request, untouched, for a later call; every other result is ignored.
 using OobRequestCallback = uint32_t (*)(uint8_t* request, uint32_t length, uint32_t frameTag, uint32_t connection);
 
 namespace remote {
@@ -61,6 +69,21 @@ class OobServerHalf {
   uint32_t connectionAddress(uint32_t handle, RM_HostAddrV2* address);
   uint32_t openCount();
 
+  // The callback of a request that must wait calls this and returns 1025:
+  // the request stays at the head of its connection's list, untouched, and
+  // is handed to the callback again once 'ms' have passed on the platform
+  // clock; the connection's later requests wait behind it, the others' do
+  // not. 0, or 1020 for a bad or stale handle.
+  uint32_t holdRequest(uint32_t handle, uint32_t ms);
+
+  using ReclaimObserver = std::function<void(const OobReclaimReport&)>;
+  // Told, on the receive thread with no lock held, of connections closed to
+  // free their slots (at once for the first, then at most once a minute).
+  // Set it before start.
+  void setReclaimObserver(ReclaimObserver observer) { reclaimObserver_ = std::move(observer); }
+  // The idle time-out of the running half (read at its start).
+  uint64_t idleTimeoutMs() const { return idleTimeoutMs_; }
+
   static OobServerHalf& process();
 
  private:
@@ -77,6 +100,15 @@ class OobServerHalf {
   void breakConnection(OobConnection& c, uint32_t code);
   // Frees a broken connection of a slot; call with no lock held.
   void freeBroken(uint32_t slot, uint32_t handle);
+  // With the server lock held and every slot taken: closes the connection
+  // a new one replaces; false when none may be closed.
+  bool reclaimSlot();
+  // Closes the connections whose idle time-out passed; returns when the
+  // next one may pass (UINT64_MAX: no connection open).
+  uint64_t closeIdleConnections(uint64_t nowMs);
+  void noteReclaim(OobReclaimLog::Why why, const RM_HostAddrV2& peer);
+  // Tells the observer what is due; when the next report falls due.
+  uint64_t reportReclaims(uint64_t nowMs);
   void wakeSocketPollers() {
     receive_.wake();
     writeReady_.wake();
@@ -92,6 +124,10 @@ class OobServerHalf {
   int listen4_ = -1;
   int listen6_ = -1;
   Callback callback_;
+  uint64_t idleTimeoutMs_ = 10'000;
+  ReclaimObserver reclaimObserver_;
+  std::mutex reclaimMu_;  // guards reclaims_; taken alone
+  OobReclaimLog reclaims_;
   // The dispatch thread spins briefly for the next request while requests
   // have been following each other closely.
   OobSpinPolicy requestSpin_;
@@ -119,6 +155,8 @@ uint32_t KvtOBTcpSockQueueReply(uint32_t handle, uint32_t frameTag, const uint8_
                                 uint32_t timeoutSec, plat::Handle completionEvent, uint32_t* status);
 // 0 (also when the reply could not be sent), or 1001.
 uint32_t KvtOBTcpSockSendReply(const uint8_t* reply, uint32_t length, uint32_t frameTag, uint32_t handle);
+// OobServerHalf::holdRequest of the process's half.
+uint32_t KvtOBTcpSockHoldRequest(uint32_t handle, uint32_t ms);
 // The peer of a connection: 0, or 1020 for a bad or stale handle.
 uint32_t GetOOBConnectionAddress(uint32_t handle, RM_HostAddrV2* address);
 // This host's addresses: the root's host addresses when it has them, else

@@ -24,3 +24,4 @@ inline constexpr uint32_t kOobClosing = 1019;         // also: the connection cl
 inline constexpr uint32_t kOobBadHandle = 1020;
 inline constexpr uint32_t kOobConnectTimeout = 1023;
 inline constexpr uint32_t kOobReserved1024 = 1024;    // never produced; treated like 1018
+inline constexpr uint32_t kOobRequestHeld = 1025;     // internal: a request callback held its request (holdRequest)

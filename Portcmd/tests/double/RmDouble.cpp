@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "base/AttributeList.h"
 #include "plat/export.h"
@@ -40,6 +44,18 @@ std::string HostLabel(RM_HostAddr handle) {
 }
 
 void Record(const std::string& call) { S().calls.push_back(call); }
+
+// A child Portcmd run by a test (KVT_RMDOUBLE_CMDLINE names a file): each
+// of its calls of the library's start and exit appends the process's own
+// command line as the system shows it, one record per line ('\0' between
+// arguments kept).
+void RecordCommandLine() {
+  const char* file = std::getenv("KVT_RMDOUBLE_CMDLINE");
+  if (!file) return;
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream(file, std::ios::app | std::ios::binary) << line << '\n';
+}
 
 Port* FindPort(HBA_WWN wwn) {
   for (Port& port : S().ports) {
@@ -94,10 +110,12 @@ extern "C" KVT_VISIBLE State* RmDoubleState() { return &S(); }
 
 KVT_EXPORT RM_STATUS RM_InitLib() {
   Record("RM_InitLib()");
+  RecordCommandLine();
   return S().initStatus;
 }
 KVT_EXPORT RM_STATUS RM_ExitLib() {
   Record("RM_ExitLib()");
+  RecordCommandLine();
   return 0;
 }
 KVT_EXPORT uint8_t RM_RunningInVM() { return S().inVirtualMachine; }

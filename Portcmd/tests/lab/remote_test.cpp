@@ -3,9 +3,16 @@
 // process's program naming that host with h=. The remote host's
 // attributes print as that host itself prints them; its port list is the
 // one its agent gives.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "PortcmdLab.h"
 #include "plat/root.h"
@@ -127,6 +134,30 @@ TEST_F(RemoteHost, AttributeCommandsPrintTheHostsOwnAttributes) {
     EXPECT_EQ(local.code, 0);
     EXPECT_EQ(remote.out + "\n", local.out);
   }
+}
+
+// Eight connections to the agent that send nothing lock no one out: the
+// program's connection takes the slot of the oldest, at once.
+TEST_F(RemoteHost, EightIdleConnectionsDoNotLockOutAClient) {
+  std::vector<int> idle;
+  for (int i = 0; i < 8; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in agent{};
+    agent.sin_family = AF_INET;
+    agent.sin_port = htons(port_);
+    ASSERT_EQ(::inet_pton(AF_INET, kAgentAddress, &agent.sin_addr), 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&agent), sizeof agent), 0);
+    idle.push_back(fd);
+  }
+  // Their connects completed first, so the agent takes them in first.
+  const auto started = std::chrono::steady_clock::now();
+  const RunResult r = run({target(), "hbaattributes", kAgentPort0});
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("\nHost Name                     : HOSTA\n"), std::string::npos) << r.out;
+  EXPECT_LT(took, std::chrono::seconds(15));
+  for (int fd : idle) ::close(fd);
 }
 
 }  // namespace

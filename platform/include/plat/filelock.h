@@ -3,6 +3,9 @@
 // process (open-file-description locks). Locking never waits.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -13,8 +16,25 @@ bool unlockFileRange(int fd, uint64_t offset, uint64_t length);
 // Blocking variant for the stand-ins' own file updates.
 bool lockFileRangeWait(int fd, uint64_t offset, uint64_t length, bool exclusive = true);
 
+// Writes all of 'data' to fd, going on after an interrupted or partial
+// write. False when the file takes no more.
+bool writeAllToFd(int fd, std::string_view data);
+
 // Create (or open) a file for writing that only its owner (and root) can
 // read: mode 0600. For logs and files that may hold secrets.
 int openOwnerOnly(const char* hostPath, bool append);
+
+// Replaces a file with 'contents' so that a crash at any moment leaves either
+// the old file or the new one whole, never a cut one: writes "<file>.tmp"
+// beside it (owner-only), flushes it to the disk, renames it over the file
+// and flushes the folder. False, with the old file as it was and the
+// temporary file removed, when a step fails.
+bool replaceOwnerOnlyFile(const std::string& hostPath, std::string_view contents);
+
+// Tests: runs after the temporary file is written and flushed, just before
+// the rename. A hook that returns false stops the replacement there, as a
+// process killed at that moment would (the temporary file stays; the call
+// returns false). An empty hook removes it.
+void setReplaceFileTestHook(std::function<bool(const std::string& tempPath)> hook);
 
 }  // namespace plat

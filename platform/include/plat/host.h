@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -47,6 +48,11 @@ uint32_t logicalDriveMask();
 // Effective uid 0, unless "IsAdministrator" overrides (0 or 1). The
 // environment variable KVT_NOT_ADMIN=1 also makes a process a non-administrator.
 bool isAdministrator();
+
+// A name of the reserved top-level domain "invalid" (RFC 6761: no resolver
+// may find one), with or without a final dot, in any letter case. Resolvers
+// are not asked for such a name.
+bool isReservedInvalidName(std::string_view name);
 
 struct SystemTime {
   uint16_t year, month, dayOfWeek, day, hour, minute, second, milliseconds;

@@ -61,7 +61,10 @@ void setAllocatedVfs(const std::string& adapterId, uint32_t port, std::vector<ui
 // "redirectedPort", "cid", "source", "destination", "redirected" (address
 // texts), the negotiated "headerDigest", "dataDigest", "chap",
 // "mutualChap", "chapName", "chapSecret", "targetChapName",
-// "targetChapSecret", the "eto" (6, 16) answers (default the controller's
+// "targetChapSecret", "tcpMss", the session's negotiated "sessionFlags"
+// (default 0x0F), "errorRecoveryLevel", "firstBurstLength",
+// "maxBurstLength", "maxConnections", "maxOutstandingR2T", "time2Wait",
+// "time2Retain", the "eto" (6, 16) answers (default the controller's
 // defaultEto), and the attributes "direction", "alias", "cmdPdus",
 // "rspPdus", "txOctets", "rxOctets", "digestErrors", "timeoutErrors".
 // Returns the handle.
@@ -72,6 +75,18 @@ uint32_t addIscsiSession(const std::string& adapterId, uint32_t port, nlohmann::
 // Targets that check logins are the controller state's "iscsiTargets":
 // {"name", "chapName", "chapSecret", "headerDigest"}.
 nlohmann::json iscsiInitiator(const std::string& adapterId, uint32_t port);
+// A LUN behind target 'targetName' (the controller state's
+// "iscsiTargets", made when missing), answering the sessions' SCSI
+// pass-through (6, 59): "lun" (8 bytes in SCSI order), "lastBlock" (READ
+// CAPACITY (10), default 2097151), "lastBlock64" (READ CAPACITY (16)),
+// "blockLength" (512), "vendor", "product", "revision", "serial",
+// "serialPageLength" (the page's length byte, default the serial's),
+// "deviceType"; "checkCondition" (every command answers one) and
+// "failNext" (that many next commands answer one; also on the target,
+// for every command to it). WRITE (10) counts "writes". The request log
+// has "handle", "lun", "direction", "cdb", "dataLength", "scsiStatus",
+// and "allocationLength", "block", "blocks" where they apply.
+void addIscsiLun(const std::string& adapterId, const std::string& targetName, nlohmann::json lun);
 // The adapter restarts: its sessions drop and each persistent login opens
 // one again (boot flag kept).
 void reboot(const std::string& adapterId);
@@ -91,6 +106,25 @@ struct SendTargetsEntry {
   int64_t claimedPortals = -1;  // -1: the real count
 };
 std::vector<uint8_t> encodeSendTargets(const std::vector<SendTargetsEntry>& entries, int64_t claimedCount = -1);
+
+// ---- firmware logs (model keys) -------------------------------------------
+//
+// "eventLog": entries {"code", "time", "sequence", "severity", "args" (five
+// words) or "text" (48 bytes, unterminated when that long)}; (2, 63) starts
+// at the request's index counted from 1 (0 the first too) and answers
+// status 4 when more remain than the buffer holds; (2, 62) empties it
+// ("eventLogCleared" counts). "extFat": the default configuration
+// (selector 0; "maxEntries", "entrySize", "loggingType", "maxFunctions",
+// "maxPorts", "destinations", "modules" [{"text", "id", "modeCount",
+// "modes" [{"mode", "portMask", "traceLevel", "functionMask"}]}]); the
+// current one (selector 1) is what (1, 126) last wrote ("extFatSets"
+// counts). "extFatSnapshot": {"total" RAM entries, "flash" entries,
+// "stallAt" an answer without entries from there}. The string table has
+// "extFatStringTableSize" bytes (default 70,000).
+// The bytes those answers carry: string-table byte 'offset', byte 'at'
+// of snapshot entry 'index' (its first four bytes are the index).
+uint8_t extFatStringByte(uint32_t offset);
+uint8_t extFatEntryByte(uint32_t index, uint32_t at);
 
 // A converged adapter of the flash-object family to a lab: its NIC
 // functions carry device id 0xE220 (or 'nicDeviceId') under the maker's

@@ -7,6 +7,8 @@
 
 #include "../Requests.h"
 #include "Firmware.h"
+#include "Logs.h"
+#include "Maintenance.h"
 #include "plat/text.h"
 
 namespace simhw::cna {
@@ -16,22 +18,6 @@ using nlohmann::json;
 namespace {
 
 // ---- helpers -----------------------------------------------------------------
-
-uint32_t crc32Update(uint32_t crc, const uint8_t* data, size_t n) {
-  static uint32_t table[256];
-  static bool ready = false;
-  if (!ready) {
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
-    }
-    ready = true;
-  }
-  crc = ~crc;
-  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
 
 bool hasFunction(const FunctionRef& f, FunctionKind kind) {
   for (const auto& p : f.adapter->ports)
@@ -169,21 +155,6 @@ void linkStatus(FwRequest& r) {
   if (r.version == 1) r.put<uint8_t>(8, r.state.value("logicalLinkState", up ? uint8_t{1} : uint8_t{0}));
 }
 
-void firmwareConfig(FwRequest& r) {
-  r.clear();
-  r.put<uint32_t>(32, 64);
-  r.put<uint32_t>(84, 64);
-  r.put<uint32_t>(120, r.state.value("functionCapabilities", 0u));
-}
-
-void pciConfig(FwRequest& r) {
-  uint8_t config[256];
-  configSpace(r.fn, config);
-  const uint32_t offset = std::min<uint32_t>(r.get<uint32_t>(0), 256);
-  const uint32_t n = std::min<uint32_t>(r.get<uint32_t>(4), 256 - offset);
-  r.putBytes(8, config + offset, n);
-}
-
 // Both versions answer 1,024 bytes: the adapter's raw VPD, then bytes
 // counting up to the end.
 void vpdData(FwRequest& r) {
@@ -217,66 +188,6 @@ void availablePersonalitiesAnswer(FwRequest& r) { personalityText(r, availablePe
 void configuredPersonality(FwRequest& r) {
   const std::string fallback = hasFunction(r.fn, FunctionKind::Iscsi) ? "iSCSI" : "NIC";
   personalityText(r, r.state.value("personality", fallback));
-}
-
-// ---- flash ------------------------------------------------------------------
-
-// Flash write payload: operation (2 save, 1 write, 3 erase), flash type,
-// chunk length, offset, data. Saved chunks add to a pending image of the
-// type; a write completes it.
-void flashWrite(FwRequest& r) {
-  const uint32_t op = r.get<uint32_t>(0), type = r.get<uint32_t>(4);
-  const uint32_t chunk = std::min<uint32_t>(r.get<uint32_t>(8), r.length > 16 ? r.length - 16 : 0);
-  const std::string key = std::to_string(type);
-  for (const char* section : {"flash", "flashPending", "flashWrites"})
-    if (!r.state.contains(section) || !r.state[section].is_object()) r.state[section] = json::object();
-  r.changed = true;
-  if (op == 3) {
-    r.state["flash"][key] = {{"length", 0}, {"crc", 0}, {"erased", true}};
-    return;
-  }
-  if (op != 1 && op != 2) {
-    r.status = 1;
-    r.additional = 0;
-    return;
-  }
-  json pending = r.state["flashPending"].value(key, json::object());
-  pending["crc"] = crc32Update(pending.value("crc", 0u), r.payload + 16, chunk);
-  pending["length"] = pending.value("length", 0u) + chunk;
-  pending["chunks"] = pending.value("chunks", 0u) + 1;
-  if (!pending.contains("offset")) pending["offset"] = r.get<uint32_t>(12);
-  if (op == 2) {
-    r.state["flashPending"][key] = pending;
-    return;
-  }
-  const uint32_t writes = r.state["flashWrites"].value(key, 0u) + 1;
-  pending["writes"] = writes;
-  r.state["flashWrites"][key] = writes;
-  r.state["flash"][key] = pending;
-  r.state["flashPending"].erase(key);
-}
-
-// Operation 4: the CRC of a flash component, at byte 16.
-void flashComponent(FwRequest& r) {
-  const std::string key = std::to_string(r.get<uint32_t>(4));
-  const json flash = r.state.value("flash", json::object());
-  const uint32_t crc = flash.contains(key) ? flash[key].value("crc", 0u) : 0u;
-  r.put<uint32_t>(16, crc);
-  r.put<uint32_t>(20, flash.contains(key) ? flash[key].value("length", 0u) : 0u);
-}
-
-// ---- FAT data ---------------------------------------------------------------
-
-// Retrieve: the record names its data length at byte 8, the data follows
-// the 20 bytes of fields. Clear: the 20 bytes alone.
-void fatData(FwRequest& r) {
-  if (r.length <= 20) {
-    r.state["fatCleared"] = r.state.value("fatCleared", 0u) + 1;
-    r.changed = true;
-    return;
-  }
-  const std::string text = "FAT " + r.fn.adapter->serial + "\n";
-  for (uint32_t i = 20; i < r.length; ++i) r.payload[i] = static_cast<uint8_t>(text[(i - 20) % text.size()]);
 }
 
 // ---- size queries and variable records ----------------------------------------
@@ -328,13 +239,6 @@ void defaultPcieInfo(FwRequest& r) {
   r.put<uint8_t>(0, lanes == 16 ? 0x16 : lanes == 32 ? 0x32 : lanes);
   r.put<uint8_t>(2, r.fn.adapter->pcieGen);
 }
-void defaultPhyDetails(FwRequest& r) {
-  r.put<uint16_t>(0, 1);
-  r.put<uint16_t>(2, 1);
-  r.put<uint16_t>(8, 0xFEEC);
-  r.put<uint16_t>(12, 0x0C);
-  r.put<uint16_t>(14, 0x0C);
-}
 void defaultAri(FwRequest& r) {
   const uint32_t max = 7;
   r.put<uint32_t>(0, max << 8 | r.state.value("activeMaxPf", max) << 16 | 0x80000000u);
@@ -362,10 +266,6 @@ void factoryProfile(FwRequest& r) {
   r.changed = true;
 }
 
-void clearEventLog(FwRequest& r) {
-  r.state.erase("eventLog");
-  r.changed = true;
-}
 
 constexpr RegisterUse R = RegisterUse::Read, W = RegisterUse::Write, N = RegisterUse::None;
 
@@ -387,11 +287,11 @@ const FwCommand kCommands[] = {
     {1, 66, "get boot configuration", R, "bootConfig", false, nullptr},
     {1, 67, "set boot configuration", W, "bootConfig", false, nullptr},
     {1, 68, "fat data", N, "", false, fatData},
-    {1, 69, "set beacon state", W, "beacon", true, nullptr},
-    {1, 70, "get beacon state", R, "beacon", true, nullptr},
+    {1, 69, "set beacon state", N, "", false, setBeacon},
+    {1, 70, "get beacon state", N, "", false, getBeacon},
     {1, 71, "get port state", R, "portState", true, defaultPortState},
     {1, 72, "read pci configuration", N, "", false, pciConfig},
-    {1, 73, "read transceiver data", R, "transceiver", true, nullptr},
+    {1, 73, "read transceiver data", N, "", false, transceiverData},
     {1, 76, "oem attributes", N, "", false, oemAttributes},
     {1, 77, "port name", N, "", false, portName},
     {1, 78, "get configuration marker", R, "configMarker", false, nullptr},
@@ -406,7 +306,7 @@ const FwCommand kCommands[] = {
     {1, 91, "vpd data", N, "", false, vpdData},
     {1, 94, "get ari settings", R, "ari", false, defaultAri},
     {1, 95, "set ari settings", N, "", false, setAri},
-    {1, 102, "phy details", R, "phyDetails", true, defaultPhyDetails},
+    {1, 102, "phy details", R, "phyDetails", true, phyDetails},
     {1, 108, "operating parameters", R, "operatingParams", false, nullptr},
     {1, 113, "available personalities", N, "", false, availablePersonalitiesAnswer},
     {1, 114, "configured personality", N, "", false, configuredPersonality},
@@ -414,11 +314,11 @@ const FwCommand kCommands[] = {
     {1, 121, "additional controller attributes", N, "", false, additionalAttributes},
     {1, 123, "multichannel capabilities", R, "capabilities", false, nullptr},
     {1, 124, "set switch type", W, "switchType", false, nullptr},
-    {1, 125, "get extended fat capabilities", R, "extFatCapabilities", false, nullptr},
-    {1, 126, "set extended fat capabilities", W, "extFatCapabilities", false, nullptr},
-    {1, 127, "configure extended fat snapshot", W, "extFatSnapshotConfig", false, nullptr},
-    {1, 128, "retrieve extended fat snapshot", R, "extFatSnapshot", false, nullptr},
-    {1, 130, "extended fat string table", R, "extFatStrings", false, nullptr},
+    {1, 125, "get extended fat capabilities", N, "", false, extFatCapabilities},
+    {1, 126, "set extended fat capabilities", N, "", false, setExtFatCapabilities},
+    {1, 127, "configure extended fat snapshot", N, "", false, configureExtFatSnapshot},
+    {1, 128, "retrieve extended fat snapshot", N, "", false, retrieveExtFatSnapshot},
+    {1, 130, "extended fat string table", N, "", false, extFatStringTable},
     {1, 132, "set transmit throttle", W, "txThrottle", true, nullptr},
     {1, 133, "get transmit throttle", R, "txThrottle", true, nullptr},
     {1, 134, "link speed", R, "linkSpeed", true, nullptr},
@@ -432,8 +332,8 @@ const FwCommand kCommands[] = {
     {1, 167, "get active profile", R, "activeProfile", false, nullptr},
     {1, 168, "set active profile", W, "activeProfile", false, nullptr},
     {1, 169, "factory profile configuration", N, "", false, factoryProfile},
-    {1, 171, "read object", R, "object", false, nullptr},
-    {1, 172, "write object", W, "object", false, nullptr},
+    {1, 171, "read object", N, "", false, readObject},
+    {1, 172, "write object", N, "", false, writeObject},
     {1, 191, "management-platform parameters", R, "omnilect", false, nullptr},
     {1, 201, "link reconfiguration information", R, "linkConfigs", false, nullptr},
     {1, 202, "set link configuration id", W, "linkConfigId", false, nullptr},
@@ -457,13 +357,13 @@ const FwCommand kCommands[] = {
     {2, 29, "set discovery parameters", W, "discovery", true, nullptr},
     {2, 30, "node attributes", R, "nodeAttributes", true, iscsiNodeAttributes},
     {2, 62, "clear event log", N, "", false, clearEventLog},
-    {2, 63, "event log", R, "eventLog", false, nullptr},
+    {2, 63, "event log", N, "", false, eventLog},
     // subsystem 6: iSCSI initiator
     {6, 6, "get initiator name", R, "initiatorName", true, defaultInitiatorName},
     {6, 7, "set initiator name", W, "initiatorName", true, nullptr},
     {6, 14, "session", N, "", false, iscsiSessionRecord},
     {6, 16, "session configuration", N, "", false, sessionConfiguration},
-    {6, 17, "set session configuration", W, "sessionConfig", true, nullptr},
+    {6, 17, "set session configuration", N, "", false, iscsiSetSessionConfig},
     {6, 23, "login target", W, "login", true, nullptr},
     {6, 24, "logout target", W, "logout", true, nullptr},
     {6, 27, "add persistent target", N, "", false, iscsiPersistentLogin},
@@ -477,17 +377,17 @@ const FwCommand kCommands[] = {
     {6, 47, "login statistics", R, "loginStats", true, iscsiLoginStats},
     {6, 48, "session attributes", N, "", false, iscsiSessionAttributes},
     {6, 53, "set boot target", W, "bootTarget", true, nullptr},
-    {6, 59, "scsi pass-through", N, "", false, accept},
+    {6, 59, "scsi pass-through", N, "", false, iscsiScsiPassThrough},
     {6, 62, "pcie information", R, "pcieInfo", false, defaultPcieInfo},
     // subsystem 11: low level
     {11, 17, "dma test", N, "", false, accept},
     {11, 18, "loopback test", N, "", false, accept},
     {11, 19, "set loopback mode", W, "loopbackMode", true, nullptr},
     {11, 20, "get loopback mode", R, "loopbackMode", true, defaultLoopbackMode},
-    {11, 21, "core dump properties", R, "coreDumpProps", false, nullptr},
-    {11, 22, "core dump component properties", R, "coreDumpComponents", false, nullptr},
-    {11, 23, "core dump segment properties", R, "coreDumpSegments", false, nullptr},
-    {11, 24, "core dump segment", R, "coreDumpSegment", false, nullptr},
+    {11, 21, "core dump properties", N, "", false, coreDumpInfo},
+    {11, 22, "core dump component properties", N, "", false, coreDumpComponent},
+    {11, 23, "core dump segment properties", N, "", false, coreDumpSegmentProps},
+    {11, 24, "core dump segment", N, "", false, coreDumpSegment},
     // subsystem 15: LLDP
     {15, 1, "get lldp parameters", R, "lldp", true, nullptr},
     {15, 2, "set lldp parameters", W, "lldpSet", true, nullptr},

@@ -3,10 +3,13 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/Trace.h"
 #include "cna/mal/MalOperations.h"
+#include "cna/mal/MalReaders.h"
+#include "cna/mal/MalSetters.h"
 #include "cna/mal/MalValues.h"
 
 namespace mal {
@@ -33,6 +36,19 @@ void macLine(int indent, const char* label, int width, const uint8_t mac[6]) {
   PrintMacAddress(mac);
   DebugPrintf("\n");
 }
+
+void ipLine(int indent, const char* label, int width, const uint8_t address[4]) {
+  head(indent, label, width);
+  PrintIpAddress(address);
+  DebugPrintf("\n");
+}
+
+constexpr uint32_t kAllEntries = 0xFFFFFFFF;
+constexpr uint32_t kIllegalIndex = 6;
+
+// The entries a filter picks; false (nothing printed) beyond the list.
+bool filterFits(uint32_t filter, uint32_t count) { return filter == kAllEntries || filter < count; }
+bool picked(uint32_t filter, uint32_t i) { return filter == kAllEntries || filter == i; }
 
 struct Enumeration {
   const char* title;
@@ -97,6 +113,131 @@ uint32_t PrintEnumeration(uint32_t test, uint32_t tag) {
   DebugPrintf("%s", kEnumerations[test - 1].title);
   if (count == 0) DebugPrintf(" No instances found\n");
   for (uint32_t i = 0; i < count; ++i) DebugPrintf(" Instance=%d, Tag=%d\n", static_cast<int32_t>(i), tags[i]);
+  return kMalOk;
+}
+
+uint32_t PrintTcpIpConfig(uint32_t iscsiFunction) {
+  MalTcpIpConfig c{};
+  if (uint32_t s = MAL_GetTcpIpConfig(iscsiFunction, &c)) return s;
+  constexpr int kWidth = 22;
+  DebugPrintf("Tcp/Ip Configuration\n");
+  ipLine(1, "DefaultGateway*", kWidth, c.DefaultGateway);
+  line(1, "DHCPEnabled*", kWidth, c.DHCPEnabled);
+  ipLine(1, "InitiatorIPAddress*", kWidth, c.InitiatorIPAddress);
+  ipLine(1, "InitiatorSubnetMask*", kWidth, c.InitiatorSubnetMask);
+  line(1, "Priority*", kWidth, c.Priority);
+  line(1, "VLANEnabled*", kWidth, c.VLANEnabled);
+  line(1, "VLANId*", kWidth, c.VLANId);
+  return kMalOk;
+}
+
+uint32_t PrintLunProperties(uint32_t lun) {
+  auto p = std::make_unique<MalLunProperties>();
+  std::memset(p.get(), 0, sizeof *p);
+  if (uint32_t s = MAL_GetLunProperties(lun, p.get())) return s;
+  constexpr int kWidth = 19;
+  DebugPrintf("LUN Properties\n");
+  line(1, "DeviceModelNumber", kWidth, p->DeviceModelNumber);
+  line(1, "DeviceVendorName", kWidth, p->DeviceVendorName);
+  line(1, "BlockSize", kWidth, p->BlockSize);
+  line(1, "LUNNumber", kWidth, p->LUNNumber);
+  line(1, "LUNSerialNumber", kWidth, p->LUNSerialNumber);
+  line(1, "LUNSize", kWidth, p->LUNSize);
+  head(1, "LUNType", kWidth);
+  DebugPrintf("%u\n", p->LUNType);
+  return kMalOk;
+}
+
+uint32_t PrintLldpProperties(uint32_t port) {
+  MalLldpProperties p{};
+  if (uint32_t s = MAL_GetLLDPProperties(port, &p)) return s;
+  constexpr int kWidth = 24;
+  DebugPrintf("LLDP Properties\n");
+  line(1, "PortDescriptionTLV*", kWidth, p.PortDescriptionTLV);
+  line(1, "RxState*", kWidth, p.RxState);
+  line(1, "SystemCapabilitiesTLV*", kWidth, p.SystemCapabilitiesTLV);
+  line(1, "SystemDescriptionTLV*", kWidth, p.SystemDescriptionTLV);
+  line(1, "SystemNameTLV*", kWidth, p.SystemNameTLV);
+  line(1, "TxState*", kWidth, p.TxState);
+  return kMalOk;
+}
+
+uint32_t PrintDcbxPortVars(uint32_t port) {
+  MalDcbxPortVars p{};
+  if (uint32_t s = MAL_GetDcbxPortVars(port, &p)) return s;
+  constexpr int kWidth = 18;
+  DebugPrintf("DCBX PortVars\n");
+  line(1, "DCBXMode*", kWidth, p.DCBXMode);
+  line(1, "DCBXState*", kWidth, p.DCBXState);
+  line(1, "MaxVersion", kWidth, p.MaxVersion);
+  line(1, "OperatingVersion", kWidth, p.OperatingVersion);
+  return kMalOk;
+}
+
+uint32_t PrintPfcProperties(uint32_t port) {
+  MalDcbPfcProperties p{};
+  if (uint32_t s = MAL_GetPFCProperties(port, &p)) return s;
+  constexpr int kWidth = 18;
+  DebugPrintf("PFC Properties\n Administrator\n");
+  line(2, "Willing*", kWidth, p.AdminWilling);
+  line(2, "Advertise*", kWidth, p.AdminAdvertise);
+  line(2, "Enabled*", kWidth, p.AdminEnabled);
+  head(2, "PriorityBitMap*", kWidth);
+  DebugPrintf("0x%02x\n", static_cast<uint32_t>(p.AdminPriorityBitMap));
+  DebugPrintf(" Operational\n");
+  line(2, "Synced", kWidth, p.OperSynced);
+  line(2, "Error", kWidth, p.OperError);
+  line(2, "OpMode", kWidth, p.OperOperationalMode);
+  head(2, "PriorityBitMap", kWidth);
+  DebugPrintf("0x%02x\n", static_cast<uint32_t>(p.OperPriorityBitMap));
+  return kMalOk;
+}
+
+uint32_t PrintPersonalityInfo(uint32_t controller) {
+  auto info = std::make_unique<MalPersonalityInfo>();
+  std::memset(info.get(), 0, sizeof *info);
+  if (uint32_t s = MAL_GetAdapterPersonalityInfo(controller, info.get())) return s;
+  const auto name = [](const char (&text)[kMalPersonalityNameSize]) {
+    return std::string(text, strnlen(text, kMalPersonalityNameSize));  // not terminated at 20
+  };
+  DebugPrintf("Adapter Personality Information\n");
+  DebugPrintf("  Current Personality          = %s\n", name(info->current).c_str());
+  DebugPrintf("  Configured Personality       = %s\n", name(info->configured).c_str());
+  DebugPrintf("  # of Available Personalities = %d\n\n", static_cast<int32_t>(info->count));
+  DebugPrintf("  Available Personalities:\n");
+  for (uint32_t i = 0; i < info->count && i < kMalMaxPersonalities; ++i)
+    DebugPrintf("    Available Personality[%d] = %s\n", static_cast<int32_t>(i), name(info->available[i]).c_str());
+  return kMalOk;
+}
+
+uint32_t PrintArpTable(uint32_t iscsiFunction, uint32_t filter) {
+  std::vector<MalArpEntry> entries(kMalMaxArpEntries);
+  uint32_t count = kMalMaxArpEntries;
+  if (uint32_t s = MAL_GetArpTable(iscsiFunction, &count, entries.data())) return s;
+  if (!filterFits(filter, count)) return kIllegalIndex;
+  DebugPrintf("Arp Table\n");
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!picked(filter, i)) continue;
+    DebugPrintf(" Entry=%d (Tag=%d)\n", static_cast<int32_t>(i), entries[i].tag);
+    ipLine(2, "IpAddress", 13, entries[i].IPAddress);
+    macLine(2, "MacAddress", 13, entries[i].MACAddress);
+  }
+  return kMalOk;
+}
+
+uint32_t PrintRouteTable(uint32_t iscsiFunction, uint32_t filter) {
+  std::vector<MalRouteEntry> entries(kMalMaxRouteEntries);
+  uint32_t count = kMalMaxRouteEntries;
+  if (uint32_t s = MAL_GetRouteTable(iscsiFunction, &count, entries.data())) return s;
+  if (!filterFits(filter, count)) return kIllegalIndex;
+  DebugPrintf("Route Table\n");
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!picked(filter, i)) continue;
+    DebugPrintf(" Entry=%d (Tag=%d)\n", static_cast<int32_t>(i), entries[i].tag);
+    ipLine(2, "Destination", 14, entries[i].Destination);
+    ipLine(2, "Subnet Mask", 14, entries[i].SubnetMask);
+    ipLine(2, "Gateway", 14, entries[i].Gateway);
+  }
   return kMalOk;
 }
 

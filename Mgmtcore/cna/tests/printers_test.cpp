@@ -91,4 +91,36 @@ TEST_F(PrintersTest, BaseT10GStatusBits) {
   EXPECT_EQ(printed([&] { return Print10GBaseTTdrResults(tag(port)); }, 114), "");
 }
 
+TEST_F(PrintersTest, ArpTableFilter) {
+  NODA_Node* f = group(root(), "iSCSIPhysicalHBA");
+  NODA_Node* arp = group(group(group(f, "Network"), "TCPIPConfiguration"), "ARPTable");
+  EXPECT_EQ(printed([&] { return PrintArpTable(tag(f), 0xFFFFFFFF); }), "Arp Table\n");
+  EXPECT_EQ(printed([&] { return PrintArpTable(tag(f), 0); }, 6), "");
+  NODA_Node* e0 = instance(arp, "ARPTableEntry", 0);
+  props(e0, {{"IPAddress", "10.0.0.1"}, {"MACAddress", "00-1f-2b-00-00-01"}});
+  NODA_Node* e1 = instance(arp, "ARPTableEntry", 1);
+  props(e1, {{"IPAddress", "10.0.0.2"}, {"MACAddress", "00-1f-2b-00-00-02"}});
+  EXPECT_EQ(printed([&] { return PrintArpTable(tag(f), 1); }),
+            "Arp Table\n Entry=1 (Tag=" + std::to_string(tag(e1)) +
+                ")\n  IpAddress  = 10.0.0.2\n  MacAddress = 00-1f-2b-00-00-02\n");
+  EXPECT_EQ(printed([&] { return PrintArpTable(tag(f), 2); }, 6), "");
+  EXPECT_EQ(printed([&] { return PrintRouteTable(tag(f), 0xFFFFFFFF); }, 114), "");  // no RouteTable group
+}
+
+TEST_F(PrintersTest, LldpLines) {
+  NODA_Node* port = group(root(), "PortDiscoveryAndConfiguration");
+  EXPECT_EQ(printed([&] { return PrintDcbxPortVars(tag(port)); }, 114), "");
+  props(group(group(port, "LLDP"), "LocalConfiguration"),
+        {{"PortDescriptionTLV", "Enabled"}, {"RxState", "disabled"}, {"SystemCapabilitiesTLV", "x"},
+         {"SystemDescriptionTLV", "yes"}, {"SystemNameTLV", "no"}, {"TxState", "true"}});
+  EXPECT_EQ(printed([&] { return PrintLldpProperties(tag(port)); }),
+            "LLDP Properties\n"
+            " PortDescriptionTLV*    = 1\n"
+            " RxState*               = 0\n"
+            " SystemCapabilitiesTLV* = 2\n"
+            " SystemDescriptionTLV*  = 1\n"
+            " SystemNameTLV*         = 0\n"
+            " TxState*               = 1\n");
+}
+
 }  // namespace

@@ -210,35 +210,41 @@ uint32_t PrintPersonalityInfo(uint32_t controller) {
   return kMalOk;
 }
 
-uint32_t PrintArpTable(uint32_t iscsiFunction, uint32_t filter) {
-  std::vector<MalArpEntry> entries(kMalMaxArpEntries);
-  uint32_t count = kMalMaxArpEntries;
-  if (uint32_t s = MAL_GetArpTable(iscsiFunction, &count, entries.data())) return s;
+// A table read into 'capacity' entries, then the entries the filter picks.
+template <typename Entry, typename Read, typename Lines>
+uint32_t printTable(const char* title, uint32_t capacity, uint32_t filter, Read read, Lines lines) {
+  std::vector<Entry> entries(capacity);
+  uint32_t count = capacity;
+  if (uint32_t s = read(&count, entries.data())) return s;
   if (!filterFits(filter, count)) return kIllegalIndex;
-  DebugPrintf("Arp Table\n");
+  DebugPrintf("%s", title);
   for (uint32_t i = 0; i < count; ++i) {
     if (!picked(filter, i)) continue;
     DebugPrintf(" Entry=%d (Tag=%d)\n", static_cast<int32_t>(i), entries[i].tag);
-    ipLine(2, "IpAddress", 13, entries[i].IPAddress);
-    macLine(2, "MacAddress", 13, entries[i].MACAddress);
+    lines(entries[i]);
   }
   return kMalOk;
 }
 
+uint32_t PrintArpTable(uint32_t iscsiFunction, uint32_t filter) {
+  return printTable<MalArpEntry>(
+      "Arp Table\n", kMalMaxArpEntries, filter,
+      [&](uint32_t* count, MalArpEntry* e) { return MAL_GetArpTable(iscsiFunction, count, e); },
+      [](const MalArpEntry& e) {
+        ipLine(2, "IpAddress", 13, e.IPAddress);
+        macLine(2, "MacAddress", 13, e.MACAddress);
+      });
+}
+
 uint32_t PrintRouteTable(uint32_t iscsiFunction, uint32_t filter) {
-  std::vector<MalRouteEntry> entries(kMalMaxRouteEntries);
-  uint32_t count = kMalMaxRouteEntries;
-  if (uint32_t s = MAL_GetRouteTable(iscsiFunction, &count, entries.data())) return s;
-  if (!filterFits(filter, count)) return kIllegalIndex;
-  DebugPrintf("Route Table\n");
-  for (uint32_t i = 0; i < count; ++i) {
-    if (!picked(filter, i)) continue;
-    DebugPrintf(" Entry=%d (Tag=%d)\n", static_cast<int32_t>(i), entries[i].tag);
-    ipLine(2, "Destination", 14, entries[i].Destination);
-    ipLine(2, "Subnet Mask", 14, entries[i].SubnetMask);
-    ipLine(2, "Gateway", 14, entries[i].Gateway);
-  }
-  return kMalOk;
+  return printTable<MalRouteEntry>(
+      "Route Table\n", kMalMaxRouteEntries, filter,
+      [&](uint32_t* count, MalRouteEntry* e) { return MAL_GetRouteTable(iscsiFunction, count, e); },
+      [](const MalRouteEntry& e) {
+        ipLine(2, "Destination", 14, e.Destination);
+        ipLine(2, "Subnet Mask", 14, e.SubnetMask);
+        ipLine(2, "Gateway", 14, e.Gateway);
+      });
 }
 
 uint32_t PrintExtFATLogConfig(uint32_t controller) {

@@ -1,6 +1,7 @@
 /* Every accessor, refresh callback and action handler this build binds by
  * name, one row each (the names are schema/noda_callbacks.def's). An area
  * that implements a callback adds its row here. */
+#include "iscsi/noda_boot_session.h"
 #include "iscsi/noda_eto.h"
 #include "iscsi/noda_iscsi_tree.h"
 #include "iscsi/noda_luns.h"
@@ -34,6 +35,7 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_ACCESSOR(handle_session_info),
     NODA_BIND_ACCESSOR(handle_connection_info),
     NODA_BIND_ACCESSOR(handle_ETO),
+    NODA_BIND_ACCESSOR(handle_boot_session),
     NODA_BIND_ACCESSOR(handle_lun_inquiry_props),
     NODA_BIND_ACCESSOR(handle_lun_capacity_props),
     NODA_BIND_ACCESSOR(handle_LUNNumber),

@@ -160,8 +160,9 @@ TEST_F(LunTest, CapacityGivesBlockSizeAndLunSize) {
     const auto sent = commands(6, 59);
     ASSERT_EQ(sent.size(), row.longForm ? 4u : 2u);  // each read refreshes both
     EXPECT_EQ(field(sent[0], "cdb")[0], 0x25);
-    if (row.longForm)
+    if (row.longForm) {
       EXPECT_EQ(field(sent[1], "cdb"), bytes({0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 0, 0}));
+    }
   }
 }
 

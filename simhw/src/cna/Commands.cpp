@@ -376,7 +376,7 @@ const FwCommand kCommands[] = {
     {6, 46, "initiator statistics", R, "initiatorStats", true, iscsiInitiatorStats},
     {6, 47, "login statistics", R, "loginStats", true, iscsiLoginStats},
     {6, 48, "session attributes", N, "", false, iscsiSessionAttributes},
-    {6, 53, "set boot target", W, "bootTarget", true, nullptr},
+    {6, 53, "set boot target", N, "", false, iscsiSetBootTarget},
     {6, 59, "scsi pass-through", N, "", false, iscsiScsiPassThrough},
     {6, 62, "pcie information", R, "pcieInfo", false, defaultPcieInfo},
     // subsystem 11: low level

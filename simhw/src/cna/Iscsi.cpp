@@ -314,6 +314,23 @@ void iscsiPersistentLogin(FwRequest& r) {
   r.changed = true;
 }
 
+// (6, 53): the session's option flags (handle at 0, the flags at 4).
+void iscsiSetBootTarget(FwRequest& r) {
+  const uint32_t handle = r.get<uint32_t>(0), flags = r.get<uint32_t>(4);
+  if (r.fields) {
+    (*r.fields)["handle"] = handle;
+    (*r.fields)["options"] = flags;
+  }
+  json& initiator = initiatorOf(r.state, r.functionPort());
+  for (auto& s : initiator["sessions"])
+    if (s.value("handle", 0u) == handle) {
+      s["options"] = flags;
+      r.changed = true;
+      return;
+    }
+  failWith(r, 0);
+}
+
 // ---- the tests' side -------------------------------------------------------------------
 
 uint32_t addIscsiSession(const std::string& adapterId, uint32_t port, json session) {

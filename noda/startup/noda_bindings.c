@@ -4,6 +4,7 @@
 #include "iscsi/noda_boot_session.h"
 #include "iscsi/noda_eto.h"
 #include "iscsi/noda_iscsi_tree.h"
+#include "iscsi/noda_logout.h"
 #include "iscsi/noda_luns.h"
 #include "iscsi/noda_port_attribs.h"
 #include "iscsi/noda_session_list.h"
@@ -43,6 +44,7 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_REFRESH(group_Session),
     NODA_BIND_REFRESH(group_LUN),
     NODA_BIND_HANDLER(do_ReScanLUNS),
+    NODA_BIND_HANDLER(do_Logout),
     NODA_BIND_HANDLER(do_StdInquiry),
     NODA_BIND_HANDLER(do_SCSIWrite),
     /* firmware event log, firmware logging, erase and controller mode */

@@ -77,6 +77,9 @@ void iscsiPersistentLogin(FwRequest& r);
 void iscsiSetSessionConfig(FwRequest& r);
 // (6, 53): a session's option flags (handle at 0, flags at 4; 0x100 boot).
 void iscsiSetBootTarget(FwRequest& r);
+// (6, 24) logout and (6, 28) deletion of a persistent login.
+void iscsiLogout(FwRequest& r);
+void iscsiDeletePersistentLogin(FwRequest& r);
 // The initiator model of a port (a copy; empty lists when none).
 nlohmann::json iscsiInitiatorOf(const nlohmann::json& state, uint32_t port);
 // (6, 59), src/cna/Scsi.cpp: SCSI commands to the LUNs of a session's

@@ -331,6 +331,50 @@ void iscsiSetBootTarget(FwRequest& r) {
   failWith(r, 0);
 }
 
+// (6, 24): the session of the handle at 0 ends.
+void iscsiLogout(FwRequest& r) {
+  const uint32_t handle = r.get<uint32_t>(0);
+  if (r.fields) (*r.fields)["handle"] = handle;
+  json& sessions = initiatorOf(r.state, r.functionPort())["sessions"];
+  for (auto it = sessions.begin(); it != sessions.end(); ++it)
+    if (it->value("handle", 0u) == handle) {
+      sessions.erase(it);
+      r.changed = true;
+      return;
+    }
+  failWith(r, 0);
+}
+
+// (6, 28): the persistent login of the key (target name, address, port,
+// 0x80000000 | ISID qualifier, initiator name) is deleted; status 31 when
+// none is left to delete.
+void iscsiDeletePersistentLogin(FwRequest& r) {
+  const std::string targetName = textAt(r, 0, 224);
+  const std::string address = decodeAddress(r.get<uint8_t>(227), r.payload + 228);
+  const uint16_t port = r.get<uint16_t>(248);
+  const uint32_t isid = r.get<uint32_t>(252);
+  const std::string initiatorName = textAt(r, 256, 224);
+  if (r.fields) {
+    json& f = *r.fields;
+    f["targetName"] = targetName;
+    f["address"] = address;
+    f["targetPort"] = port;
+    f["isidWord"] = isid;
+    f["initiatorName"] = initiatorName;
+  }
+  json& logins = initiatorOf(r.state, r.functionPort())["persistentLogins"];
+  for (auto it = logins.begin(); it != logins.end(); ++it)
+    if (it->value("targetName", "") == targetName && it->value("address", "") == address &&
+        it->value("port", 0) == port && it->value("isidQualifier", 0u) == (isid & 0xFFFFu) &&
+        it->value("initiatorName", "") == initiatorName) {
+      logins.erase(it);
+      r.changed = true;
+      return;
+    }
+  r.status = 31;
+  r.additional = 0;
+}
+
 // ---- the tests' side -------------------------------------------------------------------
 
 uint32_t addIscsiSession(const std::string& adapterId, uint32_t port, json session) {

@@ -9,6 +9,7 @@
 #include "iscsi/noda_port_attribs.h"
 #include "iscsi/noda_session_list.h"
 #include "iscsi/noda_sessions.h"
+#include "iscsi/noda_target_login.h"
 #include "iscsi/noda_target_file.h"
 #include "maint/noda_adapter_attribs.h"
 #include "maint/noda_controller_attribs.h"
@@ -45,6 +46,7 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_REFRESH(group_LUN),
     NODA_BIND_HANDLER(do_ReScanLUNS),
     NODA_BIND_HANDLER(do_Logout),
+    NODA_BIND_HANDLER(do_Login),
     NODA_BIND_HANDLER(do_StdInquiry),
     NODA_BIND_HANDLER(do_SCSIWrite),
     /* firmware event log, firmware logging, erase and controller mode */

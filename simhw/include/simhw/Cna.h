@@ -73,7 +73,9 @@ uint32_t addIscsiSession(const std::string& adapterId, uint32_t port, nlohmann::
 // accepted: targetName, address, port, isidQualifier, flags, eto,
 // initiatorName, boot), "initiatorStats", "loginStats", "nodeAttributes".
 // Targets that check logins are the controller state's "iscsiTargets":
-// {"name", "chapName", "chapSecret", "headerDigest"}.
+// {"name", "chapName", "chapSecret", "headerDigest", "unreachable",
+// "notOpened"}; the login (6, 23) opens sessions (status 20 beyond
+// "maxLoginTargets" open targets, default 128).
 nlohmann::json iscsiInitiator(const std::string& adapterId, uint32_t port);
 // A LUN behind target 'targetName' (the controller state's
 // "iscsiTargets", made when missing), answering the sessions' SCSI

@@ -364,7 +364,7 @@ const FwCommand kCommands[] = {
     {6, 14, "session", N, "", false, iscsiSessionRecord},
     {6, 16, "session configuration", N, "", false, sessionConfiguration},
     {6, 17, "set session configuration", N, "", false, iscsiSetSessionConfig},
-    {6, 23, "login target", W, "login", true, nullptr},
+    {6, 23, "login target", N, "", false, iscsiLogin},
     {6, 24, "logout target", N, "", false, iscsiLogout},
     {6, 27, "add persistent target", N, "", false, iscsiPersistentLogin},
     {6, 28, "delete persistent target", N, "", false, iscsiDeletePersistentLogin},

@@ -79,6 +79,8 @@ void iscsiSetSessionConfig(FwRequest& r);
 void iscsiSetBootTarget(FwRequest& r);
 // (6, 24) logout and (6, 28) deletion of a persistent login.
 void iscsiLogout(FwRequest& r);
+// (6, 23): the login opens a session.
+void iscsiLogin(FwRequest& r);
 void iscsiDeletePersistentLogin(FwRequest& r);
 // The initiator model of a port (a copy; empty lists when none).
 nlohmann::json iscsiInitiatorOf(const nlohmann::json& state, uint32_t port);

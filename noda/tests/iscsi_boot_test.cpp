@@ -55,9 +55,8 @@ class BootTest : public IscsiTest {
  protected:
   void begin(uint16_t deviceId = 0x0722) {
     startIscsi(iscsiAdapterLab(deviceId));
-    target_ = create_Target(lhba_, nullptr, nullptr, nullptr);
+    target_ = namedTarget(kTargetName);
     ASSERT_NE(target_, nullptr);
-    put(target_, "TargetISCSIName", kTargetName);
   }
   NODA_Node* bootSession(json extra = json::object()) {
     json s = {{"targetName", kTargetName}, {"state", 1}, {"destination", "10.0.0.1"}, {"destinationPort", 3260},

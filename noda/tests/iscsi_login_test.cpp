@@ -24,9 +24,8 @@ class LoginTest : public IscsiTest {
   void SetUp() override {
     IscsiTest::SetUp();
     startIscsi();
-    target_ = create_Target(lhba_, nullptr, nullptr, nullptr);
+    target_ = namedTarget(kTargetName);
     ASSERT_NE(target_, nullptr);
-    put(target_, "TargetISCSIName", kTargetName);
   }
   void portals(int n) {
     for (int i = 0; i < n; ++i)
@@ -36,17 +35,9 @@ class LoginTest : public IscsiTest {
     t["name"] = kTargetName;
     simhw::cna::updateControllerState("cna0", [&](json& s) { s["iscsiTargets"] = json::array({t}); });
   }
-  uint32_t login(std::vector<std::string> params = {}) {
-    std::vector<char> block(NODA_PARAMS_SIZE, 0);
-    for (int i = 0; i < NODA_PARAM_COUNT; ++i) block[i * NODA_VALUE_SIZE] = static_cast<char>(NODA_PARAM_ABSENT);
-    for (size_t i = 0; i < params.size(); ++i) {
-      if (params[i].empty()) continue;
-      std::fill_n(block.begin() + static_cast<long>(i) * NODA_VALUE_SIZE, NODA_VALUE_SIZE, 0);
-      std::copy(params[i].begin(), params[i].end(), block.begin() + static_cast<long>(i) * NODA_VALUE_SIZE);
-    }
-    NODA_Node* a = NODA_find_child(target_, "Login", NODA_KIND_ACTION);
+  uint32_t login(const std::vector<std::string>& params = {}) {
     simhw::clearRequestLog();
-    return NODA_do_action(target_->tag, a->tag, block.data(), nullptr);
+    return runAction(target_, "Login", params);
   }
   std::vector<int32_t> sessions() const {
     return instances({"Vandrel0", "iSCSIPhysicalHBA0", "LogicalHBA0", "Target0"}, "Session");

@@ -23,9 +23,8 @@ class LogoutTest : public IscsiTest {
   void SetUp() override {
     IscsiTest::SetUp();
     startIscsi();
-    target_ = create_Target(lhba_, nullptr, nullptr, nullptr);
+    target_ = namedTarget(kTargetName);
     ASSERT_NE(target_, nullptr);
-    put(target_, "TargetISCSIName", kTargetName);
     ASSERT_NE(setup_portal(target_, "10.0.0.1", "3260", "1"), nullptr);
     ASSERT_NE(setup_portal(target_, "10.0.0.2", "3260", "1"), nullptr);
   }
@@ -46,16 +45,7 @@ class LogoutTest : public IscsiTest {
     ASSERT_EQ(get_all_sessions(lhba_, r.device_index, r.domain, r.port, nullptr, nullptr, nullptr), 0);
     simhw::clearRequestLog();
   }
-  uint32_t logout(const std::string& instance = "") {
-    std::vector<char> block(NODA_PARAMS_SIZE, 0);
-    for (int i = 0; i < NODA_PARAM_COUNT; ++i) block[i * NODA_VALUE_SIZE] = static_cast<char>(NODA_PARAM_ABSENT);
-    if (!instance.empty()) {
-      std::fill_n(block.begin(), NODA_VALUE_SIZE, 0);
-      std::copy(instance.begin(), instance.end(), block.begin());
-    }
-    NODA_Node* a = NODA_find_child(target_, "Logout", NODA_KIND_ACTION);
-    return NODA_do_action(target_->tag, a->tag, block.data(), nullptr);
-  }
+  uint32_t logout(const std::string& instance = "") { return runAction(target_, "Logout", {instance}); }
   std::vector<int32_t> sessions() const {
     return instances({"Vandrel0", "iSCSIPhysicalHBA0", "LogicalHBA0", "Target0"}, "Session");
   }

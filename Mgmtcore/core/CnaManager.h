@@ -107,7 +107,8 @@ class CnaManager {
   virtual uint32_t GetAttributeValue(const uint8_t* wwn, uint32_t id, uint32_t* value) { return 2; }
   virtual uint32_t GetAttributeValue64(const uint8_t* wwn, uint32_t id, uint64_t* value) { return 2; }
   virtual uint32_t ReadPciRegisters(const uint8_t* wwn, uint8_t* buffer, uint32_t size) { return 2; }
-  virtual uint32_t GetPortSpeed(const uint8_t* wwn, char* text, uint32_t id) { return 2; }
+  // Writes at most "size" bytes of the speed text, always terminated.
+  virtual uint32_t GetPortSpeed(const uint8_t* wwn, char* text, uint32_t id, uint32_t size) { return 2; }
   virtual uint32_t PortBeacon(const uint8_t* wwn, uint32_t operation, uint32_t* state) { return 2; }
   virtual uint32_t PortLoopbackTest(const uint8_t* wwn, uint32_t kind, uint32_t cycles, uint32_t stopOnErrors,
                                     uint32_t infinite, const uint8_t* pattern, RM_DiagResults* results) {

@@ -21,6 +21,7 @@ enum MalStatus : uint32_t {
   kMalSessionExists = 201,
   kMalAuthenticationFailed = 206,
   kMalBadParameterName = 215,
+  kMalRebootRequired = 247,
   kMalPersonalitiesUnreadable = 311,
   kMalConfiguredPersonalityUnreadable = 312,
   kMalPersonalityInvalid = 320,

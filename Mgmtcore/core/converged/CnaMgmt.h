@@ -101,6 +101,8 @@ class CKvtCNAMgmt final : public core::CnaManager {
   void DumpMaps();
   void Trace(const std::string& text) const;
   uint8_t FeatureValue(const uint8_t* wwn, uint32_t tag);
+  // Feature tag 35: the operating system supports SR-IOV.
+  bool OsSupportsSriov(const uint8_t* wwn) const;
 
   core::CKvtFeatureList* owner_;
   std::unique_ptr<TraceLogFile> log_;

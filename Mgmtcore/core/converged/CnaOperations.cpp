@@ -35,6 +35,11 @@ std::string BandwidthText(uint32_t units) {
 
 }  // namespace
 
+bool CKvtCNAMgmt::OsSupportsSriov(const uint8_t* wwn) const {
+  uint32_t os = 0;
+  return owner_ && owner_->GetHbaFeature(wwn, 35, &os) == 0 && os == 1;
+}
+
 std::string CKvtCNAMgmt::GetAsicRevisionText(const uint8_t* wwn) const {
   CnaFunction* f = GetFunctionByWwn(wwn);
   if (!f || !f->adapter) return "Unknown";
@@ -207,19 +212,13 @@ uint32_t CKvtCNAMgmt::GetAttributeValue(const uint8_t* wwn, uint32_t id, uint32_
     case 0x334: return fn ? set(f->outerVlanId) : 0;
     case 0x352: return set(p.speedMode);
     case 0x354: return p.interfaceType.empty() ? 1 : set(core::GetMediaTypeCode(p.interfaceType.c_str()));
-    case 0x355: {
-      uint32_t os = 0;
-      const bool osSriov = owner_ && owner_->GetHbaFeature(wwn, 35, &os) == 0 && os == 1;
-      if (!nic || n->sriovState == 2 || !osSriov) return 2;
+    case 0x355:
+      if (!nic || n->sriovState == 2 || !OsSupportsSriov(wwn)) return 2;
       return set(n->sriovState);
-    }
-    case 0x361: {
+    case 0x361:
       if (!nic) return 0;
-      uint32_t os = 0;
-      const bool osSriov = owner_ && owner_->GetHbaFeature(wwn, 35, &os) == 0 && os == 1;
-      if (n->sriovState == 2 || !osSriov) return 2;
+      if (n->sriovState == 2 || !OsSupportsSriov(wwn)) return 2;
       return set(n->vepaState);
-    }
     case 0x362: return set(p.phyType);
     default: return 1;
   }

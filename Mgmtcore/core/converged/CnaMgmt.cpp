@@ -202,6 +202,16 @@ bool CKvtCNAMgmt::IsCnaFunction(const uint8_t* wwn) const {
   return IsIscsiFunction(wwn) || IsFcoeFunction(wwn) || IsNicFunction(wwn) || IsRoceNicFunction(wwn);
 }
 
+bool CKvtCNAMgmt::HasVandrelGroup() {
+  std::vector<int32_t> instances(1024);
+  uint32_t count = 1024;
+  return mal::get_valid_inst(0, "Vandrel", instances.data(), &count) == 0;
+}
+
+uint32_t CKvtCNAMgmt::SetNodaDebugLevel(int32_t level) {
+  return mal::MAL_SetNodaDebugLevel(static_cast<uint32_t>(level));
+}
+
 bool CKvtCNAMgmt::NameFromTempMac(const uint8_t* key, uint8_t* name) const {
   NIC* f = GetFunctionByTempMac(key);
   if (!f) return false;

@@ -57,7 +57,9 @@ class CKvtCNAMgmt final : public core::CnaManager {
   uint32_t IscsiCount() const override { return iscsiCount_; }
   uint32_t FcoeCount() const override { return fcoeCount_; }
   uint32_t NicCount() const override { return nicCount_; }
-  bool HasVandrelGroup() override { return !adapters_.empty(); }
+  // NODA answers the instance query of "Vandrel" under the root (any count).
+  bool HasVandrelGroup() override;
+  uint32_t SetNodaDebugLevel(int32_t level) override;
   bool KnowsFunction(const uint8_t* wwn) const override { return GetFunctionByWwn(wwn) != nullptr; }
   bool NameFromTempMac(const uint8_t* key, uint8_t* name) const override;
   uint32_t GetBoardNumber(const uint8_t* wwn, uint32_t* board) override;
@@ -85,6 +87,7 @@ class CKvtCNAMgmt final : public core::CnaManager {
   uint32_t GetAttributeValue64(const uint8_t* wwn, uint32_t id, uint64_t* value) override;
   uint32_t GetPortSpeed(const uint8_t* wwn, char* text, uint32_t id, uint32_t size) override;
   uint32_t RefreshProperties(const uint8_t* wwn, int32_t mode) override;
+  uint32_t PortBeacon(const uint8_t* wwn, uint32_t operation, uint32_t* state) override;
   std::string GetAsicRevisionText(const uint8_t* wwn) const;
   // Whether a function of the WWN's port has its link up (reads them).
   bool AnyPortFunctionLinkUp(const uint8_t* wwn);

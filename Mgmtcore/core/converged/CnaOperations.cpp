@@ -302,6 +302,20 @@ uint32_t CKvtCNAMgmt::RefreshProperties(const uint8_t* wwn, int32_t mode) {
   return 0;
 }
 
+uint32_t CKvtCNAMgmt::PortBeacon(const uint8_t* wwn, uint32_t operation, uint32_t* state) {
+  if (state == nullptr) return 1;
+  CnaPort* p = GetPortByWwn(wwn);
+  if (!p) return 2;
+  const uint32_t current = p->GetBeaconState();
+  if (operation == 0) {
+    *state = current;
+    return 0;
+  }
+  if (operation != 1) return 2;
+  if (current == 1) return 251;
+  return p->SetBeaconState(*state);
+}
+
 bool CKvtCNAMgmt::AnyPortFunctionLinkUp(const uint8_t* wwn) {
   CnaPort* p = GetPortByWwn(wwn);
   if (!p) return false;

@@ -1,6 +1,7 @@
 #include "core/converged/CnaPort.h"
 
 #include "cna/mal/MalReaders.h"
+#include "cna/mal/MalSetters.h"
 #include "core/converged/CnaText.h"
 
 namespace coremodel {
@@ -26,6 +27,28 @@ uint32_t CnaPort::GetPortProps() {
   ParseWwnText(p.FCoEWWPN, fcoeWwpn.data());
   fcoeLinkSpeed = p.FCoELinkSpeed;
   return 0;
+}
+
+uint32_t CnaPort::GetBeaconState() {
+  mal::MalPortProperties p{};
+  const uint32_t status = mal::MAL_GetGroup_PortDiscoveryAndConfiguration(tag, &p);
+  if (status != 0) {
+    if (log_)
+      log_->WriteLine("[PortDiscoConfig::Beaconing] Get op failed (MAL_GetGroup_PortDiscoveryAndConfiguration). rmStatus=" +
+                      std::to_string(status));
+    return 1;
+  }
+  return p.BeaconState == 1 ? 3 : p.BeaconState == 0 ? 2 : 1;
+}
+
+uint32_t CnaPort::SetBeaconState(uint32_t state) {
+  if (state != 2 && state != 3) return 4;
+  const mal::MalPortSettings settings{state == 3 ? 1 : 0, -1};
+  const uint32_t status = mal::MAL_SetPortPhysicalProperties(tag, &settings);
+  if (status != 0 && log_)
+    log_->WriteLine("[PortDiscoConfig::Beaconing] Set op failed (MAL_SetPortPhysicalProperties). rmStatus=" +
+                    std::to_string(status));
+  return status;
 }
 
 uint32_t CnaPort::UpdateLinkState() {

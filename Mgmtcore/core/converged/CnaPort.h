@@ -22,6 +22,10 @@ class CnaPort {
   uint32_t GetPortProps();
   // Link state and port state only.
   uint32_t UpdateLinkState();
+  // 3 beacon on, 2 off, 1 any other value or a failed read.
+  uint32_t GetBeaconState();
+  // 3 on, 2 off; any other state gives 4 and sends nothing.
+  uint32_t SetBeaconState(uint32_t state);
 
   uint32_t tag;
   uint32_t portState = 1;

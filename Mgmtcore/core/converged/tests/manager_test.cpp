@@ -35,6 +35,7 @@ TEST_F(ManagerTest, DefaultLabBuildsBothControllersWithTheirPortsAndFunctions) {
   ASSERT_TRUE(m.IsInitialized());
   EXPECT_TRUE(m.NodaStarted());
   ASSERT_EQ(m.AdapterCount(), 2u);
+  EXPECT_TRUE(m.HasVandrelGroup());
   EXPECT_EQ(static_cast<uint32_t>(m.NextBoardNumber() - 256), m.NicCount() + m.IscsiCount());
   const CnaAdapter& older = *m.Adapters()[0];
   const CnaAdapter& korsit = *m.Adapters()[1];
@@ -71,7 +72,7 @@ TEST_F(ManagerTest, WithoutControllersItIsInitialisedAndEmpty) {
   EXPECT_EQ(m.AdapterCount(), 0u);
   EXPECT_EQ(m.NicCount() + m.IscsiCount() + m.FcoeCount(), 0u);
   EXPECT_EQ(m.NextBoardNumber(), 256);
-  EXPECT_FALSE(m.HasVandrelGroup());
+  EXPECT_TRUE(m.HasVandrelGroup()) << "NODA answers the query, whatever the count";
 }
 
 TEST(CnaText, Rules) {

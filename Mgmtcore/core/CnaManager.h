@@ -22,7 +22,20 @@ namespace core {
 
 class CKvtFeatureList;
 
-struct CnaEventLogRecord;  // the adapter firmware event-log copy
+// One entry of an adapter's firmware event log, and the caller's copy of
+// the log: a capacity followed by that many entries.
+struct CnaEventLogEntry {
+  uint32_t SequenceNumber;
+  uint32_t TimeStamp;
+  char Severity[256];
+  char Description[256];
+  uint32_t ErrorCode;
+};
+static_assert(sizeof(CnaEventLogEntry) == 524);
+struct CnaEventLogRecord {
+  uint32_t count;
+  CnaEventLogEntry entries[1];  // 'count' entries in the caller's buffer
+};
 struct RM_DiagResults;     // results of a diagnostic test
 struct TdrResults;         // results of the TDR cable test
 struct PersonalityProp;    // personalities of a converged adapter

@@ -9,6 +9,7 @@
 #include "base/TraceLogFile.h"
 #include "core/converged/CnaFunction.h"
 #include "core/converged/CnaPort.h"
+#include "core/converged/EventLog.h"
 
 namespace coremodel {
 
@@ -18,7 +19,8 @@ class CKvtCNAMgmt;
 
 class CnaAdapter {
  public:
-  CnaAdapter(uint32_t tag, TraceLogFile* log, CKvtCNAMgmt* manager) : tag(tag), log_(log), manager_(manager) {}
+  CnaAdapter(uint32_t tag, TraceLogFile* log, CKvtCNAMgmt* manager)
+      : tag(tag), eventLog(tag), log_(log), manager_(manager) {}
   CnaAdapter(const CnaAdapter&) = delete;
   CnaAdapter& operator=(const CnaAdapter&) = delete;
 
@@ -30,6 +32,7 @@ class CnaAdapter {
   uint32_t GetTag() const { return tag; }
 
   uint32_t tag;
+  EventLog eventLog;
   // The serial number (name), the ports' names, position on the card.
   std::string name;
   std::string portText;

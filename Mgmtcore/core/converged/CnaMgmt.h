@@ -87,6 +87,8 @@ class CKvtCNAMgmt final : public core::CnaManager {
   uint32_t GetAttributeValue64(const uint8_t* wwn, uint32_t id, uint64_t* value) override;
   uint32_t GetPortSpeed(const uint8_t* wwn, char* text, uint32_t id, uint32_t size) override;
   uint32_t RefreshProperties(const uint8_t* wwn, int32_t mode) override;
+  uint32_t GetEventLog(const uint8_t* wwn, core::CnaEventLogRecord* log) override;
+  uint32_t ClearEventLog(const uint8_t* wwn) override;
   uint32_t PortBeacon(const uint8_t* wwn, uint32_t operation, uint32_t* state) override;
   std::string GetAsicRevisionText(const uint8_t* wwn) const;
   // Whether a function of the WWN's port has its link up (reads them).

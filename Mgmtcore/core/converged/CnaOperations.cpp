@@ -302,6 +302,43 @@ uint32_t CKvtCNAMgmt::RefreshProperties(const uint8_t* wwn, int32_t mode) {
   return 0;
 }
 
+uint32_t CKvtCNAMgmt::GetEventLog(const uint8_t* wwn, core::CnaEventLogRecord* record) {
+  if (record == nullptr) return 1;
+  CnaFunction* f = GetFunctionByWwn(wwn);
+  if (!f) return 2;
+  if (!f->adapter) return 1;
+  EventLog& log = f->adapter->eventLog;
+  std::lock_guard<std::mutex> guard(log.Lock());
+  const uint32_t status = log.Read();
+  if (status == 64) {  // busy: an empty answer would pass for an empty log
+    log.ClearCache();
+    return 64;
+  }
+  const uint32_t n = log.GetCount();
+  const uint32_t capacity = record->count;
+  record->count = n;
+  if (capacity < n) {
+    log.ClearCache();
+    return 7;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const mal::MalEventLogEntry& e = log.Entry(i);
+    core::CnaEventLogEntry& out = record->entries[i];
+    out.SequenceNumber = static_cast<uint32_t>(e.SequenceNumber);
+    out.TimeStamp = static_cast<uint32_t>(e.TimeStamp);
+    CopyCut(e.Severity, out.Severity, sizeof out.Severity);
+    CopyCut(e.Description, out.Description, sizeof out.Description);
+    out.ErrorCode = static_cast<uint32_t>(e.ErrorCode);
+  }
+  log.ClearCache();
+  return 0;
+}
+
+uint32_t CKvtCNAMgmt::ClearEventLog(const uint8_t* wwn) {
+  CnaAdapter* a = GetAdapterByWwn(wwn);
+  return a ? a->eventLog.Clear() : 2;
+}
+
 uint32_t CKvtCNAMgmt::PortBeacon(const uint8_t* wwn, uint32_t operation, uint32_t* state) {
   if (state == nullptr) return 1;
   CnaPort* p = GetPortByWwn(wwn);

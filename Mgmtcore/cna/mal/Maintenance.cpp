@@ -56,14 +56,6 @@ uint32_t MAL_RunEraseConfiguration(uint32_t iscsiFunction) {
   return runAction(iscsiFunction, "EraseConfiguration", block);
 }
 
-uint32_t MAL_EraseConfiguration(uint32_t node, const char* actionName, uint8_t firstByte) {
-  ActionBlock block;
-  if (firstByte != 0) block.set(0, "%c", static_cast<char>(firstByte));
-  if (runAction(node, actionName, block) == 0) return 0;
-  uint32_t code = 0;
-  return lastStatusCode(&code) && code == 55 ? kMalRebootRequired : kMalNodaError;
-}
-
 uint32_t MAL_UpgradeFlash(uint32_t controller, const char* fileName) {
   uint32_t action = 0;
   if (uint32_t s = findAction(controller, "UpgradeFlashROM", &action)) return s;

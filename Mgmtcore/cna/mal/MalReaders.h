@@ -93,9 +93,6 @@ uint32_t MAL_ClearEventLog(uint32_t controller);
 uint32_t MAL_ClearFATData(uint32_t controller);
 uint32_t MAL_SetNodaDebugLevel(uint32_t level);
 uint32_t MAL_RunEraseConfiguration(uint32_t iscsiFunction);
-// Runs the node's erase action with a one-character first parameter (none
-// for 0): 0, 247 when NODA answers 55 (takes effect after a reboot), else 114.
-uint32_t MAL_EraseConfiguration(uint32_t node, const char* actionName, uint8_t firstByte);
 // NODA's code space: 0 success, the code that explains a failure, 55 when
 // a successful flash leaves no readable status, 0xFFFFFFFF when a failure
 // leaves none.

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "cna/mal/MalNodes.h"
+#include "cna/mal/MalOperations.h"
 #include "cna/mal/MalReaders.h"
 #include "core/FeatureList.h"
 #include "core/converged/CnaPort.h"

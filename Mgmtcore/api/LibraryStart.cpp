@@ -39,6 +39,7 @@
 #include "plat/registry.h"
 #include "remote/secure/SecureMgmt.h"
 #include "remote/transport/OobCache.h"
+#include "core/converged/CnaMgmt.h"
 
 namespace api {
 namespace {
@@ -137,6 +138,7 @@ void InstallServicesOfUpperLayers() {
   core::ModelServices model;
   model.getSecureMgmtMode = [] { return static_cast<int>(GetSecureMgmtMode()); };
   core::InstallModelServices(model);
+  coremodel::InstallCnaManager();
 }
 
 int32_t LibraryStartCount() {

@@ -146,8 +146,8 @@ const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view si
                                        miniportAccessAnswers(), cnaAnswers(),    virtualPortAnswers(),
                                        remoteNodeAnswers(),     nvmeAnswers(),    inBandAnswers(),
                                        portDiagnosticAnswers(), bridgeChipAnswers(), fcoeSettingAnswers(),
-                                       dumpEnvironmentAnswers(), authenticationAnswers(),
-                                       driverParamAnswers()};
+                                       dumpEnvironmentAnswers(), lunMaskingAnswers(), oasAnswers(),
+                                       statisticsAnswers(),     authenticationAnswers(), driverParamAnswers()};
   for (const auto& t : tables) {
     for (size_t i = 0; i < t.count; ++i) {
       const AnswerRow& r = t.rows[i];

@@ -10,16 +10,6 @@ namespace {
 
 using nlohmann::json;
 
-// A converged adapter whose NIC functions are carriers too (VK3: 0x0710).
-simhw::Lab withNicFunctions(uint16_t iscsiDevice = 0x0722) {
-  simhw::LabBuilder b;
-  b.convergedAdapter("cna0", 2, false);
-  for (uint32_t port = 0; port < 2; ++port) {
-    b.function(port, simhw::FunctionKind::Iscsi).ids.deviceId = iscsiDevice;
-    b.function(port, simhw::FunctionKind::Nic).ids.deviceId = 0xE220;
-  }
-  return b.build();
-}
 
 std::string hexOf(uint32_t offset, uint32_t count) {
   static const char* digits = "0123456789abcdef";
@@ -33,7 +23,7 @@ std::string hexOf(uint32_t offset, uint32_t count) {
 }
 
 TEST_F(DiagTest, ControllerStatusFromTheChipStateOfTheNicFunction) {
-  startWith(withNicFunctions());
+  startWith(carrierNicLab());
   struct Row {
     int chipState;
     const char* shown;

@@ -1,6 +1,7 @@
 #include "service/StartupSteps.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "access/BoardPredicates.h"
 #include "api/LocalHelpers.h"
@@ -24,6 +25,7 @@
 #include "remote/transport/OobServer.h"
 #include "server/RequestProcessor.h"
 #include "service/AgentEvents.h"
+#include "service/DriverEvents.h"
 #include "service/InterfaceService.h"
 
 namespace agent {
@@ -88,8 +90,10 @@ StartupSteps Defaults() {
   s.hasWwpnParameterSet = [](const char*) { return false; };
   s.copyDriverParametersToWwpn = [](uint32_t, const char*) {};
 
-  s.registerForEvent = [](uint32_t, uint32_t, DriverEventCallback) { return 0u; };
-  s.unregisterForEvent = [](uint32_t, uint32_t) { return 1u; };
+  s.registerForEvent = [](uint32_t board, uint32_t eventType, DriverEventCallback callback) {
+    return RegisterDriverEvent(board, eventType, std::move(callback));
+  };
+  s.unregisterForEvent = [](uint32_t board, uint32_t eventId) { return UnregisterDriverEvent(board, eventId); };
 
   s.cleanupDumpDirectory = [] {};
   s.driverDumpEvent = [](uint32_t, const void*, uint32_t) {};

@@ -49,9 +49,9 @@ struct StartupSteps {
   std::function<bool(const char* wwpnText)> hasWwpnParameterSet;
   std::function<void(uint32_t board, const char* wwpnText)> copyDriverParametersToWwpn;
 
-  // Driver events of the driver interface library: the registration id (0
-  // when refused), and the unregistration's status (0 success). Not yet in
-  // the agent: every registration is refused.
+  // Driver events of the driver interface library (service/DriverEvents.h):
+  // the registration id (0 when refused), and the unregistration's status
+  // (0 success).
   std::function<uint32_t(uint32_t board, uint32_t eventType, DriverEventCallback callback)> registerForEvent;
   std::function<uint32_t(uint32_t board, uint32_t eventId)> unregisterForEvent;
 

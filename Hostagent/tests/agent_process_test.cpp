@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "AgentTestSupport.h"
@@ -142,6 +143,35 @@ TEST(AgentProcess, ServiceOnAHostWithoutAdapters) {
   ASSERT_EQ(remove.Wait(), 0);
   EXPECT_FALSE(svc::exists(agent::kAgentServiceName));
   EXPECT_FALSE(svc::exists(agent::kInterfaceServiceName));
+}
+
+// On the default lab every Fibre Channel board (0-3; 4 and 5 are the
+// converged adapter's FCoE functions) gets a dump and a temperature
+// registration from the driver interface library, and both end at stop.
+TEST(AgentProcess, DriverEventsOfEveryFibreChannelBoard) {
+  const uint16_t port = kvttest::freeTcpPort();
+  PrepareHost(1, port);
+  simhw::prepareRoot(simhw::defaultLab());
+  AgentProcess agent({"-debug"}, plat::systemRoot());
+  ASSERT_TRUE(agent.WaitForOutput("\nCalling ZDL_RegisterForEvent: hbaNum=3, EventType=20 (nEventId=")) << agent.Output();
+  agent.Interrupt();
+  EXPECT_EQ(agent.Wait(), 0);
+  const std::string out = agent.Output();
+  for (uint32_t board = 0; board < 4; ++board) {
+    for (const char* type : {"10", "20"}) {
+      SCOPED_TRACE(std::to_string(board) + " " + type);
+      const std::regex registered("\nCalling ZDL_RegisterForEvent: hbaNum=" + std::to_string(board) +
+                                  ", EventType=" + type + " \\(nEventId=([0-9a-f]+)\\)");
+      std::smatch id;
+      ASSERT_TRUE(std::regex_search(out, id, registered)) << out;
+      EXPECT_NE(id[1].str(), "0");
+      EXPECT_NE(out.find("\nCalling ZDL_unRegisterForEvent: hbaNum=" + std::to_string(board) + ", eventId=" +
+                         id[1].str()),
+                std::string::npos)
+          << out;
+    }
+  }
+  EXPECT_EQ(out.find("hbaNum=4"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/PortAttributes.h"
 #include "base/Trace.h"
 #include "plat/host.h"
+#include "plat/text.h"
 
 namespace core {
 
@@ -59,19 +60,19 @@ PortKind PortKindOf(const Port& port) {
 
 // ---- Computer names
 
+// One read of the name gives both forms (each read is a registry look-up,
+// and a list asks for the names on every call).
 ComputerNames ReadComputerNames() {
   ComputerNames names{};
   std::string ansi;
-  if (plat::computerName(ansi)) {
-    std::strncpy(names.ansi, ansi.c_str(), sizeof names.ansi - 1);
-  } else {
+  if (!plat::computerName(ansi)) {
     std::strcpy(names.ansi, "DEFAULT HostName");
+    return names;
   }
-  std::u16string wide;
-  if (plat::computerNameW(wide)) {
-    size_t n = std::min(wide.size(), std::size(names.wide) - 1);
-    std::memcpy(names.wide, wide.data(), n * sizeof(char16_t));
-  }
+  std::strncpy(names.ansi, ansi.c_str(), sizeof names.ansi - 1);
+  const std::u16string wide = plat::toUtf16(ansi);
+  size_t n = std::min(wide.size(), std::size(names.wide) - 1);
+  std::memcpy(names.wide, wide.data(), n * sizeof(char16_t));
   return names;
 }
 

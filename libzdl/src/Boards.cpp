@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "DriverEvents.h"
 #include "Request.h"
 #include "Trace.h"
 #include "plat/export.h"
@@ -53,6 +54,8 @@ void resetEntry(BoardEntry& e) {
     r.stopFlag = 0;
     r.board = 0;
     r.outSize = 0;
+    r.workerId = 0;
+    r.ownStop = false;
   }
   e.driverKind = kDriverKindUnknown;
 }
@@ -138,7 +141,7 @@ bool boardHasRegistrations(uint32_t board) {
     ZdlLockGuard guard(adapter->lock);
     if (!adapter->registered.empty()) return true;
   }
-  return false;
+  return boardHasWmiRegistrations(board);
 }
 
 // ---- board information ----
@@ -312,6 +315,8 @@ void ReleaseHBAResources() {
   // Every thread the library runs for a board leaves before anything it
   // may touch is closed or freed.
   for (uint32_t board = 0; board < count; ++board) g_table->workers[board].stopAndJoinAll();
+  // Nor does the WMI event thread: it reads the registrations freed below.
+  stopWmiEventDelivery();
   // The in-band receive threads may use the SCSI port device (it stands in
   // for a missing management device): they are joined before it closes.
   KvtZdlClose();
@@ -375,6 +380,7 @@ KVT_EXPORT uint32_t ZDL_FreeDiagEnv() {
   // the release would pull the board away under it. Callers unregister
   // first (the unload path stops and joins such threads itself).
   for (uint32_t board = 0; board < boardCount(); ++board) {
+    events::reapDriverEventThreads(board);
     if (boardHasRegistrations(board)) {
       ZdlTrace("ZDL_FreeDiagEnv: board %x still has registrations, release refused\n", board);
       ZdlTrace("ZDL_FreeDiagEnv [EXIT]\n");

@@ -20,16 +20,19 @@ namespace zdl {
 
 inline constexpr uint32_t kDrvEventSlots = 4;
 
-// One driver-event registration slot of a board (dump, temperature, RSCN).
+// One driver-event registration slot of a board (dump, temperature, RSCN;
+// DriverEvents.cpp). Free when the mask is 0 and no thread is left.
 struct DrvEventReg {
   uint32_t eventMask = 0;  // 0: the slot is free
-  void* callback = nullptr;
+  ZDL_DriverEventCallback callback = nullptr;
   uint32_t context = 0;
   plat::Handle thread = nullptr;  // polling thread, or the RSCN registration handle
   plat::Handle notifyEvent = nullptr;
   std::atomic<uint32_t> stopFlag{0};
   uint32_t board = 0;
   uint32_t outSize = 0;
+  uint64_t workerId = 0;           // its entry in the board's workers
+  std::atomic<bool> ownStop{false};  // ended from its own callback: its thread is joined later
 };
 
 enum DriverKind : uint32_t {
@@ -93,7 +96,7 @@ uint32_t boardCount();
 inline bool isPortDriverBoard(uint32_t board) { return boardEntry(board).driverKind == kDriverKindPort; }
 
 // True while a registration that runs a thread of the library, or a
-// driver-event or in-band registration, exists on the board.
+// driver-event, in-band or WMI event registration, exists on the board.
 bool boardHasRegistrations(uint32_t board);
 
 // The scan; returns false only when there is no table.

@@ -69,6 +69,7 @@ inline constexpr uint32_t kNpivSetupStats = 0x80000318;        // IOCTL_ZKX900_N
 inline constexpr uint32_t kNpivGetStats = 0x80000319;          // IOCTL_ZKX900_NPIV_GETSTATS
 inline constexpr uint32_t kFcpTargetMapping = 0x8000031A;      // FCP target mapping of a local port (virtual-port bits)
 inline constexpr uint32_t kNpivGetVpiId = 0x8000031B;          // IOCTL_ZKX900_NPIV_GETVPIID
+inline constexpr uint32_t kForceWmiEvent = 0x80000999;         // IOCTL_ZKX900_FORCE_WMI_EVENT
 inline constexpr uint32_t kMgmtDeviceStart = 0x800001AB;       // sent once to each accepted board's management device
 // In-band management: plain controls on the management device.
 inline constexpr uint32_t kRegisterCtEvent = 0x800001AC;       // IOCTL_ZDL_REGISTER_CT_EVENT

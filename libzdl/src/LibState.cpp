@@ -7,7 +7,4 @@ EventState& eventState() {
   return *state;
 }
 
-void WmiRelease() {}
-void freeBoardWmiRegistrations(uint32_t) {}
-
 }  // namespace zdl

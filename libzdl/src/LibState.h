@@ -27,9 +27,13 @@ struct EventState {
 };
 EventState& eventState();
 
-// The WMI event delivery's part of the release. Until the delivery lands
-// there is no WMI connection and no WMI registration, so both do nothing.
+// The WMI event delivery's part of the release (WmiDelivery.cpp): close
+// the connection; cancel the category subscriptions and stop the event
+// thread; free a board's registrations and RSCN reassembly.
 void WmiRelease();
+void stopWmiEventDelivery();
 void freeBoardWmiRegistrations(uint32_t board);
+// True while the board has a registration of a port for WMI events.
+bool boardHasWmiRegistrations(uint32_t board);
 
 }  // namespace zdl

@@ -3,6 +3,8 @@
 #include "plat/wmi.h"
 
 #include <cctype>
+#include <map>
+#include <mutex>
 
 #include "notice.h"
 #include "plat/devbackend.h"
@@ -159,11 +161,26 @@ Status execMethod(std::string_view ns, std::string_view objectPath, std::string_
   return b->wmiExecMethod(ns, objectPath, method, in, out);
 }
 
+Status connect(std::string_view ns) {
+  if (!iequals(ns, kRootWmi) && !iequals(ns, kRootCimv2)) return err::kNotFound;
+  dev::Backend* b = dev::backend();
+  return b ? b->wmiConnect(ns) : err::kSuccess;
+}
+
+namespace {
+// The namespace and event class of each subscription, told to the host
+// when it is cancelled.
+std::mutex gSubsMu;
+std::map<uint64_t, std::pair<std::string, std::string>> gSubscribed;
+}  // namespace
+
 uint64_t subscribe(std::string_view ns, std::string_view notificationQuery, EventFn fn) {
   Wql q;
   if (!parseWql(notificationQuery, q)) return 0;
+  dev::Backend* b = dev::backend();
+  if (b && b->wmiSubscribe(ns, q.className) != err::kSuccess) return 0;
   std::string wantNs(ns);
-  return detail::subscribeNotices(kChannel, [wantNs, q, fn = std::move(fn)](const nlohmann::json& j) {
+  const uint64_t id = detail::subscribeNotices(kChannel, [wantNs, q, fn = std::move(fn)](const nlohmann::json& j) {
     if (!iequals(j.value("ns", ""), wantNs) || !iequals(j.value("class", ""), q.className)) return;
     Object o;
     o.className = j.value("class", "");
@@ -176,9 +193,27 @@ uint64_t subscribe(std::string_view ns, std::string_view notificationQuery, Even
     }
     fn(o);
   });
+  if (id == 0) {
+    if (b) b->wmiUnsubscribe(ns, q.className);
+    return 0;
+  }
+  std::lock_guard<std::mutex> lock(gSubsMu);
+  gSubscribed[id] = {wantNs, q.className};
+  return id;
 }
 
-void unsubscribe(uint64_t id) { detail::unsubscribeNotices(id); }
+void unsubscribe(uint64_t id) {
+  detail::unsubscribeNotices(id);
+  std::pair<std::string, std::string> what;
+  {
+    std::lock_guard<std::mutex> lock(gSubsMu);
+    auto it = gSubscribed.find(id);
+    if (it == gSubscribed.end()) return;
+    what = std::move(it->second);
+    gSubscribed.erase(it);
+  }
+  if (dev::Backend* b = dev::backend()) b->wmiUnsubscribe(what.first, what.second);
+}
 
 void raise(std::string_view ns, const Object& event) {
   nlohmann::json props = nlohmann::json::object();

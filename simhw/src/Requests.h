@@ -120,7 +120,7 @@ AnswerTable boardIdentityAnswers();
 AnswerTable hbaApiAnswers();
 AnswerTable ndisAnswers();
 AnswerTable driverEventAnswers();
-AnswerTable dumpEnvironmentAnswers();  // answers/DumpEnvironment.cpp: SET_DUMPENV
+AnswerTable dumpEnvironmentAnswers();  // answers/DumpEnvironment.cpp: SET_DUMPENV, driver dump regions
 AnswerTable mailboxAnswers();     // answers/Mailbox.cpp, engine in MailboxEngine.cpp
 AnswerTable adapterVpdAnswers();  // answers/AdapterVpd.cpp
 AnswerTable miniportAccessAnswers();  // answers/MiniportAccess.cpp: the management library's mailbox, memory, registers

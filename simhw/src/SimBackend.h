@@ -17,6 +17,9 @@ class SimBackend : public plat::dev::Backend {
   plat::Status wmiQuery(std::string_view ns, std::string_view className, std::vector<plat::wmi::Object>& out) override;
   plat::Status wmiExecMethod(std::string_view ns, std::string_view objectPath, std::string_view method,
                              const plat::wmi::Object& in, plat::wmi::Object* out) override;
+  plat::Status wmiConnect(std::string_view ns) override;
+  plat::Status wmiSubscribe(std::string_view ns, std::string_view eventClass) override;
+  void wmiUnsubscribe(std::string_view ns, std::string_view eventClass) override;
 };
 
 }  // namespace simhw

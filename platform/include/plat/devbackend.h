@@ -52,10 +52,16 @@ class Backend {
   virtual Status wmiQuery(std::string_view ns, std::string_view className, std::vector<wmi::Object>& out) = 0;
   virtual Status wmiExecMethod(std::string_view ns, std::string_view objectPath, std::string_view method,
                                const wmi::Object& in, wmi::Object* out) = 0;
+  // A connection to a namespace, and each event subscription made and
+  // cancelled (by event class), as the host sees them; a refusal fails the
+  // connection or the subscription.
+  virtual Status wmiConnect(std::string_view /*ns*/) { return err::kSuccess; }
+  virtual Status wmiSubscribe(std::string_view /*ns*/, std::string_view /*eventClass*/) { return err::kSuccess; }
+  virtual void wmiUnsubscribe(std::string_view /*ns*/, std::string_view /*eventClass*/) {}
 };
 
 // Version of this interface; the entry point refuses other versions.
-inline constexpr uint32_t kBackendAbiVersion = 1;
+inline constexpr uint32_t kBackendAbiVersion = 2;
 
 // Install a backend for this process (tests), replacing the loaded one;
 // null goes back to the loaded library. The caller keeps it alive.

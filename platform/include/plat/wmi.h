@@ -81,6 +81,11 @@ struct Object {
   Object& set(std::string_view name, Value v);
 };
 
+// Connect to a namespace (the locator's connect): kSuccess, kNotFound for
+// an unknown namespace, or the host's refusal. Queries and methods do not
+// need it; a client that holds a connection asks for it first.
+Status connect(std::string_view ns);
+
 // Instances of a class matching a WQL query. kSuccess with an empty list
 // when the class has no instances; kInvalidParameter for WQL that is not
 // understood; kNotFound for an unknown namespace.
@@ -95,7 +100,7 @@ Status execMethod(std::string_view ns, std::string_view objectPath, std::string_
 // Event subscription: a notification query "SELECT * FROM <event class>"
 // (or just the class name). The callback runs on the subscription's own
 // thread, one event at a time, in the order raised. Returns an id, 0 when
-// the query is not understood.
+// the query is not understood or the host refuses the subscription.
 using EventFn = std::function<void(const Object&)>;
 uint64_t subscribe(std::string_view ns, std::string_view notificationQuery, EventFn fn);
 // Cancel; returns once the callback is no longer running (not from inside it).

@@ -8,8 +8,18 @@
 // start only from offline or warm start; otherwise the mode stays and is
 // answered); 4 the dump on SLI-4 boards, answered 0. A flag the board's SLI
 // mode does not take, and any other flag, answers 0xFFFFFFFF.
+//
+// The driver's dump regions (IOCTL_ZKX900_GETDRVDUMP_REGION): regions 0-7
+// of board state "dumpRegions" (hex), by default 1024 x (region + 1) bytes
+// of a pattern. Region at 28, byte offset at 32, words at 36 (0 asks the
+// size: answered there in words), data from 40; the answer delivers the
+// words asked that the region still has from the offset and writes their
+// count at 36. A region above 7 answers ReturnCode 2.
+#include <algorithm>
+
 #include "../FcFirmware.h"
 #include "../Requests.h"
+#include "simhw/DriverEvents.h"
 #include "simhw/Host.h"
 
 namespace simhw {
@@ -52,13 +62,65 @@ plat::Status setDumpEnv(RequestContext& ctx) {
   return answeredWith(ctx, answer);
 }
 
+constexpr uint32_t IOCTL_ZKX900_GETDRVDUMP_REGION = 0x80000129;
+constexpr uint32_t kDumpRegions = 8;
+constexpr uint32_t kOffRegion = 28;
+constexpr uint32_t kOffRegionOffset = 32;
+constexpr uint32_t kOffWords = 36;
+constexpr uint32_t kOffData = 40;
+
+std::vector<uint8_t> defaultDumpRegion(uint32_t region) {
+  std::vector<uint8_t> bytes(1024 * (region + 1));
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(region * 37 + i);
+  return bytes;
+}
+
+std::vector<uint8_t> dumpRegionOf(const nlohmann::json& state, uint32_t region) {
+  const std::string id = std::to_string(region);
+  if (state.contains("dumpRegions") && state["dumpRegions"].contains(id))
+    return fw::bytesOf(state["dumpRegions"][id].get<std::string>());
+  return defaultDumpRegion(region);
+}
+
+plat::Status getDriverDumpRegion(RequestContext& ctx) {
+  if (!ctx.fits(kOffData)) return plat::err::kInsufficientBuffer;
+  const uint32_t region = ctx.get<uint32_t>(kOffRegion), offset = ctx.get<uint32_t>(kOffRegionOffset),
+                 words = ctx.get<uint32_t>(kOffWords);
+  ctx.fields["region"] = region;
+  ctx.fields["offset"] = offset;
+  ctx.fields["words"] = words;
+  if (region >= kDumpRegions) return answeredWith(ctx, 2);
+  const std::vector<uint8_t> bytes = dumpRegionOf(boardState(*ctx.fn), region);
+  if (words == 0) {
+    ctx.put<uint32_t>(kOffWords, static_cast<uint32_t>((bytes.size() + 3) / 4));
+    return answeredWith(ctx, 0);
+  }
+  const size_t room = (ctx.outSize - kOffData) / 4;
+  const size_t left = offset < bytes.size() ? (bytes.size() - offset + 3) / 4 : 0;
+  const size_t delivered = std::min<size_t>({words, room, left});
+  const size_t n = std::min(delivered * 4, offset < bytes.size() ? bytes.size() - offset : 0);
+  if (n > 0) ctx.putBytes(kOffData, bytes.data() + offset, n);
+  ctx.put<uint32_t>(kOffWords, static_cast<uint32_t>(delivered));
+  return answeredWith(ctx, 0);
+}
+
 const AnswerRow kRows[] = {
     {DeviceKind::FcScsiPort, plat::dev::IOCTL_SCSI_MINIPORT, "ZK7300", IOCTL_ZKX900_SET_DUMPENV,
      "IOCTL_ZKX900_SET_DUMPENV", setDumpEnv},
+    {DeviceKind::FcScsiPort, plat::dev::IOCTL_SCSI_MINIPORT, "ZK7300", IOCTL_ZKX900_GETDRVDUMP_REGION,
+     "IOCTL_ZKX900_GETDRVDUMP_REGION", getDriverDumpRegion},
 };
 
 }  // namespace
 
 AnswerTable dumpEnvironmentAnswers() { return {kRows, sizeof kRows / sizeof kRows[0]}; }
+
+void events::setDriverDumpRegion(uint32_t scsiPort, uint32_t region, const std::vector<uint8_t>& bytes) {
+  updateBoardState(scsiPort, [&](nlohmann::json& s) { s["dumpRegions"][std::to_string(region)] = fw::hexOf(bytes); });
+}
+
+std::vector<uint8_t> events::driverDumpRegion(uint32_t scsiPort, uint32_t region) {
+  return dumpRegionOf(readBoardState(scsiPort), region);
+}
 
 }  // namespace simhw

@@ -1,0 +1,308 @@
+#include "RscnEvents.h"
+
+#include <cstddef>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "DriverEvents.h"
+#include "Trace.h"
+#include "WmiDelivery.h"
+#include "plat/bytes.h"
+#include "plat/types.h"
+
+namespace zdl::rscn {
+
+namespace {
+
+using wmi::QueuedEvent;
+
+constexpr uint32_t kMinOutSize = 8;
+constexpr uint32_t kMaxOutSize = 1024;
+constexpr uint32_t kMinPayload = 8;
+constexpr uint32_t kVPortCapacity = 256;
+constexpr size_t kRscnWwpnOffset = offsetof(ZDL_RscnEventBlock, wwpn);
+constexpr size_t kRscnPageCountOffset = offsetof(ZDL_RscnEventBlock, pageCount);
+constexpr size_t kRscnPagesOffset = offsetof(ZDL_RscnEventBlock, pages);
+
+// Exit codes of a thread that could not be set up.
+enum ExitCode : uint32_t {
+  kStopped = 0,
+  kNoPortAttributes = 1,
+  kNoDataEvent = 2,
+  kNoNodeWwn = 3,  // also: the virtual ports' subscription failed
+  kSwitchOnFailed = 4,
+  kSubscribeFailed = 5,
+};
+
+// The start record: the creator's copy serves the handshake only.
+struct RscnThreadContext {
+  DrvEventReg* slot = nullptr;
+  uint32_t board = 0;
+  plat::Handle ready = nullptr;  // set once the thread is set up
+  std::vector<ZDL_VPortEntry> vports;
+};
+
+// The thread's own ELS sink (KvtWmiEventELS): the subscription's delivery
+// thread decodes into it, the RSCN thread takes the queue.
+struct RscnSink {
+  uint32_t board = 0;
+  plat::Handle dataEvent = nullptr;
+  ZDL_Lock queueLock;
+  std::deque<std::unique_ptr<QueuedEvent>> queue;
+  wmi::RscnReassembly reassembly;  // delivery thread only
+  uint64_t subscription = 0;
+};
+
+// Indicate of the sink: only RSCNs of the sink's board are queued (the
+// thread reads every entry as an RSCN block, so other ELS kinds are
+// dropped here).
+void indicate(RscnSink& sink, const plat::wmi::Object& object, uint32_t count) {
+  wmi::SdWmiEventInfo info;
+  uint32_t board = 0;
+  if (wmi::getDataFromWmiEvent(object, wmi::kEls, info, &board) != 0 || board != sink.board) {
+    ZdlTrace("KvtWmiEventELS Indicate: RSCN not for this port wwn - objCnt= %d", count);
+    return;
+  }
+  if (info.subCat != wmi::kRscn) {
+    ZdlTrace("KvtWmiEventELS Indicate: subCategory %x dropped\n", info.subCat);
+    return;
+  }
+  std::unique_ptr<QueuedEvent> event = sink.reassembly.add(board, info);
+  if (!event) return;
+  QueuedEvent* posted = event.get();
+  {
+    ZdlLockGuard guard(sink.queueLock);
+    sink.queue.push_back(std::move(event));
+  }
+  plat::setEvent(sink.dataEvent);
+  ZdlTrace("Post Rscn Event: hNotify = %xh, QData - %x ",
+           static_cast<uint32_t>(reinterpret_cast<uintptr_t>(sink.dataEvent)),
+           static_cast<uint32_t>(reinterpret_cast<uintptr_t>(posted)));
+}
+
+// RegisterPortRscnEvent: 0 subscribed, 1 failed, 3 bad board, 18 no table.
+int RegisterPortRscnEvent(uint32_t board, RscnSink& sink) {
+  if (!boardTable()) return 18;
+  if (board >= boardCount()) {
+    ZdlTrace("RegisterPortRscnEvent: Invalid board= %d", board);
+    return 3;
+  }
+  auto count = std::make_shared<uint32_t>(0);
+  RscnSink* s = &sink;
+  sink.subscription =
+      plat::wmi::subscribe(plat::wmi::kRootWmi, std::string("SELECT * FROM ") + wmi::categoryRow(wmi::kEls)->eventClass,
+                           [s, count](const plat::wmi::Object& o) { indicate(*s, o, ++*count); });
+  if (sink.subscription == 0) {
+    ZdlTrace("RegisterPortRscnEvent: ELS failed");
+    return 1;
+  }
+  return 0;
+}
+
+void cancelSink(RscnSink& sink) {
+  if (sink.subscription) plat::wmi::unsubscribe(sink.subscription);
+  sink.subscription = 0;
+  sink.reassembly.clear();
+}
+
+std::unique_ptr<QueuedEvent> takeOldest(RscnSink& sink) {
+  ZdlLockGuard guard(sink.queueLock);
+  if (sink.queue.empty()) return nullptr;
+  std::unique_ptr<QueuedEvent> e = std::move(sink.queue.front());
+  sink.queue.pop_front();
+  return e;
+}
+
+// Deliver what the sink queued: physical-port threads what reached the
+// port, virtual-port threads what reached another port (with its WWPN).
+void drain(RscnSink& sink, DrvEventReg& slot, const uint8_t* portWwpn, bool virtualPorts, const char* name) {
+  // An unregistration from inside the callback ends the deliveries.
+  while (!slot.stopFlag) {
+    std::unique_ptr<QueuedEvent> event = takeOldest(sink);
+    if (!event) return;
+    const uint8_t* block = event->payload();
+    const uint32_t pages = plat::LoadU32(block, kRscnPageCountOffset);
+    uint32_t length = std::min<uint64_t>(uint64_t{pages} * 4, slot.outSize);
+    length = std::min<uint32_t>(length, event->payloadBytes() - kRscnPagesOffset);
+    if (length < kMinPayload) {
+      ZdlTrace("%s - payload data too small. length = %d", name, length);
+      continue;
+    }
+    const uint8_t* wwn = block + kRscnWwpnOffset;
+    const bool physical = std::memcmp(wwn, portWwpn, 8) == 0;
+    if (!virtualPorts && physical) {
+      reinterpret_cast<ZDL_RscnEventCallback>(slot.callback)(sink.board, block + kRscnPagesOffset, length);
+    } else if (virtualPorts && !physical) {
+      ZDL_Wwn port;
+      std::memcpy(port.wwn, wwn, 8);
+      reinterpret_cast<ZDL_VPortRscnEventCallback>(slot.callback)(sink.board, port, block + kRscnPagesOffset,
+                                                                  length);
+    }
+  }
+}
+
+// Switch RSCN on or off for each virtual port; failures are traced and the
+// next port follows.
+void switchVirtualPorts(uint32_t board, const std::vector<ZDL_VPortEntry>& vports, bool enable) {
+  for (const ZDL_VPortEntry& vp : vports) {
+    uint8_t node[8];
+    int st = wmi::WmiFindMatchingNodeId(board, vp.wwpn, node);
+    if (st == 0) st = wmi::SD_WMIEventControl(board, vp.wwpn, node, wmi::kEls, wmi::kRscn, enable);
+    if (st != 0) ZdlTrace("LibZdlVPortRscnEventThread - RSCN %s failed for a virtual port, status=%x\n",
+                          enable ? "on" : "off", st);
+  }
+}
+
+uint32_t rscnThread(RscnThreadContext* creator, bool virtualPorts) {
+  const char* name = virtualPorts ? "LibZdlVPortRscnEventThread" : "LibZdlRscnEventThread";
+  const RscnThreadContext ctx = *creator;  // the creator's copy goes with the handshake
+  DrvEventReg& slot = *ctx.slot;
+  events::setCurrentSlot(&slot);
+  const uint32_t board = slot.board;
+  ZDL_HbaPortAttributes attrs;
+  if (GetAdapterPortAttributes(board, 0, reinterpret_cast<uint8_t*>(&attrs)) != 0) return kNoPortAttributes;
+  RscnSink sink;
+  sink.board = board;
+  sink.dataEvent = plat::createEvent("", false, false);
+  if (!sink.dataEvent) {
+    ZdlTrace("%s - thread context EventNotifyHandle is NULL", name);
+    return kNoDataEvent;
+  }
+  zdlLockInit(sink.queueLock);
+  auto fail = [&](uint32_t code) {
+    plat::closeHandle(sink.dataEvent);
+    zdlLockDelete(sink.queueLock);
+    return code;
+  };
+  if (virtualPorts) {
+    switchVirtualPorts(board, ctx.vports, true);
+    if (RegisterPortRscnEvent(board, sink) != 0) return fail(kNoNodeWwn);
+  } else {
+    uint8_t node[8];
+    if (wmi::WmiFindMatchingNodeId(board, attrs.PortWWN, node) != 0) return fail(kNoNodeWwn);
+    if (wmi::SD_WMIEventControl(board, attrs.PortWWN, node, wmi::kEls, wmi::kRscn, true) != 0)
+      return fail(kSwitchOnFailed);
+    if (RegisterPortRscnEvent(board, sink) != 0) {
+      ZdlTrace("LibZdlRscnEventThread - failed to register for WMI RSCN event ");
+      return fail(kSubscribeFailed);
+    }
+  }
+  plat::setEvent(ctx.ready);  // the thread is set up; the creator's record is not touched again
+
+  BoardEntry& e = boardEntry(board);
+  bool waitFailed = false;
+  // Both events come with what they announce (a stop request, a queued
+  // RSCN), so the wait needs no time limit.
+  for (;;) {
+    const plat::Handle handles[2] = {slot.notifyEvent, sink.dataEvent};
+    if (plat::waitForMultipleObjects(handles, 2, false, plat::kInfinite) == plat::kWaitFailed) {
+      ZdlTrace("%s - wait failed, error=%x\n", name, plat::lastError());
+      waitFailed = true;
+    }
+    drain(sink, slot, attrs.PortWWN, virtualPorts, name);
+    zdlLockEnter(e.eventLock);
+    plat::resetEvent(slot.notifyEvent);
+    if (slot.stopFlag || waitFailed) break;  // leaves holding the lock
+    zdlLockLeave(e.eventLock);
+  }
+  ZdlTrace("%s - Closing Thread ", name);
+  if (virtualPorts)
+    switchVirtualPorts(board, ctx.vports, false);
+  else
+    RscnEventControl(board, attrs.PortWWN);
+  cancelSink(sink);
+  slot.stopFlag = 0;
+  plat::closeHandle(sink.dataEvent);
+  zdlLockDelete(sink.queueLock);
+  zdlLockLeave(e.eventLock);
+  return kStopped;
+}
+
+plat::Handle startRscnThread(uint32_t board, uint32_t outSize, DrvEventReg& slot, bool virtualPorts) {
+  const char* name = virtualPorts ? "WmiRegisterVPortRscn" : "WmiRegisterPortRscn";
+  if (wmi::WMIInitialize() != 0) {
+    ZdlTrace("%s: wmiInitialize failed", name);
+    return nullptr;
+  }
+  if (outSize < kMinOutSize || outSize > kMaxOutSize) {
+    ZdlTrace("%s: invalid outsz value =%d", name, outSize);
+    return nullptr;
+  }
+  RscnThreadContext ctx;
+  ctx.slot = &slot;
+  ctx.board = board;
+  if (virtualPorts) {
+    std::vector<uint8_t> bytes(sizeof(ZDL_VPortList) + (kVPortCapacity - 1) * sizeof(ZDL_VPortEntry));
+    auto* list = reinterpret_cast<ZDL_VPortList*>(bytes.data());
+    list->count = kVPortCapacity;
+    if (uint32_t st = ZDL_VPGetList(board, list)) {
+      ZdlTrace("WmiRegisterVPortRscn: failed to get VP list, status =%xh", st);
+      return nullptr;
+    }
+    ctx.vports.assign(list->entries, list->entries + std::min(list->count, kVPortCapacity));
+  }
+  slot.outSize = outSize;
+  ctx.ready = plat::createEvent("", true, false);
+  if (!ctx.ready) return nullptr;
+  RscnThreadContext* record = &ctx;
+  plat::Handle thread = plat::createThread([record, virtualPorts] { return rscnThread(record, virtualPorts); });
+  if (!thread) {
+    plat::closeHandle(ctx.ready);
+    return nullptr;
+  }
+  // Handshake: the thread is set up, or it ended with its exit code.
+  const plat::Handle handles[2] = {ctx.ready, thread};
+  const uint32_t w = plat::waitForMultipleObjects(handles, 2, false, plat::kInfinite);
+  plat::closeHandle(ctx.ready);
+  if (w == plat::kWaitObject0) return thread;
+  plat::waitForSingleObject(thread, plat::kInfinite);
+  uint32_t code = 0;
+  plat::getExitCodeThread(thread, &code);
+  ZdlTrace("%s - event thread failed to initialize.  exit code = %x", name, code);
+  plat::closeHandle(thread);
+  return nullptr;
+}
+
+}  // namespace
+
+plat::Handle WmiRegisterPortRscn(uint32_t board, uint32_t outSize, DrvEventReg& slot) {
+  return startRscnThread(board, outSize, slot, false);
+}
+
+plat::Handle WmiRegisterVPortRscn(uint32_t board, uint32_t outSize, DrvEventReg& slot) {
+  return startRscnThread(board, outSize, slot, true);
+}
+
+void WmiUnRegisterRscn(DrvEventReg& slot) {
+  BoardEntry& e = boardEntry(slot.board);
+  {
+    ZdlLockGuard guard(e.eventLock);
+    slot.stopFlag = 1;
+    if (slot.notifyEvent) plat::setEvent(slot.notifyEvent);
+  }
+  if (!events::onThreadOf(slot) && slot.thread) plat::waitForSingleObject(slot.thread, plat::kInfinite);
+  ZdlLockGuard guard(e.eventLock);
+  slot.eventMask = 0;
+}
+
+int RscnEventControl(uint32_t board, const uint8_t* wwpn) {
+  if (board >= boardCount()) return 1;
+  if (!boardTable()) return 16;
+  uint8_t node[8];
+  if (wmi::WmiFindMatchingNodeId(board, wwpn, node) != 0) return 3;
+  if (eventState().sdRegCnt != 0) {
+    ZdlLockGuard guard(eventState().boardRegLock[board]);
+    const wmi::RegEvtInfo* record = wmi::findRecord(wmi::registrations(board), wwpn);
+    if (record && (record->categoryMask & wmi::kEls) && (record->blocks[0].subMask & wmi::kRscn)) return 0;
+  }
+  if (wmi::SD_WMIEventControl(board, wwpn, node, wmi::kEls, wmi::kRscn, false) != 0) {
+    ZdlTrace("RscnEventControl: Disable event notification failed");
+    return 1;
+  }
+  ZdlTrace("RscnEventControl: Success");
+  return 0;
+}
+
+}  // namespace zdl::rscn

@@ -136,6 +136,23 @@ TEST_F(EraseTest, ARebootAnswerIsSuccessForTheNicAndFailureForThePort) {
   noda_glob.virtual_function = 0;
 }
 
+TEST_F(DiagTest, RefreshNicConfigRereadsTheNicValuesAndThePermanentMac) {
+  startWith(carrierNicLab(), [](json& m) {
+    m["maxMtu"] = 1500;
+    m["maxSpeedCode"] = 4;
+  });
+  NODA_Node* nic = node({"Vandrel0", "iSCSIPhysicalHBA0", "Network", "NICConfiguration"});
+  ASSERT_NE(nic, nullptr);
+  NODA_set_child_value(nic, "MaxMTUSize", "1");
+  NODA_set_child_value(nic, "PermanentMACAddress", "00:00:00:00:00:00");
+  ASSERT_EQ(run({"Vandrel0", "iSCSIPhysicalHBA0", "Network", "NICConfiguration"}, "RefreshNICConfig"), 0u);
+  EXPECT_EQ(commands(2, 7).size(), 1u);
+  EXPECT_EQ(commands(1, 1).size(), 1u);
+  EXPECT_EQ(stored({"Vandrel0", "iSCSIPhysicalHBA0", "Network", "NICConfiguration"}, "MaxMTUSize"), "1500");
+  EXPECT_NE(stored({"Vandrel0", "iSCSIPhysicalHBA0", "Network", "NICConfiguration"}, "PermanentMACAddress"),
+            "00:00:00:00:00:00");
+}
+
 struct ProfileCase {
   uint16_t device;
   const char* profile;  // null: absent

@@ -108,7 +108,7 @@ void baseTStatistics(FwRequest& r) {
   }
   const std::vector<uint8_t> stored = registerBytes(r.state, "baseTStats.p" + std::to_string(r.functionPort()));
   r.clear();
-  r.putBytes(0, stored.data(), stored.size());
+  if (!stored.empty()) r.putBytes(0, stored.data(), stored.size());
 }
 
 // Port, test type, source pair, target pair; the answer's word 0 the

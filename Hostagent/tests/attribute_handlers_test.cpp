@@ -135,7 +135,7 @@ TEST_F(AttributeHandlers, BuilderFailures) {
 
 TEST_F(AttributeHandlers, LunAttributesNameLunPortAndTarget) {
   const std::array<uint8_t, 8> lun = {0, 1, 0, 0, 0, 0, 0, 0};
-  const std::array<uint8_t, 8> target = {0x20, 0, 0, 0x11, 0x22, 0x33, 0x44, 0x55};
+  const std::array<uint8_t, 8> target = {0x20, 0, 0, 0x1f, 0x2b, 0x33, 0x44, 0x55};
   std::array<uint8_t, 8> seenLun{}, seenPort{}, seenTarget{};
   api::LocalOperations ops;
   // The LUN reaches the builder as it lies in the client's memory.

@@ -142,10 +142,6 @@ int32_t CheckCimDefaults(std::string_view user, std::string_view password, std::
   return 0;
 }
 
-namespace {
-
-}  // namespace
-
 bool CanStoreScrambledPassword(const std::string& password) {
   for (char c : Scrambled(password)) {
     if (c == '\0' || c == '\n' || c == '\r' || c == ':' || c == ',' || c == '#') return false;

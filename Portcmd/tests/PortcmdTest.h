@@ -38,8 +38,8 @@ HBA_WWN Wwn(std::initializer_list<uint8_t> bytes);
 
 // The local FC port of the attribute and statistics tests, as typed and as
 // a WWN.
-inline constexpr const char* kPortText = "10:00:00:00:c9:aa:bb:01";
-inline const HBA_WWN kPort = Wwn({0x10, 0x00, 0x00, 0x00, 0xc9, 0xaa, 0xbb, 0x01});
+inline constexpr const char* kPortText = "10:00:00:1f:2b:aa:bb:01";
+inline const HBA_WWN kPort = Wwn({0x10, 0x00, 0x00, 0x1f, 0x2b, 0xaa, 0xbb, 0x01});
 
 // One printed row: the label left-aligned in 'width' columns, ": ", the
 // value and the line end.

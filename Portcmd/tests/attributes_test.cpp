@@ -16,12 +16,12 @@ ListBuilder FcHbaList() {
       .text(0x203, "SN001")
       .text(0x204, "KV12002")
       .text(0x205, "Korvat 16Gb FC")
-      .bytes(0x206, {0x20, 0x00, 0x00, 0x00, 0xc9, 0xaa, 0xbb, 0x01})
+      .bytes(0x206, {0x20, 0x00, 0x00, 0x1f, 0x2b, 0xaa, 0xbb, 0x01})
       .text(0x207, "KV12002 FV2.1")
       .text(0x208, "0000000b")
       .text(0x209, "11.2.1")
       .text(0x20A, "2.10a5")
-      .u32(0x20B, 0x10DF)
+      .u32(0x20B, 0x1F2B)
       .u32(0x20C, 1)
       .text(0x20D, "kvtfc")
       .text(0x215, "12.0.1")
@@ -31,7 +31,7 @@ ListBuilder FcHbaList() {
       .text(0x211, "")
       .text(0x212, "2.10a5")
       .text(0x224, "3.10a5")
-      .bytes(0x213, {0x00, 0x00, 0xc9, 0xaa, 0xbb, 0x01, 0x00, 0x00})
+      .bytes(0x213, {0x00, 0x1f, 0x2b, 0xaa, 0xbb, 0x01, 0x00, 0x00})
       .u32(0x214, 1)
       .text(0x216, "11.2.1")
       .text(0x222, "2.10a5 (W3F1)")
@@ -41,7 +41,7 @@ ListBuilder FcHbaList() {
       .u32(0x22F, 0)
       .u32(0x22B, 4)
       .u32(0x230, 0)
-      .u32(0x231, 0x10DF)
+      .u32(0x231, 0x1F2B)
       .u32(0x248, 0)
       .u32(0x232, 1)
       .text(0x24B, "11.2.1");
@@ -68,17 +68,17 @@ TEST_F(HbaAttributesTest, FcAdapterRowsInOrder) {
   std::string indent(28, ' ');
   std::string expected = std::string("\nHBA Attributes for ") + kPortText + "\n\n" + Row("Host Name", "KVTHOST") +
                          Row("Manufacturer", "Korvat") + Row("Serial Number", "SN001") + Row("Model", "KV12002") +
-                         Row("Model Desc", "Korvat 16Gb FC") + Row("Node WWN", "20 00 00 00 c9 aa bb 01 ") +
+                         Row("Model Desc", "Korvat 16Gb FC") + Row("Node WWN", "20 00 00 1f 2b aa bb 01 ") +
                          Row("Node Symname", "KV12002 FV2.1") + Row("HW Version", "0000000b") +
-                         Row("Opt ROM Version", "11.2.1") + Row("FW Version", "2.10a5") + Row("Vendor Spec ID", "10DF") +
+                         Row("Opt ROM Version", "11.2.1") + Row("FW Version", "2.10a5") + Row("Vendor Spec ID", "1F2B") +
                          Row("Number of Ports", "1") + Row("Driver Name", "kvtfc") + Row("Driver Version", "12.0.1") +
                          Row("Device ID", "E300") + Row("HBA Type", "KV12002") + Row("Operational FW", "2.10a5") +
                          Row("SLI2 FW", "2.10a5") + Row("SLI3 FW", "3.10a5") +
-                         Row("IEEE Address", "00 00 c9 aa bb 01 ") + Row("Boot Code", "Enabled") +
+                         Row("IEEE Address", "00 1f 2b aa bb 01 ") + Row("Boot Code", "Enabled") +
                          Row("Boot Version", "11.2.1") + Row("Kernel Version", "2.10a5 (W3F1)") +
                          Row("Board Temperature", "Normal") + Row("Function Type", "FC") + Row("Sub Device ID", "E300") +
                          Row("Port Number", "0") + Row("PCI Bus Number", "4") + Row("PCI Func Number", "0") +
-                         Row("Sub Vendor ID", "10DF") + Row("VNTag State", "Disabled") +
+                         Row("Sub Vendor ID", "1F2B") + Row("VNTag State", "Disabled") +
                          Row("Firmware Status", "Ready") + Row("FC Universal BIOS Version", "11.2.1");
   EXPECT_EQ(r.out, expected);
 }

@@ -71,23 +71,23 @@ TEST_P(ParsePortIdTest, ParsesOrRefuses) {
   EXPECT_EQ(std::memcmp(port.wwn, GetParam().port.wwn, 8), 0);
 }
 
-const HBA_WWN kWwn = Wwn({0x10, 0x00, 0x00, 0x00, 0xc9, 0xaa, 0xbb, 0x01});
+const HBA_WWN kWwn = Wwn({0x10, 0x00, 0x00, 0x1f, 0x2b, 0xaa, 0xbb, 0x01});
 const HBA_WWN kZero{};
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParsePortIdTest,
-    ::testing::Values(PortIdCase{"10:00:00:00:c9:aa:bb:01", true, kWwn},
-                      PortIdCase{"10 00 00 00 C9 AA BB 01", true, kWwn},
-                      PortIdCase{"10:00 00:00:c9 aa:bb:01", true, kWwn},
-                      PortIdCase{"10:00:00:00:c9:aa:bb", false, kZero},
-                      PortIdCase{"10:00:00:00:c9:aa:bb:0g", false, kZero},
-                      PortIdCase{"10-00:00:00:c9:aa:bb:01", false, kZero},
-                      PortIdCase{"00-90-fa-01-02-03", true, Wwn({0x00, 0x90, 0xfa, 0x01, 0x02, 0x03, 0, 0})},
-                      PortIdCase{"00-90-FA-01-02-03/2", true, Wwn({0x00, 0x90, 0xfa, 0x01, 0x02, 0x03, 2, 0})},
-                      PortIdCase{"00-90-fa-01-02-03/255", true, Wwn({0x00, 0x90, 0xfa, 0x01, 0x02, 0x03, 255, 0})},
-                      PortIdCase{"00-90-fa-01-02-03/300", false, kZero},
-                      PortIdCase{"00-90-fa-01-02-03/x", false, kZero},
-                      PortIdCase{"00-90-fa-01-02-3", false, kZero}, PortIdCase{"", false, kZero}));
+    ::testing::Values(PortIdCase{"10:00:00:1f:2b:aa:bb:01", true, kWwn},
+                      PortIdCase{"10 00 00 1F 2B AA BB 01", true, kWwn},
+                      PortIdCase{"10:00 00:1f:2b aa:bb:01", true, kWwn},
+                      PortIdCase{"10:00:00:1f:2b:aa:bb", false, kZero},
+                      PortIdCase{"10:00:00:1f:2b:aa:bb:0g", false, kZero},
+                      PortIdCase{"10-00:00:1f:2b:aa:bb:01", false, kZero},
+                      PortIdCase{"00-1f-2b-01-02-03", true, Wwn({0x00, 0x1f, 0x2b, 0x01, 0x02, 0x03, 0, 0})},
+                      PortIdCase{"00-1F-2B-01-02-03/2", true, Wwn({0x00, 0x1f, 0x2b, 0x01, 0x02, 0x03, 2, 0})},
+                      PortIdCase{"00-1f-2b-01-02-03/255", true, Wwn({0x00, 0x1f, 0x2b, 0x01, 0x02, 0x03, 255, 0})},
+                      PortIdCase{"00-1f-2b-01-02-03/300", false, kZero},
+                      PortIdCase{"00-1f-2b-01-02-03/x", false, kZero},
+                      PortIdCase{"00-1f-2b-01-02-3", false, kZero}, PortIdCase{"", false, kZero}));
 
 // ---- The dispatcher's rules, through the program's entry
 
@@ -98,11 +98,11 @@ class DispatchTest : public PortcmdTest {
     addPort(kWwn).hbaList = ListBuilder().text(0x201, "KVTHOST").build();
     addPort(kRemote, "127.0.0.2");
   }
-  const HBA_WWN kRemote = Wwn({0x10, 0x00, 0x00, 0x00, 0xc9, 0xcc, 0xdd, 0x02});
+  const HBA_WWN kRemote = Wwn({0x10, 0x00, 0x00, 0x1f, 0x2b, 0xcc, 0xdd, 0x02});
 };
 
-constexpr const char* kLocalText = "10:00:00:00:c9:aa:bb:01";
-constexpr const char* kRemoteText = "10:00:00:00:c9:cc:dd:02";
+constexpr const char* kLocalText = "10:00:00:1f:2b:aa:bb:01";
+constexpr const char* kRemoteText = "10:00:00:1f:2b:cc:dd:02";
 
 TEST_F(DispatchTest, UnknownWordGivesTheHelpHint) {
   RunResult r = run({"list"});

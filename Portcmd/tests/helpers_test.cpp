@@ -150,7 +150,7 @@ TEST_F(LibraryHelpersTest, PrintedPortListTellsDuplicates) {
 }
 
 TEST_F(LibraryHelpersTest, FirmwareParameterLookupGrowsOnce) {
-  HBA_WWN wwn = Wwn({0x10, 0, 0, 0, 0xc9, 1, 2, 3});
+  HBA_WWN wwn = Wwn({0x10, 0, 0, 0x1f, 0x2b, 1, 2, 3});
   rmdouble::Port& port = addPort(wwn);
   for (const char* name : {"AlphaOne", "Beta", "Gamma", "Delta"}) {
     RM_FwParamEntry entry{};
@@ -165,7 +165,7 @@ TEST_F(LibraryHelpersTest, FirmwareParameterLookupGrowsOnce) {
   EXPECT_EQ(value, 8u);
   EXPECT_EQ(portcmd::IsFwParamEnabled(wwn, host, "Delta", &value), 5);
   EXPECT_EQ(portcmd::IsFwParamEnabled(wwn, host, "delta", &value), 21);  // letter case counts
-  EXPECT_TRUE(called("RM_GetFwParams(10:00:00:00:c9:01:02:03,4)"));
+  EXPECT_TRUE(called("RM_GetFwParams(10:00:00:1f:2b:01:02:03,4)"));
   port.fwStatus = 2;
   Capture capture;
   EXPECT_EQ(portcmd::IsFwParamEnabled(wwn, host, "Alpha", &value), 2);
@@ -173,7 +173,7 @@ TEST_F(LibraryHelpersTest, FirmwareParameterLookupGrowsOnce) {
 }
 
 TEST_F(LibraryHelpersTest, ConfiguredSpeedSupport) {
-  HBA_WWN wwn = Wwn({0x10, 0, 0, 0, 0xc9, 1, 2, 3});
+  HBA_WWN wwn = Wwn({0x10, 0, 0, 0x1f, 0x2b, 1, 2, 3});
   rmdouble::Port& port = addPort(wwn);
   port.portList = ListBuilder().text(0x351, "8 Gbit/sec").build();
   uint32_t supported = 7;
@@ -185,11 +185,11 @@ TEST_F(LibraryHelpersTest, ConfiguredSpeedSupport) {
 }
 
 TEST_F(LibraryHelpersTest, WwnChangesNeedALocalPort) {
-  HBA_WWN local = Wwn({0x10, 0, 0, 0, 0xc9, 1, 2, 3});
+  HBA_WWN local = Wwn({0x10, 0, 0, 0x1f, 0x2b, 1, 2, 3});
   addPort(local);
   EXPECT_EQ(portcmd::CheckLocalWwnChangePort(local), 0);
   Capture capture;
-  EXPECT_EQ(portcmd::CheckLocalWwnChangePort(Wwn({0x10, 0, 0, 0, 0xc9, 9, 9, 9})), -1);
+  EXPECT_EQ(portcmd::CheckLocalWwnChangePort(Wwn({0x10, 0, 0, 0x1f, 0x2b, 9, 9, 9})), -1);
   EXPECT_NE(capture.text().find("\nAdapter WWN supplied is not a local HBA.\n\n\nInband (i.e. FC) remote HBA"),
             std::string::npos);
 }

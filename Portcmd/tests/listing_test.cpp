@@ -13,7 +13,7 @@ HBA_info2_V4 Record(HBA_WWN port, uint32_t flags, const char* model) {
   r.PortWWN = port;
   r.NodeWWN = port;
   r.NodeWWN.wwn[0] = 0x20;
-  r.FabricName = Wwn({0x10, 0x00, 0x00, 0x05, 0x1e, 0x00, 0x00, 0x01});
+  r.FabricName = Wwn({0x10, 0x00, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x01});
   r.nFlags = 0x8000fe05;
   std::strcpy(r.cName, "KVTHOST");
   std::strcpy(r.cMfg, "Korvat");
@@ -27,12 +27,12 @@ HBA_info2_V4 Record(HBA_WWN port, uint32_t flags, const char* model) {
   return r;
 }
 
-const HBA_WWN kFc = Wwn({0x10, 0x00, 0x00, 0x00, 0xc9, 0xaa, 0xbb, 0x01});
-const HBA_WWN kNvme = Wwn({0x10, 0x00, 0x00, 0x00, 0xc9, 0xaa, 0xbb, 0x02});
-const HBA_WWN kNic = Wwn({0x00, 0x90, 0xfa, 0x01, 0x02, 0x03, 0x00, 0x00});
-const HBA_WWN kIscsi = Wwn({0x00, 0x90, 0xfa, 0x01, 0x02, 0x05, 0x02, 0x00});
-const HBA_WWN kRoce = Wwn({0x00, 0x90, 0xfa, 0x01, 0x02, 0x07, 0x00, 0x00});
-const HBA_WWN kFcoe = Wwn({0x10, 0x00, 0x00, 0x90, 0xfa, 0x01, 0x02, 0x09});
+const HBA_WWN kFc = Wwn({0x10, 0x00, 0x00, 0x1f, 0x2b, 0xaa, 0xbb, 0x01});
+const HBA_WWN kNvme = Wwn({0x10, 0x00, 0x00, 0x1f, 0x2b, 0xaa, 0xbb, 0x02});
+const HBA_WWN kNic = Wwn({0x00, 0x1f, 0x2b, 0x01, 0x02, 0x03, 0x00, 0x00});
+const HBA_WWN kIscsi = Wwn({0x00, 0x1f, 0x2b, 0x01, 0x02, 0x05, 0x02, 0x00});
+const HBA_WWN kRoce = Wwn({0x00, 0x1f, 0x2b, 0x01, 0x02, 0x07, 0x00, 0x00});
+const HBA_WWN kFcoe = Wwn({0x10, 0x00, 0x00, 0x1f, 0x2b, 0x01, 0x02, 0x09});
 
 class ListHbasTest : public PortcmdTest {
  protected:
@@ -41,7 +41,7 @@ class ListHbasTest : public PortcmdTest {
     addBoard(0, Record(kFc, RM_INFO_FLAG_FE05, "KV12002"));
     addBoard(1, Record(kNvme, RM_INFO_FLAG_NVME, "KV32002"));
     HBA_info2_V4 nic = Record(kNic, RM_INFO_FLAG_CONVERGED | RM_INFO_FLAG_NIC, "KVC-4000");
-    nic.NodeWWN = Wwn({0x00, 0x90, 0xfa, 0x01, 0x02, 0x04, 0, 0});
+    nic.NodeWWN = Wwn({0x00, 0x1f, 0x2b, 0x01, 0x02, 0x04, 0, 0});
     nic.CnaPortNumber = 65;
     nic.PciFuncNumber = 2;
     nic.PciBusNumber = -1;
@@ -74,9 +74,9 @@ TEST_F(ListHbasTest, PrintsEachPortBlockAsLaidOut) {
   RunResult r = run({"listhbas", "local"});
   EXPECT_EQ(r.code, 0);
   const std::string fc =
-      "Port WWN       : 10:00:00:00:c9:aa:bb:01\n"
-      "Node WWN       : 20:00:00:00:c9:aa:bb:01\n"
-      "Fabric Name    : 10:00:00:05:1e:00:00:01\n"
+      "Port WWN       : 10:00:00:1f:2b:aa:bb:01\n"
+      "Node WWN       : 20:00:00:1f:2b:aa:bb:01\n"
+      "Fabric Name    : 10:00:00:1f:2b:00:00:01\n"
       "Flags          : 8000fe05\n"
       "Host Name      : KVTHOST\n"
       "Mfg            : Korvat\n"
@@ -88,8 +88,8 @@ TEST_F(ListHbasTest, PrintsEachPortBlockAsLaidOut) {
       "Port Type      : FC\n"
       "Model          : KV12002\n\n";
   const std::string nic =
-      "Permanent MAC  : 00-90-fa-01-02-03\n"
-      "Current MAC    : 00-90-fa-01-02-04\n"
+      "Permanent MAC  : 00-1f-2b-01-02-03\n"
+      "Current MAC    : 00-1f-2b-01-02-04\n"
       "Flags          : 8000fe05\n"
       "Host Name      : KVTHOST\n"
       "Mfg            : Korvat\n"
@@ -104,24 +104,24 @@ TEST_F(ListHbasTest, PrintsEachPortBlockAsLaidOut) {
   EXPECT_EQ(r.out.rfind("\nManageable HBA List\n\n" + fc, 0), 0u) << r.out;
   EXPECT_NE(r.out.find(nic), std::string::npos) << r.out;
   // iSCSI: no current MAC (all zero), the logical number, the port number.
-  EXPECT_NE(r.out.find("Permanent MAC  : 00-90-fa-01-02-05\nLogical HBA#   : 2\nFlags          : "), std::string::npos);
+  EXPECT_NE(r.out.find("Permanent MAC  : 00-1f-2b-01-02-05\nLogical HBA#   : 2\nFlags          : "), std::string::npos);
   EXPECT_NE(r.out.find("Port Type      : FC+NVMe\n"), std::string::npos);
   EXPECT_NE(r.out.find("Port Type      : NIC+RoCE\n"), std::string::npos);
   EXPECT_NE(r.out.find("Port Number    : Not Available\nMode           : Initiator\nPCI Bus Number : 4\n"
                        "PCI Function   : 0\nPort Type      : FCoE\n"),
             std::string::npos);
   // The port reported by two boards is printed once.
-  EXPECT_EQ(r.out.find("10:00:00:00:c9:aa:bb:01", r.out.find(fc) + fc.size()), std::string::npos);
+  EXPECT_EQ(r.out.find("10:00:00:1f:2b:aa:bb:01", r.out.find(fc) + fc.size()), std::string::npos);
   EXPECT_FALSE(called("RM_GetAllNodeAddr"));
 }
 
 TEST_F(ListHbasTest, BoardErrorsAreReportedAndTheListingGoesOn) {
-  addBoard(8, Record(Wwn({0x10, 0, 0, 0, 0xc9, 8, 8, 8}), 0, "x"), 1);
+  addBoard(8, Record(Wwn({0x10, 0, 0, 0x1f, 0x2b, 8, 8, 8}), 0, "x"), 1);
   lib().statusTexts[1] = "Error";
   RunResult r = run({"listhbas", "local"});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("\nERROR: RM_GetLocalHBAInfo failed. status = 1\n\nERROR: <1>: Error\n"), std::string::npos);
-  EXPECT_NE(r.out.find("10:00:00:00:c9:aa:bb:01"), std::string::npos);
+  EXPECT_NE(r.out.find("10:00:00:1f:2b:aa:bb:01"), std::string::npos);
 }
 
 TEST_F(ListHbasTest, BoardListFailure) {
@@ -159,16 +159,16 @@ TEST_P(ListFilterTest, ListsTheMatchingPorts) {
 INSTANTIATE_TEST_SUITE_P(
     Filters, ListFilterTest,
     ::testing::Values(
-        FilterCase{{"pt=nic"}, {"00-90-fa-01-02-03"}},
-        FilterCase{{"PT=NIC"}, {"00-90-fa-01-02-03"}},
-        FilterCase{{"pt=nvme"}, {"10:00:00:00:c9:aa:bb:02"}},
-        FilterCase{{"pt=fc"}, {"10:00:00:00:c9:aa:bb:01", "10:00:00:00:c9:aa:bb:02"}},
-        FilterCase{{"pt=fcoe"}, {"10:00:00:90:fa:01:02:09"}},
-        FilterCase{{"m=kvc-4000"}, {"00-90-fa-01-02-03", "00-90-fa-01-02-05", "10:00:00:90:fa:01:02:09"}},
+        FilterCase{{"pt=nic"}, {"00-1f-2b-01-02-03"}},
+        FilterCase{{"PT=NIC"}, {"00-1f-2b-01-02-03"}},
+        FilterCase{{"pt=nvme"}, {"10:00:00:1f:2b:aa:bb:02"}},
+        FilterCase{{"pt=fc"}, {"10:00:00:1f:2b:aa:bb:01", "10:00:00:1f:2b:aa:bb:02"}},
+        FilterCase{{"pt=fcoe"}, {"10:00:00:1f:2b:01:02:09"}},
+        FilterCase{{"m=kvc-4000"}, {"00-1f-2b-01-02-03", "00-1f-2b-01-02-05", "10:00:00:1f:2b:01:02:09"}},
         FilterCase{{"M=kvc*"},
-                   {"00-90-fa-01-02-03", "00-90-fa-01-02-05", "00-90-fa-01-02-07", "10:00:00:90:fa:01:02:09"}},
+                   {"00-1f-2b-01-02-03", "00-1f-2b-01-02-05", "00-1f-2b-01-02-07", "10:00:00:1f:2b:01:02:09"}},
         FilterCase{{"m=kvc"}, {}},
-        FilterCase{{"m=KVC*", "pt=nic"}, {"00-90-fa-01-02-03"}}));
+        FilterCase{{"m=KVC*", "pt=nic"}, {"00-1f-2b-01-02-03"}}));
 
 TEST_F(ListHbasTest, BadOptionsPrintTheUsage) {
   const char* usage = "ListHBAs [local] [m=modelname[*]] [pt=type]\n     local:   local only adapter ports\n";
@@ -187,7 +187,7 @@ TEST_F(ListHbasTest, InoperativeNicPorts) {
   EXPECT_EQ(r.out, "\nNo inoperative NIC ports found.\n\n");
 
   DeadNicPortEntry entry{};
-  uint8_t mac[6] = {0x00, 0x90, 0xfa, 0xde, 0xad, 0x01};
+  uint8_t mac[6] = {0x00, 0x1f, 0x2b, 0xde, 0xad, 0x01};
   std::memcpy(entry.MacAddress, mac, 6);
   std::strcpy(entry.SerialNumber, "SN-DEAD");
   std::strcpy(entry.ModelNumber, "KVC-4000");
@@ -196,7 +196,7 @@ TEST_F(ListHbasTest, InoperativeNicPorts) {
   r = run({"listhbas", "down"});
   EXPECT_EQ(r.code, 32);
   EXPECT_EQ(r.out,
-            "\nInoperative NIC Ports\n\nMAC Address    : 00-90-fa-de-ad-01\nModel          : KVC-4000\n"
+            "\nInoperative NIC Ports\n\nMAC Address    : 00-1f-2b-de-ad-01\nModel          : KVC-4000\n"
             "Serial Number  : SN-DEAD\n\n\nERROR: <32>: Port list may be incomplete.\n");
 }
 
@@ -207,7 +207,7 @@ class HostListingTest : public ListHbasTest {
   void SetUp() override {
     ListHbasTest::SetUp();
     lib().boards.clear();
-    addRemotePort("127.0.0.2", Wwn({0x10, 0x00, 0x00, 0x00, 0xc9, 0x22, 0x22, 0x01}), "HOSTTWO");
+    addRemotePort("127.0.0.2", Wwn({0x10, 0x00, 0x00, 0x1f, 0x2b, 0x22, 0x22, 0x01}), "HOSTTWO");
   }
   void addRemotePort(const std::string& host, HBA_WWN wwn, const std::string& name) {
     rmdouble::Port& port = addPort(wwn, host);
@@ -218,17 +218,17 @@ class HostListingTest : public ListHbasTest {
                              .text(0x204, "KV-R")
                              .u32(0x20F, 0xFE05)
                              .u32(0x22C, 0)
-                             .bytes(0x206, {0x20, 0, 0, 0, 0xc9, 0x22, 0x22, 0x01})
-                             .bytes(0x217, {0x10, 0, 0, 0x05, 0x1e, 0, 0, 2})
+                             .bytes(0x206, {0x20, 0, 0, 0x1f, 0x2b, 0x22, 0x22, 0x01})
+                             .bytes(0x217, {0x10, 0, 0, 0x1f, 0x2b, 0, 0, 2})
                              .text(0x229, "1")
                              .u32(0x22B, 7)
                              .build();
     port.driverType = 9;
   }
   static constexpr const char* kBlock =
-      "Port WWN       : 10:00:00:00:c9:22:22:01\n"
-      "Node WWN       : 20:00:00:00:c9:22:22:01\n"
-      "Fabric Name    : 10:00:00:05:1e:00:00:02\n"
+      "Port WWN       : 10:00:00:1f:2b:22:22:01\n"
+      "Node WWN       : 20:00:00:1f:2b:22:22:01\n"
+      "Fabric Name    : 10:00:00:1f:2b:00:00:02\n"
       "Flags          : 2000fe05\n"
       "Host Name      : HOSTTWO\n"
       "Mfg            : Korvat\n"
@@ -266,7 +266,7 @@ TEST_F(HostListingTest, HostFilesFollowTheLocalPorts) {
   std::string password = "cimpw";
   core::ScramblePassword(password.data(), password.size(), password.data());
   writeFile("kvthbacimhosts.dll", "127.0.0.5,5988,cimuser," + password + ",root/x,cimhost\n");
-  addRemotePort("127.0.0.5", Wwn({0x10, 0x00, 0x00, 0x00, 0xc9, 0x55, 0x55, 0x01}), "CIMHOST");
+  addRemotePort("127.0.0.5", Wwn({0x10, 0x00, 0x00, 0x1f, 0x2b, 0x55, 0x55, 0x01}), "CIMHOST");
   lib().nodeAddrStatus["fe80::2"] = 301;
 
   RunResult r = run({"listhbas"});

@@ -24,8 +24,8 @@ class PortAttributesTest : public PortcmdTest {
 TEST_F(PortAttributesTest, FcPortRows) {
   ListBuilder list;
   list.text(0x331, "")
-      .bytes(0x301, {0x20, 0, 0, 0, 0xc9, 0xaa, 0xbb, 0x01})
-      .bytes(0x302, {0x10, 0, 0, 0, 0xc9, 0xaa, 0xbb, 0x01})
+      .bytes(0x301, {0x20, 0, 0, 0x1f, 0x2b, 0xaa, 0xbb, 0x01})
+      .bytes(0x302, {0x10, 0, 0, 0x1f, 0x2b, 0xaa, 0xbb, 0x01})
       .text(0x303, "KV12002 FV2.1")
       .u32(0x304, 0x10200)
       .u32(0x305, 5)
@@ -38,19 +38,19 @@ TEST_F(PortAttributesTest, FcPortRows) {
       .u32(0x30C, 2048)
       .text(0x30D, "\\\\.\\Scsi2:")
       .u32(0x30E, 3)
-      .bytes(0x30F, {0x10, 0, 0, 5, 0x1e, 0, 0, 1})
+      .bytes(0x30F, {0x10, 0, 0, 0x1f, 0x2b, 0, 0, 1})
       .u32(0x320, 0)
       .u32(0x306, 2);
   RunResult r = show(list);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, std::string("\nPort Attributes for ") + kPortText + "\n\n" + Row("Port MAC", "n/a") +
-                       Row("Node WWN", "20 00 00 00 c9 aa bb 01 ") + Row("Port WWN", "10 00 00 00 c9 aa bb 01 ") +
+                       Row("Node WWN", "20 00 00 1f 2b aa bb 01 ") + Row("Port WWN", "10 00 00 1f 2b aa bb 01 ") +
                        Row("Port Symname", "KV12002 FV2.1") + Row("Port FCID", "10200") + Row("Port Type", "Fabric") +
                        Row("Port State", "Operational") + Row("Port Service Type", "8") +
                        Row("Port Supported FC4", "00 00 01 00 ") + Row("Port Active FC4", "00 00 01 00 ") +
                        Row("Port Supported Speed", "4 8 16 Gbit/sec") + Row("Port Speed", "16 Gbit/sec") +
                        Row("Max Frame Size", "2048") + Row("OS Device Name", "\\\\.\\Scsi2:") +
-                       Row("Num Discovered Ports", "3") + Row("Fabric Name", "10 00 00 05 1e 00 00 01 ") +
+                       Row("Num Discovered Ports", "3") + Row("Fabric Name", "10 00 00 1f 2b 00 00 01 ") +
                        Row("Function Type", "FC"));
 }
 
@@ -123,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PortAttributesTest, NicFunctionRows) {
   ListBuilder list;
   list.u32(0x320, 3)
-      .text(0x331, "00-90-fa-01-02-04")
-      .bytes(0x302, {0, 0x90, 0xfa, 1, 2, 3, 0, 0})
+      .text(0x331, "00-1f-2b-01-02-04")
+      .bytes(0x302, {0, 0x1f, 0x2b, 1, 2, 3, 0, 0})
       .u32(0x30A, 0x10)
       .u32(0x306, 6)
       .u32(0x30B, 0x10)
@@ -176,11 +176,11 @@ TEST_F(PortAttributesTest, UnsupportedConfiguredSpeedIsFlagged) {
 }
 
 TEST_F(PortAttributesTest, ShellRunsStartFromTheSameRows) {
-  HBA_WWN nic = Wwn({0x00, 0x90, 0xfa, 0x01, 0x02, 0x03, 0, 0});
+  HBA_WWN nic = Wwn({0x00, 0x1f, 0x2b, 0x01, 0x02, 0x03, 0, 0});
   addPort(nic).portList = ListBuilder().u32(0x320, 3).text(0x34A, "10 Gbit/sec").build();
   port_ = &lib().ports[0];
   port_->portList = ListBuilder().u32(0x320, 0).u32(0x30B, 0x20).build();
-  RunResult r = run({"shell"}, std::string("portattributes 00-90-fa-01-02-03\nportattributes ") + kPortText + "\n");
+  RunResult r = run({"shell"}, std::string("portattributes 00-1f-2b-01-02-03\nportattributes ") + kPortText + "\n");
   size_t second = r.out.find(std::string("Port Attributes for ") + kPortText);
   ASSERT_NE(second, std::string::npos);
   EXPECT_NE(r.out.find(Row("Port Speed", "16 Gbit/sec"), second), std::string::npos) << r.out;

@@ -8,13 +8,13 @@
 namespace portcmdtest {
 namespace {
 
-constexpr const char* kWwnText = "10:00:00:00:c9:aa:bb:01";
+constexpr const char* kWwnText = "10:00:00:1f:2b:aa:bb:01";
 
 class ShellTest : public PortcmdTest {
  protected:
   void SetUp() override {
     PortcmdTest::SetUp();
-    rmdouble::Port& port = addPort(Wwn({0x10, 0x00, 0x00, 0x00, 0xc9, 0xaa, 0xbb, 0x01}));
+    rmdouble::Port& port = addPort(Wwn({0x10, 0x00, 0x00, 0x1f, 0x2b, 0xaa, 0xbb, 0x01}));
     port.hbaList = ListBuilder().text(0x201, "KVTHOST").build();
     port.portList = ListBuilder().u32(0x320, 0).build();
     port.statisticsList = ListBuilder().u64(0x402, 7).build();
@@ -50,7 +50,7 @@ TEST_F(ShellTest, BuiltIns) {
 }
 
 TEST_F(ShellTest, ExplicitPortWinsAndOtherFirstArgumentsGetTheSetPort) {
-  RunResult r = run({"shell"}, std::string("setport 10:00:00:00:c9:00:00:09\n") +
+  RunResult r = run({"shell"}, std::string("setport 10:00:00:1f:2b:00:00:09\n") +
                                    "hbaattributes " + kWwnText + "\nexit\n");
   EXPECT_NE(r.out.find(std::string("HBA Attributes for ") + kWwnText), std::string::npos) << r.out;
 
@@ -60,7 +60,7 @@ TEST_F(ShellTest, ExplicitPortWinsAndOtherFirstArgumentsGetTheSetPort) {
   r = run({"shell"}, std::string("setport ") + kWwnText + "\nportstatistics clear\nexit\n");
   // "clear" is not a port: the set port goes first, and the clear request
   // is refused without both features.
-  EXPECT_TRUE(called("RM_GetPortAttributes(local,10:00:00:00:c9:aa:bb:01)"));
+  EXPECT_TRUE(called("RM_GetPortAttributes(local,10:00:00:1f:2b:aa:bb:01)"));
   EXPECT_FALSE(called("RM_Clear10GBaseTCounter"));
 }
 

@@ -111,7 +111,7 @@ TEST_F(StatisticsTest, Reset) {
   r = run({"resetportstatistics", kPortText});
   EXPECT_EQ(r.code, 251);
   EXPECT_EQ(r.out, "\nERROR: <251>: Hardware or firmware does not support command.\n");
-  EXPECT_EQ(std::count(lib().calls.begin(), lib().calls.end(), "RM_ResetPortStatistics(10:00:00:00:c9:aa:bb:01)"), 1);
+  EXPECT_EQ(std::count(lib().calls.begin(), lib().calls.end(), "RM_ResetPortStatistics(10:00:00:1f:2b:aa:bb:01)"), 1);
 }
 
 TEST_F(StatisticsTest, VersionTwoCounters) {

@@ -27,7 +27,7 @@ nlohmann::json thousandPorts() {
   nlohmann::json f = cimsim::baseFixture(cimsim::BaseHost::Bare, kUser, kPassword);
   for (int i = 0; i < 1000; ++i) {
     char wwn[17];
-    std::snprintf(wwn, sizeof wwn, "10000090FA%06X", i);
+    std::snprintf(wwn, sizeof wwn, "1000001F2B%06X", i);
     f["instances"].push_back(
         {{"class", "REDIVU_FCPort"},
          {"properties",

@@ -13,19 +13,19 @@ namespace {
 constexpr uint32_t kNodeList = 0x8000011E;
 constexpr uint32_t kSubsystems = 0x80000242;
 constexpr uint32_t kAdmin = 0x80000243;
-const simhw::Wwn kBoardWwpn{0x20, 0x00, 0x00, 0x90, 0x0a, 0x0b, 0x0c, 0x0d};
-const simhw::Wwn kNvmePort{0x50, 0x06, 0x02, 0x60, 0x00, 0x00, 0x00, 0x31};
-const simhw::Wwn kNvmeNode{0x50, 0x06, 0x02, 0x6f, 0x00, 0x00, 0x00, 0x31};
-const simhw::Wwn kNvmePort2{0x50, 0x06, 0x02, 0x60, 0x00, 0x00, 0x00, 0x32};
-const char kTableRoot[] = "SYSTEM\\CurrentControlSet\\Services\\kvtfc\\Parameters\\20000090a0b0c0d\\NVME";
+const simhw::Wwn kBoardWwpn{0x50, 0x01, 0xf2, 0xb0, 0x0a, 0x0b, 0x0c, 0x0d};
+const simhw::Wwn kNvmePort{0x50, 0x01, 0xf2, 0xb0, 0x00, 0x00, 0x00, 0x31};
+const simhw::Wwn kNvmeNode{0x50, 0x01, 0xf2, 0xbf, 0x00, 0x00, 0x00, 0x31};
+const simhw::Wwn kNvmePort2{0x50, 0x01, 0xf2, 0xb0, 0x00, 0x00, 0x00, 0x32};
+const char kTableRoot[] = "SYSTEM\\CurrentControlSet\\Services\\kvtfc\\Parameters\\5001f2b0a0b0c0d\\NVME";
 
 ZDL_NvmeSubsystemEntry entry(const std::string& nqn, uint8_t target, uint16_t sqSize = 64) {
   ZDL_NvmeSubsystemEntry e{};
   std::snprintf(e.subNqn, sizeof e.subNqn, "%s", nqn.c_str());
   e.cntlId = 0x10 + target;
   e.sqSize = sqSize;
-  const uint8_t wwpn[8] = {0x50, 0x06, 0x02, 0x60, 0x0a, 0x00, 0x00, target};
-  const uint8_t wwnn[8] = {0x50, 0x06, 0x02, 0x6f, 0x0a, 0x00, 0x00, target};
+  const uint8_t wwpn[8] = {0x50, 0x01, 0xf2, 0xb0, 0x0a, 0x00, 0x00, target};
+  const uint8_t wwnn[8] = {0x50, 0x01, 0xf2, 0xbf, 0x0a, 0x00, 0x00, target};
   std::memcpy(e.targetWwpn, wwpn, 8);
   std::memcpy(e.targetWwnn, wwnn, 8);
   return e;
@@ -60,7 +60,7 @@ simhw::NvmeSubsystem subsystem(const std::string& nqn, const simhw::Wwn& port, c
 
 }  // namespace
 
-// Board 0: an NVMe port (WWPN 20:00:00:90:0a:0b:0c:0d) with two FCP
+// Board 0: an NVMe port (WWPN 50:01:f2:b0:0a:0b:0c:0d) with two FCP
 // targets and two NVMe target ports of one subsystem each; board 1: a port
 // of a driver without NVMe.
 class Nvme : public ZdlLab {
@@ -94,21 +94,21 @@ class Nvme : public ZdlLab {
 };
 
 TEST(NvmePortKey, HalvesWithoutZeroPadding) {
-  const uint8_t a[8] = {0x10, 0x00, 0x00, 0x00, 0xc9, 0x01, 0x02, 0x03};
-  const uint8_t b[8] = {0x20, 0x00, 0x00, 0x90, 0x0a, 0x0b, 0x0c, 0x0d};
-  EXPECT_EQ(zdl::nvme::portKey(a), "10000000c9010203");
-  EXPECT_EQ(zdl::nvme::portKey(b), "20000090a0b0c0d");
+  const uint8_t a[8] = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x01, 0x02, 0x03};
+  const uint8_t b[8] = {0x50, 0x01, 0xf2, 0xb0, 0x0a, 0x0b, 0x0c, 0x0d};
+  EXPECT_EQ(zdl::nvme::portKey(a), "1000001f2b010203");
+  EXPECT_EQ(zdl::nvme::portKey(b), "5001f2b0a0b0c0d");
 }
 
 // ---- the table ----
 
 TEST_F(Nvme, AddWritesTheEntryUnderTheBoardsPortKey) {
   ASSERT_EQ(add(entry("nqn.a", 1)), 0u);
-  const std::string key = std::string(kTableRoot) + "\\00\\50060260" "0a000001";
+  const std::string key = std::string(kTableRoot) + "\\00\\5001f2b0" "0a000001";
   EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, key, "CntlId"), 0x11u);
   EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, key, "SQSize"), 64u);
   EXPECT_EQ(reg::getString(reg::Hive::LocalMachine, key, "SubNQN"), "nqn.a");
-  EXPECT_EQ(reg::getString(reg::Hive::LocalMachine, key, "WWNN"), "5006026f0a000001");
+  EXPECT_EQ(reg::getString(reg::Hive::LocalMachine, key, "WWNN"), "5001f2bf0a000001");
 }
 
 struct ArgumentRow {
@@ -156,7 +156,7 @@ TEST_F(Nvme, AddTakesTheLowestFreeIndex) {
   ASSERT_EQ(remove(entry("nqn.1", 1)), 0u);
   EXPECT_EQ(remove(entry("nqn.1", 1)), 6u);
   ASSERT_EQ(add(entry("nqn.new", 9)), 0u);
-  EXPECT_TRUE(reg::keyExists(reg::Hive::LocalMachine, std::string(kTableRoot) + "\\01\\50060260" "0a000009"));
+  EXPECT_TRUE(reg::keyExists(reg::Hive::LocalMachine, std::string(kTableRoot) + "\\01\\5001f2b0" "0a000009"));
 }
 
 TEST_F(Nvme, FailedAddLeavesNoIndexKey) {

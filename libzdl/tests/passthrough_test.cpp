@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FcpStatuses,
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(PassThrough, RefusedCommandsSendNothing) {
-  const simhw::Wwn unknown{0x50, 0x06, 0, 0, 0, 0, 0, 0x99};
+  const simhw::Wwn unknown{0x50, 0x01, 0xf2, 0xb0, 0, 0, 0, 0x99};
   Fcp f = inquiry(0);
   EXPECT_EQ(send(f, &unknown), 5u);
   simhw::clearRequestLog();

@@ -99,6 +99,22 @@ FILE* NODA_file_open(const char* name, const char* mode) {
   return NODA_open_owner_only(path, mode);
 }
 
+FILE* NODA_create_private_data_file(const char* prefix, char* path, size_t capacity) {
+  if (!NODA_is_plain_file_name(prefix) || !path) return NULL;
+  char folder[NODA_PATH_SIZE];
+  if (NODA_get_data_folder(folder, sizeof folder) != 0) return NULL;
+  if ((size_t)snprintf(path, capacity, "%s/%sXXXXXX", folder, prefix) >= capacity) return NULL;
+  /* mkstemp creates the file with O_EXCL and mode 0600. */
+  int fd = mkstemp(path);
+  if (fd < 0) return NULL;
+  FILE* f = fdopen(fd, "w");
+  if (!f) {
+    close(fd);
+    unlink(path);
+  }
+  return f;
+}
+
 void NODA_file_close(FILE* file) {
   if (file) fclose(file);
 }

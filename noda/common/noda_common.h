@@ -46,6 +46,12 @@ FILE* NODA_open_owner_only(const char* path, const char* mode);
 FILE* NODA_file_open(const char* name, const char* mode);
 void NODA_file_close(FILE* file);
 
+/* Creates a new owner-only file of the data folder with a name of its own
+ * ('prefix' and six characters no other file has), exclusively, so that no
+ * other process can have prepared or swapped it. The open file, its full
+ * path in 'path' (NODA_PATH_SIZE bytes); null on failure. */
+FILE* NODA_create_private_data_file(const char* prefix, char* path, size_t capacity);
+
 /* --- lists ------------------------------------------------------------------ */
 
 /* 0 when 'text' equals an item of the comma-separated 'list' (letter case

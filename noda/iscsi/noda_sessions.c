@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <strings.h>
 
 #include "device/noda_mbox_catalog.h"
 #include "device/noda_paths.h"
@@ -43,6 +44,20 @@ static uint32_t context_word(NODA_Node* group, int word) {
   return g && g->adapter_context ? ((const uint32_t*)g->adapter_context)[word] : 0;
 }
 
+NODA_SessionContext* NODA_session_context(NODA_Node* session) {
+  NODA_GroupData* g = NODA_group_data(session);
+  return g ? (NODA_SessionContext*)g->adapter_context : NULL;
+}
+
+NODA_ConnectionContext* NODA_connection_context(NODA_Node* connection) {
+  NODA_GroupData* g = NODA_group_data(connection);
+  return g ? (NODA_ConnectionContext*)g->adapter_context : NULL;
+}
+
+int NODA_session_is_down(const char* status) {
+  return status && (strcasecmp(status, "Closed") == 0 || strcasecmp(status, "Login failed") == 0);
+}
+
 /* --- the session record ------------------------------------------------------------ */
 
 uint8_t* NODA_get_session_params(uint32_t session_handle, int32_t device_index, uint8_t logical_hba, uint8_t port) {
@@ -70,7 +85,7 @@ static const struct {
                         {0x100, "Login failed"}, {0x800, "Logout failed"}, {0x1000, "In Recovery"},
                         {0x40, "In Recovery"},  {0x2000, "Deleted"}};
 
-static const char* session_state_text(uint32_t bits) {
+const char* NODA_session_state_text(uint32_t bits) {
   for (size_t i = 0; i < sizeof k_session_states / sizeof k_session_states[0]; ++i)
     if (bits & k_session_states[i].bit) return k_session_states[i].text;
   return "Unknown";
@@ -125,7 +140,7 @@ int get_session_attribs(int32_t device_index, uint8_t logical_hba, uint8_t port,
   failed |= NODA_set_child_value(session, "ISIDQualifier", "%02x%02x", isid[4], isid[5]);
   failed |= NODA_set_child_value(session, "ISID", "%02x%02x%02x%02x%02x%02x", isid[0], isid[1], isid[2], isid[3],
                                  isid[4], isid[5]);
-  failed |= NODA_set_child_value(session, "SessionStatus", "%s", session_state_text(u32_at(record, NODA_SR_STATE)));
+  failed |= NODA_set_child_value(session, "SessionStatus", "%s", NODA_session_state_text(u32_at(record, NODA_SR_STATE)));
   failed |= set_text_field(session, "SessionInitiatorName", record + NODA_SR_INITIATOR_NAME, NODA_SR_NAME_SIZE);
   if (logical_hba == 0)
     failed |= NODA_set_child_value(session, "Persistent", "%s",
@@ -217,9 +232,7 @@ int NODA_update_login_statistics(int32_t device_index, uint8_t logical_hba, uint
 
 /* --- statistics of a session ---------------------------------------------------------------- */
 
-/* The handles of the active sessions (freed by the caller), or null with
- * 'status' set: the size query's result (0 for an empty list) or 1. */
-static uint32_t* active_session_ids(int32_t device_index, uint8_t logical_hba, uint8_t port, uint32_t* count,
+uint32_t* NODA_active_session_ids(int32_t device_index, uint8_t logical_hba, uint8_t port, uint32_t* count,
                                     int32_t* status) {
   uint8_t query[12] = {0};
   const uint32_t kind = NODA_ACTIVE_SESSION_IDS_KIND;
@@ -279,7 +292,7 @@ static int store_session_counters(NODA_Node* session, const uint8_t* r) {
 int NODA_update_session_statistics(int32_t device_index, uint8_t logical_hba, uint8_t port, NODA_Node* session) {
   uint32_t count = 0;
   int32_t status = 0;
-  uint32_t* handles = active_session_ids(device_index, logical_hba, port, &count, &status);
+  uint32_t* handles = NODA_active_session_ids(device_index, logical_hba, port, &count, &status);
   if (!handles) return status;
   uint8_t* payload = (uint8_t*)NODA_malloc(NODA_SESSION_ATTRIBS_SIZE);
   if (!payload) {

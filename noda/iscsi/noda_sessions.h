@@ -64,6 +64,22 @@ enum {
 #define NODA_SESSION_ATTRIBS_BATCH 49
 #define NODA_ACTIVE_SESSION_IDS_KIND 0xC0u
 
+/* The context of a Session or Connection group; null when it has none. */
+NODA_SessionContext* NODA_session_context(NODA_Node* session);
+NODA_ConnectionContext* NODA_connection_context(NODA_Node* connection);
+/* 1 for the SessionStatus texts of a session that is not logged in
+ * ("Closed", "Login failed"; letter case ignored). */
+int NODA_session_is_down(const char* status);
+/* The SessionStatus text of a record's state bits, the first bit that is
+ * set deciding: 0x1 "Open", 0x20 "Closed", 0x2, 0x100, 0x800, 0x1000 and
+ * 0x40, 0x2000; "Unknown" for none. */
+const char* NODA_session_state_text(uint32_t bits);
+
+/* The handles of the active sessions (free with NODA_free) and their
+ * count, or null with 'status' set: the size query's result (0 for an empty
+ * list; last status 31) or 1 (last status 16 or 84). */
+uint32_t* NODA_active_session_ids(int32_t device_index, uint8_t logical_hba, uint8_t port, uint32_t* count,
+                                  int32_t* status);
 /* A new session record (free with NODA_free), or null (last status 85). */
 uint8_t* NODA_get_session_params(uint32_t session_handle, int32_t device_index, uint8_t logical_hba, uint8_t port);
 /* The Session group's properties and its connection from a fresh record.

@@ -100,8 +100,7 @@ int NODA_adapter_has_no_eto(int32_t device_index) {
   return (noda_glob.iscsi_info[device_index - 1].flags & NODA_ISCSI_NO_LDTO) != 0;
 }
 
-/* ETO of a new target: the controller's default, or "N/A". 0 or 1. */
-static int set_default_eto(NODA_Node* target, const NODA_Route* r) {
+int NODA_set_default_eto(NODA_Node* target, const NODA_Route* r) {
   uint8_t record[NODA_CNTR_ATTRIBS_SIZE] = {0};
   if (ioctl_fetch_controller_attribs(r->device_index, record, r->domain, r->port, NODA_PATH_ISCSI) != 0) {
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "ioctl_fetch_controller_attribs for ETO failed\n");
@@ -133,7 +132,7 @@ NODA_Node* setup_target(NODA_Node* logical_hba, const char* name, NODA_Node* cre
   if (NODA_set_child_property(target, "TargetISCSIName", name) != 0 ||
       NODA_set_child_value(target, "TargetType", "%s", kind == NODA_TARGET_STATIC ? "Static" : "Discovered") != 0)
     return abandon(target);
-  if (set_default_eto(target, &r) != 0) return abandon(target);
+  if (NODA_set_default_eto(target, &r) != 0) return abandon(target);
   NODA_Node* to = NODA_find_child(target, "TargetLoginOptions", NODA_KIND_GROUP);
   NODA_Node* from = NODA_find_child(logical_hba, "InitiatorLoginOptions", NODA_KIND_GROUP);
   if (!to || !from || NODA_copy_login_options(to, from, 0) != 0) return abandon(target);

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "engine/noda_tree.h"
+#include "iscsi/noda_iscsi_tree.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -69,6 +70,9 @@ int NODA_copy_login_options(NODA_Node* destination, NODA_Node* source, int mode)
 
 /* 1 when the adapter of a device index reports no extended time-out. */
 int NODA_adapter_has_no_eto(int32_t device_index);
+/* The target's ETO becomes the controller's default (or "N/A" on an
+ * adapter without ETO). 0 or 1. */
+int NODA_set_default_eto(NODA_Node* target, const NODA_Route* r);
 
 /* The address text of a firmware record ("0.0.0.0" for type 0, dotted
  * IPv4, full-form IPv6, "" for an all-zero IPv6 address); 'out' holds

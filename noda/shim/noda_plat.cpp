@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "plat/filelock.h"
 #include "plat/handles.h"
@@ -12,6 +13,7 @@
 #include "plat/netif.h"
 #include "plat/clock.h"
 #include "plat/paths.h"
+#include "plat/process.h"
 #include "plat/secret.h"
 #include "plat/text.h"
 #include "plat/types.h"
@@ -153,6 +155,25 @@ int noda_plat_find_netif(const char* mac_text, noda_netif* out) {
     if (!*slot) plat::copyText(slot, NODA_NETIF_TEXT, g);
   }
   return 1;
+}
+
+uint32_t noda_plat_run_system_program(const char* program, const char* const* args, int count, uint32_t timeout_ms,
+                                      int* exit_code) {
+  if (!program || !*program || count < 0 || (count > 0 && !args)) return plat::err::kInvalidParameter;
+  // Always the system folder's program, never one found in the current
+  // folder or along PATH.
+  std::vector<std::string> argv{plat::windowsFolder() + "\\System32\\" + program};
+  for (int i = 0; i < count; ++i) argv.emplace_back(args[i] ? args[i] : "");
+  const int pid = plat::spawnProcess(argv);
+  if (pid <= 0) return plat::lastError() ? plat::lastError() : plat::err::kGenFailure;
+  int code = 0;
+  if (!plat::waitProcess(pid, timeout_ms, &code)) {
+    plat::killProcess(pid, true);
+    plat::waitProcess(pid, plat::kInfinite, &code);
+    return plat::err::kTimeout;
+  }
+  if (exit_code) *exit_code = code;
+  return 0;
 }
 
 }  // extern "C"

@@ -20,6 +20,14 @@ void noda_plat_set_module_folder(const char* folder);
 /* Host path of a Windows path text (a caller-given file name). 0 or 1. */
 int noda_plat_host_path(const char* windows_path, char* out, size_t capacity);
 
+/* Runs a program of the host's system folder ("<Windows>\System32\"
+ * 'program', e.g. "diskpart.exe") with 'count' arguments and waits for it,
+ * at most 'timeout_ms' of real time (then it is ended). 0 with its exit
+ * code; otherwise the platform error of the launch (2 when the program does
+ * not exist) or 1460 when it did not end in time. */
+uint32_t noda_plat_run_system_program(const char* program, const char* const* args, int count, uint32_t timeout_ms,
+                                      int* exit_code);
+
 /* Lock or unlock the first byte of an open file without waiting; also a
  * second handle of this process is excluded. 0 on success, else 1 with the
  * system error in 'error'. */

@@ -11,7 +11,6 @@
 
 /* iSCSI sessions, targets and start-up. */
 int NODA_iscsi_startup(void) { NOT_AVAILABLE(); }
-int NODA_refresh_all_eto(void) { NOT_AVAILABLE(); }
 
 /* Profiles and multichannel. */
 int NODA_list_available_profiles(NODA_Node* adapter) {

@@ -16,8 +16,6 @@ extern "C" {
 
 /* The iSCSI side of every adapter from the persistent files; runs last. */
 int NODA_iscsi_startup(void);
-/* Default ETO of the targets of every logical HBA, after enumeration. */
-int NODA_refresh_all_eto(void);
 
 /* Profiles, link configurations and personality. */
 int NODA_list_available_profiles(NODA_Node* adapter);

@@ -84,22 +84,22 @@ TEST(MacAddressText, SixGroupsOfAtMostThreeCharactersInTheFirstSeventeen) {
     bool wellFormed;
     std::vector<uint8_t> bytes;
   };
-  const std::vector<uint8_t> mac{0x00, 0x1b, 0x21, 0xaa, 0xbb, 0x0c};
+  const std::vector<uint8_t> mac{0x00, 0x1f, 0x2b, 0xaa, 0xbb, 0x0c};
   const Row rows[] = {
-      {"00-1b-21-AA-bb-0C", true, mac},
-      {"00:1b:21:aa:bb:0c", true, mac},
-      {"00-1b:21-aa:bb-0c", true, mac},
-      {"0-1b-21-aa-bb-0c", true, mac},
-      {"00-1b-21-aa-bb-0c-", true, mac},  // 18 characters: the 18th is cut off
-      {"001-1b-21-aa-bb-0c", true, {0x01, 0x1b, 0x21, 0xaa, 0xbb, 0x00}},
-      {"00--21-aa-bb-0g", true, {0x00, 0x00, 0x21, 0xaa, 0xbb, 0x00}},  // empty group and 0g read as 0
-      {"00-1b-21-aa-bb", false, {}},
-      {"0-1b-21-aa-bb-0c-", false, {}},
-      {"00.1b.21.aa.bb.0c", false, {}},
-      {"100-1b-21-aa-bb-0c", false, {}},
+      {"00-1f-2b-AA-bb-0C", true, mac},
+      {"00:1f:2b:aa:bb:0c", true, mac},
+      {"00-1f:2b-aa:bb-0c", true, mac},
+      {"0-1f-2b-aa-bb-0c", true, mac},
+      {"00-1f-2b-aa-bb-0c-", true, mac},  // 18 characters: the 18th is cut off
+      {"001-1f-2b-aa-bb-0c", true, {0x01, 0x1f, 0x2b, 0xaa, 0xbb, 0x00}},
+      {"00--2b-aa-bb-0g", true, {0x00, 0x00, 0x2b, 0xaa, 0xbb, 0x00}},  // empty group and 0g read as 0
+      {"00-1f-2b-aa-bb", false, {}},
+      {"0-1f-2b-aa-bb-0c-", false, {}},
+      {"00.1f.2b.aa.bb.0c", false, {}},
+      {"100-1f-2b-aa-bb-0c", false, {}},
       {"0-1-2-3-4-5-6", false, {}},
-      {"00-1b-21-aa-bb-0c ", true, mac},
-      {"00-1b-21-aa-b.-0c", false, {}},
+      {"00-1f-2b-aa-bb-0c ", true, mac},
+      {"00-1f-2b-aa-b.-0c", false, {}},
       {"", false, {}},
   };
   for (const Row& r : rows) {

@@ -43,6 +43,14 @@ class IscsiTest : public StartupTest {
     if (!group || NODA_get_child_property(group, property, text) != 0) return "<failed>";
     return text;
   }
+  // A property through the engine; "<status N>" when it fails.
+  static std::string read(NODA_Node* group, const char* property, uint32_t* status = nullptr) {
+    NODA_Node* p = child(group, property);
+    char text[NODA_VALUE_SIZE] = "";
+    const uint32_t st = NODA_get_property_val(group->tag, p->tag, text, NODA_VALUE_SIZE);
+    if (status) *status = st;
+    return st == 0 ? text : "<status " + std::to_string(st) + ">";
+  }
   static void put(NODA_Node* group, const char* property, const std::string& text) {
     ASSERT_EQ(NODA_set_child_value(group, property, "%s", text.c_str()), 0) << property;
   }

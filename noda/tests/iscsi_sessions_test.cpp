@@ -26,13 +26,6 @@ class SessionTest : public IscsiTest {
     const uint32_t handle = simhw::cna::addIscsiSession("cna0", 0, std::move(s));
     return session(target_, handle);
   }
-  std::string read(NODA_Node* group, const char* property, uint32_t* status = nullptr) {
-    NODA_Node* p = child(group, property);
-    char text[NODA_VALUE_SIZE] = "";
-    const uint32_t st = NODA_get_property_val(group->tag, p->tag, text, NODA_VALUE_SIZE);
-    if (status) *status = st;
-    return st == 0 ? text : "<status " + std::to_string(st) + ">";
-  }
   NODA_Node* target_ = nullptr;
 };
 

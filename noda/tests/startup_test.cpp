@@ -156,7 +156,6 @@ TEST_F(StartupTest, LaterStepsAreSeamsTracedOncePerAdapterAndTheStartGoesOn) {
       {"NODA_get_adapter_current_personality", 2},
       // One a physical function.
       {"NODA_update_fd_mac", 4},
-      {"NODA_refresh_all_eto", 1},
       {"NODA_iscsi_startup", 1},
   };
   for (const Row& r : rows) EXPECT_EQ(count(r.seam), r.traces) << r.seam;

@@ -136,10 +136,10 @@ TEST(ValueHelpers, ListsShiftsAndMacTexts) {
   EXPECT_EQ(NODA_shift_left(1, 31), 0x80000000u);
   EXPECT_EQ(NODA_shift_left(1, 32), 0u);
   uint8_t mac[6];
-  EXPECT_EQ(NODA_parse_mac_address("00-90-fa-0A:0b-FF", mac), 1);
-  EXPECT_EQ(mac[2], 0xfa);
+  EXPECT_EQ(NODA_parse_mac_address("00-1f-2b-0A:0b-FF", mac), 1);
+  EXPECT_EQ(mac[2], 0x2b);
   EXPECT_EQ(mac[5], 0xff);
-  EXPECT_EQ(NODA_parse_mac_address("00-90-fa-0a-0b", mac), 0);
+  EXPECT_EQ(NODA_parse_mac_address("00-1f-2b-0a-0b", mac), 0);
 }
 
 }  // namespace

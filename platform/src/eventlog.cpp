@@ -189,17 +189,6 @@ uint64_t lastNumber(int fd, off_t size) {
   return highest;
 }
 
-bool writeAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool appendRecord(Record& r) {
   auto path = logFile(r.log);
   if (!path) {
@@ -228,7 +217,7 @@ bool appendRecord(Record& r) {
     line += toJson(r).dump(-1, ' ', false, json::error_handler_t::replace);
     line.push_back('\n');
     // One write with O_APPEND under the lock: readers never see half a record.
-    ok = writeAll(fd, line);
+    ok = writeAllToFd(fd, line);
     if (!ok) setLastError(err::kWriteFault);
     unlockFileRange(fd, 0, 0);
   }

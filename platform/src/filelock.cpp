@@ -39,6 +39,17 @@ bool lockFileRangeWait(int fd, uint64_t offset, uint64_t length, bool exclusive)
   return ofdLock(fd, exclusive ? F_WRLCK : F_RDLCK, offset, length, true);
 }
 
+bool writeAllToFd(int fd, std::string_view data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 int openOwnerOnly(const char* hostPath, bool append) {
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
   int fd = ::open(hostPath, flags, 0600);
@@ -49,17 +60,6 @@ int openOwnerOnly(const char* hostPath, bool append) {
 namespace {
 std::mutex gReplaceHookMu;
 std::function<bool(const std::string&)> gReplaceHook;
-
-bool writeAll(int fd, std::string_view text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // The rename is only durable once the folder that holds the name is flushed.
 void syncFolderOf(const std::string& hostPath) {
@@ -80,7 +80,7 @@ bool replaceOwnerOnlyFile(const std::string& hostPath, std::string_view contents
   const std::string temp = hostPath + ".tmp";
   int fd = openOwnerOnly(temp.c_str(), false);
   if (fd < 0) return false;
-  bool ok = writeAll(fd, contents) && ::fsync(fd) == 0;
+  bool ok = writeAllToFd(fd, contents) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   if (ok) {
     std::function<bool(const std::string&)> hook;

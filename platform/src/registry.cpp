@@ -23,6 +23,7 @@
 
 #include "plat/clock.h"
 #include "plat/eventlog.h"
+#include "plat/filelock.h"
 #include "plat/host.h"
 #include "plat/root.h"
 #include "plat/text.h"
@@ -678,17 +679,6 @@ bool keepDamagedCopy(const fs::path& file) {
   return false;
 }
 
-bool writeAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Change a hive: 'change' edits a copy of the current contents and sets
 // 'changed' when there is something to write.
 using Change = std::function<Status(HiveData&, bool& changed)>;
@@ -732,7 +722,7 @@ Status modify(Hive hive, const Change& change) {
   int fd = ::open(tempFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return err::kAccessDenied;
   struct stat st;
-  if (!writeAll(fd, text) || ::fstat(fd, &st) != 0 || ::rename(tempFile.c_str(), file.c_str()) != 0) {
+  if (!writeAllToFd(fd, text) || ::fstat(fd, &st) != 0 || ::rename(tempFile.c_str(), file.c_str()) != 0) {
     ::close(fd);
     ::unlink(tempFile.c_str());
     return err::kWriteFault;

@@ -188,7 +188,7 @@ struct BoardSpec {
   uint32_t family = 0xE200;
   int portNumber = 0;
   bool sli4 = true;
-  uint8_t wwn[8] = {0x10, 0x00, 0x00, 0x90, 0xFA, 0x00, 0x01, 0x00};
+  uint8_t wwn[8] = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x01, 0x00};
   std::map<uint32_t, uint32_t> features;  // feature tag -> value; absent: the lookup fails
 };
 

@@ -213,9 +213,9 @@ TEST_F(OlderRegions, DefaultNvParamsHoldTheNameAsReversedWords) {
   NvParams nv{};
   EXPECT_EQ("\n Using current wwpn.", accesstest::RmLogOf([&] { EXPECT_EQ(0, BuildDefaultNvParams(0, &nv)); }));
   core::RmIniSettings.FILLBYTE = 0;
-  // The port name 10:00:00:90:fa:00:01:00 as two reversed words.
-  const uint8_t port[8] = {0x90, 0x00, 0x00, 0x10, 0x00, 0x01, 0x00, 0xFA};
-  const uint8_t node[8] = {0x90, 0x00, 0x00, 0x20, 0x00, 0x01, 0x00, 0xFA};
+  // The port name 10:00:00:1f:2b:00:01:00 as two reversed words.
+  const uint8_t port[8] = {0x1F, 0x00, 0x00, 0x10, 0x00, 0x01, 0x00, 0x2B};
+  const uint8_t node[8] = {0x1F, 0x00, 0x00, 0x20, 0x00, 0x01, 0x00, 0x2B};
   EXPECT_EQ(0, std::memcmp(port, nv.portName, 8));
   EXPECT_EQ(0, std::memcmp(node, nv.nodeName, 8));
   EXPECT_EQ(0xA5, nv.hardAlpa);

@@ -30,12 +30,12 @@ HBA_WWN Wwn(std::initializer_list<uint8_t> bytes) {
 }
 
 // WWNs that name no port of the lab: zero, all ones, the maker's prefix
-// with a port number the lab lacks, and a foreign company's.
+// with a port number the lab lacks, and a locally assigned one (no maker's).
 const std::vector<HBA_WWN>& UnknownWwns() {
   static const std::vector<HBA_WWN> wwns = {Wwn({0, 0, 0, 0, 0, 0, 0, 0}),
                                             Wwn({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
                                             Wwn({0x10, 0, 0, 0x1f, 0x2b, 0x7e, 0x7e, 0}),
-                                            Wwn({0x21, 0, 0, 0x0e, 0x1e, 0x01, 0x02, 0x03})};
+                                            Wwn({0x30, 0, 0, 0, 0, 0x01, 0x02, 0x03})};
   return wwns;
 }
 

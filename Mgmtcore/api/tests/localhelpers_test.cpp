@@ -55,7 +55,7 @@ TEST(FindIdInCompatList, FindsTheValueOnlyInItsIdsGroup) {
 
 TEST(HasKorvatOui, PrincipalIdentifierInBytesTwoToFour) {
   const uint8_t maker[8] = {0x10, 0x00, 0x00, 0x1f, 0x2b, 1, 2, 3};
-  const uint8_t other[8] = {0x10, 0x00, 0x00, 0x1f, 0x2c, 1, 2, 3};
+  const uint8_t other[8] = {0x10, 0x00, 0x02, 0x1f, 0x2b, 1, 2, 3};  // the same, locally administered
   EXPECT_TRUE(api::HasKorvatOui(maker));
   EXPECT_FALSE(api::HasKorvatOui(other));
 }

@@ -93,7 +93,7 @@ TEST(AttributeList, TextIsTerminatedAndPaddedWithZeros) {
 TEST(AttributeList, ReadersFindFirstOccurrenceAndStepOverUnalignedEntries) {
   uint8_t list[128];
   AttributeListWriter w(list, sizeof list);
-  const uint8_t mac[6] = {0, 0x11, 0x22, 0x33, 0x44, 0x55};
+  const uint8_t mac[6] = {0, 0x1f, 0x2b, 0x33, 0x44, 0x55};
   ASSERT_TRUE(w.Bytes(0x999, mac, 6));  // unknown id; moves the next entry off alignment
   ASSERT_TRUE(w.Uint32(0x20B, 0x1F2B));
   ASSERT_TRUE(w.Uint32(0x20B, 0xFFFF));

@@ -63,7 +63,7 @@ TEST_F(ReadersTest, PortLinkStateAndNicFallbacks) {
   EXPECT_STREQ(link, "Up");
 
   NODA_Node* nic = group(root(), "NIC");
-  props(nic, {{"MACAddress", "00-10-9b-01-02-03"}, {"LogicalLinkStatus", "Up"}});
+  props(nic, {{"MACAddress", "00-1f-2b-01-02-03"}, {"LogicalLinkStatus", "Up"}});
   answer("LogicalLinkStatus", {{1, 5, ""}, {1, 5, ""}});
   MalNicProperties n{};
   EXPECT_EQ(MAL_GetNicBasicProperties(tag(nic), &n), 0u);
@@ -107,7 +107,7 @@ TEST_F(ReadersTest, InitiatorTcpIpArpIsnsAndTimeouts) {
 
   NODA_Node* arp = group(tcpip, "ARPTable");
   instances(arp, "ARPTableEntry", 70, [&](NODA_Node* e, int i) {
-    props(e, {{"IPAddress", ("10.0.1." + std::to_string(i)).c_str()}, {"MACAddress", "00-10-9b-00-00-01"}});
+    props(e, {{"IPAddress", ("10.0.1." + std::to_string(i)).c_str()}, {"MACAddress", "00-1f-2b-00-00-01"}});
   });
   std::vector<MalArpEntry> entries(64);
   uint32_t count = 0;

@@ -16,7 +16,7 @@ using modeltest::FakeCnaManager;
 using modeltest::FakeFunction;
 using modeltest::ModelLab;
 
-const uint8_t kSomeWwn[8] = {0x10, 0, 0, 0x90, 0xfa, 0, 0, 1};
+const uint8_t kSomeWwn[8] = {0x10, 0, 0, 0x1f, 0x2b, 0, 0, 1};
 
 TEST(AdapterFacadeWithoutManager, ConvergedCallsAnswerNoManager) {
   uint8_t out[8];
@@ -136,7 +136,7 @@ class WithManager : public ModelLab {
 
 FakeFunction Nic(uint8_t last, int32_t board) {
   FakeFunction f;
-  f.name = {0x00, 0x90, 0xfa, 0x00, 0x02, last, 0, 0};
+  f.name = {0x00, 0x1f, 0x2b, 0x00, 0x02, last, 0, 0};
   f.board = board;
   f.kind = core::kCnaKindNic;
   f.features = {{core::kTagCnaFunction, 1}, {core::kTagNicFunction, 1}};

@@ -20,7 +20,7 @@ TEST(DamagedRmIni, EveryFormLoadsWithinTheLineLimit) {
   setInstallFolder();
   const std::string sample =
       "// settings\nLOG_MODE=0x8000\nDBG_MODE = 3\nINSIZER=64\nOUTSIZER 256\nFILLBYTE=0xAB\n"
-      "REMOTE_HBA_WWPN=20:00:00:00:c9:00:00:01\n";
+      "REMOTE_HBA_WWPN=20:00:00:1f:2b:00:00:01\n";
   for (const auto& form : kvttest::damagedForms(sample)) {
     SCOPED_TRACE(form.what);
     resetSettings();

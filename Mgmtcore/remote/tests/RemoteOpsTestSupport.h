@@ -24,8 +24,9 @@
 
 namespace remote::testing {
 
-inline constexpr uint8_t kWwn[8] = {0x20, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
-inline constexpr uint8_t kTargetWwn[8] = {0x50, 0x06, 0x01, 0x60, 0x3b, 0x20, 0x19, 0x7a};
+// A port of the lab maker, and a target of no maker (a locally assigned name).
+inline constexpr uint8_t kWwn[8] = {0x20, 0x00, 0x00, 0x1f, 0x2b, 0x33, 0x44, 0x55};
+inline constexpr uint8_t kTargetWwn[8] = {0x30, 0x00, 0x00, 0x00, 0x3b, 0x20, 0x19, 0x7a};
 inline constexpr const char* kInstallFolder = "C:\\Program Files\\Korvat\\SVManager\\";
 
 // The process's client half for the length of a test, keys provisioned,

@@ -103,7 +103,7 @@ TEST_F(RemoteOps, GoldenRequestBytes) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(upgrade.data()) + 64), "fw.grp");
   EXPECT_TRUE(std::all_of(upgrade.begin() + 36, upgrade.begin() + 64, [](uint8_t b) { return b == 0; }));
   EXPECT_EQ(r[4].wire.size(), 116u);
-  EXPECT_EQ(payload(4, 12), (std::vector<uint8_t>{0, 0, 0, 0xC9, 0x11, 0x00, 0x00, 0x20, 0x55, 0x44, 0x33, 0x22}));
+  EXPECT_EQ(payload(4, 12), (std::vector<uint8_t>{0, 0, 0, 0xC9, 0x1f, 0x00, 0x00, 0x20, 0x55, 0x44, 0x33, 0x2b}));
 }
 
 TEST_F(RemoteOps, AttributeListsArriveInHostOrder) {
@@ -233,7 +233,7 @@ TEST_F(RemoteOps, HostQueries) {
     return std::vector<uint8_t>{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
   };
   std::vector<uint8_t> names = Cat({be(4), be(0)});
-  for (uint8_t i = 1; i <= 4; ++i) names.insert(names.end(), {0x10, 0, 0, 0, 0xC9, 0, 0, i});
+  for (uint8_t i = 1; i <= 4; ++i) names.insert(names.end(), {0x10, 0, 0, 0x1f, 0x2b, 0, 0, i});
   agent.expect(0x0152, AgentReply::reject(0x01));
   agent.expect(0x0180, AgentReply::accept(be(3)));
   agent.expect(0x0182, AgentReply::accept(names));
@@ -246,7 +246,7 @@ TEST_F(RemoteOps, HostQueries) {
   agent.expect(0x0183, AgentReply::accept(Cat({be(14), be(2), be(0)})));
   agent.expect(0x01A7, AgentReply::accept(be(0)));  // 4 bytes short
   agent.expect(0x01A7, AgentReply::reject(0xFF, 0, 0));
-  agent.expect(0x01A8, AgentReply::accept(Cat({be(0), {0x11, 0, 0, 0x20, 0x55, 0x44, 0x33, 0x22}})));
+  agent.expect(0x01A8, AgentReply::accept(Cat({be(0), {0x1f, 0, 0, 0x20, 0x55, 0x44, 0x33, 0x2b}})));
   start();
   RM_HostAddr h = agent.handle();
   EXPECT_EQ(RRM_GetStatus(h, kWwn, 7), 0u) << "the agent answered";
@@ -303,7 +303,7 @@ TEST_F(RemoteOps, ScsiCommands) {
   agent.expect(0x0167, AgentReply::accept(std::vector<uint8_t>(16, 1)));
   start();
   RM_HostAddr h = agent.handle();
-  const uint8_t vport[8] = {0x28, 0, 0, 0x11, 0x22, 0x33, 0x44, 0x66};
+  const uint8_t vport[8] = {0x28, 0, 0, 0x1f, 0x2b, 0x33, 0x44, 0x66};
   std::vector<uint8_t> data(255, 0), senseBuffer(32, 0);
   uint64_t lun = 0x0001000000000000ull;
   EXPECT_EQ(RRM_ScsiInquiry(h, kWwn, kTargetWwn, lun, data.data(), 251, senseBuffer.data(), 18), 191u);

@@ -16,6 +16,10 @@ bool unlockFileRange(int fd, uint64_t offset, uint64_t length);
 // Blocking variant for the stand-ins' own file updates.
 bool lockFileRangeWait(int fd, uint64_t offset, uint64_t length, bool exclusive = true);
 
+// Writes all of 'data' to fd, going on after an interrupted or partial
+// write. False when the file takes no more.
+bool writeAllToFd(int fd, std::string_view data);
+
 // Create (or open) a file for writing that only its owner (and root) can
 // read: mode 0600. For logs and files that may hold secrets.
 int openOwnerOnly(const char* hostPath, bool append);

@@ -61,7 +61,10 @@ void setAllocatedVfs(const std::string& adapterId, uint32_t port, std::vector<ui
 // "redirectedPort", "cid", "source", "destination", "redirected" (address
 // texts), the negotiated "headerDigest", "dataDigest", "chap",
 // "mutualChap", "chapName", "chapSecret", "targetChapName",
-// "targetChapSecret", the "eto" (6, 16) answers (default the controller's
+// "targetChapSecret", "tcpMss", the session's negotiated "sessionFlags"
+// (default 0x0F), "errorRecoveryLevel", "firstBurstLength",
+// "maxBurstLength", "maxConnections", "maxOutstandingR2T", "time2Wait",
+// "time2Retain", the "eto" (6, 16) answers (default the controller's
 // defaultEto), and the attributes "direction", "alias", "cmdPdus",
 // "rspPdus", "txOctets", "rxOctets", "digestErrors", "timeoutErrors".
 // Returns the handle.
@@ -72,6 +75,18 @@ uint32_t addIscsiSession(const std::string& adapterId, uint32_t port, nlohmann::
 // Targets that check logins are the controller state's "iscsiTargets":
 // {"name", "chapName", "chapSecret", "headerDigest"}.
 nlohmann::json iscsiInitiator(const std::string& adapterId, uint32_t port);
+// A LUN behind target 'targetName' (the controller state's
+// "iscsiTargets", made when missing), answering the sessions' SCSI
+// pass-through (6, 59): "lun" (8 bytes in SCSI order), "lastBlock" (READ
+// CAPACITY (10), default 2097151), "lastBlock64" (READ CAPACITY (16)),
+// "blockLength" (512), "vendor", "product", "revision", "serial",
+// "serialPageLength" (the page's length byte, default the serial's),
+// "deviceType"; "checkCondition" (every command answers one) and
+// "failNext" (that many next commands answer one; also on the target,
+// for every command to it). WRITE (10) counts "writes". The request log
+// has "handle", "lun", "direction", "cdb", "dataLength", "scsiStatus",
+// and "allocationLength", "block", "blocks" where they apply.
+void addIscsiLun(const std::string& adapterId, const std::string& targetName, nlohmann::json lun);
 // The adapter restarts: its sessions drop and each persistent login opens
 // one again (boot flag kept).
 void reboot(const std::string& adapterId);

@@ -26,9 +26,9 @@ inline constexpr uint16_t kMakerVendorId = 0x1F2B;
 using Wwn = std::array<uint8_t, 8>;
 using Mac = std::array<uint8_t, 6>;
 
-std::string wwnText(const Wwn& w);  // "10:00:00:90:fa:00:01:00"
+std::string wwnText(const Wwn& w);  // "10:00:00:1f:2b:00:01:00"
 bool parseWwn(std::string_view text, Wwn& out);
-std::string macText(const Mac& m);  // "00-90-fa-00-02-00"
+std::string macText(const Mac& m);  // "00-1f-2b-00-02-00"
 bool parseMac(std::string_view text, Mac& out);
 uint64_t wwnValue(const Wwn& w);
 Wwn wwnFromValue(uint64_t v);

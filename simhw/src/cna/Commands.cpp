@@ -352,7 +352,7 @@ const FwCommand kCommands[] = {
     {6, 7, "set initiator name", W, "initiatorName", true, nullptr},
     {6, 14, "session", N, "", false, iscsiSessionRecord},
     {6, 16, "session configuration", N, "", false, sessionConfiguration},
-    {6, 17, "set session configuration", W, "sessionConfig", true, nullptr},
+    {6, 17, "set session configuration", N, "", false, iscsiSetSessionConfig},
     {6, 23, "login target", W, "login", true, nullptr},
     {6, 24, "logout target", W, "logout", true, nullptr},
     {6, 27, "add persistent target", N, "", false, iscsiPersistentLogin},
@@ -366,7 +366,7 @@ const FwCommand kCommands[] = {
     {6, 47, "login statistics", R, "loginStats", true, iscsiLoginStats},
     {6, 48, "session attributes", N, "", false, iscsiSessionAttributes},
     {6, 53, "set boot target", W, "bootTarget", true, nullptr},
-    {6, 59, "scsi pass-through", N, "", false, accept},
+    {6, 59, "scsi pass-through", N, "", false, iscsiScsiPassThrough},
     {6, 62, "pcie information", R, "pcieInfo", false, defaultPcieInfo},
     // subsystem 11: low level
     {11, 17, "dma test", N, "", false, dmaTest},

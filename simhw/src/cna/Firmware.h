@@ -73,6 +73,13 @@ void iscsiInitiatorStats(FwRequest& r);
 void iscsiLoginStats(FwRequest& r);
 void iscsiNodeAttributes(FwRequest& r);
 void iscsiPersistentLogin(FwRequest& r);
+// (6, 17): the ETO of a session (handle at 0, 1 at 4, the ETO at 8).
+void iscsiSetSessionConfig(FwRequest& r);
+// The initiator model of a port (a copy; empty lists when none).
+nlohmann::json iscsiInitiatorOf(const nlohmann::json& state, uint32_t port);
+// (6, 59), src/cna/Scsi.cpp: SCSI commands to the LUNs of a session's
+// target.
+void iscsiScsiPassThrough(FwRequest& r);
 // The ETO of a session of the carrying function: its own, else the
 // controller's default ETO.
 uint32_t iscsiSessionEto(const FwRequest& r, uint32_t handle);

@@ -95,6 +95,26 @@ void failWith(FwRequest& r, uint16_t additional) {
 
 // ---- answers -----------------------------------------------------------------------
 
+json iscsiInitiatorOf(const json& state, uint32_t port) { return initiatorCopy(state, port); }
+
+void iscsiSetSessionConfig(FwRequest& r) {
+  const uint32_t handle = r.get<uint32_t>(0);
+  const uint32_t eto = r.get<uint32_t>(8);
+  if (r.fields) {
+    (*r.fields)["handle"] = handle;
+    (*r.fields)["etoFlag"] = r.get<uint32_t>(4);
+    (*r.fields)["eto"] = eto;
+  }
+  json& initiator = initiatorOf(r.state, r.functionPort());
+  for (auto& s : initiator["sessions"])
+    if (s.value("handle", 0u) == handle) {
+      if (r.get<uint32_t>(4) == 1) s["eto"] = eto;
+      r.changed = true;
+      return;
+    }
+  failWith(r, 0);
+}
+
 void iscsiSessionRecord(FwRequest& r) {
   const uint32_t handle = r.get<uint32_t>(0);
   const json initiator = initiatorCopy(r.state, r.functionPort());
@@ -122,6 +142,18 @@ void iscsiSessionRecord(FwRequest& r) {
   putAddress(r, 515, s->value("source", std::string()));
   putAddress(r, 539, s->value("destination", std::string()));
   putAddress(r, 563, s->value("redirected", std::string()));
+  // The session's negotiated part: flags (bit 0 InitialR2T, 1
+  // ImmediateData, 2 DataPDUInOrder, 3 DataSequenceInOrder), error
+  // recovery level, bursts, connections, R2Ts and the two times.
+  r.put<uint8_t>(472, s->value("sessionFlags", uint8_t{0x0F}));
+  r.put<uint8_t>(473, s->value("errorRecoveryLevel", uint8_t{0}));
+  r.put<uint32_t>(476, s->value("firstBurstLength", 65536u));
+  r.put<uint32_t>(480, s->value("maxBurstLength", 262144u));
+  r.put<uint16_t>(484, s->value("maxConnections", uint16_t{1}));
+  r.put<uint16_t>(486, s->value("maxOutstandingR2T", uint16_t{1}));
+  r.put<uint16_t>(488, s->value("time2Wait", uint16_t{2}));
+  r.put<uint16_t>(490, s->value("time2Retain", uint16_t{20}));
+  r.put<uint32_t>(596, s->value("tcpMss", 1460u));
   // The connection's negotiated part: digests and the CHAP values with
   // their length fields.
   r.put<uint8_t>(585, s->value("headerDigest", uint8_t{0}));

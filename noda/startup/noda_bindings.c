@@ -19,6 +19,12 @@
 #include "maint/noda_flash.h"
 #include "maint/noda_loopback.h"
 #include "maint/noda_service_data.h"
+#include "portcfg/noda_channels.h"
+#include "portcfg/noda_configured.h"
+#include "portcfg/noda_flow_control.h"
+#include "portcfg/noda_mchannel.h"
+#include "portcfg/noda_personality.h"
+#include "portcfg/noda_profiles.h"
 #include "schema/noda_registry.h"
 #include "startup/noda_backend.h"
 
@@ -87,6 +93,33 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_HANDLER(do_DumpTransceiverData),
     NODA_BIND_HANDLER(do_DumpiSCSIPCIConfigRegion),
     NODA_BIND_HANDLER(do_DumpNICPCIConfigRegion),
+    NODA_BIND_ACCESSOR(handle_AvailableProtocols),
+    NODA_BIND_ACCESSOR(handle_ConfiguredLinkConfigID),
+    NODA_BIND_ACCESSOR(handle_ConfiguredPersonality),
+    NODA_BIND_HANDLER(do_SetProfileId),
+    NODA_BIND_HANDLER(do_SetFactoryDefaults),
+    NODA_BIND_HANDLER(do_SetLinkConfigFactoryDefaults),
+    NODA_BIND_HANDLER(do_SetLinkConfigID),
+    NODA_BIND_HANDLER(do_SetPersonality),
+    NODA_BIND_ACCESSOR(handle_MinBandWidth),
+    NODA_BIND_ACCESSOR(handle_MaxBandWidth),
+    NODA_BIND_ACCESSOR(handle_LogicalLinkState),
+    NODA_BIND_ACCESSOR(handle_LPVID),
+    NODA_BIND_ACCESSOR(handle_channel_outer_vlan),
+    NODA_BIND_ACCESSOR(handle_channel_vnic_name),
+    NODA_BIND_HANDLER(do_ConfigureQoS),
+    NODA_BIND_REFRESH(group_Vandrel_PortDiscoveryAndConfiguration_ChannelManagement),
+    NODA_BIND_ACCESSOR(handle_SupportedMCTypes),
+    NODA_BIND_ACCESSOR(handle_ChannelManagement_details),
+    NODA_BIND_HANDLER(do_ConfigureChannelManagement),
+    NODA_BIND_ACCESSOR(handle_flow_control_properties),
+    NODA_BIND_ACCESSOR(handle_vlan_properties),
+    NODA_BIND_ACCESSOR(handle_ConfiguredProfile_ProfileId),
+    NODA_BIND_ACCESSOR(handle_ConfiguredProfile_Port_MCType),
+    NODA_BIND_ACCESSOR(handle_ConfiguredProfile_Port_Function_Protocol),
+    NODA_BIND_ACCESSOR(handle_MaxFunctionsPerPort),
+    NODA_BIND_ACCESSOR(handle_IsRoCEEnabled),
+    NODA_BIND_HANDLER(do_SaveProfile),
 };
 
 /* The erase lives below the iSCSI initiator, so it reaches these through

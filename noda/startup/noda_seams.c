@@ -12,34 +12,6 @@
 /* iSCSI sessions, targets and start-up. */
 int NODA_iscsi_startup(void) { NOT_AVAILABLE(); }
 
-/* Profiles and multichannel. */
-int NODA_list_available_profiles(NODA_Node* adapter) {
-  (void)adapter;
-  NOT_AVAILABLE();
-}
-int NODA_get_active_profiles(NODA_Node* adapter) {
-  (void)adapter;
-  NOT_AVAILABLE();
-}
-int NODA_get_configured_profiles(NODA_Node* adapter) {
-  (void)adapter;
-  NOT_AVAILABLE();
-}
-int NODA_get_link_reconfig_details(NODA_Node* adapter, int ids_only) {
-  (void)adapter, (void)ids_only;
-  NOT_AVAILABLE();
-}
-int32_t NODA_get_adapter_current_personality(int32_t device_index, uint8_t logical_hba, uint8_t port,
-                                             NODA_Node* adapter, NODA_Node* personality) {
-  (void)device_index, (void)logical_hba, (void)port, (void)adapter, (void)personality;
-  NOT_AVAILABLE();
-}
-int32_t NODA_get_legacy_adapter_current_personality(int32_t device_index, uint8_t logical_hba, uint8_t port,
-                                                    NODA_Node* adapter, NODA_Node* personality) {
-  (void)device_index, (void)logical_hba, (void)port, (void)adapter, (void)personality;
-  NOT_AVAILABLE();
-}
-
 /* Ports (NC-SI). */
 int NODA_get_ncsi_attributes(NODA_Node* ncsi, NODA_Node* target, int create) {
   (void)ncsi, (void)target, (void)create;

@@ -17,16 +17,6 @@ extern "C" {
 /* The iSCSI side of every adapter from the persistent files; runs last. */
 int NODA_iscsi_startup(void);
 
-/* Profiles, link configurations and personality. */
-int NODA_list_available_profiles(NODA_Node* adapter);
-int NODA_get_active_profiles(NODA_Node* adapter);
-int NODA_get_configured_profiles(NODA_Node* adapter);
-int NODA_get_link_reconfig_details(NODA_Node* adapter, int ids_only);
-/* 0, 1, or 213 / 288 where the adapter has no profile-based query. */
-int32_t NODA_get_adapter_current_personality(int32_t device_index, uint8_t logical_hba, uint8_t port,
-                                             NODA_Node* adapter, NODA_Node* personality);
-int32_t NODA_get_legacy_adapter_current_personality(int32_t device_index, uint8_t logical_hba, uint8_t port,
-                                                    NODA_Node* adapter, NODA_Node* personality);
 /* NC-SI attributes of the NCSI group; with 'create' the two configuration
  * groups below it first. */
 int NODA_get_ncsi_attributes(NODA_Node* ncsi, NODA_Node* target, int create);

@@ -148,12 +148,7 @@ TEST_F(StartupTest, LaterStepsAreSeamsTracedOncePerAdapterAndTheStartGoesOn) {
     size_t traces;
   };
   const Row rows[] = {
-      {"NODA_list_available_profiles", 2},
-      {"NODA_get_active_profiles", 2},
-      {"NODA_get_configured_profiles", 2},
-      {"NODA_get_link_reconfig_details", 2},
       {"NODA_get_ncsi_attributes", 2},
-      {"NODA_get_adapter_current_personality", 2},
       // One a physical function.
       {"NODA_update_fd_mac", 4},
       {"NODA_iscsi_startup", 1},

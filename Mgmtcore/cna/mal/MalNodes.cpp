@@ -85,6 +85,10 @@ bool lastStatusCode(uint32_t* code) {
   return get_last_status(code, text) == 0;
 }
 
+uint32_t actionOutcome(uint32_t status) { return static_cast<uint32_t>(trace_last_status(static_cast<int32_t>(status))); }
+
+bool fitsParameter(const char* text) { return strnlen(text, kNodaValueSize) < kNodaValueSize; }
+
 ActionBlock::ActionBlock() {
   params_.fill(0);
   output_.fill(0);

@@ -37,6 +37,10 @@ void markUnavailable(uint32_t status, std::initializer_list<MAL_PropertyRequest>
 // NODA's last status code; false when it cannot be read.
 bool lastStatusCode(uint32_t* code);
 
+// The outcome of an action: a failure reads (and so traces) NODA's last
+// status and keeps the action's own status.
+uint32_t actionOutcome(uint32_t status);
+
 // A fresh block of six parameters (all empty) and a zeroed output area.
 class ActionBlock {
  public:
@@ -55,6 +59,9 @@ class ActionBlock {
   std::array<int32_t, kNodaOutputSize / 4> output_;
 };
 
+// Whether a caller's text fits one action parameter (255 characters).
+bool fitsParameter(const char* text);
+
 // Looks up the action under 'group' and runs it.
 uint32_t runAction(uint32_t group, const char* action, ActionBlock& block, int32_t raw = 0);
 
@@ -69,6 +76,11 @@ template <uint32_t N>
 void copyText(char (&field)[N], const char* text) {
   copyText(field, N, text);
 }
+
+// The hex texts <base>0 .. <base>(pieces-1) of 'group' (at most 11), joined
+// and converted into 'buffer', whose room is *size; *size becomes the byte
+// count (0 when they do not fit: 7). A failed read leaves *size.
+uint32_t readHexPieces(uint32_t group, const char* base, uint32_t pieces, uint8_t* buffer, uint32_t* size);
 
 // The node tags of at most 'limit' instances of 'group' below 'parent', in
 // instance order; the first failing lookup.

@@ -103,6 +103,11 @@ void appendOutcome(std::string& out, uint32_t noda, const char* okText, const ch
 }  // namespace
 
 void LockNodaAccess() { accessLock().lock(); }
+
+bool property_is_secret(uint32_t property) {
+  NodaAccessGuard guard;
+  return propertyIsSecret(property);
+}
 void UnlockNodaAccess() { accessLock().unlock(); }
 
 uint32_t get_last_status(uint32_t* code, char* text) {

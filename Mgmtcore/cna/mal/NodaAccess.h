@@ -60,6 +60,9 @@ uint32_t do_action(uint32_t parent, uint32_t action, char* params, void* output,
 // bytes) in one hold of the lock; the code is -1 when it cannot be read.
 uint32_t do_action_with_status(uint32_t parent, uint32_t action, char* params, void* output, uint32_t* code,
                                char* text);
+// Whether NODA marks the property secret (its name as the fallback). Every
+// NODA export resets the last status: ask after reading it.
+bool property_is_secret(uint32_t property);
 // NODA's last status, unmapped.
 uint32_t get_last_status(uint32_t* code, char* text);
 // For a non-zero status: reads (and so traces) NODA's last status. Returns

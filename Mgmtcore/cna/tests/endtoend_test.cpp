@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cna/mal/MalReaders.h"
+#include "cna/maltest/NodaReport.h"
 #include "cna/mal/MalValues.h"
 #include "cna/mal/NodaAccess.h"
 #include "engine/noda_locks.h"
@@ -53,6 +54,37 @@ TEST_F(MalEndToEndTest, StartEnumerateAndReadTheControllers) {
   MalNicProperties nic{};
   EXPECT_EQ(MAL_GetNicPropertiesAndPciIds(static_cast<uint32_t>(nics[0]), &nic), 0u);
   EXPECT_EQ(nic.pci.VendorID, 0x1F2Bu);
+
+  // The report of the whole tree: every group once, under its path.
+  char* data = nullptr;
+  size_t size = 0;
+  FILE* stream = open_memstream(&data, &size);
+  const uint32_t reported = Dump_NodaTree(0, stream);
+  std::fclose(stream);
+  const std::string text(data, size);
+  std::free(data);
+  EXPECT_GT(reported, 1000u);
+  EXPECT_EQ(text.rfind("\n/ :\n  NODAServiceVersion=11.4.138.0\n", 0), 0u);
+  EXPECT_NE(text.find("\n/Vandrel1 :\n"), std::string::npos);
+  EXPECT_EQ(text.find("//"), std::string::npos);
+  EXPECT_EQ(MAL_NODA_exit(), 0u);
+}
+
+// NODA starts on a host without converged controllers (last status 313, a
+// tree of ROOT alone): the layer starts too and finds no controller, so the
+// manager comes up empty rather than failed.
+TEST_F(MalEndToEndTest, StartWithoutConvergedControllersFindsNone) {
+  simhw::LabBuilder b;
+  b.fcAdapter("fc0", 0xE200, 2);
+  prepare(b.build());
+  char service[256] = "";
+  char hierarchy[256] = "";
+  ASSERT_EQ(MAL_NODA_init(service, hierarchy), 0u);
+  EXPECT_STREQ(service, "0");
+  std::vector<int32_t> controllers(1024);
+  uint32_t count = 1024;
+  ASSERT_EQ(MAL_EnumerateVandrels(&count, controllers.data()), 0u);
+  EXPECT_EQ(count, 0u);
   EXPECT_EQ(MAL_NODA_exit(), 0u);
 }
 

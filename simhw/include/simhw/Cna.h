@@ -88,7 +88,9 @@ nlohmann::json iscsiInitiator(const std::string& adapterId, uint32_t port);
 // and "allocationLength", "block", "blocks" where they apply.
 void addIscsiLun(const std::string& adapterId, const std::string& targetName, nlohmann::json lun);
 // The adapter restarts: its sessions drop and each persistent login opens
-// one again (boot flag kept).
+// one again (boot flag kept); the next-boot profile, its configured list
+// (multichannel types and personality with it) and link configuration
+// become the running ones and reset-needed clears.
 void reboot(const std::string& adapterId);
 
 // A SendTargets answer: a count, then per target the portal count, the
@@ -106,6 +108,46 @@ struct SendTargetsEntry {
   int64_t claimedPortals = -1;  // -1: the real count
 };
 std::vector<uint8_t> encodeSendTargets(const std::vector<SendTargetsEntry>& entries, int64_t claimedCount = -1);
+
+// ---- the profile model (state "profiles", made from the lab on first use) ----
+//
+// Keys: "running" and "configured" (next-boot) descriptor lists (hex of
+// the raw bytes, so tests may put any bytes there), "runningId", "nextId",
+// "factoryId", "offered" ({"id", "description", "nic", "iscsi", "fcoe",
+// "roce", "roles", "capabilities": [0x90, 0x91, ...]}), "linkConfigs"
+// ({"id", "description"}), "activeLink", "nextLink", "factoryLink",
+// "resetNeeded", "profileQuery" (false: the query answers additional
+// status 30), "claimedCount" (a descriptor count other than the real one),
+// "vkConf" ({"resource", "pf", "state", "type"}), "commonProfile" ({"pf",
+// "state", "type"}), "commonClaimed", "personality", "flowControl"
+// ({"p<port>": {"tx", "rx"}}), "vlan" ({"p<port>": {"id", "priority"}}),
+// "mcCapabilities" (default 0x19), "functionCapabilities" is the
+// controller state's, "vnic" ({"p<port>": {"enabled", "name"}}).
+// A set (1, 165) replaces descriptors by type and PF number (a port
+// descriptor sets every port's type code, the port types descriptor one
+// code per port) in the configured list, and in the running list too when
+// its active-now bit (byte 3 bit 6) is set; otherwise reset-needed is set.
+// Log fields: "queryType", "profileId", "everySlot" of a query;
+// "profileWord0", "descriptorCount", "descriptors" (hex) of a set;
+// "activeProfileWord", "linkConfigWord", "flowWord", "vkConf".
+nlohmann::json profileModel(const std::string& adapterId);
+void updateProfileModel(const std::string& adapterId, const std::function<void(nlohmann::json&)>& fn);
+std::vector<std::vector<uint8_t>> profileDescriptors(const std::string& adapterId, const std::string& which);
+// 'which': "running", "configured" or "both".
+void setProfileDescriptors(const std::string& adapterId, const std::string& which,
+                           const std::vector<std::vector<uint8_t>>& list);
+
+// Descriptors of 88 bytes as the firmware writes them.
+std::vector<uint8_t> pcieDescriptor(uint16_t pf, uint8_t state, uint8_t functionType, uint8_t roles,
+                                    uint8_t sriov = 0, uint32_t flags20 = 0);
+// 0x51 NIC, 0x52 iSCSI, 0x53 FCoE, 0x54 RoCE.
+std::vector<uint8_t> functionDescriptor(uint8_t type, uint16_t pf, uint32_t link, const Mac& mac = {},
+                                        uint32_t minBw = 0, uint32_t maxBw = 100, uint16_t vlan = 0,
+                                        bool vfTemplate = false, bool linkDisabled = false);
+struct PortCounts {
+  uint32_t nic = 0, iscsi = 0, fcoe = 0, roce = 0, storage = 0;
+};
+std::vector<uint8_t> portDescriptor(uint32_t link, uint8_t mcType, uint16_t maxPf = 8, PortCounts counts = {});
 
 // ---- firmware logs (model keys) -------------------------------------------
 //

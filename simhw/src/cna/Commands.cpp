@@ -179,10 +179,6 @@ void personalityText(FwRequest& r, const std::string& text) {
 
 void availablePersonalitiesAnswer(FwRequest& r) { personalityText(r, availablePersonalities(r.fn)); }
 
-void configuredPersonality(FwRequest& r) {
-  const std::string fallback = hasFunction(r.fn, FunctionKind::Iscsi) ? "iSCSI" : "NIC";
-  personalityText(r, r.state.value("personality", fallback));
-}
 
 // ---- size queries and variable records ----------------------------------------
 
@@ -251,7 +247,7 @@ void setAri(FwRequest& r) {
 // Factory configuration: every register the set commands wrote is dropped.
 void factoryProfile(FwRequest& r) {
   r.state.erase("registers");
-  r.state.erase("personality");
+  r.state.erase("profiles");
   r.changed = true;
 }
 
@@ -268,7 +264,7 @@ const FwCommand kCommands[] = {
     {1, 27, "get iscsi qos", R, "iscsiQos", false, nullptr},
     {1, 28, "set iscsi qos", W, "iscsiQos", false, nullptr},
     {1, 32, "controller attributes", N, "", false, controllerAttributes},
-    {1, 37, "get flow control", R, "flowControl", true, nullptr},
+    {1, 37, "get flow control", N, "", false, profileAnswer},
     {1, 57, "set port speed", W, "portSpeed", true, nullptr},
     {1, 58, "firmware configuration", N, "", false, firmwareConfig},
     {1, 62, "set port state", W, "portState", true, nullptr},
@@ -285,10 +281,10 @@ const FwCommand kCommands[] = {
     {1, 77, "port name", N, "", false, portName},
     {1, 78, "get configuration marker", R, "configMarker", false, nullptr},
     {1, 79, "set configuration marker", W, "configMarker", false, nullptr},
-    {1, 81, "get adapter configuration", R, "adapterConfig", false, nullptr},
-    {1, 82, "set adapter configuration", W, "adapterConfig", false, nullptr},
+    {1, 81, "get adapter configuration", N, "", false, profileAnswer},
+    {1, 82, "set adapter configuration", N, "", false, profileAnswer},
     {1, 83, "network boot configuration", R, "networkBoot", false, nullptr},
-    {1, 84, "reset parameters", R, "resetNeeded", false, nullptr},
+    {1, 84, "reset parameters", N, "", false, profileAnswer},
     {1, 86, "get nc-si attributes", R, "ncsi", false, nullptr},
     {1, 87, "set nc-si attributes", W, "ncsi", false, nullptr},
     {1, 88, "adapter init", N, "", false, accept},
@@ -298,10 +294,10 @@ const FwCommand kCommands[] = {
     {1, 102, "phy details", R, "phyDetails", true, phyDetails},
     {1, 108, "operating parameters", R, "operatingParams", false, nullptr},
     {1, 113, "available personalities", N, "", false, availablePersonalitiesAnswer},
-    {1, 114, "configured personality", N, "", false, configuredPersonality},
-    {1, 120, "vnic configuration", R, "vnicConfig", true, nullptr},
+    {1, 114, "configured personality", N, "", false, profileAnswer},
+    {1, 120, "vnic configuration", N, "", false, profileAnswer},
     {1, 121, "additional controller attributes", N, "", false, additionalAttributes},
-    {1, 123, "multichannel capabilities", R, "capabilities", false, nullptr},
+    {1, 123, "multichannel capabilities", N, "", false, profileAnswer},
     {1, 124, "set switch type", W, "switchType", false, nullptr},
     {1, 125, "get extended fat capabilities", N, "", false, extFatCapabilities},
     {1, 126, "set extended fat capabilities", N, "", false, setExtFatCapabilities},
@@ -314,19 +310,19 @@ const FwCommand kCommands[] = {
     {1, 147, "mac list", N, "", false, macList},
     {1, 152, "get vepa state", R, "vepa", true, nullptr},
     {1, 153, "set vepa state", W, "vepa", true, nullptr},
-    {1, 161, "profile capacities", R, "profileCapacities", false, nullptr},
-    {1, 164, "get profile configuration", R, "profileConfig", false, nullptr},
-    {1, 165, "set profile configuration", W, "profileConfig", false, nullptr},
-    {1, 166, "profile list", R, "profileList", false, nullptr},
-    {1, 167, "get active profile", R, "activeProfile", false, nullptr},
-    {1, 168, "set active profile", W, "activeProfile", false, nullptr},
+    {1, 161, "profile capacities", N, "", false, profileAnswer},
+    {1, 164, "get profile configuration", N, "", false, profileAnswer},
+    {1, 165, "set profile configuration", N, "", false, profileAnswer},
+    {1, 166, "profile list", N, "", false, profileAnswer},
+    {1, 167, "get active profile", N, "", false, profileAnswer},
+    {1, 168, "set active profile", N, "", false, profileAnswer},
     {1, 169, "factory profile configuration", N, "", false, factoryProfile},
     {1, 171, "read object", N, "", false, readObject},
     {1, 172, "write object", N, "", false, writeObject},
     {1, 191, "management-platform parameters", R, "omnilect", false, nullptr},
-    {1, 201, "link reconfiguration information", R, "linkConfigs", false, nullptr},
-    {1, 202, "set link configuration id", W, "linkConfigId", false, nullptr},
-    {1, 205, "set flow control", W, "flowControl", true, nullptr},
+    {1, 201, "link reconfiguration information", N, "", false, profileAnswer},
+    {1, 202, "set link configuration id", N, "", false, profileAnswer},
+    {1, 205, "flow control", N, "", false, profileAnswer},
     // subsystem 2: TCP/IP of the iSCSI function
     {2, 6, "ping", N, "", false, accept},
     {2, 7, "nic configuration", R, "nicConfig", true, defaultNicConfig},
@@ -397,7 +393,7 @@ const FwCommand kCommands[] = {
     {19, 2, "firmware feature name", N, "", false, ffvName},
     {19, 3, "fru vpd", N, "", false, fruVpd},
     // subsystem 21: OEM
-    {21, 4, "oem configuration", R, "oemConfig", true, nullptr},
+    {21, 4, "oem configuration", N, "", false, profileAnswer},
 };
 // clang-format on
 

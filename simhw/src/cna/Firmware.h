@@ -84,6 +84,14 @@ void iscsiScsiPassThrough(FwRequest& r);
 // controller's default ETO.
 uint32_t iscsiSessionEto(const FwRequest& r, uint32_t handle);
 
+// The profile model (src/cna/Profiles.cpp): profile configuration, list,
+// capacities, active profile, link configurations, reset-needed, the older
+// adapter configuration and common profile, flow control, the OEM VLAN,
+// multichannel capabilities and the vNIC configuration.
+void profileAnswer(FwRequest& r);
+// What a reboot applies: the next-boot profile and link configuration.
+void rebootProfiles(nlohmann::json& state);
+
 // What a command does with its register when it has no answer of its own:
 // Read answers the stored bytes (zeros, or 'fill' when nothing is stored),
 // Write stores the request payload.

@@ -331,6 +331,7 @@ json iscsiInitiator(const std::string& adapterId, uint32_t port) { return initia
 
 void reboot(const std::string& adapterId) {
   updateControllerState(adapterId, [&](json& s) {
+    rebootProfiles(s);
     if (!s.contains("iscsi") || !s["iscsi"].is_object()) return;
     for (auto& [key, initiator] : s["iscsi"].items()) {
       if (!initiator.is_object()) continue;

@@ -112,7 +112,7 @@ TEST_F(DiagTest, FfvNameIsNotOnVk3) {
 TEST_F(DiagTest, RebootRequiredFromTheResetParameters) {
   startWith(convergedLab());
   EXPECT_EQ(value({"Vandrel0", "ProfileManagement"}, "RebootRequired"), "No");
-  simhw::cna::updateControllerState("cna0", [](json& m) { m["registers"]["resetNeeded"] = "01000000"; });
+  simhw::cna::updateControllerState("cna0", [](json& m) { m["profiles"]["resetNeeded"] = 1; });
   EXPECT_EQ(value({"Vandrel0", "ProfileManagement"}, "RebootRequired"), "Yes");
   simhw::cna::injectStatus("", 1, 84, {{1, 0}});
   uint32_t status = 0;

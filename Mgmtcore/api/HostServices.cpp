@@ -11,6 +11,8 @@
 #include "core/AdapterFacade.h"
 #include "core/LocalAdapterTable.h"
 #include "base/RmSettings.h"
+#include "base/Trace.h"
+#include "cna/maltest/NodaReport.h"
 #include "core/Vpd.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/export.h"
@@ -26,6 +28,17 @@ KVT_EXPORT RM_STATUS RM_GetAppInstallDirA(char* buffer, uint32_t sizeBytes) {
 
 KVT_EXPORT RM_STATUS RM_GetAppInstallDirW(char16_t* buffer, uint32_t sizeChars) {
   return static_cast<RM_STATUS>(core::GetAppInstallDirW(buffer, sizeChars));
+}
+
+KVT_EXPORT RM_STATUS RM_NodaReport(uint32_t selector, FILE* file) {
+  uint32_t count = 0;
+  try {
+    count = mal::_IntNodaReport(selector, file);
+  } catch (...) {
+    // A report cut short by memory still says how far it got.
+  }
+  core::DebugPrintf("\nTotal nodes: %d\n", static_cast<int32_t>(count));
+  return kStatusOk;
 }
 
 KVT_EXPORT uint32_t RM_GetNumberOfLocalAdapters(void) { return core::GetNumberOfLocalAdapters(); }

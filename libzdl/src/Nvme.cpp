@@ -15,6 +15,7 @@
 #include "Request.h"
 #include "Trace.h"
 #include "PortSettings.h"
+#include "RegistryKeys.h"
 #include "plat/export.h"
 #include "plat/text.h"
 #include "plat/types.h"
@@ -73,39 +74,12 @@ constexpr uint8_t kIuHead[4] = {0xFD, 0x28, 0x00, 0x18};  // format id, FC id, I
 constexpr uint8_t kDirectionRead = 2;
 }  // namespace admin
 
-ValueWriter g_writer;
-
 bool nvmeSupported(uint32_t board) { return boardEntry(board).drvInfo.featureList >= kNvmeFeature; }
 
-std::string parametersPath(uint32_t board) {
-  const ZDL_DriverInfo& di = boardEntry(board).drvInfo;
-  return "SYSTEM\\CurrentControlSet\\Services\\" + std::string(di.drvName, strnlen(di.drvName, sizeof di.drvName)) +
-         "\\Parameters";
-}
-
-// Two characters a byte, either case; a character that is not a
-// hexadecimal digit counts as 0.
-uint32_t hexDigit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<uint32_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<uint32_t>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<uint32_t>(c - 'A' + 10);
-  return 0;
-}
-void parseWwnKey(const char* text, size_t length, uint8_t* out) {
-  for (size_t i = 0; i < 8; ++i) {
-    const char hi = 2 * i < length ? text[2 * i] : '0';
-    const char lo = 2 * i + 1 < length ? text[2 * i + 1] : '0';
-    out[i] = static_cast<uint8_t>(hexDigit(hi) << 4 | hexDigit(lo));
-  }
-}
 uint32_t indexOf(const std::string& name) {
   uint32_t v = 0;
-  for (char c : name) v = v * 16 + hexDigit(c);
+  for (char c : name) v = v * 16 + hexDigitValue(c);
   return v;
-}
-
-plat::Status writeValue(const reg::Key& key, std::string_view name, uint32_t type, const void* data, uint32_t size) {
-  return g_writer ? g_writer(key, name, type, data, size) : reg::setValue(key, name, type, data, size);
 }
 
 // The table's registry helpers: they trace their failures.
@@ -153,7 +127,7 @@ struct Table {
 // 0, or kFileNotFound when a key is missing.
 plat::Status openTable(uint32_t board, Table& t) {
   reg::Key params;
-  plat::Status st = reg::openKey(reg::Hive::LocalMachine, parametersPath(board), reg::kAllAccess, params);
+  plat::Status st = reg::openKey(reg::Hive::LocalMachine, driverParametersPath(board), reg::kAllAccess, params);
   if (st == plat::err::kSuccess) st = reg::openKey(params, portKey(boardEntry(board).drvInfo.wwpn), reg::kAllAccess, t.port);
   if (st != plat::err::kSuccess) return st;
   st = reg::openKey(t.port, kTableKey, reg::kAllAccess, t.nvme);
@@ -191,10 +165,10 @@ uint32_t addEntry(Table& t, uint32_t count, const ZDL_NvmeSubsystemEntry& e) {
   const uint32_t cntlId = e.cntlId, sqSize = e.sqSize;
   bool ok = nvmeRegCreateKeyEx(t.nvme, indexName, indexKey) == plat::err::kSuccess &&
             nvmeRegCreateKeyEx(indexKey, target, targetKey) == plat::err::kSuccess &&
-            writeValue(targetKey, "CntlId", reg::kDword, &cntlId, 4) == plat::err::kSuccess &&
-            writeValue(targetKey, "SQSize", reg::kDword, &sqSize, 4) == plat::err::kSuccess &&
-            writeValue(targetKey, "SubNQN", reg::kSz, e.subNqn, kNqnBytes) == plat::err::kSuccess &&
-            writeValue(targetKey, "WWNN", reg::kSz, wwnn, kWwnnValueBytes) == plat::err::kSuccess;
+            writeRegistryValue(targetKey, "CntlId", reg::kDword, &cntlId, 4) == plat::err::kSuccess &&
+            writeRegistryValue(targetKey, "SQSize", reg::kDword, &sqSize, 4) == plat::err::kSuccess &&
+            writeRegistryValue(targetKey, "SubNQN", reg::kSz, e.subNqn, kNqnBytes) == plat::err::kSuccess &&
+            writeRegistryValue(targetKey, "WWNN", reg::kSz, wwnn, kWwnnValueBytes) == plat::err::kSuccess;
   if (ok) return 0;
   // A half-written entry would list as a broken subsystem and use up its
   // index: what this add created goes again.
@@ -254,12 +228,12 @@ uint32_t listFromRegistry(uint32_t board, const ZDL_Wwn& target, ZDL_NvmeSubsyst
     for (uint32_t i = 0; i < count && filled < capacity; ++i) {
       if (firstTargets[i].empty() || (!all && !plat::iequals(firstTargets[i], targetName))) continue;
       ZDL_NvmeSubsystemEntry& e = listEntry(list, filled++);
-      parseWwnKey(firstTargets[i].data(), firstTargets[i].size(), e.targetWwpn);
+      parseWwnKeyName(firstTargets[i], e.targetWwpn);
       reg::Key targetKey;
       if (reg::openKey(t.nvme, indexes[i] + "\\" + firstTargets[i], reg::kRead, targetKey) != plat::err::kSuccess)
         continue;
       uint8_t value[256];
-      if (readValue(targetKey, "WWNN", value)) parseWwnKey(reinterpret_cast<char*>(value), 16, e.targetWwnn);
+      if (readValue(targetKey, "WWNN", value)) parseWwnKeyName({reinterpret_cast<char*>(value), 16}, e.targetWwnn);
       if (readValue(targetKey, "Cntlid", value)) e.cntlId = plat::LoadU16(value, 0);
       if (readValue(targetKey, "SQSize", value)) e.sqSize = plat::LoadU16(value, 0);
       if (readValue(targetKey, "SubNQN", value)) std::memcpy(e.subNqn, value, kNqnBytes);
@@ -372,8 +346,6 @@ void putBe32(uint8_t* p, uint32_t v) {
 }
 
 }  // namespace
-
-void setValueWriter(ValueWriter writer) { g_writer = std::move(writer); }
 
 std::string portKey(const uint8_t* w) {
   const uint32_t high = uint32_t{w[0]} << 24 | uint32_t{w[1]} << 16 | uint32_t{w[2]} << 8 | w[3];

@@ -139,12 +139,6 @@ inline void recordSdCall(uint32_t board, ZDL_Wwn wwpn, uint32_t category, uint32
   g_sdCalls.add(std::move(call));
 }
 
-inline ZDL_Wwn zdlWwn(const simhw::Wwn& w) {
-  ZDL_Wwn out;
-  std::copy(w.begin(), w.end(), out.wwn);
-  return out;
-}
-
 // A registration of recordSdCall with a context of its own; 0 on failure.
 inline uint32_t sdRegister(uint32_t board, const simhw::Wwn& wwn, uint32_t category, uint32_t subCategory,
                            uint32_t* status = nullptr, ZDL_SdEventCallback callback = recordSdCall) {

@@ -4,6 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "Boards.h"
@@ -19,6 +21,19 @@ namespace zdltest {
 
 inline std::string scsiName(uint32_t port) { return "\\\\.\\Scsi" + std::to_string(port) + ":"; }
 inline std::string mgmtName(uint32_t port) { return "\\\\.\\KvtRma" + std::to_string(port); }
+
+// A WWN as the library's registry key names hold it: 16 lower-case
+// hexadecimal digits of its bytes in order.
+inline std::string wwnHex(const simhw::Wwn& w) {
+  char t[17];
+  std::snprintf(t, sizeof t, "%02x%02x%02x%02x%02x%02x%02x%02x", w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+  return t;
+}
+inline ZDL_Wwn zdlWwn(const simhw::Wwn& w) {
+  ZDL_Wwn out;
+  std::memcpy(out.wwn, w.data(), 8);
+  return out;
+}
 
 // The lab's function behind a SCSI port.
 inline const simhw::Function* labFunction(const simhw::Lab& lab, uint32_t scsiPort) {

@@ -2,6 +2,7 @@
 // this process registers for CT requests, another board sends to its port
 // by WWN, the callback answers through the library. Waits run on a manual
 // fake clock: only the test moves it.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -150,20 +151,10 @@ class InBand : public ZdlLab {
       if (t.joinable()) t.join();
   }
   size_t notifications() { return simhw::requestsWithCode(kRecvNotification).size(); }
-  // Moves the clock in steps of 100 ms, each given a moment to show, until
-  // the log holds more than 'lines' lines with 'text'; the milliseconds moved.
-  uint64_t advanceUntilNextTurn(const std::filesystem::path& log, const std::string& text, size_t lines) {
-    uint64_t moved = 0;
-    while (moved < 10000) {
-      clock_.advance(100);
-      moved += 100;
-      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
-      while (std::chrono::steady_clock::now() < until) {
-        if (linesWith(log, text) > lines) return moved;
-        std::this_thread::yield();
-      }
-    }
-    return moved;
+  // Whether a thread is blocked in a wait on the clock that ends at 'tick'.
+  bool waitsUntil(uint64_t tick) const {
+    const std::vector<uint64_t> ends = clock_.waitDeadlines();
+    return std::find(ends.begin(), ends.end(), tick) != ends.end();
   }
 
   plat::FakeClock clock_{plat::FakeClock::Mode::Manual};
@@ -322,12 +313,16 @@ TEST_F(InBand, EightUnansweredRequestsMakeTheThreadWaitInTurnsUntilAResponse) {
   ASSERT_TRUE(eventually([&] { return linesWith(log, waitLine) == 1; }));
   const size_t pended = notifications();
   EXPECT_EQ(pended, 8u);
-  // Each turn ends when 3000 ms have passed on the clock since it began
-  // (it begins just after its line, so a little more may have passed).
+  // Each turn is a wait of 3000 ms on the clock, begun after its line: a
+  // millisecond short of its end the thread still waits, at its end it
+  // writes the next turn's line.
   for (size_t turn = 1; turn <= 2; ++turn) {
-    const uint64_t moved = advanceUntilNextTurn(log, waitLine, turn);
-    EXPECT_GE(moved, 3000u) << turn;
-    EXPECT_LT(moved, 6000u) << turn;
+    const uint64_t end = clock_.tickMs() + 3000;
+    ASSERT_TRUE(eventually([&] { return waitsUntil(end); })) << turn;
+    clock_.advance(2999);
+    EXPECT_EQ(linesWith(log, waitLine), turn);
+    clock_.advance(1);
+    ASSERT_TRUE(eventually([&] { return linesWith(log, waitLine) == turn + 1; })) << turn;
   }
   ASSERT_EQ(linesWith(log, waitLine), 3u);
 

@@ -2,6 +2,7 @@
 // from the table and from the driver, admin commands and the target port
 // list, on the simulated drivers.
 #include "Nvme.h"
+#include "RegistryKeys.h"
 #include "ZdlLab.h"
 
 using namespace zdltest;
@@ -81,7 +82,7 @@ class Nvme : public ZdlLab {
     simhw::clearRequestLog();
   }
   void TearDown() override {
-    zdl::nvme::setValueWriter({});
+    zdl::setRegistryValueWriter({});
     ZdlLab::TearDown();
   }
   uint32_t add(const ZDL_NvmeSubsystemEntry& e) { return ZDL_ManageNvmeSubsystemTable(0, ZDL_NVME_ADD, &e); }
@@ -161,12 +162,12 @@ TEST_F(Nvme, AddTakesTheLowestFreeIndex) {
 
 TEST_F(Nvme, FailedAddLeavesNoIndexKey) {
   ASSERT_EQ(add(entry("nqn.kept", 1)), 0u);
-  zdl::nvme::setValueWriter([](const reg::Key& k, std::string_view name, uint32_t type, const void* d, uint32_t n) {
+  zdl::setRegistryValueWriter([](const reg::Key& k, std::string_view name, uint32_t type, const void* d, uint32_t n) {
     return name == "SubNQN" ? plat::err::kAccessDenied : reg::setValue(k, name, type, d, n);
   });
   EXPECT_EQ(add(entry("nqn.broken", 2)), 35u);
   EXPECT_EQ(indexKeys(), std::vector<std::string>{"00"});
-  zdl::nvme::setValueWriter({});
+  zdl::setRegistryValueWriter({});
   List list(4);
   ASSERT_EQ(ZDL_GetNvmeSubsystemList(0, kEveryTarget, ZDL_NVME_FROM_REGISTRY, list.get()), 0u);
   EXPECT_EQ(list.get()->count, 1u) << "no broken entry listed";

@@ -33,12 +33,6 @@ ZDL_VPortAttributes attributes(uint8_t n, uint32_t options = 0, uint8_t version 
   return a;
 }
 
-std::string hex16(const simhw::Wwn& w) {
-  char t[17];
-  std::snprintf(t, sizeof t, "%02x%02x%02x%02x%02x%02x%02x%02x", w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
-  return t;
-}
-
 std::string driverVersionField(const std::string& text) {
   std::string field(256, '\0');
   std::memcpy(field.data(), text.data(), text.size());
@@ -65,7 +59,7 @@ class Vports : public ZdlLab {
   }
   // The records of the physical port's VirtualPort value (nullopt: no value).
   std::optional<std::vector<ZDL_VPortRegistryEntry>> recorded() {
-    auto bytes = plat::reg::getBinary(plat::reg::Hive::LocalMachine, kDeviceKey, hex16(physical_));
+    auto bytes = plat::reg::getBinary(plat::reg::Hive::LocalMachine, kDeviceKey, wwnHex(physical_));
     if (!bytes) return std::nullopt;
     std::vector<ZDL_VPortRegistryEntry> out(bytes->size() / sizeof(ZDL_VPortRegistryEntry));
     std::memcpy(out.data(), bytes->data(), out.size() * sizeof(ZDL_VPortRegistryEntry));

@@ -221,10 +221,6 @@ int NODA_set_mchannel_params(NODA_Node* adapter, NODA_Node* channel, NODA_Node* 
 
 /* --- discovery ------------------------------------------------------------------------ */
 
-static void write_mac(NODA_Node* group, const uint8_t* m) {
-  NODA_set_child_value(group, "MACAddress", "%02x-%02x-%02x-%02x-%02x-%02x", m[0], m[1], m[2], m[3], m[4], m[5]);
-}
-
 int NODA_initialize_channels(uint8_t type, const char* function, NODA_Node* channels, const uint8_t* descriptor,
                              uint32_t length) {
   const NODA_Desc d = {descriptor, length};
@@ -252,11 +248,11 @@ int NODA_initialize_channels(uint8_t type, const char* function, NODA_Node* chan
   NODA_set_child_value(c, "FunctionNumber", "%s", function);
   const int32_t mac_at = NODA_desc_mac_offset(type), min_at = NODA_desc_min_bw_offset(type);
   if (mac_at < 0) return 0;
-  NODA_set_child_value(c, "Type", "%s", type == NODA_DESC_NIC ? "NIC" : type == NODA_DESC_ISCSI ? "iSCSI" : "FCOE");
+  NODA_set_child_value(c, "Type", "%s", type == NODA_DESC_FCOE ? "FCOE" : NODA_desc_protocol(type));
   NODA_set_child_value(c, "LogicalLinkState", "%s", NODA_desc_link(d) & NODA_LINK_DISABLED ? "Disabled" : "Enabled");
   uint8_t mac[6] = {0};
   for (int i = 0; i < 6; ++i) mac[i] = NODA_desc_u8(d, (uint32_t)mac_at + (uint32_t)i);
-  write_mac(c, mac);
+  NODA_set_mac_property(c, mac);
   if (type == NODA_DESC_NIC)
     NODA_set_child_value(c, "LPVID", "%u", NODA_desc_u8(d, 36) | NODA_desc_u8(d, 37) << 8);
   else

@@ -221,18 +221,10 @@ int NODA_cprofile_rebuild_end(NODA_CprofRebuild* r, int commit) {
 
 /* --- the functions of one configured port ---------------------------------------------------- */
 
-static const char* protocol_of(uint8_t type) {
-  return type == NODA_DESC_NIC ? "NIC" : type == NODA_DESC_ISCSI ? "iSCSI" : "FCoE";
-}
-
 static const char* sriov_text(NODA_Desc pcie) {
   if (!(NODA_desc_u32(pcie, 20) & (1u << 28))) return "N/A";
   const uint8_t state = NODA_desc_u8(pcie, 12);
   return state == 0 ? "Disabled" : state == 1 ? "Enabled" : "N/A";
-}
-
-static void set_mac(NODA_Node* group, const uint8_t* m) {
-  NODA_set_child_value(group, "MACAddress", "%02x-%02x-%02x-%02x-%02x-%02x", m[0], m[1], m[2], m[3], m[4], m[5]);
 }
 
 int NODA_enum_cfg_profile_port_function(NODA_Node* adapter, NODA_Node* port, uint32_t link, uint32_t query_type,
@@ -263,45 +255,38 @@ int NODA_enum_cfg_profile_port_function(NODA_Node* adapter, NODA_Node* port, uin
     } else if (type == NODA_DESC_NIC || type == NODA_DESC_ISCSI || type == NODA_DESC_FCOE) {
       last_link = NODA_desc_link(d) & 0x3F;
       if (last_link != link || NODA_desc_vf_template(d)) continue;
-      NODA_Node* fn = create_ConfiguredProfile_Function(port, NULL, NULL, NULL);
+      NODA_Node* fn = NODA_add_profile_function(port, create_ConfiguredProfile_Function, __func__);
       if (!fn) {
-        NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to initialize Port Function.\n", __func__);
         result = 1;
         break;
       }
       ++created;
       memcpy(mac, d.p + NODA_desc_mac_offset(type), 6);
-      NODA_set_child_value(fn, "Protocol", "%s", protocol_of(type));
+      NODA_set_child_value(fn, "Protocol", "%s", NODA_desc_protocol(type));
       NODA_set_child_value(fn, "FunctionNumber", "%s", number);
-      set_mac(fn, mac);
+      NODA_set_mac_property(fn, mac);
       NODA_set_child_value(fn, "SRIOVState", "%s", sriov);
       NODA_set_child_value(fn, "State", "%s", state == 1 ? "Enabled" : "Disabled");
-      if (NODA_cprofile_rebuild_add(rebuild, id_text, mc_type, number, protocol_of(type), sriov) != 0) result = 1;
+      if (NODA_cprofile_rebuild_add(rebuild, id_text, mc_type, number, NODA_desc_protocol(type), sriov) != 0) result = 1;
     } else if (type == NODA_DESC_ROCE) {
       if (last_link != link || NODA_desc_vf_template(d)) continue;
-      NODA_Node* first = NODA_find_first_instance(port, "Function");
-      if (first) {
-        for (NODA_Node* fn = first; fn; fn = NODA_next_instance(fn)) {
-          char protocol[256], fnum[256];
-          NODA_read_prop(fn, "Protocol", protocol);
-          NODA_read_prop(fn, "FunctionNumber", fnum);
-          if (strcasecmp(protocol, "NIC") != 0 || strcasecmp(fnum, number) != 0) continue;
-          NODA_set_child_value(fn, "Protocol", "NIC+RoCE");
+      if (NODA_find_first_instance(port, "Function")) {
+        NODA_Node* nic = NODA_find_nic_profile_function(port, number);
+        if (nic) {
+          NODA_set_child_value(nic, "Protocol", "NIC+RoCE");
           if (NODA_cprofile_rebuild_add(rebuild, id_text, mc_type, number, "NIC+RoCE", sriov) != 0) result = 1;
-          break;
         }
         continue;
       }
-      NODA_Node* fn = create_ConfiguredProfile_Function(port, NULL, NULL, NULL);
+      NODA_Node* fn = NODA_add_profile_function(port, create_ConfiguredProfile_Function, __func__);
       if (!fn) {
-        NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to initialize Port Function.\n", __func__);
         result = 1;
         break;
       }
       ++created;
       NODA_set_child_value(fn, "Protocol", "RoCE");
       NODA_set_child_value(fn, "FunctionNumber", "%s", number);
-      set_mac(fn, mac);
+      NODA_set_mac_property(fn, mac);
       NODA_set_child_value(fn, "SRIOVState", "%s", sriov);
       NODA_set_child_value(fn, "State", "%s", state == 1 ? "Enabled" : "Disabled");
     }

@@ -72,6 +72,30 @@ int NODA_desc_next(NODA_DescWalk* w, NODA_Desc* d) {
   return 1;
 }
 
+const char* NODA_desc_protocol(uint8_t type) {
+  return type == NODA_DESC_NIC ? "NIC" : type == NODA_DESC_ISCSI ? "iSCSI" : "FCoE";
+}
+
+void NODA_set_mac_property(NODA_Node* group, const uint8_t* m) {
+  NODA_set_child_value(group, "MACAddress", "%02x-%02x-%02x-%02x-%02x-%02x", m[0], m[1], m[2], m[3], m[4], m[5]);
+}
+
+NODA_Node* NODA_add_profile_function(NODA_Node* port, NODA_FunctionBuilder create, const char* caller) {
+  NODA_Node* fn = create(port, NULL, NULL, NULL);
+  if (!fn) NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to initialize Port Function.\n", caller);
+  return fn;
+}
+
+NODA_Node* NODA_find_nic_profile_function(NODA_Node* port, const char* number) {
+  for (NODA_Node* fn = NODA_find_first_instance(port, "Function"); fn; fn = NODA_next_instance(fn)) {
+    char protocol[256], fnum[256];
+    NODA_read_prop(fn, "Protocol", protocol);
+    NODA_read_prop(fn, "FunctionNumber", fnum);
+    if (strcasecmp(protocol, "NIC") == 0 && strcasecmp(fnum, number) == 0) return fn;
+  }
+  return NULL;
+}
+
 /* --- multichannel types ------------------------------------------------------ */
 
 static const struct {

@@ -79,6 +79,18 @@ void NODA_profile_walk_begin(NODA_DescWalk* w, const uint8_t* profile);
 /* 1 with the next descriptor in 'd', 0 at the end. */
 int NODA_desc_next(NODA_DescWalk* w, NODA_Desc* d);
 
+/* "NIC", "iSCSI" or "FCoE" for a protocol descriptor type. */
+const char* NODA_desc_protocol(uint8_t type);
+/* MACAddress of a group as six lower-case hex bytes joined by '-'. */
+void NODA_set_mac_property(NODA_Node* group, const uint8_t* mac);
+
+/* Function instances of a profile Port: one created by 'create' (logged
+ * and null when none can be), and the first whose Protocol is "NIC" and
+ * FunctionNumber 'number' (null when none). */
+typedef NODA_Node* (*NODA_FunctionBuilder)(NODA_Node*, NODA_Node*, NODA_Node*, const char*);
+NODA_Node* NODA_add_profile_function(NODA_Node* port, NODA_FunctionBuilder create, const char* caller);
+NODA_Node* NODA_find_nic_profile_function(NODA_Node* port, const char* number);
+
 /* --- multichannel types ------------------------------------------------------ */
 
 /* The code of a type name (letter case ignored); 0 for none of them. */

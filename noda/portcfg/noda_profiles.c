@@ -162,18 +162,28 @@ static int active_profile_ids(const NODA_AdapterRoute* route, uint32_t* active, 
   return 0;
 }
 
-int NODA_get_active_profiles(NODA_Node* adapter) {
-  if (NODA_profiles_unsupported(NODA_get_controller_type(adapter))) return 1;
-  NODA_Node* pm = profile_management(adapter, __func__);
-  if (!pm) return 1;
-  NODA_Node* active = NODA_find_child(pm, "ActiveProfile", NODA_KIND_GROUP);
-  if (!active) {
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to get active profile Node.\n", __func__);
-    return 1;
+/* The ProfileManagement child 'name' of a profile-based adapter, its
+ * route and the active and next-boot profile ids; null on failure. */
+static NODA_Node* profile_tree(NODA_Node* adapter, const char* name, const char* missing, const char* caller,
+                               NODA_AdapterRoute* route, uint32_t* active, uint32_t* next) {
+  if (NODA_profiles_unsupported(NODA_get_controller_type(adapter))) return NULL;
+  NODA_Node* pm = profile_management(adapter, caller);
+  if (!pm) return NULL;
+  NODA_Node* tree = NODA_find_child(pm, name, NODA_KIND_GROUP);
+  if (!tree) {
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:%s\n", caller, missing);
+    return NULL;
   }
+  if (NODA_adapter_route(adapter, route) != 0 || active_profile_ids(route, active, next) != 0) return NULL;
+  return tree;
+}
+
+int NODA_get_active_profiles(NODA_Node* adapter) {
   NODA_AdapterRoute route;
   uint32_t id = 0, next = 0;
-  if (NODA_adapter_route(adapter, &route) != 0 || active_profile_ids(&route, &id, &next) != 0) return 1;
+  NODA_Node* active =
+      profile_tree(adapter, "ActiveProfile", "Failed to get active profile Node.", __func__, &route, &id, &next);
+  if (!active) return 1;
   NODA_set_child_value(active, "ProfileId", "%u", id);
   uint8_t ari[4] = {0};
   uint32_t max_pf = 0;
@@ -183,17 +193,11 @@ int NODA_get_active_profiles(NODA_Node* adapter) {
 }
 
 int NODA_get_configured_profiles(NODA_Node* adapter) {
-  if (NODA_profiles_unsupported(NODA_get_controller_type(adapter))) return 1;
-  NODA_Node* pm = profile_management(adapter, __func__);
-  if (!pm) return 1;
-  NODA_Node* configured = NODA_find_child(pm, "ConfiguredProfile", NODA_KIND_GROUP);
-  if (!configured) {
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to get configured profile Node.\n", __func__);
-    return 1;
-  }
   NODA_AdapterRoute route;
   uint32_t id = 0, next = 0;
-  if (NODA_adapter_route(adapter, &route) != 0 || active_profile_ids(&route, &id, &next) != 0) return 1;
+  NODA_Node* configured = profile_tree(adapter, "ConfiguredProfile", "Failed to get configured profile Node.",
+                                       __func__, &route, &id, &next);
+  if (!configured) return 1;
   NODA_set_child_value(configured, "ProfileId", "%u", next);
   return NODA_get_port_profile(adapter, configured, next, 0, 0) != 0;
 }
@@ -227,14 +231,6 @@ int NODA_update_max_pf_count(NODA_Node* adapter, NODA_Node* profile_group, NODA_
   return 0;
 }
 
-static void set_mac(NODA_Node* group, const uint8_t* m) {
-  NODA_set_child_value(group, "MACAddress", "%02x-%02x-%02x-%02x-%02x-%02x", m[0], m[1], m[2], m[3], m[4], m[5]);
-}
-
-static const char* protocol_of(uint8_t type) {
-  return type == NODA_DESC_NIC ? "NIC" : type == NODA_DESC_ISCSI ? "iSCSI" : "FCoE";
-}
-
 int NODA_enumerate_profile_port_function(NODA_Node* adapter, NODA_Node* port, uint32_t link, uint32_t query_type,
                                          uint32_t profile_id, uint32_t active_max_pf, uint32_t max_pf_count) {
   uint8_t* profile = NODA_get_profile(adapter, query_type, profile_id, 0);
@@ -259,41 +255,32 @@ int NODA_enumerate_profile_port_function(NODA_Node* adapter, NODA_Node* port, ui
     } else if (type == NODA_DESC_NIC || type == NODA_DESC_ISCSI || type == NODA_DESC_FCOE) {
       last_link = NODA_desc_link(d) & 0x3F;
       if (last_link != link || NODA_desc_vf_template(d)) continue;
-      NODA_Node* fn = create_ActiveProfile_Function(port, NULL, NULL, NULL);
+      NODA_Node* fn = NODA_add_profile_function(port, create_ActiveProfile_Function, __func__);
       if (!fn) {
-        NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to initialize Port Function.\n", __func__);
         result = 1;
         break;
       }
       ++created;
       memcpy(mac, d.p + NODA_desc_mac_offset(type), 6);
-      NODA_set_child_value(fn, "Protocol", "%s", state == 1 ? protocol_of(type) : "None");
+      NODA_set_child_value(fn, "Protocol", "%s", state == 1 ? NODA_desc_protocol(type) : "None");
       NODA_set_child_value(fn, "FunctionNumber", "%s", number);
-      set_mac(fn, mac);
+      NODA_set_mac_property(fn, mac);
     } else if (type == NODA_DESC_ROCE) {
       if (last_link != link || NODA_desc_vf_template(d)) continue;
-      NODA_Node* first = NODA_find_first_instance(port, "Function");
-      if (first) {
-        for (NODA_Node* fn = first; fn; fn = NODA_next_instance(fn)) {
-          char protocol[256], fnum[256];
-          NODA_read_prop(fn, "Protocol", protocol);
-          NODA_read_prop(fn, "FunctionNumber", fnum);
-          if (strcasecmp(protocol, "NIC") != 0 || strcasecmp(fnum, number) != 0) continue;
-          NODA_set_child_value(fn, "Protocol", "%s", state == 1 ? "NIC+RoCE" : "None");
-          break;
-        }
+      if (NODA_find_first_instance(port, "Function")) {
+        NODA_Node* nic = NODA_find_nic_profile_function(port, number);
+        if (nic) NODA_set_child_value(nic, "Protocol", "%s", state == 1 ? "NIC+RoCE" : "None");
         continue;
       }
-      NODA_Node* fn = create_ActiveProfile_Function(port, NULL, NULL, NULL);
+      NODA_Node* fn = NODA_add_profile_function(port, create_ActiveProfile_Function, __func__);
       if (!fn) {
-        NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to initialize Port Function.\n", __func__);
         result = 1;
         break;
       }
       ++created;
       NODA_set_child_value(fn, "Protocol", "%s", state == 1 ? "RoCE" : "None");
       NODA_set_child_value(fn, "FunctionNumber", "%s", number);
-      set_mac(fn, mac);
+      NODA_set_mac_property(fn, mac);
     }
   }
   NODA_free(profile);

@@ -72,6 +72,7 @@ bool waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, ui
     }
     return pred();
   }
+  FakeClock::BlockedWait blocked(fake, deadline);
   while (!pred()) {
     if (fake.tickMs() >= deadline) return false;
     cv.wait_for(lock, std::chrono::milliseconds(2));
@@ -147,6 +148,21 @@ void FakeClock::advance(uint64_t ms) {
 uint64_t FakeClock::sleptMs() const {
   std::lock_guard<std::mutex> lock(mu_);
   return slept_;
+}
+
+std::vector<uint64_t> FakeClock::waitDeadlines() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return {waits_.begin(), waits_.end()};
+}
+
+FakeClock::BlockedWait::BlockedWait(FakeClock& clock, uint64_t deadline) : clock_(clock) {
+  std::lock_guard<std::mutex> lock(clock_.mu_);
+  entry_ = clock_.waits_.insert(deadline);
+}
+
+FakeClock::BlockedWait::~BlockedWait() {
+  std::lock_guard<std::mutex> lock(clock_.mu_);
+  clock_.waits_.erase(entry_);
 }
 
 ScopedClock::ScopedClock(Clock& c) : previous_(g_clock.exchange(&c)) {}

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -321,6 +322,8 @@ uint32_t waitNamed(const Objects& objs, bool waitAll, uint32_t timeoutMs) {
       if (now < deadline) fake.advance(deadline - now);
       return attempt();
     }
+    std::optional<FakeClock::BlockedWait> blocked;
+    if (!infinite) blocked.emplace(fake, deadline);
     for (;;) {
       sleep(kSliceFakeUs);
       if ((r = attempt()) != kWaitTimeout) return r;

@@ -34,6 +34,7 @@
 // apart, since they share the file description.
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <pthread.h>
 #include <openssl/evp.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -64,14 +65,19 @@ namespace fs = std::filesystem;
 // The calling thread
 
 namespace {
-std::atomic<int32_t> g_selfPid{0};
+// Children made by fork so far on this line of descent: a forked child's
+// one thread has a new id (asked once, not on every wait).
+std::atomic<uint32_t> g_forks{0};
+void countFork() { g_forks.fetch_add(1); }
 }  // namespace
 
 Self self() {
+  static const int registered = ::pthread_atfork(nullptr, nullptr, countFork);
+  (void)registered;
+  thread_local uint32_t forks = g_forks.load();
   thread_local int32_t tid = static_cast<int32_t>(::gettid());
-  auto pid = static_cast<int32_t>(::getpid());
-  if (g_selfPid.load() != pid) {  // first use, or a forked child (one thread)
-    g_selfPid.store(pid);
+  if (forks != g_forks.load()) {
+    forks = g_forks.load();
     tid = static_cast<int32_t>(::gettid());
   }
   return Self{tid};
@@ -549,6 +555,7 @@ void NamedObject::tidyReleased() {
 // the units of other holders (lock held, after tidyReleased()).
 bool NamedObject::releaseForHolders(uint64_t count) {
   SharedState& s = *state_;
+  if (count == 0) return true;  // nothing to look up
   if (count > kMaxReleased - s.releasedCount) return false;
   Units u = units();
   for (auto it = u.held.rbegin(); it != u.held.rend() && count > 0; ++it) {

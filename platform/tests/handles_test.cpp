@@ -247,23 +247,20 @@ TEST_P(Objects, TimedWaitOnManualClockEndsWhenTheClockPassesTheDeadline) {
   ASSERT_NE(ev, kNullHandle);
   FakeClock fake(FakeClock::Mode::Manual);
   ScopedClock scoped(fake);
-  std::atomic<uint64_t> waited{0};
-  Handle waiter = createThread([&] {
-    uint64_t start = tickCountMs();
-    uint32_t r = waitForSingleObject(ev, 1000);
-    waited = tickCountMs() - start;
-    return r;
-  });
-  // Move the clock in steps until the waiter gives up; the real pause only
-  // gives it time to look.
-  uint32_t code = kStillActive;
-  for (int step = 0; step < 1000 && code == kStillActive; step++) {
-    fake.advance(50);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    ASSERT_TRUE(getExitCodeThread(waiter, &code));
-  }
-  EXPECT_EQ(code, kWaitTimeout);
-  EXPECT_GE(waited.load(), 1000u) << "the wait ended before its deadline";
+  const uint64_t start = tickCountMs();
+  Handle waiter = createThread([&] { return waitForSingleObject(ev, 1000); });
+  // The clock moves only once the wait is listed as blocked until its end.
+  const auto listed = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (fake.waitDeadlines() != std::vector<uint64_t>{start + 1000} && std::chrono::steady_clock::now() < listed)
+    std::this_thread::yield();
+  ASSERT_EQ(fake.waitDeadlines(), std::vector<uint64_t>{start + 1000});
+  fake.advance(999);
+  uint32_t code = 0;
+  ASSERT_TRUE(getExitCodeThread(waiter, &code));
+  EXPECT_EQ(code, kStillActive) << "the wait ended before its deadline";
+  fake.advance(1);
+  EXPECT_EQ(joinThread(waiter), kWaitTimeout);
+  EXPECT_TRUE(fake.waitDeadlines().empty()) << "an ended wait is no longer listed";
   closeHandle(waiter);
   closeHandle(ev);
 }

@@ -146,7 +146,8 @@ const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view si
                                        miniportAccessAnswers(), cnaAnswers(),    virtualPortAnswers(),
                                        remoteNodeAnswers(),     nvmeAnswers(),    inBandAnswers(),
                                        portDiagnosticAnswers(), bridgeChipAnswers(), fcoeSettingAnswers(),
-                                       dumpEnvironmentAnswers()};
+                                       dumpEnvironmentAnswers(), lunMaskingAnswers(), oasAnswers(),
+                                       statisticsAnswers()};
   for (const auto& t : tables) {
     for (size_t i = 0; i < t.count; ++i) {
       const AnswerRow& r = t.rows[i];

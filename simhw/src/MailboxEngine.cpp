@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AdapterMemory.h"
@@ -230,6 +232,22 @@ uint32_t programRevision(uint8_t kind, const std::string& version) {
          (release == std::string::npos ? 3u : static_cast<uint32_t>(release)) << 4 | (level & 0xF);
 }
 
+// The leading "a.b.c" numbers of a version text, as far as they go; the
+// numbers after the last one read keep their values. A parse of its own:
+// a formatted scan cost more than the rest of the answer.
+void readDottedNumbers(std::string_view text, unsigned (&numbers)[3]) {
+  const char* at = text.data();
+  const char* const end = text.data() + text.size();
+  for (unsigned& n : numbers) {
+    unsigned value = 0;
+    const auto [next, ec] = std::from_chars(at, end, value);
+    if (ec != std::errc()) return;
+    n = value;
+    if (next == end || *next != '.') return;
+    at = next + 1;
+  }
+}
+
 // Revisions: a revision word and a 16-byte name for the operational
 // firmware (0x20, 0x24) and the boot code (0x34, 0x38). Older boards
 // answer the classic layout instead: word 1 bit 30 (revisions valid) and,
@@ -243,12 +261,12 @@ uint16_t readRev(Call& c) {
     std::memset(c.mb + at, 0, 16);
     std::memcpy(c.mb + at, text.data(), std::min<size_t>(text.size(), 16));
   };
-  unsigned major = 0, minor = 0, patch = 0;
-  std::sscanf(a.firmwareVersion.c_str(), "%u.%u.%u", &major, &minor, &patch);
-  setWord(c.mb, 0x20 / 4, (major & 0xFF) << 24 | (minor & 0xFF) << 16 | (patch & 0xFFFF));
+  unsigned version[3] = {0, 0, 0};
+  readDottedNumbers(a.firmwareVersion, version);
+  setWord(c.mb, 0x20 / 4, (version[0] & 0xFF) << 24 | (version[1] & 0xFF) << 16 | (version[2] & 0xFFFF));
   putName(0x24, a.firmwareVersion);
-  std::sscanf(a.bootVersion.c_str(), "%u.%u.%u", &major, &minor, &patch);
-  setWord(c.mb, 0x34 / 4, (major & 0xFF) << 24 | (minor & 0xFF) << 16 | (patch & 0xFFFF));
+  readDottedNumbers(a.bootVersion, version);
+  setWord(c.mb, 0x34 / 4, (version[0] & 0xFF) << 24 | (version[1] & 0xFF) << 16 | (version[2] & 0xFFFF));
   putName(0x38, a.bootVersion);
   // The chip revision in bits 12-27 of words 2 and 3.
   const uint32_t chip = static_cast<uint32_t>(chipRevisionCode(board(c))) << 12;

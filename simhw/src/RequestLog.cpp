@@ -3,10 +3,10 @@
 // document is built for it): the log is written on every request and read
 // only by tests.
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 
 #include "LogWriter.h"
+#include "SharedLog.h"
 #include "Requests.h"
 #include "Store.h"
 #include "simhw/RequestLog.h"
@@ -142,12 +142,15 @@ void logRequest(const RequestContext* ctx, std::string_view device, const char* 
 
 std::vector<LoggedRequest> readRequestLog() {
   std::vector<LoggedRequest> out;
-  FILE* f = std::fopen(store::requestLogFile().c_str(), "r");
-  if (!f) return out;
-  char* line = nullptr;
-  size_t cap = 0;
+  const std::string text = SharedLog::read(store::requestLogFile());
   uint64_t seq = 0;
-  while (getline(&line, &cap, f) > 0) {
+  // Lines end at '\n'; a line a writer left unfinished ends at its zeros.
+  for (size_t at = 0; at < text.size();) {
+    size_t stop = text.find_first_of(std::string_view("\n\0", 2), at);
+    if (stop == std::string::npos) stop = text.size();
+    const std::string_view line(text.data() + at, stop - at);
+    at = stop + 1;
+    if (line.empty()) continue;
     json j = json::parse(line, nullptr, false);
     if (j.is_discarded()) continue;
     LoggedRequest r;
@@ -168,8 +171,6 @@ std::vector<LoggedRequest> readRequestLog() {
     r.fields = j.value("fields", json::object());
     out.push_back(std::move(r));
   }
-  free(line);
-  std::fclose(f);
   return out;
 }
 
@@ -180,9 +181,6 @@ std::vector<LoggedRequest> requestsWithCode(uint32_t code) {
   return out;
 }
 
-void clearRequestLog() {
-  FILE* f = std::fopen(store::requestLogFile().c_str(), "w");
-  if (f) std::fclose(f);
-}
+void clearRequestLog() { SharedLog::clear(store::requestLogFile()); }
 
 }  // namespace simhw

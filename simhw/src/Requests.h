@@ -129,6 +129,9 @@ AnswerTable virtualPortAnswers();  // answers/VirtualPorts.cpp: NPIV
 AnswerTable remoteNodeAnswers();   // answers/RemoteNodes.cpp: nodes, SCSI and FCP commands, target mapping, CT
 AnswerTable nvmeAnswers();         // answers/Nvme.cpp: NVMe subsystems and admin commands
 AnswerTable inBandAnswers();       // answers/InBand.cpp: the in-band management controls
+AnswerTable lunMaskingAnswers();   // answers/LunMasking.cpp: LUN lists, masks, bus rescan
+AnswerTable oasAnswers();          // answers/Oas.cpp: optimized-access LUNs
+AnswerTable statisticsAnswers();   // answers/Statistics.cpp: statistics buckets, control register, SLIM
 
 // The in-band answers keep requests pending; the platform drops them here
 // when it cancels them or closes their handle.
@@ -152,6 +155,8 @@ const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view si
 void buildConfigSpace(const FunctionRef& f, uint8_t out[256]);
 uint64_t memoryBase(const FunctionRef& f);
 uint64_t controlRegisterBase(const FunctionRef& f);
+// The feature list the driver reports (the lab's, or a fault's override).
+uint64_t driverFeatureList(const FunctionRef& f);
 uint32_t hbaSpeedBits(uint32_t gb);
 // The registry name of an NVMe port: "%x%x" of the WWPN's two big-endian
 // halves (no zero padding), as the NVMe driver keys its subsystem table.

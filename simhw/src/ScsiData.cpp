@@ -34,6 +34,8 @@ std::vector<uint8_t> reportLuns(const Target& t) {
   return data;
 }
 
+uint64_t fcLunValue(uint64_t lun) { return (lun >> 8 & 0x3F) | (lun & 0xFF) << 8; }
+
 std::vector<uint8_t> readCapacity10(const Lun& l) {
   const uint64_t last = l.blocks ? l.blocks - 1 : 0;
   std::vector<uint8_t> data(8, 0);

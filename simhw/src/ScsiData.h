@@ -43,4 +43,9 @@ Outcome execute(const Target& t, const Lun* lun, const uint8_t* cdb);
 // The LUN of a target addressed by number or by its FCP LUN (number << 48).
 const Lun* findLun(const Target& t, uint64_t lunOrFcpLun);
 
+// The 8 bytes of a LUN as REPORT LUNS lists them, read as one
+// little-endian value: how the FC drivers hand an FC LUN to the library
+// (LUN 5 is 0x500).
+uint64_t fcLunValue(uint64_t lun);
+
 }  // namespace simhw::scsi

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "SharedLog.h"
 #include "plat/filelock.h"
 #include "plat/root.h"
 
@@ -175,7 +176,7 @@ struct RootState {
   Watch top, state;
   int notifyFd = -1;
   uint64_t nextEpoch = 1;
-  int logFd = -1;  // the request log, kept open for appending
+  SharedLog requestLog;  // written through a shared mapping
   std::unordered_map<std::string, Cached> files;
 
   explicit RootState(uint64_t gen) : generation(gen) {
@@ -194,7 +195,6 @@ struct RootState {
   }
   ~RootState() {
     if (notifyFd >= 0) ::close(notifyFd);
-    if (logFd >= 0) ::close(logFd);
   }
   RootState(const RootState&) = delete;
   RootState& operator=(const RootState&) = delete;
@@ -253,11 +253,9 @@ struct RootState {
         }
         if (ev->len == 0) continue;
         changed(*w, ev->name);
-        if (w == &top && logFd >= 0 && std::strcmp(ev->name, "requests.jsonl") == 0 &&
-            (ev->mask & (IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))) {
-          ::close(logFd);  // another file has the log's name now
-          logFd = -1;
-        }
+        if (w == &top && (ev->mask & (IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) &&
+            (std::strcmp(ev->name, "requests.jsonl") == 0 || std::strcmp(ev->name, "requests.jsonl.end") == 0))
+          requestLog.close();  // another file has the log's name now
       }
     }
     arm(top);
@@ -346,14 +344,6 @@ void writeFile(const fs::path& file, const json& value) {
     fs::rename(tmp, file, ec);
   else
     fs::remove(tmp, ec);
-}
-
-bool writeLine(int fd, const std::string& data) {
-  for (;;) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    return n == static_cast<ssize_t>(data.size());
-  }
 }
 
 // Changes of other processes are taken at the first read of a request;
@@ -506,24 +496,10 @@ void appendLine(const std::string& file, const std::string& line) {
   const std::string data = line + "\n";
   std::lock_guard<std::mutex> lock(gMu);
   RootState& root = rootState();
-  if (file != root.log) {
-    const int fd = openCreating(file, O_WRONLY | O_APPEND);
-    if (fd < 0) return;
-    writeLine(fd, data);
-    ::close(fd);
-    return;
-  }
   pollOnce(root);
-  if (root.logFd >= 0 && root.top.wd < 0) {
-    // Unwatched: a log removed or replaced since is opened again.
-    struct stat st {};
-    if (::fstat(root.logFd, &st) != 0 || st.st_nlink == 0) {
-      ::close(root.logFd);
-      root.logFd = -1;
-    }
-  }
-  if (root.logFd < 0) root.logFd = openCreating(file, O_WRONLY | O_APPEND);
-  if (root.logFd >= 0) writeLine(root.logFd, data);
+  // Unwatched: a log removed or replaced since is opened again.
+  if (root.top.wd < 0 && !root.requestLog.stillNamed()) root.requestLog.close();
+  root.requestLog.append(file, data);
 }
 
 }  // namespace simhw::store

@@ -55,8 +55,8 @@ class RequestScope {
 // This process's id (kept; a child made by fork gets its own).
 int processId();
 
-// Append one line to a file. Each line is one write to the end of the file,
-// whole even when several processes append at once.
+// Append one line to a shared log (SharedLog.h): a copy into a mapping
+// the processes of the root share, whole even when several append at once.
 void appendLine(const std::string& file, const std::string& line);
 
 }  // namespace simhw::store

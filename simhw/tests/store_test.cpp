@@ -8,11 +8,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "SimTest.h"
 #include "plat/root.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
+#include "simhw/RequestLog.h"
 #include "testsupport/TempRoot.h"
 
 using namespace simtest;
@@ -84,6 +88,43 @@ TEST_P(SimStore, LabEditedInPlaceIsSeenAtOnce) {
     EXPECT_EQ(AdapterIdNow(), id);
     present = id;
   }
+}
+
+// The request log is one log for every process of the root, in the order
+// of the requests; a log removed (both its files) starts again empty, and
+// a long one grows past its first mapped step without losing a line.
+TEST_P(SimStore, RequestLogKeepsTheLinesOfEveryProcessInOrder) {
+  simhw::prepareRoot(simhw::defaultLab());
+  auto pidsOfControls = [] {
+    std::vector<int> pids;
+    for (const simhw::LoggedRequest& r : simhw::readRequestLog())
+      if (r.kind == "control") pids.push_back(r.pid);
+    return pids;
+  };
+  simhw::clearRequestLog();
+  symbolicName(1);
+  ASSERT_EQ(kvttest::runHelper("simhw_helper", {"expect-symbolic", "1", ""}), 0);
+  symbolicName(1);
+  const std::vector<int> pids = pidsOfControls();
+  ASSERT_EQ(pids.size(), 3u);
+  EXPECT_EQ(pids[0], getpid());
+  EXPECT_NE(pids[1], getpid());
+  EXPECT_EQ(pids[2], getpid());
+
+  const std::filesystem::path log = plat::rootPath("simhw") / "requests.jsonl";
+  std::filesystem::remove(log);
+  std::filesystem::remove(log.string() + ".end");
+  symbolicName(1);
+  EXPECT_EQ(pidsOfControls(), std::vector<int>{getpid()});
+
+  constexpr size_t kRequests = 6000;  // well past the first step of the log's file
+  for (size_t i = 0; i < kRequests; ++i) symbolicName(1);
+  const std::vector<simhw::LoggedRequest> all = simhw::readRequestLog();
+  ASSERT_EQ(all.size(), 2 * (kRequests + 1));  // an open and a control each
+  EXPECT_EQ(all.back().seq, all.size());
+  EXPECT_EQ(all.back().name, all[1].name);
+  simhw::clearRequestLog();
+  EXPECT_TRUE(simhw::readRequestLog().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, SimStore, ::testing::Values(true, false),

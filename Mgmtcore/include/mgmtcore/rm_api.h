@@ -15,6 +15,7 @@
 #define KVT_MGMTCORE_RM_API_H
 
 #include <stdint.h>
+#include <stdio.h>
 #ifndef __cplusplus
 #include <uchar.h>
 #endif
@@ -520,6 +521,10 @@ RM_STATUS RM_GetZdlLibVer(char* text); /* at least 17 bytes */
 /* 0 and the model name (at most 80 bytes); 4 and "" for an unknown type. */
 RM_STATUS RM_GetAdapterType(uint32_t hbaType, char* name);
 RM_STATUS RM_GetAppInstallDirA(char* buffer, uint32_t sizeBytes);
+/* The text report of the converged-adapter node tree into 'file' (null:
+ * standard output), groups below depth 'selector' as headers only (0: the
+ * whole tree); then "\nTotal nodes: %d\n" on standard output. 0. */
+RM_STATUS RM_NodaReport(uint32_t selector, FILE* file);
 RM_STATUS RM_GetAppInstallDirW(char16_t* buffer, uint32_t sizeChars);
 uint32_t RM_GetNumberOfLocalAdapters(void);
 RM_STATUS RM_GetAllLocalHBAInstances(uint32_t* count, uint32_t* boardNumbers);

@@ -328,6 +328,8 @@ static_assert(__builtin_offsetof(ZDL_FcfList, entries) == 8, "FCF list entries")
 
 /* Virtual ports, SCSI by WWN, pass-through, NVMe, in-band management. */
 #include "zdl/zdl_fabric.h"
+/* LUN masking, optimized-access LUNs, statistics, registers. */
+#include "zdl/zdl_storage.h"
 /* Driver dumps, driver events and WMI event delivery. */
 #include "zdl/zdl_events.h"
 

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
+#include <vector>
 
 namespace plat {
 
@@ -76,6 +78,23 @@ class FakeClock : public Clock {
   void setMode(Mode mode) { mode_ = mode; }
   // Total milliseconds slept through this clock (all threads).
   uint64_t sleptMs() const;
+  // Manual mode: the ticks at which the timed waits now blocked on this
+  // clock end, lowest first. A test moves the clock once the thread it
+  // drives is in its wait, instead of guessing how long getting there takes.
+  std::vector<uint64_t> waitDeadlines() const;
+
+  // Lists a timed wait among the blocked ones for as long as it lives.
+  class BlockedWait {
+   public:
+    BlockedWait(FakeClock& clock, uint64_t deadline);
+    ~BlockedWait();
+    BlockedWait(const BlockedWait&) = delete;
+    BlockedWait& operator=(const BlockedWait&) = delete;
+
+   private:
+    FakeClock& clock_;
+    std::multiset<uint64_t>::iterator entry_;
+  };
 
  private:
   Mode mode_;
@@ -83,6 +102,7 @@ class FakeClock : public Clock {
   uint64_t tick_ = 1'000'000;
   int64_t utcStart_;
   uint64_t slept_ = 0;
+  std::multiset<uint64_t> waits_;
 };
 
 // Install a clock for the lifetime of this object (tests).

@@ -63,7 +63,7 @@ plat::Status getDrvInfo(RequestContext& ctx) {
   const auto over = faults::boardOverrides(static_cast<uint32_t>(f.fn->scsiPort));
   const uint8_t requested = ctx.get<uint8_t>(28);
   const uint8_t version = over.contains("driverInfoVersion") ? over["driverInfoVersion"].get<uint8_t>() : di.recordVersion;
-  const uint64_t features = over.contains("features") ? over["features"].get<uint64_t>() : di.features;
+  const uint64_t features = driverFeatureList(f);
   ctx.fields["requestVersion"] = requested;
   ctx.fields["answeredVersion"] = version;
   std::memset(ctx.out + 28, 0, 160);
@@ -174,6 +174,11 @@ uint64_t memoryBase(const FunctionRef& f) {
 }
 
 uint64_t controlRegisterBase(const FunctionRef& f) { return memoryBase(f) + 0x00080000ull; }
+
+uint64_t driverFeatureList(const FunctionRef& f) {
+  const auto over = faults::boardOverrides(static_cast<uint32_t>(f.fn->scsiPort));
+  return over.contains("features") ? over["features"].get<uint64_t>() : f.fn->driverInfo.features;
+}
 
 // A type-0 header with the lab's ids and a capability list: power
 // management, MSI, PCI Express, MSI-X and VPD.

@@ -1,0 +1,32 @@
+// Printers of the MAL self-test: what one MAL read returns for one node,
+// as labelled lines on standard output. Each returns the read's status
+// and prints nothing when it fails.
+#pragma once
+#include <cstdint>
+
+namespace mal {
+
+void PrintMacAddress(const uint8_t mac[6]);
+void PrintIpAddress(const uint8_t address[4]);
+
+// Tests 1 to 12: the instances of one enumeration (test 1 takes no tag).
+uint32_t PrintEnumeration(uint32_t test, uint32_t tag);
+uint32_t PrintTcpIpConfig(uint32_t iscsiFunction);        // test 36
+uint32_t PrintLunProperties(uint32_t lun);                // test 81
+uint32_t PrintLldpProperties(uint32_t port);              // test 100
+uint32_t PrintDcbxPortVars(uint32_t port);                // test 102
+uint32_t PrintPfcProperties(uint32_t port);               // test 104
+uint32_t PrintPersonalityInfo(uint32_t controller);       // test 210
+// 'filter' picks one entry by position, 0xFFFFFFFF all; 6 beyond the list.
+uint32_t PrintArpTable(uint32_t iscsiFunction, uint32_t filter);    // test 391
+uint32_t PrintRouteTable(uint32_t iscsiFunction, uint32_t filter);  // test 394
+uint32_t PrintExtFATLogConfig(uint32_t controller);       // test 400
+uint32_t Print10GBaseTAttributes(uint32_t port);          // test 410
+uint32_t Print10GBaseTStatistics(uint32_t port);          // test 411
+uint32_t Print10GBaseTSelfTestResult(uint32_t port);      // test 412
+uint32_t Print10GBaseTTdrResults(uint32_t port);          // test 413
+uint32_t PrintChannelMgmtCnaInfo(uint32_t controller);    // test 420
+uint32_t PrintChannelProperties(uint32_t channel);        // test 421
+uint32_t PrintChannels(uint32_t port);                    // test 422
+
+}  // namespace mal

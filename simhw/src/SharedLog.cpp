@@ -1,0 +1,176 @@
+#include "SharedLog.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace simhw {
+
+namespace {
+
+constexpr size_t kHeaderBytes = 4096;
+constexpr uint64_t kFirstStep = uint64_t{1} << 20;
+
+std::string headerName(const std::string& file) { return file + ".end"; }
+
+int openCreating(const std::string& file, int flags) {
+  int fd = ::open(file.c_str(), flags | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == ENOENT) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    fd = ::open(file.c_str(), flags | O_CREAT | O_CLOEXEC, 0644);
+  }
+  return fd;
+}
+
+// Lengthen a file to at least 'size' bytes; never shortens it.
+bool atLeast(int fd, uint64_t size) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  return static_cast<uint64_t>(st.st_size) >= size || ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
+}  // namespace
+
+// All zeros is an empty log, so a header needs no setting up.
+struct SharedLog::Header {
+  std::atomic<uint64_t> end;       // where the next line goes
+  std::atomic<uint64_t> capacity;  // how long the lines file is
+  std::atomic<uint64_t> start;     // where the last clear left the log
+};
+static_assert(sizeof(SharedLog::Header) <= kHeaderBytes);
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
+
+namespace {
+
+// The header of the log at 'file', mapped (nullptr when it cannot be).
+struct MappedHeader {
+  int fd = -1;
+  void* map = nullptr;
+  MappedHeader(const std::string& file, bool create) {
+    fd = create ? openCreating(headerName(file), O_RDWR) : ::open(headerName(file).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || !atLeast(fd, kHeaderBytes)) return;
+    void* m = ::mmap(nullptr, kHeaderBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (m != MAP_FAILED) map = m;
+  }
+  ~MappedHeader() {
+    if (map) ::munmap(map, kHeaderBytes);
+    if (fd >= 0) ::close(fd);
+  }
+  MappedHeader(const MappedHeader&) = delete;
+  MappedHeader& operator=(const MappedHeader&) = delete;
+  // The fd and mapping pass to the caller.
+  void release() {
+    fd = -1;
+    map = nullptr;
+  }
+};
+
+}  // namespace
+
+bool SharedLog::open(const std::string& file) {
+  MappedHeader header(file, true);
+  if (!header.map) return false;
+  const int lines = openCreating(file, O_RDWR);
+  if (lines < 0) return false;
+  file_ = file;
+  headerFd_ = header.fd;
+  header_ = static_cast<Header*>(header.map);
+  header.release();
+  linesFd_ = lines;
+  return true;
+}
+
+void SharedLog::close() {
+  if (lines_) ::munmap(lines_, mapped_);
+  if (header_) ::munmap(header_, kHeaderBytes);
+  if (linesFd_ >= 0) ::close(linesFd_);
+  if (headerFd_ >= 0) ::close(headerFd_);
+  lines_ = nullptr;
+  header_ = nullptr;
+  linesFd_ = headerFd_ = -1;
+  mapped_ = 0;
+  file_.clear();
+}
+
+bool SharedLog::stillNamed() const {
+  for (int fd : {headerFd_, linesFd_}) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) return false;
+  }
+  return true;
+}
+
+// Map the lines file up to 'needed' bytes at least, lengthening it first
+// when no writer has yet.
+bool SharedLog::grow(uint64_t needed) {
+  while (::flock(headerFd_, LOCK_EX) != 0)
+    if (errno != EINTR) return false;
+  uint64_t capacity = header_->capacity.load();
+  if (capacity < needed) capacity = std::max(capacity * 2, kFirstStep);
+  while (capacity < needed) capacity *= 2;
+  // Also when the header says the file is long enough: a lines file made
+  // again under a kept header starts short.
+  const bool lengthened = atLeast(linesFd_, capacity);
+  if (lengthened && header_->capacity.load() < capacity) header_->capacity.store(capacity);
+  ::flock(headerFd_, LOCK_UN);
+  if (!lengthened) return false;
+  void* map = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, linesFd_, 0);
+  if (map == MAP_FAILED) return false;
+  if (lines_) ::munmap(lines_, mapped_);
+  lines_ = static_cast<char*>(map);
+  mapped_ = capacity;
+  return true;
+}
+
+bool SharedLog::append(const std::string& file, std::string_view line) {
+  if (header_ && file != file_) close();
+  if (!header_ && !open(file)) return false;
+  const uint64_t at = header_->end.fetch_add(line.size());
+  const uint64_t needed = at + line.size();
+  if (needed > mapped_ && !grow(needed)) return false;  // its place stays zeros
+  std::memcpy(lines_ + at, line.data(), line.size());
+  return true;
+}
+
+std::string SharedLog::read(const std::string& file) {
+  std::string out;
+  MappedHeader header(file, false);
+  if (!header.map) return out;
+  const auto* h = static_cast<const Header*>(header.map);
+  const uint64_t start = h->start.load();
+  const uint64_t end = h->end.load();
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || end <= start) {
+    if (fd >= 0) ::close(fd);
+    return out;
+  }
+  out.resize(end - start);
+  size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(start + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  out.resize(done);
+  return out;
+}
+
+void SharedLog::clear(const std::string& file) {
+  MappedHeader header(file, false);
+  if (!header.map) return;
+  auto* h = static_cast<Header*>(header.map);
+  h->start.store(h->end.load());
+}
+
+}  // namespace simhw

@@ -1,12 +1,15 @@
 /* Every accessor, refresh callback and action handler this build binds by
  * name, one row each (the names are schema/noda_callbacks.def's). An area
  * that implements a callback adds its row here. */
+#include "iscsi/noda_boot_session.h"
 #include "iscsi/noda_eto.h"
 #include "iscsi/noda_iscsi_tree.h"
+#include "iscsi/noda_logout.h"
 #include "iscsi/noda_luns.h"
 #include "iscsi/noda_port_attribs.h"
 #include "iscsi/noda_session_list.h"
 #include "iscsi/noda_sessions.h"
+#include "iscsi/noda_target_login.h"
 #include "iscsi/noda_target_file.h"
 #include "maint/noda_adapter_attribs.h"
 #include "maint/noda_adapter_status.h"
@@ -43,6 +46,7 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_ACCESSOR(handle_session_info),
     NODA_BIND_ACCESSOR(handle_connection_info),
     NODA_BIND_ACCESSOR(handle_ETO),
+    NODA_BIND_ACCESSOR(handle_boot_session),
     NODA_BIND_ACCESSOR(handle_lun_inquiry_props),
     NODA_BIND_ACCESSOR(handle_lun_capacity_props),
     NODA_BIND_ACCESSOR(handle_LUNNumber),
@@ -50,6 +54,8 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_REFRESH(group_Session),
     NODA_BIND_REFRESH(group_LUN),
     NODA_BIND_HANDLER(do_ReScanLUNS),
+    NODA_BIND_HANDLER(do_Logout),
+    NODA_BIND_HANDLER(do_Login),
     NODA_BIND_HANDLER(do_StdInquiry),
     NODA_BIND_HANDLER(do_SCSIWrite),
     /* firmware event log, firmware logging, erase and controller mode */

@@ -73,7 +73,9 @@ uint32_t addIscsiSession(const std::string& adapterId, uint32_t port, nlohmann::
 // accepted: targetName, address, port, isidQualifier, flags, eto,
 // initiatorName, boot), "initiatorStats", "loginStats", "nodeAttributes".
 // Targets that check logins are the controller state's "iscsiTargets":
-// {"name", "chapName", "chapSecret", "headerDigest"}.
+// {"name", "chapName", "chapSecret", "headerDigest", "unreachable",
+// "notOpened"}; the login (6, 23) opens sessions (status 20 beyond
+// "maxLoginTargets" open targets, default 128).
 nlohmann::json iscsiInitiator(const std::string& adapterId, uint32_t port);
 // A LUN behind target 'targetName' (the controller state's
 // "iscsiTargets", made when missing), answering the sessions' SCSI
@@ -87,6 +89,24 @@ nlohmann::json iscsiInitiator(const std::string& adapterId, uint32_t port);
 // has "handle", "lun", "direction", "cdb", "dataLength", "scsiStatus",
 // and "allocationLength", "block", "blocks" where they apply.
 void addIscsiLun(const std::string& adapterId, const std::string& targetName, nlohmann::json lun);
+// The iSCSI boot regions of the flash-object commands (1, 171/172),
+// "/iscsidata/Port%x/Instance0/Region%d", kept whole and persistent. A
+// read answers the image with the end bit (none: status 1; "noEof" on the
+// region: the end bit clear); a write (size in bits 0-23, bit 31 the end)
+// replaces it and counts "writes". The request log has "objectName" and
+// "regionSize".
+void setIscsiRegion(const std::string& adapterId, const std::string& objectName, const std::vector<uint8_t>& image,
+                    bool noEof = false);
+// The stored image (empty when none) and the writes it took.
+std::vector<uint8_t> iscsiRegion(const std::string& adapterId, const std::string& objectName);
+uint32_t iscsiRegionWrites(const std::string& adapterId, const std::string& objectName);
+// The TLVs of a region image (16-byte header, its u32 at 4 the area
+// length): type and value, in order; a TLV running past the area ends it.
+struct RegionTlv {
+  uint8_t type = 0;
+  std::vector<uint8_t> value;
+};
+std::vector<RegionTlv> decodeIscsiRegion(const std::vector<uint8_t>& image);
 // The adapter restarts: its sessions drop and each persistent login opens
 // one again (boot flag kept); the next-boot profile, its configured list
 // (multichannel types and personality with it) and link configuration

@@ -12,12 +12,15 @@
 #include "iscsi/noda_target_login.h"
 #include "iscsi/noda_target_file.h"
 #include "maint/noda_adapter_attribs.h"
+#include "maint/noda_adapter_status.h"
+#include "maint/noda_baset.h"
 #include "maint/noda_controller_attribs.h"
 #include "maint/noda_coredump.h"
 #include "maint/noda_erase.h"
 #include "maint/noda_event_log.h"
 #include "maint/noda_extfat.h"
 #include "maint/noda_flash.h"
+#include "maint/noda_loopback.h"
 #include "maint/noda_service_data.h"
 #include "portcfg/noda_channels.h"
 #include "portcfg/noda_configured.h"
@@ -70,6 +73,20 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_HANDLER(do_ResetFactoryDefaults),
     NODA_BIND_HANDLER(do_RefreshNICConfig),
     NODA_BIND_ACCESSOR(handle_AdvancedMode),
+    /* diagnostics and adapter status */
+    NODA_BIND_HANDLER(do_EnterLoopBackMode),
+    NODA_BIND_HANDLER(do_ExitLoopBackMode),
+    NODA_BIND_HANDLER(do_NetworkLoopBackTest),
+    NODA_BIND_HANDLER(do_HostToDDRDMATest),
+    NODA_BIND_HANDLER(do_RunTDR),
+    NODA_BIND_HANDLER(do_SelfTest),
+    NODA_BIND_HANDLER(do_ClearCounters),
+    NODA_BIND_ACCESSOR(handle_ControllerStatus),
+    NODA_BIND_ACCESSOR(handle_PCIExpressBusWidth),
+    NODA_BIND_ACCESSOR(handle_PCIExpressLinkSpeed),
+    NODA_BIND_ACCESSOR(handle_FFVName),
+    NODA_BIND_ACCESSOR(handle_RebootRequired),
+    NODA_BIND_ACCESSOR(handle_fru_vpd_data),
     /* firmware update and service data */
     NODA_BIND_HANDLER(do_UpgradeFlashROM),
     NODA_BIND_HANDLER(do_RetrieveArkavellonCoreDump),

@@ -188,6 +188,19 @@ std::vector<uint8_t> portDescriptor(uint32_t link, uint8_t mcType, uint16_t maxP
 uint8_t extFatStringByte(uint32_t offset);
 uint8_t extFatEntryByte(uint32_t index, uint32_t at);
 
+// ---- diagnostics (model keys) ------------------------------------------------
+//
+// "loopbackModes" {port: type} as (11, 19) set them ((11, 20) answers 255
+// for none, 254 for every port with "loopbackSupported" false);
+// "loopbackTest" {"status", "sent", "received", "ticks"} answers (11, 18);
+// "dma" {"miscompareAt", "sendErrorAt" (run numbers), "failAt"} shapes
+// (11, 17), whose runs "dmaRuns" counts; "tdr" {"status", "lengths",
+// "nvp"} answers (18, 11), "selfTestResult" (18, 9); a version-1
+// (18, 8) with the clear bit counts "baseTCleared"; "ffvName" and
+// "ffvLength" answer (19, 2), whose write stores "ffvName". The FRU VPD
+// (19, 3) answers byte fruVpdByte(offset + i).
+uint8_t fruVpdByte(uint32_t offset);
+
 // A converged adapter of the flash-object family to a lab: its NIC
 // functions carry device id 0xE220 (or 'nicDeviceId') under the maker's
 // vendor id, one per port, with the NIC driver "gnnic"; no iSCSI or FCoE

@@ -38,6 +38,7 @@
 #include "plat/registry.h"
 #include "remote/secure/SecureMgmt.h"
 #include "remote/transport/OobCache.h"
+#include "core/converged/CnaMgmt.h"
 
 namespace api {
 namespace {
@@ -133,6 +134,7 @@ void InstallServicesOfUpperLayers() {
   core::ModelServices model;
   model.getSecureMgmtMode = [] { return static_cast<int>(GetSecureMgmtMode()); };
   core::InstallModelServices(model);
+  coremodel::InstallCnaManager();
 }
 
 int32_t LibraryStartCount() {

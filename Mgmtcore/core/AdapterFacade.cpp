@@ -262,8 +262,8 @@ uint32_t CnaGetAttributeValue64(const uint8_t* wwn, uint32_t id, uint64_t* value
 uint32_t CnaReadPciRegisters(const uint8_t* wwn, uint8_t* buffer, uint32_t size) {
   CNA_CALL(kNoManager, ReadPciRegisters(wwn, buffer, size));
 }
-uint32_t CnaGetPortSpeed(const uint8_t* wwn, char* text, uint32_t id, uint32_t /*ignored*/) {
-  CNA_CALL(kNoManager, GetPortSpeed(wwn, text, id));
+uint32_t CnaGetPortSpeed(const uint8_t* wwn, char* text, uint32_t id, uint32_t size) {
+  CNA_CALL(kNoManager, GetPortSpeed(wwn, text, id, size));
 }
 uint32_t CnaPortBeacon(const uint8_t* wwn, uint32_t operation, uint32_t* state) {
   CNA_CALL(kNoManager, PortBeacon(wwn, operation, state));

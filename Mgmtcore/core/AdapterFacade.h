@@ -51,7 +51,8 @@ uint32_t CnaGetAttributeText(const uint8_t* wwn, uint32_t id, char* text, uint32
 uint32_t CnaGetAttributeValue(const uint8_t* wwn, uint32_t id, uint32_t* value);
 uint32_t CnaGetAttributeValue64(const uint8_t* wwn, uint32_t id, uint64_t* value);
 uint32_t CnaReadPciRegisters(const uint8_t* wwn, uint8_t* buffer, uint32_t size);
-uint32_t CnaGetPortSpeed(const uint8_t* wwn, char* text, uint32_t id, uint32_t ignored = 0);
+// Writes at most "size" bytes, always terminated.
+uint32_t CnaGetPortSpeed(const uint8_t* wwn, char* text, uint32_t id, uint32_t size);
 uint32_t CnaPortBeacon(const uint8_t* wwn, uint32_t operation, uint32_t* state);
 uint32_t CnaPortLoopbackTest(const uint8_t* wwn, uint32_t kind, uint32_t cycles, uint32_t stopOnErrors,
                              uint32_t infinite, const uint8_t* pattern, RM_DiagResults* results);

@@ -281,8 +281,7 @@ bool PutCnaValues64(EntrySink& sink, const uint8_t* wwn, std::initializer_list<u
 bool PutCnaSpeeds(EntrySink& sink, const uint8_t* wwn, std::initializer_list<uint16_t> ids) {
   for (uint16_t id : ids) {
     char text[kTextRoom] = {};
-    if (CnaGetPortSpeed(wwn, text, id) == 0) {
-      text[kTextRoom - 1] = '\0';
+    if (CnaGetPortSpeed(wwn, text, id, sizeof text) == 0) {
       sink.Text(id, text);
     }
   }

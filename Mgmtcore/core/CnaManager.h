@@ -22,7 +22,20 @@ namespace core {
 
 class CKvtFeatureList;
 
-struct CnaEventLogRecord;  // the adapter firmware event-log copy
+// One entry of an adapter's firmware event log, and the caller's copy of
+// the log: a capacity followed by that many entries.
+struct CnaEventLogEntry {
+  uint32_t SequenceNumber;
+  uint32_t TimeStamp;
+  char Severity[256];
+  char Description[256];
+  uint32_t ErrorCode;
+};
+static_assert(sizeof(CnaEventLogEntry) == 524);
+struct CnaEventLogRecord {
+  uint32_t count;
+  CnaEventLogEntry entries[1];  // 'count' entries in the caller's buffer
+};
 struct RM_DiagResults;     // results of a diagnostic test
 struct TdrResults;         // results of the TDR cable test
 struct PersonalityProp;    // personalities of a converged adapter
@@ -107,7 +120,8 @@ class CnaManager {
   virtual uint32_t GetAttributeValue(const uint8_t* wwn, uint32_t id, uint32_t* value) { return 2; }
   virtual uint32_t GetAttributeValue64(const uint8_t* wwn, uint32_t id, uint64_t* value) { return 2; }
   virtual uint32_t ReadPciRegisters(const uint8_t* wwn, uint8_t* buffer, uint32_t size) { return 2; }
-  virtual uint32_t GetPortSpeed(const uint8_t* wwn, char* text, uint32_t id) { return 2; }
+  // Writes at most "size" bytes of the speed text, always terminated.
+  virtual uint32_t GetPortSpeed(const uint8_t* wwn, char* text, uint32_t id, uint32_t size) { return 2; }
   virtual uint32_t PortBeacon(const uint8_t* wwn, uint32_t operation, uint32_t* state) { return 2; }
   virtual uint32_t PortLoopbackTest(const uint8_t* wwn, uint32_t kind, uint32_t cycles, uint32_t stopOnErrors,
                                     uint32_t infinite, const uint8_t* pattern, RM_DiagResults* results) {

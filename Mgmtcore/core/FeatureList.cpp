@@ -464,14 +464,17 @@ bool CKvtFeatureList::IsSli4Board(int32_t board) const {
 
 // ---- feature queries ----------------------------------------------------------
 
-CKvtFeatureList::Route CKvtFeatureList::RouteQuery(CBoardFeatureRecord* found, CBoardFeatureRecord** record,
+CKvtFeatureList::Route CKvtFeatureList::RouteQuery(const uint8_t* wwn, CBoardFeatureRecord* found,
+                                                   CBoardFeatureRecord** record,
                                                    std::shared_ptr<CnaManager>* manager) {
   *record = found;
   const bool converged = *record == nullptr || (*record)->m_PortType == kKindCnaFcoe ||
                          (*record)->m_PortType == kKindFc16GbChipFcoe;
   if (converged) {
     auto m = Manager();
-    if (m && m->IsInitialized()) {
+    const bool claimed = *record == nullptr || (*record)->cnaFcoeClaim.load() != 0 || m == nullptr ||
+                         m->KnowsFunction(wwn);
+    if (m && m->IsInitialized() && claimed) {
       *manager = std::move(m);
       return Route::Managed;
     }
@@ -528,7 +531,7 @@ uint32_t CKvtFeatureList::FeatureOf(const uint8_t* wwn, CBoardFeatureRecord* fou
 
   CBoardFeatureRecord* r = nullptr;
   std::shared_ptr<CnaManager> m;
-  switch (RouteQuery(found, &r, &m)) {
+  switch (RouteQuery(wwn, found, &r, &m)) {
     case Route::Managed:
       return m->GetFeature(wwn, tag, out);
     case Route::NoRecord:
@@ -556,7 +559,7 @@ uint32_t CKvtFeatureList::GetHbaFeatureList(const uint8_t* wwn, uint32_t size, u
 
   CBoardFeatureRecord* r = nullptr;
   std::shared_ptr<CnaManager> m;
-  switch (RouteQuery(FindRecord(wwn), &r, &m)) {
+  switch (RouteQuery(wwn, FindRecord(wwn), &r, &m)) {
     case Route::Managed:
       return m->GetFeatureList(wwn, size, out);
     case Route::NoRecord:

@@ -106,7 +106,11 @@ class CKvtFeatureList {
   void FillCache(CBoardFeatureRecord& r);
   // The record for a query, or the manager that decides it (Managed).
   enum class Route { Record, Managed, NoRecord };
-  Route RouteQuery(CBoardFeatureRecord* found, CBoardFeatureRecord** record, std::shared_ptr<CnaManager>* manager);
+  // A board record of an FCoE function that no converged adapter claimed is
+  // answered as the Fibre Channel board it is: the manager has no objects
+  // for it.
+  Route RouteQuery(const uint8_t* wwn, CBoardFeatureRecord* found, CBoardFeatureRecord** record,
+                   std::shared_ptr<CnaManager>* manager);
   // The query of 'wwn' (its name resolved) whose record is 'found'.
   uint32_t FeatureOf(const uint8_t* wwn, CBoardFeatureRecord* found, uint32_t tag, uint32_t* out);
   // A record's whole table (filled on first use), logged.

@@ -106,8 +106,7 @@ bool putIscsiBandwidth(EntrySink& sink, const uint8_t* wwn) {
     return true;
   }
   char speed[256] = {};
-  if (CnaGetPortSpeed(wwn, speed, 0x32F) != 0) return false;
-  speed[sizeof speed - 1] = '\0';
+  if (CnaGetPortSpeed(wwn, speed, 0x32F, sizeof speed) != 0) return false;
   sink.Text(0x330, speed);
   return true;
 }

@@ -283,7 +283,9 @@ int group_Target(NODA_Node* target) {
   if (!target) return 0;
   const NODA_Route r = NODA_route_of(target);
   char work[NODA_SESSION_WORK_SIZE] = "";
-  get_all_sessions(target->parent, r.device_index, r.domain, r.port, target, NULL, work);
+  /* Sessions the adapter no longer answers for go first: their records
+   * cannot be read, and the duplicate test of the mirror would stop at
+   * them (after an adapter restart every old handle is such a one). */
   NODA_Node* dropped[MAX_DROPPED_SESSIONS];
   int n = 0;
   for (NODA_Node* s = NODA_find_first_instance(target, "Session"); s && n < MAX_DROPPED_SESSIONS;
@@ -292,6 +294,7 @@ int group_Target(NODA_Node* target) {
     if (sc && get_session_attribs((int32_t)sc->device_index, r.domain, r.port, s) != 0) dropped[n++] = s;
   }
   for (int i = 0; i < n; ++i) NODA_delete_group_with_contexts(dropped[i]);
+  get_all_sessions(target->parent, r.device_index, r.domain, r.port, target, NULL, work);
   char changed[NODA_VALUE_SIZE] = "";
   NODA_Node* rescan = NODA_find_child(target, "ReScanLUNS", NODA_KIND_ACTION);
   const int status = NODA_refresh_target_luns(target, r.domain, r.port, target, rescan, work, changed);

@@ -1,20 +1,26 @@
 /* Every accessor, refresh callback and action handler this build binds by
  * name, one row each (the names are schema/noda_callbacks.def's). An area
  * that implements a callback adds its row here. */
+#include "iscsi/noda_boot_session.h"
 #include "iscsi/noda_eto.h"
 #include "iscsi/noda_iscsi_tree.h"
+#include "iscsi/noda_logout.h"
 #include "iscsi/noda_luns.h"
 #include "iscsi/noda_port_attribs.h"
 #include "iscsi/noda_session_list.h"
 #include "iscsi/noda_sessions.h"
+#include "iscsi/noda_target_login.h"
 #include "iscsi/noda_target_file.h"
 #include "maint/noda_adapter_attribs.h"
+#include "maint/noda_adapter_status.h"
+#include "maint/noda_baset.h"
 #include "maint/noda_controller_attribs.h"
 #include "maint/noda_coredump.h"
 #include "maint/noda_erase.h"
 #include "maint/noda_event_log.h"
 #include "maint/noda_extfat.h"
 #include "maint/noda_flash.h"
+#include "maint/noda_loopback.h"
 #include "maint/noda_service_data.h"
 #include "portcfg/noda_channels.h"
 #include "portcfg/noda_configured.h"
@@ -40,6 +46,7 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_ACCESSOR(handle_session_info),
     NODA_BIND_ACCESSOR(handle_connection_info),
     NODA_BIND_ACCESSOR(handle_ETO),
+    NODA_BIND_ACCESSOR(handle_boot_session),
     NODA_BIND_ACCESSOR(handle_lun_inquiry_props),
     NODA_BIND_ACCESSOR(handle_lun_capacity_props),
     NODA_BIND_ACCESSOR(handle_LUNNumber),
@@ -47,6 +54,8 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_REFRESH(group_Session),
     NODA_BIND_REFRESH(group_LUN),
     NODA_BIND_HANDLER(do_ReScanLUNS),
+    NODA_BIND_HANDLER(do_Logout),
+    NODA_BIND_HANDLER(do_Login),
     NODA_BIND_HANDLER(do_StdInquiry),
     NODA_BIND_HANDLER(do_SCSIWrite),
     /* firmware event log, firmware logging, erase and controller mode */
@@ -64,6 +73,20 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_HANDLER(do_ResetFactoryDefaults),
     NODA_BIND_HANDLER(do_RefreshNICConfig),
     NODA_BIND_ACCESSOR(handle_AdvancedMode),
+    /* diagnostics and adapter status */
+    NODA_BIND_HANDLER(do_EnterLoopBackMode),
+    NODA_BIND_HANDLER(do_ExitLoopBackMode),
+    NODA_BIND_HANDLER(do_NetworkLoopBackTest),
+    NODA_BIND_HANDLER(do_HostToDDRDMATest),
+    NODA_BIND_HANDLER(do_RunTDR),
+    NODA_BIND_HANDLER(do_SelfTest),
+    NODA_BIND_HANDLER(do_ClearCounters),
+    NODA_BIND_ACCESSOR(handle_ControllerStatus),
+    NODA_BIND_ACCESSOR(handle_PCIExpressBusWidth),
+    NODA_BIND_ACCESSOR(handle_PCIExpressLinkSpeed),
+    NODA_BIND_ACCESSOR(handle_FFVName),
+    NODA_BIND_ACCESSOR(handle_RebootRequired),
+    NODA_BIND_ACCESSOR(handle_fru_vpd_data),
     /* firmware update and service data */
     NODA_BIND_HANDLER(do_UpgradeFlashROM),
     NODA_BIND_HANDLER(do_RetrieveArkavellonCoreDump),

@@ -11,6 +11,7 @@
 
 #include "schema/noda_registry.h"
 #include "startup/noda_backend.h"
+#include "maint_labs.h"
 #include "startup_fixture.h"
 
 namespace nodatest {

@@ -12,17 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-// A converged adapter whose iSCSI functions carry 'iscsiDevice' and whose
-// NIC functions are carriers of the library too.
-simhw::Lab mixedLab(uint16_t iscsiDevice = 0x0722) {
-  simhw::LabBuilder b;
-  b.convergedAdapter("cna0", 2, false);
-  for (uint32_t port = 0; port < 2; ++port) {
-    b.function(port, simhw::FunctionKind::Iscsi).ids.deviceId = iscsiDevice;
-    b.function(port, simhw::FunctionKind::Nic).ids.deviceId = 0xE220;
-  }
-  return b.build();
-}
 
 // What the services the erase calls by name saw, in order.
 std::vector<std::string> g_calls;
@@ -64,7 +53,7 @@ class EraseTest : public DiagBase<IscsiTest> {
 };
 
 TEST_F(EraseTest, AnOpenSessionOnTheSecondInitiatorStopsItAfterTheFirstIsErased) {
-  startIscsi(mixedLab());
+  startIscsi(carrierNicLab());
   NODA_Node* second = secondInitiator();
   ASSERT_NE(second, nullptr);
   ASSERT_NE(create_SendTargetPortal(child(lhba_, "Discovery"), nullptr, nullptr, nullptr), nullptr);
@@ -98,7 +87,7 @@ TEST_F(EraseTest, AnOpenSessionOnTheSecondInitiatorStopsItAfterTheFirstIsErased)
 }
 
 TEST_F(EraseTest, EraseAllRunsEveryStepAndGivesTheFirstFailure) {
-  startIscsi(mixedLab());
+  startIscsi(carrierNicLab());
   ASSERT_NE(secondInitiator(), nullptr);
   // What the first function's erase alone gives when the firmware fails it.
   simhw::cna::injectStatus("", 1, 7, {{1, 0}});
@@ -127,7 +116,7 @@ TEST_F(EraseTest, EraseAllRunsEveryStepAndGivesTheFirstFailure) {
 }
 
 TEST_F(EraseTest, ARebootAnswerIsSuccessForTheNicAndFailureForThePort) {
-  startIscsi(mixedLab());
+  startIscsi(carrierNicLab());
   simhw::cna::injectStatus("", 1, 7, {{44, 0}});
   EXPECT_EQ(run({"Vandrel0", "NICPhysicalHBA0"}, "EraseNICConfiguration"), 0u);
   EXPECT_EQ(lastCode(), 239u);
@@ -147,6 +136,23 @@ TEST_F(EraseTest, ARebootAnswerIsSuccessForTheNicAndFailureForThePort) {
   noda_glob.virtual_function = 0;
 }
 
+TEST_F(DiagTest, RefreshNicConfigRereadsTheNicValuesAndThePermanentMac) {
+  startWith(carrierNicLab(), [](json& m) {
+    m["maxMtu"] = 1500;
+    m["maxSpeedCode"] = 4;
+  });
+  NODA_Node* nic = node({"Vandrel0", "iSCSIPhysicalHBA0", "Network", "NICConfiguration"});
+  ASSERT_NE(nic, nullptr);
+  NODA_set_child_value(nic, "MaxMTUSize", "1");
+  NODA_set_child_value(nic, "PermanentMACAddress", "00:00:00:00:00:00");
+  ASSERT_EQ(run({"Vandrel0", "iSCSIPhysicalHBA0", "Network", "NICConfiguration"}, "RefreshNICConfig"), 0u);
+  EXPECT_EQ(commands(2, 7).size(), 1u);
+  EXPECT_EQ(commands(1, 1).size(), 1u);
+  EXPECT_EQ(stored({"Vandrel0", "iSCSIPhysicalHBA0", "Network", "NICConfiguration"}, "MaxMTUSize"), "1500");
+  EXPECT_NE(stored({"Vandrel0", "iSCSIPhysicalHBA0", "Network", "NICConfiguration"}, "PermanentMACAddress"),
+            "00:00:00:00:00:00");
+}
+
 struct ProfileCase {
   uint16_t device;
   const char* profile;  // null: absent
@@ -159,7 +165,7 @@ class FactoryProfileTest : public DiagTest, public ::testing::WithParamInterface
 
 TEST_P(FactoryProfileTest, ResetFactoryDefaults) {
   const ProfileCase& c = GetParam();
-  startWith(mixedLab(c.device));
+  startWith(carrierNicLab(c.device));
   EXPECT_EQ(run({"Vandrel0"}, "ResetFactoryDefaults", {c.profile}), c.result);
   EXPECT_EQ(lastCode(), c.code);
   const auto sent = commands(1, 169);
@@ -182,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, FactoryProfileTest,
                                            ProfileCase{0x0700, "3", 1, 338, {}}));
 
 TEST_F(DiagTest, ResetFactoryDefaultsRebootAndFailureAnswers) {
-  startWith(mixedLab());
+  startWith(carrierNicLab());
   simhw::cna::injectStatus("", 1, 169, {{30, 0}, {1, 0}});
   EXPECT_EQ(run({"Vandrel0"}, "ResetFactoryDefaults", {"2"}), 0u);
   EXPECT_EQ(lastCode(), 239u);
@@ -194,13 +200,13 @@ TEST_F(DiagTest, ResetFactoryDefaultsRebootAndFailureAnswers) {
 }
 
 TEST_F(DiagTest, ResetFactoryDefaultsOutOfRangeNamesTheOneByteRange) {
-  startWith(mixedLab());
+  startWith(carrierNicLab());
   EXPECT_EQ(run({"Vandrel0"}, "ResetFactoryDefaults", {"256"}), 7u);
   EXPECT_EQ(lastStatus(), "ProfileId: Value out of range. Valid range is from 0 to 255.");
 }
 
 TEST_F(DiagTest, AdvancedModeOnlyOnVk3) {
-  startWith(mixedLab());
+  startWith(carrierNicLab());
   EXPECT_EQ(value({"Vandrel0"}, "AdvancedMode"), "N/A");
   EXPECT_EQ(set({"Vandrel0"}, "AdvancedMode", "Enabled"), 1u);
   EXPECT_EQ(lastCode(), 311u);
@@ -208,7 +214,7 @@ TEST_F(DiagTest, AdvancedModeOnlyOnVk3) {
 }
 
 TEST_F(DiagTest, AdvancedModeOnVk3WritesBackTheBytesRead) {
-  startWith(mixedLab(0x0710), [](json& m) { m["registers"]["bootConfig"] = "0a0b000c0d0e0f10"; });
+  startWith(carrierNicLab(0x0710), [](json& m) { m["registers"]["bootConfig"] = "0a0b000c0d0e0f10"; });
   EXPECT_EQ(value({"Vandrel0"}, "AdvancedMode"), "Disabled");
   ASSERT_EQ(set({"Vandrel0"}, "AdvancedMode", "enabled"), 0u);
   EXPECT_EQ(lastCode(), 312u);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "iscsi/noda_iscsi_tree.h"
 #include "iscsi/noda_sessions.h"
@@ -34,6 +35,26 @@ class IscsiTest : public StartupTest {
     lhba_ = create_LogicalHBA(port_, nullptr, nullptr, nullptr);
     ASSERT_NE(lhba_, nullptr);
     simhw::clearRequestLog();
+  }
+  // A Target of LogicalHBA0 named 'name'.
+  NODA_Node* namedTarget(const char* name) {
+    NODA_Node* t = create_Target(lhba_, nullptr, nullptr, nullptr);
+    if (t) NODA_set_child_value(t, "TargetISCSIName", "%s", name);
+    return t;
+  }
+  // Runs an action of a group through the engine with its parameters in
+  // order (an empty text is an absent parameter).
+  static uint32_t runAction(NODA_Node* group, const char* name, const std::vector<std::string>& params = {}) {
+    std::vector<char> block(NODA_PARAMS_SIZE, 0);
+    for (int i = 0; i < NODA_PARAM_COUNT; ++i) block[i * NODA_VALUE_SIZE] = static_cast<char>(NODA_PARAM_ABSENT);
+    for (size_t i = 0; i < params.size() && i < NODA_PARAM_COUNT; ++i) {
+      if (params[i].empty()) continue;
+      std::fill_n(block.begin() + static_cast<long>(i) * NODA_VALUE_SIZE, NODA_VALUE_SIZE, 0);
+      std::copy(params[i].begin(), params[i].end(), block.begin() + static_cast<long>(i) * NODA_VALUE_SIZE);
+    }
+    NODA_Node* a = group ? NODA_find_child(group, name, NODA_KIND_ACTION) : nullptr;
+    EXPECT_NE(a, nullptr) << name;
+    return a ? NODA_do_action(group->tag, a->tag, block.data(), nullptr) : 99;
   }
   static NODA_Node* child(NODA_Node* n, const char* name) {
     return n ? NODA_find_child(n, name, NODA_KIND_ANY) : nullptr;

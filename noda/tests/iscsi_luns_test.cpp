@@ -36,9 +36,8 @@ class LunTest : public IscsiTest {
   void SetUp() override {
     IscsiTest::SetUp();
     startIscsi();
-    target_ = create_Target(lhba_, nullptr, nullptr, nullptr);
+    target_ = namedTarget(kTargetName);
     ASSERT_NE(target_, nullptr);
-    put(target_, "TargetISCSIName", kTargetName);
   }
   void TearDown() override {
     unsetenv("NODA_STANDIN_RECORD");
@@ -74,17 +73,6 @@ class LunTest : public IscsiTest {
     NODA_Node* p = child(group, property);
     return NODA_set_property_val(group->tag, p->tag, v.c_str(), static_cast<int32_t>(v.size()) + 1);
   }
-  uint32_t run(NODA_Node* group, const char* name, std::vector<std::string> params = {}) {
-    std::vector<char> block(NODA_PARAMS_SIZE, 0);
-    for (int i = 0; i < NODA_PARAM_COUNT; ++i) block[i * NODA_VALUE_SIZE] = static_cast<char>(NODA_PARAM_ABSENT);
-    for (size_t i = 0; i < params.size(); ++i) {
-      std::fill_n(block.begin() + static_cast<long>(i) * NODA_VALUE_SIZE, NODA_VALUE_SIZE, 0);
-      std::copy(params[i].begin(), params[i].end(), block.begin() + static_cast<long>(i) * NODA_VALUE_SIZE);
-    }
-    NODA_Node* a = NODA_find_child(group, name, NODA_KIND_ACTION);
-    EXPECT_NE(a, nullptr) << name;
-    return a ? NODA_do_action(group->tag, a->tag, block.data(), nullptr) : 99;
-  }
   static std::vector<uint8_t> field(const simhw::LoggedRequest& r, const char* name) {
     return r.fields.value(name, std::vector<uint8_t>{});
   }
@@ -102,8 +90,8 @@ TEST_F(LunTest, LunBytesAddressTheCommandAndShowAsTheLunNumber) {
   EXPECT_EQ(read(lun(0), "LUNNumber"), "0000000000000500");
   EXPECT_EQ(read(lun(1), "LUNNumber"), "0000000000000600");
   simhw::clearRequestLog();
-  EXPECT_EQ(run(lun(0), "StdInquiry"), 0u);
-  run(lun(1), "StdInquiry");
+  EXPECT_EQ(runAction(lun(0), "StdInquiry"), 0u);
+  runAction(lun(1), "StdInquiry");
   auto sent = commands(6, 59);
   ASSERT_GE(sent.size(), 2u);
   EXPECT_EQ(field(sent.front(), "lun"), bytes({0x00, 0x05, 0, 0, 0, 0, 0, 0}));
@@ -160,8 +148,9 @@ TEST_F(LunTest, CapacityGivesBlockSizeAndLunSize) {
     const auto sent = commands(6, 59);
     ASSERT_EQ(sent.size(), row.longForm ? 4u : 2u);  // each read refreshes both
     EXPECT_EQ(field(sent[0], "cdb")[0], 0x25);
-    if (row.longForm)
+    if (row.longForm) {
       EXPECT_EQ(field(sent[1], "cdb"), bytes({0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 0, 0}));
+    }
   }
 }
 
@@ -237,12 +226,12 @@ TEST_F(LunTest, ScsiWriteCountsBeyondOneCommandAreRefusedBeforeAnythingIsSent) {
   addLun({{"lun", bytes({0, 1, 0, 0, 0, 0, 0, 0})}});
   ASSERT_EQ(refresh(), 0);
   simhw::clearRequestLog();
-  EXPECT_EQ(run(lun(0), "SCSIWrite", {"0", "128"}), 7u);
+  EXPECT_EQ(runAction(lun(0), "SCSIWrite", {"0", "128"}), 7u);
   uint32_t code = 0;
   EXPECT_EQ(lastStatus(&code), "Count: Value out of range. Valid range is from 1 to 127.");
   EXPECT_EQ(code, 7u);
   EXPECT_TRUE(commands(6, 59).empty());
-  EXPECT_EQ(run(lun(0), "SCSIWrite", {"16", "127"}), 0u);
+  EXPECT_EQ(runAction(lun(0), "SCSIWrite", {"16", "127"}), 0u);
   auto sent = commands(6, 59);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(field(sent[0], "cdb"), bytes({0x2A, 0, 0, 0, 0, 16, 0, 0, 127, 0, 0, 0, 0, 0, 0, 0}));
@@ -287,7 +276,7 @@ TEST_F(LunTest, MailboxFailureOfASessionGives90) {
   EXPECT_EQ(refresh(), 90);
   EXPECT_NE(logText().find("Failed to scan LUNs for Session0.\n"), std::string::npos);
   simhw::cna::injectStatus("", 6, 59, {{1, 0}});
-  EXPECT_EQ(run(target_, "ReScanLUNS"), 0u);
+  EXPECT_EQ(runAction(target_, "ReScanLUNS"), 0u);
   uint32_t code = 0;
   EXPECT_EQ(lastStatus(&code),
             "Failed to get LUN info for some sessions. Please check noda2d.log for the actual sessions failed.");
@@ -319,7 +308,7 @@ TEST_F(RescanTest, ToolRunsAPrivateScriptIsAwaitedAndTheScriptIsGone) {
   const fs::path before = fs::current_path();
   fs::current_path(here);
   openSession();
-  EXPECT_EQ(run(target_, "ReScanLUNS"), 0u);
+  EXPECT_EQ(runAction(target_, "ReScanLUNS"), 0u);
   fs::current_path(before);
   EXPECT_TRUE(fs::is_empty(here));
   const std::string seen = record();
@@ -335,7 +324,7 @@ TEST_F(RescanTest, ToolRunsAPrivateScriptIsAwaitedAndTheScriptIsGone) {
 
 TEST_F(RescanTest, WithoutSessionsTheRescanReports42AndSucceeds) {
   stageTool(3);
-  EXPECT_EQ(run(target_, "ReScanLUNS"), 0u);
+  EXPECT_EQ(runAction(target_, "ReScanLUNS"), 0u);
   uint32_t code = 0;
   EXPECT_EQ(lastStatus(&code), "No session available to this target.");
   EXPECT_EQ(code, 42u);

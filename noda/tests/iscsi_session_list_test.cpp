@@ -22,9 +22,8 @@ class SessionListTest : public IscsiTest {
   void SetUp() override {
     IscsiTest::SetUp();
     startIscsi();
-    target_ = create_Target(lhba_, nullptr, nullptr, nullptr);
+    target_ = namedTarget(kTargetName);
     ASSERT_NE(target_, nullptr);
-    put(target_, "TargetISCSIName", kTargetName);
     ASSERT_NE(setup_portal(target_, "10.0.0.1", "3260", "1"), nullptr);
   }
   static uint32_t modelSession(json extra = json::object()) {

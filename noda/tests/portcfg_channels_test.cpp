@@ -131,7 +131,10 @@ TEST_P(ChannelSettings, ChecksThenWritesTheChannelDescriptor) {
   EXPECT_EQ(lastCode(), row.status);
   const auto sets = profileSets();
   EXPECT_EQ(sets.size(), row.sends ? 1u : 0u);
-  if (std::string(row.property) == "QoS" && row.status == 287) EXPECT_TRUE(mailboxRequests().empty());
+  // Refused before any write: the one command is the reset-parameters read
+  // that RebootRequired's accessor makes for the channel mode.
+  if (std::string(row.property) == "QoS" && row.status == 287)
+    for (const auto& r : mailboxRequests()) EXPECT_EQ(r.fields.value("command", ""), "reset parameters");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -377,6 +380,53 @@ TEST_F(SaveProfileTest, ASetTheFileCannotTakeChangesNothing) {
   EXPECT_EQ(readData("config_prof.txt"), before);
   EXPECT_EQ(set({CONFIGURED}, "ProfileId", "7"), 0u);
   EXPECT_EQ(value({CONFIGURED}, "ProfileId"), "7");
+}
+
+}  // namespace
+}  // namespace nodatest
+
+namespace nodatest {
+namespace {
+
+class CurrentProfileValues : public ChannelsTest {};
+
+TEST_F(CurrentProfileValues, RoceMaximumFunctionsAndTheBootVlanComeFromTheAdapter) {
+  Descriptors d = layout({{0, 0}, {1, 1}}, 1);
+  d.insert(d.begin() + 2, cna::functionDescriptor(0x54, 0, 0));
+  d.back() = cna::portDescriptor(1, 1, 8, {0, 0, 0, 0, 3});  // storage count in the bits above
+  startKestrune(d, [](json& m) { m["vlan"] = {{"p0", {{"id", 100}, {"priority", 3}}}}; }, true);
+  EXPECT_EQ(value({"Vandrel0", "NICPhysicalHBA0"}, "IsRoCEEnabled"), "True");
+  EXPECT_EQ(value({"Vandrel0", "NICPhysicalHBA1"}, "IsRoCEEnabled"), "False");
+  EXPECT_EQ(value({"Vandrel0", "ProfileManagement"}, "MaxFunctionsPerPort"), "8");
+  EXPECT_EQ(value({"Vandrel0", "NICPhysicalHBA0", "NetworkBootConfiguration"}, "VLANId"), "100");
+  EXPECT_EQ(stored({"Vandrel0", "NICPhysicalHBA0", "NetworkBootConfiguration"}, "VLANPriority"), "3");
+}
+
+TEST_F(CurrentProfileValues, OlderGenerationsShowFixedValues) {
+  startWith(iscsiLab(0x0710), "v0");
+  EXPECT_EQ(value({"Vandrel0", "ProfileManagement", "ConfiguredProfile"}, "ProfileId"), "N/A");
+  EXPECT_EQ(value({"Vandrel0", "ProfileManagement"}, "MaxFunctionsPerPort"), "N/A");
+  NODA_set_last_status(0, "");
+  EXPECT_EQ(act({"Vandrel0", "ProfileManagement"}, "SetFactoryDefaults"), 1u);
+  EXPECT_EQ(lastCode(), 0u);
+  EXPECT_EQ(act({"Vandrel0", "ProfileManagement"}, "SaveProfile"), 1u);
+  EXPECT_EQ(lastCode(), 303u);
+}
+
+TEST_F(CurrentProfileValues, VnicNameAndOuterVlanOnlyInTheVnicModes) {
+  for (const auto& [code, name, outer] :
+       std::vector<std::tuple<uint8_t, std::string, std::string>>{{4, "", "0"}, {5, "N/A", "N/A"}}) {
+    Descriptors d = layout({{0, 0}}, code);
+    d.insert(d.begin() + 2, cna::functionDescriptor(0x54, 0, 0));
+    startKestrune(d);
+    ASSERT_EQ(NODA_set_child_value(node({PORT0}), "InterfaceType", "SFP+"), 0);
+    ASSERT_EQ(refresh({PORT0, "ChannelManagement"}), 0u);
+    ASSERT_EQ(channelTexts({PORT0}), std::vector<std::string>{"0x0 NIC+RoCE"});
+    EXPECT_EQ(value({PORT0, "ChannelManagement", "Channel0"}, "vNICName"), name) << int(code);
+    EXPECT_EQ(value({PORT0, "ChannelManagement", "Channel0"}, "OuterVLANID"), outer) << int(code);
+    while (NODA_exit() == 0 && NODA_node_by_tag(0)) {
+    }
+  }
 }
 
 }  // namespace

@@ -116,6 +116,25 @@ uint32_t PrintEnumeration(uint32_t test, uint32_t tag) {
   return kMalOk;
 }
 
+uint32_t PrintEventLog(uint32_t controller, uint32_t filter) {
+  constexpr uint32_t kEntries = 1024;
+  DebugPrintf("Event Log\n");
+  if (filter != kAllEntries && filter >= kEntries) return kMalInvalidArgument;
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    if (!picked(filter, i)) continue;
+    MalEventLogEntry e{};
+    if (uint32_t s = MAL_GetEventLog(controller, i, &e)) return s;
+    constexpr int kWidth = 17;
+    DebugPrintf(" Entry = %d\n", static_cast<int32_t>(i));
+    line(2, "SequenceNumber", kWidth, e.SequenceNumber);
+    line(2, "TimeStamp", kWidth, e.TimeStamp);
+    line(2, "Severity", kWidth, e.Severity);
+    line(2, "Description", kWidth, e.Description);
+    line(2, "ErrorCode", kWidth, e.ErrorCode);
+  }
+  return kMalOk;
+}
+
 uint32_t PrintTcpIpConfig(uint32_t iscsiFunction) {
   MalTcpIpConfig c{};
   if (uint32_t s = MAL_GetTcpIpConfig(iscsiFunction, &c)) return s;

@@ -11,6 +11,9 @@ void PrintIpAddress(const uint8_t address[4]);
 
 // Tests 1 to 12: the instances of one enumeration (test 1 takes no tag).
 uint32_t PrintEnumeration(uint32_t test, uint32_t tag);
+// Test 21: the title first; entries 0-1023 the filter picks, stopping at
+// the first that cannot be read (its status); 4 when it picks none.
+uint32_t PrintEventLog(uint32_t controller, uint32_t filter);
 uint32_t PrintTcpIpConfig(uint32_t iscsiFunction);        // test 36
 uint32_t PrintLunProperties(uint32_t lun);                // test 81
 uint32_t PrintLldpProperties(uint32_t port);              // test 100

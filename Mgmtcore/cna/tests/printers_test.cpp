@@ -107,6 +107,22 @@ TEST_F(PrintersTest, ArpTableFilter) {
   EXPECT_EQ(printed([&] { return PrintRouteTable(tag(f), 0xFFFFFFFF); }, 114), "");  // no RouteTable group
 }
 
+TEST_F(PrintersTest, EventLogStopsAtTheFirstUnreadableEntry) {
+  NODA_Node* ctl = group(root(), "Vandrel");
+  NODA_Node* log = group(ctl, "EventLog");
+  action(log, "RefreshEventLog");
+  for (int i = 0; i < 3; ++i)
+    props(instance(log, "EventLogEntry", i), {{"Severity", "Info"}, {"Description", "up"}, {"SequenceNumber",
+          std::to_string(i + 1).c_str()}, {"TimeStamp", "100"}, {"ErrorCode", "0"}});
+  const std::string out = printed([&] { return PrintEventLog(tag(ctl), 0xFFFFFFFF); }, 114);
+  EXPECT_EQ(out.rfind("Event Log\n Entry = 0\n  SequenceNumber = 1\n  TimeStamp      = 100\n"
+                      "  Severity       = Info\n  Description    = up\n  ErrorCode      = 0\n Entry = 1\n", 0),
+            0u);
+  EXPECT_NE(out.find(" Entry = 2\n  SequenceNumber = 3\n"), std::string::npos);
+  EXPECT_EQ(out.find(" Entry = 3\n"), std::string::npos);
+  EXPECT_EQ(printed([&] { return PrintEventLog(tag(ctl), 1024); }, 4), "Event Log\n");
+}
+
 TEST_F(PrintersTest, LldpLines) {
   NODA_Node* port = group(root(), "PortDiscoveryAndConfiguration");
   EXPECT_EQ(printed([&] { return PrintDcbxPortVars(tag(port)); }, 114), "");

@@ -41,7 +41,7 @@ TEST(AdapterFacadeWithoutManager, ConvergedCallsAnswerNoManager) {
       {"CnaGetAttributeValue", [&] { return core::CnaGetAttributeValue(kSomeWwn, 0x20F, &u); }, 2},
       {"CnaGetAttributeValue64", [&] { return core::CnaGetAttributeValue64(kSomeWwn, 0x226, &u64); }, 2},
       {"CnaReadPciRegisters", [&] { return core::CnaReadPciRegisters(kSomeWwn, out, 8); }, 2},
-      {"CnaGetPortSpeed", [&] { return core::CnaGetPortSpeed(kSomeWwn, text, 0x351); }, 2},
+      {"CnaGetPortSpeed", [&] { return core::CnaGetPortSpeed(kSomeWwn, text, 0x351, sizeof text); }, 2},
       {"CnaPortBeacon", [&] { return core::CnaPortBeacon(kSomeWwn, 0, &u); }, 2},
       {"CnaPortLoopbackTest", [&] { return core::CnaPortLoopbackTest(kSomeWwn, 9, 1, 0, 0, nullptr, nullptr); }, 2},
       {"CnaPortMdioSelfTest", [&] { return core::CnaPortMdioSelfTest(kSomeWwn, nullptr); }, 2},

@@ -73,7 +73,9 @@ uint32_t addIscsiSession(const std::string& adapterId, uint32_t port, nlohmann::
 // accepted: targetName, address, port, isidQualifier, flags, eto,
 // initiatorName, boot), "initiatorStats", "loginStats", "nodeAttributes".
 // Targets that check logins are the controller state's "iscsiTargets":
-// {"name", "chapName", "chapSecret", "headerDigest"}.
+// {"name", "chapName", "chapSecret", "headerDigest", "unreachable",
+// "notOpened"}; the login (6, 23) opens sessions (status 20 beyond
+// "maxLoginTargets" open targets, default 128).
 nlohmann::json iscsiInitiator(const std::string& adapterId, uint32_t port);
 // A LUN behind target 'targetName' (the controller state's
 // "iscsiTargets", made when missing), answering the sessions' SCSI
@@ -87,6 +89,24 @@ nlohmann::json iscsiInitiator(const std::string& adapterId, uint32_t port);
 // has "handle", "lun", "direction", "cdb", "dataLength", "scsiStatus",
 // and "allocationLength", "block", "blocks" where they apply.
 void addIscsiLun(const std::string& adapterId, const std::string& targetName, nlohmann::json lun);
+// The iSCSI boot regions of the flash-object commands (1, 171/172),
+// "/iscsidata/Port%x/Instance0/Region%d", kept whole and persistent. A
+// read answers the image with the end bit (none: status 1; "noEof" on the
+// region: the end bit clear); a write (size in bits 0-23, bit 31 the end)
+// replaces it and counts "writes". The request log has "objectName" and
+// "regionSize".
+void setIscsiRegion(const std::string& adapterId, const std::string& objectName, const std::vector<uint8_t>& image,
+                    bool noEof = false);
+// The stored image (empty when none) and the writes it took.
+std::vector<uint8_t> iscsiRegion(const std::string& adapterId, const std::string& objectName);
+uint32_t iscsiRegionWrites(const std::string& adapterId, const std::string& objectName);
+// The TLVs of a region image (16-byte header, its u32 at 4 the area
+// length): type and value, in order; a TLV running past the area ends it.
+struct RegionTlv {
+  uint8_t type = 0;
+  std::vector<uint8_t> value;
+};
+std::vector<RegionTlv> decodeIscsiRegion(const std::vector<uint8_t>& image);
 // The adapter restarts: its sessions drop and each persistent login opens
 // one again (boot flag kept); the next-boot profile, its configured list
 // (multichannel types and personality with it) and link configuration
@@ -167,6 +187,19 @@ std::vector<uint8_t> portDescriptor(uint32_t link, uint8_t mcType, uint16_t maxP
 // of snapshot entry 'index' (its first four bytes are the index).
 uint8_t extFatStringByte(uint32_t offset);
 uint8_t extFatEntryByte(uint32_t index, uint32_t at);
+
+// ---- diagnostics (model keys) ------------------------------------------------
+//
+// "loopbackModes" {port: type} as (11, 19) set them ((11, 20) answers 255
+// for none, 254 for every port with "loopbackSupported" false);
+// "loopbackTest" {"status", "sent", "received", "ticks"} answers (11, 18);
+// "dma" {"miscompareAt", "sendErrorAt" (run numbers), "failAt"} shapes
+// (11, 17), whose runs "dmaRuns" counts; "tdr" {"status", "lengths",
+// "nvp"} answers (18, 11), "selfTestResult" (18, 9); a version-1
+// (18, 8) with the clear bit counts "baseTCleared"; "ffvName" and
+// "ffvLength" answer (19, 2), whose write stores "ffvName". The FRU VPD
+// (19, 3) answers byte fruVpdByte(offset + i).
+uint8_t fruVpdByte(uint32_t offset);
 
 // A converged adapter of the flash-object family to a lab: its NIC
 // functions carry device id 0xE220 (or 'nicDeviceId') under the maker's

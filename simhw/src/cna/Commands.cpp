@@ -7,6 +7,7 @@
 
 #include "../Requests.h"
 #include "Firmware.h"
+#include "Diagnostics.h"
 #include "Logs.h"
 #include "Maintenance.h"
 #include "plat/text.h"
@@ -35,13 +36,6 @@ const Function* functionByPci(const FunctionRef& f, int pciFunction) {
 
 bool linkUp(const FunctionRef& f) { return boardState(f).value("linkUp", true); }
 
-// Flash-object family: its NIC functions carry the library's NIC ids.
-bool isFlashObjectFamily(const FunctionRef& f) {
-  for (const auto& p : f.adapter->ports)
-    for (const auto& g : p.functions)
-      if (g.kind == FunctionKind::Nic && (g.ids.deviceId == 0xE220 || g.ids.deviceId == 0xE228)) return true;
-  return false;
-}
 
 std::string registerName(const FwCommand& c, const FwRequest& r) {
   std::string name = c.reg;
@@ -239,11 +233,6 @@ void defaultAri(FwRequest& r) {
   const uint32_t max = 7;
   r.put<uint32_t>(0, max << 8 | r.state.value("activeMaxPf", max) << 16 | 0x80000000u);
 }
-void defaultFfvName(FwRequest& r) {
-  if (isFlashObjectFamily(r.fn)) r.putText(0, 36, "FFV-" + r.fn.adapter->model);
-}
-// 255: no loopback mode set; 254: the port has no loopback at all.
-void defaultLoopbackMode(FwRequest& r) { r.put<uint8_t>(0, r.state.value("loopbackSupported", true) ? 255 : 254); }
 
 // ---- commands without effect on the model ---------------------------------------
 
@@ -360,10 +349,10 @@ const FwCommand kCommands[] = {
     {6, 14, "session", N, "", false, iscsiSessionRecord},
     {6, 16, "session configuration", N, "", false, sessionConfiguration},
     {6, 17, "set session configuration", N, "", false, iscsiSetSessionConfig},
-    {6, 23, "login target", W, "login", true, nullptr},
-    {6, 24, "logout target", W, "logout", true, nullptr},
+    {6, 23, "login target", N, "", false, iscsiLogin},
+    {6, 24, "logout target", N, "", false, iscsiLogout},
     {6, 27, "add persistent target", N, "", false, iscsiPersistentLogin},
-    {6, 28, "delete persistent target", W, "deletedPersistentTarget", true, nullptr},
+    {6, 28, "delete persistent target", N, "", false, iscsiDeletePersistentLogin},
     {6, 29, "active session ids", N, "", false, iscsiSessionIds},
     {6, 30, "target ids", R, "targetIds", true, nullptr},
     {6, 32, "target", N, "", false, targetRecord},
@@ -372,14 +361,14 @@ const FwCommand kCommands[] = {
     {6, 46, "initiator statistics", R, "initiatorStats", true, iscsiInitiatorStats},
     {6, 47, "login statistics", R, "loginStats", true, iscsiLoginStats},
     {6, 48, "session attributes", N, "", false, iscsiSessionAttributes},
-    {6, 53, "set boot target", W, "bootTarget", true, nullptr},
+    {6, 53, "set boot target", N, "", false, iscsiSetBootTarget},
     {6, 59, "scsi pass-through", N, "", false, iscsiScsiPassThrough},
     {6, 62, "pcie information", R, "pcieInfo", false, defaultPcieInfo},
     // subsystem 11: low level
-    {11, 17, "dma test", N, "", false, accept},
-    {11, 18, "loopback test", N, "", false, accept},
-    {11, 19, "set loopback mode", W, "loopbackMode", true, nullptr},
-    {11, 20, "get loopback mode", R, "loopbackMode", true, defaultLoopbackMode},
+    {11, 17, "dma test", N, "", false, dmaTest},
+    {11, 18, "loopback test", N, "", false, loopbackTest},
+    {11, 19, "set loopback mode", N, "", false, setLoopbackMode},
+    {11, 20, "get loopback mode", N, "", false, getLoopbackMode},
     {11, 21, "core dump properties", N, "", false, coreDumpInfo},
     {11, 22, "core dump component properties", N, "", false, coreDumpComponent},
     {11, 23, "core dump segment properties", N, "", false, coreDumpSegmentProps},
@@ -395,14 +384,14 @@ const FwCommand kCommands[] = {
     {16, 4, "get dcbx mode", R, "dcbxMode", true, nullptr},
     {16, 5, "set dcbx mode", W, "dcbxMode", true, nullptr},
     // subsystem 18: 10GBASE-T PHY
-    {18, 8, "baset statistics", R, "baseTStats", true, nullptr},
-    {18, 9, "phy self test", R, "selfTest", true, nullptr},
+    {18, 8, "baset statistics", N, "", false, baseTStatistics},
+    {18, 9, "phy self test", N, "", false, phySelfTest},
     {18, 10, "set nvp value", W, "nvp", true, nullptr},
-    {18, 11, "tdr test", R, "tdr", true, nullptr},
+    {18, 11, "tdr test", N, "", false, tdrTest},
     {18, 12, "get nvp value", R, "nvp", true, nullptr},
     // subsystem 19: vendor
-    {19, 2, "firmware feature name", R, "ffvName", false, defaultFfvName},
-    {19, 3, "fru vpd", R, "fruVpd", false, nullptr},
+    {19, 2, "firmware feature name", N, "", false, ffvName},
+    {19, 3, "fru vpd", N, "", false, fruVpd},
     // subsystem 21: OEM
     {21, 4, "oem configuration", N, "", false, profileAnswer},
 };

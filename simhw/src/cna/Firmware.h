@@ -75,11 +75,23 @@ void iscsiNodeAttributes(FwRequest& r);
 void iscsiPersistentLogin(FwRequest& r);
 // (6, 17): the ETO of a session (handle at 0, 1 at 4, the ETO at 8).
 void iscsiSetSessionConfig(FwRequest& r);
+// (6, 53): a session's option flags (handle at 0, flags at 4; 0x100 boot).
+void iscsiSetBootTarget(FwRequest& r);
+// (6, 24) logout and (6, 28) deletion of a persistent login.
+void iscsiLogout(FwRequest& r);
+// (6, 23): the login opens a session.
+void iscsiLogin(FwRequest& r);
+void iscsiDeletePersistentLogin(FwRequest& r);
 // The initiator model of a port (a copy; empty lists when none).
 nlohmann::json iscsiInitiatorOf(const nlohmann::json& state, uint32_t port);
 // (6, 59), src/cna/Scsi.cpp: SCSI commands to the LUNs of a session's
 // target.
 void iscsiScsiPassThrough(FwRequest& r);
+// The iSCSI boot regions behind the flash-object commands (1, 171/172),
+// src/cna/Regions.cpp: "/iscsidata/..." objects read and written whole.
+bool isIscsiRegion(const std::string& objectName);
+void iscsiRegionRead(FwRequest& r, const std::string& objectName);
+void iscsiRegionWrite(FwRequest& r, const std::string& objectName);
 // The ETO of a session of the carrying function: its own, else the
 // controller's default ETO.
 uint32_t iscsiSessionEto(const FwRequest& r, uint32_t handle);

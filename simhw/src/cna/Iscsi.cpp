@@ -259,11 +259,14 @@ void iscsiNodeAttributes(FwRequest& r) {
 }
 
 // The login request: target name, address record, port, flags, ETO, ISID
-// qualifier, the parameter block at 528, initiator name and alias. A
-// target of the model that asks for CHAP refuses a login without its
-// secret (additional 44); one that asks for a header digest refuses a
-// login without it (additional 100).
-void iscsiPersistentLogin(FwRequest& r) {
+// qualifier, the parameter block at 528, initiator name and alias, read
+// into the request log and checked against the model's target: one that
+// asks for CHAP refuses a login without its secret (additional 44), one
+// that asks for a header digest a login without it (additional 100), an
+// "unreachable" one any login that opens a session (additional 0). The
+// login as the model
+// keeps it; null after a refusal.
+json readLoginRequest(FwRequest& r, bool opensSession) {
   const std::string targetName = textAt(r, 0, 224);
   const uint8_t type = r.get<uint8_t>(227);
   const std::string address = decodeAddress(type, r.payload + 228);
@@ -302,16 +305,158 @@ void iscsiPersistentLogin(FwRequest& r) {
   for (const auto& t : r.state.value("iscsiTargets", json::array()))
     if (t.value("name", "") == targetName) target = t;
   if (target.contains("chapSecret") &&
-      (!chap || chapName != target.value("chapName", "") || secret != target.value("chapSecret", "")))
-    return failWith(r, 44);
-  if (target.value("headerDigest", false) && params[21] != 1) return failWith(r, 100);
+      (!chap || chapName != target.value("chapName", "") || secret != target.value("chapSecret", ""))) {
+    failWith(r, 44);
+    return nullptr;
+  }
+  if (target.value("headerDigest", false) && params[21] != 1) {
+    failWith(r, 100);
+    return nullptr;
+  }
+  if (opensSession && target.value("unreachable", false)) {
+    failWith(r, 0);
+    return nullptr;
+  }
+  return {{"targetName", targetName}, {"address", address},        {"port", port},
+          {"isidQualifier", qualifier}, {"flags", flags},          {"eto", eto},
+          {"initiatorName", initiatorName}, {"boot", (flags & 0x100) != 0}, {"notOpened", target.value("notOpened", false)},
+          {"headerDigest", params[21]}, {"dataDigest", params[22]}};
+}
 
+void iscsiPersistentLogin(FwRequest& r) {
+  json login = readLoginRequest(r, false);
+  if (login.is_null()) return;
+  login.erase("notOpened");
+  login.erase("headerDigest");
+  login.erase("dataDigest");
   json& initiator = initiatorOf(r.state, r.functionPort());
-  json login = {{"targetName", targetName}, {"address", address},        {"port", port},
-                {"isidQualifier", qualifier}, {"flags", flags},          {"eto", eto},
-                {"initiatorName", initiatorName}, {"boot", (flags & 0x100) != 0}};
   initiator["persistentLogins"].push_back(login);
   r.changed = true;
+}
+
+// (6, 23): the login opens a session (a closed one of the same target,
+// portal and ISID qualifier opens again); the answer: session handle,
+// flags (0x100: not opened, the target's "notOpened"), connection handle,
+// the negotiated values from 16 as a login parameter block. More open
+// targets than the controller's "maxLoginTargets" (default 128): status 20.
+void iscsiLogin(FwRequest& r) {
+  json login = readLoginRequest(r, true);
+  if (login.is_null()) return;
+  json& initiator = initiatorOf(r.state, r.functionPort());
+  json& sessions = initiator["sessions"];
+  std::vector<std::string> targets;
+  for (const auto& s : sessions) {
+    const std::string name = s.value("targetName", "");
+    if (std::find(targets.begin(), targets.end(), name) == targets.end()) targets.push_back(name);
+  }
+  const std::string name = login.value("targetName", "");
+  if (std::find(targets.begin(), targets.end(), name) == targets.end() &&
+      targets.size() >= r.state.value("maxLoginTargets", 128u)) {
+    r.status = 20;
+    r.additional = 0;
+    return;
+  }
+  bool persistent = false;
+  for (const auto& p : initiator["persistentLogins"])
+    if (p.value("targetName", "") == name && p.value("address", "") == login.value("address", "") &&
+        p.value("isidQualifier", 0) == login.value("isidQualifier", 0))
+      persistent = true;
+  json* session = nullptr;
+  for (auto& s : sessions)
+    if (s.value("targetName", "") == name && s.value("destination", "") == login.value("address", "") &&
+        s.value("isidQualifier", 0) == login.value("isidQualifier", 0))
+      session = &s;
+  if (!session) {
+    sessions.push_back({{"handle", newHandle(initiator)}});
+    session = &sessions.back();
+  }
+  json& s = *session;
+  s["state"] = login.value("notOpened", false) ? 0x20 : 1;
+  s["targetName"] = name;
+  s["initiatorName"] = login.value("initiatorName", "");
+  s["isidQualifier"] = login.value("isidQualifier", 0);
+  s["destination"] = login.value("address", "");
+  s["destinationPort"] = login.value("port", 3260);
+  s["options"] = persistent ? 0 : 1;
+  s["headerDigest"] = login.value("headerDigest", 0);
+  s["dataDigest"] = login.value("dataDigest", 0);
+  r.changed = true;
+  const uint32_t handle = s.value("handle", 0u);
+  std::memset(r.payload, 0, r.length);
+  r.put<uint32_t>(0, handle);
+  r.put<uint32_t>(4, login.value("notOpened", false) ? 0x100u : 0u);
+  r.put<uint32_t>(8, s.value("connectionHandle", handle + 0x1000));
+  r.put<uint8_t>(16, s.value("sessionFlags", uint8_t{0x0F}));
+  r.put<uint32_t>(20, s.value("firstBurstLength", 65536u));
+  r.put<uint32_t>(24, s.value("maxBurstLength", 262144u));
+  r.put<uint16_t>(28, uint16_t{1});
+  r.put<uint16_t>(30, uint16_t{1});
+  r.put<uint16_t>(32, uint16_t{2});
+  r.put<uint16_t>(34, uint16_t{20});
+  r.put<uint8_t>(37, s.value("headerDigest", uint8_t{0}));
+  r.put<uint8_t>(38, s.value("dataDigest", uint8_t{0}));
+  r.put<uint32_t>(48, s.value("tcpMss", 1460u));
+}
+
+// (6, 53): the session's option flags (handle at 0, the flags at 4).
+void iscsiSetBootTarget(FwRequest& r) {
+  const uint32_t handle = r.get<uint32_t>(0), flags = r.get<uint32_t>(4);
+  if (r.fields) {
+    (*r.fields)["handle"] = handle;
+    (*r.fields)["options"] = flags;
+  }
+  json& initiator = initiatorOf(r.state, r.functionPort());
+  for (auto& s : initiator["sessions"])
+    if (s.value("handle", 0u) == handle) {
+      s["options"] = flags;
+      r.changed = true;
+      return;
+    }
+  failWith(r, 0);
+}
+
+// (6, 24): the session of the handle at 0 ends.
+void iscsiLogout(FwRequest& r) {
+  const uint32_t handle = r.get<uint32_t>(0);
+  if (r.fields) (*r.fields)["handle"] = handle;
+  json& sessions = initiatorOf(r.state, r.functionPort())["sessions"];
+  for (auto it = sessions.begin(); it != sessions.end(); ++it)
+    if (it->value("handle", 0u) == handle) {
+      sessions.erase(it);
+      r.changed = true;
+      return;
+    }
+  failWith(r, 0);
+}
+
+// (6, 28): the persistent login of the key (target name, address, port,
+// 0x80000000 | ISID qualifier, initiator name) is deleted; status 31 when
+// none is left to delete.
+void iscsiDeletePersistentLogin(FwRequest& r) {
+  const std::string targetName = textAt(r, 0, 224);
+  const std::string address = decodeAddress(r.get<uint8_t>(227), r.payload + 228);
+  const uint16_t port = r.get<uint16_t>(248);
+  const uint32_t isid = r.get<uint32_t>(252);
+  const std::string initiatorName = textAt(r, 256, 224);
+  if (r.fields) {
+    json& f = *r.fields;
+    f["targetName"] = targetName;
+    f["address"] = address;
+    f["targetPort"] = port;
+    f["isidWord"] = isid;
+    f["initiatorName"] = initiatorName;
+  }
+  json& logins = initiatorOf(r.state, r.functionPort())["persistentLogins"];
+  for (auto it = logins.begin(); it != logins.end(); ++it)
+    if (it->value("targetName", "") == targetName && it->value("address", "") == address &&
+        it->value("port", 0) == port && it->value("isidQualifier", 0u) == (isid & 0xFFFFu) &&
+        it->value("initiatorName", "") == initiatorName) {
+      logins.erase(it);
+      r.changed = true;
+      return;
+    }
+  r.status = 31;
+  r.additional = 0;
 }
 
 // ---- the tests' side -------------------------------------------------------------------

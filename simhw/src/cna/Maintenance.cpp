@@ -276,6 +276,7 @@ static uint8_t dumpObjectByte(uint32_t pos) { return static_cast<uint8_t>(pos * 
 void readObject(FwRequest& r) {
   const uint32_t length = r.get<uint32_t>(0) & 0xFFFFFFu, offset = r.get<uint32_t>(4);
   const std::string name = fieldText(r, 8, 104);
+  if (isIscsiRegion(name)) return iscsiRegionRead(r, name);
   if (name != "/dbg/dump.bin") {
     r.status = 1;
     r.additional = 0;
@@ -302,6 +303,7 @@ void writeObject(FwRequest& r) {
   const bool last = word & 0x80000000u;
   const uint32_t length = std::min<uint32_t>(word & 0xFFFFFFu, r.length > 112 ? r.length - 112 : 0);
   const std::string name = fieldText(r, 8, 104);
+  if (isIscsiRegion(name)) return iscsiRegionWrite(r, name);
   const uint32_t accept = r.state.value("objectAccept", 0u);
   const uint32_t taken = accept && accept < length ? accept : length;
   json& objects = objectIn(r.state, "objects");

@@ -1,0 +1,96 @@
+// One converged adapter (a NODA controller): its ports and functions,
+// built by Init from the MAL_ enumerations, and its controller properties.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/TraceLogFile.h"
+#include "core/converged/CnaFunction.h"
+#include "core/converged/CnaPort.h"
+#include "core/converged/EventLog.h"
+
+namespace coremodel {
+
+using core::TraceLogFile;
+
+class CKvtCNAMgmt;
+
+class CnaAdapter {
+ public:
+  CnaAdapter(uint32_t tag, TraceLogFile* log, CKvtCNAMgmt* manager)
+      : tag(tag), eventLog(tag), log_(log), manager_(manager) {}
+  CnaAdapter(const CnaAdapter&) = delete;
+  CnaAdapter& operator=(const CnaAdapter&) = delete;
+
+  // Ports, then iSCSI, NIC and FCoE functions; 'nextBoard' numbers the
+  // iSCSI logical HBAs and the NIC functions.
+  void Init(int32_t* nextBoard);
+  // The controller's properties; at most one read in 3 s.
+  uint32_t GetProps();
+  uint32_t GetTag() const { return tag; }
+
+  uint32_t tag;
+  EventLog eventLog;
+  // The serial number (name), the ports' names, position on the card.
+  std::string name;
+  std::string portText;
+  uint32_t position = 0;
+  int32_t primaryPortName = -1;
+  bool hasContainer = false;
+
+  std::vector<std::unique_ptr<CnaPort>> ports;
+  std::vector<std::unique_ptr<NIC>> nics;
+  std::vector<std::unique_ptr<iSCSI>> iscsis;
+  std::vector<std::unique_ptr<FCoE>> fcoes;
+
+  std::string activeFirmware, flashFirmware, biosVersion, bootCodeVersion;
+  uint32_t status = 0;
+  std::string manufacturer, model, modelDescription;
+  std::string baseMacText;
+  uint8_t baseMac[6] = {};
+  std::string capabilities, iplFileName, ncsiVersion;
+  std::string fcoeUniversalVersion, fcoeX86BiosVersion, fcoeEfiVersion, fcoeFcodeVersion;
+  std::string uefiBiosVersion, uefiNicVersion, uefiFcodeVersion, uefiIscsiVersion;
+  std::string phyConfigurationId, phyFirmwareVersion, pxeBiosVersion;
+  bool korsit = false;
+  bool thirdFamily = false;
+  bool loopbackSupported = false;
+  std::string makerSerial, oemSerial;
+  uint32_t personalityWord = 0;
+  uint32_t oemIndicator = 0;
+  int32_t fcoeCount = 0;
+  int32_t logicalIscsiCount = 0;
+  int32_t nicCount = 0;
+  CnaFunction* primaryFunction = nullptr;
+  std::string generation = "2";
+  bool generationKnown = false;
+  bool pcieSettled = false;
+  std::string pcieLinkSpeed = "N/A";
+  std::string pcieBusWidth = "N/A";
+  uint32_t temperature = 0;
+  std::string portControllerName, controllerType, protocolSupported;
+  uint32_t maxSupportedControllers = 0;
+  int64_t lastRefresh = -1;  // milliseconds of the injectable clock; -1 never read
+  uint32_t lastPropertyStatus = 0;
+  bool initialized = false;
+
+ private:
+  void InitPhysicalPortMgmt();
+  void InitiSCSIMgmt(int32_t* nextBoard);
+  void InitNICMgmt(int32_t* nextBoard);
+  void InitFCoEMgmt();
+  void LinkToPort(CnaFunction& f, bool nic);
+  void SetTemperatureLimits(uint8_t high);
+  void ClassifyGeneration(uint32_t deviceId, int (*first)(uint32_t), int (*second)(uint32_t), int (*third)(uint32_t));
+  void TakeAsPrimary(CnaFunction& f);
+  // The maker's own NIC device ids name their generation.
+  void ClassifyMakerNic(const NIC& f);
+  void Trace(const std::string& text) const;
+
+  TraceLogFile* log_;
+  CKvtCNAMgmt* manager_;
+};
+
+}  // namespace coremodel

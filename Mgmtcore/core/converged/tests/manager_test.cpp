@@ -1,0 +1,101 @@
+// The converged-adapter manager over the simulated converged controllers:
+// NODA's engine started on a prepared lab, the manager built from it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "core/converged/CnaMgmt.h"
+#include "core/converged/CnaText.h"
+#include "startup_fixture.h"
+
+namespace {
+
+using namespace coremodel;
+
+class ManagerTest : public nodatest::StartupTest {
+ protected:
+  void TearDown() override {
+    manager_.reset();
+    nodatest::StartupTest::TearDown();
+  }
+  CKvtCNAMgmt& build(const simhw::Lab& lab) {
+    prepare(lab);
+    manager_ = std::make_unique<CKvtCNAMgmt>(nullptr, std::filesystem::path());
+    return *manager_;
+  }
+  std::unique_ptr<CKvtCNAMgmt> manager_;
+};
+
+// The default lab: an older controller reached through its two iSCSI
+// functions, and a Korsit controller with two NIC functions (0xE220).
+TEST_F(ManagerTest, DefaultLabBuildsBothControllersWithTheirPortsAndFunctions) {
+  CKvtCNAMgmt& m = build(simhw::defaultLab());
+  ASSERT_TRUE(m.IsInitialized());
+  EXPECT_TRUE(m.NodaStarted());
+  ASSERT_EQ(m.AdapterCount(), 2u);
+  EXPECT_TRUE(m.HasVandrelGroup());
+  EXPECT_EQ(static_cast<uint32_t>(m.NextBoardNumber() - 256), m.NicCount() + m.IscsiCount());
+  const CnaAdapter& older = *m.Adapters()[0];
+  const CnaAdapter& korsit = *m.Adapters()[1];
+
+  ASSERT_EQ(older.iscsis.size(), 2u);
+  EXPECT_FALSE(older.korsit);
+  for (const auto& f : older.iscsis) {
+    EXPECT_EQ(f->GetFunctionKind(), 1u);
+    ASSERT_NE(f->port, nullptr) << "linked by port number";
+    EXPECT_EQ(f->port->portNumber, f->portNumber);
+    EXPECT_EQ(f->port->iscsiCount, 1u);
+    EXPECT_EQ(f->wwn[6], 0);
+    EXPECT_EQ(f->primaryMacText, MacText(f->wwn.data()));
+    EXPECT_EQ(m.GetFunctionByWwn(f->wwn.data()), nullptr) << "only logical HBAs enter the name map";
+  }
+
+  // The tree reads no MAC address for its NIC functions yet: without a
+  // name they are left out (no board number), but they still classify
+  // their adapter.
+  EXPECT_TRUE(korsit.nics.empty());
+  EXPECT_EQ(m.NicCount(), 0u);
+  EXPECT_TRUE(korsit.korsit) << "NIC 0xE220 of the maker's vendor id";
+  EXPECT_EQ(korsit.generation, "0");
+  const int32_t board = 256 + static_cast<int32_t>(m.IscsiCount() + m.NicCount());
+  EXPECT_EQ(m.NextBoardNumber(), board);
+  EXPECT_EQ(m.GetFunctionByBoardNum(board), nullptr);
+  uint8_t wwn[8] = {};
+  EXPECT_EQ(m.GetWwnFromBoardNum(board, wwn), 2u);
+}
+
+TEST_F(ManagerTest, WithoutControllersItIsInitialisedAndEmpty) {
+  CKvtCNAMgmt& m = build(simhw::LabBuilder().build());
+  EXPECT_TRUE(m.IsInitialized());
+  EXPECT_EQ(m.AdapterCount(), 0u);
+  EXPECT_EQ(m.NicCount() + m.IscsiCount() + m.FcoeCount(), 0u);
+  EXPECT_EQ(m.NextBoardNumber(), 256);
+  EXPECT_TRUE(m.HasVandrelGroup()) << "NODA answers the query, whatever the count";
+}
+
+TEST(CnaText, Rules) {
+  std::string out;
+  EXPECT_TRUE(RewordSpeed("10Gb", &out));
+  EXPECT_EQ(out, "10 Gbit/sec");
+  EXPECT_TRUE(RewordSpeed("100Mb", &out));
+  EXPECT_EQ(out, "100 Mbit/sec");
+  EXPECT_TRUE(RewordSpeed("25Gb", &out));
+  EXPECT_EQ(out, "25 Gbit/sec");
+  EXPECT_FALSE(RewordSpeed("n/a", &out));
+  EXPECT_EQ(PortNameNumber("B"), 66);
+  EXPECT_EQ(PortNameNumber("2"), 2);
+  EXPECT_EQ(PortNameNumber("0x1A"), 26);
+  EXPECT_EQ(LinkStateOf("Up"), 2u);
+  EXPECT_EQ(LinkStateOf("Down"), 6u);
+  EXPECT_EQ(LinkStateOf("n/a"), 23u);
+  EXPECT_EQ(LinkStateOf("n/a", false), 1u);
+  const uint8_t mac[6] = {0x00, 0x00, 0x1a, 0xbc, 0x0d, 0x2e};
+  EXPECT_EQ(MacText(mac), "00-00-1a-bc-0d-2e");
+  uint8_t wwn[8] = {};
+  ASSERT_TRUE(ParseWwnText("10:00:00:90:fa:01:02:03", wwn));
+  EXPECT_EQ(WwnToText(wwn), "10:00:00:90:fa:01:02:03");
+}
+
+}  // namespace

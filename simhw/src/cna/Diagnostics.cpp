@@ -1,0 +1,168 @@
+#include "Diagnostics.h"
+
+#include <algorithm>
+#include <string>
+
+#include "simhw/Cna.h"
+
+namespace simhw::cna {
+
+using nlohmann::json;
+
+namespace {
+
+void logField(FwRequest& r, const char* name, const json& v) {
+  if (r.fields) (*r.fields)[name] = v;
+}
+
+json section(const FwRequest& r, const char* name) {
+  return r.state.contains(name) && r.state[name].is_object() ? r.state[name] : json::object();
+}
+
+bool listed(const json& list, uint32_t v) {
+  return list.is_array() && std::find(list.begin(), list.end(), json(v)) != list.end();
+}
+
+}  // namespace
+
+// Byte 0: the port asked about; the answer's byte 0 its loopback type
+// (255 none; 254 when the port has no loopback at all).
+void getLoopbackMode(FwRequest& r) {
+  const uint8_t port = r.get<uint8_t>(0);
+  logField(r, "loopbackPort", port);
+  const json modes = section(r, "loopbackModes");
+  const uint8_t none = r.state.value("loopbackSupported", true) ? 255 : 254;
+  r.clear();
+  r.put<uint8_t>(0, modes.value(std::to_string(port), none));
+}
+
+// Source, destination, type, state (1 enter, 0 leave).
+void setLoopbackMode(FwRequest& r) {
+  const uint8_t source = r.get<uint8_t>(0), destination = r.get<uint8_t>(1), type = r.get<uint8_t>(2),
+                state = r.get<uint8_t>(3);
+  logField(r, "loopbackSource", source);
+  logField(r, "loopbackDestination", destination);
+  logField(r, "loopbackType", type);
+  logField(r, "loopbackState", state);
+  json& modes = r.state["loopbackModes"];
+  if (!modes.is_object()) modes = json::object();
+  for (uint8_t port : {source, destination}) {
+    if (state)
+      modes[std::to_string(port)] = type;
+    else
+      modes.erase(std::to_string(port));
+  }
+  r.changed = true;
+}
+
+// The model's "loopbackTest": status, sent, received (default: every
+// loop), ticks (default 1,000).
+void loopbackTest(FwRequest& r) {
+  const uint32_t loops = r.get<uint32_t>(4);
+  logField(r, "testType", r.get<uint32_t>(0));
+  logField(r, "testLoops", loops);
+  logField(r, "testPattern", r.get<uint64_t>(8));
+  logField(r, "testSource", r.get<uint32_t>(16));
+  logField(r, "testDestination", r.get<uint32_t>(20));
+  logField(r, "testBytes", r.get<uint32_t>(24));
+  const json m = section(r, "loopbackTest");
+  r.clear();
+  r.put<uint32_t>(0, m.value("status", 0u));
+  r.put<uint32_t>(4, m.value("sent", loops));
+  r.put<uint32_t>(8, m.value("received", loops));
+  r.put<uint32_t>(16, m.value("ticks", 1000u));
+}
+
+// The send buffer comes back in the receive buffer; the model's "dma"
+// names runs (counted from 0 in "dmaRuns") that miscompare, that report a
+// send error, and the run that fails.
+void dmaTest(FwRequest& r) {
+  const uint32_t bytes = std::min<uint32_t>(r.get<uint32_t>(8), 4096);
+  logField(r, "dmaBytes", bytes);
+  logField(r, "dmaPattern", r.get<uint64_t>(0));
+  const uint32_t run = r.state.value("dmaRuns", 0u);
+  r.state["dmaRuns"] = run + 1;
+  r.changed = true;
+  const json m = section(r, "dma");
+  if (m.value("failAt", UINT32_MAX) == run) {
+    r.status = 1;
+    r.additional = 0;
+    return;
+  }
+  if (r.length < 4112 + 4096) return;
+  std::memmove(r.payload + 4112, r.payload + 16, bytes);
+  if (listed(m.value("miscompareAt", json::array()), run) && bytes > 0) r.payload[4112 + bytes - 1] ^= 0xFF;
+  r.put<uint32_t>(12, listed(m.value("sendErrorAt", json::array()), run) ? 1u : 0u);
+}
+
+// Version 1 with bit 0 of word 1 clears the counters ("baseTCleared"
+// counts); the answer is the port's "baseTStats" register.
+void baseTStatistics(FwRequest& r) {
+  const uint32_t port = r.get<uint32_t>(0);
+  const bool clear = r.version == 1 && (r.get<uint32_t>(4) & 1u);
+  logField(r, "statsPort", port);
+  logField(r, "statsClear", clear);
+  if (clear) {
+    r.state["baseTCleared"] = r.state.value("baseTCleared", 0u) + 1;
+    r.changed = true;
+  }
+  const std::vector<uint8_t> stored = registerBytes(r.state, "baseTStats.p" + std::to_string(r.functionPort()));
+  r.clear();
+  if (!stored.empty()) r.putBytes(0, stored.data(), stored.size());
+}
+
+// Port, test type, source pair, target pair; the answer's word 0 the
+// model's "selfTestResult".
+void phySelfTest(FwRequest& r) {
+  logField(r, "selfTestPort", r.get<uint32_t>(0));
+  logField(r, "selfTestType", r.get<uint32_t>(4));
+  logField(r, "selfTestSource", r.get<uint32_t>(8));
+  logField(r, "selfTestTarget", r.get<uint32_t>(12));
+  const uint32_t result = r.state.value("selfTestResult", 0u);
+  r.clear();
+  r.put<uint32_t>(0, result);
+}
+
+// The model's "tdr": pair status word, the four lengths, the NVP used.
+void tdrTest(FwRequest& r) {
+  logField(r, "tdrPort", r.get<uint32_t>(0));
+  const json m = section(r, "tdr");
+  r.clear();
+  r.put<uint32_t>(0, m.value("status", 0u));
+  const json lengths = m.value("lengths", json::array());
+  for (size_t i = 0; i < 4 && i < lengths.size(); ++i) r.put<uint32_t>(4 + 4 * i, lengths[i].get<uint32_t>());
+  r.put<uint32_t>(20, m.value("nvp", 72u));
+}
+
+// Word 0: bit 0 write, bits 8-15 the length; the name from byte 4. A write
+// stores the name's 32 bytes ("ffvName"); a read answers the model's
+// "ffvName" (default "FFV-<model>") with "ffvLength" (default its length).
+void ffvName(FwRequest& r) {
+  const uint32_t word = r.get<uint32_t>(0);
+  logField(r, "ffvWrite", (word & 1u) != 0);
+  logField(r, "ffvLength", (word >> 8) & 0xFFu);
+  if (word & 1u) {
+    std::string name(reinterpret_cast<const char*>(r.payload + 4), std::min<uint32_t>(32, r.length - 4));
+    logField(r, "ffvBytes", std::vector<uint8_t>(name.begin(), name.end()));
+    r.state["ffvName"] = name.substr(0, name.find('\0'));
+    r.changed = true;
+    return;
+  }
+  const std::string name = r.state.value("ffvName", "FFV-" + r.fn.adapter->model);
+  const uint32_t length = r.state.value("ffvLength", static_cast<uint32_t>(std::min<size_t>(name.size(), 32)));
+  r.clear();
+  r.put<uint32_t>(0, length << 8);
+  r.putBytes(4, name.data(), std::min<size_t>(name.size(), 32));
+}
+
+void fruVpd(FwRequest& r) {
+  const uint32_t size = r.get<uint32_t>(0), offset = r.get<uint32_t>(4);
+  logField(r, "fruSize", size);
+  logField(r, "fruOffset", offset);
+  r.clear();
+  for (uint32_t i = 0; i < std::min(size, r.length); ++i) r.payload[i] = fruVpdByte(offset + i);
+}
+
+uint8_t fruVpdByte(uint32_t offset) { return static_cast<uint8_t>(offset * 13 + 1); }
+
+}  // namespace simhw::cna

@@ -404,6 +404,12 @@ void RunAgent() {
     }
   }
 
+  // The port semaphores exist before the server takes its first request:
+  // a request served without them finds its port busy, and a client's
+  // host walk then skips every port.
+  run.semaphores = true;
+  if (steps.createHbaSemaphores() != 0) DebugPrintf("\nError creating synchronization semaphores.");
+
   // 17: remote requests.
   if (settings.remoteRequestMode == kNoRemoteRequests) {
     DebugPrintf("\nNot registered to process remote requests!");
@@ -425,11 +431,9 @@ void RunAgent() {
     }
   }
 
-  // 18-23: dumps, driver events, semaphores.
+  // 18-23: dumps, driver events.
   steps.cleanupDumpDirectory();
   RegisterDriverEvents(run);
-  run.semaphores = true;
-  if (steps.createHbaSemaphores() != 0) DebugPrintf("\nError creating synchronization semaphores.");
   steps.seedRandom();
   if (cnaCount > 0) steps.collectConvergedDumps();
   for (uint32_t b = 0; b < run.boards; ++b) {

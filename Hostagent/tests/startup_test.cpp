@@ -196,6 +196,11 @@ TEST_F(AgentStartup, ManagementHostWithoutAdaptersKeepsRunning) {
   EXPECT_NE(out.find("\nSetting management host mode."), std::string::npos);
   EXPECT_TRUE(host->Called("startServer 23333"));
   EXPECT_FALSE(host->Called("startRegistration"));
+  // The port semaphores exist before the server takes a request: one taken
+  // before would find its port busy.
+  const std::vector<std::string> calls = host->Calls();
+  const auto created = std::find(calls.begin(), calls.end(), "createHbaSemaphores");
+  EXPECT_LT(created, std::find(calls.begin(), calls.end(), "startServer 23333"));
 }
 
 // The port: "IpPort" when set, else the debug option's, else 23333; below

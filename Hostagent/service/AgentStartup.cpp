@@ -135,7 +135,7 @@ void ConvertDPtoWWPN() {
     char text[17];
     std::snprintf(text, sizeof text, "%02x%02x%02x%02x%02x%02x%02x%02x", wwn[0], wwn[1], wwn[2], wwn[3], wwn[4],
                   wwn[5], wwn[6], wwn[7]);
-    if (!steps.hasWwpnParameterSet(text)) steps.copyDriverParametersToWwpn(i, text);
+    if (!steps.hasWwpnParameterSet(i, text)) steps.copyDriverParametersToWwpn(i, text);
   }
   DebugPrintf("\n");
 }

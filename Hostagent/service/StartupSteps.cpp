@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "access/BoardPredicates.h"
+#include "access/DriverParamStrings.h"
 #include "api/LocalHelpers.h"
 #include "access/MiniportBoards.h"
 #include "core/AdapterFacade.h"
@@ -86,9 +87,13 @@ StartupSteps Defaults() {
   };
 
   s.convertPbMappingsToWwpn = [] { return 0u; };
-  s.hasDriverParameterSet = [](uint32_t) { return false; };
-  s.hasWwpnParameterSet = [](const char*) { return false; };
-  s.copyDriverParametersToWwpn = [](uint32_t, const char*) {};
+  s.hasDriverParameterSet = [](uint32_t board) { return kvtaccess::HasDriverParameterSet(board); };
+  s.hasWwpnParameterSet = [](uint32_t board, const char* wwpnText) {
+    return kvtaccess::DrvParamRegValueExists({kvtaccess::ParamScope::Adapter, board, wwpnText}) != 0;
+  };
+  s.copyDriverParametersToWwpn = [](uint32_t board, const char* wwpnText) {
+    kvtaccess::DrvParamRegCopyBoardToAdapterKey(board, wwpnText);
+  };
 
   s.registerForEvent = [](uint32_t board, uint32_t eventType, DriverEventCallback callback) {
     return RegisterDriverEvent(board, eventType, std::move(callback));

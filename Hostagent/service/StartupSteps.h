@@ -42,11 +42,11 @@ struct StartupSteps {
   std::function<bool(uint32_t board)> isFc16GbChipConvergedBoard;
 
   // Driver settings: flags of the persistent-binding conversion (0 none);
-  // the board-numbered driver parameter set exists; copy it to the set
-  // named by the WWPN text (not yet in the agent: nothing to convert).
+  // the board-numbered driver parameter set exists; the set named by the
+  // WWPN text exists under the board's driver; copy the first to the second.
   std::function<uint32_t()> convertPbMappingsToWwpn;
   std::function<bool(uint32_t board)> hasDriverParameterSet;
-  std::function<bool(const char* wwpnText)> hasWwpnParameterSet;
+  std::function<bool(uint32_t board, const char* wwpnText)> hasWwpnParameterSet;
   std::function<void(uint32_t board, const char* wwpnText)> copyDriverParametersToWwpn;
 
   // Driver events of the driver interface library (service/DriverEvents.h):

@@ -43,6 +43,11 @@ struct CoreServices {
   // untouched).
   std::function<int(const uint8_t* wwn, uint32_t tag, uint32_t* value)> intGetHbaFeature;
 
+  // The API front's MapAuthStatus: a driver interface library's
+  // authentication status to a management status, in place. Default: 0
+  // stays 0, anything else becomes 1.
+  std::function<void(uint32_t* status)> mapAuthStatus;
+
   // Firmware code. Default: 1 (the list cannot be read).
   std::function<int(uint32_t board, FlashLoadList* list)> readFlashLoadList;
   // Default: -1 (not a family of the newer expansion-ROM layout).
@@ -56,6 +61,7 @@ void InstallCoreServices(const CoreServices& services);
 void ResetCoreServices();
 
 int _IntGetHBAFeature(const uint8_t* wwn, uint32_t tag, uint32_t* value);
+void MapAuthStatus(uint32_t* status);
 int ReadFlashLoadList(uint32_t board, FlashLoadList* list);
 int CheckExpRomFamily(uint32_t family);
 

@@ -21,6 +21,8 @@ struct ZdlEntryPoints {
   int (*IssueDumpMBox)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*, uint32_t*) = ZDL_IssueDumpMBox;
   uint32_t (*InitDiagEnv)(uint32_t*, uint32_t) = ZDL_InitDiagEnv;
   int (*SetDumpEnv)(uint32_t, uint32_t) = ZDL_SetDumpEnv;
+  uint32_t (*EnableAuthentication)(uint32_t) = ZDL_EnableAuthentication;
+  uint32_t (*DisableAuthentication)(uint32_t) = ZDL_DisableAuthentication;
 };
 ZdlEntryPoints& ZdlEntries();
 void ResetZdlEntryPoints();

@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "access/CoreServices.h"
 #include "access/MiniportBoards.h"
 #include "access/UpperServices.h"
 #include "api/Branches.h"
@@ -128,6 +129,9 @@ uint32_t FirstStart(uint32_t setting) {
 
 void InstallServicesOfUpperLayers() {
   core::InstallAccessCoreServices();
+  kvtaccess::CoreServices access;
+  access.mapAuthStatus = [](uint32_t* status) { MapAuthStatus(status); };
+  kvtaccess::InstallCoreServices(access);
   kvtaccess::UpperServices upper;
   upper.setBootBiosState = [](const uint8_t* wwn, uint32_t enable) { return SetBootBiosState(wwn, enable); };
   kvtaccess::InstallUpperServices(upper);

@@ -78,6 +78,9 @@ struct KeyNode {
   // A key header that could not be read and the lines below it, up to the
   // next good header: they belong to no key, and follow this key's values.
   std::vector<Unparsed> noKey;
+  // Only administrators may open or create the key or anything below it
+  // (the stand-in of a key whose security grants administrators alone).
+  bool adminsOnly = false;
 };
 
 // Keys by lower-case full path ("" is the hive's root key), so a lookup is
@@ -143,6 +146,22 @@ auto findValue(Node& key, std::string_view name) -> decltype(&key.values[0]) {
   for (auto& v : key.values)
     if (iequals(v.name, name)) return &v;
   return nullptr;
+}
+
+constexpr std::string_view kAdminsOnlyMark = "admins-only";
+
+// A non-administrator reaching 'path' (normalized) or a key below one that
+// only administrators may open.
+bool deniedToCaller(const HiveData& hive, std::string_view path) {
+  bool restricted = false;
+  for (std::string_view p = path; !restricted;) {
+    const KeyNode* node = findKey(hive, p);
+    restricted = node != nullptr && node->adminsOnly;
+    const size_t cut = p.rfind('\\');
+    if (cut == std::string_view::npos) break;
+    p = p.substr(0, cut);
+  }
+  return restricted && !isAdministrator();
 }
 
 // The key at 'path' (normalized), created with its missing parents.
@@ -351,7 +370,9 @@ void appendKey(HiveWriter& w, HiveData& hive, const std::string& lower, const st
   if (!lower.empty() || !node.values.empty()) {
     w.out += "\n[";
     w.out += shown;
-    w.out += "]\n";
+    w.out += ']';
+    if (node.adminsOnly) (w.out += ' ') += kAdminsOnlyMark;
+    w.out += '\n';
   }
   size_t next = 0;
   for (size_t i = 0; i < node.values.size(); ++i) {
@@ -537,6 +558,9 @@ std::shared_ptr<HiveData> parse(std::string_view text) {
       std::string path = close == std::string_view::npos ? std::string() : normalizePath(line.substr(1, close - 1));
       if (close != std::string_view::npos && validKeyPath(path)) {
         current = lastGood = &ensureKey(*hive, path, nullptr);
+        std::string_view mark = line.substr(close + 1);
+        mark.remove_prefix(std::min(mark.size(), mark.find_first_not_of(" \t")));
+        current->adminsOnly = mark.substr(0, mark.find_last_not_of(" \t") + 1) == kAdminsOnlyMark;
         continue;
       }
       current = nullptr;
@@ -771,6 +795,7 @@ Status createAt(Hive hive, const std::string& path, bool mayCreate, uint32_t acc
   if (!validKeyPath(path)) return err::kInvalidParameter;
   std::shared_ptr<const HiveData> hold;
   if (Status st = snapshot(hive, hold)) return st;
+  if (deniedToCaller(*hold, path)) return err::kAccessDenied;
   if (!findKey(*hold, path)) {
     if (!mayCreate) return err::kAccessDenied;
     Status st = modify(hive, [&](HiveData& h, bool& changed) {
@@ -788,6 +813,7 @@ Status deleteAt(Hive hive, const std::string& path, bool tree) {
   return modify(hive, [&](HiveData& h, bool& changed) {
     KeyNode* node = findKey(h, path);
     if (!node) return err::kFileNotFound;
+    if (deniedToCaller(h, path)) return err::kAccessDenied;
     if (!tree && (path.empty() || !node->children.empty())) return err::kAccessDenied;
     if (path.empty()) {  // empty the hive's root key
       eraseBelow(h, std::string(), *node);
@@ -810,8 +836,9 @@ std::string multiBytes(const std::vector<std::string>& items) {
 // A convenience read: the value, if present, under a snapshot held by 'hold'.
 const Value* readValue(Hive hive, std::string_view subkey, std::string_view name, std::shared_ptr<const HiveData>& hold) {
   if (snapshot(hive, hold)) return nullptr;
-  const KeyNode* node = findKey(*hold, normalizePath(subkey));
-  return node ? findValue(*node, name) : nullptr;
+  const std::string path = normalizePath(subkey);
+  const KeyNode* node = findKey(*hold, path);
+  return node && !deniedToCaller(*hold, path) ? findValue(*node, name) : nullptr;
 }
 
 // A convenience write: create the key as needed and set one value.
@@ -820,6 +847,7 @@ Status writeValue(Hive hive, std::string_view subkey, std::string_view name, uin
   if (!validKeyPath(path)) return err::kInvalidParameter;
   std::string stored = storedForm(type, data, size, false);
   return modify(hive, [&](HiveData& h, bool& changed) {
+    if (deniedToCaller(h, path)) return err::kAccessDenied;
     changed = putValue(ensureKey(h, path, &changed), name, type, std::move(stored)) || changed;
     return err::kSuccess;
   });
@@ -912,6 +940,7 @@ Status openKey(const Key& parent, std::string_view subkey, uint32_t access, Key&
   std::shared_ptr<const HiveData> hold;
   if (Status st = snapshot(parent.hive(), hold)) return st;
   if (!findKey(*hold, path)) return err::kFileNotFound;
+  if (deniedToCaller(*hold, path)) return err::kAccessDenied;
   out = Key(parent.hive(), std::move(path), access);
   return err::kSuccess;
 }
@@ -990,6 +1019,18 @@ Status deleteTree(const Key& parent, std::string_view subkey) {
 }
 
 Status deleteTree(Hive hive, std::string_view subkey) { return deleteTree(rootKey(hive), subkey); }
+
+Status restrictToAdministrators(const Key& key) {
+  if (!key.isOpen()) return err::kInvalidHandle;
+  if (!key.canWrite() || !isAdministrator()) return err::kAccessDenied;
+  return modify(key.hive(), [&](HiveData& h, bool& changed) {
+    KeyNode* node = findKey(h, key.path());
+    if (!node) return err::kKeyDeleted;
+    changed = !node->adminsOnly;
+    node->adminsOnly = true;
+    return err::kSuccess;
+  });
+}
 
 Status enumKey(const Key& key, uint32_t index, std::string& name) {
   std::shared_ptr<const HiveData> hold;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "plat/clock.h"
+#include "plat/host.h"
 #include "plat/process.h"
 #include "plat/root.h"
 #include "plat/text.h"
@@ -420,6 +421,38 @@ TEST_F(RegistryConcurrency, WritersOfOneKeyInSeveralProcessesLoseNothing) {
   ASSERT_EQ(openKey(kLM, key, kRead, shared), err::kSuccess);
   ASSERT_EQ(queryInfo(shared, nullptr, &values), err::kSuccess);
   EXPECT_EQ(values, 3u * kCount);
+}
+
+}  // namespace
+
+namespace {
+
+void beAdministrator(bool yes) { setDword(kLM, plat::kHostFactsKey, "IsAdministrator", yes ? 1 : 0); }
+
+// A key kept for administrators: a non-administrator reaches neither it nor
+// what lies below it, by any call; the mark survives the file.
+TEST_F(RegistryAccess, AnAdministratorsOnlyKeyIsClosedToOthersAndStaysSo) {
+  beAdministrator(true);
+  Key secret = created(std::string(kBase) + "\\Secret");
+  ASSERT_EQ(setString(kLM, std::string(kBase) + "\\Secret\\Below", "Pswd", "hidden"), err::kSuccess);
+  ASSERT_EQ(restrictToAdministrators(secret), err::kSuccess);
+  rereadFromDisk();
+  EXPECT_NE(fileText(kLM).find("[SOFTWARE\\KvtTest\\Secret] admins-only\n"), std::string::npos);
+
+  beAdministrator(false);
+  Key key;
+  EXPECT_EQ(openKey(kLM, std::string(kBase) + "\\Secret", kRead, key), err::kAccessDenied);
+  EXPECT_EQ(openKey(kLM, std::string(kBase) + "\\Secret\\Below", kRead, key), err::kAccessDenied);
+  EXPECT_EQ(createKey(kLM, std::string(kBase) + "\\Secret\\New", kAllAccess, key), err::kAccessDenied);
+  EXPECT_FALSE(getString(kLM, std::string(kBase) + "\\Secret\\Below", "Pswd").has_value());
+  EXPECT_EQ(setString(kLM, std::string(kBase) + "\\Secret\\Below", "Pswd", "x"), err::kAccessDenied);
+  EXPECT_EQ(deleteTree(kLM, std::string(kBase) + "\\Secret"), err::kAccessDenied);
+  EXPECT_EQ(restrictToAdministrators(created(kBase)), err::kAccessDenied);
+  // The parent stays open to everyone.
+  EXPECT_EQ(openKey(kLM, kBase, kRead, key), err::kSuccess);
+
+  beAdministrator(true);
+  EXPECT_EQ(getString(kLM, std::string(kBase) + "\\Secret\\Below", "Pswd"), "hidden");
 }
 
 }  // namespace

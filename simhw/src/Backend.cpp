@@ -147,7 +147,7 @@ const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view si
                                        remoteNodeAnswers(),     nvmeAnswers(),    inBandAnswers(),
                                        portDiagnosticAnswers(), bridgeChipAnswers(), fcoeSettingAnswers(),
                                        dumpEnvironmentAnswers(), lunMaskingAnswers(), oasAnswers(),
-                                       statisticsAnswers()};
+                                       statisticsAnswers(),     authenticationAnswers(), driverParamAnswers()};
   for (const auto& t : tables) {
     for (size_t i = 0; i < t.count; ++i) {
       const AnswerRow& r = t.rows[i];

@@ -132,6 +132,8 @@ AnswerTable inBandAnswers();       // answers/InBand.cpp: the in-band management
 AnswerTable lunMaskingAnswers();   // answers/LunMasking.cpp: LUN lists, masks, bus rescan
 AnswerTable oasAnswers();          // answers/Oas.cpp: optimized-access LUNs
 AnswerTable statisticsAnswers();   // answers/Statistics.cpp: statistics buckets, control register, SLIM
+AnswerTable authenticationAnswers();  // answers/Authentication.cpp: DH-CHAP pairs
+AnswerTable driverParamAnswers();     // answers/DriverParams.cpp: the miniport parameter table and dynamic set
 
 // The in-band answers keep requests pending; the platform drops them here
 // when it cancels them or closes their handle.

@@ -44,6 +44,10 @@ TEST(ClientTimeouts, ZeroFailsAtOnceAndADeadlineFailsAQueuedOrSentRequest) {
   EXPECT_EQ(client.request(c.handle, req, 4, reply, &len, 0), kOobTimeout);
 
   AsyncRequest sent(client, c.handle, {1, 2, 3, 4}, 16, 30);
+  // The deadline is fixed before the frame is written, so once the peer
+  // has it the clock may move. No timed wait on the clock is involved (the
+  // I/O thread sweeps deadlines every 10 ms of real time), so there is
+  // nothing for waitDeadlines() to list.
   ASSERT_TRUE(c.peer.readFrame().has_value());  // sent, now awaiting its reply
   clock.advance(29'000);
   EXPECT_FALSE(sent.wait(100).has_value());

@@ -332,5 +332,7 @@ static_assert(__builtin_offsetof(ZDL_FcfList, entries) == 8, "FCF list entries")
 #include "zdl/zdl_storage.h"
 /* Driver dumps, driver events and WMI event delivery. */
 #include "zdl/zdl_events.h"
+/* DH-CHAP authentication. */
+#include "zdl/zdl_auth.h"
 
 #endif /* ZDL_ZDL_H */

@@ -121,6 +121,12 @@ Status deleteKey(Hive hive, std::string_view subkey);
 Status deleteTree(Hive hive, std::string_view subkey);
 Status deleteTree(const Key& parent, std::string_view subkey);
 
+// Only administrators may open, create, read, write or delete the key and
+// the keys below it from now on: a non-administrator gets kAccessDenied
+// (the file marks the key's header "[path] admins-only"). Setting it needs
+// an administrator and write access.
+Status restrictToAdministrators(const Key& key);
+
 // Enumerate subkeys and values in a stable order (the order of creation).
 Status enumKey(const Key& key, uint32_t index, std::string& name);
 Status enumValue(const Key& key, uint32_t index, std::string& name, uint32_t* type = nullptr);

@@ -9,6 +9,7 @@
 // process and root; otherwise the script of that WWN answers, else the
 // driver answers "not available" (ReturnCode -1).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,5 +65,29 @@ struct ScriptedAnswer {
   std::optional<int32_t> returnCode;
 };
 void scriptInBandAnswers(const Wwn& remote, const std::vector<ScriptedAnswer>& answers);
+
+// DH-CHAP pairs the driver of a board holds (by SCSI port): the 24-byte
+// configuration block as written, and the lengths and types of the last
+// passwords written (never their bytes).
+struct AuthPair {
+  Wwn local{};
+  Wwn remote{};
+  bool configured = false;
+  std::array<uint8_t, 24> config{};
+  uint16_t localLength = 0, localType = 0, remoteLength = 0, remoteType = 0;
+};
+std::vector<AuthPair> authPairs(uint32_t scsiPort);
+bool authEnabled(uint32_t scsiPort);
+// The driver restarts: it forgets its pairs and is disabled; what the
+// library stored comes back only through the enable's replay.
+void restartAuthentication(uint32_t scsiPort);
+
+// The miniport drivers' parameter table of a board: 'entries' tuning
+// values ("Tune00", ...) before the driver's own parameters (a table over
+// 64 entries is longer than the request's room).
+void setDriverParamFill(uint32_t scsiPort, uint32_t entries);
+// The current value of a driver parameter (its default until a dynamic
+// set changed it).
+uint32_t driverParamValue(uint32_t scsiPort, const std::string& name);
 
 }  // namespace simhw::fabric

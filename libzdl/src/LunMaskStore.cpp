@@ -402,8 +402,8 @@ bool readTable(const reg::Key& target, std::vector<MapEntry>& table, bool& prese
 uint32_t RegisterCmd(uint32_t board, const StoreRequest& r) {
   if (!validBoard(board)) return 16;
   if (isPortDriverBoard(board)) return 2;
-  ZDL_HbaPortAttributes port{};
-  if (GetAdapterPortAttributes(board, 0, reinterpret_cast<uint8_t*>(&port)) != 0) return 1;
+  uint8_t wwpn[8];
+  if (portWwpn(board, wwpn) != 0) return 1;
 
   Operation op = kMaskLuns;
   if (r.command == kSetMask) {
@@ -418,8 +418,8 @@ uint32_t RegisterCmd(uint32_t board, const StoreRequest& r) {
                             : reg::openKey(reg::Hive::LocalMachine, kServiceKey, reg::kAllAccess, service);
   if (st != plat::err::kSuccess) return setting ? 1 : nothingStored(r);
 
-  const Instance instance = findInstance(service, port.PortWWN);
-  if (!instance.found) return setting ? newInstance(board, service, instance.lastNumber + 1, port.PortWWN, r, op)
+  const Instance instance = findInstance(service, wwpn);
+  if (!instance.found) return setting ? newInstance(board, service, instance.lastNumber + 1, wwpn, r, op)
                                       : nothingStored(r);
 
   reg::Key scsiMap;

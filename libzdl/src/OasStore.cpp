@@ -55,14 +55,6 @@ uint32_t checkBoard(uint32_t board) {
   if (isPortDriverBoard(board)) return 2;
   return 0;
 }
-// The physical port's WWPN: false when its attributes cannot be read.
-bool portWwpn(uint32_t board, uint8_t* out) {
-  ZDL_HbaPortAttributes port{};
-  if (GetAdapterPortAttributes(board, 0, reinterpret_cast<uint8_t*>(&port)) != 0) return false;
-  std::memcpy(out, port.PortWWN, 8);
-  return true;
-}
-
 plat::Status OasCreateRegKey(const reg::Key& parent, const std::string& name, reg::Key& out) {
   const plat::Status st = reg::createKey(parent, name, reg::kAllAccess, out);
   if (st != plat::err::kSuccess) ZdlTrace("OasCreateRegKey: %s failed %x\n", name.c_str(), st);
@@ -195,7 +187,7 @@ uint32_t OasRegisterSetLun(uint32_t board, const uint8_t* initiator, const uint8
                            uint32_t flag) {
   if (const uint32_t st = checkBoard(board)) return st;
   uint8_t port[8];
-  if (!portWwpn(board, port)) return 1;
+  if (portWwpn(board, port) != 0) return 1;
   reg::Key params, portKey, initiatorKey, targetKey;
   const std::string paramsPath = driverParametersPath(board);
   if (reg::openKey(reg::Hive::LocalMachine, paramsPath, reg::kAllAccess, params) != plat::err::kSuccess &&
@@ -214,7 +206,7 @@ uint32_t OasRegisterGetLunListByTarget2(uint32_t board, const uint8_t* initiator
                                         ZDL_OASLunList* list, const ZDL_OASLunList* driverList) {
   if (const uint32_t st = checkBoard(board)) return st;
   uint8_t port[8];
-  if (!portWwpn(board, port)) return 1;
+  if (portWwpn(board, port) != 0) return 1;
   reg::Key portKey, initiatorKey, targetKey;
   if (const uint32_t st = openPortKey(board, port, portKey)) return st;
   if (reg::openKey(portKey, wwnKeyName(initiator), reg::kAllAccess, initiatorKey) != plat::err::kSuccess) return 15;
@@ -230,7 +222,7 @@ uint32_t OasRegisterGetAllLunList(uint32_t board, ZDL_OASLunList* list, const ZD
   const uint32_t capacity = list->count;
   list->count = 0;
   uint8_t port[8];
-  if (!portWwpn(board, port)) return 1;
+  if (portWwpn(board, port) != 0) return 1;
   reg::Key portKey;
   if (openPortKey(board, port, portKey) != 0) return 0;
   uint32_t appended = 0;

@@ -45,14 +45,6 @@ constexpr const char* kLatencyValueNames[] = {
 };
 static_assert(sizeof kLatencyValueNames / sizeof kLatencyValueNames[0] == sizeof(ZDL_LatencyInfo) / 4);
 
-// The port's WWPN from its port attributes; the attributes' status.
-int portWwpn(uint32_t board, uint8_t* wwpn) {
-  ZDL_HbaPortAttributes attrs;
-  int status = GetAdapterPortAttributes(board, 0, reinterpret_cast<uint8_t*>(&attrs));
-  if (status == 0) std::memcpy(wwpn, attrs.PortWWN, 8);
-  return status;
-}
-
 std::string linkDownItem(uint16_t flag) { return std::string(kLinkDownItem) + (flag ? "=1" : "=0"); }
 
 // Calls 'visit(item)' for each item of a text that ends with ";"
@@ -77,6 +69,13 @@ plat::Status openOrCreate(const Parent& parent, const std::string& name, bool cr
 }
 
 }  // namespace
+
+int portWwpn(uint32_t board, uint8_t* wwpn) {
+  ZDL_HbaPortAttributes attrs;
+  int status = GetAdapterPortAttributes(board, 0, reinterpret_cast<uint8_t*>(&attrs));
+  if (status == 0) std::memcpy(wwpn, attrs.PortWWN, 8);
+  return status;
+}
 
 std::string wwnKeyName(const uint8_t* wwn) {
   char text[17];

@@ -12,6 +12,10 @@ namespace zdl {
 // A WWN as registry key names hold it: 16 lower-case hexadecimal digits.
 std::string wwnKeyName(const uint8_t* wwn);
 
+// The physical port's WWPN (8 bytes) from its port attributes; the
+// attributes' status, 0 when read.
+int portWwpn(uint32_t board, uint8_t* wwpn);
+
 // The driver's parameter text is a list of items "name=value;". The flag
 // of the item named exactly "PersistLnkDn": 0 when its value starts with
 // "0", else 1; nullopt when the text has no such item.

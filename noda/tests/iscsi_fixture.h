@@ -10,6 +10,7 @@
 
 #include "iscsi/noda_iscsi_tree.h"
 #include "iscsi/noda_sessions.h"
+#include "iscsi/noda_targets.h"
 #include "schema/noda_schema.h"
 #include "startup_fixture.h"
 
@@ -41,6 +42,21 @@ class IscsiTest : public StartupTest {
     NODA_Node* t = create_Target(lhba_, nullptr, nullptr, nullptr);
     if (t) NODA_set_child_value(t, "TargetISCSIName", "%s", name);
     return t;
+  }
+  // Portals 10.0.0.1 .. 10.0.0.n port 3260 group 1 under 'target'.
+  static void addPortals(NODA_Node* target, int n) {
+    for (int i = 0; i < n; ++i)
+      ASSERT_NE(setup_portal(target, ("10.0.0." + std::to_string(i + 1)).c_str(), "3260", "1"), nullptr);
+  }
+  // Starts the library and builds a Target 'name' with 'portals' portals
+  // under LogicalHBA0; nullptr when any step fails.
+  NODA_Node* startWithTarget(const char* name, int portals = 0) {
+    startIscsi();
+    if (HasFatalFailure()) return nullptr;
+    NODA_Node* t = namedTarget(name);
+    if (!t) return nullptr;
+    addPortals(t, portals);
+    return HasFatalFailure() ? nullptr : t;
   }
   // Runs an action of a group through the engine with its parameters in
   // order (an empty text is an absent parameter).

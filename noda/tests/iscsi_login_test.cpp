@@ -23,14 +23,10 @@ class LoginTest : public IscsiTest {
  protected:
   void SetUp() override {
     IscsiTest::SetUp();
-    startIscsi();
-    target_ = namedTarget(kTargetName);
+    target_ = startWithTarget(kTargetName);
     ASSERT_NE(target_, nullptr);
   }
-  void portals(int n) {
-    for (int i = 0; i < n; ++i)
-      ASSERT_NE(setup_portal(target_, ("10.0.0." + std::to_string(i + 1)).c_str(), "3260", "1"), nullptr);
-  }
+  void portals(int n) { addPortals(target_, n); }
   static void targetModel(json t) {
     t["name"] = kTargetName;
     simhw::cna::updateControllerState("cna0", [&](json& s) { s["iscsiTargets"] = json::array({t}); });

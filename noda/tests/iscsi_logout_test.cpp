@@ -22,11 +22,8 @@ class LogoutTest : public IscsiTest {
  protected:
   void SetUp() override {
     IscsiTest::SetUp();
-    startIscsi();
-    target_ = namedTarget(kTargetName);
+    target_ = startWithTarget(kTargetName, 2);
     ASSERT_NE(target_, nullptr);
-    ASSERT_NE(setup_portal(target_, "10.0.0.1", "3260", "1"), nullptr);
-    ASSERT_NE(setup_portal(target_, "10.0.0.2", "3260", "1"), nullptr);
   }
   // A session of the model, with its persistent login, mirrored into the tree.
   void modelSession(json extra = json::object()) {

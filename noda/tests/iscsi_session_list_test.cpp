@@ -21,10 +21,8 @@ class SessionListTest : public IscsiTest {
  protected:
   void SetUp() override {
     IscsiTest::SetUp();
-    startIscsi();
-    target_ = namedTarget(kTargetName);
+    target_ = startWithTarget(kTargetName, 1);
     ASSERT_NE(target_, nullptr);
-    ASSERT_NE(setup_portal(target_, "10.0.0.1", "3260", "1"), nullptr);
   }
   static uint32_t modelSession(json extra = json::object()) {
     json s = {{"targetName", kTargetName}, {"state", 1},          {"destination", "10.0.0.1"},

@@ -96,6 +96,17 @@ void field(const char* name, int width, const char* format, uint32_t value) {
   DebugPrintf(format, value);
 }
 
+// One record read by 'read', then its title and the lines 'lines' prints;
+// nothing is printed when the read fails.
+template <typename Record, typename Read, typename Lines>
+uint32_t printRecord(const char* title, Read read, Lines lines) {
+  auto record = std::make_unique<Record>();  // zeroed; some records are large
+  if (uint32_t s = read(record.get())) return s;
+  DebugPrintf("%s", title);
+  lines(*record);
+  return kMalOk;
+}
+
 }  // namespace
 
 void PrintMacAddress(const uint8_t m[6]) {
@@ -136,80 +147,79 @@ uint32_t PrintEventLog(uint32_t controller, uint32_t filter) {
 }
 
 uint32_t PrintTcpIpConfig(uint32_t iscsiFunction) {
-  MalTcpIpConfig c{};
-  if (uint32_t s = MAL_GetTcpIpConfig(iscsiFunction, &c)) return s;
   constexpr int kWidth = 22;
-  DebugPrintf("Tcp/Ip Configuration\n");
-  ipLine(1, "DefaultGateway*", kWidth, c.DefaultGateway);
-  line(1, "DHCPEnabled*", kWidth, c.DHCPEnabled);
-  ipLine(1, "InitiatorIPAddress*", kWidth, c.InitiatorIPAddress);
-  ipLine(1, "InitiatorSubnetMask*", kWidth, c.InitiatorSubnetMask);
-  line(1, "Priority*", kWidth, c.Priority);
-  line(1, "VLANEnabled*", kWidth, c.VLANEnabled);
-  line(1, "VLANId*", kWidth, c.VLANId);
-  return kMalOk;
+  return printRecord<MalTcpIpConfig>(
+      "Tcp/Ip Configuration\n", [&](MalTcpIpConfig* c) { return MAL_GetTcpIpConfig(iscsiFunction, c); },
+      [&](const MalTcpIpConfig& c) {
+        ipLine(1, "DefaultGateway*", kWidth, c.DefaultGateway);
+        line(1, "DHCPEnabled*", kWidth, c.DHCPEnabled);
+        ipLine(1, "InitiatorIPAddress*", kWidth, c.InitiatorIPAddress);
+        ipLine(1, "InitiatorSubnetMask*", kWidth, c.InitiatorSubnetMask);
+        line(1, "Priority*", kWidth, c.Priority);
+        line(1, "VLANEnabled*", kWidth, c.VLANEnabled);
+        line(1, "VLANId*", kWidth, c.VLANId);
+      });
 }
 
 uint32_t PrintLunProperties(uint32_t lun) {
-  auto p = std::make_unique<MalLunProperties>();
-  std::memset(p.get(), 0, sizeof *p);
-  if (uint32_t s = MAL_GetLunProperties(lun, p.get())) return s;
   constexpr int kWidth = 19;
-  DebugPrintf("LUN Properties\n");
-  line(1, "DeviceModelNumber", kWidth, p->DeviceModelNumber);
-  line(1, "DeviceVendorName", kWidth, p->DeviceVendorName);
-  line(1, "BlockSize", kWidth, p->BlockSize);
-  line(1, "LUNNumber", kWidth, p->LUNNumber);
-  line(1, "LUNSerialNumber", kWidth, p->LUNSerialNumber);
-  line(1, "LUNSize", kWidth, p->LUNSize);
-  head(1, "LUNType", kWidth);
-  DebugPrintf("%u\n", p->LUNType);
-  return kMalOk;
+  return printRecord<MalLunProperties>(
+      "LUN Properties\n", [&](MalLunProperties* p) { return MAL_GetLunProperties(lun, p); },
+      [&](const MalLunProperties& p) {
+        line(1, "DeviceModelNumber", kWidth, p.DeviceModelNumber);
+        line(1, "DeviceVendorName", kWidth, p.DeviceVendorName);
+        line(1, "BlockSize", kWidth, p.BlockSize);
+        line(1, "LUNNumber", kWidth, p.LUNNumber);
+        line(1, "LUNSerialNumber", kWidth, p.LUNSerialNumber);
+        line(1, "LUNSize", kWidth, p.LUNSize);
+        head(1, "LUNType", kWidth);
+        DebugPrintf("%u\n", p.LUNType);
+      });
 }
 
 uint32_t PrintLldpProperties(uint32_t port) {
-  MalLldpProperties p{};
-  if (uint32_t s = MAL_GetLLDPProperties(port, &p)) return s;
   constexpr int kWidth = 24;
-  DebugPrintf("LLDP Properties\n");
-  line(1, "PortDescriptionTLV*", kWidth, p.PortDescriptionTLV);
-  line(1, "RxState*", kWidth, p.RxState);
-  line(1, "SystemCapabilitiesTLV*", kWidth, p.SystemCapabilitiesTLV);
-  line(1, "SystemDescriptionTLV*", kWidth, p.SystemDescriptionTLV);
-  line(1, "SystemNameTLV*", kWidth, p.SystemNameTLV);
-  line(1, "TxState*", kWidth, p.TxState);
-  return kMalOk;
+  return printRecord<MalLldpProperties>(
+      "LLDP Properties\n", [&](MalLldpProperties* p) { return MAL_GetLLDPProperties(port, p); },
+      [&](const MalLldpProperties& p) {
+        line(1, "PortDescriptionTLV*", kWidth, p.PortDescriptionTLV);
+        line(1, "RxState*", kWidth, p.RxState);
+        line(1, "SystemCapabilitiesTLV*", kWidth, p.SystemCapabilitiesTLV);
+        line(1, "SystemDescriptionTLV*", kWidth, p.SystemDescriptionTLV);
+        line(1, "SystemNameTLV*", kWidth, p.SystemNameTLV);
+        line(1, "TxState*", kWidth, p.TxState);
+      });
 }
 
 uint32_t PrintDcbxPortVars(uint32_t port) {
-  MalDcbxPortVars p{};
-  if (uint32_t s = MAL_GetDcbxPortVars(port, &p)) return s;
   constexpr int kWidth = 18;
-  DebugPrintf("DCBX PortVars\n");
-  line(1, "DCBXMode*", kWidth, p.DCBXMode);
-  line(1, "DCBXState*", kWidth, p.DCBXState);
-  line(1, "MaxVersion", kWidth, p.MaxVersion);
-  line(1, "OperatingVersion", kWidth, p.OperatingVersion);
-  return kMalOk;
+  return printRecord<MalDcbxPortVars>(
+      "DCBX PortVars\n", [&](MalDcbxPortVars* p) { return MAL_GetDcbxPortVars(port, p); },
+      [&](const MalDcbxPortVars& p) {
+        line(1, "DCBXMode*", kWidth, p.DCBXMode);
+        line(1, "DCBXState*", kWidth, p.DCBXState);
+        line(1, "MaxVersion", kWidth, p.MaxVersion);
+        line(1, "OperatingVersion", kWidth, p.OperatingVersion);
+      });
 }
 
 uint32_t PrintPfcProperties(uint32_t port) {
-  MalDcbPfcProperties p{};
-  if (uint32_t s = MAL_GetPFCProperties(port, &p)) return s;
   constexpr int kWidth = 18;
-  DebugPrintf("PFC Properties\n Administrator\n");
-  line(2, "Willing*", kWidth, p.AdminWilling);
-  line(2, "Advertise*", kWidth, p.AdminAdvertise);
-  line(2, "Enabled*", kWidth, p.AdminEnabled);
-  head(2, "PriorityBitMap*", kWidth);
-  DebugPrintf("0x%02x\n", static_cast<uint32_t>(p.AdminPriorityBitMap));
-  DebugPrintf(" Operational\n");
-  line(2, "Synced", kWidth, p.OperSynced);
-  line(2, "Error", kWidth, p.OperError);
-  line(2, "OpMode", kWidth, p.OperOperationalMode);
-  head(2, "PriorityBitMap", kWidth);
-  DebugPrintf("0x%02x\n", static_cast<uint32_t>(p.OperPriorityBitMap));
-  return kMalOk;
+  return printRecord<MalDcbPfcProperties>(
+      "PFC Properties\n Administrator\n", [&](MalDcbPfcProperties* p) { return MAL_GetPFCProperties(port, p); },
+      [&](const MalDcbPfcProperties& p) {
+        line(2, "Willing*", kWidth, p.AdminWilling);
+        line(2, "Advertise*", kWidth, p.AdminAdvertise);
+        line(2, "Enabled*", kWidth, p.AdminEnabled);
+        head(2, "PriorityBitMap*", kWidth);
+        DebugPrintf("0x%02x\n", static_cast<uint32_t>(p.AdminPriorityBitMap));
+        DebugPrintf(" Operational\n");
+        line(2, "Synced", kWidth, p.OperSynced);
+        line(2, "Error", kWidth, p.OperError);
+        line(2, "OpMode", kWidth, p.OperOperationalMode);
+        head(2, "PriorityBitMap", kWidth);
+        DebugPrintf("0x%02x\n", static_cast<uint32_t>(p.OperPriorityBitMap));
+      });
 }
 
 uint32_t PrintPersonalityInfo(uint32_t controller) {
@@ -351,21 +361,20 @@ uint32_t Print10GBaseTTdrResults(uint32_t port) {
 }
 
 uint32_t PrintChannelMgmtCnaInfo(uint32_t controller) {
-  MalChannelMgmtInfo info{};
-  if (uint32_t s = MAL_GetChannelMgmtCnaInfo(controller, &info)) return s;
-  DebugPrintf("Channel Management CNA Properties\n");
-  line(2, "CurrentManagementType", 27, info.CurrentManagementType);
-  line(2, "ConfiguredManagementType", 27, info.ConfiguredManagementType);
-  line(2, "SupportedMCTypes", 20, info.SupportedMCTypes);
-  return kMalOk;
+  return printRecord<MalChannelMgmtInfo>(
+      "Channel Management CNA Properties\n",
+      [&](MalChannelMgmtInfo* info) { return MAL_GetChannelMgmtCnaInfo(controller, info); },
+      [&](const MalChannelMgmtInfo& info) {
+        line(2, "CurrentManagementType", 27, info.CurrentManagementType);
+        line(2, "ConfiguredManagementType", 27, info.ConfiguredManagementType);
+        line(2, "SupportedMCTypes", 20, info.SupportedMCTypes);
+      });
 }
 
 uint32_t PrintChannelProperties(uint32_t channel) {
-  MalChannelProperties c{};
-  if (uint32_t s = MAL_GetChannelProperties(channel, &c)) return s;
-  DebugPrintf("Channel Management Channel Properties\n");
-  printChannel(c);
-  return kMalOk;
+  return printRecord<MalChannelProperties>(
+      "Channel Management Channel Properties\n",
+      [&](MalChannelProperties* c) { return MAL_GetChannelProperties(channel, c); }, printChannel);
 }
 
 uint32_t PrintChannels(uint32_t port) {

@@ -52,7 +52,7 @@ constexpr Param kParams[] = {
     {"EnableNPIV", 0, 1, 0, 0x100F, 2, "Virtual ports"},
     {"EnableAUTH", 0, 1, 0, 0x100F, 0, "DH-CHAP authentication"},
     {"KorvatOption", 0, 0xFFFFFFFF, 0, 0x100F, 2, "Driver option bits"},
-    {"AutoMap", 0, 3, 2, 0x100F, 2, "Binding kind: 0 none, 1 WWNN, 2 WWPN, 3 D_ID (mapped automatically)"},
+    {"AutoMap", 0, 3, 0, 0x100F, 2, "Binding kind: 0 none, 1 WWNN, 2 WWPN, 3 D_ID (mapped automatically)"},
     {"HardAddress", 0, 1, 0, 0x100F, 2, "Bind targets by D_ID"},
     {"MapNodeName", 0, 1, 0, 0x100F, 2, "Bind targets by WWNN"},
     {"ScanDown", 0, 1, 1, 0x100F, 2, "Scan targets from the highest id"},

@@ -145,17 +145,25 @@ void FillReadEntry(RM_NodeInfoEntry& e, const StoredName& name, uint32_t bus, ui
 
 // ---- the filter map ----
 
+// The "ScsiMap" key of the adapter's existing slot.
+enum class SlotMap { Opened, None, Failed };
+SlotMap OpenSlotScsiMap(uint32_t board, const uint8_t* wwn, reg::Key& map) {
+  int32_t slot = -1;
+  bool isNew = false;
+  if (!ChooseFilterMapSlot(board, wwn, false, &slot, &isNew)) return SlotMap::Failed;
+  if (slot < 0) return SlotMap::None;
+  const plat::Status st = reg::openKey(kHklm, FilterMapScsiMapKey(slot), reg::kAllAccess, map);
+  if (st == 0) return SlotMap::Opened;
+  return st == plat::err::kFileNotFound ? SlotMap::None : SlotMap::Failed;
+}
+
 uint32_t ReadFilterBindings(uint32_t board, const uint8_t* wwn, void* list) {
   ListView out(list);
   const uint32_t capacity = out.count;
   out.count = 0;
-  int32_t slot = -1;
-  bool isNew = false;
-  if (!ChooseFilterMapSlot(board, wwn, false, &slot, &isNew)) return kRmError;
-  if (slot < 0) return kRmOk;
   reg::Key map;
-  if (const plat::Status st = reg::openKey(kHklm, FilterMapScsiMapKey(slot), reg::kAllAccess, map))
-    return st == plat::err::kFileNotFound ? kRmOk : kRmError;
+  if (const SlotMap opened = OpenSlotScsiMap(board, wwn, map); opened != SlotMap::Opened)
+    return opened == SlotMap::None ? kRmOk : kRmError;
   uint32_t count = 0;
   uint32_t status = kRmOk;
   for (uint32_t index = 0;; ++index) {
@@ -313,13 +321,9 @@ uint32_t RemoveFilterBindings(uint32_t board, const uint8_t* wwn, void* list) {
 }
 
 uint32_t RemoveAllFilterBindings(uint32_t board, const uint8_t* wwn) {
-  int32_t slot = -1;
-  bool isNew = false;
-  if (!ChooseFilterMapSlot(board, wwn, false, &slot, &isNew)) return kRmError;
-  if (slot < 0) return kRmOk;
   reg::Key map;
-  if (const plat::Status st = reg::openKey(kHklm, FilterMapScsiMapKey(slot), reg::kAllAccess, map))
-    return st == plat::err::kFileNotFound ? kRmOk : kRmError;
+  if (const SlotMap opened = OpenSlotScsiMap(board, wwn, map); opened != SlotMap::Opened)
+    return opened == SlotMap::None ? kRmOk : kRmError;
   uint32_t counted = 0, deleted = 0;
   uint32_t index = 0;
   for (;;) {
@@ -478,14 +482,6 @@ uint32_t RemoveAllPortBindings(uint32_t board) {
   }
 }
 
-// The common head of the four operations: the board and its driver type.
-uint32_t BoardAndType(const uint8_t* wwn, uint32_t* board, int32_t* type) {
-  const int32_t n = boards::NumberOfWwn(wwn);
-  if (n < 0) return kRmInvalidHandle;
-  *board = static_cast<uint32_t>(n);
-  return static_cast<uint32_t>(GetDriverType(*board, type));
-}
-
 // Deletes subkey 0 until none is left: 0, or 4 when one cannot be read or
 // deleted.
 uint32_t DeleteSubkeys(const reg::Key& key) {
@@ -611,35 +607,45 @@ std::string FormatBindingKeyName(const RM_NodeInfoEntry& binding) {
 
 // ---- the four operations ----
 
-uint32_t GetStoredPersistentBindings(uint32_t /*handle*/, const uint8_t* wwn, void* list) {
-  if (list == nullptr) return kRmNullBuffer;
+namespace {
+
+// Runs the store of the WWN's driver type: the filter map for the miniport
+// family, the port driver's store for the others.
+template <class FilterMap, class PortStore>
+uint32_t OnStoreOf(const uint8_t* wwn, FilterMap filterMap, PortStore portStore) {
   uint32_t board = 0;
   int32_t type = -1;
-  if (const uint32_t st = BoardAndType(wwn, &board, &type)) return st;
-  return IsMiniportDriverType(type) ? ReadFilterBindings(board, wwn, list) : ReadPortBindings(board, list);
+  if (const uint32_t st = BoardAndDriverType(wwn, &board, &type)) return st;
+  return IsMiniportDriverType(type) ? filterMap(board) : portStore(board);
+}
+
+}  // namespace
+
+uint32_t GetStoredPersistentBindings(uint32_t /*handle*/, const uint8_t* wwn, void* list) {
+  if (list == nullptr) return kRmNullBuffer;
+  return OnStoreOf(
+      wwn, [&](uint32_t board) { return ReadFilterBindings(board, wwn, list); },
+      [&](uint32_t board) { return ReadPortBindings(board, list); });
 }
 
 uint32_t SetStoredPersistentBinding(uint32_t /*handle*/, const uint8_t* wwn, void* list) {
   if (list == nullptr) return kRmNullBuffer;
-  uint32_t board = 0;
-  int32_t type = -1;
-  if (const uint32_t st = BoardAndType(wwn, &board, &type)) return st;
-  return IsMiniportDriverType(type) ? WriteFilterBindings(board, wwn, list) : WritePortBindings(board, list);
+  return OnStoreOf(
+      wwn, [&](uint32_t board) { return WriteFilterBindings(board, wwn, list); },
+      [&](uint32_t board) { return WritePortBindings(board, list); });
 }
 
 uint32_t RemoveStoredPersistentBinding(uint32_t /*handle*/, const uint8_t* wwn, void* list) {
   if (list == nullptr) return kRmNullBuffer;
-  uint32_t board = 0;
-  int32_t type = -1;
-  if (const uint32_t st = BoardAndType(wwn, &board, &type)) return st;
-  return IsMiniportDriverType(type) ? RemoveFilterBindings(board, wwn, list) : RemovePortBindings(board, list);
+  return OnStoreOf(
+      wwn, [&](uint32_t board) { return RemoveFilterBindings(board, wwn, list); },
+      [&](uint32_t board) { return RemovePortBindings(board, list); });
 }
 
 uint32_t RemoveAllStoredPersistentBindings(uint32_t /*handle*/, const uint8_t* wwn) {
-  uint32_t board = 0;
-  int32_t type = -1;
-  if (const uint32_t st = BoardAndType(wwn, &board, &type)) return st;
-  return IsMiniportDriverType(type) ? RemoveAllFilterBindings(board, wwn) : RemoveAllPortBindings(board);
+  return OnStoreOf(
+      wwn, [&](uint32_t board) { return RemoveAllFilterBindings(board, wwn); },
+      [&](uint32_t board) { return RemoveAllPortBindings(board); });
 }
 
 // ---- the agent's conversion ----

@@ -28,14 +28,6 @@ constexpr uint32_t kFlagAutomapBit = 0x1;
 constexpr uint32_t kStopPolls = 20;
 constexpr uint32_t kStopPollMs = 500;
 
-// The board and driver type of a WWN: 0, 3, or the type query's status.
-uint32_t BoardAndType(const uint8_t* wwn, uint32_t* board, int32_t* type) {
-  const int32_t n = boards::NumberOfWwn(wwn);
-  if (n < 0) return kRmInvalidHandle;
-  *board = static_cast<uint32_t>(n);
-  return static_cast<uint32_t>(GetDriverType(*board, type));
-}
-
 // The "Driver" value of the first SCSI port where discovery found a board
 // must be readable.
 bool ReadFirstPortDriverName() {
@@ -163,7 +155,7 @@ uint32_t GetBindingCapability(uint32_t /*handle*/, const uint8_t* wwn, uint32_t*
   if (_IntGetHBAFeature(wwn, kFeatureTargetMap, &enabled) == 0 && enabled == 0) return kRmNotSupportedByHardware;
   uint32_t board = 0;
   int32_t type = -1;
-  if (const uint32_t st = BoardAndType(wwn, &board, &type)) return st;
+  if (const uint32_t st = BoardAndDriverType(wwn, &board, &type)) return st;
   *capability = kBindingConfigured | kBindingAutomap | kBindByWwpn |
                 (IsMiniportDriverType(type) ? kBindByWwnn | kBindByDid : 0);
   return kRmOk;
@@ -173,7 +165,7 @@ uint32_t ReadBindingSupport(uint32_t /*handle*/, const uint8_t* wwn, uint32_t* s
   if (support == nullptr) return kRmNullBuffer;
   uint32_t board = 0;
   int32_t type = -1;
-  if (const uint32_t st = BoardAndType(wwn, &board, &type)) return st;
+  if (const uint32_t st = BoardAndDriverType(wwn, &board, &type)) return st;
   if (type == kDriverNdis) return ReadFilterBindingSupport(board, wwn, support);
   if (IsMiniportDriverType(type)) return ReadMiniportBindingSupport(board, support);
   return ReadPortBindingSupport(board, support);
@@ -182,7 +174,7 @@ uint32_t ReadBindingSupport(uint32_t /*handle*/, const uint8_t* wwn, uint32_t* s
 uint32_t StoreBindingSupport(uint32_t handle, const uint8_t* wwn, uint32_t support) {
   uint32_t board = 0;
   int32_t type = -1;
-  if (const uint32_t st = BoardAndType(wwn, &board, &type)) return st;
+  if (const uint32_t st = BoardAndDriverType(wwn, &board, &type)) return st;
   uint32_t old = 0;
   const uint32_t readStatus = ReadBindingSupport(handle, wwn, &old);
   const uint32_t oldMode = old & kModeMask;

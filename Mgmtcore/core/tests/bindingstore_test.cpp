@@ -81,7 +81,9 @@ class BindingStore : public ModelLab {
   static void MakeSlot(const char* name, const std::string& wwpnText) {
     reg::Key k;
     ASSERT_EQ(reg::createKey(kHklm, Slot(name), reg::kAllAccess, k), 0u);
-    if (!wwpnText.empty()) ASSERT_EQ(reg::setValue(k, "WWPN", reg::kSz, wwpnText.data(), 16), 0u);
+    if (!wwpnText.empty()) {
+      ASSERT_EQ(reg::setValue(k, "WWPN", reg::kSz, wwpnText.data(), 16), 0u);
+    }
   }
   static void StoreBinding(const char* slot, const std::string& key, uint32_t scsiId) {
     ASSERT_EQ(reg::setDword(kHklm, Slot(slot) + "\\ScsiMap\\" + key, "ScsiID", scsiId), 0u);

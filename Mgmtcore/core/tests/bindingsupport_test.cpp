@@ -56,7 +56,9 @@ class BindingSupport : public ModelLab {
     ASSERT_EQ(reg::createKey(kHklm, FilterMapSlotKey(0), reg::kAllAccess, k), 0u);
     ASSERT_EQ(reg::setValue(k, "WWPN", reg::kSz, Hex().data(), 16), 0u);
     ASSERT_EQ(reg::createKey(kHklm, FilterMapScsiMapKey(0), reg::kAllAccess, k), 0u);
-    if (flag) ASSERT_EQ(reg::setDword(kHklm, FilterMapScsiMapKey(0), "Flag", *flag), 0u);
+    if (flag) {
+      ASSERT_EQ(reg::setDword(kHklm, FilterMapScsiMapKey(0), "Flag", *flag), 0u);
+    }
   }
   // The adapter's persistent parameter string of its driver.
   std::optional<std::string> AdapterParameters() {

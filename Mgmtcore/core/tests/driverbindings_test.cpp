@@ -22,6 +22,7 @@
 namespace {
 
 using namespace kvtaccess;
+using modeltest::IsHeld;
 using modeltest::ModelLab;
 
 constexpr uint32_t kAddBinding = 0x80010304;
@@ -84,15 +85,6 @@ class DriverBindings : public ModelLab {
 
   std::array<modeltest::Wwn, 2> wwns_{};
 };
-
-bool IsHeld(const char* name) {
-  const plat::Handle h = plat::openSemaphore(name);
-  if (h == plat::kNullHandle) return false;
-  const bool held = plat::waitForSingleObject(h, 0) != plat::kWaitObject0;
-  if (!held) plat::releaseSemaphore(h, 1);
-  plat::closeHandle(h);
-  return held;
-}
 
 // ---- support and bindings in effect ----
 

@@ -134,6 +134,7 @@ AnswerTable oasAnswers();          // answers/Oas.cpp: optimized-access LUNs
 AnswerTable statisticsAnswers();   // answers/Statistics.cpp: statistics buckets, control register, SLIM
 AnswerTable authenticationAnswers();  // answers/Authentication.cpp: DH-CHAP pairs
 AnswerTable driverParamAnswers();     // answers/DriverParams.cpp: the miniport parameter table and dynamic set
+AnswerTable portDriverParamAnswers();  // answers/PortDriverParams.cpp: the port driver's table, identity, bus/slot, dynamic sets
 
 // The in-band answers keep requests pending; the platform drops them here
 // when it cancels them or closes their handle.

@@ -47,11 +47,7 @@ constexpr Param kParams[] = {
     {"ScanDown", 0, 1, 1, 0x0001, 2, "Scan targets from the highest id"},
 };
 
-uint32_t currentValue(const json& state, const Param& p) {
-  if (state.is_object() && state.contains("portDriverParams") && state["portDriverParams"].contains(p.name))
-    return state["portDriverParams"][p.name].get<uint32_t>();
-  return p.def;
-}
+constexpr const char kRunningValues[] = "portDriverParams";
 
 plat::Status getParamTable(RequestContext& ctx) {
   if (!ctx.fits(kPayload + kTableSize)) return plat::err::kInsufficientBuffer;
@@ -60,15 +56,8 @@ plat::Status getParamTable(RequestContext& ctx) {
   ctx.put<uint32_t>(kPayload, entries);
   for (uint32_t i = 0; i < entries; ++i) {
     const Param& p = kParams[i];
-    const size_t at = kPayload + 4 + i * kEntrySize;
-    ctx.putText(at, 32, p.name);
-    ctx.put<uint32_t>(at + 32, p.low);
-    ctx.put<uint32_t>(at + 36, p.high);
-    ctx.put<uint32_t>(at + 40, p.def);
-    ctx.put<uint32_t>(at + 44, currentValue(state, p));
-    ctx.put<uint16_t>(at + 48, p.flags);
-    ctx.put<uint16_t>(at + 50, p.activation);
-    ctx.putText(at + 52, 80, p.help);
+    const uint32_t current = runningParamValue(state, kRunningValues, p.name).value_or(p.def);
+    putParamEntry(ctx, kPayload + 4 + i * kEntrySize, 32, {p.name, p.low, p.high, p.def, current, p.flags, p.activation, p.help});
   }
   ctx.fields["entries"] = entries;
   return answeredWith(ctx, 0);
@@ -101,7 +90,7 @@ plat::Status setRunningValue(RequestContext& ctx, const char* name) {
   ctx.fields["value"] = value;
   updateBoardState(boardScsiPort(ctx), [&](json& s) {
     if (!s.is_object()) s = json::object();
-    s["portDriverParams"][name] = value;
+    s[kRunningValues][name] = value;
   });
   ctx.returned = 0;
   return plat::err::kSuccess;
@@ -127,9 +116,7 @@ AnswerTable portDriverParamAnswers() { return {kRows, sizeof kRows / sizeof kRow
 namespace fabric {
 
 uint32_t portDriverParamValue(uint32_t scsiPort, const std::string& name) {
-  const json s = readBoardState(scsiPort);
-  if (s.is_object() && s.contains("portDriverParams") && s["portDriverParams"].contains(name))
-    return s["portDriverParams"][name].get<uint32_t>();
+  if (const auto value = runningParamValue(readBoardState(scsiPort), kRunningValues, name)) return *value;
   for (const Param& p : kParams)
     if (name == p.name) return p.def;
   return 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AccessLab.h"
@@ -108,6 +109,32 @@ TEST_F(PortDriverLab, TheListHoldsTheWholeTableWithMappedActivationClasses) {
   EXPECT_EQ(tables[0].device, DeviceName(2));
   // Global lists are the miniport drivers' only.
   EXPECT_EQ(GetGlobalDriverParams(Wwn(2), &count), 1u);
+}
+
+// A port driver's port and a miniport board counted and copied at once on
+// two threads: each thread gets its own port's whole table.
+TEST_F(PortDriverLab, TwoThreadsEachGetTheirOwnPortsTable) {
+  std::vector<std::string> names[2];
+  auto run = [&](int port) {
+    for (int round = 0; round < 10; ++round) {
+      uint32_t count = 0;
+      ASSERT_EQ(GetDriverParamCount(Wwn(port), &count), 0u);
+      std::vector<DriverParamEntry> out(count);
+      if (port == 0)
+        CopyDriverParamTable(out.data(), ThreadDriverParamList().port.data(), count);
+      else
+        ConvertDriverParamTable(out.data(), ThreadDriverParamList().miniport.data(), count);
+      names[port].clear();
+      for (const DriverParamEntry& e : out) names[port].push_back(e.name);
+    }
+  };
+  std::thread a(run, 0), b(run, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(names[0], (std::vector<std::string>{"DriverTraceMask", "Network", "LinkTimeOut", "QueueDepth", "Topology",
+                                                "ScanDown"}));
+  ASSERT_EQ(names[1].size(), 12u);
+  EXPECT_EQ(names[1][0], "LinkSpeed");
 }
 
 // Only "DriverTraceMask" and "Network" reach the running driver, each by

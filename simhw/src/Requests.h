@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,6 +136,7 @@ AnswerTable statisticsAnswers();   // answers/Statistics.cpp: statistics buckets
 AnswerTable authenticationAnswers();  // answers/Authentication.cpp: DH-CHAP pairs
 AnswerTable driverParamAnswers();     // answers/DriverParams.cpp: the miniport parameter table and dynamic set
 AnswerTable persistentBindingAnswers();  // answers/PersistentBindings.cpp: binding and node lists, immediate bindings
+AnswerTable portDriverParamAnswers();  // answers/PortDriverParams.cpp: the port driver's table, identity, bus/slot, dynamic sets
 
 // The in-band answers keep requests pending; the platform drops them here
 // when it cancels them or closes their handle.
@@ -155,6 +157,19 @@ AnswerTable fcoeSettingAnswers();     // answers/FcoeSettings.cpp: FCF list, QoS
 const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view signature, uint32_t code);
 
 // Shared record builders.
+// A driver parameter entry as both parameter tables lay it out: the name in
+// 'nameSize' bytes, then low, high, default and current value (u32), flags
+// and activation class (u16), an 80-byte help text.
+struct ParamEntryFields {
+  std::string_view name;
+  uint32_t low, high, def, current;
+  uint16_t flags, activation;
+  std::string_view help;
+};
+void putParamEntry(RequestContext& ctx, size_t at, size_t nameSize, const ParamEntryFields& e);
+// The running value a driver keeps of a parameter in the board state's
+// object 'key' (name -> value); none before one was set.
+std::optional<uint32_t> runningParamValue(const nlohmann::json& state, const char* key, const std::string& name);
 void buildConfigSpace(const FunctionRef& f, uint8_t out[256]);
 uint64_t memoryBase(const FunctionRef& f);
 uint64_t controlRegisterBase(const FunctionRef& f);

@@ -11,6 +11,7 @@
 #include "access/DriverBindings.h"
 #include "access/MiniportBoards.h"
 #include "access/MiniportRequests.h"
+#include "access/PortDriverDevices.h"
 #include "access/UpperServices.h"
 #include "boards/Registry.h"
 #include "plat/registry.h"
@@ -518,7 +519,7 @@ std::string FilterMapScsiMapKey(int32_t slot) { return FilterMapSlotKey(slot) + 
 
 std::string PortDriverBoardKey(uint32_t board) {
   const MiniportBoardEntry e = MiniportBoard(board);
-  return plat::format("%s\\Bus%uSlot%u", kPortDriverServiceKey, e.pciBus, e.pciSlot);
+  return std::string(kPortDriverServiceKey) + "\\" + BusSlotKeyName(e.pciBus, e.pciSlot);
 }
 
 uint32_t WriteFilterMapSlotWwpn(int32_t slot, const uint8_t* wwn) {

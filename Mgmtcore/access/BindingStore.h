@@ -26,12 +26,12 @@
 #include <cstdint>
 #include <string>
 
+#include "access/PortDriverParams.h"  // kPortDriverServiceKey
 #include "mgmtcore/rm_api.h"
 
 namespace kvtaccess {
 
 inline constexpr char kFilterMapKey[] = "System\\CurrentControlSet\\Services\\gnxftr";
-inline constexpr char kPortDriverServiceKey[] = "System\\CurrentControlSet\\Services\\kvtsli2";
 
 // Status 3 for a WWN that is no local board, the driver type query's status,
 // 1 for a registry failure, 7 when the list is too small (the count holds

@@ -3,6 +3,7 @@
 // over recording routines of the diagnostics layer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "base/Trace.h"
 #include "core/HbaSemaphores.h"
 #include "plat/clock.h"
+#include "plat/handles.h"
+#include "plat/process.h"
 #include "testsupport/TempRoot.h"
 #include "zdl/zdl.h"
 
@@ -88,9 +91,22 @@ TEST_F(LocalPortOperations, AuthenticationRefusalsAndMappedStatuses) {
   apitest::SetAdministrator(true);
 }
 
-TEST_F(LocalPortOperations, AuthenticationGivesUpWhenThePortStaysBusy) {
+// Another process of the host holds the port's semaphore throughout.
+TEST_F(LocalPortOperations, AuthenticationGivesUpWhenAnotherProcessHoldsThePort) {
   const HBA_WWN port = ports_.at(2);
-  ASSERT_EQ(core::acquireHbaSemaphore(port.wwn), 0);
+  std::string name;
+  for (uint32_t i = 0; i < core::HbaSemaphoreCount(); ++i)
+    if (const auto* e = core::HbaSemaphoreAt(i); std::memcmp(e->PortWWN, port.wwn, 8) == 0) {
+      char text[64];
+      std::snprintf(text, sizeof text, core::kHbaSemaphoreNameFormat, core::kHbaSemaphorePrefix, e->hbaapiIndex);
+      name = text;
+    }
+  ASSERT_FALSE(name.empty());
+  plat::Handle held = plat::createEvent("api_test_port_held", true, false);
+  plat::Handle release = plat::createEvent("api_test_port_release", true, false);
+  const int pid = kvttest::startHelper("api_lock_holder", {name, "api_test_port_held", "api_test_port_release"});
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(plat::waitForSingleObject(held, 30000), plat::kWaitObject0);
   {
     plat::FakeClock clock;
     plat::ScopedClock scoped(clock);
@@ -99,7 +115,12 @@ TEST_F(LocalPortOperations, AuthenticationGivesUpWhenThePortStaysBusy) {
     EXPECT_EQ(LRM_GetAuthenticationPassWord(port, &read), 1u);
     EXPECT_GE(plat::tickCountMs() - start, 1500u);
   }
-  core::releaseHbaSemaphore(port.wwn);
+  plat::setEvent(release);
+  int exitCode = -1;
+  ASSERT_TRUE(plat::waitProcess(pid, 30000, &exitCode));
+  EXPECT_EQ(exitCode, 0);
+  plat::closeHandle(held);
+  plat::closeHandle(release);
 }
 
 TEST_F(LocalPortOperations, TheTracesNameTheStepsAndNeverAPassword) {

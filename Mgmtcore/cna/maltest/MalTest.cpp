@@ -175,7 +175,9 @@ uint32_t setNicMac(const Args& a) {
 
 // The other numbers stay -1 and the addresses 0.0.0.0 unless named. A
 // zero gateway would delete the one in use, so the current gateway is
-// passed on (none: left alone) when another value is set.
+// passed on when another value is set; it is left alone (255.255.255.255)
+// when there is none and when DHCP is being switched on, which brings its
+// own gateway.
 uint32_t setTcpIp(const Args& a) {
   auto c = std::make_unique<MalTcpIpConfig>();
   c->VLANEnabled = c->VLANId = c->Priority = c->DHCPEnabled = -1;
@@ -191,12 +193,13 @@ uint32_t setTcpIp(const Args& a) {
     if (ParseIpAddressText(address, a.t(3))) return kMalParameterInvalid;
     if (address == c->DefaultGateway) return MAL_SetTcpIpConfig(a.tag(), c.get());
   }
-  auto current = std::make_unique<MalTcpIpConfig>();
-  if (uint32_t s = MAL_GetTcpIpConfig(a.tag(), current.get())) return s;
-  if (MAL_IsZeroIPv4(current->DefaultGateway))
-    std::memset(c->DefaultGateway, 0xFF, sizeof c->DefaultGateway);  // none to keep
-  else
-    std::memcpy(c->DefaultGateway, current->DefaultGateway, sizeof c->DefaultGateway);
+  std::memset(c->DefaultGateway, 0xFF, sizeof c->DefaultGateway);
+  if (c->DHCPEnabled != 1) {
+    auto current = std::make_unique<MalTcpIpConfig>();
+    if (uint32_t s = MAL_GetTcpIpConfig(a.tag(), current.get())) return s;
+    if (!MAL_IsZeroIPv4(current->DefaultGateway))
+      std::memcpy(c->DefaultGateway, current->DefaultGateway, sizeof c->DefaultGateway);
+  }
   return MAL_SetTcpIpConfig(a.tag(), c.get());
 }
 

@@ -99,6 +99,14 @@ TEST_F(TcpIpTest, WithoutAGatewayNoneIsDeleted) {
   EXPECT_EQ(calls(), Calls{"ConfigureIPAddress(10.0.0.7,255.255.255.0)"});
 }
 
+TEST_F(TcpIpTest, SwitchingDhcpOnLeavesTheGatewayToDhcp) {
+  EXPECT_EQ(run(37, f_, {"DHCPEnabled", "1"}), 0u);
+  EXPECT_EQ(calls(), Calls{"DHCPEnable()"});
+  g_calls.clear();
+  EXPECT_EQ(run(37, f_, {"DHCPEnabled", "0"}), 0u);
+  EXPECT_EQ(calls(), (Calls{"DHCPDisable()", "set DefaultGateway=10.0.0.1"}));
+}
+
 TEST_F(TcpIpTest, NamedGatewayAndMalformedAddresses) {
   EXPECT_EQ(run(37, f_, {"defaultgateway", "10.0.0.9"}), 0u);
   EXPECT_EQ(calls(), Calls{"set DefaultGateway=10.0.0.9"});

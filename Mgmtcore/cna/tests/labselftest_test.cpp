@@ -27,10 +27,12 @@ class LabSelfTest : public nodatest::StartupTest {
  protected:
   // The default lab: Vandrel0 is cna0 (NIC, iSCSI and FCoE functions on
   // two ports), Vandrel1 cna1 (one NIC function a port).
-  void start(const std::function<void(json&)>& cna0Model = nullptr) {
+  void start(const std::function<void(json&)>& cna0Model = nullptr,
+             const std::function<void(json&)>& cna0Profiles = nullptr) {
     lab_ = simhw::defaultLab();
     prepare(lab_);
     if (cna0Model) simhw::cna::updateControllerState("cna0", cna0Model);
+    if (cna0Profiles) simhw::cna::updateProfileModel("cna0", cna0Profiles);
     char service[256] = "";
     char hierarchy[256] = "";
     ASSERT_EQ(MAL_NODA_init(service, hierarchy), 0u);
@@ -181,6 +183,22 @@ TEST_F(LabSelfTest, TransceiverPages) {
   const std::string out = selfTest(30, ports[1], {}, 0);
   EXPECT_NE(out.find("\n TransceiverPageA0\nByte Dump\n0000: ff fe fd fc"), std::string::npos) << out;
   EXPECT_NE(out.find("\n TransceiverPageA2\nByte Dump\n0000: b2 b3 b4 b5"), std::string::npos) << out;
+}
+
+TEST_F(LabSelfTest, MoreProfilesThanTheListHolds) {
+  start(nullptr, [](json& m) {
+    const json first = m["offered"][0];
+    m["offered"] = json::array();
+    for (int id = 1; id <= 33; ++id) {
+      json p = first;
+      p["id"] = id;
+      m["offered"].push_back(p);
+    }
+  });
+  auto list = std::make_unique<MalProfileList>();
+  EXPECT_EQ(MAL_ListProfiles(controllers_[0], list.get()), 191u);
+  EXPECT_EQ(list->reserved[0], 4u);
+  EXPECT_EQ(list->reserved[1], 4u);
 }
 
 TEST_F(LabSelfTest, ChannelsOfAPortAndOfAPortWithout) {

@@ -1,7 +1,7 @@
 // The self-test and the MAL operations behind it over the tree NODA builds
 // for the simulated controllers, with the controllers' models set for the
 // case: event-log entries, many logging modules, ARM log snapshots,
-// transceiver pages, the PCI configuration space, channels.
+// transceiver pages, the PCI configuration space, channels, profiles.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 #include "cna/maltest/MalPrinters.h"
 
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -601,6 +602,8 @@ uint32_t PrintiSCSIStatistics(uint32_t logicalHba) {
             "PortRowStatus",     "SessionConnectionTimeout", "SessionCount",
             "SessionDigestErrors", "SessionFailureCount", "SessionFormatErrors"};
         // The record holds the 21 counters in this order after LastFailureTime.
+        static_assert(offsetof(MaliSCSIStatistics, SessionFormatErrors) -
+                          offsetof(MaliSCSIStatistics, LoginAcceptRsps) == 20 * sizeof(int32_t));
         const int32_t* counters = &s.LoginAcceptRsps;
         for (size_t i = 0; i < std::size(kCounters); ++i) line(1, kCounters[i], kWidth, counters[i]);
       });

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,7 +87,7 @@ std::unique_ptr<Record> unchanged() {
   return record;
 }
 
-// Tests 31, 101, 103, 105, 107, 111: numbers, all others -1.
+// Tests 101, 103, 105, 107, 111: one number, all others -1.
 template <typename Record>
 uint32_t setNumbers(const Args& a, uint32_t (*set)(uint32_t, const Record*),
                     std::vector<NamedNumber> (*fields)(Record&)) {

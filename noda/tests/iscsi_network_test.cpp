@@ -712,10 +712,11 @@ TEST_F(NetworkTest, BiosAndActivePort) {
   EXPECT_EQ(simhw::cna::controllerState("cna0")["registers"]["bootConfig"], "0002030405060708");
   EXPECT_EQ(read(port_, "iSCSIBIOSEnable"), "No");
 
-  EXPECT_EQ(read(port_, "ActivePort"), "0");
-  EXPECT_EQ(read(node({"Vandrel0", "iSCSIPhysicalHBA1"}), "ActivePort"), "1");
+  NODA_Node* nic = node({"Vandrel0", "iSCSIPhysicalHBA0", "Network", "NICConfiguration"});
+  EXPECT_EQ(read(nic, "ActivePort"), "0");
+  EXPECT_EQ(read(node({"Vandrel0", "iSCSIPhysicalHBA1", "Network", "NICConfiguration"}), "ActivePort"), "1");
   net([](json& n) { n["activePort"] = 15; });
-  EXPECT_EQ(read(port_, "ActivePort"), "None");
+  EXPECT_EQ(read(nic, "ActivePort"), "None");
 }
 
 }  // namespace

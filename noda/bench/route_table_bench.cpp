@@ -11,11 +11,10 @@
 // as a larger ratio.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
+#include <string>
 #include <vector>
+
+#include "bench_host.h"
 
 #include "device/noda_mbox_catalog.h"
 #include "device/noda_paths.h"
@@ -23,49 +22,20 @@
 #include "iscsi/noda_iscsi_bytes.h"
 #include "iscsi/noda_iscsi_tree.h"
 #include "iscsi/noda_routes.h"
-#include "noda/noda.h"
-#include "plat/host.h"
-#include "plat/registry.h"
-#include "plat/root.h"
 #include "schema/noda_schema.h"
-#include "shim/noda_plat.h"
 #include "simhw/Cna.h"
-#include "simhw/Host.h"
 #include "tests/maint_labs.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 constexpr uint32_t kRoutes = 999;
 
-// A system root with the library started over one controller whose first
-// iSCSI function reports 999 routes.
-class RouteHost {
+// The library started over one controller whose first iSCSI function
+// reports 999 routes.
+class RouteHost : public nodabench::StartedHost {
  public:
-  RouteHost() {
-    char pattern[] = "/tmp/noda-route-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    root_ = pattern;
-    plat::setSystemRoot(root_);
-    simhw::prepareRoot(nodatest::carrierNicLab());
-    plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "OsMajor", 10);
-    std::vector<simhw::cna::IscsiRoute> routes;
-    for (uint32_t i = 0; i < kRoutes; ++i)
-      routes.push_back({0, "10." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ".0", "255.255.255.0",
-                        "192.168.10.1"});
-    simhw::cna::setIscsiRoutes("cna0", routes);
-    fs::create_directories(root_ / "lib");
-    noda_plat_set_module_folder((root_ / "lib").c_str());
-    ok_ = NODA_init() == 0 && tcpip();
-  }
-  ~RouteHost() {
-    while (NODA_exit() == 0 && NODA_node_by_tag(0)) {
-    }
-    noda_plat_set_module_folder(nullptr);
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
-  bool ok() const { return ok_; }
+  RouteHost() : StartedHost("route", nodatest::carrierNicLab(), shape) {}
+  bool ok() const { return started() && tcpip(); }
   static NODA_Node* tcpip() {
     NODA_Node* n = NODA_node_by_tag(0);
     for (const char* name : {"Vandrel0", "iSCSIPhysicalHBA0", "Network", "TCPIPConfiguration"})
@@ -75,8 +45,13 @@ class RouteHost {
   static NODA_Node* routeTable() { return NODA_find_child(tcpip(), "RouteTable", NODA_KIND_GROUP); }
 
  private:
-  fs::path root_;
-  bool ok_ = false;
+  static void shape() {
+    std::vector<simhw::cna::IscsiRoute> routes;
+    for (uint32_t i = 0; i < kRoutes; ++i)
+      routes.push_back({0, "10." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ".0", "255.255.255.0",
+                        "192.168.10.1"});
+    simhw::cna::setIscsiRoutes("cna0", routes);
+  }
 };
 
 bool refresh() {
@@ -114,33 +89,18 @@ bool floorPass(std::vector<uint8_t>& table) {
   return n == kRoutes;
 }
 
-template <typename Run>
-double timedMs(Run run, benchmark::State& state) {
-  const auto start = std::chrono::steady_clock::now();
-  if (!run()) state.SkipWithError("run failed");
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void BM_RefreshUnchangedRoutes(benchmark::State& state) {
   RouteHost host;
   if (!host.ok()) return state.SkipWithError("no host");
   std::vector<uint8_t> table(NODA_ROUTE_TABLE_SIZE);
   std::vector<double> floor, run;
   for (auto _ : state) {
-    floor.push_back(timedMs([&] { return floorPass(table); }, state));
+    floor.push_back(nodabench::timedMs([&] { return floorPass(table); }, state));
     // The floor's entries stand in for the last refresh's: nothing changes.
-    run.push_back(timedMs(refresh, state));
+    run.push_back(nodabench::timedMs(refresh, state));
     if (entries() != kRoutes) state.SkipWithError("the refresh changed the entries");
   }
-  const double f = median(floor), r = median(run);
-  state.counters["floor_ms"] = f;
-  state.counters["run_ms"] = r;
-  state.counters["ratio"] = f > 0 ? r / f : 0;
+  nodabench::reportRatio(state, floor, run);
 }
 BENCHMARK(BM_RefreshUnchangedRoutes)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -86,6 +86,16 @@ int32_t NODA_write_default_gateway(int32_t device_index, uint8_t domain, uint8_t
   return ioctl_set_default_gateway(device_index, request, domain, port, NODA_PATH_ISCSI);
 }
 
+int32_t NODA_switch_dhcp(int32_t device_index, uint8_t domain, uint8_t port, uint32_t id, uint32_t kind, int on) {
+  uint8_t request[16] = {0};
+  NODA_put_le32(request, 0, id);
+  NODA_put_le32(request, 4, kind);
+  if (!on) return ioctl_disable_dhcp(device_index, request, domain, port, NODA_PATH_ISCSI);
+  NODA_put_le32(request, 8, 1);
+  NODA_put_le32(request, 12, 1);
+  return ioctl_config_dhcp(device_index, request, domain, port, NODA_PATH_ISCSI);
+}
+
 int NODA_check_boot_session(NODA_Node* port) {
   for (NODA_Node* lhba = port ? NODA_find_first_instance(port, "LogicalHBA") : NULL; lhba;
        lhba = NODA_next_instance(lhba))

@@ -88,6 +88,10 @@ int32_t NODA_read_default_gateway(int32_t device_index, uint8_t domain, uint8_t 
 int32_t NODA_write_default_gateway(int32_t device_index, uint8_t domain, uint8_t port, uint32_t action, uint8_t kind,
                                    const uint8_t address[16], uint16_t record_length);
 
+/* Switches IPv4 DHCP (kind 5) or IPv6 automatic assignment (144) on (the
+ * request's two words of value 1 after the kind) or off. The NODA status. */
+int32_t NODA_switch_dhcp(int32_t device_index, uint8_t domain, uint8_t port, uint32_t id, uint32_t kind, int on);
+
 /* 1 with last status 44 when a session of any LogicalHBA and Target below
  * the port group has iSCSIBoot "True" (whatever its state); 0 otherwise,
  * also for a session whose flag cannot be read. */

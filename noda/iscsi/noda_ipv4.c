@@ -269,13 +269,8 @@ int do_DHCPEnable(NODA_Node* tcpip, NODA_Node* action, char* params) {
     NODA_record_status(132);
     return 1;
   }
-  uint8_t request[16] = {0};
-  NODA_put_le32(request, 0, id);
-  NODA_put_le32(request, 4, NODA_DHCP_IPV4);
-  NODA_put_le32(request, 8, 1);
-  NODA_put_le32(request, 12, 1);
   int result = 0;
-  if (ioctl_config_dhcp(r.device_index, request, r.domain, r.port, NODA_PATH_ISCSI) != 0) {
+  if (NODA_switch_dhcp(r.device_index, r.domain, r.port, id, NODA_DHCP_IPV4, 1) != 0) {
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: ioctl_config_dhcp failed\n", __func__);
     result = 1;
   } else {
@@ -299,10 +294,7 @@ int do_DHCPDisable(NODA_Node* tcpip, NODA_Node* action, char* params) {
   const int guard = NODA_check_boot_session(NODA_find_enclosing_group(tcpip, "iSCSIPhysicalHBA"));
   if (guard != 0) return guard;
   const NODA_Route r = NODA_route_of(tcpip);
-  uint8_t request[8] = {0};
-  NODA_put_le32(request, 0, context->interface_id);
-  NODA_put_le32(request, 4, NODA_DHCP_IPV4);
-  if (ioctl_disable_dhcp(r.device_index, request, r.domain, r.port, NODA_PATH_ISCSI) != 0) {
+  if (NODA_switch_dhcp(r.device_index, r.domain, r.port, context->interface_id, NODA_DHCP_IPV4, 0) != 0) {
     NODA_record_status(123);
     return 1;
   }

@@ -255,12 +255,7 @@ int do_AutoAssignEnable(NODA_Node* ipv6, NODA_Node* action, char* params) {
                            r.port, context->interface_id);
   NODA_delete_ipv6_address(ipv6, "InitiatorRoutableAddress1", NODA_ADDRESS_IPV6_ROUTABLE, r.device_index, r.domain,
                            r.port, context->interface_id);
-  uint8_t request[16] = {0};
-  NODA_put_le32(request, 0, context->interface_id);
-  NODA_put_le32(request, 4, NODA_DHCP_IPV6_AUTO);
-  NODA_put_le32(request, 8, 1);
-  NODA_put_le32(request, 12, 1);
-  if (ioctl_config_dhcp(r.device_index, request, r.domain, r.port, NODA_PATH_ISCSI) != 0) {
+  if (NODA_switch_dhcp(r.device_index, r.domain, r.port, context->interface_id, NODA_DHCP_IPV6_AUTO, 1) != 0) {
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to AutoAssignEnabled\n", __func__);
     return 1;
   }
@@ -268,10 +263,7 @@ int do_AutoAssignEnable(NODA_Node* ipv6, NODA_Node* action, char* params) {
 }
 
 static int disable_auto_assign(NODA_Route r, uint32_t interface_id) {
-  uint8_t request[8] = {0};
-  NODA_put_le32(request, 0, interface_id);
-  NODA_put_le32(request, 4, NODA_DHCP_IPV6_AUTO);
-  if (ioctl_disable_dhcp(r.device_index, request, r.domain, r.port, NODA_PATH_ISCSI) != 0) {
+  if (NODA_switch_dhcp(r.device_index, r.domain, r.port, interface_id, NODA_DHCP_IPV6_AUTO, 0) != 0) {
     NODA_record_status(123);
     return 1;
   }

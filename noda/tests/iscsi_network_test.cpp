@@ -22,6 +22,8 @@ struct Ipv4Case {
   std::vector<uint8_t> bytes;  // when accepted
 };
 
+void PrintTo(const Ipv4Case& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class Ipv4Check : public ::testing::TestWithParam<Ipv4Case> {};
 
 TEST_P(Ipv4Check, AcceptsExactlyItsKinds) {
@@ -51,6 +53,8 @@ struct NameCase {
   std::string text;
   const char* accepted;  // the lower-case copy, or null when refused
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.text.size() << " characters \"" << c.text.substr(0, 32) << '"'; }
 
 class NameCheck : public ::testing::TestWithParam<NameCase> {};
 
@@ -642,6 +646,21 @@ TEST_F(NetworkTest, InitiatorNameAndAliasReachEveryPort) {
   EXPECT_EQ(setValue(initiators[0], "InitiatoriSCSIName", "iqn.2026-01.lab:a_b"), 1u);
   EXPECT_EQ(code(), 30u);
   EXPECT_TRUE(mailboxRequests().empty());
+}
+
+TEST_F(NetworkTest, ALogicalHbaReadsItsOwnNameParameters) {
+  begin();
+  simhw::cna::updateControllerState("cna0", [](json& s) {
+    s["initiatorNames"]["p0"]["d1"] = {{"name", "iqn.2026-01.lab:second"}, {"alias", "second"}, {"flags", 0}};
+  });
+  // The tree holds one LogicalHBA per function: the read of domain 1 stands
+  // in for the accessor of a LogicalHBA1.
+  const NODA_Route r = NODA_route_of(lhba_);
+  ASSERT_EQ(get_name_params(r.device_index, 1, r.port, lhba_), 0);
+  EXPECT_EQ(stored({"Vandrel0", "iSCSIPhysicalHBA0", "LogicalHBA0", "InitiatoriSCSIName"}, "InitiatorAlias"), "second");
+  EXPECT_EQ(commands(6, 6).back().fields.value("domain", -1), 1);
+  EXPECT_NE(read(child(lhba_, "InitiatoriSCSIName"), "InitiatoriSCSIName"), "iqn.2026-01.lab:second");
+  EXPECT_EQ(commands(6, 6).back().fields.value("domain", -1), 0);
 }
 
 TEST_F(NetworkTest, ANameSetWithoutAdapterFailsAndSendsNothing) {

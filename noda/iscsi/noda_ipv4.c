@@ -86,6 +86,15 @@ int handle_InitiatorIPAddress(NODA_Node* property, char* value, int mode) {
   return NODA_default_accessor(property, value, NODA_ACCESS_GET);
 }
 
+/* The interface id of the group's context, copied: a read of the address
+ * properties renews (and frees) the context. 0 when there is none. */
+static int interface_id(NODA_Node* tcpip, uint32_t* id) {
+  const NODA_InterfaceContext* context = NODA_interface_context(tcpip);
+  if (!context) return 0;
+  *id = context->interface_id;
+  return 1;
+}
+
 /* "True" from DHCPEnabled read through its accessor: 1, 0 when "False",
  * -1 when the read failed. */
 static int dhcp_enabled(NODA_Node* tcpip) {
@@ -184,8 +193,8 @@ static int new_address(const char* text, int kind, uint8_t out[16]) {
 
 int do_ConfigureIPAddress(NODA_Node* tcpip, NODA_Node* action, char* params) {
   (void)action;
-  const NODA_InterfaceContext* context = NODA_interface_context(tcpip);
-  if (!context || !params) return 1;
+  uint32_t id = 0;
+  if (!interface_id(tcpip, &id) || !params) return 1;
   const int dhcp = dhcp_enabled(tcpip);
   if (dhcp < 0) return 1;
   if (dhcp) {
@@ -209,7 +218,6 @@ int do_ConfigureIPAddress(NODA_Node* tcpip, NODA_Node* action, char* params) {
     return 0;
   }
   const NODA_Route r = NODA_route_of(tcpip);
-  const uint32_t id = context->interface_id;
   uint8_t old_address[16], old_mask[16];
   const int had_address = stored_address(tcpip, "InitiatorIPAddress", NODA_IPV4_INTERFACE, old_address) &&
                           stored_address(tcpip, "InitiatorSubnetMask", NODA_IPV4_ANY_NONZERO, old_mask);
@@ -240,8 +248,8 @@ int do_ConfigureIPAddress(NODA_Node* tcpip, NODA_Node* action, char* params) {
 
 int do_DHCPEnable(NODA_Node* tcpip, NODA_Node* action, char* params) {
   (void)action, (void)params;
-  const NODA_InterfaceContext* context = NODA_interface_context(tcpip);
-  if (!context) return 1;
+  uint32_t id = 0;
+  if (!interface_id(tcpip, &id)) return 1;
   if (dhcp_enabled(tcpip) == 1) {
     NODA_record_status(57);
     return 0;
@@ -253,7 +261,6 @@ int do_DHCPEnable(NODA_Node* tcpip, NODA_Node* action, char* params) {
   const int guard = NODA_check_boot_session(NODA_find_enclosing_group(tcpip, "iSCSIPhysicalHBA"));
   if (guard != 0) return guard;
   const NODA_Route r = NODA_route_of(tcpip);
-  const uint32_t id = context->interface_id;
   uint8_t address[16], mask[16], gateway[16];
   const int had_address = stored_address(tcpip, "InitiatorIPAddress", NODA_IPV4_INTERFACE, address) &&
                           stored_address(tcpip, "InitiatorSubnetMask", NODA_IPV4_ANY_NONZERO, mask);
@@ -289,12 +296,12 @@ int do_DHCPEnable(NODA_Node* tcpip, NODA_Node* action, char* params) {
 
 int do_DHCPDisable(NODA_Node* tcpip, NODA_Node* action, char* params) {
   (void)action, (void)params;
-  const NODA_InterfaceContext* context = NODA_interface_context(tcpip);
-  if (!context) return 1;
+  uint32_t id = 0;
+  if (!interface_id(tcpip, &id)) return 1;
   const int guard = NODA_check_boot_session(NODA_find_enclosing_group(tcpip, "iSCSIPhysicalHBA"));
   if (guard != 0) return guard;
   const NODA_Route r = NODA_route_of(tcpip);
-  if (NODA_switch_dhcp(r.device_index, r.domain, r.port, context->interface_id, NODA_DHCP_IPV4, 0) != 0) {
+  if (NODA_switch_dhcp(r.device_index, r.domain, r.port, id, NODA_DHCP_IPV4, 0) != 0) {
     NODA_record_status(123);
     return 1;
   }
@@ -307,17 +314,17 @@ int do_DHCPDisable(NODA_Node* tcpip, NODA_Node* action, char* params) {
 /* --- VLAN ------------------------------------------------------------------------------------ */
 
 static int set_vlan(NODA_Node* tcpip, uint32_t tag) {
-  const NODA_InterfaceContext* context = NODA_interface_context(tcpip);
-  if (!context) return 1;
+  uint32_t id = 0;
+  if (!interface_id(tcpip, &id)) return 1;
   const NODA_Route r = NODA_route_of(tcpip);
   uint8_t request[8] = {0};
-  NODA_put_le32(request, 0, context->interface_id);
+  NODA_put_le32(request, 0, id);
   NODA_put_le32(request, 4, tag);
   if (ioctl_set_vlan(r.device_index, request, r.domain, r.port, NODA_PATH_ISCSI) != 0) {
     NODA_record_status(124);
     return 1;
   }
-  return get_if_info_params(r.device_index, context->interface_id, tcpip, r.domain, r.port);
+  return get_if_info_params(r.device_index, id, tcpip, r.domain, r.port);
 }
 
 int do_ConfigureVLAN(NODA_Node* tcpip, NODA_Node* action, char* params) {

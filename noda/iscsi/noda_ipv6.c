@@ -228,23 +228,29 @@ int NODA_delete_ipv6_address(NODA_Node* ipv6, const char* property_name, uint32_
 
 /* --- actions ------------------------------------------------------------------------------ */
 
-/* The interface context of the group above, after the generation test. */
-static const NODA_InterfaceContext* action_context(NODA_Node* ipv6) {
-  if (refused_without_ipv6(ipv6)) return NULL;
-  return NODA_interface_context(tcpip_of(ipv6));
+/* The interface id of the group above's context (copied, as reads of the
+ * IPv4 properties renew the context), after the generation test; 0 when
+ * refused or without context. */
+static int action_interface(NODA_Node* ipv6, uint32_t* id) {
+  if (refused_without_ipv6(ipv6)) return 0;
+  const NODA_InterfaceContext* context = NODA_interface_context(tcpip_of(ipv6));
+  if (!context) return 0;
+  *id = context->interface_id;
+  return 1;
 }
 
 int do_DeleteDefaultIPv6Gateway(NODA_Node* ipv6, NODA_Node* action, char* params) {
   (void)action, (void)params;
-  if (!action_context(ipv6)) return 1;
+  uint32_t id = 0;
+  if (!action_interface(ipv6, &id)) return 1;
   const NODA_Route r = NODA_route_of(ipv6);
   return NODA_delete_IPv6Gateway(r.device_index, r.domain, r.port, ipv6) != 0 ? 1 : 0;
 }
 
 int do_AutoAssignEnable(NODA_Node* ipv6, NODA_Node* action, char* params) {
   (void)action, (void)params;
-  const NODA_InterfaceContext* context = action_context(ipv6);
-  if (!context) return 1;
+  uint32_t id = 0;
+  if (!action_interface(ipv6, &id)) return 1;
   const NODA_Route r = NODA_route_of(ipv6);
   /* A gateway that cannot be removed stops the change, as a failure. */
   if (NODA_delete_IPv6Gateway(r.device_index, r.domain, r.port, ipv6) != 0) {
@@ -252,10 +258,10 @@ int do_AutoAssignEnable(NODA_Node* ipv6, NODA_Node* action, char* params) {
     return 1;
   }
   NODA_delete_ipv6_address(ipv6, "InitiatorRoutableAddress2", NODA_ADDRESS_IPV6_ROUTABLE, r.device_index, r.domain,
-                           r.port, context->interface_id);
+                           r.port, id);
   NODA_delete_ipv6_address(ipv6, "InitiatorRoutableAddress1", NODA_ADDRESS_IPV6_ROUTABLE, r.device_index, r.domain,
-                           r.port, context->interface_id);
-  if (NODA_switch_dhcp(r.device_index, r.domain, r.port, context->interface_id, NODA_DHCP_IPV6_AUTO, 1) != 0) {
+                           r.port, id);
+  if (NODA_switch_dhcp(r.device_index, r.domain, r.port, id, NODA_DHCP_IPV6_AUTO, 1) != 0) {
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to AutoAssignEnabled\n", __func__);
     return 1;
   }
@@ -272,9 +278,9 @@ static int disable_auto_assign(NODA_Route r, uint32_t interface_id) {
 
 int do_AutoAssignDisable(NODA_Node* ipv6, NODA_Node* action, char* params) {
   (void)action, (void)params;
-  const NODA_InterfaceContext* context = action_context(ipv6);
-  if (!context) return 1;
-  return disable_auto_assign(NODA_route_of(ipv6), context->interface_id);
+  uint32_t id = 0;
+  if (!action_interface(ipv6, &id)) return 1;
+  return disable_auto_assign(NODA_route_of(ipv6), id);
 }
 
 int do_ConfigureIPv6Address(NODA_Node* ipv6, NODA_Node* action, char* params) {
@@ -292,13 +298,13 @@ int do_ConfigureIPv6Address(NODA_Node* ipv6, NODA_Node* action, char* params) {
   if (t == sizeof k_types / sizeof k_types[0]) return 1;
   const NODA_InterfaceContext* context = NODA_interface_context(tcpip_of(ipv6));
   if (!context) return 1;
+  const uint32_t id = context->interface_id;
   char wanted[NODA_IPV6_TEXT_SIZE];
   if (full_form(param(params, 1), wanted) != 0) {
     NODA_record_status(17);
     return 1;
   }
   const NODA_Route r = NODA_route_of(ipv6);
-  const uint32_t id = context->interface_id;
   /* The address removed, kept to be put back when the new one is refused. */
   char old[NODA_VALUE_SIZE] = "";
   NODA_get_child_property(ipv6, k_types[t].property, old);

@@ -322,7 +322,7 @@ void ping(FwRequest& r) {
 void getDiscovery(FwRequest& r) {
   const std::vector<uint8_t> record = registerBytes(networkOf(r.state, r.functionPort()), "discovery");
   r.clear();
-  r.putBytes(0, record.data(), record.size());
+  if (!record.empty()) r.putBytes(0, record.data(), record.size());
 }
 
 void setDiscovery(FwRequest& r) {

@@ -83,6 +83,17 @@ int NODA_desc_next(NODA_DescWalk* w, NODA_Desc* d);
 const char* NODA_desc_protocol(uint8_t type);
 /* MACAddress of a group as six lower-case hex bytes joined by '-'. */
 void NODA_set_mac_property(NODA_Node* group, const uint8_t* mac);
+/* The same text into the property 'name' of a group; 0, or 1 when missing. */
+int NODA_set_mac_value(NODA_Node* group, const char* name, const uint8_t* mac);
+
+/* A function number in any C base ("0x3", "3", "03"): 0 with the number;
+ * 1 for an empty text, a negative number or trailing characters. */
+int NODA_parse_function_number(const char* text, uint32_t* number);
+/* FunctionNumber of the PCI group of a function group, as read ('text',
+ * 256 bytes, may be null) and as a number ('number', may be null). 1 when
+ * the group or property is missing or the number invalid, logged under
+ * 'caller'. */
+int NODA_pci_function_number(NODA_Node* function, char* text, uint32_t* number, const char* caller);
 
 /* Function instances of a profile Port: one created by 'create' (logged
  * and null when none can be), and the first whose Protocol is "NIC" and

@@ -49,6 +49,24 @@ void updateControllerState(const std::string& adapterId, const std::function<voi
 // Virtual functions allocated behind the NIC function of a port (answered
 // through the NIC driver's VF query, private OID 0xFF0202A6).
 void setAllocatedVfs(const std::string& adapterId, uint32_t port, std::vector<uint32_t> vfIds);
+// The same with what the driver reports of each: its MAC address, VLAN,
+// transmit rate (Mb/s), link state (non-zero up); 'queryFails' makes the
+// driver refuse the query of that id.
+struct VfRecord {
+  uint32_t id = 0;
+  bool allocated = true;
+  Mac mac{};
+  uint16_t vlan = 0;
+  uint32_t txRate = 10000;
+  uint32_t link = 1;
+  bool queryFails = false;
+};
+void setVfRecords(const std::string& adapterId, uint32_t port, const std::vector<VfRecord>& records);
+// The NIC driver of a port's NIC function (its board state): "mediaState"
+// (the media connect state it answers: 0 connected, 1 disconnected, any
+// other value as it is; default from the link), "maxFrameSize" (1500),
+// "hostInterface" (false: the host shows no network interface for it).
+void updateNicDriverState(const std::string& adapterId, uint32_t port, const std::function<void(nlohmann::json&)>& fn);
 
 // ---- the iSCSI initiator of a function (model: iscsi.p<port>) ----------------
 //

@@ -26,9 +26,8 @@ static int same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
 int handle_AvailableNetworkBootMethods(NODA_Node* property, char* value, int mode) {
   (void)mode;
-  NODA_Node* adapter = NODA_ancestor(property, 3);
-  if (!adapter) return 1;
-  const int32_t generation = NODA_get_controller_type(adapter);
+  NODA_Node* adapter = NULL;
+  const int32_t generation = NODA_generation_above(property, 3, &adapter);
   if (generation == NODA_VK_TYPE_FAILED) return 1;
   NODA_set_own_value(property, "%s", generation == VK_TYPE_KORSIT ? "PXE,iBFT" : "PXE");
   return NODA_default_accessor(property, value, NODA_ACCESS_GET);

@@ -21,12 +21,6 @@
 
 static int same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
-/* A computed text into the property and out to the caller. */
-static int show(NODA_Node* property, char* value, const char* text) {
-  NODA_set_own_value(property, "%s", text);
-  return NODA_default_accessor(property, value, NODA_ACCESS_GET);
-}
-
 /* --- vNIC of a physical function ------------------------------------------------ */
 
 #define VNIC_NAME_AT 4
@@ -82,9 +76,8 @@ int handle_NIC_vNIC_config(NODA_Node* property, char* value, int mode) {
   (void)mode;
   if (NODA_in_virtual_function()) return NODA_vf_refuse(value);
   NODA_Node* function = NODA_ancestor(property, 2);
-  NODA_Node* adapter = NODA_ancestor(property, 3);
-  if (!adapter) return 1;
-  const int32_t generation = NODA_get_controller_type(adapter);
+  NODA_Node* adapter = NULL;
+  const int32_t generation = NODA_generation_above(property, 3, &adapter);
   if (generation == NODA_VK_TYPE_FAILED) return 1;
   if (generation == VK_TYPE_KORSIT) {
     NODA_record_status(259);
@@ -188,7 +181,7 @@ int handle_LinkStatus(NODA_Node* property, char* value, int mode) {
   (void)mode;
   uint8_t record[NODA_VF_INFO_SIZE];
   if (vf_record(property, record, 0, __func__) != 0) return 1;
-  return show(property, value, NODA_le32(record + VF_LINK) != 0 ? "Up" : "Down");
+  return NODA_show_value(property, value, NODA_le32(record + VF_LINK) != 0 ? "Up" : "Down");
 }
 
 int handle_NICPhysicalHBA_LogicalLinkStatus(NODA_Node* property, char* value, int mode) {
@@ -217,7 +210,7 @@ static NODA_Node* first_nic(NODA_Node* property) {
 int handle_NICCIM_PortControllerName(NODA_Node* property, char* value, int mode) {
   (void)mode;
   NODA_Node* nic = first_nic(property);
-  if (!nic) return show(property, value, "N/A");
+  if (!nic) return NODA_show_value(property, value, "N/A");
   NODA_Node* pci = NODA_find_child(nic, "PCI", NODA_KIND_GROUP);
   if (!pci) return 1;
   char bus[NODA_VALUE_SIZE], device[NODA_VALUE_SIZE];
@@ -228,12 +221,12 @@ int handle_NICCIM_PortControllerName(NODA_Node* property, char* value, int mode)
 
 int handle_NICCIM_ControllerType(NODA_Node* property, char* value, int mode) {
   (void)mode;
-  return show(property, value, first_nic(property) ? "Ethernet" : "N/A");
+  return NODA_show_value(property, value, first_nic(property) ? "Ethernet" : "N/A");
 }
 
 int handle_NICCIM_ProtocolSupported(NODA_Node* property, char* value, int mode) {
   (void)mode;
-  return show(property, value, first_nic(property) ? "IEEE P802.3ae" : "N/A");
+  return NODA_show_value(property, value, first_nic(property) ? "IEEE P802.3ae" : "N/A");
 }
 
 int handle_NICCIM_MaxSupportedController(NODA_Node* property, char* value, int mode) {
@@ -252,22 +245,22 @@ static const char k_capabilities[] = "LoadBalancing,FailOver,WakeOnLAN";
 
 int handle_CIM_ProtocolIfType(NODA_Node* property, char* value, int mode) {
   (void)mode;
-  return show(property, value, "Ethernet CSMA/CD");
+  return NODA_show_value(property, value, "Ethernet CSMA/CD");
 }
 
 int handle_CIM_LinkTechnology(NODA_Node* property, char* value, int mode) {
   (void)mode;
-  return show(property, value, "Ethernet");
+  return NODA_show_value(property, value, "Ethernet");
 }
 
 int handle_CIM_Capabilities(NODA_Node* property, char* value, int mode) {
   (void)mode;
-  return show(property, value, k_capabilities);
+  return NODA_show_value(property, value, k_capabilities);
 }
 
 int handle_CIM_EnabledCapabilities(NODA_Node* property, char* value, int mode) {
   (void)mode;
-  return show(property, value, k_capabilities);
+  return NODA_show_value(property, value, k_capabilities);
 }
 
 /* A host-interface update of the CIM group, then the stored value out. */
@@ -299,14 +292,14 @@ int handle_CIM_IPv6GateWay(NODA_Node* property, char* value, int mode) {
   return cim_update(property, value, NODA_update_ipv6_gateway);
 }
 
-/* The function's address of one family when the interface has that family
- * ('families' the interface types that do), else the fallback. */
+/* The function's address of one family when the interface type names that
+ * family ('family' or 'also'), else the fallback. */
 static int family_address(NODA_Node* property, char* value, const char* family, const char* also, const char* none) {
   NODA_Node* nic = NODA_ancestor(property, 2);
   char type[NODA_VALUE_SIZE], address[NODA_VALUE_SIZE] = "";
   if (!nic || NODA_read_prop(property->parent, "IPProtocolIfType", type) != 0) return 1;
   if ((same(type, family) || same(type, also)) && NODA_get_function_ip_address(nic, address, family) != 0) return 1;
-  return show(property, value, address[0] ? address : none);
+  return NODA_show_value(property, value, address[0] ? address : none);
 }
 
 int handle_CIM_IPv4Address(NODA_Node* property, char* value, int mode) {
@@ -324,15 +317,15 @@ int handle_CIM_IPProtocolEndPointName(NODA_Node* property, char* value, int mode
   NODA_Node* nic = NODA_ancestor(property, 2);
   char type[NODA_VALUE_SIZE], address[NODA_VALUE_SIZE] = "";
   if (!nic || NODA_read_prop(property->parent, "IPProtocolIfType", type) != 0) return 1;
-  if (same(type, "N/A")) return show(property, value, NO_IPV4);
+  if (same(type, "N/A")) return NODA_show_value(property, value, NO_IPV4);
   const int v4 = same(type, "IPv4"), v6 = same(type, "IPv6") || same(type, "IPv4/v6");
-  if (!v4 && !v6) return show(property, value, "");
+  if (!v4 && !v6) return NODA_show_value(property, value, "");
   if (NODA_get_function_ip_address(nic, address, v4 ? "IPv4" : "IPv6") != 0) {
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, v4 ? "%s; Failed to get the IPv4Address\n" : "%s; Failed to get the IPv6Address\n",
              __func__);
     return 1;
   }
-  return show(property, value, address[0] ? address : v4 ? NO_IPV4 : NO_IPV6);
+  return NODA_show_value(property, value, address[0] ? address : v4 ? NO_IPV4 : NO_IPV6);
 }
 
 int handle_CIM_AddressOrigin(NODA_Node* property, char* value, int mode) {

@@ -13,6 +13,7 @@
 #include "engine/noda_log.h"
 #include "engine/noda_status.h"
 #include "iscsi/noda_iscsi_tree.h"
+#include "maint/noda_controller_type.h"
 
 uint32_t NODA_le32(const uint8_t* p) {
   return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
@@ -226,6 +227,17 @@ int NODA_read_prop(NODA_Node* group, const char* name, char* out) {
     return 1;
   }
   return 0;
+}
+
+int32_t NODA_generation_above(NODA_Node* node, int levels, NODA_Node** adapter) {
+  NODA_Node* a = NODA_ancestor(node, levels);
+  if (adapter) *adapter = a;
+  return a ? NODA_get_controller_type(a) : NODA_VK_TYPE_FAILED;
+}
+
+int NODA_show_value(NODA_Node* property, char* value, const char* text) {
+  NODA_set_own_value(property, "%s", text);
+  return NODA_default_accessor(property, value, NODA_ACCESS_GET);
 }
 
 int NODA_profiles_unsupported(int32_t generation) { return generation >= 2 && generation <= 4; }

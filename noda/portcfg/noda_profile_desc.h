@@ -139,6 +139,13 @@ uint8_t* NODA_query_profile(const NODA_AdapterRoute* route, uint32_t type, uint3
  * without one (nothing recorded then). */
 uint8_t* NODA_get_profile(NODA_Node* adapter, uint32_t type, uint32_t id, uint32_t flag);
 
+/* The generation of the adapter 'levels' above a node, the adapter into
+ * 'adapter' (may be null); 1 (NODA_VK_TYPE_FAILED) when there is none or
+ * its generation cannot be read. */
+int32_t NODA_generation_above(NODA_Node* node, int levels, NODA_Node** adapter);
+/* 'text' into a property's stored value and out to the caller; 0. */
+int NODA_show_value(NODA_Node* property, char* value, const char* text);
+
 /* 1 for the generations without profiles (VK2, VK3, Korsit). */
 int NODA_profiles_unsupported(int32_t generation);
 /* 1 when the library runs inside an SR-IOV virtual function. */

@@ -65,9 +65,8 @@ int NODA_get_bw_softcap(NODA_Node* target, NODA_Node* adapter, int32_t device_in
 }
 
 int NODA_get_nic_max_bps(int32_t device_index, NODA_Node* nic_group) {
-  NODA_Node* adapter = NODA_ancestor(nic_group, 1);
-  if (!adapter) return 1;
-  const int32_t generation = NODA_get_controller_type(adapter);
+  NODA_Node* adapter = NULL;
+  const int32_t generation = NODA_generation_above(nic_group, 1, &adapter);
   if (generation == NODA_VK_TYPE_FAILED) return 1;
   if (generation == VK_TYPE_KORSIT) {
     NODA_record_status(259);
@@ -112,9 +111,8 @@ int handle_iscsi_bandwidth_softcap(NODA_Node* property, char* value, int mode) {
   (void)mode;
   NODA_Node* qos = property->parent;
   NODA_Node* function = NODA_ancestor(property, 3);
-  NODA_Node* adapter = NODA_ancestor(property, 4);
-  if (!adapter) return 1;
-  const int32_t generation = NODA_get_controller_type(adapter);
+  NODA_Node* adapter = NULL;
+  const int32_t generation = NODA_generation_above(property, 4, &adapter);
   if (generation == NODA_VK_TYPE_FAILED) return 1;
   if (generation == VK_TYPE_VK2 || generation == VK_TYPE_KORSIT) {
     NODA_set_child_value(qos, "MinBitsPerSecond", "N/A");

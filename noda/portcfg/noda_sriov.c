@@ -383,17 +383,12 @@ int NODA_set_legacy_sriov_state(int32_t generation, NODA_Node* function, int32_t
 
 /* --- accessors ---------------------------------------------------------------------------- */
 
-static int show(NODA_Node* property, char* value, const char* text) {
-  NODA_set_own_value(property, "%s", text);
-  return NODA_default_accessor(property, value, NODA_ACCESS_GET);
-}
-
 static int read_nic_state(NODA_Node* property, char* value, NODA_Node* function, NODA_Node* adapter,
                           int32_t generation) {
-  if (generation == VK_TYPE_VK2) return show(property, value, "N/A");
+  if (generation == VK_TYPE_VK2) return NODA_show_value(property, value, "N/A");
   char number[NODA_VALUE_SIZE];
   if (NODA_pci_function_number(function, number, NULL, __func__) != 0) return 1;
-  if (generation != VK_TYPE_KORSIT && NODA_sriov_capability_off(function)) return show(property, value, "N/A");
+  if (generation != VK_TYPE_KORSIT && NODA_sriov_capability_off(function)) return NODA_show_value(property, value, "N/A");
   const int status = NODA_get_SRIOVState(generation, function, adapter, number, 0, function);
   if (status == NODA_SRIOV_UNKNOWN_OPCODE || status == NODA_SRIOV_OTHER_ROUTE) {
     const NODA_Route r = NODA_route_of(function);
@@ -408,9 +403,8 @@ int handle_NICPhysicalHBA_SRIOVState(NODA_Node* property, char* value, int mode)
   if (mode != NODA_ACCESS_GET && mode != NODA_ACCESS_SET) return 0;
   if (NODA_in_virtual_function()) return NODA_vf_refuse(value);
   NODA_Node* function = property->parent;
-  NODA_Node* adapter = NODA_ancestor(property, 2);
-  if (!adapter) return 1;
-  const int32_t generation = NODA_get_controller_type(adapter);
+  NODA_Node* adapter = NULL;
+  const int32_t generation = NODA_generation_above(property, 2, &adapter);
   if (generation == NODA_VK_TYPE_FAILED) return 1;
   if (mode == NODA_ACCESS_GET) return read_nic_state(property, value, function, adapter, generation);
   if (generation == VK_TYPE_VK2) {
@@ -428,14 +422,13 @@ int handle_NICPhysicalHBA_SRIOVState(NODA_Node* property, char* value, int mode)
 int handle_AProf_SRIOVState(NODA_Node* property, char* value, int mode) {
   (void)mode;
   NODA_Node* function = property->parent;
-  NODA_Node* adapter = NODA_ancestor(property, 5);
-  if (!adapter) return 1;
-  const int32_t generation = NODA_get_controller_type(adapter);
+  NODA_Node* adapter = NULL;
+  const int32_t generation = NODA_generation_above(property, 5, &adapter);
   if (generation == NODA_VK_TYPE_FAILED) return 1;
-  if (NODA_profiles_unsupported(generation)) return show(property, value, "N/A");
+  if (NODA_profiles_unsupported(generation)) return NODA_show_value(property, value, "N/A");
   NODA_Node* nic = NODA_find_first_instance(adapter, "NICPhysicalHBA");
   if (!nic) return 1;
-  if (NODA_sriov_capability_off(nic)) return show(property, value, "N/A");
+  if (NODA_sriov_capability_off(nic)) return NODA_show_value(property, value, "N/A");
   char number[NODA_VALUE_SIZE];
   if (NODA_read_prop(function, "FunctionNumber", number) != 0) return 1;
   if (NODA_get_SRIOVState(generation, nic, adapter, number, 2, function) != 0) return 1;
@@ -445,11 +438,10 @@ int handle_AProf_SRIOVState(NODA_Node* property, char* value, int mode) {
 int handle_CProf_SRIOVState(NODA_Node* property, char* value, int mode) {
   if (mode != NODA_ACCESS_GET && mode != NODA_ACCESS_SET) return 0;
   NODA_Node* function = property->parent;
-  NODA_Node* adapter = NODA_ancestor(property, 5);
-  if (!adapter) return 1;
-  const int32_t generation = NODA_get_controller_type(adapter);
+  NODA_Node* adapter = NULL;
+  const int32_t generation = NODA_generation_above(property, 5, &adapter);
   if (generation == NODA_VK_TYPE_FAILED) return 1;
-  if (NODA_profiles_unsupported(generation)) return show(property, value, "N/A");
+  if (NODA_profiles_unsupported(generation)) return NODA_show_value(property, value, "N/A");
   char number[NODA_VALUE_SIZE];
   if (NODA_read_prop(function, "FunctionNumber", number) != 0) return 1;
   if (mode == NODA_ACCESS_SET) {

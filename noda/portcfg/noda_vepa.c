@@ -20,22 +20,16 @@
 #define SWITCH_MODE_MASK 0x7u
 #define ARI_SETTABLE 0x80000000u
 
-static int show(NODA_Node* property, char* value, const char* text) {
-  NODA_set_own_value(property, "%s", text);
-  return NODA_default_accessor(property, value, NODA_ACCESS_GET);
-}
-
 /* --- VEPA --------------------------------------------------------------------------- */
 
 int handle_VEPAState(NODA_Node* property, char* value, int mode) {
   if (NODA_in_virtual_function()) return NODA_vf_refuse(value);
   NODA_Node* function = property->parent;
-  NODA_Node* adapter = NODA_ancestor(property, 2);
-  if (!adapter) return 1;
-  const int32_t generation = NODA_get_controller_type(adapter);
+  NODA_Node* adapter = NULL;
+  const int32_t generation = NODA_generation_above(property, 2, &adapter);
   if (generation == NODA_VK_TYPE_FAILED) return 1;
   if (NODA_profiles_unsupported(generation)) {
-    if (mode != NODA_ACCESS_SET) return show(property, value, "N/A");
+    if (mode != NODA_ACCESS_SET) return NODA_show_value(property, value, "N/A");
     NODA_record_status(297);
     return 1;
   }
@@ -46,12 +40,12 @@ int handle_VEPAState(NODA_Node* property, char* value, int mode) {
     NODA_put_le32(config, select);
     const int32_t status = ioctl_get_vepa_state(r.device_index, config, r.domain, r.port, NODA_PATH_NIC);
     if (status == 149) {
-      show(property, value, "N/A");
+      NODA_show_value(property, value, "N/A");
       return 1;
     }
     if (status != 0) return 1;
     const uint32_t forwarding = NODA_le32(config) >> SWITCH_MODE_SHIFT & SWITCH_MODE_MASK;
-    return show(property, value, forwarding == NODA_SWITCH_MODE_VEPA ? "Enabled" : "Disabled");
+    return NODA_show_value(property, value, forwarding == NODA_SWITCH_MODE_VEPA ? "Enabled" : "Disabled");
   }
   char sriov[NODA_VALUE_SIZE], shown[NODA_VALUE_SIZE];
   if (NODA_read_prop(function, "SRIOVState", sriov) != 0) return 1;
@@ -73,18 +67,17 @@ int handle_VEPAState(NODA_Node* property, char* value, int mode) {
 static int ari_property(NODA_Node* property, char* value) {
   if (NODA_in_virtual_function()) return NODA_vf_refuse(value);
   NODA_Node* cp = property->parent;
-  NODA_Node* adapter = NODA_ancestor(property, 3);
-  if (!adapter) return 1;
-  const int32_t generation = NODA_get_controller_type(adapter);
+  NODA_Node* adapter = NULL;
+  const int32_t generation = NODA_generation_above(property, 3, &adapter);
   if (generation == NODA_VK_TYPE_FAILED) return 1;
-  if (NODA_profiles_unsupported(generation)) return show(property, value, "N/A");
+  if (NODA_profiles_unsupported(generation)) return NODA_show_value(property, value, "N/A");
   NODA_Node* function = NODA_first_physical_function(adapter);
   if (!function) return 1;
   const NODA_Route at = NODA_route_of(property);
   uint8_t ari[4] = {0};
   const int32_t status = ioctl_get_ari_settings(NODA_get_vk_port_number(function), ari, at.domain, at.port,
                                                 NODA_get_adapter_ioctl_path(NODA_instance_number(adapter)));
-  if (status == 213) return show(property, value, "N/A");
+  if (status == 213) return NODA_show_value(property, value, "N/A");
   if (status != 0) {
     NODA_record_status(314);
     return 1;

@@ -160,14 +160,26 @@ std::vector<uint8_t> encodeSendTargets(const std::vector<SendTargetsEntry>& entr
 // "state", "type"}), "commonClaimed", "personality", "flowControl"
 // ({"p<port>": {"tx", "rx"}}), "vlan" ({"p<port>": {"id", "priority"}}),
 // "mcCapabilities" (default 0x19), "functionCapabilities" is the
-// controller state's, "vnic" ({"p<port>": {"enabled", "name"}}).
+// controller state's, "vnic" ({"p<port>": {"enabled", "name" or "rawName"
+// (hex bytes), "outerVlan", "minBw", "maxBw"}}; a port without one answers
+// (1, 120) with 213), "semiVolatileMac" ({"p<port>": hex}, lost at a
+// reboot); "vkConf" and "commonProfile" entries take "sriov" (byte 12).
 // A set (1, 165) replaces descriptors by type and PF number (a port
 // descriptor sets every port's type code, the port types descriptor one
 // code per port) in the configured list, and in the running list too when
 // its active-now bit (byte 3 bit 6) is set; otherwise reset-needed is set.
 // Log fields: "queryType", "profileId", "everySlot" of a query;
 // "profileWord0", "descriptorCount", "descriptors" (hex) of a set;
-// "activeProfileWord", "linkConfigWord", "flowWord", "vkConf".
+// "activeProfileWord", "linkConfigWord", "flowWord", "vkConf"; of an OEM
+// set (21, 4) "oemWord", "mac", "vlan".
+//
+// Controller state keys beside the profile model: "speedCode"
+// ({"p<port>": code} of the link status, default 4 while up),
+// "nicMaxBps" (word 0 of (1, 27) until set, 100), "bootRomMask" (the
+// expansion-ROM word at 32 of (1, 83), every function), "switchMode"
+// ({"p<port>": mode} of (1, 152/153), 2; log "switchWord", "switchMode"),
+// "ariIpl", "ariNext", "ariSettable", "activeMaxPf" ((1, 94); a set (1, 95)
+// writes "ariNext", log "ariWord", and a reboot makes it active).
 nlohmann::json profileModel(const std::string& adapterId);
 void updateProfileModel(const std::string& adapterId, const std::function<void(nlohmann::json&)>& fn);
 std::vector<std::vector<uint8_t>> profileDescriptors(const std::string& adapterId, const std::string& which);

@@ -375,4 +375,57 @@ TEST_F(PrintersTest, PriorityGroupAndApplicationTlvFilters) {
             "  Synced         = 1\n");
 }
 
+TEST_F(PrintersTest, SessionAndItsFirstConnection) {
+  NODA_Node* session = group(root(), "Session");
+  props(session, {{"iSCSIBoot", "True"}, {"SessionInitiatorName", "iqn.i"}, {"SessionStatus", "Open"},
+                  {"SessionTSIH", "5"}, {"ISIDQualifier", "1a"}, {"ISID", "400001370000"}, {"Persistent", "True"}});
+  props(group(session, "SessionNegotiatedLoginOptions"),
+        {{"ImmediateData", "Yes"}, {"InitialR2T", "No"}, {"DataPDUInOrder", "1"}, {"DataSequenceInOrder", "1"},
+         {"DefaultTime2Retain", "20"}, {"DefaultTime2Wait", "2"}, {"ErrorRecoveryLevel", "0"},
+         {"FirstBurstLength", "65536"}, {"MaxBurstLength", "262144"}, {"MaxConnections", "1"},
+         {"MaxOutstandingR2T", "1"}});
+  group(session, "iSCSISessionStatistics");
+  NODA_Node* connection = group(session, "Connection0");
+  props(connection, {{"Status", "Logged-in"}, {"DestinationPortNumber", "3260"}, {"iSCSIConnectionID", "1"},
+                     {"RedirectedDestinationPort", "0"}, {"SourcePortNumber", "49152"},
+                     {"SourceIPAddress", "10.0.0.2"}, {"DestinationIPAddress", "10.0.0.5"},
+                     {"RedirectedDestinationIPAddress", "0.0.0.0"}});
+  props(group(connection, "ConnectionNegotiatedLoginOptions"),
+        {{"AuthenticationMethod", "None"}, {"DataDigest", "None"}, {"HeaderDigest", "CRC32C"},
+         {"MaxSendDataSegmentLength", "8192"}, {"TCPMSS", "1460"}});
+  const std::string out = printed([&] { return PrintSessionProperties(tag(session)); });
+  EXPECT_EQ(out.rfind("Session Properties\n"
+                      " Base Properties\n"
+                      "  iSCSIBoot            = True\n"
+                      "  ISID                 = 400001370000\n"
+                      "  ISIDQualifier        = 1a\n"
+                      "  Persistent           = 1\n"
+                      "  SessionInitiatorName = iqn.i\n"
+                      "  SessionStatus        = Open\n"
+                      "  SessionTSIH          = 5\n"
+                      " NegoLoginOptions\n",
+                      0),
+            0u)
+      << out;
+  const size_t connectionAt = out.find(" Connection\n");
+  ASSERT_NE(connectionAt, std::string::npos) << out;
+  EXPECT_EQ(out.substr(connectionAt),
+            " Connection\n"
+            "  Base Properties\n"
+            "   DestinationIPAddress           = 10.0.0.5\n"
+            "   DestinationPortNumber          = 3260\n"
+            "   iSCSIConnectionID              = 1\n"
+            "   RedirectedDestinationIPAddress = 0.0.0.0\n"
+            "   RedirectedDestinationPort      = 0\n"
+            "   SourceIPAddress                = 10.0.0.2\n"
+            "   SourcePortNumber               = 49152\n"
+            "   Status                         = Logged-in\n"
+            "  NegoLoginOptions\n"
+            "   AuthenticationMethod           = None\n"
+            "   DataDigest                     = None\n"
+            "   HeaderDigest                   = CRC32C\n"
+            "   MaxSendDataSegmentLength       = 8192\n"
+            "   TCPMSS                         = 1460\n");
+}
+
 }  // namespace

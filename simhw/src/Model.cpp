@@ -164,10 +164,13 @@ std::string nicInterfacePath(const FunctionRef& f) {
   return "\\\\?\\" + plat::toLowerAscii(id) + "#{cac88484-7515-4c03-82e6-71a87abac361}";
 }
 
-json boardState(const FunctionRef& f) {
+std::shared_ptr<const json> sharedBoardState(const FunctionRef& f) {
+  static const auto empty = std::make_shared<const json>(json::object());
   auto j = store::readShared(store::stateFile(f.key));
-  return j->is_object() ? *j : json::object();
+  return j->is_object() ? j : empty;
 }
+
+json boardState(const FunctionRef& f) { return *sharedBoardState(f); }
 
 namespace {
 

@@ -17,9 +17,11 @@ using nlohmann::json;
 
 namespace {
 
+// Writes into a buffer of its thread, kept from line to line: a request
+// allocates nothing for its line.
 class LineWriter {
  public:
-  LineWriter() { line_.reserve(512); }
+  LineWriter() : line_(buffer()) { line_.clear(); }
   std::string& line() { return line_; }
 
   void raw(std::string_view text) { line_.append(text.data(), text.size()); }
@@ -108,7 +110,15 @@ class LineWriter {
   }
 
  private:
-  std::string line_;
+  static std::string& buffer() {
+    thread_local std::string kept = [] {
+      std::string b;
+      b.reserve(1024);
+      return b;
+    }();
+    return kept;
+  }
+  std::string& line_;
 };
 
 }  // namespace
@@ -134,8 +144,8 @@ void logRequest(const RequestContext* ctx, std::string_view device, const char* 
   }
   w.field("name", name ? name : "");
   if (!fault.empty()) w.field("fault", fault);
-  w.raw("}");
-  store::appendLine(store::requestLogFile(), w.line());
+  w.raw("}\n");
+  store::appendRequestLine(w.line());
 }
 
 // ---- reading the log ---------------------------------------------------------

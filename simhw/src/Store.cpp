@@ -492,14 +492,13 @@ void writeJson(const std::string& file, const json& value) {
   wroteHere(file);
 }
 
-void appendLine(const std::string& file, const std::string& line) {
-  const std::string data = line + "\n";
+void appendRequestLine(std::string_view line) {
   std::lock_guard<std::mutex> lock(gMu);
   RootState& root = rootState();
   pollOnce(root);
   // Unwatched: a log removed or replaced since is opened again.
   if (root.top.wd < 0 && !root.requestLog.stillNamed()) root.requestLog.close();
-  root.requestLog.append(file, data);
+  root.requestLog.append(root.log, line);
 }
 
 }  // namespace simhw::store

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -55,8 +56,9 @@ class RequestScope {
 // This process's id (kept; a child made by fork gets its own).
 int processId();
 
-// Append one line to a shared log (SharedLog.h): a copy into a mapping
-// the processes of the root share, whole even when several append at once.
-void appendLine(const std::string& file, const std::string& line);
+// Append one line (its '\n' included) to the root's request log
+// (SharedLog.h): a copy into a mapping the processes of the root share,
+// whole even when several append at once.
+void appendRequestLine(std::string_view line);
 
 }  // namespace simhw::store

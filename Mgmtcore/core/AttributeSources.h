@@ -19,6 +19,7 @@
 #include "core/LocalAdapterTable.h"
 #include "core/PortAttributes.h"
 #include "hbaapi/hbaapi.h"
+#include "plat/device.h"
 
 namespace core {
 
@@ -93,6 +94,15 @@ class ReaderLock {
   const Port& port_;
   HBA_HANDLE handle_;
   bool held_ = false;
+};
+
+// What one attribute list shares from its start to its end: one take of
+// the port's semaphore for the session and the readers after it, and one
+// look at what other processes changed on the host for all its device
+// requests.
+struct ListScope {
+  HbaSemaphoreHold semaphore;
+  plat::dev::RequestBatch requests;
 };
 
 // The second answer of stale data (HBA API status 8) after a refresh.

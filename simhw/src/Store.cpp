@@ -366,10 +366,13 @@ void wroteHere(const std::string& file) {
 
 }  // namespace
 
-RequestScope::RequestScope() {
+void beginRequest() {
   if (tRequestDepth++ == 0) tPolled = false;
 }
-RequestScope::~RequestScope() { --tRequestDepth; }
+void endRequest() { --tRequestDepth; }
+
+RequestScope::RequestScope() { beginRequest(); }
+RequestScope::~RequestScope() { endRequest(); }
 
 int processId() {
   int pid = gPid.load(std::memory_order_relaxed);

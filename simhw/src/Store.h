@@ -52,6 +52,10 @@ class RequestScope {
   RequestScope(const RequestScope&) = delete;
   RequestScope& operator=(const RequestScope&) = delete;
 };
+// The same for a run of requests on this thread (a batch of the platform,
+// plat/device.h); runs and scopes nest, the outermost one counts.
+void beginRequest();
+void endRequest();
 
 // This process's id (kept; a child made by fork gets its own).
 int processId();

@@ -392,13 +392,34 @@ auto ofRoot(Fn&& fn) {
 }
 }  // namespace
 
-fs::path dir() { return ofRoot([](RootState& r) { return r.dir; }); }
-std::string labFile() { return ofRoot([](RootState& r) { return r.lab; }); }
-std::string faultsFile() { return ofRoot([](RootState& r) { return r.faults; }); }
-std::string requestLogFile() { return ofRoot([](RootState& r) { return r.log; }); }
-std::string stateFile(const std::string& boardKey) {
-  return ofRoot([&](RootState& r) { return r.state.prefix + boardKey + ".json"; });
+namespace {
+// The file names of the current root as this thread knows them: a request
+// names several, and asking the root's state for them takes its lock.
+struct Names {
+  uint64_t generation = 0;  // of the system root they belong to (0: none yet)
+  std::string lab, faults, log, statePrefix;
+};
+const Names& names() {
+  thread_local Names known;
+  const uint64_t generation = plat::systemRootGeneration();
+  if (known.generation != generation) {
+    ofRoot([&](RootState& r) {
+      known.lab = r.lab;
+      known.faults = r.faults;
+      known.log = r.log;
+      known.statePrefix = r.state.prefix;
+    });
+    known.generation = generation;
+  }
+  return known;
 }
+}  // namespace
+
+fs::path dir() { return ofRoot([](RootState& r) { return r.dir; }); }
+const std::string& labFile() { return names().lab; }
+const std::string& faultsFile() { return names().faults; }
+const std::string& requestLogFile() { return names().log; }
+std::string stateFile(const std::string& boardKey) { return names().statePrefix + boardKey + ".json"; }
 
 void makeFolders() {
   std::error_code ec;

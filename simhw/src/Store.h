@@ -21,9 +21,10 @@ namespace simhw::store {
 // File names are plain strings: a request names several, and a path object
 // costs more to make than the rest of the request.
 std::filesystem::path dir();  // <root>/simhw (writers create it on demand)
-std::string labFile();
-std::string faultsFile();
-std::string requestLogFile();
+// These three are the current root's, until this thread's next call.
+const std::string& labFile();
+const std::string& faultsFile();
+const std::string& requestLogFile();
 std::string stateFile(const std::string& boardKey);
 // Create <root>/simhw and its state folder now (after the state was
 // removed), so that they are watched from the next read on.

@@ -147,7 +147,7 @@ uint16_t readNv(Call& c) {
   const auto fc = sharedFc(board(c));
   putWwn(c.mb + 20, fc->wwpn, wordOrder(c));
   putWwn(c.mb + 28, fc->wwnn, wordOrder(c));
-  setWord(c.mb, 9, word9InEffect(boardState(board(c))));
+  setWord(c.mb, 9, word9InEffect(*sharedBoardState(board(c))));
   return kOk;
 }
 

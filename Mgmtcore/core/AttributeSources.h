@@ -20,6 +20,7 @@
 #include "core/PortAttributes.h"
 #include "hbaapi/hbaapi.h"
 #include "plat/device.h"
+#include "plat/registry.h"
 
 namespace core {
 
@@ -98,11 +99,12 @@ class ReaderLock {
 
 // What one attribute list shares from its start to its end: one take of
 // the port's semaphore for the session and the readers after it, and one
-// look at what other processes changed on the host for all its device
-// requests.
+// look at what other processes changed on the host (its device requests,
+// and each registry hive it reads).
 struct ListScope {
   HbaSemaphoreHold semaphore;
   plat::dev::RequestBatch requests;
+  plat::reg::ReadScope settings;
 };
 
 // The second answer of stale data (HBA API status 8) after a refresh.

@@ -4,6 +4,7 @@
 
 #include "api/Status.h"
 #include "base/ServiceSeam.h"
+#include "core/DiagPciRegisters.h"
 
 namespace api {
 namespace {
@@ -18,6 +19,9 @@ struct RoutineSet {
     ((c.*Members =
           std::remove_reference_t<decltype(c.*Members)>([](auto&&...) -> uint32_t { return kStatusNotSupported; })),
      ...);
+    // The PCI register reads are built.
+    c.readPciRegisters = core::_IntDiagReadPCIRegisters;
+    c.readPciRegistersV2 = core::_IntDiagReadPCIRegistersV2;
     return c;
   }
 };

@@ -2,8 +2,9 @@
 // port's diagnostics, WWN management, virtual ports and cable setting: the
 // diagnostics manager and its test bodies, the WWN manager, the NPIV
 // virtual-port routines and the converged adapter's 10GBASE-T setting.
-// None of these layers is built yet: each routine answers 2 ("Not
-// Supported") and writes nothing until its layer installs itself. Tests
+// Of these only the PCI register reads are built (core/DiagPciRegisters.h);
+// every other routine answers 2 ("Not Supported") and writes nothing until
+// its layer installs itself. Tests
 // install their own answers (InstallPortRoutines: members left empty keep
 // what is installed) and call ResetPortRoutines afterwards.
 //

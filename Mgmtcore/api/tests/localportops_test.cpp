@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ApiTestSupport.h"
+#include "access/MiniportBoards.h"
+#include "access/ZdlCalls.h"
 #include "api/PortRoutines.h"
 #include "base/RmSettings.h"
 #include "base/Trace.h"
@@ -16,6 +19,7 @@
 #include "plat/clock.h"
 #include "plat/handles.h"
 #include "plat/process.h"
+#include "simhw/Faults.h"
 #include "testsupport/TempRoot.h"
 #include "zdl/zdl.h"
 
@@ -309,3 +313,82 @@ TEST_F(LocalPortOperations, UnbuiltRoutinesAnswerNotSupported) {
 }
 
 }  // namespace
+
+// ---- PCI registers over the lab's boards ---------------------------------------------
+
+int gFailedReads = 0;
+// The driver's configuration-space read fails the first 'gFailedReads' times.
+int FailingReads(uint32_t board, uint8_t* out, uint32_t offset, uint32_t count) {
+  if (gFailedReads > 0) {
+    --gFailedReads;
+    return 1;
+  }
+  return ZDL_ReadPciCfg(kvtaccess::ZdlBoardOf(board), out, offset, count);
+}
+
+class LabPciRegisters : public LocalPortOperations {
+ protected:
+  void TearDown() override {
+    kvtaccess::ResetZdlEntryPoints();
+    simhw::faults::clear();
+    LocalPortOperations::TearDown();
+  }
+  std::string ScsiNameOf(size_t port) const {
+    for (const auto& a : lab_.adapters)
+      for (const auto& p : a.ports)
+        for (const auto& f : p.functions)
+          if (std::memcmp(f.fc.wwpn.data(), ports_.at(port).wwn, 8) == 0)
+            return "\\\\.\\Scsi" + std::to_string(f.scsiPort) + ":";
+    throw std::runtime_error("no such port");
+  }
+  const simhw::PciIds& IdsOf(size_t port) const {
+    for (const auto& a : lab_.adapters)
+      for (const auto& p : a.ports)
+        for (const auto& f : p.functions)
+          if (std::memcmp(f.fc.wwpn.data(), ports_.at(port).wwn, 8) == 0) return f.ids;
+    throw std::runtime_error("no such port");
+  }
+};
+
+TEST_F(LabPciRegisters, TheHeaderOfEveryClassComesFromTheBoard) {
+  uint8_t v1[256] = {};
+  ASSERT_EQ(RM_DiagReadPCIRegisters(RM_HostAddr{}, ports_.at(0), v1), 0u);
+  uint16_t vendor = 0, device = 0;
+  std::memcpy(&vendor, v1, 2);
+  std::memcpy(&device, v1 + 2, 2);
+  EXPECT_EQ(vendor, IdsOf(0).vendorId);
+  EXPECT_EQ(device, IdsOf(0).deviceId);
+
+  for (size_t port : {0u, 2u, 4u}) {
+    SCOPED_TRACE(port);
+    RM_PciRegistersV2 record;
+    std::memset(&record, 0xEE, sizeof record);
+    ASSERT_EQ(RM_DiagReadPCIRegistersV2(RM_HostAddr{}, ports_.at(port), &record), 0u);
+    std::memcpy(&vendor, record.Data, 2);
+    EXPECT_EQ(vendor, IdsOf(port).vendorId);
+    EXPECT_EQ(record.Kind, port == 0 ? 5u : port == 2 ? 6u : 7u);
+  }
+}
+
+TEST_F(LabPciRegisters, AFailedReadFallsBackAndAnOverheatedBoardDoesNot) {
+  kvtaccess::ZdlEntries().ReadPciCfg = FailingReads;
+  gFailedReads = 1;
+  RM_PciRegistersV2 record{};
+  ASSERT_EQ(RM_DiagReadPCIRegistersV2(RM_HostAddr{}, ports_.at(0), &record), 0u);
+  EXPECT_EQ(record.Kind, 0u) << "the version-1 read";
+  uint16_t vendor = 0;
+  std::memcpy(&vendor, record.Data, 2);
+  EXPECT_EQ(vendor, IdsOf(0).vendorId);
+
+  gFailedReads = 2;
+  EXPECT_EQ(RM_DiagReadPCIRegistersV2(RM_HostAddr{}, ports_.at(0), &record), 1u) << "both reads failed";
+  gFailedReads = 0;
+
+  plat::FakeClock clock;
+  plat::ScopedClock scoped(clock);
+  simhw::faults::onMailbox(ScsiNameOf(0), 0x17, std::vector<uint32_t>(20, 0xFA));
+  std::memset(&record, 0xEE, sizeof record);
+  EXPECT_EQ(RM_DiagReadPCIRegistersV2(RM_HostAddr{}, ports_.at(0), &record), 231u);
+  EXPECT_EQ(record.Kind, 0u) << "the front cleared the record; no fallback wrote it";
+  EXPECT_EQ(record.Data[0], 0);
+}

@@ -148,6 +148,7 @@ const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view si
                                        portDiagnosticAnswers(), bridgeChipAnswers(), fcoeSettingAnswers(),
                                        dumpEnvironmentAnswers(), lunMaskingAnswers(), oasAnswers(),
                                        statisticsAnswers(),     authenticationAnswers(), driverParamAnswers(),
+                                       persistentBindingAnswers(),
                                        portDriverParamAnswers()};
   for (const auto& t : tables) {
     for (size_t i = 0; i < t.count; ++i) {
@@ -211,6 +212,10 @@ plat::Status SimBackend::open(std::string_view path, uint32_t access, uint32_t s
   out = std::make_unique<SimDevice>(std::string(path), kind, fn->key, fn->fn->scsiPort);
   return plat::err::kSuccess;
 }
+
+// The requests of a batch share one look at the changes of other processes.
+void SimBackend::beginBatch() { store::beginRequest(); }
+void SimBackend::endBatch() { store::endRequest(); }
 
 SimBackend& SimBackend::instance() {
   static SimBackend b;

@@ -282,7 +282,7 @@ uint32_t CnaGetPortFunctionWwns(const uint8_t* wwn, uint8_t* names, uint32_t* co
   CNA_CALL(kNoManager, GetPortFunctionWwns(wwn, names, count));
 }
 
-uint32_t GetCnaAdapterPersonalityInfo(const uint8_t* wwn, PersonalityProp* info) {
+uint32_t GetCnaAdapterPersonalityInfo(const uint8_t* wwn, RM_PersonalityInfo* info) {
   CNA_CALL(kNoManagerSettings, GetAdapterPersonalityInfo(wwn, info));
 }
 uint32_t ChangeCnaAdapterPersonality(const uint8_t* wwn, const char* personality) {

@@ -61,7 +61,7 @@ uint32_t CnaPortTdrTest(const uint8_t* wwn, RM_DiagResults* results, TdrResults*
 uint32_t CnaGetPortFunctionWwns(const uint8_t* wwn, uint8_t* names, uint32_t* count);
 
 // Converged adapter settings.
-uint32_t GetCnaAdapterPersonalityInfo(const uint8_t* wwn, PersonalityProp* info);
+uint32_t GetCnaAdapterPersonalityInfo(const uint8_t* wwn, RM_PersonalityInfo* info);
 uint32_t ChangeCnaAdapterPersonality(const uint8_t* wwn, const char* personality);
 uint32_t CnaGetTxThrottle(const uint8_t* wwn, uint32_t* value);
 uint32_t CnaSetTxThrottle(const uint8_t* wwn, uint32_t value);

@@ -38,7 +38,20 @@ struct CnaEventLogRecord {
 };
 struct RM_DiagResults;     // results of a diagnostic test
 struct TdrResults;         // results of the TDR cable test
-struct PersonalityProp;    // personalities of a converged adapter
+// The personalities of a converged adapter, in the caller's buffer: this
+// head, then NumberOfEntries entries of 64 bytes, a name in the first 20
+// bytes of each.
+struct RM_PersonalityInfo {
+  uint32_t NumberOfEntries;  // in: entries the buffer holds; out: available
+  uint32_t CurrentPersonalityInd;
+  uint32_t ConfigPersonalityInd;
+  uint32_t reserved;
+};
+static_assert(sizeof(RM_PersonalityInfo) == 16);
+inline constexpr uint32_t kPersonalityEntrySize = 64;
+inline char* PersonalityEntry(RM_PersonalityInfo* info, uint32_t k) {
+  return reinterpret_cast<char*>(info) + sizeof(RM_PersonalityInfo) + k * kPersonalityEntrySize;
+}
 struct VNTagConfigInfo;    // VN-tag provisioning of a function
 
 // Function kinds of the converged model.
@@ -132,7 +145,7 @@ class CnaManager {
   virtual uint32_t GetPortFunctionWwns(const uint8_t* wwn, uint8_t* names, uint32_t* count) { return 2; }
 
   // Adapter settings (251: not supported).
-  virtual uint32_t GetAdapterPersonalityInfo(const uint8_t* wwn, PersonalityProp* info) { return 251; }
+  virtual uint32_t GetAdapterPersonalityInfo(const uint8_t* wwn, RM_PersonalityInfo* info) { return 251; }
   virtual uint32_t ChangeAdapterPersonality(const uint8_t* wwn, const char* personality) { return 251; }
   virtual uint32_t TxThrottle(const uint8_t* wwn, bool set, uint32_t* value) { return 251; }
   virtual uint32_t SetVNTagState(const uint8_t* wwn, uint32_t state) { return 251; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/TraceLogFile.h"
+#include "core/CnaManager.h"
 #include "core/converged/CnaFunction.h"
 #include "core/converged/CnaPort.h"
 #include "core/converged/EventLog.h"
@@ -30,6 +31,16 @@ class CnaAdapter {
   // The controller's properties; at most one read in 3 s.
   uint32_t GetProps();
   uint32_t GetTag() const { return tag; }
+  // 4 null record, 7 when it holds fewer entries than there are names
+  // (NumberOfEntries then says how many), else the MAL's status.
+  uint32_t GetAdapterPersonalityInfo(core::RM_PersonalityInfo* info);
+  // The name cut to 19 characters; the MAL's status (320 an unknown name).
+  uint32_t ChangeAdapterPersonality(const char* personality);
+  // VN tags are refused by every adapter (251).
+  uint32_t GetVNTagState(uint32_t* state);
+  uint32_t SetVNTagState(uint32_t state);
+  // "EraseAllConfiguration": 247 when done (takes effect after a reboot).
+  uint32_t EraseAllConfiguration();
 
   uint32_t tag;
   EventLog eventLog;

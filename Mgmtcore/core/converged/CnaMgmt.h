@@ -97,6 +97,13 @@ class CKvtCNAMgmt final : public core::CnaManager {
   // Whether a function of the WWN's port has its link up (reads them).
   bool AnyPortFunctionLinkUp(const uint8_t* wwn);
   uint32_t EraseFunctionConfiguration(const uint8_t* wwn) override;
+  uint32_t EraseAdapterConfiguration(const uint8_t* wwn) override;
+  uint32_t ErasePortConfiguration(const uint8_t* wwn) override;
+  uint32_t GetAdapterPersonalityInfo(const uint8_t* wwn, core::RM_PersonalityInfo* info) override;
+  uint32_t ChangeAdapterPersonality(const uint8_t* wwn, const char* personality) override;
+  uint32_t TxThrottle(const uint8_t* wwn, bool set, uint32_t* value) override;
+  uint32_t SetVNTagState(const uint8_t* wwn, uint32_t state) override;
+  uint32_t SetPhyPortSpeed(const uint8_t* wwn, const char* speed, uint32_t mode, int32_t cableLength) override;
 
   // Set by feature tag 380: the next refresh reads even within 3 s.
   void ForceRefresh();

@@ -1,5 +1,6 @@
 #include "core/converged/CnaPort.h"
 
+#include "cna/mal/MalOperations.h"
 #include "cna/mal/MalReaders.h"
 #include "cna/mal/MalSetters.h"
 #include "core/converged/CnaText.h"
@@ -59,6 +60,46 @@ uint32_t CnaPort::UpdateLinkState() {
   linkState = LinkStateOf(link, false);
   portState = static_cast<uint32_t>(state);
   return 0;
+}
+
+uint32_t CnaPort::GetTxThrottle(uint32_t* value) {
+  if (!value) return 1;
+  int32_t read = 0;
+  if (const uint32_t s = mal::MAL_GetTxThrottle(tag, &read)) {
+    if (log_)
+      log_->WriteLine("[PortDiscoConfig::GetTxThrottle] Get op failed (MAL_GetTxThrottle). rmStatus=" +
+                      std::to_string(s));
+    return 251;
+  }
+  *value = static_cast<uint32_t>(read);
+  return 0;
+}
+
+uint32_t CnaPort::SetTxThrottle(uint32_t value) {
+  if (const uint32_t s = mal::MAL_SetTxThrottle(tag, value)) {
+    if (log_)
+      log_->WriteLine("[PortDiscoConfig::SetTxThrottle] Set op failed (MAL_SetTxThrottle). rmStatus=" +
+                      std::to_string(s));
+    return 251;
+  }
+  return 0;
+}
+
+uint32_t CnaPort::SetPhyPortSpeed(const char* speed, uint32_t mode, int32_t cableLength) {
+  if (mode < 1 || mode > 3) return 4;
+  // The MAL takes the length as one byte: keep a length it cannot carry
+  // from wrapping into a valid one.
+  const int8_t length = cableLength >= 0 && cableLength <= 127 ? static_cast<int8_t>(cableLength) : int8_t{-1};
+  const uint32_t s = mal::MAL_SetPhyPortSpeedSettings(tag, speed, static_cast<int32_t>(mode), length);
+  if (s != 0 && log_)
+    log_->WriteLine("[PortDiscoConfig::SetPhyPortSpeed] Failed (MAL_SetPhyPortSpeedSettings). rmStatus=" +
+                    std::to_string(s));
+  return s;
+}
+
+uint32_t CnaPort::ErasePortConfiguration() {
+  const uint32_t s = mal::MAL_EraseConfiguration(tag, "ErasePortAndDiscoveryConfiguration", 0);
+  return s == 0 ? 247 : s;
 }
 
 }  // namespace coremodel

@@ -26,6 +26,15 @@ class CnaPort {
   uint32_t GetBeaconState();
   // 3 on, 2 off; any other state gives 4 and sends nothing.
   uint32_t SetBeaconState(uint32_t state);
+  // Transmit throttle: 1 for a null value; every failure of the read or
+  // write gives 251.
+  uint32_t GetTxThrottle(uint32_t* value);
+  uint32_t SetTxThrottle(uint32_t value);
+  // Mode 1 default, 2 auto-negotiate, 3 force (else 4, nothing sent); a
+  // cable length outside 0-127 is sent as absent.
+  uint32_t SetPhyPortSpeed(const char* speed, uint32_t mode, int32_t cableLength);
+  // "ErasePortAndDiscoveryConfiguration": 247 when done (after a reboot).
+  uint32_t ErasePortConfiguration();
 
   uint32_t tag;
   uint32_t portState = 1;

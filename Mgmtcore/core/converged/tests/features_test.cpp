@@ -6,40 +6,20 @@
 #include <memory>
 #include <string>
 
-#include "core/converged/CnaMgmt.h"
-#include "mal_fixture.h"
+#include "manager_tree_fixture.h"
 
 namespace {
 
 using namespace coremodel;
 
-class NodaFeaturesTest : public maltest::MalTreeTest {
+class NodaFeaturesTest : public coremodeltest::ManagerTreeTest {
  protected:
   void SetUp() override {
-    MalTreeTest::SetUp();
-    m_ = std::make_unique<CKvtCNAMgmt>(nullptr, std::filesystem::path());
-    ctl_ = group(root(), "Vandrel");
-    portGroup_ = group(ctl_, "PortDiscoveryAndConfiguration");
-    adapter_.tag = tag(ctl_);
+    ManagerTreeTest::SetUp();
     adapter_.generation = "3";
-    port_.tag = tag(portGroup_);
-    port_.adapter = &adapter_;
     port_.nicCount = 1;
-    nic_.adapter = &adapter_;
-    nic_.port = &port_;
     nic_.deviceId = 0x0710;  // second family
-    nic_.wwn = {0x00, 0x1f, 0x2b, 0x01, 0x02, 0x03, 0, 0};
-    m_->AddFunctionName(nic_.wwn, &nic_);
   }
-  void TearDown() override {
-    m_.reset();
-    MalTreeTest::TearDown();
-    // The manager's start found no hierarchy versions here, so it did not
-    // stop the NODA client it opened.
-    while (NODA_exit() == 0 && NODA_node_by_tag(0)) {
-    }
-  }
-
   uint32_t feature(uint32_t tag) {
     uint32_t value = 99;
     EXPECT_EQ(m_->GetFeature(nic_.wwn.data(), tag, &value), 0u);
@@ -69,13 +49,6 @@ class NodaFeaturesTest : public maltest::MalTreeTest {
     adapter_.thirdFamily = true;
     nic_.deviceId = 0x0720;
   }
-
-  std::unique_ptr<CKvtCNAMgmt> m_;
-  NODA_Node* ctl_ = nullptr;
-  NODA_Node* portGroup_ = nullptr;
-  CnaAdapter adapter_{0, nullptr, nullptr};
-  CnaPort port_{0, nullptr};
-  NIC nic_{11, nullptr};
 };
 
 TEST_F(NodaFeaturesTest, WithoutTheirGroupsTheAnswersTakeTheirFailureCase) {

@@ -1,0 +1,56 @@
+// The manager's adapter and port settings: personalities, transmit
+// throttle, VN tag, PHY speed and erasing configuration. Throttle and VN
+// tag exist on second-generation adapters only; PHY speed on later ones.
+#include "core/converged/CnaMgmt.h"
+
+namespace coremodel {
+
+namespace {
+
+bool SecondGeneration(const CnaAdapter* a) { return a && !a->generation.empty() && a->generation[0] == '2'; }
+
+}  // namespace
+
+uint32_t CKvtCNAMgmt::EraseAdapterConfiguration(const uint8_t* wwn) {
+  CnaAdapter* a = GetAdapterByWwn(wwn);
+  return a ? a->EraseAllConfiguration() : 1;
+}
+
+uint32_t CKvtCNAMgmt::ErasePortConfiguration(const uint8_t* wwn) {
+  CnaPort* p = GetPortByWwn(wwn);
+  return p ? p->ErasePortConfiguration() : 1;
+}
+
+uint32_t CKvtCNAMgmt::GetAdapterPersonalityInfo(const uint8_t* wwn, core::RM_PersonalityInfo* info) {
+  if (!info) return 4;
+  CnaAdapter* a = GetAdapterByWwn(wwn);
+  return a ? a->GetAdapterPersonalityInfo(info) : 1;
+}
+
+uint32_t CKvtCNAMgmt::ChangeAdapterPersonality(const uint8_t* wwn, const char* personality) {
+  if (!personality) return 4;
+  CnaAdapter* a = GetAdapterByWwn(wwn);
+  return a ? a->ChangeAdapterPersonality(personality) : 1;
+}
+
+uint32_t CKvtCNAMgmt::TxThrottle(const uint8_t* wwn, bool set, uint32_t* value) {
+  if (!value) return 1;
+  CnaPort* p = GetPortByWwn(wwn);
+  if (!p || !SecondGeneration(GetAdapterByWwn(wwn))) return 251;
+  return set ? p->SetTxThrottle(*value) : p->GetTxThrottle(value);
+}
+
+uint32_t CKvtCNAMgmt::SetVNTagState(const uint8_t* wwn, uint32_t state) {
+  CnaAdapter* a = GetAdapterByWwn(wwn);
+  return SecondGeneration(a) ? a->SetVNTagState(state) : 251;
+}
+
+uint32_t CKvtCNAMgmt::SetPhyPortSpeed(const uint8_t* wwn, const char* speed, uint32_t mode, int32_t cableLength) {
+  CnaPort* p = GetPortByWwn(wwn);
+  if (!p) return 251;
+  if (!p->adapter) return 1;
+  if (SecondGeneration(p->adapter)) return 251;
+  return p->SetPhyPortSpeed(speed, mode, cableLength);
+}
+
+}  // namespace coremodel

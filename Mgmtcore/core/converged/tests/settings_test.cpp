@@ -1,0 +1,131 @@
+// The manager's adapter and port settings over small engine-built trees:
+// personalities, transmit throttle, VN tag, PHY speed and erasing, with
+// the NODA calls they make.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "manager_tree_fixture.h"
+
+namespace {
+
+using namespace coremodel;
+using Calls = std::vector<std::string>;
+using maltest::g_calls;
+
+class SettingsTest : public coremodeltest::ManagerTreeTest {
+ protected:
+  void personalities(const char* current, const char* configured) {
+    NODA_Node* p = group(ctl_, "Personality");
+    props(p, {{"CurrentPersonality", current},
+              {"ConfiguredPersonality", configured},
+              {"AvailablePersonalities", "NIC/iSCSI/FCoE"}});
+    action(p, "SetPersonality");
+  }
+};
+
+// The caller's record: the head, then 64-byte entries.
+struct PersonalityBuffer {
+  explicit PersonalityBuffer(uint32_t entries) : bytes(16 + 64 * entries, 0xAA) {
+    info()->NumberOfEntries = entries;
+    info()->CurrentPersonalityInd = 9;
+    info()->ConfigPersonalityInd = 9;
+  }
+  core::RM_PersonalityInfo* info() { return reinterpret_cast<core::RM_PersonalityInfo*>(bytes.data()); }
+  std::string name(uint32_t k) { return core::PersonalityEntry(info(), k); }
+  std::vector<uint8_t> bytes;
+};
+
+TEST_F(SettingsTest, PersonalitiesAskForRoomThenFillTheEntries) {
+  personalities("iSCSI", "FCoE");
+  PersonalityBuffer none(0);
+  EXPECT_EQ(m_->GetAdapterPersonalityInfo(wwn(), none.info()), 7u);
+  EXPECT_EQ(none.info()->NumberOfEntries, 3u);
+
+  PersonalityBuffer three(3);
+  ASSERT_EQ(m_->GetAdapterPersonalityInfo(wwn(), three.info()), 0u);
+  EXPECT_EQ(three.info()->NumberOfEntries, 3u);
+  EXPECT_EQ(three.info()->CurrentPersonalityInd, 1u);
+  EXPECT_EQ(three.info()->ConfigPersonalityInd, 2u);
+  EXPECT_EQ(three.name(0), "NIC");
+  EXPECT_EQ(three.name(1), "iSCSI");
+  EXPECT_EQ(three.name(2), "FCoE");
+  EXPECT_EQ(three.bytes[16 + 64 + 20], 0xAA) << "past the name nothing is written";
+  EXPECT_EQ(three.info()->reserved, 0xAAAAAAAAu);
+
+  PersonalityBuffer other(3);
+  NODA_set_child_value(NODA_find_child(ctl_, "Personality", NODA_KIND_GROUP), "CurrentPersonality", "%s", "RoCE");
+  ASSERT_EQ(m_->GetAdapterPersonalityInfo(wwn(), other.info()), 0u);
+  EXPECT_EQ(other.info()->CurrentPersonalityInd, 9u) << "no name matches: left as passed";
+
+  EXPECT_EQ(m_->GetAdapterPersonalityInfo(wwn(), nullptr), 4u);
+  const uint8_t unknown[8] = {1};
+  EXPECT_EQ(m_->GetAdapterPersonalityInfo(unknown, three.info()), 1u);
+}
+
+TEST_F(SettingsTest, PersonalityChangeCutsTheName) {
+  personalities("NIC", "NIC");
+  EXPECT_EQ(m_->ChangeAdapterPersonality(wwn(), "iSCSI"), 0u);
+  EXPECT_EQ(m_->ChangeAdapterPersonality(wwn(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ"), 0u);
+  EXPECT_EQ(g_calls, (Calls{"SetPersonality(iSCSI)", "SetPersonality(ABCDEFGHIJKLMNOPQRS)"}));
+  EXPECT_EQ(m_->ChangeAdapterPersonality(wwn(), nullptr), 4u);
+  const uint8_t unknown[8] = {1};
+  EXPECT_EQ(m_->ChangeAdapterPersonality(unknown, "NIC"), 1u);
+}
+
+TEST_F(SettingsTest, ThrottleAndVnTagBelongToTheSecondGeneration) {
+  uint32_t value = 40;
+  adapter_.generation = "3";
+  EXPECT_EQ(m_->TxThrottle(wwn(), true, &value), 251u);
+  adapter_.generation = "2";
+  EXPECT_EQ(m_->TxThrottle(wwn(), false, &value), 251u) << "no TxThrottle property";
+  prop(portGroup_, "TxThrottle", "7");
+  ASSERT_EQ(m_->TxThrottle(wwn(), false, &value), 0u);
+  EXPECT_EQ(value, 7u);
+  value = 40;
+  EXPECT_EQ(m_->TxThrottle(wwn(), true, &value), 0u);
+  EXPECT_EQ(stored(portGroup_, "TxThrottle"), "40");
+  EXPECT_EQ(m_->TxThrottle(wwn(), true, nullptr), 1u);
+
+  for (const char* generation : {"2", "3"}) {
+    adapter_.generation = generation;
+    EXPECT_EQ(m_->SetVNTagState(wwn(), 1), 251u) << generation;
+  }
+  uint32_t state = 5;
+  EXPECT_EQ(adapter_.GetVNTagState(&state), 251u);
+  EXPECT_EQ(state, 5u);
+  EXPECT_EQ(adapter_.GetVNTagState(nullptr), 4u);
+}
+
+TEST_F(SettingsTest, PhySpeedOnLaterGenerations) {
+  action(portGroup_, "SetPortSpeed");
+  adapter_.generation = "2";
+  EXPECT_EQ(m_->SetPhyPortSpeed(wwn(), "10Gb", 3, 5), 251u);
+  adapter_.generation = "3";
+  EXPECT_EQ(m_->SetPhyPortSpeed(wwn(), "10Gb", 0, 5), 4u);
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_EQ(m_->SetPhyPortSpeed(wwn(), "10Gb", 3, 5), 0u);
+  EXPECT_EQ(m_->SetPhyPortSpeed(wwn(), "1Gb", 2, 300), 0u) << "a length one byte cannot carry";
+  EXPECT_EQ(m_->SetPhyPortSpeed(wwn(), nullptr, 1, -1), 0u);
+  EXPECT_EQ(g_calls, (Calls{"SetPortSpeed(10Gb,Force,5)", "SetPortSpeed(1Gb,Auto-Negotiate,-)",
+                            "SetPortSpeed(-,Default,-)"}));
+  port_.adapter = nullptr;
+  EXPECT_EQ(m_->SetPhyPortSpeed(wwn(), "10Gb", 3, 5), 1u);
+}
+
+TEST_F(SettingsTest, ErasingAdapterAndPortIsDoneAfterAReboot) {
+  EXPECT_EQ(m_->EraseAdapterConfiguration(wwn()), 114u) << "no erase action";
+  action(ctl_, "EraseAllConfiguration");
+  action(portGroup_, "ErasePortAndDiscoveryConfiguration");
+  EXPECT_EQ(m_->EraseAdapterConfiguration(wwn()), 247u);
+  EXPECT_EQ(m_->ErasePortConfiguration(wwn()), 247u);
+  EXPECT_EQ(g_calls.size(), 2u);
+  const uint8_t unknown[8] = {1};
+  EXPECT_EQ(m_->EraseAdapterConfiguration(unknown), 1u);
+  EXPECT_EQ(m_->ErasePortConfiguration(unknown), 1u);
+}
+
+}  // namespace

@@ -26,6 +26,21 @@ PortCore Defaults() {
   c.vpScsiReportLuns = [](const uint8_t*, const uint8_t*, const uint8_t*, void*, uint32_t, void*, uint32_t) {
     return kStatusNotSupported;
   };
+  c.getStoredBindings = [](const uint8_t*, HBA_HANDLE, RM_NodeInfoList*) { return kStatusNotSupported; };
+  c.getCurrentBindings = [](const uint8_t*, HBA_HANDLE, RM_NodeInfoList*) { return kStatusNotSupported; };
+  c.setBindingsImmediate = [](const uint8_t*, RM_NodeInfoList*) { return kStatusNotSupported; };
+  c.setStoredBindings = [](const uint8_t*, HBA_HANDLE, RM_NodeInfoList*) { return kStatusNotSupported; };
+  c.removeStoredBindings = [](const uint8_t*, HBA_HANDLE, RM_NodeInfoList*) { return kStatusNotSupported; };
+  c.removeAllStoredBindings = [](const uint8_t*, HBA_HANDLE) { return kStatusNotSupported; };
+  c.bindingCapability = [](const uint8_t*, HBA_HANDLE, uint32_t*) { return kStatusNotSupported; };
+  c.readBindingSupport = [](const uint8_t*, HBA_HANDLE, uint32_t*) { return kStatusNotSupported; };
+  c.currentBindingSupport = [](const uint8_t*, HBA_HANDLE, uint32_t*) { return kStatusNotSupported; };
+  c.storeBindingSupport = [](const uint8_t*, HBA_HANDLE, uint32_t) { return kStatusNotSupported; };
+  c.rangeValue = [](const uint8_t*, HBA_HANDLE, void*) { return kStatusNotSupported; };
+  c.configureAutoPB = [](uint32_t) { return kStatusNotSupported; };
+  c.autoPBState = [](uint32_t*) { return kStatusNotSupported; };
+  c.nodeInfoList = [](const uint8_t*, HBA_HANDLE, uint32_t, RM_NodeInfoList*) { return kStatusNotSupported; };
+  c.allFcTargetPorts = [](const uint8_t*, int32_t, void*) { return kStatusNotSupported; };
   return c;
 }
 
@@ -33,7 +48,13 @@ using SeamType =
     core::ServiceSeam<PortCore, &PortCore::downloadFirmware, &PortCore::resetHba, &PortCore::getFwParams,
                       &PortCore::setFwParam, &PortCore::getOstrelParams, &PortCore::setOstrelParam,
                       &PortCore::ostrelDownload, &PortCore::ostrelTest, &PortCore::chipRecord, &PortCore::malTest,
-                      &PortCore::scsiInquiry, &PortCore::scsiReadCapacity, &PortCore::vpScsiReportLuns>;
+                      &PortCore::scsiInquiry, &PortCore::scsiReadCapacity, &PortCore::vpScsiReportLuns,
+                      &PortCore::getStoredBindings, &PortCore::getCurrentBindings, &PortCore::setBindingsImmediate,
+                      &PortCore::setStoredBindings, &PortCore::removeStoredBindings,
+                      &PortCore::removeAllStoredBindings, &PortCore::bindingCapability,
+                      &PortCore::readBindingSupport, &PortCore::currentBindingSupport,
+                      &PortCore::storeBindingSupport, &PortCore::rangeValue, &PortCore::configureAutoPB,
+                      &PortCore::autoPBState, &PortCore::nodeInfoList, &PortCore::allFcTargetPorts>;
 
 SeamType& Seam() {
   static SeamType seam(Defaults);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "hbaapi/hbaapi.h"
 #include "mgmtcore/rm_api.h"
 
 namespace api {
@@ -47,6 +48,27 @@ struct PortCore {
   std::function<uint32_t(const uint8_t* wwn, const uint8_t* vport, const uint8_t* target, void* response,
                          uint32_t size, void* sense, uint32_t senseSize)>
       vpScsiReportLuns;
+
+  // Persistent bindings in the caller's list form (entry status in
+  // NodeState): the binding store read at the driver's start and the
+  // bindings in effect in the running driver; the binding support flags;
+  // the binding ranges; the automatic binding service; the node lists and
+  // the target ports of the driver interface library.
+  std::function<uint32_t(const uint8_t* wwn, HBA_HANDLE handle, RM_NodeInfoList* list)> getStoredBindings;
+  std::function<uint32_t(const uint8_t* wwn, HBA_HANDLE handle, RM_NodeInfoList* list)> getCurrentBindings;
+  std::function<uint32_t(const uint8_t* wwn, RM_NodeInfoList* list)> setBindingsImmediate;
+  std::function<uint32_t(const uint8_t* wwn, HBA_HANDLE handle, RM_NodeInfoList* list)> setStoredBindings;
+  std::function<uint32_t(const uint8_t* wwn, HBA_HANDLE handle, RM_NodeInfoList* list)> removeStoredBindings;
+  std::function<uint32_t(const uint8_t* wwn, HBA_HANDLE handle)> removeAllStoredBindings;
+  std::function<uint32_t(const uint8_t* wwn, HBA_HANDLE handle, uint32_t* capability)> bindingCapability;
+  std::function<uint32_t(const uint8_t* wwn, HBA_HANDLE handle, uint32_t* flags)> readBindingSupport;
+  std::function<uint32_t(const uint8_t* wwn, HBA_HANDLE handle, uint32_t* flags)> currentBindingSupport;
+  std::function<uint32_t(const uint8_t* wwn, HBA_HANDLE handle, uint32_t flags)> storeBindingSupport;
+  std::function<uint32_t(const uint8_t* wwn, HBA_HANDLE handle, void* range)> rangeValue;
+  std::function<uint32_t(uint32_t flags)> configureAutoPB;
+  std::function<uint32_t(uint32_t* state)> autoPBState;
+  std::function<uint32_t(const uint8_t* wwn, HBA_HANDLE handle, uint32_t level, RM_NodeInfoList* list)> nodeInfoList;
+  std::function<uint32_t(const uint8_t* wwn, int32_t kind, void* list)> allFcTargetPorts;
 };
 
 void InstallPortCore(const PortCore& core);

@@ -6,6 +6,7 @@
 // statuses of the two places into the caller's entries.
 #include <cstring>
 
+#include "api/LocalBindings.h"
 #include "api/LocalGates.h"
 #include "api/LocalHelpers.h"
 #include "api/PortCore.h"
@@ -69,21 +70,6 @@ uint32_t WriteStore(const HBA_WWN& wwn, RM_NodeInfoList* list) {
   return kStatusOk;
 }
 
-// What a driver type keeps of the binding support flags: the flags as
-// given, the automatic-mapping bit alone, 0 unless automatic mapping is
-// asked, or nothing (no binding support).
-bool StoredSupportFlags(uint32_t type, uint32_t flags, uint32_t* stored) {
-  if (type >= 3 && type <= 9) return false;
-  if (type == 0) {
-    *stored = flags & RM_BIND_AUTOMAP;
-  } else if (type == 2 || type == 11 || type == 12 || type == 14) {
-    *stored = (flags & RM_BIND_AUTOMAP) != 0 ? flags : 0;
-  } else {
-    *stored = flags;
-  }
-  return true;
-}
-
 uint32_t ReadNodeList(const HBA_WWN& wwn, uint32_t level, RM_NodeInfoList* list) {
   if (list == nullptr) return kStatusNullBuffer;
   if (FeatureOff(wwn.wwn, kFeatureBindings)) return kStatusNotSupportedByHardware;
@@ -93,6 +79,22 @@ uint32_t ReadNodeList(const HBA_WWN& wwn, uint32_t level, RM_NodeInfoList* list)
 }
 
 }  // namespace
+
+namespace api {
+
+bool BindingSupportToStore(uint32_t driverType, uint32_t flags, uint32_t* stored) {
+  if (driverType >= 3 && driverType <= 9) return false;
+  if (driverType == 0) {
+    *stored = flags & RM_BIND_AUTOMAP;
+  } else if (driverType == 2 || driverType == 11 || driverType == 12 || driverType == 14) {
+    *stored = (flags & RM_BIND_AUTOMAP) != 0 ? flags : 0;
+  } else {
+    *stored = flags;
+  }
+  return true;
+}
+
+}  // namespace api
 
 KVT_EXPORT RM_STATUS LRM_GetPersistentBinding(HBA_WWN wwn, uint32_t kind, RM_NodeInfoList* list) {
   TraceCall("LRM_GetPersistentBinding:");
@@ -216,7 +218,7 @@ KVT_EXPORT RM_STATUS LRM_SetBindingSupport(HBA_WWN wwn, uint32_t flags) {
   uint32_t type = 0;
   if (GetDriverTypeByWwn(wwn.wwn, &type) != kStatusOk) return kStatusDriverTypeUnavailable;
   uint32_t stored = 0;
-  if (!StoredSupportFlags(type, flags, &stored)) return kStatusOk;
+  if (!BindingSupportToStore(type, flags, &stored)) return kStatusOk;
   return Core().storeBindingSupport(wwn.wwn, adapter.Get(), stored);
 }
 

@@ -13,6 +13,7 @@
 #include "access/DriverParamStrings.h"
 #include "access/MiniportBoards.h"
 #include "access/MiniportRequests.h"
+#include "access/PortDriverParams.h"
 #include "access/UpperServices.h"
 #include "access/ZdlCalls.h"
 #include "base/Trace.h"
@@ -50,8 +51,14 @@ uint32_t DriverTypeByWwn(const uint8_t* wwn, int32_t* type) {
 }
 
 // Opens the adapter by WWN and asks its driver type: 0, 5 when it cannot
-// be opened, or the type query's status.
+// be opened, or the type query's status. A port of the port driver is no
+// board of the management scan (nor of the management core's adapter
+// table): its own device reporting the WWN makes it a local port of type 0.
 uint32_t OpenAndAskDriverType(const uint8_t* wwn, int32_t* type) {
+  if (BoardOfWwn(wwn) < 0 && IsPortDriverPort(wwn)) {
+    *type = kDriverPortSli2;
+    return kRmOk;
+  }
   const uint32_t handle = OpenLocalAdapterByWwn(wwn, 1);
   if (handle == 0) return kRmInvalidWwn;
   const uint32_t status = DriverTypeByWwn(wwn, type);
@@ -85,23 +92,6 @@ const MiniportParamEntry* FindEntry(const MiniportTable& t, std::string_view nam
     if (ignoreCase ? plat::iequals(entry, name) : entry == name) return &t.entries[i];
   }
   return nullptr;
-}
-
-// "name=value": the name before the first "=", the value hexadecimal after
-// "0x", else signed decimal. 21 for a text without "=" or a number.
-uint32_t ParseSetting(const char* text, std::string& name, uint32_t& value) {
-  const char* eq = std::strchr(text, '=');
-  if (eq == nullptr) return kRmParameterInvalid;
-  name.assign(text, eq);
-  const char* digits = eq + 1;
-  const bool hex = digits[0] == '0' && digits[1] == 'x';
-  if (hex) digits += 2;
-  char* end = nullptr;
-  errno = 0;
-  const long long parsed = hex ? static_cast<long long>(std::strtoull(digits, &end, 16)) : std::strtoll(digits, &end, 10);
-  if (end == digits) return kRmParameterInvalid;
-  value = static_cast<uint32_t>(parsed);
-  return kRmOk;
 }
 
 // A value text of the global string: "0x" hexadecimal, else signed decimal;
@@ -177,6 +167,21 @@ uint32_t ForEachBoardOfType(int32_t type, const char* walk, Fn&& fn) {
 }
 
 }  // namespace
+
+uint32_t ParseParamSetting(const char* text, std::string& name, uint32_t& value) {
+  const char* eq = std::strchr(text, '=');
+  if (eq == nullptr) return kRmParameterInvalid;
+  name.assign(text, eq);
+  const char* digits = eq + 1;
+  const bool hex = digits[0] == '0' && digits[1] == 'x';
+  if (hex) digits += 2;
+  char* end = nullptr;
+  errno = 0;
+  const long long parsed = hex ? static_cast<long long>(std::strtoull(digits, &end, 16)) : std::strtoll(digits, &end, 10);
+  if (end == digits) return kRmParameterInvalid;
+  value = static_cast<uint32_t>(parsed);
+  return kRmOk;
+}
 
 bool ListedPerAdapter(uint16_t flags) {
   if (flags & 0xF000) return (flags & 3) != 0 && (flags & 4) != 0;
@@ -258,6 +263,7 @@ uint32_t BuildGlobalDriverParamList(const uint8_t* wwn, uint32_t* count) {
 uint32_t GetDriverParamCount(const uint8_t* wwn, uint32_t* count) {
   int32_t type = -1;
   if (const uint32_t st = CommonHead(wwn, &type)) return st;
+  if (type == kDriverPortSli2) return BuildSli2DriverParamList(wwn, count);
   if (IsMiniportFamily(type)) return BuildLocalDriverParamList(wwn, count);
   return kRmError;
 }
@@ -272,6 +278,7 @@ uint32_t GetGlobalDriverParams(const uint8_t* wwn, uint32_t* count) {
 uint32_t SetLocalDriverParam(const uint8_t* wwn, char* text, int32_t flags) {
   int32_t type = -1;
   if (const uint32_t st = CommonHead(wwn, &type)) return st;
+  if (type == kDriverPortSli2) return SetPortDriverParam(wwn, text, flags);
   if (IsMiniportFamily(type)) return SetMiniportDriverParam(wwn, text, flags);
   return kRmError;
 }
@@ -427,7 +434,7 @@ uint32_t SetMiniportDriverParam(const uint8_t* wwn, char* text, int32_t flags) {
   if (const uint32_t st = GetDriverParamTable(&table, -1, wwn)) return st;
   std::string name;
   uint32_t value = 0;
-  if (const uint32_t st = ParseSetting(text, name, value)) return st;
+  if (const uint32_t st = ParseParamSetting(text, name, value)) return st;
   const MiniportParamEntry* entry = FindEntry(table, name, true);
   if (entry == nullptr) return kRmBadParamName;
   if ((flags & kSetGlobal) == 0 && !SettablePerAdapter(entry->flags)) return kRmBadParamName;
@@ -460,6 +467,14 @@ uint32_t SetMiniportDriverParam(const uint8_t* wwn, char* text, int32_t flags) {
 uint32_t GetDriverParamByName(const uint8_t* wwn, const char* name, uint32_t* value) {
   int32_t type = -1;
   if (const uint32_t st = OpenAndAskDriverType(wwn, &type)) return st;
+  if (type == kDriverPortSli2) {
+    Sli2ParamTable table{};
+    if (const uint32_t st = GetSli2DriverParamTable(&table, wwn)) return st;
+    const DriverParamEntry* entry = FindSli2Entry(table, name, false);
+    if (entry == nullptr) return kRmDriverParamInternal;
+    *value = entry->currentValue;
+    return kRmOk;
+  }
   if (!IsMiniportFamily(type)) return kRmError;
   MiniportTable table{};
   if (const uint32_t st = GetDriverParamTable(&table, -1, wwn)) return st;

@@ -2,9 +2,9 @@
 // lists the management API hands out (per adapter or global), and changes -
 // temporary in the running driver, persistent in the registry strings
 // (DriverParamStrings.h), for one adapter or every adapter of the same
-// driver. The miniport drivers (types 1, 2, 11, 12, 14) are handled here;
-// the port driver (type 0) answers 1 ("not supported") until its path is
-// built.
+// driver. The miniport drivers (types 1, 2, 11, 12, 14) are handled here,
+// the port driver (type 0, not a board of the management scan: found by its
+// own devices) in PortDriverParams.h.
 //
 // The parameter list a count operation fills is the calling thread's own:
 // a caller counts and copies on the same thread, and a caller that keeps a
@@ -12,6 +12,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace kvtaccess {
@@ -85,6 +86,10 @@ uint32_t SdpMiniportLocal(const uint8_t* wwn, const char* name, uint32_t value);
 // 3 not a local board, 5 adapter cannot be opened, 158 unknown name, or the
 // table request's status.
 uint32_t GetDriverParamByName(const uint8_t* wwn, const char* name, uint32_t* value);
+
+// "name=value": the name before the first "=", the value hexadecimal after
+// "0x", else signed decimal. 21 for a text without "=" or without a number.
+uint32_t ParseParamSetting(const char* text, std::string& name, uint32_t& value);
 
 // The flags word's questions.
 bool ListedPerAdapter(uint16_t flags);

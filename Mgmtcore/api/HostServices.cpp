@@ -41,6 +41,13 @@ KVT_EXPORT RM_STATUS RM_NodaReport(uint32_t selector, FILE* file) {
   return kStatusOk;
 }
 
+// No gate and no adapter test: the self-test always runs here.
+KVT_EXPORT RM_STATUS RM_MalTest(RM_HostAddr /*host*/, HBA_WWN wwn, uint32_t test, const char* text1,
+                                const char* text2, const char* text3, const char* text4, const char* text5,
+                                const char* text6) {
+  return LRM_MalTest(wwn, test, text1, text2, text3, text4, text5, text6);
+}
+
 KVT_EXPORT uint32_t RM_GetNumberOfLocalAdapters(void) { return core::GetNumberOfLocalAdapters(); }
 
 KVT_EXPORT RM_STATUS RM_GetAllLocalHBAInstances(uint32_t* count, uint32_t* boardNumbers) {

@@ -12,6 +12,7 @@
 #include "core/LocalAdapterTable.h"
 #include "base/SystemEventLog.h"
 #include "base/Trace.h"
+#include "cna/maltest/MalTest.h"
 #include "core/Vpd.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/export.h"
@@ -126,6 +127,19 @@ KVT_EXPORT RM_STATUS LRM_GetBoardNumber(HBA_WWN wwn, int32_t* board) {
   if (found < 0) return kStatusInvalidHandle;
   if (board != nullptr) *board = found;
   return kStatusOk;
+}
+
+// The board number is passed on but the test names its nodes by tag, so
+// any converged adapter of this host can be reached.
+KVT_EXPORT RM_STATUS LRM_MalTest(HBA_WWN wwn, uint32_t test, const char* text1, const char* text2,
+                                 const char* text3, const char* text4, const char* text5, const char* text6) {
+  Trace("LRM_MalTest:");
+  try {
+    const int32_t board = Local().boardNumberFromWwn(wwn.wwn);
+    return mal::CRM_MalTest(board, test, text1, text2, text3, text4, text5, text6);
+  } catch (...) {
+    return kStatusNoMemory;
+  }
 }
 
 KVT_EXPORT RM_STATUS LRM_mplGetAdapterDriverDeviceInstance(HBA_WWN wwn, int32_t* instance) {

@@ -147,7 +147,8 @@ const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view si
                                        remoteNodeAnswers(),     nvmeAnswers(),    inBandAnswers(),
                                        portDiagnosticAnswers(), bridgeChipAnswers(), fcoeSettingAnswers(),
                                        dumpEnvironmentAnswers(), lunMaskingAnswers(), oasAnswers(),
-                                       statisticsAnswers(),     authenticationAnswers(), driverParamAnswers()};
+                                       statisticsAnswers(),     authenticationAnswers(), driverParamAnswers(),
+                                       portDriverParamAnswers()};
   for (const auto& t : tables) {
     for (size_t i = 0; i < t.count; ++i) {
       const AnswerRow& r = t.rows[i];

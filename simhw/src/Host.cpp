@@ -91,6 +91,10 @@ void layoutRegistry(const Model& m) {
     b.setString(port, "Driver", f.fn->driver);
     b.createKey(port + "\\Scsi Bus 0\\Initiator Id 255");
     drivers.insert(f.fn->driver);
+    // The port driver keeps a key per board, named by its bus and slot.
+    if (f.fn->driver == "kvtsli2")
+      b.createKey(std::string(kServices) + "\\kvtsli2\\" +
+                  plat::format("Bus%uSlot%u", static_cast<unsigned>(f.pci().bus), f.driverSlot()));
     if (!f.isFcBoard()) continue;
     const auto fc = sharedFc(f);
     // An NVMe-capable driver keeps a key per port for its subsystem table.

@@ -32,6 +32,9 @@ struct FunctionRef {
   bool isFcBoard() const { return fn->kind == FunctionKind::Fc || fn->kind == FunctionKind::Fcoe; }
   // PCI location of the function.
   PciAddress pci() const { return PciAddress{adapter->segment, adapter->bus, adapter->device, static_cast<uint8_t>(fn->pciFunction)}; }
+  // The slot number the drivers report: device number in bits 0-4,
+  // function number in bits 5-7.
+  uint32_t driverSlot() const { return (adapter->device & 0x1Fu) | (static_cast<uint32_t>(fn->pciFunction) & 7u) << 5; }
 };
 
 class Model {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,6 +135,7 @@ AnswerTable oasAnswers();          // answers/Oas.cpp: optimized-access LUNs
 AnswerTable statisticsAnswers();   // answers/Statistics.cpp: statistics buckets, control register, SLIM
 AnswerTable authenticationAnswers();  // answers/Authentication.cpp: DH-CHAP pairs
 AnswerTable driverParamAnswers();     // answers/DriverParams.cpp: the miniport parameter table and dynamic set
+AnswerTable portDriverParamAnswers();  // answers/PortDriverParams.cpp: the port driver's table, identity, bus/slot, dynamic sets
 
 // The in-band answers keep requests pending; the platform drops them here
 // when it cancels them or closes their handle.
@@ -154,6 +156,19 @@ AnswerTable fcoeSettingAnswers();     // answers/FcoeSettings.cpp: FCF list, QoS
 const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view signature, uint32_t code);
 
 // Shared record builders.
+// A driver parameter entry as both parameter tables lay it out: the name in
+// 'nameSize' bytes, then low, high, default and current value (u32), flags
+// and activation class (u16), an 80-byte help text.
+struct ParamEntryFields {
+  std::string_view name;
+  uint32_t low, high, def, current;
+  uint16_t flags, activation;
+  std::string_view help;
+};
+void putParamEntry(RequestContext& ctx, size_t at, size_t nameSize, const ParamEntryFields& e);
+// The running value a driver keeps of a parameter in the board state's
+// object 'key' (name -> value); none before one was set.
+std::optional<uint32_t> runningParamValue(const nlohmann::json& state, const char* key, const std::string& name);
 void buildConfigSpace(const FunctionRef& f, uint8_t out[256]);
 uint64_t memoryBase(const FunctionRef& f);
 uint64_t controlRegisterBase(const FunctionRef& f);

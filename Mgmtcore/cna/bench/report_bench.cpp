@@ -7,61 +7,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
 
-#include "cna/mal/NodaAccess.h"
+#include "LabHost.h"
 #include "cna/maltest/NodaReport.h"
 #include "engine/noda_tree.h"
 #include "noda/noda.h"
-#include "plat/host.h"
-#include "plat/registry.h"
-#include "plat/root.h"
-#include "shim/noda_plat.h"
-#include "simhw/Host.h"
-#include "simhw/Lab.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// A system root of its own with the lab's tree built, removed at the end.
-class Host {
- public:
-  Host() {
-    char pattern[] = "/tmp/cna-report-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    root_ = pattern;
-    plat::setSystemRoot(root_);
-    simhw::prepareRoot(simhw::defaultLab());
-    const char* names[3] = {"OsMajor", "OsMinor", "OsProductType"};
-    const uint32_t values[3] = {10, 0, plat::kWorkstation};
-    for (int i = 0; i < 3; ++i)
-      plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, names[i], values[i]);
-    fs::create_directories(root_ / "lib");
-    noda_plat_set_module_folder((root_ / "lib").c_str());
-    char service[256];
-    char hierarchy[256];
-    ok_ = mal::MAL_NODA_init(service, hierarchy) == 0;
-  }
-  ~Host() {
-    mal::MAL_NODA_exit();
-    noda_plat_set_module_folder(nullptr);
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  fs::path root_;
-  bool ok_ = false;
-};
-
-Host& host() {
-  static Host h;
-  return h;
-}
+using cnabench::host;
 
 // The floor: every group's property names and values, then its children.
 uint32_t walk(int32_t tag, std::vector<int32_t>& scratch, size_t depth) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cna/mal/MalReaders.h"
+#include "cna/maltest/MalTest.h"
 #include "cna/maltest/NodaReport.h"
 #include "cna/mal/MalValues.h"
 #include "cna/mal/NodaAccess.h"
@@ -67,6 +68,18 @@ TEST_F(MalEndToEndTest, StartEnumerateAndReadTheControllers) {
   EXPECT_EQ(text.rfind("\n/ :\n  NODAServiceVersion=11.4.138.0\n", 0), 0u);
   EXPECT_NE(text.find("\n/Vandrel1 :\n"), std::string::npos);
   EXPECT_EQ(text.find("//"), std::string::npos);
+
+  // The self-test lists the controllers and prints one by its tag.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(CRM_MalTest(0, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Vandrels:\n Instance=0, Tag=" + std::to_string(controllers[0]) +
+                                                         "\n Instance=1, Tag=" + std::to_string(controllers[1]) + "\n");
+  const std::string controllerTag = std::to_string(controllers[1]);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(CRM_MalTest(0, 20, controllerTag.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr), 0u);
+  const std::string vkText = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(vkText.rfind("Vandrel Properties\n Base Properties\n  ActiveFirmwareVer  = ", 0), 0u) << vkText;
+  EXPECT_NE(vkText.find("\n  SerialNumber       = " + lab.adapters[3].serial + "\n"), std::string::npos) << vkText;
   EXPECT_EQ(MAL_NODA_exit(), 0u);
 }
 
@@ -85,6 +98,9 @@ TEST_F(MalEndToEndTest, StartWithoutConvergedControllersFindsNone) {
   uint32_t count = 1024;
   ASSERT_EQ(MAL_EnumerateVandrels(&count, controllers.data()), 0u);
   EXPECT_EQ(count, 0u);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(CRM_MalTest(0, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Vandrels:\n No instances found\n");
   EXPECT_EQ(MAL_NODA_exit(), 0u);
 }
 

@@ -139,4 +139,128 @@ TEST_F(PrintersTest, LldpLines) {
             " TxState*               = 1\n");
 }
 
+class SecretPrintersTest : public PrintersTest {
+ protected:
+  NODA_Node* loginOptions(NODA_Node* parent, const char* name) {
+    NODA_Node* g = group(parent, name);
+    props(g, {{"DataDigest", "None"}, {"HeaderDigest", "CRC32C"}, {"ImmediateData", "Yes"}, {"InitialR2T", "No"}});
+    NODA_Node* auth = group(g, "Authentication");
+    props(auth, {{"AuthenticationMethod", "Mutual CHAP"}, {"InitiatorCHAPName", "ini"},
+                 {"InitiatorSecret", "inisecret0123"}, {"TargetCHAPName", "tgt"}, {"TargetSecret", "tgtsecret0123"}});
+    return g;
+  }
+  static void expectNoSecret(const std::string& out) {
+    EXPECT_EQ(out.find("secret0123"), std::string::npos) << out;
+  }
+  static constexpr const char* kLoginLines =
+      "  DataDigest*           = None\n"
+      "  HeaderDigest*         = CRC32C\n"
+      "  ImmediateData*        = Yes\n"
+      "  InitialR2T*           = No\n";
+  static constexpr const char* kAuthLines =
+      " AuthOptions\n"
+      "  AuthenticationMethod* = Mutual CHAP\n"
+      "  InitiatorCHAPName*    = ini\n"
+      "  InitiatorSecret*      = ********\n"
+      "  TargetCHAPName*       = tgt\n"
+      "  TargetSecret*         = ********\n";
+};
+
+TEST_F(SecretPrintersTest, SendTargetPortal) {
+  NODA_Node* portal = group(root(), "SendTargetPortal");
+  loginOptions(portal, "SendTargetPortalLoginOptions");
+  const std::string out = printed([&] { return PrintSendTargetPortalProperties(tag(portal)); });
+  EXPECT_EQ(out, std::string("SendTarget Portal Properties\n LoginOptions\n") + kLoginLines + kAuthLines);
+}
+
+TEST_F(SecretPrintersTest, TargetPrintsOnlyPortalsWithAnAddress) {
+  NODA_Node* target = group(root(), "Target");
+  props(target, {{"TargetAlias", "disk"}, {"TargetISCSIName", "iqn.2026-01.com.example:disk"}, {"ETO", "30"}});
+  loginOptions(target, "TargetLoginOptions");
+  props(instance(target, "TargetPortal", 0),
+        {{"TargetIPAddress", "0.0.0.0"}, {"TargetPortNumber", "3260"}, {"PortalGroupTag", "1"}});
+  props(instance(target, "TargetPortal", 1),
+        {{"TargetIPAddress", "10.0.0.5"}, {"TargetPortNumber", "3261"}, {"PortalGroupTag", "2"}});
+  const std::string out = printed([&] { return PrintTargetProperties(tag(target)); });
+  EXPECT_EQ(out, std::string("Target Properties\n Base Properties\n"
+                             "  ETO*                  = 30\n"
+                             "  TargetAlias           = disk\n"
+                             "  TargetISCSIName       = iqn.2026-01.com.example:disk\n"
+                             " LoginOptions\n") +
+                     kLoginLines + kAuthLines +
+                     " TargetPortals\n"
+                     "  TargetPortal 1\n"
+                     "   TargetIPAddress      = 10.0.0.5\n"
+                     "   PortNumber           = 3261\n"
+                     "   PortalGroupTag       = 2\n");
+}
+
+TEST_F(SecretPrintersTest, LogicalHba) {
+  NODA_Node* logical = group(root(), "LogicalHBA");
+  prop(logical, "Enabled", "Yes");
+  loginOptions(logical, "InitiatorLoginOptions");
+  NODA_Node* defaults = group(logical, "InitiatorDefaultLoginOptions");
+  props(defaults, {{"DataPDUInOrder", "1"}, {"DataSequenceInOrder", "1"}, {"DefaultTime2Retain", "20"},
+                   {"DefaultTime2Wait", "2"}, {"ErrorRecoveryLevel", "0"}, {"FirstBurstLength", "65536"},
+                   {"MaxBurstLength", "262144"}, {"MaxConnections", "1"}, {"MaxOutstandingR2T", "1"},
+                   {"MaxRecvDataSegmentLength", "8192"}, {"DataDigest", "None"}, {"HeaderDigest", "None"},
+                   {"ImmediateData", "Yes"}, {"InitialR2T", "Yes"}});
+  props(group(logical, "InitiatoriSCSIName"),
+        {{"InitiatorAlias", "lab"}, {"InitiatoriSCSIName", "iqn.2026-01.com.example:host"}});
+  const std::string out = printed([&] { return PrintiSCSILogicalProperties(tag(logical)); });
+  expectNoSecret(out);
+  EXPECT_EQ(out.rfind(std::string("iSCSI Logical HBA Properties\n Base Properties\n"
+                                  "  Enabled               = 1\n") + kAuthLines +
+                          " DefLoginOptions\n"
+                          "  DataPDUInOrder        = 1\n",
+                      0),
+            0u)
+      << out;
+  EXPECT_NE(out.find("  FirstBurstLength      = 65536\n"
+                     "  LoginOptions\n"
+                     "   DataDigest           = None\n"
+                     "   HeaderDigest         = None\n"
+                     "   ImmediateData        = Yes\n"
+                     "   InitialR2T           = Yes\n"
+                     "  MaxBurstLength        = 262144\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(" iScsiName\n"
+                     "  DefaultiSCSIName      = \n"
+                     "  InitiatorAlias*       = lab\n"
+                     "  InitiatoriSCSIName*   = iqn.2026-01.com.example:host\n"
+                     " LoginOptions\n" + std::string(kLoginLines) +
+                     " Qos\n"
+                     "  MaxBytesPerSecond*    = 0\n"
+                     "  MaxIosPerSecond*      = 0\n"),
+            std::string::npos)
+      << out;
+}
+
+TEST_F(PrintersTest, SendTargetPortalsFilter) {
+  NODA_Node* logical = group(root(), "LogicalHBA");
+  NODA_Node* discovery = group(logical, "Discovery");
+  EXPECT_EQ(printed([&] { return PrintSendTargetPortals(tag(logical), 0); }, 6), "");
+  props(instance(discovery, "SendTargetPortal", 0),
+        {{"IpAddress", "10.0.0.8"}, {"PortNumber", "3260"}, {"PortMacAddress", "00-1f-2b-00-00-03"}});
+  EXPECT_EQ(printed([&] { return PrintSendTargetPortals(tag(logical), 0xFFFFFFFF); }),
+            "SendTarget Portals\n Entry = 0\n"
+            "  IpAddress      = 10.0.0.8\n"
+            "  Persistent     = 0\n"
+            "  PortMacAddress = 00-1f-2b-00-00-03\n"
+            "  PortNumber     = 3260\n");
+  EXPECT_EQ(printed([&] { return PrintSendTargetPortals(tag(logical), 1); }, 6), "");
+}
+
+TEST_F(PrintersTest, IsnsServers) {
+  NODA_Node* f = group(root(), "iSCSIPhysicalHBA");
+  NODA_Node* isns = group(f, "iSNS");
+  prop(isns, "iSNSEnabled", "Yes");
+  NODA_Node* server = instance(isns, "iSNSServer", 0);
+  props(server, {{"IPAddress", "10.0.0.20"}, {"PortNumber", "3205"}});
+  EXPECT_EQ(printed([&] { return PrintiSNSProperties(tag(f)); }),
+            "iSNS Properties\n iSNSEnabled = 1\n Entry=0 (Tag=" + std::to_string(tag(server)) +
+                ")\n  IpAddress  = 10.0.0.20\n  PortNumber = 3205\n");
+}
+
 }  // namespace

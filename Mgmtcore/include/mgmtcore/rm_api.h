@@ -574,6 +574,11 @@ RM_STATUS RM_GetAppInstallDirA(char* buffer, uint32_t sizeBytes);
  * standard output), groups below depth 'selector' as headers only (0: the
  * whole tree); then "\nTotal nodes: %d\n" on standard output. 0. */
 RM_STATUS RM_NodaReport(uint32_t selector, FILE* file);
+/* The converged-adapter self-test: test 'test' with up to six texts (null:
+ * missing), always on this host whatever the host and WWN; its printing
+ * tests write to standard output. The test's status, 4 for an unknown test. */
+RM_STATUS RM_MalTest(RM_HostAddr host, HBA_WWN wwn, uint32_t test, const char* text1, const char* text2,
+                     const char* text3, const char* text4, const char* text5, const char* text6);
 RM_STATUS RM_GetAppInstallDirW(char16_t* buffer, uint32_t sizeChars);
 uint32_t RM_GetNumberOfLocalAdapters(void);
 RM_STATUS RM_GetAllLocalHBAInstances(uint32_t* count, uint32_t* boardNumbers);
@@ -756,6 +761,8 @@ RM_STATUS LRM_QueryHBA(HBA_WWN wwn);
 RM_STATUS LRM_getZdlLibraryVersion(HBA_WWN wwn, uint32_t* major, uint32_t* minor);
 RM_STATUS LRM_IsHostSorvennaEnabled(HBA_WWN wwn, int32_t* enabled, uint32_t reserved);
 RM_STATUS LRM_GetAllNodeAddr(RM_NodeAddrList* list);
+RM_STATUS LRM_MalTest(HBA_WWN wwn, uint32_t test, const char* text1, const char* text2, const char* text3,
+                      const char* text4, const char* text5, const char* text6);
 
 /* Firmware, driver parameters, boot and the older FCoE chip. */
 RM_STATUS LRM_DownloadFirmware(HBA_WWN wwn, const char* fileName, int32_t flags);

@@ -92,5 +92,8 @@ void setDriverParamValue(uint32_t scsiPort, const std::string& name, uint32_t va
 // The current value of a driver parameter (its default until a dynamic
 // set changed it).
 uint32_t driverParamValue(uint32_t scsiPort, const std::string& name);
+// The port driver's current value of a parameter (its default until its
+// device control set it).
+uint32_t portDriverParamValue(uint32_t scsiPort, const std::string& name);
 
 }  // namespace simhw::fabric

@@ -105,8 +105,7 @@ plat::Status getHbaInfo(RequestContext& ctx) {
   uint32_t portId = fc->linkUp ? fc->portId : 0;
   std::memcpy(rec + 8, &portId, 4);
   std::memcpy(rec + 12, &fc->linkTransitions, 4);
-  const PciAddress pci = f.pci();
-  uint32_t bus = pci.bus, slot = (pci.device & 0x1Fu) | (pci.function & 7u) << 5;
+  uint32_t bus = f.pci().bus, slot = f.driverSlot();
   std::memcpy(rec + 192, &bus, 4);
   std::memcpy(rec + 196, &slot, 4);
   buildConfigSpace(f, rec + 200);

@@ -89,9 +89,7 @@ const Entry* findEntry(const std::vector<Entry>& all, std::string_view name) {
 }
 
 uint32_t currentValue(const json& state, const Entry& e) {
-  if (state.is_object() && state.contains("driverParams") && state["driverParams"].contains(e.name))
-    return state["driverParams"][e.name].get<uint32_t>();
-  return e.def;
+  return runningParamValue(state, "driverParams", e.name).value_or(e.def);
 }
 
 plat::Status getParamTable(RequestContext& ctx) {
@@ -102,15 +100,8 @@ plat::Status getParamTable(RequestContext& ctx) {
   ctx.put<uint32_t>(kPayload, entries);
   for (uint32_t i = 0; i < entries && i < kSlots; ++i) {
     const Entry e = entryAt(i, fill);
-    const size_t at = kPayload + 4 + i * kEntrySize;
-    ctx.putText(at, 16, e.name);
-    ctx.put<uint32_t>(at + 16, e.low);
-    ctx.put<uint32_t>(at + 20, e.high);
-    ctx.put<uint32_t>(at + 24, e.def);
-    ctx.put<uint32_t>(at + 28, currentValue(state, e));
-    ctx.put<uint16_t>(at + 32, e.flags);
-    ctx.put<uint16_t>(at + 34, e.activation);
-    ctx.putText(at + 36, 80, e.help);
+    putParamEntry(ctx, kPayload + 4 + i * kEntrySize, 16,
+                  {e.name, e.low, e.high, e.def, currentValue(state, e), e.flags, e.activation, e.help});
   }
   ctx.fields["entries"] = entries;
   return answeredWith(ctx, 0);
@@ -148,6 +139,23 @@ const AnswerRow kRows[] = {
 
 }  // namespace
 
+void putParamEntry(RequestContext& ctx, size_t at, size_t nameSize, const ParamEntryFields& e) {
+  ctx.putText(at, nameSize, e.name);
+  at += nameSize;
+  ctx.put<uint32_t>(at, e.low);
+  ctx.put<uint32_t>(at + 4, e.high);
+  ctx.put<uint32_t>(at + 8, e.def);
+  ctx.put<uint32_t>(at + 12, e.current);
+  ctx.put<uint16_t>(at + 16, e.flags);
+  ctx.put<uint16_t>(at + 18, e.activation);
+  ctx.putText(at + 20, 80, e.help);
+}
+
+std::optional<uint32_t> runningParamValue(const json& state, const char* key, const std::string& name) {
+  if (state.is_object() && state.contains(key) && state[key].contains(name)) return state[key][name].get<uint32_t>();
+  return std::nullopt;
+}
+
 AnswerTable driverParamAnswers() { return {kRows, sizeof kRows / sizeof kRows[0]}; }
 
 namespace fabric {
@@ -167,9 +175,7 @@ void setDriverParamValue(uint32_t scsiPort, const std::string& name, uint32_t va
 }
 
 uint32_t driverParamValue(uint32_t scsiPort, const std::string& name) {
-  const json s = readBoardState(scsiPort);
-  if (s.is_object() && s.contains("driverParams") && s["driverParams"].contains(name))
-    return s["driverParams"][name].get<uint32_t>();
+  if (const auto value = runningParamValue(readBoardState(scsiPort), "driverParams", name)) return *value;
   for (const Param& p : kParams)
     if (name == p.name) return p.def;
   return 0;

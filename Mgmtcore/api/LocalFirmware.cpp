@@ -283,13 +283,6 @@ KVT_EXPORT RM_STATUS LRM_GetComstarPortStatistics(HBA_WWN wwn, ComstarPortStatis
 
 // ---- hidden maintenance commands ------------------------------------------------
 
-KVT_EXPORT RM_STATUS LRM_MalTest(HBA_WWN wwn, int32_t test, int64_t v1, int64_t v2, int64_t v3, int64_t v4,
-                                 int64_t v5, int64_t v6) {
-  TraceCall("LRM_MalTest:");
-  const int64_t values[6] = {v1, v2, v3, v4, v5, v6};
-  return Core().malTest(BoardOf(wwn), test, values);
-}
-
 KVT_EXPORT RM_STATUS LRM_KorsitTest(HBA_WWN wwn, int32_t subCommand, const char* p1, const char* p2, const char* p3,
                                     const char* p4, const char* p5, const char* /*p6*/) {
   TraceCall("LRM_KorsitTest:");

@@ -17,7 +17,6 @@ PortCore Defaults() {
   c.ostrelDownload = [](int32_t, const char*, int32_t) { return kStatusNotSupported; };
   c.ostrelTest = [](int32_t, int32_t, int32_t, int32_t, const int32_t*) { return kStatusNotSupported; };
   c.chipRecord = [](PortCore::ChipRecord, int32_t, void*) { return kStatusNotSupported; };
-  c.malTest = [](int32_t, int32_t, const int64_t*) { return kStatusNotSupported; };
   c.scsiInquiry = [](const uint8_t*, const uint8_t*, const uint8_t*, uint64_t, void*, uint32_t, void*, uint32_t) {
     return kStatusNotSupported;
   };
@@ -47,7 +46,7 @@ PortCore Defaults() {
 using SeamType =
     core::ServiceSeam<PortCore, &PortCore::downloadFirmware, &PortCore::resetHba, &PortCore::getFwParams,
                       &PortCore::setFwParam, &PortCore::getOstrelParams, &PortCore::setOstrelParam,
-                      &PortCore::ostrelDownload, &PortCore::ostrelTest, &PortCore::chipRecord, &PortCore::malTest,
+                      &PortCore::ostrelDownload, &PortCore::ostrelTest, &PortCore::chipRecord,
                       &PortCore::scsiInquiry, &PortCore::scsiReadCapacity, &PortCore::vpScsiReportLuns,
                       &PortCore::getStoredBindings, &PortCore::getCurrentBindings, &PortCore::setBindingsImmediate,
                       &PortCore::setStoredBindings, &PortCore::removeStoredBindings,

@@ -1,9 +1,8 @@
 // The routines of the core that the local firmware, driver, boot, binding
 // and SCSI operations call and that live in layers this build does not
 // have yet: the firmware download and reset of the firmware update layer,
-// its firmware parameters, the older FCoE chip's commands, the converged
-// layer's hidden report command, and the SCSI commands of the storage
-// features. Each default answers 2 ("Not Supported") and writes nothing;
+// its firmware parameters, the older FCoE chip's commands, the SCSI
+// commands of the storage features and the persistent bindings. Each default answers 2 ("Not Supported") and writes nothing;
 // a layer that is built installs its routine here (InstallPortCore: members
 // left empty keep what is installed), and tests install recording ones and
 // call ResetPortCore afterwards.
@@ -33,9 +32,6 @@ struct PortCore {
   // The chip's CEE, ETS, FIP and FCF records of a table board (0 to 255).
   enum class ChipRecord { CeeAddl, GetEts, SetEts, GetFip, SetFip, FcfList };
   std::function<uint32_t(ChipRecord which, int32_t board, void* record)> chipRecord;
-
-  // The converged layer's hidden report command.
-  std::function<uint32_t(int32_t board, int32_t test, const int64_t* values)> malTest;
 
   // SCSI commands of the storage features, through a port or one of its
   // virtual ports ('vport' null for the port itself).

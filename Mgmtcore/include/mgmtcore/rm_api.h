@@ -794,8 +794,6 @@ RM_STATUS LRM_GetFcoeFipParams(HBA_WWN wwn, void* record);
 RM_STATUS LRM_SetFcoeFipParams(HBA_WWN wwn, void* record);
 RM_STATUS LRM_GetFcfList(HBA_WWN wwn, void* list);
 RM_STATUS LRM_GetComstarPortStatistics(HBA_WWN wwn, ComstarPortStatistics* statistics);
-RM_STATUS LRM_MalTest(HBA_WWN wwn, int32_t test, int64_t v1, int64_t v2, int64_t v3, int64_t v4, int64_t v5,
-                      int64_t v6);
 /* Hidden flash-object test command: up to five text parameters (the sixth
  * is not used); its report goes to standard output. */
 RM_STATUS LRM_KorsitTest(HBA_WWN wwn, int32_t subCommand, const char* p1, const char* p2, const char* p3,

@@ -53,6 +53,63 @@ class RemoteBranch {
   // The one 8-byte value is the host address and the WWN at once.
   virtual uint32_t GetAllNodeAddr(RM_HostAddr host, RM_NodeAddrList* list);
 
+  // DH-CHAP, diagnostics, WWNs and virtual ports (the remote client does
+  // not offer these yet). The authentication request carries its command
+  // code (496 the configuration, 502 the state); 'record' is the request
+  // and the reply.
+  virtual uint32_t dhchapAuthentication(RM_HostAddr host, HBA_WWN wwn, uint32_t command, void* record);
+  virtual uint32_t DiagReadPCIRegisters(RM_HostAddr host, HBA_WWN wwn, void* registers);
+  virtual uint32_t DiagReadPCIRegistersV2(RM_HostAddr host, HBA_WWN wwn, RM_PciRegistersV2* registers);
+  virtual uint32_t DiagGetLoadListParams(RM_HostAddr host, HBA_WWN wwn, void* loadList);
+  virtual uint32_t DiagGetWakeupParams(RM_HostAddr host, HBA_WWN wwn, void* wakeup);
+  virtual uint32_t DiagGetLoopMap(RM_HostAddr host, HBA_WWN wwn, void* loopMap);
+  virtual uint32_t DiagBeacon(RM_HostAddr host, HBA_WWN wwn, uint32_t state);
+  virtual uint32_t DiagBeaconState(RM_HostAddr host, HBA_WWN wwn, uint32_t* state);
+  virtual uint32_t DiagRunPOST(RM_HostAddr host, HBA_WWN wwn, uint32_t* result);
+  virtual uint32_t DiagLoopBackTest(RM_HostAddr host, HBA_WWN wwn, uint8_t type, uint32_t count, uint8_t stopOnError,
+                                    uint32_t* result);
+  virtual uint32_t DiagLoopBackTestV2(RM_HostAddr host, HBA_WWN wwn, uint8_t type, uint32_t count,
+                                      uint8_t stopOnError, uint32_t* result, uint8_t runForever, const char* pattern);
+  virtual uint32_t DiagLoopBackTestV3(RM_HostAddr host, HBA_WWN wwn, uint32_t type, uint32_t count,
+                                      uint8_t stopOnError, uint32_t* result, uint8_t runForever, const char* pattern);
+  virtual uint32_t DiagPciLoopBackTest(RM_HostAddr host, HBA_WWN wwn, uint32_t count, uint8_t stopOnError,
+                                       uint32_t* result);
+  virtual uint32_t DiagPciLoopBackTestV2(RM_HostAddr host, HBA_WWN wwn, uint32_t count, uint8_t stopOnError,
+                                         uint32_t* result, uint8_t runForever, const char* pattern);
+  virtual uint32_t DiagEchoTest(RM_HostAddr host, HBA_WWN wwn, HBA_WWN destination, uint32_t count,
+                                uint8_t stopOnError, uint32_t* result);
+  virtual uint32_t DiagEchoTestV2(RM_HostAddr host, HBA_WWN wwn, HBA_WWN destination, uint32_t count,
+                                  uint8_t stopOnError, uint32_t* result, uint8_t runForever, const char* pattern);
+  virtual uint32_t DiagGetResults(RM_HostAddr host, HBA_WWN wwn, uint32_t testId, RM_DiagResults* results);
+  virtual uint32_t DiagCancelDiagnostic(RM_HostAddr host, HBA_WWN wwn, uint32_t testId);
+  virtual uint32_t DiagMDIOSelfTest(RM_HostAddr host, HBA_WWN wwn, uint32_t* result);
+  virtual uint32_t DiagRunTDR(RM_HostAddr host, HBA_WWN wwn, uint32_t* result, void* tdrData);
+  virtual uint32_t DiagSetNVP(RM_HostAddr host, HBA_WWN wwn, uint32_t nvp);
+  virtual uint32_t DiagDPortTest(RM_HostAddr host, HBA_WWN wwn, uint32_t mode, uint32_t* result);
+  virtual uint32_t DiagGetResultsDPort(RM_HostAddr host, HBA_WWN wwn, uint32_t testId, RM_DiagResultsDPort* results);
+  virtual uint32_t GetWWNCapability(RM_HostAddr host, HBA_WWN wwn, uint32_t* capability);
+  virtual uint32_t ReadWWN(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, HBA_WWN* wwpn, HBA_WWN* wwnn,
+                           uint32_t* detail);
+  virtual uint32_t ChangeWWN(RM_HostAddr host, HBA_WWN wwn, HBA_WWN newWwpn, HBA_WWN newWwnn, uint32_t kind,
+                             uint32_t* detail);
+  virtual uint32_t RestoreWWN(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, uint32_t* detail);
+  // The symbolic node name the fabric name server holds for a node WWN;
+  // 'name' is never null here.
+  virtual uint32_t GetSymbolicNodeName(RM_HostAddr host, HBA_WWN nodeWwn, char* name);
+  virtual uint32_t VPCreate(RM_HostAddr host, HBA_WWN wwn, void* vport, const char* name);
+  virtual uint32_t VPDelete(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn);
+  virtual uint32_t VPList(RM_HostAddr host, HBA_WWN wwn, void* list);
+  virtual uint32_t VPListTargets(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn, void* list);
+  virtual uint32_t VPAutoGenGetNext(RM_HostAddr host, HBA_WWN wwn, char* name, void* next);
+  virtual uint32_t VPAutoGenCreate(RM_HostAddr host, HBA_WWN wwn, void* vport, const char* name);
+  virtual uint32_t VPGetAttributes(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn, void* attributes);
+  virtual uint32_t VPReadyStatus(RM_HostAddr host, HBA_WWN wwn, uint32_t* checklist, uint32_t* ready);
+  virtual uint32_t VMGetHostInfo(RM_HostAddr host, HBA_WWN wwn, void* info);
+  virtual uint32_t ListVM(RM_HostAddr host, HBA_WWN wwn, void* list);
+  virtual uint32_t GetVMInfo(RM_HostAddr host, HBA_WWN wwn, const char* vmName, void* info);
+  virtual uint32_t GetVMFromVPort(RM_HostAddr host, HBA_WWN wwn, const void* vport, char* vmName);
+  virtual uint32_t GetVPortFromVM(RM_HostAddr host, HBA_WWN wwn, const char* vmName, void* vport);
+
   // The two values of the management command exchange that the library's
   // start sets: the no-swap flag (0: request words are converted to network
   // order) and the exchange tag counter (the next request's tag).
@@ -151,6 +208,33 @@ class CimBranch {
   virtual uint32_t GetSffData(RM_HostAddr host, HBA_WWN wwn, void* sff, uint32_t* size);
   virtual uint32_t GetAllNodeAddr(RM_HostAddr host, RM_NodeAddrList* list);
   virtual uint32_t ListAllDeadNicPorts(RM_HostAddr host, DeadNicPortEntry* list, uint32_t* count);
+  // Diagnostics, WWNs and virtual ports (no CIM route yet). The loopback
+  // route starts the test in the background and answers at once; the PCI
+  // loopback passes test type 10 ahead of the count.
+  virtual uint32_t DiagReadPCIRegistersV2(RM_HostAddr host, HBA_WWN wwn, RM_PciRegistersV2* registers);
+  virtual uint32_t DiagGetLoadListParams(RM_HostAddr host, HBA_WWN wwn, void* loadList);
+  virtual uint32_t DiagBeacon(RM_HostAddr host, HBA_WWN wwn, uint32_t state);
+  virtual uint32_t DiagBeaconState(RM_HostAddr host, HBA_WWN wwn, uint32_t* state);
+  virtual uint32_t DiagRunPOST(RM_HostAddr host, HBA_WWN wwn, uint32_t* result);
+  virtual uint32_t StartCimLoopbackTest(RM_HostAddr host, HBA_WWN wwn, uint32_t type, uint32_t count,
+                                        uint8_t stopOnError, uint32_t* result, uint8_t runForever,
+                                        const char* pattern);
+  virtual uint32_t DiagEchoTestV2(RM_HostAddr host, HBA_WWN wwn, HBA_WWN destination, uint32_t count,
+                                  uint8_t stopOnError, uint32_t* result, uint8_t runForever, const char* pattern);
+  virtual uint32_t DiagGetResults(RM_HostAddr host, HBA_WWN wwn, uint32_t testId, RM_DiagResults* results);
+  // The route cancels the host's running test: it takes the host alone.
+  virtual uint32_t DiagCancelDiagnostic(RM_HostAddr host);
+  virtual uint32_t DiagDPortTest(RM_HostAddr host, HBA_WWN wwn, uint32_t* result);
+  virtual uint32_t DiagGetResultsDPort(RM_HostAddr host, HBA_WWN wwn, uint32_t testId, RM_DiagResultsDPort* results);
+  virtual uint32_t GetWWNCapability(RM_HostAddr host, HBA_WWN wwn, uint32_t* capability);
+  virtual uint32_t ReadWWN(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, HBA_WWN* wwpn, HBA_WWN* wwnn,
+                           uint32_t* detail);
+  virtual uint32_t ChangeWWN(RM_HostAddr host, HBA_WWN wwn, HBA_WWN newWwpn, HBA_WWN newWwnn, uint32_t kind,
+                             uint32_t* detail);
+  virtual uint32_t RestoreWWN(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, uint32_t* detail);
+  virtual uint32_t VPList(RM_HostAddr host, HBA_WWN wwn, void* list);
+  virtual uint32_t VPListTargets(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn, void* list);
+  virtual uint32_t VPGetAttributes(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn, void* attributes);
   // 0 when the host's CIM server answers.
   virtual uint32_t IsCIMServerRunning(RM_HostAddr host);
   // The host name the CIM server reports; 'name' is never null here.

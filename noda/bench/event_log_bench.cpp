@@ -11,58 +11,27 @@
 // as a larger ratio.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
+
+#include "bench_host.h"
 
 #include "device/noda_controller_record.h"
 #include "device/noda_mbox_catalog.h"
 #include "engine/noda_context.h"
 #include "maint/noda_event_log.h"
-#include "noda/noda.h"
-#include "plat/host.h"
-#include "plat/registry.h"
-#include "plat/root.h"
 #include "schema/noda_schema.h"
-#include "shim/noda_plat.h"
 #include "simhw/Cna.h"
-#include "simhw/Host.h"
 #include "tests/maint_labs.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 constexpr uint32_t kEntries = 1024;
 
-// A system root with the library started over one controller whose
-// firmware log is full.
-class LogHost {
+// The library started over one controller whose firmware log is full.
+class LogHost : public nodabench::StartedHost {
  public:
-  LogHost() {
-    char pattern[] = "/tmp/noda-event-log-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    root_ = pattern;
-    plat::setSystemRoot(root_);
-    simhw::prepareRoot(nodatest::carrierNicLab());
-    plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "OsMajor", 10);
-    nlohmann::json log = nlohmann::json::array();
-    for (uint32_t i = 0; i < kEntries; ++i)
-      log.push_back({{"code", i % 95}, {"severity", i % 4}, {"sequence", i + 1}, {"time", i}, {"args", {i, 2, 3}}});
-    simhw::cna::updateControllerState("cna0", [&](nlohmann::json& m) { m["eventLog"] = log; });
-    fs::create_directories(root_ / "lib");
-    noda_plat_set_module_folder((root_ / "lib").c_str());
-    ok_ = NODA_init() == 0 && eventLog();
-  }
-  ~LogHost() {
-    while (NODA_exit() == 0 && NODA_node_by_tag(0)) {
-    }
-    noda_plat_set_module_folder(nullptr);
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
-  bool ok() const { return ok_; }
+  LogHost() : StartedHost("event-log", nodatest::carrierNicLab(), shape) {}
+  bool ok() const { return started() && eventLog(); }
   static NODA_Node* adapter() { return NODA_find_child(NODA_node_by_tag(0), "Vandrel0", NODA_KIND_GROUP); }
   static NODA_Node* eventLog() {
     NODA_Node* a = adapter();
@@ -70,8 +39,12 @@ class LogHost {
   }
 
  private:
-  fs::path root_;
-  bool ok_ = false;
+  static void shape() {
+    nlohmann::json log = nlohmann::json::array();
+    for (uint32_t i = 0; i < kEntries; ++i)
+      log.push_back({{"code", i % 95}, {"severity", i % 4}, {"sequence", i + 1}, {"time", i}, {"args", {i, 2, 3}}});
+    simhw::cna::updateControllerState("cna0", [&](nlohmann::json& m) { m["eventLog"] = log; });
+  }
 };
 
 bool refresh() {
@@ -119,18 +92,6 @@ bool floorPass(std::vector<uint8_t>& buffer) {
   return made == kEntries;
 }
 
-template <typename Run>
-double timedMs(Run run, benchmark::State& state) {
-  const auto start = std::chrono::steady_clock::now();
-  if (!run()) state.SkipWithError("run failed");
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void BM_RefreshEventLog(benchmark::State& state) {
   LogHost host;
   if (!host.ok()) return state.SkipWithError("no host");
@@ -138,14 +99,11 @@ void BM_RefreshEventLog(benchmark::State& state) {
   std::vector<double> floor, run;
   for (auto _ : state) {
     clearGroups();
-    floor.push_back(timedMs([&] { return floorPass(buffer); }, state));
+    floor.push_back(nodabench::timedMs([&] { return floorPass(buffer); }, state));
     // The floor's groups stand in for the last refresh's.
-    run.push_back(timedMs(refresh, state));
+    run.push_back(nodabench::timedMs(refresh, state));
   }
-  const double f = median(floor), r = median(run);
-  state.counters["floor_ms"] = f;
-  state.counters["run_ms"] = r;
-  state.counters["ratio"] = f > 0 ? r / f : 0;
+  nodabench::reportRatio(state, floor, run);
 }
 BENCHMARK(BM_RefreshEventLog)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <vector>
 
+#include "bench_host.h"
 #include "device/noda_controller_record.h"
 #include "device/noda_mbox_catalog.h"
 #include "device/noda_os.h"
@@ -51,32 +52,11 @@ namespace ufi = nodatest::ufi;
 constexpr uint32_t kMiB = 1u << 20;
 constexpr uint32_t kModelSegments = 12;
 
-// A system root of its own with the lab started, removed at the end.
-class Host {
+// The lab started in a system root of its own.
+class Host : public nodabench::StartedHost {
  public:
-  Host() {
-    char pattern[] = "/tmp/noda-maint-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    root_ = pattern;
-    plat::setSystemRoot(root_);
-    simhw::prepareRoot(nodatest::carrierNicLab());
-    // A Windows 10 host: discovery by the configuration manager.
-    const char* names[3] = {"OsMajor", "OsMinor", "OsProductType"};
-    const uint32_t values[3] = {10, 0, plat::kWorkstation};
-    for (int i = 0; i < 3; ++i) plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, names[i], values[i]);
-    fs::create_directories(root_ / "lib");
-    noda_plat_set_module_folder((root_ / "lib").c_str());
-    ok_ = NODA_init() == 0 && adapter();
-  }
-  ~Host() {
-    while (NODA_exit() == 0 && NODA_node_by_tag(0)) {
-    }
-    noda_plat_set_module_folder(nullptr);
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
-  bool ok() const { return ok_; }
-  fs::path path(const char* name) const { return root_ / name; }
+  Host() : StartedHost("maint", nodatest::carrierNicLab()) {}
+  bool ok() const { return started() && adapter(); }
   static NODA_Node* adapter() { return NODA_find_child(NODA_node_by_tag(0), "Vandrel0", NODA_KIND_GROUP); }
   static uint32_t act(const char* action, std::initializer_list<const char*> params) {
     NODA_Node* a = NODA_find_child(adapter(), action, NODA_KIND_ACTION);
@@ -93,29 +73,10 @@ class Host {
     return a ? NODA_do_action(adapter()->tag, a->tag, block.data(), output.data()) : 1;
   }
 
- private:
-  fs::path root_;
-  bool ok_ = false;
 };
 
-template <typename Run>
-double timedMs(Run run, benchmark::State& state) {
-  auto start = std::chrono::steady_clock::now();
-  if (!run()) state.SkipWithError("run failed");
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void report(benchmark::State& state, const std::vector<double>& floor, const std::vector<double>& run) {
-  const double f = median(floor), r = median(run);
-  state.counters["floor_ms"] = f;
-  state.counters["run_ms"] = r;
-  state.counters["ratio"] = f > 0 ? r / f : 0;
-}
+using nodabench::reportRatio;
+using nodabench::timedMs;
 
 // --- firmware update -------------------------------------------------------------------
 
@@ -165,7 +126,7 @@ void BM_Upgrade(benchmark::State& state) {
     run.push_back(timedMs([&] { return Host::act("UpgradeFlashROM", {image.c_str()}) == 0; }, state));
   }
   state.counters["file_mib"] = static_cast<double>(fs::file_size(image)) / kMiB;
-  report(state, floor, run);
+  reportRatio(state, floor, run);
 }
 BENCHMARK(BM_Upgrade)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -244,7 +205,7 @@ void BM_CoreDump(benchmark::State& state) {
     run.push_back(timedMs([&] { return Host::act("RetrieveArkavellonCoreDump", {output.c_str(), "live"}) == 0; }, state));
   }
   state.counters["dump_mib"] = static_cast<double>(fs::file_size(output)) / kMiB;
-  report(state, floor, run);
+  reportRatio(state, floor, run);
 }
 BENCHMARK(BM_CoreDump)->Unit(benchmark::kMillisecond)->Iterations(3);
 

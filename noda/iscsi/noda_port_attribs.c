@@ -68,7 +68,7 @@ int NODA_update_logical_link_status(int32_t device_index, uint8_t logical_hba, u
 
 /* --- accessors of the iSCSI port (read-only: the mode does not matter) ----------- */
 
-int handle_iscsi_link_props(NODA_Node* property, char* value, int mode) {
+int handle_port_config_props(NODA_Node* property, char* value, int mode) {
   (void)mode;
   const NODA_Route r = NODA_route_of(property);
   if (NODA_update_nic_config(r.device_index, r.domain, r.port, property->parent) != 0) return 1;

@@ -43,7 +43,7 @@ int NODA_update_logical_link_status(int32_t device_index, uint8_t logical_hba, u
 
 /* Accessors of the iSCSI port: PortMaxSpeed and MaxMTUSize, its
  * LogicalLinkStatus, and MACAddress of its NICConfiguration group. */
-int handle_iscsi_link_props(NODA_Node* property, char* value, int mode);
+int handle_port_config_props(NODA_Node* property, char* value, int mode);
 int handle_LogicalLinkStatus(NODA_Node* property, char* value, int mode);
 int handle_iscsi_mac_address(NODA_Node* property, char* value, int mode);
 

@@ -3,10 +3,15 @@
  * that implements a callback adds its row here. */
 #include "iscsi/noda_boot_session.h"
 #include "iscsi/noda_eto.h"
+#include "iscsi/noda_initiator_name.h"
+#include "iscsi/noda_ipv4.h"
+#include "iscsi/noda_ipv6.h"
 #include "iscsi/noda_iscsi_tree.h"
 #include "iscsi/noda_logout.h"
 #include "iscsi/noda_luns.h"
 #include "iscsi/noda_port_attribs.h"
+#include "iscsi/noda_port_props.h"
+#include "iscsi/noda_routes.h"
 #include "iscsi/noda_session_list.h"
 #include "iscsi/noda_sessions.h"
 #include "iscsi/noda_target_login.h"
@@ -36,7 +41,7 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_ACCESSOR(handle_vk_controller_properties),
     NODA_BIND_ACCESSOR(handle_vk_controller_additional_properties),
     NODA_BIND_ACCESSOR(handle_vk_temperature),
-    NODA_BIND_ACCESSOR(handle_iscsi_link_props),
+    NODA_BIND_ACCESSOR(handle_port_config_props),
     NODA_BIND_ACCESSOR(handle_LogicalLinkStatus),
     NODA_BIND_ACCESSOR(handle_iscsi_mac_address),
     NODA_BIND_ACCESSOR(handle_iscsi_node_stats),
@@ -58,6 +63,36 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_HANDLER(do_Login),
     NODA_BIND_HANDLER(do_StdInquiry),
     NODA_BIND_HANDLER(do_SCSIWrite),
+    /* the iSCSI port's network, initiator name and port settings */
+    NODA_BIND_ACCESSOR(handle_InitiatorIPAddress),
+    NODA_BIND_ACCESSOR(handle_DefaultGateway),
+    NODA_BIND_HANDLER(do_ConfigureIPAddress),
+    NODA_BIND_HANDLER(do_DHCPEnable),
+    NODA_BIND_HANDLER(do_DHCPDisable),
+    NODA_BIND_HANDLER(do_ConfigureVLAN),
+    NODA_BIND_HANDLER(do_VLANDisable),
+    NODA_BIND_HANDLER(do_DeleteDefaultGateway),
+    NODA_BIND_ACCESSOR(handle_IPv6State),
+    NODA_BIND_ACCESSOR(handle_InitiatorLinkLocalAddress),
+    NODA_BIND_ACCESSOR(handle_InitiatorRoutableAddress),
+    NODA_BIND_ACCESSOR(handle_DefaultIPv6Gateway),
+    NODA_BIND_HANDLER(do_DeleteDefaultIPv6Gateway),
+    NODA_BIND_HANDLER(do_AutoAssignEnable),
+    NODA_BIND_HANDLER(do_AutoAssignDisable),
+    NODA_BIND_HANDLER(do_ConfigureIPv6Address),
+    NODA_BIND_HANDLER(do_AddRouteTableEntry),
+    NODA_BIND_HANDLER(do_DeleteRouteTableEntry),
+    NODA_BIND_HANDLER(do_RefreshRouteTableEntry),
+    NODA_BIND_HANDLER(do_AddARPTableEntry),
+    NODA_BIND_HANDLER(do_DeleteARPTableEntry),
+    NODA_BIND_HANDLER(do_RefreshARPTableEntry),
+    NODA_BIND_HANDLER(do_Ping),
+    NODA_BIND_ACCESSOR(handle_name_params),
+    NODA_BIND_ACCESSOR(handle_MaxBytesPerSecond),
+    NODA_BIND_ACCESSOR(handle_MaxIosPerSecond),
+    NODA_BIND_ACCESSOR(handle_iSNSEnabled),
+    NODA_BIND_ACCESSOR(handle_iSCSIBIOSEnable),
+    NODA_BIND_ACCESSOR(handle_ActivePort),
     /* firmware event log, firmware logging, erase and controller mode */
     NODA_BIND_HANDLER(do_RefreshEventLog),
     NODA_BIND_HANDLER(do_ClearEventLog),

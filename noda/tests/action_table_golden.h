@@ -56,7 +56,7 @@ DeleteDefaultGateway do_DeleteDefaultGateway @ iSCSIPhysicalHBA > Network > TCPI
 DHCPEnable do_DHCPEnable @ iSCSIPhysicalHBA > Network > TCPIPConfiguration
 DHCPDisable do_DHCPDisable @ iSCSIPhysicalHBA > Network > TCPIPConfiguration
 ConfigureIPAddress do_ConfigureIPAddress @ iSCSIPhysicalHBA > Network > TCPIPConfiguration | IPAddress* str 0..16 "" | SubnetMask* str 0..16 ""
-ConfigureVLAN do_TCPIPConfiguration_ConfigureVLAN @ iSCSIPhysicalHBA > Network > TCPIPConfiguration | VLANId* int 0..4094 "" | Priority int 0..7 ""
+ConfigureVLAN do_ConfigureVLAN @ iSCSIPhysicalHBA > Network > TCPIPConfiguration | VLANId* int 0..4094 "" | Priority int 0..7 ""
 VLANDisable do_VLANDisable @ iSCSIPhysicalHBA > Network > TCPIPConfiguration
 Ping do_Ping @ iSCSIPhysicalHBA > Network > TCPIPConfiguration | IPAddress* ip 0..0 ""
 DeleteDefaultIPv6Gateway do_DeleteDefaultIPv6Gateway @ iSCSIPhysicalHBA > Network > TCPIPConfiguration > IPv6Configuration

@@ -37,10 +37,9 @@ class EraseTest : public DiagBase<IscsiTest> {
     DiagBase<IscsiTest>::SetUp();
     g_calls.clear();
     // The initiator's services that are not built yet: recording doubles.
-    for (const char* name : {"do_RefreshRouteTableEntry", "do_DeleteRouteTableEntry", "do_DeleteDefaultGateway",
-                             "do_DeleteSendTargetPortal", "do_DeleteCHAP"})
+    for (const char* name : {"do_DeleteSendTargetPortal", "do_DeleteCHAP"})
       ASSERT_EQ(NODA_register_handler(name, recordAction), 0) << name;
-    for (const char* name : {"handle_iSNSEnabled", "handle_InitiatorLoginOptions"})
+    for (const char* name : {"handle_InitiatorLoginOptions"})
       ASSERT_EQ(NODA_register_accessor(name, recordSetter), 0) << name;
   }
   static std::vector<simhw::LoggedRequest> erases() { return commands(1, 7); }
@@ -76,14 +75,36 @@ TEST_F(EraseTest, AnOpenSessionOnTheSecondInitiatorStopsItAfterTheFirstIsErased)
   EXPECT_EQ(areas, (std::vector<uint32_t>{6, 15, 15, 14, 14}));
   EXPECT_EQ(head(erases()[0])[0], 3);
   EXPECT_EQ(erases()[0].fields.value("domain", -1), 0);
-  const std::vector<std::string> expected = {"RefreshRouteTableEntry", "iSNSEnabled=No", "DeleteDefaultGateway",
-                                             "DeleteSendTargetPortal(0)", "InitialR2T=Yes", "ImmediateData=Yes",
-                                             "HeaderDigest=None", "DataDigest=None", "DeleteCHAP",
-                                             "RefreshRouteTableEntry"};
+  const std::vector<std::string> expected = {"DeleteSendTargetPortal(0)", "InitialR2T=Yes", "ImmediateData=Yes",
+                                             "HeaderDigest=None", "DataDigest=None", "DeleteCHAP"};
   EXPECT_EQ(g_calls, expected);
+  // iSNS off on the first function only; the route tables of both read.
+  EXPECT_EQ(commands(2, 29).size(), 1u);
+  EXPECT_EQ(commands(2, 10).size(), 2u);
   EXPECT_TRUE(instances({"Vandrel0", "iSCSIPhysicalHBA0", "LogicalHBA0"}, "Target").empty());
   EXPECT_EQ(get(child(lhba_, "InitiatorLoginOptions"), "HeaderDigest"), "None");
   EXPECT_EQ(instances({"Vandrel0", "iSCSIPhysicalHBA1", "LogicalHBA0"}, "Target").size(), 1u);
+}
+
+TEST_F(EraseTest, TheFunctionsRoutesGatewayAndIsnsGoFromTheFirmware) {
+  startIscsi(carrierNicLab());
+  simhw::cna::setIscsiRoutes("cna0", {{0, "10.1.0.0", "255.255.0.0", "192.168.10.1"},
+                                      {0, "10.2.0.0", "255.255.0.0", "192.168.10.1"},
+                                      {1, "10.3.0.0", "255.255.0.0", "192.168.20.1"}});
+  simhw::cna::updateIscsiNetwork("cna0", 0, [](json& n) {
+    n["addresses"] = {{{"kind", 1}, {"address", "192.168.10.5"}, {"mask", "255.255.255.0"}}};
+    n["gateways"] = {{"1", "192.168.10.1"}};
+  });
+  std::vector<uint8_t> discovery(888, 0);
+  discovery[544] = 0x51;
+  simhw::cna::setIscsiDiscoveryRecord("cna0", 0, discovery);
+
+  EXPECT_EQ(run({"Vandrel0", "iSCSIPhysicalHBA0"}, "EraseConfiguration"), 0u);
+  const json routes = simhw::cna::controllerState("cna0")["network"]["routes"];
+  ASSERT_EQ(routes.size(), 1u) << "the other function's route stays";
+  EXPECT_EQ(routes[0].value("destination", ""), "10.3.0.0");
+  EXPECT_FALSE(simhw::cna::iscsiNetwork("cna0", 0)["gateways"].contains("1"));
+  EXPECT_EQ(simhw::cna::iscsiDiscoveryRecord("cna0", 0)[544], 0x50) << "only the iSNS bit is cleared";
 }
 
 TEST_F(EraseTest, EraseAllRunsEveryStepAndGivesTheFirstFailure) {

@@ -342,7 +342,10 @@ TEST_F(OlderImportTest, TwoHundredEntriesOnGenerationTwoImport128) {
 
 TEST_F(TargetTest, PersistentSessionIsSentThenRecordedAndOpensAgainAfterAReboot) {
   NODA_Node* t = newTarget();
-  put(child(lhba_, "InitiatoriSCSIName"), "InitiatorAlias", "host-a");
+  // The alias as the firmware holds it (the property reads it from there).
+  simhw::cna::updateControllerState("cna0", [](json& s) {
+    s["initiatorNames"]["p0"]["d0"] = {{"name", kInitiator}, {"alias", "host-a"}, {"flags", 0}};
+  });
   EXPECT_EQ(make_session_persistent(t, "192.168.0.9", "3260", 3, nullptr, "True", kInitiator, 0), 0);
   auto sent = commands(6, 27);
   ASSERT_EQ(sent.size(), 1u);

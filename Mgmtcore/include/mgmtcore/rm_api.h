@@ -487,6 +487,59 @@ enum {
   RM_VERSION_TYPE_QUENTA = 108
 };
 
+/* ---- Diagnostic results ------------------------------------------------ */
+
+/* The result record of a diagnostic test (RM_DiagGetResults). */
+typedef struct RM_DiagResults {
+  uint32_t Test;
+  uint32_t State;
+  uint32_t RequestedCount;
+  uint32_t CompletedCycles;
+  uint32_t TimeToExecute;
+  uint32_t DiagStatus;
+  uint32_t AdditionalErrorInfo;
+  uint32_t Cycle;
+  uint32_t TransmitErrors;
+  uint32_t ReceiveErrors;
+  uint32_t DataMiscompares;
+  uint32_t Reserved44;
+} RM_DiagResults;
+
+/* One stage of a D_Port test: the first word holds the result (bits 0-7),
+ * a second code (bits 8-15) and, in bit 16, the flag that makes ThirdWord
+ * valid. */
+#define RM_DPORT_STAGE_THIRD_VALID 0x00010000u
+#define RM_DPORT_MAX_STAGES 37
+typedef struct RM_DPortStage {
+  uint32_t FirstWord;
+  uint32_t SecondWord;
+  uint32_t ThirdWord;
+} RM_DPortStage;
+
+/* The 512-byte D_Port results record (RM_DiagGetResultsDPort). */
+typedef struct RM_DiagResultsDPort {
+  uint32_t Words[11]; /* 0-40: the general results */
+  uint32_t Word44;    /* not copied by the local read */
+  uint8_t Result;     /* 48 */
+  uint8_t StageCount; /* 49: at most RM_DPORT_MAX_STAGES are read */
+  uint8_t Reserved50[2];
+  uint32_t RoundTripLatency; /* 52 */
+  uint32_t LinkDistance;     /* 56 */
+  uint16_t FrameSize;        /* 60 */
+  uint16_t BuffersRequired;  /* 62 */
+  RM_DPortStage Stages[RM_DPORT_MAX_STAGES]; /* 64 */
+  uint32_t Reserved508;
+} RM_DiagResultsDPort;
+
+/* PCI register records: version 1 is the 256 bytes of configuration space;
+ * version 2 holds up to 316 bytes and the register-set kind. */
+#define RM_PCI_REGISTERS_V1_SIZE 256
+#define RM_PCI_REGISTERS_V2_DATA 316
+typedef struct RM_PciRegistersV2 {
+  uint8_t Data[RM_PCI_REGISTERS_V2_DATA];
+  uint32_t Kind; /* 316 */
+} RM_PciRegistersV2;
+
 /* RM_GetAllVersions fills seven texts of 64 bytes, in the order of the
  * version types 101-107 ("Not Available" where a version cannot be read). */
 #define RM_VERSION_TEXT_BYTES 64
@@ -729,6 +782,96 @@ RM_STATUS RM_ResetHBA(RM_HostAddr host, HBA_WWN wwn);
  * characters) receives the repository name. */
 RM_STATUS RM_ImportHBAFileA(char* path);
 RM_STATUS RM_ImportHBAFileW(char16_t* path);
+/* ---- DH-CHAP authentication -------------------------------------------- */
+
+/* The records are the driver interface library's (zdl/zdl_auth.h), passed
+ * through unchanged: the configuration entry (40 bytes: local and remote
+ * port WWN, then the settings), a password entry (132 bytes: u16 length,
+ * u16 type, 128 bytes), the password record (544 bytes: the pair, the
+ * current local and remote passwords, the new ones), the state record (32
+ * bytes: the pair, state at 16, failure reason at 17, flags at 21) and the
+ * list of configured peers (u32 count, capacity in, then 8-byte WWNs). The
+ * peer of a pair is named by its WWN (the switch is ff:ff:ff:ff:ff:ff:ff:ff).
+ * Settings of another host's port are not changed from here (122). */
+RM_STATUS RM_GetAuthenticationConfig(RM_HostAddr host, HBA_WWN wwn, void* config);
+RM_STATUS RM_SetAuthenticationConfig(RM_HostAddr host, HBA_WWN wwn, void* config, void* password);
+RM_STATUS RM_DeleteAuthenticationConfig(RM_HostAddr host, HBA_WWN wwn, HBA_WWN remoteWwn, void* password);
+RM_STATUS RM_InitiateAuthentication(RM_HostAddr host, HBA_WWN wwn, HBA_WWN remoteWwn);
+RM_STATUS RM_GetAuthenticationPassWord(RM_HostAddr host, HBA_WWN wwn, void* password);
+RM_STATUS RM_SetAuthenticationPassWord(RM_HostAddr host, HBA_WWN wwn, void* password);
+RM_STATUS RM_GetAuthenticationState(RM_HostAddr host, HBA_WWN wwn, void* state);
+RM_STATUS RM_GetAuthConfigList(RM_HostAddr host, HBA_WWN wwn, void* list);
+
+/* ---- Diagnostics ------------------------------------------------------- */
+
+/* A test starts at once and writes its test identifier to 'result'; its
+ * results are read with RM_DiagGetResults. A non-zero 'runForever' runs a
+ * test until it is cancelled (the count passed on becomes -1); a zero
+ * count is refused before that (4). 'pattern' is a NUL-terminated data
+ * pattern, or null. */
+RM_STATUS RM_DiagReadPCIRegisters(RM_HostAddr host, HBA_WWN wwn, void* registers);
+RM_STATUS RM_DiagReadPCIRegistersV2(RM_HostAddr host, HBA_WWN wwn, RM_PciRegistersV2* registers);
+RM_STATUS RM_DiagGetLoadListParams(RM_HostAddr host, HBA_WWN wwn, void* loadList);
+RM_STATUS RM_DiagGetWakeupParams(RM_HostAddr host, HBA_WWN wwn, void* wakeup);
+RM_STATUS RM_DiagGetLoopMap(RM_HostAddr host, HBA_WWN wwn, void* loopMap);
+RM_STATUS RM_DiagBeacon(RM_HostAddr host, HBA_WWN wwn, uint32_t state);
+RM_STATUS RM_DiagBeaconState(RM_HostAddr host, HBA_WWN wwn, uint32_t* state);
+RM_STATUS RM_DiagRunPOST(RM_HostAddr host, HBA_WWN wwn, uint32_t* result);
+RM_STATUS RM_DiagLoopBackTest(RM_HostAddr host, HBA_WWN wwn, uint8_t type, uint32_t count, uint8_t stopOnError,
+                              uint32_t* result);
+RM_STATUS RM_DiagLoopBackTestV2(RM_HostAddr host, HBA_WWN wwn, uint8_t type, uint32_t count, uint8_t stopOnError,
+                                uint32_t* result, uint8_t runForever, const char* pattern);
+RM_STATUS RM_DiagLoopBackTestV3(RM_HostAddr host, HBA_WWN wwn, uint32_t type, uint32_t count, uint8_t stopOnError,
+                                uint32_t* result, uint8_t runForever, const char* pattern);
+RM_STATUS RM_DiagPciLoopBackTest(RM_HostAddr host, HBA_WWN wwn, uint32_t count, uint8_t stopOnError,
+                                 uint32_t* result);
+RM_STATUS RM_DiagPciLoopBackTestV2(RM_HostAddr host, HBA_WWN wwn, uint32_t count, uint8_t stopOnError,
+                                   uint32_t* result, uint8_t runForever, const char* pattern);
+RM_STATUS RM_DiagEchoTest(RM_HostAddr host, HBA_WWN wwn, HBA_WWN destination, uint32_t count, uint8_t stopOnError,
+                          uint32_t* result);
+RM_STATUS RM_DiagEchoTestV2(RM_HostAddr host, HBA_WWN wwn, HBA_WWN destination, uint32_t count, uint8_t stopOnError,
+                            uint32_t* result, uint8_t runForever, const char* pattern);
+RM_STATUS RM_DiagGetResults(RM_HostAddr host, HBA_WWN wwn, uint32_t testId, RM_DiagResults* results);
+RM_STATUS RM_DiagCancelDiagnostic(RM_HostAddr host, HBA_WWN wwn, uint32_t testId);
+RM_STATUS RM_DiagMDIOSelfTest(RM_HostAddr host, HBA_WWN wwn, uint32_t* result);
+RM_STATUS RM_DiagRunTDR(RM_HostAddr host, HBA_WWN wwn, uint32_t* result, void* tdrData);
+RM_STATUS RM_DiagSetNVP(RM_HostAddr host, HBA_WWN wwn, uint32_t nvp);
+RM_STATUS RM_DiagDPortTest(RM_HostAddr host, HBA_WWN wwn, uint32_t mode, uint32_t* result);
+RM_STATUS RM_DiagGetResultsDPort(RM_HostAddr host, HBA_WWN wwn, uint32_t testId, RM_DiagResultsDPort* results);
+
+/* ---- WWNs, adapter identity and virtual ports -------------------------- */
+
+/* WWN kinds: read 0 volatile, 1 non-volatile, 2 factory default, 3 current,
+ * 4 configured; change 0 volatile, 1 non-volatile; restore 0 the default
+ * WWNs, 1 those kept in NVRAM. */
+RM_STATUS RM_GetWWNCapability(RM_HostAddr host, HBA_WWN wwn, uint32_t* capability);
+RM_STATUS RM_ReadWWN(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, HBA_WWN* wwpn, HBA_WWN* wwnn, uint32_t* detail);
+RM_STATUS RM_ChangeWWN(RM_HostAddr host, HBA_WWN wwn, HBA_WWN newWwpn, HBA_WWN newWwnn, uint32_t kind,
+                       uint32_t* detail);
+RM_STATUS RM_RestoreWWN(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, uint32_t* detail);
+/* The symbolic node name the fabric holds for the node WWN 'wwn'. */
+RM_STATUS RM_GetSymbolicNodeName(RM_HostAddr host, HBA_WWN wwn, char* name);
+/* 0 when bytes 2-4 of the WWN hold the maker's company identifier, else 1
+ * (also for null). */
+uint32_t RM_IsKorvatPort(const HBA_WWN* wwn);
+/* 0 when the node WWN is one of the maker's, else 190. */
+RM_STATUS RM_IsKorvatNodeName(RM_HostAddr host, HBA_WWN nodeWwn);
+
+/* Virtual ports: the records are those of the virtual-port layer. */
+RM_STATUS RM_VPCreate(RM_HostAddr host, HBA_WWN wwn, void* vport, const char* name);
+RM_STATUS RM_VPDelete(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn);
+RM_STATUS RM_VPList(RM_HostAddr host, HBA_WWN wwn, void* list);
+RM_STATUS RM_VPListTargets(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn, void* list);
+RM_STATUS RM_VPAutoGenGetNext(RM_HostAddr host, HBA_WWN wwn, char* name, void* next);
+RM_STATUS RM_VPAutoGenCreate(RM_HostAddr host, HBA_WWN wwn, void* vport, const char* name);
+RM_STATUS RM_VPGetAttributes(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn, void* attributes);
+RM_STATUS RM_VPReadyStatus(RM_HostAddr host, HBA_WWN wwn, uint32_t* checklist, uint32_t* ready);
+/* Virtual machines: not supported on this host's ports (2). */
+RM_STATUS RM_VMGetHostInfo(RM_HostAddr host, HBA_WWN wwn, void* info);
+RM_STATUS RM_ListVM(RM_HostAddr host, HBA_WWN wwn, void* list);
+RM_STATUS RM_GetVMInfo(RM_HostAddr host, HBA_WWN wwn, const char* vmName, void* info);
+RM_STATUS RM_GetVMFromVPort(RM_HostAddr host, HBA_WWN wwn, const void* vport, char* vmName);
+RM_STATUS RM_GetVPortFromVM(RM_HostAddr host, HBA_WWN wwn, const char* vmName, void* vport);
 
 /* ---- Local operations (the local half of the RM_ operations) ----------- */
 
@@ -831,6 +974,58 @@ RM_STATUS LRM_VpScsiReadCapacity(HBA_WWN wwn, HBA_WWN targetWwn, HBA_WWN vportWw
                                  uint32_t size, void* sense, uint32_t senseSize);
 RM_STATUS LRM_VpScsiReportLUNs(HBA_WWN wwn, HBA_WWN targetWwn, HBA_WWN vportWwn, void* response, uint32_t size,
                                void* sense, uint32_t senseSize);
+/* Local authentication, diagnostics, WWNs and virtual ports. */
+RM_STATUS LRM_GetAuthenticationConfig(HBA_WWN wwn, void* config);
+RM_STATUS LRM_SetAuthenticationConfig(HBA_WWN wwn, void* config, void* password);
+RM_STATUS LRM_DeleteAuthenticationConfig(HBA_WWN wwn, HBA_WWN remoteWwn, void* password);
+RM_STATUS LRM_InitiateAuthentication(HBA_WWN wwn, HBA_WWN remoteWwn);
+RM_STATUS LRM_GetAuthenticationPassWord(HBA_WWN wwn, void* password);
+RM_STATUS LRM_SetAuthenticationPassWord(HBA_WWN wwn, void* password);
+RM_STATUS LRM_GetAuthenticationState(HBA_WWN wwn, void* state);
+RM_STATUS LRM_GetAuthConfigList(HBA_WWN wwn, void* list);
+RM_STATUS LRM_DiagReadPCIRegisters(HBA_WWN wwn, void* registers);
+RM_STATUS LRM_DiagReadPCIRegistersV2(HBA_WWN wwn, RM_PciRegistersV2* registers);
+RM_STATUS LRM_DiagGetLoadListParams(HBA_WWN wwn, void* loadList);
+RM_STATUS LRM_DiagGetWakeupParams(HBA_WWN wwn, void* wakeup);
+RM_STATUS LRM_DiagGetLoopMap(HBA_WWN wwn, void* loopMap);
+RM_STATUS LRM_DiagBeacon(HBA_WWN wwn, int32_t on);
+RM_STATUS LRM_DiagBeaconState(HBA_WWN wwn, uint32_t* state);
+RM_STATUS LRM_DiagRunPOST(HBA_WWN wwn, int32_t* testId);
+RM_STATUS LRM_DiagLoopBackTest(HBA_WWN wwn, int32_t kind, int32_t count, int32_t stopOnError, int32_t* testId);
+RM_STATUS LRM_DiagLoopBackTestV2(HBA_WWN wwn, int32_t kind, int32_t count, int32_t stopOnError, int32_t* testId,
+                                 int32_t infinite, const char* pattern);
+RM_STATUS LRM_DiagLoopBackTestV3(HBA_WWN wwn, int32_t kind, int32_t count, int32_t stopOnError, int32_t* testId,
+                                 int32_t infinite, const char* pattern);
+RM_STATUS LRM_DiagPciLoopBackTest(HBA_WWN wwn, int32_t count, int32_t stopOnError, int32_t* testId);
+RM_STATUS LRM_DiagPciLoopBackTestV2(HBA_WWN wwn, int32_t count, int32_t stopOnError, int32_t* testId,
+                                    int32_t infinite, const char* pattern);
+RM_STATUS LRM_DiagEchoTest(HBA_WWN wwn, HBA_WWN destination, int32_t count, int32_t stopOnError, int32_t* testId);
+RM_STATUS LRM_DiagEchoTestV2(HBA_WWN wwn, HBA_WWN destination, int32_t count, int32_t stopOnError,
+                             int32_t* testId, int32_t infinite, const char* pattern);
+RM_STATUS LRM_DiagGetResults(HBA_WWN wwn, int32_t testId, RM_DiagResults* results);
+RM_STATUS LRM_DiagCancelDiagnostic(HBA_WWN wwn, int32_t testId);
+RM_STATUS LRM_DiagMDIOSelfTest(HBA_WWN wwn, int32_t* testId);
+RM_STATUS LRM_DiagRunTDR(HBA_WWN wwn, int32_t* testId, uint64_t reserved);
+RM_STATUS LRM_DiagSetNVP(HBA_WWN wwn, int32_t nvp);
+RM_STATUS LRM_DiagDPortTest(HBA_WWN wwn, int32_t mode, int32_t* testId);
+RM_STATUS LRM_DiagGetResultsDPort(HBA_WWN wwn, int32_t testId, RM_DiagResultsDPort* results);
+RM_STATUS LRM_GetWWNCapability(HBA_WWN wwn, int32_t* capability);
+RM_STATUS LRM_ReadWWN(HBA_WWN wwn, int32_t kind, HBA_WWN* wwpn, HBA_WWN* wwnn, int32_t* flags);
+RM_STATUS LRM_ChangeWWN(HBA_WWN wwn, HBA_WWN newWwpn, HBA_WWN newWwnn, int32_t kind, int32_t* flags);
+RM_STATUS LRM_RestoreWWN(HBA_WWN wwn, int32_t kind, int32_t* flags);
+RM_STATUS LRM_VPCreate(HBA_WWN wwn, void* vport, const char* name);
+RM_STATUS LRM_VPDelete(HBA_WWN wwn, HBA_WWN vportWwn);
+RM_STATUS LRM_VPList(HBA_WWN wwn, void* list);
+RM_STATUS LRM_VPListTargets(HBA_WWN wwn, HBA_WWN vportWwn, void* list);
+RM_STATUS LRM_VPAutoGenGetNext(HBA_WWN wwn, char* name, void* next);
+RM_STATUS LRM_VPAutoGenCreate(HBA_WWN wwn, void* vport, const char* name);
+RM_STATUS LRM_VPGetAttributes(HBA_WWN wwn, HBA_WWN vportWwn, void* attributes);
+RM_STATUS LRM_VPReadyStatus(HBA_WWN wwn, uint32_t* checklist, int32_t* ready);
+RM_STATUS LRM_VMGetHostInfo(void* info);
+RM_STATUS LRM_ListVM(void* list);
+RM_STATUS LRM_GetVMInfo(const char* vmName, void* info);
+RM_STATUS LRM_GetVMFromVPort(const void* vport, char* vmName);
+RM_STATUS LRM_GetVPortFromVM(const char* vmName, void* vport);
 
 #ifdef __cplusplus
 } /* extern "C" */
@@ -873,6 +1068,14 @@ static_assert(__builtin_offsetof(RM_TargetMappingEntry, FcpId) == 272, "mapping 
 static_assert(__builtin_offsetof(RM_TargetMappingList, Entry) == 8, "mapping entries at 8");
 static_assert(__builtin_offsetof(RM_NodeInfoList, Entry) == 8, "node entries at 8");
 static_assert(sizeof(RM_DriverParamEntry) == 132, "RM_DriverParamEntry is 132 bytes");
+static_assert(sizeof(RM_DiagResults) == 48, "RM_DiagResults is 48 bytes");
+static_assert(sizeof(RM_DPortStage) == 12, "RM_DPortStage is 12 bytes");
+static_assert(sizeof(RM_DiagResultsDPort) == 512, "RM_DiagResultsDPort is 512 bytes");
+static_assert(__builtin_offsetof(RM_DiagResultsDPort, Result) == 48, "D_Port result at 48");
+static_assert(__builtin_offsetof(RM_DiagResultsDPort, StageCount) == 49, "D_Port stage count at 49");
+static_assert(__builtin_offsetof(RM_DiagResultsDPort, FrameSize) == 60, "D_Port frame size at 60");
+static_assert(__builtin_offsetof(RM_DiagResultsDPort, Stages) == 64, "D_Port stages at 64");
+static_assert(sizeof(RM_PciRegistersV2) == 320, "RM_PciRegistersV2 is 320 bytes");
 static_assert(sizeof(BootParam) == 16, "BootParam is 16 bytes");
 static_assert(sizeof(BootDeviceX86) == 16, "BootDeviceX86 is 16 bytes");
 static_assert(sizeof(BootParamsX86) == BOOT_PARAMS_X86_SIZE, "BootParamsX86 is 356 bytes");

@@ -113,6 +113,44 @@ std::vector<RegionTlv> decodeIscsiRegion(const std::vector<uint8_t>& image);
 // become the running ones and reset-needed clears.
 void reboot(const std::string& adapterId);
 
+// ---- the TCP/IP side of an iSCSI function (model: network.p<port>) -------------
+//
+// Keys: "interfaceIds" (default [port + 1]; [] reports none), "vlan" (the
+// tag word, default 0xFFFF off), "dhcp" (IPv4 DHCP on), "ipv6State" (the
+// version-1 state bits 0x400 auto-assign, 0x200 DHCP, 0x100 static;
+// default 0x100), "addresses" [{"kind" 1, 16, 48 or 80, "address",
+// "mask"}] (at most 32; "claimedAddresses" a count other than the real
+// one), "gateways" {"1": IPv4 text, "16": IPv6 text}, "arp" [{"address",
+// "mac"}] (64 at most; "arpClaimed" a count other than the real one),
+// "reachable" (the addresses ping reaches), "activePort" (what the link
+// status (1, 5) answers as the active port: 0, 1 or 15 none; default the
+// function's port, 15 with the link down), "discovery" (the 888-byte
+// record (2, 28/29) keeps as written, hex). Injections: "dhcpIneffective"
+// (DHCP accepted but staying off), "duplicates" (addresses answered with
+// address status 47 and not configured), "refusedAddresses" and
+// "refusedGateways" (adds refused), "gatewayRemovalFails",
+// "ipv6Unsupported" (the version-1 query answers additional 75).
+// The controller's static routes are "network"."routes" [{"port",
+// "destination", "mask", "gateway"}]: at most "routeLimit" (16) for all
+// functions, the next add answers additional 22. The initiator names are
+// "initiatorNames".p<port>.d<domain> {"name", "alias", "flags"}, the QoS
+// limits "iscsiQos".p<port>.d<domain> {"iops", "throughput"}. Request-log
+// fields: "action", "kind", "address", "mask", "recordLength",
+// "interfaceId", "tagWord", "words", "mac" (bytes), "destination",
+// "gateway", "addressType", "flags", "name", "alias", "domain", "iops",
+// "throughput".
+nlohmann::json iscsiNetwork(const std::string& adapterId, uint32_t port);
+void updateIscsiNetwork(const std::string& adapterId, uint32_t port, const std::function<void(nlohmann::json&)>& fn);
+struct IscsiRoute {
+  uint32_t port = 0;
+  std::string destination, mask, gateway;
+};
+// The 888-byte discovery record (2, 28/29) of a function.
+std::vector<uint8_t> iscsiDiscoveryRecord(const std::string& adapterId, uint32_t port);
+void setIscsiDiscoveryRecord(const std::string& adapterId, uint32_t port, const std::vector<uint8_t>& record);
+// Replaces the controller's routes.
+void setIscsiRoutes(const std::string& adapterId, const std::vector<IscsiRoute>& routes);
+
 // A SendTargets answer: a count, then per target the portal count, the
 // name (224 bytes, no NUL when that long) and 32-byte portal records
 // (type at 3, address at 4, port at 24, tag at 28); an entry takes

@@ -135,8 +135,9 @@ plat::Status authPasswords(RequestContext& ctx) {
     json& pairs = auth["pairs"];
     if (!write) {
       if (!pairs.contains(p.name)) return RC_ENTITY_NOT_FOUND;
-      types[0] = pairs[p.name].value("localType", uint16_t{0});
-      types[1] = pairs[p.name].value("remoteType", uint16_t{0});
+      // A password never set reads as type 3, "no password".
+      types[0] = pairs[p.name].value("localType", kTypeUnchanged);
+      types[1] = pairs[p.name].value("remoteType", kTypeUnchanged);
       return 0;
     }
     json& pair = pairs[p.name];

@@ -142,7 +142,8 @@ void macList(FwRequest& r) {
 void linkStatus(FwRequest& r) {
   const bool up = linkUp(r.fn);
   r.clear();
-  r.put<uint8_t>(0, up ? static_cast<uint8_t>(r.functionPort()) : 15);
+  const json network = r.state.value("network", json::object()).value("p" + std::to_string(r.functionPort()), json::object());
+  r.put<uint8_t>(0, network.value("activePort", up ? static_cast<uint8_t>(r.functionPort()) : uint8_t{15}));
   r.put<uint8_t>(2, up ? 4 : 0);  // 10 Gb/s
   r.put<uint16_t>(6, up ? 10000 : 0);
   // Header version 1 adds the logical link state (1 up, 0 down).
@@ -210,11 +211,6 @@ void targetRecord(FwRequest& r) {
 // ---- defaults of read registers -----------------------------------------------
 
 void defaultPortState(FwRequest& r) { r.put<uint8_t>(0, 1); }
-void defaultInitiatorName(FwRequest& r) {
-  std::string name = r.fn.fn->iscsiName;
-  if (name.empty()) name = "iqn.1990-07.com.korvat:" + plat::toLowerAscii(r.fn.adapter->serial);
-  r.putText(4, 224, name);
-}
 // The iSCSI port's NIC attributes: the maximum speed code (4: 10Gb) and
 // the largest MTU.
 void defaultNicConfig(FwRequest& r) {
@@ -261,8 +257,8 @@ const FwCommand kCommands[] = {
     {1, 5, "link status", N, "", false, linkStatus},
     {1, 6, "flash component details", N, "", false, flashComponent},
     {1, 7, "flash write", N, "", false, flashWrite},
-    {1, 27, "get iscsi qos", R, "iscsiQos", false, nullptr},
-    {1, 28, "set iscsi qos", W, "iscsiQos", false, nullptr},
+    {1, 27, "get iscsi qos", N, "", false, networkCommand},
+    {1, 28, "set iscsi qos", N, "", false, networkCommand},
     {1, 32, "controller attributes", N, "", false, controllerAttributes},
     {1, 37, "get flow control", N, "", false, profileAnswer},
     {1, 57, "set port speed", W, "portSpeed", true, nullptr},
@@ -324,28 +320,28 @@ const FwCommand kCommands[] = {
     {1, 202, "set link configuration id", N, "", false, profileAnswer},
     {1, 205, "flow control", N, "", false, profileAnswer},
     // subsystem 2: TCP/IP of the iSCSI function
-    {2, 6, "ping", N, "", false, accept},
+    {2, 6, "ping", N, "", false, networkCommand},
     {2, 7, "nic configuration", R, "nicConfig", true, defaultNicConfig},
-    {2, 8, "arp table", R, "arpTable", true, nullptr},
-    {2, 9, "set arp entry", W, "arpEntry", true, nullptr},
-    {2, 10, "route table", R, "routeTable", true, nullptr},
-    {2, 11, "set route entry", W, "routeEntry", true, nullptr},
-    {2, 14, "set vlan", W, "vlan", true, nullptr},
-    {2, 17, "configure dhcp", W, "dhcp", true, nullptr},
-    {2, 18, "disable dhcp", W, "dhcpOff", true, nullptr},
-    {2, 21, "modify ip entry", W, "ipEntry", true, nullptr},
-    {2, 22, "get default gateway", R, "gateway", true, nullptr},
-    {2, 23, "set default gateway", W, "gateway", true, nullptr},
-    {2, 24, "interface ids", R, "interfaceIds", true, nullptr},
-    {2, 25, "interface information", R, "interfaceInfo", true, nullptr},
-    {2, 28, "get discovery parameters", R, "discovery", true, nullptr},
-    {2, 29, "set discovery parameters", W, "discovery", true, nullptr},
+    {2, 8, "arp table", N, "", false, networkCommand},
+    {2, 9, "set arp entry", N, "", false, networkCommand},
+    {2, 10, "route table", N, "", false, networkCommand},
+    {2, 11, "set route entry", N, "", false, networkCommand},
+    {2, 14, "set vlan", N, "", false, networkCommand},
+    {2, 17, "configure dhcp", N, "", false, networkCommand},
+    {2, 18, "disable dhcp", N, "", false, networkCommand},
+    {2, 21, "modify ip entry", N, "", false, networkCommand},
+    {2, 22, "get default gateway", N, "", false, networkCommand},
+    {2, 23, "set default gateway", N, "", false, networkCommand},
+    {2, 24, "interface ids", N, "", false, networkCommand},
+    {2, 25, "interface information", N, "", false, networkCommand},
+    {2, 28, "get discovery parameters", N, "", false, networkCommand},
+    {2, 29, "set discovery parameters", N, "", false, networkCommand},
     {2, 30, "node attributes", R, "nodeAttributes", true, iscsiNodeAttributes},
     {2, 62, "clear event log", N, "", false, clearEventLog},
     {2, 63, "event log", N, "", false, eventLog},
     // subsystem 6: iSCSI initiator
-    {6, 6, "get initiator name", R, "initiatorName", true, defaultInitiatorName},
-    {6, 7, "set initiator name", W, "initiatorName", true, nullptr},
+    {6, 6, "get initiator name", N, "", false, networkCommand},
+    {6, 7, "set initiator name", N, "", false, networkCommand},
     {6, 14, "session", N, "", false, iscsiSessionRecord},
     {6, 16, "session configuration", N, "", false, sessionConfiguration},
     {6, 17, "set session configuration", N, "", false, iscsiSetSessionConfig},

@@ -96,6 +96,12 @@ void iscsiRegionWrite(FwRequest& r, const std::string& objectName);
 // controller's default ETO.
 uint32_t iscsiSessionEto(const FwRequest& r, uint32_t handle);
 
+// The TCP/IP side of the iSCSI functions (src/cna/Network.cpp): the
+// interface, addresses, gateways, DHCP, VLAN, ARP, routes, ping and the
+// discovery record (subsystem 2), the initiator name (6, 6/7) and the QoS
+// limits (1, 27/28); one entry point for all of them.
+void networkCommand(FwRequest& r);
+
 // The profile model (src/cna/Profiles.cpp): profile configuration, list,
 // capacities, active profile, link configurations, reset-needed, the older
 // adapter configuration and common profile, flow control, the OEM VLAN,

@@ -1,0 +1,43 @@
+#include "api/FrontTable.h"
+
+#include <algorithm>
+
+namespace api {
+namespace {
+
+bool Fails(const CheckStep& step, const CheckedArguments& args) {
+  switch (step.check) {
+    case ArgumentCheck::None:
+      return false;
+    case ArgumentCheck::NullOut:
+      return args.out == nullptr;
+    case ArgumentCheck::ZeroCount:
+      return args.count == 0;
+    case ArgumentCheck::ZeroDestination:
+      return args.destination == nullptr ||
+             std::all_of(args.destination, args.destination + 8, [](uint8_t b) { return b == 0; });
+    case ArgumentCheck::NullName:
+      return args.name == nullptr;
+  }
+  return false;
+}
+
+}  // namespace
+
+uint32_t CheckArguments(const FrontRow& row, const CheckedArguments& args) {
+  for (const CheckStep& step : row.checks)
+    if (Fails(step, args)) return step.status;
+  return 0;
+}
+
+uint32_t RouteRow(const FrontRow& row, const RM_HostAddr& host, const uint8_t* wwn, const CheckedArguments& args,
+                  Legs legs) {
+  if (const uint32_t refused = CheckArguments(row, args); refused != 0) return refused;
+  if (row.variant == Variant::LocalOnly) {
+    legs.otherStatus = row.otherStatus;
+    legs.skipCimTest = true;
+  }
+  return RouteOperation(row.variant, host, wwn, legs);
+}
+
+}  // namespace api

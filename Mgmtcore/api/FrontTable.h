@@ -1,0 +1,67 @@
+// The rows of an RM_ family's table: how one operation routes (its variant
+// of the routing rule and, for an operation served on this host's ports
+// only, what another host gets) and the argument checks it makes first, in
+// order, each with its status. A check applies to every host kind; the
+// first that fails ends the operation before anything is routed.
+//
+// The legs (CIM route, local operation, remote operation) and the steps an
+// operation takes on its arguments before routing stay code beside the
+// row; RouteRow runs the checks and then the rule.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "api/Routing.h"
+#include "mgmtcore/rm_api.h"
+
+namespace api {
+
+enum class ArgumentCheck : uint8_t {
+  None,
+  NullOut,          // the output buffer or record is null
+  ZeroCount,        // the caller's count is 0 (before a run-forever flag applies)
+  ZeroDestination,  // the destination WWN is eight zero bytes
+  NullName,         // the name text is null
+};
+
+struct CheckStep {
+  ArgumentCheck check = ArgumentCheck::None;
+  uint32_t status = 0;
+};
+
+struct FrontRow {
+  const char* name;
+  Variant variant;
+  std::array<CheckStep, 3> checks{};
+  // Variant::LocalOnly: another host's port gets this, and a CIM address is
+  // not tested (it goes on like any other).
+  uint32_t otherStatus = 2;
+};
+
+// What the row's checks look at; an operation fills what its row checks.
+struct CheckedArguments {
+  const void* out = nullptr;
+  const void* name = nullptr;
+  uint32_t count = 0;
+  const uint8_t* destination = nullptr;
+};
+
+// The first failing check's status, else 0.
+uint32_t CheckArguments(const FrontRow& row, const CheckedArguments& args);
+
+// Checks, then the row's variant of the rule over 'legs'.
+uint32_t RouteRow(const FrontRow& row, const RM_HostAddr& host, const uint8_t* wwn, const CheckedArguments& args,
+                  Legs legs);
+
+// The row of an operation in its family's table, found while compiling (an
+// operation without a row does not compile).
+template <size_t N>
+consteval const FrontRow& FindRow(const FrontRow (&rows)[N], std::string_view name) {
+  for (const FrontRow& row : rows)
+    if (std::string_view(row.name) == name) return row;
+  throw "an operation without a row";
+}
+
+}  // namespace api

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "access/BindingStore.h"
 #include "access/BoardPredicates.h"
 #include "access/DriverParamStrings.h"
 #include "api/LocalHelpers.h"
@@ -86,7 +87,7 @@ StartupSteps Defaults() {
     return kvtaccess::IsFc16GbChipConvergedBoard(static_cast<int32_t>(board)) != 0;
   };
 
-  s.convertPbMappingsToWwpn = [] { return 0u; };
+  s.convertPbMappingsToWwpn = [] { return kvtaccess::ConvertFilterMapToWwpn(); };
   s.hasDriverParameterSet = [](uint32_t board) { return kvtaccess::HasDriverParameterSet(board); };
   s.hasWwpnParameterSet = [](uint32_t board, const char* wwpnText) {
     return kvtaccess::DrvParamRegValueExists({kvtaccess::ParamScope::Adapter, board, wwpnText}) != 0;

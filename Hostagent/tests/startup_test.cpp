@@ -413,3 +413,20 @@ TEST_F(AgentStartup, ObsoleteValuesAreDeleted) {
 }
 
 }  // namespace
+
+namespace {
+
+// The filter driver's map holds a slot of a board this host no longer has:
+// the agent's start drops it, reports the event and prints the flags.
+TEST_F(AgentStartup, TheStartConvertsTheFilterMapAndReportsItsFlags) {
+  host->boards = 1;
+  plat::reg::setDword(plat::reg::Hive::LocalMachine, "System\\CurrentControlSet\\Services\\gnxftr\\05\\ScsiMap",
+                      "NumOfPorts", 0);
+  const std::string out = RunAndStop();
+  EXPECT_NE(out.find("\nConvert PB mappings to WWPN result = 2\n"), std::string::npos);
+  EXPECT_TRUE(HasEvent(kEventPbStaleKeyDeleted, plat::evt::kInformation));
+  EXPECT_FALSE(HasEvent(kEventPbKeyConverted, plat::evt::kInformation));
+  EXPECT_FALSE(plat::reg::keyExists(plat::reg::Hive::LocalMachine, "System\\CurrentControlSet\\Services\\gnxftr\\05"));
+}
+
+}  // namespace

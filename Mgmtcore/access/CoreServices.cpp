@@ -13,11 +13,13 @@ CoreServices Defaults() {
   };
   s.readFlashLoadList = [](uint32_t, FlashLoadList*) { return 1; };
   s.checkExpRomFamily = [](uint32_t) { return -1; };
+  s.noSwapSetting = [] { return false; };
   return s;
 }
 
 using SeamType = core::ServiceSeam<CoreServices, &CoreServices::intGetHbaFeature, &CoreServices::mapAuthStatus,
-                                   &CoreServices::readFlashLoadList, &CoreServices::checkExpRomFamily>;
+                                   &CoreServices::readFlashLoadList, &CoreServices::checkExpRomFamily,
+                                   &CoreServices::noSwapSetting>;
 
 SeamType& Seam() {
   static SeamType seam(Defaults);
@@ -37,5 +39,6 @@ int _IntGetHBAFeature(const uint8_t* wwn, uint32_t tag, uint32_t* value) {
 void MapAuthStatus(uint32_t* status) { Services().mapAuthStatus(status); }
 int ReadFlashLoadList(uint32_t board, FlashLoadList* list) { return Services().readFlashLoadList(board, list); }
 int CheckExpRomFamily(uint32_t family) { return Services().checkExpRomFamily(family); }
+bool NoSwapSetting() { return Services().noSwapSetting(); }
 
 }  // namespace kvtaccess

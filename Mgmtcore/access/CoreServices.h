@@ -52,6 +52,11 @@ struct CoreServices {
   std::function<int(uint32_t board, FlashLoadList* list)> readFlashLoadList;
   // Default: -1 (not a family of the newer expansion-ROM layout).
   std::function<int(uint32_t family)> checkExpRomFamily;
+
+  // The API front's no-swap setting: true while the remote protocol's
+  // records are kept in host order. Default: false (the library start
+  // clears it).
+  std::function<bool()> noSwapSetting;
 };
 
 // Replace the services that 'services' sets (empty members keep what is
@@ -64,6 +69,7 @@ int _IntGetHBAFeature(const uint8_t* wwn, uint32_t tag, uint32_t* value);
 void MapAuthStatus(uint32_t* status);
 int ReadFlashLoadList(uint32_t board, FlashLoadList* list);
 int CheckExpRomFamily(uint32_t family);
+bool NoSwapSetting();
 
 // Target mode is not recorded: every board answers 0.
 inline int IsBoardInTargetMode(uint32_t /*board*/) { return 0; }

@@ -18,6 +18,13 @@ UpperServices Defaults() {
   s.acquireHbaSemaphore = [](const uint8_t*) -> int32_t { return 1; };
   s.releaseHbaSemaphore = [](const uint8_t*) -> int32_t { return 1; };
   s.setBootBiosState = [](const uint8_t*, uint32_t) -> uint32_t { return 2; };
+  s.acquireHbaSemaphoreByBoardNumber = [](int32_t) -> int32_t { return 3; };
+  s.releaseHbaSemaphoreByBoardNumber = [](int32_t) -> int32_t { return 3; };
+  s.getHbaapiBoardNumber = [](int32_t) -> int32_t { return -1; };
+  s.openLocalAdapter = [](uint32_t, uint32_t* handle) -> int32_t {
+    if (handle != nullptr) *handle = 0;
+    return 3;
+  };
   return s;
 }
 
@@ -27,7 +34,9 @@ using SeamType =
                       &UpperServices::openLocalAdapterByWwn, &UpperServices::getAdapterPortAttributes,
                       &UpperServices::refreshInformation, &UpperServices::closeLocalAdapter,
                       &UpperServices::acquireHbaSemaphore, &UpperServices::releaseHbaSemaphore,
-                      &UpperServices::setBootBiosState>;
+                      &UpperServices::setBootBiosState, &UpperServices::acquireHbaSemaphoreByBoardNumber,
+                      &UpperServices::releaseHbaSemaphoreByBoardNumber, &UpperServices::getHbaapiBoardNumber,
+                      &UpperServices::openLocalAdapter>;
 
 SeamType& Seam() {
   static SeamType seam(Defaults);
@@ -60,5 +69,11 @@ void CloseLocalAdapter(uint32_t handle) { Services().closeLocalAdapter(handle); 
 int32_t acquireHbaSemaphore(const uint8_t* wwn) { return Services().acquireHbaSemaphore(wwn); }
 int32_t releaseHbaSemaphore(const uint8_t* wwn) { return Services().releaseHbaSemaphore(wwn); }
 uint32_t SetBootBiosState(const uint8_t* wwn, uint32_t enable) { return Services().setBootBiosState(wwn, enable); }
+int32_t acquireHbaSemaphoreByBoardNumber(int32_t board) { return Services().acquireHbaSemaphoreByBoardNumber(board); }
+int32_t releaseHbaSemaphoreByBoardNumber(int32_t board) { return Services().releaseHbaSemaphoreByBoardNumber(board); }
+int32_t GetHbaapiBoardNumber(int32_t board) { return Services().getHbaapiBoardNumber(board); }
+int32_t OpenLocalAdapter(uint32_t hbaapiIndex, uint32_t* handle) {
+  return Services().openLocalAdapter(hbaapiIndex, handle);
+}
 
 }  // namespace kvtaccess

@@ -47,6 +47,17 @@ struct UpperServices {
   // The boot BIOS switch of a port (the API front's SetBootBiosState).
   // Default: 2 (not supported).
   std::function<uint32_t(const uint8_t* wwn, uint32_t enable)> setBootBiosState;
+
+  // The per-port semaphore by board number: 0 held, 1 busy, 3 a board of
+  // 256 and above or beyond the table (the release: 0, 1 when it fails).
+  // Defaults: 3.
+  std::function<int32_t(int32_t board)> acquireHbaSemaphoreByBoardNumber;
+  std::function<int32_t(int32_t board)> releaseHbaSemaphoreByBoardNumber;
+  // The local adapter table: the HBA API adapter index of a board (-1 when
+  // the table has no such board; the default), and the open by that index
+  // (0 with the handle, else 3 with handle 0; the default).
+  std::function<int32_t(int32_t board)> getHbaapiBoardNumber;
+  std::function<int32_t(uint32_t hbaapiIndex, uint32_t* handle)> openLocalAdapter;
 };
 
 // Replace the services that 'services' sets (empty members keep what is
@@ -65,5 +76,9 @@ void CloseLocalAdapter(uint32_t handle);
 int32_t acquireHbaSemaphore(const uint8_t* wwn);
 int32_t releaseHbaSemaphore(const uint8_t* wwn);
 uint32_t SetBootBiosState(const uint8_t* wwn, uint32_t enable);
+int32_t acquireHbaSemaphoreByBoardNumber(int32_t board);
+int32_t releaseHbaSemaphoreByBoardNumber(int32_t board);
+int32_t GetHbaapiBoardNumber(int32_t board);
+int32_t OpenLocalAdapter(uint32_t hbaapiIndex, uint32_t* handle);
 
 }  // namespace kvtaccess

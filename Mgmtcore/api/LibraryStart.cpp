@@ -37,6 +37,7 @@
 #include "plat/host.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "remote/exchange/Exchange.h"
 #include "remote/secure/SecureMgmt.h"
 #include "remote/transport/OobCache.h"
 #include "core/converged/CnaMgmt.h"
@@ -131,6 +132,7 @@ void InstallServicesOfUpperLayers() {
   core::InstallAccessCoreServices();
   kvtaccess::CoreServices access;
   access.mapAuthStatus = [](uint32_t* status) { MapAuthStatus(status); };
+  access.noSwapSetting = [] { return remote::NoConversionFlag.load(); };
   kvtaccess::InstallCoreServices(access);
   kvtaccess::UpperServices upper;
   upper.setBootBiosState = [](const uint8_t* wwn, uint32_t enable) { return SetBootBiosState(wwn, enable); };

@@ -459,6 +459,10 @@ void InstallAccessCoreServices() {
   u.closeLocalAdapter = [](uint32_t handle) { CloseLocalAdapter(handle); };
   u.acquireHbaSemaphore = [](const uint8_t* wwn) { return acquireHbaSemaphore(wwn); };
   u.releaseHbaSemaphore = [](const uint8_t* wwn) { return releaseHbaSemaphore(wwn); };
+  u.acquireHbaSemaphoreByBoardNumber = [](int32_t board) { return acquireHbaSemaphoreByBoardNumber(board); };
+  u.releaseHbaSemaphoreByBoardNumber = [](int32_t board) { return releaseHbaSemaphoreByBoardNumber(board); };
+  u.getHbaapiBoardNumber = [](int32_t board) { return GetHbaapiBoardNumber(board); };
+  u.openLocalAdapter = [](uint32_t index, uint32_t* handle) { return OpenLocalAdapter(index, handle); };
   kvtaccess::InstallUpperServices(u);
 }
 

@@ -1,6 +1,7 @@
 #include "portcfg/noda_profile_desc.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
@@ -12,6 +13,7 @@
 #include "engine/noda_log.h"
 #include "engine/noda_status.h"
 #include "iscsi/noda_iscsi_tree.h"
+#include "maint/noda_controller_type.h"
 
 uint32_t NODA_le32(const uint8_t* p) {
   return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
@@ -76,8 +78,39 @@ const char* NODA_desc_protocol(uint8_t type) {
   return type == NODA_DESC_NIC ? "NIC" : type == NODA_DESC_ISCSI ? "iSCSI" : "FCoE";
 }
 
-void NODA_set_mac_property(NODA_Node* group, const uint8_t* m) {
-  NODA_set_child_value(group, "MACAddress", "%02x-%02x-%02x-%02x-%02x-%02x", m[0], m[1], m[2], m[3], m[4], m[5]);
+void NODA_set_mac_property(NODA_Node* group, const uint8_t* m) { NODA_set_mac_value(group, "MACAddress", m); }
+
+int NODA_set_mac_value(NODA_Node* group, const char* name, const uint8_t* m) {
+  return NODA_set_child_value(group, name, "%02x-%02x-%02x-%02x-%02x-%02x", m[0], m[1], m[2], m[3], m[4], m[5]);
+}
+
+int NODA_parse_function_number(const char* text, uint32_t* number) {
+  if (!text || !text[0]) return 1;
+  char* end = NULL;
+  const long value = strtol(text, &end, 0);
+  if (end == text || *end != '\0' || value < 0 || value > 0x3FF) return 1;
+  if (number) *number = (uint32_t)value;
+  return 0;
+}
+
+int NODA_pci_function_number(NODA_Node* function, char* text, uint32_t* number, const char* caller) {
+  char scratch[NODA_VALUE_SIZE];
+  char* out = text ? text : scratch;
+  out[0] = '\0';
+  NODA_Node* pci = function ? NODA_find_child(function, "PCI", NODA_KIND_GROUP) : NULL;
+  if (!pci) {
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: Failed to get pci node\n", caller);
+    return 1;
+  }
+  if (NODA_read_prop(pci, "FunctionNumber", out) != 0) {
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: Failed to get function number\n", caller);
+    return 1;
+  }
+  if (number && NODA_parse_function_number(out, number) != 0) {
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: pf_number is invalid\n", caller);
+    return 1;
+  }
+  return 0;
 }
 
 NODA_Node* NODA_add_profile_function(NODA_Node* port, NODA_FunctionBuilder create, const char* caller) {
@@ -194,6 +227,17 @@ int NODA_read_prop(NODA_Node* group, const char* name, char* out) {
     return 1;
   }
   return 0;
+}
+
+int32_t NODA_generation_above(NODA_Node* node, int levels, NODA_Node** adapter) {
+  NODA_Node* a = NODA_ancestor(node, levels);
+  if (adapter) *adapter = a;
+  return a ? NODA_get_controller_type(a) : NODA_VK_TYPE_FAILED;
+}
+
+int NODA_show_value(NODA_Node* property, char* value, const char* text) {
+  NODA_set_own_value(property, "%s", text);
+  return NODA_default_accessor(property, value, NODA_ACCESS_GET);
 }
 
 int NODA_profiles_unsupported(int32_t generation) { return generation >= 2 && generation <= 4; }

@@ -83,6 +83,17 @@ int NODA_desc_next(NODA_DescWalk* w, NODA_Desc* d);
 const char* NODA_desc_protocol(uint8_t type);
 /* MACAddress of a group as six lower-case hex bytes joined by '-'. */
 void NODA_set_mac_property(NODA_Node* group, const uint8_t* mac);
+/* The same text into the property 'name' of a group; 0, or 1 when missing. */
+int NODA_set_mac_value(NODA_Node* group, const char* name, const uint8_t* mac);
+
+/* A function number in any C base ("0x3", "3", "03"): 0 with the number;
+ * 1 for an empty text, a negative number or trailing characters. */
+int NODA_parse_function_number(const char* text, uint32_t* number);
+/* FunctionNumber of the PCI group of a function group, as read ('text',
+ * 256 bytes, may be null) and as a number ('number', may be null). 1 when
+ * the group or property is missing or the number invalid, logged under
+ * 'caller'. */
+int NODA_pci_function_number(NODA_Node* function, char* text, uint32_t* number, const char* caller);
 
 /* Function instances of a profile Port: one created by 'create' (logged
  * and null when none can be), and the first whose Protocol is "NIC" and
@@ -127,6 +138,13 @@ uint8_t* NODA_query_profile(const NODA_AdapterRoute* route, uint32_t type, uint3
 /* The profile of the adapter's first physical function; null also
  * without one (nothing recorded then). */
 uint8_t* NODA_get_profile(NODA_Node* adapter, uint32_t type, uint32_t id, uint32_t flag);
+
+/* The generation of the adapter 'levels' above a node, the adapter into
+ * 'adapter' (may be null); 1 (NODA_VK_TYPE_FAILED) when there is none or
+ * its generation cannot be read. */
+int32_t NODA_generation_above(NODA_Node* node, int levels, NODA_Node** adapter);
+/* 'text' into a property's stored value and out to the caller; 0. */
+int NODA_show_value(NODA_Node* property, char* value, const char* text);
 
 /* 1 for the generations without profiles (VK2, VK3, Korsit). */
 int NODA_profiles_unsupported(int32_t generation);

@@ -30,9 +30,15 @@
 #include "portcfg/noda_channels.h"
 #include "portcfg/noda_configured.h"
 #include "portcfg/noda_flow_control.h"
+#include "portcfg/noda_mac.h"
 #include "portcfg/noda_mchannel.h"
+#include "portcfg/noda_netboot.h"
+#include "portcfg/noda_nic_props.h"
 #include "portcfg/noda_personality.h"
 #include "portcfg/noda_profiles.h"
+#include "portcfg/noda_softcap.h"
+#include "portcfg/noda_sriov.h"
+#include "portcfg/noda_vepa.h"
 #include "schema/noda_registry.h"
 #include "startup/noda_backend.h"
 
@@ -161,6 +167,55 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_ACCESSOR(handle_MaxFunctionsPerPort),
     NODA_BIND_ACCESSOR(handle_IsRoCEEnabled),
     NODA_BIND_HANDLER(do_SaveProfile),
+    /* NIC functions: vNIC, MAC addresses, SR-IOV, VEPA and ARI, virtual
+     * functions, network boot, bandwidth soft cap, NICCIM and CIM */
+    NODA_BIND_ACCESSOR(handle_NIC_vNIC_config),
+    NODA_BIND_ACCESSOR(handle_iSCSI_vNIC_config),
+    NODA_BIND_ACCESSOR(handle_NIC_vNIC_bandwidth),
+    NODA_BIND_ACCESSOR(handle_iSCSI_vNIC_bandwidth),
+    NODA_BIND_ACCESSOR(handle_NICPhysicalHBA_PermanentMACAddress),
+    NODA_BIND_ACCESSOR(handle_iSCSIPhysicalHBA_Network_NICConfiguration_PermanentMACAddress),
+    NODA_BIND_ACCESSOR(handle_NICPhysicalHBA_MACAddress),
+    NODA_BIND_ACCESSOR(handle_VolatileMACAddress),
+    NODA_BIND_ACCESSOR(handle_ProfileManagement_ConfiguredProfile_Port_Function_MACAddress),
+    NODA_BIND_ACCESSOR(handle_FCoEWWPN),
+    NODA_BIND_ACCESSOR(handle_NICPhysicalHBA_SRIOVState),
+    NODA_BIND_ACCESSOR(handle_AProf_SRIOVState),
+    NODA_BIND_ACCESSOR(handle_CProf_SRIOVState),
+    NODA_BIND_ACCESSOR(handle_VEPAState),
+    NODA_BIND_ACCESSOR(handle_IPLMaxFunctionNumber),
+    NODA_BIND_ACCESSOR(handle_SettableMaxFunctionNumber),
+    NODA_BIND_ACCESSOR(handle_MaxFunctionNumber),
+    NODA_BIND_HANDLER(do_SetMaxFunctionNumber),
+    NODA_BIND_REFRESH(group_NICPhysicalHBA),
+    NODA_BIND_ACCESSOR(handle_niclogicalhba_macaddress),
+    NODA_BIND_ACCESSOR(handle_niclogicalhba_vlanid),
+    NODA_BIND_ACCESSOR(handle_niclogicalhba_txrate),
+    NODA_BIND_ACCESSOR(handle_LinkStatus),
+    NODA_BIND_ACCESSOR(handle_NICPhysicalHBA_LogicalLinkStatus),
+    NODA_BIND_ACCESSOR(handle_NICPhysicalHBA_MTUSize),
+    NODA_BIND_ACCESSOR(handle_AvailableNetworkBootMethods),
+    NODA_BIND_ACCESSOR(handle_networkboot_config),
+    NODA_BIND_HANDLER(do_NICPhysicalHBA_NetworkBootConfiguration_SetNetworkBoot),
+    NODA_BIND_HANDLER(do_NICPhysicalHBA_NetworkBootConfiguration_ConfigureVLAN),
+    NODA_BIND_ACCESSOR(handle_nic_bandwidth_softcap),
+    NODA_BIND_ACCESSOR(handle_iscsi_bandwidth_softcap),
+    NODA_BIND_ACCESSOR(handle_NICCIM_PortControllerName),
+    NODA_BIND_ACCESSOR(handle_NICCIM_ControllerType),
+    NODA_BIND_ACCESSOR(handle_NICCIM_ProtocolSupported),
+    NODA_BIND_ACCESSOR(handle_NICCIM_MaxSupportedController),
+    NODA_BIND_ACCESSOR(handle_CIM_ProtocolIfType),
+    NODA_BIND_ACCESSOR(handle_CIM_LinkTechnology),
+    NODA_BIND_ACCESSOR(handle_CIM_Capabilities),
+    NODA_BIND_ACCESSOR(handle_CIM_EnabledCapabilities),
+    NODA_BIND_ACCESSOR(handle_CIM_IPProtocolIfType),
+    NODA_BIND_ACCESSOR(handle_CIM_IPProtocolEndPointName),
+    NODA_BIND_ACCESSOR(handle_CIM_IPv4Address),
+    NODA_BIND_ACCESSOR(handle_CIM_IPv6Address),
+    NODA_BIND_ACCESSOR(handle_CIM_SubnetMask),
+    NODA_BIND_ACCESSOR(handle_CIM_GateWay),
+    NODA_BIND_ACCESSOR(handle_CIM_IPv6GateWay),
+    NODA_BIND_ACCESSOR(handle_CIM_AddressOrigin),
 };
 
 /* The erase lives below the iSCSI initiator, so it reaches these through

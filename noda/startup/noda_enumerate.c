@@ -18,6 +18,7 @@
 #include "maint/noda_event_log.h"
 #include "maint/noda_vfs.h"
 #include "schema/noda_schema.h"
+#include "portcfg/noda_mac.h"
 #include "startup/noda_seams.h"
 
 static NODA_Node* root(void) { return NODA_main_hierarchy()->root; }

@@ -17,9 +17,3 @@ int NODA_get_ncsi_attributes(NODA_Node* ncsi, NODA_Node* target, int create) {
   (void)ncsi, (void)target, (void)create;
   NOT_AVAILABLE();
 }
-
-/* Functions (MAC addresses). */
-int NODA_update_fd_mac(int32_t device_index, NODA_Node* function, int32_t kind) {
-  (void)device_index, (void)function, (void)kind;
-  NOT_AVAILABLE();
-}

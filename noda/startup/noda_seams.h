@@ -21,9 +21,6 @@ int NODA_iscsi_startup(void);
  * groups below it first. */
 int NODA_get_ncsi_attributes(NODA_Node* ncsi, NODA_Node* target, int create);
 
-/* FactoryDefaultMACAddress of a physical function ('kind' 1 iSCSI, 2 NIC). */
-int NODA_update_fd_mac(int32_t device_index, NODA_Node* function, int32_t kind);
-
 #ifdef __cplusplus
 }
 #endif

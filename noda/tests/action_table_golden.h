@@ -42,7 +42,7 @@ ErasePortandDiscoveryConfiguration do_ErasePortandDiscoveryConfiguration @ PortD
 ConfigurePGSettings do_ConfigurePGSettings @ PG | PriorityMembership* str 0..7 "" | Bandwidth* int 0..255 ""
 AddApplicationTLV do_AddApplicationTLV @ PortDiscoveryAndConfiguration > DCBX > ApplicationTLVGroups > AdministratorTLVSetting | ProtocolSelector* int 0..1 "" | ProtocolID* int 0..99999 "" | PriorityBitMap* str 1..4 "" | OUI str 1..8 ""
 DeleteApplicationTLV do_DeleteApplicationTLV @ PortDiscoveryAndConfiguration > DCBX > ApplicationTLVGroups > AdministratorTLVSetting | InstanceNumber* int 0..14 ""
-SetNetworkBoot do_SetNetworkBoot @ NICPhysicalHBA > NetworkBootConfiguration | NetworkBootState* list 7..8 "Enabled,Disabled" | NetworkBootMethod list 3..4 "PXE,iBFT"
+SetNetworkBoot do_NICPhysicalHBA_NetworkBootConfiguration_SetNetworkBoot @ NICPhysicalHBA > NetworkBootConfiguration | NetworkBootState* list 7..8 "Enabled,Disabled" | NetworkBootMethod list 3..4 "PXE,iBFT"
 ConfigureVLAN do_NICPhysicalHBA_NetworkBootConfiguration_ConfigureVLAN @ NICPhysicalHBA > NetworkBootConfiguration | VLANId* int 0..4095 "" | Priority int 0..7 ""
 EraseNICConfiguration do_EraseNICConfiguration @ NICPhysicalHBA
 DumpNICPCIConfigRegion do_DumpNICPCIConfigRegion @ NICPhysicalHBA > PCI | RegisterOffset* int 0..252 "" | Count* int 1..64 ""

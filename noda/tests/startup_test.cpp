@@ -149,8 +149,6 @@ TEST_F(StartupTest, LaterStepsAreSeamsTracedOncePerAdapterAndTheStartGoesOn) {
   };
   const Row rows[] = {
       {"NODA_get_ncsi_attributes", 2},
-      // One a physical function.
-      {"NODA_update_fd_mac", 4},
       {"NODA_iscsi_startup", 1},
   };
   for (const Row& r : rows) EXPECT_EQ(count(r.seam), r.traces) << r.seam;

@@ -20,6 +20,7 @@
 #include "plat/clock.h"
 #include "plat/filelock.h"
 #include "plat/handles.h"
+#include "plat/host.h"
 #include "plat/process.h"
 #include "plat/registry.h"
 #include "plat/root.h"
@@ -42,6 +43,25 @@ constexpr const char* kSessionEnv = "KVT_SESSION";
 void pauseRealMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 std::string serviceKey(std::string_view name) { return std::string(kServicesKey) + "\\" + std::string(name); }
+
+const char* callName(Call call) {
+  switch (call) {
+    case Call::Start: return "Start";
+    case Call::Control: return "Control";
+    case Call::ChangeConfig: return "ChangeConfig";
+    case Call::QueryStatus: return "QueryStatus";
+  }
+  return "";
+}
+
+std::string faultKey(std::string_view name) {
+  return std::string(kServiceManagerSettingsKey) + "\\Faults\\" + std::string(name);
+}
+
+// The failure injected for this call, 0 for none.
+Status injectedFault(std::string_view name, Call call) {
+  return reg::getDword(Hive::LocalMachine, faultKey(name), callName(call)).value_or(0);
+}
 
 // The registered spelling of a service name, when it is a service (a key
 // under Services with a Type, unlike e.g. the EventLog key).
@@ -353,6 +373,7 @@ Status changeStartType(std::string_view name, uint32_t startType) {
   if (startType > kDisabled) return err::kInvalidParameter;
   auto canonical = canonicalName(name);
   if (!canonical) return err::kServiceDoesNotExist;
+  if (Status fault = injectedFault(*canonical, Call::ChangeConfig)) return fault;
   return reg::setDword(Hive::LocalMachine, serviceKey(*canonical), "Start", startType);
 }
 
@@ -397,6 +418,30 @@ Status openManager() {
   if (reg::getDword(Hive::LocalMachine, kServiceManagerSettingsKey, "FailOpen").value_or(0) == 1)
     return err::kAccessDenied;
   return err::kSuccess;
+}
+
+Status openManager(uint32_t access) {
+  if (Status s = openManager()) return s;
+  if (!isAdministrator() && (access & ~static_cast<uint32_t>(kManagerConnect | kManagerEnumerate)) != 0)
+    return err::kAccessDenied;
+  return err::kSuccess;
+}
+
+Status openService(std::string_view name, uint32_t access) {
+  if (!canonicalName(name)) return err::kServiceDoesNotExist;
+  constexpr uint32_t kQueryRights = kServiceQueryConfig | kServiceQueryStatus | kServiceInterrogate;
+  if (!isAdministrator() && (access & ~kQueryRights) != 0) return err::kAccessDenied;
+  return err::kSuccess;
+}
+
+Status injectFault(std::string_view name, Call call, Status error) {
+  if (error == 0) {
+    reg::Key key;
+    if (reg::openKey(Hive::LocalMachine, faultKey(name), reg::kAllAccess, key) != err::kSuccess) return err::kSuccess;
+    const Status s = reg::deleteValue(key, callName(call));
+    return s == err::kFileNotFound ? err::kSuccess : s;
+  }
+  return reg::setDword(Hive::LocalMachine, faultKey(name), callName(call), error);
 }
 
 namespace {
@@ -445,6 +490,7 @@ Status controlDummy(const std::string& name, RunState& rs, uint32_t code, Status
 Status start(std::string_view name, const std::vector<std::string>& args) {
   Config config;
   if (Status s = queryConfig(name, config)) return s;
+  if (Status fault = injectedFault(config.name, Call::Start)) return fault;
   if (config.startType == kDisabled) return err::kServiceDisabled;
   if (config.dummy.enabled) return startDummy(config);
   std::vector<std::string> argv = splitCommandLine(config.commandLine);
@@ -515,6 +561,7 @@ Status start(std::string_view name, const std::vector<std::string>& args) {
 Status control(std::string_view name, uint32_t code, StatusInfo* status) {
   auto canonical = canonicalName(name);
   if (!canonical) return err::kServiceDoesNotExist;
+  if (Status fault = injectedFault(*canonical, Call::Control)) return fault;
   if (code == 0 || code > 255 || (code > kControlShutdown && code < 128)) return err::kInvalidParameter;
   std::string token;
   int pid = 0;
@@ -565,6 +612,7 @@ Status control(std::string_view name, uint32_t code, StatusInfo* status) {
 Status queryStatus(std::string_view name, StatusInfo& out) {
   auto canonical = canonicalName(name);
   if (!canonical) return err::kServiceDoesNotExist;
+  if (Status fault = injectedFault(*canonical, Call::QueryStatus)) return fault;
   StateLock lock(*canonical);
   out = effectiveStatus(loadState(*canonical));
   return err::kSuccess;

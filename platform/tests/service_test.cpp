@@ -7,6 +7,7 @@
 
 #include "plat/clock.h"
 #include "plat/eventlog.h"
+#include "plat/host.h"
 #include "plat/process.h"
 #include "plat/registry.h"
 #include "plat/root.h"
@@ -348,6 +349,40 @@ TEST(DummyServices, StartAndStopTakeTheirDelayOnTheClock) {
   EXPECT_EQ(st.state, svc::kStopped);
   EXPECT_EQ(st.win32ExitCode, 0u);
   EXPECT_EQ(svc::control("Korvat Dummy", svc::kControlStop, &st), err::kServiceNotActive);
+}
+
+// Opens are checked against the caller's rights; injected failures answer
+// until they are removed.
+TEST(DummyServices, RightsOfOpensAndInjectedFailures) {
+  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
+  plat::ScopedClock scoped(clock);
+  svc::Config c;
+  c.name = "Korvat Rights";
+  c.commandLine = "dummy.exe";
+  c.dummy = {true, 0, 0};
+  ASSERT_EQ(svc::install(c), err::kSuccess);
+  plat::reg::setDword(Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 0);
+  EXPECT_EQ(svc::openManager(svc::kManagerConnect), err::kSuccess);
+  EXPECT_EQ(svc::openManager(svc::kManagerAllAccess), err::kAccessDenied);
+  EXPECT_EQ(svc::openService("Korvat Rights", svc::kServiceQueryConfig | svc::kServiceQueryStatus), err::kSuccess);
+  EXPECT_EQ(svc::openService("Korvat Rights", svc::kServiceStart), err::kAccessDenied);
+  EXPECT_EQ(svc::openService("Korvat Nothing", svc::kServiceQueryStatus), err::kServiceDoesNotExist);
+  plat::reg::setDword(Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
+  EXPECT_EQ(svc::openService("Korvat Rights", svc::kServiceAllAccess), err::kSuccess);
+
+  ASSERT_EQ(svc::injectFault("Korvat Rights", svc::Call::Start, err::kServiceDisabled), err::kSuccess);
+  ASSERT_EQ(svc::injectFault("Korvat Rights", svc::Call::ChangeConfig, err::kAccessDenied), err::kSuccess);
+  EXPECT_EQ(svc::start("Korvat Rights"), err::kServiceDisabled);
+  EXPECT_EQ(svc::changeStartType("Korvat Rights", svc::kAutoStart), err::kAccessDenied);
+  svc::StatusInfo st;
+  ASSERT_EQ(svc::queryStatus("Korvat Rights", st), err::kSuccess);
+  EXPECT_EQ(st.state, svc::kStopped) << "a failed start did nothing";
+  ASSERT_EQ(svc::injectFault("Korvat Rights", svc::Call::Start, 0), err::kSuccess);
+  EXPECT_EQ(svc::start("Korvat Rights"), err::kSuccess);
+  ASSERT_EQ(svc::injectFault("Korvat Rights", svc::Call::Control, err::kAccessDenied), err::kSuccess);
+  EXPECT_EQ(svc::control("Korvat Rights", svc::kControlStop, &st), err::kAccessDenied);
+  ASSERT_EQ(svc::queryStatus("Korvat Rights", st), err::kSuccess);
+  EXPECT_EQ(st.state, svc::kRunning);
 }
 
 TEST(DummyServices, AnExitCodeEndsTheStartInStopped) {

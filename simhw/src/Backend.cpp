@@ -148,6 +148,7 @@ const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view si
                                        portDiagnosticAnswers(), bridgeChipAnswers(), fcoeSettingAnswers(),
                                        dumpEnvironmentAnswers(), lunMaskingAnswers(), oasAnswers(),
                                        statisticsAnswers(),     authenticationAnswers(), driverParamAnswers(),
+                                       persistentBindingAnswers(),
                                        portDriverParamAnswers()};
   for (const auto& t : tables) {
     for (size_t i = 0; i < t.count; ++i) {

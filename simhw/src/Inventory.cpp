@@ -153,7 +153,7 @@ std::vector<dv::DeviceNode> SimBackend::devices() {
 std::vector<plat::net::Interface> SimBackend::netInterfaces() {
   std::vector<plat::net::Interface> out;
   for (const auto& f : currentModel()->functions()) {
-    if (f.fn->kind != FunctionKind::Nic) continue;
+    if (f.fn->kind != FunctionKind::Nic || !boardState(f).value("hostInterface", true)) continue;
     plat::net::Interface i;
     i.index = f.fn->interfaceIndex;
     i.adapterName = f.fn->interfaceGuid;

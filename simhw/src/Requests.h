@@ -135,6 +135,7 @@ AnswerTable oasAnswers();          // answers/Oas.cpp: optimized-access LUNs
 AnswerTable statisticsAnswers();   // answers/Statistics.cpp: statistics buckets, control register, SLIM
 AnswerTable authenticationAnswers();  // answers/Authentication.cpp: DH-CHAP pairs
 AnswerTable driverParamAnswers();     // answers/DriverParams.cpp: the miniport parameter table and dynamic set
+AnswerTable persistentBindingAnswers();  // answers/PersistentBindings.cpp: binding and node lists, immediate bindings
 AnswerTable portDriverParamAnswers();  // answers/PortDriverParams.cpp: the port driver's table, identity, bus/slot, dynamic sets
 
 // The in-band answers keep requests pending; the platform drops them here

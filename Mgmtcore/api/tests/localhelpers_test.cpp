@@ -103,21 +103,32 @@ TEST_F(StartedHost, DriverTypeOfEachBoardRefinesTheStorportFamily) {
 }
 
 // The one value is host address and WWN at once: a local port's WWN names
-// this host.
+// this host. The converged NIC functions follow the FC ports, named by
+// their MAC address.
 TEST_F(StartedHost, NodeAddressListOfTheLocalPorts) {
   Start();
-  const auto ports = apitest::FcPortWwns(lab_);
+  auto ports = apitest::FcPortWwns(lab_);
+  const size_t fcPorts = ports.size();
+  for (const auto& a : lab_.adapters)
+    for (const auto& p : a.ports)
+      for (const auto& f : p.functions)
+        if (f.kind == simhw::FunctionKind::Nic && f.ids.deviceId == 0xE220) {
+          HBA_WWN w{};
+          std::copy(f.mac.begin(), f.mac.end(), w.wwn);
+          ports.push_back(w);
+        }
+  ASSERT_EQ(ports.size(), fcPorts + 2);
   RM_HostAddr value;
   std::memcpy(&value, ports[0].wwn, 8);
   std::vector<uint8_t> buffer(8 + 8 * 16);
   auto* list = reinterpret_cast<RM_NodeAddrList*>(buffer.data());
   list->Count = 2;
   EXPECT_EQ(RM_GetAllNodeAddr(value, list), 191u);
-  EXPECT_EQ(list->Count, 6u) << "the number needed";
+  EXPECT_EQ(list->Count, ports.size()) << "the number needed";
   list->Count = 16;
   ASSERT_EQ(RM_GetAllNodeAddr(value, list), 0u);
-  ASSERT_EQ(list->Count, 6u);
-  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(std::memcmp(list->Wwn[i].wwn, ports[i].wwn, 8), 0) << i;
+  ASSERT_EQ(list->Count, ports.size());
+  for (uint32_t i = 0; i < ports.size(); ++i) EXPECT_EQ(std::memcmp(list->Wwn[i].wwn, ports[i].wwn, 8), 0) << i;
 }
 
 }  // namespace

@@ -263,4 +263,169 @@ TEST_F(PrintersTest, IsnsServers) {
                 ")\n  IpAddress  = 10.0.0.20\n  PortNumber = 3205\n");
 }
 
+TEST_F(PrintersTest, IscsiStatisticsInOrder) {
+  NODA_Node* logical = group(root(), "LogicalHBA");
+  NODA_Node* stats = group(logical, "iSCSIStatistics");
+  props(stats, {{"LastFailureType", "Login"}, {"LastSessionFailureType", "Digest"}, {"LastSessionRmtNodeName", "iqn.t"},
+                {"LastTgtFailureAddr", "10.0.0.5"}, {"LastTgtFailureName", "iqn.t"}, {"LastFailureTime", "7"}});
+  const char* counters[] = {"LoginAcceptRsps", "LoginAuthFailRsps", "LoginAuthFails", "LoginFailures",
+                            "LoginNegoFails", "LoginOtherFailRsps", "LoginRedirectRsps", "LogoutNormals",
+                            "LogoutOthers", "NodeCount", "NodeRoles", "PortalCount", "PortalProtocol",
+                            "PortalRole", "PortalTag", "PortRowStatus", "SessionConnectionTimeout",
+                            "SessionCount", "SessionDigestErrors", "SessionFailureCount", "SessionFormatErrors"};
+  // Created in reverse, so the lines' order is the printer's own.
+  for (int i = 20; i >= 0; --i) prop(stats, counters[i], std::to_string(100 + i).c_str());
+  EXPECT_EQ(printed([&] { return PrintiSCSIStatistics(tag(logical)); }),
+            "iSCSI Statistics\n"
+            " LastFailureTime          = 7\n"
+            " LastFailureType          = Login\n"
+            " LastSessionFailureType   = Digest\n"
+            " LastSessionRmtNodeName   = iqn.t\n"
+            " LastTgtFailureAddr       = 10.0.0.5\n"
+            " LastTgtFailureName       = iqn.t\n"
+            " LoginAcceptRsps          = 100\n"
+            " LoginAuthFailRsps        = 101\n"
+            " LoginAuthFails           = 102\n"
+            " LoginFailures            = 103\n"
+            " LoginNegoFails           = 104\n"
+            " LoginOtherFailRsps       = 105\n"
+            " LoginRedirectRsps        = 106\n"
+            " LogoutNormals            = 107\n"
+            " LogoutOthers             = 108\n"
+            " NodeCount                = 109\n"
+            " NodeRoles                = 110\n"
+            " PortalCount              = 111\n"
+            " PortalProtocol           = 112\n"
+            " PortalRole               = 113\n"
+            " PortalTag                = 114\n"
+            " PortRowStatus            = 115\n"
+            " SessionConnectionTimeout = 116\n"
+            " SessionCount             = 117\n"
+            " SessionDigestErrors      = 118\n"
+            " SessionFailureCount      = 119\n"
+            " SessionFormatErrors      = 120\n");
+}
+
+TEST_F(PrintersTest, PriorityGroupAndApplicationTlvFilters) {
+  NODA_Node* port = group(root(), "PortDiscoveryAndConfiguration");
+  NODA_Node* dcbx = group(port, "DCBX");
+  NODA_Node* pgs = group(dcbx, "PriorityGroups");
+  NODA_Node* admin = group(pgs, "AdministratorPGSetting");
+  props(admin, {{"Willing", "Yes"}, {"Advertise", "No"}, {"Enabled", "Yes"}});
+  NODA_Node* oper = group(pgs, "OperationalPGSettings");
+  props(oper, {{"Synced", "Yes"}, {"Error", "No"}, {"OperationalMode", "True"}});
+  for (int g = 0; g < 8; ++g) {
+    const std::string name = "PG" + std::to_string(g);
+    const std::string adminBandwidth = std::to_string(10 + g);
+    const std::string operBandwidth = std::to_string(20 + g);
+    props(group(admin, name.c_str()), {{"PriorityMembership", g == 1 ? "1f" : "0"}, {"Bandwidth", adminBandwidth.c_str()}});
+    props(group(oper, name.c_str()), {{"PriorityMembership", g == 1 ? "2" : "0"}, {"Bandwidth", operBandwidth.c_str()}});
+  }
+  const std::string lines =
+      "PG Properties\n"
+      " Administrator\n"
+      "  Willing*   = 1\n"
+      "  Advertise* = 0\n"
+      "  Enabled*   = 1\n";
+  EXPECT_EQ(printed([&] { return PrintPgProperties(tag(port), 1); }),
+            lines +
+                "  PG 1: PriorityMembership* = 0x1f, Bandwidth* = 11\n"
+                " Operational\n"
+                "  Synced     = 1\n"
+                "  Error      = 0\n"
+                "  OpMode     = 1\n"
+                "  PG 1: PriorityMembership = 0x02, Bandwidth = 21\n");
+  // Beyond the eight groups: no group lines, and no error.
+  const std::string none = printed([&] { return PrintPgProperties(tag(port), 8); });
+  EXPECT_EQ(none.find("  PG "), std::string::npos);
+  const std::string all = printed([&] { return PrintPgProperties(tag(port), 0xFFFFFFFF); });
+  EXPECT_NE(all.find("  PG 7: PriorityMembership* = 0x00, Bandwidth* = 17\n"), std::string::npos);
+
+  NODA_Node* tlvs = group(dcbx, "ApplicationTLVGroups");
+  NODA_Node* adminTlv = group(tlvs, "AdministratorTLVSetting");
+  props(adminTlv, {{"Advertise", "Yes"}, {"Enabled", "Yes"}, {"Willing", "No"}});
+  props(group(adminTlv, "ApplicationTLV0"),
+        {{"ProtocolSelector", "1"}, {"ProtocolID", "8906"}, {"PriorityBitMap", "8"}, {"OUI", "1b21"}});
+  props(group(tlvs, "OperationalTLVSettings"), {{"OperationalMode", "Yes"}, {"Error", "No"}, {"Synced", "Yes"}});
+  EXPECT_EQ(printed([&] { return PrintAppTlvEntries(tag(port), 0); }),
+            "Application TLV Entries\n"
+            " Administrator\n"
+            "  Entry 0\n"
+            "   ProtocolSelector = 0x1\n"
+            "   ProtocolID       = 0x8906\n"
+            "   PriorityBitMap   = 0x8\n"
+            "   OUI              = 0x1b21\n"
+            " Operational\n"
+            "  Entry 0\n"
+            "   ProtocolSelector = 0x0\n"
+            "   ProtocolID       = 0x0\n"
+            "   PriorityBitMap   = 0x0\n"
+            "   OUI              = 0x0\n");
+  EXPECT_EQ(printed([&] { return PrintAppTlvEntries(tag(port), 15); }),
+            "Application TLV Entries\n Administrator\n Operational\n");
+  EXPECT_EQ(printed([&] { return PrintAppTlvControlBits(tag(port)); }),
+            "Application TLV Control Bits\n"
+            " Administrator\n"
+            "  Advertise*     = 1\n"
+            "  Enabled*       = 1\n"
+            "  Willing*       = 0\n"
+            " Operational\n"
+            "  Enabled        = 1\n"
+            "  Error          = 0\n"
+            "  Synced         = 1\n");
+}
+
+TEST_F(PrintersTest, SessionAndItsFirstConnection) {
+  NODA_Node* session = group(root(), "Session");
+  props(session, {{"iSCSIBoot", "True"}, {"SessionInitiatorName", "iqn.i"}, {"SessionStatus", "Open"},
+                  {"SessionTSIH", "5"}, {"ISIDQualifier", "1a"}, {"ISID", "400001370000"}, {"Persistent", "True"}});
+  props(group(session, "SessionNegotiatedLoginOptions"),
+        {{"ImmediateData", "Yes"}, {"InitialR2T", "No"}, {"DataPDUInOrder", "1"}, {"DataSequenceInOrder", "1"},
+         {"DefaultTime2Retain", "20"}, {"DefaultTime2Wait", "2"}, {"ErrorRecoveryLevel", "0"},
+         {"FirstBurstLength", "65536"}, {"MaxBurstLength", "262144"}, {"MaxConnections", "1"},
+         {"MaxOutstandingR2T", "1"}});
+  group(session, "iSCSISessionStatistics");
+  NODA_Node* connection = group(session, "Connection0");
+  props(connection, {{"Status", "Logged-in"}, {"DestinationPortNumber", "3260"}, {"iSCSIConnectionID", "1"},
+                     {"RedirectedDestinationPort", "0"}, {"SourcePortNumber", "49152"},
+                     {"SourceIPAddress", "10.0.0.2"}, {"DestinationIPAddress", "10.0.0.5"},
+                     {"RedirectedDestinationIPAddress", "0.0.0.0"}});
+  props(group(connection, "ConnectionNegotiatedLoginOptions"),
+        {{"AuthenticationMethod", "None"}, {"DataDigest", "None"}, {"HeaderDigest", "CRC32C"},
+         {"MaxSendDataSegmentLength", "8192"}, {"TCPMSS", "1460"}});
+  const std::string out = printed([&] { return PrintSessionProperties(tag(session)); });
+  EXPECT_EQ(out.rfind("Session Properties\n"
+                      " Base Properties\n"
+                      "  iSCSIBoot            = True\n"
+                      "  ISID                 = 400001370000\n"
+                      "  ISIDQualifier        = 1a\n"
+                      "  Persistent           = 1\n"
+                      "  SessionInitiatorName = iqn.i\n"
+                      "  SessionStatus        = Open\n"
+                      "  SessionTSIH          = 5\n"
+                      " NegoLoginOptions\n",
+                      0),
+            0u)
+      << out;
+  const size_t connectionAt = out.find(" Connection\n");
+  ASSERT_NE(connectionAt, std::string::npos) << out;
+  EXPECT_EQ(out.substr(connectionAt),
+            " Connection\n"
+            "  Base Properties\n"
+            "   DestinationIPAddress           = 10.0.0.5\n"
+            "   DestinationPortNumber          = 3260\n"
+            "   iSCSIConnectionID              = 1\n"
+            "   RedirectedDestinationIPAddress = 0.0.0.0\n"
+            "   RedirectedDestinationPort      = 0\n"
+            "   SourceIPAddress                = 10.0.0.2\n"
+            "   SourcePortNumber               = 49152\n"
+            "   Status                         = Logged-in\n"
+            "  NegoLoginOptions\n"
+            "   AuthenticationMethod           = None\n"
+            "   DataDigest                     = None\n"
+            "   HeaderDigest                   = CRC32C\n"
+            "   MaxSendDataSegmentLength       = 8192\n"
+            "   TCPMSS                         = 1460\n");
+}
+
 }  // namespace

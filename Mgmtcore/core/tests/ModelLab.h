@@ -16,6 +16,7 @@
 #include "core/HbaApiLibrary.h"
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
+#include "plat/handles.h"
 #include "simhw/Faults.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
@@ -27,6 +28,17 @@ namespace modeltest {
 using Wwn = std::array<uint8_t, 8>;
 
 inline std::string scsiName(uint32_t port) { return "\\\\.\\Scsi" + std::to_string(port) + ":"; }
+
+// Another process holds this named semaphore now (a look that takes and
+// gives back a free one).
+inline bool IsHeld(const char* name) {
+  const plat::Handle h = plat::openSemaphore(name);
+  if (h == plat::kNullHandle) return false;
+  const bool held = plat::waitForSingleObject(h, 0) != plat::kWaitObject0;
+  if (!held) plat::releaseSemaphore(h, 1);
+  plat::closeHandle(h);
+  return held;
+}
 
 // Two boards of one adapter that the HBA API lists the other way round,
 // and an HBA API adapter of another maker's driver that is no board.

@@ -11,6 +11,7 @@
 
 namespace {
 
+using modeltest::IsHeld;
 using modeltest::ModelLab;
 using modeltest::SwappedLab;
 
@@ -18,15 +19,6 @@ std::string Hex(const modeltest::Wwn& w) {
   char text[17];
   for (int i = 0; i < 8; ++i) std::snprintf(text + 2 * i, 3, "%02x", w[i]);
   return text;
-}
-
-bool IsHeld(const char* name) {
-  const plat::Handle h = plat::openSemaphore(name);
-  if (h == plat::kNullHandle) return false;
-  const bool held = plat::waitForSingleObject(h, 0) != plat::kWaitObject0;
-  if (!held) plat::releaseSemaphore(h, 1);
-  plat::closeHandle(h);
-  return held;
 }
 
 class HbaSemaphores : public ModelLab {};

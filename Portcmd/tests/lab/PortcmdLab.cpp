@@ -82,8 +82,8 @@ std::string DefaultLabListOfAgent(const std::string& hostName, const simhw::Lab&
       {"0000f100", "1", "4", "n/a", "FC", "KVF-8202"},
       {"0000e200", "0", "5", "n/a", "FC", "KVF-16202"},
       {"0000e200", "1", "5", "n/a", "FC", "KVF-16202"},
-      {"00000724", "Not Available", "6", "4", "FCoE", "KVC-10202"},
-      {"00000724", "Not Available", "6", "5", "FCoE", "KVC-10202"},
+      {"00000724", "0", "6", "4", "FCoE", "KVC-10202"},
+      {"00000724", "1", "6", "5", "FCoE", "KVC-10202"},
   };
   std::string list = "\nManageable HBA List\n\n";
   for (uint32_t n = 0; n < std::size(ports); ++n) {
@@ -104,6 +104,26 @@ std::string DefaultLabListOfAgent(const std::string& hostName, const simhw::Lab&
     list += std::string("Model          : ") + p.model + "\n";
     list += "Discovery      : RM\n\n";
   }
+  // The NIC functions of the flash-object adapter, named by their MACs.
+  for (const auto& a : lab.adapters)
+    for (const auto& port : a.ports)
+      for (const auto& f : port.functions) {
+        if (f.kind != simhw::FunctionKind::Nic || f.ids.deviceId != 0xE220) continue;
+        const std::string mac = simhw::macText(f.mac);
+        list += "Permanent MAC  : " + mac + "\n";
+        list += "Current MAC    : " + mac + "\n";
+        list += "Flags          : 0000e220\n";
+        list += "Host Name      : " + hostName + "\n";
+        list += "Mfg            : Korvat\n";
+        list += "Serial No.     : " + a.serial + "\n";
+        list += "Port Number    : " + std::to_string(port.number) + "\n";
+        list += "Mode           : Initiator\n";
+        list += "PCI Bus Number : " + std::to_string(a.bus) + "\n";
+        list += "PCI Function   : " + std::to_string(f.pciFunction) + "\n";
+        list += "Port Type      : NIC\n";
+        list += "Model          : " + a.model + "\n";
+        list += "Discovery      : RM\n\n";
+      }
   return FromLab(list, lab);
 }
 

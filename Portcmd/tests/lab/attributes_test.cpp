@@ -96,22 +96,42 @@ Model                         : KVC-10202
 Model Desc                    : Korvat 10Gb Dual-Port Converged Network Adapter
 Node WWN                      : <wwnn bytes:4>
 Node Symname                  : KVC-10202 FV11.4.204.20 DV11.4.204.0
-HW Version                    : 3
+HW Version                    : E4 B0
+FW Version                    : 11.4.204.20
 Vendor Spec ID                : 1F2B
 Number of Ports               : 1
 Driver Name                   : gnfcoe
 Driver Version                : 11.4.204.0
 Device ID                     : 0724
 HBA Type                      : KVC-10202
+Operational FW                : 11.4.204.20
+IEEE Address                  : <ieee bytes:4>
 Boot Code                     : Enabled
-Board Temperature             : Not Available
+Boot Version                  : 11.4.204.20
+Board Temperature             : Exceeding operational range - Adapter should be stopped
+See the product documentation.
 Function Type                 : FCoE
 Sub Device ID                 : 0724
+Port Number                   : 0
 PCI Bus Number                : 6
 PCI Func Number               : 4
 Sub Vendor ID                 : 1F2B
+Firmware Status               : Working
+IPL Filename                  : N/A
 Service Processor FW Name     : 11.4.204.20
 ULP FW Name                   : 11.4.204.20
+NCSI Version                  : 5
+Start-up Boot Code Version    : 11.4.204.20
+FCoE Universal Version        : 11.4.204.20
+FCoE x86 BIOS Version         : 11.4.204.20
+FCoE EFI Version              : 11.4.204.20
+FCoE FCODE Version            : 11.4.204.20
+UEFI NIC Version              : 11.4.204.20
+NIC FCODE Version             : 11.4.204.20
+UEFI iSCSI Version            : 11.4.204.20
+PCI Express Link Speed        : 8 GHz
+PCI Express Bus Width         : x8
+Flash Firmware Version        : 11.4.204.20
 )";
 
 class Attributes : public PortcmdLab {};
@@ -151,8 +171,10 @@ TEST_F(Attributes, BoardTemperatureLineFollowsTheBoardsWords) {
       {kFc0Port0, "temperatureWords", {75, 80, 70, 50, 45}, "Warning - See the product documentation."},
       {kFc1Port0, "temperatureWords", {40, 80, 70, 50, 45}, "Normal"},
       {kFc1Port0, "temperatureWords", {85, 80, 70, 50, 45}, stopped},
-      // The FCoE function's family reports no temperature.
-      {kCna0Fcoe0, "temperature", 99, "Not Available"},
+      // An FCoE function of a converged adapter shows its controller's
+      // temperature, a reading without limits.
+      {kCna0Fcoe0, "temperature", 99,
+       "Exceeding operational range - Adapter should be stopped\nSee the product documentation."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(PortWwn(c.board) + " " + c.key + "=" + c.value.dump());

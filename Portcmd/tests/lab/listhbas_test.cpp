@@ -92,12 +92,38 @@ Flags          : 80000724
 Host Name      : KVTHOST
 Mfg            : Korvat
 Serial No.     : <serial:4>
-Port Number    : 0
+Port Number    : 1
 Mode           : Initiator
 PCI Bus Number : 6
 PCI Function   : 5
 Port Type      : FCoE
 Model          : KVC-10202
+
+Permanent MAC  : 00-1f-2b-e0-63-31
+Current MAC    : 00-1f-2b-e0-63-31
+Flags          : 8000e220
+Host Name      : KVTHOST
+Mfg            : Korvat
+Serial No.     : KV57443003
+Port Number    : 0
+Mode           : Initiator
+PCI Bus Number : 7
+PCI Function   : 0
+Port Type      : NIC
+Model          : KF16002-C
+
+Permanent MAC  : 00-1f-2b-e0-63-35
+Current MAC    : 00-1f-2b-e0-63-35
+Flags          : 8000e220
+Host Name      : KVTHOST
+Mfg            : Korvat
+Serial No.     : KV57443003
+Port Number    : 1
+Mode           : Initiator
+PCI Bus Number : 7
+PCI Function   : 1
+Port Type      : NIC
+Model          : KF16002-C
 
 )";
 

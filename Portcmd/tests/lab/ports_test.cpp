@@ -77,7 +77,7 @@ Port WWN                  : <wwpn bytes:4>
 Port Symname              : 
 Port FCID                 : 30800
 Port Type                 : Fabric
-Port State                : Operational
+Port State                : Unknown
 Port Service Type         : 8
 Port Supported FC4        : 00 00 01 00 00 00 00 00 
                             00 00 00 00 00 00 00 00 
@@ -88,14 +88,16 @@ Port Active FC4           : 00 00 01 00 00 00 00 00
                             00 00 00 00 00 00 00 00 
                             00 00 00 00 00 00 00 00 
 Port Supported Speed      : 10 Gbit/sec
-Port Speed                :  Not Available
+Interface Type            : Unknown type
+Configured Port Speed     : n/a
+Port Speed                : Not Available
 Max Frame Size            : 2112
 OS Device Name            : \\.\Scsi4:
 Num Discovered Ports      : 1
 Fabric Name               : <fabric bytes:4>
 Function Type             : FCoE
-Function Port State       : Up
-Function Port Speed       :  Not Available
+Function Port State       : Unknown
+Function Port Speed       : Not Available
 )"},
   };
   for (const Case& c : cases) {

@@ -85,6 +85,34 @@ struct StatusInfo {
 inline constexpr const char* kServiceManagerSettingsKey = "SOFTWARE\\KvtPlatform\\ServiceManager";
 Status openManager();
 
+// Access rights of an open, as the manager checks them: a non-administrator
+// (plat::isAdministrator()) may connect to the manager and enumerate, and
+// query a service's configuration and status or interrogate it; asking for
+// more gets kAccessDenied.
+enum Access : uint32_t {
+  kManagerConnect = 0x0001,
+  kManagerEnumerate = 0x0004,
+  kManagerAllAccess = 0xF003F,
+  kServiceQueryConfig = 0x0001,
+  kServiceChangeConfig = 0x0002,
+  kServiceQueryStatus = 0x0004,
+  kServiceStart = 0x0010,
+  kServiceStop = 0x0020,
+  kServiceInterrogate = 0x0080,
+  kServiceAllAccess = 0xF01FF,
+};
+// OpenSCManager with these rights (FailOpen above applies).
+Status openManager(uint32_t access);
+// OpenService: kServiceDoesNotExist when absent, kAccessDenied as above.
+Status openService(std::string_view name, uint32_t access);
+
+// Injected failures (tests): while set, the call of this kind on the
+// service answers 'error' and does nothing (0 removes the fault). Kept in
+// the registry under kServiceManagerSettingsKey\Faults\<name>, so helper
+// processes see them too.
+enum class Call { Start, Control, ChangeConfig, QueryStatus };
+Status injectFault(std::string_view name, Call call, Status error);
+
 // Manager side. Names are matched without regard to case; the spelling
 // given at install is kept.
 // kServiceExists when present; kInvalidName for an empty name or one with

@@ -49,6 +49,24 @@ void updateControllerState(const std::string& adapterId, const std::function<voi
 // Virtual functions allocated behind the NIC function of a port (answered
 // through the NIC driver's VF query, private OID 0xFF0202A6).
 void setAllocatedVfs(const std::string& adapterId, uint32_t port, std::vector<uint32_t> vfIds);
+// The same with what the driver reports of each: its MAC address, VLAN,
+// transmit rate (Mb/s), link state (non-zero up); 'queryFails' makes the
+// driver refuse the query of that id.
+struct VfRecord {
+  uint32_t id = 0;
+  bool allocated = true;
+  Mac mac{};
+  uint16_t vlan = 0;
+  uint32_t txRate = 10000;
+  uint32_t link = 1;
+  bool queryFails = false;
+};
+void setVfRecords(const std::string& adapterId, uint32_t port, const std::vector<VfRecord>& records);
+// The NIC driver of a port's NIC function (its board state): "mediaState"
+// (the media connect state it answers: 0 connected, 1 disconnected, any
+// other value as it is; default from the link), "maxFrameSize" (1500),
+// "hostInterface" (false: the host shows no network interface for it).
+void updateNicDriverState(const std::string& adapterId, uint32_t port, const std::function<void(nlohmann::json&)>& fn);
 
 // ---- the iSCSI initiator of a function (model: iscsi.p<port>) ----------------
 //
@@ -180,14 +198,26 @@ std::vector<uint8_t> encodeSendTargets(const std::vector<SendTargetsEntry>& entr
 // "state", "type"}), "commonClaimed", "personality", "flowControl"
 // ({"p<port>": {"tx", "rx"}}), "vlan" ({"p<port>": {"id", "priority"}}),
 // "mcCapabilities" (default 0x19), "functionCapabilities" is the
-// controller state's, "vnic" ({"p<port>": {"enabled", "name"}}).
+// controller state's, "vnic" ({"p<port>": {"enabled", "name" or "rawName"
+// (hex bytes), "outerVlan", "minBw", "maxBw"}}; a port without one answers
+// (1, 120) with 213), "semiVolatileMac" ({"p<port>": hex}, lost at a
+// reboot); "vkConf" and "commonProfile" entries take "sriov" (byte 12).
 // A set (1, 165) replaces descriptors by type and PF number (a port
 // descriptor sets every port's type code, the port types descriptor one
 // code per port) in the configured list, and in the running list too when
 // its active-now bit (byte 3 bit 6) is set; otherwise reset-needed is set.
 // Log fields: "queryType", "profileId", "everySlot" of a query;
 // "profileWord0", "descriptorCount", "descriptors" (hex) of a set;
-// "activeProfileWord", "linkConfigWord", "flowWord", "vkConf".
+// "activeProfileWord", "linkConfigWord", "flowWord", "vkConf"; of an OEM
+// set (21, 4) "oemWord", "mac", "vlan".
+//
+// Controller state keys beside the profile model: "speedCode"
+// ({"p<port>": code} of the link status, default 4 while up),
+// "nicMaxBps" (word 0 of (1, 27), 100), "bootRomMask" (the
+// expansion-ROM word at 32 of (1, 83), every function), "switchMode"
+// ({"p<port>": mode} of (1, 152/153), 2; log "switchWord", "switchMode"),
+// "ariIpl", "ariNext", "ariSettable", "activeMaxPf" ((1, 94); a set (1, 95)
+// writes "ariNext", log "ariWord", and a reboot makes it active).
 nlohmann::json profileModel(const std::string& adapterId);
 void updateProfileModel(const std::string& adapterId, const std::function<void(nlohmann::json&)>& fn);
 std::vector<std::vector<uint8_t>> profileDescriptors(const std::string& adapterId, const std::string& which);

@@ -96,4 +96,25 @@ uint32_t driverParamValue(uint32_t scsiPort, const std::string& name);
 // device control set it).
 uint32_t portDriverParamValue(uint32_t scsiPort, const std::string& name);
 
+// Persistent bindings the driver of a board holds (by SCSI port), as the
+// miniport binding list reports them and the immediate binding requests
+// add them. 'kind' 1 D_ID ('did'), 2 WWPN, 4 WWNN ('name').
+struct DriverBinding {
+  uint32_t bus = 0;
+  uint32_t target = 0;
+  uint32_t kind = 2;
+  Wwn name{};
+  uint32_t did = 0;
+};
+std::vector<DriverBinding> driverBindings(uint32_t scsiPort);
+void addDriverBinding(uint32_t scsiPort, const DriverBinding& binding);
+// The flags word of the binding list: bits 0-1 the binding mode (0 D_ID,
+// 1 WWNN, 2 WWPN, 3 none), bit 2 automap. Default 6 (WWPN, automap).
+void setBindingFlags(uint32_t scsiPort, uint16_t flags);
+// Further node flags of a target in the binding list (0x08: reported under
+// the port's own OS device name).
+void setBindingNodeFlags(uint32_t scsiPort, const Wwn& targetWwpn, uint32_t flags);
+// The port driver's bindings (set-binding control): target WWPN -> SCSI id.
+std::vector<std::pair<Wwn, uint8_t>> portDriverBindings(uint32_t scsiPort);
+
 }  // namespace simhw::fabric

@@ -23,8 +23,10 @@ plat::Status putU32(RequestContext& ctx, uint32_t v) {
   return plat::err::kSuccess;
 }
 
-plat::Status mediaConnect(RequestContext& ctx) { return putU32(ctx, nicLinkUp(*ctx.fn) ? 0u : 1u); }
-plat::Status maxFrame(RequestContext& ctx) { return putU32(ctx, 1500); }
+plat::Status mediaConnect(RequestContext& ctx) {
+  return putU32(ctx, boardState(*ctx.fn).value("mediaState", nicLinkUp(*ctx.fn) ? 0u : 1u));
+}
+plat::Status maxFrame(RequestContext& ctx) { return putU32(ctx, boardState(*ctx.fn).value("maxFrameSize", 1500u)); }
 plat::Status linkSpeed(RequestContext& ctx) { return putU32(ctx, nicLinkUp(*ctx.fn) ? 100000000u : 0u); }
 
 plat::Status address(RequestContext& ctx) {

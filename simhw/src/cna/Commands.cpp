@@ -95,6 +95,10 @@ void additionalAttributes(FwRequest& r) {
   r.putText(356, 32, r.state.value("phyFirmware", std::string("1.2.3")));
   r.putText(516, 8, "10");
   r.putText(524, 88, r.state.value("iplFileName", std::string()));
+  // The FCoE port name of the carrying function's port (zeros without an
+  // FCoE function there).
+  for (const auto& g : r.fn.port->functions)
+    if (g.kind == FunctionKind::Fcoe) r.putBytes(348, g.fc.wwpn.data(), g.fc.wwpn.size());
 }
 
 void oemAttributes(FwRequest& r) {
@@ -139,12 +143,20 @@ void macList(FwRequest& r) {
   r.putBytes(2, g->mac.data(), 6);
 }
 
+// The port speed code of the carrying port: the model's "speedCode"
+// ({"p<port>": code}), else 4 (10 Gb/s) while the link is up.
+uint8_t speedCode(const FwRequest& r, bool up) {
+  const json codes = r.state.value("speedCode", json::object());
+  const std::string key = "p" + std::to_string(r.functionPort());
+  return codes.contains(key) ? codes[key].get<uint8_t>() : up ? 4 : 0;
+}
+
 void linkStatus(FwRequest& r) {
   const bool up = linkUp(r.fn);
   r.clear();
   const json network = r.state.value("network", json::object()).value("p" + std::to_string(r.functionPort()), json::object());
   r.put<uint8_t>(0, network.value("activePort", up ? static_cast<uint8_t>(r.functionPort()) : uint8_t{15}));
-  r.put<uint8_t>(2, up ? 4 : 0);  // 10 Gb/s
+  r.put<uint8_t>(2, speedCode(r, up));
   r.put<uint16_t>(6, up ? 10000 : 0);
   // Header version 1 adds the logical link state (1 up, 0 down).
   if (r.version == 1) r.put<uint8_t>(8, r.state.value("logicalLinkState", up ? uint8_t{1} : uint8_t{0}));
@@ -225,18 +237,52 @@ void defaultPcieInfo(FwRequest& r) {
   r.put<uint8_t>(0, lanes == 16 ? 0x16 : lanes == 32 ? 0x32 : lanes);
   r.put<uint8_t>(2, r.fn.adapter->pcieGen);
 }
-void defaultAri(FwRequest& r) {
-  const uint32_t max = 7;
-  r.put<uint32_t>(0, max << 8 | r.state.value("activeMaxPf", max) << 16 | 0x80000000u);
+// The ARI settings: bits 0-7 the maximum function number for the next
+// reset ("ariNext"), 8-15 that of the initial program load ("ariIpl"),
+// 16-23 the active one ("activeMaxPf"), bit 31 changeable ("ariSettable").
+void ariSettings(FwRequest& r) {
+  const uint32_t ipl = r.state.value("ariIpl", 7u);
+  const uint32_t next = r.state.value("ariNext", r.state.value("activeMaxPf", ipl));
+  r.clear();
+  r.put<uint32_t>(0, (next & 0xFF) | (ipl & 0xFF) << 8 | (r.state.value("activeMaxPf", ipl) & 0xFF) << 16 |
+                         (r.state.value("ariSettable", true) ? 0x80000000u : 0u));
+}
+// The expansion ROM: bit n of the word at 32 enables the boot code of PCI
+// function n ("bootRomMask", default every function).
+void expansionRom(FwRequest& r) {
+  r.clear();
+  r.put<uint32_t>(32, r.state.value("bootRomMask", 0xFFFFFFFFu));
+}
+
+// The switch (forwarding) mode of a port ("switchMode" {"p<port>": mode},
+// 2 until set; 3 is VEPA): request word 0 bit 31 and the port in bits
+// 0-15; the mode in bits 6-8 of word 0 of the answer, of word 1 of a set.
+void switchConfig(FwRequest& r) {
+  const uint32_t word = r.get<uint32_t>(0);
+  const std::string key = "p" + std::to_string(word & 0xFFFF);
+  if (r.fields) (*r.fields)["switchWord"] = word;
+  if (r.opcode == 153) {
+    const uint32_t mode = r.get<uint32_t>(4) >> 6 & 7;
+    if (r.fields) (*r.fields)["switchMode"] = mode;
+    r.state["switchMode"][key] = mode;
+    r.changed = true;
+    return;
+  }
+  const uint32_t mode = r.state.value("switchMode", json::object()).value(key, 2u);
+  r.clear();
+  r.put<uint32_t>(0, (mode & 7) << 6);
 }
 
 // ---- commands without effect on the model ---------------------------------------
 
 void accept(FwRequest&) {}
 
+// A new maximum waits for the reboot; bit 31 alone asks for the initial
+// program load's.
 void setAri(FwRequest& r) {
   const uint32_t word = r.get<uint32_t>(0);
-  if (!(word & 0x80000000u) || (word & 0xFFu)) r.state["activeMaxPf"] = word & 0xFFu;
+  if (r.fields) (*r.fields)["ariWord"] = word;
+  r.state["ariNext"] = word == 0x80000000u ? r.state.value("ariIpl", 7u) : word & 0xFFu;
   r.changed = true;
 }
 
@@ -264,7 +310,7 @@ const FwCommand kCommands[] = {
     {1, 57, "set port speed", W, "portSpeed", true, nullptr},
     {1, 58, "firmware configuration", N, "", false, firmwareConfig},
     {1, 62, "set port state", W, "portState", true, nullptr},
-    {1, 64, "vnic status", R, "vnicStatus", true, nullptr},
+    {1, 64, "vnic status", N, "", false, profileAnswer},
     {1, 66, "get boot configuration", R, "bootConfig", false, nullptr},
     {1, 67, "set boot configuration", W, "bootConfig", false, nullptr},
     {1, 68, "fat data", N, "", false, fatData},
@@ -279,13 +325,13 @@ const FwCommand kCommands[] = {
     {1, 79, "set configuration marker", W, "configMarker", false, nullptr},
     {1, 81, "get adapter configuration", N, "", false, profileAnswer},
     {1, 82, "set adapter configuration", N, "", false, profileAnswer},
-    {1, 83, "network boot configuration", R, "networkBoot", false, nullptr},
+    {1, 83, "expansion rom configuration", N, "", false, expansionRom},
     {1, 84, "reset parameters", N, "", false, profileAnswer},
     {1, 86, "get nc-si attributes", R, "ncsi", false, nullptr},
     {1, 87, "set nc-si attributes", W, "ncsi", false, nullptr},
     {1, 88, "adapter init", N, "", false, accept},
     {1, 91, "vpd data", N, "", false, vpdData},
-    {1, 94, "get ari settings", R, "ari", false, defaultAri},
+    {1, 94, "get ari settings", N, "", false, ariSettings},
     {1, 95, "set ari settings", N, "", false, setAri},
     {1, 102, "phy details", R, "phyDetails", true, phyDetails},
     {1, 108, "operating parameters", R, "operatingParams", false, nullptr},
@@ -304,8 +350,8 @@ const FwCommand kCommands[] = {
     {1, 133, "get transmit throttle", R, "txThrottle", true, nullptr},
     {1, 134, "link speed", R, "linkSpeed", true, nullptr},
     {1, 147, "mac list", N, "", false, macList},
-    {1, 152, "get vepa state", R, "vepa", true, nullptr},
-    {1, 153, "set vepa state", W, "vepa", true, nullptr},
+    {1, 152, "get switch configuration", N, "", false, switchConfig},
+    {1, 153, "set switch configuration", N, "", false, switchConfig},
     {1, 161, "profile capacities", N, "", false, profileAnswer},
     {1, 164, "get profile configuration", N, "", false, profileAnswer},
     {1, 165, "set profile configuration", N, "", false, profileAnswer},

@@ -162,16 +162,27 @@ plat::Status putU32(RequestContext& ctx, uint32_t v) {
   return plat::err::kSuccess;
 }
 
-// Request: byte 0 the virtual function id; answer byte 2: 1 allocated.
+// Request: byte 0 the virtual function id. Answer (588 bytes): byte 2 1
+// allocated, the MAC at 4, VLAN at 10, transmit rate at 556, link at 560.
 plat::Status vfInfo(RequestContext& ctx) {
-  if (!ctx.fits(4)) return plat::err::kInsufficientBuffer;
+  if (!ctx.fits(564)) return plat::err::kInsufficientBuffer;
   const uint8_t id = ctx.get<uint8_t>(0);
+  ctx.fields["vf"] = id;
   const json vfs = controllerStateOf(*ctx.fn).value("vfs", json::object()).value(
       "p" + std::to_string(ctx.fn->port->number), json::array());
-  bool allocated = false;
-  for (const auto& v : vfs) allocated = allocated || v.get<uint32_t>() == id;
-  ctx.put<uint8_t>(2, allocated ? 1 : 0);
-  ctx.fields["vf"] = id;
+  for (const auto& v : vfs) {
+    // An id alone is an allocated virtual function with the defaults.
+    const json rec = v.is_object() ? v : json{{"id", v}};
+    if (rec.value("id", 0u) != id) continue;
+    if (rec.value("queryFails", false)) return plat::err::kGenFailure;
+    const std::vector<uint8_t> mac = rec.value("mac", std::vector<uint8_t>(6, 0));
+    ctx.put<uint8_t>(2, rec.value("allocated", true) ? 1 : 0);
+    ctx.putBytes(4, mac.data(), std::min<size_t>(mac.size(), 6));
+    ctx.put<uint16_t>(10, rec.value("vlan", uint16_t{0}));
+    ctx.put<uint32_t>(556, rec.value("txRate", 10000u));
+    ctx.put<uint32_t>(560, rec.value("link", 1u));
+    break;
+  }
   ctx.returned = ctx.outSize;
   return plat::err::kSuccess;
 }
@@ -236,6 +247,27 @@ void updateControllerState(const std::string& adapterId, const std::function<voi
 
 void setAllocatedVfs(const std::string& adapterId, uint32_t port, std::vector<uint32_t> vfIds) {
   updateControllerState(adapterId, [&](json& s) { s["vfs"]["p" + std::to_string(port)] = vfIds; });
+}
+
+void setVfRecords(const std::string& adapterId, uint32_t port, const std::vector<VfRecord>& records) {
+  json list = json::array();
+  for (const auto& v : records)
+    list.push_back({{"id", v.id},
+                    {"allocated", v.allocated},
+                    {"mac", std::vector<uint8_t>(v.mac.begin(), v.mac.end())},
+                    {"vlan", v.vlan},
+                    {"txRate", v.txRate},
+                    {"link", v.link},
+                    {"queryFails", v.queryFails}});
+  updateControllerState(adapterId, [&](json& s) { s["vfs"]["p" + std::to_string(port)] = list; });
+}
+
+void updateNicDriverState(const std::string& adapterId, uint32_t port, const std::function<void(json&)>& fn) {
+  store::updateJson(store::stateFile(adapterId + ".p" + std::to_string(port) + ".nic"), [&](json& s) {
+    if (!s.is_object()) s = json::object();
+    fn(s);
+    return true;
+  });
 }
 
 LabBuilder& flashObjectAdapter(LabBuilder& b, const std::string& id, uint32_t ports, uint16_t nicDeviceId) {

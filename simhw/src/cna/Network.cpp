@@ -377,6 +377,8 @@ json& qosOf(FwRequest& r) {
 void getQos(FwRequest& r) {
   const json q = qosOf(r);
   r.clear();
+  // Word 0: the NIC function's maximum bandwidth of its soft cap.
+  r.put<uint32_t>(0, r.state.value("nicMaxBps", 100u));
   r.put<uint32_t>(8, q.value("iops", 0u));
   r.put<uint32_t>(12, q.value("throughput", 0u));
 }

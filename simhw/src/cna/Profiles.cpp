@@ -205,6 +205,7 @@ void getProfileConfig(FwRequest& r, json& m) {
       if (n >= kCommonLimit || at + kCommonEntry > r.length) break;
       r.put<uint32_t>(at, 0x40);
       r.put<uint32_t>(at + 4, e.value("pf", 0u) << 16);
+      r.put<uint8_t>(at + 12, e.value("sriov", 0));
       r.put<uint8_t>(at + 13, e.value("state", 0));
       r.put<uint8_t>(at + 14, e.value("type", 1));
       ++n;
@@ -375,9 +376,12 @@ void resetNeeded(FwRequest& r, json& m) {
 }
 
 // The adapter configuration: a count, then 52-byte (version 0) or 68-byte
-// (version 1) entries: type 0 a PCI function, PF at 4, state 5, type 6.
+// (version 1) entries: type 0 a PCI function, PF at 4, state 5, type 6;
+// version 1 adds the SR-IOV state at 12 (0 off, 1 on, 255 none).
+uint32_t vkConfEntry(const FwRequest& r) { return r.version == 1 ? 68 : 52; }
+
 void vkConf(FwRequest& r, json& m) {
-  const uint32_t entry = r.version == 1 ? 68 : 52;
+  const uint32_t entry = vkConfEntry(r);
   r.clear();
   uint32_t n = 0;
   for (const auto& e : m.value("vkConf", json::array())) {
@@ -387,18 +391,20 @@ void vkConf(FwRequest& r, json& m) {
     r.put<uint8_t>(at + 4, e.value("pf", 0));
     r.put<uint8_t>(at + 5, e.value("state", 0));
     r.put<uint8_t>(at + 6, e.value("type", 0));
+    if (r.version == 1) r.put<uint8_t>(at + 12, e.value("sriov", 0));
     ++n;
   }
   r.put<uint32_t>(0, n);
 }
 
 void setVkConf(FwRequest& r, json& m) {
-  const uint32_t count = std::min(r.get<uint32_t>(0), kVkConfLimit);
+  const uint32_t count = std::min(r.get<uint32_t>(0), kVkConfLimit), entry = vkConfEntry(r);
   json entries = json::array(), logged = json::array();
-  for (uint32_t i = 0; i < count && 4 + (i + 1) * 52 <= r.length; ++i) {
-    const uint32_t at = 4 + i * 52;
+  for (uint32_t i = 0; i < count && 4 + (i + 1) * entry <= r.length; ++i) {
+    const uint32_t at = 4 + i * entry;
     json e = {{"resource", r.get<uint8_t>(at)}, {"pf", r.get<uint8_t>(at + 4)}, {"state", r.get<uint8_t>(at + 5)},
               {"type", r.get<uint8_t>(at + 6)}};
+    if (r.version == 1) e["sriov"] = r.get<uint8_t>(at + 12);
     entries.push_back(e);
     logged.push_back(e);
   }
@@ -435,12 +441,33 @@ void flowControlRecord(FwRequest& r, json& m) {
   r.put<uint16_t>(2, fc.value("rx", uint16_t{0}));
 }
 
-// The OEM execution configuration: VLAN id at 12, priority at 14.
+// The OEM execution configuration of the carrying port: the semi-volatile
+// MAC at 4 ("semiVolatileMac", hex; lost at a reboot), the boot VLAN id at
+// 12, its priority at 14 and flags at 15. A request whose word 0 has bit 31
+// sets: bit 0 the MAC, bit 1 the VLAN fields; otherwise it reads.
 void oemExecConfig(FwRequest& r, json& m) {
-  const json v = m.value("vlan", json::object()).value("p" + std::to_string(r.functionPort()), json::object());
+  const std::string port = "p" + std::to_string(r.functionPort());
+  const uint32_t word = r.get<uint32_t>(0);
+  if (word & 0x80000000u) {
+    if (r.fields) (*r.fields)["oemWord"] = word;
+    if (word & 1u) {
+      m["semiVolatileMac"][port] = hexOf(std::vector<uint8_t>(r.payload + 4, r.payload + 10));
+      if (r.fields) (*r.fields)["mac"] = m["semiVolatileMac"][port];
+    }
+    if (word & 2u) {
+      m["vlan"][port] = {{"id", r.get<uint16_t>(12)}, {"priority", r.get<uint8_t>(14)}, {"flags", r.get<uint8_t>(15)}};
+      if (r.fields) (*r.fields)["vlan"] = m["vlan"][port];
+    }
+    r.changed = true;
+    return;
+  }
+  const json v = m.value("vlan", json::object()).value(port, json::object());
+  const std::vector<uint8_t> mac = bytesOf(m.value("semiVolatileMac", json::object()).value(port, std::string()));
   r.clear();
+  if (mac.size() == 6) r.putBytes(4, mac.data(), 6);
   r.put<uint16_t>(12, v.value("id", uint16_t{0}));
   r.put<uint8_t>(14, v.value("priority", uint8_t{0}));
+  r.put<uint8_t>(15, v.value("flags", uint8_t{0}));
 }
 
 void capabilities(FwRequest& r, json& m) {
@@ -448,12 +475,35 @@ void capabilities(FwRequest& r, json& m) {
   r.put<uint32_t>(0, m.value("mcCapabilities", 0x19u));
 }
 
-// vNIC configuration of the carrying port: word 0 enabled, name from 4.
+// vNIC configuration of the carrying port's function: word 0 enabled,
+// name from 4 ("rawName" hex: the name bytes as they are, to the end of
+// the answer when that long); a function without one answers 213.
+json vnicOf(const FwRequest& r, const json& m) {
+  return m.value("vnic", json::object()).value("p" + std::to_string(r.functionPort()), json());
+}
+
 void vnicConfig(FwRequest& r, json& m) {
-  const json v = m.value("vnic", json::object()).value("p" + std::to_string(r.functionPort()), json::object());
+  const json v = vnicOf(r, m);
+  if (!v.is_object()) return fail(r, 30);
   r.clear();
   r.put<uint32_t>(0, v.value("enabled", 0u));
-  r.putText(4, 32, v.value("name", std::string()));
+  if (v.contains("rawName")) {
+    const std::vector<uint8_t> raw = bytesOf(v["rawName"].get<std::string>());
+    r.putBytes(4, raw.data(), raw.size());
+  } else {
+    r.putText(4, 32, v.value("name", std::string()));
+  }
+}
+
+// vNIC status: outer VLAN at 4, minimum and maximum bandwidth (units of
+// 10 Mb/s) at 12 and 16.
+void vnicStatus(FwRequest& r, json& m) {
+  const json v = vnicOf(r, m);
+  r.clear();
+  if (!v.is_object()) return;
+  r.put<uint32_t>(4, v.value("outerVlan", 0u));
+  r.put<uint32_t>(12, v.value("minBw", 0u));
+  r.put<uint32_t>(16, v.value("maxBw", 0u));
 }
 
 void configuredPersonality(FwRequest& r, json& m) {
@@ -473,7 +523,7 @@ struct ProfileCommand {
   ModelAnswer answer;
 };
 const ProfileCommand kProfileCommands[] = {
-    {1, 37, flowControlRecord}, {1, 81, vkConf},         {1, 82, setVkConf},      {1, 84, resetNeeded},
+    {1, 37, flowControlRecord}, {1, 64, vnicStatus},     {1, 81, vkConf},         {1, 82, setVkConf},      {1, 84, resetNeeded},
     {1, 114, configuredPersonality}, {1, 120, vnicConfig}, {1, 123, capabilities}, {1, 161, profileCapacities},
     {1, 164, getProfileConfig}, {1, 165, setProfileConfig}, {1, 166, profileList}, {1, 167, activeProfile},
     {1, 168, setActiveProfile}, {1, 201, linkConfigs},  {1, 202, setLinkConfig}, {1, 205, flowControlWord},
@@ -573,12 +623,14 @@ void setProfileDescriptors(const std::string& adapterId, const std::string& whic
 }
 
 void rebootProfiles(json& state) {
+  if (state.contains("ariNext")) state["activeMaxPf"] = state["ariNext"];
   if (!state.contains("profiles") || !state["profiles"].is_object()) return;
   json& m = state["profiles"];
   m["running"] = m.value("configured", json::array());
   m["runningId"] = m.value("nextId", 0);
   m["activeLink"] = m.value("nextLink", 0);
   m["resetNeeded"] = 0;
+  m.erase("semiVolatileMac");
 }
 
 }  // namespace simhw::cna

@@ -52,11 +52,9 @@ TEST_F(ManagerTest, DefaultLabBuildsBothControllersWithTheirPortsAndFunctions) {
     EXPECT_EQ(m.GetFunctionByWwn(f->wwn.data()), nullptr) << "only logical HBAs enter the name map";
   }
 
-  // The tree reads no MAC address for its NIC functions yet: without a
-  // name they are left out (no board number), but they still classify
-  // their adapter.
-  EXPECT_TRUE(korsit.nics.empty());
-  EXPECT_EQ(m.NicCount(), 0u);
+  // The NIC functions are named by their MAC addresses.
+  ASSERT_EQ(korsit.nics.size(), 2u);
+  EXPECT_EQ(m.NicCount(), 2u);
   EXPECT_TRUE(korsit.korsit) << "NIC 0xE220 of the maker's vendor id";
   EXPECT_EQ(korsit.generation, "0");
   const int32_t board = 256 + static_cast<int32_t>(m.IscsiCount() + m.NicCount());

@@ -1,5 +1,8 @@
 #include "api/PortCore.h"
 
+#include "access/BindingStore.h"
+#include "access/BindingSupport.h"
+#include "access/DriverBindings.h"
 #include "api/Status.h"
 #include "base/ServiceSeam.h"
 
@@ -25,21 +28,48 @@ PortCore Defaults() {
   c.vpScsiReportLuns = [](const uint8_t*, const uint8_t*, const uint8_t*, void*, uint32_t, void*, uint32_t) {
     return kStatusNotSupported;
   };
-  c.getStoredBindings = [](const uint8_t*, HBA_HANDLE, RM_NodeInfoList*) { return kStatusNotSupported; };
-  c.getCurrentBindings = [](const uint8_t*, HBA_HANDLE, RM_NodeInfoList*) { return kStatusNotSupported; };
-  c.setBindingsImmediate = [](const uint8_t*, RM_NodeInfoList*) { return kStatusNotSupported; };
-  c.setStoredBindings = [](const uint8_t*, HBA_HANDLE, RM_NodeInfoList*) { return kStatusNotSupported; };
-  c.removeStoredBindings = [](const uint8_t*, HBA_HANDLE, RM_NodeInfoList*) { return kStatusNotSupported; };
-  c.removeAllStoredBindings = [](const uint8_t*, HBA_HANDLE) { return kStatusNotSupported; };
-  c.bindingCapability = [](const uint8_t*, HBA_HANDLE, uint32_t*) { return kStatusNotSupported; };
-  c.readBindingSupport = [](const uint8_t*, HBA_HANDLE, uint32_t*) { return kStatusNotSupported; };
-  c.currentBindingSupport = [](const uint8_t*, HBA_HANDLE, uint32_t*) { return kStatusNotSupported; };
-  c.storeBindingSupport = [](const uint8_t*, HBA_HANDLE, uint32_t) { return kStatusNotSupported; };
-  c.rangeValue = [](const uint8_t*, HBA_HANDLE, void*) { return kStatusNotSupported; };
-  c.configureAutoPB = [](uint32_t) { return kStatusNotSupported; };
-  c.autoPBState = [](uint32_t*) { return kStatusNotSupported; };
-  c.nodeInfoList = [](const uint8_t*, HBA_HANDLE, uint32_t, RM_NodeInfoList*) { return kStatusNotSupported; };
-  c.allFcTargetPorts = [](const uint8_t*, int32_t, void*) { return kStatusNotSupported; };
+  // The persistent bindings of the access layer.
+  c.getStoredBindings = [](const uint8_t* wwn, HBA_HANDLE handle, RM_NodeInfoList* list) {
+    return kvtaccess::GetStoredPersistentBindings(handle, wwn, list);
+  };
+  c.getCurrentBindings = [](const uint8_t* wwn, HBA_HANDLE handle, RM_NodeInfoList* list) {
+    return kvtaccess::GetCurrentPersistentBindings(wwn, handle, list);
+  };
+  c.setBindingsImmediate = [](const uint8_t* wwn, RM_NodeInfoList* list) {
+    return kvtaccess::SetPersistentBindingImmediate(wwn, list);
+  };
+  c.setStoredBindings = [](const uint8_t* wwn, HBA_HANDLE handle, RM_NodeInfoList* list) {
+    return kvtaccess::SetStoredPersistentBinding(handle, wwn, list);
+  };
+  c.removeStoredBindings = [](const uint8_t* wwn, HBA_HANDLE handle, RM_NodeInfoList* list) {
+    return kvtaccess::RemoveStoredPersistentBinding(handle, wwn, list);
+  };
+  c.removeAllStoredBindings = [](const uint8_t* wwn, HBA_HANDLE handle) {
+    return kvtaccess::RemoveAllStoredPersistentBindings(handle, wwn);
+  };
+  c.bindingCapability = [](const uint8_t* wwn, HBA_HANDLE handle, uint32_t* capability) {
+    return kvtaccess::GetBindingCapability(handle, wwn, capability);
+  };
+  c.readBindingSupport = [](const uint8_t* wwn, HBA_HANDLE handle, uint32_t* flags) {
+    return kvtaccess::ReadBindingSupport(handle, wwn, flags);
+  };
+  c.currentBindingSupport = [](const uint8_t* wwn, HBA_HANDLE handle, uint32_t* flags) {
+    return kvtaccess::GetCurrentBindingSupport(wwn, handle, flags);
+  };
+  c.storeBindingSupport = [](const uint8_t* wwn, HBA_HANDLE handle, uint32_t flags) {
+    return kvtaccess::StoreBindingSupport(handle, wwn, flags);
+  };
+  c.rangeValue = [](const uint8_t* wwn, HBA_HANDLE handle, void* range) {
+    return kvtaccess::GetRangeValue(wwn, handle, static_cast<kvtaccess::BindingRangeRecord*>(range));
+  };
+  c.configureAutoPB = kvtaccess::ConfigureAutoPB;
+  c.autoPBState = kvtaccess::GetAutoPBState;
+  c.nodeInfoList = [](const uint8_t* wwn, HBA_HANDLE handle, uint32_t level, RM_NodeInfoList* list) {
+    return kvtaccess::GetNodeInfoList(wwn, handle, level, list);
+  };
+  c.allFcTargetPorts = [](const uint8_t* wwn, int32_t kind, void* list) {
+    return kvtaccess::KVT_GetAllFCTargetPorts(wwn, static_cast<uint16_t>(kind), list);
+  };
   return c;
 }
 

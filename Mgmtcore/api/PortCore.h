@@ -1,11 +1,12 @@
 // The routines of the core that the local firmware, driver, boot, binding
-// and SCSI operations call and that live in layers this build does not
-// have yet: the firmware download and reset of the firmware update layer,
-// its firmware parameters, the older FCoE chip's commands, the SCSI
-// commands of the storage features and the persistent bindings. Each default answers 2 ("Not Supported") and writes nothing;
-// a layer that is built installs its routine here (InstallPortCore: members
-// left empty keep what is installed), and tests install recording ones and
-// call ResetPortCore afterwards.
+// and SCSI operations call, as installable members: the firmware download
+// and reset of the firmware update layer, its firmware parameters, the
+// older FCoE chip's commands and the SCSI commands of the storage features
+// live in layers this build does not have yet, and their defaults answer 2
+// ("Not Supported") and write nothing until a layer installs its routine
+// (InstallPortCore: members left empty keep what is installed). The
+// persistent-binding members default to the access layer's routines.
+// Tests install recording members and call ResetPortCore afterwards.
 #pragma once
 #include <cstdint>
 #include <functional>

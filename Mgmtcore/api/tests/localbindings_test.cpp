@@ -117,6 +117,34 @@ TEST(LocalScsiLongList, ListOver16376BytesGivesOne) {
   RM_ExitLib();
 }
 
+// ---- bindings through the access layer -------------------------------------------
+
+// Port 0 of the default lab runs a storport-family driver (type 2).
+TEST_F(LocalScsi, BindingCapabilityAndSupportOfTheDriver) {
+  uint32_t capability = 0;
+  ASSERT_EQ(LRM_GetBindingCapability(port_, &capability), 0u);
+  EXPECT_EQ(capability, 0x3007u);
+  ASSERT_EQ(LRM_SetBindingSupport(port_, 0x1002), 0u);
+  uint32_t flags = 0;
+  ASSERT_EQ(LRM_GetBindingSupport(port_, 0, &flags), 0u);
+  EXPECT_EQ(flags, 0x1002u);
+  EXPECT_EQ(LRM_GetBindingCapability(kForeignPort, &capability), 5u);
+}
+
+// The target ports the port sees, in the driver interface library's list.
+TEST_F(LocalScsi, AllFcTargetPortsOfThePort) {
+  std::vector<uint8_t> buffer(12 + 8 * 28, 0);
+  uint32_t capacity = 8;
+  std::memcpy(buffer.data() + 4, &capacity, 4);
+  ASSERT_EQ(LRM_GetAllFCTargetPorts(port_, 0, buffer.data()), 0u);
+  uint32_t count = 0;
+  std::memcpy(&count, buffer.data() + 4, 4);
+  EXPECT_EQ(count, 2u);
+  const HBA_WWN first = TargetOf(lab_, 0, 0);
+  EXPECT_EQ(std::memcmp(buffer.data() + 12 + 8, first.wwn, 8), 0);
+  EXPECT_EQ(LRM_GetAllFCTargetPorts(port_, 0, nullptr), 186u);
+}
+
 // ---- bindings over a recording core -------------------------------------------
 
 std::vector<uint8_t> BindingList(uint32_t count) {

@@ -83,6 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the engine against the simulated controller -------------------------------------------
 
+std::vector<int32_t> entryNumbers(NODA_Node* table, const char* type) {
+  std::vector<int32_t> out;
+  for (NODA_Node* e = NODA_find_first_instance(table, type); e; e = NODA_next_instance(e))
+    out.push_back(NODA_instance_number(e));
+  return out;
+}
+
 class NetworkTest : public IscsiTest {
  protected:
   void SetUp() override {
@@ -197,6 +204,26 @@ TEST_F(NetworkTest, ConfigureIPAddressReplacesTheRecordOrSaysItMatches) {
   EXPECT_EQ(entries[1].fields.value("mask", ""), "255.255.0.0");
   EXPECT_EQ(entries[1].fields.value("recordLength", 0), 40);
   EXPECT_EQ(addresses(1), std::vector<std::string>{"192.168.1.10"});
+  simhw::cna::reboot("cna0");
+  EXPECT_EQ(read(tcpip(), "InitiatorIPAddress"), "192.168.1.10") << "a reboot keeps the interface";
+}
+
+TEST_F(NetworkTest, CountsAreBoundedByWhatTheAnswersHold) {
+  begin([](json& n) {
+    n["addresses"] = {v4("192.168.10.5"), {{"kind", 48}, {"address", "2001:db8::1"}}};
+    n["claimedAddresses"] = 100000;
+  });
+  EXPECT_EQ(read(tcpip(), "InitiatorIPAddress"), "192.168.10.5");
+  EXPECT_EQ(read(ipv6(), "InitiatorRoutableAddress1"), "2001:0DB8:0000:0000:0000:0000:0000:0001");
+  EXPECT_EQ(read(ipv6(), "InitiatorRoutableAddress2"), "0000:0000:0000:0000:0000:0000:0000:0000");
+  // Two routes and a count of 5,000: the 997 empty records past them read as
+  // one all-zero route.
+  simhw::cna::setIscsiRoutes("cna0", {{0, "10.1.0.0", "255.255.0.0", "192.168.10.1"},
+                                      {0, "10.2.0.0", "255.255.0.0", "192.168.10.1"}});
+  simhw::cna::updateControllerState("cna0", [](json& s) { s["network"]["claimedRoutes"] = 5000; });
+  EXPECT_EQ(runAction(routes(), "RefreshRouteTableEntry"), 0u);
+  EXPECT_EQ(entryNumbers(routes(), "RouteTableEntry"), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(get(child(routes(), "RouteTableEntry2"), "Gateway"), "0.0.0.0");
 }
 
 TEST_F(NetworkTest, ConfigureIPAddressRefusals) {
@@ -471,13 +498,6 @@ TEST_F(NetworkTest, AutoAssignEnable) {
 // ---- routes, ARP and ping ------------------------------------------------------------------
 
 using simhw::cna::IscsiRoute;
-
-std::vector<int32_t> entryNumbers(NODA_Node* table, const char* type) {
-  std::vector<int32_t> out;
-  for (NODA_Node* e = NODA_find_first_instance(table, type); e; e = NODA_next_instance(e))
-    out.push_back(NODA_instance_number(e));
-  return out;
-}
 
 TEST_F(NetworkTest, RouteRefreshKeepsTheInstancesOfUnchangedRoutes) {
   begin();

@@ -150,7 +150,8 @@ void reboot(const std::string& adapterId);
 // "ipv6Unsupported" (the version-1 query answers additional 75).
 // The controller's static routes are "network"."routes" [{"port",
 // "destination", "mask", "gateway"}]: at most "routeLimit" (16) for all
-// functions, the next add answers additional 22. The initiator names are
+// functions, the next add answers additional 22; "network"."claimedRoutes"
+// a route count other than the real one. The initiator names are
 // "initiatorNames".p<port>.d<domain> {"name", "alias", "flags"}, the QoS
 // limits "iscsiQos".p<port>.d<domain> {"iops", "throughput"}. Request-log
 // fields: "action", "kind", "address", "mask", "recordLength",

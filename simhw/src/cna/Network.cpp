@@ -283,7 +283,8 @@ void routeTable(FwRequest& r) {
     r.putBytes(52 + at, bytes, 4);
     ++count;
   }
-  r.put<uint32_t>(0, count);
+  // A lab may claim more routes than it lists.
+  r.put<uint32_t>(0, r.state["network"].value("claimedRoutes", count));
 }
 
 void setRouteEntry(FwRequest& r) {

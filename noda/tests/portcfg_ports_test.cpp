@@ -3,6 +3,7 @@
 // application-TLV and channel instances read once from the firmware.
 #include "maint_labs.h"
 #include "portcfg/noda_port_discovery.h"
+#include "portcfg/noda_profile_desc.h"
 #include "portcfg_fixture.h"
 
 namespace nodatest {
@@ -115,6 +116,46 @@ TEST_F(PortsTest, AFailedPeerReadEndsThePortsSetUpBeforeItsChannels) {
   EXPECT_EQ(instances({TLVS, "OperationalTLVSettings"}, "ApplicationTLV"), 1u);
   EXPECT_EQ(instances({PORT0, "ChannelManagement"}, "Channel"), 0u);
   EXPECT_GT(instances({"Vandrel0", "PortDiscoveryAndConfiguration1", "ChannelManagement"}, "Channel"), 0u);
+}
+
+// ---- port state -------------------------------------------------------------------
+
+static uint32_t requestWord(const simhw::LoggedRequest& r) {
+  const auto head = r.fields.value("requestHead", std::vector<uint8_t>{});
+  return head.size() >= 4 ? NODA_le32(head.data()) : 0xDEADu;
+}
+
+TEST_F(PortsTest, PortStateSendsOnlyAChange) {
+  startGeneration(kKestrune);
+  EXPECT_EQ(value({PORT0}, "PortState"), "Enabled");
+  simhw::clearRequestLog();
+  EXPECT_EQ(set({PORT0}, "PortState", "enabled"), 0u);
+  EXPECT_TRUE(commands(1, 62).empty());
+  EXPECT_EQ(set({PORT0}, "PortState", "Disabled"), 0u);
+  ASSERT_EQ(commands(1, 62).size(), 1u);
+  EXPECT_EQ(requestWord(commands(1, 62)[0]), 0u);
+  EXPECT_EQ(value({PORT0}, "PortState"), "Disabled");
+  EXPECT_EQ(value({"Vandrel0", "PortDiscoveryAndConfiguration1"}, "PortState"), "Enabled");
+}
+
+TEST_F(PortsTest, KorsitAddressesThePortInsideTheWord) {
+  prepare(korsitLab("cna1"));
+  ASSERT_EQ(NODA_init(), 0u);
+  simhw::clearRequestLog();
+  EXPECT_EQ(set({"Vandrel0", "PortDiscoveryAndConfiguration1"}, "PortState", "disabled"), 0u);
+  ASSERT_EQ(commands(1, 62).size(), 1u);
+  EXPECT_EQ(requestWord(commands(1, 62)[0]), 1u << 16);
+  EXPECT_EQ(requestWord(commands(1, 71)[0]), 1u << 16);
+  EXPECT_EQ(value({"Vandrel0", "PortDiscoveryAndConfiguration1"}, "PortState"), "Disabled");
+}
+
+TEST_F(PortsTest, AFailedPortStateReadGives72) {
+  startGeneration(kKestrune);
+  cna::injectStatus("", 1, 71, {{1, 0}});
+  uint32_t status = 0;
+  value({PORT0}, "PortState", &status);
+  EXPECT_NE(status, 0u);
+  EXPECT_EQ(lastCode(), 72u);
 }
 
 TEST(SpeedListText, BitsInOrder) {

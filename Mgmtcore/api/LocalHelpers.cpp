@@ -11,6 +11,7 @@
 
 #include "access/MiniportBoards.h"
 #include "access/MiniportRequests.h"
+#include "access/PortDriverParams.h"
 #include "access/ZdlCalls.h"
 #include "adapterid/VendorIds.h"
 #include "access/BoardPredicates.h"
@@ -50,9 +51,15 @@ uint32_t GetDriverType(uint32_t board, uint32_t* type) {
   return kStatusOk;
 }
 
+uint32_t PortDriverTypeOr(const uint8_t* wwn, uint32_t* type, uint32_t notThePortDriversStatus) {
+  if (!kvtaccess::IsPortDriverPort(wwn)) return notThePortDriversStatus;
+  if (type != nullptr) *type = static_cast<uint32_t>(kvtaccess::kDriverPortSli2);
+  return kStatusOk;
+}
+
 uint32_t GetDriverTypeByWwn(const uint8_t* wwn, uint32_t* type) {
   const int32_t board = core::GetBoardNumberFromWwn(wwn);
-  if (board < 0) return kStatusInvalidHandle;
+  if (board < 0) return PortDriverTypeOr(wwn, type, kStatusInvalidHandle);
   return GetDriverType(static_cast<uint32_t>(board), type);
 }
 

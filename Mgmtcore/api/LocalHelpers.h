@@ -25,8 +25,14 @@ bool HasKorvatOui(const uint8_t* wwn);
 // interface library has no board of that port or answers a negative type
 // (output untouched).
 uint32_t GetDriverType(uint32_t board, uint32_t* type);
-// 3 when the WWN is not a local board; else as GetDriverType.
+// 3 when the WWN is not a local board; else as GetDriverType. A port of
+// the port driver is no board of the management scan: its own device
+// reporting the WWN makes it a local port of type 0.
 uint32_t GetDriverTypeByWwn(const uint8_t* wwn, uint32_t* type);
+// Type 0 and 0 when a port-driver device reports the WWN (such a port has
+// neither a board of the scan nor a handle of the management core), else
+// 'notThePortDriversStatus' with the output untouched.
+uint32_t PortDriverTypeOr(const uint8_t* wwn, uint32_t* type, uint32_t notThePortDriversStatus);
 
 // Boot BIOS of a local port on (bit 0 of 'state' set) or off: a NIC
 // function's network boot, else the adapter's boot BIOS under the port's

@@ -162,7 +162,7 @@ KVT_EXPORT RM_STATUS LRM_mplGetAdapterWwn(HBA_WWN /*wwn*/, int32_t board, HBA_WW
 KVT_EXPORT RM_STATUS LRM_GetDriverType(HBA_WWN wwn, uint32_t* driverType) {
   Trace("LRM_GetDriverType:");
   const HBA_HANDLE handle = core::OpenLocalAdapterByWwn(wwn.wwn);
-  if (handle == 0) return kStatusInvalidWwn;
+  if (handle == 0) return PortDriverTypeOr(wwn.wwn, driverType, kStatusInvalidWwn);
   const uint32_t status = GetDriverTypeByWwn(wwn.wwn, driverType);
   core::CloseLocalAdapter(handle);
   return status;

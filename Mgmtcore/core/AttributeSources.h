@@ -19,6 +19,8 @@
 #include "core/LocalAdapterTable.h"
 #include "core/PortAttributes.h"
 #include "hbaapi/hbaapi.h"
+#include "plat/device.h"
+#include "plat/registry.h"
 
 namespace core {
 
@@ -93,6 +95,16 @@ class ReaderLock {
   const Port& port_;
   HBA_HANDLE handle_;
   bool held_ = false;
+};
+
+// What one attribute list shares from its start to its end: one take of
+// the port's semaphore for the session and the readers after it, and one
+// look at what other processes changed on the host (its device requests,
+// and each registry hive it reads).
+struct ListScope {
+  HbaSemaphoreHold semaphore;
+  plat::dev::RequestBatch requests;
+  plat::reg::ReadScope settings;
 };
 
 // The second answer of stale data (HBA API status 8) after a refresh.

@@ -120,6 +120,7 @@ uint32_t buildHbaAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
                             uint16_t capacity) {
   if (wwn == nullptr || entries == nullptr || count == nullptr || size == nullptr) return 4;
   const Port port = boards::Resolve(wwn);
+  const ListScope list;
   const int board = port.number;
   const PortKind kind = PortKindOf(port);
   if (IsConverged(kind)) CnaRefreshProperties(wwn, kRefreshAll);

@@ -117,6 +117,7 @@ uint8_t buildPortAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
                             uint16_t capacity) {
   if (wwn == nullptr || entries == nullptr || count == nullptr || size == nullptr) return 4;
   const Port port = boards::Resolve(wwn);
+  const ListScope list;
   PortKind kind = IscsiOrNicKind(port);
   if (IsConverged(kind)) CnaRefreshProperties(wwn, kRefreshAll);
   const bool baseT10G = FeatureIsOn(port, kTagBaseT10GAttrs);
@@ -363,6 +364,7 @@ uint8_t buildPortStatistics(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
                             uint16_t capacity, int32_t extended) {
   if (wwn == nullptr || entries == nullptr || count == nullptr || size == nullptr) return 4;
   const Port port = boards::Resolve(wwn);
+  const ListScope list;
   if (FeatureIsOff(port, kTagStatistics)) return 251;
   PortKind kind = PortKind::Fc;
   for (auto [tag, tagKind] : {std::pair{kTagIscsiFunction, PortKind::Iscsi}, std::pair{kTagNicFunction, PortKind::Nic},

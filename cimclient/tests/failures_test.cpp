@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 
 #include "CimTestSupport.h"
 #include "plat/clock.h"
@@ -73,6 +74,10 @@ class CimFailures : public ::testing::Test {
     });
   }
 
+  // Declared before the host, so the host's server (and a worker still
+  // stalled on the fake clock) is stopped and joined before the clock goes.
+  plat::FakeClock fake_;
+  std::optional<plat::ScopedClock> onFakeClock_;
   cimsim::TestHost host_;
 };
 
@@ -188,8 +193,7 @@ TEST_F(CimFailures, TransportAndReplyFailures) {
 }
 
 TEST_F(CimFailures, StalledReplyTimesOutOnTheClientsTimeOut) {
-  plat::FakeClock fake;
-  plat::ScopedClock scoped(fake);
+  onFakeClock_.emplace(fake_);
   cimsim::Fault stall = fault("delay");
   stall.ms = 2000;
   host_.server.addFault(stall);
@@ -197,9 +201,9 @@ TEST_F(CimFailures, StalledReplyTimesOutOnTheClientsTimeOut) {
   client.setTimeout(1000);
   EXPECT_EQ(client.getTimeout(), 1000u);
   connect(client, host_, false);
-  uint64_t start = fake.tickMs();
+  uint64_t start = fake_.tickMs();
   Result r = outcomeOf([&] { client.enumerateInstances("root/korvat", "CIM_SoftwareIdentity"); });
-  uint64_t took = fake.tickMs() - start;
+  uint64_t took = fake_.tickMs() - start;
   EXPECT_EQ(r.outcome, Outcome::Timeout) << r.message;
   EXPECT_GE(took, 1000u);
   EXPECT_LE(took, 1100u);

@@ -363,13 +363,17 @@ struct Server::Impl {
   }
 
   // Waits 'ms' on the platform clock without moving it (or until stop).
+  // The wait also ends when another clock is installed: a test's fake clock
+  // may be removed (and destroyed) while a worker is still stalled on it, so
+  // the worker must not hold on to it past one turn.
   void pause(uint32_t ms) {
-    plat::Clock& c = plat::clock();
-    uint64_t end = c.tickMs() + ms;
-    while (!stopping && c.tickMs() < end) {
+    plat::Clock* timedOn = &plat::clock();
+    uint64_t end = timedOn->tickMs() + ms;
+    while (!stopping && &plat::clock() == timedOn) {
+      uint64_t now = timedOn->tickMs();
+      if (now >= end) break;
       pollfd p{wake, POLLIN, 0};
-      uint64_t left = end - c.tickMs();
-      ::poll(&p, 1, c.isFake() ? 1 : static_cast<int>(std::min<uint64_t>(left, 50)));
+      ::poll(&p, 1, timedOn->isFake() ? 1 : static_cast<int>(std::min<uint64_t>(end - now, 50)));
     }
   }
 

@@ -153,6 +153,14 @@ Backend* backend() {
   return gLoaded;
 }
 
+RequestBatch::RequestBatch() : backend_(backend()) {
+  if (backend_) backend_->beginBatch();
+}
+
+RequestBatch::~RequestBatch() {
+  if (backend_) backend_->endBatch();
+}
+
 void initSrbHeader(void* buffer, uint32_t totalSize, std::string_view signature, uint32_t controlCode,
                    uint32_t timeoutSeconds) {
   SRB_IO_CONTROL header{};

@@ -657,21 +657,40 @@ void reportDamage(const fs::path& file, const HiveData& data);
 // The current contents of a hive (an empty hive when it has no file yet).
 // A file read with lines that cannot be read is reported, once per process
 // and version of the file.
-Status snapshot(Hive hive, std::shared_ptr<const HiveData>& out) {
+// The reads of this thread's ReadScope: how deep, and for each hive the
+// root generation under which it looked at the hive's file (0: not yet).
+struct ScopeLooks {
+  int depth = 0;
+  uint64_t lookedAt[kHiveCount] = {};
+};
+thread_local ScopeLooks tScope;
+
+// The current contents of a hive. A change reads the file afresh even
+// inside a read scope ('forChange'): it must not write back over what
+// another process wrote since the scope's look.
+Status snapshot(Hive hive, std::shared_ptr<const HiveData>& out, bool forChange = false) {
   Slot& s = slotOf(hive);
   fs::path file;
   {
     std::lock_guard<std::mutex> lock(s.mu);
     currentSlot(s, hive);
+    uint64_t& looked = tScope.lookedAt[static_cast<size_t>(hive)];
+    if (tScope.depth > 0 && !forChange && s.valid && looked == s.generation) {
+      out = s.data;  // looked at in this scope; this process's writes are in it
+      return err::kSuccess;
+    }
+    const uint64_t generation = tScope.depth > 0 ? s.generation : 0;  // what a look below marks
     struct stat st;
     if (::stat(s.file.c_str(), &st) != 0) {
       if (errno != ENOENT) return err::kReadFault;
       if (!s.valid || s.id.ino != 0) s.install(FileId{}, -1, std::make_shared<HiveData>());
       out = s.data;
+      looked = generation;
       return err::kSuccess;
     }
     if (s.valid && s.id == fileId(st)) {
       out = s.data;
+      looked = generation;
       return err::kSuccess;
     }
     int fd = ::open(s.file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -683,6 +702,7 @@ Status snapshot(Hive hive, std::shared_ptr<const HiveData>& out) {
     s.install(fileId(st), fd, parse(text));
     out = s.data;
     file = s.file;
+    looked = generation;
   }
   if (out->damagedLines > 0) reportDamage(file, *out);
   return err::kSuccess;
@@ -734,7 +754,7 @@ Status modify(Hive hive, const Change& change) {
   } unlock{lockFd};
 
   std::shared_ptr<const HiveData> current;
-  if (Status st = snapshot(hive, current)) return st;
+  if (Status st = snapshot(hive, current, /*forChange=*/true)) return st;
   auto next = std::make_shared<HiveData>(*current);
   bool changed = false;
   if (Status st = change(*next, changed); st || !changed) return st;
@@ -912,6 +932,13 @@ void reportDamage(const fs::path& file, const HiveData& data) {
 }
 
 }  // namespace
+
+ReadScope::ReadScope() {
+  if (tScope.depth++ == 0)
+    for (uint64_t& looked : tScope.lookedAt) looked = 0;
+}
+
+ReadScope::~ReadScope() { --tScope.depth; }
 
 // ---- Public calls --------------------------------------------------------------
 

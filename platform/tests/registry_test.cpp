@@ -375,6 +375,31 @@ TEST_F(RegistryFile, HandEditedFileLoads) {
   EXPECT_FALSE(keyExists(kLM, "Software\\Tool"));  // hives are separate files
 }
 
+// Within a read scope each hive's file is looked at once: a change another
+// writer makes after that look shows after the scope, while this process's
+// own writes show at once, and a write inside the scope keeps the other
+// writer's change.
+TEST_F(RegistryFile, AReadScopeLooksAtEachHiveOnce) {
+  ASSERT_EQ(setString(kLM, kBase, "Name", "first"), err::kSuccess);
+  const auto editByHand = [](const std::string& from, const std::string& to) {
+    std::string text = fileText(kLM);
+    text.replace(text.find(from), from.size(), to);
+    std::ofstream(hiveFile(kLM), std::ios::binary | std::ios::trunc) << text;
+  };
+  {
+    ReadScope scope;
+    EXPECT_EQ(getString(kLM, kBase, "Name"), "first");
+    editByHand("\"first\"", "\"edited elsewhere\"");
+    EXPECT_EQ(getString(kLM, kBase, "Name"), "first") << "the scope looked already";
+    ASSERT_EQ(setDword(kLM, kBase, "Own", 7), err::kSuccess);
+    EXPECT_EQ(getDword(kLM, kBase, "Own"), 7u);
+    EXPECT_EQ(getString(kLM, kBase, "Name"), "edited elsewhere") << "the write read the file afresh";
+    editByHand("\"edited elsewhere\"", "\"again\"");
+  }
+  EXPECT_EQ(getString(kLM, kBase, "Name"), "again");
+  EXPECT_EQ(getDword(kLM, kBase, "Own"), 7u);
+}
+
 TEST_F(RegistryBatch, AnInvalidChangeWritesNothing) {
   ASSERT_EQ(setDword(kLM, kBase, "Keep", 1), err::kSuccess);
   std::string before = fileText(kLM);

@@ -19,7 +19,8 @@ std::string offsetKey(uint64_t offset) {
 }
 
 uint32_t stateWord(const FunctionRef& f, const char* area, uint64_t offset, uint32_t fallback) {
-  const nlohmann::json s = boardState(f);
+  const auto state = sharedBoardState(f);
+  const nlohmann::json& s = *state;
   const std::string key = offsetKey(offset);
   if (s.contains(area) && s[area].contains(key)) return s[area][key].get<uint32_t>();
   return fallback;
@@ -59,14 +60,15 @@ uint32_t controlRegister(const FunctionRef& f, uint64_t offset) {
   const uint32_t value = stateWord(f, "registers", offset, 0);
   if (offset != kHostStatusOffset) return value;
   // Since a restart the ready bits follow the restart's time.
-  const nlohmann::json s = boardState(f);
+  const auto state = sharedBoardState(f);
+  const nlohmann::json& s = *state;
   if (!s.contains(kReadyAt)) return value;
   const bool ready = !s.value("restartReadyNever", false) && plat::tickCountMs() >= s[kReadyAt].get<uint64_t>();
   return (value & ~kHostStatusReady) | (ready ? kHostStatusReady : 0u);
 }
 
 void restartPort(const FunctionRef& f) {
-  const uint64_t readyAt = plat::tickCountMs() + boardState(f).value("restartReadyDelayMs", 0u);
+  const uint64_t readyAt = plat::tickCountMs() + sharedBoardState(f)->value("restartReadyDelayMs", 0u);
   updateBoardState(static_cast<uint32_t>(f.fn->scsiPort), [&](nlohmann::json& s) {
     s[kReadyAt] = readyAt;
     s["restarts"] = s.value("restarts", 0u) + 1;
@@ -79,7 +81,8 @@ void setControlRegister(const FunctionRef& f, uint64_t offset, uint32_t value) {
 }
 
 uint16_t chipRevisionCode(const FunctionRef& f) {
-  const nlohmann::json s = boardState(f);
+  const auto state = sharedBoardState(f);
+  const nlohmann::json& s = *state;
   if (s.contains("chipRevision")) return s["chipRevision"].get<uint16_t>();
   for (const ChipRow& c : kChips)
     if (c.deviceId == f.fn->ids.deviceId) return c.revision;

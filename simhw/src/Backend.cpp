@@ -213,6 +213,10 @@ plat::Status SimBackend::open(std::string_view path, uint32_t access, uint32_t s
   return plat::err::kSuccess;
 }
 
+// The requests of a batch share one look at the changes of other processes.
+void SimBackend::beginBatch() { store::beginRequest(); }
+void SimBackend::endBatch() { store::endRequest(); }
+
 SimBackend& SimBackend::instance() {
   static SimBackend b;
   return b;

@@ -25,6 +25,12 @@ void add(const char* list, json entry) {
   });
 }
 
+// Whether the plan has entries in 'list': most requests meet none.
+bool planned(const char* list) {
+  auto cached = store::readShared(store::faultsFile());
+  return cached->is_object() && cached->contains(list);
+}
+
 // Take the first step of the first entry of 'list' that matches.
 json takeStep(const char* list, const char* stepsKey, const std::function<bool(const json&)>& matches) {
   auto cached = store::readShared(store::faultsFile());
@@ -72,6 +78,7 @@ void onMailbox(std::string_view device, uint32_t command, std::vector<uint32_t> 
 }
 
 std::optional<MailboxFault> takeMailboxFault(std::string_view device, uint32_t command) {
+  if (!planned("mailbox")) return std::nullopt;
   const std::string d = norm(device);
   json step = takeStep("mailbox", "steps", [&](const json& e) {
     return deviceMatches(e, d) && e.value("command", 0u) == command;
@@ -103,6 +110,7 @@ void clear() { store::writeJson(store::faultsFile(), json::object()); }
 // ---- used by the devices --------------------------------------------------
 
 std::optional<uint32_t> takeOpenFault(std::string_view device) {
+  if (!planned("openFails")) return std::nullopt;
   const std::string d = norm(device);
   auto cached = store::readShared(store::faultsFile());
   if (!cached->is_object() || !cached->contains("openFails")) return std::nullopt;
@@ -128,6 +136,7 @@ std::optional<uint32_t> takeOpenFault(std::string_view device) {
 }
 
 std::optional<Step> takeControlFault(std::string_view device, uint32_t code) {
+  if (!planned("controls")) return std::nullopt;
   const std::string d = norm(device);
   json step = takeStep("controls", "steps", [&](const json& e) {
     return deviceMatches(e, d) && e.value("code", 0u) == code;

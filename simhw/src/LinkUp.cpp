@@ -11,7 +11,8 @@ constexpr const char kUpAt[] = "linkUpAtMs";  // the platform tick at which a de
 
 void startLinkUp(const FunctionRef& f) {
   const uint32_t port = static_cast<uint32_t>(f.fn->scsiPort);
-  const nlohmann::json s = boardState(f);
+  const auto state = sharedBoardState(f);
+  const nlohmann::json& s = *state;
   const uint32_t delayMs = s.value("linkUpDelayMs", 0u);
   if (s.value("linkUpNever", false) || delayMs > 0) {
     setLinkState(port, false);  // also drops an earlier pending link-up

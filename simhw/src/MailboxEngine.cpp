@@ -74,17 +74,18 @@ uint32_t word9InEffect(const json& s) { return s.value("word9", nvWord9(s)); }
 // ("no entry") or not initialised; 0 for a region without a mark.
 uint16_t regionMark(const json& s, uint32_t region) {
   const std::string id = std::to_string(region);
-  if (!s.contains("regionStates") || !s["regionStates"].contains(id)) return 0;
-  return s["regionStates"][id].get<std::string>() == "absent" ? kRegionNoEntry : kRegionNotInitialized;
+  if (!s.contains("regionStates") || !s.at("regionStates").contains(id)) return 0;
+  return s.at("regionStates").at(id).get<std::string>() == "absent" ? kRegionNoEntry : kRegionNotInitialized;
 }
 
 // Region contents; the names regions are laid out from the lab until a
 // write replaces them.
 bool readRegion(const FunctionRef& f, uint32_t region, std::vector<uint8_t>& out) {
-  json s = boardState(f);
+  const auto state = sharedBoardState(f);
+  const json& s = *state;
   std::string id = std::to_string(region);
-  if (s.contains("regions") && s["regions"].contains(id)) {
-    out = fromHex(s["regions"][id].get<std::string>());
+  if (s.contains("regions") && s.at("regions").contains(id)) {
+    out = fromHex(s.at("regions").at(id).get<std::string>());
     return true;
   }
   const bool words = !isSli4(f);
@@ -146,7 +147,7 @@ uint16_t readNv(Call& c) {
   const auto fc = sharedFc(board(c));
   putWwn(c.mb + 20, fc->wwpn, wordOrder(c));
   putWwn(c.mb + 28, fc->wwnn, wordOrder(c));
-  setWord(c.mb, 9, word9InEffect(boardState(board(c))));
+  setWord(c.mb, 9, word9InEffect(*sharedBoardState(board(c))));
   return kOk;
 }
 
@@ -223,13 +224,26 @@ uint16_t readLinkStatistics(Call& c) { return counterWords(c, "linkStatistics", 
 // the program kind in bits 24-31, major 12-15, minor 8-11, sub-level 6-7,
 // release 4-5, level 0-3.
 uint32_t programRevision(uint8_t kind, const std::string& version) {
-  unsigned major = 0, minor = 0, subLevel = 0, level = 0;
-  char letter = 'x';
-  std::sscanf(version.c_str(), "%u.%1u%1u%c%1u", &major, &minor, &subLevel, &letter, &level);
-  const std::string letters = "nabx";
-  const size_t release = letters.find(static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
-  return uint32_t{kind} << 24 | (major & 0xF) << 12 | (minor & 0xF) << 8 | (subLevel & 0x3) << 6 |
-         (release == std::string::npos ? 3u : static_cast<uint32_t>(release)) << 4 | (level & 0xF);
+  // A READ_REV asks for the same text several times: the scan of the last
+  // text is kept (a formatted scan costs more than the rest of the answer).
+  struct Scanned {
+    std::string text;
+    uint32_t revision = 0;  // without the kind
+    bool valid = false;
+  };
+  thread_local Scanned last;
+  if (!last.valid || last.text != version) {
+    unsigned major = 0, minor = 0, subLevel = 0, level = 0;
+    char letter = 'x';
+    std::sscanf(version.c_str(), "%u.%1u%1u%c%1u", &major, &minor, &subLevel, &letter, &level);
+    const std::string letters = "nabx";
+    const size_t release = letters.find(static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
+    last.text = version;
+    last.revision = (major & 0xF) << 12 | (minor & 0xF) << 8 | (subLevel & 0x3) << 6 |
+                    (release == std::string::npos ? 3u : static_cast<uint32_t>(release)) << 4 | (level & 0xF);
+    last.valid = true;
+  }
+  return uint32_t{kind} << 24 | last.revision;
 }
 
 // The leading "a.b.c" numbers of a version text, as far as they go; the
@@ -305,12 +319,14 @@ uint16_t dump(Call& c) {
   if (type == 3 && (region == 0xA0 || region == 0xA2)) return fw::dumpTransceiver(c);
 
   if (type == 4) {
-    json s = boardState(board(c));
+    const auto state = sharedBoardState(board(c));
+    const json& s = *state;
     const uint32_t temp = s.value("temperature", 40u);
     uint32_t values[5] = {temp, 95, 85, 50, 45};  // temp, cri, wrn, fon, foff
     // "temperatureWords": the five reply words as they are.
     if (s.contains("temperatureWords"))
-      for (unsigned i = 0; i < 5 && i < s["temperatureWords"].size(); ++i) values[i] = s["temperatureWords"][i].get<uint32_t>();
+      for (unsigned i = 0; i < 5 && i < s.at("temperatureWords").size(); ++i)
+        values[i] = s.at("temperatureWords").at(i).get<uint32_t>();
     for (unsigned i = 0; i < 5; ++i) setWord(c.mb, 5 + i, values[i]);
     // A region-style read (a requested length in word 3) also gets the
     // words in its data area; a plain temperature query reads the mailbox.
@@ -325,7 +341,7 @@ uint16_t dump(Call& c) {
 
   std::vector<uint8_t> bytes;
   if (type == 2) {
-    if (const uint16_t mark = regionMark(boardState(board(c)), region); mark != 0) return mark;
+    if (const uint16_t mark = regionMark(*sharedBoardState(board(c)), region); mark != 0) return mark;
     // SLI-4 firmware reports a region it does not hold as "no entry".
     if (!readRegion(board(c), region, bytes)) return isSli4(board(c)) && toExtension ? kRegionNoEntry : kRegionNotInitialized;
   } else {

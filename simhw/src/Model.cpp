@@ -105,8 +105,12 @@ std::shared_ptr<const Model> currentModel() {
   };
   static std::mutex mu;
   static std::map<std::string, Built> cache;  // by lab file (one a root)
-  const std::string file = store::labFile();
+  const std::string& file = store::labFile();
   std::shared_ptr<const json> labJson = store::readShared(file);
+  // The model this thread was given last, while the store hands out the
+  // same value (the shared cache below takes a lock).
+  thread_local Built last;
+  if (last.model && last.labJson == labJson) return last.model;
   std::shared_ptr<const Model> model;
   {
     std::lock_guard<std::mutex> lock(mu);
@@ -115,6 +119,7 @@ std::shared_ptr<const Model> currentModel() {
     // parsed afresh with equal contents keeps the model too.
     if (built.model && (built.labJson == labJson || *built.labJson == *labJson)) {
       built.labJson = labJson;
+      last = built;
       return built.model;
     }
     Lab lab;
@@ -164,10 +169,13 @@ std::string nicInterfacePath(const FunctionRef& f) {
   return "\\\\?\\" + plat::toLowerAscii(id) + "#{cac88484-7515-4c03-82e6-71a87abac361}";
 }
 
-json boardState(const FunctionRef& f) {
+std::shared_ptr<const json> sharedBoardState(const FunctionRef& f) {
+  static const auto empty = std::make_shared<const json>(json::object());
   auto j = store::readShared(store::stateFile(f.key));
-  return j->is_object() ? *j : json::object();
+  return j->is_object() ? j : empty;
 }
+
+json boardState(const FunctionRef& f) { return *sharedBoardState(f); }
 
 namespace {
 

@@ -74,6 +74,8 @@ std::string hardwareId(const FunctionRef& f);
 
 // A board's persistent state (an object; empty when nothing changed).
 nlohmann::json boardState(const FunctionRef& f);
+// The same without a copy: the store's value, shared and never changed.
+std::shared_ptr<const nlohmann::json> sharedBoardState(const FunctionRef& f);
 // The FC side as the board shows it now: lab values with the state's
 // changes ("linkUp", "speedGb", "portSymbolicName", "nodeSymbolicName",
 // "wwpn", "wwnn", "portId", "topology", "linkTransitions"). sharedFc

@@ -2,6 +2,7 @@
 // of the root. A device request writes its line field by field (no
 // document is built for it): the log is written on every request and read
 // only by tests.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -17,41 +18,53 @@ using nlohmann::json;
 
 namespace {
 
+// Writes into a buffer of its thread, kept from line to line and grown
+// only when a line needs more: a request allocates nothing for its line,
+// and each piece is one copy (the line is written on every request).
 class LineWriter {
  public:
-  LineWriter() { line_.reserve(512); }
-  std::string& line() { return line_; }
+  LineWriter() : buf_(buffer()) {}
+  std::string_view line() const { return {buf_.data(), len_}; }
 
-  void raw(std::string_view text) { line_.append(text.data(), text.size()); }
+  void raw(std::string_view text) {
+    char* at = room(text.size());
+    std::memcpy(at, text.data(), text.size());
+    len_ += text.size();
+  }
+  void raw(char c) {
+    *room(1) = c;
+    ++len_;
+  }
   void number(uint64_t v) {
-    char digits[24];
-    line_.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    char* at = room(24);
+    len_ = static_cast<size_t>(std::to_chars(at, at + 24, v).ptr - buf_.data());
   }
   void signedNumber(int64_t v) {
-    char digits[24];
-    line_.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    char* at = room(24);
+    len_ = static_cast<size_t>(std::to_chars(at, at + 24, v).ptr - buf_.data());
   }
   // A JSON string; bytes outside printable ASCII are escaped as code
   // points 0-255, so that any device name gives a valid line.
   void string(std::string_view text) {
-    line_ += '"';
-    size_t plain = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      const auto b = static_cast<unsigned char>(text[i]);
-      if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') continue;
-      line_.append(text.data() + plain, i - plain);
-      plain = i + 1;
-      static const char kHex[] = "0123456789abcdef";
-      if (b == '"' || b == '\\') {
-        const char escaped[2] = {'\\', static_cast<char>(b)};
-        line_.append(escaped, 2);
+    char* at = room(text.size() * 6 + 2);  // every byte escaped at worst
+    char* const start = at;
+    *at++ = '"';
+    static const char kHex[] = "0123456789abcdef";
+    for (const char ch : text) {
+      const auto b = static_cast<unsigned char>(ch);
+      if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+        *at++ = ch;
+      } else if (b == '"' || b == '\\') {
+        *at++ = '\\';
+        *at++ = ch;
       } else {
         const char escaped[6] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 0xF]};
-        line_.append(escaped, 6);
+        std::memcpy(at, escaped, 6);
+        at += 6;
       }
     }
-    line_.append(text.data() + plain, text.size() - plain);
-    line_ += '"';
+    *at++ = '"';
+    len_ += static_cast<size_t>(at - start);
   }
   void key(std::string_view name) {
     raw(",\"");
@@ -81,25 +94,27 @@ class LineWriter {
         raw(v.get<bool>() ? "true" : "false");
         return;
       case json::value_t::object: {
-        line_ += '{';
+        raw('{');
         bool first = true;
-        for (const auto& [k, item] : v.items()) {
-          if (!first) line_ += ',';
+        for (const auto& [k, item] : v.get_ref<const json::object_t&>()) {
+          if (!first) raw(',');
           first = false;
           string(k);
-          line_ += ':';
+          raw(':');
           value(item);
         }
-        line_ += '}';
+        raw('}');
         return;
       }
       case json::value_t::array: {
-        line_ += '[';
-        for (size_t i = 0; i < v.size(); ++i) {
-          if (i) line_ += ',';
-          value(v[i]);
+        raw('[');
+        bool first = true;
+        for (const json& item : v.get_ref<const json::array_t&>()) {
+          if (!first) raw(',');
+          first = false;
+          value(item);
         }
-        line_ += ']';
+        raw(']');
         return;
       }
       default:  // null, floating point, binary
@@ -108,7 +123,18 @@ class LineWriter {
   }
 
  private:
-  std::string line_;
+  static std::string& buffer() {
+    thread_local std::string kept(2048, '\0');
+    return kept;
+  }
+  // Where 'n' more bytes go (the buffer grows to hold them).
+  char* room(size_t n) {
+    if (len_ + n > buf_.size()) buf_.resize(std::max(buf_.size() * 2, len_ + n));
+    return buf_.data() + len_;
+  }
+
+  std::string& buf_;
+  size_t len_ = 0;
 };
 
 }  // namespace
@@ -134,8 +160,8 @@ void logRequest(const RequestContext* ctx, std::string_view device, const char* 
   }
   w.field("name", name ? name : "");
   if (!fault.empty()) w.field("fault", fault);
-  w.raw("}");
-  store::appendLine(store::requestLogFile(), w.line());
+  w.raw("}\n");
+  store::appendRequestLine(w.line());
 }
 
 // ---- reading the log ---------------------------------------------------------

@@ -20,6 +20,8 @@ class SimBackend : public plat::dev::Backend {
   plat::Status wmiConnect(std::string_view ns) override;
   plat::Status wmiSubscribe(std::string_view ns, std::string_view eventClass) override;
   void wmiUnsubscribe(std::string_view ns, std::string_view eventClass) override;
+  void beginBatch() override;
+  void endBatch() override;
 };
 
 }  // namespace simhw

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -149,6 +150,13 @@ json parseFile(const std::string& file) {
 constexpr uint32_t kWatchMask =
     IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF;
 
+// Bumped (under the lock) whenever what this process knows of a root's
+// files may have changed: a change reported or written here, a watch set or
+// lost, a file read afresh, another root. A value a thread remembers from
+// the same version is still the file's (readShared's memo).
+std::atomic<uint64_t> gVersion{1};
+void bump() { gVersion.fetch_add(1, std::memory_order_release); }
+
 struct Cached {
   // Set while the value is known to be the file's: the epoch of the
   // folder's watch it was read under (0: read without a watch).
@@ -213,6 +221,7 @@ struct RootState {
   }
   // A change of 'file' this process knows of without being told.
   void changed(const std::string& file) {
+    bump();
     auto it = files.find(file);
     if (it != files.end()) {
       it->second.watchEpoch = 0;
@@ -226,6 +235,7 @@ struct RootState {
     if (wd < 0) return;  // not there yet: its files are read by their stamps
     w.wd = wd;
     w.epoch = nextEpoch++;
+    bump();
   }
   void changed(const Watch& w, const char* name) { changed(w.prefix + name); }
   // Take the changes reported since the last look and set missing watches.
@@ -239,6 +249,7 @@ struct RootState {
         const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
         at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
         if (ev->mask & IN_Q_OVERFLOW) {  // changes were lost: trust nothing read before
+          bump();
           for (Watch* w : {&top, &state})
             if (w->wd >= 0) w->epoch = nextEpoch++;
           continue;
@@ -249,6 +260,7 @@ struct RootState {
           // The folder went away or moved: its path no longer names it.
           if (ev->mask & IN_MOVE_SELF) inotify_rm_watch(notifyFd, w->wd);
           w->wd = -1;
+          bump();
           continue;
         }
         if (ev->len == 0) continue;
@@ -273,6 +285,7 @@ void lockForFork() { gMu.lock(); }
 void unlockAfterFork() { gMu.unlock(); }
 void startAfreshAfterFork() {
   gRoot.reset();
+  bump();
   gPid.store(0);
   gMu.unlock();
 }
@@ -284,6 +297,7 @@ RootState& rootState() {  // under gMu
   if (!gRoot || gRoot->generation != generation) {
     gRoot.reset();
     gRoot = std::make_unique<RootState>(generation);
+    bump();
   }
   return *gRoot;
 }
@@ -366,10 +380,13 @@ void wroteHere(const std::string& file) {
 
 }  // namespace
 
-RequestScope::RequestScope() {
+void beginRequest() {
   if (tRequestDepth++ == 0) tPolled = false;
 }
-RequestScope::~RequestScope() { --tRequestDepth; }
+void endRequest() { --tRequestDepth; }
+
+RequestScope::RequestScope() { beginRequest(); }
+RequestScope::~RequestScope() { endRequest(); }
 
 int processId() {
   int pid = gPid.load(std::memory_order_relaxed);
@@ -389,13 +406,34 @@ auto ofRoot(Fn&& fn) {
 }
 }  // namespace
 
-fs::path dir() { return ofRoot([](RootState& r) { return r.dir; }); }
-std::string labFile() { return ofRoot([](RootState& r) { return r.lab; }); }
-std::string faultsFile() { return ofRoot([](RootState& r) { return r.faults; }); }
-std::string requestLogFile() { return ofRoot([](RootState& r) { return r.log; }); }
-std::string stateFile(const std::string& boardKey) {
-  return ofRoot([&](RootState& r) { return r.state.prefix + boardKey + ".json"; });
+namespace {
+// The file names of the current root as this thread knows them: a request
+// names several, and asking the root's state for them takes its lock.
+struct Names {
+  uint64_t generation = 0;  // of the system root they belong to (0: none yet)
+  std::string lab, faults, log, statePrefix;
+};
+const Names& names() {
+  thread_local Names known;
+  const uint64_t generation = plat::systemRootGeneration();
+  if (known.generation != generation) {
+    ofRoot([&](RootState& r) {
+      known.lab = r.lab;
+      known.faults = r.faults;
+      known.log = r.log;
+      known.statePrefix = r.state.prefix;
+    });
+    known.generation = generation;
+  }
+  return known;
 }
+}  // namespace
+
+fs::path dir() { return ofRoot([](RootState& r) { return r.dir; }); }
+const std::string& labFile() { return names().lab; }
+const std::string& faultsFile() { return names().faults; }
+const std::string& requestLogFile() { return names().log; }
+std::string stateFile(const std::string& boardKey) { return names().statePrefix + boardKey + ".json"; }
 
 void makeFolders() {
   std::error_code ec;
@@ -404,8 +442,43 @@ void makeFolders() {
   rootState().poll();
 }
 
+namespace {
+// The values this thread read last under a live watch, with the version
+// they were read at: within one request (after its look at the changes)
+// a value whose version is still current is handed out without the lock.
+struct Memo {
+  std::string file;
+  uint64_t version = 0;
+  std::shared_ptr<const json> value;
+};
+constexpr size_t kMemos = 8;  // more than the files one request reads
+thread_local std::array<Memo, kMemos> tMemos;
+thread_local size_t tNextMemo = 0;
+
+const Memo* memoOf(const std::string& file) {
+  const uint64_t version = gVersion.load(std::memory_order_acquire);
+  for (const Memo& m : tMemos)
+    if (m.version == version && m.file == file) return &m;
+  return nullptr;
+}
+void remember(const std::string& file, uint64_t version, const std::shared_ptr<const json>& value) {
+  for (Memo& m : tMemos)
+    if (m.file == file) {
+      m.version = version;
+      m.value = value;
+      return;
+    }
+  Memo& m = tMemos[tNextMemo++ % kMemos];
+  m.file = file;
+  m.version = version;
+  m.value = value;
+}
+}  // namespace
+
 std::shared_ptr<const json> readShared(const std::string& file) {
   const std::string& key = file;
+  if (tRequestDepth > 0 && tPolled)
+    if (const Memo* m = memoOf(file)) return m->value;
   // What was read last time, to compare with: the entry itself may be
   // replaced by another thread meanwhile, these stay valid.
   std::shared_ptr<const json> lastValue;
@@ -421,7 +494,10 @@ std::shared_ptr<const json> readShared(const std::string& file) {
     // The entry exists from now on, so that a change reported while the
     // file is read below is counted against it.
     const Cached& c = root.files[key];
-    if (epoch != 0 && c.watchEpoch == epoch && c.value) return c.value;  // nothing changed it since
+    if (epoch != 0 && c.watchEpoch == epoch && c.value) {  // nothing changed it since
+      remember(file, gVersion.load(std::memory_order_relaxed), c.value);
+      return c.value;
+    }
     lastValue = c.value;
     lastBytes = c.bytes;
     lastStamp = c.stamp;
@@ -472,6 +548,8 @@ std::shared_ptr<const json> readShared(const std::string& file) {
   entry.watchEpoch = unchanged ? epoch : 0;
   entry.changes = slot.changes;
   slot = entry;
+  bump();
+  if (entry.watchEpoch != 0) remember(file, gVersion.load(std::memory_order_relaxed), entry.value);
   return entry.value;
 }
 
@@ -492,14 +570,13 @@ void writeJson(const std::string& file, const json& value) {
   wroteHere(file);
 }
 
-void appendLine(const std::string& file, const std::string& line) {
-  const std::string data = line + "\n";
+void appendRequestLine(std::string_view line) {
   std::lock_guard<std::mutex> lock(gMu);
   RootState& root = rootState();
   pollOnce(root);
   // Unwatched: a log removed or replaced since is opened again.
   if (root.top.wd < 0 && !root.requestLog.stillNamed()) root.requestLog.close();
-  root.requestLog.append(file, data);
+  root.requestLog.append(root.log, line);
 }
 
 }  // namespace simhw::store

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -20,9 +21,10 @@ namespace simhw::store {
 // File names are plain strings: a request names several, and a path object
 // costs more to make than the rest of the request.
 std::filesystem::path dir();  // <root>/simhw (writers create it on demand)
-std::string labFile();
-std::string faultsFile();
-std::string requestLogFile();
+// These three are the current root's, until this thread's next call.
+const std::string& labFile();
+const std::string& faultsFile();
+const std::string& requestLogFile();
 std::string stateFile(const std::string& boardKey);
 // Create <root>/simhw and its state folder now (after the state was
 // removed), so that they are watched from the next read on.
@@ -51,12 +53,17 @@ class RequestScope {
   RequestScope(const RequestScope&) = delete;
   RequestScope& operator=(const RequestScope&) = delete;
 };
+// The same for a run of requests on this thread (a batch of the platform,
+// plat/device.h); runs and scopes nest, the outermost one counts.
+void beginRequest();
+void endRequest();
 
 // This process's id (kept; a child made by fork gets its own).
 int processId();
 
-// Append one line to a shared log (SharedLog.h): a copy into a mapping
-// the processes of the root share, whole even when several append at once.
-void appendLine(const std::string& file, const std::string& line);
+// Append one line (its '\n' included) to the root's request log
+// (SharedLog.h): a copy into a mapping the processes of the root share,
+// whole even when several append at once.
+void appendRequestLine(std::string_view line);
 
 }  // namespace simhw::store

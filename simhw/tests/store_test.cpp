@@ -127,5 +127,20 @@ TEST_P(SimStore, RequestLogKeepsTheLinesOfEveryProcessInOrder) {
   EXPECT_TRUE(simhw::readRequestLog().empty());
 }
 
+// Any device name gives a line the log's readers take: quotes, backslashes
+// and bytes outside printable ASCII are escaped (bytes above it as code
+// points, which read back in UTF-8).
+TEST(SimRequestLog, DeviceNamesOfAnyBytesGiveReadableLines) {
+  simhw::prepareRoot(simhw::defaultLab());
+  simhw::clearRequestLog();
+  const std::string name = "\\\\.\\Odd\"Name\\\x01\x7f\xe9";
+  EXPECT_EQ(openDevice(name), plat::dev::kInvalidHandle);
+  const std::vector<simhw::LoggedRequest> log = simhw::readRequestLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].kind, "open");
+  EXPECT_EQ(log[0].status, plat::err::kFileNotFound);
+  EXPECT_EQ(log[0].device, "\\\\.\\Odd\"Name\\\x01\x7f\xc3\xa9");
+}
+
 INSTANTIATE_TEST_SUITE_P(Changes, SimStore, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Watched" : "ByStamps"; });

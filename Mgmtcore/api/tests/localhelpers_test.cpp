@@ -8,6 +8,7 @@
 #include "api/LocalHelpers.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/text.h"
+#include "simhw/Faults.h"
 #include "zdl/zdl.h"
 
 namespace {
@@ -99,6 +100,7 @@ TEST_F(StartedHost, DriverTypeOfEachBoardRefinesTheStorportFamily) {
   uint32_t type = 99;
   const HBA_WWN foreign{{0x10, 0, 0, 0x1f, 0x2b, 9, 9, 9}};
   EXPECT_EQ(LRM_GetDriverType(foreign, &type), 5u) << "not a local port";
+  EXPECT_EQ(api::GetDriverTypeByWwn(foreign.wwn, &type), 3u);
   EXPECT_EQ(type, 99u);
 }
 
@@ -133,26 +135,50 @@ TEST_F(StartedHost, NodeAddressListOfTheLocalPorts) {
 
 }  // namespace
 
+// The second port of the first adapter runs on the port driver.
+class PortDriverHost : public StartedHost {
+ protected:
+  void SetUp() override {
+    simhw::Lab lab = simhw::defaultLab();
+    lab.adapters[0].ports[1].functions[0].driver = "kvtsli2";
+    Start(lab);
+    ports_ = apitest::FcPortWwns(lab_);
+    ASSERT_EQ(ports_.size(), 6u);
+  }
+  std::vector<HBA_WWN> ports_;
+};
+
 // The driver interface library answers 0 for a board of the port driver;
-// the library's own board table does not take such a port, so it has no
-// driver type here and the numbering of the other boards holds.
-TEST_F(StartedHost, PortDriverBoardIsTypeZeroBelowAndUnknownAbove) {
-  simhw::Lab lab = simhw::defaultLab();
-  lab.adapters[0].ports[1].functions[0].driver = "kvtsli2";
-  Start(lab);
-  const std::vector<HBA_WWN> ports = apitest::FcPortWwns(lab_);
-  ASSERT_EQ(ports.size(), 6u);
+// the library's own board table does not take such a port (nor can the
+// management core open it), so its type comes from its own device, which
+// reports the WWN. The numbering of the other boards holds.
+TEST_F(PortDriverHost, ItsBoardIsTypeZeroBelowAndAbove) {
   ZDL_BrdInfo boards[8] = {};
   ASSERT_EQ(ZDL_InitDiagEnv(reinterpret_cast<uint32_t*>(boards), 8), 6u);
   int zdlBoard = -1;
   for (int b = 0; b < 6; ++b)
-    if (std::memcmp(boards[b].wwpn, ports[1].wwn, 8) == 0) zdlBoard = b;
+    if (std::memcmp(boards[b].wwpn, ports_[1].wwn, 8) == 0) zdlBoard = b;
   ASSERT_GE(zdlBoard, 0);
   EXPECT_EQ(KvtZdlQueryDriverType(static_cast<uint32_t>(zdlBoard)), 0);
-  const uint32_t expected[] = {2, 99, 12, 12, 14, 14};
-  for (size_t i = 0; i < ports.size(); ++i) {
-    uint32_t type = 99;
-    EXPECT_EQ(LRM_GetDriverType(ports[i], &type), i == 1 ? 5u : 0u) << i;
+  const uint32_t expected[] = {2, 0, 12, 12, 14, 14};
+  for (size_t i = 0; i < ports_.size(); ++i) {
+    uint32_t type = 99, byWwn = 99;
+    EXPECT_EQ(LRM_GetDriverType(ports_[i], &type), 0u) << i;
     EXPECT_EQ(type, expected[i]) << i;
+    EXPECT_EQ(api::GetDriverTypeByWwn(ports_[i].wwn, &byWwn), 0u) << i;
+    EXPECT_EQ(byWwn, expected[i]) << i;
   }
+}
+
+// A port-driver device that does not answer its identity names no port:
+// the WWN is not local.
+TEST_F(PortDriverHost, ADeviceWithoutIdentityLeavesThePortUnknown) {
+  const std::string device = "\\\\.\\kvtsli2_" + std::to_string(lab_.adapters[0].ports[1].functions[0].scsiPort) + ":";
+  const auto noIdentity = [&] { simhw::faults::onControl(device, 0x230810, {simhw::faults::Step::fail(31)}); };
+  uint32_t type = 99;
+  noIdentity();
+  EXPECT_EQ(LRM_GetDriverType(ports_[1], &type), 5u);
+  noIdentity();
+  EXPECT_EQ(api::GetDriverTypeByWwn(ports_[1].wwn, &type), 3u);
+  EXPECT_EQ(type, 99u);
 }

@@ -244,6 +244,10 @@ TEST_F(Exchange, ATimeoutGives302AndStopsTheRetries) {
   plat::ScopedClock scoped(clock);
   ExitOOBTransport();
   ASSERT_EQ(InitOOBTransport(), 0u);  // the client half's clock
+  // The transport's threads run on the fake clock: stop them before it goes.
+  struct StopTransport {
+    ~StopTransport() { ExitOOBTransport(); }
+  } stopTransport;
   ScriptedAgent agent;
   agent.expect(0x0102, AgentReply::reject(0xFF, 0, 34));
   agent.expect(0x0102, AgentReply::none());

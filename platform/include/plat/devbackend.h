@@ -58,10 +58,14 @@ class Backend {
   virtual Status wmiConnect(std::string_view /*ns*/) { return err::kSuccess; }
   virtual Status wmiSubscribe(std::string_view /*ns*/, std::string_view /*eventClass*/) { return err::kSuccess; }
   virtual void wmiUnsubscribe(std::string_view /*ns*/, std::string_view /*eventClass*/) {}
+  // The requests of one operation on this thread (RequestBatch, device.h)
+  // begin and end; batches nest.
+  virtual void beginBatch() {}
+  virtual void endBatch() {}
 };
 
 // Version of this interface; the entry point refuses other versions.
-inline constexpr uint32_t kBackendAbiVersion = 2;
+inline constexpr uint32_t kBackendAbiVersion = 3;
 
 // Install a backend for this process (tests), replacing the loaded one;
 // null goes back to the loaded library. The caller keeps it alive.

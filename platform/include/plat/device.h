@@ -100,4 +100,20 @@ bool cancelIo(Handle h);
 // false with kNotFound when nothing was pending.
 bool cancelIoEx(Handle h, Overlapped* ov);
 
+class Backend;
+// The device requests of one operation (an attribute list), made on this
+// thread while the batch lives: the simulated host takes what other
+// processes changed once, at the batch's first request, rather than at
+// each request, so the operation sees one state of the host.
+class RequestBatch {
+ public:
+  RequestBatch();
+  ~RequestBatch();
+  RequestBatch(const RequestBatch&) = delete;
+  RequestBatch& operator=(const RequestBatch&) = delete;
+
+ private:
+  Backend* backend_;
+};
+
 }  // namespace plat::dev

@@ -135,6 +135,18 @@ Status enumValueW(const Key& key, uint32_t index, std::u16string& name, uint32_t
 Status queryInfo(const Key& key, uint32_t* subkeys, uint32_t* values);
 
 // Conveniences over the calls above.
+// The reads of one operation on this thread (an attribute list): while a
+// scope lives, each hive's file is looked at once, at the scope's first
+// read of it, and the reads after it take what that look found (with this
+// process's writes). Scopes nest; the outermost one counts.
+class ReadScope {
+ public:
+  ReadScope();
+  ~ReadScope();
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+};
+
 std::optional<std::string> getString(Hive hive, std::string_view subkey, std::string_view name);
 std::optional<uint32_t> getDword(Hive hive, std::string_view subkey, std::string_view name);
 std::optional<uint64_t> getQword(Hive hive, std::string_view subkey, std::string_view name);

@@ -44,7 +44,7 @@ constexpr uint32_t kUpdateCfgNeedsPrepare = 0xFFFFFFF5u;
 constexpr uint32_t kRegionUpdateRefused = 1;
 constexpr uint32_t kDefaultFlashRegions[] = {0, 4, 8, 16, 32};
 
-uint32_t layoutWord(const FunctionRef& f) { return boardState(f).value("flashLayout", kFlashLayoutA); }
+uint32_t layoutWord(const FunctionRef& f) { return sharedBoardState(f)->value("flashLayout", kFlashLayoutA); }
 
 // The flash base of the regions, or 0 when the layout is not one the
 // firmware knows.
@@ -205,7 +205,7 @@ bool updateCfgRequest(mbox::Call& c, uint16_t& status) {
       if (!isSli4(f)) {
         // The region's flash area must have been erased first.
         const uint32_t base = regionBase(f);
-        if (base == 0 || !erased(boardState(f), base + region * kFlashRegionStride)) {
+        if (base == 0 || !erased(*sharedBoardState(f), base + region * kFlashRegionStride)) {
           status = mbox::kBadParameter;
           return true;
         }
@@ -235,10 +235,10 @@ bool updateCfgRequest(mbox::Call& c, uint16_t& status) {
 }
 
 uint32_t readConfigWord1(const FunctionRef& f) {
-  return boardState(f).value("faPwwn", false) ? (1u << 30) : 0u;
+  return sharedBoardState(f)->value("faPwwn", false) ? (1u << 30) : 0u;
 }
 
-uint32_t topologyWord2(const FunctionRef& f) { return boardState(f).value("fec", false) ? 0x2000u : 0u; }
+uint32_t topologyWord2(const FunctionRef& f) { return sharedBoardState(f)->value("fec", false) ? 0x2000u : 0u; }
 
 // FRU VPD by the older mailbox: word 1 the chunk length (the count on
 // return), word 2 the offset, the data from byte 12.

@@ -51,6 +51,7 @@ constexpr Param kParams[] = {
     {"Topology", 0, 3, 2, 0x1007, 3, "0 loop, 1 point to point, 2 auto"},
     {"EnableNPIV", 0, 1, 0, 0x100F, 2, "Virtual ports"},
     {"EnableAUTH", 0, 1, 0, 0x100F, 0, "DH-CHAP authentication"},
+    {"EnableNVME", 0, 1, 0, 0x100F, 2, "NVMe over Fibre Channel"},
     {"KorvatOption", 0, 0xFFFFFFFF, 0, 0x100F, 2, "Driver option bits"},
     {"AutoMap", 0, 3, 0, 0x100F, 2, "Binding kind: 0 none, 1 WWNN, 2 WWPN, 3 D_ID (mapped automatically)"},
     {"HardAddress", 0, 1, 0, 0x100F, 2, "Bind targets by D_ID"},
@@ -165,6 +166,13 @@ void setDriverParamFill(uint32_t scsiPort, uint32_t entries) {
   updateBoardState(scsiPort, [&](json& s) {
     if (!s.is_object()) s = json::object();
     s["paramFill"] = entries;
+  });
+}
+
+void setDriverParamValue(uint32_t scsiPort, const std::string& name, uint32_t value) {
+  updateBoardState(scsiPort, [&](json& s) {
+    if (!s.is_object()) s = json::object();
+    s["driverParams"][name] = value;
   });
 }
 

@@ -14,6 +14,7 @@
 #include "maint/noda_controller_attribs.h"
 #include "maint/noda_extfat.h"
 #include "portcfg/noda_personality.h"
+#include "portcfg/noda_port_discovery.h"
 #include "portcfg/noda_profiles.h"
 #include "startup/noda_enumerate.h"
 #include "startup/noda_seams.h"

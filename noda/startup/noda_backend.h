@@ -28,13 +28,6 @@ int NODA_register_start_bindings(void);
  * query, the legacy one where the adapter has none. 0 or 1. */
 int NODA_update_current_personality(NODA_Node* adapter);
 
-/* One PortDiscoveryAndConfiguration group per physical port that a
- * function with a context reports, with its PortNumber, PortName and
- * clear-counters support. Always 0. */
-int NODA_get_port_discovery_config(NODA_Node* adapter);
-/* PortName of a port group from the firmware's port names; 0 or 1. */
-int NODA_update_port_name(int32_t device_index, NODA_Node* port_group);
-
 #ifdef __cplusplus
 }
 #endif

@@ -36,6 +36,7 @@
 #include "portcfg/noda_netboot.h"
 #include "portcfg/noda_nic_props.h"
 #include "portcfg/noda_personality.h"
+#include "portcfg/noda_port_state.h"
 #include "portcfg/noda_profiles.h"
 #include "portcfg/noda_softcap.h"
 #include "portcfg/noda_sriov.h"
@@ -185,6 +186,7 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_ACCESSOR(handle_AProf_SRIOVState),
     NODA_BIND_ACCESSOR(handle_CProf_SRIOVState),
     NODA_BIND_ACCESSOR(handle_VEPAState),
+    NODA_BIND_ACCESSOR(handle_PortState),
     NODA_BIND_ACCESSOR(handle_IPLMaxFunctionNumber),
     NODA_BIND_ACCESSOR(handle_SettableMaxFunctionNumber),
     NODA_BIND_ACCESSOR(handle_MaxFunctionNumber),

@@ -322,12 +322,13 @@ TEST_F(SaveProfileTest, ChannelSettingsCarryOverAndANewChannelGetsNoBandwidth) {
   simhw::clearRequestLog();
   ASSERT_EQ(act({"Vandrel0", "ProfileManagement"}, "SaveProfile"), 0u);
   ASSERT_EQ(channelTexts({PORT0}).size(), 3u);
-  // The QoS sets of port 0: the saved bandwidths, then 0/0 for the new one.
+  // The QoS sets: port 0's saved bandwidths, then 0/0 for its new channel,
+  // then port 1's channel as the start-up found it.
   std::vector<std::pair<uint32_t, uint32_t>> qos;
   for (const auto& s : profileSets())
     if (s.size() == 1 && s[0][0] == 0x51 && !(le32(s[0], 0) & (1u << 23)))
       qos.push_back({le32(s[0], 48), le32(s[0], 52)});
-  EXPECT_EQ(qos, (std::vector<std::pair<uint32_t, uint32_t>>{{20, 60}, {30, 70}, {0, 0}}));
+  EXPECT_EQ(qos, (std::vector<std::pair<uint32_t, uint32_t>>{{20, 60}, {30, 70}, {0, 0}, {10, 100}}));
   EXPECT_EQ(stored({PORT0, "ChannelManagement", "Channel2"}, "MaxBandWidth"), "0");
   // Each port's flow control is written with its own type's NPAR bits.
   std::vector<uint32_t> words;

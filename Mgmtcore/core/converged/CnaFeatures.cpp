@@ -1,6 +1,5 @@
-// The feature answers of converged functions, computed on every query.
-// Tags that need converged configuration reads not built yet (channel
-// management, DCB, QCN, profiles) give their rules' last alternative.
+// The feature answers of converged functions, computed on every query;
+// the channel, DCB, QCN and profile tags read NODA each time.
 #include <cstring>
 
 #include "adapterid/FamilyTests.h"
@@ -36,8 +35,9 @@ uint8_t CKvtCNAMgmt::FeatureValue(const uint8_t* wwn, uint32_t tag) {
   const bool fcoe = IsFcoeFunction(wwn);
   const bool iscsi = kind == 1;
   const bool nic = kind == 3 || kind == 6;
-  const bool korsit = owner_ && owner_->IsKorsitCnaWwn(wwn);
-  const bool third = owner_ && owner_->IsThirdFamilyCnaWwn(wwn);
+  bool korsit = false;
+  if (!GetKorsitFlag(wwn, &korsit)) korsit = owner_ && owner_->IsKorsitCnaWwn(wwn);
+  const bool third = IsThirdFamily(wwn);
   const bool baseT = port && port->baseT10G;
   const uint32_t device = f ? f->deviceId : 0;
   const int generation = adapter && !adapter->generation.empty() ? adapter->generation[0] - '0' : 0;
@@ -91,8 +91,20 @@ uint8_t CKvtCNAMgmt::FeatureValue(const uint8_t* wwn, uint32_t tag) {
       const core::CBoardFeatureRecord* r = fcoe && owner_ ? owner_->FindRecord(wwn) : nullptr;
       return r && (r->m_drvFeatureList & (tag == 451 ? 0x2000u : 0x4000u)) != 0;
     }
-    case 431: case 432: case 435: case 440: case 441: case 445: case 446: case 448: case 449:
-      return 0;  // their channel, DCB, QCN and profile reads come with the converged configuration
+    case 431: return generation > 2 && IsChannelMgmtSupported(wwn);
+    case 432: return IsUmcActive(wwn);
+    case 435:
+      if (!f || (port && port->phyType == 19)) return 0;
+      if (IsSecondCnaFamilyDeviceId(device)) return IsConfiguredChannelTypeUnset(wwn);
+      return IsThirdCnaFamilyDeviceId(device) && IsSriovStateAvailable(wwn);
+    case 440: return IsDcbxAvailable(wwn, korsit, third);
+    case 441:
+      if (third) return IsPgOperational(wwn);
+      return (f != nullptr || korsit) && IsCurrentChannelTypeUnset(wwn);
+    case 445: return IsQcnAvailable(wwn);
+    case 446: return IsJxFlexMode(wwn, third);
+    case 448: return HasProfilePortWithoutProtocols(wwn);
+    case 449: return third && HasLinkConfigs(wwn);
     default:
       return 255;
   }

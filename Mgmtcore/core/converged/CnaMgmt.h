@@ -79,6 +79,9 @@ class CKvtCNAMgmt final : public core::CnaManager {
   uint32_t GetFeatureList(const uint8_t* wwn, uint32_t size, uint8_t* table) override;
   bool GetKorsitFlag(const uint8_t* wwn, bool* korsit) override;
   bool IsThirdFamily(const uint8_t* wwn) override;
+  // 1 unless the configured profile's Port0/Function0 "SRIOVState" reads
+  // exactly "N/A" (also 1 when a node is missing or the WWN unknown).
+  bool IsSriovStateAvailable(const uint8_t* wwn) override;
   uint32_t ReadPciRegisters(const uint8_t* wwn, uint8_t* buffer, uint32_t size) override;
   uint32_t GetPortFunctionWwns(const uint8_t* wwn, uint8_t* names, uint32_t* count) override;
   core::CnaFunctionPlace DescribeFunction(const uint8_t* wwn) override;
@@ -106,6 +109,20 @@ class CKvtCNAMgmt final : public core::CnaManager {
   void DumpMaps();
   void Trace(const std::string& text) const;
   uint8_t FeatureValue(const uint8_t* wwn, uint32_t tag);
+  // The NODA-backed predicates of the feature answers; a failed tag lookup
+  // or read gives false unless said otherwise.
+  bool IsUmcActive(const uint8_t* wwn);
+  bool IsChannelMgmtSupported(const uint8_t* wwn);  // true when the read fails
+  bool IsConfiguredChannelTypeUnset(const uint8_t* wwn);  // "N/A" or unreadable
+  bool IsCurrentChannelTypeUnset(const uint8_t* wwn);     // "N/A" or unreadable
+  bool IsNicOnlyPort(const uint8_t* wwn) const;
+  bool IsLowSpeedPort(const uint8_t* wwn) const;
+  bool IsDcbxAvailable(const uint8_t* wwn, bool korsit, bool third);
+  bool IsPgOperational(const uint8_t* wwn);
+  bool IsQcnAvailable(const uint8_t* wwn);
+  bool IsJxFlexMode(const uint8_t* wwn, bool third);
+  bool HasProfilePortWithoutProtocols(const uint8_t* wwn);
+  bool HasLinkConfigs(const uint8_t* wwn);
   // Feature tag 35: the operating system supports SR-IOV.
   bool OsSupportsSriov(const uint8_t* wwn) const;
 

@@ -173,7 +173,7 @@ uint32_t CKvtCNAMgmt::GetAttributeValue(const uint8_t* wwn, uint32_t id, uint32_
       return nic ? set(static_cast<uint32_t>(a.nics.size())) : 0;
     case 0x20E: case 0x20F: return fn ? set(f->deviceId) : 0;
     case 0x214: return nic ? set(n->bootState) : 0;
-    case 0x227: return !a.generation.empty() && a.generation[0] == '2' ? 251 : set(a.temperature & 0xFF);
+    case 0x227: return !a.generation.empty() && a.generation[0] == '2' ? 251 : set(a.temperature);
     case 0x22B: return fn ? set(f->busNumber) : 0;
     case 0x22C: case 0x320: return set(kind);
     case 0x22D: return fn ? set(f->subsystemDeviceId) : 0;

@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "PortcmdLab.h"
+#include "plat/clock.h"
 #include "plat/version.h"
+#include "simhw/Cna.h"
 #include "simhw/Faults.h"
 #include "testsupport/TempRoot.h"
 
@@ -108,8 +110,7 @@ Operational FW                : 11.4.204.20
 IEEE Address                  : <ieee bytes:4>
 Boot Code                     : Enabled
 Boot Version                  : 11.4.204.20
-Board Temperature             : Exceeding operational range - Adapter should be stopped
-See the product documentation.
+Board Temperature             : Normal
 Function Type                 : FCoE
 Sub Device ID                 : 0724
 Port Number                   : 0
@@ -134,7 +135,10 @@ PCI Express Bus Width         : x8
 Flash Firmware Version        : 11.4.204.20
 )";
 
-class Attributes : public PortcmdLab {};
+class Attributes : public PortcmdLab {
+ protected:
+  std::string boardTemperatureLine(uint32_t board);
+};
 
 TEST_F(Attributes, EachKindOfPortShowsItsRowsInOrder) {
   struct Case {
@@ -148,6 +152,21 @@ TEST_F(Attributes, EachKindOfPortShowsItsRowsInOrder) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, FromLab(c.text));
   }
+}
+
+// The text of the "Board Temperature" row that hbaattributes prints for
+// the board's port 0.
+std::string Attributes::boardTemperatureLine(uint32_t board) {
+  const RunResult r = run({"hbaattributes", PortWwn(board)});
+  EXPECT_EQ(r.code, 0);
+  const std::string head = "\nBoard Temperature             : ";
+  const size_t from = r.out.find(head);
+  const size_t to = r.out.find("\nFunction Type ", from);
+  if (from == std::string::npos || to == std::string::npos) {
+    ADD_FAILURE() << r.out;
+    return {};
+  }
+  return r.out.substr(from + head.size(), to - from - head.size());
 }
 
 // The board's temperature words (current, alarm and warning limits; the
@@ -171,22 +190,38 @@ TEST_F(Attributes, BoardTemperatureLineFollowsTheBoardsWords) {
       {kFc0Port0, "temperatureWords", {75, 80, 70, 50, 45}, "Warning - See the product documentation."},
       {kFc1Port0, "temperatureWords", {40, 80, 70, 50, 45}, "Normal"},
       {kFc1Port0, "temperatureWords", {85, 80, 70, 50, 45}, stopped},
-      // An FCoE function of a converged adapter shows its controller's
-      // temperature, a reading without limits.
-      {kCna0Fcoe0, "temperature", 99,
-       "Exceeding operational range - Adapter should be stopped\nSee the product documentation."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(PortWwn(c.board) + " " + c.key + "=" + c.value.dump());
     setBoardState(c.board, c.key, c.value);
-    const RunResult r = run({"hbaattributes", PortWwn(c.board)});
-    EXPECT_EQ(r.code, 0);
-    const std::string head = "\nBoard Temperature             : ";
-    const size_t from = r.out.find(head);
-    const size_t to = r.out.find("\nFunction Type ", from);
-    ASSERT_NE(from, std::string::npos) << r.out;
-    ASSERT_NE(to, std::string::npos) << r.out;
-    EXPECT_EQ(r.out.substr(from + head.size(), to - from - head.size()), c.line);
+    EXPECT_EQ(boardTemperatureLine(c.board), c.line);
+  }
+}
+
+// An FCoE function of a converged adapter shows its controller's on-die
+// reading against the limits the converged manager gave the adapter: warning
+// 100 and alarm 105 (its first functions are iSCSI ones). The manager reads the
+// controller again once its last reading is three seconds old.
+TEST_F(Attributes, ConvergedBoardTemperatureLineFollowsTheControllersReading) {
+  plat::FakeClock clock;
+  plat::ScopedClock scoped(clock);
+  struct Case {
+    int degrees;
+    const char* line;
+  };
+  const Case cases[] = {
+      {45, "Normal"},
+      {99, "Normal"},
+      {100, "Warning - See the product documentation."},
+      {104, "Warning - See the product documentation."},
+      {105, "Exceeding operational range - Adapter should be stopped\nSee the product documentation."},
+      {45, "Normal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    simhw::cna::updateControllerState("cna0", [&](nlohmann::json& s) { s["temperature"] = c.degrees; });
+    clock.advance(3000);
+    EXPECT_EQ(boardTemperatureLine(kCna0Fcoe0), c.line);
   }
 }
 

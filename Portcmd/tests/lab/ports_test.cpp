@@ -88,7 +88,7 @@ Port Active FC4           : 00 00 01 00 00 00 00 00
                             00 00 00 00 00 00 00 00 
                             00 00 00 00 00 00 00 00 
 Port Supported Speed      : 10 Gbit/sec
-Interface Type            : Unknown type
+Interface Type            : 10GB XFP
 Configured Port Speed     : n/a
 Port Speed                : Not Available
 Max Frame Size            : 2112

@@ -273,6 +273,47 @@ void switchConfig(FwRequest& r) {
   r.put<uint32_t>(0, (mode & 7) << 6);
 }
 
+// The DCBX configuration of a port by parameter set (request byte 0: 0
+// administrator, 1 operational, 2 peer) from "dcbx" {"p<port>": {"admin" |
+// "operational" | "peer": {"tlvs": [{"selector", "protocol", "oui",
+// "priorities": [p, ...]}]}, "peerFails": true}}; a written
+// administrator set answers from its register.
+void dcbxConfig(FwRequest& r) {
+  const uint8_t set = r.get<uint8_t>(0);
+  if (r.fields) (*r.fields)["parameterSet"] = set;
+  const json port = r.state.value("dcbx", json::object()).value("p" + std::to_string(r.functionPort()), json::object());
+  if (set == 2 && port.value("peerFails", false)) {
+    r.status = 1;
+    return;
+  }
+  if (set == 0) {
+    const std::vector<uint8_t> stored = registerBytes(r.state, "dcbx.p" + std::to_string(r.functionPort()));
+    if (!stored.empty()) {
+      r.clear();
+      r.putBytes(0, stored.data(), stored.size());
+      return;
+    }
+  }
+  static const char* const names[] = {"admin", "operational", "peer"};
+  const json record = set < 3 ? port.value(names[set], json::object()) : json::object();
+  r.clear();
+  r.put<uint8_t>(0, 1);
+  uint8_t entry = 0;
+  for (const auto& t : record.value("tlvs", json::array())) {
+    if (entry == 15) break;
+    const size_t at = 72 + size_t{entry} * 16;
+    r.put<uint16_t>(at, t.value("protocol", uint16_t{0}));
+    r.put<uint8_t>(at + 2, t.value("selector", uint8_t{0}));
+    r.put<uint8_t>(at + 3, 1);
+    r.put<uint32_t>(at + 4, t.value("oui", 0x001b21u));
+    for (const auto& p : t.value("priorities", json::array()))
+      if (p.get<uint32_t>() < 8) r.put<uint8_t>(at + 8 + p.get<uint32_t>(), 1);
+    ++entry;
+  }
+  r.put<uint8_t>(2, entry);
+  r.put<uint8_t>(3, 8);
+}
+
 // ---- commands without effect on the model ---------------------------------------
 
 void accept(FwRequest&) {}
@@ -420,7 +461,7 @@ const FwCommand kCommands[] = {
     {15, 2, "set lldp parameters", W, "lldpSet", true, nullptr},
     {15, 3, "lldp statistics", R, "lldpStats", true, nullptr},
     // subsystem 16: DCBX
-    {16, 1, "get dcbx configuration", R, "dcbx", true, nullptr},
+    {16, 1, "get dcbx configuration", N, "", false, dcbxConfig},
     {16, 2, "set dcbx configuration", W, "dcbx", true, nullptr},
     {16, 3, "dcbx mib", R, "dcbxMib", true, nullptr},
     {16, 4, "get dcbx mode", R, "dcbxMode", true, nullptr},

@@ -171,9 +171,9 @@ void firmwareConfig(FwRequest& r) {
 void phyDetails(FwRequest& r) {
   r.put<uint16_t>(0, r.state.value("phyType", uint16_t{1}));
   r.put<uint16_t>(2, r.state.value("phyInterface", uint16_t{1}));
-  r.put<uint16_t>(8, 0xFEEC);
-  r.put<uint16_t>(12, 0x0C);
-  r.put<uint16_t>(14, 0x0C);
+  r.put<uint16_t>(8, r.state.value("phyMarker", uint16_t{0xFEEC}));
+  r.put<uint16_t>(12, r.state.value("phyAnSpeeds", uint16_t{0x0C}));
+  r.put<uint16_t>(14, r.state.value("phyFixedSpeeds", uint16_t{0x0C}));
 }
 
 // ---- FAT data ------------------------------------------------------------------

@@ -127,6 +127,63 @@ class RemoteBranch {
   // else by the symbolic node name the fabric holds for it), else 190.
   virtual uint32_t CheckKorvatNodeName(RM_HostAddr host, HBA_WWN nodeWwn);
 
+  // Adapter, port, firmware and binding operations.
+  virtual uint32_t GetFcpTargetMapping(RM_HostAddr host, HBA_WWN wwn, RM_TargetMappingList* mapping);
+  virtual uint32_t ScsiInquiry(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint64_t lun, void* data,
+                               uint32_t size, void* sense, uint32_t senseSize);
+  virtual uint32_t ScsiReadCapacity(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint64_t lun, void* data,
+                                    uint32_t size, void* sense, uint32_t senseSize);
+  virtual uint32_t ScsiReportLUNs(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, void* data, uint32_t size,
+                                  void* sense, uint32_t senseSize);
+  virtual uint32_t VpScsiInquiry(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint64_t lun,
+                                 void* data, uint32_t size, void* sense, uint32_t senseSize);
+  virtual uint32_t VpScsiReadCapacity(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint64_t lun,
+                                      void* data, uint32_t size, void* sense, uint32_t senseSize);
+  virtual uint32_t VpScsiReportLUNs(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, void* data,
+                                    uint32_t size, void* sense, uint32_t senseSize);
+  virtual uint32_t GetDriverParams(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries, uint32_t* count);
+  virtual uint32_t GetDriverParamsGlobal(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries,
+                                         uint32_t* count);
+  virtual uint32_t SetDriverParam(RM_HostAddr host, HBA_WWN wwn, const char* text, uint32_t flags);
+  virtual uint32_t GetAllNodeInfo(RM_HostAddr host, HBA_WWN wwn, RM_NodeInfoList* list);
+  virtual uint32_t GetAllNodeInfoV2(RM_HostAddr host, HBA_WWN wwn, uint8_t selection, RM_NodeInfoList* list);
+  virtual uint32_t SetBootBiosState(RM_HostAddr host, HBA_WWN wwn, uint32_t state);
+  virtual uint32_t SetNetbootParams(RM_HostAddr host, HBA_WWN wwn, uint32_t value, const char* text);
+  virtual uint32_t SetPersistentBinding(RM_HostAddr host, HBA_WWN wwn, uint32_t scope, RM_NodeInfoList* list);
+  virtual uint32_t GetRangeValue(RM_HostAddr host, HBA_WWN wwn, void* range);
+  virtual uint32_t AutoPBConfigure(RM_HostAddr host, HBA_WWN wwn, uint32_t flags);
+  virtual uint32_t AutoPBState(RM_HostAddr host, HBA_WWN wwn, uint32_t* state);
+  virtual uint32_t GetFwParams(RM_HostAddr host, HBA_WWN wwn, RM_FwParamEntry* entries, uint32_t* count);
+  virtual uint32_t SetFwParam(RM_HostAddr host, HBA_WWN wwn, RM_FwParamEntry* entry);
+  virtual uint32_t GetBindingCapability(RM_HostAddr host, HBA_WWN wwn, uint32_t* capability);
+  virtual uint32_t GetBindingSupport(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, uint32_t* flags);
+  virtual uint32_t SetBindingSupport(RM_HostAddr host, HBA_WWN wwn, uint32_t flags);
+  virtual uint32_t GetPersistentBinding(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, RM_NodeInfoList* list);
+  virtual uint32_t RemovePersistentBinding(RM_HostAddr host, HBA_WWN wwn, RM_NodeInfoList* list);
+  virtual uint32_t RemoveAllPersistentBindings(RM_HostAddr host, HBA_WWN wwn);
+  virtual uint32_t SetHBAAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list);
+  virtual uint32_t SetPortAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list);
+  virtual uint32_t SetServerAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list);
+  virtual uint32_t GetStatus(RM_HostAddr host, HBA_WWN wwn, uint32_t value);
+  // The version-2 lists: the exchange has no host address for them.
+  virtual uint32_t GetHbaAttributes2(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
+  virtual uint32_t GetPortAttributes2(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
+  virtual uint32_t GetPortStatistics2(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
+  virtual uint32_t Test(RM_HostAddr host, HBA_WWN wwn, void* test, uint64_t value);
+  virtual uint32_t UpgradeFirmware(RM_HostAddr host, uint64_t value, HBA_WWN wwn, const char* fileName,
+                                   uint32_t option);
+  virtual uint32_t ResetHBA(RM_HostAddr host, HBA_WWN wwn, uint32_t kind);
+  // Sends the repository file 'localName' to the agent, which stores it as
+  // 'destination' (both plain base names): 200 when it does not open.
+  virtual uint32_t SendSoftwareResource(RM_HostAddr host, HBA_WWN wwn, const char* destination,
+                                        const char* localName);
+  virtual uint32_t DownloadFirmware(RM_HostAddr host, HBA_WWN wwn, const char* resource, uint32_t flags);
+  // The download as a diagnostic job of the agent (2: the agent has none)
+  // and the job's 48-byte results record.
+  virtual uint32_t DiagDownloadFirmware(RM_HostAddr host, HBA_WWN wwn, const char* resource, uint32_t zero,
+                                        uint32_t* jobId);
+  virtual uint32_t DiagGetResults(RM_HostAddr host, HBA_WWN wwn, uint32_t jobId, uint32_t* results);
+
  protected:
   static uint32_t Unreachable(const RM_HostAddr& host);
 };
@@ -182,6 +239,29 @@ class CimBranch {
   virtual uint32_t IsCIMServerRunning(RM_HostAddr host);
   // The host name the CIM server reports; 'name' is never null here.
   virtual uint32_t GetRemoteCimServerHostName(RM_HostAddr host, char* name);
+
+  // Adapter, port, firmware and binding operations.
+  virtual uint32_t GetFcpTargetMapping(RM_HostAddr host, HBA_WWN wwn, RM_TargetMappingList* mapping);
+  virtual uint32_t ScsiInquiry(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint64_t lun, void* data,
+                               uint32_t size, void* sense, uint32_t senseSize);
+  virtual uint32_t ScsiReportLUNs(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, void* data, uint32_t size,
+                                  void* sense, uint32_t senseSize);
+  // The virtual-port commands take the target before the virtual port.
+  virtual uint32_t VpScsiInquiry(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint64_t lun,
+                                 void* data, uint32_t size, void* sense, uint32_t senseSize);
+  virtual uint32_t VpScsiReadCapacity(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint64_t lun,
+                                      void* data, uint32_t size, void* sense, uint32_t senseSize);
+  virtual uint32_t VpScsiReportLUNs(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, HBA_WWN vport, void* data,
+                                    uint32_t size, void* sense, uint32_t senseSize);
+  virtual uint32_t GetDriverParams(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries, uint32_t* count);
+  virtual uint32_t GetDriverParamsGlobal(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries,
+                                         uint32_t* count);
+  virtual uint32_t SetDriverParam(RM_HostAddr host, HBA_WWN wwn, const char* text, uint32_t flags);
+  virtual uint32_t GetAllNodeInfo(RM_HostAddr host, HBA_WWN wwn, RM_NodeInfoList* list);
+  virtual uint32_t SetBootBiosState(RM_HostAddr host, HBA_WWN wwn, uint32_t state);
+  virtual uint32_t SetNetbootParams(RM_HostAddr host, HBA_WWN wwn, uint32_t value, const char* text);
+  virtual uint32_t ResetHBA(RM_HostAddr host, HBA_WWN wwn, uint32_t kind);
+  virtual uint32_t DownloadFirmware(RM_HostAddr host, HBA_WWN wwn, const char* fileName, uint32_t flags);
 
  protected:
   static uint32_t Unreachable(const RM_HostAddr& host);

@@ -156,10 +156,10 @@ uint32_t ReadNvmeFlag(const HBA_WWN& wwn, HBA_info2_V4& r) {
   std::vector<uint8_t> table;
   try {
     table.resize(count * kDriverParamBytes);
-    status = Local().getDriverParams(wwn.wwn, table.data(), &count);
+    status = LRM_GetDriverParams(wwn, reinterpret_cast<RM_DriverParamEntry*>(table.data()), &count);
     if (status == kStatusMoreData || status == kStatusInsufficientBuffer) {
       table.resize(static_cast<size_t>(count) * kDriverParamBytes);
-      status = Local().getDriverParams(wwn.wwn, table.data(), &count);
+      status = LRM_GetDriverParams(wwn, reinterpret_cast<RM_DriverParamEntry*>(table.data()), &count);
     }
   } catch (const std::bad_alloc&) {
     return kStatusOk;  // no table to test: the flag stays clear

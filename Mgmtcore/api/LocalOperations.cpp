@@ -57,10 +57,6 @@ LocalOperations Defaults() {
   c.nicSetBootEnabled = [](const uint8_t*, uint32_t) { return kStatusNotSupported; };
   c.nicSetNetbootParams = [](const uint8_t*, uint32_t, const char*) { return kStatusNotSupported; };
   c.updateWakeupParms = [](uint32_t, const uint32_t*) { return kStatusError; };
-  c.getDriverParams = [](const uint8_t*, uint8_t*, uint32_t* count) {
-    if (count != nullptr) *count = 0;
-    return kStatusOk;
-  };
   return c;
 }
 
@@ -72,7 +68,7 @@ using SeamType = core::ServiceSeam<
     &LocalOperations::setAdapterAttribute, &LocalOperations::resetPortStatistics,
     &LocalOperations::clear10GBaseTCounter, &LocalOperations::getSffData, &LocalOperations::getFruVpd,
     &LocalOperations::registerForAdapterPortEvents, &LocalOperations::unRegisterForAdapterPortEvents,
-    &LocalOperations::getDriverParams, &LocalOperations::nicSetBootEnabled, &LocalOperations::nicSetNetbootParams,
+    &LocalOperations::nicSetBootEnabled, &LocalOperations::nicSetNetbootParams,
     &LocalOperations::updateWakeupParms>;
 
 SeamType& Seam() {

@@ -64,9 +64,6 @@ struct LocalOperations {
   std::function<uint32_t(const uint8_t* wwn, uint32_t value, const char* text)> nicSetNetbootParams;
   // Makes the boot BIOS program the adapter starts: 0 when written.
   std::function<uint32_t(uint32_t board, const uint32_t* programId)> updateWakeupParms;
-  // The port's driver parameters as 132-byte entries ('count': entries of
-  // room in, entries written out; 7 or 191 with the needed count).
-  std::function<uint32_t(const uint8_t* wwn, uint8_t* entries, uint32_t* count)> getDriverParams;
 };
 
 void InstallLocalOperations(const LocalOperations& operations);

@@ -105,6 +105,10 @@ void staleHbaApi(uint32_t scsiPort, uint32_t times, bool zeroWwnAfter) {
   if (zeroWwnAfter) add("zeroWwn", {{"scsiPort", scsiPort}, {"steps", json::array({1})}});
 }
 
+void reportLunsCheckCondition(uint32_t scsiPort, uint32_t senseBytes) {
+  add("reportLunsCheck", {{"scsiPort", scsiPort}, {"steps", json::array({senseBytes})}});
+}
+
 void clear() { store::writeJson(store::faultsFile(), json::object()); }
 
 // ---- used by the devices --------------------------------------------------
@@ -157,6 +161,13 @@ bool takeStale(uint32_t scsiPort) {
 bool takeZeroWwn(uint32_t scsiPort) {
   json step = takeStep("zeroWwn", "steps", [&](const json& e) { return e.value("scsiPort", ~0u) == scsiPort; });
   return !step.is_null();
+}
+
+std::optional<uint32_t> takeReportLunsCheckCondition(uint32_t scsiPort) {
+  json step =
+      takeStep("reportLunsCheck", "steps", [&](const json& e) { return e.value("scsiPort", ~0u) == scsiPort; });
+  if (step.is_null()) return std::nullopt;
+  return step.get<uint32_t>();
 }
 
 json boardOverrides(uint32_t scsiPort) {

@@ -16,5 +16,7 @@ bool takeStale(uint32_t scsiPort);
 // answers all zero.
 bool takeZeroWwn(uint32_t scsiPort);
 nlohmann::json boardOverrides(uint32_t scsiPort);
+// The sense length of a REPORT LUNS check condition to answer, if any.
+std::optional<uint32_t> takeReportLunsCheckCondition(uint32_t scsiPort);
 
 }  // namespace simhw::faults

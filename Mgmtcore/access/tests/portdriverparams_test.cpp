@@ -133,7 +133,7 @@ TEST_F(PortDriverLab, TwoThreadsEachGetTheirOwnPortsTable) {
   b.join();
   EXPECT_EQ(names[0], (std::vector<std::string>{"DriverTraceMask", "Network", "LinkTimeOut", "QueueDepth", "Topology",
                                                 "ScanDown"}));
-  ASSERT_EQ(names[1].size(), 14u);
+  ASSERT_EQ(names[1].size(), 15u);
   EXPECT_EQ(names[1][0], "LinkSpeed");
 }
 

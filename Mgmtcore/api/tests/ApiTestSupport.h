@@ -94,6 +94,18 @@ inline std::vector<HBA_WWN> FcPortWwns(const simhw::Lab& lab) {
   return out;
 }
 
+// The SCSI port of a Fibre Channel port or FCoE function of the current
+// lab, -1 when none has the WWN.
+inline int32_t ScsiPortOf(const HBA_WWN& wwn) {
+  for (const auto& a : simhw::currentLab().adapters)
+    for (const auto& p : a.ports)
+      for (const auto& f : p.functions)
+        if ((f.kind == simhw::FunctionKind::Fc || f.kind == simhw::FunctionKind::Fcoe) &&
+            std::equal(f.fc.wwpn.begin(), f.fc.wwpn.end(), wwn.wwn))
+          return f.scsiPort;
+  return -1;
+}
+
 // Records every call that reaches it and answers 'answer'.
 class RecordingRemote : public api::RemoteBranch {
  public:

@@ -12,6 +12,7 @@
 #include "api/LocalOperations.h"
 #include "base/AttributeList.h"
 #include "mgmtcore/rm_api.h"
+#include "simhw/Fabric.h"
 #include "simhw/Faults.h"
 
 namespace {
@@ -217,34 +218,25 @@ TEST_F(LocalInfo, BoardWithoutPortWwnGives192) {
   EXPECT_EQ(RM_GetLocalHBAInfo(&entry, &v1), 192u) << "no HBA API adapter 200";
 }
 
+// The driver's "EnableNVME" parameter of a port with the NVMe feature sets
+// the flag; the same port with the parameter 0 does not.
 TEST_F(LocalInfo, NvmeFlagFromTheDriverParameterOfAnNvmePort) {
   gList = FcPortList();
-  api::LocalOperations calls;
-  calls.getDriverParams = [](const uint8_t*, uint8_t* entries, uint32_t* count) {
-    if (*count < 2) {
-      *count = 2;
-      return 7u;
-    }
-    std::memset(entries, 0, 2 * 132);
-    std::strcpy(reinterpret_cast<char*>(entries), "LinkSpeed");
-    std::strcpy(reinterpret_cast<char*>(entries + 132), "enablenvme");
-    const uint32_t one = 1;
-    std::memcpy(entries + 132 + 44, &one, 4);
-    *count = 2;
-    return 0u;
-  };
-  api::InstallLocalOperations(calls);
   const auto ports = apitest::FcPortWwns(lab_);
   int nvmePorts = 0;
   for (uint32_t board = 0; board < ports.size(); ++board) {
     uint32_t feature = 0;
     if (LRM_GetHBAFeature(ports[board], 453, &feature) != 0 || feature != 1) continue;
     ++nvmePorts;
-    RM_LocalPortEntry entry{};
-    entry.BoardNumber = board;
-    HBA_info2_V3 r{};
-    ASSERT_EQ(RM_GetLocalHBAInfoV3(&entry, &r), 0u);
-    EXPECT_TRUE(r.Flags & RM_INFO_FLAG_NVME) << board;
+    const int32_t scsiPort = apitest::ScsiPortOf(ports[board]);
+    for (uint32_t enabled : {0u, 1u}) {
+      simhw::fabric::setDriverParamValue(static_cast<uint32_t>(scsiPort), "EnableNVME", enabled);
+      RM_LocalPortEntry entry{};
+      entry.BoardNumber = board;
+      HBA_info2_V4 r{};
+      ASSERT_EQ(RM_GetLocalHBAInfoV4(&entry, &r), 0u);
+      EXPECT_EQ(r.Flags & RM_INFO_FLAG_NVME, enabled ? RM_INFO_FLAG_NVME : 0u) << board;
+    }
   }
   if (nvmePorts == 0) GTEST_SKIP() << "the feature list marks no NVMe port in this lab";
 }

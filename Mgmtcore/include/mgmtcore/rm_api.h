@@ -283,6 +283,55 @@ typedef struct DeadNicPortEntry {
 } DeadNicPortEntry;
 #pragma pack(pop)
 
+/* ---- Target mappings, bindings and node lists -------------------------- */
+
+/* One FCP target mapping (304 bytes): the OS view, then the FC view. */
+typedef struct RM_TargetMappingEntry {
+  RM_ScsiId ScsiId;
+  uint32_t Reserved;
+  RM_FcpId FcpId;
+} RM_TargetMappingEntry;
+
+/* u32 count (capacity in entries on entry; entries returned, or with 7 the
+ * number available), 4 reserved bytes, then the entries. */
+typedef struct RM_TargetMappingList {
+  uint32_t NumberOfEntries;
+  uint32_t Reserved;
+  RM_TargetMappingEntry Entry[1];
+} RM_TargetMappingList;
+
+/* Persistent bindings and node lists share one layout: u32 count (as
+ * above), 4 reserved bytes, then 568-byte entries. A binding's entry
+ * status is NodeState. */
+typedef struct RM_NodeInfoList {
+  uint32_t NumberOfEntries;
+  uint32_t Reserved;
+  RM_NodeInfoEntry Entry[1];
+} RM_NodeInfoList;
+
+/* Binding flags and write scopes. */
+#define RM_BIND_BY_DID 0x1u
+#define RM_BIND_BY_WWPN 0x2u
+#define RM_BIND_BY_WWNN 0x4u
+#define RM_BIND_AUTOMAP 0x1000u
+#define RM_BIND_PERSISTENT 0x2000u
+#define RM_BIND_SCOPE_STORE 0x1u
+#define RM_BIND_SCOPE_DRIVER 0x2u
+
+/* ---- Driver parameters ------------------------------------------------- */
+
+/* One driver parameter (132 bytes). */
+typedef struct RM_DriverParamEntry {
+  char Name[32];
+  uint32_t LowLimit;
+  uint32_t HighLimit;
+  uint32_t DefaultValue;
+  uint32_t CurrentValue;
+  uint16_t Flags;
+  uint16_t Activation;
+  char HelpText[80];
+} RM_DriverParamEntry;
+
 /* ---- Firmware parameters ----------------------------------------------- */
 
 /* One firmware parameter (120 bytes). */
@@ -672,6 +721,67 @@ RM_STATUS RM_GetComstarPortStatistics(RM_HostAddr host, HBA_WWN wwn, ComstarPort
  * room is too small). */
 RM_STATUS RM_GetFwParams(RM_HostAddr host, HBA_WWN wwn, RM_FwParamEntry* entries, uint32_t* count);
 
+/* ---- Adapter, port, firmware and binding operations ------------------- */
+
+RM_STATUS RM_GetFcpTargetMapping(RM_HostAddr host, HBA_WWN wwn, RM_TargetMappingList* mapping);
+RM_STATUS RM_ScsiInquiry(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, uint64_t lun, void* data, uint32_t size,
+                         void* sense, uint32_t senseSize);
+RM_STATUS RM_ScsiReadCapacity(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, uint64_t lun, void* data,
+                              uint32_t size, void* sense, uint32_t senseSize);
+RM_STATUS RM_ScsiReportLUNs(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, void* data, uint32_t size, void* sense,
+                            uint32_t senseSize);
+RM_STATUS RM_VpScsiInquiry(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn, HBA_WWN targetWwn, uint64_t lun,
+                           void* data, uint32_t size, void* sense, uint32_t senseSize);
+RM_STATUS RM_VpScsiReadCapacity(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn, HBA_WWN targetWwn, uint64_t lun,
+                                void* data, uint32_t size, void* sense, uint32_t senseSize);
+RM_STATUS RM_VpScsiReportLUNs(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn, HBA_WWN targetWwn, void* data,
+                              uint32_t size, void* sense, uint32_t senseSize);
+/* 'count': entries of room in, parameters of the table out. */
+RM_STATUS RM_GetDriverParams(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries, uint32_t* count);
+RM_STATUS RM_GetDriverParamsGlobal(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries, uint32_t* count);
+/* 'text' is "name=value" (decimal, or hexadecimal after 0x). */
+RM_STATUS RM_SetDriverParam(RM_HostAddr host, HBA_WWN wwn, const char* text, uint32_t flags);
+RM_STATUS RM_GetAllNodeInfo(RM_HostAddr host, HBA_WWN wwn, RM_NodeInfoList* list);
+/* 'selection': 1 SCSI targets, 2 NVMe targets, 3 both. */
+RM_STATUS RM_GetAllNodeInfoV2(RM_HostAddr host, HBA_WWN wwn, uint8_t selection, RM_NodeInfoList* list);
+RM_STATUS RM_SetBootBiosState(RM_HostAddr host, HBA_WWN wwn, uint32_t state);
+RM_STATUS RM_SetNetbootParams(RM_HostAddr host, HBA_WWN wwn, uint32_t value, const char* text);
+RM_STATUS RM_SetPersistentBinding(RM_HostAddr host, HBA_WWN wwn, uint32_t scope, RM_NodeInfoList* list);
+RM_STATUS RM_GetRangeValue(RM_HostAddr host, HBA_WWN wwn, void* range);
+RM_STATUS RM_AutoPBConfigure(RM_HostAddr host, HBA_WWN wwn, uint32_t flags);
+RM_STATUS RM_AutoPBState(RM_HostAddr host, HBA_WWN wwn, uint32_t* state);
+RM_STATUS RM_SetFwParam(RM_HostAddr host, HBA_WWN wwn, RM_FwParamEntry* entry);
+RM_STATUS RM_GetBindingCapability(RM_HostAddr host, HBA_WWN wwn, uint32_t* capability);
+/* 'kind': 0 the store, 1 the running driver. */
+RM_STATUS RM_GetBindingSupport(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, uint32_t* flags);
+RM_STATUS RM_SetBindingSupport(RM_HostAddr host, HBA_WWN wwn, uint32_t flags);
+RM_STATUS RM_GetPersistentBinding(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, RM_NodeInfoList* list);
+RM_STATUS RM_RemovePersistentBinding(RM_HostAddr host, HBA_WWN wwn, RM_NodeInfoList* list);
+RM_STATUS RM_RemoveAllPersistentBindings(RM_HostAddr host, HBA_WWN wwn);
+RM_STATUS RM_SetHBAAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list);
+RM_STATUS RM_SetPortAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list);
+RM_STATUS RM_SetServerAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list);
+RM_STATUS RM_GetStatus(RM_HostAddr host, HBA_WWN wwn, uint32_t value);
+RM_STATUS RM_GetSwitchConfigParams(RM_HostAddr host, HBA_WWN wwn, void* params, uint32_t* size);
+RM_STATUS RM_SetSwitchConfigParam(RM_HostAddr host, HBA_WWN wwn, void* param);
+RM_STATUS RM_SetMultSwitchConfigParams(RM_HostAddr host, HBA_WWN wwn, void* params, uint32_t count);
+RM_STATUS RM_IsSesProcess(RM_HostAddr host, HBA_WWN wwn, uint32_t* isSes);
+RM_STATUS RM_IsDefaultSesPassword(RM_HostAddr host, HBA_WWN wwn, uint32_t* isDefault);
+RM_STATUS RM_Test(RM_HostAddr host, HBA_WWN wwn, void* test, uint64_t value);
+RM_STATUS RM_UpgradeFirmwareA(RM_HostAddr host, uint64_t value, HBA_WWN wwn, const char* fileName);
+RM_STATUS RM_UpgradeFirmwareW(RM_HostAddr host, uint64_t value, HBA_WWN wwn, const char16_t* fileName);
+RM_STATUS RM_CreateSoftwareResource(uint64_t first, uint64_t second, uint64_t third);
+/* Files go from the repository folder to the agent of another host. */
+RM_STATUS RM_SendHBAFileA(RM_HostAddr host, HBA_WWN wwn, const char* destination, const char* localFile);
+RM_STATUS RM_SendHBAFileW(RM_HostAddr host, HBA_WWN wwn, const char16_t* destination, const char16_t* localFile);
+/* Flag bit 0x4: the download's own status, without the completion wait. */
+RM_STATUS RM_DownloadFirmwareA(RM_HostAddr host, HBA_WWN wwn, const char* fileName, uint32_t flags);
+RM_STATUS RM_DownloadFirmwareW(RM_HostAddr host, HBA_WWN wwn, const char16_t* fileName, uint32_t flags);
+RM_STATUS RM_ResetHBA(RM_HostAddr host, HBA_WWN wwn);
+/* Copies the file into the repository folder; the path buffer (260
+ * characters) receives the repository name. */
+RM_STATUS RM_ImportHBAFileA(char* path);
+RM_STATUS RM_ImportHBAFileW(char16_t* path);
 /* ---- DH-CHAP authentication -------------------------------------------- */
 
 /* The records are the driver interface library's (zdl/zdl_auth.h), passed
@@ -797,6 +907,73 @@ RM_STATUS LRM_GetAllNodeAddr(RM_NodeAddrList* list);
 RM_STATUS LRM_MalTest(HBA_WWN wwn, uint32_t test, const char* text1, const char* text2, const char* text3,
                       const char* text4, const char* text5, const char* text6);
 
+/* Firmware, driver parameters, boot and the older FCoE chip. */
+RM_STATUS LRM_DownloadFirmware(HBA_WWN wwn, const char* fileName, int32_t flags);
+RM_STATUS LRM_DownloadFirmwareW(HBA_WWN wwn, const char16_t* fileName, int32_t flags);
+RM_STATUS LRM_ResetHBA(HBA_WWN wwn, uint32_t kind);
+RM_STATUS LRM_GetFwParams(HBA_WWN wwn, RM_FwParamEntry* entries, uint32_t* count);
+RM_STATUS LRM_SetFwParam(HBA_WWN wwn, RM_FwParamEntry* entry);
+RM_STATUS LRM_GetDriverParams(HBA_WWN wwn, RM_DriverParamEntry* entries, uint32_t* count);
+RM_STATUS LRM_GetDriverParamsGlobal(HBA_WWN wwn, RM_DriverParamEntry* entries, uint32_t* count);
+RM_STATUS LRM_SetDriverParam(HBA_WWN wwn, const char* text, int32_t scope);
+RM_STATUS LRM_GetBootParamsX86(HBA_WWN wwn, BootParamsX86* record);
+RM_STATUS LRM_GetBootParamsEFI(HBA_WWN wwn, BootParamsEFI* record);
+RM_STATUS LRM_GetBootParamsOB(HBA_WWN wwn, BootParamsOB* record);
+RM_STATUS LRM_SetBootParamsX86(HBA_WWN wwn, const BootParamsX86* record);
+RM_STATUS LRM_SetBootParamsEFI(HBA_WWN wwn, const BootParamsEFI* record);
+RM_STATUS LRM_SetBootParamsOB(HBA_WWN wwn, const BootParamsOB* record);
+RM_STATUS LRM_SetBootBiosState(HBA_WWN wwn, int32_t state);
+RM_STATUS LRM_SetNetbootParams(HBA_WWN wwn, int32_t kind, const char* text);
+RM_STATUS LRM_GetOstrelParams(HBA_WWN wwn, void* record);
+RM_STATUS LRM_SetOstrelParam(HBA_WWN wwn, int32_t id, int32_t value);
+RM_STATUS LRM_OstrelDownload(HBA_WWN wwn, const char* fileName, int32_t flags);
+RM_STATUS LRM_OstrelDownloadW(HBA_WWN wwn, const char16_t* fileName, int32_t flags);
+RM_STATUS LRM_OstrelTest(HBA_WWN wwn, int32_t test, int32_t port, int32_t words, int32_t v1, int32_t v2, int32_t v3,
+                         int32_t v4);
+RM_STATUS LRM_CEE_GetAddlParams(HBA_WWN wwn, void* record);
+RM_STATUS LRM_GetEtsPgInfo(HBA_WWN wwn, void* record);
+RM_STATUS LRM_SetEtsPgInfo(HBA_WWN wwn, void* record);
+RM_STATUS LRM_GetFcoeFipParams(HBA_WWN wwn, void* record);
+RM_STATUS LRM_SetFcoeFipParams(HBA_WWN wwn, void* record);
+RM_STATUS LRM_GetFcfList(HBA_WWN wwn, void* list);
+RM_STATUS LRM_GetComstarPortStatistics(HBA_WWN wwn, ComstarPortStatistics* statistics);
+/* Hidden flash-object test command: up to five text parameters (the sixth
+ * is not used); its report goes to standard output. */
+RM_STATUS LRM_KorsitTest(HBA_WWN wwn, int32_t subCommand, const char* p1, const char* p2, const char* p3,
+                         const char* p4, const char* p5, const char* p6);
+RM_STATUS LRM_SecretCommand(HBA_WWN wwn, int32_t type, int32_t v1, int32_t v2, int32_t v3);
+
+/* Persistent bindings, target mapping, node lists and SCSI commands. */
+RM_STATUS LRM_GetPersistentBinding(HBA_WWN wwn, uint32_t kind, RM_NodeInfoList* list);
+RM_STATUS LRM_SetPersistentBinding(HBA_WWN wwn, uint32_t scope, RM_NodeInfoList* list);
+RM_STATUS LRM_RemovePersistentBinding(HBA_WWN wwn, RM_NodeInfoList* list);
+RM_STATUS LRM_RemoveAllPersistentBindings(HBA_WWN wwn);
+RM_STATUS LRM_GetBindingCapability(HBA_WWN wwn, uint32_t* capability);
+RM_STATUS LRM_GetBindingSupport(HBA_WWN wwn, uint32_t kind, uint32_t* flags);
+RM_STATUS LRM_SetBindingSupport(HBA_WWN wwn, uint32_t flags);
+RM_STATUS LRM_GetRangeValue(HBA_WWN wwn, void* range);
+RM_STATUS LRM_AutoPBConfigure(HBA_WWN wwn, uint32_t flags);
+RM_STATUS LRM_AutoPBState(HBA_WWN wwn, uint32_t* state);
+RM_STATUS LRM_GetAllNodeInfo(HBA_WWN wwn, RM_NodeInfoList* list);
+RM_STATUS LRM_GetAllNodeInfoV2(HBA_WWN wwn, uint32_t level, RM_NodeInfoList* list);
+/* The Fibre Channel target ports the port sees (the driver interface
+ * library's list: 12-byte header with the capacity at byte 4, 28-byte
+ * entries). */
+RM_STATUS LRM_GetAllFCTargetPorts(HBA_WWN wwn, int32_t kind, void* list);
+RM_STATUS LRM_GetFcpTargetMapping(HBA_WWN wwn, RM_TargetMappingList* mapping);
+RM_STATUS LRM_ScsiInquiry(HBA_WWN wwn, HBA_WWN targetWwn, uint64_t lun, void* response, uint32_t size, void* sense,
+                          uint32_t senseSize);
+RM_STATUS LRM_ScsiReadCapacity(HBA_WWN wwn, HBA_WWN targetWwn, uint64_t lun, void* response, uint32_t size,
+                               void* sense, uint32_t senseSize);
+RM_STATUS LRM_ScsiReportLUNs(HBA_WWN wwn, HBA_WWN targetWwn, void* response, uint32_t size, void* sense,
+                             uint32_t senseSize);
+/* The virtual port comes after the target here. */
+RM_STATUS LRM_VpScsiInquiry(HBA_WWN wwn, HBA_WWN targetWwn, HBA_WWN vportWwn, uint64_t lun, void* response,
+                            uint32_t size, void* sense, uint32_t senseSize);
+RM_STATUS LRM_VpScsiReadCapacity(HBA_WWN wwn, HBA_WWN targetWwn, HBA_WWN vportWwn, uint64_t lun, void* response,
+                                 uint32_t size, void* sense, uint32_t senseSize);
+RM_STATUS LRM_VpScsiReportLUNs(HBA_WWN wwn, HBA_WWN targetWwn, HBA_WWN vportWwn, void* response, uint32_t size,
+                               void* sense, uint32_t senseSize);
 /* Local authentication, diagnostics, WWNs and virtual ports. */
 RM_STATUS LRM_GetAuthenticationConfig(HBA_WWN wwn, void* config);
 RM_STATUS LRM_SetAuthenticationConfig(HBA_WWN wwn, void* config, void* password);
@@ -886,6 +1063,11 @@ static_assert(__builtin_offsetof(ComstarPortStatistics, SenseErrors) == 376, "Se
 static_assert(sizeof(RM_NodeInfoEntry) == 568, "RM_NodeInfoEntry is 568 bytes");
 static_assert(__builtin_offsetof(RM_NodeInfoEntry, FcpId) == 272, "FcpId at 272");
 static_assert(__builtin_offsetof(RM_NodeInfoEntry, NodeState) == 560, "NodeState at 560");
+static_assert(sizeof(RM_TargetMappingEntry) == 304, "RM_TargetMappingEntry is 304 bytes");
+static_assert(__builtin_offsetof(RM_TargetMappingEntry, FcpId) == 272, "mapping FcpId at 272");
+static_assert(__builtin_offsetof(RM_TargetMappingList, Entry) == 8, "mapping entries at 8");
+static_assert(__builtin_offsetof(RM_NodeInfoList, Entry) == 8, "node entries at 8");
+static_assert(sizeof(RM_DriverParamEntry) == 132, "RM_DriverParamEntry is 132 bytes");
 static_assert(sizeof(RM_DiagResults) == 48, "RM_DiagResults is 48 bytes");
 static_assert(sizeof(RM_DPortStage) == 12, "RM_DPortStage is 12 bytes");
 static_assert(sizeof(RM_DiagResultsDPort) == 512, "RM_DiagResultsDPort is 512 bytes");

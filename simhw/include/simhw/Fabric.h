@@ -86,6 +86,9 @@ void restartAuthentication(uint32_t scsiPort);
 // values ("Tune00", ...) before the driver's own parameters (a table over
 // 64 entries is longer than the request's room).
 void setDriverParamFill(uint32_t scsiPort, uint32_t entries);
+// The current value of a driver parameter as the driver holds it (a
+// driver restarted with that setting).
+void setDriverParamValue(uint32_t scsiPort, const std::string& name, uint32_t value);
 // The current value of a driver parameter (its default until a dynamic
 // set changed it).
 uint32_t driverParamValue(uint32_t scsiPort, const std::string& name);

@@ -57,6 +57,12 @@ void featureBits(uint32_t scsiPort, uint64_t features);
 // data with an all-zero port WWN (a driver that has not read its name yet).
 void staleHbaApi(uint32_t scsiPort, uint32_t times, bool zeroWwnAfter = false);
 
+// The next REPORT LUNS of the board (through the HBA API) ends with CHECK
+// CONDITION and 'senseBytes' bytes of sense data (fixed-format ILLEGAL
+// REQUEST, padded with the byte offsets), as many as the request has room
+// for.
+void reportLunsCheckCondition(uint32_t scsiPort, uint32_t senseBytes);
+
 // Remove every fault of the root.
 void clear();
 

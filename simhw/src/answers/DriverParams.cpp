@@ -51,6 +51,7 @@ constexpr Param kParams[] = {
     {"Topology", 0, 3, 2, 0x1007, 3, "0 loop, 1 point to point, 2 auto"},
     {"EnableNPIV", 0, 1, 0, 0x100F, 2, "Virtual ports"},
     {"EnableAUTH", 0, 1, 0, 0x100F, 0, "DH-CHAP authentication"},
+    {"EnableNVME", 0, 1, 0, 0x100F, 2, "NVMe over Fibre Channel"},
     {"KorvatOption", 0, 0xFFFFFFFF, 0, 0x100F, 2, "Driver option bits"},
     {"AutoMap", 0, 3, 0, 0x100F, 2, "Binding kind: 0 none, 1 WWNN, 2 WWPN, 3 D_ID (mapped automatically)"},
     {"HardAddress", 0, 1, 0, 0x100F, 2, "Bind targets by D_ID"},
@@ -124,10 +125,7 @@ plat::Status setDynamicParam(RequestContext& ctx) {
                              ? static_cast<uint32_t>(std::strtoul(valueText.c_str() + 2, nullptr, 16))
                              : static_cast<uint32_t>(std::strtol(valueText.c_str(), nullptr, 10));
   if (e->name == "EnableNPIV" && !fabric::portsOf(*ctx.fn).empty()) return answeredWith(ctx, RC_VPORTS_DEFINED);
-  updateBoardState(boardScsiPort(ctx), [&](json& s) {
-    if (!s.is_object()) s = json::object();
-    s["driverParams"][e->name] = value;
-  });
+  setRunningParamValue(boardScsiPort(ctx), "driverParams", e->name, value);
   return answeredWith(ctx, 0);
 }
 
@@ -157,6 +155,13 @@ std::optional<uint32_t> runningParamValue(const json& state, const char* key, co
   return std::nullopt;
 }
 
+void setRunningParamValue(uint32_t scsiPort, const char* key, const std::string& name, uint32_t value) {
+  updateBoardState(scsiPort, [&](json& s) {
+    if (!s.is_object()) s = json::object();
+    s[key][name] = value;
+  });
+}
+
 AnswerTable driverParamAnswers() { return {kRows, sizeof kRows / sizeof kRows[0]}; }
 
 namespace fabric {
@@ -165,6 +170,13 @@ void setDriverParamFill(uint32_t scsiPort, uint32_t entries) {
   updateBoardState(scsiPort, [&](json& s) {
     if (!s.is_object()) s = json::object();
     s["paramFill"] = entries;
+  });
+}
+
+void setDriverParamValue(uint32_t scsiPort, const std::string& name, uint32_t value) {
+  updateBoardState(scsiPort, [&](json& s) {
+    if (!s.is_object()) s = json::object();
+    s["driverParams"][name] = value;
   });
 }
 

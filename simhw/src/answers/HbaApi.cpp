@@ -233,9 +233,11 @@ struct ScsiFrame {
     }
     return true;
   }
-  // CHECK CONDITION with fixed-format sense: ILLEGAL REQUEST and the code.
-  void checkCondition(uint8_t asc) {
-    const std::vector<uint8_t> sense = scsi::illegalRequest(asc);
+  // CHECK CONDITION with fixed-format sense: ILLEGAL REQUEST and the code,
+  // padded to 'senseBytes' with the byte offsets.
+  void checkCondition(uint8_t asc, uint32_t senseBytes = 0) {
+    std::vector<uint8_t> sense = scsi::illegalRequest(asc);
+    for (size_t i = sense.size(); i < senseBytes; ++i) sense.push_back(static_cast<uint8_t>(i));
     uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(sense.size()), senseRoom);
     ctx.putBytes(kScsiData + respRoom, sense.data(), n);
     ctx.put<uint32_t>(kScsiStatus, 2);
@@ -250,6 +252,11 @@ plat::Status reportLuns(RequestContext& ctx) {
   if (!f.parse(false)) return plat::err::kInsufficientBuffer;
   ctx.returned = ctx.outSize;
   if (!f.reached(false)) return plat::err::kSuccess;
+  if (auto senseBytes = faults::takeReportLunsCheckCondition(static_cast<uint32_t>(ctx.fn->fn->scsiPort))) {
+    ctx.fields["checkCondition"] = *senseBytes;
+    f.checkCondition(scsi::kAscInvalidField, *senseBytes);
+    return plat::err::kSuccess;
+  }
   f.answer(scsi::reportLuns(*f.target));
   return plat::err::kSuccess;
 }

@@ -1,0 +1,157 @@
+// The remote and CIM members of the adapter, port, firmware and binding
+// operations. Remote members whose operation the remote client offers hand
+// the call on; the others answer as a host that cannot be reached (2 for an
+// address the exchange does not serve, else 301), and every CIM member
+// answers as a CIM host without the CIM client (Branches.h).
+#include <cstring>
+
+#include "api/Branches.h"
+#include "remote/ops/RemoteOps.h"
+
+namespace api {
+
+// ---- remote: offered by the remote client -----------------------------------
+
+uint32_t RemoteBranch::ScsiInquiry(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint64_t lun, void* data,
+                                   uint32_t size, void* sense, uint32_t senseSize) {
+  return RRM_ScsiInquiry(host, wwn.wwn, target.wwn, lun, data, size, sense, senseSize);
+}
+uint32_t RemoteBranch::ScsiReadCapacity(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint64_t lun, void* data,
+                                        uint32_t size, void* sense, uint32_t senseSize) {
+  return RRM_ScsiReadCapacity(host, wwn.wwn, target.wwn, lun, data, size, sense, senseSize);
+}
+uint32_t RemoteBranch::ScsiReportLUNs(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, void* data, uint32_t size,
+                                      void* sense, uint32_t senseSize) {
+  return RRM_ScsiReportLUNs(host, wwn.wwn, target.wwn, data, size, sense, senseSize);
+}
+uint32_t RemoteBranch::VpScsiInquiry(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint64_t lun,
+                                     void* data, uint32_t size, void* sense, uint32_t senseSize) {
+  return RRM_VpScsiInquiry(host, wwn.wwn, vport.wwn, target.wwn, lun, data, size, sense, senseSize);
+}
+uint32_t RemoteBranch::VpScsiReadCapacity(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint64_t lun,
+                                          void* data, uint32_t size, void* sense, uint32_t senseSize) {
+  return RRM_VpScsiReadCapacity(host, wwn.wwn, vport.wwn, target.wwn, lun, data, size, sense, senseSize);
+}
+uint32_t RemoteBranch::VpScsiReportLUNs(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, void* data,
+                                        uint32_t size, void* sense, uint32_t senseSize) {
+  return RRM_VpScsiReportLUNs(host, wwn.wwn, vport.wwn, target.wwn, data, size, sense, senseSize);
+}
+uint32_t RemoteBranch::SetHBAAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list) {
+  return RRM_SetHBAAttributes(host, wwn.wwn, list, 0);
+}
+uint32_t RemoteBranch::SetPortAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list) {
+  return RRM_SetPortAttributes(host, wwn.wwn, list, 0);
+}
+uint32_t RemoteBranch::SetServerAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list) {
+  return RRM_SetServerAttributes(host, wwn.wwn, list, 0);
+}
+uint32_t RemoteBranch::GetStatus(RM_HostAddr host, HBA_WWN wwn, uint32_t value) {
+  return RRM_GetStatus(host, wwn.wwn, value);
+}
+uint32_t RemoteBranch::GetHbaAttributes2(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size) {
+  return RRM_GetHbaAttributes2(wwn.wwn, list, size);
+}
+uint32_t RemoteBranch::GetPortAttributes2(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size) {
+  return RRM_GetPortAttributes2(wwn.wwn, list, size);
+}
+uint32_t RemoteBranch::GetPortStatistics2(HBA_WWN wwn, RM_AttributeList* list, uint32_t* size) {
+  return RRM_GetPortStatistics2(wwn.wwn, list, size);
+}
+uint32_t RemoteBranch::UpgradeFirmware(RM_HostAddr host, uint64_t value, HBA_WWN wwn, const char* fileName,
+                                       uint32_t option) {
+  uint8_t bytes[8];
+  std::memcpy(bytes, &value, sizeof bytes);
+  return RRM_UpgradeFirmware(host, bytes, wwn.wwn, fileName, option);
+}
+uint32_t RemoteBranch::ResetHBA(RM_HostAddr host, HBA_WWN wwn, uint32_t kind) {
+  return RRM_ResetHBA(host, wwn.wwn, kind);
+}
+
+// ---- remote: not offered yet ------------------------------------------------
+
+uint32_t RemoteBranch::GetFcpTargetMapping(RM_HostAddr host, HBA_WWN, RM_TargetMappingList*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::GetDriverParams(RM_HostAddr host, HBA_WWN, RM_DriverParamEntry*, uint32_t*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::GetDriverParamsGlobal(RM_HostAddr host, HBA_WWN, RM_DriverParamEntry*, uint32_t*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::SetDriverParam(RM_HostAddr host, HBA_WWN, const char*, uint32_t) { return Unreachable(host); }
+uint32_t RemoteBranch::GetAllNodeInfo(RM_HostAddr host, HBA_WWN, RM_NodeInfoList*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetAllNodeInfoV2(RM_HostAddr host, HBA_WWN, uint8_t, RM_NodeInfoList*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::SetBootBiosState(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
+uint32_t RemoteBranch::SetNetbootParams(RM_HostAddr host, HBA_WWN, uint32_t, const char*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::SetPersistentBinding(RM_HostAddr host, HBA_WWN, uint32_t, RM_NodeInfoList*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::GetRangeValue(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::AutoPBConfigure(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
+uint32_t RemoteBranch::AutoPBState(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetFwParams(RM_HostAddr host, HBA_WWN, RM_FwParamEntry*, uint32_t*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::SetFwParam(RM_HostAddr host, HBA_WWN, RM_FwParamEntry*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetBindingCapability(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetBindingSupport(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t*) { return Unreachable(host); }
+uint32_t RemoteBranch::SetBindingSupport(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
+uint32_t RemoteBranch::GetPersistentBinding(RM_HostAddr host, HBA_WWN, uint32_t, RM_NodeInfoList*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::RemovePersistentBinding(RM_HostAddr host, HBA_WWN, RM_NodeInfoList*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::RemoveAllPersistentBindings(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
+uint32_t RemoteBranch::Test(RM_HostAddr host, HBA_WWN, void*, uint64_t) { return Unreachable(host); }
+uint32_t RemoteBranch::SendSoftwareResource(RM_HostAddr host, HBA_WWN, const char*, const char*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::DownloadFirmware(RM_HostAddr host, HBA_WWN, const char*, uint32_t) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::DiagDownloadFirmware(RM_HostAddr host, HBA_WWN, const char*, uint32_t, uint32_t*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::DiagGetResults(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t*) { return Unreachable(host); }
+
+// ---- CIM --------------------------------------------------------------------
+
+uint32_t CimBranch::GetFcpTargetMapping(RM_HostAddr host, HBA_WWN, RM_TargetMappingList*) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::ScsiInquiry(RM_HostAddr host, HBA_WWN, HBA_WWN, uint64_t, void*, uint32_t, void*, uint32_t) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::ScsiReportLUNs(RM_HostAddr host, HBA_WWN, HBA_WWN, void*, uint32_t, void*, uint32_t) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::VpScsiInquiry(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint64_t, void*, uint32_t, void*,
+                                  uint32_t) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::VpScsiReadCapacity(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint64_t, void*, uint32_t, void*,
+                                       uint32_t) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::VpScsiReportLUNs(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, void*, uint32_t, void*, uint32_t) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::GetDriverParams(RM_HostAddr host, HBA_WWN, RM_DriverParamEntry*, uint32_t*) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::GetDriverParamsGlobal(RM_HostAddr host, HBA_WWN, RM_DriverParamEntry*, uint32_t*) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::SetDriverParam(RM_HostAddr host, HBA_WWN, const char*, uint32_t) { return Unreachable(host); }
+uint32_t CimBranch::GetAllNodeInfo(RM_HostAddr host, HBA_WWN, RM_NodeInfoList*) { return Unreachable(host); }
+uint32_t CimBranch::SetBootBiosState(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
+uint32_t CimBranch::SetNetbootParams(RM_HostAddr host, HBA_WWN, uint32_t, const char*) { return Unreachable(host); }
+uint32_t CimBranch::ResetHBA(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
+uint32_t CimBranch::DownloadFirmware(RM_HostAddr host, HBA_WWN, const char*, uint32_t) { return Unreachable(host); }
+
+}  // namespace api

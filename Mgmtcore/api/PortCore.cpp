@@ -1,0 +1,99 @@
+#include "api/PortCore.h"
+
+#include "access/BindingStore.h"
+#include "access/BindingSupport.h"
+#include "access/DriverBindings.h"
+#include "api/Status.h"
+#include "base/ServiceSeam.h"
+
+namespace api {
+namespace {
+
+PortCore Defaults() {
+  PortCore c;
+  c.downloadFirmware = [](const uint8_t*, const char*) { return kStatusNotSupported; };
+  c.resetHba = [](const uint8_t*, uint32_t) { return kStatusNotSupported; };
+  c.getFwParams = [](const uint8_t*, RM_FwParamEntry*, uint32_t*) { return kStatusNotSupported; };
+  c.setFwParam = [](const uint8_t*, const RM_FwParamEntry*) { return kStatusNotSupported; };
+  c.getOstrelParams = [](int32_t, void*, int32_t) { return kStatusNotSupported; };
+  c.setOstrelParam = [](int32_t, int32_t, int32_t) { return kStatusNotSupported; };
+  c.ostrelDownload = [](int32_t, const char*, int32_t) { return kStatusNotSupported; };
+  c.ostrelTest = [](int32_t, int32_t, int32_t, int32_t, const int32_t*) { return kStatusNotSupported; };
+  c.chipRecord = [](PortCore::ChipRecord, int32_t, void*) { return kStatusNotSupported; };
+  c.scsiInquiry = [](const uint8_t*, const uint8_t*, const uint8_t*, uint64_t, void*, uint32_t, void*, uint32_t) {
+    return kStatusNotSupported;
+  };
+  c.scsiReadCapacity = [](const uint8_t*, const uint8_t*, const uint8_t*, uint64_t, void*, uint32_t, void*,
+                          uint32_t) { return kStatusNotSupported; };
+  c.vpScsiReportLuns = [](const uint8_t*, const uint8_t*, const uint8_t*, void*, uint32_t, void*, uint32_t) {
+    return kStatusNotSupported;
+  };
+  // The persistent bindings of the access layer.
+  c.getStoredBindings = [](const uint8_t* wwn, HBA_HANDLE handle, RM_NodeInfoList* list) {
+    return kvtaccess::GetStoredPersistentBindings(handle, wwn, list);
+  };
+  c.getCurrentBindings = [](const uint8_t* wwn, HBA_HANDLE handle, RM_NodeInfoList* list) {
+    return kvtaccess::GetCurrentPersistentBindings(wwn, handle, list);
+  };
+  c.setBindingsImmediate = [](const uint8_t* wwn, RM_NodeInfoList* list) {
+    return kvtaccess::SetPersistentBindingImmediate(wwn, list);
+  };
+  c.setStoredBindings = [](const uint8_t* wwn, HBA_HANDLE handle, RM_NodeInfoList* list) {
+    return kvtaccess::SetStoredPersistentBinding(handle, wwn, list);
+  };
+  c.removeStoredBindings = [](const uint8_t* wwn, HBA_HANDLE handle, RM_NodeInfoList* list) {
+    return kvtaccess::RemoveStoredPersistentBinding(handle, wwn, list);
+  };
+  c.removeAllStoredBindings = [](const uint8_t* wwn, HBA_HANDLE handle) {
+    return kvtaccess::RemoveAllStoredPersistentBindings(handle, wwn);
+  };
+  c.bindingCapability = [](const uint8_t* wwn, HBA_HANDLE handle, uint32_t* capability) {
+    return kvtaccess::GetBindingCapability(handle, wwn, capability);
+  };
+  c.readBindingSupport = [](const uint8_t* wwn, HBA_HANDLE handle, uint32_t* flags) {
+    return kvtaccess::ReadBindingSupport(handle, wwn, flags);
+  };
+  c.currentBindingSupport = [](const uint8_t* wwn, HBA_HANDLE handle, uint32_t* flags) {
+    return kvtaccess::GetCurrentBindingSupport(wwn, handle, flags);
+  };
+  c.storeBindingSupport = [](const uint8_t* wwn, HBA_HANDLE handle, uint32_t flags) {
+    return kvtaccess::StoreBindingSupport(handle, wwn, flags);
+  };
+  c.rangeValue = [](const uint8_t* wwn, HBA_HANDLE handle, void* range) {
+    return kvtaccess::GetRangeValue(wwn, handle, static_cast<kvtaccess::BindingRangeRecord*>(range));
+  };
+  c.configureAutoPB = kvtaccess::ConfigureAutoPB;
+  c.autoPBState = kvtaccess::GetAutoPBState;
+  c.nodeInfoList = [](const uint8_t* wwn, HBA_HANDLE handle, uint32_t level, RM_NodeInfoList* list) {
+    return kvtaccess::GetNodeInfoList(wwn, handle, level, list);
+  };
+  c.allFcTargetPorts = [](const uint8_t* wwn, int32_t kind, void* list) {
+    return kvtaccess::KVT_GetAllFCTargetPorts(wwn, static_cast<uint16_t>(kind), list);
+  };
+  return c;
+}
+
+using SeamType =
+    core::ServiceSeam<PortCore, &PortCore::downloadFirmware, &PortCore::resetHba, &PortCore::getFwParams,
+                      &PortCore::setFwParam, &PortCore::getOstrelParams, &PortCore::setOstrelParam,
+                      &PortCore::ostrelDownload, &PortCore::ostrelTest, &PortCore::chipRecord,
+                      &PortCore::scsiInquiry, &PortCore::scsiReadCapacity, &PortCore::vpScsiReportLuns,
+                      &PortCore::getStoredBindings, &PortCore::getCurrentBindings, &PortCore::setBindingsImmediate,
+                      &PortCore::setStoredBindings, &PortCore::removeStoredBindings,
+                      &PortCore::removeAllStoredBindings, &PortCore::bindingCapability,
+                      &PortCore::readBindingSupport, &PortCore::currentBindingSupport,
+                      &PortCore::storeBindingSupport, &PortCore::rangeValue, &PortCore::configureAutoPB,
+                      &PortCore::autoPBState, &PortCore::nodeInfoList, &PortCore::allFcTargetPorts>;
+
+SeamType& Seam() {
+  static SeamType seam(Defaults);
+  return seam;
+}
+
+}  // namespace
+
+void InstallPortCore(const PortCore& core) { Seam().Install(core); }
+void ResetPortCore() { Seam().Reset(); }
+const PortCore& Core() { return Seam().Get(); }
+
+}  // namespace api

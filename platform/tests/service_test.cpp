@@ -315,14 +315,24 @@ namespace {
 
 // Dummy services run on the installed clock: a fake one plays their
 // pending times at once.
-TEST(DummyServices, StartAndStopTakeTheirDelayOnTheClock) {
-  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
-  plat::ScopedClock scoped(clock);
-  svc::Config c;
-  c.name = "Korvat Dummy";
-  c.commandLine = "dummy.exe";
-  c.dummy = {true, 3000, 0};
-  ASSERT_EQ(svc::install(c), err::kSuccess);
+class DummyServices : public ::testing::Test {
+ protected:
+  // Installs a dummy service that takes 'delayMs' to start and stop and
+  // ends with 'exitCode'.
+  static void installDummy(const char* name, uint32_t delayMs, uint32_t exitCode) {
+    svc::Config c;
+    c.name = name;
+    c.commandLine = "dummy.exe";
+    c.dummy = {true, delayMs, exitCode};
+    ASSERT_EQ(svc::install(c), err::kSuccess);
+  }
+
+  plat::FakeClock clock{plat::FakeClock::Mode::Manual};
+  plat::ScopedClock scoped{clock};
+};
+
+TEST_F(DummyServices, StartAndStopTakeTheirDelayOnTheClock) {
+  installDummy("Korvat Dummy", 3000, 0);
   svc::Config read;
   ASSERT_EQ(svc::queryConfig("korvat dummy", read), err::kSuccess);
   EXPECT_TRUE(read.dummy.enabled);
@@ -353,14 +363,8 @@ TEST(DummyServices, StartAndStopTakeTheirDelayOnTheClock) {
 
 // Opens are checked against the caller's rights; injected failures answer
 // until they are removed.
-TEST(DummyServices, RightsOfOpensAndInjectedFailures) {
-  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
-  plat::ScopedClock scoped(clock);
-  svc::Config c;
-  c.name = "Korvat Rights";
-  c.commandLine = "dummy.exe";
-  c.dummy = {true, 0, 0};
-  ASSERT_EQ(svc::install(c), err::kSuccess);
+TEST_F(DummyServices, RightsOfOpensAndInjectedFailures) {
+  installDummy("Korvat Rights", 0, 0);
   plat::reg::setDword(Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 0);
   EXPECT_EQ(svc::openManager(svc::kManagerConnect), err::kSuccess);
   EXPECT_EQ(svc::openManager(svc::kManagerAllAccess), err::kAccessDenied);
@@ -385,14 +389,8 @@ TEST(DummyServices, RightsOfOpensAndInjectedFailures) {
   EXPECT_EQ(st.state, svc::kRunning);
 }
 
-TEST(DummyServices, AnExitCodeEndsTheStartInStopped) {
-  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
-  plat::ScopedClock scoped(clock);
-  svc::Config c;
-  c.name = "Korvat Failing";
-  c.commandLine = "dummy.exe";
-  c.dummy = {true, 0, 1064};
-  ASSERT_EQ(svc::install(c), err::kSuccess);
+TEST_F(DummyServices, AnExitCodeEndsTheStartInStopped) {
+  installDummy("Korvat Failing", 0, 1064);
   ASSERT_EQ(svc::start("Korvat Failing"), err::kSuccess);
   svc::StatusInfo st;
   ASSERT_EQ(svc::queryStatus("Korvat Failing", st), err::kSuccess);

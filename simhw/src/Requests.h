@@ -170,6 +170,9 @@ void putParamEntry(RequestContext& ctx, size_t at, size_t nameSize, const ParamE
 // The running value a driver keeps of a parameter in the board state's
 // object 'key' (name -> value); none before one was set.
 std::optional<uint32_t> runningParamValue(const nlohmann::json& state, const char* key, const std::string& name);
+// Stores 'value' as the running value of 'name' in the board state's object
+// 'key' of the board at 'scsiPort'.
+void setRunningParamValue(uint32_t scsiPort, const char* key, const std::string& name, uint32_t value);
 void buildConfigSpace(const FunctionRef& f, uint8_t out[256]);
 uint64_t memoryBase(const FunctionRef& f);
 uint64_t controlRegisterBase(const FunctionRef& f);

@@ -125,10 +125,7 @@ plat::Status setDynamicParam(RequestContext& ctx) {
                              ? static_cast<uint32_t>(std::strtoul(valueText.c_str() + 2, nullptr, 16))
                              : static_cast<uint32_t>(std::strtol(valueText.c_str(), nullptr, 10));
   if (e->name == "EnableNPIV" && !fabric::portsOf(*ctx.fn).empty()) return answeredWith(ctx, RC_VPORTS_DEFINED);
-  updateBoardState(boardScsiPort(ctx), [&](json& s) {
-    if (!s.is_object()) s = json::object();
-    s["driverParams"][e->name] = value;
-  });
+  setRunningParamValue(boardScsiPort(ctx), "driverParams", e->name, value);
   return answeredWith(ctx, 0);
 }
 
@@ -156,6 +153,13 @@ void putParamEntry(RequestContext& ctx, size_t at, size_t nameSize, const ParamE
 std::optional<uint32_t> runningParamValue(const json& state, const char* key, const std::string& name) {
   if (state.is_object() && state.contains(key) && state[key].contains(name)) return state[key][name].get<uint32_t>();
   return std::nullopt;
+}
+
+void setRunningParamValue(uint32_t scsiPort, const char* key, const std::string& name, uint32_t value) {
+  updateBoardState(scsiPort, [&](json& s) {
+    if (!s.is_object()) s = json::object();
+    s[key][name] = value;
+  });
 }
 
 AnswerTable driverParamAnswers() { return {kRows, sizeof kRows / sizeof kRows[0]}; }

@@ -89,10 +89,7 @@ plat::Status setRunningValue(RequestContext& ctx, const char* name) {
   if (ctx.inSize < 4) return plat::err::kInvalidParameter;
   const uint32_t value = ctx.input<uint32_t>(0);
   ctx.fields["value"] = value;
-  updateBoardState(boardScsiPort(ctx), [&](json& s) {
-    if (!s.is_object()) s = json::object();
-    s[kRunningValues][name] = value;
-  });
+  setRunningParamValue(boardScsiPort(ctx), kRunningValues, name, value);
   ctx.returned = 0;
   return plat::err::kSuccess;
 }

@@ -13,6 +13,7 @@
 #include "access/DriverParams.h"
 #include "access/MiniportBoards.h"
 #include "access/MiniportRequests.h"
+#include "access/PortDriverDevices.h"
 #include "access/UpperServices.h"
 #include "boards/Registry.h"
 #include "plat/device.h"
@@ -112,7 +113,7 @@ uint32_t ReadMiniportBindingList(const char* operation, uint32_t board, uint32_t
 
 // The port driver's node list: 0 with the entries, 193 without memory, or
 // the system error code of the device control.
-uint32_t ReadPortNodeList(uint32_t board, std::vector<PortNodeEntry>& out) {
+uint32_t ReadPortNodeList(plat::dev::Handle handle, std::vector<PortNodeEntry>& out) {
   std::vector<uint8_t> buffer;
   try {
     buffer.assign(kPortNodeListSize, 0);
@@ -120,7 +121,7 @@ uint32_t ReadPortNodeList(uint32_t board, std::vector<PortNodeEntry>& out) {
     return kRmBufferAllocation;
   }
   uint32_t returned = 0;
-  if (!plat::dev::ioControl(MiniportHandle(board), kPortDriverNodeList, nullptr, 0, buffer.data(), kPortNodeListSize,
+  if (!plat::dev::ioControl(handle, kPortDriverNodeList, nullptr, 0, buffer.data(), kPortNodeListSize,
                             &returned))
     return plat::lastError();
   const uint32_t n = std::min<uint32_t>(returned, kPortNodeListSize) / kPortNodeEntrySize;
@@ -175,6 +176,128 @@ uint32_t BoardOf(const uint8_t* wwn, uint32_t* board) {
   return kRmOk;
 }
 
+// The port a binding request addresses. The management scan does not take
+// the port driver's ports, so such a port is no board: its own device
+// reporting the WWN makes it a local port of type 0, and its controls go to
+// that device. It has no HBA API adapter and no semaphore of the core.
+struct BindingPort {
+  bool located = false;  // a board, or a port-driver device reports the WWN
+  uint32_t board = 0;
+  int32_t type = -1;
+  PortDriverDevice device;  // open only for a port that is no board
+  bool OfPortDriverDevice() const { return device.IsOpen(); }
+  plat::dev::Handle Handle() const { return device.IsOpen() ? device.Handle() : MiniportHandle(board); }
+};
+
+// 0; 3 when the WWN is no board and no port-driver device reports it; or
+// the board's driver type query's status.
+uint32_t FindBindingPort(const uint8_t* wwn, BindingPort& port) {
+  if (BoardOf(wwn, &port.board) == kRmOk) {
+    port.located = true;
+    return static_cast<uint32_t>(GetDriverType(port.board, &port.type));
+  }
+  if (FindPortDriverDevice(wwn, port.device) != PortDriverLookup::Found) return kRmInvalidHandle;
+  port.located = true;
+  port.type = kDriverPortSli2;
+  return kRmOk;
+}
+
+// The port driver's bindings in effect from its node list on 'handle'.
+uint32_t PortBindingsInEffect(plat::dev::Handle handle, void* list) {
+  std::vector<PortNodeEntry> nodes;
+  if (const uint32_t st = ReadPortNodeList(handle, nodes)) return st;
+  const uint32_t capacity = NodeListCount(list);
+  RM_NodeInfoEntry* out = NodeListEntries(list);
+  uint32_t count = 0;
+  uint32_t status = kRmOk;
+  for (const PortNodeEntry& n : nodes) {
+    if (n.mapped == 0 || (n.flags & kPortNodeListed) == 0) continue;
+    if (++count > capacity) {
+      status = kRmMoreData;
+      continue;
+    }
+    RM_NodeInfoEntry& e = out[count - 1];
+    std::memset(&e, 0, sizeof e);
+    e.Type = kBindByWwpn;
+    PortDriverNameField(n.wwpn, e.FcpId.PortWWN.wwn);
+    PortDriverNameField(n.wwnn, e.FcpId.NodeWWN.wwn);
+    e.FcpId.nFcpId = n.did;
+    e.ScsiId.nSCSITargetNumber = n.targetId;
+  }
+  NodeListCount(list) = count;
+  return status;
+}
+
+// The port driver's node list of a port. A board's list is read under its
+// semaphore and named after its HBA API port; a port-driver device has
+// neither, so its nodes carry the OS name of its own SCSI port.
+uint32_t PortNodeInfo(const uint8_t* wwn, const BindingPort& port, void* list) {
+  char portName[kOsNameRoom] = {};
+  std::vector<PortNodeEntry> nodes;
+  if (port.OfPortDriverDevice()) {
+    std::snprintf(portName, sizeof portName, "\\\\.\\Scsi%u:", port.device.ScsiPort());
+    if (const uint32_t st = ReadPortNodeList(port.Handle(), nodes)) return st;
+  } else {
+    if (const uint32_t st = ReadOsDeviceName("GetPortAllNodeInfo", wwn, portName)) return st;
+    if (port.board >= MAXHOSTADAPTERS) return kRmInvalidHandle;
+    SemaphoreTrace("GetPortAllNodeInfo", "acquireHbaSemaphoreByBoardNumber");
+    if (acquireHbaSemaphoreByBoardNumber(static_cast<int32_t>(port.board)) != 0) return 64;
+    const uint32_t st = ReadPortNodeList(port.Handle(), nodes);
+    SemaphoreTrace("GetPortAllNodeInfo", "releaseHbaSemaphoreByBoardNumber");
+    releaseHbaSemaphoreByBoardNumber(static_cast<int32_t>(port.board));
+    if (st != kRmOk) return st;
+  }
+  std::erase_if(nodes, [](const PortNodeEntry& n) { return (n.flags & kPortNodeListed) == 0; });
+  const uint32_t capacity = NodeListCount(list);
+  if (nodes.size() > capacity) {
+    NodeListCount(list) = static_cast<uint32_t>(nodes.size());
+    return kRmMoreData;
+  }
+  uint32_t automap = 0;
+  if (const uint32_t param = GetDriverParamByName(wwn, "AutoMap", &automap)) return param;
+  // Bit 2 is automap, as in the miniport list's flags word.
+  const uint32_t type = kBindByWwpn | (automap != 0 ? 0x4 : 0);
+  RM_NodeInfoEntry* out = NodeListEntries(list);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const PortNodeEntry& n = nodes[i];
+    RM_NodeInfoEntry& e = out[i];
+    std::memset(&e, 0, sizeof e);
+    PortDriverNameField(n.wwnn, e.FcpId.NodeWWN.wwn);
+    PortDriverNameField(n.wwpn, e.FcpId.PortWWN.wwn);
+    e.FcpId.nFcpId = n.did;
+    e.ScsiId.nSCSITargetNumber = n.targetId;
+    e.NodeState = n.mapped != 0 ? 0x11 : 0x09;
+    e.Type = type;
+    NodeOsDeviceName(e, portName, (e.NodeState & kNodeUnderPortName) != 0);
+  }
+  NodeListCount(list) = static_cast<uint32_t>(nodes.size());
+  return kRmOk;
+}
+
+// The port driver's immediate bindings through 'handle': it binds only by
+// WWPN, and stops with 2 at the first D_ID or WWNN entry.
+uint32_t PortBindingsNow(plat::dev::Handle handle, void* list) {
+  RM_NodeInfoEntry* entries = NodeListEntries(list);
+  uint32_t status = kRmOk;
+  for (uint32_t i = 0; i < NodeListCount(list); ++i) {
+    RM_NodeInfoEntry& e = entries[i];
+    if (e.Type == kBindByDid || e.Type == kBindByWwnn) return kRmNotSupported;
+    PortSetBinding request{};
+    if (e.Type == kBindByWwpn) {
+      PortDriverNameField(e.FcpId.PortWWN.wwn, request.wwpn);
+      PortDriverNameField(e.FcpId.NodeWWN.wwn, request.wwnn);
+    }
+    request.did = e.FcpId.nFcpId;
+    request.targetId = static_cast<uint8_t>(e.ScsiId.nSCSITargetNumber);
+    uint32_t returned = 0;
+    const bool sent = plat::dev::ioControl(handle, kPortDriverSetBinding, &request, sizeof request, nullptr, 0, &returned);
+    status = sent ? uint32_t{kRmOk} : plat::lastError();
+    e.NodeState = status;
+  }
+  return status;
+}
+
+
 uint32_t SwapWord(uint32_t v, bool swap) { return swap ? __builtin_bswap32(v) : v; }
 
 void CopyText(char* out, const char* in, size_t room) {
@@ -191,9 +314,10 @@ bool IsMiniportDriverType(int32_t type) {
 }
 
 uint32_t GetDriverTypeByWwn(const uint8_t* wwn, int32_t* type) {
-  uint32_t board = 0;
-  if (const uint32_t st = BoardOf(wwn, &board)) return st;
-  return static_cast<uint32_t>(GetDriverType(board, type));
+  BindingPort port;
+  const uint32_t st = FindBindingPort(wwn, port);
+  if (port.located) *type = port.type;
+  return st;
 }
 
 uint32_t BoardAndDriverType(const uint8_t* wwn, uint32_t* board, int32_t* type) {
@@ -216,10 +340,10 @@ uint32_t GetCurrentBindingSupport(const uint8_t* wwn, uint32_t /*handle*/, uint3
   if (flags == nullptr) return kRmNullBuffer;
   *flags = 0;
   uint32_t board = 0;
-  if (const uint32_t st = BoardOf(wwn, &board)) return st;
-  if (IsBoardInTargetMode(board) != 0) return kRmTargetMode;
-  int32_t type = -1;
-  if (const uint32_t st = GetDriverTypeByWwn(wwn, &type)) return st;
+  if (BoardOf(wwn, &board) == kRmOk && IsBoardInTargetMode(board) != 0) return kRmTargetMode;
+  BindingPort port;
+  if (const uint32_t st = FindBindingPort(wwn, port)) return st;
+  const int32_t type = port.type;
   if (IsMiniportDriverType(type)) {
     MiniportBindingList list;
     if (const uint32_t st = ReadMiniportBindingList("GetCurrentBindingSupport", board, 1, list)) return st;
@@ -244,13 +368,11 @@ uint32_t GetCurrentBindingSupport(const uint8_t* wwn, uint32_t /*handle*/, uint3
 
 uint32_t GetCurrentPersistentBindings(const uint8_t* wwn, uint32_t /*handle*/, void* list) {
   if (list == nullptr) return kRmNullBuffer;
-  uint32_t board = 0;
-  if (const uint32_t st = BoardOf(wwn, &board)) return st;
-  int32_t type = -1;
-  if (const uint32_t st = GetDriverTypeByWwn(wwn, &type)) return st;
-  if (IsMiniportDriverType(type)) return GetMiniPortCurPersistentBindings(board, type, list);
-  if (type == kDriverPortSli2) return GetPortCurPersistentBindings(wwn, board, list);
-  if (type == 9) return kRmTargetMode;
+  BindingPort port;
+  if (const uint32_t st = FindBindingPort(wwn, port)) return st;
+  if (IsMiniportDriverType(port.type)) return GetMiniPortCurPersistentBindings(port.board, port.type, list);
+  if (port.type == kDriverPortSli2) return PortBindingsInEffect(port.Handle(), list);
+  if (port.type == 9) return kRmTargetMode;
   return kRmOk;
 }
 
@@ -299,41 +421,18 @@ uint32_t GetMiniPortCurPersistentBindings(uint32_t board, int32_t /*driverType*/
 
 uint32_t GetPortCurPersistentBindings(const uint8_t* /*wwn*/, uint32_t board, void* list) {
   if (board >= MAXHOSTADAPTERS) return kRmInvalidHandle;
-  std::vector<PortNodeEntry> nodes;
-  if (const uint32_t st = ReadPortNodeList(board, nodes)) return st;
-  const uint32_t capacity = NodeListCount(list);
-  RM_NodeInfoEntry* out = NodeListEntries(list);
-  uint32_t count = 0;
-  uint32_t status = kRmOk;
-  for (const PortNodeEntry& n : nodes) {
-    if (n.mapped == 0 || (n.flags & kPortNodeListed) == 0) continue;
-    if (++count > capacity) {
-      status = kRmMoreData;
-      continue;
-    }
-    RM_NodeInfoEntry& e = out[count - 1];
-    std::memset(&e, 0, sizeof e);
-    e.Type = kBindByWwpn;
-    PortDriverNameField(n.wwpn, e.FcpId.PortWWN.wwn);
-    PortDriverNameField(n.wwnn, e.FcpId.NodeWWN.wwn);
-    e.FcpId.nFcpId = n.did;
-    e.ScsiId.nSCSITargetNumber = n.targetId;
-  }
-  NodeListCount(list) = count;
-  return status;
+  return PortBindingsInEffect(MiniportHandle(board), list);
 }
 
 // ---- every node the driver sees ----
 
 uint32_t GetAllNodeInfoByDriver(const uint8_t* wwn, uint32_t /*handle*/, void* list) {
   if (list == nullptr) return kRmNullBuffer;
-  uint32_t board = 0;
-  if (const uint32_t st = BoardOf(wwn, &board)) return st;
-  int32_t type = -1;
-  if (GetDriverTypeByWwn(wwn, &type) != 0) return 185;
-  if (IsMiniportDriverType(type)) return GetMiniPortAllNodeInfo(wwn, type, board, list);
-  if (type == kDriverPortSli2) return GetPortAllNodeInfo(wwn, board, list);
-  if (type == 9) return kRmTargetMode;
+  BindingPort port;
+  if (FindBindingPort(wwn, port) != kRmOk) return port.located ? 185 : kRmInvalidHandle;
+  if (IsMiniportDriverType(port.type)) return GetMiniPortAllNodeInfo(wwn, port.type, port.board, list);
+  if (port.type == kDriverPortSli2) return PortNodeInfo(wwn, port, list);
+  if (port.type == 9) return kRmTargetMode;
   return 185;
 }
 
@@ -371,41 +470,11 @@ uint32_t GetMiniPortAllNodeInfo(const uint8_t* wwn, int32_t /*driverType*/, uint
 }
 
 uint32_t GetPortAllNodeInfo(const uint8_t* wwn, uint32_t board, void* list) {
-  char portName[kOsNameRoom] = {};
-  if (const uint32_t st = ReadOsDeviceName("GetPortAllNodeInfo", wwn, portName)) return st;
-  if (board >= MAXHOSTADAPTERS) return kRmInvalidHandle;
-  SemaphoreTrace("GetPortAllNodeInfo", "acquireHbaSemaphoreByBoardNumber");
-  if (acquireHbaSemaphoreByBoardNumber(static_cast<int32_t>(board)) != 0) return 64;
-  std::vector<PortNodeEntry> nodes;
-  const uint32_t st = ReadPortNodeList(board, nodes);
-  SemaphoreTrace("GetPortAllNodeInfo", "releaseHbaSemaphoreByBoardNumber");
-  releaseHbaSemaphoreByBoardNumber(static_cast<int32_t>(board));
-  if (st != kRmOk) return st;
-  std::erase_if(nodes, [](const PortNodeEntry& n) { return (n.flags & kPortNodeListed) == 0; });
-  const uint32_t capacity = NodeListCount(list);
-  if (nodes.size() > capacity) {
-    NodeListCount(list) = static_cast<uint32_t>(nodes.size());
-    return kRmMoreData;
-  }
-  uint32_t automap = 0;
-  if (const uint32_t param = GetDriverParamByName(wwn, "AutoMap", &automap)) return param;
-  // Bit 2 is automap, as in the miniport list's flags word.
-  const uint32_t type = kBindByWwpn | (automap != 0 ? 0x4 : 0);
-  RM_NodeInfoEntry* out = NodeListEntries(list);
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    const PortNodeEntry& n = nodes[i];
-    RM_NodeInfoEntry& e = out[i];
-    std::memset(&e, 0, sizeof e);
-    PortDriverNameField(n.wwnn, e.FcpId.NodeWWN.wwn);
-    PortDriverNameField(n.wwpn, e.FcpId.PortWWN.wwn);
-    e.FcpId.nFcpId = n.did;
-    e.ScsiId.nSCSITargetNumber = n.targetId;
-    e.NodeState = n.mapped != 0 ? 0x11 : 0x09;
-    e.Type = type;
-    NodeOsDeviceName(e, portName, (e.NodeState & kNodeUnderPortName) != 0);
-  }
-  NodeListCount(list) = static_cast<uint32_t>(nodes.size());
-  return kRmOk;
+  BindingPort port;
+  port.located = true;
+  port.board = board;
+  port.type = kDriverPortSli2;
+  return PortNodeInfo(wwn, port, list);
 }
 
 // ---- target nodes by level ----
@@ -425,8 +494,9 @@ uint32_t GetNodeInfoList(const uint8_t* wwn, uint32_t handle, uint32_t level, vo
 uint32_t GetAllTgtNodes(const uint8_t* wwn, uint32_t handle, uint32_t level, void* list) {
   if (list == nullptr) return kRmNullBuffer;
   if (TraceOn(kGeneralTraceBit)) TracePrintf("\nGetAllTgtNodes: Entered NumEntries=%08x", NodeListCount(list));
-  uint32_t board = 0;
-  if (const uint32_t st = BoardOf(wwn, &board)) return st;
+  BindingPort port;
+  FindBindingPort(wwn, port);
+  if (!port.located) return kRmInvalidHandle;
   std::vector<uint8_t> all;
   uint32_t status = kRmOk;
   try {
@@ -515,17 +585,18 @@ uint32_t KVT_GetAllFCTargetPorts(const uint8_t* wwn, uint16_t kind, void* list) 
 
 uint32_t SetPersistentBindingImmediate(const uint8_t* wwn, void* list) {
   if (list == nullptr) return kRmNullBuffer;
+  BindingPort port;
+  uint32_t status = FindBindingPort(wwn, port);
+  // A port-driver device is no adapter of the core: nothing to open.
+  if (port.OfPortDriverDevice()) return PortBindingsNow(port.Handle(), list);
   const uint32_t handle = OpenLocalAdapterByWwn(wwn, 1);
   if (handle == 0) return kRmInvalidWwn;
-  uint32_t status = kRmOk;
-  uint32_t board = 0;
-  int32_t type = -1;
-  if ((status = BoardOf(wwn, &board)) == kRmOk && (status = GetDriverTypeByWwn(wwn, &type)) == kRmOk) {
-    if (IsMiniportDriverType(type))
+  if (status == kRmOk) {
+    if (IsMiniportDriverType(port.type))
       status = SetMiniPortBindingImmediate(handle, wwn, list);
-    else if (type == kDriverPortSli2)
-      status = SetPortBindingImmediate(board, wwn, list);
-    else if (type == 9)
+    else if (port.type == kDriverPortSli2)
+      status = SetPortBindingImmediate(port.board, wwn, list);
+    else if (port.type == 9)
       status = kRmTargetMode;
   }
   CloseLocalAdapter(handle);
@@ -560,26 +631,7 @@ uint32_t SetMiniPortBindingImmediate(uint32_t handle, const uint8_t* wwn, void* 
 uint32_t SetPortBindingImmediate(uint32_t /*board*/, const uint8_t* wwn, void* list) {
   uint32_t board = 0;
   if (BoardOf(wwn, &board) != kRmOk || board >= MAXHOSTADAPTERS) return kRmInvalidHandle;
-  RM_NodeInfoEntry* entries = NodeListEntries(list);
-  uint32_t status = kRmOk;
-  for (uint32_t i = 0; i < NodeListCount(list); ++i) {
-    RM_NodeInfoEntry& e = entries[i];
-    // The port driver binds only by WWPN at once.
-    if (e.Type == kBindByDid || e.Type == kBindByWwnn) return kRmNotSupported;
-    PortSetBinding request{};
-    if (e.Type == kBindByWwpn) {
-      PortDriverNameField(e.FcpId.PortWWN.wwn, request.wwpn);
-      PortDriverNameField(e.FcpId.NodeWWN.wwn, request.wwnn);
-    }
-    request.did = e.FcpId.nFcpId;
-    request.targetId = static_cast<uint8_t>(e.ScsiId.nSCSITargetNumber);
-    uint32_t returned = 0;
-    const bool sent = plat::dev::ioControl(MiniportHandle(board), kPortDriverSetBinding, &request, sizeof request,
-                                           nullptr, 0, &returned);
-    status = sent ? uint32_t{kRmOk} : plat::lastError();
-    e.NodeState = status;
-  }
-  return status;
+  return PortBindingsNow(MiniportHandle(board), list);
 }
 
 // ---- the remote protocol's byte order ----

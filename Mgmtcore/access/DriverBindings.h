@@ -55,8 +55,9 @@ inline constexpr uint32_t kPortNodeEntrySize = 40;
 
 // The miniport family of driver types.
 bool IsMiniportDriverType(int32_t type);
-// The API front's GetDriverTypeByWwn: 3 when the WWN is no local board, else
-// the board's driver type query.
+// The driver type of a WWN: the board's driver type query; type 0 for a
+// port the port driver's own device reports (it is no board of the scan);
+// 3 for any other WWN. The binding requests address ports the same way.
 uint32_t GetDriverTypeByWwn(const uint8_t* wwn, int32_t* type);
 
 // The board of a WWN and its driver type: 0, 3 when the WWN is no local

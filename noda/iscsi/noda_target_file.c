@@ -141,7 +141,7 @@ static int start_line(TargetLine* line, NODA_Node* logical_hba, const char* name
 
 /* Stores fields 9-17 into a login-options group and its Authentication
  * group as they are; 1 when a group is missing. */
-static int store_login_options(NODA_Node* options, char fields[][NODA_FIELD_SIZE]) {
+int NODA_store_login_options(NODA_Node* options, char fields[][NODA_FIELD_SIZE]) {
   NODA_Node* auth = options ? NODA_find_child(options, "Authentication", NODA_KIND_GROUP) : NULL;
   if (!auth) return 1;
   for (int i = 0; i < 4; ++i) NODA_set_child_value(options, k_options[i], "%s", fields[i]);
@@ -164,7 +164,7 @@ int NODA_add_target_into_file(NODA_Node* logical_hba, NODA_Node* target, const c
   if (status == 0) status = check_fields(line, __func__);
   if (status == 0) {
     NODA_Node* options = NODA_find_child(target, "TargetLoginOptions", NODA_KIND_GROUP);
-    status = store_login_options(options, &line->fields[TF_OPTIONS]);
+    status = NODA_store_login_options(options, &line->fields[TF_OPTIONS]);
     if (status == 0) status = append_line(line);
   }
   memset(line, 0, sizeof *line);
@@ -322,7 +322,7 @@ static int load_line(const char* text, void* context) {
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:get node of TargetLoginOptions failed\n", __func__);
     return load->failed = 1;
   }
-  if (store_login_options(options, &f[TF_OPTIONS]) != 0) {
+  if (NODA_store_login_options(options, &f[TF_OPTIONS]) != 0) {
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Get node of Authentication failed\n", __func__);
     return load->failed = 1;
   }

@@ -52,6 +52,11 @@ int add_target_from_file(NODA_Node* logical_hba);
 int NODA_remove_entry_from_file(NODA_Node* logical_hba, const char* name, const char* address, const char* port,
                                 uint32_t isid, int kind);
 
+/* Stores four login options (InitialR2T, ImmediateData, HeaderDigest,
+ * DataDigest) and then five CHAP values (AuthenticationMethod, the two
+ * names and secrets) from consecutive fields into a login-options group
+ * and its Authentication. 0; 1 without the Authentication group. */
+int NODA_store_login_options(NODA_Node* options, char fields[][256]);
 /* The key of a logical HBA's lines ("Vandrel%d,iSCSIPhysicalHBA%d,
  * LogicalHBA%d") into 'out'; 0, or 1 when the logical HBA has no
  * function or adapter above it. */

@@ -8,6 +8,7 @@
 #include "engine/noda_startup.h"
 #include "engine/noda_status.h"
 #include "iscsi/noda_eto.h"
+#include "iscsi/noda_iscsi_startup.h"
 #include "iscsi/noda_target_file.h"
 #include "maint/noda_adapter_attribs.h"
 #include "maint/noda_controller_attribs.h"

@@ -6,6 +6,7 @@
 #include "iscsi/noda_initiator_name.h"
 #include "iscsi/noda_ipv4.h"
 #include "iscsi/noda_ipv6.h"
+#include "iscsi/noda_iscsi_startup.h"
 #include "iscsi/noda_iscsi_tree.h"
 #include "iscsi/noda_logout.h"
 #include "iscsi/noda_luns.h"
@@ -58,6 +59,7 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_ACCESSOR(handle_session_info),
     NODA_BIND_ACCESSOR(handle_connection_info),
     NODA_BIND_ACCESSOR(handle_ETO),
+    NODA_BIND_ACCESSOR(handle_LogicalHBA_Enabled),
     NODA_BIND_ACCESSOR(handle_boot_session),
     NODA_BIND_ACCESSOR(handle_lun_inquiry_props),
     NODA_BIND_ACCESSOR(handle_lun_capacity_props),

@@ -9,9 +9,6 @@
     return 1;                                                                           \
   } while (0)
 
-/* iSCSI sessions, targets and start-up. */
-int NODA_iscsi_startup(void) { NOT_AVAILABLE(); }
-
 /* Ports (NC-SI). */
 int NODA_get_ncsi_attributes(NODA_Node* ncsi, NODA_Node* target, int create) {
   (void)ncsi, (void)target, (void)create;

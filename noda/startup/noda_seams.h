@@ -14,9 +14,6 @@
 extern "C" {
 #endif
 
-/* The iSCSI side of every adapter from the persistent files; runs last. */
-int NODA_iscsi_startup(void);
-
 /* NC-SI attributes of the NCSI group; with 'create' the two configuration
  * groups below it first. */
 int NODA_get_ncsi_attributes(NODA_Node* ncsi, NODA_Node* target, int create);

@@ -46,7 +46,7 @@ class EraseTest : public DiagBase<IscsiTest> {
   // An initiator below the second iSCSI function (one per function).
   static NODA_Node* secondInitiator() {
     NODA_Node* function = node({"Vandrel0", "iSCSIPhysicalHBA1"});
-    return function ? create_LogicalHBA(function, nullptr, nullptr, nullptr) : nullptr;
+    return function ? NODA_find_first_instance(function, "LogicalHBA") : nullptr;
   }
   static uint32_t area(const simhw::LoggedRequest& r) { return head(r).size() >= 8 ? head(r)[4] : 0xFFFF; }
 };

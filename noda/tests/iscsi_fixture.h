@@ -27,13 +27,13 @@ inline simhw::Lab iscsiAdapterLab(uint16_t deviceId = 0x0722) {
 
 class IscsiTest : public StartupTest {
  protected:
-  // Starts the library over 'lab' and builds LogicalHBA0 under the first
-  // iSCSI function; the request log is cleared afterwards.
+  // Starts the library over 'lab' and takes the first iSCSI function and
+  // the LogicalHBA0 the start-up built; the request log is cleared afterwards.
   void startIscsi(const simhw::Lab& lab = iscsiAdapterLab()) {
     start(lab);
     port_ = node({"Vandrel0", "iSCSIPhysicalHBA0"});
     ASSERT_NE(port_, nullptr);
-    lhba_ = create_LogicalHBA(port_, nullptr, nullptr, nullptr);
+    lhba_ = NODA_find_first_instance(port_, "LogicalHBA");
     ASSERT_NE(lhba_, nullptr);
     simhw::clearRequestLog();
   }

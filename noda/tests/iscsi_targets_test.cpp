@@ -256,7 +256,7 @@ TEST_F(TargetTest, FreeIsidQualifier) {
   EXPECT_EQ(NODA_get_free_isid(kTarget, kInitiator), 0);
   // Sessions with 0 and 1 of the same initiator under another port's
   // target of that name; sessions of other names do not block.
-  NODA_Node* otherPort = create_LogicalHBA(node({"Vandrel0", "iSCSIPhysicalHBA1"}), nullptr, nullptr, nullptr);
+  NODA_Node* otherPort = NODA_find_first_instance(node({"Vandrel0", "iSCSIPhysicalHBA1"}), "LogicalHBA");
   ASSERT_NE(otherPort, nullptr);
   NODA_Node* twin = setup_target(otherPort, "IQN.2001-05.com.example:disk1", otherPort, nullptr, nullptr, 0);
   ASSERT_NE(twin, nullptr);

@@ -574,15 +574,12 @@ TEST_F(FunctionsTest, SoftCapTextsAndTheOlderGenerations) {
   startGeneration(kVk2, [](json&) {});
   setController("cna0", [](json& s) { s["nicMaxBps"] = 40; });
   EXPECT_EQ(value({NIC0}, "MaxBitsPerSecond"), "40");
-  // The initiator is made by the iSCSI start-up; one made here stands for it.
-  ASSERT_NE(create_LogicalHBA(node({"Vandrel0", "iSCSIPhysicalHBA0"}), nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(value({"Vandrel0", "iSCSIPhysicalHBA0", "LogicalHBA0", "iSCSIQoS"}, "MinBitsPerSecond"), "N/A");
   EXPECT_EQ(value({"Vandrel0", "iSCSIPhysicalHBA0", "LogicalHBA0", "iSCSIQoS"}, "MaxBitsPerSecond"), "N/A");
 }
 
 TEST_F(FunctionsTest, IscsiSoftCapReadsTheIscsiDescriptor) {
   startGeneration(kKestrune, [](json& m) { m["running"] = hexList({cna::functionDescriptor(0x52, 2, 0, {}, 30, 60)}); });
-  ASSERT_NE(create_LogicalHBA(node({"Vandrel0", "iSCSIPhysicalHBA0"}), nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(value({"Vandrel0", "iSCSIPhysicalHBA0", "LogicalHBA0", "iSCSIQoS"}, "MinBitsPerSecond"), "30");
   EXPECT_EQ(value({"Vandrel0", "iSCSIPhysicalHBA0", "LogicalHBA0", "iSCSIQoS"}, "MaxBitsPerSecond"), "60");
 }

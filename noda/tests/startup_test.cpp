@@ -149,7 +149,6 @@ TEST_F(StartupTest, LaterStepsAreSeamsTracedOncePerAdapterAndTheStartGoesOn) {
   };
   const Row rows[] = {
       {"NODA_get_ncsi_attributes", 2},
-      {"NODA_iscsi_startup", 1},
   };
   for (const Row& r : rows) EXPECT_EQ(count(r.seam), r.traces) << r.seam;
   EXPECT_EQ(value({}, "NODAServiceVersion"), "11.4.138.0");

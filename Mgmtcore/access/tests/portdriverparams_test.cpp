@@ -90,14 +90,15 @@ class PortDriverLab : public accesstest::AccessLab {
 TEST_F(PortDriverLab, TheListHoldsTheWholeTableWithMappedActivationClasses) {
   uint32_t count = 99;
   ASSERT_EQ(GetDriverParamCount(Wwn(2), &count), 0u);
-  ASSERT_EQ(count, 6u);
+  ASSERT_EQ(count, 7u);
   std::vector<DriverParamEntry> out(count);
   CopyDriverParamTable(out.data(), ThreadDriverParamList().port.data(), count);
   std::vector<std::pair<std::string, uint16_t>> seen;
   for (const DriverParamEntry& e : out) seen.emplace_back(e.name, e.activation);
   const std::vector<std::pair<std::string, uint16_t>> expected = {{"DriverTraceMask", 0}, {"Network", 0},
                                                                   {"LinkTimeOut", 1},     {"QueueDepth", 5},
-                                                                  {"Topology", 0},        {"ScanDown", 5}};
+                                                                  {"Topology", 0},        {"ScanDown", 5},
+                                                                  {"AutoMap", 5}};
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(out[2].low, 1u);
   EXPECT_EQ(out[2].high, 500u);
@@ -132,7 +133,7 @@ TEST_F(PortDriverLab, TwoThreadsEachGetTheirOwnPortsTable) {
   a.join();
   b.join();
   EXPECT_EQ(names[0], (std::vector<std::string>{"DriverTraceMask", "Network", "LinkTimeOut", "QueueDepth", "Topology",
-                                                "ScanDown"}));
+                                                "ScanDown", "AutoMap"}));
   ASSERT_EQ(names[1].size(), 15u);
   EXPECT_EQ(names[1][0], "LinkSpeed");
 }

@@ -111,15 +111,19 @@ TEST_F(StartedHost, NodeAddressListOfTheLocalPorts) {
   Start();
   auto ports = apitest::FcPortWwns(lab_);
   const size_t fcPorts = ports.size();
-  for (const auto& a : lab_.adapters)
-    for (const auto& p : a.ports)
-      for (const auto& f : p.functions)
-        if (f.kind == simhw::FunctionKind::Nic && f.ids.deviceId == 0xE220) {
-          HBA_WWN w{};
-          std::copy(f.mac.begin(), f.mac.end(), w.wwn);
-          ports.push_back(w);
-        }
-  ASSERT_EQ(ports.size(), fcPorts + 2);
+  // The iSCSI initiators (Logical HBA 0 of each iSCSI function), then the
+  // NIC functions, all named by their MACs.
+  for (const bool iscsi : {true, false})
+    for (const auto& a : lab_.adapters)
+      for (const auto& p : a.ports)
+        for (const auto& f : p.functions)
+          if (iscsi ? f.kind == simhw::FunctionKind::Iscsi
+                    : f.kind == simhw::FunctionKind::Nic && f.ids.deviceId == 0xE220) {
+            HBA_WWN w{};
+            std::copy(f.mac.begin(), f.mac.end(), w.wwn);
+            ports.push_back(w);
+          }
+  ASSERT_EQ(ports.size(), fcPorts + 4);
   RM_HostAddr value;
   std::memcpy(&value, ports[0].wwn, 8);
   std::vector<uint8_t> buffer(8 + 8 * 16);

@@ -1,5 +1,7 @@
 #include "PortcmdLab.h"
 
+#include <cstdio>
+
 #include <filesystem>
 #include <fstream>
 
@@ -104,26 +106,36 @@ std::string DefaultLabListOfAgent(const std::string& hostName, const simhw::Lab&
     list += std::string("Model          : ") + p.model + "\n";
     list += "Discovery      : RM\n\n";
   }
-  // The NIC functions of the flash-object adapter, named by their MACs.
-  for (const auto& a : lab.adapters)
-    for (const auto& port : a.ports)
-      for (const auto& f : port.functions) {
-        if (f.kind != simhw::FunctionKind::Nic || f.ids.deviceId != 0xE220) continue;
-        const std::string mac = simhw::macText(f.mac);
-        list += "Permanent MAC  : " + mac + "\n";
-        list += "Current MAC    : " + mac + "\n";
-        list += "Flags          : 0000e220\n";
-        list += "Host Name      : " + hostName + "\n";
-        list += "Mfg            : Korvat\n";
-        list += "Serial No.     : " + a.serial + "\n";
-        list += "Port Number    : " + std::to_string(port.number) + "\n";
-        list += "Mode           : Initiator\n";
-        list += "PCI Bus Number : " + std::to_string(a.bus) + "\n";
-        list += "PCI Function   : " + std::to_string(f.pciFunction) + "\n";
-        list += "Port Type      : NIC\n";
-        list += "Model          : " + a.model + "\n";
-        list += "Discovery      : RM\n\n";
-      }
+  // The iSCSI initiators of the converged adapter (Logical HBA 0 of each
+  // iSCSI function), then the NIC functions of the flash-object adapter,
+  // all named by their MACs.
+  auto macBlock = [&](const simhw::Adapter& a, uint32_t portNumber, const simhw::Function& f, bool iscsi) {
+    const std::string mac = simhw::macText(f.mac);
+    char flags[16];
+    std::snprintf(flags, sizeof flags, "0000%04x", iscsi ? f.ids.deviceId : 0xE220u);
+    list += "Permanent MAC  : " + mac + "\n";
+    list += "Current MAC    : " + mac + "\n";
+    if (iscsi) list += "Logical HBA#   : 0\n";
+    list += std::string("Flags          : ") + flags + "\n";
+    list += "Host Name      : " + hostName + "\n";
+    list += "Mfg            : Korvat\n";
+    list += "Serial No.     : " + a.serial + "\n";
+    list += "Port Number    : " + std::to_string(portNumber) + "\n";
+    list += "Mode           : Initiator\n";
+    list += "PCI Bus Number : " + std::to_string(a.bus) + "\n";
+    list += "PCI Function   : " + std::to_string(f.pciFunction) + "\n";
+    list += std::string("Port Type      : ") + (iscsi ? "iSCSI" : "NIC") + "\n";
+    list += "Model          : " + a.model + "\n";
+    list += "Discovery      : RM\n\n";
+  };
+  for (const bool iscsi : {true, false})
+    for (const auto& a : lab.adapters)
+      for (const auto& port : a.ports)
+        for (const auto& f : port.functions) {
+          const bool wanted = iscsi ? f.kind == simhw::FunctionKind::Iscsi
+                                    : f.kind == simhw::FunctionKind::Nic && f.ids.deviceId == 0xE220;
+          if (wanted) macBlock(a, port.number, f, iscsi);
+        }
   return FromLab(list, lab);
 }
 

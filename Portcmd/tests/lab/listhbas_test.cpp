@@ -99,6 +99,34 @@ PCI Function   : 5
 Port Type      : FCoE
 Model          : KVC-10202
 
+Permanent MAC  : 00-1f-2b-e0-63-22
+Current MAC    : 00-1f-2b-e0-63-22
+Logical HBA#   : 0
+Flags          : 80000722
+Host Name      : KVTHOST
+Mfg            : Korvat
+Serial No.     : KV57443002
+Port Number    : 0
+Mode           : Initiator
+PCI Bus Number : 6
+PCI Function   : 2
+Port Type      : iSCSI
+Model          : KVC-10202
+
+Permanent MAC  : 00-1f-2b-e0-63-26
+Current MAC    : 00-1f-2b-e0-63-26
+Logical HBA#   : 0
+Flags          : 80000722
+Host Name      : KVTHOST
+Mfg            : Korvat
+Serial No.     : KV57443002
+Port Number    : 1
+Mode           : Initiator
+PCI Bus Number : 6
+PCI Function   : 3
+Port Type      : iSCSI
+Model          : KVC-10202
+
 Permanent MAC  : 00-1f-2b-e0-63-31
 Current MAC    : 00-1f-2b-e0-63-31
 Flags          : 8000e220

@@ -95,6 +95,9 @@ uint32_t driverParamValue(uint32_t scsiPort, const std::string& name);
 // The port driver's current value of a parameter (its default until its
 // device control set it).
 uint32_t portDriverParamValue(uint32_t scsiPort, const std::string& name);
+// The port driver starts with this current value (a setting it read at its
+// start).
+void setPortDriverParamValue(uint32_t scsiPort, const std::string& name, uint32_t value);
 
 // Persistent bindings the driver of a board holds (by SCSI port), as the
 // miniport binding list reports them and the immediate binding requests

@@ -45,6 +45,7 @@ constexpr Param kParams[] = {
     {"QueueDepth", 1, 254, 32, 0x0001, 2, "Commands per LUN"},
     {"Topology", 0, 3, 2, 0x0001, 3, "0 loop, 1 point to point, 2 auto"},
     {"ScanDown", 0, 1, 1, 0x0001, 2, "Scan targets from the highest id"},
+    {"AutoMap", 0, 1, 0, 0x0001, 2, "Map discovered targets automatically"},
 };
 
 constexpr const char kRunningValues[] = "portDriverParams";
@@ -117,6 +118,13 @@ uint32_t portDriverParamValue(uint32_t scsiPort, const std::string& name) {
   for (const Param& p : kParams)
     if (name == p.name) return p.def;
   return 0;
+}
+
+void setPortDriverParamValue(uint32_t scsiPort, const std::string& name, uint32_t value) {
+  updateBoardState(scsiPort, [&](json& s) {
+    if (!s.is_object()) s = json::object();
+    s[kRunningValues][name] = value;
+  });
 }
 
 }  // namespace fabric

@@ -49,7 +49,7 @@ TEST_F(ManagerTest, DefaultLabBuildsBothControllersWithTheirPortsAndFunctions) {
     EXPECT_EQ(f->port->iscsiCount, 1u);
     EXPECT_EQ(f->wwn[6], 0);
     EXPECT_EQ(f->primaryMacText, MacText(f->wwn.data()));
-    EXPECT_EQ(m.GetFunctionByWwn(f->wwn.data()), nullptr) << "only logical HBAs enter the name map";
+    EXPECT_EQ(m.GetFunctionByWwn(f->wwn.data()), f.get()) << "a function enters the name map with its logical HBA";
   }
 
   // The NIC functions are named by their MAC addresses.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "access/MiniportBoards.h"
+#include "api/LocalGates.h"
 #include "api/LocalHelpers.h"
 #include "api/Status.h"
 #include "base/Trace.h"
@@ -40,9 +41,7 @@ template <class Call, class After>
 uint32_t RunAuthentication(const char* operation, const char* libraryCall, const HBA_WWN& wwn, Call call, After after) {
   const int32_t board = core::GetBoardNumberFromWwn(wwn.wwn);
   if (board < 0) return kStatusInvalidHandle;
-  uint32_t value = 0;
-  if (core::_IntGetHBAFeature(wwn.wwn, kFeatureAuthentication, &value) == 0 && value == 0)
-    return kStatusNotSupportedByHardware;
+  if (FeatureOff(wwn.wwn, kFeatureAuthentication)) return kStatusNotSupportedByHardware;
 
   SemaphoreTrace(operation, ": calling acquireHbaSemaphoreByBoardNumber");
   if (core::acquireHbaSemaphoreByBoardNumber(board) != 0) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "api/LocalGates.h"
 #include "api/PortRoutines.h"
 #include "api/Status.h"
 #include "base/Trace.h"
@@ -19,10 +20,6 @@
 using namespace api;
 
 namespace {
-
-void Trace(const char* operation) {
-  if (core::LogOn(core::kLogEntry)) core::LogLine(core::RmLogFile.load(), operation);
-}
 
 constexpr uint32_t kFeatureDiagnostics = 9;
 // Set on converged functions: their registers are read another way.
@@ -69,7 +66,7 @@ void CopyDPortResults(const RM_DiagResultsDPort& from, RM_DiagResultsDPort& to) 
 }  // namespace
 
 KVT_EXPORT RM_STATUS LRM_DiagReadPCIRegisters(HBA_WWN wwn, void* registers) {
-  Trace("LRM_DiagReadPCIRegisters:");
+  TraceCall("LRM_DiagReadPCIRegisters:");
   if (registers == nullptr) return kStatusInvalidArgument;
   uint8_t data[RM_PCI_REGISTERS_V1_SIZE] = {};
   const uint32_t status = Routines().readPciRegisters(wwn.wwn, 0, data, sizeof data);
@@ -81,7 +78,7 @@ KVT_EXPORT RM_STATUS LRM_DiagReadPCIRegisters(HBA_WWN wwn, void* registers) {
 // the plain set 0); a failed read that another way may serve falls back to
 // the version-1 read, unless the port is a converged function.
 KVT_EXPORT RM_STATUS LRM_DiagReadPCIRegistersV2(HBA_WWN wwn, RM_PciRegistersV2* registers) {
-  Trace("LRM_DiagReadPCIRegistersV2:");
+  TraceCall("LRM_DiagReadPCIRegistersV2:");
   if (registers == nullptr) return kStatusInvalidArgument;
   const int32_t boardClass = core::GetBoardClassByWwn(wwn.wwn);
   if (boardClass == -1) return kStatusNotKorvatPort;
@@ -106,104 +103,104 @@ KVT_EXPORT RM_STATUS LRM_DiagReadPCIRegistersV2(HBA_WWN wwn, RM_PciRegistersV2* 
 }
 
 KVT_EXPORT RM_STATUS LRM_DiagGetLoadListParams(HBA_WWN wwn, void* loadList) {
-  Trace("LRM_DiagGetLoadListParams:");
+  TraceCall("LRM_DiagGetLoadListParams:");
   return Routines().getLoadListParams(wwn.wwn, loadList);
 }
 
 KVT_EXPORT RM_STATUS LRM_DiagGetWakeupParams(HBA_WWN wwn, void* wakeup) {
-  Trace("LRM_DiagGetWakeupParams:");
+  TraceCall("LRM_DiagGetWakeupParams:");
   return Routines().getWakeupParams(wwn.wwn, wakeup);
 }
 
 KVT_EXPORT RM_STATUS LRM_DiagGetLoopMap(HBA_WWN wwn, void* loopMap) {
-  Trace("LRM_DiagGetLoopMap:");
+  TraceCall("LRM_DiagGetLoopMap:");
   return Routines().getLoopMap(wwn.wwn, loopMap);
 }
 
 KVT_EXPORT RM_STATUS LRM_DiagBeacon(HBA_WWN wwn, int32_t on) {
-  Trace("LRM_DiagBeacon:");
+  TraceCall("LRM_DiagBeacon:");
   return Routines().beacon(wwn.wwn, on);
 }
 
 KVT_EXPORT RM_STATUS LRM_DiagBeaconState(HBA_WWN wwn, uint32_t* state) {
-  Trace("LRM_DiagBeaconState:");
+  TraceCall("LRM_DiagBeaconState:");
   return Routines().beaconState(wwn.wwn, state);
 }
 
 KVT_EXPORT RM_STATUS LRM_DiagRunPOST(HBA_WWN wwn, int32_t* testId) {
-  Trace("LRM_DiagRunPOST:");
+  TraceCall("LRM_DiagRunPOST:");
   return Routines().runPost(wwn.wwn, testId);
 }
 
 KVT_EXPORT RM_STATUS LRM_DiagLoopBackTest(HBA_WWN wwn, int32_t kind, int32_t count, int32_t stopOnError,
                                           int32_t* testId) {
-  Trace("LRM_DiagLoopBackTest:");
+  TraceCall("LRM_DiagLoopBackTest:");
   return Routines().loopBackTest(wwn.wwn, kind, count, stopOnError, testId, 0, nullptr);
 }
 
 KVT_EXPORT RM_STATUS LRM_DiagLoopBackTestV2(HBA_WWN wwn, int32_t kind, int32_t count, int32_t stopOnError,
                                             int32_t* testId, int32_t infinite, const char* pattern) {
-  Trace("LRM_DiagLoopBackTestV2:");
+  TraceCall("LRM_DiagLoopBackTestV2:");
   return Routines().loopBackTestV2(wwn.wwn, kind, count, stopOnError, testId, infinite, pattern);
 }
 
 // The routine refuses a kind the adapter's features do not allow (251).
 KVT_EXPORT RM_STATUS LRM_DiagLoopBackTestV3(HBA_WWN wwn, int32_t kind, int32_t count, int32_t stopOnError,
                                             int32_t* testId, int32_t infinite, const char* pattern) {
-  Trace("LRM_DiagLoopBackTestV3:");
+  TraceCall("LRM_DiagLoopBackTestV3:");
   return Routines().loopBackTestV3(wwn.wwn, kind, count, stopOnError, testId, infinite, pattern);
 }
 
 KVT_EXPORT RM_STATUS LRM_DiagPciLoopBackTest(HBA_WWN wwn, int32_t count, int32_t stopOnError, int32_t* testId) {
-  Trace("LRM_DiagPciLoopBackTest:");
+  TraceCall("LRM_DiagPciLoopBackTest:");
   return Routines().pciLoopBackTest(wwn.wwn, count, stopOnError, testId, 0, nullptr);
 }
 
 KVT_EXPORT RM_STATUS LRM_DiagPciLoopBackTestV2(HBA_WWN wwn, int32_t count, int32_t stopOnError, int32_t* testId,
                                                int32_t infinite, const char* pattern) {
-  Trace("LRM_DiagPciLoopBackTestV2:");
+  TraceCall("LRM_DiagPciLoopBackTestV2:");
   return Routines().pciLoopBackTestV2(wwn.wwn, count, stopOnError, testId, infinite, pattern);
 }
 
 KVT_EXPORT RM_STATUS LRM_DiagEchoTest(HBA_WWN wwn, HBA_WWN destination, int32_t count, int32_t stopOnError,
                                       int32_t* testId) {
-  Trace("LRM_DiagEchoTest:");
+  TraceCall("LRM_DiagEchoTest:");
   return Routines().echoTest(wwn.wwn, destination.wwn, count, stopOnError, testId, 0, nullptr);
 }
 
 KVT_EXPORT RM_STATUS LRM_DiagEchoTestV2(HBA_WWN wwn, HBA_WWN destination, int32_t count, int32_t stopOnError,
                                         int32_t* testId, int32_t infinite, const char* pattern) {
-  Trace("LRM_DiagEchoTestV2:");
+  TraceCall("LRM_DiagEchoTestV2:");
   return Routines().echoTestV2(wwn.wwn, destination.wwn, count, stopOnError, testId, infinite, pattern);
 }
 
 KVT_EXPORT RM_STATUS LRM_DiagGetResults(HBA_WWN wwn, int32_t testId, RM_DiagResults* results) {
-  Trace("LRM_DiagGetResults:");
+  TraceCall("LRM_DiagGetResults:");
   return Routines().getResults(wwn.wwn, testId, results);
 }
 
 KVT_EXPORT RM_STATUS LRM_DiagCancelDiagnostic(HBA_WWN wwn, int32_t testId) {
-  Trace("LRM_DiagCancelDiagnostic:");
+  TraceCall("LRM_DiagCancelDiagnostic:");
   return Routines().cancelDiagnostic(wwn.wwn, testId);
 }
 
 KVT_EXPORT RM_STATUS LRM_DiagMDIOSelfTest(HBA_WWN wwn, int32_t* testId) {
-  Trace("LRM_DiagMDIOSelfTest:");
+  TraceCall("LRM_DiagMDIOSelfTest:");
   return Routines().mdioSelfTest(wwn.wwn, testId);
 }
 
 KVT_EXPORT RM_STATUS LRM_DiagRunTDR(HBA_WWN wwn, int32_t* testId, uint64_t /*reserved*/) {
-  Trace("LRM_DiagRunTDR:");
+  TraceCall("LRM_DiagRunTDR:");
   return Routines().runTdr(wwn.wwn, testId);
 }
 
 KVT_EXPORT RM_STATUS LRM_DiagSetNVP(HBA_WWN wwn, int32_t nvp) {
-  Trace("LRM_DiagSetNVP:");
+  TraceCall("LRM_DiagSetNVP:");
   return Routines().setNvp(wwn.wwn, nvp);
 }
 
 KVT_EXPORT RM_STATUS LRM_DiagDPortTest(HBA_WWN wwn, int32_t /*mode*/, int32_t* testId) {
-  Trace("LRM_DiagDPortTest:");
+  TraceCall("LRM_DiagDPortTest:");
   const uint32_t status = Routines().dportTest(wwn.wwn, testId);
   plat::sleepMs(kDPortStartPauseMs);
   return status;
@@ -211,7 +208,7 @@ KVT_EXPORT RM_STATUS LRM_DiagDPortTest(HBA_WWN wwn, int32_t /*mode*/, int32_t* t
 
 // A failed read leaves the caller's record as it was.
 KVT_EXPORT RM_STATUS LRM_DiagGetResultsDPort(HBA_WWN wwn, int32_t testId, RM_DiagResultsDPort* results) {
-  Trace("LRM_DiagGetResultsDPort:");
+  TraceCall("LRM_DiagGetResultsDPort:");
   if (results == nullptr) return kStatusInvalidArgument;
   RM_DiagResultsDPort read{};
   const uint32_t status = Routines().dportGetResults(wwn.wwn, testId, &read);

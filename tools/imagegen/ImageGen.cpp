@@ -1,6 +1,7 @@
 #include "imagegen/ImageGen.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 namespace imagegen {
@@ -112,6 +113,9 @@ Area DwcArea(const std::vector<Program>& programs) {
     a.type = programs.front().type;
     a.id = programs.front().id;
   }
+  // The programs follow a lead word (0xFF000000 and above): readers that
+  // start at the area's content take the first program one word later.
+  AppendWord(a.content, 0xFF000000);
   for (const Program& p : programs) Append(a.content, BuildProgram(p));
   return a;
 }
@@ -169,6 +173,44 @@ Bytes LegacyImage(uint32_t imagebase, const std::vector<Program>& loadList, uint
     AppendWord(a.content, 0xFFFFFFFF);
   }
   return BuildArea(a, 1);
+}
+
+Bytes UfiFile(const Ufi& u) {
+  Bytes b(u.bytes, 0);
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+  };
+  const bool later = u.generation != '1' && u.generation != '2';
+  const char* signature = later ? "Lab converged adapter firmware file, later layout" : "Fernwalker Company UFI";
+  std::memcpy(b.data(), signature, std::strlen(signature));
+  if (!later) {
+    put(40, u.vendorId);
+    put(44, u.deviceId);
+  } else {
+    std::memcpy(b.data() + 52, "0301", 4);
+    b[96] = u.asicSupport;
+  }
+  put(56, static_cast<uint32_t>(int64_t(u.bytes) + u.lengthDelta));
+  const std::string build = std::string(1, u.generation) + " 10.2.1.0";
+  std::memcpy(b.data() + 72, build.data(), build.size());
+  if (u.directoryAt != 0) {
+    static const char cookie[32] = {'*', '*', '*', ' ', 'F', 'K', ' ', 'F', 'L', 'A', 'S', 0, 0, 0, 0, 0,
+                                    'H', ' ', 'D', 'I', 'R', 'E', 'C', 'T', 'O', 'R', 'Y', ' ', '*', '*', '*', ' '};
+    std::memcpy(b.data() + u.directoryAt, cookie, 32);
+    for (size_t k = 0; k < u.directoryDevices.size() && k < 8; ++k) {
+      put(u.directoryAt + 48 + 16 * k, u.vendorId);
+      put(u.directoryAt + 52 + 16 * k, u.directoryDevices[k]);
+    }
+  }
+  return b;
+}
+
+Bytes ImageHeaderFile(uint32_t typeWord, uint16_t kind, size_t size) {
+  Bytes b(std::max<size_t>(size, 12), 0);
+  SetWord(b, 4, typeWord);
+  SetWord(b, 8, uint32_t(kind) << 16 | 0x0102);
+  b.resize(size);
+  return b;
 }
 
 bool WriteFile(const std::string& path, const Bytes& b) {

@@ -48,7 +48,7 @@ struct Area {
 // An AWC area whose id word lands at file offset 624 when it is the first
 // area; with a key record at its content's end when 'kekId' is not empty.
 Area AwcArea(uint8_t idByte, const std::string& kekId = "", uint32_t kekFlag = 1);
-// A DWC area of programs (AVersion from the first one).
+// A DWC area: a lead word, then the programs (AVersion from the first one).
 Area DwcArea(const std::vector<Program>& programs);
 Area BwcArea(uint8_t id, uint16_t deviceId);
 Area FwcArea(const Program& p);
@@ -62,6 +62,26 @@ Bytes BuildCombined(const std::vector<Area>& areas, int imageFormat);
 // as its load list (ended by 0xFFFFFFFF), or imagebase 0 an AWC-style
 // image with its id byte at offset 624.
 Bytes LegacyImage(uint32_t imagebase, const std::vector<Program>& loadList, uint8_t awcIdByte = 0);
+
+// A UFI file of the converged adapters: the first layout (build version
+// "2 ...") or the later one ("3 ..."/"4 ..." with its ASIC support byte),
+// header words little-endian, fileLength the file's real length plus
+// 'lengthDelta' (so 0 is exact), and a flash directory at 'directoryAt'
+// (0: none) naming 'directoryDevices'.
+struct Ufi {
+  char generation = '2';
+  uint32_t vendorId = 0x1F2B;
+  uint32_t deviceId = 0;
+  uint8_t asicSupport = 0;
+  int lengthDelta = 0;
+  size_t bytes = 4096;
+  size_t directoryAt = 0;
+  std::vector<uint32_t> directoryDevices;
+};
+Bytes UfiFile(const Ufi& u);
+// The 140-byte image header of the flash-object adapters' files: word 1
+// the type word, the upper half of word 2 'kind'; 'size' bytes in all.
+Bytes ImageHeaderFile(uint32_t typeWord, uint16_t kind, size_t size = 140);
 
 // Mutators.
 void SetWord(Bytes& b, size_t offset, uint32_t value);  // big-endian

@@ -105,7 +105,7 @@ Bytes FdCombined(int format, std::vector<Program> programs = {Prg(2, 0xC1), Prg(
   return imagegen::BuildCombined({imagegen::AwcArea(0xCA), imagegen::DwcArea(programs)}, format);
 }
 // Offset of the first program of the DWC area of FdCombined.
-size_t FirstDwcProgram(int format) { return 128 + 1024 + (format == 1 ? 4 : 0) + 128; }
+size_t FirstDwcProgram(int format) { return 128 + 1024 + (format == 1 ? 4 : 0) + 128 + 4; }
 
 TEST_F(ImageFiles, MutationsOfCombinedImages) {
   struct Row {
@@ -149,6 +149,12 @@ TEST_F(ImageFiles, MutationsOfCombinedImages) {
                                          imagegen::FwcArea(Signed(2, FamilyIdList(0xF180, ListKind::kFwc, false)[1]))},
                                         1);
        }, "fwc.all", 0xF180, 0, 0, kSubtypeFwc},
+      {"signed programs on 0xF180, the first after the lead word", [] {
+         return imagegen::BuildCombined(
+             {imagegen::DwcArea({Signed(2, FamilyIdList(0xF180, ListKind::kFuncFw, false)[1]),
+                                 Signed(7, FamilyIdList(0xF180, ListKind::kSli2, false)[1], "KORVAT DOWNLOAD KEK 1")})},
+             1);
+       }, "signed.all", 0xF180, 0, 0, kSubtypeDwc},
       {"unsigned program on 0xF180", [] {
          return imagegen::BuildCombined({imagegen::AwcArea(114, "KORVAT DOWNLOAD KEK 1"),
                                          imagegen::DwcArea({Prg(2, FamilyIdList(0xF180, ListKind::kFuncFw, false)[1])})},

@@ -1,0 +1,121 @@
+#include "download/UfiFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "imagegen/ImageGen.h"
+
+namespace maint {
+namespace {
+
+std::string Write(const std::string& name, const imagegen::Bytes& bytes) {
+  const std::string path = (std::filesystem::path(::testing::TempDir()) / name).string();
+  EXPECT_TRUE(imagegen::WriteFile(path, bytes));
+  return path;
+}
+
+constexpr uint32_t kVk2Nic = 0x0700, kVk2Fcoe = 0x0704, kVk3Nic = 0x0710, kKestruneNic = 0x0720;
+
+TEST(UfiFiles, SuitabilityByGeneration) {
+  struct Row {
+    const char* what;
+    imagegen::Ufi file;
+    uint32_t device, vendor, revision;
+    uint32_t expected;
+  };
+  auto vk2 = [](uint32_t device, size_t dirAt = 0, std::vector<uint32_t> devices = {}) {
+    imagegen::Ufi u;
+    u.deviceId = device;
+    u.directoryAt = dirAt;
+    u.directoryDevices = std::move(devices);
+    return u;
+  };
+  auto later = [](char generation, uint8_t asic, int delta = 0) {
+    imagegen::Ufi u;
+    u.generation = generation;
+    u.asicSupport = asic;
+    u.lengthDelta = delta;
+    return u;
+  };
+  const Row rows[] = {
+      {"VK2: vendor and device equal, no directory read", vk2(kVk2Nic), kVk2Nic, 0x1F2B, 0, 0},
+      {"VK2: another vendor", vk2(kVk2Nic), kVk2Nic, 0x1F2C, 0, 194},
+      {"VK2: another device, directory naming a VK2 device", vk2(0x0999, 256, {0x0999, kVk2Fcoe}), kVk2Nic, 0x1F2B, 0,
+       0},
+      {"VK2: directory naming none", vk2(0x0999, 256, {0x0999}), kVk2Nic, 0x1F2B, 0, 194},
+      {"VK2: directory cookie off the 32-byte steps", vk2(0x0999, 260, {kVk2Fcoe}), kVk2Nic, 0x1F2B, 0, 200},
+      {"VK2: a VK3 file", later('3', 0), kVk2Nic, 0x1F2B, 0, 194},
+      {"VK2: length exact", vk2(kVk2Nic), kVk2Nic, 0x1F2B, 0, 0},
+      {"length one byte over the file: short", [] {
+         imagegen::Ufi u;
+         u.deviceId = 0x0700;
+         u.lengthDelta = 1;
+         return u;
+       }(), kVk2Nic, 0x1F2B, 0, 197},
+      {"length one byte under the file: long", [] {
+         imagegen::Ufi u;
+         u.deviceId = 0x0700;
+         u.lengthDelta = -1;
+         return u;
+       }(), kVk2Nic, 0x1F2B, 0, 196},
+      {"VK3 of revision 15 takes any ASIC byte", later('3', 0), kVk3Nic, 0x1F2B, 15, 0},
+      {"VK3-R: ASIC 16", later('3', 16), kVk3Nic, 0x1F2B, 16, 0},
+      {"VK3-R: ASIC 17", later('3', 17), kVk3Nic, 0x1F2B, 16, 0},
+      {"VK3-R: ASIC 15", later('3', 15), kVk3Nic, 0x1F2B, 16, 194},
+      {"VK3-R P2: ASIC 17", later('3', 17), kVk3Nic, 0x1F2B, 17, 0},
+      {"VK3-R P2: ASIC 16", later('3', 16), kVk3Nic, 0x1F2B, 17, 194},
+      {"VK3: a Kestrune file", later('4', 17), kVk3Nic, 0x1F2B, 17, 194},
+      {"Kestrune: ASIC equal to the revision", later('4', 5), kKestruneNic, 0x1F2B, 5, 0},
+      {"Kestrune: ASIC below the revision", later('4', 4), kKestruneNic, 0x1F2B, 5, 194},
+      {"Kestrune: length off", later('4', 5, 1), kKestruneNic, 0x1F2B, 5, 197},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    const std::string path = Write("f" + std::to_string(n++) + ".ufi", imagegen::UfiFile(r.file));
+    EXPECT_EQ(VerifyCNAFirmware(r.device, r.vendor, 0, 0, r.revision, path.c_str()), r.expected) << r.what;
+  }
+}
+
+TEST(UfiFiles, NamesAndUnreadableFiles) {
+  imagegen::Ufi u;
+  u.deviceId = kVk2Nic;
+  const std::string backup = Write("copy.ufi.bak", imagegen::UfiFile(u));
+  EXPECT_EQ(VerifyCNAFirmware(kVk2Nic, 0x1F2B, 0, 0, 0, backup.c_str()), 0u) << ".ufi anywhere in the path";
+  const std::string other = Write("image.bin", imagegen::UfiFile(u));
+  EXPECT_EQ(VerifyCNAFirmware(kVk2Nic, 0x1F2B, 0, 0, 0, other.c_str()), 194u);
+  EXPECT_EQ(VerifyCNAFirmware(kVk2Nic, 0x1F2B, 0, 0, 0, "/no/such/file.ufi"), 199u);
+  const std::string tiny = Write("tiny.ufi", imagegen::Bytes(50, 0));
+  EXPECT_EQ(VerifyCNAFirmware(kVk2Nic, 0x1F2B, 0, 0, 0, tiny.c_str()), 197u);
+  EXPECT_EQ(VerifyUFIFileSize("/no/such/file.ufi"), 200u);
+}
+
+TEST(UfiFiles, BuildVersions) {
+  struct Row {
+    const char* text;
+    uint32_t status;
+    uint8_t generation;
+    const char* version;
+  } rows[] = {{"2 10.2.1.0", 0, 2, "10.2.1.0"}, {"1.4", 0, 2, "1.4"}, {"4 11.0", 0, 4, "11.0"},
+              {"9 1.0", 1, 0, ""},           {"", 4, 0, ""}};
+  for (const Row& r : rows) {
+    uint8_t generation = 0;
+    char version[24] = {};
+    EXPECT_EQ(ParseUFIBuildVersion(r.text, &generation, version, sizeof version), r.status) << r.text;
+    if (r.status != 0) continue;
+    EXPECT_EQ(generation, r.generation) << r.text;
+    EXPECT_STREQ(version, r.version);
+  }
+}
+
+TEST(UfiFiles, FlashUpgradeStatusMap) {
+  const struct {
+    uint32_t flash, management;
+  } rows[] = {{0, 0},    {39, 200},  {40, 244},  {55, 247},  {162, 194}, {173, 64},
+              {235, 2},  {318, 169}, {336, 203}, {337, 209}, {1, 114},   {999, 114}};
+  for (const auto& r : rows) EXPECT_EQ(MapFlashUpgradeStatus(r.flash), r.management) << r.flash;
+}
+
+}  // namespace
+}  // namespace maint

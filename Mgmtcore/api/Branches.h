@@ -262,6 +262,9 @@ class CimBranch {
   virtual uint32_t SetNetbootParams(RM_HostAddr host, HBA_WWN wwn, uint32_t value, const char* text);
   virtual uint32_t ResetHBA(RM_HostAddr host, HBA_WWN wwn, uint32_t kind);
   virtual uint32_t DownloadFirmware(RM_HostAddr host, HBA_WWN wwn, const char* fileName, uint32_t flags);
+  // Whether the host's CIM provider can answer the queries of a firmware
+  // verification: 0 yes, 248 it cannot take part.
+  virtual uint32_t CimCheckVerifySupport(RM_HostAddr host, HBA_WWN wwn);
 
  protected:
   static uint32_t Unreachable(const RM_HostAddr& host);

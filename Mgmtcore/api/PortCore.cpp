@@ -18,6 +18,7 @@ PortCore Defaults() {
   c.getOstrelParams = [](int32_t, void*, int32_t) { return kStatusNotSupported; };
   c.setOstrelParam = [](int32_t, int32_t, int32_t) { return kStatusNotSupported; };
   c.ostrelDownload = [](int32_t, const char*, int32_t) { return kStatusNotSupported; };
+  c.verifyOstrelFile = [](const char*, uint32_t*, uint32_t*) { return kStatusNotSupported; };
   c.ostrelTest = [](int32_t, int32_t, int32_t, int32_t, const int32_t*) { return kStatusNotSupported; };
   c.chipRecord = [](PortCore::ChipRecord, int32_t, void*) { return kStatusNotSupported; };
   c.scsiInquiry = [](const uint8_t*, const uint8_t*, const uint8_t*, uint64_t, void*, uint32_t, void*, uint32_t) {
@@ -76,7 +77,7 @@ PortCore Defaults() {
 using SeamType =
     core::ServiceSeam<PortCore, &PortCore::downloadFirmware, &PortCore::resetHba, &PortCore::getFwParams,
                       &PortCore::setFwParam, &PortCore::getOstrelParams, &PortCore::setOstrelParam,
-                      &PortCore::ostrelDownload, &PortCore::ostrelTest, &PortCore::chipRecord,
+                      &PortCore::ostrelDownload, &PortCore::verifyOstrelFile, &PortCore::ostrelTest, &PortCore::chipRecord,
                       &PortCore::scsiInquiry, &PortCore::scsiReadCapacity, &PortCore::vpScsiReportLuns,
                       &PortCore::getStoredBindings, &PortCore::getCurrentBindings, &PortCore::setBindingsImmediate,
                       &PortCore::setStoredBindings, &PortCore::removeStoredBindings,

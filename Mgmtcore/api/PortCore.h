@@ -30,6 +30,9 @@ struct PortCore {
   std::function<uint32_t(int32_t board, int32_t id, int32_t value)> setOstrelParam;
   std::function<uint32_t(int32_t board, const char* fileName, int32_t flags)> ostrelDownload;
   std::function<uint32_t(int32_t board, int32_t test, int32_t port, int32_t words, const int32_t* values)> ostrelTest;
+  // The chip's firmware file check (no board): its own result codes, the
+  // second output the file's size.
+  std::function<uint32_t(const char* fileName, uint32_t* detail, uint32_t* size)> verifyOstrelFile;
   // The chip's CEE, ETS, FIP and FCF records of a table board (0 to 255).
   enum class ChipRecord { CeeAddl, GetEts, SetEts, GetFip, SetFip, FcfList };
   std::function<uint32_t(ChipRecord which, int32_t board, void* record)> chipRecord;

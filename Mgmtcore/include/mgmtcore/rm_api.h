@@ -777,6 +777,16 @@ RM_STATUS RM_SendHBAFileW(RM_HostAddr host, HBA_WWN wwn, const char16_t* destina
 /* Flag bit 0x4: the download's own status, without the completion wait. */
 RM_STATUS RM_DownloadFirmwareA(RM_HostAddr host, HBA_WWN wwn, const char* fileName, uint32_t flags);
 RM_STATUS RM_DownloadFirmwareW(RM_HostAddr host, HBA_WWN wwn, const char16_t* fileName, uint32_t flags);
+/* Whether the image file (read on this host) suits the port's adapter: 0
+ * suits; 190 not a port of ours; 194 incompatible; 200 the file cannot be
+ * opened (or a wide name does not fit 259 bytes); 251 no download feature;
+ * 64 busy; or a status of the adapter queries and image readers. */
+RM_STATUS RM_VerifyFirmwareA(RM_HostAddr host, HBA_WWN wwn, const char* fileName);
+RM_STATUS RM_VerifyFirmwareW(RM_HostAddr host, HBA_WWN wwn, const char16_t* fileName);
+/* A firmware file of the older FCoE bridge chip, checked alone: 0, 251,
+ * 200 not opened, 195 a failed validation, 1 anything else. */
+RM_STATUS RM_VerifyOstrelFirmwareFileA(const char* fileName);
+RM_STATUS RM_VerifyOstrelFirmwareFileW(const char16_t* fileName);
 RM_STATUS RM_ResetHBA(RM_HostAddr host, HBA_WWN wwn);
 /* Copies the file into the repository folder; the path buffer (260
  * characters) receives the repository name. */

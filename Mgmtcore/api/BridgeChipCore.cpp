@@ -4,6 +4,7 @@
 #include "api/LocalHelpers.h"
 #include "api/PortCore.h"
 #include "cna/bridge/OstrelCommands.h"
+#include "cna/bridge/OstrelConsole.h"
 #include "cna/bridge/OstrelFirmware.h"
 #include "cna/bridge/OstrelParams.h"
 #include "cna/bridge/OstrelSettings.h"
@@ -45,6 +46,12 @@ void InstallBridgeChipRoutines() {
   };
   core.ostrelDownload = [](int32_t board, const char* fileName, int32_t flags) {
     return bridge::CRM_OstrelDownload(static_cast<uint32_t>(board), fileName, static_cast<uint32_t>(flags));
+  };
+  // The console's six arguments: the port, the word count and four values.
+  core.ostrelTest = [](int32_t board, int32_t test, int32_t port, int32_t words, const int32_t* values) {
+    auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
+    return bridge::CRM_OstrelTest(u(board), u(test), u(port), u(words), u(values[0]), u(values[1]), u(values[2]),
+                                  u(values[3]));
   };
   core.chipRecord = ChipRecordOf;
   InstallPortCore(core);

@@ -72,6 +72,12 @@ class IscsiTest : public StartupTest {
     EXPECT_NE(a, nullptr) << name;
     return a ? NODA_do_action(group->tag, a->tag, block.data(), nullptr) : 99;
   }
+  // The initiator line of LogicalHBA0 on port 0 in intr_logopts.txt with
+  // fields 4-12 (the four options, then method, names and secrets), where
+  // its login options are read from.
+  void initiatorLine(const std::string& values) const {
+    writeData("intr_logopts.txt", "Vandrel0,iSCSIPhysicalHBA0,LogicalHBA0," + values + "\n");
+  }
   static NODA_Node* child(NODA_Node* n, const char* name) {
     return n ? NODA_find_child(n, name, NODA_KIND_ANY) : nullptr;
   }

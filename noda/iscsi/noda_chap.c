@@ -12,7 +12,6 @@
 #include "iscsi/noda_targets.h"
 
 enum { P_METHOD = 0, P_INITIATOR_NAME = 1, P_INITIATOR_SECRET = 2, P_TARGET_NAME = 3, P_TARGET_SECRET = 4 };
-#define MAX_CHAP_NAME 255
 
 static const char* param(const char* params, int i) { return params + (size_t)i * NODA_VALUE_SIZE; }
 
@@ -21,10 +20,7 @@ static const char* param(const char* params, int i) { return params + (size_t)i 
 static int check_secret(const char* secret, const char* label) {
   const size_t n = strlen(secret);
   if (n >= 2 && secret[0] == '0' && (secret[1] == 'x' || secret[1] == 'X')) {
-    if (n < 26 || n > 34) {
-      NODA_set_last_status_fmt(8, "%s: Number of characters should be from 24 to 32.", label);
-      return 8;
-    }
+    /* Digits first: an odd count is refused as odd whatever its length. */
     if (!NODA_is_hex_text(secret + 2, n - 2)) {
       NODA_set_last_status(6, "Invalid value. The valid values are 0-9, a-f and A-F.");
       return 6;
@@ -33,6 +29,10 @@ static int check_secret(const char* secret, const char* label) {
       NODA_set_last_status(6, "Invalid value. Odd number of characters are not allowed.");
       return 6;
     }
+    if (n < 26 || n > 34) {
+      NODA_set_last_status_fmt(8, "%s: Number of characters should be from 24 to 32.", label);
+      return 8;
+    }
     return 0;
   }
   if (n < 12 || n > 16) {
@@ -40,13 +40,6 @@ static int check_secret(const char* secret, const char* label) {
     return 8;
   }
   return 0;
-}
-
-/* A name of 256 characters would be cut by the 255 a field keeps. */
-static int check_name(const char* name, const char* label) {
-  if (strlen(name) <= MAX_CHAP_NAME) return 0;
-  NODA_set_last_status_fmt(8, "%s: Number of characters should be from 1 to %d.", label, MAX_CHAP_NAME);
-  return 8;
 }
 
 /* The values reach a comma-separated file: ',', CR and LF are refused. */
@@ -92,8 +85,6 @@ int do_ConfigureCHAP(NODA_Node* authentication, NODA_Node* action, char* params)
     NODA_record_status(38);
     return 1;
   }
-  if (check_name(target_name, "TargetCHAPName") != 0 || (mutual && check_name(initiator_name, "InitiatorCHAPName")))
-    return 1;
   if (check_texts(params) != 0) return 1;
 
   int failed = store(authentication, "AuthenticationMethod", method);

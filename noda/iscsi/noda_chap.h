@@ -13,7 +13,8 @@ extern "C" {
 
 /* Parameters: method, initiator CHAP name, initiator secret, target CHAP
  * name, target secret. A secret is 12-16 characters, or "0x" and an even
- * 24-32 hexadecimal digits; names are 1-255 characters. 0 (also with the
+ * 24-32 hexadecimal digits (names of 256 characters, which a field would
+ * cut, the action table refuses). 0 (also with the
  * warning 137 of a one-way method given initiator values); 1 with the
  * last status of the first refused check (nothing stored) or when a file
  * write failed (the properties stay as stored). */

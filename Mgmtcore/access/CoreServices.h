@@ -48,7 +48,8 @@ struct CoreServices {
   // stays 0, anything else becomes 1.
   std::function<void(uint32_t* status)> mapAuthStatus;
 
-  // Firmware code. Default: 1 (the list cannot be read).
+  // The flash load list (the firmware download's reader). Default: 1 (the
+  // list cannot be read).
   std::function<int(uint32_t board, FlashLoadList* list)> readFlashLoadList;
   // Default: -1 (not a family of the newer expansion-ROM layout).
   std::function<int(uint32_t family)> checkExpRomFamily;

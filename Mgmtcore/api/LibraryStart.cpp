@@ -17,6 +17,7 @@
 #include "access/CoreServices.h"
 #include "access/MiniportBoards.h"
 #include "access/UpperServices.h"
+#include "download/FlashMailbox.h"
 #include "api/Branches.h"
 #include "api/LibraryState.h"
 #include "api/LocalHelpers.h"
@@ -133,6 +134,9 @@ void InstallServicesOfUpperLayers() {
   kvtaccess::CoreServices access;
   access.mapAuthStatus = [](uint32_t* status) { MapAuthStatus(status); };
   access.noSwapSetting = [] { return remote::NoConversionFlag.load(); };
+  access.readFlashLoadList = [](uint32_t board, kvtaccess::FlashLoadList* list) {
+    return maint::ReadFlashLoadList(board, list);
+  };
   kvtaccess::InstallCoreServices(access);
   kvtaccess::UpperServices upper;
   upper.setBootBiosState = [](const uint8_t* wwn, uint32_t enable) { return SetBootBiosState(wwn, enable); };

@@ -22,6 +22,11 @@
 //                                          flash (default 0, 4, 8, 16, 32)
 //   "erased"         [number]             flash areas erased since
 //   "fruVpd"         hex                  the FRU VPD (default from the lab)
+//   "loadList"       {"programs": [{"id": [w4, w5], "flash", "size",
+//                     "header3", "linkBase", "version", "pointerLowBits",
+//                     "free"}], "loop": bool, "empty": bool}
+//                                          the flash load list (default: no
+//                                          program); 0x1D frees an entry
 //   "sfp"            {"present", "qsfp", "a0", "a2"}   the transceiver
 #pragma once
 #include <cstdint>
@@ -37,6 +42,7 @@ namespace simhw::fw {
 uint16_t flashErase(mbox::Call& c);  // 0x01
 uint16_t readFruVpd(mbox::Call& c);  // 0x35
 uint16_t sliConfig(mbox::Call& c);   // 0x9B
+uint16_t deleteProgram(mbox::Call& c);  // 0x1D
 
 // Hooks of the engine's own commands.
 // DUMP type 3: a transceiver page (region 0xA0 or 0xA2).

@@ -470,6 +470,7 @@ const CommandRow kCommands[] = {
     {0x17, "MBX_DUMP", dump},
     {0x1A, "MBX_RESTART", restart},
     {0x1B, "MBX_UPDATE_CFG", updateCfg},
+    {0x1D, "MBX_DEL_LD_ENTRY", fw::deleteProgram},
     {0x32, "MBX_WRITE_VOLATILE", writeVolatile},
     {0x35, "MBX_READ_FRU_VPD", fw::readFruVpd},
     {0x37, "MBX_READ_EVENT_LOG_STATUS", readEventLogStatus},

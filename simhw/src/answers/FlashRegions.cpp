@@ -155,19 +155,100 @@ std::vector<uint8_t> fruVpd(const FunctionRef& f) {
   return labFruVpd(f);
 }
 
+// The flash load list: a chain of six-word entries from kLayoutPointer.
+// Entry 0 is a free slot whose third word names the flash layout; the
+// programs of board state "loadList" follow, each holding its header and
+// version text in adapter memory at its flash address.
+namespace {
+constexpr uint32_t kEntryWords = 6;
+constexpr uint32_t kVersionTextOffset = 64;  // from the program body's start
+
+json LoadListState(const FunctionRef& f) {
+  const auto state = sharedBoardState(f);
+  return state->contains("loadList") ? (*state)["loadList"] : json::object();
+}
+
+uint32_t EntryAddress(size_t index) { return kLayoutPointer + 4 * kEntryWords * static_cast<uint32_t>(index); }
+
+// The word at 'address' of a program of the list, when it is one the
+// version read uses.
+bool ProgramWord(const json& program, uint32_t address, uint32_t& value) {
+  const uint32_t flash = program.value("flash", 0u), size = program.value("size", 0u);
+  if (address < flash || address >= flash + size) return false;
+  const uint32_t flags = program.value("header3", 0u), base = program.value("linkBase", 0x1000u);
+  const uint32_t id = program["id"][0].get<uint32_t>();
+  const uint32_t body = flash + ((flags & 0x08) != 0 ? 100 : 48);
+  const uint32_t pointerAt = body + ((id >> 24) == 0 ? 4 : 8);
+  if (address == flash + 12) value = flags;
+  else if (address == flash + 28) value = base;
+  else if (address == pointerAt) value = base + kVersionTextOffset + program.value("pointerLowBits", 0u);
+  else if (address >= body + kVersionTextOffset && address < body + kVersionTextOffset + 24) {
+    // The text's bytes in big-endian word order, zero-padded.
+    const std::string text = program.value("version", std::string());
+    const uint32_t at = address - (body + kVersionTextOffset);
+    value = 0;
+    for (uint32_t b = 0; b < 4; ++b) {
+      const uint32_t i = at + b;
+      value |= uint32_t(i < text.size() ? static_cast<uint8_t>(text[i]) : 0) << (24 - 8 * b);
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 bool memoryWord(const FunctionRef& f, uint32_t address, uint32_t& value) {
   if (isSli4(f)) return false;
+  const json list = LoadListState(f);
+  const json programs = list.value("programs", json::array());
   if (address == kFlashLayoutPointerAddress) {
-    value = kLayoutPointer;
+    value = list.value("empty", false) ? kFlashLayoutPointerAddress : kLayoutPointer;
     return true;
   }
-  // The six layout words: the third names the layout (high bits are the
-  // firmware's own and are masked by the host).
-  if (address == kLayoutPointer + 8) {
-    value = 0xA5500000u | (layoutWord(f) & 0xFFFFF);
+  const size_t entries = programs.size() + 1;
+  if (address >= kLayoutPointer && address < EntryAddress(entries)) {
+    const size_t index = (address - kLayoutPointer) / (4 * kEntryWords);
+    const uint32_t word = (address - kLayoutPointer) / 4 % kEntryWords;
+    if (index == 0) {
+      // The free slot that names the layout (high bits are the firmware's
+      // own and are masked by the host).
+      const uint32_t words[kEntryWords] = {entries > 1 ? EntryAddress(1) : kFlashLayoutPointerAddress, 0,
+                                           0xA5500000u | (layoutWord(f) & 0xFFFFF), 0, 0, 0};
+      value = words[word];
+      return true;
+    }
+    const json& p = programs[index - 1];
+    const bool last = index + 1 == entries;
+    const uint32_t next = last ? (list.value("loop", false) ? EntryAddress(1) : kFlashLayoutPointerAddress)
+                               : EntryAddress(index + 1);
+    const bool free = p.value("free", false);
+    const uint32_t words[kEntryWords] = {next, 0, p.value("flash", 0u), p.value("size", 0u),
+                                         free ? 0u : p["id"][0].get<uint32_t>(), free ? 0u : p["id"][1].get<uint32_t>()};
+    value = words[word];
     return true;
   }
+  for (const json& p : programs)
+    if (!p.value("free", false) && ProgramWord(p, address, value)) return true;
   return false;
+}
+
+// Delete program (0x1D): the entry of the program id becomes a free slot.
+uint16_t deleteProgram(mbox::Call& c) {
+  const FunctionRef& f = *c.ctx.fn;
+  const uint32_t id0 = mbox::word(c.mb, 2), id1 = mbox::word(c.mb, 3);
+  c.ctx.fields["deletedId"] = json::array({id0, id1});
+  if (isSli4(f) || (mbox::word(c.mb, 1) & 1) == 0) return mbox::kBadParameter;
+  bool found = false;
+  updateBoardState(scsiPort(f), [&](json& s) {
+    if (!s.contains("loadList") || !s["loadList"].contains("programs")) return;
+    for (json& p : s["loadList"]["programs"])
+      if (!p.value("free", false) && p["id"][0] == id0 && p["id"][1] == id1) {
+        p["free"] = true;
+        found = true;
+      }
+  });
+  return found ? mbox::kOk : mbox::kBadParameter;
 }
 
 uint16_t flashErase(mbox::Call& c) {

@@ -1,0 +1,146 @@
+// The flash load list and the flash helpers on a simulated older board.
+#include "download/FlashMailbox.h"
+
+#include <string>
+#include <vector>
+
+#include "AccessLab.h"
+#include "simhw/RequestLog.h"
+
+namespace maint {
+namespace {
+
+using nlohmann::json;
+
+uint32_t Id(uint8_t type, uint8_t id, uint16_t version = 0x1200) {
+  return uint32_t(type) << 24 | uint32_t(id) << 16 | version;
+}
+
+json Program(uint32_t id0, const std::string& version, uint32_t flash, uint32_t header3 = 0, uint32_t size = 0x4000) {
+  return {{"id", {id0, 0x00000001}}, {"flash", flash}, {"size", size}, {"header3", header3}, {"linkBase", 0x2000},
+          {"version", version}, {"pointerLowBits", 3}};
+}
+json Free() { return {{"free", true}, {"id", {0, 0}}}; }
+
+class FlashLoadList : public accesstest::AccessLab {
+ protected:
+  void SetUp() override {
+    Load(accesstest::SinglePortLab({0xF100}));
+    ASSERT_EQ(Discover(), 1u);
+    JoinLab();
+  }
+  void SetLoadList(json programs, bool loop = false, bool empty = false) {
+    ASSERT_TRUE(simhw::updateBoardState(0, [&](json& s) {
+      s["loadList"] = {{"programs", programs}, {"loop", loop}, {"empty", empty}};
+    }));
+  }
+  void SetState(const char* area, const char* key, uint32_t value) {
+    ASSERT_TRUE(simhw::updateBoardState(0, [&](json& s) { s[area][key] = value; }));
+  }
+  kvtaccess::FlashLoadList list_{};
+};
+
+TEST_F(FlashLoadList, ChainsAndVersionTexts) {
+  struct Row {
+    const char* what;
+    json programs;
+    bool loop, empty;
+    int status;
+    std::vector<std::string> versions;
+  };
+  json many = json::array();
+  for (int i = 0; i < 25; ++i) many.push_back(Program(Id(2, uint8_t(i + 1)), "v" + std::to_string(i), 0x100000 + 0x10000 * i));
+  const Row rows[] = {
+      {"empty list", json::array(), false, true, 1, {}},
+      {"free slots inside and at the end are skipped",
+       json::array({Program(Id(2, 0xC1), "2.01a1\n", 0x100000), Free(), Program(Id(7, 0xC3), "SLI2 7.0", 0x200000), Free()}),
+       false, false, 0, {"2.01a1", "SLI2 7.0"}},
+      {"a long header takes its pointer at 108", json::array({Program(Id(2, 0xC1), "long", 0x100000, 0x08)}), false,
+       false, 0, {"long"}},
+      {"a test program with a long header at 104", json::array({Program(Id(0, 0x01), "test prg", 0x100000, 0x08)}),
+       false, false, 0, {"test prg"}},
+      {"24 characters without terminator", json::array({Program(Id(2, 0xC1), std::string(24, 'A'), 0x100000)}), false,
+       false, 0, {""}},
+      {"a boot BIOS takes its boot code name", json::array({Program(0x03091213, "ignored", 0x100000)}), false, false, 0,
+       {"BU1.20A3"}},
+      {"25 chained programs", many, false, false, 191, {}},
+      {"a chain that comes back", json::array({Program(Id(2, 0xC1), "a", 0x100000), Program(Id(2, 0xC3), "b", 0x200000)}),
+       true, false, 1, {}},
+      {"a version pointer outside its region", json::array({Program(Id(2, 0xC1), "x", 0x100000, 0, 40)}), false, false,
+       -1, {}},
+  };
+  for (const Row& r : rows) {
+    SetLoadList(r.programs, r.loop, r.empty);
+    list_ = {};
+    EXPECT_EQ(maint::ReadFlashLoadList(0, &list_), r.status) << r.what;
+    if (r.status == 191) EXPECT_EQ(list_.count, 20u) << r.what;
+    if (r.status != 0) continue;
+    ASSERT_EQ(list_.count, r.versions.size()) << r.what;
+    for (size_t i = 0; i < r.versions.size(); ++i) EXPECT_EQ(std::string(list_.entries[i].version), r.versions[i]) << r.what;
+  }
+}
+
+TEST_F(FlashLoadList, DeleteImageTypeSendsOneMailboxPerProgram) {
+  SetLoadList(json::array(), false, true);
+  EXPECT_EQ(DeleteImageType(0, 2), 1) << "an empty list";
+  SetLoadList(json::array({Program(Id(2, 0xC1), "a", 0x100000), Program(Id(7, 0xC3), "b", 0x200000),
+                           Program(Id(2, 0xC8), "c", 0x300000)}));
+  simhw::clearRequestLog();
+  ASSERT_EQ(DeleteImageType(0, 2), 0);
+  std::vector<json> deleted;
+  for (const auto& r : simhw::readRequestLog())
+    if (r.fields.value("command", 0u) == 0x1D) deleted.push_back(r.fields["deletedId"]);
+  EXPECT_EQ(deleted, (std::vector<json>{json::array({Id(2, 0xC1), 1u}), json::array({Id(2, 0xC8), 1u})}));
+  ASSERT_EQ(maint::ReadFlashLoadList(0, &list_), 0);
+  ASSERT_EQ(list_.count, 1u);
+  EXPECT_EQ(list_.entries[0].programId[0], Id(7, 0xC3));
+}
+
+TEST_F(FlashLoadList, AdapterErrorCodeAndReadiness) {
+  const struct {
+    uint32_t word, code;
+  } codes[] = {{0x00FFFFFF, 0}, {0x01000005, 0xFFF40005}, {0x01000032, 0xFFF40007}, {0x01000232, 0xFFF40008}};
+  for (const auto& c : codes) {
+    SetState("memory", "0xa4", c.word);
+    EXPECT_EQ(ReadAdapterErrorCode(0), c.code) << std::hex << c.word;
+  }
+  SetState("memory", "0xa4", 0);
+  const struct {
+    uint32_t reg, result;
+  } ready[] = {{0x00C00000, 2}, {0x00400000, 3}, {0, 1}};
+  for (const auto& r : ready) {
+    SetState("registers", "0x8", r.reg);
+    EXPECT_EQ(WaitAdapterReady(0), r.result) << std::hex << r.reg;
+  }
+  SetState("memory", "0xa4", 0x01000005);
+  EXPECT_EQ(WaitAdapterReady(0), 0xFFF40005u) << "the error code when the adapter never came";
+}
+
+TEST(ProgramNames, TypesAndBootCodes) {
+  const struct {
+    uint32_t id;
+    const char* name;
+  } rows[] = {{Id(2, 1), "Functional Firmware"}, {0, "Unused Space"}, {0xFFFFFFFF, "Unused Space"},
+              {Id(13, 1), "Unknown Program Type"}, {Id(3, 1, 0x0200), "Fcode Firmware "},
+              {Id(3, 1, 0x0300), "Universal Firmware "}, {Id(3, 1, 0x0100), "Boot Bios Firmware "}};
+  for (const auto& r : rows) {
+    const uint32_t id[2] = {r.id, 0};
+    char name[32];
+    GetProgramTypeName(id, name, sizeof name);
+    EXPECT_STREQ(name, r.name);
+  }
+  const struct {
+    uint32_t id;
+    const char* name;
+  } codes[] = {{0x03091213, "BU1.20A3"}, {0x03FF1213, "XX1.20A3"}, {0x03003430, "AB3.40X"}, {0x03003435, "AB3.40X5"},
+               {0x03002020, "AB2.00B0"}, {0x03001100, "AB1.10N0"}};
+  for (const auto& c : codes) {
+    const uint32_t id[2] = {c.id, 0};
+    char name[32];
+    GetBootCodeName(id, name, sizeof name);
+    EXPECT_STREQ(name, c.name) << std::hex << c.id;
+  }
+}
+
+}  // namespace
+}  // namespace maint

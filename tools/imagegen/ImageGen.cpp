@@ -1,6 +1,8 @@
 #include "imagegen/ImageGen.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <unistd.h>
 #include <algorithm>
 #include <cstring>
 
@@ -51,6 +53,13 @@ uint32_t Checksum(const Bytes& b, size_t offset, size_t words) {
   uint32_t sum = 0xAAAAAAAA;
   for (size_t i = 0; i < words; ++i) sum = Rotl(sum) ^ Word(b, offset + 4 * i);
   return Rotl(sum);
+}
+
+Program ProgramOf(uint8_t type, uint8_t id) {
+  Program p;
+  p.type = type;
+  p.id = id;
+  return p;
 }
 
 Bytes BuildProgram(const Program& p) {
@@ -220,4 +229,14 @@ bool WriteFile(const std::string& path, const Bytes& b) {
   return std::fclose(f) == 0 && ok;
 }
 
+}  // namespace imagegen
+
+namespace imagegen {
+std::string WriteTempFile(const std::string& name, const Bytes& b) {
+  // One folder a process: tests of one program run side by side.
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("kvt_imagegen_" + std::to_string(::getpid())) / name).string();
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  return WriteFile(path, b) ? path : std::string();
+}
 }  // namespace imagegen

@@ -30,6 +30,8 @@ struct Program {
   Bytes body;  // when given, the payload itself (an option ROM, say)
   bool forFwc = false;  // the key record's distance as an FWC area reads it
 };
+// A program of a type and id byte, the rest as the defaults above.
+Program ProgramOf(uint8_t type, uint8_t id);
 // A whole program: sealed header (words 1-11 sum to 0), payload, key
 // record, and a last word that makes the whole program sum to 0.
 Bytes BuildProgram(const Program& p);
@@ -92,5 +94,8 @@ void FlipBit(Bytes& b, size_t offset, unsigned bit);
 uint32_t Checksum(const Bytes& b, size_t offset, size_t words);
 
 bool WriteFile(const std::string& path, const Bytes& b);
+// Writes the bytes as 'name' in a temporary folder of this process: the
+// path (empty when it cannot be written).
+std::string WriteTempFile(const std::string& name, const Bytes& b);
 
 }  // namespace imagegen

@@ -78,11 +78,6 @@ class VerifyFirmware : public apitest::StartedLibrary {
     adapter_.features = {{400, 0}, {201, 0}, {200, 0}, {2, 1}, {106, 0}};
     adapter_.SetNumber(kHbaType, family);
   }
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    const std::string path = (std::filesystem::path(::testing::TempDir()) / name).string();
-    EXPECT_TRUE(imagegen::WriteFile(path, bytes));
-    return path;
-  }
   uint32_t Verify(const std::string& name) { return RM_VerifyFirmwareA(apitest::UnusedAgentAddress(), wwn_, name.c_str()); }
   std::vector<plat::evt::Record> VerifyEvents() {
     std::vector<plat::evt::Record> out;
@@ -96,12 +91,6 @@ class VerifyFirmware : public apitest::StartedLibrary {
   HBA_WWN wwn_{{0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0a, 0x0b, 0x0c}};
 };
 
-imagegen::Program Prg(uint8_t type, uint8_t id) {
-  imagegen::Program p;
-  p.type = type;
-  p.id = id;
-  return p;
-}
 
 TEST_F(VerifyFirmware, FibreChannelImagesAgainstTheFamily) {
   struct Row {
@@ -112,21 +101,21 @@ TEST_F(VerifyFirmware, FibreChannelImagesAgainstTheFamily) {
     Bytes image;
     uint32_t expected;
   };
-  const Bytes fdAll = imagegen::BuildCombined({imagegen::AwcArea(0xCA), imagegen::DwcArea({Prg(2, 0xC1)})}, 1);
+  const Bytes fdAll = imagegen::BuildCombined({imagegen::AwcArea(0xCA), imagegen::DwcArea({imagegen::ProgramOf(2, 0xC1)})}, 1);
   const Row rows[] = {
       {"a combined image of the family", 0xFD00, "", "fd.all", fdAll, 0},
       {"the same image on another family", 0xFE00, "", "fd2.all", fdAll, 194},
       {"a program the table refuses, named by the VPD list", 0xFD00, "T2:0x07", "vpd.prg",
-       imagegen::BuildProgram(Prg(2, 0x07)), 0},
-      {"the same program without the list", 0xFD00, "", "novpd.prg", imagegen::BuildProgram(Prg(2, 0x07)), 194},
-      {"SLI-2 overlay id 57 on 0xF185", 0xF185, "", "sli2.prg", imagegen::BuildProgram(Prg(7, 57)), 0},
-      {"another SLI-2 overlay on 0xF185", 0xF185, "", "sli2b.prg", imagegen::BuildProgram(Prg(7, 58)), 194},
+       imagegen::BuildProgram(imagegen::ProgramOf(2, 0x07)), 0},
+      {"the same program without the list", 0xFD00, "", "novpd.prg", imagegen::BuildProgram(imagegen::ProgramOf(2, 0x07)), 194},
+      {"SLI-2 overlay id 57 on 0xF185", 0xF185, "", "sli2.prg", imagegen::BuildProgram(imagegen::ProgramOf(7, 57)), 0},
+      {"another SLI-2 overlay on 0xF185", 0xF185, "", "sli2b.prg", imagegen::BuildProgram(imagegen::ProgramOf(7, 58)), 194},
   };
   for (const Row& r : rows) {
     FibreChannel(r.family);
     if (!r.vpd.empty()) adapter_.SetText(kVpdProgType, r.vpd);
     else adapter_.attributes.erase(kVpdProgType);
-    EXPECT_EQ(Verify(Write(r.name, r.image)), r.expected) << r.what;
+    EXPECT_EQ(Verify(imagegen::WriteTempFile(r.name, r.image)), r.expected) << r.what;
   }
   // The walk's refusal of the image on 0xFE00 is written; the family
   // table's refusals are not.
@@ -150,7 +139,7 @@ TEST_F(VerifyFirmware, FailuresWriteTheirEvent) {
 TEST_F(VerifyFirmware, ChecksChosenByFeatures) {
   imagegen::Ufi ufi;
   ufi.deviceId = 0x0700;
-  const std::string ufiPath = Write("cna.UFI", imagegen::UfiFile(ufi));
+  const std::string ufiPath = imagegen::WriteTempFile("cna.UFI", imagegen::UfiFile(ufi));
 
   FibreChannel(0xFD00);
   EXPECT_EQ(Verify(ufiPath), 194u) << "a UFI name on a Fibre Channel port";
@@ -171,15 +160,15 @@ TEST_F(VerifyFirmware, ChecksChosenByFeatures) {
   EXPECT_EQ(Verify(ufiPath), 251u) << "no download feature";
 
   adapter_.features = {{200, 1}, {202, 0}, {2, 1}};
-  EXPECT_EQ(Verify(Write("one.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2))), 0u);
-  EXPECT_EQ(Verify(Write("three.grp", imagegen::ImageHeaderFile(0xFEAA0003, 0xF70C))), 245u);
+  EXPECT_EQ(Verify(imagegen::WriteTempFile("one.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2))), 0u);
+  EXPECT_EQ(Verify(imagegen::WriteTempFile("three.grp", imagegen::ImageHeaderFile(0xFEAA0003, 0xF70C))), 245u);
   adapter_.features[202] = 1;
-  EXPECT_EQ(Verify(Write("three.grp", imagegen::ImageHeaderFile(0xFEAA0003, 0xF70C))), 0u);
+  EXPECT_EQ(Verify(imagegen::WriteTempFile("three.grp", imagegen::ImageHeaderFile(0xFEAA0003, 0xF70C))), 0u);
 }
 
 TEST_F(VerifyFirmware, AttributeAnswers) {
   FibreChannel(0xFD00);
-  const std::string image = Write("fd.all", imagegen::BuildCombined({imagegen::AwcArea(0xCA)}, 1));
+  const std::string image = imagegen::WriteTempFile("fd.all", imagegen::BuildCombined({imagegen::AwcArea(0xCA)}, 1));
   plat::FakeClock clock;
   plat::ScopedClock scoped(clock);
   adapter_.busyAnswers = 60;
@@ -201,7 +190,7 @@ TEST_F(VerifyFirmware, AttributeAnswers) {
 
 TEST_F(VerifyFirmware, WideNames) {
   FibreChannel(0xFD00);
-  const std::string image = Write("wide.all", imagegen::BuildCombined({imagegen::AwcArea(0xCA)}, 1));
+  const std::string image = imagegen::WriteTempFile("wide.all", imagegen::BuildCombined({imagegen::AwcArea(0xCA)}, 1));
   EXPECT_EQ(RM_VerifyFirmwareW(apitest::UnusedAgentAddress(), wwn_, plat::toUtf16(image).c_str()), 0u);
   const std::u16string tooLong(300, u'a');
   adapter_.featureQueries = 0;

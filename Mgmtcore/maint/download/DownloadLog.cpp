@@ -14,15 +14,11 @@ namespace {
 
 constexpr uint32_t kOpenError = 0xFFFA0000;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 void Trace(const char* text) { KVT_IMAGE_TRACE("%s\n", text); }
 
 uint32_t CheckImageHeader(const char* path, uint32_t typeWord, uint16_t upperHalf) {
-  File f(path != nullptr ? std::fopen(path, "rb") : nullptr);
+  ImageFile f = OpenImageFile(path);
   if (!f) return kStatusReadingResource;
   uint8_t header[140] = {};
   if (std::fread(header, 1, sizeof header, f.get()) != sizeof header) return kStatusShortImage;
@@ -168,7 +164,7 @@ uint32_t LegacyDownloadLog(const char* path, uint32_t* fileKind, uint8_t* firmwa
     Trace("[LegacyDownloadLog] Not a .ALL or .PRG file.");
     return 1;
   }
-  File f(std::fopen(path, "rb"));
+  ImageFile f = OpenImageFile(path);
   if (!f) {
     Trace("[LegacyDownloadLog] Open File Error");
     return kOpenError;

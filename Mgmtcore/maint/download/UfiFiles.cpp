@@ -7,6 +7,7 @@
 
 #include "adapterid/FamilyTests.h"
 #include "cna/mal/MalReaders.h"
+#include "verify/ImageFormat.h"
 #include "verify/ImageSummary.h"
 #include "verify/ImageTrace.h"
 
@@ -15,10 +16,6 @@ namespace {
 
 constexpr uint32_t kStatusLongImage = 196;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 uint32_t LittleWord(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
@@ -35,7 +32,7 @@ uint32_t ReadBuildGeneration(const char* path, uint8_t* generation) {
 uint32_t ReadUFIHeader(const char* path, uint8_t* out, uint32_t length) {
   if (path == nullptr || out == nullptr) return 4;
   std::memset(out, 0, length);
-  File f(std::fopen(path, "rb"));
+  ImageFile f = OpenImageFile(path);
   if (!f) {
     KVT_IMAGE_TRACE("[ReadUFIHeader] RM_STATUS_ERROR_READING_RESOURCE - Unable to open ifstream! Status = %d\n", 199);
     return kStatusReadingResource;
@@ -54,7 +51,7 @@ uint32_t ReadUFIHeader(const char* path, uint8_t* out, uint32_t length) {
 uint32_t ReadUFIHeaderVK3(const char* path, uint8_t* out, long start) {
   if (path == nullptr || out == nullptr) return 4;
   std::memset(out, 0, kUfiFlashDirBytes);
-  File f(std::fopen(path, "rb"));
+  ImageFile f = OpenImageFile(path);
   if (!f) {
     KVT_IMAGE_TRACE("[ReadUFIHeaderVK3] RM_STATUS_ERROR_READING_RESOURCE - Unable to open ifstream! Status = %d\n", 199);
     return kStatusReadingResource;
@@ -71,7 +68,7 @@ uint32_t ReadUFIHeaderVK3(const char* path, uint8_t* out, long start) {
 }
 
 uint64_t GetUFIFileSize(const char* path) {
-  File f(path != nullptr ? std::fopen(path, "rb") : nullptr);
+  ImageFile f = OpenImageFile(path);
   if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) return 0;
   const long size = std::ftell(f.get());
   return size < 0 ? 0 : static_cast<uint64_t>(size);

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 namespace maint {
 
@@ -71,6 +72,13 @@ struct PrgHeader {
   bool isSigned() const { return (word[3] & 0x10) != 0; }
 };
 static_assert(sizeof(PrgHeader) == kPrgHeaderBytes, "program header");
+
+// An image file open for reading, closed with its handle.
+struct ImageFileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using ImageFile = std::unique_ptr<std::FILE, ImageFileCloser>;
+inline ImageFile OpenImageFile(const char* path) { return ImageFile(path != nullptr ? std::fopen(path, "rb") : nullptr); }
 
 inline uint32_t BigEndianWord(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);

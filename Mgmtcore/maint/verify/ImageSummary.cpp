@@ -64,10 +64,6 @@ uint32_t ProgramFileTypeCode(uint32_t family, uint8_t type) {
   return FamilyTypeCode(family);
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Acceptance rows: a family takes an image whose records name its type
 // code, as a plain area of one of the subtypes or as a program of one of
@@ -326,8 +322,8 @@ uint32_t GetSra(const char* fileName, const char* repositoryName, uint32_t hbaTy
   const char* ext = fileName + length - 4;
   if (std::strcmp(ext, ".ufi") == 0 || std::strcmp(ext, ".UFI") == 0) return kStatusIncompatibleImage;
   *sra = Sra{};
-  File file(repositoryName != nullptr ? std::fopen(repositoryName, "rb") : nullptr);
-  if (!file) file.reset(std::fopen(fileName, "rb"));
+  ImageFile file = OpenImageFile(repositoryName);
+  if (!file) file = OpenImageFile(fileName);
   if (!file) return kStatusOpeningResource;
   uint8_t first[4];
   if (std::fread(first, 1, 4, file.get()) != 4) return kStatusReadingResource;

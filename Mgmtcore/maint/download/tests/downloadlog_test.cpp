@@ -10,24 +10,13 @@
 namespace maint {
 namespace {
 
-std::string Write(const std::string& name, const imagegen::Bytes& bytes) {
-  const std::string path = (std::filesystem::path(::testing::TempDir()) / name).string();
-  EXPECT_TRUE(imagegen::WriteFile(path, bytes));
-  return path;
-}
 
-imagegen::Program Prg(uint8_t type, uint8_t id) {
-  imagegen::Program p;
-  p.type = type;
-  p.id = id;
-  return p;
-}
 
 TEST(LegacyDownloadLog, FirmwareAndBootCodeFlags) {
   const imagegen::Bytes withBios =
-      imagegen::BuildCombined({imagegen::AwcArea(0xCA), imagegen::DwcArea({Prg(2, 0xC1), Prg(3, 0xC5)})}, 1);
+      imagegen::BuildCombined({imagegen::AwcArea(0xCA), imagegen::DwcArea({imagegen::ProgramOf(2, 0xC1), imagegen::ProgramOf(3, 0xC5)})}, 1);
   const imagegen::Bytes withoutBios =
-      imagegen::BuildCombined({imagegen::AwcArea(0xCA), imagegen::DwcArea({Prg(2, 0xC1)})}, 1);
+      imagegen::BuildCombined({imagegen::AwcArea(0xCA), imagegen::DwcArea({imagegen::ProgramOf(2, 0xC1)})}, 1);
   imagegen::Bytes badChecksum = withBios;
   imagegen::FlipBit(badChecksum, badChecksum.size() - 2, 4);
   imagegen::Bytes sizeZero = withoutBios;
@@ -47,15 +36,15 @@ TEST(LegacyDownloadLog, FirmwareAndBootCodeFlags) {
       {"mixed-case extension", "mixed.All", withBios, 1, 0, 0, 0},
       {"wrong whole-file checksum", "bad.all", badChecksum, 1, 1, 1, 0},
       {"an area cut by the file's end", "cut.all", cut, 1, 1, 1, 0},
-      {"a program file of a boot BIOS", "bios.prg", imagegen::BuildProgram(Prg(3, 0xC5)), 0, 5, 0, 1},
-      {"a program file of function firmware", "fw.prg", imagegen::BuildProgram(Prg(2, 0xC1)), 1, 5, 0, 0},
+      {"a program file of a boot BIOS", "bios.prg", imagegen::BuildProgram(imagegen::ProgramOf(3, 0xC5)), 0, 5, 0, 1},
+      {"a program file of function firmware", "fw.prg", imagegen::BuildProgram(imagegen::ProgramOf(2, 0xC1)), 1, 5, 0, 0},
       {"a program file too short for its header", "short.prg", imagegen::Bytes(20, 1), 0, 5, 0, 1},
       {"an image named as a program file", "image.prg", withBios, 1, 5, 1, 0},
   };
   for (const Row& r : rows) {
     uint32_t kind = 99;
     uint8_t firmware = 9, bootCode = 9;
-    EXPECT_EQ(LegacyDownloadLog(Write(r.name, r.image).c_str(), &kind, &firmware, &bootCode), r.status) << r.what;
+    EXPECT_EQ(LegacyDownloadLog(imagegen::WriteTempFile(r.name, r.image).c_str(), &kind, &firmware, &bootCode), r.status) << r.what;
     EXPECT_EQ(kind, r.kind) << r.what;
     EXPECT_EQ(firmware, r.firmware) << r.what;
     EXPECT_EQ(bootCode, r.bootCode) << r.what;
@@ -66,18 +55,18 @@ TEST(LegacyDownloadLog, FirmwareAndBootCodeFlags) {
 }
 
 TEST(LegacyDownloadLog, ProgramOfSizeZeroEndsTheBootCodeSearch) {
-  imagegen::Bytes image = imagegen::BuildCombined({imagegen::DwcArea({Prg(2, 0xC1), Prg(3, 0xC5)})}, 2);
+  imagegen::Bytes image = imagegen::BuildCombined({imagegen::DwcArea({imagegen::ProgramOf(2, 0xC1), imagegen::ProgramOf(3, 0xC5)})}, 2);
   imagegen::SetWord(image, 132, 0);  // the first program's size, after the area's lead word
   uint32_t kind = 0;
   uint8_t firmware = 0, bootCode = 0;
-  EXPECT_EQ(LegacyDownloadLog(Write("zero.all", image).c_str(), &kind, &firmware, &bootCode), 1u);
+  EXPECT_EQ(LegacyDownloadLog(imagegen::WriteTempFile("zero.all", image).c_str(), &kind, &firmware, &bootCode), 1u);
   EXPECT_EQ(bootCode, 0);
 }
 
 TEST(ImageHeaderChecks, TypeOneAndTypeThree) {
-  const std::string one = Write("one.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2));
-  const std::string three = Write("three.grp", imagegen::ImageHeaderFile(0xFEAA0003, 0xF70C));
-  const std::string short1 = Write("short.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2, 139));
+  const std::string one = imagegen::WriteTempFile("one.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2));
+  const std::string three = imagegen::WriteTempFile("three.grp", imagegen::ImageHeaderFile(0xFEAA0003, 0xF70C));
+  const std::string short1 = imagegen::WriteTempFile("short.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2, 139));
   EXPECT_EQ(CheckImageHeaderTypeOne(one.c_str()), 0u);
   EXPECT_EQ(CheckImageHeaderTypeThree(three.c_str()), 0u);
   EXPECT_EQ(CheckImageHeaderTypeOne(three.c_str()), 245u);

@@ -10,11 +10,6 @@
 namespace maint {
 namespace {
 
-std::string Write(const std::string& name, const imagegen::Bytes& bytes) {
-  const std::string path = (std::filesystem::path(::testing::TempDir()) / name).string();
-  EXPECT_TRUE(imagegen::WriteFile(path, bytes));
-  return path;
-}
 
 constexpr uint32_t kVk2Nic = 0x0700, kVk2Fcoe = 0x0704, kVk3Nic = 0x0710, kKestruneNic = 0x0720;
 
@@ -73,7 +68,7 @@ TEST(UfiFiles, SuitabilityByGeneration) {
   };
   int n = 0;
   for (const Row& r : rows) {
-    const std::string path = Write("f" + std::to_string(n++) + ".ufi", imagegen::UfiFile(r.file));
+    const std::string path = imagegen::WriteTempFile("f" + std::to_string(n++) + ".ufi", imagegen::UfiFile(r.file));
     EXPECT_EQ(VerifyCNAFirmware(r.device, r.vendor, 0, 0, r.revision, path.c_str()), r.expected) << r.what;
   }
 }
@@ -81,12 +76,12 @@ TEST(UfiFiles, SuitabilityByGeneration) {
 TEST(UfiFiles, NamesAndUnreadableFiles) {
   imagegen::Ufi u;
   u.deviceId = kVk2Nic;
-  const std::string backup = Write("copy.ufi.bak", imagegen::UfiFile(u));
+  const std::string backup = imagegen::WriteTempFile("copy.ufi.bak", imagegen::UfiFile(u));
   EXPECT_EQ(VerifyCNAFirmware(kVk2Nic, 0x1F2B, 0, 0, 0, backup.c_str()), 0u) << ".ufi anywhere in the path";
-  const std::string other = Write("image.bin", imagegen::UfiFile(u));
+  const std::string other = imagegen::WriteTempFile("image.bin", imagegen::UfiFile(u));
   EXPECT_EQ(VerifyCNAFirmware(kVk2Nic, 0x1F2B, 0, 0, 0, other.c_str()), 194u);
   EXPECT_EQ(VerifyCNAFirmware(kVk2Nic, 0x1F2B, 0, 0, 0, "/no/such/file.ufi"), 199u);
-  const std::string tiny = Write("tiny.ufi", imagegen::Bytes(50, 0));
+  const std::string tiny = imagegen::WriteTempFile("tiny.ufi", imagegen::Bytes(50, 0));
   EXPECT_EQ(VerifyCNAFirmware(kVk2Nic, 0x1F2B, 0, 0, 0, tiny.c_str()), 197u);
   EXPECT_EQ(VerifyUFIFileSize("/no/such/file.ufi"), 200u);
 }

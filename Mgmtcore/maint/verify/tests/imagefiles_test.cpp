@@ -22,11 +22,6 @@ using imagegen::Program;
 
 class ImageFiles : public ::testing::Test {
  protected:
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    const std::string path = (std::filesystem::path(::testing::TempDir()) / name).string();
-    EXPECT_TRUE(imagegen::WriteFile(path, bytes));
-    return path;
-  }
   // The walk's own code for a file.
   uint32_t Walk(const std::string& path, uint32_t family, int ext, int format, const char* vpd = "", uint8_t oem = 0) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -38,14 +33,8 @@ class ImageFiles : public ::testing::Test {
   }
 };
 
-Program Prg(uint8_t type, uint8_t id) {
-  Program p;
-  p.type = type;
-  p.id = id;
-  return p;
-}
 Program Signed(uint8_t type, uint8_t id, const std::string& kek = "KORVAT DOWNLOAD KEK 2") {
-  Program p = Prg(type, id);
+  Program p = imagegen::ProgramOf(type, id);
   p.keyed = true;
   p.kekId = kek;
   return p;
@@ -53,7 +42,7 @@ Program Signed(uint8_t type, uint8_t id, const std::string& kek = "KORVAT DOWNLO
 
 TEST_F(ImageFiles, GeneratedBlocksReadBackAndSumToZero) {
   const Bytes prg = imagegen::BuildProgram(Signed(2, 0x72));
-  const std::string path = Write("read.prg", prg);
+  const std::string path = imagegen::WriteTempFile("read.prg", prg);
   std::FILE* f = std::fopen(path.c_str(), "rb");
   PrgHeader h{};
   ASSERT_EQ(ReadPRGImageHeader(f, &h), 0u);
@@ -77,7 +66,7 @@ TEST_F(ImageFiles, GeneratedBlocksReadBackAndSumToZero) {
   EXPECT_EQ(imagegen::Checksum(prg, 0, prg.size() / 4), 0u);
 
   const Bytes area = imagegen::BuildArea(imagegen::AwcArea(0xCA), 1);
-  const std::string areaPath = Write("read.awc", area);
+  const std::string areaPath = imagegen::WriteTempFile("read.awc", area);
   f = std::fopen(areaPath.c_str(), "rb");
   AifHeader a{};
   ASSERT_EQ(ReadAifHeader(f, &a), 0u);
@@ -88,7 +77,7 @@ TEST_F(ImageFiles, GeneratedBlocksReadBackAndSumToZero) {
   EXPECT_EQ(ValidateFileChecksum(f, static_cast<uint32_t>(area.size() / 4 - 1)), 0u) << "the area's own word";
   std::fclose(f);
 
-  const std::string romPath = Write("rom.bin", imagegen::OptionRom(0xF180, 0x140));
+  const std::string romPath = imagegen::WriteTempFile("rom.bin", imagegen::OptionRom(0xF180, 0x140));
   f = std::fopen(romPath.c_str(), "rb");
   uint8_t pci[28];
   ASSERT_EQ(ReadBootImagePciHeader(f, pci), 0u) << "the pointer's low byte only";
@@ -101,7 +90,7 @@ TEST_F(ImageFiles, GeneratedBlocksReadBackAndSumToZero) {
 }
 
 // A combined file for 0xFD00: an AWC area, then a DWC area of programs.
-Bytes FdCombined(int format, std::vector<Program> programs = {Prg(2, 0xC1), Prg(3, 0xC5)}) {
+Bytes FdCombined(int format, std::vector<Program> programs = {imagegen::ProgramOf(2, 0xC1), imagegen::ProgramOf(3, 0xC5)}) {
   return imagegen::BuildCombined({imagegen::AwcArea(0xCA), imagegen::DwcArea(programs)}, format);
 }
 // Offset of the first program of the DWC area of FdCombined.
@@ -139,10 +128,10 @@ TEST_F(ImageFiles, MutationsOfCombinedImages) {
          imagegen::SetWord(b, FirstDwcProgram(1), 0x10000);
          return b;
        }, "past.all", 0xFD00, kImageFileEnded, kStatusIncompatibleImage, 0},
-      {"function firmware not in the list", [] { return FdCombined(1, {Prg(2, 0xC2)}); }, "badid.all", 0xFD00,
+      {"function firmware not in the list", [] { return FdCombined(1, {imagegen::ProgramOf(2, 0xC2)}); }, "badid.all", 0xFD00,
        kImageIncompatible, kStatusIncompatibleImage, 0},
       {"AWC of another family", [] {
-         return imagegen::BuildCombined({imagegen::AwcArea(224), imagegen::DwcArea({Prg(2, 0xC1)})}, 1);
+         return imagegen::BuildCombined({imagegen::AwcArea(224), imagegen::DwcArea({imagegen::ProgramOf(2, 0xC1)})}, 1);
        }, "awc.all", 0xFD00, kImageIncompatible, kStatusIncompatibleImage, 0},
       {"last area FWC on 0xF180", [] {
          return imagegen::BuildCombined({imagegen::AwcArea(114, "KORVAT DOWNLOAD KEK 1"),
@@ -157,7 +146,7 @@ TEST_F(ImageFiles, MutationsOfCombinedImages) {
        }, "signed.all", 0xF180, 0, 0, kSubtypeDwc},
       {"unsigned program on 0xF180", [] {
          return imagegen::BuildCombined({imagegen::AwcArea(114, "KORVAT DOWNLOAD KEK 1"),
-                                         imagegen::DwcArea({Prg(2, FamilyIdList(0xF180, ListKind::kFuncFw, false)[1])})},
+                                         imagegen::DwcArea({imagegen::ProgramOf(2, FamilyIdList(0xF180, ListKind::kFuncFw, false)[1])})},
                                         1);
        }, "unsigned.all", 0xF180, kImageNotSigned, kStatusSignatureIncorrect, 0},
       {"key record naming a longer id than a row's", [] {
@@ -173,7 +162,7 @@ TEST_F(ImageFiles, MutationsOfCombinedImages) {
        }, "zeronibble.all", 0xF180, kImageIncompatible, kStatusIncompatibleImage, 0},
   };
   for (const Row& r : rows) {
-    const std::string path = Write(r.name, r.make());
+    const std::string path = imagegen::WriteTempFile(r.name, r.make());
     EXPECT_EQ(Walk(path, r.family, kExtAll, ImageFormatFromName(r.name)), r.walk) << r.what;
     Sra sra{};
     uint8_t fVerified = 0;
@@ -197,10 +186,10 @@ TEST_F(ImageFiles, VpdListsAgainstTheRules) {
   };
   const Row rows[] = {
       {"SLI-1 of an unlisted id untested on an OEM adapter",
-       imagegen::BuildArea(imagegen::DwcArea({Prg(6, 0x07)}), 1), kExtDwc, 3, vpdNaming0x99, 0},
+       imagegen::BuildArea(imagegen::DwcArea({imagegen::ProgramOf(6, 0x07)}), 1), kExtDwc, 3, vpdNaming0x99, 0},
       {"function firmware of an unlisted id tested on an OEM adapter",
-       imagegen::BuildArea(imagegen::DwcArea({Prg(2, 0x07)}), 1), kExtDwc, 3, vpdNaming0x99, kImageIncompatible},
-      {"any program refused without the OEM flag", imagegen::BuildArea(imagegen::DwcArea({Prg(6, 0x07)}), 1), kExtDwc,
+       imagegen::BuildArea(imagegen::DwcArea({imagegen::ProgramOf(2, 0x07)}), 1), kExtDwc, 3, vpdNaming0x99, kImageIncompatible},
+      {"any program refused without the OEM flag", imagegen::BuildArea(imagegen::DwcArea({imagegen::ProgramOf(6, 0x07)}), 1), kExtDwc,
        0, vpdNaming0x99, kImageIncompatible},
       {"BWC refused even with the OEM flag", imagegen::BuildArea(imagegen::BwcArea(0xC5, 0xFD00), 1), kExtBwc, 3,
        vpdNaming0x99, kImageIncompatible},
@@ -211,7 +200,7 @@ TEST_F(ImageFiles, VpdListsAgainstTheRules) {
   };
   int n = 0;
   for (const Row& r : rows) {
-    const std::string path = Write("vpd" + std::to_string(n++) + ".img", r.image);
+    const std::string path = imagegen::WriteTempFile("vpd" + std::to_string(n++) + ".img", r.image);
     EXPECT_EQ(Walk(path, 0xFD00, r.ext, 1, r.vpd, r.oem), r.walk) << r.what;
   }
 }
@@ -228,20 +217,20 @@ TEST_F(ImageFiles, ProgramFileSummaries) {
     bool suits;
   };
   const Row rows[] = {
-      {"listed by the VPD", Prg(2, 0x07), 0xFD00, "T2:0x07", 0, kSubtypePrg, 0, 0, 1, false},
-      {"function firmware of the family", Prg(2, 0xC3), 0xFD00, "", 0, kSubtypePrg, 1, 20, 0, true},
-      {"configuration data names no family", Prg(4, 0xC3), 0xFD00, "", 0, kSubtypePrg, 0, 0, 0, false},
-      {"SLI-2 id 57 on 0xF185", Prg(7, 57), 0xF185, "", 0, kSubtypePrg, 8, 5, 0, true},
-      {"another SLI-2 id on 0xF185", Prg(7, 58), 0xF185, "", 0, kSubtypePrg, 8, 0, 0, false},
-      {"boot BIOS on 0xFC00 names its own code", Prg(3, FamilyIdList(0xFC00, ListKind::kBootBios, false)[1]), 0xFC00,
+      {"listed by the VPD", imagegen::ProgramOf(2, 0x07), 0xFD00, "T2:0x07", 0, kSubtypePrg, 0, 0, 1, false},
+      {"function firmware of the family", imagegen::ProgramOf(2, 0xC3), 0xFD00, "", 0, kSubtypePrg, 1, 20, 0, true},
+      {"configuration data names no family", imagegen::ProgramOf(4, 0xC3), 0xFD00, "", 0, kSubtypePrg, 0, 0, 0, false},
+      {"SLI-2 id 57 on 0xF185", imagegen::ProgramOf(7, 57), 0xF185, "", 0, kSubtypePrg, 8, 5, 0, true},
+      {"another SLI-2 id on 0xF185", imagegen::ProgramOf(7, 58), 0xF185, "", 0, kSubtypePrg, 8, 0, 0, false},
+      {"boot BIOS on 0xFC00 names its own code", imagegen::ProgramOf(3, FamilyIdList(0xFC00, ListKind::kBootBios, false)[1]), 0xFC00,
        "", 0, kSubtypePrg, 2, 28, 0, true},
-      {"unsigned on 0xF180", Prg(2, FamilyIdList(0xF180, ListKind::kFuncFw, false)[1]), 0xF180, "", kImageNotSigned,
+      {"unsigned on 0xF180", imagegen::ProgramOf(2, FamilyIdList(0xF180, ListKind::kFuncFw, false)[1]), 0xF180, "", kImageNotSigned,
        0, 0, 0, 0, false},
-      {"VPD list not naming it, no OEM flag", Prg(2, 0xC3), 0xFD00, "T2:0x99", kImageIncompatible, 0, 0, 0, 2, false},
+      {"VPD list not naming it, no OEM flag", imagegen::ProgramOf(2, 0xC3), 0xFD00, "T2:0x99", kImageIncompatible, 0, 0, 0, 2, false},
   };
   int n = 0;
   for (const Row& r : rows) {
-    const std::string path = Write("p" + std::to_string(n++) + ".prg", imagegen::BuildProgram(r.program));
+    const std::string path = imagegen::WriteTempFile("p" + std::to_string(n++) + ".prg", imagegen::BuildProgram(r.program));
     Sra sra{};
     uint8_t fVerified = 0;
     ASSERT_EQ(GetSra(path.c_str(), nullptr, r.family, &sra, r.vpd, &fVerified), r.status) << r.what;
@@ -252,32 +241,32 @@ TEST_F(ImageFiles, ProgramFileSummaries) {
     EXPECT_EQ(sra.hbaType(), r.hbaType) << r.what;
     EXPECT_EQ(ImageSuitsFamily(r.family, sra), r.suits) << r.what;
   }
-  Bytes broken = imagegen::BuildProgram(Prg(2, 0xC3));
+  Bytes broken = imagegen::BuildProgram(imagegen::ProgramOf(2, 0xC3));
   imagegen::FlipBit(broken, 20, 0);
   Sra sra{};
   uint8_t fVerified = 0;
-  EXPECT_EQ(GetSra(Write("broken.prg", broken).c_str(), nullptr, 0xFD00, &sra, "", &fVerified), kStatusBadChecksum);
-  EXPECT_EQ(GetSra(Write("short.prg", Bytes(30, 1)).c_str(), nullptr, 0xFD00, &sra, "", &fVerified),
+  EXPECT_EQ(GetSra(imagegen::WriteTempFile("broken.prg", broken).c_str(), nullptr, 0xFD00, &sra, "", &fVerified), kStatusBadChecksum);
+  EXPECT_EQ(GetSra(imagegen::WriteTempFile("short.prg", Bytes(30, 1)).c_str(), nullptr, 0xFD00, &sra, "", &fVerified),
             kStatusShortImage);
 }
 
 TEST_F(ImageFiles, OlderAbsoluteImages) {
   Sra sra{};
   uint8_t fVerified = 0;
-  const std::string empty = Write("old40000.all", imagegen::LegacyImage(0x40000, {Prg(2, 0x21)}));
+  const std::string empty = imagegen::WriteTempFile("old40000.all", imagegen::LegacyImage(0x40000, {imagegen::ProgramOf(2, 0x21)}));
   ASSERT_EQ(GetSra(empty.c_str(), nullptr, 0xF800, &sra, "", &fVerified), 0u);
   EXPECT_EQ(sra.word[0], 0u);
   EXPECT_EQ(sra.word[1], 0u);
   EXPECT_FALSE(ImageSuitsFamily(0xF800, sra));
 
-  const std::string twoFunc = Write("old20000.all", imagegen::LegacyImage(0x20000, {Prg(2, 0x11), Prg(3, 1), Prg(2, 0x21)}));
+  const std::string twoFunc = imagegen::WriteTempFile("old20000.all", imagegen::LegacyImage(0x20000, {imagegen::ProgramOf(2, 0x11), imagegen::ProgramOf(3, 1), imagegen::ProgramOf(2, 0x21)}));
   ASSERT_EQ(GetSra(twoFunc.c_str(), nullptr, 0xF800, &sra, "", &fVerified), 0u);
   EXPECT_EQ(sra.subtype(), kSubtypeDwc);
   EXPECT_EQ(sra.hbaType(), 4u) << "typed by the later function firmware";
 
-  Bytes badBase = imagegen::LegacyImage(0x40000, {Prg(2, 0x21)});
+  Bytes badBase = imagegen::LegacyImage(0x40000, {imagegen::ProgramOf(2, 0x21)});
   imagegen::SetWord(badBase, 40, 0x30000);
-  EXPECT_EQ(GetSra(Write("oldbase.all", badBase).c_str(), nullptr, 0xF800, &sra, "", &fVerified),
+  EXPECT_EQ(GetSra(imagegen::WriteTempFile("oldbase.all", badBase).c_str(), nullptr, 0xF800, &sra, "", &fVerified),
             kStatusInvalidImageBase);
 }
 
@@ -288,7 +277,7 @@ TEST_F(ImageFiles, NamesRefusedBeforeAnyRead) {
   EXPECT_EQ(GetSra("a.b", nullptr, 0xFD00, &sra, "", &fVerified), kStatusOpeningResource);
   EXPECT_EQ(GetSra(std::string(256, 'a').c_str(), nullptr, 0xFD00, &sra, "", &fVerified), kStatusOpeningResource);
   EXPECT_EQ(GetSra("/no/such/image.all", nullptr, 0xFD00, &sra, "", &fVerified), kStatusOpeningResource);
-  const std::string real = Write("repo.prg", imagegen::BuildProgram(Prg(2, 0xC3)));
+  const std::string real = imagegen::WriteTempFile("repo.prg", imagegen::BuildProgram(imagegen::ProgramOf(2, 0xC3)));
   EXPECT_EQ(GetSra("/no/such/repo.prg", real.c_str(), 0xFD00, &sra, "", &fVerified), 0u) << "the repository copy";
 }
 

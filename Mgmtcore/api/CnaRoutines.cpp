@@ -1,27 +1,12 @@
 #include "api/CnaRoutines.h"
 
-#include <type_traits>
-
-#include "api/Status.h"
-#include "base/ServiceSeam.h"
+#include "api/NotSupportedSeam.h"
 
 namespace api {
 namespace {
 
-// Every routine, listed once: the seam's members and its defaults.
-template <auto... Members>
-struct RoutineSet {
-  using Seam = core::ServiceSeam<CnaRoutines, Members...>;
-  static CnaRoutines Defaults() {
-    CnaRoutines c;
-    ((c.*Members =
-          std::remove_reference_t<decltype(c.*Members)>([](auto&&...) -> uint32_t { return kStatusNotSupported; })),
-     ...);
-    return c;
-  }
-};
-
-using Set = RoutineSet<
+// Every routine, listed once: the seam's members.
+using Set = NotSupportedSeam<CnaRoutines, 
     &CnaRoutines::iscsiGetSendTargetPortals, &CnaRoutines::iscsiGetSendTargetPortalProperties,
     &CnaRoutines::iscsiSetSendTargetPortalProperties, &CnaRoutines::iscsiAddSendTargetPortal,
     &CnaRoutines::iscsiRemoveSendTargetPortal, &CnaRoutines::iscsiGetTargets, &CnaRoutines::iscsiGetTargetProperties,

@@ -45,6 +45,13 @@ struct FrontRow {
   const char* trace = nullptr;
 };
 
+// A row that writes its trace line first (none for a null trace); another
+// host's port, where the variant asks, gets 2.
+constexpr FrontRow TracedRow(const char* name, Variant variant, const char* trace = nullptr,
+                             std::array<CheckStep, 3> checks = {}) {
+  return {name, variant, checks, 2, trace};
+}
+
 // What the row's checks look at; an operation fills what its row checks.
 struct CheckedArguments {
   const void* out = nullptr;

@@ -73,17 +73,6 @@ HBA_STATUS ReadPortUnderSemaphore(const uint8_t* wwn, HBA_HANDLE handle, HBA_POR
   return status;
 }
 
-HBA_STATUS ReadDiscovered(HBA_HANDLE handle, uint32_t index, HBA_PORTATTRIBUTES* port) {
-  const auto& hba = core::HbaApi();
-  if (hba.GetDiscoveredPortAttributes == nullptr) return HBA_STATUS_ERROR;
-  HBA_STATUS status = hba.GetDiscoveredPortAttributes(handle, 0, index, port);
-  if (status == HBA_STATUS_ERROR_STALE_DATA) {
-    core::HbaApiRefreshInformation(handle);
-    status = hba.GetDiscoveredPortAttributes(handle, 0, index, port);
-  }
-  return status;
-}
-
 bool AllZero(const HBA_WWN& wwn) {
   for (uint8_t b : wwn.wwn)
     if (b != 0) return false;
@@ -116,7 +105,7 @@ KVT_EXPORT RM_STATUS RM_GetAdapterFiSpySwitch(HBA_WWN wwn, HBA_WWN* device) {
   static const RM_HostAddr kThisHost{};
   for (HBA_UINT32 i = 0; i < port.NumberofDiscoveredPorts; ++i) {
     HBA_PORTATTRIBUTES discovered{};
-    if (status == HBA_STATUS_OK) status = ReadDiscovered(handle, i, &discovered);
+    if (status == HBA_STATUS_OK) status = core::ReadDiscoveredPortFresh(handle, 0, i, &discovered);
     if (status == HBA_STATUS_OK || status == HBA_STATUS_ERROR_STALE_DATA)
       status = RM_IsSesProcess(kThisHost, discovered.PortWWN, nullptr);
     if (status == kSesFound) {

@@ -23,9 +23,8 @@ constexpr CheckStep kSecond{ArgumentCheck::NullSecond, kStatusNullBuffer};
 constexpr CheckStep kName{ArgumentCheck::NullName, kStatusNullBuffer};
 constexpr CheckStep kBoth{ArgumentCheck::BothNull, kStatusNullBuffer};
 
-constexpr FrontRow Row(const char* name, const char* trace, std::array<CheckStep, 3> checks = {},
-                       Variant variant = Variant::WithoutCim) {
-  return {name, variant, checks, kStatusNotSupported, trace};
+constexpr FrontRow Row(const char* name, const char* trace, std::array<CheckStep, 3> checks = {}) {
+  return TracedRow(name, Variant::WithoutCim, trace, checks);
 }
 
 constexpr FrontRow kRows[] = {
@@ -69,7 +68,7 @@ constexpr FrontRow kRows[] = {
     Row("RM_Ini_AddRouteTableEntry", "RM_Ini_AddRouteTableEntry:", {kOut}),
     Row("RM_Ini_DeleteRouteTableEntry", "RM_Ini_DeleteRouteTableEntry:", {kOut}),
     // No trace line and no null check; a CIM host is refused.
-    Row("RM_iSCSI_SetBootSession", nullptr, {}, Variant::CimRefused),
+    TracedRow("RM_iSCSI_SetBootSession", Variant::CimRefused, nullptr),
 };
 
 consteval const FrontRow& Find(std::string_view name) { return FindRow(kRows, name); }

@@ -193,7 +193,7 @@ uint32_t CnaPort::SetPhyPortSpeed(const char* speed, uint32_t mode, int32_t cabl
 }
 
 uint32_t CnaPort::ErasePortConfiguration() {
-  const uint32_t s = mal::MAL_EraseConfiguration(tag, "ErasePortAndDiscoveryConfiguration", 0);
+  const uint32_t s = mal::MAL_EraseConfiguration(tag, "ErasePortandDiscoveryConfiguration", 0);
   return s == 0 ? 247 : s;
 }
 

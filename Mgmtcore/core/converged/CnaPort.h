@@ -83,7 +83,7 @@ class CnaPort {
   // Mode 1 default, 2 auto-negotiate, 3 force (else 4, nothing sent); a
   // cable length outside 0-127 is sent as absent.
   uint32_t SetPhyPortSpeed(const char* speed, uint32_t mode, int32_t cableLength);
-  // "ErasePortAndDiscoveryConfiguration": 247 when done (after a reboot).
+  // "ErasePortandDiscoveryConfiguration": 247 when done (after a reboot).
   uint32_t ErasePortConfiguration();
   // Runs the "ConfigureProvisionInfo" action of the VN-tag profile of
   // the function with the record's provisioning text.

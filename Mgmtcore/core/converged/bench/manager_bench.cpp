@@ -8,67 +8,29 @@
 //   build/bench/coremodel_manager_bench --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "LabHost.h"
 #include "cna/mal/MalOperations.h"
 #include "cna/mal/MalReaders.h"
 #include "cna/mal/MalValues.h"
-#include "cna/mal/NodaAccess.h"
 #include "core/converged/CnaMgmt.h"
-#include "plat/host.h"
-#include "plat/registry.h"
-#include "plat/root.h"
-#include "shim/noda_plat.h"
-#include "simhw/Host.h"
-#include "simhw/Lab.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kControllers = 16;
 
-// A root of its own with the lab laid out and NODA started over it (held
-// for the whole run, so each manager's start only joins it).
-class Host {
- public:
-  Host() {
-    char pattern[] = "/tmp/coremodel-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    root_ = pattern;
-    plat::setSystemRoot(root_);
+// NODA is started over the lab for the whole run, so each manager's start
+// only joins it.
+cnabench::Host& host() {
+  static cnabench::Host h([] {
     simhw::LabBuilder lab;
     for (int i = 0; i < kControllers; ++i) lab.convergedAdapter("cna" + std::to_string(i), 2);
-    simhw::prepareRoot(lab.build());
-    const char* names[3] = {"OsMajor", "OsMinor", "OsProductType"};
-    const uint32_t values[3] = {10, 0, plat::kWorkstation};
-    for (int i = 0; i < 3; ++i)
-      plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, names[i], values[i]);
-    fs::create_directories(root_ / "lib");
-    noda_plat_set_module_folder((root_ / "lib").c_str());
-    char service[256];
-    char hierarchy[256];
-    ok_ = mal::MAL_NODA_init(service, hierarchy) == 0;
-  }
-  ~Host() {
-    mal::MAL_NODA_exit();
-    noda_plat_set_module_folder(nullptr);
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  fs::path root_;
-  bool ok_ = false;
-};
-
-Host& host() {
-  static Host h;
+    return lab.build();
+  }());
   return h;
 }
 
@@ -124,7 +86,7 @@ BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 void BM_BuildManager(benchmark::State& state) {
   if (!host().ok()) return state.SkipWithError("the lab did not start");
   for (auto _ : state) {
-    coremodel::CKvtCNAMgmt manager(nullptr, fs::path());
+    coremodel::CKvtCNAMgmt manager(nullptr, std::filesystem::path());
     if (manager.AdapterCount() != kControllers) return state.SkipWithError("not every controller was built");
     benchmark::DoNotOptimize(manager.IscsiCount());
   }

@@ -97,9 +97,12 @@ static uint8_t* target_record(int32_t device_index, uint8_t number, uint8_t port
   return record;
 }
 
-/* The portals of a record's groups that lie within it (one entry each). */
+/* The portals of a record's groups that lie within it (one entry each).
+ * 0; 1 when a portal cannot be made (the caller deletes the target); 2
+ * when a portal's line could not be written (that portal deleted again). */
 static int mirror_portals(NODA_Node* logical_hba, NODA_Node* target, const char* name, const uint8_t* record,
                           uint32_t size) {
+  int result = 0;
   uint32_t groups = NODA_le32(record, TR_GROUP_COUNT);
   const uint32_t room = (size - TR_GROUPS) / TR_GROUP_SIZE;
   if (groups > room) groups = room;
@@ -111,13 +114,17 @@ static int mirror_portals(NODA_Node* logical_hba, NODA_Node* target, const char*
     snprintf(port, sizeof port, "%u", NODA_le16(portal, 24));
     snprintf(tag, sizeof tag, "%u", NODA_le16(group, PG_TAG));
     if (!address[0] || NODA_find_target_portal(target, address, port)) continue;
-    if (!setup_portal(target, address, port, tag)) return 1;
+    NODA_Node* made = setup_portal(target, address, port, tag);
+    if (!made) return 1;
     char persistent[35] = "";
     NODA_get_tgt_persistent_val(logical_hba, name, persistent);
-    if (NODA_add_target_into_file(logical_hba, target, name, address, port, NULL, persistent) != 0)
+    if (NODA_add_target_into_file(logical_hba, target, name, address, port, NULL, persistent) != 0) {
       NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:portal line not written\n", __func__);
+      NODA_delete_group_with_contexts(made);
+      result = 2;
+    }
   }
-  return 0;
+  return result;
 }
 
 int get_all_targets(NODA_Node* logical_hba, int32_t device_index, uint8_t number, uint8_t port, int kind,
@@ -146,6 +153,7 @@ int get_all_targets(NODA_Node* logical_hba, int32_t device_index, uint8_t number
   if (count > (TARGET_IDS_SIZE - 4) / TARGET_ID_ENTRY) count = (TARGET_IDS_SIZE - 4) / TARGET_ID_ENTRY;
   NODA_log(NODA_LOG_INTERNAL, NODA_LOG_INFO, "%s:target count = %u\n", __func__, count);
   NODA_Node* action = NODA_find_child(logical_hba, "AddTarget", NODA_KIND_ACTION);
+  int unwritten = 0;
   for (uint32_t i = 0; i < count && action && status == 0; ++i) {
     uint32_t size = 0;
     uint8_t* record = target_record(device_index, number, port, NODA_le32(ids, 4 + i * TARGET_ID_ENTRY), &size);
@@ -169,13 +177,15 @@ int get_all_targets(NODA_Node* logical_hba, int32_t device_index, uint8_t number
     if (!target) target = NODA_find_target_by_name(logical_hba, name);
     if (!target) {
       NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "find target passed\n");
-    } else if (mirror_portals(logical_hba, target, name, record, size) != 0) {
-      NODA_delete_group_with_contexts(target);
+    } else {
+      const int mirrored = mirror_portals(logical_hba, target, name, record, size);
+      if (mirrored == 1) NODA_delete_group_with_contexts(target);
+      if (mirrored == 2) unwritten = 1;
     }
     NODA_free(record);
   }
   NODA_free(ids);
-  if (!action) return 1;
+  if (!action || unwritten) return 1;
   if (status == 0) NODA_log(NODA_LOG_INTERNAL, NODA_LOG_INFO, "%s success\n", __func__);
   return status;
 }

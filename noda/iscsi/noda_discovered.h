@@ -16,9 +16,10 @@ extern "C" {
  * record's entity name set to the logical HBA's initiator name first (the
  * record's other fields kept as read), then each target's record; a new
  * target or portal gets its instance and its file line (field 7 empty,
- * Persistent as the adapter's session to it says). Counts are bounded by
- * the answers' sizes. 0; 1 or the failing command's status (80, 81, 82,
- * 31, 83 recorded). */
+ * Persistent as the adapter's session to it says); a portal whose line
+ * cannot be written is not kept and makes the result 1. Counts are
+ * bounded by the answers' sizes. 0; 1 or the failing command's status
+ * (80, 81, 82, 31, 83 recorded). */
 int get_all_targets(NODA_Node* logical_hba, int32_t device_index, uint8_t logical_hba_number, uint8_t port, int kind,
                     NODA_Node* unused_a, NODA_Node* unused_b, char* work);
 /* "True" or "False" into 'out' (35 bytes) when an active session to the

@@ -194,23 +194,30 @@ class RemoteBranch {
   virtual uint32_t iSCSI_GetSendTargetPortalProperties(RM_HostAddr host, HBA_WWN wwn, void* portal, void* properties);
   virtual uint32_t iSCSI_SetSendTargetPortalProperties(RM_HostAddr host, HBA_WWN wwn, void* portal, void* properties);
   virtual uint32_t iSCSI_GetSendTargetPortals(RM_HostAddr host, HBA_WWN wwn, void* list);
-  virtual uint32_t iSCSI_AddSendTargetPortal(RM_HostAddr host, HBA_WWN wwn, void* portal, uint8_t value, void* login, void* auth);
+  virtual uint32_t iSCSI_AddSendTargetPortal(RM_HostAddr host, HBA_WWN wwn, void* portal, uint8_t value, void* login,
+                                             void* auth);
   virtual uint32_t iSCSI_RemoveSendTargetPortal(RM_HostAddr host, HBA_WWN wwn, void* portal);
   virtual uint32_t iSCSI_GetTargetProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* properties);
   virtual uint32_t iSCSI_SetTargetProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* properties);
-  virtual uint32_t iSCSI_GetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* login, void* auth);
-  virtual uint32_t iSCSI_SetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* login, void* auth);
+  virtual uint32_t iSCSI_GetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* login,
+                                                      void* auth);
+  virtual uint32_t iSCSI_SetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* login,
+                                                      void* auth);
   virtual uint32_t iSCSI_GetTargets(RM_HostAddr host, HBA_WWN wwn, uint8_t refresh, void* list);
-  virtual uint32_t iSCSI_AddTarget(RM_HostAddr host, HBA_WWN wwn, uint8_t mode, const char* name, void* portal, void* options, void* auth);
+  virtual uint32_t iSCSI_AddTarget(RM_HostAddr host, HBA_WWN wwn, uint8_t mode, const char* name, void* portal,
+                                   void* options, void* auth);
   virtual uint32_t iSCSI_RemoveTarget(RM_HostAddr host, HBA_WWN wwn, const char* name);
-  virtual uint32_t iSCSI_TargetLogin(RM_HostAddr host, HBA_WWN wwn, const char* name, uint8_t value, void* portal, void* options, void* auth);
+  virtual uint32_t iSCSI_TargetLogin(RM_HostAddr host, HBA_WWN wwn, const char* name, uint8_t value, void* portal,
+                                     void* options, void* auth);
   virtual uint32_t iSCSI_TargetLogout(RM_HostAddr host, HBA_WWN wwn, const char* name, void* session);
   virtual uint32_t iSCSI_GetTargetPortals(RM_HostAddr host, HBA_WWN wwn, const char* name, void* list);
   virtual uint32_t iSCSI_SetTargetPortalProperties(RM_HostAddr host, HBA_WWN wwn, void* selection, void* properties);
   virtual uint32_t iSCSI_GetSessions(RM_HostAddr host, HBA_WWN wwn, const char* name, void* list);
-  virtual uint32_t iSCSI_GetSessionInfo(RM_HostAddr host, HBA_WWN wwn, const char* name, void* session, void* properties);
+  virtual uint32_t iSCSI_GetSessionInfo(RM_HostAddr host, HBA_WWN wwn, const char* name, void* session,
+                                        void* properties);
   virtual uint32_t iSCSI_GetLuns(RM_HostAddr host, HBA_WWN wwn, const char* name, void* list);
-  virtual uint32_t iSCSI_GetLunProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, uint32_t lun, void* properties);
+  virtual uint32_t iSCSI_GetLunProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, uint32_t lun,
+                                          void* properties);
   virtual uint32_t iSCSI_GetInitiatorProperties(RM_HostAddr host, HBA_WWN wwn, void* properties, void* auth);
   virtual uint32_t iSCSI_SetInitiatorProperties(RM_HostAddr host, HBA_WWN wwn, void* properties);
   virtual uint32_t iSCSI_GetPortStatistics(RM_HostAddr host, HBA_WWN wwn, void* statistics);
@@ -270,7 +277,8 @@ class RemoteBranch {
   virtual uint32_t ChangeAdapterPersonality(RM_HostAddr host, HBA_WWN wwn, const char* personality);
   virtual uint32_t SetVNTagConfigInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
   virtual uint32_t SetAdvertisedLineRate(RM_HostAddr host, HBA_WWN wwn, uint64_t rate);
-  virtual uint32_t SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN wwn, const char* speed, uint32_t count, uint32_t value);
+  virtual uint32_t SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN wwn, const char* speed, uint32_t count,
+                                           uint32_t value);
   virtual uint32_t GetVirtualFunctionList(RM_HostAddr host, HBA_WWN wwn, void* list);
   virtual uint32_t GetVirtualFunctionProperties(RM_HostAddr host, HBA_WWN wwn, uint64_t function, void* record);
   virtual uint32_t SetAriFuncs(RM_HostAddr host, HBA_WWN wwn, uint32_t setting);
@@ -356,8 +364,7 @@ class CimBranch {
   virtual uint32_t VpScsiReportLUNs(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, HBA_WWN vport, void* data,
                                     uint32_t size, void* sense, uint32_t senseSize);
   virtual uint32_t GetDriverParams(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries, uint32_t* count);
-  virtual uint32_t GetDriverParamsGlobal(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries,
-                                         uint32_t* count);
+  virtual uint32_t GetDriverParamsGlobal(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries, uint32_t* count);
   virtual uint32_t SetDriverParam(RM_HostAddr host, HBA_WWN wwn, const char* text, uint32_t flags);
   virtual uint32_t GetAllNodeInfo(RM_HostAddr host, HBA_WWN wwn, RM_NodeInfoList* list);
   virtual uint32_t SetBootBiosState(RM_HostAddr host, HBA_WWN wwn, uint32_t state);
@@ -394,7 +401,8 @@ class CimBranch {
   virtual uint32_t GetAdapterPersonalityInfo(RM_HostAddr host, HBA_WWN wwn, void* info);
   virtual uint32_t ChangeAdapterPersonality(RM_HostAddr host, HBA_WWN wwn, const char* personality);
   virtual uint32_t SetVNTagConfigInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
-  virtual uint32_t SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN wwn, const char* speed, uint32_t count, uint32_t value);
+  virtual uint32_t SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN wwn, const char* speed, uint32_t count,
+                                           uint32_t value);
   virtual uint32_t GetVirtualFunctionList(RM_HostAddr host, HBA_WWN wwn, void* list);
   virtual uint32_t GetVirtualFunctionProperties(RM_HostAddr host, HBA_WWN wwn, uint64_t function, void* record);
   virtual uint32_t SetAriFuncs(RM_HostAddr host, HBA_WWN wwn, uint32_t setting);

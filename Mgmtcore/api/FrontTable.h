@@ -49,7 +49,9 @@ struct FrontRow {
 // host's port, where the variant asks, gets 2.
 constexpr FrontRow TracedRow(const char* name, Variant variant, const char* trace = nullptr,
                              std::array<CheckStep, 3> checks = {}) {
-  return {name, variant, checks, 2, trace};
+  FrontRow row{name, variant, checks};
+  row.trace = trace;
+  return row;
 }
 
 // What the row's checks look at; an operation fills what its row checks.

@@ -36,8 +36,10 @@ struct FrontRow {
   Variant variant;
   std::array<CheckStep, 3> checks{};
   // Variant::LocalOnly: another host's port gets this, and a CIM address is
-  // not tested (it goes on like any other).
+  // not tested (it goes on like any other) unless 'cimStatus' is set.
   uint32_t otherStatus = 2;
+  // Variant::LocalOnly: when not 0, what a CIM host gets.
+  uint32_t cimStatus = 0;
 };
 
 // What the row's checks look at; an operation fills what its row checks.

@@ -365,4 +365,10 @@ uint32_t FindIdInCompatList(const char* text, uint8_t id, uint8_t value) {
 
 uint32_t VirtualMachineOperation() { return kStatusNotSupported; }
 
+uint64_t WwnValue(const HBA_WWN& wwn) {
+  uint64_t value = 0;
+  std::memcpy(&value, wwn.wwn, sizeof value);
+  return value;
+}
+
 }  // namespace api

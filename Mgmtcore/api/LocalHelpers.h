@@ -73,6 +73,9 @@ uint32_t MakeRepositoryFileNameW(const char16_t* path, char16_t* out, size_t out
 // 0 when 'value' is listed under 'id', else 1.
 uint32_t FindIdInCompatList(const char* text, uint8_t id, uint8_t value);
 
+// The WWN's 8 bytes in memory order, as the boot record checks take it.
+uint64_t WwnValue(const HBA_WWN& wwn);
+
 // The virtual-machine operations are not supported on this host: 2.
 uint32_t VirtualMachineOperation();
 

@@ -5,6 +5,7 @@
 // the chip download's names, wait and status mapping.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -88,6 +89,10 @@ class Cim : public api::CimBranch {
   }
   uint32_t GenerateCoreDump(RM_HostAddr, HBA_WWN, const char*) override { return Call("GenerateCoreDump"); }
   uint32_t OstrelDownload(RM_HostAddr, HBA_WWN, const char*) override { return Call("OstrelDownload"); }
+  uint32_t RetrieveFATDump(RM_HostAddr, HBA_WWN wwn) override {
+    const HBA_WWN zero{};
+    return Call(std::memcmp(wwn.wwn, zero.wwn, 8) == 0 ? "RetrieveFATDump(every adapter)" : "RetrieveFATDump");
+  }
 
  private:
   uint32_t Call(const char* name) {
@@ -119,6 +124,7 @@ class DumpFront : public apitest::StartedLibrary {
       gRoutines.emplace_back("retrieveCoreFromDeadBoard");
       return deadAnswer;
     };
+    d.retrieveFatDumps = [] { gRoutines.emplace_back("retrieveFatDumps"); };
     api::InstallDumpRoutines(d);
   }
   void TearDown() override {
@@ -240,6 +246,17 @@ TEST_F(DumpFront, CoreDumpFallsBackToAStoppedController) {
   EXPECT_EQ(RM_GenerateCoreDump(kCimHost, kForeignPort, "core.dmp"), 0u);
   EXPECT_EQ(cim_.calls, (std::vector<std::string>{"GenerateCoreDump"}));
   EXPECT_TRUE(gRoutines.empty());
+}
+
+// Every address but a CIM host's takes this host's FAT dumps.
+TEST_F(DumpFront, FatDumpsOfThisHostForEveryAddressButACimHosts) {
+  EXPECT_EQ(RM_RetrieveFATDump(other_), 0u);
+  EXPECT_EQ(RM_RetrieveFATDump(kThisHost), 0u);
+  EXPECT_EQ(RM_RetrieveFATDump(kCimHost), 0u);
+  EXPECT_EQ(gRoutines, (std::vector<std::string>{"retrieveFatDumps", "retrieveFatDumps"}));
+  EXPECT_EQ(cim_.calls, (std::vector<std::string>{"RetrieveFATDump(every adapter)"}));
+  EXPECT_TRUE(remote_.calls.empty());
+  EXPECT_EQ(RM_RetrieveFATDump2(other_, kForeignPort), 122u);
 }
 
 TEST_F(DumpFront, BootRecordsForAnotherHostAreCheckedFirst) {

@@ -21,9 +21,9 @@
 #include "api/FrontWaits.h"
 #include "api/LibraryState.h"
 #include "api/LocalHelpers.h"
-#include "api/OstrelStatus.h"
 #include "api/Status.h"
 #include "base/FileNames.h"
+#include "cna/bridge/OstrelFirmware.h"
 #include "base/RmSettings.h"
 #include "base/Trace.h"
 #include "mgmtcore/rm_api.h"
@@ -358,7 +358,7 @@ KVT_EXPORT RM_STATUS RM_OstrelDownloadA(RM_HostAddr host, HBA_WWN wwn, const cha
       plat::sleepMs(kPollPauseMs);
     }
   }
-  return MapOstrelVerifyStatus(status);
+  return bridge::MapOstrelVerifyStatus(status);
 }
 
 // A name without a narrow form is refused (4).

@@ -15,7 +15,6 @@
 #include "access/BootRegions.h"
 #include "api/DumpRoutines.h"
 #include "api/LibraryState.h"
-#include "api/OstrelStatus.h"
 #include "api/PortCore.h"
 #include "plat/clock.h"
 #include "plat/paths.h"
@@ -280,12 +279,6 @@ TEST_F(DumpFront, BootRecordsForAnotherHostAreCheckedFirst) {
   record.BootDevices[7].LUN = 256;
   EXPECT_EQ(RM_SetBootParamsX86(other_, local_, &record), 21u);
   EXPECT_TRUE(remote_.calls.empty());
-}
-
-TEST(OstrelStatus, VerifyStatusesAsManagementStatuses) {
-  const std::pair<uint32_t, uint32_t> rows[] = {{0, 0},     {251, 251}, {400, 200}, {401, 195}, {405, 195},
-                                                {409, 195}, {410, 1},   {399, 1},   {2, 1},     {302, 1}};
-  for (const auto& [status, mapped] : rows) EXPECT_EQ(api::MapOstrelVerifyStatus(status), mapped) << status;
 }
 
 TEST_F(DumpFront, ChipDownloadNamesWaitAndMapping) {

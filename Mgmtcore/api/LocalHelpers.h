@@ -69,10 +69,6 @@ const char* BoardDriverVersionText(uint32_t board);
 uint32_t MakeRepositoryFileName(const char* path, char* out, size_t outSize);
 uint32_t MakeRepositoryFileNameW(const char16_t* path, char16_t* out, size_t outChars);
 
-// Compatibility lists of firmware images ("T<id>:<v>,<v>...T<id>:..."):
-// 0 when 'value' is listed under 'id', else 1.
-uint32_t FindIdInCompatList(const char* text, uint8_t id, uint8_t value);
-
 // The WWN's 8 bytes in memory order, as the boot record checks take it.
 uint64_t WwnValue(const HBA_WWN& wwn);
 

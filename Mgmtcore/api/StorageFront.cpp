@@ -19,6 +19,11 @@ namespace {
 constexpr uint32_t kStatusParameterInvalid = 21;
 constexpr uint32_t kHighestMaskedLun = 255;
 
+// A port of this host only: a CIM host and another host's port get 'refusal'.
+constexpr FrontRow LocalOnlyRow(const char* name, uint32_t refusal) {
+  return {.name = name, .variant = Variant::LocalOnly, .otherStatus = refusal, .cimStatus = refusal};
+}
+
 constexpr FrontRow kRows[] = {
     {"RM_GetLunList", Variant::Full},
     {"RM_SetLunMask", Variant::WithoutCim},
@@ -29,21 +34,21 @@ constexpr FrontRow kRows[] = {
     {"RM_SetOASLunInfo", Variant::Full},
     {"RM_GetOASLunList", Variant::Full},
     {"RM_GetOASLunListV2", Variant::Full},
-    {"RM_SetNvmeSubystemTable", Variant::LocalOnly, {}, kStatusLocalOnly, kStatusLocalOnly},
-    {"RM_GetNvmeSubsystemList", Variant::LocalOnly, {}, kStatusLocalOnly, kStatusLocalOnly},
-    {"RM_GetNvmeControllerList", Variant::LocalOnly, {}, kStatusLocalOnly, kStatusLocalOnly},
-    {"RM_GetNvmeFeatures", Variant::LocalOnly, {}, kStatusLocalOnly, kStatusLocalOnly},
-    {"RM_GetNvmeControllerAttributes", Variant::LocalOnly, {}, kStatusLocalOnly, kStatusLocalOnly},
-    {"RM_GetNvmeNamespaceAttributes", Variant::LocalOnly, {}, kStatusLocalOnly, kStatusLocalOnly},
-    {"RM_GetNvmeNamespaceList", Variant::LocalOnly, {}, kStatusLocalOnly, kStatusLocalOnly},
-    {"RM_DeleteNamespace", Variant::LocalOnly, {}, kStatusLocalOnly, kStatusLocalOnly},
-    {"RM_CreateNamespace", Variant::LocalOnly, {}, kStatusLocalOnly, kStatusLocalOnly},
-    {"RM_AttachNamespace", Variant::LocalOnly, {}, kStatusLocalOnly, kStatusLocalOnly},
-    {"RM_DetachNamespace", Variant::LocalOnly, {}, kStatusLocalOnly, kStatusLocalOnly},
+    LocalOnlyRow("RM_SetNvmeSubystemTable", kStatusLocalOnly),
+    LocalOnlyRow("RM_GetNvmeSubsystemList", kStatusLocalOnly),
+    LocalOnlyRow("RM_GetNvmeControllerList", kStatusLocalOnly),
+    LocalOnlyRow("RM_GetNvmeFeatures", kStatusLocalOnly),
+    LocalOnlyRow("RM_GetNvmeControllerAttributes", kStatusLocalOnly),
+    LocalOnlyRow("RM_GetNvmeNamespaceAttributes", kStatusLocalOnly),
+    LocalOnlyRow("RM_GetNvmeNamespaceList", kStatusLocalOnly),
+    LocalOnlyRow("RM_DeleteNamespace", kStatusLocalOnly),
+    LocalOnlyRow("RM_CreateNamespace", kStatusLocalOnly),
+    LocalOnlyRow("RM_AttachNamespace", kStatusLocalOnly),
+    LocalOnlyRow("RM_DetachNamespace", kStatusLocalOnly),
     {"RM_GetPriorityLevelList", Variant::Full},
-    {"RM_GetQFPAPriorityList", Variant::LocalOnly, {}, kStatusNotSupported, kStatusNotSupported},
-    {"RM_GetVMIDMapping", Variant::LocalOnly, {}, kStatusNotSupported, kStatusNotSupported},
-    {"RM_UpdateVMIDMapping", Variant::LocalOnly, {}, kStatusNotSupported, kStatusNotSupported},
+    LocalOnlyRow("RM_GetQFPAPriorityList", kStatusNotSupported),
+    LocalOnlyRow("RM_GetVMIDMapping", kStatusNotSupported),
+    LocalOnlyRow("RM_UpdateVMIDMapping", kStatusNotSupported),
 };
 
 consteval const FrontRow& Row(std::string_view name) { return FindRow(kRows, name); }

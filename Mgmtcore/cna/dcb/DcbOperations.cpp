@@ -129,6 +129,15 @@ void TraceAppTlv(const char* step, uint32_t status, const MalAppTlvProperties& p
 
 // ---- the port and the frame ----------------------------------------------
 
+// A write traced before and after with the step texts of its record.
+template <typename Record, typename Trace, typename Write>
+uint32_t TracedWrite(Trace trace, const char* before, const char* after, const Record& record, Write write) {
+  trace(before, 0, record);
+  const uint32_t status = write(&record);
+  trace(after, status, record);
+  return status;
+}
+
 template <typename Fn>
 uint32_t OnPortOf(const uint8_t* wwn, const void* record, uint32_t nullStatus, Fn&& fn) {
   if (record == nullptr) return nullStatus;
@@ -198,10 +207,8 @@ uint32_t GetLldp(const DcbPort& p, CnaLldp* out) {
 uint32_t SetLldp(const DcbPort& p, const CnaLldp* in) {
   const MalLldpProperties m{in->TxState, in->RxState, in->PortDescriptionTLV, in->SystemDescriptionTLV,
                             in->SystemNameTLV, in->SystemCapabilitiesTLV};
-  TraceLldp("Before Set MAL LLDP", 0, m);
-  const uint32_t status = MAL_SetLLDPProperties(p.tag, &m);
-  TraceLldp("After Set MAL LLDP", status, m);
-  return status;
+  return TracedWrite(TraceLldp, "Before Set MAL LLDP", "After Set MAL LLDP", m,
+                     [&](const MalLldpProperties* r) { return MAL_SetLLDPProperties(p.tag, r); });
 }
 
 uint32_t GetDcbxPortVars(const DcbPort& p, CnaDcbxPortVars* out) {
@@ -234,11 +241,9 @@ uint32_t SetDcbxPortVars(const DcbPort& p, const CnaDcbxPortVars* in) {
     if (Tracing())
       core::LogLinePrintf(core::RmLogFile.load(), "SetDcbxPortVars: PG flags %u, TLV flags %u", pgStatus, tlvStatus);
   }
-  MalDcbxPortVars m{in->OperatingVersion, in->MaxVersion, in->DCBXMode, in->DCBXState};
-  TraceDcbx("Before Set MAL DCBX", 0, m);
-  const uint32_t status = MAL_SetDcbxPortVars(p.tag, &m);
-  TraceDcbx("After Set MAL DCBX", status, m);
-  return status;
+  const MalDcbxPortVars m{in->OperatingVersion, in->MaxVersion, in->DCBXMode, in->DCBXState};
+  return TracedWrite(TraceDcbx, "Before Set MAL DCBX", "After Set MAL DCBX", m,
+                     [&](const MalDcbxPortVars* r) { return MAL_SetDcbxPortVars(p.tag, r); });
 }
 
 // ---- PFC ---------------------------------------------------------------
@@ -271,10 +276,8 @@ uint32_t SetPfc(const DcbPort& p, const CnaPfc* in) {
   // One switch turns PFC on or off together with its willing and advertise flags.
   m.AdminWilling = m.AdminAdvertise = m.AdminEnabled = in->Enabled;
   m.AdminPriorityBitMap = in->PriorityBitMap;
-  TracePfc("Before Set PFC", 0, m);
-  const uint32_t status = MAL_SetPFCProperties(p.tag, &m);
-  TracePfc("After Set PFC", status, m);
-  return status;
+  return TracedWrite(TracePfc, "Before Set PFC", "After Set PFC", m,
+                     [&](const MalDcbPfcProperties* r) { return MAL_SetPFCProperties(p.tag, r); });
 }
 
 // ---- priority groups ------------------------------------------------------
@@ -528,10 +531,8 @@ uint32_t SetQcn(const DcbPort& p, const CnaQcnSetting* in) {
   m.AdminAdvertise = in->Advertise;
   m.AdminEnabled = in->Enabled;
   m.AdminWilling = in->Willing;
-  TraceQcn("Before Set QCN Setting", 0, m);
-  const uint32_t status = MAL_SetQCNProperties(p.tag, &m);
-  TraceQcn("After Set QCN Setting", status, m);
-  return status;
+  return TracedWrite(TraceQcn, "Before Set QCN Setting", "After Set QCN Setting", m,
+                     [&](const MalQcnProperties* r) { return MAL_SetQCNProperties(p.tag, r); });
 }
 
 // ---- the combined blocks --------------------------------------------------

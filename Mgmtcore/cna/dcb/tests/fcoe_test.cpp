@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CoreTestSupport.h"
+#include "ModelLab.h"
 #include "access/CoreServices.h"
 #include "access/MiniportBoards.h"
 #include "base/Trace.h"
@@ -104,11 +105,7 @@ class FcoeLab : public ::testing::Test {
       return std::make_unique<TableManager>(others);
     });
     ZDL_FreeDiagEnv();
-    const uint32_t boards = kvtaccess::OpenMiniportBoards();
-    core::InstallAccessCoreServices();
-    core::HbaApiLoadLibrary();
-    core::InitBoardNumberMap(boards);
-    core::createHbaSemaphore(0);
+    modeltest::StartModel();
     simhw::clearRequestLog();
   }
   void TearDown() override {

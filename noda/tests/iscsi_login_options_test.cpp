@@ -116,7 +116,9 @@ TEST_F(LoginOptionsTest, ConfigureChapChecksInOrder) {
     EXPECT_EQ(runAction(a, "ConfigureCHAP", r.params), r.result);
     const std::string message = lastStatus(&code);
     EXPECT_EQ(code, r.code);
-    if (!r.message.empty()) EXPECT_EQ(message, r.message);
+    if (!r.message.empty()) {
+      EXPECT_EQ(message, r.message);
+    }
     const bool mutual = r.params[0] == "Mutual CHAP";
     EXPECT_EQ(get(a, "AuthenticationMethod"), r.result == 0 ? r.params[0] : "None");
     EXPECT_EQ(get(a, "InitiatorCHAPName"), r.result == 0 && mutual ? r.params[1] : "");
@@ -180,6 +182,17 @@ TEST_F(LoginOptionsTest, AChapChangeRecreatesOnlyTheSessionsNotLoggedIn) {
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].fields.value("isidQualifier", 0), 2);
   EXPECT_EQ(logins[0].fields.value("chap", true), false) << "the target's values now";
+}
+
+TEST_F(LoginOptionsTest, TheConfigurationEraseResetsTheInitiatorsLineAndPortals) {
+  startIscsi();
+  ASSERT_EQ(set(options(), "HeaderDigest", "CRC32C"), 0u);
+  ASSERT_EQ(runAction(auth(options()), "ConfigureCHAP", {"One-Way CHAP", "", "", "tchap", "tsecret123456"}), 0u);
+  ASSERT_EQ(runAction(child(lhba_, "Discovery"), "AddSendTargetPortal", {"10.0.0.7", "3260"}), 0u);
+  EXPECT_EQ(runAction(port_, "EraseConfiguration"), 0u) << lastStatus();
+  EXPECT_EQ(readData("intr_logopts.txt"), std::string(kPrefix) + ",Yes,Yes,None,None,None,,,,\n" + kSecondPort);
+  EXPECT_EQ(readData("savestp.txt"), "");
+  EXPECT_EQ(NODA_find_first_instance(child(lhba_, "Discovery"), "SendTargetPortal"), nullptr);
 }
 
 }  // namespace

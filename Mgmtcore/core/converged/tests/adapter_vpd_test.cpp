@@ -7,10 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "ModelLab.h"
-#include "core/FeatureList.h"
-#include "core/converged/CnaMgmt.h"
-#include "startup_fixture.h"
+#include "installed_manager_fixture.h"
 
 namespace {
 
@@ -24,30 +21,13 @@ struct VpdCase {
   std::string model, description, name;
 };
 
-class ConvergedStart : public nodatest::StartupTest {
+class ConvergedStart : public coremodeltest::InstalledManagerTest {
  protected:
-  void SetUp() override {
-    StartupTest::SetUp();
-    InstallCnaManager();
+  const CnaAdapter& startOne(const simhw::Lab& lab) {
+    CKvtCNAMgmt& m = start(lab);
+    EXPECT_EQ(m.AdapterCount(), 1u);
+    return *m.Adapters()[0];
   }
-  void TearDown() override {
-    core::closeHbaSemaphore();
-    kvtaccess::CloseMiniportBoards();
-    kvtaccess::ResetCoreServices();
-    core::SetCnaManagerFactory(nullptr);
-    StartupTest::TearDown();
-  }
-  const CnaAdapter& start(const simhw::Lab& lab) {
-    prepare(lab);
-    ZDL_FreeDiagEnv();
-    modeltest::StartModel();
-    EXPECT_EQ(core::InitCnaMgmt(0), 0);
-    manager_ = std::dynamic_pointer_cast<CKvtCNAMgmt>(core::GetCnaMgmt());
-    EXPECT_NE(manager_, nullptr);
-    EXPECT_EQ(manager_->AdapterCount(), 1u);
-    return *manager_->Adapters()[0];
-  }
-  std::shared_ptr<CKvtCNAMgmt> manager_;
 };
 
 class AdapterVpd : public ConvergedStart, public ::testing::WithParamInterface<VpdCase> {};
@@ -71,7 +51,7 @@ const char kDescription[] = "Korvat 10Gb Dual-Port Converged Network Adapter";
 TEST_P(AdapterVpd, OverridesModelDescriptionAndMissingSerial) {
   const VpdCase& c = GetParam();
   simhw::Lab lab = OneAdapter(c.serial, c.keywords, false);
-  const CnaAdapter& a = start(lab);
+  const CnaAdapter& a = startOne(lab);
   EXPECT_EQ(a.model, c.model);
   EXPECT_EQ(a.modelDescription, c.description);
   EXPECT_EQ(a.name, c.name);
@@ -99,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(AdapterOemIndicator, IsReadForTheFirstClaimedFcoeBoard) {
   const bool oem = GetParam();
-  const CnaAdapter& a = start(OneAdapter("KV00001000", {}, oem));
+  const CnaAdapter& a = startOne(OneAdapter("KV00001000", {}, oem));
   ASSERT_FALSE(a.fcoes.empty());
   EXPECT_TRUE(a.oemIndicatorRead);
   EXPECT_EQ(a.oemIndicator, oem ? 1u : 0u);

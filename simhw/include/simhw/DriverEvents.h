@@ -80,4 +80,11 @@ void setTemperatureSupported(uint32_t scsiPort, bool supported);
 void setDriverDumpRegion(uint32_t scsiPort, uint32_t region, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> driverDumpRegion(uint32_t scsiPort, uint32_t region);
 
+// ---- flash file system of SLI-4 boards ----
+
+// An object of the board's flash file system ("/dbg/dump.bin", ...): its
+// bytes, nullopt when absent; setting nullopt deletes it.
+std::optional<std::vector<uint8_t>> flashObject(uint32_t scsiPort, const std::string& name);
+void setFlashObject(uint32_t scsiPort, const std::string& name, const std::optional<std::vector<uint8_t>>& bytes);
+
 }  // namespace simhw::events

@@ -20,6 +20,7 @@
 // count at 36. A region above 7 answers ReturnCode 2.
 #include <algorithm>
 
+#include "../AdapterMemory.h"
 #include "../FcFirmware.h"
 #include "../Requests.h"
 #include "simhw/DriverEvents.h"
@@ -129,6 +130,11 @@ AnswerTable dumpEnvironmentAnswers() { return {kRows, sizeof kRows / sizeof kRow
 
 void events::setDriverDumpRegion(uint32_t scsiPort, uint32_t region, const std::vector<uint8_t>& bytes) {
   updateBoardState(scsiPort, [&](nlohmann::json& s) { s["dumpRegions"][std::to_string(region)] = fw::hexOf(bytes); });
+}
+
+void events::setAdapterMemory(uint32_t scsiPort, uint64_t offset, const std::vector<uint32_t>& words) {
+  const auto model = currentModel();
+  if (const FunctionRef* f = model->byScsiPort(scsiPort)) writeMemoryWords(*f, offset, words);
 }
 
 std::optional<std::vector<uint8_t>> events::flashObject(uint32_t scsiPort, const std::string& name) {

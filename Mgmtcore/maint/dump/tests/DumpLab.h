@@ -72,6 +72,7 @@ class DumpLab : public ::testing::Test {
   }
   uint32_t Start(const simhw::Lab& lab = DefaultLab()) {
     coretest::setInstallFolder();
+    std::filesystem::remove_all(plat::hostPath(kDumpFolder));
     simhw::prepareRoot(lab);
     lab_ = simhw::currentLab();
     ZDL_FreeDiagEnv();

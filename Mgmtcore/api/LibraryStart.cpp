@@ -139,6 +139,7 @@ void InstallServicesOfUpperLayers() {
   upper.setBootBiosState = [](const uint8_t* wwn, uint32_t enable) { return SetBootBiosState(wwn, enable); };
   upper.dumpForceFfsDump = [](uint32_t board) { return static_cast<int>(dump::Dump_ForceFFSDump(board)); };
   kvtaccess::InstallUpperServices(upper);
+  InstallBridgeChipRoutines();
   core::ModelServices model;
   model.getSecureMgmtMode = [] { return static_cast<int>(GetSecureMgmtMode()); };
   core::InstallModelServices(model);

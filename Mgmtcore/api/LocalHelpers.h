@@ -12,6 +12,8 @@ namespace api {
 // mode), handed in before any of them runs: by the library's start, and by
 // the agent's, which starts its own build of the core.
 void InstallServicesOfUpperLayers();
+// The bridge chip routines of the older FCoE boards (part of the above).
+void InstallBridgeChipRoutines();
 
 // The start's administrator test: the calling process belongs to the
 // administrators (any failure counts as "not a member").
@@ -68,10 +70,6 @@ const char* BoardDriverVersionText(uint32_t board);
 // a Windows path or the output.
 uint32_t MakeRepositoryFileName(const char* path, char* out, size_t outSize);
 uint32_t MakeRepositoryFileNameW(const char16_t* path, char16_t* out, size_t outChars);
-
-// Compatibility lists of firmware images ("T<id>:<v>,<v>...T<id>:..."):
-// 0 when 'value' is listed under 'id', else 1.
-uint32_t FindIdInCompatList(const char* text, uint8_t id, uint8_t value);
 
 // The virtual-machine operations are not supported on this host: 2.
 uint32_t VirtualMachineOperation();

@@ -41,6 +41,8 @@ class CnaAdapter {
   uint32_t SetVNTagState(uint32_t state);
   // "EraseAllConfiguration": 247 when done (takes effect after a reboot).
   uint32_t EraseAllConfiguration();
+  // The property dump to the trace log (nothing without one).
+  void LogProperties() const;
 
   uint32_t tag;
   EventLog eventLog;

@@ -151,9 +151,11 @@ void CKvtCNAMgmt::DumpMaps() {
   Trace("iSCSI count                  : " + std::to_string(iscsiCount_));
   Trace("NIC count                    : " + std::to_string(nicCount_));
   Trace("CNA Count                    : " + std::to_string(adapterCount_));
-  for (auto& a : adapters_)
+  for (auto& a : adapters_) {
+    a->LogProperties();
     for (auto& p : a->ports)
       Trace("Physical Port: " + std::to_string(p->portNumber) + "   NIC count: " + std::to_string(p->nicCount));
+  }
   Trace("CnaHbaNameMap dump...");
   for (auto& [k, f] : byWwn_) Trace("first:" + WwnToText(k.data()) + " .second: " + WwnToText(f->wwn.data()));
   Trace("CnaBoardNumMap dump...");

@@ -45,6 +45,14 @@ uint32_t CKvtCNAMgmt::SetVNTagState(const uint8_t* wwn, uint32_t state) {
   return SecondGeneration(a) ? a->SetVNTagState(state) : 251;
 }
 
+uint32_t CKvtCNAMgmt::SetVNTagConfigInfo(const uint8_t* wwn, const core::VNTagConfigInfo* info) {
+  CnaFunction* f = GetFunctionByWwn(wwn);
+  CnaAdapter* a = GetAdapterByWwn(wwn);
+  CnaPort* p = GetPortByWwn(wwn);
+  if (!f || !a || !p || f->GetFunctionKind() != 3 || !SecondGeneration(a)) return 251;
+  return p->SetVNTagConfigInfo(info, f->deviceAndFunction);
+}
+
 uint32_t CKvtCNAMgmt::SetPhyPortSpeed(const uint8_t* wwn, const char* speed, uint32_t mode, int32_t cableLength) {
   CnaPort* p = GetPortByWwn(wwn);
   if (!p) return 251;

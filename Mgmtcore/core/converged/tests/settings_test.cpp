@@ -119,7 +119,7 @@ TEST_F(SettingsTest, PhySpeedOnLaterGenerations) {
 TEST_F(SettingsTest, ErasingAdapterAndPortIsDoneAfterAReboot) {
   EXPECT_EQ(m_->EraseAdapterConfiguration(wwn()), 114u) << "no erase action";
   action(ctl_, "EraseAllConfiguration");
-  action(portGroup_, "ErasePortAndDiscoveryConfiguration");
+  action(portGroup_, "ErasePortandDiscoveryConfiguration");
   EXPECT_EQ(m_->EraseAdapterConfiguration(wwn()), 247u);
   EXPECT_EQ(m_->ErasePortConfiguration(wwn()), 247u);
   EXPECT_EQ(g_calls.size(), 2u);

@@ -6,6 +6,7 @@
 
 #include "access/MiniportBoards.h"
 #include "base/ServiceSeam.h"
+#include "cna/bridge/OstrelCommands.h"
 #include "base/Trace.h"
 #include "maint/dump/DumpWriter.h"
 #include "plat/bytes.h"
@@ -15,21 +16,34 @@ namespace dump {
 
 namespace {
 
-constexpr uint32_t kNotSupported = 2;
 constexpr uint32_t kConfigBlock = 96;
 constexpr uint32_t kLogEntrySize = 28;
 constexpr uint32_t kPanicEntries = 160;
 constexpr uint32_t kMaxChipBuffer = 1u << 20;  // what a chip size may ask for
 const std::string kRule(75, '-');
 
+// The chip commands name the driver interface library's board.
+uint32_t ChipBoard(uint32_t board) { return kvtaccess::ZdlBoardOf(board); }
+
 BridgeChipCommands Defaults() {
   BridgeChipCommands c;
-  c.setMode = [](uint32_t, uint32_t) { return kNotSupported; };
-  c.getConfig = [](uint32_t, uint8_t*, uint32_t) { return kNotSupported; };
-  c.getLogConfig = [](uint32_t, uint8_t*, uint32_t) { return kNotSupported; };
-  c.getLogData = [](uint32_t, uint32_t, uint8_t*, uint32_t) { return kNotSupported; };
-  c.getPanicLog = [](uint32_t, uint8_t*, uint32_t) { return kNotSupported; };
-  c.reset = [](uint32_t, uint32_t) { return kNotSupported; };
+  c.setMode = [](uint32_t b, uint32_t mode) { return bridge::CRM_OstrelCmd_SetMode(ChipBoard(b), mode); };
+  c.getConfig = [](uint32_t b, uint8_t* block, uint32_t size) {
+    bridge::OstrelConfig config{};
+    const uint32_t s = bridge::CRM_OstrelCmd_GetConfig(ChipBoard(b), &config);
+    if (s == 0) std::memcpy(block, &config, std::min<size_t>(size, sizeof config));
+    return s;
+  };
+  c.getLogConfig = [](uint32_t b, uint8_t* table, uint32_t size) {
+    return bridge::CRM_OstrelCmd_GetLogConfig(ChipBoard(b), table, size);
+  };
+  c.getLogData = [](uint32_t b, uint32_t index, uint8_t* data, uint32_t size) {
+    return bridge::CRM_OstrelCmd_GetLogData(ChipBoard(b), index, data, size);
+  };
+  c.getPanicLog = [](uint32_t b, uint8_t* panic, uint32_t size) {
+    return bridge::CRM_OstrelCmd_GetPanicLog(ChipBoard(b), panic, size);
+  };
+  c.reset = [](uint32_t b, uint32_t image) { return bridge::CRM_OstrelCmd_Reset(ChipBoard(b), image); };
   return c;
 }
 

@@ -2,9 +2,9 @@
 // 0xFE05 and 0xFED5) into the ".cee" file, and the non-volatile event log
 // (boards 0xF100, 0xFC40, 0xF180) into the binary dump.
 //
-// The bridge chip's commands belong to the chip layer; until it installs
-// them (InstallBridgeChipCommands) each answers 2 (not supported). Counts,
-// sizes and ring indexes the chip gives are bounded by the buffers read.
+// The bridge chip's commands are the chip layer's (cna/bridge); tests
+// script them (InstallBridgeChipCommands). Counts, sizes and ring indexes
+// the chip gives are bounded by the buffers read.
 #pragma once
 #include <cstdint>
 #include <cstdio>

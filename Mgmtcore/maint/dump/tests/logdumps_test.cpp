@@ -157,10 +157,13 @@ TEST_F(BridgeLogs, RingsAreWrittenInTheOrderTheChipWroteThem) {
   }
 }
 
-TEST_F(BridgeLogs, WithoutTheChipLayerTheLogsAreNotSupported) {
+TEST_F(BridgeLogs, AChipThatDoesNotAnswerLeavesTheFileEmpty) {
+  BridgeChipCommands c;
+  c.getConfig = [](uint32_t, uint8_t*, uint32_t) { return 1u; };
+  InstallBridgeChipCommands(c);
   uint32_t status = 9;
   EXPECT_EQ("", Run(&status));
-  EXPECT_EQ(2u, status);
+  EXPECT_EQ(1u, status);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/LocalAdapterTable.h"
 #include "maint/dump/DumpFolder.h"
 #include "maint/dump/DumpKind.h"
+#include "maint/dump/DumpSupport.h"
 #include "maint/dump/DumpWriter.h"
 #include "maint/dump/FfsDump.h"
 #include "maint/dump/LogDumps.h"
@@ -36,38 +37,9 @@ constexpr uint32_t kBridgeFamily = 0xFE05;
 constexpr uint32_t kNvLogFamily = 0xF100;
 constexpr uint32_t kHbaStatusStale = 8;
 
-std::string Format(const char* format, auto... args) {
-  std::string out;
-  core::AppendPrintf(out, format, args...);
-  return out;
-}
-void Always(const std::string& text) { core::LogPrintf(core::RmLogFile.load(), "%s", text.c_str()); }
-void Trace(const std::string& text) {
-  if (core::LogOn(core::kLogDumpCollection)) Always(text);
-}
 
-bool FeatureSet(const uint8_t* wwn, uint32_t tag) {
-  uint32_t value = 0;
-  return core::_IntGetHBAFeature(wwn, tag, &value) == 0 && value == 1;
-}
-// 0 read and clear, 1 read and set, -1 unreadable.
-int Feature(const uint8_t* wwn, uint32_t tag) {
-  uint32_t value = 0;
-  if (core::_IntGetHBAFeature(wwn, tag, &value) != 0) return -1;
-  return value == 1 ? 1 : 0;
-}
 
-std::string WwnText(const uint8_t* wwn) {
-  std::string out;
-  for (int i = 0; i < 8; ++i) out += Format("%02x", wwn[i]);
-  return out;
-}
 
-std::string SerialBase(const uint8_t* wwn) {
-  char serial[64] = {};
-  if (core::GetAdapterSerialNumber(wwn, serial, sizeof serial) != 0) return kNoSerialNumber;
-  return SanitizedSerialNumber(std::string(serial, strnlen(serial, sizeof serial)));
-}
 
 bool NvLogFamily(uint32_t family) { return family == 0xF100 || family == 0xFC40 || family == 0xF180; }
 bool BridgeFamily(uint32_t family) { return family == 0xFE05 || family == 0xFED5; }
@@ -95,11 +67,11 @@ void NodaReport(FILE* txt) {
 void BridgeChipLogs(uint32_t board, FILE* cee) {
   const BridgeChipCommands& chip = BridgeChip();
   if (const uint32_t s = chip.setMode(board, 1); s != 0) {
-    Always(Format("Dump: CRM_OstrelCmd_SetMode(ENABLE) error: status=0x%x", s));
+    TraceAlways(Format("Dump: CRM_OstrelCmd_SetMode(ENABLE) error: status=0x%x", s));
     return;
   }
-  if (const uint32_t s = Dump_TamselLogs_v2(board, cee); s != 0) Always(Format("Dump: Dump_TamselLogs_v2 error: status=0x%x", s));
-  if (const uint32_t s = chip.setMode(board, 0); s != 0) Always(Format("Dump: CRM_OstrelCmd_SetMode(DISABLE) error: status=0x%x", s));
+  if (const uint32_t s = Dump_TamselLogs_v2(board, cee); s != 0) TraceAlways(Format("Dump: Dump_TamselLogs_v2 error: status=0x%x", s));
+  if (const uint32_t s = chip.setMode(board, 0); s != 0) TraceAlways(Format("Dump: CRM_OstrelCmd_SetMode(DISABLE) error: status=0x%x", s));
 }
 
 // Adapter and port 0 attributes through the HBA API: one refresh and
@@ -140,7 +112,7 @@ uint32_t UserFfsCycle(uint32_t board, DumpFiles& files) {
   bool available = false;
   Dump_IsFFSDumpAvailable(board, &available);
   if (available) {
-    Trace("Dump_UserInitiatedEpt: A firmware dump already exists.  Saving it.");
+    TraceDump("Dump_UserInitiatedEpt: A firmware dump already exists.  Saving it.");
     // The new image keeps the dump's name; the older one takes the next.
     const std::string path = FreeBinPath(files.basePath);
     if (FILE* old = path.empty() ? nullptr : std::fopen(plat::hostPath(path).c_str(), "wb")) {
@@ -148,26 +120,26 @@ uint32_t UserFfsCycle(uint32_t board, DumpFiles& files) {
       std::fclose(old);
     }
     if (const uint32_t s = SLI_CFG_DeleteFFSDump(board); s != 0) {
-      Always(Format("Dump_UserInitiatedEpt: Dump_DeleteFFSDump error: status=0x%x", s));
+      TraceAlways(Format("Dump_UserInitiatedEpt: Dump_DeleteFFSDump error: status=0x%x", s));
       return s;
     }
   }
   if (const uint32_t s = Dump_ForceFFSDump(board); s != 0) {
-    Always(Format("Dump_UserInitiatedEpt: Dump_ForceFFSDump error: status=0x%x", s));
+    TraceAlways(Format("Dump_UserInitiatedEpt: Dump_ForceFFSDump error: status=0x%x", s));
     return s;
   }
   const uint32_t check = Dump_IsFFSDumpAvailable(board, &available);
   if (check != 0 || !available) {
-    Always(Format("Dump_UserInitiatedEpt: Dump_IsFFSDumpAvailable error: status=0x%x, bDumpAvailable=%d", check,
+    TraceAlways(Format("Dump_UserInitiatedEpt: Dump_IsFFSDumpAvailable error: status=0x%x, bDumpAvailable=%d", check,
                   available ? 1 : 0));
     return check != 0 ? check : kDumpFailed;
   }
   if (const uint32_t s = Dump_GetFFSDump(board, files.bin, kFfsByUser); s != 0) {
-    Always(Format("Dump_UserInitiatedEpt: Dump_GetFFSDump error: status=0x%x", s));
+    TraceAlways(Format("Dump_UserInitiatedEpt: Dump_GetFFSDump error: status=0x%x", s));
     return s;
   }
   if (const uint32_t s = SLI_CFG_DeleteFFSDump(board); s != 0) {
-    Always(Format("Dump_UserInitiatedEpt: Dump_DeleteFFSDump error: status=0x%x", s));
+    TraceAlways(Format("Dump_UserInitiatedEpt: Dump_DeleteFFSDump error: status=0x%x", s));
     return s;
   }
   return kDumpOk;
@@ -175,12 +147,12 @@ uint32_t UserFfsCycle(uint32_t board, DumpFiles& files) {
 
 // The SLI interface and memory dumps with the board off line, then back.
 void CollectOffline(uint32_t board, DumpFiles& files, const char* who) {
-  Trace(Format("\n%s: call ZDL_SetDumpEnv(OFFDI): status=%x", who, SetMode(board, ZDL_DUMPENV_OFFLINE)));
+  TraceDump(Format("\n%s: call ZDL_SetDumpEnv(OFFDI): status=%x", who, SetMode(board, ZDL_DUMPENV_OFFLINE)));
   Dump_SliInterfaceDump(board, files.txt, files.dmp);
-  Trace(Format("\n%s: call ZDL_SetDumpEnv(INITFFDI): status=%x", who, SetMode(board, ZDL_DUMPENV_WARM_START)));
+  TraceDump(Format("\n%s: call ZDL_SetDumpEnv(INITFFDI): status=%x", who, SetMode(board, ZDL_DUMPENV_WARM_START)));
   Dump_HbaDump(board, files.txt, files.dmp);
-  Trace("Wrapping up.. setting board back online..");
-  Trace(Format("\n%s: call ZDL_SetDumpEnv(ONDI): status=%x", who, kvtaccess::ZdlSetDumpEnv(board, ZDL_DUMPENV_ONLINE)));
+  TraceDump("Wrapping up.. setting board back online..");
+  TraceDump(Format("\n%s: call ZDL_SetDumpEnv(ONDI): status=%x", who, kvtaccess::ZdlSetDumpEnv(board, ZDL_DUMPENV_ONLINE)));
 }
 
 std::vector<uint32_t> VersionNumbers(const char* text, const char* separators, size_t count) {
@@ -238,7 +210,7 @@ bool DumpDriverVersionPasses(int32_t driverType, const char* libraryVersion, uin
 
 uint32_t Dump_UserInitiatedEpt(const uint8_t*, const uint8_t* wwnIn, FILE* ownTxt) {
   DumpKindScope dumpKind(DumpKind::User);
-  Trace("\nEPT: Dump_UserInitiatedEpt");
+  TraceDump("\nEPT: Dump_UserInitiatedEpt");
   DumpFiles files;
   // The caller's own report is closed on every path.
   struct OwnFileGuard {
@@ -253,7 +225,7 @@ uint32_t Dump_UserInitiatedEpt(const uint8_t*, const uint8_t* wwnIn, FILE* ownTx
   int32_t board = core::GetBoardNumberFromWwn(wwn);
 
   uint32_t kind = kAdapterFc;
-  const bool korsitCna = FeatureSet(wwn, core::kTagKorsitCna);
+  const bool korsitCna = PortFeatureSet(wwn, core::kTagKorsitCna);
   bool oskerlin = false;
   if (korsitCna) {
     kind = kAdapterKorsitCna;
@@ -263,18 +235,18 @@ uint32_t Dump_UserInitiatedEpt(const uint8_t*, const uint8_t* wwnIn, FILE* ownTx
       std::memcpy(wwn, first, 8);
       board = core::GetBoardNumberFromWwn(wwn);
     }
-  } else if (FeatureSet(wwn, core::kTagCnaFunction)) {
+  } else if (PortFeatureSet(wwn, core::kTagCnaFunction)) {
     oskerlin = true;
-    const int fcoe = Feature(wwn, core::kTagFcoeFunction);
+    const int fcoe = PortFeature(wwn, core::kTagFcoeFunction);
     if (fcoe == 1) kind = kAdapterCnaFcoe;
-    else if (fcoe == 0) kind = Feature(wwn, core::kTagNicFunction) >= 0 ? kAdapterCnaOther : kAdapterCnaMac;
+    else if (fcoe == 0) kind = PortFeature(wwn, core::kTagNicFunction) >= 0 ? kAdapterCnaOther : kAdapterCnaMac;
     else kind = kAdapterFc;
   }
   uint32_t family = 0;
   bool korsitFc = false;
   if (!oskerlin) {
     family = board >= 0 ? static_cast<uint32_t>(core::GetBoardFamily(board)) : 0;
-    korsitFc = FeatureSet(wwn, core::kTagKorsitFc);
+    korsitFc = PortFeatureSet(wwn, core::kTagKorsitFc);
     if (korsitFc) kind = kAdapterKorsitFc;
   }
   const bool korsit = korsitCna || korsitFc;
@@ -301,7 +273,7 @@ uint32_t Dump_UserInitiatedEpt(const uint8_t*, const uint8_t* wwnIn, FILE* ownTx
       return kDumpNotSupported;
   }
 
-  const std::string base = korsit ? SerialBase(wwn) : WwnText(wwn);
+  const std::string base = korsit ? AdapterSerialBase(wwn) : WwnText(wwn);
   // The Korsit adapters keep a flash-file-system image instead of a binary dump.
   const uint32_t fileDevice = korsit ? kFfsFamily : family;
   if (const uint32_t s = Dump_PurgeHbaDumpFiles(base, fileDevice); s != 0) return s;
@@ -321,7 +293,7 @@ uint32_t Dump_UserInitiatedEpt(const uint8_t*, const uint8_t* wwnIn, FILE* ownTx
   if (oskerlin) {
     uint32_t closed = 0;
     EndAndClose(files, family, &closed);
-    Trace("Dump Complete.");
+    TraceDump("Dump Complete.");
     return closed;
   }
   if (NvLogFamily(family)) Dump_QuorinNVLog(static_cast<uint32_t>(board), files.txt, files.dmp);
@@ -347,24 +319,24 @@ uint32_t Dump_UserInitiatedEpt(const uint8_t*, const uint8_t* wwnIn, FILE* ownTx
     }
   }
   if (!collected) {
-    Always("Dump: acquireHbaSemaphore: fail");
+    TraceAlways("Dump: acquireHbaSemaphore: fail");
     EndAndClose(files, fileDevice);
     return kDumpAdapterBusy;
   }
   uint32_t closed = 0;
   EndAndClose(files, fileDevice, &closed);
-  Trace("Dump Complete.");
+  TraceDump("Dump Complete.");
   return closed;
 }
 
 uint32_t Dump_DriverDumpEpt(uint32_t board, const void* out, uint32_t outSize) {
   std::printf("\n*** EPT: Dump_DriverDumpEpt\n");
   DumpKindScope dumpKind(DumpKind::Driver);
-  Trace(Format("EPT: Dump_DriverDumpEpt: boardNum=%x, out=%lx, outSize=%x", board,
+  TraceDump(Format("EPT: Dump_DriverDumpEpt: boardNum=%x, out=%lx, outSize=%x", board,
                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(out)), outSize));
   uint8_t wwn[8];
   if (const int32_t s = core::KvtGetWwpn(static_cast<int32_t>(board), wwn); s != 0) {
-    Always("ERROR: Dump_DriverDumpEpt: KvtGetWwpn() failed");
+    TraceAlways("ERROR: Dump_DriverDumpEpt: KvtGetWwpn() failed");
     return static_cast<uint32_t>(s);
   }
   const int32_t ib = static_cast<int32_t>(board);
@@ -377,7 +349,7 @@ uint32_t Dump_DriverDumpEpt(uint32_t board, const void* out, uint32_t outSize) {
   DumpFiles files;
   const bool ffs = family == kFfsFamily || family == kFfsFcoeFamily;
   if (ffs) {
-    const std::string base = SerialBase(wwn);
+    const std::string base = AdapterSerialBase(wwn);
     Dump_PurgeHbaDumpFiles(base, kFfsFamily);
     bool taken = false;
     for (uint32_t attempt = 0; attempt < kSemaphoreTries && !taken; ++attempt) taken = core::acquireAllAdapterSemaphores(wwn) == 0;
@@ -385,29 +357,29 @@ uint32_t Dump_DriverDumpEpt(uint32_t board, const void* out, uint32_t outSize) {
     bool available = false;
     // An object the adapter does not have (3) is no dump, not a failure.
     if (const uint32_t s = Dump_IsFFSDumpAvailable(board, &available); s != 0 && s != kDumpUnknownPort) {
-      Always(Format("Dump_DriverDumpEpt: Dump_IsFFSDumpAvailable error: status=0x%x", s));
+      TraceAlways(Format("Dump_DriverDumpEpt: Dump_IsFFSDumpAvailable error: status=0x%x", s));
       core::releaseAllAdapterSemaphores(wwn);
       return s;
     }
     if (!available) {
-      Trace("Dump_DriverDumpEpt: No FFS dump image available");
+      TraceDump("Dump_DriverDumpEpt: No FFS dump image available");
       core::releaseAllAdapterSemaphores(wwn);
       return kDumpOk;
     }
-    Trace("Dump_DriverDumpEpt: A FFS dump image is available");
+    TraceDump("Dump_DriverDumpEpt: A FFS dump image is available");
     if (const uint32_t s = Dump_CreateDumpFiles(base, files, kFfsFamily, false); s != 0) {
-      Always(Format("Dump_DriverDumpEpt: Dump_CreateDumpFiles error: status=0x%x", s));
+      TraceAlways(Format("Dump_DriverDumpEpt: Dump_CreateDumpFiles error: status=0x%x", s));
       core::releaseAllAdapterSemaphores(wwn);
       return s;
     }
     if (const uint32_t s = Dump_GetFFSDump(board, files.bin, kFfsByFirmware); s != 0) {
-      Always(Format("Dump_DriverDumpEpt: Dump_GetFFSDump error: status=0x%x", s));
+      TraceAlways(Format("Dump_DriverDumpEpt: Dump_GetFFSDump error: status=0x%x", s));
       Dump_CloseDumpFiles(files);
       core::releaseAllAdapterSemaphores(wwn);
       return s;
     }
     if (const uint32_t s = SLI_CFG_DeleteFFSDump(board); s != 0)
-      Always(Format("Dump_DriverDumpEpt: Dump_DeleteFFSDump error: status=0x%x", s));
+      TraceAlways(Format("Dump_DriverDumpEpt: Dump_DeleteFFSDump error: status=0x%x", s));
     core::releaseAllAdapterSemaphores(wwn);
   } else {
     const std::string base = WwnText(wwn);
@@ -420,16 +392,16 @@ uint32_t Dump_DriverDumpEpt(uint32_t board, const void* out, uint32_t outSize) {
     for (uint32_t attempt = 0; attempt < kSemaphoreTries && !taken; ++attempt)
       taken = core::acquireHbaSemaphoreByBoardNumberLong(ib) == 0;
     if (!taken) {
-      Always("Dump: acquireHbaSemaphoreByBoardNumber: fail");
+      TraceAlways("Dump: acquireHbaSemaphoreByBoardNumber: fail");
       EndAndClose(files, family);
       return kDumpAdapterBusy;
     }
-    if (family != kNvLogFamily) Trace(Format("Calling (1) ZDL_SetDumpEnv(DDI_OFFDI)...status=%08x", SetMode(board, ZDL_DUMPENV_OFFLINE)));
+    if (family != kNvLogFamily) TraceDump(Format("Calling (1) ZDL_SetDumpEnv(DDI_OFFDI)...status=%08x", SetMode(board, ZDL_DUMPENV_OFFLINE)));
     Dump_SliInterfaceDump(board, files.txt, files.dmp);
-    Trace(Format("Calling (2)...ZDL_SetDumpEnv(DDI_INITFFDI)...status=%08x", SetMode(board, ZDL_DUMPENV_WARM_START)));
+    TraceDump(Format("Calling (2)...ZDL_SetDumpEnv(DDI_INITFFDI)...status=%08x", SetMode(board, ZDL_DUMPENV_WARM_START)));
     Dump_HbaDump(board, files.txt, files.dmp);
     if (family != kNvLogFamily)
-      Trace(Format("Calling (3) ZDL_SetDumpEnv(DDI_ONDI)...status=%08x", kvtaccess::ZdlSetDumpEnv(board, ZDL_DUMPENV_ONLINE)));
+      TraceDump(Format("Calling (3) ZDL_SetDumpEnv(DDI_ONDI)...status=%08x", kvtaccess::ZdlSetDumpEnv(board, ZDL_DUMPENV_ONLINE)));
     if (family == kBridgeFamily) {
       ZDL_ResetAdapter(kvtaccess::ZdlBoardOf(board), 1);
       BridgeChipLogs(board, files.cee);
@@ -459,12 +431,12 @@ uint32_t Dump_DriverDumpEpt(uint32_t board, const void* out, uint32_t outSize) {
   if (family == kBridgeFamily || family == 0) status = Dump_ConfigRegions(board, files.txt, files.dmp);
   if (family == kFfsFcoeFamily) NodaReport(files.txt);
   if (family == kBridgeFamily)
-    if (const uint32_t s = BridgeChip().reset(board, 0); s != 0) Always(Format("Dump: CRM_OstrelCmd_Reset error: status=0x%x", s));
+    if (const uint32_t s = BridgeChip().reset(board, 0); s != 0) TraceAlways(Format("Dump: CRM_OstrelCmd_Reset error: status=0x%x", s));
   EndAndClose(files, family, &status);
-  Trace("Dump Complete.");
+  TraceDump("Dump Complete.");
   if (family == kBridgeFamily || family == 0) {
-    Trace(Format("Calling (7) ZDL_SetDumpEnv(DDI_OFFDI)...status=%08x", SetMode(board, ZDL_DUMPENV_OFFLINE)));
-    Trace(Format("Calling (8) ZDL_SetDumpEnv(DDI_INITFFDI)...status=%08x", SetMode(board, ZDL_DUMPENV_WARM_START)));
+    TraceDump(Format("Calling (7) ZDL_SetDumpEnv(DDI_OFFDI)...status=%08x", SetMode(board, ZDL_DUMPENV_OFFLINE)));
+    TraceDump(Format("Calling (8) ZDL_SetDumpEnv(DDI_INITFFDI)...status=%08x", SetMode(board, ZDL_DUMPENV_WARM_START)));
   }
   std::printf("*** Dump: Normal Exit\n");
   return status;
@@ -472,10 +444,10 @@ uint32_t Dump_DriverDumpEpt(uint32_t board, const void* out, uint32_t outSize) {
 
 uint32_t Dump_TemperatureDumpEpt(uint32_t board, uint32_t eventType, uint32_t temperature) {
   DumpKindScope dumpKind(DumpKind::Temperature);
-  Trace(Format("EPT: Dump_TemperatureDumpEpt: boardNum=%x, tempType=%x, temp=%x", board, eventType, temperature));
+  TraceDump(Format("EPT: Dump_TemperatureDumpEpt: boardNum=%x, tempType=%x, temp=%x", board, eventType, temperature));
   uint8_t wwn[8];
   if (const int32_t s = core::KvtGetWwpn(static_cast<int32_t>(board), wwn); s != 0) {
-    Always("ERROR: Dump_TemperatureDumpEpt: KvtGetWwpn() failed");
+    TraceAlways("ERROR: Dump_TemperatureDumpEpt: KvtGetWwpn() failed");
     return static_cast<uint32_t>(s);
   }
   const std::string base = WwnText(wwn);
@@ -512,14 +484,14 @@ uint32_t Dump_TemperatureDumpEpt(uint32_t board, uint32_t eventType, uint32_t te
   Dump_RevisionInfo(facts, files.txt, nullptr, kAdapterFc);
   Dump_AdapterInfo(facts, files.txt, nullptr, kAdapterFc);
   EndAndClose(files, 0, &status);
-  Trace("Dump Complete.");
+  TraceDump("Dump Complete.");
   return status;
 }
 
 uint32_t _IntGenerateDump(const uint8_t* hostAddress, const uint8_t* wwn) {
   if (wwn == nullptr) return kDumpBadParameter;
   if (core::IsWwnInTargetMode(wwn)) return kDumpTargetMode;
-  if (Feature(wwn, core::kTagDiagDump) == 0) return kDumpNotAllowed;
+  if (PortFeature(wwn, core::kTagDiagDump) == 0) return kDumpNotAllowed;
   return Dump_UserInitiatedEpt(hostAddress, wwn, nullptr);
 }
 

@@ -14,6 +14,7 @@
 #include "core/FeatureTags.h"
 #include "maint/dump/AdapterDumps.h"
 #include "maint/dump/DumpFolder.h"
+#include "maint/dump/DumpSupport.h"
 #include "maint/dump/DumpWriter.h"
 #include "plat/clock.h"
 #include "plat/paths.h"
@@ -62,23 +63,7 @@ OpsSeam& Seam() {
 }
 ControllerOps Ops() { return Seam().Snapshot(); }
 
-std::string Format(const char* format, auto... args) {
-  std::string out;
-  core::AppendPrintf(out, format, args...);
-  return out;
-}
-void Always(const std::string& text) { core::LogLinePrintf(core::RmLogFile.load(), "%s", text.c_str()); }
-void Trace(const std::string& text) {
-  if (core::LogOn(core::kLogDumpCollection)) Always(text);
-}
 
-int Feature(const uint8_t* wwn, uint32_t tag, uint32_t* status = nullptr) {
-  uint32_t value = 0;
-  const uint32_t s = core::_IntGetHBAFeature(wwn, tag, &value);
-  if (status != nullptr) *status = s;
-  if (s != 0) return -1;
-  return value == 1 ? 1 : 0;
-}
 
 // The controller's serial number as names use it, from its properties.
 std::string SerialOf(uint32_t controller, uint32_t* status) {
@@ -116,11 +101,11 @@ const char* SnapshotModeText(uint32_t mode) {
 // The ".core.part" retrieval and its move to ".core", whatever the result.
 uint32_t CoreIntoFolder(uint32_t controller, const char* options, const std::string& base) {
   const std::string part = base + ".core.part", final = base + ".core";
-  Always("Core dump started: " + Format("Temporary dump file name is %s", part.c_str()));
+  TraceAlways("Core dump started: " + Format("Temporary dump file name is %s", part.c_str()));
   const uint32_t status = Dump_RetrieveCoreFile(controller, options, part.c_str());
   std::error_code ec;
   std::filesystem::rename(plat::hostPath(part), plat::hostPath(final), ec);  // nothing to move when none was created
-  Always("Core dump completed: " + Format("Final dump file name is %s", final.c_str()));
+  TraceAlways("Core dump completed: " + Format("Final dump file name is %s", final.c_str()));
   return status;
 }
 
@@ -139,7 +124,7 @@ bool CoreDumpStopsMonitor(const char* options) { return options != nullptr && st
 void ResetControllerOps() { Seam().Reset(); }
 
 uint32_t Dump_GenerateEfdFilename(const std::string& key, std::string& base) {
-  Trace("EPT: Dump_GenerateEfdFilename");
+  TraceDump("EPT: Dump_GenerateEfdFilename");
   return Dump_GenerateCnaFilenameBase(key, base);
 }
 
@@ -148,7 +133,7 @@ void Dump_Oskerlins() {
   std::vector<int32_t> controllers(kMaxControllers);
   uint32_t count = kMaxControllers;
   const uint32_t listed = ops.enumerateControllers(&count, controllers.data());
-  Trace(Format("Dump_Oskerlins: MAL_EnumerateVandrels(): status=%d, VK Count=%d", static_cast<int>(listed), static_cast<int>(count)));
+  TraceDump(Format("Dump_Oskerlins: MAL_EnumerateVandrels(): status=%d, VK Count=%d", static_cast<int>(listed), static_cast<int>(count)));
   if (listed != 0 || count == 0) return;
   count = std::min(count, kMaxControllers);
   for (uint32_t i = 0; i < count; ++i) {
@@ -158,17 +143,17 @@ void Dump_Oskerlins() {
     std::vector<int32_t> nics(kMaxControllers);
     uint32_t nicCount = kMaxControllers;
     if (const uint32_t s = ops.enumerateNicFunctions(vk, &nicCount, nics.data()); s != 0 || nicCount == 0) {
-      Trace(Format("Dump_Oskerlins: MAL_EnumerateHbas(MAL_GID_NicPhysicalHBA) failed: error=%d", static_cast<int>(s)));
+      TraceDump(Format("Dump_Oskerlins: MAL_EnumerateHbas(MAL_GID_NicPhysicalHBA) failed: error=%d", static_cast<int>(s)));
       continue;
     }
     mal::MalNicProperties nic{};
     if (const uint32_t s = ops.nicProperties(static_cast<uint32_t>(nics[0]), &nic); s != 0) {
-      Trace(Format("Dump_Oskerlins: MAL_GetNicPhysicalProperties failed: error=%d, Vandrel Tag=%d, NIC Phys Tag=%d",
+      TraceDump(Format("Dump_Oskerlins: MAL_GetNicPhysicalProperties failed: error=%d, Vandrel Tag=%d, NIC Phys Tag=%d",
                    static_cast<int>(s), static_cast<int>(vk), nics[0]));
       continue;
     }
     if (nic.pci.DeviceID == 0xE220 || nic.pci.DeviceID == 0xE228) {
-      Trace(Format("Dump_Oskerlins: EFD dump not supported on device: Vandrel Tag=%d, NIC Phys Tag=%d, Vendor ID=%04X, "
+      TraceDump(Format("Dump_Oskerlins: EFD dump not supported on device: Vandrel Tag=%d, NIC Phys Tag=%d, Vendor ID=%04X, "
                    "Device ID=%04X",
                    static_cast<int>(vk), nics[0], nic.pci.VendorID, nic.pci.DeviceID));
       continue;
@@ -184,7 +169,7 @@ void Dump_Oskerlins() {
 }
 
 uint32_t _IntRetrieveFATDump2(const uint8_t* wwn) {
-  if (Feature(wwn, core::kTagCnaFunction) == 0 || Feature(wwn, core::kTagKorsitCna) == 1) return kDumpNotSupported;
+  if (PortFeature(wwn, core::kTagCnaFunction) == 0 || PortFeature(wwn, core::kTagKorsitCna) == 1) return kDumpNotSupported;
   uint32_t adapterTag = 0, portTag = 0;
   if (const uint32_t s = core::KVT_CNA_GetPortDiscoConfigTags(wwn, &adapterTag, &portTag); s != 0) return s;
   std::string base;
@@ -202,7 +187,7 @@ uint32_t Dump_RetrieveARMLogFile(uint32_t controller, uint32_t mode, const char*
 }
 
 uint32_t Dump_GenerateEfdDump(const uint8_t* wwn, uint32_t mode, uint32_t unused) {
-  if (Feature(wwn, core::kTagExtFatDump) == 0) return kDumpNotSupported;
+  if (PortFeature(wwn, core::kTagExtFatDump) == 0) return kDumpNotSupported;
   uint32_t adapterTag = 0, portTag = 0;
   if (const uint32_t s = core::KVT_CNA_GetPortDiscoConfigTags(wwn, &adapterTag, &portTag); s != 0) return s;
   const std::string serial = SerialOfFunction(wwn);
@@ -222,7 +207,7 @@ uint32_t _IntGenerateEfdDump(const uint8_t* wwn, uint32_t mode, uint32_t unused)
 
 uint32_t Dump_GenerateCoreDump(const uint8_t* wwn, const char* options) {
   uint32_t readStatus = 0;
-  const int core = Feature(wwn, core::kTagCoreDump, &readStatus);
+  const int core = PortFeature(wwn, core::kTagCoreDump, &readStatus);
   if (core == 0) return kDumpNotSupported;
   if (readStatus == kDumpNotLocal) return kDumpNotLocal;
   uint32_t adapterTag = 0, portTag = 0;
@@ -234,12 +219,12 @@ uint32_t Dump_GenerateCoreDump(const uint8_t* wwn, const char* options) {
   if (CoreDumpStopsMonitor(options)) {
     const plat::Handle stop = plat::openEvent(kAutoDumpStopEvent);
     if (stop != plat::kNullHandle) {
-      Always("Signaling auto-dump thread to stop.");
+      TraceAlways("Signaling auto-dump thread to stop.");
       plat::setEvent(stop);
       plat::sleepMs(100);
       plat::closeHandle(stop);
     } else {
-      Always("Unable to signal the auto-dump thread to stop.");
+      TraceAlways("Unable to signal the auto-dump thread to stop.");
     }
   }
   return CoreIntoFolder(adapterTag, options, base);
@@ -248,20 +233,20 @@ uint32_t Dump_GenerateCoreDump(const uint8_t* wwn, const char* options) {
 uint32_t _IntGenerateCoreDump(const uint8_t* wwn, const char* options) { return Dump_GenerateCoreDump(wwn, options); }
 
 uint32_t Dump_RetrieveCoreDump(uint32_t controller, const char* options) {
-  Trace(Format("EPT: Dump_RetrieveCoreDump: Options string=%s", options ? options : ""));
+  TraceDump(Format("EPT: Dump_RetrieveCoreDump: Options string=%s", options ? options : ""));
   uint32_t status = 0;
   const std::string serial = SerialOf(controller, &status);
   if (status != 0) {
-    Always(Format("Dump_RetrieveCoreDump: Dump_GetVKSerialNumber failed: error=%d", static_cast<int>(status)));
+    TraceAlways(Format("Dump_RetrieveCoreDump: Dump_GetVKSerialNumber failed: error=%d", static_cast<int>(status)));
     return status;
   }
   if ((status = Dump_PurgeCnaDumpFiles(serial, true)) != 0) {
-    Always(Format("Dump_RetrieveCoreDump: Dump_PurgeCnaDumpFiles failed: error=%d", static_cast<int>(status)));
+    TraceAlways(Format("Dump_RetrieveCoreDump: Dump_PurgeCnaDumpFiles failed: error=%d", static_cast<int>(status)));
     return status;
   }
   std::string base;
   if ((status = Dump_GenerateEfdFilename(serial, base)) != 0) {
-    Always(Format("Dump_RetrieveCoreDump: Dump_GenerateCnaFilenameBase failed: error=%d", static_cast<int>(status)));
+    TraceAlways(Format("Dump_RetrieveCoreDump: Dump_GenerateCnaFilenameBase failed: error=%d", static_cast<int>(status)));
     return status;
   }
   return CoreIntoFolder(controller, options, base);
@@ -278,15 +263,15 @@ uint32_t Dump_RetrieveCoreFromDeadBoard(const uint8_t* wwn, const char* options)
   std::vector<int32_t> controllers(kMaxControllers);
   uint32_t count = kMaxControllers;
   if (const uint32_t s = ops.enumerateControllers(&count, controllers.data()); s != 0) {
-    Always(Format("Dump_RetrieveCoreFromDeadBoard: MAL_EnumerateVandrels failed: error=%d", static_cast<int>(s)));
+    TraceAlways(Format("Dump_RetrieveCoreFromDeadBoard: MAL_EnumerateVandrels failed: error=%d", static_cast<int>(s)));
     return s;
   }
   count = std::min(count, kMaxControllers);
-  Always(Format("Dump_RetrieveCoreFromDeadBoard: MAL_EnumerateVandrels succeeded: VkCount=%d", static_cast<int>(count)));
+  TraceAlways(Format("Dump_RetrieveCoreFromDeadBoard: MAL_EnumerateVandrels succeeded: VkCount=%d", static_cast<int>(count)));
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t vk = static_cast<uint32_t>(controllers[i]);
     const bool alive = ops.isAlive(vk) != 0;
-    Always(Format("Dump_RetrieveCoreFromDeadBoard: Vandrel Tag=%d, ControllerStatus=%s", static_cast<int>(vk),
+    TraceAlways(Format("Dump_RetrieveCoreFromDeadBoard: Vandrel Tag=%d, ControllerStatus=%s", static_cast<int>(vk),
                   alive ? "Alive" : "Dead"));
     if (alive) continue;
     std::vector<int32_t> nics(kMaxControllers);
@@ -297,7 +282,7 @@ uint32_t Dump_RetrieveCoreFromDeadBoard(const uint8_t* wwn, const char* options)
       mal::MalNicProperties nic{};
       if (const uint32_t s = ops.nicProperties(static_cast<uint32_t>(nics[n]), &nic); s != 0) return s;
       if (MacMatches(nic, wwn)) {
-        Always("Dump_RetrieveCoreFromDeadBoard: Matched MAC address with dead board. Attemping core dump");
+        TraceAlways("Dump_RetrieveCoreFromDeadBoard: Matched MAC address with dead board. Attemping core dump");
         return Dump_RetrieveCoreDump(vk, options);
       }
     }
@@ -316,12 +301,12 @@ plat::Handle Dump_CreateAutoDumpStopEvent() {
         "Dump_VKAutoDump: Problem with SetSecurityDescriptorDacl() for event creation."};
     // An event without its access list would be open to every account:
     // none is created, and the monitor polls.
-    Always(Format("%s, error=0x%x", kProblems[static_cast<int>(failed)], plat::lastError()));
+    TraceAlways(Format("%s, error=0x%x", kProblems[static_cast<int>(failed)], plat::lastError()));
     return plat::kNullHandle;
   }
   const plat::Handle h = plat::createEventWithAccess(kAutoDumpStopEvent, true, false, list);
   if (h == plat::kNullHandle)
-    Always(Format("Dump_VKAutoDump: Problem with CreateEvent() for stop event creation., error=0x%x", plat::lastError()));
+    TraceAlways(Format("Dump_VKAutoDump: Problem with CreateEvent() for stop event creation., error=0x%x", plat::lastError()));
   return h;
 }
 
@@ -330,10 +315,10 @@ void Dump_VKAutoDump(plat::Handle agentStop) {
   std::vector<int32_t> tags(kMaxControllers);
   uint32_t count = kMaxControllers;
   const uint32_t status = ops.enumerateControllers(&count, tags.data());
-  Trace(Format("Dump_VKAutoDump: MAL_EnumerateVandrels: malStatus=%d, nVkCount=%d", static_cast<int>(status),
+  TraceDump(Format("Dump_VKAutoDump: MAL_EnumerateVandrels: malStatus=%d, nVkCount=%d", static_cast<int>(status),
                static_cast<int>(count)));
   if (status != 0 || count == 0) {
-    Always("Dump_VKAutoDump: MAL_EnumerateVandrels returned 0 VKs. Exiting.");
+    TraceAlways("Dump_VKAutoDump: MAL_EnumerateVandrels returned 0 VKs. Exiting.");
     return;
   }
   count = std::min(count, kMaxControllers);
@@ -358,24 +343,24 @@ void Dump_VKAutoDump(plat::Handle agentStop) {
     for (size_t i = 0; i < watch.size(); ++i) {
       Watch& w = watch[i];
       const bool alive = ops.isAlive(w.tag) != 0;
-      Trace(Format("Dump_VKAutoDump: Vandrel Idx=%d, bIsControllerAlive=%d", static_cast<int>(i), alive ? 1 : 0));
+      TraceDump(Format("Dump_VKAutoDump: Vandrel Idx=%d, bIsControllerAlive=%d", static_cast<int>(i), alive ? 1 : 0));
       if (w.dumped) {
-        Trace("  bVkDumped=T, skipping");
+        TraceDump("  bVkDumped=T, skipping");
       } else if (alive) {
-        Trace("  bIsControllerAlive=T, skipping");
+        TraceDump("  bIsControllerAlive=T, skipping");
         w.wasAlive = true;
       } else if (w.wasAlive) {
-        Trace("  bIsControllerAlive=F, marking it dead");
+        TraceDump("  bIsControllerAlive=F, marking it dead");
         w.wasAlive = false;
       } else {
         w.dumped = true;
-        Trace("  Starting VK Auto Core Dump");
+        TraceDump("  Starting VK Auto Core Dump");
         Dump_RetrieveCoreDump(w.tag, "");
-        Trace("  Finished VK Auto Core Dump");
+        TraceDump("  Finished VK Auto Core Dump");
       }
     }
   }
-  Always("Dump_VKAutoDump: auto-dump thread terminated.");
+  TraceAlways("Dump_VKAutoDump: auto-dump thread terminated.");
   if (stop != plat::kNullHandle) plat::closeHandle(stop);
 }
 

@@ -15,6 +15,7 @@
 #include "core/FeatureTags.h"
 #include "core/LocalAdapterTable.h"
 #include "maint/dump/DumpKind.h"
+#include "maint/dump/DumpSupport.h"
 #include "maint/dump/DumpWriter.h"
 #include "plat/findfiles.h"
 #include "plat/host.h"
@@ -32,9 +33,6 @@ constexpr uint32_t kMaxHostName = 64;
 constexpr uint32_t kMaxRetention = 20;
 constexpr const char* kDefaultUtilFolder = "\\Program Files\\Korvat\\Util\\";
 
-void Trace(const std::string& text) {
-  if (core::LogOn(core::kLogDumpCollection)) core::LogPrintf(core::RmLogFile.load(), "%s", text.c_str());
-}
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -95,24 +93,8 @@ bool CloseFile(FILE*& file) {
   return ok;
 }
 
-// The adapter's serial number as names use it, by the WWN of one of its
-// ports.
-std::string SerialBaseOf(const uint8_t* wwn) {
-  char serial[64] = {};
-  if (core::GetAdapterSerialNumber(wwn, serial, sizeof serial) != 0) return kNoSerialNumber;
-  return SanitizedSerialNumber(std::string(serial, strnlen(serial, sizeof serial)));
-}
 
-std::string WwnText(const uint8_t* wwn) {
-  char text[17];
-  for (int i = 0; i < 8; ++i) std::snprintf(text + 2 * i, 3, "%02x", wwn[i]);
-  return text;
-}
 
-bool FeatureSet(const uint8_t* wwn, uint32_t tag) {
-  uint32_t value = 0;
-  return core::_IntGetHBAFeature(wwn, tag, &value) == 0 && value == 1;
-}
 
 }  // namespace
 
@@ -188,7 +170,7 @@ uint32_t Dump_GenerateCnaFilenameBase(std::string_view base, std::string& path) 
   if (const uint32_t status = Dump_GetHostName(host, sizeof host); status != kDumpOk) return status;
   path = FilePath(folder, std::string(host) + "_" + std::string(base) + "_" + DumpTimeStamp());
   if (path.size() + std::strlen(".core.part") > plat::kMaxPath) return core::kInstallDirTooLong;
-  Trace("\ns1=" + path);
+  TraceDump("\ns1=" + path);
   return kDumpOk;
 }
 
@@ -258,7 +240,7 @@ uint32_t DumpPurgeDumpFilesWin(std::string_view base, uint32_t kind) {
   int purgeCase = 0;
   uint32_t purge = PurgeCount(RetentionCount(), m, r, m - r, purgeCase);
   if (kind == kKindFat && purge > 0) --purge;
-  Trace("\n nPurgeCase=" + std::to_string(purgeCase) + ", nPurgeCount=" + std::to_string(purge));
+  TraceDump("\n nPurgeCase=" + std::to_string(purgeCase) + ", nPurgeCount=" + std::to_string(purge));
   for (uint32_t i = 0; i < purge; ++i) {
     if (!FindDumpFiles(folder, base, kind, found)) return kDumpError;
     const plat::FoundFile* oldest = nullptr;
@@ -266,7 +248,7 @@ uint32_t DumpPurgeDumpFilesWin(std::string_view base, uint32_t kind) {
       if (!f.readOnly && (oldest == nullptr || f.lastWrite < oldest->lastWrite)) oldest = &f;
     if (oldest == nullptr) break;
     const std::string path = FilePath(folder, oldest->name);
-    Trace("\n DEL: " + path);
+    TraceDump("\n DEL: " + path);
     std::error_code ec;
     std::filesystem::remove(plat::hostPath(path), ec);  // a failed delete is passed over
   }
@@ -301,15 +283,15 @@ uint32_t Dump_DeleteDumpFilesWin(std::string_view base, uint32_t kind) {
     const std::string path = FilePath(folder, f.name);
     std::error_code ec;
     const bool removed = std::filesystem::remove(plat::hostPath(path), ec);
-    Trace("\n Del: FileName=" + path + ", status=" + std::to_string(removed ? 0 : 1));
+    TraceDump("\n Del: FileName=" + path + ", status=" + std::to_string(removed ? 0 : 1));
   }
   return kDumpOk;
 }
 
 uint32_t Dump_DeleteDumpFiles(const uint8_t* wwn) {
   if (wwn == nullptr) return kDumpBadParameter;
-  const bool oskerlin = FeatureSet(wwn, core::kTagCnaFunction);
-  const bool korsitCna = FeatureSet(wwn, core::kTagKorsitCna);
+  const bool oskerlin = PortFeatureSet(wwn, core::kTagCnaFunction);
+  const bool korsitCna = PortFeatureSet(wwn, core::kTagKorsitCna);
   const int32_t board = core::GetBoardNumberFromWwn(wwn);
   auto deleteKinds = [](const std::string& base, std::initializer_list<uint32_t> kinds) {
     if (base.empty()) return;  // a step without a base deletes nothing
@@ -331,7 +313,7 @@ uint32_t Dump_DeleteDumpFiles(const uint8_t* wwn) {
     uint8_t first[8];
     const uint8_t* serialWwn = wwn;
     if (korsitCna && board >= 256 && core::GetCnaAdapterFirstWwn(wwn, first) == 0) serialWwn = first;
-    base = SerialBaseOf(serialWwn);
+    base = AdapterSerialBase(serialWwn);
   } else {
     base = WwnText(wwn);
   }
@@ -355,7 +337,7 @@ uint32_t Dump_GetVKSerialNumberByWwn(const uint8_t* wwn, char* buffer, uint32_t 
 }
 
 void Dump_CleanupDumpDirWin() {
-  Trace("\nEPT: Dump_CleanupDumpDirWin");
+  TraceDump("\nEPT: Dump_CleanupDumpDirWin");
   std::string folder;
   if (DumpFolderPath(folder) != kDumpOk) return;
   std::vector<plat::FoundFile> found;
@@ -363,7 +345,7 @@ void Dump_CleanupDumpDirWin() {
   for (const auto& f : found) {
     if (f.directory || f.readOnly) continue;
     const std::string path = FilePath(folder, f.name);
-    Trace("\n Deleting: " + path);
+    TraceDump("\n Deleting: " + path);
     std::error_code ec;
     std::filesystem::remove(plat::hostPath(path), ec);
   }

@@ -164,25 +164,37 @@ uint32_t Dump_WriteHostStructToDmpFile(FILE* fpDmpFile, const void* pBuf, uint32
   return Dump_WriteBufferToDmpFile(fpDmpFile, pBuf, bufLen, fSwap);
 }
 
+namespace {
+
+// A port record: the entry's type byte, then for a block its 24-bit length
+// and for a structure its count and element size, then the address and
+// the data.
+uint32_t PortRecord(FILE* file, const void* pBuf, uint32_t bufLen, const DumpTableEntry& entry, bool structure,
+                    bool fSwap) {
+  if (file == nullptr) return kDumpFailed;
+  PutLe(file, entry.type(), 1);
+  if (structure) {
+    PutLe(file, (entry.word0 >> 16) & 0xFF, 1);
+    PutLe(file, entry.word0 & 0xFFFF, 2);
+  } else {
+    PutLe(file, entry.word0 & 0xFFFFFF, 3);
+  }
+  PutLe(file, entry.word1, 4);
+  return Dump_WriteBufferToDmpFile(file, pBuf, bufLen, fSwap);
+}
+
+}  // namespace
+
 uint32_t Dump_WritePortBlockToDmpFile(FILE* fpDmpFile, const void* pBuf, uint32_t bufLen,
                                       const DumpTableEntry& entry, bool fSwap) {
   Trace("\nEPT: %s", "Dump_WritePortBlockToDmpFile");
-  if (fpDmpFile == nullptr) return kDumpFailed;
-  PutLe(fpDmpFile, entry.type(), 1);
-  PutLe(fpDmpFile, entry.word0 & 0xFFFFFF, 3);
-  PutLe(fpDmpFile, entry.word1, 4);
-  return Dump_WriteBufferToDmpFile(fpDmpFile, pBuf, bufLen, fSwap);
+  return PortRecord(fpDmpFile, pBuf, bufLen, entry, false, fSwap);
 }
 
 uint32_t Dump_WritePortStructToDmpFile(FILE* fpDmpFile, const void* pBuf, uint32_t bufLen,
                                        const DumpTableEntry& entry, bool fSwap) {
   Trace("\nEPT: %s", "Dump_WritePortStructToDmpFile");
-  if (fpDmpFile == nullptr) return kDumpFailed;
-  PutLe(fpDmpFile, entry.type(), 1);
-  PutLe(fpDmpFile, (entry.word0 >> 16) & 0xFF, 1);
-  PutLe(fpDmpFile, entry.word0 & 0xFFFF, 2);
-  PutLe(fpDmpFile, entry.word1, 4);
-  return Dump_WriteBufferToDmpFile(fpDmpFile, pBuf, bufLen, fSwap);
+  return PortRecord(fpDmpFile, pBuf, bufLen, entry, true, fSwap);
 }
 
 uint32_t Dump_WriteByteToDmpFile(FILE* fpDmpFile, uint8_t byte) {

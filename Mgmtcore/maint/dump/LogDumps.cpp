@@ -8,6 +8,7 @@
 #include "base/ServiceSeam.h"
 #include "cna/bridge/OstrelCommands.h"
 #include "base/Trace.h"
+#include "maint/dump/DumpSupport.h"
 #include "maint/dump/DumpWriter.h"
 #include "plat/bytes.h"
 #include "zdl/zdl.h"
@@ -56,15 +57,6 @@ ChipSeam& Seam() {
   return seam;
 }
 
-void Always(const std::string& text) { core::LogPrintf(core::RmLogFile.load(), "%s", text.c_str()); }
-void Trace(const std::string& text) {
-  if (core::LogOn(core::kLogDumpCollection)) Always(text);
-}
-std::string Format(const char* format, auto... args) {
-  std::string out;
-  core::AppendPrintf(out, format, args...);
-  return out;
-}
 
 // A zero-terminated text of at most 'size' bytes at 'at' of the buffer.
 std::string TextAt(const std::vector<uint8_t>& b, size_t at, size_t size) {
@@ -120,17 +112,17 @@ const BridgeChipCommands& BridgeChip() { return Seam().Get(); }
 uint32_t Dump_TamselLogs_v2(uint32_t board, FILE* cee) {
   const BridgeChipCommands& chip = BridgeChip();
   std::vector<uint8_t> config(kConfigBlock);
-  Trace(Format("\nIssuing MMI GetConfig, Board=%d", static_cast<int>(board)));
+  TraceDump(Format("\nIssuing MMI GetConfig, Board=%d", static_cast<int>(board)));
   if (const uint32_t s = chip.getConfig(board, config.data(), kConfigBlock); s != 0) {
-    Always(Format("\nMMI GetConfig Error; RmStatus=%d", static_cast<int>(s)));
+    TraceAlways(Format("\nMMI GetConfig Error; RmStatus=%d", static_cast<int>(s)));
     return s;
   }
   const uint32_t tableSize = std::min(plat::LoadU32(config.data(), 36), kMaxChipBuffer);
   const uint32_t panicSize = std::min(plat::LoadU32(config.data(), 40), kMaxChipBuffer);
   std::vector<uint8_t> table(tableSize + 8);
-  Trace(Format("\nIssuing MMI GetLogConfig, Board=%d", static_cast<int>(board)));
+  TraceDump(Format("\nIssuing MMI GetLogConfig, Board=%d", static_cast<int>(board)));
   if (const uint32_t s = chip.getLogConfig(board, table.data(), static_cast<uint32_t>(table.size())); s != 0) {
-    Always(Format("\nMMI GetLogConfig Error; RmStatus=%d", static_cast<int>(s)));
+    TraceAlways(Format("\nMMI GetLogConfig Error; RmStatus=%d", static_cast<int>(s)));
     return s;
   }
   const uint32_t logs =
@@ -154,9 +146,9 @@ uint32_t Dump_TamselLogs_v2(uint32_t board, FILE* cee) {
   for (uint32_t i = 0; i < list.size(); ++i) {
     const Log& log = list[i];
     std::vector<uint8_t> data(size_t{log.entries} * log.size + 8);
-    Trace(Format("\nIssuing MMI GetLogData, Board=%d", static_cast<int>(board)));
+    TraceDump(Format("\nIssuing MMI GetLogData, Board=%d", static_cast<int>(board)));
     if (const uint32_t s = chip.getLogData(board, i, data.data(), static_cast<uint32_t>(data.size())); s != 0) {
-      Always(Format("\nMMI GetLogData Error; RmStatus=%d", static_cast<int>(s)));
+      TraceAlways(Format("\nMMI GetLogData Error; RmStatus=%d", static_cast<int>(s)));
       return s;
     }
     std::string out = Format("\n\nLog %d:", static_cast<int>(i)) + Format(" %s", log.name.c_str()) + "\n" + kRule;
@@ -165,9 +157,9 @@ uint32_t Dump_TamselLogs_v2(uint32_t board, FILE* cee) {
   }
   std::string panicText = "\n\nPanic Log Registers\n" + kRule;
   std::vector<uint8_t> panic(std::max(panicSize, kPanicEntries));
-  Trace(Format("\nIssuing MMI GetPanicLog, Board=%d", static_cast<int>(board)));
+  TraceDump(Format("\nIssuing MMI GetPanicLog, Board=%d", static_cast<int>(board)));
   if (const uint32_t s = chip.getPanicLog(board, panic.data(), panicSize); s != 0) {
-    Always(Format("\nMMI GetPanicLog Error; RmStatus=%d", static_cast<int>(s)));
+    TraceAlways(Format("\nMMI GetPanicLog Error; RmStatus=%d", static_cast<int>(s)));
   } else {
     panicText += Format("\nType         = %x", plat::LoadU32(panic.data(), 8));
     panicText += Format("\nRegsEpc      = %08x", plat::LoadU32(panic.data(), 12));
@@ -203,7 +195,7 @@ uint32_t Dump_QuorinNVLog(uint32_t board, FILE* txt, FILE* dmp) {
       break;
     }
     const uint16_t st = plat::mbox::Status(mb);
-    Always(Format("\nDump_QuorinNVLog: ZDL_IssueMboxWithRetry failed(MBX_READ_EVENT_LOG_STATUS). returnStat=%d, "
+    TraceAlways(Format("\nDump_QuorinNVLog: ZDL_IssueMboxWithRetry failed(MBX_READ_EVENT_LOG_STATUS). returnStat=%d, "
                   "mbx.mbxStatus=0x%x, mbx.Command=0x%x\n",
                   status, st, mb[1]));
     if (st == 0x12 || st == 0xFC) {
@@ -217,7 +209,7 @@ uint32_t Dump_QuorinNVLog(uint32_t board, FILE* txt, FILE* dmp) {
   }
   if (!haveSize) {
     Dump_WriteStringToTxtFile(txt, kNvNotIncluded, kNvGroup, "Error in getting NV Log status");
-    Always(Format("\nDump_QuorinNVLog: ZDL_IssueMboxWithRetry failed(MBX_READ_EVENT_LOG_STATUS). returnStat=%d, "
+    TraceAlways(Format("\nDump_QuorinNVLog: ZDL_IssueMboxWithRetry failed(MBX_READ_EVENT_LOG_STATUS). returnStat=%d, "
                   "mbx.mbxStatus=0x%x, mbx.Command: 0x%x\n",
                   status, plat::mbox::Status(mb), mb[1]));
     return kDumpError;
@@ -225,20 +217,20 @@ uint32_t Dump_QuorinNVLog(uint32_t board, FILE* txt, FILE* dmp) {
   size = std::min(size, kMaxChipBuffer) & ~3u;  // a record of whole words
   std::vector<uint8_t> log(size, 0);
   if (size > 0 && ReadNvLog(board, log.data(), 0, size, mb) != 0) {
-    Always(Format("\nDump_QuorinNVLog: MBX_READ_EVENT_LOG failed error %d, mbx.Status: 0x%x, mbx.Command: 0x%x, "
+    TraceAlways(Format("\nDump_QuorinNVLog: MBX_READ_EVENT_LOG failed error %d, mbx.Status: 0x%x, mbx.Command: 0x%x, "
                   "logSize: 0x%x. Use 1K approach\n",
                   1, plat::mbox::Status(mb), mb[1], size));
     for (uint32_t offset = 0; offset < size; offset += 1024) {
       const uint32_t block = std::min<uint32_t>(1024, size - offset);
       if (const uint32_t s = ReadNvLog(board, log.data() + offset, offset, block, mb); s != 0) {
-        Always(Format("\nDump_QuorinNVLog: MBX_READ_EVENT_LOG failed error %d, mbx.Status=0x%x, mbx.Command=0x%x, "
+        TraceAlways(Format("\nDump_QuorinNVLog: MBX_READ_EVENT_LOG failed error %d, mbx.Status=0x%x, mbx.Command=0x%x, "
                       "block_size=0x%x, offset=0x%x\n",
                       static_cast<int>(s), plat::mbox::Status(mb), mb[1], block, offset));
         return kDumpError;
       }
     }
   }
-  Trace(Format("\nDump_QuorinNVLog: MBX_READ_EVENT_LOG successful. LogSize: %d (0x%x)\n", static_cast<int>(size), size));
+  TraceDump(Format("\nDump_QuorinNVLog: MBX_READ_EVENT_LOG successful. LogSize: %d (0x%x)\n", static_cast<int>(size), size));
   if (core::LogOn(core::kLogDumpCollection)) core::PrintByteDumpAscii(log.data(), size);
   Dump_WriteStringToTxtFile(txt, "Non-Volatile Log Dump is included in the DMP file", kNvGroup, "");
   return Dump_WriteHostBlockToDmpFile(dmp, log.data(), size, 0x9B, kNvGroup, "", false);

@@ -9,6 +9,7 @@
 #include "base/RmSettings.h"
 #include "base/Trace.h"
 #include "maint/dump/DumpKind.h"
+#include "maint/dump/DumpSupport.h"
 #include "maint/dump/DumpWriter.h"
 #include "plat/bytes.h"
 #include "zdl/zdl_events.h"
@@ -23,9 +24,6 @@ constexpr uint32_t kAreaReadBytes = 24;
 constexpr size_t kMaxTableText = 32768;
 constexpr const char* kSliGroup = "SLI Interface Structures";
 
-void Trace(const std::string& text) {
-  if (core::LogOn(core::kLogDumpCollection)) core::LogPrintf(core::RmLogFile.load(), "%s", text.c_str());
-}
 
 std::string Hex(const char* format, uint32_t a, uint32_t b = 0) {
   char text[64];
@@ -71,27 +69,27 @@ uint32_t WalkTable(uint32_t board, uint32_t at, Visit visit) {
     if (end) return kDumpOk;
     at += 4 * words;
   }
-  Trace("\n  Dump table without an end: walk stopped");
+  TraceDump("\n  Dump table without an end: walk stopped");
   return kDumpOk;
 }
 
 }  // namespace
 
 uint32_t Dump_CheckDumpTable(uint32_t board, uint32_t* sizeWords) {
-  Trace("\nEPT: Dump_CheckDumpTable");
+  TraceDump("\nEPT: Dump_CheckDumpTable");
   *sizeWords = 0;
   uint32_t table = 0;
   if (const uint32_t status = ReadMemory(board, kDumpTableAddress, 1, &table, kTableReadBytes); status != kDumpOk)
     return status;
   if (table == 0) {
-    Trace("\n  Dump_CheckDumpTable: No Dump Table");
+    TraceDump("\n  Dump_CheckDumpTable: No Dump Table");
     return kDumpNoTable;
   }
   return WalkTable(board, table, [&](uint32_t, const uint32_t*, uint32_t words) { *sizeWords += words; });
 }
 
 uint32_t Dump_ReadDumpTable(uint32_t board, FILE* txt, std::vector<uint32_t>& table) {
-  Trace("\nEPT: Dump_ReadDumpTable");
+  TraceDump("\nEPT: Dump_ReadDumpTable");
   uint32_t size = 0;
   if (const uint32_t status = Dump_CheckDumpTable(board, &size); status != kDumpOk) return status;
   table.assign(size, 0);
@@ -112,7 +110,7 @@ uint32_t Dump_ReadDumpTable(uint32_t board, FILE* txt, std::vector<uint32_t>& ta
 }
 
 uint32_t Dump_HbaMemDump(uint32_t board, FILE* dmp, const std::vector<uint32_t>& table) {
-  Trace("\nEPT: Dump_HbaMemDump");
+  TraceDump("\nEPT: Dump_HbaMemDump");
   uint32_t status = kDumpOk;
   for (size_t i = 0; i < table.size();) {
     bool end = false;
@@ -125,11 +123,11 @@ uint32_t Dump_HbaMemDump(uint32_t board, FILE* dmp, const std::vector<uint32_t>&
     DumpTableEntry entry{table[i], table[i + 1]};
     i += 2;
     if (entry.word1 == kBadDumpArea) {
-      Trace("\n  Skipping bad address...");
+      TraceDump("\n  Skipping bad address...");
       continue;
     }
     if ((entry.word1 & 0x80000000u) != 0) {
-      Trace("\n  Obtaining Indirect Address...");
+      TraceDump("\n  Obtaining Indirect Address...");
       uint32_t resolved = 0;
       if ((status = ReadMemory(board, entry.word1 & 0x1FFFFFF, 1, &resolved, kTableReadBytes)) != kDumpOk)
         return status;
@@ -137,7 +135,7 @@ uint32_t Dump_HbaMemDump(uint32_t board, FILE* dmp, const std::vector<uint32_t>&
     }
     const uint32_t length = entry.areaLength() & ~3u;
     if (length > kMaxDumpArea) {
-      Trace("\n  Area too long for a record: left out");
+      TraceDump("\n  Area too long for a record: left out");
       continue;
     }
     std::vector<uint32_t> area(length / 4);
@@ -163,7 +161,7 @@ uint32_t Dump_HbaMemDump(uint32_t board, FILE* dmp, const std::vector<uint32_t>&
 }
 
 uint32_t Dump_HbaDump(uint32_t board, FILE* txt, FILE* dmp) {
-  Trace("\nEPT: Dump_HbaDump");
+  TraceDump("\nEPT: Dump_HbaDump");
   if ((core::RmIniSettings.DBG_MODE.load() & core::kDbgDumpWithoutAdapterMemory) != 0) return kDumpOk;
   std::vector<uint32_t> table;
   if (const uint32_t status = Dump_ReadDumpTable(board, txt, table); status != kDumpOk) return status;
@@ -172,7 +170,7 @@ uint32_t Dump_HbaDump(uint32_t board, FILE* txt, FILE* dmp) {
 }
 
 uint32_t Dump_DriverRegion(uint32_t board, uint32_t region, std::vector<uint8_t>& buffer) {
-  Trace("\n\nEPT: Dump_DriverRegion");
+  TraceDump("\n\nEPT: Dump_DriverRegion");
   uint8_t placeholder[8] = {};
   uint32_t length = 0;
   const int sized = ZDL_GetDriverDumpRegion(kvtaccess::ZdlBoardOf(board), region, placeholder, &length);
@@ -189,7 +187,7 @@ uint32_t Dump_DriverRegion(uint32_t board, uint32_t region, std::vector<uint8_t>
 }
 
 uint32_t Dump_SliInterfaceDump(uint32_t board, FILE* txt, FILE* dmp) {
-  Trace("\nEPT: Dump_SliInterfaceDump");
+  TraceDump("\nEPT: Dump_SliInterfaceDump");
   if ((core::RmIniSettings.DBG_MODE.load() & core::kDbgDumpWithoutSliInterface) != 0) return kDumpOk;
   struct Region {
     uint8_t sid;

@@ -18,6 +18,7 @@
 #include "core/AdapterFacade.h"
 #include "core/LocalAdapterTable.h"
 #include "maint/dump/DumpKind.h"
+#include "maint/dump/DumpSupport.h"
 #include "maint/dump/DumpWriter.h"
 #include "plat/bytes.h"
 #include "plat/registry.h"
@@ -36,15 +37,7 @@ constexpr uint8_t kSidRevision = 0x90, kSidHba = 0x91, kSidParamTable = 0x92, kS
                   kSidRegion = 0x9A;
 constexpr size_t kSectionText = 1024, kCnaFirmwareText = 2048, kRegistryText = 4096, kTableText = 8192;
 
-std::string Format(const char* format, auto... args) {
-  std::string out;
-  core::AppendPrintf(out, format, args...);
-  return out;
-}
 
-void Trace(const std::string& text) {
-  if (core::LogOn(core::kLogDumpCollection)) core::LogPrintf(core::RmLogFile.load(), "%s", text.c_str());
-}
 
 std::string Field(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 template <size_t N>
@@ -297,7 +290,7 @@ std::string DecodedVpdText(const uint8_t* data, uint32_t length) {
 }
 
 uint32_t Dump_RevisionInfo(const AdapterFacts& facts, FILE* txt, FILE* dmp, uint32_t kind) {
-  Trace("\nEPT: Dump_RevisionInfo");
+  TraceDump("\nEPT: Dump_RevisionInfo");
   Dump_OSVersion(txt, dmp);
   if (kind == kAdapterCnaMac || kind == kAdapterCnaOther) Dump_CnaDriverVersion(facts, txt);
   else Dump_DriverVersion(facts, txt, dmp);
@@ -306,7 +299,7 @@ uint32_t Dump_RevisionInfo(const AdapterFacts& facts, FILE* txt, FILE* dmp, uint
 }
 
 uint32_t Dump_AdapterInfo(const AdapterFacts& facts, FILE* txt, FILE* dmp, uint32_t kind) {
-  Trace("\nEPT: Dump_AdapterInfo");
+  TraceDump("\nEPT: Dump_AdapterInfo");
   if (kind == kAdapterFc || kind == kAdapterKorsitFc || kind == kAdapterKorsitCna) {
     Dump_Model(facts, txt, dmp);
     Dump_SerialNumber(facts, txt, dmp);
@@ -334,7 +327,7 @@ uint32_t Dump_AdapterInfo(const AdapterFacts& facts, FILE* txt, FILE* dmp, uint3
 }
 
 uint32_t Dump_Lmsd(uint32_t board, FILE* txt) {
-  Trace(Format("\nEPT: Dump_Lmsd: Board=%x", board));
+  TraceDump(Format("\nEPT: Dump_Lmsd: Board=%x", board));
   uint8_t a0[256] = {}, a2[256] = {};
   kvtaccess::TransceiverInfo info{};
   if (const int status = kvtaccess::ReadTransceiverData(board, a0, a2, &info); status != 0)
@@ -419,7 +412,7 @@ uint32_t Dump_WindowsDriverParams(const uint8_t* wwn, FILE* txt, FILE* dmp) {
 }
 
 uint32_t Dump_DriverParams(const uint8_t* wwn, FILE* txt, FILE* dmp) {
-  Trace("\nEPT: Dump_DriverParams");
+  TraceDump("\nEPT: Dump_DriverParams");
   Dump_DriverParamsTable(wwn, txt, dmp);
   Dump_WindowsDriverParams(wwn, txt, dmp);
   return kDumpOk;
@@ -446,7 +439,7 @@ uint32_t Dump_ConfigRegion(uint32_t board, FILE* txt, FILE* dmp, uint32_t region
 }
 
 uint32_t Dump_ConfigRegions(uint32_t board, FILE* txt, FILE* dmp) {
-  Trace("\nEPT: Dump_ConfigRegions");
+  TraceDump("\nEPT: Dump_ConfigRegions");
   if ((core::RmIniSettings.DBG_MODE.load() & core::kDbgDumpWithoutConfigRegions) != 0) return kDumpOk;
   for (uint32_t r = 0; r <= 32; ++r) Dump_ConfigRegion(board, txt, dmp, r, kRegionTitles[r]);
   return kDumpOk;

@@ -81,8 +81,9 @@ inline char* PersonalityEntry(RM_PersonalityInfo* info, uint32_t k) {
 // provisioning text (a file name).
 struct VNTagConfigInfo {
   uint32_t SourceKind;
-  char Provision[260];
+  char Provision[512];
 };
+static_assert(sizeof(VNTagConfigInfo) == 516);
 
 // Function kinds of the converged model.
 enum CnaFunctionKind : int32_t {

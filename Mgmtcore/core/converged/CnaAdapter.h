@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ class CnaAdapter {
 
   uint32_t tag;
   EventLog eventLog;
+  // Held by the manager around the calls on this adapter's objects.
+  std::recursive_mutex callLock;
   // The serial number (name), the ports' names, position on the card.
   std::string name;
   std::string portText;

@@ -369,6 +369,7 @@ bool CKvtCNAMgmt::IsThirdFamily(const uint8_t* wwn) {
 }
 
 uint32_t CKvtCNAMgmt::ReadPciRegisters(const uint8_t* wwn, uint8_t* buffer, uint32_t size) {
+  const auto held = LockAdapterOf(wwn);
   CnaFunction* f = GetFunctionByWwn(wwn);
   return f ? f->ReadPCIRegisters(buffer, size) : 2;
 }
@@ -395,6 +396,7 @@ core::CnaFunctionPlace CKvtCNAMgmt::DescribeFunction(const uint8_t* wwn) {
 }
 
 uint32_t CKvtCNAMgmt::EraseFunctionConfiguration(const uint8_t* wwn) {
+  const auto held = LockAdapterOf(wwn);
   CnaFunction* f = GetFunctionByWwn(wwn);
   return f ? f->EraseConfiguration() : 2;
 }
@@ -402,6 +404,11 @@ uint32_t CKvtCNAMgmt::EraseFunctionConfiguration(const uint8_t* wwn) {
 void CKvtCNAMgmt::ForceRefresh() {
   std::lock_guard<std::mutex> guard(lock_);
   refreshForced_ = true;
+}
+
+std::unique_lock<std::recursive_mutex> CKvtCNAMgmt::LockAdapterOf(const uint8_t* wwn) const {
+  CnaAdapter* a = GetAdapterByWwn(wwn);
+  return a ? std::unique_lock<std::recursive_mutex>(a->callLock) : std::unique_lock<std::recursive_mutex>();
 }
 
 bool CKvtCNAMgmt::TakeForcedRefresh() {

@@ -111,6 +111,11 @@ class CKvtCNAMgmt final : public core::CnaManager {
   uint32_t SetVNTagConfigInfo(const uint8_t* wwn, const core::VNTagConfigInfo* info) override;
   uint32_t SetPhyPortSpeed(const uint8_t* wwn, const char* speed, uint32_t mode, int32_t cableLength) override;
 
+  // Calls on one adapter's objects run one at a time: the lock of the
+  // adapter holding the WWN (none when no adapter does). A running loopback
+  // test does not hold it, so the adapter answers while it runs.
+  std::unique_lock<std::recursive_mutex> LockAdapterOf(const uint8_t* wwn) const;
+
   // Set by feature tag 380: the next refresh reads even within 3 s.
   void ForceRefresh();
   bool TakeForcedRefresh();

@@ -58,6 +58,7 @@ std::string CKvtCNAMgmt::GetAsicRevisionText(const uint8_t* wwn) const {
 }
 
 uint32_t CKvtCNAMgmt::GetAttributeText(const uint8_t* wwn, uint32_t id, char* text, uint32_t size) {
+  const auto held = LockAdapterOf(wwn);
   if (text == nullptr) return 1;
   CnaFunction* f = GetFunctionByWwn(wwn);
   if (!f || !KindServed(f->GetFunctionKind()) || !f->adapter || !f->port) return 1;
@@ -152,6 +153,7 @@ uint32_t CKvtCNAMgmt::GetAttributeText(const uint8_t* wwn, uint32_t id, char* te
 }
 
 uint32_t CKvtCNAMgmt::GetAttributeValue(const uint8_t* wwn, uint32_t id, uint32_t* value) {
+  const auto held = LockAdapterOf(wwn);
   if (value == nullptr) return 1;
   CnaFunction* f = GetFunctionByWwn(wwn);
   if (!f || !KindServed(f->GetFunctionKind()) || !f->adapter || !f->port) return 1;
@@ -246,6 +248,7 @@ uint32_t CKvtCNAMgmt::GetAttributeValue(const uint8_t* wwn, uint32_t id, uint32_
 }
 
 uint32_t CKvtCNAMgmt::GetAttributeValue64(const uint8_t* wwn, uint32_t id, uint64_t* value) {
+  const auto held = LockAdapterOf(wwn);
   if (value == nullptr) return 1;
   CnaFunction* f = GetFunctionByWwn(wwn);
   if (!f || !KindServed(f->GetFunctionKind()) || !f->adapter || !f->port) return 1;
@@ -260,6 +263,7 @@ uint32_t CKvtCNAMgmt::GetAttributeValue64(const uint8_t* wwn, uint32_t id, uint6
 }
 
 uint32_t CKvtCNAMgmt::GetPortSpeed(const uint8_t* wwn, char* text, uint32_t id, uint32_t size) {
+  const auto held = LockAdapterOf(wwn);
   if (text == nullptr) return 1;
   CnaFunction* f = GetFunctionByWwn(wwn);
   if (!f && !IsFcoeFunction(wwn)) return 2;
@@ -308,6 +312,7 @@ std::string CKvtCNAMgmt::QosSpeedText(int32_t board) const {
 }
 
 uint32_t CKvtCNAMgmt::RefreshProperties(const uint8_t* wwn, int32_t mode) {
+  const auto held = LockAdapterOf(wwn);
   CnaFunction* f = GetFunctionByWwn(wwn);
   if (!f) return 1;
   if (mode == 8 && f->port) {
@@ -378,6 +383,7 @@ uint32_t CKvtCNAMgmt::ClearEventLog(const uint8_t* wwn) {
 }
 
 uint32_t CKvtCNAMgmt::PortBeacon(const uint8_t* wwn, uint32_t operation, uint32_t* state) {
+  const auto held = LockAdapterOf(wwn);
   if (state == nullptr) return 1;
   CnaPort* p = GetPortByWwn(wwn);
   if (!p) return 2;
@@ -399,12 +405,14 @@ uint32_t CKvtCNAMgmt::PortLoopbackTest(const uint8_t* wwn, uint32_t kind, uint32
 }
 
 uint32_t CKvtCNAMgmt::PortMdioSelfTest(const uint8_t* wwn, core::RM_DiagResults* results) {
+  const auto held = LockAdapterOf(wwn);
   if (results == nullptr) return 1;
   CnaPort* p = GetPortByWwn(wwn);
   return p ? p->CNAMDIOSelfTest(results) : 2;
 }
 
 uint32_t CKvtCNAMgmt::PortTdrTest(const uint8_t* wwn, core::RM_DiagResults* results, core::TdrResults* tdr) {
+  const auto held = LockAdapterOf(wwn);
   if (results == nullptr) return 1;
   CnaPort* p = GetPortByWwn(wwn);
   return p ? p->CNATDRTest(results, tdr) : 2;

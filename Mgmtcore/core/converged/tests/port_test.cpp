@@ -157,7 +157,7 @@ TEST_F(PortTest, VnTagProvisioningOfSecondGenerationNics) {
   adapter_.generation = "3";
   EXPECT_EQ(m_->SetVNTagConfigInfo(wwn(), &info), 251u);
   adapter_.generation = "2";
-  EXPECT_EQ(m_->SetVNTagConfigInfo(wwn(), &info), 4u) << "260 characters do not fit one parameter";
+  EXPECT_EQ(m_->SetVNTagConfigInfo(wwn(), &info), 4u) << "512 characters do not fit one parameter";
   std::strcpy(info.Provision, "vntag.cfg");
   EXPECT_EQ(m_->SetVNTagConfigInfo(wwn(), &info), 0u);
   EXPECT_EQ(g_calls, (Calls{"ConfigureProvisionInfo(vntag.cfg)"}));

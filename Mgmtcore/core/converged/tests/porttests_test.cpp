@@ -4,9 +4,12 @@
 // test of the port's "BaseT10G" group. Waits run on the fake clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "manager_tree_fixture.h"
@@ -29,12 +32,17 @@ std::deque<Batch> g_batches;
 int g_testActions = 0;
 int g_cancelAfter = -1;
 core::RM_DiagResults* g_results = nullptr;
+// 1: the next test action waits (reporting 2) until the test sets 0.
+std::atomic<int> g_hold{0};
 
 int DiagnosticsHandler(NODA_Node* group, NODA_Node* action, char* params) {
   const int status = maltest::recordingHandler(group, action, params);
   const std::string name = action->name;
   if (name != "HostToDDRDMATest" && name != "NetworkLoopBackTest") return status;
   const int cycles = std::atoi(params + 2 * NODA_VALUE_SIZE);
+  if (g_hold.exchange(2) == 1)
+    while (g_hold == 2) std::this_thread::yield();
+  g_hold = 0;
   Batch b;
   if (!g_batches.empty()) {
     b = g_batches.front();
@@ -57,6 +65,7 @@ class PortTestsTest : public coremodeltest::ManagerTreeTest {
     g_testActions = 0;
     g_cancelAfter = -1;
     g_results = &results_;
+    g_hold = 0;
     NODA_Node* diag = group(ctl_, "Diagnostics");
     props(diag, {{"TotalCompleteCycles", "0"},
                  {"TotalErrorCycles", "0"},
@@ -187,6 +196,28 @@ TEST_F(PortTestsTest, EachNetworkPassEntersLoopbackWaitsAndExits) {
   g_batches = {Batch{1}};
   EXPECT_EQ(loopback(10, 100), 1u);
   EXPECT_EQ(g_calls.back(), "ExitLoopBackMode(1,1)");
+}
+
+TEST_F(PortTestsTest, TheAdapterAnswersWhileALoopbackRuns) {
+  g_hold = 1;
+  uint32_t status = 99;
+  std::thread run([&] { status = loopback(8, 10); });
+  while (g_hold != 2) std::this_thread::yield();
+  bool free = false;
+  {
+    std::unique_lock<std::recursive_mutex> probe(adapter_.callLock, std::try_to_lock);
+    free = probe.owns_lock();
+  }
+  EXPECT_TRUE(free) << "the run does not hold the adapter";
+  if (free) {
+    port_.speedMode = 3;
+    uint32_t mode = 0;
+    EXPECT_EQ(m_->GetAttributeValue(wwn(), 0x352, &mode), 0u);
+    EXPECT_EQ(mode, 3u);
+  }
+  g_hold = 0;
+  run.join();
+  EXPECT_EQ(status, 0u);
 }
 
 TEST_F(PortTestsTest, MdioSelfTestResults) {

@@ -140,6 +140,7 @@ void InstallServicesOfUpperLayers() {
   upper.dumpForceFfsDump = [](uint32_t board) { return static_cast<int>(dump::Dump_ForceFFSDump(board)); };
   kvtaccess::InstallUpperServices(upper);
   InstallBridgeChipRoutines();
+  InstallDcbRoutines();
   core::ModelServices model;
   model.getSecureMgmtMode = [] { return static_cast<int>(GetSecureMgmtMode()); };
   core::InstallModelServices(model);

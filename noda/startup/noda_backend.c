@@ -17,6 +17,7 @@
 #include "portcfg/noda_port_discovery.h"
 #include "portcfg/noda_profiles.h"
 #include "startup/noda_enumerate.h"
+#include "portcfg/noda_phy.h"
 #include "startup/noda_seams.h"
 
 #define NODA_SERVICE_VERSION 11, 4, 138, 0
@@ -64,6 +65,7 @@ int backend_init(void) {
   NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "NODAHierarchyVersion = " NODA_HIERARCHY_VERSION_TEXT "\n",
            NODA_HIERARCHY_VERSION);
   NODA_os_startup();
+  NODA_reset_10GbaseT_refresh();
   NODA_check_for_corrupted_database();
 
   NODA_reset_device_state();

@@ -35,7 +35,9 @@
 #include "portcfg/noda_mchannel.h"
 #include "portcfg/noda_netboot.h"
 #include "portcfg/noda_nic_props.h"
+#include "portcfg/noda_link_speed.h"
 #include "portcfg/noda_personality.h"
+#include "portcfg/noda_phy.h"
 #include "portcfg/noda_port_state.h"
 #include "portcfg/noda_profiles.h"
 #include "portcfg/noda_softcap.h"
@@ -187,6 +189,17 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_ACCESSOR(handle_CProf_SRIOVState),
     NODA_BIND_ACCESSOR(handle_VEPAState),
     NODA_BIND_ACCESSOR(handle_PortState),
+    /* a port's PHY and link speeds */
+    NODA_BIND_ACCESSOR(handle_PhysicalLinkStatus),
+    NODA_BIND_ACCESSOR(handle_PHYType),
+    NODA_BIND_ACCESSOR(handle_TXThrottle),
+    NODA_BIND_ACCESSOR(handle_10GbaseT_properties),
+    NODA_BIND_ACCESSOR(handle_PHYLinkDownReason),
+    NODA_BIND_ACCESSOR(handle_10baseT_nvpvalue),
+    NODA_BIND_ACCESSOR(handle_PortSpeed),
+    NODA_BIND_ACCESSOR(handle_FCoELinkSpeed),
+    NODA_BIND_ACCESSOR(handle_get_link_speed_properties),
+    NODA_BIND_HANDLER(do_SetPortSpeed),
     NODA_BIND_ACCESSOR(handle_IPLMaxFunctionNumber),
     NODA_BIND_ACCESSOR(handle_SettableMaxFunctionNumber),
     NODA_BIND_ACCESSOR(handle_MaxFunctionNumber),

@@ -10,6 +10,7 @@
 #include "Diagnostics.h"
 #include "Logs.h"
 #include "Maintenance.h"
+#include "Ports.h"
 #include "plat/text.h"
 
 namespace simhw::cna {
@@ -157,7 +158,9 @@ void linkStatus(FwRequest& r) {
   const json network = r.state.value("network", json::object()).value("p" + std::to_string(r.functionPort()), json::object());
   r.put<uint8_t>(0, network.value("activePort", up ? static_cast<uint8_t>(r.functionPort()) : uint8_t{15}));
   r.put<uint8_t>(2, speedCode(r, up));
-  r.put<uint16_t>(6, up ? 10000 : 0);
+  // The function's QoS link speed in units of 10 Mb/s ("qosSpeed"
+  // {"p<port>": n}, default 10000 while up).
+  r.put<uint16_t>(6, up ? r.state.value("qosSpeed", json::object()).value("p" + std::to_string(r.functionPort()), uint16_t{10000}) : 0);
   // Header version 1 adds the logical link state (1 up, 0 down).
   if (r.version == 1) r.put<uint8_t>(8, r.state.value("logicalLinkState", up ? uint8_t{1} : uint8_t{0}));
 }
@@ -348,7 +351,7 @@ const FwCommand kCommands[] = {
     {1, 28, "set iscsi qos", N, "", false, networkCommand},
     {1, 32, "controller attributes", N, "", false, controllerAttributes},
     {1, 37, "get flow control", N, "", false, profileAnswer},
-    {1, 57, "set port speed", W, "portSpeed", true, nullptr},
+    {1, 57, "set port speed", N, "", false, setLinkSpeed},
     {1, 58, "firmware configuration", N, "", false, firmwareConfig},
     {1, 62, "set port state", W, "portState", true, nullptr},
     {1, 64, "vnic status", N, "", false, profileAnswer},
@@ -388,8 +391,8 @@ const FwCommand kCommands[] = {
     {1, 128, "retrieve extended fat snapshot", N, "", false, retrieveExtFatSnapshot},
     {1, 130, "extended fat string table", N, "", false, extFatStringTable},
     {1, 132, "set transmit throttle", W, "txThrottle", true, nullptr},
-    {1, 133, "get transmit throttle", R, "txThrottle", true, nullptr},
-    {1, 134, "link speed", R, "linkSpeed", true, nullptr},
+    {1, 133, "get transmit throttle", R, "txThrottle", true, defaultTxThrottle},
+    {1, 134, "link speed", N, "", false, getLinkSpeed},
     {1, 147, "mac list", N, "", false, macList},
     {1, 152, "get switch configuration", N, "", false, switchConfig},
     {1, 153, "set switch configuration", N, "", false, switchConfig},
@@ -469,9 +472,9 @@ const FwCommand kCommands[] = {
     // subsystem 18: 10GBASE-T PHY
     {18, 8, "baset statistics", N, "", false, baseTStatistics},
     {18, 9, "phy self test", N, "", false, phySelfTest},
-    {18, 10, "set nvp value", W, "nvp", true, nullptr},
+    {18, 10, "set nvp value", N, "", false, setNvp},
     {18, 11, "tdr test", N, "", false, tdrTest},
-    {18, 12, "get nvp value", R, "nvp", true, nullptr},
+    {18, 12, "get nvp value", N, "", false, getNvp},
     // subsystem 19: vendor
     {19, 2, "firmware feature name", N, "", false, ffvName},
     {19, 3, "fru vpd", N, "", false, fruVpd},

@@ -77,7 +77,7 @@ Port WWN                  : <wwpn bytes:4>
 Port Symname              : 
 Port FCID                 : 30800
 Port Type                 : Fabric
-Port State                : Unknown
+Port State                : Operational
 Port Service Type         : 8
 Port Supported FC4        : 00 00 01 00 00 00 00 00 
                             00 00 00 00 00 00 00 00 

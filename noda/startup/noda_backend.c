@@ -17,8 +17,8 @@
 #include "portcfg/noda_port_discovery.h"
 #include "portcfg/noda_profiles.h"
 #include "startup/noda_enumerate.h"
+#include "portcfg/noda_ncsi.h"
 #include "portcfg/noda_phy.h"
-#include "startup/noda_seams.h"
 
 #define NODA_SERVICE_VERSION 11, 4, 138, 0
 #define NODA_HIERARCHY_VERSION 10, 6

@@ -69,10 +69,6 @@ const char* BoardDriverVersionText(uint32_t board);
 uint32_t MakeRepositoryFileName(const char* path, char* out, size_t outSize);
 uint32_t MakeRepositoryFileNameW(const char16_t* path, char16_t* out, size_t outChars);
 
-// Compatibility lists of firmware images ("T<id>:<v>,<v>...T<id>:..."):
-// 0 when 'value' is listed under 'id', else 1.
-uint32_t FindIdInCompatList(const char* text, uint8_t id, uint8_t value);
-
 // The virtual-machine operations are not supported on this host: 2.
 uint32_t VirtualMachineOperation();
 

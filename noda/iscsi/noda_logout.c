@@ -163,9 +163,7 @@ int do_Logout(NODA_Node* target, NODA_Node* action, char* params) {
   return deleted;
 }
 
-/* Removes the boot mark of a session that is no longer logged in: flag
- * and, on generation 5, its flash TLV. 0 or 1. */
-static int unmark_boot_session(NODA_Node* session, int32_t generation, const NODA_Route* r, const char* caller) {
+int NODA_unmark_boot_session(NODA_Node* session, int32_t generation, const NODA_Route* r, const char* caller) {
   const NODA_SessionContext* sc = NODA_session_context(session);
   if (!sc) {
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed: Invalid session handle.\n", caller);
@@ -214,7 +212,7 @@ int NODA_check_session_status(NODA_Node* target, const char* name, int32_t devic
     /* Nothing is cleaned while the caller may still refuse the deletion. */
     if (!clean) continue;
     if (read_prop(s, "iSCSIBoot", f.boot)) return 1;
-    if (strcasecmp(f.boot, "True") == 0 && unmark_boot_session(s, generation, &r, __func__) != 0) return 1;
+    if (strcasecmp(f.boot, "True") == 0 && NODA_unmark_boot_session(s, generation, &r, __func__) != 0) return 1;
     if (read_prop(s, "ISIDQualifier", f.isid) || read_prop(s, "SessionInitiatorName", f.initiator)) return 1;
     delete_persistent(device_index, r.domain, r.port, target, name, f.address, f.port,
                       (uint16_t)strtoul(f.isid, NULL, 16), f.initiator);

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "engine/noda_tree.h"
+#include "iscsi/noda_iscsi_tree.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -33,6 +34,9 @@ int do_Logout(NODA_Node* target, NODA_Node* action, char* params);
  * (last status 127). */
 int delete_persistent(int32_t device_index, uint8_t domain, uint8_t port, NODA_Node* target, const char* name,
                       const char* address, const char* port_text, uint16_t isid, const char* initiator_name);
+/* Removes the boot mark of a session that is no longer logged in: flag
+ * and, on generation 5, its flash TLV (307 when that fails). 0 or 1. */
+int NODA_unmark_boot_session(NODA_Node* session, int32_t generation, const NODA_Route* r, const char* caller);
 /* Walks the target's sessions (mode 1: those to 'portal' only): sets
  * 'logged_in' for one still logged in and cleans up the persistent logins
  * of the closed ones, but only when 'clean' is set, that is once the

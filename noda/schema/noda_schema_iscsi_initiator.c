@@ -50,10 +50,10 @@ static const NODA_SchemaRow k_initiator[] = {
     NODA_END_GROUP,
 
     NODA_GROUP("InitiatorLoginOptions", NONE, "The login options configured for this initiator."),
-    NODA_LOGIN_OPTION_ROWS(handle_InitiatorLoginOptions, RW, handle_InitiatorLoginOptions),
+    NODA_LOGIN_OPTION_ROWS(handle_initiator_loginoptions, RW, handle_initiator_loginoptions),
     NODA_GROUP("Authentication", NONE, "The CHAP settings the initiator uses at login."),
-    NODA_CHAP_ROWS(handle_InitiatorAuthentication, handle_InitiatorAuthentication, handle_InitiatorAuthentication,
-                   handle_InitiatorAuthentication, handle_InitiatorAuthentication),
+    NODA_CHAP_ROWS(handle_initiator_authentication, handle_initiator_authentication, handle_initiator_authentication,
+                   handle_initiator_authentication, handle_initiator_authentication),
     NODA_ACT(ConfigureCHAP_Initiator),
     NODA_ACT(DeleteCHAP_Initiator),
     NODA_END_GROUP,
@@ -131,7 +131,7 @@ NODA_SCHEMA_TYPE(create_LogicalHBA, "LogicalHBA", NODA_CAPACITY_LOGICAL_HBA,
 
 static const NODA_SchemaRow k_target[] = {
     NODA_GROUP("TargetLoginOptions", NONE, "The login options used for logins to this target."),
-    NODA_LOGIN_OPTION_ROWS(STORED, RW, handle_target_login_option),
+    NODA_LOGIN_OPTION_ROWS(STORED, RW, handle_target_loginoptions),
     NODA_GROUP("Authentication", NONE, "The CHAP settings used for logins to this target."),
     NODA_CHAP_ROWS(handle_target_authentication, handle_target_authentication, STORED, STORED,
                    handle_target_authentication),
@@ -272,11 +272,11 @@ NODA_SCHEMA_TYPE(create_LUN, "LUN", 256, NODA_TARGET_SLOTS, group_LUN, k_lun, "A
 
 static const NODA_SchemaRow k_send_target_portal[] = {
     NODA_GROUP("SendTargetPortalLoginOptions", NONE, "The login options of the discovery session."),
-    NODA_LOGIN_OPTION_ROWS(handle_sendtarget_login_option, RW, handle_sendtarget_login_option),
+    NODA_LOGIN_OPTION_ROWS(handle_stp_loginoptions, RW, handle_stp_loginoptions),
     NODA_GROUP("Authentication", NONE, "The CHAP settings of the discovery session."),
-    NODA_CHAP_ROWS(handle_sendtarget_authentication, handle_sendtarget_authentication,
-                   handle_sendtarget_authentication, handle_sendtarget_authentication,
-                   handle_sendtarget_authentication),
+    NODA_CHAP_ROWS(handle_stp_authentication, handle_stp_authentication,
+                   handle_stp_authentication, handle_stp_authentication,
+                   handle_stp_authentication),
     NODA_ACT(ConfigureCHAP_SendTargetPortal),
     NODA_ACT(DeleteCHAP_SendTargetPortal),
     NODA_END_GROUP,

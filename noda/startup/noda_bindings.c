@@ -2,12 +2,14 @@
  * name, one row each (the names are schema/noda_callbacks.def's). An area
  * that implements a callback adds its row here. */
 #include "iscsi/noda_boot_session.h"
+#include "iscsi/noda_chap.h"
 #include "iscsi/noda_eto.h"
 #include "iscsi/noda_initiator_name.h"
 #include "iscsi/noda_ipv4.h"
 #include "iscsi/noda_ipv6.h"
 #include "iscsi/noda_iscsi_startup.h"
 #include "iscsi/noda_iscsi_tree.h"
+#include "iscsi/noda_login_options.h"
 #include "iscsi/noda_logout.h"
 #include "iscsi/noda_luns.h"
 #include "iscsi/noda_port_attribs.h"
@@ -15,6 +17,7 @@
 #include "iscsi/noda_routes.h"
 #include "iscsi/noda_session_list.h"
 #include "iscsi/noda_sessions.h"
+#include "iscsi/noda_static_targets.h"
 #include "iscsi/noda_target_login.h"
 #include "iscsi/noda_target_file.h"
 #include "maint/noda_adapter_attribs.h"
@@ -78,6 +81,20 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_HANDLER(do_Login),
     NODA_BIND_HANDLER(do_StdInquiry),
     NODA_BIND_HANDLER(do_SCSIWrite),
+    /* static targets, login options and CHAP */
+    NODA_BIND_HANDLER(do_AddTarget),
+    NODA_BIND_HANDLER(do_DeleteTarget),
+    NODA_BIND_HANDLER(do_AddTargetPortal),
+    NODA_BIND_HANDLER(do_DeleteTargetPortal),
+    NODA_BIND_ACCESSOR(handle_initiator_loginoptions),
+    NODA_BIND_ACCESSOR(handle_initiator_authentication),
+    NODA_BIND_ACCESSOR(handle_target_loginoptions),
+    NODA_BIND_ACCESSOR(handle_target_authentication),
+    NODA_BIND_ACCESSOR(handle_stp_loginoptions),
+    NODA_BIND_ACCESSOR(handle_stp_authentication),
+    NODA_BIND_ACCESSOR(handle_TargetType),
+    NODA_BIND_HANDLER(do_ConfigureCHAP),
+    NODA_BIND_HANDLER(do_DeleteCHAP),
     /* the iSCSI port's network, initiator name and port settings */
     NODA_BIND_ACCESSOR(handle_InitiatorIPAddress),
     NODA_BIND_ACCESSOR(handle_DefaultGateway),

@@ -144,7 +144,7 @@ class CheckTest : public SchemaTest {
          {"extfat_mode_accessor", "handle_LPVID", "handle_ConfiguredProfile_Port_MCType", "handle_AProf_SRIOVState",
           "handle_AdvancedMode", "handle_ConfiguredProfile_ProfileId", "handle_NICPhysicalHBA_SRIOVState",
           "handle_VolatileMACAddress", "handle_niclogicalhba_txrate", "handle_iSCSIBIOSEnable", "handle_name_params",
-          "handle_MaxBytesPerSecond", "handle_ETO", "handle_target_login_option", "handle_boot_session"})
+          "handle_MaxBytesPerSecond", "handle_ETO", "handle_target_loginoptions", "handle_boot_session"})
       ASSERT_EQ(NODA_register_accessor(name, recordingAccessor), 0) << name;
     for (const char* name : {"do_ConfigureQoS", "do_ConfigureCHAP", "do_SetProfileId", "do_ResetFactoryDefaults",
                              "do_EnableLoggingOnAllModules", "do_AddTargetPortal", "do_AddRouteTableEntry"})

@@ -36,10 +36,10 @@ class EraseTest : public DiagBase<IscsiTest> {
   void SetUp() override {
     DiagBase<IscsiTest>::SetUp();
     g_calls.clear();
-    // The initiator's services that are not built yet: recording doubles.
+    // Recording doubles stand for the initiator's services, so the order shows.
     for (const char* name : {"do_DeleteSendTargetPortal", "do_DeleteCHAP"})
       ASSERT_EQ(NODA_register_handler(name, recordAction), 0) << name;
-    for (const char* name : {"handle_InitiatorLoginOptions"})
+    for (const char* name : {"handle_initiator_loginoptions"})
       ASSERT_EQ(NODA_register_accessor(name, recordSetter), 0) << name;
   }
   static std::vector<simhw::LoggedRequest> erases() { return commands(1, 7); }

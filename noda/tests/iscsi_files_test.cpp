@@ -223,27 +223,22 @@ TEST_F(FileTest, AWriterThatFindsTheFileLockedGetsOneAndTheFileStaysWhole) {
 }
 
 TEST_F(FileTest, ValuesHoldingASeparatorAreNeverWritten) {
-  NODA_Node* auth = child(child(lhba_, "InitiatorLoginOptions"), "Authentication");
-  for (const char* name : {"ichap,x", "ichap\nx", "ichap\rx"}) {
-    SCOPED_TRACE(name);
-    put(auth, "InitiatorCHAPName", name);
-    uint32_t code = 0;
-    NODA_reset_last_status();
-    EXPECT_EQ(NODA_add_target_into_file(lhba_, target_, kTarget, "192.168.0.9", "3260", nullptr, "True"), 17);
-    EXPECT_EQ(lastStatus(&code), "Invalid value. Please use valid value.");
-    EXPECT_EQ(code, 17u);
-    EXPECT_FALSE(fs::exists(dataPath("savetgt.txt")));
-  }
+  // A damaged initiator line can carry a CR inside a field; ',' and LF
+  // cannot come back from a file.
+  initiatorLine("Yes,Yes,None,None,None,ichap\rx,,,");
+  uint32_t code = 0;
+  NODA_reset_last_status();
+  EXPECT_EQ(NODA_add_target_into_file(lhba_, target_, kTarget, "192.168.0.9", "3260", nullptr, "True"), 17);
+  EXPECT_EQ(lastStatus(&code), "Invalid value. Please use valid value.");
+  EXPECT_EQ(code, 17u);
+  EXPECT_FALSE(fs::exists(dataPath("savetgt.txt")));
 }
 
 // --- secrets ------------------------------------------------------------------------------------
 
 TEST_F(FileTest, SecretsAreProtectedOnDiskAndReadBackByAnotherProcess) {
   NODA_set_log_level(NODA_LOG_DEBUG);
-  NODA_Node* auth = child(child(lhba_, "InitiatorLoginOptions"), "Authentication");
-  put(auth, "AuthenticationMethod", "Mutual CHAP");
-  put(auth, "InitiatorSecret", "isecret12345");
-  put(auth, "TargetSecret", "0x0123456789abcdef01234567");
+  initiatorLine("Yes,Yes,None,None,Mutual CHAP,ichap,isecret12345,tchap,0x0123456789abcdef01234567");
   EXPECT_EQ(NODA_add_target_into_file(lhba_, target_, kTarget, "192.168.0.9", "3260", nullptr, "True"), 0);
   const auto f = fieldsOf(lines(targets()).at(0));
   ASSERT_EQ(f.size(), 19u);

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "iscsi/noda_iscsi_tree.h"
+#include "plat/handles.h"
+#include "plat/process.h"
+#include "testsupport/TempRoot.h"
 #include "iscsi/noda_sessions.h"
 #include "iscsi/noda_targets.h"
 #include "schema/noda_schema.h"
@@ -24,6 +28,34 @@ inline simhw::Lab iscsiAdapterLab(uint16_t deviceId = 0x0722) {
   for (uint32_t port = 0; port < 2; ++port) b.function(port, simhw::FunctionKind::Iscsi).ids.deviceId = deviceId;
   return b.build();
 }
+
+// Another process holds a data file's lock (the file name plus ".lock")
+// while this lives, as a writer in the middle of a rewrite would.
+class HeldFileLock {
+ public:
+  explicit HeldFileLock(const std::string& lockPath) {
+    held_ = plat::createEvent(kHeld, true, false);
+    release_ = plat::createEvent(kRelease, true, false);
+    pid_ = kvttest::startHelper("noda_data_helper", {"lock", lockPath, kHeld, kRelease});
+    EXPECT_GT(pid_, 0);
+    EXPECT_EQ(plat::waitForSingleObject(held_, 30000), plat::kWaitObject0);
+  }
+  ~HeldFileLock() {
+    plat::setEvent(release_);
+    int exitCode = -1;
+    if (pid_ > 0) plat::waitProcess(pid_, 30000, &exitCode);
+    plat::closeHandle(held_);
+    plat::closeHandle(release_);
+  }
+  HeldFileLock(const HeldFileLock&) = delete;
+  HeldFileLock& operator=(const HeldFileLock&) = delete;
+
+ private:
+  static constexpr const char* kHeld = "Global\\noda43.lock.held";
+  static constexpr const char* kRelease = "Global\\noda43.lock.release";
+  plat::Handle held_{}, release_{};
+  int pid_ = -1;
+};
 
 class IscsiTest : public StartupTest {
  protected:
@@ -71,6 +103,21 @@ class IscsiTest : public StartupTest {
     NODA_Node* a = group ? NODA_find_child(group, name, NODA_KIND_ACTION) : nullptr;
     EXPECT_NE(a, nullptr) << name;
     return a ? NODA_do_action(group->tag, a->tag, block.data(), nullptr) : 99;
+  }
+  // The initiator line of LogicalHBA0 on port 0 in intr_logopts.txt with
+  // fields 4-12 (the four options, then method, names and secrets), where
+  // its login options are read from.
+  void initiatorLine(const std::string& values) const {
+    writeData("intr_logopts.txt", "Vandrel0,iSCSIPhysicalHBA0,LogicalHBA0," + values + "\n");
+  }
+  // Holds the lock of data file 'name' for the life of the result.
+  std::unique_ptr<HeldFileLock> holdLock(const std::string& name) const {
+    return std::make_unique<HeldFileLock>(dataPath(name + ".lock").string());
+  }
+  // A property set through the engine, its status.
+  static uint32_t set(NODA_Node* group, const char* property, const std::string& text) {
+    NODA_Node* p = child(group, property);
+    return p ? NODA_set_property_val(group->tag, p->tag, text.c_str(), static_cast<int32_t>(text.size()) + 1) : 99;
   }
   static NODA_Node* child(NODA_Node* n, const char* name) {
     return n ? NODA_find_child(n, name, NODA_KIND_ANY) : nullptr;

@@ -47,11 +47,7 @@ class TargetTest : public IscsiTest {
 // --- lookups and creation ---------------------------------------------------------------------
 
 TEST_F(TargetTest, NewTargetTakesItsNameTypeDefaultEtoAndTheInitiatorsOptions) {
-  NODA_Node* initiatorOptions = child(lhba_, "InitiatorLoginOptions");
-  put(initiatorOptions, "HeaderDigest", "CRC32C");
-  put(initiatorOptions, "InitialR2T", "No");
-  put(child(initiatorOptions, "Authentication"), "AuthenticationMethod", "One-Way CHAP");
-  put(child(initiatorOptions, "Authentication"), "TargetSecret", "tsecret123456");
+  initiatorLine("No,Yes,CRC32C,None,One-Way CHAP,,,,tsecret123456");
   simhw::cna::updateControllerState("cna0", [](json& s) { s["defaultEto"] = 75; });
 
   NODA_Node* t = newTarget();

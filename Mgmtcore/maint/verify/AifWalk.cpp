@@ -1,0 +1,265 @@
+#include "verify/AifWalk.h"
+
+#include "verify/CompatList.h"
+#include "verify/FamilyRules.h"
+#include "verify/ImageKeys.h"
+#include "verify/ImageTrace.h"
+
+namespace maint {
+namespace {
+
+constexpr uint32_t kF180 = 0xF180;
+
+bool Listed(const char* vpd, uint8_t type, uint8_t id) {
+  return vpd != nullptr && vpd[0] != '\0' && FindIdInCompatList(vpd, type, id) == 0;
+}
+// 0 without a VPD list, 2 with one that does not name the image, 1 named.
+uint8_t VpdAnswer(const char* vpd, uint8_t type, uint8_t id) {
+  if (vpd == nullptr || vpd[0] == '\0') return 0;
+  return Listed(vpd, type, id) ? 1 : 2;
+}
+
+uint32_t CheckAwcArea(uint32_t family, std::FILE* file, const AifHeader& area, const char* vpd, uint8_t* fVerified) {
+  const long saved = std::ftell(file);
+  uint8_t id = 0;
+  if (std::fseek(file, kAwcIdWordOffset, SEEK_SET) == 0) {
+    uint8_t bytes[4] = {};
+    if (std::fread(bytes, 1, 4, file) == 4) id = static_cast<uint8_t>(BigEndianWord(bytes) >> 16);
+  }
+  const uint8_t oem = *fVerified;
+  *fVerified = 0;
+  if (Listed(vpd, 0xFF, id)) {
+    *fVerified = 1;
+    KVT_IMAGE_TRACE("[CheckAbsImageFile] AWC. eVPD. TFF match\n");
+    return kImageOk;
+  }
+  std::clearerr(file);
+  if (std::fseek(file, saved, SEEK_SET) != 0) {
+    KVT_IMAGE_TRACE("[CheckAbsImageFile] fseek(fptr, saved_file_pos, SEEK_SET) failed\n");
+    return kImageFileError;
+  }
+  uint8_t idByte = 0;
+  const uint32_t imageFamily = ReadImageFamily(file, &idByte);
+  std::clearerr(file);
+  if (std::fseek(file, saved, SEEK_SET) != 0) {
+    KVT_IMAGE_TRACE("[CheckAbsImageFile] fseek(fptr, saved_file_pos, SEEK_SET) failed (2)\n");
+    return kImageFileError;
+  }
+  KVT_IMAGE_TRACE("[CheckAbsImageFile] AWC. No eVPD. Use old way. (familyId=0x%x, ImageType=0x%x, ImageId=0x%x)\n",
+                  family, imageFamily, idByte);
+  if (uint32_t r = CheckAWC(family, imageFamily, idByte, oem); r != 0) return r;
+  if (family == kF180) {
+    uint8_t flag = 0;
+    if (CheckAwcKekId(file, &area, &flag) != 0) {
+      KVT_IMAGE_TRACE("[CheckAbsImageFile] AWC: ERROR_IMAGE_NOT_DIGITALLY_SIGNED.(AVersion: 0x%x). Returning "
+                      "Incorrect FW Sig...\n",
+                      area.AVersion);
+      return kImageNotSigned;
+    }
+  }
+  return kImageOk;
+}
+
+// The program rule of a program type, or null for types without one.
+using ProgramRuleFn = uint32_t (*)(uint32_t, const uint32_t*, uint8_t);
+ProgramRuleFn RuleOfType(uint8_t type) {
+  switch (type) {
+    case kProgFuncFw: return CheckFuncFwPrg;
+    case kProgBootBios: return CheckBootBiosPrg;
+    case kProgSli1: return CheckSli1Prg;
+    case kProgSli2: return CheckSli2Prg;
+    case kProgSli3: return CheckSli3Prg;
+    default: return nullptr;
+  }
+}
+
+// The programs of a DWC area, from the file position to the area's end.
+uint32_t WalkDwcPrograms(uint32_t family, std::FILE* file, uint64_t areaEnd, const char* vpd, uint8_t oem,
+                         uint8_t* fVerified) {
+  const long start = std::ftell(file);
+  uint64_t at = static_cast<uint64_t>(start);
+  while (at < areaEnd) {
+    if (areaEnd - at < kPrgHeaderBytes) return kImageFileEnded;  // a header cut by the area's end
+    uint8_t raw[kPrgHeaderBytes];
+    const size_t got = std::fread(raw, 1, sizeof raw, file);
+    if (got < sizeof raw) break;  // the file ends
+    if (BigEndianWord(raw + 12) == kAreaBwc) break;  // the next area's header
+    PrgHeader header{};
+    bool shifted = false;
+    if (BigEndianWord(raw) >= 0xFF000000u) {
+      // The program starts one word later; its last header word is not read.
+      shifted = true;
+      at += 4;
+      for (int i = 0; i < 11; ++i) header.word[i] = BigEndianWord(raw + 4 + 4 * i);
+    } else {
+      for (int i = 0; i < 12; ++i) header.word[i] = BigEndianWord(raw + 4 * i);
+    }
+    const uint32_t size = header.word[0];
+    if (size < kPrgHeaderBytes || at + size > areaEnd) return kImageFileEnded;
+    const uint8_t t = header.type(), i = header.id();
+    *fVerified = VpdAnswer(vpd, t, i);
+    if (*fVerified != 0)
+      KVT_IMAGE_TRACE("[CheckAbsImageFile] DWC: Verifying PRG...Type: 0x%x, ID: 0x%x. Use eVPD\n", t, i);
+    if (oem == 0 && *fVerified == 2 && t != 0) {
+      KVT_IMAGE_TRACE("[CheckAbsImageFile] DWC: eVPD_EXIST_NO_MATCH.(Type: 0x%x, ID: 0x%x). Returning as "
+                      "Incompatible...\n",
+                      t, i);
+      return kImageIncompatible;
+    }
+    const bool oldWay = *fVerified == 0 || (*fVerified == 2 && oem != 0);
+    // SLI-1 overlays are tested only without a VPD list.
+    const bool runRule = t == kProgSli1 ? *fVerified == 0 : oldWay;
+    if (ProgramRuleFn rule = RuleOfType(t); rule != nullptr && runRule) {
+      KVT_IMAGE_TRACE("[CheckAbsImageFile] DWC: Verifying PRG...Type 0x%x. No eVPD (Type: 0x%x, ID: 0x%x) . Use old way\n",
+                      t, t, i);
+      if (uint32_t r = rule(family, &header.word[1], oem); r != 0) return r;
+    }
+    if (family == kF180) {
+      uint8_t flag = 0;
+      if (CheckPrgKekId(file, &header, &flag, shifted ? 1 : 0) != 0) {
+        KVT_IMAGE_TRACE("[CheckAbsImageFile] DWC: ERROR_IMAGE_NOT_DIGITALLY_SIGNED.(Type: 0x%x, ID: 0x%x). Returning "
+                        "Incorrect FW Sig...\n",
+                        t, i);
+        return kImageNotSigned;
+      }
+      if (HasZeroRevisionNibble(&header.word[1])) return kImageIncompatible;
+    }
+    at += size;
+    if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0) break;
+  }
+  std::clearerr(file);
+  return std::fseek(file, start, SEEK_SET) == 0 ? kImageOk : 1;
+}
+
+uint32_t CheckDwcArea(uint32_t family, std::FILE* file, const AifHeader& area, const char* vpd, uint8_t* fVerified) {
+  const uint8_t t = static_cast<uint8_t>(area.AVersion >> 24), i = static_cast<uint8_t>(area.AVersion >> 16);
+  const uint8_t oem = *fVerified;
+  *fVerified = VpdAnswer(vpd, t, i);
+  if (*fVerified != 0)
+    KVT_IMAGE_TRACE("[CheckAbsImageFile] DWC: *fVerified = %d. Use eVPD way (Type: 0x%x, ID: 0x%x)\n", *fVerified, t, i);
+  if (oem == 0 && *fVerified == 2 && t != 0) {
+    KVT_IMAGE_TRACE("[CheckAbsImageFile] DWC: eVPD_EXIST_NO_MATCH.(Type: 0x%x, ID: 0x%x). Returning as "
+                    "Incompatible...\n",
+                    t, i);
+    return kImageIncompatible;
+  }
+  if ((*fVerified == 0 || (*fVerified == 2 && oem != 0)) && t == kProgSli2) {
+    KVT_IMAGE_TRACE("[CheckAbsImageFile] DWC: *fVerified = %d. Use old way (Type: 0x%x, ID: 0x%x)\n", *fVerified, t, i);
+    if (uint32_t r = CheckDWCImageType(family, i, oem); r != 0) return r;
+  }
+  const uint64_t areaEnd = static_cast<uint64_t>(std::ftell(file)) + area.rosize;
+  return WalkDwcPrograms(family, file, areaEnd, vpd, oem, fVerified);
+}
+
+uint32_t CheckBootOrFwcArea(uint32_t family, std::FILE* file, const AifHeader& area, const char* vpd,
+                            uint8_t* fVerified, bool fwc) {
+  const uint8_t t = static_cast<uint8_t>(area.AVersion >> 24), i = static_cast<uint8_t>(area.AVersion >> 16);
+  const char* kind = fwc ? "FWC" : "BWC";
+  *fVerified = VpdAnswer(vpd, t, i);
+  if (*fVerified != 0) KVT_IMAGE_TRACE("[CheckAbsImageFile] %s: *fVerified = %d. Use eVPD way\n", kind, *fVerified);
+  if (*fVerified == 2) {
+    // An OEM variant gets no exception for these areas.
+    KVT_IMAGE_TRACE("[CheckAbsImageFile] %s: eVPD_EXIST_NO_MATCH.(Type: 0x%x, ID: 0x%x). Returning as "
+                    "Incompatible...\n",
+                    kind, t, i);
+    return kImageIncompatible;
+  }
+  if (!fwc) {
+    if (*fVerified == 1) return kImageOk;
+    KVT_IMAGE_TRACE("[CheckAbsImageFile] BWC: *fVerified = %d. Use old way\n", *fVerified);
+    return CheckBWCImageType(family, i);
+  }
+  if (*fVerified == 0) {
+    KVT_IMAGE_TRACE("[CheckAbsImageFile] FWC: *fVerified = %d. Use old way\n", *fVerified);
+    if (uint32_t r = CheckFWCImageType(family, i); r != 0) return r;
+  }
+  if (family == kF180) {
+    uint8_t flag = 0;
+    if (CheckFwcKekId(file, &flag) != 0) {
+      KVT_IMAGE_TRACE("[CheckAbsImageFile] FWC: ERROR_IMAGE_NOT_DIGITALLY_SIGNED.(AVersion: 0x%x). Returning "
+                      "Incorrect FW Sig...\n",
+                      area.AVersion);
+      return kImageNotSigned;
+    }
+  }
+  return kImageOk;
+}
+
+void PrintAreaHeader(const AifHeader& h) {
+  if (!core::LogOn(core::kLogFirmware)) return;
+  std::printf("gHostEndian: LITTLE_ENDIAN_HOST\nAif_header: \n");
+  std::printf("compress_br: 0x%x\nreloc_br: 0x%x\nzinit_br: 0x%x\nentry_br: 0x%x\nArea_ID (exit_swi): 0x%x\n",
+              h.compress_br, h.reloc_br, h.zinit_br, h.entry_br, h.Area_ID);
+  std::printf("rosize: 0x%x\nrwsize: 0x%x\ndbgsize: 0x%x\nzinitsize: 0x%x\ndbgtype: 0x%x\nimagebase: 0x%x\n", h.rosize,
+              h.rwsize, h.dbgsize, h.zinitsize, h.dbgtype, h.imagebase);
+  std::printf("Area_Size: 0x%x (%dKB)\naddress_mode: 0x%x\ndata_base: 0x%x\nAVersion: 0x%x\n\n", h.Area_Size,
+              h.Area_Size / 1024, h.address_mode, h.data_base, h.AVersion);
+}
+
+}  // namespace
+
+uint32_t CheckAbsImageFile(uint32_t family, std::FILE* file, const AifHeader& area, const char* vpd,
+                           uint8_t* fVerified) {
+  switch (area.zinit_br) {
+    case kAreaAwc: return CheckAwcArea(family, file, area, vpd, fVerified);
+    case kAreaDwc: return CheckDwcArea(family, file, area, vpd, fVerified);
+    case kAreaBwc: return CheckBootOrFwcArea(family, file, area, vpd, fVerified, false);
+    case kAreaFwc: return CheckBootOrFwcArea(family, file, area, vpd, fVerified, true);
+    default:
+      KVT_IMAGE_TRACE("[CheckAbsImageFile] fileType=0x%x\n", area.zinit_br);
+      return kImageIncompatible;
+  }
+}
+
+uint32_t CheckMirrendalImageFile(uint32_t family, int extKind, std::FILE* file, int imageFormat, uint32_t* combined,
+                                 const char* vpd, uint8_t* fVerified) {
+  const uint8_t oem = *fVerified;
+  AifHeader header{};
+  if (extKind != kExtAll) {
+    const uint32_t read = ReadAifHeader(file, &header);
+    if (read == kImageFileEnded) std::fputs("End Of File\n", stdout);
+    if (read == kImageFileError) return kImageFileError;
+    return CheckAbsImageFile(family, file, header, vpd, fVerified);
+  }
+  KVT_IMAGE_TRACE("\n[CheckMirrendalImageFile] extType=ALLext, familyid=0x%x\n", family);
+  *combined = 1;
+  std::rewind(file);
+  uint64_t offset = 0;
+  for (;;) {
+    const uint32_t read = ReadAifHeader(file, &header);
+    if (read == kImageFileError) {
+      KVT_IMAGE_TRACE("[CheckMirrendalImageFile] fread return 0 AND feof return 0 (NOT End-of-file)\n");
+      return kImageFileError;
+    }
+    PrintAreaHeader(header);
+    if (header.compress_br != kNopImageType) {
+      // The trailing checksum word (or the file's end) follows the last area.
+      KVT_IMAGE_TRACE("[CheckMirrendalImageFile] Aif_header.compress_br != NOP_IMAGE_TYPE (compress_br=0x%08x)\n",
+                      header.compress_br);
+      break;
+    }
+    if (read == kImageFileEnded) break;
+    offset += AreaSpan(header, imageFormat);
+    KVT_IMAGE_TRACE("[CheckMirrendalImageFile] accuFileSize: 0x%llx\n\n", static_cast<unsigned long long>(offset));
+    if (header.zinit_br == kAreaBwc) *combined = 2;
+    *fVerified = oem;
+    if (uint32_t r = CheckAbsImageFile(family, file, header, vpd, fVerified); r != 0) {
+      KVT_IMAGE_TRACE("[CheckMirrendalImageFile] CheckAbsImageFile returns %d\n", r);
+      return r;
+    }
+    KVT_IMAGE_TRACE("[CheckMirrendalImageFile] CheckAbsImageFile returns OK!!!\n");
+    std::clearerr(file);
+    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
+      KVT_IMAGE_TRACE("[CheckMirrendalImageFile] fseek(fptr, accuFileSize, SEEK_SET) failed\n");
+      return kImageFileError;
+    }
+  }
+  if (imageFormat == 1) {
+    std::clearerr(file);
+    std::rewind(file);
+    if (ValidateFileChecksum(file, static_cast<uint32_t>(offset / 4)) != 0) return kImageBadChecksum;
+  }
+  return kImageOk;
+}
+
+}  // namespace maint

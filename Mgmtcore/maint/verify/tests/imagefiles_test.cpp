@@ -1,0 +1,306 @@
+// Image files written by the generator, read back by the verification's
+// readers: one table of (fixture, mutation) -> walk code and summary status.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "imagegen/ImageGen.h"
+#include "verify/AifWalk.h"
+#include "verify/FamilyRules.h"
+#include "verify/ImageFormat.h"
+#include "verify/ImageKeys.h"
+#include "verify/ImageSummary.h"
+
+namespace maint {
+namespace {
+
+using imagegen::Bytes;
+using imagegen::Program;
+
+class ImageFiles : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& name, const Bytes& bytes) {
+    const std::string path = (std::filesystem::path(::testing::TempDir()) / name).string();
+    EXPECT_TRUE(imagegen::WriteFile(path, bytes));
+    return path;
+  }
+  // The walk's own code for a file.
+  uint32_t Walk(const std::string& path, uint32_t family, int ext, int format, const char* vpd = "", uint8_t oem = 0) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    uint32_t combined = 0;
+    uint8_t fVerified = oem;
+    const uint32_t code = CheckMirrendalImageFile(family, ext, f, format, &combined, vpd, &fVerified);
+    std::fclose(f);
+    return code;
+  }
+};
+
+Program Prg(uint8_t type, uint8_t id) {
+  Program p;
+  p.type = type;
+  p.id = id;
+  return p;
+}
+Program Signed(uint8_t type, uint8_t id, const std::string& kek = "KORVAT DOWNLOAD KEK 2") {
+  Program p = Prg(type, id);
+  p.keyed = true;
+  p.kekId = kek;
+  return p;
+}
+
+TEST_F(ImageFiles, GeneratedBlocksReadBackAndSumToZero) {
+  const Bytes prg = imagegen::BuildProgram(Signed(2, 0x72));
+  const std::string path = Write("read.prg", prg);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  PrgHeader h{};
+  ASSERT_EQ(ReadPRGImageHeader(f, &h), 0u);
+  EXPECT_EQ(h.word[0], prg.size());
+  EXPECT_EQ(h.type(), 2);
+  EXPECT_EQ(h.id(), 0x72);
+  EXPECT_TRUE(h.isSigned());
+  EXPECT_EQ(ComputeImageChecksum(&h.word[1], &h.word[11]), 0u);
+  std::rewind(f);
+  EXPECT_EQ(ValidateFileChecksum(f, static_cast<uint32_t>(prg.size() / 4 - 1)), 0u) << "whole program";
+  EXPECT_EQ(std::ftell(f), 0) << "position restored";
+  std::fseek(f, kPrgHeaderBytes, SEEK_SET);
+  uint8_t flag = 0;
+  EXPECT_EQ(CheckPrgKekId(f, &h, &flag, 0), 0u);
+  EXPECT_EQ(flag, 1);
+  std::fclose(f);
+
+  Bytes flipped = prg;
+  imagegen::FlipBit(flipped, 60, 3);
+  EXPECT_NE(imagegen::Checksum(flipped, 0, flipped.size() / 4), 0u);
+  EXPECT_EQ(imagegen::Checksum(prg, 0, prg.size() / 4), 0u);
+
+  const Bytes area = imagegen::BuildArea(imagegen::AwcArea(0xCA), 1);
+  const std::string areaPath = Write("read.awc", area);
+  f = std::fopen(areaPath.c_str(), "rb");
+  AifHeader a{};
+  ASSERT_EQ(ReadAifHeader(f, &a), 0u);
+  EXPECT_EQ(a.compress_br, kNopImageType);
+  EXPECT_EQ(a.zinit_br, kAreaAwc);
+  EXPECT_EQ(ReadImageFamily(f, nullptr), 0xFD00u);
+  std::rewind(f);
+  EXPECT_EQ(ValidateFileChecksum(f, static_cast<uint32_t>(area.size() / 4 - 1)), 0u) << "the area's own word";
+  std::fclose(f);
+
+  const std::string romPath = Write("rom.bin", imagegen::OptionRom(0xF180, 0x140));
+  f = std::fopen(romPath.c_str(), "rb");
+  uint8_t pci[28];
+  ASSERT_EQ(ReadBootImagePciHeader(f, pci), 0u) << "the pointer's low byte only";
+  EXPECT_EQ(pci[6] | pci[7] << 8, 0xF180);
+  std::rewind(f);
+  EXPECT_EQ(ValidateQuorinOrDrubelBootProgId(f, 0xF180), 0u);
+  EXPECT_EQ(ValidateQuorinOrDrubelBootProgId(f, 0xF100), kImageIncompatible);
+  EXPECT_EQ(ValidateQuorinOrDrubelBootProgId(nullptr, 0xFD00), 0u) << "families outside the line are not read";
+  std::fclose(f);
+}
+
+// A combined file for 0xFD00: an AWC area, then a DWC area of programs.
+Bytes FdCombined(int format, std::vector<Program> programs = {Prg(2, 0xC1), Prg(3, 0xC5)}) {
+  return imagegen::BuildCombined({imagegen::AwcArea(0xCA), imagegen::DwcArea(programs)}, format);
+}
+// Offset of the first program of the DWC area of FdCombined.
+size_t FirstDwcProgram(int format) { return 128 + 1024 + (format == 1 ? 4 : 0) + 128; }
+
+TEST_F(ImageFiles, MutationsOfCombinedImages) {
+  struct Row {
+    const char* what;
+    std::function<Bytes()> make;
+    const char* name;
+    uint32_t family;
+    uint32_t walk;       // the walk's image-layer code
+    uint32_t summary;    // GetSra's status
+    uint32_t subtype;    // of a summary that succeeded
+  };
+  const Row rows[] = {
+      {"intact packaged image", [] { return FdCombined(1); }, "ok.all", 0xFD00, 0, 0, kSubtypeDwc},
+      {"wrong last word", [] {
+         Bytes b = FdCombined(1);
+         imagegen::FlipBit(b, b.size() - 1, 0);
+         return b;
+       }, "lastword.all", 0xFD00, kImageBadChecksum, kStatusIncompatibleImage, 0},
+      {"plain image skips every checksum", [] {
+         Bytes b = FdCombined(2);
+         imagegen::FlipBit(b, 300, 1);
+         return b;
+       }, "plain.aif", 0xFD00, 0, 0, kSubtypeDwc},
+      {"program of size 0", [] {
+         Bytes b = FdCombined(1);
+         imagegen::SetWord(b, FirstDwcProgram(1), 0);
+         return b;
+       }, "size0.all", 0xFD00, kImageFileEnded, kStatusIncompatibleImage, 0},
+      {"program running past its area", [] {
+         Bytes b = FdCombined(1);
+         imagegen::SetWord(b, FirstDwcProgram(1), 0x10000);
+         return b;
+       }, "past.all", 0xFD00, kImageFileEnded, kStatusIncompatibleImage, 0},
+      {"function firmware not in the list", [] { return FdCombined(1, {Prg(2, 0xC2)}); }, "badid.all", 0xFD00,
+       kImageIncompatible, kStatusIncompatibleImage, 0},
+      {"AWC of another family", [] {
+         return imagegen::BuildCombined({imagegen::AwcArea(224), imagegen::DwcArea({Prg(2, 0xC1)})}, 1);
+       }, "awc.all", 0xFD00, kImageIncompatible, kStatusIncompatibleImage, 0},
+      {"last area FWC on 0xF180", [] {
+         return imagegen::BuildCombined({imagegen::AwcArea(114, "KORVAT DOWNLOAD KEK 1"),
+                                         imagegen::FwcArea(Signed(2, FamilyIdList(0xF180, ListKind::kFwc, false)[1]))},
+                                        1);
+       }, "fwc.all", 0xF180, 0, 0, kSubtypeFwc},
+      {"unsigned program on 0xF180", [] {
+         return imagegen::BuildCombined({imagegen::AwcArea(114, "KORVAT DOWNLOAD KEK 1"),
+                                         imagegen::DwcArea({Prg(2, FamilyIdList(0xF180, ListKind::kFuncFw, false)[1])})},
+                                        1);
+       }, "unsigned.all", 0xF180, kImageNotSigned, kStatusSignatureIncorrect, 0},
+      {"key record naming a longer id than a row's", [] {
+         return imagegen::BuildCombined({imagegen::AwcArea(114, "KORVAT DOWNLOAD KEK 1X")}, 1);
+       }, "prefix.all", 0xF180, kImageNotSigned, kStatusSignatureIncorrect, 0},
+      {"key record with flag word 0", [] {
+         return imagegen::BuildCombined({imagegen::AwcArea(114, "KORVAT DOWNLOAD KEK 1", 0)}, 1);
+       }, "noflag.all", 0xF180, kImageNotSigned, kStatusSignatureIncorrect, 0},
+      {"program of a zero version digit on 0xF180", [] {
+         Program p = Signed(2, FamilyIdList(0xF180, ListKind::kFuncFw, false)[1]);
+         p.version = 0x1000;
+         return imagegen::BuildCombined({imagegen::DwcArea({p})}, 1);
+       }, "zeronibble.all", 0xF180, kImageIncompatible, kStatusIncompatibleImage, 0},
+  };
+  for (const Row& r : rows) {
+    const std::string path = Write(r.name, r.make());
+    EXPECT_EQ(Walk(path, r.family, kExtAll, ImageFormatFromName(r.name)), r.walk) << r.what;
+    Sra sra{};
+    uint8_t fVerified = 0;
+    EXPECT_EQ(GetSra(path.c_str(), nullptr, r.family, &sra, "", &fVerified), r.summary) << r.what;
+    if (r.summary == 0) {
+      EXPECT_EQ(sra.subtype(), r.subtype) << r.what;
+      EXPECT_EQ(sra.hbaType(), FamilyTypeCode(r.family)) << r.what;
+    }
+  }
+}
+
+TEST_F(ImageFiles, VpdListsAgainstTheRules) {
+  const char* vpdNaming0x99 = "T2:0x99T3:0x99";  // a list that names none of the images below
+  struct Row {
+    const char* what;
+    Bytes image;
+    int ext;
+    uint8_t oem;
+    const char* vpd;
+    uint32_t walk;
+  };
+  const Row rows[] = {
+      {"SLI-1 of an unlisted id untested on an OEM adapter",
+       imagegen::BuildArea(imagegen::DwcArea({Prg(6, 0x07)}), 1), kExtDwc, 3, vpdNaming0x99, 0},
+      {"function firmware of an unlisted id tested on an OEM adapter",
+       imagegen::BuildArea(imagegen::DwcArea({Prg(2, 0x07)}), 1), kExtDwc, 3, vpdNaming0x99, kImageIncompatible},
+      {"any program refused without the OEM flag", imagegen::BuildArea(imagegen::DwcArea({Prg(6, 0x07)}), 1), kExtDwc,
+       0, vpdNaming0x99, kImageIncompatible},
+      {"BWC refused even with the OEM flag", imagegen::BuildArea(imagegen::BwcArea(0xC5, 0xFD00), 1), kExtBwc, 3,
+       vpdNaming0x99, kImageIncompatible},
+      {"BWC named by the list", imagegen::BuildArea(imagegen::BwcArea(0x99, 0xFD00), 1), kExtBwc, 0, "T3:0x99", 0},
+      {"AWC falls back to its rule", imagegen::BuildArea(imagegen::AwcArea(0xCA), 1), kExtOther, 0, vpdNaming0x99, 0},
+      {"AWC of another family still refused", imagegen::BuildArea(imagegen::AwcArea(224), 1), kExtOther, 0,
+       vpdNaming0x99, kImageIncompatible},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    const std::string path = Write("vpd" + std::to_string(n++) + ".img", r.image);
+    EXPECT_EQ(Walk(path, 0xFD00, r.ext, 1, r.vpd, r.oem), r.walk) << r.what;
+  }
+}
+
+TEST_F(ImageFiles, ProgramFileSummaries) {
+  struct Row {
+    const char* what;
+    Program program;
+    uint32_t family;
+    const char* vpd;
+    uint32_t status;
+    uint32_t subtype, progtype, hbaType;
+    uint8_t fVerified;
+    bool suits;
+  };
+  const Row rows[] = {
+      {"listed by the VPD", Prg(2, 0x07), 0xFD00, "T2:0x07", 0, kSubtypePrg, 0, 0, 1, false},
+      {"function firmware of the family", Prg(2, 0xC3), 0xFD00, "", 0, kSubtypePrg, 1, 20, 0, true},
+      {"configuration data names no family", Prg(4, 0xC3), 0xFD00, "", 0, kSubtypePrg, 0, 0, 0, false},
+      {"SLI-2 id 57 on 0xF185", Prg(7, 57), 0xF185, "", 0, kSubtypePrg, 8, 5, 0, true},
+      {"another SLI-2 id on 0xF185", Prg(7, 58), 0xF185, "", 0, kSubtypePrg, 8, 0, 0, false},
+      {"boot BIOS on 0xFC00 names its own code", Prg(3, FamilyIdList(0xFC00, ListKind::kBootBios, false)[1]), 0xFC00,
+       "", 0, kSubtypePrg, 2, 28, 0, true},
+      {"unsigned on 0xF180", Prg(2, FamilyIdList(0xF180, ListKind::kFuncFw, false)[1]), 0xF180, "", kImageNotSigned,
+       0, 0, 0, 0, false},
+      {"VPD list not naming it, no OEM flag", Prg(2, 0xC3), 0xFD00, "T2:0x99", kImageIncompatible, 0, 0, 0, 2, false},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    const std::string path = Write("p" + std::to_string(n++) + ".prg", imagegen::BuildProgram(r.program));
+    Sra sra{};
+    uint8_t fVerified = 0;
+    ASSERT_EQ(GetSra(path.c_str(), nullptr, r.family, &sra, r.vpd, &fVerified), r.status) << r.what;
+    EXPECT_EQ(fVerified, r.fVerified) << r.what;
+    if (r.status != 0) continue;
+    EXPECT_EQ(sra.subtype(), r.subtype) << r.what;
+    EXPECT_EQ(sra.progtype(), r.progtype) << r.what;
+    EXPECT_EQ(sra.hbaType(), r.hbaType) << r.what;
+    EXPECT_EQ(ImageSuitsFamily(r.family, sra), r.suits) << r.what;
+  }
+  Bytes broken = imagegen::BuildProgram(Prg(2, 0xC3));
+  imagegen::FlipBit(broken, 20, 0);
+  Sra sra{};
+  uint8_t fVerified = 0;
+  EXPECT_EQ(GetSra(Write("broken.prg", broken).c_str(), nullptr, 0xFD00, &sra, "", &fVerified), kStatusBadChecksum);
+  EXPECT_EQ(GetSra(Write("short.prg", Bytes(30, 1)).c_str(), nullptr, 0xFD00, &sra, "", &fVerified),
+            kStatusShortImage);
+}
+
+TEST_F(ImageFiles, OlderAbsoluteImages) {
+  Sra sra{};
+  uint8_t fVerified = 0;
+  const std::string empty = Write("old40000.all", imagegen::LegacyImage(0x40000, {Prg(2, 0x21)}));
+  ASSERT_EQ(GetSra(empty.c_str(), nullptr, 0xF800, &sra, "", &fVerified), 0u);
+  EXPECT_EQ(sra.word[0], 0u);
+  EXPECT_EQ(sra.word[1], 0u);
+  EXPECT_FALSE(ImageSuitsFamily(0xF800, sra));
+
+  const std::string twoFunc = Write("old20000.all", imagegen::LegacyImage(0x20000, {Prg(2, 0x11), Prg(3, 1), Prg(2, 0x21)}));
+  ASSERT_EQ(GetSra(twoFunc.c_str(), nullptr, 0xF800, &sra, "", &fVerified), 0u);
+  EXPECT_EQ(sra.subtype(), kSubtypeDwc);
+  EXPECT_EQ(sra.hbaType(), 4u) << "typed by the later function firmware";
+
+  Bytes badBase = imagegen::LegacyImage(0x40000, {Prg(2, 0x21)});
+  imagegen::SetWord(badBase, 40, 0x30000);
+  EXPECT_EQ(GetSra(Write("oldbase.all", badBase).c_str(), nullptr, 0xF800, &sra, "", &fVerified),
+            kStatusInvalidImageBase);
+}
+
+TEST_F(ImageFiles, NamesRefusedBeforeAnyRead) {
+  Sra sra{};
+  uint8_t fVerified = 0;
+  EXPECT_EQ(GetSra("C:\\no\\such\\image.UFI", nullptr, 0xFD00, &sra, "", &fVerified), kStatusIncompatibleImage);
+  EXPECT_EQ(GetSra("a.b", nullptr, 0xFD00, &sra, "", &fVerified), kStatusOpeningResource);
+  EXPECT_EQ(GetSra(std::string(256, 'a').c_str(), nullptr, 0xFD00, &sra, "", &fVerified), kStatusOpeningResource);
+  EXPECT_EQ(GetSra("/no/such/image.all", nullptr, 0xFD00, &sra, "", &fVerified), kStatusOpeningResource);
+  const std::string real = Write("repo.prg", imagegen::BuildProgram(Prg(2, 0xC3)));
+  EXPECT_EQ(GetSra("/no/such/repo.prg", real.c_str(), 0xFD00, &sra, "", &fVerified), 0u) << "the repository copy";
+}
+
+TEST(Acceptance, ExceptionRowsAndFwcOnlyOn0xF180) {
+  auto sra = [](uint32_t s, uint32_t p, uint32_t h) { return Sra{{s << 16 | p << 8 | 1, h << 8}}; };
+  EXPECT_TRUE(ImageSuitsFamily(0xF180, sra(kSubtypeFwc, 0, 43)));
+  EXPECT_FALSE(ImageSuitsFamily(0xF100, sra(kSubtypeFwc, 0, 39)));
+  EXPECT_TRUE(ImageSuitsFamily(0xF185, sra(kSubtypePrg, 8, 5)));
+  EXPECT_FALSE(ImageSuitsFamily(0xF185, sra(kSubtypePrg, 8, 6)));
+  EXPECT_TRUE(ImageSuitsFamily(0xF98D, sra(kSubtypePrg, 2, 13)));
+  EXPECT_FALSE(ImageSuitsFamily(0xF98D, sra(kSubtypePrg, 2, 14)));
+  EXPECT_TRUE(ImageSuitsFamily(0xFC00, sra(kSubtypePrg, 1, 15)));
+  EXPECT_TRUE(ImageSuitsFamily(0xFC00, sra(kSubtypePrg, 2, 28)));
+  EXPECT_FALSE(ImageSuitsFamily(0xFC00, sra(kSubtypeAwc, 0, 15)));
+  EXPECT_FALSE(ImageSuitsFamily(0xE100, sra(kSubtypePrg, 4, 47))) << "no SLI-1 on this line";
+  EXPECT_FALSE(ImageSuitsFamily(0xF185, sra(kSubtypeBwc, 0, 6)));
+  EXPECT_FALSE(ImageSuitsFamily(0x1F2B, sra(kSubtypeAwc, 0, 1))) << "a device id of no row";
+}
+
+}  // namespace
+}  // namespace maint

@@ -1,0 +1,181 @@
+#include "imagegen/ImageGen.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace imagegen {
+namespace {
+
+constexpr uint32_t kNop = 0xE1A00000;
+constexpr size_t kHeader = 128;
+constexpr size_t kPrgHeader = 48;
+constexpr size_t kKekRecord = 264;
+
+uint32_t Rotl(uint32_t v) { return v << 1 | v >> 31; }
+
+// The word that makes words [offset, offset + 4 * words) plus itself sum to 0.
+uint32_t Seal(const Bytes& b, size_t offset, size_t words) {
+  uint32_t sum = 0xAAAAAAAA;
+  for (size_t i = 0; i < words; ++i) sum = Rotl(sum) ^ Word(b, offset + 4 * i);
+  return Rotl(sum);
+}
+
+void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+void AppendWord(Bytes& b, uint32_t v) {
+  b.resize(b.size() + 4);
+  SetWord(b, b.size() - 4, v);
+}
+
+Bytes KekRecord(const std::string& id, uint32_t flag) {
+  Bytes r(kKekRecord, 0);
+  SetWord(r, 0, flag);
+  std::memcpy(r.data() + 112, id.data(), std::min<size_t>(id.size(), 152));
+  return r;
+}
+
+}  // namespace
+
+void SetWord(Bytes& b, size_t o, uint32_t v) {
+  b[o] = uint8_t(v >> 24);
+  b[o + 1] = uint8_t(v >> 16);
+  b[o + 2] = uint8_t(v >> 8);
+  b[o + 3] = uint8_t(v);
+}
+uint32_t Word(const Bytes& b, size_t o) {
+  return uint32_t(b[o]) << 24 | uint32_t(b[o + 1]) << 16 | uint32_t(b[o + 2]) << 8 | b[o + 3];
+}
+void FlipBit(Bytes& b, size_t offset, unsigned bit) { b[offset] ^= uint8_t(1u << bit); }
+
+uint32_t Checksum(const Bytes& b, size_t offset, size_t words) {
+  uint32_t sum = 0xAAAAAAAA;
+  for (size_t i = 0; i < words; ++i) sum = Rotl(sum) ^ Word(b, offset + 4 * i);
+  return Rotl(sum);
+}
+
+Bytes BuildProgram(const Program& p) {
+  Bytes payload = p.body;
+  if (payload.empty()) {
+    payload.resize(p.bodyBytes);
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t(i * 7 + p.id);
+  }
+  payload.resize((payload.size() + 3) & ~size_t(3));
+  Bytes out(kPrgHeader, 0);
+  Append(out, payload);
+  if (p.keyed) Append(out, KekRecord(p.kekId, p.kekFlag));
+  AppendWord(out, 0);  // the whole-program seal
+  const uint32_t total = static_cast<uint32_t>(out.size());
+  SetWord(out, 0, total);
+  SetWord(out, 4, uint32_t(p.type) << 24 | uint32_t(p.id) << 16 | p.version);
+  SetWord(out, 8, p.idWord2);
+  SetWord(out, 12, (p.keyed && !p.unsignedFlag) ? 0x10 : 0);
+  // Word 8: where the key record ends, counted from the header's end.
+  SetWord(out, 32, total - kPrgHeader - (p.forFwc ? 4 : 0));
+  SetWord(out, 44, Seal(out, 4, 10));
+  SetWord(out, total - 4, Seal(out, 0, total / 4 - 1));
+  return out;
+}
+
+Bytes OptionRom(uint16_t deviceId, uint32_t pciPointerWord) {
+  Bytes rom(128, 0);
+  rom[0] = 0x55;
+  rom[1] = 0xAA;
+  std::memcpy(rom.data() + 0x18, &pciPointerWord, 4);  // little-endian, as a ROM keeps it
+  const size_t pci = pciPointerWord & 0xFF;
+  std::memcpy(rom.data() + pci, "PCIR", 4);
+  rom[pci + 4] = 0x2B;  // vendor 0x1F2B
+  rom[pci + 5] = 0x1F;
+  rom[pci + 6] = uint8_t(deviceId);
+  rom[pci + 7] = uint8_t(deviceId >> 8);
+  // The file keeps the ROM in big-endian words: each group of four reversed.
+  Bytes file(rom.size());
+  for (size_t i = 0; i < rom.size(); i += 4)
+    for (size_t j = 0; j < 4; ++j) file[i + j] = rom[i + 3 - j];
+  return file;
+}
+
+Area AwcArea(uint8_t idByte, const std::string& kekId, uint32_t kekFlag) {
+  Area a;
+  a.kind = kAreaAwc;
+  a.content.assign(1024, 0x5A);
+  SetWord(a.content, 624 - kHeader, uint32_t(idByte) << 16);
+  if (!kekId.empty()) {
+    const Bytes record = KekRecord(kekId, kekFlag);
+    std::memcpy(a.content.data() + a.content.size() - 268, record.data(), record.size());
+  }
+  return a;
+}
+
+Area DwcArea(const std::vector<Program>& programs) {
+  Area a;
+  a.kind = kAreaDwc;
+  if (!programs.empty()) {
+    a.type = programs.front().type;
+    a.id = programs.front().id;
+  }
+  for (const Program& p : programs) Append(a.content, BuildProgram(p));
+  return a;
+}
+
+Area BwcArea(uint8_t id, uint16_t deviceId) {
+  Area a;
+  a.kind = kAreaBwc;
+  a.type = 3;
+  a.id = id;
+  a.content = OptionRom(deviceId);
+  return a;
+}
+
+Area FwcArea(const Program& p) {
+  Area a;
+  a.kind = kAreaFwc;
+  a.type = p.type;
+  a.id = p.id;
+  Program fwc = p;
+  fwc.forFwc = true;
+  a.content = BuildProgram(fwc);
+  return a;
+}
+
+Bytes BuildArea(const Area& a, int imageFormat) {
+  Bytes out(kHeader, 0);
+  SetWord(out, 0, kNop);
+  SetWord(out, 8, a.kind);
+  SetWord(out, 20, static_cast<uint32_t>(a.content.size()));
+  SetWord(out, 24, a.rwsize);
+  SetWord(out, 40, a.imagebase);
+  SetWord(out, 44, static_cast<uint32_t>((a.content.size() + 0xFFFF) & ~size_t(0xFFFF)));
+  SetWord(out, 56, uint32_t(a.type) << 24 | uint32_t(a.id) << 16);
+  Append(out, a.content);
+  if (imageFormat == 1) AppendWord(out, Seal(out, 0, out.size() / 4));
+  return out;
+}
+
+Bytes BuildCombined(const std::vector<Area>& areas, int imageFormat) {
+  Bytes out;
+  for (const Area& a : areas) Append(out, BuildArea(a, imageFormat));
+  if (imageFormat == 1) AppendWord(out, Seal(out, 0, out.size() / 4));
+  return out;
+}
+
+Bytes LegacyImage(uint32_t imagebase, const std::vector<Program>& loadList, uint8_t awcIdByte) {
+  Area a;
+  a.kind = kAreaAwc;
+  a.imagebase = imagebase;
+  if (imagebase == 0) {
+    a.content.assign(1024, 0x33);
+    SetWord(a.content, 624 - kHeader, uint32_t(awcIdByte) << 16);
+  } else {
+    for (const Program& p : loadList) Append(a.content, BuildProgram(p));
+    AppendWord(a.content, 0xFFFFFFFF);
+  }
+  return BuildArea(a, 1);
+}
+
+bool WriteFile(const std::string& path, const Bytes& b) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace imagegen

@@ -1,0 +1,52 @@
+// kvtimagegen: writes firmware image files for labs and tests.
+//   kvtimagegen prg <type> <id> <file>           a program file (hex or decimal numbers)
+//   kvtimagegen all <awc id> <dwc type> <dwc id> <file>
+//                                                 a combined image: an AWC area and a DWC area of one program
+//   kvtimagegen big <MiB> <file>                  a combined image of about that size
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "imagegen/ImageGen.h"
+
+namespace {
+uint8_t Number(const char* text) { return static_cast<uint8_t>(std::strtoul(text, nullptr, 0)); }
+int Usage() {
+  std::fputs("usage: kvtimagegen prg <type> <id> <file> | all <awc id> <dwc type> <dwc id> <file> | big <MiB> <file>\n",
+             stderr);
+  return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace imagegen;
+  if (argc < 2) return Usage();
+  const std::string kind = argv[1];
+  Bytes image;
+  std::string path;
+  if (kind == "prg" && argc == 5) {
+    Program p;
+    p.type = Number(argv[2]);
+    p.id = Number(argv[3]);
+    image = BuildProgram(p);
+    path = argv[4];
+  } else if (kind == "all" && argc == 6) {
+    Program p;
+    p.type = Number(argv[3]);
+    p.id = Number(argv[4]);
+    image = BuildCombined({AwcArea(Number(argv[2])), DwcArea({p})}, 1);
+    path = argv[5];
+  } else if (kind == "big" && argc == 4) {
+    Area awc = AwcArea(0);
+    awc.content.resize(size_t(std::strtoul(argv[2], nullptr, 0)) << 20, 0x11);
+    image = BuildCombined({awc}, 1);
+    path = argv[3];
+  } else {
+    return Usage();
+  }
+  if (!WriteFile(path, image)) {
+    std::fprintf(stderr, "kvtimagegen: cannot write %s\n", path.c_str());
+    return 1;
+  }
+  return 0;
+}

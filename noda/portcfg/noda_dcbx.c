@@ -206,6 +206,29 @@ static void set_bit(uint8_t* request, size_t at, uint32_t bit, int on) {
   NODA_put_le32(request + at, word);
 }
 
+/* The flag a Willing, Advertise or Enabled property stands for; 0 for
+ * another property. */
+static uint32_t flag_bit(const char* name) {
+  return same(name, "Willing") ? NODA_FEATURE_WILLING
+         : same(name, "Advertise") ? NODA_FEATURE_ADVERTISE
+         : same(name, "Enabled") ? NODA_FEATURE_ENABLED : 0;
+}
+
+/* The administrator set read and turned into a write request; the read's
+ * status (logged with 'message' under 'caller', last status 101). */
+static int32_t read_for_write(int32_t vk, int32_t port, int32_t lhba, int32_t adapter, int version1,
+                              uint8_t* request, const char* message, const char* caller) {
+  uint8_t response[NODA_DCBX_RECORD_V1_SIZE];
+  const int32_t status = read_record(vk, port, lhba, adapter, NODA_DCBX_ADMINISTRATOR, version1, response);
+  if (status != 0) {
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, message, caller);
+    NODA_record_status(101);
+    return status;
+  }
+  NODA_dcbx_write_request(response, request, version1);
+  return 0;
+}
+
 static int parse_map(const char* value, uint32_t* map) {
   if (NODA_parse_c_number(value, map) == 0) return 0;
   NODA_set_last_status(6, "Invalid Value.");
@@ -214,14 +237,9 @@ static int parse_map(const char* value, uint32_t* map) {
 
 int NODA_set_feature_vars(int32_t vk, int32_t port, int32_t lhba, NODA_Node* property, const char* value,
                           int32_t adapter) {
-  uint8_t response[NODA_DCBX_RECORD_SIZE], request[NODA_DCBX_RECORD_SIZE];
-  int32_t status = read_record(vk, port, lhba, adapter, NODA_DCBX_ADMINISTRATOR, 0, response);
-  if (status != 0) {
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Get DCBX CFG params failed.\n", __func__);
-    NODA_record_status(101);
-    return status;
-  }
-  NODA_dcbx_write_request(response, request, 0);
+  uint8_t request[NODA_DCBX_RECORD_SIZE];
+  int32_t status = read_for_write(vk, port, lhba, adapter, 0, request, "%s:Get DCBX CFG params failed.\n", __func__);
+  if (status != 0) return status;
   const char* name = property->name;
   NODA_Node* group = property->parent;
   const char* setting = group ? group->name : "";
@@ -232,10 +250,8 @@ int NODA_set_feature_vars(int32_t vk, int32_t port, int32_t lhba, NODA_Node* pro
   uint32_t map = 0;
   if (same(name, "DCBXState")) {
     request[NODA_DCBX_STATE] = same(value, "Enabled") ? (uint8_t)(request[NODA_DCBX_STATE] | 1u) : 0;
-  } else if (word && (same(name, "Willing") || same(name, "Advertise") || same(name, "Enabled"))) {
-    const uint32_t bit = same(name, "Willing") ? NODA_FEATURE_WILLING
-                         : same(name, "Advertise") ? NODA_FEATURE_ADVERTISE : NODA_FEATURE_ENABLED;
-    set_bit(request, word, bit, same(value, "Yes"));
+  } else if (word && flag_bit(name)) {
+    set_bit(request, word, flag_bit(name), same(value, "Yes"));
   } else if (same(name, "PriorityBitMap") && same(setting, "AdministratorPFCSetting")) {
     if (parse_map(value, &map)) return 1;
     for (int p = 0; p < 8; ++p) request[NODA_DCBX_PFC + p] = (uint8_t)(map >> p & 1u);
@@ -516,20 +532,11 @@ int NODA_get_QCN_props(int32_t vk, int32_t port, int32_t lhba, NODA_Node* group,
 
 int NODA_set_QCN_props(int32_t vk, int32_t port, int32_t lhba, NODA_Node* property, const char* value,
                        int32_t adapter) {
-  uint8_t response[NODA_DCBX_RECORD_V1_SIZE], request[NODA_DCBX_RECORD_V1_SIZE];
-  int32_t status = read_record(vk, port, lhba, adapter, NODA_DCBX_ADMINISTRATOR, 1, response);
-  if (status != 0) {
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to get DCBX CFG params.\n", __func__);
-    NODA_record_status(101);
-    return status;
-  }
-  NODA_dcbx_write_request(response, request, 1);
-  const char* name = property->name;
-  if (same(name, "Willing") || same(name, "Advertise") || same(name, "Enabled")) {
-    const uint32_t bit = same(name, "Willing") ? NODA_FEATURE_WILLING
-                         : same(name, "Advertise") ? NODA_FEATURE_ADVERTISE : NODA_FEATURE_ENABLED;
-    set_bit(request, NODA_DCBX_QCN_FLAGS, bit, same(value, "Yes"));
-  }
+  uint8_t request[NODA_DCBX_RECORD_V1_SIZE];
+  int32_t status = read_for_write(vk, port, lhba, adapter, 1, request, "%s:Failed to get DCBX CFG params.\n", __func__);
+  if (status != 0) return status;
+  const uint32_t bit = flag_bit(property->name);
+  if (bit) set_bit(request, NODA_DCBX_QCN_FLAGS, bit, same(value, "Yes"));
   status = write_record(vk, port, lhba, adapter, 1, request);
   if (status != 0) {
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to Set DCBX CFG params.\n", __func__);

@@ -26,6 +26,13 @@
 
 /* ---- link status and PHY type ---------------------------------------------- */
 
+/* "%d" of an answer's first word as the property's value. */
+static int show_word(NODA_Node* property, char* value, const uint8_t* word) {
+  char text[16];
+  snprintf(text, sizeof text, "%d", (int32_t)NODA_le32(word));
+  return NODA_show_value(property, value, text);
+}
+
 int handle_PhysicalLinkStatus(NODA_Node* property, char* value, int mode) {
   (void)mode;
   NODA_PortRoute r;
@@ -206,9 +213,7 @@ int handle_10baseT_nvpvalue(NODA_Node* property, char* value, int mode) {
       NODA_record_status(220);
       return 1;
     }
-    char text[16];
-    snprintf(text, sizeof text, "%d", (int32_t)NODA_le32(word));
-    return NODA_show_value(property, value, text);
+    return show_word(property, value, word);
   }
   char current[NODA_VALUE_SIZE] = "";
   handle_10baseT_nvpvalue(property, current, NODA_ACCESS_GET);
@@ -251,9 +256,7 @@ int handle_TXThrottle(NODA_Node* property, char* value, int mode) {
       NODA_record_status(208);
       return 1;
     }
-    char text[16];
-    snprintf(text, sizeof text, "%d", (int32_t)NODA_le32(word));
-    return NODA_show_value(property, value, text);
+    return show_word(property, value, word);
   }
   char current[NODA_VALUE_SIZE] = "";
   handle_TXThrottle(property, current, NODA_ACCESS_GET);

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "mgmtcore/rm_api.h"
+#include "mgmtcore/rm_cna.h"
 
 namespace api {
 
@@ -184,6 +185,107 @@ class RemoteBranch {
                                         uint32_t* jobId);
   virtual uint32_t DiagGetResults(RM_HostAddr host, HBA_WWN wwn, uint32_t jobId, uint32_t* results);
 
+  // Converged adapters: the iSCSI initiator and NIC network, DCB, FCoE, the
+  // firmware event log, port and channel configuration, and the discovery
+  // start (the remote client does not offer these yet). The target adds
+  // pass the mode of the one request (0/1 a target, 2/3 a boot target; odd:
+  // log in); the personality read copies the entries of one reply at
+  // '*offset' and moves it on.
+  virtual uint32_t iSCSI_GetSendTargetPortalProperties(RM_HostAddr host, HBA_WWN wwn, void* portal, void* properties);
+  virtual uint32_t iSCSI_SetSendTargetPortalProperties(RM_HostAddr host, HBA_WWN wwn, void* portal, void* properties);
+  virtual uint32_t iSCSI_GetSendTargetPortals(RM_HostAddr host, HBA_WWN wwn, void* list);
+  virtual uint32_t iSCSI_AddSendTargetPortal(RM_HostAddr host, HBA_WWN wwn, void* portal, uint8_t value, void* login, void* auth);
+  virtual uint32_t iSCSI_RemoveSendTargetPortal(RM_HostAddr host, HBA_WWN wwn, void* portal);
+  virtual uint32_t iSCSI_GetTargetProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* properties);
+  virtual uint32_t iSCSI_SetTargetProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* properties);
+  virtual uint32_t iSCSI_GetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* login, void* auth);
+  virtual uint32_t iSCSI_SetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* login, void* auth);
+  virtual uint32_t iSCSI_GetTargets(RM_HostAddr host, HBA_WWN wwn, uint8_t refresh, void* list);
+  virtual uint32_t iSCSI_AddTarget(RM_HostAddr host, HBA_WWN wwn, uint8_t mode, const char* name, void* portal, void* options, void* auth);
+  virtual uint32_t iSCSI_RemoveTarget(RM_HostAddr host, HBA_WWN wwn, const char* name);
+  virtual uint32_t iSCSI_TargetLogin(RM_HostAddr host, HBA_WWN wwn, const char* name, uint8_t value, void* portal, void* options, void* auth);
+  virtual uint32_t iSCSI_TargetLogout(RM_HostAddr host, HBA_WWN wwn, const char* name, void* session);
+  virtual uint32_t iSCSI_GetTargetPortals(RM_HostAddr host, HBA_WWN wwn, const char* name, void* list);
+  virtual uint32_t iSCSI_SetTargetPortalProperties(RM_HostAddr host, HBA_WWN wwn, void* selection, void* properties);
+  virtual uint32_t iSCSI_GetSessions(RM_HostAddr host, HBA_WWN wwn, const char* name, void* list);
+  virtual uint32_t iSCSI_GetSessionInfo(RM_HostAddr host, HBA_WWN wwn, const char* name, void* session, void* properties);
+  virtual uint32_t iSCSI_GetLuns(RM_HostAddr host, HBA_WWN wwn, const char* name, void* list);
+  virtual uint32_t iSCSI_GetLunProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, uint32_t lun, void* properties);
+  virtual uint32_t iSCSI_GetInitiatorProperties(RM_HostAddr host, HBA_WWN wwn, void* properties, void* auth);
+  virtual uint32_t iSCSI_SetInitiatorProperties(RM_HostAddr host, HBA_WWN wwn, void* properties);
+  virtual uint32_t iSCSI_GetPortStatistics(RM_HostAddr host, HBA_WWN wwn, void* statistics);
+  virtual uint32_t Ping(RM_HostAddr host, HBA_WWN wwn, void* destination, void* result);
+  virtual uint32_t iSCSI_GetNetworkProperties(RM_HostAddr host, HBA_WWN wwn, void* properties);
+  virtual uint32_t iSCSI_SetNetworkProperties(RM_HostAddr host, HBA_WWN wwn, void* properties);
+  virtual uint32_t iSCSI_GetiSNSServers(RM_HostAddr host, HBA_WWN wwn, void* list);
+  virtual uint32_t iSCSI_AddiSNSServer(RM_HostAddr host, HBA_WWN wwn, void* server);
+  virtual uint32_t iSCSI_RemoveiSNSServer(RM_HostAddr host, HBA_WWN wwn, void* server);
+  virtual uint32_t iSCSI_SetiSNSState(RM_HostAddr host, HBA_WWN wwn, uint8_t state);
+  virtual uint32_t iSCSI_GetiSNSState(RM_HostAddr host, HBA_WWN wwn, uint8_t* state);
+  virtual uint32_t iSCSI_DiscoveriSNSServersViaDHCP(RM_HostAddr host, HBA_WWN wwn);
+  virtual uint32_t Ini_GetARPTable(RM_HostAddr host, HBA_WWN wwn, void* table);
+  virtual uint32_t Ini_AddARPTableEntry(RM_HostAddr host, HBA_WWN wwn, void* entry);
+  virtual uint32_t Ini_DeleteARPTableEntry(RM_HostAddr host, HBA_WWN wwn, void* entry);
+  virtual uint32_t Ini_GetRouteTable(RM_HostAddr host, HBA_WWN wwn, void* table);
+  virtual uint32_t Ini_AddRouteTableEntry(RM_HostAddr host, HBA_WWN wwn, void* entry);
+  virtual uint32_t Ini_DeleteRouteTableEntry(RM_HostAddr host, HBA_WWN wwn, void* entry);
+  virtual uint32_t iSCSI_SetBootSession(RM_HostAddr host, HBA_WWN wwn, const char* name, void* session, uint32_t boot);
+  virtual uint32_t CEE_GetAddlParams(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t GetEtsPgInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t SetEtsPgInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t GetFcoeFipParams(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t SetFcoeFipParams(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t GetFcfList(RM_HostAddr host, HBA_WWN wwn, void* list);
+  virtual uint32_t CNA_GetLLDP(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_SetLLDP(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_GetDCBX(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_SetDCBX(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_GetPFC(RM_HostAddr host, HBA_WWN wwn, void* record, uint8_t view);
+  virtual uint32_t CNA_SetPFC(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_GetPGPriorityBitmaps(RM_HostAddr host, HBA_WWN wwn, void* bitmaps, uint8_t view);
+  virtual uint32_t CNA_SetPGPriorityBitmaps(RM_HostAddr host, HBA_WWN wwn, void* extendedBitmaps);
+  virtual uint32_t CNA_GetPGBandwidth(RM_HostAddr host, HBA_WWN wwn, void* bandwidths, uint8_t view);
+  virtual uint32_t CNA_SetPGBandwidth(RM_HostAddr host, HBA_WWN wwn, void* bandwidths);
+  virtual uint32_t CNA_GetPGSetting(RM_HostAddr host, HBA_WWN wwn, void* setting, uint8_t view);
+  virtual uint32_t CNA_SetPGSetting(RM_HostAddr host, HBA_WWN wwn, void* setting);
+  virtual uint32_t CNA_GetTLV(RM_HostAddr host, HBA_WWN wwn, void* tlv, uint8_t view);
+  virtual uint32_t CNA_SetTLV(RM_HostAddr host, HBA_WWN wwn, void* tlv);
+  virtual uint32_t CNA_GetCEE_Params(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_SetCEE(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_GetQCN(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_SetQCN(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_FCOE_GetFIPParams(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_FCOE_SetFIPParams(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_FCOE_GetFCFConnectList(RM_HostAddr host, HBA_WWN wwn, void* list);
+  virtual uint32_t CNA_FCOE_SetFCFConnectList(RM_HostAddr host, HBA_WWN wwn, void* list);
+  virtual uint32_t CNA_FCOE_GetFcfList(RM_HostAddr host, HBA_WWN wwn, void* list);
+  virtual uint32_t CNA_GetEventLog(RM_HostAddr host, HBA_WWN wwn, void* log);
+  virtual uint32_t CNA_ClearEventLog(RM_HostAddr host, HBA_WWN wwn);
+  virtual uint32_t SetPortEnabled(RM_HostAddr host, HBA_WWN wwn, uint8_t enable, uint32_t* detail);
+  virtual uint32_t GetQoS(RM_HostAddr host, HBA_WWN wwn, void* qos);
+  virtual uint32_t SetQoS(RM_HostAddr host, HBA_WWN wwn, void* qos);
+  virtual uint32_t ListProfiles(RM_HostAddr host, HBA_WWN wwn, void* list);
+  virtual uint32_t SetPortProtocols(RM_HostAddr host, HBA_WWN wwn, void* protocols, uint32_t key);
+  virtual uint32_t GetAdapterPersonalityInfo(RM_HostAddr host, HBA_WWN wwn, void* info, uint32_t* offset);
+  virtual uint32_t ChangeAdapterPersonality(RM_HostAddr host, HBA_WWN wwn, const char* personality);
+  virtual uint32_t SetVNTagConfigInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t SetAdvertisedLineRate(RM_HostAddr host, HBA_WWN wwn, uint64_t rate);
+  virtual uint32_t SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN wwn, const char* speed, uint32_t count, uint32_t value);
+  virtual uint32_t GetVirtualFunctionList(RM_HostAddr host, HBA_WWN wwn, void* list);
+  virtual uint32_t GetVirtualFunctionProperties(RM_HostAddr host, HBA_WWN wwn, uint64_t function, void* record);
+  virtual uint32_t SetAriFuncs(RM_HostAddr host, HBA_WWN wwn, uint32_t setting);
+  virtual uint32_t GetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t SetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t GetChannelMgmtPortInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t SetChannelMgmtPortInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t GetAdapterPortConfig(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t SetAdapterPortConfig(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t SetAdapterPortConfigDefaults(RM_HostAddr host, HBA_WWN wwn);
+  virtual uint32_t GetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t SetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN wwn, uint32_t configuration, uint8_t value);
+  virtual uint32_t StartDiscoveryDaemon(RM_HostAddr host, HBA_WWN wwn);
+  virtual uint32_t GetComstarPortStatistics(RM_HostAddr host, HBA_WWN wwn, ComstarPortStatistics* statistics);
+
  protected:
   static uint32_t Unreachable(const RM_HostAddr& host);
 };
@@ -262,6 +364,50 @@ class CimBranch {
   virtual uint32_t SetNetbootParams(RM_HostAddr host, HBA_WWN wwn, uint32_t value, const char* text);
   virtual uint32_t ResetHBA(RM_HostAddr host, HBA_WWN wwn, uint32_t kind);
   virtual uint32_t DownloadFirmware(RM_HostAddr host, HBA_WWN wwn, const char* fileName, uint32_t flags);
+
+  // Converged adapters (no CIM route yet). The debug level takes the host
+  // alone.
+  virtual uint32_t CNA_GetLldp(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_SetLldp(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_GetDcbxPortVars(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_SetDcbxPortVars(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_GetPFC(RM_HostAddr host, HBA_WWN wwn, void* record, uint8_t view);
+  virtual uint32_t CNA_SetPFC(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_GetPGPriorityBitmaps(RM_HostAddr host, HBA_WWN wwn, void* bitmaps, uint8_t view);
+  virtual uint32_t RouteCimSetPGPriorityBitmaps(RM_HostAddr host, HBA_WWN wwn, void* bitmaps);
+  virtual uint32_t CNA_GetPGBandwidth(RM_HostAddr host, HBA_WWN wwn, void* bandwidths, uint8_t view);
+  virtual uint32_t CNA_SetPGBandwidth(RM_HostAddr host, HBA_WWN wwn, void* bandwidths);
+  virtual uint32_t CNA_GetPGSetting(RM_HostAddr host, HBA_WWN wwn, void* setting, uint8_t view);
+  virtual uint32_t CNA_SetPGSetting(RM_HostAddr host, HBA_WWN wwn, void* setting);
+  virtual uint32_t CNA_GetTLV(RM_HostAddr host, HBA_WWN wwn, void* tlv, uint8_t view);
+  virtual uint32_t CNA_SetTLV(RM_HostAddr host, HBA_WWN wwn, void* tlv);
+  virtual uint32_t CNA_GetCEE_Params(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_SetCEE_Params(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_FCOE_GetFIPParams(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_FCOE_SetFIPParams(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t CNA_FCOE_GetFCFConnectList(RM_HostAddr host, HBA_WWN wwn, void* list);
+  virtual uint32_t CNA_FCOE_SetFCFConnectList(RM_HostAddr host, HBA_WWN wwn, void* list);
+  virtual uint32_t CNA_FCOE_GetFcfList(RM_HostAddr host, HBA_WWN wwn, void* list);
+  virtual uint32_t SetPortEnabled(RM_HostAddr host, HBA_WWN wwn, uint8_t enable, uint32_t* detail);
+  virtual uint32_t GetQoS(RM_HostAddr host, HBA_WWN wwn, void* qos);
+  virtual uint32_t ListProfiles(RM_HostAddr host, HBA_WWN wwn, void* list);
+  virtual uint32_t GetAdapterPersonalityInfo(RM_HostAddr host, HBA_WWN wwn, void* info);
+  virtual uint32_t ChangeAdapterPersonality(RM_HostAddr host, HBA_WWN wwn, const char* personality);
+  virtual uint32_t SetVNTagConfigInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN wwn, const char* speed, uint32_t count, uint32_t value);
+  virtual uint32_t GetVirtualFunctionList(RM_HostAddr host, HBA_WWN wwn, void* list);
+  virtual uint32_t GetVirtualFunctionProperties(RM_HostAddr host, HBA_WWN wwn, uint64_t function, void* record);
+  virtual uint32_t SetAriFuncs(RM_HostAddr host, HBA_WWN wwn, uint32_t setting);
+  virtual uint32_t GetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t SetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t GetChannelMgmtPortInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t SetChannelMgmtPortInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t GetAdapterPortConfig(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t SetAdapterPortConfig(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t SetAdapterPortConfigDefaults(RM_HostAddr host, HBA_WWN wwn);
+  virtual uint32_t GetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t SetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN wwn, uint32_t configuration, uint8_t value);
+  virtual uint32_t SetDebugTraces(RM_HostAddr host, int32_t guard, uint32_t level);
 
  protected:
   static uint32_t Unreachable(const RM_HostAddr& host);

@@ -24,6 +24,9 @@ enum class ArgumentCheck : uint8_t {
   ZeroCount,        // the caller's count is 0 (before a run-forever flag applies)
   ZeroDestination,  // the destination WWN is eight zero bytes
   NullName,         // the name text is null
+  BadView,          // the view selector of a DCB read is above 2
+  NullSecond,       // the second record is null
+  BothNull,         // the two optional records ('out' and the second) are both null
 };
 
 struct CheckStep {
@@ -38,7 +41,16 @@ struct FrontRow {
   // Variant::LocalOnly: another host's port gets this, and a CIM address is
   // not tested (it goes on like any other).
   uint32_t otherStatus = 2;
+  // The LOG_MODE 0x1 line written before anything else (none when null).
+  const char* trace = nullptr;
 };
+
+// A row that writes its trace line first (none for a null trace); another
+// host's port, where the variant asks, gets 2.
+constexpr FrontRow TracedRow(const char* name, Variant variant, const char* trace = nullptr,
+                             std::array<CheckStep, 3> checks = {}) {
+  return {name, variant, checks, 2, trace};
+}
 
 // What the row's checks look at; an operation fills what its row checks.
 struct CheckedArguments {
@@ -46,6 +58,8 @@ struct CheckedArguments {
   const void* name = nullptr;
   uint32_t count = 0;
   const uint8_t* destination = nullptr;
+  uint32_t view = 0;
+  const void* second = nullptr;
 };
 
 // The first failing check's status, else 0.

@@ -137,6 +137,7 @@ void InstallServicesOfUpperLayers() {
   kvtaccess::UpperServices upper;
   upper.setBootBiosState = [](const uint8_t* wwn, uint32_t enable) { return SetBootBiosState(wwn, enable); };
   kvtaccess::InstallUpperServices(upper);
+  InstallBridgeChipRoutines();
   core::ModelServices model;
   model.getSecureMgmtMode = [] { return static_cast<int>(GetSecureMgmtMode()); };
   core::InstallModelServices(model);

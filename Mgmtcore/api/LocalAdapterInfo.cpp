@@ -277,15 +277,8 @@ const RM_HostAddr kThisHost{};
 // Reads discovered port 'index' on port 0, refreshing once on stale data
 // (a second stale answer is accepted).
 HBA_STATUS ReadDiscoveredPort(HBA_HANDLE handle, uint32_t index, HBA_PORTATTRIBUTES* port) {
-  const auto& api = core::HbaApi();
-  if (api.GetDiscoveredPortAttributes == nullptr) return HBA_STATUS_ERROR;
-  HBA_STATUS status = api.GetDiscoveredPortAttributes(handle, 0, index, port);
-  if (status == HBA_STATUS_ERROR_STALE_DATA) {
-    core::HbaApiRefreshInformation(handle);
-    status = api.GetDiscoveredPortAttributes(handle, 0, index, port);
-    if (status == HBA_STATUS_ERROR_STALE_DATA) status = HBA_STATUS_OK;
-  }
-  return status;
+  const HBA_STATUS status = core::ReadDiscoveredPortFresh(handle, 0, index, port);
+  return status == HBA_STATUS_ERROR_STALE_DATA ? HBA_STATUS_OK : status;
 }
 
 // A discovered port of a local adapter, read through an adapter handle of

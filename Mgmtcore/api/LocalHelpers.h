@@ -12,6 +12,8 @@ namespace api {
 // mode), handed in before any of them runs: by the library's start, and by
 // the agent's, which starts its own build of the core.
 void InstallServicesOfUpperLayers();
+// The bridge chip routines of the older FCoE boards (part of the above).
+void InstallBridgeChipRoutines();
 
 // The start's administrator test: the calling process belongs to the
 // administrators (any failure counts as "not a member").

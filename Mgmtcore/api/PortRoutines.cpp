@@ -1,25 +1,19 @@
 #include "api/PortRoutines.h"
 
-#include <type_traits>
-
-#include "api/Status.h"
-#include "base/ServiceSeam.h"
+#include "api/NotSupportedSeam.h"
 #include "core/DiagPciRegisters.h"
 
 namespace api {
 namespace {
 
 // Every routine, listed once: the seam's members and its defaults (a
-// routine of a layer not built yet answers 2 and writes nothing).
+// routine of a layer not built yet answers 2 and writes nothing; the PCI
+// register reads are built).
 template <auto... Members>
 struct RoutineSet {
   using Seam = core::ServiceSeam<PortRoutines, Members...>;
   static PortRoutines Defaults() {
-    PortRoutines c;
-    ((c.*Members =
-          std::remove_reference_t<decltype(c.*Members)>([](auto&&...) -> uint32_t { return kStatusNotSupported; })),
-     ...);
-    // The PCI register reads are built.
+    PortRoutines c = NotSupportedSeam<PortRoutines, Members...>::Defaults();
     c.readPciRegisters = core::_IntDiagReadPCIRegisters;
     c.readPciRegistersV2 = core::_IntDiagReadPCIRegistersV2;
     return c;

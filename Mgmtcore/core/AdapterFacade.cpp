@@ -269,7 +269,7 @@ uint32_t CnaPortBeacon(const uint8_t* wwn, uint32_t operation, uint32_t* state) 
   CNA_CALL(kNoManager, PortBeacon(wwn, operation, state));
 }
 uint32_t CnaPortLoopbackTest(const uint8_t* wwn, uint32_t kind, uint32_t cycles, uint32_t stopOnErrors,
-                             uint32_t infinite, const uint8_t* pattern, RM_DiagResults* results) {
+                             uint32_t infinite, uint8_t* pattern, RM_DiagResults* results) {
   CNA_CALL(kNoManager, PortLoopbackTest(wwn, kind, cycles, stopOnErrors, infinite, pattern, results));
 }
 uint32_t CnaPortMdioSelfTest(const uint8_t* wwn, RM_DiagResults* results) {

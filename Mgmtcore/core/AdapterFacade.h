@@ -54,8 +54,10 @@ uint32_t CnaReadPciRegisters(const uint8_t* wwn, uint8_t* buffer, uint32_t size)
 // Writes at most "size" bytes, always terminated.
 uint32_t CnaGetPortSpeed(const uint8_t* wwn, char* text, uint32_t id, uint32_t size);
 uint32_t CnaPortBeacon(const uint8_t* wwn, uint32_t operation, uint32_t* state);
+// The pattern holds 8 characters; one of 0, 1 or 2 characters is
+// expanded to 8 and written back.
 uint32_t CnaPortLoopbackTest(const uint8_t* wwn, uint32_t kind, uint32_t cycles, uint32_t stopOnErrors,
-                             uint32_t infinite, const uint8_t* pattern, RM_DiagResults* results);
+                             uint32_t infinite, uint8_t* pattern, RM_DiagResults* results);
 uint32_t CnaPortMdioSelfTest(const uint8_t* wwn, RM_DiagResults* results);
 uint32_t CnaPortTdrTest(const uint8_t* wwn, RM_DiagResults* results, TdrResults* tdr);
 uint32_t CnaGetPortFunctionWwns(const uint8_t* wwn, uint8_t* names, uint32_t* count);

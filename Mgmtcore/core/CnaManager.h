@@ -36,8 +36,33 @@ struct CnaEventLogRecord {
   uint32_t count;
   CnaEventLogEntry entries[1];  // 'count' entries in the caller's buffer
 };
-struct RM_DiagResults;     // results of a diagnostic test
-struct TdrResults;         // results of the TDR cable test
+// The result record of a diagnostic test (twelve words). A running test
+// and a cancel request from another thread share DiagState, which each
+// side reads and writes whole.
+struct RM_DiagResults {
+  uint32_t DiagTest;
+  uint32_t DiagState;  // 2 running, 4 cancel requested, 5 cancelled, 6 done
+  uint32_t NumCycles;
+  uint32_t ComplCycles;
+  uint32_t TimeToExecute;
+  uint32_t DiagStatus;
+  uint32_t AddlErrInfo;
+  uint32_t CycleErrors;
+  uint32_t XmitErrors;
+  uint32_t RecvErrors;
+  uint32_t DataMiscompares;
+  uint32_t reserved;
+};
+static_assert(sizeof(RM_DiagResults) == 48);
+inline constexpr uint32_t kDiagStateRunning = 2;
+inline constexpr uint32_t kDiagStateCanceling = 4;
+// The TDR cable test of a 10GBASE-T port: a result per pair (A-D), then a
+// length estimation per pair.
+struct TdrResults {
+  uint8_t PairResult[4];
+  uint32_t PairLengthEstimation[4];
+};
+static_assert(sizeof(TdrResults) == 20);
 // The personalities of a converged adapter, in the caller's buffer: this
 // head, then NumberOfEntries entries of 64 bytes, a name in the first 20
 // bytes of each.
@@ -52,7 +77,13 @@ inline constexpr uint32_t kPersonalityEntrySize = 64;
 inline char* PersonalityEntry(RM_PersonalityInfo* info, uint32_t k) {
   return reinterpret_cast<char*>(info) + sizeof(RM_PersonalityInfo) + k * kPersonalityEntrySize;
 }
-struct VNTagConfigInfo;    // VN-tag provisioning of a function
+// VN-tag provisioning of a NIC function: the kind of source, then the
+// provisioning text (a file name).
+struct VNTagConfigInfo {
+  uint32_t SourceKind;
+  char Provision[512];
+};
+static_assert(sizeof(VNTagConfigInfo) == 516);
 
 // Function kinds of the converged model.
 enum CnaFunctionKind : int32_t {
@@ -137,7 +168,7 @@ class CnaManager {
   virtual uint32_t GetPortSpeed(const uint8_t* wwn, char* text, uint32_t id, uint32_t size) { return 2; }
   virtual uint32_t PortBeacon(const uint8_t* wwn, uint32_t operation, uint32_t* state) { return 2; }
   virtual uint32_t PortLoopbackTest(const uint8_t* wwn, uint32_t kind, uint32_t cycles, uint32_t stopOnErrors,
-                                    uint32_t infinite, const uint8_t* pattern, RM_DiagResults* results) {
+                                    uint32_t infinite, uint8_t* pattern, RM_DiagResults* results) {
     return 2;
   }
   virtual uint32_t PortMdioSelfTest(const uint8_t* wwn, RM_DiagResults* results) { return 2; }

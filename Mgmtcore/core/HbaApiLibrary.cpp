@@ -119,4 +119,16 @@ HBA_STATUS ReadPortAttributesFresh(HBA_HANDLE handle, HBA_UINT32 port, HBA_PORTA
   return status;
 }
 
+HBA_STATUS ReadDiscoveredPortFresh(HBA_HANDLE handle, HBA_UINT32 port, HBA_UINT32 index,
+                                   HBA_PORTATTRIBUTES* attributes) {
+  const auto& api = HbaApi();
+  if (api.GetDiscoveredPortAttributes == nullptr) return HBA_STATUS_ERROR;
+  HBA_STATUS status = api.GetDiscoveredPortAttributes(handle, port, index, attributes);
+  if (status == HBA_STATUS_ERROR_STALE_DATA) {
+    HbaApiRefreshInformation(handle);
+    status = api.GetDiscoveredPortAttributes(handle, port, index, attributes);
+  }
+  return status;
+}
+
 }  // namespace core

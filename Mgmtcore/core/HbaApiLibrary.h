@@ -56,5 +56,7 @@ void HbaApiRefreshInformation(HBA_HANDLE handle);
 // second 8 keeps the data read).
 HBA_STATUS ReadAdapterAttributesFresh(HBA_HANDLE handle, HBA_ADAPTERATTRIBUTES* attributes);
 HBA_STATUS ReadPortAttributesFresh(HBA_HANDLE handle, HBA_UINT32 port, HBA_PORTATTRIBUTES* attributes);
+HBA_STATUS ReadDiscoveredPortFresh(HBA_HANDLE handle, HBA_UINT32 port, HBA_UINT32 index,
+                                   HBA_PORTATTRIBUTES* attributes);
 
 }  // namespace core

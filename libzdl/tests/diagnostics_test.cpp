@@ -179,7 +179,8 @@ TEST_F(Diagnostics, ChipInternalLoopbackGoesThroughMaintenanceMode) {
   EXPECT_EQ(chipCommands(), expected) << "maintenance on, loopback of the board's port (1), maintenance off";
   EXPECT_TRUE(linkMailboxes().empty());
   EXPECT_EQ(clock_.sleptMs(), 1000u);
-  EXPECT_EQ(simhw::readBoardState(scsiPortOf(kChipPort1))["chip"]["mode"], "normal");
+  // One chip serves both boards; its state is kept with the adapter's first.
+  EXPECT_EQ(simhw::readBoardState(scsiPortOf(kChipPort0))["chip"]["mode"], "normal");
 }
 
 TEST_F(Diagnostics, ChipInternalLoopbackWithTheLinkDownGivesTwo) {

@@ -399,7 +399,7 @@ TEST_F(Fcoe, FcfListDriverCodes) {
 TEST_F(Fcoe, QosLinkSpeed) {
   uint16_t speed = 0;
   EXPECT_EQ(ZDL_GetQoSLinkSpeed(fcoe_, &speed), 0u);
-  EXPECT_EQ(speed, 10000);
+  EXPECT_EQ(speed, 1000) << "10 Gb/s in units of 10 Mb/s";
   setState("qosLinkSpeed", 0);
   EXPECT_EQ(ZDL_GetQoSLinkSpeed(fcoe_, &speed), 0u);
   EXPECT_EQ(speed, 0xFFFF);

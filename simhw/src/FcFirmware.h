@@ -25,6 +25,7 @@
 //   "sfp"            {"present", "qsfp", "a0", "a2"}   the transceiver
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ uint16_t sliConfig(mbox::Call& c);   // 0x9B
 // Hooks of the engine's own commands.
 // DUMP type 3: a transceiver page (region 0xA0 or 0xA2).
 uint16_t dumpTransceiver(mbox::Call& c);
+// The 256 bytes of page 0xA0 or 0xA2 in the module's own order; none
+// without a module.
+std::optional<std::vector<uint8_t>> transceiverPage(const FunctionRef& f, uint32_t address);
 // Adapter memory words the firmware keeps (the flash layout pointer and the
 // layout); false for an ordinary word.
 bool memoryWord(const FunctionRef& f, uint32_t address, uint32_t& value);

@@ -159,7 +159,7 @@ TEST_F(LocalFirmware, ChipRecordsAndTargetStatisticsGates) {
   EXPECT_EQ(LRM_GetFcfList(kForeignPort, nullptr), 4u);
   EXPECT_EQ(LRM_GetFcfList(kForeignPort, record), 3u);
   EXPECT_EQ(LRM_GetEtsPgInfo(kForeignPort, record), 3u);
-  EXPECT_EQ(LRM_GetFcfList(ports_[0], record), 2u) << "the chip commands are not built";
+  EXPECT_EQ(LRM_GetFcfList(ports_[0], record), 251u) << "a board without the bridge chip";
   EXPECT_EQ(LRM_GetComstarPortStatistics(ports_[0], nullptr), 4u);
   EXPECT_EQ(LRM_GetComstarPortStatistics(kForeignPort, &statistics), 3u);
   for (const HBA_WWN& port : ports_) EXPECT_EQ(LRM_GetComstarPortStatistics(port, &statistics), 9u);

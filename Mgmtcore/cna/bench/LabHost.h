@@ -1,5 +1,6 @@
-// A system root of its own for a benchmark, with the default lab laid out
-// and the converged-adapter layer started over it; removed at the end.
+// A system root of its own for a benchmark, with a lab (the default one
+// unless given) laid out and the converged-adapter layer started over it;
+// removed at the end.
 #pragma once
 #include <cstdlib>
 #include <filesystem>
@@ -18,12 +19,12 @@ namespace fs = std::filesystem;
 
 class Host {
  public:
-  Host() {
+  explicit Host(const simhw::Lab& lab = simhw::defaultLab()) {
     char pattern[] = "/tmp/cna-bench-XXXXXX";
     if (!mkdtemp(pattern)) return;
     root_ = pattern;
     plat::setSystemRoot(root_);
-    simhw::prepareRoot(simhw::defaultLab());
+    simhw::prepareRoot(lab);
     const char* names[3] = {"OsMajor", "OsMinor", "OsProductType"};
     const uint32_t values[3] = {10, 0, plat::kWorkstation};
     for (int i = 0; i < 3; ++i)

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,13 @@ class CnaAdapter {
   uint32_t SetVNTagState(uint32_t state);
   // "EraseAllConfiguration": 247 when done (takes effect after a reboot).
   uint32_t EraseAllConfiguration();
+  // The property dump to the trace log (nothing without one).
+  void LogProperties() const;
 
   uint32_t tag;
   EventLog eventLog;
+  // Held by the manager around the calls on this adapter's objects.
+  std::recursive_mutex callLock;
   // The serial number (name), the ports' names, position on the card.
   std::string name;
   std::string portText;

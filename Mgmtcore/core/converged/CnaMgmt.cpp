@@ -151,9 +151,11 @@ void CKvtCNAMgmt::DumpMaps() {
   Trace("iSCSI count                  : " + std::to_string(iscsiCount_));
   Trace("NIC count                    : " + std::to_string(nicCount_));
   Trace("CNA Count                    : " + std::to_string(adapterCount_));
-  for (auto& a : adapters_)
+  for (auto& a : adapters_) {
+    a->LogProperties();
     for (auto& p : a->ports)
       Trace("Physical Port: " + std::to_string(p->portNumber) + "   NIC count: " + std::to_string(p->nicCount));
+  }
   Trace("CnaHbaNameMap dump...");
   for (auto& [k, f] : byWwn_) Trace("first:" + WwnToText(k.data()) + " .second: " + WwnToText(f->wwn.data()));
   Trace("CnaBoardNumMap dump...");
@@ -367,6 +369,7 @@ bool CKvtCNAMgmt::IsThirdFamily(const uint8_t* wwn) {
 }
 
 uint32_t CKvtCNAMgmt::ReadPciRegisters(const uint8_t* wwn, uint8_t* buffer, uint32_t size) {
+  const auto held = LockAdapterOf(wwn);
   CnaFunction* f = GetFunctionByWwn(wwn);
   return f ? f->ReadPCIRegisters(buffer, size) : 2;
 }
@@ -393,6 +396,7 @@ core::CnaFunctionPlace CKvtCNAMgmt::DescribeFunction(const uint8_t* wwn) {
 }
 
 uint32_t CKvtCNAMgmt::EraseFunctionConfiguration(const uint8_t* wwn) {
+  const auto held = LockAdapterOf(wwn);
   CnaFunction* f = GetFunctionByWwn(wwn);
   return f ? f->EraseConfiguration() : 2;
 }
@@ -400,6 +404,11 @@ uint32_t CKvtCNAMgmt::EraseFunctionConfiguration(const uint8_t* wwn) {
 void CKvtCNAMgmt::ForceRefresh() {
   std::lock_guard<std::mutex> guard(lock_);
   refreshForced_ = true;
+}
+
+std::unique_lock<std::recursive_mutex> CKvtCNAMgmt::LockAdapterOf(const uint8_t* wwn) const {
+  CnaAdapter* a = GetAdapterByWwn(wwn);
+  return a ? std::unique_lock<std::recursive_mutex>(a->callLock) : std::unique_lock<std::recursive_mutex>();
 }
 
 bool CKvtCNAMgmt::TakeForcedRefresh() {

@@ -93,6 +93,10 @@ class CKvtCNAMgmt final : public core::CnaManager {
   uint32_t GetEventLog(const uint8_t* wwn, core::CnaEventLogRecord* log) override;
   uint32_t ClearEventLog(const uint8_t* wwn) override;
   uint32_t PortBeacon(const uint8_t* wwn, uint32_t operation, uint32_t* state) override;
+  uint32_t PortLoopbackTest(const uint8_t* wwn, uint32_t kind, uint32_t cycles, uint32_t stopOnErrors,
+                            uint32_t infinite, uint8_t* pattern, core::RM_DiagResults* results) override;
+  uint32_t PortMdioSelfTest(const uint8_t* wwn, core::RM_DiagResults* results) override;
+  uint32_t PortTdrTest(const uint8_t* wwn, core::RM_DiagResults* results, core::TdrResults* tdr) override;
   std::string GetAsicRevisionText(const uint8_t* wwn) const;
   // Whether a function of the WWN's port has its link up (reads them).
   bool AnyPortFunctionLinkUp(const uint8_t* wwn);
@@ -103,7 +107,14 @@ class CKvtCNAMgmt final : public core::CnaManager {
   uint32_t ChangeAdapterPersonality(const uint8_t* wwn, const char* personality) override;
   uint32_t TxThrottle(const uint8_t* wwn, bool set, uint32_t* value) override;
   uint32_t SetVNTagState(const uint8_t* wwn, uint32_t state) override;
+  // NIC functions of second-generation adapters only (else 251).
+  uint32_t SetVNTagConfigInfo(const uint8_t* wwn, const core::VNTagConfigInfo* info) override;
   uint32_t SetPhyPortSpeed(const uint8_t* wwn, const char* speed, uint32_t mode, int32_t cableLength) override;
+
+  // Calls on one adapter's objects run one at a time: the lock of the
+  // adapter holding the WWN (none when no adapter does). A running loopback
+  // test does not hold it, so the adapter answers while it runs.
+  std::unique_lock<std::recursive_mutex> LockAdapterOf(const uint8_t* wwn) const;
 
   // Set by feature tag 380: the next refresh reads even within 3 s.
   void ForceRefresh();
@@ -130,6 +141,9 @@ class CKvtCNAMgmt final : public core::CnaManager {
   bool IsJxFlexMode(const uint8_t* wwn, bool third);
   bool HasProfilePortWithoutProtocols(const uint8_t* wwn);
   bool HasLinkConfigs(const uint8_t* wwn);
+  // The QoS link speed of an FCoE function's Fibre Channel board as text
+  // ("Not Available" when the driver cannot tell it).
+  std::string QosSpeedText(int32_t board) const;
   // Feature tag 35: the operating system supports SR-IOV.
   bool OsSupportsSriov(const uint8_t* wwn) const;
 

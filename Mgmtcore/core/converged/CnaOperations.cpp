@@ -8,6 +8,7 @@
 #include "core/converged/CnaMgmt.h"
 #include "core/converged/CnaText.h"
 #include "plat/clock.h"
+#include "zdl/zdl.h"
 
 namespace coremodel {
 
@@ -57,6 +58,7 @@ std::string CKvtCNAMgmt::GetAsicRevisionText(const uint8_t* wwn) const {
 }
 
 uint32_t CKvtCNAMgmt::GetAttributeText(const uint8_t* wwn, uint32_t id, char* text, uint32_t size) {
+  const auto held = LockAdapterOf(wwn);
   if (text == nullptr) return 1;
   CnaFunction* f = GetFunctionByWwn(wwn);
   if (!f || !KindServed(f->GetFunctionKind()) || !f->adapter || !f->port) return 1;
@@ -151,6 +153,7 @@ uint32_t CKvtCNAMgmt::GetAttributeText(const uint8_t* wwn, uint32_t id, char* te
 }
 
 uint32_t CKvtCNAMgmt::GetAttributeValue(const uint8_t* wwn, uint32_t id, uint32_t* value) {
+  const auto held = LockAdapterOf(wwn);
   if (value == nullptr) return 1;
   CnaFunction* f = GetFunctionByWwn(wwn);
   if (!f || !KindServed(f->GetFunctionKind()) || !f->adapter || !f->port) return 1;
@@ -210,7 +213,27 @@ uint32_t CKvtCNAMgmt::GetAttributeValue(const uint8_t* wwn, uint32_t id, uint32_
     case 0x325: return nic ? set(n->mtu) : 0;
     case 0x332: return fn ? set(f->vnicEnabled) : 0;
     case 0x334: return fn ? set(f->outerVlanId) : 0;
+    case 0x338: return set(p.baseT.statusBit5);
+    case 0x348: return set(p.baseT.statusBit3);
+    case 0x349: return set(p.baseT.statusBit0);
+    case 0x339: return set(p.baseT.statusLineRates);
+    case 0x33A: return set(p.baseT.statusTopByte);
+    case 0x33B: return set(p.baseT.temperature);
+    case 0x347: return set(p.baseT.nvpValue);
+    case 0x357: return set(p.baseT.linkDownReason);
+    case 0x33C: case 0x33D: case 0x33E: case 0x33F: return set(p.baseT.pairSnr[id - 0x33C]);
+    case 0x341: case 0x342: case 0x343: case 0x344: return set(p.baseT.averageMse[id - 0x341]);
+    case 0x424: return set(p.baseT.mdiPllEvents);
+    case 0x426: return set(p.baseT.emiEvents);
+    case 0x425: return set(p.baseT.spareCounter1);
+    case 0x428: return set(p.baseT.spareCounter2);
     case 0x352: return set(p.speedMode);
+    case 0x353: {
+      // Only the direct-attach media have a cable length.
+      const uint32_t media = core::GetMediaTypeCode(p.interfaceType.c_str());
+      if (media == 3 || media == 4 || media == 11) return set(p.dacCableLength);
+      return media >= 1 && media <= 11 ? set(0xFFFFFFFFu) : 0;
+    }
     case 0x354: return p.interfaceType.empty() ? 1 : set(core::GetMediaTypeCode(p.interfaceType.c_str()));
     case 0x355:
       if (!nic || n->sriovState == 2 || !OsSupportsSriov(wwn)) return 2;
@@ -225,14 +248,22 @@ uint32_t CKvtCNAMgmt::GetAttributeValue(const uint8_t* wwn, uint32_t id, uint32_
 }
 
 uint32_t CKvtCNAMgmt::GetAttributeValue64(const uint8_t* wwn, uint32_t id, uint64_t* value) {
+  const auto held = LockAdapterOf(wwn);
   if (value == nullptr) return 1;
   CnaFunction* f = GetFunctionByWwn(wwn);
   if (!f || !KindServed(f->GetFunctionKind()) || !f->adapter || !f->port) return 1;
-  (void)id;
-  return 1;  // the 10GBASE-T counters come with the port's 10GBASE-T reads
+  const BaseT10GValues& t = f->port->baseT;
+  switch (id) {
+    case 0x340: *value = t.timeSinceLink; return 0;
+    case 0x345: *value = t.ldpcFrameErrors; return 0;
+    case 0x346: *value = t.phyCrcErrors; return 0;
+    case 0x427: *value = t.phyFrames; return 0;
+    default: return 1;
+  }
 }
 
 uint32_t CKvtCNAMgmt::GetPortSpeed(const uint8_t* wwn, char* text, uint32_t id, uint32_t size) {
+  const auto held = LockAdapterOf(wwn);
   if (text == nullptr) return 1;
   CnaFunction* f = GetFunctionByWwn(wwn);
   if (!f && !IsFcoeFunction(wwn)) return 2;
@@ -258,7 +289,8 @@ uint32_t CKvtCNAMgmt::GetPortSpeed(const uint8_t* wwn, char* text, uint32_t id, 
   }
   if (kind == 1) return id == 0x32F ? put(static_cast<iSCSI*>(f)->linkSpeed) : 2;
   if (kind == 2) {
-    if (id != 0x32F) return 2;  // the QoS link speed comes with the FCoE layer's driver calls
+    if (id == 0x330) return put(QosSpeedText(f ? static_cast<FCoE*>(f)->fcBoardNumber : -1));
+    if (id != 0x32F) return 2;
     CnaPort* p = f ? f->port : nullptr;
     const uint32_t state = !p || p->portState == 0 ? 22 : p->fcoePortState;
     if (state != 2) return put("Not Available");
@@ -269,7 +301,18 @@ uint32_t CKvtCNAMgmt::GetPortSpeed(const uint8_t* wwn, char* text, uint32_t id, 
   return 2;
 }
 
+std::string CKvtCNAMgmt::QosSpeedText(int32_t board) const {
+  uint16_t speed = 0;
+  const uint32_t status = board < 0 ? 3 : ZDL_GetQoSLinkSpeed(static_cast<uint32_t>(board), &speed);
+  if (status != 0) {
+    Trace("[GetPortSpeed] ZDL_GetQoSLinkSpeed failed. returnStat=" + std::to_string(status));
+    return "Not Available";
+  }
+  return QosLinkSpeedText(speed);
+}
+
 uint32_t CKvtCNAMgmt::RefreshProperties(const uint8_t* wwn, int32_t mode) {
+  const auto held = LockAdapterOf(wwn);
   CnaFunction* f = GetFunctionByWwn(wwn);
   if (!f) return 1;
   if (mode == 8 && f->port) {
@@ -340,6 +383,7 @@ uint32_t CKvtCNAMgmt::ClearEventLog(const uint8_t* wwn) {
 }
 
 uint32_t CKvtCNAMgmt::PortBeacon(const uint8_t* wwn, uint32_t operation, uint32_t* state) {
+  const auto held = LockAdapterOf(wwn);
   if (state == nullptr) return 1;
   CnaPort* p = GetPortByWwn(wwn);
   if (!p) return 2;
@@ -351,6 +395,27 @@ uint32_t CKvtCNAMgmt::PortBeacon(const uint8_t* wwn, uint32_t operation, uint32_
   if (operation != 1) return 2;
   if (current == 1) return 251;
   return p->SetBeaconState(*state);
+}
+
+uint32_t CKvtCNAMgmt::PortLoopbackTest(const uint8_t* wwn, uint32_t kind, uint32_t cycles, uint32_t stopOnErrors,
+                                       uint32_t infinite, uint8_t* pattern, core::RM_DiagResults* results) {
+  if (results == nullptr) return 1;
+  CnaPort* p = GetPortByWwn(wwn);
+  return p ? p->CNALoopback(kind, cycles, stopOnErrors, infinite, pattern, results) : 2;
+}
+
+uint32_t CKvtCNAMgmt::PortMdioSelfTest(const uint8_t* wwn, core::RM_DiagResults* results) {
+  const auto held = LockAdapterOf(wwn);
+  if (results == nullptr) return 1;
+  CnaPort* p = GetPortByWwn(wwn);
+  return p ? p->CNAMDIOSelfTest(results) : 2;
+}
+
+uint32_t CKvtCNAMgmt::PortTdrTest(const uint8_t* wwn, core::RM_DiagResults* results, core::TdrResults* tdr) {
+  const auto held = LockAdapterOf(wwn);
+  if (results == nullptr) return 1;
+  CnaPort* p = GetPortByWwn(wwn);
+  return p ? p->CNATDRTest(results, tdr) : 2;
 }
 
 bool CKvtCNAMgmt::AnyPortFunctionLinkUp(const uint8_t* wwn) {

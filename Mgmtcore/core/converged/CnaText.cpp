@@ -69,4 +69,15 @@ bool IsNotAvailableText(const std::string& t) {
   return false;
 }
 
+std::string QosLinkSpeedText(uint16_t speed) {
+  if (speed == 0xFFFF) return "No Limit";
+  const double mbits = speed * 10.0;
+  char text[64];
+  if (mbits >= 1000)
+    std::snprintf(text, sizeof text, "%.2g Gbit/sec", mbits / 1000);
+  else
+    std::snprintf(text, sizeof text, "%g Mbit/sec", mbits);
+  return text;
+}
+
 }  // namespace coremodel

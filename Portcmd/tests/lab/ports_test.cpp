@@ -89,7 +89,10 @@ Port Active FC4           : 00 00 01 00 00 00 00 00
                             00 00 00 00 00 00 00 00 
 Port Supported Speed      : 10 Gbit/sec
 Interface Type            : 10GB XFP
-Configured Port Speed     : n/a
+Auto-Neg Supported Speeds : 1Gb,10Gb,10Gb/1Gb
+Force Supported Speeds    : 1Gb,10Gb
+Configured Port Speed     : 0
+Port Speed Mode           : Default
 Port Speed                : Not Available
 Max Frame Size            : 2112
 OS Device Name            : \\.\Scsi4:
@@ -98,6 +101,7 @@ Fabric Name               : <fabric bytes:4>
 Function Type             : FCoE
 Function Port State       : Unknown
 Function Port Speed       : Not Available
+Maximum Bandwidth         : 10 Gbit/sec
 )"},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 
 #include "../Faults.h"
 #include "../Requests.h"
+#include "BridgeChipModel.h"
 
 namespace simhw {
 
@@ -138,7 +139,10 @@ plat::Status getAdapterInfo(RequestContext& ctx) {
   ctx.putText(32 + 104, 156, f.adapter->modelDescription);
   ctx.putText(32 + 260, 80, f.adapter->model);
   ctx.putText(32 + 340, 256, "");  // VPD program-type list: none by default
-  ctx.putText(32 + 596, 20, f.fn->kind == FunctionKind::Fcoe ? "1" : "0");
+  // FCoE mode of a function; on a board with the bridge chip, its chip port.
+  const std::string mode = hasBridgeChip(f) ? std::to_string(f.port->number)
+                                            : std::string(f.fn->kind == FunctionKind::Fcoe ? "1" : "0");
+  ctx.putText(32 + 596, 20, mode);
   ctx.setReturnCode(0);
   ctx.returned = ctx.outSize;
   return plat::err::kSuccess;

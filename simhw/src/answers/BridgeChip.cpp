@@ -3,10 +3,12 @@
 // (IOCTL_OSTREL_ISSUEMB, mailbox 0x21: reset to an image, set the mode) and
 // the pass-through block of every other chip command (IOCTL_GET_CT_INFO).
 //
-// The chip's state is board state "chip": "mode" ("normal", "maintenance"),
-// "image" ("operational", "golden"), "resets", "loopback" (port number to
-// mode). Maintenance mode takes the port's link down; enabling loopback on
-// the board's own port brings it up as INIT_LINK does (LinkUp.h). Board
+// The chip (BridgeChipModel.cpp) serves the adapter's FC boards; its state
+// is board state "chip" of the adapter's first board: "mode" ("normal",
+// "maintenance"), "image" ("operational", "golden"), "resets", "loopback"
+// (port number to mode) and the values of its commands. Maintenance mode
+// takes the port's link down; enabling loopback on the board's own port
+// brings it up as INIT_LINK does (LinkUp.h). Board
 // state "ctInfoCount" makes the driver report that command byte count
 // instead of the true one. Boards without the chip answer the mailbox with
 // ReturnCode 1 (status 0xFC) and the pass-through with -1 (not available).
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "../LinkUp.h"
+#include "BridgeChipModel.h"
 #include "../Requests.h"
 #include "simhw/Host.h"
 
@@ -51,18 +54,6 @@ constexpr uint32_t kTag = 0xFC0E;
 constexpr int32_t kNotAvailable = -1;
 constexpr int32_t kInvalidRequest = -3;
 
-// Chip commands answered here.
-constexpr uint32_t kCmdReadMem = 3;
-constexpr uint32_t kCmdGetLbMode = 15;
-constexpr uint32_t kCmdLoopback = 20;
-constexpr uint32_t kMaxReadWords = 1024;
-
-bool hasChip(const FunctionRef& f) { return f.fn->ids.deviceId == 0xFE05 || f.fn->ids.deviceId == 0xFED5; }
-
-void updateChip(const RequestContext& ctx, const std::function<void(json&)>& fn) {
-  updateBoardState(boardScsiPort(ctx), [&](json& s) { fn(s["chip"]); });
-}
-
 plat::Status chipMailbox(RequestContext& ctx) {
   if (!ctx.fits(kOffMbCommandWord0 + 8)) return plat::err::kInsufficientBuffer;
   const uint8_t command = ctx.get<uint8_t>(kOffMbCommand);
@@ -72,55 +63,23 @@ plat::Status chipMailbox(RequestContext& ctx) {
   ctx.fields["mbWord1"] = word1;
   ctx.fields["mbWord2"] = word2;
   ctx.fields["commandWord0"] = ctx.get<uint32_t>(kOffMbCommandWord0);
-  if (!hasChip(*ctx.fn) || command != kChipMailbox || (word1 != kResetWord && word1 != kSetModeWord)) {
+  if (!hasBridgeChip(*ctx.fn) || command != kChipMailbox || (word1 != kResetWord && word1 != kSetModeWord)) {
     ctx.put<uint16_t>(kOffMbStatus, kStatusUnknown);
     return answeredWith(ctx, kRcMailboxFailed);
   }
   if (word1 == kResetWord) {
-    updateChip(ctx, [&](json& chip) {
+    updateBridgeChip(ctx, [&](json& chip) {
       chip["image"] = word2 ? "golden" : "operational";
       chip["mode"] = "normal";
       chip["resets"] = chip.value("resets", 0) + 1;
       chip.erase("loopback");
     });
   } else {
-    updateChip(ctx, [&](json& chip) { chip["mode"] = word2 ? "maintenance" : "normal"; });
+    updateBridgeChip(ctx, [&](json& chip) { chip["mode"] = word2 ? "maintenance" : "normal"; });
     if (word2) setLinkState(boardScsiPort(ctx), false);
   }
   ctx.put<uint16_t>(kOffMbStatus, 0);
   return answeredWith(ctx, 0);
-}
-
-// The chip's response to one command: its bytes, or nullopt for a command
-// the chip refuses.
-std::optional<std::vector<uint8_t>> chipResponse(RequestContext& ctx, const uint32_t* words, uint32_t count) {
-  auto word = [&](uint32_t i) { return i < count ? words[i] : 0u; };
-  std::vector<uint8_t> out(4, 0);  // the status word, 0
-  auto putWord = [&](uint32_t w) { out.insert(out.end(), reinterpret_cast<uint8_t*>(&w), reinterpret_cast<uint8_t*>(&w) + 4); };
-  switch (word(0)) {
-    case kCmdReadMem: {
-      // Chip memory reads as its own addresses.
-      const uint32_t address = word(1), n = word(2);
-      if (count < 3 || n == 0 || n > kMaxReadWords) return std::nullopt;
-      for (uint32_t i = 0; i < n; ++i) putWord(address + 4 * i);
-      return out;
-    }
-    case kCmdGetLbMode: {
-      const json chip = boardState(*ctx.fn).value("chip", json::object());
-      const std::string port = std::to_string(word(1));
-      putWord(chip.contains("loopback") ? chip["loopback"].value(port, 0u) : 0u);
-      return out;
-    }
-    case kCmdLoopback: {
-      if (count < 3) return std::nullopt;
-      const uint32_t port = word(1), mode = word(2);
-      updateChip(ctx, [&](json& chip) { chip["loopback"][std::to_string(port)] = mode; });
-      if (mode != 0 && port == ctx.fn->port->number) startLinkUp(*ctx.fn);
-      return out;
-    }
-    default:
-      return std::nullopt;
-  }
 }
 
 plat::Status ctInfo(RequestContext& ctx) {
@@ -130,7 +89,7 @@ plat::Status ctInfo(RequestContext& ctx) {
   ctx.fields["tag"] = ctx.get<uint32_t>(kOffTag);
   ctx.fields["commandSize"] = commandSize;
   ctx.fields["responseSize"] = responseSize;
-  if (!hasChip(*ctx.fn)) return answeredWith(ctx, static_cast<uint32_t>(kNotAvailable));
+  if (!hasBridgeChip(*ctx.fn)) return answeredWith(ctx, static_cast<uint32_t>(kNotAvailable));
   if (ctx.get<uint32_t>(kOffTag) != kTag || commandSize < 4 ||
       static_cast<uint64_t>(kOffCommand) + commandSize + responseSize > ctx.outSize)
     return answeredWith(ctx, static_cast<uint32_t>(kInvalidRequest));
@@ -139,7 +98,7 @@ plat::Status ctInfo(RequestContext& ctx) {
   ctx.fields["chipCommand"] = words[0];
   if (words.size() > 1) ctx.fields["word1"] = words[1];
   if (words.size() > 2) ctx.fields["word2"] = words[2];
-  const auto response = chipResponse(ctx, words.data(), static_cast<uint32_t>(words.size()));
+  const auto response = bridgeChipReply(ctx, words, ctx.out + kOffCommand, commandSize);
   if (!response) return answeredWith(ctx, static_cast<uint32_t>(kInvalidRequest));
   // The response goes behind the command, as much as the room holds; the
   // ReturnCode tells its whole length.

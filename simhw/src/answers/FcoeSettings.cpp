@@ -4,8 +4,8 @@
 //
 // An FCoE function whose link is up behind a fabric knows board state
 // "fcfCount" FCFs (default 1), each on VLAN "fcfVlan" (default 1002), all
-// active. Board state "qosLinkSpeed" replaces the QoS speed (default the
-// link speed in Mb/s, 0 while the link is down).
+// active. Board state "qosLinkSpeed" replaces the QoS speed (in units of
+// 10 Mb/s; default the link speed, 0 while the link is down).
 #include <algorithm>
 #include <cstring>
 
@@ -84,7 +84,7 @@ plat::Status getFcfList(RequestContext& ctx) {
 plat::Status getLinkInfo(RequestContext& ctx) {
   if (!ctx.fits(kOffQosSpeed + 2)) return plat::err::kInsufficientBuffer;
   const FcPort fc = effectiveFc(*ctx.fn);
-  const uint32_t natural = fc.linkUp ? fc.speedGb * 1000 : 0;
+  const uint32_t natural = fc.linkUp ? fc.speedGb * 100 : 0;
   ctx.put<uint16_t>(kOffQosSpeed, static_cast<uint16_t>(boardState(*ctx.fn).value("qosLinkSpeed", natural)));
   return answeredWith(ctx, 0);
 }

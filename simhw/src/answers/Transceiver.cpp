@@ -107,12 +107,9 @@ Page qsfpA0(const FunctionRef& f) {
 
 }  // namespace
 
-uint16_t dumpTransceiver(mbox::Call& c) {
-  const FunctionRef& f = *c.ctx.fn;
-  const uint32_t address = mbox::word(c.mb, 2) & 0xFFFF;
-  if (address != 0xA0 && address != 0xA2) return mbox::kBadParameter;
+std::optional<std::vector<uint8_t>> transceiverPage(const FunctionRef& f, uint32_t address) {
   const json sfp = boardState(f).value("sfp", json::object());
-  if (!sfp.value("present", true)) return kNoModule;
+  if (!sfp.value("present", true)) return std::nullopt;
   const auto fc = sharedFc(f);
   const char* key = address == 0xA0 ? "a0" : "a2";
   Page page;
@@ -123,6 +120,16 @@ uint16_t dumpTransceiver(mbox::Call& c) {
   else
     page = address == 0xA0 ? sfpA0(f, *fc) : sfpA2(*fc);
   page.resize(256, 0);
+  return page;
+}
+
+uint16_t dumpTransceiver(mbox::Call& c) {
+  const FunctionRef& f = *c.ctx.fn;
+  const uint32_t address = mbox::word(c.mb, 2) & 0xFFFF;
+  if (address != 0xA0 && address != 0xA2) return mbox::kBadParameter;
+  const auto held = transceiverPage(f, address);
+  if (!held) return kNoModule;
+  Page page = *held;
   for (size_t i = 0; i < page.size(); i += 4) std::reverse(page.begin() + i, page.begin() + i + 4);
   c.ctx.fields["page"] = address;
   // The 64-word form asks in word 3 and answers the count in word 6; the

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/converged/CnaMgmt.h"
 #include "core/converged/CnaText.h"
 #include "startup_fixture.h"
+#include "testsupport/TempRoot.h"
 
 namespace {
 
@@ -62,6 +64,28 @@ TEST_F(ManagerTest, DefaultLabBuildsBothControllersWithTheirPortsAndFunctions) {
   EXPECT_EQ(m.GetFunctionByBoardNum(board), nullptr);
   uint8_t wwn[8] = {};
   EXPECT_EQ(m.GetWwnFromBoardNum(board, wwn), 2u);
+}
+
+TEST_F(ManagerTest, TheTraceLogHoldsEachAdaptersPropertyDump) {
+  prepare(simhw::defaultLab());
+  const std::filesystem::path path = plat::rootPath("cnaboardmgmt.log");
+  manager_ = std::make_unique<CKvtCNAMgmt>(nullptr, path);
+  const CnaAdapter& older = *manager_->Adapters()[0];
+  const iSCSI& f = *older.iscsis[0];
+  ASSERT_FALSE(f.logicalHbas.empty());
+  const std::string log = kvttest::readFile(path);
+  char board[16];
+  std::snprintf(board, sizeof board, "%x", f.logicalHbas[0].boardNumber);
+  const std::vector<std::string> lines = {
+      "Port type: iSCSI \n",
+      "  HBA Name(Base) : " + WwnToText(f.wwn.data()) + "\n",
+      "    Virtual Board #: 0x" + std::string(board) + "\n",
+      "    HBA Name(Log)  : " + WwnToText(f.logicalHbas[0].wwn.data()) + "\n",
+      "Port type: NIC\n",
+      "Port type: PortDiscoveryAndConfiguration\n",
+      "  PortNumber     : " + std::to_string(older.ports[0]->portNumber) + "\n"};
+  for (const std::string& line : lines)
+    EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
 TEST_F(ManagerTest, WithoutControllersItIsInitialisedAndEmpty) {

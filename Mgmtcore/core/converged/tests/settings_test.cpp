@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "manager_tree_fixture.h"
+#include "plat/clock.h"
 
 namespace {
 
@@ -119,13 +120,44 @@ TEST_F(SettingsTest, PhySpeedOnLaterGenerations) {
 TEST_F(SettingsTest, ErasingAdapterAndPortIsDoneAfterAReboot) {
   EXPECT_EQ(m_->EraseAdapterConfiguration(wwn()), 114u) << "no erase action";
   action(ctl_, "EraseAllConfiguration");
-  action(portGroup_, "ErasePortAndDiscoveryConfiguration");
+  action(portGroup_, "ErasePortandDiscoveryConfiguration");
   EXPECT_EQ(m_->EraseAdapterConfiguration(wwn()), 247u);
   EXPECT_EQ(m_->ErasePortConfiguration(wwn()), 247u);
   EXPECT_EQ(g_calls.size(), 2u);
   const uint8_t unknown[8] = {1};
   EXPECT_EQ(m_->EraseAdapterConfiguration(unknown), 1u);
   EXPECT_EQ(m_->ErasePortConfiguration(unknown), 1u);
+}
+
+// A refresh within 3 s of the last one reads nothing, unless feature tag
+// 380 was asked since; an unknown mode reads nothing either.
+TEST_F(SettingsTest, RefreshesAreHeldOffForThreeSeconds) {
+  plat::FakeClock clock;
+  plat::ScopedClock scoped(clock);
+  NODA_Node* nic = group(ctl_, "NICPhysicalHBA");
+  NODA_Node* ifName = prop(nic, "IfName", "eth0");
+  props(nic, {{"PortSpeed", "10Gb"},
+              {"LogicalLinkStatus", "Up"},
+              {"MACAddress", "00-1F-2B-01-02-03"},
+              {"PermanentMACAddress", "00-1F-2B-01-02-03"}});
+  nic_.tag = tag(nic);
+
+  ASSERT_EQ(m_->RefreshProperties(wwn(), 2), 0u);
+  EXPECT_EQ(nic_.ifName, "eth0");
+  NODA_set_own_value(ifName, "%s", "eth1");
+  clock.advance(1000);
+  EXPECT_EQ(m_->RefreshProperties(wwn(), 2), 0u);
+  EXPECT_EQ(nic_.ifName, "eth0") << "held off";
+  uint32_t value = 9;
+  EXPECT_EQ(m_->GetFeature(wwn(), 380, &value), 0u);
+  EXPECT_EQ(value, 0u);
+  EXPECT_EQ(m_->RefreshProperties(wwn(), 2), 0u);
+  EXPECT_EQ(nic_.ifName, "eth1") << "tag 380 forces the next refresh";
+
+  clock.advance(3000);
+  const int64_t last = nic_.lastRefresh;
+  EXPECT_EQ(m_->RefreshProperties(wwn(), 3), 1u);
+  EXPECT_EQ(nic_.lastRefresh, last) << "no time stored";
 }
 
 }  // namespace

@@ -1,0 +1,195 @@
+// The members of the branches for the converged-adapter operations: the
+// iSCSI initiator and NIC network, DCB, FCoE, the firmware event log, port,
+// function and channel configuration, and the host-level services beside
+// them. Neither the remote client nor the CIM client offers them yet: each
+// answers as a host that cannot be reached.
+#include "api/Branches.h"
+
+namespace api {
+
+// ---- remote ----------------------------------------------------------------
+
+uint32_t RemoteBranch::iSCSI_GetSendTargetPortalProperties(RM_HostAddr host, HBA_WWN, void*, void*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::iSCSI_SetSendTargetPortalProperties(RM_HostAddr host, HBA_WWN, void*, void*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::iSCSI_GetSendTargetPortals(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::iSCSI_AddSendTargetPortal(RM_HostAddr host, HBA_WWN, void*, uint8_t, void*, void*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::iSCSI_RemoveSendTargetPortal(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::iSCSI_GetTargetProperties(RM_HostAddr host, HBA_WWN, const char*, void*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::iSCSI_SetTargetProperties(RM_HostAddr host, HBA_WWN, const char*, void*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::iSCSI_GetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN, const char*, void*, void*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::iSCSI_SetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN, const char*, void*, void*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::iSCSI_GetTargets(RM_HostAddr host, HBA_WWN, uint8_t, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::iSCSI_AddTarget(RM_HostAddr host, HBA_WWN, uint8_t, const char*, void*, void*, void*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::iSCSI_RemoveTarget(RM_HostAddr host, HBA_WWN, const char*) { return Unreachable(host); }
+uint32_t RemoteBranch::iSCSI_TargetLogin(RM_HostAddr host, HBA_WWN, const char*, uint8_t, void*, void*, void*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::iSCSI_TargetLogout(RM_HostAddr host, HBA_WWN, const char*, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::iSCSI_GetTargetPortals(RM_HostAddr host, HBA_WWN, const char*, void*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::iSCSI_SetTargetPortalProperties(RM_HostAddr host, HBA_WWN, void*, void*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::iSCSI_GetSessions(RM_HostAddr host, HBA_WWN, const char*, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::iSCSI_GetSessionInfo(RM_HostAddr host, HBA_WWN, const char*, void*, void*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::iSCSI_GetLuns(RM_HostAddr host, HBA_WWN, const char*, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::iSCSI_GetLunProperties(RM_HostAddr host, HBA_WWN, const char*, uint32_t, void*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::iSCSI_GetInitiatorProperties(RM_HostAddr host, HBA_WWN, void*, void*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::iSCSI_SetInitiatorProperties(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::iSCSI_GetPortStatistics(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::Ping(RM_HostAddr host, HBA_WWN, void*, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::iSCSI_GetNetworkProperties(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::iSCSI_SetNetworkProperties(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::iSCSI_GetiSNSServers(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::iSCSI_AddiSNSServer(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::iSCSI_RemoveiSNSServer(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::iSCSI_SetiSNSState(RM_HostAddr host, HBA_WWN, uint8_t) { return Unreachable(host); }
+uint32_t RemoteBranch::iSCSI_GetiSNSState(RM_HostAddr host, HBA_WWN, uint8_t*) { return Unreachable(host); }
+uint32_t RemoteBranch::iSCSI_DiscoveriSNSServersViaDHCP(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
+uint32_t RemoteBranch::Ini_GetARPTable(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::Ini_AddARPTableEntry(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::Ini_DeleteARPTableEntry(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::Ini_GetRouteTable(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::Ini_AddRouteTableEntry(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::Ini_DeleteRouteTableEntry(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::iSCSI_SetBootSession(RM_HostAddr host, HBA_WWN, const char*, void*, uint32_t) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::CEE_GetAddlParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetEtsPgInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::SetEtsPgInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetFcoeFipParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::SetFcoeFipParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetFcfList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_GetLLDP(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_SetLLDP(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_GetDCBX(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_SetDCBX(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_GetPFC(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_SetPFC(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_GetPGPriorityBitmaps(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_SetPGPriorityBitmaps(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_GetPGBandwidth(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_SetPGBandwidth(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_GetPGSetting(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_SetPGSetting(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_GetTLV(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_SetTLV(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_GetCEE_Params(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_SetCEE(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_GetQCN(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_SetQCN(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_FCOE_GetFIPParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_FCOE_SetFIPParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_FCOE_GetFCFConnectList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_FCOE_SetFCFConnectList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_FCOE_GetFcfList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_GetEventLog(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_ClearEventLog(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
+uint32_t RemoteBranch::SetPortEnabled(RM_HostAddr host, HBA_WWN, uint8_t, uint32_t*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetQoS(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::SetQoS(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::ListProfiles(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::SetPortProtocols(RM_HostAddr host, HBA_WWN, void*, uint32_t) { return Unreachable(host); }
+uint32_t RemoteBranch::GetAdapterPersonalityInfo(RM_HostAddr host, HBA_WWN, void*, uint32_t*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::ChangeAdapterPersonality(RM_HostAddr host, HBA_WWN, const char*) { return Unreachable(host); }
+uint32_t RemoteBranch::SetVNTagConfigInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::SetAdvertisedLineRate(RM_HostAddr host, HBA_WWN, uint64_t) { return Unreachable(host); }
+uint32_t RemoteBranch::SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN, const char*, uint32_t, uint32_t) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::GetVirtualFunctionList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetVirtualFunctionProperties(RM_HostAddr host, HBA_WWN, uint64_t, void*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::SetAriFuncs(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
+uint32_t RemoteBranch::GetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::SetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetChannelMgmtPortInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::SetChannelMgmtPortInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetAdapterPortConfig(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::SetAdapterPortConfig(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::SetAdapterPortConfigDefaults(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
+uint32_t RemoteBranch::GetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::SetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN, uint32_t, uint8_t) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::StartDiscoveryDaemon(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
+uint32_t RemoteBranch::GetComstarPortStatistics(RM_HostAddr host, HBA_WWN, ComstarPortStatistics*) {
+  return Unreachable(host);
+}
+
+// ---- CIM -------------------------------------------------------------------
+
+uint32_t CimBranch::CNA_GetLldp(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::CNA_SetLldp(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::CNA_GetDcbxPortVars(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::CNA_SetDcbxPortVars(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::CNA_GetPFC(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
+uint32_t CimBranch::CNA_SetPFC(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::CNA_GetPGPriorityBitmaps(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
+uint32_t CimBranch::RouteCimSetPGPriorityBitmaps(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::CNA_GetPGBandwidth(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
+uint32_t CimBranch::CNA_SetPGBandwidth(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::CNA_GetPGSetting(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
+uint32_t CimBranch::CNA_SetPGSetting(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::CNA_GetTLV(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
+uint32_t CimBranch::CNA_SetTLV(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::CNA_GetCEE_Params(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::CNA_SetCEE_Params(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::CNA_FCOE_GetFIPParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::CNA_FCOE_SetFIPParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::CNA_FCOE_GetFCFConnectList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::CNA_FCOE_SetFCFConnectList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::CNA_FCOE_GetFcfList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::SetPortEnabled(RM_HostAddr host, HBA_WWN, uint8_t, uint32_t*) { return Unreachable(host); }
+uint32_t CimBranch::GetQoS(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::ListProfiles(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::GetAdapterPersonalityInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::ChangeAdapterPersonality(RM_HostAddr host, HBA_WWN, const char*) { return Unreachable(host); }
+uint32_t CimBranch::SetVNTagConfigInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN, const char*, uint32_t, uint32_t) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::GetVirtualFunctionList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::GetVirtualFunctionProperties(RM_HostAddr host, HBA_WWN, uint64_t, void*) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::SetAriFuncs(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
+uint32_t CimBranch::GetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::SetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::GetChannelMgmtPortInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::SetChannelMgmtPortInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::GetAdapterPortConfig(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::SetAdapterPortConfig(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::SetAdapterPortConfigDefaults(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
+uint32_t CimBranch::GetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::SetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN, uint32_t, uint8_t) { return Unreachable(host); }
+uint32_t CimBranch::SetDebugTraces(RM_HostAddr host, int32_t, uint32_t) { return Unreachable(host); }
+
+}  // namespace api

@@ -1,0 +1,25 @@
+// A seam of routines of lower layers not built yet: every member listed
+// answers 2 ("Not Supported") and writes nothing until its layer installs
+// itself.
+#pragma once
+#include <cstdint>
+#include <type_traits>
+
+#include "api/Status.h"
+#include "base/ServiceSeam.h"
+
+namespace api {
+
+template <class Set, auto... Members>
+struct NotSupportedSeam {
+  using Seam = core::ServiceSeam<Set, Members...>;
+  static Set Defaults() {
+    Set c;
+    ((c.*Members =
+          std::remove_reference_t<decltype(c.*Members)>([](auto&&...) -> uint32_t { return kStatusNotSupported; })),
+     ...);
+    return c;
+  }
+};
+
+}  // namespace api

@@ -1,0 +1,409 @@
+#include "cna/bridge/OstrelConsole.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "access/BoardPredicates.h"
+#include "access/HiddenCommands.h"
+#include "base/Trace.h"
+#include "cna/bridge/OstrelCommands.h"
+#include "cna/bridge/OstrelCounterNames.h"
+#include "cna/bridge/OstrelGate.h"
+#include "plat/bytes.h"
+
+namespace bridge {
+
+namespace {
+
+using core::DebugPrintf;
+
+constexpr uint32_t kInvalidArgument = 4;
+constexpr uint32_t kParameterValueInvalid = 21;
+constexpr uint32_t kNoMemory = 35;
+constexpr uint32_t kAllLogs = 99;
+constexpr uint32_t kMaxReadWords = 1024;
+
+struct Args {
+  uint32_t board, a1, a2, a3, a4, a5, a6;
+};
+
+// A buffer of 'size' bytes, or none when it cannot be had (the test then
+// prints its error line and answers 35).
+bool Allocate(std::vector<uint8_t>& buffer, uint64_t size, const char* issuer) {
+  try {
+    buffer.assign(static_cast<size_t>(size), 0);
+    return true;
+  } catch (const std::bad_alloc&) {
+    DebugPrintf("\n%s: ERROR: Malloc Error", issuer);
+    return false;
+  }
+}
+
+void PrintCounters(const uint8_t* reply, const char* const* names, uint32_t count, int width) {
+  for (uint32_t i = 0; i < count; ++i)
+    DebugPrintf("\n %-*s: %llu", width, names[i], static_cast<unsigned long long>(plat::LoadU64(reply, 4 + 8 * i)));
+}
+
+std::string Mac(uint32_t low, uint32_t high) {
+  const uint64_t v = static_cast<uint64_t>(high) << 32 | low;
+  char text[20];
+  std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", unsigned(v >> 40 & 0xFF), unsigned(v >> 32 & 0xFF),
+                unsigned(v >> 24 & 0xFF), unsigned(v >> 16 & 0xFF), unsigned(v >> 8 & 0xFF), unsigned(v & 0xFF));
+  return text;
+}
+
+// The slots of a ring, oldest first: from the head when its slot holds a
+// line (the ring has wrapped), else from slot 0 to the head. Each slot is
+// printed only up to its end, terminated or not. False when the ring's
+// claims pass the reply.
+bool PrintRing(const uint8_t* reply, uint32_t replySize, uint32_t at, uint32_t entries, uint32_t size, uint32_t head) {
+  if (entries == 0) return true;
+  if (size == 0 || head >= entries || static_cast<uint64_t>(entries) * size > replySize - at) return false;
+  auto slot = [&](uint32_t i) {
+    const char* text = reinterpret_cast<const char*>(reply + at + static_cast<size_t>(i) * size);
+    return std::string(text, strnlen(text, size));
+  };
+  const bool wrapped = !slot(head).empty();
+  if (wrapped)
+    for (uint32_t i = head; i < entries; ++i) DebugPrintf("\n%3d: %s", i, slot(i).c_str());
+  for (uint32_t i = 0; i < head; ++i) DebugPrintf("\n%3d: %s", i, slot(i).c_str());
+  return true;
+}
+
+uint32_t Reset(const Args& a, uint32_t image) {
+  DebugPrintf(image ? "\nIssuing OstrelReset(Golden), Board=%d" : "\nIssuing OstrelReset(Operational), Board=%d",
+              a.board);
+  return CRM_OstrelCmd_Reset(a.board, image);
+}
+
+uint32_t SetMode(const Args& a, uint32_t mode) {
+  DebugPrintf(mode ? "\nIssuing SetMode(Maintenance), Board=%d" : "\nIssuing SetMode(Normal), Board=%d", a.board);
+  return CRM_OstrelCmd_SetMode(a.board, mode);
+}
+
+uint32_t ReadMem(const Args& a) {
+  if (a.a2 > kMaxReadWords) return kParameterValueInvalid;
+  std::vector<uint8_t> buffer;
+  if (!Allocate(buffer, 4ull * a.a2 + 4, "CRM_OstrelTest_ReadMem")) return kNoMemory;
+  DebugPrintf("\nIssuing ReadMem, Board=%d, Address=%08lx, WordCount=%08lx\n", a.board,
+              static_cast<unsigned long>(a.a1), static_cast<unsigned long>(a.a2));
+  const uint32_t status = CRM_OstrelCmd_ReadMem(a.board, a.a1, a.a2, reinterpret_cast<uint32_t*>(buffer.data()),
+                                                static_cast<uint32_t>(buffer.size()));
+  if (status == 0) {
+    DebugPrintf("\nMemory Buffer (excluding Response Code): \n");
+    core::PrintWordDump(buffer.data() + 4, a.a2);
+    DebugPrintf("\n");
+  }
+  return status;
+}
+
+uint32_t WriteMem(const Args& a) {
+  if (a.a2 > 4) return kInvalidArgument;
+  DebugPrintf("\nIssuing WriteMem, Board=%d, Address=%08lx, WordCount=%08lx", a.board, static_cast<unsigned long>(a.a1),
+              static_cast<unsigned long>(a.a2));
+  DebugPrintf("\n  w0=%08lx, w1=%08lx, w2=%08lx, w3=%08lx\n", static_cast<unsigned long>(a.a3),
+              static_cast<unsigned long>(a.a4), static_cast<unsigned long>(a.a5), static_cast<unsigned long>(a.a6));
+  return CRM_OstrelCmd_WriteMem(a.board, a.a1, a.a2, a.a3, a.a4, a.a5, a.a6);
+}
+
+uint32_t SetFruData(const Args& a) {
+  DebugPrintf("\nIssuing SetFruData: Board=%d", a.board);
+  DebugPrintf(", Mac0=%08lx:%08lx", static_cast<unsigned long>(a.a1), static_cast<unsigned long>(a.a2));
+  DebugPrintf(", Mac1=%08lx:%08lx", static_cast<unsigned long>(a.a3), static_cast<unsigned long>(a.a4));
+  DebugPrintf(", Flags=%08lx\n", static_cast<unsigned long>(a.a5));
+  return CRM_OstrelCmd_SetFruData(a.board, a.a1, a.a2, a.a3, a.a4, a.a5);
+}
+
+uint32_t Loopback(const Args& a) {
+  DebugPrintf("\nIssuing Loopback: Board=%d, PortId=%d, LbMode=%d\n", a.board, a.a1, a.a2);
+  return CRM_OstrelCmd_Loopback(a.board, a.a1, a.a2);
+}
+
+uint32_t Diagnostic(const Args& a) {
+  DebugPrintf("\nIssuing Diagnostic, Board=%d, LoopCount=%d\n", a.board, a.a1);
+  return CRM_OstrelCmd_Diagnostic(a.board, a.a1);
+}
+
+uint32_t Panic(const Args& a) {
+  DebugPrintf("\nIssuing Panic, Board=%d\n", a.board);
+  return CRM_OstrelCmd_Panic(a.board);
+}
+
+uint32_t GetAsicStats(const Args& a) {
+  DebugPrintf("\nIssuing GetAsicStats, Board=%d\n", a.board);
+  std::vector<uint8_t> reply(kAsicStatsReplySize);
+  const uint32_t status = CRM_OstrelCmd_GetAsicStats(a.board, reply.data());
+  if (status == 0) PrintCounters(reply.data(), kAsicCounterNames, 191, 32);
+  return status;
+}
+
+void PrintPortValues(const uint32_t* pause, const uint32_t* priority, const uint32_t* cos, const uint32_t* uif) {
+  for (uint32_t p = 0; p < 2; ++p) {
+    DebugPrintf("\n Port: %d", p);
+    DebugPrintf("\n  FcoeCos     = %08lx", static_cast<unsigned long>(cos[p]));
+    DebugPrintf("\n  PauseType   = %08lx", static_cast<unsigned long>(pause[p]));
+    DebugPrintf("\n  Priority    = %08lx", static_cast<unsigned long>(priority[p]));
+    DebugPrintf("\n  UifPortType = %08lx", static_cast<unsigned long>(uif[p]));
+  }
+}
+
+uint32_t GetConfig(const Args& a) {
+  DebugPrintf("\nIssuing GetConfig, Board=%d\n", a.board);
+  OstrelConfig c{};
+  const uint32_t status = CRM_OstrelCmd_GetConfig(a.board, &c);
+  if (status != 0) return status;
+  DebugPrintf("\nDefault");
+  PrintPortValues(c.PauseType, c.Priority, c.FcoeCos, c.UifPortType);
+  DebugPrintf("\nCurrent");
+  PrintPortValues(c.CurrentPauseType, c.CurrentPriority, c.CurrentFcoeCos, c.CurrentUifPortType);
+  for (uint32_t p = 0; p < 2; ++p) DebugPrintf("\nDcxPresent[%d] = %08lx", p, static_cast<unsigned long>(c.DcxPresent[p]));
+  DebugPrintf("\nLogConfigSize = %08lx", static_cast<unsigned long>(c.LogConfigSize));
+  DebugPrintf("\nPanicLogSize  = %08lx", static_cast<unsigned long>(c.PanicLogSize));
+  DebugPrintf("\nFcoeFormat          = %08lx", static_cast<unsigned long>(c.FcoeFormat));
+  DebugPrintf("\nFcoeFormatCurrent   = %08lx", static_cast<unsigned long>(c.FcoeFormatCurrent));
+  DebugPrintf("\nFcoeFormatSupported = %08lx", static_cast<unsigned long>(c.FcoeFormatSupported));
+  return 0;
+}
+
+uint32_t GetDiagLog(const Args& a) {
+  DebugPrintf("\nIssuing GetDiagLog, Board=%d\n", a.board);
+  std::vector<uint8_t> reply(kDiagLogReplySize);
+  const uint32_t status = CRM_OstrelCmd_GetDiagLog(a.board, reply.data());
+  if (status == 0) core::PrintWordDump(reply.data() + 8, 512);
+  return status;
+}
+
+uint32_t GetFruData(const Args& a) {
+  DebugPrintf("\nIssuing GetFruData, Board=%d\n", a.board);
+  OstrelFruData fru{};
+  const uint32_t status = CRM_OstrelCmd_GetFruData(a.board, &fru);
+  if (status != 0) return status;
+  DebugPrintf("\nMac Address 0 = %s", Mac(fru.Mac0Low, fru.Mac0High).c_str());
+  DebugPrintf("\nMac Address 1 = %s", Mac(fru.Mac1Low, fru.Mac1High).c_str());
+  DebugPrintf("\nFlags = %08lx", static_cast<unsigned long>(fru.Flags));
+  return 0;
+}
+
+uint32_t GetInit(const Args& a) {
+  DebugPrintf("\nIssuing GetInit, Board=%d\n", a.board);
+  OstrelInit init{};
+  const uint32_t status = CRM_OstrelCmd_GetInit(a.board, &init);
+  if (status != 0) return status;
+  DebugPrintf("\nBBCredit     = %08lx", static_cast<unsigned long>(init.BBCredit));
+  DebugPrintf("\nFrameSize    = %08lx", static_cast<unsigned long>(init.FrameSize));
+  DebugPrintf("\nFruDataValid = %08lx", static_cast<unsigned long>(init.FruDataValid));
+  DebugPrintf("\nFwType       = %08lx", static_cast<unsigned long>(init.FwType));
+  if (init.FwType == kFwTypeOperational) DebugPrintf(" (Operational)");
+  if (init.FwType == kFwTypeGolden) DebugPrintf(" (Golden)");
+  if (init.FwType == kFwTypeDiagnostic) DebugPrintf(" (Diagnostic)");
+  const uint8_t* v = init.FwVersion;
+  DebugPrintf("\nFwVersion    = %08lx", static_cast<unsigned long>(plat::LoadU32(v, 0)));
+  if (v[3] == 'n')
+    DebugPrintf(" (%c%d.%d.%d) ", v[3], v[2], v[1], v[0]);
+  else
+    DebugPrintf(" (%d.%d%c%d) ", v[3], v[2], v[1], v[0]);
+  DebugPrintf("\nMaintStatus  = %08lx", static_cast<unsigned long>(init.MaintStatus));
+  if (init.MaintStatus == 0) DebugPrintf(" (Normal)");
+  if (init.MaintStatus == 1) DebugPrintf(" (Maintenance)");
+  DebugPrintf("\nResetStatus  = %08lx", static_cast<unsigned long>(init.ResetStatus));
+  return 0;
+}
+
+uint32_t GetLbMode(const Args& a) {
+  if (a.a1 > 1) return kInvalidArgument;
+  DebugPrintf("\nIssuing GetLbMode: Board=%d, PortId=%d\n", a.board, a.a1);
+  uint32_t mode = 0;
+  const uint32_t status = CRM_OstrelCmd_GetLbMode(a.board, a.a1, &mode);
+  if (status != 0) return status;
+  DebugPrintf("\nMode = %d", mode);
+  if (mode == 0) DebugPrintf(" (Disabled)");
+  if (mode == 1) DebugPrintf(" (Enabled)");
+  return 0;
+}
+
+uint32_t GetLifStats(const Args& a) {
+  if (a.a1 > 3) return kParameterValueInvalid;
+  DebugPrintf("\nIssuing GetLifStats, Board=%d, LifId=%d\n", a.board, a.a1);
+  std::vector<uint8_t> reply(kLifStatsReplySize);
+  const uint32_t status = CRM_OstrelCmd_GetLifStats(a.board, a.a1, reply.data());
+  if (status == 0)
+    for (uint32_t i = 0; i < 8; ++i)
+      DebugPrintf("\n %-15s %llu", (std::string(kLifCounterNames[i]) + ":").c_str(),
+                  static_cast<unsigned long long>(plat::LoadU64(reply.data(), 4 + 8 * i)));
+  return status;
+}
+
+uint32_t GetPortStats(const Args& a) {
+  if (a.a1 > 5) return kParameterValueInvalid;
+  DebugPrintf("\nIssuing GetPortStats, Board=%d, PortId=%d\n", a.board, a.a1);
+  std::vector<uint8_t> reply(kPortStatsReplySize);
+  const uint32_t status = CRM_OstrelCmd_GetPortStats(a.board, a.a1, reply.data());
+  if (status != 0) return status;
+  if (a.a1 < 4)
+    PrintCounters(reply.data(), kEthernetPortCounterNames, 51, 18);
+  else
+    PrintCounters(reply.data(), kFcPortCounterNames, 24, 26);
+  return 0;
+}
+
+uint32_t GetSfpData(const Args& a) {
+  DebugPrintf("\nIssuing GetSfpData, Board=%d\n", a.board);
+  uint8_t a0[kSfpPageSize], a2[kSfpPageSize];
+  const uint32_t status = CRM_OstrelCmd_GetSfpData(a.board, a0, a2);
+  if (status != 0) return status;
+  core::PrintByteDumpAscii(a0, kSfpPageSize);
+  core::PrintByteDumpAscii(a2, kSfpPageSize);
+  return 0;
+}
+
+// GetConfig with its success line, as the log and panic tests begin.
+uint32_t ConfigFirst(const Args& a, OstrelConfig& config) {
+  DebugPrintf("\nIssuing GetConfig, Board=%d\n", a.board);
+  const uint32_t status = CRM_OstrelCmd_GetConfig(a.board, &config);
+  if (status == 0) DebugPrintf("\nSuccess\n");
+  return status;
+}
+
+// The log table: config, then the table of LogConfigSize + 8 bytes. The
+// number of logs is held to the rows the reply has room for.
+uint32_t ReadLogTable(const Args& a, std::vector<uint8_t>& table, uint32_t* logs, const char* issuer) {
+  OstrelConfig config{};
+  if (uint32_t status = ConfigFirst(a, config); status != 0) return status;
+  if (!Allocate(table, static_cast<uint64_t>(config.LogConfigSize) + kLogTableHeaderSize, issuer)) return kNoMemory;
+  DebugPrintf("\nIssuing GetLogConfig, Board=%d\n", a.board);
+  if (uint32_t status = CRM_OstrelCmd_GetLogConfig(a.board, table.data(), static_cast<uint32_t>(table.size()));
+      status != 0)
+    return status;
+  const uint32_t room = static_cast<uint32_t>((table.size() - kLogTableHeaderSize) / sizeof(OstrelLogEntry));
+  *logs = plat::LoadU16(table.data(), 4);
+  if (*logs > room) return 1;
+  return 0;
+}
+
+OstrelLogEntry LogAt(const std::vector<uint8_t>& table, uint32_t i) {
+  OstrelLogEntry e;
+  std::memcpy(&e, table.data() + kLogTableHeaderSize + i * sizeof e, sizeof e);
+  e.Name[sizeof e.Name - 1] = '\0';
+  return e;
+}
+
+uint32_t GetLogConfig(const Args& a) {
+  std::vector<uint8_t> table;
+  uint32_t logs = 0;
+  if (uint32_t status = ReadLogTable(a, table, &logs, "CRM_OstrelTest_GetLogConfig"); status != 0) return status;
+  DebugPrintf("\nLogId   Entries   Size   Name");
+  DebugPrintf("\n-----   -------   ----   ----");
+  for (uint32_t i = 0; i < logs; ++i) {
+    const OstrelLogEntry e = LogAt(table, i);
+    DebugPrintf("\n %2d      %4d    %4d    %s", e.LogId, e.Entries, e.Size, e.Name);
+  }
+  DebugPrintf("\n");
+  return 0;
+}
+
+uint32_t GetLogData(const Args& a) {
+  std::vector<uint8_t> table;
+  uint32_t logs = 0;
+  if (uint32_t status = ReadLogTable(a, table, &logs, "CRM_OstrelTest_GetLogData"); status != 0) return status;
+  DebugPrintf("\nSuccess\n");
+  if (a.a1 >= logs && a.a1 != kAllLogs) return kParameterValueInvalid;
+  uint32_t status = 0;
+  for (uint32_t i = 0; i < logs; ++i) {
+    if (a.a1 != kAllLogs && a.a1 != i) continue;
+    const OstrelLogEntry e = LogAt(table, i);
+    std::vector<uint8_t> ring;
+    const uint64_t size = static_cast<uint64_t>(e.Entries) * e.Size + kLogRingHeaderSize;
+    if (!Allocate(ring, size, "CRM_OstrelTest_GetLogData")) return kNoMemory;
+    DebugPrintf("\nIssuing GetLogData, Board=%d\n", a.board);
+    status = CRM_OstrelCmd_GetLogData(a.board, e.LogId, ring.data(), static_cast<uint32_t>(size));
+    if (status != 0) continue;
+    DebugPrintf("\nLog %d:", e.LogId);
+    DebugPrintf(" %s", e.Name);
+    DebugPrintf("\n%s", std::string(75, '-').c_str());
+    if (!PrintRing(ring.data(), static_cast<uint32_t>(size), kLogRingHeaderSize, e.Entries, e.Size,
+                   plat::LoadU16(ring.data(), 4)))
+      status = 1;
+    DebugPrintf("\n");
+  }
+  return status;
+}
+
+uint32_t GetPanicLog(const Args& a) {
+  OstrelConfig config{};
+  if (uint32_t status = ConfigFirst(a, config); status != 0) return status;
+  // The record's fixed part must fit before anything of it is read.
+  if (config.PanicLogSize < kPanicRecordHeaderSize) return 1;
+  std::vector<uint8_t> record;
+  if (!Allocate(record, config.PanicLogSize, "CRM_OstrelTest_GetPanicLog")) return kNoMemory;
+  DebugPrintf("\nIssuing GetPanicLog, Board=%d\n", a.board);
+  const uint32_t status = CRM_OstrelCmd_GetPanicLog(a.board, record.data(), config.PanicLogSize);
+  if (status != 0) return status;
+  const uint8_t* r = record.data();
+  DebugPrintf("\nType         = %08lx", static_cast<unsigned long>(plat::LoadU32(r, 8)));
+  DebugPrintf("\nRegsEpc      = %08lx", static_cast<unsigned long>(plat::LoadU32(r, 12)));
+  DebugPrintf("\nRegsCp0Cause = %08lx", static_cast<unsigned long>(plat::LoadU32(r, 16)));
+  DebugPrintf("\nRegsCp0Stat  = %08lx", static_cast<unsigned long>(plat::LoadU32(r, 20)));
+  for (uint32_t i = 0; i < 32; ++i)
+    DebugPrintf("\nRegsGp[%02x]   = %08lx", i, static_cast<unsigned long>(plat::LoadU32(r, 24 + 4 * i)));
+  const uint32_t entries = plat::LoadU16(r, 154), size = plat::LoadU16(r, 156), head = plat::LoadU16(r, 158);
+  DebugPrintf("\nLogPresent   = %08lx", static_cast<unsigned long>(plat::LoadU16(r, 152)));
+  DebugPrintf("\nNumEntries   = %08lx", static_cast<unsigned long>(entries));
+  DebugPrintf("\nEntrySize    = %d.", size);
+  DebugPrintf("\nHead Entry   = %d.", head);
+  DebugPrintf("\n\nPanic Log");
+  DebugPrintf("\n%s", std::string(75, '-').c_str());
+  const bool whole = PrintRing(r, config.PanicLogSize, kPanicRecordHeaderSize, entries, size, head);
+  DebugPrintf("\n");
+  return whole ? 0 : 1;
+}
+
+struct TestRow {
+  uint32_t number;
+  uint32_t (*run)(const Args&);
+};
+
+const TestRow kTests[] = {
+    {1, [](const Args& a) { return Reset(a, 0); }},
+    {2, [](const Args& a) { return Reset(a, 1); }},
+    {3, [](const Args& a) { return SetMode(a, 1); }},
+    {4, [](const Args& a) { return SetMode(a, 0); }},
+    {5, ReadMem},
+    {6, WriteMem},
+    {7, SetFruData},
+    {8, Loopback},
+    {9, Diagnostic},
+    {10, Panic},
+    {21, GetAsicStats},
+    {22, GetConfig},
+    {23, GetDiagLog},
+    {24, GetFruData},
+    {25, GetInit},
+    {26, GetLbMode},
+    {27, GetLifStats},
+    {28, GetLogConfig},
+    {29, GetLogData},
+    {30, GetPanicLog},
+    {31, GetPortStats},
+    {32, GetSfpData},
+};
+
+}  // namespace
+
+uint32_t CRM_OstrelTest(uint32_t board, uint32_t test, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4,
+                        uint32_t a5, uint32_t a6) {
+  if (kvtaccess::CheckHiddenCommandAccess() != 0) return 2;
+  if (!kvtaccess::IsFcoeBridgeBoard(static_cast<int32_t>(board))) return kNotSupported;
+  const Args args{board, a1, a2, a3, a4, a5, a6};
+  for (const TestRow& row : kTests)
+    if (row.number == test) {
+      const uint32_t status = row.run(args);
+      std::fflush(stdout);
+      return status;
+    }
+  return kInvalidArgument;
+}
+
+}  // namespace bridge

@@ -1,0 +1,142 @@
+// The adapter function facade with the converged-adapter manager the
+// library installs: the local adapter table built over a simulated host
+// whose converged adapter NODA finds, and the facade's converged calls
+// answered by that manager.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ModelLab.h"
+#include "core/AdapterFacade.h"
+#include "core/FeatureList.h"
+#include "core/FeatureTags.h"
+#include "core/converged/CnaMgmt.h"
+#include "core/converged/CnaText.h"
+#include "startup_fixture.h"
+
+namespace {
+
+using namespace coremodel;
+
+class FacadeWithManager : public nodatest::StartupTest {
+ protected:
+  void SetUp() override {
+    StartupTest::SetUp();
+    InstallCnaManager();
+  }
+  void TearDown() override {
+    core::closeHbaSemaphore();
+    kvtaccess::CloseMiniportBoards();
+    kvtaccess::ResetCoreServices();
+    simhw::faults::clear();
+    core::SetCnaManagerFactory(nullptr);
+    StartupTest::TearDown();
+  }
+  CKvtCNAMgmt& start(const simhw::Lab& lab) {
+    prepare(lab);
+    ZDL_FreeDiagEnv();
+    modeltest::StartModel();
+    EXPECT_EQ(core::InitCnaMgmt(0), 0);
+    manager_ = std::dynamic_pointer_cast<CKvtCNAMgmt>(core::GetCnaMgmt());
+    EXPECT_NE(manager_, nullptr);
+    return *manager_;
+  }
+  std::shared_ptr<CKvtCNAMgmt> manager_;
+};
+
+// One adapter of the third family: an iSCSI and an FCoE function on each
+// of its two ports.
+simhw::Lab ThirdFamilyLab() { return simhw::LabBuilder().convergedAdapter("cna0", 2).build(); }
+
+TEST_F(FacadeWithManager, ConvergedFunctionsHaveBoardsAndFeatures) {
+  CKvtCNAMgmt& m = start(ThirdFamilyLab());
+  ASSERT_EQ(m.AdapterCount(), 1u);
+  const CnaAdapter& a = *m.Adapters()[0];
+  ASSERT_EQ(a.iscsis.size(), 2u);
+  ASSERT_EQ(a.fcoes.size(), 2u);
+  const iSCSI& iscsi = *a.iscsis[1];
+  const FCoE& fcoe = *a.fcoes[0];
+
+  uint32_t board = 0;
+  ASSERT_EQ(core::GetCnaBoardNumber(iscsi.wwn.data(), &board), 0u);
+  EXPECT_EQ(board, 257u);
+  uint8_t name[8] = {};
+  ASSERT_EQ(core::GetCnaWwnFromBoardNumber(257, name), 0u);
+  EXPECT_EQ(WwnToText(name), WwnToText(iscsi.wwn.data()));
+  uint16_t dev = 0, ven = 0, sub = 0, subVen = 0;
+  uint8_t rev = 0, single = 9;
+  ASSERT_EQ(core::GetPciIdsFromFeatureList(257, &dev, &ven, &sub, &subVen, &rev, &single), 0u);
+  EXPECT_EQ(dev, iscsi.deviceId);
+  EXPECT_EQ(ven, 0x1F2B);
+  EXPECT_EQ(single, 0);
+  uint32_t count = 0;
+  EXPECT_EQ(core::GetCnaBoardCount(&count), 0u);
+  EXPECT_EQ(count, 2u) << "the iSCSI functions; FCoE functions are driver boards";
+
+  // The FCoE function is its converged adapter's, not a plain board.
+  EXPECT_EQ(core::IsBoardClaimedByCna(fcoe.fcBoardNumber), 1);
+  uint8_t table[512] = {};
+  ASSERT_EQ(core::_IntGetHBAFeatureList(fcoe.wwn.data(), sizeof table, table), 0u);
+  EXPECT_EQ(table[1], 1) << "an FCoE function";
+  EXPECT_EQ(table[0], 255);
+  uint32_t value = 0;
+  ASSERT_EQ(core::_IntGetHBAFeature(iscsi.wwn.data(), core::kTagCnaFunction, &value), 0u);
+  EXPECT_EQ(value, 1u);
+
+  char text[64];
+  ASSERT_EQ(core::CnaGetAttributeText(iscsi.wwn.data(), 0x324, text, sizeof text), 0u);
+  EXPECT_EQ(std::string(text), iscsi.primaryMacText);
+}
+
+TEST_F(FacadeWithManager, FcoeQosSpeedFromTheDriver) {
+  CKvtCNAMgmt& m = start(ThirdFamilyLab());
+  const FCoE& fcoe = *m.Adapters()[0]->fcoes[0];
+  const int32_t scsiPort = simhw::currentLab().adapters[0].ports[0].functions[2].scsiPort;
+  struct Row {
+    int64_t qos;  // -1: the driver's own answer
+    const char* text;
+  };
+  const std::vector<Row> rows = {{-1, "10 Gbit/sec"}, {0x00FA, "2.5 Gbit/sec"}, {0, "No Limit"}, {50, "500 Mbit/sec"}};
+  for (const Row& row : rows) {
+    if (row.qos >= 0)
+      simhw::updateBoardState(static_cast<uint32_t>(scsiPort), [&](nlohmann::json& s) { s["qosLinkSpeed"] = row.qos; });
+    char text[255];
+    ASSERT_EQ(core::CnaGetPortSpeed(fcoe.wwn.data(), text, 0x330, sizeof text), 0u);
+    EXPECT_STREQ(text, row.text) << row.qos;
+  }
+}
+
+TEST_F(FacadeWithManager, EraseByScope) {
+  CKvtCNAMgmt& m = start(ThirdFamilyLab());
+  CnaAdapter& a = *m.Adapters()[0];
+  const uint8_t* iscsi = a.iscsis[0]->wwn.data();
+  const uint8_t* fcoe = a.fcoes[0]->wwn.data();
+  const uint8_t unknown[8] = {0x10, 0, 0, 0x1f, 0x2b, 9, 9, 9};
+  struct Row {
+    const uint8_t* wwn;
+    uint32_t scope;
+    uint32_t status;
+  };
+  const std::vector<Row> rows = {{iscsi, 104, 4}, {fcoe, 103, 251}, {unknown, 101, 251}, {iscsi, 102, 247}};
+  for (const Row& row : rows)
+    EXPECT_EQ(core::EraseAdapterConfig(row.wwn, row.scope), row.status) << WwnToText(row.wwn) << " " << row.scope;
+
+  // Without its adapter or port a function has nothing of them to erase.
+  a.iscsis[1]->adapter = nullptr;
+  EXPECT_EQ(core::EraseAdapterConfig(a.iscsis[1]->wwn.data(), 101), 1u);
+  a.iscsis[1]->port = nullptr;
+  EXPECT_EQ(core::EraseAdapterConfig(a.iscsis[1]->wwn.data(), 102), 1u);
+}
+
+TEST_F(FacadeWithManager, EraseOfANicAdapterAndFunction) {
+  CKvtCNAMgmt& m = start(nodatest::korsitLab());
+  ASSERT_EQ(m.AdapterCount(), 1u);
+  ASSERT_FALSE(m.Adapters()[0]->nics.empty());
+  const uint8_t* nic = m.Adapters()[0]->nics[0]->wwn.data();
+  EXPECT_EQ(core::EraseAdapterConfig(nic, 101), 247u);
+  EXPECT_EQ(core::EraseAdapterConfig(nic, 103), 247u);
+}
+
+}  // namespace

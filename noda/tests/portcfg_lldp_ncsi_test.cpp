@@ -43,7 +43,8 @@ TEST_F(LldpNcsiTest, ConfigurationTextsOfBothSides) {
   });
   struct Row {
     bool local;
-    const char* property, *shown;
+    const char* property;
+    std::string shown;
   };
   const std::vector<Row> rows = {
       {true, "TxState", "Enabled"},        {true, "RxState", "Disabled"},
@@ -53,7 +54,7 @@ TEST_F(LldpNcsiTest, ConfigurationTextsOfBothSides) {
       {true, "TTL", "120"},                {true, "SystemCapabilities", "Station"},
       {false, "ChassisType", "Unknown"},   {false, "PortType", "Locally Assigned"},
       {false, "SystemCapabilities", "Bridge"}, {false, "PortDescription", "uplink 3"},
-      {false, "SystemName", std::string(255, 'x').c_str()},
+      {false, "SystemName", std::string(255, 'x')},
   };
   for (const Row& row : rows)
     EXPECT_EQ(row.local ? value({LOCAL}, row.property) : value({PEER}, row.property), row.shown) << row.property;

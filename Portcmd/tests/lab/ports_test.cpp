@@ -91,7 +91,7 @@ Port Supported Speed      : 10 Gbit/sec
 Interface Type            : 10GB XFP
 Auto-Neg Supported Speeds : 1Gb,10Gb,10Gb/1Gb
 Force Supported Speeds    : 1Gb,10Gb
-Configured Port Speed     : 0
+Configured Port Speed     : All Supported Speeds
 Port Speed Mode           : Default
 Port Speed                : Not Available
 Max Frame Size            : 2112

@@ -39,6 +39,10 @@ constexpr FrontRow kRows[] = {
     TracedRow("RM_GetAdapterPersonalityInfo", Variant::Full, "RM_GetAdapterPersonalityInfo:", {kOut4}),
     TracedRow("RM_ChangeAdapterPersonality", Variant::Full, "RM_ChangeAdapterPersonality:", {kName4}),
     TracedRow("RM_SetVNTagConfigInfo", Variant::Full),
+    TracedRow("RM_Get_VK_EventLogConfigDataAll", Variant::Full, nullptr, {kOut4}),
+    TracedRow("RM_Set_VK_EventLogConfigDataModule", Variant::Full, nullptr, {kOut4}),
+    TracedRow("RM_Set_VK_EventLogTraceLevel", Variant::Full),
+    TracedRow("RM_Set_VK_DefaultLoggingConfig", Variant::Full),
     TracedRow("RM_SetAdvertisedLineRate", Variant::WithoutCim),
     TracedRow("RM_SetPhyPortSpeedSettings", Variant::Full, nullptr, {kCount4}),
     TracedRow("RM_GetVirtualFunctionList", Variant::Full, nullptr, {kOut4}),
@@ -112,14 +116,14 @@ uint32_t RemotePersonalities(RM_HostAddr host, HBA_WWN wwn, void* info) {
 // waited for the change, and a poll of this host's port always answers 0.
 KVT_EXPORT RM_STATUS RM_SetPortEnabled(RM_HostAddr host, HBA_WWN wwn, uint8_t enable, uint32_t* detail) {
   bool remote = false;
-  const uint32_t status =
-      RouteRow(Find("RM_SetPortEnabled"), host, wwn.wwn, {},
-               {.cim = [&] { return Cim().SetPortEnabled(host, wwn, enable, detail); },
-                .local = [&] { return LRM_SetPortEnabled(wwn, enable, detail); },
-                .remote = [&] {
-                  remote = true;
-                  return Remote().SetPortEnabled(host, wwn, enable, detail);
-                }});
+  const uint32_t status = RouteRow(Find("RM_SetPortEnabled"), host, wwn.wwn, {},
+                                   {.cim = [&] { return Cim().SetPortEnabled(host, wwn, enable, detail); },
+                                    .local = [&] { return LRM_SetPortEnabled(wwn, enable, detail); },
+                                    .remote =
+                                        [&] {
+                                          remote = true;
+                                          return Remote().SetPortEnabled(host, wwn, enable, detail);
+                                        }});
   return remote && PortRestarting(status) ? WaitForPort(host, wwn) : status;
 }
 
@@ -131,9 +135,9 @@ KVT_EXPORT RM_STATUS RM_GetQoS(RM_HostAddr host, HBA_WWN wwn, void* qos) {
 }
 
 KVT_EXPORT RM_STATUS RM_SetQoS(RM_HostAddr host, HBA_WWN wwn, void* qos) {
-  return RouteRow(Find("RM_SetQoS"), host, wwn.wwn, {.out = qos},
-                  {.local = [&] { return LRM_SetQoS(wwn, qos); },
-                   .remote = [&] { return Remote().SetQoS(host, wwn, qos); }});
+  return RouteRow(
+      Find("RM_SetQoS"), host, wwn.wwn, {.out = qos},
+      {.local = [&] { return LRM_SetQoS(wwn, qos); }, .remote = [&] { return Remote().SetQoS(host, wwn, qos); }});
 }
 
 KVT_EXPORT RM_STATUS RM_ListProfiles(RM_HostAddr host, HBA_WWN wwn, void* list) {
@@ -170,6 +174,46 @@ KVT_EXPORT RM_STATUS RM_SetVNTagConfigInfo(RM_HostAddr host, HBA_WWN wwn, void* 
                    .remote = [&] { return Remote().SetVNTagConfigInfo(host, wwn, record); }});
 }
 
+KVT_EXPORT RM_STATUS RM_Get_VK_EventLogConfigDataAll(RM_HostAddr host, HBA_WWN wwn, void* configuration) {
+  return RouteRow(Find("RM_Get_VK_EventLogConfigDataAll"), host, wwn.wwn, {.out = configuration},
+                  {.cim = [&] { return Cim().Get_VK_EventLogConfigDataAll(host, wwn, configuration); },
+                   .local = [&] { return LRM_Get_VK_EventLogConfigDataAll(wwn, configuration); },
+                   .remote = [&] { return Remote().Get_VK_EventLogConfigDataAll(host, wwn, configuration); }});
+}
+
+KVT_EXPORT RM_STATUS RM_Set_VK_EventLogConfigDataModule(RM_HostAddr host, HBA_WWN wwn, void* module) {
+  return RouteRow(Find("RM_Set_VK_EventLogConfigDataModule"), host, wwn.wwn, {.out = module},
+                  {.cim = [&] { return Cim().Set_VK_EventLogConfigDataModule(host, wwn, module); },
+                   .local = [&] { return LRM_Set_VK_EventLogConfigDataModule(wwn, module); },
+                   .remote = [&] { return Remote().Set_VK_EventLogConfigDataModule(host, wwn, module); }});
+}
+
+// The CIM route takes the first four values only.
+KVT_EXPORT RM_STATUS RM_Set_VK_EventLogTraceLevel(RM_HostAddr host, HBA_WWN wwn, uint32_t level, uint32_t module,
+                                                  uint32_t destination1, uint32_t destination2, uint32_t destination3) {
+  const auto i = [](uint32_t v) { return static_cast<int32_t>(v); };
+  return RouteRow(
+      Find("RM_Set_VK_EventLogTraceLevel"), host, wwn.wwn, {},
+      {.cim = [&] { return Cim().Set_VK_EventLogTraceLevel(host, wwn, level, module, destination1, destination2); },
+       .local =
+           [&] {
+             return LRM_Set_VK_EventLogTraceLevel(wwn, i(level), i(module), i(destination1), i(destination2),
+                                                  i(destination3));
+           },
+       .remote =
+           [&] {
+             return Remote().Set_VK_EventLogTraceLevel(host, wwn, level, module, destination1, destination2,
+                                                       destination3);
+           }});
+}
+
+KVT_EXPORT RM_STATUS RM_Set_VK_DefaultLoggingConfig(RM_HostAddr host, HBA_WWN wwn) {
+  return RouteRow(Find("RM_Set_VK_DefaultLoggingConfig"), host, wwn.wwn, {},
+                  {.cim = [&] { return Cim().Set_VK_DefaultLoggingConfig(host, wwn); },
+                   .local = [&] { return LRM_Set_VK_DefaultLoggingConfig(wwn); },
+                   .remote = [&] { return Remote().Set_VK_DefaultLoggingConfig(host, wwn); }});
+}
+
 KVT_EXPORT RM_STATUS RM_SetAdvertisedLineRate(RM_HostAddr host, HBA_WWN wwn, uint64_t rate) {
   return RouteRow(Find("RM_SetAdvertisedLineRate"), host, wwn.wwn, {},
                   {.local = [&] { return LRM_SetAdvertisedLineRate(wwn, rate); },
@@ -178,13 +222,14 @@ KVT_EXPORT RM_STATUS RM_SetAdvertisedLineRate(RM_HostAddr host, HBA_WWN wwn, uin
 
 KVT_EXPORT RM_STATUS RM_SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN wwn, const char* speed, uint32_t count,
                                                 uint32_t value) {
-  return RouteRow(
-      Find("RM_SetPhyPortSpeedSettings"), host, wwn.wwn, {.count = count},
-      {.cim = [&] { return Cim().SetPhyPortSpeedSettings(host, wwn, speed, count, value); },
-       .local = [&] {
-         return LRM_SetPhyPortSpeedSettings(wwn, speed, static_cast<int32_t>(count), static_cast<int32_t>(value));
-       },
-       .remote = [&] { return Remote().SetPhyPortSpeedSettings(host, wwn, speed, count, value); }});
+  return RouteRow(Find("RM_SetPhyPortSpeedSettings"), host, wwn.wwn, {.count = count},
+                  {.cim = [&] { return Cim().SetPhyPortSpeedSettings(host, wwn, speed, count, value); },
+                   .local =
+                       [&] {
+                         return LRM_SetPhyPortSpeedSettings(wwn, speed, static_cast<int32_t>(count),
+                                                            static_cast<int32_t>(value));
+                       },
+                   .remote = [&] { return Remote().SetPhyPortSpeedSettings(host, wwn, speed, count, value); }});
 }
 
 // Only this host's address (kind byte 0) reaches the local layer; any
@@ -197,16 +242,14 @@ KVT_EXPORT RM_STATUS RM_GetVirtualFunctionList(RM_HostAddr host, HBA_WWN wwn, vo
                    .remote = remote});
 }
 
-KVT_EXPORT RM_STATUS RM_GetVirtualFunctionProperties(RM_HostAddr host, HBA_WWN wwn, uint64_t function,
-                                                     void* record) {
+KVT_EXPORT RM_STATUS RM_GetVirtualFunctionProperties(RM_HostAddr host, HBA_WWN wwn, uint64_t function, void* record) {
   const auto remote = [&] { return Remote().GetVirtualFunctionProperties(host, wwn, function, record); };
-  return RouteRow(Find("RM_GetVirtualFunctionProperties"), host, wwn.wwn, {.out = record},
-                  {.cim = [&] { return Cim().GetVirtualFunctionProperties(host, wwn, function, record); },
-                   .local = [&] {
-                     return IsThisHostAddress(host) ? LRM_GetVirtualFunctionProperties(wwn, function, record)
-                                                    : remote();
-                   },
-                   .remote = remote});
+  return RouteRow(
+      Find("RM_GetVirtualFunctionProperties"), host, wwn.wwn, {.out = record},
+      {.cim = [&] { return Cim().GetVirtualFunctionProperties(host, wwn, function, record); },
+       .local =
+           [&] { return IsThisHostAddress(host) ? LRM_GetVirtualFunctionProperties(wwn, function, record) : remote(); },
+       .remote = remote});
 }
 
 KVT_EXPORT RM_STATUS RM_SetAriFuncs(RM_HostAddr host, HBA_WWN wwn, uint32_t setting) {
@@ -279,16 +322,16 @@ KVT_EXPORT RM_STATUS RM_GetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN wwn, v
                    .remote = [&] { return Remote().GetPortLinkReConfigInfo(host, wwn, record); }});
 }
 
-KVT_EXPORT RM_STATUS RM_SetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN wwn, uint32_t configuration,
-                                                uint8_t value) {
-  return RouteRow(Find("RM_SetPortLinkReConfigInfo"), host, wwn.wwn, {},
-                  {.cim = [&] { return Cim().SetPortLinkReConfigInfo(host, wwn, configuration, value); },
-                   .local = [&] { return LRM_SetPortLinkReConfigInfo(wwn, static_cast<int32_t>(configuration), value); },
-                   .remote = [&] { return Remote().SetPortLinkReConfigInfo(host, wwn, configuration, value); }});
+KVT_EXPORT RM_STATUS RM_SetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN wwn, uint32_t configuration, uint8_t value) {
+  return RouteRow(
+      Find("RM_SetPortLinkReConfigInfo"), host, wwn.wwn, {},
+      {.cim = [&] { return Cim().SetPortLinkReConfigInfo(host, wwn, configuration, value); },
+       .local = [&] { return LRM_SetPortLinkReConfigInfo(wwn, static_cast<int32_t>(configuration), value); },
+       .remote = [&] { return Remote().SetPortLinkReConfigInfo(host, wwn, configuration, value); }});
 }
 
 KVT_EXPORT RM_STATUS RM_RunFwCli(RM_HostAddr host, HBA_WWN wwn, const char* command, char* response) {
-  return RouteRow(Find("RM_RunFwCli"), host, wwn.wwn, {},
-                  {.local = [&] { return LRM_RunFwCli(wwn, command, response); },
-                   .remote = [] { return kStatusNotSupported; }});
+  return RouteRow(
+      Find("RM_RunFwCli"), host, wwn.wwn, {},
+      {.local = [&] { return LRM_RunFwCli(wwn, command, response); }, .remote = [] { return kStatusNotSupported; }});
 }

@@ -138,6 +138,7 @@ void InstallServicesOfUpperLayers() {
   upper.setBootBiosState = [](const uint8_t* wwn, uint32_t enable) { return SetBootBiosState(wwn, enable); };
   kvtaccess::InstallUpperServices(upper);
   InstallBridgeChipRoutines();
+  InstallDcbRoutines();
   core::ModelServices model;
   model.getSecureMgmtMode = [] { return static_cast<int>(GetSecureMgmtMode()); };
   core::InstallModelServices(model);

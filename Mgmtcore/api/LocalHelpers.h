@@ -14,6 +14,8 @@ namespace api {
 void InstallServicesOfUpperLayers();
 // The bridge chip routines of the older FCoE boards (part of the above).
 void InstallBridgeChipRoutines();
+// The DCB and FCoE routines of converged adapters (part of the above).
+void InstallDcbRoutines();
 
 // The start's administrator test: the calling process belongs to the
 // administrators (any failure counts as "not a member").
@@ -70,6 +72,9 @@ const char* BoardDriverVersionText(uint32_t board);
 // a Windows path or the output.
 uint32_t MakeRepositoryFileName(const char* path, char* out, size_t outSize);
 uint32_t MakeRepositoryFileNameW(const char16_t* path, char16_t* out, size_t outChars);
+
+// The WWN's 8 bytes in memory order, as the boot record checks take it.
+uint64_t WwnValue(const HBA_WWN& wwn);
 
 // The virtual-machine operations are not supported on this host: 2.
 uint32_t VirtualMachineOperation();

@@ -100,7 +100,7 @@ Num Discovered Ports      : 1
 Fabric Name               : <fabric bytes:4>
 Function Type             : FCoE
 Function Port State       : Up
-Function Port Speed       : Not Available
+Function Port Speed       : 10 Gbit/sec
 Maximum Bandwidth         : 10 Gbit/sec
 )"},
   };

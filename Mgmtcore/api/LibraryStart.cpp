@@ -27,6 +27,7 @@
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
 #include "core/ModelServices.h"
+#include "maint/dump/FfsDump.h"
 #include "base/RmSettings.h"
 #include "base/ServiceSeam.h"
 #include "base/Settings.h"
@@ -136,6 +137,7 @@ void InstallServicesOfUpperLayers() {
   kvtaccess::InstallCoreServices(access);
   kvtaccess::UpperServices upper;
   upper.setBootBiosState = [](const uint8_t* wwn, uint32_t enable) { return SetBootBiosState(wwn, enable); };
+  upper.dumpForceFfsDump = [](uint32_t board) { return static_cast<int>(dump::Dump_ForceFFSDump(board)); };
   kvtaccess::InstallUpperServices(upper);
   InstallBridgeChipRoutines();
   InstallDcbRoutines();

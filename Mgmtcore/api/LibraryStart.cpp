@@ -18,6 +18,7 @@
 #include "access/MiniportBoards.h"
 #include "access/UpperServices.h"
 #include "api/Branches.h"
+#include "api/CnaRoutines.h"
 #include "api/LibraryState.h"
 #include "api/LocalHelpers.h"
 #include "api/Status.h"
@@ -27,6 +28,7 @@
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
 #include "core/ModelServices.h"
+#include "core/PortMaintenance.h"
 #include "base/RmSettings.h"
 #include "base/ServiceSeam.h"
 #include "base/Settings.h"
@@ -41,6 +43,7 @@
 #include "remote/secure/SecureMgmt.h"
 #include "remote/transport/OobCache.h"
 #include "core/converged/CnaMgmt.h"
+#include "core/converged/CnaPortMaintenance.h"
 
 namespace api {
 namespace {
@@ -136,8 +139,17 @@ void InstallServicesOfUpperLayers() {
   kvtaccess::InstallCoreServices(access);
   kvtaccess::UpperServices upper;
   upper.setBootBiosState = [](const uint8_t* wwn, uint32_t enable) { return SetBootBiosState(wwn, enable); };
+  upper.readCnaTransceiverData = [](uint32_t board, uint8_t* pageA0, uint8_t* pageA2) {
+    return coremodel::ReadCnaTransceiverData(board, pageA0, pageA2);
+  };
   kvtaccess::InstallUpperServices(upper);
   InstallBridgeChipRoutines();
+  CnaRoutines cna;
+  cna.setPortEnabled = [](const uint8_t* wwn, uint8_t enable, void* detail) {
+    uint8_t ignored = 0;
+    return core::CRM_SetPortEnabled(wwn, enable, detail != nullptr ? static_cast<uint8_t*>(detail) : &ignored);
+  };
+  InstallCnaRoutines(cna);
   core::ModelServices model;
   model.getSecureMgmtMode = [] { return static_cast<int>(GetSecureMgmtMode()); };
   core::InstallModelServices(model);

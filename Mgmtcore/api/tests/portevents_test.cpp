@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -18,7 +19,9 @@
 #include "core/NetLinkEvents.h"
 #include "core/PortServices.h"
 #include "plat/clock.h"
+#include "plat/text.h"
 #include "plat/wmi.h"
+#include "simhw/Cna.h"
 #include "simhw/DriverEvents.h"
 #include "simhw/Faults.h"
 
@@ -64,10 +67,12 @@ std::vector<Delivered> DeliveredSoFar() {
 }
 
 struct Ports {
-  HBA_WWN fc{}, fcoe{}, nic{}, nic2{}, iscsi{};
+  HBA_WWN fc{}, fcoe{}, iscsi{};
   int32_t fcScsiPort = -1;
+  std::vector<HBA_WWN> nics;
+  std::vector<std::string> nicNames;  // as the network stack names them
   std::string nicAdapter;
-  uint32_t nicPort = 0, nic2Port = 0;
+  std::vector<uint32_t> nicPorts;
 };
 
 // The NIC functions the converged manager serves in the default lab.
@@ -76,7 +81,6 @@ constexpr uint16_t kManagedNic = 0xE220;
 Ports PortsOf(const simhw::Lab& lab) {
   Ports p;
   bool fcSeen = false, fcoeSeen = false;
-  int nics = 0;
   for (const auto& a : lab.adapters)
     for (const auto& port : a.ports)
       for (const auto& f : port.functions) {
@@ -89,21 +93,31 @@ Ports PortsOf(const simhw::Lab& lab) {
           fcoeSeen = true;
         } else if (f.kind == simhw::FunctionKind::Iscsi) {
           std::copy(f.mac.begin(), f.mac.end(), p.iscsi.wwn);
-        } else if (f.kind == simhw::FunctionKind::Nic && f.ids.deviceId == kManagedNic && nics < 2) {
-          HBA_WWN& w = nics == 0 ? p.nic : p.nic2;
+        } else if (f.kind == simhw::FunctionKind::Nic && f.ids.deviceId == kManagedNic) {
+          HBA_WWN w{};
           std::copy(f.mac.begin(), f.mac.end(), w.wwn);
-          (nics == 0 ? p.nicPort : p.nic2Port) = port.number;
+          p.nics.push_back(w);
+          p.nicPorts.push_back(port.number);
           p.nicAdapter = a.id;
-          ++nics;
         }
       }
   return p;
 }
 
-class PortEvents : public apitest::StartedLibrary {
+// Fibre Channel ports, a converged adapter with NIC, iSCSI and FCoE
+// functions, and three NIC functions the converged manager serves.
+simhw::Lab EventsLab() {
+  simhw::LabBuilder b;
+  b.fcAdapter("fc0", 0xF100, 2).convergedAdapter("cna0", 2);
+  simhw::cna::flashObjectAdapter(b, "cna1", 3);
+  return b.build();
+}
+
+class PortEvents : public ::testing::Test {
  protected:
   void SetUp() override {
-    StartedLibrary::SetUp();
+    lab_ = apitest::PrepareHost(EventsLab());
+    ASSERT_EQ(RM_InitLib(), 0u);
     ports_ = PortsOf(lab_);
     core::ClearRecordedDumpCalls();
     std::lock_guard<std::mutex> lock(gMu);
@@ -113,7 +127,8 @@ class PortEvents : public apitest::StartedLibrary {
     for (auto it = handles_.rbegin(); it != handles_.rend(); ++it) core::UnRegisterForAdapterPortEvents(*it);
     simhw::faults::clear();
     core::ResetPortServices();
-    StartedLibrary::TearDown();
+    api::ResetLocalOperations();
+    RM_ExitLib();
   }
   uint32_t Register(const HBA_WWN& port, uint32_t type, core::AdapterEventCallback cb = Record) {
     RM_EventHandle handle = nullptr;
@@ -132,6 +147,7 @@ class PortEvents : public apitest::StartedLibrary {
     return std::string(folder) + "Dump";
   }
 
+  simhw::Lab lab_;
   Ports ports_;
   std::vector<RM_EventHandle> handles_;
 };
@@ -146,7 +162,7 @@ TEST_F(PortEvents, RegistrationAnswersByPortAndType) {
   };
   const std::vector<Row> rows = {
       {"link state on an FC port", ports_.fc, 0, 2},
-      {"a dump event on a NIC function", ports_.nic, 3, 2},
+      {"a dump event on a NIC function", ports_.nics[0], 3, 2},
       {"link state on an iSCSI function", ports_.iscsi, 0, 2},
       {"a dump event on an iSCSI function", ports_.iscsi, 3, 2},
       {"type 1 on an FC port", ports_.fc, 1, 441},
@@ -183,7 +199,7 @@ TEST_F(PortEvents, RefusalsOfTheDriverAndOfTheApartment) {
   uint32_t status = 0;
   std::thread sta([&] {
     ASSERT_EQ(plat::wmi::enterApartment(plat::wmi::Apartment::SingleThreaded), 0u);
-    status = Register(ports_.nic, 0);
+    status = Register(ports_.nics[0], 0);
     EXPECT_EQ(core::BuildNetAdapterList(), 1u);
     plat::wmi::leaveApartment();
   });
@@ -272,6 +288,153 @@ TEST_F(PortEvents, ADriverRegistrationRemovedIsGoneForGood) {
   core::OnDriverDumpEvent(ZdlBoard(ports_.fc));
   EXPECT_TRUE(DeliveredSoFar().empty()) << "no callback after its unregistration";
   EXPECT_EQ(Register(ports_.fc, 3), 0u) << "the port registers again";
+}
+
+// The network stack's name of a NIC function.
+std::u16string NetAdapterName(const HBA_WWN& nic) {
+  std::vector<plat::wmi::Object> adapters;
+  EXPECT_EQ(plat::wmi::query(plat::wmi::kRootCimv2, "SELECT * FROM Win32_NetworkAdapter", adapters), 0u);
+  for (const auto& a : adapters) {
+    uint8_t id[8];
+    core::ParseHwAddressText(id, plat::toUtf16(a.get("MACAddress")->s));
+    if (std::memcmp(id, nic.wwn, 8) == 0) return plat::toUtf16(a.get("Name")->s);
+  }
+  ADD_FAILURE() << "no network adapter for the NIC function";
+  return u"";
+}
+
+TEST_F(PortEvents, LinkEventsByClassAndTheSharedOneSecondFilter) {
+  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
+  plat::ScopedClock scoped(clock);
+  clock.advance(10'000);
+  ASSERT_EQ(Register(ports_.nics[0], 0), 0u);
+  ASSERT_EQ(Register(ports_.nics[1], 0), 0u);
+  EXPECT_EQ(core::SubscribedLinkEventSlots(), 3u);
+  const std::u16string first = NetAdapterName(ports_.nics[0]);
+  const std::u16string second = NetAdapterName(ports_.nics[1]);
+
+  core::ProcessEvents(first.c_str(), u"MSNdis_StatusMediaDisconnect");
+  clock.advance(400);
+  core::ProcessEvents(second.c_str(), u"MSNdis_StatusMediaDisconnect");  // within the second: dropped
+  clock.advance(800);
+  core::ProcessEvents(second.c_str(), u"MSNdis_StatusMediaConnect");
+  clock.advance(1000);
+  core::ProcessEvents(first.c_str(), u"MSNdis_NotifyAdapterRemoval");
+  clock.advance(1000);
+  core::ProcessEvents(first.c_str(), u"msndis_statusmediaconnect");  // the class is compared exactly
+  clock.advance(1000);
+  core::ProcessEvents(u"Not an adapter of this host", u"MSNdis_StatusMediaConnect");
+  core::ProcessEvents(nullptr, u"MSNdis_StatusMediaConnect");
+
+  const auto got = DeliveredSoFar();
+  ASSERT_EQ(got.size(), 4u);
+  const std::vector<uint8_t> firstId(ports_.nics[0].wwn, ports_.nics[0].wwn + 8);
+  const std::vector<uint8_t> secondId(ports_.nics[1].wwn, ports_.nics[1].wwn + 8);
+  struct Expected {
+    std::vector<uint8_t> port;
+    uint32_t code;
+    const char* text;
+  };
+  const std::vector<Expected> expected = {{firstId, 2, "Port Disconnected"},
+                                          {secondId, 1, "Port Connected"},
+                                          {firstId, 0xFFFF, "Unknown event"},
+                                          {firstId, 0xFFFF, "Unknown event"}};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(got[i].port, expected[i].port) << i;
+    EXPECT_EQ(got[i].type, 0u) << i;
+    EXPECT_EQ(got[i].size, 144u) << i;
+    EXPECT_EQ(got[i].code, expected[i].code) << i;
+    EXPECT_EQ(got[i].text, expected[i].text) << i;
+  }
+}
+
+TEST_F(PortEvents, AMediaEventOfTheNetworkStackReachesTheCallback) {
+  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
+  plat::ScopedClock scoped(clock);
+  clock.advance(10'000);
+  ASSERT_EQ(Register(ports_.nics[0], 0), 0u);
+  ASSERT_TRUE(simhw::setNicLinkState(ports_.nicAdapter, ports_.nicPorts[0], false));
+  std::unique_lock<std::mutex> lock(gMu);
+  ASSERT_TRUE(plat::waitFor(gCv, lock, plat::kInfinite, [] { return !gDelivered.empty(); }));
+  EXPECT_EQ(gDelivered[0].code, 2u);
+  EXPECT_EQ(gDelivered[0].text, "Port Disconnected");
+}
+
+TEST_F(PortEvents, UnregisteringTheHeadEndsEveryLinkStateRegistration) {
+  ASSERT_EQ(Register(ports_.nics[0], 0), 0u);
+  ASSERT_EQ(Register(ports_.nics[1], 0), 0u);
+  ASSERT_EQ(Register(ports_.nics[2], 0), 0u);
+  const std::vector<RM_EventHandle> h = handles_;
+  handles_.clear();
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(h[0]), 0u);
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 0u);
+  EXPECT_EQ(core::SubscribedLinkEventSlots(), 0u);
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(h[1]), 1u);
+
+  // A record behind the head goes alone, once.
+  ASSERT_EQ(Register(ports_.nics[0], 0), 0u);
+  ASSERT_EQ(Register(ports_.nics[1], 0), 0u);
+  const RM_EventHandle behind = handles_.back();
+  Forget(behind);
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(behind), 0u);
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(behind), 1u);
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 1u);
+  EXPECT_EQ(core::SubscribedLinkEventSlots(), 3u) << "the link events run on for the head";
+}
+
+TEST_F(PortEvents, SubscriptionAndAdapterQueryFaults) {
+  simhw::events::failWmiSubscribe("MSNdis_StatusMediaDisconnect");
+  ASSERT_EQ(Register(ports_.nics[0], 0), 0u) << "a slot that fails does not fail the start";
+  EXPECT_EQ(core::SubscribedLinkEventSlots(), 2u);
+  simhw::events::failWmiConnect();
+  EXPECT_EQ(core::BuildNetAdapterList(), 1u);
+}
+
+TEST_F(PortEvents, RegistrationsChangeWhileEventsArrive) {
+  ASSERT_EQ(Register(ports_.fc, 3), 0u);
+  std::atomic<bool> stop{false};
+  const uint32_t board = ZdlBoard(ports_.fc);
+  std::thread events([&] {
+    while (!stop) core::OnDriverDumpEvent(board);
+  });
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(Register(ports_.fc, 5), 0u);
+    const RM_EventHandle h = Last();
+    Forget(h);
+    EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(h), 0u);
+  }
+  stop = true;
+  events.join();
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 1u);
+}
+
+TEST(HwAddressText, MacAndWwnForms) {
+  struct Row {
+    const char16_t* text;
+    uint32_t status;
+    std::vector<uint8_t> id;
+  };
+  const std::vector<uint8_t> mac = {0x02, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E, 0, 0};
+  const std::vector<uint8_t> wwn = {0x20, 0x00, 0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+  const std::vector<uint8_t> zero(8, 0);
+  const std::vector<Row> rows = {
+      {u"02:1A:2B:3C:4D:5E", 0, mac},
+      {u"02-1a-2b-3c-4d-5e", 0, mac},
+      {u"02:1A:2B:3C:4D:5E/12", 0, mac},
+      {u"02:1A:2B:3C:4D:5E123", 0, mac},
+      {u"02:1A:2B:3C:4D:5G", 1, zero},
+      {u"02:1A:2B:3C:4D:5E/1x", 1, zero},
+      {u"02:1A:2B:3C:4D", 1, zero},
+      {u"20:00:00:1A:2B:3C:4D:5E", 0, wwn},
+      {u"20 00 00 1A 2B 3C 4D 5E", 0, wwn},
+      {u"20-00-00-1A-2B-3C-4D-5E", 1, zero},
+      {u"", 1, zero},
+  };
+  for (const Row& r : rows) {
+    std::vector<uint8_t> out(8, 0xEE);
+    EXPECT_EQ(core::ParseHwAddressText(out.data(), r.text), r.status) << plat::toUtf8(r.text);
+    EXPECT_EQ(out, r.id) << plat::toUtf8(r.text);
+  }
 }
 
 }  // namespace

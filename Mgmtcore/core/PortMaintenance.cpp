@@ -42,6 +42,9 @@ constexpr uint8_t kStateOnlineHeldDown = 20;
 constexpr uint8_t kStateLinkDownHeldDown = 21;
 constexpr uint8_t kStateDisabled = 22;
 
+constexpr PortEnableEntryPoints kLibraryEntries{ZDL_GetDrvInfo, ZDL_SetPersistLinkDown};
+PortEnableEntryPoints gEntries = kLibraryEntries;
+
 // A tag counts as off only when its query answers 0.
 bool TagOff(const uint8_t* wwn, uint32_t tag) {
   uint32_t value = 1;
@@ -122,12 +125,12 @@ uint32_t SetFcPortEnabled(const uint8_t* wwn, bool enable, uint8_t state, uint8_
   ZDL_DriverInfo info{};
   info.version = 4;
   uint32_t result = 0;
-  if (ZDL_GetDrvInfo(zdlBoard, &info) != 0) {
+  if (gEntries.GetDrvInfo(zdlBoard, &info) != 0) {
     result = 1;  // the driver could not say whether it keeps the flag
   } else if ((info.featureList & kDriverKeepsLinkDown) == 0) {
     result = 2;
   } else {
-    const int driver = ZDL_SetPersistLinkDown(zdlBoard, enable ? 0 : 1);
+    const int driver = gEntries.SetPersistLinkDown(zdlBoard, enable ? 0 : 1);
     TraceLine(kLogSemaphore, "CRM_SetPortEnabled: calling releaseHbaSemaphoreByBoardNumber");
     result = DriverStatusOf(driver);
     if (result == 0) {
@@ -148,6 +151,9 @@ uint32_t SetFcPortEnabled(const uint8_t* wwn, bool enable, uint8_t state, uint8_
 }
 
 }  // namespace
+
+PortEnableEntryPoints& PortEnableEntries() { return gEntries; }
+void ResetPortEnableEntryPoints() { gEntries = kLibraryEntries; }
 
 uint32_t CRM_GetSffData(const uint8_t* wwn, SffDataRecord* record, uint32_t* size) {
   if (TagOff(wwn, kTagTransceiver)) return 251;

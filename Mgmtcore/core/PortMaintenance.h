@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "zdl/zdl.h"
+
 namespace core {
 
 inline constexpr uint32_t kSffDataRecordBytes = 948;
@@ -37,6 +39,16 @@ uint32_t CRM_ResetPortStatistics(const uint8_t* wwn);
 // order. 0; 178 a name that is not plain, or a file that cannot be opened
 // or read; 30/31 the install folder cannot be read.
 uint32_t CRM_GetDumpFile(const char* name, uint32_t position, uint8_t* data, uint32_t* length, uint32_t* fileSize);
+
+// The driver interface library's calls behind CRM_SetPortEnabled, by the
+// library's board numbers. Tests may replace an entry to script an answer
+// and put them back with ResetPortEnableEntryPoints.
+struct PortEnableEntryPoints {
+  int (*GetDrvInfo)(uint32_t board, ZDL_DriverInfo* record);
+  int (*SetPersistLinkDown)(uint32_t board, uint32_t flag);
+};
+PortEnableEntryPoints& PortEnableEntries();
+void ResetPortEnableEntryPoints();
 
 // The port's port state (attribute 0x322) and whether its boot code is on.
 uint32_t GetPortStateAttribute(const uint8_t* wwn, uint8_t* state);

@@ -185,6 +185,47 @@ class RemoteBranch {
                                         uint32_t* jobId);
   virtual uint32_t DiagGetResults(RM_HostAddr host, HBA_WWN wwn, uint32_t jobId, uint32_t* results);
 
+  // LUNs, optimized-access LUNs, the fabric priority list, the LUN mount
+  // (no WWN: the mount runs on the host), dumps, boot parameters (by boot
+  // kind: 1 x86, 2 EFI, 3 OpenBoot) and the older FCoE chip. None is
+  // offered by the remote client yet.
+  virtual uint32_t GetLunList(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint32_t source, void* list);
+  virtual uint32_t SetLunMask(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint32_t destination, uint32_t firstLun,
+                              uint32_t lunCount, uint32_t operation);
+  virtual uint32_t GetLunUnMaskByHba(RM_HostAddr host, HBA_WWN wwn, uint32_t source, uint32_t* state);
+  virtual uint32_t GetLunUnMaskByTarget(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint32_t source,
+                                        uint32_t* state);
+  virtual uint32_t RescanLuns(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target);
+  virtual uint32_t SetOASLunState(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint32_t lun,
+                                  uint32_t state, uint32_t destination);
+  virtual uint32_t SetOASLunInfo(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint32_t lun,
+                                 void* setting);
+  virtual uint32_t GetOASLunList(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint32_t source,
+                                 void* list);
+  virtual uint32_t GetOASLunListV2(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint32_t source,
+                                   void* list);
+  virtual uint32_t MountRemoteLun(RM_HostAddr host, const void* lun, uint32_t length, char16_t* mountPoint,
+                                  uint8_t flag);
+  virtual uint32_t GetPriorityLevelList(RM_HostAddr host, HBA_WWN wwn, void* list);
+  virtual uint32_t GetDumpRetentionCount(RM_HostAddr host, HBA_WWN wwn, uint32_t* count);
+  virtual uint32_t SetDumpRetentionCount(RM_HostAddr host, HBA_WWN wwn, int32_t count);
+  virtual uint32_t GetDumpDirectoryA(RM_HostAddr host, HBA_WWN wwn, char* folder, uint32_t size);
+  virtual uint32_t GetDumpDirectoryW(RM_HostAddr host, HBA_WWN wwn, char16_t* folder, uint32_t sizeChars);
+  virtual uint32_t SetDumpDirectory(RM_HostAddr host, HBA_WWN wwn, const char* folder);
+  virtual uint32_t GetDumpFileNames(RM_HostAddr host, HBA_WWN wwn, RM_DumpFileList* list);
+  virtual uint32_t DeleteDumpFiles(RM_HostAddr host, HBA_WWN wwn);
+  virtual uint32_t GenerateDump(RM_HostAddr host, HBA_WWN wwn);
+  // Stores the host's dump file 'fileName' (a plain name) in this host's
+  // dump folder.
+  virtual uint32_t GetDumpFile(RM_HostAddr host, HBA_WWN wwn, const char* fileName);
+  virtual uint32_t GenerateEfdDump(RM_HostAddr host, HBA_WWN wwn, int32_t setting1, int32_t setting2);
+  virtual uint32_t GetBootParams(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, void* record);
+  virtual uint32_t SetBootParams(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, const void* record);
+  virtual uint32_t GetOstrelParams(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t SetOstrelParam(RM_HostAddr host, HBA_WWN wwn, uint32_t id, uint32_t value);
+  // 'fileName' is the repository file's base name and extension.
+  virtual uint32_t OstrelDownload(RM_HostAddr host, HBA_WWN wwn, const char* fileName, uint32_t flags);
+  virtual uint32_t OstrelTest(RM_HostAddr host, HBA_WWN wwn, uint32_t test);
   // Converged adapters: the iSCSI initiator and NIC network, DCB, FCoE, the
   // firmware event log, port and channel configuration, and the discovery
   // start (the remote client does not offer these yet). The target adds
@@ -194,23 +235,30 @@ class RemoteBranch {
   virtual uint32_t iSCSI_GetSendTargetPortalProperties(RM_HostAddr host, HBA_WWN wwn, void* portal, void* properties);
   virtual uint32_t iSCSI_SetSendTargetPortalProperties(RM_HostAddr host, HBA_WWN wwn, void* portal, void* properties);
   virtual uint32_t iSCSI_GetSendTargetPortals(RM_HostAddr host, HBA_WWN wwn, void* list);
-  virtual uint32_t iSCSI_AddSendTargetPortal(RM_HostAddr host, HBA_WWN wwn, void* portal, uint8_t value, void* login, void* auth);
+  virtual uint32_t iSCSI_AddSendTargetPortal(RM_HostAddr host, HBA_WWN wwn, void* portal, uint8_t value, void* login,
+                                             void* auth);
   virtual uint32_t iSCSI_RemoveSendTargetPortal(RM_HostAddr host, HBA_WWN wwn, void* portal);
   virtual uint32_t iSCSI_GetTargetProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* properties);
   virtual uint32_t iSCSI_SetTargetProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* properties);
-  virtual uint32_t iSCSI_GetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* login, void* auth);
-  virtual uint32_t iSCSI_SetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* login, void* auth);
+  virtual uint32_t iSCSI_GetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* login,
+                                                      void* auth);
+  virtual uint32_t iSCSI_SetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* login,
+                                                      void* auth);
   virtual uint32_t iSCSI_GetTargets(RM_HostAddr host, HBA_WWN wwn, uint8_t refresh, void* list);
-  virtual uint32_t iSCSI_AddTarget(RM_HostAddr host, HBA_WWN wwn, uint8_t mode, const char* name, void* portal, void* options, void* auth);
+  virtual uint32_t iSCSI_AddTarget(RM_HostAddr host, HBA_WWN wwn, uint8_t mode, const char* name, void* portal,
+                                   void* options, void* auth);
   virtual uint32_t iSCSI_RemoveTarget(RM_HostAddr host, HBA_WWN wwn, const char* name);
-  virtual uint32_t iSCSI_TargetLogin(RM_HostAddr host, HBA_WWN wwn, const char* name, uint8_t value, void* portal, void* options, void* auth);
+  virtual uint32_t iSCSI_TargetLogin(RM_HostAddr host, HBA_WWN wwn, const char* name, uint8_t value, void* portal,
+                                     void* options, void* auth);
   virtual uint32_t iSCSI_TargetLogout(RM_HostAddr host, HBA_WWN wwn, const char* name, void* session);
   virtual uint32_t iSCSI_GetTargetPortals(RM_HostAddr host, HBA_WWN wwn, const char* name, void* list);
   virtual uint32_t iSCSI_SetTargetPortalProperties(RM_HostAddr host, HBA_WWN wwn, void* selection, void* properties);
   virtual uint32_t iSCSI_GetSessions(RM_HostAddr host, HBA_WWN wwn, const char* name, void* list);
-  virtual uint32_t iSCSI_GetSessionInfo(RM_HostAddr host, HBA_WWN wwn, const char* name, void* session, void* properties);
+  virtual uint32_t iSCSI_GetSessionInfo(RM_HostAddr host, HBA_WWN wwn, const char* name, void* session,
+                                        void* properties);
   virtual uint32_t iSCSI_GetLuns(RM_HostAddr host, HBA_WWN wwn, const char* name, void* list);
-  virtual uint32_t iSCSI_GetLunProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, uint32_t lun, void* properties);
+  virtual uint32_t iSCSI_GetLunProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, uint32_t lun,
+                                          void* properties);
   virtual uint32_t iSCSI_GetInitiatorProperties(RM_HostAddr host, HBA_WWN wwn, void* properties, void* auth);
   virtual uint32_t iSCSI_SetInitiatorProperties(RM_HostAddr host, HBA_WWN wwn, void* properties);
   virtual uint32_t iSCSI_GetPortStatistics(RM_HostAddr host, HBA_WWN wwn, void* statistics);
@@ -270,7 +318,8 @@ class RemoteBranch {
   virtual uint32_t ChangeAdapterPersonality(RM_HostAddr host, HBA_WWN wwn, const char* personality);
   virtual uint32_t SetVNTagConfigInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
   virtual uint32_t SetAdvertisedLineRate(RM_HostAddr host, HBA_WWN wwn, uint64_t rate);
-  virtual uint32_t SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN wwn, const char* speed, uint32_t count, uint32_t value);
+  virtual uint32_t SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN wwn, const char* speed, uint32_t count,
+                                           uint32_t value);
   virtual uint32_t GetVirtualFunctionList(RM_HostAddr host, HBA_WWN wwn, void* list);
   virtual uint32_t GetVirtualFunctionProperties(RM_HostAddr host, HBA_WWN wwn, uint64_t function, void* record);
   virtual uint32_t SetAriFuncs(RM_HostAddr host, HBA_WWN wwn, uint32_t setting);
@@ -356,8 +405,7 @@ class CimBranch {
   virtual uint32_t VpScsiReportLUNs(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, HBA_WWN vport, void* data,
                                     uint32_t size, void* sense, uint32_t senseSize);
   virtual uint32_t GetDriverParams(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries, uint32_t* count);
-  virtual uint32_t GetDriverParamsGlobal(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries,
-                                         uint32_t* count);
+  virtual uint32_t GetDriverParamsGlobal(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries, uint32_t* count);
   virtual uint32_t SetDriverParam(RM_HostAddr host, HBA_WWN wwn, const char* text, uint32_t flags);
   virtual uint32_t GetAllNodeInfo(RM_HostAddr host, HBA_WWN wwn, RM_NodeInfoList* list);
   virtual uint32_t SetBootBiosState(RM_HostAddr host, HBA_WWN wwn, uint32_t state);
@@ -365,6 +413,34 @@ class CimBranch {
   virtual uint32_t ResetHBA(RM_HostAddr host, HBA_WWN wwn, uint32_t kind);
   virtual uint32_t DownloadFirmware(RM_HostAddr host, HBA_WWN wwn, const char* fileName, uint32_t flags);
 
+  // LUNs, optimized-access LUNs, the fabric priority list, dumps and the
+  // older FCoE chip. The dump folder route fills a narrow text without a
+  // size; the dump file route downloads the host's file into 'folder'; the
+  // FAT dump route takes an all-zero WWN for the host's every adapter.
+  virtual uint32_t GetLunList(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint32_t source, void* list);
+  virtual uint32_t SetOASLunState(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint32_t lun,
+                                  uint32_t state, uint32_t destination);
+  virtual uint32_t SetOASLunInfo(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint32_t lun,
+                                 void* setting);
+  virtual uint32_t GetOASLunList(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint32_t source,
+                                 void* list);
+  virtual uint32_t GetOASLunListV2(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint32_t source,
+                                   void* list);
+  virtual uint32_t GetPriorityLevelList(RM_HostAddr host, HBA_WWN wwn, void* list);
+  virtual uint32_t GetDumpRetentionCount(RM_HostAddr host, HBA_WWN wwn, uint32_t* count);
+  virtual uint32_t SetDumpRetentionCount(RM_HostAddr host, HBA_WWN wwn, int32_t count);
+  virtual uint32_t GetDumpDirectory(RM_HostAddr host, HBA_WWN wwn, char* folder);
+  virtual uint32_t SetDumpDirectory(RM_HostAddr host, HBA_WWN wwn, const char* folder);
+  virtual uint32_t GetDumpFileNames(RM_HostAddr host, HBA_WWN wwn, RM_DumpFileList* list);
+  virtual uint32_t DeleteDumpFiles(RM_HostAddr host, HBA_WWN wwn);
+  virtual uint32_t GenerateDump(RM_HostAddr host, HBA_WWN wwn);
+  virtual uint32_t GetDumpFile(RM_HostAddr host, HBA_WWN wwn, const char* folder, const char* fileName);
+  virtual uint32_t GenerateEfdDump(RM_HostAddr host, HBA_WWN wwn, int32_t setting1, int32_t setting2);
+  virtual uint32_t GenerateCoreDump(RM_HostAddr host, HBA_WWN wwn, const char* fileName);
+  virtual uint32_t RetrieveFATDump(RM_HostAddr host, HBA_WWN wwn);
+  virtual uint32_t GetOstrelParams(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t SetOstrelParam(RM_HostAddr host, HBA_WWN wwn, uint32_t id, uint32_t value);
+  virtual uint32_t OstrelDownload(RM_HostAddr host, HBA_WWN wwn, const char* fileName);
   // Converged adapters (no CIM route yet). The debug level takes the host
   // alone.
   virtual uint32_t CNA_GetLldp(RM_HostAddr host, HBA_WWN wwn, void* record);
@@ -394,7 +470,8 @@ class CimBranch {
   virtual uint32_t GetAdapterPersonalityInfo(RM_HostAddr host, HBA_WWN wwn, void* info);
   virtual uint32_t ChangeAdapterPersonality(RM_HostAddr host, HBA_WWN wwn, const char* personality);
   virtual uint32_t SetVNTagConfigInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
-  virtual uint32_t SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN wwn, const char* speed, uint32_t count, uint32_t value);
+  virtual uint32_t SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN wwn, const char* speed, uint32_t count,
+                                           uint32_t value);
   virtual uint32_t GetVirtualFunctionList(RM_HostAddr host, HBA_WWN wwn, void* list);
   virtual uint32_t GetVirtualFunctionProperties(RM_HostAddr host, HBA_WWN wwn, uint64_t function, void* record);
   virtual uint32_t SetAriFuncs(RM_HostAddr host, HBA_WWN wwn, uint32_t setting);

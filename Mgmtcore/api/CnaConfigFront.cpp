@@ -112,14 +112,14 @@ uint32_t RemotePersonalities(RM_HostAddr host, HBA_WWN wwn, void* info) {
 // waited for the change, and a poll of this host's port always answers 0.
 KVT_EXPORT RM_STATUS RM_SetPortEnabled(RM_HostAddr host, HBA_WWN wwn, uint8_t enable, uint32_t* detail) {
   bool remote = false;
-  const uint32_t status =
-      RouteRow(Find("RM_SetPortEnabled"), host, wwn.wwn, {},
-               {.cim = [&] { return Cim().SetPortEnabled(host, wwn, enable, detail); },
-                .local = [&] { return LRM_SetPortEnabled(wwn, enable, detail); },
-                .remote = [&] {
-                  remote = true;
-                  return Remote().SetPortEnabled(host, wwn, enable, detail);
-                }});
+  const uint32_t status = RouteRow(Find("RM_SetPortEnabled"), host, wwn.wwn, {},
+                                   {.cim = [&] { return Cim().SetPortEnabled(host, wwn, enable, detail); },
+                                    .local = [&] { return LRM_SetPortEnabled(wwn, enable, detail); },
+                                    .remote =
+                                        [&] {
+                                          remote = true;
+                                          return Remote().SetPortEnabled(host, wwn, enable, detail);
+                                        }});
   return remote && PortRestarting(status) ? WaitForPort(host, wwn) : status;
 }
 
@@ -131,9 +131,9 @@ KVT_EXPORT RM_STATUS RM_GetQoS(RM_HostAddr host, HBA_WWN wwn, void* qos) {
 }
 
 KVT_EXPORT RM_STATUS RM_SetQoS(RM_HostAddr host, HBA_WWN wwn, void* qos) {
-  return RouteRow(Find("RM_SetQoS"), host, wwn.wwn, {.out = qos},
-                  {.local = [&] { return LRM_SetQoS(wwn, qos); },
-                   .remote = [&] { return Remote().SetQoS(host, wwn, qos); }});
+  return RouteRow(
+      Find("RM_SetQoS"), host, wwn.wwn, {.out = qos},
+      {.local = [&] { return LRM_SetQoS(wwn, qos); }, .remote = [&] { return Remote().SetQoS(host, wwn, qos); }});
 }
 
 KVT_EXPORT RM_STATUS RM_ListProfiles(RM_HostAddr host, HBA_WWN wwn, void* list) {
@@ -178,13 +178,14 @@ KVT_EXPORT RM_STATUS RM_SetAdvertisedLineRate(RM_HostAddr host, HBA_WWN wwn, uin
 
 KVT_EXPORT RM_STATUS RM_SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN wwn, const char* speed, uint32_t count,
                                                 uint32_t value) {
-  return RouteRow(
-      Find("RM_SetPhyPortSpeedSettings"), host, wwn.wwn, {.count = count},
-      {.cim = [&] { return Cim().SetPhyPortSpeedSettings(host, wwn, speed, count, value); },
-       .local = [&] {
-         return LRM_SetPhyPortSpeedSettings(wwn, speed, static_cast<int32_t>(count), static_cast<int32_t>(value));
-       },
-       .remote = [&] { return Remote().SetPhyPortSpeedSettings(host, wwn, speed, count, value); }});
+  return RouteRow(Find("RM_SetPhyPortSpeedSettings"), host, wwn.wwn, {.count = count},
+                  {.cim = [&] { return Cim().SetPhyPortSpeedSettings(host, wwn, speed, count, value); },
+                   .local =
+                       [&] {
+                         return LRM_SetPhyPortSpeedSettings(wwn, speed, static_cast<int32_t>(count),
+                                                            static_cast<int32_t>(value));
+                       },
+                   .remote = [&] { return Remote().SetPhyPortSpeedSettings(host, wwn, speed, count, value); }});
 }
 
 // Only this host's address (kind byte 0) reaches the local layer; any
@@ -197,16 +198,14 @@ KVT_EXPORT RM_STATUS RM_GetVirtualFunctionList(RM_HostAddr host, HBA_WWN wwn, vo
                    .remote = remote});
 }
 
-KVT_EXPORT RM_STATUS RM_GetVirtualFunctionProperties(RM_HostAddr host, HBA_WWN wwn, uint64_t function,
-                                                     void* record) {
+KVT_EXPORT RM_STATUS RM_GetVirtualFunctionProperties(RM_HostAddr host, HBA_WWN wwn, uint64_t function, void* record) {
   const auto remote = [&] { return Remote().GetVirtualFunctionProperties(host, wwn, function, record); };
-  return RouteRow(Find("RM_GetVirtualFunctionProperties"), host, wwn.wwn, {.out = record},
-                  {.cim = [&] { return Cim().GetVirtualFunctionProperties(host, wwn, function, record); },
-                   .local = [&] {
-                     return IsThisHostAddress(host) ? LRM_GetVirtualFunctionProperties(wwn, function, record)
-                                                    : remote();
-                   },
-                   .remote = remote});
+  return RouteRow(
+      Find("RM_GetVirtualFunctionProperties"), host, wwn.wwn, {.out = record},
+      {.cim = [&] { return Cim().GetVirtualFunctionProperties(host, wwn, function, record); },
+       .local =
+           [&] { return IsThisHostAddress(host) ? LRM_GetVirtualFunctionProperties(wwn, function, record) : remote(); },
+       .remote = remote});
 }
 
 KVT_EXPORT RM_STATUS RM_SetAriFuncs(RM_HostAddr host, HBA_WWN wwn, uint32_t setting) {
@@ -279,16 +278,16 @@ KVT_EXPORT RM_STATUS RM_GetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN wwn, v
                    .remote = [&] { return Remote().GetPortLinkReConfigInfo(host, wwn, record); }});
 }
 
-KVT_EXPORT RM_STATUS RM_SetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN wwn, uint32_t configuration,
-                                                uint8_t value) {
-  return RouteRow(Find("RM_SetPortLinkReConfigInfo"), host, wwn.wwn, {},
-                  {.cim = [&] { return Cim().SetPortLinkReConfigInfo(host, wwn, configuration, value); },
-                   .local = [&] { return LRM_SetPortLinkReConfigInfo(wwn, static_cast<int32_t>(configuration), value); },
-                   .remote = [&] { return Remote().SetPortLinkReConfigInfo(host, wwn, configuration, value); }});
+KVT_EXPORT RM_STATUS RM_SetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN wwn, uint32_t configuration, uint8_t value) {
+  return RouteRow(
+      Find("RM_SetPortLinkReConfigInfo"), host, wwn.wwn, {},
+      {.cim = [&] { return Cim().SetPortLinkReConfigInfo(host, wwn, configuration, value); },
+       .local = [&] { return LRM_SetPortLinkReConfigInfo(wwn, static_cast<int32_t>(configuration), value); },
+       .remote = [&] { return Remote().SetPortLinkReConfigInfo(host, wwn, configuration, value); }});
 }
 
 KVT_EXPORT RM_STATUS RM_RunFwCli(RM_HostAddr host, HBA_WWN wwn, const char* command, char* response) {
-  return RouteRow(Find("RM_RunFwCli"), host, wwn.wwn, {},
-                  {.local = [&] { return LRM_RunFwCli(wwn, command, response); },
-                   .remote = [] { return kStatusNotSupported; }});
+  return RouteRow(
+      Find("RM_RunFwCli"), host, wwn.wwn, {},
+      {.local = [&] { return LRM_RunFwCli(wwn, command, response); }, .remote = [] { return kStatusNotSupported; }});
 }

@@ -167,11 +167,12 @@ KVT_EXPORT RM_STATUS RM_CNA_SetPGPriorityBitmaps(RM_HostAddr host, HBA_WWN wwn, 
   return RouteRow(Find("RM_CNA_SetPGPriorityBitmaps"), host, wwn.wwn, {.out = bitmaps},
                   {.cim = [&] { return Cim().RouteCimSetPGPriorityBitmaps(host, wwn, bitmaps); },
                    .local = [&] { return LRM_CNA_SetPGPriorityBitmaps(wwn, bitmaps); },
-                   .remote = [&] {
-                     std::array<uint8_t, RM_PG_PRIORITY_BITMAPS_EXT_BYTES> extended{};
-                     std::memcpy(extended.data(), bitmaps, RM_PG_PRIORITY_BITMAPS_BYTES);
-                     return Remote().CNA_SetPGPriorityBitmaps(host, wwn, extended.data());
-                   }});
+                   .remote =
+                       [&] {
+                         std::array<uint8_t, RM_PG_PRIORITY_BITMAPS_EXT_BYTES> extended{};
+                         std::memcpy(extended.data(), bitmaps, RM_PG_PRIORITY_BITMAPS_BYTES);
+                         return Remote().CNA_SetPGPriorityBitmaps(host, wwn, extended.data());
+                       }});
 }
 
 KVT_EXPORT RM_STATUS RM_CNA_SetPGPriorityBitmapsExt(RM_HostAddr host, HBA_WWN wwn, void* bitmaps) {

@@ -11,6 +11,7 @@
 
 #include "api/Branches.h"
 #include "api/FileNames.h"
+#include "api/FrontWaits.h"
 #include "api/HostAddress.h"
 #include "api/LibraryState.h"
 #include "api/LocalHelpers.h"
@@ -43,17 +44,9 @@ constexpr uint32_t kResetType = 1;
 constexpr uint32_t kResetSettleMs = 500;
 constexpr uint32_t kResetQueries = 90;
 constexpr uint32_t kResetQueryPauseMs = 1000;
-constexpr uint32_t kStatusExchangeTimedOut = 302;
 
 void Trace(const char* format, auto... values) {
   if (core::LogOn(core::kLogFirmware)) core::LogPrintf(core::RmLogFile.load(), format, values...);
-}
-
-// A remote exchange that ran out of time (low byte 252 or 254, or 302):
-// the agent may well have finished the job, which the wait finds out.
-bool TimedOutExchange(uint32_t status) {
-  const uint32_t low = status & 0xFF;
-  return low == 252 || low == 254 || status == kStatusExchangeTimedOut;
 }
 
 // The repository file's base name and extension (blanks as "_").

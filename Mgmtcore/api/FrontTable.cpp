@@ -47,7 +47,8 @@ uint32_t RouteRow(const FrontRow& row, const RM_HostAddr& host, const uint8_t* w
   if (const uint32_t refused = CheckArguments(row, args); refused != 0) return refused;
   if (row.variant == Variant::LocalOnly) {
     legs.otherStatus = row.otherStatus;
-    legs.skipCimTest = true;
+    legs.skipCimTest = row.cimStatus == 0;
+    if (row.cimStatus != 0) legs.cimStatus = row.cimStatus;
   }
   return RouteOperation(row.variant, host, wwn, legs);
 }

@@ -39,17 +39,21 @@ struct FrontRow {
   Variant variant;
   std::array<CheckStep, 3> checks{};
   // Variant::LocalOnly: another host's port gets this, and a CIM address is
-  // not tested (it goes on like any other).
+  // not tested (it goes on like any other) unless 'cimStatus' is set.
   uint32_t otherStatus = 2;
   // The LOG_MODE 0x1 line written before anything else (none when null).
   const char* trace = nullptr;
+  // Variant::LocalOnly: when not 0, what a CIM host gets.
+  uint32_t cimStatus = 0;
 };
 
 // A row that writes its trace line first (none for a null trace); another
 // host's port, where the variant asks, gets 2.
 constexpr FrontRow TracedRow(const char* name, Variant variant, const char* trace = nullptr,
                              std::array<CheckStep, 3> checks = {}) {
-  return {name, variant, checks, 2, trace};
+  FrontRow row{name, variant, checks};
+  row.trace = trace;
+  return row;
 }
 
 // What the row's checks look at; an operation fills what its row checks.

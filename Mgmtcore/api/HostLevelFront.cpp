@@ -33,8 +33,7 @@ KVT_EXPORT RM_STATUS RM_SetDebugTraces(RM_HostAddr host, int32_t guard, uint32_t
                          .local = [&] { return LRM_SetDebugTraces(static_cast<char>(guard), level); }});
 }
 
-KVT_EXPORT RM_STATUS RM_SecretCommand(RM_HostAddr host, HBA_WWN wwn, int32_t type, int32_t v1, int32_t v2,
-                                      int32_t v3) {
+KVT_EXPORT RM_STATUS RM_SecretCommand(RM_HostAddr host, HBA_WWN wwn, int32_t type, int32_t v1, int32_t v2, int32_t v3) {
   return RouteOperation(Variant::LocalOnly, host, wwn.wwn,
                         {.local = [&] { return LRM_SecretCommand(wwn, type, v1, v2, v3); },
                          .otherStatus = kStatusNotSupported,
@@ -43,8 +42,8 @@ KVT_EXPORT RM_STATUS RM_SecretCommand(RM_HostAddr host, HBA_WWN wwn, int32_t typ
 
 // The port gate and the adapter test are made, but every port goes to this
 // host's operation, which refuses a port that is not local.
-KVT_EXPORT RM_STATUS RM_KorsitTest(RM_HostAddr host, HBA_WWN wwn, uint32_t subCommand, const char* p1,
-                                   const char* p2, const char* p3, const char* p4, const char* p5, const char* p6) {
+KVT_EXPORT RM_STATUS RM_KorsitTest(RM_HostAddr host, HBA_WWN wwn, uint32_t subCommand, const char* p1, const char* p2,
+                                   const char* p3, const char* p4, const char* p5, const char* p6) {
   const auto here = [&] { return LRM_KorsitTest(wwn, static_cast<int32_t>(subCommand), p1, p2, p3, p4, p5, p6); };
   return RouteOperation(Variant::WithoutCim, host, wwn.wwn, {.local = here, .remote = here});
 }

@@ -104,9 +104,10 @@ KVT_EXPORT RM_STATUS RM_iSCSI_GetSendTargetPortals(RM_HostAddr host, HBA_WWN wwn
 
 KVT_EXPORT RM_STATUS RM_iSCSI_AddSendTargetPortal(RM_HostAddr host, HBA_WWN wwn, void* portal, uint8_t value,
                                                   void* login, void* auth) {
-  return RouteRow(Find("RM_iSCSI_AddSendTargetPortal"), host, wwn.wwn, {.out = portal},
-                  {.local = [&] { return LRM_iSCSI_AddSendTargetPortal(wwn, portal, value, auth, login); },
-                   .remote = [&] { return Remote().iSCSI_AddSendTargetPortal(host, wwn, portal, value, login, auth); }});
+  return RouteRow(
+      Find("RM_iSCSI_AddSendTargetPortal"), host, wwn.wwn, {.out = portal},
+      {.local = [&] { return LRM_iSCSI_AddSendTargetPortal(wwn, portal, value, auth, login); },
+       .remote = [&] { return Remote().iSCSI_AddSendTargetPortal(host, wwn, portal, value, login, auth); }});
 }
 
 KVT_EXPORT RM_STATUS RM_iSCSI_RemoveSendTargetPortal(RM_HostAddr host, HBA_WWN wwn, void* portal) {
@@ -115,30 +116,28 @@ KVT_EXPORT RM_STATUS RM_iSCSI_RemoveSendTargetPortal(RM_HostAddr host, HBA_WWN w
                    .remote = [&] { return Remote().iSCSI_RemoveSendTargetPortal(host, wwn, portal); }});
 }
 
-KVT_EXPORT RM_STATUS RM_iSCSI_GetTargetProperties(RM_HostAddr host, HBA_WWN wwn, const char* name,
-                                                  void* properties) {
+KVT_EXPORT RM_STATUS RM_iSCSI_GetTargetProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* properties) {
   return RouteRow(Find("RM_iSCSI_GetTargetProperties"), host, wwn.wwn, {.out = properties, .name = name},
                   {.local = [&] { return LRM_iSCSI_GetTargetProperties(wwn, name, properties); },
                    .remote = [&] { return Remote().iSCSI_GetTargetProperties(host, wwn, name, properties); }});
 }
 
-KVT_EXPORT RM_STATUS RM_iSCSI_SetTargetProperties(RM_HostAddr host, HBA_WWN wwn, const char* name,
-                                                  void* properties) {
+KVT_EXPORT RM_STATUS RM_iSCSI_SetTargetProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* properties) {
   return RouteRow(Find("RM_iSCSI_SetTargetProperties"), host, wwn.wwn, {.out = properties, .name = name},
                   {.local = [&] { return LRM_iSCSI_SetTargetProperties(wwn, name, properties); },
                    .remote = [&] { return Remote().iSCSI_SetTargetProperties(host, wwn, name, properties); }});
 }
 
-KVT_EXPORT RM_STATUS RM_iSCSI_GetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN wwn, const char* name,
-                                                           void* login, void* auth) {
+KVT_EXPORT RM_STATUS RM_iSCSI_GetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* login,
+                                                           void* auth) {
   return RouteRow(
       Find("RM_iSCSI_GetTargetLoginAuthProperties"), host, wwn.wwn, {.out = login, .name = name, .second = auth},
       {.local = [&] { return LRM_iSCSI_GetTargetLoginAuthProperties(wwn, name, login, auth); },
        .remote = [&] { return Remote().iSCSI_GetTargetLoginAuthProperties(host, wwn, name, login, auth); }});
 }
 
-KVT_EXPORT RM_STATUS RM_iSCSI_SetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN wwn, const char* name,
-                                                           void* login, void* auth) {
+KVT_EXPORT RM_STATUS RM_iSCSI_SetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* login,
+                                                           void* auth) {
   return RouteRow(
       Find("RM_iSCSI_SetTargetLoginAuthProperties"), host, wwn.wwn, {.out = login, .name = name, .second = auth},
       {.local = [&] { return LRM_iSCSI_SetTargetLoginAuthProperties(wwn, name, login, auth); },
@@ -153,22 +152,24 @@ KVT_EXPORT RM_STATUS RM_iSCSI_GetTargets(RM_HostAddr host, HBA_WWN wwn, uint8_t 
 
 KVT_EXPORT RM_STATUS RM_iSCSI_AddTarget(RM_HostAddr host, HBA_WWN wwn, uint8_t login, const char* name, void* portal,
                                         void* options, void* auth) {
-  return RouteRow(
-      Find("RM_iSCSI_AddTarget"), host, wwn.wwn, {.out = portal, .name = name},
-      {.local = [&] { return LRM_iSCSI_AddTarget(wwn, login, name, portal, auth, options); },
-       .remote = [&] {
-         return Remote().iSCSI_AddTarget(host, wwn, AddMode(kAddTargetMode, login), name, portal, options, auth);
-       }});
+  return RouteRow(Find("RM_iSCSI_AddTarget"), host, wwn.wwn, {.out = portal, .name = name},
+                  {.local = [&] { return LRM_iSCSI_AddTarget(wwn, login, name, portal, auth, options); },
+                   .remote =
+                       [&] {
+                         return Remote().iSCSI_AddTarget(host, wwn, AddMode(kAddTargetMode, login), name, portal,
+                                                         options, auth);
+                       }});
 }
 
 KVT_EXPORT RM_STATUS RM_iSCSI_AddBootTarget(RM_HostAddr host, HBA_WWN wwn, uint8_t login, const char* name,
                                             void* portal, void* options, void* auth) {
-  return RouteRow(
-      Find("RM_iSCSI_AddBootTarget"), host, wwn.wwn, {.out = portal, .name = name},
-      {.local = [&] { return LRM_iSCSI_AddBootTarget(wwn, login, name, portal, auth, options); },
-       .remote = [&] {
-         return Remote().iSCSI_AddTarget(host, wwn, AddMode(kAddBootTargetMode, login), name, portal, options, auth);
-       }});
+  return RouteRow(Find("RM_iSCSI_AddBootTarget"), host, wwn.wwn, {.out = portal, .name = name},
+                  {.local = [&] { return LRM_iSCSI_AddBootTarget(wwn, login, name, portal, auth, options); },
+                   .remote =
+                       [&] {
+                         return Remote().iSCSI_AddTarget(host, wwn, AddMode(kAddBootTargetMode, login), name, portal,
+                                                         options, auth);
+                       }});
 }
 
 KVT_EXPORT RM_STATUS RM_iSCSI_RemoveTarget(RM_HostAddr host, HBA_WWN wwn, const char* name) {
@@ -177,8 +178,8 @@ KVT_EXPORT RM_STATUS RM_iSCSI_RemoveTarget(RM_HostAddr host, HBA_WWN wwn, const 
                    .remote = [&] { return Remote().iSCSI_RemoveTarget(host, wwn, name); }});
 }
 
-KVT_EXPORT RM_STATUS RM_iSCSI_TargetLogin(RM_HostAddr host, HBA_WWN wwn, const char* name, uint8_t value,
-                                          void* portal, void* options, void* auth) {
+KVT_EXPORT RM_STATUS RM_iSCSI_TargetLogin(RM_HostAddr host, HBA_WWN wwn, const char* name, uint8_t value, void* portal,
+                                          void* options, void* auth) {
   return RouteRow(
       Find("RM_iSCSI_TargetLogin"), host, wwn.wwn, {.name = name},
       {.local = [&] { return LRM_iSCSI_TargetLogin(wwn, name, value, portal, auth, options); },
@@ -213,10 +214,9 @@ KVT_EXPORT RM_STATUS RM_iSCSI_GetSessions(RM_HostAddr host, HBA_WWN wwn, const c
 
 KVT_EXPORT RM_STATUS RM_iSCSI_GetSessionInfo(RM_HostAddr host, HBA_WWN wwn, const char* name, void* session,
                                              void* properties) {
-  return RouteRow(
-      Find("RM_iSCSI_GetSessionInfo"), host, wwn.wwn, {.out = properties, .name = name},
-      {.local = [&] { return LRM_iSCSI_GetSessionInfo(wwn, name, session, properties); },
-       .remote = [&] { return Remote().iSCSI_GetSessionInfo(host, wwn, name, session, properties); }});
+  return RouteRow(Find("RM_iSCSI_GetSessionInfo"), host, wwn.wwn, {.out = properties, .name = name},
+                  {.local = [&] { return LRM_iSCSI_GetSessionInfo(wwn, name, session, properties); },
+                   .remote = [&] { return Remote().iSCSI_GetSessionInfo(host, wwn, name, session, properties); }});
 }
 
 KVT_EXPORT RM_STATUS RM_iSCSI_GetLuns(RM_HostAddr host, HBA_WWN wwn, const char* name, void* list) {

@@ -80,12 +80,6 @@ uint32_t ChipRecord(const HBA_WWN& wwn, void* record, PortCore::ChipRecord which
   return Core().chipRecord(which, board, record);
 }
 
-uint64_t WwnValue(const HBA_WWN& wwn) {
-  uint64_t value = 0;
-  std::memcpy(&value, wwn.wwn, sizeof value);
-  return value;
-}
-
 // A boot record is checked before it is written; none restores the
 // default boot regions.
 template <class Record>

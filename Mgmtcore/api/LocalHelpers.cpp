@@ -326,4 +326,10 @@ uint32_t MakeRepositoryFileNameW(const char16_t* path, char16_t* out, size_t out
 
 uint32_t VirtualMachineOperation() { return kStatusNotSupported; }
 
+uint64_t WwnValue(const HBA_WWN& wwn) {
+  uint64_t value = 0;
+  std::memcpy(&value, wwn.wwn, sizeof value);
+  return value;
+}
+
 }  // namespace api

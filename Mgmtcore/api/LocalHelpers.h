@@ -71,6 +71,9 @@ const char* BoardDriverVersionText(uint32_t board);
 uint32_t MakeRepositoryFileName(const char* path, char* out, size_t outSize);
 uint32_t MakeRepositoryFileNameW(const char16_t* path, char16_t* out, size_t outChars);
 
+// The WWN's 8 bytes in memory order, as the boot record checks take it.
+uint64_t WwnValue(const HBA_WWN& wwn);
+
 // The virtual-machine operations are not supported on this host: 2.
 uint32_t VirtualMachineOperation();
 

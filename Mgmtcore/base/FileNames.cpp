@@ -3,7 +3,7 @@
 namespace core {
 
 bool IsPlainFileName(std::string_view name) {
-  if (name.empty() || name == ".") return false;
+  if (name.empty() || name == "." || name.size() > kMaxPlainFileName) return false;
   if (name.find("..") != std::string_view::npos) return false;
   if (name.find_first_of("\\/:") != std::string_view::npos) return false;
   for (const unsigned char c : name)

@@ -13,13 +13,17 @@
 #include "engine/noda_startup.h"
 #include "engine/noda_status.h"
 #include "iscsi/noda_datafile.h"
+#include "iscsi/noda_isns.h"
+#include "iscsi/noda_refresh.h"
+#include "iscsi/noda_sendtargets.h"
 #include "iscsi/noda_target_file.h"
+#include "iscsi/noda_targets.h"
 #include "schema/noda_schema.h"
 
 #define PREFIX_SIZE 256
 #define MARKER_WORDS 33 /* the 132-byte marker record */
 
-enum { TGT_NAME = 3, TGT_ADDRESS = 4, TGT_PORT = 5, TGT_PERSISTENT = 18, TGT_FIELDS = 19 };
+enum { TGT_NAME = 3, TGT_ADDRESS = 4, TGT_PORT = 5, TGT_OPTIONS = 8, TGT_TYPE = 17, TGT_PERSISTENT = 18, TGT_FIELDS = 19 };
 enum { INI_OPTIONS = 3, INI_FIELDS = 12 };
 
 /* 1 when the line starts with 'prefix' (letter case ignored) and the prefix
@@ -127,6 +131,62 @@ int NODA_delete_nonpersist_targets(const char* prefix) {
   return status;
 }
 
+/* --- the file's targets ---------------------------------------------------------------- */
+
+typedef struct TargetApply {
+  const char* prefix;
+  NODA_Node* logical_hba;
+  int failed;
+  char fields[TGT_FIELDS][NODA_FIELD_SIZE];
+} TargetApply;
+
+/* A target the line names (made when the adapter did not report it), its
+ * portal unless a session or portal already goes there, and the line's
+ * login options and CHAP values. */
+static int apply_target_line(const char* line, void* context) {
+  TargetApply* a = (TargetApply*)context;
+  if (!line_in(line, a->prefix)) return 0;
+  char(*f)[NODA_FIELD_SIZE] = a->fields;
+  if (NODA_split_data_line(&NODA_target_file, line, f, TGT_FIELDS) < TGT_FIELDS) return 0;
+  NODA_Node* l = a->logical_hba;
+  NODA_Node* target = NODA_find_target_by_name(l, f[TGT_NAME]);
+  if (!target) {
+    char* params = (char*)NODA_malloc(NODA_TARGET_PARAMS_SIZE);
+    if (!params) return a->failed = 1;
+    memset(params, 0, NODA_TARGET_PARAMS_SIZE);
+    snprintf(params + NODA_TARGET_PARAM_NAME, 256, "%s", f[TGT_NAME]);
+    snprintf(params + NODA_TARGET_PARAM_ADDRESS, 256, "%s", f[TGT_ADDRESS]);
+    snprintf(params + NODA_TARGET_PARAM_PORT, 256, "%s", f[TGT_PORT]);
+    target = setup_target(l, f[TGT_NAME], l, NODA_find_child(l, "AddTarget", NODA_KIND_ACTION), params,
+                          NODA_TARGET_STATIC);
+    NODA_free(params);
+    if (!target) {
+      NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:setup_target failed\n", __func__);
+      return a->failed = 1;
+    }
+  }
+  if (!NODA_find_session_by_destination(target, f[TGT_ADDRESS], f[TGT_PORT]) &&
+      !NODA_find_target_portal(target, f[TGT_ADDRESS], f[TGT_PORT])) {
+    if (!setup_portal(target, f[TGT_ADDRESS], f[TGT_PORT], "0")) return a->failed = 1;
+    NODA_set_child_value(target, "TargetType", "%s", f[TGT_TYPE][0] ? f[TGT_TYPE] : "Static");
+  }
+  if (NODA_store_login_options(NODA_find_child(target, "TargetLoginOptions", NODA_KIND_GROUP), &f[TGT_OPTIONS]) != 0)
+    return a->failed = 1;
+  return 0;
+}
+
+int NODA_set_target_loginopts_prop(const char* prefix, NODA_Node* logical_hba) {
+  TargetApply* a = (TargetApply*)NODA_malloc(sizeof *a);
+  if (!a) return 1;
+  memset(a, 0, sizeof *a);
+  a->prefix = prefix;
+  a->logical_hba = logical_hba;
+  const int status = NODA_read_data_lines(NODA_target_file.name, apply_target_line, a) == 1 || a->failed;
+  memset(a, 0, sizeof *a);
+  NODA_free(a);
+  return status;
+}
+
 /* --- the start-up ---------------------------------------------------------------------- */
 
 static uint32_t function_device_index(NODA_Node* function) {
@@ -160,10 +220,23 @@ static int start_function(NODA_Node* function) {
   }
   char prefix[PREFIX_SIZE];
   if (NODA_logical_hba_key(logical_hba, prefix, sizeof prefix) != 0) return 1;
+  char* block = (char*)NODA_malloc(NODA_PARAMS_SIZE);
+  if (!block) return 1;
+  memset(block, 0, NODA_PARAMS_SIZE);
   NODA_set_ini_loginopts_prop(logical_hba, prefix);
   NODA_delete_nonpersist_targets(prefix);
-  if (add_target_from_file(logical_hba) != 0)
+  if (setup_iscsi(logical_hba, "True", NULL, NULL, block) != 0)
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_INFO, "setup_iscsi failure\n");
+  if (NODA_set_target_loginopts_prop(prefix, logical_hba) != 0)
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_INFO, "%s:targets of the file not all created\n", __func__);
+  NODA_set_stp_loginopts_prop(prefix, logical_hba);
+  NODA_Node* isns = NODA_find_child(function, "iSNS", NODA_KIND_GROUP);
+  if (isns) {
+    memset(block, 0, NODA_PARAMS_SIZE);
+    get_all_isns(function, (int32_t)function_device_index(function), 0, (uint8_t)NODA_get_port_number(function), isns,
+                 NODA_find_child(isns, "ConfigureiSNSServer", NODA_KIND_ACTION), block);
+  }
+  NODA_free(block);
   return 0;
 }
 

@@ -29,6 +29,12 @@ int NODA_set_ini_loginopts_prop(NODA_Node* logical_hba, const char* prefix);
  * cannot be rewritten. */
 int NODA_delete_nonpersist_targets(const char* prefix);
 
+/* The logical HBA's targets from its savetgt.txt lines: a target the
+ * adapter did not report is made, a portal added unless a session or
+ * portal goes there already, and the line's login options and CHAP values
+ * stored. 0; 1 without the file or when a target cannot be made. */
+int NODA_set_target_loginopts_prop(const char* prefix, NODA_Node* logical_hba);
+
 /* Removes every line of adapter 'adapter' ("Vandrel<n>" as the first
  * field) from savetgt.txt, savestp.txt and intr_logopts.txt. 0; 1 when a
  * file could not be rewritten. */

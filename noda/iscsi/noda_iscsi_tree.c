@@ -4,7 +4,9 @@
 #include <string.h>
 #include <strings.h>
 
+#include "engine/noda_context.h"
 #include "engine/noda_log.h"
+#include "maint/noda_controller_type.h"
 
 NODA_Route NODA_route_of(NODA_Node* node) {
   NODA_Route r;
@@ -19,6 +21,17 @@ NODA_Node* NODA_find_group_instance(NODA_Node* node, const char* type_name, cons
   char name[NODA_INSTANCE_NAME_MAX * 2];
   if (snprintf(name, sizeof name, "%s%s", type_name, number) >= (int)sizeof name) return NULL;
   return NODA_find_child(node, name, NODA_KIND_GROUP);
+}
+
+int32_t NODA_generation_of(NODA_Node* node, const char* caller) {
+  NODA_Node* adapter = NODA_find_enclosing_group(node, "Vandrel");
+  if (!adapter) {
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to get %s node\n", caller, "Vandrel");
+    return NODA_VK_TYPE_FAILED;
+  }
+  const int32_t generation = NODA_get_controller_type(adapter);
+  if (generation == NODA_VK_TYPE_FAILED) NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to get be_type\n", caller);
+  return generation;
 }
 
 static void free_context(NODA_Node* group) {

@@ -218,6 +218,21 @@ int NODA_set_owner_loginoption(NODA_Node* owner, const char* name, const char* v
   return level < 0 ? 1 : set_value(level, owner, name, value);
 }
 
+int NODA_copy_initiator_options(NODA_Node* logical_hba, NODA_Node* options) {
+  NODA_Node* from = logical_hba ? NODA_find_child(logical_hba, "InitiatorLoginOptions", NODA_KIND_GROUP) : NULL;
+  NODA_Node* from_auth = from ? NODA_find_child(from, "Authentication", NODA_KIND_GROUP) : NULL;
+  NODA_Node* to_auth = options ? NODA_find_child(options, "Authentication", NODA_KIND_GROUP) : NULL;
+  if (!from_auth || !to_auth) return 1;
+  char text[NODA_VALUE_SIZE];
+  int status = 0;
+  for (int i = 0; i < VALUE_COUNT && status == 0; ++i) {
+    status = read_prop(i < 4 ? from : from_auth, k_values[i], text);
+    if (status == 0) status = NODA_set_child_value(i < 4 ? options : to_auth, k_values[i], "%s", text);
+  }
+  memset(text, 0, sizeof text);
+  return status != 0;
+}
+
 /* --- TargetType ------------------------------------------------------------------------- */
 
 static int load_type(const char* line, void* context) {

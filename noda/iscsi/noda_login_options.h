@@ -40,6 +40,11 @@ int NODA_set_stploginoptions(NODA_Node* owner, NODA_Node* options, NODA_Node* au
  * for any other owner. */
 int NODA_set_owner_loginoption(NODA_Node* owner, const char* name, const char* value);
 
+/* The initiator's current nine values (read through its accessors) stored
+ * as they are into a login-options group and its Authentication. 0; 1
+ * when a group is missing or a value cannot be read. */
+int NODA_copy_initiator_options(NODA_Node* logical_hba, NODA_Node* options);
+
 /* TargetType of a Target from the first savetgt.txt line of its logical
  * HBA and name. 0 (also without a file); 1 when the name cannot be read. */
 int get_target_type(NODA_Node* target);

@@ -20,18 +20,6 @@
 #include "iscsi/noda_target_file.h"
 #include "maint/noda_controller_type.h"
 
-/* The generation of the node's adapter, or NODA_VK_TYPE_FAILED (traced). */
-static int32_t generation_of(NODA_Node* node, const char* caller) {
-  NODA_Node* adapter = NODA_find_enclosing_group(node, "Vandrel");
-  if (!adapter) {
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: Failed to get %s node\n", caller, "Vandrel");
-    return NODA_VK_TYPE_FAILED;
-  }
-  const int32_t generation = NODA_get_controller_type(adapter);
-  if (generation == NODA_VK_TYPE_FAILED) NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: Failed to get be_type\n", caller);
-  return generation;
-}
-
 static int read_prop(NODA_Node* group, const char* name, char out[NODA_VALUE_SIZE]) {
   out[0] = '\0';
   return group ? NODA_get_child_property(group, name, out) : 1;
@@ -106,7 +94,7 @@ int do_Logout(NODA_Node* target, NODA_Node* action, char* params) {
     NODA_record_status(20);
     return 1;
   }
-  const int32_t generation = generation_of(target, __func__);
+  const int32_t generation = NODA_generation_of(target, __func__);
   if (generation == NODA_VK_TYPE_FAILED) return 1;
   SessionFacts f;
   char boot[NODA_VALUE_SIZE], state[NODA_VALUE_SIZE];
@@ -189,7 +177,7 @@ int NODA_unmark_boot_session(NODA_Node* session, int32_t generation, const NODA_
 int NODA_check_session_status(NODA_Node* target, const char* name, int32_t device_index, int* logged_in,
                               NODA_Node* action, NODA_Node* portal, int mode, int clean) {
   if (!target || !name || !logged_in || !action || (mode == 1 && !portal)) return 1;
-  const int32_t generation = generation_of(target, __func__);
+  const int32_t generation = NODA_generation_of(target, __func__);
   if (generation == NODA_VK_TYPE_FAILED) return 1;
   const NODA_Route r = NODA_route_of(action);
   char portal_address[NODA_VALUE_SIZE] = "", portal_port[NODA_VALUE_SIZE] = "";

@@ -33,17 +33,6 @@ static int read_prop(NODA_Node* group, const char* name, char* out) {
 
 static int older_generation(int32_t generation) { return generation == VK_TYPE_VK2 || generation == VK_TYPE_VK3; }
 
-/* The adapter's generation, traced on failure. */
-static int32_t generation_of(NODA_Node* node, const char* caller) {
-  NODA_Node* adapter = NODA_find_enclosing_group(node, "Vandrel");
-  if (!adapter) {
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to get %s node\n", caller, "Vandrel");
-    return NODA_VK_TYPE_FAILED;
-  }
-  const int32_t generation = NODA_get_controller_type(adapter);
-  if (generation == NODA_VK_TYPE_FAILED) NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to get be_type\n", caller);
-  return generation;
-}
 
 /* An IPv6 text in full form; IPv6 on generations 2 and 3 refused (330). */
 static int prepare_address(char* address, int32_t generation) {
@@ -100,7 +89,7 @@ int do_AddTarget(NODA_Node* logical_hba, NODA_Node* action, char* params) {
   char name[NODA_ISCSI_NAME_SIZE];
   if (NODA_validate_iscsi_name(param(params, P_NAME), name) != 0) return 1;
   snprintf(param(params, P_NAME), NODA_VALUE_SIZE, "%s", name);
-  const int32_t generation = generation_of(logical_hba, __func__);
+  const int32_t generation = NODA_generation_of(logical_hba, __func__);
   if (generation == NODA_VK_TYPE_FAILED || prepare_address(address, generation) != 0) return 1;
   if (older_generation(generation) && count_targets(logical_hba) >= OLDER_TARGET_LIMIT) {
     NODA_record_status(175);
@@ -153,7 +142,7 @@ int do_AddTargetPortal(NODA_Node* target, NODA_Node* action, char* params) {
   }
   NODA_Node* logical_hba = target->parent;
   if (!logical_hba || !NODA_find_enclosing_group(logical_hba, "iSCSIPhysicalHBA")) return 1;
-  const int32_t generation = generation_of(target, __func__);
+  const int32_t generation = NODA_generation_of(target, __func__);
   if (generation == NODA_VK_TYPE_FAILED || prepare_address(address, generation) != 0) return 1;
   if (!port[0]) snprintf(port, sizeof port, "3260");
   char name[NODA_VALUE_SIZE], initiator[NODA_VALUE_SIZE];

@@ -8,13 +8,16 @@
 #include "iscsi/noda_ipv4.h"
 #include "iscsi/noda_ipv6.h"
 #include "iscsi/noda_iscsi_startup.h"
+#include "iscsi/noda_isns.h"
 #include "iscsi/noda_iscsi_tree.h"
 #include "iscsi/noda_login_options.h"
 #include "iscsi/noda_logout.h"
 #include "iscsi/noda_luns.h"
 #include "iscsi/noda_port_attribs.h"
 #include "iscsi/noda_port_props.h"
+#include "iscsi/noda_refresh.h"
 #include "iscsi/noda_routes.h"
+#include "iscsi/noda_sendtargets.h"
 #include "iscsi/noda_session_list.h"
 #include "iscsi/noda_sessions.h"
 #include "iscsi/noda_static_targets.h"
@@ -89,6 +92,16 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_ACCESSOR(handle_TargetType),
     NODA_BIND_HANDLER(do_ConfigureCHAP),
     NODA_BIND_HANDLER(do_DeleteCHAP),
+    /* SendTargets and iSNS discovery, the target refresh */
+    NODA_BIND_HANDLER(do_AddSendTargetPortal),
+    NODA_BIND_HANDLER(do_DeleteSendTargetPortal),
+    NODA_BIND_HANDLER(do_DiscoverTargets),
+    NODA_BIND_HANDLER(do_RefreshAvailableTargets),
+    NODA_BIND_REFRESH(group_Discovery),
+    NODA_BIND_HANDLER(do_ConfigureiSNSServer),
+    NODA_BIND_HANDLER(do_DeleteiSNSServer),
+    NODA_BIND_HANDLER(do_DiscoveryiSNSThruDHCP),
+    NODA_BIND_REFRESH(group_iSNS),
     /* the iSCSI port's network, initiator name and port settings */
     NODA_BIND_ACCESSOR(handle_InitiatorIPAddress),
     NODA_BIND_ACCESSOR(handle_DefaultGateway),

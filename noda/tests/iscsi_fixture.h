@@ -110,6 +110,17 @@ class IscsiTest : public StartupTest {
   void initiatorLine(const std::string& values) const {
     writeData("intr_logopts.txt", "Vandrel0,iSCSIPhysicalHBA0,LogicalHBA0," + values + "\n");
   }
+  // Restarts the library over the same lab (the controller keeps its
+  // state) and takes LogicalHBA0 of the first function again.
+  void restartIscsi() {
+    while (NODA_exit() == 0 && NODA_node_by_tag(0)) {
+    }
+    ASSERT_EQ(NODA_init(), 0u);
+    port_ = node({"Vandrel0", "iSCSIPhysicalHBA0"});
+    ASSERT_NE(port_, nullptr);
+    lhba_ = NODA_find_first_instance(port_, "LogicalHBA");
+    ASSERT_NE(lhba_, nullptr);
+  }
   // Holds the lock of data file 'name' for the life of the result.
   std::unique_ptr<HeldFileLock> holdLock(const std::string& name) const {
     return std::make_unique<HeldFileLock>(dataPath(name + ".lock").string());

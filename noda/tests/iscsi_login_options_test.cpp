@@ -116,7 +116,9 @@ TEST_F(LoginOptionsTest, ConfigureChapChecksInOrder) {
     EXPECT_EQ(runAction(a, "ConfigureCHAP", r.params), r.result);
     const std::string message = lastStatus(&code);
     EXPECT_EQ(code, r.code);
-    if (!r.message.empty()) EXPECT_EQ(message, r.message);
+    if (!r.message.empty()) {
+      EXPECT_EQ(message, r.message);
+    }
     const bool mutual = r.params[0] == "Mutual CHAP";
     EXPECT_EQ(get(a, "AuthenticationMethod"), r.result == 0 ? r.params[0] : "None");
     EXPECT_EQ(get(a, "InitiatorCHAPName"), r.result == 0 && mutual ? r.params[1] : "");

@@ -184,7 +184,6 @@ TEST_F(NetworkTest, NoInterfaceIs98WithoutAnInformationQuery) {
 
 TEST_F(NetworkTest, ConfigureIPAddressReplacesTheRecordOrSaysItMatches) {
   begin([](json& n) { n["addresses"] = {v4("192.168.10.5")}; });
-  EXPECT_EQ(runAction(tcpip(), "ConfigureIPAddress", {"192.168.10.5", "255.255.255.0"}), 1u) << "no context yet";
   ASSERT_EQ(read(tcpip(), "InitiatorIPAddress"), "192.168.10.5");
   simhw::clearRequestLog();
   EXPECT_EQ(runAction(tcpip(), "ConfigureIPAddress", {"192.168.10.5", "255.255.255.0"}), 0u);

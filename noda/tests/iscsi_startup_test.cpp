@@ -25,14 +25,7 @@ std::string targetLine(const std::string& prefix, const std::string& name, const
 
 class StartTest : public IscsiTest {
  protected:
-  // Restarts the library over the same lab (the controller keeps its marker).
-  void restart() {
-    while (NODA_exit() == 0 && NODA_node_by_tag(0)) {
-    }
-    ASSERT_EQ(NODA_init(), 0u);
-    lhba_ = NODA_find_first_instance(node({"Vandrel0", "iSCSIPhysicalHBA0"}), "LogicalHBA");
-    ASSERT_NE(lhba_, nullptr);
-  }
+  void restart() { restartIscsi(); }
   std::vector<std::string> targetNames() {
     std::vector<std::string> out;
     for (NODA_Node* t = NODA_find_first_instance(lhba_, "Target"); t; t = NODA_next_instance(t))

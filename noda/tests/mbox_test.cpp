@@ -138,11 +138,18 @@ TEST_F(MboxTest, TheMapReadsTheCommandAsSubsystemAndOpcode) {
 }
 
 TEST_F(MboxTest, SizeQueryAcceptsStatusFourAndReportsTheLength) {
-  // The target record is 1,024 bytes; the query's 816 do not hold it.
+  // A target record of two portal groups is 1,368 bytes; the query's 816
+  // do not hold it.
+  for (const auto& adapter : simhw::currentLab().adapters)
+    simhw::cna::updateControllerState(adapter.id, [](nlohmann::json& s) {
+      for (const char* port : {"p0", "p1", "p2", "p3"})
+        s["iscsi"][port]["firmwareTargets"] = nlohmann::json::parse(
+            R"([{"id": 0, "name": "iqn.x", "portals": [{"address": "10.0.0.1"}, {"address": "10.0.0.2"}]}])");
+    });
   uint8_t payload[816] = {};
   uint16_t length = 0;
   EXPECT_EQ(ioctl_get_target_size(1, payload, &length, 0, 0), 0);
-  EXPECT_EQ(length, 1024u);
+  EXPECT_EQ(length, 1368u);
 
   simhw::cna::injectStatus("", 6, 29, {{4, 0}});
   length = 0;

@@ -309,6 +309,22 @@ TEST_F(CnaFront, ViewSelectorComesBeforeTheNullCheck) {
   EXPECT_EQ(gCalls, (std::vector<Call>{{"CNA_GetPFC", 2}}));
 }
 
+// The RM_CNA_ rows trace their names; the older chip's rows write nothing.
+TEST_F(CnaFront, OnlyTheConvergedDcbRowsTrace) {
+  uint8_t record[32] = {};
+  const std::string log = TraceOf([&] {
+    RM_CNA_GetLldp(kTcp, kOther, record);
+    RM_CNA_FCOE_GetFcfList(kTcp, kOther, record);
+    RM_CNA_ClearEventLog(kTcp, kOther);
+    RM_GetEtsPgInfo(kTcp, kOther, record);
+    RM_CEE_GetAddlParams(kTcp, kOther, record);
+  });
+  for (const char* line : {"RM_CNA_GetLldp:", "RM_CNA_FCOE_GetFcfList:", "RM_CNA_ClearEventLog:"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  EXPECT_EQ(log.find("RM_GetEtsPgInfo"), std::string::npos) << log;
+  EXPECT_EQ(log.find("RM_CEE_GetAddlParams"), std::string::npos) << log;
+}
+
 TEST_F(CnaFront, FcfListCapacity) {
   uint32_t list[2 + 128 * 4] = {};
   for (const auto& [capacity, expected] : {std::pair{0u, 4u}, {129u, 4u}, {128u, 0u}, {1u, 0u}}) {

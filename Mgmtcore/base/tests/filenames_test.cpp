@@ -21,6 +21,8 @@ TEST(PlainFileNames, OnlyANameOfOneFolderPasses) {
       {"C:x.bin", false},     {"tab\there", false},  {"line\nend", false},       {"nul\0byte"sv, false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.plain, core::IsPlainFileName(c.name)) << std::string(c.name);
+  EXPECT_TRUE(core::IsPlainFileName(std::string(255, 'n')));
+  EXPECT_FALSE(core::IsPlainFileName(std::string(256, 'n')));
 }
 
 }  // namespace

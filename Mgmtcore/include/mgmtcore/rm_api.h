@@ -1027,6 +1027,231 @@ RM_STATUS LRM_GetVMInfo(const char* vmName, void* info);
 RM_STATUS LRM_GetVMFromVPort(const void* vport, char* vmName);
 RM_STATUS LRM_GetVPortFromVM(const char* vmName, void* vport);
 
+
+/* ---- LUNs, optimized-access LUNs, NVMe, priority and VMID tables ---------- */
+
+/* Operation codes of RM_SetLunMask. */
+#define RM_LUNMASK_OP_1 1u
+#define RM_LUNMASK_OP_2 2u
+#define RM_LUNMASK_OP_4 4u
+#define RM_LUNMASK_OP_80000001 0x80000001u
+#define RM_LUNMASK_OP_80000002 0x80000002u
+#define RM_LUNMASK_OP_80000004 0x80000004u
+
+/* LUN, OAS and NVMe lists and records are the storage features' own and
+   pass as void*; a LUN list begins with its u32 capacity (entries). */
+RM_STATUS RM_GetLunList(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, uint32_t source, void* list);
+RM_STATUS RM_SetLunMask(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, uint32_t destination, uint32_t firstLun,
+                        uint32_t lunCount, uint32_t operation);
+RM_STATUS RM_GetLunUnMaskByHba(RM_HostAddr host, HBA_WWN wwn, uint32_t source, uint32_t* state);
+RM_STATUS RM_GetLunUnMaskByTarget(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, uint32_t source,
+                                  uint32_t* state);
+RM_STATUS RM_RescanLuns(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn);
+RM_STATUS RM_SetOASLunState(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn, HBA_WWN targetWwn, uint32_t lun,
+                            uint32_t state, uint32_t destination);
+RM_STATUS RM_SetOASLunInfo(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn, HBA_WWN targetWwn, uint32_t lun,
+                           void* setting);
+RM_STATUS RM_GetOASLunList(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn, HBA_WWN targetWwn, uint32_t source,
+                           void* list);
+RM_STATUS RM_GetOASLunListV2(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn, HBA_WWN targetWwn, uint32_t source,
+                             void* list);
+/* No WWN: the mount runs on the named host. */
+RM_STATUS RM_MountRemoteLun(RM_HostAddr host, const void* lun, uint32_t length, char16_t* mountPoint, uint8_t flag);
+
+RM_STATUS RM_SetNvmeSubystemTable(RM_HostAddr host, HBA_WWN wwn, uint8_t action, void* entry);
+RM_STATUS RM_GetNvmeSubsystemList(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, void* list, uint8_t value1,
+                                  uint8_t value2);
+RM_STATUS RM_GetNvmeControllerList(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, const char* nqn,
+                                   uint32_t namespaceId, void* list);
+RM_STATUS RM_GetNvmeFeatures(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, const char* nqn, uint16_t value1,
+                             uint32_t value2, void* features, uint8_t value3);
+RM_STATUS RM_GetNvmeControllerAttributes(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, const char* nqn,
+                                         uint16_t controllerId, void* identify, uint32_t value1, uint8_t value2);
+RM_STATUS RM_GetNvmeNamespaceAttributes(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, const char* nqn,
+                                        uint16_t value1, uint32_t value2, uint32_t value3, void* identify,
+                                        uint32_t value4, uint8_t value5);
+RM_STATUS RM_GetNvmeNamespaceList(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, const char* nqn,
+                                  uint16_t controllerId, uint32_t selector, void* list, uint8_t value);
+RM_STATUS RM_DeleteNamespace(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, const char* nqn, uint16_t value1,
+                             uint32_t value2, uint8_t value3);
+RM_STATUS RM_CreateNamespace(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, const char* nqn,
+                             uint16_t controllerId, uint64_t size, uint32_t* namespaceId, uint8_t value);
+RM_STATUS RM_AttachNamespace(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, const char* nqn, uint64_t value1,
+                             uint32_t value2);
+RM_STATUS RM_DetachNamespace(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, const char* nqn, uint64_t value1,
+                             uint32_t value2);
+
+RM_STATUS RM_GetPriorityLevelList(RM_HostAddr host, HBA_WWN wwn, void* list);
+RM_STATUS RM_GetQFPAPriorityList(RM_HostAddr host, HBA_WWN wwn, void* list);
+RM_STATUS RM_GetVMIDMapping(RM_HostAddr host, HBA_WWN wwn, void* table);
+RM_STATUS RM_UpdateVMIDMapping(RM_HostAddr host, HBA_WWN wwn, void* update);
+
+RM_STATUS LRM_GetLunList(HBA_WWN wwn, HBA_WWN targetWwn, int32_t source, void* list);
+RM_STATUS LRM_GetOASLunList(HBA_WWN wwn, HBA_WWN vportWwn, HBA_WWN targetWwn, int32_t kind, void* list);
+RM_STATUS LRM_GetOASLunListV2(HBA_WWN wwn, HBA_WWN vportWwn, HBA_WWN targetWwn, int32_t kind, void* list);
+RM_STATUS LRM_SetLunMask(HBA_WWN wwn, HBA_WWN targetWwn, int32_t option, int32_t firstLun, int32_t lunCount,
+                         int32_t operation);
+RM_STATUS LRM_GetLunUnMaskByHba(HBA_WWN wwn, int32_t option, int32_t* state);
+RM_STATUS LRM_GetLunUnMaskByTarget(HBA_WWN wwn, HBA_WWN targetWwn, int32_t option, int32_t* state);
+RM_STATUS LRM_RescanLuns(HBA_WWN wwn, HBA_WWN targetWwn);
+RM_STATUS LRM_SetOASLunState(HBA_WWN wwn, HBA_WWN vportWwn, HBA_WWN targetWwn, int32_t lun, int32_t value,
+                             int32_t kind);
+RM_STATUS LRM_SetOASLunInfo(HBA_WWN wwn, HBA_WWN vportWwn, HBA_WWN targetWwn, int32_t lun, void* setting);
+
+RM_STATUS LRM_SetNvmeSubystemTable(HBA_WWN wwn, uint8_t action, void* entry);
+RM_STATUS LRM_GetNvmeSubsystemList(HBA_WWN wwn, HBA_WWN targetWwn, void* list, uint8_t value1, uint8_t value2);
+RM_STATUS LRM_GetNvmeControllerList(HBA_WWN wwn, HBA_WWN targetWwn, const char* nqn, uint32_t namespaceId,
+                                    void* list);
+RM_STATUS LRM_GetNvmeFeatures(HBA_WWN wwn, HBA_WWN targetWwn, const char* nqn, uint16_t value1, uint32_t value2,
+                              void* features, uint8_t value3);
+RM_STATUS LRM_GetNvmeControllerAttributes(HBA_WWN wwn, HBA_WWN targetWwn, const char* nqn, uint16_t controllerId,
+                                          void* identify, uint32_t value1, uint8_t value2);
+RM_STATUS LRM_GetNvmeNamespaceAttributes(HBA_WWN wwn, HBA_WWN targetWwn, const char* nqn, uint16_t value1,
+                                         uint32_t value2, uint32_t value3, void* identify, uint32_t value4,
+                                         uint8_t value5);
+RM_STATUS LRM_GetNvmeNamespaceList(HBA_WWN wwn, HBA_WWN targetWwn, const char* nqn, uint16_t controllerId,
+                                   uint32_t selector, void* list, uint8_t value);
+RM_STATUS LRM_DeleteNamespace(HBA_WWN wwn, HBA_WWN targetWwn, const char* nqn, uint16_t value1, uint32_t value2,
+                              uint8_t flag);
+RM_STATUS LRM_CreateNamespace(HBA_WWN wwn, HBA_WWN targetWwn, const char* nqn, uint16_t controllerId, uint64_t size,
+                              uint32_t* namespaceId, uint8_t value);
+RM_STATUS LRM_AttachNamespace(HBA_WWN wwn, HBA_WWN targetWwn, const char* nqn, uint64_t value1, uint32_t value2);
+RM_STATUS LRM_DetachNamespace(HBA_WWN wwn, HBA_WWN targetWwn, const char* nqn, uint64_t value1, uint32_t value2);
+
+RM_STATUS LRM_GetPriorityLevelList(HBA_WWN wwn, void* list);
+RM_STATUS LRM_GetQFPAPriorityList(HBA_WWN wwn, void* list);
+RM_STATUS LRM_GetVMIDMapping(HBA_WWN wwn, void* table);
+RM_STATUS LRM_UpdateVMIDMapping(HBA_WWN wwn, void* update);
+
+/* ---- Dumps, boot parameters, older FCoE chip ------------------------------ */
+
+/* Dump file list: u32 count (capacity in names on entry), u32 0, then
+   256-byte names. */
+#define RM_DUMP_NAME_BYTES 256u
+typedef struct RM_DumpFileList {
+  uint32_t Count;
+  uint32_t Reserved;
+  char Names[1][RM_DUMP_NAME_BYTES];
+} RM_DumpFileList;
+/* The record the chip's parameters read fills. */
+#define RM_OSTREL_PARAMS_SIZE 72u
+
+RM_STATUS RM_GetDumpRetentionCount(RM_HostAddr host, HBA_WWN wwn, uint32_t* count);
+RM_STATUS RM_SetDumpRetentionCount(RM_HostAddr host, HBA_WWN wwn, int32_t count);
+RM_STATUS RM_GetDumpDirectoryA(RM_HostAddr host, HBA_WWN wwn, char* folder, uint32_t size);
+RM_STATUS RM_GetDumpDirectoryW(RM_HostAddr host, HBA_WWN wwn, char16_t* folder, uint32_t sizeChars);
+RM_STATUS RM_SetDumpDirectory(RM_HostAddr host, HBA_WWN wwn, const char* folder);
+RM_STATUS RM_GetDumpFileNames(RM_HostAddr host, HBA_WWN wwn, RM_DumpFileList* list);
+RM_STATUS RM_DeleteDumpFiles(RM_HostAddr host, HBA_WWN wwn);
+RM_STATUS RM_GenerateDump(RM_HostAddr host, HBA_WWN wwn);
+RM_STATUS RM_GetDumpFile(RM_HostAddr host, HBA_WWN wwn, const char* fileName);
+RM_STATUS RM_GenerateEfdDump(RM_HostAddr host, HBA_WWN wwn, int32_t setting1, int32_t setting2);
+RM_STATUS RM_GenerateCoreDump(RM_HostAddr host, HBA_WWN wwn, const char* fileName);
+RM_STATUS RM_RetrieveFATDump(RM_HostAddr host);
+RM_STATUS RM_RetrieveFATDump2(RM_HostAddr host, HBA_WWN wwn);
+
+RM_STATUS RM_GetBootParamsX86(RM_HostAddr host, HBA_WWN wwn, BootParamsX86* record);
+RM_STATUS RM_GetBootParamsEFI(RM_HostAddr host, HBA_WWN wwn, BootParamsEFI* record);
+RM_STATUS RM_GetBootParamsOB(RM_HostAddr host, HBA_WWN wwn, BootParamsOB* record);
+RM_STATUS RM_SetBootParamsX86(RM_HostAddr host, HBA_WWN wwn, const BootParamsX86* record);
+RM_STATUS RM_SetBootParamsEFI(RM_HostAddr host, HBA_WWN wwn, const BootParamsEFI* record);
+RM_STATUS RM_SetBootParamsOB(RM_HostAddr host, HBA_WWN wwn, const BootParamsOB* record);
+
+RM_STATUS RM_GetOstrelParams(RM_HostAddr host, HBA_WWN wwn, void* record);
+RM_STATUS RM_SetOstrelParam(RM_HostAddr host, HBA_WWN wwn, uint32_t id, uint32_t value);
+RM_STATUS RM_OstrelDownloadA(RM_HostAddr host, HBA_WWN wwn, const char* fileName, uint32_t flags);
+RM_STATUS RM_OstrelDownloadW(RM_HostAddr host, HBA_WWN wwn, const char16_t* fileName, uint32_t flags);
+RM_STATUS RM_OstrelTest(RM_HostAddr host, HBA_WWN wwn, uint32_t test, uint32_t port, uint32_t words, uint32_t v1,
+                        uint32_t v2, uint32_t v3, uint32_t v4);
+
+RM_STATUS LRM_GetDumpRetentionCount(HBA_WWN wwn, uint32_t* count);
+RM_STATUS LRM_SetDumpRetentionCount(HBA_WWN wwn, int32_t count);
+RM_STATUS LRM_GetDumpFileNames(HBA_WWN wwn, RM_DumpFileList* list);
+RM_STATUS LRM_GetDumpDirectoryA(HBA_WWN wwn, char* folder, uint32_t size);
+RM_STATUS LRM_GetDumpDirectoryW(HBA_WWN wwn, char16_t* folder, uint32_t sizeChars);
+RM_STATUS LRM_SetDumpDirectory(HBA_WWN wwn, const char* folder);
+RM_STATUS LRM_DeleteDumpFiles(HBA_WWN wwn);
+RM_STATUS LRM_GenerateDump(RM_HostAddr host, HBA_WWN wwn);
+RM_STATUS LRM_GenerateEfdDump(HBA_WWN wwn, int32_t setting1, int32_t setting2);
+RM_STATUS LRM_GenerateCoreDump(HBA_WWN wwn, const char* fileName);
+RM_STATUS LRM_RetrieveFATDump(void);
+RM_STATUS LRM_RetrieveFATDump2(HBA_WWN wwn);
+RM_STATUS LRM_Get_VK_EventLogConfigDataAll(HBA_WWN wwn, void* configuration);
+RM_STATUS LRM_Set_VK_EventLogConfigDataModule(HBA_WWN wwn, void* module);
+RM_STATUS LRM_Set_VK_EventLogTraceLevel(HBA_WWN wwn, int32_t level, int32_t module, int32_t destination1,
+                                        int32_t destination2, int32_t destination3);
+RM_STATUS LRM_Set_VK_DefaultLoggingConfig(HBA_WWN wwn);
+
+/* ---- Disk-encryption pass-through (served by this host's library) --------- */
+
+/* The error text of the library's last status. */
+const char* RM_GetKvtSecErrorString(RM_HostAddr host, HBA_WWN wwn);
+const char* LRM_GetKvtSecErrorString(void);
+RM_STATUS RM_ListEAdapters(RM_HostAddr host, HBA_WWN wwn, int32_t* count, void* list);
+RM_STATUS RM_SetSoftwareEncryption(RM_HostAddr host, HBA_WWN wwn, void* adapter, int32_t on);
+RM_STATUS RM_AssociateELun(RM_HostAddr host, HBA_WWN wwn, const char* lun, void* association);
+RM_STATUS RM_ExportELunAssociation(RM_HostAddr host, HBA_WWN wwn, const char* lun, void* association);
+RM_STATUS RM_GetELunInformation(RM_HostAddr host, HBA_WWN wwn, const char* lun, void* information);
+RM_STATUS RM_ListELuns(RM_HostAddr host, HBA_WWN wwn, int32_t* count, void* list);
+RM_STATUS RM_ListCryptoParams(RM_HostAddr host, HBA_WWN wwn, int32_t* count, void* list);
+RM_STATUS RM_ProvisionELun(RM_HostAddr host, HBA_WWN wwn, const char* lun);
+RM_STATUS RM_GetCryptoParams(RM_HostAddr host, HBA_WWN wwn, int32_t* params);
+RM_STATUS RM_SetCryptoParams(RM_HostAddr host, HBA_WWN wwn, int32_t params);
+RM_STATUS RM_ShredELun(RM_HostAddr host, HBA_WWN wwn, const char* lun);
+RM_STATUS RM_UnprovisionELun(RM_HostAddr host, HBA_WWN wwn, const char* lun);
+RM_STATUS RM_ConfigureKeyManagerClient(RM_HostAddr host, HBA_WWN wwn, void* configuration);
+RM_STATUS RM_GetKeyManagerClientParamsFile(RM_HostAddr host, HBA_WWN wwn, void* file);
+RM_STATUS RM_GetKeyManagerVersion(RM_HostAddr host, HBA_WWN wwn, void* version);
+RM_STATUS RM_GetSelectedKeyManagerClient(RM_HostAddr host, HBA_WWN wwn, void* client);
+RM_STATUS RM_InitializeKeyManagerClient(RM_HostAddr host, HBA_WWN wwn);
+RM_STATUS RM_ListKeyManagerClients(RM_HostAddr host, HBA_WWN wwn, int32_t* count, void* list);
+RM_STATUS RM_SelectKeyManagerClient(RM_HostAddr host, HBA_WWN wwn, void* client);
+RM_STATUS RM_GetKvtSecInfo(RM_HostAddr host, HBA_WWN wwn, const char* text, void* information);
+RM_STATUS RM_ApplyPolicy(RM_HostAddr host, HBA_WWN wwn, const char* file);
+RM_STATUS RM_GetPolicyFile(RM_HostAddr host, HBA_WWN wwn, const char* file);
+RM_STATUS RM_CreateServerKey(RM_HostAddr host, HBA_WWN wwn, int32_t kind, const char* text);
+RM_STATUS RM_InstallServerKeys(RM_HostAddr host, HBA_WWN wwn, const char* file);
+RM_STATUS RM_ListServerKeys(RM_HostAddr host, HBA_WWN wwn, int32_t* count, void* list);
+RM_STATUS RM_ListServerKeyAttributes(RM_HostAddr host, HBA_WWN wwn, const char* key, int32_t* count, void* list);
+RM_STATUS RM_GetELunMigrationStatus(RM_HostAddr host, HBA_WWN wwn, const char* lun, int32_t* count, void* list);
+RM_STATUS RM_PauseELunMigration(RM_HostAddr host, HBA_WWN wwn, const char* lun);
+RM_STATUS RM_ResumeELunMigration(RM_HostAddr host, HBA_WWN wwn, const char* lun);
+RM_STATUS RM_StartELunMigration(RM_HostAddr host, HBA_WWN wwn, const char* lun);
+RM_STATUS RM_StopELunMigration(RM_HostAddr host, HBA_WWN wwn, const char* lun);
+
+RM_STATUS LRM_ListEAdapters(int32_t* count, void* list);
+RM_STATUS LRM_SetSoftwareEncryption(void* adapter, int32_t on);
+RM_STATUS LRM_AssociateELun(const char* lun, void* association);
+RM_STATUS LRM_ExportELunAssociation(const char* lun, void* association);
+RM_STATUS LRM_GetELunInformation(const char* lun, void* information);
+RM_STATUS LRM_ListELuns(int32_t* count, void* list);
+RM_STATUS LRM_ListCryptoParams(int32_t* count, void* list);
+RM_STATUS LRM_ProvisionELun(const char* lun);
+RM_STATUS LRM_GetCryptoParams(int32_t* params);
+RM_STATUS LRM_SetCryptoParams(int32_t params);
+RM_STATUS LRM_ShredELun(const char* lun);
+RM_STATUS LRM_UnprovisionELun(const char* lun);
+RM_STATUS LRM_ConfigureKeyManagerClient(void* configuration);
+RM_STATUS LRM_GetKeyManagerClientParamsFile(void* file);
+RM_STATUS LRM_GetKeyManagerVersion(void* version);
+RM_STATUS LRM_GetSelectedKeyManagerClient(void* client);
+RM_STATUS LRM_InitializeKeyManagerClient(void);
+RM_STATUS LRM_ListKeyManagerClients(int32_t* count, void* list);
+RM_STATUS LRM_SelectKeyManagerClient(void* client);
+RM_STATUS LRM_GetKvtSecInfo(const char* text, void* information);
+RM_STATUS LRM_ApplyPolicy(const char* file);
+RM_STATUS LRM_GetPolicyFile(const char* file);
+RM_STATUS LRM_CreateServerKey(int32_t kind, const char* text);
+RM_STATUS LRM_InstallServerKeys(const char* file);
+RM_STATUS LRM_ListServerKeys(int32_t* count, void* list);
+RM_STATUS LRM_ListServerKeyAttributes(const char* key, int32_t* count, void* list);
+RM_STATUS LRM_GetELunMigrationStatus(const char* lun, int32_t* count, void* list);
+RM_STATUS LRM_PauseELunMigration(const char* lun);
+RM_STATUS LRM_ResumeELunMigration(const char* lun);
+RM_STATUS LRM_StartELunMigration(const char* lun);
+RM_STATUS LRM_StopELunMigration(const char* lun);
+
+
 #ifdef __cplusplus
 } /* extern "C" */
 

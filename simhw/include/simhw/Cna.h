@@ -94,6 +94,21 @@ uint32_t addIscsiSession(const std::string& adapterId, uint32_t port, nlohmann::
 // {"name", "chapName", "chapSecret", "headerDigest", "unreachable",
 // "notOpened"}; the login (6, 23) opens sessions (status 20 beyond
 // "maxLoginTargets" open targets, default 128).
+// Discovery: a login with flag 0x10 (target "iSCSI", flags 0x11) opens a
+// discovery session ("discoverySessions": handle, address, port; ended
+// by the logout) to a portal of the controller state's
+// "sendTargetsPortals" [{"address", "port", "reachable" (default true),
+// "targets" [{"name", "portals" [{"address", "port", "tag"}]}]}]; a portal
+// not listed or not reachable answers additional 19. (6, 33) answers the
+// session's targets for the key ("SendTargets=All" or "=<name>"), at most
+// "sendTargetsPage" of them, status 4 when more remain; (6, 34) those from
+// the u16 index at 0 (count at 2) of the open session. Log fields: "key",
+// "handle", "kind"; "first", "count" (no page limit there). The firmware's own targets are the
+// initiator's "firmwareTargets" [{"id", "kind" (0 static, 1 discovered),
+// "name", "portals" [{"address", "port", "tag"}]}]: (6, 30) lists the ids
+// of a kind (log "kind", "flags"), (6, 32) answers a record (log "id").
+// The firmware configuration (1, 58) answers "targetCounts" ([64, 64]),
+// whose sum is the most targets.
 nlohmann::json iscsiInitiator(const std::string& adapterId, uint32_t port);
 // A LUN behind target 'targetName' (the controller state's
 // "iscsiTargets", made when missing), answering the sessions' SCSI
@@ -143,7 +158,9 @@ void reboot(const std::string& adapterId);
 // "reachable" (the addresses ping reaches), "activePort" (what the link
 // status (1, 5) answers as the active port: 0, 1 or 15 none; default the
 // function's port, 15 with the link down), "discovery" (the 888-byte
-// record (2, 28/29) keeps as written, hex). Injections: "dhcpIneffective"
+// record (2, 28/29) keeps as written, hex; a server address listed in
+// "unreachableIsns" is kept too but answers additional 19; log "flags",
+// "domain", "serverCount", "servers" [{"address", "port"}]). Injections: "dhcpIneffective"
 // (DHCP accepted but staying off), "duplicates" (addresses answered with
 // address status 47 and not configured), "refusedAddresses" and
 // "refusedGateways" (adds refused), "gatewayRemovalFails",

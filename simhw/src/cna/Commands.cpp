@@ -214,12 +214,6 @@ void sessionConfiguration(FwRequest& r) {
   }
 }
 
-void targetRecord(FwRequest& r) {
-  const uint32_t id = r.get<uint32_t>(0);
-  variableRecord(r, 1024);
-  if (r.status == 0) r.put<uint32_t>(0, id);
-}
-
 // ---- defaults of read registers -----------------------------------------------
 
 void defaultPortState(FwRequest& r) { r.put<uint8_t>(0, 1); }
@@ -437,10 +431,10 @@ const FwCommand kCommands[] = {
     {6, 27, "add persistent target", N, "", false, iscsiPersistentLogin},
     {6, 28, "delete persistent target", N, "", false, iscsiDeletePersistentLogin},
     {6, 29, "active session ids", N, "", false, iscsiSessionIds},
-    {6, 30, "target ids", R, "targetIds", true, nullptr},
-    {6, 32, "target", N, "", false, targetRecord},
-    {6, 33, "discover targets", R, "discoveredTargets", true, nullptr},
-    {6, 34, "further discovered targets", R, "furtherTargets", true, nullptr},
+    {6, 30, "target ids", N, "", false, iscsiTargetIds},
+    {6, 32, "target", N, "", false, iscsiTargetRecord},
+    {6, 33, "discover targets", N, "", false, iscsiSendTargets},
+    {6, 34, "further discovered targets", N, "", false, iscsiFurtherTargets},
     {6, 46, "initiator statistics", R, "initiatorStats", true, iscsiInitiatorStats},
     {6, 47, "login statistics", R, "loginStats", true, iscsiLoginStats},
     {6, 48, "session attributes", N, "", false, iscsiSessionAttributes},

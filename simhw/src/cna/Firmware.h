@@ -82,6 +82,12 @@ void iscsiLogout(FwRequest& r);
 // (6, 23): the login opens a session.
 void iscsiLogin(FwRequest& r);
 void iscsiDeletePersistentLogin(FwRequest& r);
+// (6, 33/34): SendTargets lists of a discovery session; (6, 30/32): the
+// firmware's targets and their records.
+void iscsiSendTargets(FwRequest& r);
+void iscsiFurtherTargets(FwRequest& r);
+void iscsiTargetIds(FwRequest& r);
+void iscsiTargetRecord(FwRequest& r);
 // The initiator model of a port (a copy; empty lists when none).
 nlohmann::json iscsiInitiatorOf(const nlohmann::json& state, uint32_t port);
 // (6, 59), src/cna/Scsi.cpp: SCSI commands to the LUNs of a session's

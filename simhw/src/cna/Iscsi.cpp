@@ -28,7 +28,7 @@ std::string portKey(uint32_t port) { return "p" + std::to_string(port); }
 json& initiatorOf(json& state, uint32_t port) {
   json& i = state["iscsi"][portKey(port)];
   if (!i.is_object()) i = json::object();
-  for (const char* list : {"sessions", "persistentLogins"})
+  for (const char* list : {"sessions", "persistentLogins", "discoverySessions"})
     if (!i.contains(list) || !i[list].is_array()) i[list] = json::array();
   return i;
 }
@@ -89,6 +89,88 @@ uint32_t newHandle(json& initiator) {
 void failWith(FwRequest& r, uint16_t additional) {
   r.status = 1;
   r.additional = additional;
+}
+
+constexpr uint32_t kDiscoveryFlag = 0x10;
+constexpr uint32_t kTargetRecordHead = 264, kPortalGroup = 552;
+
+// A list of an object by reference (a pointer into it stays valid); an
+// empty list when it has none.
+const json& listOf(const json& object, const char* name) {
+  static const json kNone = json::array();
+  return object.is_object() && object.contains(name) && object.at(name).is_array() ? object.at(name) : kNone;
+}
+
+const json* findPortal(const json& state, const std::string& address, uint16_t port) {
+  for (const auto& p : listOf(state, "sendTargetsPortals"))
+    if (p.is_object() && p.value("address", "") == address && p.value("port", 3260) == port) return &p;
+  return nullptr;
+}
+
+// The discovery session of a handle; the last one opened for 0.
+const json* discoverySession(const json& initiator, uint32_t handle) {
+  const json* found = nullptr;
+  for (const auto& d : listOf(initiator, "discoverySessions"))
+    if (handle == 0 || d.value("handle", 0u) == handle) found = &d;
+  return found;
+}
+
+// The targets a discovery session's portal answers for a key.
+std::vector<SendTargetsEntry> portalTargets(const json& state, const json& session, const std::string& key) {
+  std::vector<SendTargetsEntry> out;
+  const json* portal = findPortal(state, session.value("address", ""), session.value("port", uint16_t{3260}));
+  if (!portal) return out;
+  const std::string wanted = key.rfind("SendTargets=", 0) == 0 ? key.substr(12) : key;
+  for (const auto& t : portal->value("targets", json::array())) {
+    if (wanted != "All" && t.value("name", "") != wanted) continue;
+    SendTargetsEntry e{t.value("name", ""), {}};
+    for (const auto& q : t.value("portals", json::array()))
+      e.portals.push_back({q.value("address", ""), q.value("port", uint16_t{3260}), q.value("tag", 1u)});
+    out.push_back(e);
+  }
+  return out;
+}
+
+// Targets [first, first + count) of a list into the payload; status 4
+// when the list goes on past them.
+void answerTargets(FwRequest& r, const std::vector<SendTargetsEntry>& all, size_t first, size_t count) {
+  std::vector<SendTargetsEntry> page;
+  for (size_t i = first; i < all.size() && page.size() < count; ++i) page.push_back(all[i]);
+  const std::vector<uint8_t> encoded = encodeSendTargets(page);
+  r.clear();
+  r.putBytes(0, encoded.data(), encoded.size());
+  if (first + page.size() < all.size()) {
+    r.status = 4;
+    r.additional = 0;
+  }
+}
+
+// The discovery login (flags 0x11, target "iSCSI"): a portal of the
+// controller's "sendTargetsPortals" that is reachable opens a discovery
+// session; any other answers additional 19 (destination unreachable).
+void discoveryLogin(FwRequest& r) {
+  const std::string address = decodeAddress(r.get<uint8_t>(227), r.payload + 228);
+  const uint16_t port = r.get<uint16_t>(248);
+  if (r.fields) {
+    json& f = *r.fields;
+    f["targetName"] = textAt(r, 0, 224);
+    f["address"] = address;
+    f["targetPort"] = port;
+    f["flags"] = r.get<uint32_t>(508);
+    f["eto"] = r.get<int32_t>(520);
+    f["isidQualifier"] = r.get<uint16_t>(524);
+    f["initiatorName"] = textAt(r, 1128, 224);
+    f["chap"] = r.payload[528 + 40] == 1;
+  }
+  const json* portal = findPortal(r.state, address, port);
+  if (!portal || !portal->value("reachable", true)) return failWith(r, 19);
+  json& initiator = initiatorOf(r.state, r.functionPort());
+  const uint32_t handle = newHandle(initiator);
+  initiator["discoverySessions"].push_back({{"handle", handle}, {"address", address}, {"port", port}});
+  r.changed = true;
+  std::memset(r.payload, 0, r.length);
+  r.put<uint32_t>(0, handle);
+  r.put<uint32_t>(4, 1);
 }
 
 }  // namespace
@@ -340,6 +422,7 @@ void iscsiPersistentLogin(FwRequest& r) {
 // the negotiated values from 16 as a login parameter block. More open
 // targets than the controller's "maxLoginTargets" (default 128): status 20.
 void iscsiLogin(FwRequest& r) {
+  if (r.get<uint32_t>(508) & kDiscoveryFlag) return discoveryLogin(r);
   json login = readLoginRequest(r, true);
   if (login.is_null()) return;
   json& initiator = initiatorOf(r.state, r.functionPort());
@@ -419,6 +502,13 @@ void iscsiSetBootTarget(FwRequest& r) {
 void iscsiLogout(FwRequest& r) {
   const uint32_t handle = r.get<uint32_t>(0);
   if (r.fields) (*r.fields)["handle"] = handle;
+  json& discoveries = initiatorOf(r.state, r.functionPort())["discoverySessions"];
+  for (auto it = discoveries.begin(); it != discoveries.end(); ++it)
+    if (it->value("handle", 0u) == handle) {
+      discoveries.erase(it);
+      r.changed = true;
+      return;
+    }
   json& sessions = initiatorOf(r.state, r.functionPort())["sessions"];
   for (auto it = sessions.begin(); it != sessions.end(); ++it)
     if (it->value("handle", 0u) == handle) {
@@ -457,6 +547,85 @@ void iscsiDeletePersistentLogin(FwRequest& r) {
     }
   r.status = 31;
   r.additional = 0;
+}
+
+// (6, 33): the targets of a discovery session's portal for the key at 8;
+// the controller's "sendTargetsPage" targets at most, status 4 beyond.
+void iscsiSendTargets(FwRequest& r) {
+  const uint32_t handle = r.get<uint32_t>(0);
+  const std::string key = textAt(r, 8, 256);
+  if (r.fields) {
+    (*r.fields)["handle"] = handle;
+    (*r.fields)["kind"] = r.get<uint32_t>(4);
+    (*r.fields)["key"] = key;
+  }
+  const json initiator = initiatorCopy(r.state, r.functionPort());
+  const json* session = handle ? discoverySession(initiator, handle) : nullptr;
+  if (!session) return failWith(r, 0);
+  answerTargets(r, portalTargets(r.state, *session, key), 0, r.state.value("sendTargetsPage", 100000u));
+}
+
+// (6, 34): targets from the u16 index at 0, as many as the u16 at 2, of
+// the open discovery session's "SendTargets=All" list (status 4 when
+// more remain after them).
+void iscsiFurtherTargets(FwRequest& r) {
+  const uint16_t first = r.get<uint16_t>(0), count = r.get<uint16_t>(2);
+  if (r.fields) {
+    (*r.fields)["first"] = first;
+    (*r.fields)["count"] = count;
+    (*r.fields)["kind"] = r.get<uint32_t>(4);
+  }
+  const json initiator = initiatorCopy(r.state, r.functionPort());
+  const json* session = discoverySession(initiator, 0);
+  if (!session) return failWith(r, 0);
+  answerTargets(r, portalTargets(r.state, *session, "SendTargets=All"), first, count);
+}
+
+// (6, 30): the ids of the port's "firmwareTargets" of the kind in word 0
+// (0 static, 1 discovered): count at 0, 8-byte entries from 4.
+void iscsiTargetIds(FwRequest& r) {
+  const uint32_t kind = r.get<uint32_t>(0);
+  if (r.fields) {
+    (*r.fields)["kind"] = kind;
+    (*r.fields)["flags"] = r.get<uint32_t>(4);
+  }
+  std::vector<uint32_t> ids;
+  for (const auto& t : initiatorCopy(r.state, r.functionPort()).value("firmwareTargets", json::array()))
+    if (t.value("kind", 0u) == kind) ids.push_back(t.value("id", 0u));
+  r.clear();
+  r.put<uint32_t>(0, static_cast<uint32_t>(ids.size()));
+  for (size_t i = 0; i < ids.size(); ++i) r.put<uint32_t>(4 + 8 * i, ids[i]);
+}
+
+// (6, 32): a firmware target's record by the id at 0 (the size query
+// first): name at 4, group count at 260, one 552-byte group per portal
+// from 264 (tag, count 1, the portal: type at 3, address at 4, port at 24).
+void iscsiTargetRecord(FwRequest& r) {
+  const uint32_t id = r.get<uint32_t>(0);
+  if (r.fields) (*r.fields)["id"] = id;
+  const json* target = nullptr;
+  const json initiator = initiatorCopy(r.state, r.functionPort());
+  for (const auto& t : listOf(initiator, "firmwareTargets"))
+    if (t.value("id", 0u) == id) target = &t;
+  if (!target) return failWith(r, 0);
+  const json portals = target->value("portals", json::array());
+  const uint32_t full = kTargetRecordHead + kPortalGroup * static_cast<uint32_t>(std::max<size_t>(portals.size(), 1));
+  r.actualLength = full;
+  if (r.length < full) {
+    r.status = 4;
+    r.additional = 0;
+    return;
+  }
+  r.clear();
+  putName(r, 4, 224, target->value("name", std::string()));
+  r.put<uint32_t>(260, static_cast<uint32_t>(portals.size()));
+  for (size_t i = 0; i < portals.size(); ++i) {
+    const size_t at = kTargetRecordHead + kPortalGroup * i;
+    r.put<uint16_t>(at, portals[i].value("tag", uint16_t{1}));
+    r.put<uint16_t>(at + 2, 1);
+    putAddress(r, at + 4 + 3, portals[i].value("address", std::string()));
+    r.put<uint16_t>(at + 4 + 24, portals[i].value("port", uint16_t{3260}));
+  }
 }
 
 // ---- the tests' side -------------------------------------------------------------------

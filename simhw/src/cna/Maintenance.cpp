@@ -163,8 +163,10 @@ void flashComponent(FwRequest& r) {
 void firmwareConfig(FwRequest& r) {
   r.clear();
   r.put<uint32_t>(4, r.state.value("asicRevision", 0u));
-  r.put<uint32_t>(32, 64);
-  r.put<uint32_t>(84, 64);
+  // The two target counts whose sum is the most targets ("targetCounts").
+  const std::vector<uint32_t> counts = r.state.value("targetCounts", std::vector<uint32_t>{64, 64});
+  r.put<uint32_t>(32, counts.size() > 0 ? counts[0] : 0);
+  r.put<uint32_t>(84, counts.size() > 1 ? counts[1] : 0);
   r.put<uint32_t>(120, r.state.value("functionCapabilities", 0u));
 }
 

@@ -326,10 +326,26 @@ void getDiscovery(FwRequest& r) {
   if (!record.empty()) r.putBytes(0, record.data(), record.size());
 }
 
+// The record is kept as written; a server of "unreachableIsns" answers
+// additional 19 (destination unreachable) all the same.
 void setDiscovery(FwRequest& r) {
   logField(r, "flags", r.get<uint16_t>(544));
-  storeRegister(networkOf(r.state, r.functionPort()), "discovery", r.payload, r.length);
+  logField(r, "domain", r.domain);
+  const uint32_t count = r.get<uint32_t>(772);
+  logField(r, "serverCount", count);
+  json& n = networkOf(r.state, r.functionPort());
+  storeRegister(n, "discovery", r.payload, r.length);
   r.changed = true;
+  json servers = json::array();
+  bool unreachable = false;
+  for (uint32_t i = 0; i < count && i < 4; ++i) {
+    const size_t slot = 776 + 28 * i;
+    const std::string address = requestAddress(r, slot + 4, r.get<uint8_t>(slot + 3) == 16);
+    servers.push_back({{"address", address}, {"port", r.get<uint16_t>(slot + 24)}});
+    unreachable |= listed(n, "unreachableIsns", address);
+  }
+  logField(r, "servers", servers);
+  if (unreachable) fail(r, 19);
 }
 
 std::string textField(const FwRequest& r, size_t at, size_t size) {

@@ -1,0 +1,84 @@
+// The remote and CIM members of the LUN, optimized-access LUN, priority,
+// dump, boot and older FCoE chip operations. Neither the remote client nor
+// the CIM client offers them yet: each answers as a host that cannot be
+// reached (Branches.h).
+#include "api/Branches.h"
+
+namespace api {
+
+// ---- remote -----------------------------------------------------------------
+
+uint32_t RemoteBranch::GetLunList(RM_HostAddr host, HBA_WWN, HBA_WWN, uint32_t, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::SetLunMask(RM_HostAddr host, HBA_WWN, HBA_WWN, uint32_t, uint32_t, uint32_t, uint32_t) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::GetLunUnMaskByHba(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetLunUnMaskByTarget(RM_HostAddr host, HBA_WWN, HBA_WWN, uint32_t, uint32_t*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::RescanLuns(RM_HostAddr host, HBA_WWN, HBA_WWN) { return Unreachable(host); }
+uint32_t RemoteBranch::SetOASLunState(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint32_t, uint32_t, uint32_t) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::SetOASLunInfo(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint32_t, void*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::GetOASLunList(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint32_t, void*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::GetOASLunListV2(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint32_t, void*) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::MountRemoteLun(RM_HostAddr host, const void*, uint32_t, char16_t*, uint8_t) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::GetPriorityLevelList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetDumpRetentionCount(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
+uint32_t RemoteBranch::SetDumpRetentionCount(RM_HostAddr host, HBA_WWN, int32_t) { return Unreachable(host); }
+uint32_t RemoteBranch::GetDumpDirectoryA(RM_HostAddr host, HBA_WWN, char*, uint32_t) { return Unreachable(host); }
+uint32_t RemoteBranch::GetDumpDirectoryW(RM_HostAddr host, HBA_WWN, char16_t*, uint32_t) { return Unreachable(host); }
+uint32_t RemoteBranch::SetDumpDirectory(RM_HostAddr host, HBA_WWN, const char*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetDumpFileNames(RM_HostAddr host, HBA_WWN, RM_DumpFileList*) { return Unreachable(host); }
+uint32_t RemoteBranch::DeleteDumpFiles(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
+uint32_t RemoteBranch::GenerateDump(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
+uint32_t RemoteBranch::GetDumpFile(RM_HostAddr host, HBA_WWN, const char*) { return Unreachable(host); }
+uint32_t RemoteBranch::GenerateEfdDump(RM_HostAddr host, HBA_WWN, int32_t, int32_t) { return Unreachable(host); }
+uint32_t RemoteBranch::GetBootParams(RM_HostAddr host, HBA_WWN, uint32_t, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::SetBootParams(RM_HostAddr host, HBA_WWN, uint32_t, const void*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetOstrelParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::SetOstrelParam(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t) { return Unreachable(host); }
+uint32_t RemoteBranch::OstrelDownload(RM_HostAddr host, HBA_WWN, const char*, uint32_t) { return Unreachable(host); }
+uint32_t RemoteBranch::OstrelTest(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
+
+// ---- CIM --------------------------------------------------------------------
+
+uint32_t CimBranch::GetLunList(RM_HostAddr host, HBA_WWN, HBA_WWN, uint32_t, void*) { return Unreachable(host); }
+uint32_t CimBranch::SetOASLunState(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint32_t, uint32_t, uint32_t) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::SetOASLunInfo(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint32_t, void*) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::GetOASLunList(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint32_t, void*) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::GetOASLunListV2(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint32_t, void*) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::GetPriorityLevelList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::GetDumpRetentionCount(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
+uint32_t CimBranch::SetDumpRetentionCount(RM_HostAddr host, HBA_WWN, int32_t) { return Unreachable(host); }
+uint32_t CimBranch::GetDumpDirectory(RM_HostAddr host, HBA_WWN, char*) { return Unreachable(host); }
+uint32_t CimBranch::SetDumpDirectory(RM_HostAddr host, HBA_WWN, const char*) { return Unreachable(host); }
+uint32_t CimBranch::GetDumpFileNames(RM_HostAddr host, HBA_WWN, RM_DumpFileList*) { return Unreachable(host); }
+uint32_t CimBranch::DeleteDumpFiles(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
+uint32_t CimBranch::GenerateDump(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
+uint32_t CimBranch::GetDumpFile(RM_HostAddr host, HBA_WWN, const char*, const char*) { return Unreachable(host); }
+uint32_t CimBranch::GenerateEfdDump(RM_HostAddr host, HBA_WWN, int32_t, int32_t) { return Unreachable(host); }
+uint32_t CimBranch::GenerateCoreDump(RM_HostAddr host, HBA_WWN, const char*) { return Unreachable(host); }
+uint32_t CimBranch::RetrieveFATDump(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
+uint32_t CimBranch::GetOstrelParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::SetOstrelParam(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t) { return Unreachable(host); }
+uint32_t CimBranch::OstrelDownload(RM_HostAddr host, HBA_WWN, const char*) { return Unreachable(host); }
+
+}  // namespace api

@@ -1,0 +1,188 @@
+// The LUN, optimized-access LUN, NVMe, priority and VMID rows of the front
+// over recording branches and storage routines: which leg each host kind
+// reaches and the argument checks that come before any of them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ApiTestSupport.h"
+#include "api/Routing.h"
+#include "api/StorageCore.h"
+
+namespace {
+
+constexpr RM_HostAddr kCim{0xFE, 0, 5988, {10, 0, 0, 7}};
+constexpr RM_HostAddr kTcp{0xFF, 0, 23333, {10, 0, 0, 2}};
+constexpr RM_HostAddr kThisHost{};
+constexpr HBA_WWN kLocal{{0x10, 0, 0, 0x1f, 0x2b, 0x01, 0x01, 0x01}};
+constexpr HBA_WWN kOther{{0x10, 0, 0, 0x1f, 0x2b, 0x02, 0x02, 0x02}};
+constexpr HBA_WWN kTarget{{0x20, 0, 0, 0x1f, 0x2b, 0x03, 0x03, 0x03}};
+
+std::vector<std::string> gCalls;
+uint32_t Record(const char* leg) {
+  gCalls.emplace_back(leg);
+  return 0;
+}
+
+class Remote : public api::RemoteBranch {
+ public:
+  uint32_t GetLunList(RM_HostAddr, HBA_WWN, HBA_WWN, uint32_t, void*) override { return Record("remote"); }
+  uint32_t SetLunMask(RM_HostAddr, HBA_WWN, HBA_WWN, uint32_t, uint32_t, uint32_t, uint32_t) override {
+    return Record("remote");
+  }
+  uint32_t MountRemoteLun(RM_HostAddr, const void*, uint32_t, char16_t*, uint8_t) override { return Record("mount"); }
+  uint32_t GetPriorityLevelList(RM_HostAddr, HBA_WWN, void*) override { return Record("remote"); }
+};
+
+class Cim : public api::CimBranch {
+ public:
+  uint32_t GetLunList(RM_HostAddr, HBA_WWN, HBA_WWN, uint32_t, void*) override { return Record("cim"); }
+  uint32_t GetPriorityLevelList(RM_HostAddr, HBA_WWN, void*) override { return Record("cim"); }
+};
+
+bool gGateOpen = true;
+bool IsCim(const RM_HostAddr& host) { return host.kind == 0xFE; }
+bool Gate(const uint8_t*) { return gGateOpen; }
+bool IsLocal(const uint8_t* wwn) { return std::memcmp(wwn, kLocal.wwn, 8) == 0; }
+
+class StorageFront : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gCalls.clear();
+    gGateOpen = true;
+    api::InstallRouteTests({IsCim, Gate, IsLocal});
+    api::StorageCore c;
+    c.getLunList = [](auto&&...) { return Record("local"); };
+    c.setLunMask = [](auto&&...) { return Record("local"); };
+    c.getNvmeSubsystemList = [](auto&&...) { return Record("local"); };
+    c.getNvmeControllerList = [](auto&&...) { return Record("local"); };
+    c.createNamespace = [](auto&&...) { return Record("local"); };
+    c.detachNamespace = [](auto&&...) { return Record("local"); };
+    c.getPriorityLevelList = [](auto&&...) { return Record("local"); };
+    api::InstallStorageCore(c);
+  }
+  void TearDown() override {
+    api::InstallRouteTests({});
+    api::ResetStorageCore();
+  }
+  Remote remote_;
+  Cim cim_;
+  apitest::ScopedBranches branches_{&remote_, &cim_};
+};
+
+// The mask checks come before the port gate: a refused mask gives 21 even
+// when the gate would refuse the port.
+TEST_F(StorageFront, LunMaskChecksComeBeforeTheGate) {
+  struct Row {
+    uint32_t first, count, operation, result;
+  };
+  const Row rows[] = {
+      {0, 0, 0x80000002, 0},  {0, 0, 0x80000004, 0}, {0, 0, 1, 21},      {0, 0, 0x80000001, 21},
+      {0, 1, 3, 21},          {0, 1, 0, 21},         {250, 6, 1, 21},    {250, 5, 1, 0},
+      {255, 0, 0x80000002, 0}, {0xFFFFFFFF, 2, 2, 21}, {0, 255, 4, 0},
+  };
+  for (const bool gateOpen : {true, false}) {
+    gGateOpen = gateOpen;
+    for (const Row& r : rows) {
+      gCalls.clear();
+      const uint32_t routed = gateOpen ? 0 : api::kPortGateRefused;
+      EXPECT_EQ(RM_SetLunMask(kTcp, kOther, kTarget, 0, r.first, r.count, r.operation), r.result == 0 ? routed : 21u)
+          << r.first << "+" << r.count << " op " << std::hex << r.operation;
+      EXPECT_EQ(gCalls.size(), r.result == 0 && gateOpen ? 1u : 0u);
+    }
+  }
+  gGateOpen = true;
+  gCalls.clear();
+  EXPECT_EQ(RM_SetLunMask(kCim, kOther, kTarget, 0, 0, 1, 1), 0u) << "no CIM test: the remote operation";
+  EXPECT_EQ(RM_SetLunMask(kCim, kLocal, kTarget, 0, 0, 1, 1), 0u);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"remote", "local"}));
+}
+
+TEST_F(StorageFront, LunListWithoutRoomOrListIsRefusedForEveryHost) {
+  uint32_t list[4] = {0};
+  for (const RM_HostAddr& host : {kCim, kTcp, kThisHost}) {
+    EXPECT_EQ(RM_GetLunList(host, kLocal, kTarget, 0, list), 7u);
+    EXPECT_EQ(RM_GetLunList(host, kLocal, kTarget, 0, nullptr), 186u);
+  }
+  EXPECT_TRUE(gCalls.empty());
+  list[0] = 3;
+  EXPECT_EQ(RM_GetLunList(kCim, kLocal, kTarget, 1, list), 0u);
+  EXPECT_EQ(RM_GetLunList(kTcp, kLocal, kTarget, 1, list), 0u);
+  EXPECT_EQ(RM_GetLunList(kTcp, kOther, kTarget, 1, list), 0u);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"cim", "local", "remote"}));
+}
+
+// Ports of this host only: a CIM host and another host's port are refused
+// without a request; a local port reaches its routine.
+TEST_F(StorageFront, LocalOnlyRowsRefuseOtherHostsWithoutARequest) {
+  struct Row {
+    const char* name;
+    uint32_t refusal;
+    std::function<uint32_t(RM_HostAddr, HBA_WWN)> call;
+    bool reachesRoutine;
+  };
+  uint32_t buffer[8] = {};
+  uint32_t nsid = 0;
+  const Row rows[] = {
+      {"RM_SetNvmeSubystemTable", 122,
+       [&](RM_HostAddr h, HBA_WWN w) { return RM_SetNvmeSubystemTable(h, w, 1, buffer); }, false},
+      {"RM_GetNvmeSubsystemList", 122,
+       [&](RM_HostAddr h, HBA_WWN w) { return RM_GetNvmeSubsystemList(h, w, kTarget, buffer, 0, 0); }, true},
+      {"RM_GetNvmeControllerList", 122,
+       [&](RM_HostAddr h, HBA_WWN w) { return RM_GetNvmeControllerList(h, w, kTarget, "nqn.kvt", 1, buffer); }, true},
+      {"RM_GetNvmeFeatures", 122,
+       [&](RM_HostAddr h, HBA_WWN w) { return RM_GetNvmeFeatures(h, w, kTarget, "nqn.kvt", 1, 2, buffer, 0); }, false},
+      {"RM_GetNvmeControllerAttributes", 122,
+       [&](RM_HostAddr h, HBA_WWN w) {
+         return RM_GetNvmeControllerAttributes(h, w, kTarget, "nqn.kvt", 1, buffer, 0, 0);
+       },
+       false},
+      {"RM_GetNvmeNamespaceAttributes", 122,
+       [&](RM_HostAddr h, HBA_WWN w) {
+         return RM_GetNvmeNamespaceAttributes(h, w, kTarget, "nqn.kvt", 1, 2, 3, buffer, 0, 0);
+       },
+       false},
+      {"RM_GetNvmeNamespaceList", 122,
+       [&](RM_HostAddr h, HBA_WWN w) { return RM_GetNvmeNamespaceList(h, w, kTarget, "nqn.kvt", 1, 1, buffer, 0); },
+       false},
+      {"RM_DeleteNamespace", 122,
+       [&](RM_HostAddr h, HBA_WWN w) { return RM_DeleteNamespace(h, w, kTarget, "nqn.kvt", 1, 2, 0); }, false},
+      {"RM_CreateNamespace", 122,
+       [&](RM_HostAddr h, HBA_WWN w) { return RM_CreateNamespace(h, w, kTarget, "nqn.kvt", 1, 4096, &nsid, 0); }, true},
+      {"RM_AttachNamespace", 122,
+       [&](RM_HostAddr h, HBA_WWN w) { return RM_AttachNamespace(h, w, kTarget, "nqn.kvt", 1, 2); }, false},
+      {"RM_DetachNamespace", 122,
+       [&](RM_HostAddr h, HBA_WWN w) { return RM_DetachNamespace(h, w, kTarget, "nqn.kvt", 1, 2); }, true},
+      {"RM_GetQFPAPriorityList", 2,
+       [&](RM_HostAddr h, HBA_WWN w) { return RM_GetQFPAPriorityList(h, w, buffer); }, false},
+      {"RM_GetVMIDMapping", 2, [&](RM_HostAddr h, HBA_WWN w) { return RM_GetVMIDMapping(h, w, buffer); }, false},
+      {"RM_UpdateVMIDMapping", 2, [&](RM_HostAddr h, HBA_WWN w) { return RM_UpdateVMIDMapping(h, w, buffer); }, false},
+  };
+  for (const Row& r : rows) {
+    gCalls.clear();
+    EXPECT_EQ(r.call(kCim, kLocal), r.refusal) << r.name;
+    EXPECT_EQ(r.call(kCim, kOther), r.refusal) << r.name;
+    EXPECT_EQ(r.call(kTcp, kOther), r.refusal) << r.name;
+    EXPECT_TRUE(gCalls.empty()) << r.name;
+    // A local port: the routine when installed, else its "not available" 2;
+    // the QFPA and VMID tables are not offered on this system.
+    EXPECT_EQ(r.call(kTcp, kLocal), r.reachesRoutine ? 0u : 2u) << r.name;
+    EXPECT_EQ(gCalls.size(), r.reachesRoutine ? 1u : 0u) << r.name;
+  }
+}
+
+TEST_F(StorageFront, PriorityLevelsTakeThePlainRuleAndTheMountEveryHostsAgent) {
+  uint32_t list[4] = {};
+  EXPECT_EQ(RM_GetPriorityLevelList(kCim, kLocal, list), 0u);
+  EXPECT_EQ(RM_GetPriorityLevelList(kTcp, kLocal, list), 0u);
+  EXPECT_EQ(RM_GetPriorityLevelList(kTcp, kOther, list), 0u);
+  char16_t mountPoint[8] = u"E:";
+  for (const RM_HostAddr& host : {kCim, kTcp, kThisHost})
+    EXPECT_EQ(RM_MountRemoteLun(host, list, 16, mountPoint, 0), 0u);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"cim", "local", "remote", "mount", "mount", "mount"}));
+}
+
+}  // namespace

@@ -157,7 +157,9 @@ void ResetPortEnableEntryPoints() { gEntries = kLibraryEntries; }
 
 uint32_t CRM_GetSffData(const uint8_t* wwn, SffDataRecord* record, uint32_t* size) {
   if (TagOff(wwn, kTagTransceiver)) return 251;
-  record->version = 2;
+  // The version word is set also for a record that is too small, but never
+  // past the size the caller gave.
+  if (*size >= sizeof record->version) record->version = 2;
   if (*size < kSffDataRecordBytes) {
     TraceLine(kLogGeneral, "CRM_GetSffData: : not enough memory allocated for buffer passed in.");
     return 29;

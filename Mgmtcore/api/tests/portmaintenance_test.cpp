@@ -74,7 +74,10 @@ class PortMaintenance : public apitest::StartedLibrary {
 
 TEST_F(PortMaintenance, SffDataOfALocalPort) {
   core::SffDataRecord record{};
-  uint32_t size = core::kSffDataRecordBytes - 1;
+  uint32_t size = 2;
+  EXPECT_EQ(LRM_GetSffData(fc_, &record, &size), 29u);
+  EXPECT_EQ(record.version, 0u) << "nothing written past the stated size";
+  size = core::kSffDataRecordBytes - 1;
   EXPECT_EQ(LRM_GetSffData(fc_, &record, &size), 29u);
   EXPECT_EQ(record.version, 2u);
   size = core::kSffDataRecordBytes;

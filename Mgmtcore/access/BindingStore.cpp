@@ -358,19 +358,19 @@ uint32_t RemoveAllFilterBindings(uint32_t board, const uint8_t* wwn) {
 
 // ---- the port driver's store ----
 
-std::string PortScsiMapKey(uint32_t board) { return PortDriverBoardKey(board) + "\\ScsiMap"; }
+std::string PortScsiMapKey(const std::string& boardKey) { return boardKey + "\\ScsiMap"; }
 
 bool IsStoredPortValue(const std::string& name, uint32_t type) {
   uint8_t wwn[8];
   return type == reg::kDword && ParseHexBytes(name, wwn, 8);
 }
 
-uint32_t ReadPortBindings(uint32_t board, void* list) {
+uint32_t ReadPortBindings(const std::string& boardKey, void* list) {
   ListView out(list);
   const uint32_t capacity = out.count;
   out.count = 0;
   reg::Key map;
-  if (const plat::Status st = reg::openKey(kHklm, PortScsiMapKey(board), reg::kAllAccess, map))
+  if (const plat::Status st = reg::openKey(kHklm, PortScsiMapKey(boardKey), reg::kAllAccess, map))
     return st == plat::err::kFileNotFound ? kRmOk : kRmError;
   uint32_t count = 0, status = kRmOk;
   for (uint32_t index = 0;; ++index) {
@@ -399,7 +399,7 @@ uint32_t ReadPortBindings(uint32_t board, void* list) {
   return status;
 }
 
-uint32_t WritePortBindings(uint32_t board, void* list) {
+uint32_t WritePortBindings(const std::string& boardKey, void* list) {
   ListView in(list);
   bool requested[kMaxTarget] = {};
   std::vector<bool> valid(in.count, false);
@@ -422,7 +422,7 @@ uint32_t WritePortBindings(uint32_t board, void* list) {
   }
   if (!any) return kRmOk;
   reg::Key map;
-  if (reg::createKey(kHklm, PortScsiMapKey(board), reg::kAllAccess, map) != 0) return kRmError;
+  if (reg::createKey(kHklm, PortScsiMapKey(boardKey), reg::kAllAccess, map) != 0) return kRmError;
   bool taken[kMaxTarget] = {};
   std::string name;
   uint32_t type = 0;
@@ -445,10 +445,10 @@ uint32_t WritePortBindings(uint32_t board, void* list) {
   return kRmOk;
 }
 
-uint32_t RemovePortBindings(uint32_t board, void* list) {
+uint32_t RemovePortBindings(const std::string& boardKey, void* list) {
   ListView in(list);
   reg::Key map;
-  if (const plat::Status st = reg::openKey(kHklm, PortScsiMapKey(board), reg::kAllAccess, map)) {
+  if (const plat::Status st = reg::openKey(kHklm, PortScsiMapKey(boardKey), reg::kAllAccess, map)) {
     if (st != plat::err::kFileNotFound) return kRmError;
     for (uint32_t i = 0; i < in.count; ++i) in.entries[i].NodeState = kNoSuchBinding;
     return kRmOk;
@@ -466,9 +466,9 @@ uint32_t RemovePortBindings(uint32_t board, void* list) {
   return kRmOk;
 }
 
-uint32_t RemoveAllPortBindings(uint32_t board) {
+uint32_t RemoveAllPortBindings(const std::string& boardKey) {
   reg::Key map;
-  if (const plat::Status st = reg::openKey(kHklm, PortScsiMapKey(board), reg::kAllAccess, map))
+  if (const plat::Status st = reg::openKey(kHklm, PortScsiMapKey(boardKey), reg::kAllAccess, map))
     return st == plat::err::kFileNotFound ? kRmOk : kRmError;
   uint32_t index = 0;
   for (;;) {
@@ -520,6 +520,23 @@ std::string FilterMapScsiMapKey(int32_t slot) { return FilterMapSlotKey(slot) + 
 std::string PortDriverBoardKey(uint32_t board) {
   const MiniportBoardEntry e = MiniportBoard(board);
   return std::string(kPortDriverServiceKey) + "\\" + BusSlotKeyName(e.pciBus, e.pciSlot);
+}
+
+uint32_t LocateBindingStore(const uint8_t* wwn, BindingStoreOf& out) {
+  out = BindingStoreOf{};
+  if (const int32_t n = boards::NumberOfWwn(wwn); n >= 0) {
+    out.board = static_cast<uint32_t>(n);
+    if (const int32_t st = GetDriverType(out.board, &out.type)) return static_cast<uint32_t>(st);
+    out.portDriverKey = PortDriverBoardKey(out.board);
+    return kRmOk;
+  }
+  PortDriverDevice device;
+  if (FindPortDriverDevice(wwn, device) != PortDriverLookup::Found) return kRmInvalidHandle;
+  uint32_t bus = 0, slot = 0;
+  if (!device.AskBusSlot(&bus, &slot)) return kRmIoctlGet;
+  out.type = kDriverPortSli2;
+  out.portDriverKey = std::string(kPortDriverServiceKey) + "\\" + BusSlotKeyName(bus, slot);
+  return kRmOk;
 }
 
 uint32_t WriteFilterMapSlotWwpn(int32_t slot, const uint8_t* wwn) {
@@ -614,10 +631,9 @@ namespace {
 // family, the port driver's store for the others.
 template <class FilterMap, class PortStore>
 uint32_t OnStoreOf(const uint8_t* wwn, FilterMap filterMap, PortStore portStore) {
-  uint32_t board = 0;
-  int32_t type = -1;
-  if (const uint32_t st = BoardAndDriverType(wwn, &board, &type)) return st;
-  return IsMiniportDriverType(type) ? filterMap(board) : portStore(board);
+  BindingStoreOf store;
+  if (const uint32_t st = LocateBindingStore(wwn, store)) return st;
+  return IsMiniportDriverType(store.type) ? filterMap(store.board) : portStore(store.portDriverKey);
 }
 
 }  // namespace
@@ -626,27 +642,27 @@ uint32_t GetStoredPersistentBindings(uint32_t /*handle*/, const uint8_t* wwn, vo
   if (list == nullptr) return kRmNullBuffer;
   return OnStoreOf(
       wwn, [&](uint32_t board) { return ReadFilterBindings(board, wwn, list); },
-      [&](uint32_t board) { return ReadPortBindings(board, list); });
+      [&](const std::string& key) { return ReadPortBindings(key, list); });
 }
 
 uint32_t SetStoredPersistentBinding(uint32_t /*handle*/, const uint8_t* wwn, void* list) {
   if (list == nullptr) return kRmNullBuffer;
   return OnStoreOf(
       wwn, [&](uint32_t board) { return WriteFilterBindings(board, wwn, list); },
-      [&](uint32_t board) { return WritePortBindings(board, list); });
+      [&](const std::string& key) { return WritePortBindings(key, list); });
 }
 
 uint32_t RemoveStoredPersistentBinding(uint32_t /*handle*/, const uint8_t* wwn, void* list) {
   if (list == nullptr) return kRmNullBuffer;
   return OnStoreOf(
       wwn, [&](uint32_t board) { return RemoveFilterBindings(board, wwn, list); },
-      [&](uint32_t board) { return RemovePortBindings(board, list); });
+      [&](const std::string& key) { return RemovePortBindings(key, list); });
 }
 
 uint32_t RemoveAllStoredPersistentBindings(uint32_t /*handle*/, const uint8_t* wwn) {
   return OnStoreOf(
       wwn, [&](uint32_t board) { return RemoveAllFilterBindings(board, wwn); },
-      [&](uint32_t board) { return RemoveAllPortBindings(board); });
+      [&](const std::string& key) { return RemoveAllPortBindings(key); });
 }
 
 // ---- the agent's conversion ----

@@ -16,7 +16,7 @@
 // - The port driver and every other driver type: per board, values named by
 //   the target's WWPN (16 hexadecimal digits, REG_DWORD SCSI target id) under
 //   "System\CurrentControlSet\Services\kvtsli2\Bus%dSlot%d\ScsiMap"; bus 0
-//   and WWPN bindings only.
+//   and WWPN bindings only (LocateBindingStore finds the key).
 //
 // Lists are the node lists of DriverBindings.h; the write and remove
 // operations leave each entry's result in NodeState (0, 1 failed, 4 type not
@@ -33,8 +33,8 @@ namespace kvtaccess {
 
 inline constexpr char kFilterMapKey[] = "System\\CurrentControlSet\\Services\\gnxftr";
 
-// Status 3 for a WWN that is no local board, the driver type query's status,
-// 1 for a registry failure, 7 when the list is too small (the count holds
+// A status of LocateBindingStore (3 for an unknown WWN), 1 for a registry
+// failure, 7 when the list is too small (the count holds
 // the number found).
 uint32_t GetStoredPersistentBindings(uint32_t handle, const uint8_t* wwn, void* list);
 uint32_t SetStoredPersistentBinding(uint32_t handle, const uint8_t* wwn, void* list);
@@ -76,6 +76,20 @@ std::string FilterMapSlotKey(int32_t slot);
 std::string FilterMapScsiMapKey(int32_t slot);
 // Writes the WWN into the slot's "WWPN": 0, or 1 on failure.
 uint32_t WriteFilterMapSlotWwpn(int32_t slot, const uint8_t* wwn);
+
+// Where a port's stored bindings and binding support are kept. A board of
+// the scan gives its number and driver type. The scan does not take the
+// port driver's ports: one whose own device reports the WWN is of type 0,
+// keyed by the bus and slot that device tells.
+struct BindingStoreOf {
+  uint32_t board = 0;         // for a board of the scan only
+  int32_t type = -1;
+  std::string portDriverKey;  // "...\kvtsli2\Bus%dSlot%d"
+};
+// 0; 3 when the WWN is no board and no port-driver device reports it; 164
+// when that device does not tell its bus and slot; or the board's driver
+// type query's status.
+uint32_t LocateBindingStore(const uint8_t* wwn, BindingStoreOf& out);
 
 // The key of a board under the port driver's service:
 // "...\kvtsli2\Bus%dSlot%d" with the PCI bus and slot discovery recorded.

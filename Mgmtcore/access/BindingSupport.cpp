@@ -75,8 +75,8 @@ uint32_t ReadMiniportBindingSupport(uint32_t board, uint32_t* support) {
   return kRmOk;
 }
 
-uint32_t ReadPortBindingSupport(uint32_t board, uint32_t* support) {
-  std::optional<uint32_t> automap = reg::getDword(kHklm, PortDriverBoardKey(board), "Automap");
+uint32_t ReadPortBindingSupport(const std::string& boardKey, uint32_t* support) {
+  std::optional<uint32_t> automap = reg::getDword(kHklm, boardKey, "Automap");
   if (!automap) automap = reg::getDword(kHklm, kPortDriverServiceKey, "Automap");
   *support = kBindByWwpn | (!automap || *automap == 1 ? kBindingAutomap : 0);
   return kRmOk;
@@ -139,10 +139,10 @@ uint32_t StoreMiniportBindingSupport(uint32_t board, const uint8_t* wwn, uint32_
   return StoreAutomapFlag(board, wwn, support);
 }
 
-uint32_t StorePortBindingSupport(uint32_t board, uint32_t support) {
+uint32_t StorePortBindingSupport(const std::string& boardKey, uint32_t support) {
   if (support != 0 && support != kBindingAutomap) return kRmInvalidArgument;
   reg::Key key;
-  if (reg::createKey(kHklm, PortDriverBoardKey(board), reg::kAllAccess, key) != 0) return kRmError;
+  if (reg::createKey(kHklm, boardKey, reg::kAllAccess, key) != 0) return kRmError;
   const uint32_t value = support == kBindingAutomap ? 1 : 0;
   return reg::setValue(key, "Automap", reg::kDword, &value, sizeof value) == 0 ? kRmOk : kRmError;
 }
@@ -153,28 +153,27 @@ uint32_t GetBindingCapability(uint32_t /*handle*/, const uint8_t* wwn, uint32_t*
   if (capability == nullptr) return kRmNullBuffer;
   uint32_t enabled = 0;
   if (_IntGetHBAFeature(wwn, kFeatureTargetMap, &enabled) == 0 && enabled == 0) return kRmNotSupportedByHardware;
-  uint32_t board = 0;
-  int32_t type = -1;
-  if (const uint32_t st = BoardAndDriverType(wwn, &board, &type)) return st;
+  BindingStoreOf store;
+  if (const uint32_t st = LocateBindingStore(wwn, store)) return st;
   *capability = kBindingConfigured | kBindingAutomap | kBindByWwpn |
-                (IsMiniportDriverType(type) ? kBindByWwnn | kBindByDid : 0);
+                (IsMiniportDriverType(store.type) ? kBindByWwnn | kBindByDid : 0);
   return kRmOk;
 }
 
 uint32_t ReadBindingSupport(uint32_t /*handle*/, const uint8_t* wwn, uint32_t* support) {
   if (support == nullptr) return kRmNullBuffer;
-  uint32_t board = 0;
-  int32_t type = -1;
-  if (const uint32_t st = BoardAndDriverType(wwn, &board, &type)) return st;
-  if (type == kDriverNdis) return ReadFilterBindingSupport(board, wwn, support);
-  if (IsMiniportDriverType(type)) return ReadMiniportBindingSupport(board, support);
-  return ReadPortBindingSupport(board, support);
+  BindingStoreOf store;
+  if (const uint32_t st = LocateBindingStore(wwn, store)) return st;
+  if (store.type == kDriverNdis) return ReadFilterBindingSupport(store.board, wwn, support);
+  if (IsMiniportDriverType(store.type)) return ReadMiniportBindingSupport(store.board, support);
+  return ReadPortBindingSupport(store.portDriverKey, support);
 }
 
 uint32_t StoreBindingSupport(uint32_t handle, const uint8_t* wwn, uint32_t support) {
-  uint32_t board = 0;
-  int32_t type = -1;
-  if (const uint32_t st = BoardAndDriverType(wwn, &board, &type)) return st;
+  BindingStoreOf store;
+  if (const uint32_t st = LocateBindingStore(wwn, store)) return st;
+  const uint32_t board = store.board;
+  const int32_t type = store.type;
   uint32_t old = 0;
   const uint32_t readStatus = ReadBindingSupport(handle, wwn, &old);
   const uint32_t oldMode = old & kModeMask;
@@ -184,7 +183,7 @@ uint32_t StoreBindingSupport(uint32_t handle, const uint8_t* wwn, uint32_t suppo
   else if (IsMiniportDriverType(type))
     stored = StoreMiniportBindingSupport(board, wwn, support);
   else
-    stored = StorePortBindingSupport(board, support);
+    stored = StorePortBindingSupport(store.portDriverKey, support);
   // A value the driver type cannot hold is the caller's mistake, not a
   // failed store.
   if (stored == kRmInvalidArgument) return stored;

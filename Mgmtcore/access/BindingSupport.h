@@ -8,7 +8,8 @@
 // - 2, 11, 12, 14: the driver parameter "AutoMap" (0 none, 1 WWNN, 2 WWPN,
 //   3 D_ID; 1-3 imply automap), written also to "Flag".
 // - 0 and the others: always WWPN; automap "Automap" under the port
-//   driver's Bus/Slot key, else its service key, else on.
+//   driver's Bus/Slot key, else its service key, else on. This also holds
+//   for a port-driver port that is no board of the scan.
 // Changing the mode of a miniport-family port moves its registry LUN masks
 // to the new kind of target name.
 //
@@ -23,13 +24,15 @@ inline constexpr uint32_t kRmLunMaskMoveFailed = 66;  // "LUN Mask: Move Configu
 inline constexpr uint32_t kFeatureTargetMap = 5;
 
 // 0x3007 for the miniport family, 0x3002 otherwise; 251 with the
-// "targetmap" feature off, 3 for a WWN that is no local board.
+// "targetmap" feature off, or a status of LocateBindingStore (BindingStore.h).
 uint32_t GetBindingCapability(uint32_t handle, const uint8_t* wwn, uint32_t* capability);
 // The stored setting: 0, 1 when a registry value or parameter cannot be
-// read or holds a value out of range, 3, or the parameter read's status.
+// read or holds a value out of range, a status of LocateBindingStore, or
+// the parameter read's status.
 uint32_t ReadBindingSupport(uint32_t handle, const uint8_t* wwn, uint32_t* support);
 // Stores a setting: 0; 4 for a value the driver type cannot store; 66 when
-// storing failed or the LUN masks could not be moved; 3.
+// storing failed or the LUN masks could not be moved; or a status of
+// LocateBindingStore.
 uint32_t StoreBindingSupport(uint32_t handle, const uint8_t* wwn, uint32_t support);
 
 // The AutoPB service.

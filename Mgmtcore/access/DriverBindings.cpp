@@ -320,11 +320,6 @@ uint32_t GetDriverTypeByWwn(const uint8_t* wwn, int32_t* type) {
   return st;
 }
 
-uint32_t BoardAndDriverType(const uint8_t* wwn, uint32_t* board, int32_t* type) {
-  if (const uint32_t st = BoardOf(wwn, board)) return st;
-  return static_cast<uint32_t>(GetDriverType(*board, type));
-}
-
 void PortDriverNameField(const uint8_t* from, uint8_t* to) {
   uint8_t t[8];
   for (int i = 0; i < 4; ++i) {

@@ -60,10 +60,6 @@ bool IsMiniportDriverType(int32_t type);
 // 3 for any other WWN. The binding requests address ports the same way.
 uint32_t GetDriverTypeByWwn(const uint8_t* wwn, int32_t* type);
 
-// The board of a WWN and its driver type: 0, 3 when the WWN is no local
-// board, or the type query's status.
-uint32_t BoardAndDriverType(const uint8_t* wwn, uint32_t* board, int32_t* type);
-
 // The port driver's name fields hold each half of a WWN as a little-endian
 // 32-bit number; the conversion is its own inverse.
 void PortDriverNameField(const uint8_t* from, uint8_t* to);

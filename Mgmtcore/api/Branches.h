@@ -317,6 +317,11 @@ class RemoteBranch {
   virtual uint32_t GetAdapterPersonalityInfo(RM_HostAddr host, HBA_WWN wwn, void* info, uint32_t* offset);
   virtual uint32_t ChangeAdapterPersonality(RM_HostAddr host, HBA_WWN wwn, const char* personality);
   virtual uint32_t SetVNTagConfigInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t Get_VK_EventLogConfigDataAll(RM_HostAddr host, HBA_WWN wwn, void* configuration);
+  virtual uint32_t Set_VK_EventLogConfigDataModule(RM_HostAddr host, HBA_WWN wwn, void* module);
+  virtual uint32_t Set_VK_EventLogTraceLevel(RM_HostAddr host, HBA_WWN wwn, uint32_t level, uint32_t module,
+                                             uint32_t destination1, uint32_t destination2, uint32_t destination3);
+  virtual uint32_t Set_VK_DefaultLoggingConfig(RM_HostAddr host, HBA_WWN wwn);
   virtual uint32_t SetAdvertisedLineRate(RM_HostAddr host, HBA_WWN wwn, uint64_t rate);
   virtual uint32_t SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN wwn, const char* speed, uint32_t count,
                                            uint32_t value);
@@ -470,6 +475,12 @@ class CimBranch {
   virtual uint32_t GetAdapterPersonalityInfo(RM_HostAddr host, HBA_WWN wwn, void* info);
   virtual uint32_t ChangeAdapterPersonality(RM_HostAddr host, HBA_WWN wwn, const char* personality);
   virtual uint32_t SetVNTagConfigInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
+  virtual uint32_t Get_VK_EventLogConfigDataAll(RM_HostAddr host, HBA_WWN wwn, void* configuration);
+  virtual uint32_t Set_VK_EventLogConfigDataModule(RM_HostAddr host, HBA_WWN wwn, void* module);
+  // The route takes the trace level and three of the logging targets.
+  virtual uint32_t Set_VK_EventLogTraceLevel(RM_HostAddr host, HBA_WWN wwn, uint32_t level, uint32_t module,
+                                             uint32_t destination1, uint32_t destination2);
+  virtual uint32_t Set_VK_DefaultLoggingConfig(RM_HostAddr host, HBA_WWN wwn);
   virtual uint32_t SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN wwn, const char* speed, uint32_t count,
                                            uint32_t value);
   virtual uint32_t GetVirtualFunctionList(RM_HostAddr host, HBA_WWN wwn, void* list);

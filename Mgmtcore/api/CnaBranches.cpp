@@ -144,6 +144,14 @@ uint32_t RemoteBranch::GetComstarPortStatistics(RM_HostAddr host, HBA_WWN, Comst
   return Unreachable(host);
 }
 
+uint32_t RemoteBranch::Get_VK_EventLogConfigDataAll(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::Set_VK_EventLogConfigDataModule(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::Set_VK_EventLogTraceLevel(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t, uint32_t, uint32_t,
+                                                 uint32_t) {
+  return Unreachable(host);
+}
+uint32_t RemoteBranch::Set_VK_DefaultLoggingConfig(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
+
 // ---- CIM -------------------------------------------------------------------
 
 uint32_t CimBranch::CNA_GetLldp(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
@@ -191,5 +199,11 @@ uint32_t CimBranch::SetAdapterPortConfigDefaults(RM_HostAddr host, HBA_WWN) { re
 uint32_t CimBranch::GetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
 uint32_t CimBranch::SetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN, uint32_t, uint8_t) { return Unreachable(host); }
 uint32_t CimBranch::SetDebugTraces(RM_HostAddr host, int32_t, uint32_t) { return Unreachable(host); }
+uint32_t CimBranch::Get_VK_EventLogConfigDataAll(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::Set_VK_EventLogConfigDataModule(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t CimBranch::Set_VK_EventLogTraceLevel(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t, uint32_t, uint32_t) {
+  return Unreachable(host);
+}
+uint32_t CimBranch::Set_VK_DefaultLoggingConfig(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
 
 }  // namespace api

@@ -39,6 +39,10 @@ constexpr FrontRow kRows[] = {
     TracedRow("RM_GetAdapterPersonalityInfo", Variant::Full, "RM_GetAdapterPersonalityInfo:", {kOut4}),
     TracedRow("RM_ChangeAdapterPersonality", Variant::Full, "RM_ChangeAdapterPersonality:", {kName4}),
     TracedRow("RM_SetVNTagConfigInfo", Variant::Full),
+    TracedRow("RM_Get_VK_EventLogConfigDataAll", Variant::Full, nullptr, {kOut4}),
+    TracedRow("RM_Set_VK_EventLogConfigDataModule", Variant::Full, nullptr, {kOut4}),
+    TracedRow("RM_Set_VK_EventLogTraceLevel", Variant::Full),
+    TracedRow("RM_Set_VK_DefaultLoggingConfig", Variant::Full),
     TracedRow("RM_SetAdvertisedLineRate", Variant::WithoutCim),
     TracedRow("RM_SetPhyPortSpeedSettings", Variant::Full, nullptr, {kCount4}),
     TracedRow("RM_GetVirtualFunctionList", Variant::Full, nullptr, {kOut4}),
@@ -168,6 +172,46 @@ KVT_EXPORT RM_STATUS RM_SetVNTagConfigInfo(RM_HostAddr host, HBA_WWN wwn, void* 
                   {.cim = [&] { return Cim().SetVNTagConfigInfo(host, wwn, record); },
                    .local = [&] { return LRM_SetVNTagConfigInfo(wwn, record); },
                    .remote = [&] { return Remote().SetVNTagConfigInfo(host, wwn, record); }});
+}
+
+KVT_EXPORT RM_STATUS RM_Get_VK_EventLogConfigDataAll(RM_HostAddr host, HBA_WWN wwn, void* configuration) {
+  return RouteRow(Find("RM_Get_VK_EventLogConfigDataAll"), host, wwn.wwn, {.out = configuration},
+                  {.cim = [&] { return Cim().Get_VK_EventLogConfigDataAll(host, wwn, configuration); },
+                   .local = [&] { return LRM_Get_VK_EventLogConfigDataAll(wwn, configuration); },
+                   .remote = [&] { return Remote().Get_VK_EventLogConfigDataAll(host, wwn, configuration); }});
+}
+
+KVT_EXPORT RM_STATUS RM_Set_VK_EventLogConfigDataModule(RM_HostAddr host, HBA_WWN wwn, void* module) {
+  return RouteRow(Find("RM_Set_VK_EventLogConfigDataModule"), host, wwn.wwn, {.out = module},
+                  {.cim = [&] { return Cim().Set_VK_EventLogConfigDataModule(host, wwn, module); },
+                   .local = [&] { return LRM_Set_VK_EventLogConfigDataModule(wwn, module); },
+                   .remote = [&] { return Remote().Set_VK_EventLogConfigDataModule(host, wwn, module); }});
+}
+
+// The CIM route takes the first four values only.
+KVT_EXPORT RM_STATUS RM_Set_VK_EventLogTraceLevel(RM_HostAddr host, HBA_WWN wwn, uint32_t level, uint32_t module,
+                                                  uint32_t destination1, uint32_t destination2, uint32_t destination3) {
+  const auto i = [](uint32_t v) { return static_cast<int32_t>(v); };
+  return RouteRow(
+      Find("RM_Set_VK_EventLogTraceLevel"), host, wwn.wwn, {},
+      {.cim = [&] { return Cim().Set_VK_EventLogTraceLevel(host, wwn, level, module, destination1, destination2); },
+       .local =
+           [&] {
+             return LRM_Set_VK_EventLogTraceLevel(wwn, i(level), i(module), i(destination1), i(destination2),
+                                                  i(destination3));
+           },
+       .remote =
+           [&] {
+             return Remote().Set_VK_EventLogTraceLevel(host, wwn, level, module, destination1, destination2,
+                                                       destination3);
+           }});
+}
+
+KVT_EXPORT RM_STATUS RM_Set_VK_DefaultLoggingConfig(RM_HostAddr host, HBA_WWN wwn) {
+  return RouteRow(Find("RM_Set_VK_DefaultLoggingConfig"), host, wwn.wwn, {},
+                  {.cim = [&] { return Cim().Set_VK_DefaultLoggingConfig(host, wwn); },
+                   .local = [&] { return LRM_Set_VK_DefaultLoggingConfig(wwn); },
+                   .remote = [&] { return Remote().Set_VK_DefaultLoggingConfig(host, wwn); }});
 }
 
 KVT_EXPORT RM_STATUS RM_SetAdvertisedLineRate(RM_HostAddr host, HBA_WWN wwn, uint64_t rate) {

@@ -1,9 +1,10 @@
 // The converged adapter functions the local layer's iSCSI, NIC, DCB, FCoE
 // and configuration operations forward to (the CRM_ routines above the
 // converged-adapter interface library), and the port enable of the
-// adapter model. None of their layers is built yet: every routine answers
-// 2 ("Not Supported") and writes nothing until its layer installs itself
-// with InstallCnaRoutines. Tests install recording ones (members left empty
+// adapter model. The DCB and FCoE members are the cna/dcb operations
+// (InstallDcbRoutines, api/DcbCore.cpp, at library start); the layers of
+// the others are not built yet: each answers 2 ("Not Supported") and
+// writes nothing until its layer installs itself with InstallCnaRoutines. Tests install recording ones (members left empty
 // keep what is installed) and call ResetCnaRoutines afterwards.
 //
 // Every routine takes the function's WWN first and then the arguments of

@@ -29,6 +29,8 @@
 #include "core/LocalAdapterTable.h"
 #include "core/ModelServices.h"
 #include "core/PortMaintenance.h"
+#include "core/PortServices.h"
+#include "cna/dcb/FcoeOperations.h"
 #include "base/RmSettings.h"
 #include "base/ServiceSeam.h"
 #include "base/Settings.h"
@@ -144,12 +146,16 @@ void InstallServicesOfUpperLayers() {
   };
   kvtaccess::InstallUpperServices(upper);
   InstallBridgeChipRoutines();
+  InstallDcbRoutines();
   CnaRoutines cna;
   cna.setPortEnabled = [](const uint8_t* wwn, uint8_t enable, void* detail) {
     uint8_t ignored = 0;
     return core::CRM_SetPortEnabled(wwn, enable, detail != nullptr ? static_cast<uint8_t*>(detail) : &ignored);
   };
   InstallCnaRoutines(cna);
+  core::PortServices port;
+  port.setCnaPortEnabled = [](const uint8_t* wwn, uint8_t enable) { return dcb::CRM_SetCNAPortEnabled(wwn, enable); };
+  core::InstallPortServices(port);
   core::ModelServices model;
   model.getSecureMgmtMode = [] { return static_cast<int>(GetSecureMgmtMode()); };
   core::InstallModelServices(model);

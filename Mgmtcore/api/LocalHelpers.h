@@ -14,6 +14,8 @@ namespace api {
 void InstallServicesOfUpperLayers();
 // The bridge chip routines of the older FCoE boards (part of the above).
 void InstallBridgeChipRoutines();
+// The DCB and FCoE routines of converged adapters (part of the above).
+void InstallDcbRoutines();
 
 // The start's administrator test: the calling process belongs to the
 // administrators (any failure counts as "not a member").

@@ -184,4 +184,15 @@ TEST_F(LoginOptionsTest, AChapChangeRecreatesOnlyTheSessionsNotLoggedIn) {
   EXPECT_EQ(logins[0].fields.value("chap", true), false) << "the target's values now";
 }
 
+TEST_F(LoginOptionsTest, TheConfigurationEraseResetsTheInitiatorsLineAndPortals) {
+  startIscsi();
+  ASSERT_EQ(set(options(), "HeaderDigest", "CRC32C"), 0u);
+  ASSERT_EQ(runAction(auth(options()), "ConfigureCHAP", {"One-Way CHAP", "", "", "tchap", "tsecret123456"}), 0u);
+  ASSERT_EQ(runAction(child(lhba_, "Discovery"), "AddSendTargetPortal", {"10.0.0.7", "3260"}), 0u);
+  EXPECT_EQ(runAction(port_, "EraseConfiguration"), 0u) << lastStatus();
+  EXPECT_EQ(readData("intr_logopts.txt"), std::string(kPrefix) + ",Yes,Yes,None,None,None,,,,\n" + kSecondPort);
+  EXPECT_EQ(readData("savestp.txt"), "");
+  EXPECT_EQ(NODA_find_first_instance(child(lhba_, "Discovery"), "SendTargetPortal"), nullptr);
+}
+
 }  // namespace

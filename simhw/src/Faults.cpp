@@ -105,6 +105,13 @@ void staleHbaApi(uint32_t scsiPort, uint32_t times, bool zeroWwnAfter) {
   if (zeroWwnAfter) add("zeroWwn", {{"scsiPort", scsiPort}, {"steps", json::array({1})}});
 }
 
+void staleHbaApiWithZeroWwn(uint32_t scsiPort, uint32_t times) {
+  staleHbaApi(scsiPort, times);
+  json steps = json::array();
+  for (uint32_t i = 0; i < times; ++i) steps.push_back(1);
+  if (times > 0) add("staleZeroWwn", {{"scsiPort", scsiPort}, {"steps", steps}});
+}
+
 void reportLunsCheckCondition(uint32_t scsiPort, uint32_t senseBytes) {
   add("reportLunsCheck", {{"scsiPort", scsiPort}, {"steps", json::array({senseBytes})}});
 }
@@ -155,6 +162,11 @@ std::optional<Step> takeControlFault(std::string_view device, uint32_t code) {
 
 bool takeStale(uint32_t scsiPort) {
   json step = takeStep("stale", "steps", [&](const json& e) { return e.value("scsiPort", ~0u) == scsiPort; });
+  return !step.is_null();
+}
+
+bool takeStaleZeroWwn(uint32_t scsiPort) {
+  json step = takeStep("staleZeroWwn", "steps", [&](const json& e) { return e.value("scsiPort", ~0u) == scsiPort; });
   return !step.is_null();
 }
 

@@ -15,6 +15,7 @@ bool takeStale(uint32_t scsiPort);
 // A port-attribute read that is not stale takes this step: its port WWN
 // answers all zero.
 bool takeZeroWwn(uint32_t scsiPort);
+bool takeStaleZeroWwn(uint32_t scsiPort);
 nlohmann::json boardOverrides(uint32_t scsiPort);
 // The sense length of a REPORT LUNS check condition to answer, if any.
 std::optional<uint32_t> takeReportLunsCheckCondition(uint32_t scsiPort);

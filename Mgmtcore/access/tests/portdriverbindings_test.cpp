@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "AccessLab.h"
+#include "access/BindingStore.h"
+#include "access/BindingSupport.h"
 #include "access/DriverBindings.h"
 #include "access/UpperServices.h"
+#include "plat/registry.h"
 #include "simhw/Fabric.h"
+#include "simhw/Faults.h"
 
 namespace {
 
@@ -58,6 +62,20 @@ class PortDriverBindings : public accesstest::AccessLab {
     return out;
   }
   static inline const std::string kDevice = "\\\\.\\kvtsli2_1:";
+  // The board key the port's device tells (bus, then device and function).
+  std::string BoardKey() const {
+    const simhw::Adapter& a = lab_.adapters[kPort];
+    const uint32_t slot = (a.device & 0x1Fu) | (static_cast<uint32_t>(FunctionAtScsiPort(kPort)->pciFunction) & 7u) << 5;
+    return std::string(kPortDriverServiceKey) + "\\Bus" + std::to_string(a.bus) + "Slot" + std::to_string(slot);
+  }
+  void Bind(RM_NodeInfoEntry& e, uint32_t type, size_t target, uint32_t bus, uint32_t id) const {
+    e = RM_NodeInfoEntry{};
+    e.Type = type;
+    std::memcpy(e.FcpId.PortWWN.wwn, TargetAt(target).wwpn.data(), 8);
+    std::memcpy(e.FcpId.NodeWWN.wwn, TargetAt(target).wwnn.data(), 8);
+    e.ScsiId.nSCSIBusNumber = bus;
+    e.ScsiId.nSCSITargetNumber = id;
+  }
 };
 
 TEST_F(PortDriverBindings, TheNodeListCarriesTheBindingKindAndAutomap) {
@@ -131,6 +149,94 @@ TEST_F(PortDriverBindings, RangesFollowThePortDriverAndUnknownPortsStayUnknown) 
   EXPECT_EQ(GetCurrentPersistentBindings(unknown, 0, list.data()), 3u);
   EXPECT_EQ(SetPersistentBindingImmediate(unknown, list.data()), 5u);
   EXPECT_TRUE(simhw::requestsWithCode(kPortDriverNodeList).empty());
+  uint32_t value = 0;
+  EXPECT_EQ(GetStoredPersistentBindings(0, unknown, list.data()), 3u);
+  EXPECT_EQ(RemoveAllStoredPersistentBindings(0, unknown), 3u);
+  EXPECT_EQ(GetBindingCapability(0, unknown, &value), 3u);
+  EXPECT_EQ(ReadBindingSupport(0, unknown, &value), 3u);
+  EXPECT_EQ(StoreBindingSupport(0, unknown, 0), 3u);
+}
+
+// The stored bindings of a port that is no board go to the Bus/Slot key its
+// own device tells, with the port driver's rules.
+TEST_F(PortDriverBindings, StoredBindingsLiveUnderTheKeyThePortsDeviceTells) {
+  const std::string scsiMap = BoardKey() + "\\ScsiMap";
+  NodeList set(4);
+  Bind(set[0], kBindByWwpn, 0, 0, 5);
+  Bind(set[1], kBindByWwnn, 1, 0, 6);
+  Bind(set[2], kBindByWwpn, 1, 1, 6);
+  Bind(set[3], kBindByWwpn, 2, 0, 7);
+  ASSERT_EQ(SetStoredPersistentBinding(0, Wwn(), set.data()), 0u);
+  EXPECT_EQ(set[0].NodeState, 0u);
+  EXPECT_EQ(set[1].NodeState, 4u);
+  EXPECT_EQ(set[2].NodeState, 17u);
+  EXPECT_EQ(set[3].NodeState, 0u);
+  char name[17];
+  const uint8_t* w = TargetAt(0).wwpn.data();
+  std::snprintf(name, sizeof name, "%02x%02x%02x%02x%02x%02x%02x%02x", w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+  EXPECT_EQ(plat::reg::getDword(plat::reg::Hive::LocalMachine, scsiMap, name), 5u);
+
+  NodeList stored(2);
+  ASSERT_EQ(GetStoredPersistentBindings(0, Wwn(), stored.data()), 0u);
+  ASSERT_EQ(stored.count(), 2u);
+  EXPECT_EQ(stored[0].Type, kBindByWwpn);
+
+  NodeList remove(2);
+  Bind(remove[0], kBindByWwpn, 0, 0, 9);
+  Bind(remove[1], kBindByWwpn, 2, 0, 7);
+  ASSERT_EQ(RemoveStoredPersistentBinding(0, Wwn(), remove.data()), 0u);
+  EXPECT_EQ(remove[0].NodeState, 26u) << "another SCSI id keeps the binding";
+  EXPECT_EQ(remove[1].NodeState, 0u);
+  ASSERT_EQ(RemoveAllStoredPersistentBindings(0, Wwn()), 0u);
+  NodeList none(1);
+  EXPECT_EQ(GetStoredPersistentBindings(0, Wwn(), none.data()), 0u);
+  EXPECT_EQ(none.count(), 0u);
+}
+
+TEST_F(PortDriverBindings, TheAutomapSettingLivesUnderTheKeyThePortsDeviceTells) {
+  uint32_t support = 0;
+  ASSERT_EQ(ReadBindingSupport(0, Wwn(), &support), 0u);
+  EXPECT_EQ(support, 0x1002u) << "on when no \"Automap\" exists";
+  EXPECT_EQ(StoreBindingSupport(0, Wwn(), 0x1001), 4u);
+  ASSERT_EQ(StoreBindingSupport(0, Wwn(), 0), 0u);
+  EXPECT_EQ(plat::reg::getDword(plat::reg::Hive::LocalMachine, BoardKey(), "Automap"), 0u);
+  ASSERT_EQ(ReadBindingSupport(0, Wwn(), &support), 0u);
+  EXPECT_EQ(support, 0x2u);
+  ASSERT_EQ(StoreBindingSupport(0, Wwn(), 0x1000), 0u);
+  ASSERT_EQ(ReadBindingSupport(0, Wwn(), &support), 0u);
+  EXPECT_EQ(support, 0x1002u);
+}
+
+// The capability and the stored setting, by the kind of port.
+struct PortKindRow {
+  const char* name;
+  int port;
+  uint32_t capability;
+  uint32_t support;
+};
+void PrintTo(const PortKindRow& row, std::ostream* os) { *os << row.name; }
+
+class PortKinds : public PortDriverBindings, public ::testing::WithParamInterface<PortKindRow> {};
+
+TEST_P(PortKinds, AnswerByTheirDriver) {
+  const uint8_t* wwn = FunctionAtScsiPort(GetParam().port)->fc.wwpn.data();
+  uint32_t capability = 0, support = 0xFFFF;
+  ASSERT_EQ(GetBindingCapability(0, wwn, &capability), 0u);
+  EXPECT_EQ(capability, GetParam().capability);
+  ASSERT_EQ(ReadBindingSupport(0, wwn, &support), 0u);
+  EXPECT_EQ(support, GetParam().support);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PortKinds,
+                         ::testing::Values(PortKindRow{"Miniport", 0, 0x3007, 0}, PortKindRow{"PortDriver", 1, 0x3002, 0x1002}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A device that does not tell its bus and slot leaves the store unknown.
+TEST_F(PortDriverBindings, ADeviceWithoutBusAndSlotIsRefused) {
+  simhw::faults::onControl(kDevice, 0x230800, {simhw::faults::Step::fail(31), simhw::faults::Step::fail(31)});
+  NodeList list(1);
+  EXPECT_EQ(GetStoredPersistentBindings(0, Wwn(), list.data()), 164u);
+  EXPECT_EQ(StoreBindingSupport(0, Wwn(), 0), 164u);
 }
 
 }  // namespace

@@ -103,6 +103,11 @@ class Remote : public api::RemoteBranch {
     gPersonalityPieces.erase(gPersonalityPieces.begin());
     return 0;
   }
+  uint32_t Set_VK_EventLogTraceLevel(RM_HostAddr, HBA_WWN, uint32_t level, uint32_t module, uint32_t d1, uint32_t d2,
+                                     uint32_t d3) override {
+    Record("Set_VK_EventLogTraceLevel", level * 10000 + module * 1000 + d1 * 100 + d2 * 10 + d3);
+    return 0;
+  }
   uint32_t StartDiscoveryDaemon(RM_HostAddr host, HBA_WWN) override {
     Record("StartDiscoveryDaemon", host.kind);
     return 0;
@@ -113,6 +118,11 @@ class Cim : public api::CimBranch {
  public:
   uint32_t RouteCimSetPGPriorityBitmaps(RM_HostAddr, HBA_WWN, void*) override {
     Record("RouteCimSetPGPriorityBitmaps");
+    return 0;
+  }
+  uint32_t Set_VK_EventLogTraceLevel(RM_HostAddr, HBA_WWN, uint32_t level, uint32_t module, uint32_t d1,
+                                     uint32_t d2) override {
+    Record("Cim Set_VK_EventLogTraceLevel", level * 1000 + module * 100 + d1 * 10 + d2);
     return 0;
   }
   uint32_t SetDebugTraces(RM_HostAddr, int32_t guard, uint32_t level) override {
@@ -442,6 +452,14 @@ TEST_F(CnaFront, RemotePersonalitiesComeInPieces) {
     EXPECT_EQ(offsets, c.offsets);
   }
   EXPECT_EQ(RM_GetAdapterPersonalityInfo(kTcp, kOther, nullptr), 4u);
+}
+
+TEST_F(CnaFront, FirmwareEventLogConfiguration) {
+  EXPECT_EQ(RM_Set_VK_EventLogTraceLevel(kCim, kOther, 1, 2, 3, 4, 5), 0u);
+  EXPECT_EQ(RM_Set_VK_EventLogTraceLevel(kTcp, kOther, 1, 2, 3, 4, 5), 0u);
+  EXPECT_EQ(RM_Get_VK_EventLogConfigDataAll(kCim, kOther, nullptr), 4u);
+  EXPECT_EQ(RM_Set_VK_EventLogConfigDataModule(kTcp, kOther, nullptr), 4u);
+  EXPECT_EQ(gCalls, (std::vector<Call>{{"Cim Set_VK_EventLogTraceLevel", 1234}, {"Set_VK_EventLogTraceLevel", 12345}}));
 }
 
 TEST_F(CnaFront, ServedOnThisHostsPortsOnly) {

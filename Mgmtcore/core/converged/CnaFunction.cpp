@@ -7,6 +7,7 @@
 
 #include "cna/mal/MalNodes.h"
 #include "cna/mal/MalOperations.h"
+#include "cna/dcb/FcoeOperations.h"
 #include "cna/mal/MalReaders.h"
 #include "core/FeatureList.h"
 #include "core/converged/CnaPort.h"
@@ -15,15 +16,6 @@
 namespace coremodel {
 
 namespace {
-
-std::mutex& ReaderMutex() {
-  static std::mutex m;
-  return m;
-}
-FcoePortStateReader& Reader() {
-  static FcoePortStateReader reader;
-  return reader;
-}
 
 std::string Ipv4Text(const uint8_t* a) {
   char text[20];
@@ -66,11 +58,6 @@ uint32_t MaxSpeedCode(const std::string& text) {
 }
 
 }  // namespace
-
-void SetFcoePortStateReader(FcoePortStateReader reader) {
-  std::lock_guard<std::mutex> lock(ReaderMutex());
-  Reader() = std::move(reader);
-}
 
 void CnaFunction::Trace(const std::string& text) const {
   if (log_) log_->WriteLine(text);
@@ -228,13 +215,9 @@ uint32_t iSCSI::UpdateLinkState() {
 FCoE::FCoE(const uint8_t* wwpn, TraceLogFile* log) : CnaFunction(log) { std::memcpy(wwn.data(), wwpn, 8); }
 
 uint32_t FCoE::GetProps(bool) {
-  FcoePortStateReader reader;
-  {
-    std::lock_guard<std::mutex> lock(ReaderMutex());
-    reader = Reader();
-  }
-  uint32_t state = 0;
-  const uint32_t status = reader ? reader(wwn.data(), &state) : 114;
+  HBA_PORTATTRIBUTES attributes{};
+  const uint32_t status = dcb::KVT_CNA_FCOE_GetPortAttributes(wwn.data(), &attributes);
+  const uint32_t state = attributes.PortState;
   if (status != 0) {
     char hex[20];
     std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x%02x%02x%02x%02x", wwn[0], wwn[1], wwn[2], wwn[3], wwn[4], wwn[5],

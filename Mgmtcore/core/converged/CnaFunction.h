@@ -2,7 +2,7 @@
 // adapter creates them, fills the fields it knows and owns them; the
 // manager finds them by their 8-byte WWN or board number. NIC and iSCSI
 // functions read the node tree through MAL_; an FCoE function reads its
-// port state through the HBA API (FcoePortAttributes below).
+// port state through the HBA API (cna/dcb).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -147,11 +147,5 @@ class FCoE final : public CnaFunction {
   uint32_t tag = 0;
   int32_t fcBoardNumber = -1;
 };
-
-// The HBA API port attributes of an FCoE port (its WWPN): 0 with the port
-// state, else a status. Until the FCoE layer installs its reader the
-// answer is 114.
-using FcoePortStateReader = std::function<uint32_t(const uint8_t* wwpn, uint32_t* portState)>;
-void SetFcoePortStateReader(FcoePortStateReader reader);
 
 }  // namespace coremodel

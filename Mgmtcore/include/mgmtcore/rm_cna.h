@@ -144,6 +144,12 @@ RM_STATUS RM_SetPortProtocols(RM_HostAddr host, HBA_WWN wwn, void* protocols, ui
 RM_STATUS RM_GetAdapterPersonalityInfo(RM_HostAddr host, HBA_WWN wwn, void* info);
 RM_STATUS RM_ChangeAdapterPersonality(RM_HostAddr host, HBA_WWN wwn, const char* personality);
 RM_STATUS RM_SetVNTagConfigInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
+/* The firmware event-log configuration of a converged controller. */
+RM_STATUS RM_Get_VK_EventLogConfigDataAll(RM_HostAddr host, HBA_WWN wwn, void* configuration);
+RM_STATUS RM_Set_VK_EventLogConfigDataModule(RM_HostAddr host, HBA_WWN wwn, void* module);
+RM_STATUS RM_Set_VK_EventLogTraceLevel(RM_HostAddr host, HBA_WWN wwn, uint32_t level, uint32_t module,
+                                       uint32_t destination1, uint32_t destination2, uint32_t destination3);
+RM_STATUS RM_Set_VK_DefaultLoggingConfig(RM_HostAddr host, HBA_WWN wwn);
 RM_STATUS RM_SetAdvertisedLineRate(RM_HostAddr host, HBA_WWN wwn, uint64_t rate);
 RM_STATUS RM_SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN wwn, const char* speed, uint32_t count,
                                      uint32_t value);

@@ -99,7 +99,7 @@ OS Device Name            : \\.\Scsi4:
 Num Discovered Ports      : 1
 Fabric Name               : <fabric bytes:4>
 Function Type             : FCoE
-Function Port State       : Unknown
+Function Port State       : Up
 Function Port Speed       : Not Available
 Maximum Bandwidth         : 10 Gbit/sec
 )"},

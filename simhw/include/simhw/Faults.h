@@ -56,6 +56,9 @@ void featureBits(uint32_t scsiPort, uint64_t features);
 // 'zeroWwnAfter' the first port-attribute read after those answers fresh
 // data with an all-zero port WWN (a driver that has not read its name yet).
 void staleHbaApi(uint32_t scsiPort, uint32_t times, bool zeroWwnAfter = false);
+// The next 'times' port-attribute reads of the board answer stale data
+// whose port WWN is all zero (a driver that has not read its name yet).
+void staleHbaApiWithZeroWwn(uint32_t scsiPort, uint32_t times);
 
 // The next REPORT LUNS of the board (through the HBA API) ends with CHECK
 // CONDITION and 'senseBytes' bytes of sense data (fixed-format ILLEGAL

@@ -87,7 +87,9 @@ plat::Status portAttributes(RequestContext& ctx) {
   if (!portDriver) ctx.fields["portIndex"] = ctx.get<uint32_t>(28);
   fillPortAttributes(ctx.model, *ctx.fn, ctx.out + at);
   const uint32_t rc = dataReturnCode(ctx);
-  if (rc == HBA_STATUS_OK && faults::takeZeroWwn(static_cast<uint32_t>(ctx.fn->fn->scsiPort))) {
+  const uint32_t port = static_cast<uint32_t>(ctx.fn->fn->scsiPort);
+  if ((rc == HBA_STATUS_OK && faults::takeZeroWwn(port)) ||
+      (rc == HBA_STATUS_ERROR_STALE_DATA && faults::takeStaleZeroWwn(port))) {
     std::memset(ctx.out + at + offsetof(HBA_PORTATTRIBUTES, PortWWN), 0, 8);
     ctx.fields["zeroWwn"] = true;
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ModelLab.h"
 #include "access/CoreServices.h"
 #include "access/MiniportBoards.h"
 #include "base/RmSettings.h"
@@ -44,11 +45,7 @@ class BridgeLab : public ::testing::Test {
     b.function(1, simhw::FunctionKind::Fc).fc.linkUp = linkUp;
     simhw::prepareRoot(b.build());
     ZDL_FreeDiagEnv();
-    const uint32_t boards = kvtaccess::OpenMiniportBoards();
-    core::InstallAccessCoreServices();
-    core::HbaApiLoadLibrary();
-    core::InitBoardNumberMap(boards);
-    core::createHbaSemaphore(0);
+    modeltest::StartModel();
     simhw::clearRequestLog();
   }
   void TearDown() override {

@@ -25,6 +25,8 @@ class Console : public BridgeLab {
     out_ = testing::internal::GetCapturedStdout();
     return status;
   }
+  // The last test's output holds 'text'.
+  void ExpectPrinted(const std::string& text) const { EXPECT_NE(out_.find(text), std::string::npos) << out_; }
   std::string out_;
 };
 
@@ -57,8 +59,8 @@ TEST_F(Console, EveryLogOldestFirst) {
       "\nLog 0: Event\n" + std::string(75, '-') + "\n  0: Event entry 0\n  1: Event entry 1\n  2: Event entry 2\n";
   const std::string trace = "\nLog 1: Trace\n" + std::string(75, '-') +
                             "\n  2: Trace entry 2\n  3: Trace entry 3\n  0: Trace entry 4\n  1: Trace entry 5\n";
-  EXPECT_NE(out_.find(event), std::string::npos) << out_;
-  EXPECT_NE(out_.find(trace), std::string::npos) << out_;
+  ExpectPrinted(event);
+  ExpectPrinted(trace);
   EXPECT_EQ(Run(29, 2), 21u) << "the log count itself";
   EXPECT_EQ(Run(29, 1), 0u);
   EXPECT_EQ(out_.find("Log 0:"), std::string::npos);
@@ -78,36 +80,29 @@ TEST_F(Console, RingClaimsPastTheReplyFail) {
 
 TEST_F(Console, LogTableAndPanicRecord) {
   EXPECT_EQ(Run(28), 0u);
-  EXPECT_NE(out_.find("\nLogId   Entries   Size   Name\n-----   -------   ----   ----"
-                      "\n  0         8      64    Event\n  1         4      48    Trace\n"),
-            std::string::npos)
-      << out_;
+  ExpectPrinted("\nLogId   Entries   Size   Name\n-----   -------   ----   ----"
+                      "\n  0         8      64    Event\n  1         4      48    Trace\n");
   EXPECT_EQ(Run(10), 0u);
   EXPECT_EQ(Run(30), 0u);
-  EXPECT_NE(out_.find("\nType         = 00000001\nRegsEpc      = bfc00380"), std::string::npos) << out_;
-  EXPECT_NE(out_.find("\nRegsGp[1f]   = 8000001f"), std::string::npos);
-  EXPECT_NE(out_.find("\nPanic Log\n" + std::string(75, '-') + "\n  0: Panic entry 0\n  1: Panic entry 1\n"),
-            std::string::npos);
+  ExpectPrinted("\nType         = 00000001\nRegsEpc      = bfc00380");
+  ExpectPrinted("\nRegsGp[1f]   = 8000001f");
+  ExpectPrinted("\nPanic Log\n" + std::string(75, '-') + "\n  0: Panic entry 0\n  1: Panic entry 1\n");
 }
 
 TEST_F(Console, RecordsPrintedByName) {
   EXPECT_EQ(Run(25), 0u);
-  EXPECT_NE(out_.find("\nFwType       = abcd0001 (Operational)\nFwVersion    = 01026103 (1.2a3) "
-                      "\nMaintStatus  = 00000000 (Normal)"),
-            std::string::npos)
-      << out_;
+  ExpectPrinted("\nFwType       = abcd0001 (Operational)\nFwVersion    = 01026103 (1.2a3) "
+                      "\nMaintStatus  = 00000000 (Normal)");
   EXPECT_EQ(Run(24), 0u);
-  EXPECT_NE(out_.find("\nMac Address 0 = 02:1f:2b:00:00:10\nMac Address 1 = 02:1f:2b:00:00:11\nFlags = 00000001"),
-            std::string::npos)
-      << out_;
+  ExpectPrinted("\nMac Address 0 = 02:1f:2b:00:00:10\nMac Address 1 = 02:1f:2b:00:00:11\nFlags = 00000001");
   EXPECT_EQ(Run(27, 1), 0u);
-  EXPECT_NE(out_.find("\n eg_pkt_count:   2000\n ig_pkt_count:   2001"), std::string::npos) << out_;
+  ExpectPrinted("\n eg_pkt_count:   2000\n ig_pkt_count:   2001");
   EXPECT_EQ(Run(31, 4), 0u);
-  EXPECT_NE(out_.find("\n rx_class_2_frames         : 5000"), std::string::npos) << out_;
+  ExpectPrinted("\n rx_class_2_frames         : 5000");
   EXPECT_EQ(out_.find("tx_pkt_lt64"), std::string::npos);
   EXPECT_EQ(Run(21), 0u);
-  EXPECT_NE(out_.find("\n eq_cputx0_cecount               : 1000"), std::string::npos) << out_;
-  EXPECT_NE(out_.find("\n dce_port1_tx_pause_pfc          : 1190"), std::string::npos);
+  ExpectPrinted("\n eq_cputx0_cecount               : 1000");
+  ExpectPrinted("\n dce_port1_tx_pause_pfc          : 1190");
   EXPECT_EQ(Run(26, 1), 0u);
   EXPECT_EQ(out_, "\nIssuing GetLbMode: Board=0, PortId=1\n\nMode = 0 (Disabled)");
 }

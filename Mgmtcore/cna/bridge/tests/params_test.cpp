@@ -1,10 +1,13 @@
 // The chip parameters and the CEE, ETS, FIP and FCF settings of a board's
 // chip port, with the maintenance-mode guard around them.
 #include <cstring>
+#include <thread>
 
 #include "BridgeLab.h"
 #include "cna/bridge/OstrelParams.h"
+#include "cna/bridge/OstrelGate.h"
 #include "cna/bridge/OstrelSettings.h"
+#include "plat/clock.h"
 
 namespace {
 
@@ -183,6 +186,27 @@ TEST_F(OfflinePort, OlderFirmwareRefusesEveryCeeOperationAfterTheSwitches) {
   EXPECT_EQ(CRM_OstrelCmd_SetParam43(0, 1), 248u);
   EXPECT_EQ(CRM_SetOstrelParam(0, 6, 1), 248u);
   EXPECT_EQ(ChipState()["mode"], "normal");
+}
+
+// Another user of the board (another process or thread) that asks for the
+// chip while a guard keeps maintenance mode waits for the board's
+// semaphore and gives up after the wait: the chip is never switched back
+// to normal mode under a running sequence.
+TEST_F(OfflinePort, AGuardKeepsTheBoardUntilItSwitchesBack) {
+  plat::FakeClock clock;
+  plat::ScopedClock scoped(clock);
+  OstrelParams params{};
+  {
+    MaintenanceGuard first(0);
+    ASSERT_EQ(first.status(), 0u);
+    simhw::clearRequestLog();
+    std::thread other([&] { EXPECT_EQ(CRM_GetOstrelParams(0, &params, 1), 1u); });
+    other.join();
+    EXPECT_TRUE(SentCommands().empty()) << "the other user sent nothing";
+    EXPECT_EQ(ChipState()["mode"], "maintenance");
+  }
+  EXPECT_EQ(ChipState()["mode"], "normal");
+  EXPECT_EQ(CRM_GetOstrelParams(0, &params, 1), 0u) << "free again once the first switched back";
 }
 
 }  // namespace

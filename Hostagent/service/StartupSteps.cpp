@@ -1,6 +1,7 @@
 #include "service/StartupSteps.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "access/BindingStore.h"
@@ -13,6 +14,10 @@
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
 #include "core/ModelServices.h"
+#include "maint/dump/AdapterDumps.h"
+#include "maint/dump/CnaDumps.h"
+#include "maint/dump/DumpFolder.h"
+#include "maint/dump/FfsDump.h"
 #include "base/ServiceSeam.h"
 #include "plat/clock.h"
 #include "plat/host.h"
@@ -101,12 +106,23 @@ StartupSteps Defaults() {
   };
   s.unregisterForEvent = [](uint32_t board, uint32_t eventId) { return UnregisterDriverEvent(board, eventId); };
 
-  s.cleanupDumpDirectory = [] {};
-  s.driverDumpEvent = [](uint32_t, const void*, uint32_t) {};
-  s.temperatureDumpEvent = [](uint32_t, const void*, uint32_t) {};
-  s.flashDumpPending = [](uint32_t) { return false; };
-  s.collectConvergedDumps = [] {};
-  s.autoDumpMonitor = [](plat::Handle) {};
+  s.cleanupDumpDirectory = [] { dump::Dump_CleanupDumpDir(); };
+  s.driverDumpEvent = [](uint32_t board, const void* data, uint32_t length) {
+    dump::Dump_DriverDumpEpt(board, data, length);
+  };
+  // The temperature event's data: the event type and the temperature.
+  s.temperatureDumpEvent = [](uint32_t board, const void* data, uint32_t length) {
+    uint32_t words[2] = {};
+    if (data != nullptr && length >= sizeof words) std::memcpy(words, data, sizeof words);
+    dump::Dump_TemperatureDumpEpt(board, words[0], words[1]);
+  };
+  s.flashDumpPending = [](uint32_t board) {
+    bool available = false;
+    dump::Dump_IsFFSDumpAvailable(board, &available);
+    return available;
+  };
+  s.collectConvergedDumps = [] { dump::Dump_Oskerlins(); };
+  s.autoDumpMonitor = [](plat::Handle stop) { dump::Dump_VKAutoDump(stop); };
 
   // The agent's own secure-management state: the setting SecureMgmt (and,
   // when on, the key file; without it every protected request fails its

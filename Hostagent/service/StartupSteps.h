@@ -55,8 +55,9 @@ struct StartupSteps {
   std::function<uint32_t(uint32_t board, uint32_t eventType, DriverEventCallback callback)> registerForEvent;
   std::function<uint32_t(uint32_t board, uint32_t eventId)> unregisterForEvent;
 
-  // Dump services (not yet in the agent: nothing to clean, no dump
-  // pending, and a monitor that returns at once).
+  // Dump services: the clean-up of unfinished core dumps, the driver's
+  // dump and temperature events, a flash-file-system dump left on a board,
+  // the converged controllers' FAT and EFD data.
   std::function<void()> cleanupDumpDirectory;
   DriverEventCallback driverDumpEvent;
   DriverEventCallback temperatureDumpEvent;

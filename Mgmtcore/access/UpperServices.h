@@ -29,8 +29,9 @@ struct UpperServices {
   std::function<int(uint32_t board, uint8_t* pageA0, uint8_t* pageA2)> readCnaTransceiverData;
   // The same through the older FCoE converged chip. Default: 1.
   std::function<int(uint32_t board, uint8_t* pageA0, uint8_t* pageA2)> getOstrelSfpData;
-  // Force a flash-file-system dump on the adapter. Default: 2 (not
-  // supported).
+  // Force a flash-file-system dump on the adapter (the dump code's
+  // Dump_ForceFFSDump: 0, or 37 when the driver does not confirm). Default:
+  // 2 (not supported).
   std::function<int(uint32_t board)> dumpForceFfsDump;
 
   // HBA API of a local port: a handle (0: none, the default), the port

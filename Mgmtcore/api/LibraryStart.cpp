@@ -31,6 +31,7 @@
 #include "core/PortMaintenance.h"
 #include "core/PortServices.h"
 #include "cna/dcb/FcoeOperations.h"
+#include "maint/dump/FfsDump.h"
 #include "base/RmSettings.h"
 #include "base/ServiceSeam.h"
 #include "base/Settings.h"
@@ -144,6 +145,7 @@ void InstallServicesOfUpperLayers() {
   upper.readCnaTransceiverData = [](uint32_t board, uint8_t* pageA0, uint8_t* pageA2) {
     return coremodel::ReadCnaTransceiverData(board, pageA0, pageA2);
   };
+  upper.dumpForceFfsDump = [](uint32_t board) { return static_cast<int>(dump::Dump_ForceFFSDump(board)); };
   kvtaccess::InstallUpperServices(upper);
   InstallBridgeChipRoutines();
   InstallDcbRoutines();

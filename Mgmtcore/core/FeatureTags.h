@@ -23,6 +23,7 @@ enum FeatureTag : uint32_t {
   kTagBootFromSan = 3,
   kTagCeeDownload = 21,
   kTagCeeConfig = 22,
+  kTagDiagDump = 23,  // "diagdump": user dumps allowed
   kTagStatistics = 26,
   kTagVpd = 28,
   kTagPortDisable = 32,
@@ -37,7 +38,10 @@ enum FeatureTag : uint32_t {
   kTagIscsiFunction = 401,
   kTagNicFunction = 402,
   kTagFcoeFunction = 403,
+  kTagExtFatDump = 424,     // "zt_ExtFATDump": extended event log and EFD dumps
+  kTagSecondCnaLine = 425,  // the second converged-adapter line
   kTagBaseT10GAttrs = 426,
+  kTagCoreDump = 430,       // "zt_core_dump"
   kTag444 = 444,
   kTagFecEnable = 450,
   kTagSecureFw = 454,

@@ -42,7 +42,7 @@ TEST_F(DumpEnv, AnswersByBoardAndMode) {
       {"older board: online, offline, warm start, query", kOlder, {0, 2, 3, 0, 1, 0}, {1, 2, 3, 3, 1, 1}},
       {"warm start only from offline", kOlder, {3, 0}, {1, 1}},
       {"older board: no flash-file-system dump", kOlder, {4}, {0}},
-      {"SLI-4 board: modes not valid, dump valid", kSli4, {2, 3, 1, 4}, {0, 0, 0, 0}},
+      {"SLI-4 board: modes not valid, dump valid", kSli4, {2, 3, 1, 4}, {0, 0, 0, 4}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

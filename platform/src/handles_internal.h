@@ -9,6 +9,7 @@
 // their own lock (a thread mutex plus a byte lock on their file, see
 // handles_named.cpp). Lock order: named objects (by key), then localSync().mu.
 #pragma once
+#include <filesystem>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -174,5 +175,8 @@ class NamedObject final : public Object {
   uint32_t recursion_ = 0;
   bool ownerReserved_ = false;
 };
+
+// The file of a named object (its namespace folder and encoded name).
+std::filesystem::path namedObjectPath(std::string_view name);
 
 }  // namespace plat::hdetail

@@ -740,4 +740,6 @@ bool NamedObject::releaseOwnership(const Self& me) {
   return true;
 }
 
+fs::path namedObjectPath(std::string_view name) { return objectPath(name); }
+
 }  // namespace plat::hdetail

@@ -46,8 +46,29 @@ constexpr ChipRow kChips[] = {
 
 }  // namespace
 
+// The firmware's dump table: the word at 0x654 points at it; entries of a
+// block, a one-word entry, a structure, a bad area, an indirect block (its
+// address in the word at 0x1000) and the end.
+constexpr uint32_t kDumpTablePointer = 0x654;
+constexpr uint32_t kDumpTableAt = 0x2000;
+constexpr uint32_t kDefaultDumpTable[] = {
+    0x05000040, 0x00003000,  // block of 64 bytes
+    0x01000000,              // names no area
+    0x25020020, 0x00004000,  // structure: 2 elements of 32 bytes
+    0x05000010, 0x003E0000,  // bad area
+    0x05000008, 0x80001000,  // indirect block of 8 bytes
+    0x02000000,              // end
+};
+
+uint32_t defaultMemoryWord(uint64_t offset) {
+  if (offset == kDumpTablePointer) return kDumpTableAt;
+  if (offset >= kDumpTableAt && offset < kDumpTableAt + sizeof kDefaultDumpTable)
+    return kDefaultDumpTable[(offset - kDumpTableAt) / 4];
+  return static_cast<uint32_t>(offset);
+}
+
 uint32_t memoryWord(const FunctionRef& f, uint64_t offset) {
-  return stateWord(f, "memory", offset, static_cast<uint32_t>(offset));
+  return stateWord(f, "memory", offset, defaultMemoryWord(offset));
 }
 
 void writeMemoryWords(const FunctionRef& f, uint64_t offset, const std::vector<uint32_t>& words) {

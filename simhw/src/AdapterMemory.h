@@ -10,7 +10,10 @@
 
 namespace simhw {
 
-// A memory word; one never written reads as its own offset.
+// A memory word; one never written reads as its own offset, except the
+// firmware's dump table (its address in the word at 0x654, the table at
+// 0x2000: a block, a one-word entry, a structure, a bad and an indirect
+// area, the end).
 uint32_t memoryWord(const FunctionRef& f, uint64_t offset);
 void writeMemoryWords(const FunctionRef& f, uint64_t offset, const std::vector<uint32_t>& words);
 

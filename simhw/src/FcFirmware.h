@@ -24,6 +24,7 @@
 //   "fruVpd"         hex                  the FRU VPD (default from the lab)
 //   "sfp"            {"present", "qsfp", "a0", "a2"}   the transceiver
 #pragma once
+#include <optional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -75,5 +76,9 @@ std::vector<uint8_t> fruVpd(const FunctionRef& f);
 // The flash file system's answer to an object sub-command (opcode 0xAB to
 // 0xAE, 0x23), header at 'h'; false when the opcode is not an object one.
 bool flashObjectCommand(mbox::Call& c, uint8_t* h, uint16_t& status);
+// One object of the board's flash file system (absent: nullopt), and its
+// replacement (nullopt deletes it).
+std::optional<std::vector<uint8_t>> flashObject(const FunctionRef& f, const std::string& name);
+void putFlashObject(const FunctionRef& f, const std::string& name, const std::optional<std::vector<uint8_t>>& bytes);
 
 }  // namespace simhw::fw

@@ -316,6 +316,10 @@ uint16_t dump(Call& c) {
   const uint32_t offset = word(c.mb, 2) >> 16;
   const bool toExtension = c.dataKind == DataKind::Extension && c.dataLen > 0;
   c.ctx.fields["dumpType"] = type;
+  if (type == 1) {
+    c.ctx.fields["address"] = word(c.mb, 3);
+    c.ctx.fields["words"] = word(c.mb, 4);
+  }
   if (type == 3 && (region == 0xA0 || region == 0xA2)) return fw::dumpTransceiver(c);
 
   if (type == 4) {
@@ -411,33 +415,49 @@ uint16_t restart(Call& c) {
   return kOk;
 }
 
-// The non-volatile event log: a fixed text, the same on every read.
+// The non-volatile event log: a fixed text, the same on every read, of
+// board state "nvLogSize" bytes (default 1024). "nvLogStatus" is the
+// mailbox status both commands answer instead (0x12 a driver without the
+// log, 0xFD busy); with "nvLogBlockOnly" a read of more than 1024 bytes
+// fails (status 0x01), so only block reads work.
 constexpr uint32_t kEventLogSize = 1024;
+constexpr uint32_t kEventLogBlock = 1024;
+
+uint32_t eventLogSize(const FunctionRef& f) { return sharedBoardState(f)->value("nvLogSize", kEventLogSize); }
 
 std::vector<uint8_t> eventLog(const FunctionRef& f) {
+  const uint32_t size = eventLogSize(f);
   std::vector<uint8_t> log;
-  for (uint32_t n = 0; log.size() < kEventLogSize; ++n) {
+  for (uint32_t n = 0; log.size() < size; ++n) {
     char line[64];
     int len = std::snprintf(line, sizeof line, "event %04u port %u link up\n", n, f.port->number);
     log.insert(log.end(), line, line + len);
   }
-  log.resize(kEventLogSize);
+  log.resize(size);
   return log;
 }
 
+uint16_t eventLogRefusal(const FunctionRef& f) { return sharedBoardState(f)->value("nvLogStatus", uint16_t{0}); }
+
 uint16_t readEventLogStatus(Call& c) {
-  setWord(c.mb, 2, kEventLogSize);
+  if (const uint16_t refused = eventLogRefusal(board(c)); refused != 0) return refused;
+  setWord(c.mb, 2, eventLogSize(board(c)));
   return kOk;
 }
 
 uint16_t readEventLog(Call& c) {
   if (c.dataKind != DataKind::EventLog && c.dataKind != DataKind::Extension) return kBadParameter;
+  if (const uint16_t refused = eventLogRefusal(board(c)); refused != 0) return refused;
   const uint32_t offset = word(c.mb, 2);
   const uint32_t count = word(c.mb, 3) & 0xFFFFFF;
+  c.ctx.fields["logOffset"] = offset;
+  c.ctx.fields["logCount"] = count;
+  if (count > kEventLogBlock && sharedBoardState(board(c))->value("nvLogBlockOnly", false)) return 0x01;
   std::vector<uint8_t> log = eventLog(board(c));
-  uint32_t from = std::min<uint32_t>(offset, kEventLogSize);
-  uint32_t n = std::min({count, kEventLogSize - from, c.dataLen});
-  std::memcpy(c.data, log.data() + from, n);
+  const uint32_t size = static_cast<uint32_t>(log.size());
+  uint32_t from = std::min<uint32_t>(offset, size);
+  uint32_t n = std::min({count, size - from, c.dataLen});
+  if (n > 0) std::memcpy(c.data, log.data() + from, n);
   c.dataOut = n;
   return kOk;
 }

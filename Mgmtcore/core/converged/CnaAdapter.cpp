@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "access/SliConfig.h"
 #include "adapterid/FamilyTests.h"
 #include "adapterid/VendorIds.h"
 #include "cna/mal/MalReaders.h"
 #include "cna/mal/MalValues.h"
 #include "core/FeatureList.h"
+#include "core/Vpd.h"
 #include "core/converged/CnaMgmt.h"
 #include "core/converged/CnaText.h"
 #include "plat/clock.h"
@@ -93,6 +95,40 @@ void CnaAdapter::LinkToPort(CnaFunction& f, bool nic) {
   }
 }
 
+void CnaAdapter::ApplyVpdOverride(CnaFunction& f, const char* caller, const char* kind) {
+  const std::string prefix = std::string("[") + caller + "]";
+  uint8_t vpd[1024] = {};
+  uint32_t length = sizeof vpd;
+  if (uint32_t s = mal::MAL_GetVPDData(f.GetTag(), vpd, &length)) {
+    Trace(prefix + kind + " GetVPD failed. Error= " + std::to_string(s));
+    return;
+  }
+  // A malformed image leaves a zeroed list, which reads as no entries.
+  if (core::ConvertVpdToKeywordList(vpd, length) != 0) std::memset(vpd, 0, sizeof vpd);
+  char keyword[4];
+  uint8_t value[256];
+  const uint8_t* cursor = vpd;
+  bool any = false;
+  while ((cursor = core::GetNextVpdEntry(cursor, keyword, sizeof keyword, value, sizeof value)) != nullptr) {
+    any = true;
+    const std::string text = Field(reinterpret_cast<const char*>(value), sizeof value);
+    const std::string key = keyword;
+    if (key == "V2" && text != model) {
+      model = text;
+      Trace(prefix + "Replace current model: " + text);
+    } else if (key == "V1" && text != modelDescription) {
+      modelDescription = text;
+      Trace(prefix + "Replace current model desc: " + text);
+    } else if (key == "SN" && (name.empty() || name == "0")) {
+      // Only a missing serial is filled in; a real one is never replaced.
+      name = text;
+      f.adapterSerial = text;
+      Trace(prefix + "Replaced current empty VK serial number: " + text);
+    }
+  }
+  if (!any) Trace(prefix + "No VPD data");
+}
+
 void CnaAdapter::SetTemperatureLimits(uint8_t high) {
   if ((temperature & 0xFF) == 0 || (temperature & 0xFF00) != 0) return;
   temperature = (temperature & 0xFF) | uint32_t{high} << 8 | uint32_t{0x64} << 16;
@@ -144,7 +180,10 @@ void CnaAdapter::InitiSCSIMgmt(int32_t* nextBoard) {
     f->adapter = this;
     if (uint32_t s = f->GetProps(false))
       Trace("[InitiSCSIMgmt]GetiSCSIProps failed. Error= " + std::to_string(s) + " " + Hex(t));
-    if (i == 0) SetTemperatureLimits(0x69);
+    if (i == 0) {
+      ApplyVpdOverride(*f, "InitiSCSIMgmt", "iSCSI");
+      SetTemperatureLimits(0x69);
+    }
     std::vector<int32_t> logical;
     if (uint32_t s = Enumerate(t, mal::kMalLogicalHbas, &logical)) {
       Trace("[InitiSCSIMgmt]MAL_EnumerateHbas (MAL_GID_iSCSILogicalHBA) failed. Error= " + std::to_string(s) + " " +
@@ -204,7 +243,10 @@ void CnaAdapter::InitNICMgmt(int32_t* nextBoard) {
       baseMacText.assign(reinterpret_cast<const char*>(baseMac), 6);
     }
     LinkToPort(*f, true);
-    if (i == 0) SetTemperatureLimits(f->deviceId == 0xE220 || f->deviceId == 0xE228 ? 0x6E : 0x69);
+    if (i == 0) {
+      ApplyVpdOverride(*f, "InitNICMgmt", "NIC");
+      SetTemperatureLimits(f->deviceId == 0xE220 || f->deviceId == 0xE228 ? 0x6E : 0x69);
+    }
     ClassifyGeneration(f->deviceId, IsFirstCnaFamilyNicDeviceId, IsSecondCnaFamilyNicDeviceId,
                        IsThirdCnaFamilyNicDeviceId);
     if (model.empty() || IsNotAvailableText(model))
@@ -253,6 +295,10 @@ void CnaAdapter::InitFCoEMgmt() {
     } else {
       model = r->vpdModel;
       port->modelText = r->vpdModel;
+    }
+    if (!oemIndicatorRead) {
+      oemIndicator = static_cast<uint32_t>(kvtaccess::SLI_CFG_GetOEMIndicator(r->board));
+      oemIndicatorRead = true;
     }
     r->portNumber = port->portNumber;
     r->portName = port->portNameNumber;

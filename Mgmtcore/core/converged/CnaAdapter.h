@@ -76,6 +76,7 @@ class CnaAdapter {
   std::string makerSerial, oemSerial;
   uint32_t personalityWord = 0;
   uint32_t oemIndicator = 0;
+  bool oemIndicatorRead = false;  // read once, for the first claimed FCoE board
   int32_t fcoeCount = 0;
   int32_t logicalIscsiCount = 0;
   int32_t nicCount = 0;
@@ -98,6 +99,9 @@ class CnaAdapter {
   void InitNICMgmt(int32_t* nextBoard);
   void InitFCoEMgmt();
   void LinkToPort(CnaFunction& f, bool nic);
+  // The model, description and (when empty or "0") serial number from the
+  // first physical function's VPD; 'caller' prefixes the traces.
+  void ApplyVpdOverride(CnaFunction& f, const char* caller, const char* kind);
   void SetTemperatureLimits(uint8_t high);
   void ClassifyGeneration(uint32_t deviceId, int (*first)(uint32_t), int (*second)(uint32_t), int (*third)(uint32_t));
   void TakeAsPrimary(CnaFunction& f);

@@ -21,7 +21,10 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "plat/clock.h"
 #include "plat/types.h"
@@ -48,6 +51,26 @@ Handle createEvent(std::string_view name, bool manualReset, bool initialState);
 Handle openEvent(std::string_view name);  // kFileNotFound when missing
 bool setEvent(Handle h);
 bool resetEvent(Handle h);
+
+// Access lists of named objects. The steps that build a list for the
+// built-in Administrators group stand for the security calls of the
+// product (the group's SID, the list's entries, the security descriptor,
+// its access list); a test may make one fail (failAccessListStep), which
+// sets lastError and stops the build. createEventWithAccess records the
+// list beside the object, where objectAccessList reads it back.
+struct AccessEntry {
+  std::string trustee;      // "BUILTIN\Administrators"
+  uint32_t accessMask = 0;  // e.g. 0x1F0003, every right of an event
+  bool trusteeIsGroup = true;
+  bool inheritable = false;
+};
+enum class AccessListStep : uint8_t { None, AllocateSid, SetEntries, InitializeDescriptor, SetDacl };
+bool buildAdministratorsAccess(uint32_t accessMask, std::vector<AccessEntry>& list, AccessListStep* failedAt = nullptr);
+void failAccessListStep(AccessListStep step);  // None: every step works again
+Handle createEventWithAccess(std::string_view name, bool manualReset, bool initialState,
+                             const std::vector<AccessEntry>& list);
+// The recorded list of a named object; nullopt when it has none.
+std::optional<std::vector<AccessEntry>> objectAccessList(std::string_view name);
 
 Handle createSemaphore(std::string_view name, int32_t initialCount, int32_t maximumCount);
 Handle openSemaphore(std::string_view name);

@@ -80,4 +80,17 @@ void setTemperatureSupported(uint32_t scsiPort, bool supported);
 void setDriverDumpRegion(uint32_t scsiPort, uint32_t region, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> driverDumpRegion(uint32_t scsiPort, uint32_t region);
 
+// ---- adapter memory ----
+
+// Words of the board's adapter memory from 'offset' (the firmware's dump
+// table: its address in the word at 0x654).
+void setAdapterMemory(uint32_t scsiPort, uint64_t offset, const std::vector<uint32_t>& words);
+
+// ---- flash file system of SLI-4 boards ----
+
+// An object of the board's flash file system ("/dbg/dump.bin", ...): its
+// bytes, nullopt when absent; setting nullopt deletes it.
+std::optional<std::vector<uint8_t>> flashObject(uint32_t scsiPort, const std::string& name);
+void setFlashObject(uint32_t scsiPort, const std::string& name, const std::optional<std::vector<uint8_t>>& bytes);
+
 }  // namespace simhw::events

@@ -1,12 +1,15 @@
 // The driver's dump environment switch (IOCTL_ZKX900_SET_DUMPENV): the
 // adapter's diagnostic mode, kept in board state "diagMode" (1 online, the
 // default; 2 offline; 3 warm start), and the forced flash-file-system dump
-// of SLI-4 boards (counted in "ffsDumps").
+// of SLI-4 boards (counted in "ffsDumps"): the firmware writes its dump
+// object "/dbg/dump.bin" into the flash file system, "ffsDumpSize" bytes
+// of a pattern (default 4096; any size, odd or 0, is kept as it is), unless
+// board state "ffsDumpRefused" is set.
 //
 // Flags, payload u32 at 28, the answer in ReturnCode: 0 the current mode;
 // 1, 2 and 3 set that mode on boards other than SLI-4 and answer it (warm
 // start only from offline or warm start; otherwise the mode stays and is
-// answered); 4 the dump on SLI-4 boards, answered 0. A flag the board's SLI
+// answered); 4 the dump on SLI-4 boards, answered 4 (refused: 0). A flag the board's SLI
 // mode does not take, and any other flag, answers 0xFFFFFFFF.
 //
 // The driver's dump regions (IOCTL_ZKX900_GETDRVDUMP_REGION): regions 0-7
@@ -17,6 +20,7 @@
 // count at 36. A region above 7 answers ReturnCode 2.
 #include <algorithm>
 
+#include "../AdapterMemory.h"
 #include "../FcFirmware.h"
 #include "../Requests.h"
 #include "simhw/DriverEvents.h"
@@ -29,6 +33,7 @@ namespace {
 constexpr uint32_t IOCTL_ZKX900_SET_DUMPENV = 0x80000128;
 constexpr uint32_t kOffFlag = 28;
 constexpr uint32_t kNotValid = 0xFFFFFFFFu;
+constexpr const char* kFfsDumpObject = "/dbg/dump.bin";
 
 enum DiagMode : uint32_t { kOnline = 1, kOffline = 2, kWarmStart = 3 };
 enum Flag : uint32_t { kQuery = 0, kSetOnline = 1, kSetOffline = 2, kSetWarmStart = 3, kForceFfsDump = 4 };
@@ -51,8 +56,16 @@ plat::Status setDumpEnv(RequestContext& ctx) {
       break;
     case kForceFfsDump:
       if (sli4) {
-        answer = 0;
+        const nlohmann::json state = boardState(*ctx.fn);
+        if (state.value("ffsDumpRefused", false)) {
+          answer = 0;
+          break;
+        }
+        answer = kForceFfsDump;
         updateBoardState(boardScsiPort(ctx), [](nlohmann::json& s) { s["ffsDumps"] = s.value("ffsDumps", 0u) + 1; });
+        std::vector<uint8_t> image(state.value("ffsDumpSize", 4096u));
+        for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(0xD0 + i * 3);
+        fw::putFlashObject(*ctx.fn, kFfsDumpObject, image);
       }
       break;
   }
@@ -117,6 +130,23 @@ AnswerTable dumpEnvironmentAnswers() { return {kRows, sizeof kRows / sizeof kRow
 
 void events::setDriverDumpRegion(uint32_t scsiPort, uint32_t region, const std::vector<uint8_t>& bytes) {
   updateBoardState(scsiPort, [&](nlohmann::json& s) { s["dumpRegions"][std::to_string(region)] = fw::hexOf(bytes); });
+}
+
+void events::setAdapterMemory(uint32_t scsiPort, uint64_t offset, const std::vector<uint32_t>& words) {
+  const auto model = currentModel();
+  if (const FunctionRef* f = model->byScsiPort(scsiPort)) writeMemoryWords(*f, offset, words);
+}
+
+std::optional<std::vector<uint8_t>> events::flashObject(uint32_t scsiPort, const std::string& name) {
+  const auto model = currentModel();
+  const FunctionRef* f = model->byScsiPort(scsiPort);
+  return f != nullptr ? fw::flashObject(*f, name) : std::nullopt;
+}
+
+void events::setFlashObject(uint32_t scsiPort, const std::string& name,
+                            const std::optional<std::vector<uint8_t>>& bytes) {
+  const auto model = currentModel();
+  if (const FunctionRef* f = model->byScsiPort(scsiPort)) fw::putFlashObject(*f, name, bytes);
 }
 
 std::vector<uint8_t> events::driverDumpRegion(uint32_t scsiPort, uint32_t region) {

@@ -238,6 +238,20 @@ uint16_t firmwareVersion(mbox::Call& c, uint8_t* h) {
 
 }  // namespace
 
+std::optional<std::vector<uint8_t>> flashObject(const FunctionRef& f, const std::string& name) {
+  const Objects o = loadObjects(f);
+  const auto it = o.find(name);
+  if (it == o.end()) return std::nullopt;
+  return it->second;
+}
+
+void putFlashObject(const FunctionRef& f, const std::string& name, const std::optional<std::vector<uint8_t>>& bytes) {
+  Objects o = loadObjects(f);
+  if (bytes) o[name] = *bytes;
+  else o.erase(name);
+  saveObjects(f, o);
+}
+
 bool flashObjectCommand(mbox::Call& c, uint8_t* h, uint16_t& status) {
   switch (h[0]) {
     case 0xAB: status = readObject(c, h); return true;

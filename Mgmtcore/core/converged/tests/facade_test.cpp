@@ -14,37 +14,13 @@
 #include "core/FeatureTags.h"
 #include "core/converged/CnaMgmt.h"
 #include "core/converged/CnaText.h"
-#include "startup_fixture.h"
+#include "installed_manager_fixture.h"
 
 namespace {
 
 using namespace coremodel;
 
-class FacadeWithManager : public nodatest::StartupTest {
- protected:
-  void SetUp() override {
-    StartupTest::SetUp();
-    InstallCnaManager();
-  }
-  void TearDown() override {
-    core::closeHbaSemaphore();
-    kvtaccess::CloseMiniportBoards();
-    kvtaccess::ResetCoreServices();
-    simhw::faults::clear();
-    core::SetCnaManagerFactory(nullptr);
-    StartupTest::TearDown();
-  }
-  CKvtCNAMgmt& start(const simhw::Lab& lab) {
-    prepare(lab);
-    ZDL_FreeDiagEnv();
-    modeltest::StartModel();
-    EXPECT_EQ(core::InitCnaMgmt(0), 0);
-    manager_ = std::dynamic_pointer_cast<CKvtCNAMgmt>(core::GetCnaMgmt());
-    EXPECT_NE(manager_, nullptr);
-    return *manager_;
-  }
-  std::shared_ptr<CKvtCNAMgmt> manager_;
-};
+using FacadeWithManager = coremodeltest::InstalledManagerTest;
 
 // One adapter of the third family: an iSCSI and an FCoE function on each
 // of its two ports.

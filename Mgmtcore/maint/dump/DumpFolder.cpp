@@ -1,0 +1,426 @@
+#include "maint/dump/DumpFolder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+
+#include "access/BoardPredicates.h"
+#include "adapterid/FamilyTests.h"
+#include "base/RmSettings.h"
+#include "base/Settings.h"
+#include "base/Trace.h"
+#include "cna/mal/MalReaders.h"
+#include "core/AdapterFacade.h"
+#include "core/FeatureTags.h"
+#include "core/LocalAdapterTable.h"
+#include "maint/dump/DumpKind.h"
+#include "maint/dump/DumpSupport.h"
+#include "maint/dump/DumpWriter.h"
+#include "plat/findfiles.h"
+#include "plat/host.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
+#include "plat/text.h"
+
+namespace dump {
+
+namespace {
+
+constexpr const char* kExtensions[] = {".txt", ".dmp", ".cee", ".fat", ".efd", ".bin", ".core"};
+constexpr size_t kStampLength = 18;  // YYYYMMDD-HHMMSSmmm
+constexpr uint32_t kMaxHostName = 64;
+constexpr uint32_t kMaxRetention = 20;
+constexpr const char* kDefaultUtilFolder = "\\Program Files\\Korvat\\Util\\";
+
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool IsStamp(std::string_view s) {
+  if (s.size() != kStampLength) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(s[i])) != 0;
+    if (i == 8 ? s[i] != '-' : !digit) return false;
+  }
+  return true;
+}
+
+bool IsBridgeChipDevice(uint32_t deviceId) { return deviceId == 0xFE05 || deviceId == 0xFED5; }
+
+std::string FilePath(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
+
+// The dump files of 'base' and 'kind' in the folder; false when the folder
+// cannot be searched.
+bool FindDumpFiles(const std::string& folder, std::string_view base, uint32_t kind,
+                   std::vector<plat::FoundFile>& found) {
+  std::vector<plat::FoundFile> all;
+  if (!plat::findFiles(folder + "\\*" + DumpFileExtension(kind), all)) return false;
+  found.clear();
+  for (auto& f : all)
+    if (!f.directory && IsDumpFileOf(f.name, base, kind)) found.push_back(std::move(f));
+  return true;
+}
+
+uint32_t RetentionCount() {
+  const auto value = core::ReadDword(core::Setting::DumpRetentionCount);
+  return value.value;
+}
+
+// How many of M matches (R read-only, W writable) go before a new dump.
+uint32_t PurgeCount(uint32_t n, uint32_t m, uint32_t r, uint32_t w, int& purgeCase) {
+  if (m < n) return purgeCase = 1, 0;
+  if (m == n) {
+    if (w == 0) return purgeCase = 4, 0;
+    return purgeCase = r == 0 ? 2 : 3, 1;
+  }
+  if (w == 0) return purgeCase = 7, 0;
+  if (r == 0) return purgeCase = 5, w - n + 1;
+  return purgeCase = 6, std::min(w, m - n + 1);
+}
+
+FILE* OpenFile(const std::string& windowsPath, const char* mode) {
+  return std::fopen(plat::hostPath(windowsPath).c_str(), mode);
+}
+
+bool CloseFile(FILE*& file) {
+  if (file == nullptr) return true;
+  const bool ok = std::fclose(file) == 0;
+  file = nullptr;
+  return ok;
+}
+
+
+
+
+}  // namespace
+
+const char* DumpFileExtension(uint32_t kind) { return kind < std::size(kExtensions) ? kExtensions[kind] : ""; }
+
+std::string SanitizedSerialNumber(std::string_view serial) {
+  if (serial.empty()) return kNoSerialNumber;
+  for (char c : serial)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '+') return kNoSerialNumber;
+  return std::string(serial);
+}
+
+std::string DumpTimeStamp() {
+  const plat::SystemTime t = plat::localTime();
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04u%02u%02u-%02u%02u%02u%03u", t.year, t.month, t.day, t.hour, t.minute,
+                t.second, t.milliseconds);
+  return stamp;
+}
+
+bool IsDumpFileOf(std::string_view name, std::string_view base, uint32_t kind) {
+  const std::string_view ext = DumpFileExtension(kind);
+  if (base.empty() || ext.empty()) return false;
+  const size_t tail = base.size() + 1 + kStampLength + ext.size();  // base_stamp.ext
+  if (name.size() < tail) return false;
+  if (!EqualNoCase(name.substr(name.size() - ext.size()), ext)) return false;
+  const size_t stampAt = name.size() - ext.size() - kStampLength;
+  if (!IsStamp(name.substr(stampAt, kStampLength)) || name[stampAt - 1] != '_') return false;
+  const size_t baseAt = stampAt - 1 - base.size();
+  if (!EqualNoCase(name.substr(baseAt, base.size()), base)) return false;
+  // A base that carries its host name starts the name; otherwise a host
+  // name and "_" stand before it.
+  return baseAt == 0 || (baseAt >= 2 && name[baseAt - 1] == '_');
+}
+
+uint32_t DumpFolderPath(std::string& folder) {
+  char install[plat::kMaxPath + 1] = {};
+  const int status = core::GetAppInstallDirA(install, sizeof install);
+  if (status != core::kInstallDirOk) return static_cast<uint32_t>(status);
+  folder = std::string(install) + "Dump";
+  if (folder.size() + 1 + kMaxHostName + 1 > plat::kMaxPath) return core::kInstallDirTooLong;
+  return kDumpOk;
+}
+
+uint32_t Dump_GetHostName(char* buffer, uint32_t size) {
+  if (buffer == nullptr || size == 0) return kDumpBadParameter;
+  if (size > kMaxHostName) return kDumpBadParameter;
+  std::string name;
+  if (!plat::computerName(name) || name.empty()) name = "DEFAULTHostName";
+  std::snprintf(buffer, size, "%s", name.c_str());
+  return kDumpOk;
+}
+
+uint32_t Dump_StatPath(const char* path) {
+  std::error_code ec;
+  return path != nullptr && std::filesystem::exists(plat::hostPath(path), ec) ? kDumpOk : kDumpError;
+}
+
+uint32_t Dump_OpenTxtFile(const char* path, FILE** file) {
+  if (path == nullptr || file == nullptr) return kDumpCannotCreate;
+  *file = OpenFile(path, "w");
+  return *file != nullptr ? kDumpOk : kDumpCannotCreate;
+}
+
+uint32_t Dump_GenerateCnaFilenameBase(std::string_view base, std::string& path) {
+  std::string folder;
+  if (const uint32_t status = DumpFolderPath(folder); status != kDumpOk)
+    return status == core::kInstallDirTooLong ? status : kDumpCannotCreate;
+  std::error_code ec;
+  std::filesystem::create_directories(plat::hostPath(folder), ec);
+  if (Dump_StatPath(folder.c_str()) != kDumpOk) return kDumpCannotCreate;
+  char host[kMaxHostName] = {};
+  if (const uint32_t status = Dump_GetHostName(host, sizeof host); status != kDumpOk) return status;
+  path = FilePath(folder, std::string(host) + "_" + std::string(base) + "_" + DumpTimeStamp());
+  if (path.size() + std::strlen(".core.part") > plat::kMaxPath) return core::kInstallDirTooLong;
+  TraceDump("\ns1=" + path);
+  return kDumpOk;
+}
+
+uint32_t Dump_CreateDumpFiles(std::string_view base, DumpFiles& files, uint32_t deviceId, bool textOnly) {
+  files = DumpFiles{};
+  if (const uint32_t status = Dump_GenerateCnaFilenameBase(base, files.basePath); status != kDumpOk) return status;
+  files.txt = OpenFile(files.basePath + ".txt", "w");
+  if (files.txt == nullptr) return kDumpCannotCreate;
+  if (adapterid::IsFc16Or32GbChipDeviceId(deviceId)) {
+    if (textOnly) return kDumpOk;
+    files.bin = OpenFile(files.basePath + ".bin", "wb");
+    if (files.bin == nullptr) {
+      CloseFile(files.txt);
+      return kDumpCannotCreate;
+    }
+    return kDumpOk;
+  }
+  if (IsBridgeChipDevice(deviceId)) {
+    files.cee = OpenFile(files.basePath + ".cee", "w");
+    if (files.cee == nullptr) {
+      CloseFile(files.txt);
+      return kDumpCannotCreate;
+    }
+  }
+  if (CurrentDumpKind() != DumpKind::Temperature && !textOnly) {
+    files.dmp = OpenFile(files.basePath + ".dmp", "wb");
+    if (files.dmp == nullptr) {
+      CloseFile(files.txt);
+      CloseFile(files.cee);
+      return kDumpCannotCreate;
+    }
+    if (const uint32_t status = Dump_WriteBufferToDmpFile(files.dmp, "\x80\0\0\0", 4, false); status != kDumpOk) {
+      Dump_CloseDumpFiles(files);
+      return status;
+    }
+  }
+  return kDumpOk;
+}
+
+uint32_t Dump_EndDumpFiles(DumpFiles& files, uint32_t deviceId) {
+  uint32_t status = kDumpOk;
+  auto keep = [&status](uint32_t s) {
+    if (status == kDumpOk) status = s;
+  };
+  if (files.txt != nullptr) keep(Dump_WriteRawToTxtFile(files.txt, "Dump File End\n"));
+  if (files.cee != nullptr && IsBridgeChipDevice(deviceId)) keep(Dump_WriteRawToTxtFile(files.cee, "Dump File End\n"));
+  if (files.dmp != nullptr && CurrentDumpKind() != DumpKind::Temperature)
+    keep(Dump_WriteByteToDmpFile(files.dmp, kDmpEnd));
+  return status;
+}
+
+uint32_t Dump_CloseDumpFiles(DumpFiles& files) {
+  bool ok = CloseFile(files.txt);
+  ok = CloseFile(files.dmp) && ok;
+  ok = CloseFile(files.cee) && ok;
+  ok = CloseFile(files.bin) && ok;
+  return ok ? kDumpOk : kDumpCannotClose;
+}
+
+uint32_t DumpPurgeDumpFilesWin(std::string_view base, uint32_t kind) {
+  std::string folder;
+  if (DumpFolderPath(folder) != kDumpOk) return kDumpOk;
+  std::vector<plat::FoundFile> found;
+  if (!FindDumpFiles(folder, base, kind, found) || found.empty()) return kDumpOk;
+  const uint32_t m = static_cast<uint32_t>(found.size());
+  const uint32_t r = static_cast<uint32_t>(std::count_if(found.begin(), found.end(), [](const auto& f) { return f.readOnly; }));
+  int purgeCase = 0;
+  uint32_t purge = PurgeCount(RetentionCount(), m, r, m - r, purgeCase);
+  if (kind == kKindFat && purge > 0) --purge;
+  TraceDump("\n nPurgeCase=" + std::to_string(purgeCase) + ", nPurgeCount=" + std::to_string(purge));
+  for (uint32_t i = 0; i < purge; ++i) {
+    if (!FindDumpFiles(folder, base, kind, found)) return kDumpError;
+    const plat::FoundFile* oldest = nullptr;
+    for (const auto& f : found)
+      if (!f.readOnly && (oldest == nullptr || f.lastWrite < oldest->lastWrite)) oldest = &f;
+    if (oldest == nullptr) break;
+    const std::string path = FilePath(folder, oldest->name);
+    TraceDump("\n DEL: " + path);
+    std::error_code ec;
+    std::filesystem::remove(plat::hostPath(path), ec);  // a failed delete is passed over
+  }
+  return kDumpOk;
+}
+
+uint32_t Dump_PurgeHbaDumpFiles(std::string_view base, uint32_t deviceId) {
+  DumpPurgeDumpFilesWin(base, kKindTxt);
+  uint32_t status = DumpPurgeDumpFilesWin(base, kKindDmp);
+  if (IsBridgeChipDevice(deviceId)) status = DumpPurgeDumpFilesWin(base, kKindCee);
+  else if (adapterid::IsFc16Or32GbChipDeviceId(deviceId)) status = DumpPurgeDumpFilesWin(base, kKindBin);
+  return status;
+}
+
+uint32_t Dump_PurgeCnaDumpFiles(std::string_view base, bool coreFlag) {
+  char host[kMaxHostName] = {};
+  if (const uint32_t status = Dump_GetHostName(host, sizeof host); status != kDumpOk) return status;
+  const std::string hostBase = std::string(host) + "_" + std::string(base);
+  if (coreFlag) return DumpPurgeDumpFilesWin(hostBase, kKindCore);
+  DumpPurgeDumpFilesWin(hostBase, kKindFat);
+  DumpPurgeDumpFilesWin(hostBase, kKindEfd);
+  return DumpPurgeDumpFilesWin(hostBase, kKindTxt);
+}
+
+uint32_t Dump_DeleteDumpFilesWin(std::string_view base, uint32_t kind) {
+  std::string folder;
+  if (DumpFolderPath(folder) != kDumpOk) return kDumpOk;
+  std::vector<plat::FoundFile> found;
+  if (!FindDumpFiles(folder, base, kind, found)) return kDumpOk;
+  for (const auto& f : found) {
+    if (f.readOnly) continue;
+    const std::string path = FilePath(folder, f.name);
+    std::error_code ec;
+    const bool removed = std::filesystem::remove(plat::hostPath(path), ec);
+    TraceDump("\n Del: FileName=" + path + ", status=" + std::to_string(removed ? 0 : 1));
+  }
+  return kDumpOk;
+}
+
+uint32_t Dump_DeleteDumpFiles(const uint8_t* wwn) {
+  if (wwn == nullptr) return kDumpBadParameter;
+  const bool oskerlin = PortFeatureSet(wwn, core::kTagCnaFunction);
+  const bool korsitCna = PortFeatureSet(wwn, core::kTagKorsitCna);
+  const int32_t board = core::GetBoardNumberFromWwn(wwn);
+  auto deleteKinds = [](const std::string& base, std::initializer_list<uint32_t> kinds) {
+    if (base.empty()) return;  // a step without a base deletes nothing
+    for (uint32_t kind : kinds) Dump_DeleteDumpFilesWin(base, kind);
+  };
+  std::string base;
+  if (oskerlin && !korsitCna) {
+    char host[kMaxHostName] = {};
+    if (const uint32_t status = Dump_GetHostName(host, sizeof host); status != kDumpOk) return status;
+    char serial[64] = {};
+    const std::string sanitized = Dump_GetVKSerialNumberByWwn(wwn, serial, sizeof serial) == kDumpOk
+                                      ? SanitizedSerialNumber(std::string(serial, strnlen(serial, sizeof serial)))
+                                      : std::string(kNoSerialNumber);
+    deleteKinds(std::string(host) + "_" + sanitized, {kKindFat, kKindEfd, kKindTxt, kKindCore});
+    // The text report of a user dump of such a function is named after its
+    // WWPN.
+    base = WwnText(wwn);
+  } else if (korsitCna || (board >= 0 && kvtaccess::IsFc16Or32GbBoard(board) != 0)) {
+    uint8_t first[8];
+    const uint8_t* serialWwn = wwn;
+    if (korsitCna && board >= 256 && core::GetCnaAdapterFirstWwn(wwn, first) == 0) serialWwn = first;
+    base = AdapterSerialBase(serialWwn);
+  } else {
+    base = WwnText(wwn);
+  }
+  deleteKinds(base, {kKindTxt, kKindDmp, kKindCee, kKindBin, kKindCore});
+  return kDumpOk;
+}
+
+uint32_t Dump_GetVKSerialNumber(uint32_t adapterTag, char* buffer, uint32_t size) {
+  if (buffer == nullptr || size > 64) return kDumpBadParameter;
+  mal::MalVKProperties properties{};
+  if (mal::MAL_GetVKProperties(adapterTag, &properties) != 0) return kDumpError;
+  std::snprintf(buffer, size, "%.*s", static_cast<int>(sizeof properties.SerialNumber), properties.SerialNumber);
+  return kDumpOk;
+}
+
+uint32_t Dump_GetVKSerialNumberByWwn(const uint8_t* wwn, char* buffer, uint32_t size) {
+  uint32_t adapterTag = 0, portTag = 0;
+  if (const uint32_t status = core::KVT_CNA_GetPortDiscoConfigTags(wwn, &adapterTag, &portTag); status != 0)
+    return status;
+  return Dump_GetVKSerialNumber(adapterTag, buffer, size);
+}
+
+void Dump_CleanupDumpDirWin() {
+  TraceDump("\nEPT: Dump_CleanupDumpDirWin");
+  std::string folder;
+  if (DumpFolderPath(folder) != kDumpOk) return;
+  std::vector<plat::FoundFile> found;
+  if (!plat::findFiles(folder + "\\*.part", found)) return;
+  for (const auto& f : found) {
+    if (f.directory || f.readOnly) continue;
+    const std::string path = FilePath(folder, f.name);
+    TraceDump("\n Deleting: " + path);
+    std::error_code ec;
+    std::filesystem::remove(plat::hostPath(path), ec);
+  }
+}
+
+void Dump_CleanupDumpDir() { Dump_CleanupDumpDirWin(); }
+
+uint32_t _IntGetDumpRetentionCount(uint32_t* count) {
+  if (count == nullptr) return kDumpBadParameter;
+  const auto value = core::ReadDword(core::Setting::DumpRetentionCount);
+  if (!value.present())
+    plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "RetentionCount", kDefaultRetentionCount);
+  *count = value.value;
+  return kDumpOk;
+}
+
+uint32_t _IntSetDumpRetentionCount(uint32_t count) {
+  if (count < 1 || count > kMaxRetention) return kDumpBadParameter;
+  plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "RetentionCount", count);
+  return kDumpOk;
+}
+
+uint32_t _IntGetDumpDirectoryA(char* buffer, uint32_t size) {
+  if (buffer == nullptr) return kDumpBadParameter;
+  char install[plat::kMaxPath + 1] = {};
+  const int status = core::GetAppInstallDirA(install, sizeof install);
+  if (status != core::kInstallDirOk) return static_cast<uint32_t>(status);
+  const size_t length = std::strlen(install);
+  if (length + 5 > size) return kDumpBufferTooSmall;
+  std::snprintf(buffer, size, "%sDump", install);
+  return kDumpOk;
+}
+
+uint32_t _IntGetDumpDirectoryW(char16_t* buffer, uint32_t size) {
+  if (buffer == nullptr || size == 0) return kDumpBadParameter;
+  char16_t install[plat::kMaxPath + 1] = {};
+  std::u16string folder;
+  if (core::GetAppInstallDirW(install, plat::kMaxPath + 1) == core::kInstallDirOk &&
+      std::char_traits<char16_t>::length(install) + 5 < size)
+    folder = std::u16string(install) + u"Dump";
+  else
+    folder = plat::toUtf16(std::string(kDefaultUtilFolder) + "Dump");
+  // A buffer too small for even the default folder gets as much as fits.
+  const size_t n = std::min<size_t>(folder.size(), size - 1);
+  std::copy_n(folder.begin(), n, buffer);
+  buffer[n] = 0;
+  return kDumpOk;
+}
+
+uint32_t _IntSetDumpDirectory(const char*) { return kDumpNotSupported; }
+
+uint32_t _IntDeleteDumpFiles(const uint8_t* wwn) { return Dump_DeleteDumpFiles(wwn); }
+
+uint32_t _IntGetDumpFileNames(const uint8_t*, uint8_t* list, uint32_t slots, uint32_t firstIndex,
+                              uint32_t* stored) {
+  if (list == nullptr || stored == nullptr) return kDumpBadParameter;
+  std::memset(list, 0, 8);
+  *stored = 0;
+  char folder[kNameSlotBytes] = {};
+  if (const uint32_t status = _IntGetDumpDirectoryA(folder, sizeof folder); status != kDumpOk) return status;
+  std::vector<plat::FoundFile> found;
+  if (!plat::findFiles(std::string(folder) + "\\*.*", found)) return kDumpFileNotFound;
+  uint32_t count = 0;
+  for (const auto& f : found) {
+    if (f.directory) continue;
+    if (firstIndex > 0) {
+      --firstIndex;
+    } else if (*stored < slots) {
+      std::snprintf(reinterpret_cast<char*>(list + 8 + kNameSlotBytes * *stored), kNameSlotBytes, "%s", f.name.c_str());
+      ++*stored;
+    }
+    ++count;
+  }
+  std::memcpy(list, &count, 4);
+  return kDumpOk;
+}
+
+}  // namespace dump

@@ -1,0 +1,96 @@
+// The dump folder, the names of a dump's files, their opening, ending and
+// closing, the retention purge before a new dump, the deletion of an
+// adapter's dumps and the bodies of the management API's dump-folder calls.
+//
+// File names: <folder>\<host>_<base>_<YYYYMMDD-HHMMSSmmm><extension>, the
+// folder being the install folder plus "Dump". The purge and the deletion
+// select the files of one base and kind exactly: "_<base>_", a stamp and
+// the extension, after any host name, so a longer serial number that starts
+// with the base is another adapter's. Read-only files are never deleted.
+// No lock is taken: every process works in the same folder.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dump {
+
+enum DumpFileKind : uint32_t {
+  kKindTxt = 0,
+  kKindDmp = 1,
+  kKindCee = 2,
+  kKindFat = 3,
+  kKindEfd = 4,
+  kKindBin = 5,
+  kKindCore = 6,
+};
+const char* DumpFileExtension(uint32_t kind);  // ".txt" ... ".core"; "" beyond
+
+inline constexpr const char* kNoSerialNumber = "NO_SERIAL_NUM";
+inline constexpr uint32_t kDefaultRetentionCount = 10;
+inline constexpr uint32_t kNameSlotBytes = 256;
+
+// The serial number as file names use it: "NO_SERIAL_NUM" for an empty
+// text or one holding anything but letters, digits, "-" and "+".
+std::string SanitizedSerialNumber(std::string_view serial);
+// "%04d%02d%02d-%02d%02d%02d%03d" of the local time.
+std::string DumpTimeStamp();
+// Whether 'name' is a dump file of 'base' and 'kind'.
+bool IsDumpFileOf(std::string_view name, std::string_view base, uint32_t kind);
+
+// The dump folder (Windows path); 0, or the install-folder status (31 when
+// the folder does not fit a path, 30 when there is none).
+uint32_t DumpFolderPath(std::string& folder);
+
+// The body of every dump's files: <folder>\<host>_<base>_<stamp>. 0; 33
+// when the folder cannot be created; the host-name status.
+uint32_t Dump_GenerateCnaFilenameBase(std::string_view base, std::string& path);
+
+uint32_t Dump_GetHostName(char* buffer, uint32_t size);
+uint32_t Dump_StatPath(const char* path);
+uint32_t Dump_OpenTxtFile(const char* path, FILE** file);
+
+// The open files of one dump (null: not opened).
+struct DumpFiles {
+  FILE* txt = nullptr;
+  FILE* dmp = nullptr;
+  FILE* cee = nullptr;
+  FILE* bin = nullptr;
+  std::string basePath;  // <folder>\<host>_<base>_<stamp>
+};
+uint32_t Dump_CreateDumpFiles(std::string_view base, DumpFiles& files, uint32_t deviceId, bool textOnly);
+uint32_t Dump_EndDumpFiles(DumpFiles& files, uint32_t deviceId);
+// Closes every open file; 34 when a close fails (a write the close
+// flushed failed).
+uint32_t Dump_CloseDumpFiles(DumpFiles& files);
+
+uint32_t DumpPurgeDumpFilesWin(std::string_view base, uint32_t kind);
+uint32_t Dump_PurgeHbaDumpFiles(std::string_view base, uint32_t deviceId);
+uint32_t Dump_PurgeCnaDumpFiles(std::string_view base, bool coreFlag);
+uint32_t Dump_DeleteDumpFilesWin(std::string_view base, uint32_t kind);
+uint32_t Dump_DeleteDumpFiles(const uint8_t* wwn);
+
+// The serial number of a converged controller by its tag or by the WWN of
+// one of its functions: 0; 4 for a size above 64; 1 when it cannot be read.
+uint32_t Dump_GetVKSerialNumber(uint32_t adapterTag, char* buffer, uint32_t size);
+uint32_t Dump_GetVKSerialNumberByWwn(const uint8_t* wwn, char* buffer, uint32_t size);
+
+// Deletes the writable "*.part" files of the dump folder: core dumps cut
+// off by a crash or a stop (the agent runs it when it starts).
+void Dump_CleanupDumpDirWin();
+void Dump_CleanupDumpDir();
+
+uint32_t _IntGetDumpRetentionCount(uint32_t* count);
+// 4 for a count outside 1-20 (nothing is written).
+uint32_t _IntSetDumpRetentionCount(uint32_t count);
+uint32_t _IntGetDumpDirectoryA(char* buffer, uint32_t size);
+uint32_t _IntGetDumpDirectoryW(char16_t* buffer, uint32_t size);
+uint32_t _IntSetDumpDirectory(const char* folder);
+uint32_t _IntDeleteDumpFiles(const uint8_t* wwn);
+// 'list': u32 count (files found), u32 0, then 'slots' names of 256 bytes.
+uint32_t _IntGetDumpFileNames(const uint8_t* wwn, uint8_t* list, uint32_t slots, uint32_t firstIndex,
+                              uint32_t* stored);
+
+}  // namespace dump

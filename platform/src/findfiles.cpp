@@ -1,0 +1,81 @@
+#include "plat/findfiles.h"
+
+#include <cctype>
+
+#include "plat/paths.h"
+
+namespace plat {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool sameLetter(char a, char b) {
+  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
+bool ownerCannotWrite(const fs::path& p, std::error_code& ec) {
+  const fs::file_status st = fs::status(p, ec);
+  return !ec && (st.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+}  // namespace
+
+bool wildcardMatch(std::string_view pattern, std::string_view name) {
+  // Greedy match with one back-track point: the last '*' seen.
+  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && sameLetter(pattern[p], name[n])))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool findFiles(std::string_view windowsPattern, std::vector<FoundFile>& found) {
+  found.clear();
+  const size_t cut = windowsPattern.find_last_of("\\/");
+  const std::string_view folder = cut == std::string_view::npos ? std::string_view(".") : windowsPattern.substr(0, cut);
+  std::string_view pattern = cut == std::string_view::npos ? windowsPattern : windowsPattern.substr(cut + 1);
+  if (pattern == "*.*") pattern = "*";  // every name, with or without a dot
+  std::error_code ec;
+  fs::directory_iterator it(hostPath(folder), ec);
+  if (ec) return false;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return false;
+    const std::string name = it->path().filename().string();
+    if (!wildcardMatch(pattern, name)) continue;
+    FoundFile f;
+    f.name = name;
+    std::error_code entryEc;
+    f.directory = it->is_directory(entryEc);
+    f.readOnly = ownerCannotWrite(it->path(), entryEc);
+    f.lastWrite = fs::last_write_time(it->path(), entryEc);
+    found.push_back(std::move(f));
+  }
+  return true;
+}
+
+bool isReadOnlyFile(std::string_view windowsPath) {
+  std::error_code ec;
+  return ownerCannotWrite(hostPath(windowsPath), ec);
+}
+
+bool setReadOnlyFile(std::string_view windowsPath, bool readOnly) {
+  std::error_code ec;
+  fs::permissions(hostPath(windowsPath), fs::perms::owner_write,
+                  readOnly ? fs::perm_options::remove : fs::perm_options::add, ec);
+  return !ec;
+}
+
+}  // namespace plat

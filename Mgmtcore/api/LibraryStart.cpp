@@ -19,6 +19,7 @@
 #include "access/UpperServices.h"
 #include "download/FlashMailbox.h"
 #include "api/Branches.h"
+#include "api/CnaRoutines.h"
 #include "api/LibraryState.h"
 #include "api/LocalHelpers.h"
 #include "api/Status.h"
@@ -28,6 +29,9 @@
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
 #include "core/ModelServices.h"
+#include "core/PortMaintenance.h"
+#include "core/PortServices.h"
+#include "cna/dcb/FcoeOperations.h"
 #include "maint/dump/FfsDump.h"
 #include "base/RmSettings.h"
 #include "base/ServiceSeam.h"
@@ -43,6 +47,7 @@
 #include "remote/secure/SecureMgmt.h"
 #include "remote/transport/OobCache.h"
 #include "core/converged/CnaMgmt.h"
+#include "core/converged/CnaPortMaintenance.h"
 
 namespace api {
 namespace {
@@ -141,10 +146,22 @@ void InstallServicesOfUpperLayers() {
   kvtaccess::InstallCoreServices(access);
   kvtaccess::UpperServices upper;
   upper.setBootBiosState = [](const uint8_t* wwn, uint32_t enable) { return SetBootBiosState(wwn, enable); };
+  upper.readCnaTransceiverData = [](uint32_t board, uint8_t* pageA0, uint8_t* pageA2) {
+    return coremodel::ReadCnaTransceiverData(board, pageA0, pageA2);
+  };
   upper.dumpForceFfsDump = [](uint32_t board) { return static_cast<int>(dump::Dump_ForceFFSDump(board)); };
   kvtaccess::InstallUpperServices(upper);
   InstallBridgeChipRoutines();
   InstallDcbRoutines();
+  CnaRoutines cna;
+  cna.setPortEnabled = [](const uint8_t* wwn, uint8_t enable, void* detail) {
+    uint8_t ignored = 0;
+    return core::CRM_SetPortEnabled(wwn, enable, detail != nullptr ? static_cast<uint8_t*>(detail) : &ignored);
+  };
+  InstallCnaRoutines(cna);
+  core::PortServices port;
+  port.setCnaPortEnabled = [](const uint8_t* wwn, uint8_t enable) { return dcb::CRM_SetCNAPortEnabled(wwn, enable); };
+  core::InstallPortServices(port);
   core::ModelServices model;
   model.getSecureMgmtMode = [] { return static_cast<int>(GetSecureMgmtMode()); };
   core::InstallModelServices(model);

@@ -6,6 +6,9 @@
 #include "core/DiscoveryAttributes.h"
 #include "core/HbaAttributes.h"
 #include "core/LocalAdapterTable.h"
+#include "core/AdapterPortEvents.h"
+#include "core/PortMaintenance.h"
+#include "core/converged/CnaPortMaintenance.h"
 #include "core/PortAttributes.h"
 #include "core/ServerAttributes.h"
 #include "base/ServiceSeam.h"
@@ -41,19 +44,25 @@ LocalOperations Defaults() {
     if (length < 0) return kStatusInvalidArgument;
     return core::SetAdapterAttribute(wwn, static_cast<uint16_t>(id), value, static_cast<uint32_t>(length));
   };
+  // Port maintenance and port events.
+  c.resetPortStatistics = core::CRM_ResetPortStatistics;
+  c.clear10GBaseTCounter = coremodel::Clear10GBaseTCounter;
+  c.getSffData = [](const uint8_t* wwn, void* record, uint32_t* size) {
+    if (record == nullptr || size == nullptr) return kStatusInvalidArgument;
+    return core::CRM_GetSffData(wwn, static_cast<core::SffDataRecord*>(record), size);
+  };
+  c.registerForAdapterPortEvents = [](RM_AdapterPortEventCallback callback, const uint8_t* wwn, uint32_t* type,
+                                      RM_EventHandle* handle) {
+    if (type == nullptr || handle == nullptr) return kStatusInvalidArgument;
+    return core::RegisterForAdapterPortEvents(callback, wwn, type, handle);
+  };
+  c.unRegisterForAdapterPortEvents = core::UnRegisterForAdapterPortEvents;
 
   // Not linked yet: answer 2.
   c.buildLunAttributes = [](const uint8_t*, const uint8_t*, uint64_t, uint8_t*, uint32_t*, uint16_t*, uint16_t) {
     return kStatusNotSupported;
   };
-  c.resetPortStatistics = [](const uint8_t*) { return kStatusNotSupported; };
-  c.clear10GBaseTCounter = [](const uint8_t*) { return kStatusNotSupported; };
-  c.getSffData = [](const uint8_t*, void*, uint32_t*) { return kStatusNotSupported; };
   c.getFruVpd = [](const uint8_t*, void*, uint32_t*) { return kStatusNotSupported; };
-  c.registerForAdapterPortEvents = [](RM_AdapterPortEventCallback, const uint8_t*, uint32_t*, RM_EventHandle*) {
-    return kStatusNotSupported;
-  };
-  c.unRegisterForAdapterPortEvents = [](RM_EventHandle) { return kStatusNotSupported; };
   c.nicSetBootEnabled = [](const uint8_t*, uint32_t) { return kStatusNotSupported; };
   c.nicSetNetbootParams = [](const uint8_t*, uint32_t, const char*) { return kStatusNotSupported; };
   c.updateWakeupParms = [](uint32_t, const uint32_t*) { return kStatusError; };

@@ -16,7 +16,9 @@
 #include "engine/noda_status.h"
 #include "maint/noda_adapter_attribs.h"
 #include "maint/noda_controller_type.h"
+#include "portcfg/noda_app_tlv.h"
 #include "portcfg/noda_channels.h"
+#include "portcfg/noda_dcbx.h"
 #include "schema/noda_schema.h"
 
 /* The physical function of port 'port': iSCSI functions first, then NIC
@@ -139,12 +141,6 @@ int NODA_update_speed_props(int32_t device_index, NODA_Node* port_group) {
   return failed;
 }
 
-/* The DCBX record's application-TLV table. */
-#define DCBX_RECORD_SIZE 312
-#define DCBX_TLV_TABLE 72
-#define DCBX_TLV_ENTRY 16
-#define DCBX_TLV_ENTRIES 15
-
 static void create_priority_groups(NODA_Node* port_group) {
   static const char* const settings[] = {"AdministratorPGSetting", "PeerPGSetting", "OperationalPGSettings"};
   NODA_Node* (*const builders[])(NODA_Node*, NODA_Node*, NODA_Node*, const char*) = {
@@ -157,25 +153,19 @@ static void create_priority_groups(NODA_Node* port_group) {
   }
 }
 
-static uint8_t priority_bit_map(const uint8_t* entry) {
-  uint8_t map = 0;
-  for (int p = 0; p < 8; ++p)
-    if (entry[8 + p] == 1) map |= (uint8_t)(1u << p);
-  return map;
-}
-
 /* One TLV setting's instances from its parameter set; 1 when the DCBX read
  * failed or the administrator setting lacks its add action. */
 static int create_tlv_instances(int32_t device_index, NODA_Node* port_group, NODA_Node* tlv_groups, int set) {
   static const char* const names[] = {"AdministratorTLVSetting", "OperationalTLVSettings", "PeerTLVSetting"};
   static const char* const labels[] = {"Administrator", "Operational", "Peer"};
-  NODA_Node* (*const builders[])(NODA_Node*, NODA_Node*, NODA_Node*, const char*) = {
-      create_AdministratorTLVSetting_ApplicationTLV, create_OperationalTLVSettings_ApplicationTLV,
-      create_PeerTLVSetting_ApplicationTLV};
+  const NODA_TlvBuilder builders[] = {create_AdministratorTLVSetting_ApplicationTLV,
+                                      create_OperationalTLVSettings_ApplicationTLV,
+                                      create_PeerTLVSetting_ApplicationTLV};
+  static const int parameter_sets[] = {NODA_DCBX_ADMINISTRATOR, NODA_DCBX_OPERATIONAL, NODA_DCBX_PEER};
   NODA_Node* adapter = NODA_find_enclosing_group(port_group, "Vandrel");
   const int32_t port = NODA_get_port_number(port_group);
-  uint8_t record[DCBX_RECORD_SIZE] = {0};
-  record[0] = (uint8_t)set;
+  uint8_t record[NODA_DCBX_RECORD_SIZE] = {0};
+  record[NODA_DCBX_STATE] = (uint8_t)parameter_sets[set];
   if (ioctl_get_dcbx_cfg_params(device_index, record, 0, (uint8_t)port,
                                 NODA_get_port_ioctl_path(NODA_get_adapter_number(adapter), port)) != 0) {
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Get DCBX CFG params failed for %s TLV.\n", __func__, labels[set]);
@@ -187,31 +177,7 @@ static int create_tlv_instances(int32_t device_index, NODA_Node* port_group, NOD
     add = setting ? NODA_find_child(setting, "AddApplicationTLV", NODA_KIND_ACTION) : NULL;
     if (!add) return 1;
   }
-  if (!setting) return 0;
-  for (int e = 0; e < DCBX_TLV_ENTRIES; ++e) {
-    const uint8_t* entry = record + DCBX_TLV_TABLE + e * DCBX_TLV_ENTRY;
-    if (entry[3] != 1) continue;
-    const uint16_t protocol = NODA_record_u16(entry, 0);
-    const uint32_t oui = NODA_record_u32(entry, 4);
-    const uint8_t map = priority_bit_map(entry);
-    NODA_Node* tlv;
-    if (set == 0) {
-      char params[NODA_PARAM_COUNT][NODA_VALUE_SIZE];
-      memset(params, 0, sizeof params);
-      snprintf(params[0], NODA_VALUE_SIZE, "%d", entry[2]);
-      snprintf(params[1], NODA_VALUE_SIZE, "%d", protocol);
-      snprintf(params[2], NODA_VALUE_SIZE, "%d", map);
-      snprintf(params[3], NODA_VALUE_SIZE, "%d", (int)oui);
-      tlv = builders[set](setting, setting, add, &params[0][0]);
-    } else {
-      tlv = builders[set](setting, NULL, NULL, NULL);
-    }
-    if (!tlv) continue;
-    NODA_set_child_value(tlv, "ProtocolSelector", "%d", entry[2]);
-    NODA_set_child_value(tlv, "ProtocolID", "0x%02x", protocol);
-    NODA_set_child_value(tlv, "OUI", "0x%02x", oui);
-    NODA_set_child_value(tlv, "PriorityBitMap", "0x%02x", map);
-  }
+  if (setting) NODA_create_tlv_instances(setting, builders[set], record, add);
   return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "portcfg/noda_profile_desc.h"
+#include "portcfg/noda_port_route.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -85,11 +86,9 @@ int NODA_set_mac_value(NODA_Node* group, const char* name, const uint8_t* m) {
 }
 
 int NODA_parse_function_number(const char* text, uint32_t* number) {
-  if (!text || !text[0]) return 1;
-  char* end = NULL;
-  const long value = strtol(text, &end, 0);
-  if (end == text || *end != '\0' || value < 0 || value > 0x3FF) return 1;
-  if (number) *number = (uint32_t)value;
+  uint32_t value = 0;
+  if (NODA_parse_c_number(text, &value) != 0 || value > 0x3FF) return 1;
+  if (number) *number = value;
   return 0;
 }
 

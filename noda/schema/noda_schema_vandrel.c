@@ -161,9 +161,9 @@ static const NODA_SchemaRow k_vandrel[] = {
 
     NODA_GROUP("NCSI", NONE, "The network controller sideband interface."),
     NODA_PROP("NCSIVersion", STRING, RO, 5, 32, "", "5", handle_get_ncsi_version, "NC-SI version now running."),
-    NODA_PROP("NCSISupport", LIST, RO, 9, 13, "Supported,Not Supported", "Not Supported", handle_ncsi_attributes,
+    NODA_PROP("NCSISupport", LIST, RO, 9, 13, "Supported,Not Supported", "Not Supported", handle_ncsi_static_configuration,
               "Whether the controller supports NC-SI."),
-    NODA_PROP("NCSIVKHandShake", LIST, RO, 6, 9, "Success,Error,N/A", "Error", handle_ncsi_attributes,
+    NODA_PROP("NCSIVKHandShake", LIST, RO, 6, 9, "Success,Error,N/A", "Error", handle_ncsi_static_configuration,
               "Error when NC-SI initialisation failed, else Success."),
     NODA_END_GROUP,
 

@@ -17,7 +17,8 @@
 #include "portcfg/noda_port_discovery.h"
 #include "portcfg/noda_profiles.h"
 #include "startup/noda_enumerate.h"
-#include "startup/noda_seams.h"
+#include "portcfg/noda_ncsi.h"
+#include "portcfg/noda_phy.h"
 
 #define NODA_SERVICE_VERSION 11, 4, 138, 0
 #define NODA_HIERARCHY_VERSION 10, 6
@@ -64,6 +65,7 @@ int backend_init(void) {
   NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "NODAHierarchyVersion = " NODA_HIERARCHY_VERSION_TEXT "\n",
            NODA_HIERARCHY_VERSION);
   NODA_os_startup();
+  NODA_reset_10GbaseT_refresh();
   NODA_check_for_corrupted_database();
 
   NODA_reset_device_state();

@@ -34,14 +34,20 @@
 #include "maint/noda_flash.h"
 #include "maint/noda_loopback.h"
 #include "maint/noda_service_data.h"
+#include "portcfg/noda_app_tlv.h"
 #include "portcfg/noda_channels.h"
 #include "portcfg/noda_configured.h"
+#include "portcfg/noda_dcbx.h"
 #include "portcfg/noda_flow_control.h"
 #include "portcfg/noda_mac.h"
 #include "portcfg/noda_mchannel.h"
+#include "portcfg/noda_ncsi.h"
 #include "portcfg/noda_netboot.h"
 #include "portcfg/noda_nic_props.h"
+#include "portcfg/noda_link_speed.h"
+#include "portcfg/noda_lldp.h"
 #include "portcfg/noda_personality.h"
+#include "portcfg/noda_phy.h"
 #include "portcfg/noda_port_state.h"
 #include "portcfg/noda_profiles.h"
 #include "portcfg/noda_softcap.h"
@@ -217,6 +223,40 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_ACCESSOR(handle_CProf_SRIOVState),
     NODA_BIND_ACCESSOR(handle_VEPAState),
     NODA_BIND_ACCESSOR(handle_PortState),
+    /* a port's PHY and link speeds */
+    NODA_BIND_ACCESSOR(handle_PhysicalLinkStatus),
+    NODA_BIND_ACCESSOR(handle_PHYType),
+    NODA_BIND_ACCESSOR(handle_TXThrottle),
+    NODA_BIND_ACCESSOR(handle_10GbaseT_properties),
+    NODA_BIND_ACCESSOR(handle_PHYLinkDownReason),
+    NODA_BIND_ACCESSOR(handle_10baseT_nvpvalue),
+    NODA_BIND_ACCESSOR(handle_PortSpeed),
+    NODA_BIND_ACCESSOR(handle_FCoELinkSpeed),
+    NODA_BIND_ACCESSOR(handle_get_link_speed_properties),
+    NODA_BIND_HANDLER(do_SetPortSpeed),
+    /* a port's DCBX, application TLVs and LLDP; the adapter's NC-SI */
+    NODA_BIND_ACCESSOR(handle_pfc_feature_vars),
+    NODA_BIND_ACCESSOR(handle_pg_feature_vars),
+    NODA_BIND_ACCESSOR(handle_app_feature_vars),
+    NODA_BIND_ACCESSOR(handle_pg15_membership),
+    NODA_BIND_ACCESSOR(handle_bwg_props),
+    NODA_BIND_ACCESSOR(handle_DCBXState),
+    NODA_BIND_ACCESSOR(handle_DCBXMode),
+    NODA_BIND_ACCESSOR(handle_dcbx_port_vars),
+    NODA_BIND_ACCESSOR(handle_dcbx_stats_props),
+    NODA_BIND_ACCESSOR(handle_update_qcn_props),
+    NODA_BIND_ACCESSOR(handle_apptlv_feature_vars),
+    NODA_BIND_REFRESH(group_AdministratorTLVSetting),
+    NODA_BIND_REFRESH(group_PeerTLVSetting),
+    NODA_BIND_REFRESH(group_OperationalTLVSettings),
+    NODA_BIND_HANDLER(do_ConfigurePGSettings),
+    NODA_BIND_HANDLER(do_AddApplicationTLV),
+    NODA_BIND_HANDLER(do_DeleteApplicationTLV),
+    NODA_BIND_ACCESSOR(handle_LLDP_properties),
+    NODA_BIND_ACCESSOR(handle_lldp_stats_props),
+    NODA_BIND_ACCESSOR(handle_ncsi_static_configuration),
+    NODA_BIND_ACCESSOR(handle_ncsi_dynamic_configuration),
+    NODA_BIND_ACCESSOR(handle_get_ncsi_version),
     NODA_BIND_ACCESSOR(handle_IPLMaxFunctionNumber),
     NODA_BIND_ACCESSOR(handle_SettableMaxFunctionNumber),
     NODA_BIND_ACCESSOR(handle_MaxFunctionNumber),

@@ -19,7 +19,6 @@
 #include "maint/noda_vfs.h"
 #include "schema/noda_schema.h"
 #include "portcfg/noda_mac.h"
-#include "startup/noda_seams.h"
 
 static NODA_Node* root(void) { return NODA_main_hierarchy()->root; }
 

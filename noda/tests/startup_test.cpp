@@ -133,25 +133,4 @@ TEST_F(StartupTest, AfterTheFirstRefusedProbeEveryLaterNicFunctionIsVirtual) {
   }
 }
 
-TEST_F(StartupTest, LaterStepsAreSeamsTracedOncePerAdapterAndTheStartGoesOn) {
-  start(simhw::defaultLab());
-  const std::string log = logText();
-  auto count = [&](const std::string& name) {
-    size_t n = 0;
-    for (size_t at = log.find(name + ":not available"); at != std::string::npos;
-         at = log.find(name + ":not available", at + 1))
-      ++n;
-    return n;
-  };
-  struct Row {
-    const char* seam;
-    size_t traces;
-  };
-  const Row rows[] = {
-      {"NODA_get_ncsi_attributes", 2},
-  };
-  for (const Row& r : rows) EXPECT_EQ(count(r.seam), r.traces) << r.seam;
-  EXPECT_EQ(value({}, "NODAServiceVersion"), "11.4.138.0");
-}
-
 }  // namespace

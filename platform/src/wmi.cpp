@@ -221,4 +221,24 @@ void raise(std::string_view ns, const Object& event) {
   detail::postNotice(kChannel, {{"ns", std::string(ns)}, {"class", event.className}, {"props", props}});
 }
 
+namespace {
+thread_local Apartment tApartment = Apartment::None;
+thread_local uint32_t tApartmentEntries = 0;
+}  // namespace
+
+Status enterApartment(Apartment kind) {
+  if (kind == Apartment::None) return err::kInvalidParameter;
+  if (tApartmentEntries != 0 && tApartment != kind) return kChangedMode;
+  tApartment = kind;
+  ++tApartmentEntries;
+  return err::kSuccess;
+}
+
+void leaveApartment() {
+  if (tApartmentEntries == 0) return;
+  if (--tApartmentEntries == 0) tApartment = Apartment::None;
+}
+
+Apartment currentApartment() { return tApartment; }
+
 }  // namespace plat::wmi

@@ -121,7 +121,7 @@ Firmware Status               : Working
 IPL Filename                  : N/A
 Service Processor FW Name     : 11.4.204.20
 ULP FW Name                   : 11.4.204.20
-NCSI Version                  : 5
+NCSI Version                  : N/A
 Start-up Boot Code Version    : 11.4.204.20
 FCoE Universal Version        : 11.4.204.20
 FCoE x86 BIOS Version         : 11.4.204.20

@@ -77,7 +77,7 @@ Port WWN                  : <wwpn bytes:4>
 Port Symname              : 
 Port FCID                 : 30800
 Port Type                 : Fabric
-Port State                : Unknown
+Port State                : Operational
 Port Service Type         : 8
 Port Supported FC4        : 00 00 01 00 00 00 00 00 
                             00 00 00 00 00 00 00 00 
@@ -91,7 +91,7 @@ Port Supported Speed      : 10 Gbit/sec
 Interface Type            : 10GB XFP
 Auto-Neg Supported Speeds : 1Gb,10Gb,10Gb/1Gb
 Force Supported Speeds    : 1Gb,10Gb
-Configured Port Speed     : 0
+Configured Port Speed     : All Supported Speeds
 Port Speed Mode           : Default
 Port Speed                : Not Available
 Max Frame Size            : 2112
@@ -100,7 +100,7 @@ Num Discovered Ports      : 1
 Fabric Name               : <fabric bytes:4>
 Function Type             : FCoE
 Function Port State       : Up
-Function Port Speed       : Not Available
+Function Port Speed       : 10 Gbit/sec
 Maximum Bandwidth         : 10 Gbit/sec
 )"},
   };

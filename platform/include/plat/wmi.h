@@ -109,4 +109,13 @@ void unsubscribe(uint64_t id);
 // Raise an event (className set) to every subscriber of the root.
 void raise(std::string_view ns, const Object& event);
 
+// The COM apartment of the calling thread, as CoInitializeEx leaves it:
+// entries are counted, each leave undoes one, and a thread that is in one
+// kind cannot enter the other (kChangedMode) until it has left.
+enum class Apartment { None, MultiThreaded, SingleThreaded };
+inline constexpr Status kChangedMode = 0x80010106u;  // RPC_E_CHANGED_MODE
+Status enterApartment(Apartment kind);
+void leaveApartment();
+Apartment currentApartment();
+
 }  // namespace plat::wmi

@@ -236,6 +236,34 @@ std::vector<uint8_t> encodeSendTargets(const std::vector<SendTargetsEntry>& entr
 // ({"p<port>": mode} of (1, 152/153), 2; log "switchWord", "switchMode"),
 // "ariIpl", "ariNext", "ariSettable", "activeMaxPf" ((1, 94); a set (1, 95)
 // writes "ariNext", log "ariWord", and a reboot makes it active).
+// Controller state keys of the ports: "qosSpeed" ({"p<port>": n} the QoS
+// link speed of (1, 5), units of 10 Mb/s, default 10000 while up);
+// "linkSpeed" ({"p<port>": {"code", "dac"}} of (1, 134), what (1, 57)
+// writes; log "speedPort", "speedPortAgain", "speedCode", "dacLength");
+// "txThrottle" (2); "nvp" ({"p<port>": value}, 72; log "nvpPort",
+// "nvpValue"); "baseTWords" ({"p<port>": [u32...]} of (18, 8));
+// "phyType", "phyInterface", "phyMarker", "phyAnSpeeds", "phyFixedSpeeds"
+// of (1, 102); "dcbx" ({"p<port>": {"admin" | "operational" | "peer":
+// {"state", "pfcFlags", "pgFlags", "appFlags", "qcnFlags", "numPg",
+// "bandwidth", "priorityGroups", "pfc", "tlvs" [{"selector", "protocol",
+// "oui", "priorities", "free"}], "cnpv", "ready", "reserved"}, "peerFails"}})
+// of (16, 1) in both versions, the administrator set replaced by what
+// (16, 2) writes (log "parameterSet", "record" in hex); "dcbxMib"
+// ({"p<port>": {"operatingVersion", "maxVersion", "sequence", "ack",
+// "peerSequence", "peerAck", "appSequence", "pgSequence", "pfcSequence",
+// "tx", "rx", "dropped"}} in the 108- or 60-byte form); "dcbxMode"
+// ({"p<port>": code}, 3; a write (16, 5) waits for reboot() with
+// reset-needed; log "dcbxMode", "modeWord"); "operatingDescriptors"
+// ([{"type", "length", "link", "mode"}] of (1, 108), "operatingCount");
+// "lldp" ({"p<port>": {"local" | "peer": {"enables", "chassisId",
+// "chassisSubtype", "portId", "portSubtype", "ttl", "systemName",
+// "systemDescription", "portDescription", "capabilities"}}}, the local
+// enables those (15, 2) wrote; log "lldpPeer", "lldpEnables");
+// "lldpStats" ({"p<port>": {"tx", "rx", "dropped", "unrecognized",
+// "organizational"}}); "ncsi" ({"state", "handshake", "static" |
+// "dynamic": {"portSwap", "mac0", "wol0", "mac1", "wol1", "vlan"}}, the
+// dynamic record what (1, 87) wrote; log "ncsiRecord"); "ncsiVersion"
+// (five u16 at 80 of (1, 32)) or "ncsiVersionText".
 nlohmann::json profileModel(const std::string& adapterId);
 void updateProfileModel(const std::string& adapterId, const std::function<void(nlohmann::json&)>& fn);
 std::vector<std::vector<uint8_t>> profileDescriptors(const std::string& adapterId, const std::string& which);

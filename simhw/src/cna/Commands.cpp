@@ -10,6 +10,7 @@
 #include "Diagnostics.h"
 #include "Logs.h"
 #include "Maintenance.h"
+#include "Ports.h"
 #include "plat/text.h"
 
 namespace simhw::cna {
@@ -81,6 +82,16 @@ void controllerAttributes(FwRequest& r) {
   r.put<uint8_t>(508, pci.bus);
   r.put<uint8_t>(509, pci.device);
   r.put<uint8_t>(510, pci.function);
+  // The NC-SI version at 80: five u16 values ("ncsiVersion" [5]) or a
+  // text ("ncsiVersionText", written as it is, without a terminator when
+  // it fills the rest of the record).
+  const json ncsi = r.state.value("ncsiVersion", json::array());
+  for (size_t i = 0; i < 5 && i < ncsi.size(); ++i) r.put<uint16_t>(80 + 2 * i, ncsi[i].get<uint16_t>());
+  const std::string text = r.state.value("ncsiVersionText", std::string());
+  if (!text.empty()) {
+    std::memset(r.payload + 80, 0, std::min<size_t>(16, r.length - 80));
+    r.putBytes(80, text.data(), text.size());
+  }
 }
 
 // IPL file by number and suffix unless the model names its file; the PHY
@@ -157,7 +168,9 @@ void linkStatus(FwRequest& r) {
   const json network = r.state.value("network", json::object()).value("p" + std::to_string(r.functionPort()), json::object());
   r.put<uint8_t>(0, network.value("activePort", up ? static_cast<uint8_t>(r.functionPort()) : uint8_t{15}));
   r.put<uint8_t>(2, speedCode(r, up));
-  r.put<uint16_t>(6, up ? 10000 : 0);
+  // The function's QoS link speed in units of 10 Mb/s ("qosSpeed"
+  // {"p<port>": n}, default 10000 while up).
+  r.put<uint16_t>(6, up ? r.state.value("qosSpeed", json::object()).value("p" + std::to_string(r.functionPort()), uint16_t{10000}) : 0);
   // Header version 1 adds the logical link state (1 up, 0 down).
   if (r.version == 1) r.put<uint8_t>(8, r.state.value("logicalLinkState", up ? uint8_t{1} : uint8_t{0}));
 }
@@ -267,47 +280,6 @@ void switchConfig(FwRequest& r) {
   r.put<uint32_t>(0, (mode & 7) << 6);
 }
 
-// The DCBX configuration of a port by parameter set (request byte 0: 0
-// administrator, 1 operational, 2 peer) from "dcbx" {"p<port>": {"admin" |
-// "operational" | "peer": {"tlvs": [{"selector", "protocol", "oui",
-// "priorities": [p, ...]}]}, "peerFails": true}}; a written
-// administrator set answers from its register.
-void dcbxConfig(FwRequest& r) {
-  const uint8_t set = r.get<uint8_t>(0);
-  if (r.fields) (*r.fields)["parameterSet"] = set;
-  const json port = r.state.value("dcbx", json::object()).value("p" + std::to_string(r.functionPort()), json::object());
-  if (set == 2 && port.value("peerFails", false)) {
-    r.status = 1;
-    return;
-  }
-  if (set == 0) {
-    const std::vector<uint8_t> stored = registerBytes(r.state, "dcbx.p" + std::to_string(r.functionPort()));
-    if (!stored.empty()) {
-      r.clear();
-      r.putBytes(0, stored.data(), stored.size());
-      return;
-    }
-  }
-  static const char* const names[] = {"admin", "operational", "peer"};
-  const json record = set < 3 ? port.value(names[set], json::object()) : json::object();
-  r.clear();
-  r.put<uint8_t>(0, 1);
-  uint8_t entry = 0;
-  for (const auto& t : record.value("tlvs", json::array())) {
-    if (entry == 15) break;
-    const size_t at = 72 + size_t{entry} * 16;
-    r.put<uint16_t>(at, t.value("protocol", uint16_t{0}));
-    r.put<uint8_t>(at + 2, t.value("selector", uint8_t{0}));
-    r.put<uint8_t>(at + 3, 1);
-    r.put<uint32_t>(at + 4, t.value("oui", 0x001b21u));
-    for (const auto& p : t.value("priorities", json::array()))
-      if (p.get<uint32_t>() < 8) r.put<uint8_t>(at + 8 + p.get<uint32_t>(), 1);
-    ++entry;
-  }
-  r.put<uint8_t>(2, entry);
-  r.put<uint8_t>(3, 8);
-}
-
 // ---- commands without effect on the model ---------------------------------------
 
 void accept(FwRequest&) {}
@@ -342,7 +314,7 @@ const FwCommand kCommands[] = {
     {1, 28, "set iscsi qos", N, "", false, networkCommand},
     {1, 32, "controller attributes", N, "", false, controllerAttributes},
     {1, 37, "get flow control", N, "", false, profileAnswer},
-    {1, 57, "set port speed", W, "portSpeed", true, nullptr},
+    {1, 57, "set port speed", N, "", false, setLinkSpeed},
     {1, 58, "firmware configuration", N, "", false, firmwareConfig},
     {1, 62, "set port state", W, "portState", true, nullptr},
     {1, 64, "vnic status", N, "", false, profileAnswer},
@@ -362,14 +334,14 @@ const FwCommand kCommands[] = {
     {1, 82, "set adapter configuration", N, "", false, profileAnswer},
     {1, 83, "expansion rom configuration", N, "", false, expansionRom},
     {1, 84, "reset parameters", N, "", false, profileAnswer},
-    {1, 86, "get nc-si attributes", R, "ncsi", false, nullptr},
-    {1, 87, "set nc-si attributes", W, "ncsi", false, nullptr},
+    {1, 86, "get nc-si attributes", N, "", false, getNcsi},
+    {1, 87, "set nc-si attributes", N, "", false, setNcsi},
     {1, 88, "adapter init", N, "", false, accept},
     {1, 91, "vpd data", N, "", false, vpdData},
     {1, 94, "get ari settings", N, "", false, ariSettings},
     {1, 95, "set ari settings", N, "", false, setAri},
     {1, 102, "phy details", R, "phyDetails", true, phyDetails},
-    {1, 108, "operating parameters", R, "operatingParams", false, nullptr},
+    {1, 108, "operating parameters", N, "", false, operatingParams},
     {1, 113, "available personalities", N, "", false, availablePersonalitiesAnswer},
     {1, 114, "configured personality", N, "", false, profileAnswer},
     {1, 120, "vnic configuration", N, "", false, profileAnswer},
@@ -382,8 +354,8 @@ const FwCommand kCommands[] = {
     {1, 128, "retrieve extended fat snapshot", N, "", false, retrieveExtFatSnapshot},
     {1, 130, "extended fat string table", N, "", false, extFatStringTable},
     {1, 132, "set transmit throttle", W, "txThrottle", true, nullptr},
-    {1, 133, "get transmit throttle", R, "txThrottle", true, nullptr},
-    {1, 134, "link speed", R, "linkSpeed", true, nullptr},
+    {1, 133, "get transmit throttle", R, "txThrottle", true, defaultTxThrottle},
+    {1, 134, "link speed", N, "", false, getLinkSpeed},
     {1, 147, "mac list", N, "", false, macList},
     {1, 152, "get switch configuration", N, "", false, switchConfig},
     {1, 153, "set switch configuration", N, "", false, switchConfig},
@@ -451,21 +423,21 @@ const FwCommand kCommands[] = {
     {11, 23, "core dump segment properties", N, "", false, coreDumpSegmentProps},
     {11, 24, "core dump segment", N, "", false, coreDumpSegment},
     // subsystem 15: LLDP
-    {15, 1, "get lldp parameters", R, "lldp", true, nullptr},
-    {15, 2, "set lldp parameters", W, "lldpSet", true, nullptr},
-    {15, 3, "lldp statistics", R, "lldpStats", true, nullptr},
+    {15, 1, "get lldp parameters", N, "", false, getLldp},
+    {15, 2, "set lldp parameters", N, "", false, setLldp},
+    {15, 3, "lldp statistics", N, "", false, lldpStatistics},
     // subsystem 16: DCBX
     {16, 1, "get dcbx configuration", N, "", false, dcbxConfig},
-    {16, 2, "set dcbx configuration", W, "dcbx", true, nullptr},
-    {16, 3, "dcbx mib", R, "dcbxMib", true, nullptr},
-    {16, 4, "get dcbx mode", R, "dcbxMode", true, nullptr},
-    {16, 5, "set dcbx mode", W, "dcbxMode", true, nullptr},
+    {16, 2, "set dcbx configuration", N, "", false, setDcbxConfig},
+    {16, 3, "dcbx mib", N, "", false, dcbxCounters},
+    {16, 4, "get dcbx mode", N, "", false, getDcbxMode},
+    {16, 5, "set dcbx mode", N, "", false, setDcbxMode},
     // subsystem 18: 10GBASE-T PHY
     {18, 8, "baset statistics", N, "", false, baseTStatistics},
     {18, 9, "phy self test", N, "", false, phySelfTest},
-    {18, 10, "set nvp value", W, "nvp", true, nullptr},
+    {18, 10, "set nvp value", N, "", false, setNvp},
     {18, 11, "tdr test", N, "", false, tdrTest},
-    {18, 12, "get nvp value", R, "nvp", true, nullptr},
+    {18, 12, "get nvp value", N, "", false, getNvp},
     // subsystem 19: vendor
     {19, 2, "firmware feature name", N, "", false, ffvName},
     {19, 3, "fru vpd", N, "", false, fruVpd},

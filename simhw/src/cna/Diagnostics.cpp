@@ -108,7 +108,14 @@ void baseTStatistics(FwRequest& r) {
   }
   const std::vector<uint8_t> stored = registerBytes(r.state, "baseTStats.p" + std::to_string(r.functionPort()));
   r.clear();
-  if (!stored.empty()) r.putBytes(0, stored.data(), stored.size());
+  if (!stored.empty()) {
+    r.putBytes(0, stored.data(), stored.size());
+    return;
+  }
+  // The model's words ("baseTWords" {"p<port>": [u32, ...]}), as many as
+  // the record's version holds.
+  const json words = r.state.value("baseTWords", json::object()).value("p" + std::to_string(r.functionPort()), json::array());
+  for (size_t i = 0; i < words.size(); ++i) r.put<uint32_t>(4 * i, words[i].get<uint32_t>());
 }
 
 // Port, test type, source pair, target pair; the answer's word 0 the

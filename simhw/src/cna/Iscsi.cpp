@@ -9,6 +9,7 @@
 
 #include "../Store.h"
 #include "Firmware.h"
+#include "Ports.h"
 #include "simhw/Cna.h"
 
 namespace simhw::cna {
@@ -646,6 +647,7 @@ json iscsiInitiator(const std::string& adapterId, uint32_t port) { return initia
 void reboot(const std::string& adapterId) {
   updateControllerState(adapterId, [&](json& s) {
     rebootProfiles(s);
+    rebootDcbx(s);
     if (!s.contains("iscsi") || !s["iscsi"].is_object()) return;
     for (auto& [key, initiator] : s["iscsi"].items()) {
       if (!initiator.is_object()) continue;

@@ -9,6 +9,7 @@
 
 #include "../Model.h"
 #include "Firmware.h"
+#include "Ports.h"
 #include "simhw/Cna.h"
 
 namespace simhw::cna {
@@ -372,7 +373,7 @@ void setLinkConfig(FwRequest& r, json& m) {
 
 void resetNeeded(FwRequest& r, json& m) {
   r.clear();
-  r.put<uint8_t>(0, m.value("resetNeeded", 0));
+  r.put<uint8_t>(0, m.value("resetNeeded", 0) || dcbxModePending(r.state) ? 1 : 0);
 }
 
 // The adapter configuration: a count, then 52-byte (version 0) or 68-byte

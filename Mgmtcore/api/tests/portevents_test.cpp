@@ -1,0 +1,443 @@
+// Adapter and port events over the default lab: which ports and types can
+// be registered, what the callbacks receive for driver dump, temperature,
+// RSCN and NIC link events, and how unregistration ends registrations.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "ApiTestSupport.h"
+#include "access/MiniportBoards.h"
+#include "base/RmSettings.h"
+#include "core/AdapterPortEvents.h"
+#include "core/LocalAdapterTable.h"
+#include "core/NetLinkEvents.h"
+#include "core/PortServices.h"
+#include "plat/clock.h"
+#include "plat/text.h"
+#include "plat/wmi.h"
+#include "simhw/Cna.h"
+#include "simhw/DriverEvents.h"
+#include "simhw/Faults.h"
+
+namespace {
+
+using core::AdapterPortEvent;
+using core::RscnAffectedPort;
+
+struct Delivered {
+  std::vector<uint8_t> port;
+  uint32_t type = 0;
+  uint32_t size = 0;
+  uint32_t code = 0;
+  std::string text;
+  std::vector<RscnAffectedPort> rscn;
+};
+
+std::mutex gMu;
+std::condition_variable gCv;
+std::vector<Delivered> gDelivered;
+
+void Record(HBA_WWN port, uint32_t type, void* data, uint32_t size) {
+  Delivered d;
+  d.port.assign(port.wwn, port.wwn + 8);
+  d.type = type;
+  d.size = size;
+  if (type == core::kEventRscn) {
+    d.rscn.resize(size / sizeof(RscnAffectedPort));
+    std::memcpy(d.rscn.data(), data, size);
+  } else {
+    const auto* e = static_cast<const AdapterPortEvent*>(data);
+    d.code = e->code;
+    d.text = e->text;
+  }
+  std::lock_guard<std::mutex> lock(gMu);
+  gDelivered.push_back(std::move(d));
+  gCv.notify_all();
+}
+
+std::vector<Delivered> DeliveredSoFar() {
+  std::lock_guard<std::mutex> lock(gMu);
+  return gDelivered;
+}
+
+struct Ports {
+  HBA_WWN fc{}, fcoe{}, iscsi{};
+  int32_t fcScsiPort = -1;
+  std::vector<HBA_WWN> nics;
+  std::vector<std::string> nicNames;  // as the network stack names them
+  std::string nicAdapter;
+  std::vector<uint32_t> nicPorts;
+};
+
+// The NIC functions the converged manager serves in the default lab.
+constexpr uint16_t kManagedNic = 0xE220;
+
+Ports PortsOf(const simhw::Lab& lab) {
+  Ports p;
+  bool fcSeen = false, fcoeSeen = false;
+  for (const auto& a : lab.adapters)
+    for (const auto& port : a.ports)
+      for (const auto& f : port.functions) {
+        if (f.kind == simhw::FunctionKind::Fc && !fcSeen) {
+          std::copy(f.fc.wwpn.begin(), f.fc.wwpn.end(), p.fc.wwn);
+          p.fcScsiPort = f.scsiPort;
+          fcSeen = true;
+        } else if (f.kind == simhw::FunctionKind::Fcoe && !fcoeSeen) {
+          std::copy(f.fc.wwpn.begin(), f.fc.wwpn.end(), p.fcoe.wwn);
+          fcoeSeen = true;
+        } else if (f.kind == simhw::FunctionKind::Iscsi) {
+          std::copy(f.mac.begin(), f.mac.end(), p.iscsi.wwn);
+        } else if (f.kind == simhw::FunctionKind::Nic && f.ids.deviceId == kManagedNic) {
+          HBA_WWN w{};
+          std::copy(f.mac.begin(), f.mac.end(), w.wwn);
+          p.nics.push_back(w);
+          p.nicPorts.push_back(port.number);
+          p.nicAdapter = a.id;
+        }
+      }
+  return p;
+}
+
+// Fibre Channel ports, a converged adapter with NIC, iSCSI and FCoE
+// functions, and three NIC functions the converged manager serves.
+simhw::Lab EventsLab() {
+  simhw::LabBuilder b;
+  b.fcAdapter("fc0", 0xF100, 2).convergedAdapter("cna0", 2);
+  simhw::cna::flashObjectAdapter(b, "cna1", 3);
+  return b.build();
+}
+
+class PortEvents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lab_ = apitest::PrepareHost(EventsLab());
+    ASSERT_EQ(RM_InitLib(), 0u);
+    ports_ = PortsOf(lab_);
+    core::ClearRecordedDumpCalls();
+    std::lock_guard<std::mutex> lock(gMu);
+    gDelivered.clear();
+  }
+  void TearDown() override {
+    for (auto it = handles_.rbegin(); it != handles_.rend(); ++it) core::UnRegisterForAdapterPortEvents(*it);
+    simhw::faults::clear();
+    core::ResetPortServices();
+    api::ResetLocalOperations();
+    RM_ExitLib();
+    // The driver library lets its boards go now, while the process's
+    // statics still stand (an RSCN registration holds WMI adapter data).
+    ZDL_FreeDiagEnv();
+  }
+  uint32_t Register(const HBA_WWN& port, uint32_t type, core::AdapterEventCallback cb = Record) {
+    RM_EventHandle handle = nullptr;
+    const uint32_t status = LRM_RegisterForAdapterPortEvents(cb, port, &type, &handle);
+    if (status == 0) handles_.push_back(handle);
+    return status;
+  }
+  RM_EventHandle Last() const { return handles_.back(); }
+  void Forget(RM_EventHandle h) { std::erase(handles_, h); }
+  static uint32_t ZdlBoard(const HBA_WWN& port) {
+    return kvtaccess::ZdlBoardOf(static_cast<uint32_t>(core::GetBoardNumberFromWwn(port.wwn)));
+  }
+  static std::string DumpFolder() {
+    char folder[512] = {};
+    EXPECT_EQ(core::GetAppInstallDirA(folder, sizeof folder), 0);
+    return std::string(folder) + "Dump";
+  }
+
+  simhw::Lab lab_;
+  Ports ports_;
+  std::vector<RM_EventHandle> handles_;
+};
+
+TEST_F(PortEvents, RegistrationAnswersByPortAndType) {
+  const HBA_WWN notLocal{{0x20, 0x00, 0x00, 0x1F, 0x2B, 0x99, 0x99, 0x99}};
+  struct Row {
+    const char* what;
+    HBA_WWN port;
+    uint32_t type;
+    uint32_t status;
+  };
+  const std::vector<Row> rows = {
+      {"link state on an FC port", ports_.fc, 0, 2},
+      {"a dump event on a NIC function", ports_.nics[0], 3, 2},
+      {"link state on an iSCSI function", ports_.iscsi, 0, 2},
+      {"a dump event on an iSCSI function", ports_.iscsi, 3, 2},
+      {"type 1 on an FC port", ports_.fc, 1, 441},
+      {"type 2 on an FC port", ports_.fc, 2, 441},
+      {"type 6 on an FC port", ports_.fc, 6, 441},
+      {"dump event, not local", notLocal, 3, 3},
+      {"temperature event, not local", notLocal, 4, 3},
+      {"RSCN, not local", notLocal, 5, 3},
+      {"dump event on an FCoE function of a converged adapter", ports_.fcoe, 3, 2},
+      {"temperature event on an FCoE function of a converged adapter", ports_.fcoe, 4, 2},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(Register(r.port, r.type), r.status) << r.what;
+    EXPECT_EQ(core::AdapterEventRegistrationCount(), 0u) << r.what;
+  }
+  uint32_t type = 3;
+  RM_EventHandle handle = nullptr;
+  EXPECT_EQ(LRM_RegisterForAdapterPortEvents(nullptr, ports_.fc, &type, &handle), 441u);
+
+  // Registered once, the same port and type again is refused whether the
+  // record is the only one or the last.
+  ASSERT_EQ(Register(ports_.fc, 3), 0u);
+  EXPECT_EQ(Register(ports_.fc, 3), 440u);
+  ASSERT_EQ(Register(ports_.fc, 5), 0u);
+  EXPECT_EQ(Register(ports_.fc, 5), 440u);
+  EXPECT_EQ(Register(ports_.fc, 3), 440u);
+  EXPECT_EQ(Register(ports_.fcoe, 5), 0u) << "RSCNs are served on any function that is not a NIC";
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 3u);
+}
+
+TEST_F(PortEvents, RefusalsOfTheDriverAndOfTheApartment) {
+  simhw::events::setTemperatureSupported(static_cast<uint32_t>(ports_.fcScsiPort), false);
+  EXPECT_EQ(Register(ports_.fc, 4), 443u);
+  uint32_t status = 0;
+  std::thread sta([&] {
+    ASSERT_EQ(plat::wmi::enterApartment(plat::wmi::Apartment::SingleThreaded), 0u);
+    status = Register(ports_.nics[0], 0);
+    EXPECT_EQ(core::BuildNetAdapterList(), 1u);
+    plat::wmi::leaveApartment();
+  });
+  sta.join();
+  EXPECT_EQ(status, 442u);
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 0u);
+  EXPECT_EQ(core::SubscribedLinkEventSlots(), 0u);
+}
+
+TEST_F(PortEvents, DumpAndTemperatureEventsCollectTheDumpThenCallBack) {
+  const uint32_t board = ZdlBoard(ports_.fc);
+  const int32_t coreBoard = core::GetBoardNumberFromWwn(ports_.fc.wwn);
+  // Collected also without a registration.
+  core::OnDriverDumpEvent(board);
+  EXPECT_TRUE(DeliveredSoFar().empty());
+  ASSERT_EQ(Register(ports_.fc, 3), 0u);
+  ASSERT_EQ(Register(ports_.fc, 4), 0u);
+  core::OnDriverDumpEvent(board);
+  struct Row {
+    uint32_t type;
+    const char* kind;
+  };
+  for (const Row& r : std::vector<Row>{{1, "CRITICAL"}, {2, "WARNING"}, {3, "NORMAL"}, {0, "Unknown"}})
+    core::OnTemperatureEvent(board, r.type, 40 + r.type);
+
+  EXPECT_EQ(core::RecordedDumpCalls(), (std::vector<core::RecordedDumpCall>{{3, coreBoard, 0, 0},
+                                                                           {3, coreBoard, 0, 0},
+                                                                           {4, coreBoard, 1, 41},
+                                                                           {4, coreBoard, 2, 42},
+                                                                           {4, coreBoard, 3, 43},
+                                                                           {4, coreBoard, 0, 40}}));
+  const auto got = DeliveredSoFar();
+  ASSERT_EQ(got.size(), 5u);
+  const std::string folder = DumpFolder();
+  EXPECT_EQ(got[0].type, 3u);
+  EXPECT_EQ(got[0].code, 3u);
+  EXPECT_EQ(got[0].size, 144u);
+  EXPECT_EQ(got[0].port, std::vector<uint8_t>(ports_.fc.wwn, ports_.fc.wwn + 8));
+  EXPECT_EQ(got[0].text, "Driver Initiated dump has been collected at " + folder);
+  const char* kinds[] = {"CRITICAL", "WARNING", "NORMAL", "Unknown"};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(got[i + 1].type, 4u);
+    EXPECT_EQ(got[i + 1].code, 4u);
+    EXPECT_EQ(got[i + 1].text,
+              "A dump has been collected at " + folder + " due to " + kinds[i] + " temperature event");
+  }
+}
+
+TEST_F(PortEvents, ATemperatureEventPendingAtRegistrationTakesOnlyTheDump) {
+  simhw::events::scheduleTemperatureEvent(static_cast<uint32_t>(ports_.fcScsiPort), 1, 95);
+  ASSERT_EQ(Register(ports_.fc, 4), 0u);
+  EXPECT_EQ(core::RecordedDumpCalls(),
+            (std::vector<core::RecordedDumpCall>{{4, core::GetBoardNumberFromWwn(ports_.fc.wwn), 1, 95}}));
+  EXPECT_TRUE(DeliveredSoFar().empty()) << "the registration was not in the list yet";
+}
+
+TEST_F(PortEvents, RscnPagesBecomeAffectedPortEntries) {
+  // Header, then two pages: a port address, and an area address with
+  // qualifier 1 (first byte 0x05).
+  const uint8_t payload[12] = {0x61, 0x04, 0x00, 0x0C, 0x00, 0x01, 0x02, 0x03, 0x05, 0x0A, 0x0B, 0x00};
+  const uint32_t board = ZdlBoard(ports_.fc);
+  core::OnRscnEvent(board, payload, sizeof payload);
+  EXPECT_TRUE(DeliveredSoFar().empty());
+  ASSERT_EQ(Register(ports_.fc, 5), 0u);
+  core::OnRscnEvent(board, nullptr, 12);
+  core::OnRscnEvent(board, payload, sizeof payload);
+  const auto got = DeliveredSoFar();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].type, 5u);
+  EXPECT_EQ(got[0].size, 16u);
+  ASSERT_EQ(got[0].rscn.size(), 2u);
+  const RscnAffectedPort& first = got[0].rscn[0];
+  const RscnAffectedPort& second = got[0].rscn[1];
+  EXPECT_EQ((std::vector<uint32_t>{first.domain, first.area, first.port, first.addressFormat, first.qualifier}),
+            (std::vector<uint32_t>{1, 2, 3, 0, 0}));
+  EXPECT_EQ((std::vector<uint32_t>{second.domain, second.area, second.port, second.addressFormat, second.qualifier}),
+            (std::vector<uint32_t>{0x0A, 0x0B, 0, 1, 1}));
+}
+
+TEST_F(PortEvents, ADriverRegistrationRemovedIsGoneForGood) {
+  ASSERT_EQ(Register(ports_.fc, 3), 0u);
+  const RM_EventHandle h = Last();
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(h), 0u);
+  Forget(h);
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 0u);
+  core::OnDriverDumpEvent(ZdlBoard(ports_.fc));
+  EXPECT_TRUE(DeliveredSoFar().empty()) << "no callback after its unregistration";
+  EXPECT_EQ(Register(ports_.fc, 3), 0u) << "the port registers again";
+}
+
+// The network stack's name of a NIC function.
+std::u16string NetAdapterName(const HBA_WWN& nic) {
+  std::vector<plat::wmi::Object> adapters;
+  EXPECT_EQ(plat::wmi::query(plat::wmi::kRootCimv2, "SELECT * FROM Win32_NetworkAdapter", adapters), 0u);
+  for (const auto& a : adapters) {
+    uint8_t id[8];
+    core::ParseHwAddressText(id, plat::toUtf16(a.get("MACAddress")->s));
+    if (std::memcmp(id, nic.wwn, 8) == 0) return plat::toUtf16(a.get("Name")->s);
+  }
+  ADD_FAILURE() << "no network adapter for the NIC function";
+  return u"";
+}
+
+TEST_F(PortEvents, LinkEventsByClassAndTheSharedOneSecondFilter) {
+  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
+  plat::ScopedClock scoped(clock);
+  clock.advance(10'000);
+  ASSERT_EQ(Register(ports_.nics[0], 0), 0u);
+  ASSERT_EQ(Register(ports_.nics[1], 0), 0u);
+  EXPECT_EQ(core::SubscribedLinkEventSlots(), 3u);
+  const std::u16string first = NetAdapterName(ports_.nics[0]);
+  const std::u16string second = NetAdapterName(ports_.nics[1]);
+
+  core::ProcessEvents(first.c_str(), u"MSNdis_StatusMediaDisconnect");
+  clock.advance(400);
+  core::ProcessEvents(second.c_str(), u"MSNdis_StatusMediaDisconnect");  // within the second: dropped
+  clock.advance(800);
+  core::ProcessEvents(second.c_str(), u"MSNdis_StatusMediaConnect");
+  clock.advance(1000);
+  core::ProcessEvents(first.c_str(), u"MSNdis_NotifyAdapterRemoval");
+  clock.advance(1000);
+  core::ProcessEvents(first.c_str(), u"msndis_statusmediaconnect");  // the class is compared exactly
+  clock.advance(1000);
+  core::ProcessEvents(u"Not an adapter of this host", u"MSNdis_StatusMediaConnect");
+  core::ProcessEvents(nullptr, u"MSNdis_StatusMediaConnect");
+
+  const auto got = DeliveredSoFar();
+  ASSERT_EQ(got.size(), 4u);
+  const std::vector<uint8_t> firstId(ports_.nics[0].wwn, ports_.nics[0].wwn + 8);
+  const std::vector<uint8_t> secondId(ports_.nics[1].wwn, ports_.nics[1].wwn + 8);
+  struct Expected {
+    std::vector<uint8_t> port;
+    uint32_t code;
+    const char* text;
+  };
+  const std::vector<Expected> expected = {{firstId, 2, "Port Disconnected"},
+                                          {secondId, 1, "Port Connected"},
+                                          {firstId, 0xFFFF, "Unknown event"},
+                                          {firstId, 0xFFFF, "Unknown event"}};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(got[i].port, expected[i].port) << i;
+    EXPECT_EQ(got[i].type, 0u) << i;
+    EXPECT_EQ(got[i].size, 144u) << i;
+    EXPECT_EQ(got[i].code, expected[i].code) << i;
+    EXPECT_EQ(got[i].text, expected[i].text) << i;
+  }
+}
+
+TEST_F(PortEvents, AMediaEventOfTheNetworkStackReachesTheCallback) {
+  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
+  plat::ScopedClock scoped(clock);
+  clock.advance(10'000);
+  ASSERT_EQ(Register(ports_.nics[0], 0), 0u);
+  ASSERT_TRUE(simhw::setNicLinkState(ports_.nicAdapter, ports_.nicPorts[0], false));
+  std::unique_lock<std::mutex> lock(gMu);
+  ASSERT_TRUE(plat::waitFor(gCv, lock, plat::kInfinite, [] { return !gDelivered.empty(); }));
+  EXPECT_EQ(gDelivered[0].code, 2u);
+  EXPECT_EQ(gDelivered[0].text, "Port Disconnected");
+}
+
+TEST_F(PortEvents, UnregisteringTheHeadEndsEveryLinkStateRegistration) {
+  ASSERT_EQ(Register(ports_.nics[0], 0), 0u);
+  ASSERT_EQ(Register(ports_.nics[1], 0), 0u);
+  ASSERT_EQ(Register(ports_.nics[2], 0), 0u);
+  const std::vector<RM_EventHandle> h = handles_;
+  handles_.clear();
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(h[0]), 0u);
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 0u);
+  EXPECT_EQ(core::SubscribedLinkEventSlots(), 0u);
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(h[1]), 1u);
+
+  // A record behind the head goes alone, once.
+  ASSERT_EQ(Register(ports_.nics[0], 0), 0u);
+  ASSERT_EQ(Register(ports_.nics[1], 0), 0u);
+  const RM_EventHandle behind = handles_.back();
+  Forget(behind);
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(behind), 0u);
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(behind), 1u);
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 1u);
+  EXPECT_EQ(core::SubscribedLinkEventSlots(), 3u) << "the link events run on for the head";
+}
+
+TEST_F(PortEvents, SubscriptionAndAdapterQueryFaults) {
+  simhw::events::failWmiSubscribe("MSNdis_StatusMediaDisconnect");
+  ASSERT_EQ(Register(ports_.nics[0], 0), 0u) << "a slot that fails does not fail the start";
+  EXPECT_EQ(core::SubscribedLinkEventSlots(), 2u);
+  simhw::events::failWmiConnect();
+  EXPECT_EQ(core::BuildNetAdapterList(), 1u);
+}
+
+TEST_F(PortEvents, RegistrationsChangeWhileEventsArrive) {
+  ASSERT_EQ(Register(ports_.fc, 3), 0u);
+  std::atomic<bool> stop{false};
+  const uint32_t board = ZdlBoard(ports_.fc);
+  std::thread events([&] {
+    while (!stop) core::OnDriverDumpEvent(board);
+  });
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(Register(ports_.fc, 5), 0u);
+    const RM_EventHandle h = Last();
+    Forget(h);
+    EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(h), 0u);
+  }
+  stop = true;
+  events.join();
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 1u);
+}
+
+TEST(HwAddressText, MacAndWwnForms) {
+  struct Row {
+    const char16_t* text;
+    uint32_t status;
+    std::vector<uint8_t> id;
+  };
+  const std::vector<uint8_t> mac = {0x02, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E, 0, 0};
+  const std::vector<uint8_t> wwn = {0x20, 0x00, 0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+  const std::vector<uint8_t> zero(8, 0);
+  const std::vector<Row> rows = {
+      {u"02:1A:2B:3C:4D:5E", 0, mac},
+      {u"02-1a-2b-3c-4d-5e", 0, mac},
+      {u"02:1A:2B:3C:4D:5E/12", 0, mac},
+      {u"02:1A:2B:3C:4D:5E123", 0, mac},
+      {u"02:1A:2B:3C:4D:5G", 1, zero},
+      {u"02:1A:2B:3C:4D:5E/1x", 1, zero},
+      {u"02:1A:2B:3C:4D", 1, zero},
+      {u"20:00:00:1A:2B:3C:4D:5E", 0, wwn},
+      {u"20 00 00 1A 2B 3C 4D 5E", 0, wwn},
+      {u"20-00-00-1A-2B-3C-4D-5E", 1, zero},
+      {u"", 1, zero},
+  };
+  for (const Row& r : rows) {
+    std::vector<uint8_t> out(8, 0xEE);
+    EXPECT_EQ(core::ParseHwAddressText(out.data(), r.text), r.status) << plat::toUtf8(r.text);
+    EXPECT_EQ(out, r.id) << plat::toUtf8(r.text);
+  }
+}
+
+}  // namespace

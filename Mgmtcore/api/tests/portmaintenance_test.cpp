@@ -1,0 +1,219 @@
+// Port maintenance over the default lab: transceiver data, enabling and
+// disabling a port through the driver's persistent link-down flag, the
+// statistics and 10GBASE-T counters, and dump files read in chunks.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ApiTestSupport.h"
+#include "base/RmSettings.h"
+#include "core/HbaSemaphores.h"
+#include "core/LocalAdapterTable.h"
+#include "core/PortLinkState.h"
+#include "core/PortMaintenance.h"
+#include "core/PortServices.h"
+#include "plat/clock.h"
+#include "simhw/Faults.h"
+#include "simhw/RequestLog.h"
+
+namespace {
+
+constexpr uint32_t kMiniportReset = 0x80010006;
+
+// What the scripted driver answers.
+uint8_t gLinkState = core::kDriverLinkUp;
+uint16_t gPersistent = 0;
+int gDrvInfoStatus = 0;
+int gSetStatus = 0;
+std::vector<uint32_t> gFlagsSet;
+
+int ScriptedLinkInfo(uint32_t, uint8_t* record) {
+  reinterpret_cast<ZDL_LinkInfo*>(record)->a_linkState = gLinkState;
+  return 0;
+}
+int ScriptedPersistent(uint32_t, uint16_t* flag) {
+  *flag = gPersistent;
+  return 0;
+}
+int ScriptedDrvInfo(uint32_t board, ZDL_DriverInfo* info) {
+  return gDrvInfoStatus != 0 ? gDrvInfoStatus : ZDL_GetDrvInfo(board, info);
+}
+int ScriptedSet(uint32_t, uint32_t flag) {
+  gFlagsSet.push_back(flag);
+  return gSetStatus;
+}
+
+class PortMaintenance : public apitest::StartedLibrary {
+ protected:
+  void SetUp() override {
+    StartedLibrary::SetUp();
+    fc_ = apitest::FcPortWwns(lab_)[0];
+    gLinkState = core::kDriverLinkUp;
+    gPersistent = 0;
+    gDrvInfoStatus = 0;
+    gSetStatus = 0;
+    gFlagsSet.clear();
+    core::PortLinkEntries() = {ScriptedLinkInfo, ScriptedPersistent};
+    core::PortEnableEntries() = {ScriptedDrvInfo, ScriptedSet};
+  }
+  void TearDown() override {
+    core::ResetPortLinkEntryPoints();
+    core::ResetPortEnableEntryPoints();
+    core::ResetPortServices();
+    simhw::faults::clear();
+    StartedLibrary::TearDown();
+  }
+  HBA_WWN fc_{};
+};
+
+TEST_F(PortMaintenance, SffDataOfALocalPort) {
+  core::SffDataRecord record{};
+  uint32_t size = 2;
+  EXPECT_EQ(LRM_GetSffData(fc_, &record, &size), 29u);
+  EXPECT_EQ(record.version, 0u) << "nothing written past the stated size";
+  size = core::kSffDataRecordBytes - 1;
+  EXPECT_EQ(LRM_GetSffData(fc_, &record, &size), 29u);
+  EXPECT_EQ(record.version, 2u);
+  size = core::kSffDataRecordBytes;
+  ASSERT_EQ(LRM_GetSffData(fc_, &record, &size), 0u);
+  EXPECT_EQ(size, core::kSffDataRecordBytes);
+  EXPECT_EQ(record.pageA0[0], 0x03) << "an SFP module";
+  const HBA_WWN notLocal{{0x20, 0x00, 0x00, 0x1F, 0x2B, 0x99, 0x99, 0x99}};
+  EXPECT_EQ(LRM_GetSffData(notLocal, &record, &size), 3u);
+}
+
+struct EnableRow {
+  const char* what;
+  uint8_t enable;
+  uint16_t persistent;  // the driver's flag
+  uint8_t linkState;    // the driver's link state
+  uint32_t status;
+  uint8_t outcome;
+  std::vector<uint32_t> flagsSet;
+  bool reset;
+};
+
+TEST_F(PortMaintenance, EnableAndDisableFollowThePortState) {
+  const std::vector<EnableRow> rows = {
+      {"disable an enabled port", 0, 0, core::kDriverLinkUp, 0, 5, {1}, false},
+      {"disable a port held down (20)", 0, 1, core::kDriverLinkUp, 0, 0, {}, false},
+      {"disable a disabled port (22)", 0, 1, core::kDriverLinkDisabled, 0, 0, {}, false},
+      {"enable an enabled port", 1, 0, core::kDriverLinkUp, 0, 0, {}, false},
+      {"enable a port held down (20)", 1, 1, core::kDriverLinkUp, 0, 1, {0}, false},
+      {"enable a disabled port (22)", 7, 1, core::kDriverLinkDisabled, 0, 1, {0}, true},
+  };
+  for (const EnableRow& r : rows) {
+    plat::FakeClock clock;
+    plat::ScopedClock scoped(clock);
+    gPersistent = r.persistent;
+    gLinkState = r.linkState;
+    gFlagsSet.clear();
+    simhw::clearRequestLog();
+    uint8_t outcome = 0xEE;
+    EXPECT_EQ(core::CRM_SetPortEnabled(fc_.wwn, r.enable, &outcome), r.status) << r.what;
+    EXPECT_EQ(outcome, r.outcome) << r.what;
+    EXPECT_EQ(gFlagsSet, r.flagsSet) << r.what;
+    EXPECT_EQ(simhw::requestsWithCode(kMiniportReset).size(), r.reset ? 1u : 0u) << r.what;
+    EXPECT_EQ(clock.sleptMs(), r.reset ? 1000u : 0u) << r.what;
+  }
+}
+
+TEST_F(PortMaintenance, DriverAnswersOfTheFlagChange) {
+  struct Row {
+    int drvInfo;
+    int set;
+    uint32_t status;
+  };
+  for (const Row& r : std::vector<Row>{{0, 2, 2}, {0, 3, 3}, {0, 4, 109}, {0, 7, 12}, {1, 0, 1}}) {
+    gDrvInfoStatus = r.drvInfo;
+    gSetStatus = r.set;
+    uint8_t outcome = 0xEE;
+    EXPECT_EQ(core::CRM_SetPortEnabled(fc_.wwn, 0, &outcome), r.status) << r.set;
+    EXPECT_EQ(outcome, 0u);
+    // The semaphore was given back: the next call takes it again.
+    EXPECT_EQ(core::acquireHbaSemaphoreByBoardNumber(core::GetBoardNumberFromWwn(fc_.wwn)), 0);
+    core::releaseHbaSemaphoreByBoardNumber(core::GetBoardNumberFromWwn(fc_.wwn));
+  }
+}
+
+TEST_F(PortMaintenance, ADriverWithoutThePersistentFlagRefusesAfterTheSemaphore) {
+  const auto& ports = lab_.adapters[0].ports;
+  simhw::faults::featureBits(static_cast<uint32_t>(ports[0].functions[0].scsiPort), 0);
+  uint8_t outcome = 0xEE;
+  EXPECT_EQ(core::CRM_SetPortEnabled(fc_.wwn, 0, &outcome), 2u);
+  EXPECT_TRUE(gFlagsSet.empty());
+}
+
+TEST_F(PortMaintenance, StatisticsAndCounters) {
+  EXPECT_EQ(LRM_ResetPortStatistics(fc_), 0u);
+  const HBA_WWN notLocal{{0x20, 0x00, 0x00, 0x1F, 0x2B, 0x99, 0x99, 0x99}};
+  EXPECT_EQ(LRM_ResetPortStatistics(notLocal), 3u);
+  EXPECT_EQ(LRM_Clear10GBaseTCounter(fc_), 2u) << "not a converged function";
+}
+
+class DumpFile : public PortMaintenance {
+ protected:
+  void SetUp() override {
+    PortMaintenance::SetUp();
+    char folder[260] = {};
+    ASSERT_EQ(core::GetAppInstallDirA(folder, sizeof folder), 0);
+    dumpFolder_ = plat::hostPath(std::string(folder) + "Dump");
+    std::filesystem::create_directories(dumpFolder_);
+  }
+  std::vector<uint8_t> Write(const std::string& name, size_t bytes, uint8_t seed) {
+    std::vector<uint8_t> data(bytes);
+    for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<uint8_t>(seed + i * 7);
+    std::ofstream(dumpFolder_ / name, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), bytes);
+    return data;
+  }
+  // One chunk: status, the bytes, and the file size (first chunk).
+  struct Chunk {
+    uint32_t status;
+    std::vector<uint8_t> bytes;
+    uint32_t size;
+  };
+  static Chunk Read(const char* name, uint32_t position, uint32_t length) {
+    std::vector<uint8_t> buffer(length);
+    uint32_t got = length, size = 0;
+    const uint32_t status = core::CRM_GetDumpFile(name, position, buffer.data(), &got, &size);
+    if (status != 0) return {status, {}, 0};
+    buffer.resize(ntohl(got));
+    return {status, buffer, ntohl(size)};
+  }
+  std::filesystem::path dumpFolder_;
+};
+
+TEST_F(DumpFile, ChunksInOrderAndOutOfOrder) {
+  const auto a = Write("a.dmp", 20000, 1);
+  const auto b = Write("b.dmp", 5000, 9);
+  const Chunk first = Read("a.dmp", 0, 16264);
+  EXPECT_EQ(first.status, 0u);
+  EXPECT_EQ(first.size, 20000u);
+  EXPECT_EQ(first.bytes, std::vector<uint8_t>(a.begin(), a.begin() + 16264));
+  // Another transfer in between, and the same chunk asked twice.
+  EXPECT_EQ(Read("b.dmp", 0, 16264).bytes, b);
+  for (int i = 0; i < 2; ++i) {
+    const Chunk second = Read("a.dmp", 16264, 16264);
+    EXPECT_EQ(second.status, 0u);
+    EXPECT_EQ(second.bytes, std::vector<uint8_t>(a.begin() + 16264, a.end()));
+  }
+  const Chunk last = Read("a.dmp", 20000, 16264);
+  EXPECT_EQ(last.status, 0u);
+  EXPECT_TRUE(last.bytes.empty());
+  std::filesystem::remove(dumpFolder_ / "a.dmp");
+  EXPECT_EQ(Read("a.dmp", 16264, 16264).status, 178u);
+}
+
+TEST_F(DumpFile, NamesOutsideTheDumpFolderAreRefused) {
+  for (const char* name : {"..\\RM.INI", "a/b", "c:x", "..", ""})
+    EXPECT_EQ(Read(name, 0, 100).status, 178u) << name;
+  EXPECT_EQ(Read("missing.dmp", 0, 100).status, 178u);
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+#include "core/PortMaintenance.h"
+
+#include <arpa/inet.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "access/MboxQueries.h"
+#include "access/MiniportBoards.h"
+#include "access/Transceiver.h"
+#include "base/AttributeList.h"
+#include "base/FileNames.h"
+#include "base/RmSettings.h"
+#include "base/Trace.h"
+#include "core/AdapterFacade.h"
+#include "core/HbaAttributes.h"
+#include "core/HbaSemaphores.h"
+#include "core/LocalAdapterTable.h"
+#include "core/MaintServices.h"
+#include "core/PortAttributes.h"
+#include "core/PortServices.h"
+#include "plat/paths.h"
+#include "zdl/zdl.h"
+
+namespace core {
+
+namespace {
+
+constexpr uint32_t kTagTransceiver = 27;
+constexpr uint32_t kTagPortDisable = 32;
+constexpr uint32_t kTagConverged = 400;
+constexpr uint32_t kAttrPortState = 0x322;
+constexpr uint32_t kAttrBootCode = 0x214;
+constexpr uint16_t kListBytes = 4096;
+constexpr uint32_t kDriverKeepsLinkDown = 0x400;
+constexpr size_t kPathBytes = 256;
+constexpr uint32_t kBadDumpFile = 178;
+
+constexpr uint8_t kStateOnlineHeldDown = 20;
+constexpr uint8_t kStateLinkDownHeldDown = 21;
+constexpr uint8_t kStateDisabled = 22;
+
+constexpr PortEnableEntryPoints kLibraryEntries{ZDL_GetDrvInfo, ZDL_SetPersistLinkDown};
+PortEnableEntryPoints gEntries = kLibraryEntries;
+
+// A tag counts as off only when its query answers 0.
+bool TagOff(const uint8_t* wwn, uint32_t tag) {
+  uint32_t value = 1;
+  return _IntGetHBAFeature(wwn, tag, &value) == 0 && value == 0;
+}
+bool TagOn(const uint8_t* wwn, uint32_t tag) {
+  uint32_t value = 0;
+  return _IntGetHBAFeature(wwn, tag, &value) == 0 && value == 1;
+}
+
+void TraceLine(uint32_t bit, const char* text) {
+  if (LogOn(bit)) LogLine(RmLogFile, text);
+}
+
+using Builder = uint32_t (*)(const uint8_t*, uint8_t*, uint32_t*, uint16_t*, uint16_t);
+
+// The first entry with 'id' of a list the builder makes: 0 with its value
+// (empty when absent), or the builder's status.
+uint32_t BuiltAttribute(Builder build, const uint8_t* wwn, uint16_t id, std::vector<uint8_t>& value) {
+  std::vector<uint8_t> list(kListBytes);
+  uint32_t count = 0;
+  uint16_t used = 0;
+  const uint32_t status = build(wwn, list.data(), &count, &used, kListBytes);
+  if (status != 0) return status;
+  value.clear();
+  const uint8_t* entry = list.data();
+  for (uint32_t i = 0; i < count && entry < list.data() + used; ++i) {
+    uint16_t entryId = 0, length = 0;
+    const uint8_t* bytes = nullptr;
+    entry = GetNextAttribute(entry, &entryId, &bytes, &length);
+    if (entryId == id) {
+      value.assign(bytes, bytes + length);
+      break;
+    }
+  }
+  return 0;
+}
+
+uint32_t PortAttributesOf(const uint8_t* wwn, uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t room) {
+  return buildPortAttributes(wwn, entries, count, size, room);
+}
+
+uint32_t DriverStatusOf(int status) {
+  switch (status) {
+    case 0: return 0;
+    case 2: return 2;
+    case 3: return 3;
+    case 4: return 109;
+    default: return 12;
+  }
+}
+
+// The Fibre Channel path: the driver's persistent link-down flag under the
+// board's semaphore.
+uint32_t SetFcPortEnabled(const uint8_t* wwn, bool enable, uint8_t state, uint8_t* outcome) {
+  bool resetAfter = false;
+  const bool heldDown = state == kStateOnlineHeldDown || state == kStateLinkDownHeldDown || state == kStateDisabled;
+  if (enable) {
+    if (!heldDown) return 0;
+    resetAfter = state == kStateDisabled;
+  } else if (heldDown) {
+    return 0;
+  }
+  const int32_t board = GetBoardNumberFromWwn(wwn);
+  if (board < 0) return 3;
+  if (!enable) {
+    uint8_t bootCode = 0;
+    if (uint32_t status = IsBootCodeEnabled(wwn, &bootCode)) return status;
+    if (bootCode) return 221;
+  }
+  TraceLine(kLogSemaphore, "CRM_SetPortEnabled: calling acquireHbaSemaphoreByBoardNumber");
+  if (int32_t status = acquireHbaSemaphoreByBoardNumber(board)) {
+    if (LogOn(kLogSemaphore))
+      LogLinePrintf(RmLogFile, "CRM_SetPortEnabled: error, unable to acquire HBA semaphore %d", status);
+    return static_cast<uint32_t>(status);
+  }
+  const uint32_t zdlBoard = kvtaccess::ZdlBoardOf(static_cast<uint32_t>(board));
+  ZDL_DriverInfo info{};
+  info.version = 4;
+  uint32_t result = 0;
+  if (gEntries.GetDrvInfo(zdlBoard, &info) != 0) {
+    result = 1;  // the driver could not say whether it keeps the flag
+  } else if ((info.featureList & kDriverKeepsLinkDown) == 0) {
+    result = 2;
+  } else {
+    const int driver = gEntries.SetPersistLinkDown(zdlBoard, enable ? 0 : 1);
+    TraceLine(kLogSemaphore, "CRM_SetPortEnabled: calling releaseHbaSemaphoreByBoardNumber");
+    result = DriverStatusOf(driver);
+    if (result == 0) {
+      if (!enable) {
+        *outcome = kPortDisabledAtNextReset;
+      } else {
+        if (resetAfter) {
+          const ResetRequest request{static_cast<uint32_t>(board), 0};
+          ResetBoard(&request);
+        }
+        *outcome = kPortChanged;
+      }
+    }
+  }
+  if (int32_t status = releaseHbaSemaphoreByBoardNumber(board); status != 0 && LogOn(kLogSemaphore))
+    LogLinePrintf(RmLogFile, "CRM_SetPortEnabled: error, unable to release HBA semaphore %d", status);
+  return result;
+}
+
+}  // namespace
+
+PortEnableEntryPoints& PortEnableEntries() { return gEntries; }
+void ResetPortEnableEntryPoints() { gEntries = kLibraryEntries; }
+
+uint32_t CRM_GetSffData(const uint8_t* wwn, SffDataRecord* record, uint32_t* size) {
+  if (TagOff(wwn, kTagTransceiver)) return 251;
+  // The version word is set also for a record that is too small, but never
+  // past the size the caller gave.
+  if (*size >= sizeof record->version) record->version = 2;
+  if (*size < kSffDataRecordBytes) {
+    TraceLine(kLogGeneral, "CRM_GetSffData: : not enough memory allocated for buffer passed in.");
+    return 29;
+  }
+  const int32_t board = GetBoardNumberFromWwn(wwn);
+  if (board < 0) {
+    LogLine(RmLogFile, "CRM_GetSffData : bad status back from attempt to get HBA board number.");
+    return 3;
+  }
+  const int status = kvtaccess::ReadTransceiverData(static_cast<uint32_t>(board), record->pageA0, record->pageA2,
+                                                    reinterpret_cast<kvtaccess::TransceiverInfo*>(record->parsed));
+  if (status != 0) {
+    *size = 0;
+    TraceLine(kLogGeneral, "CRM_GetSffData: bad status back from dump link module data.\n");
+    return static_cast<uint32_t>(status);
+  }
+  *size = kSffDataRecordBytes;
+  return 0;
+}
+
+uint32_t GetPortStateAttribute(const uint8_t* wwn, uint8_t* state) {
+  std::vector<uint8_t> value;
+  if (uint32_t status = BuiltAttribute(PortAttributesOf, wwn, kAttrPortState, value) & 0xFF) return status;
+  *state = value.empty() ? 0 : value[0];
+  return 0;
+}
+
+uint32_t IsBootCodeEnabled(const uint8_t* wwn, uint8_t* enabled) {
+  if (TagOn(wwn, kTagConverged)) return 2;
+  std::vector<uint8_t> value;
+  if (uint32_t status = BuiltAttribute(buildHbaAttributes, wwn, kAttrBootCode, value)) return status;
+  uint32_t number = 0;
+  std::memcpy(&number, value.data(), std::min<size_t>(value.size(), 4));
+  *enabled = number == 1 ? 1 : 0;
+  return 0;
+}
+
+uint32_t CRM_SetPortEnabled(const uint8_t* wwn, uint8_t enable, uint8_t* outcome) {
+  if (TagOff(wwn, kTagPortDisable)) return 2;
+  const bool converged = TagOn(wwn, kTagConverged);
+  *outcome = kPortUnchanged;
+  uint8_t state = 0;
+  if (uint32_t status = GetPortStateAttribute(wwn, &state)) return status;
+  if (!converged) return SetFcPortEnabled(wwn, enable != 0, state, outcome);
+  const bool disabled = state == kStateDisabled;
+  if ((enable != 0) != disabled) return 0;  // already as asked
+  const uint32_t status = CRM_SetCNAPortEnabled(wwn, enable);
+  if (status == 0) *outcome = kPortChanged;
+  return status;
+}
+
+uint32_t CRM_ResetPortStatistics(const uint8_t* wwn) {
+  const int32_t board = GetBoardNumberFromWwn(wwn);
+  TraceLine(kLogSemaphore, "CRM_ResetPortStatistics: calling acquireHbaSemaphoreByBoardNumber");
+  if (int32_t status = acquireHbaSemaphoreByBoardNumber(board)) {
+    if (LogOn(kLogSemaphore))
+      LogLinePrintf(RmLogFile, "CRM_ResetPortStatistics: error, unable to acquire HBA semaphore %d", status);
+    return static_cast<uint32_t>(status);
+  }
+  const int status = kvtaccess::ClearPortStatistics(static_cast<uint32_t>(board));
+  if (status != 0) TraceLine(kLogFirmware, "CRM_ResetPortStatistics: ResetPortStatistics failed ");
+  if (int32_t released = releaseHbaSemaphoreByBoardNumber(board); released != 0 && LogOn(kLogSemaphore))
+    LogLinePrintf(RmLogFile, "CRM_ResetPortStatistics: error, unable to release HBA semaphore %d", released);
+  return static_cast<uint32_t>(status);
+}
+
+// Each chunk stands alone: the file is opened, read at the chunk's
+// position and closed, so that clients fetching at the same time, or a
+// chunk asked again, each get the file's own bytes.
+uint32_t CRM_GetDumpFile(const char* name, uint32_t position, uint8_t* data, uint32_t* length, uint32_t* fileSize) {
+  if (name == nullptr || !IsPlainFileName(name)) return kBadDumpFile;
+  char folder[kPathBytes] = {};
+  if (int status = GetAppInstallDirA(folder, sizeof folder); status != kInstallDirOk) return static_cast<uint32_t>(status);
+  const std::string path = std::string(folder) + "Dump\\" + name;
+  if (path.size() >= kPathBytes) return kBadDumpFile;
+  std::FILE* file = std::fopen(plat::hostPath(path).c_str(), "rb");
+  if (file == nullptr) return kBadDumpFile;
+  uint32_t result = 0;
+  if (std::fseek(file, 0, SEEK_END) != 0) {
+    result = kBadDumpFile;
+  } else {
+    const long total = std::ftell(file);
+    if (position == 0) *fileSize = htonl(static_cast<uint32_t>(total));
+    if (total < 0 || std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) {
+      result = 1;
+    } else {
+      const size_t got = std::fread(data, 1, *length, file);
+      if (std::ferror(file)) {
+        result = 1;
+      } else {
+        *length = htonl(static_cast<uint32_t>(got));
+      }
+    }
+  }
+  std::fclose(file);
+  return result;
+}
+
+}  // namespace core

@@ -53,6 +53,7 @@ void InstallBridgeChipRoutines() {
     return bridge::CRM_OstrelTest(u(board), u(test), u(port), u(words), u(values[0]), u(values[1]), u(values[2]),
                                   u(values[3]));
   };
+  core.verifyOstrelFile = bridge::VerifyOstrelFirmwareFile;
   core.chipRecord = ChipRecordOf;
   InstallPortCore(core);
   kvtaccess::UpperServices upper;

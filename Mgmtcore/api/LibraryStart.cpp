@@ -32,6 +32,7 @@
 #include "core/PortMaintenance.h"
 #include "core/PortServices.h"
 #include "cna/dcb/FcoeOperations.h"
+#include "maint/dump/AdapterDumps.h"
 #include "maint/dump/FfsDump.h"
 #include "base/RmSettings.h"
 #include "base/ServiceSeam.h"
@@ -161,6 +162,11 @@ void InstallServicesOfUpperLayers() {
   InstallCnaRoutines(cna);
   core::PortServices port;
   port.setCnaPortEnabled = [](const uint8_t* wwn, uint8_t enable) { return dcb::CRM_SetCNAPortEnabled(wwn, enable); };
+  // The dump reads what it needs from the adapter; the event brings no data.
+  port.driverDumpEpt = [](int32_t board) { return dump::Dump_DriverDumpEpt(static_cast<uint32_t>(board), nullptr, 0); };
+  port.temperatureDumpEpt = [](int32_t board, uint32_t type, uint32_t temperature) {
+    return dump::Dump_TemperatureDumpEpt(static_cast<uint32_t>(board), type, temperature);
+  };
   core::InstallPortServices(port);
   core::ModelServices model;
   model.getSecureMgmtMode = [] { return static_cast<int>(GetSecureMgmtMode()); };

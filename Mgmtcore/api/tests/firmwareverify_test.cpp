@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "ApiTestSupport.h"
+#include "api/LocalHelpers.h"
+#include "api/PortCore.h"
 #include "imagegen/ImageGen.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/clock.h"
@@ -199,9 +201,19 @@ TEST_F(VerifyFirmware, WideNames) {
   EXPECT_EQ(RM_VerifyFirmwareA(apitest::UnusedAgentAddress(), wwn_, ""), 200u);
 }
 
-TEST(VerifyOstrelFirmwareFile, NotAvailableUntilTheBridgeChipCheckIsInstalled) {
+TEST(VerifyOstrelFirmwareFile, NotAvailableWithoutTheBridgeChipThenTheChipsFileCheck) {
   EXPECT_EQ(RM_VerifyOstrelFirmwareFileA("chip.bin"), 1u);
-  EXPECT_EQ(RM_VerifyOstrelFirmwareFileW(u"chip.bin"), 1u);
+  api::InstallBridgeChipRoutines();
+  const std::string shortFile = imagegen::WriteTempFile("short.bin", imagegen::Bytes(10, 0x78));
+  struct Row {
+    std::string name;
+    uint32_t status;
+  };
+  for (const Row& r : std::vector<Row>{{"missing-chip.bin", 200}, {shortFile, 195}}) {
+    EXPECT_EQ(RM_VerifyOstrelFirmwareFileA(r.name.c_str()), r.status) << r.name;
+    EXPECT_EQ(RM_VerifyOstrelFirmwareFileW(plat::toUtf16(r.name).c_str()), r.status) << r.name;
+  }
+  api::ResetPortCore();
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <atomic>
@@ -13,12 +16,14 @@
 
 #include "ApiTestSupport.h"
 #include "access/MiniportBoards.h"
+#include "api/LocalHelpers.h"
 #include "base/RmSettings.h"
 #include "core/AdapterPortEvents.h"
 #include "core/LocalAdapterTable.h"
 #include "core/NetLinkEvents.h"
 #include "core/PortServices.h"
 #include "plat/clock.h"
+#include "plat/paths.h"
 #include "plat/text.h"
 #include "plat/wmi.h"
 #include "simhw/Cna.h"
@@ -119,6 +124,10 @@ class PortEvents : public ::testing::Test {
     lab_ = apitest::PrepareHost(EventsLab());
     ASSERT_EQ(RM_InitLib(), 0u);
     ports_ = PortsOf(lab_);
+    // These tests follow the events; the dumps themselves are the dump
+    // layer's tests. The recording defaults stand in for the real dumps
+    // the library start installed.
+    core::ResetPortServices();
     core::ClearRecordedDumpCalls();
     std::lock_guard<std::mutex> lock(gMu);
     gDelivered.clear();
@@ -257,6 +266,21 @@ TEST_F(PortEvents, ATemperatureEventPendingAtRegistrationTakesOnlyTheDump) {
   EXPECT_EQ(core::RecordedDumpCalls(),
             (std::vector<core::RecordedDumpCall>{{4, core::GetBoardNumberFromWwn(ports_.fc.wwn), 1, 95}}));
   EXPECT_TRUE(DeliveredSoFar().empty()) << "the registration was not in the list yet";
+}
+
+TEST_F(PortEvents, TheLibraryStartCollectsARealTemperatureDump) {
+  api::InstallServicesOfUpperLayers();  // what the library start installs
+  core::OnTemperatureEvent(ZdlBoard(ports_.fc), 1, 95);
+  EXPECT_TRUE(core::RecordedDumpCalls().empty());
+  std::string text;
+  for (const auto& entry : std::filesystem::directory_iterator(plat::hostPath(DumpFolder()))) {
+    if (entry.path().extension() != ".txt") continue;
+    std::ifstream in(entry.path());
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_NE(text.find("WARNING: HBA Temperature Event:\n Event Type  = 1 (Critical)\n Temperature = 95\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(PortEvents, RscnPagesBecomeAffectedPortEntries) {

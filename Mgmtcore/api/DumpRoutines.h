@@ -2,9 +2,10 @@
 // the dump folder and retention setting, the dump file list, the dump
 // writers (user, EFD, core and FAT dumps, a stopped converged controller's
 // core dump) and the converged adapter's firmware event-log settings. They
-// belong to the dump layer, which installs them (InstallDumpRoutines:
-// members left empty keep what is installed); until then each answers 2
-// ("Not Supported") and writes nothing, the dead-controller path finds no
+// are the dump layer's: the library's start installs them
+// (InstallDumpLayerRoutines, DumpLayer.cpp; InstallDumpRoutines keeps what
+// is installed for members left empty). Before that each answers 2 ("Not
+// Supported") and writes nothing, the dead-controller path finds no
 // controller (249) and the FAT dumps of every controller do nothing.
 // Tests install their own and call ResetDumpRoutines afterwards.
 #pragma once
@@ -42,7 +43,8 @@ struct DumpRoutines {
 
   std::function<uint32_t(Wwn wwn, void* configuration)> getEventLogConfigAll;
   std::function<uint32_t(Wwn wwn, void* module)> setEventLogConfigModule;
-  std::function<uint32_t(Wwn wwn, int32_t level, int32_t module, int32_t d1, int32_t d2, int32_t d3)>
+  // The level code and four destination flags (UART, RAM, two more).
+  std::function<uint32_t(Wwn wwn, int32_t level, int32_t f1, int32_t f2, int32_t f3, int32_t f4)>
       setEventLogTraceLevel;
   std::function<uint32_t(Wwn wwn)> setDefaultLoggingConfig;
 };

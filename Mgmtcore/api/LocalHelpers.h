@@ -16,6 +16,9 @@ void InstallServicesOfUpperLayers();
 void InstallBridgeChipRoutines();
 // The DCB and FCoE routines of converged adapters (part of the above).
 void InstallDcbRoutines();
+// The dump layer's routines behind the local dump operations (part of the
+// above).
+void InstallDumpLayerRoutines();
 
 // The start's administrator test: the calling process belongs to the
 // administrators (any failure counts as "not a member").

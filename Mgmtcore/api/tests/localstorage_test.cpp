@@ -1,7 +1,7 @@
 // The local dump operations over doubles of the dump layer's routines (the
-// list's size rule, the wide folder, the core dump's fallback) and the
-// disk-encryption pass-throughs over the absent library and a recording
-// bridge.
+// wide folder, the core dump's fallback; dumplayer_test runs the list over
+// the dump layer itself) and the disk-encryption pass-throughs over the
+// absent library and a recording bridge.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,48 +20,10 @@ namespace {
 
 constexpr HBA_WWN kPort{{0x10, 0, 0, 0x1f, 0x2b, 0x01, 0x01, 0x01}};
 
-// A dump folder of 'files' files, listed as the dump layer lists it.
-uint32_t gFiles = 0, gListStatus = 0;
-uint32_t ListFolder(const uint8_t*, RM_DumpFileList* list, uint32_t capacity, int32_t, int32_t* stored) {
-  std::memset(list, 0, 8);
-  if (gListStatus != 0) return gListStatus;
-  for (uint32_t i = 0; i < gFiles; ++i) {
-    if (i < capacity) std::snprintf(list->Names[i], RM_DUMP_NAME_BYTES, "dump%u.dmp", i);
-    ++list->Count;
-  }
-  *stored = static_cast<int32_t>(std::min(gFiles, capacity));
-  return 0;
-}
-
 class LocalDumps : public ::testing::Test {
  protected:
-  void SetUp() override {
-    api::DumpRoutines d;
-    d.listDumpFiles = ListFolder;
-    api::InstallDumpRoutines(d);
-  }
   void TearDown() override { api::ResetDumpRoutines(); }
 };
-
-TEST_F(LocalDumps, FileListCountsEveryFileAndStoresWhatFits) {
-  struct Row {
-    uint32_t files, capacity, listStatus, result, count, names;
-  };
-  for (const Row& r : {Row{3, 0, 0, 191, 3, 0}, Row{3, 2, 0, 191, 3, 2}, Row{3, 3, 0, 0, 3, 3}, Row{0, 4, 0, 0, 0, 0},
-                       Row{3, 4, 178, 178, 0, 0}}) {
-    gFiles = r.files;
-    gListStatus = r.listStatus;
-    std::vector<uint8_t> buffer(8 + 4 * RM_DUMP_NAME_BYTES, 0xEE);
-    auto* list = reinterpret_cast<RM_DumpFileList*>(buffer.data());
-    list->Count = r.capacity;
-    EXPECT_EQ(LRM_GetDumpFileNames(kPort, list), r.result) << r.files << " in " << r.capacity;
-    EXPECT_EQ(list->Count, r.count);
-    for (uint32_t i = 0; i < 4; ++i)
-      EXPECT_EQ(static_cast<uint8_t>(list->Names[i][0]), i < r.names ? 'd' : 0xEE) << "slot " << i;
-  }
-  EXPECT_EQ(LRM_GetDumpFileNames(kPort, nullptr), 4u);
-  gListStatus = 0;
-}
 
 TEST_F(LocalDumps, FixedFolderStubsAndDefaults) {
   EXPECT_EQ(LRM_SetDumpDirectory(kPort, "D:\\Elsewhere"), 2u);

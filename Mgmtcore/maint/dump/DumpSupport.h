@@ -21,6 +21,11 @@ std::string Format(const char* format, Args... args) {
 void TraceAlways(const std::string& text);
 // Under LOG_MODE bit 0x2000 (dump collection).
 void TraceDump(const std::string& text);
+// The same, formatted only when that bit is on.
+template <class... Args>
+void TraceDumpFormat(const char* format, Args... args) {
+  if (core::LogOn(core::kLogDumpCollection)) TraceAlways(Format(format, args...));
+}
 
 // A port feature: 1 set, 0 clear, -1 unreadable (with the read's status).
 int PortFeature(const uint8_t* wwn, uint32_t tag, uint32_t* status = nullptr);

@@ -4,14 +4,11 @@
 #include <string>
 
 #include "base/Trace.h"
+#include "maint/dump/DumpSupport.h"
 
 namespace dump {
 
 namespace {
-
-void Trace(const char* format, const char* name) {
-  if (core::LogOn(core::kLogDumpCollection)) core::LogPrintf(core::RmLogFile.load(), format, name);
-}
 
 // Flushes and tells whether everything written so far reached the file.
 uint32_t Flushed(FILE* file) {
@@ -62,7 +59,7 @@ uint32_t DumpTableEntry::areaLength() const {
 }
 
 uint32_t Dump_WriteStringToTxtFile(FILE* file, const char* text, const char* group, const char* title) {
-  Trace("\nEPT: %s", "Dump_WriteStringToTxtFile");
+  TraceDumpFormat("\nEPT: %s", "Dump_WriteStringToTxtFile");
   if (file == nullptr) return kDumpFailed;
   std::fprintf(file, "%s: %s\n", group ? group : "", title ? title : "");
   std::fprintf(file, " %s\n\n", text ? text : "");
@@ -83,7 +80,7 @@ uint32_t Dump_WriteRawToTxtFile(FILE* file, const char* text) {
 
 uint32_t Dump_WriteWordsToTxtFile(FILE* file, const uint32_t* words, uint32_t count, const char* group,
                                   const char* title) {
-  Trace("\nEPT: %s", "Dump_WriteWordsToTxtFile");
+  TraceDumpFormat("\nEPT: %s", "Dump_WriteWordsToTxtFile");
   if (file == nullptr) return kDumpFailed;
   std::string text;
   core::AppendPrintf(text, "%s: %s\n", group ? group : "", title ? title : "");
@@ -98,7 +95,7 @@ uint32_t Dump_WriteWordsToTxtFile(FILE* file, const uint32_t* words, uint32_t co
 
 uint32_t Dump_WriteBytesToTxtFile(FILE* file, const uint8_t* bytes, uint32_t count, const char* group,
                                   const char* title) {
-  Trace("\nEPT: %s", "Dump_WriteBytesToTxtFile");
+  TraceDumpFormat("\nEPT: %s", "Dump_WriteBytesToTxtFile");
   if (file == nullptr) return kDumpFailed;
   std::string text;
   core::AppendPrintf(text, "%s: %s\n", group ? group : "", title ? title : "");
@@ -120,7 +117,7 @@ uint32_t Dump_WriteBytesToTxtFile(FILE* file, const uint8_t* bytes, uint32_t cou
 
 uint32_t Dump_WriteStringToDmpFile(FILE* fpDmpFile, const char* text, uint8_t sid, const char* group,
                                    const char* title) {
-  Trace("\nEPT: %s", "Dump_WriteStringToDmpFile");
+  TraceDumpFormat("\nEPT: %s", "Dump_WriteStringToDmpFile");
   if (fpDmpFile == nullptr) return kDumpFailed;
   if (core::LogOn(core::kLogDumpCollection))
     core::LogPrintf(core::RmLogFile.load(), "\n   DmpFilePosition(start): pos=%04lx", std::ftell(fpDmpFile));
@@ -146,7 +143,7 @@ uint32_t Dump_WriteBufferToDmpFile(FILE* fpDmpFile, const void* pBuf, uint32_t b
 
 uint32_t Dump_WriteHostBlockToDmpFile(FILE* fpDmpFile, const void* pBuf, uint32_t bufLen, uint8_t sid,
                                       const char* group, const char* title, bool fSwap) {
-  Trace("\nEPT: %s", "Dump_WriteHostBlockToDmpFile");
+  TraceDumpFormat("\nEPT: %s", "Dump_WriteHostBlockToDmpFile");
   if (fpDmpFile == nullptr) return kDumpOk;
   PutHostHead(fpDmpFile, sid, group, title);
   PutLe(fpDmpFile, bufLen, 3);
@@ -156,7 +153,7 @@ uint32_t Dump_WriteHostBlockToDmpFile(FILE* fpDmpFile, const void* pBuf, uint32_
 uint32_t Dump_WriteHostStructToDmpFile(FILE* fpDmpFile, const void* pBuf, uint32_t bufLen, uint8_t eleLen,
                                        uint16_t eleCnt, uint8_t sid, const char* group, const char* title,
                                        bool fSwap) {
-  Trace("\nEPT: %s", "Dump_WriteHostStructToDmpFile");
+  TraceDumpFormat("\nEPT: %s", "Dump_WriteHostStructToDmpFile");
   if (fpDmpFile == nullptr) return kDumpFailed;
   PutHostHead(fpDmpFile, sid, group, title);
   PutLe(fpDmpFile, eleLen, 1);
@@ -187,13 +184,13 @@ uint32_t PortRecord(FILE* file, const void* pBuf, uint32_t bufLen, const DumpTab
 
 uint32_t Dump_WritePortBlockToDmpFile(FILE* fpDmpFile, const void* pBuf, uint32_t bufLen,
                                       const DumpTableEntry& entry, bool fSwap) {
-  Trace("\nEPT: %s", "Dump_WritePortBlockToDmpFile");
+  TraceDumpFormat("\nEPT: %s", "Dump_WritePortBlockToDmpFile");
   return PortRecord(fpDmpFile, pBuf, bufLen, entry, false, fSwap);
 }
 
 uint32_t Dump_WritePortStructToDmpFile(FILE* fpDmpFile, const void* pBuf, uint32_t bufLen,
                                        const DumpTableEntry& entry, bool fSwap) {
-  Trace("\nEPT: %s", "Dump_WritePortStructToDmpFile");
+  TraceDumpFormat("\nEPT: %s", "Dump_WritePortStructToDmpFile");
   return PortRecord(fpDmpFile, pBuf, bufLen, entry, true, fSwap);
 }
 

@@ -32,6 +32,7 @@
 #include "core/PortMaintenance.h"
 #include "core/PortServices.h"
 #include "cna/dcb/FcoeOperations.h"
+#include "maint/diag/DiagOperations.h"
 #include "maint/dump/AdapterDumps.h"
 #include "maint/dump/FfsDump.h"
 #include "base/RmSettings.h"
@@ -155,6 +156,7 @@ void InstallServicesOfUpperLayers() {
   InstallBridgeChipRoutines();
   InstallDcbRoutines();
   InstallDumpLayerRoutines();
+  diag::InstallDiagnosticsServices(diag::Diagnostics());
   CnaRoutines cna;
   cna.setPortEnabled = [](const uint8_t* wwn, uint8_t enable, void* detail) {
     uint8_t ignored = 0;

@@ -2,13 +2,61 @@
 
 #include "api/NotSupportedSeam.h"
 #include "core/DiagPciRegisters.h"
+#include "maint/diag/DiagOperations.h"
 
 namespace api {
 namespace {
 
+uint32_t* Id(int32_t* testId) { return reinterpret_cast<uint32_t*>(testId); }
+uint32_t Count(int32_t value) { return static_cast<uint32_t>(value); }
+
+// The diagnostics manager's bodies behind the local operations.
+void InstallDiagnostics(PortRoutines& c) {
+  c.beacon = [](const uint8_t* wwn, int32_t on) { return diag::_IntDiagBeacon(wwn, Count(on)); };
+  c.beaconState = diag::_IntDiagBeaconState;
+  c.runPost = [](const uint8_t* wwn, int32_t* id) { return diag::_IntDiagRunPOST(wwn, Id(id)); };
+  c.loopBackTest = [](const uint8_t* wwn, int32_t internal, int32_t count, int32_t stop, int32_t* id, int32_t,
+                      const char*) {
+    return diag::_IntDiagLoopBackTest(wwn, Count(internal), Count(count), Count(stop), Id(id));
+  };
+  c.loopBackTestV2 = [](const uint8_t* wwn, int32_t internal, int32_t count, int32_t stop, int32_t* id,
+                        int32_t infinite, const char* pattern) {
+    return diag::_IntDiagLoopBackTestV2(wwn, Count(internal), Count(count), Count(stop), Id(id), Count(infinite),
+                                        pattern);
+  };
+  c.loopBackTestV3 = [](const uint8_t* wwn, int32_t kind, int32_t count, int32_t stop, int32_t* id, int32_t infinite,
+                        const char* pattern) {
+    return diag::_IntDiagLoopBackTestV3(wwn, Count(kind), Count(count), Count(stop), Id(id), Count(infinite),
+                                        pattern);
+  };
+  c.pciLoopBackTest = [](const uint8_t* wwn, int32_t count, int32_t stop, int32_t* id, int32_t, const char*) {
+    return diag::_IntDiagPciLoopBackTest(wwn, Count(count), Count(stop), Id(id));
+  };
+  c.pciLoopBackTestV2 = [](const uint8_t* wwn, int32_t count, int32_t stop, int32_t* id, int32_t infinite,
+                           const char* pattern) {
+    return diag::_IntDiagPciLoopBackTestV2(wwn, Count(count), Count(stop), Id(id), Count(infinite), pattern);
+  };
+  c.echoTest = [](const uint8_t* wwn, const uint8_t* to, int32_t count, int32_t stop, int32_t* id, int32_t,
+                  const char*) { return diag::_IntDiagEchoTest(wwn, to, Count(count), Count(stop), Id(id)); };
+  c.echoTestV2 = [](const uint8_t* wwn, const uint8_t* to, int32_t count, int32_t stop, int32_t* id,
+                    int32_t infinite, const char* pattern) {
+    return diag::_IntDiagEchoTestV2(wwn, to, Count(count), Count(stop), Id(id), Count(infinite), pattern);
+  };
+  c.getResults = [](const uint8_t* wwn, int32_t id, RM_DiagResults* results) {
+    return diag::_IntDiagGetResults(wwn, Count(id), results);
+  };
+  c.cancelDiagnostic = [](const uint8_t* wwn, int32_t id) { return diag::_IntDiagCancelDiagnostic(wwn, Count(id)); };
+  c.mdioSelfTest = [](const uint8_t* wwn, int32_t* id) { return diag::_IntDiagMDIOSelfTest(wwn, Id(id)); };
+  c.runTdr = [](const uint8_t* wwn, int32_t* id) { return diag::_IntDiagRunTDR(wwn, Id(id)); };
+  c.dportTest = [](const uint8_t* wwn, int32_t* id) { return diag::_IntDiagDPortTest(wwn, Id(id)); };
+  c.dportGetResults = [](const uint8_t* wwn, int32_t id, RM_DiagResultsDPort* results) {
+    return diag::_IntDPortGetResults(wwn, Count(id), results);
+  };
+}
+
 // Every routine, listed once: the seam's members and its defaults (a
 // routine of a layer not built yet answers 2 and writes nothing; the PCI
-// register reads are built).
+// register reads and the diagnostics manager's tests are built).
 template <auto... Members>
 struct RoutineSet {
   using Seam = core::ServiceSeam<PortRoutines, Members...>;
@@ -16,6 +64,7 @@ struct RoutineSet {
     PortRoutines c = NotSupportedSeam<PortRoutines, Members...>::Defaults();
     c.readPciRegisters = core::_IntDiagReadPCIRegisters;
     c.readPciRegistersV2 = core::_IntDiagReadPCIRegistersV2;
+    InstallDiagnostics(c);
     return c;
   }
 };

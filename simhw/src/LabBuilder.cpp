@@ -31,14 +31,14 @@ Function fcFunction(uint16_t deviceId) {
     f.driverInfo.variant = 2;
     f.driverInfo.sliMode = 4;
     f.driverInfo.interfaceType = 2;
-    f.driverInfo.features = 0x1000 | 0x2000 | 0x8000;  // extended mailbox, NVMe
+    f.driverInfo.features = 0x1 | 0x1000 | 0x2000 | 0x8000;  // diagnostics, extended mailbox, NVMe
     f.fc.speedGb = deviceId == 0xE300 ? 32 : 16;
     f.fc.supportedSpeedsGb = deviceId == 0xE300 ? std::vector<uint32_t>{8, 16, 32} : std::vector<uint32_t>{4, 8, 16};
   } else {
     f.driver = "kvtstor";
     f.driverInfo.variant = 0;
     f.driverInfo.sliMode = 3;
-    f.driverInfo.features = 0x400;
+    f.driverInfo.features = 0x1 | 0x400;  // diagnostics, persistent link down
     f.fc.speedGb = 8;
     f.fc.supportedSpeedsGb = {2, 4, 8};
   }
@@ -111,7 +111,7 @@ LabBuilder& LabBuilder::convergedAdapter(const std::string& id, uint32_t ports, 
       fcoe.driverInfo.variant = 4;
       fcoe.driverInfo.sliMode = 4;
       fcoe.driverInfo.interfaceType = 2;
-      fcoe.driverInfo.features = 0x1000 | 0x200;  // extended mailbox, FCoE operations
+      fcoe.driverInfo.features = 0x1 | 0x1000 | 0x200;  // diagnostics, extended mailbox, FCoE operations
       fcoe.fc.speedGb = 10;
       fcoe.fc.supportedSpeedsGb = {10};
       fcoe.fc.maxFrameSize = 2112;

@@ -1,0 +1,322 @@
+#include "maint/diag/DiagManager.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "access/BoardPredicates.h"
+#include "access/MiniportBoards.h"
+#include "access/ZdlCalls.h"
+#include "core/HbaSemaphores.h"
+#include "core/LocalAdapterTable.h"
+
+namespace diag {
+
+namespace {
+
+constexpr int32_t kFamilyWithoutDiagnostics = 0xF700;
+constexpr uint8_t kDriverInfoFeatureVersion = 4;
+constexpr uint64_t kDriverFeatureDiagnostics = 0x1;
+constexpr uint8_t kDriverTypeVersioned = 0x10;
+constexpr uint8_t kDriverTypeWithout = 0x01;
+constexpr uint8_t kDriverTypeShortVersion = 0x11;
+constexpr const char* kFirstVersionWithDiagnostics = "8.0.16.22";
+constexpr const char* kFirstShortVersionWithDiagnostics = "6.1";
+
+bool IsLive(uint32_t state) { return state != kStateFinished && state != kStateCancelled; }
+
+}  // namespace
+
+uint32_t MakeDiagId(const uint8_t* wwn, uint32_t slot) {
+  return static_cast<uint32_t>(wwn[5]) << 24 | static_cast<uint32_t>(wwn[6]) << 16 |
+         static_cast<uint32_t>(wwn[7]) << 8 | (slot & 0xFF);
+}
+
+bool DiagIdMatchesWwn(uint32_t id, const uint8_t* wwn) { return (id >> 8) == (MakeDiagId(wwn, 0) >> 8); }
+
+int CompareDottedVersions(const char* a, const char* b) {
+  while (*a != '\0' || *b != '\0') {
+    uint64_t x = 0, y = 0;
+    while (*a >= '0' && *a <= '9') x = x * 10 + static_cast<uint64_t>(*a++ - '0');
+    while (*b >= '0' && *b <= '9') y = y * 10 + static_cast<uint64_t>(*b++ - '0');
+    if (x != y) return x < y ? -1 : 1;
+    // Anything but a digit separates the numbers.
+    if (*a != '\0') ++a;
+    if (*b != '\0') ++b;
+  }
+  return 0;
+}
+
+bool IsDiagEnabledBoard(int32_t board) {
+  if (core::GetBoardFamily(board) == kFamilyWithoutDiagnostics) return false;
+  if (kvtaccess::IsCnaBoard(board)) return true;
+  ZDL_DriverInfo info{};
+  info.version = kDriverInfoFeatureVersion;
+  const int answer = kvtaccess::ZdlGetDrvInfo(static_cast<uint32_t>(board), &info);
+  if (answer == 0 && info.version == kDriverInfoFeatureVersion) return (info.featureList & kDriverFeatureDiagnostics) != 0;
+  if (answer == 0 && (info.version == 2 || info.version == 3)) {
+    char version[sizeof info.drvVer + 1] = {};
+    std::memcpy(version, info.drvVer, sizeof info.drvVer);
+    if (info.drvType == kDriverTypeVersioned) return CompareDottedVersions(version, kFirstVersionWithDiagnostics) >= 0;
+    if (info.drvType == kDriverTypeWithout) return false;
+    if (info.drvBytes4[0] < 2) return false;
+    if (info.drvType == kDriverTypeShortVersion)
+      return CompareDottedVersions(version, kFirstShortVersionWithDiagnostics) >= 0;
+    return true;
+  }
+  int32_t type = -1;
+  kvtaccess::GetDriverType(static_cast<uint32_t>(board), &type);
+  return type != 0;
+}
+
+// ------------------------------------------------------ CKvtAdapterDiagnostic
+
+CKvtAdapterDiagnostic::CKvtAdapterDiagnostic(int32_t board, const uint8_t* wwn, bool enabled)
+    : board_(board), enabled_(enabled) {
+  std::memcpy(wwn_.data(), wwn, 8);
+}
+
+void CKvtAdapterDiagnostic::Unlink(CKvtDiagBase* test) {
+  for (CKvtDiagBase** link = &head_; *link != nullptr; link = &(*link)->next) {
+    if (*link == test) {
+      *link = test->next;
+      test->next = nullptr;
+      return;
+    }
+  }
+}
+
+uint32_t CKvtAdapterDiagnostic::EnqueueTest(std::unique_ptr<CKvtDiagBase>& test, uint32_t* slot) {
+  if (!enabled_) return kStatusDiagUnavailable;
+  test->board = board_;
+  std::lock_guard<core::CKvtThreadLock> g(lock_);
+  const uint32_t start = nextSlot_ % kSlotCount;
+  uint32_t at = start;
+  while (slots_[at]) {
+    if (!IsLive(slots_[at]->State())) {
+      // A test cancelled while queued can still be linked behind a running
+      // one: take it out of the queue before it goes.
+      Unlink(slots_[at].get());
+      slots_[at].reset();
+      break;
+    }
+    ++nextSlot_;
+    at = nextSlot_ % kSlotCount;
+    if (at == start) break;
+  }
+  if (slots_[at]) return kStatusNoFreeSlot;
+  test->next = nullptr;
+  test->id = MakeDiagId(wwn_.data(), at);
+  CKvtDiagBase* queued = test.get();
+  slots_[at] = std::move(test);
+  ++nextSlot_;
+  CKvtDiagBase** tail = &head_;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  *tail = queued;
+  *slot = at;
+  return 0;
+}
+
+uint32_t CKvtAdapterDiagnostic::GetResults(uint32_t slot, RM_DiagResults* out) {
+  std::lock_guard<core::CKvtThreadLock> g(lock_);
+  if (slot >= kSlotCount || !slots_[slot]) return kStatusNoSuchTest;
+  *out = slots_[slot]->results;
+  out->State = slots_[slot]->State();
+  return out->State >= kStateQueued && out->State <= kStateInProgress ? kStatusTestInProgress : 0;
+}
+
+uint32_t CKvtAdapterDiagnostic::GetResultsDPort(uint32_t slot, RM_DiagResultsDPort* out) {
+  std::lock_guard<core::CKvtThreadLock> g(lock_);
+  if (slot >= kSlotCount || !slots_[slot]) return kStatusNoSuchTest;
+  *out = slots_[slot]->dportResults;
+  out->Words[1] = LoadState(slots_[slot]->dportResults.Words[1]);
+  return out->Words[1] >= kStateQueued && out->Words[1] <= kStateInProgress ? kStatusTestInProgress : 0;
+}
+
+uint32_t CKvtAdapterDiagnostic::CancelTest(uint32_t slot) {
+  std::lock_guard<core::CKvtThreadLock> g(lock_);
+  if (slot >= kSlotCount || !slots_[slot]) return kStatusNoSuchTest;
+  CKvtDiagBase& test = *slots_[slot];
+  if (test.State() == kStateQueued) {
+    test.SetState(kStateCancelled);
+    return 0;
+  }
+  return test.Cancel() != 0 ? 0 : 1;
+}
+
+bool CKvtAdapterDiagnostic::HasWork() {
+  std::lock_guard<core::CKvtThreadLock> g(lock_);
+  return running_.load() != 0 || head_ != nullptr;
+}
+
+uint32_t CKvtAdapterDiagnostic::RunNextTest() {
+  lock_.Lock();
+  if (running_.load() != 0) {
+    lock_.Unlock();
+    return 0;
+  }
+  // Tests cancelled while queued leave the queue here; they keep their slot.
+  while (head_ != nullptr && head_->State() == kStateCancelled) {
+    CKvtDiagBase* dropped = head_;
+    head_ = dropped->next;
+    dropped->next = nullptr;
+  }
+  CKvtDiagBase* test = head_;
+  if (test == nullptr) {
+    lock_.Unlock();
+    return 0;
+  }
+  const bool semaphore = test->usesSemaphore && test->board < kFirstCnaBoard;
+  if (semaphore && core::acquireHbaSemaphoreLong(test->wwn.data()) != 0) {
+    // The test stays at the head; the next pass tries again.
+    lock_.Unlock();
+    return 1;
+  }
+  head_ = test->next;
+  test->next = nullptr;
+  running_.store(1);
+  lock_.Unlock();
+
+  test->Run();
+
+  if (semaphore) core::releaseHbaSemaphoreLong(test->wwn.data());
+  std::lock_guard<core::CKvtThreadLock> g(lock_);
+  running_.store(0);
+  return 1;
+}
+
+// ----------------------------------------------------------- CKvtDiagnostics
+
+CKvtDiagnostics::~CKvtDiagnostics() { pool_.StopAll(); }
+
+void CKvtDiagnostics::Init() {
+  uint32_t count = 1;
+  std::vector<int32_t> boards(1);
+  int32_t status = core::GetAllLocalBoardNumbers(&count, boards.data());
+  if (status == 7) {
+    boards.resize(count);
+    status = core::GetAllLocalBoardNumbers(&count, boards.data());
+  }
+  if (status != 0) return;
+  for (uint32_t i = 0; i < count && i < boards.size(); ++i) {
+    uint8_t wwn[8] = {};
+    core::KvtGetWwpn(boards[i], wwn);
+    adapters_.push_back(std::make_unique<CKvtAdapterDiagnostic>(boards[i], wwn, IsDiagEnabledBoard(boards[i])));
+  }
+}
+
+CKvtAdapterDiagnostic* CKvtDiagnostics::FindAdapter(const uint8_t* wwn) {
+  std::call_once(initOnce_, [this] { Init(); });
+  for (const auto& a : adapters_)
+    if (std::memcmp(a->wwn(), wwn, 8) == 0) return a.get();
+  return nullptr;
+}
+
+uint32_t CKvtDiagnostics::QueueTest(std::unique_ptr<CKvtDiagBase> test, uint32_t* id) {
+  CKvtAdapterDiagnostic* adapter = FindAdapter(test->wwn.data());
+  if (adapter == nullptr) return kStatusUnknownAdapter;
+  uint32_t slot = 0;
+  if (adapter->EnqueueTest(test, &slot) != 0) return kStatusDiagUnavailable;
+  *id = MakeDiagId(adapter->wwn(), slot);
+  uint32_t busy = 0;
+  for (const auto& a : adapters_)
+    if (a->HasWork()) ++busy;
+  {
+    std::lock_guard<std::mutex> g(growMu_);
+    if (workerCount_.load() < busy && busy <= static_cast<uint32_t>(kMaxDiagWorkers)) {
+      workerCount_.store(busy);
+      pool_.SetWorkers(static_cast<int>(busy), &CKvtDiagnostics::DiagWorkerProc, this);
+    }
+  }
+  pool_.PostAll();
+  return 0;
+}
+
+uint32_t CKvtDiagnostics::DiagWorkerProc(core::CKvtTpThread* worker, void* parameter) {
+  auto* self = static_cast<CKvtDiagnostics*>(parameter);
+  worker->WaitForWork(core::kThreadWaitInfinite);
+  while (!worker->IsStopping()) {
+    bool worked = true;
+    while (worked && !worker->IsStopping()) {
+      worked = false;
+      for (const auto& a : self->adapters_)
+        if (a->RunNextTest() != 0) worked = true;
+    }
+    worker->SetIdle();
+    if (!worker->IsStopping()) worker->WaitForWork(core::kThreadWaitInfinite);
+  }
+  return 0;
+}
+
+uint32_t CKvtDiagnostics::GetResults(const uint8_t* wwn, uint32_t id, RM_DiagResults* out) {
+  std::memset(out, 0, sizeof *out);
+  CKvtAdapterDiagnostic* adapter = FindAdapter(wwn);
+  if (adapter == nullptr || !DiagIdMatchesWwn(id, wwn)) return kStatusNoSuchTest;
+  return adapter->GetResults(id & 0xFF, out);
+}
+
+uint32_t CKvtDiagnostics::GetResultsDPort(const uint8_t* wwn, uint32_t id, RM_DiagResultsDPort* out) {
+  std::memset(out, 0, sizeof *out);
+  CKvtAdapterDiagnostic* adapter = FindAdapter(wwn);
+  if (adapter == nullptr || !DiagIdMatchesWwn(id, wwn)) return kStatusNoSuchTest;
+  return adapter->GetResultsDPort(id & 0xFF, out);
+}
+
+uint32_t CKvtDiagnostics::CancelTest(const uint8_t* wwn, uint32_t id) {
+  CKvtAdapterDiagnostic* adapter = FindAdapter(wwn);
+  if (adapter == nullptr || !DiagIdMatchesWwn(id, wwn)) return 3;
+  const uint32_t status = adapter->CancelTest(id & 0xFF);
+  if (status == 0) pool_.PostAll();
+  return status;
+}
+
+uint32_t CKvtDiagnostics::GetDiagLevel(const uint8_t* wwn, uint32_t* level) {
+  CKvtAdapterDiagnostic* adapter = FindAdapter(wwn);
+  if (adapter == nullptr) return kStatusUnknownAdapter;
+  *level = adapter->level();
+  return adapter->enabled() ? 0 : kStatusDiagUnavailable;
+}
+
+namespace {
+template <class Test, class... Args>
+uint32_t Start(CKvtDiagnostics& m, uint32_t* id, Args&&... args) {
+  std::unique_ptr<CKvtDiagBase> test(new (std::nothrow) Test(std::forward<Args>(args)...));
+  if (!test) return 1;
+  return m.QueueTest(std::move(test), id);
+}
+}  // namespace
+
+uint32_t CKvtDiagnostics::StartPOST(const uint8_t* wwn, uint32_t* id) { return Start<CKvtDiagPOST>(*this, id, wwn); }
+uint32_t CKvtDiagnostics::StartMDIOSelfTest(const uint8_t* wwn, uint32_t* id) {
+  return Start<CKvtDiagMDIOSelfTest>(*this, id, wwn);
+}
+uint32_t CKvtDiagnostics::StartTDRTest(const uint8_t* wwn, uint32_t* id) {
+  return Start<CKvtDiagTDRTest>(*this, id, wwn);
+}
+uint32_t CKvtDiagnostics::StartDPortTest(const uint8_t* wwn, uint32_t* id) {
+  return Start<CKvtDiagDPort>(*this, id, wwn);
+}
+uint32_t CKvtDiagnostics::StartLoopbackTest(const uint8_t* wwn, uint32_t kind, uint32_t cycles, uint32_t stopOnError,
+                                            uint32_t* id, uint8_t infinite, const char* pattern) {
+  return Start<CKvtDiagLoopbackTest>(*this, id, wwn, kind, cycles, stopOnError, uint32_t{infinite}, pattern);
+}
+uint32_t CKvtDiagnostics::StartPciLoopbackTest(const uint8_t* wwn, uint32_t cycles, uint32_t stopOnError,
+                                               uint32_t* id, uint8_t infinite, const char* pattern) {
+  return Start<CKvtDiagPciLoopBackTest>(*this, id, wwn, cycles, stopOnError, uint32_t{infinite}, pattern);
+}
+uint32_t CKvtDiagnostics::StartEchoTest(const uint8_t* wwn, const uint8_t* target, uint32_t cycles,
+                                        uint32_t stopOnError, uint32_t* id, uint8_t infinite, const char* pattern) {
+  return Start<CKvtDiagEchoTest>(*this, id, wwn, target, cycles, stopOnError, uint32_t{infinite}, pattern);
+}
+uint32_t CKvtDiagnostics::StartDownloadFW(const uint8_t* wwn, const char* path, uint32_t option, uint32_t* id) {
+  if (path == nullptr) return 4;
+  const uint32_t status = Start<CKvtDiagDownloadFW>(*this, id, wwn, path, option);
+  return status == 1 ? 8 : status;
+}
+
+CKvtDiagnostics& Diagnostics() {
+  // Never destroyed: workers may still run while the process exits.
+  static CKvtDiagnostics* manager = new CKvtDiagnostics;
+  return *manager;
+}
+
+}  // namespace diag

@@ -1,0 +1,126 @@
+// The diagnostics manager: per local adapter a record of 32 test slots and a
+// queue, and a pool of at most 8 workers that runs the queued tests, one
+// test at a time per adapter, adapters in parallel.
+//
+// A caller starts a test and gets a diagnostic id at once (bits 24-31, 16-23
+// and 8-15 bytes 5, 6 and 7 of the port WWN, bits 0-7 the slot), then polls
+// the results with it (60 while queued or running) and may cancel it. A
+// test's results stay readable until a later start reuses its slot (only
+// slots of finished or cancelled tests are reused).
+//
+// The manager learns its adapters once, on its first use; boards that
+// appear later are unknown to it (190). One manager serves the process
+// (Diagnostics()); tests may build their own.
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "base/Threads.h"
+#include "maint/diag/DiagTests.h"
+
+namespace diag {
+
+inline constexpr uint32_t kSlotCount = 32;
+inline constexpr int kMaxDiagWorkers = 8;
+inline constexpr uint32_t kDiagnosticsLevel = 4;
+
+// Management statuses of the diagnostics (no text in the status table).
+inline constexpr uint32_t kStatusTestInProgress = 60;
+inline constexpr uint32_t kStatusNoSuchTest = 61;
+inline constexpr uint32_t kStatusNoFreeSlot = 62;
+inline constexpr uint32_t kStatusDiagUnavailable = 63;
+inline constexpr uint32_t kStatusUnknownAdapter = 190;
+
+uint32_t MakeDiagId(const uint8_t* wwn, uint32_t slot);
+bool DiagIdMatchesWwn(uint32_t id, const uint8_t* wwn);
+
+// Whether a board may run diagnostics (family, converged function, the
+// driver's feature bit or version, the driver type).
+bool IsDiagEnabledBoard(int32_t board);
+// Dotted versions compared number by number: <0, 0, >0.
+int CompareDottedVersions(const char* a, const char* b);
+
+class CKvtAdapterDiagnostic {
+ public:
+  CKvtAdapterDiagnostic(int32_t board, const uint8_t* wwn, bool enabled);
+  virtual ~CKvtAdapterDiagnostic() = default;
+
+  // 0 and the slot; 63 not enabled; 62 all slots live. Takes the test on 0.
+  uint32_t EnqueueTest(std::unique_ptr<CKvtDiagBase>& test, uint32_t* slot);
+  uint32_t GetResults(uint32_t slot, RM_DiagResults* out);
+  uint32_t GetResultsDPort(uint32_t slot, RM_DiagResultsDPort* out);
+  uint32_t CancelTest(uint32_t slot);
+  // 1 when the pass did work (ran a test or waits for the semaphore).
+  uint32_t RunNextTest();
+
+  bool HasWork();
+  bool IsRunning() const { return running_.load() != 0; }
+  bool enabled() const { return enabled_; }
+  const uint8_t* wwn() const { return wwn_.data(); }
+  int32_t board() const { return board_; }
+  uint32_t level() const { return level_; }
+
+ private:
+  void Unlink(CKvtDiagBase* test);
+
+  int32_t board_;
+  std::array<uint8_t, 8> wwn_{};
+  core::CKvtThreadLock lock_;
+  uint8_t nextSlot_ = 0;
+  std::array<std::unique_ptr<CKvtDiagBase>, kSlotCount> slots_;
+  CKvtDiagBase* head_ = nullptr;
+  std::atomic<uint32_t> running_{0};
+  bool enabled_;
+  uint32_t level_ = kDiagnosticsLevel;
+};
+
+class CKvtDiagnostics {
+ public:
+  CKvtDiagnostics() = default;
+  // Stops the workers, then deletes the adapter records.
+  virtual ~CKvtDiagnostics();
+  CKvtDiagnostics(const CKvtDiagnostics&) = delete;
+  CKvtDiagnostics& operator=(const CKvtDiagnostics&) = delete;
+
+  uint32_t StartPOST(const uint8_t* wwn, uint32_t* id);
+  uint32_t StartMDIOSelfTest(const uint8_t* wwn, uint32_t* id);
+  uint32_t StartTDRTest(const uint8_t* wwn, uint32_t* id);
+  uint32_t StartDPortTest(const uint8_t* wwn, uint32_t* id);
+  uint32_t StartLoopbackTest(const uint8_t* wwn, uint32_t kind, uint32_t cycles, uint32_t stopOnError, uint32_t* id,
+                             uint8_t infinite, const char* pattern);
+  uint32_t StartPciLoopbackTest(const uint8_t* wwn, uint32_t cycles, uint32_t stopOnError, uint32_t* id,
+                                uint8_t infinite, const char* pattern);
+  uint32_t StartEchoTest(const uint8_t* wwn, const uint8_t* target, uint32_t cycles, uint32_t stopOnError,
+                         uint32_t* id, uint8_t infinite, const char* pattern);
+  uint32_t StartDownloadFW(const uint8_t* wwn, const char* path, uint32_t option, uint32_t* id);
+
+  // 0 and the id; 190 not a local adapter; 63 refused. Deletes the test on
+  // any other answer than 0.
+  uint32_t QueueTest(std::unique_ptr<CKvtDiagBase> test, uint32_t* id);
+  uint32_t GetResults(const uint8_t* wwn, uint32_t id, RM_DiagResults* out);
+  uint32_t GetResultsDPort(const uint8_t* wwn, uint32_t id, RM_DiagResultsDPort* out);
+  uint32_t CancelTest(const uint8_t* wwn, uint32_t id);
+  uint32_t GetDiagLevel(const uint8_t* wwn, uint32_t* level);
+
+  CKvtAdapterDiagnostic* FindAdapter(const uint8_t* wwn);
+  uint32_t WorkerCount() const { return workerCount_.load(); }
+
+ private:
+  void Init();
+  static uint32_t DiagWorkerProc(core::CKvtTpThread* worker, void* parameter);
+
+  std::once_flag initOnce_;
+  std::vector<std::unique_ptr<CKvtAdapterDiagnostic>> adapters_;
+  std::mutex growMu_;
+  std::atomic<uint32_t> workerCount_{0};
+  core::CKvtThreadPool pool_;
+};
+
+// The process's manager.
+CKvtDiagnostics& Diagnostics();
+
+}  // namespace diag

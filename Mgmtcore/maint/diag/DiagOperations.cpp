@@ -1,0 +1,452 @@
+#include "maint/diag/DiagOperations.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "access/BoardPredicates.h"
+#include "access/MboxQueries.h"
+#include "access/PortFeatures.h"
+#include "access/SliConfig.h"
+#include "base/Trace.h"
+#include "core/AdapterFacade.h"
+#include "core/HbaSemaphores.h"
+#include "core/LocalAdapterTable.h"
+#include "core/ModelServices.h"
+#include "maint/diag/DiagBodies.h"
+#include "plat/bytes.h"
+#include <vector>
+
+namespace diag {
+
+namespace {
+
+constexpr uint32_t kStatusBadArgument = 4;
+constexpr uint32_t kStatusTargetMode = 9;
+constexpr uint32_t kStatusSemaphoreBusy = 64;
+constexpr uint32_t kStatusTableTooSmall = 191;
+constexpr uint32_t kStatusNoSuchParameter = 21;
+constexpr uint32_t kStatusUnsupported = 251;
+constexpr uint32_t kStatusOverheated = 231;
+constexpr uint32_t kStatusDynamicDPortOn = 205;
+constexpr uint32_t kTemperatureCritical = 0xFFFFFF;
+
+// Feature tags.
+enum : uint32_t {
+  kFeaturePost = 8,
+  kFeatureBeacon = 12,
+  kFeaturePciLoopback = 14,
+  kFeatureInternalLoopback = 15,
+  kFeatureExternalLoopback = 16,
+  kFeatureEcho = 17,
+  kFeatureInfinite = 24,
+  kFeaturePattern = 25,
+  kFeatureBlade = 101,
+  kFeatureTargetMode = 104,
+  kFeatureCnaDma = 414,
+  kFeatureCnaMac = 415,
+  kFeatureCnaPhy = 416,
+  kFeatureMdio = 427,
+  kFeatureTdr = 428,
+  kFeatureDynamicDPort = 458,
+};
+constexpr uint32_t kFeatureListSize = 512;
+
+bool FeatureIs(const uint8_t* wwn, uint32_t tag, uint32_t value) {
+  uint32_t v = 0;
+  return core::_IntGetHBAFeature(wwn, tag, &v) == 0 && v == value;
+}
+bool FeatureSet(const uint8_t* wwn, uint32_t tag) { return FeatureIs(wwn, tag, 1); }
+bool FeatureOff(const uint8_t* wwn, uint32_t tag) { return FeatureIs(wwn, tag, 0); }
+
+// The whole feature list; checks pass when it cannot be read.
+class FeatureList {
+ public:
+  explicit FeatureList(const uint8_t* wwn) { read_ = core::_IntGetHBAFeatureList(wwn, kFeatureListSize, table_) == 0; }
+  bool Set(uint32_t tag) const { return read_ && tag < kFeatureListSize && table_[tag] == 1; }
+  bool Lacks(uint32_t tag) const { return read_ && tag < kFeatureListSize && table_[tag] == 0; }
+
+ private:
+  bool read_ = false;
+  uint8_t table_[kFeatureListSize] = {};
+};
+
+bool HasPattern(const char* pattern) { return pattern != nullptr && pattern[0] != '\0'; }
+
+// The infinite and pattern gates of the cycling tests.
+uint32_t CycleGates(const FeatureList& list, bool needsInfinite, const char* pattern) {
+  if (needsInfinite && list.Lacks(kFeatureInfinite)) return kStatusUnsupported;
+  if (HasPattern(pattern) && list.Lacks(kFeaturePattern)) return kStatusUnsupported;
+  return 0;
+}
+
+// The prologue of the synchronous Fibre Channel operations: the semaphore
+// is held from a 0 answer until the Held object ends.
+class Held {
+ public:
+  Held(const uint8_t* wwn) : wwn_(wwn) {}
+  ~Held() {
+    if (held_) core::releaseHbaSemaphore(wwn_);
+  }
+  uint32_t Take(bool checkTemperature, int32_t board) {
+    if (core::acquireHbaSemaphore(wwn_) != 0) return kStatusSemaphoreBusy;
+    held_ = true;
+    if (checkTemperature) {
+      uint32_t temperature = 0;
+      kvtaccess::GetBoardTemp(static_cast<uint32_t>(board), &temperature);
+      if (temperature == kTemperatureCritical) return kStatusOverheated;
+    }
+    return 0;
+  }
+
+ private:
+  const uint8_t* wwn_;
+  bool held_ = false;
+};
+
+uint32_t Prologue(CKvtDiagnostics& m, const uint8_t* wwn, uint32_t disabledStatus, CKvtAdapterDiagnostic** out) {
+  CKvtAdapterDiagnostic* adapter = m.FindAdapter(wwn);
+  if (adapter == nullptr) return kStatusUnknownAdapter;
+  if (!adapter->enabled()) return disabledStatus;
+  if (adapter->IsRunning()) return kStatusTestInProgress;
+  *out = adapter;
+  return 0;
+}
+
+bool IsConvergedFunction(int32_t board) { return board >= kFirstCnaBoard || kvtaccess::IsCnaBoard(board) != 0; }
+
+}  // namespace
+
+void InstallDiagnosticsServices(CKvtDiagnostics& manager) {
+  core::ModelServices s;
+  s.getDiagLevel = [&manager](const uint8_t* wwn, uint32_t* level) { return manager.GetDiagLevel(wwn, level); };
+  core::InstallModelServices(s);
+}
+
+uint32_t _IntGetDiagState(const uint8_t* wwn, uint32_t* level) { return Diagnostics().GetDiagLevel(wwn, level); }
+
+uint32_t _IntDiagRunPOST(const uint8_t* wwn, uint32_t* id) {
+  if (FeatureSet(wwn, kFeatureTargetMode)) return kStatusTargetMode;
+  if (FeatureOff(wwn, kFeaturePost)) return kStatusUnsupported;
+  return Diagnostics().StartPOST(wwn, id);
+}
+
+uint32_t _IntDiagLoopBackTestV3(const uint8_t* wwn, uint32_t kind, uint32_t cycles, uint32_t stopOnError,
+                                uint32_t* id, uint32_t infinite, const char* pattern) {
+  const FeatureList list(wwn);
+  if (list.Set(kFeatureTargetMode)) return kStatusTargetMode;
+  // A kind outside these is not checked and runs as an external loopback.
+  constexpr uint32_t kKindFeatures[] = {kFeatureExternalLoopback, kFeatureInternalLoopback, kFeatureCnaDma,
+                                        kFeatureCnaMac, kFeatureCnaPhy};
+  if (kind < std::size(kKindFeatures) && list.Lacks(kKindFeatures[kind])) return kStatusUnsupported;
+  if (const uint32_t refused = CycleGates(list, infinite != 0, pattern); refused != 0) return refused;
+  return Diagnostics().StartLoopbackTest(wwn, kind, cycles, stopOnError != 0 ? 1 : 0, id, infinite != 0 ? 1 : 0,
+                                         pattern);
+}
+
+uint32_t _IntDiagLoopBackTestV2(const uint8_t* wwn, uint32_t internal, uint32_t cycles, uint32_t stopOnError,
+                                uint32_t* id, uint32_t infinite, const char* pattern) {
+  return _IntDiagLoopBackTestV3(wwn, internal != 0 ? 1 : 0, cycles, stopOnError, id, infinite, pattern);
+}
+
+uint32_t _IntDiagLoopBackTest(const uint8_t* wwn, uint32_t internal, uint32_t cycles, uint32_t stopOnError,
+                              uint32_t* id) {
+  return _IntDiagLoopBackTestV2(wwn, internal, cycles, stopOnError, id, 0, nullptr);
+}
+
+uint32_t _IntDiagPciLoopBackTest(const uint8_t* wwn, uint32_t cycles, uint32_t stopOnError, uint32_t* id) {
+  const FeatureList list(wwn);
+  if (list.Set(kFeatureTargetMode)) return kStatusTargetMode;
+  if (list.Lacks(kFeaturePciLoopback)) return kStatusUnsupported;
+  return Diagnostics().StartPciLoopbackTest(wwn, cycles, stopOnError, id, 0, nullptr);
+}
+
+uint32_t _IntDiagPciLoopBackTestV2(const uint8_t* wwn, uint32_t cycles, uint32_t stopOnError, uint32_t* id,
+                                   uint32_t infinite, const char* pattern) {
+  const FeatureList list(wwn);
+  if (list.Set(kFeatureTargetMode)) return kStatusTargetMode;
+  if (list.Lacks(kFeaturePciLoopback)) return kStatusUnsupported;
+  // The second form needs the infinite feature even for a counted run.
+  if (const uint32_t refused = CycleGates(list, true, pattern); refused != 0) return refused;
+  return Diagnostics().StartPciLoopbackTest(wwn, cycles, stopOnError, id, infinite != 0 ? 1 : 0, pattern);
+}
+
+uint32_t _IntDiagEchoTest(const uint8_t* wwn, const uint8_t* target, uint32_t cycles, uint32_t stopOnError,
+                          uint32_t* id) {
+  const FeatureList list(wwn);
+  if (list.Set(kFeatureTargetMode)) return kStatusTargetMode;
+  if (list.Lacks(kFeatureEcho)) return kStatusUnsupported;
+  return Diagnostics().StartEchoTest(wwn, target, cycles, stopOnError, id, 0, nullptr);
+}
+
+uint32_t _IntDiagEchoTestV2(const uint8_t* wwn, const uint8_t* target, uint32_t cycles, uint32_t stopOnError,
+                            uint32_t* id, uint32_t infinite, const char* pattern) {
+  const FeatureList list(wwn);
+  if (list.Set(kFeatureTargetMode)) return kStatusTargetMode;
+  if (list.Lacks(kFeatureEcho)) return kStatusUnsupported;
+  if (const uint32_t refused = CycleGates(list, true, pattern); refused != 0) return refused;
+  return Diagnostics().StartEchoTest(wwn, target, cycles, stopOnError, id, infinite != 0 ? 1 : 0, pattern);
+}
+
+uint32_t _IntDiagMDIOSelfTest(const uint8_t* wwn, uint32_t* id) {
+  if (FeatureOff(wwn, kFeatureMdio)) return kStatusUnsupported;
+  return Diagnostics().StartMDIOSelfTest(wwn, id);
+}
+
+uint32_t _IntDiagRunTDR(const uint8_t* wwn, uint32_t* id) {
+  if (FeatureOff(wwn, kFeatureTdr)) return kStatusUnsupported;
+  return Diagnostics().StartTDRTest(wwn, id);
+}
+
+uint32_t _IntDiagDPortTest(const uint8_t* wwn, uint32_t* id) {
+  if (FeatureSet(wwn, kFeatureDynamicDPort)) {
+    const int32_t board = core::GetBoardNumberFromWwn(wwn);
+    if (board < 0) return kStatusUnknownAdapter;
+    uint32_t enabled = 0, dynamic = 0;
+    if (kvtaccess::SC_Perform_FcoeSetDPortMode(static_cast<uint32_t>(board), kvtaccess::kDPortQuery, 0, &enabled,
+                                               &dynamic) == 0 &&
+        enabled != 0 && dynamic != 0)
+      return kStatusDynamicDPortOn;
+  }
+  return Diagnostics().StartDPortTest(wwn, id);
+}
+
+uint32_t _IntDiagGetResults(const uint8_t* wwn, uint32_t id, RM_DiagResults* out) {
+  return Diagnostics().GetResults(wwn, id, out);
+}
+
+uint32_t _IntDiagCancelDiagnostic(const uint8_t* wwn, uint32_t id) { return Diagnostics().CancelTest(wwn, id); }
+
+// ---- D_Port results ------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kLinkDiagLeave = 4;
+constexpr uint32_t kStatusStartRefused = 28;
+constexpr uint32_t kStatusNoCable = 212;
+
+void SemaphoreTrace(const char* line) {
+  if (core::LogOn(core::kLogSemaphore)) core::LogPrintf(core::RmLogFile.load(), "%s", line);
+}
+
+}  // namespace
+
+uint32_t _IntDPortGetResults(const uint8_t* wwn, uint32_t id, RM_DiagResultsDPort* out) {
+  // A test the manager does not hold leaves nothing to collect: the
+  // adapter is not touched.
+  if (Diagnostics().GetResultsDPort(wwn, id, out) == kStatusNoSuchTest) return kStatusNoSuchTest;
+  const uint32_t state = out->Words[1];
+  if (state == kDPortStarting) return kStatusTestInProgress;
+  if (out->Words[5] == 1) {
+    if (out->Result == 248) return 248;
+    if (state == kDPortRefused) return kStatusStartRefused;
+    if (state == kDPortOtherRunning) return kStatusSemaphoreBusy;
+    for (uint32_t refusal : {14u, 251u, 16u, 204u, 253u, 13u})
+      if (out->Result == refusal) return refusal;
+  }
+  const int32_t board = core::GetBoardNumberFromWwn(wwn);
+  SemaphoreTrace("_IntDPortGetResults: calling acquireHbaSemaphore: ");
+  if (core::acquireHbaSemaphore(wwn) != 0) return kStatusSemaphoreBusy;
+  const auto b = static_cast<uint32_t>(board);
+  kvtaccess::DiagResultsDPort read{};
+  read.general[1] = state;
+  uint32_t result = kvtaccess::SC_Perform_FcoeGetDPortResults(b, &read);
+  if (result == kStatusTestInProgress) {
+    SemaphoreTrace("_IntDPortGetResults: calling releaseHbaSemaphore(1): ");
+    core::releaseHbaSemaphore(wwn);
+    return result;
+  }
+  if (result == 251 || result == 204 || result == kStatusNoCable || result == 253 || result == 15) {
+    kvtaccess::SC_Perform_FcoeSetLinkDiagState(b, kLinkDiagLeave);
+    core::ZdlResetAdapter(b, 1);
+  } else if (result == 0) {
+    static_assert(sizeof(kvtaccess::DiagResultsDPort) <= sizeof(RM_DiagResultsDPort));
+    std::memset(out, 0, sizeof *out);
+    std::memcpy(out, &read, sizeof read);
+    std::fill(std::begin(out->Words), std::end(out->Words), 0u);
+    out->Word44 = 0;
+    out->Words[1] = state;
+    uint32_t supported = 0, mode = 0;
+    kvtaccess::SC_Perform_FcoeSetDPortMode(b, kvtaccess::kDPortStartStop, 1, &supported, &mode);
+    result = kvtaccess::SC_Perform_FcoeSetLinkDiagState(b, kLinkDiagLeave);
+    if (state == kDPortCanceling) {
+      if (core::ZdlResetAdapter(b, 1) == 0)
+        out->Words[1] = kDPortCancelled;
+      else
+        out->Words[5] = 1;
+    } else if (out->Result == 0 || out->StageCount == 0) {
+      core::ZdlResetAdapter(b, 1);
+    }
+    if (out->Result != 0 && out->StageCount == 0 && out->RoundTripLatency == 0 && out->LinkDistance == 0)
+      result = kStatusNoCable;
+  }
+  SemaphoreTrace("_IntDPortGetResults: calling releaseHbaSemaphore(2): ");
+  core::releaseHbaSemaphore(wwn);
+  ClearDiagBusy(board, kBusyDPort);
+  return result;
+}
+
+// ---- beacon ----------------------------------------------------------------------------
+
+uint32_t SetBeacon(CKvtDiagnostics& m, const uint8_t* wwn, uint32_t state) {
+  CKvtAdapterDiagnostic* adapter = nullptr;
+  if (const uint32_t refused = Prologue(m, wwn, kStatusDiagUnavailable, &adapter); refused != 0) return refused;
+  if (IsConvergedFunction(adapter->board())) {
+    uint32_t s = state;
+    return core::CnaPortBeacon(wwn, 1, &s);
+  }
+  Held held(wwn);
+  if (const uint32_t refused = held.Take(true, adapter->board()); refused != 0) return refused;
+  return Diag_SetBeaconState(adapter->board(), static_cast<uint8_t>(state));
+}
+
+uint32_t GetBeaconState(CKvtDiagnostics& m, const uint8_t* wwn, uint32_t* state) {
+  CKvtAdapterDiagnostic* adapter = nullptr;
+  if (const uint32_t refused = Prologue(m, wwn, kStatusDiagUnavailable, &adapter); refused != 0) return refused;
+  if (IsConvergedFunction(adapter->board())) return core::CnaPortBeacon(wwn, 0, state);
+  uint8_t beacon = kBeaconUnavailable;
+  uint32_t status = 0;
+  {
+    Held held(wwn);
+    status = held.Take(true, adapter->board());
+    if (status == 0) status = Diag_GetBeaconState(adapter->board(), &beacon);
+  }
+  *state = beacon;
+  if (status == 0 && beacon != kBeaconUnavailable) {
+    // Blades report a beacon only when their board is exempt.
+    uint32_t blade = 0;
+    const uint32_t query = core::_IntGetHBAFeature(wwn, kFeatureBlade, &blade);
+    if (query == 0 && blade == 1 && !kvtaccess::IsBeaconStateExemptBoard(adapter->board())) {
+      *state = kBeaconUnavailable;
+      return query;
+    }
+  }
+  return status;
+}
+
+uint32_t _IntDiagBeacon(const uint8_t* wwn, uint32_t state) {
+  if (FeatureSet(wwn, kFeatureTargetMode)) return kStatusTargetMode;
+  if (FeatureOff(wwn, kFeatureBeacon)) return kStatusUnsupported;
+  return SetBeacon(Diagnostics(), wwn, state);
+}
+
+uint32_t _IntDiagBeaconState(const uint8_t* wwn, uint32_t* state) {
+  if (FeatureSet(wwn, kFeatureTargetMode)) return kStatusTargetMode;
+  if (FeatureOff(wwn, kFeatureBeacon)) return kStatusUnsupported;
+  return GetBeaconState(Diagnostics(), wwn, state);
+}
+
+// ---- firmware parameters ----------------------------------------------------------------
+
+namespace {
+
+struct FwParamRow {
+  const char* name;
+  uint32_t low, high, def, dynamic;
+  uint32_t (*read)(const uint8_t* wwn, uint8_t* state);
+  uint32_t (*set)(const uint8_t* wwn, uint8_t enable);
+};
+const FwParamRow kFwParams[kFwParamCount] = {
+    {"FA-PWWN", 0, 1, 0, 5, kvtaccess::ReadFaPwwnState, kvtaccess::SetFaPwwnFeature},
+    {"FEC", 0, 1, 1, 1, kvtaccess::ReadFECState, kvtaccess::SetFECFeature},
+    {"DYNAMIC-DPORT", 0, 1, 0, 1, kvtaccess::ReadDynamicDPortState, kvtaccess::SetDynamicDPortFeature},
+};
+
+const FwParamRow* FindFwParam(const char* name) {
+  for (const auto& row : kFwParams)
+    if (strncasecmp(row.name, name, sizeof(RM_FwParam::param)) == 0) return &row;
+  return nullptr;
+}
+
+void CopyName(char* to, const char* from, size_t size) {
+  std::memset(to, 0, size);
+  std::memcpy(to, from, strnlen(from, size - 1));
+}
+
+}  // namespace
+
+uint32_t LookupFwParamDefaults(RM_FwParam* param) {
+  if (param == nullptr) return kStatusBadArgument;
+  char name[sizeof param->param + 1] = {};
+  std::memcpy(name, param->param, sizeof param->param);
+  const FwParamRow* row = FindFwParam(name);
+  if (row == nullptr) return kStatusBadArgument;
+  param->lowRange = row->low;
+  param->highRange = row->high;
+  param->def = row->def;
+  param->dynamic = row->dynamic;
+  return 0;
+}
+
+uint32_t _IntGetFwParams(const uint8_t* wwn, RM_FwParam* table, uint32_t* count) {
+  if (table == nullptr || count == nullptr) return kStatusBadArgument;
+  if (*count < kFwParamCount) {
+    *count = kFwParamCount;
+    return kStatusTableTooSmall;
+  }
+  for (uint32_t i = 0; i < kFwParamCount; ++i) {
+    RM_FwParam& entry = table[i];
+    CopyName(entry.param, kFwParams[i].name, sizeof entry.param);
+    LookupFwParamDefaults(&entry);
+    uint8_t value = 0;
+    entry.status = kFwParams[i].read(wwn, &value);
+    if (entry.status == 0) entry.current = value;
+  }
+  return 0;
+}
+
+uint32_t _IntSetFwParam(const uint8_t* wwn, RM_FwParam* param) {
+  if (const uint32_t status = LookupFwParamDefaults(param); status != 0) return status;
+  char name[sizeof param->param + 1] = {};
+  std::memcpy(name, param->param, sizeof param->param);
+  // The value goes to the adapter as given: the adapter checks its range.
+  return FindFwParam(name)->set(wwn, static_cast<uint8_t>(param->current));
+}
+
+uint32_t GetFwParamByName(const uint8_t* wwn, const char* name, uint8_t* value) {
+  if (name == nullptr || value == nullptr) return kStatusBadArgument;
+  std::vector<RM_FwParam> table(kFwParamCount);
+  uint32_t count = kFwParamCount;
+  uint32_t status = _IntGetFwParams(wwn, table.data(), &count);
+  if (status == 7 || status == kStatusTableTooSmall) {
+    table.assign(count, RM_FwParam{});
+    status = _IntGetFwParams(wwn, table.data(), &count);
+  }
+  if (status != 0) return status;
+  const size_t n = std::strlen(name);
+  for (const auto& entry : table) {
+    if (std::strncmp(entry.param, name, std::min(n, sizeof entry.param)) != 0) continue;
+    if (entry.status == 0) *value = static_cast<uint8_t>(entry.current);
+    return entry.status;
+  }
+  return kStatusNoSuchParameter;
+}
+
+namespace {
+uint32_t Swap32(uint32_t v) { return __builtin_bswap32(v); }
+
+template <class Convert>
+void CopyFwParams(RM_FwParam* to, const RM_FwParam* from, uint32_t count, Convert convert, bool swapDynamic) {
+  for (uint32_t i = 0; i < count; ++i) {
+    CopyName(to[i].param, from[i].param, sizeof to[i].param);
+    to[i].lowRange = convert(from[i].lowRange);
+    to[i].highRange = convert(from[i].highRange);
+    to[i].def = convert(from[i].def);
+    to[i].current = convert(from[i].current);
+    const uint16_t low = static_cast<uint16_t>(from[i].dynamic);
+    to[i].dynamic = swapDynamic ? static_cast<uint32_t>(__builtin_bswap16(low)) : from[i].dynamic;
+    CopyName(to[i].text, from[i].text, sizeof to[i].text);
+  }
+}
+}  // namespace
+
+void SwapFwParamsData(RM_FwParam* to, const RM_FwParam* from, uint32_t count) {
+  CopyFwParams(to, from, count, Swap32, true);
+}
+
+void CopyFwParamsData(RM_FwParam* to, const RM_FwParam* from, uint32_t count) {
+  CopyFwParams(to, from, count, [](uint32_t v) { return v; }, false);
+}
+
+}  // namespace diag

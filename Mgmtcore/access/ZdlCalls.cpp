@@ -44,5 +44,16 @@ int ZdlIssueDumpMBox(uint32_t board, uint32_t type, uint32_t typeArg, uint32_t r
 }
 
 int ZdlSetDumpEnv(uint32_t board, uint32_t flag) { return ZdlEntries().SetDumpEnv(ZdlBoardOf(board), flag); }
+int ZdlConfigLoopback(uint32_t board, uint32_t type, uint32_t wait) {
+  return ZdlEntries().ConfigLoopback(ZdlBoardOf(board), type, wait);
+}
+int ZdlEndLoopback(uint32_t board) { return ZdlEntries().EndLoopback(ZdlBoardOf(board)); }
+int ZdlRunLoopbackTest(uint32_t board, ZDL_LOOPBACK* test) {
+  return ZdlEntries().RunLoopbackTest(ZdlBoardOf(board), test);
+}
+int ZdlSendELSCmd(uint32_t board, uint8_t* destination, uint8_t* request, int32_t reqsize, uint8_t* response,
+                  uint32_t* rspsize) {
+  return ZdlEntries().SendELSCmd(ZdlBoardOf(board), destination, request, reqsize, response, rspsize);
+}
 
 }  // namespace kvtaccess

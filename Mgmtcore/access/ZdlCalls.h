@@ -23,6 +23,10 @@ struct ZdlEntryPoints {
   int (*SetDumpEnv)(uint32_t, uint32_t) = ZDL_SetDumpEnv;
   uint32_t (*EnableAuthentication)(uint32_t) = ZDL_EnableAuthentication;
   uint32_t (*DisableAuthentication)(uint32_t) = ZDL_DisableAuthentication;
+  int (*ConfigLoopback)(uint32_t, uint32_t, uint32_t) = ZDL_ConfigLoopback;
+  int (*EndLoopback)(uint32_t) = ZDL_EndLoopback;
+  int (*RunLoopbackTest)(uint32_t, ZDL_LOOPBACK*) = ZDL_RunLoopbackTest;
+  int (*SendELSCmd)(uint32_t, uint8_t*, uint8_t*, int32_t, uint8_t*, uint32_t*) = ZDL_SendELSCmd;
 };
 ZdlEntryPoints& ZdlEntries();
 void ResetZdlEntryPoints();
@@ -42,5 +46,10 @@ int ZdlIssueUpdateCfgMBox(uint32_t board, uint32_t reqType, uint32_t region, uin
 int ZdlIssueDumpMBox(uint32_t board, uint32_t type, uint32_t typeArg, uint32_t region, uint32_t offset,
                      uint8_t* buffer, uint32_t* length);
 int ZdlSetDumpEnv(uint32_t board, uint32_t flag);
+int ZdlConfigLoopback(uint32_t board, uint32_t type, uint32_t wait);
+int ZdlEndLoopback(uint32_t board);
+int ZdlRunLoopbackTest(uint32_t board, ZDL_LOOPBACK* test);
+int ZdlSendELSCmd(uint32_t board, uint8_t* destination, uint8_t* request, int32_t reqsize, uint8_t* response,
+                  uint32_t* rspsize);
 
 }  // namespace kvtaccess

@@ -2,9 +2,11 @@
 // port's diagnostics, WWN management, virtual ports and cable setting: the
 // diagnostics manager and its test bodies, the WWN manager, the NPIV
 // virtual-port routines and the converged adapter's 10GBASE-T setting.
-// Of these only the PCI register reads are built (core/DiagPciRegisters.h);
-// every other routine answers 2 ("Not Supported") and writes nothing until
-// its layer installs itself. Tests
+// Built: the PCI register reads (core/DiagPciRegisters.h) and the
+// diagnostics manager's tests, results, cancel and beacon
+// (maint/diag/DiagOperations.h); every other routine (loop map, load list,
+// wakeup parameters, cable setting, WWN manager, NPIV) answers 2 ("Not
+// Supported") and writes nothing until its layer installs itself. Tests
 // install their own answers (InstallPortRoutines: members left empty keep
 // what is installed) and call ResetPortRoutines afterwards.
 //

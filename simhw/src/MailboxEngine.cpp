@@ -407,11 +407,38 @@ uint16_t updateCfg(Call& c) {
 }
 
 // RESTART: the port restarts (word 1 bit 0: without its power-on self-test)
-// and drops its ready bits until the time the board state gives.
+// and drops its ready bits until the time the board state gives. Taken
+// offline for diagnostics (diag mode 2 or 3) the adapter runs its self-test
+// and answers its outcome, board state "postResult": "pass" (default),
+// "fail" (status 0x01), "busy" (0xFD) or "overheat" (0xFA).
 uint16_t restart(Call& c) {
   const bool skipPost = (c.mb[0] & 1) != 0 && (word(c.mb, 1) & 1) != 0;
   c.ctx.fields["skipPost"] = skipPost;
+  const auto state = sharedBoardState(board(c));
+  const uint32_t mode = state->value("diagMode", 1u);
+  if (!skipPost && (mode == 2 || mode == 3)) {
+    const std::string outcome = state->value("postResult", std::string("pass"));
+    c.ctx.fields["post"] = outcome;
+    if (outcome == "fail") return 0x01;
+    if (outcome == "busy") return 0xFD;
+    if (outcome == "overheat") return 0xFA;
+  }
   restartPort(board(c));
+  return kOk;
+}
+
+// The port's beacon (older boards), board state "beacon": word 1 = 1 sets
+// it from byte 8 (1 on, 0 off); otherwise byte 8 answers it.
+uint16_t beacon(Call& c) {
+  const bool set = (word(c.mb, 1) & 0x3FFFFFFF) == 1;
+  c.ctx.fields["beaconSet"] = set;
+  if (set) {
+    const bool on = c.mb[8] == 1;
+    c.ctx.fields["beaconOn"] = on;
+    updateBoardState(static_cast<uint32_t>(board(c).fn->scsiPort), [&](json& s) { s["beacon"] = on; });
+  } else {
+    c.mb[8] = sharedBoardState(board(c))->value("beacon", false) ? 1 : 0;
+  }
   return kOk;
 }
 
@@ -490,6 +517,7 @@ const CommandRow kCommands[] = {
     {0x17, "MBX_DUMP", dump},
     {0x1A, "MBX_RESTART", restart},
     {0x1B, "MBX_UPDATE_CFG", updateCfg},
+    {0x2A, "MBX_BEACON", beacon},
     {0x1D, "MBX_DEL_LD_ENTRY", fw::deleteProgram},
     {0x32, "MBX_WRITE_VOLATILE", writeVolatile},
     {0x35, "MBX_READ_FRU_VPD", fw::readFruVpd},

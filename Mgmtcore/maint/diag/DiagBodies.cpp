@@ -87,7 +87,7 @@ bool BusyBoard(int32_t board) { return board >= 0 && board < kBusyBoards; }
 
 // ---- mailboxes -------------------------------------------------------------
 
-uint32_t Zdl(int32_t board) { return kvtaccess::ZdlBoardOf(static_cast<uint32_t>(board)); }
+uint32_t B(int32_t board) { return static_cast<uint32_t>(board); }
 
 struct Mailbox {
   uint8_t bytes[kMailboxRoom] = {};
@@ -272,14 +272,14 @@ uint32_t LoopbackCycleStatus(int answer) {
 
 uint32_t RetryConfigLoopback(int32_t board, uint32_t internal, RM_DiagResults* r) {
   const uint32_t mode = internal != 0 ? kModeInternal : kModeExternal;
-  if (ZDL_EndLoopback(Zdl(board)) != 0) {
+  if (kvtaccess::ZdlEndLoopback(B(board)) != 0) {
     const int reset = core::ZdlResetAdapter(static_cast<uint32_t>(board), 1);
     if (reset != 0) {
       r->DiagStatus = ResetFailureStatus(reset);
       return 1;
     }
   }
-  if (ZDL_ConfigLoopback(Zdl(board), mode, kLoopbackWaitSeconds) == 0) {
+  if (kvtaccess::ZdlConfigLoopback(B(board), mode, kLoopbackWaitSeconds) == 0) {
     r->DiagStatus = 0;
     return 0;
   }
@@ -289,7 +289,7 @@ uint32_t RetryConfigLoopback(int32_t board, uint32_t internal, RM_DiagResults* r
     return 1;
   }
   // The last attempt: when it sets up the loopback the test goes on.
-  const int last = ZDL_ConfigLoopback(Zdl(board), mode, kLoopbackWaitSeconds);
+  const int last = kvtaccess::ZdlConfigLoopback(B(board), mode, kLoopbackWaitSeconds);
   if (last == 0) {
     r->DiagStatus = 0;
     return 0;
@@ -313,7 +313,7 @@ uint32_t Diag_RunLoopbackTest(int32_t board, uint32_t internal, uint32_t cycles,
   const uint32_t mode = internal != 0 ? kModeInternal : kModeExternal;
   uint32_t result = 0;
 
-  const int config = ZDL_ConfigLoopback(Zdl(board), mode, kLoopbackWaitSeconds);
+  const int config = kvtaccess::ZdlConfigLoopback(B(board), mode, kLoopbackWaitSeconds);
   bool ready = true;
   if (config == 1 || config == 2) {
     Trace("[Diag_RunLoopbackTest] ZDL_ConfigLoopback failed (Status = %d, TestType = %d). Retrying...\n", config,
@@ -343,7 +343,7 @@ uint32_t Diag_RunLoopbackTest(int32_t board, uint32_t internal, uint32_t cycles,
     uint32_t busyRetries = 0, notReady = 0, blocks = 0;
     for (uint32_t cycle = 0; cycle < cycles && !Canceled(r);) {
       std::fill(receive.begin(), receive.end(), 0);
-      const int answer = ZDL_RunLoopbackTest(Zdl(board), &transfer);
+      const int answer = kvtaccess::ZdlRunLoopbackTest(B(board), &transfer);
       if (answer == 1 && cycle == 0 && notReady < 2)
         r->CompletedCycles = 0;
       else
@@ -403,7 +403,7 @@ uint32_t Diag_RunLoopbackTest(int32_t board, uint32_t internal, uint32_t cycles,
       NextCycle(cycle, infinite, blocks, r, "Diag_RunLoopbackTest");
     }
   }
-  if (ZDL_EndLoopback(Zdl(board)) != 0) Trace("[Diag_RunLoopbackTest] ZDL_EndLoopback failed\n");
+  if (kvtaccess::ZdlEndLoopback(B(board)) != 0) Trace("[Diag_RunLoopbackTest] ZDL_EndLoopback failed\n");
   ClearDiagBusy(board, kBusyLoopback);
   return result;
 }
@@ -438,7 +438,7 @@ uint32_t Diag_RunEchoTest(int32_t board, const uint8_t* target, uint32_t cycles,
   for (uint32_t cycle = 0; cycle < cycles && !Canceled(r);) {
     uint8_t reply[kEchoFrame] = {};
     uint32_t replySize = kEchoFrame;
-    const int answer = ZDL_SendELSCmd(Zdl(board), destination, request, kEchoFrame, reply, &replySize);
+    const int answer = kvtaccess::ZdlSendELSCmd(B(board), destination, request, kEchoFrame, reply, &replySize);
     ++r->CompletedCycles;
     bool failed = false, stop = false;
     if (answer == 2) {

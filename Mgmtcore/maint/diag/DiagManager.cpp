@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "access/BoardPredicates.h"
 #include "access/MiniportBoards.h"
@@ -46,23 +47,27 @@ int CompareDottedVersions(const char* a, const char* b) {
   return 0;
 }
 
+std::optional<bool> DiagEnabledByDriverInfo(int answer, const ZDL_DriverInfo& info) {
+  if (answer != 0) return std::nullopt;
+  if (info.version == kDriverInfoFeatureVersion) return (info.featureList & kDriverFeatureDiagnostics) != 0;
+  if (info.version != 2 && info.version != 3) return std::nullopt;
+  char version[sizeof info.drvVer + 1] = {};
+  std::memcpy(version, info.drvVer, sizeof info.drvVer);
+  if (info.drvType == kDriverTypeVersioned) return CompareDottedVersions(version, kFirstVersionWithDiagnostics) >= 0;
+  if (info.drvType == kDriverTypeWithout) return false;
+  if (info.drvBytes4[0] < 2) return false;
+  if (info.drvType == kDriverTypeShortVersion)
+    return CompareDottedVersions(version, kFirstShortVersionWithDiagnostics) >= 0;
+  return true;
+}
+
 bool IsDiagEnabledBoard(int32_t board) {
   if (core::GetBoardFamily(board) == kFamilyWithoutDiagnostics) return false;
   if (kvtaccess::IsCnaBoard(board)) return true;
   ZDL_DriverInfo info{};
   info.version = kDriverInfoFeatureVersion;
   const int answer = kvtaccess::ZdlGetDrvInfo(static_cast<uint32_t>(board), &info);
-  if (answer == 0 && info.version == kDriverInfoFeatureVersion) return (info.featureList & kDriverFeatureDiagnostics) != 0;
-  if (answer == 0 && (info.version == 2 || info.version == 3)) {
-    char version[sizeof info.drvVer + 1] = {};
-    std::memcpy(version, info.drvVer, sizeof info.drvVer);
-    if (info.drvType == kDriverTypeVersioned) return CompareDottedVersions(version, kFirstVersionWithDiagnostics) >= 0;
-    if (info.drvType == kDriverTypeWithout) return false;
-    if (info.drvBytes4[0] < 2) return false;
-    if (info.drvType == kDriverTypeShortVersion)
-      return CompareDottedVersions(version, kFirstShortVersionWithDiagnostics) >= 0;
-    return true;
-  }
+  if (const std::optional<bool> byInfo = DiagEnabledByDriverInfo(answer, info)) return *byInfo;
   int32_t type = -1;
   kvtaccess::GetDriverType(static_cast<uint32_t>(board), &type);
   return type != 0;

@@ -17,10 +17,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "base/Threads.h"
 #include "maint/diag/DiagTests.h"
+#include "zdl/zdl.h"
 
 namespace diag {
 
@@ -41,6 +43,10 @@ bool DiagIdMatchesWwn(uint32_t id, const uint8_t* wwn);
 // Whether a board may run diagnostics (family, converged function, the
 // driver's feature bit or version, the driver type).
 bool IsDiagEnabledBoard(int32_t board);
+// The driver information's answer: enabled, disabled, or nothing when the
+// record does not tell (the driver type decides then). The driver version
+// texts are compared number by number ("8.0.9" is below "8.0.16.22").
+std::optional<bool> DiagEnabledByDriverInfo(int answer, const ZDL_DriverInfo& info);
 // Dotted versions compared number by number: <0, 0, >0.
 int CompareDottedVersions(const char* a, const char* b);
 

@@ -8,7 +8,9 @@
 // the link is down and 3 for a destination it cannot reach. Board state
 // changes the answer: "elsRejectReason" (LS_RJT with that reason),
 // "elsResponseLength" (the response length the driver reports),
-// "elsOtherWwn" (by WWN: the answer names another port).
+// "elsOtherWwn" (by WWN: the answer names another port), "elsCorruptEcho"
+// (the echoed payload comes back changed). A loopback transfer comes back
+// with the byte at "loopbackMiscompareAt" changed.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -86,6 +88,12 @@ plat::Status loopbackTest(RequestContext& ctx) {
   if (32 + 2 * static_cast<uint64_t>(length) > ctx.outSize) return answeredWith(ctx, kRcBadRequest);
   if (!effectiveFc(*ctx.fn).linkUp) return answeredWith(ctx, kRcLinkDown);
   std::memcpy(ctx.out + 32 + length, ctx.out + 32, length);
+  // A faulty loop: the byte at "loopbackMiscompareAt" comes back changed.
+  const json state = boardState(*ctx.fn);
+  if (state.contains("loopbackMiscompareAt")) {
+    const uint32_t at = state["loopbackMiscompareAt"].get<uint32_t>();
+    if (at < length) ctx.out[32 + length + at] ^= 0xFF;
+  }
   return answeredWith(ctx, 0);
 }
 
@@ -151,6 +159,8 @@ plat::Status issueEls(RequestContext& ctx) {
     uint8_t head[kWwnResponseHead] = {reply.accept ? kLsAcc : kLsRjt};
     if (!reply.accept) head[kOffWwnRejectReason - kOffWwnResponseCode + 1] = reply.reason;
     if (reply.accept) std::memmove(ctx.out + kOffWwnAcceptPayload, ctx.out + kOffWwnRequest, payload);
+    // "elsCorruptEcho": the remote port echoes its first payload byte changed.
+    if (reply.accept && payload > 4 && state.value("elsCorruptEcho", false)) ctx.out[kOffWwnAcceptPayload + 4] ^= 0xFF;
     ctx.putBytes(kOffWwnResponseCode, head, sizeof head);
     length = reply.accept ? kWwnResponseHead + payload : kWwnResponseHead + 4;
     if (state.value("elsOtherWwn", false)) {

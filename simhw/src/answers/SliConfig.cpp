@@ -169,6 +169,36 @@ uint16_t setFeatures(Sub& s) {
   return mbox::kOk;
 }
 
+// ---- beacon --------------------------------------------------------------------
+
+// The port's beacon, board state "beacon" (off by default). The request
+// word at 16 names the port in bits 0-5; a set carries on/off in bits 8-15.
+// A set to the state the beacon already has completes with status 1 and
+// additional status 0x67 (nothing to change).
+uint16_t getBeacon(Sub& s) {
+  const uint32_t w = s.u32(16);
+  s.c.ctx.fields["beaconPort"] = w & 0x3F;
+  if ((w & 0x3F) != (s.f.port->number & 0x3F)) return s.fail(2, 0x1E);
+  s.set32(16, s.state().value("beacon", false) ? 1u : 0u);
+  s.respond(4);
+  return mbox::kOk;
+}
+
+uint16_t setBeacon(Sub& s) {
+  const uint32_t w = s.u32(16);
+  const bool on = ((w >> 8) & 0xFF) != 0;
+  s.c.ctx.fields["beaconPort"] = w & 0x3F;
+  s.c.ctx.fields["beaconOn"] = on;
+  if ((w & 0x3F) != (s.f.port->number & 0x3F)) return s.fail(2, 0x1E);
+  if (s.state().value("beacon", false) == on) {
+    s.h[4] = 1;
+    s.h[5] = 0x67;
+    return mbox::kOk;
+  }
+  s.update([&](json& st) { st["beacon"] = on; });
+  return mbox::kOk;
+}
+
 // ---- FCoE diagnostics ----------------------------------------------------------
 
 uint16_t setLinkDiagState(Sub& s) {
@@ -194,7 +224,9 @@ uint16_t dportMode(Sub& s) {
       s.update([&](json& st) { st["dport"]["enabled"] = (w & (1u << 4)) != 0; });
       break;
     case 2:
-      // Start (flag 0) or stop (flag 1) the test.
+      // Start (flag 0) or stop (flag 1) the test; "startBusy": the adapter
+      // is busy and refuses the start.
+      if ((w & 1) == 0 && d.value("startBusy", false)) return s.fail(0x7E, 0);
       s.update([&](json& st) { st["dport"]["running"] = (w & 1) == 0; });
       break;
     default: return s.fail(2, 0x1E);
@@ -202,8 +234,20 @@ uint16_t dportMode(Sub& s) {
   return mbox::kOk;
 }
 
-// A finished test of three phases, the last with errors.
+// A finished test of three phases, the last with errors. State "dport":
+// "refusal" [status, additional] refuses the read as the firmware does
+// (no cable, unsupported switch or firmware...); "noCable" reports a failed
+// test with no phase, latency or length.
 uint16_t dportResults(Sub& s) {
+  const json d = s.state().value("dport", json::object());
+  if (d.contains("refusal")) return s.fail(d["refusal"][0].get<uint8_t>(), d["refusal"][1].get<uint8_t>());
+  if (d.value("noCable", false)) {
+    s.set32(16, 1);  // failed, no phase
+    s.set32(20, 0);
+    s.set32(24, 0);
+    s.respond(16);
+    return mbox::kOk;
+  }
   s.h[16] = 1;
   s.h[17] = 3;
   s.set32(20, 0x120);  // round-trip latency
@@ -243,6 +287,8 @@ struct SubRow {
 const SubRow kSubCommands[] = {
     {kSubsystemCommon, 0x3A, "COMMON_GET_PORT_NUMBER", portNumber},
     {kSubsystemCommon, 0x42, "COMMON_GET_BOOT_BIOS_ENABLE", getBootBiosEnable},
+    {kSubsystemCommon, 0x45, "COMMON_SET_BEACON_CONFIG", setBeacon},
+    {kSubsystemCommon, 0x46, "COMMON_GET_BEACON_CONFIG", getBeacon},
     {kSubsystemCommon, 0x43, "COMMON_SET_BOOT_BIOS_ENABLE", setBootBiosEnable},
     {kSubsystemCommon, 0x4D, "COMMON_GET_PORT_NAME", portName},
     {kSubsystemCommon, 0x79, "COMMON_GET_CNTL_ADDL_ATTRIBUTES", controllerAttributes},

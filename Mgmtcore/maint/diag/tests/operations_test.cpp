@@ -1,0 +1,394 @@
+// The bodies behind the local diagnostic operations, end to end through the
+// process's diagnostics manager and the simulated adapters.
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "DiagLab.h"
+#include "core/HbaSemaphores.h"
+#include "maint/diag/DiagBodies.h"
+#include "maint/diag/DiagOperations.h"
+#include "plat/clock.h"
+
+namespace {
+
+using namespace diag;
+
+constexpr int32_t kOlder = 0;   // SLI-3 board
+constexpr int32_t kNewer = 1;   // SLI-4 board, D_Port capable
+constexpr int32_t kTarget = 2;  // a board in target mode
+
+class OperationsTest : public diagtest::DiagLab {
+ protected:
+  void SetUp() override {
+    simhw::LabBuilder b;
+    b.fcAdapter("older", 0xF100, 1).fcAdapter("newer", 0xE200, 1).fcAdapter("target", 0xE200, 1);
+    b.function(0, simhw::FunctionKind::Fc).driverInfo.typeCode = boards::kDriverTypeComstar;
+    Start(b.build());
+    simhw::clearRequestLog();
+  }
+  void State(int32_t board, const std::function<void(nlohmann::json&)>& fn) {
+    ASSERT_TRUE(simhw::updateBoardState(ScsiPortOf(board), fn));
+  }
+  RM_DiagResults Wait(int32_t board, uint32_t id) {
+    RM_DiagResults r{};
+    EXPECT_EQ(WaitForResults(Diagnostics(), WwnOf(board), id, &r), 0u);
+    return r;
+  }
+  // The D_Port record once the start has run.
+  RM_DiagResultsDPort WaitDPort(int32_t board, uint32_t id) {
+    RM_DiagResults r = Wait(board, id);
+    EXPECT_EQ(r.State, kStateFinished);
+    RM_DiagResultsDPort d{};
+    Diagnostics().GetResultsDPort(WwnOf(board).data(), id, &d);
+    return d;
+  }
+  bool SemaphoreFree(int32_t board) {
+    if (core::acquireHbaSemaphore(WwnOf(board).data()) != 0) return false;
+    core::releaseHbaSemaphore(WwnOf(board).data());
+    return true;
+  }
+
+  plat::FakeClock clock_;
+  plat::ScopedClock scoped_{clock_};
+};
+
+// ---- feature gates -------------------------------------------------------------------
+
+TEST_F(OperationsTest, TargetModeAdapterIsRefusedFirstByEveryGatedBody) {
+  const auto w = WwnOf(kTarget);
+  const uint8_t* wwn = w.data();
+  uint32_t id = 0, state = 0;
+  const uint8_t to[8] = {0x20, 0, 0, 0, 0, 0, 0, 1};
+  const std::vector<std::pair<const char*, std::function<uint32_t()>>> calls = {
+      {"post", [&] { return _IntDiagRunPOST(wwn, &id); }},
+      {"loopback", [&] { return _IntDiagLoopBackTestV3(wwn, 9, 1, 0, &id, 1, "AB"); }},
+      {"pci", [&] { return _IntDiagPciLoopBackTest(wwn, 1, 0, &id); }},
+      {"pciV2", [&] { return _IntDiagPciLoopBackTestV2(wwn, 1, 0, &id, 0, nullptr); }},
+      {"echo", [&] { return _IntDiagEchoTest(wwn, to, 1, 0, &id); }},
+      {"echoV2", [&] { return _IntDiagEchoTestV2(wwn, to, 1, 0, &id, 0, nullptr); }},
+      {"beacon", [&] { return _IntDiagBeacon(wwn, kBeaconOn); }},
+      {"beaconState", [&] { return _IntDiagBeaconState(wwn, &state); }},
+  };
+  for (const auto& [name, call] : calls) EXPECT_EQ(call(), 9u) << name;
+  RM_DiagResults r{};
+  EXPECT_EQ(Diagnostics().GetResults(wwn, MakeDiagId(wwn, 0), &r), 61u);  // nothing was queued
+}
+
+TEST_F(OperationsTest, FeaturesTheAdapterLacksAreRefused) {
+  const auto w = WwnOf(kNewer);
+  uint32_t id = 0;
+  // The converged loopback kinds on a Fibre Channel board.
+  for (uint32_t kind : {2u, 3u, 4u}) EXPECT_EQ(_IntDiagLoopBackTestV3(w.data(), kind, 1, 0, &id, 0, nullptr), 251u);
+  RM_DiagResults r{};
+  EXPECT_EQ(Diagnostics().GetResults(w.data(), MakeDiagId(w.data(), 0), &r), 61u);  // nothing was queued
+}
+
+// A kind outside the table is not checked and runs as an external loopback.
+TEST_F(OperationsTest, UnknownLoopbackKindRunsExternal) {
+  const auto w = WwnOf(kOlder);
+  uint32_t id = 0;
+  ASSERT_EQ(_IntDiagLoopBackTestV3(w.data(), 7, 2, 0, &id, 0, nullptr), 0u);
+  const RM_DiagResults r = Wait(kOlder, id);
+  EXPECT_EQ(r.Test, kTestLoopback);
+  EXPECT_EQ(r.CompletedCycles, 2u);
+  for (const auto& q : simhw::readRequestLog())
+    if (q.fields.contains("command") && q.fields["command"] == 0x05) EXPECT_EQ(q.fields["word2"], 4);
+}
+
+// ---- tests through the manager ---------------------------------------------------------
+
+TEST_F(OperationsTest, PostRunsOnAWorkerAndReportsItsTime) {
+  const auto w = WwnOf(kOlder);
+  uint32_t id = 0;
+  ASSERT_EQ(_IntDiagRunPOST(w.data(), &id), 0u);
+  EXPECT_EQ(id, MakeDiagId(w.data(), 0));
+  const RM_DiagResults r = Wait(kOlder, id);
+  EXPECT_EQ(r.Test, kTestPost);
+  EXPECT_EQ(r.State, kStateFinished);
+  EXPECT_EQ(r.DiagStatus, 0u);
+  EXPECT_GE(r.TimeToExecute, 1000u);  // the pause between offline and warm start
+  uint32_t level = 0;
+  EXPECT_EQ(_IntGetDiagState(w.data(), &level), 0u);
+  EXPECT_EQ(level, 4u);
+  EXPECT_TRUE(SemaphoreFree(kOlder));
+}
+
+TEST_F(OperationsTest, OverheatedPostEndsWith11) {
+  State(kOlder, [](nlohmann::json& s) { s["postResult"] = "overheat"; });
+  const auto w = WwnOf(kOlder);
+  uint32_t id = 0;
+  ASSERT_EQ(_IntDiagRunPOST(w.data(), &id), 0u);
+  EXPECT_EQ(Wait(kOlder, id).DiagStatus, 11u);
+}
+
+TEST_F(OperationsTest, CancelOfAnInfinitePciLoopback) {
+  const auto w = WwnOf(kNewer);
+  uint32_t id = 0;
+  // Each transfer takes a moment of the clock; the cancel lands while one runs.
+  simhw::faults::onMailbox(DeviceOf(kNewer), 0x84, std::vector<uint32_t>(5, 0), 10);
+  int advances = 0;
+  const uint64_t hook = plat::onClockAdvance([&] {
+    if (++advances == 3) Diagnostics().CancelTest(w.data(), id);
+  });
+  ASSERT_EQ(_IntDiagPciLoopBackTestV2(w.data(), 0xFFFFFFFFu, 0, &id, 1, nullptr), 0u);
+  // Asked to cancel, the test reads 0 with state 4 until its routine returns.
+  RM_DiagResults r{};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((Diagnostics().GetResults(w.data(), id, &r) == 60 || r.State == kStateCanceling) &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  plat::removeClockAdvance(hook);
+  EXPECT_EQ(r.State, kStateCancelled);
+  EXPECT_EQ(r.CompletedCycles, 3u);
+}
+
+// ---- beacon and the semaphore -------------------------------------------------------------
+
+TEST_F(OperationsTest, BeaconThroughTheManager) {
+  for (int32_t board : {kOlder, kNewer}) {
+    const auto w = WwnOf(board);
+    uint32_t state = 0;
+    EXPECT_EQ(_IntDiagBeacon(w.data(), kBeaconOn), 0u);
+    EXPECT_EQ(_IntDiagBeaconState(w.data(), &state), 0u);
+    EXPECT_EQ(state, kBeaconOn);
+    EXPECT_TRUE(SemaphoreFree(board));
+  }
+}
+
+TEST_F(OperationsTest, BeaconRefusals) {
+  const auto w = WwnOf(kNewer);
+  uint32_t state = 0;
+  // Overheated: 231, and the semaphore is given back.
+  simhw::faults::onMailbox(DeviceOf(kNewer), 0x17, {0xFA});
+  EXPECT_EQ(_IntDiagBeacon(w.data(), kBeaconOn), 231u);
+  EXPECT_TRUE(SemaphoreFree(kNewer));
+  // Another holder of the port's semaphore: 64 once its wait runs out.
+  std::atomic<bool> held{false}, done{false};
+  std::thread holder([&] {
+    core::acquireHbaSemaphore(w.data());
+    held = true;
+    while (!done) std::this_thread::yield();
+    core::releaseHbaSemaphore(w.data());
+  });
+  while (!held) std::this_thread::yield();
+  EXPECT_EQ(_IntDiagBeaconState(w.data(), &state), 64u);
+  done = true;
+  holder.join();
+  EXPECT_TRUE(SemaphoreFree(kNewer));
+  const uint8_t unknown[8] = {0x10, 0, 0, 0, 0, 9, 9, 9};
+  EXPECT_EQ(_IntDiagBeacon(unknown, kBeaconOn), 190u);
+}
+
+// ---- D_Port -------------------------------------------------------------------------------
+
+// A transceiver page A0h with these names.
+std::string PageA0(const std::string& vendor, const std::string& part, const std::string& vendorArea = "") {
+  std::vector<uint8_t> p(256, 0);
+  p[0] = 0x03;
+  std::memset(&p[20], ' ', 76);  // the text fields, revision and serial number among them
+  std::memcpy(&p[20], vendor.data(), std::min<size_t>(16, vendor.size()));
+  std::memcpy(&p[40], part.data(), std::min<size_t>(16, part.size()));
+  std::memcpy(&p[68], "KS0001", 6);
+  std::memcpy(&p[96], vendorArea.data(), std::min<size_t>(32, vendorArea.size()));
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  for (uint8_t b : p) {
+    hex.push_back(digits[b >> 4]);
+    hex.push_back(digits[b & 0xF]);
+  }
+  return hex;
+}
+
+struct DPortStartRow {
+  const char* name;
+  std::function<void(nlohmann::json&)> state;
+  uint32_t recordState, result;
+  friend void PrintTo(const DPortStartRow& r, std::ostream* os) { *os << r.name; }
+};
+
+class DPortStart : public OperationsTest, public ::testing::WithParamInterface<DPortStartRow> {};
+
+TEST_P(DPortStart, Outcomes) {
+  const DPortStartRow& row = GetParam();
+  if (row.state) State(kNewer, row.state);
+  const auto w = WwnOf(kNewer);
+  uint32_t id = 0;
+  ASSERT_EQ(_IntDiagDPortTest(w.data(), &id), 0u);
+  const RM_DiagResultsDPort d = WaitDPort(kNewer, id);
+  EXPECT_EQ(d.Words[1], row.recordState);
+  EXPECT_EQ(d.Result, row.result);
+  EXPECT_EQ(IsDiagBusy(kNewer, kBusyDPort), row.recordState == kDPortStarted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DPortStart,
+    ::testing::Values(
+        DPortStartRow{"Qualified", nullptr, kDPortStarted, 0},
+        DPortStartRow{"NoModule", [](nlohmann::json& s) { s["sfp"]["present"] = false; }, kDPortNotStarted, 13},
+        DPortStartRow{"Unqualified",
+                      [](nlohmann::json& s) { s["sfp"]["a0"] = PageA0("OTHER OPTICS", "XR-100"); }, kDPortNotStarted,
+                      16},
+        DPortStartRow{"CertifiedByMarker",
+                      [](nlohmann::json& s) { s["sfp"]["a0"] = PageA0("ANY", "KVT-OEM-7", "Korvat-Certified"); },
+                      kDPortStarted, 0},
+        DPortStartRow{"PrefixWithoutMarker",
+                      [](nlohmann::json& s) { s["sfp"]["a0"] = PageA0("ANY", "KVT-OEM-7", "nothing here"); },
+                      kDPortNotStarted, 16},
+        DPortStartRow{"BusyAdapterRefuses", [](nlohmann::json& s) { s["dport"]["startBusy"] = true; }, kDPortRefused,
+                      0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OperationsTest, DPortStartSetsLinkDiagnosticsAndStartsTheTest) {
+  const auto w = WwnOf(kNewer);
+  uint32_t id = 0;
+  ASSERT_EQ(_IntDiagDPortTest(w.data(), &id), 0u);
+  WaitDPort(kNewer, id);
+  // The last two D_Port commands: link diagnostics on, then the start.
+  std::vector<std::string> sent;
+  for (const auto& q : simhw::readRequestLog())
+    if (q.fields.contains("subCommand") && q.fields["subCommand"].get<std::string>().rfind("FCOE_", 0) == 0)
+      sent.push_back(q.fields["subCommand"].get<std::string>());
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(sent.end() - 2, sent.end()),
+            (std::vector<std::string>{"FCOE_SET_LINK_DIAG_STATE", "FCOE_SET_DPORT_MODE"}));
+  EXPECT_EQ(simhw::readBoardState(ScsiPortOf(kNewer))["linkDiagState"], 5);
+  EXPECT_EQ(simhw::readBoardState(ScsiPortOf(kNewer))["dport"]["running"], true);
+}
+
+TEST_F(OperationsTest, DPortResultsEndTheModeAndClearTheBusyBit) {
+  const auto w = WwnOf(kNewer);
+  uint32_t id = 0;
+  ASSERT_EQ(_IntDiagDPortTest(w.data(), &id), 0u);
+  WaitDPort(kNewer, id);
+  RM_DiagResultsDPort d{};
+  EXPECT_EQ(_IntDPortGetResults(w.data(), id, &d), 0u);
+  EXPECT_EQ(d.Result, 1u);
+  EXPECT_EQ(d.StageCount, 3u);
+  EXPECT_EQ(d.RoundTripLatency, 0x120u);
+  EXPECT_EQ(d.Words[1], kDPortStarted);
+  const auto s = simhw::readBoardState(ScsiPortOf(kNewer));
+  EXPECT_EQ(s["dport"]["running"], false);
+  EXPECT_EQ(s["linkDiagState"], 4);
+  EXPECT_FALSE(IsDiagBusy(kNewer, kBusyDPort));
+  EXPECT_TRUE(SemaphoreFree(kNewer));
+}
+
+TEST_F(OperationsTest, DPortResultRefusals) {
+  struct Row {
+    const char* name;
+    std::function<void(nlohmann::json&)> state;
+    uint32_t expected;
+  };
+  const Row rows[] = {
+      {"NoCable", [](nlohmann::json& s) { s["dport"]["noCable"] = true; }, 212},
+      {"SwitchRefuses", [](nlohmann::json& s) { s["dport"]["refusal"] = {1, 0x1C}; }, 204},
+      {"NoConnection", [](nlohmann::json& s) { s["dport"]["refusal"] = {1, 0xA7}; }, 15},
+      {"StillRunning", [](nlohmann::json& s) { s["dport"]["refusal"] = {0x7E, 0}; }, 60},
+  };
+  const auto w = WwnOf(kNewer);
+  for (const Row& row : rows) {
+    simhw::updateBoardState(ScsiPortOf(kNewer), [](nlohmann::json& s) { s.erase("dport"); });
+    uint32_t id = 0;
+    ASSERT_EQ(_IntDiagDPortTest(w.data(), &id), 0u) << row.name;
+    WaitDPort(kNewer, id);
+    State(kNewer, row.state);
+    RM_DiagResultsDPort d{};
+    EXPECT_EQ(_IntDPortGetResults(w.data(), id, &d), row.expected) << row.name;
+    EXPECT_TRUE(SemaphoreFree(kNewer)) << row.name;
+    ClearDiagBusy(kNewer, kBusyDPort);
+  }
+}
+
+TEST_F(OperationsTest, DPortResultsOfRefusedStarts) {
+  const auto w = WwnOf(kNewer);
+  State(kNewer, [](nlohmann::json& s) { s["sfp"]["present"] = false; });
+  uint32_t id = 0;
+  ASSERT_EQ(_IntDiagDPortTest(w.data(), &id), 0u);
+  WaitDPort(kNewer, id);
+  simhw::clearRequestLog();
+  RM_DiagResultsDPort d{};
+  EXPECT_EQ(_IntDPortGetResults(w.data(), id, &d), 13u);
+  // An id the manager does not hold: nothing reaches the adapter.
+  EXPECT_EQ(_IntDPortGetResults(w.data(), id + 1, &d), 61u);
+  EXPECT_EQ(_IntDPortGetResults(WwnOf(kOlder).data(), id, &d), 61u);
+  EXPECT_TRUE(simhw::readRequestLog().empty());
+}
+
+TEST_F(OperationsTest, DynamicDPortOnRefusesTheTest) {
+  State(kNewer, [](nlohmann::json& s) { s["dport"]["enabled"] = true; });
+  uint32_t value = 0;
+  if (core::_IntGetHBAFeature(WwnOf(kNewer).data(), 458, &value) != 0 || value != 1)
+    GTEST_SKIP() << "the lab board has no dynamic D_Port";
+  uint32_t id = 0;
+  EXPECT_EQ(_IntDiagDPortTest(WwnOf(kNewer).data(), &id), 205u);
+}
+
+// ---- firmware parameters ---------------------------------------------------------------------
+
+TEST_F(OperationsTest, FirmwareParameterTable) {
+  const auto w = WwnOf(kOlder);
+  RM_FwParam table[3] = {};
+  uint32_t count = 2;
+  EXPECT_EQ(_IntGetFwParams(w.data(), table, &count), 191u);
+  EXPECT_EQ(count, 3u);
+  // The older board answers none of them: every entry says so, the read is 0.
+  EXPECT_EQ(_IntGetFwParams(w.data(), table, &count), 0u);
+  const char* names[] = {"FA-PWWN", "FEC", "DYNAMIC-DPORT"};
+  const uint32_t defaults[] = {0, 1, 0};
+  const uint32_t dynamic[] = {5, 1, 1};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(table[i].param, names[i]);
+    EXPECT_EQ(table[i].def, defaults[i]);
+    EXPECT_EQ(table[i].dynamic, dynamic[i]);
+    EXPECT_EQ(table[i].highRange, 1u);
+    EXPECT_NE(table[i].status, 0u) << names[i];
+  }
+  EXPECT_EQ(_IntGetFwParams(w.data(), nullptr, &count), 4u);
+}
+
+TEST_F(OperationsTest, FirmwareParametersByName) {
+  const auto w = WwnOf(kNewer);
+  State(kNewer, [](nlohmann::json& s) { s["fec"] = true; });
+  uint8_t value = 9;
+  EXPECT_EQ(GetFwParamByName(w.data(), "FEC", &value), 0u);
+  EXPECT_EQ(value, 1u);
+  RM_FwParam set{};
+  std::strcpy(set.param, "fa-pwwn");
+  set.current = 1;
+  EXPECT_EQ(_IntSetFwParam(w.data(), &set), 0u);
+  EXPECT_EQ(set.dynamic, 5u);  // the defaults came with it
+  EXPECT_EQ(GetFwParamByName(w.data(), "FA", &value), 0u);  // the first name that starts so
+  EXPECT_EQ(value, 1u);
+  EXPECT_EQ(GetFwParamByName(w.data(), "NOPE", &value), 21u);
+  std::strcpy(set.param, "LINKSPEED");
+  EXPECT_EQ(_IntSetFwParam(w.data(), &set), 4u);
+  EXPECT_EQ(LookupFwParamDefaults(nullptr), 4u);
+}
+
+TEST(FirmwareParameterWire, SwapAndCopy) {
+  RM_FwParam from{};
+  std::strcpy(from.param, "FEC");
+  from.lowRange = 0;
+  from.highRange = 1;
+  from.def = 1;
+  from.current = 0x01020304;
+  from.dynamic = 0xABCD0105;
+  from.status = 77;
+  std::strcpy(from.text, "text");
+  RM_FwParam to{};
+  to.status = 5;
+  SwapFwParamsData(&to, &from, 1);
+  EXPECT_STREQ(to.param, "FEC");
+  EXPECT_EQ(to.highRange, 0x01000000u);
+  EXPECT_EQ(to.current, 0x04030201u);
+  EXPECT_EQ(to.dynamic, 0x0501u);
+  EXPECT_EQ(to.status, 5u);
+  EXPECT_STREQ(to.text, "text");
+  CopyFwParamsData(&to, &from, 1);
+  EXPECT_EQ(to.current, 0x01020304u);
+  EXPECT_EQ(to.dynamic, 0xABCD0105u);
+  EXPECT_EQ(to.status, 5u);
+}
+
+}  // namespace

@@ -137,6 +137,10 @@ void ResetProcessorServices() {
 void SetManagementHostMode(bool on) { gManagementHostMode.store(on); }
 bool ManagementHostMode() { return gManagementHostMode.load(); }
 
+uint32_t ConnectionPeerAddress(uint32_t connection, RM_HostAddrV2* address) {
+  return Services()->peerAddress(connection, address);
+}
+
 uint32_t OOB_ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_t connection) {
   const uint16_t code = size >= remote::kCtCommandCodeByte + 2 ? remote::CtWireCommandCode(block) : 0;
   if (ManagementHostMode()) {

@@ -68,6 +68,10 @@ uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_
 // request (AgentRequest::SendReplyNow).
 uint32_t SendCtResponse(uint32_t replySize, uint8_t* reply, uint32_t words, uint32_t connection, uint32_t tag);
 
+// The peer address of a connection through the installed services (the
+// handlers that record who asked).
+uint32_t ConnectionPeerAddress(uint32_t connection, RM_HostAddrV2* address);
+
 inline uint32_t ConnectionSlot(uint32_t connection) { return connection & 0xFFFF; }
 
 }  // namespace agent

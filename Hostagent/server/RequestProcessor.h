@@ -39,7 +39,7 @@ struct ProcessorServices {
   // The management-host registration's restriction: true with the saved
   // management-host addresses when the agent only serves those hosts and
   // the list is not empty (a copy taken under the registration's lock).
-  // Default: not restricted.
+  // Default: the registration's list (GetMgmtHostAddresses).
   std::function<bool(std::vector<RM_HostAddrV2>* saved)> restrictedPeers;
   // Keeps the connection's request for 'ms' (the processor then returns
   // kOobRequestHeld and is called with it again). Default: the process's

@@ -138,9 +138,6 @@ class PortEvents : public ::testing::Test {
     core::ResetPortServices();
     api::ResetLocalOperations();
     RM_ExitLib();
-    // The driver library lets its boards go now, while the process's
-    // statics still stand (an RSCN registration holds WMI adapter data).
-    ZDL_FreeDiagEnv();
   }
   uint32_t Register(const HBA_WWN& port, uint32_t type, core::AdapterEventCallback cb = Record) {
     RM_EventHandle handle = nullptr;

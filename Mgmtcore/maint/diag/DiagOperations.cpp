@@ -218,6 +218,10 @@ uint32_t _IntDiagGetResults(const uint8_t* wwn, uint32_t id, RM_DiagResults* out
 
 uint32_t _IntDiagCancelDiagnostic(const uint8_t* wwn, uint32_t id) { return Diagnostics().CancelTest(wwn, id); }
 
+uint32_t _IntDiagDownloadFW(const uint8_t* wwn, const char* path, uint32_t option, uint32_t* id) {
+  return Diagnostics().StartDownloadFW(wwn, path, option, id);
+}
+
 // ---- D_Port results ------------------------------------------------------------
 
 namespace {

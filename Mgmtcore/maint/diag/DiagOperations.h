@@ -41,6 +41,9 @@ uint32_t _IntDiagGetResults(const uint8_t* wwn, uint32_t id, RM_DiagResults* out
 uint32_t _IntDiagCancelDiagnostic(const uint8_t* wwn, uint32_t id);
 uint32_t _IntDPortGetResults(const uint8_t* wwn, uint32_t id, RM_DiagResultsDPort* out);
 uint32_t _IntDiagBeacon(const uint8_t* wwn, uint32_t state);
+// A remote caller's firmware download, run as a diagnostic test; its
+// results' AddlErrInfo carries the download's status.
+uint32_t _IntDiagDownloadFW(const uint8_t* wwn, const char* path, uint32_t option, uint32_t* id);
 uint32_t _IntDiagBeaconState(const uint8_t* wwn, uint32_t* state);
 
 // The synchronous operations of the manager.

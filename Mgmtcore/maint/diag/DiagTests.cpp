@@ -3,17 +3,15 @@
 #include <cstring>
 
 #include "access/BoardPredicates.h"
-#include "base/ServiceSeam.h"
 #include "core/AdapterFacade.h"
+#include "download/LocalDownload.h"
 #include "maint/diag/DiagBodies.h"
-#include "maint/diag/DiagDownload.h"
 #include "plat/clock.h"
 
 namespace diag {
 
 namespace {
 
-constexpr uint32_t kStatusNotSupported = 2;
 constexpr uint32_t kStatusBadArgument = 4;
 constexpr uint64_t kDownloadPauseMs = 2000;
 constexpr uint32_t kConvergedUnknownLoopback = 20;
@@ -22,16 +20,6 @@ constexpr uint32_t kStatusError = 1;
 // Loopback kind -> DiagTest.
 constexpr uint32_t kLoopbackTests[] = {kTestCnaExternalLoopback, kTestLoopback, kTestCnaDma, kTestCnaMacLoopback,
                                        kTestCnaPhyLoopback};
-
-DiagDownloadService DownloadDefaults() {
-  DiagDownloadService s;
-  s.download = [](const uint8_t*, const char*) -> uint32_t { return kStatusNotSupported; };
-  return s;
-}
-core::ServiceSeam<DiagDownloadService, &DiagDownloadService::download>& DownloadSeam() {
-  static core::ServiceSeam<DiagDownloadService, &DiagDownloadService::download> seam(DownloadDefaults);
-  return seam;
-}
 
 // The converged layer's copy of the results record (the same twelve words).
 static_assert(sizeof(core::RM_DiagResults) == sizeof(::RM_DiagResults));
@@ -47,10 +35,6 @@ uint32_t RequestCancel(CKvtDiagBase& test) {
 }
 
 }  // namespace
-
-void InstallDiagDownload(const DiagDownloadService& service) { DownloadSeam().Install(service); }
-void ResetDiagDownload() { DownloadSeam().Reset(); }
-uint32_t RunDiagDownload(const uint8_t* wwn, const char* path) { return DownloadSeam().Snapshot().download(wwn, path); }
 
 uint32_t ElapsedTicks(uint32_t start, uint32_t now) {
   const uint32_t elapsed = now < start ? 0xFFFFFFFFu - start + now : now - start;
@@ -151,7 +135,7 @@ void CKvtDiagDownloadFW::Run() {
   } else {
     plat::sleepMs(kDownloadPauseMs);
     SetState(kStateRunning);
-    results.AdditionalErrorInfo = RunDiagDownload(wwn.data(), path.c_str());
+    results.AdditionalErrorInfo = maint::RMDL_DownloadFirmware(wwn.data(), path.c_str());
   }
   SetState(kStateFinished);
 }

@@ -8,6 +8,7 @@
 #include "DiagLab.h"
 #include "core/MaintServices.h"
 #include "core/ModelServices.h"
+#include "download/LocalDownload.h"
 #include "maint/diag/DiagOperations.h"
 #include "plat/clock.h"
 
@@ -213,7 +214,9 @@ const Scenario kScenarios[] = {
        RM_DiagResults r{};
        EXPECT_EQ(diagtest::DiagLab::WaitForResults(f.m(), f.a(), second, &r), 0u);
        EXPECT_EQ(r.State, kStateFinished);
-       EXPECT_EQ(r.AdditionalErrorInfo, 2u);  // no download layer in this test
+       // The download's own answer for a file that is not there.
+       EXPECT_EQ(r.AdditionalErrorInfo, maint::RMDL_DownloadFirmware(f.a().data(), "C:\\fw\\image.all"));
+       EXPECT_NE(r.AdditionalErrorInfo, 0u);
        EXPECT_EQ(f.m().CancelTest(f.a().data(), second), 1u);
        EXPECT_EQ(f.Results(f.a(), second, 0).State, kStateFinished);
      }},

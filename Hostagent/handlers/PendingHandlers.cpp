@@ -10,7 +10,6 @@ namespace agent {
   void handler(AgentRequest& request) { request.AnswerNotBuilt(); }
 
 AGENT_NOT_BUILT(ProcessCmdDfw)  // 0x0123
-AGENT_NOT_BUILT(ProcessCmdDDfw)  // 0x012C
 AGENT_NOT_BUILT(ProcessCmdGst)  // 0x0152
 AGENT_NOT_BUILT(ProcessCmdQhba)  // 0x0151
 AGENT_NOT_BUILT(ProcessCmdSsr)  // 0x0133

@@ -12,6 +12,7 @@
 #include "core/PortAttributes.h"
 #include "core/ServerAttributes.h"
 #include "base/ServiceSeam.h"
+#include "maint/diag/DiagOperations.h"
 
 namespace api {
 namespace {
@@ -57,6 +58,7 @@ LocalOperations Defaults() {
     return core::RegisterForAdapterPortEvents(callback, wwn, type, handle);
   };
   c.unRegisterForAdapterPortEvents = core::UnRegisterForAdapterPortEvents;
+  c.diagDownloadFirmware = diag::_IntDiagDownloadFW;
 
   // Not linked yet: answer 2.
   c.buildLunAttributes = [](const uint8_t*, const uint8_t*, uint64_t, uint8_t*, uint32_t*, uint16_t*, uint16_t) {
@@ -76,7 +78,8 @@ using SeamType = core::ServiceSeam<
     &LocalOperations::setAdapterAttribute, &LocalOperations::resetPortStatistics,
     &LocalOperations::clear10GBaseTCounter, &LocalOperations::getSffData, &LocalOperations::getFruVpd,
     &LocalOperations::registerForAdapterPortEvents, &LocalOperations::unRegisterForAdapterPortEvents,
-    &LocalOperations::nicSetBootEnabled, &LocalOperations::nicSetNetbootParams>;
+    &LocalOperations::nicSetBootEnabled, &LocalOperations::nicSetNetbootParams,
+    &LocalOperations::diagDownloadFirmware>;
 
 SeamType& Seam() {
   static SeamType seam(Defaults);

@@ -62,6 +62,10 @@ struct LocalOperations {
   // Converged NIC functions: network boot on or off, and its parameters.
   std::function<uint32_t(const uint8_t* wwn, uint32_t enable)> nicSetBootEnabled;
   std::function<uint32_t(const uint8_t* wwn, uint32_t value, const char* text)> nicSetNetbootParams;
+  // A remote caller's firmware download of the file at 'path', queued as a
+  // diagnostic test: 0 and the test's id, or the refusal.
+  std::function<uint32_t(const uint8_t* wwn, const char* path, uint32_t option, uint32_t* testId)>
+      diagDownloadFirmware;
 };
 
 void InstallLocalOperations(const LocalOperations& operations);

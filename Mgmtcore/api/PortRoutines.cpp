@@ -14,6 +14,8 @@ uint32_t Count(int32_t value) { return static_cast<uint32_t>(value); }
 void InstallDiagnostics(PortRoutines& c) {
   c.beacon = [](const uint8_t* wwn, int32_t on) { return diag::_IntDiagBeacon(wwn, Count(on)); };
   c.beaconState = diag::_IntDiagBeaconState;
+  c.getWakeupParams = diag::_IntDiagGetWakeupParams;
+  c.getLoadListParams = diag::_IntDiagGetLoadListParams;
   c.runPost = [](const uint8_t* wwn, int32_t* id) { return diag::_IntDiagRunPOST(wwn, Id(id)); };
   c.loopBackTest = [](const uint8_t* wwn, int32_t internal, int32_t count, int32_t stop, int32_t* id, int32_t,
                       const char*) {

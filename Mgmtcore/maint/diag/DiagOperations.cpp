@@ -6,6 +6,12 @@
 #include <cstring>
 
 #include "access/BoardPredicates.h"
+#include "access/BootBiosPrograms.h"
+#include "access/CoreServices.h"
+#include "access/RevisionTexts.h"
+#include "core/MaintServices.h"
+#include "download/FlashMailbox.h"
+#include "download/WakeupParms.h"
 #include "access/MboxQueries.h"
 #include "access/PortFeatures.h"
 #include "access/SliConfig.h"
@@ -35,6 +41,8 @@ constexpr uint32_t kTemperatureCritical = 0xFFFFFF;
 // Feature tags.
 enum : uint32_t {
   kFeaturePost = 8,
+  kFeatureLoadList = 10,
+  kFeatureWakeups = 11,
   kFeatureBeacon = 12,
   kFeaturePciLoopback = 14,
   kFeatureInternalLoopback = 15,
@@ -339,6 +347,70 @@ uint32_t _IntDiagBeaconState(const uint8_t* wwn, uint32_t* state) {
   if (FeatureSet(wwn, kFeatureTargetMode)) return kStatusTargetMode;
   if (FeatureOff(wwn, kFeatureBeacon)) return kStatusUnsupported;
   return GetBeaconState(Diagnostics(), wwn, state);
+}
+
+// ---- wakeup parameters and flash load list --------------------------------------------
+
+namespace {
+
+constexpr uint32_t kWakeupWords = 15;
+
+// The prologue and, for a Fibre Channel board, its semaphore and
+// temperature check; then 'read' on the board.
+template <class Read>
+uint32_t UnderPrologue(const uint8_t* wwn, uint32_t featureTag, Read read) {
+  if (FeatureSet(wwn, kFeatureTargetMode)) return kStatusTargetMode;
+  if (FeatureOff(wwn, featureTag)) return kStatusUnsupported;
+  CKvtAdapterDiagnostic* adapter = nullptr;
+  if (const uint32_t refused = Prologue(Diagnostics(), wwn, kStatusUnsupported, &adapter); refused != 0)
+    return refused;
+  Held held(wwn);
+  if (!IsConvergedFunction(adapter->board()))
+    if (const uint32_t refused = held.Take(true, adapter->board()); refused != 0) return refused;
+  return read(static_cast<uint32_t>(adapter->board()));
+}
+
+}  // namespace
+
+uint32_t _IntDiagGetWakeupParams(const uint8_t* wwn, void* out) {
+  if (out == nullptr) return kStatusBadArgument;
+  return UnderPrologue(wwn, kFeatureWakeups, [&](uint32_t board) -> uint32_t {
+    uint32_t words[kWakeupWords] = {};
+    if (kvtaccess::ReadWakeupParms(board, words) != 0) return 1;
+    auto* o = static_cast<uint8_t*>(out);
+    std::memcpy(o, words, sizeof words);
+    const uint32_t family = static_cast<uint32_t>(core::GetBoardFamily(static_cast<int32_t>(board)));
+    plat::StoreU32(o, sizeof words, core::CheckExpRomFamily(family) == 0 ? 1u : 0u);
+    return 0;
+  });
+}
+
+uint32_t _IntDiagGetLoadListParams(const uint8_t* wwn, void* out) {
+  if (out == nullptr) return kStatusBadArgument;
+  return UnderPrologue(wwn, kFeatureLoadList, [&](uint32_t board) -> uint32_t {
+    kvtaccess::FlashLoadList list{};
+    if (maint::ReadFlashLoadList(board, &list) != 0) return 1;
+    auto* o = static_cast<uint8_t*>(out);
+    const uint32_t count = std::min(list.count, kvtaccess::kFlashLoadListRoom);
+    for (uint32_t i = 0; i < count; ++i) {
+      const kvtaccess::FlashLoadEntry& e = list.entries[i];
+      uint8_t* entry = o + 4 + i * kLoadListEntryBytes;
+      std::memset(entry, 0, kLoadListEntryBytes);
+      plat::StoreU32(entry, 0, e.next);
+      plat::StoreU32(entry, 4, e.reserved);
+      plat::StoreU32(entry, 8, e.flashAddress);
+      plat::StoreU32(entry, 12, e.regionSize);
+      plat::StoreU32(entry, 16, e.programId[0]);
+      plat::StoreU32(entry, 20, e.programId[1]);
+      std::memcpy(entry + 24, e.version, sizeof e.version);
+      plat::StoreU32(entry, 48, maint::IsProgramActive(board, e.programId) == 1 ? 1u : 0u);
+      maint::GetProgramTypeName(e.programId, reinterpret_cast<char*>(entry + 52), 24);
+      kvtaccess::FormatRevisionNumber(e.programId, reinterpret_cast<char*>(entry + 76), 24);
+    }
+    // The count goes last, once the entries are written.
+    plat::StoreU32(o, 0, count);
+    return 0;
+  });
 }
 
 // ---- firmware parameters ----------------------------------------------------------------

@@ -46,6 +46,15 @@ uint32_t _IntDiagBeacon(const uint8_t* wwn, uint32_t state);
 uint32_t _IntDiagDownloadFW(const uint8_t* wwn, const char* path, uint32_t option, uint32_t* id);
 uint32_t _IntDiagBeaconState(const uint8_t* wwn, uint32_t* state);
 
+// The wakeup parameters: their 15 words, then 1 when the board's family
+// has an expansion ROM (64 bytes).
+inline constexpr uint32_t kWakeupParamsBytes = 64;
+uint32_t _IntDiagGetWakeupParams(const uint8_t* wwn, void* out);
+// The flash load list: a count, then one 100-byte entry per program
+// (addresses, program id, version, active flag, type name, revision).
+inline constexpr uint32_t kLoadListEntryBytes = 100;
+uint32_t _IntDiagGetLoadListParams(const uint8_t* wwn, void* out);
+
 // The synchronous operations of the manager.
 uint32_t SetBeacon(CKvtDiagnostics& m, const uint8_t* wwn, uint32_t state);
 uint32_t GetBeaconState(CKvtDiagnostics& m, const uint8_t* wwn, uint32_t* state);

@@ -5,9 +5,11 @@
 #include <thread>
 
 #include "DiagLab.h"
+#include "access/BootBiosPrograms.h"
 #include "core/HbaSemaphores.h"
 #include "maint/diag/DiagBodies.h"
 #include "maint/diag/DiagOperations.h"
+#include "plat/bytes.h"
 #include "plat/clock.h"
 
 namespace {
@@ -389,6 +391,40 @@ TEST(FirmwareParameterWire, SwapAndCopy) {
   EXPECT_EQ(to.current, 0x01020304u);
   EXPECT_EQ(to.dynamic, 0xABCD0105u);
   EXPECT_EQ(to.status, 5u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace diag;
+
+class SynchronousReads : public OperationsTest {};
+
+TEST_F(SynchronousReads, WakeupParametersAndLoadList) {
+  for (int32_t board : {kOlder}) {
+    const auto w = WwnOf(board);
+    uint8_t wakeup[kWakeupParamsBytes] = {};
+    uint32_t words[15] = {};
+    // What the adapter's region holds, or 1 when the region cannot be read.
+    const int direct = kvtaccess::ReadWakeupParms(static_cast<uint32_t>(board), words);
+    EXPECT_EQ(_IntDiagGetWakeupParams(w.data(), wakeup), direct == 0 ? 0u : 1u) << board;
+    if (direct == 0) EXPECT_EQ(std::memcmp(wakeup, words, sizeof words), 0);
+    std::vector<uint8_t> list(4 + 20 * kLoadListEntryBytes, 0xEE);
+    const uint32_t status = _IntDiagGetLoadListParams(w.data(), list.data());
+    if (status != 0) continue;  // a board without a load list answers its failure
+    const uint32_t count = plat::LoadU32(list.data(), 0);
+    ASSERT_LE(count, 20u);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* e = list.data() + 4 + i * kLoadListEntryBytes;
+      EXPECT_LE(plat::LoadU32(e, 48), 1u);
+      EXPECT_NE(e[52], 0);  // a type name
+    }
+    EXPECT_TRUE(SemaphoreFree(board));
+  }
+  EXPECT_EQ(_IntDiagGetWakeupParams(WwnOf(kTarget).data(), nullptr), 4u);
+  uint8_t wakeup[kWakeupParamsBytes] = {};
+  EXPECT_EQ(_IntDiagGetWakeupParams(WwnOf(kTarget).data(), wakeup), 9u);
 }
 
 }  // namespace

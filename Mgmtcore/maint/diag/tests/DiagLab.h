@@ -1,6 +1,5 @@
-// A simulated host for the diagnostics tests: a lab prepared in the test's
-// root and the library's start steps over it (board table, HBA API, local
-// adapter table, semaphores), and helpers that wait for a test's outcome.
+// A simulated host for the diagnostics tests and a helper that waits for a
+// test's outcome.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,24 +9,16 @@
 #include <thread>
 
 #include "CoreTestSupport.h"
-#include "access/CoreServices.h"
-#include "access/MiniportBoards.h"
-#include "core/AdapterFacade.h"
-#include "core/HbaApiLibrary.h"
-#include "core/HbaSemaphores.h"
-#include "core/LocalAdapterTable.h"
+#include "ModelLab.h"
 #include "maint/diag/DiagManager.h"
-#include "simhw/Faults.h"
-#include "simhw/Host.h"
-#include "simhw/Lab.h"
-#include "simhw/RequestLog.h"
-#include "zdl/zdl.h"
 
 namespace diagtest {
 
 using Wwn = std::array<uint8_t, 8>;
 
-class DiagLab : public ::testing::Test {
+// The adapter model's start steps (ModelLab) with the diagnostics' default
+// lab and helpers by board number.
+class DiagLab : public modeltest::ModelLab {
  protected:
   static simhw::Lab DefaultLab() {
     simhw::LabBuilder b;
@@ -36,21 +27,7 @@ class DiagLab : public ::testing::Test {
   }
   uint32_t Start(const simhw::Lab& lab = DefaultLab()) {
     coretest::setInstallFolder();
-    simhw::prepareRoot(lab);
-    lab_ = simhw::currentLab();
-    ZDL_FreeDiagEnv();
-    const uint32_t boards = kvtaccess::OpenMiniportBoards();
-    core::InstallAccessCoreServices();
-    core::HbaApiLoadLibrary();
-    core::InitBoardNumberMap(boards);
-    core::createHbaSemaphore(0);
-    return boards;
-  }
-  void TearDown() override {
-    core::closeHbaSemaphore();
-    kvtaccess::CloseMiniportBoards();
-    kvtaccess::ResetCoreServices();
-    simhw::faults::clear();
+    return ModelLab::Start(lab);
   }
   Wwn WwnOf(int32_t board) {
     Wwn w{};
@@ -67,9 +44,7 @@ class DiagLab : public ::testing::Test {
     ADD_FAILURE() << "no SCSI port for board " << board;
     return 0;
   }
-  std::string DeviceOf(int32_t board) { return "\\\\.\\Scsi" + std::to_string(ScsiPortOf(board)) + ":"; }
-
-  simhw::Lab lab_;
+  std::string DeviceOf(int32_t board) { return modeltest::scsiName(ScsiPortOf(board)); }
 
  public:
   // Reads the results until the test is no longer queued or running (the

@@ -67,13 +67,13 @@ uint32_t Converged(const ClientOperation& op, const RM_HostAddr& host, const uin
   return VendorStatus(reply);
 }
 
-// The older chip's frame (201, the WWN at 4, the host at 12): an accept
+// The older chip's frame (201, the WWN at 4, the host at 12; no entry
+// trace, as the chip's front rows write none): an accept
 // is read by 'onAccept'; a reject of an unknown command is 2, any other
 // its vendor-unique byte or 1 ('onReject' sees it first).
 uint32_t Chip(const ClientOperation& op, const RM_HostAddr& host, const uint8_t* wwn, uint32_t requestSize,
               uint32_t replySize, const std::function<void(RemoteRequest&)>& fill, const OnAccept& onAccept,
               const std::function<void(const ReplyView&)>& onReject = {}) {
-  TraceLine(kLogEntry, "%s", op.name);
   RemoteRequest request(op, requestSize, replySize);
   if (request.allocStatus()) return request.allocStatus();
   PrefixA(request, wwn, host);

@@ -253,7 +253,7 @@ TEST_F(DcbHandlers, OlderChipChecksComeFirst) {
     chipCalls_ = 0;
     board_ = c.board;
     WireRequest request = WwnFirst(c.code, c.size);
-    request.PutWord(20, c.capacity);
+    if (c.code == 0x0139) request.PutWord(20, c.capacity);
     SentReply reply = Run(request);
     EXPECT_EQ(reply.Code(), CT_RESPONSE_RJT);
     EXPECT_EQ(reply.Reason(), 0xFF);

@@ -261,3 +261,40 @@ TEST_F(ImageByAddress, BootBiosOfAnOlderFamilyNamesOnlyItsSlot) {
 }
 
 }  // namespace
+
+namespace {
+
+// The signed family: a running functional firmware with a zero version
+// digit makes the download non-robust.
+class SignedFamilyImage : public downloadtest::DownloadLab {
+ protected:
+  uint16_t Device() const override { return 0xF180; }
+  simhw::Lab LabToRun() const override {
+    simhw::LabBuilder b;
+    b.fcAdapter("fcsig", 0xF180, 1);
+    return b.build();
+  }
+};
+
+TEST_F(SignedFamilyImage, ZeroVersionDigitWritesTheDwcWholeAndKeepsOldPrograms) {
+  using namespace downloadtest;
+  imagegen::Program firmware = imagegen::ProgramOf(2, ListedId(0xF180, maint::ListKind::kFuncFw));
+  firmware.keyed = true;
+  const Bytes image = imagegen::BuildCombined({imagegen::DwcArea({firmware})}, 1);
+  const uint32_t running = 0x02000000 | uint32_t(firmware.id) << 16 | 0x1000;  // digit 11-8 is 0
+  SetWakeup({running, 0, 0, 0x03AA1200, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x03AA1200, 1});
+  SetLoadList(json::array({InFlash(running, 0, 0x100000)}));
+  simhw::clearRequestLog();
+  ASSERT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("fw.all", image).c_str()), 0u);
+  EXPECT_TRUE(Mailboxes(kMbxDownload).empty()) << "the programs are only read";
+  EXPECT_FALSE(Mailboxes(kMbxLoadArea).empty()) << "the area is written whole";
+  EXPECT_TRUE(Mailboxes(kMbxDelete).empty());
+  std::vector<uint32_t> expected(15, 0);
+  expected[0] = IdWord(firmware);
+  expected[1] = firmware.idWord2;
+  expected[3] = expected[13] = 0x03AA1200;
+  expected[4] = expected[14] = 1;
+  EXPECT_EQ(Wakeup(), expected);
+}
+
+}  // namespace

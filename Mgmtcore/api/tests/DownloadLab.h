@@ -121,4 +121,16 @@ class DownloadLab : public apitest::StartedLibrary {
   uint8_t wwn_[8] = {};
 };
 
+// A host of one single-port adapter of the device id.
+template <uint16_t kDevice>
+class SingleAdapterLab : public DownloadLab {
+ protected:
+  uint16_t Device() const override { return kDevice; }
+  simhw::Lab LabToRun() const override {
+    simhw::LabBuilder b;
+    b.fcAdapter("fc0", kDevice, 1);
+    return b.build();
+  }
+};
+
 }  // namespace downloadtest

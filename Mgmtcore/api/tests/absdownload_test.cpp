@@ -205,15 +205,7 @@ TEST_F(AbsoluteImage, SupersededProgramsAreDeleted) {
 }
 
 // An adapter of an older family, without the newer expansion-ROM layout.
-class ImageByAddress : public DownloadLab {
- protected:
-  uint16_t Device() const override { return 0xF800; }
-  simhw::Lab LabToRun() const override {
-    simhw::LabBuilder b;
-    b.fcAdapter("fcold", 0xF800, 1);
-    return b.build();
-  }
-};
+using ImageByAddress = SingleAdapterLab<0xF800>;
 
 TEST_F(ImageByAddress, ImageIsErasedAndWrittenAtItsAddress) {
   imagegen::Program firmware = imagegen::ProgramOf(2, 0x21);
@@ -260,24 +252,11 @@ TEST_F(ImageByAddress, BootBiosOfAnOlderFamilyNamesOnlyItsSlot) {
   EXPECT_EQ(Mailboxes(kMbxUpdateCfg).size(), 1u);
 }
 
-}  // namespace
-
-namespace {
-
 // The signed family: a running functional firmware with a zero version
 // digit makes the download non-robust.
-class SignedFamilyImage : public downloadtest::DownloadLab {
- protected:
-  uint16_t Device() const override { return 0xF180; }
-  simhw::Lab LabToRun() const override {
-    simhw::LabBuilder b;
-    b.fcAdapter("fcsig", 0xF180, 1);
-    return b.build();
-  }
-};
+using SignedFamilyImage = SingleAdapterLab<0xF180>;
 
 TEST_F(SignedFamilyImage, ZeroVersionDigitWritesTheDwcWholeAndKeepsOldPrograms) {
-  using namespace downloadtest;
   imagegen::Program firmware = imagegen::ProgramOf(2, ListedId(0xF180, maint::ListKind::kFuncFw));
   firmware.keyed = true;
   const Bytes image = imagegen::BuildCombined({imagegen::DwcArea({firmware})}, 1);

@@ -157,6 +157,7 @@ void InstallServicesOfUpperLayers() {
   kvtaccess::InstallUpperServices(upper);
   InstallBridgeChipRoutines();
   InstallDcbRoutines();
+  InstallIscsiRoutines();
   InstallDumpLayerRoutines();
   CnaRoutines cna;
   cna.setPortEnabled = [](const uint8_t* wwn, uint8_t enable, void* detail) {

@@ -182,9 +182,6 @@ constexpr CommandEntry kPendingCommands[] = {
     {"startelunmigration", 4, 1, 1, kChangesState | kLocalCommand, PendingCommand, nullptr},
     {"stopelunmigration", 4, 1, 1, kChangesState | kLocalCommand, PendingCommand, nullptr},
     {"unprovisionelun", 4, 1, 1, kChangesState | kLocalCommand, PendingCommand, nullptr},
-    // DCB parameters
-    {"getdcbparams", 6, 1, kNoLimit, kPortArg, PendingCommand, "GetDCBParams <WWPN|MAC>\n"},
-    {"setdcbparam", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetDCBParam <WWPN|MAC> <Param> <Value>\n"},
     // Priority groups
     {"getpginfo", 9, 1, kNoLimit, kPortArg, PendingCommand, "GetPgInfo <WWPN|MAC>\n"},
     {"setceepriority", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetDcbPriority <WWPN|MAC> <PFC> <PG0> <PG1> <PG2> <PG3> <PG4> <PG5> <PG6> <PG7> [PG15]\n"},

@@ -62,6 +62,16 @@ int32_t ReadQcn(RM_HostAddr host, HBA_WWN port, std::vector<uint8_t>* q, bool de
   return RMCALL(RM_CNA_GetQCN_Params)(host, port, q->data());
 }
 
+// The port's protocols, or the status after "Unable to determine port type".
+int32_t PortTypeOrReport(RM_HostAddr host, const HBA_WWN& port, PortProtocols* protocols) {
+  const int32_t s = GetPortProtocols(host, port, protocols);
+  if (s != 0) {
+    Out("\nERROR: Unable to determine port type.\n");
+    PrintRmError(s);
+  }
+  return s;
+}
+
 // An application entry of a TLV slot ends the table at protocol or bitmap 0.
 struct AppEntry {
   int32_t selector, protocol, bitmap;
@@ -86,11 +96,7 @@ int32_t ShowDcbParams(CommandArgs& args) {
     return kStatusNotSupported;
   }
   PortProtocols protocols;
-  if (const int32_t s = GetPortProtocols(host, args.port, &protocols); s != 0) {
-    Out("\nERROR: Unable to determine port type.\n");
-    PrintRmError(s);
-    return s;
-  }
+  if (const int32_t s = PortTypeOrReport(host, args.port, &protocols); s != 0) return s;
   std::vector<uint8_t> block;
   if (const int32_t s = ReadCee(host, args.port, &block); s != 0) {
     if (s != kStatusDcbNotAvailable) Out("\nERROR: Unable to get DCB parameters\n");
@@ -348,11 +354,7 @@ int32_t EditProtocolPriority(const std::string& name, int32_t value, const PortP
 int32_t CheckDcbParamChange(RM_HostAddr host, HBA_WWN port, const std::string& name, int32_t value,
                             const uint8_t* current, int32_t area) {
   PortProtocols protocols;
-  if (const int32_t s = GetPortProtocols(host, port, &protocols); s != 0) {
-    Out("\nERROR: Unable to determine port type.\n");
-    PrintRmError(s);
-    return s;
-  }
+  if (const int32_t s = PortTypeOrReport(host, port, &protocols); s != 0) return s;
   if (area == kPfc && !IsPfcSupported(host, port)) {
     Out("\nERROR: PFC not supported on adapter or current adapter configuration.\n");
     return kStatusNotSupported;
@@ -428,11 +430,7 @@ int32_t ApplyDcbParam(CommandArgs& args) {
     return kStatusNotSupported;
   }
   PortProtocols protocols;
-  if (const int32_t s = GetPortProtocols(host, args.port, &protocols); s != 0) {
-    Out("\nERROR: Unable to determine port type.\n");
-    PrintRmError(s);
-    return s;
-  }
+  if (const int32_t s = PortTypeOrReport(host, args.port, &protocols); s != 0) return s;
   // Every change is checked against the current settings and the protocol
   // priorities are written back as a whole table: without the current
   // settings nothing is changed.

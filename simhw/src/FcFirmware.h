@@ -28,6 +28,9 @@
 //                                          the flash load list (default: no
 //                                          program); 0x1D frees an entry,
 //                                          0x1C adds one
+//   "kek"            text                 the key signed programs must name
+//                                          (0x1C answers 0xF0B on the last
+//                                          block otherwise; none: any key)
 //   "flashTop"       number               where the next downloaded program
 //                                          goes in the 4 MiB flash
 //   "imagesByAddress" [{"base", "bytes"}] images loaded by address (0x01)

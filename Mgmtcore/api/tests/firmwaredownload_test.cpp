@@ -90,16 +90,24 @@ TEST_F(FirmwareDownload, RetriesDeleteProgramsOnlyWhenTheFlashIsFull) {
   EXPECT_EQ(deletes[0].fields["deletedId"], json::array({running, 7u}));
   EXPECT_EQ(Mailboxes(kMbxDownload).size(), 2u) << "one erase, one retry";
 
-  // A signature failure on every attempt: three retries, nothing deleted,
-  // the running program still there.
+  // A program signed with a key the board does not hold fails the
+  // adapter's signature check on every attempt: three retries, nothing
+  // deleted, the running program still there.
+  imagegen::Program signedProgram = program;
+  signedProgram.keyed = true;
+  const Bytes signedImage = imagegen::BuildProgram(signedProgram);
   SetLoadList(json::array({runningProgram}));
+  State([](json& s) { s["kek"] = "KORVAT DOWNLOAD KEK 1"; });
   simhw::faults::clear();
   simhw::clearRequestLog();
-  simhw::faults::onMailbox(DeviceName(), kMbxDownload, {0, 0xF0B, 0, 0xF0B, 0, 0xF0B, 0, 0xF0B});
-  EXPECT_EQ(maint::UpdateGlenvoeFirmware(board, path.c_str()), 0xFFEA0000u);
+  EXPECT_EQ(maint::UpdateGlenvoeFirmware(board, File("signed.prg", signedImage).c_str()), 0xFFEA0000u);
   EXPECT_TRUE(Mailboxes(kMbxDelete).empty());
-  EXPECT_EQ(Mailboxes(kMbxDownload).size(), 8u) << "four attempts of erase and first block";
+  EXPECT_EQ(Mailboxes(kMbxDownload).size(), 4 * (1 + (signedImage.size() + 63) / 64)) << "four whole attempts";
   EXPECT_EQ(ProgramsInFlash(), (std::vector<std::vector<uint32_t>>{{running, 7}}));
+
+  // Signed with the board's key, the same program goes in.
+  State([](json& s) { s["kek"] = "KORVAT DOWNLOAD KEK 2"; });
+  EXPECT_EQ(maint::UpdateGlenvoeFirmware(board, File("signed.prg", signedImage).c_str()), 0u);
 }
 
 TEST_F(FirmwareDownload, MixedCaseExtensionIsDownloadedByItsFirstWord) {

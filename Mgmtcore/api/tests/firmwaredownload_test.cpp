@@ -160,8 +160,9 @@ TEST_F(FirmwareDownload, EntryReportsBootCodeDownloads) {
   char wwnText[32];
   std::snprintf(wwnText, sizeof wwnText, "%02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X", wwn_[0], wwn_[1], wwn_[2], wwn_[3],
                 wwn_[4], wwn_[5], wwn_[6], wwn_[7]);
-  // A path without a backslash is the file name whole.
-  EXPECT_EQ(records[0].strings, (std::vector<std::string>{wwnText, path, "5.12a2", "5.12a2", ""}));
+  // A path without a backslash is the file name whole; after the reset the
+  // adapter runs the new boot code (version 0x1200).
+  EXPECT_EQ(records[0].strings, (std::vector<std::string>{wwnText, path, "5.12a2", "1.20n0", ""}));
 }
 
 

@@ -7,6 +7,7 @@
 // (a download runs in one process); the board state changes once a program
 // or area is complete.
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -277,6 +278,38 @@ uint16_t loadExpRom(mbox::Call& c) {
   }
   answerProgress(c, progress, next);
   return mbox::kOk;
+}
+
+namespace {
+// A program id's version as the older boards write it: major, minor and
+// sub-level digits, the release letter, the level ("2.02A1").
+std::string versionText(uint32_t idWord, bool capital) {
+  const char* letters = capital ? "NABX" : "nabx";
+  char text[16];
+  std::snprintf(text, sizeof text, "%u.%u%u%c%u", (idWord >> 12) & 0xF, (idWord >> 8) & 0xF, (idWord >> 6) & 3,
+                letters[(idWord >> 4) & 3], idWord & 0xF);
+  return text;
+}
+}  // namespace
+
+void startWakeupPrograms(const FunctionRef& f) {
+  if (isSli4(f)) return;
+  updateBoardState(scsiPort(f), [&](json& s) {
+    if (!s.contains("regions") || !s["regions"].contains("4")) return;
+    const std::vector<uint8_t> region = bytesOf(s["regions"]["4"].get<std::string>());
+    if (region.size() < 16) return;
+    const uint32_t initial = get32(region.data()), boot = get32(region.data() + 12);
+    if (initial != 0) s["runningFirmware"] = versionText(initial, true);
+    if (boot != 0) s["runningOptionRom"] = versionText(boot, false);
+  });
+}
+
+std::string runningFirmwareVersion(const FunctionRef& f) {
+  return sharedBoardState(f)->value("runningFirmware", f.adapter->firmwareVersion);
+}
+
+std::string runningOptionRomVersion(const FunctionRef& f) {
+  return sharedBoardState(f)->value("runningOptionRom", f.adapter->optionRomVersion);
 }
 
 bool isLoadByAddress(uint32_t flagsWord) { return isDownloadFlags(flagsWord) && (flagsWord >> 8) == 0; }

@@ -193,10 +193,6 @@ constexpr CommandEntry kPendingCommands[] = {
     {"setpgbw", 7, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetCnaPGBW <WWPN|MAC> <BW0> <BW1> <BW2> <BW3> <BW4> <BW5> <BW6> <BW7>\n"},
     // VPD
     {"getvpd", 6, 1, kNoLimit, kPortArg, PendingCommand, "GetVPD <WWPN>\n"},
-    // FIP and FCF
-    {"getfcfinfo", 6, 1, kNoLimit, kPortArg, PendingCommand, "GetFcfInfo <WWPN>\n"},
-    {"getfipparams", 6, 1, kNoLimit, kPortArg, PendingCommand, "GetFIPParams <WWPN>\n"},
-    {"setfipparam", 6, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetFIPParam <WWPN> <Param> <Value>\n"},
     // Hidden dump command
     {"xyzzy", 5, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "xyzzy <WWPN> <Cmd> <P1> <P2> <P3>\n"},
 };

@@ -336,3 +336,29 @@ TEST_F(FlashObjectDownload, ResetRequiredResetsAllFirmwareAndResetReachesTheDriv
 }
 
 }  // namespace
+
+namespace {
+
+using namespace downloadtest;
+
+// A 32 Gb flash-object adapter reports its secure firmware state; the
+// simulated one has it disabled.
+using SecureFirmwareDownload = SingleAdapterLab<0xE300>;
+
+TEST_F(SecureFirmwareDownload, EntriesCarryTheSecureFirmwareNote) {
+  const std::string good = File("fw.grp", imagegen::ImageHeaderFile(0xFEAA0003, 0xF70C, 4096));
+  const std::string wrongHeader = File("old.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2, 4096));
+  EXPECT_EQ(maint::RMDL_DownloadFirmware(wwn_, good.c_str()), 0u);
+  EXPECT_EQ(maint::RMDL_DownloadFirmware(wwn_, wrongHeader.c_str()), 245u) << "refused before \"/prg\"";
+  const auto records = plat::evt::readLog();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].eventId, maint::kEventFirmwareDownloaded);
+  ASSERT_EQ(records[0].strings.size(), 5u);
+  EXPECT_EQ(records[0].strings[4], "Secure Firmware is disabled.");
+  EXPECT_EQ(records[1].eventId, maint::kEventFirmwareDownloadFailed);
+  ASSERT_EQ(records[1].strings.size(), 6u);
+  EXPECT_EQ(records[1].strings[2], "245");
+  EXPECT_EQ(records[1].strings[5], "Secure Firmware is disabled");
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "DownloadLab.h"
+#include "api/LocalHelpers.h"
 #include "download/AbsDownload.h"
 #include "download/ProgramDownload.h"
 #include "download/WakeupParms.h"
@@ -274,6 +275,21 @@ TEST_F(SignedFamilyImage, ZeroVersionDigitWritesTheDwcWholeAndKeepsOldPrograms) 
   expected[3] = expected[13] = 0x03AA1200;
   expected[4] = expected[14] = 1;
   EXPECT_EQ(Wakeup(), expected);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace downloadtest;
+using BootBiosSwitch = SingleAdapterLab<0xF800>;
+
+TEST_F(BootBiosSwitch, EnablingStartsTheInactiveBootBios) {
+  const uint32_t boot = 0x03091213;
+  SetLoadList(json::array({InFlash(boot, 4, 0x100000)}));
+  ASSERT_EQ(api::SetBootBiosState(wwn_, 1), 0u);
+  EXPECT_EQ(Wakeup()[3], boot);
+  EXPECT_EQ(Wakeup()[4], 4u);
 }
 
 }  // namespace

@@ -90,16 +90,24 @@ TEST_F(FirmwareDownload, RetriesDeleteProgramsOnlyWhenTheFlashIsFull) {
   EXPECT_EQ(deletes[0].fields["deletedId"], json::array({running, 7u}));
   EXPECT_EQ(Mailboxes(kMbxDownload).size(), 2u) << "one erase, one retry";
 
-  // A signature failure on every attempt: three retries, nothing deleted,
-  // the running program still there.
+  // A program signed with a key the board does not hold fails the
+  // adapter's signature check on every attempt: three retries, nothing
+  // deleted, the running program still there.
+  imagegen::Program signedProgram = program;
+  signedProgram.keyed = true;
+  const Bytes signedImage = imagegen::BuildProgram(signedProgram);
   SetLoadList(json::array({runningProgram}));
+  State([](json& s) { s["kek"] = "KORVAT DOWNLOAD KEK 1"; });
   simhw::faults::clear();
   simhw::clearRequestLog();
-  simhw::faults::onMailbox(DeviceName(), kMbxDownload, {0, 0xF0B, 0, 0xF0B, 0, 0xF0B, 0, 0xF0B});
-  EXPECT_EQ(maint::UpdateGlenvoeFirmware(board, path.c_str()), 0xFFEA0000u);
+  EXPECT_EQ(maint::UpdateGlenvoeFirmware(board, File("signed.prg", signedImage).c_str()), 0xFFEA0000u);
   EXPECT_TRUE(Mailboxes(kMbxDelete).empty());
-  EXPECT_EQ(Mailboxes(kMbxDownload).size(), 8u) << "four attempts of erase and first block";
+  EXPECT_EQ(Mailboxes(kMbxDownload).size(), 4 * (1 + (signedImage.size() + 63) / 64)) << "four whole attempts";
   EXPECT_EQ(ProgramsInFlash(), (std::vector<std::vector<uint32_t>>{{running, 7}}));
+
+  // Signed with the board's key, the same program goes in.
+  State([](json& s) { s["kek"] = "KORVAT DOWNLOAD KEK 2"; });
+  EXPECT_EQ(maint::UpdateGlenvoeFirmware(board, File("signed.prg", signedImage).c_str()), 0u);
 }
 
 TEST_F(FirmwareDownload, MixedCaseExtensionIsDownloadedByItsFirstWord) {
@@ -152,8 +160,9 @@ TEST_F(FirmwareDownload, EntryReportsBootCodeDownloads) {
   char wwnText[32];
   std::snprintf(wwnText, sizeof wwnText, "%02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X", wwn_[0], wwn_[1], wwn_[2], wwn_[3],
                 wwn_[4], wwn_[5], wwn_[6], wwn_[7]);
-  // A path without a backslash is the file name whole.
-  EXPECT_EQ(records[0].strings, (std::vector<std::string>{wwnText, path, "5.12a2", "5.12a2", ""}));
+  // A path without a backslash is the file name whole; after the reset the
+  // adapter runs the new boot code (version 0x1200).
+  EXPECT_EQ(records[0].strings, (std::vector<std::string>{wwnText, path, "5.12a2", "1.20n0", ""}));
 }
 
 
@@ -324,6 +333,32 @@ TEST_F(FlashObjectDownload, ResetRequiredResetsAllFirmwareAndResetReachesTheDriv
   for (const auto& r : simhw::readRequestLog())
     if (r.name == "IOCTL_ZKX900_RESET_ADAPTER") resets.push_back(r.fields["value"].get<uint32_t>());
   EXPECT_EQ(resets, std::vector<uint32_t>{1});
+}
+
+}  // namespace
+
+namespace {
+
+using namespace downloadtest;
+
+// A 32 Gb flash-object adapter reports its secure firmware state; the
+// simulated one has it disabled.
+using SecureFirmwareDownload = SingleAdapterLab<0xE300>;
+
+TEST_F(SecureFirmwareDownload, EntriesCarryTheSecureFirmwareNote) {
+  const std::string good = File("fw.grp", imagegen::ImageHeaderFile(0xFEAA0003, 0xF70C, 4096));
+  const std::string wrongHeader = File("old.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2, 4096));
+  EXPECT_EQ(maint::RMDL_DownloadFirmware(wwn_, good.c_str()), 0u);
+  EXPECT_EQ(maint::RMDL_DownloadFirmware(wwn_, wrongHeader.c_str()), 245u) << "refused before \"/prg\"";
+  const auto records = plat::evt::readLog();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].eventId, maint::kEventFirmwareDownloaded);
+  ASSERT_EQ(records[0].strings.size(), 5u);
+  EXPECT_EQ(records[0].strings[4], "Secure Firmware is disabled.");
+  EXPECT_EQ(records[1].eventId, maint::kEventFirmwareDownloadFailed);
+  ASSERT_EQ(records[1].strings.size(), 6u);
+  EXPECT_EQ(records[1].strings[2], "245");
+  EXPECT_EQ(records[1].strings[5], "Secure Firmware is disabled");
 }
 
 }  // namespace

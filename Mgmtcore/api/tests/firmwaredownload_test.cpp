@@ -362,3 +362,19 @@ TEST_F(SecureFirmwareDownload, EntriesCarryTheSecureFirmwareNote) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace downloadtest;
+
+// A 16 Gb chip FCoE board that no converged adapter claims keeps its
+// firmware as flash objects but cannot reset all of it.
+using ChipFcoeDownload = SingleAdapterLab<0xE260>;
+
+TEST_F(ChipFcoeDownload, ResetRequiredIsARebootThere) {
+  const std::string path = File("fw.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2, 4096));
+  EXPECT_EQ(maint::RMDL_DownloadFirmware(wwn_, path.c_str()), 247u);
+  EXPECT_FALSE(Reset(RequestNames()));
+}
+
+}  // namespace

@@ -97,7 +97,9 @@ TEST_F(DispatchEveryRow, AnswersAndRowsNotBuiltAnswerReasonOne) {
                                     0x0402, 0x0403, 0x0404, 0x0409, 0x040A, 0x0411, 0x0412, 0x040D, 0x0413,
                                     0x0414, 0x0415, 0x0416, 0x040E, 0x040F, 0x0405, 0x0406, 0x0407, 0x0408,
                                     0x0434, 0x0435,
-                                    0x0460, 0x0461};
+                                    0x0460, 0x0461,
+                                    // the download run as a diagnostic test
+                                    0x012C};
   size_t notBuilt = 0;
   for (const DispatchRow& row : AgentDispatchTable()) {
     agenttest::WireRequest request(row.code, 2048);

@@ -60,6 +60,16 @@ uint32_t RRM_getZdlLibraryVersion(RM_HostAddr host, const uint8_t* wwn, uint32_t
 uint32_t RRM_mplGetAdapterDriverDeviceInstance(RM_HostAddr host, const uint8_t* wwn, uint32_t* instance);
 uint32_t RRM_mplGetAdapterWWN(RM_HostAddr host, const uint8_t* wwn, uint32_t instance, uint8_t* adapterWwn);
 
+// Management-host registration (extended form, 30-second time-out): 0, the
+// exchange's status, 2 when the management host does not know the command,
+// or the status of its reject (305 for this host's own name, 301, the host
+// list's 1 or 4). A name is cut to 63 characters.
+uint32_t RRM_RegisterWithManagementHost(const RM_HostAddrV2* managementHost, const char* hostName, uint8_t unregister);
+// The management host's addresses: 'count' is the capacity in records on
+// entry and the number the host has on return (7 when they do not fit,
+// nothing copied). A null count or array copies nothing and answers 0.
+uint32_t RRM_GetHostIpAddrs(const RM_HostAddrV2* managementHost, uint32_t* count, RM_HostAddrV2* addresses);
+
 // SCSI commands through a port (or one of its virtual ports). The LUN is
 // sent as it lies in memory. Data and sense lengths are the caller's to
 // read from the SCSI data itself.
@@ -77,3 +87,42 @@ uint32_t RRM_ScsiReportLUNs(RM_HostAddr host, const uint8_t* portWwn, const uint
                             uint32_t size, void* sense, uint32_t senseSize);
 uint32_t RRM_VpScsiReportLUNs(RM_HostAddr host, const uint8_t* portWwn, const uint8_t* vportWwn,
                               const uint8_t* targetWwn, void* data, uint32_t size, void* sense, uint32_t senseSize);
+
+// DCB, CEE and FCoE settings of converged adapters (the cna/dcb records,
+// passed as they lie in the caller's memory). The selectors of the PG
+// bandwidth, PG setting and PFC reads are not sent (the agent reads the
+// stored values).
+uint32_t RRM_CNA_FCOE_GetFIPParams(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_FCOE_SetFIPParams(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_GetLLDP(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_SetLLDP(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_GetDCBX(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_SetDCBX(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_GetPGBandwidth(RM_HostAddr host, const uint8_t* wwn, void* bandwidths, uint8_t view);
+uint32_t RRM_CNA_SetPGBandwidth(RM_HostAddr host, const uint8_t* wwn, void* bandwidths);
+uint32_t RRM_CNA_GetPGPriorityBitmaps(RM_HostAddr host, const uint8_t* wwn, void* bitmaps, uint8_t view);
+// Nine 32-bit memberships: priority groups 0-7, then group 15.
+uint32_t RRM_CNA_SetPGPriorityBitmaps(RM_HostAddr host, const uint8_t* wwn, void* extendedBitmaps);
+uint32_t RRM_CNA_GetPGSetting(RM_HostAddr host, const uint8_t* wwn, void* setting, uint8_t view);
+uint32_t RRM_CNA_SetPGSetting(RM_HostAddr host, const uint8_t* wwn, void* setting);
+uint32_t RRM_CNA_GetPFC(RM_HostAddr host, const uint8_t* wwn, void* record, uint8_t view);
+uint32_t RRM_CNA_SetPFC(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_GetTLV(RM_HostAddr host, const uint8_t* wwn, void* tlv, uint8_t view);
+uint32_t RRM_CNA_SetTLV(RM_HostAddr host, const uint8_t* wwn, void* tlv);
+uint32_t RRM_CNA_GetCEE_Params(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_SetCEE(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_GetQCN(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_SetQCN(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_FCOE_GetFCFConnectList(RM_HostAddr host, const uint8_t* wwn, void* list);
+// An empty list (count byte 0) is 350, nothing sent.
+uint32_t RRM_CNA_FCOE_SetFCFConnectList(RM_HostAddr host, const uint8_t* wwn, void* list);
+uint32_t RRM_CNA_FCOE_GetFcfList(RM_HostAddr host, const uint8_t* wwn, void* list);
+
+// The older FCoE chip's CEE, ETS, FIP and FCF records (the bridge records);
+// an absent record is 4, nothing sent.
+uint32_t RRM_CEE_GetAddlParams(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_GetEtsPgInfo(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_SetEtsPgInfo(RM_HostAddr host, const uint8_t* wwn, void* set);
+uint32_t RRM_GetFcoeFipParams(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_SetFcoeFipParams(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_GetFcfList(RM_HostAddr host, const uint8_t* wwn, void* list);

@@ -153,6 +153,16 @@ bool PgWritable(RM_HostAddr host, const HBA_WWN& port) {
   return IsDcbSupported(host, port) && IsPgSupported(host, port) && !readOnly;
 }
 
+// Both set commands: 0 and the port's protocols, or the status after the
+// message (2 when the groups cannot be written here).
+int32_t WritablePortOrReport(RM_HostAddr host, const HBA_WWN& port, PortProtocols* protocols) {
+  if (!PgWritable(host, port)) {
+    Out("\nERROR: Priority groups not supported or read only on this adapter or current adapter configuration.\n");
+    return kStatusNotSupported;
+  }
+  return PortTypeOrReport(host, port, protocols);
+}
+
 int32_t SetDcbPriority(CommandArgs& args) {
   auto usage = [] { Out("%s", kSetPriorityHelp); };
   if (args.count < 10) {
@@ -161,12 +171,8 @@ int32_t SetDcbPriority(CommandArgs& args) {
     return 4;
   }
   const RM_HostAddr host = GetCurrentHostHandle();
-  if (!PgWritable(host, args.port)) {
-    Out("\nERROR: Priority groups not supported or read only on this adapter or current adapter configuration.\n");
-    return kStatusNotSupported;
-  }
   PortProtocols protocols;
-  if (const int32_t s = PortTypeOrReport(host, args.port, &protocols); s != 0) return s;
+  if (const int32_t s = WritablePortOrReport(host, args.port, &protocols); s != 0) return s;
   const bool pfc = IsPfcSupported(host, args.port);
   const bool pg15 = IsPg15Supported(host, args.port);
   const char* countError = nullptr;
@@ -297,12 +303,8 @@ int32_t SetCnaPgBandwidth(CommandArgs& args) {
     return 1;
   }
   const RM_HostAddr host = GetCurrentHostHandle();
-  if (!PgWritable(host, args.port)) {
-    Out("\nERROR: Priority groups not supported or read only on this adapter or current adapter configuration.\n");
-    return kStatusNotSupported;
-  }
   PortProtocols protocols;
-  if (const int32_t s = PortTypeOrReport(host, args.port, &protocols); s != 0) return s;
+  if (const int32_t s = WritablePortOrReport(host, args.port, &protocols); s != 0) return s;
   int32_t bandwidths[8] = {};
   uint64_t sum = 0;
   for (int i = 0; i < 8; ++i) {

@@ -11,7 +11,7 @@
 #include "api/StorageCore.h"
 #include "base/WorkList.h"
 #include "handlers/Handlers.h"
-#include "lun/LunMasking.h"
+#include "remote/ops/LunRecords.h"
 #include "mgmtcore/rm_api.h"
 
 namespace agent {
@@ -179,7 +179,7 @@ void ProcessCmdLmGll(AgentRequest& request) {
     return;
   }
   const uint32_t count = std::min(lunList->count, room);
-  storage::SwapLunListData(lunList, static_cast<int32_t>(count));
+  remote::ops::SwapLunListData(lunList, static_cast<int32_t>(count));
   const uint32_t bytes = kLunListHeader + count * kLunEntry;
   reply.PutBytes(kLunListAt, lunList, bytes);
   reply.SetSize(kLunListAt + bytes);

@@ -126,7 +126,9 @@ TEST_F(LunStorage, StateSetterRefusals) {
     simhw::clearRequestLog();
     EXPECT_EQ(SetState(r.lun, r.state, r.option), r.status) << "LUN " << r.lun << " option " << r.option;
     EXPECT_TRUE(simhw::requestsWithCode(kSetLunOasV2).empty()) << "LUN " << r.lun;
-    if (r.sendsNothing) EXPECT_TRUE(simhw::readRequestLog().empty()) << "LUN " << r.lun;
+    if (r.sendsNothing) {
+      EXPECT_TRUE(simhw::readRequestLog().empty()) << "LUN " << r.lun;
+    }
   }
 }
 
@@ -204,19 +206,6 @@ TEST_F(LunStorage, OasListsCarryStateAndPriority) {
   plat::StoreU32(v1.data(), 0, 2);
   EXPECT_EQ(LRM_GetOASLunList(port_, port_, target_, kDriver, v1.data()), 7u);
   EXPECT_EQ(plat::LoadU32(v1.data(), 0), 7u);
-}
-
-TEST(SwapLunListData, SwapsTheHeaderWordsAndEachOsLunOnly) {
-  std::vector<uint8_t> bytes(8 + 12 * 3);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
-  std::vector<uint8_t> want = bytes;
-  auto swap = [&](size_t at, size_t n) { std::reverse(want.begin() + at, want.begin() + at + n); };
-  swap(0, 4);
-  swap(4, 4);
-  swap(16, 2);
-  swap(28, 2);
-  storage::SwapLunListData(bytes.data(), 2);
-  EXPECT_EQ(bytes, want);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "lun/LunMasking.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "base/ServiceSeam.h"
@@ -463,14 +462,6 @@ uint32_t KVT_SetOASLunInfo(Wwn port, Wwn initiator, Wwn target, uint32_t option,
     }
   }
   return Map(kOasInfoStatus, st);
-}
-
-void SwapLunListData(void* list, int32_t count) {
-  if constexpr (std::endian::native == std::endian::big) return;
-  auto* l = static_cast<RM_LunList*>(list);
-  l->count = __builtin_bswap32(l->count);
-  l->flags = __builtin_bswap32(l->flags);
-  for (int32_t i = 0; i < count; ++i) l->entry[i].osLun = __builtin_bswap16(l->entry[i].osLun);
 }
 
 }  // namespace storage

@@ -29,9 +29,4 @@ uint32_t KVT_SetOASLunState(Wwn port, Wwn initiator, Wwn target, int32_t lun, ui
 // info: an RM_OASLunInfo.
 uint32_t KVT_SetOASLunInfo(Wwn port, Wwn initiator, Wwn target, uint32_t option, const void* info);
 
-// A LUN list as it arrived from another host (network order) made host
-// order, or the reverse: the two header words and each of 'count' entries'
-// OS LUN; FCP LUN and state bytes stay.
-void SwapLunListData(void* list, int32_t count);
-
 }  // namespace storage

@@ -37,19 +37,53 @@ const CategoryRow kRows[kCategories] = {
 constexpr const char kAdapterQuery[] = "SELECT * FROM MSFC_FCAdapterHBAAttributes";
 constexpr const char kControlClass[] = "KvtWmiSDEventControl";
 
-// ---- the connection ----
-
-std::mutex g_connectionMu;
-bool g_connected = false;
-
-// ---- the adapter instance table (one slot per board) ----
-
+// The adapter instance table has one slot per board.
 struct AdapterInstance {
   uint8_t nodeWwn[8] = {};
   std::string name;  // empty until the board's instance was met
 };
-std::mutex g_adapterMu;
-AdapterInstance g_adapters[kMaxBoards];
+
+struct EventThread {
+  plat::Handle handle = nullptr;
+  bool closFlag = false;
+  bool exiting = false;  // it saw closFlag and leaves; it takes no lock any more
+};
+
+// Everything the delivery keeps between calls. It is made on first use and
+// never destroyed: the library's unload releases the boards (their
+// registrations, reassemblies and adapter slots) from an exit handler that
+// runs after the static objects of this file would be gone.
+struct DeliveryState {
+  std::mutex connectionMu;
+  bool connected = false;
+
+  std::mutex adapterMu;
+  AdapterInstance adapters[kMaxBoards];
+
+  std::mutex hookMu;
+  AllocationHook hook;
+
+  std::deque<std::unique_ptr<QueuedEvent>> queue;  // under eventState().queueLock
+  RscnReassembly reassembly[kMaxBoards];           // under eventState().reassemblyLock
+  plat::Handle wake = nullptr;                     // made once, kept for the process
+
+  uint64_t subscriptions[kCategories] = {};  // changed by the registration, one caller at a time
+
+  RegList lists[kMaxBoards];  // each under its board's registration lock
+
+  // The callback in flight: the handle whose callback runs on the event thread.
+  std::mutex callMu;
+  std::condition_variable callCv;
+  uint32_t calling = 0;
+
+  std::mutex threadMu;
+  EventThread thread;
+};
+
+DeliveryState& delivery() {
+  static DeliveryState* state = new DeliveryState();
+  return *state;
+}
 
 // ---- value reading ----
 
@@ -98,28 +132,18 @@ bool readBoardNodeWwn(uint32_t board, uint8_t* out) {
   return true;
 }
 
-// ---- allocation ----
-
-std::mutex g_hookMu;
-AllocationHook g_hook;
-
-// ---- the queue, its wake event and the per-board RSCN reassembly ----
-
-std::deque<std::unique_ptr<QueuedEvent>> g_queue;  // under eventState().queueLock
-RscnReassembly g_reassembly[kMaxBoards];           // under eventState().reassemblyLock
-plat::Handle g_wake = nullptr;                     // made once, kept for the process
+// ---- the queue ----
 
 void postEvent(std::unique_ptr<QueuedEvent> event) {
+  DeliveryState& d = delivery();
   {
     ZdlLockGuard guard(eventState().queueLock);
-    g_queue.push_back(std::move(event));
+    d.queue.push_back(std::move(event));
   }
-  if (g_wake) plat::setEvent(g_wake);
+  if (d.wake) plat::setEvent(d.wake);
 }
 
 // ---- the category subscriptions ----
-
-uint64_t g_subscriptions[kCategories] = {};  // changed by the registration, one caller at a time
 
 // Indicate of the sink of a category: decode, drop what the sink does not
 // take, put RSCN parts together, queue the rest.
@@ -138,7 +162,7 @@ void indicate(uint32_t category, const Object& object) {
   std::unique_ptr<QueuedEvent> event;
   if (category == kEls && info.subCat == kRscn) {
     ZdlLockGuard guard(eventState().reassemblyLock);
-    event = g_reassembly[board].add(board, info);
+    event = delivery().reassembly[board].add(board, info);
     if (!event) return;
   } else {
     event = simpleEvent(board, category, info);
@@ -152,40 +176,28 @@ void indicate(uint32_t category, const Object& object) {
 
 // ---- the registrations ----
 
-RegList g_lists[kMaxBoards];  // each under its board's registration lock
-
 constexpr uint32_t kHandleTag = 0x40000000u;
 constexpr uint32_t kRecordIds = 0x1000;
 
 // ---- the callbacks in flight ----
 
-std::mutex g_callMu;
-std::condition_variable g_callCv;
-uint32_t g_calling = 0;  // the handle whose callback runs on the event thread
 thread_local bool t_onEventThread = false;
 
 void beginCall(uint32_t handle) {
-  std::lock_guard<std::mutex> lock(g_callMu);
-  g_calling = handle;
+  std::lock_guard<std::mutex> lock(delivery().callMu);
+  delivery().calling = handle;
 }
 
 void endCall() {
+  DeliveryState& d = delivery();
   {
-    std::lock_guard<std::mutex> lock(g_callMu);
-    g_calling = 0;
+    std::lock_guard<std::mutex> lock(d.callMu);
+    d.calling = 0;
   }
-  g_callCv.notify_all();
+  d.callCv.notify_all();
 }
 
 // ---- the event thread ----
-
-struct EventThread {
-  plat::Handle handle = nullptr;
-  bool closFlag = false;
-  bool exiting = false;  // it saw closFlag and leaves; it takes no lock any more
-};
-std::mutex g_threadMu;
-EventThread g_thread;
 
 void callOne(uint32_t board, const uint8_t* wwn, QueuedEvent& event, ZDL_SdEventCallback callback, void* context) {
   ZDL_Wwn port;
@@ -207,7 +219,7 @@ void dispatch(QueuedEvent& event) {
   }
   const uint32_t board = event.board;
   ZDL_Lock& lock = eventState().boardRegLock[board];
-  RegList& list = g_lists[board];
+  RegList& list = delivery().lists[board];
   if (event.category != kBoard) {
     ZDL_SdEventCallback callback = nullptr;
     void* context = nullptr;
@@ -251,35 +263,37 @@ void dispatch(QueuedEvent& event) {
 }
 
 std::unique_ptr<QueuedEvent> takeHead() {
+  DeliveryState& d = delivery();
   ZdlLockGuard guard(eventState().queueLock);
-  if (g_queue.empty()) return nullptr;
-  std::unique_ptr<QueuedEvent> head = std::move(g_queue.front());
-  g_queue.pop_front();
+  if (d.queue.empty()) return nullptr;
+  std::unique_ptr<QueuedEvent> head = std::move(d.queue.front());
+  d.queue.pop_front();
   return head;
 }
 
 void freeQueueAndReassemblies() {
   {
     ZdlLockGuard guard(eventState().queueLock);
-    g_queue.clear();
+    delivery().queue.clear();
   }
   ZdlLockGuard guard(eventState().reassemblyLock);
-  for (uint32_t board = 0; board < boardCount() && board < kMaxBoards; ++board) g_reassembly[board].clear();
+  for (uint32_t board = 0; board < boardCount() && board < kMaxBoards; ++board) delivery().reassembly[board].clear();
 }
 
 // The wake event's only purpose is to end the wait: every close request
 // and every queued event signals it, so the wait needs no time limit.
 uint32_t WmiSDEventThread() {
+  DeliveryState& d = delivery();
   t_onEventThread = true;
   for (;;) {
     if (std::unique_ptr<QueuedEvent> event = takeHead()) {
       dispatch(*event);
       continue;
     }
-    plat::waitForSingleObject(g_wake, plat::kInfinite);
-    std::lock_guard<std::mutex> lock(g_threadMu);
-    if (g_thread.closFlag) {
-      g_thread.exiting = true;
+    plat::waitForSingleObject(d.wake, plat::kInfinite);
+    std::lock_guard<std::mutex> lock(d.threadMu);
+    if (d.thread.closFlag) {
+      d.thread.exiting = true;
       break;
     }
   }
@@ -312,8 +326,9 @@ int subCategoryIndex(uint32_t subCategory) {
 // ---- the connection and the switches ----
 
 int WMIInitialize() {
-  std::lock_guard<std::mutex> lock(g_connectionMu);
-  if (g_connected) {
+  DeliveryState& d = delivery();
+  std::lock_guard<std::mutex> lock(d.connectionMu);
+  if (d.connected) {
     ZdlTrace("WMIInitialize: Already Initialized ");
     return 0;
   }
@@ -322,7 +337,7 @@ int WMIInitialize() {
     ZdlTrace("WMIInitialize: Could not connect. Error code = 0x%X\n", st);
     return 1;
   }
-  g_connected = true;
+  d.connected = true;
   return 0;
 }
 
@@ -369,9 +384,9 @@ int SD_WMIEventControl(uint32_t board, const uint8_t* portWwn, const uint8_t* no
     if (!readText(o, "InstanceName", &name)) return 1;
     if (name.size() > kInstanceNameChars) continue;  // such a name never matches an event
     if (boardsOwn) {
-      std::lock_guard<std::mutex> lock(g_adapterMu);
-      std::memcpy(g_adapters[board].nodeWwn, node, 8);
-      g_adapters[board].name = name;
+      std::lock_guard<std::mutex> lock(delivery().adapterMu);
+      std::memcpy(delivery().adapters[board].nodeWwn, node, 8);
+      delivery().adapters[board].name = name;
     }
     if (wanted) {
       match = name;
@@ -406,9 +421,9 @@ int getDataFromWmiEvent(const Object& object, uint32_t category, SdWmiEventInfo&
   if (!readText(object, "InstanceName", &name)) return 1;
   bool matched = false;
   if (name.size() <= kInstanceNameChars) {
-    std::lock_guard<std::mutex> lock(g_adapterMu);
+    std::lock_guard<std::mutex> lock(delivery().adapterMu);
     for (uint32_t b = 0; b < boardCount() && b < kMaxBoards; ++b) {
-      if (!g_adapters[b].name.empty() && g_adapters[b].name == name) {
+      if (!delivery().adapters[b].name.empty() && delivery().adapters[b].name == name) {
         *board = b;
         matched = true;
         break;
@@ -438,13 +453,14 @@ int getDataFromWmiEvent(const Object& object, uint32_t category, SdWmiEventInfo&
 // ---- allocation ----
 
 void setAllocationHook(AllocationHook hook) {
-  std::lock_guard<std::mutex> lock(g_hookMu);
-  g_hook = std::move(hook);
+  std::lock_guard<std::mutex> lock(delivery().hookMu);
+  delivery().hook = std::move(hook);
 }
 
 bool allocationAllowed(Allocation what) {
-  std::lock_guard<std::mutex> lock(g_hookMu);
-  return !g_hook || g_hook(what);
+  DeliveryState& d = delivery();
+  std::lock_guard<std::mutex> lock(d.hookMu);
+  return !d.hook || d.hook(what);
 }
 
 std::unique_ptr<QueuedEvent> makeQueuedEvent(uint32_t board, const uint8_t* wwn, uint32_t category,
@@ -567,7 +583,7 @@ std::unique_ptr<QueuedEvent> RscnReassembly::add(uint32_t board, const SdWmiEven
 
 // ---- registrations ----
 
-RegList& registrations(uint32_t board) { return g_lists[board]; }
+RegList& registrations(uint32_t board) { return delivery().lists[board]; }
 
 RegEvtInfo* findRecord(RegList& list, const uint8_t* wwn) {
   for (auto& record : list)
@@ -594,56 +610,58 @@ bool subscribeCategory(uint32_t category) {
   const int i = categoryIndex(category);
   if (i < 0) return false;
   const std::string query = std::string("SELECT * FROM ") + kRows[i].eventClass;
-  g_subscriptions[i] =
+  delivery().subscriptions[i] =
       plat::wmi::subscribe(plat::wmi::kRootWmi, query, [category](const Object& o) { indicate(category, o); });
-  return g_subscriptions[i] != 0;
+  return delivery().subscriptions[i] != 0;
 }
 
 void cancelCategory(uint32_t category) {
+  DeliveryState& d = delivery();
   const int i = categoryIndex(category);
-  if (i < 0 || g_subscriptions[i] == 0) return;
-  plat::wmi::unsubscribe(g_subscriptions[i]);
-  g_subscriptions[i] = 0;
+  if (i < 0 || d.subscriptions[i] == 0) return;
+  plat::wmi::unsubscribe(d.subscriptions[i]);
+  d.subscriptions[i] = 0;
 }
 
 bool categorySubscribed(uint32_t category) {
   const int i = categoryIndex(category);
-  return i >= 0 && g_subscriptions[i] != 0;
+  return i >= 0 && delivery().subscriptions[i] != 0;
 }
 
 // ---- the event thread ----
 
 namespace {
 
-// Waits, without g_threadMu, for the event thread to end, then forgets it.
+// Waits, without the thread lock, for the event thread to end, then forgets it.
 void joinEventThread(std::unique_lock<std::mutex>& lock) {
-  const plat::Handle thread = g_thread.handle;
+  const plat::Handle thread = delivery().thread.handle;
   lock.unlock();
   plat::waitForSingleObject(thread, plat::kInfinite);
   plat::closeHandle(thread);
   lock.lock();
-  g_thread = {};
+  delivery().thread = {};
 }
 
 }  // namespace
 
 int startProcessIndicateDataThread() {
-  std::unique_lock<std::mutex> lock(g_threadMu);
-  if (g_thread.handle) {
+  DeliveryState& d = delivery();
+  std::unique_lock<std::mutex> lock(d.threadMu);
+  if (d.thread.handle) {
     // One that is asked to close but has not seen it yet simply goes on.
-    if (!g_thread.exiting) {
-      g_thread.closFlag = false;
+    if (!d.thread.exiting) {
+      d.thread.closFlag = false;
       return 0;
     }
     joinEventThread(lock);
   }
-  if (!g_wake) g_wake = plat::createEvent("", false, false);
-  if (!g_wake) {
+  if (!d.wake) d.wake = plat::createEvent("", false, false);
+  if (!d.wake) {
     ZdlTrace("startProcessIndicateDataThread: Failed to CreateEvent Error= 0x%8X", plat::lastError());
     return 1;
   }
-  g_thread.handle = plat::createThread([] { return WmiSDEventThread(); });
-  if (!g_thread.handle) {
+  d.thread.handle = plat::createThread([] { return WmiSDEventThread(); });
+  if (!d.thread.handle) {
     ZdlTrace("startProcessIndicateDataThread: Failed to CreateThread Error= 0x%8X", plat::lastError());
     return 1;
   }
@@ -651,10 +669,11 @@ int startProcessIndicateDataThread() {
 }
 
 void stopProcessIndicateDataThread() {
-  std::unique_lock<std::mutex> lock(g_threadMu);
-  if (!g_thread.handle) return;
-  g_thread.closFlag = true;
-  plat::setEvent(g_wake);
+  DeliveryState& d = delivery();
+  std::unique_lock<std::mutex> lock(d.threadMu);
+  if (!d.thread.handle) return;
+  d.thread.closFlag = true;
+  plat::setEvent(d.wake);
   // From inside a callback the thread ends once the callback returned; its
   // handle is closed when a thread is started again or at the release.
   if (t_onEventThread) return;
@@ -664,9 +683,10 @@ void stopProcessIndicateDataThread() {
 bool onEventThread() { return t_onEventThread; }
 
 void waitForCallbacksOf(uint32_t handle) {
+  DeliveryState& d = delivery();
   if (t_onEventThread) return;
-  std::unique_lock<std::mutex> lock(g_callMu);
-  g_callCv.wait(lock, [&] { return g_calling != handle; });
+  std::unique_lock<std::mutex> lock(d.callMu);
+  d.callCv.wait(lock, [&] { return d.calling != handle; });
 }
 
 }  // namespace zdl::wmi
@@ -674,8 +694,8 @@ void waitForCallbacksOf(uint32_t handle) {
 namespace zdl {
 
 void WmiRelease() {
-  std::lock_guard<std::mutex> lock(wmi::g_connectionMu);
-  wmi::g_connected = false;
+  std::lock_guard<std::mutex> lock(wmi::delivery().connectionMu);
+  wmi::delivery().connected = false;
 }
 
 void stopWmiEventDelivery() {
@@ -689,26 +709,27 @@ void stopWmiEventDelivery() {
 }
 
 void freeBoardWmiRegistrations(uint32_t board) {
+  wmi::DeliveryState& d = wmi::delivery();
   if (board >= kMaxBoards) return;
   {
     ZdlLockGuard guard(eventState().boardRegLock[board]);
-    for (auto& record : wmi::g_lists[board]) ZdlTrace("ReleaseHBAResources: Free RegEvtInfo %x\n", record->recordId);
-    wmi::g_lists[board].clear();
+    for (auto& record : d.lists[board]) ZdlTrace("ReleaseHBAResources: Free RegEvtInfo %x\n", record->recordId);
+    d.lists[board].clear();
   }
   {
     ZdlLockGuard guard(eventState().reassemblyLock);
-    wmi::g_reassembly[board].clear();
+    d.reassembly[board].clear();
   }
   // The next scan may number the boards otherwise: an instance name kept
   // in the slot would deliver another board's events here.
-  std::lock_guard<std::mutex> lock(wmi::g_adapterMu);
-  wmi::g_adapters[board] = {};
+  std::lock_guard<std::mutex> lock(d.adapterMu);
+  d.adapters[board] = {};
 }
 
 bool boardHasWmiRegistrations(uint32_t board) {
   if (board >= kMaxBoards) return false;
   ZdlLockGuard guard(eventState().boardRegLock[board]);
-  return !wmi::g_lists[board].empty();
+  return !wmi::delivery().lists[board].empty();
 }
 
 }  // namespace zdl

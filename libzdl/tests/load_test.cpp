@@ -186,3 +186,26 @@ TEST_F(LoadedLibrary, BlankBeforeEqualsLeavesTracingOffAndEmptiesTheLog) {
   EXPECT_TRUE(fs::exists(log_));
   EXPECT_EQ(kvttest::readFile(log_), "");
 }
+
+// A process that ends holding RSCN registrations: the unload releases them
+// after the process's static objects are gone, so the delivery state it
+// frees must still stand (under the sanitizer build a use after free
+// aborts the helper).
+TEST_F(LoadedLibrary, ExitWithRscnRegistrationsHeldReleasesThemCleanly) {
+  writeIni("DBG_PRINT=1\n");
+  const simhw::Lab lab = simhw::currentLab();
+  const simhw::Function* port = zdltest::labFunction(lab, 0);
+  ASSERT_NE(port, nullptr);
+  fs::path out = folder_ / "holder.out";
+  int pid = plat::spawnProcess(
+      {kvttest::helperPath("zdl_load_helper").string(), folder_.string(), "hold", zdltest::wwnHex(port->fc.wwpn)},
+      plat::SpawnOptions{{}, out.string(), "", false});
+  int code = -1;
+  ASSERT_TRUE(plat::waitProcess(pid, 30000, &code));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(kvttest::readFile(out), "boards=2\nregistered\n");
+  std::string log = withoutPrefixes(kvttest::readFile(log_));
+  EXPECT_NE(log.find("LibZDLFreeLibrary: user did not close the resources, do it now\n"), std::string::npos);
+  EXPECT_NE(log.find("ReleaseHBAResources: Free RegEvtInfo 0\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("DLL_PROCESS_DETACH: [EXIT]\n"), std::string::npos);
+}

@@ -413,8 +413,24 @@ struct Names {
   uint64_t generation = 0;  // of the system root they belong to (0: none yet)
   std::string lab, faults, log, statePrefix;
 };
+// The main thread's thread-local objects are destroyed before the exit
+// handlers run, and a library's unload still reaches its adapters from one
+// of them: such late calls get names of their own, kept to the end.
+thread_local bool tNamesGone = false;
+struct NamesCache {
+  Names names;
+  ~NamesCache() { tNamesGone = true; }
+};
+Names& threadNames() {
+  thread_local NamesCache cache;
+  thread_local Names* late = nullptr;
+  if (!tNamesGone) return cache.names;
+  if (!late) late = new Names();
+  return *late;
+}
+
 const Names& names() {
-  thread_local Names known;
+  Names& known = threadNames();
   const uint64_t generation = plat::systemRootGeneration();
   if (known.generation != generation) {
     ofRoot([&](RootState& r) {

@@ -73,6 +73,7 @@ std::vector<Delivered> DeliveredSoFar() {
 
 struct Ports {
   HBA_WWN fc{}, fcoe{}, iscsi{};
+  HBA_WWN chipFcoe{};  // an FCoE function of the 16Gb FC chip
   int32_t fcScsiPort = -1;
   std::vector<HBA_WWN> nics;
   std::vector<std::string> nicNames;  // as the network stack names them
@@ -82,6 +83,8 @@ struct Ports {
 
 // The NIC functions the converged manager serves in the default lab.
 constexpr uint16_t kManagedNic = 0xE220;
+// The FCoE function of the 16Gb FC chip.
+constexpr uint16_t kChipFcoe = 0xE260;
 
 Ports PortsOf(const simhw::Lab& lab) {
   Ports p;
@@ -93,6 +96,8 @@ Ports PortsOf(const simhw::Lab& lab) {
           std::copy(f.fc.wwpn.begin(), f.fc.wwpn.end(), p.fc.wwn);
           p.fcScsiPort = f.scsiPort;
           fcSeen = true;
+        } else if (f.kind == simhw::FunctionKind::Fcoe && f.ids.deviceId == kChipFcoe) {
+          std::copy(f.fc.wwpn.begin(), f.fc.wwpn.end(), p.chipFcoe.wwn);
         } else if (f.kind == simhw::FunctionKind::Fcoe && !fcoeSeen) {
           std::copy(f.fc.wwpn.begin(), f.fc.wwpn.end(), p.fcoe.wwn);
           fcoeSeen = true;
@@ -110,11 +115,14 @@ Ports PortsOf(const simhw::Lab& lab) {
 }
 
 // Fibre Channel ports, a converged adapter with NIC, iSCSI and FCoE
-// functions, and three NIC functions the converged manager serves.
+// functions, three NIC functions the converged manager serves, and an FCoE
+// function of the 16Gb FC chip.
 simhw::Lab EventsLab() {
   simhw::LabBuilder b;
   b.fcAdapter("fc0", 0xF100, 2).convergedAdapter("cna0", 2);
   simhw::cna::flashObjectAdapter(b, "cna1", 3);
+  b.fcAdapter("fc16", kChipFcoe, 1);
+  b.function(0, simhw::FunctionKind::Fc).kind = simhw::FunctionKind::Fcoe;
   return b.build();
 }
 
@@ -138,9 +146,6 @@ class PortEvents : public ::testing::Test {
     core::ResetPortServices();
     api::ResetLocalOperations();
     RM_ExitLib();
-    // The driver library lets its boards go now, while the process's
-    // statics still stand (an RSCN registration holds WMI adapter data).
-    ZDL_FreeDiagEnv();
   }
   uint32_t Register(const HBA_WWN& port, uint32_t type, core::AdapterEventCallback cb = Record) {
     RM_EventHandle handle = nullptr;
@@ -203,6 +208,11 @@ TEST_F(PortEvents, RegistrationAnswersByPortAndType) {
   EXPECT_EQ(Register(ports_.fc, 3), 440u);
   EXPECT_EQ(Register(ports_.fcoe, 5), 0u) << "RSCNs are served on any function that is not a NIC";
   EXPECT_EQ(core::AdapterEventRegistrationCount(), 3u);
+  // Unlike a converged adapter's, the 16Gb FC chip's FCoE function has the
+  // driver's dump and temperature events.
+  EXPECT_EQ(Register(ports_.chipFcoe, 3), 0u);
+  EXPECT_EQ(Register(ports_.chipFcoe, 4), 0u);
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 5u);
 }
 
 TEST_F(PortEvents, RefusalsOfTheDriverAndOfTheApartment) {

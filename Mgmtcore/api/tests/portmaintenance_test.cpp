@@ -13,13 +13,18 @@
 
 #include "ApiTestSupport.h"
 #include "base/RmSettings.h"
+#include "base/Trace.h"
+#include "core/AdapterFacade.h"
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
 #include "core/PortLinkState.h"
 #include "core/PortMaintenance.h"
 #include "core/PortServices.h"
 #include "plat/clock.h"
+#include "access/SliConfig.h"
+#include "simhw/Cna.h"
 #include "simhw/Faults.h"
+#include "simhw/Host.h"
 #include "simhw/RequestLog.h"
 
 namespace {
@@ -31,6 +36,7 @@ uint8_t gLinkState = core::kDriverLinkUp;
 uint16_t gPersistent = 0;
 int gDrvInfoStatus = 0;
 int gSetStatus = 0;
+int gDrvInfoCalls = 0;
 std::vector<uint32_t> gFlagsSet;
 
 int ScriptedLinkInfo(uint32_t, uint8_t* record) {
@@ -42,6 +48,7 @@ int ScriptedPersistent(uint32_t, uint16_t* flag) {
   return 0;
 }
 int ScriptedDrvInfo(uint32_t board, ZDL_DriverInfo* info) {
+  ++gDrvInfoCalls;
   return gDrvInfoStatus != 0 ? gDrvInfoStatus : ZDL_GetDrvInfo(board, info);
 }
 int ScriptedSet(uint32_t, uint32_t flag) {
@@ -58,6 +65,7 @@ class PortMaintenance : public apitest::StartedLibrary {
     gPersistent = 0;
     gDrvInfoStatus = 0;
     gSetStatus = 0;
+    gDrvInfoCalls = 0;
     gFlagsSet.clear();
     core::PortLinkEntries() = {ScriptedLinkInfo, ScriptedPersistent};
     core::PortEnableEntries() = {ScriptedDrvInfo, ScriptedSet};
@@ -142,12 +150,108 @@ TEST_F(PortMaintenance, DriverAnswersOfTheFlagChange) {
   }
 }
 
+// The semaphore's trace lines of CRM_SetPortEnabled's own take, in order,
+// from RM.LOG (the port-state read before it takes the semaphore too).
+std::vector<std::string> SemaphoreLines(const std::string& log) {
+  std::vector<std::string> out;
+  size_t at = log.find("CRM_SetPortEnabled: calling acquireHbaSemaphoreByBoardNumber");
+  if (at == std::string::npos) return out;
+  at = log.rfind('\n', at) + 1;
+  while (at < log.size()) {
+    size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(at, end - at);
+    for (const char* step : {"CRM_SetPortEnabled: calling acquireHbaSemaphoreByBoardNumber",
+                             "CRM_SetPortEnabled: calling releaseHbaSemaphoreByBoardNumber", " semaphore acquired: ",
+                             " semaphore released: "})
+      if (line.find(step) != std::string::npos) out.push_back(step);
+    at = end + 1;
+  }
+  return out;
+}
+
 TEST_F(PortMaintenance, ADriverWithoutThePersistentFlagRefusesAfterTheSemaphore) {
+  const auto folder = apitest::InstallProduct();
+  core::OpenRmLogFile();
+  core::RmIniSettings.LOG_MODE = core::kLogSemaphore;
   const auto& ports = lab_.adapters[0].ports;
   simhw::faults::featureBits(static_cast<uint32_t>(ports[0].functions[0].scsiPort), 0);
   uint8_t outcome = 0xEE;
   EXPECT_EQ(core::CRM_SetPortEnabled(fc_.wwn, 0, &outcome), 2u);
+  core::RmIniSettings.LOG_MODE = 0;
+  core::CloseRmLogFile();
+  EXPECT_EQ(outcome, 0u);
   EXPECT_TRUE(gFlagsSet.empty());
+  EXPECT_EQ(gDrvInfoCalls, 1);
+  // Taken, and given back without the flag's release trace (only a flag
+  // change writes that one).
+  EXPECT_EQ(SemaphoreLines(kvttest::readFile(folder / "RM.LOG")),
+            (std::vector<std::string>{"CRM_SetPortEnabled: calling acquireHbaSemaphoreByBoardNumber",
+                                      " semaphore acquired: ", " semaphore released: "}));
+}
+
+TEST_F(PortMaintenance, BootCodeEnabledRefusesTheDisableBeforeTheDriverIsAsked) {
+  // The lab's second adapter keeps its boot BIOS switch in the adapter,
+  // switched on; its driver keeps no persistent link-down flag.
+  const HBA_WWN sli4 = apitest::FcPortWwns(lab_)[2];
+  uint8_t outcome = 0xEE;
+  EXPECT_EQ(core::CRM_SetPortEnabled(sli4.wwn, 0, &outcome), 221u);
+  EXPECT_EQ(outcome, 0u);
+  EXPECT_EQ(gDrvInfoCalls, 0);
+  EXPECT_TRUE(gFlagsSet.empty());
+  EXPECT_EQ(core::CRM_SetPortEnabled(sli4.wwn, 1, &outcome), 0u) << "enabling an enabled port asks nothing";
+
+  const int32_t board = core::GetBoardNumberFromWwn(sli4.wwn);
+  ASSERT_EQ(kvtaccess::SC_SetBootBiosEnable(static_cast<uint32_t>(board), 0), 0u);
+  EXPECT_EQ(core::CRM_SetPortEnabled(sli4.wwn, 0, &outcome), 2u) << "boot code off: the driver is asked";
+  EXPECT_EQ(gDrvInfoCalls, 1);
+}
+
+// A converged function goes to the DCB layer's switch, unless it is as
+// asked already: only port state 22 counts as disabled.
+TEST_F(PortMaintenance, ConvergedFunctionsSwitchOnlyWhenTheStateDiffers) {
+  const HBA_WWN fcoe = apitest::FcPortWwns(lab_)[4];
+  std::vector<uint8_t> switched;
+  uint32_t answer = 0;
+  core::PortServices services;
+  services.setCnaPortEnabled = [&](const uint8_t*, uint8_t enable) {
+    switched.push_back(enable);
+    return answer;
+  };
+  core::InstallPortServices(services);
+  struct Row {
+    const char* what;
+    uint8_t enable;
+    uint32_t answer;
+    uint32_t status;
+    uint8_t outcome;
+    std::vector<uint8_t> switched;
+  };
+  const std::vector<Row> up = {
+      {"enable a function that is up", 1, 0, 0, 0, {}},
+      {"disable it", 0, 0, 0, 1, {0}},
+      {"the switch refuses", 0, 5, 5, 0, {0}},
+  };
+  auto run = [&](const std::vector<Row>& rows) {
+    for (const Row& r : rows) {
+      switched.clear();
+      answer = r.answer;
+      uint8_t outcome = 0xEE;
+      EXPECT_EQ(core::CRM_SetPortEnabled(fcoe.wwn, r.enable, &outcome), r.status) << r.what;
+      EXPECT_EQ(outcome, r.outcome) << r.what;
+      EXPECT_EQ(switched, r.switched) << r.what;
+    }
+  };
+  run(up);
+  // The port's link goes down: the state is not 22, so enabling asks nothing.
+  simhw::cna::updateControllerState("cna0", [](nlohmann::json& s) { s["speedCode"]["p0"] = 0; });
+  simhw::setLinkState(static_cast<uint32_t>(lab_.adapters[2].ports[0].functions[2].scsiPort), false);
+  ASSERT_EQ(core::CnaRefreshProperties(fcoe.wwn, 8), 0u);
+  uint8_t state = 0;
+  ASSERT_EQ(core::GetPortStateAttribute(fcoe.wwn, &state), 0u);
+  ASSERT_NE(state, 22u);
+  EXPECT_NE(state, 2u);
+  run({{"enable a function whose link is down", 1, 0, 0, 0, {}}});
 }
 
 TEST_F(PortMaintenance, StatisticsAndCounters) {
@@ -156,6 +260,31 @@ TEST_F(PortMaintenance, StatisticsAndCounters) {
   EXPECT_EQ(LRM_ResetPortStatistics(notLocal), 3u);
   EXPECT_EQ(LRM_Clear10GBaseTCounter(fc_), 2u) << "not a converged function";
 }
+
+// Through the routed front, as a client of this host asks: the converged
+// port's 10GBASE-T counters are cleared by the adapter's PHY command, and
+// the transceiver pages come from the simulated module.
+TEST_F(PortMaintenance, TheRoutedFrontClearsTheCountersAndReadsThePages) {
+  const RM_HostAddr host = apitest::UnusedAgentAddress();
+  const HBA_WWN fcoe = apitest::FcPortWwns(lab_)[4];
+  simhw::clearRequestLog();
+  EXPECT_EQ(RM_Clear10GBaseTCounter(host, fcoe), 0u);
+  std::vector<simhw::LoggedRequest> clears;
+  for (auto& r : simhw::readRequestLog())
+    if (r.fields.value("subsystem", 0) == 18 && r.fields.value("opcode", 0) == 8) clears.push_back(r);
+  ASSERT_EQ(clears.size(), 1u);
+  EXPECT_EQ(clears[0].fields.value("statsClear", false), true);
+  EXPECT_EQ(clears[0].fields.value("statsPort", -1), 0);
+  EXPECT_EQ(RM_Clear10GBaseTCounter(host, fc_), 2u);
+
+  core::SffDataRecord record{};
+  uint32_t size = core::kSffDataRecordBytes;
+  ASSERT_EQ(RM_GetSffData(host, fc_, &record, &size), 0u);
+  EXPECT_EQ(size, core::kSffDataRecordBytes);
+  EXPECT_EQ(record.version, 2u);
+  EXPECT_EQ(record.pageA0[0], 0x03) << "an SFP module";
+}
+
 
 class DumpFile : public PortMaintenance {
  protected:

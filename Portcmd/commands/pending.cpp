@@ -172,12 +172,6 @@ constexpr CommandEntry kPendingCommands[] = {
     {"startelunmigration", 4, 1, 1, kChangesState | kLocalCommand, PendingCommand, nullptr},
     {"stopelunmigration", 4, 1, 1, kChangesState | kLocalCommand, PendingCommand, nullptr},
     {"unprovisionelun", 4, 1, 1, kChangesState | kLocalCommand, PendingCommand, nullptr},
-    // Priority groups
-    {"getpginfo", 9, 1, kNoLimit, kPortArg, PendingCommand, "GetPgInfo <WWPN|MAC>\n"},
-    {"setceepriority", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetDcbPriority <WWPN|MAC> <PFC> <PG0> <PG1> <PG2> <PG3> <PG4> <PG5> <PG6> <PG7> [PG15]\n"},
-    {"setcnapgbw", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetCnaPGBW <WWPN|MAC> <BW0> <BW1> <BW2> <BW3> <BW4> <BW5> <BW6> <BW7>\n"},
-    {"setdcbpriority", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetDcbPriority <WWPN|MAC> <PFC> <PG0> <PG1> <PG2> <PG3> <PG4> <PG5> <PG6> <PG7> [PG15]\n"},
-    {"setpgbw", 7, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetCnaPGBW <WWPN|MAC> <BW0> <BW1> <BW2> <BW3> <BW4> <BW5> <BW6> <BW7>\n"},
     // VPD
     {"getvpd", 6, 1, kNoLimit, kPortArg, PendingCommand, "GetVPD <WWPN>\n"},
     // Hidden dump command

@@ -91,10 +91,18 @@ void ParseState(const nlohmann::json& j) {
                                   m.value("total", 0ull), m.value("done", 0ull)});
 }
 
-// The state file beside the library, when there is one.
+// The state file beside the library, when there is one and it changed
+// since it was read (the state lives on across starts of the library).
 void LoadState() {
-  std::ifstream in(OwnFolder() / "KvtSecState.json");
-  if (in) ParseState(nlohmann::json::parse(in, nullptr, false));
+  static std::filesystem::file_time_type loaded{};
+  const std::filesystem::path file = OwnFolder() / "KvtSecState.json";
+  std::error_code ec;
+  const auto written = std::filesystem::last_write_time(file, ec);
+  if (ec || written == loaded) return;
+  std::ifstream in(file);
+  if (!in) return;
+  loaded = written;
+  ParseState(nlohmann::json::parse(in, nullptr, false));
 }
 
 // Counts the call; the forced failure of the entry, or 0.
@@ -164,6 +172,9 @@ int32_t OnFile(const char* entry, const char* path) {
 KVTSEC int32_t KvtSec_LibraryInitialize() {
   std::lock_guard<std::recursive_mutex> lock(g_mu);
   ++g_initCalls;
+  // Counts and identifiers tell about the calls since this start.
+  g_calls.clear();
+  g_lastId.clear();
   LoadState();
   return g_initAnswer;
 }

@@ -20,6 +20,7 @@ std::span<const CommandEntry> VersionCommands();        // version, revision, ex
 std::span<const CommandEntry> CimCredentialCommands();  // setcimcred, getcimcred
 std::span<const CommandEntry> EncryptionCommands();     // the disk-encryption commands
 std::span<const CommandEntry> DcbCommands();           // getdcbparams, setdcbparam
+std::span<const CommandEntry> PgCommands();            // getpginfo, setdcbpriority, setcnapgbw
 std::span<const CommandEntry> FcoeCommands();          // getfipparams, setfipparam, getfcfinfo
 std::span<const CommandEntry> PendingCommands();        // rows whose handlers come later
 

@@ -153,12 +153,6 @@ constexpr CommandEntry kPendingCommands[] = {
     {"getauthstatus", 10, 1, kNoLimit, kPortArg, PendingCommand, "GetAuthStatus <WWPN1> <WWPN2>\n"},
     {"initiateauth", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "InitiateAuth <WWPN1> <WWPN2>\n"},
     {"setpassword", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetPassword <WWPN1> <WWPN2> <Flag> <Cpt> <Cpw> <Npt> <Npw>\n"},
-    // Priority groups
-    {"getpginfo", 9, 1, kNoLimit, kPortArg, PendingCommand, "GetPgInfo <WWPN|MAC>\n"},
-    {"setceepriority", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetDcbPriority <WWPN|MAC> <PFC> <PG0> <PG1> <PG2> <PG3> <PG4> <PG5> <PG6> <PG7> [PG15]\n"},
-    {"setcnapgbw", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetCnaPGBW <WWPN|MAC> <BW0> <BW1> <BW2> <BW3> <BW4> <BW5> <BW6> <BW7>\n"},
-    {"setdcbpriority", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetDcbPriority <WWPN|MAC> <PFC> <PG0> <PG1> <PG2> <PG3> <PG4> <PG5> <PG6> <PG7> [PG15]\n"},
-    {"setpgbw", 7, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetCnaPGBW <WWPN|MAC> <BW0> <BW1> <BW2> <BW3> <BW4> <BW5> <BW6> <BW7>\n"},
     // VPD
     {"getvpd", 6, 1, kNoLimit, kPortArg, PendingCommand, "GetVPD <WWPN>\n"},
     // Hidden dump command

@@ -27,6 +27,8 @@
 //                     "free"}], "loop": bool, "empty": bool}
 //                                          the flash load list (default: no
 //                                          program); 0x1D frees an entry
+//   "kek"            {"id", "supported", "zeroized"}   the download key
+//                                          (answers/FlashSecurity.cpp)
 //   "sfp"            {"present", "qsfp", "a0", "a2"}   the transceiver
 #pragma once
 #include <optional>
@@ -44,6 +46,7 @@ uint16_t flashErase(mbox::Call& c);  // 0x01
 uint16_t readFruVpd(mbox::Call& c);  // 0x35
 uint16_t sliConfig(mbox::Call& c);   // 0x9B
 uint16_t deleteProgram(mbox::Call& c);  // 0x1D
+uint16_t security(mbox::Call& c);       // 0xF9 (answers/FlashSecurity.cpp)
 
 // Hooks of the engine's own commands.
 // DUMP type 3: a transceiver page (region 0xA0 or 0xA2).

@@ -498,6 +498,7 @@ const CommandRow kCommands[] = {
     {0x84, "MBX_DIAG_DATA_TRANSFER", dataTransfer},
     {0x95, "MBX_READ_TOPOLOGY", readTopology},
     {0x9B, "MBX_SLI_CONFIG", fw::sliConfig},
+    {0xF9, "MBX_SECURITY", fw::security},
 };
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "server/AgentRequest.h"
 #include "server/DispatchTable.h"
 #include "server/LogonThrottle.h"
+#include "server/MgmtHostRegistration.h"
 #include "server/Replies.h"
 #include "service/AgentEvents.h"
 
@@ -46,7 +47,7 @@ ProcessorServices Defaults() {
   s.peerAddress = [](uint32_t connection, RM_HostAddrV2* address) {
     return GetOOBConnectionAddress(connection, address);
   };
-  s.restrictedPeers = [](std::vector<RM_HostAddrV2>*) { return false; };
+  s.restrictedPeers = [](std::vector<RM_HostAddrV2>* saved) { return GetMgmtHostAddresses(saved); };
   s.holdRequest = [](uint32_t connection, uint32_t ms) { return KvtOBTcpSockHoldRequest(connection, ms); };
   return s;
 }
@@ -78,11 +79,6 @@ void DumpBlock(const char* title, const uint8_t* block, uint32_t size) {
   const core::SecretRanges secrets =
       IsSecureWireBlock(block, size) ? remote::secure::Gs4SecretRanges() : core::SecretRanges();
   core::LogHexDump(RmLogFile.load(), block, std::min(size, limit), title, secrets);
-}
-
-bool SameHost(const RM_HostAddrV2& peer, const RM_HostAddrV2& saved) {
-  if (RM_IsIPv6(peer) != RM_IsIPv6(saved)) return false;
-  return std::memcmp(peer.address, saved.address, RM_AddressLength(peer)) == 0;
 }
 
 // The 16-byte header-only reject of the admission rules.
@@ -137,6 +133,10 @@ void ResetProcessorServices() {
 void SetManagementHostMode(bool on) { gManagementHostMode.store(on); }
 bool ManagementHostMode() { return gManagementHostMode.load(); }
 
+uint32_t ConnectionPeerAddress(uint32_t connection, RM_HostAddrV2* address) {
+  return Services()->peerAddress(connection, address);
+}
+
 uint32_t OOB_ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_t connection) {
   const uint16_t code = size >= remote::kCtCommandCodeByte + 2 ? remote::CtWireCommandCode(block) : 0;
   if (ManagementHostMode()) {
@@ -150,7 +150,7 @@ uint32_t OOB_ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uin
     RM_HostAddrV2 peer{};
     const bool known = services->peerAddress(connection, &peer) == 0;
     const bool listed =
-        known && std::any_of(saved.begin(), saved.end(), [&](const RM_HostAddrV2& s) { return SameHost(peer, s); });
+        known && std::any_of(saved.begin(), saved.end(), [&](const RM_HostAddrV2& s) { return SameHostAddress(peer, s); });
     if (!listed) return RejectAdmission(kVendorNotRegisteredMgmtHost, connection, tag);
   }
   return ProcessReceivedCmd(block, size, tag, connection);

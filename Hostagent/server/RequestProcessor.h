@@ -39,7 +39,7 @@ struct ProcessorServices {
   // The management-host registration's restriction: true with the saved
   // management-host addresses when the agent only serves those hosts and
   // the list is not empty (a copy taken under the registration's lock).
-  // Default: not restricted.
+  // Default: the registration's list (GetMgmtHostAddresses).
   std::function<bool(std::vector<RM_HostAddrV2>* saved)> restrictedPeers;
   // Keeps the connection's request for 'ms' (the processor then returns
   // kOobRequestHeld and is called with it again). Default: the process's
@@ -67,6 +67,10 @@ uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_
 // reply. Always 1. A handler that answers early does it through its
 // request (AgentRequest::SendReplyNow).
 uint32_t SendCtResponse(uint32_t replySize, uint8_t* reply, uint32_t words, uint32_t connection, uint32_t tag);
+
+// The peer address of a connection through the installed services (the
+// handlers that record who asked).
+uint32_t ConnectionPeerAddress(uint32_t connection, RM_HostAddrV2* address);
 
 inline uint32_t ConnectionSlot(uint32_t connection) { return connection & 0xFFFF; }
 

@@ -443,7 +443,7 @@ void RunAgent() {
 
   // 24-26: registration, auto-dump monitor, the wait.
   if (settings.remoteRequestMode == kServeRemoteRequests) {
-    steps.startRegistration();
+    steps.startRegistration(settings.port);
     run.registrationStarted = true;
   }
   if (stopEvent != plat::kNullHandle) {

@@ -30,6 +30,7 @@
 #include "plat/text.h"
 #include "remote/address/AddressTable.h"
 #include "remote/transport/OobServer.h"
+#include "server/MgmtHostRegistration.h"
 #include "server/RequestProcessor.h"
 #include "service/AgentEvents.h"
 #include "service/DriverEvents.h"
@@ -146,8 +147,8 @@ StartupSteps Defaults() {
   };
   s.stopServer = [] { KvtOBTcpSockStopServer(); };
 
-  s.startRegistration = [] {};
-  s.stopRegistration = [] {};
+  s.startRegistration = [](uint16_t port) { RegisterHostWithMgmtHost(port); };
+  s.stopRegistration = [] { StopMgmtHostRegistration(); };
 
   s.interfaceServiceNeeded = [] { return IsInterfaceServiceNeeded() != 0; };
   s.controlInterfaceService = [](bool start) { return ControlInterfaceService(start ? 1 : 0); };

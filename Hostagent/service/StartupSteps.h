@@ -78,7 +78,8 @@ struct StartupSteps {
   std::function<void()> stopServer;
 
   // Management-host registration (its thread is joined by stop).
-  std::function<void()> startRegistration;
+  // (the agent's TCP port is the one the management host is asked on).
+  std::function<void(uint16_t agentPort)> startRegistration;
   std::function<void()> stopRegistration;
 
   // The interface service of the converged adapters.

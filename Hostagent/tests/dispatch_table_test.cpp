@@ -91,7 +91,8 @@ class DispatchEveryRow : public agenttest::CapturingTest {};
 
 TEST_F(DispatchEveryRow, AnswersAndRowsNotBuiltAnswerReasonOne) {
   const std::set<uint16_t> built = {0x0102, 0x01B6, 0x0103, 0x0105, 0x0109, 0x0101, 0x010A, 0x0104, 0x0183,
-                                    0x01A7, 0x01A8, 0x0121, 0x0114, 0x0112, 0x0113, 0x0111, 0x0122, 0x0441, 0x0182};
+                                    0x01A7, 0x01A8, 0x0121, 0x0114, 0x0112, 0x0113, 0x0111, 0x0122, 0x0441, 0x0182,
+                                    0x0460, 0x0461};
   size_t notBuilt = 0;
   for (const DispatchRow& row : AgentDispatchTable()) {
     agenttest::WireRequest request(row.code, 2048);

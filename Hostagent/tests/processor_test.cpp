@@ -98,7 +98,7 @@ TEST_F(Processor, ManagementHostModeServesOnlyTheRegistrationRequests) {
   for (uint16_t code : {0x0460, 0x0461}) {
     WireRequest registration(code);
     SentReply passed = Run(registration);
-    EXPECT_EQ(passed.bytes.size(), 108u) << std::hex << code;  // reached the processor
+    EXPECT_GE(passed.bytes.size(), 240u) << std::hex << code;  // reached its handler (extended form)
     EXPECT_EQ(passed.Word(20), agenttest::kExchangeWord);
   }
 }

@@ -115,7 +115,7 @@ class Host {
       return 0u;
     };
     s.stopServer = [this] { Record("stopServer"); };
-    s.startRegistration = [this] { Record("startRegistration"); };
+    s.startRegistration = [this](uint16_t) { Record("startRegistration"); };
     s.stopRegistration = [this] { Record("stopRegistration"); };
     s.interfaceServiceNeeded = [this] { return converged; };
     s.controlInterfaceService = [this](bool) { return interfaceResult; };

@@ -92,8 +92,9 @@ uint32_t RemoteBranch::GetVPD(RM_HostAddr host, HBA_WWN, void*, uint32_t*) { ret
 uint32_t RemoteBranch::GetVPDV2(RM_HostAddr host, HBA_WWN, uint32_t, void*, uint32_t*) { return Unreachable(host); }
 uint32_t RemoteBranch::GetSffData(RM_HostAddr host, HBA_WWN, void*, uint32_t*) { return Unreachable(host); }
 
-uint32_t RemoteBranch::RegisterWithManagementHost(const RM_HostAddrV2&, const char*, uint32_t) {
-  return kStatusHostNotFound;
+uint32_t RemoteBranch::RegisterWithManagementHost(const RM_HostAddrV2& managementHost, const char* computerName,
+                                                  uint32_t option) {
+  return RRM_RegisterWithManagementHost(&managementHost, computerName, option != 0 ? 1 : 0);
 }
 
 // A valid logon keeps the pair for the security sections of later

@@ -18,6 +18,8 @@
 #include "access/MiniportBoards.h"
 #include "access/UpperServices.h"
 #include "download/FlashMailbox.h"
+#include "download/LocalDownload.h"
+#include "api/StatusTexts.h"
 #include "api/Branches.h"
 #include "api/CnaRoutines.h"
 #include "api/LibraryState.h"
@@ -145,6 +147,7 @@ void InstallServicesOfUpperLayers() {
     return maint::ReadFlashLoadList(board, list);
   };
   kvtaccess::InstallCoreServices(access);
+  maint::InstallDownloadStatusTexts(LookupStatusText);
   kvtaccess::UpperServices upper;
   upper.setBootBiosState = [](const uint8_t* wwn, uint32_t enable) { return SetBootBiosState(wwn, enable); };
   upper.readCnaTransceiverData = [](uint32_t board, uint8_t* pageA0, uint8_t* pageA2) {
@@ -154,6 +157,7 @@ void InstallServicesOfUpperLayers() {
   kvtaccess::InstallUpperServices(upper);
   InstallBridgeChipRoutines();
   InstallDcbRoutines();
+  InstallIscsiRoutines();
   InstallDumpLayerRoutines();
   CnaRoutines cna;
   cna.setPortEnabled = [](const uint8_t* wwn, uint8_t enable, void* detail) {

@@ -24,6 +24,7 @@
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
 #include "base/Trace.h"
+#include "download/WakeupParms.h"
 #include "plat/host.h"
 #include "plat/paths.h"
 #include "plat/text.h"
@@ -111,7 +112,7 @@ uint32_t SwitchBootBios(uint32_t board, bool enable) {
   for (uint32_t i = 0; i < count && i < kvtaccess::kFlashLoadListRoom; ++i) {
     const kvtaccess::BootBiosEntry& program = programs.entries[i];
     if ((program.programId[0] >> 24) != kBootBiosProgramType || program.active) continue;
-    return Local().updateWakeupParms(board, program.programId) == 0 ? kStatusOk : kStatusUpdateWakeupParms;
+    return maint::UpdateWakeupParms(board, program.programId) == 0 ? kStatusOk : kStatusUpdateWakeupParms;
   }
   return kStatusBootBiosNotPresent;
 }

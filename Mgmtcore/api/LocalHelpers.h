@@ -16,6 +16,9 @@ void InstallServicesOfUpperLayers();
 void InstallBridgeChipRoutines();
 // The DCB and FCoE routines of converged adapters (part of the above).
 void InstallDcbRoutines();
+// The converged iSCSI operations, the port switch's boot-session question
+// and the attribute builders' QoS values (part of the above).
+void InstallIscsiRoutines();
 // The dump layer's routines behind the local dump operations (part of the
 // above).
 void InstallDumpLayerRoutines();

@@ -65,7 +65,6 @@ LocalOperations Defaults() {
   c.getFruVpd = [](const uint8_t*, void*, uint32_t*) { return kStatusNotSupported; };
   c.nicSetBootEnabled = [](const uint8_t*, uint32_t) { return kStatusNotSupported; };
   c.nicSetNetbootParams = [](const uint8_t*, uint32_t, const char*) { return kStatusNotSupported; };
-  c.updateWakeupParms = [](uint32_t, const uint32_t*) { return kStatusError; };
   return c;
 }
 
@@ -77,8 +76,7 @@ using SeamType = core::ServiceSeam<
     &LocalOperations::setAdapterAttribute, &LocalOperations::resetPortStatistics,
     &LocalOperations::clear10GBaseTCounter, &LocalOperations::getSffData, &LocalOperations::getFruVpd,
     &LocalOperations::registerForAdapterPortEvents, &LocalOperations::unRegisterForAdapterPortEvents,
-    &LocalOperations::nicSetBootEnabled, &LocalOperations::nicSetNetbootParams,
-    &LocalOperations::updateWakeupParms>;
+    &LocalOperations::nicSetBootEnabled, &LocalOperations::nicSetNetbootParams>;
 
 SeamType& Seam() {
   static SeamType seam(Defaults);

@@ -62,8 +62,6 @@ struct LocalOperations {
   // Converged NIC functions: network boot on or off, and its parameters.
   std::function<uint32_t(const uint8_t* wwn, uint32_t enable)> nicSetBootEnabled;
   std::function<uint32_t(const uint8_t* wwn, uint32_t value, const char* text)> nicSetNetbootParams;
-  // Makes the boot BIOS program the adapter starts: 0 when written.
-  std::function<uint32_t(uint32_t board, const uint32_t* programId)> updateWakeupParms;
 };
 
 void InstallLocalOperations(const LocalOperations& operations);

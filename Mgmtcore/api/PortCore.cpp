@@ -5,14 +5,15 @@
 #include "access/DriverBindings.h"
 #include "api/Status.h"
 #include "base/ServiceSeam.h"
+#include "download/LocalDownload.h"
 
 namespace api {
 namespace {
 
 PortCore Defaults() {
   PortCore c;
-  c.downloadFirmware = [](const uint8_t*, const char*) { return kStatusNotSupported; };
-  c.resetHba = [](const uint8_t*, uint32_t) { return kStatusNotSupported; };
+  c.downloadFirmware = maint::RMDL_DownloadFirmware;
+  c.resetHba = maint::RMDL_ResetHBA;
   c.getFwParams = [](const uint8_t*, RM_FwParamEntry*, uint32_t*) { return kStatusNotSupported; };
   c.setFwParam = [](const uint8_t*, const RM_FwParamEntry*) { return kStatusNotSupported; };
   c.getOstrelParams = [](int32_t, void*, int32_t) { return kStatusNotSupported; };

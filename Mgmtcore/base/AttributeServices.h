@@ -12,16 +12,18 @@
 
 namespace core {
 
-// The QoS record of an iSCSI function; bandwidths in units of 100 Mbit/s.
+// The QoS record of a converged function (Type 1 NIC, 2 iSCSI); for
+// iSCSI the four values are the low 16 bits of the function's QoS limits
+// (bandwidths in units of 100 Mbit/s).
 struct RM_QoS {
-  uint16_t Version;
+  uint16_t Version;  // 1
   uint16_t Type;
-  uint16_t MinBandwidth;  // byte 4
-  uint16_t MaxBandwidth;  // byte 6
-  uint32_t MaxBytesPerSecond;
-  uint32_t MaxIOsPerSecond;
+  uint16_t MinBitsPerSecond;   // byte 4
+  uint16_t MaxBitsPerSecond;   // byte 6
+  uint16_t MaxBytesPerSecond;  // byte 8
+  uint16_t MaxIosPerSecond;    // byte 10
 };
-static_assert(sizeof(RM_QoS) == 16, "QoS record");
+static_assert(sizeof(RM_QoS) == 12, "QoS record");
 
 struct AttributeServices {
   // Converged functions. Defaults: 106 for the iSCSI operations (not an

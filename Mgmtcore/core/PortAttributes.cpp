@@ -98,10 +98,10 @@ bool putIscsiBandwidth(EntrySink& sink, const uint8_t* wwn) {
   RM_QoS qos{};
   if (CRM_iSCSI_GetQoS(wwn, &qos) != 0) return true;
   char text[256];
-  bandwidthText(qos.MinBandwidth, text, sizeof text);
+  bandwidthText(qos.MinBitsPerSecond, text, sizeof text);
   sink.Text(0x358, text);
-  if (qos.MaxBandwidth != 0) {
-    bandwidthText(qos.MaxBandwidth, text, sizeof text);
+  if (qos.MaxBitsPerSecond != 0) {
+    bandwidthText(qos.MaxBitsPerSecond, text, sizeof text);
     sink.Text(0x330, text);
     return true;
   }

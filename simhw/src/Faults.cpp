@@ -77,6 +77,13 @@ void onMailbox(std::string_view device, uint32_t command, std::vector<uint32_t> 
   add("mailbox", {{"device", norm(device)}, {"command", command}, {"steps", s}});
 }
 
+void onMailboxAnswers(std::string_view device, uint32_t command, std::vector<MailboxFault> steps) {
+  json s = json::array();
+  for (const MailboxFault& st : steps)
+    s.push_back({{"status", st.status}, {"delayMs", st.delayMs}, {"progress", st.progress}, {"addressSkew", st.addressSkew}});
+  add("mailbox", {{"device", norm(device)}, {"command", command}, {"steps", s}});
+}
+
 std::optional<MailboxFault> takeMailboxFault(std::string_view device, uint32_t command) {
   if (!planned("mailbox")) return std::nullopt;
   const std::string d = norm(device);
@@ -84,7 +91,8 @@ std::optional<MailboxFault> takeMailboxFault(std::string_view device, uint32_t c
     return deviceMatches(e, d) && e.value("command", 0u) == command;
   });
   if (step.is_null()) return std::nullopt;
-  return MailboxFault{step.value("status", 0u), step.value("delayMs", 0u)};
+  return MailboxFault{step.value("status", 0u), step.value("delayMs", 0u), step.value("progress", -1),
+                      step.value("addressSkew", 0u)};
 }
 
 static void setBoard(uint32_t scsiPort, const char* key, json value) {

@@ -26,7 +26,14 @@
 //                     "header3", "linkBase", "version", "pointerLowBits",
 //                     "free"}], "loop": bool, "empty": bool}
 //                                          the flash load list (default: no
-//                                          program); 0x1D frees an entry
+//                                          program); 0x1D frees an entry,
+//                                          0x1C adds one
+//   "flashTop"       number               where the next downloaded program
+//                                          goes in the 4 MiB flash
+//   "imagesByAddress" [{"base", "bytes"}] images loaded by address (0x01)
+//   "areas"          [{"areaId", "address", "bytes"}]  areas LOAD_AREA wrote
+//   "loadAreaErasePolls" number, "loadAreaEraseEndless" bool
+//   "expRomPolls"    number, "expRom" [w0, w1]  the expansion-ROM reload
 //   "kek"            {"id", "supported", "zeroized"}   the download key
 //                                          (answers/FlashSecurity.cpp)
 //   "sfp"            {"present", "qsfp", "a0", "a2"}   the transceiver
@@ -46,6 +53,13 @@ uint16_t flashErase(mbox::Call& c);  // 0x01
 uint16_t readFruVpd(mbox::Call& c);  // 0x35
 uint16_t sliConfig(mbox::Call& c);   // 0x9B
 uint16_t deleteProgram(mbox::Call& c);  // 0x1D
+uint16_t downloadProgram(mbox::Call& c);  // 0x1C
+uint16_t loadArea(mbox::Call& c);         // 0x81
+uint16_t loadExpRom(mbox::Call& c);       // 0x9C
+// Command 0x01 also loads an image by flash address: told from the region
+// erase by its flags word (no erase key).
+bool isLoadByAddress(uint32_t flagsWord);
+uint16_t loadByAddress(mbox::Call& c);
 uint16_t security(mbox::Call& c);       // 0xF9 (answers/FlashSecurity.cpp)
 
 // Hooks of the engine's own commands.

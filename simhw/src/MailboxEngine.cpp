@@ -490,14 +490,17 @@ const CommandRow kCommands[] = {
     {0x17, "MBX_DUMP", dump},
     {0x1A, "MBX_RESTART", restart},
     {0x1B, "MBX_UPDATE_CFG", updateCfg},
+    {0x1C, "MBX_DOWN_LOAD", fw::downloadProgram},
     {0x1D, "MBX_DEL_LD_ENTRY", fw::deleteProgram},
     {0x32, "MBX_WRITE_VOLATILE", writeVolatile},
     {0x35, "MBX_READ_FRU_VPD", fw::readFruVpd},
     {0x37, "MBX_READ_EVENT_LOG_STATUS", readEventLogStatus},
     {0x38, "MBX_READ_EVENT_LOG", readEventLog},
+    {0x81, "MBX_LOAD_AREA", fw::loadArea},
     {0x84, "MBX_DIAG_DATA_TRANSFER", dataTransfer},
     {0x95, "MBX_READ_TOPOLOGY", readTopology},
     {0x9B, "MBX_SLI_CONFIG", fw::sliConfig},
+    {0x9C, "MBX_LOAD_EXP_ROM", fw::loadExpRom},
     {0xF9, "MBX_SECURITY", fw::security},
 };
 
@@ -517,12 +520,14 @@ uint16_t run(Call& c) {
     status = static_cast<uint16_t>(fault->status);
     c.ctx.fields["injected"] = true;
   } else {
+    if (fault) c.fault = &*fault;
     for (const CommandRow& row : kCommands) {
       if (row.command != command) continue;
       c.ctx.fields["mailbox"] = row.name;
       status = row.answer(c);
       break;
     }
+    c.fault = nullptr;
   }
   std::memcpy(c.mb + 2, &status, 2);
   c.ctx.fields["status"] = status;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Requests.h"
+#include "simhw/Faults.h"
 
 namespace simhw::mbox {
 
@@ -42,6 +43,8 @@ struct Call {
   uint32_t dataLen = 0;      // bytes of the data area that arrived
   uint32_t dataOut = 0;      // bytes of the data area answered (set by the handlers)
   uint32_t transmitLen = 0;  // Transfer: the transmit size (the receive area starts there)
+  // An injected change of this answer (status 0: answered, then changed).
+  const faults::MailboxFault* fault = nullptr;
 };
 
 // Run one mailbox command: apply an injected status (and its delay), else

@@ -328,6 +328,7 @@ struct MalInitiatorNames {
   char InitiatorAlias[32];
   uint32_t MaxBytesPerSecond;
   uint32_t MaxIosPerSecond;
+  char DefaultiSCSIName[224];  // room for the third name of the record
 };
 
 // ---- targets, portals, sessions, LUNs ---------------------------------

@@ -787,6 +787,11 @@ RM_STATUS RM_VerifyFirmwareW(RM_HostAddr host, HBA_WWN wwn, const char16_t* file
  * 200 not opened, 195 a failed validation, 1 anything else. */
 RM_STATUS RM_VerifyOstrelFirmwareFileA(const char* fileName);
 RM_STATUS RM_VerifyOstrelFirmwareFileW(const char16_t* fileName);
+/* Downloads the firmware file (a path on this host) to a port of this
+ * host: 4 null path (or a wide path without a narrow form or longer than
+ * 1,023 characters), 190 not a port of ours, else the download's status. */
+RM_STATUS RM_LocalDownloadFirmware(HBA_WWN wwn, const char* path);
+RM_STATUS RM_LocalDownloadFirmwareW(HBA_WWN wwn, const char16_t* path);
 RM_STATUS RM_ResetHBA(RM_HostAddr host, HBA_WWN wwn);
 /* Copies the file into the repository folder; the path buffer (260
  * characters) receives the repository name. */

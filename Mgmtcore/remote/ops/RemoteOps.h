@@ -60,6 +60,16 @@ uint32_t RRM_getZdlLibraryVersion(RM_HostAddr host, const uint8_t* wwn, uint32_t
 uint32_t RRM_mplGetAdapterDriverDeviceInstance(RM_HostAddr host, const uint8_t* wwn, uint32_t* instance);
 uint32_t RRM_mplGetAdapterWWN(RM_HostAddr host, const uint8_t* wwn, uint32_t instance, uint8_t* adapterWwn);
 
+// Management-host registration (extended form, 30-second time-out): 0, the
+// exchange's status, 2 when the management host does not know the command,
+// or the status of its reject (305 for this host's own name, 301, the host
+// list's 1 or 4). A name is cut to 63 characters.
+uint32_t RRM_RegisterWithManagementHost(const RM_HostAddrV2* managementHost, const char* hostName, uint8_t unregister);
+// The management host's addresses: 'count' is the capacity in records on
+// entry and the number the host has on return (7 when they do not fit,
+// nothing copied). A null count or array copies nothing and answers 0.
+uint32_t RRM_GetHostIpAddrs(const RM_HostAddrV2* managementHost, uint32_t* count, RM_HostAddrV2* addresses);
+
 // SCSI commands through a port (or one of its virtual ports). The LUN is
 // sent as it lies in memory. Data and sense lengths are the caller's to
 // read from the SCSI data itself.

@@ -41,7 +41,16 @@ void onMailbox(std::string_view device, uint32_t command, std::vector<uint32_t> 
 struct MailboxFault {
   uint32_t status = 0;
   uint32_t delayMs = 0;
+  // With status 0 the command is answered, then these override its answer:
+  // the progress code of a flash load step (-1 none), and a skew added to
+  // the next flash address it answers.
+  int32_t progress = -1;
+  uint32_t addressSkew = 0;
 };
+// The next requests carrying 'command' on 'device' are answered normally
+// and then changed as these steps say (a status other than 0 replaces the
+// answer, as onMailbox does).
+void onMailboxAnswers(std::string_view device, uint32_t command, std::vector<MailboxFault> steps);
 // Takes the next mailbox fault for a request, if any (used by the answers).
 std::optional<MailboxFault> takeMailboxFault(std::string_view device, uint32_t command);
 

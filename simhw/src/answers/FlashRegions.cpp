@@ -254,6 +254,7 @@ uint16_t deleteProgram(mbox::Call& c) {
 uint16_t flashErase(mbox::Call& c) {
   const FunctionRef& f = *c.ctx.fn;
   const uint32_t w1 = mbox::word(c.mb, 1), address = mbox::word(c.mb, 2);
+  if (!isSli4(f) && isLoadByAddress(w1)) return loadByAddress(c);
   c.ctx.fields["address"] = address;
   if (isSli4(f) || (w1 >> 8) != kFlashEraseKey || (w1 & 0xFF) != kFlashEraseLowByte ||
       mbox::word(c.mb, 3) != 4 || mbox::word(c.mb, 4) != 20)

@@ -1,0 +1,192 @@
+#include "server/MgmtHostRegistration.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/Settings.h"
+#include "base/Trace.h"
+#include "plat/host.h"
+#include "remote/exchange/Exchange.h"
+#include "remote/ops/RemoteOps.h"
+#include "remote/transport/OobCache.h"
+#include "remote/transport/OobResolve.h"
+
+namespace agent {
+namespace {
+
+constexpr uint32_t kStatusTimedOut = 302;
+constexpr uint32_t kStatusNotResponding = 303;
+constexpr uint32_t kStatusNotSupported = 2;
+
+// A time-stamped line of the registration thread in the agent's trace log.
+template <class... Args>
+void TraceLine(const char* format, Args... args) {
+  core::LogStream* log = core::RmLogFile.load();
+  if (log == nullptr) return;
+  if constexpr (sizeof...(Args) == 0) {
+    core::LogLine(log, format);
+  } else {
+    core::LogLinePrintf(log, format, args...);
+  }
+}
+
+// The failures start with an empty line of their own.
+template <class... Args>
+void TraceFailure(const char* format, Args... args) {
+  core::LogStream* log = core::RmLogFile.load();
+  if (log == nullptr) return;
+  core::LogLine(log, "");
+  core::LogLinePrintf(log, format, args...);
+}
+
+}  // namespace
+
+bool SameHostAddress(const RM_HostAddrV2& a, const RM_HostAddrV2& b) {
+  if (RM_IsIPv6(a) != RM_IsIPv6(b)) return false;
+  return std::memcmp(a.address, b.address, RM_AddressLength(a)) == 0;
+}
+
+RegistrationClient DefaultRegistrationClient() {
+  RegistrationClient c;
+  c.startTransport = [] { return InitOOBTransport(); };
+  c.stopTransport = [] { ExitOOBTransport(); };
+  c.registerHost = [](const RM_HostAddrV2& host, const char* name) {
+    return RRM_RegisterWithManagementHost(&host, name, 0);
+  };
+  c.fetchAddresses = [](const RM_HostAddrV2& host, uint32_t* count, RM_HostAddrV2* records) {
+    return RRM_GetHostIpAddrs(&host, count, records);
+  };
+  return c;
+}
+
+MgmtHostRegistration::MgmtHostRegistration(RegistrationClient client) : client_(std::move(client)) {}
+
+MgmtHostRegistration::~MgmtHostRegistration() { Stop(); }
+
+MgmtHostRegistration& MgmtHostRegistration::process() {
+  static MgmtHostRegistration registration;
+  return registration;
+}
+
+bool MgmtHostRegistration::Start(const RM_HostAddrV2& managementHost, const std::string& hostName) {
+  if (hostName.empty()) return false;
+  managementHost_ = managementHost;
+  hostName_ = hostName;
+  return thread_.Start([this] {
+    Run();
+    return 0u;
+  }) != nullptr;
+}
+
+void MgmtHostRegistration::Stop() {
+  if (!thread_.IsStarted()) return;
+  thread_.RequestStop();
+  thread_.Join(core::kThreadWaitInfinite);
+}
+
+void MgmtHostRegistration::SaveAddresses(bool restricted, const RM_HostAddrV2* records, uint32_t count) {
+  std::lock_guard<std::mutex> lock(mu_);
+  restricted_ = restricted;
+  if (!restricted) {
+    saved_.clear();
+    return;
+  }
+  for (uint32_t i = 0; records != nullptr && i < count; ++i) {
+    const RM_HostAddrV2& record = records[i];
+    if (std::none_of(saved_.begin(), saved_.end(), [&](const RM_HostAddrV2& s) { return SameHostAddress(s, record); }))
+      saved_.push_back(record);
+  }
+}
+
+bool MgmtHostRegistration::SavedAddresses(std::vector<RM_HostAddrV2>* saved) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!restricted_) return false;
+  if (saved != nullptr) *saved = saved_;
+  return true;
+}
+
+bool MgmtHostRegistration::Pause(uint32_t ms) {
+  thread_.WaitForWork(ms);
+  return !thread_.IsStopping();
+}
+
+void MgmtHostRegistration::Run() {
+  if (const uint32_t status = client_.startTransport(); status != 0) {
+    TraceFailure("HOSTAGENT: Failed to init OOB (%d) - Mgmt. host registration failed", static_cast<int>(status));
+    return;
+  }
+  // Only a time-out is retried: any other answer is final until the agent
+  // restarts.
+  while (!thread_.IsStopping()) {
+    const uint32_t status = client_.registerHost(managementHost_, hostName_.c_str());
+    if (status == 0) {
+      TraceLine("HOSTAGENT: Mgmt. host registration succeeded");
+      break;
+    }
+    if (status == kStatusTimedOut || status == kStatusNotResponding) {
+      TraceLine("HOSTAGENT: Mgmt. host registration timed out");
+      if (!Pause(kRegistrationRetryMs)) break;
+      continue;
+    }
+    if (status == kStatusNotSupported) {
+      TraceLine("HOSTAGENT: Mgmt. host doesn't support mgmt. host registration");
+    } else {
+      TraceFailure("HOSTAGENT: Mgmt. host registration failed: err %d", static_cast<int>(status));
+    }
+    break;
+  }
+  // The fetch runs whatever the registration's outcome was.
+  bool fetched = false;
+  std::vector<RM_HostAddrV2> records(kAddressFetchCapacity);
+  while (SavedAddresses(nullptr) && !thread_.IsStopping()) {
+    uint32_t count = kAddressFetchCapacity;
+    const uint32_t status = client_.fetchAddresses(managementHost_, &count, records.data());
+    if (status == 0) {
+      fetched = true;
+      SaveAddresses(true, records.data(), std::min(count, kAddressFetchCapacity));
+      TraceLine("HOSTAGENT: Saved management host addresses");
+    } else if (!fetched) {
+      TraceFailure("HOSTAGENT: Get mgmt host addresses failed: err %d", static_cast<int>(status));
+    }
+    if (!Pause(fetched ? kAddressRefreshMs : kRegistrationRetryMs)) break;
+  }
+  client_.stopTransport();
+}
+
+void RegisterHostWithMgmtHost(uint16_t agentPort) {
+  const bool restricted = core::ReadDword(core::Setting::RestrictMgmtHost).value != 0;
+  core::DebugPrintf(restricted ? "\nRestricting remote OOB management host!"
+                               : "\nNot restricting remote OOB management host.");
+  const core::SettingValue<std::string> host = core::ReadText(core::Setting::MgmtHost);
+  if (!host.stored() || host.value.empty()) {
+    core::DebugPrintf("\nNo mgmt. host in registry to register with.");
+    return;
+  }
+  RM_HostAddrV2 address{};
+  if (ResolveHostAddress(host.value.c_str(), &address) != 0) {
+    if (core::LogStream* log = core::RmLogFile.load())
+      core::LogPrintf(log, "\nHOSTAGENT: Mgmt. host registration - invalid or unknown mgmt. host '%s'",
+                      host.value.c_str());
+    return;
+  }
+  MgmtHostRegistration& registration = MgmtHostRegistration::process();
+  if (restricted) registration.SaveAddresses(true, &address, 1);
+  std::string name;
+  if (!plat::computerName(name) || name.empty()) name = "Unknown-HostName";
+  if (name.size() > 256) name.resize(256);
+  address.port = agentPort;
+  if (!registration.Start(address, name)) core::DebugPrintf("\nRegisterHostWithMgmtHost() thread failed to start");
+}
+
+void StopMgmtHostRegistration() {
+  MgmtHostRegistration& registration = MgmtHostRegistration::process();
+  registration.Stop();
+  // A later start reads the settings again.
+  registration.SaveAddresses(false, nullptr, 0);
+}
+
+bool GetMgmtHostAddresses(std::vector<RM_HostAddrV2>* saved) {
+  return MgmtHostRegistration::process().SavedAddresses(saved);
+}
+
+}  // namespace agent

@@ -1,0 +1,194 @@
+// The registration thread on a manual fake clock with a scripted client:
+// which answers are retried and when, how the saved list grows, and that
+// stopping waits for an exchange in progress.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "plat/clock.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
+#include "server/MgmtHostRegistration.h"
+#include "testsupport/TempRoot.h"
+
+namespace {
+
+using agent::MgmtHostRegistration;
+using agent::RegistrationClient;
+
+RM_HostAddrV2 V4(uint8_t last) {
+  RM_HostAddrV2 a{};
+  a.address[0] = 10;
+  a.address[3] = last;
+  return a;
+}
+
+RM_HostAddrV2 V6(uint8_t last) {
+  RM_HostAddrV2 a{};
+  a.address[0] = 0xFE;
+  a.address[1] = 0x80;
+  a.address[15] = last;
+  a.flags = RM_HOSTADDRV2_IPV6;
+  return a;
+}
+
+// A client whose answers come from lists, recording the clock at each call.
+class ScriptedClient {
+ public:
+  std::vector<uint32_t> registerAnswers;       // the last one repeats
+  std::vector<uint32_t> fetchAnswers;          // the last one repeats
+  std::vector<RM_HostAddrV2> fetchedRecords;
+  std::function<void()> duringRegister;
+
+  RegistrationClient client() {
+    RegistrationClient c;
+    c.startTransport = [] { return 0u; };
+    c.stopTransport = [this] { stopped_ = true; };
+    c.registerHost = [this](const RM_HostAddrV2&, const char* name) {
+      if (duringRegister) duringRegister();
+      std::lock_guard<std::mutex> lock(mu_);
+      names_.push_back(name);
+      registerTicks_.push_back(plat::tickCountMs());
+      return Next(registerAnswers, registerTicks_.size());
+    };
+    c.fetchAddresses = [this](const RM_HostAddrV2&, uint32_t* count, RM_HostAddrV2* records) {
+      std::lock_guard<std::mutex> lock(mu_);
+      fetchTicks_.push_back(plat::tickCountMs());
+      const uint32_t status = Next(fetchAnswers, fetchTicks_.size());
+      if (status == 0) {
+        *count = static_cast<uint32_t>(fetchedRecords.size());
+        std::copy(fetchedRecords.begin(), fetchedRecords.end(), records);
+      }
+      return status;
+    };
+    return c;
+  }
+  std::vector<uint64_t> registerTicks() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return registerTicks_;
+  }
+  std::vector<uint64_t> fetchTicks() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return fetchTicks_;
+  }
+  bool stopped() const { return stopped_; }
+
+ private:
+  static uint32_t Next(const std::vector<uint32_t>& answers, size_t call) {
+    return answers.empty() ? 0 : answers[std::min(call, answers.size()) - 1];
+  }
+  std::mutex mu_;
+  std::vector<std::string> names_;
+  std::vector<uint64_t> registerTicks_, fetchTicks_;
+  std::atomic<bool> stopped_{false};
+};
+
+class Registration : public ::testing::Test {
+ protected:
+  // Lets the thread reach its next timed wait, then moves the clock past it.
+  // (A wait the clock has passed stays listed until its thread notices.)
+  void PassWait() {
+    for (;;) {
+      const uint64_t now = plat::tickCountMs();
+      for (uint64_t deadline : clock_.waitDeadlines()) {
+        if (deadline > now) return clock_.advance(deadline - now);
+      }
+      std::this_thread::yield();
+    }
+  }
+  std::vector<uint64_t> Gaps(const std::vector<uint64_t>& ticks) {
+    std::vector<uint64_t> gaps;
+    for (size_t i = 1; i < ticks.size(); ++i) gaps.push_back(ticks[i] - ticks[i - 1]);
+    return gaps;
+  }
+
+  plat::FakeClock clock_{plat::FakeClock::Mode::Manual};
+  plat::ScopedClock scoped_{clock_};
+};
+
+TEST_F(Registration, TimeOutsAreRetriedEvery45SecondsUntilOneSucceeds) {
+  ScriptedClient script;
+  script.registerAnswers = {302, 303, 302, 0};
+  MgmtHostRegistration registration(script.client());
+  ASSERT_TRUE(registration.Start(V4(5), "hostB"));
+  for (int i = 0; i < 3; ++i) PassWait();
+  while (!script.stopped()) std::this_thread::yield();  // not restricted: no fetch, the thread ends
+  registration.Stop();
+  EXPECT_EQ(Gaps(script.registerTicks()), (std::vector<uint64_t>{45000, 45000, 45000}));
+  EXPECT_TRUE(script.fetchTicks().empty());
+}
+
+TEST_F(Registration, RefusedRegistrationIsFinalButTheRestrictedFetchKeepsGoing) {
+  ScriptedClient script;
+  script.registerAnswers = {2};  // the management host does not know the command
+  script.fetchAnswers = {302, 1, 0, 0};
+  script.fetchedRecords = {V4(5), V6(1)};
+  MgmtHostRegistration registration(script.client());
+  const RM_HostAddrV2 resolved = V4(5);
+  registration.SaveAddresses(true, &resolved, 1);
+  std::vector<RM_HostAddrV2> saved;
+  ASSERT_TRUE(registration.SavedAddresses(&saved));
+  EXPECT_EQ(saved.size(), 1u) << "before the first fetch only the resolved address";
+
+  ASSERT_TRUE(registration.Start(resolved, "hostB"));
+  for (int i = 0; i < 3; ++i) PassWait();
+  while (script.fetchTicks().size() < 4) std::this_thread::yield();
+  registration.Stop();
+  EXPECT_EQ(script.registerTicks().size(), 1u);
+  EXPECT_EQ(Gaps(script.fetchTicks()), (std::vector<uint64_t>{45000, 45000, 240000}));
+  ASSERT_TRUE(registration.SavedAddresses(&saved));
+  ASSERT_EQ(saved.size(), 2u) << "the resolved address is saved once";
+  EXPECT_TRUE(agent::SameHostAddress(saved[0], V4(5)));
+  EXPECT_TRUE(agent::SameHostAddress(saved[1], V6(1)));
+}
+
+TEST_F(Registration, SavedListOnlyGrowsAndClearsWithTheRestriction) {
+  MgmtHostRegistration registration(RegistrationClient{});
+  const RM_HostAddrV2 first[] = {V4(1), V4(2)};
+  RM_HostAddrV2 otherPort = V4(1);
+  otherPort.port = 999;
+  const RM_HostAddrV2 second[] = {V4(3), V6(1), otherPort};
+  registration.SaveAddresses(true, first, 2);
+  registration.SaveAddresses(true, second, 3);
+  std::vector<RM_HostAddrV2> saved;
+  ASSERT_TRUE(registration.SavedAddresses(&saved));
+  EXPECT_EQ(saved.size(), 4u);
+  registration.SaveAddresses(false, nullptr, 0);
+  EXPECT_FALSE(registration.SavedAddresses(&saved));
+}
+
+TEST_F(Registration, StopWaitsForTheExchangeInProgress) {
+  ScriptedClient script;
+  std::atomic<bool> entered{false}, release{false}, exchangeDone{false};
+  script.registerAnswers = {302};
+  script.duringRegister = [&] {
+    entered = true;
+    while (!release) std::this_thread::yield();
+    exchangeDone = true;
+  };
+  MgmtHostRegistration registration(script.client());
+  ASSERT_TRUE(registration.Start(V4(5), "hostB"));
+  while (!entered) std::this_thread::yield();
+  std::atomic<bool> doneWhenStopped{false};
+  std::thread stopper([&] {
+    registration.Stop();
+    doneWhenStopped = exchangeDone.load() && script.stopped();
+  });
+  release = true;
+  stopper.join();
+  EXPECT_TRUE(doneWhenStopped) << "Stop returned only after the exchange and the thread ended";
+  EXPECT_EQ(script.registerTicks().size(), 1u) << "a stop ends the retries";
+}
+
+TEST(RegistrationSettings, RestrictionNeedsAManagementHost) {
+  kvttest::TempRoot root("restrict");
+  plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "RestrictMH", 1);
+  agent::RegisterHostWithMgmtHost(23333);
+  EXPECT_FALSE(agent::GetMgmtHostAddresses(nullptr));
+  agent::StopMgmtHostRegistration();
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// The download mailboxes of the older Fibre Channel adapters: download by
+// program id (0x1C), load by flash address (0x01), LOAD_AREA (0x81),
+// UPDATE_CFG of the wakeup region (0x1B) and LOAD_EXP_ROM (0x9C). Every
+// one goes through IssueMboxWithRetry with explicit byte counts; a failure
+// is kept as the last mailbox failure before its status is returned.
+#pragma once
+#include <cstdint>
+
+#include "access/MiniportMailbox.h"
+
+namespace maint {
+
+inline constexpr uint8_t kMbxLoadByAddress = 0x01;
+inline constexpr uint8_t kMbxUpdateCfg = 0x1B;
+inline constexpr uint8_t kMbxDownload = 0x1C;
+inline constexpr uint8_t kMbxLoadArea = 0x81;
+inline constexpr uint8_t kMbxLoadExpRom = 0x9C;
+
+// Flags word (word 1) of 0x1C and 0x01.
+inline constexpr uint32_t kFlagLoadComplete = 0x01;
+inline constexpr uint32_t kFlagMethod = 0x02;
+inline constexpr uint32_t kFlagUpdateFlash = 0x08;
+inline constexpr uint32_t kFlagErase = 0x10;
+inline constexpr uint32_t kFlagEmbedded = 0x80;  // a program of a DWC area
+
+inline constexpr uint32_t kBlockBytes = 64;    // data of one program or chunk mailbox
+inline constexpr uint32_t kBlockDataAt = 20;   // byte offset of the data in the mailbox
+inline constexpr uint32_t kEraseStep = 0x10000;
+
+// Mailbox statuses the download tells apart.
+inline constexpr uint32_t kMbxNoFlashMemory = 0xF1;            // 241
+inline constexpr uint32_t kMbxSignatureFailed = 0xF0B;         // 3851
+inline constexpr uint32_t kMbxAuthenticationError = 0xF01;     // 3841
+inline constexpr uint32_t kStatusUnexpectedProgress = 0xFFEC0000;
+
+// A zeroed mailbox frame with its command.
+struct FlashMailbox {
+  uint8_t bytes[kvtaccess::kMailboxSize] = {};
+  explicit FlashMailbox(uint8_t command) { bytes[1] = command; }
+  uint32_t word(unsigned n) const { return plat::mbox::Word(bytes, n); }
+  void setWord(unsigned n, uint32_t v) { plat::mbox::SetWord(bytes, n, v); }
+  uint16_t status() const { return plat::mbox::Status(bytes); }
+  // Sends it: the IssueMboxWithRetry status (the failure recorded).
+  int send(uint32_t board, uint32_t insize, uint32_t outsize);
+};
+
+// Converts 'count' bytes read from an image file (big-endian words) into
+// host-order words at 'out'; a short last word is padded with zeros.
+void ImageBytesToHostWords(const uint8_t* in, uint32_t count, uint8_t* out);
+
+}  // namespace maint

@@ -1,0 +1,262 @@
+// The firmware download of the simulated older adapters: programs written
+// by id (0x1C) into the board's 4 MiB flash and its load list, images
+// written by flash address (0x01), areas written by LOAD_AREA (0x81), and
+// the expansion-ROM reload (0x9C).
+//
+// A program or an area in the middle of its blocks is kept in this process
+// (a download runs in one process); the board state changes once a program
+// or area is complete.
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "../FcFirmware.h"
+#include "../Model.h"
+#include "simhw/Host.h"
+
+namespace simhw::fw {
+
+namespace {
+
+using nlohmann::json;
+
+// The firmware's own values (not the product's headers).
+constexpr uint32_t kFlagLoadComplete = 0x01;
+constexpr uint32_t kFlagMethod = 0x02;
+constexpr uint32_t kFlagUpdateFlash = 0x08;
+constexpr uint32_t kFlagErase = 0x10;
+constexpr uint32_t kFlagEmbedded = 0x80;
+constexpr uint32_t kDataOffset = 20;
+constexpr uint32_t kMaxBlock = 64;
+constexpr uint32_t kFlashBytes = 4u << 20;
+constexpr uint32_t kFirstProgramAddress = 0x100000;
+constexpr uint32_t kFlashStep = 0x10000;
+constexpr uint16_t kNoFlashMemory = 0xF1;
+// LOAD_AREA steps and progress codes.
+constexpr uint32_t kStepStartErase = 1, kStepContinueErase = 2, kStepDownload = 3, kStepEndDownload = 4;
+constexpr uint32_t kProgressErasing = 1, kProgressErased = 2, kProgressNext = 3, kProgressAreaDone = 4;
+// LOAD_EXP_ROM steps and progress codes.
+constexpr uint32_t kRomStart = 8, kRomErasePoll = 9, kRomCopyPoll = 10;
+constexpr uint32_t kRomEraseStarted = 8, kRomEraseDone = 9, kRomCopyDone = 11;
+
+struct PendingProgram {
+  uint32_t id[2] = {};
+  uint32_t length = 0, received = 0, address = 0;
+  uint32_t header3 = 0, linkBase = 0;
+};
+struct PendingArea {
+  uint32_t areaId = 0, base = 0, next = 0, bytes = 0, erasePolls = 0;
+  bool erased = false;
+};
+struct PendingRom {
+  uint32_t polls = 0;
+};
+
+std::mutex gMutex;
+std::map<uint32_t, PendingProgram> gPrograms;
+std::map<uint32_t, PendingArea> gAreas;
+std::map<uint32_t, PendingRom> gRoms;
+
+bool isDownloadFlags(uint32_t w1) { return (w1 & (kFlagMethod | kFlagUpdateFlash)) == (kFlagMethod | kFlagUpdateFlash); }
+
+uint32_t roundUp(uint32_t v, uint32_t step) { return (v + step - 1) / step * step; }
+
+// A block of a program or image step: length at word 3, data offset 20.
+bool blockOk(const mbox::Call& c) {
+  return mbox::word(c.mb, 3) <= kMaxBlock && mbox::word(c.mb, 4) == kDataOffset;
+}
+
+// Records a complete program in the load list: an older program of the
+// same id gives its slot up.
+void storeProgram(const FunctionRef& f, const PendingProgram& p) {
+  updateBoardState(scsiPort(f), [&](json& s) {
+    json& programs = s["loadList"]["programs"];
+    if (!programs.is_array()) programs = json::array();
+    for (json& old : programs)
+      if (!old.value("free", false) && old["id"][0] == p.id[0] && old["id"][1] == p.id[1]) old["free"] = true;
+    programs.push_back({{"id", {p.id[0], p.id[1]}}, {"flash", p.address}, {"size", p.length},
+                        {"header3", p.header3}, {"linkBase", p.linkBase}, {"version", ""}});
+    s["flashTop"] = roundUp(p.address + p.length, kFlashStep);
+  });
+}
+
+void applyProgress(mbox::Call& c, uint32_t& progress, uint32_t& next) {
+  if (c.fault == nullptr) return;
+  if (c.fault->progress >= 0) progress = static_cast<uint32_t>(c.fault->progress);
+  next += c.fault->addressSkew;
+}
+
+void answerProgress(mbox::Call& c, uint32_t progress, uint32_t next) {
+  mbox::setWord(c.mb, 1, (mbox::word(c.mb, 1) & ~0xFF00u) | (progress & 0xFF) << 8);
+  mbox::setWord(c.mb, 2, next);
+  c.ctx.fields["progress"] = progress;
+  c.ctx.fields["nextAddress"] = next;
+}
+
+}  // namespace
+
+// Download by program id: the erase step names the program and its length
+// (a place in flash is taken for it); the program steps carry its blocks,
+// the last with load-complete.
+uint16_t downloadProgram(mbox::Call& c) {
+  const FunctionRef& f = *c.ctx.fn;
+  const uint32_t flags = mbox::word(c.mb, 1);
+  const uint32_t port = scsiPort(f);
+  c.ctx.fields["erase"] = (flags & kFlagErase) != 0;
+  c.ctx.fields["loadComplete"] = (flags & kFlagLoadComplete) != 0;
+  c.ctx.fields["embedded"] = (flags & kFlagEmbedded) != 0;
+  if (isSli4(f) || !isDownloadFlags(flags)) return mbox::kBadParameter;
+  std::lock_guard<std::mutex> lock(gMutex);
+  if ((flags & kFlagErase) != 0) {
+    PendingProgram p;
+    p.length = mbox::word(c.mb, 3);
+    p.id[0] = mbox::word(c.mb, 4);
+    p.id[1] = mbox::word(c.mb, 5);
+    c.ctx.fields["length"] = p.length;
+    c.ctx.fields["programId"] = json::array({p.id[0], p.id[1]});
+    p.address = std::max(kFirstProgramAddress, sharedBoardState(f)->value("flashTop", kFirstProgramAddress));
+    if (p.length == 0 || uint64_t(p.address) + p.length > kFlashBytes) return kNoFlashMemory;
+    gPrograms[port] = p;
+    return mbox::kOk;
+  }
+  const uint32_t length = mbox::word(c.mb, 3);
+  c.ctx.fields["length"] = length;
+  auto it = gPrograms.find(port);
+  if (it == gPrograms.end() || !blockOk(c)) return mbox::kBadParameter;
+  PendingProgram& p = it->second;
+  if (p.received == 0 && length >= 32) {
+    p.header3 = get32(c.mb + kDataOffset + 12);
+    p.linkBase = get32(c.mb + kDataOffset + 28);
+  }
+  p.received += length;
+  if (p.received > p.length) {
+    gPrograms.erase(it);
+    return mbox::kBadParameter;
+  }
+  if ((flags & kFlagLoadComplete) == 0) return mbox::kOk;
+  const PendingProgram done = p;
+  gPrograms.erase(it);
+  if (done.received != done.length) return mbox::kBadParameter;
+  storeProgram(f, done);
+  return mbox::kOk;
+}
+
+// Load by flash address: 64 KB erase steps, then the image in blocks, the
+// last with load-complete; the board records the image's flash span.
+uint16_t loadByAddress(mbox::Call& c) {
+  const FunctionRef& f = *c.ctx.fn;
+  const uint32_t flags = mbox::word(c.mb, 1), address = mbox::word(c.mb, 2), length = mbox::word(c.mb, 3);
+  const uint32_t port = scsiPort(f);
+  c.ctx.fields["address"] = address;
+  c.ctx.fields["length"] = length;
+  c.ctx.fields["erase"] = (flags & kFlagErase) != 0;
+  c.ctx.fields["loadComplete"] = (flags & kFlagLoadComplete) != 0;
+  if (uint64_t(address) + length > kFlashBytes) return mbox::kBadParameter;
+  std::lock_guard<std::mutex> lock(gMutex);
+  PendingArea& a = gAreas[port];
+  if ((flags & kFlagErase) != 0) {
+    if (length != kFlashStep) return mbox::kBadParameter;
+    if (!a.erased) a = PendingArea{0, address, address, 0, 0, true};
+    return mbox::kOk;
+  }
+  if (!a.erased || !blockOk(c)) return mbox::kBadParameter;
+  a.bytes += length;
+  if ((flags & kFlagLoadComplete) == 0) return mbox::kOk;
+  const PendingArea done = a;
+  gAreas.erase(port);
+  updateBoardState(port, [&](json& s) {
+    s["imagesByAddress"].push_back({{"base", done.base}, {"bytes", done.bytes}});
+  });
+  return mbox::kOk;
+}
+
+// LOAD_AREA: erase the area (board state "loadAreaErasePolls" continue
+// steps before it is erased, "loadAreaEraseEndless" never), then chunks at
+// the address each answer gives; the last chunk completes the area, which
+// the board records under "areas".
+uint16_t loadArea(mbox::Call& c) {
+  const FunctionRef& f = *c.ctx.fn;
+  const uint32_t w1 = mbox::word(c.mb, 1), address = mbox::word(c.mb, 2), count = mbox::word(c.mb, 3);
+  const uint32_t step = (w1 >> 16) & 0xFF, areaId = w1 >> 24;
+  const uint32_t port = scsiPort(f);
+  c.ctx.fields["step"] = step;
+  c.ctx.fields["areaId"] = areaId;
+  c.ctx.fields["address"] = address;
+  c.ctx.fields["length"] = count;
+  if (isSli4(f)) return mbox::kNotSupported;
+  std::lock_guard<std::mutex> lock(gMutex);
+  uint32_t progress = 0, next = address;
+  if (step == kStepStartErase || step == kStepContinueErase) {
+    const auto state = sharedBoardState(f);
+    PendingArea& a = gAreas[port];
+    if (step == kStepStartErase) a = PendingArea{areaId, address, address, 0, state->value("loadAreaErasePolls", 0u), false};
+    const bool endless = state->value("loadAreaEraseEndless", false);
+    if (endless || a.erasePolls > 0) {
+      if (a.erasePolls > 0) --a.erasePolls;
+      progress = kProgressErasing;
+    } else {
+      a.erased = true;
+      progress = kProgressErased;
+    }
+  } else if (step == kStepDownload || step == kStepEndDownload) {
+    auto it = gAreas.find(port);
+    if (it == gAreas.end() || !it->second.erased || !blockOk(c)) return mbox::kBadParameter;
+    PendingArea& a = it->second;
+    a.bytes += count;
+    next = address + count;
+    progress = step == kStepEndDownload ? kProgressAreaDone : kProgressNext;
+    if (step == kStepEndDownload) {
+      const PendingArea done = a;
+      gAreas.erase(it);
+      updateBoardState(port, [&](json& s) {
+        s["areas"].push_back({{"areaId", done.areaId}, {"address", done.base}, {"bytes", done.bytes}});
+      });
+    }
+  } else {
+    return mbox::kBadParameter;
+  }
+  applyProgress(c, progress, next);
+  answerProgress(c, progress, next);
+  return mbox::kOk;
+}
+
+// LOAD_EXP_ROM: start, erase polls, copy polls; board state "expRomPolls"
+// is the number of polls each phase answers before it moves on. The copy
+// records the program id (bytes 16-23) as "expRom".
+uint16_t loadExpRom(mbox::Call& c) {
+  const FunctionRef& f = *c.ctx.fn;
+  const uint32_t step = (mbox::word(c.mb, 1) >> 16) & 0xFF;
+  const uint32_t port = scsiPort(f);
+  c.ctx.fields["step"] = step;
+  if (isSli4(f)) return mbox::kNotSupported;
+  std::lock_guard<std::mutex> lock(gMutex);
+  const uint32_t polls = sharedBoardState(f)->value("expRomPolls", 0u);
+  uint32_t progress = 0;
+  PendingRom& r = gRoms[port];
+  if (step == kRomStart) {
+    r.polls = polls;
+    progress = kRomEraseStarted;
+  } else if (step == kRomErasePoll || step == kRomCopyPoll) {
+    if (r.polls > 0) {
+      --r.polls;
+      progress = step == kRomErasePoll ? kRomEraseStarted : kRomEraseDone;
+    } else {
+      r.polls = polls;
+      progress = step == kRomErasePoll ? kRomEraseDone : kRomCopyDone;
+    }
+  } else {
+    return mbox::kBadParameter;
+  }
+  uint32_t next = 0x9C000000u | step;
+  applyProgress(c, progress, next);
+  if (progress == kRomCopyDone) {
+    const uint32_t id0 = mbox::word(c.mb, 4), id1 = mbox::word(c.mb, 5);
+    updateBoardState(port, [&](json& s) { s["expRom"] = json::array({id0, id1}); });
+  }
+  answerProgress(c, progress, next);
+  return mbox::kOk;
+}
+
+bool isLoadByAddress(uint32_t flagsWord) { return isDownloadFlags(flagsWord) && (flagsWord >> 8) == 0; }
+
+}  // namespace simhw::fw

@@ -3,6 +3,8 @@
 // side's reading of a signed part's key record.
 #include "download/KekUpdate.h"
 
+#include "download/ProgramDownload.h"
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "plat/secret.h"
 #include "simhw/Faults.h"
 #include "simhw/RequestLog.h"
+#include "plat/clock.h"
+#include "verify/FamilyRules.h"
 #include "verify/ImageKeys.h"
 
 namespace maint {
@@ -257,6 +261,64 @@ TEST_F(KekUpdate, SignedPartsMoveTheAdapterToTheirKey) {
     EXPECT_EQ(Held(), r.heldAfter) << r.what;
     EXPECT_EQ(SecurityMailboxes().size(), r.mailboxes) << r.what;
     std::fclose(f);
+  }
+}
+
+}  // namespace
+}  // namespace maint
+
+namespace maint {
+namespace {
+
+// A program download to the signed family: the adapter is moved to the
+// program's key before the program is written, and a record asking for it
+// clears the security data once the download is done.
+TEST_F(KekUpdate, TheProgramDownloadMovesTheKeyAndClearsTheSecurityData) {
+  plat::FakeClock clock;
+  plat::ScopedClock scoped(clock);
+  // Ready after the zeroize; wakeup parameters the download updates.
+  ASSERT_TRUE(simhw::updateBoardState(0, [](json& s) {
+    s["registers"]["0x8"] = 0x00C00000;
+    s["regions"]["4"] = std::string(15 * 8, '0');
+  }));
+  const IdList ids = FamilyIdList(0xF180, ListKind::kFuncFw, false);
+  ASSERT_TRUE(ids != nullptr && ids[0] > 0);
+  auto program = [&](uint32_t flag, bool keyed = true) {
+    imagegen::Program p = imagegen::ProgramOf(2, ids[1]);
+    p.keyed = keyed;
+    p.kekId = kKek2;
+    p.kekFlag = flag;
+    return imagegen::BuildProgram(p);
+  };
+  const SecurityCall kZeroize{5, ""};
+  struct Row {
+    const char* what;
+    imagegen::Bytes image;
+    size_t failingMailbox;
+    uint32_t status;
+    std::vector<SecurityCall> sent;
+    const char* heldAfter;
+  };
+  const std::vector<Row> rows = {
+      {"a record that asks for the clearing", program(1), 0, kStatusCameBackReady,
+       {kGet, SetTo(kKek1), SetTo(kKek2), kGet, kZeroize}, kDefault},
+      {"a record that does not", program(0), 0, 0, {kGet, SetTo(kKek1), SetTo(kKek2), kGet}, kKek2},
+      {"the zeroize fails: the download fails", program(1), 5, 93,
+       {kGet, SetTo(kKek1), SetTo(kKek2), kGet, kZeroize}, kKek2},
+      {"an unsigned program", program(1, false), 0, kImageNotSigned, {}, kDefault},
+  };
+  for (const Row& r : rows) {
+    Adapter({{"id", kDefault}});
+    simhw::faults::clear();
+    if (r.failingMailbox != 0) {
+      std::vector<uint32_t> statuses(r.failingMailbox - 1, 0);
+      statuses.push_back(5);
+      simhw::faults::onMailbox(DeviceOfBoard(0), kMbxSecurity, statuses);
+    }
+    simhw::clearRequestLog();
+    EXPECT_EQ(UpdateGlenvoeFirmware(0, imagegen::WriteTempFile("signed.prg", r.image).c_str()), r.status) << r.what;
+    EXPECT_EQ(SecurityMailboxes(), r.sent) << r.what;
+    EXPECT_EQ(Held(), r.heldAfter) << r.what;
   }
 }
 

@@ -115,6 +115,23 @@ uint32_t AuthenticateRecord(uint32_t board, std::FILE* file, long distance, uint
 
 }  // namespace
 
+namespace {
+
+// The KEK the adapter holds, for ProcessKEK: 0, 2 (not supported) or 93
+// (after 'failure'); both failures are shown whenever the trace log is open.
+uint32_t ReadHeldKek(uint32_t board, char* id, uint32_t* size, const char* failure) {
+  const uint32_t s = GetKEK_ID(board, id, size);
+  if (s == 0) return 0;
+  if (s == kStatusKekNotSupported) {
+    KEK_ALWAYS("[ProcessKEK] ERROR: GetDownloadKekId command not supported.\n");
+    return s;
+  }
+  KEK_ALWAYS("%s", failure);
+  return kStatusKekError;
+}
+
+}  // namespace
+
 std::optional<KekKeyFields> KekKeyMaterial(int row) {
   if (row == 0) return KekKeyFields{};
   if (row != 1 && row != 2) return std::nullopt;
@@ -178,14 +195,8 @@ uint32_t ProcessKEK(uint32_t board, const char* imageId, const uint32_t* /*lengt
   KVT_IMAGE_TRACE("[ProcessKEK] READ INITIAL HBA DOWNLOAD KEK\n");
   char current[kKekIdBytes] = {};
   uint32_t currentSize = sizeof current;
-  if (uint32_t s = GetKEK_ID(board, current, &currentSize); s != 0) {
-    if (s == kStatusKekNotSupported) {
-      KEK_ALWAYS("[ProcessKEK] ERROR: GetDownloadKekId command not supported.\n");
-      return s;
-    }
-    KEK_ALWAYS("[ProcessKEK] ERROR: Failed to get the board KEK ID string.\n");
-    return kStatusKekError;
-  }
+  if (uint32_t s = ReadHeldKek(board, current, &currentSize, "[ProcessKEK] ERROR: Failed to get the board KEK ID string.\n"))
+    return s;
   KVT_IMAGE_TRACE("[ProcessKEK] INITIAL HBA DOWNLOAD KEK READ\n");
   KVT_IMAGE_TRACE("[ProcessKEK] CALCULATE UPDATE PATH TO REACH TARGET KEK\n");
 
@@ -226,16 +237,9 @@ uint32_t ProcessKEK(uint32_t board, const char* imageId, const uint32_t* /*lengt
   }
   KVT_IMAGE_TRACE("[ProcessKEK] HBA UPDATED TO TARGET KEK\n");
   KVT_IMAGE_TRACE("[ProcessKEK] VERIFY KEK UPDATE BY READING KEK ID\n");
-  std::memset(current, 0, sizeof current);
   currentSize = sizeof current;
-  if (uint32_t s = GetKEK_ID(board, current, &currentSize); s != 0) {
-    if (s == kStatusKekNotSupported) {
-      KEK_ALWAYS("[ProcessKEK] ERROR: GetDownloadKekId command not supported.\n");
-      return s;
-    }
-    KEK_ALWAYS("[ProcessKEK] ERROR: Failed to verify the set KEK ID string.\n");
-    return kStatusKekError;
-  }
+  if (uint32_t s = ReadHeldKek(board, current, &currentSize, "[ProcessKEK] ERROR: Failed to verify the set KEK ID string.\n"))
+    return s;
   return AdapterId(current, currentSize) == target ? 0 : kStatusKekError;
 }
 

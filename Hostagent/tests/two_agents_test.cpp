@@ -184,4 +184,25 @@ TEST_F(TwoAgents, SecureManagementOnBothSides) {
   EXPECT_NE(hosts_[0]->TraceLog().find("SM_EnforceSecurityServer: SUCCESS authentication."), std::string::npos);
 }
 
+// The older FCoE chip of a host's 0xFE05 adapter read and written through
+// its agent: the records cross packed, the FCF list of 40 entries comes
+// in two reads (32, then 40), the FIP setting sticks on that host.
+TEST_F(TwoAgents, OlderChipSettingsThroughTheAgent) {
+  client_ = plat::systemRoot();
+  const HostSpec chipHost{"127.0.0.3", "HOSTC", {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0c, 0x00, 0x01}, 0xFE05};
+  hosts_.push_back(std::make_unique<AgentHost>(chipHost, false));
+  simhw::updateBoardState(0, [](nlohmann::json& s) { s["chip"]["fcfCount"] = 40; });
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
+  std::map<std::string, std::string> answers = Ask(*hosts_[0], {"chip"});
+  EXPECT_EQ(answers["cee"], "0 1 2");
+  EXPECT_EQ(answers["ets"].rfind("0 ", 0), 0u) << answers["ets"];
+  EXPECT_EQ(answers["fip"].rfind("0 ", 0), 0u) << answers["fip"];
+  EXPECT_EQ(answers["setfip"], "0");
+  EXPECT_EQ(answers["fipoff"], "0 0 0efc05 1005");
+  EXPECT_EQ(answers["fcfsmall"], "7 40");
+  EXPECT_EQ(answers["fcf"], "0 40 167");
+}
+
 }  // namespace

@@ -1,9 +1,12 @@
 // The members of the branches for the converged-adapter operations: the
 // iSCSI initiator and NIC network, DCB, FCoE, the firmware event log, port,
 // function and channel configuration, and the host-level services beside
-// them. Neither the remote client nor the CIM client offers them yet: each
-// answers as a host that cannot be reached.
+// them. The remote members of DCB and FCoE call the agent; the others, and
+// the CIM members, answer as a host that cannot be reached (neither client
+// offers them yet).
 #include "api/Branches.h"
+
+#include "remote/ops/RemoteOps.h"
 
 namespace api {
 
@@ -78,35 +81,6 @@ uint32_t RemoteBranch::Ini_DeleteRouteTableEntry(RM_HostAddr host, HBA_WWN, void
 uint32_t RemoteBranch::iSCSI_SetBootSession(RM_HostAddr host, HBA_WWN, const char*, void*, uint32_t) {
   return Unreachable(host);
 }
-uint32_t RemoteBranch::CEE_GetAddlParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetEtsPgInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::SetEtsPgInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetFcoeFipParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::SetFcoeFipParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetFcfList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_GetLLDP(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_SetLLDP(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_GetDCBX(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_SetDCBX(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_GetPFC(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_SetPFC(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_GetPGPriorityBitmaps(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_SetPGPriorityBitmaps(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_GetPGBandwidth(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_SetPGBandwidth(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_GetPGSetting(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_SetPGSetting(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_GetTLV(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_SetTLV(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_GetCEE_Params(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_SetCEE(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_GetQCN(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_SetQCN(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_FCOE_GetFIPParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_FCOE_SetFIPParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_FCOE_GetFCFConnectList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_FCOE_SetFCFConnectList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_FCOE_GetFcfList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
 uint32_t RemoteBranch::CNA_GetEventLog(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
 uint32_t RemoteBranch::CNA_ClearEventLog(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
 uint32_t RemoteBranch::SetPortEnabled(RM_HostAddr host, HBA_WWN, uint8_t, uint32_t*) { return Unreachable(host); }
@@ -151,6 +125,95 @@ uint32_t RemoteBranch::Set_VK_EventLogTraceLevel(RM_HostAddr host, HBA_WWN, uint
   return Unreachable(host);
 }
 uint32_t RemoteBranch::Set_VK_DefaultLoggingConfig(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
+
+// DCB, CEE and FCoE settings go to the host's agent.
+uint32_t RemoteBranch::CEE_GetAddlParams(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_CEE_GetAddlParams(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::GetEtsPgInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_GetEtsPgInfo(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::SetEtsPgInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_SetEtsPgInfo(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::GetFcoeFipParams(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_GetFcoeFipParams(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::SetFcoeFipParams(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_SetFcoeFipParams(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::GetFcfList(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return RRM_GetFcfList(host, wwn.wwn, list);
+}
+uint32_t RemoteBranch::CNA_GetLLDP(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_CNA_GetLLDP(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::CNA_SetLLDP(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_CNA_SetLLDP(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::CNA_GetDCBX(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_CNA_GetDCBX(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::CNA_SetDCBX(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_CNA_SetDCBX(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::CNA_GetPFC(RM_HostAddr host, HBA_WWN wwn, void* record, uint8_t view) {
+  return RRM_CNA_GetPFC(host, wwn.wwn, record, view);
+}
+uint32_t RemoteBranch::CNA_SetPFC(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_CNA_SetPFC(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::CNA_GetPGPriorityBitmaps(RM_HostAddr host, HBA_WWN wwn, void* bitmaps, uint8_t view) {
+  return RRM_CNA_GetPGPriorityBitmaps(host, wwn.wwn, bitmaps, view);
+}
+uint32_t RemoteBranch::CNA_SetPGPriorityBitmaps(RM_HostAddr host, HBA_WWN wwn, void* bitmaps) {
+  return RRM_CNA_SetPGPriorityBitmaps(host, wwn.wwn, bitmaps);
+}
+uint32_t RemoteBranch::CNA_GetPGBandwidth(RM_HostAddr host, HBA_WWN wwn, void* bandwidths, uint8_t view) {
+  return RRM_CNA_GetPGBandwidth(host, wwn.wwn, bandwidths, view);
+}
+uint32_t RemoteBranch::CNA_SetPGBandwidth(RM_HostAddr host, HBA_WWN wwn, void* bandwidths) {
+  return RRM_CNA_SetPGBandwidth(host, wwn.wwn, bandwidths);
+}
+uint32_t RemoteBranch::CNA_GetPGSetting(RM_HostAddr host, HBA_WWN wwn, void* setting, uint8_t view) {
+  return RRM_CNA_GetPGSetting(host, wwn.wwn, setting, view);
+}
+uint32_t RemoteBranch::CNA_SetPGSetting(RM_HostAddr host, HBA_WWN wwn, void* setting) {
+  return RRM_CNA_SetPGSetting(host, wwn.wwn, setting);
+}
+uint32_t RemoteBranch::CNA_GetTLV(RM_HostAddr host, HBA_WWN wwn, void* tlv, uint8_t view) {
+  return RRM_CNA_GetTLV(host, wwn.wwn, tlv, view);
+}
+uint32_t RemoteBranch::CNA_SetTLV(RM_HostAddr host, HBA_WWN wwn, void* tlv) {
+  return RRM_CNA_SetTLV(host, wwn.wwn, tlv);
+}
+uint32_t RemoteBranch::CNA_GetCEE_Params(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_CNA_GetCEE_Params(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::CNA_SetCEE(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_CNA_SetCEE(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::CNA_GetQCN(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_CNA_GetQCN(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::CNA_SetQCN(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_CNA_SetQCN(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::CNA_FCOE_GetFIPParams(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_CNA_FCOE_GetFIPParams(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::CNA_FCOE_SetFIPParams(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_CNA_FCOE_SetFIPParams(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::CNA_FCOE_GetFCFConnectList(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return RRM_CNA_FCOE_GetFCFConnectList(host, wwn.wwn, list);
+}
+uint32_t RemoteBranch::CNA_FCOE_SetFCFConnectList(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return RRM_CNA_FCOE_SetFCFConnectList(host, wwn.wwn, list);
+}
+uint32_t RemoteBranch::CNA_FCOE_GetFcfList(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return RRM_CNA_FCOE_GetFcfList(host, wwn.wwn, list);
+}
 
 // ---- CIM -------------------------------------------------------------------
 

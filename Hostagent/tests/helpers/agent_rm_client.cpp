@@ -5,6 +5,7 @@
 //
 //   agent_rm_client attrs HOST PORT WWN          HBA, port, statistics and server attributes
 //   agent_rm_client secure HOST PORT WWN USER PW  log on, then a protected command (0x011F)
+//   agent_rm_client chip HOST PORT WWN           the older FCoE chip's CEE, ETS, FIP and FCF records
 //
 // WWN is 16 hex digits. Lines: "<operation> <status> <value>" (the library's
 // own console texts may come in between).
@@ -12,8 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "mgmtcore/rm_api.h"
+#include "mgmtcore/rm_cna.h"
 
 namespace {
 
@@ -45,6 +48,55 @@ std::string Hex(RM_AttributeList* list, uint16_t id) {
     out += byte;
   }
   return out;
+}
+
+uint32_t Word(const uint8_t* p, size_t offset) {
+  uint32_t v;
+  std::memcpy(&v, p + offset, 4);
+  return v;
+}
+uint16_t Half(const uint8_t* p, size_t offset) {
+  uint16_t v;
+  std::memcpy(&v, p + offset, 2);
+  return v;
+}
+
+// The chip's records as the bridge layer lays them out: the CEE words, the
+// ETS counts and first set, the FIP record (FIP off: FC map at 8, VLAN at
+// 12), the FCF list (counts, 40-byte entries, the priority at 38).
+void AskChip(RM_HostAddr host, HBA_WWN wwn) {
+  alignas(4) uint8_t cee[12] = {};
+  uint32_t s = RM_CEE_GetAddlParams(host, wwn, cee);
+  std::printf("cee %u %u %u\n", s, Word(cee, 0), Word(cee, 8));
+  alignas(4) uint8_t ets[72] = {};
+  s = RM_GetEtsPgInfo(host, wwn, ets);
+  std::printf("ets %u %u %u\n", s, Word(ets, 0), Word(ets, 8));
+  alignas(4) uint8_t fip[32] = {};
+  s = RM_GetFcoeFipParams(host, wwn, fip);
+  std::printf("fip %u %u\n", s, fip[4]);
+  fip[4] = 0;
+  const uint32_t fcMap = 0x0EFC05;
+  const uint16_t vlan = 1005;
+  std::memcpy(fip + 8, &fcMap, 4);
+  std::memcpy(fip + 12, &vlan, 2);
+  std::printf("setfip %u\n", RM_SetFcoeFipParams(host, wwn, fip));
+  std::memset(fip, 0, sizeof fip);
+  s = RM_GetFcoeFipParams(host, wwn, fip);
+  std::printf("fipoff %u %u %06x %u\n", s, fip[4], Word(fip, 8), Half(fip, 12));
+  // The FCF list, grown once from 32 entries to the count the host needs.
+  std::vector<uint8_t> list(8 + 40 * 32, 0);
+  uint32_t capacity = 32;
+  std::memcpy(list.data(), &capacity, 4);
+  s = RM_GetFcfList(host, wwn, list.data());
+  const uint32_t needed = Word(list.data(), 0);
+  std::printf("fcfsmall %u %u\n", s, needed);
+  if (s == 7) {
+    list.assign(8 + 40 * needed, 0);
+    std::memcpy(list.data(), &needed, 4);
+    s = RM_GetFcfList(host, wwn, list.data());
+  }
+  const uint32_t count = Word(list.data(), 0);
+  std::printf("fcf %u %u %u\n", s, count, count ? Half(list.data(), 8 + 40 * (count - 1) + 38) : 0u);
 }
 
 }  // namespace
@@ -80,6 +132,8 @@ int main(int argc, char** argv) {
     uint32_t level = 0;
     std::printf("auth %u %u\n", RM_AuthenticateUser(argv[5], argv[6], &level), level);
     std::printf("clear %u\n", RM_Clear10GBaseTCounter(host, wwn));
+  } else if (mode == "chip") {
+    AskChip(host, wwn);
   } else {
     return 2;
   }

@@ -346,10 +346,12 @@ TEST_F(CnaFront, FcfListCapacity) {
 }
 
 TEST_F(CnaFront, PlainBitmapsTravelInTheExtendedRecord) {
-  uint8_t bitmaps[8] = {1, 2, 4, 8, 16, 32, 64, 128};
+  // Eight 32-bit memberships, as the converged layer reads them.
+  uint32_t words[8] = {1, 2, 4, 8, 16, 32, 64, 128};
+  uint8_t* bitmaps = reinterpret_cast<uint8_t*>(words);
   EXPECT_EQ(RM_CNA_SetPGPriorityBitmaps(kTcp, kOther, bitmaps), 0u);
   std::array<uint8_t, 48> expected{};
-  std::memcpy(expected.data(), bitmaps, 8);
+  std::memcpy(expected.data(), words, sizeof words);
   EXPECT_EQ(gBitmapsSent, expected);
 
   std::array<uint8_t, 48> extended;

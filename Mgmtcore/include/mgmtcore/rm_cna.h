@@ -6,7 +6,8 @@
  *
  * The iSCSI, DCB, FCoE, channel and configuration records are the
  * converged-adapter layer's own and pass through as void*; only the
- * priority bitmaps (8 bytes, or the 48-byte extended record), the FCF list
+ * priority bitmaps (eight 32-bit words, or the 48-byte extended record:
+ * those, the PG15 word and three zero words), the FCF list
  * capacity and the VN-tag record's file part are looked at here. */
 #ifndef KVT_MGMTCORE_RM_CNA_H
 #define KVT_MGMTCORE_RM_CNA_H
@@ -26,7 +27,7 @@ extern "C" {
 #define RM_CNA_VIEW_MAX 2
 /* The plain priority bitmaps (one per priority group) and the extended
  * record that begins with them. */
-#define RM_PG_PRIORITY_BITMAPS_BYTES 8
+#define RM_PG_PRIORITY_BITMAPS_BYTES 32
 #define RM_PG_PRIORITY_BITMAPS_EXT_BYTES 48
 /* RM_GetFcfList: the first u32 of the list is its capacity, 1 to 128. */
 #define RM_FCF_LIST_MAX_ENTRIES 128

@@ -87,3 +87,42 @@ uint32_t RRM_ScsiReportLUNs(RM_HostAddr host, const uint8_t* portWwn, const uint
                             uint32_t size, void* sense, uint32_t senseSize);
 uint32_t RRM_VpScsiReportLUNs(RM_HostAddr host, const uint8_t* portWwn, const uint8_t* vportWwn,
                               const uint8_t* targetWwn, void* data, uint32_t size, void* sense, uint32_t senseSize);
+
+// DCB, CEE and FCoE settings of converged adapters (the cna/dcb records,
+// passed as they lie in the caller's memory). The selectors of the PG
+// bandwidth, PG setting and PFC reads are not sent (the agent reads the
+// stored values).
+uint32_t RRM_CNA_FCOE_GetFIPParams(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_FCOE_SetFIPParams(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_GetLLDP(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_SetLLDP(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_GetDCBX(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_SetDCBX(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_GetPGBandwidth(RM_HostAddr host, const uint8_t* wwn, void* bandwidths, uint8_t view);
+uint32_t RRM_CNA_SetPGBandwidth(RM_HostAddr host, const uint8_t* wwn, void* bandwidths);
+uint32_t RRM_CNA_GetPGPriorityBitmaps(RM_HostAddr host, const uint8_t* wwn, void* bitmaps, uint8_t view);
+// Nine 32-bit memberships: priority groups 0-7, then group 15.
+uint32_t RRM_CNA_SetPGPriorityBitmaps(RM_HostAddr host, const uint8_t* wwn, void* extendedBitmaps);
+uint32_t RRM_CNA_GetPGSetting(RM_HostAddr host, const uint8_t* wwn, void* setting, uint8_t view);
+uint32_t RRM_CNA_SetPGSetting(RM_HostAddr host, const uint8_t* wwn, void* setting);
+uint32_t RRM_CNA_GetPFC(RM_HostAddr host, const uint8_t* wwn, void* record, uint8_t view);
+uint32_t RRM_CNA_SetPFC(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_GetTLV(RM_HostAddr host, const uint8_t* wwn, void* tlv, uint8_t view);
+uint32_t RRM_CNA_SetTLV(RM_HostAddr host, const uint8_t* wwn, void* tlv);
+uint32_t RRM_CNA_GetCEE_Params(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_SetCEE(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_GetQCN(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_SetQCN(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_CNA_FCOE_GetFCFConnectList(RM_HostAddr host, const uint8_t* wwn, void* list);
+// An empty list (count byte 0) is 350, nothing sent.
+uint32_t RRM_CNA_FCOE_SetFCFConnectList(RM_HostAddr host, const uint8_t* wwn, void* list);
+uint32_t RRM_CNA_FCOE_GetFcfList(RM_HostAddr host, const uint8_t* wwn, void* list);
+
+// The older FCoE chip's CEE, ETS, FIP and FCF records (the bridge records);
+// an absent record is 4, nothing sent.
+uint32_t RRM_CEE_GetAddlParams(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_GetEtsPgInfo(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_SetEtsPgInfo(RM_HostAddr host, const uint8_t* wwn, void* set);
+uint32_t RRM_GetFcoeFipParams(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_SetFcoeFipParams(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_GetFcfList(RM_HostAddr host, const uint8_t* wwn, void* list);

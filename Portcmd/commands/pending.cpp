@@ -182,9 +182,6 @@ constexpr CommandEntry kPendingCommands[] = {
     {"startelunmigration", 4, 1, 1, kChangesState | kLocalCommand, PendingCommand, nullptr},
     {"stopelunmigration", 4, 1, 1, kChangesState | kLocalCommand, PendingCommand, nullptr},
     {"unprovisionelun", 4, 1, 1, kChangesState | kLocalCommand, PendingCommand, nullptr},
-    // DCB parameters
-    {"getdcbparams", 6, 1, kNoLimit, kPortArg, PendingCommand, "GetDCBParams <WWPN|MAC>\n"},
-    {"setdcbparam", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetDCBParam <WWPN|MAC> <Param> <Value>\n"},
     // Priority groups
     {"getpginfo", 9, 1, kNoLimit, kPortArg, PendingCommand, "GetPgInfo <WWPN|MAC>\n"},
     {"setceepriority", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetDcbPriority <WWPN|MAC> <PFC> <PG0> <PG1> <PG2> <PG3> <PG4> <PG5> <PG6> <PG7> [PG15]\n"},
@@ -193,10 +190,6 @@ constexpr CommandEntry kPendingCommands[] = {
     {"setpgbw", 7, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetCnaPGBW <WWPN|MAC> <BW0> <BW1> <BW2> <BW3> <BW4> <BW5> <BW6> <BW7>\n"},
     // VPD
     {"getvpd", 6, 1, kNoLimit, kPortArg, PendingCommand, "GetVPD <WWPN>\n"},
-    // FIP and FCF
-    {"getfcfinfo", 6, 1, kNoLimit, kPortArg, PendingCommand, "GetFcfInfo <WWPN>\n"},
-    {"getfipparams", 6, 1, kNoLimit, kPortArg, PendingCommand, "GetFIPParams <WWPN>\n"},
-    {"setfipparam", 6, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetFIPParam <WWPN> <Param> <Value>\n"},
     // Hidden dump command
     {"xyzzy", 5, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "xyzzy <WWPN> <Cmd> <P1> <P2> <P3>\n"},
 };

@@ -28,6 +28,9 @@
 //                                          the flash load list (default: no
 //                                          program); 0x1D frees an entry,
 //                                          0x1C adds one
+//   "kek"            text                 the key signed programs must name
+//                                          (0x1C answers 0xF0B on the last
+//                                          block otherwise; none: any key)
 //   "flashTop"       number               where the next downloaded program
 //                                          goes in the 4 MiB flash
 //   "imagesByAddress" [{"base", "bytes"}] images loaded by address (0x01)
@@ -61,6 +64,12 @@ uint16_t loadExpRom(mbox::Call& c);       // 0x9C
 bool isLoadByAddress(uint32_t flagsWord);
 uint16_t loadByAddress(mbox::Call& c);
 uint16_t security(mbox::Call& c);       // 0xF9 (answers/FlashSecurity.cpp)
+// At a reset an older board starts the programs its wakeup parameters
+// name: their versions become the ones it reports ("runningFirmware",
+// "runningOptionRom"; the lab's until then).
+void startWakeupPrograms(const FunctionRef& f);
+std::string runningFirmwareVersion(const FunctionRef& f);
+std::string runningOptionRomVersion(const FunctionRef& f);
 
 // Hooks of the engine's own commands.
 // DUMP type 3: a transceiver page (region 0xA0 or 0xA2).

@@ -291,11 +291,12 @@ uint16_t readRev(Call& c) {
     constexpr uint8_t kLoadImage = 2, kSli1Overlay = 6, kSli2Overlay = 7, kSli3Overlay = 11;
     const uint8_t overlay = sli3Form ? kSli3Overlay : kSli2Overlay;
     setWord(c.mb, 1, word(c.mb, 1) | 1u << 30 | (sli3Form ? 1u << 26 : 0u));
-    setWord(c.mb, 4, programRevision(overlay, a.firmwareVersion));
-    setWord(c.mb, 0x1C / 4, programRevision(0, a.firmwareVersion));
-    setWord(c.mb, 0x20 / 4, programRevision(kLoadImage, a.firmwareVersion));
-    setWord(c.mb, 0x34 / 4, programRevision(kSli1Overlay, a.firmwareVersion));
-    setWord(c.mb, 0x48 / 4, programRevision(overlay, a.firmwareVersion));
+    const std::string running = fw::runningFirmwareVersion(board(c));
+    setWord(c.mb, 4, programRevision(overlay, running));
+    setWord(c.mb, 0x1C / 4, programRevision(0, running));
+    setWord(c.mb, 0x20 / 4, programRevision(kLoadImage, running));
+    setWord(c.mb, 0x34 / 4, programRevision(kSli1Overlay, running));
+    setWord(c.mb, 0x48 / 4, programRevision(overlay, running));
   }
   return kOk;
 }

@@ -2,6 +2,7 @@
 // of the root. A device request writes its line field by field (no
 // document is built for it): the log is written on every request and read
 // only by tests.
+#include <atomic>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -137,10 +138,15 @@ class LineWriter {
   size_t len_ = 0;
 };
 
+std::atomic<bool> gLogEnabled{true};
+
 }  // namespace
+
+void setRequestLogEnabled(bool enabled) { gLogEnabled.store(enabled); }
 
 void logRequest(const RequestContext* ctx, std::string_view device, const char* kind, plat::Status status,
                 const char* name, const std::string& fault) {
+  if (!gLogEnabled.load(std::memory_order_relaxed)) return;
   LineWriter w;
   w.raw("{\"pid\":");
   w.number(static_cast<uint64_t>(store::processId()));

@@ -4,120 +4,31 @@
 // Every image comes from the generator.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <string>
-#include <vector>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
-#include "ApiTestSupport.h"
-#include "core/LocalAdapterTable.h"
+#include "DownloadLab.h"
 #include "download/LocalDownload.h"
 #include "download/ProgramDownload.h"
 #include "download/WakeupParms.h"
-#include "imagegen/ImageGen.h"
-#include "plat/clock.h"
-#include "plat/eventlog.h"
-#include "simhw/Faults.h"
-#include "simhw/Host.h"
-#include "simhw/RequestLog.h"
-#include "verify/FamilyRules.h"
+#include "core/HbaSemaphores.h"
+#include "plat/handles.h"
+#include "plat/process.h"
+#include "plat/text.h"
+#include "testsupport/TempRoot.h"
 
 namespace {
 
-using imagegen::Bytes;
-using nlohmann::json;
+using namespace downloadtest;
 
-constexpr uint8_t kMbxDownload = 0x1C, kMbxDelete = 0x1D, kMbxUpdateCfg = 0x1B;
-
-// The first id byte a family's list gives a program kind.
-uint8_t ListedId(uint32_t family, maint::ListKind kind) {
-  const maint::IdList list = maint::FamilyIdList(family, kind, false);
-  return list != nullptr && list[0] > 0 ? list[1] : 0;
-}
-
-std::string Hex(const uint32_t* words, size_t count) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < count; ++i)
-    for (int b = 0; b < 4; ++b) {
-      const uint8_t byte = static_cast<uint8_t>(words[i] >> (8 * b));
-      s.push_back(digits[byte >> 4]);
-      s.push_back(digits[byte & 0xF]);
-    }
-  return s;
-}
-
-std::vector<simhw::LoggedRequest> Mailboxes(uint8_t command) {
-  std::vector<simhw::LoggedRequest> out;
-  for (const auto& r : simhw::readRequestLog())
-    if (r.fields.value("command", 0u) == command) out.push_back(r);
-  return out;
-}
-
-// The first port of the default lab's older Fibre Channel adapter (0xF100).
-class FirmwareDownload : public apitest::StartedLibrary {
- protected:
-  void SetUp() override {
-    StartedLibrary::SetUp();
-    for (const auto& a : lab_.adapters)
-      for (const auto& p : a.ports)
-        for (const auto& f : p.functions)
-          if (scsiPort_ < 0 && f.kind == simhw::FunctionKind::Fc && f.ids.deviceId == 0xF100) {
-            scsiPort_ = f.scsiPort;
-            std::memcpy(wwn_, f.fc.wwpn.data(), 8);
-          }
-    ASSERT_GE(scsiPort_, 0);
-    board_ = core::GetBoardNumberFromWwn(wwn_);
-    ASSERT_GE(board_, 0);
-    SetWakeup({});
-    simhw::clearRequestLog();
-    plat::evt::clearLog();
-  }
-  std::string Device() const { return "\\\\.\\Scsi" + std::to_string(scsiPort_) + ":"; }
-  void SetWakeup(std::vector<uint32_t> words) {
-    words.resize(15, 0);
-    ASSERT_TRUE(simhw::updateBoardState(static_cast<uint32_t>(scsiPort_),
-                                        [&](json& s) { s["regions"]["4"] = Hex(words.data(), 15); }));
-  }
-  std::vector<uint32_t> Wakeup() {
-    uint32_t w[15] = {};
-    EXPECT_EQ(kvtaccess::ReadWakeupParms(static_cast<uint32_t>(board_), w), 0);
-    return std::vector<uint32_t>(w, w + 15);
-  }
-  void SetLoadList(const json& programs) {
-    ASSERT_TRUE(simhw::updateBoardState(static_cast<uint32_t>(scsiPort_), [&](json& s) {
-      s["loadList"] = {{"programs", programs}};
-    }));
-  }
-  json LoadList() { return simhw::readBoardState(static_cast<uint32_t>(scsiPort_))["loadList"]["programs"]; }
-  std::vector<std::vector<uint32_t>> ProgramsInFlash() {
-    std::vector<std::vector<uint32_t>> ids;
-    for (const json& p : LoadList())
-      if (!p.value("free", false)) ids.push_back({p["id"][0].get<uint32_t>(), p["id"][1].get<uint32_t>()});
-    return ids;
-  }
-  std::string File(const std::string& name, const Bytes& bytes) {
-    const std::string path = imagegen::WriteTempFile(name, bytes);
-    EXPECT_FALSE(path.empty());
-    return path;
-  }
-  imagegen::Program FunctionFirmware() const {
-    imagegen::Program p = imagegen::ProgramOf(2, ListedId(0xF100, maint::ListKind::kFuncFw));
-    p.bodyBytes = 200;
-    return p;
-  }
-  static uint32_t IdWord(const imagegen::Program& p) { return uint32_t(p.type) << 24 | uint32_t(p.id) << 16 | p.version; }
-
-  plat::FakeClock clock_;
-  plat::ScopedClock scopedClock_{clock_};
-  int32_t scsiPort_ = -1;
-  int32_t board_ = -1;
-  uint8_t wwn_[8] = {};
-};
+using FirmwareDownload = DownloadLab;
 
 TEST_F(FirmwareDownload, ProgramIsErasedWrittenInBlocksAndStarted) {
   const imagegen::Program program = FunctionFirmware();
   const Bytes image = imagegen::BuildProgram(program);
-  ASSERT_EQ(maint::UpdateGlenvoeFirmware(static_cast<uint32_t>(board_), File("fw.prg", image).c_str()), 0u);
+  ASSERT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("fw.prg", image).c_str()), 0u);
 
   const auto mailboxes = Mailboxes(kMbxDownload);
   const size_t blocks = (image.size() + 63) / 64;
@@ -156,7 +67,7 @@ TEST_F(FirmwareDownload, BadImagesAreRefusedBeforeAnyFlashMailbox) {
   };
   for (const auto& r : rows) {
     simhw::clearRequestLog();
-    EXPECT_EQ(maint::UpdateGlenvoeFirmware(static_cast<uint32_t>(board_), File("bad.prg", r.bytes).c_str()), r.status)
+    EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("bad.prg", r.bytes).c_str()), r.status)
         << r.what;
     EXPECT_TRUE(Mailboxes(kMbxDownload).empty()) << r.what;
     EXPECT_TRUE(Mailboxes(kMbxUpdateCfg).empty()) << r.what;
@@ -168,39 +79,47 @@ TEST_F(FirmwareDownload, RetriesDeleteProgramsOnlyWhenTheFlashIsFull) {
   const uint32_t running = IdWord(program) + 1;  // another version of the same program
   const json runningProgram = {{"id", {running, 7}}, {"flash", 0x100000}, {"size", 0x4000}, {"version", "run"}};
   const std::string path = File("fw.prg", imagegen::BuildProgram(program));
-  const uint32_t board = static_cast<uint32_t>(board_);
+  const uint32_t board = Board();
 
   // No room twice: the programs of the type go once, then 0xFFF60000.
   SetLoadList(json::array({runningProgram}));
-  simhw::faults::onMailbox(Device(), kMbxDownload, {0xF1, 0xF1});
+  simhw::faults::onMailbox(DeviceName(), kMbxDownload, {0xF1, 0xF1});
   EXPECT_EQ(maint::UpdateGlenvoeFirmware(board, path.c_str()), 0xFFF60000u);
   auto deletes = Mailboxes(kMbxDelete);
   ASSERT_EQ(deletes.size(), 1u);
   EXPECT_EQ(deletes[0].fields["deletedId"], json::array({running, 7u}));
   EXPECT_EQ(Mailboxes(kMbxDownload).size(), 2u) << "one erase, one retry";
 
-  // A signature failure on every attempt: three retries, nothing deleted,
-  // the running program still there.
+  // A program signed with a key the board does not hold fails the
+  // adapter's signature check on every attempt: three retries, nothing
+  // deleted, the running program still there.
+  imagegen::Program signedProgram = program;
+  signedProgram.keyed = true;
+  const Bytes signedImage = imagegen::BuildProgram(signedProgram);
   SetLoadList(json::array({runningProgram}));
+  State([](json& s) { s["kek"] = "KORVAT DOWNLOAD KEK 1"; });
   simhw::faults::clear();
   simhw::clearRequestLog();
-  simhw::faults::onMailbox(Device(), kMbxDownload, {0, 0xF0B, 0, 0xF0B, 0, 0xF0B, 0, 0xF0B});
-  EXPECT_EQ(maint::UpdateGlenvoeFirmware(board, path.c_str()), 0xFFEA0000u);
+  EXPECT_EQ(maint::UpdateGlenvoeFirmware(board, File("signed.prg", signedImage).c_str()), 0xFFEA0000u);
   EXPECT_TRUE(Mailboxes(kMbxDelete).empty());
-  EXPECT_EQ(Mailboxes(kMbxDownload).size(), 8u) << "four attempts of erase and first block";
+  EXPECT_EQ(Mailboxes(kMbxDownload).size(), 4 * (1 + (signedImage.size() + 63) / 64)) << "four whole attempts";
   EXPECT_EQ(ProgramsInFlash(), (std::vector<std::vector<uint32_t>>{{running, 7}}));
+
+  // Signed with the board's key, the same program goes in.
+  State([](json& s) { s["kek"] = "KORVAT DOWNLOAD KEK 2"; });
+  EXPECT_EQ(maint::UpdateGlenvoeFirmware(board, File("signed.prg", signedImage).c_str()), 0u);
 }
 
 TEST_F(FirmwareDownload, MixedCaseExtensionIsDownloadedByItsFirstWord) {
   const imagegen::Program program = FunctionFirmware();
-  EXPECT_EQ(maint::UpdateGlenvoeFirmware(static_cast<uint32_t>(board_),
+  EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(),
                                          File("fw.Prg", imagegen::BuildProgram(program)).c_str()),
             0u);
   EXPECT_EQ(Wakeup()[0], IdWord(program));
 }
 
 TEST_F(FirmwareDownload, WakeupParameters) {
-  const uint32_t board = static_cast<uint32_t>(board_);
+  const uint32_t board = Board();
   const std::vector<uint32_t> start = {0x02C11200, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0BAB0000, 0x55, 0, 0};
   SetWakeup(start);
   simhw::clearRequestLog();
@@ -241,8 +160,221 @@ TEST_F(FirmwareDownload, EntryReportsBootCodeDownloads) {
   char wwnText[32];
   std::snprintf(wwnText, sizeof wwnText, "%02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X", wwn_[0], wwn_[1], wwn_[2], wwn_[3],
                 wwn_[4], wwn_[5], wwn_[6], wwn_[7]);
-  // A path without a backslash is the file name whole.
-  EXPECT_EQ(records[0].strings, (std::vector<std::string>{wwnText, path, "5.12a2", "5.12a2", ""}));
+  // A path without a backslash is the file name whole; after the reset the
+  // adapter runs the new boot code (version 0x1200).
+  EXPECT_EQ(records[0].strings, (std::vector<std::string>{wwnText, path, "5.12a2", "1.20n0", ""}));
+}
+
+
+std::vector<std::string> RequestNames() {
+  std::vector<std::string> names;
+  for (const auto& r : simhw::readRequestLog()) names.push_back(r.name);
+  return names;
+}
+bool Reset(const std::vector<std::string>& names) {
+  for (const auto& n : names)
+    if (n == "IOCTL_ZKX900_RESET_ADAPTER" || n == "ResetAdapterViaMiniport") return true;
+  return false;
+}
+
+TEST_F(FirmwareDownload, OutcomesDecideTheReset) {
+  const std::string path = File("fw.prg", imagegen::BuildProgram(FunctionFirmware()));
+  const maint::DownloadRequest request{path.c_str(), Board()};
+
+  // A signature failure on every attempt: 203, no reset, and a link that
+  // was down (the board put into loopback) started again.
+  ASSERT_TRUE(simhw::setLinkState(static_cast<uint32_t>(scsiPort_), false));
+  simhw::faults::onMailbox(DeviceName(), kMbxDownload, {0, 0xF0B, 0, 0xF0B, 0, 0xF0B, 0, 0xF0B});
+  simhw::clearRequestLog();
+  EXPECT_EQ(maint::RMDL_Download(&request), 203u);
+  auto log = simhw::readRequestLog();
+  EXPECT_FALSE(Reset(RequestNames()));
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().fields.value("command", 0u), kMbxInitLink) << "the link is started again last";
+
+  // A mailbox that stays busy: the adapter is reset, then 150.
+  simhw::faults::clear();
+  simhw::faults::onMailbox(DeviceName(), kMbxDownload, std::vector<uint32_t>(16, 0xFD));
+  simhw::clearRequestLog();
+  EXPECT_EQ(maint::RMDL_Download(&request), 150u);
+  EXPECT_TRUE(Reset(RequestNames()));
+}
+
+// A clock whose first 500 ms pause (the wait after the loopback of a
+// link-down board, inside the download) holds until the test lets it go.
+class GateClock : public plat::FakeClock {
+ public:
+  void sleepMs(uint64_t ms) override {
+    if (ms == 500) {
+      std::unique_lock<std::mutex> lock(mu_);
+      if (!used_) {
+        used_ = true;
+        waiting_ = true;
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return released_; });
+      }
+    }
+    FakeClock::sleepMs(ms);
+  }
+  void WaitForHold() {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [&] { return waiting_; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mu_);
+    released_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool used_ = false, waiting_ = false, released_ = false;
+};
+
+TEST_F(FirmwareDownload, SecondDownloadOfABoardInTheProcessIsRefused) {
+  const std::string path = File("fw.prg", imagegen::BuildProgram(FunctionFirmware()));
+  const maint::DownloadRequest request{path.c_str(), Board()};
+  ASSERT_TRUE(simhw::setLinkState(static_cast<uint32_t>(scsiPort_), false));
+  GateClock gate;
+  plat::ScopedClock scoped(gate);
+  uint32_t first = 0xFFFFFFFF;
+  std::thread running([&] { first = maint::RMDL_Download(&request); });
+  gate.WaitForHold();
+  EXPECT_EQ(maint::RMDL_Download(&request), 189u);
+  gate.Release();
+  running.join();
+  EXPECT_EQ(first, 0u) << "the first download goes on";
+  EXPECT_EQ(maint::RMDL_Download(&request), 0u) << "its flag ends with it";
+}
+
+TEST_F(FirmwareDownload, BusySemaphoresGive64WithoutTouchingTheAdapter) {
+  std::string name;
+  for (uint32_t i = 0; i < core::HbaSemaphoreCount(); ++i)
+    if (const auto* e = core::HbaSemaphoreAt(i); std::memcmp(e->PortWWN, wwn_, 8) == 0) {
+      char text[64];
+      std::snprintf(text, sizeof text, core::kHbaSemaphoreNameFormat, core::kHbaSemaphorePrefix, e->hbaapiIndex);
+      name = text;
+    }
+  ASSERT_FALSE(name.empty());
+  imagegen::Program boot = imagegen::ProgramOf(3, ListedId(0xF100, maint::ListKind::kBootBios));
+  const std::string path = File("C:\\fw\\boot.prg", imagegen::BuildProgram(boot));
+  plat::Handle held = plat::createEvent("download_test_held", true, false);
+  plat::Handle release = plat::createEvent("download_test_release", true, false);
+  const int pid = kvttest::startHelper("api_lock_holder", {name, "download_test_held", "download_test_release"});
+  ASSERT_GT(pid, 0);
+  // The helper runs on the real clock: look at its event until it is set
+  // or the helper ended.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int early = -1;
+  while (plat::waitForSingleObject(held, 0) != plat::kWaitObject0) {
+    ASSERT_FALSE(plat::waitProcess(pid, 0, &early)) << "the helper ended with " << early;
+    ASSERT_LT(std::chrono::steady_clock::now(), giveUp);
+    std::this_thread::yield();
+  }
+  simhw::clearRequestLog();
+  const uint64_t slept = clock_.sleptMs();
+  EXPECT_EQ(maint::RMDL_DownloadFirmware(wwn_, path.c_str()), 64u);
+  EXPECT_GE(clock_.sleptMs() - slept, 89u * 1000u) << "90 tries a second apart";
+  EXPECT_TRUE(Mailboxes(kMbxDownload).empty());
+  plat::setEvent(release);
+  int exitCode = -1;
+  while (!plat::waitProcess(pid, 0, &exitCode)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), giveUp + std::chrono::seconds(30));
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(exitCode, 0);
+  plat::closeHandle(held);
+  plat::closeHandle(release);
+  const auto records = plat::evt::readLog();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].eventId, maint::kEventBootCodeDownloadFailed);
+  ASSERT_EQ(records[0].strings.size(), 6u);
+  EXPECT_EQ(records[0].strings[1], "boot.prg") << "the name after the last backslash";
+  EXPECT_EQ(records[0].strings[2], "64");
+}
+
+TEST_F(FirmwareDownload, EarlyRefusalsWriteNoEntry) {
+  const std::string path = File("fw.prg", imagegen::BuildProgram(FunctionFirmware()));
+  const uint8_t unknown[8] = {0x10, 0, 0, 0x1F, 0x2B, 0xEE, 0xEE, 0xEE};
+  EXPECT_EQ(maint::RMDL_DownloadFirmware(unknown, path.c_str()), 5u);
+  EXPECT_TRUE(plat::evt::readLog().empty());
+
+  // A wide path of 1,100 characters is refused whole, nothing opened.
+  HBA_WWN wwn;
+  std::memcpy(wwn.wwn, wwn_, 8);
+  const std::u16string longPath(1100, u'a');
+  simhw::clearRequestLog();
+  EXPECT_EQ(RM_LocalDownloadFirmwareW(wwn, longPath.c_str()), 4u);
+  const char16_t unpaired[] = {u'a', 0xD800, u'.', u'p', u'r', u'g', 0};
+  EXPECT_EQ(RM_LocalDownloadFirmwareW(wwn, unpaired), 4u);
+  EXPECT_TRUE(Mailboxes(kMbxDownload).empty());
+  EXPECT_TRUE(plat::evt::readLog().empty());
+  EXPECT_EQ(RM_LocalDownloadFirmwareW(wwn, plat::toUtf16(path).c_str()), 0u);
+}
+
+// The default lab's second adapter keeps its firmware as flash objects.
+class FlashObjectDownload : public DownloadLab {
+ protected:
+  uint16_t Device() const override { return 0xE200; }
+};
+
+TEST_F(FlashObjectDownload, ResetRequiredResetsAllFirmwareAndResetReachesTheDriverLibrary) {
+  const std::string path = File("fw.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2, 4096));
+  EXPECT_EQ(maint::RMDL_DownloadFirmware(wwn_, path.c_str()), 0u);
+  std::vector<uint32_t> resets;
+  for (const auto& r : simhw::readRequestLog())
+    if (r.name == "IOCTL_ZKX900_RESET_ADAPTER") resets.push_back(r.fields["value"].get<uint32_t>());
+  EXPECT_EQ(resets, std::vector<uint32_t>{3});
+
+  simhw::clearRequestLog();
+  EXPECT_EQ(maint::RMDL_ResetHBA(wwn_, 0), 0u);
+  resets.clear();
+  for (const auto& r : simhw::readRequestLog())
+    if (r.name == "IOCTL_ZKX900_RESET_ADAPTER") resets.push_back(r.fields["value"].get<uint32_t>());
+  EXPECT_EQ(resets, std::vector<uint32_t>{1});
+}
+
+}  // namespace
+
+namespace {
+
+using namespace downloadtest;
+
+// A 32 Gb flash-object adapter reports its secure firmware state; the
+// simulated one has it disabled.
+using SecureFirmwareDownload = SingleAdapterLab<0xE300>;
+
+TEST_F(SecureFirmwareDownload, EntriesCarryTheSecureFirmwareNote) {
+  const std::string good = File("fw.grp", imagegen::ImageHeaderFile(0xFEAA0003, 0xF70C, 4096));
+  const std::string wrongHeader = File("old.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2, 4096));
+  EXPECT_EQ(maint::RMDL_DownloadFirmware(wwn_, good.c_str()), 0u);
+  EXPECT_EQ(maint::RMDL_DownloadFirmware(wwn_, wrongHeader.c_str()), 245u) << "refused before \"/prg\"";
+  const auto records = plat::evt::readLog();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].eventId, maint::kEventFirmwareDownloaded);
+  ASSERT_EQ(records[0].strings.size(), 5u);
+  EXPECT_EQ(records[0].strings[4], "Secure Firmware is disabled.");
+  EXPECT_EQ(records[1].eventId, maint::kEventFirmwareDownloadFailed);
+  ASSERT_EQ(records[1].strings.size(), 6u);
+  EXPECT_EQ(records[1].strings[2], "245");
+  EXPECT_EQ(records[1].strings[5], "Secure Firmware is disabled");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace downloadtest;
+
+// A 16 Gb chip FCoE board that no converged adapter claims keeps its
+// firmware as flash objects but cannot reset all of it.
+using ChipFcoeDownload = SingleAdapterLab<0xE260>;
+
+TEST_F(ChipFcoeDownload, ResetRequiredIsARebootThere) {
+  const std::string path = File("fw.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2, 4096));
+  EXPECT_EQ(maint::RMDL_DownloadFirmware(wwn_, path.c_str()), 247u);
+  EXPECT_FALSE(Reset(RequestNames()));
 }
 
 }  // namespace

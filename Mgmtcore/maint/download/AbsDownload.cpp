@@ -175,6 +175,27 @@ bool EndsTheArea(uint32_t s) {
          s == kStatusTypeRefused || s == kImageIncompatible;
 }
 
+// Every area of the file must end inside it: a short image is refused
+// before its first area is written, not after.
+uint32_t ProbeAreaSpans(std::FILE* file, int imageFormat) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return kImageFileError;
+  const long size = std::ftell(file);
+  std::rewind(file);
+  long at = 0;
+  for (;;) {
+    AifHeader h{};
+    const uint32_t read = ReadAifHeader(file, &h);
+    if (read == kImageFileEnded || (read == 0 && h.compress_br != kNopImageType)) break;
+    if (read != 0) return kImageFileError;
+    const uint64_t span = uint64_t(h.rosize) + h.rwsize + kAreaHeaderBytes + (imageFormat == 1 ? 4 : 0);
+    if (uint64_t(at) + span > uint64_t(size)) return kImageFileEnded;
+    at += static_cast<long>(h.rosize) + (imageFormat == 1 ? 132 : 128);
+    if (std::fseek(file, at, SEEK_SET) != 0) return kImageFileError;
+  }
+  std::rewind(file);
+  return 0;
+}
+
 }  // namespace
 
 uint32_t ProcessDWCviaPRGs(uint32_t board, std::FILE* file, long areaEnd, uint32_t* wakeup, ProgramList* list,
@@ -316,6 +337,7 @@ uint32_t StartAbsDownload2Mb(uint32_t board, int fileKind, std::FILE* file, int 
       s != 0)
     return s;
   std::rewind(file);
+  if (uint32_t s = ProbeAreaSpans(file, imageFormat); s != 0) return s;
   WakeupRecord working = {}, saved = {};
   if (kvtaccess::ReadWakeupParms(board, working) != 0) return kStatusWakeupUnread;
   std::memcpy(saved, working, kWakeupBytes);

@@ -9,6 +9,7 @@
 
 #include "access/BoardPredicates.h"
 #include "access/MiniportBoards.h"
+#include "access/MiniportMailbox.h"
 #include "base/AttributeList.h"
 #include "base/SystemEventLog.h"
 #include "base/Trace.h"
@@ -167,6 +168,15 @@ bool EnterLoopbackForLinkDown(uint32_t board) {
   return entered;
 }
 
+// INIT_LINK with the topology the port had: the port leaves loopback
+// without a reset of the adapter.
+void LeaveLoopback(uint32_t board) {
+  constexpr uint8_t kMbxInitLink = 0x05;
+  uint8_t mb[kvtaccess::kMailboxSize] = {};
+  mb[1] = kMbxInitLink;
+  if (kvtaccess::IssueMboxWithRetry(board, mb, 32, 32) != 0) kvtaccess::RecordLastMboxFailure(mb);
+}
+
 uint32_t MapAfterReset(uint32_t status) {
   if (status == 0) return 0;
   switch (status & 0xFF) {
@@ -257,8 +267,9 @@ uint32_t RMDL_Download(const DownloadRequest* request) {
       DL_TRACE(core::kLogFirmware, "*** DONE RESET...");
     }
   } else if (loopback) {
-    // Without a reset nothing else takes the board out of loopback.
-    ZDL_EndLoopback(kvtaccess::ZdlBoardOf(board));
+    // Without a reset nothing else takes the board out of loopback: the
+    // link is started again as it was before.
+    LeaveLoopback(board);
   }
   gDownloadState[board].fetch_and(~kFlagDownloading);
   return resetFollows ? MapAfterReset(status) : status;

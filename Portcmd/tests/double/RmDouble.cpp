@@ -1,5 +1,6 @@
 // The recording double of libMgmtcore.so for the Portcmd tests.
 #include "double/RmDouble.h"
+#include "mgmtcore/rm_cna.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -283,6 +284,30 @@ KVT_EXPORT RM_STATUS RM_GetHBAFeature(RM_HostAddr host, HBA_WWN wwn, uint32_t fe
   *value = it == port->features.end() ? 0 : it->second;
   return 0;
 }
+KVT_EXPORT RM_STATUS RM_CNA_GetCEE_Params(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  Record("RM_CNA_GetCEE_Params(" + WwnText(wwn) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (port->ceeStatus != 0) return port->ceeStatus;
+  std::memcpy(record, port->cee.data(), port->cee.size());
+  return 0;
+}
+// The DCB setters record their call and answer the port's dcbSetStatus.
+#define RMDOUBLE_DCB_SETTER(name)                                      \
+  KVT_EXPORT RM_STATUS name(RM_HostAddr host, HBA_WWN wwn, void*) {    \
+    Record(std::string(#name) + "(" + WwnText(wwn) + ")");            \
+    uint32_t status = 0;                                               \
+    Port* port = Reach(host, wwn, &status);                            \
+    return port ? port->dcbSetStatus : status;                         \
+  }
+RMDOUBLE_DCB_SETTER(RM_CNA_SetCEE_Params)
+RMDOUBLE_DCB_SETTER(RM_CNA_SetPFC)
+RMDOUBLE_DCB_SETTER(RM_CNA_SetLldp)
+RMDOUBLE_DCB_SETTER(RM_CNA_SetDcbxPortVars)
+RMDOUBLE_DCB_SETTER(RM_CNA_SetTLV)
+RMDOUBLE_DCB_SETTER(RM_CNA_SetQCN_Params)
+#undef RMDOUBLE_DCB_SETTER
 KVT_EXPORT RM_STATUS RM_GetDriverType(RM_HostAddr host, HBA_WWN wwn, uint32_t* type) {
   uint32_t status = 0;
   Port* port = Reach(host, wwn, &status);

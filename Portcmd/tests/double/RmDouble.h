@@ -31,6 +31,11 @@ struct Port {
   uint32_t clearStatus = 0, resetStatus = 0;
   std::vector<RM_FwParamEntry> fwParams;
   uint32_t fwStatus = 0;
+  // The DCB block RM_CNA_GetCEE_Params copies (1,520 bytes) and its status;
+  // the DCB setters answer dcbSetStatus.
+  std::vector<uint8_t> cee = std::vector<uint8_t>(1520, 0);
+  uint32_t ceeStatus = 0;
+  uint32_t dcbSetStatus = 0;
 };
 
 struct LocalBoard {

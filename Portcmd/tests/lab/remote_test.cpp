@@ -99,6 +99,24 @@ class RemoteDefaultLab : public AgentOfAnotherHost {
   }
 };
 
+// Its lab: an adapter that carries the older FCoE chip, whose chip knows
+// 40 FCFs.
+class RemoteChipHost : public AgentOfAnotherHost {
+ protected:
+  void SetUp() override {
+    PortcmdLab::SetUp();
+    simhw::LabBuilder lab;
+    lab.fcAdapter("ost", 0xFE05, 2);
+    const uint8_t wwpn[8] = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0c, 0x00, 0x01};
+    std::copy(std::begin(wwpn), std::end(wwpn), lab.function(0, simhw::FunctionKind::Fc).fc.wwpn.begin());
+    StartAgent("HOSTC", lab.build());
+    agentRoot_->activate();
+    simhw::updateBoardState(0, [](nlohmann::json& s) { s["chip"]["fcfCount"] = 40; });
+    plat::setSystemRoot(client_);
+  }
+  static constexpr const char* kChipPort = "10:00:00:1f:2b:0c:00:01";
+};
+
 // The agent names its host's six ports (0x0182) and describes each (the
 // program adds the library's closing empty line).
 TEST_F(RemoteDefaultLab, ListHbasListsTheHostsPorts) {
@@ -158,6 +176,26 @@ TEST_F(RemoteHost, EightIdleConnectionsDoNotLockOutAClient) {
   EXPECT_NE(r.out.find("\nHost Name                     : HOSTA\n"), std::string::npos) << r.out;
   EXPECT_LT(took, std::chrono::seconds(15));
   for (int fd : idle) ::close(fd);
+}
+
+// The FIP and FCF commands over the agent print what the host prints for
+// itself (the FCF list of 40 comes in two reads, 32 then 40); a FIP change
+// made over the agent is that host's.
+TEST_F(RemoteChipHost, FipAndFcfCommandsPrintTheHostsOwnSettings) {
+  for (const char* command : {"getfcfinfo", "getfipparams"}) {
+    SCOPED_TRACE(command);
+    const RunResult remote = run({target(), command, kChipPort});
+    EXPECT_EQ(remote.code, 0) << remote.out;
+    const RunResult local = runProgram({command, kChipPort}, "", agentRoot_->path());
+    EXPECT_EQ(local.code, 0);
+    EXPECT_EQ(remote.out + "\n", local.out);
+  }
+  EXPECT_NE(run({target(), "getfcfinfo", kChipPort}).out.find("\nNumber of FCFs: 40\n"), std::string::npos);
+  RunResult r = run({target(), "setfipparam", kChipPort, "vlanid", "1234"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "\nSetFIPParam: Success\n");
+  r = runProgram({"getfipparams", kChipPort}, "", agentRoot_->path());
+  EXPECT_NE(r.out.find("vlanid          1234\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

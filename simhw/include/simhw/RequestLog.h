@@ -32,5 +32,8 @@ std::vector<LoggedRequest> readRequestLog();
 // Only the control requests with this code.
 std::vector<LoggedRequest> requestsWithCode(uint32_t code);
 void clearRequestLog();
+// Requests of this process are logged (the default) or not (benchmarks
+// that measure the product's side alone).
+void setRequestLogEnabled(bool enabled);
 
 }  // namespace simhw

@@ -7,8 +7,12 @@
 // (a download runs in one process); the board state changes once a program
 // or area is complete.
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
+#include <cstring>
 
 #include "../FcFirmware.h"
 #include "../Model.h"
@@ -32,6 +36,11 @@ constexpr uint32_t kFlashBytes = 4u << 20;
 constexpr uint32_t kFirstProgramAddress = 0x100000;
 constexpr uint32_t kFlashStep = 0x10000;
 constexpr uint16_t kNoFlashMemory = 0xF1;
+constexpr uint16_t kSignatureFailed = 0xF0B;
+constexpr uint32_t kHeaderSigned = 0x10;
+// A signed program ends with its key record (264 bytes) and a seal word;
+// the record's key id text is at 112.
+constexpr uint32_t kKeyRecordFromEnd = 268, kKeyIdAt = 112, kKeyIdBytes = 152;
 // LOAD_AREA steps and progress codes.
 constexpr uint32_t kStepStartErase = 1, kStepContinueErase = 2, kStepDownload = 3, kStepEndDownload = 4;
 constexpr uint32_t kProgressErasing = 1, kProgressErased = 2, kProgressNext = 3, kProgressAreaDone = 4;
@@ -43,6 +52,7 @@ struct PendingProgram {
   uint32_t id[2] = {};
   uint32_t length = 0, received = 0, address = 0;
   uint32_t header3 = 0, linkBase = 0;
+  std::vector<uint8_t> data;  // a signed program's bytes, in file order
 };
 struct PendingArea {
   uint32_t areaId = 0, base = 0, next = 0, bytes = 0, erasePolls = 0;
@@ -60,6 +70,16 @@ std::map<uint32_t, PendingRom> gRoms;
 bool isDownloadFlags(uint32_t w1) { return (w1 & (kFlagMethod | kFlagUpdateFlash)) == (kFlagMethod | kFlagUpdateFlash); }
 
 uint32_t roundUp(uint32_t v, uint32_t step) { return (v + step - 1) / step * step; }
+
+// A signed program must name the key the board holds (state "kek"; a
+// board without one takes any key).
+bool signatureAccepted(const FunctionRef& f, const PendingProgram& p) {
+  const auto state = sharedBoardState(f);
+  if ((p.header3 & kHeaderSigned) == 0 || !state->contains("kek")) return true;
+  if (p.data.size() < kKeyRecordFromEnd) return false;
+  const char* id = reinterpret_cast<const char*>(p.data.data() + p.data.size() - kKeyRecordFromEnd + kKeyIdAt);
+  return std::string(id, strnlen(id, kKeyIdBytes)) == (*state)["kek"].get<std::string>();
+}
 
 // A block of a program or image step: length at word 3, data offset 20.
 bool blockOk(const mbox::Call& c) {
@@ -128,6 +148,8 @@ uint16_t downloadProgram(mbox::Call& c) {
     p.header3 = get32(c.mb + kDataOffset + 12);
     p.linkBase = get32(c.mb + kDataOffset + 28);
   }
+  if ((p.header3 & kHeaderSigned) != 0)
+    for (uint32_t i = 0; i < length; ++i) p.data.push_back(c.mb[kDataOffset + (i & ~3u) + 3 - (i & 3)]);
   p.received += length;
   if (p.received > p.length) {
     gPrograms.erase(it);
@@ -137,6 +159,7 @@ uint16_t downloadProgram(mbox::Call& c) {
   const PendingProgram done = p;
   gPrograms.erase(it);
   if (done.received != done.length) return mbox::kBadParameter;
+  if (!signatureAccepted(f, done)) return kSignatureFailed;
   storeProgram(f, done);
   return mbox::kOk;
 }
@@ -255,6 +278,38 @@ uint16_t loadExpRom(mbox::Call& c) {
   }
   answerProgress(c, progress, next);
   return mbox::kOk;
+}
+
+namespace {
+// A program id's version as the older boards write it: major, minor and
+// sub-level digits, the release letter, the level ("2.02A1").
+std::string versionText(uint32_t idWord, bool capital) {
+  const char* letters = capital ? "NABX" : "nabx";
+  char text[16];
+  std::snprintf(text, sizeof text, "%u.%u%u%c%u", (idWord >> 12) & 0xF, (idWord >> 8) & 0xF, (idWord >> 6) & 3,
+                letters[(idWord >> 4) & 3], idWord & 0xF);
+  return text;
+}
+}  // namespace
+
+void startWakeupPrograms(const FunctionRef& f) {
+  if (isSli4(f)) return;
+  updateBoardState(scsiPort(f), [&](json& s) {
+    if (!s.contains("regions") || !s["regions"].contains("4")) return;
+    const std::vector<uint8_t> region = bytesOf(s["regions"]["4"].get<std::string>());
+    if (region.size() < 16) return;
+    const uint32_t initial = get32(region.data()), boot = get32(region.data() + 12);
+    if (initial != 0) s["runningFirmware"] = versionText(initial, true);
+    if (boot != 0) s["runningOptionRom"] = versionText(boot, false);
+  });
+}
+
+std::string runningFirmwareVersion(const FunctionRef& f) {
+  return sharedBoardState(f)->value("runningFirmware", f.adapter->firmwareVersion);
+}
+
+std::string runningOptionRomVersion(const FunctionRef& f) {
+  return sharedBoardState(f)->value("runningOptionRom", f.adapter->optionRomVersion);
 }
 
 bool isLoadByAddress(uint32_t flagsWord) { return isDownloadFlags(flagsWord) && (flagsWord >> 8) == 0; }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "../FcFirmware.h"
 #include "../Faults.h"
 #include "../Requests.h"
 #include "../ScsiData.h"
@@ -354,8 +355,8 @@ void fillAdapterAttributes(const Model& m, const FunctionRef& f, uint8_t* out) {
   copyText(a.NodeSymbolicName, sizeof a.NodeSymbolicName, fc->nodeSymbolicName);
   copyText(a.HardwareVersion, sizeof a.HardwareVersion, ad.hardwareVersion);
   copyText(a.DriverVersion, sizeof a.DriverVersion, f.fn->driverVersion);
-  copyText(a.OptionROMVersion, sizeof a.OptionROMVersion, ad.optionRomVersion);
-  copyText(a.FirmwareVersion, sizeof a.FirmwareVersion, ad.firmwareVersion);
+  copyText(a.OptionROMVersion, sizeof a.OptionROMVersion, fw::runningOptionRomVersion(f));
+  copyText(a.FirmwareVersion, sizeof a.FirmwareVersion, fw::runningFirmwareVersion(f));
   a.VendorSpecificID = static_cast<uint32_t>(f.fn->ids.deviceId) << 16 | f.fn->ids.vendorId;
   a.NumberOfPorts = 1;
   copyText(a.DriverName, sizeof a.DriverName, f.fn->driver);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "../AdapterMemory.h"
+#include "../FcFirmware.h"
 #include "../MailboxEngine.h"
 #include "../Requests.h"
 #include "simhw/Host.h"
@@ -158,6 +159,7 @@ void countReset(RequestContext& ctx) {
     s["resets"] = s.value("resets", 0) + 1;
     s.erase("driverMode");
   });
+  if (ctx.fn != nullptr) fw::startWakeupPrograms(*ctx.fn);
 }
 
 AnswerTable miniportAccessAnswers() { return {kRows, sizeof kRows / sizeof kRows[0]}; }

@@ -1,0 +1,295 @@
+// Absolute images over the simulated flash: the areas of a combined image
+// by LOAD_AREA on a newer family, the programs of its DWC area, the boot
+// code and the expansion-ROM reload, the clean-up of superseded programs,
+// and the older families' image loaded by flash address.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "DownloadLab.h"
+#include "api/LocalHelpers.h"
+#include "download/AbsDownload.h"
+#include "download/ProgramDownload.h"
+#include "download/WakeupParms.h"
+#include "verify/ImageFormat.h"
+
+namespace {
+
+using namespace downloadtest;
+
+// An AWC id byte whose image family the board's family takes and runs.
+uint8_t AwcIdFor(uint32_t family) {
+  for (uint32_t b = 1; b < 256; ++b) {
+    const uint32_t imageFamily = maint::ImageFamilyOfIdByte(static_cast<uint8_t>(b));
+    const uint8_t special = b == 0xC0 || b == 0xE0 ? static_cast<uint8_t>(b) : 0;
+    if (maint::CheckAWC(family, imageFamily, special, 0) == 0 && maint::CompareAwcFamilyCodes(family, imageFamily) == 0)
+      return static_cast<uint8_t>(b);
+  }
+  return 0;
+}
+
+imagegen::Area BigAwc() {
+  imagegen::Area a = imagegen::AwcArea(AwcIdFor(0xF100));
+  a.content.resize(a.content.size() + 320, 0x5A);  // several chunks
+  return a;
+}
+
+std::vector<uint32_t> LoadAreaSteps() {
+  std::vector<uint32_t> steps;
+  for (const auto& r : Mailboxes(kMbxLoadArea)) steps.push_back(r.fields["step"].get<uint32_t>());
+  return steps;
+}
+
+using AbsoluteImage = DownloadLab;
+
+TEST_F(AbsoluteImage, AreasProgramsBootCodeAndCleanUp) {
+  const imagegen::Program firmware = FunctionFirmware();
+  const imagegen::Program test = imagegen::ProgramOf(0, 0xF8);
+  const imagegen::Area awc = imagegen::AwcArea(AwcIdFor(0xF100));
+  const imagegen::Area bwc = imagegen::BwcArea(ListedId(0xF100, maint::ListKind::kBootBios), 0xF100);
+  const Bytes image = imagegen::BuildCombined({awc, imagegen::DwcArea({firmware, test}), bwc}, 1);
+  // In flash: the same program at another version, and a program whose
+  // type and id the image does not name: both superseded.
+  SetLoadList(json::array({InFlash(IdWord(firmware) + 0x100, 0, 0x100000), InFlash(0x07AB1200, 0, 0x110000)}));
+  simhw::clearRequestLog();
+  ASSERT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("fw.all", image).c_str()), 0u);
+
+  std::vector<uint32_t> areas;
+  for (const auto& r : Mailboxes(kMbxLoadArea))
+    if (r.fields["step"] == 1) areas.push_back(r.fields["areaId"].get<uint32_t>());
+  EXPECT_EQ(areas.size(), 2u) << "the AWC and BWC areas; the DWC goes by its programs";
+  const auto state = BoardState();
+  ASSERT_EQ(state["areas"].size(), 2u);
+  std::vector<bool> embedded;
+  for (const auto& r : Mailboxes(kMbxDownload))
+    if (!r.fields.value("erase", false)) embedded.push_back(r.fields.value("embedded", false));
+  EXPECT_FALSE(embedded.empty());
+  EXPECT_EQ(std::count(embedded.begin(), embedded.end(), false), 0);
+  std::vector<uint32_t> romSteps;
+  for (const auto& r : Mailboxes(kMbxLoadExpRom)) romSteps.push_back(r.fields["step"].get<uint32_t>());
+  EXPECT_EQ(romSteps, (std::vector<uint32_t>{8, 9, 10}));
+
+  const auto w = Wakeup();
+  EXPECT_EQ(w[0], IdWord(firmware));
+  EXPECT_EQ(w[13], imagegen::Word(image, imagegen::BuildArea(awc, 1).size() +
+                                             imagegen::BuildArea(imagegen::DwcArea({firmware, test}), 1).size() + 56));
+  EXPECT_EQ(ProgramsInFlash(),
+            (std::vector<std::vector<uint32_t>>{{IdWord(firmware), firmware.idWord2}, {IdWord(test), test.idWord2}}));
+}
+
+TEST_F(AbsoluteImage, WakeupsAreWrittenOnceAndTheRunningAwcIsSkipped) {
+  const imagegen::Area awc = imagegen::AwcArea(AwcIdFor(0xF100));
+  const Bytes awcBytes = imagegen::BuildArea(awc, 1);
+  const Bytes image = imagegen::BuildCombined({awc, imagegen::DwcArea({FunctionFirmware()})}, 1);
+  State([&](json& s) { s["memory"]["0x1f0"] = imagegen::Word(awcBytes, 56); });
+  ASSERT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("fw.all", image).c_str()), 0u);
+  EXPECT_TRUE(Mailboxes(kMbxLoadArea).empty()) << "the adapter runs this AWC already";
+  EXPECT_EQ(Mailboxes(kMbxUpdateCfg).size(), 1u);
+  EXPECT_EQ(Wakeup()[0], IdWord(FunctionFirmware()));
+}
+
+TEST_F(AbsoluteImage, RefusalsBeforeAnyFlashMailbox) {
+  const imagegen::Area awc = BigAwc();
+  Bytes badSum = imagegen::BuildCombined({awc}, 1);
+  imagegen::FlipBit(badSum, 300, 2);
+  Bytes cut = imagegen::BuildCombined({awc, imagegen::DwcArea({FunctionFirmware()})}, 2);
+  cut.resize(cut.size() - 40);
+  const struct {
+    const char* what;
+    const char* name;
+    Bytes bytes;
+    uint32_t status;
+  } rows[] = {{"an area that does not check", "bad.all", badSum, 0xFFF80000},
+              {"an area past the file's end", "cut.aif", cut, 0xFFF90002}};
+  for (const auto& r : rows) {
+    simhw::clearRequestLog();
+    EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File(r.name, r.bytes).c_str()), r.status) << r.what;
+    EXPECT_TRUE(Mailboxes(kMbxLoadArea).empty()) << r.what;
+    EXPECT_TRUE(Mailboxes(kMbxDownload).empty()) << r.what;
+  }
+}
+
+TEST_F(AbsoluteImage, TheAdaptersAnswersToLoadArea) {
+  const Bytes image = imagegen::BuildCombined({BigAwc()}, 1);
+  const std::string path = File("awc.all", image);
+  using Fault = simhw::faults::MailboxFault;
+  const struct {
+    const char* what;
+    std::vector<Fault> answers;  // erase start, first chunk, ...
+    bool endlessErase;
+    uint32_t status;
+    size_t requests;  // LOAD_AREA requests sent
+  } rows[] = {
+      {"the whole area", {}, false, 0, 1 + (image.size() - 136 + 63) / 64},
+      {"progress 4 on the first chunk counts as written", {Fault{}, Fault{0, 0, 4, 0}}, false, 0, 2},
+      {"progress 5", {Fault{}, Fault{0, 0, 5, 0}}, false, 0xFFEC0000, 2},
+      {"a later signature failure", {Fault{}, Fault{}, Fault{0xF0B}}, false, 3851, 3},
+      {"a first signature failure is the mailbox's", {Fault{}, Fault{0xF0B}}, false, 0xFFFFFFFF, 2},
+      {"a wrong next address", {Fault{}, Fault{0, 0, -1, 0x40}}, false, 0xFFEC0000, 2},
+      {"an erase that never ends", {}, true, 0xFFEC0000, 301},
+  };
+  for (const auto& r : rows) {
+    simhw::faults::clear();
+    State([&](json& s) { s["loadAreaEraseEndless"] = r.endlessErase; });
+    if (!r.answers.empty()) simhw::faults::onMailboxAnswers(DeviceName(), kMbxLoadArea, r.answers);
+    simhw::clearRequestLog();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    maint::ProgramList list;
+    uint8_t clearFlag = 0;
+    EXPECT_EQ(maint::StartAbsDownload2Mb(Board(), 1, f, 1, &list, &clearFlag), r.status) << r.what;
+    std::fclose(f);
+    EXPECT_EQ(Mailboxes(kMbxLoadArea).size(), r.requests) << r.what;
+  }
+}
+
+TEST_F(AbsoluteImage, ASecondHeaderThatIsNoAreaEndsTheImage) {
+  Bytes image = imagegen::BuildArea(imagegen::AwcArea(AwcIdFor(0xF100)), 2);
+  image.resize(image.size() + 128, 0);
+  ASSERT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("one.aif", image).c_str()), 0u);
+  EXPECT_EQ(BoardState()["areas"].size(), 1u);
+}
+
+TEST_F(AbsoluteImage, DwcProgramsStopAtTheFirstBrokenOne) {
+  imagegen::Program second = FunctionFirmware();
+  second.id = ListedId(0xF100, maint::ListKind::kFuncFw);
+  second.version = 0x1300;
+  const struct {
+    const char* what;
+    size_t word;  // of the second program, from its start
+    uint32_t value;
+    uint32_t status;
+  } rows[] = {{"a program that does not check", 40, 0x12345678, 0xFFF80000},
+              {"a program of size 0", 0, 0, 0xFFF90002}};
+  for (const auto& r : rows) {
+    Bytes area = imagegen::BuildArea(imagegen::DwcArea({FunctionFirmware(), second, FunctionFirmware()}), 2);
+    const size_t secondAt = 128 + 4 + imagegen::BuildProgram(FunctionFirmware()).size();
+    imagegen::SetWord(area, secondAt + r.word, r.value);
+    const std::string path = File("dwc.aif", area);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 128, SEEK_SET);
+    simhw::clearRequestLog();
+    uint32_t wakeup[15] = {};
+    maint::ProgramList list;
+    uint8_t clearFlag = 0;
+    EXPECT_EQ(maint::ProcessDWCviaPRGs(Board(), f, static_cast<long>(area.size()), wakeup, &list, true, &clearFlag),
+              r.status)
+        << r.what;
+    std::fclose(f);
+    size_t erases = 0;
+    for (const auto& m : Mailboxes(kMbxDownload)) erases += m.fields.value("erase", false) ? 1 : 0;
+    EXPECT_EQ(erases, 1u) << r.what << ": only the first program was written";
+    EXPECT_EQ(list.count, 1u) << r.what;
+  }
+}
+
+TEST_F(AbsoluteImage, SupersededProgramsAreDeleted) {
+  const uint32_t kept[2] = {0x02C11200, 5};
+  maint::ProgramList keep;
+  keep.ids[0][0] = kept[0], keep.ids[0][1] = kept[1];
+  keep.ids[1][0] = 0x07C31300, keep.ids[1][1] = 0;
+  keep.count = 2;
+  json programs = json::array({InFlash(kept[0], kept[1], 0x100000),    // its exact id: kept
+                               InFlash(0x07C31200, 0, 0x110000),       // same type and id, another version
+                               InFlash(0x0BD11200, 0, 0x120000)});     // type and id not in the list
+  for (uint32_t i = 0; i < 11; ++i) programs.push_back(InFlash(0x0BE01200 + (i << 16), 0, 0x130000 + 0x10000 * i));
+  SetLoadList(programs);
+  maint::DeleteOldPRGs(Board(), keep);
+  EXPECT_EQ(ProgramsInFlash(), (std::vector<std::vector<uint32_t>>{{kept[0], kept[1]}}))
+      << "more than ten candidates all go";
+
+  // All-zero wakeups and no test program with id byte 0xF8: everything goes.
+  SetLoadList(json::array({InFlash(kept[0], kept[1], 0x100000), InFlash(0x00F71200, 0, 0x110000)}));
+  ASSERT_EQ(maint::CleanFlash(Board()), 0u);
+  EXPECT_TRUE(ProgramsInFlash().empty());
+}
+
+// An adapter of an older family, without the newer expansion-ROM layout.
+using ImageByAddress = SingleAdapterLab<0xF800>;
+
+TEST_F(ImageByAddress, ImageIsErasedAndWrittenAtItsAddress) {
+  imagegen::Program firmware = imagegen::ProgramOf(2, 0x21);
+  firmware.bodyBytes = 300;
+  const Bytes image = imagegen::LegacyImage(0x20000, {firmware});
+  ASSERT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("old.all", image).c_str()), 0u);
+  const auto loads = Mailboxes(kMbxLoadByAddress);
+  size_t erases = 0, blocks = 0;
+  for (const auto& m : loads) (m.fields.value("erase", false) ? erases : blocks) += 1;
+  EXPECT_EQ(erases, 5u) << "64 KB steps over 0x50000 bytes";
+  EXPECT_EQ(blocks, (image.size() - 132 + 63) / 64);
+  ASSERT_FALSE(loads.empty());
+  EXPECT_TRUE(loads.back().fields.value("loadComplete", false));
+  EXPECT_EQ(loads[erases].fields["address"], 0x20000u);
+  EXPECT_EQ(Wakeup()[0], IdWord(firmware));
+
+  Bytes elsewhere = imagegen::LegacyImage(0x40000, {firmware});
+  Bytes badSum = image;
+  imagegen::FlipBit(badSum, 200, 1);
+  Bytes cut = image;
+  cut.resize(cut.size() - 8);
+  const struct {
+    const char* what;
+    Bytes bytes;
+    uint32_t status;
+  } rows[] = {{"linked for 0x40000 on a flash based at 0x20000", elsewhere, 0xFFF90004},
+              {"a checksum that fails", badSum, 0xFFF80000},
+              {"a file that ends early", cut, 0xFFF90002}};
+  for (const auto& r : rows) {
+    simhw::clearRequestLog();
+    EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("bad.all", r.bytes).c_str()), r.status) << r.what;
+    EXPECT_TRUE(Mailboxes(kMbxLoadByAddress).empty()) << r.what;
+  }
+}
+
+TEST_F(ImageByAddress, BootBiosOfAnOlderFamilyNamesOnlyItsSlot) {
+  const uint32_t boot[2] = {0x03091213, 4};
+  ASSERT_EQ(maint::UpdateWakeupParms(Board(), boot), 0u);
+  std::vector<uint32_t> expected(15, 0);
+  expected[3] = boot[0];
+  expected[4] = boot[1];
+  EXPECT_EQ(Wakeup(), expected);
+  EXPECT_TRUE(Mailboxes(kMbxLoadExpRom).empty());
+  EXPECT_EQ(Mailboxes(kMbxUpdateCfg).size(), 1u);
+}
+
+// The signed family: a running functional firmware with a zero version
+// digit makes the download non-robust.
+using SignedFamilyImage = SingleAdapterLab<0xF180>;
+
+TEST_F(SignedFamilyImage, ZeroVersionDigitWritesTheDwcWholeAndKeepsOldPrograms) {
+  imagegen::Program firmware = imagegen::ProgramOf(2, ListedId(0xF180, maint::ListKind::kFuncFw));
+  firmware.keyed = true;
+  const Bytes image = imagegen::BuildCombined({imagegen::DwcArea({firmware})}, 1);
+  const uint32_t running = 0x02000000 | uint32_t(firmware.id) << 16 | 0x1000;  // digit 11-8 is 0
+  SetWakeup({running, 0, 0, 0x03AA1200, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x03AA1200, 1});
+  SetLoadList(json::array({InFlash(running, 0, 0x100000)}));
+  simhw::clearRequestLog();
+  ASSERT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("fw.all", image).c_str()), 0u);
+  EXPECT_TRUE(Mailboxes(kMbxDownload).empty()) << "the programs are only read";
+  EXPECT_FALSE(Mailboxes(kMbxLoadArea).empty()) << "the area is written whole";
+  EXPECT_TRUE(Mailboxes(kMbxDelete).empty());
+  std::vector<uint32_t> expected(15, 0);
+  expected[0] = IdWord(firmware);
+  expected[1] = firmware.idWord2;
+  expected[3] = expected[13] = 0x03AA1200;
+  expected[4] = expected[14] = 1;
+  EXPECT_EQ(Wakeup(), expected);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace downloadtest;
+using BootBiosSwitch = SingleAdapterLab<0xF800>;
+
+TEST_F(BootBiosSwitch, EnablingStartsTheInactiveBootBios) {
+  const uint32_t boot = 0x03091213;
+  SetLoadList(json::array({InFlash(boot, 4, 0x100000)}));
+  ASSERT_EQ(api::SetBootBiosState(wwn_, 1), 0u);
+  EXPECT_EQ(Wakeup()[3], boot);
+  EXPECT_EQ(Wakeup()[4], 4u);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// setdcbparam against the recording double: what it refuses before any
+// write, by the port's features and the current settings it reads.
+#include "PortcmdTest.h"
+
+namespace portcmdtest {
+namespace {
+
+class DcbParamTest : public PortcmdTest {
+ protected:
+  void SetUp() override {
+    PortcmdTest::SetUp();
+    port_ = &addPort(kPort);
+    port_->features = {{440, 1}, {412, 1}, {443, 1}};  // DCB, FCoE, PFC
+  }
+  bool wrote() {
+    for (const std::string& call : lib().calls)
+      if (call.rfind("RM_CNA_Set", 0) == 0) return true;
+    return false;
+  }
+  rmdouble::Port* port_ = nullptr;
+};
+
+// The change is checked against the current settings, and the protocol
+// priorities are written back as a whole table: when they cannot be read,
+// nothing is written and the read's status is the exit status.
+TEST_F(DcbParamTest, AFailedReadOfTheCurrentSettingsStopsBeforeAnyWrite) {
+  port_->ceeStatus = 12;
+  for (const char* name : {"pfcenable", "fcoepriority"}) {
+    SCOPED_TRACE(name);
+    const RunResult r = run({"setdcbparam", kPortText, name, "1"});
+    EXPECT_EQ(r.code, 12);
+    EXPECT_EQ(r.out, "\nERROR:SetCeeParam failed: Unable to get current DCB settings\n");
+    EXPECT_FALSE(wrote());
+  }
+  // 222 (DCB not available) is reported only as its status line.
+  port_->ceeStatus = 222;
+  lib().statusTexts[222] = "DCB not available";
+  const RunResult r = run({"setdcbparam", kPortText, "pfcenable", "1"});
+  EXPECT_EQ(r.code, 222);
+  EXPECT_EQ(r.out, "\nERROR: <222>: DCB not available\n");
+}
+
+TEST_F(DcbParamTest, RefusalsByPortKind) {
+  // dcbxstate needs LLDP transmit on (the zeroed block has it off).
+  RunResult r = run({"setdcbparam", kPortText, "dcbxstate", "1"});
+  EXPECT_EQ(r.code, 4);
+  EXPECT_EQ(r.out, "\nERROR: Cannot enable dcbxstate when lldp transmit(txstate) is disabled.\n");
+  // A NIC-only port has no defaults to restore; no DCB at all is 2 too.
+  port_->features = {{440, 1}};
+  r = run({"setdcbparam", kPortText, "defaults"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out,
+            "\nERROR: Setting DCB default values is not supported on this adapter or current adapter configuration.\n");
+  port_->features = {};
+  r = run({"getdcbparams", kPortText});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "\nERROR: DCB is not supported on this adapter or current adapter configuration.\n");
+  EXPECT_FALSE(wrote());
+}
+
+}  // namespace
+}  // namespace portcmdtest

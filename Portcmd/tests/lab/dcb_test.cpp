@@ -1,0 +1,74 @@
+// DCB parameters of the default lab's converged FCoE function over the
+// real library: the table getdcbparams prints, and setdcbparam's checks
+// and changes as the next getdcbparams shows them.
+#include "PortcmdLab.h"
+
+namespace portcmdtest {
+namespace {
+
+class DcbParams : public PortcmdLab {
+ protected:
+  std::string port() const { return PortWwn(kCna0Fcoe0); }
+  RunResult set(const char* name, const char* value) { return run({"setdcbparam", port(), name, value}); }
+  std::string show() {
+    const RunResult r = run({"getdcbparams", port()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    return r.out;
+  }
+};
+
+constexpr const char* kSetUsageStart = "SetDCBParam <WWPN|MAC> <Param> <Value>\n";
+
+TEST_F(DcbParams, TheTableOfAnFcoePort) {
+  const std::string out = show();
+  EXPECT_EQ(out.rfind("\nDCBX\n----\nOperating Version\t: ", 0), 0u) << out;
+  EXPECT_NE(out.find("\nDCBX State\t\t\tdcbxstate\tEnabled \n\nLLDP\n----\nTransmit State\t\t\ttxstate\t\tEnabled \n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\nParam Description\tParam Name\tActive\tConfigured\n"
+                     "-----------------\t----------\t------\t----------\n"
+                     "PFC Priorities\t\tpfcpriority\t"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\nPriority Enabled\t-\t\t"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nPG Enabled\t\t-\t\t"), std::string::npos) << out;
+  EXPECT_EQ(out.find("QCN"), std::string::npos) << out;
+}
+
+// pfcenable sets enabled, willing and advertise and leaves the priorities;
+// the checks refuse before anything is written.
+TEST_F(DcbParams, SetAndRefuse) {
+  struct Case {
+    const char* name;
+    const char* value;
+    int code;
+    std::string outStart;
+  };
+  const Case cases[] = {
+      {"pfcenable", "1", 0, "\nDCB parameter successfully set.\n"},
+      {"PFCPriority", "3,4,6", 4, "\nERROR: Only two PFC priorities can be configured on this adapter.\n"},
+      {"pfcpriority", "3", 0, "\nDCB parameter successfully set.\n"},
+      {"fcoepriority", "8", 4, "\nERROR: FCoE priority valid range is 0 to 7\n\n\nERROR: Bad Parameter Value\n\n"},
+      {"pgenable", "1", 4, "\nERROR: Invalid DCB parameter name.\n\n"},
+      {"dcbxmode", "1", 2, "\nERROR: DCBX Mode is no longer supported.\n"},
+      {"txstate", "0", 4, "\nERROR: Cannot disable txstate when DCBX is enabled.\n"},
+      {"iscsipriority", "1", 4, "\nERROR: Cannot set iscsipriority on function not running iSCSI.\n"},
+      {"qcnenable", "1", 4, "\nERROR: QCN is not supported when RoCE is not active on the adapter.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.value);
+    const RunResult r = set(c.name, c.value);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << r.out;
+  }
+  const std::string out = show();
+  EXPECT_NE(out.find("PFC Enabled\t\tpfcenable\t"), std::string::npos) << out;
+  EXPECT_NE(out.find("\t3\nPFC Enabled\t\tpfcenable\t"), std::string::npos) << out;
+  EXPECT_NE(out.find("\tYes\nPFC Sync'd"), std::string::npos) << out;
+  const RunResult usage = run({"setdcbparam", port()});
+  EXPECT_EQ(usage.code, 4);
+  EXPECT_EQ(usage.out.rfind(std::string("\n\nERROR: Incorrect number of parameters\n\n") + kSetUsageStart, 0), 0u);
+}
+
+}  // namespace
+}  // namespace portcmdtest

@@ -28,9 +28,6 @@
 //                                          the flash load list (default: no
 //                                          program); 0x1D frees an entry,
 //                                          0x1C adds one
-//   "kek"            text                 the key signed programs must name
-//                                          (0x1C answers 0xF0B on the last
-//                                          block otherwise; none: any key)
 //   "flashTop"       number               where the next downloaded program
 //                                          goes in the 4 MiB flash
 //   "imagesByAddress" [{"base", "bytes"}] images loaded by address (0x01)
@@ -38,7 +35,10 @@
 //   "loadAreaErasePolls" number, "loadAreaEraseEndless" bool
 //   "expRomPolls"    number, "expRom" [w0, w1]  the expansion-ROM reload
 //   "kek"            {"id", "supported", "zeroized"}   the download key
-//                                          (answers/FlashSecurity.cpp)
+//                                          (answers/FlashSecurity.cpp): a
+//                                          signed program must name "id"
+//                                          (0x1C answers 0xF0B on the last
+//                                          block otherwise; no id: any key)
 //   "sfp"            {"present", "qsfp", "a0", "a2"}   the transceiver
 #pragma once
 #include <optional>

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,9 @@ void AddAccounts() {
 // lab) and its agent running in the console.
 class AgentHost {
  public:
-  AgentHost(const HostSpec& spec, bool secure) : spec_(spec), root_(spec.computerName) {
+  // 'lab': the host's lab instead of one FC adapter with the spec's port.
+  AgentHost(const HostSpec& spec, bool secure, const std::optional<simhw::Lab>& lab = std::nullopt)
+      : spec_(spec), root_(spec.computerName) {
     root_.activate();
     reg::setString(reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
     fs::create_directories(plat::hostPath(kInstall));
@@ -68,10 +71,14 @@ class AgentHost {
     reg::setString(reg::Hive::LocalMachine, plat::kHostFactsKey, "ComputerName", spec.computerName);
     EXPECT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
     AddAccounts();
-    simhw::LabBuilder lab;
-    lab.fcAdapter(std::string("fc-") + spec.computerName, spec.deviceId, 1);
-    std::memcpy(lab.function(0, simhw::FunctionKind::Fc).fc.wwpn.data(), spec.wwpn.data(), 8);
-    simhw::prepareRoot(lab.build());
+    if (lab) {
+      simhw::prepareRoot(*lab);
+    } else {
+      simhw::LabBuilder builder;
+      builder.fcAdapter(std::string("fc-") + spec.computerName, spec.deviceId, 1);
+      std::memcpy(builder.function(0, simhw::FunctionKind::Fc).fc.wwpn.data(), spec.wwpn.data(), 8);
+      simhw::prepareRoot(builder.build());
+    }
     agent_ = std::make_unique<AgentProcess>(std::vector<std::string>{"-debug"}, root_.path());
   }
   bool Serving() const {
@@ -203,6 +210,29 @@ TEST_F(TwoAgents, OlderChipSettingsThroughTheAgent) {
   EXPECT_EQ(answers["fipoff"], "0 0 0efc05 1005");
   EXPECT_EQ(answers["fcfsmall"], "7 40");
   EXPECT_EQ(answers["fcf"], "0 40 167");
+}
+
+// A converged FCoE function of the default lab read and changed through
+// its host's agent: the DCB block crosses converted, a PFC change enables
+// PFC there (willing and advertise with it), the FCF list comes whole.
+TEST_F(TwoAgents, ConvergedDcbSettingsThroughTheAgent) {
+  client_ = plat::systemRoot();
+  HostSpec spec{"127.0.0.3", "HOSTD", {}, 0};
+  hosts_.push_back(std::make_unique<AgentHost>(spec, false, simhw::defaultLab("HOSTD")));
+  std::array<uint8_t, 8> fcoe{};
+  for (const simhw::Adapter& a : simhw::currentLab().adapters)
+    for (const auto& p : a.ports)
+      for (const simhw::Function& f : p.functions)
+        if (f.kind == simhw::FunctionKind::Fcoe && fcoe == std::array<uint8_t, 8>{})
+          std::memcpy(fcoe.data(), f.fc.wwpn.data(), 8);
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
+  std::map<std::string, std::string> answers = Ask(*hosts_[0], {"dcb"}, &fcoe);
+  EXPECT_EQ(answers["cee"], "0 1 1 0");
+  EXPECT_EQ(answers["setpfc"], "0");
+  EXPECT_EQ(answers["pfc"], "0 1 1 1");
+  EXPECT_EQ(answers["fcf"], "0 1 128");
 }
 
 }  // namespace

@@ -2,10 +2,17 @@
 // and configuration operations forward to (the CRM_ routines above the
 // converged-adapter interface library), and the port enable of the
 // adapter model. The DCB and FCoE members are the cna/dcb operations
-// (InstallDcbRoutines, api/DcbCore.cpp, at library start); the layers of
-// the others are not built yet: each answers 2 ("Not Supported") and
-// writes nothing until its layer installs itself with InstallCnaRoutines. Tests install recording ones (members left empty
-// keep what is installed) and call ResetCnaRoutines afterwards.
+// (InstallDcbRoutines, api/DcbCore.cpp), the iSCSI, initiator network,
+// ping, ARP and route members the cna/iscsi operations (InstallIscsiRoutines,
+// api/IscsiCore.cpp), both installed at library start; the layers of the
+// others are not built yet: each answers 2 ("Not Supported") and writes
+// nothing until its layer installs itself with InstallCnaRoutines. Tests
+// install recording ones (members left empty keep what is installed) and
+// call ResetCnaRoutines afterwards.
+//
+// The records of the iSCSI members are cna/iscsi/IscsiRecords.h's, in the
+// order of the converged operations (the portal add and the target login
+// and add take the login options before the authentication options).
 //
 // Every routine takes the function's WWN first and then the arguments of
 // its LRM_ operation in the same order; the records are the converged
@@ -33,8 +40,8 @@ struct CnaRoutines {
   std::function<uint32_t(const uint8_t* wwn, void* portal, int32_t value, void* auth, void* login)>
       iscsiAddSendTargetPortal;
   Record iscsiRemoveSendTargetPortal;
-  // 'first' and 'last' bound the targets listed (-1, -1: all).
-  std::function<uint32_t(const uint8_t* wwn, int32_t refresh, void* list, int32_t first, int32_t last)>
+  // 'start' and 'count' bound the targets written (-1, -1: all).
+  std::function<uint32_t(const uint8_t* wwn, int32_t refresh, void* list, int32_t start, int32_t count)>
       iscsiGetTargets;
   Named iscsiGetTargetProperties;
   Named iscsiSetTargetProperties;

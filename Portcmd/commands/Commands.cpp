@@ -4,7 +4,8 @@ namespace portcmd::commands {
 
 std::vector<std::span<const CommandEntry>> AllCommandGroups() {
   return {ProgramCommands(),    ListingCommands(), AttributeCommands(),     PortAttributeCommands(),
-          StatisticsCommands(), VersionCommands(), CimCredentialCommands(), DcbCommands(), FcoeCommands(),
+          StatisticsCommands(), VersionCommands(), CimCredentialCommands(), DcbCommands(), PgCommands(), FcoeCommands(),
+          LunMaskingCommands(),
           PendingCommands()};
 }
 

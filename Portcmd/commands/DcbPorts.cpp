@@ -5,6 +5,8 @@
 #include <string>
 
 #include "cli/MgmtLib.h"
+#include "cli/Output.h"
+#include "cli/RunState.h"
 #include "commands/NumberArgs.h"
 
 namespace portcmd::commands {
@@ -41,6 +43,15 @@ int32_t GetPortProtocols(RM_HostAddr host, const HBA_WWN& port, PortProtocols* p
     }
   }
   return 0;
+}
+
+int32_t PortTypeOrReport(RM_HostAddr host, const HBA_WWN& port, PortProtocols* protocols) {
+  const int32_t s = GetPortProtocols(host, port, protocols);
+  if (s != 0) {
+    Out("\nERROR: Unable to determine port type.\n");
+    PrintRmError(s);
+  }
+  return s;
 }
 
 bool IsDcbSupported(RM_HostAddr host, const HBA_WWN& port) {

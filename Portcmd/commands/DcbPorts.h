@@ -14,6 +14,9 @@ struct PortProtocols {
 };
 // 0 and the protocols, or the status of the first feature query that failed.
 int32_t GetPortProtocols(RM_HostAddr host, const HBA_WWN& port, PortProtocols* protocols);
+// The same, printing "Unable to determine port type" and the status line
+// on failure.
+int32_t PortTypeOrReport(RM_HostAddr host, const HBA_WWN& port, PortProtocols* protocols);
 bool IsDcbSupported(RM_HostAddr host, const HBA_WWN& port);
 bool IsPfcSupported(RM_HostAddr host, const HBA_WWN& port);
 bool IsQcnSupported(RM_HostAddr host, const HBA_WWN& port);

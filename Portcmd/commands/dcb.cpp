@@ -62,16 +62,6 @@ int32_t ReadQcn(RM_HostAddr host, HBA_WWN port, std::vector<uint8_t>* q, bool de
   return RMCALL(RM_CNA_GetQCN_Params)(host, port, q->data());
 }
 
-// The port's protocols, or the status after "Unable to determine port type".
-int32_t PortTypeOrReport(RM_HostAddr host, const HBA_WWN& port, PortProtocols* protocols) {
-  const int32_t s = GetPortProtocols(host, port, protocols);
-  if (s != 0) {
-    Out("\nERROR: Unable to determine port type.\n");
-    PrintRmError(s);
-  }
-  return s;
-}
-
 // An application entry of a TLV slot ends the table at protocol or bitmap 0.
 struct AppEntry {
   int32_t selector, protocol, bitmap;

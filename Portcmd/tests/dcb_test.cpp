@@ -58,5 +58,26 @@ TEST_F(DcbParamTest, RefusalsByPortKind) {
   EXPECT_FALSE(wrote());
 }
 
+// Priority groups are read-only on NPAR (5) and UFP (4) adapters: both set
+// commands give 2 and write nothing.
+TEST_F(DcbParamTest, PriorityGroupsAreReadOnlyOnNparAndUfp) {
+  port_->features = {{440, 1}, {441, 1}, {412, 1}, {443, 1}};
+  port_->channelStatus = 0;
+  for (uint32_t mode : {5u, 4u}) {
+    port_->channelMode = mode;
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"setdcbpriority", kPortText, "3", "3", "0,1,2,4,5,6,7", "-", "-", "-", "-", "-", "-"},
+          std::vector<std::string>{"setcnapgbw", kPortText, "50", "50", "0", "0", "0", "0", "0", "0"}}) {
+      SCOPED_TRACE(command[0] + " mode " + std::to_string(mode));
+      const RunResult r = run(command);
+      EXPECT_EQ(r.code, 2);
+      EXPECT_EQ(r.out,
+                "\nERROR: Priority groups not supported or read only on this adapter or current adapter "
+                "configuration.\n");
+    }
+  }
+  EXPECT_FALSE(wrote());
+}
+
 }  // namespace
 }  // namespace portcmdtest

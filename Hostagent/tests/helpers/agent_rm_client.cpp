@@ -6,9 +6,11 @@
 //   agent_rm_client attrs HOST PORT WWN          HBA, port, statistics and server attributes
 //   agent_rm_client secure HOST PORT WWN USER PW  log on, then a protected command (0x011F)
 //   agent_rm_client chip HOST PORT WWN           the older FCoE chip's CEE, ETS, FIP and FCF records
+//   agent_rm_client dcb HOST PORT WWN            a converged FCoE function's DCB block, a PFC change, FCFs
 //
 // WWN is 16 hex digits. Lines: "<operation> <status> <value>" (the library's
 // own console texts may come in between).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +101,27 @@ void AskChip(RM_HostAddr host, HBA_WWN wwn) {
   std::printf("fcf %u %u %u\n", s, count, count ? Half(list.data(), 8 + 40 * (count - 1) + 38) : 0u);
 }
 
+// The combined DCB block (DCBX state at 40, LLDP transmit at 0, the
+// configured PFC at 64: bitmap, word, enabled, willing, advertise), a PFC
+// change that enables it (the rest -1, unchanged), the block again, and the
+// FCF list (552-byte entries, priority at 546).
+void AskDcb(RM_HostAddr host, HBA_WWN wwn) {
+  std::vector<uint8_t> cee(1520, 0);
+  uint32_t s = RM_CNA_GetCEE_Params(host, wwn, cee.data());
+  std::printf("cee %u %u %u %u\n", s, Word(cee.data(), 40), Word(cee.data(), 0), Word(cee.data(), 64 + 8));
+  int32_t change[15] = {-1, 0, 1, 1, 1};
+  std::printf("setpfc %u\n", RM_CNA_SetPFC(host, wwn, change));
+  std::fill(cee.begin(), cee.end(), 0);
+  s = RM_CNA_GetCEE_Params(host, wwn, cee.data());
+  std::printf("pfc %u %u %u %u\n", s, Word(cee.data(), 64 + 8), Word(cee.data(), 64 + 12), Word(cee.data(), 64 + 16));
+  std::vector<uint8_t> list(8 + 552 * 4, 0);
+  const uint32_t capacity = 4;
+  std::memcpy(list.data(), &capacity, 4);
+  s = RM_CNA_FCOE_GetFcfList(host, wwn, list.data());
+  const uint32_t count = Word(list.data(), 0);
+  std::printf("fcf %u %u %u\n", s, count, count ? Half(list.data(), 8 + 546) : 0u);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +155,8 @@ int main(int argc, char** argv) {
     uint32_t level = 0;
     std::printf("auth %u %u\n", RM_AuthenticateUser(argv[5], argv[6], &level), level);
     std::printf("clear %u\n", RM_Clear10GBaseTCounter(host, wwn));
+  } else if (mode == "dcb") {
+    AskDcb(host, wwn);
   } else if (mode == "chip") {
     AskChip(host, wwn);
   } else {

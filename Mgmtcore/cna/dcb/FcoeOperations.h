@@ -41,10 +41,11 @@ uint32_t CRM_FCoEFunctionMustStayUp(const uint8_t* wwn, uint8_t* mustStayUp);
 // more than one logical function (attribute 560). Always 0.
 uint32_t CRM_NIC_IsPortInUse(const uint8_t* wwn, uint8_t* inUse);
 
-// What the port switch asks of the converged iSCSI operations, which this
-// build does not have yet: whether an iSCSI function has a boot session.
-// Until they install their answer it is 2 ("not available"), so a port
-// with an iSCSI function is not disabled.
+// What the port switch asks of the converged iSCSI operations (cna/iscsi,
+// which this library does not link): whether an iSCSI function has a boot
+// session. The library start installs CRM_iSCSI_HasBootSession; until
+// then the answer is 2 ("not available"), so a port with an iSCSI
+// function is not disabled.
 struct IscsiBootQuery {
   std::function<uint32_t(const uint8_t* wwn, uint8_t* hasBootSession)> hasBootSession;
 };

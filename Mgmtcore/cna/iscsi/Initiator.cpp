@@ -35,8 +35,10 @@ bool Differs(const char* a, const char* b, size_t n) { return std::strncmp(a, b,
 
 // Whether the new CHAP settings differ from the current ones; 1 for a
 // method text none of the branches knows. Any of the four names and
-// secrets counts for one-way CHAP too: the setter takes all four.
-uint32_t AuthChanged(const mal::MalAuthOptions& now, const mal::MalAuthOptions& next, bool* changed) {
+// secrets the caller means (valid flag 1) counts, for one-way CHAP too:
+// the setter takes all four. A field not meant keeps its current value.
+uint32_t AuthChanged(const mal::MalAuthOptions& now, const mal::MalAuthOptions& next, const RM_iSCSI_AuthOptions& in,
+                     bool* changed) {
   *changed = strcasecmp(now.AuthenticationMethod, next.AuthenticationMethod) != 0;
   if (*changed) return kOk;
   if (strcasecmp(next.AuthenticationMethod, "None") == 0) return kOk;
@@ -46,10 +48,10 @@ uint32_t AuthChanged(const mal::MalAuthOptions& now, const mal::MalAuthOptions& 
               next.AuthenticationMethod);
     return kError;
   }
-  *changed = Differs(now.InitiatorCHAPName, next.InitiatorCHAPName, kChapNameLength) ||
-             Differs(now.InitiatorSecret, next.InitiatorSecret, kSecretLength) ||
-             Differs(now.TargetCHAPName, next.TargetCHAPName, kChapNameLength) ||
-             Differs(now.TargetSecret, next.TargetSecret, kSecretLength);
+  *changed = (in.InitiatorCHAPNameValid == 1 && Differs(now.InitiatorCHAPName, next.InitiatorCHAPName, kChapNameLength)) ||
+             (in.InitiatorSecretValid == 1 && Differs(now.InitiatorSecret, next.InitiatorSecret, kSecretLength)) ||
+             (in.TargetCHAPNameValid == 1 && Differs(now.TargetCHAPName, next.TargetCHAPName, kChapNameLength)) ||
+             (in.TargetSecretValid == 1 && Differs(now.TargetSecret, next.TargetSecret, kSecretLength));
   return kOk;
 }
 
@@ -139,7 +141,7 @@ uint32_t CRM_iSCSI_SetInitiatorProperties(const uint8_t* wwn, const RM_iSCSI_Ini
   mal::MalAuthOptions auth;
   uint32_t s = AuthOptionsToText(props->AuthOptions, &auth);
   bool authChanged = false;
-  if (s == 0) s = AuthChanged(now.auth, auth, &authChanged);
+  if (s == 0) s = AuthChanged(now.auth, auth, props->AuthOptions, &authChanged);
   std::memset(&now.auth, 0, sizeof now.auth);
   if (s == 0 && authChanged && (s = mal::MAL_SetiSCSIAuthOptions(tags.logical, &auth)) != 0)
     CRM_Trace("Could not set iSCSI Auth Opts.                  MAL_SetiSCSIAuthOptions returned error 0x%08x.", s);

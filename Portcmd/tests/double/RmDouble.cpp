@@ -293,6 +293,14 @@ KVT_EXPORT RM_STATUS RM_CNA_GetCEE_Params(RM_HostAddr host, HBA_WWN wwn, void* r
   std::memcpy(record, port->cee.data(), port->cee.size());
   return 0;
 }
+KVT_EXPORT RM_STATUS RM_GetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (port->channelStatus != 0) return port->channelStatus;
+  std::memcpy(record, &port->channelMode, 4);
+  return 0;
+}
 // The DCB setters record their call and answer the port's dcbSetStatus.
 #define RMDOUBLE_DCB_SETTER(name)                                      \
   KVT_EXPORT RM_STATUS name(RM_HostAddr host, HBA_WWN wwn, void*) {    \
@@ -307,6 +315,8 @@ RMDOUBLE_DCB_SETTER(RM_CNA_SetLldp)
 RMDOUBLE_DCB_SETTER(RM_CNA_SetDcbxPortVars)
 RMDOUBLE_DCB_SETTER(RM_CNA_SetTLV)
 RMDOUBLE_DCB_SETTER(RM_CNA_SetQCN_Params)
+RMDOUBLE_DCB_SETTER(RM_CNA_SetPGPriorityBitmapsExt)
+RMDOUBLE_DCB_SETTER(RM_CNA_SetPGBandwidth)
 #undef RMDOUBLE_DCB_SETTER
 KVT_EXPORT RM_STATUS RM_GetDriverType(RM_HostAddr host, HBA_WWN wwn, uint32_t* type) {
   uint32_t status = 0;

@@ -36,6 +36,9 @@ struct Port {
   std::vector<uint8_t> cee = std::vector<uint8_t>(1520, 0);
   uint32_t ceeStatus = 0;
   uint32_t dcbSetStatus = 0;
+  // RM_GetChannelMgmtCNAInfo: the channel mode in word 0, or the status.
+  uint32_t channelMode = 0;
+  uint32_t channelStatus = 2;
 };
 
 struct LocalBoard {

@@ -96,6 +96,9 @@ class IscsiTreeTest : public maltest::MalTreeTest {
                  {"InitiatorSecret", "initiatorsecret1"},
                  {"TargetCHAPName", "target-chap"},
                  {"TargetSecret", "targetsecret12"}});
+    action(auth, "ConfigureCHAP",
+           {{"AuthenticationMethod"}, {"InitiatorCHAPName"}, {"InitiatorSecret"}, {"TargetCHAPName"}, {"TargetSecret"}});
+    action(auth, "DeleteCHAP", {{"Mode"}});
   }
 
   NODA_Node* Target(int n, const char* name, const char* eto = "30") {

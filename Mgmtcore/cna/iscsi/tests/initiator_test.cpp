@@ -1,0 +1,154 @@
+// The initiator: its properties written back unchanged write nothing, each
+// step writes only what changed, the names record, QoS and statistics.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "iscsi_fixture.h"
+
+namespace {
+
+using namespace iscsi;
+using namespace iscsitest;
+
+class IscsiInitiator : public IscsiTreeTest {
+ protected:
+  void SetUp() override {
+    IscsiTreeTest::SetUp();
+    prop(logical_, "Enabled", "yes");
+    LoginOptions(logical_, "InitiatorLoginOptions");
+    NODA_Node* defaults = group(logical_, "InitiatorDefaultLoginOptions");
+    props(defaults, {{"DataDigest", "None"}, {"HeaderDigest", "None"}, {"ImmediateData", "Yes"},
+                     {"InitialR2T", "Yes"}, {"DataPDUInOrder", "1"}, {"DataSequenceInOrder", "1"},
+                     {"DefaultTime2Retain", "20"}, {"DefaultTime2Wait", "2"}, {"ErrorRecoveryLevel", "0"},
+                     {"FirstBurstLength", "65536"}, {"MaxBurstLength", "262144"}, {"MaxConnections", "1"},
+                     {"MaxOutstandingR2T", "1"}, {"MaxRecvDataSegmentLength", "8192"}});
+    props(group(logical_, "InitiatoriSCSIName"),
+          {{"InitiatorAlias", "host1"}, {"InitiatoriSCSIName", "iqn.2026-01.com.korvat:host1"}});
+    props(group(logical_, "iSCSIQoS"), {{"MinBitsPerSecond", "0"},
+                                        {"MaxBitsPerSecond", "0"},
+                                        {"MaxBytesPerSecond", "70000"},
+                                        {"MaxIosPerSecond", "12"}});
+  }
+  RM_iSCSI_InitiatorProperties Read() {
+    RM_iSCSI_InitiatorProperties p{};
+    RM_iSCSI_DefaultLoginOptions d{};
+    EXPECT_EQ(CRM_iSCSI_GetInitiatorProperties(wwn(), &p, &d), 0u);
+    return p;
+  }
+};
+
+TEST_F(IscsiInitiator, Reading) {
+  RM_iSCSI_InitiatorProperties p{};
+  RM_iSCSI_DefaultLoginOptions d{};
+  ASSERT_EQ(CRM_iSCSI_GetInitiatorProperties(wwn(), &p, &d), 0u);
+  EXPECT_STREQ(p.InitiatorName, "iqn.2026-01.com.korvat:host1");
+  EXPECT_STREQ(p.InitiatorAlias, "host1");
+  EXPECT_STREQ(p.DefaultiSCSIName, "");
+  EXPECT_EQ(p.LoginOptions.HeaderDigest, 1);
+  EXPECT_EQ(p.AuthOptions.AuthenticationMethod, 2);
+  EXPECT_STREQ(p.AuthOptions.InitiatorSecret, "");
+  EXPECT_EQ(d.LoginOptions.InitialR2T, 1);
+  EXPECT_EQ(d.MaxRecvDataSegmentLength, 8192u);
+  EXPECT_EQ(d.DefaultTime2Retain, 20);
+}
+
+TEST_F(IscsiInitiator, OnlyWhatChangedIsWritten) {
+  RM_iSCSI_InitiatorProperties p = Read();
+  EXPECT_EQ(CRM_iSCSI_SetInitiatorProperties(wwn(), &p), 0u);
+  EXPECT_TRUE(g_calls.empty()) << "the values just read";
+
+  std::strcpy(p.InitiatorAlias, "host2");
+  EXPECT_EQ(CRM_iSCSI_SetInitiatorProperties(wwn(), &p), 0u);
+  EXPECT_EQ(g_calls, (Calls{"set InitiatorAlias=host2", "set InitiatoriSCSIName=iqn.2026-01.com.korvat:host1"}));
+
+  p = Read();
+  p.AuthOptions.AuthenticationMethod = 0;
+  g_calls.clear();
+  EXPECT_EQ(CRM_iSCSI_SetInitiatorProperties(wwn(), &p), 0u);
+  EXPECT_EQ(g_calls, (Calls{"DeleteCHAP()"}));
+}
+
+TEST_F(IscsiInitiator, AnyChapFieldCountsAsAChange) {
+  const struct {
+    size_t offset;
+    uint8_t RM_iSCSI_AuthOptions::*valid;
+    const char* text;
+  } rows[] = {{offsetof(RM_iSCSI_AuthOptions, InitiatorCHAPName), &RM_iSCSI_AuthOptions::InitiatorCHAPNameValid, "x"},
+              {offsetof(RM_iSCSI_AuthOptions, TargetCHAPName), &RM_iSCSI_AuthOptions::TargetCHAPNameValid, "x"},
+              {offsetof(RM_iSCSI_AuthOptions, InitiatorSecret), &RM_iSCSI_AuthOptions::InitiatorSecretValid,
+               "another-secret"},
+              {offsetof(RM_iSCSI_AuthOptions, TargetSecret), &RM_iSCSI_AuthOptions::TargetSecretValid,
+               "another-secret"}};
+  for (const auto& r : rows) {
+    RM_iSCSI_InitiatorProperties p = Read();
+    p.AuthOptions.AuthenticationMethod = 1;
+    std::strcpy(reinterpret_cast<char*>(&p.AuthOptions) + r.offset, r.text);
+    p.AuthOptions.*r.valid = 1;
+    g_calls.clear();
+    EXPECT_EQ(CRM_iSCSI_SetInitiatorProperties(wwn(), &p), 0u) << r.offset;
+    ASSERT_EQ(g_calls.size(), 1u) << r.offset;
+    EXPECT_EQ(g_calls[0].rfind("ConfigureCHAP(One-Way CHAP,", 0), 0u) << g_calls[0];
+  }
+}
+
+TEST_F(IscsiInitiator, TheNameIsCheckedAfterTheOptions) {
+  const struct {
+    const char* name;
+    uint8_t dataDigest;
+    const char* write;
+  } rows[] = {{"iqn with space", 1, "set DataDigest=CRC32C"}, {"iqn_underscore", 0, "set DataDigest=None"}};
+  for (const auto& r : rows) {
+    RM_iSCSI_InitiatorProperties p = Read();
+    std::strcpy(p.InitiatorName, r.name);
+    p.LoginOptions.DataDigest = r.dataDigest;
+    g_calls.clear();
+    EXPECT_EQ(CRM_iSCSI_SetInitiatorProperties(wwn(), &p), 1u) << r.name;
+    EXPECT_EQ(g_calls, (Calls{r.write, "set HeaderDigest=CRC32C", "set ImmediateData=Yes", "set InitialR2T=No"}));
+  }
+}
+
+// A default name of 223 bytes fits its own place in the names record.
+TEST_F(IscsiInitiator, ALongDefaultNameLeavesTheOtherNames) {
+  RM_iSCSI_InitiatorProperties p = Read();
+  std::memset(p.DefaultiSCSIName, 'd', 223);
+  EXPECT_EQ(CRM_iSCSI_SetInitiatorProperties(wwn(), &p), 0u);
+  EXPECT_EQ(g_calls, (Calls{"set InitiatorAlias=host1", "set InitiatoriSCSIName=iqn.2026-01.com.korvat:host1"}));
+}
+
+TEST_F(IscsiInitiator, QualityOfService) {
+  core::RM_QoS qos{};
+  ASSERT_EQ(iscsi::CRM_iSCSI_GetQoS(wwn(), &qos), 0u);
+  EXPECT_EQ(qos.Version, 1);
+  EXPECT_EQ(qos.Type, 2);
+  EXPECT_EQ(qos.MinBitsPerSecond, 0);
+  EXPECT_EQ(qos.MaxBytesPerSecond, 70000 & 0xFFFF);
+  EXPECT_EQ(qos.MaxIosPerSecond, 12);
+  EXPECT_EQ(iscsi::CRM_iSCSI_GetQoS(kNicWwn, &qos), 106u);
+}
+
+TEST_F(IscsiInitiator, Statistics) {
+  NODA_Node* st = group(logical_, "iSCSIStatistics");
+  const char* numbers[] = {"LastFailureTime", "LoginAcceptRsps", "LoginAuthFailRsps", "LoginAuthFails",
+                           "LoginFailures", "LoginNegoFails", "LoginOtherFailRsps", "LoginRedirectRsps",
+                           "LogoutNormals", "LogoutOthers", "NodeCount", "NodeRoles", "PortalCount",
+                           "PortalProtocol", "PortalRole", "PortalTag", "PortRowStatus",
+                           "SessionConnectionTimeout", "SessionCount", "SessionDigestErrors",
+                           "SessionFailureCount", "SessionFormatErrors"};
+  int n = 1;
+  for (const char* name : numbers) prop(st, name, std::to_string(n++).c_str());
+  props(st, {{"LastFailureType", "type"}, {"LastSessionFailureType", "session"}, {"LastTgtFailureAddr", "addr"}});
+  prop(st, "LastSessionRmtNodeName", std::string(300, 'r').c_str());
+  prop(st, "LastTgtFailureName", "name");
+  RM_iSCSI_PortStatistics s{};
+  ASSERT_EQ(CRM_iSCSI_GetPortStatistics(wwn(), &s), 0u);
+  EXPECT_EQ(s.LastFailureTime, 1u);
+  EXPECT_EQ(s.NodeRoles, 12u);
+  EXPECT_EQ(s.SessionFormatErrors, 22u);
+  EXPECT_STREQ(s.LastTgtFailureAddr, "addr");
+  EXPECT_EQ(std::strlen(s.LastSessionRmtNodeName), 223u);
+  EXPECT_STREQ(s.LastTgtFailureName, "name");
+}
+
+}  // namespace

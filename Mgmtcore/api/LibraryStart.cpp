@@ -160,6 +160,7 @@ void InstallServicesOfUpperLayers() {
   InstallDcbRoutines();
   InstallIscsiRoutines();
   InstallDumpLayerRoutines();
+  InstallEncryptionLayerRoutines();
   diag::InstallDiagnosticsServices(diag::Diagnostics());
   CnaRoutines cna;
   cna.setPortEnabled = [](const uint8_t* wwn, uint8_t enable, void* detail) {

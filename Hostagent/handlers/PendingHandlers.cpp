@@ -68,15 +68,6 @@ AGENT_NOT_BUILT(ProcessCmdVpAgc)  // 0x01DC
 AGENT_NOT_BUILT(ProcessCmdVpGa)  // 0x01DD
 AGENT_NOT_BUILT(ProcessCmdVpRs)  // 0x01DE
 
-AGENT_NOT_BUILT(ProcessCmdLmGll)  // 0x01E1
-AGENT_NOT_BUILT(ProcessCmdLmSlm)  // 0x01E2
-AGENT_NOT_BUILT(ProcessCmdLmGluh)  // 0x01E3
-AGENT_NOT_BUILT(ProcessCmdLmGlut)  // 0x01E4
-AGENT_NOT_BUILT(ProcessCmdLmRl)  // 0x01E5
-AGENT_NOT_BUILT(ProcessCmdOasSet)  // 0x01E6
-AGENT_NOT_BUILT(ProcessCmdOasSetV2)  // 0x01EB
-AGENT_NOT_BUILT(ProcessCmdOasGll)  // 0x01E7
-AGENT_NOT_BUILT(ProcessCmdOasGllV2)  // 0x01E8
 
 AGENT_NOT_BUILT(ProcessCmdMountLun)  // 0x01B0
 

@@ -1,33 +1,47 @@
 // The remote and CIM members of the LUN, optimized-access LUN, priority,
-// dump, boot and older FCoE chip operations. Neither the remote client nor
-// the CIM client offers them yet: each answers as a host that cannot be
-// reached (Branches.h).
+// dump, boot and older FCoE chip operations. The LUN and optimized-access
+// LUN operations reach the agent through the remote client; the others,
+// and every CIM member, are offered by neither client yet and answer as a
+// host that cannot be reached (Branches.h).
 #include "api/Branches.h"
+#include "remote/ops/RemoteOps.h"
 
 namespace api {
 
 // ---- remote -----------------------------------------------------------------
 
-uint32_t RemoteBranch::GetLunList(RM_HostAddr host, HBA_WWN, HBA_WWN, uint32_t, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::SetLunMask(RM_HostAddr host, HBA_WWN, HBA_WWN, uint32_t, uint32_t, uint32_t, uint32_t) {
-  return Unreachable(host);
+uint32_t RemoteBranch::GetLunList(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint32_t option, void* list) {
+  return RRM_GetLunList(host, wwn.wwn, target.wwn, option, list);
 }
-uint32_t RemoteBranch::GetLunUnMaskByHba(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetLunUnMaskByTarget(RM_HostAddr host, HBA_WWN, HBA_WWN, uint32_t, uint32_t*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::SetLunMask(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint32_t option, uint32_t firstLun,
+                                  uint32_t count, uint32_t operation) {
+  return RRM_SetLunMask(host, wwn.wwn, target.wwn, option, firstLun, count, operation);
 }
-uint32_t RemoteBranch::RescanLuns(RM_HostAddr host, HBA_WWN, HBA_WWN) { return Unreachable(host); }
-uint32_t RemoteBranch::SetOASLunState(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint32_t, uint32_t, uint32_t) {
-  return Unreachable(host);
+uint32_t RemoteBranch::GetLunUnMaskByHba(RM_HostAddr host, HBA_WWN wwn, uint32_t option, uint32_t* state) {
+  return RRM_GetLunUnMaskByHba(host, wwn.wwn, option, state);
 }
-uint32_t RemoteBranch::SetOASLunInfo(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint32_t, void*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::GetLunUnMaskByTarget(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint32_t option,
+                                            uint32_t* state) {
+  return RRM_GetLunUnMaskByTarget(host, wwn.wwn, target.wwn, option, state);
 }
-uint32_t RemoteBranch::GetOASLunList(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint32_t, void*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::RescanLuns(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target) {
+  return RRM_RescanLuns(host, wwn.wwn, target.wwn);
 }
-uint32_t RemoteBranch::GetOASLunListV2(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint32_t, void*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::SetOASLunState(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint32_t lun,
+                                      uint32_t state, uint32_t option) {
+  return RRM_SetOASLunState(host, wwn.wwn, vport.wwn, target.wwn, lun, state, option);
+}
+uint32_t RemoteBranch::SetOASLunInfo(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint32_t option,
+                                     void* info) {
+  return RRM_SetOASLunInfo(host, wwn.wwn, vport.wwn, target.wwn, option, info);
+}
+uint32_t RemoteBranch::GetOASLunList(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint32_t option,
+                                     void* list) {
+  return RRM_GetOASLunList(host, wwn.wwn, vport.wwn, target.wwn, option, list);
+}
+uint32_t RemoteBranch::GetOASLunListV2(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target,
+                                       uint32_t option, void* list) {
+  return RRM_GetOASLunListV2(host, wwn.wwn, vport.wwn, target.wwn, option, list);
 }
 uint32_t RemoteBranch::MountRemoteLun(RM_HostAddr host, const void*, uint32_t, char16_t*, uint8_t) {
   return Unreachable(host);

@@ -2,24 +2,47 @@
 
 #include "api/Status.h"
 #include "base/ServiceSeam.h"
+#include "lun/LunMasking.h"
 
 namespace api {
 namespace {
+
+using Wwn = StorageCore::Wwn;
 
 // Any routine's "not available" answer.
 constexpr auto kNotSupported = [](auto&&...) { return kStatusNotSupported; };
 
 StorageCore Defaults() {
   StorageCore c;
-  c.getLunList = kNotSupported;
-  c.getOasLunList = kNotSupported;
-  c.getOasLunListV2 = kNotSupported;
-  c.setLunMask = kNotSupported;
-  c.getLunUnMaskByHba = kNotSupported;
-  c.getLunUnMaskByTarget = kNotSupported;
-  c.rescanLuns = kNotSupported;
-  c.setOasLunState = kNotSupported;
-  c.setOasLunInfo = kNotSupported;
+  // The LUN routines are the storage features' own.
+  c.getLunList = [](Wwn wwn, Wwn target, int32_t source, void* list) {
+    return storage::KVT_GetLunList(wwn, target, static_cast<uint32_t>(source), list);
+  };
+  c.getOasLunList = [](Wwn wwn, Wwn vport, Wwn target, int32_t kind, void* list) {
+    return storage::KVT_GetOASLunList(wwn, vport, target, static_cast<uint32_t>(kind), list);
+  };
+  c.getOasLunListV2 = [](Wwn wwn, Wwn vport, Wwn target, int32_t kind, void* list) {
+    return storage::KVT_GetOASLunListV2(wwn, vport, target, static_cast<uint32_t>(kind), list);
+  };
+  c.setLunMask = [](Wwn wwn, Wwn target, int32_t option, int32_t firstLun, int32_t count, int32_t operation) {
+    return storage::KVT_SetLunMask(wwn, target, static_cast<uint32_t>(option), static_cast<uint32_t>(firstLun),
+                                   static_cast<uint32_t>(count), static_cast<uint32_t>(operation));
+  };
+  c.getLunUnMaskByHba = [](Wwn wwn, int32_t option, int32_t* state) {
+    return storage::KVT_GetLunUnMaskByHba(wwn, static_cast<uint32_t>(option), reinterpret_cast<uint32_t*>(state));
+  };
+  c.getLunUnMaskByTarget = [](Wwn wwn, Wwn target, int32_t option, int32_t* state) {
+    return storage::KVT_GetLunUnMaskByTarget(wwn, target, static_cast<uint32_t>(option),
+                                             reinterpret_cast<uint32_t*>(state));
+  };
+  c.rescanLuns = storage::KVT_RescanLuns;
+  c.setOasLunState = [](Wwn wwn, Wwn vport, Wwn target, int32_t lun, int32_t value, int32_t kind) {
+    return storage::KVT_SetOASLunState(wwn, vport, target, lun, static_cast<uint32_t>(value),
+                                       static_cast<uint32_t>(kind));
+  };
+  c.setOasLunInfo = [](Wwn wwn, Wwn vport, Wwn target, int32_t option, void* setting) {
+    return storage::KVT_SetOASLunInfo(wwn, vport, target, static_cast<uint32_t>(option), setting);
+  };
   c.setNvmeSubsystemTable = kNotSupported;
   c.getNvmeSubsystemList = kNotSupported;
   c.getNvmeControllerList = kNotSupported;

@@ -28,6 +28,7 @@ namespace core {
 // Keys of the rows (plat::kProductKey and plat::kHostFactsKey are the others).
 inline constexpr const char* kCimDefaultsKey = "SOFTWARE\\Korvat\\SVManager\\CimDefaults";
 inline constexpr const char* kEncryptionClientKey = "SOFTWARE\\Korvat\\Kvtsec";
+inline constexpr const char* kDownloadKeysKey = "SOFTWARE\\Korvat\\SVManager\\DownloadKeys";
 
 // Event id of the warning for an ignored out-of-range value.
 inline constexpr uint32_t kEventSettingOutOfRange = 0x80000102u;

@@ -97,16 +97,6 @@ constexpr CommandEntry kPendingCommands[] = {
     {"bindingsupport", 8, 1, kNoLimit, kPortArg, PendingCommand, "BindingSupport <WWPN> <Source>\n"},
     {"setbindingsupport", 5, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetBindingSupport <WWPN> <BindFlag>\n"},
     {"targetmapping", 7, 1, kNoLimit, kPortArg, PendingCommand, "TargetMapping <WWPN>\n"},
-    // LUN masking and Brightway LUNs
-    {"getbrightwaylunlist", 5, 3, 4, kPortArg, PendingCommand, "GetBrightwayLunList <WWPN> [vport=<vPort WWPN>] <Target WWPN> <Option>\n"},
-    {"getlunlist", 7, 3, kNoLimit, kPortArg, PendingCommand, "GetLunList <WWPN> <Target WWPN> <Option>\n"},
-    {"getlununmaskbyhba", 15, 2, kNoLimit, kPortArg, PendingCommand, "GetLunUnMaskByHba <WWPN> <Option>\n"},
-    {"getlununmaskbytarget", 15, 3, kNoLimit, kPortArg, PendingCommand, "GetLunUnMaskByTarget <WWPN> <Target WWPN> <Option>\n"},
-    {"getoaslunlist", 7, 3, 4, kPortArg, PendingCommand, "GetBrightwayLunList <WWPN> [vport=<vPort WWPN>] <Target WWPN> <Option>\n"},
-    {"rescanluns", 4, 1, kNoLimit, kPortArg, PendingCommand, "RescanLuns <Hba WWPN> <Target WWPN>\n"},
-    {"setbrightwaylunstate", 5, 5, 6, kPortArg | kChangesState, PendingCommand, "SetBrightwayLunState <WWPN> [vport=<vPort WWPN>] <Target WWPN> <Lun> <State> <Option>\n"},
-    {"setlunmask", 7, 6, 6, kPortArg | kChangesState, PendingCommand, "SetLunMask <WWPN> <Target WWPN> <Option> <Lun> <LunCount> <MaskOp>\n"},
-    {"setoaslunstate", 10, 5, 6, kPortArg | kChangesState, PendingCommand, "SetBrightwayLunState <WWPN> [vport=<vPort WWPN>] <Target WWPN> <Lun> <State> <Option>\n"},
     // Dumps
     {"deletedumpfiles", 7, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "DeleteDumpFiles <WWPN|MAC>\n"},
     {"dump", 4, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "Dump <WWPN|MAC> [core [Options]]\n"},

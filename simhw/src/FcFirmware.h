@@ -28,15 +28,17 @@
 //                                          the flash load list (default: no
 //                                          program); 0x1D frees an entry,
 //                                          0x1C adds one
-//   "kek"            text                 the key signed programs must name
-//                                          (0x1C answers 0xF0B on the last
-//                                          block otherwise; none: any key)
 //   "flashTop"       number               where the next downloaded program
 //                                          goes in the 4 MiB flash
 //   "imagesByAddress" [{"base", "bytes"}] images loaded by address (0x01)
 //   "areas"          [{"areaId", "address", "bytes"}]  areas LOAD_AREA wrote
 //   "loadAreaErasePolls" number, "loadAreaEraseEndless" bool
 //   "expRomPolls"    number, "expRom" [w0, w1]  the expansion-ROM reload
+//   "kek"            {"id", "supported", "zeroized"}   the download key
+//                                          (answers/FlashSecurity.cpp): a
+//                                          signed program must name "id"
+//                                          (0x1C answers 0xF0B on the last
+//                                          block otherwise; no id: any key)
 //   "sfp"            {"present", "qsfp", "a0", "a2"}   the transceiver
 #pragma once
 #include <optional>
@@ -61,6 +63,7 @@ uint16_t loadExpRom(mbox::Call& c);       // 0x9C
 // erase by its flags word (no erase key).
 bool isLoadByAddress(uint32_t flagsWord);
 uint16_t loadByAddress(mbox::Call& c);
+uint16_t security(mbox::Call& c);       // 0xF9 (answers/FlashSecurity.cpp)
 // At a reset an older board starts the programs its wakeup parameters
 // name: their versions become the ones it reports ("runningFirmware",
 // "runningOptionRom"; the lab's until then).

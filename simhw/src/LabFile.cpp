@@ -25,7 +25,7 @@ std::string hex(uint64_t v, int digits) {
 
 json lunJson(const Lun& l) {
   return {{"lun", l.lun}, {"blocks", l.blocks}, {"blockSize", l.blockSize}, {"vendor", l.vendor},
-          {"product", l.product}, {"revision", l.revision}};
+          {"product", l.product}, {"revision", l.revision}, {"usable", l.usable}};
 }
 
 json fcJson(const FcPort& fc) {
@@ -291,6 +291,7 @@ Lun lunFromJson(const Field& j) {
   j.text("vendor", l.vendor);
   j.text("product", l.product);
   j.text("revision", l.revision);
+  j.flag("usable", l.usable);
   return l;
 }
 

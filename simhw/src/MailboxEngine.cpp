@@ -502,6 +502,7 @@ const CommandRow kCommands[] = {
     {0x95, "MBX_READ_TOPOLOGY", readTopology},
     {0x9B, "MBX_SLI_CONFIG", fw::sliConfig},
     {0x9C, "MBX_LOAD_EXP_ROM", fw::loadExpRom},
+    {0xF9, "MBX_SECURITY", fw::security},
 };
 
 }  // namespace

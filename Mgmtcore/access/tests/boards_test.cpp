@@ -249,9 +249,14 @@ TEST_F(AccessLab, AdapterInformationAndHbaApiData) {
   std::memset(record, 0xAA, sizeof record);
   EXPECT_EQ(GetMiniportAdapterInfo(MiniportHandle(0), record, sizeof record), 0u);
   EXPECT_STREQ(reinterpret_cast<char*>(record + 260), lab_.adapters[0].model.c_str());
+  EXPECT_STREQ(reinterpret_cast<char*>(record + 340), "") << "no VPD program-type list";
   const auto sent = Sent(0, kMpGetAdapterInfo);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].inSize, 616u + 32u);
+  // The adapter's VPD program-type list, as the firmware download reads it.
+  ASSERT_TRUE(simhw::updateBoardState(0, [](nlohmann::json& s) { s["vpdProgramTypes"] = "T2:0x07,0x08;T3:0x41"; }));
+  EXPECT_EQ(GetMiniportAdapterInfo(MiniportHandle(0), record, sizeof record), 0u);
+  EXPECT_STREQ(reinterpret_cast<char*>(record + 340), "T2:0x07,0x08;T3:0x41");
 
   // A room the driver finds too small: only its size hint comes back.
   uint8_t small[100];

@@ -8,9 +8,11 @@
 
 #include "DownloadLab.h"
 #include "api/LocalHelpers.h"
+#include "base/Settings.h"
 #include "download/AbsDownload.h"
 #include "download/ProgramDownload.h"
 #include "download/WakeupParms.h"
+#include "plat/registry.h"
 #include "verify/ImageFormat.h"
 
 namespace {
@@ -262,6 +264,9 @@ TEST_F(SignedFamilyImage, ZeroVersionDigitWritesTheDwcWholeAndKeepsOldPrograms) 
   firmware.keyed = true;
   const Bytes image = imagegen::BuildCombined({imagegen::DwcArea({firmware})}, 1);
   const uint32_t running = 0x02000000 | uint32_t(firmware.id) << 16 | 0x1000;  // digit 11-8 is 0
+  // The adapter is moved to the program's download key: set-up's key material.
+  for (const char* name : {"Kek1", "Kek2"})
+    plat::reg::setString(plat::reg::Hive::LocalMachine, core::kDownloadKeysKey, name, std::string(96, 'c'));
   SetWakeup({running, 0, 0, 0x03AA1200, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x03AA1200, 1});
   SetLoadList(json::array({InFlash(running, 0, 0x100000)}));
   simhw::clearRequestLog();

@@ -97,7 +97,7 @@ TEST_F(FirmwareDownload, RetriesDeleteProgramsOnlyWhenTheFlashIsFull) {
   signedProgram.keyed = true;
   const Bytes signedImage = imagegen::BuildProgram(signedProgram);
   SetLoadList(json::array({runningProgram}));
-  State([](json& s) { s["kek"] = "KORVAT DOWNLOAD KEK 1"; });
+  State([](json& s) { s["kek"]["id"] = "KORVAT DOWNLOAD KEK 1"; });
   simhw::faults::clear();
   simhw::clearRequestLog();
   EXPECT_EQ(maint::UpdateGlenvoeFirmware(board, File("signed.prg", signedImage).c_str()), 0xFFEA0000u);
@@ -106,7 +106,7 @@ TEST_F(FirmwareDownload, RetriesDeleteProgramsOnlyWhenTheFlashIsFull) {
   EXPECT_EQ(ProgramsInFlash(), (std::vector<std::vector<uint32_t>>{{running, 7}}));
 
   // Signed with the board's key, the same program goes in.
-  State([](json& s) { s["kek"] = "KORVAT DOWNLOAD KEK 2"; });
+  State([](json& s) { s["kek"]["id"] = "KORVAT DOWNLOAD KEK 2"; });
   EXPECT_EQ(maint::UpdateGlenvoeFirmware(board, File("signed.prg", signedImage).c_str()), 0u);
 }
 

@@ -121,8 +121,13 @@ simhw::Lab EventsLab() {
   simhw::LabBuilder b;
   b.fcAdapter("fc0", 0xF100, 2).convergedAdapter("cna0", 2);
   simhw::cna::flashObjectAdapter(b, "cna1", 3);
-  b.fcAdapter("fc16", kChipFcoe, 1);
-  b.function(0, simhw::FunctionKind::Fc).kind = simhw::FunctionKind::Fcoe;
+  // The FCoE function beside the first NIC function of the 16Gb FC chip.
+  simhw::Function fcoe = simhw::LabBuilder().fcAdapter("fcoe", kChipFcoe, 1).build().adapters[0].ports[0].functions[0];
+  fcoe.kind = simhw::FunctionKind::Fcoe;
+  fcoe.scsiPort = -1;
+  fcoe.fc.wwpn = {};
+  fcoe.fc.wwnn = {};
+  b.adapter().ports[0].functions.push_back(fcoe);
   return b.build();
 }
 

@@ -54,6 +54,17 @@ TEST_F(MaintServices, SecureFirmwareState) {
   EXPECT_EQ(state, 0u) << "the simulated adapters run without enforcement";
 }
 
+TEST_F(MaintServices, AnAdapterThatEnforcesSignedFirmware) {
+  Prepare(simhw::LabBuilder().fcAdapter("fc0", 0xE300, 1).build());
+  // Bit 0 of its PCI configuration word at 0x5C, read at the board scan.
+  ASSERT_TRUE(simhw::updateBoardState(static_cast<uint32_t>(lab_.adapters[0].ports[0].functions[0].scsiPort),
+                                      [](nlohmann::json& s) { s["secureFirmware"] = true; }));
+  ASSERT_EQ(modeltest::StartModel(), 1u);
+  uint32_t state = 9;
+  EXPECT_EQ(core::IsSecureFwEnabled(0, &state), 0u);
+  EXPECT_EQ(state, 1u);
+}
+
 TEST_F(MaintServices, ResetTakesThePathOfTheBoardFamily) {
   Start(simhw::LabBuilder().fcAdapter("fc0", 0xF100, 1).fcAdapter("fc1", 0xE200, 1).build());
   // The driver type is the one the board scan read: the miniport driver

@@ -1053,8 +1053,64 @@ RM_STATUS LRM_GetVPortFromVM(const char* vmName, void* vport);
 #define RM_LUNMASK_OP_80000002 0x80000002u
 #define RM_LUNMASK_OP_80000004 0x80000004u
 
-/* LUN, OAS and NVMe lists and records are the storage features' own and
-   pass as void*; a LUN list begins with its u32 capacity (entries). */
+/* A LUN of a target as the port's driver lists it, 12 bytes. */
+typedef struct RM_LunEntry {
+  uint8_t fcpLun[8]; /* as the driver reports it: a single-level LUN below 256 in byte 1 */
+  uint16_t osLun;    /* the number the host's operating system uses */
+  uint8_t state;     /* 0: the LUN is not usable */
+  uint8_t unmask;    /* 0: masked */
+} RM_LunEntry;
+
+/* count: the capacity in entries on the way in, the LUNs of the target on
+   the way out (7 when they do not fit); flags 1 when entries were filled. */
+typedef struct RM_LunList {
+  uint32_t count;
+  uint32_t flags;
+  RM_LunEntry entry[1];
+} RM_LunList;
+
+/* An optimized-access LUN, list version 1, 36 bytes (numbers as bytes in
+   host order: the list packs its entries on 4-byte bounds). */
+typedef struct RM_OASLunEntry {
+  uint8_t fcpLun[8];
+  uint8_t osLun[8]; /* u64 */
+  uint8_t lunState;
+  uint8_t oasState; /* non-zero: optimized access on */
+  uint8_t reserved[18];
+} RM_OASLunEntry;
+
+typedef struct RM_OASLunList {
+  uint32_t count;
+  RM_OASLunEntry entry[1];
+} RM_OASLunList;
+
+/* Version 2, 24 bytes an entry, with the LUN's priority. */
+typedef struct RM_OASLunEntryV2 {
+  uint8_t fcpLun[8];
+  uint8_t osLun[8]; /* u64 */
+  uint8_t lunState;
+  uint8_t oasState;
+  uint8_t priority;
+  uint8_t reserved[5];
+} RM_OASLunEntryV2;
+
+typedef struct RM_OASLunListV2 {
+  uint32_t reserved;
+  uint32_t count;
+  RM_OASLunEntryV2 entry[1];
+} RM_OASLunListV2;
+
+/* The setting of RM_SetOASLunInfo, 12 bytes. */
+typedef struct RM_OASLunInfo {
+  uint8_t version; /* 1 */
+  uint8_t priority;
+  uint8_t reserved[2];
+  int32_t osLun;     /* -1: every optimized-access LUN of the pair */
+  uint32_t oasState; /* 0 off, 1 on */
+} RM_OASLunInfo;
+
+/* The records above pass as void*; NVMe lists are the storage features'
+   own. A LUN list begins with its u32 capacity (entries). */
 RM_STATUS RM_GetLunList(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, uint32_t source, void* list);
 RM_STATUS RM_SetLunMask(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, uint32_t destination, uint32_t firstLun,
                         uint32_t lunCount, uint32_t operation);

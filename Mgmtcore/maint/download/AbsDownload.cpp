@@ -11,6 +11,7 @@
 #include "download/DownloadBoard.h"
 #include "download/FlashCommands.h"
 #include "download/FlashMailbox.h"
+#include "download/KekUpdate.h"
 #include "download/WakeupParms.h"
 #include "plat/clock.h"
 #include "verify/AifWalk.h"
@@ -283,7 +284,7 @@ uint32_t ProcessLoadAreaAbs2Mb(uint32_t board, int fileKind, std::FILE* file, lo
         }
       }
       if (family == kFamilySigned) {
-        if (uint32_t s = CheckAwcKekId(file, &h, clearFlag); s != 0) {
+        if (uint32_t s = AuthenticateAWC(board, file, &h, clearFlag); s != 0) {
           KVT_IMAGE_TRACE("[ProcessLoadAreaAbs2Mb] AWC: ERROR_IMAGE_NOT_DIGITALLY_SIGNED.(AVersion: 0x%x). Returning "
                           "Incorrect FW Sig...\n", h.AVersion);
           return s;
@@ -303,7 +304,7 @@ uint32_t ProcessLoadAreaAbs2Mb(uint32_t board, int fileKind, std::FILE* file, lo
       break;
     case kAreaFwc:
       if (family == kFamilySigned) {
-        if (uint32_t s = CheckFwcKekId(file, clearFlag); s != 0) {
+        if (uint32_t s = AuthenticateFWC(board, file, clearFlag); s != 0) {
           KVT_IMAGE_TRACE("[ProcessLoadAreaAbs2Mb] FWC: ERROR_IMAGE_NOT_DIGITALLY_SIGNED.(AVersion: 0x%x). Returning "
                           "Incorrect FW Sig...\n", h.AVersion);
           return s;

@@ -17,6 +17,7 @@
 #include "download/DownloadLog.h"
 #include "download/FlashCommands.h"
 #include "download/FlashMailbox.h"
+#include "download/KekUpdate.h"
 #include "download/UfiFiles.h"
 #include "download/WakeupParms.h"
 #include "verify/CompatList.h"
@@ -59,12 +60,6 @@ uint32_t CheckProgramByFamily(uint32_t family, const PrgHeader& h, uint8_t oem) 
   return kStatusTypeRefused;
 }
 
-// The signature check of a program for the signed family. The adapter's
-// own key is not asked here: the program's key record must name a known
-// key and ask for a signed download.
-uint32_t AuthenticateProgram(std::FILE* file, const PrgHeader& h, uint8_t* clearFlag) {
-  return CheckPrgKekId(file, &h, clearFlag, 0);
-}
 
 uint32_t EraseForProgram(uint32_t board, const PrgHeader& h) {
   FlashMailbox mb(kMbxDownload);
@@ -132,8 +127,8 @@ uint32_t MapDownloadStatus(uint32_t s) {
 // for. Only a flash that ran out of room is cleared of the file's program
 // type first; a signature failure is retried as it is, so that a badly
 // signed image never costs the adapter its running programs.
-uint32_t DownloadProgramFile(uint32_t board, std::FILE* file) {
-  uint32_t status = StartRelativeDownload(board, file, nullptr, false, nullptr, true, nullptr);
+uint32_t DownloadProgramFile(uint32_t board, std::FILE* file, uint8_t* clearFlag) {
+  uint32_t status = StartRelativeDownload(board, file, nullptr, false, nullptr, true, clearFlag);
   if (status == kMbxAuthenticationError) KVT_IMAGE_TRACE("\n[UpdateGlenvoeFirmware] !!!!SEC_AUTHENTICATION_ERROR!!!\n\n");
   for (int retries = RetriesFor(status); retries > 0 && IsRetried(status); --retries) {
     const bool noFlash = IsNoFlash(status);
@@ -144,7 +139,7 @@ uint32_t DownloadProgramFile(uint32_t board, std::FILE* file) {
     if (ReadImageWords(file, words, 3) != 0) return kImageFileError;
     std::rewind(file);
     if (noFlash) DeleteImageType(board, static_cast<uint8_t>(words[1] >> 24));
-    status = StartRelativeDownload(board, file, nullptr, false, nullptr, true, nullptr);
+    status = StartRelativeDownload(board, file, nullptr, false, nullptr, true, clearFlag);
   }
   return status;
 }
@@ -265,7 +260,7 @@ uint32_t StartRelativeDownload(uint32_t board, std::FILE* file, uint32_t* wakeup
     if (h.type() == kProgBootBios) {
       KVT_IMAGE_TRACE("[StartRelativeDownload] Quorin or Drubel Boot BIOS prg. Calling validation routine\n");
       if (uint32_t s = ValidateQuorinOrDrubelBootProgId(file, family); s != 0) return s;
-    } else if (uint32_t s = AuthenticateProgram(file, h, clearFlag); s != 0) {
+    } else if (uint32_t s = AuthenticatePRG(board, file, &h, clearFlag); s != 0) {
       KVT_IMAGE_TRACE("[StartRelativeDownload] PRG: ERROR_IMAGE_NOT_DIGITALLY_SIGNED.(Type: 0x%x, ID: 0x%x). Returning "
                       "Incorrect FW Sig...\n", h.type(), h.id());
       return s;
@@ -410,13 +405,14 @@ uint32_t UpdateGlenvoeFirmware(uint32_t board, const char* path) {
   uint8_t clearFlag = 0;
   uint32_t status = 0;
   if (first != kNopImageType)
-    status = DownloadProgramFile(board, file.get());
+    status = DownloadProgramFile(board, file.get(), &clearFlag);
   else if (core::CheckExpRomFamily(BoardFamily(board)) != 0)
     status = DownloadAbsImageByAddress(board, file.get(), imageFormat);
   else
     status = DownloadAbsFile(board, static_cast<int>(kind), file.get(), imageFormat, &clearFlag);
-  // The adapter's security data is cleared by the key handling, which this
-  // build does not have yet: a download that asks for it stays as it is.
+  // A key record asked for the adapter's security data to be cleared once
+  // the download is done; a zeroize that fails is the download's failure.
+  if (status == 0 && clearFlag != 0) return ZeroizeSecurityData(board);
   return MapDownloadStatus(status);
 }
 

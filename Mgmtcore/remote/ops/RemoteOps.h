@@ -88,6 +88,28 @@ uint32_t RRM_ScsiReportLUNs(RM_HostAddr host, const uint8_t* portWwn, const uint
 uint32_t RRM_VpScsiReportLUNs(RM_HostAddr host, const uint8_t* portWwn, const uint8_t* vportWwn,
                               const uint8_t* targetWwn, void* data, uint32_t size, void* sense, uint32_t senseSize);
 
+// LUN lists, LUN masking and optimized-access LUNs (lists and records of
+// mgmtcore/rm_api.h: RM_LunList, RM_OASLunList, RM_OASLunListV2,
+// RM_OASLunInfo; a list's count is its capacity on entry). A list too
+// small gives 7 with the count needed. An OAS list whose pages stop short
+// of the total after 100 follow-up requests gives 1 with the count of the
+// entries that came.
+uint32_t RRM_GetLunList(RM_HostAddr host, const uint8_t* port, const uint8_t* target, uint32_t option, void* list);
+uint32_t RRM_SetLunMask(RM_HostAddr host, const uint8_t* port, const uint8_t* target, uint32_t option,
+                        uint32_t firstLun, uint32_t count, uint32_t operation);
+uint32_t RRM_GetLunUnMaskByHba(RM_HostAddr host, const uint8_t* port, uint32_t option, uint32_t* state);
+uint32_t RRM_GetLunUnMaskByTarget(RM_HostAddr host, const uint8_t* port, const uint8_t* target, uint32_t option,
+                                  uint32_t* state);
+uint32_t RRM_RescanLuns(RM_HostAddr host, const uint8_t* port, const uint8_t* target);
+uint32_t RRM_SetOASLunState(RM_HostAddr host, const uint8_t* port, const uint8_t* vport, const uint8_t* target,
+                            uint32_t lun, uint32_t state, uint32_t option);
+uint32_t RRM_SetOASLunInfo(RM_HostAddr host, const uint8_t* port, const uint8_t* vport, const uint8_t* target,
+                           uint32_t option, const void* info);
+uint32_t RRM_GetOASLunList(RM_HostAddr host, const uint8_t* port, const uint8_t* vport, const uint8_t* target,
+                           uint32_t option, void* list);
+uint32_t RRM_GetOASLunListV2(RM_HostAddr host, const uint8_t* port, const uint8_t* vport, const uint8_t* target,
+                             uint32_t option, void* list);
+
 // DCB, CEE and FCoE settings of converged adapters (the cna/dcb records,
 // passed as they lie in the caller's memory). The selectors of the PG
 // bandwidth, PG setting and PFC reads are not sent (the agent reads the

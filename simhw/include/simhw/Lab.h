@@ -67,6 +67,7 @@ struct Lun {
   std::string vendor = "KORVAT";
   std::string product = "SIMDISK";
   std::string revision = "0001";
+  bool usable = true;  // false: the driver lists the LUN as not usable (state 0)
 };
 
 struct Target {

@@ -138,7 +138,8 @@ plat::Status getAdapterInfo(RequestContext& ctx) {
   ctx.putText(32 + 40, 64, f.adapter->manufacturer);
   ctx.putText(32 + 104, 156, f.adapter->modelDescription);
   ctx.putText(32 + 260, 80, f.adapter->model);
-  ctx.putText(32 + 340, 256, "");  // VPD program-type list: none by default
+  // The VPD program-type list (board state "vpdProgramTypes"): none by default.
+  ctx.putText(32 + 340, 256, boardState(f).value("vpdProgramTypes", std::string()));
   // FCoE mode of a function; on a board with the bridge chip, its chip port.
   const std::string mode = hasBridgeChip(f) ? std::to_string(f.port->number)
                                             : std::string(f.fn->kind == FunctionKind::Fcoe ? "1" : "0");
@@ -219,6 +220,9 @@ void buildConfigSpace(const FunctionRef& f, uint8_t out[256]) {
   out[0x58] = 0x05;
   out[0x59] = 0x70;
   put16(0x5A, 0x0080);
+  // Bit 0 of the word at 0x5C: the adapter enforces signed firmware (board
+  // state "secureFirmware").
+  if (boardState(f).value("secureFirmware", false)) out[0x5C] |= 0x01;
   // PCI Express at 0x70 (60 bytes): link capable and negotiated x8 gen 3.
   out[0x70] = 0x10;
   out[0x71] = 0xB0;

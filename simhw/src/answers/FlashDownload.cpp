@@ -71,14 +71,16 @@ bool isDownloadFlags(uint32_t w1) { return (w1 & (kFlagMethod | kFlagUpdateFlash
 
 uint32_t roundUp(uint32_t v, uint32_t step) { return (v + step - 1) / step * step; }
 
-// A signed program must name the key the board holds (state "kek"; a
-// board without one takes any key).
+// A signed program must name the key the board holds (state "kek.id", the
+// key the security mailbox reports and sets; a board without one takes any
+// key).
 bool signatureAccepted(const FunctionRef& f, const PendingProgram& p) {
   const auto state = sharedBoardState(f);
-  if ((p.header3 & kHeaderSigned) == 0 || !state->contains("kek")) return true;
+  const json kek = state->value("kek", json::object());
+  if ((p.header3 & kHeaderSigned) == 0 || !kek.contains("id")) return true;
   if (p.data.size() < kKeyRecordFromEnd) return false;
   const char* id = reinterpret_cast<const char*>(p.data.data() + p.data.size() - kKeyRecordFromEnd + kKeyIdAt);
-  return std::string(id, strnlen(id, kKeyIdBytes)) == (*state)["kek"].get<std::string>();
+  return std::string(id, strnlen(id, kKeyIdBytes)) == kek["id"].get<std::string>();
 }
 
 // A block of a program or image step: length at word 3, data offset 20.

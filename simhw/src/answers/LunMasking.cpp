@@ -86,7 +86,7 @@ plat::Status lunList(RequestContext& ctx) {
     ctx.put<uint16_t>(at + kEntryOsLun, static_cast<uint16_t>(osLun));
     ctx.put<uint32_t>(at + kEntryLunLow, static_cast<uint32_t>(fcLun));
     ctx.put<uint32_t>(at + kEntryLunHigh, static_cast<uint32_t>(fcLun >> 32));
-    ctx.put<uint8_t>(at + kEntryState, 1);
+    ctx.put<uint8_t>(at + kEntryState, t->luns[i].usable ? 1 : 0);
     ctx.put<uint8_t>(at + kEntryUnmask, unmaskByteOf(mask, osLun));
   }
   ctx.put<uint32_t>(kOffCount, static_cast<uint32_t>(t->luns.size()));

@@ -79,7 +79,7 @@ plat::Status putLunList(RequestContext& ctx, const Target& t, const Wwn& initiat
     ctx.put<uint32_t>(at, static_cast<uint32_t>(osLun));
     ctx.put<uint32_t>(at + 4, static_cast<uint32_t>(fcLun));
     ctx.put<uint32_t>(at + 8, static_cast<uint32_t>(fcLun >> 32));
-    ctx.put<uint8_t>(at + 12, 1);
+    ctx.put<uint8_t>(at + 12, t.luns[i].usable ? 1 : 0);
     ctx.put<uint8_t>(at + 13, oas ? 1 : 0);
     ctx.put<uint8_t>(at + 14, oas ? oas->priority : 0);
   }

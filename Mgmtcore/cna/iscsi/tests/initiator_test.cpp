@@ -17,7 +17,7 @@ class IscsiInitiator : public IscsiTreeTest {
   void SetUp() override {
     IscsiTreeTest::SetUp();
     prop(logical_, "Enabled", "yes");
-    LoginOptions(logical_, "InitiatorLoginOptions");
+    LoginOptions(logical_, "InitiatorLoginOptions", method_);
     NODA_Node* defaults = group(logical_, "InitiatorDefaultLoginOptions");
     props(defaults, {{"DataDigest", "None"}, {"HeaderDigest", "None"}, {"ImmediateData", "Yes"},
                      {"InitialR2T", "Yes"}, {"DataPDUInOrder", "1"}, {"DataSequenceInOrder", "1"},
@@ -31,6 +31,7 @@ class IscsiInitiator : public IscsiTreeTest {
                                         {"MaxBytesPerSecond", "70000"},
                                         {"MaxIosPerSecond", "12"}});
   }
+  const char* method_ = "Mutual CHAP";
   RM_iSCSI_InitiatorProperties Read() {
     RM_iSCSI_InitiatorProperties p{};
     RM_iSCSI_DefaultLoginOptions d{};
@@ -91,6 +92,18 @@ TEST_F(IscsiInitiator, AnyChapFieldCountsAsAChange) {
     ASSERT_EQ(g_calls.size(), 1u) << r.offset;
     EXPECT_EQ(g_calls[0].rfind("ConfigureCHAP(One-Way CHAP,", 0), 0u) << g_calls[0];
   }
+}
+
+// Without CHAP the names are not looked at.
+TEST_F(IscsiInitiator, NamesUnderNoChapAreNoChange) {
+  TearDown();
+  method_ = "None";
+  SetUp();
+  RM_iSCSI_InitiatorProperties p = Read();
+  ASSERT_EQ(p.AuthOptions.AuthenticationMethod, 0);
+  std::strcpy(p.AuthOptions.InitiatorCHAPName, "another-name");
+  EXPECT_EQ(CRM_iSCSI_SetInitiatorProperties(wwn(), &p), 0u);
+  EXPECT_TRUE(g_calls.empty());
 }
 
 TEST_F(IscsiInitiator, TheNameIsCheckedAfterTheOptions) {

@@ -87,11 +87,11 @@ class IscsiTreeTest : public maltest::MalTreeTest {
     MalTreeTest::TearDown();
   }
 
-  void LoginOptions(NODA_Node* parent, const char* name) {
+  void LoginOptions(NODA_Node* parent, const char* name, const char* method = "Mutual CHAP") {
     NODA_Node* g = group(parent, name);
     props(g, {{"DataDigest", "None"}, {"HeaderDigest", "CRC32C"}, {"ImmediateData", "Yes"}, {"InitialR2T", "No"}});
     NODA_Node* auth = group(g, "Authentication");
-    props(auth, {{"AuthenticationMethod", "Mutual CHAP"},
+    props(auth, {{"AuthenticationMethod", method},
                  {"InitiatorCHAPName", "initiator-chap"},
                  {"InitiatorSecret", "initiatorsecret1"},
                  {"TargetCHAPName", "target-chap"},

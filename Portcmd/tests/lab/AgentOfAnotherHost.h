@@ -1,0 +1,66 @@
+// An agent on 127.0.0.2 in a system root of its own (its own computer name
+// and lab), for the runs of this process's program that name that host
+// with h=.
+#pragma once
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PortcmdLab.h"
+#include "plat/root.h"
+#include "simhw/Host.h"
+#include "simhw/Lab.h"
+#include "testsupport/Agent.h"
+#include "testsupport/TempRoot.h"
+
+namespace portcmdtest {
+
+namespace fs = std::filesystem;
+
+inline constexpr const char* kAgentAddress = "127.0.0.2";
+inline constexpr const char* kAgentHostName = "HOSTA";
+inline constexpr const char* kAgentPort0 = "10:00:00:1f:2b:0a:00:01";
+
+// An agent on kAgentAddress in a root of its own: the host 'name' with
+// the default lab, or with 'lab'.
+class AgentOfAnotherHost : public PortcmdLab {
+ protected:
+  void StartAgent(const std::string& name, const std::optional<simhw::Lab>& lab = std::nullopt) {
+    port_ = kvttest::freeTcpPort();
+    ASSERT_NE(port_, 0);
+    client_ = plat::systemRoot();
+    agentRoot_ = std::make_unique<kvttest::TempRoot>(name);
+    std::vector<std::string> setup = {"--name", name};
+    if (lab) {
+      const fs::path labFile = agentRoot_->path() / "agent-lab.json";
+      std::ofstream(labFile) << simhw::toJson(*lab).dump(2);
+      setup.insert(setup.end(), {"--lab", labFile.string()});
+    }
+    ASSERT_EQ(prepareRoot(agentRoot_->path(), setup), 0);
+    // The agent serves on its host's own address.
+    kvttest::serveAgentOn(kAgentAddress, port_);
+    plat::setSystemRoot(client_);
+
+    agent_ = std::make_unique<kvttest::AgentProcess>(std::vector<std::string>{"-debug"}, agentRoot_->path());
+    ASSERT_GT(agent_->pid(), 0);
+    ASSERT_TRUE(agent_->WaitUntilServing(port_)) << agent_->Output();
+  }
+
+  void TearDown() override {
+    // The agent is asked to end; one that does not is killed with the object.
+    if (agent_) agent_->Stop();
+    agent_.reset();
+    PortcmdLab::TearDown();
+  }
+
+  std::string target() const { return std::string("h=") + kAgentAddress + ":" + std::to_string(port_); }
+
+  uint16_t port_ = 0;
+  fs::path client_;
+  std::unique_ptr<kvttest::TempRoot> agentRoot_;
+  std::unique_ptr<kvttest::AgentProcess> agent_;
+};
+
+}  // namespace portcmdtest

@@ -8,10 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plat/host.h"
@@ -59,8 +62,10 @@ void AddAccounts() {
 // lab) and its agent running in the console.
 class AgentHost {
  public:
-  // 'lab': the host's lab instead of one FC adapter with the spec's port.
-  AgentHost(const HostSpec& spec, bool secure, const std::optional<simhw::Lab>& lab = std::nullopt)
+  // 'lab': the host's lab instead of one FC adapter with the spec's port;
+  // 'configure' adds settings of its own before the agent starts.
+  AgentHost(const HostSpec& spec, bool secure, const std::optional<simhw::Lab>& lab = std::nullopt,
+            const std::function<void()>& configure = {})
       : spec_(spec), root_(spec.computerName) {
     root_.activate();
     reg::setString(reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
@@ -79,8 +84,28 @@ class AgentHost {
       std::memcpy(builder.function(0, simhw::FunctionKind::Fc).fc.wwpn.data(), spec.wwpn.data(), 8);
       simhw::prepareRoot(builder.build());
     }
+    if (configure) configure();
+    Restart();
+  }
+  void Restart() {
+    if (agent_) agent_->Stop();
     agent_ = std::make_unique<AgentProcess>(std::vector<std::string>{"-debug"}, root_.path());
   }
+  // Real-time wait until the trace log holds 'text' 'times' times.
+  bool WaitForTrace(const std::string& text, size_t times = 1) const {
+    for (int waited = 0; waited < 20000; waited += 20) {
+      const std::string log = TraceLog();
+      size_t found = 0;
+      for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+      if (found >= times) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  std::string HostList() const {
+    return kvttest::readFile(root_.path() / "drives/c/Program Files/Korvat/SVManager/hbahosts.lst");
+  }
+  const fs::path& root() const { return root_.path(); }
   bool Serving() const {
     return agent_->WaitUntilServing(kPort);
   }
@@ -103,22 +128,33 @@ std::string WwnHex(const std::array<uint8_t, 8>& wwn) {
   return text;
 }
 
+// A program run to its end in a root: its exit code and what it printed.
+struct ProgramRun {
+  int code = -1;
+  std::string out;
+};
+ProgramRun RunIn(const fs::path& root, const fs::path& program, const std::vector<std::string>& args) {
+  const fs::path out = root / "program.out";
+  fs::remove(out);
+  std::vector<std::string> argv{program.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  plat::SpawnOptions options;
+  options.extraEnv[plat::kSystemRootEnv] = root.string();
+  options.stdoutPath = out.string();
+  ProgramRun run;
+  const int pid = plat::spawnProcess(argv, options);
+  EXPECT_TRUE(pid > 0 && plat::waitProcess(pid, 60000, &run.code));
+  run.out = kvttest::readFile(out);
+  return run;
+}
+
 // The third process: a front end of libMgmtcore in the client's root. Its
 // answer lines by operation name ("hba" -> "0 HOSTA").
 std::map<std::string, std::string> AskWithTheLibrary(const fs::path& clientRoot, const std::vector<std::string>& args) {
-  const fs::path out = clientRoot / "rm_client.out";
-  fs::remove(out);
-  std::vector<std::string> argv{kvttest::helperPath("agent_rm_client").string()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  plat::SpawnOptions options;
-  options.extraEnv[plat::kSystemRootEnv] = clientRoot.string();
-  options.stdoutPath = out.string();
-  const int pid = plat::spawnProcess(argv, options);
-  int code = -1;
-  EXPECT_TRUE(pid > 0 && plat::waitProcess(pid, 60000, &code));
-  EXPECT_EQ(code, 0);
+  const ProgramRun run = RunIn(clientRoot, kvttest::helperPath("agent_rm_client"), args);
+  EXPECT_EQ(run.code, 0);
   std::map<std::string, std::string> answers;
-  std::ifstream in(out);
+  std::istringstream in(run.out);
   for (std::string line; std::getline(in, line);) {
     const size_t blank = line.find(' ');
     if (blank != std::string::npos) answers[line.substr(0, blank)] = line.substr(blank + 1);
@@ -189,6 +225,63 @@ TEST_F(TwoAgents, SecureManagementOnBothSides) {
   // is not built yet and answers reason 1, which the operation reports as 1.
   EXPECT_EQ(admin["clear"], "1");
   EXPECT_NE(hosts_[0]->TraceLog().find("SM_EnforceSecurityServer: SUCCESS authentication."), std::string::npos);
+}
+
+// Host B (127.0.0.3) registers with host A (127.0.0.2), an agent in
+// management-host mode, and then serves only A's addresses; a host C
+// registers and leaves with Portcmd.
+TEST_F(TwoAgents, ManagedHostRegistersAndThenServesOnlyItsManagementHost) {
+  client_ = plat::systemRoot();
+  hosts_.push_back(std::make_unique<AgentHost>(kHosts[0], false, std::nullopt, [] {
+    reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "ProcRmReqs", 2);
+  }));
+  hosts_.push_back(std::make_unique<AgentHost>(kHosts[1], false, std::nullopt, [] {
+    reg::setString(reg::Hive::LocalMachine, plat::kProductKey, "MgmtHost", "127.0.0.2");
+    reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "RestrictMH", 1);
+  }));
+  plat::setSystemRoot(client_);
+  AgentHost& a = *hosts_[0];
+  AgentHost& b = *hosts_[1];
+  ASSERT_TRUE(a.Serving()) << a.Output();
+  ASSERT_TRUE(b.Serving()) << b.Output();
+  ASSERT_TRUE(b.WaitForTrace("HOSTAGENT: Mgmt. host registration succeeded")) << b.TraceLog();
+  std::string line = "127.0.0.3";
+  line.resize(48, ' ');
+  const std::string bLine = line + "# HOSTB\n";
+  EXPECT_EQ(a.HostList(), bLine);
+  b.Restart();
+  ASSERT_TRUE(b.WaitForTrace("HOSTAGENT: Mgmt. host registration succeeded", 2)) << b.TraceLog();
+  EXPECT_EQ(a.HostList(), bLine) << "registering again leaves one line";
+
+  // After B's fetch of A's addresses: A's requests pass, another host's not.
+  ASSERT_TRUE(b.WaitForTrace("HOSTAGENT: Saved management host addresses")) << b.TraceLog();
+  std::map<std::string, std::string> fromA = AskWithTheLibrary(a.root(), {"attrs", "127.0.0.3", std::to_string(kPort),
+                                                                          WwnHex(kHosts[1].wwpn)});
+  EXPECT_EQ(fromA["hba"], "0 HOSTB");
+  kvttest::TempRoot other("hostd");
+  other.activate();
+  kvttest::serveAgentOn("127.0.0.4", kPort);
+  plat::setSystemRoot(client_);
+  std::map<std::string, std::string> fromOther =
+      AskWithTheLibrary(other.path(), {"attrs", "127.0.0.3", std::to_string(kPort), WwnHex(kHosts[1].wwpn)});
+  EXPECT_EQ(fromOther["hba"], "306 ") << "the refusal of an unregistered peer (vendor 25)";
+  EXPECT_NE(b.TraceLog().find("EPT: ProcessCmdGhat"), std::string::npos);
+
+  // Host C with Portcmd: registered, then removed.
+  kvttest::TempRoot third("hostc");
+  ASSERT_EQ(RunIn(third.path(), kvttest::stageDir() / "kvtroot", {"setup", "--name", "HOSTC"}).code, 0);
+  third.activate();
+  kvttest::serveAgentOn("127.0.0.5", kPort);
+  reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "LocalModeOnly", 0);
+  plat::setSystemRoot(client_);
+  ProgramRun reg = RunIn(third.path(), kvttest::stageDir() / "Portcmd", {"regmgmthost", "127.0.0.2"});
+  EXPECT_EQ(reg.out, "Successfully registered this host with management host\n\n");
+  line = "127.0.0.5";
+  line.resize(48, ' ');
+  EXPECT_EQ(a.HostList(), bLine + line + "# HOSTC\n");
+  reg = RunIn(third.path(), kvttest::stageDir() / "Portcmd", {"regmgmthost", "127.0.0.2", "unreg"});
+  EXPECT_EQ(reg.out, "Successfully unregistered this host with management host\n\n");
+  EXPECT_EQ(a.HostList(), bLine);
 }
 
 // The older FCoE chip of a host's 0xFE05 adapter read and written through

@@ -159,6 +159,7 @@ void InstallServicesOfUpperLayers() {
   InstallDcbRoutines();
   InstallIscsiRoutines();
   InstallDumpLayerRoutines();
+  InstallEncryptionLayerRoutines();
   CnaRoutines cna;
   cna.setPortEnabled = [](const uint8_t* wwn, uint8_t enable, void* detail) {
     uint8_t ignored = 0;

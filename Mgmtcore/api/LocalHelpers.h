@@ -22,6 +22,8 @@ void InstallIscsiRoutines();
 // The dump layer's routines behind the local dump operations (part of the
 // above).
 void InstallDumpLayerRoutines();
+// The disk-encryption operations over the client library (EncryptionLayer.cpp).
+void InstallEncryptionLayerRoutines();
 
 // The start's administrator test: the calling process belongs to the
 // administrators (any failure counts as "not a member").

@@ -95,10 +95,14 @@ void WipeText(std::string& text) {
 std::string TakePasswordArgument(char* argument) {
   auto it = Taken().find(argument);
   if (it != Taken().end()) return it->second;
-  char* value = argument + 2;
+  std::string password = TakePasswordValue(argument + 2);
+  Taken()[argument] = password;
+  return password;
+}
+
+std::string TakePasswordValue(char* value) {
   std::string password = std::strcmp(value, "-") == 0 ? PromptPassword() : std::string(value);
   explicit_bzero(value, std::strlen(value));
-  Taken()[argument] = password;
   return password;
 }
 

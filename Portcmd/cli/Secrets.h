@@ -21,6 +21,9 @@ void ProtectPasswordArguments(int argc, char** argv);
 // takes the password (prompting for "p=-") and overwrites the argument's
 // value; later calls for the same argument give the same password.
 std::string TakePasswordArgument(char* argument);
+// A password value itself ("-": read from the no-echo prompt or a line of
+// standard input); the value's text is overwritten.
+std::string TakePasswordValue(char* value);
 
 // Forgets the passwords taken and the protected arguments (their copies
 // are overwritten).

@@ -5,8 +5,7 @@ namespace portcmd::commands {
 std::vector<std::span<const CommandEntry>> AllCommandGroups() {
   return {ProgramCommands(),    ListingCommands(), AttributeCommands(),     PortAttributeCommands(),
           StatisticsCommands(), VersionCommands(), CimCredentialCommands(), DcbCommands(), PgCommands(), FcoeCommands(),
-          LunMaskingCommands(),
-          PendingCommands()};
+          LunMaskingCommands(), EncryptionCommands(), PendingCommands()};
 }
 
 }  // namespace portcmd::commands

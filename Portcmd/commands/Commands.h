@@ -18,6 +18,7 @@ std::span<const CommandEntry> PortAttributeCommands();  // portattributes, 2port
 std::span<const CommandEntry> StatisticsCommands();     // portstatistics, resetportstatistics, 2portstat
 std::span<const CommandEntry> VersionCommands();        // version, revision, exportsaninfo, nodareport, regmgmthost
 std::span<const CommandEntry> CimCredentialCommands();  // setcimcred, getcimcred
+std::span<const CommandEntry> EncryptionCommands();     // the disk-encryption commands
 std::span<const CommandEntry> LunMaskingCommands();     // getlunlist, setlunmask, ..., the Brightway LUN commands
 std::span<const CommandEntry> DcbCommands();           // getdcbparams, setdcbparam
 std::span<const CommandEntry> PgCommands();            // getpginfo, setdcbpriority, setcnapgbw

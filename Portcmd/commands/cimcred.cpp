@@ -19,9 +19,9 @@ int32_t SetCimCred(CommandArgs& args) {
     PrintSetCimCredUsage();
     return 1;
   }
-  std::string password = args.args[1];
-  // The password does not stay in the command line.
-  explicit_bzero(args.args[1], std::strlen(args.args[1]));
+  // The password does not stay in the command line; "-" reads it from a
+  // prompt that does not show it.
+  std::string password = TakePasswordValue(args.args[1]);
   if (int32_t status = CheckCimDefaults(args.args[0], password, args.args[2], args.args[3]); status != 0) {
     WipeText(password);
     return status;

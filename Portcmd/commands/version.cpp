@@ -1,13 +1,16 @@
 // Version, SAN report, node report and management-host registration.
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "commands/Commands.h"
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
 #include "cli/RunState.h"
+#include "plat/text.h"
 
 namespace portcmd::commands {
 
@@ -59,19 +62,66 @@ int32_t GetAllVersions(CommandArgs& args) {
   return 0;
 }
 
+
 constexpr const char* kExportSanInfoHelp =
     "ExportSANInfo [format]\n    format: CSV for CSV format\n          : XML for XML format\n          : blank for XML "
     "format\nNote: The output may be redirected to a file with the '>' operator, else its output to the screen\n\n";
+constexpr const char* kRegMgmtHostHelp = "RegMgmtHost host_addr [unreg]\n";
+
+constexpr uint8_t kFlatTableFormat = 0;
+constexpr uint8_t kXmlFormat = 1;
+
+// The report is made from this host only; its format is chosen by the
+// first three characters of the argument.
+int32_t ExportSanInfo(CommandArgs& args) {
+  std::optional<uint8_t> format = kXmlFormat;
+  if (HasTargetHost()) {
+    format.reset();
+  } else if (args.count > 0) {
+    const std::string word = args.args[0];
+    const auto starts = [&](const char* prefix) { return word.size() >= 3 && plat::iequals(word.substr(0, 3), prefix); };
+    format = starts("csv") ? std::optional<uint8_t>(kFlatTableFormat)
+             : starts("xml") ? std::optional<uint8_t>(kXmlFormat)
+                             : std::nullopt;
+  }
+  if (!format) {
+    Out("%s\n", kExportSanInfoHelp);
+    return 4;
+  }
+  return RMCALL(RM_GenerateSANReport)(nullptr, *format);
+}
+
+// The report prints itself; its status is the exit status.
+int32_t NodaReport(CommandArgs& args) {
+  const uint32_t selector = args.count > 0 ? static_cast<uint32_t>(std::strtoul(args.args[0], nullptr, 10)) : 0;
+  return RMCALL(RM_NodaReport)(selector, nullptr);
+}
+
+int32_t RegMgmtHost(CommandArgs& args) {
+  if (args.count < 1) {
+    Out("Error: must specify management host address.\n\n");
+    Out("%s\n", "RegMgmtHost host_addr [unreg]\n\n");
+    return 1;
+  }
+  const bool unregister =
+      args.count > 1 && (std::strncmp(args.args[1], "unreg", 5) == 0 || std::strncmp(args.args[1], "UNREG", 5) == 0);
+  const int32_t status = RMCALL(RM_RegisterMgmtHost)(args.args[0], 0, unregister ? 1 : 0);
+  if (status != 0) {
+    Out("Error: RM_RegisterMgmtHost returned %d\n", status);
+    PrintRmError(status);
+    return status;
+  }
+  Out("Successfully %s this host with management host\n", unregister ? "unregistered" : "registered");
+  return 0;
+}
 
 constexpr CommandEntry kVersionCommands[] = {
     {"version", 3, 0, kNoLimit, 0, GetAllVersions, "Version\n"},
     {"revision", 3, 0, kNoLimit, 0, GetAllVersions, nullptr},
-    // The SAN report, the node report and the registration come with the
-    // report, converged-adapter and registration features.
-    {"exportsaninfo", 13, 0, kNoLimit, 0, PendingCommand, kExportSanInfoHelp},
-    {"nodareport", 10, 0, kNoLimit, 0, PendingCommand, "NodaReport [Selector]\n"},
-    {"nodarpt", 7, 0, kNoLimit, 0, PendingCommand, "NodaReport [Selector]\n"},
-    {"regmgmthost", 11, 0, kNoLimit, kChangesState, PendingCommand, "RegMgmtHost host_addr [unreg]\n"},
+    {"exportsaninfo", 13, 0, kNoLimit, 0, ExportSanInfo, kExportSanInfoHelp},
+    {"nodareport", 10, 0, kNoLimit, 0, NodaReport, "NodaReport [Selector]\n"},
+    {"nodarpt", 7, 0, kNoLimit, 0, NodaReport, "NodaReport [Selector]\n"},
+    {"regmgmthost", 11, 0, kNoLimit, kChangesState, RegMgmtHost, kRegMgmtHostHelp},
 };
 
 }  // namespace

@@ -58,6 +58,17 @@ TEST_F(CimCredTest, SetWritesAnOwnerOnlyFileAndGetHidesThePassword) {
                    "portnumber:5989\n");
 }
 
+TEST_F(CimCredTest, DashReadsThePasswordFromStandardInput) {
+  RunResult r = run({"setcimcred", "admin", "-", "root/korvat", "5989"}, "s3cret\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out.find("s3cret"), std::string::npos);
+  EXPECT_EQ(r.err.find("s3cret"), std::string::npos);
+  EXPECT_EQ(fileText(), "username:admin\npassword:" + Scrambled("s3cret") + "\nnamespace:root/korvat\nportnumber:5989\n");
+  struct stat info {};
+  ASSERT_EQ(stat(installFile("kvtucim.dll").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
 TEST_F(CimCredTest, GetWithoutFile) {
   RunResult r = run({"getcimcred"});
   EXPECT_EQ(r.code, 1);

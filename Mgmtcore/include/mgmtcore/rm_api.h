@@ -642,7 +642,14 @@ void RM_ThreadExit(uint32_t value);
 const uint8_t* RM_GetNextVpdEntry(const uint8_t* cursor, char* keyword, uint32_t keywordSize, uint8_t* data,
                                   uint32_t dataSize);
 RM_STATUS RM_ValidateWwn(const HBA_WWN* wwn);
+/* Registers this host (its computer name) with the agent of the management
+ * host 'host' (port 0: the agent's default), or with a non-zero 'option'
+ * removes the registration. 0, 4 for an unknown host or a port below 1024,
+ * or the management host's or the exchange's status. */
 RM_STATUS RM_RegisterMgmtHost(const char* host, uint16_t port, uint32_t option);
+/* The SAN report of every known host into 'fileName' (null: standard
+ * output), format 0 flat tables, 1 XML. 2 until the report is built. */
+RM_STATUS RM_GenerateSANReport(const char* fileName, uint8_t format);
 uint8_t RM_RunningInVM(void);
 RM_STATUS RM_AuthenticateUser(const char* userName, const char* password, uint32_t* privilegeLevel);
 RM_STATUS RM_GetSecureMgmtConfig(uint32_t* mode);

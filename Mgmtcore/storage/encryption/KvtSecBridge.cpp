@@ -58,7 +58,6 @@ constexpr std::array<const char*, kEntryCount> kEntryNames = {
 
 using StatusCall = int32_t (*)();
 
-std::mutex g_loadMu;
 std::array<std::atomic<void*>, kEntryCount> g_entries{};
 std::atomic<int32_t> g_status{0};
 
@@ -93,7 +92,7 @@ void* KvtSecEntryPoint(KvtSecEntry entry) {
 }
 
 uint32_t LoadKvtSecLibrary() {
-  std::lock_guard<std::mutex> lock(g_loadMu);
+  std::lock_guard<std::recursive_mutex> lock(KvtSecLock());
   std::string folder;
   if (!LibraryFolder(folder)) return 1;
   void* lib = OpenLibrary(folder);
@@ -103,7 +102,13 @@ uint32_t LoadKvtSecLibrary() {
   return 0;
 }
 
+std::recursive_mutex& KvtSecLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
 uint32_t CloseKvtSecLibrary() {
+  std::lock_guard<std::recursive_mutex> lock(KvtSecLock());
   if (StatusCall close = StatusEntry(KvtSecEntry::LibraryClose)) g_status.store(close());
   return 0;
 }

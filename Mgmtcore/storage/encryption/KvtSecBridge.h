@@ -10,6 +10,7 @@
 // features.
 #pragma once
 #include <cstdint>
+#include <mutex>
 
 #include "base/Settings.h"
 
@@ -79,6 +80,9 @@ uint32_t LoadKvtSecLibrary();
 // Calls the library's close entry when it has one; always 0. The library
 // stays loaded and its table filled.
 uint32_t CloseKvtSecLibrary();
+
+// Held around the load, the close and every call of the library.
+std::recursive_mutex& KvtSecLock();
 
 // The status of the library's last call (0 at process start).
 int32_t KvtSecLibraryStatus();

@@ -69,7 +69,7 @@ TEST(KvtSecLoad, TheLibraryAnswersAreKeptAndTheLoadSucceedsWhatever) {
   EXPECT_EQ(calls(0), 1);
   EXPECT_EQ(storage::KvtSecLibraryStatus(), storage::kKvtSecNotInitialized);
   EXPECT_NE(storage::KvtSecEntryPoint(KvtSecEntry::LibraryClose), nullptr);
-  EXPECT_EQ(storage::KvtSecEntryPoint(KvtSecEntry::ListEAdapters), nullptr);  // not in this library
+  EXPECT_NE(storage::KvtSecEntryPoint(KvtSecEntry::ListEAdapters), nullptr);
 
   EXPECT_EQ(RM_CloseKvtSecLibrary(), 0u);
   EXPECT_EQ(calls(1), 1);

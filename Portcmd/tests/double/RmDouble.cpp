@@ -360,6 +360,19 @@ KVT_EXPORT RM_STATUS RM_GetFwParams(RM_HostAddr host, HBA_WWN wwn, RM_FwParamEnt
   return 0;
 }
 
+KVT_EXPORT RM_STATUS RM_GenerateSANReport(const char* fileName, uint8_t format) {
+  Record("RM_GenerateSANReport(" + std::string(fileName ? fileName : "null") + "," + std::to_string(format) + ")");
+  return S().sanReportStatus;
+}
+KVT_EXPORT RM_STATUS RM_NodaReport(uint32_t selector, FILE* file) {
+  Record("RM_NodaReport(" + std::to_string(selector) + "," + (file ? "file" : "null") + ")");
+  return S().nodaReportStatus;
+}
+KVT_EXPORT RM_STATUS RM_RegisterMgmtHost(const char* host, uint16_t port, uint32_t option) {
+  Record("RM_RegisterMgmtHost(" + std::string(host) + "," + std::to_string(port) + "," + std::to_string(option) + ")");
+  return S().registerMgmtHostStatus;
+}
+
 KVT_EXPORT RM_STATUS RM_GetAllVersions(RM_HostAddr host, char* versions) {
   Record("RM_GetAllVersions(" + HostLabel(host) + ")");
   if (S().versionsStatus != 0) return S().versionsStatus;

@@ -75,6 +75,11 @@ struct State {
   std::map<int32_t, std::string> statusTexts;
   std::string installDir = "C:\\Program Files\\Korvat\\SVManager\\";
 
+  // Host-level reports and the management-host registration.
+  uint32_t sanReportStatus = 2;
+  uint32_t nodaReportStatus = 0;
+  uint32_t registerMgmtHostStatus = 0;
+
   // Every call, as "RM_Name(arguments)".
   std::vector<std::string> calls;
 

@@ -1,0 +1,118 @@
+// The disk-encryption commands over the real library and the stand-in
+// client library, whose state file lies beside it.
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "PortcmdLab.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
+#include "plat/root.h"
+#include "testsupport/TempRoot.h"
+
+namespace portcmdtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kClientFolder = "C:\\Program Files\\Korvat\\Kvtsec";
+
+class EncryptionCommands : public PortcmdLab {
+ protected:
+  void SetUp() override {
+    PortcmdLab::SetUp();
+    setSetting("LocalModeOnly", 0);
+    folder_ = plat::hostPath(kClientFolder);
+    fs::create_directories(folder_);
+    std::error_code ec;
+    fs::create_symlink(kvttest::testBinDir() / "kvtsec_fake" / "Cryptogate.DLL", folder_ / "Cryptogate.DLL", ec);
+    plat::reg::setString(plat::reg::Hive::LocalMachine, "SOFTWARE\\Korvat\\Kvtsec", "ManagementClient", kClientFolder);
+    WriteState(40);
+    lib_ = dlopen((folder_ / "Cryptogate.DLL").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib_, nullptr) << dlerror();
+  }
+  void TearDown() override {
+    if (lib_) dlclose(lib_);
+    PortcmdLab::TearDown();
+  }
+  void WriteState(int eluns) {
+    nlohmann::json state;
+    state["eadapters"] = {{{"id", "ea-1"}, {"port", 1}, {"path", "scsi1"}}};
+    for (int i = 1; i <= eluns; ++i) state["eluns"].push_back({{"id", "elun-" + std::to_string(i)}});
+    std::ofstream(folder_ / "KvtSecState.json") << state.dump();
+  }
+  int Calls(const char* entry) { return reinterpret_cast<int (*)(const char*)>(dlsym(lib_, "FakeKvtSecEntryCalls"))(entry); }
+
+  fs::path folder_;
+  void* lib_ = nullptr;
+};
+
+TEST_F(EncryptionCommands, ListsAskTwiceForLongLists) {
+  RunResult r = run({"listeluns"});
+  EXPECT_EQ(r.code, 0);
+  std::string expected = "\nEncrypted LUN List: \n\n";
+  for (int i = 1; i <= 40; ++i) expected += "eLUN ID:  elun-" + std::to_string(i) + "\n";
+  EXPECT_EQ(r.out, expected + "\n");
+  EXPECT_EQ(Calls("ListAvailableELuns"), 2) << "capacity 1, then 40";
+
+  r = run({"listeadapters"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "\nEncryption Adapters List: \n\neAdapter ID:  ea-1\nOS Path:      scsi1\nPort Number:  1\n\n\n");
+}
+
+TEST_F(EncryptionCommands, ArgumentsAreCheckedAsTheCommandsSay) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string out;  // empty: not compared
+  };
+  const Case cases[] = {
+      {{"setcryptoparams", "12"}, 0, ""},
+      {{"getcryptoparams"}, 0, "\nCurrent Encryption Setting: AES XTS 256-bit (no increment)\n\n"},
+      {{"setcryptoparams", "13"},
+       21,
+       "\nportcmd: Invalid command line argument '13' specified\nSetCryptoParams <type>\n  type: type value returned "
+       "by ListCryptoParams\n\n"},
+      {{"setcryptoparams", "1a"}, 21, ""},
+      {{"setsoftwareencryption", "ea-1", "10"}, 0, ""},
+      {{"setsoftwareencryption", "ea-1", "x"}, 21, ""},
+      {{"createserverkey", "192"},
+       4,
+       "\nERROR: PORTCMD_CreateServerKey: Bad value for Key Strength: should be 128, 256, or 512.\n"},
+      {{"provisionelun", "elun-99"}, 500, "\nERROR: PORTCMD_ProvisionELun: RM_ProvisionELun() Failed.\nNot found"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args[0] << " " << c.args.back();
+    if (!c.out.empty()) EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args.back();
+  }
+}
+
+TEST_F(EncryptionCommands, FilesOfTheCommands) {
+  const fs::path dir = plat::rootPath("exports");
+  fs::create_directories(dir);
+  for (const auto& [given, written] : {std::pair{"a", "a.xml"}, std::pair{"keys.XML", "keys.XML.xml"}}) {
+    RunResult r = run({"exportelunassociation", "elun-1", (dir / given).string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::exists(dir / written)) << written;
+  }
+  RunResult r = run({"applypolicy", (dir / "missing.pol").string()});
+  EXPECT_EQ(r.code, 178);
+  EXPECT_EQ(Calls("ApplyPolicies"), 0);
+}
+
+TEST_F(EncryptionCommands, WithoutTheClientLibrary) {
+  // A folder without the client library.
+  plat::reg::setString(plat::reg::Hive::LocalMachine, "SOFTWARE\\Korvat\\Kvtsec", "ManagementClient",
+                       "C:\\Program Files\\Korvat\\NoClient");
+  RunResult r = run({"listeluns"});
+  EXPECT_EQ(r.code, 501);
+  EXPECT_EQ(r.out, "\nERROR: PORTCMD_ListELuns: RM_ListELuns() Failed.\nKvtSec library load failed");
+  r = run({"h=127.0.0.2", "listeluns"});
+  EXPECT_NE(r.code, 0);
+}
+
+}  // namespace
+}  // namespace portcmdtest

@@ -119,21 +119,20 @@ int DumpMemory(uint32_t board, void* buffer, uint32_t address, uint32_t words) {
   return 0;
 }
 
+int DumpConfigurationDataViaZdl(uint32_t board, void* buffer, uint32_t region, uint32_t words, uint32_t offset,
+                                uint32_t* length) {
+  // The driver library copies and reports at most the requested bytes.
+  *length = words * 4;
+  return ZdlIssueDumpMBox(board, kDumpConfigRegion, 0, region, offset, static_cast<uint8_t*>(buffer), length);
+}
+
 int DumpConfigurationData(uint32_t board, void* buffer, uint32_t region, uint32_t words, uint32_t offset,
                           uint32_t* length) {
   uint32_t scratchLength = 0;
   if (length == nullptr) length = &scratchLength;
   if (buffer == nullptr) return kRmNullBuffer;
-  if (InterfaceMode(board) >= 4) {
-    // Boards of the newer dump interface read regions through the driver
-    // library, which copies at most the requested bytes.
-    const uint32_t requested = words * 4;
-    *length = requested;
-    const int status =
-        ZdlIssueDumpMBox(board, kDumpConfigRegion, 0, region, offset, static_cast<uint8_t*>(buffer), length);
-    if (status == 0) *length = std::min(*length, requested);
-    return status;
-  }
+  // Boards of the newer dump interface read regions through the driver library.
+  if (InterfaceMode(board) > 3) return DumpConfigurationDataViaZdl(board, buffer, region, words, offset, length);
   Mailbox mb(MBX_DUMP_MEMORY);
   mb.SetWord(1, kDumpConfigRegion | 0x10);
   mb.SetWord(2, (region & 0xFFFF) | (offset & 0xFFFF) << 16);

@@ -49,8 +49,14 @@ int ReadRev4(uint32_t board, uint8_t* buffer);
 int DumpMemory(uint32_t board, void* buffer, uint32_t address, uint32_t words);
 // 'words' 32-bit words of configuration region 'region' from 'offset';
 // *length receives the number of bytes copied, never more than words x 4.
+// Boards whose attribute 0x225 is above 3 read it through the driver
+// library (DumpConfigurationDataViaZdl), the others with the DUMP mailbox.
 int DumpConfigurationData(uint32_t board, void* buffer, uint32_t region, uint32_t words, uint32_t offset,
                           uint32_t* length);
+// The same read through the driver library's dump request (type 2); *length
+// is set to words x 4 before the call. The driver library's status.
+int DumpConfigurationDataViaZdl(uint32_t board, void* buffer, uint32_t region, uint32_t words, uint32_t offset,
+                                uint32_t* length);
 // The adapter's factory IEEE address: 8 bytes of region 16 (attribute 549
 // below 4 or unreadable) or region 32.
 int ReadFlashIEEEAddress(uint32_t board, void* buffer);

@@ -6,9 +6,11 @@
 #include "AccessLab.h"
 #include "AdapterFakes.h"
 #include "access/AccessStatus.h"
+#include "access/BootBiosPrograms.h"
 #include "access/MboxQueries.h"
 #include "access/MiniportMailbox.h"
 #include "plat/clock.h"
+#include "simhw/Host.h"
 #include "simhw/Script.h"
 
 using namespace accesstest;
@@ -308,6 +310,67 @@ TEST_F(QueryLab, RegionDumpFailureIsReturnedAndRecorded) {
   EXPECT_EQ(LastMbxCommand(), MBX_DUMP_MEMORY);
   EXPECT_EQ(LastMbxStatus(), 0xFFFD);
   EXPECT_EQ(length, 99u);
+}
+
+// The wakeup parameters (region 4) follow the board's dump interface: above
+// 3 the driver library's dump request, else the DUMP mailbox. Both read the
+// same region the adapter holds.
+TEST_F(QueryLab, WakeupParametersFollowTheDumpInterface) {
+  struct Row {
+    uint32_t board;
+    uint32_t interfaceMode;
+    uint32_t usedCode;
+    uint32_t unusedCode;
+  };
+  const Row rows[] = {
+      {0, 3, kMpIssueMbox, kZdlMailboxV2},
+      {1, 3, kMpIssueMbox, kZdlMailboxV2},
+      {1, 4, kZdlMailboxV2, kMpIssueMbox},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "board " << row.board << " mode " << row.interfaceMode);
+    simhw::clearRequestLog();
+    boards::Update([&](boards::Table& t) {
+      t.Slot(row.board).record->m_drvInfoVer = 4;
+      t.Slot(row.board).record->sliMode = row.interfaceMode;
+    });
+    std::vector<uint8_t> stored(kWakeupWords * 4);
+    for (size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<uint8_t>(0x40 + row.board * 0x10 + i);
+    const uint32_t port = static_cast<uint32_t>(MiniportBoard(row.board).scsiPort);
+    ASSERT_TRUE(simhw::setConfigRegion(port, kWakeupRegion, stored));
+
+    uint32_t wakeup[kWakeupWords] = {};
+    ASSERT_EQ(ReadWakeupParms(row.board, wakeup), 0);
+    EXPECT_EQ(std::memcmp(wakeup, stored.data(), stored.size()), 0);
+    const auto sent = Sent(row.board, row.usedCode);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].fields.value("command", 0u), MBX_DUMP_MEMORY);
+    EXPECT_EQ(sent[0].fields.value("word2", 0u), kWakeupRegion);
+    EXPECT_TRUE(Sent(row.board, row.unusedCode).empty());
+  }
+}
+
+TEST_F(QueryLab, DriverLibraryRegionReadReturnsItsStatus) {
+  boards::Update([](boards::Table& t) {
+    t.Slot(1).record->m_drvInfoVer = 4;
+    t.Slot(1).record->sliMode = 4;
+  });
+  const uint32_t port = static_cast<uint32_t>(MiniportBoard(1).scsiPort);
+  uint32_t wakeup[kWakeupWords];
+  std::memset(wakeup, 0xEE, sizeof wakeup);
+  // The driver library's answers for "no entry" and "not initialised".
+  const std::pair<simhw::RegionPresence, int> rows[] = {{simhw::RegionPresence::Absent, 5},
+                                                        {simhw::RegionPresence::NotInitialised, 4}};
+  for (const auto& [presence, status] : rows) {
+    ASSERT_TRUE(simhw::setConfigRegion(port, kWakeupRegion, presence));
+    EXPECT_EQ(ReadWakeupParms(1, wakeup), status);
+  }
+  EXPECT_EQ(wakeup[0], 0xEEEEEEEEu);
+
+  uint32_t length = 0;
+  uint8_t buffer[8];
+  EXPECT_EQ(DumpConfigurationDataViaZdl(1, buffer, kWakeupRegion, 2, 0, &length), 4);
+  EXPECT_EQ(length, 8u);  // set before the request, kept on failure
 }
 
 }  // namespace

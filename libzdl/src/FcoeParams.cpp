@@ -393,7 +393,8 @@ KVT_EXPORT uint32_t ZDL_FCoESetFCFConnectList(uint32_t board, ZDL_FcfConnectList
       return 5;
     }
     uint8_t* s = record + r23::kOffSlots + i * r23::kSlotBytes;
-    plat::StoreU16(s, 0, e.flags & kFlagsKept);
+    // Every entry written is a valid slot, whatever the caller's bit 0 says.
+    plat::StoreU16(s, 0, static_cast<uint16_t>((e.flags & kFlagsKept) | 1));
     plat::StoreU16(s, 2, e.value);
     std::memcpy(s + 4, e.fabricName, 8);
     std::memcpy(s + 12, e.switchName, 8);

@@ -290,15 +290,22 @@ TEST_F(Fcoe, ConnectListWrittenIsReadBack) {
   ZDL_FcfConnectList list{};
   list.version = 1;
   list.numEntries = 2;
-  list.entries[0] = {0x3F, 10, {1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}, {}};
-  list.entries[1] = {0x3C1, 11, {3, 3, 3, 3, 3, 3, 3, 3}, {4, 4, 4, 4, 4, 4, 4, 4}, {}};
+  list.entries[0] = {0x3E, 10, {1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}, {}};
+  list.entries[1] = {0x3C0, 11, {3, 3, 3, 3, 3, 3, 3, 3}, {4, 4, 4, 4, 4, 4, 4, 4}, {}};
   ASSERT_EQ(ZDL_FCoESetFCFConnectList(fcoe_, &list), 0u);
   Slot s0{0, 0x3F, 10, 1}, s1{1, 0x01, 11, 3};
   Bytes expected = connectRecord({s0, s1});
   std::memset(expected.data() + 4 + 12, 2, 8);
   std::memset(expected.data() + 24 + 12, 4, 8);
   EXPECT_EQ(storedRegion(), region({fipRecord(1, {0x0E, 0xFC, 0x00}, 1002), expected, kEnd}))
-      << "flag bits above bit 5 are not kept";
+      << "written slots are valid; flag bits above bit 5 are not kept";
+  ZDL_FcfConnectList back{};
+  back.version = 1;
+  back.numEntries = ZDL_FCF_CONNECT_ENTRIES;
+  ASSERT_EQ(ZDL_FCoEGetFCFConnectList(fcoe_, &back), 0u);
+  EXPECT_EQ(back.numEntries, 2);
+  EXPECT_EQ(back.entries[0].value, 10);
+  EXPECT_EQ(back.entries[1].value, 11);
 }
 
 TEST_F(Fcoe, ConnectListEntryFlagsOf1024AreRefusedBeforeAnythingIsSent) {

@@ -93,6 +93,22 @@ class ModelLab : public ::testing::Test {
   }
   Wwn WwnAt(int32_t port) const { return AtScsiPort(port).fc.wwpn; }
 
+  Wwn WwnOf(int32_t board) {
+    Wwn w{};
+    core::KvtGetWwpn(board, w.data());
+    return w;
+  }
+  // The SCSI port of a board, found by its port WWN.
+  uint32_t ScsiPortOf(int32_t board) {
+    const Wwn w = WwnOf(board);
+    for (const auto& a : lab_.adapters)
+      for (const auto& p : a.ports)
+        for (const auto& f : p.functions)
+          if (f.kind != simhw::FunctionKind::Nic && f.fc.wwpn == w) return static_cast<uint32_t>(f.scsiPort);
+    ADD_FAILURE() << "no SCSI port for board " << board;
+    return 0;
+  }
+
   simhw::Lab lab_;
 };
 

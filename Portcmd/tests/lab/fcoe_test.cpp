@@ -47,6 +47,10 @@ TEST_F(ConvergedFcoe, FipParametersAndTheirLimits) {
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.out, c.out);
   }
+  // The VLAN set last is the one read back.
+  r = run({"getfipparams", port});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("DCB VLAN ID            vlanid          1002\n"), std::string::npos) << r.out;
 }
 
 TEST_F(ConvergedFcoe, FcfList) {

@@ -29,21 +29,6 @@ class DiagLab : public modeltest::ModelLab {
     coretest::setInstallFolder();
     return ModelLab::Start(lab);
   }
-  Wwn WwnOf(int32_t board) {
-    Wwn w{};
-    core::KvtGetWwpn(board, w.data());
-    return w;
-  }
-  // The SCSI port of a board, found by its port WWN.
-  uint32_t ScsiPortOf(int32_t board) {
-    const Wwn w = WwnOf(board);
-    for (const auto& a : lab_.adapters)
-      for (const auto& p : a.ports)
-        for (const auto& f : p.functions)
-          if (f.kind != simhw::FunctionKind::Nic && f.fc.wwpn == w) return static_cast<uint32_t>(f.scsiPort);
-    ADD_FAILURE() << "no SCSI port for board " << board;
-    return 0;
-  }
   std::string DeviceOf(int32_t board) { return modeltest::scsiName(ScsiPortOf(board)); }
 
  public:

@@ -13,12 +13,8 @@
 #include <vector>
 
 #include "CoreTestSupport.h"
-#include "access/CoreServices.h"
-#include "access/MiniportBoards.h"
+#include "ModelLab.h"
 #include "core/AdapterFacade.h"
-#include "core/HbaApiLibrary.h"
-#include "core/HbaSemaphores.h"
-#include "core/LocalAdapterTable.h"
 #include "plat/paths.h"
 #include "simhw/DriverEvents.h"
 #include "simhw/Faults.h"
@@ -29,7 +25,7 @@
 
 namespace dumptest {
 
-using Wwn = std::array<uint8_t, 8>;
+using Wwn = modeltest::Wwn;
 inline const std::string kDumpFolder = std::string(coretest::kInstallFolder) + "Dump";
 
 inline std::vector<uint8_t> ReadFile(const std::filesystem::path& p) {
@@ -61,7 +57,7 @@ inline std::filesystem::path DumpFileWith(const std::string& extension) {
   return n == 1 ? found : std::filesystem::path();
 }
 
-class DumpLab : public ::testing::Test {
+class DumpLab : public modeltest::ModelLab {
  protected:
   // An older FC board (board 0) and a 16Gb line board (board 1), one port
   // each, unless the test builds its own lab.
@@ -73,39 +69,8 @@ class DumpLab : public ::testing::Test {
   uint32_t Start(const simhw::Lab& lab = DefaultLab()) {
     coretest::setInstallFolder();
     std::filesystem::remove_all(plat::hostPath(kDumpFolder));
-    simhw::prepareRoot(lab);
-    lab_ = simhw::currentLab();
-    ZDL_FreeDiagEnv();
-    const uint32_t boards = kvtaccess::OpenMiniportBoards();
-    core::InstallAccessCoreServices();
-    core::HbaApiLoadLibrary();
-    core::InitBoardNumberMap(boards);
-    core::createHbaSemaphore(0);
-    return boards;
+    return ModelLab::Start(lab);
   }
-  void TearDown() override {
-    core::closeHbaSemaphore();
-    kvtaccess::CloseMiniportBoards();
-    kvtaccess::ResetCoreServices();
-    simhw::faults::clear();
-  }
-  Wwn WwnOf(int32_t board) {
-    Wwn w{};
-    core::KvtGetWwpn(board, w.data());
-    return w;
-  }
-  // The SCSI port of a board, found by its port WWN.
-  uint32_t ScsiPortOf(int32_t board) {
-    const Wwn w = WwnOf(board);
-    for (const auto& a : lab_.adapters)
-      for (const auto& p : a.ports)
-        for (const auto& f : p.functions)
-          if (f.kind != simhw::FunctionKind::Nic && f.fc.wwpn == w) return static_cast<uint32_t>(f.scsiPort);
-    ADD_FAILURE() << "no SCSI port for board " << board;
-    return 0;
-  }
-
-  simhw::Lab lab_;
 };
 
 }  // namespace dumptest

@@ -62,7 +62,7 @@ void AddAccounts() {
 // lab) and its agent running in the console.
 class AgentHost {
  public:
-  // 'lab': the host's lab instead of one FC adapter with the spec's port;
+  // 'lab': the host's lab instead of one FC adapter whose port has the HostSpec's WWPN;
   // 'configure' adds settings of its own before the agent starts.
   AgentHost(const HostSpec& spec, bool secure, const std::optional<simhw::Lab>& lab = std::nullopt,
             const std::function<void()>& configure = {})

@@ -28,8 +28,6 @@ namespace diag {
 
 namespace {
 
-constexpr uint32_t kStatusError = 1;
-constexpr uint32_t kStatusOverheated = 231;
 constexpr uint32_t kStatusLinkDown = 253;
 // A second test of one kind on a board.
 constexpr uint32_t kStatusBoardBusy = 60;

@@ -28,13 +28,11 @@ namespace diag {
 
 namespace {
 
-constexpr uint32_t kStatusBadArgument = 4;
 constexpr uint32_t kStatusTargetMode = 9;
 constexpr uint32_t kStatusSemaphoreBusy = 64;
 constexpr uint32_t kStatusTableTooSmall = 191;
 constexpr uint32_t kStatusNoSuchParameter = 21;
 constexpr uint32_t kStatusUnsupported = 251;
-constexpr uint32_t kStatusOverheated = 231;
 constexpr uint32_t kStatusDynamicDPortOn = 205;
 constexpr uint32_t kTemperatureCritical = 0xFFFFFF;
 

@@ -12,10 +12,8 @@ namespace diag {
 
 namespace {
 
-constexpr uint32_t kStatusBadArgument = 4;
 constexpr uint64_t kDownloadPauseMs = 2000;
 constexpr uint32_t kConvergedUnknownLoopback = 20;
-constexpr uint32_t kStatusError = 1;
 
 // Loopback kind -> DiagTest.
 constexpr uint32_t kLoopbackTests[] = {kTestCnaExternalLoopback, kTestLoopback, kTestCnaDma, kTestCnaMacLoopback,

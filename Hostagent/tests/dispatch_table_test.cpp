@@ -100,7 +100,10 @@ TEST_F(DispatchEveryRow, AnswersAndRowsNotBuiltAnswerReasonOne) {
                                     0x0434, 0x0435,
                                     0x0460, 0x0461,
                                     // the download run as a diagnostic test
-                                    0x012C};
+                                    0x012C,
+                                    // WWN management, VPD, features, transceiver data, authentication
+                                    0x01F7, 0x01F8, 0x01F9, 0x01FA, 0x010D, 0x0200, 0x0201, 0x01FE, 0x01EE,
+                                    0x01F0, 0x01F1, 0x01F2, 0x01F3, 0x01F4, 0x01F5, 0x01F6};
   size_t notBuilt = 0;
   for (const DispatchRow& row : AgentDispatchTable()) {
     agenttest::WireRequest request(row.code, 2048);

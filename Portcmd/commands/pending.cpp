@@ -129,15 +129,6 @@ constexpr CommandEntry kPendingCommands[] = {
     // Driver configuration files
     {"driverconfig", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "DriverConfig <WWPN> <FileName> <Flag>\n"},
     {"saveconfig", 10, 1, kNoLimit, kPortArg, PendingCommand, "SaveConfig <WWPN> <FileName> <Flag>\n"},
-    // Authentication configuration
-    {"authconfiglist", 12, 1, kNoLimit, kPortArg, PendingCommand, "AuthConfigList <WWPN>\n"},
-    {"deleteauthconfig", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "DeleteAuthConfig <WWPN1> <WWPN2> <PasswordType> <Password>\n"},
-    {"getauthconfig", 10, 1, kNoLimit, kPortArg, PendingCommand, "GetAuthConfig <WWPN1> <WWPN2>\n"},
-    {"setauthconfig", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetAuthConfig <WWPN1> <WWPN2> <PasswordType> <Password> <Parameter> <Value>\n"},
-    // Authentication passwords and status
-    {"getauthstatus", 10, 1, kNoLimit, kPortArg, PendingCommand, "GetAuthStatus <WWPN1> <WWPN2>\n"},
-    {"initiateauth", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "InitiateAuth <WWPN1> <WWPN2>\n"},
-    {"setpassword", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetPassword <WWPN1> <WWPN2> <Flag> <Cpt> <Cpw> <Npt> <Npw>\n"},
     // Hidden dump command
     {"xyzzy", 5, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "xyzzy <WWPN> <Cmd> <P1> <P2> <P3>\n"},
 };

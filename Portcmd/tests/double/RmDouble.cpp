@@ -530,3 +530,83 @@ KVT_EXPORT const uint8_t* RM_GetNextVpdEntry(const uint8_t* cursor, char* keywor
   std::memcpy(data, cursor + 3, cursor[2]);
   return cursor + 3 + cursor[2];
 }
+
+// ---- DH-CHAP ----------------------------------------------------------------------------
+
+namespace {
+
+template <class Body>
+uint32_t Dhchap(const char* name, RM_HostAddr host, HBA_WWN wwn, Body body) {
+  Record(std::string(name) + "(" + HostLabel(host) + "," + WwnText(wwn) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (port->dhchapStatus != 0) return port->dhchapStatus;
+  return body(*port);
+}
+
+std::vector<uint8_t> Bytes(const void* p, size_t n) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  return std::vector<uint8_t>(b, b + n);
+}
+
+}  // namespace
+
+KVT_EXPORT RM_STATUS RM_GetAuthenticationConfig(RM_HostAddr host, HBA_WWN wwn, void* config) {
+  return Dhchap("RM_GetAuthenticationConfig", host, wwn, [&](Port& p) -> uint32_t {
+    if (p.authConfig.empty()) return 70;
+    std::memcpy(static_cast<uint8_t*>(config) + 16, p.authConfig.data() + 16, 24);
+    return 0;
+  });
+}
+
+KVT_EXPORT RM_STATUS RM_SetAuthenticationConfig(RM_HostAddr host, HBA_WWN wwn, void* config, void* password) {
+  return Dhchap("RM_SetAuthenticationConfig", host, wwn, [&](Port& p) -> uint32_t {
+    p.authConfigSet = Bytes(config, 40);
+    p.authPasswordSet = Bytes(password, 132);
+    p.authConfig = p.authConfigSet;
+    return 0;
+  });
+}
+
+KVT_EXPORT RM_STATUS RM_DeleteAuthenticationConfig(RM_HostAddr host, HBA_WWN wwn, HBA_WWN, void* password) {
+  return Dhchap("RM_DeleteAuthenticationConfig", host, wwn, [&](Port& p) -> uint32_t {
+    p.authPasswordSet = Bytes(password, 132);
+    p.authConfig.clear();
+    return 0;
+  });
+}
+
+KVT_EXPORT RM_STATUS RM_InitiateAuthentication(RM_HostAddr host, HBA_WWN wwn, HBA_WWN) {
+  return Dhchap("RM_InitiateAuthentication", host, wwn, [](Port&) { return 0u; });
+}
+
+KVT_EXPORT RM_STATUS RM_GetAuthenticationPassWord(RM_HostAddr host, HBA_WWN wwn, void* password) {
+  return Dhchap("RM_GetAuthenticationPassWord", host, wwn, [&](Port& p) -> uint32_t {
+    std::memcpy(static_cast<uint8_t*>(password) + 18, &p.localPasswordType, 2);
+    return 0;
+  });
+}
+
+KVT_EXPORT RM_STATUS RM_SetAuthenticationPassWord(RM_HostAddr host, HBA_WWN wwn, void* password) {
+  return Dhchap("RM_SetAuthenticationPassWord", host, wwn, [&](Port& p) -> uint32_t {
+    p.passwordRequestSet = Bytes(password, 544);
+    return 0;
+  });
+}
+
+KVT_EXPORT RM_STATUS RM_GetAuthenticationState(RM_HostAddr host, HBA_WWN wwn, void* state) {
+  return Dhchap("RM_GetAuthenticationState", host, wwn, [&](Port& p) -> uint32_t {
+    std::memcpy(static_cast<uint8_t*>(state) + 16, p.authState.data() + 16, 16);
+    return 0;
+  });
+}
+
+KVT_EXPORT RM_STATUS RM_GetAuthConfigList(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return Dhchap("RM_GetAuthConfigList", host, wwn, [&](Port& p) -> uint32_t {
+    const uint32_t count = p.authConfig.empty() ? 0 : 1;
+    std::memcpy(list, &count, 4);
+    if (count) std::memcpy(static_cast<uint8_t*>(list) + 4, p.authConfig.data() + 8, 8);
+    return 0;
+  });
+}

@@ -61,6 +61,15 @@ struct Port {
   // The VPD as a keyword list (RM_GetVPD, and RM_GetVPDV2 for FRU VPD).
   std::vector<uint8_t> vpd, fruVpd;
   uint32_t vpdStatus = 0, fruVpdStatus = 0;
+  // DH-CHAP: the stored configuration record (40 bytes; empty answers 70),
+  // the state record (32 bytes), the local password's type, the status
+  // every authentication call answers when not 0, and the records the
+  // setters were given (configuration and password, password request).
+  std::vector<uint8_t> authConfig;
+  std::vector<uint8_t> authState = std::vector<uint8_t>(32, 0);
+  uint16_t localPasswordType = 3;
+  uint32_t dhchapStatus = 0;
+  std::vector<uint8_t> authConfigSet, authPasswordSet, passwordRequestSet;
 };
 
 struct LocalBoard {

@@ -148,3 +148,18 @@ uint32_t RRM_SetEtsPgInfo(RM_HostAddr host, const uint8_t* wwn, void* set);
 uint32_t RRM_GetFcoeFipParams(RM_HostAddr host, const uint8_t* wwn, void* record);
 uint32_t RRM_SetFcoeFipParams(RM_HostAddr host, const uint8_t* wwn, void* record);
 uint32_t RRM_GetFcfList(RM_HostAddr host, const uint8_t* wwn, void* list);
+
+// File transfer and firmware download. The local file is 'folder' (a
+// Windows path ending in a separator: the library's or the agent's
+// repository folder) followed by 'localName'; the agent stores it under
+// 'destination', which must be a plain file name (4 otherwise, nothing
+// sent). 200 when the local file does not open; 174 when the agent
+// refuses the name, 177 when the local file cannot be read to its end,
+// 179 when the agent rejects a fragment.
+uint32_t RRM_SendSoftwareResource(RM_HostAddr host, const uint8_t* wwn, const char* destination,
+                                  const char* localName, const char* folder);
+uint32_t RRM_DownloadFirmware(RM_HostAddr host, const uint8_t* wwn, const char* resource, uint32_t ccw);
+uint32_t RRM_DiagDownloadFirmware(RM_HostAddr host, const uint8_t* wwn, const char* resource, uint32_t flags,
+                                  uint32_t* testId);
+// The exchange's status alone: 0 for any reply.
+uint32_t RRM_QueryHBA(RM_HostAddr host, const uint8_t* wwn);

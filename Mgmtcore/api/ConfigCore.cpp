@@ -1,10 +1,10 @@
 // The converged configuration operations behind the local layer's channel,
 // profile, port configuration, virtual-function, link and firmware-command
 // members, the attribute builders and setters (boot BIOS, SR-IOV, VEPA,
-// driver parameters), the adapter model's VPD and the QoS pair.
+// driver parameters), the adapter model's VPD and the QoS pair. (The FRU
+// VPD and NIC boot members of the local operations call them directly.)
 #include "api/CnaRoutines.h"
 #include "api/LocalHelpers.h"
-#include "api/LocalOperations.h"
 #include "base/AttributeServices.h"
 #include "cna/config/ConfigCommon.h"
 #include "cna/config/ConfigOperations.h"
@@ -68,17 +68,6 @@ void InstallConfigRoutines() {
   };
   core::InstallModelServices(model);
 
-  LocalOperations local;
-  local.getFruVpd = [](const uint8_t* wwn, void* record, uint32_t* size) {
-    return CRM_GetFRUVPD(wwn, static_cast<uint8_t*>(record), size);
-  };
-  local.nicSetBootEnabled = [](const uint8_t* wwn, uint32_t enable) {
-    return CRM_NIC_SetBootEnabled(wwn, static_cast<uint8_t>(enable != 0 ? 1 : 0));
-  };
-  local.nicSetNetbootParams = [](const uint8_t* wwn, uint32_t enable, const char* text) {
-    return CRM_NIC_SetNetbootParams(wwn, static_cast<int32_t>(enable), text);
-  };
-  InstallLocalOperations(local);
 }
 
 }  // namespace api

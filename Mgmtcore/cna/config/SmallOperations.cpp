@@ -55,7 +55,8 @@ uint32_t ReadLinkConfigs(const uint8_t* wwn, PortLinkReConfigInfo* info) {
   info->activeId = work.ActiveLinkConfigID;
   info->configuredId = work.ConfiguredLinkConfigID;
   info->count = std::min<uint32_t>(work.count, kMaxLinkConfigs);
-  for (uint32_t i = 0; i < info->count; ++i) {
+  // The count leaves out entries with id 0, which keep their places.
+  for (uint32_t i = 0; i < kMaxLinkConfigs; ++i) {
     info->configs[i].id = work.configs[i].linkConfigID;
     std::memcpy(info->configs[i].description, work.configs[i].description, sizeof info->configs[i].description);
   }
@@ -193,8 +194,8 @@ uint32_t CRM_SetPortLinkReConfigInfo(const uint8_t* wwn, int32_t id, uint8_t fac
   std::memset(list.get(), 0, sizeof *list);
   if (const uint32_t s = ReadLinkConfigs(wwn, list.get())) return s;
   bool listed = false;
-  for (uint32_t i = 0; i < list->count; ++i)
-    if (list->configs[i].id == static_cast<uint32_t>(id)) listed = true;
+  for (const auto& entry : list->configs)
+    if (entry.id != 0 && entry.id == static_cast<uint32_t>(id)) listed = true;
   if (factoryDefaults == 0 && (!listed || id == 0)) return kStatusBadArgument;
   uint32_t controller = 0;
   if (const uint32_t s = ControllerTag(wwn, &controller)) return s;

@@ -35,9 +35,9 @@ class ConfigHost : public ::testing::Test {
  protected:
   // A converged adapter with an iSCSI and a NIC function on each of its two
   // ports.
-  static simhw::Lab ConvergedLab() {
+  static simhw::Lab ConvergedLab(const std::string& id) {
     simhw::LabBuilder b;
-    b.convergedAdapter("cna0", 2, false);
+    b.convergedAdapter(id, 2, false);
     for (uint32_t port = 0; port < 2; ++port) {
       b.function(port, simhw::FunctionKind::Iscsi).ids.deviceId = 0x0722;
       b.function(port, simhw::FunctionKind::Nic).ids.deviceId = 0xE220;
@@ -45,11 +45,11 @@ class ConfigHost : public ::testing::Test {
     b.fcAdapter("fc0", 0xE200, 2);
     return b.build();
   }
+  // The dead controller is "dead0", the live one "cna0".
   void Start(bool deadController) {
-    lab_ = apitest::PrepareHost(ConvergedLab());
-    // The controller's model outlives a test of this process: set its state.
-    simhw::cna::updateControllerState("cna0",
-                                      [&](nlohmann::json& m) { m["coreDump"]["chipState"] = deadController ? 1 : 0; });
+    const std::string id = deadController ? "dead0" : "cna0";
+    lab_ = apitest::PrepareHost(ConvergedLab(id));
+    if (deadController) simhw::cna::updateControllerState(id, [](nlohmann::json& m) { m["coreDump"]["chipState"] = 1; });
     ASSERT_EQ(RM_InitLib(), 0u);
   }
   void TearDown() override {
@@ -76,9 +76,26 @@ class ConfigHost : public ::testing::Test {
   simhw::Lab lab_;
 };
 
+// The simulated controller's FRU VPD byte at offset i is i * 13 + 1.
+TEST_F(ConfigHost, FruVpdOfAConvergedFunction) {
+  Start(false);
+  std::vector<uint8_t> vpd(1536, 0xEE);
+  uint32_t size = 1536;
+  ASSERT_EQ(RM_GetVPDV2(kHere, FirstNic("cna0"), 1, vpd.data(), &size), 0u);
+  EXPECT_EQ(size, 256u);
+  auto byteAt = [](uint32_t offset) { return static_cast<uint8_t>(offset * 13 + 1); };
+  EXPECT_EQ(std::string(vpd.begin(), vpd.begin() + 3), std::string("PA\x80"));
+  EXPECT_EQ(vpd[3], byteAt(270));
+  const size_t sn = 3 + 128;
+  EXPECT_EQ(std::string(vpd.begin() + sn, vpd.begin() + sn + 3), std::string("SN\x0C"));
+  EXPECT_EQ(vpd[sn + 3], byteAt(84 + 6)) << "the serial number's second half first";
+  EXPECT_EQ(vpd[sn + 3 + 6], byteAt(84));
+  EXPECT_EQ(vpd[256], 0) << "the rest of the caller's buffer is cleared";
+}
+
 TEST_F(ConfigHost, DeadNicPortsAreTheDeadControllersNicFunctions) {
   Start(true);
-  const auto macs = NicMacs("cna0");
+  const auto macs = NicMacs("dead0");
   ASSERT_FALSE(macs.empty());
   std::vector<DeadNicPortEntry> list(16);
   uint32_t count = 16;
@@ -95,23 +112,6 @@ TEST_F(ConfigHost, NoDeadControllerNoEntries) {
   uint32_t count = 4;
   EXPECT_EQ(RM_ListDeadNicPorts(list.data(), &count), 0u);
   EXPECT_EQ(count, 0u);
-}
-
-// The simulated controller's FRU VPD byte at offset i is i * 13 + 1.
-TEST_F(ConfigHost, FruVpdOfAConvergedFunction) {
-  Start(false);
-  std::vector<uint8_t> vpd(1536, 0xEE);
-  uint32_t size = 1536;
-  ASSERT_EQ(RM_GetVPDV2(kHere, FirstNic("cna0"), 1, vpd.data(), &size), 0u);
-  EXPECT_EQ(size, 256u);
-  auto byteAt = [](uint32_t offset) { return static_cast<uint8_t>(offset * 13 + 1); };
-  EXPECT_EQ(std::string(vpd.begin(), vpd.begin() + 3), std::string("PA\x80"));
-  EXPECT_EQ(vpd[3], byteAt(270));
-  const size_t sn = 3 + 128;
-  EXPECT_EQ(std::string(vpd.begin() + sn, vpd.begin() + sn + 3), std::string("SN\x0C"));
-  EXPECT_EQ(vpd[sn + 3], byteAt(84 + 6)) << "the serial number's second half first";
-  EXPECT_EQ(vpd[sn + 3 + 6], byteAt(84));
-  EXPECT_EQ(vpd[256], 0) << "the rest of the caller's buffer is cleared";
 }
 
 // Each thread's parameter list is its own: a value read is never another

@@ -49,6 +49,30 @@ void InstallConfigRoutines() {
   r.runFwCli = [](const uint8_t* wwn, const char* command, char* fileName) {
     return CRM_RunFwCli(wwn, command, fileName);
   };
+  r.getChannelMgmtCNAInfo = [](const uint8_t* wwn, void* record) {
+    return CRM_GetChannelMgmtCNAInfo(wwn, As<ChannelMgmtCnaInfo>(record));
+  };
+  r.setChannelMgmtCNAInfo = [](const uint8_t* wwn, void* record) {
+    return CRM_SetChannelMgmtCNAInfo(wwn, As<ChannelMgmtCnaInfo>(record));
+  };
+  r.getChannelMgmtPortInfo = [](const uint8_t* wwn, void* record) {
+    return CRM_GetChannelMgmtPortInfo(wwn, As<ChannelMgmtPortInfo>(record));
+  };
+  r.setChannelMgmtPortInfo = [](const uint8_t* wwn, void* record) {
+    return CRM_SetChannelMgmtPortInfo(wwn, As<ChannelMgmtPortInfo>(record));
+  };
+  r.getAdapterPortConfig = [](const uint8_t* wwn, void* record) {
+    return CRM_GetAdapterPortConfig(wwn, As<AdapterConfigInfo>(record));
+  };
+  r.setAdapterPortConfig = [](const uint8_t* wwn, void* record) {
+    return CRM_SetAdapterPortConfig(wwn, As<AdapterConfigInfo>(record));
+  };
+  r.setAdapterPortConfigDefaults = [](const uint8_t* wwn) { return CRM_SetAdapterPortConfigDefaults(wwn); };
+  r.setAriFuncs = [](const uint8_t* wwn, int32_t count) { return CRM_SetAriFuncs(wwn, count); };
+  r.listProfiles = [](const uint8_t* wwn, void* list) { return CRM_ListProfiles(wwn, As<ProfileList>(list)); };
+  r.setPortProtocols = [](const uint8_t* wwn, void* protocols, int32_t profileId) {
+    return CRM_SetPortProtocols(wwn, As<PortProtocolRequest>(protocols), profileId);
+  };
   InstallCnaRoutines(r);
 
   core::AttributeServices attributes;

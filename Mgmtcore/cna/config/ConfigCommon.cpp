@@ -96,18 +96,22 @@ bool FeatureOn(const uint8_t* wwn, uint32_t tag) {
   return Feature(wwn, tag, &value) == 0 && value == 1;
 }
 
-void Trace(uint32_t bit, const char* format, ...) {
+void TraceV(uint32_t bit, const char* format, va_list args) {
   core::LogStream* log = core::RmLogFile.load();
   if (log == nullptr || !core::LogOn(bit)) return;
   const plat::SystemTime t = plat::localTime();
   char head[32];
   std::snprintf(head, sizeof head, "\n(%02d:%02d:%02d.%03d) ", t.hour, t.minute, t.second, t.milliseconds);
-  va_list args;
-  va_start(args, format);
   char body[1024];
   std::vsnprintf(body, sizeof body, format, args);
-  va_end(args);
   log->Write(std::string(head) + body);
+}
+
+void Trace(uint32_t bit, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  TraceV(bit, format, args);
+  va_end(args);
 }
 
 bool BeginsWith(const char* text, const char* prefix) { return strncasecmp(text, prefix, std::strlen(prefix)) == 0; }

@@ -3,6 +3,7 @@
 // driver type), a seam tests replace with a tree of their own; the trace;
 // the multichannel type texts and the port speed check.
 #pragma once
+#include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -71,6 +72,7 @@ bool FeatureOn(const uint8_t* wwn, uint32_t tag);
 
 // A time-stamped line of RM.LOG when LOG_MODE has 'bit'.
 void Trace(uint32_t bit, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void TraceV(uint32_t bit, const char* format, va_list args);
 inline constexpr uint32_t kTraceCalls = 0x1;
 inline constexpr uint32_t kTraceDetail = 0x2;
 inline constexpr uint32_t kTraceNic = 0x800;

@@ -75,6 +75,17 @@ uint32_t BootPrelude(const uint8_t* wwn, const char* caller, uint32_t* physical,
 
 bool FeatureOffOrUnreadable(const uint8_t* wwn, uint32_t tag) { return !FeatureOn(wwn, tag); }
 
+// The prelude of the SR-IOV and VEPA setters: the feature, refresh, tags
+// (any failing lookup's own status), properties.
+uint32_t StatePrelude(const uint8_t* wwn, uint32_t feature, const char* caller, uint32_t* physical,
+                      mal::MalNicProperties* p) {
+  if (FeatureOffOrUnreadable(wwn, feature)) return kStatusRefused;
+  if (const uint32_t s = Refresh(wwn)) return s;
+  uint32_t controller = 0, logical = 0, index = 0;
+  if (const uint32_t s = Lookup().functionTags(wwn, &controller, physical, &logical, &index)) return s;
+  return ReadNic(*physical, caller, p);
+}
+
 }  // namespace
 
 uint32_t CRM_NIC_SetBootEnabled(const uint8_t* wwn, uint8_t enable) {
@@ -129,13 +140,9 @@ uint32_t CRM_NIC_SetQoS(const uint8_t* wwn, const NicQoS* qos) {
 
 uint32_t CRM_NIC_SetSRIOVEnabled(const uint8_t* wwn, uint8_t state) {
   constexpr const char* kName = "CRM_NIC_SetSRIOVEnabled";
-  if (FeatureOffOrUnreadable(wwn, kFeatureNic)) return kStatusRefused;
-  if (const uint32_t s = Refresh(wwn)) return s;
   uint32_t physical = 0;
-  uint32_t controller = 0, logical = 0, index = 0;
-  if (const uint32_t s = Lookup().functionTags(wwn, &controller, &physical, &logical, &index)) return s;
   mal::MalNicProperties p;
-  if (const uint32_t s = ReadNic(physical, kName, &p)) return s;
+  if (const uint32_t s = StatePrelude(wwn, kFeatureNic, kName, &physical, &p)) return s;
   if (p.SRIOVState == kStateUnknown) return kStatusRefused;
   mal::MalNicSettings settings = Unchanged();
   settings.SRIOVState = state != 0 ? 1 : 0;
@@ -144,13 +151,9 @@ uint32_t CRM_NIC_SetSRIOVEnabled(const uint8_t* wwn, uint8_t state) {
 
 uint32_t CRM_NIC_SetVEPAState(const uint8_t* wwn, uint8_t state) {
   constexpr const char* kName = "CRM_NIC_SetVEPAState";
-  if (FeatureOffOrUnreadable(wwn, kFeatureProfileChannels)) return kStatusRefused;
-  if (const uint32_t s = Refresh(wwn)) return s;
   uint32_t physical = 0;
-  uint32_t controller = 0, logical = 0, index = 0;
-  if (const uint32_t s = Lookup().functionTags(wwn, &controller, &physical, &logical, &index)) return s;
   mal::MalNicProperties p;
-  if (const uint32_t s = ReadNic(physical, kName, &p)) return s;
+  if (const uint32_t s = StatePrelude(wwn, kFeatureProfileChannels, kName, &physical, &p)) return s;
   if (p.VEPAState == kStateUnknown || p.SRIOVState == kStateUnknown) return kStatusRefused;
   if (p.SRIOVState == 0) return kStatusVepaRefused;
   mal::MalNicSettings settings = Unchanged();

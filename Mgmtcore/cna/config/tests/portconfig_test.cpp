@@ -119,18 +119,18 @@ TEST_F(Profiles, WritingTheConfiguredProfile) {
   EXPECT_NE(info->configured.ports[0].functions[0].flags & kFunctionSriov, 0u) << "a function not written keeps it";
 
   // A refused write stops the set before the save.
-  answer("ProfileId", {{1, 55}});
+  answer("ProfileId", {{1, 55, ""}});
   info->configured.profileId = 30;
   g_calls.clear();
   EXPECT_EQ(CRM_SetAdapterPortConfig(kWwn, info.get()), kStatusNodaFailed);
   EXPECT_EQ(g_calls, (Calls{"set ProfileId=30"}));
   info->configured.profileId = -1;
-  answer("Protocol", {{1, 55}});
+  answer("Protocol", {{1, 55, ""}});
   g_calls.clear();
   EXPECT_EQ(CRM_SetAdapterPortConfig(kWwn, info.get()), kStatusNodaFailed);
   EXPECT_EQ(g_calls, (Calls{"set MCType=none", "set Protocol=ROCE"}));
 
-  answer("MCType", {{0, 0}, {1, 294}});  // the read of the first port, then the write
+  answer("MCType", {{0, 0, ""}, {1, 294, ""}});  // the read of the first port, then the write
   EXPECT_EQ(CRM_SetAdapterPortConfig(kWwn, info.get()), kStatusRefused) << "a mode the adapter refuses";
 }
 

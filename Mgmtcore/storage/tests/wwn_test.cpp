@@ -70,7 +70,7 @@ class FakeBoards {
       const FakeBoard& f = boards.at(b);
       const int status = info.version == 4 ? f.driverV4 : f.driverV2;
       if (status != 0) return status;
-      std::memcpy(reinterpret_cast<uint8_t*>(&info) + 92, f.currentNode.data(), 8);
+      std::memcpy(info.bytes100, f.currentNode.data(), 8);  // the driver's node name
       if (info.version == 4) {
         info.sliMode = f.sliMode;
         info.featureList = f.features;

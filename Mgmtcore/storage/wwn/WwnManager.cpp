@@ -170,7 +170,7 @@ void WwnManager::SetUpPort(WwnRecord& r, int32_t board, const Name& wwpn, bool f
     Line(from + "ZDL_GetDrvInfo (v2) failed.");
     r.available = 1;
   } else {
-    std::memcpy(r.currentWwnn.data(), reinterpret_cast<const uint8_t*>(&info) + 92, 8);
+    std::memcpy(r.currentWwnn.data(), info.bytes100, 8);
     if (info.version >= 4) {
       r.available = 1;
       if (info.featureList & kDriverVolatileSupported) {

@@ -59,7 +59,8 @@ inline constexpr uint32_t kCapResetActivates = 0x2000;
 inline constexpr uint32_t kFeatureChangeWwn = 4;
 inline constexpr uint32_t kFeatureComstar = 104;
 
-// Driver information feature bits.
+// Driver information: the node name is the first 8 bytes of bytes100
+// (version 2 and up); feature bits of featureList.
 inline constexpr uint64_t kDriverVolatileSupported = 0x40;
 inline constexpr uint64_t kDriverResetSupported = 0x20;
 

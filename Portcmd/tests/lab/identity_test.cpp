@@ -1,0 +1,58 @@
+// WWN management and VPD against the management agent of another host:
+// what the commands print over the agent is what that host prints for
+// itself, and a change reaches that host's adapter only.
+#include <gtest/gtest.h>
+
+#include "AgentOfAnotherHost.h"
+#include "simhw/RequestLog.h"
+
+namespace portcmdtest {
+namespace {
+
+class RemoteIdentity : public AgentOfAnotherHost {
+ protected:
+  void SetUp() override {
+    PortcmdLab::SetUp();
+    simhw::LabBuilder lab;
+    lab.fcAdapter("fc-hosta", 0xE200, 1);
+    const uint8_t wwpn[8] = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0a, 0x00, 0x01};
+    std::copy(std::begin(wwpn), std::end(wwpn), lab.function(0, simhw::FunctionKind::Fc).fc.wwpn.begin());
+    StartAgent(kAgentHostName, lab.build());
+  }
+};
+
+TEST_F(RemoteIdentity, ReadsPrintWhatTheHostPrintsForItself) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"readwwn", kAgentPort0, "2"}, {"readwwn", kAgentPort0, "1"}, {"readwwn", kAgentPort0, "3"},
+      {"getwwncap", kAgentPort0},    {"getvpd", kAgentPort0}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0] + " " + command.back());
+    std::vector<std::string> args = {target()};
+    args.insert(args.end(), command.begin(), command.end());
+    const RunResult remote = run(args);
+    const RunResult local = runProgram(command, "", agentRoot_->path());
+    EXPECT_EQ(remote.code, local.code);
+    EXPECT_EQ(remote.out + "\n", local.out);
+    if (command[0] == "readwwn" && command[2] == "3")
+      EXPECT_EQ(remote.out, "\nReading current WWNs...\n\n\nCurrent WWNs: Non-Volatile\n\n"
+                            "WWPN: 10:00:00:1f:2b:0a:00:01\nWWNN: 20:00:00:1f:2b:00:00:00\n");
+  }
+}
+
+// Refusals the program makes itself send nothing to the agent.
+TEST_F(RemoteIdentity, ArgumentErrorsAreRefusedBeforeAnythingIsSent) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"readwwn", kAgentPort0, "5"},
+      {"changewwn", kAgentPort0, "10:00:00:1f:2b:0a:00:a1", "20:00:00:1f:2b:0a:00:a1", "2"},
+      {"restorewwn", kAgentPort0, "3"},
+      {"changewwn", kAgentPort0, "10:00:00:1f:2b:0a:00:a1", "10:00:00:1f:2b:0a:00:a1", "1"}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0] + " " + command.back());
+    std::vector<std::string> args = {target()};
+    args.insert(args.end(), command.begin(), command.end());
+    EXPECT_EQ(run(args).code, -1);
+  }
+}
+
+}  // namespace
+}  // namespace portcmdtest

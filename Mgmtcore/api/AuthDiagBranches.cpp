@@ -1,7 +1,7 @@
 // The members of the branches for the DH-CHAP, diagnostic and
 // virtual-port operations, and the CIM branch's WWN members. The remote
-// client offers the diagnostics; the others answer as a host that cannot
-// be reached.
+// client offers the diagnostics and the two DH-CHAP queries; the others
+// answer as a host that cannot be reached.
 #include <cstring>
 #include <vector>
 
@@ -38,7 +38,13 @@ uint32_t RemotePciAttributes(RM_HostAddr host, HBA_WWN wwn, uint32_t* level, uin
 
 }  // namespace
 
-uint32_t RemoteBranch::dhchapAuthentication(RM_HostAddr host, HBA_WWN, uint32_t, void*) { return Unreachable(host); }
+// The two DH-CHAP queries the remote client sends, by their command code.
+uint32_t RemoteBranch::dhchapAuthentication(RM_HostAddr host, HBA_WWN wwn, uint32_t code, void* record) {
+  constexpr uint32_t kGetConfiguration = 0x01F0, kGetState = 0x01F6;
+  if (code == kGetConfiguration) return RRM_GetAuthenticationConfig(host, wwn.wwn, record);
+  if (code == kGetState) return RRM_GetAuthenticationState(host, wwn.wwn, record);
+  return Unreachable(host);
+}
 uint32_t RemoteBranch::DiagReadPCIRegisters(RM_HostAddr host, HBA_WWN wwn, void* registers) {
   return RRM_DiagReadPCIRegisters(host, wwn.wwn, registers);
 }

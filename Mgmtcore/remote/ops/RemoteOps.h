@@ -237,3 +237,7 @@ uint32_t RRM_GetHBAFeatureList(RM_HostAddr host, const uint8_t* wwn, uint32_t si
 // The agent's dump folder: a refusal gives its vendor-unique byte, 1 for 0.
 uint32_t RRM_DeleteDumpFiles(RM_HostAddr host, const uint8_t* wwn);
 uint32_t RRM_GenerateDump(RM_HostAddr host, const uint8_t* wwn);
+// DH-CHAP queries (ops/AuthOps.cpp): the 40-byte configuration record and
+// the state record of a port towards its destination.
+uint32_t RRM_GetAuthenticationConfig(RM_HostAddr host, const uint8_t* wwn, void* config);
+uint32_t RRM_GetAuthenticationState(RM_HostAddr host, const uint8_t* wwn, void* state);

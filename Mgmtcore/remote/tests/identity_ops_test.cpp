@@ -182,3 +182,47 @@ TEST_F(IdentityOps, DumpRefusalsGiveTheVendorByteOrOne) {
 
 }  // namespace
 }  // namespace remote::testing
+
+namespace remote::testing {
+namespace {
+
+class AuthOps : public RemoteFixture {
+ protected:
+  void TearDown() override {
+    agent.verify();
+    agent.stop();
+    RemoteFixture::TearDown();
+  }
+  kvttest::TempRoot root_{"authops"};
+  ScriptedAgent agent;
+};
+
+TEST_F(AuthOps, ConfigurationTravelsWithItsNumbersInNetworkOrder) {
+  std::vector<uint8_t> reply(4 + 40, 0);
+  reply[4 + 16] = 0x00, reply[4 + 17] = 0x2D;  // timeout 45, network order
+  reply[4 + 18] = 2;
+  reply[4 + 36 + 3] = 10;                      // interval 10
+  agent.expect(0x01F0, AgentReply::accept(reply).words(27), [](const AgentRequest& r) {
+    EXPECT_EQ(r.wire.size(), 704u);
+    EXPECT_TRUE(std::equal(kWwn, kWwn + 8, r.wire.begin() + 108));
+    EXPECT_EQ(r.wire[116 + 16], 0x01);  // the caller's 300 seconds, network order
+    EXPECT_EQ(r.wire[116 + 17], 0x2C);
+  });
+  agent.expect(0x01F0, AgentReply::reject(0xFF, 0, 86));
+  agent.expect(0x01F6, AgentReply::accept({0, 0, 0, 85}).words(27));  // the agent's status, network order
+  agent.expect(0x01F6, AgentReply::reject(0x09, 4, 0));
+  ASSERT_EQ(agent.start(), 0u);
+  uint8_t config[40] = {};
+  config[16] = 0x2C, config[17] = 0x01;  // 300
+  EXPECT_EQ(RRM_GetAuthenticationConfig(agent.handle(), kWwn, config), 0u);
+  EXPECT_EQ(plat::LoadU16(config, 16), 45u);
+  EXPECT_EQ(config[18], 2);
+  EXPECT_EQ(plat::LoadU32(config, 36), 10u);
+  EXPECT_EQ(RRM_GetAuthenticationConfig(agent.handle(), kWwn, config), 86u);
+  uint8_t state[40] = {};
+  EXPECT_EQ(RRM_GetAuthenticationState(agent.handle(), kWwn, state), 85u);
+  EXPECT_EQ(RRM_GetAuthenticationState(agent.handle(), kWwn, state), 1u);
+}
+
+}  // namespace
+}  // namespace remote::testing

@@ -9,6 +9,9 @@
 namespace portcmdtest {
 namespace {
 
+// The driver's feature bit of DH-CHAP.
+constexpr uint64_t kDriverDhchap = 0x4;
+
 class RemoteIdentity : public AgentOfAnotherHost {
  protected:
   void SetUp() override {
@@ -16,7 +19,9 @@ class RemoteIdentity : public AgentOfAnotherHost {
     simhw::LabBuilder lab;
     lab.fcAdapter("fc-hosta", 0xE200, 1);
     const uint8_t wwpn[8] = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0a, 0x00, 0x01};
-    std::copy(std::begin(wwpn), std::end(wwpn), lab.function(0, simhw::FunctionKind::Fc).fc.wwpn.begin());
+    simhw::Function& fc = lab.function(0, simhw::FunctionKind::Fc);
+    std::copy(std::begin(wwpn), std::end(wwpn), fc.fc.wwpn.begin());
+    fc.driverInfo.features |= kDriverDhchap;
     StartAgent(kAgentHostName, lab.build());
   }
 };
@@ -52,6 +57,14 @@ TEST_F(RemoteIdentity, ArgumentErrorsAreRefusedBeforeAnythingIsSent) {
     args.insert(args.end(), command.begin(), command.end());
     EXPECT_EQ(run(args).code, -1);
   }
+}
+
+// The agent offers no remote authentication configuration: the
+// configuration query reaches it and ends with its 86.
+TEST_F(RemoteIdentity, AuthenticationConfigurationOfAnotherHostEndsWith86) {
+  const RunResult r = run({target(), "getauthconfig", kAgentPort0, "ff:ff:ff:ff:ff:ff:ff:ff"});
+  EXPECT_EQ(r.code, 86);
+  EXPECT_EQ(r.out, "\nERROR: unable to retrieve authentication configuration; status = 56.\n");
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST_F(DispatchEveryRow, AnswersAndRowsNotBuiltAnswerReasonOne) {
                                     0x0460, 0x0461,
                                     // download, file transfer, reset and diagnostics
                                     0x012C, 0x0123, 0x0152, 0x0151, 0x0133, 0x0126, 0x0124, 0x0125, 0x0128,
-                                    0x0129, 0x01FF, 0x0188, 0x0184, 0x0189, 0x0185, 0x0186, 0x0187};
+                                    0x0129, 0x01FF, 0x0188, 0x0184, 0x0189, 0x0185, 0x0186, 0x0187, 0x0178, 0x017C};
   size_t notBuilt = 0;
   for (const DispatchRow& row : AgentDispatchTable()) {
     agenttest::WireRequest request(row.code, 2048);

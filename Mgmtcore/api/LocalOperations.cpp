@@ -12,6 +12,7 @@
 #include "core/PortAttributes.h"
 #include "core/ServerAttributes.h"
 #include "base/ServiceSeam.h"
+#include "lun/LunScsi.h"
 #include "maint/diag/DiagOperations.h"
 
 namespace api {
@@ -60,10 +61,9 @@ LocalOperations Defaults() {
   c.unRegisterForAdapterPortEvents = core::UnRegisterForAdapterPortEvents;
   c.diagDownloadFirmware = diag::_IntDiagDownloadFW;
 
+  c.buildLunAttributes = storage::KVT_GetLunAttributes;
+
   // Not linked yet: answer 2.
-  c.buildLunAttributes = [](const uint8_t*, const uint8_t*, uint64_t, uint8_t*, uint32_t*, uint16_t*, uint16_t) {
-    return kStatusNotSupported;
-  };
   c.getFruVpd = [](const uint8_t*, void*, uint32_t*) { return kStatusNotSupported; };
   c.nicSetBootEnabled = [](const uint8_t*, uint32_t) { return kStatusNotSupported; };
   c.nicSetNetbootParams = [](const uint8_t*, uint32_t, const char*) { return kStatusNotSupported; };

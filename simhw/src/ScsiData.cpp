@@ -56,6 +56,7 @@ bool inquiry(const Target& t, const Lun& l, uint8_t evpd, uint8_t page, std::vec
   std::snprintf(serial, sizeof serial, "SIM%02X%02X%04X", t.wwpn[6], t.wwpn[7], static_cast<unsigned>(l.lun));
   if (!evpd) {
     out.assign(36, 0);
+    out[0] = static_cast<uint8_t>(l.deviceType & 0x1F);
     out[2] = 0x06;
     out[3] = 0x02;
     out[4] = 31;
@@ -82,7 +83,11 @@ bool inquiry(const Target& t, const Lun& l, uint8_t evpd, uint8_t page, std::vec
   return true;
 }
 
-std::vector<uint8_t> illegalRequest(uint8_t asc) { return {0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, asc, 0, 0, 0, 0, 0}; }
+std::vector<uint8_t> illegalRequest(uint8_t asc, uint32_t padTo) {
+  std::vector<uint8_t> sense{0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, asc, 0, 0, 0, 0, 0};
+  for (size_t i = sense.size(); i < padTo; ++i) sense.push_back(static_cast<uint8_t>(i));
+  return sense;
+}
 
 const Lun* findLun(const Target& t, uint64_t lunOrFcpLun) {
   for (const auto& l : t.luns)

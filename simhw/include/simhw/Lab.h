@@ -68,6 +68,7 @@ struct Lun {
   std::string product = "SIMDISK";
   std::string revision = "0001";
   bool usable = true;  // false: the driver lists the LUN as not usable (state 0)
+  uint32_t deviceType = 0;  // peripheral device type of its INQUIRY data (1: tape)
 };
 
 struct Target {

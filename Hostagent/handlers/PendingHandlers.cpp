@@ -15,14 +15,6 @@ AGENT_NOT_BUILT(ProcessCmdQhba)  // 0x0151
 AGENT_NOT_BUILT(ProcessCmdSsr)  // 0x0133
 AGENT_NOT_BUILT(ProcessCmdUfw)  // 0x0126
 
-AGENT_NOT_BUILT(ProcessCmdGftm)  // 0x0161
-AGENT_NOT_BUILT(ProcessCmdSrl)  // 0x0162
-AGENT_NOT_BUILT(ProcessCmdSi)  // 0x0163
-AGENT_NOT_BUILT(ProcessCmdSrc)  // 0x0164
-AGENT_NOT_BUILT(ProcessCmdVpSrl)  // 0x0165
-AGENT_NOT_BUILT(ProcessCmdVpSi)  // 0x0166
-AGENT_NOT_BUILT(ProcessVpCmdSrc)  // 0x0167
-
 AGENT_NOT_BUILT(ProcessCmdGdp)  // 0x0107
 AGENT_NOT_BUILT(ProcessCmdGdpg)  // 0x0108
 AGENT_NOT_BUILT(ProcessCmdSdp)  // 0x0117

@@ -95,6 +95,12 @@ uint32_t RRM_VpScsiReportLUNs(RM_HostAddr host, const uint8_t* portWwn, const ui
 // of the total after 100 follow-up requests gives 1 with the count of the
 // entries that came.
 uint32_t RRM_GetLunList(RM_HostAddr host, const uint8_t* port, const uint8_t* target, uint32_t option, void* list);
+// The port's FCP target mapping (the RM_TargetMappingList layout: count,
+// a word set to 0, 304-byte entries), read in pages: the total first, then
+// entries from a start index until all have arrived. 191 with the total
+// when the list is too small; a page that does not hold whole entries, or
+// more than were counted, 188.
+uint32_t RRM_GetFcpTargetMapping(RM_HostAddr host, const uint8_t* port, void* mapping);
 uint32_t RRM_SetLunMask(RM_HostAddr host, const uint8_t* port, const uint8_t* target, uint32_t option,
                         uint32_t firstLun, uint32_t count, uint32_t operation);
 uint32_t RRM_GetLunUnMaskByHba(RM_HostAddr host, const uint8_t* port, uint32_t option, uint32_t* state);

@@ -92,11 +92,6 @@ constexpr CommandEntry kPendingCommands[] = {
     {"isdefaultsespassword", 5, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
     {"issesprocess", 5, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
     {"reset", 5, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "Reset <WWPN>\n"},
-    // Target mapping and binding support
-    {"bindingcapabilities", 8, 1, kNoLimit, kPortArg, PendingCommand, "BindingCapabilities <WWPN>\n"},
-    {"bindingsupport", 8, 1, kNoLimit, kPortArg, PendingCommand, "BindingSupport <WWPN> <Source>\n"},
-    {"setbindingsupport", 5, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetBindingSupport <WWPN> <BindFlag>\n"},
-    {"targetmapping", 7, 1, kNoLimit, kPortArg, PendingCommand, "TargetMapping <WWPN>\n"},
     // Dumps
     {"deletedumpfiles", 7, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "DeleteDumpFiles <WWPN|MAC>\n"},
     {"dump", 4, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "Dump <WWPN|MAC> [core [Options]]\n"},

@@ -28,7 +28,7 @@ std::vector<uint8_t> reportLuns(const Target& t) {
   putBe(data, 0, 8 * t.luns.size(), 4);
   for (size_t i = 0; i < t.luns.size(); ++i) {
     const uint64_t l = t.luns[i].lun;
-    data[8 + 8 * i] = static_cast<uint8_t>(l >> 8 & 0x3F);
+    data[8 + 8 * i] = static_cast<uint8_t>((l >> 8 & 0x3F) | (t.luns[i].flatSpace ? 0x40 : 0));
     data[9 + 8 * i] = static_cast<uint8_t>(l);
   }
   return data;
@@ -89,10 +89,26 @@ std::vector<uint8_t> illegalRequest(uint8_t asc, uint32_t padTo) {
   return sense;
 }
 
+namespace {
+bool inReportLunsForm(uint64_t fcpLun, uint64_t number) {
+  uint8_t b[8];
+  std::memcpy(b, &fcpLun, 8);
+  return (fcpLun >> 16) == 0 && (uint64_t{b[0] & 0x3Fu} << 8 | b[1]) == number;
+}
+}  // namespace
+
+const Lun* findFcpLun(const Target& t, uint64_t fcpLun) {
+  for (const auto& l : t.luns)
+    if ((l.lun << 48) == fcpLun) return &l;
+  for (const auto& l : t.luns)
+    if (inReportLunsForm(fcpLun, l.lun)) return &l;
+  return nullptr;
+}
+
 const Lun* findLun(const Target& t, uint64_t lunOrFcpLun) {
   for (const auto& l : t.luns)
-    if (l.lun == lunOrFcpLun || (l.lun << 48) == lunOrFcpLun) return &l;
-  return nullptr;
+    if (l.lun == lunOrFcpLun) return &l;
+  return findFcpLun(t, lunOrFcpLun);
 }
 
 Outcome execute(const Target& t, const Lun* lun, const uint8_t* cdb) {

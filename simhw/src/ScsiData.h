@@ -43,6 +43,10 @@ Outcome execute(const Target& t, const Lun* lun, const uint8_t* cdb);
 
 // The LUN of a target addressed by number or by its FCP LUN (number << 48).
 const Lun* findLun(const Target& t, uint64_t lunOrFcpLun);
+// The LUN of an FCP LUN as the target mapping gives it (number << 48) or
+// as its 8 bytes lie in REPORT LUNS data (the first level in bytes 0-1,
+// the addressing bits of byte 0 aside).
+const Lun* findFcpLun(const Target& t, uint64_t fcpLun);
 
 // The 8 bytes of a LUN as REPORT LUNS lists them, read as one
 // little-endian value: how the FC drivers hand an FC LUN to the library

@@ -101,6 +101,11 @@ uint32_t RRM_GetLunList(RM_HostAddr host, const uint8_t* port, const uint8_t* ta
 // when the list is too small; a page that does not hold whole entries, or
 // more than were counted, 188.
 uint32_t RRM_GetFcpTargetMapping(RM_HostAddr host, const uint8_t* port, void* mapping);
+// The port's 948-byte transceiver record into 'record' of 'size' bytes
+// (the size is not updated): the agent's status; 1 for a reply too short,
+// a buffer smaller than the agent's data or a failed exchange; 188 for a
+// data length past the reply.
+uint32_t RRM_GetSffData(RM_HostAddr host, const uint8_t* port, void* record, uint32_t size);
 uint32_t RRM_SetLunMask(RM_HostAddr host, const uint8_t* port, const uint8_t* target, uint32_t option,
                         uint32_t firstLun, uint32_t count, uint32_t operation);
 uint32_t RRM_GetLunUnMaskByHba(RM_HostAddr host, const uint8_t* port, uint32_t option, uint32_t* state);

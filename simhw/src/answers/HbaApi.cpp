@@ -209,8 +209,7 @@ struct ScsiFrame {
     for (const auto& t : (*fc)->targets) {
       if (t.wwpn != w) continue;
       target = &t;
-      for (const auto& l : t.luns)
-        if ((l.lun << 48) == fcpLun) lun = &l;
+      lun = scsi::findFcpLun(t, fcpLun);
     }
     return true;
   }

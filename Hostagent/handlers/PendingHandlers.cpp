@@ -64,16 +64,6 @@ AGENT_NOT_BUILT(ProcessCmdSMP)  // 0x011C
 AGENT_NOT_BUILT(ProcessCmdMT)  // 0x012A
 AGENT_NOT_BUILT(ProcessCmdOstrelDownload)  // 0x012B
 
-AGENT_NOT_BUILT(ProcessCmdGvpd)  // 0x010D
-AGENT_NOT_BUILT(ServerCT_AuthCmd)  // 0x01F0
-AGENT_NOT_BUILT(ProcessCmdGddd)  // 0x01FE
-AGENT_NOT_BUILT(ProcessCmdWWNC)  // 0x01F7
-AGENT_NOT_BUILT(ProcessCmdWWNRD)  // 0x01F8
-AGENT_NOT_BUILT(ProcessCmdWWNW)  // 0x01F9
-AGENT_NOT_BUILT(ProcessCmdWWNRS)  // 0x01FA
-AGENT_NOT_BUILT(ProcessCmdFeature)  // 0x0200
-AGENT_NOT_BUILT(ProcessCmdFeatureList)  // 0x0201
-
 AGENT_NOT_BUILT(ProcessCmdVmGhi)  // 0x0202
 AGENT_NOT_BUILT(ProcessCmdVsLvm)  // 0x0203
 AGENT_NOT_BUILT(ProcessCmdGvmi)  // 0x0204

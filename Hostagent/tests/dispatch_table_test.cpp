@@ -103,7 +103,10 @@ TEST_F(DispatchEveryRow, AnswersAndRowsNotBuiltAnswerReasonOne) {
                                     0x0460, 0x0461,
                                     // download, file transfer, reset and diagnostics
                                     0x012C, 0x0123, 0x0152, 0x0151, 0x0133, 0x0126, 0x0124, 0x0125, 0x0128,
-                                    0x0129, 0x01FF, 0x0188, 0x0184, 0x0189, 0x0185, 0x0186, 0x0187};
+                                    0x0129, 0x01FF, 0x0188, 0x0184, 0x0189, 0x0185, 0x0186, 0x0187,
+                                    // WWN management, VPD, features, transceiver data, authentication
+                                    0x01F7, 0x01F8, 0x01F9, 0x01FA, 0x010D, 0x0200, 0x0201, 0x01FE, 0x01EE,
+                                    0x01F0, 0x01F1, 0x01F2, 0x01F3, 0x01F4, 0x01F5, 0x01F6};
   size_t notBuilt = 0;
   for (const DispatchRow& row : AgentDispatchTable()) {
     agenttest::WireRequest request(row.code, 2048);

@@ -97,6 +97,17 @@ uint32_t RRM_VpScsiReportLUNs(RM_HostAddr host, const uint8_t* portWwn, const ui
 // of the total after 100 follow-up requests gives 1 with the count of the
 // entries that came.
 uint32_t RRM_GetLunList(RM_HostAddr host, const uint8_t* port, const uint8_t* target, uint32_t option, void* list);
+// The port's FCP target mapping (the RM_TargetMappingList layout: count,
+// a word set to 0, 304-byte entries), read in pages: the total first, then
+// entries from a start index until all have arrived. 191 with the total
+// when the list is too small; a page that does not hold whole entries, or
+// more than were counted, 188.
+uint32_t RRM_GetFcpTargetMapping(RM_HostAddr host, const uint8_t* port, void* mapping);
+// The port's 948-byte transceiver record into 'record' of 'size' bytes
+// (the size is not updated): the agent's status; 1 for a reply too short,
+// a buffer smaller than the agent's data or a failed exchange; 188 for a
+// data length past the reply.
+uint32_t RRM_GetSffData(RM_HostAddr host, const uint8_t* port, void* record, uint32_t size);
 uint32_t RRM_SetLunMask(RM_HostAddr host, const uint8_t* port, const uint8_t* target, uint32_t option,
                         uint32_t firstLun, uint32_t count, uint32_t operation);
 uint32_t RRM_GetLunUnMaskByHba(RM_HostAddr host, const uint8_t* port, uint32_t option, uint32_t* state);

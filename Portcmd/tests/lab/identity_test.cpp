@@ -38,9 +38,10 @@ TEST_F(RemoteIdentity, ReadsPrintWhatTheHostPrintsForItself) {
     const RunResult local = runProgram(command, "", agentRoot_->path());
     EXPECT_EQ(remote.code, local.code);
     EXPECT_EQ(remote.out + "\n", local.out);
-    if (command[0] == "readwwn" && command[2] == "3")
+    if (command[0] == "readwwn" && command[2] == "3") {
       EXPECT_EQ(remote.out, "\nReading current WWNs...\n\n\nCurrent WWNs: Non-Volatile\n\n"
                             "WWPN: 10:00:00:1f:2b:0a:00:01\nWWNN: 20:00:00:1f:2b:00:00:00\n");
+    }
   }
 }
 

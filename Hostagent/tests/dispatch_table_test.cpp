@@ -99,8 +99,9 @@ TEST_F(DispatchEveryRow, AnswersAndRowsNotBuiltAnswerReasonOne) {
                                     0x0414, 0x0415, 0x0416, 0x040E, 0x040F, 0x0405, 0x0406, 0x0407, 0x0408,
                                     0x0434, 0x0435,
                                     0x0460, 0x0461,
-                                    // the download run as a diagnostic test
-                                    0x012C};
+                                    // download, file transfer, reset and diagnostics
+                                    0x012C, 0x0123, 0x0152, 0x0151, 0x0133, 0x0126, 0x0124, 0x0125, 0x0128,
+                                    0x0129, 0x01FF, 0x0188, 0x0184, 0x0189, 0x0185, 0x0186, 0x0187};
   size_t notBuilt = 0;
   for (const DispatchRow& row : AgentDispatchTable()) {
     agenttest::WireRequest request(row.code, 2048);

@@ -76,6 +76,8 @@ uint32_t RemoteBranch::GetAllNodeAddr(RM_HostAddr host, RM_NodeAddrList* list) {
   return RRM_GetAllNodeAddr(host, reinterpret_cast<remote::ops::NodeAddrList*>(list));
 }
 
+uint32_t RemoteBranch::QueryHBA(RM_HostAddr host, HBA_WWN wwn) { return RRM_QueryHBA(host, wwn.wwn); }
+
 void RemoteBranch::SetNoSwapFlag(uint32_t flag) { remote::NoConversionFlag = flag != 0; }
 void RemoteBranch::SetExchangeTag(uint32_t /*tag*/) { remote::ResetMgmtRequestTag(); }
 
@@ -84,7 +86,6 @@ uint32_t RemoteBranch::GetHBAFeature(RM_HostAddr host, HBA_WWN, uint32_t, uint32
 uint32_t RemoteBranch::GetHBAFeatureList(RM_HostAddr host, HBA_WWN, uint32_t, uint8_t*) {
   return Unreachable(host);
 }
-uint32_t RemoteBranch::QueryHBA(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
 uint32_t RemoteBranch::SetAdapterAttribute(RM_HostAddr host, HBA_WWN, uint16_t, void*, uint32_t) {
   return Unreachable(host);
 }

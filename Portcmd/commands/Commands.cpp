@@ -5,7 +5,7 @@ namespace portcmd::commands {
 std::vector<std::span<const CommandEntry>> AllCommandGroups() {
   return {ProgramCommands(),    ListingCommands(), AttributeCommands(),     PortAttributeCommands(),
           StatisticsCommands(), VersionCommands(), CimCredentialCommands(), DcbCommands(), PgCommands(), FcoeCommands(),
-          LunMaskingCommands(), EncryptionCommands(), PendingCommands()};
+          LunMaskingCommands(), EncryptionCommands(), FirmwareCommands(), HiddenTestCommands(), PendingCommands()};
 }
 
 }  // namespace portcmd::commands

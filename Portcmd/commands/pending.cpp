@@ -76,9 +76,6 @@ constexpr CommandEntry kPendingCommands[] = {
     {"getvpfromvm", 11, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
     {"isvmsupported", 3, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
     {"listvms", 7, 0, kNoLimit, kPortArg, PendingCommand, "Command no longer supported.\n\n"},
-    // Hidden test commands
-    {"korsittest", 10, 0, kNoLimit, kPortArg, PendingCommand, "Syntax: Portcmd KorsitTest <wwpn> <opcode> <params>\n"},
-    {"maltest", 7, 1, kNoLimit, kChangesState, PendingCommand, "Portcmd MalTest Syntax:\n"},
     // Port settings
     {"setpfcthrottle", 14, 2, 2, kPortArg | kChangesState, PendingCommand, "SetPfcThrottle <WWPN> <0|1>\n"},
     {"setportenabled", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetPortEnabled <MAC | WWPN> <PortEnable>\n"},
@@ -86,12 +83,6 @@ constexpr CommandEntry kPendingCommands[] = {
     // Firmware parameters
     {"getfwparams", 6, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "GetFwParam <WWPN>\n"},
     {"setfwparam", 5, 2, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetFwParam <WWPN> <Param> <Value>\n"},
-    // Reset and firmware download
-    {"download", 4, 1, 2, kPortArg | kChangesState, PendingCommand, "Download <WWPN|MAC> <Filename>\n"},
-    {"getswitchconfigparams", 5, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
-    {"isdefaultsespassword", 5, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
-    {"issesprocess", 5, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
-    {"reset", 5, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "Reset <WWPN>\n"},
     // Target mapping and binding support
     {"bindingcapabilities", 8, 1, kNoLimit, kPortArg, PendingCommand, "BindingCapabilities <WWPN>\n"},
     {"bindingsupport", 8, 1, kNoLimit, kPortArg, PendingCommand, "BindingSupport <WWPN> <Source>\n"},

@@ -10,14 +10,6 @@ namespace agent {
   void handler(AgentRequest& request) { request.AnswerNotBuilt(); }
 
 
-AGENT_NOT_BUILT(ProcessCmdGftm)  // 0x0161
-AGENT_NOT_BUILT(ProcessCmdSrl)  // 0x0162
-AGENT_NOT_BUILT(ProcessCmdSi)  // 0x0163
-AGENT_NOT_BUILT(ProcessCmdSrc)  // 0x0164
-AGENT_NOT_BUILT(ProcessCmdVpSrl)  // 0x0165
-AGENT_NOT_BUILT(ProcessCmdVpSi)  // 0x0166
-AGENT_NOT_BUILT(ProcessVpCmdSrc)  // 0x0167
-
 AGENT_NOT_BUILT(ProcessCmdGdp)  // 0x0107
 AGENT_NOT_BUILT(ProcessCmdGdpg)  // 0x0108
 AGENT_NOT_BUILT(ProcessCmdSdp)  // 0x0117
@@ -71,16 +63,6 @@ AGENT_NOT_BUILT(ProcessCmdGMP)  // 0x010E
 AGENT_NOT_BUILT(ProcessCmdSMP)  // 0x011C
 AGENT_NOT_BUILT(ProcessCmdMT)  // 0x012A
 AGENT_NOT_BUILT(ProcessCmdOstrelDownload)  // 0x012B
-
-AGENT_NOT_BUILT(ProcessCmdGvpd)  // 0x010D
-AGENT_NOT_BUILT(ServerCT_AuthCmd)  // 0x01F0
-AGENT_NOT_BUILT(ProcessCmdGddd)  // 0x01FE
-AGENT_NOT_BUILT(ProcessCmdWWNC)  // 0x01F7
-AGENT_NOT_BUILT(ProcessCmdWWNRD)  // 0x01F8
-AGENT_NOT_BUILT(ProcessCmdWWNW)  // 0x01F9
-AGENT_NOT_BUILT(ProcessCmdWWNRS)  // 0x01FA
-AGENT_NOT_BUILT(ProcessCmdFeature)  // 0x0200
-AGENT_NOT_BUILT(ProcessCmdFeatureList)  // 0x0201
 
 AGENT_NOT_BUILT(ProcessCmdVmGhi)  // 0x0202
 AGENT_NOT_BUILT(ProcessCmdVsLvm)  // 0x0203

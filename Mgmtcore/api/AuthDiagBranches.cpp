@@ -1,6 +1,7 @@
-// The members of the branches for the DH-CHAP, diagnostic, WWN and
-// virtual-port operations. The remote client offers the diagnostics; the
-// others answer as a host that cannot be reached.
+// The members of the branches for the DH-CHAP, diagnostic and
+// virtual-port operations, and the CIM branch's WWN members. The remote
+// client offers the diagnostics; the others answer as a host that cannot
+// be reached.
 #include <cstring>
 #include <vector>
 
@@ -109,14 +110,6 @@ uint32_t RemoteBranch::DiagDPortTest(RM_HostAddr host, HBA_WWN, uint32_t, uint32
 uint32_t RemoteBranch::DiagGetResultsDPort(RM_HostAddr host, HBA_WWN, uint32_t, RM_DiagResultsDPort*) {
   return Unreachable(host);
 }
-uint32_t RemoteBranch::GetWWNCapability(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
-uint32_t RemoteBranch::ReadWWN(RM_HostAddr host, HBA_WWN, uint32_t, HBA_WWN*, HBA_WWN*, uint32_t*) {
-  return Unreachable(host);
-}
-uint32_t RemoteBranch::ChangeWWN(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint32_t, uint32_t*) {
-  return Unreachable(host);
-}
-uint32_t RemoteBranch::RestoreWWN(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t*) { return Unreachable(host); }
 uint32_t RemoteBranch::GetSymbolicNodeName(RM_HostAddr host, HBA_WWN, char*) { return Unreachable(host); }
 uint32_t RemoteBranch::VPCreate(RM_HostAddr host, HBA_WWN, void*, const char*) { return Unreachable(host); }
 uint32_t RemoteBranch::VPDelete(RM_HostAddr host, HBA_WWN, HBA_WWN) { return Unreachable(host); }

@@ -67,6 +67,9 @@ uint32_t RemoteBranch::UpgradeFirmware(RM_HostAddr host, uint64_t value, HBA_WWN
 uint32_t RemoteBranch::ResetHBA(RM_HostAddr host, HBA_WWN wwn, uint32_t kind) {
   return RRM_ResetHBA(host, wwn.wwn, kind);
 }
+uint32_t RemoteBranch::GetFcpTargetMapping(RM_HostAddr host, HBA_WWN wwn, RM_TargetMappingList* mapping) {
+  return RRM_GetFcpTargetMapping(host, wwn.wwn, mapping);
+}
 uint32_t RemoteBranch::SendSoftwareResource(RM_HostAddr host, HBA_WWN wwn, const char* destination,
                                             const char* localName) {
   return RRM_SendSoftwareResource(host, wwn.wwn, destination, localName, RepositoryFolder().c_str());
@@ -81,9 +84,6 @@ uint32_t RemoteBranch::DiagDownloadFirmware(RM_HostAddr host, HBA_WWN wwn, const
 
 // ---- remote: not offered yet ------------------------------------------------
 
-uint32_t RemoteBranch::GetFcpTargetMapping(RM_HostAddr host, HBA_WWN, RM_TargetMappingList*) {
-  return Unreachable(host);
-}
 uint32_t RemoteBranch::GetDriverParams(RM_HostAddr host, HBA_WWN, RM_DriverParamEntry*, uint32_t*) {
   return Unreachable(host);
 }

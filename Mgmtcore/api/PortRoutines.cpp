@@ -2,6 +2,7 @@
 
 #include "api/NotSupportedSeam.h"
 #include "maint/diag/DiagOperations.h"
+#include "wwn/WwnManager.h"
 
 namespace api {
 namespace {
@@ -58,15 +59,32 @@ void InstallDiagnostics(PortRoutines& c) {
   };
 }
 
+// The WWN manager's operations.
+void InstallWwnManagement(PortRoutines& c) {
+  c.getWwnCapability = [](const uint8_t* wwn, int32_t* capability) {
+    return wwn::_IntGetWWNCapability(wwn, reinterpret_cast<uint32_t*>(capability));
+  };
+  c.readWwn = [](const uint8_t* wwn, int32_t kind, uint8_t* wwpn, uint8_t* wwnn, int32_t* status) {
+    return wwn::_IntReadWWN(wwn, Count(kind), wwpn, wwnn, status);
+  };
+  c.changeWwn = [](const uint8_t* wwn, const uint8_t* wwpn, const uint8_t* wwnn, int32_t flags, int32_t* status) {
+    return wwn::_IntChangeWWN(wwn, wwpn, wwnn, Count(flags), status);
+  };
+  c.restoreWwn = [](const uint8_t* wwn, int32_t kind, int32_t* status) {
+    return wwn::_IntRestoreWWN(wwn, kind, status);
+  };
+}
+
 // Every routine, listed once: the seam's members and its defaults (a
 // routine of a layer not built yet answers 2 and writes nothing; the
-// diagnostics manager's bodies are built).
+// diagnostics manager's bodies and the WWN manager are built).
 template <auto... Members>
 struct RoutineSet {
   using Seam = core::ServiceSeam<PortRoutines, Members...>;
   static PortRoutines Defaults() {
     PortRoutines c = NotSupportedSeam<PortRoutines, Members...>::Defaults();
     InstallDiagnostics(c);
+    InstallWwnManagement(c);
     return c;
   }
 };

@@ -97,6 +97,17 @@ uint32_t RRM_VpScsiReportLUNs(RM_HostAddr host, const uint8_t* portWwn, const ui
 // of the total after 100 follow-up requests gives 1 with the count of the
 // entries that came.
 uint32_t RRM_GetLunList(RM_HostAddr host, const uint8_t* port, const uint8_t* target, uint32_t option, void* list);
+// The port's FCP target mapping (the RM_TargetMappingList layout: count,
+// a word set to 0, 304-byte entries), read in pages: the total first, then
+// entries from a start index until all have arrived. 191 with the total
+// when the list is too small; a page that does not hold whole entries, or
+// more than were counted, 188.
+uint32_t RRM_GetFcpTargetMapping(RM_HostAddr host, const uint8_t* port, void* mapping);
+// The port's 948-byte transceiver record into 'record' of 'size' bytes
+// (the size is not updated): the agent's status; 1 for a reply too short,
+// a buffer smaller than the agent's data or a failed exchange; 188 for a
+// data length past the reply.
+uint32_t RRM_GetSffData(RM_HostAddr host, const uint8_t* port, void* record, uint32_t size);
 uint32_t RRM_SetLunMask(RM_HostAddr host, const uint8_t* port, const uint8_t* target, uint32_t option,
                         uint32_t firstLun, uint32_t count, uint32_t operation);
 uint32_t RRM_GetLunUnMaskByHba(RM_HostAddr host, const uint8_t* port, uint32_t option, uint32_t* state);
@@ -217,3 +228,23 @@ uint32_t RRM_DiagEchoTestV2(RM_HostAddr host, const uint8_t* wwn, const uint8_t*
 // with the results; a reject with reason 5 is 64.
 uint32_t RRM_DiagGetResults(RM_HostAddr host, const uint8_t* wwn, uint32_t handle, RM_DiagResults* results);
 uint32_t RRM_DiagCancelDiagnostic(RM_HostAddr host, const uint8_t* wwn, uint32_t handle);
+
+// WWN management of a remote port (ops/IdentityOps.cpp): an accept fills
+// the outputs; a reject with reason 0xFF gives its explanation byte and
+// still sets the WWN status (the capability word stays as it was).
+uint32_t RRM_GetWWNCapability(RM_HostAddr host, const uint8_t* wwn, uint32_t* capability);
+uint32_t RRM_ReadWWN(RM_HostAddr host, const uint8_t* wwn, uint32_t kind, uint8_t* wwpn, uint8_t* wwnn,
+                     uint32_t* wwnStatus);
+uint32_t RRM_ChangeWWN(RM_HostAddr host, const uint8_t* wwn, const uint8_t* newWwpn, const uint8_t* newWwnn,
+                       uint32_t flags, uint32_t* wwnStatus);
+uint32_t RRM_RestoreWWN(RM_HostAddr host, const uint8_t* wwn, uint32_t kind, uint32_t* wwnStatus);
+// VPD bytes: 188 without data, 7 (nothing copied) when *size is short; *size
+// is the data length in all cases; 231 with the data of a stopped adapter.
+uint32_t RRM_GetVPD(RM_HostAddr host, const uint8_t* wwn, void* vpd, uint32_t* size);
+uint32_t RRM_GetVPDV2(RM_HostAddr host, const uint8_t* wwn, uint32_t selector, void* vpd, uint32_t* size);
+// One feature value, or 'size' bytes of the feature-list text.
+uint32_t RRM_GetHBAFeature(RM_HostAddr host, const uint8_t* wwn, uint32_t tag, uint32_t* value);
+uint32_t RRM_GetHBAFeatureList(RM_HostAddr host, const uint8_t* wwn, uint32_t size, uint8_t* features);
+// The agent's dump folder: a refusal gives its vendor-unique byte, 1 for 0.
+uint32_t RRM_DeleteDumpFiles(RM_HostAddr host, const uint8_t* wwn);
+uint32_t RRM_GenerateDump(RM_HostAddr host, const uint8_t* wwn);

@@ -433,13 +433,12 @@ uint32_t RRM_iSCSI_TargetLogin(RM_HostAddr host, const uint8_t* wwn, const char*
 
 uint32_t RRM_iSCSI_TargetLogout(RM_HostAddr host, const uint8_t* wwn, const char* name, const void* session) {
   KVT_REQUIRE_TCP(host);
-  KVT_REQUIRE(session);
   return Exchange(
       sends::RRM_iSCSI_TargetLogout, host, wwn, 304, kLong,
       [&](RemoteRequest& r) {
         WwnAndHost(r, wwn, host, 8, 0);
         Name(r, 16, name);
-        SwapSessionIdData(Payload(r, 272), session);
+        Put(r, 272, session, SwapSessionIdData);
       },
       Accepted);
 }
@@ -513,12 +512,11 @@ uint32_t RRM_iSCSI_GetSessions(RM_HostAddr host, const uint8_t* wwn, const char*
 uint32_t RRM_iSCSI_GetSessionInfo(RM_HostAddr host, const uint8_t* wwn, const char* name, const void* session,
                                   void* out) {
   KVT_REQUIRE_TCP(host);
-  KVT_REQUIRE(session);
   KVT_REQUIRE(out);
   return Exchange(
       sends::RRM_iSCSI_GetSessionInfo, host, wwn, 312, kMedium,
       [&](RemoteRequest& r) {
-        SwapSessionIdData(Payload(r, 8), session);
+        Put(r, 8, session, SwapSessionIdData);
         Name(r, 40, name);
         WwnAndHost(r, wwn, host, 296, 304);
       },

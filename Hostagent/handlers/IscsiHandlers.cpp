@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -206,6 +207,32 @@ struct CountedList {
   std::vector<uint8_t> bytes;
 };
 
+// The list read of at most 'capacity' entries, held to what fits the
+// reply from 'fitAt' (so the list's size fits 32 bits): 7 when the
+// routine needs more room than it got (its count is then the number
+// needed).
+uint32_t ReadBounded(const ReplyWriter& reply, uint32_t capacity, uint32_t fitAt, uint32_t entryBytes,
+                     const std::function<uint32_t(void*)>& routine, CountedList* list) {
+  *list = CountedList(std::min(capacity, Fitting(reply, fitAt, entryBytes)), entryBytes);
+  const uint32_t held = list->count();
+  const uint32_t s = routine(list->data());
+  return s == 0 && list->count() > held ? kStatusMoreData : s;
+}
+
+// A request that hands one record (at 'field', converted with 'swap')
+// to the routine for the port at 8: accept (112) or reject.
+void HandOne(AgentRequest& request, const char* entry, BytesField field, void (*swap)(void*, const void*),
+             const api::CnaRoutines::Record& routine) {
+  request.TraceEntry(entry);
+  ReplyWriter& reply = request.Accept();
+  const uint8_t* port = request.payload().Read(kPortAt8);
+  const uint8_t* wire = request.payload().Read(field);
+  if (port == nullptr || wire == nullptr) return Reject(reply, kStatusInvalidArgument);
+  Local record(field.length);
+  swap(record.data(), wire);
+  Done(reply, routine(port, record.data()));
+}
+
 }  // namespace
 
 // ---- targets ---------------------------------------------------------------
@@ -279,10 +306,11 @@ void ProcessCmdISCSI_GTPS(AgentRequest& request) {
   Name name;
   if (!capacity || port == nullptr || !name.read(request.payload(), gtps::kName))
     return Reject(reply, kStatusInvalidArgument);
-  CountedList list(std::min(*capacity, Fitting(reply, 124, kTargetPortalBytes)), kTargetPortalBytes);
-  const uint32_t held = list.count();
-  const uint32_t s = api::Cna().iscsiGetTargetPortals(port, name.c_str(), list.data());
-  if (s == kStatusMoreData || (s == 0 && list.count() > held)) {
+  CountedList list(0, kTargetPortalBytes);
+  const uint32_t s = ReadBounded(reply, *capacity, 124, kTargetPortalBytes, [&](void* l) {
+    return api::Cna().iscsiGetTargetPortals(port, name.c_str(), l);
+  }, &list);
+  if (s == kStatusMoreData) {
     MoreData(reply);
     PutHost(reply, 8, list.count());
     return reply.SetSize(116);
@@ -550,14 +578,9 @@ void ProcessCmdiSCSI_GNP6(AgentRequest& request) {
 }
 
 void ProcessCmdiSCSI_SNP(AgentRequest& request) {
-  request.TraceEntry("EPT: ProcessCmdiSCSI_SNP: ");
-  ReplyWriter& reply = request.Accept();
-  const uint8_t* port = request.payload().Read(kPortAt8);
-  const uint8_t* wire = request.payload().Read(kNetworkAt24);
-  if (port == nullptr || wire == nullptr) return Reject(reply, kStatusInvalidArgument);
-  Local record(kNetworkExtendedBytes);
-  SwapNetworkPropertiesData(record.data(), wire);
-  Done(reply, api::Cna().iniSetNetworkProperties(port, record.data()));
+  // The basic record: the IPv6 part is not applied.
+  HandOne(request, "EPT: ProcessCmdiSCSI_SNP: ", kNetworkAt24, SwapNetworkPropertiesData,
+          api::Cna().iniSetNetworkProperties);
 }
 
 // ---- send-target portals and iSNS servers ------------------------------------
@@ -568,10 +591,11 @@ void ProcessCmdISCSI_GSTPS(AgentRequest& request) {
   const auto capacity = request.payload().Read(portals::kCapacity);
   const uint8_t* port = request.payload().Read(portals::kPort);
   if (!capacity || port == nullptr) return Reject(reply, kStatusInvalidArgument);
-  CountedList list(std::min(*capacity, Fitting(reply, 124, kAddressBytes)), kAddressBytes);
-  const uint32_t held = list.count();
-  const uint32_t s = api::Cna().iscsiGetSendTargetPortals(port, list.data());
-  if (s == kStatusMoreData || (s == 0 && list.count() > held)) {
+  CountedList list(0, kAddressBytes);
+  const uint32_t s = ReadBounded(reply, *capacity, 124, kAddressBytes, [&](void* l) {
+    return api::Cna().iscsiGetSendTargetPortals(port, l);
+  }, &list);
+  if (s == kStatusMoreData) {
     MoreData(reply);
     PutHost(reply, 8, list.count());
     return reply.SetSize(116);
@@ -637,14 +661,7 @@ void ProcessCmdISCSI_ASP(AgentRequest& request) {
 }
 
 void ProcessCmdISCSI_RSP(AgentRequest& request) {
-  request.TraceEntry("EPT: ProcessCmdISCSI_RSP: ");
-  ReplyWriter& reply = request.Accept();
-  const uint8_t* port = request.payload().Read(kPortAt8);
-  const uint8_t* wire = request.payload().Read(kPortalAt16);
-  if (port == nullptr || wire == nullptr) return Reject(reply, kStatusInvalidArgument);
-  Local portal(kAddressBytes);
-  SwapIPAddrData(portal.data(), wire);
-  Done(reply, api::Cna().iscsiRemoveSendTargetPortal(port, portal.data()));
+  HandOne(request, "EPT: ProcessCmdISCSI_RSP: ", kPortalAt16, SwapIPAddrData, api::Cna().iscsiRemoveSendTargetPortal);
 }
 
 void ProcessCmdISCSI_GSNS(AgentRequest& request) {
@@ -653,10 +670,11 @@ void ProcessCmdISCSI_GSNS(AgentRequest& request) {
   const auto capacity = request.payload().Read(portals::kCapacity);
   const uint8_t* port = request.payload().Read(portals::kPort);
   if (!capacity || port == nullptr) return Reject(reply, kStatusInvalidArgument);
-  CountedList list(std::min(*capacity, Fitting(reply, 144, kAddressBytes)), kAddressBytes);
-  const uint32_t held = list.count();
-  const uint32_t s = api::Cna().iscsiGetiSNSServers(port, list.data());
-  if (s == kStatusMoreData || (s == 0 && list.count() > held)) {
+  CountedList list(0, kAddressBytes);
+  const uint32_t s = ReadBounded(reply, *capacity, 144, kAddressBytes, [&](void* l) {
+    return api::Cna().iscsiGetiSNSServers(port, l);
+  }, &list);
+  if (s == kStatusMoreData) {
     MoreData(reply);
     PutNetwork(reply, 8, list.count());
     return reply.SetSize(136);
@@ -669,24 +687,11 @@ void ProcessCmdISCSI_GSNS(AgentRequest& request) {
   reply.SetSize(144 + kAddressBytes * list.count());
 }
 
-namespace {
-void ServerRequest(AgentRequest& request, const char* entry, const api::CnaRoutines::Record& routine) {
-  request.TraceEntry(entry);
-  ReplyWriter& reply = request.Accept();
-  const uint8_t* port = request.payload().Read(kPortAt8);
-  const uint8_t* wire = request.payload().Read(kAddressAt24);
-  if (port == nullptr || wire == nullptr) return Reject(reply, kStatusInvalidArgument);
-  Local server(kAddressBytes);
-  SwapIPAddrData(server.data(), wire);
-  Done(reply, routine(port, server.data()));
-}
-}  // namespace
-
 void ProcessCmdISCSI_ASNS(AgentRequest& request) {
-  ServerRequest(request, "EPT: ProcessCmdISCSI_ASNS: ", api::Cna().iscsiAddiSNSServer);
+  HandOne(request, "EPT: ProcessCmdISCSI_ASNS: ", kAddressAt24, SwapIPAddrData, api::Cna().iscsiAddiSNSServer);
 }
 void ProcessCmdISCSI_RSNS(AgentRequest& request) {
-  ServerRequest(request, "EPT: ProcessCmdISCSI_RSNS: ", api::Cna().iscsiRemoveiSNSServer);
+  HandOne(request, "EPT: ProcessCmdISCSI_RSNS: ", kAddressAt24, SwapIPAddrData, api::Cna().iscsiRemoveiSNSServer);
 }
 
 void ProcessCmdISCSI_SSNS(AgentRequest& request) {
@@ -745,10 +750,10 @@ void TableRead(AgentRequest& request, const char* entry, uint32_t entryBytes, ui
   const auto capacity = request.payload().Read(kTableCapacity);
   if (port == nullptr || !capacity) return Reject(reply, kStatusInvalidArgument);
   if (*capacity == 0) return Reject(reply, kStatusBufferAllocation);
-  CountedList list(std::min(*capacity, Fitting(reply, 120, entryBytes)), entryBytes);
-  const uint32_t held = list.count();
-  const uint32_t s = routine(port, list.data());
-  if (s == kStatusMoreData || (s == 0 && list.count() > held)) {
+  CountedList list(0, entryBytes);
+  const uint32_t s =
+      ReadBounded(reply, *capacity, 120, entryBytes, [&](void* l) { return routine(port, l); }, &list);
+  if (s == kStatusMoreData) {
     MoreData(reply);
     PutNetwork(reply, 8, list.count());
     PutNetwork(reply, 12, list.head()[1]);
@@ -781,17 +786,6 @@ void ArpRequest(AgentRequest& request, const char* entry, const api::CnaRoutines
   Done(reply, routine(port, record.data()));
 }
 
-void RouteRequest(AgentRequest& request, const char* entry, const api::CnaRoutines::Record& routine) {
-  request.TraceEntry(entry);
-  ReplyWriter& reply = request.Accept();
-  const uint8_t* port = request.payload().Read(kPortAt8);
-  const uint8_t* wire = request.payload().Read(kRouteAt16);
-  if (port == nullptr || wire == nullptr) return Reject(reply, kStatusInvalidArgument);
-  Local record(kRouteEntryBytes);
-  SwapRouteEntryData(record.data(), wire);
-  Done(reply, routine(port, record.data()));
-}
-
 }  // namespace
 
 void ProcessCmdIni_GARP(AgentRequest& request) {
@@ -808,10 +802,10 @@ void ProcessCmdIni_GRT(AgentRequest& request) {
             SwapRouteEntryData);
 }
 void ProcessCmdIni_ARTE(AgentRequest& request) {
-  RouteRequest(request, "EPT: ProcessCmdIni_ARTE: ", api::Cna().iniAddRouteTableEntry);
+  HandOne(request, "EPT: ProcessCmdIni_ARTE: ", kRouteAt16, SwapRouteEntryData, api::Cna().iniAddRouteTableEntry);
 }
 void ProcessCmdIni_DRTE(AgentRequest& request) {
-  RouteRequest(request, "EPT: ProcessCmdIni_DRTE: ", api::Cna().iniDeleteRouteTableEntry);
+  HandOne(request, "EPT: ProcessCmdIni_DRTE: ", kRouteAt16, SwapRouteEntryData, api::Cna().iniDeleteRouteTableEntry);
 }
 
 void ProcessCmdISCSI_GPS(AgentRequest& request) {

@@ -318,24 +318,38 @@ uint32_t RRM_iSCSI_GetTargets(RM_HostAddr host, const uint8_t* wwn, uint8_t refr
   }
 }
 
-uint32_t RRM_iSCSI_AddTarget(RM_HostAddr host, const uint8_t* wwn, uint8_t options, const char* name,
-                             const void* portal, const void* login, const void* auth) {
+namespace {
+
+// The target add and the login: the name, the portal, the optional login
+// and authentication records, the flag byte at 1840 and the present bytes
+// after it (the login's first says whether a portal came).
+uint32_t TargetWithOptions(const ClientOperation& op, const RM_HostAddr& host, const uint8_t* wwn, const char* name,
+                           uint8_t flag, const void* portal, bool portalByte, const void* login, const void* auth) {
   KVT_REQUIRE_TCP(host);
   SealedAuth sealed;
   if (uint32_t s = sealed.seal(auth); s != 0) return s;
   return Exchange(
-      sends::RRM_iSCSI_AddTarget, host, wwn, 1844, kLong,
+      op, host, wwn, 1844, kLong,
       [&](RemoteRequest& r) {
         WwnAndHost(r, wwn, host, 8, 0);
         Name(r, 16, name);
         Put(r, 272, portal, SwapIPAddrData);
         Put(r, 292, login, CopyLoginOptionsData);
         Put(r, 296, sealed.record(), SwapAuthOptionsData);
-        Payload(r, 1840)[0] = options;
-        Payload(r, 1841)[0] = login ? 1 : 0;
-        Payload(r, 1842)[0] = auth ? 1 : 0;
+        uint8_t* flags = Payload(r, 1840);
+        flags[0] = flag;
+        if (portalByte) *++flags = portal ? 1 : 0;
+        flags[1] = login ? 1 : 0;
+        flags[2] = auth ? 1 : 0;
       },
       Accepted);
+}
+
+}  // namespace
+
+uint32_t RRM_iSCSI_AddTarget(RM_HostAddr host, const uint8_t* wwn, uint8_t options, const char* name,
+                             const void* portal, const void* login, const void* auth) {
+  return TargetWithOptions(sends::RRM_iSCSI_AddTarget, host, wwn, name, options, portal, false, login, auth);
 }
 
 namespace {
@@ -412,23 +426,7 @@ uint32_t RRM_iSCSI_SetTargetLoginAuthProperties(RM_HostAddr host, const uint8_t*
 
 uint32_t RRM_iSCSI_TargetLogin(RM_HostAddr host, const uint8_t* wwn, const char* name, uint8_t flag,
                                const void* portal, const void* login, const void* auth) {
-  KVT_REQUIRE_TCP(host);
-  SealedAuth sealed;
-  if (uint32_t s = sealed.seal(auth); s != 0) return s;
-  return Exchange(
-      sends::RRM_iSCSI_TargetLogin, host, wwn, 1844, kLong,
-      [&](RemoteRequest& r) {
-        WwnAndHost(r, wwn, host, 8, 0);
-        Name(r, 16, name);
-        Put(r, 272, portal, SwapIPAddrData);
-        Put(r, 292, login, CopyLoginOptionsData);
-        Put(r, 296, sealed.record(), SwapAuthOptionsData);
-        Payload(r, 1840)[0] = flag;
-        Payload(r, 1841)[0] = portal ? 1 : 0;
-        Payload(r, 1842)[0] = login ? 1 : 0;
-        Payload(r, 1843)[0] = auth ? 1 : 0;
-      },
-      Accepted);
+  return TargetWithOptions(sends::RRM_iSCSI_TargetLogin, host, wwn, name, flag, portal, true, login, auth);
 }
 
 uint32_t RRM_iSCSI_TargetLogout(RM_HostAddr host, const uint8_t* wwn, const char* name, const void* session) {

@@ -269,6 +269,7 @@ TEST_F(IscsiHandlers, AddTargetDeciphersTheSecretsItIsGiven) {
   EXPECT_EQ(Run(bare).bytes.size(), 112u);
   EXPECT_FALSE(loginGiven);
   EXPECT_FALSE(authGiven);
+
 }
 
 // Failures are rejects carrying the routine's status: a ping that got no

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "RemoteOpsTestSupport.h"
@@ -13,6 +14,7 @@
 #include "remote/exchange/CommandBlock.h"
 #include "remote/ops/RemoteOps.h"
 #include "remote/secure/Crypto.h"
+#include "remote/secure/SecureKeys.h"
 #include "remote/testing/ScriptedAgent.h"
 #include "testsupport/TempRoot.h"
 
@@ -179,8 +181,9 @@ TEST_F(IscsiOps, NetworkPropertiesFallBackToTheBasicRecord) {
 }
 
 // Refused before anything is sent: a host of another kind (106), a list
-// capacity over the member's bound (21), a null record (186); the target
-// portal set is 2 for any host.
+// capacity over the member's bound (21), a null record (186), secrets
+// that cannot be enciphered (176); the target portal set is 2 for any
+// host.
 TEST_F(IscsiOps, RefusalsSendNothing) {
   start();
   RM_HostAddr cim = agent.handle();
@@ -203,6 +206,13 @@ TEST_F(IscsiOps, RefusalsSendNothing) {
   }
   EXPECT_EQ(RRM_iSCSI_GetPortStatistics(agent.handle(), kWwn, nullptr), 186u);
   EXPECT_EQ(RRM_iSCSI_SetTargetPortalProperties(cim, kWwn, list, list), 2u);
+
+  // Without the keys the secrets cannot be enciphered: 176, unsent.
+  std::filesystem::remove(secure::SecureKeysPath());
+  secure::ForgetSecureKeys();
+  uint8_t auth[1544];
+  MutualChap(auth);
+  EXPECT_EQ(RRM_iSCSI_SetTargetLoginAuthProperties(agent.handle(), kWwn, "iqn.t", auth, nullptr), 176u);
   EXPECT_TRUE(agent.requests().empty());
 }
 

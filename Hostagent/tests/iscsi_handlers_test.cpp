@@ -142,7 +142,9 @@ TEST_F(IscsiHandlers, SessionAndLunListBounds) {
     EXPECT_EQ(reply.Vendor(), row.vendor);
     EXPECT_EQ(reply.bytes.size(), row.size);
     EXPECT_EQ(calls_, row.vendor == 21 ? 0 : 1);
-    if (row.response == CT_RESPONSE_ACC) EXPECT_EQ(Be(reply, 4), 3u);
+    if (row.response == CT_RESPONSE_ACC) {
+      EXPECT_EQ(Be(reply, 4), 3u);
+    }
   }
 }
 
@@ -177,8 +179,11 @@ TEST_F(IscsiHandlers, TableAndServerListsByCapacity) {
     EXPECT_EQ(reply.Vendor(), row.vendor);
     EXPECT_EQ(reply.bytes.size(), row.size);
     EXPECT_EQ(Be(reply, 8), row.entries);
-    if (row.vendor == 7) EXPECT_EQ(reply.bytes[104 + 16], 0) << "no entry copied";
-    if (row.vendor == 0 && row.entries) EXPECT_EQ(reply.bytes[104 + 16] | reply.bytes[104 + 19], 1);  // a route word is swapped
+    if (row.vendor == 7) {
+      EXPECT_EQ(reply.bytes[104 + 16], 0) << "no entry copied";
+    } else if (row.entries) {
+      EXPECT_EQ(reply.bytes[104 + 16] | reply.bytes[104 + 19], 1);  // a route word is swapped
+    }
   }
   // A capacity of 0 is refused as an allocation failure.
   WireRequest zero(0x0335, 128);

@@ -89,9 +89,10 @@ TEST_F(IscsiHandlers, TargetPagesOfAListOfForty) {
     EXPECT_EQ(Be(reply, 4), 40u);
     EXPECT_EQ(Be(reply, 8), row.left);
     EXPECT_EQ(Be(reply, 12), row.copied);
-    if (row.copied)
+    if (row.copied) {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.bytes.data()) + 124),
                 "iqn.t" + std::to_string(row.first));
+    }
   }
 }
 

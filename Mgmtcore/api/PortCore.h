@@ -1,12 +1,12 @@
 // The routines of the core that the local firmware, driver, boot, binding
 // and SCSI operations call, as installable members: the firmware
-// parameters of the firmware update layer, the
-// older FCoE chip's commands and the SCSI commands of the storage features
-// live in layers this build does not have yet, and their defaults answer 2
-// ("Not Supported") and write nothing until a layer installs its routine
-// (InstallPortCore: members left empty keep what is installed). The
+// parameters of the firmware update layer and the older FCoE chip's
+// commands live in layers this build does not have yet, and their defaults
+// answer 2 ("Not Supported") and write nothing until a layer installs its
+// routine (InstallPortCore: members left empty keep what is installed). The
 // firmware download and reset default to the download layer's entries,
-// the persistent-binding members to the access layer's routines.
+// the SCSI commands to the storage features' routines, the
+// persistent-binding members to the access layer's routines.
 // Tests install recording members and call ResetPortCore afterwards.
 #pragma once
 #include <cstdint>

@@ -19,10 +19,16 @@ std::span<const CommandEntry> StatisticsCommands();     // portstatistics, reset
 std::span<const CommandEntry> VersionCommands();        // version, revision, exportsaninfo, nodareport, regmgmthost
 std::span<const CommandEntry> CimCredentialCommands();  // setcimcred, getcimcred
 std::span<const CommandEntry> EncryptionCommands();     // the disk-encryption commands
+std::span<const CommandEntry> TargetMappingCommands();  // targetmapping and the binding support commands
 std::span<const CommandEntry> LunMaskingCommands();     // getlunlist, setlunmask, ..., the Brightway LUN commands
 std::span<const CommandEntry> DcbCommands();           // getdcbparams, setdcbparam
 std::span<const CommandEntry> PgCommands();            // getpginfo, setdcbpriority, setcnapgbw
 std::span<const CommandEntry> FcoeCommands();          // getfipparams, setfipparam, getfcfinfo
+std::span<const CommandEntry> FirmwareCommands();       // reset, download, the three switch queries
+std::span<const CommandEntry> HiddenTestCommands();     // maltest, korsittest
+std::span<const CommandEntry> WwnCommands();           // readwwn, getwwncap, changewwn, restorewwn
+std::span<const CommandEntry> VpdCommands();           // getvpd
+std::span<const CommandEntry> AuthCommands();          // the DH-CHAP commands
 std::span<const CommandEntry> PendingCommands();        // rows whose handlers come later
 
 std::vector<std::span<const CommandEntry>> AllCommandGroups();

@@ -30,9 +30,6 @@ AGENT_NOT_BUILT(ProcessCmdGrv)  // 0x0179
 AGENT_NOT_BUILT(ProcessCmdGapbs)  // 0x017A
 AGENT_NOT_BUILT(ProcessCmdApbc)  // 0x017B
 
-AGENT_NOT_BUILT(ProcessCmdGani)  // 0x0178
-AGENT_NOT_BUILT(ProcessCmdGani2)  // 0x017C
-
 
 AGENT_NOT_BUILT(ProcessCmdVpC)  // 0x01D5
 AGENT_NOT_BUILT(ProcessCmdVpD)  // 0x01D6

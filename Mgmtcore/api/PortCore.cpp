@@ -74,6 +74,9 @@ PortCore Defaults() {
   c.nodeInfoList = [](const uint8_t* wwn, HBA_HANDLE handle, uint32_t level, RM_NodeInfoList* list) {
     return kvtaccess::GetNodeInfoList(wwn, handle, level, list);
   };
+  c.allNodeInfo = [](const uint8_t* wwn, HBA_HANDLE handle, RM_NodeInfoList* list) {
+    return kvtaccess::GetAllNodeInfoByDriver(wwn, handle, list);
+  };
   c.allFcTargetPorts = [](const uint8_t* wwn, int32_t kind, void* list) {
     return kvtaccess::KVT_GetAllFCTargetPorts(wwn, static_cast<uint16_t>(kind), list);
   };
@@ -90,7 +93,8 @@ using SeamType =
                       &PortCore::removeAllStoredBindings, &PortCore::bindingCapability,
                       &PortCore::readBindingSupport, &PortCore::currentBindingSupport,
                       &PortCore::storeBindingSupport, &PortCore::rangeValue, &PortCore::configureAutoPB,
-                      &PortCore::autoPBState, &PortCore::nodeInfoList, &PortCore::allFcTargetPorts>;
+                      &PortCore::autoPBState, &PortCore::nodeInfoList, &PortCore::allNodeInfo,
+                      &PortCore::allFcTargetPorts>;
 
 SeamType& Seam() {
   static SeamType seam(Defaults);

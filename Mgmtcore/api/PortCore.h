@@ -69,6 +69,9 @@ struct PortCore {
   std::function<uint32_t(uint32_t flags)> configureAutoPB;
   std::function<uint32_t(uint32_t* state)> autoPBState;
   std::function<uint32_t(const uint8_t* wwn, HBA_HANDLE handle, uint32_t level, RM_NodeInfoList* list)> nodeInfoList;
+  // Every remote node the driver sees (the list's count is its capacity on
+  // entry; 7 with the count needed when it is too small).
+  std::function<uint32_t(const uint8_t* wwn, HBA_HANDLE handle, RM_NodeInfoList* list)> allNodeInfo;
   std::function<uint32_t(const uint8_t* wwn, int32_t kind, void* list)> allFcTargetPorts;
 };
 

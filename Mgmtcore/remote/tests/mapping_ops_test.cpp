@@ -1,6 +1,7 @@
-// The remote FCP target mapping against the scripted agent: the total,
+// The remote paged lists against the scripted agent (the FCP target
+// mapping, the node information and the persistent bindings): the total,
 // then pages from the next start index, the entries' conversion, and
-// replies whose lengths or counts do not hold up.
+// replies whose lengths, counts or flags do not hold up.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
@@ -159,6 +160,69 @@ TEST_F(MappingOps, EntryPagesThatDoNotHoldUp) {
     EXPECT_EQ(status, std::string(row.name) == "a refusal" ? 1u : 188u) << row.name;
     EXPECT_EQ(plat::LoadU32(list.data(), 0), 2u) << row.name << ": the total stays";
   }
+}
+
+// ---- node information and persistent bindings (568-byte entries) ----------
+
+AgentReply NodePage(uint32_t count, bool last) { return Page(last, count, std::vector<uint8_t>(size_t{count} * 568, 0)); }
+
+TEST_F(MappingOps, NodeEntriesArriveInPagesAndTheLastFlagMustEndThem) {
+  agent.setHandler([](const AgentRequest& r) {
+    if ((r.payloadWord(1) & 1) == 0) return Total(40);
+    const uint32_t first = r.payloadWord(2);
+    const uint32_t n = std::min(15u, 40 - first);
+    return NodePage(n, first + n == 40);
+  });
+  start();
+  std::vector<uint8_t> list(8 + 40 * 568, 0);
+  plat::StoreU32(list.data(), 0, 40);
+  ASSERT_EQ(RRM_GetAllNodeInfo(agent.handle(), kWwn, list.data()), 0u);
+  EXPECT_EQ(plat::LoadU32(list.data(), 0), 40u);
+  std::vector<uint32_t> starts;
+  for (const auto& r : agent.requests()) starts.push_back(r.payloadWord(2));
+  EXPECT_EQ(starts, (std::vector<uint32_t>{0, 0, 15, 30}));
+}
+
+TEST_F(MappingOps, NodeAndBindingListEndings) {
+  agent.expect(0x0178, Total(3));                  // too small: 191
+  agent.expect(0x0171, Total(3));                  // the bindings say 7
+  agent.expect(0x0178, Total(2));                  // the last flag with one entry still due
+  agent.expect(0x0178, NodePage(1, true));
+  agent.expect(0x0178, AgentReply::reject(0xFF, 0, 0));  // a refusal without a code is 1
+  start();
+  std::vector<uint8_t> list(8 + 4 * 568, 0);
+  EXPECT_EQ(RRM_GetAllNodeInfo(agent.handle(), kWwn, list.data()), 191u);
+  EXPECT_EQ(plat::LoadU32(list.data(), 0), 3u);
+  plat::StoreU32(list.data(), 0, 0);
+  EXPECT_EQ(RRM_GetPersistentBinding(agent.handle(), kWwn, 0, list.data()), 7u);
+  EXPECT_EQ(plat::LoadU32(list.data(), 0), 3u);
+  plat::StoreU32(list.data(), 0, 4);
+  EXPECT_EQ(RRM_GetAllNodeInfo(agent.handle(), kWwn, list.data()), 188u);
+  EXPECT_EQ(RRM_GetAllNodeInfo(agent.handle(), kWwn, list.data()), 1u);
+  EXPECT_EQ(agent.requests().size(), 5u) << "one request each, two for the short list";
+}
+
+// The bindings in effect ask with flag 0x2 in both requests; version 2 of
+// the node list sends its level in the entry requests only, in the second
+// layout.
+TEST_F(MappingOps, BindingModeAndNodeLevelTravelInTheRequests) {
+  agent.expect(0x0171, Total(1));
+  agent.expect(0x0171, NodePage(1, true));
+  agent.expect(0x017C, Total(1));
+  agent.expect(0x017C, NodePage(1, true));
+  start();
+  std::vector<uint8_t> list(8 + 568, 0);
+  plat::StoreU32(list.data(), 0, 1);
+  ASSERT_EQ(RRM_GetPersistentBinding(agent.handle(), kWwn, 1, list.data()), 0u);
+  ASSERT_EQ(RRM_GetAllNodeInfoV2(agent.handle(), kWwn, 0x103, list.data()), 0u);
+  const auto r = agent.requests();
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[0].payloadWord(1), 2u);
+  EXPECT_EQ(r[1].payloadWord(1), 3u);
+  EXPECT_EQ(r[2].wire.size(), 140u);
+  EXPECT_EQ(plat::LoadU32(r[2].wire.data(), 104 + 12), 0u) << "no level in the count request";
+  EXPECT_EQ(plat::LoadU32(r[3].wire.data(), 104 + 12), 3u) << "the level's low 8 bits, little-endian";
+  EXPECT_TRUE(std::equal(kWwn, kWwn + 8, r[3].wire.begin() + 104 + 20));
 }
 
 TEST(SwapGftmData, ConvertsEachFieldAndRefusesPartEntries) {

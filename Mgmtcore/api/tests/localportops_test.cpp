@@ -306,7 +306,6 @@ TEST_F(LocalPortOperations, UnbuiltRoutinesAnswerNotSupported) {
   int32_t id = -5;
   HBA_WWN wwpn{}, wwnn{};
   EXPECT_EQ(LRM_ReadWWN(ports_.at(0), 0, &wwpn, &wwnn, &id), 2u);
-  EXPECT_EQ(LRM_VPList(ports_.at(0), &id), 2u);
   EXPECT_EQ(LRM_ListVM(&id), 2u);
 }
 

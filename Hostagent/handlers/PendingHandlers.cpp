@@ -58,16 +58,6 @@ AGENT_NOT_BUILT(ProcessCmdGhdr)  // 0x0128
 AGENT_NOT_BUILT(ProcessCmdChd)  // 0x0129
 AGENT_NOT_BUILT(ProcessCmdTest)  // 0x01FF
 
-AGENT_NOT_BUILT(ProcessCmdVpC)  // 0x01D5
-AGENT_NOT_BUILT(ProcessCmdVpD)  // 0x01D6
-AGENT_NOT_BUILT(ProcessCmdVpL)  // 0x01D7
-AGENT_NOT_BUILT(ProcessCmdVpLt)  // 0x01D8
-AGENT_NOT_BUILT(ProcessCmdVpAggn)  // 0x01DB
-AGENT_NOT_BUILT(ProcessCmdVpAgc)  // 0x01DC
-AGENT_NOT_BUILT(ProcessCmdVpGa)  // 0x01DD
-AGENT_NOT_BUILT(ProcessCmdVpRs)  // 0x01DE
-
-
 AGENT_NOT_BUILT(ProcessCmdMountLun)  // 0x01B0
 
 AGENT_NOT_BUILT(ProcessCmdSnv)  // 0x011E
@@ -97,12 +87,6 @@ AGENT_NOT_BUILT(ProcessCmdWWNW)  // 0x01F9
 AGENT_NOT_BUILT(ProcessCmdWWNRS)  // 0x01FA
 AGENT_NOT_BUILT(ProcessCmdFeature)  // 0x0200
 AGENT_NOT_BUILT(ProcessCmdFeatureList)  // 0x0201
-
-AGENT_NOT_BUILT(ProcessCmdVmGhi)  // 0x0202
-AGENT_NOT_BUILT(ProcessCmdVsLvm)  // 0x0203
-AGENT_NOT_BUILT(ProcessCmdGvmi)  // 0x0204
-AGENT_NOT_BUILT(ProcessCmdGvmfvp)  // 0x0205
-AGENT_NOT_BUILT(ProcessCmdGvpfvm)  // 0x0206
 
 AGENT_NOT_BUILT(ProcessCmdGcps)  // 0x0106
 AGENT_NOT_BUILT(ProcessCmdSpe)  // 0x0431

@@ -100,7 +100,10 @@ TEST_F(DispatchEveryRow, AnswersAndRowsNotBuiltAnswerReasonOne) {
                                     0x0434, 0x0435,
                                     0x0460, 0x0461,
                                     // the download run as a diagnostic test
-                                    0x012C};
+                                    0x012C,
+                                    // virtual ports and virtual machines
+                                    0x01D5, 0x01D6, 0x01D7, 0x01D8, 0x01DB, 0x01DC, 0x01DD, 0x01DE, 0x0202,
+                                    0x0203, 0x0204, 0x0205, 0x0206};
   size_t notBuilt = 0;
   for (const DispatchRow& row : AgentDispatchTable()) {
     agenttest::WireRequest request(row.code, 2048);

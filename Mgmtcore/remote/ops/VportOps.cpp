@@ -22,7 +22,7 @@ constexpr uint32_t kMoreData = 7;
 constexpr uint8_t kReasonMoreData = 0x16;
 
 // Block offsets of reply payload offsets.
-constexpr uint32_t Payload(uint32_t offset) { return kCtReplyDataOffset + offset; }
+constexpr uint32_t Payload(uint32_t offset) { return kCtPayloadOffset + offset; }
 
 // Time-outs of the exchange: creating and deleting a virtual port takes the
 // driver a while.

@@ -1,13 +1,13 @@
 #include "nvme/NvmeAdmin.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "base/ServiceSeam.h"
 #include "base/Trace.h"
+#include "StorageTrace.h"
 #include "base/WorkList.h"
 #include "core/AdapterFacade.h"
 #include "core/LocalAdapterTable.h"
@@ -46,17 +46,6 @@ constexpr uint32_t kSubsystemRoom = 16;
 constexpr uint32_t kDriverEntryBytes = sizeof(ZDL_NvmeSubsystemListEntry);
 constexpr uint8_t kSourceConfigured = 1;
 constexpr uint8_t kSourceDiscovered = 2;
-
-void Trace(uint32_t bit, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Trace(uint32_t bit, const char* format, ...) {
-  if (!core::LogOn(bit)) return;
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  core::LogLine(core::RmLogFile.load(), text);
-}
 
 NvmeCalls DefaultCalls() {
   NvmeCalls c;
@@ -104,11 +93,11 @@ uint32_t CompletionStatus(uint32_t dword3) {
   const uint32_t code = (dword3 >> 17) & 0xFF;
   const uint32_t type = (dword3 >> 25) & 0x7;
   if (type == 0) {
-    Trace(core::kLogGeneral, "Generic status=%d", static_cast<int>(code));
+    TraceLine(core::kLogGeneral, "Generic status=%d", static_cast<int>(code));
     return MapRange(kGenericStatus, code);
   }
   if (type == 1) {
-    Trace(core::kLogGeneral, "Command specific status=%d", static_cast<int>(code));
+    TraceLine(core::kLogGeneral, "Command specific status=%d", static_cast<int>(code));
     return MapRange(kCommandStatus, code);
   }
   return kError;
@@ -126,7 +115,7 @@ struct Command {
 
 uint32_t SendNvmeAdminCommand(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, const Command& cmd,
                               uint32_t* result) {
-  Trace(core::kLogEntry, "SendNvmeAdminCommand:");
+  TraceLine(core::kLogEntry, "SendNvmeAdminCommand:");
   const int32_t board = core::GetBoardNumberFromWwn(port);
   if (board < 0) return kInvalidWwn;
   uint8_t block[kCommandBytes] = {};
@@ -139,14 +128,14 @@ uint32_t SendNvmeAdminCommand(Wwn port, Wwn target, const char* nqn, uint16_t co
                                          response, cmd.writeData, cmd.writeLength, cmd.readData,
                                          cmd.readLength ? cmd.readLength : &scratch);
   if (rc != 0) {
-    Trace(core::kLogGeneral, "[SendNvmeAdminCommand]: ZDL_SendNvmeAdminCommand failed");
-    Trace(core::kLogGeneral, "status=%d", static_cast<int>(rc));
+    TraceLine(core::kLogGeneral, "[SendNvmeAdminCommand]: ZDL_SendNvmeAdminCommand failed");
+    TraceLine(core::kLogGeneral, "status=%d", static_cast<int>(rc));
     return MapRange(kDriverStatus, rc);
   }
   if (result) *result = plat::LoadU32(response, kCqeAt);
   const uint32_t dword3 = plat::LoadU32(response, kCqeAt + 12);
   if ((dword3 >> 17) == 0) {
-    Trace(core::kLogGeneral, "[SendNvmeAdminCommand]: ZDL_SendNvmeAdminCommand success");
+    TraceLine(core::kLogGeneral, "[SendNvmeAdminCommand]: ZDL_SendNvmeAdminCommand success");
     return kOk;
   }
   return CompletionStatus(dword3);
@@ -165,7 +154,7 @@ uint32_t ControllerByFlag(Wwn port, Wwn target, const char* nqn, uint32_t flags,
 
 uint32_t NamespaceManagement(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, uint32_t* nsid,
                              uint8_t select, const uint8_t* data, uint32_t length) {
-  Trace(core::kLogEntry, "SendNvmeNSManagementCommand:");
+  TraceLine(core::kLogEntry, "SendNvmeNSManagementCommand:");
   Command cmd;
   cmd.opcode = kOpNamespaceManagement;
   cmd.nsid = *nsid;
@@ -175,13 +164,13 @@ uint32_t NamespaceManagement(Wwn port, Wwn target, const char* nqn, uint16_t con
   uint32_t result = 0;
   const uint32_t st = SendNvmeAdminCommand(port, target, nqn, controllerId, cmd, &result);
   if (select == 0) *nsid = result;
-  if (st != kOk) Trace(core::kLogGeneral, "[SendNvmeNSManagementCommand]: SendNvmeAdminCommand failed");
+  if (st != kOk) TraceLine(core::kLogGeneral, "[SendNvmeNSManagementCommand]: SendNvmeAdminCommand failed");
   return st;
 }
 
 uint32_t NamespaceAttachment(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, uint32_t nsid,
                              uint8_t select, const uint8_t* controllers, uint32_t length) {
-  Trace(core::kLogEntry, "SendNvmeNSAttachmentCommand:");
+  TraceLine(core::kLogEntry, "SendNvmeNSAttachmentCommand:");
   if (controllers == nullptr || length < kNvmeIdentifyBytes) return kInvalidArgument;
   Command cmd;
   cmd.opcode = kOpNamespaceAttachment;
@@ -190,17 +179,17 @@ uint32_t NamespaceAttachment(Wwn port, Wwn target, const char* nqn, uint16_t con
   cmd.writeData = controllers;
   cmd.writeLength = length;
   const uint32_t st = SendNvmeAdminCommand(port, target, nqn, controllerId, cmd, nullptr);
-  if (st != kOk) Trace(core::kLogGeneral, "[SendNvmeNSAttachmentCommand]: SendNvmeAdminCommand failed");
+  if (st != kOk) TraceLine(core::kLogGeneral, "[SendNvmeNSAttachmentCommand]: SendNvmeAdminCommand failed");
   return st;
 }
 
 uint32_t Attachment(const char* name, Wwn port, Wwn target, const char* nqn, const uint8_t* controllers,
                     uint32_t nsid, uint8_t select) {
-  Trace(core::kLogEntry, "%s:", name);
+  TraceLine(core::kLogEntry, "%s:", name);
   if (NvmeOff(port)) return kNotSupported;
   uint16_t controllerId = 0;
   if (const uint32_t st = KVT_GetCtrlID(port, target, nqn, &controllerId); st != kOk) {
-    Trace(core::kLogGeneral, "[%s]: KVT_GetCtrlID failed", name);
+    TraceLine(core::kLogGeneral, "[%s]: KVT_GetCtrlID failed", name);
     return st;
   }
   return NamespaceAttachment(port, target, nqn, controllerId, nsid, select, controllers, kNvmeIdentifyBytes);
@@ -233,11 +222,11 @@ uint32_t FindInList(Wwn port, Wwn target, const char* nqn, uint8_t source, const
     head->count = needed;
     st = KVT_GetNVMeSubsystemList(port, target, bytes.data(), source, 1);
     if (st != kOk) {
-      Trace(core::kLogGeneral, "[KVT_GetCtrlID]: KVT_GetNVMeSubsystemList (%s) failed", which);
+      TraceLine(core::kLogGeneral, "[KVT_GetCtrlID]: KVT_GetNVMeSubsystemList (%s) failed", which);
       return st;
     }
   } else if (st != kOk) {
-    Trace(core::kLogGeneral, "[KVT_GetCtrlID]: KVT_GetNVMeSubsystemList (%s) failed", which);
+    TraceLine(core::kLogGeneral, "[KVT_GetCtrlID]: KVT_GetNVMeSubsystemList (%s) failed", which);
     return st;
   }
   const auto* entries = reinterpret_cast<const NvmeSubsystemEntry*>(bytes.data() + kNvmeListHeader);
@@ -258,7 +247,7 @@ void ResetNvmeCalls() { Seam().Reset(); }
 
 uint32_t SendNvmeIdentifyCommand(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, uint32_t nsid,
                                  uint8_t cns, uint8_t* data, uint32_t* length) {
-  Trace(core::kLogEntry, "SendNvmeIdentifyCommand:");
+  TraceLine(core::kLogEntry, "SendNvmeIdentifyCommand:");
   if (data == nullptr || length == nullptr || *length < kNvmeIdentifyBytes) return kInvalidArgument;
   Command cmd;
   cmd.opcode = kOpIdentify;
@@ -268,14 +257,14 @@ uint32_t SendNvmeIdentifyCommand(Wwn port, Wwn target, const char* nqn, uint16_t
   cmd.readData = data;
   cmd.readLength = length;
   const uint32_t st = SendNvmeAdminCommand(port, target, nqn, controllerId, cmd, nullptr);
-  if (st != kOk) Trace(core::kLogGeneral, "[SendNvmeIdentifyCommand]: SendNvmeAdminCommand failed");
+  if (st != kOk) TraceLine(core::kLogGeneral, "[SendNvmeIdentifyCommand]: SendNvmeAdminCommand failed");
   return st;
 }
 
 uint32_t SendNvmeGetFeatureCommand(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, uint32_t nsid,
                                    uint8_t feature, uint16_t parameter, uint8_t select, uint32_t* result,
                                    uint8_t* data, uint32_t* length) {
-  Trace(core::kLogEntry, "SendNvmeGetFeatureCommand:");
+  TraceLine(core::kLogEntry, "SendNvmeGetFeatureCommand:");
   if (FeatureDataBytes(feature) != 0 && data == nullptr) return kInvalidArgument;
   Command cmd;
   cmd.opcode = kOpGetFeatures;
@@ -284,11 +273,11 @@ uint32_t SendNvmeGetFeatureCommand(Wwn port, Wwn target, const char* nqn, uint16
   if (feature == 0x04) {
     const uint32_t threshold = (parameter >> 4) & 0x3, sensor = parameter & 0xF;
     if (threshold > 1) {
-      Trace(core::kLogGeneral, "[SendNvmeGetFeatureCommand]: ERROR: Invalid Threshold select value");
+      TraceLine(core::kLogGeneral, "[SendNvmeGetFeatureCommand]: ERROR: Invalid Threshold select value");
       return kInvalidArgument;
     }
     if (sensor > 8) {
-      Trace(core::kLogGeneral, "[SendNvmeGetFeatureCommand]: ERROR: Invalid Temp select value");
+      TraceLine(core::kLogGeneral, "[SendNvmeGetFeatureCommand]: ERROR: Invalid Temp select value");
       return kInvalidArgument;
     }
     cmd.dwords[1] = threshold * 0x100000 + sensor * 0x10000;
@@ -300,7 +289,7 @@ uint32_t SendNvmeGetFeatureCommand(Wwn port, Wwn target, const char* nqn, uint16
   uint32_t value = 0;
   const uint32_t st = SendNvmeAdminCommand(port, target, nqn, controllerId, cmd, &value);
   if (st != kOk) {
-    Trace(core::kLogGeneral, "[SendNvmeGetFeatureCommand]: SendNvmeAdminCommand failed");
+    TraceLine(core::kLogGeneral, "[SendNvmeGetFeatureCommand]: SendNvmeAdminCommand failed");
     return st;
   }
   if (result) *result = value;
@@ -322,7 +311,7 @@ uint32_t KVT_GetNVMeSubsystemList(Wwn port, Wwn target, void* list, uint8_t sour
   const uint32_t rc = Zdl().subsystemList(static_cast<uint32_t>(board), ZdlWwn(target),
                                           source == kSourceConfigured ? kSourceConfigured : kSourceDiscovered, driver);
   if (rc != 0) {
-    Trace(core::kLogGeneral, "[KVT_GetNVMeSubsystemList]: ZDL_GetNvmeSubsystemList failed with status %d",
+    TraceLine(core::kLogGeneral, "[KVT_GetNVMeSubsystemList]: ZDL_GetNvmeSubsystemList failed with status %d",
           static_cast<int>(rc));
     switch (rc) {
       case 1: return kError;
@@ -369,12 +358,12 @@ uint32_t KVT_GetCtrlID(Wwn port, Wwn target, const char* nqn, uint16_t* controll
     *controllerId = id;
     return kOk;
   }
-  Trace(core::kLogGeneral, "[KVT_GetCtrlID]: ERROR: Subsystem not found");
+  TraceLine(core::kLogGeneral, "[KVT_GetCtrlID]: ERROR: Subsystem not found");
   return kSubsystemNotFound;
 }
 
 uint32_t KVT_SetNVMeSubsystemTable(Wwn port, uint8_t action, void* list) {
-  Trace(core::kLogEntry, "[KVT_SetNVMeSubsystemTable]");
+  TraceLine(core::kLogEntry, "[KVT_SetNVMeSubsystemTable]");
   if (list == nullptr) return kInvalidArgument;
   const int32_t board = core::GetBoardNumberFromWwn(port);
   if (board < 0) return kInvalidHandle;
@@ -392,7 +381,7 @@ uint32_t KVT_SetNVMeSubsystemTable(Wwn port, uint8_t action, void* list) {
     const uint32_t rc = Zdl().manageTable(static_cast<uint32_t>(board), action, &record);
     uint32_t st = kOk;
     if (rc != 0) {
-      Trace(core::kLogGeneral, "[KVT_SetNVMeSubsystemTable]: ZDL_ManageNvmeSubsystemTable failed with status %d",
+      TraceLine(core::kLogGeneral, "[KVT_SetNVMeSubsystemTable]: ZDL_ManageNvmeSubsystemTable failed with status %d",
             static_cast<int>(rc));
       switch (rc) {
         case 1: st = kError; break;
@@ -410,7 +399,7 @@ uint32_t KVT_SetNVMeSubsystemTable(Wwn port, uint8_t action, void* list) {
 }
 
 uint32_t KVT_GetNvmeControllerList(Wwn port, Wwn target, const char* nqn, uint32_t nsid, void* list) {
-  Trace(core::kLogEntry, "KVT_GetNvmeControllerList:");
+  TraceLine(core::kLogEntry, "KVT_GetNvmeControllerList:");
   if (list == nullptr) return kInvalidArgument;
   if (NvmeOff(port)) return kNotSupported;
   uint16_t controllerId = 0;
@@ -442,7 +431,7 @@ uint32_t KVT_GetNvmeControllerList(Wwn port, Wwn target, const char* nqn, uint32
 
 uint32_t KVT_GetNvmeNamespaceList(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, uint32_t type,
                                   void* list) {
-  Trace(core::kLogEntry, "KVT_GetNvmeNamespaceList:");
+  TraceLine(core::kLogEntry, "KVT_GetNvmeNamespaceList:");
   if (list == nullptr) return kInvalidArgument;
   if (NvmeOff(port)) return kNotSupported;
   auto* head = static_cast<NvmeListHeader*>(list);
@@ -492,7 +481,7 @@ uint32_t KVT_GetNvmeNamespaceList(Wwn port, Wwn target, const char* nqn, uint16_
 uint32_t KVT_GetNvmeNamespaceAttributes(Wwn port, Wwn target, const char* nqn, uint16_t controllerId,
                                         uint32_t nsid, uint32_t type, void* buffer, uint32_t length,
                                         uint32_t flags) {
-  Trace(core::kLogEntry, "KVT_GetNvmeNamespaceAttributes:");
+  TraceLine(core::kLogEntry, "KVT_GetNvmeNamespaceAttributes:");
   if (NvmeOff(port)) return kNotSupported;
   if (buffer == nullptr || length < kNvmeIdentifyBytes) return kBadResponseSize;
   if (const uint32_t st = ControllerByFlag(port, target, nqn, flags, controllerId); st != kOk) return st;
@@ -508,7 +497,7 @@ uint32_t KVT_GetNvmeNamespaceAttributes(Wwn port, Wwn target, const char* nqn, u
 
 uint32_t KVT_GetNvmeControllerAttributes(Wwn port, Wwn target, const char* nqn, uint16_t controllerId,
                                          void* buffer, uint32_t length, uint32_t flags) {
-  Trace(core::kLogEntry, "KVT_GetNvmeControllerAttributes:");
+  TraceLine(core::kLogEntry, "KVT_GetNvmeControllerAttributes:");
   if (NvmeOff(port)) return kNotSupported;
   if (buffer == nullptr || length < kNvmeIdentifyBytes) return kInsufficientBuffer;
   if (const uint32_t st = ControllerByFlag(port, target, nqn, flags, controllerId); st != kOk) return st;
@@ -516,13 +505,13 @@ uint32_t KVT_GetNvmeControllerAttributes(Wwn port, Wwn target, const char* nqn, 
   uint32_t got = kNvmeIdentifyBytes;
   const uint32_t st = SendNvmeIdentifyCommand(port, target, nqn, controllerId, 0, kCnsController,
                                               static_cast<uint8_t*>(buffer), &got);
-  if (st != kOk) Trace(core::kLogGeneral, "[KVT_GetNvmeControllerAttributes]: SendNvmeGetIdentifyCommand failed");
+  if (st != kOk) TraceLine(core::kLogGeneral, "[KVT_GetNvmeControllerAttributes]: SendNvmeGetIdentifyCommand failed");
   return st;
 }
 
 uint32_t KVT_GetNvmeFeatures(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, uint32_t nsid,
                              void* list, uint32_t flags) {
-  Trace(core::kLogEntry, "KVT_GetNvmeFeatures:");
+  TraceLine(core::kLogEntry, "KVT_GetNvmeFeatures:");
   if (list == nullptr) return kInvalidArgument;
   if (NvmeOff(port)) return kNotSupported;
   if (const uint32_t st = ControllerByFlag(port, target, nqn, flags, controllerId); st != kOk) return st;
@@ -538,7 +527,7 @@ uint32_t KVT_GetNvmeFeatures(Wwn port, Wwn target, const char* nqn, uint16_t con
                                      &result, data.empty() ? nullptr : data.data(), &length);
     e.status = last;
     if (last != kOk) {
-      Trace(core::kLogGeneral, "[KVT_GetNvmeFeatures]: SendNvmeGetFeatureCommand failed");
+      TraceLine(core::kLogGeneral, "[KVT_GetNvmeFeatures]: SendNvmeGetFeatureCommand failed");
       continue;
     }
     e.result = result;
@@ -552,7 +541,7 @@ uint32_t KVT_CreateNamespace(Wwn port, Wwn target, const char* nqn, uint16_t con
   if (nsid == nullptr || namespaceData == nullptr) return kInvalidArgument;
   if (NvmeOff(port)) return kNotSupported;
   if (const uint32_t st = ControllerByFlag(port, target, nqn, flags, controllerId); st != kOk) {
-    Trace(core::kLogGeneral, "[KVT_CreateNamespace]: KVT_GetCtrlID failed");
+    TraceLine(core::kLogGeneral, "[KVT_CreateNamespace]: KVT_GetCtrlID failed");
     return st;
   }
   return NamespaceManagement(port, target, nqn, controllerId, nsid, 0, namespaceData, kNvmeIdentifyBytes);
@@ -562,7 +551,7 @@ uint32_t KVT_DeleteNamespace(Wwn port, Wwn target, const char* nqn, uint16_t con
                              uint8_t flags) {
   if (NvmeOff(port)) return kNotSupported;
   if (const uint32_t st = ControllerByFlag(port, target, nqn, flags, controllerId); st != kOk) {
-    Trace(core::kLogGeneral, "[KVT_DeleteNamespace]: KVT_GetCtrlID failed");
+    TraceLine(core::kLogGeneral, "[KVT_DeleteNamespace]: KVT_GetCtrlID failed");
     return st;
   }
   return NamespaceManagement(port, target, nqn, controllerId, &nsid, 1, nullptr, 0);

@@ -1,7 +1,6 @@
 #include "vports/VirtualPorts.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +8,7 @@
 #include "access/ConfigRegions.h"
 #include "base/ServiceSeam.h"
 #include "base/Trace.h"
+#include "StorageTrace.h"
 #include "base/WorkList.h"
 #include "core/AdapterFacade.h"
 #include "core/HbaSemaphores.h"
@@ -58,15 +58,9 @@ constexpr uint32_t kInquiryBytes = 255;
 
 // ---- traces ---------------------------------------------------------------
 
-void TraceLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void TraceLine(const char* format, ...) {
-  if (!core::LogOn(core::kLogGeneral)) return;
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  core::LogLine(core::RmLogFile.load(), text);
+template <class... Args>
+void TraceLine(const char* format, Args... args) {
+  storage::TraceLine(core::kLogGeneral, format, args...);
 }
 void TraceWwn(Wwn w) {
   if (!core::LogOn(core::kLogGeneral)) return;

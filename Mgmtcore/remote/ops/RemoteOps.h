@@ -112,6 +112,13 @@ uint32_t RRM_GetVMInfo(RM_HostAddr host, const uint8_t* port, const char16_t* vm
 uint32_t RRM_GetVMFromVPort(RM_HostAddr host, const uint8_t* port, const void* vport, void* vm);
 uint32_t RRM_GetVPortFromVM(RM_HostAddr host, const uint8_t* port, const char* vmName, void* vports);
 
+// Has the agent mount a LUN's volume with its mount utility ('data': the
+// utility's identifier; 'path' the mount path, or with 'nextFree' the
+// drive letter chosen, on return). Polls every 5 s while the agent answers
+// 49; 1 when the utility has not ended 120 s after the first 49, 46 for a
+// reply that is neither an accept nor a reject with reason 0xFF.
+uint32_t RRM_MountRemoteLun(RM_HostAddr host, const void* data, uint32_t length, char16_t* path, uint8_t nextFree);
+
 // LUN lists, LUN masking and optimized-access LUNs (lists and records of
 // mgmtcore/rm_api.h: RM_LunList, RM_OASLunList, RM_OASLunListV2,
 // RM_OASLunInfo; a list's count is its capacity on entry). A list too

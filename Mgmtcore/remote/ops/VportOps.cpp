@@ -10,6 +10,7 @@
 
 #include "mgmtcore/rm_api.h"
 #include "plat/bytes.h"
+#include "plat/clock.h"
 #include "remote/RemoteTrace.h"
 #include "remote/ops/RemoteFrame.h"
 #include "remote/ops/RemoteOps.h"
@@ -408,4 +409,71 @@ uint32_t RRM_GetVPortFromVM(RM_HostAddr host, const uint8_t* port, const char* v
         std::memcpy(out + 4, reply.at(Payload(12)), bytes);
         return kOk;
       });
+}
+
+// ---- LUN mount ----------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kMountRequestHead = 648;
+constexpr uint32_t kMountPathUnits = 256;
+constexpr uint32_t kStillRunning = 49;
+constexpr uint32_t kUnexpectedReply = 46;
+constexpr uint32_t kPathLength = 31;
+constexpr uint64_t kPollMs = 5000;
+constexpr uint64_t kGiveUpMs = 120000;
+constexpr uint32_t kMountTimeoutSec = 30;
+const uint8_t kNoPort[8] = {};
+
+}  // namespace
+
+// The agent starts its mount utility and answers 49 with two cookies; the
+// client polls with them every 5 s until the utility has ended (at most
+// 120 s after the first 49).
+uint32_t RRM_MountRemoteLun(RM_HostAddr host, const void* data, uint32_t length, char16_t* path, uint8_t nextFree) {
+  TraceLine(kLogEntry, "RRM_MountRemoteLun:");
+  if (data == nullptr || path == nullptr) return kInvalidArgument;
+  size_t units = 0;
+  while (units < kMountPathUnits && path[units] != 0) ++units;
+  if (units >= kMountPathUnits) return kPathLength;
+  if (units == 0 && !nextFree) return kInvalidArgument;
+  uint8_t cookies[16] = {};
+  uint64_t firstBusyMs = 0;
+  for (bool first = true;; first = false) {
+    RemoteRequest request(sends::RRM_MountRemoteLun, kMountRequestHead + length, MaxReply(host));
+    if (request.allocStatus()) return request.allocStatus();
+    request.word(0, kCtPayloadMark);
+    request.bytes(4, &nextFree, 1);
+    if (first) {
+      uint8_t wide[2 * kMountPathUnits] = {};
+      for (size_t i = 0; i < units; ++i) {
+        wide[2 * i] = static_cast<uint8_t>(path[i] >> 8);
+        wide[2 * i + 1] = static_cast<uint8_t>(path[i]);
+      }
+      request.bytes(8, wide, sizeof wide);
+      request.bigEndianWord(520, length);
+      request.bytes(544, data, length);
+    }
+    request.bytes(528, cookies, sizeof cookies);
+    if (const uint32_t s = request.issue(host, kNoPort, kMountTimeoutSec); s != 0) return s;
+    const ReplyView reply = request.reply();
+    uint32_t status = kUnexpectedReply;
+    if (reply.accepted()) {
+      status = kOk;
+      if (nextFree && reply.has(Payload(4), 1)) {
+        path[0] = *reply.at(Payload(4));
+        path[1] = 0;
+      }
+    } else if (reply.rejected() && reply.reason() == kCtRejectVendor) {
+      status = reply.vendor();
+    }
+    if (status != kStillRunning) return status;
+    if (first) {
+      if (!reply.has(Payload(8), 16)) return kBadData;
+      std::memcpy(cookies, reply.at(Payload(8)), 16);
+      firstBusyMs = plat::tickCountMs();
+    }
+    if (plat::tickCountMs() - firstBusyMs > kGiveUpMs) return kError;
+    plat::sleepMs(kPollMs);
+  }
 }

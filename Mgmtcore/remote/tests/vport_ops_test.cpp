@@ -9,6 +9,7 @@
 #include "RemoteOpsTestSupport.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/bytes.h"
+#include "plat/clock.h"
 #include "remote/ops/RemoteOps.h"
 #include "remote/ops/VportRecords.h"
 #include "remote/testing/ScriptedAgent.h"
@@ -195,6 +196,79 @@ TEST_F(VportOps, VirtualMachineListIsPagedPastOneReply) {
   EXPECT_EQ(list[4 + 512 * 16], 'a' + 16) << "the second page from its index on";
   EXPECT_EQ(WireWord(3, 16), 2u + 0xFFFF) << "the follow-up asks for what remains";
   EXPECT_EQ(WireWord(3, 540), 16u);
+}
+
+}  // namespace
+}  // namespace remote::testing
+
+namespace remote::testing {
+namespace {
+
+constexpr char kMountId[] = "1F2B0000000000000000000000000000000000AB";
+
+AgentReply StillRunning() {
+  std::vector<uint8_t> data(20, 0);
+  for (uint8_t i = 0; i < 16; ++i) data[4 + i] = static_cast<uint8_t>(0xA0 + i);  // the cookies at payload 8
+  auto reply = RawReply(CT_RESPONSE_RJT, kCtRejectVendor, 49, data);
+  return reply;
+}
+
+class MountOps : public RemoteFixture {
+ protected:
+  void TearDown() override {
+    agent.verify();
+    agent.stop();
+    RemoteFixture::TearDown();
+  }
+  kvttest::TempRoot root_{"mountops"};
+  ScriptedAgent agent;
+  plat::FakeClock clock_;
+  plat::ScopedClock scoped_{clock_};
+};
+
+TEST_F(MountOps, PollsEveryFiveSecondsUntilTheUtilityEnds) {
+  agent.expect(0x01B0, StillRunning());
+  agent.expect(0x01B0, StillRunning());
+  std::vector<uint8_t> done(4, 0);
+  done[0] = 'E';  // payload 4: the drive letter
+  agent.expect(0x01B0, AgentReply::accept(done));
+  ASSERT_EQ(agent.start(), 0u);
+  char16_t path[256] = {};
+  const uint64_t start = clock_.sleptMs();
+  EXPECT_EQ(RRM_MountRemoteLun(agent.handle(), kMountId, sizeof kMountId, path, 1), 0u);
+  EXPECT_EQ(path[0], u'E');
+  EXPECT_EQ(path[1], 0);
+  EXPECT_EQ(clock_.sleptMs() - start, 10000u);
+  auto r = agent.requests();
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].wire.size(), (648u + sizeof kMountId + 3) / 4 * 4) << "in whole words";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[0].wire[104 + 544])), kMountId);
+  EXPECT_EQ(r[0].wire[104 + 528], 0) << "no cookies in the first request";
+  EXPECT_EQ(r[2].wire[104 + 528], 0xA0) << "the polls carry the cookies";
+  EXPECT_EQ(r[2].wire[104 + 543], 0xAF);
+  EXPECT_EQ(r[2].wire[104 + 544], 0) << "and no identifier";
+}
+
+TEST_F(MountOps, GivesUpTwoMinutesAfterTheFirstAnswer) {
+  for (int i = 0; i < 26; ++i) agent.expect(0x01B0, StillRunning());
+  ASSERT_EQ(agent.start(), 0u);
+  char16_t path[] = u"C:\\mnt";
+  EXPECT_EQ(RRM_MountRemoteLun(agent.handle(), kMountId, sizeof kMountId, path, 0), 1u);
+  auto r = agent.requests();
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(r[0].wire[104 + 8], 0);
+  EXPECT_EQ(r[0].wire[104 + 9], 'C') << "the path travels big-endian";
+}
+
+TEST_F(MountOps, ArgumentsAreCheckedBeforeAnythingIsSent) {
+  ASSERT_EQ(agent.start(), 0u);
+  char16_t empty[4] = {};
+  EXPECT_EQ(RRM_MountRemoteLun(agent.handle(), kMountId, sizeof kMountId, empty, 0), 4u);
+  std::vector<char16_t> tooLong(300, u'a');
+  tooLong[256] = 0;
+  EXPECT_EQ(RRM_MountRemoteLun(agent.handle(), kMountId, sizeof kMountId, tooLong.data(), 0), 31u);
+  EXPECT_EQ(RRM_MountRemoteLun(agent.handle(), nullptr, 0, empty, 1), 4u);
+  EXPECT_TRUE(agent.requests().empty());
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "plat/filelock.h"
@@ -49,9 +51,14 @@ extern "C" {
 
 int noda_plat_module_folder(char* out, size_t capacity) {
   if (!moduleFolderOverride().empty()) return copyOut(moduleFolderOverride(), out, capacity);
-  std::filesystem::path module = plat::modulePath(reinterpret_cast<const void*>(&noda_plat_module_folder));
-  if (module.empty()) return 1;
-  return copyOut(module.parent_path().string(), out, capacity);
+  // The data folder beside the library must belong to one host: a staged
+  // library shared by several roots stands for this root's installed copy.
+  const std::filesystem::path folder =
+      plat::hostModuleFolder(plat::modulePath(reinterpret_cast<const void*>(&noda_plat_module_folder)));
+  if (folder.empty()) return 1;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return copyOut(folder.string(), out, capacity);
 }
 
 void noda_plat_set_module_folder(const char* folder) { moduleFolderOverride() = folder ? folder : ""; }

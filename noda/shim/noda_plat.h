@@ -10,9 +10,10 @@
 extern "C" {
 #endif
 
-/* Folder (host path) of the module that holds the NODA code, found with
- * dladdr. 0 and the folder in 'out', or 1 when it does not fit or cannot be
- * found. */
+/* Folder (host path) of the module that holds the NODA code as this root's
+ * host sees it (plat::hostModuleFolder: a library outside the system root
+ * stands for its copy in the root's install folder), created when missing.
+ * 0 and the folder in 'out', or 1 when it does not fit or cannot be found. */
 int noda_plat_module_folder(char* out, size_t capacity);
 /* Tests only: use 'folder' instead of the module's folder; NULL restores. */
 void noda_plat_set_module_folder(const char* folder);

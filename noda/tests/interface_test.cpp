@@ -11,6 +11,7 @@
 #include "engine/noda_tree.h"
 #include "noda/noda.h"
 #include "noda_fixture.h"
+#include "plat/paths.h"
 
 namespace {
 
@@ -291,11 +292,15 @@ TEST_F(InterfaceTest, ListsBeyondTheDocumentedCapacityAreRefused) {
   EXPECT_EQ(NODA_get_valid_instances(g->tag, "Slot", numbers.data(), &count), 1u);
 }
 
-TEST(InstalledLibrary, CreatesItsDataFolderBesideItself) {
+// The staged library is loaded by every test root on the machine: its data
+// folder is the one of this root's installed copy, so roots side by side
+// never read each other's targets or settings.
+TEST(InstalledLibrary, CreatesItsDataFolderInTheRootsInstalledCopy) {
   // The staged library, as ctest names it for every test.
   const char* stage = std::getenv("KVT_STAGE");
   ASSERT_NE(stage, nullptr);
   fs::path library = fs::path(stage) / "Common" / "libnoda.so";
+  const fs::path data = plat::hostPath(plat::kDefaultInstallFolder) / "Common" / "NODAData";
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr) << dlerror();
   auto init = reinterpret_cast<uint32_t (*)()>(dlsym(handle, "NODA_init"));
@@ -304,9 +309,8 @@ TEST(InstalledLibrary, CreatesItsDataFolderBesideItself) {
   ASSERT_NE(exitFn, nullptr);
   EXPECT_EQ(dlsym(handle, "NODA_insert_node"), nullptr) << "engine internals are not exported";
   EXPECT_EQ(init(), 0u);
-  EXPECT_TRUE(fs::is_directory(library.parent_path() / "NODAData"));
-  EXPECT_TRUE(fs::exists(library.parent_path() / "NODAData" / "noda2d.log"));
-  EXPECT_TRUE(fs::exists(library.parent_path() / "NODAData" / "nodadll.ini"));
+  EXPECT_TRUE(fs::exists(data / "noda2d.log"));
+  EXPECT_TRUE(fs::exists(data / "nodadll.ini"));
   EXPECT_EQ(exitFn(), 0u);
   dlclose(handle);
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "plat/registry.h"
 #include "plat/root.h"
 #include "plat/text.h"
 
@@ -129,6 +130,19 @@ fs::path modulePath(const void* address) {
     return fs::absolute(info.dli_fname, ec);
   }
   return executablePath();
+}
+
+fs::path hostModuleFolder(const fs::path& module) {
+  const fs::path folder = module.parent_path();
+  std::error_code ec;
+  const fs::path real = fs::weakly_canonical(folder, ec);
+  const fs::path root = fs::weakly_canonical(systemRoot(), ec);
+  const fs::path below = real.lexically_relative(root);
+  if (!below.empty() && *below.begin() != "..") return folder;
+  const std::string install =
+      reg::getString(reg::Hive::LocalMachine, kProductKey, kInstallDirValue).value_or(kDefaultInstallFolder);
+  const fs::path installed = hostPath(install.empty() ? std::string(kDefaultInstallFolder) : install);
+  return folder.filename() == "Common" ? installed / "Common" : installed;
 }
 
 }  // namespace plat

@@ -43,4 +43,14 @@ inline constexpr const char* kDefaultInstallFolder = "C:\\Program Files\\Korvat\
 std::filesystem::path executablePath();
 std::filesystem::path modulePath(const void* address);
 
+// Folder of the module file 'module' (e.g. modulePath()) as this root's host
+// sees it, for files a library keeps beside itself. A module below the system root is
+// that root's own copy: its folder. A module outside the root (a build's
+// staged tree, loaded by every root on the machine) stands for the copy that
+// `kvtroot setup` links into this root's install folder: <install>\Common
+// for a module of a folder named "Common", else <install>. The install
+// folder is the product key's value above, or the default of a prepared
+// root. The folder returned may not exist yet.
+std::filesystem::path hostModuleFolder(const std::filesystem::path& module);
+
 }  // namespace plat

@@ -42,6 +42,15 @@ class DiagLab : public modeltest::ModelLab {
       std::this_thread::yield();
     return status;
   }
+  // A finished test's worker still holds the port's semaphore until it
+  // returns: waits until the adapter runs no test (nothing may be queued
+  // behind), so that a call taking the semaphore next never meets it.
+  static void WaitUntilIdle(diag::CKvtDiagnostics& m, const Wwn& wwn) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    diag::CKvtAdapterDiagnostic* adapter = m.FindAdapter(wwn.data());
+    while (adapter != nullptr && adapter->IsRunning() && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+  }
 };
 
 }  // namespace diagtest

@@ -35,6 +35,7 @@ class OperationsTest : public diagtest::DiagLab {
   RM_DiagResults Wait(int32_t board, uint32_t id) {
     RM_DiagResults r{};
     EXPECT_EQ(WaitForResults(Diagnostics(), WwnOf(board), id, &r), 0u);
+    WaitUntilIdle(Diagnostics(), WwnOf(board));
     return r;
   }
   // The D_Port record once the start has run.

@@ -44,13 +44,15 @@ void ProcessCmdDDfw(AgentRequest& request) {
   if (folder.size() + nameLength >= kPathRoom) return refuse(kStatusPathTooLong);
   // The name runs to its NUL within what arrived, and never makes the path
   // longer than its room, whatever length the request declared.
-  const std::string name = payload.Read(TextField{kNameOffset, static_cast<uint32_t>(kPathRoom - folder.size())})
-                               .value_or("");
-  // Only a file of the repository folder itself may be flashed.
-  if (wwn == nullptr || name.empty() || !core::IsPlainFileName(name)) return refuse(kStatusBadArgument);
+  const std::string given = payload.Read(TextField{kNameOffset, static_cast<uint32_t>(kPathRoom - folder.size())})
+                                .value_or("");
+  // Only a file of the repository folder itself may be flashed: a path
+  // lands by its base name.
+  const std::optional<std::string> name = core::PlainBaseName(given);
+  if (wwn == nullptr || !name) return refuse(kStatusBadArgument);
 
   uint32_t id = 0;
-  const uint32_t status = api::Local().diagDownloadFirmware(wwn, (folder + name).c_str(), option, &id);
+  const uint32_t status = api::Local().diagDownloadFirmware(wwn, (folder + *name).c_str(), option, &id);
   reply.Put(kStatus, status);
   if (status != 0) return refuse(status);
   reply.Put(kTestId, id);

@@ -9,12 +9,6 @@ namespace agent {
 #define AGENT_NOT_BUILT(handler) \
   void handler(AgentRequest& request) { request.AnswerNotBuilt(); }
 
-AGENT_NOT_BUILT(ProcessCmdDfw)  // 0x0123
-AGENT_NOT_BUILT(ProcessCmdGst)  // 0x0152
-AGENT_NOT_BUILT(ProcessCmdQhba)  // 0x0151
-AGENT_NOT_BUILT(ProcessCmdSsr)  // 0x0133
-AGENT_NOT_BUILT(ProcessCmdUfw)  // 0x0126
-
 AGENT_NOT_BUILT(ProcessCmdGftm)  // 0x0161
 AGENT_NOT_BUILT(ProcessCmdSrl)  // 0x0162
 AGENT_NOT_BUILT(ProcessCmdSi)  // 0x0163
@@ -45,18 +39,6 @@ AGENT_NOT_BUILT(ProcessCmdApbc)  // 0x017B
 
 AGENT_NOT_BUILT(ProcessCmdGani)  // 0x0178
 AGENT_NOT_BUILT(ProcessCmdGani2)  // 0x017C
-AGENT_NOT_BUILT(ProcessCmdRpr)  // 0x0188
-AGENT_NOT_BUILT(ProcessCmdGwup)  // 0x0184
-AGENT_NOT_BUILT(ProcessCmdGllp)  // 0x0189
-AGENT_NOT_BUILT(ProcessCmdGlm)  // 0x0185
-AGENT_NOT_BUILT(ProcessCmdGabs)  // 0x0186
-AGENT_NOT_BUILT(ProcessCmdSabs)  // 0x0187
-
-AGENT_NOT_BUILT(ProcessCmdRes)  // 0x0124
-AGENT_NOT_BUILT(ProcessCmdRhd)  // 0x0125
-AGENT_NOT_BUILT(ProcessCmdGhdr)  // 0x0128
-AGENT_NOT_BUILT(ProcessCmdChd)  // 0x0129
-AGENT_NOT_BUILT(ProcessCmdTest)  // 0x01FF
 
 AGENT_NOT_BUILT(ProcessCmdMountLun)  // 0x01B0
 
@@ -77,16 +59,6 @@ AGENT_NOT_BUILT(ProcessCmdGMP)  // 0x010E
 AGENT_NOT_BUILT(ProcessCmdSMP)  // 0x011C
 AGENT_NOT_BUILT(ProcessCmdMT)  // 0x012A
 AGENT_NOT_BUILT(ProcessCmdOstrelDownload)  // 0x012B
-
-AGENT_NOT_BUILT(ProcessCmdGvpd)  // 0x010D
-AGENT_NOT_BUILT(ServerCT_AuthCmd)  // 0x01F0
-AGENT_NOT_BUILT(ProcessCmdGddd)  // 0x01FE
-AGENT_NOT_BUILT(ProcessCmdWWNC)  // 0x01F7
-AGENT_NOT_BUILT(ProcessCmdWWNRD)  // 0x01F8
-AGENT_NOT_BUILT(ProcessCmdWWNW)  // 0x01F9
-AGENT_NOT_BUILT(ProcessCmdWWNRS)  // 0x01FA
-AGENT_NOT_BUILT(ProcessCmdFeature)  // 0x0200
-AGENT_NOT_BUILT(ProcessCmdFeatureList)  // 0x0201
 
 AGENT_NOT_BUILT(ProcessCmdGcps)  // 0x0106
 AGENT_NOT_BUILT(ProcessCmdSpe)  // 0x0431

@@ -18,6 +18,15 @@ AgentRequest::AgentRequest(const Received& received, uint8_t* reply, uint32_t re
       payload_(received.block, received.size, remote::kCtPayloadOffset),
       reply_(reply, replyCapacity, replySize) {}
 
+uint8_t AgentRequest::options() const {
+  return received_.size > remote::kCtOptionsByte ? remote::CtGetByte(received_.block, remote::kCtOptionsByte) : 0;
+}
+
+uint32_t AgentRequest::exchangeWord() const {
+  return received_.size >= remote::kCtRequestTagOffset + 4 ? remote::CtGetWord(received_.block, remote::kCtRequestTagOffset)
+                                                            : 0;
+}
+
 uint32_t AgentRequest::slot() const { return ConnectionSlot(received_.connection); }
 
 RequestView AgentRequest::extendedPayload() const {

@@ -47,6 +47,11 @@ class AgentRequest {
   // The connection slot (0-7), the handlers' "hba".
   uint32_t slot() const;
   uint32_t tag() const { return received_.tag; }
+  // The request header's options byte and exchange word (block byte 20).
+  uint8_t options() const;
+  // The received block's size (cSize).
+  uint32_t size() const { return received_.size; }
+  uint32_t exchangeWord() const;
 
   // Sends the reply as it stands, before the handler's work ends (the
   // firmware download's accept); the processor then sends nothing more.

@@ -1,6 +1,8 @@
 #include "server/SoftwareResources.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +30,7 @@ using Key = std::pair<uint32_t, std::string>;  // connection handle, file name
 
 std::mutex gMu;
 std::map<Key, std::unique_ptr<Transfer>> gTransfers;
+std::map<uint32_t, std::string> gCurrent;  // connection handle -> its current transfer
 std::function<bool(uint32_t)> gAlive = [](uint32_t connection) {
   RM_HostAddrV2 peer{};
   return GetOOBConnectionAddress(connection, &peer) == 0;
@@ -39,9 +42,10 @@ void DropStale(uint32_t connection) {
   for (auto it = gTransfers.begin(); it != gTransfers.end();) {
     const uint32_t other = it->first.first;
     const bool sameSlotEarlier = other != connection && ConnectionSlot(other) == ConnectionSlot(connection);
-    if (sameSlotEarlier || (other != connection && !gAlive(other)))
+    if (sameSlotEarlier || (other != connection && !gAlive(other))) {
+      gCurrent.erase(other);
       it = gTransfers.erase(it);
-    else
+    } else
       ++it;
   }
 }
@@ -59,10 +63,12 @@ void SetConnectionLivenessCheck(std::function<bool(uint32_t)> alive) {
   gAlive = std::move(alive);
 }
 
-uint32_t CreateSoftwareResourceFile(uint32_t connection, std::string_view name) {
+uint32_t CreateSoftwareResourceFile(uint32_t connection, std::string_view given, std::string* landed) {
   const std::string repository = AgentRepositoryFolder();
-  const std::string path = repository + std::string(name);
-  if (!core::IsPlainFileName(name) || repository.empty() || path.size() > kRepositoryPathChars) {
+  const std::optional<std::string> base = core::PlainBaseName(given);
+  const std::string name = base.value_or(std::string(given));
+  const std::string path = repository + name;
+  if (!base || repository.empty() || path.size() > kRepositoryPathChars) {
     CreateError(path);
     return kStatusFileCreateError;
   }
@@ -74,7 +80,8 @@ uint32_t CreateSoftwareResourceFile(uint32_t connection, std::string_view name) 
       return kStatusFileCreateError;
     }
   }
-  gTransfers.erase({connection, std::string(name)});
+  gTransfers.erase({connection, name});
+  gCurrent.erase(connection);
   auto transfer = std::make_unique<Transfer>();
   transfer->path = path;
   transfer->file = std::fopen(plat::hostPath(path).c_str(), "wb");
@@ -84,7 +91,9 @@ uint32_t CreateSoftwareResourceFile(uint32_t connection, std::string_view name) 
   }
   if (core::LogOn(core::kLogFileTransfer))
     core::LogPrintf(core::RmLogFile.load(), "\nFile Create OK: file=%s", path.c_str());
-  gTransfers[{connection, std::string(name)}] = std::move(transfer);
+  gTransfers[{connection, name}] = std::move(transfer);
+  gCurrent[connection] = name;
+  if (landed != nullptr) *landed = name;
   return 0;
 }
 
@@ -102,7 +111,28 @@ uint32_t CloseSoftwareResource(uint32_t connection, std::string_view name) {
   if (it == gTransfers.end()) return kStatusFileCreateError;
   const bool flushed = std::fflush(it->second->file) == 0;
   gTransfers.erase(it);
+  if (auto current = gCurrent.find(connection); current != gCurrent.end() && current->second == name)
+    gCurrent.erase(current);
   return flushed ? 0 : kStatusFileCreateError;
+}
+
+uint32_t DiscardSoftwareResource(uint32_t connection, std::string_view name) {
+  std::lock_guard<std::mutex> lock(gMu);
+  auto it = gTransfers.find({connection, std::string(name)});
+  if (it == gTransfers.end()) return kStatusFileCreateError;
+  const std::string path = it->second->path;
+  gTransfers.erase(it);  // closes the file
+  if (auto current = gCurrent.find(connection); current != gCurrent.end() && current->second == name)
+    gCurrent.erase(current);
+  std::error_code ignored;
+  std::filesystem::remove(plat::hostPath(path), ignored);
+  return 0;
+}
+
+std::string CurrentSoftwareResource(uint32_t connection) {
+  std::lock_guard<std::mutex> lock(gMu);
+  auto it = gCurrent.find(connection);
+  return it == gCurrent.end() ? std::string() : it->second;
 }
 
 std::string SoftwareResourcePath(uint32_t connection, std::string_view name) {
@@ -114,6 +144,7 @@ std::string SoftwareResourcePath(uint32_t connection, std::string_view name) {
 void CloseAllSoftwareResources() {
   std::lock_guard<std::mutex> lock(gMu);
   gTransfers.clear();
+  gCurrent.clear();
 }
 
 }  // namespace agent

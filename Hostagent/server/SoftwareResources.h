@@ -18,11 +18,18 @@ namespace agent {
 inline constexpr uint32_t kStatusFileCreateError = 174;  // "Error creating file"
 inline constexpr size_t kRepositoryPathChars = 255;
 
-// Opens "<repository>\<name>" for writing raw bytes (created or
-// truncated) as the connection's transfer of that name: 0, or 174 for a
-// name that is not a plain file name, a path that does not fit, a name in
+// Opens "<repository>\<base name>" for writing raw bytes (created or
+// truncated) as the connection's transfer of that name and its current
+// one: 0 with the base name in 'landed', or 174 for a name without a plain
+// base name (core::PlainBaseName), a path that does not fit, a name in
 // transfer on another live connection, or a file that cannot be created.
-uint32_t CreateSoftwareResourceFile(uint32_t connection, std::string_view name);
+uint32_t CreateSoftwareResourceFile(uint32_t connection, std::string_view name, std::string* landed = nullptr);
+// The name of the connection's current transfer (its last create, while
+// open), empty when there is none.
+std::string CurrentSoftwareResource(uint32_t connection);
+// Closes the transfer and deletes its partial file: 0, or 174 when there
+// is none.
+uint32_t DiscardSoftwareResource(uint32_t connection, std::string_view name);
 // Appends to the connection's open transfer of the name: 0, or 174 when
 // there is none or the write fails.
 uint32_t AppendSoftwareResource(uint32_t connection, std::string_view name, const void* data, uint32_t length);

@@ -62,6 +62,15 @@ TEST_F(DiagDownloadHandler, QueuesTheTestAndAnswersItsId) {
   EXPECT_EQ(option_, 7u);
 }
 
+// A client's path flashes the repository file of its base name only.
+TEST_F(DiagDownloadHandler, PathsUseTheirBaseName) {
+  for (const char* name : {"..\\..\\boot.all", "sub\\boot.all", "C:\\images\\boot.all"}) {
+    const SentReply reply = Send(name, static_cast<uint32_t>(std::strlen(name)));
+    EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC) << name;
+    EXPECT_EQ(path_, "boot.all") << name;
+  }
+}
+
 TEST_F(DiagDownloadHandler, Refusals) {
   struct Case {
     const char* what;
@@ -74,9 +83,9 @@ TEST_F(DiagDownloadHandler, Refusals) {
   const Case cases[] = {
       {"the manager refuses", "image.all", 9, 63, 63, 1},
       {"declared name too long", "image.all", 1024, 0, 31, 0},
-      {"a path out of the repository", "..\\..\\boot.all", 14, 0, 4, 0},
-      {"a name with a folder", "sub\\image.all", 13, 0, 4, 0},
       {"no name", "", 0, 0, 4, 0},
+      {"no base name", "sub\\", 4, 0, 4, 0},
+      {"a drive", "C:boot.all", 10, 0, 4, 0},
   };
   for (const Case& c : cases) {
     calls_ = 0;

@@ -99,8 +99,12 @@ TEST_F(DispatchEveryRow, AnswersAndRowsNotBuiltAnswerReasonOne) {
                                     0x0414, 0x0415, 0x0416, 0x040E, 0x040F, 0x0405, 0x0406, 0x0407, 0x0408,
                                     0x0434, 0x0435,
                                     0x0460, 0x0461,
-                                    // the download run as a diagnostic test
-                                    0x012C,
+                                    // download, file transfer, reset and diagnostics
+                                    0x012C, 0x0123, 0x0152, 0x0151, 0x0133, 0x0126, 0x0124, 0x0125, 0x0128,
+                                    0x0129, 0x01FF, 0x0188, 0x0184, 0x0189, 0x0185, 0x0186, 0x0187,
+                                    // WWN management, VPD, features, transceiver data, authentication
+                                    0x01F7, 0x01F8, 0x01F9, 0x01FA, 0x010D, 0x0200, 0x0201, 0x01FE, 0x01EE,
+                                    0x01F0, 0x01F1, 0x01F2, 0x01F3, 0x01F4, 0x01F5, 0x01F6,
                                     // virtual ports and virtual machines
                                     0x01D5, 0x01D6, 0x01D7, 0x01D8, 0x01DB, 0x01DC, 0x01DD, 0x01DE, 0x0202,
                                     0x0203, 0x0204, 0x0205, 0x0206};

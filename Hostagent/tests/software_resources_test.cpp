@@ -54,8 +54,27 @@ class SoftwareResources : public ::testing::Test {
   std::set<uint32_t> live_;
 };
 
+// A client's path lands in the repository by its base name alone.
+TEST_F(SoftwareResources, PathsLandByTheirBaseName) {
+  const struct {
+    const char* given;
+    const char* landed;
+  } cases[] = {{"..\\x.bin", "x.bin"}, {"a\\b.bin", "b.bin"}, {"a/c.bin", "c.bin"}, {"C:\\images\\fw.all", "fw.all"}};
+  for (const auto& c : cases) {
+    std::string landed;
+    ASSERT_EQ(CreateSoftwareResourceFile(kFirst, c.given, &landed), 0u) << c.given;
+    EXPECT_EQ(landed, c.landed);
+    EXPECT_EQ(agent::CurrentSoftwareResource(kFirst), c.landed);
+    EXPECT_EQ(AppendSoftwareResource(kFirst, landed, "q", 1), 0u);
+    EXPECT_EQ(CloseSoftwareResource(kFirst, landed), 0u);
+    EXPECT_EQ(Read(c.landed), "q");
+  }
+  EXPECT_EQ(agent::CurrentSoftwareResource(kFirst), "");
+  EXPECT_FALSE(fs::exists(plat::hostPath(std::string(kInstall) + "x.bin")));
+}
+
 TEST_F(SoftwareResources, NamesThatLeaveTheRepositoryAreRefused) {
-  for (const char* name : {"..\\x.bin", "a\\b.bin", "a/b.bin", "C:x.bin", "..", ".", "", "a..b"}) {
+  for (const char* name : {"C:x.bin", "..", ".", "", "a..b", "dir\\", "a/.."}) {
     EXPECT_EQ(CreateSoftwareResourceFile(kFirst, name), kStatusFileCreateError) << name;
   }
   EXPECT_FALSE(fs::exists(plat::hostPath(std::string(kInstall) + "x.bin")));

@@ -1,51 +1,108 @@
-// The members of the branches for the DH-CHAP, diagnostic, WWN and
-// virtual-port operations. Neither the remote client nor the CIM client
-// offers them yet: each answers as a host that cannot be reached.
+// The members of the branches for the DH-CHAP, diagnostic and
+// virtual-port operations, and the CIM branch's WWN members. The remote
+// client offers the diagnostics, the virtual ports and the virtual-machine
+// queries; the others answer as a host that cannot be reached.
+#include <cstring>
+#include <vector>
+
 #include "api/Branches.h"
+#include "core/LocalAdapterTable.h"
 #include "remote/ops/RemoteOps.h"
 
 namespace api {
+namespace {
+
+constexpr uint16_t kAttributeDiagLevel = 0x0220;
+constexpr uint16_t kAttributePciDeviceId = 0x020E;
+constexpr uint32_t kAttributeBufferBytes = 2864;
+
+// The remote port's diagnostics level (1 when not listed) and PCI device
+// id (0 when not listed), from its HBA attributes.
+uint32_t RemotePciAttributes(RM_HostAddr host, HBA_WWN wwn, uint32_t* level, uint32_t* deviceId) {
+  std::vector<uint8_t> buffer(kAttributeBufferBytes);
+  auto* list = reinterpret_cast<RM_AttributeList*>(buffer.data());
+  uint32_t size = kAttributeBufferBytes;
+  if (uint32_t status = RM_GetHBAAttributes(host, wwn, list, &size); status != 0) return status;
+  auto value = [&](uint16_t id, uint32_t fallback) {
+    uint16_t length = 0;
+    uint32_t status = 0;
+    const void* v = RM_GetAttributeValue(list, id, &length, &status);
+    uint32_t out = fallback;
+    if (v != nullptr && status == 0 && length >= 4) std::memcpy(&out, v, 4);
+    return out;
+  };
+  *level = value(kAttributeDiagLevel, 1);
+  *deviceId = value(kAttributePciDeviceId, 0);
+  return 0;
+}
+
+}  // namespace
 
 uint32_t RemoteBranch::dhchapAuthentication(RM_HostAddr host, HBA_WWN, uint32_t, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::DiagReadPCIRegisters(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::DiagReadPCIRegistersV2(RM_HostAddr host, HBA_WWN, RM_PciRegistersV2*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::DiagReadPCIRegisters(RM_HostAddr host, HBA_WWN wwn, void* registers) {
+  return RRM_DiagReadPCIRegisters(host, wwn.wwn, registers);
 }
-uint32_t RemoteBranch::DiagGetLoadListParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::DiagGetWakeupParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::DiagGetLoopMap(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::DiagBeacon(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
-uint32_t RemoteBranch::DiagBeaconState(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
-uint32_t RemoteBranch::DiagRunPOST(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
-uint32_t RemoteBranch::DiagLoopBackTest(RM_HostAddr host, HBA_WWN, uint8_t, uint32_t, uint8_t, uint32_t*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::DiagReadPCIRegistersV2(RM_HostAddr host, HBA_WWN wwn, RM_PciRegistersV2* registers) {
+  remote::ops::PciClassProbe probe;
+  probe.attributes = [&](uint32_t* level, uint32_t* deviceId) { return RemotePciAttributes(host, wwn, level, deviceId); };
+  probe.feature = [&](uint32_t feature, uint32_t* value) { return RM_GetHBAFeature(host, wwn, feature, value); };
+  probe.deviceClass = [](uint32_t deviceId) { return static_cast<uint32_t>(core::GetBoardClassFromFamily(deviceId)); };
+  return RRM_DiagReadPCIRegistersV2(host, wwn.wwn, registers, probe);
 }
-uint32_t RemoteBranch::DiagLoopBackTestV2(RM_HostAddr host, HBA_WWN, uint8_t, uint32_t, uint8_t, uint32_t*, uint8_t,
-                                          const char*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::DiagGetLoadListParams(RM_HostAddr host, HBA_WWN wwn, void* loadList) {
+  return RRM_DiagGetLoadListParams(host, wwn.wwn, loadList);
 }
-uint32_t RemoteBranch::DiagLoopBackTestV3(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t, uint8_t, uint32_t*, uint8_t,
-                                          const char*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::DiagGetWakeupParams(RM_HostAddr host, HBA_WWN wwn, void* wakeup) {
+  return RRM_DiagGetWakeupParams(host, wwn.wwn, wakeup);
 }
-uint32_t RemoteBranch::DiagPciLoopBackTest(RM_HostAddr host, HBA_WWN, uint32_t, uint8_t, uint32_t*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::DiagGetLoopMap(RM_HostAddr host, HBA_WWN wwn, void* loopMap) {
+  return RRM_DiagGetLoopMap(host, wwn.wwn, loopMap);
 }
-uint32_t RemoteBranch::DiagPciLoopBackTestV2(RM_HostAddr host, HBA_WWN, uint32_t, uint8_t, uint32_t*, uint8_t,
-                                             const char*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::DiagBeacon(RM_HostAddr host, HBA_WWN wwn, uint32_t state) {
+  return RRM_DiagBeacon(host, wwn.wwn, state);
 }
-uint32_t RemoteBranch::DiagEchoTest(RM_HostAddr host, HBA_WWN, HBA_WWN, uint32_t, uint8_t, uint32_t*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::DiagBeaconState(RM_HostAddr host, HBA_WWN wwn, uint32_t* state) {
+  return RRM_DiagBeaconState(host, wwn.wwn, state);
 }
-uint32_t RemoteBranch::DiagEchoTestV2(RM_HostAddr host, HBA_WWN, HBA_WWN, uint32_t, uint8_t, uint32_t*, uint8_t,
-                                      const char*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::DiagRunPOST(RM_HostAddr host, HBA_WWN wwn, uint32_t* result) {
+  return RRM_DiagRunPOST(host, wwn.wwn, result);
 }
-uint32_t RemoteBranch::DiagGetResults(RM_HostAddr host, HBA_WWN, uint32_t, RM_DiagResults*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::DiagLoopBackTest(RM_HostAddr host, HBA_WWN wwn, uint8_t type, uint32_t count,
+                                        uint8_t stopOnError, uint32_t* result) {
+  return RRM_DiagLoopBackTest(host, wwn.wwn, type, count, stopOnError, result);
 }
-uint32_t RemoteBranch::DiagCancelDiagnostic(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
+uint32_t RemoteBranch::DiagLoopBackTestV2(RM_HostAddr host, HBA_WWN wwn, uint8_t type, uint32_t count,
+                                          uint8_t stopOnError, uint32_t* result, uint8_t runForever,
+                                          const char* pattern) {
+  return RRM_DiagLoopBackTestV2(host, wwn.wwn, type, count, stopOnError, result, runForever, pattern);
+}
+uint32_t RemoteBranch::DiagLoopBackTestV3(RM_HostAddr host, HBA_WWN wwn, uint32_t type, uint32_t count,
+                                          uint8_t stopOnError, uint32_t* result, uint8_t runForever,
+                                          const char* pattern) {
+  return RRM_DiagLoopBackTestV3(host, wwn.wwn, type, count, stopOnError, result, runForever, pattern);
+}
+uint32_t RemoteBranch::DiagPciLoopBackTest(RM_HostAddr host, HBA_WWN wwn, uint32_t count, uint8_t stopOnError,
+                                           uint32_t* result) {
+  return RRM_DiagPciLoopBackTest(host, wwn.wwn, count, stopOnError, result);
+}
+uint32_t RemoteBranch::DiagPciLoopBackTestV2(RM_HostAddr host, HBA_WWN wwn, uint32_t count, uint8_t stopOnError,
+                                             uint32_t* result, uint8_t runForever, const char* pattern) {
+  return RRM_DiagPciLoopBackTestV2(host, wwn.wwn, count, stopOnError, result, runForever, pattern);
+}
+uint32_t RemoteBranch::DiagEchoTest(RM_HostAddr host, HBA_WWN wwn, HBA_WWN destination, uint32_t count,
+                                    uint8_t stopOnError, uint32_t* result) {
+  return RRM_DiagEchoTest(host, wwn.wwn, destination.wwn, count, stopOnError, result);
+}
+uint32_t RemoteBranch::DiagEchoTestV2(RM_HostAddr host, HBA_WWN wwn, HBA_WWN destination, uint32_t count,
+                                      uint8_t stopOnError, uint32_t* result, uint8_t runForever, const char* pattern) {
+  return RRM_DiagEchoTestV2(host, wwn.wwn, destination.wwn, count, stopOnError, result, runForever, pattern);
+}
+uint32_t RemoteBranch::DiagGetResults(RM_HostAddr host, HBA_WWN wwn, uint32_t testId, RM_DiagResults* results) {
+  return RRM_DiagGetResults(host, wwn.wwn, testId, results);
+}
+uint32_t RemoteBranch::DiagCancelDiagnostic(RM_HostAddr host, HBA_WWN wwn, uint32_t testId) {
+  return RRM_DiagCancelDiagnostic(host, wwn.wwn, testId);
+}
 uint32_t RemoteBranch::DiagMDIOSelfTest(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
 uint32_t RemoteBranch::DiagRunTDR(RM_HostAddr host, HBA_WWN, uint32_t*, void*) { return Unreachable(host); }
 uint32_t RemoteBranch::DiagSetNVP(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
@@ -53,14 +110,6 @@ uint32_t RemoteBranch::DiagDPortTest(RM_HostAddr host, HBA_WWN, uint32_t, uint32
 uint32_t RemoteBranch::DiagGetResultsDPort(RM_HostAddr host, HBA_WWN, uint32_t, RM_DiagResultsDPort*) {
   return Unreachable(host);
 }
-uint32_t RemoteBranch::GetWWNCapability(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
-uint32_t RemoteBranch::ReadWWN(RM_HostAddr host, HBA_WWN, uint32_t, HBA_WWN*, HBA_WWN*, uint32_t*) {
-  return Unreachable(host);
-}
-uint32_t RemoteBranch::ChangeWWN(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint32_t, uint32_t*) {
-  return Unreachable(host);
-}
-uint32_t RemoteBranch::RestoreWWN(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t*) { return Unreachable(host); }
 uint32_t RemoteBranch::GetSymbolicNodeName(RM_HostAddr host, HBA_WWN, char*) { return Unreachable(host); }
 uint32_t RemoteBranch::VPCreate(RM_HostAddr host, HBA_WWN wwn, void* vport, const char* name) {
   return RRM_VPCreate(host, wwn.wwn, vport, name);

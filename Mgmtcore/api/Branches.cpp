@@ -76,20 +76,43 @@ uint32_t RemoteBranch::GetAllNodeAddr(RM_HostAddr host, RM_NodeAddrList* list) {
   return RRM_GetAllNodeAddr(host, reinterpret_cast<remote::ops::NodeAddrList*>(list));
 }
 
+uint32_t RemoteBranch::QueryHBA(RM_HostAddr host, HBA_WWN wwn) { return RRM_QueryHBA(host, wwn.wwn); }
+
 void RemoteBranch::SetNoSwapFlag(uint32_t flag) { remote::NoConversionFlag = flag != 0; }
 void RemoteBranch::SetExchangeTag(uint32_t /*tag*/) { remote::ResetMgmtRequestTag(); }
 
-// Operations the remote client does not offer yet.
-uint32_t RemoteBranch::GetHBAFeature(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetHBAFeatureList(RM_HostAddr host, HBA_WWN, uint32_t, uint8_t*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::GetHBAFeature(RM_HostAddr host, HBA_WWN wwn, uint32_t tag, uint32_t* value) {
+  return RRM_GetHBAFeature(host, wwn.wwn, tag, value);
 }
-uint32_t RemoteBranch::QueryHBA(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
+uint32_t RemoteBranch::GetHBAFeatureList(RM_HostAddr host, HBA_WWN wwn, uint32_t size, uint8_t* features) {
+  return RRM_GetHBAFeatureList(host, wwn.wwn, size, features);
+}
+uint32_t RemoteBranch::GetVPD(RM_HostAddr host, HBA_WWN wwn, void* vpd, uint32_t* size) {
+  return RRM_GetVPD(host, wwn.wwn, vpd, size);
+}
+uint32_t RemoteBranch::GetVPDV2(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, void* vpd, uint32_t* size) {
+  return RRM_GetVPDV2(host, wwn.wwn, kind, vpd, size);
+}
+uint32_t RemoteBranch::GetWWNCapability(RM_HostAddr host, HBA_WWN wwn, uint32_t* capability) {
+  return RRM_GetWWNCapability(host, wwn.wwn, capability);
+}
+uint32_t RemoteBranch::ReadWWN(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, HBA_WWN* wwpn, HBA_WWN* wwnn,
+                               uint32_t* wwnStatus) {
+  return RRM_ReadWWN(host, wwn.wwn, kind, wwpn != nullptr ? wwpn->wwn : nullptr,
+                     wwnn != nullptr ? wwnn->wwn : nullptr, wwnStatus);
+}
+uint32_t RemoteBranch::ChangeWWN(RM_HostAddr host, HBA_WWN wwn, HBA_WWN newWwpn, HBA_WWN newWwnn, uint32_t flags,
+                                 uint32_t* wwnStatus) {
+  return RRM_ChangeWWN(host, wwn.wwn, newWwpn.wwn, newWwnn.wwn, flags, wwnStatus);
+}
+uint32_t RemoteBranch::RestoreWWN(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, uint32_t* wwnStatus) {
+  return RRM_RestoreWWN(host, wwn.wwn, kind, wwnStatus);
+}
+
+// Operations the remote client does not offer yet.
 uint32_t RemoteBranch::SetAdapterAttribute(RM_HostAddr host, HBA_WWN, uint16_t, void*, uint32_t) {
   return Unreachable(host);
 }
-uint32_t RemoteBranch::GetVPD(RM_HostAddr host, HBA_WWN, void*, uint32_t*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetVPDV2(RM_HostAddr host, HBA_WWN, uint32_t, void*, uint32_t*) { return Unreachable(host); }
 uint32_t RemoteBranch::GetSffData(RM_HostAddr host, HBA_WWN, void*, uint32_t*) { return Unreachable(host); }
 
 uint32_t RemoteBranch::RegisterWithManagementHost(const RM_HostAddrV2& managementHost, const char* computerName,

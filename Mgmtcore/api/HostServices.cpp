@@ -12,6 +12,7 @@
 #include "core/LocalAdapterTable.h"
 #include "base/RmSettings.h"
 #include "base/Trace.h"
+#include "cna/config/ConfigOperations.h"
 #include "cna/maltest/NodaReport.h"
 #include "core/Vpd.h"
 #include "mgmtcore/rm_api.h"
@@ -109,12 +110,10 @@ KVT_EXPORT RM_STATUS RM_UpdateTargetMode(HBA_WWN wwn) {
   return IsLocalPort(wwn.wwn) ? kStatusOk : kStatusLocalOnly;
 }
 
-// The converged-adapter layer lists no converged controller yet, so this
-// host has no inoperative NIC port.
+// The NIC functions (with a MAC address) of this host's inoperative
+// converged controllers.
 KVT_EXPORT RM_STATUS RM_ListDeadNicPorts(DeadNicPortEntry* list, uint32_t* count) {
-  if (list == nullptr) return kStatusNullBuffer;
-  if (count != nullptr) *count = 0;
-  return kStatusOk;
+  return cnaconfig::CRM_ListDeadNicPorts(list, count);
 }
 
 KVT_EXPORT RM_STATUS RM_ListAllDeadNicPorts(RM_HostAddr host, DeadNicPortEntry* list, uint32_t* count) {

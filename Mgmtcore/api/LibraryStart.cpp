@@ -159,6 +159,7 @@ void InstallServicesOfUpperLayers() {
   InstallBridgeChipRoutines();
   InstallDcbRoutines();
   InstallIscsiRoutines();
+  InstallConfigRoutines();
   InstallDumpLayerRoutines();
   InstallEncryptionLayerRoutines();
   diag::InstallDiagnosticsServices(diag::Diagnostics());

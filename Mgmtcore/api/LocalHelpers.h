@@ -19,6 +19,10 @@ void InstallDcbRoutines();
 // The converged iSCSI operations, the port switch's boot-session question
 // and the attribute builders' QoS values (part of the above).
 void InstallIscsiRoutines();
+// The converged configuration operations (cna/config) and the QoS, boot BIOS
+// and VPD operations of converged functions, behind the local layer, the
+// attribute builders and setters and the adapter model (api/ConfigCore.cpp).
+void InstallConfigRoutines();
 // The dump layer's routines behind the local dump operations (part of the
 // above).
 void InstallDumpLayerRoutines();

@@ -2,6 +2,7 @@
 
 #include "api/LocalHelpers.h"
 #include "api/Status.h"
+#include "cna/config/ConfigOperations.h"
 #include "core/AttributeSetting.h"
 #include "core/DiscoveryAttributes.h"
 #include "core/HbaAttributes.h"
@@ -64,9 +65,15 @@ LocalOperations Defaults() {
   c.buildLunAttributes = [](const uint8_t*, const uint8_t*, uint64_t, uint8_t*, uint32_t*, uint16_t*, uint16_t) {
     return kStatusNotSupported;
   };
-  c.getFruVpd = [](const uint8_t*, void*, uint32_t*) { return kStatusNotSupported; };
-  c.nicSetBootEnabled = [](const uint8_t*, uint32_t) { return kStatusNotSupported; };
-  c.nicSetNetbootParams = [](const uint8_t*, uint32_t, const char*) { return kStatusNotSupported; };
+  c.getFruVpd = [](const uint8_t* wwn, void* record, uint32_t* size) {
+    return cnaconfig::CRM_GetFRUVPD(wwn, static_cast<uint8_t*>(record), size);
+  };
+  c.nicSetBootEnabled = [](const uint8_t* wwn, uint32_t enable) {
+    return cnaconfig::CRM_NIC_SetBootEnabled(wwn, static_cast<uint8_t>(enable != 0 ? 1 : 0));
+  };
+  c.nicSetNetbootParams = [](const uint8_t* wwn, uint32_t enable, const char* text) {
+    return cnaconfig::CRM_NIC_SetNetbootParams(wwn, static_cast<int32_t>(enable), text);
+  };
   return c;
 }
 

@@ -2,10 +2,10 @@
 // layer (the LRM_ operations) and the agent's request handlers perform:
 // the attribute builders, the port-state and attribute setters, the board
 // and WWN lookups of the local adapter table, the list of every local
-// port's WWN, and the routines of layers this build does not link yet (the
-// transceiver, counter and FRU VPD readers, the LUN attribute builder of
-// the storage features, the adapter event registrations, the NIC boot
-// settings). Each caller keeps its own answer to the caller's status (the
+// port's WWN, the FRU VPD reader and NIC boot settings of the converged
+// configuration layer, and the routines of layers this build does not link
+// yet (the transceiver and counter readers, the LUN attribute builder of
+// the storage features, the adapter event registrations). Each caller keeps its own answer to the caller's status (the
 // local layer's "every failure reads as 1", the agent's reject codes).
 //
 // A builder takes the address of the first entry (list start + 4), the

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "api/Branches.h"
+#include "api/LibraryState.h"
 #include "remote/ops/RemoteOps.h"
 
 namespace api {
@@ -66,6 +67,17 @@ uint32_t RemoteBranch::UpgradeFirmware(RM_HostAddr host, uint64_t value, HBA_WWN
 uint32_t RemoteBranch::ResetHBA(RM_HostAddr host, HBA_WWN wwn, uint32_t kind) {
   return RRM_ResetHBA(host, wwn.wwn, kind);
 }
+uint32_t RemoteBranch::SendSoftwareResource(RM_HostAddr host, HBA_WWN wwn, const char* destination,
+                                            const char* localName) {
+  return RRM_SendSoftwareResource(host, wwn.wwn, destination, localName, RepositoryFolder().c_str());
+}
+uint32_t RemoteBranch::DownloadFirmware(RM_HostAddr host, HBA_WWN wwn, const char* resource, uint32_t flags) {
+  return RRM_DownloadFirmware(host, wwn.wwn, resource, flags);
+}
+uint32_t RemoteBranch::DiagDownloadFirmware(RM_HostAddr host, HBA_WWN wwn, const char* resource, uint32_t flags,
+                                            uint32_t* jobId) {
+  return RRM_DiagDownloadFirmware(host, wwn.wwn, resource, flags, jobId);
+}
 
 // ---- remote: not offered yet ------------------------------------------------
 
@@ -108,15 +120,6 @@ uint32_t RemoteBranch::RemovePersistentBinding(RM_HostAddr host, HBA_WWN, RM_Nod
 }
 uint32_t RemoteBranch::RemoveAllPersistentBindings(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
 uint32_t RemoteBranch::Test(RM_HostAddr host, HBA_WWN, void*, uint64_t) { return Unreachable(host); }
-uint32_t RemoteBranch::SendSoftwareResource(RM_HostAddr host, HBA_WWN, const char*, const char*) {
-  return Unreachable(host);
-}
-uint32_t RemoteBranch::DownloadFirmware(RM_HostAddr host, HBA_WWN, const char*, uint32_t) {
-  return Unreachable(host);
-}
-uint32_t RemoteBranch::DiagDownloadFirmware(RM_HostAddr host, HBA_WWN, const char*, uint32_t, uint32_t*) {
-  return Unreachable(host);
-}
 uint32_t RemoteBranch::DiagGetResults(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t*) { return Unreachable(host); }
 
 // ---- CIM --------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "core/DiagPciRegisters.h"
 #include "maint/diag/DiagOperations.h"
 #include "vports/VirtualPorts.h"
+#include "wwn/WwnManager.h"
 
 namespace api {
 namespace {
@@ -81,9 +82,26 @@ void InstallVirtualPorts(PortRoutines& c) {
   };
 }
 
+// The WWN manager's operations.
+void InstallWwnManagement(PortRoutines& c) {
+  c.getWwnCapability = [](const uint8_t* wwn, int32_t* capability) {
+    return wwn::_IntGetWWNCapability(wwn, reinterpret_cast<uint32_t*>(capability));
+  };
+  c.readWwn = [](const uint8_t* wwn, int32_t kind, uint8_t* wwpn, uint8_t* wwnn, int32_t* status) {
+    return wwn::_IntReadWWN(wwn, Count(kind), wwpn, wwnn, status);
+  };
+  c.changeWwn = [](const uint8_t* wwn, const uint8_t* wwpn, const uint8_t* wwnn, int32_t flags, int32_t* status) {
+    return wwn::_IntChangeWWN(wwn, wwpn, wwnn, Count(flags), status);
+  };
+  c.restoreWwn = [](const uint8_t* wwn, int32_t kind, int32_t* status) {
+    return wwn::_IntRestoreWWN(wwn, kind, status);
+  };
+}
+
 // Every routine, listed once: the seam's members and its defaults (a
 // routine of a layer not built yet answers 2 and writes nothing; the PCI
-// register reads, the diagnostics manager's tests and NPIV are built).
+// register reads, the diagnostics manager's tests, the WWN manager and
+// NPIV are built).
 template <auto... Members>
 struct RoutineSet {
   using Seam = core::ServiceSeam<PortRoutines, Members...>;
@@ -92,6 +110,7 @@ struct RoutineSet {
     c.readPciRegisters = core::_IntDiagReadPCIRegisters;
     c.readPciRegistersV2 = core::_IntDiagReadPCIRegistersV2;
     InstallDiagnostics(c);
+    InstallWwnManagement(c);
     InstallVirtualPorts(c);
     return c;
   }

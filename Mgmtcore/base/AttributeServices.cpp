@@ -16,7 +16,7 @@ AttributeServices defaults() {
   s.iscsiSetBootBiosEnabled = [](const uint8_t*, uint32_t) -> uint32_t { return kNotIscsiFunction; };
   s.nicSetSriovEnabled = [](const uint8_t*, uint8_t) -> uint32_t { return kNotSupported; };
   s.nicSetVepaState = [](const uint8_t*, uint8_t) -> uint32_t { return kNotSupported; };
-  s.getDriverParamVal = [](const uint8_t*, const char*, uint32_t**) -> uint32_t { return kNoSuchParameter; };
+  s.getDriverParamVal = [](const uint8_t*, const char*, uint32_t*) -> uint32_t { return kNoSuchParameter; };
   return s;
 }
 
@@ -46,7 +46,7 @@ uint32_t CRM_NIC_SetSRIOVEnabled(const uint8_t* wwn, uint8_t enable) {
   return current().nicSetSriovEnabled(wwn, enable);
 }
 uint32_t CRM_NIC_SetVEPAState(const uint8_t* wwn, uint8_t state) { return current().nicSetVepaState(wwn, state); }
-uint32_t getDriverParamVal(const uint8_t* wwn, const char* name, uint32_t** value) {
+uint32_t getDriverParamVal(const uint8_t* wwn, const char* name, uint32_t* value) {
   return current().getDriverParamVal(wwn, name, value);
 }
 

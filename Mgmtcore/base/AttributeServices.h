@@ -32,9 +32,9 @@ struct AttributeServices {
   std::function<uint32_t(const uint8_t* wwn, uint32_t enable)> iscsiSetBootBiosEnabled;
   std::function<uint32_t(const uint8_t* wwn, uint8_t enable)> nicSetSriovEnabled;
   std::function<uint32_t(const uint8_t* wwn, uint8_t state)> nicSetVepaState;
-  // Driver parameters: 0 when the port's driver has the named parameter.
-  // Default: 2 (no such parameter).
-  std::function<uint32_t(const uint8_t* wwn, const char* name, uint32_t** value)> getDriverParamVal;
+  // Driver parameters: 0 with the current value copied out when the port's
+  // driver has the named parameter. Default: 2 (no such parameter).
+  std::function<uint32_t(const uint8_t* wwn, const char* name, uint32_t* value)> getDriverParamVal;
 };
 
 // Replace the services that 'services' sets (empty members keep what is
@@ -47,6 +47,6 @@ uint32_t CRM_iSCSI_GetQoS(const uint8_t* wwn, RM_QoS* qos);
 uint32_t CRM_iSCSI_SetBootBiosEnabled(const uint8_t* wwn, uint32_t enable);
 uint32_t CRM_NIC_SetSRIOVEnabled(const uint8_t* wwn, uint8_t enable);
 uint32_t CRM_NIC_SetVEPAState(const uint8_t* wwn, uint8_t state);
-uint32_t getDriverParamVal(const uint8_t* wwn, const char* name, uint32_t** value);
+uint32_t getDriverParamVal(const uint8_t* wwn, const char* name, uint32_t* value);
 
 }  // namespace core

@@ -11,4 +11,11 @@ bool IsPlainFileName(std::string_view name) {
   return true;
 }
 
+std::optional<std::string> PlainBaseName(std::string_view name) {
+  const size_t separator = name.find_last_of("\\/");
+  const std::string_view base = separator == std::string_view::npos ? name : name.substr(separator + 1);
+  if (!IsPlainFileName(base)) return std::nullopt;
+  return std::string(base);
+}
+
 }  // namespace core

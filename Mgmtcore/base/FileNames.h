@@ -3,6 +3,8 @@
 // a name in a folder of its own (the repository, the dump folder).
 #pragma once
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace core {
@@ -14,5 +16,12 @@ inline constexpr size_t kMaxPlainFileName = 255;
 // no path separator or drive ('\\', '/', ':'), no control character, at
 // most 255 characters.
 bool IsPlainFileName(std::string_view name);
+
+// The name a file that a remote caller names lands under in a folder of
+// this host: its base name (after the last '/' or '\\'), when that is a
+// plain file name; none otherwise (empty, ".", "..", a drive, a control
+// character). A client's full path thus lands in the folder by its base
+// name, and nothing lands outside it.
+std::optional<std::string> PlainBaseName(std::string_view name);
 
 }  // namespace core

@@ -238,7 +238,7 @@ uint32_t getFCLinkSpeedStringAttr(const Port& port, HBA_HANDLE handle, uint32_t*
                                   uint32_t size) {
   const int board = port.number;
   if (board < 0) return kAttrStatusBadBoard;
-  uint32_t* parameter = nullptr;
+  uint32_t parameter = 0;
   if (getDriverParamVal(port.wwn, "LinkSpeed", &parameter) == 0) return 2;
   ReaderLock lock("getFCLinkSpeedStringAttr", port, handle);
   if (!lock.Acquire()) return kAttrStatusBusy;

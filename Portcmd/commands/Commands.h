@@ -23,6 +23,11 @@ std::span<const CommandEntry> LunMaskingCommands();     // getlunlist, setlunmas
 std::span<const CommandEntry> DcbCommands();           // getdcbparams, setdcbparam
 std::span<const CommandEntry> PgCommands();            // getpginfo, setdcbpriority, setcnapgbw
 std::span<const CommandEntry> FcoeCommands();          // getfipparams, setfipparam, getfcfinfo
+std::span<const CommandEntry> FirmwareCommands();       // reset, download, the three switch queries
+std::span<const CommandEntry> HiddenTestCommands();     // maltest, korsittest
+std::span<const CommandEntry> WwnCommands();           // readwwn, getwwncap, changewwn, restorewwn
+std::span<const CommandEntry> VpdCommands();           // getvpd
+std::span<const CommandEntry> AuthCommands();          // the DH-CHAP commands
 std::span<const CommandEntry> PendingCommands();        // rows whose handlers come later
 
 std::vector<std::span<const CommandEntry>> AllCommandGroups();

@@ -76,9 +76,6 @@ constexpr CommandEntry kPendingCommands[] = {
     {"getvpfromvm", 11, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
     {"isvmsupported", 3, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
     {"listvms", 7, 0, kNoLimit, kPortArg, PendingCommand, "Command no longer supported.\n\n"},
-    // Hidden test commands
-    {"korsittest", 10, 0, kNoLimit, kPortArg, PendingCommand, "Syntax: Portcmd KorsitTest <wwpn> <opcode> <params>\n"},
-    {"maltest", 7, 1, kNoLimit, kChangesState, PendingCommand, "Portcmd MalTest Syntax:\n"},
     // Port settings
     {"setpfcthrottle", 14, 2, 2, kPortArg | kChangesState, PendingCommand, "SetPfcThrottle <WWPN> <0|1>\n"},
     {"setportenabled", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetPortEnabled <MAC | WWPN> <PortEnable>\n"},
@@ -86,12 +83,6 @@ constexpr CommandEntry kPendingCommands[] = {
     // Firmware parameters
     {"getfwparams", 6, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "GetFwParam <WWPN>\n"},
     {"setfwparam", 5, 2, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetFwParam <WWPN> <Param> <Value>\n"},
-    // Reset and firmware download
-    {"download", 4, 1, 2, kPortArg | kChangesState, PendingCommand, "Download <WWPN|MAC> <Filename>\n"},
-    {"getswitchconfigparams", 5, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
-    {"isdefaultsespassword", 5, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
-    {"issesprocess", 5, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
-    {"reset", 5, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "Reset <WWPN>\n"},
     // Target mapping and binding support
     {"bindingcapabilities", 8, 1, kNoLimit, kPortArg, PendingCommand, "BindingCapabilities <WWPN>\n"},
     {"bindingsupport", 8, 1, kNoLimit, kPortArg, PendingCommand, "BindingSupport <WWPN> <Source>\n"},
@@ -126,25 +117,9 @@ constexpr CommandEntry kPendingCommands[] = {
     {"getbootparams", 8, 2, kNoLimit, kPortArg, PendingCommand, "GetBootParams <WWPN> <Type>\n"},
     {"setbootbios", 8, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "EnableBootCode <WWPN | NIC MAC address> <Flag> [NetworkBootMethod]\n"},
     {"setbootparams", 8, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetBootParam  <WWPN> <Type> <Param> <Value1> [BootDev <Value2>]\n"},
-    // WWN management
-    {"changewwn", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "ChangeWWN <WWPN> <New WWPN> <New WWNN> <Type>\n"},
-    {"getwwncap", 9, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
-    {"readwwn", 7, 1, kNoLimit, kPortArg, PendingCommand, "ReadWWN <WWPN> <Type>\n"},
-    {"restorewwn", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "RestoreWWN <WWPN> <Type>\n"},
     // Driver configuration files
     {"driverconfig", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "DriverConfig <WWPN> <FileName> <Flag>\n"},
     {"saveconfig", 10, 1, kNoLimit, kPortArg, PendingCommand, "SaveConfig <WWPN> <FileName> <Flag>\n"},
-    // Authentication configuration
-    {"authconfiglist", 12, 1, kNoLimit, kPortArg, PendingCommand, "AuthConfigList <WWPN>\n"},
-    {"deleteauthconfig", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "DeleteAuthConfig <WWPN1> <WWPN2> <PasswordType> <Password>\n"},
-    {"getauthconfig", 10, 1, kNoLimit, kPortArg, PendingCommand, "GetAuthConfig <WWPN1> <WWPN2>\n"},
-    {"setauthconfig", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetAuthConfig <WWPN1> <WWPN2> <PasswordType> <Password> <Parameter> <Value>\n"},
-    // Authentication passwords and status
-    {"getauthstatus", 10, 1, kNoLimit, kPortArg, PendingCommand, "GetAuthStatus <WWPN1> <WWPN2>\n"},
-    {"initiateauth", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "InitiateAuth <WWPN1> <WWPN2>\n"},
-    {"setpassword", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetPassword <WWPN1> <WWPN2> <Flag> <Cpt> <Cpw> <Npt> <Npw>\n"},
-    // VPD
-    {"getvpd", 6, 1, kNoLimit, kPortArg, PendingCommand, "GetVPD <WWPN>\n"},
     // Hidden dump command
     {"xyzzy", 5, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "xyzzy <WWPN> <Cmd> <P1> <P2> <P3>\n"},
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ApiTestSupport.h"
+#include "base/AttributeServices.h"
 #include "access/BootParams.h"
 #include "access/BootRegions.h"
 #include "access/CoreServices.h"
@@ -42,7 +43,10 @@ class BootChecks : public ::testing::Test {
     lab_ = apitest::PrepareHost(b.build());
     ASSERT_EQ(RM_InitLib(), 0u);
   }
-  void TearDown() override { RM_ExitLib(); }
+  void TearDown() override {
+    RM_ExitLib();
+    core::ResetAttributeServices();
+  }
   uint64_t Port(int scsiPort) {
     for (const auto& a : lab_.adapters)
       for (const auto& p : a.ports)
@@ -143,6 +147,11 @@ TEST_F(BootChecks, RecordsBeforeAWrite) {
 // A 16Gb port supports no 32Gb; once a port speed is configured on it the
 // record's speed is the driver's business and is not checked.
 TEST_F(BootChecks, ConfiguredPortSpeedSkipsTheSpeedCheck) {
+  // A driver without a LinkSpeed parameter: the configured speed is the
+  // adapter's own.
+  core::AttributeServices services;
+  services.getDriverParamVal = [](const uint8_t*, const char*, uint32_t*) -> uint32_t { return 2; };
+  core::InstallAttributeServices(services);
   const uint64_t wwn = Port(3);
   EXPECT_EQ(21, X86(wwn, [](auto& r) { r.LinkSpeed.Value = 32; }));
   ASSERT_TRUE(simhw::updateBoardState(3, [](nlohmann::json& s) { s["forcedSpeed"] = 0xFFFF; }));

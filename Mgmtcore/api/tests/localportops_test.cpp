@@ -304,8 +304,6 @@ TEST_F(DPort, AFailedReadLeavesTheRecordAndTheStartAlwaysPauses) {
 // The routines of layers not built yet answer 2 and write nothing.
 TEST_F(LocalPortOperations, UnbuiltRoutinesAnswerNotSupported) {
   int32_t id = -5;
-  HBA_WWN wwpn{}, wwnn{};
-  EXPECT_EQ(LRM_ReadWWN(ports_.at(0), 0, &wwpn, &wwnn, &id), 2u);
   EXPECT_EQ(LRM_ListVM(&id), 2u);
 }
 

@@ -241,8 +241,7 @@ TEST(IsKorvatPort, ReadsTheCompanyIdentifierBytesOnly) {
 // The unbuilt branches answer as hosts that cannot be reached.
 TEST(PortBranches, UnbuiltMembersAnswerUnreachable) {
   uint32_t result = 0;
-  EXPECT_EQ(RM_DiagRunPOST(kTcp, kOther, &result), 301u);
-  EXPECT_EQ(RM_ReadWWN(kTcp, kOther, 0, nullptr, nullptr, &result), 301u);
+  EXPECT_EQ(RM_DiagMDIOSelfTest(kTcp, kOther, &result), 301u);
   EXPECT_EQ(RM_VPReadyStatus(kCim, kOther, &result, &result), 2u) << "no CIM test: the exchange refuses a CIM host";
 }
 

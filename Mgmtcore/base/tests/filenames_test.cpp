@@ -25,4 +25,24 @@ TEST(PlainFileNames, OnlyANameOfOneFolderPasses) {
   EXPECT_FALSE(core::IsPlainFileName(std::string(256, 'n')));
 }
 
+// A name from the wire lands by its base name; names without a plain base
+// name are refused.
+TEST(PlainFileNames, RemoteNamesReduceToTheirBaseName) {
+  const struct {
+    std::string_view name;
+    const char* base;  // null: refused
+  } cases[] = {
+      {"fw.all", "fw.all"}, {"C:\\images\\fw.all", "fw.all"}, {"..\\x", "x"}, {"a/x", "x"},
+      {"/etc/passwd", "passwd"}, {"", nullptr}, {"dir\\", nullptr}, {"a/..", nullptr},
+      {"..", nullptr}, {".", nullptr}, {"C:fw.all", nullptr}, {"a\\b\x01" "c", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto base = core::PlainBaseName(c.name);
+    if (c.base == nullptr)
+      EXPECT_FALSE(base.has_value()) << std::string(c.name);
+    else
+      EXPECT_EQ(base.value_or("<refused>"), c.base) << std::string(c.name);
+  }
+}
+
 }  // namespace

@@ -324,6 +324,8 @@ uint32_t CRM_FCoEFunctionMustStayUp(const uint8_t*, uint8_t* mustStayUp) {
 
 uint32_t CRM_NIC_IsPortInUse(const uint8_t* wwn, uint8_t* inUse) {
   uint32_t logical = 0, used = 0;
+  // Neither attribute may read: the answer is then "not in use".
+  *inUse = 0;
   if (core::CnaGetAttributeValue(wwn, kAttributeLogicalFunctions, &logical) == 0 && logical > 1) {
     *inUse = 0;
   } else if (core::CnaGetAttributeValue(wwn, kAttributePortInUse, &used) == 0) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/ServiceSeam.h"
+#include "cna/config/ConfigCommon.h"
 #include "base/Trace.h"
 #include "cna/mal/MalNodes.h"
 #include "cna/mal/MalReaders.h"
@@ -73,16 +74,10 @@ void ResetFunctionLookup() { Lookup().Reset(); }
 bool TraceOn() { return core::RmLogFile.load() != nullptr && core::LogOn(core::kLogIscsiQos); }
 
 void CRM_Trace(const char* format, ...) {
-  if (!TraceOn()) return;
-  const plat::SystemTime t = plat::localTime();
-  char head[32];
-  std::snprintf(head, sizeof head, "\n(%02d:%02d:%02d.%03d) ", t.hour, t.minute, t.second, t.milliseconds);
   va_list args;
   va_start(args, format);
-  char body[1024];
-  std::vsnprintf(body, sizeof body, format, args);
+  cnaconfig::TraceV(core::kLogIscsiQos, format, args);
   va_end(args);
-  if (core::LogStream* log = core::RmLogFile.load()) log->Write(std::string(head) + body);
 }
 
 bool IsZtIscsiFunction(const uint8_t* wwn) { return Lookup().Get().isIscsiFunction(wwn); }

@@ -72,6 +72,19 @@ uint32_t CRM_iSCSI_SetInitiatorProperties(const uint8_t* wwn, const RM_iSCSI_Ini
 uint32_t CRM_iSCSI_GetQoS(const uint8_t* wwn, core::RM_QoS* qos);
 uint32_t CRM_iSCSI_GetPortStatistics(const uint8_t* wwn, RM_iSCSI_PortStatistics* out);
 
+// ---- QoS dispatch, boot BIOS, VPD ------------------------------------------
+// By the function's kind: a NIC function's own QoS; 251 for an iSCSI
+// function (its values travel in the port attributes); 106 for neither
+// (or, on a set, a record type of the other kind).
+uint32_t CRM_GetQoS(const uint8_t* wwn, core::RM_QoS* qos);
+uint32_t CRM_SetQoS(const uint8_t* wwn, const core::RM_QoS* qos);
+// "yes" for any nonzero 'enable'.
+uint32_t CRM_iSCSI_SetBootBiosEnabled(const uint8_t* wwn, uint32_t enable);
+// The raw VPD of a converged function (*length cleared first): 106 when
+// the WWN names none, 7 below 1024 bytes or when the data does not fit, 4
+// above 1536.
+uint32_t CRM_GetCNAVPD(const uint8_t* wwn, uint8_t* buffer, uint32_t* length);
+
 // ---- network and ping ------------------------------------------------------
 uint32_t CRM_Ini_GetNetworkProperties(const uint8_t* wwn, RM_Ini_NetworkProperties* out);
 uint32_t CRM_Ini_SetNetworkProperties(const uint8_t* wwn, const RM_Ini_NetworkProperties* in);

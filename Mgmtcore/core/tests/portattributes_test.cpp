@@ -89,7 +89,7 @@ TEST_F(PortAttributes, ConfiguredSpeedOfAnSli4Port) {
     simhw::updateBoardState(2, [&](nlohmann::json& s) { s["forcedSpeed"] = c.forcedCode; });
     if (c.driverParameter) {
       core::AttributeServices services;
-      services.getDriverParamVal = [](const uint8_t*, const char* name, uint32_t**) -> uint32_t {
+      services.getDriverParamVal = [](const uint8_t*, const char* name, uint32_t*) -> uint32_t {
         return std::string(name) == "LinkSpeed" ? 0 : 2;
       };
       core::InstallAttributeServices(services);

@@ -26,13 +26,26 @@ uint32_t ReplyView::bigEndianWord(uint32_t offset) const {
 
 RemoteRequest::RemoteRequest(const ClientOperation& operation, uint32_t requestSize, uint32_t replyCapacity,
                              uint8_t variant)
-    : name_(operation.name), requestSize_(requestSize), capacity_(replyCapacity) {
+    : name_(operation.name),
+      code_(operation.code()),
+      requestSize_(requestSize),
+      allocated_(requestSize),
+      capacity_(replyCapacity) {
   allocStatus_ = AllocCtBuffers(&request_, &reply_, requestSize, replyCapacity, variant);
   if (allocStatus_ == 0) CtSetCommandCode(request_, operation.code());
 }
 
 RemoteRequest::~RemoteRequest() {
   if (allocStatus_ == 0) FreeCtBuffers(request_, reply_);
+}
+
+void RemoteRequest::renew(uint32_t clearBytes) {
+  if (allocStatus_ != 0) return;
+  std::memset(request_, 0, clearBytes < allocated_ ? clearBytes : allocated_);
+  std::memset(reply_, 0, capacity_);
+  CtSetManagementHeader(request_, kCtRevisionGs3, 0x20);
+  CtSetU16(request_, kCtMaxSizeByte, kCtMaxSize);
+  CtSetCommandCode(request_, code_);
 }
 
 void RemoteRequest::word(uint32_t offset, uint32_t hostValue) {

@@ -100,13 +100,22 @@ class RemoteRequest {
   // The common prefix: 201, 'argument', the WWN at 8 and the host at 16.
   void prefix(const uint8_t* wwn, const RM_HostAddr& host, uint32_t argument = 0);
 
+  // The size the next issue sends, at most the size allocated.
+  void resize(uint32_t requestSize) { requestSize_ = requestSize <= allocated_ ? requestSize : allocated_; }
+  // Makes the block a new request of the same code for the next fragment of
+  // a transfer: bytes [0, clearBytes) and the whole reply zeroed, the header
+  // rewritten (tag 0, so the exchange stamps a new one).
+  void renew(uint32_t clearBytes);
+
   // Runs the exchange with the traces of the frame; its status.
   uint32_t issue(const RM_HostAddr& host, const uint8_t* wwn, uint32_t timeoutSec = kOperationTimeoutSec);
   ReplyView reply() const { return ReplyView(reply_, received_, reported_, capacity_); }
 
  private:
   const char* name_;
+  uint16_t code_;
   uint32_t requestSize_;
+  uint32_t allocated_;
   uint32_t capacity_;
   uint8_t* request_ = nullptr;
   uint8_t* reply_ = nullptr;

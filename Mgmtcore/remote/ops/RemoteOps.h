@@ -7,7 +7,9 @@
 // An address whose kind byte is not 0xFF (a host reached over TCP) gives 2.
 #pragma once
 #include <cstdint>
+#include <functional>
 
+#include "mgmtcore/rm_api.h"
 #include "plat/export.h"
 #include "remote/address/HostAddr.h"
 
@@ -179,3 +181,90 @@ uint32_t RRM_SetEtsPgInfo(RM_HostAddr host, const uint8_t* wwn, void* set);
 uint32_t RRM_GetFcoeFipParams(RM_HostAddr host, const uint8_t* wwn, void* record);
 uint32_t RRM_SetFcoeFipParams(RM_HostAddr host, const uint8_t* wwn, void* record);
 uint32_t RRM_GetFcfList(RM_HostAddr host, const uint8_t* wwn, void* list);
+
+// File transfer and firmware download. The local file is 'folder' (a
+// Windows path ending in a separator: the library's or the agent's
+// repository folder) followed by 'localName'; the agent stores it under
+// 'destination', which must be a plain file name (4 otherwise, nothing
+// sent). 200 when the local file does not open; 174 when the agent
+// refuses the name, 177 when the local file cannot be read to its end,
+// 179 when the agent rejects a fragment.
+uint32_t RRM_SendSoftwareResource(RM_HostAddr host, const uint8_t* wwn, const char* destination,
+                                  const char* localName, const char* folder);
+uint32_t RRM_DownloadFirmware(RM_HostAddr host, const uint8_t* wwn, const char* resource, uint32_t ccw);
+uint32_t RRM_DiagDownloadFirmware(RM_HostAddr host, const uint8_t* wwn, const char* resource, uint32_t flags,
+                                  uint32_t* testId);
+// The exchange's status alone: 0 for any reply.
+uint32_t RRM_QueryHBA(RM_HostAddr host, const uint8_t* wwn);
+
+// Diagnostics of a port on another host (records of mgmtcore/rm_api.h,
+// in host order). Each answers 1 when the exchange fails, 0 for an
+// accept, the vendor-unique byte of a reject with reason 0xFF, else 1;
+// the test starts give the test's id in 'handle'.
+uint32_t RRM_DiagReadPCIRegisters(RM_HostAddr host, const uint8_t* wwn, void* registers);
+namespace remote::ops {
+// What the longer register read needs to know of the remote port: the
+// diagnostics level (attribute 0x0220, 1 when absent) and the PCI device
+// id (attribute 0x020E, 0 when absent), a feature of the port, and the
+// class of a device id.
+struct PciClassProbe {
+  std::function<uint32_t(uint32_t* level, uint32_t* deviceId)> attributes;
+  std::function<uint32_t(uint32_t feature, uint32_t* value)> feature;
+  std::function<uint32_t(uint32_t deviceId)> deviceClass;
+};
+// 'length' bytes of the port's PCI configuration space as host-order words.
+uint32_t ReadPciRegisterWords(RM_HostAddr host, const uint8_t* wwn, uint32_t length, void* out);
+}  // namespace remote::ops
+// 2 for a host whose diagnostics level is below 2 (nothing sent); 316
+// bytes for adapter classes above 3, else 256; a refused read falls back
+// to the 256 bytes unless the port has feature 404.
+uint32_t RRM_DiagReadPCIRegistersV2(RM_HostAddr host, const uint8_t* wwn, RM_PciRegistersV2* record,
+                                    const remote::ops::PciClassProbe& probe);
+// A converted count above 64 is 1.
+uint32_t RRM_DiagGetLoadListParams(RM_HostAddr host, const uint8_t* wwn, void* loadList);
+uint32_t RRM_DiagGetWakeupParams(RM_HostAddr host, const uint8_t* wwn, void* wakeup);
+uint32_t RRM_DiagGetLoopMap(RM_HostAddr host, const uint8_t* wwn, void* loopMap);
+uint32_t RRM_DiagBeacon(RM_HostAddr host, const uint8_t* wwn, uint32_t state);
+uint32_t RRM_DiagBeaconState(RM_HostAddr host, const uint8_t* wwn, uint32_t* state);
+uint32_t RRM_DiagRunPOST(RM_HostAddr host, const uint8_t* wwn, uint32_t* handle);
+uint32_t RRM_DiagLoopBackTest(RM_HostAddr host, const uint8_t* wwn, uint8_t internal, uint32_t cycles,
+                              uint8_t stopOnErrors, uint32_t* handle);
+uint32_t RRM_DiagLoopBackTestV2(RM_HostAddr host, const uint8_t* wwn, uint8_t internal, uint32_t cycles,
+                                uint8_t stopOnErrors, uint32_t* handle, uint8_t infinite, const char* pattern);
+// Types 0-4 (external, internal, host-to-DDR DMA, MAC, PHY); another is 4,
+// nothing sent.
+uint32_t RRM_DiagLoopBackTestV3(RM_HostAddr host, const uint8_t* wwn, uint32_t type, uint32_t cycles,
+                                uint8_t stopOnErrors, uint32_t* handle, uint8_t infinite, const char* pattern);
+uint32_t RRM_DiagPciLoopBackTest(RM_HostAddr host, const uint8_t* wwn, uint32_t cycles, uint8_t stopOnErrors,
+                                 uint32_t* handle);
+uint32_t RRM_DiagPciLoopBackTestV2(RM_HostAddr host, const uint8_t* wwn, uint32_t cycles, uint8_t stopOnErrors,
+                                   uint32_t* handle, uint8_t infinite, const char* pattern);
+uint32_t RRM_DiagEchoTest(RM_HostAddr host, const uint8_t* wwn, const uint8_t* target, uint32_t cycles,
+                          uint8_t stopOnErrors, uint32_t* handle);
+uint32_t RRM_DiagEchoTestV2(RM_HostAddr host, const uint8_t* wwn, const uint8_t* target, uint32_t cycles,
+                            uint8_t stopOnErrors, uint32_t* handle, uint8_t infinite, const char* pattern);
+// Up to 5 attempts of at most 10 exchanges in all: 302 starts the next
+// attempt, 301 is sent again after 250 ms. 0 or 60 (the test still runs)
+// with the results; a reject with reason 5 is 64.
+uint32_t RRM_DiagGetResults(RM_HostAddr host, const uint8_t* wwn, uint32_t handle, RM_DiagResults* results);
+uint32_t RRM_DiagCancelDiagnostic(RM_HostAddr host, const uint8_t* wwn, uint32_t handle);
+
+// WWN management of a remote port (ops/IdentityOps.cpp): an accept fills
+// the outputs; a reject with reason 0xFF gives its explanation byte and
+// still sets the WWN status (the capability word stays as it was).
+uint32_t RRM_GetWWNCapability(RM_HostAddr host, const uint8_t* wwn, uint32_t* capability);
+uint32_t RRM_ReadWWN(RM_HostAddr host, const uint8_t* wwn, uint32_t kind, uint8_t* wwpn, uint8_t* wwnn,
+                     uint32_t* wwnStatus);
+uint32_t RRM_ChangeWWN(RM_HostAddr host, const uint8_t* wwn, const uint8_t* newWwpn, const uint8_t* newWwnn,
+                       uint32_t flags, uint32_t* wwnStatus);
+uint32_t RRM_RestoreWWN(RM_HostAddr host, const uint8_t* wwn, uint32_t kind, uint32_t* wwnStatus);
+// VPD bytes: 188 without data, 7 (nothing copied) when *size is short; *size
+// is the data length in all cases; 231 with the data of a stopped adapter.
+uint32_t RRM_GetVPD(RM_HostAddr host, const uint8_t* wwn, void* vpd, uint32_t* size);
+uint32_t RRM_GetVPDV2(RM_HostAddr host, const uint8_t* wwn, uint32_t selector, void* vpd, uint32_t* size);
+// One feature value, or 'size' bytes of the feature-list text.
+uint32_t RRM_GetHBAFeature(RM_HostAddr host, const uint8_t* wwn, uint32_t tag, uint32_t* value);
+uint32_t RRM_GetHBAFeatureList(RM_HostAddr host, const uint8_t* wwn, uint32_t size, uint8_t* features);
+// The agent's dump folder: a refusal gives its vendor-unique byte, 1 for 0.
+uint32_t RRM_DeleteDumpFiles(RM_HostAddr host, const uint8_t* wwn);
+uint32_t RRM_GenerateDump(RM_HostAddr host, const uint8_t* wwn);

@@ -65,6 +65,12 @@ AgentReply AgentReply::reject(uint8_t reason, uint8_t explanation, uint8_t vendo
   return r;
 }
 
+AgentReply AgentReply::reject(uint8_t reason, uint8_t explanation, uint8_t vendorUnique, std::vector<uint8_t> data) {
+  AgentReply r = reject(reason, explanation, vendorUnique);
+  r.data_ = std::move(data);
+  return r;
+}
+
 AgentReply AgentReply::raw(std::vector<uint8_t> wire) {
   AgentReply r;
   r.kind_ = Kind::Raw;
@@ -94,8 +100,7 @@ AgentReply& AgentReply::size(uint32_t bytes) {
 std::vector<uint8_t> AgentReply::build(const AgentRequest& request) const {
   if (kind_ == Kind::Raw) return data_;
   if (kind_ != Kind::Accept && kind_ != Kind::Reject) return {};
-  uint32_t natural = kind_ == Kind::Accept ? roundUp4(kCtReplyDataOffset + static_cast<uint32_t>(data_.size()))
-                                           : kCtReplyDataOffset;
+  uint32_t natural = roundUp4(kCtReplyDataOffset + static_cast<uint32_t>(data_.size()));
   uint32_t length = size_.value_or(natural);
   std::vector<uint8_t> block(std::max(length, std::max(natural, kCtReplyDataOffset)), 0);
   uint8_t* b = block.data();
@@ -110,6 +115,7 @@ std::vector<uint8_t> AgentReply::build(const AgentRequest& request) const {
     CtSetByte(b, kCtReasonByte, reason_);
     CtSetByte(b, kCtExplanationByte, explanation_);
     CtSetByte(b, kCtVendorUniqueByte, vendor_);
+    if (!data_.empty()) std::memcpy(b + kCtReplyDataOffset, data_.data(), data_.size());
   }
   uint32_t q = 0, r = 0;
   if (request.block.size() >= kCtHeaderSize) payloadWords(request.block.data(), request.commandCode, &q, &r);

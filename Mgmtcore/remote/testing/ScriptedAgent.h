@@ -79,6 +79,8 @@ class AgentReply {
   static AgentReply accept(std::vector<uint8_t> data = {});
   // 108-byte reject (reason at byte 13, explanation 14, vendor-unique 15).
   static AgentReply reject(uint8_t reason, uint8_t explanation = 0, uint8_t vendorUnique = 0);
+  // ... carrying 'data' at byte 108 (as a reject that still reports a state).
+  static AgentReply reject(uint8_t reason, uint8_t explanation, uint8_t vendorUnique, std::vector<uint8_t> data);
   // These bytes as the frame payload, unconverted.
   static AgentReply raw(std::vector<uint8_t> wire);
   // No answer at all (the client times out).

@@ -381,3 +381,232 @@ KVT_EXPORT RM_STATUS RM_GetAllVersions(RM_HostAddr host, char* versions) {
   }
   return 0;
 }
+
+// ---- WWN management and VPD -------------------------------------------------------
+
+namespace {
+
+uint32_t NextWwnWrite(Port& port, uint32_t* state) {
+  const size_t i = std::min(port.wwnWriteCalls++, port.wwnWrites.size() - 1);
+  *state = port.wwnWrites[i].state;
+  return port.wwnWrites[i].status;
+}
+
+// A node list of the double's pairs: u32 count, u32 reserved, entries of
+// 'entrySize' whose FCP id lies at 'fcpIdAt'.
+uint32_t PutTargets(const std::vector<std::pair<HBA_WWN, HBA_WWN>>& pairs, void* list, size_t entrySize,
+                    size_t fcpIdAt) {
+  auto* bytes = static_cast<uint8_t*>(list);
+  uint32_t room;
+  std::memcpy(&room, bytes, 4);
+  const uint32_t count = static_cast<uint32_t>(pairs.size());
+  std::memcpy(bytes, &count, 4);
+  if (room < count) return 7;
+  for (uint32_t i = 0; i < count; ++i) {
+    RM_FcpId id{};
+    id.nFcpId = 0x010200 + i;
+    id.PortWWN = pairs[i].first;
+    id.NodeWWN = pairs[i].second;
+    std::memcpy(bytes + 8 + i * entrySize + fcpIdAt, &id, sizeof id);
+  }
+  return 0;
+}
+
+uint32_t CopyVpd(const std::vector<uint8_t>& vpd, uint32_t status, void* out, uint32_t* size) {
+  if (status != 0) return status;
+  std::memcpy(out, vpd.data(), std::min<size_t>(vpd.size(), *size));
+  *size = static_cast<uint32_t>(vpd.size());
+  return 0;
+}
+
+}  // namespace
+
+KVT_EXPORT RM_STATUS RM_ReadWWN(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, HBA_WWN* wwpn, HBA_WWN* wwnn,
+                                uint32_t* state) {
+  Record("RM_ReadWWN(" + HostLabel(host) + "," + WwnText(wwn) + "," + std::to_string(kind) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  const Port::WwnAnswer answer = port->wwnReads[kind];
+  *state = answer.state;
+  if (answer.status == 0) *wwpn = port->readWwpn, *wwnn = port->readWwnn;
+  return answer.status;
+}
+
+KVT_EXPORT RM_STATUS RM_GetWWNCapability(RM_HostAddr host, HBA_WWN wwn, uint32_t* capability) {
+  Record("RM_GetWWNCapability(" + HostLabel(host) + "," + WwnText(wwn) + "," + std::to_string(*capability) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (port->wwnCapabilityStatus == 0) *capability = port->wwnCapability;
+  return port->wwnCapabilityStatus;
+}
+
+KVT_EXPORT RM_STATUS RM_ChangeWWN(RM_HostAddr host, HBA_WWN wwn, HBA_WWN newWwpn, HBA_WWN newWwnn, uint32_t flags,
+                                  uint32_t* state) {
+  char f[16];
+  std::snprintf(f, sizeof f, "%08x", flags);
+  Record("RM_ChangeWWN(" + HostLabel(host) + "," + WwnText(wwn) + "," + WwnText(newWwpn) + "," + WwnText(newWwnn) +
+         "," + f + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  return port ? NextWwnWrite(*port, state) : status;
+}
+
+KVT_EXPORT RM_STATUS RM_RestoreWWN(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, uint32_t* state) {
+  Record("RM_RestoreWWN(" + HostLabel(host) + "," + WwnText(wwn) + "," + std::to_string(kind) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  return port ? NextWwnWrite(*port, state) : status;
+}
+
+KVT_EXPORT RM_STATUS RM_ValidateWwn(const HBA_WWN* wwn) {
+  const uint8_t naa = wwn->wwn[0] >> 4;
+  if (naa == 1) return wwn->wwn[0] == 0x10 && wwn->wwn[1] == 0 ? 0 : 5;
+  return (naa == 2 || naa == 3 || naa == 5 || naa >= 0xC) ? 0 : 5;
+}
+
+KVT_EXPORT uint32_t RM_GetNumberOfLocalAdapters(void) { return static_cast<uint32_t>(S().boards.size()); }
+
+KVT_EXPORT RM_STATUS RM_GetLocalHBAInfo(RM_LocalPortEntry* entry, HBA_info2* info) {
+  if (entry->BoardNumber >= S().boards.size()) return 190;
+  const rmdouble::LocalBoard& b = S().boards[entry->BoardNumber];
+  if (b.status == 0) std::memcpy(info, &b.record, sizeof *info);
+  return b.status;
+}
+
+KVT_EXPORT RM_STATUS RM_VPList(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  Record("RM_VPList(" + WwnText(wwn) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (port->vports.empty()) return 2;
+  auto* bytes = static_cast<uint8_t*>(list);
+  uint32_t room;
+  std::memcpy(&room, bytes, 4);
+  const uint32_t count = static_cast<uint32_t>(port->vports.size());
+  std::memcpy(bytes, &count, 4);
+  if (room < count) return 7;
+  for (uint32_t i = 0; i < count; ++i) std::memcpy(bytes + 4 + 20 * i, port->vports[i].wwn, 8);
+  return 0;
+}
+
+KVT_EXPORT RM_STATUS RM_VPListTargets(RM_HostAddr host, HBA_WWN wwn, HBA_WWN, void* list) {
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  return PutTargets(port->vportTargets, list, sizeof(RM_NodeInfoEntry), offsetof(RM_NodeInfoEntry, FcpId));
+}
+
+KVT_EXPORT RM_STATUS RM_GetFcpTargetMapping(RM_HostAddr host, HBA_WWN wwn, RM_TargetMappingList* mapping) {
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  return PutTargets(port->targets, mapping, sizeof(RM_TargetMappingEntry), offsetof(RM_TargetMappingEntry, FcpId));
+}
+
+KVT_EXPORT RM_STATUS RM_GetVPD(RM_HostAddr host, HBA_WWN wwn, void* vpd, uint32_t* size) {
+  Record("RM_GetVPD(" + HostLabel(host) + "," + WwnText(wwn) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  return port ? CopyVpd(port->vpd, port->vpdStatus, vpd, size) : status;
+}
+
+KVT_EXPORT RM_STATUS RM_GetVPDV2(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, void* vpd, uint32_t* size) {
+  Record("RM_GetVPDV2(" + HostLabel(host) + "," + WwnText(wwn) + "," + std::to_string(kind) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  return port ? CopyVpd(port->fruVpd, port->fruVpdStatus, vpd, size) : status;
+}
+
+// Keyword lists: two keyword bytes, a length byte, the data.
+KVT_EXPORT const uint8_t* RM_GetNextVpdEntry(const uint8_t* cursor, char* keyword, uint32_t keywordSize,
+                                             uint8_t* data, uint32_t dataSize) {
+  if (cursor == nullptr || cursor[0] == 0 || cursor[2] == 0 || keywordSize < 4 || dataSize < 256) return nullptr;
+  std::memset(keyword, 0, keywordSize);
+  std::memset(data, 0, dataSize);
+  keyword[0] = static_cast<char>(cursor[0]);
+  keyword[1] = static_cast<char>(cursor[1]);
+  std::memcpy(data, cursor + 3, cursor[2]);
+  return cursor + 3 + cursor[2];
+}
+
+// ---- DH-CHAP ----------------------------------------------------------------------------
+
+namespace {
+
+template <class Body>
+uint32_t Dhchap(const char* name, RM_HostAddr host, HBA_WWN wwn, Body body) {
+  Record(std::string(name) + "(" + HostLabel(host) + "," + WwnText(wwn) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (port->dhchapStatus != 0) return port->dhchapStatus;
+  return body(*port);
+}
+
+std::vector<uint8_t> Bytes(const void* p, size_t n) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  return std::vector<uint8_t>(b, b + n);
+}
+
+}  // namespace
+
+KVT_EXPORT RM_STATUS RM_GetAuthenticationConfig(RM_HostAddr host, HBA_WWN wwn, void* config) {
+  return Dhchap("RM_GetAuthenticationConfig", host, wwn, [&](Port& p) -> uint32_t {
+    if (p.authConfig.empty()) return 70;
+    std::memcpy(static_cast<uint8_t*>(config) + 16, p.authConfig.data() + 16, 24);
+    return 0;
+  });
+}
+
+KVT_EXPORT RM_STATUS RM_SetAuthenticationConfig(RM_HostAddr host, HBA_WWN wwn, void* config, void* password) {
+  return Dhchap("RM_SetAuthenticationConfig", host, wwn, [&](Port& p) -> uint32_t {
+    p.authConfigSet = Bytes(config, 40);
+    p.authPasswordSet = Bytes(password, 132);
+    p.authConfig = p.authConfigSet;
+    return 0;
+  });
+}
+
+KVT_EXPORT RM_STATUS RM_DeleteAuthenticationConfig(RM_HostAddr host, HBA_WWN wwn, HBA_WWN, void* password) {
+  return Dhchap("RM_DeleteAuthenticationConfig", host, wwn, [&](Port& p) -> uint32_t {
+    p.authPasswordSet = Bytes(password, 132);
+    p.authConfig.clear();
+    return 0;
+  });
+}
+
+KVT_EXPORT RM_STATUS RM_InitiateAuthentication(RM_HostAddr host, HBA_WWN wwn, HBA_WWN) {
+  return Dhchap("RM_InitiateAuthentication", host, wwn, [](Port&) { return 0u; });
+}
+
+KVT_EXPORT RM_STATUS RM_GetAuthenticationPassWord(RM_HostAddr host, HBA_WWN wwn, void* password) {
+  return Dhchap("RM_GetAuthenticationPassWord", host, wwn, [&](Port& p) -> uint32_t {
+    std::memcpy(static_cast<uint8_t*>(password) + 18, &p.localPasswordType, 2);
+    return 0;
+  });
+}
+
+KVT_EXPORT RM_STATUS RM_SetAuthenticationPassWord(RM_HostAddr host, HBA_WWN wwn, void* password) {
+  return Dhchap("RM_SetAuthenticationPassWord", host, wwn, [&](Port& p) -> uint32_t {
+    p.passwordRequestSet = Bytes(password, 544);
+    return 0;
+  });
+}
+
+KVT_EXPORT RM_STATUS RM_GetAuthenticationState(RM_HostAddr host, HBA_WWN wwn, void* state) {
+  return Dhchap("RM_GetAuthenticationState", host, wwn, [&](Port& p) -> uint32_t {
+    std::memcpy(static_cast<uint8_t*>(state) + 16, p.authState.data() + 16, 16);
+    return 0;
+  });
+}
+
+KVT_EXPORT RM_STATUS RM_GetAuthConfigList(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return Dhchap("RM_GetAuthConfigList", host, wwn, [&](Port& p) -> uint32_t {
+    const uint32_t count = p.authConfig.empty() ? 0 : 1;
+    std::memcpy(list, &count, 4);
+    if (count) std::memcpy(static_cast<uint8_t*>(list) + 4, p.authConfig.data() + 8, 8);
+    return 0;
+  });
+}

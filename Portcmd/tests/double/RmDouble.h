@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mgmtcore/rm_api.h"
@@ -39,6 +40,36 @@ struct Port {
   // RM_GetChannelMgmtCNAInfo: the channel mode in word 0, or the status.
   uint32_t channelMode = 0;
   uint32_t channelStatus = 2;
+  // WWN management: the answer of each read kind (names from readWwpn and
+  // readWwnn), the capability word, and the answers of successive change
+  // and restore calls (the last one repeats); every change and restore call
+  // is recorded with its names and flags.
+  struct WwnAnswer {
+    uint32_t status = 0;
+    uint32_t state = 0;
+  };
+  std::map<uint32_t, WwnAnswer> wwnReads;
+  HBA_WWN readWwpn{}, readWwnn{};
+  uint32_t wwnCapability = 0x100C, wwnCapabilityStatus = 0;
+  std::vector<WwnAnswer> wwnWrites = {{0, 6}};
+  size_t wwnWriteCalls = 0;
+  // Virtual ports (RM_VPList; 2 when empty), their targets' port WWNs
+  // (RM_VPListTargets), and the physical targets (RM_GetFcpTargetMapping):
+  // port and node WWN of each.
+  std::vector<HBA_WWN> vports;
+  std::vector<std::pair<HBA_WWN, HBA_WWN>> vportTargets, targets;
+  // The VPD as a keyword list (RM_GetVPD, and RM_GetVPDV2 for FRU VPD).
+  std::vector<uint8_t> vpd, fruVpd;
+  uint32_t vpdStatus = 0, fruVpdStatus = 0;
+  // DH-CHAP: the stored configuration record (40 bytes; empty answers 70),
+  // the state record (32 bytes), the local password's type, the status
+  // every authentication call answers when not 0, and the records the
+  // setters were given (configuration and password, password request).
+  std::vector<uint8_t> authConfig;
+  std::vector<uint8_t> authState = std::vector<uint8_t>(32, 0);
+  uint16_t localPasswordType = 3;
+  uint32_t dhchapStatus = 0;
+  std::vector<uint8_t> authConfigSet, authPasswordSet, passwordRequestSet;
 };
 
 struct LocalBoard {

@@ -276,7 +276,7 @@ TEST_F(FcoeLab, ANicInUseKeepsThePortUp) {
   uint8_t inUse = 9;
   const uint8_t unknown[8] = {};
   EXPECT_EQ(CRM_NIC_IsPortInUse(unknown, &inUse), 0u);
-  EXPECT_EQ(inUse, 9) << "nothing read, nothing answered";
+  EXPECT_EQ(inUse, 0) << "neither attribute reads: not in use";
 }
 
 }  // namespace

@@ -1,0 +1,404 @@
+// The download, file-transfer, reset and diagnostics handlers: what
+// reaches the local routines, and the replies on the wire.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AgentTestSupport.h"
+#include "api/PortCore.h"
+#include "api/PortRoutines.h"
+#include "plat/clock.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
+#include "server/SoftwareResources.h"
+#include "service/AgentStartup.h"
+#include "service/StartupSteps.h"
+#include "testsupport/TempRoot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using agenttest::SentReply;
+using agenttest::WireRequest;
+
+constexpr std::array<uint8_t, 8> kWwn = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0x07};
+constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
+const std::string kRepository = std::string(kInstall) + "Korvat Repository\\";
+
+class DownloadDiagHandlers : public agenttest::CapturingTest {
+ protected:
+  void SetUp() override {
+    CapturingTest::SetUp();
+    // The repository folder comes from a short run of the agent's start-up.
+    plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
+    fs::create_directories(plat::hostPath(kInstall));
+    {
+      plat::FakeClock clock;
+      plat::ScopedClock scoped(clock);
+      agent::StartupSteps steps;
+      steps.isAdministrator = [] { return true; };
+      steps.openMiniportBoards = [] { return 0u; };
+      steps.closeMiniportBoards = [] {};
+      steps.interfaceServiceNeeded = [] { return false; };
+      agent::InstallStartupSteps(steps);
+      agent::RunAgent();
+      agent::ResetStartupSteps();
+    }
+    api::PortCore core;
+    core.downloadFirmware = [this](const uint8_t*, const char* path) {
+      paths_.push_back(path);
+      return answer_;
+    };
+    core.ostrelDownload = [this](int32_t board, const char* path, int32_t flags) {
+      paths_.push_back(path);
+      board_ = board;
+      return answer_;
+    };
+    core.resetHba = [this](const uint8_t*, uint32_t kind) {
+      resets_.push_back(kind);
+      return answer_;
+    };
+    api::InstallPortCore(core);
+    api::LocalOperations ops;
+    ops.boardNumberFromWwn = [](const uint8_t*) { return 2; };
+    api::InstallLocalOperations(ops);
+  }
+  void TearDown() override {
+    agent::CloseAllSoftwareResources();
+    api::ResetPortCore();
+    api::ResetPortRoutines();
+    CapturingTest::TearDown();
+  }
+
+  WireRequest Download(uint32_t control, const std::string& name, uint8_t options = 0x20) {
+    WireRequest r(0x0123, static_cast<uint32_t>(161 + name.size()));
+    r.PutWord(4, control).PutBytes(8, kWwn.data(), 8).PutBytes(56, name.data(), static_cast<uint32_t>(name.size()));
+    r.SetOptions(options);
+    return r;
+  }
+  SentReply Status(uint32_t tag) {
+    WireRequest r(0x0152, 128);
+    r.PutWord(8, tag);
+    return Run(r);
+  }
+  // Runs a request whose handler may answer early: every reply sent.
+  std::vector<SentReply> RunAll(WireRequest& request) {
+    replies_.clear();
+    std::vector<uint8_t>& b = request.bytes();
+    EXPECT_EQ(agent::OOB_ProcessReceivedCmd(b.data(), static_cast<uint32_t>(b.size()), agenttest::kFrameTag,
+                                            agenttest::kConnection),
+              0u);
+    return replies_;
+  }
+  SentReply Transfer(uint32_t flags, const std::string& nameOrData) {
+    const bool data = (flags & 1) != 0;
+    WireRequest r(0x0133, static_cast<uint32_t>((data ? 136 : 169) + nameOrData.size()));
+    r.PutWord(4, flags).PutBytes(data ? 32 : 64, nameOrData.data(), static_cast<uint32_t>(nameOrData.size()));
+    return Run(r);
+  }
+
+  uint32_t answer_ = 0;
+  std::vector<std::string> paths_;
+  std::vector<uint32_t> resets_;
+  int32_t board_ = -1;
+};
+
+TEST_F(DownloadDiagHandlers, DownloadFlashesTheRepositoryFileByItsBaseName) {
+  const struct {
+    std::string name;
+    const char* landed;  // null: refused with reason 1, nothing flashed
+  } cases[] = {
+      {"C:\\images\\fw.all", "fw.all"}, {"..\\x", "x"}, {"a/x", "x"}, {"", nullptr},
+      {"dir\\..", nullptr},             {"C:fw.all", nullptr},        {"f\x01w.all", nullptr},
+  };
+  for (const auto& c : cases) {
+    paths_.clear();
+    WireRequest r = Download(0, c.name);
+    const SentReply reply = Run(r);
+    if (c.landed == nullptr) {
+      EXPECT_EQ(reply.Code(), CT_RESPONSE_RJT) << c.name;
+      EXPECT_EQ(reply.Reason(), 1) << c.name;
+      EXPECT_TRUE(paths_.empty()) << c.name;
+    } else {
+      EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC) << c.name;
+      EXPECT_EQ(reply.bytes.size(), 112u);
+      EXPECT_EQ(paths_, std::vector<std::string>{kRepository + c.landed}) << c.name;
+    }
+  }
+}
+
+TEST_F(DownloadDiagHandlers, DownloadFailuresByTheirStatus) {
+  const struct {
+    uint32_t control;
+    uint32_t status;
+    uint8_t reason, vendor;
+    uint32_t word;  // reply payload word 1
+  } cases[] = {
+      {0, 0x000000FC, 0xFF, 21, 0}, {0, 0x000000FD, 0xFF, 19, 0}, {0, 0x000000FE, 0xFF, 20, 0},
+      {0, 0xFFF70000, 0xFF, 8, 0},  {0, 0xFFFA00FC, 0xFF, 3, 0},  {0, 0x00001234, 0, 0, 0},
+      {8, 0x8001, 0xFF, 23, 0x8001},
+  };
+  for (const auto& c : cases) {
+    answer_ = c.status;
+    WireRequest r = Download(c.control, "fw.all");
+    const SentReply reply = Run(r);
+    EXPECT_EQ(reply.Code(), CT_RESPONSE_RJT) << std::hex << c.status;
+    EXPECT_EQ(reply.Reason(), c.reason) << std::hex << c.status;
+    EXPECT_EQ(reply.Explanation(), 0);
+    EXPECT_EQ(reply.Vendor(), c.vendor) << std::hex << c.status;
+    EXPECT_EQ(reply.Word(108), c.word);
+  }
+  EXPECT_EQ(board_, 2);
+}
+
+TEST_F(DownloadDiagHandlers, BadControlWordIsTheOneReplyAlsoInImmediateMode) {
+  WireRequest r = Download(0x10, "fw.all", 0x60);
+  const std::vector<SentReply> replies = RunAll(r);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].Code(), CT_RESPONSE_RJT);
+  EXPECT_EQ(replies[0].Reason(), 1);
+  EXPECT_TRUE(paths_.empty());
+}
+
+TEST_F(DownloadDiagHandlers, ImmediateDownloadAnswersFirstAndRecordsItsOutcome) {
+  for (const uint32_t control : {2u, 10u}) {
+    answer_ = control == 2 ? 0 : 0x8001;
+    WireRequest r = Download(control, "fw.all", 0x60);
+    r.PutBlockWord(20, 0x1000 + control);
+    const std::vector<SentReply> replies = RunAll(r);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].Code(), CT_RESPONSE_ACC);
+    EXPECT_EQ(replies[0].bytes.size(), 112u);
+    EXPECT_EQ(replies[0].bytes[6], 0x60);
+    EXPECT_EQ(replies[0].Reason(), 1);
+
+    const SentReply same = Status(0x1000 + control);
+    EXPECT_EQ(same.Code(), CT_RESPONSE_ACC);
+    EXPECT_EQ(same.bytes.size(), 124u);
+    EXPECT_EQ(same.Word(108), 0x1000 + control);
+    EXPECT_EQ(same.Word(112), 1u);
+    if (control == 2) {
+      EXPECT_EQ(same.Word(116), 0x80020000u);
+      EXPECT_EQ(same.Word(120), 0u);
+    } else {  // the older chip's failure
+      EXPECT_EQ(same.Word(116), 0x80010000u);
+      EXPECT_EQ(same.Word(120), 0x00FF0017u);
+    }
+    EXPECT_EQ(Status(0).Word(108), 0x1000 + control);
+    const SentReply other = Status(0x999);
+    EXPECT_EQ(other.Code(), CT_RESPONSE_RJT);
+    EXPECT_EQ(other.Vendor(), 18);
+  }
+}
+
+TEST_F(DownloadDiagHandlers, QueryHbaAlwaysAccepts) {
+  WireRequest r(0x0151, 128);
+  const SentReply reply = Run(r);
+  EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
+  EXPECT_EQ(reply.bytes.size(), 116u);
+  EXPECT_EQ(reply.Word(104), 201u);
+}
+
+TEST_F(DownloadDiagHandlers, FileTransferWritesTheFileInTheRepository) {
+  const std::string content(5000, 'k');
+  EXPECT_EQ(Transfer(0, "C:\\images\\fw.all").Code(), CT_RESPONSE_ACC);
+  EXPECT_EQ(Transfer(1, content.substr(0, 3000)).Code(), CT_RESPONSE_ACC);
+  EXPECT_EQ(Transfer(1, "").Code(), CT_RESPONSE_ACC);  // an empty fragment writes nothing
+  EXPECT_EQ(Transfer(3, content.substr(3000)).Code(), CT_RESPONSE_ACC);
+  EXPECT_EQ(kvttest::readFile(plat::hostPath(kRepository + "fw.all")), content);
+  // No file open any more: the data is refused.
+  const SentReply late = Transfer(1, "zz");
+  EXPECT_EQ(late.Code(), CT_RESPONSE_RJT);
+  EXPECT_EQ(late.Reason(), 0xFF);
+  EXPECT_EQ(late.Vendor(), 2);
+  for (const char* refused : {"", "..", "C:x", "dir\\"}) {
+    const SentReply reply = Transfer(0, refused);
+    EXPECT_EQ(reply.Code(), CT_RESPONSE_RJT) << refused;
+    EXPECT_EQ(reply.Vendor(), 2) << refused;
+    EXPECT_EQ(reply.bytes.size(), 108u);
+  }
+}
+
+TEST_F(DownloadDiagHandlers, ResetControlWords) {
+  const struct {
+    uint32_t control;
+    uint32_t status;
+    uint8_t reason, vendor;
+    bool reaches;
+  } cases[] = {
+      {0x0101, 0, 0, 0, true},     {0x0704, 0, 0, 0, true},       {0x0003, 0, 1, 0, false},
+      {0x0103, 0, 1, 0, false},    {0x0801, 0, 1, 0, false},      {0x0001, 5, 0xFF, 16, true},
+      {0x0002, 64, 0xFF, 16, true},
+  };
+  for (const auto& c : cases) {
+    resets_.clear();
+    answer_ = c.status;
+    WireRequest r(0x0124, 128);
+    r.PutWord(4, c.control).PutBytes(8, kWwn.data(), 8);
+    const SentReply reply = Run(r);
+    EXPECT_EQ(reply.Code(), c.reason == 0 ? CT_RESPONSE_ACC : CT_RESPONSE_RJT) << std::hex << c.control;
+    EXPECT_EQ(reply.Reason(), c.reason) << std::hex << c.control;
+    EXPECT_EQ(reply.Vendor(), c.vendor) << std::hex << c.control;
+    EXPECT_EQ(resets_, c.reaches ? std::vector<uint32_t>{c.control} : std::vector<uint32_t>{});
+  }
+}
+
+// The diagnostics: what each test kind starts, and the results.
+class DiagnosticHandlers : public DownloadDiagHandlers {
+ protected:
+  void SetUp() override {
+    DownloadDiagHandlers::SetUp();
+    api::PortRoutines routines;
+    auto record = [this](std::string what) {
+      calls_.push_back(std::move(what));
+      return status_;
+    };
+    routines.runPost = [record](const uint8_t*, int32_t* id) {
+      *id = 41;
+      return record("post");
+    };
+    routines.loopBackTest = [record](const uint8_t*, int32_t internal, int32_t count, int32_t stop, int32_t* id,
+                                     int32_t, const char*) {
+      *id = 42;
+      return record("loop " + std::to_string(internal) + " " + std::to_string(count) + " " + std::to_string(stop));
+    };
+    routines.loopBackTestV2 = [record](const uint8_t*, int32_t internal, int32_t count, int32_t stop, int32_t* id,
+                                       int32_t infinite, const char* pattern) {
+      *id = 43;
+      return record("loop2 " + std::to_string(internal) + " " + std::to_string(infinite) + " " + pattern);
+    };
+    routines.loopBackTestV3 = [record](const uint8_t*, int32_t kind, int32_t, int32_t, int32_t* id, int32_t,
+                                       const char*) {
+      *id = 44;
+      return record("loop3 " + std::to_string(kind));
+    };
+    routines.echoTest = [record](const uint8_t*, const uint8_t* target, int32_t, int32_t, int32_t* id, int32_t,
+                                 const char*) {
+      *id = 45;
+      return record("echo " + std::to_string(target[7]));
+    };
+    routines.getResults = [this](const uint8_t*, int32_t id, RM_DiagResults* out) {
+      std::memcpy(out, results_.data(), sizeof *out);
+      calls_.push_back("results " + std::to_string(id));
+      return status_;
+    };
+    routines.readPciRegistersV2 = [this](const uint8_t*, int32_t, uint8_t* buffer, int32_t size) {
+      for (int32_t i = 0; i < size; ++i) buffer[i] = static_cast<uint8_t>(i);
+      calls_.push_back("pci " + std::to_string(size));
+      return status_;
+    };
+    api::InstallPortRoutines(routines);
+  }
+  SentReply Start(uint32_t kind, uint8_t loopback = 0, const char* pattern = "") {
+    WireRequest r(0x0125, 160);
+    r.PutWord(4, kind).PutWord(8, 3).PutWord(12, 0xFFFFFFFF).PutBytes(28, kWwn.data(), 8);
+    r.PutBytes(16, &loopback, 1);
+    const uint8_t target[8] = {0x20, 0, 0, 0, 0, 0, 0, 9};
+    r.PutBytes(20, target, 8);
+    const uint8_t infinite = 0xFF;
+    r.PutBytes(44, &infinite, 1);
+    r.PutBytes(48, pattern, static_cast<uint32_t>(std::strlen(pattern)));
+    return Run(r);
+  }
+
+  uint32_t status_ = 0;
+  std::vector<std::string> calls_;
+  std::array<uint32_t, 12> results_{};
+};
+
+TEST_F(DiagnosticHandlers, TestKindsStartTheirTests) {
+  const struct {
+    uint32_t kind;
+    uint8_t loopback;
+    const char* call;
+    uint32_t id;
+  } cases[] = {
+      {1, 0, "post", 41},          {2, 0xFF, "loop 1 3 255", 42}, {2, 0, "loop 0 3 255", 42},
+      {4, 0, "echo 9", 45},        {5, 0xFF, "loop2 1 1 AB12", 43}, {8, 0, "loop3 2", 44},
+      {9, 0, "loop3 3", 44},       {10, 0, "loop3 4", 44},        {11, 0, "loop3 0", 44},
+  };
+  for (const auto& c : cases) {
+    calls_.clear();
+    const SentReply reply = Start(c.kind, c.loopback, "AB12");
+    EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC) << c.kind;
+    EXPECT_EQ(reply.bytes.size(), 112u);
+    EXPECT_EQ(reply.Word(108), c.id) << c.kind;
+    EXPECT_EQ(calls_, std::vector<std::string>{c.call}) << c.kind;
+  }
+  for (const uint32_t kind : {12u, 14u, 16u}) {
+    calls_.clear();
+    const SentReply reply = Start(kind);
+    EXPECT_EQ(reply.Code(), CT_RESPONSE_RJT);
+    EXPECT_EQ(reply.Vendor(), 4) << kind;
+    EXPECT_TRUE(calls_.empty());
+  }
+  status_ = 9;  // a target-mode adapter
+  EXPECT_EQ(Start(1).Vendor(), 9);
+}
+
+TEST_F(DiagnosticHandlers, ResultsOfARunningTestTravelWithTheReject) {
+  for (uint32_t i = 0; i < 12; ++i) results_[i] = 0x01020300 + i;
+  status_ = 60;
+  // The processor converts a block in place: each run gets a new one.
+  auto results = [this] {
+    WireRequest r(0x0128, 128);
+    r.PutWord(4, 77).PutBytes(8, kWwn.data(), 8);
+    return Run(r);
+  };
+  SentReply reply = results();
+  EXPECT_EQ(reply.Code(), CT_RESPONSE_RJT);
+  EXPECT_EQ(reply.Vendor(), 60);
+  EXPECT_EQ(reply.bytes.size(), 160u);
+  for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(reply.Word(108 + 4 * i), 0x01020300 + i);
+  EXPECT_EQ(calls_.back(), "results 77");
+  // A TDR result keeps word 6 as the diagnostics layer wrote it.
+  status_ = 0;
+  results_[0] = 13;
+  reply = results();
+  EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
+  uint32_t raw;
+  std::memcpy(&raw, &reply.bytes[108 + 24], 4);
+  EXPECT_EQ(raw, results_[6]);
+  // Any other failure carries no results.
+  status_ = 61;
+  reply = results();
+  EXPECT_EQ(reply.Vendor(), 61);
+  EXPECT_EQ(reply.bytes.size(), 160u);
+  EXPECT_EQ(reply.Word(108), 0u);
+}
+
+TEST_F(DiagnosticHandlers, EchoAnswersTheComplementedData) {
+  WireRequest r(0x01FF, 120 + 64);
+  r.PutWord(4, 64).PutWord(8, 64).PutWord(12, 5);
+  std::vector<uint8_t> data(64);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+  r.PutBytes(16, data.data(), 64);
+  const SentReply reply = Run(r);
+  ASSERT_EQ(reply.bytes.size(), 184u);
+  EXPECT_EQ(reply.Word(108), 64u);
+  EXPECT_EQ(reply.Word(112), 64u);
+  EXPECT_EQ(reply.Word(116), 5u);
+  for (size_t i = 0; i < data.size(); ++i) EXPECT_EQ(reply.bytes[120 + i], static_cast<uint8_t>(~data[i])) << i;
+}
+
+TEST_F(DiagnosticHandlers, PciRegistersTravelAsNetworkWords) {
+  auto read = [this] {
+    WireRequest r(0x0188, 132);
+    r.PutWord(4, 0).PutWord(8, 316).PutBytes(12, kWwn.data(), 8);
+    return Run(r);
+  };
+  SentReply reply = read();
+  ASSERT_EQ(reply.bytes.size(), 424u);
+  EXPECT_EQ(calls_.back(), "pci 316");
+  EXPECT_EQ(reply.Word(108), 0x03020100u);  // bytes 0-3 of the space, as a little-endian word
+  status_ = 9;
+  reply = read();
+  EXPECT_EQ(reply.bytes.size(), 424u);
+  EXPECT_EQ(reply.Vendor(), 9);
+  EXPECT_EQ(reply.Word(108), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The converged configuration operations over a started host of the
+// default lab: dead NIC ports and FRU VPD through the front, and driver
+// parameter values read on two threads at once.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ApiTestSupport.h"
+#include "cna/config/ConfigOperations.h"
+#include "simhw/Cna.h"
+#include "simhw/Fabric.h"
+
+namespace {
+
+constexpr RM_HostAddr kHere{};
+
+// Fibre Channel ports of the lab with their SCSI port numbers.
+std::vector<std::pair<uint32_t, HBA_WWN>> FcPorts(const simhw::Lab& lab) {
+  std::vector<std::pair<uint32_t, HBA_WWN>> ports;
+  for (const auto& a : lab.adapters)
+    for (const auto& p : a.ports)
+      for (const auto& f : p.functions)
+        if (f.kind == simhw::FunctionKind::Fc) {
+          HBA_WWN w;
+          std::copy(f.fc.wwpn.begin(), f.fc.wwpn.end(), w.wwn);
+          ports.emplace_back(f.scsiPort, w);
+        }
+  return ports;
+}
+
+class ConfigHost : public ::testing::Test {
+ protected:
+  // A converged adapter with an iSCSI and a NIC function on each of its two
+  // ports.
+  static simhw::Lab ConvergedLab(const std::string& id) {
+    simhw::LabBuilder b;
+    b.convergedAdapter(id, 2, false);
+    for (uint32_t port = 0; port < 2; ++port) {
+      b.function(port, simhw::FunctionKind::Iscsi).ids.deviceId = 0x0722;
+      b.function(port, simhw::FunctionKind::Nic).ids.deviceId = 0xE220;
+    }
+    b.fcAdapter("fc0", 0xE200, 2);
+    return b.build();
+  }
+  // The dead controller is "dead0", the live one "cna0".
+  void Start(bool deadController) {
+    const std::string id = deadController ? "dead0" : "cna0";
+    lab_ = apitest::PrepareHost(ConvergedLab(id));
+    if (deadController) simhw::cna::updateControllerState(id, [](nlohmann::json& m) { m["coreDump"]["chipState"] = 1; });
+    ASSERT_EQ(RM_InitLib(), 0u);
+  }
+  void TearDown() override {
+    api::ResetLocalOperations();
+    RM_ExitLib();
+  }
+  // The NIC functions of an adapter of the lab, as (WWN, MAC).
+  std::vector<std::vector<uint8_t>> NicMacs(const std::string& adapter) const {
+    std::vector<std::vector<uint8_t>> macs;
+    for (const auto& a : lab_.adapters)
+      if (a.id == adapter)
+        for (const auto& p : a.ports)
+          for (const auto& f : p.functions)
+            if (f.kind == simhw::FunctionKind::Nic) macs.emplace_back(f.mac.begin(), f.mac.end());
+    return macs;
+  }
+  // A converged function is named by its MAC address.
+  HBA_WWN FirstNic(const std::string& adapter) const {
+    HBA_WWN w{};
+    const auto macs = NicMacs(adapter);
+    if (!macs.empty()) std::copy(macs[0].begin(), macs[0].end(), w.wwn);
+    return w;
+  }
+  simhw::Lab lab_;
+};
+
+// The simulated controller's FRU VPD byte at offset i is i * 13 + 1.
+TEST_F(ConfigHost, FruVpdOfAConvergedFunction) {
+  Start(false);
+  std::vector<uint8_t> vpd(1536, 0xEE);
+  uint32_t size = 1536;
+  ASSERT_EQ(RM_GetVPDV2(kHere, FirstNic("cna0"), 1, vpd.data(), &size), 0u);
+  EXPECT_EQ(size, 256u);
+  auto byteAt = [](uint32_t offset) { return static_cast<uint8_t>(offset * 13 + 1); };
+  EXPECT_EQ(std::string(vpd.begin(), vpd.begin() + 3), std::string("PA\x80"));
+  EXPECT_EQ(vpd[3], byteAt(270));
+  const size_t sn = 3 + 128;
+  EXPECT_EQ(std::string(vpd.begin() + sn, vpd.begin() + sn + 3), std::string("SN\x0C"));
+  EXPECT_EQ(vpd[sn + 3], byteAt(84 + 6)) << "the serial number's second half first";
+  EXPECT_EQ(vpd[sn + 3 + 6], byteAt(84));
+  EXPECT_EQ(vpd[256], 0) << "the rest of the caller's buffer is cleared";
+}
+
+TEST_F(ConfigHost, DeadNicPortsAreTheDeadControllersNicFunctions) {
+  Start(true);
+  const auto macs = NicMacs("dead0");
+  ASSERT_FALSE(macs.empty());
+  std::vector<DeadNicPortEntry> list(16);
+  uint32_t count = 16;
+  ASSERT_EQ(RM_ListDeadNicPorts(list.data(), &count), 0u);
+  ASSERT_EQ(count, macs.size());
+  for (uint32_t i = 0; i < count; ++i)
+    EXPECT_EQ(std::vector<uint8_t>(list[i].MacAddress, list[i].MacAddress + 6), macs[i]) << i;
+  EXPECT_NE(std::string(list[0].SerialNumber), "");
+}
+
+TEST_F(ConfigHost, NoDeadControllerNoEntries) {
+  Start(false);
+  std::vector<DeadNicPortEntry> list(4);
+  uint32_t count = 4;
+  EXPECT_EQ(RM_ListDeadNicPorts(list.data(), &count), 0u);
+  EXPECT_EQ(count, 0u);
+}
+
+// Each thread's parameter list is its own: a value read is never another
+// thread's.
+TEST_F(ConfigHost, DriverParameterValuesOnTwoThreads) {
+  Start(false);
+  const auto ports = FcPorts(lab_);
+  ASSERT_GE(ports.size(), 2u);
+  simhw::fabric::setDriverParamValue(ports[0].first, "LinkSpeed", 16);
+  simhw::fabric::setDriverParamValue(ports[1].first, "BwayPriority", 5);
+  uint32_t wrong[2] = {0, 0};
+  auto run = [&](int which, const char* name, uint32_t expected) {
+    for (int round = 0; round < 25; ++round) {
+      uint32_t value = 0;
+      if (cnaconfig::GetDriverParamValue(ports[which].second.wwn, name, &value) != 0 || value != expected)
+        ++wrong[which];
+    }
+  };
+  std::thread a(run, 0, "LinkSpeed", 16u), b(run, 1, "BwayPriority", 5u);
+  a.join();
+  b.join();
+  EXPECT_EQ(wrong[0], 0u);
+  EXPECT_EQ(wrong[1], 0u);
+  uint32_t value = 0;
+  EXPECT_EQ(cnaconfig::GetDriverParamValue(ports[0].second.wwn, "NoSuchParam", &value), 2u);
+}
+
+}  // namespace

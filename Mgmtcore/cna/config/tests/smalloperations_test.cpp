@@ -1,0 +1,137 @@
+// Dead NIC ports, the FRU VPD keyword form, link reconfiguration, the
+// advertised line rate and the firmware command line over small trees.
+#include <gtest/gtest.h>
+
+#include "cna/config/FruVpdForm.h"
+#include "config_fixture.h"
+
+namespace configtest {
+namespace {
+
+using namespace cnaconfig;
+
+class SmallOperations : public ConfigTreeTest {
+ protected:
+  // A controller with NIC functions; each MAC pair is (permanent, current).
+  NODA_Node* Controller(int n, const char* status, std::vector<std::pair<const char*, const char*>> macs) {
+    NODA_Node* c = n == 0 ? controller_ : instance(root(), "Vandrel", n);
+    props(c, {{"ControllerStatus", status}, {"SerialNumber", "KS1234567"}, {"ModelNumber", "KV-9000"}, {"FFVName", ""}});
+    for (size_t i = 0; i < macs.size(); ++i) {
+      NODA_Node* f = n == 0 && i == 0 ? nic_ : instance(c, "NICPhysicalHBA", static_cast<int>(i));
+      props(f, {{"PermanentMACAddress", macs[i].first}, {"MACAddress", macs[i].second}});
+      NODA_Node* pci = group(f, "PCI");
+      for (const char* name : {"DomainNumber", "BusNumber", "DeviceID", "DeviceNumber", "FunctionNumber",
+                               "SubsysDeviceID", "SubsysVendorID", "VendorID"})
+        prop(pci, name, "1F2B");
+    }
+    return c;
+  }
+  static std::string Mac(const DeadNicPortEntry& e) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", e.MacAddress[0], e.MacAddress[1],
+                  e.MacAddress[2], e.MacAddress[3], e.MacAddress[4], e.MacAddress[5]);
+    return text;
+  }
+};
+
+TEST_F(SmallOperations, DeadNicPortsOfDeadControllersOnly) {
+  const char* zero = "00-00-00-00-00-00";
+  Controller(0, "dead", {{"00-90-FA-00-00-01", zero}, {zero, "00-90-FA-00-00-02"}, {zero, zero}});
+  Controller(1, "Alive", {{"00-90-FA-00-01-01", zero}});
+  DeadNicPortEntry list[4] = {};
+  uint32_t count = 4;
+  EXPECT_EQ(CRM_ListDeadNicPorts(list, &count), kStatusNoMac) << "the last function has no MAC";
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(Mac(list[0]), "00-90-FA-00-00-01") << "the permanent address first";
+  EXPECT_EQ(Mac(list[1]), "00-90-FA-00-00-02") << "else the current one";
+  EXPECT_STREQ(list[1].SerialNumber, "KS1234567");
+  EXPECT_STREQ(list[1].ModelNumber, "KV-9000");
+
+  count = 2;
+  EXPECT_EQ(CRM_ListDeadNicPorts(nullptr, &count), kStatusNullArray);
+}
+
+TEST_F(SmallOperations, DeadNicPortsBeyondTheRoom) {
+  Controller(0, "Dead", {{"00-90-FA-00-00-01", ""}, {"00-90-FA-00-00-02", ""}, {"00-90-FA-00-00-03", ""}});
+  Controller(1, "Dead", {{"00-90-FA-00-01-01", ""}, {"00-90-FA-00-01-02", ""}, {"00-90-FA-00-01-03", ""}});
+  DeadNicPortEntry list[4] = {};
+  uint32_t count = 4;
+  EXPECT_EQ(CRM_ListDeadNicPorts(list, &count), kStatusBufferTooSmall);
+  EXPECT_EQ(count, 4u) << "the count is left as it came";
+  EXPECT_EQ(Mac(list[3]), "00-90-FA-00-01-01");
+}
+
+TEST_F(SmallOperations, FruVpdKeywordForm) {
+  std::vector<uint8_t> record(kFruVpdRecordSize, 0);
+  std::memcpy(&record[84], "ABCDEF123456", 12);
+  std::memcpy(&record[270], "Address", 7);
+  std::memcpy(&record[1030], "FW 1.2", 6);
+  std::vector<uint8_t> out(300, 0xEE);
+  uint32_t length = 300;
+  ASSERT_EQ(FormatFruVpd(record.data(), out.data(), &length), 0u);
+  EXPECT_EQ(length, kFruVpdFormSize);
+  EXPECT_EQ(std::string(out.begin(), out.begin() + 10), std::string("PA\x80" "Address", 10));
+  const size_t sn = 3 + 128;
+  EXPECT_EQ(std::string(out.begin() + sn, out.begin() + sn + 15), std::string("SN\x0C" "123456ABCDEF"));
+  EXPECT_EQ(std::string(out.begin() + 256 - 39, out.begin() + 256 - 33), std::string("FW$FW ", 6));
+  EXPECT_EQ(out[256], 0xEE) << "nothing beyond the form";
+
+  length = 255;
+  EXPECT_EQ(FormatFruVpd(record.data(), out.data(), &length), kStatusBufferTooSmall);
+}
+
+TEST_F(SmallOperations, LinkReconfiguration) {
+  NODA_Node* links = group(controller_, "LinkReconfiguration");
+  action(links, "SetLinkConfigID", {{"ID"}});
+  action(links, "SetLinkConfigFactoryDefaults", {{"ID"}});
+  PortLinkReConfigInfo info{};
+  props(links, {{"ActiveLinkConfigID", "3"}, {"ConfiguredLinkConfigID", "5"}});
+  EXPECT_EQ(CRM_GetPortLinkReConfigInfo(kWwn, &info), kStatusRefused) << "no configuration";
+  EXPECT_EQ(CRM_SetPortLinkReConfigInfo(kWwn, 3, 1), kStatusRefused);
+  const char* ids[] = {"3", "0", "5"};
+  for (int i = 0; i < 3; ++i)
+    props(instance(links, "LinkConfig", i), {{"linkConfigID", ids[i]}, {"LinkConfigDescription", "2x25G"}});
+  ASSERT_EQ(CRM_GetPortLinkReConfigInfo(kWwn, &info), 0u);
+  EXPECT_EQ(info.activeId, 3u);
+  EXPECT_EQ(info.configuredId, 5u);
+  EXPECT_EQ(info.count, 2u);
+  EXPECT_EQ(info.configs[2].id, 5u);
+  EXPECT_STREQ(info.configs[2].description, "2x25G");
+
+  struct Case {
+    int32_t id;
+    uint8_t flag;
+    uint32_t status;
+    Calls calls;
+  } cases[] = {
+      {5, 0, 0, {"SetLinkConfigID(5)"}},
+      {0, 0, kStatusBadArgument, {}},
+      {7, 0, kStatusBadArgument, {}},
+      {0, 1, 0, {"SetLinkConfigFactoryDefaults(0)"}},
+  };
+  for (const Case& c : cases) {
+    g_calls.clear();
+    EXPECT_EQ(CRM_SetPortLinkReConfigInfo(kWwn, c.id, c.flag), c.status) << c.id << int(c.flag);
+    EXPECT_EQ(g_calls, c.calls) << c.id << int(c.flag);
+  }
+}
+
+TEST_F(SmallOperations, AdvertisedLineRateIsTheConfiguredSpeed) {
+  props(port_, {{"ANSpeedsSupported", "1Gb/10Gb"}, {"ForceSpeedsSupported", "10Gb"}, {"ConfiguredSpeed", "10Gb"},
+                {"Mode", "force"}, {"DACCableLength", "0"}});
+  g_calls.clear();
+  EXPECT_EQ(CRM_SetAdvertisedLineRate(kWwn, 10000), 0u);
+  EXPECT_EQ(CRM_SetAdvertisedLineRate(kWwn, 1000), kStatusNotSupported);
+  EXPECT_EQ(g_calls, Calls{}) << "nothing is written";
+  EXPECT_EQ(CRM_SetAdvertisedLineRate(kOtherWwn, 10000), 2u) << "the lookup's status";
+}
+
+TEST_F(SmallOperations, FirmwareCommandLineNamesTheFile) {
+  action(controller_, "RetrieveFwCliData", {{"CliOutputFileName"}, {"FWCliString"}});
+  EXPECT_EQ(CRM_RunFwCli(kWwn, "show ports", "C:\\out.txt"), 0u);
+  EXPECT_EQ(g_calls, (Calls{"RetrieveFwCliData(C:\\out.txt,show ports)"}));
+  EXPECT_EQ(CRM_RunFwCli(kWwn, "", "C:\\out.txt"), kStatusBadArgument);
+}
+
+}  // namespace
+}  // namespace configtest

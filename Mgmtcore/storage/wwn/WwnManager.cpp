@@ -1,0 +1,438 @@
+#include "wwn/WwnManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/RmSettings.h"
+#include "plat/paths.h"
+#include "plat/text.h"
+
+namespace wwn {
+namespace {
+
+constexpr uint32_t kNoBoard = 1;
+constexpr uint32_t kSemaphoreBusy = 64;
+
+bool Equal(const uint8_t* a, const Name& b) { return std::memcmp(a, b.data(), 8) == 0; }
+
+}  // namespace
+
+// Adapter read and write failures as management statuses.
+uint32_t MapAdapterStatus(int status) {
+  switch (status) {
+    case 0: return 0;
+    case 250: return 231;
+    case 252: return 148;
+    case 253:
+    case 255: return 150;
+    case 254: return 149;
+    default: return 1;
+  }
+}
+
+WwnPaths DefaultPaths() {
+  WwnPaths p;
+  char16_t folder[256] = {};
+  if (core::GetAppInstallDirW(folder, 256) != 0) {
+    p.dataFile = "wwnmgmt.dat";
+    return p;
+  }
+  const std::string base = plat::toUtf8(std::u16string(folder));
+  p.dataFile = plat::hostPath(base + "Korvat Repository\\wwnmgmt.dat");
+  p.logFile = plat::hostPath(base + "wwnmgmt.log");
+  p.logEnabled = core::SideLogEnabled(plat::hostPath(base + "Common\\RM.INI"));
+  return p;
+}
+
+// ---- construction -----------------------------------------------------------------
+
+WwnManager::WwnManager(WwnHardware hardware, WwnPaths paths) : hw_(std::move(hardware)), paths_(std::move(paths)) {
+  if (!paths_.logEnabled || paths_.logFile.empty()) return;
+  auto log = std::make_unique<core::TraceLogFile>(paths_.logFile);
+  if (!log->IsOpen()) return;
+  log->WriteHeader("World Wide Name Management");
+  log_ = std::move(log);
+}
+
+WwnManager::~WwnManager() {
+  stopping_ = true;
+  initThread_.Stop();
+  changeThread_.Stop();
+}
+
+bool WwnManager::IsStopping() const {
+  return stopping_ || initThread_.IsStopping() || changeThread_.IsStopping();
+}
+
+void WwnManager::Line(std::string_view text) {
+  if (log_) log_->WriteLine(text);
+}
+void WwnManager::Banner(std::string_view text) {
+  if (log_) log_->WriteBanner(text);
+}
+void WwnManager::Dump(const WwnRecord& r) {
+  if (log_) log_->WriteLine(DumpText(r));
+}
+
+void WwnManager::MarkIdle() { idle_.notify_all(); }
+
+void WwnManager::WaitIdle() {
+  std::unique_lock<std::mutex> hold(idleMutex_);
+  idle_.wait(hold, [&] { return initRequests_ == 0 && changeRequests_ == 0; });
+}
+
+// ---- lookups and the lazy set-up --------------------------------------------------
+
+uint32_t WwnManager::Init(const uint8_t* wwn) {
+  std::lock_guard<core::CKvtThreadLock> hold(lock_);
+  if (initialized_) return 0;
+  if (!started_) {
+    const uint32_t count = hw_.boardCount();
+    if (count == 0) return kNoBoard;
+    started_ = true;
+    records_.assign(count, WwnRecord{});
+    const auto loop = [this](core::CKvtThread& thread, void (WwnManager::*pass)(), int32_t& requests) {
+      return [this, &thread, pass, &requests]() -> uint32_t {
+        while (true) {
+          thread.WaitForWork(core::kThreadWaitInfinite);
+          if (IsStopping()) break;
+          (this->*pass)();
+          {
+            std::lock_guard<std::mutex> idle(idleMutex_);
+            requests = 0;
+          }
+          MarkIdle();
+        }
+        std::lock_guard<std::mutex> idle(idleMutex_);
+        requests = 0;
+        MarkIdle();
+        return 0;
+      };
+    };
+    initThread_.Start(loop(initThread_, &WwnManager::InitializePass, initRequests_));
+    changeThread_.Start(loop(changeThread_, &WwnManager::ChangePass, changeRequests_));
+  }
+  for (int32_t i = 0; i < static_cast<int32_t>(records_.size()) && !IsStopping(); ++i) {
+    Name boardWwpn{};
+    if (!hw_.boardWwpn(i, boardWwpn) || !Equal(wwn, boardWwpn)) continue;
+    WwnRecord& r = records_[i];
+    if (r.allRead) return 0;
+    SetUpPort(r, i, boardWwpn, false);
+    ApplyVolatileRunning(r);
+    {
+      std::lock_guard<std::mutex> idle(idleMutex_);
+      ++initRequests_;
+    }
+    initThread_.Signal();
+    return 0;
+  }
+  return 0;
+}
+
+WwnRecord* WwnManager::GetWWNObject(const uint8_t* wwn) {
+  if (wwn == nullptr) return nullptr;
+  if (!initialized_) Init(wwn);
+  for (WwnRecord& r : records_)
+    if (r.board >= 0 && Equal(wwn, r.currentWwpn)) return &r;
+  return nullptr;
+}
+
+WwnRecord* WwnManager::GetWWNObjectByBoard(int32_t board) {
+  for (WwnRecord& r : records_)
+    if (r.board == board) return &r;
+  return nullptr;
+}
+
+bool WwnManager::Snapshot(const uint8_t* wwn, WwnRecord& out) {
+  std::lock_guard<core::CKvtThreadLock> hold(lock_);
+  const WwnRecord* r = GetWWNObject(wwn);
+  if (r) out = *r;
+  return r != nullptr;
+}
+
+void WwnManager::SetUpPort(WwnRecord& r, int32_t board, const Name& wwpn, bool fromThread) {
+  const std::string from = fromThread ? "[InitializeProc] " : "[WWNMgmtInit]";
+  const std::string fromSpaced = fromThread ? "[InitializeProc] " : "[WWNMgmtInit] ";
+  r.board = board;
+  r.currentWwpn = wwpn;
+  if (IsStopping()) return;
+  ZDL_DriverInfo info{};
+  info.version = 4;
+  int status = hw_.driverInfo(board, info);
+  if (status != 0) {
+    Line(from + "ZDL_GetDrvInfo (v4) failed. Lower the version to v2 and call again.");
+    info = ZDL_DriverInfo{};
+    info.version = 2;
+    status = hw_.driverInfo(board, info);
+  }
+  const bool driverRead = status == 0;
+  if (!driverRead) {
+    Line(from + "ZDL_GetDrvInfo (v2) failed.");
+    r.available = 1;
+  } else {
+    std::memcpy(r.currentWwnn.data(), reinterpret_cast<const uint8_t*>(&info) + 92, 8);
+    if (info.version >= 4) {
+      r.available = 1;
+      if (info.featureList & kDriverVolatileSupported) {
+        Line(fromSpaced + "drvInfo.featureList has bit VOLATILE_SUPPORTED turned ON.");
+        r.volatileSupported = 1;
+        r.sliMode = static_cast<int32_t>(info.sliMode);
+        if (r.sliMode < 4 && hw_.boardClass(board) < 3) r.volatileSupported = 0;
+      }
+      if (info.featureList & kDriverResetSupported)
+        Line(fromSpaced + "drvInfo.featureList has bit RESET_SUPPORTED turned ON. Set back to REBOOT_REQUIRED");
+    }
+  }
+  // A configured change is always announced as active after a reboot.
+  r.resetActivates = 0;
+  r.rebootActivates = 1;
+  if (r.available && !IsStopping()) {
+    ReadWWNs(r, kAllNames);
+    Name port{}, node{};
+    if (!driverRead && hw_.readNames(board, kReadVolatile, port.data(), node.data()) == 0) r.currentWwnn = node;
+  }
+  Banner(fromThread ? "[InitializeProc] New object (before resync)" : "New object (before resync.)");
+  Dump(r);
+  Resync(1, true, r.currentWwpn);
+}
+
+void WwnManager::ApplyVolatileRunning(WwnRecord& r) {
+  if (r.volatileSupported && r.nvRead && r.volatileRead && (r.currentWwpn != r.nvWwpn || r.currentWwnn != r.nvWwnn))
+    r.volatileRunning = 1;
+}
+
+uint32_t WwnManager::ReadWWNs(WwnRecord& r, uint32_t kind) {
+  int last = 0;
+  int errors = 0;
+  const auto failed = [&] {
+    r.allRead = 0;
+    ++errors;
+  };
+  const auto factory = [&] {
+    Name port{}, node{};
+    last = hw_.readNames(r.board, kReadFactory, port.data(), node.data());
+    if (last == 0) {
+      r.factoryWwpn = port, r.factoryWwnn = node, r.factoryRead = 1;
+    } else {
+      r.factoryRead = 0;
+      failed();
+    }
+  };
+  const auto nonVolatile = [&] {
+    Name port{}, node{};
+    last = hw_.readNames(r.board, kReadNonVolatile, port.data(), node.data());
+    if (last == 0) {
+      r.nvWwpn = port, r.nvWwnn = node, r.nvRead = 1;
+    } else if (r.factoryRead) {
+      // No stored names: the adapter runs with its factory names.
+      r.nvWwpn = r.factoryWwpn, r.nvWwnn = r.factoryWwnn, r.nvRead = 1;
+      last = 0;
+    } else {
+      r.nvRead = 0;
+      failed();
+    }
+  };
+  const auto volatileNames = [&] {
+    Name port{}, node{};
+    last = hw_.readNames(r.board, kReadVolatile, port.data(), node.data());
+    if (last != 0) {
+      r.volatileRead = 0;
+      failed();
+      return;
+    }
+    if (!r.volatileSupported) {
+      const uint32_t family = hw_.family(r.board);
+      const bool capable = hw_.boardClass(r.board) > 2 || family == 0xE10A || family == 0xE10C || family == 0xFC50 ||
+                           family == 0xE100 || family == 0xE131;
+      if (!capable) return;
+      r.volatileSupported = 1;
+    }
+    r.volatileWwpn = port, r.volatileWwnn = node, r.volatileRead = 1;
+  };
+  switch (kind) {
+    case kReadVolatile: volatileNames(); break;
+    case kReadNonVolatile: nonVolatile(); break;
+    case kReadFactory: factory(); break;
+    case kAllNames:
+      factory();
+      nonVolatile();
+      volatileNames();
+      if (errors == 0) r.allRead = 1;
+      break;
+    default: break;
+  }
+  return MapAdapterStatus(last);
+}
+
+// ---- the data file merge ----------------------------------------------------------
+
+void WwnManager::Resync(int mode, bool singlePort, const Name& wwn) {
+  std::lock_guard<core::CKvtThreadLock> hold(lock_);
+  const LogLine log = [this](std::string_view text) { Line(text); };
+  if (mode == 2) {
+    WriteExecute(paths_.dataFile, records_, log);
+    if (log_) {
+      Banner("Write objects to file. (after a name change or restore). Time: " + core::GetCtimeString());
+      for (const WwnRecord& r : records_) Dump(r);
+    }
+    return;
+  }
+  std::vector<WwnRecord> stored(records_.size());
+  ReadExecute(paths_.dataFile, stored, log);
+  for (size_t i = 0; i < records_.size() && !IsStopping(); ++i) {
+    WwnRecord& live = records_[i];
+    const WwnRecord& file = stored[i];
+    if (singlePort && live.currentWwpn != wwn) continue;
+    if (!file.SamePort(live)) continue;
+    if (live.volatileSupported && live.volatileWwpn == live.nvWwpn && live.volatileWwnn == live.nvWwnn &&
+        live.configType == kConfigNone && file.configType == kConfigVolatile) {
+      live.ClearConfigured();
+      Line("[Resync] Non-Volalatile = Running WWNs (cold reboot detected. Configured Volatile WWN lost!). Board " +
+           std::to_string(live.board));
+    } else if (live.currentWwpn == file.configuredWwpn && live.currentWwnn == file.configuredWwnn) {
+      live.ClearConfigured();
+      Line("[Resync] Configured = Running WWNs (activation detected). Board " + std::to_string(live.board));
+    } else {
+      if (file.configType != kConfigNone) {
+        live.configuredWwpn = file.configuredWwpn;
+        live.configuredWwnn = file.configuredWwnn;
+        live.configType = file.configType;
+      }
+      if (!(live.configuredWwpn == file.nvWwpn && live.configuredWwnn == file.nvWwnn)) {
+        live.nvWwpn = file.nvWwpn;
+        live.nvWwnn = file.nvWwnn;
+      }
+    }
+  }
+}
+
+// ---- the threads ------------------------------------------------------------------
+
+void WwnManager::InitializePass() {
+  std::lock_guard<core::CKvtThreadLock> hold(lock_);
+  for (WwnRecord& r : records_) {
+    if (IsStopping()) return;
+    if (r.allRead) continue;
+    const int32_t board = static_cast<int32_t>(&r - records_.data());
+    Name wwpn{};
+    hw_.boardWwpn(board, wwpn);
+    SetUpPort(r, board, wwpn, true);
+    ApplyVolatileRunning(r);
+  }
+  if (log_) {
+    Banner("[InitializeProc] All objects (after resync.)");
+    for (const WwnRecord& r : records_) Dump(r);
+  }
+  initialized_ = true;
+}
+
+void WwnManager::ChangePass() {
+  std::lock_guard<core::CKvtThreadLock> hold(lock_);
+  for (int32_t i = 0; i < static_cast<int32_t>(records_.size()) && !IsStopping() && pendingChanges_ > 0; ++i) {
+    WwnRecord* r = GetWWNObjectByBoard(i);
+    if (r == nullptr || !r->changePending) continue;
+    const std::string board = std::to_string(r->board);
+    Line("[WWNMgmtChange(DiscoveryProc)] Ready to acquire semaphor. Board = " + board +
+         ". ChangeType = " + std::to_string(r->changeType));
+    uint32_t status = 0;
+    int32_t wwnStatus = 0;
+    const Name port = r->currentWwpn;
+    if (!hw_.acquirePort(port)) {
+      status = kSemaphoreBusy;
+      Line("[WWNMgmtChange(DiscoveryProc)] Failed to acquired semaphor on Board " + board);
+    } else {
+      const bool isVolatile = r->changeType == 0;
+      const int written = hw_.writeNames(r->board, r->newWwpn, r->newWwnn, static_cast<uint32_t>(r->changeType));
+      if (written == 0) {
+        r->configuredWwpn = r->newWwpn;
+        r->configuredWwnn = r->newWwnn;
+        r->configType = isVolatile ? kConfigVolatile : kConfigNonVolatile;
+        r->rebootActivates = 1;
+        wwnStatus = isVolatile ? 5 : 6;
+        Resync(2, false, port);
+        if (!isVolatile && r->volatileSupported && r->volatileRunning) {
+          // The volatile names would otherwise hide the new ones; a failure
+          // here leaves the change configured.
+          const int zeroed = hw_.writeNames(r->board, Name{}, Name{}, 0);
+          Line("[WWNMgmtChange(DiscoveryProc)] Write zeros to Volatile memory on Board " + board +
+               ". ReturnStat: " + std::to_string(zeroed));
+        }
+      } else {
+        Line("[WWNMgmtChange(DiscoveryProc)] Low-level error encountered on Board " + board +
+             ". ReturnStat: " + std::to_string(written));
+        status = MapAdapterStatus(written);
+      }
+      hw_.releasePort(port);
+    }
+    r->changeStatus = status;
+    r->changeWwnStatus = wwnStatus;
+    r->changePending = 0;
+    r->changeDone = 1;
+    pendingChanges_ = std::max(0, pendingChanges_ - 1);
+  }
+  if (doingDiscovery_) {
+    RunDiscovery();
+    doingDiscovery_ = false;
+    discoveryDone_ = true;
+  }
+}
+
+void WwnManager::RunDiscovery() {
+  Line("[WWNMgmtChange(DiscoveryProc)] m_bDoingDiscovery == KVT_TRUE ");
+  discovered_.clear();
+  const auto add = [&](const HBA_WWN& name, uint32_t type, int32_t portName, int32_t board) {
+    Disco d;
+    std::memcpy(d.wwn.data(), name.wwn, 8);
+    d.portType = static_cast<int32_t>(type);
+    d.portName = portName;
+    d.board = board;
+    discovered_.push_back(d);
+  };
+  for (int32_t j = 0; j < static_cast<int32_t>(records_.size()) && !IsStopping(); ++j) {
+    const HBA_HANDLE handle = hw_.openAdapter(j);
+    if (handle == 0) continue;
+    if (!hw_.acquireBoard(j)) {
+      hw_.closeAdapter(handle);
+      continue;
+    }
+    HBA_PORTATTRIBUTES port{};
+    HBA_STATUS status = hw_.portAttributes(handle, &port);
+    if (status == HBA_STATUS_ERROR_STALE_DATA) {
+      Line("[WWNMgmtChange(DiscoveryProc)] HBA_GetAdapterPortAttributes STALE ");
+      hw_.refresh(handle);
+      status = hw_.portAttributes(handle, &port);
+    }
+    // A port whose attributes cannot be read adds nothing (its names would
+    // read as zero).
+    if (status == HBA_STATUS_OK) {
+      if (port.NumberofDiscoveredPorts == 0) {
+        Line("[WWNMgmtChange(DiscoveryProc)] NumberofDiscoveredPorts = 0 ");
+        add(port.PortWWN, port.PortType, 1, j);
+        add(port.NodeWWN, port.PortType, 0, j);
+      } else {
+        Line("[WWNMgmtChange(DiscoveryProc)] cPortAttributes.NumberofDiscoveredPorts = " +
+             std::to_string(port.NumberofDiscoveredPorts));
+      }
+      for (uint32_t k = 0; k < port.NumberofDiscoveredPorts && !IsStopping(); ++k) {
+        HBA_PORTATTRIBUTES seen{};
+        HBA_STATUS s = hw_.discoveredPort(handle, k, &seen);
+        if (s != HBA_STATUS_OK) {
+          Line("[WWNMgmtChange(DiscoveryProc)] HBA_GetDiscoveredPortAttributes != HBA_STATUS_OK");
+          if (s == HBA_STATUS_ERROR_STALE_DATA) {
+            hw_.refresh(handle);
+            s = hw_.discoveredPort(handle, k, &seen);
+          }
+        }
+        if (s != HBA_STATUS_OK) continue;
+        add(seen.PortWWN, seen.PortType, 1, j);
+        add(seen.NodeWWN, seen.PortType, 0, j);
+        static constexpr HBA_WWN kZero{};
+        if (std::memcmp(seen.FabricName.wwn, kZero.wwn, 8) != 0) add(seen.FabricName, seen.PortType, 0, j);
+      }
+    }
+    hw_.closeAdapter(handle);
+    hw_.releaseBoard(j);
+  }
+}
+
+}  // namespace wwn

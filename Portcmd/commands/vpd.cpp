@@ -1,0 +1,137 @@
+// The VPD command: a port's vital product data as keyword lines, or with
+// "fru" the FRU VPD with its decoded field names.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "cli/Dispatch.h"
+#include "cli/MgmtLib.h"
+#include "cli/Output.h"
+#include "cli/RunState.h"
+#include "commands/Commands.h"
+
+namespace portcmd::commands {
+
+namespace {
+
+constexpr uint32_t kVpdSize = 1536;
+constexpr uint32_t kValueSize = 256;
+constexpr uint32_t kFruVpd = 1;
+constexpr int32_t kStatusBadArgument = 4;
+constexpr int32_t kStatusInvalidWwn = 5;
+constexpr int32_t kStatusNotByHardware = 251;
+
+struct Label {
+  const char* keyword;
+  const char* label;
+};
+constexpr Label kStandardLabels[] = {
+    {"CP", "CP (Ext. Capability)  "}, {"EC", "EC (EC Level)         "}, {"FG", "FG (Fabric Geography) "},
+    {"LC", "LC (Location)         "}, {"MN", "MN (Manufacture ID)   "}, {"PG", "PG (PCI Geography)    "},
+    {"PN", "PN (Part Number)      "}, {"SN", "SN (Serial Number)    "}, {"YX", "YX (VPD-W)            "},
+};
+constexpr Label kFruLabels[] = {
+    {"PA", "Product Name"}, {"SN", "Serial Number"}, {"PN", "Part Number"},  {"MN", "Manufacturer"},
+    {"DM", "Date (WWYY format)"}, {"UU", "UUID"}, {"CF", "Card Function"}, {"RI", "Revision ID"},
+    {"FN", "FRU Number"},   {"FW", "Firmware"},
+};
+
+template <size_t N>
+const char* LabelOf(const Label (&labels)[N], const char* keyword) {
+  for (const Label& l : labels)
+    if (std::strcmp(l.keyword, keyword) == 0) return l.label;
+  return nullptr;
+}
+
+// Each entry of the VPD: its keyword (of 'keywordSize' bytes) and its value,
+// zero-padded to 256 bytes.
+template <class Visit>
+void WalkVpd(const uint8_t* vpd, uint32_t keywordSize, Visit visit) {
+  const uint8_t* cursor = vpd;
+  while (cursor != nullptr) {
+    char keyword[16] = {};
+    uint8_t value[kValueSize] = {};
+    cursor = RMCALL(RM_GetNextVpdEntry)(cursor, keyword, keywordSize, value, kValueSize);
+    if (cursor == nullptr) break;
+    visit(keyword, value);
+  }
+}
+
+void PrintStandardVpd(const uint8_t* vpd) {
+  WalkVpd(vpd, 4, [](const char* keyword, const uint8_t* value) {
+    const char* text = reinterpret_cast<const char*>(value);
+    if (const char* label = LabelOf(kStandardLabels, keyword))
+      Out("%s: %s\n", label, text);
+    else if (static_cast<uint8_t>(keyword[0]) == 0x82 && static_cast<uint8_t>(keyword[1]) == 0x82)
+      Out("Product Name          : %s\n", text);
+    else
+      Out("%s                    : %s\n", keyword, text);
+  });
+}
+
+void PrintFruVpd(const uint8_t* vpd) {
+  WalkVpd(vpd, 16, [](const char* keyword, const uint8_t* v) {
+    const char* label = LabelOf(kFruLabels, keyword);
+    if (label == nullptr) return;
+    if (std::strcmp(keyword, "RI") == 0 || std::strcmp(keyword, "CF") == 0)
+      Out("%-20s: 0x%x\n", label, v[0]);
+    else if (std::strcmp(keyword, "UU") == 0)
+      Out("%-20s: %02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x\n", label, v[0], v[1], v[2],
+          v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13], v[14], v[15]);
+    else
+      Out("%-20s: %s\n", label, reinterpret_cast<const char*>(v));
+  });
+}
+
+int32_t GetVPD(CommandArgs& args) {
+  if (args.count < 1) {
+    Out("\nERROR: Must supply World Wide Port Name or MAC address\n");
+    return 1;
+  }
+  HBA_WWN port{};
+  if (!ParsePortId(args.args[0], &port)) {
+    Out("\nERROR: Invalid format for World Wide Port Name or MAC Address\n\n");
+    Out("%s", kValidPortFormatsText);
+    return kStatusInvalidWwn;
+  }
+  bool fru = false;
+  if (args.count >= 2) {
+    std::string second(args.args[1], strnlen(args.args[1], 32));
+    for (char& c : second) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (second != "fru") {
+      PrintRmError(kStatusBadArgument);
+      return kStatusBadArgument;
+    }
+    fru = true;
+  }
+  const RM_HostAddr host = GetCurrentHostHandle();
+  uint8_t vpd[kVpdSize] = {};
+  uint32_t size = kVpdSize;
+  const int32_t status = static_cast<int32_t>(fru ? RMCALL(RM_GetVPDV2)(host, port, kFruVpd, vpd, &size)
+                                                  : RMCALL(RM_GetVPD)(host, port, vpd, &size));
+  Out("\nVPD for HBA port %s\n\n", args.args[0]);
+  if (fru && status == kStatusNotByHardware) {
+    Out("\nERROR: FRU VPD not supported on this adapter\n");
+    return status;
+  }
+  if (status != 0) {
+    Out("\nERROR: RM_GetVPDV2 call failed (%d)\n", status);
+    PrintRmError(status);
+    return status;
+  }
+  if (fru)
+    PrintFruVpd(vpd);
+  else
+    PrintStandardVpd(vpd);
+  return 0;
+}
+
+constexpr CommandEntry kVpdCommands[] = {
+    {"getvpd", 6, 1, kNoLimit, kPortArg, GetVPD, "GetVPD <WWPN>\n  WWPN     : World Wide Port Name of FC port\n\n"},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> VpdCommands() { return kVpdCommands; }
+
+}  // namespace portcmd::commands

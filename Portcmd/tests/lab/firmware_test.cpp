@@ -1,0 +1,67 @@
+// reset, download, the switch queries and the hidden test commands over
+// the real library and the default lab.
+#include <string>
+
+#include "PortcmdLab.h"
+
+namespace portcmdtest {
+namespace {
+
+class FirmwareCommands : public PortcmdLab {};
+
+TEST_F(FirmwareCommands, ResetOfALocalPort) {
+  const std::string port = PortWwn(kFc1Port0);
+  const RunResult r = run({"reset", port});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "\nReset HBA " + port + "\n\n");
+}
+
+TEST_F(FirmwareCommands, DownloadRefusals) {
+  const std::string port = PortWwn(kFc1Port0);
+  RunResult r = run({"download", port});
+  EXPECT_EQ(r.code, -1);
+  EXPECT_EQ(r.out,
+            "\nERROR: Incorrect number of parameters\n\n"
+            "Download <WWPN|MAC> <Filename>\n  WWPN     : World Wide Port Name of FC/FCoE port\n"
+            "  MAC      : MAC address of iSCSI or NIC Port\n  Filename : Firmware pathname\n\n\n");
+  r = run({"download", port, "C:\\images\\none.all"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "\nDownloading C:\\images\\none.all to hba " + port +
+                       "\n\n\nERROR: Firmware file \"C:\\images\\none.all\" not found\n");
+}
+
+TEST_F(FirmwareCommands, SwitchQueriesAreNotSupported) {
+  const std::string port = PortWwn(kFc0Port0);
+  EXPECT_EQ(run({"issesprocess", port}).out, "\nRM_IsSesProcess: status=FALSE\n");
+  EXPECT_EQ(run({"isdefaultsespassword", port}).out, "\nRM_IsDefaultSesPassword: status=FALSE\n");
+  const RunResult r = run({"getswitchconfigparams", port});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "RM_GetSwitchConfigParams call failed (2)\n");
+}
+
+// The command line checks the code and the count only.
+TEST_F(FirmwareCommands, HiddenTestCommandArguments) {
+  const std::string port = PortWwn(kFc1Port0);
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"maltest", "x", "999"}, "\n\nERROR: Bad Parameter Value\n\n"},
+      {{"maltest", "x", "21"}, "\n\nERROR: Incorrect number of parameters\n\n"},
+      {{"maltest", "x"}, "\nERROR: Incorrect number of parameters\n\n"},
+      {{"maltest", "x", "402", "1", "2", "3", "4"}, "\n\nERROR: Incorrect number of parameters\n\n"},
+      {{"korsittest", port, "12"}, "\n\nERROR: Bad Parameter Value\n\n"},
+      {{"korsittest", port, "10", "1"}, "\n\nERROR: Incorrect number of parameters\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[2 % c.args.size()]);
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.substr(0, std::string(c.message).size()), c.message);
+    const std::string help = c.args[0] == "maltest" ? "\nPortcmd MalTest Syntax:\n" : "\nSyntax: Portcmd KorsitTest";
+    EXPECT_EQ(r.out.substr(std::string(c.message).size(), help.size()), help);
+  }
+}
+
+}  // namespace
+}  // namespace portcmdtest

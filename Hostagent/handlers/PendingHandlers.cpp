@@ -9,14 +9,6 @@ namespace agent {
 #define AGENT_NOT_BUILT(handler) \
   void handler(AgentRequest& request) { request.AnswerNotBuilt(); }
 
-AGENT_NOT_BUILT(ProcessCmdGftm)  // 0x0161
-AGENT_NOT_BUILT(ProcessCmdSrl)  // 0x0162
-AGENT_NOT_BUILT(ProcessCmdSi)  // 0x0163
-AGENT_NOT_BUILT(ProcessCmdSrc)  // 0x0164
-AGENT_NOT_BUILT(ProcessCmdVpSrl)  // 0x0165
-AGENT_NOT_BUILT(ProcessCmdVpSi)  // 0x0166
-AGENT_NOT_BUILT(ProcessVpCmdSrc)  // 0x0167
-
 AGENT_NOT_BUILT(ProcessCmdGdp)  // 0x0107
 AGENT_NOT_BUILT(ProcessCmdGdpg)  // 0x0108
 AGENT_NOT_BUILT(ProcessCmdSdp)  // 0x0117
@@ -36,9 +28,6 @@ AGENT_NOT_BUILT(ProcessCmdRapb)  // 0x0174
 AGENT_NOT_BUILT(ProcessCmdGrv)  // 0x0179
 AGENT_NOT_BUILT(ProcessCmdGapbs)  // 0x017A
 AGENT_NOT_BUILT(ProcessCmdApbc)  // 0x017B
-
-AGENT_NOT_BUILT(ProcessCmdGani)  // 0x0178
-AGENT_NOT_BUILT(ProcessCmdGani2)  // 0x017C
 
 AGENT_NOT_BUILT(ProcessCmdMountLun)  // 0x01B0
 

@@ -6,6 +6,15 @@
 #include <vector>
 
 #include "AgentTestSupport.h"
+#include "access/CoreServices.h"
+#include "access/MiniportBoards.h"
+#include "api/PortCore.h"
+#include "core/AdapterFacade.h"
+#include "core/HbaApiLibrary.h"
+#include "core/LocalAdapterTable.h"
+#include "simhw/Host.h"
+#include "simhw/Lab.h"
+#include "zdl/zdl.h"
 #include "base/RmSettings.h"
 #include "base/Trace.h"
 #include "plat/paths.h"
@@ -104,3 +113,110 @@ TEST_F(NodeAddresses, TracesTheEntryAndTheCount) {
 }
 
 }  // namespace
+
+namespace nodelists {
+
+using agenttest::SentReply;
+using agenttest::WireRequest;
+
+// A port of a one-adapter lab, its adapter model started as the agent
+// starts it; the driver's node list comes from the installed routine.
+class NodeLists : public agenttest::CapturingTest {
+ protected:
+  void SetUp() override {
+    CapturingTest::SetUp();
+    simhw::LabBuilder b;
+    b.fcAdapter("fc0", 0xF100, 1);
+    simhw::prepareRoot(b.build());
+    wwn_ = simhw::currentLab().adapters.at(0).ports.at(0).functions.at(0).fc.wwpn;
+    ZDL_FreeDiagEnv();
+    const uint32_t boards = kvtaccess::OpenMiniportBoards();
+    core::InstallAccessCoreServices();
+    core::HbaApiLoadLibrary();
+    core::InitBoardNumberMap(boards);
+    api::PortCore routines;
+    routines.allNodeInfo = [this](const uint8_t*, HBA_HANDLE, RM_NodeInfoList* list) {
+      ++driverCalls_;
+      const uint32_t capacity = list->NumberOfEntries;
+      list->NumberOfEntries = nodes_;
+      if (capacity < nodes_) return 7u;
+      for (uint32_t i = 0; i < nodes_; ++i) list->Entry[i].Type = i;  // the list has room past Entry[0]
+      return 0u;
+    };
+    routines.nodeInfoList = [this](const uint8_t*, HBA_HANDLE, uint32_t level, RM_NodeInfoList* list) {
+      level_ = level;
+      list->NumberOfEntries = nodes_;
+      return 7u;
+    };
+    api::InstallPortCore(routines);
+  }
+  void TearDown() override {
+    api::ResetPortCore();
+    kvtaccess::CloseMiniportBoards();
+    kvtaccess::ResetCoreServices();
+    CapturingTest::TearDown();
+  }
+  SentReply Ask(uint16_t code, uint32_t control, uint32_t first) {
+    WireRequest r(code, code == 0x0178 ? 136 : 144);
+    const uint8_t host[8] = {0xFF, 0, 0, 0, 127, 0, 0, 2};
+    if (code == 0x0178) {
+      r.PutWord(4, control).PutWord(8, first).PutBytes(16, wwn_.data(), 8).PutBytes(24, host, 8);
+    } else {  // the client's own order
+      r.PutBytes(4, &control, 4).PutBytes(8, &first, 4).PutBytes(20, wwn_.data(), 8).PutBytes(28, host, 8);
+    }
+    return Run(r);
+  }
+  uint32_t LittleWord(const SentReply& reply, uint32_t offset) {
+    uint32_t w;
+    std::memcpy(&w, &reply.bytes[offset], 4);
+    return w;
+  }
+
+  std::array<uint8_t, 8> wwn_{};
+  uint32_t nodes_ = 0;
+  int driverCalls_ = 0;
+  uint32_t level_ = 0;
+};
+
+TEST_F(NodeLists, EntriesComeInChunksOfFifteen) {
+  const struct {
+    uint32_t nodes, first;
+    int calls;
+    uint32_t returned, last;
+  } cases[] = {{20, 0, 1, 15, 0}, {21, 0, 2, 15, 0}, {21, 15, 2, 6, 1}, {0, 0, 1, 0, 1}, {5, 9, 1, 0, 1}};
+  for (const auto& c : cases) {
+    nodes_ = c.nodes;
+    driverCalls_ = 0;
+    const SentReply reply = Ask(0x0178, 1, c.first);
+    SCOPED_TRACE(std::to_string(c.nodes) + " from " + std::to_string(c.first));
+    EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
+    EXPECT_EQ(driverCalls_, c.calls);
+    EXPECT_EQ(reply.Word(112), c.returned);
+    EXPECT_EQ(reply.Word(108), c.last);
+    EXPECT_EQ(reply.bytes.size(), c.returned == 0 ? 124u : 120u + 568 * c.returned);
+    if (c.returned > 0) EXPECT_EQ(reply.Word(120), c.first) << "the first entry's type, network order";
+  }
+}
+
+TEST_F(NodeLists, CountModeAndTheSecondVersion) {
+  nodes_ = 0;
+  SentReply reply = Ask(0x0178, 0, 0);
+  EXPECT_EQ(reply.bytes.size(), 124u);
+  EXPECT_EQ(reply.Word(120), 0u);
+  EXPECT_EQ(reply.Word(108), 1u) << "no node: the last flag";
+  nodes_ = 17;
+  reply = Ask(0x017C, 0, 0);
+  EXPECT_EQ(level_, 1u);
+  EXPECT_EQ(reply.Word(120), 17u) << "the total in network order";
+  EXPECT_EQ(LittleWord(reply, 108), 0u);
+  reply = Ask(0x017C, 1, 10);
+  EXPECT_EQ(LittleWord(reply, 112), 7u) << "the entry count in the client's order";
+  EXPECT_EQ(LittleWord(reply, 108), 1u);
+  // A port that is not local answers an accept without data.
+  wwn_[7] ^= 0xFF;
+  reply = Ask(0x0178, 1, 0);
+  EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
+  EXPECT_EQ(reply.bytes.size(), 108u);
+}
+
+}  // namespace nodelists

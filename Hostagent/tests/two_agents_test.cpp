@@ -209,6 +209,20 @@ TEST_F(TwoAgents, EachHostAnswersWithItsOwnAttributes) {
   EXPECT_NE(log.find("00094800", response), std::string::npos) << log.substr(response, 300);
 }
 
+// Diagnostic data and tests of a port through its host's agent; a WWN of
+// the other host is not that agent's port.
+TEST_F(TwoAgents, DiagnosticsThroughTheAgent) {
+  Start(false);
+  std::map<std::string, std::string> answers = Ask(*hosts_[0], {"diag"});
+  EXPECT_EQ(answers["pci"], "0 1f2b") << "the maker's vendor id from the configuration space";
+  EXPECT_EQ(answers["beacon"].rfind("0 ", 0), 0u) << answers["beacon"];
+  EXPECT_EQ(answers["post"], "0");
+  EXPECT_EQ(answers["query"], "0");
+  answers = Ask(*hosts_[1], {"diag"}, &kHosts[0].wwpn);
+  EXPECT_NE(answers["pci"].rfind("0 ", 0), 0u) << answers["pci"];
+  EXPECT_NE(answers["post"], "0");
+}
+
 // Both sides in secure management: a user of an administrator group runs
 // a protected command (0x011F, clear counters), a user of a user group gets
 // 181.

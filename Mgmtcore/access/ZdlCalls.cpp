@@ -19,6 +19,10 @@ int ZdlReadPciCfg(uint32_t board, uint8_t* out, uint32_t offset, uint32_t count)
   return ZdlEntries().ReadPciCfg(ZdlBoardOf(board), out, offset, count);
 }
 
+int ZdlGetLinkInfo(uint32_t board, ZDL_LinkInfo* record) {
+  return ZdlEntries().GetLinkInfo(ZdlBoardOf(board), reinterpret_cast<uint8_t*>(record));
+}
+
 int ZdlIssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t inLen, uint32_t outLen, int32_t retry,
                           uint32_t delayMs) {
   return ZdlEntries().IssueMboxWithRetry(ZdlBoardOf(board), mailbox, inLen, outLen, retry, delayMs);

@@ -13,6 +13,7 @@ namespace kvtaccess {
 struct ZdlEntryPoints {
   int (*GetDrvInfo)(uint32_t, ZDL_DriverInfo*) = ZDL_GetDrvInfo;
   int (*ReadPciCfg)(uint32_t, uint8_t*, uint32_t, uint32_t) = ZDL_ReadPciCfg;
+  int (*GetLinkInfo)(uint32_t, uint8_t*) = ZDL_GetLinkInfo;
   int (*IssueMboxWithRetry)(uint32_t, uint8_t*, uint32_t, uint32_t, int32_t, uint32_t) = ZDL_IssueMboxWithRetry;
   int (*IssueMboxWithRetryEx)(uint32_t, uint8_t*, uint32_t*, uint8_t, uint32_t, uint32_t, int32_t,
                               uint32_t) = ZDL_IssueMboxWithRetryEx;
@@ -36,6 +37,7 @@ inline constexpr uint32_t kSli4MailboxWords = 64;
 
 int ZdlGetDrvInfo(uint32_t board, ZDL_DriverInfo* record);
 int ZdlReadPciCfg(uint32_t board, uint8_t* out, uint32_t offset, uint32_t count);
+int ZdlGetLinkInfo(uint32_t board, ZDL_LinkInfo* record);
 int ZdlIssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t inLen, uint32_t outLen, int32_t retry,
                           uint32_t delayMs);
 int ZdlIssueMboxWithRetryV2(uint32_t board, uint8_t* mailbox, uint32_t inWLen, int32_t retry, uint32_t delayMs);

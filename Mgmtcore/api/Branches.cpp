@@ -113,7 +113,9 @@ uint32_t RemoteBranch::RestoreWWN(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, 
 uint32_t RemoteBranch::SetAdapterAttribute(RM_HostAddr host, HBA_WWN, uint16_t, void*, uint32_t) {
   return Unreachable(host);
 }
-uint32_t RemoteBranch::GetSffData(RM_HostAddr host, HBA_WWN, void*, uint32_t*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetSffData(RM_HostAddr host, HBA_WWN wwn, void* sff, uint32_t* size) {
+  return size == nullptr ? kStatusInvalidArgument : RRM_GetSffData(host, wwn.wwn, sff, *size);
+}
 
 uint32_t RemoteBranch::RegisterWithManagementHost(const RM_HostAddrV2& managementHost, const char* computerName,
                                                   uint32_t option) {

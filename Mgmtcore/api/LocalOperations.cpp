@@ -13,6 +13,7 @@
 #include "core/PortAttributes.h"
 #include "core/ServerAttributes.h"
 #include "base/ServiceSeam.h"
+#include "lun/LunScsi.h"
 #include "maint/diag/DiagOperations.h"
 
 namespace api {
@@ -61,10 +62,7 @@ LocalOperations Defaults() {
   c.unRegisterForAdapterPortEvents = core::UnRegisterForAdapterPortEvents;
   c.diagDownloadFirmware = diag::_IntDiagDownloadFW;
 
-  // Not linked yet: answer 2.
-  c.buildLunAttributes = [](const uint8_t*, const uint8_t*, uint64_t, uint8_t*, uint32_t*, uint16_t*, uint16_t) {
-    return kStatusNotSupported;
-  };
+  c.buildLunAttributes = storage::KVT_GetLunAttributes;
   c.getFruVpd = [](const uint8_t* wwn, void* record, uint32_t* size) {
     return cnaconfig::CRM_GetFRUVPD(wwn, static_cast<uint8_t*>(record), size);
   };

@@ -67,6 +67,18 @@ uint32_t RemoteBranch::UpgradeFirmware(RM_HostAddr host, uint64_t value, HBA_WWN
 uint32_t RemoteBranch::ResetHBA(RM_HostAddr host, HBA_WWN wwn, uint32_t kind) {
   return RRM_ResetHBA(host, wwn.wwn, kind);
 }
+uint32_t RemoteBranch::GetFcpTargetMapping(RM_HostAddr host, HBA_WWN wwn, RM_TargetMappingList* mapping) {
+  return RRM_GetFcpTargetMapping(host, wwn.wwn, mapping);
+}
+uint32_t RemoteBranch::GetAllNodeInfo(RM_HostAddr host, HBA_WWN wwn, RM_NodeInfoList* list) {
+  return RRM_GetAllNodeInfo(host, wwn.wwn, list);
+}
+uint32_t RemoteBranch::GetAllNodeInfoV2(RM_HostAddr host, HBA_WWN wwn, uint8_t level, RM_NodeInfoList* list) {
+  return RRM_GetAllNodeInfoV2(host, wwn.wwn, level, list);
+}
+uint32_t RemoteBranch::GetPersistentBinding(RM_HostAddr host, HBA_WWN wwn, uint32_t mode, RM_NodeInfoList* list) {
+  return RRM_GetPersistentBinding(host, wwn.wwn, mode, list);
+}
 uint32_t RemoteBranch::SendSoftwareResource(RM_HostAddr host, HBA_WWN wwn, const char* destination,
                                             const char* localName) {
   return RRM_SendSoftwareResource(host, wwn.wwn, destination, localName, RepositoryFolder().c_str());
@@ -81,9 +93,6 @@ uint32_t RemoteBranch::DiagDownloadFirmware(RM_HostAddr host, HBA_WWN wwn, const
 
 // ---- remote: not offered yet ------------------------------------------------
 
-uint32_t RemoteBranch::GetFcpTargetMapping(RM_HostAddr host, HBA_WWN, RM_TargetMappingList*) {
-  return Unreachable(host);
-}
 uint32_t RemoteBranch::GetDriverParams(RM_HostAddr host, HBA_WWN, RM_DriverParamEntry*, uint32_t*) {
   return Unreachable(host);
 }
@@ -91,10 +100,6 @@ uint32_t RemoteBranch::GetDriverParamsGlobal(RM_HostAddr host, HBA_WWN, RM_Drive
   return Unreachable(host);
 }
 uint32_t RemoteBranch::SetDriverParam(RM_HostAddr host, HBA_WWN, const char*, uint32_t) { return Unreachable(host); }
-uint32_t RemoteBranch::GetAllNodeInfo(RM_HostAddr host, HBA_WWN, RM_NodeInfoList*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetAllNodeInfoV2(RM_HostAddr host, HBA_WWN, uint8_t, RM_NodeInfoList*) {
-  return Unreachable(host);
-}
 uint32_t RemoteBranch::SetBootBiosState(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
 uint32_t RemoteBranch::SetNetbootParams(RM_HostAddr host, HBA_WWN, uint32_t, const char*) {
   return Unreachable(host);
@@ -112,9 +117,6 @@ uint32_t RemoteBranch::SetFwParam(RM_HostAddr host, HBA_WWN, RM_FwParamEntry*) {
 uint32_t RemoteBranch::GetBindingCapability(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
 uint32_t RemoteBranch::GetBindingSupport(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t*) { return Unreachable(host); }
 uint32_t RemoteBranch::SetBindingSupport(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
-uint32_t RemoteBranch::GetPersistentBinding(RM_HostAddr host, HBA_WWN, uint32_t, RM_NodeInfoList*) {
-  return Unreachable(host);
-}
 uint32_t RemoteBranch::RemovePersistentBinding(RM_HostAddr host, HBA_WWN, RM_NodeInfoList*) {
   return Unreachable(host);
 }

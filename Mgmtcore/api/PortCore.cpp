@@ -6,6 +6,7 @@
 #include "api/Status.h"
 #include "base/ServiceSeam.h"
 #include "download/LocalDownload.h"
+#include "lun/LunScsi.h"
 
 namespace api {
 namespace {
@@ -22,14 +23,18 @@ PortCore Defaults() {
   c.verifyOstrelFile = [](const char*, uint32_t*, uint32_t*) { return kStatusNotSupported; };
   c.ostrelTest = [](int32_t, int32_t, int32_t, int32_t, const int32_t*) { return kStatusNotSupported; };
   c.chipRecord = [](PortCore::ChipRecord, int32_t, void*) { return kStatusNotSupported; };
-  c.scsiInquiry = [](const uint8_t*, const uint8_t*, const uint8_t*, uint64_t, void*, uint32_t, void*, uint32_t) {
-    return kStatusNotSupported;
+  // The storage features' SCSI commands: a null virtual port is the port.
+  c.scsiInquiry = [](const uint8_t* wwn, const uint8_t* vport, const uint8_t* target, uint64_t lun, void* data,
+                     uint32_t size, void* sense, uint32_t senseSize) {
+    return vport == nullptr ? storage::KVT_ScsiInquiry(wwn, target, lun, data, size, sense, senseSize)
+                            : storage::KVT_VpScsiInquiry(wwn, vport, target, lun, data, size, sense, senseSize);
   };
-  c.scsiReadCapacity = [](const uint8_t*, const uint8_t*, const uint8_t*, uint64_t, void*, uint32_t, void*,
-                          uint32_t) { return kStatusNotSupported; };
-  c.vpScsiReportLuns = [](const uint8_t*, const uint8_t*, const uint8_t*, void*, uint32_t, void*, uint32_t) {
-    return kStatusNotSupported;
+  c.scsiReadCapacity = [](const uint8_t* wwn, const uint8_t* vport, const uint8_t* target, uint64_t lun, void* data,
+                          uint32_t size, void* sense, uint32_t senseSize) {
+    return vport == nullptr ? storage::KVT_ScsiReadCapacity(wwn, target, lun, data, size, sense, senseSize)
+                            : storage::KVT_VpScsiReadCapacity(wwn, vport, target, lun, data, size, sense, senseSize);
   };
+  c.vpScsiReportLuns = storage::KVT_VpScsiReportLUNs;
   // The persistent bindings of the access layer.
   c.getStoredBindings = [](const uint8_t* wwn, HBA_HANDLE handle, RM_NodeInfoList* list) {
     return kvtaccess::GetStoredPersistentBindings(handle, wwn, list);
@@ -69,6 +74,9 @@ PortCore Defaults() {
   c.nodeInfoList = [](const uint8_t* wwn, HBA_HANDLE handle, uint32_t level, RM_NodeInfoList* list) {
     return kvtaccess::GetNodeInfoList(wwn, handle, level, list);
   };
+  c.allNodeInfo = [](const uint8_t* wwn, HBA_HANDLE handle, RM_NodeInfoList* list) {
+    return kvtaccess::GetAllNodeInfoByDriver(wwn, handle, list);
+  };
   c.allFcTargetPorts = [](const uint8_t* wwn, int32_t kind, void* list) {
     return kvtaccess::KVT_GetAllFCTargetPorts(wwn, static_cast<uint16_t>(kind), list);
   };
@@ -85,7 +93,8 @@ using SeamType =
                       &PortCore::removeAllStoredBindings, &PortCore::bindingCapability,
                       &PortCore::readBindingSupport, &PortCore::currentBindingSupport,
                       &PortCore::storeBindingSupport, &PortCore::rangeValue, &PortCore::configureAutoPB,
-                      &PortCore::autoPBState, &PortCore::nodeInfoList, &PortCore::allFcTargetPorts>;
+                      &PortCore::autoPBState, &PortCore::nodeInfoList, &PortCore::allNodeInfo,
+                      &PortCore::allFcTargetPorts>;
 
 SeamType& Seam() {
   static SeamType seam(Defaults);

@@ -1,12 +1,12 @@
 // The routines of the core that the local firmware, driver, boot, binding
 // and SCSI operations call, as installable members: the firmware
-// parameters of the firmware update layer, the
-// older FCoE chip's commands and the SCSI commands of the storage features
-// live in layers this build does not have yet, and their defaults answer 2
-// ("Not Supported") and write nothing until a layer installs its routine
-// (InstallPortCore: members left empty keep what is installed). The
+// parameters of the firmware update layer and the older FCoE chip's
+// commands live in layers this build does not have yet, and their defaults
+// answer 2 ("Not Supported") and write nothing until a layer installs its
+// routine (InstallPortCore: members left empty keep what is installed). The
 // firmware download and reset default to the download layer's entries,
-// the persistent-binding members to the access layer's routines.
+// the SCSI commands to the storage features' routines, the
+// persistent-binding members to the access layer's routines.
 // Tests install recording members and call ResetPortCore afterwards.
 #pragma once
 #include <cstdint>
@@ -69,6 +69,9 @@ struct PortCore {
   std::function<uint32_t(uint32_t flags)> configureAutoPB;
   std::function<uint32_t(uint32_t* state)> autoPBState;
   std::function<uint32_t(const uint8_t* wwn, HBA_HANDLE handle, uint32_t level, RM_NodeInfoList* list)> nodeInfoList;
+  // Every remote node the driver sees (the list's count is its capacity on
+  // entry; 7 with the count needed when it is too small).
+  std::function<uint32_t(const uint8_t* wwn, HBA_HANDLE handle, RM_NodeInfoList* list)> allNodeInfo;
   std::function<uint32_t(const uint8_t* wwn, int32_t kind, void* list)> allFcTargetPorts;
 };
 

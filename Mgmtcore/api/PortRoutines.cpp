@@ -2,7 +2,6 @@
 
 #include "api/NotSupportedSeam.h"
 #include "api/PortCore.h"
-#include "core/DiagPciRegisters.h"
 #include "maint/diag/DiagOperations.h"
 #include "vports/VirtualPorts.h"
 #include "wwn/WwnManager.h"
@@ -15,6 +14,9 @@ uint32_t Count(int32_t value) { return static_cast<uint32_t>(value); }
 
 // The diagnostics manager's bodies behind the local operations.
 void InstallDiagnostics(PortRoutines& c) {
+  c.readPciRegisters = diag::_IntDiagReadPCIRegisters;
+  c.readPciRegistersV2 = diag::_IntDiagReadPCIRegistersV2;
+  c.getLoopMap = diag::_IntDiagGetLoopMap;
   c.beacon = [](const uint8_t* wwn, int32_t on) { return diag::_IntDiagBeacon(wwn, Count(on)); };
   c.beaconState = diag::_IntDiagBeaconState;
   c.getWakeupParams = diag::_IntDiagGetWakeupParams;
@@ -99,16 +101,13 @@ void InstallWwnManagement(PortRoutines& c) {
 }
 
 // Every routine, listed once: the seam's members and its defaults (a
-// routine of a layer not built yet answers 2 and writes nothing; the PCI
-// register reads, the diagnostics manager's tests, the WWN manager and
-// NPIV are built).
+// routine of a layer not built yet answers 2 and writes nothing; the
+// diagnostics manager's bodies, the WWN manager and NPIV are built).
 template <auto... Members>
 struct RoutineSet {
   using Seam = core::ServiceSeam<PortRoutines, Members...>;
   static PortRoutines Defaults() {
     PortRoutines c = NotSupportedSeam<PortRoutines, Members...>::Defaults();
-    c.readPciRegisters = core::_IntDiagReadPCIRegisters;
-    c.readPciRegistersV2 = core::_IntDiagReadPCIRegistersV2;
     InstallDiagnostics(c);
     InstallWwnManagement(c);
     InstallVirtualPorts(c);

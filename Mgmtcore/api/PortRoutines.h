@@ -2,11 +2,11 @@
 // port's diagnostics, WWN management, virtual ports and cable setting: the
 // diagnostics manager and its test bodies, the WWN manager, the NPIV
 // virtual-port routines and the converged adapter's 10GBASE-T setting.
-// Built: the PCI register reads (core/DiagPciRegisters.h), the
-// diagnostics manager's tests, results, cancel, beacon, wakeup parameters
-// and load list (maint/diag/DiagOperations.h), the WWN manager
-// (storage/wwn) and the NPIV routines (storage/vports); every other
-// routine (loop map, cable setting) answers 2 ("Not Supported") and
+// Built: the diagnostics manager's PCI register reads, tests, results,
+// cancel, beacon, wakeup parameters, load list and loop map
+// (maint/diag/DiagOperations.h), the WWN manager (storage/wwn) and the
+// NPIV routines (storage/vports); every other routine (cable setting)
+// answers 2 ("Not Supported") and
 // writes nothing until its layer installs itself. Tests
 // install their own answers (InstallPortRoutines: members left empty keep
 // what is installed) and call ResetPortRoutines afterwards.

@@ -19,6 +19,7 @@ std::span<const CommandEntry> StatisticsCommands();     // portstatistics, reset
 std::span<const CommandEntry> VersionCommands();        // version, revision, exportsaninfo, nodareport, regmgmthost
 std::span<const CommandEntry> CimCredentialCommands();  // setcimcred, getcimcred
 std::span<const CommandEntry> EncryptionCommands();     // the disk-encryption commands
+std::span<const CommandEntry> TargetMappingCommands();  // targetmapping and the binding support commands
 std::span<const CommandEntry> LunMaskingCommands();     // getlunlist, setlunmask, ..., the Brightway LUN commands
 std::span<const CommandEntry> DcbCommands();           // getdcbparams, setdcbparam
 std::span<const CommandEntry> PgCommands();            // getpginfo, setdcbpriority, setcnapgbw

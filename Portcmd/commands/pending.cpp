@@ -83,11 +83,6 @@ constexpr CommandEntry kPendingCommands[] = {
     // Firmware parameters
     {"getfwparams", 6, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "GetFwParam <WWPN>\n"},
     {"setfwparam", 5, 2, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetFwParam <WWPN> <Param> <Value>\n"},
-    // Target mapping and binding support
-    {"bindingcapabilities", 8, 1, kNoLimit, kPortArg, PendingCommand, "BindingCapabilities <WWPN>\n"},
-    {"bindingsupport", 8, 1, kNoLimit, kPortArg, PendingCommand, "BindingSupport <WWPN> <Source>\n"},
-    {"setbindingsupport", 5, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetBindingSupport <WWPN> <BindFlag>\n"},
-    {"targetmapping", 7, 1, kNoLimit, kPortArg, PendingCommand, "TargetMapping <WWPN>\n"},
     // Dumps
     {"deletedumpfiles", 7, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "DeleteDumpFiles <WWPN|MAC>\n"},
     {"dump", 4, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "Dump <WWPN|MAC> [core [Options]]\n"},

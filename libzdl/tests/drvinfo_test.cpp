@@ -109,7 +109,7 @@ TEST_F(DriverInfo, GeneralBlockIsTheCachedCopy) {
   uint8_t gen[128];
   ASSERT_EQ(ZDL_GetGenInfo(1, gen), 0);
   EXPECT_EQ(0, std::memcmp(gen, zdl::boardEntry(1).genInfo, 128));
-  EXPECT_EQ(gen[0], 2);  // the adapter's two ports
+  EXPECT_EQ(gen[0], 0);  // the loop map of a port on a fabric: empty
   EXPECT_EQ(ZDL_GetGenInfo(2, gen), 1);
 }
 

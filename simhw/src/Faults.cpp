@@ -120,8 +120,15 @@ void staleHbaApiWithZeroWwn(uint32_t scsiPort, uint32_t times) {
   if (times > 0) add("staleZeroWwn", {{"scsiPort", scsiPort}, {"steps", steps}});
 }
 
+void scsiCheckCondition(uint32_t scsiPort, uint8_t opcode, uint32_t senseBytes, uint32_t claimedLength) {
+  add("scsiCheck", {{"scsiPort", scsiPort},
+                    {"opcode", opcode},
+                    {"steps", json::array({{{"sense", senseBytes}, {"claimed", claimedLength}}})}});
+}
+
 void reportLunsCheckCondition(uint32_t scsiPort, uint32_t senseBytes) {
-  add("reportLunsCheck", {{"scsiPort", scsiPort}, {"steps", json::array({senseBytes})}});
+  constexpr uint8_t kReportLuns = 0xA0;
+  scsiCheckCondition(scsiPort, kReportLuns, senseBytes);
 }
 
 void clear() { store::writeJson(store::faultsFile(), json::object()); }
@@ -183,11 +190,12 @@ bool takeZeroWwn(uint32_t scsiPort) {
   return !step.is_null();
 }
 
-std::optional<uint32_t> takeReportLunsCheckCondition(uint32_t scsiPort) {
-  json step =
-      takeStep("reportLunsCheck", "steps", [&](const json& e) { return e.value("scsiPort", ~0u) == scsiPort; });
+std::optional<CheckCondition> takeScsiCheckCondition(uint32_t scsiPort, uint8_t opcode) {
+  json step = takeStep("scsiCheck", "steps", [&](const json& e) {
+    return e.value("scsiPort", ~0u) == scsiPort && e.value("opcode", 0u) == opcode;
+  });
   if (step.is_null()) return std::nullopt;
-  return step.get<uint32_t>();
+  return CheckCondition{step.value("sense", 0u), step.value("claimed", 0u)};
 }
 
 json boardOverrides(uint32_t scsiPort) {

@@ -17,7 +17,12 @@ bool takeStale(uint32_t scsiPort);
 bool takeZeroWwn(uint32_t scsiPort);
 bool takeStaleZeroWwn(uint32_t scsiPort);
 nlohmann::json boardOverrides(uint32_t scsiPort);
-// The sense length of a REPORT LUNS check condition to answer, if any.
-std::optional<uint32_t> takeReportLunsCheckCondition(uint32_t scsiPort);
+// The check condition to answer for the board's next SCSI command
+// 'opcode', if any.
+struct CheckCondition {
+  uint32_t senseBytes = 0;
+  uint32_t claimedLength = 0;  // 0: the length written
+};
+std::optional<CheckCondition> takeScsiCheckCondition(uint32_t scsiPort, uint8_t opcode);
 
 }  // namespace simhw::faults

@@ -1,6 +1,7 @@
 #include "simhw/Lab.h"
 
 #include <cstdio>
+#include <iterator>
 #include <set>
 
 
@@ -89,6 +90,14 @@ static bool isZero(const Mac& m) {
 
 static uint8_t kindByte(FunctionKind k) { return static_cast<uint8_t>(k); }
 
+// The n-th arbitrated-loop address in loop order (a port on a loop is its
+// AL_PA alone): the host port takes the first, its targets the next ones.
+static uint32_t loopAlpa(uint32_t n) {
+  static constexpr uint8_t kAlpas[] = {0x01, 0x02, 0x04, 0x08, 0x0F, 0x10, 0x17, 0x18, 0x1B, 0x1D, 0x1E, 0x1F,
+                                       0x23, 0x25, 0x26, 0x27, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x31, 0x32};
+  return kAlpas[n % std::size(kAlpas)];
+}
+
 // Where a function is written in a lab file, for the reasons below.
 static std::string functionPlace(size_t adapter, size_t port, size_t function) {
   return "adapters[" + std::to_string(adapter) + "].ports[" + std::to_string(port) + "].functions[" +
@@ -149,7 +158,8 @@ std::string Lab::normalize() {
           if (isZero(f.fc.wwpn)) f.fc.wwpn = Wwn{0x10, 0x00, 0x00, 0x1f, 0x2b, ab, pb, kb};
           if (isZero(f.fc.wwnn)) f.fc.wwnn = Wwn{0x20, 0x00, 0x00, 0x1f, 0x2b, ab, pb, kb};
           if (f.fc.portId == 0) {
-            f.fc.portId = f.fc.topology == "loop" ? 0x01 : ((0x01u + ai) << 16 | (p.number + (kb == 3 ? 8u : 0u)) << 8);
+            f.fc.portId =
+                f.fc.topology == "loop" ? loopAlpa(0) : ((0x01u + ai) << 16 | (p.number + (kb == 3 ? 8u : 0u)) << 8);
           }
           if (f.fc.fabric.present && isZero(f.fc.fabric.name)) f.fc.fabric.name = Wwn{0x10, 0x00, 0x00, 0x1f, 0x2b, 0xf0, 0x00, ab};
           if (f.fc.fabric.present && isZero(f.fc.fabric.switchPortWwn))
@@ -163,7 +173,8 @@ std::string Lab::normalize() {
             const uint8_t tb = static_cast<uint8_t>(t);
             if (isZero(tg.wwpn)) tg.wwpn = Wwn{0x30, 0x00, 0x00, 0x00, ab, pb, kb, tb};
             if (isZero(tg.wwnn)) tg.wwnn = Wwn{0x31, 0x00, 0x00, 0x00, ab, pb, kb, tb};
-            if (tg.portId == 0) tg.portId = ((0x01u + ai) << 16) | (0x10u + t) << 8;
+            if (tg.portId == 0)
+              tg.portId = f.fc.topology == "loop" ? loopAlpa(t + 1) : ((0x01u + ai) << 16) | (0x10u + t) << 8;
             if (tg.scsiTarget == 0 && t != 0) tg.scsiTarget = t;
             ++t;
           }

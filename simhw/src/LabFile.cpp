@@ -25,7 +25,7 @@ std::string hex(uint64_t v, int digits) {
 
 json lunJson(const Lun& l) {
   return {{"lun", l.lun}, {"blocks", l.blocks}, {"blockSize", l.blockSize}, {"vendor", l.vendor},
-          {"product", l.product}, {"revision", l.revision}, {"usable", l.usable}};
+          {"product", l.product}, {"revision", l.revision}, {"usable", l.usable}, {"deviceType", l.deviceType}, {"flatSpace", l.flatSpace}};
 }
 
 json fcJson(const FcPort& fc) {
@@ -292,6 +292,8 @@ Lun lunFromJson(const Field& j) {
   j.text("product", l.product);
   j.text("revision", l.revision);
   j.flag("usable", l.usable);
+  j.number("deviceType", l.deviceType, 0, 0x1F);
+  j.flag("flatSpace", l.flatSpace);
   return l;
 }
 

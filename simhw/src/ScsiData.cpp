@@ -28,7 +28,7 @@ std::vector<uint8_t> reportLuns(const Target& t) {
   putBe(data, 0, 8 * t.luns.size(), 4);
   for (size_t i = 0; i < t.luns.size(); ++i) {
     const uint64_t l = t.luns[i].lun;
-    data[8 + 8 * i] = static_cast<uint8_t>(l >> 8 & 0x3F);
+    data[8 + 8 * i] = static_cast<uint8_t>((l >> 8 & 0x3F) | (t.luns[i].flatSpace ? 0x40 : 0));
     data[9 + 8 * i] = static_cast<uint8_t>(l);
   }
   return data;
@@ -56,6 +56,7 @@ bool inquiry(const Target& t, const Lun& l, uint8_t evpd, uint8_t page, std::vec
   std::snprintf(serial, sizeof serial, "SIM%02X%02X%04X", t.wwpn[6], t.wwpn[7], static_cast<unsigned>(l.lun));
   if (!evpd) {
     out.assign(36, 0);
+    out[0] = static_cast<uint8_t>(l.deviceType & 0x1F);
     out[2] = 0x06;
     out[3] = 0x02;
     out[4] = 31;
@@ -82,12 +83,32 @@ bool inquiry(const Target& t, const Lun& l, uint8_t evpd, uint8_t page, std::vec
   return true;
 }
 
-std::vector<uint8_t> illegalRequest(uint8_t asc) { return {0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, asc, 0, 0, 0, 0, 0}; }
+std::vector<uint8_t> illegalRequest(uint8_t asc, uint32_t padTo) {
+  std::vector<uint8_t> sense{0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, asc, 0, 0, 0, 0, 0};
+  for (size_t i = sense.size(); i < padTo; ++i) sense.push_back(static_cast<uint8_t>(i));
+  return sense;
+}
+
+namespace {
+bool inReportLunsForm(uint64_t fcpLun, uint64_t number) {
+  uint8_t b[8];
+  std::memcpy(b, &fcpLun, 8);
+  return (fcpLun >> 16) == 0 && (uint64_t{b[0] & 0x3Fu} << 8 | b[1]) == number;
+}
+}  // namespace
+
+const Lun* findFcpLun(const Target& t, uint64_t fcpLun) {
+  for (const auto& l : t.luns)
+    if ((l.lun << 48) == fcpLun) return &l;
+  for (const auto& l : t.luns)
+    if (inReportLunsForm(fcpLun, l.lun)) return &l;
+  return nullptr;
+}
 
 const Lun* findLun(const Target& t, uint64_t lunOrFcpLun) {
   for (const auto& l : t.luns)
-    if (l.lun == lunOrFcpLun || (l.lun << 48) == lunOrFcpLun) return &l;
-  return nullptr;
+    if (l.lun == lunOrFcpLun) return &l;
+  return findFcpLun(t, lunOrFcpLun);
 }
 
 Outcome execute(const Target& t, const Lun* lun, const uint8_t* cdb) {

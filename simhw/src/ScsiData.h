@@ -28,8 +28,9 @@ std::vector<uint8_t> readCapacity16(const Lun& l);
 // Standard data (evpd 0) or one of the pages 0x00, 0x80, 0x83; false for a
 // page the target does not have.
 bool inquiry(const Target& t, const Lun& l, uint8_t evpd, uint8_t page, std::vector<uint8_t>& out);
-// 18 bytes of fixed-format sense: ILLEGAL REQUEST with this code.
-std::vector<uint8_t> illegalRequest(uint8_t asc);
+// 18 bytes of fixed-format sense: ILLEGAL REQUEST with this code, padded
+// to 'padTo' bytes with the byte offsets.
+std::vector<uint8_t> illegalRequest(uint8_t asc, uint32_t padTo = 0);
 
 // A command in a CDB to one LUN (null: the target has no such LUN), cut to
 // the CDB's allocation length. 'sense' is set for CHECK CONDITION.
@@ -42,6 +43,10 @@ Outcome execute(const Target& t, const Lun* lun, const uint8_t* cdb);
 
 // The LUN of a target addressed by number or by its FCP LUN (number << 48).
 const Lun* findLun(const Target& t, uint64_t lunOrFcpLun);
+// The LUN of an FCP LUN as the target mapping gives it (number << 48) or
+// as its 8 bytes lie in REPORT LUNS data (the first level in bytes 0-1,
+// the addressing bits of byte 0 aside).
+const Lun* findFcpLun(const Target& t, uint64_t fcpLun);
 
 // The 8 bytes of a LUN as REPORT LUNS lists them, read as one
 // little-endian value: how the FC drivers hand an FC LUN to the library

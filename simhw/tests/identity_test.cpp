@@ -86,8 +86,8 @@ TEST_F(BoardIdentity, ReturnInfoGivesPciLocationConfigurationAndLink) {
   Answer a = miniport(scsiPath(3), "ZK7300", 0x80000100, 18492);
   ASSERT_TRUE(a.ok);
   EXPECT_EQ(a.at<uint32_t>(48) & 1, 0u);                 // link down
-  EXPECT_EQ(a.at<uint8_t>(92), 2);                       // two FC ports on the adapter
-  EXPECT_EQ(a.at<uint32_t>(28) & 0xFF, 1u);              // this is the second
+  EXPECT_EQ(a.at<uint32_t>(28), boardAt(3).fc.portId);  // its own address
+  EXPECT_EQ(a.at<uint8_t>(92), 0);                       // no loop map off a loop
   EXPECT_EQ(a.at<uint32_t>(220), lab.adapters[1].bus);   // segment 0, bus
   EXPECT_EQ(a.at<uint32_t>(224), 0u | 1u << 5);          // device 0, function 1
   EXPECT_EQ(a.at<uint16_t>(228), simhw::kMakerVendorId);

@@ -190,6 +190,21 @@ void AskVports(RM_HostAddr host, HBA_WWN wwn) {
 
 }  // namespace
 
+// The diagnostics and the reset of a port through its host's agent.
+void AskDiagnostics(RM_HostAddr host, HBA_WWN wwn) {
+  uint8_t pci[256] = {};
+  uint32_t s = RM_DiagReadPCIRegisters(host, wwn, pci);
+  std::printf("pci %u %02x%02x\n", s, pci[1], pci[0]);
+  uint32_t state = 7;
+  std::printf("beacon %u %u\n", RM_DiagBeaconState(host, wwn, &state), state);
+  uint32_t test = 0;
+  s = RM_DiagRunPOST(host, wwn, &test);
+  std::printf("post %u\n", s);
+  RM_DiagResults results{};
+  std::printf("results %u\n", s == 0 ? RM_DiagGetResults(host, wwn, test, &results) : s);
+  std::printf("query %u\n", RM_QueryHBA(host, wwn));
+}
+
 int main(int argc, char** argv) {
   if (argc < 5) return 2;
   const std::string mode = argv[1];
@@ -227,6 +242,8 @@ int main(int argc, char** argv) {
     AskVports(host, wwn);
   } else if (mode == "chip") {
     AskChip(host, wwn);
+  } else if (mode == "diag") {
+    AskDiagnostics(host, wwn);
   } else {
     return 2;
   }

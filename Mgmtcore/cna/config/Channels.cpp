@@ -98,7 +98,7 @@ uint32_t ModeTextsForSet(uint32_t controller, bool profileChannels, std::string*
     if (s != 0) return s;
     char text[mal::kNodaValueSize] = {};
     if ((s = mal::readText(static_cast<uint32_t>(ports[0]), "MCType", text)) != 0) return s;
-    text[32] = '\0';  // the record holds at most 32 characters
+    text[31] = '\0';  // a record's text: at most 31 characters and the terminator
     (std::strcmp(profile, "ActiveProfile") == 0 ? *current : *configured) = Upper(text);
   }
   return 0;

@@ -192,7 +192,7 @@ uint32_t Diag_RunPCILoopbackTest(int32_t board, uint32_t cycles, uint32_t stopOn
   InitDiagBusyTable();
   if (IsDiagBusy(board, kBusyPciLoopback)) return kStatusBoardBusy;
   SetDiagBusy(board, kBusyPciLoopback);
-  StoreState(r->State, kStateRunning);
+  StoreRunningState(r->State);
   r->DiagStatus = r->CompletedCycles = r->Cycle = 0;
 
   constexpr uint32_t kTransfer = 0x400;
@@ -306,7 +306,7 @@ uint32_t Diag_RunLoopbackTest(int32_t board, uint32_t internal, uint32_t cycles,
     return kStatusBoardBusy;
   }
   SetDiagBusy(board, kBusyLoopback);
-  StoreState(r->State, kStateRunning);
+  StoreRunningState(r->State);
   r->DiagStatus = r->CompletedCycles = r->Cycle = r->ReceiveErrors = r->TransmitErrors = 0;
   const uint32_t mode = internal != 0 ? kModeInternal : kModeExternal;
   uint32_t result = 0;
@@ -422,7 +422,7 @@ uint32_t Diag_RunEchoTest(int32_t board, const uint8_t* target, uint32_t cycles,
   InitDiagBusyTable();
   if (IsDiagBusy(board, kBusyEcho)) return kStatusBoardBusy;
   SetDiagBusy(board, kBusyEcho);
-  StoreState(r->State, kStateRunning);
+  StoreRunningState(r->State);
   r->DiagStatus = r->CompletedCycles = r->Cycle = 0;
 
   uint8_t request[kEchoFrame] = {kElsEcho};
@@ -504,7 +504,7 @@ uint32_t Diag_RunPostTest(int32_t board, RM_DiagResults* r) {
   if (IsDiagBusy(board, kBusyPost)) return kStatusBoardBusy;
   const int32_t family = core::GetBoardFamily(board);
   SetDiagBusy(board, kBusyPost);
-  StoreState(r->State, kStateRunning);
+  StoreRunningState(r->State);
   r->DiagStatus = 0;
   uint32_t result = 0;
 

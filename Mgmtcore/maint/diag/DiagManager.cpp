@@ -178,6 +178,9 @@ uint32_t CKvtAdapterDiagnostic::RunNextTest() {
   }
   head_ = test->next;
   test->next = nullptr;
+  // Running from here on: a cancel from now asks the routine to stop (a
+  // queued test's cancel would be lost once the worker holds it).
+  StoreRunningState(test->results.State);
   running_.store(1);
   lock_.Unlock();
 

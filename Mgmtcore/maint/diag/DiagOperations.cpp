@@ -13,7 +13,9 @@
 #include "download/FlashMailbox.h"
 #include "download/WakeupParms.h"
 #include "access/MboxQueries.h"
+#include "access/PciConfig.h"
 #include "access/PortFeatures.h"
+#include "access/ZdlCalls.h"
 #include "access/SliConfig.h"
 #include "base/Trace.h"
 #include "core/AdapterFacade.h"
@@ -39,6 +41,7 @@ constexpr uint32_t kTemperatureCritical = 0xFFFFFF;
 // Feature tags.
 enum : uint32_t {
   kFeaturePost = 8,
+  kFeaturePciRegisters = 9,
   kFeatureLoadList = 10,
   kFeatureWakeups = 11,
   kFeatureBeacon = 12,
@@ -48,8 +51,11 @@ enum : uint32_t {
   kFeatureEcho = 17,
   kFeatureInfinite = 24,
   kFeaturePattern = 25,
+  kFeatureLoopMap = 29,
   kFeatureBlade = 101,
   kFeatureTargetMode = 104,
+  kFeatureFlashObjectFc = 200,
+  kFeatureConvergedRegisters = 404,
   kFeatureCnaDma = 414,
   kFeatureCnaMac = 415,
   kFeatureCnaPhy = 416,
@@ -353,12 +359,16 @@ namespace {
 
 constexpr uint32_t kWakeupWords = 15;
 
+constexpr uint32_t kNoFeature = ~0u;
+
 // The prologue and, for a Fibre Channel board, its semaphore and
-// temperature check; then 'read' on the board.
+// temperature check; then 'read' on the board. 'refusingTag', when set,
+// refuses the operation before the manager is asked.
 template <class Read>
-uint32_t UnderPrologue(const uint8_t* wwn, uint32_t featureTag, Read read) {
+uint32_t UnderPrologue(const uint8_t* wwn, uint32_t featureTag, Read read, uint32_t refusingTag = kNoFeature) {
   if (FeatureSet(wwn, kFeatureTargetMode)) return kStatusTargetMode;
   if (FeatureOff(wwn, featureTag)) return kStatusUnsupported;
+  if (refusingTag != kNoFeature && FeatureSet(wwn, refusingTag)) return kStatusUnsupported;
   CKvtAdapterDiagnostic* adapter = nullptr;
   if (const uint32_t refused = Prologue(Diagnostics(), wwn, kStatusUnsupported, &adapter); refused != 0)
     return refused;
@@ -409,6 +419,141 @@ uint32_t _IntDiagGetLoadListParams(const uint8_t* wwn, void* out) {
     plat::StoreU32(o, 0, count);
     return 0;
   });
+}
+
+// ---- loop map -------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint8_t kNoAlpa = 0xFF;
+constexpr uint8_t kOtherPort = 1;
+constexpr uint8_t kThisPort = 2;
+
+}  // namespace
+
+// The driver keeps the loop map it read at its scan in the link
+// information: byte 0 the number of AL_PAs that follow (it may claim more
+// than the 127 the block holds), the port's own address in the link word.
+uint32_t _IntDiagGetLoopMap(const uint8_t* wwn, void* out) {
+  if (out == nullptr) return kStatusBadArgument;
+  auto* o = static_cast<uint8_t*>(out);
+  plat::StoreU32(o, 0, 0);
+  // Adapters of the flash-object family keep no loop map.
+  return UnderPrologue(
+      wwn, kFeatureLoopMap,
+      [&](uint32_t board) -> uint32_t {
+        ZDL_LinkInfo link{};
+        if (kvtaccess::ZdlGetLinkInfo(board, &link) != 0) return 1;
+        const auto own = static_cast<uint8_t>(link.linkWord);
+        uint32_t count = 0;
+        for (uint32_t i = 1; i <= link.genInfo[0] && i < sizeof link.genInfo; ++i) {
+          const uint8_t alpa = link.genInfo[i];
+          if (alpa == kNoAlpa) continue;
+          uint8_t* entry = o + 4 + count * kLoopMapEntryBytes;
+          entry[0] = alpa == own ? kThisPort : kOtherPort;
+          entry[1] = alpa;
+          entry[2] = entry[3] = 0;
+          ++count;
+        }
+        plat::StoreU32(o, 0, count);
+        return 0;
+      },
+      kFeatureFlashObjectFc);
+}
+
+// ---- PCI registers ----------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kStatusNotSupported = 2;
+constexpr uint32_t kStatusInvalidHandle = 3;
+constexpr int32_t kHeaderBytes = 256;
+constexpr int32_t kLongRegisterBytes = 316;
+constexpr uint32_t kConfigSpaceBytes = 4096;
+constexpr int32_t kParsedMinimum = 64;
+
+// The feature refusals every register read makes first.
+uint32_t PciRegisterGates(const uint8_t* wwn) {
+  if (FeatureSet(wwn, kFeatureTargetMode)) return kStatusTargetMode;
+  if (FeatureOff(wwn, kFeaturePciRegisters)) return kStatusUnsupported;
+  return 0;
+}
+
+// The register bytes (version 2 checks the temperature first). Above 256
+// bytes the board's class chooses 316 (classes 4 and 5) or 256.
+uint32_t ReadPciRegisters(CKvtDiagnostics& m, const uint8_t* wwn, int32_t offset, uint8_t* buffer, int32_t length,
+                          bool version2) {
+  CKvtAdapterDiagnostic* adapter = nullptr;
+  if (const uint32_t refused = Prologue(m, wwn, kStatusDiagUnavailable, &adapter); refused != 0) return refused;
+  const int32_t board = adapter->board();
+  int32_t size = length;
+  if (length > kHeaderBytes) {
+    const int32_t boardClass = core::GetBoardClassByWwn(wwn);
+    if (boardClass == -1) return version2 ? kStatusUnknownAdapter : kStatusInvalidHandle;
+    size = boardClass == 4 || boardClass == 5 ? kLongRegisterBytes : kHeaderBytes;
+  }
+  if (offset < 0 || size <= 0) return kStatusBadArgument;
+  Held held(wwn);
+  if (!IsConvergedFunction(board))
+    if (const uint32_t refused = held.Take(version2, board); refused != 0) return refused;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (kvtaccess::ZdlReadPciCfg(static_cast<uint32_t>(board), bytes.data(), static_cast<uint32_t>(offset),
+                               static_cast<uint32_t>(size)) != 0)
+    return 1;
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  return 0;
+}
+
+// The parsed record: the whole configuration space when the board gives
+// it, else its header; a converged function's through its interface.
+uint32_t ReadPciConfigSpace(CKvtDiagnostics& m, const uint8_t* wwn, int32_t offset, uint8_t* record, int32_t length) {
+  if (record == nullptr || length < kParsedMinimum || length % 4 != 0 ||
+      length > static_cast<int32_t>(kConfigSpaceBytes))
+    return kStatusBadArgument;
+  if (offset != 0) return kStatusNotSupported;
+  CKvtAdapterDiagnostic* adapter = nullptr;
+  if (const uint32_t refused = Prologue(m, wwn, kStatusDiagUnavailable, &adapter); refused != 0)
+    return refused == kStatusUnknownAdapter ? 1 : refused;
+  const int32_t board = adapter->board();
+  kvtaccess::PciRegistersV2 parsed{};
+  const auto parseInto = [&](const uint8_t* bytes, uint32_t parseLength) -> uint32_t {
+    const int32_t status = kvtaccess::ParsePciConfigSpace(board, &parsed, bytes, parseLength);
+    if (status == 0)
+      std::memcpy(record, &parsed, std::min<size_t>(static_cast<size_t>(length), kvtaccess::kPciRegistersParsedSize));
+    return static_cast<uint32_t>(status);
+  };
+  std::vector<uint8_t> bytes(kConfigSpaceBytes);
+  if (FeatureSet(wwn, kFeatureConvergedRegisters)) {
+    if (core::CnaReadPciRegisters(wwn, bytes.data(), kHeaderBytes) != 0) return 1;
+    return parseInto(bytes.data(), kHeaderBytes);
+  }
+  Held held(wwn);
+  if (!IsConvergedFunction(board))
+    if (const uint32_t refused = held.Take(true, board); refused != 0) return refused;
+  const auto u = static_cast<uint32_t>(board);
+  if (kvtaccess::ZdlReadPciCfg(u, bytes.data(), 0, kConfigSpaceBytes) != 0) {
+    std::fill(bytes.begin(), bytes.end(), 0);
+    if (kvtaccess::ZdlReadPciCfg(u, bytes.data(), 0, kHeaderBytes) != 0) return 1;
+  }
+  return parseInto(bytes.data(), static_cast<uint32_t>(length));
+}
+
+}  // namespace
+
+uint32_t _IntDiagReadPCIRegisters(const uint8_t* wwn, int32_t offset, uint8_t* buffer, int32_t length) {
+  if (const uint32_t refused = PciRegisterGates(wwn); refused != 0) return refused;
+  return ReadPciRegisters(Diagnostics(), wwn, offset, buffer, length, false);
+}
+
+// Converged functions and the boards of the later classes have the parsed
+// record; classes 0-5 the register bytes.
+uint32_t _IntDiagReadPCIRegistersV2(const uint8_t* wwn, int32_t offset, uint8_t* buffer, int32_t length) {
+  if (const uint32_t refused = PciRegisterGates(wwn); refused != 0) return refused;
+  if (FeatureSet(wwn, kFeatureConvergedRegisters)) return ReadPciConfigSpace(Diagnostics(), wwn, offset, buffer, length);
+  const int32_t boardClass = core::GetBoardClassByWwn(wwn);
+  if (boardClass == -1) return kStatusUnknownAdapter;
+  if (boardClass <= 5) return ReadPciRegisters(Diagnostics(), wwn, offset, buffer, length, true);
+  return ReadPciConfigSpace(Diagnostics(), wwn, offset, buffer, length);
 }
 
 // ---- firmware parameters ----------------------------------------------------------------

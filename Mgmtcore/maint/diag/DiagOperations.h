@@ -55,6 +55,23 @@ uint32_t _IntDiagGetWakeupParams(const uint8_t* wwn, void* out);
 inline constexpr uint32_t kLoadListEntryBytes = 100;
 uint32_t _IntDiagGetLoadListParams(const uint8_t* wwn, void* out);
 
+// The arbitrated-loop map: a count, then one 4-byte entry per AL_PA
+// {2 this port or 1 another port, the AL_PA, 0, 0}; at most 127 entries
+// (room of 129 words). 0 with count 0 off a loop or with the link down.
+inline constexpr uint32_t kLoopMapEntryBytes = 4;
+uint32_t _IntDiagGetLoopMap(const uint8_t* wwn, void* out);
+
+// The PCI configuration space: the plain register bytes (version 1, and
+// version 2 for the boards of classes 0-5) or the parsed record (version 2
+// for the later classes and converged functions). 'length' bytes from
+// 'offset'; above 256 the board's class chooses 316 (classes 4 and 5) or
+// 256. Besides the gates: 190 unknown adapter; 63 diagnostics not enabled
+// for it; 60 a test of it is running; 64 the port's semaphore is busy; 231
+// overheated (version 2); 4 bad record arguments, 2 an offset other than 0
+// (parsed record); 1 the read failed. 'buffer' is written only on success.
+uint32_t _IntDiagReadPCIRegisters(const uint8_t* wwn, int32_t offset, uint8_t* buffer, int32_t length);
+uint32_t _IntDiagReadPCIRegistersV2(const uint8_t* wwn, int32_t offset, uint8_t* buffer, int32_t length);
+
 // The synchronous operations of the manager.
 uint32_t SetBeacon(CKvtDiagnostics& m, const uint8_t* wwn, uint32_t state);
 uint32_t GetBeaconState(CKvtDiagnostics& m, const uint8_t* wwn, uint32_t* state);

@@ -62,6 +62,14 @@ inline uint32_t LoadState(const uint32_t& word) {
   return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(word)).load();
 }
 inline void StoreState(uint32_t& word, uint32_t value) { std::atomic_ref<uint32_t>(word).store(value); }
+// Marks a test running unless a cancel was asked already: the routine then
+// sees the cancel before its next cycle instead of running on.
+inline void StoreRunningState(uint32_t& word) {
+  std::atomic_ref<uint32_t> state(word);
+  uint32_t seen = state.load();
+  while (seen != kStateCanceling && !state.compare_exchange_weak(seen, kStateRunning)) {
+  }
+}
 
 class CKvtDiagBase {
  public:

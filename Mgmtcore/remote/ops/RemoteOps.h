@@ -128,6 +128,26 @@ uint32_t RRM_MountRemoteLun(RM_HostAddr host, const void* data, uint32_t length,
 // of the total after 100 follow-up requests gives 1 with the count of the
 // entries that came.
 uint32_t RRM_GetLunList(RM_HostAddr host, const uint8_t* port, const uint8_t* target, uint32_t option, void* list);
+// The port's FCP target mapping (the RM_TargetMappingList layout: count,
+// a word set to 0, 304-byte entries), read in pages: the total first, then
+// entries from a start index until all have arrived. 191 with the total
+// when the list is too small; a page that does not hold whole entries, or
+// more than were counted, 188.
+uint32_t RRM_GetFcpTargetMapping(RM_HostAddr host, const uint8_t* port, void* mapping);
+// The port's node information and persistent bindings (RM_NodeInfoList:
+// count, a word set to 0, 568-byte entries), read the same way. The node
+// lists refuse a last flag while entries are still due (188); the
+// bindings answer a list too small with 7, and mode 1 asks for the
+// bindings in effect in the driver. Version 2 carries the level (its low
+// 8 bits) in its entry requests.
+uint32_t RRM_GetAllNodeInfo(RM_HostAddr host, const uint8_t* port, void* list);
+uint32_t RRM_GetAllNodeInfoV2(RM_HostAddr host, const uint8_t* port, uint32_t level, void* list);
+uint32_t RRM_GetPersistentBinding(RM_HostAddr host, const uint8_t* port, uint32_t mode, void* list);
+// The port's 948-byte transceiver record into 'record' of 'size' bytes
+// (the size is not updated): the agent's status; 1 for a reply too short,
+// a buffer smaller than the agent's data or a failed exchange; 188 for a
+// data length past the reply.
+uint32_t RRM_GetSffData(RM_HostAddr host, const uint8_t* port, void* record, uint32_t size);
 uint32_t RRM_SetLunMask(RM_HostAddr host, const uint8_t* port, const uint8_t* target, uint32_t option,
                         uint32_t firstLun, uint32_t count, uint32_t operation);
 uint32_t RRM_GetLunUnMaskByHba(RM_HostAddr host, const uint8_t* port, uint32_t option, uint32_t* state);

@@ -70,11 +70,11 @@ typedef struct ZDL_BrdInfo {
 /* Link information record, 168 bytes (ZDL_GetLinkInfo). */
 typedef struct ZDL_LinkInfo {
   uint8_t zero0[16];
-  uint32_t linkWord; /* 16: cached at scan time */
+  uint32_t linkWord; /* 16: cached at scan time: the port's own address */
   uint8_t zero20;
   uint8_t a_linkState; /* 21: 2 online, 1 not determined, 7 error */
   uint8_t zero22[2];
-  uint8_t genInfo[128]; /* 24: cached general block */
+  uint8_t genInfo[128]; /* 24: cached general block: the loop map, byte 0 the count of AL_PAs that follow */
   uint8_t zero152[16];
 } ZDL_LinkInfo;
 

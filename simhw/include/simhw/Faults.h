@@ -69,10 +69,14 @@ void staleHbaApi(uint32_t scsiPort, uint32_t times, bool zeroWwnAfter = false);
 // whose port WWN is all zero (a driver that has not read its name yet).
 void staleHbaApiWithZeroWwn(uint32_t scsiPort, uint32_t times);
 
-// The next REPORT LUNS of the board (through the HBA API) ends with CHECK
-// CONDITION and 'senseBytes' bytes of sense data (fixed-format ILLEGAL
-// REQUEST, padded with the byte offsets), as many as the request has room
-// for.
+// The next SCSI command 'opcode' the board sends to a target (through the
+// HBA API, or as the driver's FCP command) ends with CHECK CONDITION and
+// 'senseBytes' bytes of sense data (fixed-format ILLEGAL REQUEST, padded
+// with the byte offsets), as many as the request has room for. A nonzero
+// 'claimedLength' is the sense length the FCP command reports whatever it
+// wrote (a driver that overstates it).
+void scsiCheckCondition(uint32_t scsiPort, uint8_t opcode, uint32_t senseBytes, uint32_t claimedLength = 0);
+// The same for the next REPORT LUNS through the HBA API.
 void reportLunsCheckCondition(uint32_t scsiPort, uint32_t senseBytes);
 
 // Remove every fault of the root.

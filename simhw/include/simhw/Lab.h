@@ -68,6 +68,8 @@ struct Lun {
   std::string product = "SIMDISK";
   std::string revision = "0001";
   bool usable = true;  // false: the driver lists the LUN as not usable (state 0)
+  uint32_t deviceType = 0;  // peripheral device type of its INQUIRY data (1: tape)
+  bool flatSpace = false;   // REPORT LUNS lists it with flat-space addressing (0x40 in byte 0)
 };
 
 struct Target {

@@ -1,7 +1,9 @@
 // Board identity: what the drivers answer about a board's place, PCI
 // configuration and driver (board information, driver information, the
 // management library's adapter record and adapter information).
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "../Faults.h"
 #include "../Requests.h"
@@ -19,29 +21,36 @@ constexpr uint32_t MGMT_ADAPTER_READY = 0x800001AB;
 
 constexpr uint32_t kAdapterInfoSize = 616;
 
-uint8_t portIndex(const Model& m, const FunctionRef& f) {
-  uint8_t i = 0;
-  for (const FunctionRef* s : m.siblings(f)) {
-    if (s == &f) return i;
-    ++i;
+constexpr size_t kOffOwnAddress = 28;
+constexpr size_t kOffLoopMap = 92;
+constexpr size_t kLoopMapBytes = 128;
+
+// The arbitrated-loop map the firmware keeps: byte 0 the number of AL_PAs,
+// then the AL_PAs. On a loop whose link is up: this port's AL_PA, then its
+// targets'; otherwise empty. Board state "loopMap" (an array of bytes, the
+// count first, which may claim more entries than follow) replaces it.
+void putLoopMap(RequestContext& ctx, const FcPort& fc) {
+  std::vector<uint8_t> map(1, 0);
+  const nlohmann::json state = boardState(*ctx.fn);
+  if (state.contains("loopMap")) {
+    map = state["loopMap"].get<std::vector<uint8_t>>();
+  } else if (fc.topology == "loop" && fc.linkUp) {
+    map.push_back(static_cast<uint8_t>(fc.portId));
+    for (const Target& t : fc.targets) map.push_back(static_cast<uint8_t>(t.portId));
+    map[0] = static_cast<uint8_t>(map.size() - 1);
   }
-  return 0;
+  ctx.putBytes(kOffLoopMap, map.data(), std::min(map.size(), kLoopMapBytes));
 }
 
-// Board information: link, general block, PCI location and configuration.
+// Board information: own address, link, loop map, PCI location and
+// configuration.
 plat::Status returnInfo(RequestContext& ctx) {
   if (!ctx.fits(496)) return plat::err::kInsufficientBuffer;
   const FunctionRef& f = *ctx.fn;
   const auto fc = sharedFc(f);
-  const uint8_t index = portIndex(ctx.model, f);
-  const uint32_t topology = fc->topology == "loop" ? 2 : fc->topology == "point-to-point" ? 3 : 1;
-  ctx.put<uint32_t>(28, index | topology << 8);
+  ctx.put<uint32_t>(kOffOwnAddress, fc->portId);
   ctx.put<uint32_t>(48, fc->linkUp ? 1u : 0u);
-  // General block: the count of the adapter's FC ports, then their numbers;
-  // the link word's low byte is this port's entry.
-  auto sib = ctx.model.siblings(f);
-  ctx.put<uint8_t>(92, static_cast<uint8_t>(sib.size()));
-  for (size_t i = 0; i < sib.size() && i < 127; ++i) ctx.put<uint8_t>(93 + i, static_cast<uint8_t>(sib[i]->port->number));
+  putLoopMap(ctx, *fc);
   const PciAddress pci = f.pci();
   ctx.put<uint32_t>(220, static_cast<uint32_t>(pci.segment) << 8 | pci.bus);
   ctx.put<uint32_t>(224, static_cast<uint32_t>(pci.device & 0x1F) | static_cast<uint32_t>(pci.function & 7) << 5);

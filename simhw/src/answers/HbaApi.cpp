@@ -209,8 +209,7 @@ struct ScsiFrame {
     for (const auto& t : (*fc)->targets) {
       if (t.wwpn != w) continue;
       target = &t;
-      for (const auto& l : t.luns)
-        if ((l.lun << 48) == fcpLun) lun = &l;
+      lun = scsi::findFcpLun(t, fcpLun);
     }
     return true;
   }
@@ -239,14 +238,21 @@ struct ScsiFrame {
   // CHECK CONDITION with fixed-format sense: ILLEGAL REQUEST and the code,
   // padded to 'senseBytes' with the byte offsets.
   void checkCondition(uint8_t asc, uint32_t senseBytes = 0) {
-    std::vector<uint8_t> sense = scsi::illegalRequest(asc);
-    for (size_t i = sense.size(); i < senseBytes; ++i) sense.push_back(static_cast<uint8_t>(i));
+    const std::vector<uint8_t> sense = scsi::illegalRequest(asc, senseBytes);
     uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(sense.size()), senseRoom);
     ctx.putBytes(kScsiData + respRoom, sense.data(), n);
     ctx.put<uint32_t>(kScsiStatus, 2);
     ctx.put<uint32_t>(kScsiResponseLength, 0);
     ctx.put<uint32_t>(kScsiSenseLength, n);
     ctx.setReturnCode(HBA_STATUS_SCSI_CHECK_CONDITION);
+  }
+  // A check condition a test planned for this command, answered.
+  bool injectedCheckCondition(uint8_t opcode) {
+    const auto planned = faults::takeScsiCheckCondition(static_cast<uint32_t>(ctx.fn->fn->scsiPort), opcode);
+    if (!planned) return false;
+    ctx.fields["checkCondition"] = planned->senseBytes;
+    checkCondition(scsi::kAscInvalidField, planned->senseBytes);
+    return true;
   }
 };
 
@@ -255,11 +261,7 @@ plat::Status reportLuns(RequestContext& ctx) {
   if (!f.parse(false)) return plat::err::kInsufficientBuffer;
   ctx.returned = ctx.outSize;
   if (!f.reached(false)) return plat::err::kSuccess;
-  if (auto senseBytes = faults::takeReportLunsCheckCondition(static_cast<uint32_t>(ctx.fn->fn->scsiPort))) {
-    ctx.fields["checkCondition"] = *senseBytes;
-    f.checkCondition(scsi::kAscInvalidField, *senseBytes);
-    return plat::err::kSuccess;
-  }
+  if (f.injectedCheckCondition(scsi::kOpReportLuns)) return plat::err::kSuccess;
   f.answer(scsi::reportLuns(*f.target));
   return plat::err::kSuccess;
 }
@@ -272,6 +274,7 @@ plat::Status inquiry(RequestContext& ctx) {
   ctx.fields["page"] = page;
   ctx.returned = ctx.outSize;
   if (!f.reached(true)) return plat::err::kSuccess;
+  if (f.injectedCheckCondition(scsi::kOpInquiry)) return plat::err::kSuccess;
   std::vector<uint8_t> data;
   if (scsi::inquiry(*f.target, *f.lun, evpd, page, data)) {
     f.answer(data);
@@ -286,6 +289,7 @@ plat::Status readCapacity(RequestContext& ctx) {
   if (!f.parse(true)) return plat::err::kInsufficientBuffer;
   ctx.returned = ctx.outSize;
   if (!f.reached(true)) return plat::err::kSuccess;
+  if (f.injectedCheckCondition(scsi::kOpReadCapacity10)) return plat::err::kSuccess;
   f.answer(scsi::readCapacity10(*f.lun));
   return plat::err::kSuccess;
 }

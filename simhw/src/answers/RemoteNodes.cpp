@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "../FabricState.h"
+#include "../Faults.h"
 #include "../Requests.h"
 #include "../ScsiData.h"
 
@@ -188,10 +189,13 @@ plat::Status fcpCommand(RequestContext& ctx) {
   ctx.put<uint8_t>(46, 0);
   if (!target) return answered(ctx, RC_ILLEGAL_WWPN);
   scsi::Outcome o = scsi::execute(*target, scsi::findLun(*target, lun), ctx.out + 52);
+  const auto planned = faults::takeScsiCheckCondition(static_cast<uint32_t>(ctx.fn->fn->scsiPort), ctx.out[52]);
+  if (planned) o = {{}, scsi::illegalRequest(scsi::kAscInvalidField, planned->senseBytes)};
   if (!readData) o.data.clear();
   const Written wr = putOutcome(ctx, o, 68, length, 68 + length, senseRoom);
   ctx.put<uint32_t>(48, wr.status == SRB_DATA_OVERRUN ? wr.full : wr.transferred);
-  ctx.put<uint8_t>(46, wr.senseLength);
+  const bool overstated = planned && planned->claimedLength != 0;
+  ctx.put<uint8_t>(46, overstated ? static_cast<uint8_t>(planned->claimedLength) : wr.senseLength);
   return answered(ctx, readData || o.checkCondition() ? wr.status : SRB_SUCCESS);
 }
 

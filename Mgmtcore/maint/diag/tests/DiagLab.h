@@ -30,6 +30,12 @@ class DiagLab : public modeltest::ModelLab {
     return ModelLab::Start(lab);
   }
   std::string DeviceOf(int32_t board) { return modeltest::scsiName(ScsiPortOf(board)); }
+  // No one holds the board's port semaphore (a look that takes and gives it back).
+  bool SemaphoreFree(int32_t board) {
+    if (core::acquireHbaSemaphore(WwnOf(board).data()) != 0) return false;
+    core::releaseHbaSemaphore(WwnOf(board).data());
+    return true;
+  }
 
  public:
   // Reads the results until the test is no longer queued or running (the

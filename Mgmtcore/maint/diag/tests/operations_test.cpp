@@ -6,6 +6,7 @@
 
 #include "DiagLab.h"
 #include "access/BootBiosPrograms.h"
+#include "access/ZdlCalls.h"
 #include "core/HbaSemaphores.h"
 #include "maint/diag/DiagBodies.h"
 #include "maint/diag/DiagOperations.h"
@@ -36,6 +37,7 @@ class OperationsTest : public diagtest::DiagLab {
     RM_DiagResults r{};
     EXPECT_EQ(WaitForResults(Diagnostics(), WwnOf(board), id, &r), 0u);
     WaitUntilIdle(Diagnostics(), WwnOf(board));
+    Diagnostics().GetResults(WwnOf(board).data(), id, &r);  // as its worker left it
     return r;
   }
   // The D_Port record once the start has run.
@@ -45,11 +47,6 @@ class OperationsTest : public diagtest::DiagLab {
     RM_DiagResultsDPort d{};
     Diagnostics().GetResultsDPort(WwnOf(board).data(), id, &d);
     return d;
-  }
-  bool SemaphoreFree(int32_t board) {
-    if (core::acquireHbaSemaphore(WwnOf(board).data()) != 0) return false;
-    core::releaseHbaSemaphore(WwnOf(board).data());
-    return true;
   }
 
   plat::FakeClock clock_;
@@ -62,6 +59,8 @@ TEST_F(OperationsTest, TargetModeAdapterIsRefusedFirstByEveryGatedBody) {
   const auto w = WwnOf(kTarget);
   const uint8_t* wwn = w.data();
   uint32_t id = 0, state = 0;
+  uint32_t map[129] = {};
+  uint8_t registers[256] = {};
   const uint8_t to[8] = {0x20, 0, 0, 0, 0, 0, 0, 1};
   const std::vector<std::pair<const char*, std::function<uint32_t()>>> calls = {
       {"post", [&] { return _IntDiagRunPOST(wwn, &id); }},
@@ -72,6 +71,9 @@ TEST_F(OperationsTest, TargetModeAdapterIsRefusedFirstByEveryGatedBody) {
       {"echoV2", [&] { return _IntDiagEchoTestV2(wwn, to, 1, 0, &id, 0, nullptr); }},
       {"beacon", [&] { return _IntDiagBeacon(wwn, kBeaconOn); }},
       {"beaconState", [&] { return _IntDiagBeaconState(wwn, &state); }},
+      {"loopMap", [&] { return _IntDiagGetLoopMap(wwn, map); }},
+      {"pciRegisters", [&] { return _IntDiagReadPCIRegisters(wwn, 0, registers, 256); }},
+      {"pciRegistersV2", [&] { return _IntDiagReadPCIRegistersV2(wwn, 0, registers, 256); }},
   };
   for (const auto& [name, call] : calls) EXPECT_EQ(call(), 9u) << name;
   RM_DiagResults r{};
@@ -181,6 +183,73 @@ TEST_F(OperationsTest, BeaconRefusals) {
   EXPECT_TRUE(SemaphoreFree(kNewer));
   const uint8_t unknown[8] = {0x10, 0, 0, 0, 0, 9, 9, 9};
   EXPECT_EQ(_IntDiagBeacon(unknown, kBeaconOn), 190u);
+}
+
+// ---- the synchronous reads and the manager's refusals -------------------------------------
+
+// While a test of the adapter runs, every synchronous read answers 60; once
+// it ends they read again. The cancel lands as soon as the worker holds
+// the test: it is never lost to the routine's start.
+TEST_F(OperationsTest, ReadsWaitForTheAdaptersRunningTest) {
+  const auto w = WwnOf(kOlder);
+  uint8_t registers[316] = {};
+  uint32_t map[129] = {}, state = 0;
+  const std::vector<std::pair<const char*, std::function<uint32_t()>>> reads = {
+      {"pciRegisters", [&] { return _IntDiagReadPCIRegisters(w.data(), 0, registers, 256); }},
+      {"pciRegistersV2", [&] { return _IntDiagReadPCIRegistersV2(w.data(), 0, registers, 316); }},
+      {"loopMap", [&] { return _IntDiagGetLoopMap(w.data(), map); }},
+      {"beaconState", [&] { return _IntDiagBeaconState(w.data(), &state); }},
+  };
+  uint32_t id = 0;
+  ASSERT_EQ(_IntDiagPciLoopBackTestV2(w.data(), 0xFFFFFFFFu, 0, &id, 1, nullptr), 0u);
+  CKvtAdapterDiagnostic* adapter = Diagnostics().FindAdapter(w.data());
+  ASSERT_NE(adapter, nullptr);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!adapter->IsRunning() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_TRUE(adapter->IsRunning());
+  for (const auto& [name, read] : reads) EXPECT_EQ(read(), 60u) << name;
+  ASSERT_EQ(Diagnostics().CancelTest(w.data(), id), 0u);
+  EXPECT_EQ(Wait(kOlder, id).State, kStateCancelled);
+  for (const auto& [name, read] : reads) EXPECT_EQ(read(), 0u) << name;
+  EXPECT_TRUE(SemaphoreFree(kOlder));
+}
+
+// A board whose driver does not allow diagnostics: the PCI register and
+// beacon reads say 63, the loop map and wakeup parameters 251.
+TEST_F(OperationsTest, ReadsOfAnAdapterWithoutDiagnostics) {
+  simhw::faults::driverInfoVersion(ScsiPortOf(kOlder), 4);
+  simhw::faults::featureBits(ScsiPortOf(kOlder), 0);
+  const auto w = WwnOf(kOlder);
+  ASSERT_NE(Diagnostics().FindAdapter(w.data()), nullptr);
+  ASSERT_FALSE(Diagnostics().FindAdapter(w.data())->enabled());
+  uint8_t registers[256] = {};
+  uint32_t map[129] = {}, state = 0;
+  uint8_t wakeup[kWakeupParamsBytes] = {};
+  struct Row {
+    const char* name;
+    std::function<uint32_t()> read;
+    uint32_t expected;
+  };
+  const Row rows[] = {
+      {"pciRegisters", [&] { return _IntDiagReadPCIRegisters(w.data(), 0, registers, 256); }, 63},
+      {"pciRegistersV2", [&] { return _IntDiagReadPCIRegistersV2(w.data(), 0, registers, 256); }, 63},
+      {"beaconState", [&] { return _IntDiagBeaconState(w.data(), &state); }, 63},
+      {"loopMap", [&] { return _IntDiagGetLoopMap(w.data(), map); }, 251},
+      {"wakeup", [&] { return _IntDiagGetWakeupParams(w.data(), wakeup); }, 251},
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.read(), r.expected) << r.name;
+  // The other board still reads.
+  EXPECT_EQ(_IntDiagReadPCIRegisters(WwnOf(kNewer).data(), 0, registers, 256), 0u);
+}
+
+TEST_F(OperationsTest, ReadsOfAnAdapterTheManagerDoesNotHold) {
+  const uint8_t unknown[8] = {0x10, 0, 0, 0, 0, 9, 9, 9};
+  uint8_t registers[256] = {};
+  uint32_t map[129] = {};
+  EXPECT_EQ(_IntDiagReadPCIRegisters(unknown, 0, registers, 256), 190u);
+  EXPECT_EQ(_IntDiagReadPCIRegistersV2(unknown, 0, registers, 256), 190u);
+  EXPECT_EQ(_IntDiagGetLoopMap(unknown, map), 190u);
+  EXPECT_EQ(map[0], 0u);
 }
 
 // ---- D_Port -------------------------------------------------------------------------------
@@ -426,6 +495,78 @@ TEST_F(SynchronousReads, WakeupParametersAndLoadList) {
   EXPECT_EQ(_IntDiagGetWakeupParams(WwnOf(kTarget).data(), nullptr), 4u);
   uint8_t wakeup[kWakeupParamsBytes] = {};
   EXPECT_EQ(_IntDiagGetWakeupParams(WwnOf(kTarget).data(), wakeup), 9u);
+}
+
+// ---- loop map -------------------------------------------------------------------------------
+
+// Four one-port boards: on a loop with two targets, on a fabric, one whose
+// firmware's loop map is scripted before the driver's scan (it claims 200
+// AL_PAs, more than its block holds, and marks two of them 0xFF), and one
+// of the flash-object family, which keeps no loop map.
+class LoopMapTest : public diagtest::DiagLab {
+ protected:
+  static constexpr uint8_t kClaimed = 200;
+  void SetUp() override {
+    simhw::LabBuilder b;
+    b.fcAdapter("loop", 0xF100, 1).targets(0, 2, 1);
+    b.function(0, simhw::FunctionKind::Fc).fc.topology = "loop";
+    b.fcAdapter("fabric", 0xF100, 1).fcAdapter("scripted", 0xF100, 1).fcAdapter("flashObjects", 0xE200, 1);
+    coretest::setInstallFolder();
+    Prepare(b.build());
+    std::vector<uint8_t> block{kClaimed};
+    for (uint32_t i = 1; i < 128; ++i) block.push_back(static_cast<uint8_t>(i));
+    block[5] = block[50] = 0xFF;
+    block[1] = static_cast<uint8_t>(Port(2).fc.portId);  // its own AL_PA first
+    ASSERT_TRUE(simhw::updateBoardState(Port(2).scsiPort, [&](nlohmann::json& s) { s["loopMap"] = block; }));
+    modeltest::StartModel();
+  }
+  const simhw::Function& Port(size_t adapter) const { return lab_.adapters[adapter].ports[0].functions[0]; }
+
+  struct Entry {
+    uint8_t kind, alpa;
+    bool operator==(const Entry&) const = default;
+  };
+  std::vector<Entry> Read(size_t adapter, uint32_t expectedStatus = 0) {
+    std::vector<uint32_t> record(129, 0xEEEEEEEE);
+    EXPECT_EQ(_IntDiagGetLoopMap(Port(adapter).fc.wwpn.data(), record.data()), expectedStatus);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(record.data());
+    std::vector<Entry> entries;
+    for (uint32_t i = 0; i < record[0] && i < 128; ++i) {
+      const uint8_t* e = bytes + 4 + 4 * i;
+      EXPECT_EQ(plat::LoadU16(e, 2), 0u);
+      entries.push_back({e[0], e[1]});
+    }
+    return entries;
+  }
+};
+
+TEST_F(LoopMapTest, ThisPortAndItsTargetsOnTheLoop) {
+  EXPECT_EQ(Read(0), (std::vector<Entry>{{2, 0x01}, {1, 0x02}, {1, 0x04}}));
+  EXPECT_TRUE(Read(1).empty()) << "a fabric port has no loop map";
+  EXPECT_TRUE(SemaphoreFree(0));
+}
+
+TEST_F(LoopMapTest, SkipsUnusedEntriesAndReadsAtMost127) {
+  const std::vector<Entry> entries = Read(2);
+  ASSERT_EQ(entries.size(), 125u);  // 127 read, two of them 0xFF
+  EXPECT_EQ(entries[0], (Entry{2, static_cast<uint8_t>(Port(2).fc.portId)}));
+  EXPECT_EQ(entries[3], (Entry{1, 4}));
+  EXPECT_EQ(entries[4], (Entry{1, 6})) << "the 0xFF at 5 is skipped";
+  EXPECT_EQ(entries.back(), (Entry{1, 127}));
+}
+
+TEST_F(LoopMapTest, RefusalsLeaveAnEmptyMap) {
+  EXPECT_TRUE(Read(3, 251).empty()) << "flash-object family";
+  // Overheated: 231 and the semaphore is given back.
+  simhw::faults::onMailbox(modeltest::scsiName(Port(0).scsiPort), 0x17, {0xFA});
+  EXPECT_TRUE(Read(0, 231).empty());
+  EXPECT_TRUE(SemaphoreFree(0));
+  simhw::faults::clear();
+  // The driver's link information cannot be read: 1.
+  kvtaccess::ZdlEntries().GetLinkInfo = [](uint32_t, uint8_t*) { return 1; };
+  EXPECT_TRUE(Read(0, 1).empty());
+  kvtaccess::ResetZdlEntryPoints();
+  EXPECT_TRUE(SemaphoreFree(0));
 }
 
 }  // namespace

@@ -1,0 +1,275 @@
+// What a local Fibre Channel port sees of its SCSI targets, for a remote
+// client: the FCP target mapping of the port, read in pages that fit one
+// reply, and REPORT LUNS, INQUIRY and READ CAPACITY sent from the port or
+// one of its virtual ports. The port's own REPORT LUNS and INQUIRY go
+// through the HBA API on a handle opened by WWN; READ CAPACITY and every
+// virtual-port command through the storage features' routines (api/
+// PortCore.h). SCSI data goes back as the target returned it; the sense
+// data of a CHECK CONDITION travels in a reject.
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "api/LocalGates.h"
+#include "api/PortCore.h"
+#include "base/WorkList.h"
+#include "core/HbaApiLibrary.h"
+#include "handlers/Handlers.h"
+#include "plat/bytes.h"
+#include "remote/ops/LunRecords.h"
+
+namespace agent {
+namespace {
+
+using remote::ops::kMappingEntryBytes;
+
+// 0x0161 request payload: the words the processor converted, then the
+// port and the host address whose first byte is 0xFF for a TCP client.
+constexpr WordField kMappingFlags{4};  // bit 0: entries, else the total only
+constexpr WordField kMappingFirst{8};
+constexpr WwnField kMappingPort{16};
+constexpr BytesField kMappingHostKind{24, 1};
+// 0x0161 reply (block offsets).
+constexpr ReplyWordField kMappingLast{108};
+constexpr ReplyWordField kMappingReturned{112};
+constexpr ReplyNetworkWordField kMappingTotal{120};
+constexpr uint32_t kMappingEntriesAt = 120;
+constexpr uint32_t kMappingReplySize = 124;  // the total, or no entry
+constexpr uint32_t kMappingRejectSize = 120;
+// The list read from the HBA API: 1 MiB, its 8-byte head and 3448 entries.
+constexpr uint32_t kMappingListBytes = 1048576;
+constexpr uint32_t kMappingListHead = 8;
+constexpr uint32_t kMappingCapacity = (kMappingListBytes - kMappingListHead) / kMappingEntryBytes;
+constexpr uint8_t kTcpHostKind = 0xFF;
+constexpr uint32_t kEntriesPerTcpReply = 28;
+constexpr uint32_t kEntriesPerReply = 52;
+constexpr uint32_t kFeatureBindings = 5;
+
+// The SCSI requests' payloads: the LUN (as it lies in the client's memory)
+// first where there is one, then the ports and the host address.
+struct ScsiForm {
+  bool hasLun;
+  bool virtualPort;
+};
+struct ScsiFields {
+  const uint8_t* lun = nullptr;
+  const uint8_t* port = nullptr;
+  const uint8_t* vport = nullptr;
+  const uint8_t* target = nullptr;
+};
+ScsiFields ReadScsiFields(const RequestView& p, ScsiForm form) {
+  ScsiFields f;
+  uint32_t at = 8;
+  if (form.hasLun) {
+    f.lun = p.Read(BytesField{at, 8});
+    at += 8;
+  }
+  f.port = p.Read(WwnField{at});
+  at += 16;  // the port, then the host address
+  if (form.virtualPort) {
+    f.vport = p.Read(WwnField{at});
+    at += 8;
+  }
+  f.target = p.Read(WwnField{at});
+  return f;
+}
+bool Complete(const ScsiFields& f, ScsiForm form) {
+  return f.port && f.target && (!form.hasLun || f.lun) && (!form.virtualPort || f.vport);
+}
+uint64_t LunOf(const ScsiFields& f) {
+  uint64_t lun = 0;
+  if (f.lun) std::memcpy(&lun, f.lun, 8);
+  return lun;
+}
+
+constexpr uint32_t kScsiDataAt = 108;
+constexpr uint32_t kReportLunsRoom = 16384;
+constexpr uint32_t kReportLunsHead = 8;
+constexpr uint32_t kInquiryBytes = 252;
+constexpr uint32_t kVpInquiryRoom = 255;
+constexpr uint32_t kCapacityBytes = 16;
+constexpr uint32_t kSenseRoom = 255;
+constexpr uint32_t kSenseSent = 18;
+constexpr uint32_t kHbaCheckCondition = 9;
+constexpr uint32_t kCheckCondition = 187;
+constexpr uint8_t kVendorCheckCondition = 17;
+constexpr uint8_t kVendorFailed = 254;
+constexpr uint8_t kVendorNoMemory = 249;
+constexpr uint8_t kVendorTargetMode = 9;
+constexpr uint8_t kVendorFeatureOff = 251;
+constexpr uint8_t kVendorNoPort = 5;
+constexpr uint8_t kVendorBadRequest = 21;
+
+void RejectWith(ReplyWriter& reply, uint8_t vendor, uint32_t size) {
+  reply.Reject(remote::kCtRejectVendor, 0, vendor);
+  reply.SetSize(size);
+}
+
+// A command's answer: its data on success, the first sense bytes of a
+// CHECK CONDITION, or the failure's reject.
+void AnswerScsi(ReplyWriter& reply, uint32_t status, bool checkCondition, const uint8_t* sense, uint8_t failedVendor,
+                const uint8_t* data, uint32_t length) {
+  if (checkCondition) {
+    reply.PutBytes(kScsiDataAt, sense, kSenseSent);
+    RejectWith(reply, kVendorCheckCondition, kScsiDataAt + kSenseSent);
+    return;
+  }
+  if (status != 0) {
+    RejectWith(reply, failedVendor, kPresetReplySize);
+    return;
+  }
+  reply.PutBytes(kScsiDataAt, data, length);
+  reply.SetSize(kScsiDataAt + length);
+}
+
+// REPORT LUNS data: the list head and the LUNs it counts, what the reply
+// and the response buffer hold of them.
+uint32_t ReportedBytes(const uint8_t* response, const ReplyWriter& reply) {
+  const uint64_t listed = uint64_t{ntohl(plat::LoadU32(response, 0))} + kReportLunsHead;
+  return static_cast<uint32_t>(std::min<uint64_t>({listed, kReportLunsRoom, reply.Capacity() - kScsiDataAt}));
+}
+
+// REPORT LUNS from the port (HBA API) or one of its virtual ports.
+void ReportLuns(AgentRequest& request, const char* entryLine, const char* mallocLine, ScsiForm form) {
+  request.TraceEntry(entryLine);
+  core::WorkList response;
+  uint8_t sense[kSenseRoom] = {};
+  if (!response.Allocate(kReportLunsRoom)) {
+    std::fputs(mallocLine, stdout);
+    RejectWith(request.Accept(), kVendorNoMemory, kPresetReplySize);
+    return;
+  }
+  ReplyWriter& reply = request.Accept();
+  const ScsiFields f = ReadScsiFields(request.payload(), form);
+  if (!Complete(f, form)) return RejectWith(reply, kVendorBadRequest, kPresetReplySize);
+  uint32_t status;
+  bool checkCondition;
+  if (form.virtualPort) {
+    status = api::Core().vpScsiReportLuns(f.port, f.vport, f.target, response.Data(), kReportLunsRoom, sense,
+                                          kSenseRoom);
+    checkCondition = status == kCheckCondition;
+  } else {
+    api::AdapterHandle adapter(f.port);
+    if (!adapter.Opened()) return;  // an accept without data
+    const auto send = core::HbaApi().SendReportLUNs;
+    HBA_WWN target{};
+    std::memcpy(target.wwn, f.target, 8);
+    status = send ? send(adapter.Get(), target, response.Data(), kReportLunsRoom, sense, kSenseRoom)
+                  : static_cast<uint32_t>(HBA_STATUS_ERROR);
+    checkCondition = status == kHbaCheckCondition;
+  }
+  AnswerScsi(reply, status, checkCondition, sense, kVendorFailed, response.Data(),
+             status == 0 ? ReportedBytes(response.Data(), reply) : 0);
+}
+
+// INQUIRY (standard data) from the port (HBA API) or one of its virtual
+// ports; 252 bytes go back either way.
+void Inquiry(AgentRequest& request, const char* entryLine, ScsiForm form) {
+  request.TraceEntry(entryLine);
+  ReplyWriter& reply = request.Accept();
+  const ScsiFields f = ReadScsiFields(request.payload(), form);
+  if (!Complete(f, form)) return RejectWith(reply, kVendorBadRequest, kPresetReplySize);
+  uint8_t response[kVpInquiryRoom] = {}, sense[kSenseRoom] = {};
+  uint32_t status;
+  bool checkCondition;
+  if (form.virtualPort) {
+    status = api::Core().scsiInquiry(f.port, f.vport, f.target, LunOf(f), response, kVpInquiryRoom, sense, kSenseRoom);
+    checkCondition = status == kCheckCondition;
+  } else {
+    api::AdapterHandle adapter(f.port);
+    if (!adapter.Opened()) return;  // an accept without data
+    const auto send = core::HbaApi().SendScsiInquiry;
+    HBA_WWN target{};
+    std::memcpy(target.wwn, f.target, 8);
+    status = send ? send(adapter.Get(), target, LunOf(f), 0, 0, response, kInquiryBytes, sense, kSenseRoom)
+                  : static_cast<uint32_t>(HBA_STATUS_ERROR);
+    checkCondition = status == kHbaCheckCondition;
+  }
+  AnswerScsi(reply, status, checkCondition, sense, kVendorFailed, response, kInquiryBytes);
+}
+
+// READ CAPACITY through the storage routines; a failure from the port
+// itself carries its status' low byte (9 for a target-mode port).
+void ReadCapacity(AgentRequest& request, const char* entryLine, ScsiForm form) {
+  request.TraceEntry(entryLine);
+  ReplyWriter& reply = request.Accept();
+  const ScsiFields f = ReadScsiFields(request.payload(), form);
+  if (!Complete(f, form)) return RejectWith(reply, kVendorBadRequest, kPresetReplySize);
+  uint8_t response[kCapacityBytes] = {}, sense[kSenseRoom] = {};
+  const uint32_t status =
+      api::Core().scsiReadCapacity(f.port, f.vport, f.target, LunOf(f), response, kCapacityBytes, sense, kSenseRoom);
+  const uint8_t failed = form.virtualPort ? kVendorFailed : static_cast<uint8_t>(status);
+  AnswerScsi(reply, status, status == kCheckCondition, sense, failed, response, kCapacityBytes);
+}
+
+// The port's whole mapping into 'list' (head and kMappingCapacity entries),
+// read once more when the first read said "more data" for a count that
+// fits the list (the mapping grew between the driver's count and copy).
+uint32_t ReadMapping(HBA_HANDLE handle, HBA_FCPTARGETMAPPING* list) {
+  const auto fetch = core::HbaApi().GetFcpTargetMapping;
+  if (fetch == nullptr) return HBA_STATUS_ERROR;
+  list->NumberOfEntries = kMappingCapacity;
+  uint32_t status = fetch(handle, list);
+  if (status == HBA_STATUS_ERROR_MORE_DATA && list->NumberOfEntries <= kMappingCapacity) {
+    list->NumberOfEntries = kMappingCapacity;
+    status = fetch(handle, list);
+  }
+  return status;
+}
+
+}  // namespace
+
+// The total in count mode; in entries mode the entries from the first index
+// that fit one reply (28 for a TCP client, else 52, never more than the
+// reply holds), the last flag on the reply that ends the list.
+void ProcessCmdGftm(AgentRequest& request) {
+  request.TraceEntry("EPT: ProcessCmdGftm: ");
+  ReplyWriter& reply = request.Accept();
+  const RequestView& p = request.payload();
+  const auto flags = p.Read(kMappingFlags), first = p.Read(kMappingFirst);
+  const uint8_t *port = p.Read(kMappingPort), *hostKind = p.Read(kMappingHostKind);
+  if (!flags || !first || !port || !hostKind) return RejectWith(reply, kVendorBadRequest, kMappingRejectSize);
+  if (core::IsWwnInTargetMode(port)) return RejectWith(reply, kVendorTargetMode, kMappingRejectSize);
+  core::WorkList work;
+  if (!work.Allocate(kMappingListBytes)) return RejectWith(reply, kVendorFailed, kMappingRejectSize);
+  if (api::FeatureOff(port, kFeatureBindings)) return RejectWith(reply, kVendorFeatureOff, kMappingRejectSize);
+  api::AdapterHandle adapter(port);
+  if (!adapter.Opened()) return RejectWith(reply, kVendorNoPort, kMappingRejectSize);
+  std::memset(work.Data(), 0, kMappingListBytes);
+  auto* list = reinterpret_cast<HBA_FCPTARGETMAPPING*>(work.Data());
+  if (ReadMapping(adapter.Get(), list) != HBA_STATUS_OK) return RejectWith(reply, kVendorFailed, kMappingRejectSize);
+  adapter.Close();
+
+  const uint32_t total = std::min(list->NumberOfEntries, kMappingCapacity);
+  if ((*flags & 1) == 0) {
+    reply.Put(kMappingTotal, total);
+    reply.Put(kMappingReturned, 0);
+    reply.Put(kMappingLast, total == 0 ? 1 : 0);
+    reply.SetSize(kMappingReplySize);
+    return;
+  }
+  const uint32_t perReply = hostKind[0] == kTcpHostKind ? kEntriesPerTcpReply : kEntriesPerReply;
+  const uint32_t room = std::min(perReply, (reply.Capacity() - kMappingEntriesAt) / kMappingEntryBytes);
+  const uint32_t returned = *first >= total ? 0 : std::min(total - *first, room);
+  const uint32_t bytes = returned * kMappingEntryBytes;
+  if (uint8_t* to = reply.At(kMappingEntriesAt, bytes); to != nullptr && returned > 0)
+    remote::ops::SwapGftmData(to, work.Data() + kMappingListHead + uint64_t{*first} * kMappingEntryBytes, bytes);
+  reply.Put(kMappingReturned, returned);
+  reply.Put(kMappingLast, uint64_t{*first} + returned >= total ? 1 : 0);
+  reply.SetSize(returned == 0 ? kMappingReplySize : kMappingEntriesAt + bytes);
+}
+
+void ProcessCmdSrl(AgentRequest& request) {
+  ReportLuns(request, "EPT: ProcessCmdSrl: ", "\nProcessCmdSrl: Malloc error", {false, false});
+}
+void ProcessCmdVpSrl(AgentRequest& request) {
+  ReportLuns(request, "EPT: ProcessCmdVpSrl: ", "\nProcessCmdVpSrl: Malloc error", {false, true});
+}
+void ProcessCmdSi(AgentRequest& request) { Inquiry(request, "EPT: ProcessCmdSi: ", {true, false}); }
+void ProcessCmdVpSi(AgentRequest& request) { Inquiry(request, "EPT: ProcessCmdVpSi: ", {true, true}); }
+void ProcessCmdSrc(AgentRequest& request) { ReadCapacity(request, "EPT: ProcessCmdSrc: ", {true, false}); }
+void ProcessVpCmdSrc(AgentRequest& request) { ReadCapacity(request, "EPT: ProcessVpCmdSrc: ", {true, true}); }
+
+}  // namespace agent

@@ -250,13 +250,17 @@ TEST_F(ScsiHandlers, StorageRoutineCommands) {
     EXPECT_EQ(seen.port, std::vector<uint8_t>(kPort.begin(), kPort.end()));
     EXPECT_EQ(seen.target, std::vector<uint8_t>(target.begin(), target.end()));
     EXPECT_EQ(seen.vport, row.virtualPort ? std::vector<uint8_t>(kVport.begin(), kVport.end()) : std::vector<uint8_t>{});
-    if (row.hasLun) EXPECT_EQ(std::memcmp(&seen.lun, lunBytes, 8), 0) << "the LUN as it lay in the client's memory";
+    if (row.hasLun) {
+      EXPECT_EQ(std::memcmp(&seen.lun, lunBytes, 8), 0) << "the LUN as it lay in the client's memory";
+    }
     EXPECT_EQ(reply.Code(), row.expectCode);
     EXPECT_EQ(reply.bytes.size(), row.expectSize);
     if (row.expectCode == CT_RESPONSE_RJT) {
       EXPECT_EQ(reply.Reason(), 0xFF);
       EXPECT_EQ(reply.Vendor(), row.expectVendor);
-      if (row.expectVendor == 17) EXPECT_EQ(reply.bytes[108], 0x70);
+      if (row.expectVendor == 17) {
+        EXPECT_EQ(reply.bytes[108], 0x70) << "the sense data";
+      }
     } else if (row.code != 0x0165) {
       EXPECT_EQ(reply.bytes[108], 0x5A);
       EXPECT_EQ(reply.bytes[reply.bytes.size() - 1], 0x5A) << "the whole data, nothing else";

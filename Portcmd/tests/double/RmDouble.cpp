@@ -331,6 +331,12 @@ KVT_EXPORT RM_STATUS RM_Clear10GBaseTCounter(RM_HostAddr host, HBA_WWN wwn) {
   Port* port = Reach(host, wwn, &status);
   return port ? port->clearStatus : status;
 }
+KVT_EXPORT RM_STATUS RM_ResetHBA(RM_HostAddr host, HBA_WWN wwn) {
+  Record("RM_ResetHBA(" + WwnText(wwn) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  return port ? port->resetHbaStatus : status;
+}
 KVT_EXPORT RM_STATUS RM_ResetPortStatistics(RM_HostAddr host, HBA_WWN wwn) {
   Record("RM_ResetPortStatistics(" + WwnText(wwn) + ")");
   uint32_t status = 0;

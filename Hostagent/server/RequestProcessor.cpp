@@ -13,6 +13,7 @@
 #include "base/Trace.h"
 #include "boards/Registry.h"
 #include "remote/exchange/CommandBlock.h"
+#include "remote/exchange/SecretAreas.h"
 #include "remote/secure/SecureMgmt.h"
 #include "plat/clock.h"
 #include "plat/eventlog.h"
@@ -76,8 +77,7 @@ bool IsSecureWireBlock(const uint8_t* block, uint32_t size) {
 void DumpBlock(const char* title, const uint8_t* block, uint32_t size) {
   const uint32_t limit = core::HexDumpLimit(true);
   if (limit == 0) return;
-  const core::SecretRanges secrets =
-      IsSecureWireBlock(block, size) ? remote::secure::Gs4SecretRanges() : core::SecretRanges();
+  const std::vector<core::SecretRange> secrets = remote::WireSecretRanges(block, size);
   core::LogHexDump(RmLogFile.load(), block, std::min(size, limit), title, secrets);
 }
 

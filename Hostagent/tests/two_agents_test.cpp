@@ -24,6 +24,7 @@
 #include "plat/root.h"
 #include "plat/security.h"
 #include "remote/secure/SecureKeys.h"
+#include "simhw/Cna.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
 #include "testsupport/Agent.h"
@@ -340,6 +341,96 @@ TEST_F(TwoAgents, ConvergedDcbSettingsThroughTheAgent) {
   EXPECT_EQ(answers["setpfc"], "0");
   EXPECT_EQ(answers["pfc"], "0 1 1 1");
   EXPECT_EQ(answers["fcf"], "0 1 128");
+}
+
+// The first port of this kind in the active root's lab: an iSCSI
+// function by its MAC (the name the library gives its logical HBA), an FC
+// port by its WWPN.
+std::array<uint8_t, 8> FirstPortOf(simhw::FunctionKind kind) {
+  std::array<uint8_t, 8> wwn{};
+  for (const simhw::Adapter& a : simhw::currentLab().adapters)
+    for (const auto& p : a.ports)
+      for (const simhw::Function& f : p.functions)
+        if (f.kind == kind && wwn == std::array<uint8_t, 8>{}) {
+          if (kind == simhw::FunctionKind::Iscsi)
+            std::copy(f.mac.begin(), f.mac.end(), wwn.begin());
+          else
+            std::memcpy(wwn.data(), f.fc.wwpn.data(), 8);
+        }
+  return wwn;
+}
+
+bool HoldsSecret(const std::string& log, const std::string& secret) {
+  std::string hex, wide;
+  char byte[3];
+  for (char c : secret) {
+    std::snprintf(byte, sizeof byte, "%02x", static_cast<uint8_t>(c));
+    hex += byte;
+    wide += c;
+    wide += '\0';
+  }
+  return log.find(secret) != std::string::npos || log.find(hex.substr(0, 8)) != std::string::npos ||
+         log.find(wide) != std::string::npos;
+}
+
+// The iSCSI initiator of host A's function through its agent, the dumps
+// and iSCSI traces on at both ends: the secrets of a CHAP login reach the
+// firmware plain (the agent deciphered them) and the same after a retry
+// with the same record, which the caller finds unchanged; a longer
+// secret never leaves; replies carry no secret and neither root's RM.LOG
+// holds one. Host B's function keeps its own targets; another kind of
+// port is refused by the agent's local operation.
+TEST_F(TwoAgents, IscsiInitiatorThroughTheAgent) {
+  client_ = plat::systemRoot();
+  auto logEverything = [] {
+    std::ofstream(plat::hostPath(std::string(kInstall) + "RM.INI")) << "LOG_MODE=0x84963\n";
+  };
+  hosts_.push_back(std::make_unique<AgentHost>(HostSpec{"127.0.0.2", "HOSTA", {}, 0}, false,
+                                               simhw::defaultLab("HOSTA"), logEverything));
+  const std::array<uint8_t, 8> iscsiA = FirstPortOf(simhw::FunctionKind::Iscsi);
+  const std::array<uint8_t, 8> fcA = FirstPortOf(simhw::FunctionKind::Fc);
+  hosts_.push_back(std::make_unique<AgentHost>(HostSpec{"127.0.0.3", "HOSTB", {}, 0}, false,
+                                               simhw::defaultLab("HOSTB")));
+  const std::array<uint8_t, 8> iscsiB = FirstPortOf(simhw::FunctionKind::Iscsi);
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  reg::setString(reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
+  fs::create_directories(plat::hostPath(kInstall));
+  std::ofstream(plat::hostPath(std::string(kInstall) + "RM.INI")) << "LOG_MODE=0xFFFFFFFF\n";
+  for (const auto& h : hosts_) ASSERT_TRUE(h->Serving()) << h->spec().address << h->Output() << h->TraceLog().substr(0, 3000);
+
+  std::map<std::string, std::string> a = Ask(*hosts_[0], {"iscsi"}, &iscsiA);
+  EXPECT_EQ(a["ini"].substr(0, 4), "0 1 ");
+  EXPECT_EQ(a["add"], "0 1");
+  EXPECT_EQ(a["login"], "0 1");
+  EXPECT_EQ(a["sessions"], "0 1");
+  EXPECT_EQ(a["session"], "0 0 192.168.10.30");
+  EXPECT_EQ(a["auth"], "0 1 initiator-name");
+  EXPECT_EQ(a["logout"], "0");
+  EXPECT_EQ(a["relogin"], "0 1");
+  EXPECT_EQ(a["longsecret"], "4");
+  EXPECT_EQ(a["targets"], "0 1");
+  EXPECT_EQ(a["network"].substr(0, 2), "0 ");
+  EXPECT_EQ(a["arp"].substr(0, 2), "0 ");
+  EXPECT_EQ(a["routes"].substr(0, 2), "0 ");
+  EXPECT_EQ(a["stats"], "0");
+  EXPECT_EQ(a["portal"], "116");
+  EXPECT_EQ(a["portals"], "0 1");
+  plat::setSystemRoot(hosts_[0]->root());
+  const nlohmann::json sessions = simhw::cna::iscsiInitiator("cna0", 0).value("sessions", nlohmann::json::array());
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(sessions.size(), 1u) << sessions.dump();
+  EXPECT_EQ(sessions[0].value("chapSecret", ""), "s3cr3t-chap-pw16");
+
+  EXPECT_EQ(Ask(*hosts_[1], {"targets"}, &iscsiB)["targets"], "0 0") << "host B has targets of its own";
+  EXPECT_EQ(Ask(*hosts_[0], {"targets"}, &fcA)["targets"], "106 0");
+
+  for (const fs::path& root : {hosts_[0]->root(), client_}) {
+    const std::string log = kvttest::readFile(root / "drives/c/Program Files/Korvat/SVManager/RM.LOG");
+    EXPECT_FALSE(log.empty()) << root;
+    EXPECT_FALSE(HoldsSecret(log, "s3cr3t-chap-pw16")) << root;
+    EXPECT_FALSE(HoldsSecret(log, "tgt-secret-00016")) << root;
+  }
 }
 
 }  // namespace

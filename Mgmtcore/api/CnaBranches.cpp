@@ -1,9 +1,9 @@
 // The members of the branches for the converged-adapter operations: the
 // iSCSI initiator and NIC network, DCB, FCoE, the firmware event log, port,
 // function and channel configuration, and the host-level services beside
-// them. The remote members of DCB and FCoE call the agent; the others, and
-// the CIM members, answer as a host that cannot be reached (neither client
-// offers them yet).
+// them. The remote members of the iSCSI initiator, QoS, the port switch,
+// DCB and FCoE call the agent; the others, and the CIM members, answer as
+// a host that cannot be reached (neither client offers them yet).
 #include "api/Branches.h"
 
 #include "remote/ops/RemoteOps.h"
@@ -12,80 +12,143 @@ namespace api {
 
 // ---- remote ----------------------------------------------------------------
 
-uint32_t RemoteBranch::iSCSI_GetSendTargetPortalProperties(RM_HostAddr host, HBA_WWN, void*, void*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::iSCSI_GetSendTargetPortalProperties(RM_HostAddr host, HBA_WWN wwn, void* portal,
+                                                           void* properties) {
+  return RRM_iSCSI_GetSendTargetPortalProperties(host, wwn.wwn, portal, properties);
 }
-uint32_t RemoteBranch::iSCSI_SetSendTargetPortalProperties(RM_HostAddr host, HBA_WWN, void*, void*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::iSCSI_SetSendTargetPortalProperties(RM_HostAddr host, HBA_WWN wwn, void* portal,
+                                                           void* properties) {
+  return RRM_iSCSI_SetSendTargetPortalProperties(host, wwn.wwn, portal, properties);
 }
-uint32_t RemoteBranch::iSCSI_GetSendTargetPortals(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::iSCSI_AddSendTargetPortal(RM_HostAddr host, HBA_WWN, void*, uint8_t, void*, void*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::iSCSI_GetSendTargetPortals(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return RRM_iSCSI_GetSendTargetPortals(host, wwn.wwn, list);
 }
-uint32_t RemoteBranch::iSCSI_RemoveSendTargetPortal(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::iSCSI_GetTargetProperties(RM_HostAddr host, HBA_WWN, const char*, void*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::iSCSI_AddSendTargetPortal(RM_HostAddr host, HBA_WWN wwn, void* portal, uint8_t value,
+                                                 void* login, void* auth) {
+  return RRM_iSCSI_AddSendTargetPortal(host, wwn.wwn, portal, value, login, auth);
 }
-uint32_t RemoteBranch::iSCSI_SetTargetProperties(RM_HostAddr host, HBA_WWN, const char*, void*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::iSCSI_RemoveSendTargetPortal(RM_HostAddr host, HBA_WWN wwn, void* portal) {
+  return RRM_iSCSI_RemoveSendTargetPortal(host, wwn.wwn, portal);
 }
-uint32_t RemoteBranch::iSCSI_GetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN, const char*, void*, void*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::iSCSI_GetTargetProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* properties) {
+  return RRM_iSCSI_GetTargetProperties(host, wwn.wwn, name, properties);
 }
-uint32_t RemoteBranch::iSCSI_SetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN, const char*, void*, void*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::iSCSI_SetTargetProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* properties) {
+  return RRM_iSCSI_SetTargetProperties(host, wwn.wwn, name, properties);
 }
-uint32_t RemoteBranch::iSCSI_GetTargets(RM_HostAddr host, HBA_WWN, uint8_t, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::iSCSI_AddTarget(RM_HostAddr host, HBA_WWN, uint8_t, const char*, void*, void*, void*) {
-  return Unreachable(host);
+// The first record is the authentication record, as the local layer reads
+// these arguments.
+uint32_t RemoteBranch::iSCSI_GetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN wwn, const char* name,
+                                                          void* first, void* second) {
+  return RRM_iSCSI_GetTargetLoginAuthProperties(host, wwn.wwn, name, first, second);
 }
-uint32_t RemoteBranch::iSCSI_RemoveTarget(RM_HostAddr host, HBA_WWN, const char*) { return Unreachable(host); }
-uint32_t RemoteBranch::iSCSI_TargetLogin(RM_HostAddr host, HBA_WWN, const char*, uint8_t, void*, void*, void*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::iSCSI_SetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN wwn, const char* name,
+                                                          void* first, void* second) {
+  return RRM_iSCSI_SetTargetLoginAuthProperties(host, wwn.wwn, name, first, second);
 }
-uint32_t RemoteBranch::iSCSI_TargetLogout(RM_HostAddr host, HBA_WWN, const char*, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::iSCSI_GetTargetPortals(RM_HostAddr host, HBA_WWN, const char*, void*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::iSCSI_GetTargets(RM_HostAddr host, HBA_WWN wwn, uint8_t refresh, void* list) {
+  return RRM_iSCSI_GetTargets(host, wwn.wwn, refresh, list);
 }
-uint32_t RemoteBranch::iSCSI_SetTargetPortalProperties(RM_HostAddr host, HBA_WWN, void*, void*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::iSCSI_AddTarget(RM_HostAddr host, HBA_WWN wwn, uint8_t mode, const char* name, void* portal,
+                                       void* options, void* auth) {
+  return RRM_iSCSI_AddTarget(host, wwn.wwn, mode, name, portal, options, auth);
 }
-uint32_t RemoteBranch::iSCSI_GetSessions(RM_HostAddr host, HBA_WWN, const char*, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::iSCSI_GetSessionInfo(RM_HostAddr host, HBA_WWN, const char*, void*, void*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::iSCSI_RemoveTarget(RM_HostAddr host, HBA_WWN wwn, const char* name) {
+  return RRM_iSCSI_RemoveTarget(host, wwn.wwn, name);
 }
-uint32_t RemoteBranch::iSCSI_GetLuns(RM_HostAddr host, HBA_WWN, const char*, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::iSCSI_GetLunProperties(RM_HostAddr host, HBA_WWN, const char*, uint32_t, void*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::iSCSI_TargetLogin(RM_HostAddr host, HBA_WWN wwn, const char* name, uint8_t value,
+                                         void* portal, void* options, void* auth) {
+  return RRM_iSCSI_TargetLogin(host, wwn.wwn, name, value, portal, options, auth);
 }
-uint32_t RemoteBranch::iSCSI_GetInitiatorProperties(RM_HostAddr host, HBA_WWN, void*, void*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::iSCSI_TargetLogout(RM_HostAddr host, HBA_WWN wwn, const char* name, void* session) {
+  return RRM_iSCSI_TargetLogout(host, wwn.wwn, name, session);
 }
-uint32_t RemoteBranch::iSCSI_SetInitiatorProperties(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::iSCSI_GetPortStatistics(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::Ping(RM_HostAddr host, HBA_WWN, void*, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::iSCSI_GetNetworkProperties(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::iSCSI_SetNetworkProperties(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::iSCSI_GetiSNSServers(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::iSCSI_AddiSNSServer(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::iSCSI_RemoveiSNSServer(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::iSCSI_SetiSNSState(RM_HostAddr host, HBA_WWN, uint8_t) { return Unreachable(host); }
-uint32_t RemoteBranch::iSCSI_GetiSNSState(RM_HostAddr host, HBA_WWN, uint8_t*) { return Unreachable(host); }
-uint32_t RemoteBranch::iSCSI_DiscoveriSNSServersViaDHCP(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
-uint32_t RemoteBranch::Ini_GetARPTable(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::Ini_AddARPTableEntry(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::Ini_DeleteARPTableEntry(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::Ini_GetRouteTable(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::Ini_AddRouteTableEntry(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::Ini_DeleteRouteTableEntry(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::iSCSI_GetTargetPortals(RM_HostAddr host, HBA_WWN wwn, const char* name, void* list) {
+  return RRM_iSCSI_GetTargetPortals(host, wwn.wwn, name, list);
+}
+uint32_t RemoteBranch::iSCSI_SetTargetPortalProperties(RM_HostAddr host, HBA_WWN wwn, void* selection,
+                                                       void* properties) {
+  return RRM_iSCSI_SetTargetPortalProperties(host, wwn.wwn, selection, properties);
+}
+uint32_t RemoteBranch::iSCSI_GetSessions(RM_HostAddr host, HBA_WWN wwn, const char* name, void* list) {
+  return RRM_iSCSI_GetSessions(host, wwn.wwn, name, list);
+}
+uint32_t RemoteBranch::iSCSI_GetSessionInfo(RM_HostAddr host, HBA_WWN wwn, const char* name, void* session,
+                                            void* properties) {
+  return RRM_iSCSI_GetSessionInfo(host, wwn.wwn, name, session, properties);
+}
+uint32_t RemoteBranch::iSCSI_GetLuns(RM_HostAddr host, HBA_WWN wwn, const char* name, void* list) {
+  return RRM_iSCSI_GetLuns(host, wwn.wwn, name, list);
+}
+uint32_t RemoteBranch::iSCSI_GetLunProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, uint32_t lun,
+                                              void* properties) {
+  return RRM_iSCSI_GetLunProperties(host, wwn.wwn, name, lun, properties);
+}
+uint32_t RemoteBranch::iSCSI_GetInitiatorProperties(RM_HostAddr host, HBA_WWN wwn, void* properties,
+                                                    void* defaults) {
+  return RRM_iSCSI_GetInitiatorProperties(host, wwn.wwn, properties, defaults);
+}
+uint32_t RemoteBranch::iSCSI_SetInitiatorProperties(RM_HostAddr host, HBA_WWN wwn, void* properties) {
+  return RRM_iSCSI_SetInitiatorProperties(host, wwn.wwn, properties);
+}
+uint32_t RemoteBranch::iSCSI_GetPortStatistics(RM_HostAddr host, HBA_WWN wwn, void* statistics) {
+  return RRM_iSCSI_GetPortStatistics(host, wwn.wwn, statistics);
+}
+uint32_t RemoteBranch::Ping(RM_HostAddr host, HBA_WWN wwn, void* destination, void* result) {
+  return RRM_Ping(host, wwn.wwn, destination, static_cast<uint8_t*>(result));
+}
+uint32_t RemoteBranch::iSCSI_GetNetworkProperties(RM_HostAddr host, HBA_WWN wwn, void* properties) {
+  return RRM_Ini_GetNetworkProperties(host, wwn.wwn, properties);
+}
+uint32_t RemoteBranch::iSCSI_SetNetworkProperties(RM_HostAddr host, HBA_WWN wwn, void* properties) {
+  return RRM_Ini_SetNetworkProperties(host, wwn.wwn, properties);
+}
+uint32_t RemoteBranch::iSCSI_GetiSNSServers(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return RRM_iSCSI_GetiSNSServers(host, wwn.wwn, list);
+}
+uint32_t RemoteBranch::iSCSI_AddiSNSServer(RM_HostAddr host, HBA_WWN wwn, void* server) {
+  return RRM_iSCSI_AddiSNSServer(host, wwn.wwn, server);
+}
+uint32_t RemoteBranch::iSCSI_RemoveiSNSServer(RM_HostAddr host, HBA_WWN wwn, void* server) {
+  return RRM_iSCSI_RemoveiSNSServer(host, wwn.wwn, server);
+}
+uint32_t RemoteBranch::iSCSI_SetiSNSState(RM_HostAddr host, HBA_WWN wwn, uint8_t state) {
+  return RRM_iSCSI_SetiSNSState(host, wwn.wwn, state);
+}
+uint32_t RemoteBranch::iSCSI_GetiSNSState(RM_HostAddr host, HBA_WWN wwn, uint8_t* state) {
+  return RRM_iSCSI_GetiSNSState(host, wwn.wwn, state);
+}
+uint32_t RemoteBranch::iSCSI_DiscoveriSNSServersViaDHCP(RM_HostAddr host, HBA_WWN wwn) {
+  return RRM_iSCSI_DiscoveriSNSServersViaDHCP(host, wwn.wwn);
+}
+uint32_t RemoteBranch::Ini_GetARPTable(RM_HostAddr host, HBA_WWN wwn, void* table) {
+  return RRM_Ini_GetARPTable(host, wwn.wwn, table);
+}
+uint32_t RemoteBranch::Ini_AddARPTableEntry(RM_HostAddr host, HBA_WWN wwn, void* entry) {
+  return RRM_Ini_AddARPTableEntry(host, wwn.wwn, entry);
+}
+uint32_t RemoteBranch::Ini_DeleteARPTableEntry(RM_HostAddr host, HBA_WWN wwn, void* entry) {
+  return RRM_Ini_DeleteARPTableEntry(host, wwn.wwn, entry);
+}
+uint32_t RemoteBranch::Ini_GetRouteTable(RM_HostAddr host, HBA_WWN wwn, void* table) {
+  return RRM_Ini_GetRouteTable(host, wwn.wwn, table);
+}
+uint32_t RemoteBranch::Ini_AddRouteTableEntry(RM_HostAddr host, HBA_WWN wwn, void* entry) {
+  return RRM_Ini_AddRouteTableEntry(host, wwn.wwn, entry);
+}
+uint32_t RemoteBranch::Ini_DeleteRouteTableEntry(RM_HostAddr host, HBA_WWN wwn, void* entry) {
+  return RRM_Ini_DeleteRouteTableEntry(host, wwn.wwn, entry);
+}
 uint32_t RemoteBranch::iSCSI_SetBootSession(RM_HostAddr host, HBA_WWN, const char*, void*, uint32_t) {
   return Unreachable(host);
 }
 uint32_t RemoteBranch::CNA_GetEventLog(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
 uint32_t RemoteBranch::CNA_ClearEventLog(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
-uint32_t RemoteBranch::SetPortEnabled(RM_HostAddr host, HBA_WWN, uint8_t, uint32_t*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetQoS(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::SetQoS(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::SetPortEnabled(RM_HostAddr host, HBA_WWN wwn, uint8_t enable, uint32_t* result) {
+  return RRM_SetPortEnabled(host, wwn.wwn, enable, result);
+}
+uint32_t RemoteBranch::GetQoS(RM_HostAddr host, HBA_WWN wwn, void* qos) { return RRM_GetQoS(host, wwn.wwn, qos); }
+uint32_t RemoteBranch::SetQoS(RM_HostAddr host, HBA_WWN wwn, void* qos) { return RRM_SetQoS(host, wwn.wwn, qos); }
 uint32_t RemoteBranch::ListProfiles(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
 uint32_t RemoteBranch::SetPortProtocols(RM_HostAddr host, HBA_WWN, void*, uint32_t) { return Unreachable(host); }
 uint32_t RemoteBranch::GetAdapterPersonalityInfo(RM_HostAddr host, HBA_WWN, void*, uint32_t*) {

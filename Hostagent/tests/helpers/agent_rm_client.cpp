@@ -7,6 +7,9 @@
 //   agent_rm_client secure HOST PORT WWN USER PW  log on, then a protected command (0x011F)
 //   agent_rm_client chip HOST PORT WWN           the older FCoE chip's CEE, ETS, FIP and FCF records
 //   agent_rm_client dcb HOST PORT WWN            a converged FCoE function's DCB block, a PFC change, FCFs
+//   agent_rm_client iscsi HOST PORT WWN          an iSCSI function's initiator, a CHAP target's login and
+//                                                logout, the tables, a send-target portal
+//   agent_rm_client targets HOST PORT WWN        the targets of a function (or the refusal of another port)
 //
 // WWN is 16 hex digits. Lines: "<operation> <status> <value>" (the library's
 // own console texts may come in between).
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "cna/iscsi/IscsiRecords.h"
 #include "mgmtcore/rm_api.h"
 #include "mgmtcore/rm_cna.h"
 
@@ -122,6 +126,107 @@ void AskDcb(RM_HostAddr host, HBA_WWN wwn) {
   std::printf("fcf %u %u %u\n", s, count, count ? Half(list.data(), 8 + 546) : 0u);
 }
 
+
+// The iSCSI initiator of a function through the agent: a target added
+// with mutual CHAP (the secrets "s3cr3t-chap-pw16" and "tgt-secret-00016"), logged in,
+// out and in again with the same record, the tables and a send-target
+// portal.
+constexpr const char* kChapTarget = "iqn.2026-01.com.korvat:chap1";
+
+template <typename E>
+struct IscsiList {
+  explicit IscsiList(uint32_t room) : bytes(sizeof(iscsi::RM_ListHead) + sizeof(E) * room) {
+    head()->num_entries = room;
+  }
+  iscsi::RM_ListHead* head() { return reinterpret_cast<iscsi::RM_ListHead*>(bytes.data()); }
+  E& operator[](size_t i) { return iscsi::ListEntries<E>(head())[i]; }
+  std::vector<uint8_t> bytes;
+};
+
+uint32_t Targets(RM_HostAddr host, HBA_WWN wwn, uint32_t* count) {
+  IscsiList<iscsi::RM_iSCSI_TargetEntry> list(40);
+  const uint32_t s = RM_iSCSI_GetTargets(host, wwn, 0, list.head());
+  *count = list.head()->num_entries;
+  return s;
+}
+
+void AskIscsi(RM_HostAddr host, HBA_WWN wwn) {
+  using namespace iscsi;
+  RM_iSCSI_InitiatorProperties props{};
+  RM_iSCSI_DefaultLoginOptions defaults{};
+  uint32_t s = RM_iSCSI_GetInitiatorProperties(host, wwn, &props, &defaults);
+  std::printf("ini %u %d %u\n", s, props.InitiatorName[0] != 0, defaults.MaxConnections);
+
+  RM_IPAddress portal{};
+  const uint8_t address[4] = {192, 168, 10, 30};
+  std::memcpy(portal.address, address, 4);
+  portal.port = 3260;
+  RM_iSCSI_AuthOptions auth{};
+  auth.AuthenticationMethod = 2;
+  std::strcpy(auth.InitiatorCHAPName, "initiator-name");
+  std::strcpy(auth.TargetCHAPName, "target-name");
+  std::strcpy(auth.InitiatorSecret, "s3cr3t-chap-pw16");
+  std::strcpy(auth.TargetSecret, "tgt-secret-00016");
+  auth.InitiatorCHAPNameValid = auth.TargetCHAPNameValid = 1;
+  auth.InitiatorSecretValid = auth.TargetSecretValid = 1;
+  const RM_iSCSI_AuthOptions before = auth;
+  s = RM_iSCSI_AddTarget(host, wwn, 0, kChapTarget, &portal, nullptr, &auth);
+  std::printf("add %u %d\n", s, std::memcmp(&before, &auth, sizeof auth) == 0);
+  s = RM_iSCSI_TargetLogin(host, wwn, kChapTarget, 0, &portal, nullptr, &auth);
+  std::printf("login %u %d\n", s, std::memcmp(&before, &auth, sizeof auth) == 0);
+
+  IscsiList<RM_iSCSI_SessionId> sessions(4);
+  s = RM_iSCSI_GetSessions(host, wwn, kChapTarget, sessions.head());
+  std::printf("sessions %u %u\n", s, sessions.head()->num_entries);
+  RM_iSCSI_SessionInfo info{};
+  s = sessions.head()->num_entries ? RM_iSCSI_GetSessionInfo(host, wwn, kChapTarget, &sessions[0], &info) : 1;
+  std::printf("session %u %u %u.%u.%u.%u\n", s, info.Status, info.Connection.Destination.address[0],
+              info.Connection.Destination.address[1], info.Connection.Destination.address[2],
+              info.Connection.Destination.address[3]);
+
+  RM_iSCSI_AuthOptions read{};
+  RM_iSCSI_LoginOptions login{};
+  s = RM_iSCSI_GetTargetLoginAuthProperties(host, wwn, kChapTarget, &read, &login);
+  bool zero = true;
+  for (char c : read.InitiatorSecret) zero = zero && c == 0;
+  for (char c : read.TargetSecret) zero = zero && c == 0;
+  std::printf("auth %u %d %s\n", s, zero, read.InitiatorCHAPName);
+
+  s = sessions.head()->num_entries ? RM_iSCSI_TargetLogout(host, wwn, kChapTarget, &sessions[0]) : 1;
+  std::printf("logout %u\n", s);
+  // The same record again: the same secret reaches the firmware.
+  s = RM_iSCSI_TargetLogin(host, wwn, kChapTarget, 0, &portal, nullptr, &auth);
+  sessions.head()->num_entries = 4;
+  RM_iSCSI_GetSessions(host, wwn, kChapTarget, sessions.head());
+  std::printf("relogin %u %u\n", s, sessions.head()->num_entries);
+  RM_iSCSI_AuthOptions longer = auth;
+  std::strcpy(longer.InitiatorSecret, "a-secret-of-twenty-chars");
+  std::printf("longsecret %u\n", RM_iSCSI_TargetLogin(host, wwn, kChapTarget, 0, &portal, nullptr, &longer));
+
+  uint32_t count = 0;
+  s = Targets(host, wwn, &count);
+  std::printf("targets %u %u\n", s, count);
+  RM_Ini_NetworkProperties network{};
+  s = RM_Ini_GetNetworkProperties(host, wwn, &network);
+  std::printf("network %u %u\n", s, network.MTU);
+  IscsiList<RM_Ini_ARPEntry> arp(64);
+  s = RM_Ini_GetARPTable(host, wwn, arp.head());
+  std::printf("arp %u %u\n", s, arp.head()->num_entries);
+  IscsiList<RM_Ini_RouteEntry> routes(64);
+  s = RM_Ini_GetRouteTable(host, wwn, routes.head());
+  std::printf("routes %u %u\n", s, routes.head()->num_entries);
+  RM_iSCSI_PortStatistics stats{};
+  std::printf("stats %u\n", RM_iSCSI_GetPortStatistics(host, wwn, &stats));
+  RM_IPAddress dead{};
+  const uint8_t deadAddress[4] = {192, 168, 10, 99};
+  std::memcpy(dead.address, deadAddress, 4);
+  dead.port = 3260;
+  std::printf("portal %u\n", RM_iSCSI_AddSendTargetPortal(host, wwn, &dead, 0, nullptr, nullptr));
+  IscsiList<RM_IPAddress> portals(8);
+  s = RM_iSCSI_GetSendTargetPortals(host, wwn, portals.head());
+  std::printf("portals %u %u\n", s, portals.head()->num_entries);
+}
+
 }  // namespace
 
 // The diagnostics and the reset of a port through its host's agent.
@@ -172,6 +277,12 @@ int main(int argc, char** argv) {
     std::printf("clear %u\n", RM_Clear10GBaseTCounter(host, wwn));
   } else if (mode == "dcb") {
     AskDcb(host, wwn);
+  } else if (mode == "iscsi") {
+    AskIscsi(host, wwn);
+  } else if (mode == "targets") {
+    uint32_t count = 0;
+    const uint32_t s = Targets(host, wwn, &count);
+    std::printf("targets %u %u\n", s, count);
   } else if (mode == "chip") {
     AskChip(host, wwn);
   } else if (mode == "diag") {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -186,7 +187,8 @@ struct IscsiRow {
   bool nullChecked = true;
 };
 
-uint8_t gRecord[64];
+// As large as the largest record an operation reads (the initiator's).
+uint8_t gRecord[4096];
 void* Buffer(bool nulls) { return nulls ? nullptr : gRecord; }
 const char* Name(bool nulls) { return nulls ? nullptr : "iqn.2026-01.com.example:t1"; }
 
@@ -263,18 +265,25 @@ const std::vector<IscsiRow>& IscsiRows() {
 
 // Every row: the trace line, 186 for its null buffers before any leg, the
 // local layer (the unbuilt converged functions answer 2) for a port of
-// this host and the remote exchange for any other port (unreachable: 301
-// over TCP, 2 for a CIM address, which is not tested).
+// this host and the remote operation for any other port: the transport is
+// not started in this process (1011 over TCP), a CIM address is no
+// agent's (106, nothing sent); the target portal set is refused (2) for
+// any host. The rows the remote stand-in answers give 301 and 2.
 TEST_F(CnaFront, EveryIscsiRowTracesChecksAndRoutes) {
   ASSERT_EQ(IscsiRows().size(), 39u) << "with RM_iSCSI_SetBootSession, forty rows";
   api::InstallCnaRoutines({.iscsiAddTarget = [](auto...) { return 2u; }});
+  const std::set<std::string> standIn = {"RM_iSCSI_AddTarget", "RM_iSCSI_AddBootTarget", "RM_iSCSI_GetiSNSState",
+                                         "RM_iSCSI_SetTargetLoginAuthProperties"};
   for (const IscsiRow& row : IscsiRows()) {
     SCOPED_TRACE(row.name);
+    std::memset(gRecord, 0, sizeof gRecord);
+    const bool answered = standIn.count(row.name) != 0;
+    const bool refused = std::string(row.name) == "RM_iSCSI_SetTargetPortalProperties";
     const std::string log = TraceOf([&] {
       if (row.nullChecked) EXPECT_EQ(row.call(kTcp, kOther, true), 186u);
       EXPECT_EQ(row.call(kTcp, kLocal, false), 2u);
-      EXPECT_EQ(row.call(kTcp, kOther, false), 301u);
-      EXPECT_EQ(row.call(kCim, kOther, false), 2u);
+      EXPECT_EQ(row.call(kTcp, kOther, false), answered ? 301u : refused ? 2u : 1011u);
+      EXPECT_EQ(row.call(kCim, kOther, false), answered || refused ? 2u : 106u);
     });
     EXPECT_NE(log.find(std::string(row.name) + ":"), std::string::npos) << log;
   }

@@ -10,6 +10,7 @@
 #include "remote/exchange/ClientOperations.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/exchange/MgmtCommands.h"
+#include "remote/exchange/SecretAreas.h"
 #include "remote/secure/SecureMgmt.h"
 #include "remote/transport/OobCache.h"
 #include "remote/transport/OobClient.h"
@@ -69,16 +70,11 @@ uint32_t stamp(uint8_t* block) {
   return CtGetWord(block, kCtRequestTagOffset);
 }
 
-void dump(const uint8_t* data, uint32_t size, const char* title, bool gs4) {
+void dump(const uint8_t* data, uint32_t size, const char* title) {
   uint32_t limit = core::HexDumpLimit(true);
   if (limit == 0) return;
-  core::LogHexDump(core::RmLogFile.load(), data, size < limit ? size : limit, title,
-                   gs4 ? secure::Gs4SecretRanges() : core::SecretRanges{});
-}
-
-bool isWireGs4(const uint8_t* wire, uint32_t size) {
-  return size >= kCtHeaderSize && wire[kCtRevisionByte] == kCtRevisionGs4 &&
-         (wire[kCtOptionsByte] & kCtOptionSecurityPreamble);
+  const std::vector<core::SecretRange> secrets = WireSecretRanges(data, size);
+  core::LogHexDump(core::RmLogFile.load(), data, size < limit ? size : limit, title, secrets);
 }
 
 struct RejectDetail {
@@ -208,7 +204,7 @@ uint32_t IssueMgmtCmd(RM_HostAddr host, const uint8_t* wwnIn, uint8_t* block, ui
     Trace(kLogGeneral, "\nIssueMgmtCmd: Swap Cmd Blk: opcode=%04x, nCmdSwapCount=%08lx (bc=%08lx)", code,
           static_cast<unsigned long>(q), static_cast<unsigned long>(q * 4));
     if (convert) CtConvertWords(send.data(), q, size);
-    dump(send.data(), size, "IssueMgmtCmd: CT Request", sentGs4);
+    dump(send.data(), size, "IssueMgmtCmd: CT Request");
     TraceLine(kLogGeneral, "Calling SendMgmtCmdFunc... ");
     TraceLine(kLogGeneral, "Timeout=%08lx", static_cast<unsigned long>(timeoutSec));
 
@@ -228,7 +224,7 @@ uint32_t IssueMgmtCmd(RM_HostAddr host, const uint8_t* wwnIn, uint8_t* block, ui
       break;
     }
     if (announcedLength) *announcedLength = announced;
-    dump(reply, placed, "IssueMgmtCmd: CT Response", isWireGs4(reply, placed));
+    dump(reply, placed, "IssueMgmtCmd: CT Response");
     Trace(kLogGeneral, "\nIssueMgmtCmd: Swap Rsp Blk: opcode=%04x, nRspSwapCount=%08lx (bc=%08lx)", code,
           static_cast<unsigned long>(r), static_cast<unsigned long>(r * 4));
     if (convert) CtConvertWords(reply, r, placed);

@@ -132,6 +132,64 @@ uint32_t RRM_GetOASLunList(RM_HostAddr host, const uint8_t* port, const uint8_t*
 uint32_t RRM_GetOASLunListV2(RM_HostAddr host, const uint8_t* port, const uint8_t* vport, const uint8_t* target,
                              uint32_t option, void* list);
 
+// The iSCSI initiator of converged adapters' iSCSI functions (the
+// cna/iscsi records, passed as they lie in the caller's memory). Hosts of
+// another kind than TCP answer 106 before anything is sent. Requests carry
+// CHAP secrets enciphered in a copy: the caller's records never change,
+// and a secret with a byte set past its first 16 answers 4 unsent.
+uint32_t RRM_iSCSI_GetSendTargetPortals(RM_HostAddr host, const uint8_t* wwn, void* list);
+uint32_t RRM_iSCSI_AddSendTargetPortal(RM_HostAddr host, const uint8_t* wwn, const void* portal, uint8_t flag,
+                                       const void* login, const void* auth);
+uint32_t RRM_iSCSI_RemoveSendTargetPortal(RM_HostAddr host, const uint8_t* wwn, const void* portal);
+uint32_t RRM_iSCSI_GetSendTargetPortalProperties(RM_HostAddr host, const uint8_t* wwn, const void* portal,
+                                                 void* out);
+uint32_t RRM_iSCSI_SetSendTargetPortalProperties(RM_HostAddr host, const uint8_t* wwn, const void* portal,
+                                                 const void* in);
+uint32_t RRM_iSCSI_GetTargets(RM_HostAddr host, const uint8_t* wwn, uint8_t refresh, void* list);
+// 'options': bit 0 log in after adding, bit 1 a boot target.
+uint32_t RRM_iSCSI_AddTarget(RM_HostAddr host, const uint8_t* wwn, uint8_t options, const char* name,
+                             const void* portal, const void* login, const void* auth);
+uint32_t RRM_iSCSI_RemoveTarget(RM_HostAddr host, const uint8_t* wwn, const char* name);
+uint32_t RRM_iSCSI_GetTargetProperties(RM_HostAddr host, const uint8_t* wwn, const char* name, void* out);
+uint32_t RRM_iSCSI_SetTargetProperties(RM_HostAddr host, const uint8_t* wwn, const char* name, const void* in);
+uint32_t RRM_iSCSI_GetTargetLoginAuthProperties(RM_HostAddr host, const uint8_t* wwn, const char* name, void* auth,
+                                                void* login);
+uint32_t RRM_iSCSI_SetTargetLoginAuthProperties(RM_HostAddr host, const uint8_t* wwn, const char* name,
+                                                const void* auth, const void* login);
+uint32_t RRM_iSCSI_TargetLogin(RM_HostAddr host, const uint8_t* wwn, const char* name, uint8_t flag,
+                               const void* portal, const void* login, const void* auth);
+uint32_t RRM_iSCSI_TargetLogout(RM_HostAddr host, const uint8_t* wwn, const char* name, const void* session);
+uint32_t RRM_iSCSI_GetTargetPortals(RM_HostAddr host, const uint8_t* wwn, const char* name, void* list);
+uint32_t RRM_iSCSI_SetTargetPortalProperties(RM_HostAddr host, const uint8_t* wwn, const void*, const void*);
+uint32_t RRM_iSCSI_GetSessions(RM_HostAddr host, const uint8_t* wwn, const char* name, void* list);
+uint32_t RRM_iSCSI_GetSessionInfo(RM_HostAddr host, const uint8_t* wwn, const char* name, const void* session,
+                                  void* out);
+uint32_t RRM_iSCSI_GetLuns(RM_HostAddr host, const uint8_t* wwn, const char* name, void* list);
+uint32_t RRM_iSCSI_GetLunProperties(RM_HostAddr host, const uint8_t* wwn, const char* name, uint32_t lun, void* out);
+uint32_t RRM_iSCSI_GetInitiatorProperties(RM_HostAddr host, const uint8_t* wwn, void* properties, void* defaults);
+uint32_t RRM_iSCSI_SetInitiatorProperties(RM_HostAddr host, const uint8_t* wwn, const void* properties);
+uint32_t RRM_iSCSI_GetPortStatistics(RM_HostAddr host, const uint8_t* wwn, void* out);
+// The 164-byte record; an agent that knows only the 80-byte one fills those.
+uint32_t RRM_Ini_GetNetworkProperties(RM_HostAddr host, const uint8_t* wwn, void* out);
+uint32_t RRM_Ini_SetNetworkProperties(RM_HostAddr host, const uint8_t* wwn, const void* in);
+uint32_t RRM_SetPortEnabled(RM_HostAddr host, const uint8_t* wwn, uint8_t enable, uint32_t* result);
+uint32_t RRM_iSCSI_GetiSNSServers(RM_HostAddr host, const uint8_t* wwn, void* list);
+uint32_t RRM_iSCSI_AddiSNSServer(RM_HostAddr host, const uint8_t* wwn, const void* server);
+uint32_t RRM_iSCSI_RemoveiSNSServer(RM_HostAddr host, const uint8_t* wwn, const void* server);
+uint32_t RRM_iSCSI_SetiSNSState(RM_HostAddr host, const uint8_t* wwn, uint8_t state);
+uint32_t RRM_iSCSI_GetiSNSState(RM_HostAddr host, const uint8_t* wwn, uint8_t* state);
+uint32_t RRM_iSCSI_DiscoveriSNSServersViaDHCP(RM_HostAddr host, const uint8_t* wwn);
+uint32_t RRM_GetQoS(RM_HostAddr host, const uint8_t* wwn, void* qos);
+uint32_t RRM_SetQoS(RM_HostAddr host, const uint8_t* wwn, const void* qos);
+// '*result' is 0 unless an accepted reply says the target answered.
+uint32_t RRM_Ping(RM_HostAddr host, const uint8_t* wwn, const void* target, uint8_t* result);
+uint32_t RRM_Ini_GetARPTable(RM_HostAddr host, const uint8_t* wwn, void* table);
+uint32_t RRM_Ini_AddARPTableEntry(RM_HostAddr host, const uint8_t* wwn, const void* entry);
+uint32_t RRM_Ini_DeleteARPTableEntry(RM_HostAddr host, const uint8_t* wwn, const void* entry);
+uint32_t RRM_Ini_GetRouteTable(RM_HostAddr host, const uint8_t* wwn, void* table);
+uint32_t RRM_Ini_AddRouteTableEntry(RM_HostAddr host, const uint8_t* wwn, const void* entry);
+uint32_t RRM_Ini_DeleteRouteTableEntry(RM_HostAddr host, const uint8_t* wwn, const void* entry);
+
 // DCB, CEE and FCoE settings of converged adapters (the cna/dcb records,
 // passed as they lie in the caller's memory). The selectors of the PG
 // bandwidth, PG setting and PFC reads are not sent (the agent reads the

@@ -93,7 +93,8 @@ uint32_t addIscsiSession(const std::string& adapterId, uint32_t port, nlohmann::
 // Targets that check logins are the controller state's "iscsiTargets":
 // {"name", "chapName", "chapSecret", "headerDigest", "unreachable",
 // "notOpened"}; the login (6, 23) opens sessions (status 20 beyond
-// "maxLoginTargets" open targets, default 128).
+// "maxLoginTargets" open targets, default 128); a login with CHAP keeps
+// the initiator secret it received as the session's "chapSecret".
 // Discovery: a login with flag 0x10 (target "iSCSI", flags 0x11) opens a
 // discovery session ("discoverySessions": handle, address, port; ended
 // by the logout) to a portal of the controller state's

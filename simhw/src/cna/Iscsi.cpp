@@ -403,7 +403,7 @@ json readLoginRequest(FwRequest& r, bool opensSession) {
   return {{"targetName", targetName}, {"address", address},        {"port", port},
           {"isidQualifier", qualifier}, {"flags", flags},          {"eto", eto},
           {"initiatorName", initiatorName}, {"boot", (flags & 0x100) != 0}, {"notOpened", target.value("notOpened", false)},
-          {"headerDigest", params[21]}, {"dataDigest", params[22]}};
+          {"headerDigest", params[21]}, {"dataDigest", params[22]}, {"chapSecret", chap ? secret : ""}};
 }
 
 void iscsiPersistentLogin(FwRequest& r) {
@@ -412,6 +412,7 @@ void iscsiPersistentLogin(FwRequest& r) {
   login.erase("notOpened");
   login.erase("headerDigest");
   login.erase("dataDigest");
+  login.erase("chapSecret");
   json& initiator = initiatorOf(r.state, r.functionPort());
   initiator["persistentLogins"].push_back(login);
   r.changed = true;
@@ -464,6 +465,11 @@ void iscsiLogin(FwRequest& r) {
   s["options"] = persistent ? 0 : 1;
   s["headerDigest"] = login.value("headerDigest", 0);
   s["dataDigest"] = login.value("dataDigest", 0);
+  // The secret the firmware received, as the session negotiated it.
+  if (const std::string secret = login.value("chapSecret", ""); !secret.empty()) {
+    s["chap"] = 1;
+    s["chapSecret"] = secret;
+  }
   r.changed = true;
   const uint32_t handle = s.value("handle", 0u);
   std::memset(r.payload, 0, r.length);

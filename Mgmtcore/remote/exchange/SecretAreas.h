@@ -1,0 +1,15 @@
+// The bytes of a management block (in wire order) that no dump or trace
+// shows: the security fields of a GS-4 block, and the CHAP secrets of the
+// iSCSI authentication records a request carries (enciphered on the wire,
+// still never shown).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "base/SecretMask.h"
+
+namespace remote {
+
+std::vector<core::SecretRange> WireSecretRanges(const uint8_t* wire, uint32_t size);
+
+}  // namespace remote

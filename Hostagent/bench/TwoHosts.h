@@ -6,6 +6,7 @@
 // loaded, and that work must not touch the user's root.
 #pragma once
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -15,7 +16,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -220,5 +223,30 @@ class TwoHosts {
   HBA_WWN localWwn_{}, remoteWwn_{};
   alignas(4) uint8_t buffer_[16384];
 };
+
+// The main program of a two-host benchmark: the hosts are set up once for
+// every run and taken down before the program ends. 'ready' checks them
+// before the runs (an empty text, or why they cannot run); 'hosts' points
+// at them while the benchmarks run.
+inline int runWithTwoHosts(int argc, char** argv, const char* program, TwoHosts*& hosts,
+                           const std::function<std::string(TwoHosts&)>& ready) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  try {
+    TwoHosts both;
+    if (const std::string why = ready(both); !why.empty()) {
+      std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+      return 1;
+    }
+    hosts = &both;
+    benchmark::RunSpecifiedBenchmarks();
+    hosts = nullptr;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", program, e.what());
+    return 1;
+  }
+  benchmark::Shutdown();
+  return 0;
+}
 
 }  // namespace kvtbench

@@ -22,8 +22,7 @@
 // (TwoHosts.h).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <exception>
+#include <string>
 #include <vector>
 
 #include "LoopbackPair.h"
@@ -81,24 +80,8 @@ BENCHMARK(BM_Local)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Remote)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Reject)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// The two hosts are set up once for every run of the benchmark and taken
-// down before the program ends.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  try {
-    TwoHosts hosts;
-    if (!hosts.local() || !hosts.remote()) {
-      std::fprintf(stderr, "hbaattributes_bench: the attribute list was refused\n");
-      return 1;
-    }
-    g_hosts = &hosts;
-    benchmark::RunSpecifiedBenchmarks();
-    g_hosts = nullptr;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "hbaattributes_bench: %s\n", e.what());
-    return 1;
-  }
-  benchmark::Shutdown();
-  return 0;
+  return kvtbench::runWithTwoHosts(argc, argv, "hbaattributes_bench", g_hosts, [](TwoHosts& hosts) {
+    return hosts.local() && hosts.remote() ? std::string() : std::string("the attribute list was refused");
+  });
 }

@@ -12,8 +12,6 @@
 // raw_ms. BM_SendOnly runs the transfer alone, for a profiler.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <exception>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -99,25 +97,10 @@ BENCHMARK(BM_SendFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SendOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  try {
-    TwoHosts hosts;
-    if (!writeFile(hosts.clientRepositoryFile(kFileName))) {
-      std::fprintf(stderr, "sendfile_bench: cannot write the file to send\n");
-      return 1;
-    }
-    g_hosts = &hosts;
-    if (const uint32_t status = hosts.sendToAgent(kFileName); status != 0) {
-      std::fprintf(stderr, "sendfile_bench: the agent refused the file (%u)\n", status);
-      return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    g_hosts = nullptr;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "sendfile_bench: %s\n", e.what());
-    return 1;
-  }
-  benchmark::Shutdown();
-  return 0;
+  return kvtbench::runWithTwoHosts(argc, argv, "sendfile_bench", g_hosts, [](TwoHosts& hosts) {
+    if (!writeFile(hosts.clientRepositoryFile(kFileName))) return std::string("cannot write the file to send");
+    if (const uint32_t status = hosts.sendToAgent(kFileName); status != 0)
+      return "the agent refused the file (" + std::to_string(status) + ")";
+    return std::string();
+  });
 }

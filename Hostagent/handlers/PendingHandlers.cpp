@@ -9,7 +9,6 @@ namespace agent {
 #define AGENT_NOT_BUILT(handler) \
   void handler(AgentRequest& request) { request.AnswerNotBuilt(); }
 
-
 AGENT_NOT_BUILT(ProcessCmdGdp)  // 0x0107
 AGENT_NOT_BUILT(ProcessCmdGdpg)  // 0x0108
 AGENT_NOT_BUILT(ProcessCmdSdp)  // 0x0117
@@ -30,16 +29,6 @@ AGENT_NOT_BUILT(ProcessCmdGrv)  // 0x0179
 AGENT_NOT_BUILT(ProcessCmdGapbs)  // 0x017A
 AGENT_NOT_BUILT(ProcessCmdApbc)  // 0x017B
 
-
-AGENT_NOT_BUILT(ProcessCmdVpC)  // 0x01D5
-AGENT_NOT_BUILT(ProcessCmdVpD)  // 0x01D6
-AGENT_NOT_BUILT(ProcessCmdVpL)  // 0x01D7
-AGENT_NOT_BUILT(ProcessCmdVpLt)  // 0x01D8
-AGENT_NOT_BUILT(ProcessCmdVpAggn)  // 0x01DB
-AGENT_NOT_BUILT(ProcessCmdVpAgc)  // 0x01DC
-AGENT_NOT_BUILT(ProcessCmdVpGa)  // 0x01DD
-AGENT_NOT_BUILT(ProcessCmdVpRs)  // 0x01DE
-
 AGENT_NOT_BUILT(ProcessCmdMountLun)  // 0x01B0
 
 AGENT_NOT_BUILT(ProcessCmdSnv)  // 0x011E
@@ -59,12 +48,6 @@ AGENT_NOT_BUILT(ProcessCmdGMP)  // 0x010E
 AGENT_NOT_BUILT(ProcessCmdSMP)  // 0x011C
 AGENT_NOT_BUILT(ProcessCmdMT)  // 0x012A
 AGENT_NOT_BUILT(ProcessCmdOstrelDownload)  // 0x012B
-
-AGENT_NOT_BUILT(ProcessCmdVmGhi)  // 0x0202
-AGENT_NOT_BUILT(ProcessCmdVsLvm)  // 0x0203
-AGENT_NOT_BUILT(ProcessCmdGvmi)  // 0x0204
-AGENT_NOT_BUILT(ProcessCmdGvmfvp)  // 0x0205
-AGENT_NOT_BUILT(ProcessCmdGvpfvm)  // 0x0206
 
 AGENT_NOT_BUILT(ProcessCmdGcps)  // 0x0106
 AGENT_NOT_BUILT(ProcessCmdSpe)  // 0x0431

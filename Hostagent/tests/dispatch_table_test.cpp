@@ -112,7 +112,10 @@ TEST_F(DispatchEveryRow, AnswersAndRowsNotBuiltAnswerReasonOne) {
                                     0x0129, 0x01FF, 0x0188, 0x0184, 0x0189, 0x0185, 0x0186, 0x0187, 0x0178, 0x017C,
                                     // WWN management, VPD, features, transceiver data, authentication
                                     0x01F7, 0x01F8, 0x01F9, 0x01FA, 0x010D, 0x0200, 0x0201, 0x01FE, 0x01EE,
-                                    0x01F0, 0x01F1, 0x01F2, 0x01F3, 0x01F4, 0x01F5, 0x01F6};
+                                    0x01F0, 0x01F1, 0x01F2, 0x01F3, 0x01F4, 0x01F5, 0x01F6,
+                                    // virtual ports and virtual machines
+                                    0x01D5, 0x01D6, 0x01D7, 0x01D8, 0x01DB, 0x01DC, 0x01DD, 0x01DE, 0x0202,
+                                    0x0203, 0x0204, 0x0205, 0x0206};
   size_t notBuilt = 0;
   for (const DispatchRow& row : AgentDispatchTable()) {
     agenttest::WireRequest request(row.code, 2048);

@@ -433,4 +433,41 @@ TEST_F(TwoAgents, IscsiInitiatorThroughTheAgent) {
   }
 }
 
+// Virtual ports made, listed, read and deleted through each host's agent
+// stay that host's; the target list pages; a list with no room gives only
+// the count; every virtual-machine query answers 2.
+TEST_F(TwoAgents, VirtualPortsThroughEachHostsAgent) {
+  client_ = plat::systemRoot();
+  for (const HostSpec& spec : kHosts) {
+    simhw::LabBuilder b;
+    b.fcAdapter(std::string("fc-") + spec.computerName, spec.deviceId, 1).targets(0, 5, 1);
+    std::memcpy(b.function(0, simhw::FunctionKind::Fc).fc.wwpn.data(), spec.wwpn.data(), 8);
+    hosts_.push_back(std::make_unique<AgentHost>(spec, false, b.build()));
+  }
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  for (const auto& h : hosts_) ASSERT_TRUE(h->Serving()) << h->Output();
+  for (const auto& host : hosts_) {
+    SCOPED_TRACE(host->spec().computerName);
+    std::array<uint8_t, 8> vport = host->spec().wwpn;
+    vport[0] = 0x24;
+    std::map<std::string, std::string> answers = Ask(*host, {"vports"});
+    EXPECT_EQ(answers["create"], "0 " + WwnHex(vport) + " 1");
+    EXPECT_EQ(answers["listnone"], "7 1 238") << "the count word alone";
+    EXPECT_EQ(answers["list"], "0 1 " + WwnHex(vport)) << "only this host's virtual port";
+    EXPECT_EQ(answers["targetsshort"], "7 5");
+    EXPECT_EQ(answers["targets"], "0 5 0");
+    std::array<uint8_t, 8> node = vport;
+    node[1] = 0;
+    EXPECT_EQ(answers["attrs"], "0 remote-vp " + WwnHex(node));
+    EXPECT_EQ(answers["next"].rfind("0 ", 0), 0u) << answers["next"];
+    EXPECT_EQ(answers["ready"], "0 1");
+    EXPECT_EQ(answers["delete"], "0");
+    EXPECT_EQ(answers["deleteagain"], "1") << "no targets to look at: refused";
+    EXPECT_EQ(answers["listafter"], "0 0");
+    for (const char* query : {"vmhost", "vmlist", "vminfo", "vmofvport", "vportsofvm"})
+      EXPECT_EQ(answers[query], "2") << query;
+  }
+}
+
 }  // namespace

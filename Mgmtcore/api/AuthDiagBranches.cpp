@@ -1,7 +1,7 @@
 // The members of the branches for the DH-CHAP, diagnostic and
 // virtual-port operations, and the CIM branch's WWN members. The remote
-// client offers the diagnostics; the others answer as a host that cannot
-// be reached.
+// client offers the diagnostics, the virtual ports and the virtual-machine
+// queries; the others answer as a host that cannot be reached.
 #include <cstring>
 #include <vector>
 
@@ -111,19 +111,46 @@ uint32_t RemoteBranch::DiagGetResultsDPort(RM_HostAddr host, HBA_WWN, uint32_t, 
   return Unreachable(host);
 }
 uint32_t RemoteBranch::GetSymbolicNodeName(RM_HostAddr host, HBA_WWN, char*) { return Unreachable(host); }
-uint32_t RemoteBranch::VPCreate(RM_HostAddr host, HBA_WWN, void*, const char*) { return Unreachable(host); }
-uint32_t RemoteBranch::VPDelete(RM_HostAddr host, HBA_WWN, HBA_WWN) { return Unreachable(host); }
-uint32_t RemoteBranch::VPList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::VPListTargets(RM_HostAddr host, HBA_WWN, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::VPAutoGenGetNext(RM_HostAddr host, HBA_WWN, char*, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::VPAutoGenCreate(RM_HostAddr host, HBA_WWN, void*, const char*) { return Unreachable(host); }
-uint32_t RemoteBranch::VPGetAttributes(RM_HostAddr host, HBA_WWN, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::VPReadyStatus(RM_HostAddr host, HBA_WWN, uint32_t*, uint32_t*) { return Unreachable(host); }
-uint32_t RemoteBranch::VMGetHostInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::ListVM(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetVMInfo(RM_HostAddr host, HBA_WWN, const char*, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetVMFromVPort(RM_HostAddr host, HBA_WWN, const void*, char*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetVPortFromVM(RM_HostAddr host, HBA_WWN, const char*, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::VPCreate(RM_HostAddr host, HBA_WWN wwn, void* vport, const char* name) {
+  return RRM_VPCreate(host, wwn.wwn, vport, name);
+}
+uint32_t RemoteBranch::VPDelete(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn) {
+  return RRM_VPDelete(host, wwn.wwn, vportWwn.wwn);
+}
+uint32_t RemoteBranch::VPList(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return RRM_VPList(host, wwn.wwn, list);
+}
+uint32_t RemoteBranch::VPListTargets(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn, void* list) {
+  return RRM_VPListTargets(host, wwn.wwn, vportWwn.wwn, list);
+}
+uint32_t RemoteBranch::VPAutoGenGetNext(RM_HostAddr host, HBA_WWN wwn, char* wwpn, void* wwnn) {
+  return RRM_VPAutoGenGetNext(host, wwn.wwn, reinterpret_cast<uint8_t*>(wwpn), static_cast<uint8_t*>(wwnn));
+}
+uint32_t RemoteBranch::VPAutoGenCreate(RM_HostAddr host, HBA_WWN wwn, void* vport, const char* name) {
+  return RRM_VPAutoGenCreate(host, wwn.wwn, vport, name);
+}
+uint32_t RemoteBranch::VPGetAttributes(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn, void* attributes) {
+  return RRM_VPGetAttributes(host, wwn.wwn, vportWwn.wwn, attributes);
+}
+uint32_t RemoteBranch::VPReadyStatus(RM_HostAddr host, HBA_WWN wwn, uint32_t* checklist, uint32_t* ready) {
+  return RRM_VPReadyStatus(host, wwn.wwn, checklist, ready);
+}
+uint32_t RemoteBranch::VMGetHostInfo(RM_HostAddr host, HBA_WWN wwn, void* info) {
+  return RRM_VMGetHostInfo(host, wwn.wwn, info);
+}
+uint32_t RemoteBranch::ListVM(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return RRM_ListVM(host, wwn.wwn, list);
+}
+// The identifier is a UTF-16 text, as the list gives it.
+uint32_t RemoteBranch::GetVMInfo(RM_HostAddr host, HBA_WWN wwn, const char* vmName, void* info) {
+  return RRM_GetVMInfo(host, wwn.wwn, reinterpret_cast<const char16_t*>(vmName), info);
+}
+uint32_t RemoteBranch::GetVMFromVPort(RM_HostAddr host, HBA_WWN wwn, const void* vport, char* vmName) {
+  return RRM_GetVMFromVPort(host, wwn.wwn, vport, vmName);
+}
+uint32_t RemoteBranch::GetVPortFromVM(RM_HostAddr host, HBA_WWN wwn, const char* vmName, void* vport) {
+  return RRM_GetVPortFromVM(host, wwn.wwn, vmName, vport);
+}
 
 uint32_t CimBranch::DiagReadPCIRegistersV2(RM_HostAddr host, HBA_WWN, RM_PciRegistersV2*) { return Unreachable(host); }
 uint32_t CimBranch::DiagGetLoadListParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }

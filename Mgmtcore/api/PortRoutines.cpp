@@ -1,7 +1,9 @@
 #include "api/PortRoutines.h"
 
 #include "api/NotSupportedSeam.h"
+#include "api/PortCore.h"
 #include "maint/diag/DiagOperations.h"
+#include "vports/VirtualPorts.h"
 #include "wwn/WwnManager.h"
 
 namespace api {
@@ -59,6 +61,29 @@ void InstallDiagnostics(PortRoutines& c) {
   };
 }
 
+// The NPIV routines of the storage features; the mounted check of a delete
+// asks its inquiries through the local layer's SCSI routines.
+void InstallVirtualPorts(PortRoutines& c) {
+  c.vpCreate = storage::VPCreate;
+  c.vpDelete = [](const uint8_t* wwn, const uint8_t* vport) {
+    return storage::VPDelete(wwn, vport, [](const uint8_t* port, const uint8_t* vp, const uint8_t* target,
+                                            uint64_t lun, uint8_t* response, uint32_t size) {
+      uint8_t sense[32] = {};
+      return Core().scsiInquiry(port, vp, target, lun, response, size, sense, sizeof sense);
+    });
+  };
+  c.vpList = storage::VPList;
+  c.vpListTargets = storage::VPListTargets;
+  c.vpAutoGenGetNext = [](const uint8_t* wwn, char* wwpn, void* wwnn) {
+    return storage::VPAutoGenGetNext(wwn, reinterpret_cast<uint8_t*>(wwpn), static_cast<uint8_t*>(wwnn));
+  };
+  c.vpAutoGenCreate = storage::VPAutoGenCreate;
+  c.vpGetAttributes = storage::VPGetAttributes;
+  c.vpReadyStatus = [](const uint8_t* wwn, uint32_t* checklist, int32_t* featureList) {
+    return storage::VPReadyStatus(wwn, checklist, reinterpret_cast<uint32_t*>(featureList));
+  };
+}
+
 // The WWN manager's operations.
 void InstallWwnManagement(PortRoutines& c) {
   c.getWwnCapability = [](const uint8_t* wwn, int32_t* capability) {
@@ -77,7 +102,7 @@ void InstallWwnManagement(PortRoutines& c) {
 
 // Every routine, listed once: the seam's members and its defaults (a
 // routine of a layer not built yet answers 2 and writes nothing; the
-// diagnostics manager's bodies and the WWN manager are built).
+// diagnostics manager's bodies, the WWN manager and NPIV are built).
 template <auto... Members>
 struct RoutineSet {
   using Seam = core::ServiceSeam<PortRoutines, Members...>;
@@ -85,6 +110,7 @@ struct RoutineSet {
     PortRoutines c = NotSupportedSeam<PortRoutines, Members...>::Defaults();
     InstallDiagnostics(c);
     InstallWwnManagement(c);
+    InstallVirtualPorts(c);
     return c;
   }
 };

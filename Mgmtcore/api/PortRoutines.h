@@ -4,8 +4,9 @@
 // virtual-port routines and the converged adapter's 10GBASE-T setting.
 // Built: the diagnostics manager's PCI register reads, tests, results,
 // cancel, beacon, wakeup parameters, load list and loop map
-// (maint/diag/DiagOperations.h) and the WWN manager (storage/wwn); every
-// other routine (cable setting, NPIV) answers 2 ("Not Supported") and
+// (maint/diag/DiagOperations.h), the WWN manager (storage/wwn) and the
+// NPIV routines (storage/vports); every other routine (cable setting)
+// answers 2 ("Not Supported") and
 // writes nothing until its layer installs itself. Tests
 // install their own answers (InstallPortRoutines: members left empty keep
 // what is installed) and call ResetPortRoutines afterwards.

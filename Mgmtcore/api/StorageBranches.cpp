@@ -43,8 +43,9 @@ uint32_t RemoteBranch::GetOASLunListV2(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vp
                                        uint32_t option, void* list) {
   return RRM_GetOASLunListV2(host, wwn.wwn, vport.wwn, target.wwn, option, list);
 }
-uint32_t RemoteBranch::MountRemoteLun(RM_HostAddr host, const void*, uint32_t, char16_t*, uint8_t) {
-  return Unreachable(host);
+uint32_t RemoteBranch::MountRemoteLun(RM_HostAddr host, const void* lun, uint32_t length, char16_t* mountPoint,
+                                      uint8_t flag) {
+  return RRM_MountRemoteLun(host, lun, length, mountPoint, flag);
 }
 uint32_t RemoteBranch::GetPriorityLevelList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
 uint32_t RemoteBranch::GetDumpRetentionCount(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }

@@ -3,6 +3,7 @@
 #include "api/Status.h"
 #include "base/ServiceSeam.h"
 #include "lun/LunMasking.h"
+#include "nvme/NvmeAdmin.h"
 
 namespace api {
 namespace {
@@ -43,17 +44,39 @@ StorageCore Defaults() {
   c.setOasLunInfo = [](Wwn wwn, Wwn vport, Wwn target, int32_t option, void* setting) {
     return storage::KVT_SetOASLunInfo(wwn, vport, target, static_cast<uint32_t>(option), setting);
   };
-  c.setNvmeSubsystemTable = kNotSupported;
-  c.getNvmeSubsystemList = kNotSupported;
-  c.getNvmeControllerList = kNotSupported;
-  c.getNvmeFeatures = kNotSupported;
-  c.getNvmeControllerAttributes = kNotSupported;
-  c.getNvmeNamespaceAttributes = kNotSupported;
-  c.getNvmeNamespaceList = kNotSupported;
-  c.deleteNamespace = kNotSupported;
-  c.createNamespace = kNotSupported;
-  c.attachNamespace = kNotSupported;
-  c.detachNamespace = kNotSupported;
+  // NVMe administration: the storage features' own. The namespace data of
+  // a create and the controller list of an attachment come as the address
+  // of the caller's 4096 bytes.
+  c.setNvmeSubsystemTable = storage::KVT_SetNVMeSubsystemTable;
+  c.getNvmeSubsystemList = storage::KVT_GetNVMeSubsystemList;
+  c.getNvmeControllerList = storage::KVT_GetNvmeControllerList;
+  c.getNvmeFeatures = [](Wwn wwn, Wwn target, const char* nqn, uint16_t controllerId, uint32_t nsid, void* features,
+                         uint8_t flags) {
+    return storage::KVT_GetNvmeFeatures(wwn, target, nqn, controllerId, nsid, features, flags);
+  };
+  c.getNvmeControllerAttributes = [](Wwn wwn, Wwn target, const char* nqn, uint16_t controllerId, void* identify,
+                                     uint32_t length, uint8_t flags) {
+    return storage::KVT_GetNvmeControllerAttributes(wwn, target, nqn, controllerId, identify, length, flags);
+  };
+  c.getNvmeNamespaceAttributes = [](Wwn wwn, Wwn target, const char* nqn, uint16_t controllerId, uint32_t nsid,
+                                    uint32_t type, void* identify, uint32_t length, uint8_t flags) {
+    return storage::KVT_GetNvmeNamespaceAttributes(wwn, target, nqn, controllerId, nsid, type, identify, length,
+                                                   flags);
+  };
+  c.getNvmeNamespaceList = [](Wwn wwn, Wwn target, const char* nqn, uint16_t controllerId, uint32_t type, void* list,
+                              uint8_t) { return storage::KVT_GetNvmeNamespaceList(wwn, target, nqn, controllerId, type, list); };
+  c.deleteNamespace = storage::KVT_DeleteNamespace;
+  c.createNamespace = [](Wwn wwn, Wwn target, const char* nqn, uint16_t controllerId, uint64_t data, uint32_t* nsid,
+                         uint8_t flags) {
+    return storage::KVT_CreateNamespace(wwn, target, nqn, controllerId, reinterpret_cast<const uint8_t*>(data), nsid,
+                                        flags);
+  };
+  c.attachNamespace = [](Wwn wwn, Wwn target, const char* nqn, uint64_t controllers, uint32_t nsid) {
+    return storage::KVT_AttachNamespace(wwn, target, nqn, reinterpret_cast<const uint8_t*>(controllers), nsid);
+  };
+  c.detachNamespace = [](Wwn wwn, Wwn target, const char* nqn, uint64_t controllers, uint32_t nsid) {
+    return storage::KVT_DetachNamespace(wwn, target, nqn, reinterpret_cast<const uint8_t*>(controllers), nsid);
+  };
   c.getPriorityLevelList = kNotSupported;
   return c;
 }

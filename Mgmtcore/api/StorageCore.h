@@ -1,8 +1,8 @@
 // The storage-feature routines the local LUN, optimized-access LUN and NVMe
 // operations forward to, and the converged layer's fabric priority list.
-// The LUN members default to the storage features' LUN routines
-// (storage/lun); the NVMe and priority members answer 2 ("Not Supported")
-// and write nothing until their layers install routines
+// The LUN and NVMe members default to the storage features' routines
+// (storage/lun, storage/nvme); the priority member answers 2 ("Not
+// Supported") and writes nothing until its layer installs a routine
 // (InstallStorageCore: members left empty keep what is installed). Tests
 // install recording members and call ResetStorageCore afterwards.
 //

@@ -10,6 +10,8 @@
 //   agent_rm_client iscsi HOST PORT WWN          an iSCSI function's initiator, a CHAP target's login and
 //                                                logout, the tables, a send-target portal
 //   agent_rm_client targets HOST PORT WWN        the targets of a function (or the refusal of another port)
+//   agent_rm_client vports HOST PORT WWN         virtual ports: create, list, targets, read, delete; readiness;
+//                                                the virtual-machine queries
 //
 // WWN is 16 hex digits. Lines: "<operation> <status> <value>" (the library's
 // own console texts may come in between).
@@ -227,6 +229,70 @@ void AskIscsi(RM_HostAddr host, HBA_WWN wwn) {
   std::printf("portals %u %u\n", s, portals.head()->num_entries);
 }
 
+std::string WwnText(const HBA_WWN& w) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%02x%02x%02x%02x%02x%02x%02x%02x", w.wwn[0], w.wwn[1], w.wwn[2], w.wwn[3],
+                w.wwn[4], w.wwn[5], w.wwn[6], w.wwn[7]);
+  return text;
+}
+
+// A virtual port named after the port (its byte 0 made 0x24) through its
+// whole life on the host, then the host's readiness and the five
+// virtual-machine queries.
+void AskVports(RM_HostAddr host, HBA_WWN wwn) {
+  RM_VPortAttributes vp{};
+  vp.version = 3;
+  vp.wwpn = wwn;
+  vp.wwpn.wwn[0] = 0x24;
+  vp.wwnn = vp.wwpn;
+  vp.wwnn.wwn[1] = 0x00;
+  uint32_t s = RM_VPCreate(host, wwn, &vp, "remote-vp");
+  std::printf("create %u %s %u\n", s, WwnText(vp.wwpn).c_str(), vp.fcId != 0 ? 1u : 0u);
+  std::vector<uint8_t> bytes(4 + 24 * 4, 0xEE);
+  auto* list = reinterpret_cast<RM_VirtualPortList*>(bytes.data());
+  list->count = 0;
+  s = RM_VPList(host, wwn, list);
+  std::printf("listnone %u %u %u\n", s, list->count, bytes[4]);
+  list->count = 4;
+  s = RM_VPList(host, wwn, list);
+  std::printf("list %u %u %s\n", s, list->count, list->count ? WwnText(list->entry[0].wwpn).c_str() : "");
+  std::vector<uint8_t> targetBytes(8 + 304 * 8, 0);
+  auto* targets = reinterpret_cast<RM_TargetMappingList*>(targetBytes.data());
+  targets->NumberOfEntries = 3;
+  s = RM_VPListTargets(host, wwn, vp.wwpn, targets);
+  std::printf("targetsshort %u %u\n", s, targets->NumberOfEntries);
+  targets->NumberOfEntries = 8;
+  s = RM_VPListTargets(host, wwn, vp.wwpn, targets);
+  std::printf("targets %u %u %u\n", s, targets->NumberOfEntries,
+              targets->NumberOfEntries ? targets->Entry[targets->NumberOfEntries - 1].ScsiId.nSCSIOSLun : 0u);
+  RM_VPortAttributes read{};
+  read.version = 3;
+  s = RM_VPGetAttributes(host, wwn, vp.wwpn, &read);
+  std::printf("attrs %u %s %s\n", s, read.name, WwnText(read.wwnn).c_str());
+  HBA_WWN nextWwpn{}, nextWwnn{};
+  s = RM_VPAutoGenGetNext(host, wwn, reinterpret_cast<char*>(nextWwpn.wwn), nextWwnn.wwn);
+  std::printf("next %u %s\n", s, WwnText(nextWwpn).c_str());
+  uint32_t checklist = 0, features = 0;
+  s = RM_VPReadyStatus(host, wwn, &checklist, &features);
+  std::printf("ready %u %u\n", s, features);
+  std::printf("delete %u\n", RM_VPDelete(host, wwn, vp.wwpn));
+  std::printf("deleteagain %u\n", RM_VPDelete(host, wwn, vp.wwpn));
+  list->count = 4;
+  s = RM_VPList(host, wwn, list);
+  std::printf("listafter %u %u\n", s, list->count);
+
+  alignas(4) static uint8_t vm[4 + 512 * 2];
+  std::printf("vmhost %u\n", RM_VMGetHostInfo(host, wwn, vm));
+  const uint32_t capacity = 2;
+  std::memcpy(vm, &capacity, 4);
+  std::printf("vmlist %u\n", RM_ListVM(host, wwn, vm));
+  const char16_t id[] = u"vm-1";
+  std::printf("vminfo %u\n", RM_GetVMInfo(host, wwn, reinterpret_cast<const char*>(id), vm));
+  std::printf("vmofvport %u\n", RM_GetVMFromVPort(host, wwn, vp.wwpn.wwn, reinterpret_cast<char*>(vm)));
+  std::memcpy(vm, &capacity, 4);
+  std::printf("vportsofvm %u\n", RM_GetVPortFromVM(host, wwn, "vm-1", vm));
+}
+
 }  // namespace
 
 // The diagnostics and the reset of a port through its host's agent.
@@ -283,6 +349,8 @@ int main(int argc, char** argv) {
     uint32_t count = 0;
     const uint32_t s = Targets(host, wwn, &count);
     std::printf("targets %u %u\n", s, count);
+  } else if (mode == "vports") {
+    AskVports(host, wwn);
   } else if (mode == "chip") {
     AskChip(host, wwn);
   } else if (mode == "diag") {

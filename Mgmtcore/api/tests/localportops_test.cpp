@@ -304,7 +304,6 @@ TEST_F(DPort, AFailedReadLeavesTheRecordAndTheStartAlwaysPauses) {
 // The routines of layers not built yet answer 2 and write nothing.
 TEST_F(LocalPortOperations, UnbuiltRoutinesAnswerNotSupported) {
   int32_t id = -5;
-  EXPECT_EQ(LRM_VPList(ports_.at(0), &id), 2u);
   EXPECT_EQ(LRM_ListVM(&id), 2u);
 }
 

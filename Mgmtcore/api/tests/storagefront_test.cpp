@@ -57,9 +57,16 @@ class StorageFront : public ::testing::Test {
     api::StorageCore c;
     c.getLunList = [](auto&&...) { return Record("local"); };
     c.setLunMask = [](auto&&...) { return Record("local"); };
+    c.setNvmeSubsystemTable = [](auto&&...) { return Record("local"); };
     c.getNvmeSubsystemList = [](auto&&...) { return Record("local"); };
     c.getNvmeControllerList = [](auto&&...) { return Record("local"); };
+    c.getNvmeFeatures = [](auto&&...) { return Record("local"); };
+    c.getNvmeControllerAttributes = [](auto&&...) { return Record("local"); };
+    c.getNvmeNamespaceAttributes = [](auto&&...) { return Record("local"); };
+    c.getNvmeNamespaceList = [](auto&&...) { return Record("local"); };
+    c.deleteNamespace = [](auto&&...) { return Record("local"); };
     c.createNamespace = [](auto&&...) { return Record("local"); };
+    c.attachNamespace = [](auto&&...) { return Record("local"); };
     c.detachNamespace = [](auto&&...) { return Record("local"); };
     c.getPriorityLevelList = [](auto&&...) { return Record("local"); };
     api::InstallStorageCore(c);
@@ -128,32 +135,32 @@ TEST_F(StorageFront, LocalOnlyRowsRefuseOtherHostsWithoutARequest) {
   uint32_t nsid = 0;
   const Row rows[] = {
       {"RM_SetNvmeSubystemTable", 122,
-       [&](RM_HostAddr h, HBA_WWN w) { return RM_SetNvmeSubystemTable(h, w, 1, buffer); }, false},
+       [&](RM_HostAddr h, HBA_WWN w) { return RM_SetNvmeSubystemTable(h, w, 1, buffer); }, true},
       {"RM_GetNvmeSubsystemList", 122,
        [&](RM_HostAddr h, HBA_WWN w) { return RM_GetNvmeSubsystemList(h, w, kTarget, buffer, 0, 0); }, true},
       {"RM_GetNvmeControllerList", 122,
        [&](RM_HostAddr h, HBA_WWN w) { return RM_GetNvmeControllerList(h, w, kTarget, "nqn.kvt", 1, buffer); }, true},
       {"RM_GetNvmeFeatures", 122,
-       [&](RM_HostAddr h, HBA_WWN w) { return RM_GetNvmeFeatures(h, w, kTarget, "nqn.kvt", 1, 2, buffer, 0); }, false},
+       [&](RM_HostAddr h, HBA_WWN w) { return RM_GetNvmeFeatures(h, w, kTarget, "nqn.kvt", 1, 2, buffer, 0); }, true},
       {"RM_GetNvmeControllerAttributes", 122,
        [&](RM_HostAddr h, HBA_WWN w) {
          return RM_GetNvmeControllerAttributes(h, w, kTarget, "nqn.kvt", 1, buffer, 0, 0);
        },
-       false},
+       true},
       {"RM_GetNvmeNamespaceAttributes", 122,
        [&](RM_HostAddr h, HBA_WWN w) {
          return RM_GetNvmeNamespaceAttributes(h, w, kTarget, "nqn.kvt", 1, 2, 3, buffer, 0, 0);
        },
-       false},
+       true},
       {"RM_GetNvmeNamespaceList", 122,
        [&](RM_HostAddr h, HBA_WWN w) { return RM_GetNvmeNamespaceList(h, w, kTarget, "nqn.kvt", 1, 1, buffer, 0); },
-       false},
+       true},
       {"RM_DeleteNamespace", 122,
-       [&](RM_HostAddr h, HBA_WWN w) { return RM_DeleteNamespace(h, w, kTarget, "nqn.kvt", 1, 2, 0); }, false},
+       [&](RM_HostAddr h, HBA_WWN w) { return RM_DeleteNamespace(h, w, kTarget, "nqn.kvt", 1, 2, 0); }, true},
       {"RM_CreateNamespace", 122,
        [&](RM_HostAddr h, HBA_WWN w) { return RM_CreateNamespace(h, w, kTarget, "nqn.kvt", 1, 4096, &nsid, 0); }, true},
       {"RM_AttachNamespace", 122,
-       [&](RM_HostAddr h, HBA_WWN w) { return RM_AttachNamespace(h, w, kTarget, "nqn.kvt", 1, 2); }, false},
+       [&](RM_HostAddr h, HBA_WWN w) { return RM_AttachNamespace(h, w, kTarget, "nqn.kvt", 1, 2); }, true},
       {"RM_DetachNamespace", 122,
        [&](RM_HostAddr h, HBA_WWN w) { return RM_DetachNamespace(h, w, kTarget, "nqn.kvt", 1, 2); }, true},
       {"RM_GetQFPAPriorityList", 2,
@@ -167,8 +174,8 @@ TEST_F(StorageFront, LocalOnlyRowsRefuseOtherHostsWithoutARequest) {
     EXPECT_EQ(r.call(kCim, kOther), r.refusal) << r.name;
     EXPECT_EQ(r.call(kTcp, kOther), r.refusal) << r.name;
     EXPECT_TRUE(gCalls.empty()) << r.name;
-    // A local port: the routine when installed, else its "not available" 2;
-    // the QFPA and VMID tables are not offered on this system.
+    // A local port: the routine; the QFPA and VMID tables are not offered
+    // on this system (2).
     EXPECT_EQ(r.call(kTcp, kLocal), r.reachesRoutine ? 0u : 2u) << r.name;
     EXPECT_EQ(gCalls.size(), r.reachesRoutine ? 1u : 0u) << r.name;
   }

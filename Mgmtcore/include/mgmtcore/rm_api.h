@@ -879,6 +879,55 @@ uint32_t RM_IsKorvatPort(const HBA_WWN* wwn);
 /* 0 when the node WWN is one of the maker's, else 190. */
 RM_STATUS RM_IsKorvatNodeName(RM_HostAddr host, HBA_WWN nodeWwn);
 
+/* Virtual ports. The attributes of one virtual port (344 bytes, host
+ * order): the caller sets the version (1-3); the WWNs are the input of a
+ * create. The bytes the driver defines (285, 287, 288-295, 300-307) are
+ * carried, never read. */
+typedef struct RM_VPortAttributes {
+  uint8_t version;
+  uint8_t reserved1[3];
+  HBA_WWN wwpn;        /* 4 */
+  HBA_WWN wwnn;        /* 12 */
+  char name[256];      /* 20 */
+  uint32_t options;    /* 276 */
+  uint32_t fcId;       /* 280 */
+  uint8_t state;       /* 284 */
+  uint8_t driverByte1; /* 285 */
+  uint8_t flags;       /* 286 */
+  uint8_t driverByte2; /* 287 */
+  uint64_t driverValue; /* 288 */
+  uint32_t reserved296;
+  uint8_t driverValue8[8]; /* 300: version 2 and later */
+  uint32_t checklist;      /* 308: readiness bits, version 2 and later */
+  uint8_t reserved312[32];
+} RM_VPortAttributes;
+
+/* Readiness checklist bits of a port for virtual ports. */
+#define RM_VP_READY_NPIV_PARAMETER 0x01u
+#define RM_VP_READY_PORT_MODE 0x02u
+#define RM_VP_READY_ADAPTER_SUPPORT 0x04u
+#define RM_VP_READY_ADAPTER_RESOURCES 0x08u
+#define RM_VP_READY_LINK_UP 0x10u
+#define RM_VP_READY_FABRIC 0x20u
+#define RM_VP_READY_FABRIC_SUPPORT 0x40u
+#define RM_VP_READY_FABRIC_RESOURCES 0x80u
+
+typedef struct RM_VirtualPortEntry {
+  HBA_WWN wwpn;
+  HBA_WWN wwnn;
+  uint32_t fcId;
+  uint32_t reserved;
+} RM_VirtualPortEntry;
+
+/* u32 count (capacity in entries on entry, the number of virtual ports on
+ * return), then the entries. */
+typedef struct RM_VirtualPortList {
+  uint32_t count;
+  RM_VirtualPortEntry entry[1];
+} RM_VirtualPortList;
+
+/* The targets one virtual port sees: an RM_TargetMappingList. */
+
 /* Virtual ports: the records are those of the virtual-port layer. */
 RM_STATUS RM_VPCreate(RM_HostAddr host, HBA_WWN wwn, void* vport, const char* name);
 RM_STATUS RM_VPDelete(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn);
@@ -1338,6 +1387,9 @@ static_assert(sizeof(HBA_PORTATTRIBUTES) == 632, "HBA_PORTATTRIBUTES is 632 byte
 static_assert(__builtin_offsetof(HBA_PORTATTRIBUTES, PortSymbolicName) == 96, "PortSymbolicName at 96");
 static_assert(__builtin_offsetof(HBA_PORTATTRIBUTES, FabricName) == 620, "FabricName at 620");
 static_assert(sizeof(RM_HostAddr) == 8, "RM_HostAddr is 8 bytes");
+static_assert(sizeof(RM_VPortAttributes) == 344, "RM_VPortAttributes is 344 bytes");
+static_assert(__builtin_offsetof(RM_VPortAttributes, checklist) == 308, "checklist at 308");
+static_assert(sizeof(RM_VirtualPortEntry) == 24, "RM_VirtualPortEntry is 24 bytes");
 static_assert(sizeof(RM_HostAddrV2) == 20, "RM_HostAddrV2 is 20 bytes");
 static_assert(sizeof(CIMCredentials) == 324, "CIMCredentials is 324 bytes");
 static_assert(__builtin_offsetof(CIMCredentials, Password) == 132, "Password at 132");

@@ -90,6 +90,37 @@ uint32_t RRM_ScsiReportLUNs(RM_HostAddr host, const uint8_t* portWwn, const uint
 uint32_t RRM_VpScsiReportLUNs(RM_HostAddr host, const uint8_t* portWwn, const uint8_t* vportWwn,
                               const uint8_t* targetWwn, void* data, uint32_t size, void* sense, uint32_t senseSize);
 
+// NPIV virtual ports of a port (records of mgmtcore/rm_api.h). A reject
+// with reason 0x01 is 2, any other the agent's status word. RRM_VPList
+// copies as many entries as the caller's count allows and gives 7 with the
+// number of virtual ports when there are more; RRM_VPListTargets pages
+// (any failed exchange 1). RRM_VPReadyStatus takes a refusal's status in
+// the agent's byte order.
+uint32_t RRM_VPCreate(RM_HostAddr host, const uint8_t* port, void* attributes, const char* name);
+uint32_t RRM_VPAutoGenCreate(RM_HostAddr host, const uint8_t* port, void* attributes, const char* name);
+uint32_t RRM_VPGetAttributes(RM_HostAddr host, const uint8_t* port, const uint8_t* vport, void* attributes);
+uint32_t RRM_VPDelete(RM_HostAddr host, const uint8_t* port, const uint8_t* vport);
+uint32_t RRM_VPList(RM_HostAddr host, const uint8_t* port, void* list);
+uint32_t RRM_VPListTargets(RM_HostAddr host, const uint8_t* port, const uint8_t* vport, void* list);
+uint32_t RRM_VPAutoGenGetNext(RM_HostAddr host, const uint8_t* port, uint8_t* wwpn, uint8_t* wwnn);
+uint32_t RRM_VPReadyStatus(RM_HostAddr host, const uint8_t* port, uint32_t* checklist, uint32_t* featureList);
+
+// Virtual-machine queries: a reject with reason 0xFF is its vendor-unique
+// byte (an agent of this system answers 2 to each). RRM_ListVM pages a list
+// larger than one reply.
+uint32_t RRM_VMGetHostInfo(RM_HostAddr host, const uint8_t* port, void* info);
+uint32_t RRM_ListVM(RM_HostAddr host, const uint8_t* port, void* list);
+uint32_t RRM_GetVMInfo(RM_HostAddr host, const uint8_t* port, const char16_t* vmId, void* info);
+uint32_t RRM_GetVMFromVPort(RM_HostAddr host, const uint8_t* port, const void* vport, void* vm);
+uint32_t RRM_GetVPortFromVM(RM_HostAddr host, const uint8_t* port, const char* vmName, void* vports);
+
+// Has the agent mount a LUN's volume with its mount utility ('data': the
+// utility's identifier; 'path' the mount path, or with 'nextFree' the
+// drive letter chosen, on return). Polls every 5 s while the agent answers
+// 49; 1 when the utility has not ended 120 s after the first 49, 46 for a
+// reply that is neither an accept nor a reject with reason 0xFF.
+uint32_t RRM_MountRemoteLun(RM_HostAddr host, const void* data, uint32_t length, char16_t* path, uint8_t nextFree);
+
 // LUN lists, LUN masking and optimized-access LUNs (lists and records of
 // mgmtcore/rm_api.h: RM_LunList, RM_OASLunList, RM_OASLunListV2,
 // RM_OASLunInfo; a list's count is its capacity on entry). A list too

@@ -16,9 +16,11 @@
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "plat/security.h"
+#include "remote/exchange/CommandBlock.h"
 #include "remote/exchange/Exchange.h"
 #include "remote/secure/SecureKeys.h"
 #include "remote/secure/SecureMgmt.h"
+#include "remote/testing/ScriptedAgent.h"
 #include "remote/transport/OobCache.h"
 #include "testsupport/TempRoot.h"
 
@@ -28,6 +30,20 @@ namespace remote::testing {
 inline constexpr uint8_t kWwn[8] = {0x20, 0x00, 0x00, 0x1f, 0x2b, 0x33, 0x44, 0x55};
 inline constexpr uint8_t kTargetWwn[8] = {0x30, 0x00, 0x00, 0x00, 0x3b, 0x20, 0x19, 0x7a};
 inline constexpr const char* kInstallFolder = "C:\\Program Files\\Korvat\\SVManager\\";
+
+// A reply with these codes and 'data' at block byte 108 as it travels (a
+// reject that carries a status word in its payload).
+inline AgentReply RawReply(uint16_t code, uint8_t reason, uint8_t vendor, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> b(108 + data.size(), 0);
+  CtSetByte(b.data(), kCtRevisionByte, 2);
+  CtSetCommandCode(b.data(), code);
+  CtSetByte(b.data(), kCtReasonByte, reason);
+  CtSetByte(b.data(), kCtVendorUniqueByte, vendor);
+  CtSetWord(b.data(), kCtPayloadOffset, kCtPayloadMark);
+  CtConvertWords(b.data(), 27, static_cast<uint32_t>(b.size()));
+  std::copy(data.begin(), data.end(), b.begin() + 108);
+  return AgentReply::raw(b);
+}
 
 // The process's client half for the length of a test, keys provisioned,
 // secure management off on the client.

@@ -24,15 +24,7 @@ Bytes Be32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >
 
 // An accept or a reject with these codes and 'data' at 108 as it travels.
 AgentReply Reply(uint16_t code, uint8_t vendor, const Bytes& data) {
-  Bytes b(108 + data.size(), 0);
-  CtSetByte(b.data(), kCtRevisionByte, 2);
-  CtSetCommandCode(b.data(), code);
-  CtSetByte(b.data(), kCtReasonByte, code == CT_RESPONSE_RJT ? kCtRejectVendor : 0);
-  CtSetByte(b.data(), kCtVendorUniqueByte, vendor);
-  CtSetWord(b.data(), kCtPayloadOffset, kCtPayloadMark);
-  CtConvertWords(b.data(), 27, static_cast<uint32_t>(b.size()));
-  std::copy(data.begin(), data.end(), b.begin() + 108);
-  return AgentReply::raw(b);
+  return RawReply(code, code == CT_RESPONSE_RJT ? kCtRejectVendor : 0, vendor, data);
 }
 
 // ---- the shared record forms ----------------------------------------------

@@ -37,7 +37,7 @@ struct CnaRoutines {
   Record iscsiGetSendTargetPortals;
   TwoRecords iscsiGetSendTargetPortalProperties;
   TwoRecords iscsiSetSendTargetPortalProperties;
-  std::function<uint32_t(const uint8_t* wwn, void* portal, int32_t value, void* auth, void* login)>
+  std::function<uint32_t(const uint8_t* wwn, void* portal, int32_t value, void* login, void* auth)>
       iscsiAddSendTargetPortal;
   Record iscsiRemoveSendTargetPortal;
   // 'start' and 'count' bound the targets written (-1, -1: all).

@@ -40,7 +40,9 @@ KVT_EXPORT RM_STATUS LRM_iSCSI_SetSendTargetPortalProperties(HBA_WWN wwn, void* 
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_AddSendTargetPortal(HBA_WWN wwn, void* portal, int32_t value, void* auth, void* login) {
   TraceCall("LRM_iSCSI_AddSendTargetPortal:");
-  return Cna().iscsiAddSendTargetPortal(wwn.wwn, portal, value, auth, login);
+  // The local entry takes the authentication record before the login
+  // options; the converged routine takes them the other way round.
+  return Cna().iscsiAddSendTargetPortal(wwn.wwn, portal, value, login, auth);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_RemoveSendTargetPortal(HBA_WWN wwn, void* portal) {

@@ -310,6 +310,28 @@ TEST_F(CnaFront, TargetAddsShareOneRemoteRequestByMode) {
                                        {"LRM_iSCSI_AddBootTarget", 1}}));
 }
 
+// The local entry takes the authentication record before the login
+// options and the converged routine the other way round: whatever the
+// order, the login options of the front reach the routine as its login
+// options.
+TEST_F(CnaFront, SendTargetPortalAddKeepsLoginOptionsAndAuthenticationApart) {
+  const void* gotLogin = nullptr;
+  const void* gotAuth = nullptr;
+  api::CnaRoutines r;
+  r.iscsiAddSendTargetPortal = [&](const uint8_t*, void*, int32_t, void* login, void* auth) {
+    gotLogin = login;
+    gotAuth = auth;
+    return 0u;
+  };
+  api::InstallCnaRoutines(r);
+  uint8_t portal[24] = {};
+  uint8_t login[16] = {};
+  uint8_t auth[16] = {};
+  EXPECT_EQ(RM_iSCSI_AddSendTargetPortal(kHere, kLocal, portal, 1, login, auth), 0u);
+  EXPECT_EQ(gotLogin, login);
+  EXPECT_EQ(gotAuth, auth);
+}
+
 TEST_F(CnaFront, BootSessionOfACimHostIsRefusedWithoutATrace) {
   const std::string log = TraceOf([] { EXPECT_EQ(RM_iSCSI_SetBootSession(kCim, kOther, "iqn.t", gRecord, 1), 2u); });
   EXPECT_EQ(log.find("RM_iSCSI_SetBootSession"), std::string::npos) << log;

@@ -75,8 +75,9 @@ void ExpectWellFormed(const SentReply& reply, const std::vector<uint8_t>& reques
   EXPECT_EQ(reply.bytes.size() % 4, 0u) << what;
   const uint16_t code = reply.Code();
   EXPECT_TRUE(code == CT_RESPONSE_ACC || code == CT_RESPONSE_RJT) << what << " code " << code;
-  if (request.size() >= 24 && reply.bytes.size() >= 24)
+  if (request.size() >= 24 && reply.bytes.size() >= 24) {
     EXPECT_EQ(std::memcmp(&reply.bytes[20], &request[20], 4), 0) << what << ": exchange word";
+  }
 }
 
 class AgentFuzz : public CapturingTest {

@@ -109,7 +109,7 @@ TEST_F(IdentityHandlers, WwnRequestsCarryTheirFieldsAndStatus) {
         EXPECT_EQ(reply.Code(), 0x8002);
         EXPECT_EQ(reply.bytes.size(), row.replySize);
         EXPECT_EQ(reply.Word(108), row.wordOut);
-        if (row.code == 0x01F8) EXPECT_TRUE(std::equal(kNewWwpn.begin(), kNewWwpn.end(), reply.bytes.begin() + 112));
+        if (row.code == 0x01F8) { EXPECT_TRUE(std::equal(kNewWwpn.begin(), kNewWwpn.end(), reply.bytes.begin() + 112)); }
       } else {
         EXPECT_EQ(reply.Code(), 0x8001);
         EXPECT_EQ(reply.Reason(), 0xFF);

@@ -172,7 +172,7 @@ TEST_F(LunHandlers, OasListsArePagedByTheReplysRoom) {
     EXPECT_EQ(reply.Code(), r.answer);
     EXPECT_EQ(reply.bytes.size(), r.size);
     EXPECT_EQ(reply.Word(r.countAt), kLuns);
-    if (reply.bytes.size() > r.entriesAt) EXPECT_EQ(reply.bytes[r.entriesAt + 1], r.firstLun);
+    if (reply.bytes.size() > r.entriesAt) { EXPECT_EQ(reply.bytes[r.entriesAt + 1], r.firstLun); }
   }
 
   WireRequest none = request(0x01E7, 0, 0);

@@ -194,7 +194,7 @@ TEST_F(NodeLists, EntriesComeInChunksOfFifteen) {
     EXPECT_EQ(reply.Word(112), c.returned);
     EXPECT_EQ(reply.Word(108), c.last);
     EXPECT_EQ(reply.bytes.size(), c.returned == 0 ? 124u : 120u + 568 * c.returned);
-    if (c.returned > 0) EXPECT_EQ(reply.Word(120), c.first) << "the first entry's type, network order";
+    if (c.returned > 0) { EXPECT_EQ(reply.Word(120), c.first) << "the first entry's type, network order"; }
   }
 }
 

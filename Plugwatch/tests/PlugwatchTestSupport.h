@@ -105,7 +105,7 @@ class PlugwatchTest : public ::testing::Test {
     c.startType = startType;
     c.dummy = {true, delayMs, exitCode};
     ASSERT_EQ(svc::install(c), plat::err::kSuccess) << name;
-    if (running) ASSERT_EQ(svc::start(name), plat::err::kSuccess) << name;
+    if (running) { ASSERT_EQ(svc::start(name), plat::err::kSuccess) << name; }
   }
   static uint32_t StateOf(const std::string& name) {
     svc::StatusInfo st;

@@ -98,7 +98,7 @@ void putTarget(const std::string& number, const std::string& key, std::optional<
   const std::string path = scsiMap(number) + "\\" + key;
   reg::Key k;
   ASSERT_EQ(reg::createKey(reg::Hive::LocalMachine, path, reg::kAllAccess, k), 0u);
-  if (flag) ASSERT_EQ(reg::setDword(reg::Hive::LocalMachine, path, "Flag", *flag), 0u);
+  if (flag) { ASSERT_EQ(reg::setDword(reg::Hive::LocalMachine, path, "Flag", *flag), 0u); }
   if (!entries.empty()) {
     const auto bytes = table(entries);
     ASSERT_EQ(reg::setBinary(reg::Hive::LocalMachine, path, "LunMapping", bytes.data(), uint32_t(bytes.size())), 0u);

@@ -94,7 +94,7 @@ TEST_F(FileTest, StartUpCheckKeepsSoundFilesAndDeletesDamagedOnes) {
     writeData(r.file, r.text);
     EXPECT_EQ(NODA_check_for_corrupted_database(), 0);
     EXPECT_EQ(fs::exists(dataPath(r.file)), r.kept);
-    if (r.kept) EXPECT_EQ(readData(r.file), r.text);
+    if (r.kept) { EXPECT_EQ(readData(r.file), r.text); }
   }
 }
 

@@ -32,7 +32,7 @@ TEST_P(Ipv4Check, AcceptsExactlyItsKinds) {
     uint8_t bytes[4] = {0};
     const bool want = std::string(c.kinds).find(static_cast<char>('0' + kind)) != std::string::npos;
     EXPECT_EQ(NODA_validate_ipv4_address(c.text, bytes, kind), want ? 1 : 0) << c.text << " kind " << kind;
-    if (want && !c.bytes.empty()) EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), c.bytes) << c.text;
+    if (want && !c.bytes.empty()) { EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), c.bytes) << c.text; }
   }
 }
 
@@ -255,7 +255,7 @@ TEST_F(NetworkTest, ConfigureIPAddressRefusals) {
     EXPECT_EQ(runAction(tcpip(), "ConfigureIPAddress", row.params), row.result);
     EXPECT_EQ(code(), row.status);
     EXPECT_EQ(addresses(1), row.left);
-    if (row.status == 17 || row.status == 43) EXPECT_EQ(sent(2, 21), 0u);
+    if (row.status == 17 || row.status == 43) { EXPECT_EQ(sent(2, 21), 0u); }
   }
 }
 
@@ -525,7 +525,7 @@ TEST_F(NetworkTest, RouteRefreshKeepsTheInstancesOfUnchangedRoutes) {
     simhw::cna::setIscsiRoutes("cna0", row.routes);
     EXPECT_EQ(runAction(routes(), "RefreshRouteTableEntry"), 0u);
     EXPECT_EQ(entryNumbers(routes(), "RouteTableEntry"), row.numbers);
-    if (!row.numbers.empty()) EXPECT_EQ(child(routes(), "RouteTableEntry2"), kept);
+    if (!row.numbers.empty()) { EXPECT_EQ(child(routes(), "RouteTableEntry2"), kept); }
   }
 }
 
@@ -619,7 +619,7 @@ TEST_F(NetworkTest, Ping) {
     EXPECT_EQ(code(), row.status) << row.address;
     const auto pings = commands(2, 6);
     ASSERT_EQ(pings.size(), row.type ? 1u : 0u) << row.address;
-    if (row.type) EXPECT_EQ(pings[0].fields.value("addressType", 0), row.type);
+    if (row.type) { EXPECT_EQ(pings[0].fields.value("addressType", 0), row.type); }
   }
 }
 

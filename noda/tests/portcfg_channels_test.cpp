@@ -133,8 +133,9 @@ TEST_P(ChannelSettings, ChecksThenWritesTheChannelDescriptor) {
   EXPECT_EQ(sets.size(), row.sends ? 1u : 0u);
   // Refused before any write: the one command is the reset-parameters read
   // that RebootRequired's accessor makes for the channel mode.
-  if (std::string(row.property) == "QoS" && row.status == 287)
+  if (std::string(row.property) == "QoS" && row.status == 287) {
     for (const auto& r : mailboxRequests()) EXPECT_EQ(r.fields.value("command", ""), "reset parameters");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -132,7 +132,7 @@ class BuilderTest : public SchemaTest, public ::testing::WithParamInterface<Buil
 
 TEST_P(BuilderTest, BuildsItsNodesInOrderWithTheirAccessTypesRangesAndDefaults) {
   const BuilderCase& c = GetParam();
-  if (c.refresh) ASSERT_EQ(NODA_register_refresh(c.refresh, countingRefresh), 0);
+  if (c.refresh) { ASSERT_EQ(NODA_register_refresh(c.refresh, countingRefresh), 0); }
   NODA_Node* parent = c.parent(adapter_);
   ASSERT_NE(parent, nullptr);
   NODA_Node* group = build(c.builder, parent);
@@ -150,7 +150,7 @@ TEST_P(BuilderTest, BuildsItsNodesInOrderWithTheirAccessTypesRangesAndDefaults) 
   g_refreshed = nullptr;
   EXPECT_EQ(NODA_refresh_group(group->tag), 0u);
   EXPECT_EQ(g_refreshes, c.refresh ? 1 : 0);
-  if (c.refresh) EXPECT_EQ(g_refreshed, group);
+  if (c.refresh) { EXPECT_EQ(g_refreshed, group); }
 }
 
 TEST_P(BuilderTest, CallBeyondCapacityReturnsNoneAndCreatesNothing) {

@@ -280,7 +280,7 @@ TEST_F(CnaFront, EveryIscsiRowTracesChecksAndRoutes) {
     const bool answered = standIn.count(row.name) != 0;
     const bool refused = std::string(row.name) == "RM_iSCSI_SetTargetPortalProperties";
     const std::string log = TraceOf([&] {
-      if (row.nullChecked) EXPECT_EQ(row.call(kTcp, kOther, true), 186u);
+      if (row.nullChecked) { EXPECT_EQ(row.call(kTcp, kOther, true), 186u); }
       EXPECT_EQ(row.call(kTcp, kLocal, false), 2u);
       EXPECT_EQ(row.call(kTcp, kOther, false), answered ? 301u : refused ? 2u : 1011u);
       EXPECT_EQ(row.call(kCim, kOther, false), answered || refused ? 2u : 106u);

@@ -231,7 +231,7 @@ TEST(MalTestAddresses, MacTexts) {
   for (const AddressCase& c : cases) {
     uint8_t out[6] = {};
     EXPECT_EQ(ParseMacAddressText(out, c.text), c.status) << c.text;
-    if (c.status == 0) EXPECT_EQ(std::vector<uint8_t>(out, out + 6), c.bytes) << c.text;
+    if (c.status == 0) { EXPECT_EQ(std::vector<uint8_t>(out, out + 6), c.bytes) << c.text; }
   }
 }
 

@@ -132,7 +132,7 @@ TEST_F(OpsFuzz, QueriesAndScsiCommandsStayInTheirBuffers) {
         std::unique_ptr<uint8_t[]> raw(new uint8_t[bytes]);
         auto* list = reinterpret_cast<ops::NodeAddrList*>(raw.get());
         list->NumberOfEntries = capacity;
-        if (RRM_GetAllNodeAddr(host, list) == 0) EXPECT_LE(list->NumberOfEntries, capacity) << what;
+        if (RRM_GetAllNodeAddr(host, list) == 0) { EXPECT_LE(list->NumberOfEntries, capacity) << what; }
         break;
       }
       case 1: {

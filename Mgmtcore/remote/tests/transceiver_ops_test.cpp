@@ -81,7 +81,7 @@ TEST_F(TransceiverOps, RepliesThatDoNotCarryTheRecord) {
   for (const Row& row : rows) {
     std::vector<uint8_t> record(4000, 0xEE);
     EXPECT_EQ(RRM_GetSffData(agent.handle(), kWwn, record.data(), row.size), row.expected) << row.name;
-    if (row.expected != 45) EXPECT_EQ(record[0], 0xEE) << row.name << ": nothing copied";
+    if (row.expected != 45) { EXPECT_EQ(record[0], 0xEE) << row.name << ": nothing copied"; }
   }
 }
 

@@ -207,7 +207,7 @@ TEST_F(KvtSecOperations, ThreadsShareTheLibrary) {
         std::vector<uint8_t> adapters(3 * kEAdapterRecord);
         EXPECT_EQ(_IntListEAdapters(&count, adapters.data()), 0u);
         EXPECT_EQ(_IntSetCryptoParams(t % kCryptoIndexCount), 0u);
-        if (i % 10 == 0) EXPECT_EQ(LoadKvtSecLibrary(), 0u);
+        if (i % 10 == 0) { EXPECT_EQ(LoadKvtSecLibrary(), 0u); }
       }
     });
   }

@@ -86,7 +86,7 @@ TEST_F(EncryptionCommands, ArgumentsAreCheckedAsTheCommandsSay) {
   for (const Case& c : cases) {
     RunResult r = run(c.args);
     EXPECT_EQ(r.code, c.code) << c.args[0] << " " << c.args.back();
-    if (!c.out.empty()) EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args.back();
+    if (!c.out.empty()) { EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args.back(); }
   }
 }
 

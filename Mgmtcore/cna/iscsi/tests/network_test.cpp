@@ -124,7 +124,7 @@ TEST_F(IscsiNetwork, RangeChecksComeBeforeAnyWrite) {
     p.Priority = r.priority;
     g_calls.clear();
     EXPECT_EQ(CRM_Ini_SetNetworkProperties(wwn(), &p), r.status) << r.vlanId << " " << int(r.priority);
-    if (r.status != 0) EXPECT_TRUE(g_calls.empty());
+    if (r.status != 0) { EXPECT_TRUE(g_calls.empty()); }
   }
 }
 

@@ -98,7 +98,7 @@ TEST_F(OperationsTest, UnknownLoopbackKindRunsExternal) {
   EXPECT_EQ(r.Test, kTestLoopback);
   EXPECT_EQ(r.CompletedCycles, 2u);
   for (const auto& q : simhw::readRequestLog())
-    if (q.fields.contains("command") && q.fields["command"] == 0x05) EXPECT_EQ(q.fields["word2"], 4);
+    if (q.fields.contains("command") && q.fields["command"] == 0x05) { EXPECT_EQ(q.fields["word2"], 4); }
 }
 
 // ---- tests through the manager ---------------------------------------------------------
@@ -479,7 +479,7 @@ TEST_F(SynchronousReads, WakeupParametersAndLoadList) {
     // What the adapter's region holds, or 1 when the region cannot be read.
     const int direct = kvtaccess::ReadWakeupParms(static_cast<uint32_t>(board), words);
     EXPECT_EQ(_IntDiagGetWakeupParams(w.data(), wakeup), direct == 0 ? 0u : 1u) << board;
-    if (direct == 0) EXPECT_EQ(std::memcmp(wakeup, words, sizeof words), 0);
+    if (direct == 0) { EXPECT_EQ(std::memcmp(wakeup, words, sizeof words), 0); }
     std::vector<uint8_t> list(4 + 20 * kLoadListEntryBytes, 0xEE);
     const uint32_t status = _IntDiagGetLoadListParams(w.data(), list.data());
     if (status != 0) continue;  // a board without a load list answers its failure

@@ -73,7 +73,7 @@ TEST_F(FlashLoadList, ChainsAndVersionTexts) {
     SetLoadList(r.programs, r.loop, r.empty);
     list_ = {};
     EXPECT_EQ(maint::ReadFlashLoadList(0, &list_), r.status) << r.what;
-    if (r.status == 191) EXPECT_EQ(list_.count, 20u) << r.what;
+    if (r.status == 191) { EXPECT_EQ(list_.count, 20u) << r.what; }
     if (r.status != 0) continue;
     ASSERT_EQ(list_.count, r.versions.size()) << r.what;
     for (size_t i = 0; i < r.versions.size(); ++i) EXPECT_EQ(std::string(list_.entries[i].version), r.versions[i]) << r.what;

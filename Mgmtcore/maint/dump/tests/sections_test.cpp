@@ -86,7 +86,7 @@ TEST_F(Sections, ConfigRegionsAsWordsInLinesOfEightAndTheirSwitch) {
   for (size_t at = text.find("Config Region Data:"); at != std::string::npos; at = text.find("\n ", at + 1)) {
     const size_t end = text.find('\n', at + 1);
     const std::string line = text.substr(at, end - at);
-    if (line.find(", ") != std::string::npos) EXPECT_LE(std::count(line.begin(), line.end(), ','), 8) << line;
+    if (line.find(", ") != std::string::npos) { EXPECT_LE(std::count(line.begin(), line.end(), ','), 8) << line; }
   }
   EXPECT_FALSE(dmp.empty());
   EXPECT_EQ(0x83, dmp[0]);

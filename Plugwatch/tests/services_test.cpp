@@ -194,8 +194,12 @@ TEST_F(RegistrationCheckTest, AProgramOfThatNameInTheCurrentFolderOrOnPathNeverR
 TEST_F(RegistrationCheckTest, AProgramRunningPastTheLimitIsEndedAndFails) {
   const fs::path agent = PlaceProgram(folder_, "hostagent.exe", R"({"hang": true})");
   std::atomic<bool> done{false};
-  // The limit is counted on the clock: move it on while the program hangs.
-  std::thread advancer([&] { WaitUntil([&] { return done.load(); }, &clock_, 10000, 60000); });
+  // The limit is counted on the clock: move it on while the program hangs,
+  // once it has started (a slow start must not end it before it ran).
+  std::thread advancer([&] {
+    WaitUntil([&] { return done.load() || !RunsOf(agent).empty(); });
+    WaitUntil([&] { return done.load(); }, &clock_, 10000, 60000);
+  });
   module_.VerifyServiceRegistrations();
   done = true;
   advancer.join();

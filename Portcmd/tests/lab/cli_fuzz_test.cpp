@@ -12,6 +12,7 @@
 
 #include "PortcmdLab.h"
 #include "cli/CommandTable.h"
+#include "plat/clock.h"
 #include "testsupport/TempRoot.h"
 
 namespace portcmdtest {
@@ -120,6 +121,10 @@ class CliFuzz : public PortcmdLab {
     }
   }
 
+  // The pauses the commands make (a refused password, the repeats of a WWN
+  // change in progress) pass on a clock of their own, not in real time.
+  plat::FakeClock clock_;
+  plat::ScopedClock scopedClock_{clock_};
   std::mt19937 random_{20240611};
   std::vector<const portcmd::CommandEntry*> rows_;
   std::string closedPort_;

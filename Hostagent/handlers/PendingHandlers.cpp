@@ -29,8 +29,6 @@ AGENT_NOT_BUILT(ProcessCmdGrv)  // 0x0179
 AGENT_NOT_BUILT(ProcessCmdGapbs)  // 0x017A
 AGENT_NOT_BUILT(ProcessCmdApbc)  // 0x017B
 
-AGENT_NOT_BUILT(ProcessCmdMountLun)  // 0x01B0
-
 AGENT_NOT_BUILT(ProcessCmdSnv)  // 0x011E
 AGENT_NOT_BUILT(ProcessCmdClCt)  // 0x011F
 AGENT_NOT_BUILT(ProcessCmdGdrc)  // 0x010B

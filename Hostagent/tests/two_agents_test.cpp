@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,10 +24,15 @@
 #include "plat/registry.h"
 #include "plat/root.h"
 #include "plat/security.h"
+#include "plat/clock.h"
+#include "remote/ops/RemoteOps.h"
 #include "remote/secure/SecureKeys.h"
+#include "remote/transport/OobCache.h"
+#include "remote/transport/OobSocket.h"
 #include "simhw/Cna.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
+#include "simhw/MountUtility.h"
 #include "testsupport/Agent.h"
 #include "testsupport/TempRoot.h"
 
@@ -468,6 +474,56 @@ TEST_F(TwoAgents, VirtualPortsThroughEachHostsAgent) {
     for (const char* query : {"vmhost", "vmlist", "vminfo", "vmofvport", "vportsofvm"})
       EXPECT_EQ(answers[query], "2") << query;
   }
+}
+
+// The LUN mount through the agent of 127.0.0.2 and the stand-in utility in
+// its folder, asked by the remote client of this process on a fake clock:
+// the utility holds until the client has waited ten seconds, so the
+// client sees the start, one poll still running and the end.
+TEST_F(TwoAgents, LunMountThroughTheAgentWithTheStandInUtility) {
+  client_ = plat::systemRoot();
+  hosts_.push_back(std::make_unique<AgentHost>(kHosts[0], false));
+  const AgentHost& host = *hosts_[0];
+  simhw::setMountUtilityPlan({0x45000000, true}, host.root());
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  ASSERT_TRUE(host.Serving()) << host.Output();
+  ASSERT_EQ(InitOOBTransport(), 0u);
+  const std::optional<RM_HostAddrV2> address = remote::OobParseAddress(host.spec().address, kPort);
+  ASSERT_TRUE(address);
+  RM_HostAddr agent{};
+  agent.kind = RM_HOSTADDR_KIND_TCP;
+  agent.port = address->port;
+  std::memcpy(agent.address, address->address, 4);
+
+  plat::FakeClock clock;
+  plat::ScopedClock scoped(clock);
+  std::atomic<bool> released{false};
+  const uint64_t hook = plat::onClockAdvance([&] {
+    if (clock.sleptMs() >= 10000 && !released.exchange(true)) simhw::releaseMountUtility(host.root());
+  });
+  constexpr char kId[] = "1F2B0000000000000000000000000000000000AB";
+  char16_t letter[256] = {};
+  EXPECT_EQ(RRM_MountRemoteLun(agent, kId, sizeof kId, letter, 1), 0u);
+  plat::removeClockAdvance(hook);
+  EXPECT_EQ(std::u16string(letter), u"E");
+  EXPECT_EQ(clock.sleptMs(), 10000u) << "two polls, five seconds apart";
+
+  // A folder path, and an identifier with quotes and blanks: one argument each.
+  simhw::setMountUtilityPlan({0, false}, host.root());
+  constexpr char kQuoted[] = "1F2B \"a b\" \\\" ; & | 00000000000000000000";
+  static_assert(sizeof kQuoted == 41);
+  char16_t folder[256] = u"C:\\mnt";
+  EXPECT_EQ(RRM_MountRemoteLun(agent, kQuoted, sizeof kQuoted, folder, 0), 0u);
+  // An empty path without the drive-letter flag is not sent.
+  char16_t empty[256] = {};
+  EXPECT_EQ(RRM_MountRemoteLun(agent, kId, sizeof kId, empty, 0), 4u);
+  ExitOOBTransport();
+
+  const std::vector<simhw::MountUtilityRun> runs = simhw::mountUtilityRuns(host.root());
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].args, (std::vector<std::string>{kId, "-nadl"}));
+  EXPECT_EQ(runs[1].args, (std::vector<std::string>{kQuoted, "C:\\mnt\\"}));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "plat/clock.h"
 #include "plat/paths.h"
+#include "plat/root.h"
 #include "plat/text.h"
 #include "plat/types.h"
 #include "procstat.h"
@@ -40,6 +41,38 @@ namespace {
 std::mutex g_childMu;
 std::set<int> g_children;
 std::map<int, int> g_exitCodes;  // reaped children: pid -> exit code
+// The file each child may leave its whole 32-bit exit code in (see
+// exitProcessWithCode): pid -> host path.
+std::map<int, std::string> g_exitCodeFiles;
+uint64_t g_exitCodeFileCount = 0;
+
+// With g_childMu held: a name for the next child's exit-code file, below
+// the system root.
+std::string nextExitCodeFileLocked() {
+  const fs::path folder = rootPath("proc/exitcodes");
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return (folder / (std::to_string(::getpid()) + "-" + std::to_string(++g_exitCodeFileCount))).string();
+}
+
+// With g_childMu held, for a child that exited with 'code' (the kernel's 8
+// bits): the code it wrote to its file when the file's low byte agrees,
+// else 'code'. The file is gone afterwards.
+int wholeExitCodeLocked(int pid, int code, bool exited) {
+  auto it = g_exitCodeFiles.find(pid);
+  if (it == g_exitCodeFiles.end()) return code;
+  const std::string file = std::move(it->second);
+  g_exitCodeFiles.erase(it);
+  unsigned long whole = 0;
+  bool read = false;
+  if (FILE* f = std::fopen(file.c_str(), "r")) {
+    read = std::fscanf(f, "%lu", &whole) == 1;
+    std::fclose(f);
+    std::remove(file.c_str());
+  }
+  if (!exited || !read || static_cast<int>(whole & 0xFF) != code) return code;
+  return static_cast<int>(static_cast<uint32_t>(whole));
+}
 
 int decodeWaitStatus(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -61,7 +94,7 @@ bool reapLocked(int pid, int* exitCode) {
     r = ::waitpid(pid, &status, WNOHANG);
   } while (r < 0 && errno == EINTR);
   if (r == pid) {
-    int code = decodeWaitStatus(status);
+    int code = wholeExitCodeLocked(pid, decodeWaitStatus(status), WIFEXITED(status));
     g_children.erase(pid);
     g_exitCodes[pid] = code;
     if (exitCode) *exitCode = code;
@@ -69,6 +102,7 @@ bool reapLocked(int pid, int* exitCode) {
   }
   if (r < 0 && errno == ECHILD) {
     // Reaped behind our back (SIGCHLD ignored): the code is lost.
+    wholeExitCodeLocked(pid, -1, false);
     g_children.erase(pid);
     g_exitCodes[pid] = -1;
     if (exitCode) *exitCode = -1;
@@ -275,7 +309,13 @@ int spawnProcess(const std::vector<std::string>& argv, const SpawnOptions& optio
 
   // Everything the child needs is built before fork: after it only
   // async-signal-safe calls are allowed.
-  std::vector<std::string> env = childEnvironment(options.extraEnv);
+  std::map<std::string, std::string> extraEnv = options.extraEnv;
+  {
+    std::lock_guard<std::mutex> lock(g_childMu);
+    extraEnv[kExitCodeFileEnv] = nextExitCodeFileLocked();
+  }
+  const std::string exitCodeFile = extraEnv[kExitCodeFileEnv];
+  std::vector<std::string> env = childEnvironment(extraEnv);
   std::vector<char*> argvPtrs, envPtrs;
   for (const std::string& a : argv) argvPtrs.push_back(const_cast<char*>(a.c_str()));
   argvPtrs.push_back(nullptr);
@@ -339,6 +379,7 @@ int spawnProcess(const std::vector<std::string>& argv, const SpawnOptions& optio
   if (pid > 0) {
     g_exitCodes.erase(pid);  // a reused pid: the old code is not this child's
     g_children.insert(pid);
+    g_exitCodeFiles[pid] = exitCodeFile;
   }
   childLock.unlock();
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -510,6 +551,28 @@ bool waitProcess(int pid, uint32_t timeoutMs, int* exitCode) {
   if (pidfd >= 0) ::close(pidfd);
   setLastError(err::kWaitTimeout);
   return false;
+}
+
+bool waitProcessOnClock(int pid, uint32_t timeoutMs, int* exitCode) {
+  if (timeoutMs == kInfinite) return waitProcess(pid, kInfinite, exitCode);
+  const Deadline deadline(timeoutMs);
+  for (;;) {
+    const uint32_t slice = deadline.passed() ? 0 : static_cast<uint32_t>(deadline.sliceMs());
+    if (waitProcess(pid, slice, exitCode)) return true;
+    if (lastError() != err::kWaitTimeout || deadline.passed()) return false;
+    deadline.idle();
+  }
+}
+
+void exitProcessWithCode(uint32_t code) {
+  if (const char* file = std::getenv(kExitCodeFileEnv); file && *file) {
+    if (FILE* f = std::fopen(file, "w")) {
+      std::fprintf(f, "%lu\n", static_cast<unsigned long>(code));
+      std::fclose(f);
+    }
+  }
+  std::fflush(nullptr);
+  std::exit(static_cast<int>(code & 0xFF));
 }
 
 bool getExitCodeProcess(int pid, uint32_t* exitCode) {

@@ -93,6 +93,49 @@ TEST(SpawnProcess, ReportsTheChildsExitCode) {
   }
 }
 
+// A child that ends with a 32-bit code (a status in the low byte, a drive
+// letter in the top one) gives it whole, where the kernel keeps 8 bits;
+// a child that ends otherwise keeps the kernel's code.
+TEST(SpawnProcess, ReportsAWholeThirtyTwoBitExitCode) {
+  for (uint32_t expected : {0x45000000u, 0xC0000005u, 0x1FFu, 0x00000003u}) {
+    SCOPED_TRACE(expected);
+    int pid = plat::spawnProcess(helperArgv({"exit32", std::to_string(expected)}));
+    ASSERT_GT(pid, 0);
+    int code = -1;
+    ASSERT_TRUE(plat::waitProcess(pid, 10000, &code));
+    EXPECT_EQ(static_cast<uint32_t>(code), expected);
+    uint32_t again = 0;
+    ASSERT_TRUE(plat::getExitCodeProcess(pid, &again));
+    EXPECT_EQ(again, expected);
+  }
+  int pid = plat::spawnProcess(helperArgv({"exit", "300"}));
+  int code = -1;
+  ASSERT_TRUE(pid > 0 && plat::waitProcess(pid, 10000, &code));
+  EXPECT_EQ(code, 300 & 0xFF);
+  EXPECT_TRUE(fs::is_empty(plat::rootPath("proc/exitcodes"))) << "no file outlives its child";
+}
+
+// A wait timed on the installed clock: a fake clock's second passes at
+// once while the child sleeps in real time; a child that ends is seen.
+TEST(SpawnProcess, WaitOnTheClockTimesOutOnAFakeClock) {
+  plat::FakeClock clock;
+  plat::ScopedClock scoped(clock);
+  const int sleeper = plat::spawnProcess(helperArgv({"sleep", "60000"}));
+  ASSERT_GT(sleeper, 0);
+  const uint64_t start = clock.tickMs();
+  int code = -1;
+  EXPECT_FALSE(plat::waitProcessOnClock(sleeper, 1000, &code));
+  EXPECT_EQ(plat::lastError(), plat::err::kWaitTimeout);
+  EXPECT_EQ(clock.tickMs() - start, 1000u);
+  ASSERT_TRUE(plat::killProcess(sleeper));
+  EXPECT_TRUE(plat::waitProcessOnClock(sleeper, plat::kInfinite, &code));
+  EXPECT_EQ(code, 128 + SIGKILL);
+  const int quick = plat::spawnProcess(helperArgv({"exit32", "0x45000000"}));
+  ASSERT_GT(quick, 0);
+  EXPECT_TRUE(plat::waitProcessOnClock(quick, 60000, &code));
+  EXPECT_EQ(static_cast<uint32_t>(code), 0x45000000u);
+}
+
 TEST(SpawnProcess, PassesArgumentsAsGiven) {
   EXPECT_EQ(runCaptured({"args", "a b", "", "\"q\""}), "[a b]\n[]\n[\"q\"]\n");
 }

@@ -43,15 +43,30 @@ bool processAlive(int pid);
 uint64_t processStartTime(int pid);
 // Wait for a process to end; false on time-out (real time: other processes
 // run in real time whatever clock this one has), kInfinite waits without
-// limit. *exitCode as given by the child: its exit status, or 128 plus the
+// limit. *exitCode as given by the child: its exit status (all 32 bits of
+// it when the child ended through exitProcessWithCode), or 128 plus the
 // signal that ended it. A process that is not a child of this one has no
 // exit code to read: -1.
 bool waitProcess(int pid, uint32_t timeoutMs, int* exitCode);
+// The same wait with its time-out on the installed clock (plat/clock.h),
+// for a wait that belongs to this process's own timing (a request that
+// waits a second for a child): on a fake clock the time-out passes in a
+// few real milliseconds while the child runs on in real time.
+bool waitProcessOnClock(int pid, uint32_t timeoutMs, int* exitCode);
 // GetExitCodeProcess for a child started by spawnProcess: 259
 // (kStillActiveExitCode) while it runs, then its exit code as waitProcess
 // gives it. False (kInvalidParameter) for a pid that is no child of ours.
 inline constexpr uint32_t kStillActiveExitCode = 259;
 bool getExitCodeProcess(int pid, uint32_t* exitCode);
+
+// Ends this process with a 32-bit exit code, as a Windows program can. The
+// kernel gives the parent only the low 8 bits; a parent that started this
+// process with spawnProcess reads the whole code through waitProcess and
+// getExitCodeProcess. It travels in a file below the parent's system root
+// that spawnProcess names in the child's environment (kExitCodeFileEnv);
+// the parent takes it only when its low byte is the status the kernel gave.
+inline constexpr const char* kExitCodeFileEnv = "KVT_EXIT_CODE_FILE";
+[[noreturn]] void exitProcessWithCode(uint32_t code);
 // hard: SIGKILL, else SIGTERM. Refuses pids below 1 (kInvalidParameter).
 bool killProcess(int pid, bool hard = true);
 

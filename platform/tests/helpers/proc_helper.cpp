@@ -31,6 +31,7 @@ int countInheritedDescriptors() {
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "exit" && argc > 2) return std::atoi(argv[2]);
+  if (mode == "exit32" && argc > 2) plat::exitProcessWithCode(static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0)));
   if (mode == "sleep" && argc > 2) {
     plat::sleepMs(std::strtoul(argv[2], nullptr, 10));
     return 0;
@@ -68,6 +69,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     for (;;) pause();
   }
-  std::fprintf(stderr, "usage: proc_helper exit N | sleep MS | env NAME | args ... | cat | fds | pgid | ctrl handled|unhandled\n");
+  std::fprintf(stderr, "usage: proc_helper exit N | exit32 N | sleep MS | env NAME | args ... | cat | fds | pgid | ctrl handled|unhandled\n");
   return 2;
 }

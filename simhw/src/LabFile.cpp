@@ -42,6 +42,7 @@ json fcJson(const FcPort& fc) {
     for (const auto& n : s.namespaces) ns.push_back({{"nsid", n.nsid}, {"blocks", n.blocks}, {"blockSize", n.blockSize}});
     nvme.push_back({{"nqn", s.nqn}, {"wwpn", wwnText(s.wwpn)}, {"wwnn", wwnText(s.wwnn)}, {"portId", hex(s.portId, 6)},
                     {"namespaces", ns}});
+    if (s.ignoresNsid) nvme.back()["ignoresNsid"] = true;
   }
   return {{"wwpn", wwnText(fc.wwpn)},
           {"wwnn", wwnText(fc.wwnn)},
@@ -326,6 +327,7 @@ NvmeSubsystem subsystemFromJson(const Field& j) {
   j.wwn("wwnn", s.wwnn);
   j.number("portId", s.portId, 0, kFcAddress);
   j.list("namespaces", s.namespaces, namespaceFromJson);
+  j.flag("ignoresNsid", s.ignoresNsid);
   return s;
 }
 

@@ -1,6 +1,8 @@
 // NVMe administration of a local port over doubles of the driver library's
 // NVMe calls: the completion statuses, the commands' dwords, the paged
-// namespace list, the subsystem lookup and the table update.
+// namespace list, the subsystem lookup and the table update; then the
+// namespace list and the features through the driver library to the
+// simulated controller.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "ApiTestSupport.h"
 #include "nvme/NvmeAdmin.h"
 #include "plat/bytes.h"
+#include "simhw/RequestLog.h"
 
 namespace {
 
@@ -226,6 +229,92 @@ TEST_F(NvmeAdmin, TableUpdateGoesOnPastAFailedEntry) {
   EXPECT_EQ(e[0].tableStatus, 0u);
   EXPECT_EQ(e[1].tableStatus, 820u);
   EXPECT_EQ(e[2].tableStatus, 0u);
+}
+
+// The driver library and the simulated controller instead of the doubles:
+// 1,500 namespaces with odd ids behind one subsystem.
+class NvmeOnTheSimulatedController : public ::testing::Test {
+ protected:
+  void Prepare(bool ignoresNsid) {
+    simhw::LabBuilder b;
+    b.fcAdapter("fc0", 0xE200, 1);
+    simhw::NvmeSubsystem s;
+    for (uint32_t i = 0; i < 1500; ++i) s.namespaces.push_back({2 * i + 1, 2048, 512});
+    s.ignoresNsid = ignoresNsid;
+    b.function(0, simhw::FunctionKind::Fc).fc.nvme.push_back(s);
+    const simhw::Lab lab = apitest::PrepareHost(b.build());
+    ASSERT_EQ(RM_InitLib(), 0u);
+    port_ = apitest::FcPortWwns(lab)[0];
+    subsystem_ = lab.adapters[0].ports[0].functions[0].fc.nvme.at(0);
+    simhw::clearRequestLog();
+  }
+  void TearDown() override { RM_ExitLib(); }
+  std::vector<simhw::LoggedRequest> AdminCommands() const { return simhw::requestsWithCode(0x80000243); }
+  static std::vector<uint8_t> List(uint32_t capacity) {
+    std::vector<uint8_t> l(12 + 8 * size_t{capacity}, 0);
+    reinterpret_cast<NvmeListHeader*>(l.data())->count = capacity;
+    return l;
+  }
+  static uint32_t Count(const std::vector<uint8_t>& list) {
+    return reinterpret_cast<const NvmeListHeader*>(list.data())->count;
+  }
+
+  HBA_WWN port_{};
+  simhw::NvmeSubsystem subsystem_;
+};
+
+TEST_F(NvmeOnTheSimulatedController, NamespaceListTakesTwoCommandsTheSecondFromThe1024thId) {
+  Prepare(false);
+  const char* nqn = subsystem_.nqn.c_str();
+  std::vector<uint8_t> big = List(2000);
+  ASSERT_EQ(storage::KVT_GetNvmeNamespaceList(port_.wwn, subsystem_.wwpn.data(), nqn, 3, 0, big.data()), 0u);
+  EXPECT_EQ(Count(big), 1500u);
+  EXPECT_EQ(plat::LoadU32(big.data(), 12), 1u);
+  EXPECT_EQ(plat::LoadU32(big.data(), 12 + 8 * 1499), 2999u);
+  std::vector<simhw::LoggedRequest> sent = AdminCommands();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].fields["nsid"], 0u);
+  EXPECT_EQ(sent[1].fields["nsid"], 2047u) << "the 1,024th id";
+  EXPECT_EQ(sent[1].fields["dword10"], 0x00030002u);
+
+  std::vector<uint8_t> small = List(1000);
+  EXPECT_EQ(storage::KVT_GetNvmeNamespaceList(port_.wwn, subsystem_.wwpn.data(), nqn, 3, 1, small.data()), 7u);
+  EXPECT_EQ(Count(small), 1500u);
+  EXPECT_EQ(plat::LoadU32(small.data(), 12 + 8 * 999), 1999u);
+  EXPECT_EQ(AdminCommands().back().fields["dword10"], 0x10u) << "the allocated namespaces";
+}
+
+TEST_F(NvmeOnTheSimulatedController, ATargetIgnoringTheStartingIdIsLeftAfterTwoCommands) {
+  Prepare(true);
+  std::vector<uint8_t> big = List(2000);
+  EXPECT_EQ(storage::KVT_GetNvmeNamespaceList(port_.wwn, subsystem_.wwpn.data(), subsystem_.nqn.c_str(), 3, 0,
+                                              big.data()),
+            1u);
+  EXPECT_EQ(AdminCommands().size(), 2u);
+}
+
+TEST_F(NvmeOnTheSimulatedController, FeaturesCarryTheirSelectorsAndTheControllersValues) {
+  Prepare(false);
+  std::vector<uint8_t> list(16 + 24 * 4, 0);
+  plat::StoreU32(list.data(), 4, 4);
+  auto* e = reinterpret_cast<storage::NvmeFeatureEntry*>(list.data() + 16);
+  e[0] = {0x04, 0, 0x03, 0, nullptr, 0, 0};  // over-temperature threshold of sensor 3
+  e[1] = {0x04, 0, 0x13, 0, nullptr, 0, 0};  // under-temperature threshold of sensor 3
+  e[2] = {0x09, 0, 7, 0, nullptr, 0, 0};
+  e[3] = {0x05, 0, 0, 0, nullptr, 0, 0};  // error recovery: the controller has none
+  EXPECT_EQ(storage::KVT_GetNvmeFeatures(port_.wwn, subsystem_.wwpn.data(), subsystem_.nqn.c_str(), 3, 0,
+                                         list.data(), 0),
+            4u);
+  EXPECT_EQ(e[0].result, 343u);
+  EXPECT_EQ(e[1].result, 273u);
+  EXPECT_EQ(e[2].result, 7u);
+  EXPECT_EQ(e[3].status, 4u) << "invalid field";
+  const std::vector<simhw::LoggedRequest> sent = AdminCommands();
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[0].fields["dword11"], 0x030000u);
+  EXPECT_EQ(sent[1].fields["dword11"], 0x130000u);
+  EXPECT_EQ(sent[2].fields["dword10"], 0x09u);
+  EXPECT_EQ(sent[2].fields["dword11"], 7u);
 }
 
 }  // namespace

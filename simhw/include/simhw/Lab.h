@@ -93,6 +93,9 @@ struct NvmeSubsystem {
   Wwn wwnn{};
   uint32_t portId = 0;
   std::vector<NvmeNamespace> namespaces;
+  // A target that answers the namespace lists from their start, whatever
+  // namespace id the command asks them to follow.
+  bool ignoresNsid = false;
 };
 
 struct Fabric {

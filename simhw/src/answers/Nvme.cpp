@@ -1,6 +1,8 @@
 // The NVMe side of the FC drivers: the subsystems behind one NVMe target
-// port and one admin command to a controller of a subsystem (Identify and
-// Get Log Page answered from the lab). A driver whose feature list is below
+// port and one admin command to a controller of a subsystem (Identify, Get
+// Features and Get Log Page answered from the lab). The namespace lists
+// hold the ids above the one the command names, 1,024 at most, unless the
+// lab's target ignores it. A driver whose feature list is below
 // 0x8000 has no NVMe and answers ReturnCode 2.
 #include <algorithm>
 #include <atomic>
@@ -55,6 +57,11 @@ constexpr uint32_t kResponse = 396;
 constexpr uint32_t kData = 428;
 constexpr uint8_t kOpGetLogPage = 0x02;
 constexpr uint8_t kOpIdentify = 0x06;
+constexpr uint8_t kOpGetFeatures = 0x0A;
+constexpr uint32_t kNsid = kSqe + 4;
+constexpr uint32_t kDword10 = kSqe + 40;
+constexpr uint32_t kDword11 = kSqe + 44;
+constexpr uint32_t kIdsPerList = 1024;
 constexpr uint16_t kStatusInvalidOpcode = 0x01;
 constexpr uint16_t kStatusInvalidField = 0x02;
 }  // namespace admin
@@ -95,8 +102,20 @@ plat::Status subsystems(RequestContext& ctx) {
   return answered(ctx, total > room ? RC_MORE_SUBSYSTEMS : RC_OK);
 }
 
-// Identify: controller (CNS 1), namespace (CNS 0) and active namespace list
-// (CNS 2) data of the subsystem.
+// The namespace ids a list answers: those above 'after' in ascending
+// order (from the first for a target that ignores 'after'), at most 1,024.
+std::vector<uint32_t> namespaceIds(const NvmeSubsystem& s, uint32_t after) {
+  std::vector<uint32_t> ids;
+  for (const auto& n : s.namespaces)
+    if (s.ignoresNsid || n.nsid > after) ids.push_back(n.nsid);
+  std::sort(ids.begin(), ids.end());
+  if (ids.size() > admin::kIdsPerList) ids.resize(admin::kIdsPerList);
+  return ids;
+}
+
+// Identify: controller (CNS 1), namespace (CNS 0, and 0x11 for an
+// allocated one) and the active and allocated namespace lists (CNS 2,
+// 0x10; every namespace of the lab is attached) of the subsystem.
 bool identify(const NvmeSubsystem& s, uint8_t cns, uint32_t nsid, std::vector<uint8_t>& out) {
   out.assign(4096, 0);
   auto put = [&](size_t at, uint64_t v, int bytes) {
@@ -116,6 +135,7 @@ bool identify(const NvmeSubsystem& s, uint8_t cns, uint32_t nsid, std::vector<ui
       std::memcpy(out.data() + 768, s.nqn.data(), std::min<size_t>(s.nqn.size(), 255));
       return true;
     case 0x00:
+    case 0x11:
       for (const auto& n : s.namespaces) {
         if (n.nsid != nsid) continue;
         put(0, n.blocks, 8);
@@ -128,7 +148,34 @@ bool identify(const NvmeSubsystem& s, uint8_t cns, uint32_t nsid, std::vector<ui
       }
       return false;
     case 0x02:
-      for (size_t i = 0; i < s.namespaces.size() && i < 1024; ++i) put(4 * i, s.namespaces[i].nsid, 4);
+    case 0x10: {
+      const std::vector<uint32_t> ids = namespaceIds(s, nsid);
+      for (size_t i = 0; i < ids.size(); ++i) put(4 * i, ids[i], 4);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Get Features of the simulated controller: completion dword 0, and the
+// data of the features that carry some. False for a feature it lacks.
+bool feature(uint32_t dword10, uint32_t dword11, uint32_t& result, std::vector<uint8_t>& data) {
+  switch (dword10 & 0xFF) {
+    case 0x04:  // temperature threshold: 343 K over, 273 K under, per sensor
+      result = (dword11 >> 20 & 0x3) == 0 ? 343 : 273;
+      return true;
+    case 0x07:  // number of queues: 64 submission and completion queues
+      result = 0x003F003F;
+      return true;
+    case 0x09:  // interrupt vector configuration: the vector asked, coalescing off
+      result = dword11 & 0xFFFF;
+      return true;
+    case 0x03:  // LBA range type: one range entry
+    case 0x0C:  // autonomous power state transition
+    case 0x0D:  // host memory buffer
+    case 0x81:  // host identifier
+      data.assign(4096, 0);
       return true;
     default:
       return false;
@@ -154,6 +201,9 @@ plat::Status adminCommand(RequestContext& ctx) {
   ctx.fields["iuDataLength"] = uint32_t{iu[20]} << 24 | uint32_t{iu[21]} << 16 | uint32_t{iu[22]} << 8 | iu[23];
   ctx.fields["sqeFlags"] = iu[25];
   ctx.fields["sglLength"] = ctx.get<uint32_t>(admin::kIu + 56);
+  ctx.fields["nsid"] = ctx.get<uint32_t>(admin::kNsid);
+  ctx.fields["dword10"] = ctx.get<uint32_t>(admin::kDword10);
+  ctx.fields["dword11"] = ctx.get<uint32_t>(admin::kDword11);
   if (!hasNvme(*ctx.fn)) return answered(ctx, RC_NOT_SUPPORTED);
   const FcPort fc = effectiveFc(*ctx.fn);
   const auto ports = fabric::nvmeTargetPorts(fc);
@@ -167,11 +217,15 @@ plat::Status adminCommand(RequestContext& ctx) {
   static std::atomic<uint32_t> sequence{0};
   std::vector<uint8_t> data;
   uint16_t status = 0;
+  uint32_t result = 0;
   if (opcode == admin::kOpIdentify) {
     if (!identify(*subsystem, ctx.get<uint8_t>(admin::kSqe + 40), ctx.get<uint32_t>(admin::kSqe + 4), data))
       status = admin::kStatusInvalidField;
   } else if (opcode == admin::kOpGetLogPage) {
     data.assign(length, 0);
+  } else if (opcode == admin::kOpGetFeatures) {
+    if (!feature(ctx.get<uint32_t>(admin::kDword10), ctx.get<uint32_t>(admin::kDword11), result, data))
+      status = admin::kStatusInvalidField;
   } else {
     status = admin::kStatusInvalidOpcode;
   }
@@ -184,10 +238,12 @@ plat::Status adminCommand(RequestContext& ctx) {
   ctx.put<uint16_t>(r + 2, 8);
   ctx.put<uint32_t>(r + 4, ++sequence);
   ctx.put<uint32_t>(r + 8, transferred);
+  ctx.put<uint32_t>(r + 16, result);  // completion dword 0
   ctx.put<uint16_t>(r + 16 + 12, ctx.get<uint16_t>(admin::kSqe + 2));  // command id
   ctx.put<uint16_t>(r + 16 + 14, static_cast<uint16_t>(status << 1));
   ctx.fields["status"] = status;
-  if (status != 0) return answered(ctx, RC_EXTENDED_RESPONSE);
+  // A completion with a status or a result needs the extended response.
+  if (status != 0 || result != 0) return answered(ctx, RC_EXTENDED_RESPONSE);
   return answered(ctx, read && transferred < length && opcode == admin::kOpIdentify ? RC_SHORT : RC_OK);
 }
 

@@ -5,6 +5,7 @@
 // simulated controller.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -315,6 +316,49 @@ TEST_F(NvmeOnTheSimulatedController, FeaturesCarryTheirSelectorsAndTheController
   EXPECT_EQ(sent[1].fields["dword11"], 0x130000u);
   EXPECT_EQ(sent[2].fields["dword10"], 0x09u);
   EXPECT_EQ(sent[2].fields["dword11"], 7u);
+}
+
+// The configured table in the driver's settings: an add of three whose
+// second is there already goes on past it, and a subsystem is found there
+// by its whole NQN and target name only.
+TEST_F(NvmeOnTheSimulatedController, TableAddGoesOnPastAnEntryThereAlreadyAndLookupsNeedTheWholeNames) {
+  Prepare(false);
+  const uint8_t target[8] = {0x20, 0x00, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x09};
+  auto table = [&](std::vector<std::string> nqns) {
+    std::vector<uint8_t> list(12 + sizeof(NvmeSubsystemEntry) * nqns.size(), 0);
+    reinterpret_cast<NvmeListHeader*>(list.data())->count = static_cast<uint32_t>(nqns.size());
+    auto* e = reinterpret_cast<NvmeSubsystemEntry*>(list.data() + 12);
+    for (size_t i = 0; i < nqns.size(); ++i) {
+      std::snprintf(e[i].nqn, sizeof e[i].nqn, "%s", nqns[i].c_str());
+      std::memcpy(e[i].targetWwpn, target, 8);
+      e[i].controllerId = static_cast<uint16_t>(4 + i);
+      e[i].adminQueueSize = 64;
+      e[i].tableStatus = 0xEE;
+    }
+    return list;
+  };
+  auto statuses = [](const std::vector<uint8_t>& list) {
+    std::vector<uint32_t> s;
+    const auto* e = reinterpret_cast<const NvmeSubsystemEntry*>(list.data() + 12);
+    for (uint32_t i = 0; i < reinterpret_cast<const NvmeListHeader*>(list.data())->count; ++i)
+      s.push_back(e[i].tableStatus);
+    return s;
+  };
+  const std::string t1 = "nqn.2026-12.com.korvat:t1";
+  std::vector<uint8_t> first = table({t1});
+  ASSERT_EQ(storage::KVT_SetNVMeSubsystemTable(port_.wwn, 1, first.data()), 0u);
+  std::vector<uint8_t> three = table({"nqn.2026-12.com.korvat:t0", t1, "nqn.2026-12.com.korvat:t2"});
+  EXPECT_EQ(storage::KVT_SetNVMeSubsystemTable(port_.wwn, 1, three.data()), 1u);
+  EXPECT_EQ(statuses(three), (std::vector<uint32_t>{0, 820, 0}));
+
+  uint16_t id = 0;
+  EXPECT_EQ(storage::KVT_GetCtrlID(port_.wwn, target, t1.c_str(), &id), 0u);
+  EXPECT_EQ(id, 4) << "from the table: the controller knows no such subsystem";
+  uint8_t other[8];
+  std::memcpy(other, target, 8);
+  other[7] = 0x0A;
+  EXPECT_EQ(storage::KVT_GetCtrlID(port_.wwn, other, t1.c_str(), &id), 824u) << "no such target in the table";
+  EXPECT_EQ(storage::KVT_GetCtrlID(port_.wwn, target, "nqn.2026-12.com.korvat:t", &id), 821u) << "a prefix";
 }
 
 }  // namespace

@@ -92,10 +92,6 @@ constexpr CommandEntry kPendingCommands[] = {
     {"getretentioncount", 6, 0, kNoLimit, 0, PendingCommand, "GetRetentionCount [WWPN|MAC]\n"},
     {"setdumpdirectory", 10, 1, kNoLimit, 0, PendingCommand, "SetDumpDirectory [WWPN|MAC] <DumpDirectory>\n"},
     {"setretentioncount", 6, 1, kNoLimit, kChangesState, PendingCommand, "SetRetentionCount [WWPN|MAC] <Count>\n"},
-    // Advanced dump settings
-    {"getadvanceddumpsettings", 10, 1, 2, kPortArg, PendingCommand, "GetAdvancedDumpSettings <WWPN|MAC> [Module]\n"},
-    {"setadvanceddumpsettings", 16, 2, 7, kPortArg | kChangesState, PendingCommand, "SetAdvancedDumpSettings <WWPN|MAC> module=module_name mode=mode_name [portmask=hex_value] [funcmask=hex_value] [tracelevel=string]\n"},
-    {"setadvanceddumptracelevel", 16, 3, 4, kPortArg | kChangesState, PendingCommand, "SetAdvancedDumpTraceLevel <WWPN|MAC> <tracelevel=string> <ram|uart>\n"},
     // Persistent binding and node information
     {"allnodeinfo", 4, 1, kNoLimit, kPortArg, PendingCommand, "AllNodeInfo <WWPN> [S|N]\n"},
     {"persistentbinding", 7, 1, kNoLimit, kPortArg, PendingCommand, "PersistentBinding <WWPN> <Source>\n"},

@@ -116,7 +116,7 @@ TEST_F(EventLogOps, ConfigurationRead) {
   plat::StoreU32(config, 12, htonl(2));
   std::memcpy(config + 20, "circular", 8);
   uint8_t* last = config + 52 + 112 * 63;
-  plat::StoreU32(last + 20 * 3 + 8, htonl(9));
+  plat::StoreU32(last, 20 * 3 + 8, htonl(9));
   std::memcpy(last + 20 * 3 + 12, "UART", 4);
   std::memcpy(last + 80, "LAST", 4);
   agent.expect(0x0459, AgentReply::accept(wire).words(28), [](const AgentRequest& r) {

@@ -103,14 +103,17 @@ TEST_F(EventLogHandlers, ClearEventLog) {
     return status;
   };
   api::InstallCnaRoutines(r);
-  WireRequest request(0x0433, 124);
-  request.PutBytes(4, kFunction.data(), 8).PutBytes(12, kHost.data(), 8);
-  SentReply reply = Run(request);
+  const auto clear = [this] {
+    WireRequest request(0x0433, 124);
+    request.PutBytes(4, kFunction.data(), 8).PutBytes(12, kHost.data(), 8);
+    return Run(request);
+  };
+  SentReply reply = clear();
   EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
   EXPECT_EQ(reply.bytes.size(), 108u);
   EXPECT_EQ(reply.Word(104), 0u) << "this reply carries no 201";
   status = 64;
-  reply = Run(request);
+  reply = clear();
   EXPECT_EQ(reply.Code(), CT_RESPONSE_RJT);
   EXPECT_EQ(reply.Reason(), 0xFF);
   EXPECT_EQ(reply.Vendor(), 64);
@@ -163,8 +166,6 @@ TEST_F(EventLogHandlers, TargetModeStatisticsAreAlwaysRefused) {
   EXPECT_EQ(reply.Reason(), 9);
   EXPECT_EQ(reply.Explanation(), 9);
   EXPECT_EQ(reply.bytes.size(), 108u);
-  EXPECT_EQ(std::memcmp(&reply.bytes[120], kFunction.data(), 8), 0);
-  EXPECT_EQ(std::memcmp(&reply.bytes[128], kHost.data(), 8), 0);
 }
 
 // ---- firmware event-log configuration ------------------------------------------
@@ -249,29 +250,36 @@ TEST_F(FirmwareLogHandlers, SettersAndRefusals) {
   d.setDefaultLoggingConfig = [&](const uint8_t*) { return calls.push_back("defaults"), status; };
   api::InstallDumpRoutines(d);
 
-  WireRequest all = ById(0x0459, 128);
-  WireRequest module = ById(0x045A, 240);
-  uint8_t record[112] = {};
-  plat::StoreU32(record, 0, htonl(3));           // port mask
-  plat::StoreU32(record, 8, htonl(0xFFFFFFFF));  // trace level: unchanged
-  std::memcpy(record + 12, "ram", 3);
-  std::memcpy(record + 80, "DRIVER", 6);
-  module.PutBytes(24, record, sizeof record);
-  WireRequest level(0x045B, 148);
-  level.PutWord(8, 1).PutWord(12, 1).PutWord(16, 1).PutWord(20, 0).PutWord(24, 0);
-  level.PutBytes(28, kFunction.data(), 8);
-  WireRequest zeros(0x045B, 148);
-  zeros.PutWord(8, 1).PutBytes(28, kFunction.data(), 8);
-  WireRequest defaults = ById(0x045C, 128);
+  // The processor converts a request in place: each run gets a new one.
+  const auto all = [this] { return ById(0x0459, 128); };
+  const auto module = [this] {
+    WireRequest r = ById(0x045A, 240);
+    uint8_t record[112] = {};
+    plat::StoreU32(record, 0, htonl(3));           // port mask
+    plat::StoreU32(record, 8, htonl(0xFFFFFFFF));  // trace level: unchanged
+    std::memcpy(record + 12, "ram", 3);
+    std::memcpy(record + 80, "DRIVER", 6);
+    r.PutBytes(24, record, sizeof record);
+    return r;
+  };
+  const auto level = [](std::array<uint32_t, 4> settings) {
+    WireRequest r(0x045B, 148);
+    r.PutWord(8, 1);
+    for (uint32_t i = 0; i < 4; ++i) r.PutWord(12 + 4 * i, settings[i]);
+    r.PutBytes(28, kFunction.data(), 8);
+    return r;
+  };
+  const auto defaults = [this] { return ById(0x045C, 128); };
+  const auto run = [this](WireRequest r) { return Run(r); };
 
-  for (WireRequest* r : {&all, &module, &level, &defaults}) ExpectReject(Run(*r), 2);
+  for (const SentReply& reply : {run(all()), run(module()), run(level({1, 1, 0, 0})), run(defaults())})
+    ExpectReject(reply, 2);
   status = 0;
-  for (WireRequest* r : {&module, &level, &defaults}) {
-    const SentReply reply = Run(*r);
+  for (const SentReply& reply : {run(module()), run(level({1, 1, 0, 0})), run(defaults())}) {
     EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
     EXPECT_EQ(reply.bytes.size(), 112u);
   }
-  ExpectReject(Run(zeros), 21);
+  ExpectReject(run(level({0, 0, 0, 0})), 21);
   EXPECT_EQ(calls, (std::vector<std::string>{"all", "module DRIVER ram 3 -1", "level 1 1100", "defaults",
                                              "module DRIVER ram 3 -1", "level 1 1100", "defaults", "level 1 0000"}));
 }

@@ -17,6 +17,7 @@
 #include "cli/RunState.h"
 #include "cli/Usage.h"
 #include "commands/Commands.h"
+#include "mgmtcore/rm_cna.h"
 #include "plat/bytes.h"
 
 namespace portcmd::commands {

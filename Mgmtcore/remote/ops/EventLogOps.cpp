@@ -55,11 +55,14 @@ uint32_t RejectStatus(const ReplyView& reply) {
   return reply.rejected() && reply.reason() == kCtRejectVendor ? VendorStatus(reply) : kError;
 }
 
-// Rule of the firmware-logging setters: 0 for an accept, the reject's
-// status, else 1.
+// Rule of the firmware-logging setters: 0 for an accept, the status of a
+// reject that names one, else 1. The agent refuses them with reason 9 (not
+// 0xFF) and its status in the vendor-unique byte, which is taken too: a
+// missing adapter feature or a refused value is so reported as itself.
 uint32_t SetterStatus(RemoteRequest& request, const RM_HostAddr& host, const uint8_t* wwn) {
   if (uint32_t s = request.issue(host, wwn, kSetterTimeoutSec); s != 0) return s;
   const ReplyView reply = request.reply();
+  if (reply.rejected() && reply.reason() == kCtRejectCannotPerform) return VendorStatus(reply);
   if (!reply.accepted()) return RejectStatus(reply);
   Trace(kLogGeneral, "%s: accepted\n", request.name());
   return kOk;

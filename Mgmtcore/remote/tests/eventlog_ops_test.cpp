@@ -163,13 +163,15 @@ TEST_F(EventLogOps, ConfigurationSetters) {
     EXPECT_EQ(std::memcmp(&r.wire[104 + 28], kWwn, 8), 0);
   });
   agent.expect(0x045C, AgentReply::reject(0xFF, 0, 2));
-  agent.expect(0x045C, AgentReply::reject(0x09, 0, 2));
+  agent.expect(0x045C, AgentReply::reject(0x09, 0, 21));
+  agent.expect(0x045C, AgentReply::reject(0x05, 0, 2));
   ASSERT_EQ(agent.start(), 0u);
   const uint32_t values[] = {7, 8, 9, 10, 11};
   EXPECT_EQ(RRM_Set_VK_EventLogConfigDataModule(agent.handle(), kWwn, module), 0u);
   EXPECT_EQ(RRM_Set_VK_EventLogTraceLevel(agent.handle(), kWwn, values), 0u);
   EXPECT_EQ(RRM_Set_VK_DefaultLoggingConfig(agent.handle(), kWwn), 2u);
-  EXPECT_EQ(RRM_Set_VK_DefaultLoggingConfig(agent.handle(), kWwn), 1u) << "only reason 0xFF names a status";
+  EXPECT_EQ(RRM_Set_VK_DefaultLoggingConfig(agent.handle(), kWwn), 21u) << "the agent's own reject";
+  EXPECT_EQ(RRM_Set_VK_DefaultLoggingConfig(agent.handle(), kWwn), 1u) << "reason 5 names no status";
   RM_HostAddr cim = agent.handle();
   cim.kind = RM_HOSTADDR_KIND_CIM;
   EXPECT_EQ(RRM_Set_VK_EventLogTraceLevel(cim, kWwn, values), 106u);

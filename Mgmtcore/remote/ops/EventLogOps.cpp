@@ -49,12 +49,6 @@ constexpr uint32_t kStatisticsAt = 136;
 
 bool TcpHost(const RM_HostAddr& host) { return host.kind == RM_HOSTADDR_KIND_TCP; }
 
-// A reject with reason code 0xFF names the agent's status; any other reply
-// is 1.
-uint32_t RejectStatus(const ReplyView& reply) {
-  return reply.rejected() && reply.reason() == kCtRejectVendor ? VendorStatus(reply) : kError;
-}
-
 // Rule of the firmware-logging setters: 0 for an accept, the status of a
 // reject that names one, else 1. The agent refuses them with reason 9 (not
 // 0xFF) and its status in the vendor-unique byte, which is taken too: a
@@ -63,7 +57,7 @@ uint32_t SetterStatus(RemoteRequest& request, const RM_HostAddr& host, const uin
   if (uint32_t s = request.issue(host, wwn, kSetterTimeoutSec); s != 0) return s;
   const ReplyView reply = request.reply();
   if (reply.rejected() && reply.reason() == kCtRejectCannotPerform) return VendorStatus(reply);
-  if (!reply.accepted()) return RejectStatus(reply);
+  if (!reply.accepted()) return VendorRejectStatus(reply);
   Trace(kLogGeneral, "%s: accepted\n", request.name());
   return kOk;
 }
@@ -98,7 +92,7 @@ uint32_t RRM_CNA_GetEventLog(RM_HostAddr host, const uint8_t* wwn, void* log) {
       return s;
     };
     if (status != 0) return fail(status);
-    if (!reply.accepted()) return fail(RejectStatus(reply));
+    if (!reply.accepted()) return fail(VendorRejectStatus(reply));
     if (!reply.has(0, kEventLogMinimumReply)) return fail(kBadData);
     const uint32_t total = plat::LoadU32(reply.at(0), kTotalEvents);
     const uint32_t left = plat::LoadU32(reply.at(0), kEventsLeft);
@@ -128,7 +122,7 @@ uint32_t RRM_CNA_ClearEventLog(RM_HostAddr host, const uint8_t* wwn) {
   request.bytes(12, &host, sizeof host);
   if (request.issue(host, wwn, kOperationTimeoutSec) != 0) return kError;
   const ReplyView reply = request.reply();
-  return reply.accepted() ? kOk : RejectStatus(reply);
+  return reply.accepted() ? kOk : VendorRejectStatus(reply);
 }
 
 uint32_t RRM_Get_VK_EventLogConfigDataAll(RM_HostAddr host, const uint8_t* wwn, void* configuration) {

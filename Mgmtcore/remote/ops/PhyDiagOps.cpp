@@ -57,10 +57,6 @@ constexpr uint32_t kStageSecondWord = 1u << 16;
 constexpr uint32_t kPathTestHead = 120;
 constexpr uint32_t kPathTestTimeoutSec = 2;
 
-uint32_t RejectStatus(const ReplyView& reply) {
-  return reply.rejected() && reply.reason() == kCtRejectVendor ? VendorStatus(reply) : kError;
-}
-
 // A started test's id from an accepted diagnostic command.
 uint32_t StartCableTest(const ClientOperation& operation, const RM_HostAddr& host, const uint8_t* wwn, uint32_t test,
                         uint32_t argument, uint32_t* testId, bool exchangeFailureIsError) {
@@ -73,7 +69,7 @@ uint32_t StartCableTest(const ClientOperation& operation, const RM_HostAddr& hos
   request.bytes(36, &host, sizeof host);
   if (uint32_t s = request.issue(host, wwn, kOperationTimeoutSec); s != 0) return exchangeFailureIsError ? kError : s;
   const ReplyView reply = request.reply();
-  if (!reply.accepted()) return RejectStatus(reply);
+  if (!reply.accepted()) return VendorRejectStatus(reply);
   if (testId != nullptr && reply.has(kTestIdAt, 4)) *testId = plat::LoadU32(reply.at(0), kTestIdAt);
   return kOk;
 }
@@ -181,7 +177,7 @@ uint32_t RRM_DiagSetNVP(RM_HostAddr host, const uint8_t* wwn, uint32_t nvp) {
   // The agent refuses with its local operation's status: a refused value
   // is no success.
   const ReplyView reply = request.reply();
-  return reply.accepted() ? kOk : RejectStatus(reply);
+  return reply.accepted() ? kOk : VendorRejectStatus(reply);
 }
 
 uint32_t RRM_DiagDPortTest(RM_HostAddr host, const uint8_t* wwn, uint32_t* testId) {

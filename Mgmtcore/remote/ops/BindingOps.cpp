@@ -4,6 +4,7 @@
 // service, the boot BIOS switch, network boot, the boot-parameter records
 // and the chip's parameters and tests. Each refusal of the agent carries
 // its status in the reject's vendor-unique byte.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -103,11 +104,17 @@ uint32_t ChangeBindings(const ClientOperation& op, const RM_HostAddr& host, cons
   if (const uint32_t s = request.issue(host, wwn); s != 0) return s;
   const ReplyView reply = request.reply();
   if (!reply.accepted()) return VendorStatus(reply);
-  // Only whole entries that arrived are taken back.
+  // The reply's room ends 4 bytes short of the agent's list (the last
+  // entry's padding word): an entry counts when it arrived up to that word.
   constexpr uint32_t kReplyEntries = kCtReplyDataOffset + kListHeader;
-  const uint32_t arrived = reply.effective() > kReplyEntries ? (reply.effective() - kReplyEntries) / kEntryBytes : 0;
-  const uint32_t back = arrived < count ? arrived : count;
-  if (back > 0) kvtaccess::SwapBindingData(bytes + kListHeader, reply.at(kReplyEntries), back * kEntryBytes);
+  const uint32_t arrived = reply.effective() > kReplyEntries ? reply.effective() - kReplyEntries : 0;
+  const uint32_t whole = (arrived + 4) / kEntryBytes;
+  const uint32_t back = whole < count ? whole : count;
+  if (back > 0) {
+    std::vector<uint8_t> entries(size_t{kEntryBytes} * back, 0);
+    std::memcpy(entries.data(), reply.at(kReplyEntries), std::min<size_t>(arrived, entries.size()));
+    kvtaccess::SwapBindingData(bytes + kListHeader, entries.data(), back * kEntryBytes);
+  }
   return kOk;
 }
 

@@ -118,7 +118,7 @@ TEST_F(BindingOps, SupportCapabilityAndTheAutomaticService) {
   agent.expect(0x0176, AgentReply::accept(BigEndianWords({0x1002})));
   agent.expect(0x0175, AgentReply::reject(0xFF, 0, 5));
   agent.expect(0x0177, AgentReply::accept());
-  agent.expect(0x017A, AgentReply::reject(0xFF, 0, 33));
+  agent.expect(0x017A, AgentReply::reject(0xFF, 0, 40));
   agent.expect(0x017B, AgentReply::accept());
   agent.expect(0x0174, AgentReply::reject(0xFF, 0, 0));
   agent.expect(0x0118, AgentReply::reject(0xFF, 0, 9));

@@ -192,7 +192,7 @@ TEST_F(BindingHandlers, StoredAndLiveEntriesInTheirWireForm) {
     const uint8_t* e = reply.bytes.data() + 120;
     EXPECT_EQ(BigEndian32(e + 0), 2u);
     EXPECT_EQ(BigEndian32(e + 272), 0x010200u);
-    const uint8_t reversed[8] = {8, 7, 6, 5, 4, 3, 2, 1};
+    const uint8_t reversed[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(std::memcmp(e + 296, reversed, 8), 0) << "the FCP LUN reversed";
     EXPECT_EQ(e[304], control == 1 ? 0 : 0xAB);
     EXPECT_EQ(BigEndian32(e + 560), control == 1 ? 0u : 0x12u);
@@ -311,7 +311,7 @@ TEST_F(BindingHandlers, BootRecordsByType) {
   // A record that does not pass its checks: an AL_PA FC-AL does not define.
   BootParamsX86 x86{};
   ASSERT_EQ(kvtaccess::GetBootParamsX86(static_cast<uint32_t>(core::GetBoardNumberFromWwn(wwn_.data())), &x86), 0);
-  x86.DefaultAlpa.Value = 0x1F;
+  x86.DefaultAlpa.Value = 0x03;
   WireRequest set(0x01EA, 136 + BOOT_PARAMS_X86_SIZE);
   std::vector<uint8_t> wire(BOOT_PARAMS_X86_SIZE);
   kvtaccess::ConvertBootParamsByteOrder(wire.data(), &x86, BOOT_PARAMS_TYPE_X86, 1);

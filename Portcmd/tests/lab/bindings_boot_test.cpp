@@ -1,7 +1,7 @@
 // The persistent binding, node information and boot commands over the real
 // library, on this host and against the agent of another host
-// (127.0.0.2), each host with a storport miniport board of its own whose
-// port sees two targets.
+// (127.0.0.2), each host with boards of its own: an 8Gb storport miniport
+// board whose port sees two targets, and a 16Gb board that boots.
 #include <string>
 #include <vector>
 
@@ -21,6 +21,8 @@ simhw::Lab BindingLab(uint8_t hostByte) {
   fc.targets[0].portId = 0x010200;
   fc.targets[1].wwpn = {0x50, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x00, 0x0a};
   fc.targets[1].portId = 0x010300;
+  b.fcAdapter("fc-boot", 0xE200, 1);
+  b.function(0, simhw::FunctionKind::Fc).fc.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, hostByte, 0x00, 0x02};
   return b.build();
 }
 
@@ -31,16 +33,18 @@ class BindingAndBootCommands : public AgentOfAnotherHost, public ::testing::With
     if (GetParam()) {
       StartAgent(kAgentHostName, BindingLab(0x0a));
       port_ = "10:00:00:1f:2b:0a:00:01";
+      bootPort_ = "10:00:00:1f:2b:0a:00:02";
     } else {
       simhw::changeLab(BindingLab(0x0c));
       port_ = "10:00:00:1f:2b:0c:00:01";
+      bootPort_ = "10:00:00:1f:2b:0c:00:02";
     }
   }
   RunResult Portcmd(std::vector<std::string> args) {
     if (GetParam()) args.insert(args.begin(), target());
     return run(args);
   }
-  std::string port_;
+  std::string port_, bootPort_;
 };
 
 TEST_P(BindingAndBootCommands, BindingsSetListedAndRemoved) {
@@ -77,9 +81,16 @@ TEST_P(BindingAndBootCommands, BindingsSetListedAndRemoved) {
 }
 
 TEST_P(BindingAndBootCommands, BindingRangesAndNodeFilters) {
-  RunResult r = Portcmd({"setpersistentbinding", port_, "P", "P", kTarget, "1", "0"});
+  // The port's driver allows buses 0-7 and targets 0-127.
+  RunResult r = Portcmd({"setpersistentbinding", port_, "P", "P", kTarget, "8", "0"});
   EXPECT_EQ(r.code, 1) << r.out;
-  EXPECT_NE(r.out.find("\nERROR: PORTCMD_SetPersistentBinding: Invalid bus value <1>\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nERROR: PORTCMD_SetPersistentBinding: Invalid bus value <8>\n"), std::string::npos) << r.out;
+  r = Portcmd({"setpersistentbinding", port_, "P", "P", kTarget, "0", "128"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("\nERROR: PORTCMD_SetPersistentBinding: Invalid target value <128>\n"), std::string::npos)
+      << r.out;
+  r = Portcmd({"setpersistentbinding", port_, "P", "P", kTarget, "7", "127"});
+  EXPECT_EQ(r.code, 0) << "the range's limits are allowed\n" << r.out;
   r = Portcmd({"setpersistentbinding", port_, "x", "P", kTarget, "0", "0"});
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_NE(r.out.find("Invalid Scope value <x>"), std::string::npos) << r.out;
@@ -93,35 +104,35 @@ TEST_P(BindingAndBootCommands, BindingRangesAndNodeFilters) {
 }
 
 TEST_P(BindingAndBootCommands, BootParametersReadAndChanged) {
-  RunResult r = Portcmd({"getbootparams", port_, "efi"});
+  RunResult r = Portcmd({"getbootparams", bootPort_, "efi"});
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.out.rfind("\n\nPORTCMD_GetBootParams: Success\n\nParameter Name         Value\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("\n  Entry  Lun    D_ID        TargetWwpn"), std::string::npos) << r.out;
 
-  r = Portcmd({"setbootparams", port_, "x86", "lun", "300", "bootdev", "1"});
+  r = Portcmd({"setbootparams", bootPort_, "x86", "lun", "300", "bootdev", "1"});
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_EQ(r.out.rfind("\nERROR: Bad Parameter Value\n\n", 0), 0u) << r.out;
-  r = Portcmd({"setbootparams", port_, "efi", "lun", "300", "bootdev", "1"});
+  r = Portcmd({"setbootparams", bootPort_, "efi", "lun", "300", "bootdev", "1"});
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.out, "\n\nPORTCMD_SetBootParam: Success\n");
-  r = Portcmd({"getbootparams", port_, "EFI"});
+  r = Portcmd({"getbootparams", bootPort_, "EFI"});
   EXPECT_NE(r.out.find("\n  Entry       Lun    D_ID        TargetWwpn\n  -----  --------  ------  -----------------------"
                        "\n      0  00000000"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("\n      1  00000300  "), std::string::npos) << r.out;
 
-  r = Portcmd({"setbootparams", port_, "ob", "lun", "300"});
+  r = Portcmd({"setbootparams", bootPort_, "ob", "lun", "300"});
   EXPECT_EQ(r.code, 0) << r.out;
-  r = Portcmd({"getbootparams", port_, "obx"});
+  r = Portcmd({"getbootparams", bootPort_, "obx"});
   EXPECT_NE(r.out.find("\n  Lun(64)                         300"), std::string::npos) << r.out;
 
-  r = Portcmd({"setbootparams", port_, "x86", "defaultalpa", "0x1E"});
+  r = Portcmd({"setbootparams", bootPort_, "x86", "defaultalpa", "0x1E"});
   EXPECT_EQ(r.code, 0) << r.out;
-  r = Portcmd({"getbootparams", port_, "x86"});
+  r = Portcmd({"getbootparams", bootPort_, "x86"});
   EXPECT_NE(r.out.find("\n  DefaultAlpa           0x1E"), std::string::npos) << r.out;
 
-  r = Portcmd({"setbootparams", port_, "x86", "link", "1"});
+  r = Portcmd({"setbootparams", bootPort_, "x86", "link", "1"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "\nERROR: Bad Parameter Name\n\nHelp BootParams [Param]\n\n");
 }

@@ -143,5 +143,31 @@ TEST_F(RemoteDumps, SettingsOfAnotherHost) {
   EXPECT_EQ(r.out, "The 'SetDumpDirectory' command is not supported on this operating system.\n");
 }
 
+// On this host: a dump of the first board's port lands in the dump folder,
+// is listed, and is deleted again; the retention count is this host's.
+TEST_F(PortcmdLab, DumpsOnThisHost) {
+  const std::string port = PortWwn(kFc0Port0);
+  RunResult r = run({"dump", port});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "\nPerforming dump on " + port + ".\n\nDump successful.\n");
+  r = run({"getdumpfilenames"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find(".dmp"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(".txt"), std::string::npos) << r.out;
+  r = run({"deletedumpfiles", port});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "\nPORTCMD_DeleteDumpFiles: Success\n");
+  r = run({"getdumpfilenames"});
+  EXPECT_EQ(r.out, "\nPORTCMD_GetDumpFileNames: Success\n\n\nNo of Dump Files:   0\n");
+
+  r = run({"setretentioncount", "20"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(plat::reg::getDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "RetentionCount"), 20u);
+  r = run({"getdumpdirectory"});
+  EXPECT_EQ(r.out, "\nPORTCMD_GetDumpDirectory: Success\n\n Dump Directory = " + kDumpFolder + "\n");
+  r = run({"getdumpfile", "x.dmp"});
+  EXPECT_EQ(r.code, 2);
+}
+
 }  // namespace
 }  // namespace portcmdtest

@@ -168,7 +168,9 @@ TEST_F(DumpHandlers, DumpWordChoosesTheDump) {
     const SentReply reply = Run(r);
     EXPECT_EQ(seen.kind, row.kind);
     EXPECT_EQ(seen.type, row.type);
-    if (seen.kind == "user") EXPECT_EQ(seen.host0, 0xFF);
+    if (seen.kind == "user") {
+      EXPECT_EQ(seen.host0, 0xFF);
+    }
     EXPECT_EQ(reply.Code(), row.vendor == 0 ? CT_RESPONSE_ACC : CT_RESPONSE_RJT);
     EXPECT_EQ(reply.Vendor(), row.vendor);
   }

@@ -26,7 +26,7 @@ class DumpCommands : public PortcmdTest {
     lib().statusTexts[33] = "Dump failed";
   }
   // The dump calls the double recorded (features and WWN reads left out).
-  std::vector<std::string> dumpCalls() const {
+  std::vector<std::string> dumpCalls() {
     std::vector<std::string> out;
     for (const std::string& call : lib().calls)
       if (call.rfind("RM_Generate", 0) == 0 || call.rfind("RM_Retrieve", 0) == 0 || call.rfind("RM_Secret", 0) == 0 ||

@@ -190,7 +190,9 @@ TEST_F(DumpOps, FailedTransfersLeaveNoLocalFile) {
     SCOPED_TRACE(row.what);
     EXPECT_EQ(RRM_GetDumpFile(agent.handle(), kWwn, "x.dmp"), row.status);
     EXPECT_EQ(std::filesystem::exists(Local("x.dmp")), row.kept);
-    if (row.kept) EXPECT_EQ(std::filesystem::file_size(Local("x.dmp")), 0u);
+    if (row.kept) {
+      EXPECT_EQ(std::filesystem::file_size(Local("x.dmp")), 0u);
+    }
     std::filesystem::remove(Local("x.dmp"));
   }
 }

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackPair.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/host.h"
 #include "plat/paths.h"
@@ -236,6 +237,27 @@ class TwoHosts {
   HBA_WWN localWwn_{}, remoteWwn_{};
   alignas(4) uint8_t buffer_[16384];
 };
+
+// The body of a paired transfer benchmark: each iteration times one raw
+// run of the exchanges, then one transfer; the medians are reported as
+// raw_ms and '<kind>_ms', with ratio = transfer / raw and the number of
+// exchanges a transfer makes.
+template <class Raw, class Transfer>
+void RunPairedTransfer(benchmark::State& state, Raw raw, Transfer transfer, const std::string& kind,
+                       size_t exchanges) {
+  std::vector<double> rawUs, transferUs;
+  for (auto _ : state) {
+    if (!timedBlock(1, raw, rawUs) || !timedBlock(1, transfer, transferUs)) {
+      state.SkipWithError("a transfer failed");
+      break;
+    }
+  }
+  const double r = median(rawUs), t = median(transferUs);
+  state.counters["exchanges"] = static_cast<double>(exchanges);
+  state.counters["raw_ms"] = r / 1000;
+  state.counters[kind + "_ms"] = t / 1000;
+  state.counters["ratio"] = r > 0 ? t / r : 0;
+}
 
 // The main program of a two-host benchmark: the hosts are set up once for
 // every run and taken down before the program ends. 'ready' checks them

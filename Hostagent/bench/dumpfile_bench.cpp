@@ -59,19 +59,7 @@ bool fetchFile() { return g_hosts->fetchFromAgent(kFileName) == 0; }
 
 void BM_DumpFile(benchmark::State& state) {
   RawFetch raw;
-  std::vector<double> rawUs, fetchUs;
-  for (auto _ : state) {
-    if (!kvtbench::timedBlock(1, [&] { return raw.run(); }, rawUs) ||
-        !kvtbench::timedBlock(1, fetchFile, fetchUs)) {
-      state.SkipWithError("a fetch failed");
-      break;
-    }
-  }
-  const double r = kvtbench::median(rawUs), f = kvtbench::median(fetchUs);
-  state.counters["exchanges"] = static_cast<double>(kFullChunks + 1);
-  state.counters["raw_ms"] = r / 1000;
-  state.counters["fetch_ms"] = f / 1000;
-  state.counters["ratio"] = r > 0 ? f / r : 0;
+  kvtbench::RunPairedTransfer(state, [&] { return raw.run(); }, fetchFile, "fetch", kFullChunks + 1);
 }
 
 void BM_FetchOnly(benchmark::State& state) {

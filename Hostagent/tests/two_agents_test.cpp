@@ -224,6 +224,27 @@ TEST_F(TwoAgents, DiagnosticsThroughTheAgent) {
   EXPECT_NE(answers["post"], "0");
 }
 
+// A file of the client's repository sent to the first host lands there
+// whole, under its own name, and nowhere else: 20,000 bytes take three
+// fragments.
+TEST_F(TwoAgents, FileTransferLandsInTheNamedHostsRepositoryOnly) {
+  Start(false);
+  std::string bytes(20000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  const auto repository = [](const fs::path& root) {
+    return root / "drives/c/Program Files/Korvat/SVManager/Korvat Repository";
+  };
+  reg::setString(reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
+  const fs::path clientFile = repository(client_) / "transfer.bin";
+  fs::create_directories(clientFile.parent_path());
+  std::ofstream(clientFile, std::ios::binary) << bytes;
+
+  std::map<std::string, std::string> answers = Ask(*hosts_[0], {"send", "transfer.bin"});
+  EXPECT_EQ(answers["send"], "0");
+  EXPECT_EQ(kvttest::readFile(repository(hosts_[0]->root()) / "transfer.bin"), bytes);
+  EXPECT_FALSE(fs::exists(repository(hosts_[1]->root()) / "transfer.bin"));
+}
+
 // Both sides in secure management: a user of an administrator group runs
 // a protected command (0x011F, clear counters), a user of a user group gets
 // 181.

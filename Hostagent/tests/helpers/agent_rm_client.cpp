@@ -12,6 +12,8 @@
 //   agent_rm_client targets HOST PORT WWN        the targets of a function (or the refusal of another port)
 //   agent_rm_client vports HOST PORT WWN         virtual ports: create, list, targets, read, delete; readiness;
 //                                                the virtual-machine queries
+//   agent_rm_client send HOST PORT WWN NAME      a file of this host's repository sent to that host's
+//                                                repository under the same name
 //
 // WWN is 16 hex digits. Lines: "<operation> <status> <value>" (the library's
 // own console texts may come in between).
@@ -355,6 +357,8 @@ int main(int argc, char** argv) {
     AskChip(host, wwn);
   } else if (mode == "diag") {
     AskDiagnostics(host, wwn);
+  } else if (mode == "send" && argc >= 6) {
+    std::printf("send %u\n", RM_SendHBAFileA(host, wwn, argv[5], argv[5]));
   } else {
     return 2;
   }

@@ -27,6 +27,7 @@
 #include "simhw/Cna.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
+#include "simhw/RequestLog.h"
 #include "testsupport/Agent.h"
 #include "testsupport/TempRoot.h"
 
@@ -243,6 +244,46 @@ TEST_F(TwoAgents, FileTransferLandsInTheNamedHostsRepositoryOnly) {
   EXPECT_EQ(answers["send"], "0");
   EXPECT_EQ(kvttest::readFile(repository(hosts_[0]->root()) / "transfer.bin"), bytes);
   EXPECT_FALSE(fs::exists(repository(hosts_[1]->root()) / "transfer.bin"));
+}
+
+// Every node a port sees, through its host's agent: 21 targets overflow
+// the agent's first driver list of 20 and come in a second read, then in
+// two replies to the client; a port that sees none answers an empty list.
+TEST_F(TwoAgents, NodeListsThroughTheAgent) {
+  client_ = plat::systemRoot();
+  simhw::Lab withNodes;
+  for (const HostSpec& spec : kHosts) {
+    simhw::LabBuilder b;
+    b.fcAdapter(std::string("fc-") + spec.computerName, spec.deviceId, 1);
+    if (&spec == &kHosts[0]) b.targets(0, 21, 1);
+    std::memcpy(b.function(0, simhw::FunctionKind::Fc).fc.wwpn.data(), spec.wwpn.data(), 8);
+    simhw::Lab lab = b.build();
+    if (&spec == &kHosts[0]) withNodes = lab;
+    hosts_.push_back(std::make_unique<AgentHost>(spec, false, lab));
+  }
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  for (const auto& h : hosts_) ASSERT_TRUE(h->Serving()) << h->Output();
+
+  const auto& targets = withNodes.adapters[0].ports[0].functions[0].fc.targets;
+  ASSERT_EQ(targets.size(), 21u);
+  std::array<uint8_t, 8> first{}, last{};
+  std::copy(targets.front().wwpn.begin(), targets.front().wwpn.end(), first.begin());
+  std::copy(targets.back().wwpn.begin(), targets.back().wwpn.end(), last.begin());
+  std::map<std::string, std::string> answers = Ask(*hosts_[0], {"nodes"});
+  EXPECT_EQ(answers["nodes"], "0 21 " + WwnHex(first) + " " + WwnHex(last));
+  answers = Ask(*hosts_[1], {"nodes"});
+  EXPECT_EQ(answers["nodes"], "0 0 - -");
+
+  // The count request reads the first host's driver list with room for one
+  // node; each of the two entry requests with room for 20, then, told of
+  // 21, again with room for all.
+  plat::setSystemRoot(hosts_[0]->root());
+  std::vector<uint32_t> capacities;
+  for (const simhw::LoggedRequest& r : simhw::readRequestLog())
+    if (r.code == 0x8001011E) capacities.push_back(r.fields.value("capacity", 0u));
+  plat::setSystemRoot(client_);
+  EXPECT_EQ(capacities, (std::vector<uint32_t>{1, 20, 21, 20, 21}));
 }
 
 // Both sides in secure management: a user of an administrator group runs

@@ -282,24 +282,24 @@ TEST_F(CnaConfig, VirtualFunctionListsAndTheirRoom) {
     return 0u;
   };
   api::InstallCnaRoutines(cna);
-  WireRequest r = Extended(0x0501, 268);
-  r.PutWord(24, 8);
-  SentReply reply = Run(r);
+  auto ask = [&](uint32_t capacity) {
+    WireRequest r = Extended(0x0501, 268);
+    r.PutWord(24, capacity);
+    return Run(r);
+  };
+  SentReply reply = ask(8);
   ASSERT_EQ(reply.bytes.size(), 276u);
   EXPECT_EQ(reply.Word(kPayload + 8), 3u);
   EXPECT_EQ(reply.bytes[kPayload + 12 + 16], 0xA2);
   // Too small a list: the number needed travels in the reject.
-  r.PutWord(24, 2);
-  reply = Run(r);
+  reply = ask(2);
   EXPECT_EQ(ExtendedStatus(reply), 7u);
   EXPECT_EQ(reply.Word(kPayload + 8), 3u);
   // More than the reply holds.
   available = 1200;
-  r.PutWord(24, 1200);
-  EXPECT_EQ(ExtendedStatus(Run(r)), 29u);
+  EXPECT_EQ(ExtendedStatus(ask(1200)), 29u);
   calls = 0;
-  r.PutWord(24, 0);
-  EXPECT_EQ(ExtendedStatus(Run(r)), 4u);
+  EXPECT_EQ(ExtendedStatus(ask(0)), 4u);
   EXPECT_EQ(calls, 0u);
 }
 
@@ -379,7 +379,7 @@ TEST_F(CnaConfig, DPortResultsTravelWithTheWordsTheirEntriesHold) {
   routines.dportGetResults = [](const uint8_t*, int32_t, RM_DiagResultsDPort* results) {
     results->Words[0] = 7;
     results->StageCount = 40;  // more than the record holds
-    for (auto& stage : results->Stages) stage = {0x2FF01u, 0x22, 0x33};
+    for (auto& stage : results->Stages) stage = {0x3FF01u, 0x22, 0x33};  // bit 17 does not travel
     results->Stages[1].FirstWord = 0x0102;  // bit 16 clear
     return 0u;
   };
@@ -401,7 +401,7 @@ TEST_F(CnaConfig, DPortResultsTravelWithTheWordsTheirEntriesHold) {
 }
 
 TEST_F(CnaConfig, DiscoveryStartIsAlwaysAccepted) {
-  SentReply reply = RunExtended(0x0606, 240);
+  SentReply reply = RunExtended(0x0606);
   EXPECT_EQ(reply.Code(), 0x8002);
   EXPECT_EQ(reply.bytes.size(), 256u);
 }
@@ -639,6 +639,13 @@ TEST_F(CnaConfigRemote, ListsProtocolsPriorityLevelsAndAri) {
     return 64u;
   };
   cna.setAriFuncs = [](const uint8_t*, int32_t count) { return count == 16 ? 0u : 21u; };
+  std::string bootTarget;
+  int32_t bootFlag = -1;
+  cna.iscsiSetBootSession = [&](const uint8_t*, const char* name, void*, int32_t boot) {
+    bootTarget = name;
+    bootFlag = boot;
+    return 0u;
+  };
   api::InstallCnaRoutines(cna);
   api::StorageCore storage;
   storage.getPriorityLevelList = [](const uint8_t*, void* list) {
@@ -668,6 +675,12 @@ TEST_F(CnaConfigRemote, ListsProtocolsPriorityLevelsAndAri) {
   EXPECT_EQ(RRM_SetAriFuncs(host_, kPort, 16), 0u);
   EXPECT_EQ(RRM_SetAriFuncs(host_, kPort, 12), 21u);
   EXPECT_EQ(RRM_StartDiscoveryDaemon(host_, kPort), 0u);
+
+  uint8_t session[32] = {};
+  EXPECT_EQ(RRM_iSCSI_SetBootSession(host_, kPort, "iqn.2026-12.com.example:t1", session, 1), 0u);
+  EXPECT_EQ(bootTarget, "iqn.2026-12.com.example:t1");
+  EXPECT_EQ(bootFlag, 1);
+  EXPECT_EQ(RRM_iSCSI_SetBootSession(host_, kPort, std::string(256, 'n').c_str(), session, 1), 4u);
 }
 
 }  // namespace

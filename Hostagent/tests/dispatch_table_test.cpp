@@ -115,7 +115,11 @@ TEST_F(DispatchEveryRow, AnswersAndRowsNotBuiltAnswerReasonOne) {
                                     0x01F0, 0x01F1, 0x01F2, 0x01F3, 0x01F4, 0x01F5, 0x01F6,
                                     // virtual ports and virtual machines
                                     0x01D5, 0x01D6, 0x01D7, 0x01D8, 0x01DB, 0x01DC, 0x01DD, 0x01DE, 0x0202,
-                                    0x0203, 0x0204, 0x0205, 0x0206};
+                                    0x0203, 0x0204, 0x0205, 0x0206,
+                                    // converged configuration
+                                    0x0702, 0x012D, 0x0455, 0x0456, 0x0457, 0x0458, 0x0501, 0x0502, 0x0601,
+                                    0x0602, 0x0603, 0x0604, 0x0706, 0x0707, 0x0606, 0x0703, 0x0704, 0x0705,
+                                    0x0720, 0x0740, 0x0741, 0x0750};
   size_t notBuilt = 0;
   for (const DispatchRow& row : AgentDispatchTable()) {
     agenttest::WireRequest request(row.code, 2048);

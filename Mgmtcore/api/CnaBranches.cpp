@@ -139,8 +139,9 @@ uint32_t RemoteBranch::Ini_AddRouteTableEntry(RM_HostAddr host, HBA_WWN wwn, voi
 uint32_t RemoteBranch::Ini_DeleteRouteTableEntry(RM_HostAddr host, HBA_WWN wwn, void* entry) {
   return RRM_Ini_DeleteRouteTableEntry(host, wwn.wwn, entry);
 }
-uint32_t RemoteBranch::iSCSI_SetBootSession(RM_HostAddr host, HBA_WWN, const char*, void*, uint32_t) {
-  return Unreachable(host);
+uint32_t RemoteBranch::iSCSI_SetBootSession(RM_HostAddr host, HBA_WWN wwn, const char* name, void* session,
+                                             uint32_t boot) {
+  return RRM_iSCSI_SetBootSession(host, wwn.wwn, name, session, boot);
 }
 uint32_t RemoteBranch::CNA_GetEventLog(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
 uint32_t RemoteBranch::CNA_ClearEventLog(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }

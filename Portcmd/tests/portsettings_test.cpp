@@ -77,10 +77,10 @@ TEST_F(PortSettings, SetPortSpeed) {
       {"0", 0, "Auto Detect", kSpeedChanged},
       {"10", 4, "(unset)",
        "\nERROR: Invalid link speed value specified. Use PortAttributes\ncommand to see list of supported speed "
-       "values\n\nERROR: <4>\n"},
+       "values\n\nERROR: <4>: Invalid Argument\n"},
       {"16", 4, "(unset)",
        "\nERROR: Invalid link speed value specified. Use PortAttributes\ncommand to see list of supported speed "
-       "values\n\nERROR: <4>\n"},
+       "values\n\nERROR: <4>: Invalid Argument\n"},
       {"8x", 4, "(unset)", "\nERROR: Invalid link speed value specified (must be a number)\n\n" + kSpeedUsage},
   };
   for (const Row& row : rows) {
@@ -100,6 +100,7 @@ TEST_F(PortSettings, SetPortSpeed) {
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "\nERROR: Forced Link Speed not supported by driver or firmware.\n\nERROR: <2>: Not Supported\n");
   port_->features[200] = 0;
+  lib().calls.clear();
   r = run({"setportspeed", kPortText, "banana"});
   EXPECT_EQ(r.code, 248);
   EXPECT_FALSE(called("RM_GetPortAttributes"));

@@ -21,6 +21,7 @@
 #include "plat/paths.h"
 #include "remote/RemoteTrace.h"
 #include "remote/ops/CnaConfigWire.h"
+#include "remote/ops/IscsiWire.h"
 #include "remote/ops/RemoteFrame.h"
 #include "remote/ops/RemoteOps.h"
 
@@ -295,6 +296,29 @@ uint32_t RRM_GetVirtualFunctionProperties(RM_HostAddr host, const uint8_t* wwn, 
         std::memcpy(record + 16, reply.at(kTextAt), kTextBytes);
         return kOk;
       });
+}
+
+// ---- the iSCSI boot session -----------------------------------------------------
+
+uint32_t RRM_iSCSI_SetBootSession(RM_HostAddr host, const uint8_t* wwn, const char* targetName, const void* session,
+                                  uint32_t boot) {
+  constexpr uint32_t kSessionAt = 12, kNameAt = 44, kNameField = 256, kWwnAt = 300, kHostAt = 308;
+  constexpr uint32_t kRequestBytes = 556;
+  if (targetName == nullptr || session == nullptr) return kInvalidArgument;
+  // The name travels without its terminator; the agent reads it up to the
+  // field's last byte, so a longer name is refused here.
+  const size_t length = std::strlen(targetName);
+  if (length >= kNameField) return kInvalidArgument;
+  Gs4Request request(sends::RRM_iSCSI_SetBootSession, kRequestBytes, kAttributeReply);
+  if (request.allocStatus()) return request.allocStatus();
+  request.word(kGs4, kCtPayloadMark);
+  request.word(kGs4 + 8, boot);
+  remote::wire::SwapSessionIdData(request.payload() + kSessionAt, session);
+  request.bytes(kGs4 + kNameAt, targetName, static_cast<uint32_t>(length));
+  request.bytes(kGs4 + kWwnAt, wwn, 8);
+  request.bytes(kGs4 + kHostAt, &host, sizeof host);
+  if (const uint32_t s = request.issue(host, wwn); s != 0) return s;
+  return AcceptOrReject(request.reply());
 }
 
 // ---- discovery start and priority levels ---------------------------------------

@@ -371,6 +371,10 @@ uint32_t RRM_SetAdapterAttribute(RM_HostAddr host, const uint8_t* wwn, uint16_t 
 uint32_t RRM_SetVNTagConfigInfo(RM_HostAddr host, const uint8_t* wwn, void* record);
 uint32_t RRM_GetVirtualFunctionList(RM_HostAddr host, const uint8_t* wwn, void* list);
 uint32_t RRM_GetVirtualFunctionProperties(RM_HostAddr host, const uint8_t* wwn, uint64_t function, void* properties);
+// Marks the session to the target as the boot session (boot 1) or not; a
+// name of 256 characters or more is 4, nothing sent.
+uint32_t RRM_iSCSI_SetBootSession(RM_HostAddr host, const uint8_t* wwn, const char* targetName, const void* session,
+                                  uint32_t boot);
 uint32_t RRM_StartDiscoveryDaemon(RM_HostAddr host, const uint8_t* wwn);
 // The 24-byte list: word 0, the pair count (at most 4), pairs from 16.
 // Rejected with 351 or 376 the list's word 0 is still filled.

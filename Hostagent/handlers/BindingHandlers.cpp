@@ -19,6 +19,7 @@
 #include "api/LocalHelpers.h"
 #include "api/PortCore.h"
 #include "base/Trace.h"
+#include "handlers/EntryPages.h"
 #include "handlers/Handlers.h"
 #include "plat/bytes.h"
 
@@ -50,16 +51,13 @@ constexpr uint8_t kVendorBadCount = 4;
 constexpr uint8_t kVendorNoMemory = 254;
 constexpr uint8_t kVendorSetNoMemory = 193;
 constexpr uint8_t kVendorFeatureOff = 251;
-constexpr uint8_t kTcpHostKind = 0xFF;
 
 // 0x0171: the stored bindings are read into one 1 MiB list.
 constexpr uint32_t kReadListBytes = 1048576;
 constexpr uint32_t kReadListCapacity = (kReadListBytes - kListHeader) / kEntryBytes;  // 1845
-constexpr uint32_t kRoomTcp = 15;
-constexpr uint32_t kRoomOther = 27;
-constexpr uint32_t kGpbReplyHeader = 120;
-constexpr uint32_t kGpbCountReplySize = 124;
-constexpr uint32_t kGpbRejectSize = 120;
+constexpr uint32_t kGpbReplyHeader = kPageHeader;
+constexpr uint32_t kGpbCountReplySize = kPageCountReplySize;
+constexpr uint32_t kGpbRejectSize = kPageRejectSize;
 constexpr WordField kGpbControl{4};
 constexpr WordField kGpbFirst{8};
 constexpr WwnField kGpbWwn{16};
@@ -226,9 +224,7 @@ void ProcessCmdGpb(AgentRequest& request) {
     reply.SetSize(kGpbCountReplySize);
     return;
   }
-  const bool tcpHost = host != nullptr && host[0] == kTcpHostKind;
-  const uint32_t room = std::min(tcpHost ? kRoomTcp : kRoomOther, (reply.Capacity() - kGpbReplyHeader) / kEntryBytes);
-  const uint32_t returned = first < total ? std::min(total - first, room) : 0;
+  const uint32_t returned = EntriesInPage(total, first, host, reply.Capacity(), kEntryBytes);
   if (!driver && LogGeneral())
     core::LogPrintf(core::RmLogFile.load(),
                     "\nProcessCmdGpb: Configured Persistent Binding: nNumMappingEntries=%08lx, nEntryCount=%08lx, "

@@ -31,14 +31,4 @@ AGENT_NOT_BUILT(ProcessCmdDump)  // 0x011B
 AGENT_NOT_BUILT(ProcessCmdGdfn)  // 0x010F
 AGENT_NOT_BUILT(ProcessCmdGdf)  // 0x0110
 
-AGENT_NOT_BUILT(ProcessCmdGcps)  // 0x0106
-AGENT_NOT_BUILT(ProcessCmdSpe)  // 0x0431
-AGENT_NOT_BUILT(ProcessCmdCNA_GEL)  // 0x0432
-AGENT_NOT_BUILT(ProcessCmdCNA_CEL)  // 0x0433
-
-AGENT_NOT_BUILT(ProcessCmdEFD_GCDA)  // 0x0459
-AGENT_NOT_BUILT(ProcessCmdEFD_SCDM)  // 0x045A
-AGENT_NOT_BUILT(ProcessCmdEFD_STL)  // 0x045B
-AGENT_NOT_BUILT(ProcessCmdEFD_SDLC)  // 0x045C
-
 }  // namespace agent

@@ -10,16 +10,10 @@
 #include <vector>
 
 #include "AgentTestSupport.h"
+#include "LabBoards.h"
 #include "access/BootParams.h"
-#include "access/CoreServices.h"
-#include "access/MiniportBoards.h"
 #include "api/PortCore.h"
-#include "core/AdapterFacade.h"
-#include "core/HbaApiLibrary.h"
 #include "core/LocalAdapterTable.h"
-#include "simhw/Host.h"
-#include "simhw/Lab.h"
-#include "zdl/zdl.h"
 
 namespace {
 
@@ -38,15 +32,7 @@ class BindingHandlers : public agenttest::CapturingTest {
  protected:
   void SetUp() override {
     CapturingTest::SetUp();
-    simhw::LabBuilder b;
-    b.fcAdapter("fc0", 0xF100, 1);
-    simhw::prepareRoot(b.build());
-    wwn_ = simhw::currentLab().adapters.at(0).ports.at(0).functions.at(0).fc.wwpn;
-    ZDL_FreeDiagEnv();
-    const uint32_t boards = kvtaccess::OpenMiniportBoards();
-    core::InstallAccessCoreServices();
-    core::HbaApiLoadLibrary();
-    core::InitBoardNumberMap(boards);
+    wwn_ = agenttest::StartOnePortLab();
     api::PortCore routines;
     auto fill = [this](RM_NodeInfoList* list, uint32_t count) {
       const uint32_t capacity = list->NumberOfEntries;
@@ -110,8 +96,7 @@ class BindingHandlers : public agenttest::CapturingTest {
   }
   void TearDown() override {
     api::ResetPortCore();
-    kvtaccess::CloseMiniportBoards();
-    kvtaccess::ResetCoreServices();
+    agenttest::StopOnePortLab();
     CapturingTest::TearDown();
   }
   SentReply Gpb(uint32_t control, uint32_t first) {

@@ -88,10 +88,6 @@ constexpr CommandEntry kPendingCommands[] = {
     {"getretentioncount", 6, 0, kNoLimit, 0, PendingCommand, "GetRetentionCount [WWPN|MAC]\n"},
     {"setdumpdirectory", 10, 1, kNoLimit, 0, PendingCommand, "SetDumpDirectory [WWPN|MAC] <DumpDirectory>\n"},
     {"setretentioncount", 6, 1, kNoLimit, kChangesState, PendingCommand, "SetRetentionCount [WWPN|MAC] <Count>\n"},
-    // Advanced dump settings
-    {"getadvanceddumpsettings", 10, 1, 2, kPortArg, PendingCommand, "GetAdvancedDumpSettings <WWPN|MAC> [Module]\n"},
-    {"setadvanceddumpsettings", 16, 2, 7, kPortArg | kChangesState, PendingCommand, "SetAdvancedDumpSettings <WWPN|MAC> module=module_name mode=mode_name [portmask=hex_value] [funcmask=hex_value] [tracelevel=string]\n"},
-    {"setadvanceddumptracelevel", 16, 3, 4, kPortArg | kChangesState, PendingCommand, "SetAdvancedDumpTraceLevel <WWPN|MAC> <tracelevel=string> <ram|uart>\n"},
     // Driver parameters
     {"getdriverparams", 16, 1, 1, kPortArg, PendingCommand, "GetDriverParams <WWPN>\n"},
     {"getdriverparamsglobal", 16, 1, 1, kPortArg, PendingCommand, "GetDriverParamsGlobal <WWPN>\n"},

@@ -380,6 +380,39 @@ uint32_t RRM_GenerateDump(RM_HostAddr host, const uint8_t* wwn);
 uint32_t RRM_GetAuthenticationConfig(RM_HostAddr host, const uint8_t* wwn, void* config);
 uint32_t RRM_GetAuthenticationState(RM_HostAddr host, const uint8_t* wwn, void* state);
 
+// The firmware event log of a converged adapter (ops/EventLogOps.cpp): the
+// caller's record is a count (capacity in) and 524-byte entries; 7 with the
+// total when it is too small, 2 for a host not reached over TCP.
+uint32_t RRM_CNA_GetEventLog(RM_HostAddr host, const uint8_t* wwn, void* log);
+uint32_t RRM_CNA_ClearEventLog(RM_HostAddr host, const uint8_t* wwn);
+// The controller's firmware event-log configuration (the 7,220-byte record,
+// one 112-byte module record); the setters give 106 for a host not reached
+// over TCP. 'values': the level and the four destination flags.
+uint32_t RRM_Get_VK_EventLogConfigDataAll(RM_HostAddr host, const uint8_t* wwn, void* configuration);
+uint32_t RRM_Set_VK_EventLogConfigDataModule(RM_HostAddr host, const uint8_t* wwn, const void* module);
+uint32_t RRM_Set_VK_EventLogTraceLevel(RM_HostAddr host, const uint8_t* wwn, const uint32_t values[5]);
+uint32_t RRM_Set_VK_DefaultLoggingConfig(RM_HostAddr host, const uint8_t* wwn);
+// The 384-byte statistics record of a port in target mode.
+uint32_t RRM_GetComstarPortStatistics(RM_HostAddr host, const uint8_t* wwn, void* statistics);
+
+// PHY settings, cable tests and the D_Port (ops/PhyDiagOps.cpp). The line
+// rate and the MDIO self-test are not offered to another host (2, nothing
+// sent). The D_Port start takes at least a second, whatever its answer;
+// its results are polled as RRM_DiagGetResults polls.
+uint32_t RRM_SetAdvertisedLineRate(RM_HostAddr host, const uint8_t* wwn, uint64_t rate);
+uint32_t RRM_DiagMDIOSelfTest(RM_HostAddr host, const uint8_t* wwn, uint32_t* result);
+uint32_t RRM_SetPhyPortSpeedSettings(RM_HostAddr host, const uint8_t* wwn, const char* speed, uint32_t mode,
+                                     uint32_t cableLength);
+uint32_t RRM_DiagRunTDR(RM_HostAddr host, const uint8_t* wwn, uint32_t* testId);
+uint32_t RRM_DiagSetNVP(RM_HostAddr host, const uint8_t* wwn, uint32_t nvp);
+uint32_t RRM_DiagDPortTest(RM_HostAddr host, const uint8_t* wwn, uint32_t* testId);
+uint32_t RRM_DiagGetResultsDPort(RM_HostAddr host, const uint8_t* wwn, uint32_t testId, RM_DiagResultsDPort* results);
+// The management path's test with the caller's record (data bytes sent,
+// data bytes the agent returns, pattern, its constant, sequence number):
+// 0 when the agent returned the complement of what was sent, 1 when a byte
+// differs.
+uint32_t RRM_Test(RM_HostAddr host, const uint8_t* wwn, void* test);
+
 // Converged adapter configuration (ops/CnaConfigOps.cpp), in the extended
 // block form but for the ARI count. The records are the converged layer's
 // (cna/config/ConfigRecords.h) and travel as remote/ops/CnaConfigWire.h

@@ -80,6 +80,24 @@ TEST_P(BindingAndBootCommands, BindingsSetListedAndRemoved) {
   EXPECT_EQ(r.out, "\nPersistent Binding for " + port_ + "\n\n\nERROR: PORTCMD_GetPersistentBinding: Invalid Source value x\n");
 }
 
+// 40 stored bindings: another host's agent sends them in pages of 15, 15
+// and 10, and the listing shows every one after one regrowth.
+TEST_P(BindingAndBootCommands, FortyStoredBindingsAreAllListed) {
+  for (int target = 0; target < 40; ++target) {
+    const std::string did = std::to_string(10200 + target);
+    const RunResult r = Portcmd({"setpersistentbinding", port_, "P", "D", did, "0", std::to_string(target)});
+    ASSERT_EQ(r.code, 0) << r.out;
+  }
+  const RunResult r = Portcmd({"persistentbinding", port_, "C"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  size_t listed = 0;
+  for (size_t at = r.out.find("Bind Type      : D_ID\n"); at != std::string::npos;
+       at = r.out.find("Bind Type      : D_ID\n", at + 1))
+    ++listed;
+  EXPECT_EQ(listed, 40u) << r.out;
+  EXPECT_NE(r.out.find("FCP ID         : 10239\nSCSI Bus Number: 0\nSCSI Target Num: 39\n"), std::string::npos) << r.out;
+}
+
 TEST_P(BindingAndBootCommands, BindingRangesAndNodeFilters) {
   // The port's driver allows buses 0-7 and targets 0-127.
   RunResult r = Portcmd({"setpersistentbinding", port_, "P", "P", kTarget, "8", "0"});

@@ -236,9 +236,9 @@ TEST_F(TwoAgents, SecureManagementOnBothSides) {
 
   std::map<std::string, std::string> admin = Ask(*hosts_[0], {"secure", "admin", "Admin-pw1"});
   EXPECT_EQ(admin["auth"].rfind("0 ", 0), 0u) << admin["auth"];
-  // The check passes and the command reaches its row; clearing the counters
-  // is not built yet and answers reason 1, which the operation reports as 1.
-  EXPECT_EQ(admin["clear"], "1");
+  // The check passes and the command reaches its handler, which refuses to
+  // clear the counters of a port that is no converged function (2).
+  EXPECT_EQ(admin["clear"], "2");
   EXPECT_NE(hosts_[0]->TraceLog().find("SM_EnforceSecurityServer: SUCCESS authentication."), std::string::npos);
 }
 

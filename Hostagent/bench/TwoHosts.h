@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackPair.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/host.h"
 #include "plat/paths.h"
@@ -113,6 +114,7 @@ struct Library {
   decltype(&RM_AddOOBAddressToLookupTable) addAddress = nullptr;
   decltype(&RM_GetHBAAttributes) hbaAttributes = nullptr;
   decltype(&RM_SendHBAFileA) sendFile = nullptr;
+  decltype(&RM_GetDumpFile) getDumpFile = nullptr;
   void* handle = nullptr;
 
   void load() {
@@ -124,6 +126,7 @@ struct Library {
     bind(addAddress, "RM_AddOOBAddressToLookupTable");
     bind(hbaAttributes, "RM_GetHBAAttributes");
     bind(sendFile, "RM_SendHBAFileA");
+    bind(getDumpFile, "RM_GetDumpFile");
   }
   template <typename Fn>
   void bind(Fn& fn, const char* name) {
@@ -141,6 +144,7 @@ class TwoHosts {
     if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
     base_ = pattern;
     const fs::path client = base_ / "client", agent = base_ / "agent";
+    agent_ = agent;
     fs::create_directories(client);
     fs::create_directories(agent);
 
@@ -192,6 +196,15 @@ class TwoHosts {
   // Sends 'name' of this host's repository to the agent, which keeps it
   // under the same name in its own repository.
   uint32_t sendToAgent(const char* name) { return lib_.sendFile(agentHost_, remoteWwn_, name, name); }
+  // Copies 'name' of the agent's dump folder into this host's dump folder.
+  uint32_t fetchFromAgent(const char* name) { return lib_.getDumpFile(agentHost_, remoteWwn_, name); }
+  // Where a file of a dump folder lives: the agent's ('agent') or this host's.
+  fs::path dumpFile(const std::string& name, bool agent) const {
+    plat::setSystemRoot(agent ? agent_ : base_ / "client");
+    fs::path path = plat::hostPath(std::string(plat::kDefaultInstallFolder) + "Dump\\" + name);
+    plat::setSystemRoot(base_ / "client");
+    return path;
+  }
   // Where a file of this host's repository lives.
   fs::path clientRepositoryFile(const std::string& name) const {
     return plat::hostPath(std::string(plat::kDefaultInstallFolder) + "Korvat Repository\\" + name);
@@ -216,6 +229,7 @@ class TwoHosts {
   }
 
   fs::path base_;
+  fs::path agent_;
   uint16_t port_ = 0;
   int agentPid_ = 0;
   Library lib_;
@@ -223,6 +237,27 @@ class TwoHosts {
   HBA_WWN localWwn_{}, remoteWwn_{};
   alignas(4) uint8_t buffer_[16384];
 };
+
+// The body of a paired transfer benchmark: each iteration times one raw
+// run of the exchanges, then one transfer; the medians are reported as
+// raw_ms and '<kind>_ms', with ratio = transfer / raw and the number of
+// exchanges a transfer makes.
+template <class Raw, class Transfer>
+void RunPairedTransfer(benchmark::State& state, Raw raw, Transfer transfer, const std::string& kind,
+                       size_t exchanges) {
+  std::vector<double> rawUs, transferUs;
+  for (auto _ : state) {
+    if (!timedBlock(1, raw, rawUs) || !timedBlock(1, transfer, transferUs)) {
+      state.SkipWithError("a transfer failed");
+      break;
+    }
+  }
+  const double r = median(rawUs), t = median(transferUs);
+  state.counters["exchanges"] = static_cast<double>(exchanges);
+  state.counters["raw_ms"] = r / 1000;
+  state.counters[kind + "_ms"] = t / 1000;
+  state.counters["ratio"] = r > 0 ? t / r : 0;
+}
 
 // The main program of a two-host benchmark: the hosts are set up once for
 // every run and taken down before the program ends. 'ready' checks them

@@ -114,6 +114,15 @@ struct State {
   uint32_t nodaReportStatus = 0;
   uint32_t registerMgmtHostStatus = 0;
 
+  // Dumps: the status each dump call answers (by function name; absent:
+  // 0), the dump folder text, the retention count (set by the setter) and
+  // the names of the dump folder (more than the caller's room: 191 with
+  // the count needed).
+  std::map<std::string, uint32_t> dumpStatus;
+  std::string dumpDirectory = "C:\\Program Files\\Korvat\\SVManager\\Dump";
+  uint32_t retentionCount = 10;
+  std::vector<std::string> dumpFileNames;
+
   // Every call, as "RM_Name(arguments)".
   std::vector<std::string> calls;
 

@@ -115,6 +115,7 @@ struct Library {
   decltype(&RM_GetHBAAttributes) hbaAttributes = nullptr;
   decltype(&RM_SendHBAFileA) sendFile = nullptr;
   decltype(&RM_GetDumpFile) getDumpFile = nullptr;
+  decltype(&RM_GetFcpTargetMapping) targetMapping = nullptr;
   void* handle = nullptr;
 
   void load() {
@@ -127,6 +128,7 @@ struct Library {
     bind(hbaAttributes, "RM_GetHBAAttributes");
     bind(sendFile, "RM_SendHBAFileA");
     bind(getDumpFile, "RM_GetDumpFile");
+    bind(targetMapping, "RM_GetFcpTargetMapping");
   }
   template <typename Fn>
   void bind(Fn& fn, const char* name) {
@@ -136,10 +138,10 @@ struct Library {
 };
 
 // This process in a root of its own with the default lab, an agent host in
-// another; the agent running until the object ends.
+// another (its lab 'agentHostLab'); the agent running until the object ends.
 class TwoHosts {
  public:
-  TwoHosts() {
+  explicit TwoHosts(const simhw::Lab& agentHostLab = agentLab()) {
     char pattern[] = "/tmp/kvt-bench-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
     base_ = pattern;
@@ -152,7 +154,7 @@ class TwoHosts {
     port_ = freePort();
     plat::setSystemRoot(agent);
     const fs::path labFile = agent / "agent-lab.json";
-    simhw::saveLabFile(agentLab(), labFile.string());
+    simhw::saveLabFile(agentHostLab, labFile.string());
     runKvtroot(agent, {"setup", "--name", "BENCHAGENT", "--lab", labFile.string()});
     remoteWwn_ = firstPort(simhw::loadLabFile(labFile.string()));
     // The agent takes remote requests on its own address.
@@ -192,6 +194,22 @@ class TwoHosts {
   bool local() { return ask(RM_HostAddr{}, localWwn_) == 0; }
   bool remote() { return ask(agentHost_, remoteWwn_) == 0; }
   bool reject() { return ask(agentHost_, kUnknownWwn) != 0; }
+
+  // The library's handle of another agent of this machine.
+  RM_HostAddr addHost(const char* address, uint16_t port) {
+    RM_HostAddrV2 v2{};
+    RM_HostAddr host{};
+    if (lib_.remoteAddress(address, port, &v2) != 0 || lib_.addAddress(&host, v2) != 0)
+      throw std::runtime_error(std::string("no address for ") + address);
+    return host;
+  }
+  // The target mapping of 'wwn' as 'host' answers it, into 'list' (its
+  // first word the room in entries).
+  uint32_t targetMapping(RM_HostAddr host, const HBA_WWN& wwn, std::vector<uint8_t>& list) {
+    return lib_.targetMapping(host, wwn, reinterpret_cast<RM_TargetMappingList*>(list.data()));
+  }
+  RM_HostAddr agentHost() const { return agentHost_; }
+  const HBA_WWN& agentPort() const { return remoteWwn_; }
 
   // Sends 'name' of this host's repository to the agent, which keeps it
   // under the same name in its own repository.
@@ -264,11 +282,12 @@ void RunPairedTransfer(benchmark::State& state, Raw raw, Transfer transfer, cons
 // before the runs (an empty text, or why they cannot run); 'hosts' points
 // at them while the benchmarks run.
 inline int runWithTwoHosts(int argc, char** argv, const char* program, TwoHosts*& hosts,
-                           const std::function<std::string(TwoHosts&)>& ready) {
+                           const std::function<std::string(TwoHosts&)>& ready,
+                           const simhw::Lab& agentHostLab = agentLab()) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   try {
-    TwoHosts both;
+    TwoHosts both(agentHostLab);
     if (const std::string why = ready(both); !why.empty()) {
       std::fprintf(stderr, "%s: %s\n", program, why.c_str());
       return 1;

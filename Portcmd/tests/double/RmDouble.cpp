@@ -284,6 +284,25 @@ KVT_EXPORT RM_STATUS RM_GetHBAFeature(RM_HostAddr host, HBA_WWN wwn, uint32_t fe
   *value = it == port->features.end() ? 0 : it->second;
   return 0;
 }
+KVT_EXPORT RM_STATUS RM_SetAdapterAttribute(RM_HostAddr host, HBA_WWN wwn, uint16_t id, void* value, uint32_t length) {
+  Record("RM_SetAdapterAttribute(" + WwnText(wwn) + "," + std::to_string(id) + "," + std::to_string(length) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (port->setAttributeStatus != 0) return port->setAttributeStatus;
+  const auto* bytes = static_cast<const uint8_t*>(value);
+  port->adapterAttributes[id].assign(bytes, bytes + length);
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_SetPortEnabled(RM_HostAddr host, HBA_WWN wwn, uint8_t enable, uint32_t* detail) {
+  Record("RM_SetPortEnabled(" + WwnText(wwn) + "," + std::to_string(enable) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (port->portEnableStatus != 0) return port->portEnableStatus;
+  *detail = port->portEnableActivation;
+  return 0;
+}
 KVT_EXPORT RM_STATUS RM_CNA_GetCEE_Params(RM_HostAddr host, HBA_WWN wwn, void* record) {
   Record("RM_CNA_GetCEE_Params(" + WwnText(wwn) + ")");
   uint32_t status = 0;
@@ -521,6 +540,54 @@ KVT_EXPORT RM_STATUS RM_GetFcpTargetMapping(RM_HostAddr host, HBA_WWN wwn, RM_Ta
   Port* port = Reach(host, wwn, &status);
   if (!port) return status;
   return PutTargets(port->targets, mapping, sizeof(RM_TargetMappingEntry), offsetof(RM_TargetMappingEntry, FcpId));
+}
+
+KVT_EXPORT RM_STATUS RM_ScsiReportLUNs(RM_HostAddr host, HBA_WWN wwn, HBA_WWN, void* data, uint32_t size, void*,
+                                       uint32_t) {
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (size < 16) return 7;
+  std::memset(data, 0, 16);
+  static_cast<uint8_t*>(data)[3] = 8;  // one LUN, LUN 0
+  return 0;
+}
+
+KVT_EXPORT RM_STATUS RM_GetLunAttributes(RM_HostAddr host, HBA_WWN wwn, HBA_WWN, uint64_t, RM_AttributeList* list,
+                                         uint32_t* size) {
+  Record("RM_GetLunAttributes(" + HostLabel(host) + "," + WwnText(wwn) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (port->lunAttributesStatus != 0) return port->lunAttributesStatus;
+  if (*size < 4) return 7;
+  list->NumberOfEntries = 0;
+  *size = 4;
+  return 0;
+}
+
+KVT_EXPORT RM_STATUS RM_ScsiInquiry(RM_HostAddr host, HBA_WWN wwn, HBA_WWN, uint64_t, void* data, uint32_t size, void*,
+                                    uint32_t) {
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  std::memset(data, 0, size);
+  std::memcpy(data, port->inquiry.data(), std::min<size_t>(size, port->inquiry.size()));
+  return 0;
+}
+
+KVT_EXPORT RM_STATUS RM_ScsiReadCapacity(RM_HostAddr host, HBA_WWN wwn, HBA_WWN, uint64_t, void* data, uint32_t size,
+                                         void*, uint32_t) {
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (size < 8) return 7;
+  auto* bytes = static_cast<uint8_t*>(data);
+  for (int i = 0; i < 4; ++i) {
+    bytes[i] = static_cast<uint8_t>(port->lastLba >> (24 - 8 * i));
+    bytes[4 + i] = static_cast<uint8_t>(port->blockSize >> (24 - 8 * i));
+  }
+  return 0;
 }
 
 KVT_EXPORT RM_STATUS RM_GetVPD(RM_HostAddr host, HBA_WWN wwn, void* vpd, uint32_t* size) {

@@ -61,6 +61,13 @@ struct Port {
   // port and node WWN of each.
   std::vector<HBA_WWN> vports;
   std::vector<std::pair<HBA_WWN, HBA_WWN>> vportTargets, targets;
+  // Every physical target answers the same: REPORT LUNS lists LUN 0, its
+  // LUN attributes answer lunAttributesStatus (an empty list when 0),
+  // INQUIRY the 36 bytes of 'inquiry', READ CAPACITY 'lastLba' and
+  // 'blockSize'.
+  uint32_t lunAttributesStatus = 0;
+  std::vector<uint8_t> inquiry;
+  uint32_t lastLba = 0, blockSize = 512;
   // The VPD as a keyword list (RM_GetVPD, and RM_GetVPDV2 for FRU VPD).
   std::vector<uint8_t> vpd, fruVpd;
   uint32_t vpdStatus = 0, fruVpdStatus = 0;
@@ -73,6 +80,11 @@ struct Port {
   uint16_t localPasswordType = 3;
   uint32_t dhchapStatus = 0;
   std::vector<uint8_t> authConfigSet, authPasswordSet, passwordRequestSet;
+  // RM_SetAdapterAttribute: the values set by id, and its status; the port
+  // enable's status and activation code.
+  std::map<uint16_t, std::vector<uint8_t>> adapterAttributes;
+  uint32_t setAttributeStatus = 0;
+  uint32_t portEnableStatus = 0, portEnableActivation = 0;
 };
 
 struct LocalBoard {

@@ -224,6 +224,21 @@ TEST_F(TwoAgents, DiagnosticsThroughTheAgent) {
   EXPECT_NE(answers["post"], "0");
 }
 
+// A port's transceiver record through its host's agent is, byte for byte,
+// the record that host reads for itself: the numbers the agent sends in
+// network order come back in this host's order.
+TEST_F(TwoAgents, TransceiverRecordThroughTheAgentIsTheHostsOwn) {
+  Start(false);
+  for (const auto& host : hosts_) {
+    SCOPED_TRACE(host->spec().computerName);
+    const std::string remote = Ask(*host, {"sff"})["sff"];
+    const std::string local = AskWithTheLibrary(host->root(), {"sfflocal", host->spec().address, std::to_string(kPort),
+                                                               WwnHex(host->spec().wwpn)})["sff"];
+    ASSERT_EQ(remote.rfind("0 ", 0), 0u) << remote.substr(0, 40);
+    EXPECT_EQ(remote, local);
+  }
+}
+
 // Both sides in secure management: a user of an administrator group runs
 // a protected command (0x011F, clear counters), a user of a user group gets
 // 181.

@@ -8,6 +8,7 @@
 
 #include "api/Branches.h"
 #include "core/LocalAdapterTable.h"
+#include "remote/fabric/FabricQueries.h"
 #include "remote/ops/RemoteOps.h"
 
 namespace api {
@@ -117,7 +118,9 @@ uint32_t RemoteBranch::DiagDPortTest(RM_HostAddr host, HBA_WWN, uint32_t, uint32
 uint32_t RemoteBranch::DiagGetResultsDPort(RM_HostAddr host, HBA_WWN, uint32_t, RM_DiagResultsDPort*) {
   return Unreachable(host);
 }
-uint32_t RemoteBranch::GetSymbolicNodeName(RM_HostAddr host, HBA_WWN, char*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetSymbolicNodeName(RM_HostAddr host, HBA_WWN nodeWwn, char* name) {
+  return remote::fabric::GetSymbolicNodeName(host, nodeWwn.wwn, name);
+}
 uint32_t RemoteBranch::VPCreate(RM_HostAddr host, HBA_WWN wwn, void* vport, const char* name) {
   return RRM_VPCreate(host, wwn.wwn, vport, name);
 }

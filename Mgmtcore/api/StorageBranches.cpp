@@ -1,6 +1,6 @@
 // The remote and CIM members of the LUN, optimized-access LUN, priority,
-// dump, boot and older FCoE chip operations. The LUN and optimized-access
-// LUN operations reach the agent through the remote client; the others,
+// dump, boot and older FCoE chip operations. The LUN, optimized-access LUN
+// and priority operations reach the agent through the remote client; the others,
 // and every CIM member, are offered by neither client yet and answer as a
 // host that cannot be reached (Branches.h).
 #include "api/Branches.h"
@@ -47,7 +47,9 @@ uint32_t RemoteBranch::MountRemoteLun(RM_HostAddr host, const void* lun, uint32_
                                       uint8_t flag) {
   return RRM_MountRemoteLun(host, lun, length, mountPoint, flag);
 }
-uint32_t RemoteBranch::GetPriorityLevelList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetPriorityLevelList(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return RRM_GetPriorityLevelList(host, wwn.wwn, list);
+}
 uint32_t RemoteBranch::GetDumpRetentionCount(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
 uint32_t RemoteBranch::SetDumpRetentionCount(RM_HostAddr host, HBA_WWN, int32_t) { return Unreachable(host); }
 uint32_t RemoteBranch::GetDumpDirectoryA(RM_HostAddr host, HBA_WWN, char*, uint32_t) { return Unreachable(host); }

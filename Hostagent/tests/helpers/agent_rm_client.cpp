@@ -12,6 +12,7 @@
 //   agent_rm_client targets HOST PORT WWN        the targets of a function (or the refusal of another port)
 //   agent_rm_client vports HOST PORT WWN         virtual ports: create, list, targets, read, delete; readiness;
 //                                                the virtual-machine queries
+//   agent_rm_client sff HOST PORT WWN            the port's transceiver record (sfflocal: of this host's port)
 //
 // WWN is 16 hex digits. Lines: "<operation> <status> <value>" (the library's
 // own console texts may come in between).
@@ -295,6 +296,21 @@ void AskVports(RM_HostAddr host, HBA_WWN wwn) {
 
 }  // namespace
 
+// The 948-byte transceiver record as hex digits.
+void AskSff(RM_HostAddr host, HBA_WWN wwn) {
+  uint8_t record[948];
+  std::memset(record, 0xEE, sizeof record);
+  uint32_t size = sizeof record;
+  const uint32_t s = RM_GetSffData(host, wwn, record, &size);
+  std::string hex;
+  char byte[3];
+  for (uint8_t b : record) {
+    std::snprintf(byte, sizeof byte, "%02x", b);
+    hex += byte;
+  }
+  std::printf("sff %u %s\n", s, hex.c_str());
+}
+
 // The diagnostics and the reset of a port through its host's agent.
 void AskDiagnostics(RM_HostAddr host, HBA_WWN wwn) {
   uint8_t pci[256] = {};
@@ -355,6 +371,8 @@ int main(int argc, char** argv) {
     AskChip(host, wwn);
   } else if (mode == "diag") {
     AskDiagnostics(host, wwn);
+  } else if (mode == "sff" || mode == "sfflocal") {
+    AskSff(mode == "sff" ? host : RM_HostAddr{}, wwn);
   } else {
     return 2;
   }

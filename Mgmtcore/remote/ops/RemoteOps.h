@@ -350,3 +350,9 @@ uint32_t RRM_GenerateDump(RM_HostAddr host, const uint8_t* wwn);
 // the state record of a port towards its destination.
 uint32_t RRM_GetAuthenticationConfig(RM_HostAddr host, const uint8_t* wwn, void* config);
 uint32_t RRM_GetAuthenticationState(RM_HostAddr host, const uint8_t* wwn, void* state);
+// The priority level list of a port (ops/PriorityLevelOps.cpp): the port's
+// level at 0, the count at 4, the switch's {highest, lowest} byte pairs
+// from 16 (at most 4). 0; the agent's status (351 and 376 still fill word
+// 0); 2 for a reply not in the extended form or an agent without the
+// command; 188 for a reply without the list; 1 for any other reply.
+uint32_t RRM_GetPriorityLevelList(RM_HostAddr host, const uint8_t* wwn, void* list);

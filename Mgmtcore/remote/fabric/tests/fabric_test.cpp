@@ -177,7 +177,8 @@ TEST_F(FabricQueries, PortsTheFabricObjectCannotGoThrough) {
   EXPECT_EQ(GetFabricObject(notLocal, record), 3u);
   EXPECT_EQ(GetFabricObject(FcOf(lab_, 1).wwpn.data(), record), 351u) << "link down";
   EXPECT_EQ(CtRequests().size(), 0u);
-  EXPECT_EQ(GetFabricObject(FcOf(lab_, 0).wwnn.data(), record), 0u) << "the node name names the port too";
+  EXPECT_EQ(GetFabricObject(FcOf(lab_, 0).wwnn.data(), record), 3u) << "boards are known by their port names";
+  EXPECT_EQ(GetFabricObject(FcOf(lab_, 0).wwpn.data(), record), 0u);
   EXPECT_EQ(plat::LoadU32(record, 4), 1u);
   ASSERT_EQ(CtRequests().size(), 1u);
   EXPECT_EQ(CtRequests()[0].device, DeviceOf(0));

@@ -298,8 +298,7 @@ void AskVports(RM_HostAddr host, HBA_WWN wwn) {
 
 // The 948-byte transceiver record as hex digits.
 void AskSff(RM_HostAddr host, HBA_WWN wwn) {
-  uint8_t record[948];
-  std::memset(record, 0xEE, sizeof record);
+  uint8_t record[948] = {};  // the local read leaves the reserved word at 4 as it was
   uint32_t size = sizeof record;
   const uint32_t s = RM_GetSffData(host, wwn, record, &size);
   std::string hex;

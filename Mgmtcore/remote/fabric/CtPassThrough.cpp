@@ -1,6 +1,7 @@
 // The CT pass-throughs: through the HBA API (any eligible port) and through
 // the driver interface library (one named port).
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/Trace.h"
@@ -67,30 +68,44 @@ bool PassGate(int32_t board, const char* caller) {
 
 uint32_t Padded(uint32_t size) { return (size + 3u) & ~3u; }
 
+// One send through HBA API adapter 'hbaapiIndex': the handle open for its
+// length, the gate, the request's header in wire order and the dumps;
+// 'send' (handle, padded size, in/out response bytes) sends and answers 0
+// when the response arrived.
+template <class Send>
+uint32_t SendOnce(const std::string& caller, uint8_t* request, uint32_t requestSize, uint8_t* response,
+                  uint32_t responseSize, uint32_t hbaapiIndex, int32_t board, Send send) {
+  TraceLine(kLogEntry, "%s:", caller.c_str());
+  const uint32_t size = Padded(requestSize);
+  HBA_HANDLE handle = 0;
+  if (core::OpenLocalAdapter(hbaapiIndex, &handle) != 0) return kStatusNoAccept;
+  uint32_t status = kStatusAdapterBusy;
+  if (PassGate(board, caller.c_str())) {
+    ConvertHeader(request, size);
+    Dump(request, size, (caller + ": CT Request").c_str());
+    uint32_t received = responseSize;
+    status = send(handle, size, &received);
+    if (status == 0) {
+      DumpResponse(response, received, (caller + ": CT Response").c_str());
+      ConvertHeader(response, responseSize);
+    }
+  }
+  core::CloseLocalAdapter(handle);
+  return status;
+}
+
 }  // namespace
 
 uint32_t IssueCtPassthruV2Low(const uint8_t*, uint8_t* request, uint32_t requestSize, uint8_t* response,
                               uint32_t responseSize, uint32_t hbaapiIndex, int32_t board) {
-  TraceLine(kLogEntry, "IssueCtPassthruV2Low:");
-  const uint32_t size = Padded(requestSize);
-  HBA_HANDLE handle = 0;
-  if (core::OpenLocalAdapter(hbaapiIndex, &handle) != 0) return kStatusNoAccept;
-  if (!PassGate(board, "IssueCtPassthruV2Low")) {
-    core::CloseLocalAdapter(handle);
-    return kStatusAdapterBusy;
-  }
-  ConvertHeader(request, size);
-  Dump(request, size, "IssueCtPassthruV2Low: CT Request");
-  TraceLine(kLogRemote, "IssueCtPassthruV2Low: calling HBA_SendCTPassThru..");
-  const HBA_STATUS status = core::HbaApiSendCTPassThru(handle, request, size, response, responseSize);
-  TraceLine(kLogRemote, "IssueCtPassthruV2Low: HBA_SendCTPassThru: ");
-  Trace(kLogRemote, "status=%08lx", static_cast<unsigned long>(status));
-  if (status == HBA_STATUS_OK) {
-    DumpResponse(response, responseSize, "IssueCtPassthruV2Low: CT Response");
-    ConvertHeader(response, responseSize);
-  }
-  core::CloseLocalAdapter(handle);
-  return status;
+  return SendOnce("IssueCtPassthruV2Low", request, requestSize, response, responseSize, hbaapiIndex, board,
+                  [&](HBA_HANDLE handle, uint32_t size, uint32_t*) -> uint32_t {
+                    TraceLine(kLogRemote, "IssueCtPassthruV2Low: calling HBA_SendCTPassThru..");
+                    const HBA_STATUS status = core::HbaApiSendCTPassThru(handle, request, size, response, responseSize);
+                    TraceLine(kLogRemote, "IssueCtPassthruV2Low: HBA_SendCTPassThru: ");
+                    Trace(kLogRemote, "status=%08lx", static_cast<unsigned long>(status));
+                    return status;
+                  });
 }
 
 uint32_t IssueCtPassthruV2(const uint8_t* wwn, uint8_t* request, uint32_t requestSize, uint8_t* response,
@@ -138,27 +153,15 @@ uint32_t IssueCtPassthruV2(const uint8_t* wwn, uint8_t* request, uint32_t reques
 
 uint32_t IssueCtPassthruV3Low(const uint8_t*, uint8_t* request, uint32_t requestSize, uint8_t* response,
                               uint32_t responseSize, uint32_t hbaapiIndex, int32_t board) {
-  TraceLine(kLogEntry, "IssueCtPassthruV3Low:");
-  const uint32_t size = Padded(requestSize);
-  HBA_HANDLE handle = 0;
-  if (core::OpenLocalAdapter(hbaapiIndex, &handle) != 0) return kStatusNoAccept;
-  if (!PassGate(board, "IssueCtPassthruV3Low")) {
-    core::CloseLocalAdapter(handle);
-    return kStatusAdapterBusy;
-  }
-  ConvertHeader(request, size);
-  Dump(request, size, "IssueCtPassthruV3Low: CT Request");
-  TraceLine(kLogRemote, "IssueCtPassthruV3Low: calling SendCTPassThru..");
-  uint32_t received = responseSize;
-  const uint32_t status = SendCTPassThru(static_cast<uint32_t>(board), request, size, response, &received);
-  TraceLine(kLogRemote, "IssueCtPassthruV3Low: SendCTPassThru: ");
-  Trace(kLogRemote, "status=%08lx, board=%d", static_cast<unsigned long>(status), board);
-  if (status == 0) {
-    DumpResponse(response, received, "IssueCtPassthruV3Low: CT Response");
-    ConvertHeader(response, responseSize);
-  }
-  core::CloseLocalAdapter(handle);
-  return status;
+  return SendOnce("IssueCtPassthruV3Low", request, requestSize, response, responseSize, hbaapiIndex, board,
+                  [&](HBA_HANDLE, uint32_t size, uint32_t* received) {
+                    TraceLine(kLogRemote, "IssueCtPassthruV3Low: calling SendCTPassThru..");
+                    const uint32_t status =
+                        SendCTPassThru(static_cast<uint32_t>(board), request, size, response, received);
+                    TraceLine(kLogRemote, "IssueCtPassthruV3Low: SendCTPassThru: ");
+                    Trace(kLogRemote, "status=%08lx, board=%d", static_cast<unsigned long>(status), board);
+                    return status;
+                  });
 }
 
 uint32_t IssueCtPassthruV3(const uint8_t* portWwn, uint8_t* request, uint32_t requestSize, uint8_t* response,

@@ -375,6 +375,32 @@ std::array<uint8_t, 8> FirstPortOf(simhw::FunctionKind kind) {
   return wwn;
 }
 
+// A converged function's event log of 40 entries comes through the agent
+// in three pages; cleared, it is empty. Its port is disabled and enabled
+// through the agent too.
+TEST_F(TwoAgents, ConvergedEventLogAndPortEnableThroughTheAgent) {
+  client_ = plat::systemRoot();
+  HostSpec spec{"127.0.0.3", "HOSTD", {}, 0};
+  hosts_.push_back(std::make_unique<AgentHost>(spec, false, simhw::defaultLab("HOSTD"), [] {
+    nlohmann::json entries = nlohmann::json::array();
+    for (uint32_t i = 0; i < 40; ++i)
+      entries.push_back({{"code", 0x100 + i}, {"time", 1700000000 + i}, {"sequence", 500 + i}, {"severity", 1}});
+    simhw::cna::updateControllerState("cna0", [&](nlohmann::json& s) { s["eventLog"] = entries; });
+  }));
+  const std::array<uint8_t, 8> fcoe = FirstPortOf(simhw::FunctionKind::Fcoe);
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
+  std::map<std::string, std::string> answers = Ask(*hosts_[0], {"eventlog"}, &fcoe);
+  EXPECT_EQ(answers["small"], "7 40");
+  EXPECT_EQ(answers["log"], "0 40 500 539");
+  EXPECT_EQ(answers["clear"], "0");
+  EXPECT_EQ(answers["after"], "0 0");
+  EXPECT_EQ(answers["disable"], "0 1");
+  EXPECT_EQ(answers["enable"], "0 1");
+  EXPECT_EQ(hosts_[0]->TraceLog().find("ProcessCmdCNA_GEL: Reject"), std::string::npos);
+}
+
 bool HoldsSecret(const std::string& log, const std::string& secret) {
   std::string hex, wide;
   char byte[3];

@@ -5,8 +5,8 @@ namespace portcmd::commands {
 std::vector<std::span<const CommandEntry>> AllCommandGroups() {
   return {ProgramCommands(),    ListingCommands(), AttributeCommands(),     PortAttributeCommands(),
           StatisticsCommands(), VersionCommands(), CimCredentialCommands(), DcbCommands(), PgCommands(), FcoeCommands(),
-          TargetMappingCommands(), LunMaskingCommands(), EncryptionCommands(), FirmwareCommands(), HiddenTestCommands(), WwnCommands(),
-          VpdCommands(), AuthCommands(), PendingCommands()};
+          TargetMappingCommands(), BindingCommands(), BootCommands(), LunMaskingCommands(), EncryptionCommands(), FirmwareCommands(), HiddenTestCommands(), WwnCommands(),
+          VpdCommands(), AuthCommands(), AdvancedDumpCommands(), PendingCommands()};
 }
 
 }  // namespace portcmd::commands

@@ -20,6 +20,8 @@ std::span<const CommandEntry> VersionCommands();        // version, revision, ex
 std::span<const CommandEntry> CimCredentialCommands();  // setcimcred, getcimcred
 std::span<const CommandEntry> EncryptionCommands();     // the disk-encryption commands
 std::span<const CommandEntry> TargetMappingCommands();  // targetmapping and the binding support commands
+std::span<const CommandEntry> BindingCommands();        // persistentbinding and its setters, allnodeinfo
+std::span<const CommandEntry> BootCommands();           // enablebootcode, setbootbios, getbootparams, setbootparams
 std::span<const CommandEntry> LunMaskingCommands();     // getlunlist, setlunmask, ..., the Brightway LUN commands
 std::span<const CommandEntry> DcbCommands();           // getdcbparams, setdcbparam
 std::span<const CommandEntry> PgCommands();            // getpginfo, setdcbpriority, setcnapgbw
@@ -29,6 +31,7 @@ std::span<const CommandEntry> HiddenTestCommands();     // maltest, korsittest
 std::span<const CommandEntry> WwnCommands();           // readwwn, getwwncap, changewwn, restorewwn
 std::span<const CommandEntry> VpdCommands();           // getvpd
 std::span<const CommandEntry> AuthCommands();          // the DH-CHAP commands
+std::span<const CommandEntry> AdvancedDumpCommands();  // the firmware event-log (advanced dump) settings
 std::span<const CommandEntry> PendingCommands();        // rows whose handlers come later
 
 std::vector<std::span<const CommandEntry>> AllCommandGroups();

@@ -7,6 +7,7 @@
 //   agent_rm_client secure HOST PORT WWN USER PW  log on, then a protected command (0x011F)
 //   agent_rm_client chip HOST PORT WWN           the older FCoE chip's CEE, ETS, FIP and FCF records
 //   agent_rm_client dcb HOST PORT WWN            a converged FCoE function's DCB block, a PFC change, FCFs
+//   agent_rm_client eventlog HOST PORT WWN       a converged function's event log, its clear, its port enable
 //   agent_rm_client iscsi HOST PORT WWN          an iSCSI function's initiator, a CHAP target's login and
 //                                                logout, the tables, a send-target portal
 //   agent_rm_client targets HOST PORT WWN        the targets of a function (or the refusal of another port)
@@ -129,6 +130,36 @@ void AskDcb(RM_HostAddr host, HBA_WWN wwn) {
   std::printf("fcf %u %u %u\n", s, count, count ? Half(list.data(), 8 + 546) : 0u);
 }
 
+// A converged function's firmware event log through the agent: a read with
+// room for one entry (7 and the count), the whole log (its first and last
+// sequence numbers), the clear and the log after it; then its port
+// disabled and enabled again (each status and resulting state).
+void AskEventLog(RM_HostAddr host, HBA_WWN wwn) {
+  constexpr size_t kEntry = 524;
+  std::vector<uint8_t> log(4 + kEntry, 0);
+  uint32_t count = 1;
+  std::memcpy(log.data(), &count, 4);
+  uint32_t s = RM_CNA_GetEventLog(host, wwn, log.data());
+  count = Word(log.data(), 0);
+  std::printf("small %u %u\n", s, count);
+  log.assign(4 + kEntry * std::max(count, 1u), 0);
+  std::memcpy(log.data(), &count, 4);
+  s = RM_CNA_GetEventLog(host, wwn, log.data());
+  count = Word(log.data(), 0);
+  std::printf("log %u %u %u %u\n", s, count, count ? Word(log.data(), 4) : 0u,
+              count ? Word(log.data(), 4 + kEntry * (count - 1)) : 0u);
+  std::printf("clear %u\n", RM_CNA_ClearEventLog(host, wwn));
+  count = 1;
+  std::memcpy(log.data(), &count, 4);
+  s = RM_CNA_GetEventLog(host, wwn, log.data());
+  std::printf("after %u %u\n", s, Word(log.data(), 0));
+  uint32_t state = 0;
+  s = RM_SetPortEnabled(host, wwn, 0, &state);
+  std::printf("disable %u %u\n", s, state);
+  state = 0;
+  s = RM_SetPortEnabled(host, wwn, 1, &state);
+  std::printf("enable %u %u\n", s, state);
+}
 
 // The iSCSI initiator of a function through the agent: a target added
 // with mutual CHAP (the secrets "s3cr3t-chap-pw16" and "tgt-secret-00016"), logged in,
@@ -358,6 +389,8 @@ int main(int argc, char** argv) {
     std::printf("clear %u\n", RM_Clear10GBaseTCounter(host, wwn));
   } else if (mode == "dcb") {
     AskDcb(host, wwn);
+  } else if (mode == "eventlog") {
+    AskEventLog(host, wwn);
   } else if (mode == "iscsi") {
     AskIscsi(host, wwn);
   } else if (mode == "targets") {

@@ -148,6 +148,35 @@ uint32_t RRM_GetPersistentBinding(RM_HostAddr host, const uint8_t* port, uint32_
 // a buffer smaller than the agent's data or a failed exchange; 188 for a
 // data length past the reply.
 uint32_t RRM_GetSffData(RM_HostAddr host, const uint8_t* port, void* record, uint32_t size);
+
+// Persistent bindings, boot and the older FCoE chip (ops/BindingOps.cpp).
+// A refusal gives the reject's vendor-unique byte (1 for 0), except the
+// automatic binding service and the binding ranges, where any reply but an
+// accept is 1. Set and remove take an RM_NodeInfoList (type 1 the store, 2
+// the driver, 3 both; another type sends 0) and give each entry its
+// status back; a list beyond the 65,535-byte frame is 4, nothing sent.
+uint32_t RRM_SetPersistentBinding(RM_HostAddr host, const uint8_t* wwn, uint32_t type, void* list);
+uint32_t RRM_RemovePersistentBinding(RM_HostAddr host, const uint8_t* wwn, void* list);
+uint32_t RRM_RemoveAllPersistentBindings(RM_HostAddr host, const uint8_t* wwn);
+uint32_t RRM_GetBindingCapability(RM_HostAddr host, const uint8_t* wwn, uint32_t* capability);
+// Mode 1: the support in effect in the driver; else the stored setting.
+uint32_t RRM_GetBindingSupport(RM_HostAddr host, const uint8_t* wwn, uint32_t mode, uint32_t* support);
+uint32_t RRM_SetBindingSupport(RM_HostAddr host, const uint8_t* wwn, uint32_t support);
+uint32_t RRM_AutoPBState(RM_HostAddr host, const uint8_t* wwn, uint32_t* state);
+uint32_t RRM_AutoPBConfigure(RM_HostAddr host, const uint8_t* wwn, uint32_t flags);
+// Seven words; the seventh 0 when the agent sends fewer than 28 data bytes.
+uint32_t RRM_GetRangeValue(RM_HostAddr host, const uint8_t* wwn, void* range);
+uint32_t RRM_SetBootBiosState(RM_HostAddr host, const uint8_t* wwn, uint32_t state);
+// The method text in a 16-byte field: longer texts are 4, nothing sent.
+uint32_t RRM_SetNetbootParams(RM_HostAddr host, const uint8_t* wwn, uint32_t value, const char* text);
+// Boot records of type 1 (x86), 2 (EFI), 3 (OpenBoot); another type is 4.
+uint32_t RRM_GetBootParams(RM_HostAddr host, const uint8_t* wwn, void* record, uint32_t type);
+uint32_t RRM_SetBootParams(RM_HostAddr host, const uint8_t* wwn, const void* record, uint32_t type);
+uint32_t RRM_GetOstrelParams(RM_HostAddr host, const uint8_t* wwn, void* params);
+uint32_t RRM_SetOstrelParam(RM_HostAddr host, const uint8_t* wwn, uint32_t id, uint32_t value);
+uint32_t RRM_OstrelTest(RM_HostAddr host, const uint8_t* wwn, uint32_t test);
+// The chip's firmware through the remote firmware download.
+uint32_t RRM_OstrelDownload(RM_HostAddr host, const uint8_t* wwn, const char* fileName, uint32_t flags);
 uint32_t RRM_SetLunMask(RM_HostAddr host, const uint8_t* port, const uint8_t* target, uint32_t option,
                         uint32_t firstLun, uint32_t count, uint32_t operation);
 uint32_t RRM_GetLunUnMaskByHba(RM_HostAddr host, const uint8_t* port, uint32_t option, uint32_t* state);
@@ -350,6 +379,39 @@ uint32_t RRM_GenerateDump(RM_HostAddr host, const uint8_t* wwn);
 // the state record of a port towards its destination.
 uint32_t RRM_GetAuthenticationConfig(RM_HostAddr host, const uint8_t* wwn, void* config);
 uint32_t RRM_GetAuthenticationState(RM_HostAddr host, const uint8_t* wwn, void* state);
+
+// The firmware event log of a converged adapter (ops/EventLogOps.cpp): the
+// caller's record is a count (capacity in) and 524-byte entries; 7 with the
+// total when it is too small, 2 for a host not reached over TCP.
+uint32_t RRM_CNA_GetEventLog(RM_HostAddr host, const uint8_t* wwn, void* log);
+uint32_t RRM_CNA_ClearEventLog(RM_HostAddr host, const uint8_t* wwn);
+// The controller's firmware event-log configuration (the 7,220-byte record,
+// one 112-byte module record); the setters give 106 for a host not reached
+// over TCP. 'values': the level and the four destination flags.
+uint32_t RRM_Get_VK_EventLogConfigDataAll(RM_HostAddr host, const uint8_t* wwn, void* configuration);
+uint32_t RRM_Set_VK_EventLogConfigDataModule(RM_HostAddr host, const uint8_t* wwn, const void* module);
+uint32_t RRM_Set_VK_EventLogTraceLevel(RM_HostAddr host, const uint8_t* wwn, const uint32_t values[5]);
+uint32_t RRM_Set_VK_DefaultLoggingConfig(RM_HostAddr host, const uint8_t* wwn);
+// The 384-byte statistics record of a port in target mode.
+uint32_t RRM_GetComstarPortStatistics(RM_HostAddr host, const uint8_t* wwn, void* statistics);
+
+// PHY settings, cable tests and the D_Port (ops/PhyDiagOps.cpp). The line
+// rate and the MDIO self-test are not offered to another host (2, nothing
+// sent). The D_Port start takes at least a second, whatever its answer;
+// its results are polled as RRM_DiagGetResults polls.
+uint32_t RRM_SetAdvertisedLineRate(RM_HostAddr host, const uint8_t* wwn, uint64_t rate);
+uint32_t RRM_DiagMDIOSelfTest(RM_HostAddr host, const uint8_t* wwn, uint32_t* result);
+uint32_t RRM_SetPhyPortSpeedSettings(RM_HostAddr host, const uint8_t* wwn, const char* speed, uint32_t mode,
+                                     uint32_t cableLength);
+uint32_t RRM_DiagRunTDR(RM_HostAddr host, const uint8_t* wwn, uint32_t* testId);
+uint32_t RRM_DiagSetNVP(RM_HostAddr host, const uint8_t* wwn, uint32_t nvp);
+uint32_t RRM_DiagDPortTest(RM_HostAddr host, const uint8_t* wwn, uint32_t* testId);
+uint32_t RRM_DiagGetResultsDPort(RM_HostAddr host, const uint8_t* wwn, uint32_t testId, RM_DiagResultsDPort* results);
+// The management path's test with the caller's record (data bytes sent,
+// data bytes the agent returns, pattern, its constant, sequence number):
+// 0 when the agent returned the complement of what was sent, 1 when a byte
+// differs.
+uint32_t RRM_Test(RM_HostAddr host, const uint8_t* wwn, void* test);
 // The priority level list of a port (ops/PriorityLevelOps.cpp): the port's
 // level at 0, the count at 4, the switch's {highest, lowest} byte pairs
 // from 16 (at most 4). 0; the agent's status (351 and 376 still fill word

@@ -20,18 +20,6 @@ AGENT_NOT_BUILT(ProcessCmdSfwp)  // 0x018A
 
 AGENT_NOT_BUILT(ProcessCmdMountLun)  // 0x01B0
 
-AGENT_NOT_BUILT(ProcessCmdSnv)  // 0x011E
-AGENT_NOT_BUILT(ProcessCmdClCt)  // 0x011F
-AGENT_NOT_BUILT(ProcessCmdGdrc)  // 0x010B
-AGENT_NOT_BUILT(ProcessCmdSdrc)  // 0x0119
-AGENT_NOT_BUILT(ProcessCmdGdd)  // 0x010C
-AGENT_NOT_BUILT(ProcessCmdSdd)  // 0x011D
-AGENT_NOT_BUILT(ProcessCmdDdf)  // 0x011A
-AGENT_NOT_BUILT(ProcessCmdDump)  // 0x011B
-AGENT_NOT_BUILT(ProcessCmdGdfn)  // 0x010F
-AGENT_NOT_BUILT(ProcessCmdGdf)  // 0x0110
-
-
 AGENT_NOT_BUILT(ProcessCmdSET_PROT)  // 0x0702
 AGENT_NOT_BUILT(ProcessCmdSPS)  // 0x012D
 AGENT_NOT_BUILT(ProcessCmdPER_GP)  // 0x0455

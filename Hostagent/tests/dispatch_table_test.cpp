@@ -113,6 +113,9 @@ TEST_F(DispatchEveryRow, AnswersAndRowsNotBuiltAnswerReasonOne) {
                                     // WWN management, VPD, features, transceiver data, authentication
                                     0x01F7, 0x01F8, 0x01F9, 0x01FA, 0x010D, 0x0200, 0x0201, 0x01FE, 0x01EE,
                                     0x01F0, 0x01F1, 0x01F2, 0x01F3, 0x01F4, 0x01F5, 0x01F6,
+                                    // dumps and the 10GBASE-T port operations
+                                    0x010B, 0x0119, 0x010C, 0x011D, 0x011A, 0x011B, 0x010F, 0x0110, 0x011E,
+                                    0x011F,
                                     // virtual ports and virtual machines
                                     0x01D5, 0x01D6, 0x01D7, 0x01D8, 0x01DB, 0x01DC, 0x01DD, 0x01DE, 0x0202,
                                     0x0203, 0x0204, 0x0205, 0x0206,

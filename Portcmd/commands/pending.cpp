@@ -83,15 +83,6 @@ constexpr CommandEntry kPendingCommands[] = {
     // Firmware parameters
     {"getfwparams", 6, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "GetFwParam <WWPN>\n"},
     {"setfwparam", 5, 2, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetFwParam <WWPN> <Param> <Value>\n"},
-    // Dumps
-    {"deletedumpfiles", 7, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "DeleteDumpFiles <WWPN|MAC>\n"},
-    {"dump", 4, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "Dump <WWPN|MAC> [core [Options]]\n"},
-    {"getdumpdirectory", 10, 0, kNoLimit, 0, PendingCommand, "GetDumpDirectory [WWPN|MAC]\n"},
-    {"getdumpfile", 12, 1, kNoLimit, 0, PendingCommand, "GetDumpFile [WWPN|MAC] <FileName>\n"},
-    {"getdumpfilenames", 13, 0, kNoLimit, 0, PendingCommand, "GetDumpFileNames [WWPN|MAC]\n"},
-    {"getretentioncount", 6, 0, kNoLimit, 0, PendingCommand, "GetRetentionCount [WWPN|MAC]\n"},
-    {"setdumpdirectory", 10, 1, kNoLimit, 0, PendingCommand, "SetDumpDirectory [WWPN|MAC] <DumpDirectory>\n"},
-    {"setretentioncount", 6, 1, kNoLimit, kChangesState, PendingCommand, "SetRetentionCount [WWPN|MAC] <Count>\n"},
     // Driver parameters
     {"getdriverparams", 16, 1, 1, kPortArg, PendingCommand, "GetDriverParams <WWPN>\n"},
     {"getdriverparamsglobal", 16, 1, 1, kPortArg, PendingCommand, "GetDriverParamsGlobal <WWPN>\n"},
@@ -100,8 +91,6 @@ constexpr CommandEntry kPendingCommands[] = {
     // Driver configuration files
     {"driverconfig", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "DriverConfig <WWPN> <FileName> <Flag>\n"},
     {"saveconfig", 10, 1, kNoLimit, kPortArg, PendingCommand, "SaveConfig <WWPN> <FileName> <Flag>\n"},
-    // Hidden dump command
-    {"xyzzy", 5, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "xyzzy <WWPN> <Cmd> <P1> <P2> <P3>\n"},
 };
 
 }  // namespace

@@ -36,6 +36,7 @@ json fcJson(const FcPort& fc) {
     targets.push_back({{"wwpn", wwnText(t.wwpn)}, {"wwnn", wwnText(t.wwnn)}, {"portId", hex(t.portId, 6)},
                        {"portType", t.portType}, {"scsiTarget", t.scsiTarget}, {"luns", luns},
                        {"nodeSymbolicName", t.nodeSymbolicName}});
+    if (t.mappingFcId != 0) targets.back()["mappingFcId"] = hex(t.mappingFcId, 8);
   }
   json nvme = json::array();
   for (const auto& s : fc.nvme) {
@@ -310,6 +311,7 @@ Target targetFromJson(const Field& j) {
   j.number("portId", t.portId, 0, kFcAddress);
   j.number("portType", t.portType, 0, kU8);
   j.number("scsiTarget", t.scsiTarget, 0, kScsiTarget);
+  j.number("mappingFcId", t.mappingFcId, 0, kU32);
   j.list("luns", t.luns, lunFromJson);
   j.text("nodeSymbolicName", t.nodeSymbolicName);
   return t;

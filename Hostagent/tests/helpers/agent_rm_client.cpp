@@ -13,6 +13,9 @@
 //   agent_rm_client targets HOST PORT WWN        the targets of a function (or the refusal of another port)
 //   agent_rm_client vports HOST PORT WWN         virtual ports: create, list, targets, read, delete; readiness;
 //                                                the virtual-machine queries
+//   agent_rm_client send HOST PORT WWN NAME      a file of this host's repository sent to that host's
+//                                                repository under the same name
+//   agent_rm_client nodes HOST PORT WWN          every node the port sees (count, first and last port name)
 //   agent_rm_client sff HOST PORT WWN            the port's transceiver record (sfflocal: of this host's port)
 //
 // WWN is 16 hex digits. Lines: "<operation> <status> <value>" (the library's
@@ -356,6 +359,19 @@ void AskDiagnostics(RM_HostAddr host, HBA_WWN wwn) {
   std::printf("query %u\n", RM_QueryHBA(host, wwn));
 }
 
+// Every node the port sees, asked with room for 64.
+void AskNodes(RM_HostAddr host, HBA_WWN wwn) {
+  constexpr uint32_t kRoom = 64;
+  std::vector<uint8_t> bytes(sizeof(RM_NodeInfoList) + sizeof(RM_NodeInfoEntry) * kRoom, 0);
+  auto* list = reinterpret_cast<RM_NodeInfoList*>(bytes.data());
+  list->NumberOfEntries = kRoom;
+  const uint32_t s = RM_GetAllNodeInfo(host, wwn, list);
+  const uint32_t count = list->NumberOfEntries;
+  const bool listed = s == 0 && count > 0 && count <= kRoom;
+  std::printf("nodes %u %u %s %s\n", s, count, listed ? WwnText(list->Entry[0].FcpId.PortWWN).c_str() : "-",
+              listed ? WwnText(list->Entry[count - 1].FcpId.PortWWN).c_str() : "-");
+}
+
 int main(int argc, char** argv) {
   if (argc < 5) return 2;
   const std::string mode = argv[1];
@@ -403,6 +419,10 @@ int main(int argc, char** argv) {
     AskChip(host, wwn);
   } else if (mode == "diag") {
     AskDiagnostics(host, wwn);
+  } else if (mode == "send" && argc >= 6) {
+    std::printf("send %u\n", RM_SendHBAFileA(host, wwn, argv[5], argv[5]));
+  } else if (mode == "nodes") {
+    AskNodes(host, wwn);
   } else if (mode == "sff" || mode == "sfflocal") {
     AskSff(mode == "sff" ? host : RM_HostAddr{}, wwn);
   } else {

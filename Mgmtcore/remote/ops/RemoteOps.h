@@ -375,6 +375,26 @@ uint32_t RRM_GetHBAFeatureList(RM_HostAddr host, const uint8_t* wwn, uint32_t si
 // The agent's dump folder: a refusal gives its vendor-unique byte, 1 for 0.
 uint32_t RRM_DeleteDumpFiles(RM_HostAddr host, const uint8_t* wwn);
 uint32_t RRM_GenerateDump(RM_HostAddr host, const uint8_t* wwn);
+// An EFD dump of the option byte's type (1 RAM, 0 flash): 2 from an agent
+// that does not know the request.
+uint32_t RRM_GenerateEfdDump(RM_HostAddr host, const uint8_t* wwn, uint32_t option);
+// The retention count (any refusal 1) and the agent's dump folder text
+// (cut to the caller's size; a refusal gives its vendor byte, 1 for 0).
+uint32_t RRM_GetDumpRetentionCount(RM_HostAddr host, const uint8_t* wwn, uint32_t* count);
+uint32_t RRM_SetDumpRetentionCount(RM_HostAddr host, const uint8_t* wwn, uint32_t count);
+uint32_t RRM_GetDumpDirectoryA(RM_HostAddr host, const uint8_t* wwn, char* folder, uint32_t size);
+uint32_t RRM_GetDumpDirectoryW(RM_HostAddr host, const uint8_t* wwn, char16_t* folder, uint32_t sizeChars);
+uint32_t RRM_SetDumpDirectory(RM_HostAddr host, const uint8_t* wwn, const char* folder);
+// The agent's dump file names (ops/DumpFileOps.cpp): 191 with the number
+// needed when the list's count is smaller; 1 for a failed page or a page
+// without names; 188 for a page longer than its reply.
+uint32_t RRM_GetDumpFileNames(RM_HostAddr host, const uint8_t* wwn, RM_DumpFileList* list);
+// One of the agent's dump files copied into this host's dump folder under
+// its name: 4 for a name that is not plain (nothing sent), 179 when the
+// local file cannot be written, the agent's status byte for its refusals,
+// 188 for a chunk longer than its reply or the rest of the file; a failure
+// removes the local file.
+uint32_t RRM_GetDumpFile(RM_HostAddr host, const uint8_t* wwn, const char* fileName);
 // DH-CHAP queries (ops/AuthOps.cpp): the 40-byte configuration record and
 // the state record of a port towards its destination.
 uint32_t RRM_GetAuthenticationConfig(RM_HostAddr host, const uint8_t* wwn, void* config);

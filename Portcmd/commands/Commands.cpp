@@ -6,7 +6,7 @@ std::vector<std::span<const CommandEntry>> AllCommandGroups() {
   return {ProgramCommands(),    ListingCommands(), AttributeCommands(),     PortAttributeCommands(),
           StatisticsCommands(), VersionCommands(), CimCredentialCommands(), DcbCommands(), PgCommands(), FcoeCommands(),
           TargetMappingCommands(), BindingCommands(), BootCommands(), LunMaskingCommands(), EncryptionCommands(), FirmwareCommands(), HiddenTestCommands(), WwnCommands(),
-          VpdCommands(), AuthCommands(), DumpCommands(), AdvancedDumpCommands(), PendingCommands()};
+          VpdCommands(), AuthCommands(), DumpCommands(), AdvancedDumpCommands(), PortSettingCommands(), PendingCommands()};
 }
 
 }  // namespace portcmd::commands

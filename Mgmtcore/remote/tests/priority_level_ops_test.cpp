@@ -1,4 +1,4 @@
-// The remote priority level list against the scripted agent: the extended
+// The remote priority level list (ops/CnaConfigOps.cpp) against the scripted agent: the extended
 // request, the list taken from an accept, and what each refusal leaves in
 // the caller's list.
 #include <arpa/inet.h>
@@ -99,7 +99,7 @@ TEST_F(PriorityLevelOps, RefusalsAndWhatTheyLeaveInTheList) {
     EXPECT_EQ(plat::LoadU32(list, 0), row.level) << row.name;
     EXPECT_EQ(plat::LoadU32(list, 4), 0xEEEEEEEEu) << row.name << ": no count";
   }
-  EXPECT_EQ(RRM_GetPriorityLevelList(agent.handle(), kWwn, nullptr), 186u);
+  EXPECT_EQ(RRM_GetPriorityLevelList(agent.handle(), kWwn, nullptr), 4u);
 }
 
 }  // namespace

@@ -90,16 +90,25 @@ uint32_t RemoteBranch::DiagDownloadFirmware(RM_HostAddr host, HBA_WWN wwn, const
                                             uint32_t* jobId) {
   return RRM_DiagDownloadFirmware(host, wwn.wwn, resource, flags, jobId);
 }
+uint32_t RemoteBranch::GetDriverParams(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries, uint32_t* count) {
+  return RRM_GetDriverParams(host, wwn.wwn, entries, count);
+}
+uint32_t RemoteBranch::GetDriverParamsGlobal(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries,
+                                             uint32_t* count) {
+  return RRM_GetDriverParamsGlobal(host, wwn.wwn, entries, count);
+}
+uint32_t RemoteBranch::SetDriverParam(RM_HostAddr host, HBA_WWN wwn, const char* text, uint32_t flags) {
+  return RRM_SetDriverParam(host, wwn.wwn, text, flags);
+}
+uint32_t RemoteBranch::GetFwParams(RM_HostAddr host, HBA_WWN wwn, RM_FwParamEntry* entries, uint32_t* count) {
+  return RRM_GetFwParams(host, wwn.wwn, entries, count);
+}
+uint32_t RemoteBranch::SetFwParam(RM_HostAddr host, HBA_WWN wwn, RM_FwParamEntry* entry) {
+  return RRM_SetFwParam(host, wwn.wwn, entry);
+}
 
 // ---- remote: not offered yet ------------------------------------------------
 
-uint32_t RemoteBranch::GetDriverParams(RM_HostAddr host, HBA_WWN, RM_DriverParamEntry*, uint32_t*) {
-  return Unreachable(host);
-}
-uint32_t RemoteBranch::GetDriverParamsGlobal(RM_HostAddr host, HBA_WWN, RM_DriverParamEntry*, uint32_t*) {
-  return Unreachable(host);
-}
-uint32_t RemoteBranch::SetDriverParam(RM_HostAddr host, HBA_WWN, const char*, uint32_t) { return Unreachable(host); }
 uint32_t RemoteBranch::SetBootBiosState(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
 uint32_t RemoteBranch::SetNetbootParams(RM_HostAddr host, HBA_WWN, uint32_t, const char*) {
   return Unreachable(host);
@@ -110,10 +119,6 @@ uint32_t RemoteBranch::SetPersistentBinding(RM_HostAddr host, HBA_WWN, uint32_t,
 uint32_t RemoteBranch::GetRangeValue(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
 uint32_t RemoteBranch::AutoPBConfigure(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
 uint32_t RemoteBranch::AutoPBState(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetFwParams(RM_HostAddr host, HBA_WWN, RM_FwParamEntry*, uint32_t*) {
-  return Unreachable(host);
-}
-uint32_t RemoteBranch::SetFwParam(RM_HostAddr host, HBA_WWN, RM_FwParamEntry*) { return Unreachable(host); }
 uint32_t RemoteBranch::GetBindingCapability(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
 uint32_t RemoteBranch::GetBindingSupport(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t*) { return Unreachable(host); }
 uint32_t RemoteBranch::SetBindingSupport(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }

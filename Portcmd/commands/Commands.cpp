@@ -5,7 +5,8 @@ namespace portcmd::commands {
 std::vector<std::span<const CommandEntry>> AllCommandGroups() {
   return {ProgramCommands(),    ListingCommands(), AttributeCommands(),     PortAttributeCommands(),
           StatisticsCommands(), VersionCommands(), CimCredentialCommands(), DcbCommands(), PgCommands(), FcoeCommands(),
-          TargetMappingCommands(), LunMaskingCommands(), EncryptionCommands(), FirmwareCommands(), HiddenTestCommands(), WwnCommands(),
+          TargetMappingCommands(), LunMaskingCommands(), EncryptionCommands(), FirmwareCommands(), HiddenTestCommands(),
+          FwParamCommands(), DriverParamCommands(), DriverConfigCommands(), WwnCommands(),
           VpdCommands(), AuthCommands(), PendingCommands()};
 }
 

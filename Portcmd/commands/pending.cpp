@@ -80,9 +80,6 @@ constexpr CommandEntry kPendingCommands[] = {
     {"setpfcthrottle", 14, 2, 2, kPortArg | kChangesState, PendingCommand, "SetPfcThrottle <WWPN> <0|1>\n"},
     {"setportenabled", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetPortEnabled <MAC | WWPN> <PortEnable>\n"},
     {"setportspeed", 12, 2, 2, kPortArg | kChangesState, PendingCommand, "SetPortSpeed <WWPN> <LinkSpeed>\n"},
-    // Firmware parameters
-    {"getfwparams", 6, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "GetFwParam <WWPN>\n"},
-    {"setfwparam", 5, 2, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetFwParam <WWPN> <Param> <Value>\n"},
     // Dumps
     {"deletedumpfiles", 7, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "DeleteDumpFiles <WWPN|MAC>\n"},
     {"dump", 4, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "Dump <WWPN|MAC> [core [Options]]\n"},
@@ -102,19 +99,11 @@ constexpr CommandEntry kPendingCommands[] = {
     {"removeallpersistentbinding", 7, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "RemoveAllPersistentBinding <WWPN>\n"},
     {"removepersistentbinding", 7, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "RemovePersistentBinding <WWPN> <BindType> <Id> <ScsiBus> <ScsiTarget>\n"},
     {"setpersistentbinding", 6, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetPersistentBinding <WWPN><Scope><BindType><TargetId><ScsiBus><ScsiTarget>\n"},
-    // Driver parameters
-    {"getdriverparams", 16, 1, 1, kPortArg, PendingCommand, "GetDriverParams <WWPN>\n"},
-    {"getdriverparamsglobal", 16, 1, 1, kPortArg, PendingCommand, "GetDriverParamsGlobal <WWPN>\n"},
-    {"setdriverparam", 15, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetDriverParam <WWPN> <Flag1> <Flag2> <Param> <Value>\n"},
-    {"setdriverparamdefaults", 15, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetDriverParamDefaults <WWPN> <Flag1> <Flag2>\n"},
     // Boot code and boot parameters
     {"enablebootcode", 8, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "EnableBootCode <WWPN | NIC MAC address> <Flag> [NetworkBootMethod]\n"},
     {"getbootparams", 8, 2, kNoLimit, kPortArg, PendingCommand, "GetBootParams <WWPN> <Type>\n"},
     {"setbootbios", 8, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "EnableBootCode <WWPN | NIC MAC address> <Flag> [NetworkBootMethod]\n"},
     {"setbootparams", 8, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetBootParam  <WWPN> <Type> <Param> <Value1> [BootDev <Value2>]\n"},
-    // Driver configuration files
-    {"driverconfig", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "DriverConfig <WWPN> <FileName> <Flag>\n"},
-    {"saveconfig", 10, 1, kNoLimit, kPortArg, PendingCommand, "SaveConfig <WWPN> <FileName> <Flag>\n"},
     // Hidden dump command
     {"xyzzy", 5, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "xyzzy <WWPN> <Cmd> <P1> <P2> <P3>\n"},
 };

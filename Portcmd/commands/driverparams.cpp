@@ -252,7 +252,7 @@ int32_t ReportSetDone(RM_HostAddr host, const HBA_WWN& port, uint32_t scope, con
   }
   const AttributeValue type = ReadAttribute(attributes.buffer.list(), kAttrFunctionType);
   // The function type is 2 or 4 bytes long.
-  const uint32_t function = type.hasValue() && type.length >= 2 ? plat::LoadU16(type.data, 0) : kFunctionFc;
+  const uint32_t function = type.hasValue() && type.length >= 2 ? plat::LoadU16(type.data, 0) : uint32_t{kFunctionFc};
   Out(function == kFunctionFcoe ? "Driver parameter '%s' successfully set to '%s' for FCoE korvat adapters on this host.\n"
                                 : "Driver parameter '%s' successfully set to '%s' for FC korvat adapters on this host.\n",
       name, value);

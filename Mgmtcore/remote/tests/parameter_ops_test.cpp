@@ -146,7 +146,8 @@ TEST_F(ParameterOps, DriverTableAnswersThatGiveNoEntries) {
 TEST_F(ParameterOps, SetDriverParamSendsTheAssignmentAndItsScope) {
   const std::string text = "LinkSpeed=0x0";
   agent.expect(0x0117, AgentReply::accept(std::vector<uint8_t>(4, 0)), [&](const AgentRequest& r) {
-    EXPECT_EQ(r.wire.size(), text.size() + 132);
+    // Text length + 132 bytes, which the exchange sends in whole words.
+    EXPECT_EQ(r.wire.size(), (text.size() + 132 + 3) / 4 * 4);
     EXPECT_EQ(r.payloadWord(1), 3u);
     EXPECT_TRUE(std::equal(kWwn, kWwn + 8, r.bytes(112, 8).begin()));
     const auto sent = r.bytes(128, static_cast<uint32_t>(text.size() + 1));

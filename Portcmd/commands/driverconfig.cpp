@@ -23,6 +23,7 @@
 #include "commands/AttributeValues.h"
 #include "commands/Commands.h"
 #include "commands/DriverParamTables.h"
+#include "plat/filewrite.h"
 #include "plat/paths.h"
 
 namespace portcmd::commands {
@@ -129,7 +130,7 @@ int32_t WriteDpvFile(const std::string& path, const std::string& header, const s
   // The line end is stored as CR LF, as readers of these files expect.
   std::string text = header + list;
   if (!text.empty() && text.back() == '\n') text.insert(text.size() - 1, "\r");
-  const size_t written = std::fwrite(text.data(), 1, text.size(), f);
+  const size_t written = plat::writeFileBytes(f, text.data(), text.size());
   const bool closed = std::fclose(f) == 0;
   if (written != text.size() || !closed) {
     Out("\nPORTCMD_SaveConfig: Error: # characters written = %d; # of characters desired = %d.\n",
@@ -279,7 +280,10 @@ int32_t ApplyParameters(RM_HostAddr host, const HBA_WWN& port, FileBytes& file, 
       ++examined;
     }
     ++examined;  // the terminator
-    if (examined > file.length) {
+    // An entry may end at the line end or, in a file without one, at the
+    // end of the data; a count beyond the entries the file holds is a
+    // parse error.
+    if (examined > file.length - kHeaderBytes + 1) {
       Out("\nportcmd: Error parsing parameters in .dpv file at parameter #%d.\n", static_cast<int>(j));
       return kStatusError;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "PortcmdTest.h"
+#include "commands/DriverParamTables.h"
 
 namespace portcmdtest {
 namespace {
@@ -332,6 +333,32 @@ TEST_F(FwParamCommands, FaPwwnWaitsForWwnManagement) {
                        "\nERROR: WWN Management detected a new name change that requires a sytem reboot.\n"
                        "Please reboot the system. FA-PWWN configuration is not allowed at this time.\n\n");
   EXPECT_TRUE(calls("RM_SetFwParam").empty());
+}
+
+// The driver a .dpv file names against the port's driver type.
+TEST(DpvDrivers, FileNamesEachDriverTypeAccepts) {
+  using portcmd::commands::DpvDriverFits;
+  struct Row {
+    uint32_t type;
+    const char* file;
+    const char* adapterDriver;
+    bool fits;
+  };
+  const Row rows[] = {
+      {2, "kvtstor", "kvtstor", true},         {2, "kvtfc", "kvtstor", false},
+      {5, "gnfc.linux.820", "gnfc", true},     {5, "gnfc.linux.8x", "gnfc", false},
+      {5, "gnfc.linux.828", "gnfc", true},     {6, "kvtfc.solaris", "kvtfc", true},
+      {6, "kvtfc.solaris", "kvtfc2", true},    {6, "kvrts.solaris", "kvtfc", false},
+      {11, "gnfc.solaris", "kvtfcoe", true},   {12, "kvtfcoe", "kvtfc", false},
+      {14, "gnfcoe", "gnfcoe", true},          {9, "kvtfc.solaris", "kvtfc", false},
+      {10, "kvtsli", "kvtsli", false},         {0, "kvtsli", "kvtsli2", true},
+  };
+  for (const Row& r : rows) EXPECT_EQ(DpvDriverFits(r.type, r.file, r.adapterDriver), r.fits) << r.type << " " << r.file;
+  EXPECT_EQ(portcmd::commands::DpvDriverName(9, "kvtfc"), "kvtfc.solaris");
+  EXPECT_EQ(portcmd::commands::DpvDriverName(6, "other"), "kvrts.solaris");
+  EXPECT_EQ(portcmd::commands::DpvVersionText(5, "8.2.0.20; 2026"), "8.2.0.20");
+  EXPECT_EQ(portcmd::commands::DpvVersionText(2, "kvtstor-14.2.0.4"), "14.2.0.4");
+  EXPECT_EQ(portcmd::commands::DpvVersionText(12, "14.2.0.4"), "14.2.0.4");
 }
 
 }  // namespace

@@ -171,7 +171,8 @@ TEST_F(DriverConfigFiles, AShortWriteLeavesNoFile) {
       << r.out;
 }
 
-// Its lab: one 8Gb board whose driver lists more than 52 parameters.
+// Its lab: an 8Gb board whose driver lists more than 52 parameters, and a
+// 16Gb board.
 class RemoteDriverParams : public AgentOfAnotherHost {
  protected:
   void SetUp() override {
@@ -180,6 +181,9 @@ class RemoteDriverParams : public AgentOfAnotherHost {
     lab.fcAdapter("fc-hosta", 0xF100, 1);
     const uint8_t wwpn[8] = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0a, 0x00, 0x01};
     std::copy(std::begin(wwpn), std::end(wwpn), lab.function(0, simhw::FunctionKind::Fc).fc.wwpn.begin());
+    lab.fcAdapter("fc-hosta-16g", 0xE200, 1);
+    const uint8_t newer[8] = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0a, 0x00, 0x11};
+    std::copy(std::begin(newer), std::end(newer), lab.function(0, simhw::FunctionKind::Fc).fc.wwpn.begin());
     StartAgent(kAgentHostName, lab.build());
     agentRoot_->activate();
     simhw::updateBoardState(0, [](nlohmann::json& s) { s["paramFill"] = 40; });
@@ -226,6 +230,41 @@ TEST_F(RemoteDriverParams, TableOfAnotherHostsPort) {
   EXPECT_GT(rows, 52u);
   // This host's board of the same kind keeps its own value.
   EXPECT_NE(simhw::fabric::driverParamValue(kFc0Port0, "QueueDepth"), 77u);
+}
+
+// The firmware parameters of this host's boards and of another host's,
+// through the diagnostics layer's table.
+TEST_F(RemoteDriverParams, FirmwareParametersHereAndThere) {
+  // An 8Gb board has no firmware parameter table and no FEC.
+  const std::string older = PortWwn(kFc0Port0);
+  EXPECT_EQ(run({"getfwparams", older}).code, 251);
+  RunResult r = run({"setfwparam", older, "FEC", "1"});
+  EXPECT_EQ(r.code, 251);
+  EXPECT_EQ(r.out, "\nSet FW Parameter FEC=1 for " + older +
+                       "\n\n\nERROR: PORTCMD_SetFwParam: fec is not supported on specified adapter\n");
+  const std::string newer = PortWwn(kFc1Port0);
+  r = run({"setfwparam", newer, "FEC", "2"});
+  EXPECT_EQ(r.code, 4);
+  EXPECT_EQ(r.out, "\nSet FW Parameter FEC=2 for " + newer +
+                       "\n\n\nERROR: PORTCMD_SetFwParam: Invalid parameter value.  Valid fec settings are 0, 1.\n");
+  r = run({"getfwparams", newer});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("\n01:                  FEC        0        1        1 "), std::string::npos) << r.out;
+  // The agent's host answers for its boards: its 8Gb board refuses, its
+  // 16Gb board shows the table its host shows and takes the change.
+  EXPECT_EQ(run({target(), "setfwparam", kAgentPort0, "FEC", "1"}).code, 251);
+  EXPECT_EQ(run({target(), "getfwparams", kAgentPort0}).code, 251);
+  const std::string agentNewer = "10:00:00:1f:2b:0a:00:11";
+  r = run({target(), "getfwparams", agentNewer});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out + "\n", runProgram({"getfwparams", agentNewer}, "", agentRoot_->path()).out);
+  r = run({target(), "setfwparam", agentNewer, "fec", "0"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "\nSet FW Parameter fec=0 for " + agentNewer +
+                       "\n\n\nNew firmware parameter setting has been activated.\n");
+  r = run({target(), "getfwparams", agentNewer});
+  EXPECT_NE(r.out.find("\n01:                  FEC        0        1        1        0        1"), std::string::npos)
+      << r.out;
 }
 
 }  // namespace

@@ -75,22 +75,32 @@ TableReply ReadTableReply(const ReplyView& reply, uint32_t entryBytes, uint32_t*
   return {arrived == 0 ? kError : kOk, arrived};
 }
 
-uint32_t GetDriverTable(const ClientOperation& op, RM_HostAddr host, const uint8_t* wwn, RM_DriverParamEntry* entries,
-                        uint32_t* count) {
+// Sends the prefix for a table of 'entryBytes' entries and hands the
+// entries that arrived to 'copy' (the first entry, their number).
+template <class Copy>
+uint32_t TableExchange(const ClientOperation& op, RM_HostAddr host, const uint8_t* wwn, uint32_t capacity,
+                       uint32_t entryBytes, uint32_t* count, Copy copy) {
   TraceLine(kLogEntry, "%s:", op.name);
-  if (count == nullptr || entries == nullptr) return kNullBuffer;
-  RemoteRequest request(op, 128, kDriverTableReply);
+  RemoteRequest request(op, 128, capacity);
   if (request.allocStatus()) return request.allocStatus();
   request.prefix(wwn, host);
   if (const uint32_t s = request.issue(host, wwn); s != 0) return s;
   const ReplyView reply = request.reply();
-  const TableReply table = ReadTableReply(reply, kDriverEntryBytes, count);
+  const TableReply table = ReadTableReply(reply, entryBytes, count);
   if (table.status != kOk) return table.status;
-  kvtaccess::SwapDriverParamTable(reinterpret_cast<kvtaccess::DriverParamEntry*>(entries),
-                                  reinterpret_cast<const kvtaccess::DriverParamEntry*>(reply.at(kTableOffset)),
-                                  table.entries);
-  *count = DropAuthenticationParameters(entries, table.entries);
+  copy(reply.at(kTableOffset), table.entries);
   return kOk;
+}
+
+uint32_t GetDriverTable(const ClientOperation& op, RM_HostAddr host, const uint8_t* wwn, RM_DriverParamEntry* entries,
+                        uint32_t* count) {
+  if (count == nullptr || entries == nullptr) return kNullBuffer;
+  return TableExchange(op, host, wwn, kDriverTableReply, kDriverEntryBytes, count,
+                       [&](const uint8_t* first, uint32_t n) {
+                         kvtaccess::SwapDriverParamTable(reinterpret_cast<kvtaccess::DriverParamEntry*>(entries),
+                                                         reinterpret_cast<const kvtaccess::DriverParamEntry*>(first), n);
+                         *count = DropAuthenticationParameters(entries, n);
+                       });
 }
 
 }  // namespace
@@ -124,26 +134,20 @@ uint32_t RRM_SetDriverParam(RM_HostAddr host, const uint8_t* wwn, const char* te
 }
 
 uint32_t RRM_GetFwParams(RM_HostAddr host, const uint8_t* wwn, RM_FwParamEntry* entries, uint32_t* count) {
-  TraceLine(kLogEntry, "RRM_GetFwParams:");
   if (count == nullptr || entries == nullptr) return kNullBuffer;
   // The reply's room follows the caller's count; a count beyond one frame
   // is refused before anything is sent.
   const uint64_t capacity = uint64_t{*count} * kFwEntryBytes + kTableOffset;
   if (capacity > kMaxFrame) return kInvalidArgument;
-  RemoteRequest request(sends::RRM_GetFwParams, 128, static_cast<uint32_t>(capacity));
-  if (request.allocStatus()) return request.allocStatus();
-  request.prefix(wwn, host);
-  if (const uint32_t s = request.issue(host, wwn); s != 0) return s;
-  const ReplyView reply = request.reply();
-  const TableReply table = ReadTableReply(reply, kFwEntryBytes, count);
-  if (table.status != kOk) return table.status;
-  for (uint32_t i = 0; i < table.entries; ++i) {
-    RM_FwParamEntry e;
-    std::memcpy(&e, reply.at(kTableOffset + i * kFwEntryBytes), kFwEntryBytes);
-    FwEntryToNetworkOrder(e);  // the same swap back to host order
-    entries[i] = e;
-  }
-  return kOk;
+  return TableExchange(sends::RRM_GetFwParams, host, wwn, static_cast<uint32_t>(capacity), kFwEntryBytes, count,
+                       [&](const uint8_t* first, uint32_t n) {
+                         for (uint32_t i = 0; i < n; ++i) {
+                           RM_FwParamEntry e;
+                           std::memcpy(&e, first + i * kFwEntryBytes, kFwEntryBytes);
+                           FwEntryToNetworkOrder(e);  // the same swap back to host order
+                           entries[i] = e;
+                         }
+                       });
 }
 
 uint32_t RRM_SetFwParam(RM_HostAddr host, const uint8_t* wwn, RM_FwParamEntry* entry) {

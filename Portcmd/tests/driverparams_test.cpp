@@ -161,6 +161,27 @@ TEST_F(DriverParamCommands, SetAndItsActivationHint) {
   EXPECT_EQ(r.out, Title("queuedepth", "0x40", "L P") +
                        "Driver Parameter 'queuedepth' successfully set to '0x40' for this adapter.\n"
                        "\nNew parameter setting has been activated.\n");
+  // The host-wide permanent change of the Linux 8.x driver rebuilds the RAM disk.
+  port_->driverType = 5;
+  r = set("G", "P", "QueueDepth", "9");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, Title("QueueDepth", "9", "G P") +
+                       "Driver parameter 'QueueDepth' successfully set to '9' for FC korvat adapters on this host.\n"
+                       "\nNew parameter setting has been activated.\n"
+                       "\nWarning: The changes you have made require that the RAM disk be rebuilt. The RAM\n"
+                       "disk rebuild task has been automatically started in the background, and may\n"
+                       "take several minutes to complete. Rebooting while the RAM disk is being rebuilt\n"
+                       "may result in your driver parameter changes not being activated when the machine\n"
+                       "comes back up. If you must reboot, please wait 5 minutes before doing so.\n");
+  // Its refusal of a per-adapter permanent change says what to do instead.
+  port_->driverSetStatus["QueueDepth"] = 2;
+  lib().serverList = ListBuilder().u32(0x106, 0x40000).build();
+  r = set("L", "P", "QueueDepth", "9");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, Title("QueueDepth", "9", "L P") +
+                       "\nERROR: PORTCMD_SetDriverParam: Linux 8.x driver does not support 'hba-specific' permanent "
+                       "parameter setting.\nPermanent Linux driver parameter changes must be done using 'G' (Make "
+                       "changeglobal) option.\n");
   port_->driverSetStatus["ScanDown"] = 208;
   r = set("L", "P", "ScanDown", "1");
   EXPECT_EQ(r.code, 208);

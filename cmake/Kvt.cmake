@@ -12,6 +12,12 @@ set(KVT_TEST_BIN ${CMAKE_BINARY_DIR}/tests)
 file(MAKE_DIRECTORY ${KVT_STAGE_COMMON} ${KVT_TEST_BIN})
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# Line tables are enough for backtraces and sanitizer reports; full debug
+# information triples the build trees and their link times. A build for a
+# debugger sets CMAKE_BUILD_TYPE=Debug.
+if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+  add_compile_options(-g1)
+endif()
 if(KVT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -21,8 +21,6 @@ using ChipRecord = api::PortCore::ChipRecord;
 
 constexpr std::array<uint8_t, 8> kFunctionWwn = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x02, 0x01};
 
-uint32_t Be(uint32_t v) { return htonl(v); }
-
 class DcbHandlers : public agenttest::CapturingTest {
  protected:
   void SetUp() override {

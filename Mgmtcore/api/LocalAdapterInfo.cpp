@@ -278,7 +278,7 @@ const RM_HostAddr kThisHost{};
 // (a second stale answer is accepted).
 HBA_STATUS ReadDiscoveredPort(HBA_HANDLE handle, uint32_t index, HBA_PORTATTRIBUTES* port) {
   const HBA_STATUS status = core::ReadDiscoveredPortFresh(handle, 0, index, port);
-  return status == HBA_STATUS_ERROR_STALE_DATA ? HBA_STATUS_OK : status;
+  return status == HBA_STATUS_ERROR_STALE_DATA ? static_cast<HBA_STATUS>(HBA_STATUS_OK) : status;
 }
 
 // A discovered port of a local adapter, read through an adapter handle of

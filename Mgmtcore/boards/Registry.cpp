@@ -153,7 +153,10 @@ Port Resolve(const uint8_t* wwn) {
 }
 
 RequestScope::RequestScope() : outer_(!tMemo.inScope) {
-  if (outer_) tMemo = Memo{true};
+  if (outer_) {
+    tMemo = Memo{};
+    tMemo.inScope = true;
+  }
 }
 
 RequestScope::~RequestScope() {

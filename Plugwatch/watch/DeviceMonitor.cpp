@@ -263,7 +263,7 @@ void CServiceModule::HandleArrival(const void* broadcast) {
     return;
   }
   dn::DevBroadcastDeviceInterface b{};
-  std::memcpy(&b, broadcast, offsetof(dn::DevBroadcastDeviceInterface, name));
+  std::memcpy(static_cast<void*>(&b), broadcast, offsetof(dn::DevBroadcastDeviceInterface, name));
   if (IsClass(b, dv::kNdisLanInterfaceClass)) {
     PrintTrace("EVENT - Device Arrival (type=NIC)");
   } else if (IsClass(b, dv::kStoragePortInterfaceClass)) {
@@ -306,7 +306,7 @@ void CServiceModule::HandleRemoveComplete(const void* broadcast) {
   }
   if (h.deviceType != dn::kDevTypeDeviceInterface || h.size < offsetof(dn::DevBroadcastDeviceInterface, name)) return;
   dn::DevBroadcastDeviceInterface b{};
-  std::memcpy(&b, broadcast, offsetof(dn::DevBroadcastDeviceInterface, name));
+  std::memcpy(static_cast<void*>(&b), broadcast, offsetof(dn::DevBroadcastDeviceInterface, name));
   const bool nic = IsClass(b, dv::kNdisLanInterfaceClass);
   if ((nic || IsClass(b, dv::kStoragePortInterfaceClass)) && HasManagedDeviceId(broadcast)) {
     if (RemovalState() == dn::kDeviceQueryRemove) {

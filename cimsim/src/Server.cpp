@@ -410,7 +410,7 @@ Value typedParam(const Value& v, const MethodScript* script, const std::string& 
     for (const auto& [n, t] : script->in)
       if (sameName(n, name)) {
         out.type = t.size() > 2 && t.compare(t.size() - 2, 2, "[]") == 0 ? t.substr(0, t.size() - 2) : t;
-        out.array = out.array || t.size() > 2 && t.compare(t.size() - 2, 2, "[]") == 0;
+        out.array = out.array || (t.size() > 2 && t.compare(t.size() - 2, 2, "[]") == 0);
       }
   return out;
 }

@@ -49,9 +49,6 @@ std::string attribute(const xmlNode* n, const char* name, bool required = true) 
   xmlFree(v);
   return out;
 }
-bool hasAttribute(const xmlNode* n, const char* name) {
-  return xmlHasProp(n, reinterpret_cast<const xmlChar*>(name)) != nullptr;
-}
 std::string content(const xmlNode* n) {
   std::string out;
   for (const xmlNode* c = n->children; c; c = c->next) {

@@ -190,7 +190,7 @@ void giveHostNames(Lab& lab, uint16_t host) {
   const uint8_t h0 = static_cast<uint8_t>(host >> 8), h1 = static_cast<uint8_t>(host);
   for (size_t ai = 0; ai < lab.adapters.size(); ++ai) {
     Adapter& a = lab.adapters[ai];
-    char serial[16];
+    char serial[32];
     std::snprintf(serial, sizeof serial, "KV%05u%03zu", static_cast<unsigned>(host), ai);
     a.serial = serial;
     for (Port& p : a.ports) {

@@ -36,12 +36,6 @@ imagegen::Area BigAwc() {
   return a;
 }
 
-std::vector<uint32_t> LoadAreaSteps() {
-  std::vector<uint32_t> steps;
-  for (const auto& r : Mailboxes(kMbxLoadArea)) steps.push_back(r.fields["step"].get<uint32_t>());
-  return steps;
-}
-
 using AbsoluteImage = DownloadLab;
 
 TEST_F(AbsoluteImage, AreasProgramsBootCodeAndCleanUp) {

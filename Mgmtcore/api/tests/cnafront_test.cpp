@@ -271,7 +271,9 @@ const std::vector<IscsiRow>& IscsiRows() {
 // any host. The rows the remote stand-in answers give 301 and 2.
 TEST_F(CnaFront, EveryIscsiRowTracesChecksAndRoutes) {
   ASSERT_EQ(IscsiRows().size(), 39u) << "with RM_iSCSI_SetBootSession, forty rows";
-  api::InstallCnaRoutines({.iscsiAddTarget = [](auto...) { return 2u; }});
+  api::CnaRoutines refusing;
+  refusing.iscsiAddTarget = [](auto...) { return 2u; };
+  api::InstallCnaRoutines(refusing);
   const std::set<std::string> standIn = {"RM_iSCSI_AddTarget", "RM_iSCSI_AddBootTarget", "RM_iSCSI_GetiSNSState",
                                          "RM_iSCSI_SetTargetLoginAuthProperties"};
   for (const IscsiRow& row : IscsiRows()) {

@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CoreTestSupport.h"
@@ -23,8 +24,10 @@ namespace maltest {
 
 // A scripted answer: the result and the last status it leaves.
 struct Answer {
-  int result = 0;
-  uint32_t code = 0;
+  Answer(int result = 0, uint32_t code = 0, std::string message = {})
+      : result(result), code(code), message(std::move(message)) {}
+  int result;
+  uint32_t code;
   std::string message;
 };
 

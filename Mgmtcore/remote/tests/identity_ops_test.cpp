@@ -21,6 +21,7 @@ const uint8_t kNewWwnn[8] = {0x20, 0, 0, 0x1f, 0x2b, 0, 0, 0xA1};
 // A word as the agent leaves it (host order), then more bytes.
 std::vector<uint8_t> WordThen(uint32_t word, std::vector<uint8_t> rest = {}) {
   std::vector<uint8_t> data(4);
+  data.reserve(4 + rest.size());
   plat::StoreU32(data.data(), 0, word);
   data.insert(data.end(), rest.begin(), rest.end());
   return data;

@@ -261,6 +261,7 @@ TEST_F(IscsiOps, ListRepliesStayInsideTheCallersList) {
 TEST_F(IscsiOps, PingResultAndQoSOfTheReply) {
   agent.expect(0x033B, AgentReply::reject(kCtRejectVendor, 0, 114));
   Bytes qos(8, 0);
+  qos.reserve(20);
   const uint8_t record[] = {0, 1, 0, 2, 0x11, 0x22, 0x33, 0x44, 0x01, 0x02, 0x03, 0x04};
   qos.insert(qos.end(), record, record + 12);
   agent.expect(0x032D, Reply(CT_RESPONSE_ACC, 0, qos, 2));

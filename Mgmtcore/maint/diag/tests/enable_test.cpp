@@ -27,7 +27,7 @@ TEST_P(DriverRule, Decides) {
   info.version = row.version;
   info.drvType = row.type;
   info.drvBytes4[0] = row.byte4;
-  std::strncpy(info.drvVer, row.driverVersion, sizeof info.drvVer);
+  std::strncpy(info.drvVer, row.driverVersion, sizeof info.drvVer - 1);
   info.featureList = row.features;
   EXPECT_EQ(diag::DiagEnabledByDriverInfo(0, info), row.expected);
 }

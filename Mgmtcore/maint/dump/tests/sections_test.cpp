@@ -20,6 +20,7 @@ TEST(DecodedVpd, ResourcesKeywordsAndBadData) {
   std::vector<uint8_t> ro = Bytes({0x90, 13, 0, 'P', 'N', 3, 'L', 'P', '1', 'S', 'N', 1, 'X', 'R', 'V', 0});
   ro[1] = static_cast<uint8_t>(ro.size() - 3);
   std::vector<uint8_t> vpd = Bytes({0x82, 4, 0, 'C', 'a', 'r', 'd'});
+  vpd.reserve(vpd.size() + ro.size() + 9);
   vpd.insert(vpd.end(), ro.begin(), ro.end());
   const std::vector<uint8_t> rw = Bytes({0x91, 6, 0, 'V', '1', 2, 0xAB, 0x01, 0x78});
   vpd.insert(vpd.end(), rw.begin(), rw.end());

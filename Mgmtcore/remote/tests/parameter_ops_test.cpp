@@ -139,7 +139,9 @@ TEST_F(ParameterOps, DriverTableAnswersThatGiveNoEntries) {
     uint32_t count = 10;
     EXPECT_EQ(RRM_GetDriverParams(agent.handle(), kWwn, entries.data(), &count), row.status);
     EXPECT_EQ(count, row.count);
-    if (row.status == 191) EXPECT_EQ(entries[0].Name[0], '\0');  // nothing copied
+    if (row.status == 191) {
+      EXPECT_EQ(entries[0].Name[0], '\0');  // nothing copied
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "api/LocalOperations.h"
 #include "api/PortCore.h"
 #include "base/Trace.h"
+#include "handlers/EntryPages.h"
 #include "handlers/Handlers.h"
 #include "plat/bytes.h"
 
@@ -37,12 +38,9 @@ constexpr uint32_t kNodeListHeader = 8;
 constexpr uint32_t kFirstCapacity = 20;
 constexpr uint32_t kStatusMoreData = 7;
 constexpr uint8_t kVendorNoMemory = 254;
-constexpr uint8_t kTcpHostKind = 0xFF;
-constexpr uint32_t kRoomTcp = 15;
-constexpr uint32_t kRoomOther = 27;
-constexpr uint32_t kNodeReplyHeader = 120;
-constexpr uint32_t kNodeCountReplySize = 124;
-constexpr uint32_t kNodeRejectSize = 120;
+constexpr uint32_t kNodeReplyHeader = kPageHeader;
+constexpr uint32_t kNodeCountReplySize = kPageCountReplySize;
+constexpr uint32_t kNodeRejectSize = kPageRejectSize;
 constexpr ReplyWordField kLastFlag{108};
 constexpr ReplyWordField kEntriesInReply{112};
 constexpr ReplyNetworkWordField kTotal{120};
@@ -51,7 +49,7 @@ struct NodeListRequest {
   bool entries;         // control bit 0: entries, else the total only
   uint32_t first;       // first entry index
   const uint8_t* wwn;
-  bool tcpHost;
+  const uint8_t* host;  // the request's host address
   bool version2;        // 0x017C: flags in the client's order, total from the level-1 list
 };
 
@@ -124,9 +122,7 @@ void AnswerNodeList(AgentRequest& request, const NodeListRequest& r) {
   // Never more entries than the list holds, nor than fit the reply.
   const uint32_t held = static_cast<uint32_t>((list.size() - kNodeListHeader) / kNodeEntryBytes);
   const uint32_t total = std::min(plat::LoadU32(list.data(), 0), held);
-  const uint32_t room =
-      std::min(r.tcpHost ? kRoomTcp : kRoomOther, (reply.Capacity() - kNodeReplyHeader) / kNodeEntryBytes);
-  const uint32_t returned = r.first < total ? std::min(total - r.first, room) : 0;
+  const uint32_t returned = EntriesInPage(total, r.first, r.host, reply.Capacity(), kNodeEntryBytes);
   if (uint8_t* out = reply.At(kNodeReplyHeader, returned * kNodeEntryBytes))
     kvtaccess::SwapBindingData(out, list.data() + kNodeListHeader + size_t{kNodeEntryBytes} * r.first,
                                returned * kNodeEntryBytes);
@@ -141,7 +137,7 @@ void ProcessCmdGani(AgentRequest& request) {
   const RequestView& p = request.payload();
   const uint8_t* host = p.Read(BytesField{24, 1});
   AnswerNodeList(request, {(p.Read(WordField{4}).value_or(0) & 1) != 0, p.Read(WordField{8}).value_or(0),
-                           p.Read(WwnField{16}), host != nullptr && host[0] == kTcpHostKind, false});
+                           p.Read(WwnField{16}), host, false});
 }
 
 // The control word and the index travel in the client's order here.
@@ -151,7 +147,7 @@ void ProcessCmdGani2(AgentRequest& request) {
   const uint8_t* host = p.Read(BytesField{28, 1});
   const uint32_t control = words != nullptr ? plat::LoadU32(words, 0) : 0;
   const uint32_t first = words != nullptr ? plat::LoadU32(words, 4) : 0;
-  AnswerNodeList(request, {(control & 1) != 0, first, p.Read(WwnField{20}), host != nullptr && host[0] == kTcpHostKind,
+  AnswerNodeList(request, {(control & 1) != 0, first, p.Read(WwnField{20}), host,
                            true});
 }
 

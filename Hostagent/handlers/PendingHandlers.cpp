@@ -9,17 +9,6 @@ namespace agent {
 #define AGENT_NOT_BUILT(handler) \
   void handler(AgentRequest& request) { request.AnswerNotBuilt(); }
 
-AGENT_NOT_BUILT(ProcessCmdGpb)  // 0x0171
-AGENT_NOT_BUILT(ProcessCmdSpb)  // 0x0172
-AGENT_NOT_BUILT(ProcessCmdGbs)  // 0x0176
-AGENT_NOT_BUILT(ProcessCmdSbs)  // 0x0177
-AGENT_NOT_BUILT(ProcessCmdGbc)  // 0x0175
-AGENT_NOT_BUILT(ProcessCmdRpb)  // 0x0173
-AGENT_NOT_BUILT(ProcessCmdRapb)  // 0x0174
-AGENT_NOT_BUILT(ProcessCmdGrv)  // 0x0179
-AGENT_NOT_BUILT(ProcessCmdGapbs)  // 0x017A
-AGENT_NOT_BUILT(ProcessCmdApbc)  // 0x017B
-
 AGENT_NOT_BUILT(ProcessCmdMountLun)  // 0x01B0
 
 AGENT_NOT_BUILT(ProcessCmdSnv)  // 0x011E
@@ -32,13 +21,6 @@ AGENT_NOT_BUILT(ProcessCmdDdf)  // 0x011A
 AGENT_NOT_BUILT(ProcessCmdDump)  // 0x011B
 AGENT_NOT_BUILT(ProcessCmdGdfn)  // 0x010F
 AGENT_NOT_BUILT(ProcessCmdGdf)  // 0x0110
-
-AGENT_NOT_BUILT(ProcessCmdGBP)  // 0x01E9
-AGENT_NOT_BUILT(ProcessCmdSBP)  // 0x01EA
-AGENT_NOT_BUILT(ProcessCmdGMP)  // 0x010E
-AGENT_NOT_BUILT(ProcessCmdSMP)  // 0x011C
-AGENT_NOT_BUILT(ProcessCmdMT)  // 0x012A
-AGENT_NOT_BUILT(ProcessCmdOstrelDownload)  // 0x012B
 
 AGENT_NOT_BUILT(ProcessCmdGcps)  // 0x0106
 AGENT_NOT_BUILT(ProcessCmdSpe)  // 0x0431

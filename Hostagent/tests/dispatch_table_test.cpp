@@ -116,6 +116,9 @@ TEST_F(DispatchEveryRow, AnswersAndRowsNotBuiltAnswerReasonOne) {
                                     // virtual ports and virtual machines
                                     0x01D5, 0x01D6, 0x01D7, 0x01D8, 0x01DB, 0x01DC, 0x01DD, 0x01DE, 0x0202,
                                     0x0203, 0x0204, 0x0205, 0x0206,
+                                    // persistent bindings, boot parameters and the older FCoE chip
+                                    0x0171, 0x0172, 0x0173, 0x0174, 0x0175, 0x0176, 0x0177, 0x0179, 0x017A,
+                                    0x017B, 0x01E9, 0x01EA, 0x010E, 0x011C, 0x012A, 0x012B,
                                     // driver and firmware parameters, driver type, boot switches
                                     0x0107, 0x0108, 0x0117, 0x018B, 0x018A, 0x0180, 0x0118, 0x012E};
   size_t notBuilt = 0;

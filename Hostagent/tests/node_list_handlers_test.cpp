@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AgentTestSupport.h"
+#include "LabBoards.h"
 #include "access/CoreServices.h"
 #include "access/MiniportBoards.h"
 #include "api/PortCore.h"
@@ -125,15 +126,7 @@ class NodeLists : public agenttest::CapturingTest {
  protected:
   void SetUp() override {
     CapturingTest::SetUp();
-    simhw::LabBuilder b;
-    b.fcAdapter("fc0", 0xF100, 1);
-    simhw::prepareRoot(b.build());
-    wwn_ = simhw::currentLab().adapters.at(0).ports.at(0).functions.at(0).fc.wwpn;
-    ZDL_FreeDiagEnv();
-    const uint32_t boards = kvtaccess::OpenMiniportBoards();
-    core::InstallAccessCoreServices();
-    core::HbaApiLoadLibrary();
-    core::InitBoardNumberMap(boards);
+    wwn_ = agenttest::StartOnePortLab();
     api::PortCore routines;
     routines.allNodeInfo = [this](const uint8_t*, HBA_HANDLE, RM_NodeInfoList* list) {
       ++driverCalls_;
@@ -152,8 +145,7 @@ class NodeLists : public agenttest::CapturingTest {
   }
   void TearDown() override {
     api::ResetPortCore();
-    kvtaccess::CloseMiniportBoards();
-    kvtaccess::ResetCoreServices();
+    agenttest::StopOnePortLab();
     CapturingTest::TearDown();
   }
   SentReply Ask(uint16_t code, uint32_t control, uint32_t first) {

@@ -107,25 +107,43 @@ uint32_t RemoteBranch::SetFwParam(RM_HostAddr host, HBA_WWN wwn, RM_FwParamEntry
   return RRM_SetFwParam(host, wwn.wwn, entry);
 }
 
+// Bindings and boot.
+uint32_t RemoteBranch::SetBootBiosState(RM_HostAddr host, HBA_WWN wwn, uint32_t state) {
+  return RRM_SetBootBiosState(host, wwn.wwn, state);
+}
+uint32_t RemoteBranch::SetNetbootParams(RM_HostAddr host, HBA_WWN wwn, uint32_t value, const char* text) {
+  return RRM_SetNetbootParams(host, wwn.wwn, value, text);
+}
+uint32_t RemoteBranch::SetPersistentBinding(RM_HostAddr host, HBA_WWN wwn, uint32_t scope, RM_NodeInfoList* list) {
+  return RRM_SetPersistentBinding(host, wwn.wwn, scope, list);
+}
+uint32_t RemoteBranch::GetRangeValue(RM_HostAddr host, HBA_WWN wwn, void* range) {
+  return RRM_GetRangeValue(host, wwn.wwn, range);
+}
+uint32_t RemoteBranch::AutoPBConfigure(RM_HostAddr host, HBA_WWN wwn, uint32_t flags) {
+  return RRM_AutoPBConfigure(host, wwn.wwn, flags);
+}
+uint32_t RemoteBranch::AutoPBState(RM_HostAddr host, HBA_WWN wwn, uint32_t* state) {
+  return RRM_AutoPBState(host, wwn.wwn, state);
+}
+uint32_t RemoteBranch::GetBindingCapability(RM_HostAddr host, HBA_WWN wwn, uint32_t* capability) {
+  return RRM_GetBindingCapability(host, wwn.wwn, capability);
+}
+uint32_t RemoteBranch::GetBindingSupport(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, uint32_t* flags) {
+  return RRM_GetBindingSupport(host, wwn.wwn, kind, flags);
+}
+uint32_t RemoteBranch::SetBindingSupport(RM_HostAddr host, HBA_WWN wwn, uint32_t flags) {
+  return RRM_SetBindingSupport(host, wwn.wwn, flags);
+}
+uint32_t RemoteBranch::RemovePersistentBinding(RM_HostAddr host, HBA_WWN wwn, RM_NodeInfoList* list) {
+  return RRM_RemovePersistentBinding(host, wwn.wwn, list);
+}
+uint32_t RemoteBranch::RemoveAllPersistentBindings(RM_HostAddr host, HBA_WWN wwn) {
+  return RRM_RemoveAllPersistentBindings(host, wwn.wwn);
+}
+
 // ---- remote: not offered yet ------------------------------------------------
 
-uint32_t RemoteBranch::SetBootBiosState(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
-uint32_t RemoteBranch::SetNetbootParams(RM_HostAddr host, HBA_WWN, uint32_t, const char*) {
-  return Unreachable(host);
-}
-uint32_t RemoteBranch::SetPersistentBinding(RM_HostAddr host, HBA_WWN, uint32_t, RM_NodeInfoList*) {
-  return Unreachable(host);
-}
-uint32_t RemoteBranch::GetRangeValue(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::AutoPBConfigure(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
-uint32_t RemoteBranch::AutoPBState(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetBindingCapability(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetBindingSupport(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t*) { return Unreachable(host); }
-uint32_t RemoteBranch::SetBindingSupport(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
-uint32_t RemoteBranch::RemovePersistentBinding(RM_HostAddr host, HBA_WWN, RM_NodeInfoList*) {
-  return Unreachable(host);
-}
-uint32_t RemoteBranch::RemoveAllPersistentBindings(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
 uint32_t RemoteBranch::Test(RM_HostAddr host, HBA_WWN, void*, uint64_t) { return Unreachable(host); }
 uint32_t RemoteBranch::DiagGetResults(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t*) { return Unreachable(host); }
 

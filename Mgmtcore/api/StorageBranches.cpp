@@ -58,12 +58,24 @@ uint32_t RemoteBranch::DeleteDumpFiles(RM_HostAddr host, HBA_WWN) { return Unrea
 uint32_t RemoteBranch::GenerateDump(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
 uint32_t RemoteBranch::GetDumpFile(RM_HostAddr host, HBA_WWN, const char*) { return Unreachable(host); }
 uint32_t RemoteBranch::GenerateEfdDump(RM_HostAddr host, HBA_WWN, int32_t, int32_t) { return Unreachable(host); }
-uint32_t RemoteBranch::GetBootParams(RM_HostAddr host, HBA_WWN, uint32_t, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::SetBootParams(RM_HostAddr host, HBA_WWN, uint32_t, const void*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetOstrelParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::SetOstrelParam(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t) { return Unreachable(host); }
-uint32_t RemoteBranch::OstrelDownload(RM_HostAddr host, HBA_WWN, const char*, uint32_t) { return Unreachable(host); }
-uint32_t RemoteBranch::OstrelTest(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
+uint32_t RemoteBranch::GetBootParams(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, void* record) {
+  return RRM_GetBootParams(host, wwn.wwn, record, kind);
+}
+uint32_t RemoteBranch::SetBootParams(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, const void* record) {
+  return RRM_SetBootParams(host, wwn.wwn, record, kind);
+}
+uint32_t RemoteBranch::GetOstrelParams(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_GetOstrelParams(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::SetOstrelParam(RM_HostAddr host, HBA_WWN wwn, uint32_t id, uint32_t value) {
+  return RRM_SetOstrelParam(host, wwn.wwn, id, value);
+}
+uint32_t RemoteBranch::OstrelDownload(RM_HostAddr host, HBA_WWN wwn, const char* fileName, uint32_t flags) {
+  return RRM_OstrelDownload(host, wwn.wwn, fileName, flags);
+}
+uint32_t RemoteBranch::OstrelTest(RM_HostAddr host, HBA_WWN wwn, uint32_t test) {
+  return RRM_OstrelTest(host, wwn.wwn, test);
+}
 
 // ---- CIM --------------------------------------------------------------------
 

@@ -5,8 +5,9 @@ namespace portcmd::commands {
 std::vector<std::span<const CommandEntry>> AllCommandGroups() {
   return {ProgramCommands(),    ListingCommands(), AttributeCommands(),     PortAttributeCommands(),
           StatisticsCommands(), VersionCommands(), CimCredentialCommands(), DcbCommands(), PgCommands(), FcoeCommands(),
-          TargetMappingCommands(), LunMaskingCommands(), EncryptionCommands(), FirmwareCommands(), HiddenTestCommands(),
-          FwParamCommands(), DriverParamCommands(), DriverConfigCommands(), WwnCommands(),
+          TargetMappingCommands(), BindingCommands(), BootCommands(), LunMaskingCommands(), EncryptionCommands(),
+          FirmwareCommands(), HiddenTestCommands(), FwParamCommands(), DriverParamCommands(), DriverConfigCommands(),
+          WwnCommands(),
           VpdCommands(), AuthCommands(), PendingCommands()};
 }
 

@@ -20,6 +20,8 @@ std::span<const CommandEntry> VersionCommands();        // version, revision, ex
 std::span<const CommandEntry> CimCredentialCommands();  // setcimcred, getcimcred
 std::span<const CommandEntry> EncryptionCommands();     // the disk-encryption commands
 std::span<const CommandEntry> TargetMappingCommands();  // targetmapping and the binding support commands
+std::span<const CommandEntry> BindingCommands();        // persistentbinding and its setters, allnodeinfo
+std::span<const CommandEntry> BootCommands();           // enablebootcode, setbootbios, getbootparams, setbootparams
 std::span<const CommandEntry> LunMaskingCommands();     // getlunlist, setlunmask, ..., the Brightway LUN commands
 std::span<const CommandEntry> DcbCommands();           // getdcbparams, setdcbparam
 std::span<const CommandEntry> PgCommands();            // getpginfo, setdcbpriority, setcnapgbw

@@ -93,17 +93,6 @@ constexpr CommandEntry kPendingCommands[] = {
     {"getadvanceddumpsettings", 10, 1, 2, kPortArg, PendingCommand, "GetAdvancedDumpSettings <WWPN|MAC> [Module]\n"},
     {"setadvanceddumpsettings", 16, 2, 7, kPortArg | kChangesState, PendingCommand, "SetAdvancedDumpSettings <WWPN|MAC> module=module_name mode=mode_name [portmask=hex_value] [funcmask=hex_value] [tracelevel=string]\n"},
     {"setadvanceddumptracelevel", 16, 3, 4, kPortArg | kChangesState, PendingCommand, "SetAdvancedDumpTraceLevel <WWPN|MAC> <tracelevel=string> <ram|uart>\n"},
-    // Persistent binding and node information
-    {"allnodeinfo", 4, 1, kNoLimit, kPortArg, PendingCommand, "AllNodeInfo <WWPN> [S|N]\n"},
-    {"persistentbinding", 7, 1, kNoLimit, kPortArg, PendingCommand, "PersistentBinding <WWPN> <Source>\n"},
-    {"removeallpersistentbinding", 7, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "RemoveAllPersistentBinding <WWPN>\n"},
-    {"removepersistentbinding", 7, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "RemovePersistentBinding <WWPN> <BindType> <Id> <ScsiBus> <ScsiTarget>\n"},
-    {"setpersistentbinding", 6, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetPersistentBinding <WWPN><Scope><BindType><TargetId><ScsiBus><ScsiTarget>\n"},
-    // Boot code and boot parameters
-    {"enablebootcode", 8, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "EnableBootCode <WWPN | NIC MAC address> <Flag> [NetworkBootMethod]\n"},
-    {"getbootparams", 8, 2, kNoLimit, kPortArg, PendingCommand, "GetBootParams <WWPN> <Type>\n"},
-    {"setbootbios", 8, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "EnableBootCode <WWPN | NIC MAC address> <Flag> [NetworkBootMethod]\n"},
-    {"setbootparams", 8, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetBootParam  <WWPN> <Type> <Param> <Value1> [BootDev <Value2>]\n"},
     // Hidden dump command
     {"xyzzy", 5, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "xyzzy <WWPN> <Cmd> <P1> <P2> <P3>\n"},
 };

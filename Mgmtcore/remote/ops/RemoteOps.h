@@ -166,6 +166,35 @@ uint32_t RRM_GetPersistentBinding(RM_HostAddr host, const uint8_t* port, uint32_
 // a buffer smaller than the agent's data or a failed exchange; 188 for a
 // data length past the reply.
 uint32_t RRM_GetSffData(RM_HostAddr host, const uint8_t* port, void* record, uint32_t size);
+
+// Persistent bindings, boot and the older FCoE chip (ops/BindingOps.cpp).
+// A refusal gives the reject's vendor-unique byte (1 for 0), except the
+// automatic binding service and the binding ranges, where any reply but an
+// accept is 1. Set and remove take an RM_NodeInfoList (type 1 the store, 2
+// the driver, 3 both; another type sends 0) and give each entry its
+// status back; a list beyond the 65,535-byte frame is 4, nothing sent.
+uint32_t RRM_SetPersistentBinding(RM_HostAddr host, const uint8_t* wwn, uint32_t type, void* list);
+uint32_t RRM_RemovePersistentBinding(RM_HostAddr host, const uint8_t* wwn, void* list);
+uint32_t RRM_RemoveAllPersistentBindings(RM_HostAddr host, const uint8_t* wwn);
+uint32_t RRM_GetBindingCapability(RM_HostAddr host, const uint8_t* wwn, uint32_t* capability);
+// Mode 1: the support in effect in the driver; else the stored setting.
+uint32_t RRM_GetBindingSupport(RM_HostAddr host, const uint8_t* wwn, uint32_t mode, uint32_t* support);
+uint32_t RRM_SetBindingSupport(RM_HostAddr host, const uint8_t* wwn, uint32_t support);
+uint32_t RRM_AutoPBState(RM_HostAddr host, const uint8_t* wwn, uint32_t* state);
+uint32_t RRM_AutoPBConfigure(RM_HostAddr host, const uint8_t* wwn, uint32_t flags);
+// Seven words; the seventh 0 when the agent sends fewer than 28 data bytes.
+uint32_t RRM_GetRangeValue(RM_HostAddr host, const uint8_t* wwn, void* range);
+uint32_t RRM_SetBootBiosState(RM_HostAddr host, const uint8_t* wwn, uint32_t state);
+// The method text in a 16-byte field: longer texts are 4, nothing sent.
+uint32_t RRM_SetNetbootParams(RM_HostAddr host, const uint8_t* wwn, uint32_t value, const char* text);
+// Boot records of type 1 (x86), 2 (EFI), 3 (OpenBoot); another type is 4.
+uint32_t RRM_GetBootParams(RM_HostAddr host, const uint8_t* wwn, void* record, uint32_t type);
+uint32_t RRM_SetBootParams(RM_HostAddr host, const uint8_t* wwn, const void* record, uint32_t type);
+uint32_t RRM_GetOstrelParams(RM_HostAddr host, const uint8_t* wwn, void* params);
+uint32_t RRM_SetOstrelParam(RM_HostAddr host, const uint8_t* wwn, uint32_t id, uint32_t value);
+uint32_t RRM_OstrelTest(RM_HostAddr host, const uint8_t* wwn, uint32_t test);
+// The chip's firmware through the remote firmware download.
+uint32_t RRM_OstrelDownload(RM_HostAddr host, const uint8_t* wwn, const char* fileName, uint32_t flags);
 uint32_t RRM_SetLunMask(RM_HostAddr host, const uint8_t* port, const uint8_t* target, uint32_t option,
                         uint32_t firstLun, uint32_t count, uint32_t operation);
 uint32_t RRM_GetLunUnMaskByHba(RM_HostAddr host, const uint8_t* port, uint32_t option, uint32_t* state);

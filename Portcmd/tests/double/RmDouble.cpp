@@ -337,6 +337,18 @@ KVT_EXPORT RM_STATUS RM_ResetHBA(RM_HostAddr host, HBA_WWN wwn) {
   Port* port = Reach(host, wwn, &status);
   return port ? port->resetHbaStatus : status;
 }
+KVT_EXPORT RM_STATUS RM_SetBootBiosState(RM_HostAddr host, HBA_WWN wwn, uint32_t state) {
+  Record("RM_SetBootBiosState(" + WwnText(wwn) + "," + std::to_string(state) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  return port ? port->bootStatus : status;
+}
+KVT_EXPORT RM_STATUS RM_SetNetbootParams(RM_HostAddr host, HBA_WWN wwn, uint32_t value, const char* text) {
+  Record("RM_SetNetbootParams(" + WwnText(wwn) + "," + std::to_string(value) + "," + (text ? text : "none") + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  return port ? port->bootStatus : status;
+}
 KVT_EXPORT RM_STATUS RM_ResetPortStatistics(RM_HostAddr host, HBA_WWN wwn) {
   Record("RM_ResetPortStatistics(" + WwnText(wwn) + ")");
   uint32_t status = 0;

@@ -32,6 +32,7 @@ struct Port {
   uint32_t clearStatus = 0, resetStatus = 0;
   // RM_ResetHBA's status.
   uint32_t resetHbaStatus = 0;
+  uint32_t bootStatus = 0;  // RM_SetBootBiosState, RM_SetNetbootParams
   std::vector<RM_FwParamEntry> fwParams;
   uint32_t fwStatus = 0;
   // RM_SetFwParam: the activation code it writes back, its status.

@@ -79,8 +79,7 @@ TEST_P(MappingCommands, TargetMappingShowsEachTargetOnceWithItsLuns) {
 INSTANTIATE_TEST_SUITE_P(Hosts, MappingCommands, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "AnotherHost" : "ThisHost"; });
 
-// The binding support requests of another host's agent are not built:
-// these run on this host.
+// The binding support commands on this host's storport miniport driver.
 class BindingCommands : public PortcmdLab {
  protected:
   void SetUp() override {

@@ -1,0 +1,455 @@
+// The persistent bindings of a local port for a remote client: the
+// bindings in the driver or in the binding store in chunks (0x0171), set
+// and remove them (0x0172, 0x0173), remove all (0x0174), the binding
+// capability and support flags (0x0175-0x0177), the binding ranges
+// (0x0179) and the automatic binding service (0x017A, 0x017B).
+//
+// Binding lists travel as a count, a reserved word and 568-byte entries;
+// the entry's status (set and remove) or node state (get) is its word at
+// 560. Every reject here has reason 0xFF and the status' low byte as the
+// vendor-unique code.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "access/DriverBindings.h"
+#include "api/LocalBindings.h"
+#include "api/LocalGates.h"
+#include "api/LocalHelpers.h"
+#include "api/PortCore.h"
+#include "base/Trace.h"
+#include "handlers/EntryPages.h"
+#include "handlers/Handlers.h"
+#include "plat/bytes.h"
+
+namespace agent {
+namespace {
+
+constexpr uint32_t kEntryBytes = sizeof(RM_NodeInfoEntry);
+static_assert(kEntryBytes == 568, "binding entry");
+constexpr uint32_t kListHeader = 8;
+constexpr uint32_t kEntryStatusOffset = 560;
+
+// Entry fields as they lie in a binding entry.
+constexpr uint32_t kEntryType = 0;
+constexpr uint32_t kEntryName = 4;
+constexpr uint32_t kEntryNameBytes = 256;
+constexpr uint32_t kEntryBus = 260;
+constexpr uint32_t kEntryTarget = 264;
+constexpr uint32_t kEntryOsLun = 268;
+constexpr uint32_t kEntryFcId = 272;
+constexpr uint32_t kEntryNames = 276;  // node and port WWN
+constexpr uint32_t kEntryFcpLun = 296;
+
+constexpr uint32_t kStatusMoreData = 7;
+constexpr uint32_t kStatusDriverTypeRefused = 9;
+constexpr uint32_t kStatusNoPort = 5;
+constexpr uint32_t kStatusDriverTypeUnreadable = 185;
+constexpr uint32_t kStatusBindingWriteFailed = 228;
+constexpr uint8_t kVendorBadCount = 4;
+constexpr uint8_t kVendorNoMemory = 254;
+constexpr uint8_t kVendorSetNoMemory = 193;
+constexpr uint8_t kVendorFeatureOff = 251;
+
+// 0x0171: the stored bindings are read into one 1 MiB list.
+constexpr uint32_t kReadListBytes = 1048576;
+constexpr uint32_t kReadListCapacity = (kReadListBytes - kListHeader) / kEntryBytes;  // 1845
+constexpr uint32_t kGpbReplyHeader = kPageHeader;
+constexpr uint32_t kGpbCountReplySize = kPageCountReplySize;
+constexpr uint32_t kGpbRejectSize = kPageRejectSize;
+constexpr WordField kGpbControl{4};
+constexpr WordField kGpbFirst{8};
+constexpr WwnField kGpbWwn{16};
+constexpr BytesField kGpbHost{24, 1};
+constexpr uint32_t kControlEntries = 0x1;
+constexpr uint32_t kControlDriver = 0x2;
+constexpr ReplyWordField kLastFlag{108};
+constexpr ReplyWordField kEntriesInReply{112};
+constexpr ReplyNetworkWordField kTotal{120};
+
+// 0x0172 and 0x0173: the mode, the port, the list in network order.
+constexpr WordField kSpbMode{4};
+constexpr WwnField kChangeWwn{8};
+constexpr uint32_t kChangeListOffset = 24;  // payload offset (block 128)
+constexpr NetworkWordField kChangeCount{kChangeListOffset};
+constexpr uint32_t kReplyListOffset = 108;
+constexpr uint32_t kModePermanent = 0x1;
+constexpr uint32_t kModeImmediate = 0x2;
+
+// The port-only requests: the WWN at payload 8.
+constexpr WwnField kPortWwn{8};
+constexpr WordField kGbsMode{4};
+constexpr uint32_t kGbsModeDriver = 0x1;
+constexpr NetworkWordField kSbsFlags{8};
+constexpr WwnField kSbsWwn{12};
+constexpr NetworkWordField kApbcFlags{8};
+constexpr ReplyNetworkWordField kReplyFlags{108};
+constexpr uint32_t kWordReplySize = 112;
+constexpr uint32_t kRangeWords = 7;
+constexpr uint32_t kRangeReplySize = 136;
+
+bool LogGeneral() { return core::LogOn(core::kLogGeneral); }
+
+void Reject(ReplyWriter& reply, uint32_t status, uint32_t size = kPresetReplySize) {
+  reply.Reject(remote::kCtRejectVendor, 0, static_cast<uint8_t>(status));
+  reply.SetSize(size);
+}
+
+bool BindingsOff(const uint8_t* wwn) { return api::FeatureOff(wwn, api::kFeatureBindings); }
+
+std::vector<uint8_t> List(uint32_t capacity, size_t extraBytes = 0) {
+  std::vector<uint8_t> list(kListHeader + size_t{kEntryBytes} * capacity + extraBytes, 0);
+  plat::StoreU32(list.data(), 0, capacity);
+  return list;
+}
+
+RM_NodeInfoList* AsList(std::vector<uint8_t>& list) { return reinterpret_cast<RM_NodeInfoList*>(list.data()); }
+
+uint32_t Swapped(const uint8_t* p, uint32_t offset) { return __builtin_bswap32(plat::LoadU32(p, offset)); }
+
+// Stored entries for a reply: the numbers to network order, the FCP LUN
+// reversed, the names copied; no LUN identifier and a zero status word.
+void SwapConfGpbData(uint8_t* out, const uint8_t* in, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i, out += kEntryBytes, in += kEntryBytes) {
+    std::memset(out, 0, kEntryBytes);
+    for (uint32_t field : {kEntryType, kEntryBus, kEntryTarget, kEntryOsLun, kEntryFcId})
+      plat::StoreU32(out, field, Swapped(in, field));
+    std::memcpy(out + kEntryName, in + kEntryName, kEntryNameBytes);
+    std::memcpy(out + kEntryNames, in + kEntryNames, 16);
+    for (int b = 0; b < 8; ++b) out[kEntryFcpLun + b] = in[kEntryFcpLun + 7 - b];
+  }
+}
+
+// A received list for the binding store: the binding's own fields to host
+// order, everything else zero.
+void SwapRpbData(uint8_t* list, const uint8_t* wire, uint32_t count) {
+  plat::StoreU32(list, 0, count);
+  uint8_t* out = list + kListHeader;
+  const uint8_t* in = wire + kListHeader;
+  for (uint32_t i = 0; i < count; ++i, out += kEntryBytes, in += kEntryBytes) {
+    for (uint32_t field : {kEntryType, kEntryBus, kEntryTarget, kEntryFcId})
+      plat::StoreU32(out, field, Swapped(in, field));
+    std::memcpy(out + kEntryNames, in + kEntryNames, 16);
+  }
+}
+
+uint32_t EntryStatus(const std::vector<uint8_t>& list, uint32_t i) {
+  return plat::LoadU32(list.data(), kListHeader + size_t{kEntryBytes} * i + kEntryStatusOffset);
+}
+
+// The status word of entry i of the reply's list, in network order.
+uint32_t ReplyStatus(ReplyWriter& reply, uint32_t i) {
+  const uint8_t* p = reply.At(kReplyListOffset + kListHeader + kEntryBytes * i + kEntryStatusOffset, 4);
+  return p != nullptr ? Swapped(p, 0) : 0;
+}
+void PutReplyStatus(ReplyWriter& reply, uint32_t i, uint32_t status) {
+  reply.Put(ReplyNetworkWordField{kReplyListOffset + kListHeader + kEntryBytes * i + kEntryStatusOffset}, status);
+}
+
+// A failure of the driver or the store is 228, unless the driver type
+// takes no bindings at all.
+uint32_t WriteOutcome(uint32_t status) {
+  return status == 0 || status == kStatusDriverTypeRefused ? status : kStatusBindingWriteFailed;
+}
+
+// The list of a set or remove request: its count must fit both what the
+// request carries (the client does not send the last entry's final
+// padding word) and the reply's list at 108.
+struct ChangeList {
+  uint32_t count = 0;
+  std::vector<uint8_t> wire;  // the list as received, padded with zeros
+};
+
+bool ReadChangeList(const AgentRequest& request, ReplyWriter& reply, ChangeList* list) {
+  const RequestView& p = request.payload();
+  list->count = p.Read(kChangeCount).value_or(0);
+  const uint64_t bytes = kListHeader + uint64_t{kEntryBytes} * list->count;
+  const uint64_t carried = request.size() > remote::kCtPayloadOffset + kChangeListOffset
+                               ? request.size() - remote::kCtPayloadOffset - kChangeListOffset
+                               : 0;
+  if (bytes > carried + 4 || bytes > reply.Capacity() - kReplyListOffset) return false;
+  list->wire.assign(static_cast<size_t>(bytes), 0);
+  const uint32_t present = static_cast<uint32_t>(std::min<uint64_t>(bytes, carried));
+  if (const uint8_t* in = p.Read(BytesField{kChangeListOffset, present})) std::memcpy(list->wire.data(), in, present);
+  return true;
+}
+
+void CopyListToReply(ReplyWriter& reply, const ChangeList& list, bool* copied) {
+  if (*copied) return;
+  reply.PutBytes(kReplyListOffset, list.wire.data(), static_cast<uint32_t>(list.wire.size()));
+  *copied = true;
+}
+
+}  // namespace
+
+void ProcessCmdGpb(AgentRequest& request) {
+  request.TraceEntry("EPT: ProcessCmdGpb: ");
+  ReplyWriter& reply = request.Accept();
+  const RequestView& p = request.payload();
+  const uint32_t control = p.Read(kGpbControl).value_or(0);
+  const uint32_t first = p.Read(kGpbFirst).value_or(0);
+  const uint8_t* wwn = p.Read(kGpbWwn);
+  const uint8_t* host = p.Read(kGpbHost);
+  std::vector<uint8_t> list;
+  try {
+    list = List(kReadListCapacity);
+  } catch (const std::bad_alloc&) {
+    if (LogGeneral()) core::LogPrintf(core::RmLogFile.load(), "\nMalloc Error: ID=%d", 4);
+    return Reject(reply, kVendorNoMemory, kGpbRejectSize);
+  }
+  if (wwn == nullptr) return;
+  api::AdapterHandle adapter(wwn);
+  if (!adapter.Opened()) return;  // an accept without data
+  if (BindingsOff(wwn)) return Reject(reply, kVendorFeatureOff, kGpbRejectSize);
+
+  const bool driver = (control & kControlDriver) != 0;
+  const api::PortCore& core = api::Core();
+  uint32_t status = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    plat::StoreU32(list.data(), 0, kReadListCapacity);
+    status = driver ? core.getCurrentBindings(wwn, adapter.Get(), AsList(list))
+                    : core.getStoredBindings(wwn, adapter.Get(), AsList(list));
+    if (status != kStatusMoreData || plat::LoadU32(list.data(), 0) > kReadListCapacity) break;
+  }
+  adapter.Close();
+  if (status != 0) return Reject(reply, driver ? status : kVendorNoMemory, kGpbRejectSize);
+
+  const uint32_t total = std::min(plat::LoadU32(list.data(), 0), kReadListCapacity);
+  const bool countOnly = driver ? (control & ~kControlDriver) == 0 : (control & kControlEntries) == 0;
+  if (countOnly) {
+    reply.Put(kTotal, total);
+    reply.Put(kEntriesInReply, 0);
+    reply.Put(kLastFlag, total == 0 ? 1 : 0);
+    reply.SetSize(kGpbCountReplySize);
+    return;
+  }
+  const uint32_t returned = EntriesInPage(total, first, host, reply.Capacity(), kEntryBytes);
+  if (!driver && LogGeneral())
+    core::LogPrintf(core::RmLogFile.load(),
+                    "\nProcessCmdGpb: Configured Persistent Binding: nNumMappingEntries=%08lx, nEntryCount=%08lx, "
+                    "mappingIndex=%08lx,GPB_HBAAPI_ENTRY_SIZE=%08lx",
+                    static_cast<unsigned long>(total), static_cast<unsigned long>(returned),
+                    static_cast<unsigned long>(first), static_cast<unsigned long>(kEntryBytes));
+  const uint8_t* from = list.data() + kListHeader + size_t{kEntryBytes} * first;
+  if (uint8_t* out = reply.At(kGpbReplyHeader, returned * kEntryBytes)) {
+    if (driver)
+      kvtaccess::SwapBindingData(out, from, returned * kEntryBytes);
+    else
+      SwapConfGpbData(out, from, returned);
+  }
+  reply.Put(kEntriesInReply, returned);
+  reply.Put(kLastFlag, first + returned >= total ? 1 : 0);
+  reply.SetSize(kGpbReplyHeader + returned * kEntryBytes);
+}
+
+// Bit 0 of the mode writes the binding store, bit 1 the running driver; a
+// higher bit asks for both, which fails only when both parts failed.
+void ProcessCmdSpb(AgentRequest& request) {
+  request.TraceEntry("EPT: ProcessCmdSpb: ");
+  ReplyWriter& reply = request.Accept();
+  const RequestView& p = request.payload();
+  const uint32_t mode = p.Read(kSpbMode).value_or(0);
+  const uint8_t* wwn = p.Read(kChangeWwn);
+  if (wwn == nullptr) return Reject(reply, kStatusNoPort);
+  if (BindingsOff(wwn)) return Reject(reply, kVendorFeatureOff);
+  ChangeList wire;
+  if (!ReadChangeList(request, reply, &wire)) return Reject(reply, kVendorBadCount);
+  const uint32_t count = wire.count;
+  const api::PortCore& core = api::Core();
+  bool copied = false;
+  bool immediateRan = false, permanentRan = false;
+  uint32_t immediate = 0, permanent = 0;
+
+  if ((mode & ~kModePermanent) != 0) {
+    CopyListToReply(reply, wire, &copied);
+    std::vector<uint8_t> local;
+    try {
+      local = List(count);
+    } catch (const std::bad_alloc&) {
+      return Reject(reply, kVendorSetNoMemory);
+    }
+    kvtaccess::SwapBindingData(local.data() + kListHeader, wire.wire.data() + kListHeader, count * kEntryBytes);
+    immediate = core.setBindingsImmediate(wwn, AsList(local));
+    if (immediate == 0)
+      for (uint32_t i = 0; i < count; ++i) PutReplyStatus(reply, i, EntryStatus(local, i));
+    immediate = WriteOutcome(immediate);
+    immediateRan = true;
+  }
+  if ((mode & ~kModeImmediate) != 0) {
+    CopyListToReply(reply, wire, &copied);
+    std::vector<uint8_t> local;
+    try {
+      local = List(count, kEntryBytes);
+    } catch (const std::bad_alloc&) {
+      return Reject(reply, kVendorSetNoMemory);
+    }
+    SwapRpbData(local.data(), wire.wire.data(), count);
+    api::AdapterHandle adapter(wwn);
+    if (!adapter.Opened()) {
+      permanent = kStatusNoPort;
+    } else {
+      permanent = core.setStoredBindings(wwn, adapter.Get(), AsList(local));
+      adapter.Close();
+      if (permanent == 0)
+        for (uint32_t i = 0; i < count; ++i) {
+          const uint32_t stored = EntryStatus(local, i);
+          if (ReplyStatus(reply, i) == 0 || stored != 0) PutReplyStatus(reply, i, stored);
+        }
+      permanent = WriteOutcome(permanent);
+    }
+    permanentRan = true;
+  }
+
+  uint32_t status = 0;
+  if (immediate == kStatusDriverTypeRefused)
+    status = immediate;
+  else if (mode == kModeImmediate)
+    status = immediate;
+  else if (mode == 0 || mode == kModePermanent)
+    status = permanent;
+  else
+    status = immediate != 0 && permanent != 0 ? kStatusBindingWriteFailed : 0;
+  if (status != 0) return Reject(reply, status);
+  reply.SetSize(immediateRan || permanentRan ? kReplyListOffset + kListHeader + kEntryBytes * count
+                                             : kPresetReplySize);
+}
+
+void ProcessCmdRpb(AgentRequest& request) {
+  request.TraceEntry("EPT: ProcessCmdRpb: ");
+  ReplyWriter& reply = request.Accept();
+  const uint8_t* wwn = request.payload().Read(kChangeWwn);
+  if (wwn == nullptr) return Reject(reply, kStatusNoPort);
+  if (BindingsOff(wwn)) return Reject(reply, kVendorFeatureOff);
+  ChangeList wire;
+  if (!ReadChangeList(request, reply, &wire)) return Reject(reply, kVendorBadCount);
+  const uint32_t count = wire.count;
+  bool copied = false;
+  CopyListToReply(reply, wire, &copied);
+  std::vector<uint8_t> local;
+  try {
+    local = List(count, kEntryBytes);
+  } catch (const std::bad_alloc&) {
+    core::DebugPrintf("\nProcessCmdRpb: Malloc error");
+    return Reject(reply, kVendorNoMemory);
+  }
+  SwapRpbData(local.data(), wire.wire.data(), count);
+  api::AdapterHandle adapter(wwn);
+  if (!adapter.Opened()) return Reject(reply, kStatusNoPort);
+  const uint32_t status = api::Core().removeStoredBindings(wwn, adapter.Get(), AsList(local));
+  adapter.Close();
+  if (status != 0) return Reject(reply, status);
+  for (uint32_t i = 0; i < count; ++i) PutReplyStatus(reply, i, EntryStatus(local, i));
+  reply.SetSize(kReplyListOffset + kListHeader + kEntryBytes * count);
+}
+
+void ProcessCmdRapb(AgentRequest& request) {
+  request.TraceEntry("EPT: ProcessCmdRapb: ");
+  ReplyWriter& reply = request.Accept();
+  const uint8_t* wwn = request.payload().Read(kPortWwn);
+  if (wwn == nullptr) return Reject(reply, kStatusNoPort);
+  api::AdapterHandle adapter(wwn);
+  if (!adapter.Opened()) return Reject(reply, kStatusNoPort);
+  if (BindingsOff(wwn)) return Reject(reply, kVendorFeatureOff);
+  const uint32_t status = api::Core().removeAllStoredBindings(wwn, adapter.Get());
+  adapter.Close();
+  if (status != 0) return Reject(reply, status);
+}
+
+void ProcessCmdGbc(AgentRequest& request) {
+  request.TraceEntry("EPT: ProcessCmdGbc: ");
+  ReplyWriter& reply = request.Accept();
+  const uint8_t* wwn = request.payload().Read(kPortWwn);
+  if (wwn == nullptr) return Reject(reply, kStatusNoPort);
+  api::AdapterHandle adapter(wwn);
+  if (!adapter.Opened()) return Reject(reply, kStatusNoPort);
+  uint32_t flags = 0;
+  const uint32_t status = api::Core().bindingCapability(wwn, adapter.Get(), &flags);
+  adapter.Close();
+  if (status != 0) return Reject(reply, status);
+  reply.Put(kReplyFlags, flags);
+  reply.SetSize(kWordReplySize);
+}
+
+// Mode bit 0: the support in effect in the driver; else the stored
+// setting, where 0 reads as binding by WWPN.
+void ProcessCmdGbs(AgentRequest& request) {
+  request.TraceEntry("EPT: ProcessCmdGbs: ");
+  ReplyWriter& reply = request.Accept();
+  const RequestView& p = request.payload();
+  const uint8_t* wwn = p.Read(kPortWwn);
+  if (wwn == nullptr) return Reject(reply, kStatusNoPort);
+  api::AdapterHandle adapter(wwn);
+  if (!adapter.Opened()) return Reject(reply, kStatusNoPort);
+  if (BindingsOff(wwn)) return Reject(reply, kVendorFeatureOff);
+  uint32_t flags = 0;
+  uint32_t status = 0;
+  if ((p.Read(kGbsMode).value_or(0) & kGbsModeDriver) != 0) {
+    status = api::Core().currentBindingSupport(wwn, adapter.Get(), &flags);
+  } else {
+    status = api::Core().readBindingSupport(wwn, adapter.Get(), &flags);
+    if (status == 0 && flags == 0) flags = RM_BIND_BY_WWPN;
+  }
+  adapter.Close();
+  if (status != 0) return Reject(reply, status);
+  reply.Put(kReplyFlags, flags);
+  reply.SetSize(kWordReplySize);
+}
+
+void ProcessCmdSbs(AgentRequest& request) {
+  request.TraceEntry("EPT: ProcessCmdSbs: ");
+  ReplyWriter& reply = request.Accept();
+  const RequestView& p = request.payload();
+  const uint8_t* wwn = p.Read(kSbsWwn);
+  if (wwn == nullptr) return Reject(reply, kStatusNoPort);
+  api::AdapterHandle adapter(wwn);
+  if (!adapter.Opened()) return Reject(reply, kStatusNoPort);
+  if (BindingsOff(wwn)) return Reject(reply, kVendorFeatureOff);
+  const uint32_t flags = p.Read(kSbsFlags).value_or(0);
+  uint32_t type = 0;
+  if (api::GetDriverTypeByWwn(wwn, &type) != 0) return Reject(reply, kStatusDriverTypeUnreadable);
+  uint32_t stored = 0;
+  uint32_t status = 0;
+  if (api::BindingSupportToStore(type, flags, &stored)) {
+    status = api::Core().storeBindingSupport(wwn, adapter.Get(), stored);
+    if (LogGeneral())
+      core::LogPrintf(core::RmLogFile.load(), "\nProcessCmdSbs: Back from HBA_SetBindingSupport - Status=%04x, ",
+                      static_cast<unsigned>(status));
+  }
+  adapter.Close();
+  if (status != 0) return Reject(reply, status);
+}
+
+void ProcessCmdGrv(AgentRequest& request) {
+  request.TraceEntry("EPT: ProcessCmdGrv: ");
+  ReplyWriter& reply = request.Accept();
+  const uint8_t* wwn = request.payload().Read(kPortWwn);
+  if (wwn == nullptr) return;
+  api::AdapterHandle adapter(wwn);
+  if (!adapter.Opened()) return;  // an accept without data
+  uint32_t range[kRangeWords] = {};
+  const uint32_t status = api::Core().rangeValue(wwn, adapter.Get(), range);
+  if (core::LogOn(core::kLogEntry)) core::DebugPrintf("\nBack from GetRangeValue, Status=%08lx", static_cast<unsigned long>(status));
+  adapter.Close();
+  if (status != 0) return Reject(reply, status);
+  for (uint32_t i = 0; i < kRangeWords; ++i) reply.Put(ReplyNetworkWordField{kReplyListOffset + 4 * i}, range[i]);
+  reply.SetSize(kRangeReplySize);
+}
+
+void ProcessCmdGapbs(AgentRequest& request) {
+  request.TraceEntry("EPT: ProcessCmdGapbs: ");
+  ReplyWriter& reply = request.Accept();
+  uint32_t state = 0;
+  if (const uint32_t status = api::Core().autoPBState(&state); status != 0) return Reject(reply, status);
+  reply.Put(kReplyFlags, state);
+  reply.SetSize(kWordReplySize);
+}
+
+void ProcessCmdApbc(AgentRequest& request) {
+  request.TraceEntry("EPT: ProcessCmdApbc: ");
+  ReplyWriter& reply = request.Accept();
+  const uint32_t flags = request.payload().Read(kApbcFlags).value_or(0);
+  if (const uint32_t status = api::Core().configureAutoPB(flags); status != 0) return Reject(reply, status);
+}
+
+}  // namespace agent

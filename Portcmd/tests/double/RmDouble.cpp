@@ -81,7 +81,7 @@ uint32_t CopyList(const std::vector<uint8_t>& list, uint32_t status, RM_Attribut
     *size = static_cast<uint32_t>(list.size());
     return 191;
   }
-  std::memcpy(out, list.data(), list.size());
+  if (!list.empty()) std::memcpy(out, list.data(), list.size());
   *size = static_cast<uint32_t>(list.size());
   return 0;
 }

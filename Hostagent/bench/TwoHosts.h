@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackPair.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/host.h"
 #include "plat/paths.h"
@@ -113,6 +114,8 @@ struct Library {
   decltype(&RM_AddOOBAddressToLookupTable) addAddress = nullptr;
   decltype(&RM_GetHBAAttributes) hbaAttributes = nullptr;
   decltype(&RM_SendHBAFileA) sendFile = nullptr;
+  decltype(&RM_GetDumpFile) getDumpFile = nullptr;
+  decltype(&RM_GetFcpTargetMapping) targetMapping = nullptr;
   void* handle = nullptr;
 
   void load() {
@@ -124,6 +127,8 @@ struct Library {
     bind(addAddress, "RM_AddOOBAddressToLookupTable");
     bind(hbaAttributes, "RM_GetHBAAttributes");
     bind(sendFile, "RM_SendHBAFileA");
+    bind(getDumpFile, "RM_GetDumpFile");
+    bind(targetMapping, "RM_GetFcpTargetMapping");
   }
   template <typename Fn>
   void bind(Fn& fn, const char* name) {
@@ -133,14 +138,15 @@ struct Library {
 };
 
 // This process in a root of its own with the default lab, an agent host in
-// another; the agent running until the object ends.
+// another (its lab 'agentHostLab'); the agent running until the object ends.
 class TwoHosts {
  public:
-  TwoHosts() {
+  explicit TwoHosts(const simhw::Lab& agentHostLab = agentLab()) {
     char pattern[] = "/tmp/kvt-bench-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
     base_ = pattern;
     const fs::path client = base_ / "client", agent = base_ / "agent";
+    agent_ = agent;
     fs::create_directories(client);
     fs::create_directories(agent);
 
@@ -148,7 +154,7 @@ class TwoHosts {
     port_ = freePort();
     plat::setSystemRoot(agent);
     const fs::path labFile = agent / "agent-lab.json";
-    simhw::saveLabFile(agentLab(), labFile.string());
+    simhw::saveLabFile(agentHostLab, labFile.string());
     runKvtroot(agent, {"setup", "--name", "BENCHAGENT", "--lab", labFile.string()});
     remoteWwn_ = firstPort(simhw::loadLabFile(labFile.string()));
     // The agent takes remote requests on its own address.
@@ -189,9 +195,34 @@ class TwoHosts {
   bool remote() { return ask(agentHost_, remoteWwn_) == 0; }
   bool reject() { return ask(agentHost_, kUnknownWwn) != 0; }
 
+  // The library's handle of another agent of this machine.
+  RM_HostAddr addHost(const char* address, uint16_t port) {
+    RM_HostAddrV2 v2{};
+    RM_HostAddr host{};
+    if (lib_.remoteAddress(address, port, &v2) != 0 || lib_.addAddress(&host, v2) != 0)
+      throw std::runtime_error(std::string("no address for ") + address);
+    return host;
+  }
+  // The target mapping of 'wwn' as 'host' answers it, into 'list' (its
+  // first word the room in entries).
+  uint32_t targetMapping(RM_HostAddr host, const HBA_WWN& wwn, std::vector<uint8_t>& list) {
+    return lib_.targetMapping(host, wwn, reinterpret_cast<RM_TargetMappingList*>(list.data()));
+  }
+  RM_HostAddr agentHost() const { return agentHost_; }
+  const HBA_WWN& agentPort() const { return remoteWwn_; }
+
   // Sends 'name' of this host's repository to the agent, which keeps it
   // under the same name in its own repository.
   uint32_t sendToAgent(const char* name) { return lib_.sendFile(agentHost_, remoteWwn_, name, name); }
+  // Copies 'name' of the agent's dump folder into this host's dump folder.
+  uint32_t fetchFromAgent(const char* name) { return lib_.getDumpFile(agentHost_, remoteWwn_, name); }
+  // Where a file of a dump folder lives: the agent's ('agent') or this host's.
+  fs::path dumpFile(const std::string& name, bool agent) const {
+    plat::setSystemRoot(agent ? agent_ : base_ / "client");
+    fs::path path = plat::hostPath(std::string(plat::kDefaultInstallFolder) + "Dump\\" + name);
+    plat::setSystemRoot(base_ / "client");
+    return path;
+  }
   // Where a file of this host's repository lives.
   fs::path clientRepositoryFile(const std::string& name) const {
     return plat::hostPath(std::string(plat::kDefaultInstallFolder) + "Korvat Repository\\" + name);
@@ -216,6 +247,7 @@ class TwoHosts {
   }
 
   fs::path base_;
+  fs::path agent_;
   uint16_t port_ = 0;
   int agentPid_ = 0;
   Library lib_;
@@ -224,16 +256,38 @@ class TwoHosts {
   alignas(4) uint8_t buffer_[16384];
 };
 
+// The body of a paired transfer benchmark: each iteration times one raw
+// run of the exchanges, then one transfer; the medians are reported as
+// raw_ms and '<kind>_ms', with ratio = transfer / raw and the number of
+// exchanges a transfer makes.
+template <class Raw, class Transfer>
+void RunPairedTransfer(benchmark::State& state, Raw raw, Transfer transfer, const std::string& kind,
+                       size_t exchanges) {
+  std::vector<double> rawUs, transferUs;
+  for (auto _ : state) {
+    if (!timedBlock(1, raw, rawUs) || !timedBlock(1, transfer, transferUs)) {
+      state.SkipWithError("a transfer failed");
+      break;
+    }
+  }
+  const double r = median(rawUs), t = median(transferUs);
+  state.counters["exchanges"] = static_cast<double>(exchanges);
+  state.counters["raw_ms"] = r / 1000;
+  state.counters[kind + "_ms"] = t / 1000;
+  state.counters["ratio"] = r > 0 ? t / r : 0;
+}
+
 // The main program of a two-host benchmark: the hosts are set up once for
 // every run and taken down before the program ends. 'ready' checks them
 // before the runs (an empty text, or why they cannot run); 'hosts' points
 // at them while the benchmarks run.
 inline int runWithTwoHosts(int argc, char** argv, const char* program, TwoHosts*& hosts,
-                           const std::function<std::string(TwoHosts&)>& ready) {
+                           const std::function<std::string(TwoHosts&)>& ready,
+                           const simhw::Lab& agentHostLab = agentLab()) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   try {
-    TwoHosts both;
+    TwoHosts both(agentHostLab);
     if (const std::string why = ready(both); !why.empty()) {
       std::fprintf(stderr, "%s: %s\n", program, why.c_str());
       return 1;

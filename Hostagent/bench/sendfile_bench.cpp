@@ -63,19 +63,7 @@ bool sendFile() { return g_hosts->sendToAgent(kFileName) == 0; }
 
 void BM_SendFile(benchmark::State& state) {
   RawTransfer raw;
-  std::vector<double> rawUs, sendUs;
-  for (auto _ : state) {
-    if (!kvtbench::timedBlock(1, [&] { return raw.run(); }, rawUs) ||
-        !kvtbench::timedBlock(1, sendFile, sendUs)) {
-      state.SkipWithError("a transfer failed");
-      break;
-    }
-  }
-  const double r = kvtbench::median(rawUs), s = kvtbench::median(sendUs);
-  state.counters["exchanges"] = static_cast<double>(kFullFragments + 2);
-  state.counters["raw_ms"] = r / 1000;
-  state.counters["send_ms"] = s / 1000;
-  state.counters["ratio"] = r > 0 ? s / r : 0;
+  kvtbench::RunPairedTransfer(state, [&] { return raw.run(); }, sendFile, "send", kFullFragments + 2);
 }
 
 void BM_SendOnly(benchmark::State& state) {

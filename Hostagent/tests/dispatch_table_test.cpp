@@ -113,12 +113,18 @@ TEST_F(DispatchEveryRow, AnswersAndRowsNotBuiltAnswerReasonOne) {
                                     // WWN management, VPD, features, transceiver data, authentication
                                     0x01F7, 0x01F8, 0x01F9, 0x01FA, 0x010D, 0x0200, 0x0201, 0x01FE, 0x01EE,
                                     0x01F0, 0x01F1, 0x01F2, 0x01F3, 0x01F4, 0x01F5, 0x01F6,
+                                    // dumps and the 10GBASE-T port operations
+                                    0x010B, 0x0119, 0x010C, 0x011D, 0x011A, 0x011B, 0x010F, 0x0110, 0x011E,
+                                    0x011F,
                                     // virtual ports and virtual machines
                                     0x01D5, 0x01D6, 0x01D7, 0x01D8, 0x01DB, 0x01DC, 0x01DD, 0x01DE, 0x0202,
                                     0x0203, 0x0204, 0x0205, 0x0206,
                                     // persistent bindings, boot parameters and the older FCoE chip
                                     0x0171, 0x0172, 0x0173, 0x0174, 0x0175, 0x0176, 0x0177, 0x0179, 0x017A,
                                     0x017B, 0x01E9, 0x01EA, 0x010E, 0x011C, 0x012A, 0x012B,
+                                    // event log, port enable, target-mode statistics, firmware logging
+                                    0x0106, 0x0431, 0x0432, 0x0433, 0x0459, 0x045A, 0x045B, 0x045C,
+
                                     // driver and firmware parameters, driver type, boot switches
                                     0x0107, 0x0108, 0x0117, 0x018B, 0x018A, 0x0180, 0x0118, 0x012E};
   size_t notBuilt = 0;

@@ -252,11 +252,11 @@ TEST_F(SecretsInLogs, NoSecretInAnyLogOutputOrOpenFile) {
   std::vector<std::pair<std::string, std::string>> outputs;  // what each run printed
 
   // The management library: a logon and a protected command (clear
-  // counters, which the agent checks and refuses as not built: 1), then a
-  // logon with a wrong password.
+  // counters, which the agent checks and refuses for a port that is no
+  // converged function: 2), then a logon with a wrong password.
   RunResult run = Library(kAdminPassword);
   EXPECT_NE(run.out.find("\nauth 0 "), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\nclear 1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nclear 2\n"), std::string::npos) << run.out;
   outputs.emplace_back("library logon", run.out);
   run = Library(kWrongPassword);
   EXPECT_EQ(run.out.find("\nauth 0 "), std::string::npos) << run.out;

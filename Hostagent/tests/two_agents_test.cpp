@@ -27,6 +27,7 @@
 #include "simhw/Cna.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
+#include "simhw/RequestLog.h"
 #include "testsupport/Agent.h"
 #include "testsupport/TempRoot.h"
 
@@ -224,6 +225,67 @@ TEST_F(TwoAgents, DiagnosticsThroughTheAgent) {
   EXPECT_NE(answers["post"], "0");
 }
 
+// A file of the client's repository sent to the first host lands there
+// whole, under its own name, and nowhere else: 20,000 bytes take three
+// fragments.
+TEST_F(TwoAgents, FileTransferLandsInTheNamedHostsRepositoryOnly) {
+  Start(false);
+  std::string bytes(20000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  const auto repository = [](const fs::path& root) {
+    return root / "drives/c/Program Files/Korvat/SVManager/Korvat Repository";
+  };
+  reg::setString(reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
+  const fs::path clientFile = repository(client_) / "transfer.bin";
+  fs::create_directories(clientFile.parent_path());
+  std::ofstream(clientFile, std::ios::binary) << bytes;
+
+  std::map<std::string, std::string> answers = Ask(*hosts_[0], {"send", "transfer.bin"});
+  EXPECT_EQ(answers["send"], "0");
+  EXPECT_EQ(kvttest::readFile(repository(hosts_[0]->root()) / "transfer.bin"), bytes);
+  EXPECT_FALSE(fs::exists(repository(hosts_[1]->root()) / "transfer.bin"));
+}
+
+// Every node a port sees, through its host's agent: 21 targets overflow
+// the agent's first driver list of 20 and come in a second read, then in
+// two replies to the client; a port that sees none answers an empty list.
+TEST_F(TwoAgents, NodeListsThroughTheAgent) {
+  client_ = plat::systemRoot();
+  simhw::Lab withNodes;
+  for (const HostSpec& spec : kHosts) {
+    simhw::LabBuilder b;
+    b.fcAdapter(std::string("fc-") + spec.computerName, spec.deviceId, 1);
+    if (&spec == &kHosts[0]) b.targets(0, 21, 1);
+    std::memcpy(b.function(0, simhw::FunctionKind::Fc).fc.wwpn.data(), spec.wwpn.data(), 8);
+    simhw::Lab lab = b.build();
+    if (&spec == &kHosts[0]) withNodes = lab;
+    hosts_.push_back(std::make_unique<AgentHost>(spec, false, lab));
+  }
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  for (const auto& h : hosts_) ASSERT_TRUE(h->Serving()) << h->Output();
+
+  const auto& targets = withNodes.adapters[0].ports[0].functions[0].fc.targets;
+  ASSERT_EQ(targets.size(), 21u);
+  std::array<uint8_t, 8> first{}, last{};
+  std::copy(targets.front().wwpn.begin(), targets.front().wwpn.end(), first.begin());
+  std::copy(targets.back().wwpn.begin(), targets.back().wwpn.end(), last.begin());
+  std::map<std::string, std::string> answers = Ask(*hosts_[0], {"nodes"});
+  EXPECT_EQ(answers["nodes"], "0 21 " + WwnHex(first) + " " + WwnHex(last));
+  answers = Ask(*hosts_[1], {"nodes"});
+  EXPECT_EQ(answers["nodes"], "0 0 - -");
+
+  // The count request reads the first host's driver list with room for one
+  // node; each of the two entry requests with room for 20, then, told of
+  // 21, again with room for all.
+  plat::setSystemRoot(hosts_[0]->root());
+  std::vector<uint32_t> capacities;
+  for (const simhw::LoggedRequest& r : simhw::readRequestLog())
+    if (r.code == 0x8001011E) capacities.push_back(r.fields.value("capacity", 0u));
+  plat::setSystemRoot(client_);
+  EXPECT_EQ(capacities, (std::vector<uint32_t>{1, 20, 21, 20, 21}));
+}
+
 // Both sides in secure management: a user of an administrator group runs
 // a protected command (0x011F, clear counters), a user of a user group gets
 // 181.
@@ -236,9 +298,9 @@ TEST_F(TwoAgents, SecureManagementOnBothSides) {
 
   std::map<std::string, std::string> admin = Ask(*hosts_[0], {"secure", "admin", "Admin-pw1"});
   EXPECT_EQ(admin["auth"].rfind("0 ", 0), 0u) << admin["auth"];
-  // The check passes and the command reaches its row; clearing the counters
-  // is not built yet and answers reason 1, which the operation reports as 1.
-  EXPECT_EQ(admin["clear"], "1");
+  // The check passes and the command reaches its handler, which refuses to
+  // clear the counters of a port that is no converged function (2).
+  EXPECT_EQ(admin["clear"], "2");
   EXPECT_NE(hosts_[0]->TraceLog().find("SM_EnforceSecurityServer: SUCCESS authentication."), std::string::npos);
 }
 
@@ -358,6 +420,32 @@ std::array<uint8_t, 8> FirstPortOf(simhw::FunctionKind kind) {
             std::memcpy(wwn.data(), f.fc.wwpn.data(), 8);
         }
   return wwn;
+}
+
+// A converged function's event log of 40 entries comes through the agent
+// in three pages; cleared, it is empty. Its port is disabled and enabled
+// through the agent too.
+TEST_F(TwoAgents, ConvergedEventLogAndPortEnableThroughTheAgent) {
+  client_ = plat::systemRoot();
+  HostSpec spec{"127.0.0.3", "HOSTD", {}, 0};
+  hosts_.push_back(std::make_unique<AgentHost>(spec, false, simhw::defaultLab("HOSTD"), [] {
+    nlohmann::json entries = nlohmann::json::array();
+    for (uint32_t i = 0; i < 40; ++i)
+      entries.push_back({{"code", 0x100 + i}, {"time", 1700000000 + i}, {"sequence", 500 + i}, {"severity", 1}});
+    simhw::cna::updateControllerState("cna0", [&](nlohmann::json& s) { s["eventLog"] = entries; });
+  }));
+  const std::array<uint8_t, 8> fcoe = FirstPortOf(simhw::FunctionKind::Fcoe);
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
+  std::map<std::string, std::string> answers = Ask(*hosts_[0], {"eventlog"}, &fcoe);
+  EXPECT_EQ(answers["small"], "7 40");
+  EXPECT_EQ(answers["log"], "0 40 500 539");
+  EXPECT_EQ(answers["clear"], "0");
+  EXPECT_EQ(answers["after"], "0 0");
+  EXPECT_EQ(answers["disable"], "0 1");
+  EXPECT_EQ(answers["enable"], "0 1");
+  EXPECT_EQ(hosts_[0]->TraceLog().find("ProcessCmdCNA_GEL: Reject"), std::string::npos);
 }
 
 bool HoldsSecret(const std::string& log, const std::string& secret) {

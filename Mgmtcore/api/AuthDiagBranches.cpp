@@ -110,12 +110,23 @@ uint32_t RemoteBranch::DiagGetResults(RM_HostAddr host, HBA_WWN wwn, uint32_t te
 uint32_t RemoteBranch::DiagCancelDiagnostic(RM_HostAddr host, HBA_WWN wwn, uint32_t testId) {
   return RRM_DiagCancelDiagnostic(host, wwn.wwn, testId);
 }
-uint32_t RemoteBranch::DiagMDIOSelfTest(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
-uint32_t RemoteBranch::DiagRunTDR(RM_HostAddr host, HBA_WWN, uint32_t*, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::DiagSetNVP(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
-uint32_t RemoteBranch::DiagDPortTest(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t*) { return Unreachable(host); }
-uint32_t RemoteBranch::DiagGetResultsDPort(RM_HostAddr host, HBA_WWN, uint32_t, RM_DiagResultsDPort*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::DiagMDIOSelfTest(RM_HostAddr host, HBA_WWN wwn, uint32_t* result) {
+  return RRM_DiagMDIOSelfTest(host, wwn.wwn, result);
+}
+// The remote test keeps its data on the remote host.
+uint32_t RemoteBranch::DiagRunTDR(RM_HostAddr host, HBA_WWN wwn, uint32_t* result, void*) {
+  return RRM_DiagRunTDR(host, wwn.wwn, result);
+}
+uint32_t RemoteBranch::DiagSetNVP(RM_HostAddr host, HBA_WWN wwn, uint32_t nvp) {
+  return RRM_DiagSetNVP(host, wwn.wwn, nvp);
+}
+// The mode is not sent: the remote host chooses it.
+uint32_t RemoteBranch::DiagDPortTest(RM_HostAddr host, HBA_WWN wwn, uint32_t, uint32_t* result) {
+  return RRM_DiagDPortTest(host, wwn.wwn, result);
+}
+uint32_t RemoteBranch::DiagGetResultsDPort(RM_HostAddr host, HBA_WWN wwn, uint32_t testId,
+                                           RM_DiagResultsDPort* results) {
+  return RRM_DiagGetResultsDPort(host, wwn.wwn, testId, results);
 }
 uint32_t RemoteBranch::GetSymbolicNodeName(RM_HostAddr host, HBA_WWN, char*) { return Unreachable(host); }
 uint32_t RemoteBranch::VPCreate(RM_HostAddr host, HBA_WWN wwn, void* vport, const char* name) {

@@ -142,8 +142,10 @@ uint32_t RemoteBranch::Ini_DeleteRouteTableEntry(RM_HostAddr host, HBA_WWN wwn, 
 uint32_t RemoteBranch::iSCSI_SetBootSession(RM_HostAddr host, HBA_WWN, const char*, void*, uint32_t) {
   return Unreachable(host);
 }
-uint32_t RemoteBranch::CNA_GetEventLog(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::CNA_ClearEventLog(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
+uint32_t RemoteBranch::CNA_GetEventLog(RM_HostAddr host, HBA_WWN wwn, void* log) {
+  return RRM_CNA_GetEventLog(host, wwn.wwn, log);
+}
+uint32_t RemoteBranch::CNA_ClearEventLog(RM_HostAddr host, HBA_WWN wwn) { return RRM_CNA_ClearEventLog(host, wwn.wwn); }
 uint32_t RemoteBranch::SetPortEnabled(RM_HostAddr host, HBA_WWN wwn, uint8_t enable, uint32_t* result) {
   return RRM_SetPortEnabled(host, wwn.wwn, enable, result);
 }
@@ -156,9 +158,12 @@ uint32_t RemoteBranch::GetAdapterPersonalityInfo(RM_HostAddr host, HBA_WWN, void
 }
 uint32_t RemoteBranch::ChangeAdapterPersonality(RM_HostAddr host, HBA_WWN, const char*) { return Unreachable(host); }
 uint32_t RemoteBranch::SetVNTagConfigInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::SetAdvertisedLineRate(RM_HostAddr host, HBA_WWN, uint64_t) { return Unreachable(host); }
-uint32_t RemoteBranch::SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN, const char*, uint32_t, uint32_t) {
-  return Unreachable(host);
+uint32_t RemoteBranch::SetAdvertisedLineRate(RM_HostAddr host, HBA_WWN wwn, uint64_t rate) {
+  return RRM_SetAdvertisedLineRate(host, wwn.wwn, rate);
+}
+uint32_t RemoteBranch::SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN wwn, const char* speed, uint32_t mode,
+                                               uint32_t cableLength) {
+  return RRM_SetPhyPortSpeedSettings(host, wwn.wwn, speed, mode, cableLength);
 }
 uint32_t RemoteBranch::GetVirtualFunctionList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
 uint32_t RemoteBranch::GetVirtualFunctionProperties(RM_HostAddr host, HBA_WWN, uint64_t, void*) {
@@ -177,17 +182,25 @@ uint32_t RemoteBranch::SetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN, uint32
   return Unreachable(host);
 }
 uint32_t RemoteBranch::StartDiscoveryDaemon(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
-uint32_t RemoteBranch::GetComstarPortStatistics(RM_HostAddr host, HBA_WWN, ComstarPortStatistics*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::GetComstarPortStatistics(RM_HostAddr host, HBA_WWN wwn, ComstarPortStatistics* statistics) {
+  return RRM_GetComstarPortStatistics(host, wwn.wwn, statistics);
 }
 
-uint32_t RemoteBranch::Get_VK_EventLogConfigDataAll(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::Set_VK_EventLogConfigDataModule(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::Set_VK_EventLogTraceLevel(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t, uint32_t, uint32_t,
-                                                 uint32_t) {
-  return Unreachable(host);
+uint32_t RemoteBranch::Get_VK_EventLogConfigDataAll(RM_HostAddr host, HBA_WWN wwn, void* configuration) {
+  return RRM_Get_VK_EventLogConfigDataAll(host, wwn.wwn, configuration);
 }
-uint32_t RemoteBranch::Set_VK_DefaultLoggingConfig(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
+uint32_t RemoteBranch::Set_VK_EventLogConfigDataModule(RM_HostAddr host, HBA_WWN wwn, void* module) {
+  return RRM_Set_VK_EventLogConfigDataModule(host, wwn.wwn, module);
+}
+uint32_t RemoteBranch::Set_VK_EventLogTraceLevel(RM_HostAddr host, HBA_WWN wwn, uint32_t level, uint32_t module,
+                                                 uint32_t destination1, uint32_t destination2,
+                                                 uint32_t destination3) {
+  const uint32_t values[] = {level, module, destination1, destination2, destination3};
+  return RRM_Set_VK_EventLogTraceLevel(host, wwn.wwn, values);
+}
+uint32_t RemoteBranch::Set_VK_DefaultLoggingConfig(RM_HostAddr host, HBA_WWN wwn) {
+  return RRM_Set_VK_DefaultLoggingConfig(host, wwn.wwn);
+}
 
 // DCB, CEE and FCoE settings go to the host's agent.
 uint32_t RemoteBranch::CEE_GetAddlParams(RM_HostAddr host, HBA_WWN wwn, void* record) {

@@ -88,6 +88,11 @@ struct CnaRoutines {
 
   // Port enable of the adapter model (8-bit enable, the caller's detail).
   std::function<uint32_t(const uint8_t* wwn, uint8_t enable, void* detail)> setPortEnabled;
+  // The adapter's firmware event log through the adapter function facade:
+  // the caller's record (capacity, then 524-byte entries); 7 with the
+  // count needed when it is too small.
+  Record getEventLog;
+  Plain clearEventLog;
 
   // DCB. The DCBX read answers 222 when DCB is not available on the port.
   Record cnaGetDcbxPortVars;

@@ -168,6 +168,10 @@ void InstallServicesOfUpperLayers() {
     uint8_t ignored = 0;
     return core::CRM_SetPortEnabled(wwn, enable, detail != nullptr ? static_cast<uint8_t*>(detail) : &ignored);
   };
+  cna.getEventLog = [](const uint8_t* wwn, void* log) {
+    return core::GetCnaEventLog(wwn, static_cast<core::CnaEventLogRecord*>(log));
+  };
+  cna.clearEventLog = [](const uint8_t* wwn) { return core::ClearCnaEventLog(wwn); };
   InstallCnaRoutines(cna);
   core::PortServices port;
   port.setCnaPortEnabled = [](const uint8_t* wwn, uint8_t enable) { return dcb::CRM_SetCNAPortEnabled(wwn, enable); };

@@ -278,12 +278,12 @@ KVT_EXPORT RM_STATUS LRM_GetVirtualFunctionProperties(HBA_WWN wwn, uint64_t func
 
 KVT_EXPORT RM_STATUS LRM_CNA_GetEventLog(HBA_WWN wwn, void* log) {
   TraceCall("LRM_CNA_GetEventLog:");
-  return core::GetCnaEventLog(wwn.wwn, static_cast<core::CnaEventLogRecord*>(log));
+  return Cna().getEventLog(wwn.wwn, log);
 }
 
 KVT_EXPORT RM_STATUS LRM_CNA_ClearEventLog(HBA_WWN wwn) {
   TraceCall("LRM_CNA_ClearEventLog:");
-  return core::ClearCnaEventLog(wwn.wwn);
+  return Cna().clearEventLog(wwn.wwn);
 }
 
 KVT_EXPORT RM_STATUS LRM_SetVNTagConfigInfo(HBA_WWN wwn, void* record) {

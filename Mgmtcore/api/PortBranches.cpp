@@ -144,7 +144,10 @@ uint32_t RemoteBranch::RemoveAllPersistentBindings(RM_HostAddr host, HBA_WWN wwn
 
 // ---- remote: not offered yet ------------------------------------------------
 
-uint32_t RemoteBranch::Test(RM_HostAddr host, HBA_WWN, void*, uint64_t) { return Unreachable(host); }
+// The 8-byte value has no place in the request.
+uint32_t RemoteBranch::Test(RM_HostAddr host, HBA_WWN wwn, void* test, uint64_t) {
+  return RRM_Test(host, wwn.wwn, test);
+}
 uint32_t RemoteBranch::DiagGetResults(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t*) { return Unreachable(host); }
 
 // ---- CIM --------------------------------------------------------------------

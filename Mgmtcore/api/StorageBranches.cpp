@@ -1,8 +1,8 @@
 // The remote and CIM members of the LUN, optimized-access LUN, priority,
-// dump, boot and older FCoE chip operations. The LUN and optimized-access
-// LUN operations reach the agent through the remote client; the others,
-// and every CIM member, are offered by neither client yet and answer as a
-// host that cannot be reached (Branches.h).
+// dump, boot and older FCoE chip operations. The LUN, optimized-access LUN
+// and dump operations reach the agent through the remote client; the
+// others, and every CIM member, are offered by neither client yet and
+// answer as a host that cannot be reached (Branches.h).
 #include "api/Branches.h"
 #include "remote/ops/RemoteOps.h"
 
@@ -48,16 +48,33 @@ uint32_t RemoteBranch::MountRemoteLun(RM_HostAddr host, const void* lun, uint32_
   return RRM_MountRemoteLun(host, lun, length, mountPoint, flag);
 }
 uint32_t RemoteBranch::GetPriorityLevelList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetDumpRetentionCount(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
-uint32_t RemoteBranch::SetDumpRetentionCount(RM_HostAddr host, HBA_WWN, int32_t) { return Unreachable(host); }
-uint32_t RemoteBranch::GetDumpDirectoryA(RM_HostAddr host, HBA_WWN, char*, uint32_t) { return Unreachable(host); }
-uint32_t RemoteBranch::GetDumpDirectoryW(RM_HostAddr host, HBA_WWN, char16_t*, uint32_t) { return Unreachable(host); }
-uint32_t RemoteBranch::SetDumpDirectory(RM_HostAddr host, HBA_WWN, const char*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetDumpFileNames(RM_HostAddr host, HBA_WWN, RM_DumpFileList*) { return Unreachable(host); }
-uint32_t RemoteBranch::DeleteDumpFiles(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
-uint32_t RemoteBranch::GenerateDump(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
-uint32_t RemoteBranch::GetDumpFile(RM_HostAddr host, HBA_WWN, const char*) { return Unreachable(host); }
-uint32_t RemoteBranch::GenerateEfdDump(RM_HostAddr host, HBA_WWN, int32_t, int32_t) { return Unreachable(host); }
+uint32_t RemoteBranch::GetDumpRetentionCount(RM_HostAddr host, HBA_WWN wwn, uint32_t* count) {
+  return RRM_GetDumpRetentionCount(host, wwn.wwn, count);
+}
+uint32_t RemoteBranch::SetDumpRetentionCount(RM_HostAddr host, HBA_WWN wwn, int32_t count) {
+  return RRM_SetDumpRetentionCount(host, wwn.wwn, static_cast<uint32_t>(count));
+}
+uint32_t RemoteBranch::GetDumpDirectoryA(RM_HostAddr host, HBA_WWN wwn, char* folder, uint32_t size) {
+  return RRM_GetDumpDirectoryA(host, wwn.wwn, folder, size);
+}
+uint32_t RemoteBranch::GetDumpDirectoryW(RM_HostAddr host, HBA_WWN wwn, char16_t* folder, uint32_t sizeChars) {
+  return RRM_GetDumpDirectoryW(host, wwn.wwn, folder, sizeChars);
+}
+uint32_t RemoteBranch::SetDumpDirectory(RM_HostAddr host, HBA_WWN wwn, const char* folder) {
+  return RRM_SetDumpDirectory(host, wwn.wwn, folder);
+}
+uint32_t RemoteBranch::GetDumpFileNames(RM_HostAddr host, HBA_WWN wwn, RM_DumpFileList* list) {
+  return RRM_GetDumpFileNames(host, wwn.wwn, list);
+}
+uint32_t RemoteBranch::DeleteDumpFiles(RM_HostAddr host, HBA_WWN wwn) { return RRM_DeleteDumpFiles(host, wwn.wwn); }
+uint32_t RemoteBranch::GenerateDump(RM_HostAddr host, HBA_WWN wwn) { return RRM_GenerateDump(host, wwn.wwn); }
+uint32_t RemoteBranch::GetDumpFile(RM_HostAddr host, HBA_WWN wwn, const char* fileName) {
+  return RRM_GetDumpFile(host, wwn.wwn, fileName);
+}
+// The source (1 RAM, 0 flash) travels as the dump word's option byte.
+uint32_t RemoteBranch::GenerateEfdDump(RM_HostAddr host, HBA_WWN wwn, int32_t setting1, int32_t) {
+  return RRM_GenerateEfdDump(host, wwn.wwn, static_cast<uint32_t>(setting1));
+}
 uint32_t RemoteBranch::GetBootParams(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, void* record) {
   return RRM_GetBootParams(host, wwn.wwn, record, kind);
 }

@@ -7,8 +7,7 @@ std::vector<std::span<const CommandEntry>> AllCommandGroups() {
           StatisticsCommands(), VersionCommands(), CimCredentialCommands(), DcbCommands(), PgCommands(), FcoeCommands(),
           TargetMappingCommands(), BindingCommands(), BootCommands(), LunMaskingCommands(), EncryptionCommands(),
           FirmwareCommands(), HiddenTestCommands(), FwParamCommands(), DriverParamCommands(), DriverConfigCommands(),
-          WwnCommands(),
-          VpdCommands(), AuthCommands(), PendingCommands()};
+          WwnCommands(), VpdCommands(), AuthCommands(), DumpCommands(), AdvancedDumpCommands(), PendingCommands()};
 }
 
 }  // namespace portcmd::commands

@@ -28,6 +28,8 @@ constexpr int32_t kStatusRebootRequired = 247;
 constexpr uint32_t kReadWwnPendingKind = 4;
 constexpr size_t kAttributeBuffer = 4096;
 constexpr size_t kMaxPathChars = 255;
+// The import writes the repository name back into a buffer of this size.
+constexpr size_t kImportPathBuffer = 260;
 
 constexpr uint32_t kFeatureSecureDownload = 400;
 constexpr uint32_t kFeatureSigned200 = 200;
@@ -106,11 +108,14 @@ int32_t BringFileToTarget(RM_HostAddr host, const CommandArgs& args, std::string
     RMCALL(RM_SystemLog)(host, args.port, kEventError, kEventDownloadFailed, texts, 5);
     return 1;
   }
-  if (const int32_t status = static_cast<int32_t>(RMCALL(RM_ImportHBAFileA)(path.data())); status != 0) {
+  std::vector<char> imported(kImportPathBuffer, '\0');
+  path.copy(imported.data(), kMaxPathChars);
+  if (const int32_t status = static_cast<int32_t>(RMCALL(RM_ImportHBAFileA)(imported.data())); status != 0) {
     Out("\nERROR: RM_ImportHBAFile: status=%d\n", status);
     PrintRmError(status);
     return status;
   }
+  path = imported.data();
   if (const int32_t status = static_cast<int32_t>(RMCALL(RM_VerifyFirmwareA)(host, args.port, path.c_str()));
       status != 0) {
     PrintRmError(status);

@@ -80,21 +80,6 @@ constexpr CommandEntry kPendingCommands[] = {
     {"setpfcthrottle", 14, 2, 2, kPortArg | kChangesState, PendingCommand, "SetPfcThrottle <WWPN> <0|1>\n"},
     {"setportenabled", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetPortEnabled <MAC | WWPN> <PortEnable>\n"},
     {"setportspeed", 12, 2, 2, kPortArg | kChangesState, PendingCommand, "SetPortSpeed <WWPN> <LinkSpeed>\n"},
-    // Dumps
-    {"deletedumpfiles", 7, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "DeleteDumpFiles <WWPN|MAC>\n"},
-    {"dump", 4, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "Dump <WWPN|MAC> [core [Options]]\n"},
-    {"getdumpdirectory", 10, 0, kNoLimit, 0, PendingCommand, "GetDumpDirectory [WWPN|MAC]\n"},
-    {"getdumpfile", 12, 1, kNoLimit, 0, PendingCommand, "GetDumpFile [WWPN|MAC] <FileName>\n"},
-    {"getdumpfilenames", 13, 0, kNoLimit, 0, PendingCommand, "GetDumpFileNames [WWPN|MAC]\n"},
-    {"getretentioncount", 6, 0, kNoLimit, 0, PendingCommand, "GetRetentionCount [WWPN|MAC]\n"},
-    {"setdumpdirectory", 10, 1, kNoLimit, 0, PendingCommand, "SetDumpDirectory [WWPN|MAC] <DumpDirectory>\n"},
-    {"setretentioncount", 6, 1, kNoLimit, kChangesState, PendingCommand, "SetRetentionCount [WWPN|MAC] <Count>\n"},
-    // Advanced dump settings
-    {"getadvanceddumpsettings", 10, 1, 2, kPortArg, PendingCommand, "GetAdvancedDumpSettings <WWPN|MAC> [Module]\n"},
-    {"setadvanceddumpsettings", 16, 2, 7, kPortArg | kChangesState, PendingCommand, "SetAdvancedDumpSettings <WWPN|MAC> module=module_name mode=mode_name [portmask=hex_value] [funcmask=hex_value] [tracelevel=string]\n"},
-    {"setadvanceddumptracelevel", 16, 3, 4, kPortArg | kChangesState, PendingCommand, "SetAdvancedDumpTraceLevel <WWPN|MAC> <tracelevel=string> <ram|uart>\n"},
-    // Hidden dump command
-    {"xyzzy", 5, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "xyzzy <WWPN> <Cmd> <P1> <P2> <P3>\n"},
 };
 
 }  // namespace

@@ -35,6 +35,7 @@ json fcJson(const FcPort& fc) {
     for (const auto& l : t.luns) luns.push_back(lunJson(l));
     targets.push_back({{"wwpn", wwnText(t.wwpn)}, {"wwnn", wwnText(t.wwnn)}, {"portId", hex(t.portId, 6)},
                        {"portType", t.portType}, {"scsiTarget", t.scsiTarget}, {"luns", luns}});
+    if (t.mappingFcId != 0) targets.back()["mappingFcId"] = hex(t.mappingFcId, 8);
   }
   json nvme = json::array();
   for (const auto& s : fc.nvme) {
@@ -305,6 +306,7 @@ Target targetFromJson(const Field& j) {
   j.number("portId", t.portId, 0, kFcAddress);
   j.number("portType", t.portType, 0, kU8);
   j.number("scsiTarget", t.scsiTarget, 0, kScsiTarget);
+  j.number("mappingFcId", t.mappingFcId, 0, kU32);
   j.list("luns", t.luns, lunFromJson);
   return t;
 }

@@ -7,11 +7,15 @@
 //   agent_rm_client secure HOST PORT WWN USER PW  log on, then a protected command (0x011F)
 //   agent_rm_client chip HOST PORT WWN           the older FCoE chip's CEE, ETS, FIP and FCF records
 //   agent_rm_client dcb HOST PORT WWN            a converged FCoE function's DCB block, a PFC change, FCFs
+//   agent_rm_client eventlog HOST PORT WWN       a converged function's event log, its clear, its port enable
 //   agent_rm_client iscsi HOST PORT WWN          an iSCSI function's initiator, a CHAP target's login and
 //                                                logout, the tables, a send-target portal
 //   agent_rm_client targets HOST PORT WWN        the targets of a function (or the refusal of another port)
 //   agent_rm_client vports HOST PORT WWN         virtual ports: create, list, targets, read, delete; readiness;
 //                                                the virtual-machine queries
+//   agent_rm_client send HOST PORT WWN NAME      a file of this host's repository sent to that host's
+//                                                repository under the same name
+//   agent_rm_client nodes HOST PORT WWN          every node the port sees (count, first and last port name)
 //
 // WWN is 16 hex digits. Lines: "<operation> <status> <value>" (the library's
 // own console texts may come in between).
@@ -128,6 +132,36 @@ void AskDcb(RM_HostAddr host, HBA_WWN wwn) {
   std::printf("fcf %u %u %u\n", s, count, count ? Half(list.data(), 8 + 546) : 0u);
 }
 
+// A converged function's firmware event log through the agent: a read with
+// room for one entry (7 and the count), the whole log (its first and last
+// sequence numbers), the clear and the log after it; then its port
+// disabled and enabled again (each status and resulting state).
+void AskEventLog(RM_HostAddr host, HBA_WWN wwn) {
+  constexpr size_t kEntry = 524;
+  std::vector<uint8_t> log(4 + kEntry, 0);
+  uint32_t count = 1;
+  std::memcpy(log.data(), &count, 4);
+  uint32_t s = RM_CNA_GetEventLog(host, wwn, log.data());
+  count = Word(log.data(), 0);
+  std::printf("small %u %u\n", s, count);
+  log.assign(4 + kEntry * std::max(count, 1u), 0);
+  std::memcpy(log.data(), &count, 4);
+  s = RM_CNA_GetEventLog(host, wwn, log.data());
+  count = Word(log.data(), 0);
+  std::printf("log %u %u %u %u\n", s, count, count ? Word(log.data(), 4) : 0u,
+              count ? Word(log.data(), 4 + kEntry * (count - 1)) : 0u);
+  std::printf("clear %u\n", RM_CNA_ClearEventLog(host, wwn));
+  count = 1;
+  std::memcpy(log.data(), &count, 4);
+  s = RM_CNA_GetEventLog(host, wwn, log.data());
+  std::printf("after %u %u\n", s, Word(log.data(), 0));
+  uint32_t state = 0;
+  s = RM_SetPortEnabled(host, wwn, 0, &state);
+  std::printf("disable %u %u\n", s, state);
+  state = 0;
+  s = RM_SetPortEnabled(host, wwn, 1, &state);
+  std::printf("enable %u %u\n", s, state);
+}
 
 // The iSCSI initiator of a function through the agent: a target added
 // with mutual CHAP (the secrets "s3cr3t-chap-pw16" and "tgt-secret-00016"), logged in,
@@ -310,6 +344,19 @@ void AskDiagnostics(RM_HostAddr host, HBA_WWN wwn) {
   std::printf("query %u\n", RM_QueryHBA(host, wwn));
 }
 
+// Every node the port sees, asked with room for 64.
+void AskNodes(RM_HostAddr host, HBA_WWN wwn) {
+  constexpr uint32_t kRoom = 64;
+  std::vector<uint8_t> bytes(sizeof(RM_NodeInfoList) + sizeof(RM_NodeInfoEntry) * kRoom, 0);
+  auto* list = reinterpret_cast<RM_NodeInfoList*>(bytes.data());
+  list->NumberOfEntries = kRoom;
+  const uint32_t s = RM_GetAllNodeInfo(host, wwn, list);
+  const uint32_t count = list->NumberOfEntries;
+  const bool listed = s == 0 && count > 0 && count <= kRoom;
+  std::printf("nodes %u %u %s %s\n", s, count, listed ? WwnText(list->Entry[0].FcpId.PortWWN).c_str() : "-",
+              listed ? WwnText(list->Entry[count - 1].FcpId.PortWWN).c_str() : "-");
+}
+
 int main(int argc, char** argv) {
   if (argc < 5) return 2;
   const std::string mode = argv[1];
@@ -343,6 +390,8 @@ int main(int argc, char** argv) {
     std::printf("clear %u\n", RM_Clear10GBaseTCounter(host, wwn));
   } else if (mode == "dcb") {
     AskDcb(host, wwn);
+  } else if (mode == "eventlog") {
+    AskEventLog(host, wwn);
   } else if (mode == "iscsi") {
     AskIscsi(host, wwn);
   } else if (mode == "targets") {
@@ -355,6 +404,10 @@ int main(int argc, char** argv) {
     AskChip(host, wwn);
   } else if (mode == "diag") {
     AskDiagnostics(host, wwn);
+  } else if (mode == "send" && argc >= 6) {
+    std::printf("send %u\n", RM_SendHBAFileA(host, wwn, argv[5], argv[5]));
+  } else if (mode == "nodes") {
+    AskNodes(host, wwn);
   } else {
     return 2;
   }

@@ -238,10 +238,10 @@ TEST(IsKorvatPort, ReadsTheCompanyIdentifierBytesOnly) {
   EXPECT_EQ(RM_IsKorvatPort(nullptr), 1u);
 }
 
-// The unbuilt branches answer as hosts that cannot be reached.
-TEST(PortBranches, UnbuiltMembersAnswerUnreachable) {
+// Branches that send nothing answer at once.
+TEST(PortBranches, MembersThatSendNothing) {
   uint32_t result = 0;
-  EXPECT_EQ(RM_DiagMDIOSelfTest(kTcp, kOther, &result), 301u);
+  EXPECT_EQ(RM_DiagMDIOSelfTest(kTcp, kOther, &result), 2u) << "another host does not offer it: nothing is sent";
   EXPECT_EQ(RM_VPReadyStatus(kCim, kOther, &result, &result), 2u) << "no CIM test: the exchange refuses a CIM host";
 }
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "cna/mal/MalOperations.h"
@@ -169,13 +170,17 @@ uint32_t EventLogCfg_WriteModule(uint32_t controller, VKEventLogModuleInfo* modu
   std::vector<int32_t> tags;
   mal::MalExtFatLogConfig config;
   if (const uint32_t s = ReadConfig(controller, tags, config); s != 0) return s;
+  // The command line hands names over lower-cased: a module is found in
+  // any letter case and written under its own name.
   size_t slot = kMaxEventLogModules;
   for (size_t i = 0; i < kMaxEventLogModules; ++i)
-    if (std::strncmp(config.modules[i].ModuleString, module->moduleName, sizeof module->moduleName) == 0) {
+    if (strncasecmp(config.modules[i].ModuleString, module->moduleName, sizeof module->moduleName) == 0) {
       slot = i;
       break;
     }
   if (slot == kMaxEventLogModules || slot >= tags.size()) return kDumpInvalidValue;
+  CopyText(module->moduleName, sizeof module->moduleName, config.modules[slot].ModuleString,
+           sizeof config.modules[slot].ModuleString);
   mal::MalExtFatModule entry;
   if (const uint32_t s = EventLogCfg_ModuleToNoda(&entry, *module); s != 0) return s;
   return Controllers().setModuleConfig(static_cast<uint32_t>(tags[slot]), &entry);

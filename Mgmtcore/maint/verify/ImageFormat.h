@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string_view>
+
+#include "plat/paths.h"
 
 namespace maint {
 
@@ -78,7 +81,10 @@ struct ImageFileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using ImageFile = std::unique_ptr<std::FILE, ImageFileCloser>;
-inline ImageFile OpenImageFile(const char* path) { return ImageFile(path != nullptr ? std::fopen(path, "rb") : nullptr); }
+// 'path' is a Windows path (the repository's, say) or a host path.
+inline ImageFile OpenImageFile(const char* path) {
+  return ImageFile(path != nullptr ? std::fopen(plat::hostPath(std::string_view(path)).c_str(), "rb") : nullptr);
+}
 
 inline uint32_t BigEndianWord(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);

@@ -1,9 +1,10 @@
-// Remote WWN management, VPD, feature-list and dump-folder operations of a
-// port on another host. Where the agent's status comes back differs by
+// Remote WWN management, VPD, feature-list and dump operations (retention,
+// folder, deletion, ordinary and EFD dumps) of a port on another host. Where the agent's status comes back differs by
 // group: the WWN, VPD and feature replies carry it in the reject's
 // explanation byte, the dump replies in the vendor-unique byte.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "plat/bytes.h"
 #include "remote/RemoteTrace.h"
@@ -20,6 +21,11 @@ constexpr uint32_t kVpdReply = 1644;
 constexpr uint32_t kFeatureListReply = 620;
 constexpr uint32_t kDumpReply = 108;
 constexpr uint32_t kGenerateDumpTimeoutSec = 30;
+constexpr uint32_t kFolderReply = 876;
+constexpr uint32_t kFolderTextMax = 767;  // the reply's bytes after payload 4, less the terminator
+constexpr uint32_t kFolderField = 256;
+constexpr uint32_t kSetFolderRequest = 380;
+constexpr uint32_t kEfdDumpMark = 0xEFD00000;
 constexpr uint8_t kGs4HeaderVariant = 5;
 // Reply fields (block offsets).
 constexpr uint32_t kReplyWord = 108;   // payload 4: a converted word
@@ -52,6 +58,13 @@ uint32_t FeatureRule(const ReplyView& reply) {
 // An accept 0; any other reply its vendor-unique byte, 1 when that is 0
 // (a refused dump must not read as done).
 uint32_t DumpRule(const ReplyView& reply) { return reply.accepted() ? kOk : VendorStatus(reply); }
+
+// The folder text of a dump-folder reply, bounded by what arrived.
+std::string FolderText(const ReplyView& reply) {
+  const uint32_t room = reply.effective() > kReplyWord ? reply.effective() - kReplyWord : 0;
+  const auto* text = reinterpret_cast<const char*>(reply.at(kReplyWord));
+  return std::string(text, strnlen(text, std::min(room, kFolderTextMax)));
+}
 
 // Sends the prefix (201, 'argument', the WWN, the host) and answers what
 // 'read' makes of the reply.
@@ -206,5 +219,71 @@ uint32_t RRM_DeleteDumpFiles(RM_HostAddr host, const uint8_t* wwn) {
 
 uint32_t RRM_GenerateDump(RM_HostAddr host, const uint8_t* wwn) {
   return PrefixExchange(sends::RRM_GenerateDump, host, wwn, 0, kDumpReply, DumpRule,
+                        kGenerateDumpTimeoutSec);
+}
+
+uint32_t RRM_GetDumpRetentionCount(RM_HostAddr host, const uint8_t* wwn, uint32_t* count) {
+  return PrefixExchange(sends::RRM_GetDumpRetentionCount, host, wwn, 0, kWordReply, [&](const ReplyView& reply) {
+    if (!reply.accepted()) return kError;
+    if (count == nullptr || !reply.has(kReplyWord, 4)) return kError;
+    *count = ReplyWord(reply);
+    return kOk;
+  });
+}
+
+uint32_t RRM_SetDumpRetentionCount(RM_HostAddr host, const uint8_t* wwn, uint32_t count) {
+  return PrefixExchange(sends::RRM_SetDumpRetentionCount, host, wwn, count, kDumpReply,
+                        [](const ReplyView& reply) { return reply.accepted() ? kOk : kError; });
+}
+
+uint32_t RRM_GetDumpDirectoryA(RM_HostAddr host, const uint8_t* wwn, char* folder, uint32_t size) {
+  if (folder == nullptr || size == 0) return kInvalidArgument;
+  return PrefixExchange(sends::RRM_GetDumpDirectoryA, host, wwn, 0, kFolderReply, [&](const ReplyView& reply) {
+    if (const uint32_t s = DumpRule(reply); s != kOk) return s;
+    const std::string text = FolderText(reply);
+    const size_t n = std::min<size_t>(text.size(), size - 1);
+    std::memcpy(folder, text.data(), n);
+    folder[n] = '\0';
+    return kOk;
+  });
+}
+
+// The agent's narrow text, widened character by character.
+uint32_t RRM_GetDumpDirectoryW(RM_HostAddr host, const uint8_t* wwn, char16_t* folder, uint32_t sizeChars) {
+  if (folder == nullptr || sizeChars == 0) return kInvalidArgument;
+  return PrefixExchange(sends::RRM_GetDumpDirectoryW, host, wwn, 0, kFolderReply, [&](const ReplyView& reply) {
+    if (const uint32_t s = DumpRule(reply); s != kOk) return s;
+    const std::string text = FolderText(reply);
+    const size_t n = std::min<size_t>(text.size(), sizeChars - 1);
+    for (size_t i = 0; i < n; ++i) folder[i] = static_cast<unsigned char>(text[i]);
+    folder[n] = u'\0';
+    return kOk;
+  });
+}
+
+uint32_t RRM_SetDumpDirectory(RM_HostAddr host, const uint8_t* wwn, const char* folder) {
+  TraceLine(kLogEntry, "RRM_SetDumpDirectory:");
+  if (folder == nullptr) return kInvalidArgument;
+  const size_t length = std::strlen(folder);
+  if (length >= kFolderField) return kInvalidArgument;
+  RemoteRequest request(sends::RRM_SetDumpDirectory, kSetFolderRequest, kDumpReply);
+  if (request.allocStatus()) return request.allocStatus();
+  request.word(0, kCtPayloadMark);
+  request.bytes(4, folder, static_cast<uint32_t>(length));
+  request.bytes(4 + kFolderField, wwn, 8);
+  request.bytes(4 + kFolderField + 8, &host, sizeof host);
+  if (const uint32_t s = request.issue(host, wwn); s != 0) return s;
+  return DumpRule(request.reply());
+}
+
+// The dump word carries the EFD mark and the caller's option byte. An
+// agent that does not know the request (reason 1) must not read as done.
+uint32_t RRM_GenerateEfdDump(RM_HostAddr host, const uint8_t* wwn, uint32_t option) {
+  return PrefixExchange(sends::RRM_GenerateEfdDump, host, wwn, kEfdDumpMark | (option & 0xFF), kDumpReply,
+                        [](const ReplyView& reply) {
+                          if (reply.accepted()) return static_cast<uint32_t>(reply.vendor());
+                          if (reply.rejected() && reply.reason() == kCtRejectUnsupported) return kNotSupported;
+                          return VendorStatus(reply);
+                        },
                         kGenerateDumpTimeoutSec);
 }

@@ -101,5 +101,8 @@ bool AttributeListFits(const uint8_t* list, uint32_t size) {
 
 uint32_t ExplanationStatus(const ReplyView& reply) { return reply.explanation() ? reply.explanation() : kError; }
 uint32_t VendorStatus(const ReplyView& reply) { return reply.vendor() ? reply.vendor() : kError; }
+uint32_t VendorRejectStatus(const ReplyView& reply) {
+  return reply.rejected() && reply.reason() == kCtRejectVendor ? VendorStatus(reply) : kError;
+}
 
 }  // namespace remote::ops

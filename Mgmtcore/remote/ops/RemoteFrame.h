@@ -131,5 +131,8 @@ bool AttributeListFits(const uint8_t* list, uint32_t size);
 uint32_t ExplanationStatus(const ReplyView& reply);
 // ... by its vendor-unique byte: 0 becomes 1.
 uint32_t VendorStatus(const ReplyView& reply);
+// A reject with reason code 0xFF names the agent's status in its
+// vendor-unique byte (0 read as 1); any other reply is 1.
+uint32_t VendorRejectStatus(const ReplyView& reply);
 
 }  // namespace remote::ops

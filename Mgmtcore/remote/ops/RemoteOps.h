@@ -393,7 +393,60 @@ uint32_t RRM_GetHBAFeatureList(RM_HostAddr host, const uint8_t* wwn, uint32_t si
 // The agent's dump folder: a refusal gives its vendor-unique byte, 1 for 0.
 uint32_t RRM_DeleteDumpFiles(RM_HostAddr host, const uint8_t* wwn);
 uint32_t RRM_GenerateDump(RM_HostAddr host, const uint8_t* wwn);
+// An EFD dump of the option byte's type (1 RAM, 0 flash): 2 from an agent
+// that does not know the request.
+uint32_t RRM_GenerateEfdDump(RM_HostAddr host, const uint8_t* wwn, uint32_t option);
+// The retention count (any refusal 1) and the agent's dump folder text
+// (cut to the caller's size; a refusal gives its vendor byte, 1 for 0).
+uint32_t RRM_GetDumpRetentionCount(RM_HostAddr host, const uint8_t* wwn, uint32_t* count);
+uint32_t RRM_SetDumpRetentionCount(RM_HostAddr host, const uint8_t* wwn, uint32_t count);
+uint32_t RRM_GetDumpDirectoryA(RM_HostAddr host, const uint8_t* wwn, char* folder, uint32_t size);
+uint32_t RRM_GetDumpDirectoryW(RM_HostAddr host, const uint8_t* wwn, char16_t* folder, uint32_t sizeChars);
+uint32_t RRM_SetDumpDirectory(RM_HostAddr host, const uint8_t* wwn, const char* folder);
+// The agent's dump file names (ops/DumpFileOps.cpp): 191 with the number
+// needed when the list's count is smaller; 1 for a failed page or a page
+// without names; 188 for a page longer than its reply.
+uint32_t RRM_GetDumpFileNames(RM_HostAddr host, const uint8_t* wwn, RM_DumpFileList* list);
+// One of the agent's dump files copied into this host's dump folder under
+// its name: 4 for a name that is not plain (nothing sent), 179 when the
+// local file cannot be written, the agent's status byte for its refusals,
+// 188 for a chunk longer than its reply or the rest of the file; a failure
+// removes the local file.
+uint32_t RRM_GetDumpFile(RM_HostAddr host, const uint8_t* wwn, const char* fileName);
 // DH-CHAP queries (ops/AuthOps.cpp): the 40-byte configuration record and
 // the state record of a port towards its destination.
 uint32_t RRM_GetAuthenticationConfig(RM_HostAddr host, const uint8_t* wwn, void* config);
 uint32_t RRM_GetAuthenticationState(RM_HostAddr host, const uint8_t* wwn, void* state);
+
+// The firmware event log of a converged adapter (ops/EventLogOps.cpp): the
+// caller's record is a count (capacity in) and 524-byte entries; 7 with the
+// total when it is too small, 2 for a host not reached over TCP.
+uint32_t RRM_CNA_GetEventLog(RM_HostAddr host, const uint8_t* wwn, void* log);
+uint32_t RRM_CNA_ClearEventLog(RM_HostAddr host, const uint8_t* wwn);
+// The controller's firmware event-log configuration (the 7,220-byte record,
+// one 112-byte module record); the setters give 106 for a host not reached
+// over TCP. 'values': the level and the four destination flags.
+uint32_t RRM_Get_VK_EventLogConfigDataAll(RM_HostAddr host, const uint8_t* wwn, void* configuration);
+uint32_t RRM_Set_VK_EventLogConfigDataModule(RM_HostAddr host, const uint8_t* wwn, const void* module);
+uint32_t RRM_Set_VK_EventLogTraceLevel(RM_HostAddr host, const uint8_t* wwn, const uint32_t values[5]);
+uint32_t RRM_Set_VK_DefaultLoggingConfig(RM_HostAddr host, const uint8_t* wwn);
+// The 384-byte statistics record of a port in target mode.
+uint32_t RRM_GetComstarPortStatistics(RM_HostAddr host, const uint8_t* wwn, void* statistics);
+
+// PHY settings, cable tests and the D_Port (ops/PhyDiagOps.cpp). The line
+// rate and the MDIO self-test are not offered to another host (2, nothing
+// sent). The D_Port start takes at least a second, whatever its answer;
+// its results are polled as RRM_DiagGetResults polls.
+uint32_t RRM_SetAdvertisedLineRate(RM_HostAddr host, const uint8_t* wwn, uint64_t rate);
+uint32_t RRM_DiagMDIOSelfTest(RM_HostAddr host, const uint8_t* wwn, uint32_t* result);
+uint32_t RRM_SetPhyPortSpeedSettings(RM_HostAddr host, const uint8_t* wwn, const char* speed, uint32_t mode,
+                                     uint32_t cableLength);
+uint32_t RRM_DiagRunTDR(RM_HostAddr host, const uint8_t* wwn, uint32_t* testId);
+uint32_t RRM_DiagSetNVP(RM_HostAddr host, const uint8_t* wwn, uint32_t nvp);
+uint32_t RRM_DiagDPortTest(RM_HostAddr host, const uint8_t* wwn, uint32_t* testId);
+uint32_t RRM_DiagGetResultsDPort(RM_HostAddr host, const uint8_t* wwn, uint32_t testId, RM_DiagResultsDPort* results);
+// The management path's test with the caller's record (data bytes sent,
+// data bytes the agent returns, pattern, its constant, sequence number):
+// 0 when the agent returned the complement of what was sent, 1 when a byte
+// differs.
+uint32_t RRM_Test(RM_HostAddr host, const uint8_t* wwn, void* test);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "RemoteOpsTestSupport.h"
 #include "plat/bytes.h"
@@ -104,6 +105,35 @@ TEST_F(DiagOps, ResultsPollOfAnUnreachableHostGivesUpAfterTenExchanges) {
   const uint64_t start = plat::tickCountMs();
   EXPECT_EQ(RRM_DiagGetResults(closed, kWwn, 3, &results), 301u);
   EXPECT_EQ(plat::tickCountMs() - start, 10u * 250) << "ten exchanges, each followed by its pause";
+}
+
+// A request the agent leaves unanswered times out (302) and starts the
+// next attempt; the clock is moved past the 60 s time-out only once the
+// agent holds the request, so the client cannot time out early. The agent
+// keeps idle connections longer than that, so only the client's time-out
+// ends each wait.
+TEST_F(DiagOps, ResultsPollStartsANewAttemptAfterEachTimeOut) {
+  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
+  plat::ScopedClock scoped(clock);
+  plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "IdleConnectionTimeout", 3600);
+  for (int i = 0; i < 3; ++i) agent.expect(0x0128, AgentReply::none());
+  agent.expect(0x0128, AgentReply::accept(HostWords({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})).words(26 + 13));
+  ASSERT_EQ(agent.start(), 0u);
+  RM_DiagResults results{};
+  uint32_t status = 0xFFFF;
+  std::thread poll([&] { status = RRM_DiagGetResults(agent.handle(), kWwn, 7, &results); });
+  for (size_t unanswered = 1; unanswered <= 3; ++unanswered) {
+    ASSERT_TRUE(agent.waitForRequests(unanswered)) << unanswered;
+    clock.advance(61'000);
+  }
+  poll.join();
+  EXPECT_EQ(status, 0u);
+  uint32_t first = 0;
+  std::memcpy(&first, &results, 4);
+  EXPECT_EQ(first, 1u);
+  const auto r = agent.requests();
+  ASSERT_EQ(r.size(), 4u) << "three unanswered requests and the one answered";
+  for (const auto& request : r) EXPECT_EQ(request.payloadWord(1), 7u);
 }
 
 TEST_F(DiagOps, LoadListConvertsTheListedWordsOfItsEntries) {

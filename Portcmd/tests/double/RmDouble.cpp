@@ -569,6 +569,54 @@ KVT_EXPORT RM_STATUS RM_GetFcpTargetMapping(RM_HostAddr host, HBA_WWN wwn, RM_Ta
   return PutTargets(port->targets, mapping, sizeof(RM_TargetMappingEntry), offsetof(RM_TargetMappingEntry, FcpId));
 }
 
+KVT_EXPORT RM_STATUS RM_ScsiReportLUNs(RM_HostAddr host, HBA_WWN wwn, HBA_WWN, void* data, uint32_t size, void*,
+                                       uint32_t) {
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (size < 16) return 7;
+  std::memset(data, 0, 16);
+  static_cast<uint8_t*>(data)[3] = 8;  // one LUN, LUN 0
+  return 0;
+}
+
+KVT_EXPORT RM_STATUS RM_GetLunAttributes(RM_HostAddr host, HBA_WWN wwn, HBA_WWN, uint64_t, RM_AttributeList* list,
+                                         uint32_t* size) {
+  Record("RM_GetLunAttributes(" + HostLabel(host) + "," + WwnText(wwn) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (port->lunAttributesStatus != 0) return port->lunAttributesStatus;
+  if (*size < 4) return 7;
+  list->NumberOfEntries = 0;
+  *size = 4;
+  return 0;
+}
+
+KVT_EXPORT RM_STATUS RM_ScsiInquiry(RM_HostAddr host, HBA_WWN wwn, HBA_WWN, uint64_t, void* data, uint32_t size, void*,
+                                    uint32_t) {
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  std::memset(data, 0, size);
+  std::memcpy(data, port->inquiry.data(), std::min<size_t>(size, port->inquiry.size()));
+  return 0;
+}
+
+KVT_EXPORT RM_STATUS RM_ScsiReadCapacity(RM_HostAddr host, HBA_WWN wwn, HBA_WWN, uint64_t, void* data, uint32_t size,
+                                         void*, uint32_t) {
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (size < 8) return 7;
+  auto* bytes = static_cast<uint8_t*>(data);
+  for (int i = 0; i < 4; ++i) {
+    bytes[i] = static_cast<uint8_t>(port->lastLba >> (24 - 8 * i));
+    bytes[4 + i] = static_cast<uint8_t>(port->blockSize >> (24 - 8 * i));
+  }
+  return 0;
+}
+
 KVT_EXPORT RM_STATUS RM_GetVPD(RM_HostAddr host, HBA_WWN wwn, void* vpd, uint32_t* size) {
   Record("RM_GetVPD(" + HostLabel(host) + "," + WwnText(wwn) + ")");
   uint32_t status = 0;
@@ -673,4 +721,64 @@ KVT_EXPORT RM_STATUS RM_GetAuthConfigList(RM_HostAddr host, HBA_WWN wwn, void* l
     if (count) std::memcpy(static_cast<uint8_t*>(list) + 4, p.authConfig.data() + 8, 8);
     return 0;
   });
+}
+
+// ---- dumps ------------------------------------------------------------------------
+
+namespace {
+uint32_t DumpAnswer(const char* name, const std::string& arguments) {
+  Record(std::string(name) + "(" + arguments + ")");
+  auto it = S().dumpStatus.find(name);
+  return it == S().dumpStatus.end() ? 0 : it->second;
+}
+std::string On(RM_HostAddr host, HBA_WWN wwn) { return HostLabel(host) + "," + WwnText(wwn); }
+}  // namespace
+
+KVT_EXPORT RM_STATUS RM_GenerateDump(RM_HostAddr host, HBA_WWN wwn) { return DumpAnswer("RM_GenerateDump", On(host, wwn)); }
+KVT_EXPORT RM_STATUS RM_GenerateEfdDump(RM_HostAddr host, HBA_WWN wwn, int32_t source, int32_t unused) {
+  return DumpAnswer("RM_GenerateEfdDump", On(host, wwn) + "," + std::to_string(source) + "," + std::to_string(unused));
+}
+KVT_EXPORT RM_STATUS RM_RetrieveFATDump2(RM_HostAddr host, HBA_WWN wwn) {
+  return DumpAnswer("RM_RetrieveFATDump2", On(host, wwn));
+}
+KVT_EXPORT RM_STATUS RM_GenerateCoreDump(RM_HostAddr host, HBA_WWN wwn, const char* options) {
+  return DumpAnswer("RM_GenerateCoreDump", On(host, wwn) + "," + options);
+}
+KVT_EXPORT RM_STATUS RM_DeleteDumpFiles(RM_HostAddr host, HBA_WWN wwn) {
+  return DumpAnswer("RM_DeleteDumpFiles", On(host, wwn));
+}
+KVT_EXPORT RM_STATUS RM_GetDumpDirectoryA(RM_HostAddr host, HBA_WWN wwn, char* folder, uint32_t size) {
+  const uint32_t status = DumpAnswer("RM_GetDumpDirectoryA", On(host, wwn) + "," + std::to_string(size));
+  if (status == 0) std::snprintf(folder, size, "%s", S().dumpDirectory.c_str());
+  return status;
+}
+KVT_EXPORT RM_STATUS RM_SetDumpDirectory(RM_HostAddr host, HBA_WWN wwn, const char* folder) {
+  return DumpAnswer("RM_SetDumpDirectory", On(host, wwn) + "," + folder);
+}
+KVT_EXPORT RM_STATUS RM_GetDumpRetentionCount(RM_HostAddr host, HBA_WWN wwn, uint32_t* count) {
+  const uint32_t status = DumpAnswer("RM_GetDumpRetentionCount", On(host, wwn));
+  if (status == 0) *count = S().retentionCount;
+  return status;
+}
+KVT_EXPORT RM_STATUS RM_SetDumpRetentionCount(RM_HostAddr host, HBA_WWN wwn, int32_t count) {
+  const uint32_t status = DumpAnswer("RM_SetDumpRetentionCount", On(host, wwn) + "," + std::to_string(count));
+  if (status == 0) S().retentionCount = static_cast<uint32_t>(count);
+  return status;
+}
+KVT_EXPORT RM_STATUS RM_GetDumpFileNames(RM_HostAddr host, HBA_WWN wwn, RM_DumpFileList* list) {
+  const uint32_t status = DumpAnswer("RM_GetDumpFileNames", On(host, wwn) + "," + std::to_string(list->Count));
+  if (status != 0) return status;
+  const auto& names = S().dumpFileNames;
+  const uint32_t room = list->Count;
+  list->Count = static_cast<uint32_t>(names.size());
+  if (names.size() > room) return 191;
+  for (size_t i = 0; i < names.size(); ++i) std::snprintf(list->Names[i], RM_DUMP_NAME_BYTES, "%s", names[i].c_str());
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_GetDumpFile(RM_HostAddr host, HBA_WWN wwn, const char* name) {
+  return DumpAnswer("RM_GetDumpFile", On(host, wwn) + "," + name);
+}
+KVT_EXPORT RM_STATUS RM_SecretCommand(RM_HostAddr host, HBA_WWN wwn, int32_t type, int32_t v1, int32_t v2, int32_t v3) {
+  return DumpAnswer("RM_SecretCommand", On(host, wwn) + "," + std::to_string(type) + "," + std::to_string(v1) + "," +
+                                            std::to_string(v2) + "," + std::to_string(v3));
 }

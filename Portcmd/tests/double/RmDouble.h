@@ -71,6 +71,13 @@ struct Port {
   // port and node WWN of each.
   std::vector<HBA_WWN> vports;
   std::vector<std::pair<HBA_WWN, HBA_WWN>> vportTargets, targets;
+  // Every physical target answers the same: REPORT LUNS lists LUN 0, its
+  // LUN attributes answer lunAttributesStatus (an empty list when 0),
+  // INQUIRY the 36 bytes of 'inquiry', READ CAPACITY 'lastLba' and
+  // 'blockSize'.
+  uint32_t lunAttributesStatus = 0;
+  std::vector<uint8_t> inquiry;
+  uint32_t lastLba = 0, blockSize = 512;
   // The VPD as a keyword list (RM_GetVPD, and RM_GetVPDV2 for FRU VPD).
   std::vector<uint8_t> vpd, fruVpd;
   uint32_t vpdStatus = 0, fruVpdStatus = 0;
@@ -123,6 +130,15 @@ struct State {
   uint32_t sanReportStatus = 2;
   uint32_t nodaReportStatus = 0;
   uint32_t registerMgmtHostStatus = 0;
+
+  // Dumps: the status each dump call answers (by function name; absent:
+  // 0), the dump folder text, the retention count (set by the setter) and
+  // the names of the dump folder (more than the caller's room: 191 with
+  // the count needed).
+  std::map<std::string, uint32_t> dumpStatus;
+  std::string dumpDirectory = "C:\\Program Files\\Korvat\\SVManager\\Dump";
+  uint32_t retentionCount = 10;
+  std::vector<std::string> dumpFileNames;
 
   // Every call, as "RM_Name(arguments)".
   std::vector<std::string> calls;

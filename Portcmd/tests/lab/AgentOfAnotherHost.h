@@ -23,11 +23,13 @@ inline constexpr const char* kAgentAddress = "127.0.0.2";
 inline constexpr const char* kAgentHostName = "HOSTA";
 inline constexpr const char* kAgentPort0 = "10:00:00:1f:2b:0a:00:01";
 
-// An agent on kAgentAddress in a root of its own: the host 'name' with
-// the default lab, or with 'lab'.
+// An agent on 'address' (default kAgentAddress) in a root of its own: the
+// host 'name' with the default lab, or with 'lab'.
 class AgentOfAnotherHost : public PortcmdLab {
  protected:
-  void StartAgent(const std::string& name, const std::optional<simhw::Lab>& lab = std::nullopt) {
+  void StartAgent(const std::string& name, const std::optional<simhw::Lab>& lab = std::nullopt,
+                  const std::string& address = kAgentAddress) {
+    address_ = address;
     port_ = kvttest::freeTcpPort();
     ASSERT_NE(port_, 0);
     client_ = plat::systemRoot();
@@ -40,7 +42,7 @@ class AgentOfAnotherHost : public PortcmdLab {
     }
     ASSERT_EQ(prepareRoot(agentRoot_->path(), setup), 0);
     // The agent serves on its host's own address.
-    kvttest::serveAgentOn(kAgentAddress, port_);
+    kvttest::serveAgentOn(address_, port_);
     plat::setSystemRoot(client_);
 
     agent_ = std::make_unique<kvttest::AgentProcess>(std::vector<std::string>{"-debug"}, agentRoot_->path());
@@ -55,8 +57,9 @@ class AgentOfAnotherHost : public PortcmdLab {
     PortcmdLab::TearDown();
   }
 
-  std::string target() const { return std::string("h=") + kAgentAddress + ":" + std::to_string(port_); }
+  std::string target() const { return "h=" + address_ + ":" + std::to_string(port_); }
 
+  std::string address_ = kAgentAddress;
   uint16_t port_ = 0;
   fs::path client_;
   std::unique_ptr<kvttest::TempRoot> agentRoot_;

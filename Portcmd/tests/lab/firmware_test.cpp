@@ -63,5 +63,24 @@ TEST_F(FirmwareCommands, HiddenTestCommandArguments) {
   }
 }
 
+// Run to their operation: maltest reads a controller's event log by the
+// tag its enumeration printed; korsittest hands the object-size operation
+// its empty object name, which the operation itself refuses. The library
+// prints on the console.
+TEST_F(FirmwareCommands, HiddenTestCommandsRunTheirOperation) {
+  RunResult r = runProgram({"maltest", "x", "1"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string marker = "Instance=0, Tag=";
+  const size_t at = r.out.find(marker);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const std::string tag = r.out.substr(at + marker.size(), r.out.find('\n', at) - at - marker.size());
+  r = runProgram({"maltest", "x", "21", tag});
+  EXPECT_EQ(r.out.rfind("\nEvent Log\n", 0), 0u) << r.out;
+  r = runProgram({"korsittest", PortWwn(kFc1Port0), "2"});
+  EXPECT_EQ(r.out, "\nError:  ObjectName not specified\nSyntax: Portcmd KorsitTest <wwpn> 2 <ObjectName>\n\n"
+                   "ERROR: <4>: Invalid Argument\n\n");
+  EXPECT_EQ(r.code, 4);
+}
+
 }  // namespace
 }  // namespace portcmdtest

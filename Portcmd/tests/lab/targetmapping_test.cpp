@@ -30,13 +30,13 @@ simhw::Lab MappingLab(uint8_t hostByte, uint16_t deviceId = 0xE200) {
 // 'where' is empty for this host, else the h= argument.
 class MappingCommands : public AgentOfAnotherHost, public ::testing::WithParamInterface<bool> {
  protected:
-  void SetUp() override {
-    PortcmdLab::SetUp();
+  // The host of the parameter with the lab 'make' gives for its host byte.
+  void Start(simhw::Lab (*make)(uint8_t) = [](uint8_t host) { return MappingLab(host); }) {
     if (GetParam()) {
-      StartAgent(kAgentHostName, MappingLab(0x0a));
+      StartAgent(kAgentHostName, make(0x0a));
       port_ = "10:00:00:1f:2b:0a:00:01";
     } else {
-      simhw::changeLab(MappingLab(0x0c));
+      simhw::changeLab(make(0x0c));
       port_ = "10:00:00:1f:2b:0c:00:01";
     }
   }
@@ -54,6 +54,7 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 }
 
 TEST_P(MappingCommands, TargetMappingShowsEachTargetOnceWithItsLuns) {
+  Start();
   const RunResult r = Portcmd({"targetmapping", port_});
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.out.rfind("\nTarget Mapping for " + port_ + "\n\n", 0), 0u) << r.out;
@@ -74,6 +75,23 @@ TEST_P(MappingCommands, TargetMappingShowsEachTargetOnceWithItsLuns) {
                        "SCSI Capacity  : Not Available\nBlock Size     : Not Available\n\n"),
             std::string::npos)
       << r.out;
+}
+
+// The driver leaves out an entry marked with FC id 0xFFFFFFFF and does not
+// know the address of one marked 0xFFFFFFFE.
+TEST_P(MappingCommands, TargetMappingSkipsLeftOutEntriesAndShowsUnknownAddresses) {
+  Start([](uint8_t host) {
+    simhw::Lab lab = MappingLab(host);
+    auto& targets = lab.adapters[0].ports[0].functions[0].fc.targets;
+    targets[0].mappingFcId = 0xFFFFFFFF;
+    targets[1].mappingFcId = 0xFFFFFFFE;
+    return lab;
+  });
+  const RunResult r = Portcmd({"targetmapping", port_});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(Occurrences(r.out, "Port WWN       : "), 1u) << r.out;
+  EXPECT_NE(r.out.find("\n\nFCP ID         : Not Available\nSCSI Bus Number: 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Port WWN       : 50:00:1F:2B:00:00:00:0A\n\n"), std::string::npos) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, MappingCommands, ::testing::Bool(),

@@ -78,6 +78,10 @@ struct Target {
   uint32_t portId = 0;
   uint32_t portType = 5;  // N_Port
   uint32_t scsiTarget = 0;  // SCSI target id the driver maps it to
+  // The FC id the target mappings give its entries; 0: its port
+  // id. A driver marks an entry it leaves out with 0xFFFFFFFF and one whose
+  // address it does not know with 0xFFFFFFFE.
+  uint32_t mappingFcId = 0;
   std::vector<Lun> luns;
 };
 

@@ -169,7 +169,7 @@ plat::Status targetMapping(RequestContext& ctx) {
         e.ScsiId.ScsiBusNumber = 0;
         e.ScsiId.ScsiTargetNumber = tg.scsiTarget;
         e.ScsiId.ScsiOSLun = static_cast<uint32_t>(tg.luns[l].lun);
-        e.FcpId.FcId = tg.portId;
+        e.FcpId.FcId = tg.mappingFcId != 0 ? tg.mappingFcId : tg.portId;
         putWwn(e.FcpId.NodeWWN, tg.wwnn);
         putWwn(e.FcpId.PortWWN, tg.wwpn);
         e.FcpId.FcpLun = tg.luns[l].lun << 48;

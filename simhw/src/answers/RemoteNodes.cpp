@@ -225,7 +225,7 @@ plat::Status targetMapping(RequestContext& ctx) {
       ctx.put<uint32_t>(at + 256, 0);
       ctx.put<uint32_t>(at + 260, tg.scsiTarget);
       ctx.put<uint32_t>(at + 264, static_cast<uint32_t>(tg.luns[l].lun));
-      ctx.put<uint32_t>(at + 272, tg.portId);
+      ctx.put<uint32_t>(at + 272, tg.mappingFcId != 0 ? tg.mappingFcId : tg.portId);
       ctx.putBytes(at + 276, tg.wwnn.data(), 8);
       ctx.putBytes(at + 284, tg.wwpn.data(), 8);
       ctx.put<uint64_t>(at + 292, tg.luns[l].lun << 48);

@@ -110,6 +110,7 @@ TEST_F(EventLogConfig, ModuleChecksAndTheWrite) {
     bool writes;
   } rows[] = {
       {"lower-case modes are accepted", Module("MOD_B", "uart", "ram"), 0, true},
+      {"a module named in other letter case", Module("mod_b", "uart", ""), 0, true},
       {"first mode unknown", Module("MOD_B", "DDR", ""), 21, false},
       {"a later unknown mode ends the check", Module("MOD_B", "UART", "DDR"), 0, true},
       {"port mask 16", Module("MOD_B", "UART", "", 16), 21, false},
@@ -125,6 +126,7 @@ TEST_F(EventLogConfig, ModuleChecksAndTheWrite) {
     EXPECT_EQ(101u, written[0].first) << "the tag of the module's slot";
     EXPECT_STREQ("UART", std::string(written[0].second.modes[0].Mode, 4).c_str());
     EXPECT_EQ(48, written[0].second.modes[0].TraceLevel);
+    EXPECT_STREQ("MOD_B", written[0].second.ModuleString) << "written under the controller's name";
   }
 }
 

@@ -1,0 +1,170 @@
+// The dump files of another host's agent: their names, read in pages, and
+// one file copied chunk by chunk into this host's dump folder.
+//
+// What the agent reports is checked against what arrived and what was
+// asked: a page never brings more names than the reply holds or the total
+// leaves room for, a page without names ends the reading (it would repeat
+// for ever), and a chunk longer than the reply or than the rest of the file
+// is bad data (the count would wrap and the transfer never end).
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "base/FileNames.h"
+#include "base/RmSettings.h"
+#include "plat/paths.h"
+#include "remote/RemoteTrace.h"
+#include "remote/ops/RemoteFrame.h"
+#include "remote/ops/RemoteOps.h"
+
+namespace remote::ops {
+namespace {
+
+constexpr uint32_t kErrorWritingFile = 179;
+constexpr uint32_t kNameBytes = 256;
+
+// Requests (block sizes) and their payload fields.
+constexpr uint32_t kNamesRequest = 104 + 28;
+constexpr uint32_t kNamesSkip = 4;  // network order
+constexpr uint32_t kNamesPort = 12;
+constexpr uint32_t kNamesHost = 20;
+constexpr uint32_t kFileRequest = 104 + 284;
+constexpr uint32_t kFilePort = 8;
+constexpr uint32_t kFileHost = 16;
+constexpr uint32_t kFilePosition = 24;  // network order
+constexpr uint32_t kFileName = 28;
+
+// Replies (block offsets; these words travel in network order).
+constexpr uint32_t kPageNames = 108;
+constexpr uint32_t kPageTotal = 112;
+constexpr uint32_t kPageList = 120;
+constexpr uint32_t kFileSize = 108;
+constexpr uint32_t kChunkLength = 112;
+constexpr uint32_t kChunkData = 116;
+constexpr uint32_t kChunkReplyBase = 120;  // a reply's bytes besides its chunk
+
+void FillNamesRequest(RemoteRequest& request, RM_HostAddr host, const uint8_t* wwn, uint32_t skip) {
+  request.word(0, kCtPayloadMark);
+  request.bigEndianWord(kNamesSkip, skip);
+  request.bytes(kNamesPort, wwn, 8);
+  request.bytes(kNamesHost, &host, sizeof host);
+}
+
+// The status of a refused first request.
+uint32_t NamesRefusal(const ReplyView& reply) {
+  if (reply.rejected() && reply.reason() == kCtRejectUnsupported) return kNotSupported;
+  if (reply.rejected() && reply.reason() == kCtRejectVendor) return VendorStatus(reply);
+  return kError;
+}
+
+// This host's dump folder (made when missing); false when it cannot be.
+bool LocalDumpFolder(std::string& folder) {
+  char install[256] = {};
+  if (core::GetAppInstallDirA(install, sizeof install) != core::kInstallDirOk) return false;
+  folder = std::string(install) + "Dump";
+  std::error_code ec;
+  const std::filesystem::path path = plat::hostPath(folder);
+  if (std::filesystem::is_directory(path, ec)) return true;
+  return std::filesystem::create_directory(path, ec) && !ec;
+}
+
+// The chunks of one file, appended to 'file'; 0 when the file is complete.
+uint32_t FetchChunks(RemoteRequest& request, RM_HostAddr host, const uint8_t* wwn, const std::string& name,
+                     std::FILE* file) {
+  uint32_t total = 0, remaining = 0;
+  bool first = true;
+  do {
+    request.renew(kFileRequest);
+    request.word(0, kCtPayloadMark);
+    request.bytes(kFilePort, wwn, 8);
+    request.bytes(kFileHost, &host, sizeof host);
+    request.bigEndianWord(kFilePosition, total - remaining);
+    request.bytes(kFileName, name.data(), static_cast<uint32_t>(name.size()));
+    if (request.issue(host, wwn) != 0) return kError;
+    const ReplyView reply = request.reply();
+    if (!reply.accepted()) {
+      const bool agentStatus = reply.rejected() && reply.reason() == kCtRejectCannotPerform &&
+                               reply.explanation() == 0 && reply.vendor() != 0;
+      return agentStatus ? reply.vendor() : kError;
+    }
+    if (!reply.has(kChunkLength, 4)) return kBadData;
+    const uint32_t length = reply.bigEndianWord(kChunkLength);
+    if (length == 0) return kOk;
+    if (first) total = remaining = reply.bigEndianWord(kFileSize);
+    first = false;
+    if (length > remaining || uint64_t{length} + kChunkReplyBase > reply.effective()) return kBadData;
+    if (std::fwrite(reply.at(kChunkData), 1, length, file) != length) return kErrorWritingFile;
+    remaining -= length;
+  } while (remaining != 0);
+  return kOk;
+}
+
+}  // namespace
+}  // namespace remote::ops
+
+using namespace remote;
+using namespace remote::ops;
+
+uint32_t RRM_GetDumpFileNames(RM_HostAddr host, const uint8_t* wwn, RM_DumpFileList* list) {
+  TraceLine(kLogEntry, "RRM_GetDumpFileNames:");
+  if (list == nullptr) return kInvalidArgument;
+  RemoteRequest request(sends::RRM_GetDumpFileNames, kNamesRequest, MaxReply(host));
+  if (request.allocStatus()) return request.allocStatus();
+  // The first request only learns the total.
+  FillNamesRequest(request, host, wwn, 0);
+  if (request.issue(host, wwn) != 0) return kError;
+  ReplyView reply = request.reply();
+  if (!reply.accepted()) return NamesRefusal(reply);
+  if (!reply.has(kPageTotal, 4)) return kBadData;
+  const uint32_t total = reply.bigEndianWord(kPageTotal);
+  if (total > list->Count) {
+    list->Count = total;
+    return kInsufficientBuffer;
+  }
+  uint32_t received = 0;
+  while (received < total) {
+    request.renew(kNamesRequest);
+    FillNamesRequest(request, host, wwn, received);
+    if (request.issue(host, wwn) != 0) return kError;
+    reply = request.reply();
+    if (!reply.accepted()) return kError;
+    const uint32_t inPage = std::min(reply.bigEndianWord(kPageNames), total - received);
+    if (inPage == 0) return kError;
+    if (!reply.has(kPageList, uint64_t{inPage} * kNameBytes)) return kBadData;
+    for (uint32_t i = 0; i < inPage; ++i) {
+      char* slot = list->Names[received + i];
+      std::memcpy(slot, reply.at(kPageList + i * kNameBytes), kNameBytes);
+      slot[kNameBytes - 1] = '\0';
+    }
+    received += inPage;
+  }
+  list->Count = total;
+  return kOk;
+}
+
+// The file lands in this host's dump folder under its own name, so only a
+// plain name is fetched; a failed transfer leaves no partial file behind.
+uint32_t RRM_GetDumpFile(RM_HostAddr host, const uint8_t* wwn, const char* fileName) {
+  TraceLine(kLogEntry, "RRM_GetDumpFile:");
+  if (fileName == nullptr || !core::IsPlainFileName(fileName)) return kInvalidArgument;
+  const std::string name = fileName;
+  std::string folder;
+  if (!LocalDumpFolder(folder)) return kError;
+  const std::filesystem::path local = plat::hostPath(folder + "\\" + name);
+  std::FILE* file = std::fopen(local.c_str(), "wb");
+  if (file == nullptr) return kErrorWritingFile;
+  uint32_t status = 0;
+  {
+    RemoteRequest request(sends::RRM_GetDumpFile, kFileRequest, MaxReply(host));
+    status = request.allocStatus() ? request.allocStatus() : FetchChunks(request, host, wwn, name, file);
+  }
+  if (std::fclose(file) != 0 && status == 0) status = kErrorWritingFile;
+  if (status != 0) {
+    std::error_code ec;
+    std::filesystem::remove(local, ec);
+  }
+  return status;
+}

@@ -1,0 +1,30 @@
+// targetmapping over the recording double: a LUN whose attribute list
+// cannot be read is described from the target itself.
+#include <string>
+
+#include "PortcmdTest.h"
+
+namespace portcmdtest {
+namespace {
+
+class TargetMapping : public PortcmdTest {};
+
+TEST_F(TargetMapping, ADiskWithoutLunAttributesIsAskedDirectly) {
+  rmdouble::Port& port = addPort(kPort);
+  port.targets = {{Wwn({0x50, 0, 0, 0x1f, 0x2b, 0, 0, 9}), Wwn({0x51, 0, 0, 0x1f, 0x2b, 0, 0, 9})}};
+  port.lunAttributesStatus = 1;
+  const std::string inquiry = std::string(8, '\0') + "KORVAT  SIMDISK         0001";
+  port.inquiry.assign(inquiry.begin(), inquiry.end());
+  port.lastLba = 2097151;  // 1 GB of 512-byte blocks
+  const RunResult r = run({"targetmapping", kPortText});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(called("RM_GetLunAttributes(local,10:00:00:1f:2b:aa:bb:01)"));
+  const std::string lun = "FCP LUN 00     : 0000 0000 0000 0000 \nSCSI OS Lun    : 0\n"
+                          "Vendor ID      : KORVAT  \nProduct ID     : SIMDISK         \nProduct Version: 0001\n"
+                          "Type           : 0\nSCSI Capacity  : 1.00 GB\nBlock Size     : 512 Bytes\n\n";
+  ASSERT_GE(r.out.size(), lun.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - lun.size()), lun);
+}
+
+}  // namespace
+}  // namespace portcmdtest

@@ -124,6 +124,10 @@ TEST_F(DispatchEveryRow, AnswersAndRowsNotBuiltAnswerReasonOne) {
                                     0x017B, 0x01E9, 0x01EA, 0x010E, 0x011C, 0x012A, 0x012B,
                                     // event log, port enable, target-mode statistics, firmware logging
                                     0x0106, 0x0431, 0x0432, 0x0433, 0x0459, 0x045A, 0x045B, 0x045C,
+                                    // converged configuration
+                                    0x0702, 0x012D, 0x0455, 0x0456, 0x0457, 0x0458, 0x0501, 0x0502, 0x0601,
+                                    0x0602, 0x0603, 0x0604, 0x0706, 0x0707, 0x0606, 0x0703, 0x0704, 0x0705,
+                                    0x0720, 0x0740, 0x0741, 0x0750,
 
                                     // driver and firmware parameters, driver type, boot switches
                                     0x0107, 0x0108, 0x0117, 0x018B, 0x018A, 0x0180, 0x0118, 0x012E};

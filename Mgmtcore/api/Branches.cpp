@@ -109,9 +109,8 @@ uint32_t RemoteBranch::RestoreWWN(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, 
   return RRM_RestoreWWN(host, wwn.wwn, kind, wwnStatus);
 }
 
-// Operations the remote client does not offer yet.
-uint32_t RemoteBranch::SetAdapterAttribute(RM_HostAddr host, HBA_WWN, uint16_t, void*, uint32_t) {
-  return Unreachable(host);
+uint32_t RemoteBranch::SetAdapterAttribute(RM_HostAddr host, HBA_WWN wwn, uint16_t id, void* value, uint32_t length) {
+  return RRM_SetAdapterAttribute(host, wwn.wwn, id, value, length);
 }
 uint32_t RemoteBranch::GetSffData(RM_HostAddr host, HBA_WWN wwn, void* sff, uint32_t* size) {
   return size == nullptr ? kStatusInvalidArgument : RRM_GetSffData(host, wwn.wwn, sff, *size);

@@ -139,8 +139,9 @@ uint32_t RemoteBranch::Ini_AddRouteTableEntry(RM_HostAddr host, HBA_WWN wwn, voi
 uint32_t RemoteBranch::Ini_DeleteRouteTableEntry(RM_HostAddr host, HBA_WWN wwn, void* entry) {
   return RRM_Ini_DeleteRouteTableEntry(host, wwn.wwn, entry);
 }
-uint32_t RemoteBranch::iSCSI_SetBootSession(RM_HostAddr host, HBA_WWN, const char*, void*, uint32_t) {
-  return Unreachable(host);
+uint32_t RemoteBranch::iSCSI_SetBootSession(RM_HostAddr host, HBA_WWN wwn, const char* name, void* session,
+                                             uint32_t boot) {
+  return RRM_iSCSI_SetBootSession(host, wwn.wwn, name, session, boot);
 }
 uint32_t RemoteBranch::CNA_GetEventLog(RM_HostAddr host, HBA_WWN wwn, void* log) {
   return RRM_CNA_GetEventLog(host, wwn.wwn, log);
@@ -151,13 +152,21 @@ uint32_t RemoteBranch::SetPortEnabled(RM_HostAddr host, HBA_WWN wwn, uint8_t ena
 }
 uint32_t RemoteBranch::GetQoS(RM_HostAddr host, HBA_WWN wwn, void* qos) { return RRM_GetQoS(host, wwn.wwn, qos); }
 uint32_t RemoteBranch::SetQoS(RM_HostAddr host, HBA_WWN wwn, void* qos) { return RRM_SetQoS(host, wwn.wwn, qos); }
-uint32_t RemoteBranch::ListProfiles(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::SetPortProtocols(RM_HostAddr host, HBA_WWN, void*, uint32_t) { return Unreachable(host); }
-uint32_t RemoteBranch::GetAdapterPersonalityInfo(RM_HostAddr host, HBA_WWN, void*, uint32_t*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::ListProfiles(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return RRM_ListProfiles(host, wwn.wwn, list);
 }
-uint32_t RemoteBranch::ChangeAdapterPersonality(RM_HostAddr host, HBA_WWN, const char*) { return Unreachable(host); }
-uint32_t RemoteBranch::SetVNTagConfigInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::SetPortProtocols(RM_HostAddr host, HBA_WWN wwn, void* protocols, uint32_t key) {
+  return RRM_SetPortProtocols(host, wwn.wwn, protocols, key);
+}
+uint32_t RemoteBranch::GetAdapterPersonalityInfo(RM_HostAddr host, HBA_WWN wwn, void* info, uint32_t* offset) {
+  return RRM_GetAdapterPersonalityInfo(host, wwn.wwn, info, offset);
+}
+uint32_t RemoteBranch::ChangeAdapterPersonality(RM_HostAddr host, HBA_WWN wwn, const char* personality) {
+  return RRM_ChangeAdapterPersonality(host, wwn.wwn, personality);
+}
+uint32_t RemoteBranch::SetVNTagConfigInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_SetVNTagConfigInfo(host, wwn.wwn, record);
+}
 uint32_t RemoteBranch::SetAdvertisedLineRate(RM_HostAddr host, HBA_WWN wwn, uint64_t rate) {
   return RRM_SetAdvertisedLineRate(host, wwn.wwn, rate);
 }
@@ -165,23 +174,45 @@ uint32_t RemoteBranch::SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN wwn, co
                                                uint32_t cableLength) {
   return RRM_SetPhyPortSpeedSettings(host, wwn.wwn, speed, mode, cableLength);
 }
-uint32_t RemoteBranch::GetVirtualFunctionList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetVirtualFunctionProperties(RM_HostAddr host, HBA_WWN, uint64_t, void*) {
-  return Unreachable(host);
+uint32_t RemoteBranch::GetVirtualFunctionList(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return RRM_GetVirtualFunctionList(host, wwn.wwn, list);
 }
-uint32_t RemoteBranch::SetAriFuncs(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
-uint32_t RemoteBranch::GetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::SetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetChannelMgmtPortInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::SetChannelMgmtPortInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::GetAdapterPortConfig(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::SetAdapterPortConfig(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::SetAdapterPortConfigDefaults(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
-uint32_t RemoteBranch::GetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t RemoteBranch::SetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN, uint32_t, uint8_t) {
-  return Unreachable(host);
+uint32_t RemoteBranch::GetVirtualFunctionProperties(RM_HostAddr host, HBA_WWN wwn, uint64_t function, void* record) {
+  return RRM_GetVirtualFunctionProperties(host, wwn.wwn, function, record);
 }
-uint32_t RemoteBranch::StartDiscoveryDaemon(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
+uint32_t RemoteBranch::SetAriFuncs(RM_HostAddr host, HBA_WWN wwn, uint32_t setting) {
+  return RRM_SetAriFuncs(host, wwn.wwn, setting);
+}
+uint32_t RemoteBranch::GetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_GetChannelMgmtCNAInfo(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::SetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_SetChannelMgmtCNAInfo(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::GetChannelMgmtPortInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_GetChannelMgmtPortInfo(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::SetChannelMgmtPortInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_SetChannelMgmtPortInfo(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::GetAdapterPortConfig(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_GetAdapterPortConfig(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::SetAdapterPortConfig(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_SetAdapterPortConfig(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::SetAdapterPortConfigDefaults(RM_HostAddr host, HBA_WWN wwn) {
+  return RRM_SetAdapterPortConfigDefaults(host, wwn.wwn);
+}
+uint32_t RemoteBranch::GetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return RRM_GetPortLinkReConfigInfo(host, wwn.wwn, record);
+}
+uint32_t RemoteBranch::SetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN wwn, uint32_t configuration, uint8_t value) {
+  return RRM_SetPortLinkReConfigInfo(host, wwn.wwn, configuration, value);
+}
+uint32_t RemoteBranch::StartDiscoveryDaemon(RM_HostAddr host, HBA_WWN wwn) {
+  return RRM_StartDiscoveryDaemon(host, wwn.wwn);
+}
 uint32_t RemoteBranch::GetComstarPortStatistics(RM_HostAddr host, HBA_WWN wwn, ComstarPortStatistics* statistics) {
   return RRM_GetComstarPortStatistics(host, wwn.wwn, statistics);
 }

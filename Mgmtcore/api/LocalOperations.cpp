@@ -3,6 +3,7 @@
 #include "api/LocalHelpers.h"
 #include "api/Status.h"
 #include "cna/config/ConfigOperations.h"
+#include "core/AdapterFacade.h"
 #include "core/AttributeSetting.h"
 #include "core/DiscoveryAttributes.h"
 #include "core/HbaAttributes.h"
@@ -61,6 +62,17 @@ LocalOperations Defaults() {
   };
   c.unRegisterForAdapterPortEvents = core::UnRegisterForAdapterPortEvents;
   c.diagDownloadFirmware = diag::_IntDiagDownloadFW;
+  c.getHbaFeature = [](const uint8_t* wwn, uint32_t feature, uint32_t* value) {
+    return core::_IntGetHBAFeature(wwn, feature, value);
+  };
+  c.getAdapterPersonalityInfo = [](const uint8_t* wwn, void* info) {
+    return core::GetCnaAdapterPersonalityInfo(wwn, static_cast<core::RM_PersonalityInfo*>(info));
+  };
+  c.changeAdapterPersonality = core::ChangeCnaAdapterPersonality;
+  c.setVNTagConfigInfo = [](const uint8_t* wwn, const void* record) {
+    return core::CnaSetVNTagConfigInfo(wwn, static_cast<const core::VNTagConfigInfo*>(record));
+  };
+  c.setPhyPortSpeed = core::CnaSetPhyPortSpeed;
 
   c.buildLunAttributes = storage::KVT_GetLunAttributes;
   c.getFruVpd = [](const uint8_t* wwn, void* record, uint32_t* size) {
@@ -84,7 +96,9 @@ using SeamType = core::ServiceSeam<
     &LocalOperations::clear10GBaseTCounter, &LocalOperations::getSffData, &LocalOperations::getFruVpd,
     &LocalOperations::registerForAdapterPortEvents, &LocalOperations::unRegisterForAdapterPortEvents,
     &LocalOperations::nicSetBootEnabled, &LocalOperations::nicSetNetbootParams,
-    &LocalOperations::diagDownloadFirmware>;
+    &LocalOperations::diagDownloadFirmware, &LocalOperations::getHbaFeature,
+    &LocalOperations::getAdapterPersonalityInfo, &LocalOperations::changeAdapterPersonality,
+    &LocalOperations::setVNTagConfigInfo, &LocalOperations::setPhyPortSpeed>;
 
 SeamType& Seam() {
   static SeamType seam(Defaults);

@@ -66,6 +66,17 @@ struct LocalOperations {
   // diagnostic test: 0 and the test's id, or the refusal.
   std::function<uint32_t(const uint8_t* wwn, const char* path, uint32_t option, uint32_t* testId)>
       diagDownloadFirmware;
+  // A feature of the adapter that owns the port: 0 and its value, or the
+  // feature list's refusal.
+  std::function<uint32_t(const uint8_t* wwn, uint32_t feature, uint32_t* value)> getHbaFeature;
+  // The converged adapter model: the personality list (its count word the
+  // capacity in 64-byte entries), a change of personality, VN-Tag
+  // provisioning from a file (the 516-byte record: source kind, then the
+  // path) and the physical port speed.
+  std::function<uint32_t(const uint8_t* wwn, void* info)> getAdapterPersonalityInfo;
+  std::function<uint32_t(const uint8_t* wwn, const char* personality)> changeAdapterPersonality;
+  std::function<uint32_t(const uint8_t* wwn, const void* record)> setVNTagConfigInfo;
+  std::function<uint32_t(const uint8_t* wwn, const char* speed, uint32_t mode, int32_t cableLength)> setPhyPortSpeed;
 };
 
 void InstallLocalOperations(const LocalOperations& operations);

@@ -47,7 +47,9 @@ uint32_t RemoteBranch::MountRemoteLun(RM_HostAddr host, const void* lun, uint32_
                                       uint8_t flag) {
   return RRM_MountRemoteLun(host, lun, length, mountPoint, flag);
 }
-uint32_t RemoteBranch::GetPriorityLevelList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetPriorityLevelList(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return RRM_GetPriorityLevelList(host, wwn.wwn, list);
+}
 uint32_t RemoteBranch::GetDumpRetentionCount(RM_HostAddr host, HBA_WWN wwn, uint32_t* count) {
   return RRM_GetDumpRetentionCount(host, wwn.wwn, count);
 }

@@ -7,7 +7,8 @@ std::vector<std::span<const CommandEntry>> AllCommandGroups() {
           StatisticsCommands(), VersionCommands(), CimCredentialCommands(), DcbCommands(), PgCommands(), FcoeCommands(),
           TargetMappingCommands(), BindingCommands(), BootCommands(), LunMaskingCommands(), EncryptionCommands(),
           FirmwareCommands(), HiddenTestCommands(), FwParamCommands(), DriverParamCommands(), DriverConfigCommands(),
-          WwnCommands(), VpdCommands(), AuthCommands(), DumpCommands(), AdvancedDumpCommands(), PendingCommands()};
+          WwnCommands(), VpdCommands(), AuthCommands(), DumpCommands(), AdvancedDumpCommands(), PortSettingCommands(),
+          PendingCommands()};
 }
 
 }  // namespace portcmd::commands

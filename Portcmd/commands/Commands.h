@@ -36,6 +36,7 @@ std::span<const CommandEntry> VpdCommands();           // getvpd
 std::span<const CommandEntry> AuthCommands();          // the DH-CHAP commands
 std::span<const CommandEntry> DumpCommands();          // dump, the dump folder and file commands, xyzzy
 std::span<const CommandEntry> AdvancedDumpCommands();  // the firmware event-log (advanced dump) settings
+std::span<const CommandEntry> PortSettingCommands();   // setportenabled, setportspeed, setpfcthrottle
 std::span<const CommandEntry> PendingCommands();        // rows whose handlers come later
 
 std::vector<std::span<const CommandEntry>> AllCommandGroups();

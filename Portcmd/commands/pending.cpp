@@ -76,10 +76,6 @@ constexpr CommandEntry kPendingCommands[] = {
     {"getvpfromvm", 11, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
     {"isvmsupported", 3, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
     {"listvms", 7, 0, kNoLimit, kPortArg, PendingCommand, "Command no longer supported.\n\n"},
-    // Port settings
-    {"setpfcthrottle", 14, 2, 2, kPortArg | kChangesState, PendingCommand, "SetPfcThrottle <WWPN> <0|1>\n"},
-    {"setportenabled", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetPortEnabled <MAC | WWPN> <PortEnable>\n"},
-    {"setportspeed", 12, 2, 2, kPortArg | kChangesState, PendingCommand, "SetPortSpeed <WWPN> <LinkSpeed>\n"},
 };
 
 }  // namespace

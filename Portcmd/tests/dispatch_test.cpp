@@ -203,9 +203,9 @@ TEST_F(DispatchTest, CoreDumpChecksOnlyTheFormOfThePort) {
 }
 
 TEST_F(DispatchTest, CommandsOfLaterFeaturesShowTheirHelpAndAnswerNotSupported) {
-  RunResult r = run({"setportspeed", kLocalText, "8"});
+  RunResult r = run({"sriovenable", kLocalText, "1"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.out, "\nSetPortSpeed <WWPN> <LinkSpeed>\n\nERROR: <2>: Not Supported\n");
+  EXPECT_EQ(r.out, "\nSRIOVEnable <MAC address> <0|1>\n\nERROR: <2>: Not Supported\n");
 }
 
 TEST_F(DispatchTest, HelpShowsTheUsageOrOneCommand) {

@@ -337,7 +337,9 @@ TEST_F(CnaFront, SendTargetPortalAddKeepsLoginOptionsAndAuthenticationApart) {
 TEST_F(CnaFront, BootSessionOfACimHostIsRefusedWithoutATrace) {
   const std::string log = TraceOf([] { EXPECT_EQ(RM_iSCSI_SetBootSession(kCim, kOther, "iqn.t", gRecord, 1), 2u); });
   EXPECT_EQ(log.find("RM_iSCSI_SetBootSession"), std::string::npos) << log;
-  EXPECT_EQ(RM_iSCSI_SetBootSession(kTcp, kOther, "iqn.t", gRecord, 1), 301u);
+  // Another host's port: the remote client sends it (the transport is not
+  // started in this process).
+  EXPECT_EQ(RM_iSCSI_SetBootSession(kTcp, kOther, "iqn.t", gRecord, 1), 1011u);
 }
 
 // ---- DCB, FCoE and the event log -----------------------------------------------

@@ -450,3 +450,50 @@ uint32_t RRM_DiagGetResultsDPort(RM_HostAddr host, const uint8_t* wwn, uint32_t 
 // 0 when the agent returned the complement of what was sent, 1 when a byte
 // differs.
 uint32_t RRM_Test(RM_HostAddr host, const uint8_t* wwn, void* test);
+
+// Converged adapter configuration (ops/CnaConfigOps.cpp), in the extended
+// block form but for the ARI count. The records are the converged layer's
+// (cna/config/ConfigRecords.h) and travel as remote/ops/CnaConfigWire.h
+// says. The setters answer an agent's refusal with its status.
+// 'protocols' null sends none (the word 0xFFFFFFFF).
+uint32_t RRM_SetPortProtocols(RM_HostAddr host, const uint8_t* wwn, const void* protocols, uint32_t value);
+// One page of the personality list from '*index' on (moved past the
+// entries copied); 7 with the total in word 0 when the record's capacity
+// is smaller.
+uint32_t RRM_GetAdapterPersonalityInfo(RM_HostAddr host, const uint8_t* wwn, void* info, uint32_t* index);
+uint32_t RRM_ChangeAdapterPersonality(RM_HostAddr host, const uint8_t* wwn, const char* personality);
+// 247 when the agent applied the value for the next reboot.
+uint32_t RRM_SetAdapterAttribute(RM_HostAddr host, const uint8_t* wwn, uint16_t id, const void* value,
+                                 uint32_t length);
+// The provisioning file (record byte 0 = 1, its path from byte 4) is sent
+// to the agent's repository, then named to the agent: 4, 200, 428 (size
+// outside 120-16,320 bytes) or 31 before anything is sent.
+uint32_t RRM_SetVNTagConfigInfo(RM_HostAddr host, const uint8_t* wwn, void* record);
+uint32_t RRM_GetVirtualFunctionList(RM_HostAddr host, const uint8_t* wwn, void* list);
+uint32_t RRM_GetVirtualFunctionProperties(RM_HostAddr host, const uint8_t* wwn, uint64_t function, void* properties);
+// Marks the session to the target as the boot session (boot 1) or not; a
+// name of 256 characters or more is 4, nothing sent.
+uint32_t RRM_iSCSI_SetBootSession(RM_HostAddr host, const uint8_t* wwn, const char* targetName, const void* session,
+                                  uint32_t boot);
+uint32_t RRM_StartDiscoveryDaemon(RM_HostAddr host, const uint8_t* wwn);
+// The 24-byte list: word 0, the pair count (at most 4), pairs from 16.
+// Rejected with 351 or 376 the list's word 0 is still filled.
+uint32_t RRM_GetPriorityLevelList(RM_HostAddr host, const uint8_t* wwn, void* list);
+uint32_t RRM_GetChannelMgmtCNAInfo(RM_HostAddr host, const uint8_t* wwn, void* info);
+uint32_t RRM_SetChannelMgmtCNAInfo(RM_HostAddr host, const uint8_t* wwn, const void* info);
+uint32_t RRM_GetChannelMgmtPortInfo(RM_HostAddr host, const uint8_t* wwn, void* info);
+// With bandwidths settable (flags bit 3) on an agent whose feature 438 is
+// not 1, every channel is enabled first and, when a channel's link is
+// down, the enables are set from the link states after the request; only
+// the request itself makes the status.
+uint32_t RRM_SetChannelMgmtPortInfo(RM_HostAddr host, const uint8_t* wwn, const void* info);
+uint32_t RRM_GetAdapterPortConfig(RM_HostAddr host, const uint8_t* wwn, void* config);
+// Records before version 4 are sent twice.
+uint32_t RRM_SetAdapterPortConfig(RM_HostAddr host, const uint8_t* wwn, const void* config);
+uint32_t RRM_SetAdapterPortConfigDefaults(RM_HostAddr host, const uint8_t* wwn);
+uint32_t RRM_ListProfiles(RM_HostAddr host, const uint8_t* wwn, void* list);
+uint32_t RRM_GetPortLinkReConfigInfo(RM_HostAddr host, const uint8_t* wwn, void* info);
+uint32_t RRM_SetPortLinkReConfigInfo(RM_HostAddr host, const uint8_t* wwn, uint32_t configuration, uint8_t flag);
+// Plain form: an accept 0, a reject with reason 0xFF its vendor byte, any
+// other reply 28.
+uint32_t RRM_SetAriFuncs(RM_HostAddr host, const uint8_t* wwn, uint32_t count);

@@ -284,6 +284,25 @@ KVT_EXPORT RM_STATUS RM_GetHBAFeature(RM_HostAddr host, HBA_WWN wwn, uint32_t fe
   *value = it == port->features.end() ? 0 : it->second;
   return 0;
 }
+KVT_EXPORT RM_STATUS RM_SetAdapterAttribute(RM_HostAddr host, HBA_WWN wwn, uint16_t id, void* value, uint32_t length) {
+  Record("RM_SetAdapterAttribute(" + WwnText(wwn) + "," + std::to_string(id) + "," + std::to_string(length) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (port->setAttributeStatus != 0) return port->setAttributeStatus;
+  const auto* bytes = static_cast<const uint8_t*>(value);
+  port->adapterAttributes[id].assign(bytes, bytes + length);
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_SetPortEnabled(RM_HostAddr host, HBA_WWN wwn, uint8_t enable, uint32_t* detail) {
+  Record("RM_SetPortEnabled(" + WwnText(wwn) + "," + std::to_string(enable) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (port->portEnableStatus != 0) return port->portEnableStatus;
+  *detail = port->portEnableActivation;
+  return 0;
+}
 KVT_EXPORT RM_STATUS RM_CNA_GetCEE_Params(RM_HostAddr host, HBA_WWN wwn, void* record) {
   Record("RM_CNA_GetCEE_Params(" + WwnText(wwn) + ")");
   uint32_t status = 0;

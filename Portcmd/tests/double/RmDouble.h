@@ -90,6 +90,11 @@ struct Port {
   uint16_t localPasswordType = 3;
   uint32_t dhchapStatus = 0;
   std::vector<uint8_t> authConfigSet, authPasswordSet, passwordRequestSet;
+  // RM_SetAdapterAttribute: the values set by id, and its status; the port
+  // enable's status and activation code.
+  std::map<uint16_t, std::vector<uint8_t>> adapterAttributes;
+  uint32_t setAttributeStatus = 0;
+  uint32_t portEnableStatus = 0, portEnableActivation = 0;
 };
 
 struct LocalBoard {

@@ -124,6 +124,30 @@ TEST_F(RemoteDumps, TwoFetchesAtOnceGetTheirOwnBytes) {
   EXPECT_EQ(Contents(DumpFile("HOSTA_b.dmp")), std::string(second.begin(), second.end()));
 }
 
+// A dump of the other host's port lands in its dump folder, is listed from
+// here and deleted again.
+TEST_F(RemoteDumps, DumpOfAnotherHostsPort) {
+  agentRoot_->activate();
+  const std::string port = PortWwn(kFc0Port0);
+  plat::setSystemRoot(client_);
+  RunResult r = run({target(), "dump", port});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out, "\nPerforming dump on " + port + ".\n\nDump successful.\n");
+  agentRoot_->activate();
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(plat::hostPath(kDumpFolder)))
+    files += entry.path().filename().string().rfind("HOSTA_", 0) == 0;
+  plat::setSystemRoot(client_);
+  EXPECT_GE(files, 2u) << "the report and the binary dump";
+  r = run({target(), "getdumpfilenames"});
+  EXPECT_NE(r.out.find(".dmp"), std::string::npos) << r.out;
+  r = run({target(), "deletedumpfiles", port});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "\nPORTCMD_DeleteDumpFiles: Success\n");
+  r = run({target(), "getdumpfilenames"});
+  EXPECT_EQ(r.out, "\nPORTCMD_GetDumpFileNames: Success\n\n\nNo of Dump Files:   0\n");
+}
+
 // The other host's retention setting and dump folder; its folder cannot
 // be moved from here.
 TEST_F(RemoteDumps, SettingsOfAnotherHost) {

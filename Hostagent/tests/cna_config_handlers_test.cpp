@@ -1,0 +1,686 @@
+// The converged configuration requests: the remote client's operations
+// against the agent's handlers in this process (the scripted agent hands
+// each request to the request processor), with the converged layer's
+// routines as recording stand-ins; and the handlers alone where the
+// reply's own form is the point.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AgentTestSupport.h"
+#include "api/CnaRoutines.h"
+#include "api/PortRoutines.h"
+#include "api/StorageCore.h"
+#include "plat/bytes.h"
+#include "plat/clock.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
+#include "remote/exchange/Exchange.h"
+#include "remote/ops/CnaConfigWire.h"
+#include "remote/ops/RemoteOps.h"
+#include "remote/secure/SecureKeys.h"
+#include "remote/testing/ScriptedAgent.h"
+#include "remote/transport/OobCache.h"
+#include "service/AgentStartup.h"
+#include "service/StartupSteps.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace cw = remote::wire::cna;
+using agenttest::SentReply;
+using agenttest::WireRequest;
+using remote::testing::AgentReply;
+using remote::testing::ScriptedAgent;
+
+constexpr uint8_t kPort[8] = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x06, 0x02};
+constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
+const std::string kRepository = std::string(kInstall) + "Korvat Repository\\";
+constexpr uint32_t kPayload = 240;
+
+uint32_t Be(const std::vector<uint8_t>& b, uint32_t offset) {
+  uint32_t w;
+  std::memcpy(&w, &b[offset], 4);
+  return ntohl(w);
+}
+std::vector<uint8_t> Bytes(const std::vector<uint8_t>& b, uint32_t offset, uint32_t n) {
+  return std::vector<uint8_t>(b.begin() + offset, b.begin() + offset + n);
+}
+bool AllZero(const std::vector<uint8_t>& b, uint32_t from, uint32_t to) {
+  for (uint32_t i = from; i < to && i < b.size(); ++i)
+    if (b[i] != 0) return false;
+  return true;
+}
+uint32_t Word(const void* record, uint32_t offset) { return plat::LoadU32(record, offset); }
+
+class CnaConfig : public agenttest::CapturingTest {
+ protected:
+  void SetUp() override {
+    CapturingTest::SetUp();
+    // The repository folder comes from a short run of the agent's start-up.
+    plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
+    fs::create_directories(plat::hostPath(kInstall));
+    {
+      plat::FakeClock clock;
+      plat::ScopedClock scoped(clock);
+      agent::StartupSteps steps;
+      steps.isAdministrator = [] { return true; };
+      steps.openMiniportBoards = [] { return 0u; };
+      steps.closeMiniportBoards = [] {};
+      steps.interfaceServiceNeeded = [] { return false; };
+      agent::InstallStartupSteps(steps);
+      agent::RunAgent();
+      agent::ResetStartupSteps();
+    }
+    api::LocalOperations local;
+    local.getHbaFeature = [this](const uint8_t*, uint32_t feature, uint32_t* value) {
+      *value = features_.count(feature) ? features_[feature] : 1;
+      return 0u;
+    };
+    local.getAdapterPersonalityInfo = [this](const uint8_t*, void* info) { return Personalities(info); };
+    local.changeAdapterPersonality = [this](const uint8_t*, const char* name) {
+      changedTo_ = name;
+      return answer_;
+    };
+    local.setAdapterAttribute = [this](const uint8_t*, int32_t id, void* value, int32_t length) {
+      attributes_.push_back({id, std::vector<uint8_t>(static_cast<uint8_t*>(value),
+                                                      static_cast<uint8_t*>(value) + length)});
+      return answer_;
+    };
+    local.setVNTagConfigInfo = [this](const uint8_t*, const void* record) {
+      vnTagPaths_.push_back(reinterpret_cast<const char*>(record) + 4);
+      return answer_;
+    };
+    api::InstallLocalOperations(local);
+  }
+  void TearDown() override {
+    api::ResetCnaRoutines();
+    api::ResetStorageCore();
+    api::ResetPortRoutines();
+    CapturingTest::TearDown();
+  }
+
+  uint32_t Personalities(void* info) {
+    auto* bytes = static_cast<uint8_t*>(info);
+    const uint32_t capacity = Word(bytes, 0);
+    plat::StoreU32(bytes, 0, personalities_);
+    if (capacity < personalities_) return 7;
+    plat::StoreU32(bytes, 4, 1);
+    plat::StoreU32(bytes, 8, 2);
+    for (uint32_t k = 0; k < personalities_; ++k) std::snprintf(reinterpret_cast<char*>(bytes + 16 + 64 * k), 64, "P%u", k);
+    return 0;
+  }
+
+  // An extended request: 201, the port at 8, 'size' bytes in all.
+  WireRequest Extended(uint16_t code, uint32_t size = 264) {
+    WireRequest r(code, size, true);
+    r.PutBytes(8, kPort, 8);
+    return r;
+  }
+  SentReply RunExtended(uint16_t code, uint32_t size = 264) {
+    WireRequest r = Extended(code, size);
+    return Run(r);
+  }
+  void WriteRepositoryFile(const std::string& name, size_t bytes) {
+    fs::create_directories(plat::hostPath(kRepository));
+    std::ofstream(plat::hostPath(kRepository + name), std::ios::binary) << std::string(bytes, 'v');
+  }
+
+  std::map<uint32_t, uint32_t> features_;
+  uint32_t personalities_ = 4;
+  uint32_t answer_ = 0;
+  std::string changedTo_;
+  struct Attribute {
+    int32_t id;
+    std::vector<uint8_t> value;
+  };
+  std::vector<Attribute> attributes_;
+  std::vector<std::string> vnTagPaths_;
+};
+
+uint32_t ExtendedStatus(const SentReply& r) { return r.Word(112); }
+
+// ---- the handlers alone -------------------------------------------------------------
+
+TEST_F(CnaConfig, PersonalityPagesCarryTheEntriesFromTheFirstIndex) {
+  struct Row {
+    uint32_t first;
+    uint32_t size;
+    uint32_t carried;
+  };
+  for (const Row& row : {Row{0, 540, 4}, Row{3, 348, 1}, Row{4, 284, 0}, Row{9, 284, 0}}) {
+    WireRequest r = Extended(0x0455, 268);
+    r.PutWord(24, row.first);
+    SentReply reply = Run(r);
+    ASSERT_EQ(reply.bytes.size(), row.size) << row.first;
+    EXPECT_EQ(reply.Word(kPayload + 8), row.carried);
+    EXPECT_EQ(reply.Word(kPayload + 12), 4u);
+    EXPECT_EQ(reply.Word(kPayload + 16), 1u);
+    EXPECT_EQ(reply.Word(kPayload + 20), 2u);
+    if (row.carried) EXPECT_STREQ(reinterpret_cast<const char*>(&reply.bytes[268]), ("P" + std::to_string(row.first)).c_str());
+  }
+}
+
+TEST_F(CnaConfig, APersonalityNameMustLieInsideTheBlock) {
+  WireRequest inside = Extended(0x0456, 269 + 5);
+  inside.PutWord(24, 5).PutBytes(28, "PERS2", 5);
+  EXPECT_EQ(Run(inside).Code(), 0x8002);
+  EXPECT_EQ(changedTo_, "PERS2");
+  changedTo_.clear();
+  WireRequest outside = Extended(0x0456, 269 + 4);
+  outside.PutWord(24, 5).PutBytes(28, "PERS", 4);
+  SentReply reply = Run(outside);
+  EXPECT_EQ(reply.Code(), 0x8001);
+  EXPECT_EQ(reply.Vendor(), 254);
+  EXPECT_EQ(ExtendedStatus(reply), 4u);
+  EXPECT_EQ(reply.bytes.size(), 240u);
+  EXPECT_TRUE(changedTo_.empty());
+}
+
+TEST_F(CnaConfig, AdapterAttributesByIdAndLength) {
+  struct Row {
+    uint32_t id;
+    std::vector<uint8_t> value;
+    uint32_t feature403;
+    uint32_t status;       // the reply's: 0 accept, else the extended reject
+    std::vector<uint8_t> passed;  // what the local setter got (empty: not called)
+  };
+  const std::vector<Row> rows = {
+      {849, {'1', '0'}, 1, 0, {'1', '0'}},
+      {853, {0, 1}, 1, 4, {}},
+      {853, {0, 0, 0, 1}, 1, 0, {1, 0, 0, 0}},
+      {823, {0, 0, 0, 2}, 0, 251, {}},
+      {823, {0, 0, 0, 2}, 1, 0, {2, 0, 0, 0}},
+      {700, {0, 0, 0, 1}, 1, 4, {}},
+      {849, {}, 1, 4, {}},
+  };
+  for (const Row& row : rows) {
+    attributes_.clear();
+    features_[403] = row.feature403;
+    WireRequest r = Extended(0x0457, 272 + static_cast<uint32_t>(row.value.size()));
+    r.PutWord(24, row.id).PutWord(28, static_cast<uint32_t>(row.value.size()));
+    if (!row.value.empty()) r.PutBytes(32, row.value.data(), static_cast<uint32_t>(row.value.size()));
+    SentReply reply = Run(r);
+    EXPECT_EQ(reply.Code(), row.status == 0 ? 0x8002 : 0x8001) << row.id;
+    if (row.status != 0) EXPECT_EQ(ExtendedStatus(reply), row.status) << row.id;
+    if (row.passed.empty()) {
+      EXPECT_TRUE(attributes_.empty()) << row.id;
+    } else {
+      ASSERT_EQ(attributes_.size(), 1u) << row.id;
+      EXPECT_EQ(attributes_[0].id, static_cast<int32_t>(row.id));
+      // The text keeps its length; a number arrives in host order.
+      EXPECT_EQ(attributes_[0].value, row.passed) << row.id;
+    }
+  }
+}
+
+TEST_F(CnaConfig, RebootRequiredIsAnAcceptWithVendorCode24) {
+  answer_ = 247;
+  WireRequest r = Extended(0x0457, 276);
+  r.PutWord(24, 865).PutWord(28, 4).PutWord(32, 1);
+  SentReply reply = Run(r);
+  EXPECT_EQ(reply.Code(), 0x8002);
+  EXPECT_EQ(reply.Reason(), 0xFF);
+  EXPECT_EQ(reply.Vendor(), 24);
+  EXPECT_EQ(reply.bytes.size(), 248u);
+}
+
+TEST_F(CnaConfig, VnTagFilesLandInTheRepositoryByTheirBaseName) {
+  WriteRepositoryFile("f", 120);
+  WriteRepositoryFile("short", 119);
+  WriteRepositoryFile("long", 16321);
+  WriteRepositoryFile("most", 16320);
+  struct Row {
+    std::string name;
+    uint32_t status;
+    std::string opened;  // the path the provisioning got
+  };
+  const std::vector<Row> rows = {
+      {"f", 0, kRepository + "f"},     {"..\\f", 0, kRepository + "f"}, {"a/f", 0, kRepository + "f"},
+      {"most", 0, kRepository + "most"}, {"short", 428, ""},            {"long", 428, ""},
+      {"missing", 200, ""},              {".", 4, ""},                   {"a/..", 4, ""},
+      {"C:f", 4, ""},                    {"f\x01", 4, ""},               {"", 4, ""},
+  };
+  for (const Row& row : rows) {
+    vnTagPaths_.clear();
+    const uint32_t length = static_cast<uint32_t>(row.name.size()) + 1;
+    WireRequest r = Extended(0x0458, 276 + length);
+    r.PutWord(28, row.name.empty() ? 0 : length).PutBytes(32, row.name.c_str(), length);
+    SentReply reply = Run(r);
+    if (row.status == 0) {
+      EXPECT_EQ(reply.Code(), 0x8002) << row.name;
+      EXPECT_EQ(vnTagPaths_, std::vector<std::string>{row.opened}) << row.name;
+    } else {
+      EXPECT_EQ(ExtendedStatus(reply), row.status) << row.name;
+      EXPECT_TRUE(vnTagPaths_.empty()) << row.name;
+    }
+  }
+  features_[402] = 0;
+  WireRequest r = Extended(0x0458, 278);
+  r.PutWord(28, 2).PutBytes(32, "f", 2);
+  EXPECT_EQ(ExtendedStatus(Run(r)), 251u);
+}
+
+TEST_F(CnaConfig, VirtualFunctionListsAndTheirRoom) {
+  uint32_t available = 3, calls = 0;
+  api::CnaRoutines cna;
+  cna.getVirtualFunctionList = [&](const uint8_t*, void* list) {
+    ++calls;
+    auto* bytes = static_cast<uint8_t*>(list);
+    const uint32_t capacity = Word(bytes, 0);
+    plat::StoreU32(bytes, 0, available);
+    if (capacity < available) return 7u;
+    for (uint32_t k = 0; k < available; ++k) bytes[4 + 8 * k] = static_cast<uint8_t>(0xA0 + k);
+    return 0u;
+  };
+  api::InstallCnaRoutines(cna);
+  auto ask = [&](uint32_t capacity) {
+    WireRequest r = Extended(0x0501, 268);
+    r.PutWord(24, capacity);
+    return Run(r);
+  };
+  SentReply reply = ask(8);
+  ASSERT_EQ(reply.bytes.size(), 276u);
+  EXPECT_EQ(reply.Word(kPayload + 8), 3u);
+  EXPECT_EQ(reply.bytes[kPayload + 12 + 16], 0xA2);
+  // Too small a list: the number needed travels in the reject.
+  reply = ask(2);
+  EXPECT_EQ(ExtendedStatus(reply), 7u);
+  EXPECT_EQ(reply.Word(kPayload + 8), 3u);
+  // More than the reply holds.
+  available = 1200;
+  EXPECT_EQ(ExtendedStatus(ask(1200)), 29u);
+  calls = 0;
+  EXPECT_EQ(ExtendedStatus(ask(0)), 4u);
+  EXPECT_EQ(calls, 0u);
+}
+
+TEST_F(CnaConfig, ChannelPortInfoRepliesAreWholeAndRequestsBounded) {
+  std::vector<uint8_t> local;
+  api::CnaRoutines cna;
+  cna.getChannelMgmtPortInfo = [](const uint8_t*, void* record) {
+    auto* b = static_cast<uint8_t*>(record);
+    plat::StoreU32(b, 0, 0x18);
+    plat::StoreU32(b, 4, 2);
+    for (uint32_t k = 0; k < 16; ++k) {  // the layer wrote all 16; only n travel
+      plat::StoreU32(b, 12 + 132 * k, 1);
+      std::memcpy(b + 12 + 132 * k + 32, "fn", 3);
+    }
+    return 0u;
+  };
+  cna.setChannelMgmtPortInfo = [&](const uint8_t*, void* record) {
+    local.assign(static_cast<uint8_t*>(record), static_cast<uint8_t*>(record) + cw::kLocalChannelPortInfoBytes);
+    return 0u;
+  };
+  api::InstallCnaRoutines(cna);
+  SentReply reply = RunExtended(0x0603);
+  ASSERT_EQ(reply.bytes.size(), 2372u);
+  EXPECT_EQ(reply.Word(kPayload + 8), 0x18u);
+  EXPECT_EQ(reply.Word(kPayload + 12), 2u);
+  EXPECT_EQ(reply.Word(kPayload + 20 + 132), 1u);
+  EXPECT_TRUE(AllZero(reply.bytes, kPayload + 20 + 2 * 132, 2372));
+
+  const uint8_t mac[6] = {0x00, 0x1F, 0x2B, 0x01, 0x02, 0x03};
+  WireRequest set = Extended(0x0604, 2388);
+  set.PutWord(24, 0x18).PutWord(28, 1).PutWord(36, 1).PutBytes(36 + 12, mac, 6).PutWord(36 + 24, 50);
+  EXPECT_EQ(Run(set).bytes.size(), 2372u);
+  ASSERT_FALSE(local.empty());
+  EXPECT_EQ(Bytes(local, 12 + 12, 6), std::vector<uint8_t>(mac, mac + 6));
+  EXPECT_EQ(Word(local.data(), 12 + 24), 50u);
+  // 17 channels do not fit the local record.
+  local.clear();
+  WireRequest many = Extended(0x0604, 264 + 12 + 17 * 132);
+  many.PutWord(28, 17);
+  EXPECT_EQ(ExtendedStatus(Run(many)), 4u);
+  EXPECT_TRUE(local.empty());
+}
+
+TEST_F(CnaConfig, PortConfigurationRepliesStayInsideTheReply) {
+  uint32_t ports = 2;
+  api::CnaRoutines cna;
+  cna.getAdapterPortConfig = [&](const uint8_t*, void* record) {
+    auto* b = static_cast<uint8_t*>(record);
+    plat::StoreU32(b, 0, 4);
+    plat::StoreU32(b, 8, ports);
+    for (uint32_t i = 0; i < 16; ++i) {  // every port filled: only n travel
+      plat::StoreU32(b, cw::kActivePortsAt + 332 * i, 5);
+      plat::StoreU32(b, cw::kConfiguredPortsAt + 332 * i, 5);
+      plat::StoreU32(b, cw::kConfiguredPortsAt + 332 * i + 8 + 4, 0xFF);  // function 0's flags
+    }
+    return 0u;
+  };
+  api::InstallCnaRoutines(cna);
+  SentReply reply = RunExtended(0x0703);
+  ASSERT_EQ(reply.bytes.size(), 9216u);
+  const uint32_t configured = kPayload + 8 + cw::kConfiguredPortsAt;
+  EXPECT_EQ(reply.Word(configured + 332), 5u);
+  uint32_t flags;
+  std::memcpy(&flags, &reply.bytes[configured + 12], 4);
+  EXPECT_EQ(flags, 0x3Fu);  // bits 0-5 of the configured half
+  EXPECT_TRUE(AllZero(reply.bytes, configured + 2 * 332, 9216));
+  // Twelve ports: the configured half is cut at the reply's end.
+  ports = 12;
+  reply = RunExtended(0x0703);
+  ASSERT_EQ(reply.bytes.size(), 9216u);
+  EXPECT_EQ(reply.Word(configured + 9 * 332), 5u);
+  EXPECT_TRUE(AllZero(reply.bytes, configured + 10 * 332, 9216));
+}
+
+TEST_F(CnaConfig, DPortResultsTravelWithTheWordsTheirEntriesHold) {
+  api::PortRoutines routines;
+  routines.dportGetResults = [](const uint8_t*, int32_t, RM_DiagResultsDPort* results) {
+    results->Words[0] = 7;
+    results->StageCount = 40;  // more than the record holds
+    for (auto& stage : results->Stages) stage = {0x3FF01u, 0x22, 0x33};  // bit 17 does not travel
+    results->Stages[1].FirstWord = 0x0102;  // bit 16 clear
+    return 0u;
+  };
+  api::InstallPortRoutines(routines);
+  WireRequest r(0x0720, 120);
+  r.PutWord(4, 3).PutBytes(8, kPort, 8);
+  SentReply reply = Run(r);
+  ASSERT_EQ(reply.bytes.size(), 624u);
+  EXPECT_EQ(reply.bytes[6], 0x24);
+  const uint32_t record = 104 + 8;
+  EXPECT_EQ(reply.Word(record), 7u);
+  EXPECT_EQ(reply.bytes[record + 49], 37);
+  uint32_t first;
+  std::memcpy(&first, &reply.bytes[record + 64], 4);
+  EXPECT_EQ(first, 0x1FF01u);
+  EXPECT_EQ(reply.Word(record + 64 + 8), 0x33u);
+  EXPECT_EQ(reply.Word(record + 76 + 4), 0x22u);
+  EXPECT_EQ(reply.Word(record + 76 + 8), 0u);
+}
+
+TEST_F(CnaConfig, DiscoveryStartIsAlwaysAccepted) {
+  SentReply reply = RunExtended(0x0606);
+  EXPECT_EQ(reply.Code(), 0x8002);
+  EXPECT_EQ(reply.bytes.size(), 256u);
+}
+
+// ---- the client against the agent in this process ----------------------------------
+
+class CnaConfigRemote : public CnaConfig {
+ protected:
+  void SetUp() override {
+    CnaConfig::SetUp();
+    ASSERT_EQ(InitOOBTransport(), 0u);
+    ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+    remote::secure::SecureClient::process().setMode(false);
+    remote::ResetMgmtRequestTag();
+    agent_.setHandler([this](const remote::testing::AgentRequest& request) {
+      std::lock_guard<std::mutex> lock(agentMu_);
+      WireRequest copy(0);
+      copy.bytes() = request.wire;
+      return AgentReply::raw(Run(copy).bytes);
+    });
+    ASSERT_EQ(agent_.start(), 0u);
+    host_ = agent_.handle();
+  }
+  void TearDown() override {
+    agent_.stop();
+    ExitOOBTransport();
+    CnaConfig::TearDown();
+  }
+  std::vector<uint8_t> Sent(size_t i) {
+    const auto requests = agent_.requests();
+    return i < requests.size() ? requests[i].wire : std::vector<uint8_t>{};
+  }
+
+  ScriptedAgent agent_;
+  std::mutex agentMu_;
+  RM_HostAddr host_{};
+};
+
+TEST_F(CnaConfigRemote, PersonalitiesComeInPages) {
+  personalities_ = 6;
+  std::vector<uint8_t> info(16 + 64 * 200, 0);
+  plat::StoreU32(info.data(), 0, 4);
+  uint32_t index = 0;
+  EXPECT_EQ(RRM_GetAdapterPersonalityInfo(host_, kPort, info.data(), &index), 7u);
+  EXPECT_EQ(Word(info.data(), 0), 6u);
+  EXPECT_EQ(index, 0u);
+  plat::StoreU32(info.data(), 0, 6);
+  EXPECT_EQ(RRM_GetAdapterPersonalityInfo(host_, kPort, info.data(), &index), 0u);
+  EXPECT_EQ(index, 6u);
+  EXPECT_EQ(Word(info.data(), 4), 1u);
+  EXPECT_EQ(Word(info.data(), 8), 2u);
+  EXPECT_STREQ(reinterpret_cast<char*>(&info[16 + 64 * 5]), "P5");
+  // 200 entries: 139 fit one reply, the second page starts there.
+  personalities_ = 200;
+  plat::StoreU32(info.data(), 0, 200);
+  index = 0;
+  EXPECT_EQ(RRM_GetAdapterPersonalityInfo(host_, kPort, info.data(), &index), 0u);
+  EXPECT_EQ(index, 139u);
+  EXPECT_EQ(RRM_GetAdapterPersonalityInfo(host_, kPort, info.data(), &index), 0u);
+  EXPECT_EQ(index, 200u);
+  EXPECT_STREQ(reinterpret_cast<char*>(&info[16 + 64 * 199]), "P199");
+  EXPECT_EQ(Bytes(Sent(3), kPayload + 24, 4), (std::vector<uint8_t>{0, 0, 0, 0x8B}));
+  EXPECT_EQ(RRM_ChangeAdapterPersonality(host_, kPort, "P3"), 0u);
+  EXPECT_EQ(changedTo_, "P3");
+}
+
+TEST_F(CnaConfigRemote, AttributeValuesTravelAsTheirIdsSay) {
+  const uint32_t one = 1;
+  EXPECT_EQ(RRM_SetAdapterAttribute(host_, kPort, 0x0355, &one, 4), 0u);
+  EXPECT_EQ(RRM_SetAdapterAttribute(host_, kPort, 0x0248, &one, 4), 0u);
+  EXPECT_EQ(Bytes(Sent(0), kPayload + 32, 4), (std::vector<uint8_t>{1, 0, 0, 0}));
+  EXPECT_EQ(Bytes(Sent(1), kPayload + 32, 4), (std::vector<uint8_t>{0, 0, 0, 1}));
+  EXPECT_EQ(RRM_SetAdapterAttribute(host_, kPort, 0x0351, "10", 2), 0u);
+  ASSERT_EQ(attributes_.size(), 3u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(attributes_[2].value.data()), 2), "10");
+  EXPECT_EQ(RRM_SetAdapterAttribute(host_, kPort, 0x0355, &one, 2), 4u);
+  answer_ = 247;
+  EXPECT_EQ(RRM_SetAdapterAttribute(host_, kPort, 0x0361, &one, 4), 247u);
+}
+
+TEST_F(CnaConfigRemote, VnTagFilesGoToTheAgentsRepositoryFirst) {
+  const fs::path folder = plat::hostPath(std::string("C:\\vntag\\"));
+  fs::create_directories(folder);
+  struct Row {
+    size_t bytes;
+    uint32_t status;
+  };
+  for (const Row& row : {Row{120, 0}, Row{16320, 0}, Row{119, 428}, Row{16321, 428}}) {
+    const std::string name = "cfg" + std::to_string(row.bytes) + ".bin";
+    std::ofstream(folder / name, std::ios::binary) << std::string(row.bytes, 'c');
+    std::vector<uint8_t> record(516, 0);
+    record[0] = 1;
+    std::snprintf(reinterpret_cast<char*>(&record[4]), 512, "C:\\vntag\\%s", name.c_str());
+    const size_t before = agent_.requests().size();
+    vnTagPaths_.clear();
+    EXPECT_EQ(RRM_SetVNTagConfigInfo(host_, kPort, record.data()), row.status) << row.bytes;
+    if (row.status == 0) {
+      EXPECT_EQ(vnTagPaths_, std::vector<std::string>{kRepository + name});
+      EXPECT_EQ(fs::file_size(plat::hostPath(kRepository + name)), row.bytes);
+    } else {
+      EXPECT_EQ(agent_.requests().size(), before) << "nothing is sent";
+    }
+  }
+}
+
+TEST_F(CnaConfigRemote, VirtualFunctionsAndTheirProperties) {
+  api::CnaRoutines cna;
+  uint64_t asked = 0;
+  cna.getVirtualFunctionList = [](const uint8_t*, void* list) {
+    plat::StoreU32(list, 0, 3);
+    for (uint32_t k = 0; k < 3; ++k) static_cast<uint8_t*>(list)[4 + 8 * k] = static_cast<uint8_t>(k + 1);
+    return 0u;
+  };
+  cna.getVirtualFunctionProperties = [&](const uint8_t*, uint64_t key, void* record) {
+    asked = key;
+    if (static_cast<uint8_t*>(record)[0] != 1) return 261u;
+    plat::StoreU32(record, 4, 5);
+    plat::StoreU32(record, 12, static_cast<uint32_t>(-1));
+    std::memcpy(static_cast<uint8_t*>(record) + 16, "10 Gbit/sec", 12);
+    return 0u;
+  };
+  api::InstallCnaRoutines(cna);
+  std::vector<uint8_t> list(4 + 8 * 4, 0);
+  plat::StoreU32(list.data(), 0, 4);
+  EXPECT_EQ(RRM_GetVirtualFunctionList(host_, kPort, list.data()), 0u);
+  EXPECT_EQ(Word(list.data(), 0), 3u);
+  EXPECT_EQ(list[4 + 16], 3);
+  plat::StoreU32(list.data(), 0, 0);
+  const size_t sent = agent_.requests().size();
+  EXPECT_EQ(RRM_GetVirtualFunctionList(host_, kPort, list.data()), 4u);
+  EXPECT_EQ(agent_.requests().size(), sent);
+
+  std::vector<uint8_t> properties(48, 0);
+  properties[0] = 1;
+  EXPECT_EQ(RRM_GetVirtualFunctionProperties(host_, kPort, 0x0000332211001F00ull, properties.data()), 0u);
+  EXPECT_EQ(asked, 0x0000332211001F00ull);
+  EXPECT_EQ(properties[0], 1);
+  EXPECT_EQ(Word(properties.data(), 4), 5u);
+  EXPECT_EQ(static_cast<int32_t>(Word(properties.data(), 12)), -1);
+  EXPECT_STREQ(reinterpret_cast<char*>(&properties[16]), "10 Gbit/sec");
+  properties[0] = 2;
+  EXPECT_EQ(RRM_GetVirtualFunctionProperties(host_, kPort, 1, properties.data()), 261u);
+}
+
+TEST_F(CnaConfigRemote, ChannelSettingsLeaveTheMacBehind) {
+  std::vector<std::vector<uint8_t>> sets;
+  api::CnaRoutines cna;
+  cna.setChannelMgmtPortInfo = [&](const uint8_t*, void* record) {
+    sets.emplace_back(static_cast<uint8_t*>(record), static_cast<uint8_t*>(record) + cw::kLocalChannelPortInfoBytes);
+    return 0u;
+  };
+  api::InstallCnaRoutines(cna);
+  std::vector<uint8_t> info(cw::kLocalChannelPortInfoBytes, 0);
+  plat::StoreU32(info.data(), 4, 2);
+  std::memcpy(&info[12 + 12], "\x00\x1F\x2B\x01\x02\x03", 6);
+  std::memcpy(&info[12 + 32], "nic0", 5);
+  EXPECT_EQ(RRM_SetChannelMgmtPortInfo(host_, kPort, info.data()), 0u);
+  ASSERT_EQ(sets.size(), 1u);  // the feature query failed: the request alone
+  EXPECT_TRUE(AllZero(sets[0], 12 + 12, 12 + 18));
+  EXPECT_STREQ(reinterpret_cast<char*>(&sets[0][12 + 32]), "nic0");
+}
+
+TEST_F(CnaConfigRemote, PortConfigurationBothWays) {
+  std::vector<uint8_t> agentRecord(cw::kPortConfigBytes, 0);
+  std::vector<std::vector<uint8_t>> sets;
+  api::CnaRoutines cna;
+  cna.getAdapterPortConfig = [&](const uint8_t*, void* record) {
+    std::memcpy(record, agentRecord.data(), agentRecord.size());
+    return 0u;
+  };
+  cna.setAdapterPortConfig = [&](const uint8_t*, void* record) {
+    sets.emplace_back(static_cast<uint8_t*>(record), static_cast<uint8_t*>(record) + cw::kPortConfigBytes);
+    return sets.size() == 1 && Word(record, 8) == 9 ? 21u : 0u;
+  };
+  api::InstallCnaRoutines(cna);
+  // Version 3: function 0 of each port is a NIC; the summary bits follow
+  // its SR-IOV bits.
+  auto port = [&](uint32_t i) { return cw::kConfiguredPortsAt + 332 * i; };
+  plat::StoreU32(agentRecord.data(), 0, 3);
+  plat::StoreU32(agentRecord.data(), 8, 2);
+  plat::StoreU32(agentRecord.data(), 5612, 0x4000);
+  for (uint32_t i = 0; i < 2; ++i) {
+    plat::StoreU32(agentRecord.data(), port(i) + 8, 1);
+    plat::StoreU32(agentRecord.data(), port(i) + 12, 0x20);
+  }
+  struct Row {
+    uint32_t version;
+    bool secondSriov;
+    uint32_t summary;
+  };
+  for (const Row& row : {Row{3, true, 0x1}, Row{3, false, 0x4000}, Row{4, true, 0x4000}}) {
+    plat::StoreU32(agentRecord.data(), 0, row.version);
+    plat::StoreU32(agentRecord.data(), port(1) + 12, row.secondSriov ? 0x20 : 0);
+    std::vector<uint8_t> record(cw::kPortConfigBytes, 0);
+    EXPECT_EQ(RRM_GetAdapterPortConfig(host_, kPort, record.data()), 0u);
+    EXPECT_EQ(Word(record.data(), 5612) & 0x4001, row.summary) << row.version << row.secondSriov;
+  }
+  // Version 2 is sent twice, version 4 once; ports past n reach the layer zeroed.
+  std::vector<uint8_t> record(cw::kPortConfigBytes, 0xEE);
+  plat::StoreU32(record.data(), 0, 2);
+  plat::StoreU32(record.data(), 8, 2);
+  EXPECT_EQ(RRM_SetAdapterPortConfig(host_, kPort, record.data()), 0u);
+  EXPECT_EQ(sets.size(), 2u);
+  EXPECT_TRUE(AllZero(sets[0], port(2), cw::kPortConfigBytes));
+  EXPECT_TRUE(AllZero(sets[0], 24, 280));
+  plat::StoreU32(record.data(), 0, 4);
+  sets.clear();
+  EXPECT_EQ(RRM_SetAdapterPortConfig(host_, kPort, record.data()), 0u);
+  EXPECT_EQ(sets.size(), 1u);
+  // A refusal comes back as the agent's status.
+  sets.clear();
+  plat::StoreU32(record.data(), 8, 9);
+  EXPECT_EQ(RRM_SetAdapterPortConfig(host_, kPort, record.data()), 21u);
+}
+
+TEST_F(CnaConfigRemote, ListsProtocolsPriorityLevelsAndAri) {
+  api::CnaRoutines cna;
+  int32_t protocolValue = 0;
+  bool protocolRecord = true;
+  cna.listProfiles = [](const uint8_t*, void* list) {
+    plat::StoreU32(list, 8, 32);
+    for (uint32_t i = 0; i < 32; ++i) plat::StoreU32(list, 12 + 72 * i, 16 + i);
+    return 0u;
+  };
+  cna.getPortLinkReConfigInfo = [](const uint8_t*, void* list) {
+    plat::StoreU32(list, 0, 3);
+    plat::StoreU32(list, 8, 2);
+    plat::StoreU32(list, 12 + 36, 9);
+    std::memcpy(static_cast<uint8_t*>(list) + 12 + 36 + 4, "4x25G", 6);
+    return 0u;
+  };
+  cna.setPortProtocols = [&](const uint8_t*, void* protocols, int32_t value) {
+    protocolRecord = protocols != nullptr;
+    protocolValue = value;
+    return 64u;
+  };
+  cna.setAriFuncs = [](const uint8_t*, int32_t count) { return count == 16 ? 0u : 21u; };
+  std::string bootTarget;
+  int32_t bootFlag = -1;
+  cna.iscsiSetBootSession = [&](const uint8_t*, const char* name, void*, int32_t boot) {
+    bootTarget = name;
+    bootFlag = boot;
+    return 0u;
+  };
+  api::InstallCnaRoutines(cna);
+  api::StorageCore storage;
+  storage.getPriorityLevelList = [](const uint8_t*, void* list) {
+    plat::StoreU32(list, 0, 0x51);
+    return 351u;
+  };
+  api::InstallStorageCore(storage);
+
+  std::vector<uint8_t> profiles(cw::kProfileListBytes, 0);
+  EXPECT_EQ(RRM_ListProfiles(host_, kPort, profiles.data()), 0u);
+  EXPECT_EQ(Word(profiles.data(), 8), 32u);
+  EXPECT_EQ(Word(profiles.data(), 12 + 72 * 31), 47u);
+  std::vector<uint8_t> links(cw::kLinkConfigListBytes, 0);
+  EXPECT_EQ(RRM_GetPortLinkReConfigInfo(host_, kPort, links.data()), 0u);
+  EXPECT_EQ(Word(links.data(), 0), 3u);
+  EXPECT_STREQ(reinterpret_cast<char*>(&links[12 + 36 + 4]), "4x25G");
+
+  EXPECT_EQ(RRM_SetPortProtocols(host_, kPort, nullptr, 5), 64u);
+  EXPECT_FALSE(protocolRecord);
+  EXPECT_EQ(protocolValue, 5);
+  const std::vector<uint8_t> sent = Sent(agent_.requests().size() - 1);
+  EXPECT_EQ(Bytes(sent, kPayload + 24, 8), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
+
+  std::vector<uint8_t> levels(24, 0);
+  EXPECT_EQ(RRM_GetPriorityLevelList(host_, kPort, levels.data()), 351u);
+  EXPECT_EQ(Word(levels.data(), 0), 0x51u);
+  EXPECT_EQ(RRM_SetAriFuncs(host_, kPort, 16), 0u);
+  EXPECT_EQ(RRM_SetAriFuncs(host_, kPort, 12), 21u);
+  EXPECT_EQ(RRM_StartDiscoveryDaemon(host_, kPort), 0u);
+
+  uint8_t session[32] = {};
+  EXPECT_EQ(RRM_iSCSI_SetBootSession(host_, kPort, "iqn.2026-12.com.example:t1", session, 1), 0u);
+  EXPECT_EQ(bootTarget, "iqn.2026-12.com.example:t1");
+  EXPECT_EQ(bootFlag, 1);
+  EXPECT_EQ(RRM_iSCSI_SetBootSession(host_, kPort, std::string(256, 'n').c_str(), session, 1), 4u);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
-// The target mapping of a port with 1,000 targets from a real agent on
-// 127.0.0.2 (RM_GetFcpTargetMapping: a count request, then 36 pages of up
-// to 28 entries), against 36 exchanges of the same request answered with a
+// The target mapping of a port with 1,000 entries (250 targets of 4 LUNs:
+// a driver numbers at most 256 targets) from a real agent on 127.0.0.2
+// (RM_GetFcpTargetMapping: a count request, then 36 pages of up to 28
+// entries), against 36 exchanges of the same request answered with a
 // fixed 9,216-byte accept by the scripted test agent in this process (the
 // transport and the client's request handling without an agent behind
 // them). Goal: the mapping at most 2x the fixed exchanges.
@@ -31,17 +32,18 @@ using kvtbench::TwoHosts;
 using remote::testing::AgentReply;
 using remote::testing::ScriptedAgent;
 
-constexpr uint32_t kTargets = 1000;
+constexpr uint32_t kTargets = 1000;  // mapping entries
+constexpr uint32_t kLabTargets = 250, kLunsEach = 4;
 constexpr uint32_t kPages = (kTargets + 27) / 28;
 constexpr uint32_t kEntryBytes = 304;
 constexpr uint32_t kMappingRequest = 136;
 constexpr uint32_t kReplyBytes = 9216;
 
-// The agent's host: one adapter whose first port sees 1,000 targets of one
-// LUN each.
+// The agent's host: one adapter whose first port sees 250 targets of four
+// LUNs each.
 simhw::Lab MappingHostLab() {
   simhw::LabBuilder b;
-  b.fcAdapter("fc-map", 0xE200, 1).targets(0, kTargets, 1);
+  b.fcAdapter("fc-map", 0xE200, 1).targets(0, kLabTargets, kLunsEach);
   simhw::Lab lab = b.build();
   lab.name = "mapping";
   return lab;

@@ -5,7 +5,6 @@
 // Rejects: reason 0xFF, the status as vendor-unique byte, 104 bytes; the
 // statistics: reason 9, explanation 9, 108 bytes.
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <vector>
 

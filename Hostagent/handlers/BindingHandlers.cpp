@@ -181,6 +181,25 @@ void CopyListToReply(ReplyWriter& reply, const ChangeList& list, bool* copied) {
   *copied = true;
 }
 
+// The requests of one port: its handle opened by WWN (none: 5), the
+// binding feature asked when 'gated', then 'call' with the handle, which is
+// closed before the reply; a failure is a reject with its status.
+template <class Call>
+void OnPort(ReplyWriter& reply, const uint8_t* wwn, bool gated, Call call) {
+  if (wwn == nullptr) return Reject(reply, kStatusNoPort);
+  api::AdapterHandle adapter(wwn);
+  if (!adapter.Opened()) return Reject(reply, kStatusNoPort);
+  if (gated && BindingsOff(wwn)) return Reject(reply, kVendorFeatureOff);
+  const uint32_t status = call(adapter.Get());
+  adapter.Close();
+  if (status != 0) Reject(reply, status);
+}
+
+void PutFlags(ReplyWriter& reply, uint32_t flags) {
+  reply.Put(kReplyFlags, flags);
+  reply.SetSize(kWordReplySize);
+}
+
 }  // namespace
 
 void ProcessCmdGpb(AgentRequest& request) {
@@ -347,28 +366,19 @@ void ProcessCmdRapb(AgentRequest& request) {
   request.TraceEntry("EPT: ProcessCmdRapb: ");
   ReplyWriter& reply = request.Accept();
   const uint8_t* wwn = request.payload().Read(kPortWwn);
-  if (wwn == nullptr) return Reject(reply, kStatusNoPort);
-  api::AdapterHandle adapter(wwn);
-  if (!adapter.Opened()) return Reject(reply, kStatusNoPort);
-  if (BindingsOff(wwn)) return Reject(reply, kVendorFeatureOff);
-  const uint32_t status = api::Core().removeAllStoredBindings(wwn, adapter.Get());
-  adapter.Close();
-  if (status != 0) return Reject(reply, status);
+  OnPort(reply, wwn, true, [&](HBA_HANDLE handle) { return api::Core().removeAllStoredBindings(wwn, handle); });
 }
 
 void ProcessCmdGbc(AgentRequest& request) {
   request.TraceEntry("EPT: ProcessCmdGbc: ");
   ReplyWriter& reply = request.Accept();
   const uint8_t* wwn = request.payload().Read(kPortWwn);
-  if (wwn == nullptr) return Reject(reply, kStatusNoPort);
-  api::AdapterHandle adapter(wwn);
-  if (!adapter.Opened()) return Reject(reply, kStatusNoPort);
-  uint32_t flags = 0;
-  const uint32_t status = api::Core().bindingCapability(wwn, adapter.Get(), &flags);
-  adapter.Close();
-  if (status != 0) return Reject(reply, status);
-  reply.Put(kReplyFlags, flags);
-  reply.SetSize(kWordReplySize);
+  OnPort(reply, wwn, false, [&](HBA_HANDLE handle) {
+    uint32_t flags = 0;
+    const uint32_t status = api::Core().bindingCapability(wwn, handle, &flags);
+    if (status == 0) PutFlags(reply, flags);
+    return status;
+  });
 }
 
 // Mode bit 0: the support in effect in the driver; else the stored
@@ -378,22 +388,19 @@ void ProcessCmdGbs(AgentRequest& request) {
   ReplyWriter& reply = request.Accept();
   const RequestView& p = request.payload();
   const uint8_t* wwn = p.Read(kPortWwn);
-  if (wwn == nullptr) return Reject(reply, kStatusNoPort);
-  api::AdapterHandle adapter(wwn);
-  if (!adapter.Opened()) return Reject(reply, kStatusNoPort);
-  if (BindingsOff(wwn)) return Reject(reply, kVendorFeatureOff);
-  uint32_t flags = 0;
-  uint32_t status = 0;
-  if ((p.Read(kGbsMode).value_or(0) & kGbsModeDriver) != 0) {
-    status = api::Core().currentBindingSupport(wwn, adapter.Get(), &flags);
-  } else {
-    status = api::Core().readBindingSupport(wwn, adapter.Get(), &flags);
-    if (status == 0 && flags == 0) flags = RM_BIND_BY_WWPN;
-  }
-  adapter.Close();
-  if (status != 0) return Reject(reply, status);
-  reply.Put(kReplyFlags, flags);
-  reply.SetSize(kWordReplySize);
+  const bool driver = (p.Read(kGbsMode).value_or(0) & kGbsModeDriver) != 0;
+  OnPort(reply, wwn, true, [&](HBA_HANDLE handle) {
+    uint32_t flags = 0;
+    uint32_t status = 0;
+    if (driver) {
+      status = api::Core().currentBindingSupport(wwn, handle, &flags);
+    } else {
+      status = api::Core().readBindingSupport(wwn, handle, &flags);
+      if (status == 0 && flags == 0) flags = RM_BIND_BY_WWPN;
+    }
+    if (status == 0) PutFlags(reply, flags);
+    return status;
+  });
 }
 
 void ProcessCmdSbs(AgentRequest& request) {
@@ -401,23 +408,18 @@ void ProcessCmdSbs(AgentRequest& request) {
   ReplyWriter& reply = request.Accept();
   const RequestView& p = request.payload();
   const uint8_t* wwn = p.Read(kSbsWwn);
-  if (wwn == nullptr) return Reject(reply, kStatusNoPort);
-  api::AdapterHandle adapter(wwn);
-  if (!adapter.Opened()) return Reject(reply, kStatusNoPort);
-  if (BindingsOff(wwn)) return Reject(reply, kVendorFeatureOff);
   const uint32_t flags = p.Read(kSbsFlags).value_or(0);
-  uint32_t type = 0;
-  if (api::GetDriverTypeByWwn(wwn, &type) != 0) return Reject(reply, kStatusDriverTypeUnreadable);
-  uint32_t stored = 0;
-  uint32_t status = 0;
-  if (api::BindingSupportToStore(type, flags, &stored)) {
-    status = api::Core().storeBindingSupport(wwn, adapter.Get(), stored);
+  OnPort(reply, wwn, true, [&](HBA_HANDLE handle) {
+    uint32_t type = 0;
+    if (api::GetDriverTypeByWwn(wwn, &type) != 0) return kStatusDriverTypeUnreadable;
+    uint32_t stored = 0;
+    if (!api::BindingSupportToStore(type, flags, &stored)) return 0u;
+    const uint32_t status = api::Core().storeBindingSupport(wwn, handle, stored);
     if (LogGeneral())
       core::LogPrintf(core::RmLogFile.load(), "\nProcessCmdSbs: Back from HBA_SetBindingSupport - Status=%04x, ",
                       static_cast<unsigned>(status));
-  }
-  adapter.Close();
-  if (status != 0) return Reject(reply, status);
+    return status;
+  });
 }
 
 void ProcessCmdGrv(AgentRequest& request) {

@@ -9,15 +9,6 @@ namespace agent {
 #define AGENT_NOT_BUILT(handler) \
   void handler(AgentRequest& request) { request.AnswerNotBuilt(); }
 
-AGENT_NOT_BUILT(ProcessCmdGdp)  // 0x0107
-AGENT_NOT_BUILT(ProcessCmdGdpg)  // 0x0108
-AGENT_NOT_BUILT(ProcessCmdSdp)  // 0x0117
-AGENT_NOT_BUILT(ProcessCmdGdt)  // 0x0180
-AGENT_NOT_BUILT(ProcessCmdSbbs)  // 0x0118
-AGENT_NOT_BUILT(ProcessCmdSnbp)  // 0x012E
-AGENT_NOT_BUILT(ProcessCmdGfwp)  // 0x018B
-AGENT_NOT_BUILT(ProcessCmdSfwp)  // 0x018A
-
 AGENT_NOT_BUILT(ProcessCmdMountLun)  // 0x01B0
 
 }  // namespace agent

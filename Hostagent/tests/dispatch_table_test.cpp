@@ -127,7 +127,10 @@ TEST_F(DispatchEveryRow, AnswersAndRowsNotBuiltAnswerReasonOne) {
                                     // converged configuration
                                     0x0702, 0x012D, 0x0455, 0x0456, 0x0457, 0x0458, 0x0501, 0x0502, 0x0601,
                                     0x0602, 0x0603, 0x0604, 0x0706, 0x0707, 0x0606, 0x0703, 0x0704, 0x0705,
-                                    0x0720, 0x0740, 0x0741, 0x0750};
+                                    0x0720, 0x0740, 0x0741, 0x0750,
+
+                                    // driver and firmware parameters, driver type, boot switches
+                                    0x0107, 0x0108, 0x0117, 0x018B, 0x018A, 0x0180, 0x0118, 0x012E};
   size_t notBuilt = 0;
   for (const DispatchRow& row : AgentDispatchTable()) {
     agenttest::WireRequest request(row.code, 2048);

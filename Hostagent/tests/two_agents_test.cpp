@@ -225,6 +225,21 @@ TEST_F(TwoAgents, DiagnosticsThroughTheAgent) {
   EXPECT_NE(answers["post"], "0");
 }
 
+// A port's transceiver record through its host's agent is, byte for byte,
+// the record that host reads for itself: the numbers the agent sends in
+// network order come back in this host's order.
+TEST_F(TwoAgents, TransceiverRecordThroughTheAgentIsTheHostsOwn) {
+  Start(false);
+  for (const auto& host : hosts_) {
+    SCOPED_TRACE(host->spec().computerName);
+    const std::string remote = Ask(*host, {"sff"})["sff"];
+    const std::string local = AskWithTheLibrary(host->root(), {"sfflocal", host->spec().address, std::to_string(kPort),
+                                                               WwnHex(host->spec().wwpn)})["sff"];
+    ASSERT_EQ(remote.rfind("0 ", 0), 0u) << remote.substr(0, 40);
+    EXPECT_EQ(remote, local);
+  }
+}
+
 // A file of the client's repository sent to the first host lands there
 // whole, under its own name, and nowhere else: 20,000 bytes take three
 // fragments.

@@ -8,6 +8,7 @@
 
 #include "api/Branches.h"
 #include "core/LocalAdapterTable.h"
+#include "remote/fabric/FabricQueries.h"
 #include "remote/ops/RemoteOps.h"
 
 namespace api {
@@ -128,7 +129,9 @@ uint32_t RemoteBranch::DiagGetResultsDPort(RM_HostAddr host, HBA_WWN wwn, uint32
                                            RM_DiagResultsDPort* results) {
   return RRM_DiagGetResultsDPort(host, wwn.wwn, testId, results);
 }
-uint32_t RemoteBranch::GetSymbolicNodeName(RM_HostAddr host, HBA_WWN, char*) { return Unreachable(host); }
+uint32_t RemoteBranch::GetSymbolicNodeName(RM_HostAddr host, HBA_WWN nodeWwn, char* name) {
+  return remote::fabric::GetSymbolicNodeName(host, nodeWwn.wwn, name);
+}
 uint32_t RemoteBranch::VPCreate(RM_HostAddr host, HBA_WWN wwn, void* vport, const char* name) {
   return RRM_VPCreate(host, wwn.wwn, vport, name);
 }

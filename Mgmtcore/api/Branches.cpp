@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "adapterid/VendorIds.h"
 #include "api/Status.h"
 #include "cim/CimHostTable.h"
 #include "remote/exchange/Exchange.h"
+#include "remote/fabric/FabricQueries.h"
 #include "remote/ops/RemoteOps.h"
 #include "remote/secure/Logon.h"
 
@@ -16,8 +16,6 @@ RemoteBranch gUnreachableRemote;
 CimBranch gUnreachableCim;
 RemoteBranch* gRemote = &gUnreachableRemote;
 CimBranch* gCim = &gUnreachableCim;
-
-uint32_t Oui(uint8_t a, uint8_t b, uint8_t c) { return (uint32_t{a} << 16) | (uint32_t{b} << 8) | c; }
 
 }  // namespace
 
@@ -127,20 +125,10 @@ uint32_t RemoteBranch::CheckUserLogon(const char* user, const char* password, ui
   return AuthenticateUser(user, password, privilegeLevel);
 }
 
-// The company-identifier test alone: the symbolic node name needs the
-// fabric name server, which only the remote client asks.
-uint32_t RemoteBranch::CheckKorvatNodeName(RM_HostAddr, HBA_WWN nodeWwn) {
-  const uint8_t* w = nodeWwn.wwn;
-  const uint8_t naa = w[0] >> 4;
-  if (naa == 1 || naa == 2) {
-    const uint32_t oui = Oui(w[2], w[3], w[4]);
-    for (uint32_t maker : adapterid::MakerOuis)
-      if (oui == maker) return kStatusOk;
-  } else if (naa == 5) {
-    const uint32_t oui = ((uint32_t{w[0]} & 0x0F) << 20) | (uint32_t{w[1]} << 12) | (uint32_t{w[2]} << 4) | (w[3] >> 4);
-    if (oui == adapterid::MakerPrincipalOui) return kStatusOk;
-  }
-  return kStatusNotKorvatPort;
+// The company identifier of the name, else the symbolic name that the
+// fabric's name server holds for the node.
+uint32_t RemoteBranch::CheckKorvatNodeName(RM_HostAddr host, HBA_WWN nodeWwn) {
+  return remote::fabric::IsKorvatNodeName(host, nodeWwn.wwn);
 }
 
 // ---- CIM -------------------------------------------------------------------

@@ -90,6 +90,22 @@ uint32_t RemoteBranch::DiagDownloadFirmware(RM_HostAddr host, HBA_WWN wwn, const
                                             uint32_t* jobId) {
   return RRM_DiagDownloadFirmware(host, wwn.wwn, resource, flags, jobId);
 }
+uint32_t RemoteBranch::GetDriverParams(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries, uint32_t* count) {
+  return RRM_GetDriverParams(host, wwn.wwn, entries, count);
+}
+uint32_t RemoteBranch::GetDriverParamsGlobal(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries,
+                                             uint32_t* count) {
+  return RRM_GetDriverParamsGlobal(host, wwn.wwn, entries, count);
+}
+uint32_t RemoteBranch::SetDriverParam(RM_HostAddr host, HBA_WWN wwn, const char* text, uint32_t flags) {
+  return RRM_SetDriverParam(host, wwn.wwn, text, flags);
+}
+uint32_t RemoteBranch::GetFwParams(RM_HostAddr host, HBA_WWN wwn, RM_FwParamEntry* entries, uint32_t* count) {
+  return RRM_GetFwParams(host, wwn.wwn, entries, count);
+}
+uint32_t RemoteBranch::SetFwParam(RM_HostAddr host, HBA_WWN wwn, RM_FwParamEntry* entry) {
+  return RRM_SetFwParam(host, wwn.wwn, entry);
+}
 
 // Bindings and boot.
 uint32_t RemoteBranch::SetBootBiosState(RM_HostAddr host, HBA_WWN wwn, uint32_t state) {
@@ -128,17 +144,6 @@ uint32_t RemoteBranch::RemoveAllPersistentBindings(RM_HostAddr host, HBA_WWN wwn
 
 // ---- remote: not offered yet ------------------------------------------------
 
-uint32_t RemoteBranch::GetDriverParams(RM_HostAddr host, HBA_WWN, RM_DriverParamEntry*, uint32_t*) {
-  return Unreachable(host);
-}
-uint32_t RemoteBranch::GetDriverParamsGlobal(RM_HostAddr host, HBA_WWN, RM_DriverParamEntry*, uint32_t*) {
-  return Unreachable(host);
-}
-uint32_t RemoteBranch::SetDriverParam(RM_HostAddr host, HBA_WWN, const char*, uint32_t) { return Unreachable(host); }
-uint32_t RemoteBranch::GetFwParams(RM_HostAddr host, HBA_WWN, RM_FwParamEntry*, uint32_t*) {
-  return Unreachable(host);
-}
-uint32_t RemoteBranch::SetFwParam(RM_HostAddr host, HBA_WWN, RM_FwParamEntry*) { return Unreachable(host); }
 // The 8-byte value has no place in the request.
 uint32_t RemoteBranch::Test(RM_HostAddr host, HBA_WWN wwn, void* test, uint64_t) {
   return RRM_Test(host, wwn.wwn, test);

@@ -5,18 +5,26 @@
 #include "access/DriverBindings.h"
 #include "api/Status.h"
 #include "base/ServiceSeam.h"
+#include "diag/DiagOperations.h"
 #include "download/LocalDownload.h"
 #include "lun/LunScsi.h"
 
 namespace api {
 namespace {
 
+static_assert(sizeof(RM_FwParamEntry) == sizeof(diag::RM_FwParam), "one firmware parameter layout");
+
 PortCore Defaults() {
   PortCore c;
   c.downloadFirmware = maint::RMDL_DownloadFirmware;
   c.resetHba = maint::RMDL_ResetHBA;
-  c.getFwParams = [](const uint8_t*, RM_FwParamEntry*, uint32_t*) { return kStatusNotSupported; };
-  c.setFwParam = [](const uint8_t*, const RM_FwParamEntry*) { return kStatusNotSupported; };
+  // The firmware parameters are the diagnostics layer's table (one layout).
+  c.getFwParams = [](const uint8_t* wwn, RM_FwParamEntry* entries, uint32_t* count) {
+    return diag::_IntGetFwParams(wwn, reinterpret_cast<diag::RM_FwParam*>(entries), count);
+  };
+  c.setFwParam = [](const uint8_t* wwn, RM_FwParamEntry* entry) {
+    return diag::_IntSetFwParam(wwn, reinterpret_cast<diag::RM_FwParam*>(entry));
+  };
   c.getOstrelParams = [](int32_t, void*, int32_t) { return kStatusNotSupported; };
   c.setOstrelParam = [](int32_t, int32_t, int32_t) { return kStatusNotSupported; };
   c.ostrelDownload = [](int32_t, const char*, int32_t) { return kStatusNotSupported; };

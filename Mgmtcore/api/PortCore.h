@@ -1,12 +1,12 @@
 // The routines of the core that the local firmware, driver, boot, binding
-// and SCSI operations call, as installable members: the firmware
-// parameters of the firmware update layer and the older FCoE chip's
-// commands live in layers this build does not have yet, and their defaults
+// and SCSI operations call, as installable members: the older FCoE chip's
+// commands live in a layer this build does not have yet, and their defaults
 // answer 2 ("Not Supported") and write nothing until a layer installs its
 // routine (InstallPortCore: members left empty keep what is installed). The
 // firmware download and reset default to the download layer's entries,
-// the SCSI commands to the storage features' routines, the
-// persistent-binding members to the access layer's routines.
+// the firmware parameters to the diagnostics layer's table, the SCSI
+// commands to the storage features' routines, the persistent-binding
+// members to the access layer's routines.
 // Tests install recording members and call ResetPortCore afterwards.
 #pragma once
 #include <cstdint>
@@ -22,9 +22,10 @@ struct PortCore {
   // caller's name), the reset of a board ('kind' 1: a normal reset).
   std::function<uint32_t(const uint8_t* wwn, const char* path)> downloadFirmware;
   std::function<uint32_t(const uint8_t* wwn, uint32_t kind)> resetHba;
-  // The three firmware parameters ('count' is 3 or more here).
+  // The three firmware parameters ('count' is 3 or more here); a set
+  // fills the entry's limits, default and activation from the table.
   std::function<uint32_t(const uint8_t* wwn, RM_FwParamEntry* entries, uint32_t* count)> getFwParams;
-  std::function<uint32_t(const uint8_t* wwn, const RM_FwParamEntry* entry)> setFwParam;
+  std::function<uint32_t(const uint8_t* wwn, RM_FwParamEntry* entry)> setFwParam;
 
   // The older FCoE chip of a board (board -1 when the WWN is not local).
   std::function<uint32_t(int32_t board, void* record, int32_t modeFlag)> getOstrelParams;

@@ -1,7 +1,7 @@
 // The remote and CIM members of the LUN, optimized-access LUN, priority,
-// dump, boot and older FCoE chip operations. The LUN, optimized-access LUN
-// and dump operations reach the agent through the remote client; the
-// others, and every CIM member, are offered by neither client yet and
+// dump, boot and older FCoE chip operations. The LUN, optimized-access LUN,
+// priority and dump operations reach the agent through the remote client;
+// the others, and every CIM member, are offered by neither client yet and
 // answer as a host that cannot be reached (Branches.h).
 #include "api/Branches.h"
 #include "remote/ops/RemoteOps.h"

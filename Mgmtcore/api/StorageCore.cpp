@@ -1,7 +1,7 @@
 #include "api/StorageCore.h"
 
-#include "api/Status.h"
 #include "base/ServiceSeam.h"
+#include "cna/config/ConfigOperations.h"
 #include "lun/LunMasking.h"
 #include "nvme/NvmeAdmin.h"
 
@@ -9,9 +9,6 @@ namespace api {
 namespace {
 
 using Wwn = StorageCore::Wwn;
-
-// Any routine's "not available" answer.
-constexpr auto kNotSupported = [](auto&&...) { return kStatusNotSupported; };
 
 StorageCore Defaults() {
   StorageCore c;
@@ -77,7 +74,7 @@ StorageCore Defaults() {
   c.detachNamespace = [](Wwn wwn, Wwn target, const char* nqn, uint64_t controllers, uint32_t nsid) {
     return storage::KVT_DetachNamespace(wwn, target, nqn, reinterpret_cast<const uint8_t*>(controllers), nsid);
   };
-  c.getPriorityLevelList = kNotSupported;
+  c.getPriorityLevelList = [](Wwn wwn, void* list) { return cnaconfig::CRM_GetPriorityLevelList(wwn, list); };
   return c;
 }
 

@@ -54,7 +54,8 @@ struct StorageCore {
   std::function<uint32_t(Wwn wwn, Wwn target, const char* nqn, uint64_t value1, uint32_t value2)> attachNamespace;
   std::function<uint32_t(Wwn wwn, Wwn target, const char* nqn, uint64_t value1, uint32_t value2)> detachNamespace;
 
-  // The fabric's priority levels of a port (converged layer).
+  // The port's own priority level and the fabric's levels (the converged
+  // layer's CRM_GetPriorityLevelList).
   std::function<uint32_t(Wwn wwn, void* list)> getPriorityLevelList;
 };
 

@@ -38,6 +38,7 @@ HbaApiEntryPoints Load() {
   bind(e.SendReportLUNs, "HBA_SendReportLUNs");
   bind(e.SendScsiInquiry, "HBA_SendScsiInquiry");
   bind(e.SendReadCapacity, "HBA_SendReadCapacity");
+  bind(e.SendCTPassThru, "HBA_SendCTPassThru");
   // The library stays loaded for the life of the process.
   return e;
 }
@@ -94,6 +95,13 @@ HBA_STATUS HbaApiGetAdapterPortAttributes(HBA_HANDLE handle, HBA_UINT32 port, HB
 HBA_STATUS HbaApiGetPortStatistics(HBA_HANDLE handle, HBA_UINT32 port, HBA_PORTSTATISTICS* statistics) {
   const auto& api = HbaApi();
   return api.GetPortStatistics ? api.GetPortStatistics(handle, port, statistics) : HBA_STATUS{HBA_STATUS_ERROR};
+}
+
+HBA_STATUS HbaApiSendCTPassThru(HBA_HANDLE handle, void* request, HBA_UINT32 requestSize, void* response,
+                                HBA_UINT32 responseSize) {
+  const auto& api = HbaApi();
+  return api.SendCTPassThru ? api.SendCTPassThru(handle, request, requestSize, response, responseSize)
+                            : HBA_STATUS{HBA_STATUS_ERROR};
 }
 
 void HbaApiRefreshInformation(HBA_HANDLE handle) {

@@ -30,6 +30,7 @@ struct HbaApiEntryPoints {
   decltype(&HBA_SendReportLUNs) SendReportLUNs = nullptr;
   decltype(&HBA_SendScsiInquiry) SendScsiInquiry = nullptr;
   decltype(&HBA_SendReadCapacity) SendReadCapacity = nullptr;
+  decltype(&HBA_SendCTPassThru) SendCTPassThru = nullptr;
 };
 
 // The entry points (members null when the library or the function is
@@ -50,6 +51,8 @@ HBA_STATUS HbaApiGetAdapterAttributes(HBA_HANDLE handle, HBA_ADAPTERATTRIBUTES* 
 HBA_STATUS HbaApiGetAdapterPortAttributes(HBA_HANDLE handle, HBA_UINT32 port, HBA_PORTATTRIBUTES* attributes);
 HBA_STATUS HbaApiGetPortStatistics(HBA_HANDLE handle, HBA_UINT32 port, HBA_PORTSTATISTICS* statistics);
 void HbaApiRefreshInformation(HBA_HANDLE handle);
+HBA_STATUS HbaApiSendCTPassThru(HBA_HANDLE handle, void* request, HBA_UINT32 requestSize, void* response,
+                                HBA_UINT32 responseSize);
 
 // The reads every caller makes the same way: on stale data (status 8)
 // refresh and read once more; the second read's status is returned (a

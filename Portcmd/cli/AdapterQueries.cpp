@@ -37,16 +37,47 @@ int32_t getCFLSSupport(HBA_WWN port, uint32_t* supported) {
   return status;
 }
 
-int32_t IsFwParamEnabled(HBA_WWN port, RM_HostAddr host, const char* name, uint32_t* value) {
-  uint32_t room = 3;
-  uint32_t count = room;
-  std::unique_ptr<RM_FwParamEntry[]> entries(new (std::nothrow) RM_FwParamEntry[room]());
-  int32_t status = entries ? RMCALL(RM_GetFwParams)(host, port, entries.get(), &count) : 193;
-  if (status == 7 || status == 191) {
-    room = count;
-    entries.reset(new (std::nothrow) RM_FwParamEntry[room]());
-    status = entries ? RMCALL(RM_GetFwParams)(host, port, entries.get(), &count) : 193;
+namespace {
+
+template <class Entry, class Call>
+TableRead ReadGrowingTable(uint32_t first, std::vector<Entry>& table, Call call) {
+  TableRead read;
+  try {
+    table.assign(first, Entry{});
+    uint32_t count = first;
+    read.status = call(table.data(), &count);
+    if (read.status == 7 || read.status == 191) {
+      read.grown = true;
+      table.assign(count, Entry{});
+      read.status = call(table.data(), &count);
+    }
+    // The count the library answers never takes a reader past the room given.
+    if (read.status == 0) table.resize(std::min<size_t>(count, table.size()));
+  } catch (const std::bad_alloc&) {
+    read.status = 193;
   }
+  return read;
+}
+
+}  // namespace
+
+TableRead ReadFwParamTable(RM_HostAddr host, HBA_WWN port, uint32_t first, std::vector<RM_FwParamEntry>& table) {
+  return ReadGrowingTable(first, table, [&](RM_FwParamEntry* entries, uint32_t* count) {
+    return static_cast<int32_t>(RMCALL(RM_GetFwParams)(host, port, entries, count));
+  });
+}
+
+TableRead ReadDriverParamTable(RM_HostAddr host, HBA_WWN port, bool global, uint32_t first,
+                               std::vector<RM_DriverParamEntry>& table) {
+  return ReadGrowingTable(first, table, [&](RM_DriverParamEntry* entries, uint32_t* count) {
+    return static_cast<int32_t>(global ? RMCALL(RM_GetDriverParamsGlobal)(host, port, entries, count)
+                                       : RMCALL(RM_GetDriverParams)(host, port, entries, count));
+  });
+}
+
+int32_t IsFwParamEnabled(HBA_WWN port, RM_HostAddr host, const char* name, uint32_t* value) {
+  std::vector<RM_FwParamEntry> entries;
+  const int32_t status = ReadFwParamTable(host, port, 3, entries).status;
   if (status == 193) {
     PrintRmError(193);
     return 193;
@@ -54,9 +85,7 @@ int32_t IsFwParamEnabled(HBA_WWN port, RM_HostAddr host, const char* name, uint3
   if (status == 2) return 2;
   if (status != 0) return ReportFailedCall("IsFwParamEnabled: RM_GetFwParams", status);
   size_t nameLength = std::strlen(name);
-  // The count the library answers never takes the walk past the room given.
-  for (uint32_t i = 0; i < std::min(count, room); ++i) {
-    const RM_FwParamEntry& entry = entries[i];
+  for (const RM_FwParamEntry& entry : entries) {
     if (strnlen(entry.Name, sizeof entry.Name) >= nameLength && std::memcmp(entry.Name, name, nameLength) == 0) {
       if (entry.ReadStatus == 0) *value = entry.CurrentValue;
       return static_cast<int32_t>(entry.ReadStatus);

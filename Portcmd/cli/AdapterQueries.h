@@ -16,6 +16,20 @@ inline constexpr uint16_t kAttrConfiguredPortSpeed = 0x351;
 // a configured (forced) link speed.
 int32_t getCFLSSupport(HBA_WWN port, uint32_t* supported);
 
+// A parameter table read the way every command reads one: room for
+// 'first' entries, and once more with room for the count the library
+// asks for when it answers 7 or 191. The call's status (193 when memory
+// runs out); on 0 the table holds the entries read. 'grown' is set when
+// the status is the second call's.
+struct TableRead {
+  int32_t status = 0;
+  bool grown = false;
+};
+TableRead ReadFwParamTable(RM_HostAddr host, HBA_WWN port, uint32_t first, std::vector<RM_FwParamEntry>& table);
+// 'global': RM_GetDriverParamsGlobal, else RM_GetDriverParams.
+TableRead ReadDriverParamTable(RM_HostAddr host, HBA_WWN port, bool global, uint32_t first,
+                               std::vector<RM_DriverParamEntry>& table);
+
 // The current value of the first firmware parameter whose name begins with
 // 'name': its read status (0 with *value), 21 when there is none, 2
 // silently when the table is not supported, or the failure status.

@@ -5,8 +5,10 @@ namespace portcmd::commands {
 std::vector<std::span<const CommandEntry>> AllCommandGroups() {
   return {ProgramCommands(),    ListingCommands(), AttributeCommands(),     PortAttributeCommands(),
           StatisticsCommands(), VersionCommands(), CimCredentialCommands(), DcbCommands(), PgCommands(), FcoeCommands(),
-          TargetMappingCommands(), BindingCommands(), BootCommands(), LunMaskingCommands(), EncryptionCommands(), FirmwareCommands(), HiddenTestCommands(), WwnCommands(),
-          VpdCommands(), AuthCommands(), DumpCommands(), AdvancedDumpCommands(), PortSettingCommands(), PendingCommands()};
+          TargetMappingCommands(), BindingCommands(), BootCommands(), LunMaskingCommands(), EncryptionCommands(),
+          FirmwareCommands(), HiddenTestCommands(), FwParamCommands(), DriverParamCommands(), DriverConfigCommands(),
+          WwnCommands(), VpdCommands(), AuthCommands(), DumpCommands(), AdvancedDumpCommands(), PortSettingCommands(),
+          PendingCommands()};
 }
 
 }  // namespace portcmd::commands

@@ -28,6 +28,9 @@ std::span<const CommandEntry> PgCommands();            // getpginfo, setdcbprior
 std::span<const CommandEntry> FcoeCommands();          // getfipparams, setfipparam, getfcfinfo
 std::span<const CommandEntry> FirmwareCommands();       // reset, download, the three switch queries
 std::span<const CommandEntry> HiddenTestCommands();     // maltest, korsittest
+std::span<const CommandEntry> FwParamCommands();       // getfwparams, setfwparam
+std::span<const CommandEntry> DriverParamCommands();    // getdriverparams(global), setdriverparam(defaults)
+std::span<const CommandEntry> DriverConfigCommands();   // saveconfig, driverconfig
 std::span<const CommandEntry> WwnCommands();           // readwwn, getwwncap, changewwn, restorewwn
 std::span<const CommandEntry> VpdCommands();           // getvpd
 std::span<const CommandEntry> AuthCommands();          // the DH-CHAP commands

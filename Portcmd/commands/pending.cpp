@@ -76,17 +76,6 @@ constexpr CommandEntry kPendingCommands[] = {
     {"getvpfromvm", 11, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
     {"isvmsupported", 3, 1, kNoLimit, kPortArg, PendingCommand, nullptr},
     {"listvms", 7, 0, kNoLimit, kPortArg, PendingCommand, "Command no longer supported.\n\n"},
-    // Firmware parameters
-    {"getfwparams", 6, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "GetFwParam <WWPN>\n"},
-    {"setfwparam", 5, 2, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetFwParam <WWPN> <Param> <Value>\n"},
-    // Driver parameters
-    {"getdriverparams", 16, 1, 1, kPortArg, PendingCommand, "GetDriverParams <WWPN>\n"},
-    {"getdriverparamsglobal", 16, 1, 1, kPortArg, PendingCommand, "GetDriverParamsGlobal <WWPN>\n"},
-    {"setdriverparam", 15, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetDriverParam <WWPN> <Flag1> <Flag2> <Param> <Value>\n"},
-    {"setdriverparamdefaults", 15, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetDriverParamDefaults <WWPN> <Flag1> <Flag2>\n"},
-    // Driver configuration files
-    {"driverconfig", 10, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "DriverConfig <WWPN> <FileName> <Flag>\n"},
-    {"saveconfig", 10, 1, kNoLimit, kPortArg, PendingCommand, "SaveConfig <WWPN> <FileName> <Flag>\n"},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@ class BootCodeCommands : public PortcmdTest {
   void SetUp() override {
     PortcmdTest::SetUp();
     port_ = &addPort(kPort);
+    port_->hbaList = ListBuilder().u32(0x22A, 0).build();  // a Fibre Channel port
   }
   void MakeNic(const char* methods) { port_->hbaList = ListBuilder().text(0x250, methods).build(); }
   rmdouble::Port* port_ = nullptr;

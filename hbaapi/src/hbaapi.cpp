@@ -30,6 +30,8 @@ constexpr uint32_t kTimeout = 30;
 constexpr uint32_t kMaxScsiResponse = 16u << 20;
 constexpr uint32_t kMaxSense = 256;
 constexpr uint32_t kMaxMappingEntries = 65536;
+// A CT request and response fit one frame sequence of the fabric services.
+constexpr uint32_t kMaxCtBytes = 64u << 10;
 
 struct AdapterEntry {
   uint32_t scsiPort;
@@ -89,15 +91,20 @@ bool lookup(HBA_HANDLE handle, OpenAdapter& out) {
 
 // One HBAAPI request; returns the HBA status (the driver's ReturnCode, or
 // HBA_STATUS_ERROR when the request itself fails).
-HBA_STATUS send(const OpenAdapter& a, uint32_t code, std::vector<uint8_t>& buf) {
+// The request itself: false when it fails, else the driver's ReturnCode.
+bool sendRequest(const OpenAdapter& a, uint32_t code, std::vector<uint8_t>& buf, uint32_t& returnCode) {
   dev::initSrbHeader(buf.data(), static_cast<uint32_t>(buf.size()), "HBAAPI", code, kTimeout);
   uint32_t returned = 0;
   if (!dev::ioControl(a.device, dev::IOCTL_SCSI_MINIPORT, buf.data(), static_cast<uint32_t>(buf.size()), buf.data(),
                       static_cast<uint32_t>(buf.size()), &returned))
-    return HBA_STATUS_ERROR;
+    return false;
+  std::memcpy(&returnCode, buf.data() + 20, 4);
+  return true;
+}
+
+HBA_STATUS send(const OpenAdapter& a, uint32_t code, std::vector<uint8_t>& buf) {
   uint32_t rc = 0;
-  std::memcpy(&rc, buf.data() + 20, 4);
-  return rc;
+  return sendRequest(a, code, buf, rc) ? rc : uint32_t{HBA_STATUS_ERROR};
 }
 
 // Data reads answer stale data with the data filled: copy it in both cases.
@@ -275,4 +282,29 @@ KVT_EXPORT HBA_STATUS HBA_SendReadCapacity(HBA_HANDLE handle, HBA_WWN portWWN, H
                                            HBA_UINT32 responseSize, void* senseBuffer, HBA_UINT32 senseSize) {
   return scsiCommand(handle, IOCTL_HBA_SEND_READ_CAPACITY, portWWN, fcLun, 0, 0, responseBuffer, responseSize,
                      senseBuffer, senseSize);
+}
+
+KVT_EXPORT HBA_STATUS HBA_SendCTPassThru(HBA_HANDLE handle, void* requestBuffer, HBA_UINT32 requestSize,
+                                         void* responseBuffer, HBA_UINT32 responseSize) {
+  OpenAdapter a;
+  if (!lookup(handle, a)) return HBA_STATUS_ERROR_INVALID_HANDLE;
+  if (!requestBuffer || !responseBuffer || requestSize <= kCtGsTypeByte || responseSize == 0 ||
+      requestSize > kMaxCtBytes)
+    return HBA_STATUS_ERROR_ARG;
+  responseSize = std::min(responseSize, kMaxCtBytes);
+  const auto* req = static_cast<const uint8_t*>(requestBuffer);
+  std::vector<uint8_t> buf(kCtRequest + size_t{requestSize} + responseSize, 0);
+  const uint32_t destination = kCtFabricServices | req[kCtGsTypeByte];
+  std::memcpy(buf.data() + kCtDestination, &destination, 4);
+  std::memcpy(buf.data() + kCtRequestLength, &requestSize, 4);
+  std::memcpy(buf.data() + kCtResponseRoom, &responseSize, 4);
+  std::memcpy(buf.data() + kCtRequest, req, requestSize);
+  uint32_t returnCode = 0;
+  if (!sendRequest(a, IOCTL_HBA_SEND_CT_PASSTHRU, buf, returnCode)) return HBA_STATUS_ERROR;
+  // The driver's CT errors are 0 and below; above 0 the response length.
+  const auto rc = static_cast<int32_t>(returnCode);
+  if (rc <= 0) return HBA_STATUS_ERROR;
+  std::memcpy(responseBuffer, buf.data() + kCtRequest + requestSize,
+              std::min(static_cast<uint32_t>(rc), static_cast<uint32_t>(responseSize)));
+  return HBA_STATUS_OK;
 }

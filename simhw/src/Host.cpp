@@ -336,4 +336,26 @@ bool setNicLinkState(const std::string& adapterId, uint32_t port, bool up) {
   return true;
 }
 
+namespace {
+
+// The names in effect after a restart: the stored ones (the lab's until a
+// write stored others), or the volatile ones where they survive.
+void restartNames(bool powerLost) {
+  auto m = currentModel();
+  for (const FunctionRef* f : m->fcBoards())
+    updateBoardState(static_cast<uint32_t>(f->fn->scsiPort), [&](json& s) {
+      if (powerLost) s.erase("volatileNames");
+      if (s.value("volatileNames", false)) return;
+      for (const char* key : {"wwpn", "wwnn", "word9"}) s.erase(key);
+      if (s.contains("nvWwpn")) s["wwpn"] = s["nvWwpn"];
+      if (s.contains("nvWwnn")) s["wwnn"] = s["nvWwnn"];
+      if (s.contains("nvWord9")) s["word9"] = s["nvWord9"];
+    });
+}
+
+}  // namespace
+
+void rebootHost() { restartNames(false); }
+void powerCycleHost() { restartNames(true); }
+
 }  // namespace simhw

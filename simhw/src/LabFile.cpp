@@ -34,7 +34,8 @@ json fcJson(const FcPort& fc) {
     json luns = json::array();
     for (const auto& l : t.luns) luns.push_back(lunJson(l));
     targets.push_back({{"wwpn", wwnText(t.wwpn)}, {"wwnn", wwnText(t.wwnn)}, {"portId", hex(t.portId, 6)},
-                       {"portType", t.portType}, {"scsiTarget", t.scsiTarget}, {"luns", luns}});
+                       {"portType", t.portType}, {"scsiTarget", t.scsiTarget}, {"luns", luns},
+                       {"nodeSymbolicName", t.nodeSymbolicName}});
     if (t.mappingFcId != 0) targets.back()["mappingFcId"] = hex(t.mappingFcId, 8);
   }
   json nvme = json::array();
@@ -56,7 +57,11 @@ json fcJson(const FcPort& fc) {
           {"nodeSymbolicName", fc.nodeSymbolicName},
           {"linkTransitions", fc.linkTransitions},
           {"fabric", {{"present", fc.fabric.present}, {"name", wwnText(fc.fabric.name)},
-                      {"switchPortWwn", wwnText(fc.fabric.switchPortWwn)}}},
+                      {"switchPortWwn", wwnText(fc.fabric.switchPortWwn)},
+                      {"ctRejectReason", fc.fabric.ctRejectReason},
+                      {"priority", {{"supported", fc.fabric.priority.supported},
+                                    {"state", fc.fabric.priority.state},
+                                    {"levels", fc.fabric.priority.levels}}}}},
           {"targets", targets},
           {"nvme", nvme}};
 }
@@ -308,6 +313,7 @@ Target targetFromJson(const Field& j) {
   j.number("scsiTarget", t.scsiTarget, 0, kScsiTarget);
   j.number("mappingFcId", t.mappingFcId, 0, kU32);
   j.list("luns", t.luns, lunFromJson);
+  j.text("nodeSymbolicName", t.nodeSymbolicName);
   return t;
 }
 
@@ -353,6 +359,15 @@ FcPort fcFromJson(const Field& j) {
     f.flag("present", fc.fabric.present);
     f.wwn("name", fc.fabric.name);
     f.wwn("switchPortWwn", fc.fabric.switchPortWwn);
+    f.number("ctRejectReason", fc.fabric.ctRejectReason, 0, kU8);
+    f.object("priority", [&](const Field& p) {
+      p.flag("supported", fc.fabric.priority.supported);
+      p.number("state", fc.fabric.priority.state, 0, kU8);
+      if (p.has("levels")) {
+        fc.fabric.priority.levels.clear();
+        p["levels"].forEach([&](const Field& l) { fc.fabric.priority.levels.push_back(l.number<uint16_t>()); });
+      }
+    });
   });
   j.list("targets", fc.targets, targetFromJson);
   j.list("nvme", fc.nvme, subsystemFromJson);

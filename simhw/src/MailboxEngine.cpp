@@ -161,12 +161,18 @@ uint16_t writeNv(Call& c) {
   return kOk;
 }
 
-// Change the names and word 9 in effect now (until the next restart of
-// the lab).
+// Change the names and word 9 in effect now; they stay through a reboot
+// of the host until it loses power (rebootHost, powerCycleHost).
 uint16_t writeVolatile(Call& c) {
   const uint32_t w9 = word(c.mb, 9);
   c.ctx.fields["word9"] = w9;
-  storeNames(c, "wwpn", "wwnn", [&](json& s) { s["word9"] = w9; });
+  const Wwn wwpn = getWwn(c.mb + 20, wordOrder(c));
+  // All-zero names clear the volatile ones: a restart takes the stored names.
+  const bool named = wwpn != Wwn{};
+  storeNames(c, "wwpn", "wwnn", [&](json& s) {
+    s["word9"] = w9;
+    s["volatileNames"] = named;
+  });
   return kOk;
 }
 

@@ -16,6 +16,7 @@
 //   agent_rm_client send HOST PORT WWN NAME      a file of this host's repository sent to that host's
 //                                                repository under the same name
 //   agent_rm_client nodes HOST PORT WWN          every node the port sees (count, first and last port name)
+//   agent_rm_client sff HOST PORT WWN            the port's transceiver record (sfflocal: of this host's port)
 //
 // WWN is 16 hex digits. Lines: "<operation> <status> <value>" (the library's
 // own console texts may come in between).
@@ -329,6 +330,20 @@ void AskVports(RM_HostAddr host, HBA_WWN wwn) {
 
 }  // namespace
 
+// The 948-byte transceiver record as hex digits.
+void AskSff(RM_HostAddr host, HBA_WWN wwn) {
+  uint8_t record[948] = {};  // the local read leaves the reserved word at 4 as it was
+  uint32_t size = sizeof record;
+  const uint32_t s = RM_GetSffData(host, wwn, record, &size);
+  std::string hex;
+  char byte[3];
+  for (uint8_t b : record) {
+    std::snprintf(byte, sizeof byte, "%02x", b);
+    hex += byte;
+  }
+  std::printf("sff %u %s\n", s, hex.c_str());
+}
+
 // The diagnostics and the reset of a port through its host's agent.
 void AskDiagnostics(RM_HostAddr host, HBA_WWN wwn) {
   uint8_t pci[256] = {};
@@ -408,6 +423,8 @@ int main(int argc, char** argv) {
     std::printf("send %u\n", RM_SendHBAFileA(host, wwn, argv[5], argv[5]));
   } else if (mode == "nodes") {
     AskNodes(host, wwn);
+  } else if (mode == "sff" || mode == "sfflocal") {
+    AskSff(mode == "sff" ? host : RM_HostAddr{}, wwn);
   } else {
     return 2;
   }

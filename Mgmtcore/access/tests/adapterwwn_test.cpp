@@ -166,6 +166,31 @@ TEST_F(WwnLab, NonVolatileChangeOfBothForms) {
   }
 }
 
+// Names in effect (the volatile read) across restarts of the host: stored
+// names take effect at a reboot, volatile ones stay until power is lost.
+TEST_F(WwnLab, ARebootMakesStoredNamesCurrentAndAPowerCycleDropsVolatileNames) {
+  constexpr HBA_WWN kVolatilePort{{0x10, 0x00, 0x00, 0x1f, 0x2b, 0xDD, 0xEE, 0xFF}};
+  constexpr HBA_WWN kVolatileNode{{0x20, 0x00, 0x00, 0x1f, 0x2b, 0xDD, 0xEE, 0xFF}};
+  auto current = [&] {
+    uint8_t port[8], node[8];
+    EXPECT_EQ(0, ReadAdapterWWN(kSli4, KVT_READ_WWN_VOLATILE, port, node));
+    return Text(port) + " " + Text(node);
+  };
+  const std::string lab = LabName(kSli4, false) + " " + LabName(kSli4, true);
+  const std::string stored = Text(kNewPort.wwn) + " " + Text(kNewNode.wwn);
+  const std::string volatileNames = Text(kVolatilePort.wwn) + " " + Text(kVolatileNode.wwn);
+  ASSERT_EQ(0, ChangeAdapterWWN(kSli4, kNewPort, kNewNode, KVT_WRITE_WWN_NON_VOLATILE));
+  EXPECT_EQ(current(), lab) << "stored names wait for a restart";
+  simhw::rebootHost();
+  EXPECT_EQ(current(), stored);
+  ASSERT_EQ(0, ChangeAdapterWWN(kSli4, kVolatilePort, kVolatileNode, KVT_WRITE_WWN_VOLATILE));
+  EXPECT_EQ(current(), volatileNames);
+  simhw::rebootHost();
+  EXPECT_EQ(current(), volatileNames) << "a reboot keeps volatile names";
+  simhw::powerCycleHost();
+  EXPECT_EQ(current(), stored);
+}
+
 TEST_F(WwnLab, VolatileChangeOnAnOlderBoardGoesThroughTheReadyState) {
   SetState(kOlder, "restartReadyDelayMs", 1500);
   SetState(kOlder, "nvWord9", 0x00ABCD01);

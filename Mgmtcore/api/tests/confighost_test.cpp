@@ -1,6 +1,7 @@
 // The converged configuration operations over a started host of the
-// default lab: dead NIC ports and FRU VPD through the front, and driver
-// parameter values read on two threads at once.
+// default lab: dead NIC ports and FRU VPD through the front, driver
+// parameter values read on two threads at once, and the priority level
+// list with the switch's answer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "ApiTestSupport.h"
+#include "plat/bytes.h"
 #include "cna/config/ConfigOperations.h"
 #include "simhw/Cna.h"
 #include "simhw/Fabric.h"
@@ -34,8 +36,9 @@ std::vector<std::pair<uint32_t, HBA_WWN>> FcPorts(const simhw::Lab& lab) {
 class ConfigHost : public ::testing::Test {
  protected:
   // A converged adapter with an iSCSI and a NIC function on each of its two
-  // ports.
-  static simhw::Lab ConvergedLab(const std::string& id) {
+  // ports, a two-port FC adapter and, when asked, a one-port FC adapter of
+  // an older family.
+  static simhw::Lab ConvergedLab(const std::string& id, bool olderFc = false) {
     simhw::LabBuilder b;
     b.convergedAdapter(id, 2, false);
     for (uint32_t port = 0; port < 2; ++port) {
@@ -43,6 +46,7 @@ class ConfigHost : public ::testing::Test {
       b.function(port, simhw::FunctionKind::Nic).ids.deviceId = 0xE220;
     }
     b.fcAdapter("fc0", 0xE200, 2);
+    if (olderFc) b.fcAdapter("fc1", 0xF100, 1);
     return b.build();
   }
   // The dead controller is "dead0", the live one "cna0".
@@ -137,6 +141,36 @@ TEST_F(ConfigHost, DriverParameterValuesOnTwoThreads) {
   EXPECT_EQ(wrong[1], 0u);
   uint32_t value = 0;
   EXPECT_EQ(cnaconfig::GetDriverParamValue(ports[0].second.wwn, "NoSuchParam", &value), 2u);
+}
+
+// The port's own level is its driver parameter; the levels are what its
+// switch answers the fabric object query with.
+TEST_F(ConfigHost, PriorityLevelListOfAPort) {
+  simhw::Lab lab = ConvergedLab("cna0", true);
+  for (auto& a : lab.adapters)
+    if (a.id == "fc0") a.ports[0].functions[0].fc.fabric.priority = {true, 1, {0x0A01, 0x1405}};
+  lab_ = apitest::PrepareHost(lab);
+  ASSERT_EQ(RM_InitLib(), 0u);
+  const auto ports = FcPorts(lab_);
+  ASSERT_EQ(ports.size(), 3u);
+  simhw::fabric::setDriverParamValue(ports[0].first, "BwayPriority", 5);
+
+  uint8_t list[24];
+  std::memset(list, 0xEE, sizeof list);
+  ASSERT_EQ(RM_GetPriorityLevelList(kHere, ports[0].second, list), 0u);
+  EXPECT_EQ(plat::LoadU32(list, 0), 5u);
+  EXPECT_EQ(plat::LoadU32(list, 4), 2u);
+  EXPECT_EQ(plat::LoadU16(list, 16), 0x0A01);
+  EXPECT_EQ(plat::LoadU16(list, 18), 0x1405);
+
+  std::memset(list, 0xEE, sizeof list);
+  EXPECT_EQ(RM_GetPriorityLevelList(kHere, ports[1].second, list), 376u) << "a switch without the object";
+  EXPECT_EQ(plat::LoadU32(list, 0), 0u) << "the port's level is still filled";
+  EXPECT_EQ(plat::LoadU32(list, 4), 0u);
+
+  std::memset(list, 0xEE, sizeof list);
+  EXPECT_EQ(RM_GetPriorityLevelList(kHere, ports[2].second, list), 248u) << "a board without level prioritisation";
+  EXPECT_EQ(list[0], 0xEE);
 }
 
 }  // namespace

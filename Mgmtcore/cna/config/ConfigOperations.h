@@ -62,6 +62,15 @@ uint32_t CRM_SetAdvertisedLineRate(const uint8_t* wwn, uint64_t rate);
 // when the port or its driver type cannot be found.
 uint32_t GetDriverParamValue(const uint8_t* wwn, const char* name, uint32_t* value);
 
+// The priority level record of a port (24 bytes): word 0 the port's own
+// level (its "BwayPriority" driver parameter, 0 without one), the count at
+// 4 and the switch's levels from 16, as the fabric answers them. 248 when
+// the port's level-prioritisation feature (200) is off, 5 no local
+// adapter, 185 driver type unreadable, else the driver parameter read's
+// failure or the fabric query's status (351 link down, 376 the switch does
+// not offer level prioritisation: word 0 is filled in both).
+uint32_t CRM_GetPriorityLevelList(const uint8_t* wwn, void* record);
+
 // ---- channel management ---------------------------------------------------
 
 uint32_t CRM_GetChannelMgmtCNAInfo(const uint8_t* wwn, ChannelMgmtCnaInfo* info);

@@ -22,6 +22,8 @@
 #include "cna/mal/MalSetters.h"
 #include "core/AdapterFacade.h"
 #include "core/LocalAdapterTable.h"
+#include "plat/bytes.h"
+#include "remote/fabric/FabricQueries.h"
 
 namespace cnaconfig {
 
@@ -33,6 +35,7 @@ constexpr uint32_t kDriverParamRoom = 52;
 constexpr uint32_t kAttributeSliLevel = 549;
 constexpr uint32_t kSliLevelMailboxReader = 4;
 constexpr uint32_t kAsicMovesFirmwareField = 1;
+constexpr uint32_t kFeatureLevelPrioritization = 200;
 
 bool AnyByte(const uint8_t* mac) {
   for (int i = 0; i < 6; ++i)
@@ -244,6 +247,20 @@ uint32_t GetDriverParamValue(const uint8_t* wwn, const char* name, uint32_t* val
   }
   Trace(kTraceDetail, "getDriverParamVal: driver param %s not found", name);
   return kStatusNotSupported;
+}
+
+uint32_t CRM_GetPriorityLevelList(const uint8_t* wwn, void* record) {
+  Trace(kTraceCalls, "CRM_GetPriorityLevelList:");
+  if (record == nullptr) return kStatusNullArray;
+  uint32_t enabled = 0;
+  if (Feature(wwn, kFeatureLevelPrioritization, &enabled) == 0 && enabled == 0) return kStatusNoFeature;
+  plat::StoreU32(record, 0, 0);
+  uint32_t level = 0;
+  const uint32_t s = GetDriverParamValue(wwn, "BwayPriority", &level);
+  if (s == 0) plat::StoreU32(record, 0, level);
+  // A driver without the parameter leaves the port's level at 0.
+  else if (s != kStatusNotSupported) return s;
+  return remote::fabric::GetFabricObject(wwn, record);
 }
 
 }  // namespace cnaconfig

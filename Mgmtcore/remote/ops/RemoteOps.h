@@ -62,6 +62,24 @@ uint32_t RRM_getZdlLibraryVersion(RM_HostAddr host, const uint8_t* wwn, uint32_t
 uint32_t RRM_mplGetAdapterDriverDeviceInstance(RM_HostAddr host, const uint8_t* wwn, uint32_t* instance);
 uint32_t RRM_mplGetAdapterWWN(RM_HostAddr host, const uint8_t* wwn, uint32_t instance, uint8_t* adapterWwn);
 
+// Driver parameter tables (the port's, the driver's global ones) and the
+// firmware parameter table: 'count' is the capacity in entries on entry and
+// the entries copied on return (191 with the entries the table has when
+// they do not fit, nothing copied; 188 for a reply without entries). The
+// driver tables never list the authentication parameters ("enable-auth",
+// "EnableAUTH"). A firmware count whose reply could not fit one frame
+// gives 4 and sends nothing.
+uint32_t RRM_GetDriverParams(RM_HostAddr host, const uint8_t* wwn, RM_DriverParamEntry* entries, uint32_t* count);
+uint32_t RRM_GetDriverParamsGlobal(RM_HostAddr host, const uint8_t* wwn, RM_DriverParamEntry* entries,
+                                   uint32_t* count);
+// "name=value" with the scope flags (bit 0 permanent, bit 1 every adapter).
+uint32_t RRM_SetDriverParam(RM_HostAddr host, const uint8_t* wwn, const char* text, uint32_t flags);
+uint32_t RRM_GetFwParams(RM_HostAddr host, const uint8_t* wwn, RM_FwParamEntry* entries, uint32_t* count);
+// Sets the entry's value; its activation word comes back into the entry
+// after any reply (meaningful on 0). 2 when the agent does not know the
+// command.
+uint32_t RRM_SetFwParam(RM_HostAddr host, const uint8_t* wwn, RM_FwParamEntry* entry);
+
 // Management-host registration (extended form, 30-second time-out): 0, the
 // exchange's status, 2 when the management host does not know the command,
 // or the status of its reject (305 for this host's own name, 301, the host

@@ -90,7 +90,7 @@ TEST(MgmtCommands, ClientOperationsAndTheirRowsAgree) {
     EXPECT_TRUE(built.emplace(op.name, op.code()).second) << op.name << " twice in ClientOperations.def";
     EXPECT_EQ(FindMgmtCommand(op.code()), op.command) << op.name;
   }
-  EXPECT_EQ(built.size(), 216u);
+  EXPECT_EQ(built.size(), 221u);
   std::set<std::string> listed;
   for (const MgmtCommand& c : MgmtCommands()) {
     for (const std::string& name : Names(c.clientOperations)) {

@@ -81,7 +81,7 @@ uint32_t CopyList(const std::vector<uint8_t>& list, uint32_t status, RM_Attribut
     *size = static_cast<uint32_t>(list.size());
     return 191;
   }
-  std::memcpy(out, list.data(), list.size());
+  if (!list.empty()) std::memcpy(out, list.data(), list.size());
   *size = static_cast<uint32_t>(list.size());
   return 0;
 }
@@ -395,6 +395,52 @@ KVT_EXPORT RM_STATUS RM_GetFwParams(RM_HostAddr host, HBA_WWN wwn, RM_FwParamEnt
   std::copy(port->fwParams.begin(), port->fwParams.end(), entries);
   *count = static_cast<uint32_t>(port->fwParams.size());
   return 0;
+}
+KVT_EXPORT RM_STATUS RM_SetFwParam(RM_HostAddr host, HBA_WWN wwn, RM_FwParamEntry* entry) {
+  Record("RM_SetFwParam(" + WwnText(wwn) + "," + std::string(entry->Name) + "," +
+         std::to_string(entry->CurrentValue) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  entry->Activation = port->fwActivation;
+  return port->fwSetStatus;
+}
+
+namespace {
+uint32_t CopyDriverTable(const std::vector<RM_DriverParamEntry>& table, uint32_t status, RM_DriverParamEntry* entries,
+                         uint32_t* count) {
+  if (status != 0) return status;
+  if (*count < table.size()) {
+    *count = static_cast<uint32_t>(table.size());
+    return 7;
+  }
+  std::copy(table.begin(), table.end(), entries);
+  *count = static_cast<uint32_t>(table.size());
+  return 0;
+}
+}  // namespace
+
+KVT_EXPORT RM_STATUS RM_GetDriverParams(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries, uint32_t* count) {
+  Record("RM_GetDriverParams(" + WwnText(wwn) + "," + std::to_string(*count) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  return port ? CopyDriverTable(port->driverParams, port->driverParamsStatus, entries, count) : status;
+}
+KVT_EXPORT RM_STATUS RM_GetDriverParamsGlobal(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries,
+                                              uint32_t* count) {
+  Record("RM_GetDriverParamsGlobal(" + WwnText(wwn) + "," + std::to_string(*count) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  return port ? CopyDriverTable(port->globalDriverParams, port->driverParamsStatus, entries, count) : status;
+}
+KVT_EXPORT RM_STATUS RM_SetDriverParam(RM_HostAddr host, HBA_WWN wwn, const char* text, uint32_t scope) {
+  Record("RM_SetDriverParam(" + WwnText(wwn) + "," + text + "," + std::to_string(scope) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  const std::string name = std::string(text).substr(0, std::string(text).find('='));
+  auto it = port->driverSetStatus.find(name);
+  return it == port->driverSetStatus.end() ? 0 : it->second;
 }
 
 KVT_EXPORT RM_STATUS RM_GenerateSANReport(const char* fileName, uint8_t format) {

@@ -35,6 +35,16 @@ struct Port {
   uint32_t bootStatus = 0;  // RM_SetBootBiosState, RM_SetNetbootParams
   std::vector<RM_FwParamEntry> fwParams;
   uint32_t fwStatus = 0;
+  // RM_SetFwParam: the activation code it writes back, its status.
+  uint16_t fwActivation = 1;
+  uint32_t fwSetStatus = 0;
+  // Driver parameters: the per-adapter and host-wide tables (7 with the
+  // count when the room is short), and the status a set answers (by the
+  // text before "="; absent: 0). Every set is recorded as
+  // "RM_SetDriverParam(<wwn>,<text>,<scope>)".
+  std::vector<RM_DriverParamEntry> driverParams, globalDriverParams;
+  uint32_t driverParamsStatus = 0;
+  std::map<std::string, uint32_t> driverSetStatus;
   // The DCB block RM_CNA_GetCEE_Params copies (1,520 bytes) and its status;
   // the DCB setters answer dcbSetStatus.
   std::vector<uint8_t> cee = std::vector<uint8_t>(1520, 0);

@@ -97,18 +97,28 @@ TEST_P(MappingCommands, TargetMappingSkipsLeftOutEntriesAndShowsUnknownAddresses
 INSTANTIATE_TEST_SUITE_P(Hosts, MappingCommands, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "AnotherHost" : "ThisHost"; });
 
-// The binding support commands on this host's storport miniport driver.
-class BindingCommands : public PortcmdLab {
+// The binding support commands on a storport miniport driver, of this
+// host and through another host's agent.
+class BindingCommands : public AgentOfAnotherHost, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     PortcmdLab::SetUp();
-    simhw::changeLab(MappingLab(0x0c, 0xF100));  // a storport miniport driver
+    if (GetParam()) {
+      StartAgent(kAgentHostName, MappingLab(0x0a, 0xF100));
+      port_ = "10:00:00:1f:2b:0a:00:01";
+    } else {
+      simhw::changeLab(MappingLab(0x0c, 0xF100));
+      port_ = "10:00:00:1f:2b:0c:00:01";
+    }
   }
-  RunResult Portcmd(std::vector<std::string> args) { return run(args); }
-  std::string port_ = "10:00:00:1f:2b:0c:00:01";
+  RunResult Portcmd(std::vector<std::string> args) {
+    if (GetParam()) args.insert(args.begin(), target());
+    return run(args);
+  }
+  std::string port_;
 };
 
-TEST_F(BindingCommands, BindingSupportOfTheStorportDriver) {
+TEST_P(BindingCommands, BindingSupportOfTheStorportDriver) {
   RunResult r = Portcmd({"bindingcapabilities", port_});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "\nBinding Capability for " + port_ +
@@ -128,6 +138,9 @@ TEST_F(BindingCommands, BindingSupportOfTheStorportDriver) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "\nBinding Support for " + port_ + "\n\n\nERROR: PORTCMD_GetBindingSupport: Invalid Source value x\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, BindingCommands, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AnotherHost" : "ThisHost"; });
 
 }  // namespace
 }  // namespace portcmdtest

@@ -193,6 +193,11 @@ HBA_STATUS HBA_SendScsiInquiry(HBA_HANDLE handle, HBA_WWN portWWN, HBA_UINT64 fc
                                HBA_UINT32 senseSize);
 HBA_STATUS HBA_SendReadCapacity(HBA_HANDLE handle, HBA_WWN portWWN, HBA_UINT64 fcLun, void* responseBuffer,
                                 HBA_UINT32 responseSize, void* senseBuffer, HBA_UINT32 senseSize);
+/* A common-transport request (wire order, 16-byte header first) to the
+ * fabric service its GS type names, through the adapter's port; the
+ * response fills at most responseSize bytes. */
+HBA_STATUS HBA_SendCTPassThru(HBA_HANDLE handle, void* requestBuffer, HBA_UINT32 requestSize, void* responseBuffer,
+                              HBA_UINT32 responseSize);
 
 #ifdef __cplusplus
 }

@@ -16,7 +16,18 @@ inline constexpr uint32_t IOCTL_HBA_GET_ADAPTER_PORT_ATTRIBUTES = 0x80000204;
 inline constexpr uint32_t IOCTL_HBA_GET_DISCOVERED_PORT_ATTRIBUTES = 0x80000205;
 inline constexpr uint32_t IOCTL_HBA_GET_PORT_STATISTICS = 0x80000206;
 inline constexpr uint32_t IOCTL_HBA_GET_FCP_TARGET_MAPPING = 0x80000207;
-// The SCSI commands sit apart from 0x80000208, the drivers' CT pass-through.
+// The drivers' CT pass-through: u32 destination (the fabric service's
+// address) at 28, u32 request length 32, u32 response room 36, the request
+// from 40 and the response after it. The ReturnCode is the response length
+// (above 0) or a CT error (0 or below).
+inline constexpr uint32_t IOCTL_HBA_SEND_CT_PASSTHRU = 0x80000208;
+inline constexpr size_t kCtDestination = 28;
+inline constexpr size_t kCtRequestLength = 32;
+inline constexpr size_t kCtResponseRoom = 36;
+inline constexpr size_t kCtRequest = 40;
+inline constexpr uint32_t kCtFabricServices = 0xFFFF00;  // | the request's GS type (wire byte 4)
+inline constexpr size_t kCtGsTypeByte = 4;
+// The SCSI commands sit apart from the CT pass-through.
 inline constexpr uint32_t IOCTL_HBA_SEND_REPORT_LUNS = 0x80000228;
 inline constexpr uint32_t IOCTL_HBA_SEND_INQUIRY = 0x80000229;
 inline constexpr uint32_t IOCTL_HBA_SEND_READ_CAPACITY = 0x8000022A;

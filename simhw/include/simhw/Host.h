@@ -75,4 +75,12 @@ std::vector<uint8_t> storedConfigRegion(uint32_t scsiPort, uint32_t region);
 bool setLinkState(uint32_t scsiPort, bool up);
 bool setNicLinkState(const std::string& adapterId, uint32_t port, bool up);
 
+// The host restarts: every FC board comes up with its stored
+// (non-volatile) names in effect, unless volatile names were set, which
+// the adapter keeps until it loses power.
+void rebootHost();
+// The host loses power: volatile names are gone and every FC board comes
+// up with its stored names.
+void powerCycleHost();
+
 }  // namespace simhw

@@ -83,6 +83,7 @@ struct Target {
   // address it does not know with 0xFFFFFFFE.
   uint32_t mappingFcId = 0;
   std::vector<Lun> luns;
+  std::string nodeSymbolicName;  // what the name server answers for its node name (may be empty)
 };
 
 struct NvmeNamespace {
@@ -99,10 +100,23 @@ struct NvmeSubsystem {
   std::vector<NvmeNamespace> namespaces;
 };
 
+// The switch's level-prioritisation object, as its management service
+// answers the fabric object query: a switch without it rejects the query
+// (reason 0x0B); 'state' 0 reports the feature off.
+struct FabricPriority {
+  bool supported = false;
+  uint8_t state = 1;
+  std::vector<uint16_t> levels;  // {highest, lowest} byte pairs
+};
+
 struct Fabric {
   bool present = true;  // false: the port is cabled to a point-to-point peer or a loop
   Wwn name{};           // fabric name (the switch's WWN)
   Wwn switchPortWwn{};
+  // Non-zero: the switch this port is cabled to rejects the symbolic-name
+  // and fabric-object queries with this reason code.
+  uint8_t ctRejectReason = 0;
+  FabricPriority priority;
 };
 
 // The Fibre Channel side of an FC port or an FCoE function.

@@ -6,6 +6,7 @@
 // request's 64 slots says its whole count). A dynamic set changes the current value
 // in the board state ("driverParams": name -> value); "EnableNPIV" is
 // refused with ReturnCode 2 while the board has virtual ports.
+// "EnableAUTH" reads as the driver's DH-CHAP switch (Authentication.cpp).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,8 +104,11 @@ plat::Status getParamTable(RequestContext& ctx) {
   ctx.put<uint32_t>(kPayload, entries);
   for (uint32_t i = 0; i < entries && i < kSlots; ++i) {
     const Entry e = entryAt(i, fill);
+    // The authentication switch reads as the driver's DH-CHAP state.
+    const uint32_t current = e.name == "EnableAUTH" ? (fabric::authEnabled(boardScsiPort(ctx)) ? 1u : 0u)
+                                                    : currentValue(state, e);
     putParamEntry(ctx, kPayload + 4 + i * kEntrySize, 16,
-                  {e.name, e.low, e.high, e.def, currentValue(state, e), e.flags, e.activation, e.help});
+                  {e.name, e.low, e.high, e.def, current, e.flags, e.activation, e.help});
   }
   ctx.fields["entries"] = entries;
   return answeredWith(ctx, 0);

@@ -242,13 +242,57 @@ constexpr int32_t CT_NOT_AVAILABLE = -1;
 constexpr int32_t CT_INVALID_REQUEST = -3;
 constexpr int32_t CT_DATA_OVERRUN = -5;
 constexpr uint8_t kGsDirectory = 0xFC;
+constexpr uint8_t kGsManagement = 0xFA;
 constexpr uint16_t kCtAccept = 0x8002;
 constexpr uint16_t kCtReject = 0x8001;
 constexpr uint16_t GID_FT = 0x0171;
 constexpr uint16_t GPN_ID = 0x0112;
 constexpr uint16_t GNN_ID = 0x0113;
+constexpr uint16_t GSNN_NN = 0x0139;  // symbolic node name of a node name
+constexpr uint16_t GFO = 0x0103;      // the management service's fabric object
+constexpr uint8_t kReasonUnsupported = 0x0B;
+
+// The fabric object's entries: u32 tag << 16 | size (big-endian), then the
+// value; the size counts the header.
+void putEntry(std::vector<uint8_t>& rsp, uint16_t tag, const std::vector<uint8_t>& value) {
+  const auto size = static_cast<uint16_t>(4 + value.size());
+  for (uint16_t half : {tag, size}) {
+    rsp.push_back(static_cast<uint8_t>(half >> 8));
+    rsp.push_back(static_cast<uint8_t>(half));
+  }
+  rsp.insert(rsp.end(), value.begin(), value.end());
+}
 
 uint32_t portIdAt(const uint8_t* p) { return uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+
+// The request's CT header turned into a reject with this reason.
+std::vector<uint8_t> rejectOf(std::vector<uint8_t> rsp, uint8_t reason, uint8_t explanation) {
+  rsp.resize(16);
+  rsp[8] = kCtReject >> 8;
+  rsp[9] = kCtReject & 0xFF;
+  rsp[13] = reason;
+  rsp[14] = explanation;
+  return rsp;
+}
+
+// The management service's fabric object: the entry count, a tag-1 entry
+// (the fabric name), the tag-2 state and one tag-3 entry a priority level.
+std::vector<uint8_t> managementService(const FcPort& fc, const uint8_t* req) {
+  std::vector<uint8_t> rsp(req, req + 16);
+  const uint16_t command = static_cast<uint16_t>(req[8] << 8 | req[9]);
+  const FabricPriority& p = fc.fabric.priority;
+  if (command != GFO) return rejectOf(rsp, 0x09, 0x00);
+  if (fc.fabric.ctRejectReason) return rejectOf(rsp, fc.fabric.ctRejectReason, 0x00);
+  if (!p.supported) return rejectOf(rsp, kReasonUnsupported, 0x00);
+  rsp[8] = kCtAccept >> 8;
+  rsp[9] = kCtAccept & 0xFF;
+  const uint32_t count = 2 + static_cast<uint32_t>(p.levels.size());
+  for (int shift : {24, 16, 8, 0}) rsp.push_back(static_cast<uint8_t>(count >> shift));
+  putEntry(rsp, 1, std::vector<uint8_t>(fc.fabric.name.begin(), fc.fabric.name.end()));
+  putEntry(rsp, 2, {p.state, 0, 0, 0});
+  for (uint16_t level : p.levels) putEntry(rsp, 3, {static_cast<uint8_t>(level >> 8), static_cast<uint8_t>(level), 0, 0});
+  return rsp;
+}
 
 // The name server's answer: the request's CT header, accept or reject, and
 // the payload.
@@ -259,6 +303,24 @@ std::vector<uint8_t> nameServer(const FcPort& fc, const uint8_t* req, uint32_t l
     rsp[8] = kCtAccept >> 8;
     rsp[9] = kCtAccept & 0xFF;
   };
+  if (command == GSNN_NN && len >= 24) {
+    if (fc.fabric.ctRejectReason) return rejectOf(rsp, fc.fabric.ctRejectReason, 0x00);
+    const Wwn node = [&] {
+      Wwn w{};
+      std::memcpy(w.data(), req + 16, 8);
+      return w;
+    }();
+    const std::string* name = node == fc.wwnn ? &fc.nodeSymbolicName : nullptr;
+    for (const auto& t : fc.targets)
+      if (t.wwnn == node) name = &t.nodeSymbolicName;
+    if (name) {
+      accept();
+      const size_t n = std::min<size_t>(name->size(), 255);
+      rsp.push_back(static_cast<uint8_t>(n));
+      rsp.insert(rsp.end(), name->begin(), name->begin() + static_cast<std::ptrdiff_t>(n));
+      return rsp;
+    }
+  }
   auto portOf = [&](uint32_t id, bool node) -> const Wwn* {
     for (const auto& t : fc.targets)
       if (t.portId == id) return node ? &t.wwnn : &t.wwpn;
@@ -290,11 +352,7 @@ std::vector<uint8_t> nameServer(const FcPort& fc, const uint8_t* req, uint32_t l
       return rsp;
     }
   }
-  rsp[8] = kCtReject >> 8;
-  rsp[9] = kCtReject & 0xFF;
-  rsp[13] = 0x09;  // unable to perform the command
-  rsp[14] = 0x07;
-  return rsp;
+  return rejectOf(rsp, 0x09, 0x07);  // unable to perform the command
 }
 
 // IOCTL_GET_CT_INFO: destination 28 (0: an in-band request by WWN), request
@@ -309,12 +367,20 @@ plat::Status ctInfo(RequestContext& ctx) {
   ctx.fields["destination"] = destination;
   const uint8_t* req = ctx.out + 40;
   ctx.fields["command"] = req[8] << 8 | req[9];
+  char header[33];
+  for (int i = 0; i < 16; ++i) std::snprintf(header + 2 * i, 3, "%02x", req[i]);
+  ctx.fields["ctHeader"] = header;  // wire order, as the fabric reads it
   const FcPort fc = effectiveFc(*ctx.fn);
   auto rc = [&](int32_t v) { return answered(ctx, static_cast<uint32_t>(v)); };
   if (!fc.linkUp) return rc(CT_TIMEOUT);
   if (!fc.fabric.present || fc.topology != "fabric") return rc(CT_NOT_AVAILABLE);
-  if (destination != (0xFFFF00u | kGsDirectory)) return rc(CT_INVALID_REQUEST);
-  const std::vector<uint8_t> rsp = nameServer(fc, req, reqLen);
+  std::vector<uint8_t> rsp;
+  if (destination == (0xFFFF00u | kGsDirectory))
+    rsp = nameServer(fc, req, reqLen);
+  else if (destination == (0xFFFF00u | kGsManagement))
+    rsp = managementService(fc, req);
+  else
+    return rc(CT_INVALID_REQUEST);
   if (rsp.size() > rspLen) return rc(CT_DATA_OVERRUN);
   ctx.putBytes(40 + reqLen, rsp.data(), rsp.size());
   return rc(static_cast<int32_t>(rsp.size()));

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "DiagLab.h"
 #include "core/MaintServices.h"
@@ -77,6 +78,10 @@ class ManagerTest : public diagtest::DiagLab {
   }
   void TearDown() override {
     gate_.Allow(1000);  // no worker stays blocked in a test
+    // The manager stops its workers on the real clock: on the fake one the
+    // stop wait would pass at once and free the manager under a worker that
+    // is still winding down.
+    scoped_.reset();
     manager_.reset();
     DiagLab::TearDown();
   }
@@ -90,7 +95,7 @@ class ManagerTest : public diagtest::DiagLab {
   }
 
   plat::FakeClock clock_;
-  plat::ScopedClock scoped_{clock_};
+  std::optional<plat::ScopedClock> scoped_{std::in_place, clock_};
   Gate gate_;
   std::unique_ptr<CKvtDiagnostics> manager_ = std::make_unique<CKvtDiagnostics>();
   Wwn a_{}, b_{};

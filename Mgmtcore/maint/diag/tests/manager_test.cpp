@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Manager, ManagerScenario, ::testing::ValuesIn(kScenario
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DiagIdTest, UpperBitsAreTheWwnsLastThreeBytes) {
-  const uint8_t wwn[8] = {0x10, 0x00, 0x00, 0x00, 0xC9, 0x12, 0x34, 0x56};
+  const uint8_t wwn[8] = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x12, 0x34, 0x56};
   EXPECT_EQ(MakeDiagId(wwn, 7), 0x12345607u);
   EXPECT_TRUE(DiagIdMatchesWwn(0x123456FFu, wwn));
   EXPECT_FALSE(DiagIdMatchesWwn(0x12345706u, wwn));

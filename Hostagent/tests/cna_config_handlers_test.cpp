@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AgentFolders.h"
 #include "AgentTestSupport.h"
 #include "api/CnaRoutines.h"
 #include "api/PortRoutines.h"
@@ -46,11 +47,6 @@ constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
 const std::string kRepository = std::string(kInstall) + "Korvat Repository\\";
 constexpr uint32_t kPayload = 240;
 
-uint32_t Be(const std::vector<uint8_t>& b, uint32_t offset) {
-  uint32_t w;
-  std::memcpy(&w, &b[offset], 4);
-  return ntohl(w);
-}
 std::vector<uint8_t> Bytes(const std::vector<uint8_t>& b, uint32_t offset, uint32_t n) {
   return std::vector<uint8_t>(b.begin() + offset, b.begin() + offset + n);
 }
@@ -66,20 +62,7 @@ class CnaConfig : public agenttest::CapturingTest {
   void SetUp() override {
     CapturingTest::SetUp();
     // The repository folder comes from a short run of the agent's start-up.
-    plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
-    fs::create_directories(plat::hostPath(kInstall));
-    {
-      plat::FakeClock clock;
-      plat::ScopedClock scoped(clock);
-      agent::StartupSteps steps;
-      steps.isAdministrator = [] { return true; };
-      steps.openMiniportBoards = [] { return 0u; };
-      steps.closeMiniportBoards = [] {};
-      steps.interfaceServiceNeeded = [] { return false; };
-      agent::InstallStartupSteps(steps);
-      agent::RunAgent();
-      agent::ResetStartupSteps();
-    }
+    agenttest::RunStartupForFolders(kInstall);
     api::LocalOperations local;
     local.getHbaFeature = [this](const uint8_t*, uint32_t feature, uint32_t* value) {
       *value = features_.count(feature) ? features_[feature] : 1;
@@ -165,7 +148,9 @@ TEST_F(CnaConfig, PersonalityPagesCarryTheEntriesFromTheFirstIndex) {
     EXPECT_EQ(reply.Word(kPayload + 12), 4u);
     EXPECT_EQ(reply.Word(kPayload + 16), 1u);
     EXPECT_EQ(reply.Word(kPayload + 20), 2u);
-    if (row.carried) EXPECT_STREQ(reinterpret_cast<const char*>(&reply.bytes[268]), ("P" + std::to_string(row.first)).c_str());
+    if (row.carried) {
+      EXPECT_STREQ(reinterpret_cast<const char*>(&reply.bytes[268]), ("P" + std::to_string(row.first)).c_str());
+    }
   }
 }
 
@@ -210,7 +195,9 @@ TEST_F(CnaConfig, AdapterAttributesByIdAndLength) {
     if (!row.value.empty()) r.PutBytes(32, row.value.data(), static_cast<uint32_t>(row.value.size()));
     SentReply reply = Run(r);
     EXPECT_EQ(reply.Code(), row.status == 0 ? 0x8002 : 0x8001) << row.id;
-    if (row.status != 0) EXPECT_EQ(ExtendedStatus(reply), row.status) << row.id;
+    if (row.status != 0) {
+      EXPECT_EQ(ExtendedStatus(reply), row.status) << row.id;
+    }
     if (row.passed.empty()) {
       EXPECT_TRUE(attributes_.empty()) << row.id;
     } else {

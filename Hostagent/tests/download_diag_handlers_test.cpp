@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AgentFolders.h"
 #include "AgentTestSupport.h"
 #include "api/PortCore.h"
 #include "api/PortRoutines.h"
@@ -33,20 +34,7 @@ class DownloadDiagHandlers : public agenttest::CapturingTest {
   void SetUp() override {
     CapturingTest::SetUp();
     // The repository folder comes from a short run of the agent's start-up.
-    plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
-    fs::create_directories(plat::hostPath(kInstall));
-    {
-      plat::FakeClock clock;
-      plat::ScopedClock scoped(clock);
-      agent::StartupSteps steps;
-      steps.isAdministrator = [] { return true; };
-      steps.openMiniportBoards = [] { return 0u; };
-      steps.closeMiniportBoards = [] {};
-      steps.interfaceServiceNeeded = [] { return false; };
-      agent::InstallStartupSteps(steps);
-      agent::RunAgent();
-      agent::ResetStartupSteps();
-    }
+    agenttest::RunStartupForFolders(kInstall);
     api::PortCore core;
     core.downloadFirmware = [this](const uint8_t*, const char* path) {
       paths_.push_back(path);

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "AgentFolders.h"
 #include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
@@ -29,18 +30,7 @@ constexpr uint32_t kSlot2Later = (2u << 16) | 2;
 class SoftwareResources : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
-    fs::create_directories(plat::hostPath(kInstall));
-    plat::FakeClock clock;
-    plat::ScopedClock scoped(clock);
-    agent::StartupSteps steps;
-    steps.isAdministrator = [] { return true; };
-    steps.openMiniportBoards = [] { return 0u; };
-    steps.closeMiniportBoards = [] {};
-    steps.interfaceServiceNeeded = [] { return false; };
-    agent::InstallStartupSteps(steps);
-    agent::RunAgent();  // reads the folders, then ends: no adapters
-    agent::ResetStartupSteps();
+    agenttest::RunStartupForFolders(kInstall);
     agent::SetConnectionLivenessCheck([this](uint32_t c) { return live_.count(c) != 0; });
     live_ = {kFirst, kSecond, kSlot2Later};
   }

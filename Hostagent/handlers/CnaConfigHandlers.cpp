@@ -249,13 +249,13 @@ void ProcessCmdSADA(AgentRequest& request) {
                       : id == kVepa         ? "\nSet VEPA State=%d"
                                             : nullptr;
   if (trace == nullptr || !value) return Finish(reply, kInvalidArgument, "ProcessCmdSADA");
-  log(trace, *value);
+  uint32_t word = value.value_or(0);
+  log(trace, word);
   if (id == kPfcThrottle) {
     uint32_t throttle = 0;
     if (api::Local().getHbaFeature(port, kThrottleFeature, &throttle) != 0 || throttle != 1)
       return Finish(reply, kNotSupportedByHardware, "ProcessCmdSADA");
   }
-  uint32_t word = *value;
   Finish(reply, api::Local().setAdapterAttribute(port, static_cast<int32_t>(id), &word, sizeof word),
          "ProcessCmdSADA");
 }

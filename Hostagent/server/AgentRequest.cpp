@@ -43,12 +43,6 @@ ReplyWriter& AgentRequest::ExtendedAccept() {
   return reply_;
 }
 
-void AgentRequest::AnswerNotBuilt() {
-  const uint32_t exchangeWord = remote::CtGetWord(replyBuffer_, remote::kCtRequestTagOffset);
-  BuildProcessorReject(replyBuffer_, reply_.Capacity(), exchangeWord, remote::kCtRejectUnsupported, 0, 0);
-  reply_.SetSize(kPresetReplySize);
-}
-
 void AgentRequest::SendReplyNow() {
   if (replied_) return;
   replied_ = true;

@@ -39,9 +39,6 @@ class AgentRequest {
   ReplyWriter& Accept();
   ReplyWriter& ExtendedAccept();
   ReplyWriter& reply() { return reply_; }
-  // The answer of a row whose operation is not built yet: the processor's
-  // 108-byte reject with reason code 1.
-  void AnswerNotBuilt();
 
   uint32_t connection() const { return received_.connection; }
   // The connection slot (0-7), the handlers' "hba".

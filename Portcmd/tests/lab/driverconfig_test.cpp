@@ -206,9 +206,9 @@ std::string WithoutAuthenticationRows(const std::string& table) {
     const bool row = line.size() > 4 && line[3] == ':' && std::isxdigit(static_cast<unsigned char>(line[1]));
     if (row) {
       if (line.find(" EnableAUTH ") != std::string::npos) continue;
-      char number[3];
+      char number[9];
       std::snprintf(number, sizeof number, "%02x", index++);
-      line.replace(1, 2, number);
+      line.replace(1, 2, number, 2);
     }
     out += line;
   }

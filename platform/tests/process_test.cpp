@@ -130,6 +130,9 @@ TEST(SpawnProcess, WaitOnTheClockTimesOutOnAFakeClock) {
   ASSERT_TRUE(plat::killProcess(sleeper));
   EXPECT_TRUE(plat::waitProcessOnClock(sleeper, plat::kInfinite, &code));
   EXPECT_EQ(code, 128 + SIGKILL);
+  // A clock nobody moves: the timed wait must see the child end however
+  // long a loaded machine takes to start it.
+  clock.setMode(plat::FakeClock::Mode::Manual);
   const int quick = plat::spawnProcess(helperArgv({"exit32", "0x45000000"}));
   ASSERT_GT(quick, 0);
   EXPECT_TRUE(plat::waitProcessOnClock(quick, 60000, &code));

@@ -129,7 +129,6 @@ class MountRunTable {
       if (run.ended || plat::processAlive(run.pid) || !plat::waitProcess(run.pid, 0, &code)) continue;
       run.ended = true;
       run.exitCode = static_cast<uint32_t>(code);
-      run.lastAskedMs = std::max(run.lastAskedMs, now);
     }
     std::erase_if(runs_, [&](const Run& r) { return r.ended && now - r.lastAskedMs > kEndedRunKeptMs; });
   }

@@ -242,14 +242,16 @@ TEST_F(MountLunHandler, SixteenRunsAtOnceAndAbandonedResultsAreDropped) {
   simhw::releaseMountUtility();
   for (const simhw::MountUtilityRun& run : runs) ASSERT_TRUE(plat::waitProcess(run.pid, 20000, nullptr));
 
-  const Tokens another = Start({});
-  EXPECT_EQ(PollToTheEnd(another, false).Code(), CT_RESPONSE_ACC);
-  ASSERT_LT(clock_.tickMs() - started, 119000u);
-  clock_.advance(119000 - (clock_.tickMs() - started));
+  // Every run has ended: a poll answers at once and the clock stands.
+  ASSERT_EQ(clock_.tickMs(), started);
+  clock_.advance(119000);
   EXPECT_EQ(PollToTheEnd(running[0], false).Code(), CT_RESPONSE_ACC) << "kept for a client that asks in time";
-  clock_.advance(120001 - (clock_.tickMs() - started));
+  ASSERT_EQ(clock_.tickMs() - started, 119000u);
+  clock_.advance(1001);
   WireRequest late = PollRequest(running[1], false);
   ExpectReject(Run(late), 4);
+  const Tokens another = Start({});
+  EXPECT_EQ(PollToTheEnd(another, false).Code(), CT_RESPONSE_ACC) << "the ended runs left their places";
 }
 
 }  // namespace

@@ -22,12 +22,12 @@ constexpr uint32_t kSetV2 = 0x8000014D;
 constexpr uint32_t kSetV3 = 0x8000014E;
 constexpr uint32_t kTableV2 = 0x8000014F;
 
-const simhw::Wwn kPort{0x10, 0x00, 0x00, 0x00, 0xc9, 0x11, 0x22, 0x33};
-const simhw::Wwn kPort1{0x10, 0x00, 0x00, 0x00, 0xc9, 0x11, 0x22, 0x44};
-const simhw::Wwn kInitiator{0x10, 0x00, 0x00, 0x00, 0xc9, 0xaa, 0xbb, 0xcc};
-const simhw::Wwn kTarget0{0x50, 0x06, 0x01, 0x60, 0x44, 0x60, 0x22, 0x0d};
-const simhw::Wwn kTarget1{0x50, 0x06, 0x01, 0x61, 0x44, 0x60, 0x22, 0x0e};
-const simhw::Wwn kUnknown{0x50, 0x06, 0x01, 0x6f, 0x00, 0x00, 0x00, 0x01};
+const simhw::Wwn kPort{0x10, 0x00, 0x00, 0x1f, 0x2b, 0x11, 0x22, 0x33};
+const simhw::Wwn kPort1{0x10, 0x00, 0x00, 0x1f, 0x2b, 0x11, 0x22, 0x44};
+const simhw::Wwn kInitiator{0x10, 0x00, 0x00, 0x1f, 0x2b, 0xaa, 0xbb, 0xcc};
+const simhw::Wwn kTarget0{0x30, 0x00, 0x1f, 0x2b, 0x60, 0x60, 0x22, 0x0d};
+const simhw::Wwn kTarget1{0x30, 0x00, 0x1f, 0x2b, 0x61, 0x60, 0x22, 0x0e};
+const simhw::Wwn kUnknown{0x30, 0x00, 0x1f, 0x2b, 0x6f, 0x00, 0x00, 0x01};
 const simhw::Wwn kVport{0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0c, 0x01};
 const char kParameters[] = "SYSTEM\\CurrentControlSet\\Services\\kvtfc\\Parameters";
 
@@ -86,7 +86,7 @@ void putLunKey(const std::string& target, const std::string& name, uint32_t flag
 
 }  // namespace
 
-// Board 0: port 10:00:00:00:c9:11:22:33 of a driver with the second OAS
+// Board 0: port 10:00:00:1f:2b:11:22:33 of a driver with the second OAS
 // forms, target 0 (LUNs 0-2) and target 1 (LUNs 0-1); board 1: a driver
 // without them (pair lists by SCSI address) with target 0 (LUNs 0-2) and
 // a virtual port; board 2: a port of the port driver.
@@ -311,7 +311,7 @@ TEST_F(Oas, StoreOneLunAndListItBack) {
   const ZDL_Wwn i = zdlWwn(kInitiator), t = zdlWwn(kTarget0);
   ZDL_OASLunInfo rec = info(1, 3, 0x1A);
   ASSERT_EQ(ZDL_SetOASLunV2(0, &i, &t, ZDL_OAS_REGISTRY, &rec), 0u);
-  const std::string key = std::string(kParameters) + "\\10000000c9112233\\10000000c9aabbcc\\WWPN500601604460220d";
+  const std::string key = std::string(kParameters) + "\\1000001f2b112233\\1000001f2baabbcc\\WWPN30001f2b6060220d";
   EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, key + "\\OAS\\LUN001A", "Flag"), 0x301u);
   EXPECT_TRUE(simhw::requestsWithCode(kSetV3).empty()) << "the store alone";
 

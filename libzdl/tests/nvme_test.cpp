@@ -55,7 +55,7 @@ simhw::NvmeSubsystem subsystem(const std::string& nqn, const simhw::Wwn& port, c
   s.nqn = nqn;
   s.wwpn = port;
   s.wwnn = node;
-  s.namespaces.push_back({1, 8192, 4096});
+  s.namespaces.push_back({1, 8192, 4096, std::nullopt});
   return s;
 }
 

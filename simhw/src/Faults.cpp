@@ -131,6 +131,12 @@ void reportLunsCheckCondition(uint32_t scsiPort, uint32_t senseBytes) {
   scsiCheckCondition(scsiPort, kReportLuns, senseBytes);
 }
 
+void nvmeCompletion(uint32_t scsiPort, uint8_t opcode, std::vector<NvmeStatus> steps) {
+  json s = json::array();
+  for (const NvmeStatus& st : steps) s.push_back({{"type", st.type}, {"code", st.code}});
+  add("nvmeCompletion", {{"scsiPort", scsiPort}, {"opcode", opcode}, {"steps", s}});
+}
+
 void clear() { store::writeJson(store::faultsFile(), json::object()); }
 
 // ---- used by the devices --------------------------------------------------
@@ -196,6 +202,15 @@ std::optional<CheckCondition> takeScsiCheckCondition(uint32_t scsiPort, uint8_t 
   });
   if (step.is_null()) return std::nullopt;
   return CheckCondition{step.value("sense", 0u), step.value("claimed", 0u)};
+}
+
+std::optional<NvmeStatus> takeNvmeCompletion(uint32_t scsiPort, uint8_t opcode) {
+  if (!planned("nvmeCompletion")) return std::nullopt;
+  json step = takeStep("nvmeCompletion", "steps", [&](const json& e) {
+    return e.value("scsiPort", ~0u) == scsiPort && e.value("opcode", 0u) == opcode;
+  });
+  if (step.is_null()) return std::nullopt;
+  return NvmeStatus{step.value("type", uint8_t{0}), step.value("code", uint8_t{0})};
 }
 
 json boardOverrides(uint32_t scsiPort) {

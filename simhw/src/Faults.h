@@ -24,5 +24,6 @@ struct CheckCondition {
   uint32_t claimedLength = 0;  // 0: the length written
 };
 std::optional<CheckCondition> takeScsiCheckCondition(uint32_t scsiPort, uint8_t opcode);
+std::optional<NvmeStatus> takeNvmeCompletion(uint32_t scsiPort, uint8_t opcode);
 
 }  // namespace simhw::faults

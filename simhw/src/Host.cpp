@@ -15,6 +15,7 @@
 #include "plat/devnotify.h"
 #include "plat/registry.h"
 #include "plat/text.h"
+#include "plat/volumes.h"
 #include "simhw/Faults.h"
 #include "simhw/RequestLog.h"
 
@@ -193,6 +194,37 @@ std::vector<InventoryEntry> missingFrom(const std::vector<InventoryEntry>& a, co
   return out;
 }
 
+// The host's volume table: the volumes the lab mounted on the LUNs its
+// FC boards see, by the LUN's SCSI address.
+void layoutVolumes(const Model& m) {
+  std::vector<plat::volumes::Volume> volumes;
+  for (const auto& f : m.functions()) {
+    if (!f.isFcBoard()) continue;
+    const auto fc = sharedFc(f);
+    if (!fc->linkUp) continue;
+    for (const auto& t : fc->targets) {
+      for (const auto& l : t.luns) {
+        if (!l.volume) continue;
+        const LunVolume& lv = *l.volume;
+        plat::volumes::Volume v;
+        v.name = !lv.name.empty() ? lv.name
+                                  : plat::format("\\\\?\\Volume{1f2b%04x-%04x-4000-8000-%012llx}\\",
+                                                 static_cast<unsigned>(f.fn->scsiPort), static_cast<unsigned>(t.scsiTarget),
+                                                 static_cast<unsigned long long>(l.lun));
+        v.driveType = lv.driveType;
+        v.openFails = lv.openFails;
+        v.addressReadable = lv.addressReadable;
+        v.address = {static_cast<uint8_t>(f.fn->scsiPort), 0, static_cast<uint8_t>(t.scsiTarget),
+                     static_cast<uint8_t>(l.lun)};
+        v.mountPointsReadable = lv.mountPointsReadable;
+        v.mountPoints = lv.mountPoints;
+        volumes.push_back(std::move(v));
+      }
+    }
+  }
+  plat::volumes::store(volumes);
+}
+
 // The device paths of the current lab's devices that 'after' has no more.
 std::vector<std::string> leavingPaths(const Lab& input) {
   Lab lab = input;
@@ -223,6 +255,7 @@ void prepareRoot(const Lab& input) {
   store::writeJson(store::labFile(), toJson(lab));
   auto model = currentModel();
   layoutRegistry(*model);
+  layoutVolumes(*model);
   announce(buildInventory(*model), plat::devinv::Change::Arrival);
 }
 
@@ -236,6 +269,7 @@ void changeLab(const Lab& input) {
   auto after = currentModel();
   auto newInventory = buildInventory(*after);
   layoutRegistry(*after);
+  layoutVolumes(*after);
   auto removed = missingFrom(oldInventory, newInventory);
   auto added = missingFrom(newInventory, oldInventory);
   for (const auto& e : removed)

@@ -185,6 +185,16 @@ std::string Lab::normalize() {
             if (s.portId == 0) s.portId = ((0x01u + ai) << 16) | (0x10u + t) << 8;
             ++t;
           }
+          // A subsystem's controller id is its place among its target
+          // port's subsystems unless the lab gives one.
+          for (size_t k = 0; k < f.fc.nvme.size(); ++k) {
+            NvmeSubsystem& s = f.fc.nvme[k];
+            if (s.controllerId == 0) {
+              s.controllerId = 1;
+              for (size_t j = 0; j < k; ++j) s.controllerId += f.fc.nvme[j].wwpn == s.wwpn ? 1 : 0;
+            }
+            if (s.controllers.empty()) s.controllers.push_back(s.controllerId);
+          }
         }
         if (f.kind != FunctionKind::Fc && isZero(f.mac)) f.mac = Mac{0x00, 0x1f, 0x2b, ab, pb, kb};
         if (f.kind == FunctionKind::Nic) {

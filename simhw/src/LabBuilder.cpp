@@ -232,7 +232,7 @@ Lab defaultLab(std::string_view computerName) {
   b.fcAdapter("fc1", 0xE200, 2).targets(0, 1, 3).targets(1, 1, 3);
   {
     NvmeSubsystem s;
-    s.namespaces.push_back(NvmeNamespace{1, 4194304, 512});
+    s.namespaces.push_back(NvmeNamespace{1, 4194304, 512, std::nullopt});
     b.function(0, FunctionKind::Fc).fc.nvme.push_back(s);
   }
   b.convergedAdapter("cna0", 2).targets(0, 1, 1);

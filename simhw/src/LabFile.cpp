@@ -24,8 +24,22 @@ std::string hex(uint64_t v, int digits) {
 }
 
 json lunJson(const Lun& l) {
-  return {{"lun", l.lun}, {"blocks", l.blocks}, {"blockSize", l.blockSize}, {"vendor", l.vendor},
-          {"product", l.product}, {"revision", l.revision}, {"usable", l.usable}, {"deviceType", l.deviceType}, {"flatSpace", l.flatSpace}};
+  json j = {{"lun", l.lun}, {"blocks", l.blocks}, {"blockSize", l.blockSize}, {"vendor", l.vendor},
+            {"product", l.product}, {"revision", l.revision}, {"usable", l.usable}, {"deviceType", l.deviceType}, {"flatSpace", l.flatSpace}};
+  if (const auto& v = l.volume)
+    j["volume"] = {{"name", v->name},
+                   {"driveType", v->driveType},
+                   {"mountPoints", v->mountPoints},
+                   {"openFails", v->openFails},
+                   {"addressReadable", v->addressReadable},
+                   {"mountPointsReadable", v->mountPointsReadable}};
+  return j;
+}
+
+json namespaceJson(const NvmeNamespace& n) {
+  json j = {{"nsid", n.nsid}, {"blocks", n.blocks}, {"blockSize", n.blockSize}};
+  if (n.attachedTo) j["attachedTo"] = *n.attachedTo;
+  return j;
 }
 
 json fcJson(const FcPort& fc) {
@@ -41,10 +55,12 @@ json fcJson(const FcPort& fc) {
   json nvme = json::array();
   for (const auto& s : fc.nvme) {
     json ns = json::array();
-    for (const auto& n : s.namespaces) ns.push_back({{"nsid", n.nsid}, {"blocks", n.blocks}, {"blockSize", n.blockSize}});
+    for (const auto& n : s.namespaces) ns.push_back(namespaceJson(n));
     nvme.push_back({{"nqn", s.nqn}, {"wwpn", wwnText(s.wwpn)}, {"wwnn", wwnText(s.wwnn)}, {"portId", hex(s.portId, 6)},
-                    {"namespaces", ns}});
+                    {"controllerId", s.controllerId}, {"controllers", s.controllers}, {"namespaces", ns},
+                    {"maxNamespaces", s.maxNamespaces}, {"capacityBytes", s.capacityBytes}});
     if (s.ignoresNsid) nvme.back()["ignoresNsid"] = true;
+    if (s.driverRefusal != 0) nvme.back()["driverRefusal"] = s.driverRefusal;
   }
   return {{"wwpn", wwnText(fc.wwpn)},
           {"wwnn", wwnText(fc.wwnn)},
@@ -301,6 +317,16 @@ Lun lunFromJson(const Field& j) {
   j.flag("usable", l.usable);
   j.number("deviceType", l.deviceType, 0, 0x1F);
   j.flag("flatSpace", l.flatSpace);
+  j.object("volume", [&](const Field& v) {
+    LunVolume volume;
+    v.text("name", volume.name);
+    v.number("driveType", volume.driveType, 0, 6);
+    if (v.has("mountPoints")) v["mountPoints"].forEach([&](const Field& m) { volume.mountPoints.push_back(m.text()); });
+    v.flag("openFails", volume.openFails);
+    v.flag("addressReadable", volume.addressReadable);
+    v.flag("mountPointsReadable", volume.mountPointsReadable);
+    l.volume = std::move(volume);
+  });
   return l;
 }
 
@@ -324,6 +350,10 @@ NvmeNamespace namespaceFromJson(const Field& j) {
   j.number("nsid", n.nsid, 1, 0xFFFFFFFE);
   j.number("blocks", n.blocks);
   j.number("blockSize", n.blockSize, 1, kU32);
+  if (j.has("attachedTo")) {
+    n.attachedTo.emplace();
+    j["attachedTo"].forEach([&](const Field& c) { n.attachedTo->push_back(c.number<uint16_t>()); });
+  }
   return n;
 }
 
@@ -334,8 +364,13 @@ NvmeSubsystem subsystemFromJson(const Field& j) {
   j.wwn("wwpn", s.wwpn);
   j.wwn("wwnn", s.wwnn);
   j.number("portId", s.portId, 0, kFcAddress);
+  j.number("controllerId", s.controllerId);
+  if (j.has("controllers")) j["controllers"].forEach([&](const Field& c) { s.controllers.push_back(c.number<uint16_t>()); });
   j.list("namespaces", s.namespaces, namespaceFromJson);
+  j.number("maxNamespaces", s.maxNamespaces, 1, 0xFFFFFFFE);
+  j.number("capacityBytes", s.capacityBytes);
   j.flag("ignoresNsid", s.ignoresNsid);
+  j.number("driverRefusal", s.driverRefusal);
   return s;
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "LinkUp.h"
+#include "NvmeState.h"
 #include "Store.h"
 #include "plat/eventlog.h"
 #include "plat/root.h"
@@ -190,6 +191,7 @@ FcPort withStateChanges(FcPort fc, const json& s) {
   if (s.contains("linkTransitions")) fc.linkTransitions = s["linkTransitions"].get<uint32_t>();
   if (s.contains("wwpn")) parseWwn(s["wwpn"].get<std::string>(), fc.wwpn);
   if (s.contains("wwnn")) parseWwn(s["wwnn"].get<std::string>(), fc.wwnn);
+  nvmestate::apply(fc.nvme, s);
   return fc;
 }
 

@@ -78,7 +78,8 @@ nlohmann::json boardState(const FunctionRef& f);
 std::shared_ptr<const nlohmann::json> sharedBoardState(const FunctionRef& f);
 // The FC side as the board shows it now: lab values with the state's
 // changes ("linkUp", "speedGb", "portSymbolicName", "nodeSymbolicName",
-// "wwpn", "wwnn", "portId", "topology", "linkTransitions"). sharedFc
+// "wwpn", "wwnn", "portId", "topology", "linkTransitions", and the NVMe
+// namespaces of src/NvmeState.h). sharedFc
 // hands out one value, kept while the board's state is unchanged (the
 // answers of frequent requests read it: `const auto fc = sharedFc(f);
 // fc->linkUp`); effectiveFc is a copy of one's own.

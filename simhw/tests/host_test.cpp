@@ -12,6 +12,8 @@
 #include "plat/root.h"
 #include "plat/netif.h"
 #include "plat/registry.h"
+#include "plat/text.h"
+#include "plat/volumes.h"
 #include "plat/wmi.h"
 #include "simhw/Host.h"
 #include "simhw/Script.h"
@@ -63,6 +65,56 @@ TEST(SimHost, PreparedRootShowsTheScsiDeviceMapAndDriverKeys) {
   EXPECT_TRUE(plat::reg::getString(plat::reg::Hive::LocalMachine,
                                    "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0\\Scsi Bus 0\\Target Id 0\\Logical Unit Id 1",
                                    "Identifier"));
+}
+
+// The host's volume table: the volumes the lab mounted on LUNs that its FC
+// boards see, by the LUN's SCSI address; a lab change lays it out again.
+TEST(SimHost, VolumeTableHoldsTheVolumesOfTheLabsLuns) {
+  simhw::LabBuilder b;
+  b.fcAdapter("fc0", 0xE200, 2).targets(0, 1, 1).targets(1, 2, 2);
+  simhw::Lab lab = b.build();
+  simhw::FcPort& fc = lab.adapters[0].ports[1].functions[0].fc;
+  simhw::LunVolume letter;
+  letter.mountPoints = {"E:\\", "C:\\mnt\\data\\"};
+  fc.targets[1].luns[1].volume = letter;
+  simhw::LunVolume odd;
+  odd.name = "\\\\?\\Volume{1f2b0000-0000-4000-8000-0000000000aa}\\";
+  odd.driveType = 2;
+  odd.openFails = true;
+  odd.addressReadable = false;
+  odd.mountPointsReadable = false;
+  fc.targets[0].luns[0].volume = odd;
+  simhw::LunVolume unseen;
+  unseen.mountPoints = {"F:\\"};
+  lab.adapters[0].ports[0].functions[0].fc.targets[0].luns[0].volume = unseen;
+  lab.adapters[0].ports[0].functions[0].fc.linkUp = false;  // its LUNs are no disks of the host
+  simhw::prepareRoot(lab);
+
+  const simhw::Lab laid = simhw::currentLab();
+  const simhw::Function& board = laid.adapters[0].ports[1].functions[0];
+  std::vector<plat::volumes::Volume> v;
+  ASSERT_TRUE(plat::volumes::enumerate(v));
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[0].name, odd.name);
+  EXPECT_EQ(v[0].driveType, 2u);
+  EXPECT_TRUE(v[0].openFails);
+  EXPECT_FALSE(v[0].addressReadable);
+  EXPECT_FALSE(v[0].mountPointsReadable);
+  const simhw::Target& target = board.fc.targets[1];
+  EXPECT_EQ(v[1].name, plat::format("\\\\?\\Volume{1f2b%04x-%04x-4000-8000-%012x}\\", board.scsiPort,
+                                    target.scsiTarget, static_cast<unsigned>(target.luns[1].lun)));
+  EXPECT_EQ(v[1].driveType, plat::volumes::kDriveFixed);
+  EXPECT_EQ(v[1].address.portNumber, board.scsiPort);
+  EXPECT_EQ(v[1].address.pathId, 0);
+  EXPECT_EQ(v[1].address.targetId, target.scsiTarget);
+  EXPECT_EQ(v[1].address.lun, target.luns[1].lun);
+  EXPECT_EQ(v[1].mountPoints, letter.mountPoints);
+
+  fc.targets[0].luns[0].volume.reset();
+  simhw::changeLab(lab);
+  ASSERT_TRUE(plat::volumes::enumerate(v));
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0].mountPoints, letter.mountPoints);
 }
 
 TEST(SimHost, StateChangedByOneProcessIsSeenByTheNext) {

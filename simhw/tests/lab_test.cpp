@@ -115,6 +115,40 @@ TEST(Lab, JsonRoundTripKeepsTheLab) {
   EXPECT_EQ(simhw::toJson(simhw::labFromJson(j)), j);
 }
 
+TEST(Lab, NvmeSubsystemsAndLunVolumesTravelInTheLabFile) {
+  simhw::LabBuilder b;
+  b.fcAdapter("fc0", 0xE200, 1).targets(0, 1, 1);
+  simhw::FcPort& fc = b.function(0, simhw::FunctionKind::Fc).fc;
+  simhw::LunVolume volume;
+  volume.driveType = 2;
+  volume.mountPoints = {"E:\\"};
+  volume.mountPointsReadable = false;
+  fc.targets[0].luns[0].volume = volume;
+  simhw::NvmeSubsystem s;
+  s.controllers = {5, 0, 9};
+  s.namespaces = {{1, 64, 512, std::nullopt}, {2, 64, 4096, std::vector<uint16_t>{9}}};
+  s.maxNamespaces = 8;
+  s.capacityBytes = 1 << 20;
+  s.driverRefusal = 4;
+  fc.nvme = {s, s};
+  fc.nvme[1].wwpn = fc.nvme[0].wwpn = simhw::Wwn{0x32, 0, 0, 0, 0, 0, 0, 7};
+  fc.nvme[1].nqn = "nqn.2026-12.com.korvat:second";
+  const simhw::Lab lab = b.build();
+  const auto& built = lab.adapters[0].ports[0].functions[0].fc.nvme;
+  EXPECT_EQ(built[0].controllerId, 1) << "its place among the target port's subsystems";
+  EXPECT_EQ(built[1].controllerId, 2);
+  EXPECT_EQ(built[0].controllers, (std::vector<uint16_t>{5, 0, 9})) << "the lab's list stays";
+  const nlohmann::json j = simhw::toJson(lab);
+  EXPECT_EQ(simhw::toJson(simhw::labFromJson(j)), j);
+  const simhw::FcPort back = simhw::labFromJson(j).adapters[0].ports[0].functions[0].fc;
+  EXPECT_EQ(back.nvme[1].namespaces[1].attachedTo, (std::vector<uint16_t>{9}));
+  EXPECT_FALSE(back.nvme[1].namespaces[0].attachedTo);
+  EXPECT_EQ(back.nvme[1].driverRefusal, 4u);
+  ASSERT_TRUE(back.targets[0].luns[0].volume);
+  EXPECT_EQ(back.targets[0].luns[0].volume->mountPoints, volume.mountPoints);
+  EXPECT_FALSE(back.targets[0].luns[0].volume->mountPointsReadable);
+}
+
 TEST(Lab, AdapterVpdAndFirmwareFactsTravelInTheLabFile) {
   simhw::LabBuilder b;
   b.fcAdapter("fc0", 0xE200, 2);

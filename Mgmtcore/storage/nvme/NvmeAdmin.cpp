@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "base/ServiceSeam.h"
 #include "base/Trace.h"
 #include "StorageTrace.h"
 #include "base/WorkList.h"
@@ -46,21 +45,6 @@ constexpr uint32_t kSubsystemRoom = 16;
 constexpr uint32_t kDriverEntryBytes = sizeof(ZDL_NvmeSubsystemListEntry);
 constexpr uint8_t kSourceConfigured = 1;
 constexpr uint8_t kSourceDiscovered = 2;
-
-NvmeCalls DefaultCalls() {
-  NvmeCalls c;
-  c.manageTable = ZDL_ManageNvmeSubsystemTable;
-  c.subsystemList = ZDL_GetNvmeSubsystemList;
-  c.adminCommand = ZDL_SendNvmeAdminCommand;
-  return c;
-}
-using CallSeam =
-    core::ServiceSeam<NvmeCalls, &NvmeCalls::manageTable, &NvmeCalls::subsystemList, &NvmeCalls::adminCommand>;
-CallSeam& Seam() {
-  static CallSeam seam(DefaultCalls);
-  return seam;
-}
-const NvmeCalls& Zdl() { return Seam().Get(); }
 
 ZDL_Wwn ZdlWwn(Wwn w) {
   ZDL_Wwn out{};
@@ -124,7 +108,7 @@ uint32_t SendNvmeAdminCommand(Wwn port, Wwn target, const char* nqn, uint16_t co
   plat::StoreU32(block, kNsidAt, cmd.nsid);
   for (uint32_t i = 0; i < 6; ++i) plat::StoreU32(block, kDword10At + 4 * i, cmd.dwords[i]);
   uint32_t scratch = 0;
-  const uint32_t rc = Zdl().adminCommand(static_cast<uint32_t>(board), ZdlWwn(target), nqn, controllerId, block,
+  const uint32_t rc = ZDL_SendNvmeAdminCommand(static_cast<uint32_t>(board), ZdlWwn(target), nqn, controllerId, block,
                                          response, cmd.writeData, cmd.writeLength, cmd.readData,
                                          cmd.readLength ? cmd.readLength : &scratch);
   if (rc != 0) {
@@ -242,9 +226,6 @@ uint32_t FindInList(Wwn port, Wwn target, const char* nqn, uint8_t source, const
 
 }  // namespace
 
-void InstallNvmeCalls(const NvmeCalls& calls) { Seam().Install(calls); }
-void ResetNvmeCalls() { Seam().Reset(); }
-
 uint32_t SendNvmeIdentifyCommand(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, uint32_t nsid,
                                  uint8_t cns, uint8_t* data, uint32_t* length) {
   TraceLine(core::kLogEntry, "SendNvmeIdentifyCommand:");
@@ -308,7 +289,7 @@ uint32_t KVT_GetNVMeSubsystemList(Wwn port, Wwn target, void* list, uint8_t sour
   auto* driver = reinterpret_cast<ZDL_NvmeSubsystemList*>(buffer.Data());
   driver->version = 1;
   driver->count = capacity;
-  const uint32_t rc = Zdl().subsystemList(static_cast<uint32_t>(board), ZdlWwn(target),
+  const uint32_t rc = ZDL_GetNvmeSubsystemList(static_cast<uint32_t>(board), ZdlWwn(target),
                                           source == kSourceConfigured ? kSourceConfigured : kSourceDiscovered, driver);
   if (rc != 0) {
     TraceLine(core::kLogGeneral, "[KVT_GetNVMeSubsystemList]: ZDL_GetNvmeSubsystemList failed with status %d",
@@ -378,7 +359,7 @@ uint32_t KVT_SetNVMeSubsystemTable(Wwn port, uint8_t action, void* list) {
     record.sqSize = e.adminQueueSize;
     std::memcpy(record.targetWwpn, e.targetWwpn, 8);
     std::memcpy(record.targetWwnn, e.targetWwnn, 8);
-    const uint32_t rc = Zdl().manageTable(static_cast<uint32_t>(board), action, &record);
+    const uint32_t rc = ZDL_ManageNvmeSubsystemTable(static_cast<uint32_t>(board), action, &record);
     uint32_t st = kOk;
     if (rc != 0) {
       TraceLine(core::kLogGeneral, "[KVT_SetNVMeSubsystemTable]: ZDL_ManageNvmeSubsystemTable failed with status %d",

@@ -5,7 +5,6 @@
 // A subsystem is named by its NQN and the WWPN of its target port.
 #pragma once
 #include <cstdint>
-#include <functional>
 
 #include "zdl/zdl.h"
 
@@ -85,20 +84,5 @@ uint32_t KVT_DeleteNamespace(Wwn port, Wwn target, const char* nqn, uint16_t con
                              uint8_t flags);
 uint32_t KVT_AttachNamespace(Wwn port, Wwn target, const char* nqn, const uint8_t* controllerList, uint32_t nsid);
 uint32_t KVT_DetachNamespace(Wwn port, Wwn target, const char* nqn, const uint8_t* controllerList, uint32_t nsid);
-
-// The driver library's NVMe calls. Tests install doubles for completions
-// the simulated controller does not give (InstallNvmeCalls; members left
-// empty keep what is installed; ResetNvmeCalls after).
-struct NvmeCalls {
-  std::function<uint32_t(uint32_t board, uint32_t action, const ZDL_NvmeSubsystemEntry* entry)> manageTable;
-  std::function<uint32_t(uint32_t board, ZDL_Wwn target, uint32_t source, ZDL_NvmeSubsystemList* list)>
-      subsystemList;
-  std::function<uint32_t(uint32_t board, ZDL_Wwn target, const char* nqn, uint16_t controllerId,
-                         const uint8_t* command, uint8_t* response, const uint8_t* writeData, uint32_t writeLength,
-                         uint8_t* readData, uint32_t* readLength)>
-      adminCommand;
-};
-void InstallNvmeCalls(const NvmeCalls& calls);
-void ResetNvmeCalls();
 
 }  // namespace storage

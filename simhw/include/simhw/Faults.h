@@ -79,6 +79,15 @@ void scsiCheckCondition(uint32_t scsiPort, uint8_t opcode, uint32_t senseBytes, 
 // The same for the next REPORT LUNS through the HBA API.
 void reportLunsCheckCondition(uint32_t scsiPort, uint32_t senseBytes);
 
+// The next NVMe admin commands 'opcode' the board sends complete with these
+// statuses in order (status code type, status code), each in place of
+// carrying the command out.
+struct NvmeStatus {
+  uint8_t type = 0;
+  uint8_t code = 0;
+};
+void nvmeCompletion(uint32_t scsiPort, uint8_t opcode, std::vector<NvmeStatus> steps);
+
 // Remove every fault of the root.
 void clear();
 

@@ -60,6 +60,19 @@ struct DriverInfo {
   uint32_t interfaceType = 0;  // bits 12-15 of the interface word
 };
 
+// A volume the host mounted on a LUN: the host's volume table
+// (plat/volumes.h) lists it with the LUN's SCSI address (the board's SCSI
+// port, bus 0, the target's SCSI target id, the LUN) whenever the lab is
+// laid out.
+struct LunVolume {
+  std::string name;  // "\\?\Volume{...}\"; empty: one made from the LUN's address
+  uint32_t driveType = 3;  // 3 fixed, 2 removable
+  std::vector<std::string> mountPoints;  // drive letters and folders: "E:\", "C:\mnt\data\"
+  bool openFails = false;  // the volume device cannot be opened
+  bool addressReadable = true;
+  bool mountPointsReadable = true;
+};
+
 struct Lun {
   uint64_t lun = 0;         // FCP LUN number (the SAM LUN is built from it)
   uint64_t blocks = 2097152;
@@ -70,6 +83,7 @@ struct Lun {
   bool usable = true;  // false: the driver lists the LUN as not usable (state 0)
   uint32_t deviceType = 0;  // peripheral device type of its INQUIRY data (1: tape)
   bool flatSpace = false;   // REPORT LUNS lists it with flat-space addressing (0x40 in byte 0)
+  std::optional<LunVolume> volume;
 };
 
 struct Target {
@@ -90,17 +104,36 @@ struct NvmeNamespace {
   uint32_t nsid = 1;
   uint64_t blocks = 2097152;
   uint32_t blockSize = 512;
+  // The controllers it is attached to; unset: every controller of its
+  // subsystem. A namespace the host creates is attached to none.
+  std::optional<std::vector<uint16_t>> attachedTo;
 };
 
+// An NVMe subsystem behind a target port. Namespace management and
+// attachment change its namespaces in the board state of the port that
+// sent them (the lab keeps what the host booted with).
 struct NvmeSubsystem {
   std::string nqn;
   Wwn wwpn{};
   Wwn wwnn{};
   uint32_t portId = 0;
+  // The controller this port's association reaches: the id the subsystem
+  // list gives and the one that runs the admin commands. 0: filled by
+  // normalize() with the subsystem's place among its target port's, from 1.
+  uint16_t controllerId = 0;
+  // Every controller of the subsystem, in the order the controller lists
+  // give them (a lab may put a 0 among them, as a faulty target does);
+  // empty: filled by normalize() with controllerId alone.
+  std::vector<uint16_t> controllers;
   std::vector<NvmeNamespace> namespaces;
+  uint32_t maxNamespaces = 4096;  // the most it holds (Identify's NN); ids 1 up to it
+  uint64_t capacityBytes = 0;      // what its namespaces may take together; 0: no limit
   // A target that answers the namespace lists from their start, whatever
   // namespace id the command asks them to follow.
   bool ignoresNsid = false;
+  // Non-zero: the driver refuses every admin command to the subsystem with
+  // this ReturnCode (2 no NVMe, 4 no such controller, 5 no such target).
+  uint32_t driverRefusal = 0;
 };
 
 // The switch's level-prioritisation object, as its management service

@@ -1,17 +1,26 @@
 // The NVMe side of the FC drivers: the subsystems behind one NVMe target
 // port and one admin command to a controller of a subsystem (Identify, Get
-// Features and Get Log Page answered from the lab). The namespace lists
-// hold the ids above the one the command names, 1,024 at most, unless the
-// lab's target ignores it. A driver whose feature list is below
-// 0x8000 has no NVMe and answers ReturnCode 2.
+// Features, Get Log Page, Namespace Management and Namespace Attachment,
+// answered from the lab; the namespaces a board changed live in its board
+// state, NvmeState.h). The commands run on the controller of the port's
+// association, the subsystem's controllerId. The namespace lists hold the
+// ids above the one the command names, 1,024 at most, unless the lab's
+// target ignores it. A driver whose feature list is below 0x8000 has no
+// NVMe and answers ReturnCode 2; a lab subsystem may have its driver
+// refuse every command to it.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "../FabricState.h"
+#include "../Faults.h"
+#include "../NvmeState.h"
 #include "../Requests.h"
+#include "../Store.h"
+#include "plat/bytes.h"
 
 namespace simhw {
 
@@ -58,13 +67,29 @@ constexpr uint32_t kData = 428;
 constexpr uint8_t kOpGetLogPage = 0x02;
 constexpr uint8_t kOpIdentify = 0x06;
 constexpr uint8_t kOpGetFeatures = 0x0A;
+constexpr uint8_t kOpNamespaceManagement = 0x0D;
+constexpr uint8_t kOpNamespaceAttachment = 0x15;
 constexpr uint32_t kNsid = kSqe + 4;
 constexpr uint32_t kDword10 = kSqe + 40;
 constexpr uint32_t kDword11 = kSqe + 44;
 constexpr uint32_t kIdsPerList = 1024;
-constexpr uint16_t kStatusInvalidOpcode = 0x01;
-constexpr uint16_t kStatusInvalidField = 0x02;
+constexpr uint32_t kControllersPerList = 2047;
+constexpr uint32_t kEveryNamespace = 0xFFFFFFFF;
 }  // namespace admin
+
+// Completion statuses: status code type << 8 | status code.
+namespace completion {
+constexpr uint16_t kInvalidOpcode = 0x001;
+constexpr uint16_t kInvalidField = 0x002;
+constexpr uint16_t kInvalidNamespace = 0x00B;
+constexpr uint16_t kInvalidFormat = 0x10A;
+constexpr uint16_t kInsufficientCapacity = 0x115;
+constexpr uint16_t kNamespaceIdUnavailable = 0x116;
+constexpr uint16_t kAlreadyAttached = 0x118;
+constexpr uint16_t kNotAttached = 0x11A;
+constexpr uint16_t kThinProvisioningNotSupported = 0x11B;
+constexpr uint16_t kControllerListInvalid = 0x11C;
+}  // namespace completion
 
 bool hasNvme(const FunctionRef& f) { return f.fn->driverInfo.features >= kNvmeFeature; }
 
@@ -93,7 +118,7 @@ plat::Status subsystems(RequestContext& ctx) {
     const size_t at = 48 + size_t{kSubsystemEntry} * k;
     std::memset(ctx.out + at, 0, kSubsystemEntry);
     ctx.put<uint8_t>(at, kSubsystemActive);
-    ctx.put<uint16_t>(at + 4, static_cast<uint16_t>(k + 1));
+    ctx.put<uint16_t>(at + 4, port->subsystems[k]->controllerId);
     ctx.put<uint16_t>(at + 8, kQueueSize);
     ctx.putText(at + 16, 256, port->subsystems[k]->nqn);
   }
@@ -102,60 +127,108 @@ plat::Status subsystems(RequestContext& ctx) {
   return answered(ctx, total > room ? RC_MORE_SUBSYSTEMS : RC_OK);
 }
 
+bool attachedTo(const NvmeNamespace& n, const NvmeSubsystem& s, uint16_t controller) {
+  const std::vector<uint16_t>& ids = n.attachedTo ? *n.attachedTo : s.controllers;
+  return std::find(ids.begin(), ids.end(), controller) != ids.end();
+}
+
+const NvmeNamespace* findNamespace(const NvmeSubsystem& s, uint32_t nsid) {
+  for (const auto& n : s.namespaces)
+    if (n.nsid == nsid) return &n;
+  return nullptr;
+}
+
 // The namespace ids a list answers: those above 'after' in ascending
-// order (from the first for a target that ignores 'after'), at most 1,024.
-std::vector<uint32_t> namespaceIds(const NvmeSubsystem& s, uint32_t after) {
+// order (from the first for a target that ignores 'after'), at most 1,024;
+// the active list only those attached to the controller.
+std::vector<uint32_t> namespaceIds(const NvmeSubsystem& s, uint32_t after, bool activeOnly) {
   std::vector<uint32_t> ids;
   for (const auto& n : s.namespaces)
-    if (s.ignoresNsid || n.nsid > after) ids.push_back(n.nsid);
+    if ((s.ignoresNsid || n.nsid > after) && (!activeOnly || attachedTo(n, s, s.controllerId))) ids.push_back(n.nsid);
   std::sort(ids.begin(), ids.end());
   if (ids.size() > admin::kIdsPerList) ids.resize(admin::kIdsPerList);
   return ids;
 }
 
-// Identify: controller (CNS 1), namespace (CNS 0, and 0x11 for an
-// allocated one) and the active and allocated namespace lists (CNS 2,
-// 0x10; every namespace of the lab is attached) of the subsystem.
-bool identify(const NvmeSubsystem& s, uint8_t cns, uint32_t nsid, std::vector<uint8_t>& out) {
-  out.assign(4096, 0);
-  auto put = [&](size_t at, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  auto text = [&](size_t at, size_t width, const std::string& t) {
-    for (size_t i = 0; i < width; ++i) out[at + i] = i < t.size() ? static_cast<uint8_t>(t[i]) : ' ';
-  };
+struct Identified {
+  std::vector<uint8_t> data = std::vector<uint8_t>(4096, 0);
+  void put(size_t at, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) data[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  void text(size_t at, size_t width, const std::string& t) {
+    for (size_t i = 0; i < width; ++i) data[at + i] = i < t.size() ? static_cast<uint8_t>(t[i]) : ' ';
+  }
+  // An NVMe controller list: the number of ids, then the ids.
+  void controllers(const std::vector<uint16_t>& ids, uint16_t from) {
+    uint32_t n = 0;
+    for (uint16_t id : ids)
+      if (id >= from && n < admin::kControllersPerList) put(2 + 2 * size_t{n++}, id, 2);
+    put(0, n, 2);
+  }
+};
+
+uint64_t bytesTaken(const NvmeSubsystem& s) {
+  uint64_t used = 0;
+  for (const auto& n : s.namespaces) used += n.blocks * n.blockSize;
+  return used;
+}
+
+// Identify: controller (CNS 1), namespace (CNS 0: zeros for one not
+// attached to the controller; 0x11 for any allocated one), the active and
+// allocated namespace lists (CNS 2, 0x10) and the controller lists of a
+// namespace and of the subsystem (CNS 0x12, 0x13, from the controller id
+// in dword 10 bits 31:16). False for a CNS it lacks or an unknown namespace.
+bool identify(const NvmeSubsystem& s, uint32_t dword10, uint32_t nsid, std::vector<uint8_t>& out) {
+  Identified id;
+  const uint8_t cns = static_cast<uint8_t>(dword10);
+  const uint16_t fromController = static_cast<uint16_t>(dword10 >> 16);
   switch (cns) {
     case 0x01:
-      put(0, 0x1F2B, 2);  // PCI vendor id
-      put(2, 0x1F2B, 2);
-      text(4, 20, "SIMNVME" + std::to_string(s.portId));
-      text(24, 40, "KORVAT SIMNVME");
-      text(64, 8, "1.0");
-      put(516, s.namespaces.size(), 4);
-      std::memcpy(out.data() + 768, s.nqn.data(), std::min<size_t>(s.nqn.size(), 255));
-      return true;
+      id.put(0, 0x1F2B, 2);  // PCI vendor id
+      id.put(2, 0x1F2B, 2);
+      id.text(4, 20, "SIMNVME" + std::to_string(s.portId));
+      id.text(24, 40, "KORVAT SIMNVME");
+      id.text(64, 8, "1.0");
+      id.put(78, s.controllerId, 2);
+      id.put(256, 0x0008, 2);  // optional admin commands: namespace management
+      id.put(280, s.capacityBytes, 8);
+      id.put(296, s.capacityBytes > bytesTaken(s) ? s.capacityBytes - bytesTaken(s) : 0, 8);
+      id.put(516, s.maxNamespaces, 4);
+      std::memcpy(id.data.data() + 768, s.nqn.data(), std::min<size_t>(s.nqn.size(), 255));
+      break;
     case 0x00:
-    case 0x11:
-      for (const auto& n : s.namespaces) {
-        if (n.nsid != nsid) continue;
-        put(0, n.blocks, 8);
-        put(8, n.blocks, 8);
-        put(16, n.blocks, 8);
-        uint8_t shift = 0;
-        while ((1u << shift) < n.blockSize) ++shift;
-        out[128 + 2] = shift;  // LBA format 0: data size as a power of two
-        return true;
-      }
-      return false;
+    case 0x11: {
+      const NvmeNamespace* n = findNamespace(s, nsid);
+      if (!n) return false;
+      if (cns == 0x00 && !attachedTo(*n, s, s.controllerId)) break;  // an inactive id: all zeros
+      id.put(0, n->blocks, 8);
+      id.put(8, n->blocks, 8);
+      id.put(16, n->blocks, 8);
+      uint8_t shift = 0;
+      while ((1u << shift) < n->blockSize) ++shift;
+      id.data[128 + 2] = shift;  // LBA format 0: data size as a power of two
+      break;
+    }
     case 0x02:
     case 0x10: {
-      const std::vector<uint32_t> ids = namespaceIds(s, nsid);
-      for (size_t i = 0; i < ids.size(); ++i) put(4 * i, ids[i], 4);
-      return true;
+      const std::vector<uint32_t> ids = namespaceIds(s, nsid, cns == 0x02);
+      for (size_t i = 0; i < ids.size(); ++i) id.put(4 * i, ids[i], 4);
+      break;
     }
+    case 0x12: {
+      const NvmeNamespace* n = findNamespace(s, nsid);
+      if (!n) return false;
+      id.controllers(n->attachedTo ? *n->attachedTo : s.controllers, fromController);
+      break;
+    }
+    case 0x13:
+      id.controllers(s.controllers, fromController);
+      break;
     default:
       return false;
   }
+  out = std::move(id.data);
+  return true;
 }
 
 // Get Features of the simulated controller: completion dword 0, and the
@@ -180,6 +253,95 @@ bool feature(uint32_t dword10, uint32_t dword11, uint32_t& result, std::vector<u
     default:
       return false;
   }
+}
+
+// Namespace Management: create (select 0) from the namespace data (size
+// at 0, capacity at 8, formatted LBA size at 26: format 0 only), giving
+// the lowest free id as completion dword 0; delete (select 1) one
+// namespace or every one (0xFFFFFFFF).
+uint16_t manageNamespaces(std::vector<NvmeNamespace>& namespaces, const NvmeSubsystem& s, uint32_t select,
+                          uint32_t nsid, const uint8_t* data, uint32_t length, uint32_t& result) {
+  if (select == 0) {
+    if (length < 4096) return completion::kInvalidField;
+    const uint64_t size = plat::LoadU64(data, 0), capacity = plat::LoadU64(data, 8);
+    if (size == 0 || capacity > size) return completion::kInvalidField;
+    if ((data[26] & 0x0F) != 0) return completion::kInvalidFormat;
+    if (capacity < size) return completion::kThinProvisioningNotSupported;
+    NvmeSubsystem now = s;
+    now.namespaces = namespaces;
+    constexpr uint32_t kBlockSize = 512;
+    if (s.capacityBytes != 0 && bytesTaken(now) + size * kBlockSize > s.capacityBytes)
+      return completion::kInsufficientCapacity;
+    uint32_t id = 1;
+    while (id <= s.maxNamespaces && findNamespace(now, id)) ++id;
+    if (id > s.maxNamespaces) return completion::kNamespaceIdUnavailable;
+    namespaces.push_back({id, size, kBlockSize, std::vector<uint16_t>{}});
+    result = id;
+    return 0;
+  }
+  if (select != 1) return completion::kInvalidField;
+  if (nsid == admin::kEveryNamespace) {
+    namespaces.clear();
+    return 0;
+  }
+  const auto it = std::find_if(namespaces.begin(), namespaces.end(), [&](const NvmeNamespace& n) { return n.nsid == nsid; });
+  if (it == namespaces.end()) return completion::kInvalidNamespace;
+  namespaces.erase(it);
+  return 0;
+}
+
+// Namespace Attachment: attach (select 0) or detach (select 1) the
+// controllers of the controller list, all of them or none.
+uint16_t attachNamespace(std::vector<NvmeNamespace>& namespaces, const NvmeSubsystem& s, uint32_t select,
+                         uint32_t nsid, const uint8_t* data, uint32_t length) {
+  if (select > 1) return completion::kInvalidField;
+  auto it = std::find_if(namespaces.begin(), namespaces.end(), [&](const NvmeNamespace& n) { return n.nsid == nsid; });
+  if (it == namespaces.end()) return completion::kInvalidNamespace;
+  if (length < 4096) return completion::kControllerListInvalid;
+  const uint16_t count = plat::LoadU16(data, 0);
+  if (count == 0 || count > admin::kControllersPerList) return completion::kControllerListInvalid;
+  std::vector<uint16_t> attached = it->attachedTo ? *it->attachedTo : s.controllers;
+  std::vector<uint16_t> listed;
+  for (uint16_t i = 0; i < count; ++i) {
+    const uint16_t id = plat::LoadU16(data, 2 + 2 * size_t{i});
+    if (std::find(s.controllers.begin(), s.controllers.end(), id) == s.controllers.end() ||
+        std::find(listed.begin(), listed.end(), id) != listed.end())
+      return completion::kControllerListInvalid;
+    listed.push_back(id);
+    const bool there = std::find(attached.begin(), attached.end(), id) != attached.end();
+    if (select == 0 && there) return completion::kAlreadyAttached;
+    if (select == 1 && !there) return completion::kNotAttached;
+  }
+  for (uint16_t id : listed) {
+    if (select == 0) attached.push_back(id);
+    else attached.erase(std::find(attached.begin(), attached.end(), id));
+  }
+  it->attachedTo = std::move(attached);
+  return 0;
+}
+
+// A namespace change, made on the board state's namespaces of the
+// subsystem (the lab's until the board changed them); kept only when it
+// succeeds.
+uint16_t changeNamespaces(const FunctionRef& f, const NvmeSubsystem& effective,
+                          const std::function<uint16_t(std::vector<NvmeNamespace>&)>& change) {
+  const std::string key = nvmestate::subsystemKey(effective);
+  std::vector<NvmeNamespace> booted;
+  for (const NvmeSubsystem& s : f.fn->fc.nvme)
+    if (nvmestate::subsystemKey(s) == key) booted = s.namespaces;
+  uint16_t outcome = 0;
+  store::updateJson(store::stateFile(f.key), [&](nlohmann::json& state) {
+    if (!state.is_object()) state = nlohmann::json::object();
+    const nlohmann::json* stored = state.contains(nvmestate::kStateKey) && state[nvmestate::kStateKey].contains(key)
+                                       ? &state[nvmestate::kStateKey][key]
+                                       : nullptr;
+    std::vector<NvmeNamespace> namespaces = stored ? nvmestate::fromJson(*stored) : booted;
+    outcome = change(namespaces);
+    if (outcome != 0) return false;
+    state[nvmestate::kStateKey][key] = nvmestate::toJson(namespaces);
+    return true;
+  });
+  return outcome;
 }
 
 plat::Status adminCommand(RequestContext& ctx) {
@@ -213,21 +375,34 @@ plat::Status adminCommand(RequestContext& ctx) {
   for (const NvmeSubsystem* s : port->subsystems)
     if (s->nqn == nqn) subsystem = s;
   if (!subsystem) return answered(ctx, RC_NO_CONTROLLER);
+  if (subsystem->driverRefusal != 0) return answered(ctx, subsystem->driverRefusal);
 
   static std::atomic<uint32_t> sequence{0};
   std::vector<uint8_t> data;
   uint16_t status = 0;
   uint32_t result = 0;
-  if (opcode == admin::kOpIdentify) {
-    if (!identify(*subsystem, ctx.get<uint8_t>(admin::kSqe + 40), ctx.get<uint32_t>(admin::kSqe + 4), data))
-      status = admin::kStatusInvalidField;
+  const uint32_t nsid = ctx.get<uint32_t>(admin::kNsid);
+  const uint32_t dword10 = ctx.get<uint32_t>(admin::kDword10);
+  const uint8_t* written = ctx.out + admin::kData;
+  const uint32_t writtenLength = read ? 0 : length;
+  if (const auto planned = faults::takeNvmeCompletion(static_cast<uint32_t>(ctx.fn->fn->scsiPort), opcode)) {
+    status = static_cast<uint16_t>(planned->type << 8 | planned->code);
+  } else if (opcode == admin::kOpIdentify) {
+    if (!identify(*subsystem, dword10, nsid, data)) status = completion::kInvalidField;
   } else if (opcode == admin::kOpGetLogPage) {
     data.assign(length, 0);
   } else if (opcode == admin::kOpGetFeatures) {
-    if (!feature(ctx.get<uint32_t>(admin::kDword10), ctx.get<uint32_t>(admin::kDword11), result, data))
-      status = admin::kStatusInvalidField;
+    if (!feature(dword10, ctx.get<uint32_t>(admin::kDword11), result, data)) status = completion::kInvalidField;
+  } else if (opcode == admin::kOpNamespaceManagement) {
+    status = changeNamespaces(*ctx.fn, *subsystem, [&](std::vector<NvmeNamespace>& namespaces) {
+      return manageNamespaces(namespaces, *subsystem, dword10 & 0xF, nsid, written, writtenLength, result);
+    });
+  } else if (opcode == admin::kOpNamespaceAttachment) {
+    status = changeNamespaces(*ctx.fn, *subsystem, [&](std::vector<NvmeNamespace>& namespaces) {
+      return attachNamespace(namespaces, *subsystem, dword10 & 0xF, nsid, written, writtenLength);
+    });
   } else {
-    status = admin::kStatusInvalidOpcode;
+    status = completion::kInvalidOpcode;
   }
   const uint32_t transferred = read ? std::min<uint32_t>(static_cast<uint32_t>(data.size()), length) : 0;
   if (read) ctx.putBytes(admin::kData, data.data(), transferred);

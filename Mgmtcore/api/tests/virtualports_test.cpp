@@ -215,7 +215,6 @@ class VirtualPortStatus : public ::testing::Test {
   }
   void TearDown() override {
     storage::ResetVportCalls();
-    plat::volumes::store({});
     RM_ExitLib();
   }
   // A create the driver library answers with 'status', its record filled
@@ -332,25 +331,11 @@ TEST_F(VirtualPortStatus, ReadyStatusReportsNoBitsWhenTheTestWritesNone) {
   EXPECT_EQ(features, 1);
 }
 
-// A delete looks for a mounted fixed volume on the vport's LUNs first.
+// A delete looks for a mounted fixed volume on the vport's LUNs first: the
+// host's volume on the second LUN its physical port sees.
 TEST_F(VirtualPortStatus, MountedVolumeOnAVportLunRefusesTheDelete) {
   RM_VPortAttributes a = Attributes(3);
   ASSERT_EQ(LRM_VPCreate(port_, &a, "vp"), 0u);
-  std::vector<uint8_t> bytes(8 + 304 * 4, 0);
-  auto* targets = reinterpret_cast<RM_TargetMappingList*>(bytes.data());
-  targets->NumberOfEntries = 4;
-  ASSERT_EQ(LRM_VPListTargets(port_, kVportWwpn, targets), 0u);
-  ASSERT_GE(targets->NumberOfEntries, 2u);
-  const RM_ScsiId& lun1 = targets->Entry[1].ScsiId;
-  auto volumeOn = [&](const RM_ScsiId& id, std::vector<std::string> mounts, uint32_t type) {
-    plat::volumes::Volume v;
-    v.name = "\\\\?\\Volume{1f2b0000-0000-0000-0000-000000000001}\\";
-    v.driveType = type;
-    v.address = {0, static_cast<uint8_t>(id.nSCSIBusNumber), static_cast<uint8_t>(id.nSCSITargetNumber),
-                 static_cast<uint8_t>(id.nSCSIOSLun)};
-    v.mountPoints = std::move(mounts);
-    return v;
-  };
   const struct {
     const char* what;
     std::vector<std::string> mounts;
@@ -361,7 +346,12 @@ TEST_F(VirtualPortStatus, MountedVolumeOnAVportLunRefusesTheDelete) {
               {"no mount point", {}, plat::volumes::kDriveFixed, 0},
               {"removable", {"F:\\"}, plat::volumes::kDriveRemovable, 0}};
   for (const auto& row : rows) {
-    ASSERT_TRUE(plat::volumes::store({volumeOn(lun1, row.mounts, row.type)}));
+    simhw::Lab lab = lab_;
+    simhw::LunVolume volume;
+    volume.driveType = row.type;
+    volume.mountPoints = row.mounts;
+    lab.adapters[0].ports[0].functions[0].fc.targets[0].luns[1].volume = volume;
+    simhw::changeLab(lab);
     simhw::clearRequestLog();
     storage::VportCalls c;
     c.deleteV2 = [](uint32_t, const uint8_t*, int32_t) { return 0u; };  // keep the vport for the next row

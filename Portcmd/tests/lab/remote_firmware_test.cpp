@@ -30,8 +30,9 @@ imagegen::Bytes FamilyImage() {
 size_t FlashRequests() {
   size_t n = 0;
   for (const simhw::LoggedRequest& r : simhw::readRequestLog()) {
-    const uint32_t command = r.fields.value("command", 0u);
-    if (command == kMbxDownload || command == kMbxLoadArea) ++n;
+    // Converged controllers log their commands by name.
+    const json command = r.fields.value("command", json());
+    if (command.is_number() && (command == kMbxDownload || command == kMbxLoadArea)) ++n;
   }
   return n;
 }

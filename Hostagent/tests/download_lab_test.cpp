@@ -86,12 +86,7 @@ class DownloadOverTheLab : public agenttest::CapturingTest {
     r.PutBytes(56, name.data(), static_cast<uint32_t>(name.size()));
     r.SetOptions(options);
     r.PutBlockWord(20, exchange);
-    replies_.clear();
-    std::vector<uint8_t>& b = r.bytes();
-    EXPECT_EQ(agent::OOB_ProcessReceivedCmd(b.data(), static_cast<uint32_t>(b.size()), agenttest::kFrameTag,
-                                            agenttest::kConnection),
-              0u);
-    return replies_;
+    return RunAll(r);
   }
   SentReply Status(uint32_t tag) {
     WireRequest r(0x0152, 128);

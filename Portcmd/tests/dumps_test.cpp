@@ -224,11 +224,6 @@ TEST_F(DumpCommands, XyzzyArguments) {
     EXPECT_EQ(r.out, row.out);
     EXPECT_EQ(dumpCalls(), row.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.call});
   }
-  // The library answers 2 for a port of another host; the command adds nothing.
-  lib().dumpStatus = {{"RM_SecretCommand", 2}};
-  const RunResult r = runClean({"xyzzy", kPortText, "dumpcfg", "1"});
-  EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

@@ -356,5 +356,26 @@ TEST_F(RemoteDumps, DumpKindsOfAnotherHostsConvergedPort) {
     EXPECT_EQ(written, row.files);
   }
 }
+
+// The hidden xyzzy prints an adapter's memory words (a word never written
+// reads as its address), also when asked as "dumpall".
+TEST_F(PortcmdLab, XyzzyPrintsAnAdaptersMemory) {
+  const std::string port = PortWwn(kFc0Port0);
+  const std::string words = "\n\nDump:\nWord Dump\n0000: 00000100 00000104 00000108 0000010c\n";
+  for (const char* command : {"dump", "DumpAll"}) {
+    SCOPED_TRACE(command);
+    // The library prints the report on the program's own output.
+    const RunResult r = runProgram({"xyzzy", port, command, "1", "0x100", "4"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, words);
+  }
+}
+
+// Another host's port is refused with 2 and nothing printed.
+TEST_F(RemoteDumps, XyzzyOnAnotherHostsPortIsRefused) {
+  const RunResult r = run({target(), "xyzzy", kAgentPort0, "dumpcfg", "1"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "");
+}
 }  // namespace
 }  // namespace portcmdtest

@@ -2,7 +2,8 @@
 // thread (sends queued requests, fails those whose time ran out) and an I/O
 // thread (reads replies, continues partial sends, enforces the deadlines of
 // sent requests). Both threads wait on their sockets and a wake-up
-// descriptor, so a reply is taken as soon as it arrives.
+// descriptor, so a reply is taken as soon as it arrives. A synchronous
+// caller alone on its connection reads its reply itself (request()).
 //
 // A process has one client half (OobClientHalf::process()), which the
 // KvtOBTcpSock* functions and the connection cache use; tests may run more.

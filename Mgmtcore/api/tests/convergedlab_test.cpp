@@ -4,13 +4,17 @@
 // functions behind cna1's first NIC function.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ApiTestSupport.h"
 #include "cna/config/ConfigRecords.h"
 #include "mgmtcore/rm_cna.h"
+#include "plat/paths.h"
 #include "simhw/Cna.h"
 #include "simhw/RequestLog.h"
 
@@ -150,6 +154,19 @@ TEST_F(ConvergedLab, ASlowPortKeepsMultichannelOff) {
   // The advertised rate is only ever the configured one.
   EXPECT_EQ(RM_SetAdvertisedLineRate(kHere, Cna0(1), 1000), 0u);
   EXPECT_EQ(RM_SetAdvertisedLineRate(kHere, Cna0(1), 10000), 2u);
+}
+
+// The firmware's answer lands in the file the caller names.
+TEST_F(ConvergedLab, FirmwareCommandLineAnswersGoToTheNamedFile) {
+  const std::string file = "C:\\fwcli.txt";
+  char name[64];
+  std::snprintf(name, sizeof name, "%s", file.c_str());
+  ASSERT_EQ(RM_RunFwCli(kHere, Cna0(0), "version", name), 0u);
+  std::ifstream in(plat::hostPath(file));
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const simhw::Adapter& cna0 = lab_.adapters[2];
+  ASSERT_EQ(cna0.id, "cna0");
+  EXPECT_EQ(text, "> version\nfirmware " + cna0.firmwareVersion + "\nboot " + cna0.bootVersion + "\n");
 }
 
 TEST_F(ConvergedLab, SixtyFourVirtualFunctions) {

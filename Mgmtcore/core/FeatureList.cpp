@@ -15,6 +15,7 @@
 #include "core/ModelServices.h"
 #include "base/RmSettings.h"
 #include "core/Vpd.h"
+#include "plat/devfeatures.h"
 #include "plat/handles.h"
 #include "plat/paths.h"
 #include "plat/text.h"
@@ -121,7 +122,12 @@ CKvtFeatureList::CKvtFeatureList() {
 }
 
 CKvtFeatureList::~CKvtFeatureList() {
-  ClearRecords();
+  records_.clear();
+  ownedRecords_.clear();
+  for (auto& [serial, container] : containers_) delete container;
+  containers_.clear();
+  for (HbaAdapter* a : adapters_) delete a;
+  adapters_.clear();
   log_.reset();
   std::shared_ptr<CnaManager> manager;
   {
@@ -129,26 +135,7 @@ CKvtFeatureList::~CKvtFeatureList() {
     manager = std::move(manager_);
   }
   manager.reset();  // its deleter takes managerMutex_
-}
-
-void CKvtFeatureList::ClearRecords() {
-  records_.clear();
-  ownedRecords_.clear();
-  for (auto& [serial, container] : containers_) delete container;
-  containers_.clear();
-  for (HbaAdapter* a : adapters_) delete a;
-  adapters_.clear();
   subLists_.clear();
-  adapterCount_ = 0;
-  tag35_ = tag36_ = tag444_ = 0;
-  virtualNicSeen_.store(0);
-}
-
-void CKvtFeatureList::Release() {
-  std::lock_guard<std::mutex> creating(CreationMutex());
-  DropManager();
-  std::lock_guard<CKvtThreadLock> guard(lock_);
-  ClearRecords();
 }
 
 // ---- initialisation ---------------------------------------------------------
@@ -203,6 +190,7 @@ void CKvtFeatureList::BuildRecord(int32_t board, const uint8_t* boardInfo, uint3
   r.board = board;
   r.family = static_cast<uint32_t>(GetBoardFamily(board));
   KvtGetWwpn(board, r.m_HbaName.data());
+  r.featureSwitches = plat::dev::portFeatureSwitches(r.m_HbaName.data());
 
   // Driver information, version 4 first, else version 2.
   ZDL_DriverInfo info{};
@@ -543,6 +531,12 @@ uint32_t CKvtFeatureList::FeatureOf(const uint8_t* wwn, CBoardFeatureRecord* fou
       break;
   }
 
+  if (const plat::dev::FeatureSwitch* s = found != nullptr ? found->SwitchOf(tag) : nullptr) {
+    if (s->unreadable) return kFeatureNoRecord;
+    *out = s->value;
+    return kFeatureOk;
+  }
+
   CBoardFeatureRecord* r = nullptr;
   std::shared_ptr<CnaManager> m;
   switch (RouteQuery(wwn, found, &r, &m)) {
@@ -611,6 +605,8 @@ void CKvtFeatureList::FillCache(CBoardFeatureRecord& r) {
     const uint8_t value = RuleValue(r, n);
     if (value != kFeatureValueNoRule) table[n] = value;
   }
+  for (const plat::dev::FeatureSwitch& s : r.featureSwitches)
+    if (s.tag < kFeatureTagCount && !s.unreadable) table[s.tag] = static_cast<uint8_t>(s.value);
   r.cache = table;
   r.cacheValid.store(1, std::memory_order_release);
 }
@@ -654,30 +650,24 @@ std::shared_ptr<CnaManager> CKvtFeatureList::Manager() const {
   return manager_;
 }
 
-std::mutex& CKvtFeatureList::CreationMutex() {
-  static std::mutex creation;  // one creation (or release) at a time
-  return creation;
-}
-
-bool CKvtFeatureList::DropManager() {
-  std::shared_ptr<CnaManager> old;
-  {
-    std::lock_guard<std::mutex> lock(managerMutex_);
-    old = std::move(manager_);
-  }
-  if (!old) return false;
-  old.reset();
-  // Users of the old manager finish first; two managers never run side by side.
-  std::unique_lock<std::mutex> lock(managerMutex_);
-  managerGone_.wait(lock, [this] { return managersAlive_ == 0; });
-  return true;
-}
-
 int32_t CKvtFeatureList::CreateCnaManager(bool recreate) {
-  std::lock_guard<std::mutex> creating(CreationMutex());
+  static std::mutex createMutex;  // one creation at a time
+  std::lock_guard<std::mutex> creating(createMutex);
 
-  if (recreate && DropManager())
-    for (CBoardFeatureRecord* r : records_) r->cnaFcoeClaim.store(0);
+  if (recreate) {
+    std::shared_ptr<CnaManager> old;
+    {
+      std::lock_guard<std::mutex> lock(managerMutex_);
+      old = std::move(manager_);
+    }
+    if (old) {
+      old.reset();
+      // Users of the old manager finish first; two managers never run side by side.
+      std::unique_lock<std::mutex> lock(managerMutex_);
+      managerGone_.wait(lock, [this] { return managersAlive_ == 0; });
+      for (CBoardFeatureRecord* r : records_) r->cnaFcoeClaim.store(0);
+    }
+  }
 
   if (!Manager()) {
     CnaManagerFactory factory;

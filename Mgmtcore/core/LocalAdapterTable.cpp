@@ -13,7 +13,6 @@
 #include "access/ZdlCalls.h"
 #include "adapterid/FamilyTests.h"
 #include "core/AdapterFacade.h"
-#include "core/FeatureList.h"
 #include "core/FeatureTags.h"
 #include "core/HbaApiLibrary.h"
 
@@ -128,12 +127,6 @@ int32_t InitBoardNumberMap(uint32_t boardCount) {
 }
 
 bool IsBoardNumberMapBuilt() { return boards::Current()->joined; }
-
-void ReleaseBoardNumberMap() {
-  FeatureList().Release();
-  kvtaccess::CloseMiniportBoards();
-  boards::Update([](boards::Table& t) { t = boards::Table{}; });
-}
 
 uint32_t GetLocalBoardCount() {
   const boards::TableRef t = boards::Current();

@@ -172,13 +172,8 @@ class BindingsWithoutTheFeature : public BindingAndBootCommands {
     const uint8_t hostByte = GetParam() ? 0x0a : 0x0c;
     simhw::Lab lab = BindingLab(hostByte);
     lab.adapters[0].ports[0].functions[0].featureSwitches = {{5, 0, false}};
-    if (GetParam())
-      StartAgent(kAgentHostName, lab);
-    else
-      simhw::changeLab(lab);
-    char text[32];
-    std::snprintf(text, sizeof text, "10:00:00:1f:2b:%02x:00:01", hostByte);
-    port_ = text;
+    UseLab(GetParam(), lab);
+    port_ = FirstPortOfHost(hostByte);
   }
 };
 

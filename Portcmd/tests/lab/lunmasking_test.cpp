@@ -163,13 +163,8 @@ class LunCommandsByFeature : public AgentOfAnotherHost,
     const uint8_t hostByte = remote ? 0x0a : unreadable ? 0x0d : 0x0c;
     simhw::Lab lab = LunLab(hostByte);
     lab.adapters[0].ports[0].functions[0].featureSwitches = {{19, 0, unreadable}};
-    if (remote)
-      StartAgent(kAgentHostName, lab);
-    else
-      simhw::changeLab(lab);
-    char text[32];
-    std::snprintf(text, sizeof text, "10:00:00:1f:2b:%02x:00:01", hostByte);
-    port_ = text;
+    UseLab(remote, lab);
+    port_ = FirstPortOfHost(hostByte);
   }
   RunResult Portcmd(std::vector<std::string> args) {
     if (std::get<0>(GetParam())) args.insert(args.begin(), target());

@@ -12,10 +12,10 @@
 
 namespace agenttest {
 
-// The port's WWN.
-inline simhw::Wwn StartOnePortLab() {
+// The port's WWN; the board is 'deviceId' of the lab maker.
+inline simhw::Wwn StartOnePortLab(uint16_t deviceId = 0xF100) {
   simhw::LabBuilder b;
-  b.fcAdapter("fc0", 0xF100, 1);
+  b.fcAdapter("fc0", deviceId, 1);
   simhw::prepareRoot(b.build());
   ZDL_FreeDiagEnv();  // the driver library scanned before this root existed
   const uint32_t boards = kvtaccess::OpenMiniportBoards();

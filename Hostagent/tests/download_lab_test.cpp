@@ -61,7 +61,7 @@ class DownloadOverTheLab : public agenttest::CapturingTest {
     // The start-up's short run leaves the adapter model to the lab below.
     agenttest::RunStartupForFolders("C:\\Program Files\\Korvat\\SVManager\\",
                                     [](agent::StartupSteps& s) { s.initBoardNumberMap = [](uint32_t) {}; });
-    const simhw::Wwn wwn = agenttest::StartOnePortLab(Device());
+    const simhw::Wwn wwn = agenttest::StartOnePortLab({}, Device());
     std::copy(wwn.begin(), wwn.end(), wwn_.begin());
     core::createHbaSemaphore(0);  // the download holds the port's
     // A board fresh from the factory: wakeup parameters all zero, nothing

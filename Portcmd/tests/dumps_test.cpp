@@ -14,7 +14,6 @@ constexpr const char* kDumpHelp = "\nDump <WWPN|MAC> [core [Options]]\n";
 constexpr const char* kXyzzyHelp =
     "\nxyzzy <WWPN> <Cmd> <P1> <P2> <P3>\n    WWPN: World Wide Port Name of Object HBA\n    Cmd:  {Dump, DumpCfg}\n"
     "      Dump    Params: P1=Type, P2=ID/addr, P3=WordCount\n      DumpCfg Params: none\n\n";
-constexpr const char* kError251 = "\nERROR: <251>: Not supported by hardware\n";
 
 class DumpCommands : public PortcmdTest {
  protected:

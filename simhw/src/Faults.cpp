@@ -141,6 +141,10 @@ void nvmeCompletion(uint32_t scsiPort, uint8_t opcode, std::vector<NvmeStatus> s
   add("nvmeCompletion", {{"scsiPort", scsiPort}, {"opcode", opcode}, {"steps", s}});
 }
 
+void scsiShortTransfer(uint32_t scsiPort, uint8_t opcode, uint32_t bytes) {
+  add("scsiShort", {{"scsiPort", scsiPort}, {"opcode", opcode}, {"steps", json::array({{{"bytes", bytes}}})}});
+}
+
 void clear() { store::writeJson(store::faultsFile(), json::object()); }
 
 // ---- used by the devices --------------------------------------------------
@@ -215,6 +219,14 @@ std::optional<NvmeStatus> takeNvmeCompletion(uint32_t scsiPort, uint8_t opcode) 
   });
   if (step.is_null()) return std::nullopt;
   return NvmeStatus{step.value("type", uint8_t{0}), step.value("code", uint8_t{0})};
+}
+
+std::optional<uint32_t> takeScsiShortTransfer(uint32_t scsiPort, uint8_t opcode) {
+  json step = takeStep("scsiShort", "steps", [&](const json& e) {
+    return e.value("scsiPort", ~0u) == scsiPort && e.value("opcode", 0u) == opcode;
+  });
+  if (step.is_null()) return std::nullopt;
+  return step.value("bytes", 0u);
 }
 
 json boardOverrides(uint32_t scsiPort) {

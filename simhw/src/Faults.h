@@ -25,5 +25,7 @@ struct CheckCondition {
 };
 std::optional<CheckCondition> takeScsiCheckCondition(uint32_t scsiPort, uint8_t opcode);
 std::optional<NvmeStatus> takeNvmeCompletion(uint32_t scsiPort, uint8_t opcode);
+// The bytes the board's next SCSI command 'opcode' transfers, if cut short.
+std::optional<uint32_t> takeScsiShortTransfer(uint32_t scsiPort, uint8_t opcode);
 
 }  // namespace simhw::faults

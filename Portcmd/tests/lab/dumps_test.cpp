@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AgentOfAnotherHost.h"
+#include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "plat/root.h"
@@ -276,6 +277,27 @@ TEST_F(PortcmdLab, DumpKindsAndTheirOutcomes) {
   RunDumpRows([this](const std::vector<std::string>& a) { return run(a); }, "cna0", rows);
 }
 
+// A converged port whose board has neither EFD dumps (424) nor core dumps
+// allowed (421): the command refuses both with 251, without a dump.
+TEST_F(PortcmdLab, ConvergedPortWithoutEfdOrCoreDumps) {
+  simhw::Lab lab = simhw::currentLab();
+  for (simhw::Adapter& a : lab.adapters)
+    if (a.id == "cna0")
+      for (simhw::Function& f : a.ports[0].functions)
+        if (f.kind == simhw::FunctionKind::Fcoe) f.featureSwitches = {{424, 0, false}, {421, 0, false}};
+  const fs::path file = plat::systemRoot() / "no-efd-lab.json";
+  std::ofstream(file) << simhw::toJson(lab).dump(2);
+  ASSERT_EQ(prepareRoot(plat::systemRoot(), {"--lab", file.string()}), 0);
+  const auto fcoe = [] { return PortWwn(kCna0Fcoe0); };
+  const simhw::dumps::ControllerDumps held{3, 3, 0, false};
+  const std::string refused = "\nERROR: <251>: Hardware or firmware does not support command.\n";
+  RunDumpRows([this](const std::vector<std::string>& a) { return run(a); }, "cna0",
+              {{"EFD from RAM", fcoe, {}, held, 251, "\nERROR: Unable to produce dump file(s).\n" + refused, true, {}},
+               {"EFD from flash", fcoe, {"flash"}, held, 251, "\nERROR: Unable to produce dump file(s).\n" + refused,
+                true, {}},
+               {"core", fcoe, {"core"}, held, 251, refused, false, {}}});
+}
+
 // The default lab's controller has no NIC function 0 to read its core
 // dump through: the dump says so instead of reporting a dump it never took.
 TEST_F(PortcmdLab, CoreDumpWithoutAFunctionZero) {
@@ -376,6 +398,25 @@ TEST_F(RemoteDumps, XyzzyOnAnotherHostsPortIsRefused) {
   const RunResult r = run({target(), "xyzzy", kAgentPort0, "dumpcfg", "1"});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "");
+}
+
+// A new name written for the next boot forbids a dump until then.
+TEST_F(PortcmdLab, NoDumpWhileANameChangeWaitsForAReboot) {
+  plat::FakeClock clock;  // the name's write waits for the adapter
+  plat::ScopedClock scoped(clock);
+  const std::string port = PortWwn(kFc0Port0);
+  std::string wwpn = port, wwnn = port;
+  wwpn.replace(wwpn.size() - 2, 2, "a0");
+  wwnn.replace(0, 2, "20");
+  wwnn.replace(wwnn.size() - 2, 2, "a0");
+  ASSERT_EQ(run({"changewwn", port, wwpn, wwnn, "1"}).code, 0);
+  const std::set<std::string> before = DumpFolderNames();
+  const RunResult r = run({"dump", port});
+  EXPECT_EQ(r.code, 5);
+  EXPECT_EQ(r.out,
+            "\nERROR: WWN Management detected a new name change that requires a system reboot.\n"
+            "Reboot the system. Dump is not allowed at this time.\n\n");
+  EXPECT_TRUE(NewDumpFiles(before).empty());
 }
 }  // namespace
 }  // namespace portcmdtest

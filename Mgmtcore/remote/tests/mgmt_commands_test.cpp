@@ -93,7 +93,7 @@ TEST(MgmtCommands, ClientOperationsAndTheirRowsAgree) {
     EXPECT_TRUE(built.emplace(op.name, op.code()).second) << op.name << " twice in ClientOperations.def";
     EXPECT_EQ(FindMgmtCommand(op.code()), op.command) << op.name;
   }
-  EXPECT_EQ(built.size(), 221u);
+  EXPECT_EQ(built.size(), 222u);
   std::set<std::string> listed;
   for (const MgmtCommand& c : MgmtCommands()) {
     for (const std::string& name : Names(c.clientOperations)) {

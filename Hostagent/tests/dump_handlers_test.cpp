@@ -18,6 +18,7 @@
 #include "mgmtcore/rm_api.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "simhw/Dumps.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
 #include "zdl/zdl.h"
@@ -59,8 +60,7 @@ class DumpHandlers : public CapturingTest {
     CapturingTest::TearDown();
   }
   static void WriteDumpFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(plat::hostPath(kDumpFolder + "\\" + name), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    simhw::dumps::writeDumpFile(name, std::vector<char>(bytes.begin(), bytes.end()));
   }
   SentReply Chunk(const std::string& name, uint32_t position) {
     WireRequest r(0x0110, 388);
@@ -179,7 +179,7 @@ TEST_F(DumpHandlers, DumpWordChoosesTheDump) {
 // 100 files come as 35, 35 and 30 names, each reply 124 + 256 x names,
 // with the total in every one.
 TEST_F(DumpHandlers, FolderListedInPagesOf35) {
-  for (int i = 0; i < 100; ++i) WriteDumpFile("fc-dump_" + std::to_string(1000 + i) + ".txt", {1});
+  simhw::dumps::writeDumpFiles("fc-dump_", 100, {".txt"});
   std::vector<std::string> names;
   for (uint32_t skip : {0u, 35u, 70u}) {
     SCOPED_TRACE(skip);

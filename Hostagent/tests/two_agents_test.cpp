@@ -426,7 +426,7 @@ TEST_F(TwoAgents, ConvergedDcbSettingsThroughTheAgent) {
   EXPECT_EQ(answers["fcf"], "0 1 128");
 }
 
-// The first port of this kind in the active root's lab: an iSCSI
+// The first port of this kind in the active root's lab: an iSCSI or NIC
 // function by its MAC (the name the library gives its logical HBA), an FC
 // port by its WWPN.
 std::array<uint8_t, 8> FirstPortOf(simhw::FunctionKind kind) {
@@ -435,7 +435,7 @@ std::array<uint8_t, 8> FirstPortOf(simhw::FunctionKind kind) {
     for (const auto& p : a.ports)
       for (const simhw::Function& f : p.functions)
         if (f.kind == kind && wwn == std::array<uint8_t, 8>{}) {
-          if (kind == simhw::FunctionKind::Iscsi)
+          if (kind == simhw::FunctionKind::Iscsi || kind == simhw::FunctionKind::Nic)
             std::copy(f.mac.begin(), f.mac.end(), wwn.begin());
           else
             std::memcpy(wwn.data(), f.fc.wwpn.data(), 8);
@@ -493,6 +493,34 @@ TEST_F(TwoAgents, ProtectedConvergedChangesInSecureManagement) {
   EXPECT_EQ(admin["discovery"], "0");
   EXPECT_EQ(admin["link"], "0");
   EXPECT_EQ(admin["ari"], "0");
+}
+
+// A port whose NIC function boots from the network must stay up: the
+// agent refuses to disable it with 221 (enabling it is fine); without the
+// network boot the port is disabled.
+TEST_F(TwoAgents, PortOfANetworkBootingNicStaysEnabled) {
+  client_ = plat::systemRoot();
+  simhw::LabBuilder lab;
+  simhw::cna::flashObjectAdapter(lab, "cnak", 1);
+  hosts_.push_back(std::make_unique<AgentHost>(HostSpec{"127.0.0.3", "HOSTD", {}, 0}, false, lab.build(),
+                                               [] { simhw::cna::setNetworkBoot("cnak", true); }));
+  const std::array<uint8_t, 8> nic = FirstPortOf(simhw::FunctionKind::Nic);
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
+  std::map<std::string, std::string> answers = Ask(*hosts_[0], {"portenable"}, &nic);
+  EXPECT_EQ(answers["disable"], "221 0");
+  EXPECT_EQ(answers["enable"], "0 0");
+
+  // The agent's library reads a function's boot state when it builds its
+  // adapters: a host whose boot was switched off starts its agent again.
+  plat::setSystemRoot(hosts_[0]->root());
+  simhw::cna::setNetworkBoot("cnak", false);
+  hosts_[0]->Restart();
+  plat::setSystemRoot(client_);
+  ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
+  answers = Ask(*hosts_[0], {"portenable"}, &nic);
+  EXPECT_EQ(answers["disable"], "0 1");
 }
 
 bool HoldsSecret(const std::string& log, const std::string& secret) {

@@ -54,38 +54,25 @@ TEST_F(DumpCommands, FeaturesAndTheKindWordChooseTheDump) {
     std::string out;
   };
   const std::string efdRam = "RM_GenerateEfdDump(" + kOn + ",1,0)";
+  // What the simulated adapters can answer runs end to end in the lab
+  // tests (Portcmd/tests/lab/dumps_test.cpp); these rows need feature
+  // values or outcomes no simulated board gives, or show the exact call.
   const std::vector<Row> rows = {
-      {"extended, no standard dump: EFD from RAM", {{400, 1}, {424, 1}}, {}, {}, efdRam, 0,
-       kPerforming + "\nDump successful.\n"},
       {"EFD without its feature", {{400, 1}}, {}, {}, "", 251,
        kPerforming + "\nERROR: Unable to produce dump file(s).\n" + kError251},
       {"standard dump selected by 201", {{201, 1}}, {}, {}, "RM_GenerateDump(" + kOn + ")", 0,
        kPerforming + "\nDump successful.\n"},
+      {"extended, no standard dump: EFD from RAM", {{400, 1}, {424, 1}}, {}, {}, efdRam, 0,
+       kPerforming + "\nDump successful.\n"},
       {"core options lower-cased, down becomes dead", {{400, 1}, {421, 1}, {430, 1}}, {"core", "LinkDown", "Quick"}, {},
        "RM_GenerateCoreDump(" + kOn + ",linkdead quick)", 0, kPerforming + "\nDump successful.\n"},
-      {"core dumps not allowed", {{400, 1}, {421, 0}}, {"core"}, {}, "", 251, kError251},
-      {"core dump refused options", {{400, 1}, {421, 1}, {430, 1}}, {"core", "x"},
-       {{"RM_GenerateCoreDump", 4}}, "RM_GenerateCoreDump(" + kOn + ",x)", 4,
-       kPerforming + "\nERROR: Bad Options argument(s).\n"},
-      {"flashx is flash", {{400, 1}, {424, 1}}, {"flashx"}, {}, "RM_GenerateEfdDump(" + kOn + ",0,0)", 0,
-       kPerforming + "\nDump successful.\n"},
-      {"ram without entries", {{400, 1}, {424, 1}}, {"RAM"}, {{"RM_GenerateEfdDump", 108}}, efdRam, 108,
-       kPerforming + "\nNo ExtFat log entries exist; no EFD file was produced.\n"},
-      {"fl is no kind", {{400, 1}, {424, 1}}, {"fl"}, {}, "", 4,
-       kPerforming + "\nERROR: Invalid parameter value = fl.\n\n" + kDumpHelp},
-      {"FAT dump without data", {{400, 1}}, {"fat"}, {{"RM_RetrieveFATDump2", 600}}, "RM_RetrieveFATDump2(" + kOn + ")",
-       600, kPerforming + "\nThe specified adapter does not have valid FAT data.\n"},
       {"adapter stopped after the dump", {{201, 1}}, {}, {{"RM_GenerateDump", 247}}, "RM_GenerateDump(" + kOn + ")",
        247,
        kPerforming +
            "\nDump successful. The specified adapter has been stopped.\nPlease reboot your system to restart the "
            "adapter.\n"},
-      {"older adapter: the standard dump", {}, {}, {}, "RM_GenerateDump(" + kOn + ")", 0,
-       kPerforming + "\nDump successful.\n"},
       {"older adapter: a failed dump exits 1", {}, {}, {{"RM_GenerateDump", 33}}, "RM_GenerateDump(" + kOn + ")", 1,
        kPerforming + "\nERROR: Unable to produce dump files.\n.\nERROR: <33>: Dump failed\n"},
-      {"older adapter: no kinds", {}, {"ram"}, {}, "", 1, std::string(kIncorrect) + kDumpHelp},
-      {"older adapter: no core dump", {}, {"core"}, {}, "", 251, kError251},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -237,11 +224,6 @@ TEST_F(DumpCommands, XyzzyArguments) {
     EXPECT_EQ(r.out, row.out);
     EXPECT_EQ(dumpCalls(), row.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.call});
   }
-  // The library answers 2 for a port of another host; the command adds nothing.
-  lib().dumpStatus = {{"RM_SecretCommand", 2}};
-  const RunResult r = runClean({"xyzzy", kPortText, "dumpcfg", "1"});
-  EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

@@ -139,6 +139,16 @@ void AskDcb(RM_HostAddr host, HBA_WWN wwn) {
 // room for one entry (7 and the count), the whole log (its first and last
 // sequence numbers), the clear and the log after it; then its port
 // disabled and enabled again (each status and resulting state).
+// The port disabled, then enabled again.
+void AskPortEnable(RM_HostAddr host, HBA_WWN wwn) {
+  uint32_t state = 0;
+  uint32_t s = RM_SetPortEnabled(host, wwn, 0, &state);
+  std::printf("disable %u %u\n", s, state);
+  state = 0;
+  s = RM_SetPortEnabled(host, wwn, 1, &state);
+  std::printf("enable %u %u\n", s, state);
+}
+
 void AskEventLog(RM_HostAddr host, HBA_WWN wwn) {
   constexpr size_t kEntry = 524;
   std::vector<uint8_t> log(4 + kEntry, 0);
@@ -158,12 +168,7 @@ void AskEventLog(RM_HostAddr host, HBA_WWN wwn) {
   std::memcpy(log.data(), &count, 4);
   s = RM_CNA_GetEventLog(host, wwn, log.data());
   std::printf("after %u %u\n", s, Word(log.data(), 0));
-  uint32_t state = 0;
-  s = RM_SetPortEnabled(host, wwn, 0, &state);
-  std::printf("disable %u %u\n", s, state);
-  state = 0;
-  s = RM_SetPortEnabled(host, wwn, 1, &state);
-  std::printf("enable %u %u\n", s, state);
+  AskPortEnable(host, wwn);
 }
 
 // The iSCSI initiator of a function through the agent: a target added
@@ -423,6 +428,8 @@ int main(int argc, char** argv) {
     AskDcb(host, wwn);
   } else if (mode == "eventlog") {
     AskEventLog(host, wwn);
+  } else if (mode == "portenable") {
+    AskPortEnable(host, wwn);
   } else if (mode == "iscsi") {
     AskIscsi(host, wwn);
   } else if (mode == "targets") {

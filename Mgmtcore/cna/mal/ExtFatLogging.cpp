@@ -151,10 +151,14 @@ uint32_t MAL_RetrieveCoreDump(uint32_t controller, const char* fileName, const c
     block.copy(1, dumpKind);
   else
     block.absent(1);
-  do_action(controller, action, block.params(), block.output(), 1);
+  const uint32_t ran = do_action(controller, action, block.params(), block.output(), 1);
   uint32_t code = 0;
   char text[kNodaStatusTextSize] = "";
   if (uint32_t s = get_last_status(&code, text)) return s;
+  // Some refusals end the action without a status of their own (a
+  // controller without a function 0 to read through): no file was
+  // written, which must not read as a dump taken.
+  if (ran != 0 && code == 0) return kMalNodaError;
   return code;
 }
 

@@ -190,13 +190,15 @@ TEST_F(LoggingTest, ModuleConfigAndActions) {
   EXPECT_EQ(MAL_DisableLoggingOnAllModules(tag(ctl_), flags), 0u);
   EXPECT_EQ(MAL_EnableLoggingOnAllModules(tag(ctl_), 2, flags), 0u);
   EXPECT_EQ(MAL_SetDefaultLoggingConfiguration(tag(ctl_)), 0u);
-  answer("RetrieveArkavellonCoreDump", {{1, 239, "reboot"}});
+  answer("RetrieveArkavellonCoreDump", {{1, 239, "reboot"}, {1, 0, ""}});
   EXPECT_EQ(MAL_RetrieveCoreDump(tag(ctl_), "core.bin", ""), 239u);
+  // An action that fails without a status of its own wrote no dump.
+  EXPECT_EQ(MAL_RetrieveCoreDump(tag(ctl_), "core.bin", "live"), 114u);
   EXPECT_EQ(MAL_RetrieveCoreDump(tag(ctl_), "core.bin", "live"), 0u);
   EXPECT_EQ(g_calls, (Calls{"RetrieveARMLog(arm.log,Live)", "RetrieveARMLog(arm.log,Live)",
                             "DisableLoggingOnAllModules(Yes,No,No,No)", "EnableLoggingOnAllModules(2,Yes,No,No,No)",
                             "SetDefaultLoggingConfiguration()", "RetrieveArkavellonCoreDump(core.bin,-)",
-                            "RetrieveArkavellonCoreDump(core.bin,live)"}));
+                            "RetrieveArkavellonCoreDump(core.bin,live)", "RetrieveArkavellonCoreDump(core.bin,live)"}));
 }
 
 // ---- 10GBASE-T ---------------------------------------------------------------

@@ -148,6 +148,18 @@ uint32_t CKvtAdapterDiagnostic::CancelTest(uint32_t slot) {
   return test.Cancel() != 0 ? 0 : 1;
 }
 
+void CKvtAdapterDiagnostic::CancelAll() {
+  std::lock_guard<core::CKvtThreadLock> g(lock_);
+  for (auto& test : slots_) {
+    if (!test) continue;
+    if (test->State() == kStateQueued) {
+      test->SetState(kStateCancelled);
+    } else if (IsLive(test->State())) {
+      test->Cancel();
+    }
+  }
+}
+
 bool CKvtAdapterDiagnostic::HasWork() {
   std::lock_guard<core::CKvtThreadLock> g(lock_);
   return running_.load() != 0 || head_ != nullptr;
@@ -194,7 +206,17 @@ uint32_t CKvtAdapterDiagnostic::RunNextTest() {
 
 // ----------------------------------------------------------- CKvtDiagnostics
 
-CKvtDiagnostics::~CKvtDiagnostics() { pool_.StopAll(); }
+CKvtDiagnostics::~CKvtDiagnostics() {
+  // A worker runs inside the adapters' tests and walks adapters_ between
+  // them: the pool's bounded stop wait would hand a slow one to the reaper
+  // and free the adapters under it. So the tests are asked to stop and every
+  // worker is waited for before anything it uses goes.
+  for (const auto& a : adapters_) a->CancelAll();
+  const uint32_t workers = pool_.Count();
+  for (uint32_t i = 0; i < workers; ++i) pool_.Worker(i)->RequestStop();
+  for (uint32_t i = 0; i < workers; ++i) pool_.Worker(i)->Join(core::kThreadWaitInfinite);
+  pool_.StopAll();
+}
 
 void CKvtDiagnostics::Init() {
   uint32_t count = 1;

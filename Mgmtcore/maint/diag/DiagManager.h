@@ -60,6 +60,8 @@ class CKvtAdapterDiagnostic {
   uint32_t GetResults(uint32_t slot, RM_DiagResults* out);
   uint32_t GetResultsDPort(uint32_t slot, RM_DiagResultsDPort* out);
   uint32_t CancelTest(uint32_t slot);
+  // Asks every queued or running test to stop (the manager's end).
+  void CancelAll();
   // 1 when the pass did work (ran a test or waits for the semaphore).
   uint32_t RunNextTest();
 

@@ -195,7 +195,15 @@ uint32_t Dump_GenerateEfdDump(const uint8_t* wwn, uint32_t mode, uint32_t unused
   if (SnapshotModeText(mode) == nullptr) return kDumpBadParameter;  // before any file
   std::string base;
   if (const uint32_t s = Dump_GenerateEfdFilename(serial, base); s != 0) return s;
-  if (const uint32_t s = Dump_RetrieveARMLogFile(adapterTag, mode, (base + ".efd").c_str(), unused); s != 0) return s;
+  const std::string efd = base + ".efd";
+  if (const uint32_t s = Dump_RetrieveARMLogFile(adapterTag, mode, efd.c_str(), unused); s != 0) {
+    // A retrieval that ends early can leave the file it began (the string
+    // table alone, or part of the entries); the caller is told that no EFD
+    // file was produced.
+    std::error_code ec;
+    std::filesystem::remove(plat::hostPath(efd), ec);
+    return s;
+  }
   FILE* txt = nullptr;
   if (const uint32_t s = Dump_OpenTxtFile((base + ".txt").c_str(), &txt); s != 0) return s;
   return Dump_UserInitiatedEpt(nullptr, wwn, txt);

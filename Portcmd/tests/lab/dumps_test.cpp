@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <set>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "plat/root.h"
+#include "simhw/Dumps.h"
 
 namespace portcmdtest {
 namespace {
@@ -47,9 +49,11 @@ class RemoteDumps : public AgentOfAnotherHost {
   }
   // Files in the agent's dump folder.
   void WriteAgentFile(const std::string& name, const std::vector<char>& bytes) {
+    OnAgentHost([&] { simhw::dumps::writeDumpFile(name, bytes); });
+  }
+  void OnAgentHost(const std::function<void()>& fn) {
     agentRoot_->activate();
-    fs::create_directories(plat::hostPath(kDumpFolder));
-    std::ofstream(DumpFile(name), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    fn();
     plat::setSystemRoot(client_);
   }
   std::optional<uint32_t> AgentRetention() {
@@ -63,13 +67,11 @@ class RemoteDumps : public AgentOfAnotherHost {
 // 100 files of which only the ".txt" names are listed; the agent answers
 // them in pages of 35, 35 and 30.
 TEST_F(RemoteDumps, FileNamesOfAnotherHost) {
+  std::vector<std::string> names;
+  OnAgentHost([&] { names = simhw::dumps::writeDumpFiles("HOSTA_fc0_", 100, {".txt", ".txt", ".txt", ".TXT", ".log"}); });
   std::set<std::string> listed;
-  for (int i = 0; i < 100; ++i) {
-    const char* extension = i % 5 == 3 ? ".TXT" : i % 5 == 4 ? ".log" : ".txt";
-    const std::string name = "HOSTA_fc0_" + std::to_string(1000 + i) + extension;
-    WriteAgentFile(name, {'x'});
-    if (i % 5 < 3) listed.insert(name);
-  }
+  for (const std::string& name : names)
+    if (name.substr(name.size() - 4) == ".txt") listed.insert(name);
   const RunResult r = run({target(), "getdumpfilenames"});
   ASSERT_EQ(r.code, 0) << r.out;
   const std::string head = "\nPORTCMD_GetDumpFileNames: Success\n";
@@ -193,5 +195,187 @@ TEST_F(PortcmdLab, DumpsOnThisHost) {
   EXPECT_EQ(r.code, 2);
 }
 
+
+// The extensions of the files a run left in this host's dump folder.
+std::multiset<std::string> NewDumpFiles(const std::set<std::string>& before) {
+  std::multiset<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(plat::hostPath(kDumpFolder), ec))
+    if (!before.count(e.path().filename().string())) out.insert(e.path().extension().string());
+  return out;
+}
+std::set<std::string> DumpFolderNames() {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(plat::hostPath(kDumpFolder), ec)) out.insert(e.path().filename().string());
+  return out;
+}
+
+const std::string kUsage = "\nDump <WWPN|MAC> [core [Options]]\n";
+const std::string kSuccess = "\nDump successful.\n";
+const std::string kNoEntries = "\nNo ExtFat log entries exist; no EFD file was produced.\n";
+
+struct DumpRow {
+  const char* what;
+  std::function<std::string()> port;  // its text, from the current lab
+  std::vector<std::string> words;     // after the port
+  simhw::dumps::ControllerDumps held;  // what the converged controller holds
+  int code;
+  std::string out;  // after "Performing dump on <port>." when 'performing'
+  bool performing;
+  std::multiset<std::string> files;  // extensions of the files written
+};
+
+// Runs each row on a fresh dump folder, 'adapter' holding the row's data.
+void RunDumpRows(const std::function<RunResult(const std::vector<std::string>&)>& run, const std::string& adapter,
+                 const std::vector<DumpRow>& rows) {
+  for (const DumpRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    simhw::dumps::setControllerDumps(adapter, row.held);
+    const std::set<std::string> before = DumpFolderNames();
+    const std::string port = row.port();
+    std::vector<std::string> args = {"dump", port};
+    args.insert(args.end(), row.words.begin(), row.words.end());
+    const RunResult r = run(args);
+    EXPECT_EQ(r.code, row.code);
+    EXPECT_EQ(r.out, (row.performing ? "\nPerforming dump on " + port + ".\n" : std::string()) + row.out);
+    EXPECT_EQ(NewDumpFiles(before), row.files);
+  }
+}
+
+std::string MacOf(const std::string& adapter, uint32_t port, simhw::FunctionKind kind) {
+  for (const simhw::Adapter& a : simhw::currentLab().adapters)
+    if (a.id == adapter)
+      for (const simhw::Function& f : a.ports.at(port).functions)
+        if (f.kind == kind) return simhw::macText(f.mac);
+  return "";
+}
+
+// The default lab's boards: which dump each kind word makes and what the
+// simulated adapters answer, by what the converged controller holds.
+TEST_F(PortcmdLab, DumpKindsAndTheirOutcomes) {
+  const auto fc = [] { return PortWwn(kFc0Port0); };
+  const auto fcoe = [] { return PortWwn(kCna0Fcoe0); };
+  const simhw::dumps::ControllerDumps none, ram{3, 0, 0, false}, flash{0, 2, 0, false}, fat{0, 0, 4000, false};
+  const std::vector<DumpRow> rows = {
+      {"an FC board: the standard dump", fc, {}, none, 0, kSuccess, true, {".dmp", ".txt"}},
+      {"an FC board has no dump kinds", fc, {"ram"}, none, 1, "\nERROR: Incorrect number of parameters\n\n" + kUsage,
+       false, {}},
+      {"an FC board has no core dump", fc, {"core"}, none, 251,
+       "\nERROR: <251>: Hardware or firmware does not support command.\n", false, {}},
+      {"converged: EFD from RAM without entries", fcoe, {}, none, 108, kNoEntries, true, {}},
+      {"converged: EFD from RAM", fcoe, {}, ram, 0, kSuccess, true, {".efd", ".txt"}},
+      {"ram asks RAM", fcoe, {"RAM"}, flash, 108, kNoEntries, true, {}},
+      {"flashx asks flash", fcoe, {"flashx"}, flash, 0, kSuccess, true, {".efd", ".txt"}},
+      {"flash without entries leaves no file", fcoe, {"flash"}, ram, 108, kNoEntries, true, {}},
+      {"fl is no kind", fcoe, {"fl"}, flash, 4, "\nERROR: Invalid parameter value = fl.\n\n" + kUsage, true, {}},
+      {"FAT without data", fcoe, {"fat"}, none, 600, "\nThe specified adapter does not have valid FAT data.\n", true,
+       {}},
+      {"FAT", fcoe, {"fat"}, fat, 0, kSuccess, true, {".fat"}},
+  };
+  RunDumpRows([this](const std::vector<std::string>& a) { return run(a); }, "cna0", rows);
+}
+
+// The default lab's controller has no NIC function 0 to read its core
+// dump through: the dump says so instead of reporting a dump it never took.
+TEST_F(PortcmdLab, CoreDumpWithoutAFunctionZero) {
+  RunDumpRows([this](const std::vector<std::string>& a) { return run(a); }, "cna0",
+              {{"no function 0 to read through", [] { return PortWwn(kCna0Fcoe0); }, {"core"}, {}, 114,
+                "\nERROR: Unable to produce dump file(s).\n\nERROR: <114>: MAL or NODA error\n", true, {}}});
+}
+
+// A controller whose NIC functions the library drives: its core dumps,
+// live, with options the firmware refuses, and from a stopped chip.
+class CoreDumps : public PortcmdLab {
+ protected:
+  void SetUp() override {
+    PortcmdLab::SetUp();
+    simhw::LabBuilder b;
+    b.convergedAdapter("cna0", 2, false);
+    for (uint32_t port = 0; port < 2; ++port) {
+      b.function(port, simhw::FunctionKind::Iscsi).ids.deviceId = 0x0722;
+      b.function(port, simhw::FunctionKind::Nic).ids.deviceId = 0xE220;
+    }
+    const fs::path file = plat::systemRoot() / "core-lab.json";
+    std::ofstream(file) << simhw::toJson(b.build()).dump(2);
+    ASSERT_EQ(prepareRoot(plat::systemRoot(), {"--lab", file.string()}), 0);
+  }
+};
+
+TEST_F(CoreDumps, LiveRefusedAndStopped) {
+  const auto iscsi = [] { return MacOf("cna0", 0, simhw::FunctionKind::Iscsi); };
+  const simhw::dumps::ControllerDumps running, stopped{0, 0, 0, true};
+  const std::vector<DumpRow> rows = {
+      {"live", iscsi, {"core"}, running, 0, kSuccess, true, {".core"}},
+      {"options the firmware refuses", iscsi, {"core", "LinkDown"}, running, 4, "\nERROR: Bad Options argument(s).\n",
+       true, {}},
+      {"a stopped chip", iscsi, {"core"}, stopped, 247,
+       "\nDump successful. The specified adapter has been stopped.\nPlease reboot your system to restart the adapter.\n",
+       true, {".core"}},
+      {"core dumps are not allowed on a function outside the converged families",
+       [] { return MacOf("cna0", 0, simhw::FunctionKind::Nic); }, {"core"}, running, 251,
+       "\nERROR: <251>: Hardware or firmware does not support command.\n", false, {}},
+  };
+  RunDumpRows([this](const std::vector<std::string>& a) { return run(a); }, "cna0", rows);
+}
+
+// The other host's converged port through its agent: the EFD dump is
+// asked with the dump word and answered from what that host's controller
+// holds; a FAT dump is this host's only.
+TEST_F(RemoteDumps, DumpKindsOfAnotherHostsConvergedPort) {
+  std::string port;
+  OnAgentHost([&] { port = PortWwn(kCna0Fcoe0); });
+  struct Row {
+    std::vector<std::string> words;
+    simhw::dumps::ControllerDumps held;
+    int code;
+    std::string out;
+    std::multiset<std::string> files;
+  };
+  const std::vector<Row> rows = {
+      {{}, {}, 108, kNoEntries, {}},
+      {{}, {3, 0, 0, false}, 0, kSuccess, {".efd", ".txt"}},
+      {{"flash"}, {3, 0, 0, false}, 108, kNoEntries, {}},
+      {{"fat"}, {0, 0, 4000, false}, 122,
+       "\nERROR: Unable to produce dump file(s).\n\nERROR: <122>: Supported on local adapters only.\n", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.words.empty() ? "plain" : row.words[0]);
+    std::set<std::string> before;
+    OnAgentHost([&] {
+      simhw::dumps::setControllerDumps("cna0", row.held);
+      before = DumpFolderNames();
+    });
+    std::vector<std::string> args = {target(), "dump", port};
+    args.insert(args.end(), row.words.begin(), row.words.end());
+    const RunResult r = run(args);
+    EXPECT_EQ(r.code, row.code);
+    EXPECT_EQ(r.out, "\nPerforming dump on " + port + ".\n" + row.out);
+    std::multiset<std::string> written;
+    OnAgentHost([&] { written = NewDumpFiles(before); });
+    EXPECT_EQ(written, row.files);
+  }
+}
+
+// The hidden xyzzy prints an adapter's memory words (a word never written
+// reads as its address), also when asked as "dumpall".
+TEST_F(PortcmdLab, XyzzyPrintsAnAdaptersMemory) {
+  const std::string port = PortWwn(kFc0Port0);
+  const std::string words = "\n\nDump:\nWord Dump\n0000: 00000100 00000104 00000108 0000010c\n";
+  for (const char* command : {"dump", "DumpAll"}) {
+    SCOPED_TRACE(command);
+    // The library prints the report on the program's own output.
+    const RunResult r = runProgram({"xyzzy", port, command, "1", "0x100", "4"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, words);
+  }
+}
+
+// Another host's port is refused with 2 and nothing printed.
+TEST_F(RemoteDumps, XyzzyOnAnotherHostsPortIsRefused) {
+  const RunResult r = run({target(), "xyzzy", kAgentPort0, "dumpcfg", "1"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "");
+}
 }  // namespace
 }  // namespace portcmdtest

@@ -62,6 +62,11 @@ struct VfRecord {
   bool queryFails = false;
 };
 void setVfRecords(const std::string& adapterId, uint32_t port, const std::vector<VfRecord>& records);
+// The network boot of the controller's NIC functions (the boot
+// configuration register of (1, 66/67), byte 0 the state, byte 3 the
+// method): on, with PXE, or off. A port whose NIC function boots from the
+// network must stay enabled.
+void setNetworkBoot(const std::string& adapterId, bool enabled);
 // The NIC driver of a port's NIC function (its board state): "mediaState"
 // (the media connect state it answers: 0 connected, 1 disconnected, any
 // other value as it is; default from the link), "maxFrameSize" (1500),

@@ -245,6 +245,11 @@ void updateControllerState(const std::string& adapterId, const std::function<voi
   });
 }
 
+void setNetworkBoot(const std::string& adapterId, bool enabled) {
+  const uint8_t config[8] = {static_cast<uint8_t>(enabled ? 1 : 0), 0, 0, static_cast<uint8_t>(enabled ? 1 : 0)};
+  updateControllerState(adapterId, [&](json& s) { storeRegister(s, "bootConfig", config, sizeof config); });
+}
+
 void setAllocatedVfs(const std::string& adapterId, uint32_t port, std::vector<uint32_t> vfIds) {
   updateControllerState(adapterId, [&](json& s) { s["vfs"]["p" + std::to_string(port)] = vfIds; });
 }

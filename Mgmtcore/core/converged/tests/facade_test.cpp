@@ -4,6 +4,7 @@
 // answered by that manager.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/converged/CnaMgmt.h"
 #include "core/converged/CnaText.h"
 #include "installed_manager_fixture.h"
+#include "simhw/Cna.h"
 
 namespace {
 
@@ -113,6 +115,51 @@ TEST_F(FacadeWithManager, EraseOfANicAdapterAndFunction) {
   const uint8_t* nic = m.Adapters()[0]->nics[0]->wwn.data();
   EXPECT_EQ(core::EraseAdapterConfig(nic, 101), 247u);
   EXPECT_EQ(core::EraseAdapterConfig(nic, 103), 247u);
+}
+
+}  // namespace
+
+namespace {
+
+// The features the dump commands choose a dump by, for each kind of port
+// a host can have: a Fibre Channel board (tags without a name have no
+// value there), the functions of the second and third converged families
+// and of the flash-object family (the Korsit adapters).
+TEST_F(FacadeWithManager, DumpFeaturesOfEachKindOfPort) {
+  simhw::LabBuilder b;
+  b.fcAdapter("fc0", 0xF100, 1).convergedAdapter("cna2", 1);
+  b.function(0, simhw::FunctionKind::Nic).ids.deviceId = 0x0710;
+  b.function(0, simhw::FunctionKind::Iscsi).ids.deviceId = 0x0712;
+  b.function(0, simhw::FunctionKind::Fcoe).ids.deviceId = 0x0714;
+  b.convergedAdapter("cna3", 1);
+  simhw::cna::flashObjectAdapter(b, "cnak", 1);
+  CKvtCNAMgmt& m = start(b.build());
+  ASSERT_EQ(m.AdapterCount(), 3u);
+  const simhw::Lab lab = simhw::currentLab();
+  struct Row {
+    const char* what;
+    std::array<uint8_t, 8> wwn;
+    std::array<uint32_t, 6> values;  // tags 201, 400, 421, 424, 425, 430
+  };
+  std::vector<Row> rows = {{"FC board", lab.adapters[0].ports[0].functions[0].fc.wwpn, {0, 0, 255, 0, 255, 0}}};
+  for (const auto& a : m.Adapters()) {
+    const bool second = a->iscsis.size() == 1 && a->iscsis[0]->deviceId == 0x0712;
+    const bool korsit = a->iscsis.empty();
+    for (const auto& f : a->iscsis)
+      rows.push_back({second ? "second family iSCSI" : "third family iSCSI", f->wwn, {0, 1, 1, 1, second ? 1u : 0u, 1}});
+    for (const auto& f : a->fcoes)
+      rows.push_back({second ? "second family FCoE" : "third family FCoE", f->wwn, {0, 1, 1, 1, second ? 1u : 0u, 1}});
+    if (korsit)
+      for (const auto& f : a->nics) rows.push_back({"flash-object family NIC", f->wwn, {1, 1, 0, 1, 0, 1}});
+  }
+  ASSERT_EQ(rows.size(), 6u);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::array<uint32_t, 6> got{};
+    const uint32_t tags[6] = {201, 400, 421, 424, 425, 430};
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(core::_IntGetHBAFeature(row.wwn.data(), tags[i], &got[i]), 0u) << tags[i];
+    EXPECT_EQ(got, row.values);
+  }
 }
 
 }  // namespace

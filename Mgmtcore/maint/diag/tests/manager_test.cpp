@@ -69,6 +69,20 @@ class GatedTest : public CKvtDiagBase {
   Gate& gate_;
 };
 
+// A routine that ends as soon as it is asked to stop.
+class StoppableTest : public GatedTest {
+ public:
+  StoppableTest(const uint8_t* wwn, Gate& gate) : GatedTest(wwn, gate), gate_(gate) {}
+  uint32_t Cancel() override {
+    GatedTest::Cancel();
+    gate_.Allow(1);
+    return 1;
+  }
+
+ private:
+  Gate& gate_;
+};
+
 class ManagerTest : public diagtest::DiagLab {
  protected:
   void SetUp() override {
@@ -78,11 +92,8 @@ class ManagerTest : public diagtest::DiagLab {
   }
   void TearDown() override {
     gate_.Allow(1000);  // no worker stays blocked in a test
-    // The manager stops its workers on the real clock: on the fake one the
-    // stop wait would pass at once and free the manager under a worker that
-    // is still winding down.
-    scoped_.reset();
     manager_.reset();
+    scoped_.reset();
     DiagLab::TearDown();
   }
   uint32_t StartGated(const Wwn& wwn, uint32_t* id) {
@@ -312,6 +323,21 @@ TEST_F(ManagerTest, ReusingSlotsOfCancelledQueuedTests) {
 }
 
 // The level the attribute builders read once the manager answers it.
+// The manager's end while a test runs, on a clock nobody moves (the pool's
+// own stop wait passes at once): the running test is asked to stop, the
+// queued one never runs, and the manager is gone only after its worker.
+TEST_F(ManagerTest, EndingWhileATestRunsStopsItAndWaitsForTheWorker) {
+  uint32_t running = 0;
+  uint32_t queued = 0;
+  ASSERT_EQ(manager_->QueueTest(std::make_unique<StoppableTest>(a_.data(), gate_), &running), 0u);
+  gate_.WaitRunning(1);
+  ASSERT_EQ(StartGated(a_, &queued), 0u);
+  manager_.reset();
+  std::lock_guard<std::mutex> g(gate_.mu);
+  EXPECT_EQ(gate_.ran, 1);
+  EXPECT_EQ(gate_.running, 0);
+}
+
 TEST_F(ManagerTest, DiagStateReportsTheLevel) {
   InstallDiagnosticsServices(*manager_);
   uint32_t level = 0;

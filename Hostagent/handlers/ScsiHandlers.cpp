@@ -237,7 +237,6 @@ void ProcessCmdGftm(AgentRequest& request) {
   if (api::FeatureOff(port, kFeatureBindings)) return RejectWith(reply, kVendorFeatureOff, kMappingRejectSize);
   api::AdapterHandle adapter(port);
   if (!adapter.Opened()) return RejectWith(reply, kVendorNoPort, kMappingRejectSize);
-  std::memset(work.Data(), 0, kMappingListBytes);
   auto* list = reinterpret_cast<HBA_FCPTARGETMAPPING*>(work.Data());
   if (ReadMapping(adapter.Get(), list) != HBA_STATUS_OK) return RejectWith(reply, kVendorFailed, kMappingRejectSize);
   adapter.Close();

@@ -18,8 +18,13 @@
 namespace agent {
 namespace {
 
+// A file arrives in pieces of about 9 KB; it goes to the file system a
+// megabyte at a time (a write error then shows at the latest at the close).
+constexpr size_t kTransferBuffer = size_t{1} << 20;
+
 struct Transfer {
   std::string path;  // Windows path
+  std::unique_ptr<char[]> buffer;
   std::FILE* file = nullptr;
   ~Transfer() {
     if (file) std::fclose(file);
@@ -89,6 +94,8 @@ uint32_t CreateSoftwareResourceFile(uint32_t connection, std::string_view given,
     CreateError(path);
     return kStatusFileCreateError;
   }
+  transfer->buffer.reset(new char[kTransferBuffer]);
+  std::setvbuf(transfer->file, transfer->buffer.get(), _IOFBF, kTransferBuffer);
   if (core::LogOn(core::kLogFileTransfer))
     core::LogPrintf(core::RmLogFile.load(), "\nFile Create OK: file=%s", path.c_str());
   gTransfers[{connection, name}] = std::move(transfer);

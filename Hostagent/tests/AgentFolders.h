@@ -2,6 +2,7 @@
 // them: a short run of it with no adapters and no remote requests.
 #pragma once
 #include <filesystem>
+#include <functional>
 
 #include "plat/clock.h"
 #include "plat/paths.h"
@@ -11,7 +12,9 @@
 
 namespace agenttest {
 
-inline void RunStartupForFolders(const char* install) {
+// 'adjust' changes further steps of the run.
+inline void RunStartupForFolders(const char* install,
+                                 const std::function<void(agent::StartupSteps&)>& adjust = nullptr) {
   plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, install);
   std::filesystem::create_directories(plat::hostPath(install));
   plat::FakeClock clock;
@@ -21,6 +24,7 @@ inline void RunStartupForFolders(const char* install) {
   steps.openMiniportBoards = [] { return 0u; };
   steps.closeMiniportBoards = [] {};
   steps.interfaceServiceNeeded = [] { return false; };
+  if (adjust) adjust(steps);
   agent::InstallStartupSteps(steps);
   agent::RunAgent();  // reads the folders, then ends: no adapters
   agent::ResetStartupSteps();

@@ -99,11 +99,16 @@ class CapturingTest : public ::testing::Test {
 
   // Runs one request through the transport's callback; the one reply.
   SentReply Run(WireRequest& request, uint32_t connection = kConnection) {
+    RunAll(request, connection);
+    EXPECT_EQ(replies_.size(), 1u);
+    return replies_.empty() ? SentReply{} : replies_.front();
+  }
+  // Runs a request whose handler may answer early: every reply sent.
+  std::vector<SentReply> RunAll(WireRequest& request, uint32_t connection = kConnection) {
     replies_.clear();
     std::vector<uint8_t>& b = request.bytes();
     EXPECT_EQ(agent::OOB_ProcessReceivedCmd(b.data(), static_cast<uint32_t>(b.size()), kFrameTag, connection), 0u);
-    EXPECT_EQ(replies_.size(), 1u);
-    return replies_.empty() ? SentReply{} : replies_.front();
+    return replies_;
   }
 
   std::mutex mu_;

@@ -72,15 +72,6 @@ class DownloadDiagHandlers : public agenttest::CapturingTest {
     r.PutWord(8, tag);
     return Run(r);
   }
-  // Runs a request whose handler may answer early: every reply sent.
-  std::vector<SentReply> RunAll(WireRequest& request) {
-    replies_.clear();
-    std::vector<uint8_t>& b = request.bytes();
-    EXPECT_EQ(agent::OOB_ProcessReceivedCmd(b.data(), static_cast<uint32_t>(b.size()), agenttest::kFrameTag,
-                                            agenttest::kConnection),
-              0u);
-    return replies_;
-  }
   SentReply Transfer(uint32_t flags, const std::string& nameOrData) {
     const bool data = (flags & 1) != 0;
     WireRequest r(0x0133, static_cast<uint32_t>((data ? 136 : 169) + nameOrData.size()));

@@ -90,6 +90,15 @@ uint32_t RemoteBranch::DiagDownloadFirmware(RM_HostAddr host, HBA_WWN wwn, const
                                             uint32_t* jobId) {
   return RRM_DiagDownloadFirmware(host, wwn.wwn, resource, flags, jobId);
 }
+// The download job's results are the diagnostic results record, read as
+// its twelve words.
+uint32_t RemoteBranch::DiagGetResults(RM_HostAddr host, HBA_WWN wwn, uint32_t jobId, uint32_t* results) {
+  RM_DiagResults record{};
+  const uint32_t status = RRM_DiagGetResults(host, wwn.wwn, jobId, &record);
+  static_assert(sizeof record == 12 * sizeof(uint32_t));
+  std::memcpy(results, &record, sizeof record);
+  return status;
+}
 uint32_t RemoteBranch::GetDriverParams(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries, uint32_t* count) {
   return RRM_GetDriverParams(host, wwn.wwn, entries, count);
 }
@@ -148,7 +157,6 @@ uint32_t RemoteBranch::RemoveAllPersistentBindings(RM_HostAddr host, HBA_WWN wwn
 uint32_t RemoteBranch::Test(RM_HostAddr host, HBA_WWN wwn, void* test, uint64_t) {
   return RRM_Test(host, wwn.wwn, test);
 }
-uint32_t RemoteBranch::DiagGetResults(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t*) { return Unreachable(host); }
 
 // ---- CIM --------------------------------------------------------------------
 

@@ -98,7 +98,7 @@ TEST_P(DriverLayouts, VersionTextChoosesTheLayoutBothSidesUse) {
   const ZDL_VPortAttributes sentBlock = a;
   ASSERT_EQ(ZDL_VPCreate(0, "layout", &a), 0u);
   EXPECT_EQ(simhw::requestsWithCode(kCreate).at(0).fields.value("layout", ""), row.current ? "current" : "old");
-  EXPECT_EQ(a.checklist, 0x9Fu);  // every readiness bit, logged in
+  EXPECT_EQ(a.checklist, 0xFFu);  // every readiness check passed
   EXPECT_EQ(0, std::memcmp(a.block32, sentBlock.block32, 32));
   EXPECT_EQ(0, std::memcmp(a.value8, labFunction(lab_, port_)->fc.fabric.name.data(), 8));
 
@@ -106,7 +106,7 @@ TEST_P(DriverLayouts, VersionTextChoosesTheLayoutBothSidesUse) {
   read.version = 3;
   ASSERT_EQ(ZDL_VPGetAttrib(0, vportWwpn(1).data(), &read), 0u);
   EXPECT_EQ(read.version, row.current ? 3 : 2);
-  EXPECT_EQ(read.checklist, 0x9Fu);
+  EXPECT_EQ(read.checklist, 0xFFu);
   EXPECT_EQ(read.block32[31], 0x1F);  // index 1, byte 31
   EXPECT_STREQ(read.name, "layout");
 }
@@ -304,9 +304,9 @@ TEST_P(ReadyTest, ChecklistOfATestCreateOrOfTheFirstPort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, ReadyTest,
-                         ::testing::Values(ReadyRow{"NoPortLinkUp", true, 0, 0, 0xDF},
-                                           ReadyRow{"NoPortLinkDown", false, 0, 0, 0xDD},
-                                           ReadyRow{"FirstPortsChecklist", true, 2, 0, 0x9F},
+                         ::testing::Values(ReadyRow{"NoPortLinkUp", true, 0, 0, 0xFF},
+                                           ReadyRow{"NoPortLinkDown", false, 0, 0, 0xEF},
+                                           ReadyRow{"FirstPortsChecklist", true, 2, 0, 0xFF},
                                            ReadyRow{"FirstPortLinkDown", false, 1, 1, 0}),
                          [](const auto& info) { return info.param.name; });
 

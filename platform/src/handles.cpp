@@ -33,10 +33,10 @@ void localChanged() {
   L.cv.notify_all();
 }
 
-void namedChanged() {
+void namedChanged(const NamedObject& changed) {
   LocalSync& L = localSync();
   L.changes.fetch_add(1);
-  if (L.mixedWaiters.load() > 0) {
+  if (changed.hasMixedWaiters()) {
     std::lock_guard<std::mutex> lock(L.mu);
     L.cv.notify_all();
   }
@@ -268,16 +268,19 @@ uint32_t waitNamed(const Objects& objs, bool waitAll, uint32_t timeoutMs) {
   bool single = named.size() == 1 && !hasLocal;
 
   LocalSync& L = localSync();
+  // Counted before the first attempt: a change after it then wakes the sleep.
   struct MixedWaiter {
-    LocalSync& L;
+    const std::vector<NamedObject*>& named;
     bool on;
-    MixedWaiter(LocalSync& l, bool on) : L(l), on(on) {
-      if (on) L.mixedWaiters.fetch_add(1);
+    MixedWaiter(const std::vector<NamedObject*>& n, bool on) : named(n), on(on) {
+      if (on)
+        for (NamedObject* o : named) o->addMixedWaiter(1);
     }
     ~MixedWaiter() {
-      if (on) L.mixedWaiters.fetch_sub(1);
+      if (on)
+        for (NamedObject* o : named) o->addMixedWaiter(-1);
     }
-  } mixed(L, !single);
+  } mixed(named, !single);
 
   // Each attempt notes what it saw, so a sleep ends at once when anything
   // changed after it.

@@ -69,13 +69,13 @@ struct LocalSync {
   std::mutex mu;
   std::condition_variable cv;
   std::atomic<uint64_t> changes{0};
-  std::atomic<int> mixedWaiters{0};  // waits sleeping on cv for a named object
 };
 LocalSync& localSync();
 // An in-process object changed (mu held).
 void localChanged();
+class NamedObject;
 // A named object changed in this process (no lock held).
-void namedChanged();
+void namedChanged(const NamedObject& changed);
 
 // Mutexes the calling thread owns, abandoned when it ends.
 void ownedAdd(std::shared_ptr<Object> mutex);
@@ -147,6 +147,13 @@ class NamedObject final : public Object {
 
   NamedObject(Kind kind, std::string key, int fd, SharedState* state);
 
+  // Waits of this process that sleep on the process-wide condition with
+  // this object in their set: only a change of such an object wakes them
+  // (a semaphore taken and given back around every adapter request must
+  // not wake every thread waiting on some other object and a local one).
+  void addMixedWaiter(int delta) { mixedWaiters_.fetch_add(delta); }
+  bool hasMixedWaiters() const { return mixedWaiters_.load() > 0; }
+
  private:
   // With the lock held: join the object (a fresh start when no other
   // process holds it); the status open() returns.
@@ -174,6 +181,7 @@ class NamedObject final : public Object {
   int32_t ownerTid_ = 0;  // mutexes: the owning thread of this process
   uint32_t recursion_ = 0;
   bool ownerReserved_ = false;
+  std::atomic<int> mixedWaiters_{0};
 };
 
 // The file of a named object (its namespace folder and encoded name).

@@ -489,7 +489,7 @@ void NamedObject::changedLocked() { word(state_->sequence).fetch_add(1); }
 
 void NamedObject::wakeAfterChange(bool wake) {
   if (wake) futex(&state_->sequence, FUTEX_WAKE, INT_MAX, nullptr);
-  namedChanged();
+  namedChanged(*this);
 }
 
 // ---------------------------------------------------------------------------

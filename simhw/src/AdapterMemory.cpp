@@ -78,7 +78,9 @@ void writeMemoryWords(const FunctionRef& f, uint64_t offset, const std::vector<u
 }
 
 uint32_t controlRegister(const FunctionRef& f, uint64_t offset) {
-  const uint32_t value = stateWord(f, "registers", offset, 0);
+  // A running port's firmware has raised its ready bits; other registers
+  // read 0 until written.
+  const uint32_t value = stateWord(f, "registers", offset, offset == kHostStatusOffset ? kHostStatusReady : 0u);
   if (offset != kHostStatusOffset) return value;
   // Since a restart the ready bits follow the restart's time.
   const auto state = sharedBoardState(f);

@@ -17,12 +17,14 @@ namespace simhw {
 uint32_t memoryWord(const FunctionRef& f, uint64_t offset);
 void writeMemoryWords(const FunctionRef& f, uint64_t offset, const std::vector<uint32_t>& words);
 
-// A control register; 0 until written.
+// A control register; 0 until written, but for the host status register
+// (below), which a running port answers ready.
 uint32_t controlRegister(const FunctionRef& f, uint64_t offset);
 void setControlRegister(const FunctionRef& f, uint64_t offset, uint32_t value);
 
 // The host status register: bits 22 and 23 (mailbox ready, firmware ready)
-// say the port takes mailbox commands. A restart (mailbox RESTART) clears
+// say the port takes mailbox commands: both are up on a running port
+// (board state "registers" "0x8" sets the word). A restart (mailbox RESTART) clears
 // them; they rise again after board state "restartReadyDelayMs" on the
 // platform clock (0: at once), or never with "restartReadyNever". Counted
 // in board state "restarts".

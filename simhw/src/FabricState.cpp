@@ -11,7 +11,8 @@ namespace {
 
 json toJson(const VirtualPort& p) {
   return {{"index", p.index}, {"wwpn", wwnText(p.wwpn)}, {"wwnn", wwnText(p.wwnn)}, {"name", p.name},
-          {"fcId", p.fcId},   {"state", p.state},        {"options", p.options}};
+          {"fcId", p.fcId},   {"state", p.state},        {"options", p.options},
+          {"thirdParty", p.thirdParty}};
 }
 
 VirtualPort fromJson(const json& j) {
@@ -23,6 +24,7 @@ VirtualPort fromJson(const json& j) {
   p.fcId = j.value("fcId", 0u);
   p.state = j.value("state", uint8_t{kVportActive});
   p.options = j.value("options", 0u);
+  p.thirdParty = j.value("thirdParty", false);
   return p;
 }
 
@@ -40,6 +42,10 @@ NpivSettings settingsOfState(const json& s) {
   n.supported = j.value("supported", n.supported);
   n.fabricAccepts = j.value("fabricAccepts", n.fabricAccepts);
   n.maxPorts = j.value("maxPorts", n.maxPorts);
+  n.failedChecks = j.value("failedChecks", n.failedChecks);
+  n.createRefusal = j.value("createRefusal", n.createRefusal);
+  n.createdState = j.value("createdState", n.createdState);
+  n.deleteRefusal = j.value("deleteRefusal", n.deleteRefusal);
   return n;
 }
 
@@ -124,7 +130,10 @@ NpivSettings npivSettings(uint32_t scsiPort) { return settingsOfState(readBoardS
 
 void setNpivSettings(uint32_t scsiPort, const NpivSettings& n) {
   updateBoardState(scsiPort, [&](json& s) {
-    s["npiv"] = {{"supported", n.supported}, {"fabricAccepts", n.fabricAccepts}, {"maxPorts", n.maxPorts}};
+    s["npiv"] = {{"supported", n.supported},         {"fabricAccepts", n.fabricAccepts},
+                 {"maxPorts", n.maxPorts},           {"failedChecks", n.failedChecks},
+                 {"createRefusal", n.createRefusal}, {"createdState", n.createdState},
+                 {"deleteRefusal", n.deleteRefusal}};
   });
 }
 

@@ -80,7 +80,11 @@ void onMailbox(std::string_view device, uint32_t command, std::vector<uint32_t> 
 void onMailboxAnswers(std::string_view device, uint32_t command, std::vector<MailboxFault> steps) {
   json s = json::array();
   for (const MailboxFault& st : steps)
-    s.push_back({{"status", st.status}, {"delayMs", st.delayMs}, {"progress", st.progress}, {"addressSkew", st.addressSkew}});
+    s.push_back({{"status", st.status},
+                 {"delayMs", st.delayMs},
+                 {"progress", st.progress},
+                 {"addressSkew", st.addressSkew},
+                 {"driverReturnCode", st.driverReturnCode}});
   add("mailbox", {{"device", norm(device)}, {"command", command}, {"steps", s}});
 }
 
@@ -92,7 +96,7 @@ std::optional<MailboxFault> takeMailboxFault(std::string_view device, uint32_t c
   });
   if (step.is_null()) return std::nullopt;
   return MailboxFault{step.value("status", 0u), step.value("delayMs", 0u), step.value("progress", -1),
-                      step.value("addressSkew", 0u)};
+                      step.value("addressSkew", 0u), step.value("driverReturnCode", 0u)};
 }
 
 static void setBoard(uint32_t scsiPort, const char* key, json value) {

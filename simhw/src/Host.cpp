@@ -221,6 +221,14 @@ void prepareRoot(const Lab& input) {
   faults::clear();
   clearRequestLog();
   store::writeJson(store::labFile(), toJson(lab));
+  // Converged controllers start from their factory model; the profile
+  // part is laid over the lab's on the controller's first profile command.
+  for (const Adapter& a : lab.adapters) {
+    if (!a.controller.is_object()) continue;
+    nlohmann::json state = a.controller;
+    state.erase("profiles");
+    if (!state.empty()) store::writeJson(store::stateFile(a.id + ".firmware"), state);
+  }
   auto model = currentModel();
   layoutRegistry(*model);
   announce(buildInventory(*model), plat::devinv::Change::Arrival);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "cna/DefaultControllers.h"
 #include "simhw/Cna.h"
 #include "plat/host.h"
 #include "simhw/Lab.h"
@@ -242,6 +243,7 @@ Lab defaultLab(std::string_view computerName) {
   Lab lab = b.build();
   giveHostNames(lab, hostNumber(computerName));
   if (std::string problem = lab.normalize(); !problem.empty()) throw std::runtime_error(problem);
+  cna::giveDefaultControllers(lab);
   lab.name = "default";
   return lab;
 }

@@ -134,6 +134,7 @@ json toJson(const Lab& lab) {
     if (!a.dportSupported) aj["dportSupported"] = false;
     if (a.firmwareLinkSpeed) aj["firmwareLinkSpeed"] = true;
     if (a.pcieGen != 3 || a.pcieWidth != 8) aj["pcie"] = {{"gen", a.pcieGen}, {"width", a.pcieWidth}};
+    if (a.controller.is_object()) aj["controller"] = a.controller;
   }
   json j = {{"name", lab.name}, {"adapters", adapters}};
   if (!lab.hbaApiOrder.empty()) j["hbaApiOrder"] = lab.hbaApiOrder;
@@ -457,6 +458,8 @@ Adapter adapterFromJson(const Field& aj) {
     pcie.number("gen", a.pcieGen, 1, 5);
     pcie.number("width", a.pcieWidth, 1, 32);
   });
+  // The controller's model is the simulator's own state form, kept as given.
+  aj.object("controller", [&](const Field& cj) { a.controller = cj.value(); });
   if (aj.has("ports")) {
     uint32_t n = 0;
     aj["ports"].forEach([&](const Field& pj) {

@@ -575,6 +575,7 @@ uint16_t run(Call& c) {
   if (fault && fault->status != kOk) {
     // An injected failure: the firmware does nothing but answer the status.
     status = static_cast<uint16_t>(fault->status);
+    c.driverReturnCode = fault->driverReturnCode;
     c.ctx.fields["injected"] = true;
   } else {
     if (fault) c.fault = &*fault;

@@ -45,6 +45,9 @@ struct Call {
   uint32_t transmitLen = 0;  // Transfer: the transmit size (the receive area starts there)
   // An injected change of this answer (status 0: answered, then changed).
   const faults::MailboxFault* fault = nullptr;
+  // Set by run(): the ReturnCode of the request that carried an injected
+  // status (0 unless the fault names one).
+  uint32_t driverReturnCode = 0;
 };
 
 // Run one mailbox command: apply an injected status (and its delay), else

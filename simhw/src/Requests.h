@@ -182,9 +182,24 @@ uint32_t hbaSpeedBits(uint32_t gb);
 // The registry name of an NVMe port: "%x%x" of the WWPN's two big-endian
 // halves (no zero padding), as the NVMe driver keys its subsystem table.
 std::string nvmePortKey(const Wwn& wwpn);
-// Host-wide disk number of LUN 'lun' of target 'target' of an FC board (the
-// N of "\\.\PhysicalDriveN").
-uint32_t diskNumber(const Model& m, const FunctionRef& f, size_t target, size_t lun);
+// Host-wide disk numbers of an FC board's LUNs (the N of
+// "\\.\PhysicalDriveN"): PhysicalDrive0 is the system disk, the LUNs of
+// the FC boards follow in SCSI port, target and LUN order. Made once per
+// answer, so a list of many LUNs does not count the host's LUNs again for
+// each entry.
+class BoardDisks {
+ public:
+  BoardDisks(const Model& m, const FunctionRef& f);
+  // The disk of the board's LUN 'index', counting its targets' LUNs in order.
+  uint32_t number(size_t index) const { return onHost_ ? first_ + static_cast<uint32_t>(index) : first_; }
+  // Its device name, "\\.\PhysicalDriveN", written into 'to' (NUL-ended;
+  // cut to 'size'); the name without the NUL.
+  std::string_view name(size_t index, char* to, size_t size) const;
+
+ private:
+  uint32_t first_ = 1;
+  bool onHost_ = false;  // a board that is not among the FC boards has no disks of its own
+};
 // One more adapter reset in the board state ("resets"); ends driver mode 2.
 void countReset(RequestContext& ctx);
 // HBA API records (see hbaapi/hbaapi.h), into caller memory.

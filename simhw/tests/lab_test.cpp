@@ -202,6 +202,7 @@ TEST(Lab, BadLabsAreRefusedNamingTheFieldAndTheReason) {
       {R"({"adapters": [{"id": "a", "pci": 3}]})", "adapters[0].pci: an object was expected, not 3"},
       {R"({"adapters": [{"id": "a", "pcie": {"gen": 0}}]})", "adapters[0].pcie.gen: 0 is out of range (1 to 5)"},
       {R"({"adapters": [{"id": "a", "oemIndicator": 1}]})", "adapters[0].oemIndicator: true or false was expected, not 1"},
+      {R"({"adapters": [{"id": "a", "controller": []}]})", "adapters[0].controller: an object was expected, not []"},
       {R"({"adapters": [{"id": "a", "vpd": {"keywords": [["PN"]]}}]})",
        "adapters[0].vpd.keywords[0]: a keyword and its value were expected, not [\"PN\"]"},
       {R"({"adapters": [{"id": "a", "ports": [{"number": 256}]}]})",

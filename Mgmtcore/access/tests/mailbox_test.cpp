@@ -208,7 +208,9 @@ TEST_F(MailboxLab, ControlRegisters) {
   ASSERT_EQ(ReadCtlReg(1, &back, 8), 0);
   EXPECT_EQ(back, 0x12345678u);
   ASSERT_EQ(ReadCtlReg(0, &back, 8), 0);
-  EXPECT_EQ(back, 0u);  // the other board's register is its own
+  EXPECT_EQ(back, 0x00C00000u);  // the other board's host status is its own: a running port's, ready
+  ASSERT_EQ(ReadCtlReg(0, &back, 0x10), 0);
+  EXPECT_EQ(back, 0u) << "a register never written";
   EXPECT_EQ(Sent(1, kMpWriteCtlReg).at(0).fields.value("address", uint64_t{0}),
             MiniportBoard(1).ControlRegBase() + 8);
   EXPECT_EQ(ReadCtlReg(5, &back, 8), -1);  // no board there

@@ -10,6 +10,7 @@
 #include "api/LocalHelpers.h"
 #include "base/Settings.h"
 #include "download/AbsDownload.h"
+#include "download/KekUpdate.h"
 #include "download/ProgramDownload.h"
 #include "download/WakeupParms.h"
 #include "plat/registry.h"
@@ -264,7 +265,9 @@ TEST_F(SignedFamilyImage, ZeroVersionDigitWritesTheDwcWholeAndKeepsOldPrograms) 
   SetWakeup({running, 0, 0, 0x03AA1200, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x03AA1200, 1});
   SetLoadList(json::array({InFlash(running, 0, 0x100000)}));
   simhw::clearRequestLog();
-  ASSERT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("fw.all", image).c_str()), 0u);
+  // The key move clears the adapter's keys; it restarts and comes back
+  // ready, so the download needs no reset.
+  ASSERT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("fw.all", image).c_str()), maint::kStatusCameBackReady);
   EXPECT_TRUE(Mailboxes(kMbxDownload).empty()) << "the programs are only read";
   EXPECT_FALSE(Mailboxes(kMbxLoadArea).empty()) << "the area is written whole";
   EXPECT_TRUE(Mailboxes(kMbxDelete).empty());

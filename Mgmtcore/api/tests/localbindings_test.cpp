@@ -60,6 +60,31 @@ TEST_F(LocalScsi, TargetMappingCountsThenCopiesEveryEntry) {
   EXPECT_EQ(std::string(e.ScsiId.cOSDeviceName).rfind("\\\\.\\PhysicalDrive", 0), 0u) << e.ScsiId.cOSDeviceName;
 }
 
+// Disk numbers run across the host: PhysicalDrive0 is the system disk, then
+// every LUN of the FC ports in SCSI port order, so the ports' numbers never
+// overlap however many LUNs come before them.
+TEST_F(LocalScsi, TargetMappingNumbersTheDisksOfEveryPortInOneRun) {
+  uint32_t next = 1;
+  for (const HBA_WWN& port : apitest::FcPortWwns(lab_)) {
+    size_t luns = 0;
+    for (const auto& a : lab_.adapters)
+      for (const auto& p : a.ports)
+        for (const auto& f : p.functions)
+          if (std::equal(f.fc.wwpn.begin(), f.fc.wwpn.end(), port.wwn))
+            for (const auto& t : f.fc.targets) luns += t.luns.size();
+    std::vector<uint8_t> buffer(8 + (luns + 1) * sizeof(RM_TargetMappingEntry));
+    auto* mapping = reinterpret_cast<RM_TargetMappingList*>(buffer.data());
+    mapping->NumberOfEntries = static_cast<uint32_t>(luns + 1);
+    ASSERT_EQ(LRM_GetFcpTargetMapping(port, mapping), 0u);
+    ASSERT_LE(mapping->NumberOfEntries, luns);
+    for (uint32_t i = 0; i < mapping->NumberOfEntries; ++i)
+      EXPECT_EQ(std::string(mapping->Entry[i].ScsiId.cOSDeviceName), "\\\\.\\PhysicalDrive" + std::to_string(next + i))
+          << "entry " << i << " of a port whose first disk is " << next;
+    next += static_cast<uint32_t>(luns);
+  }
+  EXPECT_GT(next, 5u) << "the lab has LUNs behind more than one port";
+}
+
 TEST_F(LocalScsi, TargetMappingRefusals) {
   RM_TargetMappingList mapping{};
   EXPECT_EQ(LRM_GetFcpTargetMapping(port_, nullptr), 186u);

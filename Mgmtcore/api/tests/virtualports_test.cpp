@@ -1,8 +1,9 @@
-// NPIV virtual ports of this host's ports through the local operations:
-// create, list, read and delete against the simulated driver, the status
-// tables through doubles of the driver library's calls, the auto-generated
-// names in configuration region 18 on both region paths, and the
-// mounted-volume check of a delete over the host's volume table.
+// NPIV virtual ports of this host's ports through the local operations,
+// against the simulated driver: create, list, read and delete, the driver's
+// refusals and failed states, the readiness test, the auto-generated names
+// in configuration region 18 on both region paths (with failing region
+// writes), and the mounted-volume check of a delete over the host's volume
+// table.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "plat/handles.h"
 #include "plat/volumes.h"
 #include "simhw/Fabric.h"
+#include "simhw/Faults.h"
 #include "simhw/Host.h"
 #include "simhw/RequestLog.h"
 #include "vports/VirtualPorts.h"
@@ -22,7 +24,12 @@ namespace {
 
 constexpr uint32_t kNpivCreate = 0x80000311;
 constexpr uint32_t kNpivDelete = 0x80000312;
+constexpr uint32_t kNpivGetList = 0x80000316;
+constexpr uint32_t kTargetMapping = 0x8000031A;
+constexpr uint32_t kUpdateRegion = 0x1B;  // the mailbox command both region paths write with
 constexpr uint32_t kRegion = 18;
+
+std::string ScsiName(uint32_t scsiPort) { return "\\\\.\\Scsi" + std::to_string(scsiPort) + ":"; }
 
 HBA_WWN MakeWwn(std::initializer_list<uint8_t> bytes) {
   HBA_WWN w{};
@@ -67,7 +74,7 @@ class VirtualPorts : public ::testing::TestWithParam<uint16_t> {
     simhw::clearRequestLog();
   }
   void TearDown() override {
-    storage::ResetVportCalls();
+    simhw::faults::clear();
     RM_ExitLib();
   }
   // The region as the adapter holds it, names in WWN order.
@@ -84,6 +91,15 @@ class VirtualPorts : public ::testing::TestWithParam<uint16_t> {
     storage::SwapWwnWords(r.workingWwnn);
     const auto* p = reinterpret_cast<const uint8_t*>(&r);
     ASSERT_TRUE(simhw::setConfigRegion(scsiPort_, kRegion, std::vector<uint8_t>(p, p + sizeof r)));
+  }
+  // The next region writes fail: the firmware answers an error status, and
+  // the driver refuses the 64-word request that carried it (the SLI-4 path
+  // reads that request's ReturnCode only).
+  void FailRegionWrites(uint32_t count) {
+    simhw::faults::MailboxFault refused;
+    refused.status = 0x05;
+    refused.driverReturnCode = 1;
+    simhw::faults::onMailboxAnswers(ScsiName(scsiPort_), kUpdateRegion, std::vector(count, refused));
   }
   HBA_WWN Generated(uint8_t index) {
     HBA_WWN w = nodeName_;
@@ -199,10 +215,44 @@ TEST_P(VirtualPorts, ResetReinitialisesTheRegionAndAnswersOne) {
   EXPECT_EQ(Region().nextIndex, 1) << "read only";
 }
 
+// The region is advanced with one write and up to three retries; when all
+// fail the vport this call made goes again. A fresh region that cannot be
+// written cannot be read either.
+TEST_P(VirtualPorts, RegionWritesThatFailAreRetriedThenUndoTheCreate) {
+  storage::VportRegion r{};
+  std::memcpy(r.workingWwpn, nodeName_.wwn, 8);
+  std::memcpy(r.workingWwnn, nodeName_.wwn, 8);
+  r.nextIndex = 1;
+  const struct {
+    uint32_t failures, status;
+    size_t vports;
+    uint16_t nextIndex;
+  } rows[] = {{3, 0, 1, 2}, {4, 233, 0, 1}};
+  for (const auto& row : rows) {
+    SetRegion(r);
+    for (const auto& vp : simhw::fabric::virtualPorts(scsiPort_)) {
+      HBA_WWN w{};
+      std::copy(vp.wwpn.begin(), vp.wwpn.end(), w.wwn);
+      ASSERT_EQ(LRM_VPDelete(port_, w), 0u);
+    }
+    FailRegionWrites(row.failures);
+    RM_VPortAttributes a = Attributes(3, {}, {});
+    EXPECT_EQ(LRM_VPAutoGenCreate(port_, &a, "auto"), row.status) << row.failures << " failed writes";
+    EXPECT_EQ(simhw::fabric::virtualPorts(scsiPort_).size(), row.vports) << row.failures;
+    EXPECT_EQ(Region().nextIndex, row.nextIndex) << row.failures;
+    simhw::faults::clear();
+  }
+
+  ASSERT_TRUE(simhw::setConfigRegion(scsiPort_, kRegion, simhw::RegionPresence::NotInitialised));
+  FailRegionWrites(1);
+  HBA_WWN wwpn{}, wwnn{};
+  EXPECT_EQ(LRM_VPAutoGenGetNext(port_, reinterpret_cast<char*>(wwpn.wwn), wwnn.wwn), 232u);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothRegionPaths, VirtualPorts, ::testing::Values(0xF100, 0xE200),
                          [](const auto& info) { return info.param == 0xF100 ? "Sli3" : "Sli4"; });
 
-// The driver library's answers the simulated driver does not give.
+// The driver's refusals, failed states and readiness answers.
 class VirtualPortStatus : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -211,83 +261,127 @@ class VirtualPortStatus : public ::testing::Test {
     lab_ = apitest::PrepareHost(b.build());
     ASSERT_EQ(RM_InitLib(), 0u);
     port_ = apitest::FcPortWwns(lab_)[0];
+    scsiPort_ = static_cast<uint32_t>(apitest::ScsiPortOf(port_));
     simhw::clearRequestLog();
   }
   void TearDown() override {
-    storage::ResetVportCalls();
+    simhw::faults::clear();
+    simhw::fabric::setNpivSettings(scsiPort_, {});  // the board state outlives the lab
     plat::volumes::store({});
     RM_ExitLib();
   }
-  // A create the driver library answers with 'status', its record filled
-  // by 'fill'.
-  void CreateAnswers(uint32_t status, std::function<void(ZDL_VPortAttributes&)> fill = {}) {
-    storage::VportCalls c;
-    c.create = [=](uint32_t, const char*, ZDL_VPortAttributes* attr) {
-      if (fill) fill(*attr);
-      return status;
-    };
-    storage::InstallVportCalls(c);
+  void Npiv(const std::function<void(simhw::fabric::NpivSettings&)>& change) {
+    simhw::fabric::NpivSettings n = simhw::fabric::npivSettings(scsiPort_);
+    change(n);
+    simhw::fabric::setNpivSettings(scsiPort_, n);
   }
+  size_t Vports() { return simhw::fabric::virtualPorts(scsiPort_).size(); }
   simhw::Lab lab_;
   HBA_WWN port_{};
+  uint32_t scsiPort_ = 0;
 };
 
+// Checks in the order they are reported: the first failed one names the
+// refusal; a check without a bit of its own leaves the plain error.
 TEST_F(VirtualPortStatus, RefusedCreateNamesTheFirstFailedReadinessCheck) {
   const struct {
-    uint32_t clearBit, status;
-  } rows[] = {{0x04, 128}, {0x01, 100}, {0x02, 101}, {0x08, 105}, {0x10, 212},
-              {0x20, 102}, {0x40, 103}, {0x80, 104}, {0x00, 1}};
+    uint32_t failed, status;
+  } rows[] = {{0x04, 128}, {0x01, 100}, {0x02, 101}, {0x08, 105}, {0x10, 212}, {0x20, 102},
+              {0x40, 103}, {0x80, 104}, {0x90, 212}, {0x41, 100}, {0x100, 1}};
   for (const auto& row : rows) {
-    CreateAnswers(1, [&](ZDL_VPortAttributes& a) { a.checklist = 0xFF & ~row.clearBit; });
+    Npiv([&](auto& n) { n.failedChecks = row.failed; });
+    simhw::clearRequestLog();
     RM_VPortAttributes a = Attributes(3);
-    EXPECT_EQ(LRM_VPCreate(port_, &a, "vp"), row.status) << "bit " << row.clearBit;
+    EXPECT_EQ(LRM_VPCreate(port_, &a, "vp"), row.status) << "failed checks " << row.failed;
+    EXPECT_EQ(simhw::requestsWithCode(kNpivCreate).size(), 1u);
+    EXPECT_EQ(Vports(), 0u);
   }
 }
 
-TEST_F(VirtualPortStatus, DriverStatusesOfCreateDeleteAndReadMapToManagementStatuses) {
+TEST_F(VirtualPortStatus, DriverRefusalsOfCreateAndDeleteMapToManagementStatuses) {
   const struct {
-    uint32_t driver, create, remove, read;
-  } rows[] = {{2, 128, 128, 128}, {3, 127, 3, 3},   {4, 127, 126, 126}, {5, 237, 126, 1}, {6, 126, 126, 1},
-              {7, 212, 212, 1},   {8, 128, 1, 1},   {9, 127, 1, 1},     {10, 211, 211, 1}, {11, 3, 1, 1},
-              {12, 128, 1, 1},    {15, 1, 99, 1},   {13, 1, 1, 1}};
-  for (const auto& row : rows) {
-    storage::VportCalls c;
-    c.create = [&](uint32_t, const char*, ZDL_VPortAttributes*) { return row.driver; };
-    c.deleteV2 = [&](uint32_t, const uint8_t*, int32_t) { return row.driver; };
-    c.getAttributes = [&](uint32_t, const uint8_t*, ZDL_VPortAttributes*) { return row.driver; };
-    c.targetMapping = [](uint32_t, const uint8_t*, ZDL_FcpTargetMapping* m) {
-      m->count = 0;
-      return 0u;
-    };
-    storage::InstallVportCalls(c);
+    uint32_t driver, status;
+  } creates[] = {{2, 128}, {3, 127}, {4, 127}, {5, 237},  {6, 126}, {7, 212}, {8, 128},
+                 {9, 127}, {10, 211}, {11, 3}, {12, 128}, {13, 1},  {15, 1}};
+  for (const auto& row : creates) {
+    Npiv([&](auto& n) { n.createRefusal = row.driver; });
     RM_VPortAttributes a = Attributes(3);
-    EXPECT_EQ(LRM_VPCreate(port_, &a, "vp"), row.create) << row.driver;
-    EXPECT_EQ(LRM_VPDelete(port_, kVportWwpn), row.remove) << row.driver;
-    EXPECT_EQ(LRM_VPGetAttributes(port_, kVportWwpn, &a), row.read) << row.driver;
+    EXPECT_EQ(LRM_VPCreate(port_, &a, "vp"), row.status) << "create refused with " << row.driver;
+    EXPECT_EQ(Vports(), 0u);
+  }
+  Npiv([](auto& n) { n.createRefusal = 0; });
+  RM_VPortAttributes a = Attributes(3);
+  ASSERT_EQ(LRM_VPCreate(port_, &a, "vp"), 0u);
+  const struct {
+    uint32_t driver, status;
+  } deletes[] = {{2, 128}, {3, 3}, {4, 126}, {5, 126}, {6, 126}, {7, 212}, {10, 211}, {15, 99}, {8, 1}, {13, 1}};
+  for (const auto& row : deletes) {
+    Npiv([&](auto& n) { n.deleteRefusal = row.driver; });
+    EXPECT_EQ(LRM_VPDelete(port_, kVportWwpn), row.status) << "delete refused with " << row.driver;
+    EXPECT_EQ(Vports(), 1u);
   }
 }
 
-TEST_F(VirtualPortStatus, AVportInAFailedStateIsCreatedWith241) {
-  CreateAnswers(0, [](ZDL_VPortAttributes& a) { a.state = 5; });
+// A vport another management agent made is the driver's to refuse (15).
+TEST_F(VirtualPortStatus, AThirdPartyVportIsNotDeleted) {
+  simhw::fabric::VirtualPort vp;
+  std::copy(kVportWwpn.wwn, kVportWwpn.wwn + 8, vp.wwpn.begin());
+  std::copy(kVportWwnn.wwn, kVportWwnn.wwn + 8, vp.wwnn.begin());
+  vp.fcId = 0x010203;
+  vp.thirdParty = true;
+  simhw::fabric::addVirtualPort(scsiPort_, vp);
+  EXPECT_EQ(LRM_VPDelete(port_, kVportWwpn), 99u);
+  EXPECT_EQ(simhw::requestsWithCode(kNpivDelete).size(), 1u);
+  EXPECT_EQ(Vports(), 1u);
+}
+
+TEST_F(VirtualPortStatus, ReadOfAVportTheDriverCannotGive) {
   RM_VPortAttributes a = Attributes(3);
-  EXPECT_EQ(LRM_VPCreate(port_, &a, "vp"), 241u);
-  EXPECT_EQ(a.state, 5);
+  ASSERT_EQ(LRM_VPCreate(port_, &a, "vp"), 0u);
+  const HBA_WWN unknown = MakeWwn({0x24, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x09});
+  RM_VPortAttributes read = Attributes(3);
+  EXPECT_EQ(LRM_VPGetAttributes(port_, unknown, &read), 126u);
+  ASSERT_TRUE(simhw::setLinkState(scsiPort_, false));
+  EXPECT_EQ(LRM_VPGetAttributes(port_, kVportWwpn, &read), 1u);
+  ASSERT_TRUE(simhw::setLinkState(scsiPort_, true));
+  Npiv([](auto& n) { n.supported = false; });
+  EXPECT_EQ(LRM_VPGetAttributes(port_, kVportWwpn, &read), 128u);
+}
+
+// States 3-7 are failed states: the vport exists and the caller may delete
+// it. An auto-generated create that ends so does not advance the region.
+TEST_F(VirtualPortStatus, AVportLeftInAFailedStateIsCreatedWith241) {
+  for (uint8_t state = 2; state <= 8; ++state) {
+    Npiv([&](auto& n) { n.createdState = state; });
+    RM_VPortAttributes a = Attributes(3);
+    const uint32_t expected = state >= 3 && state <= 7 ? 241 : 0;
+    EXPECT_EQ(LRM_VPCreate(port_, &a, "vp"), expected) << "state " << int(state);
+    EXPECT_EQ(a.state, state);
+    EXPECT_NE(a.fcId, 0u);
+    ASSERT_EQ(Vports(), 1u) << "state " << int(state);
+    EXPECT_EQ(LRM_VPDelete(port_, kVportWwpn), 0u);
+  }
+  Npiv([](auto& n) { n.createdState = 5; });
+  RM_VPortAttributes a = Attributes(3, {}, {});
+  EXPECT_EQ(LRM_VPAutoGenCreate(port_, &a, "failed"), 241u);
+  const auto region = simhw::storedConfigRegion(scsiPort_, kRegion);
+  ASSERT_GE(region.size(), sizeof(storage::VportRegion));
+  storage::VportRegion r{};
+  std::memcpy(&r, region.data(), sizeof r);
+  EXPECT_EQ(r.nextIndex, 1) << "the region stays where it was";
+  EXPECT_EQ(Vports(), 1u) << "the failed vport is left for the caller";
 }
 
 TEST_F(VirtualPortStatus, OnlyAVersionTwoRecordGetsTheDriverValueAndTheChecklist) {
-  CreateAnswers(0, [](ZDL_VPortAttributes& a) {
-    a.version = 3;
-    std::memset(a.value8, 0x5A, 8);
-    a.checklist = 0xFF;
-    a.state = 2;
-  });
+  const auto& fabricName = lab_.adapters[0].ports[0].functions[0].fc.fabric.name;
   RM_VPortAttributes v1 = Attributes(1);
   ASSERT_EQ(LRM_VPCreate(port_, &v1, "vp"), 0u);
   EXPECT_EQ(v1.driverValue8[0], 0xEE);
   EXPECT_EQ(v1.checklist, 0xEEEEEEEEu);
+  ASSERT_EQ(LRM_VPDelete(port_, kVportWwpn), 0u);
   RM_VPortAttributes v2 = Attributes(2);
   ASSERT_EQ(LRM_VPCreate(port_, &v2, "vp"), 0u);
-  EXPECT_EQ(v2.driverValue8[0], 0x5A);
+  EXPECT_EQ(0, std::memcmp(v2.driverValue8, fabricName.data(), 8));
   EXPECT_EQ(v2.checklist, 0xFFu);
   RM_VPortAttributes bad = Attributes(4);
   EXPECT_EQ(LRM_VPCreate(port_, &bad, "vp"), 129u);
@@ -313,23 +407,33 @@ TEST_F(VirtualPortStatus, AutoGeneratedCreateGivesUpWhileTheAdapterIsBusy) {
   EXPECT_EQ(LRM_VPAutoGenCreate(port_, &a, "free"), 0u) << "the semaphore is free again";
 }
 
-TEST_F(VirtualPortStatus, ReadyStatusReportsNoBitsWhenTheTestWritesNone) {
-  storage::VportCalls c;
-  c.readyTest = [](uint32_t, uint32_t*) { return 1u; };
-  storage::InstallVportCalls(c);
-  uint32_t checklist = 0xFFFFFFFF;
-  int32_t features = -1;
-  EXPECT_EQ(LRM_VPReadyStatus(port_, &checklist, &features), 0u);
-  EXPECT_EQ(checklist, 0u);
-  EXPECT_EQ(features, 0);
-
-  c.readyTest = [](uint32_t, uint32_t* bits) {
-    *bits = 0x04;
-    return 1u;
+// The feature list follows the adapter-support bit alone; a test that
+// fails before it writes the checklist reports no bits, and its status is
+// not passed on.
+TEST_F(VirtualPortStatus, ReadyStatusFollowsTheChecklistTheTestWrites) {
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+    uint32_t checklist;
+    int32_t features;
+  } rows[] = {
+      {"ready", [] {}, 0xFF, 1},
+      {"link down", [&] { simhw::setLinkState(scsiPort_, false); }, 0xEF, 1},
+      {"no vport support", [&] { Npiv([](auto& n) { n.failedChecks = 0x04; }); }, 0xFB, 0},
+      {"the vport list fails",
+       [&] { simhw::faults::onControl(ScsiName(scsiPort_), kNpivGetList, {simhw::faults::Step::fail(31)}); }, 0, 0},
   };
-  storage::InstallVportCalls(c);
-  EXPECT_EQ(LRM_VPReadyStatus(port_, &checklist, &features), 0u) << "the test's status is not passed on";
-  EXPECT_EQ(features, 1);
+  for (const auto& row : rows) {
+    simhw::setLinkState(scsiPort_, true);
+    Npiv([](auto& n) { n.failedChecks = 0; });
+    row.arrange();
+    uint32_t checklist = 0x12345678;
+    int32_t features = -1;
+    EXPECT_EQ(LRM_VPReadyStatus(port_, &checklist, &features), 0u) << row.what;
+    EXPECT_EQ(checklist, row.checklist) << row.what;
+    EXPECT_EQ(features, row.features) << row.what;
+    EXPECT_EQ(Vports(), 0u) << "the test creates nothing";
+  }
 }
 
 // A delete looks for a mounted fixed volume on the vport's LUNs first.
@@ -363,19 +467,22 @@ TEST_F(VirtualPortStatus, MountedVolumeOnAVportLunRefusesTheDelete) {
   for (const auto& row : rows) {
     ASSERT_TRUE(plat::volumes::store({volumeOn(lun1, row.mounts, row.type)}));
     simhw::clearRequestLog();
-    storage::VportCalls c;
-    c.deleteV2 = [](uint32_t, const uint8_t*, int32_t) { return 0u; };  // keep the vport for the next row
-    storage::InstallVportCalls(c);
     EXPECT_EQ(LRM_VPDelete(port_, kVportWwpn), row.status) << row.what;
+    EXPECT_EQ(simhw::requestsWithCode(kNpivDelete).size(), row.status == 0 ? 1u : 0u) << row.what;
+    EXPECT_EQ(Vports(), row.status == 0 ? 0u : 1u) << row.what;
+    if (row.status == 0) ASSERT_EQ(LRM_VPCreate(port_, &a, "vp"), 0u);  // again for the next row
   }
 }
 
 TEST_F(VirtualPortStatus, FailedTargetListingRefusesTheDeleteAndSendsNothing) {
-  storage::VportCalls c;
-  c.targetMapping = [](uint32_t, const uint8_t*, ZDL_FcpTargetMapping*) { return 1u; };
-  storage::InstallVportCalls(c);
+  RM_VPortAttributes a = Attributes(3);
+  ASSERT_EQ(LRM_VPCreate(port_, &a, "vp"), 0u);
+  // The vport's own requests carry its index in the control code.
+  const uint32_t vportBits = simhw::fabric::virtualPorts(scsiPort_).at(0).index << 20;
+  simhw::faults::onControl(ScsiName(scsiPort_), kTargetMapping | vportBits, {simhw::faults::Step::fail(31)});
   EXPECT_EQ(LRM_VPDelete(port_, kVportWwpn), 1u);
   EXPECT_TRUE(simhw::requestsWithCode(kNpivDelete).empty());
+  EXPECT_EQ(Vports(), 1u);
 }
 
 }  // namespace

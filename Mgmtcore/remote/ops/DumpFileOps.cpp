@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -154,8 +155,13 @@ uint32_t RRM_GetDumpFile(RM_HostAddr host, const uint8_t* wwn, const char* fileN
   std::string folder;
   if (!LocalDumpFolder(folder)) return kError;
   const std::filesystem::path local = plat::hostPath(folder + "\\" + name);
+  // Chunks of about 9 KB go to the file system a megabyte at a time (a
+  // write error then shows at the latest at the close).
+  constexpr size_t kWriteBuffer = size_t{1} << 20;
+  std::unique_ptr<char[]> buffer(new char[kWriteBuffer]);
   std::FILE* file = std::fopen(local.c_str(), "wb");
   if (file == nullptr) return kErrorWritingFile;
+  std::setvbuf(file, buffer.get(), _IOFBF, kWriteBuffer);
   uint32_t status = 0;
   {
     RemoteRequest request(sends::RRM_GetDumpFile, kFileRequest, MaxReply(host));

@@ -5,9 +5,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <string>
+#include <thread>
 
 #include "plat/clock.h"
+#include "plat/handles.h"
 #include "remote/testing/RawPeer.h"
 #include "remote/transport/OobClient.h"
 #include "remote/transport/OobResolve.h"
@@ -126,6 +130,66 @@ TEST(ClientConnections, CloseAndStopCompleteWaitingRequestsWithAFailure) {
   EXPECT_EQ(onStopped.wait(), kOobNotStarted);
   EXPECT_EQ(client.stop(), kOobNotStarted);
   EXPECT_EQ(client.open(&stopped.handle, stopped.listener.address(), 0), kOobNotStarted);
+}
+
+// A caller alone on its connection reads its own reply; whatever else is
+// outstanding there, or comes later, the I/O thread reads, and a peer that
+// closes a resting connection is still noticed without a request.
+TEST(ClientConnections, RepliesReachEveryCallerWhoeverReadsTheSocket) {
+  OobClientHalf client;
+  ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
+  Connected c;
+  connect(client, c);
+  struct Queued {
+    plat::Handle done = plat::createEvent("", true, false);
+    uint8_t reply[16] = {};
+    uint32_t length = sizeof reply;
+    uint32_t status = 0xFFFF;
+    ~Queued() { plat::closeHandle(done); }
+    uint32_t queue(OobClientHalf& client, uint32_t handle, uint8_t body) {
+      const uint8_t request[1] = {body};
+      return client.queueRequest(handle, request, 1, reply, &length, 30, OobCompletion{done, nullptr}, &status);
+    }
+    std::string text() const { return std::string(reinterpret_cast<const char*>(reply), length); }
+  };
+
+  // The caller's own read also completes a request queued behind its own.
+  AsyncRequest own(client, c.handle, {1}, 16, 30);
+  auto first = c.peer.readFrame();
+  ASSERT_TRUE(first.has_value());
+  Queued behind;
+  ASSERT_EQ(behind.queue(client, c.handle, 2), kOobQueued);
+  auto second = c.peer.readFrame();
+  ASSERT_TRUE(second.has_value());
+  ASSERT_TRUE(c.peer.send(MakeFrame(second->tag, Bytes("behind"))));
+  ASSERT_TRUE(c.peer.send(MakeFrame(first->tag, Bytes("own"))));
+  EXPECT_EQ(own.wait(), 0u);
+  EXPECT_EQ(std::string(own.reply().begin(), own.reply().begin() + own.replyLength()), "own");
+  ASSERT_EQ(plat::waitForSingleObject(behind.done, 5000), plat::kWaitObject0);
+  EXPECT_EQ(behind.status, 0u);
+  EXPECT_EQ(behind.text(), "behind");
+
+  // With the caller gone, a queued request's reply is the I/O thread's.
+  Queued later;
+  ASSERT_EQ(later.queue(client, c.handle, 3), kOobQueued);
+  auto third = c.peer.readFrame();
+  ASSERT_TRUE(third.has_value());
+  ASSERT_TRUE(c.peer.send(MakeFrame(third->tag, Bytes("later"))));
+  ASSERT_EQ(plat::waitForSingleObject(later.done, 5000), plat::kWaitObject0);
+  EXPECT_EQ(later.status, 0u);
+  EXPECT_EQ(later.text(), "later");
+
+  // A resting connection whose last reply its caller read: the close shows.
+  AsyncRequest last(client, c.handle, {4}, 16, 30);
+  auto fourth = c.peer.readFrame();
+  ASSERT_TRUE(fourth.has_value());
+  ASSERT_TRUE(c.peer.send(MakeFrame(fourth->tag, Bytes("last"))));
+  EXPECT_EQ(last.wait(), 0u);
+  c.peer.close();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (client.connectionState(c.handle) == kOobStateOpen && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  EXPECT_EQ(client.connectionState(c.handle), kOobStateBroken);
 }
 
 TEST(ClientConnections, HandlesAndStartRules) {

@@ -139,6 +139,13 @@ uint32_t OobClientHalf::close(uint32_t handle) {
 uint32_t OobClientHalf::queueRequest(uint32_t handle, const uint8_t* request, uint32_t length, uint8_t* reply,
                                      uint32_t* replyLength, uint32_t timeoutSec, const OobCompletion& completion,
                                      uint32_t* status, uint32_t* announcedLength) {
+  return queue(handle, request, length, reply, replyLength, timeoutSec, completion, status, announcedLength, nullptr);
+}
+
+uint32_t OobClientHalf::queue(uint32_t handle, const uint8_t* request, uint32_t length, uint8_t* reply,
+                              uint32_t* replyLength, uint32_t timeoutSec, const OobCompletion& completion,
+                              uint32_t* status, uint32_t* announcedLength, int* readerFd) {
+  if (readerFd) *readerFd = -1;
   if (!started_) return kOobNotStarted;
   uint32_t slot = slots_.slotOf(handle);
   if (slot >= kSlots) return kOobBadHandle;
@@ -158,6 +165,13 @@ uint32_t OobClientHalf::queueRequest(uint32_t handle, const uint8_t* request, ui
     r->replyLength = replyLength;
     r->announcedLength = announcedLength;
     r->frameTag = frameTag_.fetch_add(1);
+    // A caller alone on the connection reads its reply itself: one thread
+    // woken by the reply instead of the I/O thread and then the caller.
+    if (readerFd && !c->ownReader && c->pending.empty() && c->sendQueue.empty()) {
+      c->ownReader = true;
+      c->callerReads = true;
+      *readerFd = c->fd;
+    }
     if (c->queueSend(r)) {
       finishSend(*c, c->startSend());
       return kOobQueued;
@@ -167,13 +181,51 @@ uint32_t OobClientHalf::queueRequest(uint32_t handle, const uint8_t* request, ui
   return kOobQueued;
 }
 
+void OobClientHalf::readOwnReply(uint32_t handle, int fd, OobWaiter& waiter) {
+  // The I/O thread still sweeps the deadlines, and closing or stopping
+  // completes the request: the socket is polled in slices of the sweep's
+  // cadence, and the connection looked up again by its handle after each.
+  const uint32_t slot = slots_.slotOf(handle);
+  OobCompletionBatch done;
+  bool signalled = false;
+  while (!(signalled = waiter.take())) {
+    pollfd p{fd, POLLIN, 0};
+    const int rc = ::poll(&p, 1, kDeadlineCadenceMs);
+    {
+      Guard s(slots_[slot].lock);
+      OobConnection* c = slots_.lookup(handle);
+      if (!c || c->state != kOobStateOpen || !c->ownReader) break;  // failed or closed: its completion is on the way
+      if (rc > 0 && p.revents) {
+        c->deferred = &done;
+        if (uint32_t res = c->receive(true)) breakConnection(*c, res);
+        c->deferred = nullptr;
+      }
+    }
+    done.signalAll();
+  }
+  {
+    Guard s(slots_[slot].lock);
+    if (OobConnection* c = slots_.lookup(handle); c && c->ownReader) {
+      c->ownReader = false;
+      // Requests queued behind this one are the I/O thread's again.
+      if (c->state == kOobStateOpen && ioMustPollAgain(*c)) io_.wake();
+    }
+  }
+  if (!signalled) waiter.wait();
+}
+
 uint32_t OobClientHalf::request(uint32_t handle, const uint8_t* request, uint32_t length, uint8_t* reply,
                                 uint32_t* replyLength, uint32_t timeoutSec, uint32_t* announcedLength) {
   OobWaiter waiter;
   uint32_t status = 0;
-  uint32_t rc = queueRequest(handle, request, length, reply, replyLength, timeoutSec, OobCompletion{nullptr, &waiter},
-                             &status, announcedLength);
+  int readerFd = -1;
+  uint32_t rc = queue(handle, request, length, reply, replyLength, timeoutSec, OobCompletion{nullptr, &waiter}, &status,
+                      announcedLength, &readerFd);
   if (rc != kOobQueued) return rc;
+  if (readerFd >= 0) {
+    readOwnReply(handle, readerFd, waiter);
+    return status;
+  }
   // No time limit here: the worker threads enforce the deadline, and
   // closing or stopping completes the request too.
   uint64_t start = OobSpinPolicy::nowNs();
@@ -202,6 +254,7 @@ void OobClientHalf::finishSend(OobConnection& c, uint32_t result) {
     return;
   }
   c.pending.pushBack(r);
+  if (ioMustPollAgain(c)) io_.wake();  // its reply is the I/O thread's to read
 }
 
 void OobClientHalf::breakConnection(OobConnection& c, uint32_t code) {
@@ -227,14 +280,19 @@ void OobClientHalf::sendLoop() {
 
 short OobClientHalf::pollEvents(const OobConnection& c) {
   short events = 0;
-  if (c.interest & kOobInterestRead) events |= POLLIN;
+  // A caller reading its own reply watches the socket itself; while the
+  // connection rests after such a request only a peer close is of interest.
+  if ((c.interest & kOobInterestRead) && !c.ownReader)
+    events |= c.callerReads && c.pending.empty() && c.rxCount == 0 ? POLLRDHUP : POLLIN;
   if ((c.busy & kOobBusySending) && (c.interest & kOobInterestWrite)) events |= POLLOUT;
   return events;
 }
 
 void OobClientHalf::serve(OobConnection& c, short revents) {
   uint32_t res = 0;
-  if (revents & (POLLIN | POLLERR | POLLHUP))
+  if (c.ownReader)
+    ;  // its caller reads the socket
+  else if (revents & (POLLIN | POLLRDHUP | POLLERR | POLLHUP))
     res = c.receive(true);
   else if (c.rxCount)
     res = c.receive(false);
@@ -255,7 +313,7 @@ void OobClientHalf::sweep(OobConnection& c, uint64_t now) {
     r = next;
   }
   if (c.state != kOobStateOpen) return;
-  if (uint32_t res = c.rxCount ? c.receive(false) : 0) {
+  if (uint32_t res = c.rxCount && !c.ownReader ? c.receive(false) : 0) {
     breakConnection(c, res);
     return;
   }
@@ -286,9 +344,13 @@ void OobClientHalf::ioLoop() {
         if (!c) continue;
         anyConnection = true;
         if (c->state != kOobStateOpen) continue;
+        // A socket polled for nothing would still report a hang-up, which
+        // is then its own reader's to take.
+        c->ioEvents = pollEvents(*c);
+        if (c->ioEvents == 0) continue;
         entrySlot[fds.size()] = i;
         entryHandle[fds.size()] = c->handle;
-        fds.push_back({c->fd, pollEvents(*c), 0});
+        fds.push_back({c->fd, c->ioEvents, 0});
       }
       rebuild = false;
     }

@@ -2,7 +2,8 @@
 // thread (sends queued requests, fails those whose time ran out) and an I/O
 // thread (reads replies, continues partial sends, enforces the deadlines of
 // sent requests). Both threads wait on their sockets and a wake-up
-// descriptor, so a reply is taken as soon as it arrives.
+// descriptor, so a reply is taken as soon as it arrives. A synchronous
+// caller alone on its connection reads its reply itself (request()).
 //
 // A process has one client half (OobClientHalf::process()), which the
 // KvtOBTcpSock* functions and the connection cache use; tests may run more.
@@ -63,6 +64,17 @@ class OobClientHalf {
 
  private:
   uint32_t connect(OobConnection& c, const RM_HostAddrV2& address, uint16_t localPort);
+  // queueRequest; with 'readerFd', the caller's wait may read the reply
+  // itself: *readerFd is then the socket it polls (else -1).
+  uint32_t queue(uint32_t handle, const uint8_t* request, uint32_t length, uint8_t* reply, uint32_t* replyLength,
+                 uint32_t timeoutSec, const OobCompletion& completion, uint32_t* status, uint32_t* announcedLength,
+                 int* readerFd);
+  // The wait of a caller that reads its own reply from 'fd' (see
+  // OobConnection::ownReader); returns once 'waiter' is signalled.
+  void readOwnReply(uint32_t handle, int fd, OobWaiter& waiter);
+  // What the I/O thread must poll the socket for now is more than it
+  // polls it for (slot locked): it must be woken to poll again.
+  static bool ioMustPollAgain(const OobConnection& c) { return (pollEvents(c) & ~c.ioEvents) != 0; }
   void sendLoop();
   void ioLoop();
   // I/O thread steps (slot locked): what the socket is polled for, the work

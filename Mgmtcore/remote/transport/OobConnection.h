@@ -18,6 +18,8 @@ class OobWaiter {
  public:
   void signal() { done_.signal(); }
   void wait(uint64_t spinNs = 0) { done_.wait(-1, spinNs); }
+  // True when signalled (consumed), without waiting.
+  bool take() { return done_.take(); }
 
  private:
   OobSignal done_;
@@ -209,6 +211,15 @@ class OobConnection {
 
   // Set by a thread that signals client completions after unlocking the slot.
   OobCompletionBatch* deferred = nullptr;
+
+  // Client: a synchronous caller reads the replies of this connection
+  // itself (ownReader) while its request is out, and the last request was
+  // read so (callerReads), so the I/O thread, which then leaves the socket
+  // alone, need not be woken for it; ioEvents is what the I/O thread last
+  // polled the socket for.
+  bool ownReader = false;
+  bool callerReads = false;
+  short ioEvents = 0;
 
  private:
   uint32_t pushFrame();

@@ -32,6 +32,9 @@ class OobSignal {
   // false when 'timeoutMs' (real ms, -1 none) passed. Spins up to 'spinNs'
   // before sleeping.
   bool wait(int timeoutMs, uint64_t spinNs);
+  // The waiting thread: true when signalled (the signal is consumed),
+  // without waiting.
+  bool take() { return consume(); }
 
  private:
   static constexpr uint32_t kIdle = 0;

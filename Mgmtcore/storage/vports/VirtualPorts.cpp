@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "access/AdapterWwn.h"
 #include "access/ConfigRegions.h"
-#include "base/ServiceSeam.h"
 #include "base/Trace.h"
 #include "StorageTrace.h"
 #include "base/WorkList.h"
@@ -14,6 +15,7 @@
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
 #include "plat/volumes.h"
+#include "zdl/zdl.h"
 
 namespace storage {
 namespace {
@@ -67,26 +69,6 @@ void TraceWwn(Wwn w) {
   core::LogPrintf(core::RmLogFile.load(), "%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", w[0], w[1], w[2], w[3], w[4],
                   w[5], w[6], w[7]);
 }
-
-// ---- the driver library's calls ---------------------------------------------
-
-VportCalls DefaultCalls() {
-  VportCalls c;
-  c.create = ZDL_VPCreate;
-  c.deleteV2 = ZDL_VPDeleteV2;
-  c.getList = ZDL_VPGetList;
-  c.targetMapping = ZDL_GetFcpTargetMappingByWWN;
-  c.getAttributes = ZDL_VPGetAttrib;
-  c.readyTest = ZDL_NPIVReadyTest;
-  return c;
-}
-using CallSeam = core::ServiceSeam<VportCalls, &VportCalls::create, &VportCalls::deleteV2, &VportCalls::getList,
-                                   &VportCalls::targetMapping, &VportCalls::getAttributes, &VportCalls::readyTest>;
-CallSeam& Seam() {
-  static CallSeam seam(DefaultCalls);
-  return seam;
-}
-const VportCalls& Zdl() { return Seam().Get(); }
 
 // ---- status tables -----------------------------------------------------------
 
@@ -304,9 +286,6 @@ void SwapWwnWords(uint8_t* wwn) {
   std::reverse(wwn + 4, wwn + 8);
 }
 
-void InstallVportCalls(const VportCalls& calls) { Seam().Install(calls); }
-void ResetVportCalls() { Seam().Reset(); }
-
 uint32_t VPCreate(Wwn port, void* attributes, const char* name) {
   if (TargetMode(port)) return kTargetMode;
   if (attributes == nullptr || name == nullptr) return kNullBuffer;
@@ -322,7 +301,7 @@ uint32_t VPCreate(Wwn port, void* attributes, const char* name) {
   std::memcpy(record.wwpn, caller.wwpn.wwn, 8);
   std::memcpy(record.wwnn, caller.wwnn.wwn, 8);
   record.options = kCreateOptions;
-  const uint32_t rc = Zdl().create(board, name, &record);
+  const uint32_t rc = ZDL_VPCreate(board, name, &record);
   if (rc != 0) {
     TraceLine("VPCreate, ZDL_VPCreate failed, status: %d board: %d VP: ", static_cast<int>(rc),
               static_cast<int>(board));
@@ -343,7 +322,7 @@ uint32_t VPDelete(Wwn port, Wwn vport, const VportInquiry& inquiry) {
     TraceWwn(vport);
     return st;
   }
-  const uint32_t rc = Zdl().deleteV2(board, vport, kDeleteOption);
+  const uint32_t rc = ZDL_VPDeleteV2(board, vport, kDeleteOption);
   return rc == 0 ? kOk : Map(kDeleteStatus, rc);
 }
 
@@ -358,7 +337,7 @@ uint32_t VPList(Wwn port, void* list) {
   if (!buffer.Allocate(uint64_t{capacity} * kDriverVportEntryBytes + kDriverVportListSlack)) return kNoMemory;
   auto* driver = reinterpret_cast<ZDL_VPortList*>(buffer.Data());
   driver->count = capacity;
-  const uint32_t rc = Zdl().getList(board, driver);
+  const uint32_t rc = ZDL_VPGetList(board, driver);
   if (rc != 0 && rc != kMoreData) {
     TraceLine("VPList, ZDL_VPGetList failed, status: %d board: %d", static_cast<int>(rc), static_cast<int>(board));
     return Map(kListStatus, rc);
@@ -387,7 +366,7 @@ uint32_t VPListTargets(Wwn port, Wwn vport, void* list) {
   if (!buffer.Allocate(uint64_t{capacity} * kTargetEntryBytes + kDriverTargetListSlack)) return kNoMemory;
   auto* driver = reinterpret_cast<ZDL_FcpTargetMapping*>(buffer.Data());
   driver->count = capacity;
-  const uint32_t rc = Zdl().targetMapping(board, vport, driver);
+  const uint32_t rc = ZDL_GetFcpTargetMappingByWWN(board, vport, driver);
   if (rc != 0 && rc != kMoreData) {
     TraceLine("VPListTargets, ZDL_GetFcpTargetMappingByWWN failed, status: %d board: %d", static_cast<int>(rc),
               static_cast<int>(board));
@@ -423,7 +402,7 @@ uint32_t VPGetAttributes(Wwn port, Wwn vport, void* attributes) {
   }
   ZDL_VPortAttributes record{};
   record.version = 3;
-  const uint32_t rc = Zdl().getAttributes(board, vport, &record);
+  const uint32_t rc = ZDL_VPGetAttrib(board, vport, &record);
   if (rc != 0) {
     TraceLine("VPGetAttributes, ZDL_VPGetAttrib failed, status: %d board: %d VP: ", static_cast<int>(rc),
               static_cast<int>(board));
@@ -440,7 +419,7 @@ uint32_t VPReadyStatus(Wwn port, uint32_t* checklist, uint32_t* featureList) {
   if (const uint32_t st = BoardOf(port, "VPGetAttributes", false, board)) return st;
   // A test that fails without writing leaves no stale bits behind.
   *checklist = 0;
-  Zdl().readyTest(board, checklist);
+  ZDL_NPIVReadyTest(board, checklist);
   *featureList = (*checklist & RM_VP_READY_ADAPTER_SUPPORT) ? 0x01 : 0;
   TraceLine("VPReadyStatus, board %d, readychecklist %08X", static_cast<int>(board), *checklist);
   return kOk;

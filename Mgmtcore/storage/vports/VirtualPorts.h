@@ -14,11 +14,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <string>
-#include <vector>
 
 #include "mgmtcore/rm_api.h"
-#include "zdl/zdl.h"
 
 namespace storage {
 
@@ -52,19 +49,5 @@ static_assert(sizeof(VportRegion) == 20, "virtual-port auto-generation region");
 // Reverses the bytes of each 4-byte half of a WWN: the region keeps its
 // names as little-endian words. Its own inverse.
 void SwapWwnWords(uint8_t* wwn);
-
-// The driver library's calls these routines make. Tests install doubles for
-// answers the simulated driver does not give (InstallVportCalls; members
-// left empty keep what is installed; ResetVportCalls after).
-struct VportCalls {
-  std::function<uint32_t(uint32_t board, const char* name, ZDL_VPortAttributes* attr)> create;
-  std::function<uint32_t(uint32_t board, const uint8_t* wwpn, int32_t option)> deleteV2;
-  std::function<uint32_t(uint32_t board, ZDL_VPortList* list)> getList;
-  std::function<uint32_t(uint32_t board, const uint8_t* wwpn, ZDL_FcpTargetMapping* mapping)> targetMapping;
-  std::function<uint32_t(uint32_t board, const uint8_t* wwpn, ZDL_VPortAttributes* attr)> getAttributes;
-  std::function<uint32_t(uint32_t board, uint32_t* checklist)> readyTest;
-};
-void InstallVportCalls(const VportCalls& calls);
-void ResetVportCalls();
 
 }  // namespace storage

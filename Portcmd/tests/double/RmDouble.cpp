@@ -356,6 +356,24 @@ KVT_EXPORT RM_STATUS RM_ResetHBA(RM_HostAddr host, HBA_WWN wwn) {
   Port* port = Reach(host, wwn, &status);
   return port ? port->resetHbaStatus : status;
 }
+KVT_EXPORT RM_STATUS RM_ImportHBAFileA(char* path) {
+  Record(std::string("RM_ImportHBAFileA(") + path + ")");
+  constexpr size_t kPathRoom = 260;
+  if (!S().importedName.empty()) path[S().importedName.copy(path, kPathRoom - 1)] = '\0';
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_VerifyFirmwareA(RM_HostAddr, HBA_WWN wwn, const char* fileName) {
+  Record("RM_VerifyFirmwareA(" + WwnText(wwn) + "," + fileName + ")");
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_SendHBAFileA(RM_HostAddr, HBA_WWN wwn, const char* destination, const char* localFile) {
+  Record("RM_SendHBAFileA(" + WwnText(wwn) + "," + destination + "," + localFile + ")");
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_DownloadFirmwareA(RM_HostAddr, HBA_WWN wwn, const char* fileName, uint32_t flags) {
+  Record("RM_DownloadFirmwareA(" + WwnText(wwn) + "," + fileName + "," + std::to_string(flags) + ")");
+  return 0;
+}
 KVT_EXPORT RM_STATUS RM_SetBootBiosState(RM_HostAddr host, HBA_WWN wwn, uint32_t state) {
   Record("RM_SetBootBiosState(" + WwnText(wwn) + "," + std::to_string(state) + ")");
   uint32_t status = 0;

@@ -145,6 +145,12 @@ struct State {
   uint32_t retentionCount = 10;
   std::vector<std::string> dumpFileNames;
 
+  // Firmware files: the import writes 'importedName' (when not empty) into
+  // the caller's 260-character buffer, as the library writes the repository
+  // name there; verify, send and download are recorded with the names they
+  // were given and answer 0.
+  std::string importedName;
+
   // Every call, as "RM_Name(arguments)".
   std::vector<std::string> calls;
 

@@ -49,7 +49,8 @@ void updateControllerState(const std::string& adapterId, const std::function<voi
 // Virtual functions allocated behind the NIC function of a port (answered
 // through the NIC driver's VF query, private OID 0xFF0202A6).
 void setAllocatedVfs(const std::string& adapterId, uint32_t port, std::vector<uint32_t> vfIds);
-// The same with what the driver reports of each: its MAC address, VLAN,
+// The same with what the driver reports of each: its MAC address (in the
+// model bytes or a text "00-1f-2b-..."), VLAN,
 // transmit rate (Mb/s), link state (non-zero up); 'queryFails' makes the
 // driver refuse the query of that id.
 struct VfRecord {
@@ -248,8 +249,8 @@ std::vector<uint8_t> encodeSendTargets(const std::vector<SendTargetsEntry>& entr
 // writes; log "speedPort", "speedPortAgain", "speedCode", "dacLength");
 // "txThrottle" (2); "nvp" ({"p<port>": value}, 72; log "nvpPort",
 // "nvpValue"); "baseTWords" ({"p<port>": [u32...]} of (18, 8));
-// "phyType", "phyInterface", "phyMarker", "phyAnSpeeds", "phyFixedSpeeds"
-// of (1, 102); "dcbx" ({"p<port>": {"admin" | "operational" | "peer":
+// "phyType", "phyInterface" (one code, or {"p<port>": code}), "phyMarker",
+// "phyAnSpeeds", "phyFixedSpeeds" of (1, 102); "dcbx" ({"p<port>": {"admin" | "operational" | "peer":
 // {"state", "pfcFlags", "pgFlags", "appFlags", "qcnFlags", "numPg",
 // "bandwidth", "priorityGroups", "pfc", "tlvs" [{"selector", "protocol",
 // "oui", "priorities", "free"}], "cnpv", "ready", "reserved"}, "peerFails"}})

@@ -19,17 +19,22 @@
 
 namespace simhw::fabric {
 
-// Driver states of a virtual port.
+// Driver states of a virtual port (3-7 are failed states: the vport exists
+// but does no work until it is deleted).
 inline constexpr uint8_t kVportActive = 2;
 inline constexpr uint8_t kVportNotLoggedIn = 4;  // the fabric refused its login
 
-// Readiness bits the driver answers in a create's checklist.
-inline constexpr uint32_t kReadyNpivSupported = 0x01;
-inline constexpr uint32_t kReadyLinkUp = 0x02;
-inline constexpr uint32_t kReadyFabric = 0x04;
-inline constexpr uint32_t kReadyFabricAcceptsNpiv = 0x08;
-inline constexpr uint32_t kReadyResources = 0x10;
-inline constexpr uint32_t kReadyLoggedIn = 0x80;
+// Readiness checks the driver answers in a create's checklist, a bit set
+// for each check that passed.
+inline constexpr uint32_t kReadyNpivParameter = 0x01;  // the driver's NPIV parameter is on
+inline constexpr uint32_t kReadyPortMode = 0x02;       // the port's interface mode allows NPIV
+inline constexpr uint32_t kReadyAdapterSupport = 0x04;
+inline constexpr uint32_t kReadyAdapterResources = 0x08;
+inline constexpr uint32_t kReadyLinkUp = 0x10;
+inline constexpr uint32_t kReadyFabric = 0x20;           // attached to a fabric
+inline constexpr uint32_t kReadyFabricSupport = 0x40;    // the switch supports NPIV
+inline constexpr uint32_t kReadyFabricResources = 0x80;  // the switch accepts one more login
+inline constexpr uint32_t kReadyAll = 0xFF;
 
 struct VirtualPort {
   uint32_t index = 0;  // the driver's index (1 up); 0 is the physical port
@@ -39,12 +44,25 @@ struct VirtualPort {
   uint32_t fcId = 0;
   uint8_t state = kVportActive;
   uint32_t options = 0;
+  bool thirdParty = false;  // made by another management agent: a delete answers 15
 };
 
 struct NpivSettings {
   bool supported = true;      // false: every NPIV request answers ReturnCode 2
   bool fabricAccepts = true;  // false: a create stays not logged in (ReturnCode 5, state 4)
   uint32_t maxPorts = 64;
+  // Checks the driver finds failed beyond what the lab shows (the driver
+  // parameter, the port mode, the switch's NPIV support): a create answers
+  // ReturnCode 1 with these bits clear in its checklist (a bit above 0x80:
+  // a check without a bit of its own failed).
+  uint32_t failedChecks = 0;
+  // A create that passes its checks is refused with this ReturnCode
+  // (conditions the lab does not model, such as 10 for a bad access key).
+  uint32_t createRefusal = 0;
+  // The state a created virtual port is left in.
+  uint8_t createdState = kVportActive;
+  // A delete of a known virtual port is refused with this ReturnCode.
+  uint32_t deleteRefusal = 0;
 };
 
 // By SCSI port of the board.

@@ -46,6 +46,9 @@ struct MailboxFault {
   // the next flash address it answers.
   int32_t progress = -1;
   uint32_t addressSkew = 0;
+  // With a status other than 0, the driver's ReturnCode of a 64-word
+  // mailbox request (the form whose callers read the ReturnCode alone).
+  uint32_t driverReturnCode = 0;
 };
 // The next requests carrying 'command' on 'device' are answered normally
 // and then changed as these steps say (a status other than 0 replaces the

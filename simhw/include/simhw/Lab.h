@@ -214,6 +214,11 @@ struct Adapter {
   // 3 8 GT/s) and lanes.
   uint8_t pcieGen = 3;
   uint8_t pcieWidth = 8;
+  // A converged controller's model as it leaves the factory: keys of its
+  // controller state (simhw/Cna.h), laid out by prepareRoot; its
+  // "profiles" object is laid over the profile model made from the lab.
+  // Null: nothing beyond what every controller answers.
+  nlohmann::json controller;
 };
 
 // The adapter's raw VPD as its flash and configuration region 14 hold it:

@@ -1,6 +1,8 @@
 // The HBA API side of the drivers: the HBAAPI-signature requests that the
 // driver interface library, the management library and our HBA API library
 // send, and the enumeration device of the HBA API library.
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -54,20 +56,28 @@ std::vector<Discovered> discovered(const FunctionRef& f, const FcPort& fc) {
 
 }  // namespace
 
-// Host-wide disk numbers: PhysicalDrive0 is the system disk, the LUNs of
-// the FC boards follow in SCSI port, target and LUN order.
-uint32_t diskNumber(const Model& m, const FunctionRef& f, size_t target, size_t lun) {
-  uint32_t n = 1;
+BoardDisks::BoardDisks(const Model& m, const FunctionRef& f) {
   for (const FunctionRef* b : m.fcBoards()) {
-    const auto fc = sharedFc(*b);
-    for (size_t t = 0; t < fc->targets.size(); ++t) {
-      for (size_t l = 0; l < fc->targets[t].luns.size(); ++l) {
-        if (b == &f && t == target && l == lun) return n;
-        ++n;
-      }
+    if (b == &f) {
+      onHost_ = true;
+      return;
     }
+    const auto fc = sharedFc(*b);
+    for (const Target& t : fc->targets) first_ += static_cast<uint32_t>(t.luns.size());
   }
-  return n;
+}
+
+std::string_view BoardDisks::name(size_t index, char* to, size_t size) const {
+  // Written by hand: a mapping names every LUN of the board, and a
+  // formatted print per entry cost more than the rest of the answer.
+  static constexpr std::string_view kPrefix = "\\\\.\\PhysicalDrive";
+  char text[kPrefix.size() + 10];
+  std::memcpy(text, kPrefix.data(), kPrefix.size());
+  char* end = std::to_chars(text + kPrefix.size(), text + sizeof text, number(index)).ptr;
+  const size_t n = size == 0 ? 0 : std::min(static_cast<size_t>(end - text), size - 1);
+  std::memcpy(to, text, n);
+  if (size) to[n] = 0;
+  return {to, n};
 }
 
 namespace {
@@ -158,30 +168,30 @@ plat::Status targetMapping(RequestContext& ctx) {
   const uint32_t capacity = ctx.get<uint32_t>(28);
   ctx.fields["capacity"] = capacity;
   const auto fc = sharedFc(*ctx.fn);
-  std::vector<HBA_FCPSCSIENTRY> entries;
-  if (fc->linkUp) {
-    for (size_t t = 0; t < fc->targets.size(); ++t) {
-      const Target& tg = fc->targets[t];
-      for (size_t l = 0; l < tg.luns.size(); ++l) {
-        HBA_FCPSCSIENTRY e{};
-        std::snprintf(e.ScsiId.OSDeviceName, sizeof e.ScsiId.OSDeviceName, "\\\\.\\PhysicalDrive%u",
-                      diskNumber(ctx.model, *ctx.fn, t, l));
-        e.ScsiId.ScsiBusNumber = 0;
-        e.ScsiId.ScsiTargetNumber = tg.scsiTarget;
-        e.ScsiId.ScsiOSLun = static_cast<uint32_t>(tg.luns[l].lun);
-        e.FcpId.FcId = tg.mappingFcId != 0 ? tg.mappingFcId : tg.portId;
-        putWwn(e.FcpId.NodeWWN, tg.wwnn);
-        putWwn(e.FcpId.PortWWN, tg.wwpn);
-        e.FcpId.FcpLun = tg.luns[l].lun << 48;
-        entries.push_back(e);
-      }
+  uint32_t total = 0;
+  if (fc->linkUp)
+    for (const Target& tg : fc->targets) total += static_cast<uint32_t>(tg.luns.size());
+  ctx.put<uint32_t>(28, total);
+  const uint32_t room = (ctx.outSize - 32) / sizeof(HBA_FCPSCSIENTRY);
+  const uint32_t n = std::min<uint32_t>({total, capacity, room});
+  const BoardDisks disks(ctx.model, *ctx.fn);
+  uint32_t index = 0;
+  for (size_t t = 0; index < n && t < fc->targets.size(); ++t) {
+    const Target& tg = fc->targets[t];
+    for (size_t l = 0; index < n && l < tg.luns.size(); ++l, ++index) {
+      HBA_FCPSCSIENTRY e{};
+      disks.name(index, e.ScsiId.OSDeviceName, sizeof e.ScsiId.OSDeviceName);
+      e.ScsiId.ScsiBusNumber = 0;
+      e.ScsiId.ScsiTargetNumber = tg.scsiTarget;
+      e.ScsiId.ScsiOSLun = static_cast<uint32_t>(tg.luns[l].lun);
+      e.FcpId.FcId = tg.mappingFcId != 0 ? tg.mappingFcId : tg.portId;
+      putWwn(e.FcpId.NodeWWN, tg.wwnn);
+      putWwn(e.FcpId.PortWWN, tg.wwpn);
+      e.FcpId.FcpLun = tg.luns[l].lun << 48;
+      ctx.putBytes(32 + index * sizeof(HBA_FCPSCSIENTRY), &e, sizeof e);
     }
   }
-  ctx.put<uint32_t>(28, static_cast<uint32_t>(entries.size()));
-  const uint32_t room = (ctx.outSize - 32) / sizeof(HBA_FCPSCSIENTRY);
-  const uint32_t n = std::min<uint32_t>({static_cast<uint32_t>(entries.size()), capacity, room});
-  for (uint32_t i = 0; i < n; ++i) ctx.putBytes(32 + i * sizeof(HBA_FCPSCSIENTRY), &entries[i], sizeof entries[i]);
-  uint32_t rc = entries.size() > n ? static_cast<uint32_t>(HBA_STATUS_ERROR_MORE_DATA) : dataReturnCode(ctx);
+  uint32_t rc = total > n ? static_cast<uint32_t>(HBA_STATUS_ERROR_MORE_DATA) : dataReturnCode(ctx);
   return answered(ctx, rc);
 }
 

@@ -109,7 +109,7 @@ plat::Status issueMbV2(RequestContext& ctx) {
       ctx,           ctx.out + 36, mbox::Form::Sli4, extLen ? mbox::DataKind::Extension : mbox::DataKind::None,
       ctx.out + 292, extLen};
   mbox::run(call);
-  return answered(ctx, 0);
+  return answered(ctx, call.driverReturnCode);
 }
 
 const AnswerRow kRows[] = {

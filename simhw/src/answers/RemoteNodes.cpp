@@ -213,6 +213,7 @@ plat::Status targetMapping(RequestContext& ctx) {
   }
   const FcPort fc = effectiveFc(*ctx.fn);
   const uint32_t room = (ctx.outSize - 44) / 304;
+  const BoardDisks disks(ctx.model, *ctx.fn);
   uint32_t count = 0;
   for (size_t t = 0; lp.seesFabric && t < fc.targets.size(); ++t) {
     const Target& tg = fc.targets[t];
@@ -220,8 +221,7 @@ plat::Status targetMapping(RequestContext& ctx) {
       if (count >= std::min(capacity, room)) continue;
       const size_t at = 44 + size_t{304} * count;
       char name[64];
-      std::snprintf(name, sizeof name, "\\\\.\\PhysicalDrive%u", diskNumber(ctx.model, *ctx.fn, t, l));
-      ctx.putText(at, 256, name);
+      ctx.putText(at, 256, disks.name(count, name, sizeof name));
       ctx.put<uint32_t>(at + 256, 0);
       ctx.put<uint32_t>(at + 260, tg.scsiTarget);
       ctx.put<uint32_t>(at + 264, static_cast<uint32_t>(tg.luns[l].lun));

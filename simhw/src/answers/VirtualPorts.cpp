@@ -27,11 +27,13 @@ constexpr uint32_t NPIV_GETSTATS = 0x80000319;
 constexpr uint32_t NPIV_GETVPIID = 0x8000031B;
 
 constexpr uint32_t RC_OK = 0;
+constexpr uint32_t RC_CHECK_FAILED = 1;  // the checklist tells which
 constexpr uint32_t RC_NOT_SUPPORTED = 2;
 constexpr uint32_t RC_NO_RESOURCES = 3;
 constexpr uint32_t RC_ILLEGAL_WWPN = 5;
 constexpr uint32_t RC_LINK_DOWN = 7;
 constexpr uint32_t RC_MORE_DATA = 7;
+constexpr uint32_t RC_THIRD_PARTY = 15;
 constexpr uint32_t kUnknownIndex = 0xFFFFFF;
 
 constexpr uint32_t kBlock = 28;  // the driver form of the attributes (344 bytes)
@@ -87,16 +89,21 @@ const VirtualPort* byWwpn(const std::vector<VirtualPort>& ports, const Wwn& w) {
   return nullptr;
 }
 
-// What the driver checks before it creates a virtual port; a driver
-// without NPIV checks nothing.
-uint32_t readiness(const FcPort& fc, const NpivSettings& npiv, size_t ports) {
+// What the lab shows of the checks the driver makes before it creates a
+// virtual port; a driver without NPIV checks nothing.
+uint32_t labReadiness(const FcPort& fc, const NpivSettings& npiv, size_t ports) {
   if (!npiv.supported) return 0;
-  uint32_t bits = kReadyNpivSupported;
+  uint32_t bits = kReadyNpivParameter | kReadyPortMode | kReadyAdapterSupport | kReadyFabricSupport;
+  if (ports < npiv.maxPorts) bits |= kReadyAdapterResources;
   if (fc.linkUp) bits |= kReadyLinkUp;
   if (fc.topology == "fabric" && fc.fabric.present) bits |= kReadyFabric;
-  if (npiv.fabricAccepts) bits |= kReadyFabricAcceptsNpiv;
-  if (ports < npiv.maxPorts) bits |= kReadyResources;
+  if (npiv.fabricAccepts) bits |= kReadyFabricResources;
   return bits;
+}
+// The checklist the driver answers: the lab's checks less those it finds
+// failed for reasons the lab does not model.
+uint32_t readiness(const FcPort& fc, const NpivSettings& npiv, size_t ports) {
+  return labReadiness(fc, npiv, ports) & ~npiv.failedChecks;
 }
 
 // The driver form of one port's attributes into the answer.
@@ -184,6 +191,7 @@ plat::Status create(RequestContext& ctx) {
   const NpivSettings npiv = settingsOf(f);
   const FcPort fc = effectiveFc(f);
   auto ports = portsOf(f);
+  const uint32_t lab = labReadiness(fc, npiv, ports.size());
   const uint32_t ready = readiness(fc, npiv, ports.size());
   // The answer's attributes start from the request's.
   auto refuse = [&](uint32_t rc, uint8_t state) {
@@ -192,15 +200,17 @@ plat::Status create(RequestContext& ctx) {
     return answered(ctx, rc);
   };
   if (options & attr::kOptReadyTest) return refuse(RC_ILLEGAL_WWPN, kVportNotLoggedIn);  // the checklist only
-  if (!npiv.supported || !(ready & kReadyFabric)) return refuse(RC_NOT_SUPPORTED, 0);
+  if (!npiv.supported || !(lab & kReadyFabric)) return refuse(RC_NOT_SUPPORTED, 0);
   if (!fc.linkUp) return refuse(RC_LINK_DOWN, 0);
   const Wwn zero{};
   if (p.wwpn == zero || p.wwpn == fc.wwpn || byWwpn(ports, p.wwpn)) return refuse(RC_ILLEGAL_WWPN, 0);
-  if (!(ready & kReadyResources)) return refuse(RC_NO_RESOURCES, 0);
+  if (!(lab & kReadyAdapterResources)) return refuse(RC_NO_RESOURCES, 0);
+  if (npiv.failedChecks != 0) return refuse(RC_CHECK_FAILED, 0);
+  if (npiv.createRefusal != 0) return refuse(npiv.createRefusal, 0);
 
   p.index = nextFreeIndex(ports);
   if (npiv.fabricAccepts) {
-    p.state = kVportActive;
+    p.state = npiv.createdState;
     p.fcId = (fc.portId & 0xFFFF00) | ((fc.portId + p.index) & 0xFF);
   } else {
     p.state = kVportNotLoggedIn;  // kept, but the fabric refused its login
@@ -208,8 +218,8 @@ plat::Status create(RequestContext& ctx) {
   ports.push_back(p);
   savePorts(f, ports);
   ctx.fields["index"] = p.index;
-  putAttributes(ctx, f, p, ready | (p.state == kVportActive ? kReadyLoggedIn : 0), block32);
-  return answered(ctx, p.state == kVportActive ? RC_OK : RC_ILLEGAL_WWPN);
+  putAttributes(ctx, f, p, ready, block32);
+  return answered(ctx, npiv.fabricAccepts ? RC_OK : RC_ILLEGAL_WWPN);
 }
 
 plat::Status remove(RequestContext& ctx) {
@@ -220,6 +230,8 @@ plat::Status remove(RequestContext& ctx) {
   auto ports = portsOf(*ctx.fn);
   auto it = std::find_if(ports.begin(), ports.end(), [&](const VirtualPort& p) { return p.wwpn == w; });
   if (it == ports.end()) return answered(ctx, RC_ILLEGAL_WWPN);
+  if (it->thirdParty) return answered(ctx, RC_THIRD_PARTY);
+  if (const uint32_t refusal = settingsOf(*ctx.fn).deleteRefusal) return answered(ctx, refusal);
   ports.erase(it);
   savePorts(*ctx.fn, ports);
   return answered(ctx, RC_OK);
@@ -261,7 +273,9 @@ plat::Status portAttributes(RequestContext& ctx) {
   if (!fc.linkUp) return answered(ctx, RC_LINK_DOWN);
   uint8_t block32[32];
   for (uint8_t i = 0; i < 32; ++i) block32[i] = static_cast<uint8_t>(p->index << 4 | (i & 0x0F));
-  uint32_t checklist = readiness(fc, npiv, ports.size()) | (p->state == kVportActive ? kReadyLoggedIn : 0);
+  // A port the fabric did not log in has not had the switch's resources.
+  const uint32_t checklist =
+      readiness(fc, npiv, ports.size()) & ~(p->state == kVportNotLoggedIn ? kReadyFabricResources : 0u);
   std::memset(ctx.out + kBlock, 0, 344);
   putAttributes(ctx, f, *p, checklist, block32);
   return answered(ctx, RC_OK);

@@ -175,7 +175,12 @@ plat::Status vfInfo(RequestContext& ctx) {
     const json rec = v.is_object() ? v : json{{"id", v}};
     if (rec.value("id", 0u) != id) continue;
     if (rec.value("queryFails", false)) return plat::err::kGenFailure;
-    const std::vector<uint8_t> mac = rec.value("mac", std::vector<uint8_t>(6, 0));
+    // The MAC as bytes or as a text ("00-1f-2b-...").
+    std::vector<uint8_t> mac(6, 0);
+    if (Mac text{}; rec.contains("mac") && rec["mac"].is_string() && parseMac(rec["mac"].get<std::string>(), text))
+      mac.assign(text.begin(), text.end());
+    else if (rec.contains("mac") && rec["mac"].is_array())
+      mac = rec["mac"].get<std::vector<uint8_t>>();
     ctx.put<uint8_t>(2, rec.value("allocated", true) ? 1 : 0);
     ctx.putBytes(4, mac.data(), std::min<size_t>(mac.size(), 6));
     ctx.put<uint16_t>(10, rec.value("vlan", uint16_t{0}));

@@ -170,9 +170,15 @@ void firmwareConfig(FwRequest& r) {
   r.put<uint32_t>(120, r.state.value("functionCapabilities", 0u));
 }
 
+// The PHY of the carrying port; "phyInterface" is one code for every port
+// or {"p<port>": code}.
 void phyDetails(FwRequest& r) {
+  const json& interface = r.state.contains("phyInterface") ? r.state["phyInterface"] : json();
+  const uint16_t interfaceCode = interface.is_object()
+                                     ? interface.value("p" + std::to_string(r.functionPort()), uint16_t{1})
+                                     : interface.is_number() ? interface.get<uint16_t>() : uint16_t{1};
   r.put<uint16_t>(0, r.state.value("phyType", uint16_t{1}));
-  r.put<uint16_t>(2, r.state.value("phyInterface", uint16_t{1}));
+  r.put<uint16_t>(2, interfaceCode);
   r.put<uint16_t>(8, r.state.value("phyMarker", uint16_t{0xFEEC}));
   r.put<uint16_t>(12, r.state.value("phyAnSpeeds", uint16_t{0x0C}));
   r.put<uint16_t>(14, r.state.value("phyFixedSpeeds", uint16_t{0x0C}));

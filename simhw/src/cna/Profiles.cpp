@@ -129,6 +129,8 @@ json presetModel(const Adapter& a) {
   }
   m["vkConf"] = vk;
   m["commonProfile"] = common;
+  // What the lab gives this controller beyond its functions.
+  if (a.controller.is_object() && a.controller.contains("profiles")) m.merge_patch(a.controller["profiles"]);
   return m;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imagegen/ImageGen.h"
+#include "plat/paths.h"
 #include "verify/AifWalk.h"
 #include "verify/FamilyRules.h"
 #include "verify/ImageFormat.h"
@@ -279,6 +280,22 @@ TEST_F(ImageFiles, NamesRefusedBeforeAnyRead) {
   EXPECT_EQ(GetSra("/no/such/image.all", nullptr, 0xFD00, &sra, "", &fVerified), kStatusOpeningResource);
   const std::string real = imagegen::WriteTempFile("repo.prg", imagegen::BuildProgram(imagegen::ProgramOf(2, 0xC3)));
   EXPECT_EQ(GetSra("/no/such/repo.prg", real.c_str(), 0xFD00, &sra, "", &fVerified), 0u) << "the repository copy";
+}
+
+// The repository's files are named by Windows paths of the system root.
+TEST_F(ImageFiles, AWindowsPathNamesTheFileBelowTheRoot) {
+  const char* windowsPath = "C:\\Program Files\\images\\fw.prg";
+  const std::filesystem::path file = plat::hostPath(windowsPath);
+  std::filesystem::create_directories(file.parent_path());
+  ASSERT_TRUE(imagegen::WriteFile(file.string(), imagegen::BuildProgram(imagegen::ProgramOf(2, 0xC3))));
+  Sra sra{};
+  uint8_t fVerified = 0;
+  EXPECT_EQ(GetSra(windowsPath, nullptr, 0xFD00, &sra, "", &fVerified), 0u);
+  EXPECT_EQ(sra.subtype(), kSubtypePrg);
+  EXPECT_EQ(GetSra("/no/such/fw.prg", windowsPath, 0xFD00, &sra, "", &fVerified), 0u) << "the repository copy";
+  EXPECT_TRUE(OpenImageFile(file.string().c_str())) << "a host path passes unchanged";
+  EXPECT_FALSE(OpenImageFile("C:\\Program Files\\images\\other.prg"));
+  EXPECT_FALSE(OpenImageFile(nullptr));
 }
 
 TEST(Acceptance, ExceptionRowsAndFwcOnlyOn0xF180) {

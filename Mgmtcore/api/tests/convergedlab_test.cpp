@@ -1,0 +1,189 @@
+// The converged configuration operations through the front over the
+// built-in lab's controllers as they leave the factory: cna0's offered
+// profiles and link configurations, its slow SGMII port 1, and the virtual
+// functions behind cna1's first NIC function.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ApiTestSupport.h"
+#include "cna/config/ConfigRecords.h"
+#include "mgmtcore/rm_cna.h"
+#include "simhw/Cna.h"
+#include "simhw/RequestLog.h"
+
+namespace {
+
+using namespace cnaconfig;
+
+constexpr RM_HostAddr kHere{};
+
+class ConvergedLab : public apitest::StartedLibrary {
+ protected:
+  // A function of the lab named by its MAC address.
+  HBA_WWN FunctionOf(const std::string& adapter, uint32_t port, simhw::FunctionKind kind) const {
+    HBA_WWN w{};
+    for (const auto& a : lab_.adapters)
+      if (a.id == adapter)
+        for (const auto& f : a.ports.at(port).functions)
+          if (f.kind == kind) std::copy(f.mac.begin(), f.mac.end(), w.wwn);
+    return w;
+  }
+  // cna0 is reached through its iSCSI functions.
+  HBA_WWN Cna0(uint32_t port) const { return FunctionOf("cna0", port, simhw::FunctionKind::Iscsi); }
+  HBA_WWN Cna1Nic() const { return FunctionOf("cna1", 0, simhw::FunctionKind::Nic); }
+
+  // Commands (subsystem 1) that reached the controller since the log was cleared.
+  static std::vector<uint32_t> OpcodesSent() {
+    std::vector<uint32_t> opcodes;
+    for (const auto& r : simhw::readRequestLog())
+      if (r.fields.contains("opcode") && r.fields.value("subsystem", 0u) == 1) opcodes.push_back(r.fields["opcode"]);
+    return opcodes;
+  }
+};
+
+struct ListedProfile {
+  uint32_t id;
+  std::string description;
+  uint32_t flags;
+};
+
+TEST_F(ConvergedLab, OnlyUserProfilesAreListedAndTheRoomIsChecked) {
+  std::vector<uint8_t> buffer(offsetof(ProfileList, entries) + 12 * sizeof(ProfileEntry), 0xEE);
+  auto* list = reinterpret_cast<ProfileList*>(buffer.data());
+  list->count = 4;
+  EXPECT_EQ(RM_ListProfiles(kHere, Cna0(0), list), 7u);
+  EXPECT_EQ(list->count, 12u) << "every offered profile counts, listed or not";
+
+  list->count = 12;
+  ASSERT_EQ(RM_ListProfiles(kHere, Cna0(0), list), 0u);
+  EXPECT_EQ(list->activeId, 2u);
+  EXPECT_EQ(list->configuredId, 2u);
+  std::vector<ListedProfile> listed;
+  for (uint32_t i = 0; i < list->count; ++i)
+    listed.push_back({list->entries[i].profileId, list->entries[i].description, list->entries[i].flags});
+  const std::vector<ListedProfile> expected = {
+      {16, "2 NIC", kProfileNicOnly},
+      {17, "2 NIC and 2 FCoE", 0},
+      {18, "2 NIC and 2 iSCSI", 0},
+      {19, "4 NIC", kProfileNicOnly},
+      {20, "4 NIC with RoCE", kProfileRoceUsable},
+      {21, "2 NIC, 2 iSCSI and 2 FCoE", 0},
+      {99, "16 NIC", kProfileNicOnly},
+  };
+  ASSERT_EQ(listed.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(listed[i].id, expected[i].id) << i;
+    EXPECT_EQ(listed[i].description, expected[i].description) << i;
+    EXPECT_EQ(listed[i].flags, expected[i].flags) << i;
+  }
+}
+
+// The library offers no action that applies protocols: a fitting profile
+// is found, and still nothing changes.
+TEST_F(ConvergedLab, PortProtocolsChangeNoProfile) {
+  PortProtocolRequest request{};
+  request.portCount = 2;
+  request.ports[0] = {1, {1}};
+  request.ports[1] = {1, {1}};
+  EXPECT_EQ(RM_SetPortProtocols(kHere, Cna0(0), &request, 0), 2u);
+  request.ports[0] = {1, {3}};
+  request.ports[1] = {0, {}};
+  EXPECT_EQ(RM_SetPortProtocols(kHere, Cna0(0), &request, 0), 251u) << "one FCoE function: every profile has two";
+  EXPECT_EQ(simhw::cna::profileModel("cna0").value("nextId", 0), 2);
+}
+
+// Forty configurations: the caller's record holds 32, and only those can
+// be chosen.
+TEST_F(ConvergedLab, LinkConfigurationsBeyondTheRecordAreLeftOut) {
+  PortLinkReConfigInfo info{};
+  ASSERT_EQ(RM_GetPortLinkReConfigInfo(kHere, Cna0(0), &info), 0u);
+  EXPECT_EQ(info.activeId, 1u);
+  EXPECT_EQ(info.configuredId, 1u);
+  ASSERT_EQ(info.count, 32u);
+  EXPECT_EQ(info.configs[0].id, 1u);
+  EXPECT_STREQ(info.configs[0].description, "2 x 10GbE");
+  EXPECT_EQ(info.configs[31].id, 32u);
+  EXPECT_STREQ(info.configs[31].description, "2 x 50GbE (4)");
+
+  struct Case {
+    uint32_t id;
+    uint8_t factory;
+    uint32_t status;
+    uint32_t nextLink;
+  };
+  const Case cases[] = {
+      {0, 0, 4, 1},   // no configuration 0
+      {33, 0, 4, 1},  // offered, but past the record
+      {5, 0, 0, 5},
+      {0, 1, 0, 1},  // the factory's configuration
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RM_SetPortLinkReConfigInfo(kHere, Cna0(0), c.id, c.factory), c.status) << c.id << "/" << int(c.factory);
+    EXPECT_EQ(simhw::cna::profileModel("cna0").value("nextLink", 0u), c.nextLink) << c.id << "/" << int(c.factory);
+  }
+}
+
+// Port 1 is configured to 1 Gb/s over an SGMII PHY.
+TEST_F(ConvergedLab, ASlowPortKeepsMultichannelOff) {
+  ChannelMgmtCnaInfo info{};
+  ASSERT_EQ(RM_GetChannelMgmtCNAInfo(kHere, Cna0(0), &info), 0u);
+  EXPECT_EQ(info.supportedMask, 0x13u) << "UMC, vNIC1 and NPAR";
+  EXPECT_EQ(info.currentType, kMcNone);
+
+  ChannelMgmtPortInfo port{};
+  EXPECT_EQ(RM_GetChannelMgmtPortInfo(kHere, Cna0(0), &port), 0u);
+  EXPECT_EQ(port.channels[0].channelCount, 3u);
+  EXPECT_EQ(RM_GetChannelMgmtPortInfo(kHere, Cna0(1), &port), 251u) << "an SGMII PHY has no channels";
+
+  const auto before = simhw::cna::profileDescriptors("cna0", "configured");
+  simhw::clearRequestLog();
+  ChannelMgmtCnaInfo enable{};
+  enable.configuredValid = 1;
+  enable.configuredType = kMcNpar;
+  EXPECT_EQ(RM_SetChannelMgmtCNAInfo(kHere, Cna0(0), &enable), 710u) << "port 1 is below 10 Gb/s";
+  for (uint32_t opcode : OpcodesSent()) EXPECT_NE(opcode, 165u) << "no profile set reached the controller";
+  EXPECT_EQ(simhw::cna::profileDescriptors("cna0", "configured"), before);
+
+  // The advertised rate is only ever the configured one.
+  EXPECT_EQ(RM_SetAdvertisedLineRate(kHere, Cna0(1), 1000), 0u);
+  EXPECT_EQ(RM_SetAdvertisedLineRate(kHere, Cna0(1), 10000), 2u);
+}
+
+TEST_F(ConvergedLab, SixtyFourVirtualFunctions) {
+  std::vector<uint8_t> buffer(sizeof(uint32_t) + 64 * sizeof(VirtualFunctionEntry), 0);
+  auto* list = reinterpret_cast<VirtualFunctionList*>(buffer.data());
+  list->count = 2;
+  EXPECT_EQ(RM_GetVirtualFunctionList(kHere, Cna1Nic(), list), 7u);
+  EXPECT_EQ(list->count, 64u);
+
+  list->count = 64;
+  ASSERT_EQ(RM_GetVirtualFunctionList(kHere, Cna1Nic(), list), 0u);
+  ASSERT_EQ(list->count, 64u);
+  const HBA_WWN nic = Cna1Nic();
+  for (uint32_t id : {0u, 63u}) {
+    EXPECT_EQ(std::memcmp(list->entries[id].mac, nic.wwn, 5), 0) << "the host's own range";
+    EXPECT_EQ(list->entries[id].mac[5], 0x40 + id);
+  }
+
+  struct Case {
+    uint32_t id;
+    const char* rate;
+    int32_t link;
+  };
+  const Case cases[] = {{0, "10 Gbit/sec", 1}, {1, "1 Gbit/sec", 1}, {2, "100 Mbit/sec", 1}, {4, "1 Gbit/sec", 0}};
+  for (const Case& c : cases) {
+    uint64_t mac = 0;
+    std::memcpy(&mac, list->entries[c.id].mac, 6);
+    VirtualFunctionProperties props{};
+    props.version = 1;
+    ASSERT_EQ(RM_GetVirtualFunctionProperties(kHere, nic, mac, &props), 0u) << c.id;
+    EXPECT_STREQ(props.txRate, c.rate) << c.id;
+    EXPECT_EQ(props.linkState, c.link) << c.id;
+    EXPECT_EQ(props.vlanId, 100 + c.id) << c.id;
+  }
+}
+
+}  // namespace

@@ -233,7 +233,7 @@ void ProcessCmdGftm(AgentRequest& request) {
   if (!flags || !first || !port || !hostKind) return RejectWith(reply, kVendorBadRequest, kMappingRejectSize);
   if (core::IsWwnInTargetMode(port)) return RejectWith(reply, kVendorTargetMode, kMappingRejectSize);
   core::WorkList work;
-  if (!work.Allocate(kMappingListBytes)) return RejectWith(reply, kVendorFailed, kMappingRejectSize);
+  if (!work.AllocateForOverwrite(kMappingListBytes)) return RejectWith(reply, kVendorFailed, kMappingRejectSize);
   if (api::FeatureOff(port, kFeatureBindings)) return RejectWith(reply, kVendorFeatureOff, kMappingRejectSize);
   api::AdapterHandle adapter(port);
   if (!adapter.Opened()) return RejectWith(reply, kVendorNoPort, kMappingRejectSize);

@@ -1,6 +1,8 @@
 // A one-adapter lab with an 8Gb board of one port, prepared in this test
 // process's root and its adapter model started as the agent starts it.
 #pragma once
+#include <vector>
+
 #include "access/CoreServices.h"
 #include "access/MiniportBoards.h"
 #include "core/AdapterFacade.h"
@@ -12,10 +14,11 @@
 
 namespace agenttest {
 
-// The port's WWN.
-inline simhw::Wwn StartOnePortLab() {
+// The port's WWN; 'switches': features the board answers otherwise.
+inline simhw::Wwn StartOnePortLab(const std::vector<simhw::FeatureSwitch>& switches = {}) {
   simhw::LabBuilder b;
   b.fcAdapter("fc0", 0xF100, 1);
+  b.function(0, simhw::FunctionKind::Fc).featureSwitches = switches;
   simhw::prepareRoot(b.build());
   ZDL_FreeDiagEnv();  // the driver library scanned before this root existed
   const uint32_t boards = kvtaccess::OpenMiniportBoards();

@@ -13,6 +13,7 @@
 #include "LabBoards.h"
 #include "access/BootParams.h"
 #include "api/PortCore.h"
+#include "core/HbaApiLibrary.h"
 #include "core/LocalAdapterTable.h"
 
 namespace {
@@ -32,7 +33,7 @@ class BindingHandlers : public agenttest::CapturingTest {
  protected:
   void SetUp() override {
     CapturingTest::SetUp();
-    wwn_ = agenttest::StartOnePortLab();
+    wwn_ = agenttest::StartOnePortLab(Switches());
     api::PortCore routines;
     auto fill = [this](RM_NodeInfoList* list, uint32_t count) {
       const uint32_t capacity = list->NumberOfEntries;
@@ -99,6 +100,7 @@ class BindingHandlers : public agenttest::CapturingTest {
     agenttest::StopOnePortLab();
     CapturingTest::TearDown();
   }
+  virtual std::vector<simhw::FeatureSwitch> Switches() const { return {}; }
   SentReply Gpb(uint32_t control, uint32_t first) {
     WireRequest r(0x0171, 136);
     r.PutWord(4, control).PutWord(8, first).PutBytes(16, wwn_.data(), 8).PutBytes(24, kTcpHost, 8);
@@ -264,6 +266,51 @@ TEST_F(BindingHandlers, RangeValuesAndTheAutomaticBindingService) {
   configure.PutWord(8, 0x2);
   EXPECT_EQ(Run(configure).Code(), CT_RESPONSE_ACC);
   EXPECT_EQ(autoPbFlags_, 0x2u);
+}
+
+// A board without persistent binding support (feature 5 off).
+class BindingHandlersWithoutTheFeature : public BindingHandlers {
+ protected:
+  std::vector<simhw::FeatureSwitch> Switches() const override { return {{5, 0, false}}; }
+};
+
+// Every binding request is refused with 251 before a binding routine runs,
+// but the range query (and the capability handler, whose routine asks the
+// feature itself); every handle a handler opened is closed again.
+TEST_F(BindingHandlersWithoutTheFeature, EveryRequestButTheRangeIsRefused) {
+  const HBA_HANDLE before = core::OpenLocalAdapterByWwn(wwn_.data());
+  ASSERT_NE(before, 0u);
+  core::CloseLocalAdapter(before);
+  WireRequest setSupport(0x0177, 128);
+  setSupport.PutBytes(12, wwn_.data(), 8);
+  const struct {
+    const char* what;
+    SentReply reply;
+  } refused[] = {
+      {"get bindings", Gpb(1, 0)},
+      {"set bindings", Change(0x0172, 3, 1)},
+      {"remove bindings", Change(0x0173, 0, 1)},
+      {"remove all", PortOnly(0x0174, Port())},
+      {"capability", PortOnly(0x0175, Port())},
+      {"support", PortOnly(0x0176, Port())},
+      {"set support", Run(setSupport)},
+  };
+  for (const auto& row : refused) {
+    EXPECT_EQ(row.reply.Code(), CT_RESPONSE_RJT) << row.what;
+    EXPECT_EQ(row.reply.Vendor(), 251) << row.what;
+  }
+  EXPECT_TRUE(calls_.empty());
+  SentReply range = PortOnly(0x0179, Port());
+  ASSERT_EQ(range.Code(), CT_RESPONSE_ACC);
+  EXPECT_EQ(range.bytes.size(), 136u);
+
+  const HBA_HANDLE after = core::OpenLocalAdapterByWwn(wwn_.data());
+  ASSERT_GT(after, before);
+  core::CloseLocalAdapter(after);
+  for (HBA_HANDLE h = before + 1; h < after; ++h) {
+    HBA_ADAPTERATTRIBUTES attributes{};
+    EXPECT_EQ(core::HbaApiGetAdapterAttributes(h, &attributes), HBA_STATUS_ERROR_INVALID_HANDLE) << h;
+  }
 }
 
 // ---- boot parameters and the older FCoE chip ---------------------------------

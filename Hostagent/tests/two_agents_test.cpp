@@ -403,6 +403,43 @@ TEST_F(TwoAgents, OlderChipSettingsThroughTheAgent) {
   EXPECT_EQ(answers["fcf"], "0 40 167");
 }
 
+// The chip's parameters and console of that adapter through its agent:
+// a parameter change lands on that host's chip, the refusals of an
+// unknown parameter and an unknown test come back.
+TEST_F(TwoAgents, OlderChipParametersAndConsoleThroughTheAgent) {
+  client_ = plat::systemRoot();
+  const HostSpec chipHost{"127.0.0.3", "HOSTC", {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0c, 0x00, 0x01}, 0xFE05};
+  hosts_.push_back(std::make_unique<AgentHost>(chipHost, false, std::nullopt, [] {
+    reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
+  }));
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
+  std::map<std::string, std::string> answers = Ask(*hosts_[0], {"ostrel"});
+  EXPECT_EQ(answers["params"], "0 2 8 abcd0001") << "operational firmware";
+  EXPECT_EQ(answers["setcos"], "0");
+  EXPECT_EQ(answers["cos"], "0 5");
+  EXPECT_EQ(answers["badid"], "21");
+  EXPECT_EQ(answers["logconfig"], "0");
+  EXPECT_EQ(answers["badtest"], "4");
+  plat::setSystemRoot(hosts_[0]->root());
+  const nlohmann::json state = simhw::readBoardState(0);
+  plat::setSystemRoot(client_);
+  EXPECT_EQ(state["chip"]["channels"][0]["fcoeCos"], 5) << state.dump();
+}
+
+// The automatic-binding service of each host's lab, asked and started
+// through its agent: only that host's service runs afterwards.
+TEST_F(TwoAgents, AutomaticBindingServiceOfEachHost) {
+  Start(false);
+  std::map<std::string, std::string> a = Ask(*hosts_[0], {"autopb"});
+  EXPECT_EQ(a["state"], "0 0");
+  EXPECT_EQ(a["configure"], "0");
+  EXPECT_EQ(a["after"], "0 3");
+  std::map<std::string, std::string> b = Ask(*hosts_[1], {"autopb"});
+  EXPECT_EQ(b["state"], "0 0") << "host B's service is its own";
+}
+
 // A converged FCoE function of the default lab read and changed through
 // its host's agent: the DCB block crosses converted, a PFC change enables
 // PFC there (willing and advertise with it), the FCF list comes whole.

@@ -13,6 +13,9 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "plat/devfeatures.h"
 
 namespace core {
 class HbaAdapter;  // the adapter model's card object (management core)
@@ -80,12 +83,21 @@ struct FeatureRecord {
   std::atomic<uint8_t> cacheValid{0};  // shown as "Is Init"
   std::array<uint8_t, kFeatureTagCount> cache;
   int32_t sortKey = 0;
+  // Tags the host's device layer answers for this port itself (a board
+  // without a feature the rules would give it, or whose feature cannot be
+  // read), read when the record is built.
+  std::vector<plat::dev::FeatureSwitch> featureSwitches;
 
   FeatureRecord() { cache.fill(kFeatureNoValue); }
   FeatureRecord(const FeatureRecord&) = delete;
   FeatureRecord& operator=(const FeatureRecord&) = delete;
 
   bool DriverAnswered() const { return m_drvInfoVer != 0; }
+  const plat::dev::FeatureSwitch* SwitchOf(uint32_t tag) const {
+    for (const plat::dev::FeatureSwitch& s : featureSwitches)
+      if (s.tag == tag) return &s;
+    return nullptr;
+  }
 };
 
 // Orders record pointers by sort key; equal keys keep insertion order when

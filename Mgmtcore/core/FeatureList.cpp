@@ -15,6 +15,7 @@
 #include "core/ModelServices.h"
 #include "base/RmSettings.h"
 #include "core/Vpd.h"
+#include "plat/devfeatures.h"
 #include "plat/handles.h"
 #include "plat/paths.h"
 #include "plat/text.h"
@@ -189,6 +190,7 @@ void CKvtFeatureList::BuildRecord(int32_t board, const uint8_t* boardInfo, uint3
   r.board = board;
   r.family = static_cast<uint32_t>(GetBoardFamily(board));
   KvtGetWwpn(board, r.m_HbaName.data());
+  r.featureSwitches = plat::dev::portFeatureSwitches(r.m_HbaName.data());
 
   // Driver information, version 4 first, else version 2.
   ZDL_DriverInfo info{};
@@ -529,6 +531,12 @@ uint32_t CKvtFeatureList::FeatureOf(const uint8_t* wwn, CBoardFeatureRecord* fou
       break;
   }
 
+  if (const plat::dev::FeatureSwitch* s = found != nullptr ? found->SwitchOf(tag) : nullptr) {
+    if (s->unreadable) return kFeatureNoRecord;
+    *out = s->value;
+    return kFeatureOk;
+  }
+
   CBoardFeatureRecord* r = nullptr;
   std::shared_ptr<CnaManager> m;
   switch (RouteQuery(wwn, found, &r, &m)) {
@@ -597,6 +605,8 @@ void CKvtFeatureList::FillCache(CBoardFeatureRecord& r) {
     const uint8_t value = RuleValue(r, n);
     if (value != kFeatureValueNoRule) table[n] = value;
   }
+  for (const plat::dev::FeatureSwitch& s : r.featureSwitches)
+    if (s.tag < kFeatureTagCount && !s.unreadable) table[s.tag] = static_cast<uint8_t>(s.value);
   r.cache = table;
   r.cacheValid.store(1, std::memory_order_release);
 }

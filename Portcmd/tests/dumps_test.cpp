@@ -87,18 +87,6 @@ TEST_F(DumpCommands, FeaturesAndTheKindWordChooseTheDump) {
   }
 }
 
-// A WWN change waiting for a reboot forbids the dump.
-TEST_F(DumpCommands, PendingWwnChangeExitsFive) {
-  port_->features = {{201, 1}};
-  port_->wwnReads[4] = {0, 5};
-  const RunResult r = runClean({"dump", kPortText});
-  EXPECT_EQ(r.code, 5);
-  EXPECT_EQ(r.out,
-            "\nERROR: WWN Management detected a new name change that requires a system reboot.\n"
-            "Reboot the system. Dump is not allowed at this time.\n\n");
-  EXPECT_TRUE(dumpCalls().empty());
-}
-
 TEST_F(DumpCommands, RetentionCountIsCheckedBeforeItIsSent) {
   struct Row {
     const char* count;

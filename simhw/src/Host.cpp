@@ -14,6 +14,7 @@
 #include "plat/devinventory.h"
 #include "plat/devnotify.h"
 #include "plat/registry.h"
+#include "plat/service.h"
 #include "plat/text.h"
 #include "simhw/Faults.h"
 #include "simhw/RequestLog.h"
@@ -28,6 +29,7 @@ namespace {
 constexpr const char* kDeviceMap = "HARDWARE\\DEVICEMAP\\Scsi";
 constexpr const char* kServices = "SYSTEM\\CurrentControlSet\\Services";
 constexpr const char* kEnum = "SYSTEM\\CurrentControlSet\\Enum";
+constexpr const char* kAutoPbServiceName = "Korvat AutoPB";
 
 std::vector<uint8_t> multiSz(const std::vector<std::string>& items) {
   std::vector<uint8_t> data;
@@ -211,6 +213,24 @@ const FunctionRef* byKey(const Model& m, const std::string& key) {
 
 }  // namespace
 
+namespace {
+
+// The lab's services of the driver kit; one already installed keeps its
+// state (a root set up again is the same host).
+void installServices(const Lab& lab) {
+  namespace svc = plat::svc;
+  if (!lab.autoPbService || svc::exists(kAutoPbServiceName)) return;
+  svc::Config c;
+  c.name = kAutoPbServiceName;
+  c.displayName = kAutoPbServiceName;
+  c.commandLine = "\"C:\\Program Files\\Korvat\\AutoPB\\autopb.exe\"";
+  c.startType = svc::kDemandStart;
+  c.dummy.enabled = true;
+  svc::install(c);
+}
+
+}  // namespace
+
 void prepareRoot(const Lab& input) {
   Lab lab = input;
   std::string problem = lab.normalize();
@@ -231,6 +251,7 @@ void prepareRoot(const Lab& input) {
   }
   auto model = currentModel();
   layoutRegistry(*model);
+  installServices(lab);
   announce(buildInventory(*model), plat::devinv::Change::Arrival);
 }
 

@@ -87,6 +87,12 @@ json functionJson(const Function& f) {
                        {"features", hex(f.driverInfo.features, 16)},  {"interfaceType", f.driverInfo.interfaceType}};
     j["managementDevice"] = f.managementDevice;
     j["fc"] = fcJson(f.fc);
+    if (!f.featureSwitches.empty()) {
+      json switches = json::array();
+      for (const FeatureSwitch& s : f.featureSwitches)
+        switches.push_back({{"tag", s.tag}, {"value", s.value}, {"unreadable", s.unreadable}});
+      j["featureSwitches"] = switches;
+    }
   }
   if (f.kind != FunctionKind::Fc) j["mac"] = macText(f.mac);
   if (f.kind == FunctionKind::Nic || f.kind == FunctionKind::Iscsi)
@@ -139,6 +145,7 @@ json toJson(const Lab& lab) {
   json j = {{"name", lab.name}, {"adapters", adapters}};
   if (!lab.hbaApiOrder.empty()) j["hbaApiOrder"] = lab.hbaApiOrder;
   if (!lab.controlDevice) j["controlDevice"] = false;
+  if (!lab.autoPbService) j["autoPbService"] = false;
   return j;
 }
 
@@ -378,6 +385,15 @@ FcPort fcFromJson(const Field& j) {
   return fc;
 }
 
+FeatureSwitch featureSwitchFromJson(const Field& j) {
+  j.mustBeObject();
+  FeatureSwitch s;
+  j.number("tag", s.tag, 0, 511);
+  j.number("value", s.value);
+  j.flag("unreadable", s.unreadable);
+  return s;
+}
+
 const char* const kFunctionKinds[] = {"fc", "nic", "iscsi", "fcoe"};  // FunctionKind order
 
 Function functionFromJson(const Field& j) {
@@ -406,6 +422,7 @@ Function functionFromJson(const Field& j) {
   j.flag("managementDevice", f.managementDevice);
   j.flag("driverLoaded", f.driverLoaded);
   j.object("fc", [&](const Field& fc) { f.fc = fcFromJson(fc); });
+  j.list("featureSwitches", f.featureSwitches, featureSwitchFromJson);
   if (j.has("mac")) f.mac = j["mac"].mac();
   j.object("ip", [&](const Field& ip) {
     ip.text("address", f.ip.address);
@@ -484,6 +501,7 @@ Lab labFromJson(const json& j) {
   root.list("adapters", lab.adapters, adapterFromJson);
   root.list("hbaApiOrder", lab.hbaApiOrder, [](const Field& v) { return v.number<uint32_t>(0, kScsiPort); });
   root.flag("controlDevice", lab.controlDevice);
+  root.flag("autoPbService", lab.autoPbService);
   std::string problem = lab.normalize();
   if (!problem.empty()) throw std::runtime_error(problem);
   return lab;

@@ -22,6 +22,7 @@ class SimBackend : public plat::dev::Backend {
   void wmiUnsubscribe(std::string_view ns, std::string_view eventClass) override;
   void beginBatch() override;
   void endBatch() override;
+  std::vector<plat::dev::FeatureSwitch> featureSwitches(const uint8_t* portWwn) override;
 };
 
 }  // namespace simhw

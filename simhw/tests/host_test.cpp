@@ -7,11 +7,13 @@
 #include <mutex>
 
 #include "SimTest.h"
+#include "plat/devfeatures.h"
 #include "plat/devinventory.h"
 #include "plat/eventlog.h"
 #include "plat/root.h"
 #include "plat/netif.h"
 #include "plat/registry.h"
+#include "plat/service.h"
 #include "plat/wmi.h"
 #include "simhw/Host.h"
 #include "simhw/Script.h"
@@ -289,6 +291,44 @@ TEST(SimHost, TheControlDeviceOpensWhilePresent) {
   EXPECT_EQ(openDevice(plat::devinv::kControlDevicePath), plat::dev::kInvalidHandle);
   EXPECT_TRUE(plat::devinv::interfaces(plat::devinv::kControlDeviceInterfaceClass).empty());
   EXPECT_EQ(simhw::toJson(simhw::currentLab()).value("controlDevice", true), false);
+}
+
+// The lab's feature switches reach the device layer by port WWN (through
+// the lab file too); the automatic-binding service is installed stopped
+// with demand start, unless the lab leaves it out.
+TEST(SimHost, FeatureSwitchesAndTheAutomaticBindingService) {
+  simhw::LabBuilder b;
+  b.fcAdapter("fc0", 0xF100, 2);
+  b.function(0, simhw::FunctionKind::Fc).featureSwitches = {{5, 0, false}, {19, 0, true}};
+  simhw::Lab lab = simhw::labFromJson(simhw::toJson(b.build()));
+  simhw::prepareRoot(lab);
+  const simhw::Lab current = simhw::currentLab();
+  const auto& ports = current.adapters[0].ports;
+  const std::vector<plat::dev::FeatureSwitch> first =
+      plat::dev::portFeatureSwitches(ports[0].functions[0].fc.wwpn.data());
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].tag, 5u);
+  EXPECT_EQ(first[0].value, 0u);
+  EXPECT_FALSE(first[0].unreadable);
+  EXPECT_EQ(first[1].tag, 19u);
+  EXPECT_TRUE(first[1].unreadable);
+  EXPECT_TRUE(plat::dev::portFeatureSwitches(ports[1].functions[0].fc.wwpn.data()).empty());
+
+  namespace svc = plat::svc;
+  svc::Config config;
+  ASSERT_EQ(svc::queryConfig("Korvat AutoPB", config), 0u);
+  EXPECT_EQ(config.startType, svc::kDemandStart);
+  svc::StatusInfo status;
+  ASSERT_EQ(svc::queryStatus("Korvat AutoPB", status), 0u);
+  EXPECT_EQ(status.state, svc::kStopped);
+
+  const auto mine = plat::systemRoot();
+  kvttest::TempRoot other("OTHER");
+  other.activate();
+  lab.autoPbService = false;
+  simhw::prepareRoot(simhw::labFromJson(simhw::toJson(lab)));
+  EXPECT_FALSE(svc::exists("Korvat AutoPB"));
+  plat::setSystemRoot(mine);
 }
 
 }  // namespace

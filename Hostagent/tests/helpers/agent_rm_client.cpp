@@ -19,6 +19,11 @@
 //                                                repository under the same name
 //   agent_rm_client nodes HOST PORT WWN          every node the port sees (count, first and last port name)
 //   agent_rm_client sff HOST PORT WWN            the port's transceiver record (sfflocal: of this host's port)
+//   agent_rm_client autopb HOST PORT WWN         the automatic-binding service's state, asked to run
+//                                                and start automatically, its state again
+//   agent_rm_client ostrel HOST PORT WWN         the older FCoE chip's parameters, a change read back, a
+//                                                refused change, a console test (the log table) and a
+//                                                refused test
 //
 // WWN is 16 hex digits. Lines: "<operation> <status> <value>" (the library's
 // own console texts may come in between).
@@ -376,6 +381,31 @@ void AskDiagnostics(RM_HostAddr host, HBA_WWN wwn) {
   std::printf("query %u\n", RM_QueryHBA(host, wwn));
 }
 
+void AskAutoPb(RM_HostAddr host, HBA_WWN wwn) {
+  uint32_t state = 9;
+  uint32_t s = RM_AutoPBState(host, wwn, &state);
+  std::printf("state %u %u\n", s, state);
+  std::printf("configure %u\n", RM_AutoPBConfigure(host, wwn, 0x3));
+  state = 9;
+  s = RM_AutoPBState(host, wwn, &state);
+  std::printf("after %u %u\n", s, state);
+}
+
+// The chip's parameter record: pause type at 32, priority at 36, the
+// configured FCoE class of service at 40, the firmware type at 12.
+void AskOstrel(RM_HostAddr host, HBA_WWN wwn) {
+  alignas(4) uint8_t params[RM_OSTREL_PARAMS_SIZE] = {};
+  uint32_t s = RM_GetOstrelParams(host, wwn, params);
+  std::printf("params %u %u %u %08x\n", s, Word(params, 32), Word(params, 36), Word(params, 12));
+  std::printf("setcos %u\n", RM_SetOstrelParam(host, wwn, 3, 5));
+  std::memset(params, 0, sizeof params);
+  s = RM_GetOstrelParams(host, wwn, params);
+  std::printf("cos %u %u\n", s, Word(params, 40));
+  std::printf("badid %u\n", RM_SetOstrelParam(host, wwn, 7, 1));
+  std::printf("logconfig %u\n", RM_OstrelTest(host, wwn, 28, 0, 0, 0, 0, 0, 0));
+  std::printf("badtest %u\n", RM_OstrelTest(host, wwn, 11, 0, 0, 0, 0, 0, 0));
+}
+
 // Every node the port sees, asked with room for 64.
 void AskNodes(RM_HostAddr host, HBA_WWN wwn) {
   constexpr uint32_t kRoom = 64;
@@ -440,6 +470,10 @@ int main(int argc, char** argv) {
     AskVports(host, wwn);
   } else if (mode == "chip") {
     AskChip(host, wwn);
+  } else if (mode == "ostrel") {
+    AskOstrel(host, wwn);
+  } else if (mode == "autopb") {
+    AskAutoPb(host, wwn);
   } else if (mode == "diag") {
     AskDiagnostics(host, wwn);
   } else if (mode == "send" && argc >= 6) {

@@ -2,6 +2,7 @@
 // and lab), for the runs of this process's program that name that host
 // with h=.
 #pragma once
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -48,6 +49,20 @@ class AgentOfAnotherHost : public PortcmdLab {
     agent_ = std::make_unique<kvttest::AgentProcess>(std::vector<std::string>{"-debug"}, agentRoot_->path());
     ASSERT_GT(agent_->pid(), 0);
     ASSERT_TRUE(agent_->WaitUntilServing(port_)) << agent_->Output();
+  }
+
+  // 'lab' on the agent's host (started with it) or on this one.
+  void UseLab(bool onAgent, const simhw::Lab& lab) {
+    if (onAgent)
+      StartAgent(kAgentHostName, lab);
+    else
+      simhw::changeLab(lab);
+  }
+  // The port name the test labs give a host's first port.
+  static std::string FirstPortOfHost(uint8_t hostByte) {
+    char text[32];
+    std::snprintf(text, sizeof text, "10:00:00:1f:2b:%02x:00:01", hostByte);
+    return text;
   }
 
   void TearDown() override {

@@ -2,6 +2,7 @@
 // library, on this host and against the agent of another host
 // (127.0.0.2), each host with boards of its own: an 8Gb storport miniport
 // board whose port sees two targets, and a 16Gb board that boots.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,83 @@ TEST_P(BindingAndBootCommands, BootParametersReadAndChanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, BindingAndBootCommands, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AnotherHost" : "ThisHost"; });
+
+// A port whose board has no persistent binding support (feature 5 off):
+// every binding command is refused with 251 before the driver or the
+// binding store is asked, here and through an agent. The range query is
+// not gated (setpersistentbinding checks the bus against it first); the
+// agent's capability handler is not either, but the capability routine it
+// calls is.
+class BindingsWithoutTheFeature : public BindingAndBootCommands {
+ protected:
+  void SetUp() override {
+    PortcmdLab::SetUp();
+    const uint8_t hostByte = GetParam() ? 0x0a : 0x0c;
+    simhw::Lab lab = BindingLab(hostByte);
+    lab.adapters[0].ports[0].functions[0].featureSwitches = {{5, 0, false}};
+    UseLab(GetParam(), lab);
+    port_ = FirstPortOfHost(hostByte);
+  }
+};
+
+TEST_P(BindingsWithoutTheFeature, EveryCommandButTheRangeQueryIsRefused) {
+  const bool remote = GetParam();
+  const std::string p = port_;
+  const std::string refused = "\n\nERROR: <251>: Hardware or firmware does not support command.\n";
+  struct Row {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+  };
+  std::vector<Row> rows = {
+      {{"persistentbinding", p, "c"}, 251,
+       "\nPersistent Binding for " + p +
+           "\n\n\nERROR: PORTCMD_GetPersistentBinding: RM_GetPersistentBinding call failed (251)" + refused},
+      {{"setpersistentbinding", p, "P", "P", kTarget, "8", "5"}, 1,
+       "\nSet Persistent Binding for " + p + " P P " + kTarget +
+           " 8 5\n\n\nERROR: PORTCMD_SetPersistentBinding: Invalid bus value <8>\n"},
+      {{"setpersistentbinding", p, "P", "P", kTarget, "0", "5"}, 251,
+       "\nSet Persistent Binding for " + p + " P P " + kTarget +
+           " 0 5\n\n\nERROR: PORTCMD_SetPersistentBinding: RM_SetPersistentBinding call failed (251)" + refused},
+      {{"removepersistentbinding", p, "P", kTarget, "0", "5"}, 251,
+       "\nRemove Persistent Binding for " + p + " P " + kTarget +
+           " 0 5\n\n\nERROR: PORTCMD_RemovePersistentBinding: RM_RemovePersistentBinding call failed (251)" + refused},
+      {{"removeallpersistentbinding", p}, 251,
+       "\nRemove All Persistent Binding for " + p +
+           "\n\n\nERROR: PORTCMD_RemoveAllPersistentBinding: RM_RemoveAllPersistentBindings call failed (251)" +
+           refused},
+      {{"bindingsupport", p, "c"}, 251,
+       "\nBinding Support for " + p + "\n\n\nERROR: PORTCMD_GetBindingSupport: Call to RM_GetBindingSupport failed" +
+           refused},
+      {{"setbindingsupport", p, "da"}, 251,
+       "\nSet Binding Support for " + p + " da\n\n\nERROR: PORTCMD_SetBindingSupport: Call to RM_SetBindingSupport failed" +
+           refused},
+      {{"targetmapping", p}, 251,
+       "\nTarget Mapping for " + p + "\n\n\nERROR: PORTCMD_GetTargetMapping: RM_GetFcpTargetMapping call failed (251)" +
+           refused},
+      {{"bindingcapabilities", p}, 251,
+       "\nBinding Capability for " + p +
+           "\n\n\nERROR: PORTCMD_GetBindingCapability: Call to RM_GetBindingCapability failed" + refused},
+  };
+  // The agent's node list does not ask the feature; this host's does.
+  if (remote)
+    rows.push_back({{"allnodeinfo", p}, 0,
+                    "\n\nTarget Type    : SCSI\nNode Type      : UNKNOWN\nFCP ID         : 10200\nSCSI Bus Number: 0\n"
+                    "SCSI Target Num: 0\nNode WWN       : 31:00:00:00:00:00:00:00\nPort WWN       : 50:00:1F:2B:00:00:00:09\n"
+                    "OS Device Name : \\\\.\\Scsi0:0:0\n\n\nTarget Type    : SCSI\nNode Type      : UNKNOWN\n"
+                    "FCP ID         : 10300\nSCSI Bus Number: 0\nSCSI Target Num: 1\nNode WWN       : 31:00:00:00:00:00:00:01\n"
+                    "Port WWN       : 50:00:1F:2B:00:00:00:0A\nOS Device Name : \\\\.\\Scsi0:0:1\n"});
+  else
+    rows.push_back({{"allnodeinfo", p}, 251, "\nERROR: PORTCMD_GetAllNodeInfo: RM_GetAllNodeInfo call failed (251)" + refused});
+  for (const Row& row : rows) {
+    const RunResult r = Portcmd(row.args);
+    EXPECT_EQ(r.code, row.code) << row.args[0] << "\n" << r.out;
+    EXPECT_EQ(r.out, row.out) << row.args[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, BindingsWithoutTheFeature, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "AnotherHost" : "ThisHost"; });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AgentOfAnotherHost.h"
+#include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "plat/root.h"
@@ -376,6 +377,25 @@ TEST_F(RemoteDumps, XyzzyOnAnotherHostsPortIsRefused) {
   const RunResult r = run({target(), "xyzzy", kAgentPort0, "dumpcfg", "1"});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "");
+}
+
+// A new name written for the next boot forbids a dump until then.
+TEST_F(PortcmdLab, NoDumpWhileANameChangeWaitsForAReboot) {
+  plat::FakeClock clock;  // the name's write waits for the adapter
+  plat::ScopedClock scoped(clock);
+  const std::string port = PortWwn(kFc0Port0);
+  std::string wwpn = port, wwnn = port;
+  wwpn.replace(wwpn.size() - 2, 2, "a0");
+  wwnn.replace(0, 2, "20");
+  wwnn.replace(wwnn.size() - 2, 2, "a0");
+  ASSERT_EQ(run({"changewwn", port, wwpn, wwnn, "1"}).code, 0);
+  const std::set<std::string> before = DumpFolderNames();
+  const RunResult r = run({"dump", port});
+  EXPECT_EQ(r.code, 5);
+  EXPECT_EQ(r.out,
+            "\nERROR: WWN Management detected a new name change that requires a system reboot.\n"
+            "Reboot the system. Dump is not allowed at this time.\n\n");
+  EXPECT_TRUE(NewDumpFiles(before).empty());
 }
 }  // namespace
 }  // namespace portcmdtest

@@ -68,5 +68,32 @@ TEST_F(RemoteIdentity, AuthenticationConfigurationOfAnotherHostEndsWith86) {
   EXPECT_EQ(r.out, "\nERROR: unable to retrieve authentication configuration; status = 56.\n");
 }
 
+// Volatile names in effect on that host (the 16Gb board takes them at
+// once; its agent, started again, knows the port by them): a
+// fabric-assigned port name is refused with the four lines of WWN
+// management before any firmware parameter is written.
+TEST_F(RemoteIdentity, FabricAssignedNameWaitsWhileVolatileNamesAreActive) {
+  constexpr const char* kVolatilePort = "10:00:00:1f:2b:0a:00:a1";
+  RunResult r = run({target(), "changewwn", kAgentPort0, kVolatilePort, "20:00:00:1f:2b:0a:00:a1", "0"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  agent_->Stop();
+  agent_ = std::make_unique<kvttest::AgentProcess>(std::vector<std::string>{"-debug"}, agentRoot_->path());
+  ASSERT_TRUE(agent_->WaitUntilServing(port_)) << agent_->Output();
+  r = run({target(), "readwwn", kVolatilePort, "3"});
+  EXPECT_EQ(r.out, "\nReading current WWNs...\n\n\nCurrent WWNs: Volatile\n\n"
+                   "WWPN: 10:00:00:1f:2b:0a:00:a1\nWWNN: 20:00:00:1f:2b:0a:00:a1\n");
+  r = run({target(), "setfwparam", kVolatilePort, "fa-pwwn", "1"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, std::string("\nSet FW Parameter fa-pwwn=1 for ") + kVolatilePort + "\n\n" +
+                       "\nERROR: FA-PWWN configuration is not allowed at this time. If current WWPN is\n"
+                       "fabric-assigned, reset the port and execute the command again. Otherwise, use\n"
+                       "the ChangeWWN command to restore the non-volatile WWNs. FA-PWWN configuration\n"
+                       "is not allowed while volatile WWNs are active.\n\n");
+  plat::setSystemRoot(agentRoot_->path());
+  const nlohmann::json board = simhw::readBoardState(0);
+  plat::setSystemRoot(client_);
+  EXPECT_FALSE(board.contains("faPwwn")) << board.dump();
+}
+
 }  // namespace
 }  // namespace portcmdtest

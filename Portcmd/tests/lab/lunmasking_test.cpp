@@ -3,6 +3,7 @@
 // with a board of its own whose target has LUNs 0-3, LUN 3 not usable.
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "AgentOfAnotherHost.h"
@@ -146,6 +147,67 @@ TEST_P(LunCommands, UnmaskStates) {
 
 INSTANTIATE_TEST_SUITE_P(Hosts, LunCommands, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "remote" : "local"; });
+
+// The LUN masking feature (19) of the board: off refuses every LUN list,
+// mask and rescan command with 251 before the driver is asked; a feature
+// that cannot be read lets them go on as if it were there. Here and
+// through an agent.
+class LunCommandsByFeature : public AgentOfAnotherHost,
+                             public ::testing::WithParamInterface<std::tuple<bool, bool>> {
+ protected:
+  void SetUp() override {
+    PortcmdLab::SetUp();
+    const auto [remote, unreadable] = GetParam();
+    // A port name of its own for each switch: this process keeps the
+    // feature list it built for a port.
+    const uint8_t hostByte = remote ? 0x0a : unreadable ? 0x0d : 0x0c;
+    simhw::Lab lab = LunLab(hostByte);
+    lab.adapters[0].ports[0].functions[0].featureSwitches = {{19, 0, unreadable}};
+    UseLab(remote, lab);
+    port_ = FirstPortOfHost(hostByte);
+  }
+  RunResult Portcmd(std::vector<std::string> args) {
+    if (std::get<0>(GetParam())) args.insert(args.begin(), target());
+    return run(args);
+  }
+  std::string port_;
+};
+
+TEST_P(LunCommandsByFeature, EveryLunCommandFollowsTheFeature) {
+  const bool unreadable = std::get<1>(GetParam());
+  struct Row {
+    std::vector<std::string> args;
+    int code;              // feature off (getlunlist ends every failure with 1)
+    std::string refused;   // feature off
+    std::string answered;  // feature unreadable
+  };
+  const std::string refused = " call failed (251)\n\nERROR: <251>: Hardware or firmware does not support command.\n";
+  const std::vector<Row> rows = {
+      {{"getlunlist", port_, kTarget, "0"}, 1, "\nERROR: PORTCMD_GetLunList: RM_GetLunList" + refused,
+       "\nPORTCMD_GetLunList: Success\n\nNumber of LUNs: 3.\n" + std::string(kListHead) + LunRow(0) + LunRow(1) +
+           LunRow(2)},
+      {{"setlunmask", port_, kTarget, "0", "1", "1", "a"}, 251, "\nERROR: PORTCMD_SetLunMask: RM_SetLunMask" + refused,
+       "\nPORTCMD_SetLunMask: Success\n"},
+      {{"getlununmaskbyhba", port_, "0"}, 251, "\nERROR: PORTCMD_GetLunUnMaskByHba: RM_GetLunUnMaskByHba" + refused,
+       "\nPORTCMD_GetLunUnMaskByHba: Success\nUnMaskState = 00000000"},
+      {{"getlununmaskbytarget", port_, kTarget, "0"}, 251,
+       "\nERROR: PORTCMD_GetLunUnMaskByTarget: RM_GetLunUnMaskByTarget" + refused,
+       "\nPORTCMD_GetLunUnMaskByTarget: Success\nUnMaskState = 00000000"},
+      {{"rescanluns", port_, kTarget}, 251, "\nERROR: PORTCMD_RescanLuns: RM_RescanLuns" + refused,
+       "\nPORTCMD_RescanLuns: Success\n"},
+  };
+  for (const Row& row : rows) {
+    const RunResult r = Portcmd(row.args);
+    EXPECT_EQ(r.code, unreadable ? 0 : row.code) << row.args[0] << "\n" << r.out;
+    EXPECT_EQ(r.out, unreadable ? row.answered : row.refused) << row.args[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, LunCommandsByFeature, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "AnotherHost" : "ThisHost") +
+                                  (std::get<1>(info.param) ? "FeatureUnreadable" : "FeatureOff");
+                         });
 
 }  // namespace
 }  // namespace portcmdtest

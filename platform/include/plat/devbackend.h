@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plat/devfeatures.h"
 #include "plat/devinventory.h"
 #include "plat/netif.h"
 #include "plat/types.h"
@@ -62,10 +63,12 @@ class Backend {
   // begin and end; batches nest.
   virtual void beginBatch() {}
   virtual void endBatch() {}
+  // The feature switches of one adapter port (devfeatures.h).
+  virtual std::vector<FeatureSwitch> featureSwitches(const uint8_t* /*portWwn*/) { return {}; }
 };
 
 // Version of this interface; the entry point refuses other versions.
-inline constexpr uint32_t kBackendAbiVersion = 3;
+inline constexpr uint32_t kBackendAbiVersion = 4;
 
 // Install a backend for this process (tests), replacing the loaded one;
 // null goes back to the loaded library. The caller keeps it alive.

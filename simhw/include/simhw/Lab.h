@@ -148,6 +148,15 @@ struct IpConfig {
   std::string dhcpServer;
 };
 
+// A feature tag the product's feature query answers otherwise for a
+// function's port than its own rules would: 'value', or a failed query
+// when 'unreadable' (a board built without binding or LUN masking support).
+struct FeatureSwitch {
+  uint32_t tag = 0;
+  uint32_t value = 0;
+  bool unreadable = false;
+};
+
 enum class FunctionKind { Fc, Nic, Iscsi, Fcoe };
 const char* functionKindName(FunctionKind k);  // "fc", "nic", "iscsi", "fcoe"
 
@@ -163,6 +172,7 @@ struct Function {
   bool managementDevice = true;  // FC/FCoE: "\\.\KvtRma<N>" exists
   bool driverLoaded = true;      // the device node shows its driver loaded
   FcPort fc;                     // FC and FCoE
+  std::vector<FeatureSwitch> featureSwitches;  // FC and FCoE
   Mac mac{};                     // NIC, iSCSI, FCoE
   IpConfig ip;                   // NIC and iSCSI
   uint32_t interfaceIndex = 0;   // NIC: 0 assigned
@@ -235,6 +245,10 @@ struct Lab {
   // The drivers' control device "\\.\KvtPlus" (a root-enumerated device
   // node with an interface of plat::devinv::kControlDeviceInterfaceClass).
   bool controlDevice = true;
+  // The driver kit's automatic persistent-binding service ("Korvat AutoPB"),
+  // installed stopped with demand start (a service of the service-manager
+  // stand-in whose starts and stops end at once) when the root is set up.
+  bool autoPbService = true;
 
   // Fill derived fields; returns an error text for an inconsistent lab
   // (duplicate ids, SCSI ports or WWNs), empty when it is sound.

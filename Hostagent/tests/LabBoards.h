@@ -14,10 +14,12 @@
 
 namespace agenttest {
 
-// The port's WWN; 'switches': features the board answers otherwise.
-inline simhw::Wwn StartOnePortLab(const std::vector<simhw::FeatureSwitch>& switches = {}) {
+// The port's WWN; the board is 'deviceId' of the lab maker, 'switches':
+// features the board answers otherwise.
+inline simhw::Wwn StartOnePortLab(const std::vector<simhw::FeatureSwitch>& switches = {},
+                                  uint16_t deviceId = 0xF100) {
   simhw::LabBuilder b;
-  b.fcAdapter("fc0", 0xF100, 1);
+  b.fcAdapter("fc0", deviceId, 1);
   b.function(0, simhw::FunctionKind::Fc).featureSwitches = switches;
   simhw::prepareRoot(b.build());
   ZDL_FreeDiagEnv();  // the driver library scanned before this root existed

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "AgentFolders.h"
 #include "AgentTestSupport.h"
 #include "LabBoards.h"
+#include "api/LocalHelpers.h"
+#include "api/PortCore.h"
 #include "core/HbaSemaphores.h"
 #include "imagegen/ImageGen.h"
 #include "plat/clock.h"
@@ -43,6 +46,7 @@ imagegen::Bytes FamilyImage() {
 
 class DownloadOverTheLab : public agenttest::CapturingTest {
  protected:
+  virtual uint16_t Device() const { return 0xF100; }
   void SetUp() override {
     CapturingTest::SetUp();
     // Each reply also records when it went, on the test's clock.
@@ -57,7 +61,7 @@ class DownloadOverTheLab : public agenttest::CapturingTest {
     // The start-up's short run leaves the adapter model to the lab below.
     agenttest::RunStartupForFolders("C:\\Program Files\\Korvat\\SVManager\\",
                                     [](agent::StartupSteps& s) { s.initBoardNumberMap = [](uint32_t) {}; });
-    const simhw::Wwn wwn = agenttest::StartOnePortLab();
+    const simhw::Wwn wwn = agenttest::StartOnePortLab({}, Device());
     std::copy(wwn.begin(), wwn.end(), wwn_.begin());
     core::createHbaSemaphore(0);  // the download holds the port's
     // A board fresh from the factory: wakeup parameters all zero, nothing
@@ -79,10 +83,10 @@ class DownloadOverTheLab : public agenttest::CapturingTest {
   }
 
   // Every reply the request drew (an immediate-mode download answers first).
-  std::vector<SentReply> Download(uint8_t options, uint32_t exchange) {
-    const std::string name = "fw.all";
+  std::vector<SentReply> Download(uint8_t options, uint32_t exchange, uint32_t control = 0,
+                                  const std::string& name = "fw.all") {
     WireRequest r(0x0123, static_cast<uint32_t>(161 + name.size()));
-    r.PutWord(4, options == kImmediate ? 2 : 0).PutBytes(8, wwn_.data(), 8);
+    r.PutWord(4, control | (options == kImmediate ? 2 : 0)).PutBytes(8, wwn_.data(), 8);
     r.PutBytes(56, name.data(), static_cast<uint32_t>(name.size()));
     r.SetOptions(options);
     r.PutBlockWord(20, exchange);
@@ -164,6 +168,60 @@ TEST_F(DownloadOverTheLab, ImmediateModeAnswersBeforeTheFlashAndRecordsTheOutcom
   EXPECT_EQ(failed.Word(112), 1u);
   EXPECT_EQ(failed.Word(116), uint32_t{CT_RESPONSE_RJT} << 16);
   EXPECT_EQ(Status(0x2002).Vendor(), 18) << "the slot holds the later download";
+}
+
+// A board with the older FCoE bridge chip: control bit 8 sends the
+// chip's image to the chip; a refusal travels as vendor 23 with the status.
+class ChipDownloadOverTheLab : public DownloadOverTheLab {
+ protected:
+  uint16_t Device() const override { return 0xFE05; }
+  void SetUp() override {
+    DownloadOverTheLab::SetUp();
+    api::InstallBridgeChipRoutines();
+    const std::filesystem::path image = plat::hostPath(agent::AgentRepositoryFolder() + "chip.bin");
+    ASSERT_TRUE(imagegen::WriteFile(image.string(), imagegen::ChipImageBytes(imagegen::ChipImageWords(256))));
+  }
+  void TearDown() override {
+    api::ResetPortCore();
+    DownloadOverTheLab::TearDown();
+  }
+  void Chip(const std::function<void(json&)>& change) {
+    ASSERT_TRUE(simhw::updateBoardState(0, [&](json& s) { change(s["chip"]); }));
+  }
+  uint32_t ChipDownloads() { return simhw::readBoardState(0).value("chip", json::object()).value("downloads", 0u); }
+};
+
+TEST_F(ChipDownloadOverTheLab, TheChipsAnswerIsTheReplyOnTheWire) {
+  constexpr uint32_t kOlderChip = 8;
+  const struct {
+    const char* what;
+    uint32_t refusals;  // the chip refuses this many images (a refusal is retried once)
+    uint16_t code;
+    uint8_t vendor;
+    uint32_t status, downloads;
+  } rows[] = {
+      {"the chip takes the image", 0, CT_RESPONSE_ACC, 0, 0, 1},
+      {"refused once, taken on the retry", 1, CT_RESPONSE_ACC, 0, 0, 1},
+      {"refused twice", 2, CT_RESPONSE_RJT, 23, 1, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Chip([&](json& c) { c["rejectDownloads"] = row.refusals; });
+    const uint32_t before = ChipDownloads();
+    const std::vector<SentReply> replies = Download(0x20, 0x4004, kOlderChip, "chip.bin");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].Code(), row.code);
+    EXPECT_EQ(replies[0].Vendor(), row.vendor);
+    EXPECT_EQ(replies[0].Word(108), row.status);
+    EXPECT_EQ(ChipDownloads() - before, row.downloads);
+  }
+  // In immediate mode the refusal is what the status poll reads.
+  Chip([](json& c) { c["rejectDownloads"] = 2; });
+  ASSERT_EQ(Download(kImmediate, 0x5005, kOlderChip, "chip.bin").size(), 1u);
+  const SentReply status = Status(0x5005);
+  EXPECT_EQ(status.Word(112), 1u);
+  EXPECT_EQ(status.Word(116), uint32_t{CT_RESPONSE_RJT} << 16);
+  EXPECT_EQ(status.Word(120), 0x00FF0017u);
 }
 
 }  // namespace

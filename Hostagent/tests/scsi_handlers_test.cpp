@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -175,6 +176,30 @@ TEST_F(ScsiHandlers, PortCommandsAnswerTheTargetsData) {
   reply = Run(unknown);
   EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
   EXPECT_EQ(reply.bytes.size(), 108u) << "no port: an accept without data";
+}
+
+// A target that ends the data early: the reply has the length the command
+// gives (REPORT LUNS: the list head and the length it names, as far as it
+// arrived; INQUIRY: 252 bytes), and what never arrived goes back as zeros,
+// never as stale bytes.
+TEST_F(ScsiHandlers, ShortTransfersGoBackWithZerosForWhatDidNotArrive) {
+  simhw::faults::scsiShortTransfer(scsiPort_, 0xA0, 2);  // half the list length
+  WireRequest luns(0x0162, 136);
+  luns.PutBytes(8, kPort.data(), 8).PutBytes(24, targets_[0].wwpn.data(), 8);
+  SentReply reply = Run(luns);
+  ASSERT_EQ(reply.Code(), CT_RESPONSE_ACC);
+  ASSERT_EQ(reply.bytes.size(), 108u + 8) << "a list length of 0 names no LUN";
+  EXPECT_EQ(reply.Word(108), 0u);
+
+  simhw::faults::scsiShortTransfer(scsiPort_, 0x12, 8);  // the device type and flags, no vendor
+  const uint64_t lun = targets_[0].luns[0].lun << 48;
+  WireRequest inquiry(0x0163, 144);
+  inquiry.PutBytes(8, &lun, 8).PutBytes(16, kPort.data(), 8).PutBytes(32, targets_[0].wwpn.data(), 8);
+  reply = Run(inquiry);
+  ASSERT_EQ(reply.Code(), CT_RESPONSE_ACC);
+  ASSERT_EQ(reply.bytes.size(), 360u);
+  EXPECT_NE(reply.bytes[110], 0) << "the version byte arrived";
+  EXPECT_EQ(std::count(reply.bytes.begin() + 116, reply.bytes.end(), 0), 360 - 116);
 }
 
 // READ CAPACITY and the virtual-port commands through the storage routines:

@@ -223,6 +223,7 @@ TEST_F(TwoAgents, DiagnosticsThroughTheAgent) {
   Start(false);
   std::map<std::string, std::string> answers = Ask(*hosts_[0], {"diag"});
   EXPECT_EQ(answers["pci"], "0 1f2b") << "the maker's vendor id from the configuration space";
+  EXPECT_EQ(answers["pci2"], "0 5 1f2b") << "the longer register set of a class-5 board";
   EXPECT_EQ(answers["beacon"].rfind("0 ", 0), 0u) << answers["beacon"];
   EXPECT_EQ(answers["post"], "0");
   EXPECT_EQ(answers["query"], "0");

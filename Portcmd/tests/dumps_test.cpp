@@ -14,7 +14,6 @@ constexpr const char* kDumpHelp = "\nDump <WWPN|MAC> [core [Options]]\n";
 constexpr const char* kXyzzyHelp =
     "\nxyzzy <WWPN> <Cmd> <P1> <P2> <P3>\n    WWPN: World Wide Port Name of Object HBA\n    Cmd:  {Dump, DumpCfg}\n"
     "      Dump    Params: P1=Type, P2=ID/addr, P3=WordCount\n      DumpCfg Params: none\n\n";
-constexpr const char* kError251 = "\nERROR: <251>: Not supported by hardware\n";
 
 class DumpCommands : public PortcmdTest {
  protected:
@@ -56,10 +55,9 @@ TEST_F(DumpCommands, FeaturesAndTheKindWordChooseTheDump) {
   const std::string efdRam = "RM_GenerateEfdDump(" + kOn + ",1,0)";
   // What the simulated adapters can answer runs end to end in the lab
   // tests (Portcmd/tests/lab/dumps_test.cpp); these rows need feature
-  // values or outcomes no simulated board gives, or show the exact call.
+  // values or outcomes no simulated board gives (201 on a converged
+  // function, a standard dump answering 247 or 33), or show the exact call.
   const std::vector<Row> rows = {
-      {"EFD without its feature", {{400, 1}}, {}, {}, "", 251,
-       kPerforming + "\nERROR: Unable to produce dump file(s).\n" + kError251},
       {"standard dump selected by 201", {{201, 1}}, {}, {}, "RM_GenerateDump(" + kOn + ")", 0,
        kPerforming + "\nDump successful.\n"},
       {"extended, no standard dump: EFD from RAM", {{400, 1}, {424, 1}}, {}, {}, efdRam, 0,

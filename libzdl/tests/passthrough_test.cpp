@@ -73,6 +73,20 @@ TEST_F(PassThrough, ReadLongerThanTheBufferCopiesTheBufferAndTellsTheFullLength)
   EXPECT_EQ(sent[0].returnCode, 18u);
 }
 
+// A target that ends the data early: the driver's underrun (18) is a
+// success with the length that arrived, and only those bytes are copied.
+TEST_F(PassThrough, ShortTransferTellsTheLengthThatArrived) {
+  simhw::faults::scsiShortTransfer(port_, 0x9E, 12);
+  Fcp f = readCapacity16(uint64_t{1} << 48, 32);
+  ASSERT_EQ(send(f), 0u);
+  EXPECT_EQ(f.dataLength, 12u);
+  const uint8_t arrived[12] = {0, 0, 0, 0, 0, 0x3F, 0xFF, 0xFF, 0, 0, 0x02, 0x00};  // last LBA, block length 512
+  EXPECT_EQ(0, std::memcmp(f.data, arrived, 12));
+  EXPECT_EQ(f.data[12], 0xEE) << "nothing past what arrived";
+  EXPECT_EQ(f.rsp.scsiStatus, 0);
+  EXPECT_EQ(simhw::requestsWithCode(kFcpCommand).at(0).returnCode, 18u);
+}
+
 TEST_F(PassThrough, CheckConditionCarriesTheSenseIntoTheResponse) {
   Fcp f = inquiry(7);
   ASSERT_EQ(send(f), 0u);

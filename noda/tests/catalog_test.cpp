@@ -415,6 +415,11 @@ TEST_F(CatalogueTest, PersonalityCommandsUseTheCallersBuffer) {
   ASSERT_EQ(ioctl_get_configured_personality(1, configured.data(), 8, 0, 0, 1), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(configured.data() + 16), 5), "iSCSI");
   EXPECT_EQ(ioctl_get_available_personalities(1, buffer.data(), 0, 0, 3), 1) << "no carrier";
+  // A controller whose model names its personalities answers those.
+  simhw::cna::updateControllerState(
+      "v0", [](nlohmann::json& m) { m["availablePersonalities"] = "NIC/iSCSI/FCoE/RDMA/iSER/NVMe"; });
+  ASSERT_EQ(ioctl_get_available_personalities(1, buffer.data(), 0, 0, 1), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data() + 16)), "NIC/iSCSI/FCoE/RDMA/iSER/NVMe");
   simhw::cna::injectStatus("", 1, 113, {{1, 23}});
   EXPECT_EQ(ioctl_get_available_personalities(1, buffer.data(), 0, 0, 1), 1);
   EXPECT_NE(logText().find("ioctl_get_available_personalities:Additional status = 0x17"), std::string::npos);

@@ -135,6 +135,10 @@ void reportLunsCheckCondition(uint32_t scsiPort, uint32_t senseBytes) {
   scsiCheckCondition(scsiPort, kReportLuns, senseBytes);
 }
 
+void scsiShortTransfer(uint32_t scsiPort, uint8_t opcode, uint32_t bytes) {
+  add("scsiShort", {{"scsiPort", scsiPort}, {"opcode", opcode}, {"steps", json::array({{{"bytes", bytes}}})}});
+}
+
 void clear() { store::writeJson(store::faultsFile(), json::object()); }
 
 // ---- used by the devices --------------------------------------------------
@@ -200,6 +204,14 @@ std::optional<CheckCondition> takeScsiCheckCondition(uint32_t scsiPort, uint8_t 
   });
   if (step.is_null()) return std::nullopt;
   return CheckCondition{step.value("sense", 0u), step.value("claimed", 0u)};
+}
+
+std::optional<uint32_t> takeScsiShortTransfer(uint32_t scsiPort, uint8_t opcode) {
+  json step = takeStep("scsiShort", "steps", [&](const json& e) {
+    return e.value("scsiPort", ~0u) == scsiPort && e.value("opcode", 0u) == opcode;
+  });
+  if (step.is_null()) return std::nullopt;
+  return step.value("bytes", 0u);
 }
 
 json boardOverrides(uint32_t scsiPort) {

@@ -24,5 +24,7 @@ struct CheckCondition {
   uint32_t claimedLength = 0;  // 0: the length written
 };
 std::optional<CheckCondition> takeScsiCheckCondition(uint32_t scsiPort, uint8_t opcode);
+// The bytes the board's next SCSI command 'opcode' transfers, if cut short.
+std::optional<uint32_t> takeScsiShortTransfer(uint32_t scsiPort, uint8_t opcode);
 
 }  // namespace simhw::faults

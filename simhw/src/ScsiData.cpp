@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "Faults.h"
+
 namespace simhw::scsi {
 
 namespace {
@@ -109,6 +111,12 @@ const Lun* findLun(const Target& t, uint64_t lunOrFcpLun) {
   for (const auto& l : t.luns)
     if (l.lun == lunOrFcpLun) return &l;
   return findFcpLun(t, lunOrFcpLun);
+}
+
+void cutShort(uint32_t scsiPort, uint8_t opcode, std::vector<uint8_t>& data) {
+  if (data.empty()) return;  // a refused command leaves the plan to the next one
+  if (const auto bytes = faults::takeScsiShortTransfer(scsiPort, opcode); bytes && *bytes < data.size())
+    data.resize(*bytes);
 }
 
 Outcome execute(const Target& t, const Lun* lun, const uint8_t* cdb) {

@@ -40,6 +40,10 @@ struct Outcome {
   bool checkCondition() const { return !sense.empty(); }
 };
 Outcome execute(const Target& t, const Lun* lun, const uint8_t* cdb);
+// The data of command 'opcode' as much of it arrives: all of it, or the
+// part a planned short transfer of the board lets through (a command
+// without data leaves the plan for the next one).
+void cutShort(uint32_t scsiPort, uint8_t opcode, std::vector<uint8_t>& data);
 
 // The LUN of a target addressed by number or by its FCP LUN (number << 48).
 const Lun* findLun(const Target& t, uint64_t lunOrFcpLun);

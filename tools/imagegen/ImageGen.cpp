@@ -222,6 +222,33 @@ Bytes ImageHeaderFile(uint32_t typeWord, uint16_t kind, size_t size) {
   return b;
 }
 
+std::vector<uint32_t> ChipImageWords(uint32_t words, uint32_t type, uint32_t padded) {
+  std::vector<uint32_t> w(words, 0);
+  for (uint32_t i = 8; i + 4 < words; ++i) w[i] = 0x1F2B0000u + i;
+  const uint32_t size = words * 4;
+  w[2] = 0x00010203;                      // version
+  w[3] = size;                            // file length
+  w[4] = padded ? size - 32 : size - 16;  // image length
+  w[7] = size - 4;                        // checksum offset
+  w[words - 4] = padded;
+  w[words - 3] = type;
+  w[words - 2] = w[2];
+  SealChipImage(w);
+  return w;
+}
+
+void SealChipImage(std::vector<uint32_t>& w) {
+  uint32_t x = 0;
+  for (size_t i = 0; i + 4 < w.size(); ++i) x ^= w[i];
+  w.back() = x;
+}
+
+Bytes ChipImageBytes(const std::vector<uint32_t>& w) {
+  Bytes b(w.size() * 4);
+  std::memcpy(b.data(), w.data(), b.size());
+  return b;
+}
+
 bool WriteFile(const std::string& path, const Bytes& b) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;

@@ -85,6 +85,14 @@ Bytes UfiFile(const Ufi& u);
 // the type word, the upper half of word 2 'kind'; 'size' bytes in all.
 Bytes ImageHeaderFile(uint32_t typeWord, uint16_t kind, size_t size = 140);
 
+// The older FCoE bridge chip's firmware file as host-order words: a valid
+// image of 'words' words (header, body, trailer of 'type' and the padding
+// flag); SealChipImage writes its XOR checksum into the last word after a
+// change, ChipImageBytes gives the file's bytes.
+std::vector<uint32_t> ChipImageWords(uint32_t words, uint32_t type = 1, uint32_t padded = 0);
+void SealChipImage(std::vector<uint32_t>& words);
+Bytes ChipImageBytes(const std::vector<uint32_t>& words);
+
 // Mutators.
 void SetWord(Bytes& b, size_t offset, uint32_t value);  // big-endian
 uint32_t Word(const Bytes& b, size_t offset);

@@ -371,6 +371,9 @@ void AskDiagnostics(RM_HostAddr host, HBA_WWN wwn) {
   uint8_t pci[256] = {};
   uint32_t s = RM_DiagReadPCIRegisters(host, wwn, pci);
   std::printf("pci %u %02x%02x\n", s, pci[1], pci[0]);
+  RM_PciRegistersV2 registers{};
+  s = RM_DiagReadPCIRegistersV2(host, wwn, &registers);
+  std::printf("pci2 %u %u %02x%02x\n", s, registers.Kind, registers.Data[1], registers.Data[0]);
   uint32_t state = 7;
   std::printf("beacon %u %u\n", RM_DiagBeaconState(host, wwn, &state), state);
   uint32_t test = 0;

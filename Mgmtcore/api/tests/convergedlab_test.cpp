@@ -1,16 +1,21 @@
 // The converged configuration operations through the front over the
 // built-in lab's controllers as they leave the factory: cna0's offered
-// profiles and link configurations, its slow SGMII port 1, and the virtual
-// functions behind cna1's first NIC function.
+// profiles and link configurations, its slow SGMII port 1, and cna1's
+// personalities and the virtual functions behind its first NIC function.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ApiTestSupport.h"
 #include "cna/config/ConfigRecords.h"
+#include "core/CnaManager.h"
 #include "mgmtcore/rm_cna.h"
+#include "plat/paths.h"
 #include "simhw/Cna.h"
 #include "simhw/RequestLog.h"
 
@@ -150,6 +155,36 @@ TEST_F(ConvergedLab, ASlowPortKeepsMultichannelOff) {
   // The advertised rate is only ever the configured one.
   EXPECT_EQ(RM_SetAdvertisedLineRate(kHere, Cna0(1), 1000), 0u);
   EXPECT_EQ(RM_SetAdvertisedLineRate(kHere, Cna0(1), 10000), 2u);
+}
+
+// cna1's OEM attributes offer all four personalities; it runs NIC.
+TEST_F(ConvergedLab, PersonalitiesOfferedByTheController) {
+  std::vector<uint8_t> buffer(sizeof(core::RM_PersonalityInfo) + 8 * core::kPersonalityEntrySize, 0);
+  auto* info = reinterpret_cast<core::RM_PersonalityInfo*>(buffer.data());
+  info->NumberOfEntries = 2;
+  EXPECT_EQ(RM_GetAdapterPersonalityInfo(kHere, Cna1Nic(), info), 7u);
+  EXPECT_EQ(info->NumberOfEntries, 4u);
+
+  info->NumberOfEntries = 8;
+  ASSERT_EQ(RM_GetAdapterPersonalityInfo(kHere, Cna1Nic(), info), 0u);
+  ASSERT_EQ(info->NumberOfEntries, 4u);
+  std::vector<std::string> names;
+  for (uint32_t k = 0; k < 4; ++k) names.emplace_back(core::PersonalityEntry(info, k));
+  EXPECT_EQ(names, (std::vector<std::string>{"NIC", "iSCSI", "FCoE", "RDMA"}));
+  EXPECT_EQ(info->CurrentPersonalityInd, 0u);
+}
+
+// The firmware's answer lands in the file the caller names.
+TEST_F(ConvergedLab, FirmwareCommandLineAnswersGoToTheNamedFile) {
+  const std::string file = "C:\\fwcli.txt";
+  char name[64];
+  std::snprintf(name, sizeof name, "%s", file.c_str());
+  ASSERT_EQ(RM_RunFwCli(kHere, Cna0(0), "version", name), 0u);
+  std::ifstream in(plat::hostPath(file));
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const simhw::Adapter& cna0 = lab_.adapters[2];
+  ASSERT_EQ(cna0.id, "cna0");
+  EXPECT_EQ(text, "> version\nfirmware " + cna0.firmwareVersion + "\nboot " + cna0.bootVersion + "\n");
 }
 
 TEST_F(ConvergedLab, SixtyFourVirtualFunctions) {

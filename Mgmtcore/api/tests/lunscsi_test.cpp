@@ -4,6 +4,7 @@
 // driver was sent (the request log).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr uint8_t kInquiry = 0x12, kReadCapacity10 = 0x25, kReadCapacity16 = 0x9E;
+constexpr uint8_t kInquiry = 0x12, kReadCapacity10 = 0x25, kReadCapacity16 = 0x9E, kReportLuns = 0xA0;
 constexpr uint32_t kPassThrough = 0x8000011D;  // the driver's SCSI pass-through
 const HBA_WWN kForeignPort{{0x10, 0x00, 0x00, 0x1F, 0x2B, 0x99, 0x99, 0x99}};
 const simhw::Wwn kVport{0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0c, 0x01};
@@ -226,6 +227,63 @@ TEST_F(LunScsi, VirtualPortReadCapacitySendsTheLunNumber) {
     ASSERT_EQ(sent.size(), row.sends) << row.lunSent;
     for (const auto& r : sent) EXPECT_EQ(r.fields.value("lun", 0u), row.lunSent);
   }
+}
+
+// A target that ends the data phase early: each command still succeeds
+// with the bytes that arrived. Through the HBA API the rest of the
+// command's own buffer reaches the caller as zeros, never as stale bytes;
+// the driver library's commands of a virtual port copy only what arrived
+// and are not sent again.
+TEST_F(LunScsi, ShortTransfersKeepWhatArrived) {
+  simhw::fabric::addVirtualPort(scsiPort_, {0, kVport, kVport, "vp", 0x010201, simhw::fabric::kVportActive, 0});
+  HBA_WWN vport{};
+  std::copy(kVport.begin(), kVport.end(), vport.wwn);
+  std::vector<uint8_t> sense(18);
+  using Call = std::function<uint32_t(uint8_t* data, uint32_t length)>;
+  struct Row {
+    const char* what;
+    uint8_t opcode;
+    uint32_t arrives, length;
+    uint32_t zeroedTo;  // the end of the bytes the caller gets as zeros
+    size_t passThroughs;
+    Call call;
+  };
+  const uint64_t disk = fcpLuns_[0];
+  const std::vector<Row> rows = {
+      {"inquiry", kInquiry, 36, 300, 252, 0,
+       [&](uint8_t* d, uint32_t n) { return LRM_ScsiInquiry(port_, target_, disk, d, n, sense.data(), 18); }},
+      {"read capacity", kReadCapacity10, 4, 16, 16, 0,
+       [&](uint8_t* d, uint32_t n) { return LRM_ScsiReadCapacity(port_, target_, disk, d, n, sense.data(), 18); }},
+      {"vport inquiry", kInquiry, 36, 300, 36, 1,
+       [&](uint8_t* d, uint32_t n) { return LRM_VpScsiInquiry(port_, target_, vport, disk, d, n, sense.data(), 18); }},
+      {"vport read capacity", kReadCapacity10, 4, 16, 4, 1,
+       [&](uint8_t* d, uint32_t n) {
+         return LRM_VpScsiReadCapacity(port_, target_, vport, disk, d, n, sense.data(), 18);
+       }},
+      {"vport report LUNs", kReportLuns, 16, 64, 16, 1,
+       [&](uint8_t* d, uint32_t n) { return LRM_VpScsiReportLUNs(port_, target_, vport, d, n, sense.data(), 18); }},
+  };
+  for (const auto& row : rows) {
+    std::vector<uint8_t> whole(row.length, 0xEE), cut(row.length, 0xEE);
+    ASSERT_EQ(row.call(whole.data(), row.length), 0u) << row.what;
+    simhw::faults::scsiShortTransfer(scsiPort_, row.opcode, row.arrives);
+    simhw::clearRequestLog();
+    EXPECT_EQ(row.call(cut.data(), row.length), 0u) << row.what;
+    EXPECT_EQ(simhw::requestsWithCode(kPassThrough).size(), row.passThroughs) << row.what;
+    EXPECT_TRUE(std::equal(cut.begin(), cut.begin() + row.arrives, whole.begin())) << row.what;
+    EXPECT_EQ(std::count(cut.begin() + row.arrives, cut.begin() + row.zeroedTo, 0), row.zeroedTo - row.arrives)
+        << row.what;
+    EXPECT_EQ(std::count(cut.begin() + row.zeroedTo, cut.end(), 0xEE), row.length - row.zeroedTo) << row.what;
+  }
+
+  // READ CAPACITY (16) of the large LUN that stops after the block address:
+  // the block length the target did not send is 0.
+  uint8_t whole[16] = {}, cut[16] = {};
+  ASSERT_EQ(LRM_ScsiReadCapacity(port_, target_, fcpLuns_[2], whole, 16, sense.data(), 18), 0u);
+  simhw::faults::scsiShortTransfer(scsiPort_, kReadCapacity16, 8);
+  EXPECT_EQ(LRM_ScsiReadCapacity(port_, target_, fcpLuns_[2], cut, 16, sense.data(), 18), 0u);
+  std::memset(whole + 4, 0, 4);
+  EXPECT_EQ(std::memcmp(cut, whole, 16), 0);
 }
 
 TEST_F(LunScsi, AttributesOfDiskTapeAndLargeLun) {

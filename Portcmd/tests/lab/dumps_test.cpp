@@ -277,6 +277,27 @@ TEST_F(PortcmdLab, DumpKindsAndTheirOutcomes) {
   RunDumpRows([this](const std::vector<std::string>& a) { return run(a); }, "cna0", rows);
 }
 
+// A converged port whose board has neither EFD dumps (424) nor core dumps
+// allowed (421): the command refuses both with 251, without a dump.
+TEST_F(PortcmdLab, ConvergedPortWithoutEfdOrCoreDumps) {
+  simhw::Lab lab = simhw::currentLab();
+  for (simhw::Adapter& a : lab.adapters)
+    if (a.id == "cna0")
+      for (simhw::Function& f : a.ports[0].functions)
+        if (f.kind == simhw::FunctionKind::Fcoe) f.featureSwitches = {{424, 0, false}, {421, 0, false}};
+  const fs::path file = plat::systemRoot() / "no-efd-lab.json";
+  std::ofstream(file) << simhw::toJson(lab).dump(2);
+  ASSERT_EQ(prepareRoot(plat::systemRoot(), {"--lab", file.string()}), 0);
+  const auto fcoe = [] { return PortWwn(kCna0Fcoe0); };
+  const simhw::dumps::ControllerDumps held{3, 3, 0, false};
+  const std::string refused = "\nERROR: <251>: Hardware or firmware does not support command.\n";
+  RunDumpRows([this](const std::vector<std::string>& a) { return run(a); }, "cna0",
+              {{"EFD from RAM", fcoe, {}, held, 251, "\nERROR: Unable to produce dump file(s).\n" + refused, true, {}},
+               {"EFD from flash", fcoe, {"flash"}, held, 251, "\nERROR: Unable to produce dump file(s).\n" + refused,
+                true, {}},
+               {"core", fcoe, {"core"}, held, 251, refused, false, {}}});
+}
+
 // The default lab's controller has no NIC function 0 to read its core
 // dump through: the dump says so instead of reporting a dump it never took.
 TEST_F(PortcmdLab, CoreDumpWithoutAFunctionZero) {

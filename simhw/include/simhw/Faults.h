@@ -81,6 +81,12 @@ void staleHbaApiWithZeroWwn(uint32_t scsiPort, uint32_t times);
 void scsiCheckCondition(uint32_t scsiPort, uint8_t opcode, uint32_t senseBytes, uint32_t claimedLength = 0);
 // The same for the next REPORT LUNS through the HBA API.
 void reportLunsCheckCondition(uint32_t scsiPort, uint32_t senseBytes);
+// The next SCSI command 'opcode' the board sends to a target (through the
+// HBA API, the SCSI pass-through or the driver's FCP command) transfers
+// only the first 'bytes' bytes of the data the target has: a target that
+// ends the data phase early. The driver reports the bytes that arrived
+// (the pass-through and the FCP command with the underrun status 0x12).
+void scsiShortTransfer(uint32_t scsiPort, uint8_t opcode, uint32_t bytes);
 
 // Remove every fault of the root.
 void clear();

@@ -223,7 +223,8 @@ struct ScsiFrame {
     }
     return true;
   }
-  void answer(const std::vector<uint8_t>& data) {
+  void answer(uint8_t opcode, std::vector<uint8_t> data) {
+    scsi::cutShort(static_cast<uint32_t>(ctx.fn->fn->scsiPort), opcode, data);
     uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(data.size()), respRoom);
     ctx.putBytes(kScsiData, data.data(), n);
     ctx.put<uint32_t>(kScsiStatus, 0);
@@ -272,7 +273,7 @@ plat::Status reportLuns(RequestContext& ctx) {
   ctx.returned = ctx.outSize;
   if (!f.reached(false)) return plat::err::kSuccess;
   if (f.injectedCheckCondition(scsi::kOpReportLuns)) return plat::err::kSuccess;
-  f.answer(scsi::reportLuns(*f.target));
+  f.answer(scsi::kOpReportLuns, scsi::reportLuns(*f.target));
   return plat::err::kSuccess;
 }
 
@@ -287,7 +288,7 @@ plat::Status inquiry(RequestContext& ctx) {
   if (f.injectedCheckCondition(scsi::kOpInquiry)) return plat::err::kSuccess;
   std::vector<uint8_t> data;
   if (scsi::inquiry(*f.target, *f.lun, evpd, page, data)) {
-    f.answer(data);
+    f.answer(scsi::kOpInquiry, data);
   } else {
     f.checkCondition(scsi::kAscInvalidField);
   }
@@ -300,7 +301,7 @@ plat::Status readCapacity(RequestContext& ctx) {
   ctx.returned = ctx.outSize;
   if (!f.reached(true)) return plat::err::kSuccess;
   if (f.injectedCheckCondition(scsi::kOpReadCapacity10)) return plat::err::kSuccess;
-  f.answer(scsi::readCapacity10(*f.lun));
+  f.answer(scsi::kOpReadCapacity10, scsi::readCapacity10(*f.lun));
   return plat::err::kSuccess;
 }
 

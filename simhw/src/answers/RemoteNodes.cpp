@@ -159,7 +159,8 @@ plat::Status passThrough(RequestContext& ctx) {
       if (t.scsiTarget == targetId) target = &t;
   ctx.put<uint8_t>(41, 0);
   if (!target) return answered(ctx, SRB_INVALID_TARGET);
-  const scsi::Outcome o = scsi::execute(*target, scsi::findLun(*target, lun), cdb);
+  scsi::Outcome o = scsi::execute(*target, scsi::findLun(*target, lun), cdb);
+  scsi::cutShort(static_cast<uint32_t>(ctx.fn->fn->scsiPort), cdb[0], o.data);
   const Written w = putOutcome(ctx, o, 64, length, 64 + length, senseRoom);
   ctx.put<uint32_t>(44, w.transferred);
   ctx.put<uint8_t>(41, w.senseLength);
@@ -191,6 +192,7 @@ plat::Status fcpCommand(RequestContext& ctx) {
   scsi::Outcome o = scsi::execute(*target, scsi::findLun(*target, lun), ctx.out + 52);
   const auto planned = faults::takeScsiCheckCondition(static_cast<uint32_t>(ctx.fn->fn->scsiPort), ctx.out[52]);
   if (planned) o = {{}, scsi::illegalRequest(scsi::kAscInvalidField, planned->senseBytes)};
+  scsi::cutShort(static_cast<uint32_t>(ctx.fn->fn->scsiPort), ctx.out[52], o.data);
   if (!readData) o.data.clear();
   const Written wr = putOutcome(ctx, o, 68, length, 68 + length, senseRoom);
   ctx.put<uint32_t>(48, wr.status == SRB_DATA_OVERRUN ? wr.full : wr.transferred);

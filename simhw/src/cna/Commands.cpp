@@ -203,7 +203,11 @@ void personalityText(FwRequest& r, const std::string& text) {
   r.actualLength = static_cast<uint32_t>(std::min<size_t>(text.size(), r.length));
 }
 
-void availablePersonalitiesAnswer(FwRequest& r) { personalityText(r, availablePersonalities(r.fn)); }
+// The model's "availablePersonalities" text, else the functions' kinds.
+void availablePersonalitiesAnswer(FwRequest& r) {
+  const json& given = r.state.contains("availablePersonalities") ? r.state["availablePersonalities"] : json();
+  personalityText(r, given.is_string() ? given.get<std::string>() : availablePersonalities(r.fn));
+}
 
 
 // ---- size queries and variable records ----------------------------------------

@@ -94,6 +94,8 @@ void giveDefaultControllers(Lab& lab) {
     };
   }
   if (Adapter* a = find(lab, "cna1")) {
+    // Its OEM attributes offer every personality: NIC, iSCSI, FCoE and RDMA.
+    a->controller["oemBytes"] = {{"41", 0x0F}};
     for (const Port& p : a->ports)
       for (const Function& f : p.functions)
         if (f.kind == FunctionKind::Nic && p.number == 0) a->controller["vfs"]["p0"] = virtualFunctions(f.mac);

@@ -13,6 +13,7 @@
 #include "BridgeLab.h"
 #include "CoreTestSupport.h"
 #include "cna/bridge/OstrelFirmware.h"
+#include "imagegen/ImageGen.h"
 #include "plat/paths.h"
 
 namespace {
@@ -32,30 +33,9 @@ TEST(OstrelVerifyStatus, MapsCheckResultsToManagementStatuses) {
   }
 }
 
-// A valid image of 'words' words: header, body, trailer with the checksum.
-std::vector<uint32_t> Image(uint32_t words, uint32_t type = 1, uint32_t padded = 0) {
-  std::vector<uint32_t> w(words, 0);
-  for (uint32_t i = 8; i + 4 < words; ++i) w[i] = 0x1F2B0000u + i;
-  const uint32_t size = words * 4;
-  w[2] = 0x00010203;                    // version
-  w[3] = size;                          // file_length
-  w[4] = padded ? size - 32 : size - 16;  // image_length
-  w[7] = size - 4;                      // checksum_offset
-  w[words - 4] = padded;
-  w[words - 3] = type;
-  w[words - 2] = w[2];
-  return w;
-}
-void Seal(std::vector<uint32_t>& w) {
-  uint32_t x = 0;
-  for (size_t i = 0; i + 4 < w.size(); ++i) x ^= w[i];
-  w.back() = x;
-}
-std::vector<uint8_t> Bytes(const std::vector<uint32_t>& w) {
-  std::vector<uint8_t> b(w.size() * 4);
-  std::memcpy(b.data(), w.data(), b.size());
-  return b;
-}
+using imagegen::ChipImageBytes;
+using imagegen::ChipImageWords;
+using imagegen::SealChipImage;
 
 const char* kImageFile = "C:\\images\\ostrel.bin";
 
@@ -84,16 +64,12 @@ TEST_P(ImageCheck, GivesTheFirstFailedRule) {
   EXPECT_EQ(type, GetParam().result == 0 ? 2u : 99u);
 }
 
-std::vector<uint8_t> Valid() {
-  auto w = Image(64, 2);
-  Seal(w);
-  return Bytes(w);
-}
+std::vector<uint8_t> Valid() { return ChipImageBytes(ChipImageWords(64, 2)); }
 std::vector<uint8_t> With(const std::function<void(std::vector<uint32_t>&)>& change, bool seal = true) {
-  auto w = Image(64, 2);
+  auto w = ChipImageWords(64, 2);
   change(w);
-  if (seal) Seal(w);
-  return Bytes(w);
+  if (seal) SealChipImage(w);
+  return ChipImageBytes(w);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,9 +112,8 @@ class Download : public BridgeLab {
  protected:
   void SetUp() override {
     Start();
-    image_ = Image(256, 1);
-    Seal(image_);
-    WriteFile(Bytes(image_));
+    image_ = ChipImageWords(256, 1);
+    WriteFile(ChipImageBytes(image_));
   }
   std::vector<uint32_t> image_;
 };

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -407,7 +408,9 @@ class CnaConfigRemote : public CnaConfig {
       std::lock_guard<std::mutex> lock(agentMu_);
       WireRequest copy(0);
       copy.bytes() = request.wire;
-      return AgentReply::raw(Run(copy).bytes);
+      std::vector<uint8_t> reply = Run(copy).bytes;
+      if (reshape_) reshape_(reply);
+      return AgentReply::raw(reply);
     });
     ASSERT_EQ(agent_.start(), 0u);
     host_ = agent_.handle();
@@ -424,6 +427,8 @@ class CnaConfigRemote : public CnaConfig {
 
   ScriptedAgent agent_;
   std::mutex agentMu_;
+  // Turns the agent's reply into that of another agent (wire order).
+  std::function<void(std::vector<uint8_t>&)> reshape_;
   RM_HostAddr host_{};
 };
 
@@ -453,6 +458,44 @@ TEST_F(CnaConfigRemote, PersonalitiesComeInPages) {
   EXPECT_EQ(Bytes(Sent(3), kPayload + 24, 4), (std::vector<uint8_t>{0, 0, 0, 0x8B}));
   EXPECT_EQ(RRM_ChangeAdapterPersonality(host_, kPort, "P3"), 0u);
   EXPECT_EQ(changedTo_, "P3");
+}
+
+// Our agent has no handler of the protocol information: its reject reads
+// as 1. Other agents' replies: the extended accept, a plain-form reply and
+// rejects with and without a vendor byte.
+TEST_F(CnaConfigRemote, ProtocolInformationOfAnAgentThatKnowsIt) {
+  constexpr uint32_t kRecord = 2456;
+  std::vector<uint8_t> info(kRecord, 0xEE);
+  EXPECT_EQ(RRM_GetProtocolInfo(host_, kPort, info.data()), 1u);
+  EXPECT_EQ(info, std::vector<uint8_t>(kRecord, 0xEE));
+  ASSERT_FALSE(agent_.requests().empty());
+  EXPECT_EQ(agent_.requests().back().wire.size(), 264u);
+
+  struct Row {
+    uint16_t code;
+    uint8_t vendor;
+    uint32_t size;
+    uint32_t status;
+  };
+  for (const Row& row : {Row{0x8002, 0, 248 + kRecord, 0}, Row{0x8002, 0, 2564, 188}, Row{0x8001, 0, 2564, 188},
+                         Row{0x8001, 9, 240, 9}, Row{0x8001, 0, 240, 1}, Row{0x8002, 0, 248 + 100, 188}}) {
+    reshape_ = [&](std::vector<uint8_t>& reply) {
+      reply.resize(row.size, 0);
+      reply[0] = 3;
+      reply[6] = 0x24;
+      reply[8] = static_cast<uint8_t>(row.code >> 8);
+      reply[9] = static_cast<uint8_t>(row.code);
+      reply[13] = row.code == 0x8001 ? 0xFF : 0;
+      reply[15] = row.vendor;
+      for (uint32_t i = 248; i < row.size; ++i) reply[i] = static_cast<uint8_t>(i);
+    };
+    std::fill(info.begin(), info.end(), 0xEE);
+    EXPECT_EQ(RRM_GetProtocolInfo(host_, kPort, info.data()), row.status) << row.code << " " << row.size;
+    if (row.status == 0) {
+      EXPECT_EQ(info[0], 248 % 256);
+      EXPECT_EQ(info[kRecord - 1], (248 + kRecord - 1) % 256);
+    }
+  }
 }
 
 TEST_F(CnaConfigRemote, AttributeValuesTravelAsTheirIdsSay) {

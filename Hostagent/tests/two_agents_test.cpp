@@ -507,6 +507,32 @@ TEST_F(TwoAgents, ConvergedEventLogAndPortEnableThroughTheAgent) {
   EXPECT_EQ(hosts_[0]->TraceLog().find("ProcessCmdCNA_GEL: Reject"), std::string::npos);
 }
 
+// The converged configuration changes that secure management protects
+// reach their handlers on host A for an administrator, in the form they
+// were built in (the extended form but for the ARI count), and are refused
+// for a user.
+TEST_F(TwoAgents, ProtectedConvergedChangesInSecureManagement) {
+  client_ = plat::systemRoot();
+  hosts_.push_back(std::make_unique<AgentHost>(HostSpec{"127.0.0.2", "HOSTA", {}, 0}, true, simhw::defaultLab("HOSTA")));
+  const std::array<uint8_t, 8> fcoe = FirstPortOf(simhw::FunctionKind::Fcoe);
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  AddAccounts();
+  reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt", 1);
+  ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
+
+  std::map<std::string, std::string> viewer = Ask(*hosts_[0], {"cnasecure", "viewer", "Viewer-pw1"}, &fcoe);
+  EXPECT_EQ(viewer["auth"].rfind("0 ", 0), 0u) << viewer["auth"];
+  for (const char* change : {"protocols", "discovery", "link", "ari"}) EXPECT_EQ(viewer[change], "181") << change;
+
+  std::map<std::string, std::string> admin = Ask(*hosts_[0], {"cnasecure", "admin", "Admin-pw1"}, &fcoe);
+  EXPECT_EQ(admin["auth"].rfind("0 ", 0), 0u) << admin["auth"];
+  EXPECT_EQ(admin["protocols"], "0");
+  EXPECT_EQ(admin["discovery"], "0");
+  EXPECT_EQ(admin["link"], "0");
+  EXPECT_EQ(admin["ari"], "0");
+}
+
 // A port whose NIC function boots from the network must stay up: the
 // agent refuses to disable it with 221 (enabling it is fine); without the
 // network boot the port is disabled.

@@ -154,6 +154,7 @@ json toJson(const Lab& lab) {
     if (!a.portNames.empty()) aj["portNames"] = a.portNames;
     if (a.oemIndicator) aj["oemIndicator"] = true;
     if (!a.dportSupported) aj["dportSupported"] = false;
+    if (a.firmwareLinkSpeed) aj["firmwareLinkSpeed"] = true;
     if (a.pcieGen != 3 || a.pcieWidth != 8) aj["pcie"] = {{"gen", a.pcieGen}, {"width", a.pcieWidth}};
     if (a.controller.is_object()) aj["controller"] = a.controller;
   }
@@ -504,6 +505,7 @@ Adapter adapterFromJson(const Field& aj) {
   aj.text("portNames", a.portNames);
   aj.flag("oemIndicator", a.oemIndicator);
   aj.flag("dportSupported", a.dportSupported);
+  aj.flag("firmwareLinkSpeed", a.firmwareLinkSpeed);
   aj.object("pcie", [&](const Field& pcie) {
     pcie.number("gen", a.pcieGen, 1, 5);
     pcie.number("width", a.pcieWidth, 1, 32);

@@ -186,16 +186,38 @@ uint16_t downLink(Call& c) {
   return kOk;
 }
 
+// The supported-speed bits of the speeds in Gb/s (1, 2, 4, 8, 16, 32).
+uint32_t speedMask(const std::vector<uint32_t>& speedsGb) {
+  uint32_t mask = 0;
+  for (uint32_t gb : speedsGb) {
+    switch (gb) {
+      case 1: mask |= 0x1; break;
+      case 2: mask |= 0x2; break;
+      case 4: mask |= 0x8; break;
+      case 8: mask |= 0x10; break;
+      case 16: mask |= 0x20; break;
+      case 32: mask |= 0x40; break;
+      default: break;
+    }
+  }
+  return mask;
+}
+
 // Forced link speed: none (word 6 bits 16-31 stay 0), unless board state
-// `forcedSpeed` holds a code (0xFFFF automatic): word 6 bits 16-31,
-// with state `supportedLinkSpeeds` in word 9 bits 0-15.
+// `forcedSpeed` holds a code (0xFFFF automatic) or the adapter forces its
+// link speed through the firmware (Auto Detect until set): word 6 bits
+// 16-31, with state `supportedLinkSpeeds` (default: the port's speeds) in
+// word 9 bits 0-15.
 uint16_t readForcedSpeed(Call& c) {
   for (unsigned w = 1; w < 64; ++w) setWord(c.mb, w, 0);
   setWord(c.mb, 1, fw::readConfigWord1(board(c)));
   json s = boardState(board(c));
-  if (s.contains("forcedSpeed")) {
-    setWord(c.mb, 6, (s["forcedSpeed"].get<uint32_t>() & 0xFFFF) << 16);
-    setWord(c.mb, 9, s.value("supportedLinkSpeeds", 0u) & 0xFFFF);
+  const bool byFirmware = board(c).adapter->firmwareLinkSpeed;
+  if (s.contains("forcedSpeed") || byFirmware) {
+    const uint32_t code = s.value("forcedSpeed", 0xFFFFu);
+    const uint32_t supported = byFirmware ? speedMask(board(c).fn->fc.supportedSpeedsGb) : 0u;
+    setWord(c.mb, 6, (code & 0xFFFF) << 16);
+    setWord(c.mb, 9, s.value("supportedLinkSpeeds", supported) & 0xFFFF);
   }
   return kOk;
 }

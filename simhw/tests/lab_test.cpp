@@ -158,6 +158,7 @@ TEST(Lab, AdapterVpdAndFirmwareFactsTravelInTheLabFile) {
   b.adapter().portNames = "AB";
   b.adapter().oemIndicator = true;
   b.adapter().dportSupported = false;
+  b.adapter().firmwareLinkSpeed = true;
   b.adapter().pcieGen = 2;
   b.adapter().pcieWidth = 4;
   const simhw::Lab lab = b.build();
@@ -167,6 +168,7 @@ TEST(Lab, AdapterVpdAndFirmwareFactsTravelInTheLabFile) {
   EXPECT_EQ(back.portNames, "AB");
   EXPECT_TRUE(back.oemIndicator);
   EXPECT_FALSE(back.dportSupported);
+  EXPECT_TRUE(back.firmwareLinkSpeed);
   EXPECT_EQ(back.pcieGen, 2);
   EXPECT_EQ(back.pcieWidth, 4);
 }

@@ -5,6 +5,8 @@
 //
 //   agent_rm_client attrs HOST PORT WWN          HBA, port, statistics and server attributes
 //   agent_rm_client secure HOST PORT WWN USER PW  log on, then a protected command (0x011F)
+//   agent_rm_client cnasecure HOST PORT WWN USER PW  log on, then the protected converged
+//                                                configuration changes (0x0702, 0x0606, 0x0740, 0x0707)
 //   agent_rm_client chip HOST PORT WWN           the older FCoE chip's CEE, ETS, FIP and FCF records
 //   agent_rm_client dcb HOST PORT WWN            a converged FCoE function's DCB block, a PFC change, FCFs
 //   agent_rm_client eventlog HOST PORT WWN       a converged function's event log, its clear, its port enable
@@ -340,6 +342,16 @@ void AskVports(RM_HostAddr host, HBA_WWN wwn) {
 
 }  // namespace
 
+// The protected converged configuration changes, one line each: the port
+// protocols without a record (profile 2), the discovery start, a link
+// configuration and the ARI function count (the default, -1).
+void AskProtectedConvergedChanges(RM_HostAddr host, HBA_WWN wwn) {
+  std::printf("protocols %u\n", RM_SetPortProtocols(host, wwn, nullptr, 2));
+  std::printf("discovery %u\n", RM_StartDiscoveryDaemon(host, wwn));
+  std::printf("link %u\n", RM_SetPortLinkReConfigInfo(host, wwn, 1, 1));
+  std::printf("ari %u\n", RM_SetAriFuncs(host, wwn, 0xFFFFFFFF));
+}
+
 // The 948-byte transceiver record as hex digits.
 void AskSff(RM_HostAddr host, HBA_WWN wwn) {
   uint8_t record[948] = {};  // the local read leaves the reserved word at 4 as it was
@@ -441,6 +453,10 @@ int main(int argc, char** argv) {
     uint32_t level = 0;
     std::printf("auth %u %u\n", RM_AuthenticateUser(argv[5], argv[6], &level), level);
     std::printf("clear %u\n", RM_Clear10GBaseTCounter(host, wwn));
+  } else if (mode == "cnasecure" && argc >= 7) {
+    uint32_t level = 0;
+    std::printf("auth %u %u\n", RM_AuthenticateUser(argv[5], argv[6], &level), level);
+    AskProtectedConvergedChanges(host, wwn);
   } else if (mode == "dcb") {
     AskDcb(host, wwn);
   } else if (mode == "eventlog") {

@@ -141,6 +141,19 @@ uint32_t RRM_SetPortProtocols(RM_HostAddr host, const uint8_t* wwn, const void* 
       AcceptOrReject, kSetPortProtocolsTimeoutSec);
 }
 
+uint32_t RRM_GetProtocolInfo(RM_HostAddr host, const uint8_t* wwn, void* info) {
+  constexpr uint32_t kRecordBytes = 2456, kPlainFormReply = 2564;
+  if (info == nullptr) return kInvalidArgument;
+  return PrefixOnly(sends::RRM_GetProtocolInfo, host, wwn, MaxReply(host), [&](const ReplyView& reply) {
+    // A reply of the plain form's size is another layout, whatever its code.
+    if (reply.reported() == kPlainFormReply) return kBadData;
+    if (!reply.accepted()) return reply.rejected() && reply.vendor() != 0 ? uint32_t{reply.vendor()} : kError;
+    if (!reply.has(kReplyWord8, kRecordBytes)) return kBadData;
+    std::memcpy(info, reply.at(kReplyWord8), kRecordBytes);
+    return kOk;
+  });
+}
+
 uint32_t RRM_GetAdapterPersonalityInfo(RM_HostAddr host, const uint8_t* wwn, void* info, uint32_t* index) {
   constexpr uint32_t kRequestBytes = 268, kCarriedAt = 248, kTotalAt = 252, kCurrentAt = 256, kConfiguredAt = 260;
   constexpr uint32_t kEntriesAt = 268, kEntryBytes = 64, kRecordEntriesAt = 16;

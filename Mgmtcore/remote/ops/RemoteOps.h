@@ -457,6 +457,9 @@ uint32_t RRM_Test(RM_HostAddr host, const uint8_t* wwn, void* test);
 // says. The setters answer an agent's refusal with its status.
 // 'protocols' null sends none (the word 0xFFFFFFFF).
 uint32_t RRM_SetPortProtocols(RM_HostAddr host, const uint8_t* wwn, const void* protocols, uint32_t value);
+// The 2,456-byte protocol information of the port's adapter; a reject is
+// its vendor byte (1 when that is 0), a reply of 2,564 bytes 188.
+uint32_t RRM_GetProtocolInfo(RM_HostAddr host, const uint8_t* wwn, void* info);
 // One page of the personality list from '*index' on (moved past the
 // entries copied); 7 with the total in word 0 when the record's capacity
 // is smaller.

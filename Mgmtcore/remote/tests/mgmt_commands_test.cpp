@@ -39,10 +39,13 @@ TEST(MgmtCommands, OneRowPerCodeAndTheAgentRowsFirst) {
 }
 
 TEST(MgmtCommands, ProtectionAndWaits) {
-  const std::set<uint16_t> setA = {0x012D, 0x031A, 0x0456, 0x0457, 0x0458, 0x0602, 0x0604, 0x0704, 0x0705};
-  // Configuration changes that are protected as well as the 81 of set B.
-  const std::set<uint16_t> added = {0x0124, 0x01D5, 0x01D6, 0x01DC, 0x01B0, 0x011D, 0x01EB, 0x017B, 0x040C,
-                                    0x0412, 0x0435, 0x0433, 0x0702, 0x0740, 0x011F, 0x0129, 0x012A, 0x0606};
+  // The configuration changes built in the extended form are protected in
+  // that form (0x0702, 0x0606 and 0x0740 beside the nine of set A); the
+  // others as well as the 81 of set B.
+  const std::set<uint16_t> setA = {0x012D, 0x031A, 0x0456, 0x0457, 0x0458, 0x0602,
+                                   0x0604, 0x0704, 0x0705, 0x0702, 0x0606, 0x0740};
+  const std::set<uint16_t> added = {0x0124, 0x01D5, 0x01D6, 0x01DC, 0x01B0, 0x011D, 0x01EB, 0x017B,
+                                    0x040C, 0x0412, 0x0435, 0x0433, 0x011F, 0x0129, 0x012A};
   const std::set<uint16_t> longRunning = {0x0128, 0x0301, 0x0306, 0x0319, 0x031F, 0x0320, 0x0324,
                                           0x0325, 0x0329, 0x032A, 0x0330, 0x0331, 0x0604, 0x0720};
   size_t a = 0, b = 0, waits = 0;
@@ -56,7 +59,7 @@ TEST(MgmtCommands, ProtectionAndWaits) {
       EXPECT_EQ(c.security, CommandSecurity::SetB) << std::hex << c.code;
     }
   }
-  EXPECT_EQ(a, 9u);
+  EXPECT_EQ(a, 12u);
   EXPECT_EQ(b, 81u + added.size());
   EXPECT_EQ(waits, 14u);
   struct Row {
@@ -90,7 +93,7 @@ TEST(MgmtCommands, ClientOperationsAndTheirRowsAgree) {
     EXPECT_TRUE(built.emplace(op.name, op.code()).second) << op.name << " twice in ClientOperations.def";
     EXPECT_EQ(FindMgmtCommand(op.code()), op.command) << op.name;
   }
-  EXPECT_EQ(built.size(), 221u);
+  EXPECT_EQ(built.size(), 222u);
   std::set<std::string> listed;
   for (const MgmtCommand& c : MgmtCommands()) {
     for (const std::string& name : Names(c.clientOperations)) {

@@ -1,9 +1,36 @@
-// The port setting commands through the agent of another host, as that
-// host's own program runs them.
+// The port setting commands over the simulated lab: on this host and
+// through the agent of another host, as that host's own program runs them.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "AgentOfAnotherHost.h"
+#include "plat/root.h"
+#include "simhw/Lab.h"
 
 namespace portcmdtest {
 namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSpeedUsage =
+    "SetPortSpeed <WWPN> <LinkSpeed>\n  WWPN       : World Wide Port Name of FC port\n"
+    "  LinkSpeed  : Numeric value representing a supported link speed (use\n"
+    "               PortAttributes command to get accurate list of supported\n"
+    "               speed values). Specify a value of 0 to configure Auto\n"
+    "               Detect mode.\nNote: Requires a port RESET to activate the new setting\n\n";
+const std::string kEnableUsage =
+    "SetPortEnabled <MAC | WWPN> <PortEnable>\n  MAC        : MAC Address of CNA port\n"
+    "  WWPN       : World Wide Port Name of FC/FCoE port\n"
+    "  PortEnable : \"0\" for Disable or \"1\" for Enable. Ensure that all I/O on the\n"
+    "               port is stopped before disabling the port.\nNote: May require RESET to activate the new setting\n\n";
+const std::string kSpeedChanged =
+    "\nLink Speed configuration successfully changed. A port reset\nis required to activate the new configuration.\n";
+const std::string kInvalidSpeed =
+    "\nERROR: Invalid link speed value specified. Use PortAttributes\ncommand to see list of supported speed "
+    "values\n\nERROR: <4>: Invalid Argument\n";
 
 // Its lab: one 8Gb board without a configurable link speed (feature 200).
 class PortSettingsOfAnotherHost : public AgentOfAnotherHost {
@@ -27,6 +54,110 @@ TEST_F(PortSettingsOfAnotherHost, APortWithoutAConfigurableSpeedRefusesItOnEithe
     const RunResult local = runProgram({"setportspeed", kAgentPort0, speed}, "", agentRoot_->path());
     EXPECT_EQ(local.out, remote.out + "\n") << speed;
   }
+}
+
+// The WWPN "10:00:00:1f:2b:HH:00:PP" of host HH's board PP.
+std::string Wwpn(uint8_t host, uint8_t board) {
+  return simhw::wwnText({0x10, 0x00, 0x00, 0x1f, 0x2b, host, 0x00, board});
+}
+
+// A host's boards: an 8Gb port without a configurable link speed (board 1),
+// the two ports of a 16Gb adapter whose firmware forces the link speed, the
+// second of them without 16Gb/s among its speeds (boards 2 and 3).
+simhw::Lab SettingsLab(uint8_t host) {
+  simhw::LabBuilder lab;
+  lab.fcAdapter("fc8", 0xF100, 1);
+  auto name = [&](simhw::Function& f, uint8_t board) {
+    const simhw::Wwn wwpn{0x10, 0x00, 0x00, 0x1f, 0x2b, host, 0x00, board};
+    f.fc.wwpn = wwpn;
+    f.fc.wwnn = wwpn;
+    f.fc.wwnn[0] = 0x20;
+  };
+  name(lab.function(0, simhw::FunctionKind::Fc), 1);
+  lab.fcAdapter("fc16", 0xE200, 2);
+  lab.adapter().firmwareLinkSpeed = true;
+  name(lab.function(0, simhw::FunctionKind::Fc), 2);
+  simhw::Function& slower = lab.function(1, simhw::FunctionKind::Fc);
+  name(slower, 3);
+  slower.fc.speedGb = 8;
+  slower.fc.supportedSpeedsGb = {4, 8};
+  return lab.build();
+}
+
+// This host (0x0b) and host A (0x0a, the agent on 127.0.0.2) with the
+// same boards.
+class PortSettingsOverTheLab : public AgentOfAnotherHost {
+ protected:
+  void SetUp() override {
+    AgentOfAnotherHost::SetUp();
+    const fs::path file = plat::systemRoot() / "settings-lab.json";
+    std::ofstream(file) << simhw::toJson(SettingsLab(0x0b)).dump(2);
+    ASSERT_EQ(prepareRoot(plat::systemRoot(), {"--lab", file.string()}), 0);
+    StartAgent(kAgentHostName, SettingsLab(0x0a));
+  }
+  // The command on this host's board and on host A's.
+  std::vector<RunResult> OnBothHosts(const std::string& command, uint8_t board, const std::string& value) {
+    return {run({command, Wwpn(0x0b, board), value}), run({target(), command, Wwpn(0x0a, board), value})};
+  }
+  // The configured speed line that portattributes shows.
+  std::string ConfiguredSpeed(const std::vector<std::string>& hostAndWwn) {
+    std::vector<std::string> args = hostAndWwn;
+    args.insert(args.end() - 1, "portattributes");
+    const RunResult r = run(args);
+    const size_t at = r.out.find("Configured Port Speed");
+    return at == std::string::npos ? "(none) " + r.out : r.out.substr(at, r.out.find('\n', at) - at);
+  }
+};
+
+TEST_F(PortSettingsOverTheLab, SetPortEnabled) {
+  struct Row {
+    const char* state;
+    int code;
+    std::string out;
+  };
+  const std::vector<Row> rows = {
+      {"2", 1, "\nInvalid value for \"state\" specified: 2\n\n" + kEnableUsage + "\n"},
+      // Disabled at the next reset: the driver's activation code 5.
+      {"0", 0, "\nPORTCMD_SetPortEnabled:Success\nPlease reset the HBA to activate the new setting\n"},
+      {"1", 0, "\nPORTCMD_SetPortEnabled:Success\n"},
+  };
+  for (const Row& row : rows)
+    for (const RunResult& r : OnBothHosts("setportenabled", 1, row.state)) {
+      EXPECT_EQ(r.code, row.code) << row.state;
+      EXPECT_EQ(r.out, row.out) << row.state;
+    }
+}
+
+TEST_F(PortSettingsOverTheLab, SetPortSpeed) {
+  struct Row {
+    uint8_t board;
+    const char* speed;
+    int code;
+    std::string out;
+  };
+  const std::vector<Row> rows = {
+      {2, "0", 0, kSpeedChanged},
+      {2, "10", 4, kInvalidSpeed},
+      {3, "16", 4, kInvalidSpeed},
+      {2, "8x", 4, "\nERROR: Invalid link speed value specified (must be a number)\n\n" + kSpeedUsage},
+      {1, "8", 248, "\nERROR: <248>: Hardware does not support command.\n"},
+  };
+  for (const Row& row : rows)
+    for (const RunResult& r : OnBothHosts("setportspeed", row.board, row.speed)) {
+      EXPECT_EQ(r.code, row.code) << int{row.board} << " " << row.speed;
+      EXPECT_EQ(r.out, row.out) << int{row.board} << " " << row.speed;
+    }
+}
+
+// The speed set through host A's agent is A's: this host's port keeps its own.
+TEST_F(PortSettingsOverTheLab, SetPortSpeedOfAnotherHostChangesThatHostOnly) {
+  const std::string autoDetect = ConfiguredSpeed({Wwpn(0x0b, 2)});
+  EXPECT_EQ(ConfiguredSpeed({target(), Wwpn(0x0a, 2)}), autoDetect);
+  const RunResult r = run({target(), "setportspeed", Wwpn(0x0a, 2), "8"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out, kSpeedChanged);
+  EXPECT_EQ(ConfiguredSpeed({target(), Wwpn(0x0a, 2)}), "Configured Port Speed     : 8 Gbit/sec");
+  EXPECT_EQ(ConfiguredSpeed({Wwpn(0x0b, 2)}), autoDetect);
 }
 
 }  // namespace

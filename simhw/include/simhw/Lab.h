@@ -249,6 +249,10 @@ struct Adapter {
   std::string portNames;
   bool oemIndicator = false;
   bool dportSupported = true;
+  // The ports' link speed is forced through the firmware (Auto Detect until
+  // set; the supported speeds those of each FC port): the driver has no
+  // "LinkSpeed" parameter then.
+  bool firmwareLinkSpeed = false;
   // PCI Express link of every function: generation (1 2.5 GT/s, 2 5 GT/s,
   // 3 8 GT/s) and lanes.
   uint8_t pcieGen = 3;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../FabricState.h"
@@ -64,7 +65,6 @@ constexpr Param kParams[] = {
     {"LegacyTune", 0, 100, 10, 0x0001, 1, "An older-form value"},
     {"Hidden", 0, 1, 0, 0x0000, 0, "Never listed"},
 };
-constexpr uint32_t kNamed = sizeof kParams / sizeof kParams[0];
 
 struct Entry {
   std::string name;
@@ -75,15 +75,20 @@ struct Entry {
 
 uint32_t fillOf(const json& state) { return state.is_object() ? state.value("paramFill", 0u) : 0u; }
 
-// Entry i of a table with 'fill' tuning entries first.
-Entry entryAt(uint32_t i, uint32_t fill) {
-  if (i >= fill) {
-    const Param& p = kParams[i - fill];
-    return {p.name, p.low, p.high, p.def, p.flags, p.activation, p.help};
+// The driver's table of a function: 'paramFill' tuning entries first, then
+// the named ones (without "LinkSpeed" where the firmware forces the speed).
+std::vector<Entry> tableOf(const FunctionRef& f, const json& state) {
+  std::vector<Entry> all;
+  const uint32_t fill = fillOf(state);
+  for (uint32_t i = 0; i < fill; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Tune%02u", i);
+    all.push_back({name, 0, 1000, 100, 0x0001, 0, "Tuning value"});
   }
-  char name[16];
-  std::snprintf(name, sizeof name, "Tune%02u", i);
-  return {name, 0, 1000, 100, 0x0001, 0, "Tuning value"};
+  for (const Param& p : kParams)
+    if (!(f.adapter->firmwareLinkSpeed && std::string_view(p.name) == "LinkSpeed"))
+      all.push_back({p.name, p.low, p.high, p.def, p.flags, p.activation, p.help});
+  return all;
 }
 
 const Entry* findEntry(const std::vector<Entry>& all, std::string_view name) {
@@ -99,11 +104,11 @@ uint32_t currentValue(const json& state, const Entry& e) {
 plat::Status getParamTable(RequestContext& ctx) {
   if (!ctx.fits(kPayload + kTableSize)) return plat::err::kInsufficientBuffer;
   const json state = boardState(*ctx.fn);
-  const uint32_t fill = fillOf(state);
-  const uint32_t entries = fill + kNamed;
+  const std::vector<Entry> all = tableOf(*ctx.fn, state);
+  const uint32_t entries = static_cast<uint32_t>(all.size());
   ctx.put<uint32_t>(kPayload, entries);
   for (uint32_t i = 0; i < entries && i < kSlots; ++i) {
-    const Entry e = entryAt(i, fill);
+    const Entry& e = all[i];
     // The authentication switch reads as the driver's DH-CHAP state.
     const uint32_t current = e.name == "EnableAUTH" ? (fabric::authEnabled(boardScsiPort(ctx)) ? 1u : 0u)
                                                     : currentValue(state, e);
@@ -120,9 +125,7 @@ plat::Status setDynamicParam(RequestContext& ctx) {
   const std::string setting(text, strnlen(text, ctx.outSize - kPayload));
   ctx.fields["text"] = setting;
   const size_t eq = setting.find('=');
-  std::vector<Entry> all;
-  const uint32_t fill = fillOf(boardState(*ctx.fn));
-  for (uint32_t i = 0; i < fill + kNamed; ++i) all.push_back(entryAt(i, fill));
+  const std::vector<Entry> all = tableOf(*ctx.fn, boardState(*ctx.fn));
   const Entry* e = eq == std::string::npos ? nullptr : findEntry(all, setting.substr(0, eq));
   if (e == nullptr) return answeredWith(ctx, RC_REFUSED);
   const std::string valueText = setting.substr(eq + 1);

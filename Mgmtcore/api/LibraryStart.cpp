@@ -4,7 +4,8 @@
 // The start runs the start steps of the layers in a fixed order and never
 // undoes one; only a CIM host table that cannot be created ends it early.
 // The exit that brings the count back to zero takes the library apart (the
-// per-adapter semaphores, the CIM host table, the client transport); other
+// per-adapter semaphores, the board join with its feature records and the
+// converged-adapter manager, the CIM host table, the client transport); other
 // exits only lower the count, so that users still holding a start keep a
 // working library.
 #include <cstdio>
@@ -235,6 +236,8 @@ KVT_EXPORT RM_STATUS RM_ExitLib(void) {
     std::lock_guard<std::mutex> lock(gStartMu);
     if (gStartCount > 0 && --gStartCount == 0) {
       if (gSteps.closeHbaSemaphores() != 0) std::printf("\nRM_ExitLib: error closing semaphore");
+      // The next start finds the hardware as it is then, not as this one did.
+      core::ReleaseBoardNumberMap();
       DeleteCimLookupTable();
       status = ExitOOBTransport();
     } else if (gStartCount > 0) {

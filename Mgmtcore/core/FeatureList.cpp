@@ -122,12 +122,7 @@ CKvtFeatureList::CKvtFeatureList() {
 }
 
 CKvtFeatureList::~CKvtFeatureList() {
-  records_.clear();
-  ownedRecords_.clear();
-  for (auto& [serial, container] : containers_) delete container;
-  containers_.clear();
-  for (HbaAdapter* a : adapters_) delete a;
-  adapters_.clear();
+  ClearRecords();
   log_.reset();
   std::shared_ptr<CnaManager> manager;
   {
@@ -135,7 +130,26 @@ CKvtFeatureList::~CKvtFeatureList() {
     manager = std::move(manager_);
   }
   manager.reset();  // its deleter takes managerMutex_
+}
+
+void CKvtFeatureList::ClearRecords() {
+  records_.clear();
+  ownedRecords_.clear();
+  for (auto& [serial, container] : containers_) delete container;
+  containers_.clear();
+  for (HbaAdapter* a : adapters_) delete a;
+  adapters_.clear();
   subLists_.clear();
+  adapterCount_ = 0;
+  tag35_ = tag36_ = tag444_ = 0;
+  virtualNicSeen_.store(0);
+}
+
+void CKvtFeatureList::Release() {
+  std::lock_guard<std::mutex> creating(CreationMutex());
+  DropManager();
+  std::lock_guard<CKvtThreadLock> guard(lock_);
+  ClearRecords();
 }
 
 // ---- initialisation ---------------------------------------------------------
@@ -650,24 +664,30 @@ std::shared_ptr<CnaManager> CKvtFeatureList::Manager() const {
   return manager_;
 }
 
-int32_t CKvtFeatureList::CreateCnaManager(bool recreate) {
-  static std::mutex createMutex;  // one creation at a time
-  std::lock_guard<std::mutex> creating(createMutex);
+std::mutex& CKvtFeatureList::CreationMutex() {
+  static std::mutex creation;  // one creation (or release) at a time
+  return creation;
+}
 
-  if (recreate) {
-    std::shared_ptr<CnaManager> old;
-    {
-      std::lock_guard<std::mutex> lock(managerMutex_);
-      old = std::move(manager_);
-    }
-    if (old) {
-      old.reset();
-      // Users of the old manager finish first; two managers never run side by side.
-      std::unique_lock<std::mutex> lock(managerMutex_);
-      managerGone_.wait(lock, [this] { return managersAlive_ == 0; });
-      for (CBoardFeatureRecord* r : records_) r->cnaFcoeClaim.store(0);
-    }
+bool CKvtFeatureList::DropManager() {
+  std::shared_ptr<CnaManager> old;
+  {
+    std::lock_guard<std::mutex> lock(managerMutex_);
+    old = std::move(manager_);
   }
+  if (!old) return false;
+  old.reset();
+  // Users of the old manager finish first; two managers never run side by side.
+  std::unique_lock<std::mutex> lock(managerMutex_);
+  managerGone_.wait(lock, [this] { return managersAlive_ == 0; });
+  return true;
+}
+
+int32_t CKvtFeatureList::CreateCnaManager(bool recreate) {
+  std::lock_guard<std::mutex> creating(CreationMutex());
+
+  if (recreate && DropManager())
+    for (CBoardFeatureRecord* r : records_) r->cnaFcoeClaim.store(0);
 
   if (!Manager()) {
     CnaManagerFactory factory;

@@ -60,7 +60,7 @@ class CKvtFeatureList {
   uint32_t GetHbaFeature(const boards::Port& port, uint32_t tag, uint32_t* out);
   uint32_t GetHbaFeatureList(const uint8_t* wwn, uint32_t size, uint8_t* out);
 
-  // Records are owned by the list for the life of the process.
+  // Records are owned by the list until the library's last exit (Release).
   CBoardFeatureRecord* FindRecord(const uint8_t* wwn) const;
   CBoardFeatureRecord* FindRecordByBoard(int32_t board) const;
   int32_t GetPortNumberOfBoard(int32_t board) const;
@@ -80,6 +80,10 @@ class CKvtFeatureList {
   int32_t CreateCnaManager(bool recreate);
   // Shared ownership: a caller's copy stays valid across a recreation.
   std::shared_ptr<CnaManager> Manager() const;
+  // The library's last exit: the manager goes (after every user of it has
+  // let go) and so do the records, adapters and containers; the next
+  // feature query or manager creation builds them again.
+  void Release();
 
   TraceLogFile* Log() const { return log_.get(); }
   const std::filesystem::path& LogPath() const { return logPath_; }
@@ -94,6 +98,11 @@ class CKvtFeatureList {
   bool IsSriovStateAvailable(const uint8_t* wwn);
 
  private:
+  static std::mutex& CreationMutex();
+  // The manager leaves its slot and is gone when this returns; false when
+  // there was none.
+  bool DropManager();
+  void ClearRecords();
   void BuildRecord(int32_t board, const uint8_t* boardInfo, uint32_t boardInfoCount);
   void ReadRecordVpd(CBoardFeatureRecord& r);
   void DumpRecord(const CBoardFeatureRecord& r);

@@ -13,6 +13,7 @@
 #include "access/ZdlCalls.h"
 #include "adapterid/FamilyTests.h"
 #include "core/AdapterFacade.h"
+#include "core/FeatureList.h"
 #include "core/FeatureTags.h"
 #include "core/HbaApiLibrary.h"
 
@@ -127,6 +128,12 @@ int32_t InitBoardNumberMap(uint32_t boardCount) {
 }
 
 bool IsBoardNumberMapBuilt() { return boards::Current()->joined; }
+
+void ReleaseBoardNumberMap() {
+  FeatureList().Release();
+  kvtaccess::CloseMiniportBoards();
+  boards::Update([](boards::Table& t) { t = boards::Table{}; });
+}
 
 uint32_t GetLocalBoardCount() {
   const boards::TableRef t = boards::Current();

@@ -15,7 +15,7 @@
 // port (and so does status 5 for operations that return a status); 3 means
 // the adapter cannot be opened.
 //
-// The table is built once, at library start, and published whole: lookups
+// The table is built at library start and published whole: lookups
 // on other threads, also while it is built, see no board or finished
 // entries. Opening and closing HBA API handles is serialised.
 #pragma once
@@ -35,6 +35,11 @@ inline constexpr uint32_t kSerialNumberSize = boards::kSerialNumberSize;
 // (0 manager initialised, 1 none).
 int32_t InitBoardNumberMap(uint32_t boardCount);
 bool IsBoardNumberMapBuilt();
+// The library's last exit: the converged-adapter manager, the feature
+// records and the join go, and the boards' handles close, so that the next
+// start scans and joins the hardware as it is then (a board added or
+// replaced in between is found; one removed is forgotten).
+void ReleaseBoardNumberMap();
 
 uint32_t GetLocalBoardCount();
 // The entries plus the converged functions the manager numbers.

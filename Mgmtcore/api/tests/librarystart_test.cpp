@@ -18,6 +18,7 @@
 #include "plat/registry.h"
 #include "remote/secure/SecureKeys.h"
 #include "remote/transport/OobCache.h"
+#include "simhw/Cna.h"
 #include "simhw/Faults.h"
 
 namespace {
@@ -157,6 +158,62 @@ TEST_F(LibraryStart, OnlyTheLastExitTakesTheLibraryApart) {
   CIMCredentials entry{};
   EXPECT_EQ(RM_HandleCimHostEntry(&entry, RM_CIM_ENTRY_ADD), 1u) << "calls after teardown fail with a status";
   EXPECT_EQ(RM_ExitLib(), 1011u);
+}
+
+// A process that exits the library and starts it again sees the hardware
+// of the later start: a board added in between is this host's, one removed
+// is not, and a converged controller that was dead then live is served.
+TEST_F(LibraryStart, AStartAfterTheLastExitFindsTheHardwareAsItIsThen) {
+  auto labOf = [](bool secondFc) {
+    simhw::LabBuilder b;
+    b.convergedAdapter("cna0", 1, false);
+    b.function(0, simhw::FunctionKind::Iscsi).ids.deviceId = 0x0722;
+    b.function(0, simhw::FunctionKind::Nic).ids.deviceId = 0xE220;
+    b.fcAdapter("fc0", 0xE200, 1);
+    if (secondFc) b.fcAdapter("fc1", 0xE200, 1);
+    return b.build();
+  };
+  auto wwnOf = [](const simhw::Lab& lab, const std::string& adapter) {
+    HBA_WWN w{};
+    for (const auto& a : lab.adapters)
+      if (a.id == adapter)
+        for (const auto& f : a.ports[0].functions) {
+          if (f.kind == simhw::FunctionKind::Fc) std::copy(f.fc.wwpn.begin(), f.fc.wwpn.end(), w.wwn);
+          if (f.kind == simhw::FunctionKind::Nic) std::copy(f.mac.begin(), f.mac.end(), w.wwn);
+        }
+    return w;
+  };
+  auto isLocal = [](const HBA_WWN& w) {
+    uint32_t local = 2;
+    EXPECT_EQ(RM_IsLocalHBA(w, &local), 0u);
+    return local;
+  };
+  const simhw::Lab withTwo = labOf(true);
+  const HBA_WWN fc1 = wwnOf(withTwo, "fc1");
+
+  struct Start {
+    bool secondFc;
+    bool deadController;
+    uint32_t fc1Local;
+    uint32_t convergedLocal;
+  };
+  const Start starts[] = {
+      {false, true, 0, 0},  // the dead controller's functions are not served
+      {true, false, 1, 1},  // fc1 added, the controller replaced by a live one
+      {true, false, 1, 1},  // and again
+      {false, false, 0, 1},  // fc1 removed
+  };
+  for (size_t i = 0; i < std::size(starts); ++i) {
+    const Start& s = starts[i];
+    const simhw::Lab lab = apitest::PrepareHost(labOf(s.secondFc));
+    if (s.deadController)
+      simhw::cna::updateControllerState("cna0", [](nlohmann::json& m) { m["coreDump"]["chipState"] = 1; });
+    ASSERT_EQ(RM_InitLib(), 0u) << i;
+    EXPECT_EQ(isLocal(wwnOf(lab, "fc0")), 1u) << i;
+    EXPECT_EQ(isLocal(fc1), s.fc1Local) << i;
+    EXPECT_EQ(isLocal(wwnOf(lab, "cna0")), s.convergedLocal) << i;
+    ASSERT_EQ(RM_ExitLib(), 0u) << i;
+  }
 }
 
 TEST_F(LibraryStart, LaterStartsRepeatOnlyTheSettingCheck) {

@@ -460,7 +460,9 @@ TEST_F(VirtualPortStatus, MountedVolumeOnAVportLunRefusesTheDelete) {
     EXPECT_EQ(LRM_VPDelete(port_, kVportWwpn), row.status) << row.what;
     EXPECT_EQ(simhw::requestsWithCode(kNpivDelete).size(), row.status == 0 ? 1u : 0u) << row.what;
     EXPECT_EQ(Vports(), row.status == 0 ? 0u : 1u) << row.what;
-    if (row.status == 0) ASSERT_EQ(LRM_VPCreate(port_, &a, "vp"), 0u);  // again for the next row
+    if (row.status == 0) {
+      ASSERT_EQ(LRM_VPCreate(port_, &a, "vp"), 0u);  // again for the next row
+    }
   }
 }
 

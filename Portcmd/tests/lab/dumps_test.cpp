@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AgentOfAnotherHost.h"
+#include "cli/MgmtLib.h"
 #include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
@@ -325,6 +326,10 @@ class CoreDumps : public PortcmdLab {
 };
 
 TEST_F(CoreDumps, LiveRefusedAndStopped) {
+  // The library stays started across the rows, as in an agent: the chip
+  // stops while the library serves it, so the core dump runs in dead mode
+  // (a start that finds the chip already stopped does not serve it).
+  ASSERT_EQ(RMCALL(RM_InitLib)(), 0u);
   const auto iscsi = [] { return MacOf("cna0", 0, simhw::FunctionKind::Iscsi); };
   const simhw::dumps::ControllerDumps running, stopped{0, 0, 0, true};
   const std::vector<DumpRow> rows = {
@@ -339,6 +344,7 @@ TEST_F(CoreDumps, LiveRefusedAndStopped) {
        "\nERROR: <251>: Hardware or firmware does not support command.\n", false, {}},
   };
   RunDumpRows([this](const std::vector<std::string>& a) { return run(a); }, "cna0", rows);
+  RMCALL(RM_ExitLib)();
 }
 
 // The other host's converged port through its agent: the EFD dump is

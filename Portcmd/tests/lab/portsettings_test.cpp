@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AgentOfAnotherHost.h"
+#include "PortSettingsTexts.h"
 #include "plat/root.h"
 #include "simhw/Lab.h"
 
@@ -14,20 +15,8 @@ namespace portcmdtest {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace portsettings_texts;
 
-const std::string kSpeedUsage =
-    "SetPortSpeed <WWPN> <LinkSpeed>\n  WWPN       : World Wide Port Name of FC port\n"
-    "  LinkSpeed  : Numeric value representing a supported link speed (use\n"
-    "               PortAttributes command to get accurate list of supported\n"
-    "               speed values). Specify a value of 0 to configure Auto\n"
-    "               Detect mode.\nNote: Requires a port RESET to activate the new setting\n\n";
-const std::string kEnableUsage =
-    "SetPortEnabled <MAC | WWPN> <PortEnable>\n  MAC        : MAC Address of CNA port\n"
-    "  WWPN       : World Wide Port Name of FC/FCoE port\n"
-    "  PortEnable : \"0\" for Disable or \"1\" for Enable. Ensure that all I/O on the\n"
-    "               port is stopped before disabling the port.\nNote: May require RESET to activate the new setting\n\n";
-const std::string kSpeedChanged =
-    "\nLink Speed configuration successfully changed. A port reset\nis required to activate the new configuration.\n";
 const std::string kInvalidSpeed =
     "\nERROR: Invalid link speed value specified. Use PortAttributes\ncommand to see list of supported speed "
     "values\n\nERROR: <4>: Invalid Argument\n";

@@ -3,6 +3,7 @@
 // names listed in pages, a file copied byte for byte into this host's dump
 // folder, names that could reach outside it, two fetches at once.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AgentOfAnotherHost.h"
@@ -408,7 +410,16 @@ TEST_F(RemoteDumps, XyzzyOnAnotherHostsPortIsRefused) {
 
 // A new name written for the next boot forbids a dump until then.
 TEST_F(PortcmdLab, NoDumpWhileANameChangeWaitsForAReboot) {
-  plat::FakeClock clock;  // the name's write waits for the adapter
+  // The name's write waits for the adapter and the command polls the
+  // change a second apart: on a fake clock both pass at once, but the
+  // change itself runs on the library's own thread, so each pause also
+  // lets a few real milliseconds go by for it (a loaded machine).
+  struct PollingClock : plat::FakeClock {
+    void sleepMs(uint64_t ms) override {
+      plat::FakeClock::sleepMs(ms);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  } clock;
   plat::ScopedClock scoped(clock);
   const std::string port = PortWwn(kFc0Port0);
   std::string wwpn = port, wwnn = port;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "AdapterTime.h"
 #include "Faults.h"
 #include "LogWriter.h"
 #include "Requests.h"
@@ -123,7 +124,7 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
   std::string faultText;
   auto step = faults::takeControlFault(name_, ctx.code);
   if (step) {
-    if (step->delayMs) plat::sleepMs(step->delayMs);
+    if (step->delayMs) spendAdapterTime(step->delayMs);
     if (step->failError) {
       faultText = "fail " + std::to_string(step->failError);
       logRequest(&ctx, name_, "control", step->failError, row ? row->name : nullptr, faultText);

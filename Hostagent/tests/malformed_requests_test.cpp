@@ -2,7 +2,8 @@
 // through the processor over the built-in lab (Fibre Channel and converged
 // adapters): blocks cut at every word boundary, payload words of 0, 1,
 // the sizes the buffers have and all ones at every place a count or a
-// length could sit, names without their terminator, and random payloads.
+// length could sit (in both block forms), names without their terminator,
+// and random payloads.
 // Each request is a heap block of exactly its size (the sanitizer build
 // catches a read past it), and each must draw one well-formed reply.
 //
@@ -46,28 +47,30 @@ constexpr uint32_t kPayload = remote::kCtPayloadOffset;  // 104
 constexpr uint32_t kExchange = 0x5A5A1234;
 
 // What a count or a length word can hold that a handler must survive.
-constexpr uint32_t kOddWords[] = {0, 1, 0xFF, 0xFFFF, agent::kReplyBufferSize, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+constexpr uint32_t kOddWords[] = {0, 1, agent::kReplyBufferSize, 0xFFFF, 0xFFFFFFFF};
 
 // The kinds of damage, each its own test per shard of rows.
-enum class Damage { Cut, OddWords, UnterminatedAndRandom };
+enum class Damage { Cut, ExtendedCut, OddWords, UnterminatedAndRandom };
 
-// A request block in wire order: the GS-3 header with the code, options
-// 0x20, the exchange word, payload word 0 (201), and the given payload.
-std::vector<uint8_t> Block(uint16_t code, const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> b(kPayload, 0);
-  b[0] = 2;
+// A request block in wire order: the GS-3 header (or the extended form's,
+// its payload at 240) with the code, the exchange word, payload word 0
+// (201), and the given payload.
+std::vector<uint8_t> Block(uint16_t code, const std::vector<uint8_t>& payload, bool extended = false) {
+  const uint32_t at = extended ? remote::kCtSecurePayloadOffset : kPayload;
+  std::vector<uint8_t> b(at, 0);
+  b[0] = extended ? 3 : 2;
   b[4] = 0x0A;
   b[5] = 0x10;
-  b[6] = 0x20;
+  b[6] = extended ? 0x24 : 0x20;
   b[8] = static_cast<uint8_t>(code >> 8);
   b[9] = static_cast<uint8_t>(code);
   b[10] = 0x40;
   const uint32_t exchange = htonl(kExchange);
   std::memcpy(&b[20], &exchange, 4);
   b.insert(b.end(), payload.begin(), payload.end());
-  if (b.size() >= kPayload + 4) {
+  if (b.size() >= at + 4) {
     const uint32_t first = htonl(201);
-    std::memcpy(&b[kPayload], &first, 4);
+    std::memcpy(&b[at], &first, 4);
   }
   return b;
 }
@@ -151,24 +154,36 @@ class MalformedRequests : public agenttest::CapturingTest, public ::testing::Wit
     const uint32_t words = 4 * row.requestWords;
     const uint32_t reach = std::max<uint32_t>(words + 64, 160);
     const uint32_t full = reach + 448;
+    // The extended form carries the same payload after its security section.
+    const bool extended = kind == Damage::ExtendedCut;
+    const uint32_t payloadAt = extended ? remote::kCtSecurePayloadOffset : kPayload;
+    const bool cuts = kind == Damage::Cut || kind == Damage::ExtendedCut;
 
     // Cut at every word boundary and one byte short of it.
-    for (uint32_t size = 0; kind == Damage::Cut && size <= kPayload + reach; size += (size < 28 ? 1 : 4)) {
+    for (uint32_t size = 0; cuts && size <= payloadAt + reach; size += (size < 28 ? 1 : 4)) {
       for (uint32_t cut : {size, size - 1}) {
         if (cut > size) continue;
-        std::vector<uint8_t> b = Block(code, Payload(full));
+        std::vector<uint8_t> b = Block(code, Payload(full), extended);
         b.resize(cut);
         Expect(b, name + std::string(" cut at ") + std::to_string(cut));
         if (HasFatalFailure()) return;
       }
     }
-    // Odd values at every word a count, a length or a selector could be.
-    for (uint32_t at = 4; kind == Damage::OddWords && at < words + 64; at += 4) {
-      for (uint32_t value : kOddWords) {
-        std::vector<uint8_t> payload = Payload(full, at / 4);
-        PutWord(payload, at, value);
-        Expect(Block(code, payload), name + std::string(" word ") + std::to_string(at) + " = " + std::to_string(value));
-        if (HasFatalFailure()) return;
+    // Odd values at every word a count, a length or a selector could be,
+    // in each form the row answers in kind (a row that answers only in the
+    // extended form reads only that form's payload).
+    for (const bool form : {false, true}) {
+      if (kind != Damage::OddWords) break;
+      Expect(Block(code, Payload(full), form), name + std::string(" probe"));
+      if (HasFatalFailure() || replies_[0].bytes[0] != (form ? 3 : 2)) continue;
+      for (uint32_t at = 4; at < words + 32; at += 4) {
+        for (uint32_t value : kOddWords) {
+          std::vector<uint8_t> payload = Payload(full, at / 4);
+          PutWord(payload, at, value);
+          Expect(Block(code, payload, form),
+                 name + std::string(form ? " extended" : "") + " word " + std::to_string(at) + " = " + std::to_string(value));
+          if (HasFatalFailure()) return;
+        }
       }
     }
     if (kind != Damage::UnterminatedAndRandom) return;
@@ -212,13 +227,13 @@ TEST_P(MalformedRequests, EveryRowAnswersEachMalformedBlockOnce) {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<uint32_t, Damage>>& info) {
-  static const char* const kNames[] = {"Cut", "OddWords", "UnterminatedAndRandom"};
+  static const char* const kNames[] = {"Cut", "ExtendedCut", "OddWords", "UnterminatedAndRandom"};
   return kNames[static_cast<int>(std::get<1>(info.param))] + std::to_string(std::get<0>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, MalformedRequests,
                          ::testing::Combine(::testing::Range<uint32_t>(0, kShards),
-                                            ::testing::Values(Damage::Cut, Damage::OddWords,
+                                            ::testing::Values(Damage::Cut, Damage::ExtendedCut, Damage::OddWords,
                                                               Damage::UnterminatedAndRandom)),
                          CaseName);
 

@@ -1,6 +1,7 @@
 // Two agents on one machine, each a host of its own (its own system root,
 // lab and address: 127.0.0.2 and 127.0.0.3), asked by the remote client
 // of a third process: a front end of libMgmtcore in a root of its own.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -25,8 +26,14 @@
 #include "plat/root.h"
 #include "plat/security.h"
 #include "plat/clock.h"
+#include "plat/bytes.h"
+#include "remote/exchange/ClientOperations.h"
+#include "remote/exchange/CommandBlock.h"
+#include "remote/ops/CnaConfigWire.h"
+#include "remote/ops/RemoteFrame.h"
 #include "remote/ops/RemoteOps.h"
 #include "remote/secure/SecureKeys.h"
+#include "remote/secure/SecureMgmt.h"
 #include "remote/transport/OobCache.h"
 #include "remote/transport/OobSocket.h"
 #include "simhw/Cna.h"
@@ -41,6 +48,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace reg = plat::reg;
+namespace cw = remote::wire::cna;
 using kvttest::AgentProcess;
 
 constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
@@ -722,3 +730,286 @@ TEST_F(TwoAgents, LunMountThroughTheAgentWithTheStandInUtility) {
 }
 
 }  // namespace
+
+// ---- the converged configuration of two hosts -----------------------------------------
+
+// A function of 'lab' by adapter, port and kind: an FCoE function by its
+// WWPN, a NIC or iSCSI function by its MAC (the name the library gives it).
+std::array<uint8_t, 8> FunctionOf(const simhw::Lab& lab, const std::string& adapter, simhw::FunctionKind kind) {
+  std::array<uint8_t, 8> wwn{};
+  for (const simhw::Adapter& a : lab.adapters)
+    if (a.id == adapter)
+      for (const simhw::Function& f : a.ports.at(0).functions)
+        if (f.kind == kind) {
+          if (kind == simhw::FunctionKind::Fcoe)
+            std::memcpy(wwn.data(), f.fc.wwpn.data(), 8);
+          else
+            std::copy(f.mac.begin(), f.mac.end(), wwn.begin());
+        }
+  return wwn;
+}
+
+// A host of the converged configuration runs: the built-in lab, whose cna0
+// offers 'userProfiles' user profiles (ids 16 on) and nothing else, whose
+// cna1 has virtual functions 0-2 behind its first NIC function, and a
+// first-family controller "cnaf" running FCoE that offers 'personalities'.
+simhw::Lab ConvergedConfigLab(const std::string& host, uint32_t userProfiles, const std::string& personalities) {
+  simhw::Lab lab = simhw::defaultLab(host);
+  for (simhw::Adapter& a : lab.adapters) {
+    if (a.id == "cna0") {
+      nlohmann::json& offered = a.controller["profiles"]["offered"];
+      nlohmann::json profile = offered.at(3);  // a user profile: "2 NIC"
+      nlohmann::json user = nlohmann::json::array();
+      for (uint32_t i = 0; i < userProfiles; ++i) {
+        profile["id"] = 16 + i;
+        profile["description"] = "user profile " + std::to_string(i);
+        user.push_back(profile);
+      }
+      offered = user;
+    }
+    if (a.id == "cna1") a.controller["vfs"]["p0"] = nlohmann::json::array({0, 1, 2});
+  }
+  simhw::LabBuilder first;
+  first.convergedAdapter("cnaf", 2);
+  nlohmann::json storage = nlohmann::json::array();
+  for (uint32_t port = 0; port < 2; ++port) {
+    first.function(port, simhw::FunctionKind::Nic).ids.deviceId = 0x0211;
+    first.function(port, simhw::FunctionKind::Iscsi).ids.deviceId = 0x0212;
+    first.function(port, simhw::FunctionKind::Fcoe).ids.deviceId = 0x0214;
+    storage.push_back({{"pf", port}, {"state", 0}, {"type", 0}});
+  }
+  // Functions 2 and 3 carry the storage protocol: FCoE.
+  for (uint32_t pf : {2u, 3u}) storage.push_back({{"pf", pf}, {"state", 0}, {"type", 2}});
+  simhw::Adapter cnaf = first.build().adapters.at(0);
+  cnaf.bus = 0x40;
+  // Its SCSI ports follow the host's others.
+  for (simhw::Port& p : cnaf.ports)
+    for (simhw::Function& f : p.functions) f.scsiPort = -1;
+  cnaf.serial = "KV" + host + "F";
+  cnaf.controller = {{"profiles", {{"vkConf", storage}, {"personality", "FCoE"}}},
+                     {"availablePersonalities", personalities}};
+  lab.adapters.push_back(cnaf);
+  if (std::string problem = lab.normalize(); !problem.empty()) ADD_FAILURE() << problem;
+  return lab;
+}
+
+// What the agent answered an extended request sent raw: accepted or the
+// status of the reject, and the reply's bytes (header words in host order).
+struct RawReply {
+  bool sent = false;
+  bool accepted = false;
+  uint32_t status = 0;
+  std::vector<uint8_t> bytes;
+  // A word the exchange converted (the row's first reply words), and one
+  // that travels in network order.
+  uint32_t HostWord(uint32_t offset) const {
+    return offset + 4 <= bytes.size() ? plat::LoadU32(bytes.data(), offset) : 0xDEADBEEF;
+  }
+  uint32_t Word(uint32_t offset) const { return ntohl(HostWord(offset)); }
+  bool ZeroFrom(uint32_t offset) const {
+    for (size_t i = offset; i < bytes.size(); ++i)
+      if (bytes[i] != 0) return false;
+    return true;
+  }
+};
+
+// The extended request of 'operation' as its client builds it: the prefix
+// (201, the port, the host) and what 'fill' writes at payload offsets
+// (words big-endian).
+RawReply SendExtended(const remote::ClientOperation& operation, RM_HostAddr host, const std::array<uint8_t, 8>& wwn,
+                      uint32_t requestSize, const std::function<void(remote::ops::RemoteRequest&, uint32_t)>& fill = {}) {
+  constexpr uint32_t kGs4 = remote::kCtSecurePayloadOffset - remote::kCtPayloadOffset;
+  remote::ops::RemoteRequest request(operation, requestSize, remote::ops::kMaxReplyTcp, 5);
+  request.word(kGs4, remote::kCtPayloadMark);
+  request.bytes(kGs4 + 8, wwn.data(), 8);
+  request.bytes(kGs4 + 16, &host, sizeof host);
+  if (fill) fill(request, kGs4);
+  RawReply out;
+  if (request.issue(host, wwn.data()) != 0) return out;
+  const remote::ops::ReplyView reply = request.reply();
+  out.sent = true;
+  out.accepted = reply.accepted();
+  out.status = reply.has(112, 4) && !out.accepted ? remote::CtGetWord(reply.at(0), 112) : 0;
+  out.bytes.assign(reply.at(0), reply.at(0) + reply.effective());
+  return out;
+}
+
+std::string Answer(const RawReply& r) {
+  if (!r.sent) return "not sent";
+  return r.accepted ? "accept " + std::to_string(r.bytes.size()) : "reject " + std::to_string(r.status);
+}
+
+// Host A (127.0.0.2) and host B (127.0.0.3), each in its own root with its
+// own agent, asked by the remote client of this process: the rows of the
+// converged configuration that the real agents and simulated controllers
+// answer, each on the host it names. A's first-family controller offers
+// six personalities, B's four; A's cna0 offers 32 user profiles, B's 33.
+TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
+  client_ = plat::systemRoot();
+  const simhw::Lab labs[] = {ConvergedConfigLab("HOSTA", 32, "NIC/iSCSI/FCoE/RDMA/iSER/NVMe"),
+                             ConvergedConfigLab("HOSTB", 33, "NIC/iSCSI/FCoE/RDMA")};
+  hosts_.push_back(std::make_unique<AgentHost>(HostSpec{"127.0.0.2", "HOSTA", {}, 0}, false, labs[0]));
+  hosts_.push_back(std::make_unique<AgentHost>(HostSpec{"127.0.0.3", "HOSTB", {}, 0}, false, labs[1]));
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  reg::setString(reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
+  fs::create_directories(plat::hostPath(kInstall));
+  for (const auto& h : hosts_) ASSERT_TRUE(h->Serving()) << h->spec().address << h->Output();
+  ASSERT_EQ(InitOOBTransport(), 0u);
+  remote::secure::SecureClient::process().setMode(false);
+  RM_HostAddr agents[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const std::optional<RM_HostAddrV2> address = remote::OobParseAddress(hosts_[i]->spec().address, kPort);
+    ASSERT_TRUE(address);
+    agents[i].kind = RM_HOSTADDR_KIND_TCP;
+    agents[i].port = address->port;
+    std::memcpy(agents[i].address, address->address, 4);
+  }
+  using FunctionKind = simhw::FunctionKind;
+  auto fcoe = [&](int h) { return FunctionOf(labs[h], "cnaf", FunctionKind::Fcoe); };
+  auto cna0 = [&](int h) { return FunctionOf(labs[h], "cna0", FunctionKind::Iscsi); };
+  auto cna1 = [&](int h) { return FunctionOf(labs[h], "cna1", FunctionKind::Nic); };
+  // How often host h's agent ran 'handler' so far.
+  auto handled = [&](int h, const std::string& handler) {
+    const std::string log = hosts_[h]->TraceLog();
+    size_t n = 0;
+    for (size_t at = log.find(handler); at != std::string::npos; at = log.find(handler, at + 1)) ++n;
+    return n;
+  };
+  // The personality list of host h's first-family controller read into a
+  // record of 'capacity' entries: status, count word, next index, the last
+  // name read and the configured entry's index.
+  auto personalities = [&](int h, uint32_t capacity) {
+    std::vector<uint8_t> info(16 + 64 * 8, 0);
+    plat::StoreU32(info.data(), 0, capacity);
+    uint32_t index = 0;
+    const uint32_t s = RRM_GetAdapterPersonalityInfo(agents[h], fcoe(h).data(), info.data(), &index);
+    const uint32_t count = plat::LoadU32(info.data(), 0);
+    const std::string last = index > 0 && index <= 8 ? reinterpret_cast<const char*>(&info[16 + 64 * (index - 1)]) : "-";
+    return std::to_string(s) + " " + std::to_string(count) + " " + std::to_string(index) + " " + last + " " +
+           std::to_string(plat::LoadU32(info.data(), 8));
+  };
+  auto personalityPage = [&](int h, uint32_t first) {
+    const RawReply r = SendExtended(remote::sends::RRM_GetAdapterPersonalityInfo, agents[h], fcoe(h), 268,
+                                    [&](remote::ops::RemoteRequest& q, uint32_t at) { q.bigEndianWord(at + 24, first); });
+    return Answer(r) + " carries " + std::to_string(r.HostWord(remote::kCtSecurePayloadOffset + 8));
+  };
+  auto localFile = [&](const std::string& name, size_t bytes) {
+    const std::string path = "C:\\vntag\\" + name;
+    fs::create_directories(plat::hostPath(std::string("C:\\vntag\\")));
+    std::ofstream(plat::hostPath(path), std::ios::binary) << std::string(bytes, 'v');
+    return path;
+  };
+  // A VN-Tag file of this host provisioned on host h's port: status and
+  // whether a provisioning request reached the agent.
+  auto vnTagFile = [&](int h, const std::string& name, size_t bytes) {
+    std::vector<uint8_t> record(516, 0);
+    record[0] = 1;
+    const std::string path = localFile(name, bytes);
+    std::snprintf(reinterpret_cast<char*>(&record[4]), 512, "%s", path.c_str());
+    const size_t before = handled(h, "EPT: ProcessCmdVNTP");
+    const uint32_t s = RRM_SetVNTagConfigInfo(agents[h], cna1(h).data(), record.data());
+    return std::to_string(s) + (handled(h, "EPT: ProcessCmdVNTP") > before ? " asked" : " not asked");
+  };
+  // A VN-Tag request naming 'name' in the agent's repository, sent raw.
+  auto vnTagName = [&](int h, const std::string& name) {
+    const uint32_t length = static_cast<uint32_t>(name.size()) + 1;
+    return Answer(SendExtended(remote::sends::RRM_SetVNTagConfigInfo, agents[h], cna1(h), 276 + length,
+                               [&](remote::ops::RemoteRequest& q, uint32_t at) {
+                                 q.bigEndianWord(at + 28, length);
+                                 q.bytes(at + 32, name.c_str(), length);
+                               }));
+  };
+  // A file of this host's C:\vntag sent to host h's repository by the file
+  // transfer, then named by a VN-Tag request.
+  auto repositoryFile = [&](int h, const std::string& name) {
+    const uint32_t sent = RRM_SendSoftwareResource(agents[h], cna1(h).data(), name.c_str(), name.c_str(), "C:\\vntag\\");
+    return std::to_string(sent) + " " + vnTagName(h, name);
+  };
+  auto vfList = [&](int h, uint32_t capacity) {
+    const RawReply r = SendExtended(remote::sends::RRM_GetVirtualFunctionList, agents[h], cna1(h), 268,
+                                    [&](remote::ops::RemoteRequest& q, uint32_t at) { q.bigEndianWord(at + 24, capacity); });
+    return Answer(r) + (r.accepted ? " count " + std::to_string(r.Word(248)) : "");
+  };
+  auto profiles = [&](int h) {
+    std::vector<uint8_t> list(cw::kProfileListBytes, 0);
+    const uint32_t s = RRM_ListProfiles(agents[h], cna0(h).data(), list.data());
+    return std::to_string(s) + " " + std::to_string(plat::LoadU32(list.data(), 8));
+  };
+  constexpr uint32_t kRecordAt = remote::kCtSecurePayloadOffset + 8;  // a read record's offset 0
+  auto channelInfo = [&](int h) {
+    const RawReply r = SendExtended(remote::sends::RRM_GetChannelMgmtPortInfo, agents[h], cna0(h), 264);
+    const uint32_t n = std::min(r.Word(kRecordAt + cw::kChannelCountAt), cw::kMaxChannels);
+    return Answer(r) + (r.ZeroFrom(kRecordAt + cw::kChannelEntriesAt + n * cw::kChannelEntryBytes) ? " zero past n" : "");
+  };
+  auto channelSet = [&](int h, uint32_t channels) {
+    return Answer(SendExtended(remote::sends::RRM_SetChannelMgmtPortInfo, agents[h], cna0(h),
+                               264 + cw::kChannelEntriesAt + channels * cw::kChannelEntryBytes,
+                               [&](remote::ops::RemoteRequest& q, uint32_t at) {
+                                 q.bigEndianWord(at + 24 + cw::kChannelCountAt, channels);
+                               }));
+  };
+  struct Row {
+    const char* what;
+    int host;
+    std::function<std::string()> ask;
+    std::string answer;
+  };
+  const std::vector<Row> rows = {
+      {"six personalities into room for four", 0, [&] { return personalities(0, 4); }, "7 6 0 - 0"},
+      {"six personalities into room for six", 0, [&] { return personalities(0, 6); }, "0 6 6 NVMe 2"},
+      {"four personalities from index 0", 1, [&] { return personalityPage(1, 0); }, "accept 540 carries 4"},
+      {"four personalities from index 4", 1, [&] { return personalityPage(1, 4); }, "accept 284 carries 0"},
+      {"a personality change on host A", 0,
+       [&] { return std::to_string(RRM_ChangeAdapterPersonality(agents[0], fcoe(0).data(), "NIC")); }, "0"},
+      {"host A's configured personality", 0, [&] { return personalities(0, 8); }, "0 6 6 NVMe 0"},
+      {"host B keeps its configured personality", 1, [&] { return personalities(1, 8); }, "0 4 4 RDMA 2"},
+      // The block travels in whole words: a name of 8 bytes and its
+      // terminator reach past 4 bytes sent.
+      {"a personality name past the block", 0,
+       [&] {
+         return Answer(SendExtended(remote::sends::RRM_ChangeAdapterPersonality, agents[0], fcoe(0), 269 + 4,
+                                    [](remote::ops::RemoteRequest& q, uint32_t at) {
+                                      q.bigEndianWord(at + 24, 8);
+                                      q.bytes(at + 28, "PERS", 4);
+                                    }));
+       },
+       "reject 4"},
+      // The files travel to the agent's repository first; f stays there for
+      // the names below. cna1's controller provisions no VN-Tag: a file the
+      // agent accepts reaches the converged layer, which answers 251 (a name
+      // not reduced to the repository's f would answer 200).
+      {"a VN-Tag file of 120 bytes", 0, [&] { return vnTagFile(0, "f", 120); }, "251 asked"},
+      {"a VN-Tag file of 16,320 bytes", 0, [&] { return vnTagFile(0, "most", 16320); }, "251 asked"},
+      {"a VN-Tag file of 119 bytes", 0, [&] { return vnTagFile(0, "short", 119); }, "428 not asked"},
+      {"a VN-Tag file of 16,321 bytes", 0, [&] { return vnTagFile(0, "long", 16321); }, "428 not asked"},
+      // A file too long that reaches the repository by the file transfer
+      // alone is refused by the agent (the transfer moves whole words: the
+      // agent's copy has 16,324 bytes).
+      {"the repository's 16,321-byte file", 0, [&] { return repositoryFile(0, "long"); }, "0 reject 428"},
+      {"the repository's f named ..\\f", 0, [&] { return vnTagName(0, "..\\f"); }, "reject 251"},
+      {"the repository's f named a/f", 0, [&] { return vnTagName(0, "a/f"); }, "reject 251"},
+      {"a VN-Tag name .", 0, [&] { return vnTagName(0, "."); }, "reject 4"},
+      {"a VN-Tag name a/..", 0, [&] { return vnTagName(0, "a/.."); }, "reject 4"},
+      {"a VN-Tag name C:f", 0, [&] { return vnTagName(0, "C:f"); }, "reject 4"},
+      {"a VN-Tag name with a control character", 0, [&] { return vnTagName(0, "f\x01"); }, "reject 4"},
+      {"three virtual functions", 0, [&] { return vfList(0, 8); }, "accept 276 count 3"},
+      {"room for no virtual function, at the agent", 0, [&] { return vfList(0, 0); }, "reject 4"},
+      {"room for no virtual function, at the client", 0,
+       [&] {
+         std::vector<uint8_t> list(4 + 8 * 4, 0);
+         const size_t before = handled(0, "EPT: ProcessCmdGVFS");
+         const uint32_t s = RRM_GetVirtualFunctionList(agents[0], cna1(0).data(), list.data());
+         return std::to_string(s) + (handled(0, "EPT: ProcessCmdGVFS") > before ? " asked" : " not asked");
+       },
+       "4 not asked"},
+      {"channel port information", 0, [&] { return channelInfo(0); }, "accept 2372 zero past n"},
+      {"seventeen channels", 0, [&] { return channelSet(0, 17); }, "reject 4"},
+      {"32 profiles", 0, [&] { return profiles(0); }, "0 32"},
+      // The interface layer's profile list holds 32: a 33rd profile fails
+      // there (191) before the agent's own room check (7) is reached.
+      {"33 profiles", 1, [&] { return profiles(1); }, "191 0"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.ask(), row.answer) << row.what << " (host " << "AB"[row.host] << ")";
+  ExitOOBTransport();
+}

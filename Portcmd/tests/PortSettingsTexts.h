@@ -15,6 +15,9 @@ inline const std::string kEnableUsage =
     "  WWPN       : World Wide Port Name of FC/FCoE port\n"
     "  PortEnable : \"0\" for Disable or \"1\" for Enable. Ensure that all I/O on the\n"
     "               port is stopped before disabling the port.\nNote: May require RESET to activate the new setting\n\n";
+inline const std::string kPfcThrottleUsage =
+    "\nSetPfcThrottle <WWPN> <0|1>\n  WWPN : World Wide Port Name of FCoE Port\n  0    : disable PFC throttle\n"
+    "  1    : enable PFC throttle\n\n";
 inline const std::string kSpeedChanged =
     "\nLink Speed configuration successfully changed. A port reset\nis required to activate the new configuration.\n";
 

@@ -107,9 +107,7 @@ TEST_F(PortSettings, SetPfcThrottle) {
   EXPECT_EQ(r.out, "PFC throttle has been disabled.\n");
   r = run({"setpfcthrottle", kPortText, "yes"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out,
-            "\nERROR: Bad value for PFC Throttle!\n\nSetPfcThrottle <WWPN> <0|1>\n  WWPN : World Wide Port Name of "
-            "FCoE Port\n  0    : disable PFC throttle\n  1    : enable PFC throttle\n\n\n");
+  EXPECT_EQ(r.out, "\nERROR: Bad value for PFC Throttle!\n" + kPfcThrottleUsage + "\n");
   port_->setAttributeStatus = 251;
   r = run({"setpfcthrottle", kPortText, "1"});
   EXPECT_EQ(r.code, 251);

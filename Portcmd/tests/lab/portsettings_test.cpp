@@ -52,7 +52,9 @@ std::string Wwpn(uint8_t host, uint8_t board) {
 
 // A host's boards: an 8Gb port without a configurable link speed (board 1),
 // the two ports of a 16Gb adapter whose firmware forces the link speed, the
-// second of them without 16Gb/s among its speeds (boards 2 and 3).
+// second of them without 16Gb/s among its speeds (boards 2 and 3), and the
+// FCoE functions of a first-family converged adapter running FCoE (boards
+// 4 and 5): only that family has a transmit throttle.
 simhw::Lab SettingsLab(uint8_t host) {
   simhw::LabBuilder lab;
   lab.fcAdapter("fc8", 0xF100, 1);
@@ -70,6 +72,19 @@ simhw::Lab SettingsLab(uint8_t host) {
   name(slower, 3);
   slower.fc.speedGb = 8;
   slower.fc.supportedSpeedsGb = {4, 8};
+  lab.convergedAdapter("cna-first", 2);
+  nlohmann::json storageFunctions = nlohmann::json::array();
+  for (uint32_t port = 0; port < 2; ++port) {
+    lab.function(port, simhw::FunctionKind::Nic).ids.deviceId = 0x0211;
+    lab.function(port, simhw::FunctionKind::Iscsi).ids.deviceId = 0x0212;
+    simhw::Function& fcoe = lab.function(port, simhw::FunctionKind::Fcoe);
+    fcoe.ids.deviceId = 0x0214;
+    name(fcoe, static_cast<uint8_t>(4 + port));
+    storageFunctions.push_back({{"pf", port}, {"state", 0}, {"type", 0}});
+  }
+  // Functions 2 and 3 carry the storage protocol: FCoE.
+  for (uint32_t pf : {2u, 3u}) storageFunctions.push_back({{"pf", pf}, {"state", 0}, {"type", 2}});
+  lab.adapter().controller["profiles"]["vkConf"] = storageFunctions;
   return lab.build();
 }
 
@@ -88,13 +103,16 @@ class PortSettingsOverTheLab : public AgentOfAnotherHost {
   std::vector<RunResult> OnBothHosts(const std::string& command, uint8_t board, const std::string& value) {
     return {run({command, Wwpn(0x0b, board), value}), run({target(), command, Wwpn(0x0a, board), value})};
   }
-  // The configured speed line that portattributes shows.
-  std::string ConfiguredSpeed(const std::vector<std::string>& hostAndWwn) {
+  // The line of 'label' that portattributes shows.
+  std::string PortAttribute(const std::vector<std::string>& hostAndWwn, const std::string& label) {
     std::vector<std::string> args = hostAndWwn;
     args.insert(args.end() - 1, "portattributes");
     const RunResult r = run(args);
-    const size_t at = r.out.find("Configured Port Speed");
+    const size_t at = r.out.find(label);
     return at == std::string::npos ? "(none) " + r.out : r.out.substr(at, r.out.find('\n', at) - at);
+  }
+  std::string ConfiguredSpeed(const std::vector<std::string>& hostAndWwn) {
+    return PortAttribute(hostAndWwn, "Configured Port Speed");
   }
 };
 
@@ -136,6 +154,30 @@ TEST_F(PortSettingsOverTheLab, SetPortSpeed) {
       EXPECT_EQ(r.code, row.code) << int{row.board} << " " << row.speed;
       EXPECT_EQ(r.out, row.out) << int{row.board} << " " << row.speed;
     }
+}
+
+TEST_F(PortSettingsOverTheLab, SetPfcThrottle) {
+  struct Row {
+    const char* value;
+    int code;
+    std::string out;
+    const char* throttle;  // what portattributes shows afterwards
+  };
+  const std::vector<Row> rows = {
+      {"0", 0, "PFC throttle has been disabled.\n", "Disabled"},
+      {"1", 0, "PFC throttle has been enabled.\n", "Enabled"},
+      {"yes", 1, "\nERROR: Bad value for PFC Throttle!\n" + kPfcThrottleUsage + "\n", "Enabled"},
+  };
+  for (const Row& row : rows) {
+    const std::vector<RunResult> runs = OnBothHosts("setpfcthrottle", 4, row.value);
+    for (size_t host = 0; host < runs.size(); ++host) {
+      EXPECT_EQ(runs[host].code, row.code) << row.value << " host " << host;
+      EXPECT_EQ(runs[host].out, row.out) << row.value << " host " << host;
+    }
+    EXPECT_EQ(PortAttribute({Wwpn(0x0b, 4)}, "PFC Throttle"), std::string("PFC Throttle              : ") + row.throttle);
+    EXPECT_EQ(PortAttribute({target(), Wwpn(0x0a, 4)}, "PFC Throttle"),
+              std::string("PFC Throttle              : ") + row.throttle);
+  }
 }
 
 // The speed set through host A's agent is A's: this host's port keeps its own.

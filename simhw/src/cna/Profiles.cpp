@@ -413,6 +413,12 @@ void setVkConf(FwRequest& r, json& m) {
   }
   if (r.fields) (*r.fields)["vkConf"] = logged;
   m["vkConf"] = entries;
+  // The storage functions (2 and 3) name the personality configured for
+  // the next boot.
+  static const char* const kPersonalityOfType[] = {"NIC", "iSCSI", "FCoE"};
+  for (const json& e : entries)
+    if (e["resource"] == 0 && (e["pf"] == 2 || e["pf"] == 3) && e["type"] < 3)
+      m["personality"] = kPersonalityOfType[e["type"].get<uint32_t>()];
   m["resetNeeded"] = 1;
   r.changed = true;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -41,8 +42,8 @@ constexpr uint32_t kStateAt = 112, kCompletedAt = 120, kDiagStatusAt = 128;
 
 class DiagnosticsOverTheLab : public agenttest::CapturingTest {
  protected:
-  void StartLab(const std::vector<simhw::FeatureSwitch>& switches = {}) {
-    const simhw::Wwn wwn = agenttest::StartOnePortLab(switches, 0xF100, 1);
+  void StartLab(const std::vector<simhw::FeatureSwitch>& switches = {}, uint16_t deviceId = 0xF100) {
+    const simhw::Wwn wwn = agenttest::StartOnePortLab(switches, deviceId, 1);
     std::copy(wwn.begin(), wwn.end(), wwn_.begin());
     core::createHbaSemaphore(0);
     const simhw::Lab lab = simhw::currentLab();
@@ -67,6 +68,12 @@ class DiagnosticsOverTheLab : public agenttest::CapturingTest {
     r.PutWord(4, id).PutBytes(8, wwn_.data(), 8);
     return Run(r);
   }
+  // 0x0720: the D_Port test's own results request.
+  SentReply DPortResults(uint32_t id) {
+    WireRequest r(0x0720, 128);
+    r.PutWord(4, id).PutBytes(8, wwn_.data(), 8);
+    return Run(r);
+  }
   SentReply Cancel(uint32_t id) {
     WireRequest r(0x0129, 128);
     r.PutWord(4, id).PutBytes(8, wwn_.data(), 8);
@@ -75,13 +82,12 @@ class DiagnosticsOverTheLab : public agenttest::CapturingTest {
   // Until the adapter holds an answer for kAdapterMs (the worker waits on
   // the clock there); false when it never does.
   bool AdapterAnswering() {
-    for (int look = 0; look < 20000; ++look) {
+    return Eventually([&] {
       const uint64_t now = clock_.tickMs();
       for (uint64_t deadline : clock_.waitDeadlines())
         if (deadline == now + kAdapterMs) return true;
-      std::this_thread::yield();
-    }
-    return false;
+      return false;
+    });
   }
   // The results once the test has ended (the worker ends it on its own
   // thread).
@@ -89,12 +95,21 @@ class DiagnosticsOverTheLab : public agenttest::CapturingTest {
     const auto ended = [](const SentReply& r) {
       return r.Vendor() != 60 && (r.Word(kStateAt) == kStateFinished || r.Word(kStateAt) == kStateCancelled);
     };
-    SentReply reply = Results(id);
-    for (int look = 0; look < 20000 && !ended(reply); ++look) {
-      std::this_thread::yield();
-      reply = Results(id);
-    }
+    SentReply reply{};
+    Eventually([&] { return ended(reply = Results(id)); });
     return reply;
+  }
+  // Whether 'holds' comes true while other threads run. The bound is of
+  // the steady clock, not of a count of looks: on a loaded machine the
+  // worker may get no turn for thousands of yields.
+  template <typename Condition>
+  static bool Eventually(Condition holds) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!holds()) {
+      if (std::chrono::steady_clock::now() > giveUp) return false;
+      std::this_thread::yield();
+    }
+    return true;
   }
 
   plat::FakeClock clock_{plat::FakeClock::Mode::Manual};
@@ -143,6 +158,37 @@ TEST_F(DiagnosticsOverTheLab, ATestRunsThenFinishes) {
     EXPECT_EQ(done.Word(kCompletedAt), row.doneAtEnd);
     EXPECT_EQ(done.Word(kDiagStatusAt), 0u);
   }
+}
+
+// The D_Port test runs on the adapter after the worker has started it:
+// its results read 60 until the adapter's test time has passed, then the
+// record of the finished test (three stages, the last failed).
+TEST_F(DiagnosticsOverTheLab, TheDPortTestRunsThenFinishes) {
+  constexpr uint32_t kRecordAt = 112, kResultAt = kRecordAt + 48, kLatencyAt = kRecordAt + 52;
+  const auto adapterRunsIt = [] {
+    return simhw::readBoardState(0).value("dport", nlohmann::json::object()).value("running", false);
+  };
+  StartLab({}, 0xE200);
+  ASSERT_TRUE(simhw::updateBoardState(0, [](nlohmann::json& s) { s["dport"]["ms"] = kAdapterMs; }));
+  const SentReply started = Start(15, 0);
+  ASSERT_EQ(started.Code(), CT_RESPONSE_ACC) << int(started.Vendor());
+  const uint32_t id = started.Word(108);
+  // The worker's part ends with the start: from then on the adapter
+  // answers the results.
+  EXPECT_EQ(FinalResults(id).Word(kStateAt), kStateFinished);
+  ASSERT_TRUE(adapterRunsIt());
+  const SentReply running = DPortResults(id);
+  EXPECT_EQ(running.Code(), CT_RESPONSE_RJT);
+  EXPECT_EQ(running.Vendor(), 60);
+  EXPECT_TRUE(adapterRunsIt()) << "a running test stays in D_Port mode";
+  clock_.advance(kAdapterMs);
+  const SentReply done = DPortResults(id);
+  ASSERT_EQ(done.Code(), CT_RESPONSE_ACC) << int(done.Vendor());
+  EXPECT_EQ(done.bytes.size(), 624u);
+  EXPECT_EQ(done.bytes[kResultAt], 1) << "the failed last stage";
+  EXPECT_EQ(done.bytes[kResultAt + 1], 3) << "stages";
+  EXPECT_EQ(done.Word(kLatencyAt), 0x120u);
+  EXPECT_FALSE(adapterRunsIt()) << "the results end the adapter's D_Port mode";
 }
 
 // A test that runs until stopped: the cancel ends it after the cycle the

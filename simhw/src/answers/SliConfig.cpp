@@ -9,6 +9,7 @@
 
 #include "../FcFirmware.h"
 #include "../Model.h"
+#include "plat/clock.h"
 #include "simhw/Host.h"
 
 namespace simhw::fw {
@@ -227,7 +228,10 @@ uint16_t dportMode(Sub& s) {
       // Start (flag 0) or stop (flag 1) the test; "startBusy": the adapter
       // is busy and refuses the start.
       if ((w & 1) == 0 && d.value("startBusy", false)) return s.fail(0x7E, 0);
-      s.update([&](json& st) { st["dport"]["running"] = (w & 1) == 0; });
+      s.update([&](json& st) {
+        st["dport"]["running"] = (w & 1) == 0;
+        if ((w & 1) == 0) st["dport"]["startedMs"] = plat::clock().tickMs();
+      });
       break;
     default: return s.fail(2, 0x1E);
   }
@@ -237,10 +241,15 @@ uint16_t dportMode(Sub& s) {
 // A finished test of three phases, the last with errors. State "dport":
 // "refusal" [status, additional] refuses the read as the firmware does
 // (no cable, unsupported switch or firmware...); "noCable" reports a failed
-// test with no phase, latency or length.
+// test with no phase, latency or length; "ms": the test runs that long on
+// the platform clock from its start, and until then the read answers that
+// it is still running.
 uint16_t dportResults(Sub& s) {
   const json d = s.state().value("dport", json::object());
   if (d.contains("refusal")) return s.fail(d["refusal"][0].get<uint8_t>(), d["refusal"][1].get<uint8_t>());
+  if (d.value("running", false) &&
+      plat::clock().tickMs() < d.value("startedMs", uint64_t{0}) + d.value("ms", uint64_t{0}))
+    return s.fail(0x7E, 0);
   if (d.value("noCable", false)) {
     s.set32(16, 1);  // failed, no phase
     s.set32(20, 0);

@@ -1035,6 +1035,7 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
   };
   auto profiles = [&](int h) {
     std::vector<uint8_t> list(cw::kProfileListBytes, 0);
+    plat::StoreU32(list.data(), 8, cw::kMaxProfiles);  // room for 32
     const uint32_t s = RRM_ListProfiles(agents[h], cna0(h).data(), list.data());
     return std::to_string(s) + " " + std::to_string(plat::LoadU32(list.data(), 8));
   };
@@ -1110,7 +1111,7 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
       {"32 profiles", 0, [&] { return profiles(0); }, "0 32"},
       // The interface layer's profile list holds 32: a 33rd profile fails
       // there (191) before the agent's own room check (7) is reached.
-      {"33 profiles", 1, [&] { return profiles(1); }, "191 0"},
+      {"33 profiles", 1, [&] { return profiles(1); }, "191 32"},
   };
   for (const Row& row : rows) EXPECT_EQ(row.ask(), row.answer) << row.what << " (host " << "AB"[row.host] << ")";
   ExitOOBTransport();

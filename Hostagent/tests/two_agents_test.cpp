@@ -243,6 +243,31 @@ TEST_F(TwoAgents, DiagnosticsThroughTheAgent) {
   EXPECT_NE(answers["post"], "0");
 }
 
+// A port without the self test, or in target mode, refuses the test at
+// its host's agent: the client reads the refusal's status.
+TEST_F(TwoAgents, SelfTestRefusedByThePortsFeatures) {
+  client_ = plat::systemRoot();
+  const struct {
+    const char* what;
+    simhw::FeatureSwitch feature;
+    const char* post;
+  } rows[] = {{"no self test", {8, 0}, "251"}, {"target mode", {104, 1}, "9"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    simhw::LabBuilder b;
+    b.fcAdapter("fc-HOSTA", kHosts[0].deviceId, 1);
+    simhw::Function& fc = b.function(0, simhw::FunctionKind::Fc);
+    std::memcpy(fc.fc.wwpn.data(), kHosts[0].wwpn.data(), 8);
+    fc.featureSwitches = {row.feature};
+    hosts_.clear();
+    hosts_.push_back(std::make_unique<AgentHost>(kHosts[0], false, b.build()));
+    plat::setSystemRoot(client_);
+    ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+    ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
+    EXPECT_EQ(Ask(*hosts_[0], {"diag"})["post"], row.post);
+  }
+}
+
 // A port's transceiver record through its host's agent is, byte for byte,
 // the record that host reads for itself: the numbers the agent sends in
 // network order come back in this host's order.

@@ -771,23 +771,18 @@ simhw::Lab ConvergedConfigLab(const std::string& host, uint32_t userProfiles, co
   }
   simhw::LabBuilder first;
   first.convergedAdapter("cnaf", 2);
-  nlohmann::json storage = nlohmann::json::array();
   for (uint32_t port = 0; port < 2; ++port) {
     first.function(port, simhw::FunctionKind::Nic).ids.deviceId = 0x0211;
     first.function(port, simhw::FunctionKind::Iscsi).ids.deviceId = 0x0212;
     first.function(port, simhw::FunctionKind::Fcoe).ids.deviceId = 0x0214;
-    storage.push_back({{"pf", port}, {"state", 0}, {"type", 0}});
   }
-  // Functions 2 and 3 carry the storage protocol: FCoE.
-  for (uint32_t pf : {2u, 3u}) storage.push_back({{"pf", pf}, {"state", 0}, {"type", 2}});
   simhw::Adapter cnaf = first.build().adapters.at(0);
   cnaf.bus = 0x40;
   // Its SCSI ports follow the host's others.
   for (simhw::Port& p : cnaf.ports)
     for (simhw::Function& f : p.functions) f.scsiPort = -1;
   cnaf.serial = "KV" + host + "F";
-  cnaf.controller = {{"profiles", {{"vkConf", storage}, {"personality", "FCoE"}}},
-                     {"availablePersonalities", personalities}};
+  cnaf.controller = {{"profiles", {{"personality", "FCoE"}}}, {"availablePersonalities", personalities}};
   lab.adapters.push_back(cnaf);
   if (std::string problem = lab.normalize(); !problem.empty()) ADD_FAILURE() << problem;
   return lab;

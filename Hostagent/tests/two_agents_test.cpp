@@ -838,7 +838,8 @@ std::string Answer(const RawReply& r) {
 // own agent, asked by the remote client of this process: the rows of the
 // converged configuration that the real agents and simulated controllers
 // answer, each on the host it names. A's first-family controller offers
-// six personalities, B's four; A's cna0 offers 32 user profiles, B's 33.
+// six personalities, B's four; A's cna0 offers 32 user profiles, B's 33;
+// A's cna1 answers the virtual functions and the port configuration.
 TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
   client_ = plat::systemRoot();
   const simhw::Lab labs[] = {ConvergedConfigLab("HOSTA", 32, "NIC/iSCSI/FCoE/RDMA/iSER/NVMe"),
@@ -944,6 +945,29 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
                                  q.bigEndianWord(at + 24 + cw::kChannelCountAt, channels);
                                }));
   };
+  auto portConfig = [&](int h) {
+    const RawReply r = SendExtended(remote::sends::RRM_GetAdapterPortConfig, agents[h], cna1(h), 264);
+    const uint32_t n = std::min(r.Word(kRecordAt + cw::kPortCountAt), cw::kMaxConfigPorts);
+    bool zero = true;
+    for (uint32_t i = n; i < cw::kMaxConfigPorts; ++i)
+      for (uint32_t half : {cw::kActivePortsAt, cw::kConfiguredPortsAt}) {
+        const uint32_t from = kRecordAt + half + i * cw::kPortEntryBytes;
+        for (uint32_t b = from; b < from + cw::kPortEntryBytes && b < r.bytes.size(); ++b) zero = zero && r.bytes[b] == 0;
+      }
+    return Answer(r) + " ports " + std::to_string(n) + (zero ? " zero past n" : "");
+  };
+  // The port configuration of host h read and set back in 'version': the
+  // read's status and how many requests the set sent (whatever the
+  // controller makes of the record).
+  auto portConfigSet = [&](int h, uint32_t version) {
+    std::vector<uint8_t> record(cw::kPortConfigBytes, 0);
+    const uint32_t got = RRM_GetAdapterPortConfig(agents[h], cna1(h).data(), record.data());
+    plat::StoreU32(record.data(), 0, version);
+    const size_t before = handled(h, "EPT: ProcessCmd_PM_SAPC");
+    RRM_SetAdapterPortConfig(agents[h], cna1(h).data(), record.data());
+    return std::to_string(got) + " sent " +
+           std::to_string(handled(h, "EPT: ProcessCmd_PM_SAPC") - before);
+  };
   struct Row {
     const char* what;
     int host;
@@ -1004,6 +1028,9 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
       // The interface layer's profile list holds 32: a 33rd profile fails
       // there (191) before the agent's own room check (7) is reached.
       {"33 profiles", 1, [&] { return profiles(1); }, "191 0"},
+      {"the port configuration", 0, [&] { return portConfig(0); }, "accept 9216 ports 2 zero past n"},
+      {"a version 2 port configuration", 0, [&] { return portConfigSet(0, 2); }, "0 sent 2"},
+      {"a version 4 port configuration", 0, [&] { return portConfigSet(0, 4); }, "0 sent 1"},
   };
   for (const Row& row : rows) EXPECT_EQ(row.ask(), row.answer) << row.what << " (host " << "AB"[row.host] << ")";
   ExitOOBTransport();

@@ -170,7 +170,8 @@ TEST_F(PortSettingsOverTheLab, SetPfcThrottle) {
       EXPECT_EQ(runs[host].code, row.code) << row.value << " host " << host;
       EXPECT_EQ(runs[host].out, row.out) << row.value << " host " << host;
     }
-    EXPECT_EQ(PortAttribute({Wwpn(0x0b, 4)}, "PFC Throttle"), std::string("PFC Throttle              : ") + row.throttle);
+    EXPECT_EQ(PortAttribute({Wwpn(0x0b, 4)}, "PFC Throttle"),
+              std::string("PFC Throttle              : ") + row.throttle);
     EXPECT_EQ(PortAttribute({target(), Wwpn(0x0a, 4)}, "PFC Throttle"),
               std::string("PFC Throttle              : ") + row.throttle);
   }

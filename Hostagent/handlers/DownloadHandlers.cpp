@@ -199,7 +199,8 @@ void ProcessCmdQhba(AgentRequest& request) {
 
 // One file at a time per connection: a name request opens it, data
 // requests append, the last closes it. A data request without an open
-// file, and a write that fails, are refused; the partial file is deleted.
+// file, and a write that fails (also at the close), are refused; the
+// partial file is deleted.
 void ProcessCmdSsr(AgentRequest& request) {
   request.TraceEntry("EPT: ProcessCmdSsr: ");
   ReplyWriter& reply = request.Accept();
@@ -230,10 +231,11 @@ void ProcessCmdSsr(AgentRequest& request) {
   }
   if ((flags & kFlagLast) == 0) return;
   const std::string path = SoftwareResourcePath(connection, name);
-  if (CloseSoftwareResource(connection, name) != 0)
+  if (CloseSoftwareResource(connection, name) != 0) {
     Log(core::kLogGeneral, "\nFile Close Error:  file=%s", path.c_str());
-  else
-    Log(core::kLogFileTransfer, "\nFile Close OK:  file=%s", path.c_str());
+    return reply.Reject(kReasonVendor, 0, kVendorTransferFailed);
+  }
+  Log(core::kLogFileTransfer, "\nFile Close OK:  file=%s", path.c_str());
 }
 
 // The file goes on to the target's agent, which then flashes it; the

@@ -10,6 +10,7 @@
 
 #include "base/FileNames.h"
 #include "base/Trace.h"
+#include "plat/filewrite.h"
 #include "plat/paths.h"
 #include "remote/transport/OobServer.h"
 #include "server/RequestProcessor.h"
@@ -26,6 +27,7 @@ struct Transfer {
   std::string path;  // Windows path
   std::unique_ptr<char[]> buffer;
   std::FILE* file = nullptr;
+  plat::FileFaults faults;  // read once a transfer
   ~Transfer() {
     if (file) std::fclose(file);
   }
@@ -89,6 +91,7 @@ uint32_t CreateSoftwareResourceFile(uint32_t connection, std::string_view given,
   gCurrent.erase(connection);
   auto transfer = std::make_unique<Transfer>();
   transfer->path = path;
+  transfer->faults = plat::fileFaults();
   transfer->file = std::fopen(plat::hostPath(path).c_str(), "wb");
   if (transfer->file == nullptr) {
     CreateError(path);
@@ -108,7 +111,9 @@ uint32_t AppendSoftwareResource(uint32_t connection, std::string_view name, cons
   std::lock_guard<std::mutex> lock(gMu);
   auto it = gTransfers.find({connection, std::string(name)});
   if (it == gTransfers.end()) return kStatusFileCreateError;
-  if (length != 0 && std::fwrite(data, 1, length, it->second->file) != length) return kStatusFileCreateError;
+  Transfer& transfer = *it->second;
+  if (length != 0 && plat::writeFileBytes(transfer.file, data, length, transfer.faults) != length)
+    return kStatusFileCreateError;
   return 0;
 }
 
@@ -116,11 +121,19 @@ uint32_t CloseSoftwareResource(uint32_t connection, std::string_view name) {
   std::lock_guard<std::mutex> lock(gMu);
   auto it = gTransfers.find({connection, std::string(name)});
   if (it == gTransfers.end()) return kStatusFileCreateError;
-  const bool flushed = std::fflush(it->second->file) == 0;
+  // The buffered bytes reach the disk at the close: a write error there
+  // leaves no partial file either.
+  const std::string path = it->second->path;
+  std::FILE* file = std::exchange(it->second->file, nullptr);
+  const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
+  const bool closed = std::fclose(file) == 0;
   gTransfers.erase(it);
   if (auto current = gCurrent.find(connection); current != gCurrent.end() && current->second == name)
     gCurrent.erase(current);
-  return flushed ? 0 : kStatusFileCreateError;
+  if (written && closed) return 0;
+  std::error_code ignored;
+  std::filesystem::remove(plat::hostPath(path), ignored);
+  return kStatusFileCreateError;
 }
 
 uint32_t DiscardSoftwareResource(uint32_t connection, std::string_view name) {

@@ -33,7 +33,8 @@ uint32_t DiscardSoftwareResource(uint32_t connection, std::string_view name);
 // Appends to the connection's open transfer of the name: 0, or 174 when
 // there is none or the write fails.
 uint32_t AppendSoftwareResource(uint32_t connection, std::string_view name, const void* data, uint32_t length);
-// Closes the transfer (the file stays): 0, or 174 when there is none.
+// Closes the transfer (the file stays): 0, or 174 when there is none or
+// its last bytes cannot be written (the partial file is then deleted).
 uint32_t CloseSoftwareResource(uint32_t connection, std::string_view name);
 // The Windows path of the connection's transfer of the name, empty when
 // there is none.

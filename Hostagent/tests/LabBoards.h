@@ -15,11 +15,12 @@
 namespace agenttest {
 
 // The port's WWN; the board is 'deviceId' of the lab maker, 'switches':
-// features the board answers otherwise.
+// features the board answers otherwise; the port sees 'targets' targets.
 inline simhw::Wwn StartOnePortLab(const std::vector<simhw::FeatureSwitch>& switches = {},
-                                  uint16_t deviceId = 0xF100) {
+                                  uint16_t deviceId = 0xF100, uint32_t targets = 0) {
   simhw::LabBuilder b;
   b.fcAdapter("fc0", deviceId, 1);
+  if (targets != 0) b.targets(0, targets, 1);
   b.function(0, simhw::FunctionKind::Fc).featureSwitches = switches;
   simhw::prepareRoot(b.build());
   ZDL_FreeDiagEnv();  // the driver library scanned before this root existed

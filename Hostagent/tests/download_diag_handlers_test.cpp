@@ -12,6 +12,7 @@
 #include "api/PortCore.h"
 #include "api/PortRoutines.h"
 #include "plat/clock.h"
+#include "plat/filewrite.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "server/SoftwareResources.h"
@@ -199,6 +200,24 @@ TEST_F(DownloadDiagHandlers, FileTransferWritesTheFileInTheRepository) {
     EXPECT_EQ(reply.Vendor(), 2) << refused;
     EXPECT_EQ(reply.bytes.size(), 108u);
   }
+}
+
+// A fragment the disk cannot take ends the transfer: refused with vendor
+// 2, the partial file gone, the rest of the file refused likewise.
+TEST_F(DownloadDiagHandlers, AWriteErrorLeavesNoPartialFile) {
+  // Each write of the transfer stops after 100 bytes.
+  ASSERT_EQ(plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kFileWriteSettingsKey, "ShortWriteBytes", 100), 0u);
+  EXPECT_EQ(Transfer(0, "fw.all").Code(), CT_RESPONSE_ACC);
+  EXPECT_EQ(Transfer(1, std::string(100, 'b')).Code(), CT_RESPONSE_ACC);
+  const SentReply failed = Transfer(1, std::string(3000, 'c'));
+  plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kFileWriteSettingsKey, "ShortWriteBytes", 0);
+  EXPECT_EQ(failed.Code(), CT_RESPONSE_RJT);
+  EXPECT_EQ(failed.Reason(), 0xFF);
+  EXPECT_EQ(failed.Vendor(), 2);
+  EXPECT_EQ(failed.bytes.size(), 108u);
+  EXPECT_FALSE(std::filesystem::exists(plat::hostPath(kRepository + "fw.all")));
+  EXPECT_EQ(Transfer(3, "rest").Vendor(), 2) << "no file open any more";
+  EXPECT_FALSE(std::filesystem::exists(plat::hostPath(kRepository + "fw.all")));
 }
 
 TEST_F(DownloadDiagHandlers, ResetControlWords) {

@@ -25,8 +25,10 @@
 #include "plat/registry.h"
 #include "plat/root.h"
 #include "plat/security.h"
+#include "imagegen/ImageGen.h"
 #include "plat/clock.h"
 #include "plat/bytes.h"
+#include "plat/filewrite.h"
 #include "remote/exchange/ClientOperations.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/ops/CnaConfigWire.h"
@@ -37,6 +39,7 @@
 #include "remote/transport/OobCache.h"
 #include "remote/transport/OobSocket.h"
 #include "simhw/Cna.h"
+#include "simhw/Faults.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
 #include "simhw/MountUtility.h"
@@ -274,6 +277,105 @@ TEST_F(TwoAgents, FileTransferLandsInTheNamedHostsRepositoryOnly) {
   EXPECT_EQ(answers["send"], "0");
   EXPECT_EQ(kvttest::readFile(repository(hosts_[0]->root()) / "transfer.bin"), bytes);
   EXPECT_FALSE(fs::exists(repository(hosts_[1]->root()) / "transfer.bin"));
+}
+
+// A disk that fails on either side ends the transfer: the agent that
+// cannot store a fragment refuses it and keeps no partial file (179), a
+// file this host cannot read to its end goes no further (177).
+TEST_F(TwoAgents, FileTransferFaultsOfEitherSide) {
+  Start(false);
+  const std::string bytes(20000, 'f');
+  const auto repository = [](const fs::path& root) {
+    return root / "drives/c/Program Files/Korvat/SVManager/Korvat Repository";
+  };
+  reg::setString(reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
+  fs::create_directories(repository(client_));
+  std::ofstream(repository(client_) / "faulty.bin", std::ios::binary) << bytes;
+  const struct {
+    const char* what;
+    bool onAgent;
+    const char* setting;
+    uint32_t status;
+    bool fileLeft;
+  } rows[] = {
+      {"the agent's disk fills up", true, "ShortWriteBytes", 179, false},
+      {"this host's file cannot be read", false, "ReadErrorAtByte", 177, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path faultRoot = row.onAgent ? hosts_[0]->root() : client_;
+    const auto setFault = [&](uint32_t value) {
+      plat::setSystemRoot(faultRoot);
+      reg::setDword(reg::Hive::LocalMachine, plat::kFileWriteSettingsKey, row.setting, value);
+      plat::setSystemRoot(client_);
+    };
+    fs::remove(repository(hosts_[0]->root()) / "faulty.bin");
+    setFault(row.onAgent ? 1000 : 10000);
+    std::map<std::string, std::string> answers = Ask(*hosts_[0], {"send", "faulty.bin"});
+    setFault(0);
+    EXPECT_EQ(answers["send"], std::to_string(row.status));
+    const fs::path landed = repository(hosts_[0]->root()) / "faulty.bin";
+    EXPECT_EQ(fs::exists(landed), row.fileLeft);
+    if (fs::exists(landed)) {
+      EXPECT_LT(fs::file_size(landed), bytes.size()) << "never the whole file";
+    }
+  }
+  // Without the faults the file lands whole.
+  EXPECT_EQ(Ask(*hosts_[0], {"send", "faulty.bin"})["send"], "0");
+  EXPECT_EQ(kvttest::readFile(repository(hosts_[0]->root()) / "faulty.bin"), bytes);
+}
+
+// The download request on its own (not as a diagnostic test) to a
+// flash-object adapter, which is not reset after a download: what its
+// firmware and its driver answer reaches the client through the agent's
+// reject codes (vendor 21, 19, 20 for a flash mailbox failed 0xFC, 0xFD,
+// 0xFE, 8 for an image the adapter's own program list refuses, 3 for a
+// file the agent lacks).
+TEST_F(TwoAgents, DownloadRequestOutcomesOfAFlashObjectAdapter) {
+  client_ = plat::systemRoot();
+  simhw::LabBuilder b;
+  b.fcAdapter("fc-HOSTA", 0xE200, 1);
+  std::memcpy(b.function(0, simhw::FunctionKind::Fc).fc.wwpn.data(), kHosts[0].wwpn.data(), 8);
+  hosts_.push_back(std::make_unique<AgentHost>(kHosts[0], false, b.build()));
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
+  reg::setString(reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
+  const fs::path repository = client_ / "drives/c/Program Files/Korvat/SVManager/Korvat Repository";
+  fs::create_directories(repository);
+  imagegen::Program program = imagegen::ProgramOf(2, 0x09);
+  program.bodyBytes = 200;
+  ASSERT_TRUE(imagegen::WriteFile((repository / "fw.prg").string(), imagegen::BuildProgram(program)));
+  ASSERT_EQ(Ask(*hosts_[0], {"send", "fw.prg"})["send"], "0");
+
+  constexpr uint32_t kMbxDownload = 0x1C;
+  const struct {
+    const char* what;
+    std::function<void()> answer;  // on the agent's host
+    const char* file;
+    const char* status;
+  } rows[] = {
+      // Its firmware knows no download mailbox: a status no rule names.
+      {"the firmware refuses the command", [] {}, "fw.prg", "1"},
+      {"the erase fails 0xFC", [] { simhw::faults::onMailbox("\\\\.\\Scsi0:", kMbxDownload, {0xFC}); }, "fw.prg", "148"},
+      // Busy through all 16 tries of the library (half a second apart).
+      {"the erase stays busy 0xFD",
+       [] { simhw::faults::onMailbox("\\\\.\\Scsi0:", kMbxDownload, std::vector<uint32_t>(16, 0xFD)); }, "fw.prg", "150"},
+      {"the erase fails 0xFE", [] { simhw::faults::onMailbox("\\\\.\\Scsi0:", kMbxDownload, {0xFE}); }, "fw.prg", "149"},
+      {"the adapter's program list lacks the program",
+       [] { simhw::updateBoardState(0, [](nlohmann::json& s) { s["vpdProgramTypes"] = "T2:0x07,0x08"; }); }, "fw.prg",
+       "207"},
+      {"the file never reached the agent", [] {}, "none.prg", "151"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    plat::setSystemRoot(hosts_[0]->root());
+    simhw::faults::clear();
+    simhw::updateBoardState(0, [](nlohmann::json& s) { s.erase("vpdProgramTypes"); });
+    row.answer();
+    plat::setSystemRoot(client_);
+    EXPECT_EQ(Ask(*hosts_[0], {"dfw", row.file})["dfw"], row.status);
+  }
 }
 
 // Every node a port sees, through its host's agent: 21 targets overflow
@@ -605,7 +707,7 @@ TEST_F(TwoAgents, IscsiInitiatorThroughTheAgent) {
   ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
   reg::setString(reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
   fs::create_directories(plat::hostPath(kInstall));
-  std::ofstream(plat::hostPath(std::string(kInstall) + "RM.INI")) << "LOG_MODE=0xFFFFFFFF\n";
+  std::ofstream(plat::hostPath(std::string(kInstall) + "RM.INI")) << "LOG_MODE=0x4021\n";
   for (const auto& h : hosts_) ASSERT_TRUE(h->Serving()) << h->spec().address << h->Output() << h->TraceLog().substr(0, 3000);
 
   std::map<std::string, std::string> a = Ask(*hosts_[0], {"iscsi"}, &iscsiA);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "AdapterTime.h"
 #include "Faults.h"
 #include "LogWriter.h"
 #include "Requests.h"
@@ -121,7 +122,7 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
   std::string faultText;
   auto step = faults::takeControlFault(name_, ctx.code);
   if (step) {
-    if (step->delayMs) plat::sleepMs(step->delayMs);
+    if (step->delayMs) spendAdapterTime(step->delayMs);
     if (step->failError) {
       faultText = "fail " + std::to_string(step->failError);
       logRequest(&ctx, name_, "control", step->failError, row ? row->name : nullptr, faultText);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AdapterMemory.h"
+#include "AdapterTime.h"
 #include "Faults.h"
 #include "FcFirmware.h"
 #include "LinkUp.h"
@@ -571,7 +572,7 @@ uint16_t run(Call& c) {
   c.ctx.fields["word3"] = word(c.mb, 3);
   uint16_t status = kNotSupported;
   auto fault = faults::takeMailboxFault(c.ctx.device, command);
-  if (fault && fault->delayMs) plat::sleepMs(fault->delayMs);
+  if (fault && fault->delayMs) spendAdapterTime(fault->delayMs);
   if (fault && fault->status != kOk) {
     // An injected failure: the firmware does nothing but answer the status.
     status = static_cast<uint16_t>(fault->status);

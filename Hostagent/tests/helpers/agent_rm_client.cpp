@@ -481,6 +481,10 @@ int main(int argc, char** argv) {
     AskDiagnostics(host, wwn);
   } else if (mode == "send" && argc >= 6) {
     std::printf("send %u\n", RM_SendHBAFileA(host, wwn, argv[5], argv[5]));
+  } else if (mode == "dfw" && argc >= 6) {
+    // The download request alone (not as a diagnostic test, no wait): the
+    // agent's answer as the library reads it.
+    std::printf("dfw %u\n", RM_DownloadFirmwareA(host, wwn, argv[5], 4));
   } else if (mode == "nodes") {
     AskNodes(host, wwn);
   } else if (mode == "sff" || mode == "sfflocal") {

@@ -7,6 +7,7 @@
 
 #include "base/FileNames.h"
 #include "plat/bytes.h"
+#include "plat/filewrite.h"
 #include "plat/paths.h"
 #include "remote/RemoteTrace.h"
 #include "remote/ops/RemoteFrame.h"
@@ -125,12 +126,13 @@ uint32_t RRM_SendSoftwareResource(RM_HostAddr host, const uint8_t* wwn, const ch
   uint32_t status = request.issue(host, wwn, kTransferTimeoutSec);
   if (status == 0 && request.reply().rejected()) status = kStatusResourceNotSent;
   const uint32_t room = size - kFragmentHeader;
+  const plat::FileFaults faults = plat::fileFaults();
   uint64_t total = 0;
   for (uint16_t fragment = 1; status == 0; ++fragment) {
     uint8_t* data = request.block() + kFragmentHeader;
-    const size_t n = std::fread(data, 1, room, file);
+    bool error = false;
+    const size_t n = plat::readFileBytes(file, data, room, faults, error);
     const bool eof = std::feof(file) != 0;
-    const bool error = std::ferror(file) != 0;
     Trace(kLogFileTransfer, "\n\nFile Rd: reqSize=%04x, actSize=%04x, EofStat=%02x, ErrStat=%02x", room,
           static_cast<unsigned>(n), eof ? 1u : 0u, error ? 1u : 0u);
     if (error) {

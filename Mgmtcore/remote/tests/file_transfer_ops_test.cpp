@@ -10,7 +10,9 @@
 #include <string>
 
 #include "RemoteOpsTestSupport.h"
+#include "plat/filewrite.h"
 #include "plat/paths.h"
+#include "plat/registry.h"
 #include "remote/ops/RemoteOps.h"
 #include "remote/testing/ScriptedAgent.h"
 #include "testsupport/TempRoot.h"
@@ -103,6 +105,23 @@ TEST_F(FileTransferOps, RefusalsAndFailures) {
   EXPECT_EQ(Send("fw.all", "f.bin"), 174u) << "the agent refused the name: no data sent";
   EXPECT_EQ(Send("fw.all", "f.bin"), 179u) << "the agent could not store a fragment";
   EXPECT_EQ(agent.requests().size(), 3u);
+}
+
+// A file that cannot be read to its end: the fragments read before the
+// error went, nothing follows them.
+TEST_F(FileTransferOps, AReadErrorEndsTheTransfer) {
+  WriteFile("f.bin", 20000);
+  agent.expect(0x0133, AgentReply::accept());
+  agent.expect(0x0133, AgentReply::accept());
+  ASSERT_EQ(agent.start(), 0u);
+  plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kFileWriteSettingsKey, "ReadErrorAtByte", 10000);
+  const uint32_t status = Send("fw.all", "f.bin");
+  plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kFileWriteSettingsKey, "ReadErrorAtByte", 0);
+  EXPECT_EQ(status, 177u);
+  const auto requests = agent.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].wire.size(), 136u + 9080u);
+  EXPECT_EQ(requests[1].payloadWord(1), 1u) << "not the last fragment";
 }
 
 TEST_F(FileTransferOps, DownloadRequestAndItsRejects) {

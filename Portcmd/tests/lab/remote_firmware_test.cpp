@@ -1,6 +1,7 @@
 // download and reset of another host's port through its agent: the image
 // goes from this host's file to that host's repository and flash, the
 // reset reaches that host's adapter; this host's boards see none of it.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,9 @@ size_t FlashRequests() {
 // The other host: one 0xF100 adapter whose port is kAgentPort0.
 class RemoteFirmware : public AgentOfAnotherHost {
  protected:
-  void StartHost(const std::string& name, const std::string& address) {
+  void StartHost(const std::string& name, const std::string& address, uint16_t device = 0xF100) {
     simhw::LabBuilder lab;
-    lab.fcAdapter("fc-" + name, 0xF100, 1);
+    lab.fcAdapter("fc-" + name, device, 1);
     const uint8_t wwpn[8] = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0a, 0x00, 0x01};
     std::copy(std::begin(wwpn), std::end(wwpn), lab.function(0, simhw::FunctionKind::Fc).fc.wwpn.begin());
     StartAgent(name, lab.build(), address);
@@ -149,6 +150,72 @@ TEST_F(RemoteFirmware, ResetReachesTheOtherHostsAdapterOnly) {
       << refused.out;
   EXPECT_EQ(OnAgentHost([] { return simhw::readBoardState(0).value("resets", 0); }), 1);
 }
+
+// A flash-object adapter of the other host checks the program it receives
+// and answers as it finds it; each answer reaches the command as the
+// download's status.
+struct CheckedProgramRow {
+  const char* what;
+  uint16_t device;
+  const char* programCheck;  // the adapter's finding (board state), null: a sound program
+  uint32_t changeStatus;     // what the taken program needs to run
+  int code;
+  const char* message;  // what follows the banner
+  bool reset;           // the adapter is reset (all its firmware) after the download
+};
+
+void PrintTo(const CheckedProgramRow& row, std::ostream* out) { *out << row.what; }
+
+class RemoteCheckedProgram : public RemoteFirmware, public ::testing::WithParamInterface<CheckedProgramRow> {};
+
+TEST_P(RemoteCheckedProgram, TheAdaptersAnswerIsTheCommandsOutcome) {
+  const CheckedProgramRow& row = GetParam();
+  StartHost(kAgentHostName, kAgentAddress, row.device);
+  OnAgentHost([&] {
+    return simhw::updateBoardState(0, [&](json& s) {
+      if (row.programCheck != nullptr) s["programCheck"] = row.programCheck;
+      s["changeStatus"] = row.changeStatus;
+    });
+  });
+  const std::string image = "C:\\images\\fw.grp";
+  const std::filesystem::path file = plat::hostPath(image);
+  std::filesystem::create_directories(file.parent_path());
+  ASSERT_TRUE(imagegen::WriteFile(file.string(), imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2, 4096)));
+  OnAgentHost([] {
+    simhw::clearRequestLog();
+    return 0;
+  });
+  const RunResult r = run({target(), "download", kAgentPort0, image});
+  EXPECT_EQ(r.code, row.code) << r.out;
+  EXPECT_EQ(r.out.rfind(std::string("\nDownloading ") + image + " to hba " + kAgentPort0 + "\n\n" + row.message, 0), 0u)
+      << r.out;
+  const std::vector<uint32_t> resets = OnAgentHost([] {
+    std::vector<uint32_t> types;
+    for (const simhw::LoggedRequest& q : simhw::readRequestLog())
+      if (q.name == "IOCTL_ZKX900_RESET_ADAPTER") types.push_back(q.fields.value("value", 0u));
+    return types;
+  });
+  EXPECT_EQ(resets, row.reset ? std::vector<uint32_t>{3} : std::vector<uint32_t>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RemoteCheckedProgram,
+    ::testing::Values(
+        CheckedProgramRow{"taken, the adapter to be reset", 0xE200, nullptr, 2, 0, "\n\nDownload Complete.\n", true},
+        CheckedProgramRow{"taken, the host to be rebooted", 0xE200, nullptr, 1, 247,
+                          "\n\nDownload Complete. Please reboot system to activate new firmware.\n", false},
+        CheckedProgramRow{"taken by a board that cannot reset all its firmware", 0xE260, nullptr, 2, 247,
+                          "\n\nDownload Complete. Please reboot system to activate new firmware.\n", false},
+        CheckedProgramRow{"its signature does not verify", 0xE200, "badSignature", 0, 203,
+                          "\n\nERROR: Download failed due to invalid firmware digital signature."
+                          "\nPlease contact customer support for additional help.\n",
+                          false},
+        CheckedProgramRow{"it carries no signature", 0xE200, "missingSignature", 0, 209,
+                          "\n\nERROR: Download failed due to missing digital signature in firmware file."
+                          "\nPlease contact customer support for additional help.\n",
+                          false},
+        CheckedProgramRow{"firmware for another model", 0xE200, "otherModel", 0, 24, "\n\nERROR: <24>", false}),
+    [](const ::testing::TestParamInfo<CheckedProgramRow>& info) { return std::to_string(info.index); });
 
 }  // namespace
 }  // namespace portcmdtest

@@ -19,7 +19,8 @@ void failOpen(std::string_view device, uint32_t error = 2, int times = -1);
 
 // One answer of a control code: fail the call itself with a Win32 error
 // (the device request fails), or answer normally and then put 'returnCode'
-// into the SRB_IO_CONTROL header, optionally after a delay (platform clock).
+// into the SRB_IO_CONTROL header, optionally after a delay (platform clock;
+// a manual fake clock holds the request until the test moves it past).
 struct Step {
   uint32_t failError = 0;                 // non-zero: the call fails with this error
   std::optional<uint32_t> returnCode;     // the driver's ReturnCode
@@ -36,7 +37,7 @@ void onControl(std::string_view device, uint32_t code, std::vector<Step> steps);
 
 // Mailbox commands (for the mailbox engine): the next requests carrying
 // mailbox command 'command' on 'device' answer these statuses in order,
-// each after 'delayMs'.
+// each after 'delayMs' (as the delay of a control's Step).
 void onMailbox(std::string_view device, uint32_t command, std::vector<uint32_t> statuses, uint32_t delayMs = 0);
 struct MailboxFault {
   uint32_t status = 0;

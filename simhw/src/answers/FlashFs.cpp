@@ -144,6 +144,18 @@ bool signedImage(const std::vector<uint8_t>& data) {
   return signature == 0xFEAA0001u || signature == 0xFEAA0003u;
 }
 
+// The firmware's check of a whole program before it takes it: 0, or the
+// status and additional status it refuses the program with. 'verdict' is
+// what the check finds in a program with a known header (board state
+// "programCheck"): its signature does not verify, it carries none, or it
+// is firmware for another adapter model.
+uint16_t programRefusal(const std::vector<uint8_t>& data, const std::string& verdict) {
+  if (!signedImage(data) || verdict == "missingSignature") return 0x1757;
+  if (verdict == "badSignature") return 0x1756;
+  if (verdict == "otherModel") return 0x01EB;
+  return 0;
+}
+
 uint16_t writeObject(mbox::Call& c, uint8_t* h) {
   const FunctionRef& f = *c.ctx.fn;
   const std::string name = objectName(h);
@@ -171,12 +183,13 @@ uint16_t writeObject(mbox::Call& c, uint8_t* h) {
     return mbox::kOk;
   }
   const bool program = name == "/prg" || name.rfind("/prg/", 0) == 0;
-  if (program && !signedImage(staged)) {
+  const uint16_t refusal = program ? programRefusal(staged, s.value("programCheck", std::string())) : 0;
+  if (refusal != 0) {
     updateBoardState(scsiPort(f), [&](json& st) {
       if (st.contains("ffsStaging")) st["ffsStaging"].erase(name);
     });
-    h[4] = 0x17;
-    h[5] = 0x57;  // digital signature missing
+    h[4] = static_cast<uint8_t>(refusal >> 8);
+    h[5] = static_cast<uint8_t>(refusal);
     return kFailed;
   }
   Objects o = loadObjects(f);

@@ -685,6 +685,7 @@ TEST_F(CnaConfigRemote, ListsProtocolsPriorityLevelsAndAri) {
   api::InstallStorageCore(storage);
 
   std::vector<uint8_t> profiles(cw::kProfileListBytes, 0);
+  plat::StoreU32(profiles.data(), 8, cw::kMaxProfiles);
   EXPECT_EQ(RRM_ListProfiles(host_, kPort, profiles.data()), 0u);
   EXPECT_EQ(Word(profiles.data(), 8), 32u);
   EXPECT_EQ(Word(profiles.data(), 12 + 72 * 31), 47u);

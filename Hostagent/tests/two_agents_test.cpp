@@ -243,6 +243,31 @@ TEST_F(TwoAgents, DiagnosticsThroughTheAgent) {
   EXPECT_NE(answers["post"], "0");
 }
 
+// A port without the self test, or in target mode, refuses the test at
+// its host's agent: the client reads the refusal's status.
+TEST_F(TwoAgents, SelfTestRefusedByThePortsFeatures) {
+  client_ = plat::systemRoot();
+  const struct {
+    const char* what;
+    simhw::FeatureSwitch feature;
+    const char* post;
+  } rows[] = {{"no self test", {8, 0}, "251"}, {"target mode", {104, 1}, "9"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    simhw::LabBuilder b;
+    b.fcAdapter("fc-HOSTA", kHosts[0].deviceId, 1);
+    simhw::Function& fc = b.function(0, simhw::FunctionKind::Fc);
+    std::memcpy(fc.fc.wwpn.data(), kHosts[0].wwpn.data(), 8);
+    fc.featureSwitches = {row.feature};
+    hosts_.clear();
+    hosts_.push_back(std::make_unique<AgentHost>(kHosts[0], false, b.build()));
+    plat::setSystemRoot(client_);
+    ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+    ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
+    EXPECT_EQ(Ask(*hosts_[0], {"diag"})["post"], row.post);
+  }
+}
+
 // A port's transceiver record through its host's agent is, byte for byte,
 // the record that host reads for itself: the numbers the agent sends in
 // network order come back in this host's order.
@@ -1036,6 +1061,7 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
   };
   auto profiles = [&](int h) {
     std::vector<uint8_t> list(cw::kProfileListBytes, 0);
+    plat::StoreU32(list.data(), 8, cw::kMaxProfiles);  // room for 32
     const uint32_t s = RRM_ListProfiles(agents[h], cna0(h).data(), list.data());
     return std::to_string(s) + " " + std::to_string(plat::LoadU32(list.data(), 8));
   };
@@ -1134,13 +1160,12 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
       {"32 profiles", 0, [&](int h) { return profiles(h); }, "0 32"},
       // The interface layer's profile list holds 32: a 33rd profile fails
       // there (191) before the agent's own room check (7) is reached.
-      {"33 profiles", 1, [&](int h) { return profiles(h); }, "191 0"},
+      {"33 profiles", 1, [&](int h) { return profiles(h); }, "191 32"},
       {"the port configuration", 0, [&](int h) { return portConfig(h); }, "accept 9216 ports 2 zero past n"},
       {"a version 2 port configuration", 0, [&](int h) { return portConfigSet(h, 2); }, "0 sent 2"},
       {"a version 4 port configuration", 0, [&](int h) { return portConfigSet(h, 4); }, "0 sent 1"},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(row.ask(row.host), row.answer) << row.what << " (host "
-                                             << "AB"[row.host] << ")";
+    EXPECT_EQ(row.ask(row.host), row.answer) << row.what << " (host " << "AB"[row.host] << ")";
   ExitOOBTransport();
 }

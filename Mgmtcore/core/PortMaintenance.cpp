@@ -1,9 +1,14 @@
 #include "core/PortMaintenance.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,7 @@
 #include "core/PortAttributes.h"
 #include "core/PortServices.h"
 #include "plat/paths.h"
+#include "plat/root.h"
 #include "zdl/zdl.h"
 
 namespace core {
@@ -226,6 +232,47 @@ uint32_t CRM_ResetPortStatistics(const uint8_t* wwn) {
   return static_cast<uint32_t>(status);
 }
 
+namespace {
+
+// Where the dump folder lies on this host, kept for the install folder and
+// root it was found for: a fetch asks hundreds of chunks, and each would
+// otherwise look up every folder of the path again. A name the kept folder
+// does not hold (another letter case, a folder moved meanwhile) is looked
+// up in full.
+class DumpFolderPath {
+ public:
+  std::string FileIn(const std::string& installFolder, const char* name) {
+    std::lock_guard<std::mutex> lock(mu_);
+    const uint64_t root = plat::systemRootGeneration();
+    if (installFolder != installFolder_ || root != root_) {
+      folder_ = plat::hostPath(installFolder + "Dump\\").string();
+      if (!folder_.empty() && folder_.back() != '/') folder_.push_back('/');
+      installFolder_ = installFolder;
+      root_ = root;
+    }
+    return folder_ + name;
+  }
+
+ private:
+  std::mutex mu_;
+  std::string installFolder_;
+  uint64_t root_ = 0;
+  std::string folder_;
+};
+
+DumpFolderPath& KeptDumpFolder() {
+  static DumpFolderPath kept;
+  return kept;
+}
+
+int OpenDumpFile(const std::string& installFolder, const char* name) {
+  const int fd = ::open(KeptDumpFolder().FileIn(installFolder, name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  return ::open(plat::hostPath(installFolder + "Dump\\" + name).c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+}  // namespace
+
 // Each chunk stands alone: the file is opened, read at the chunk's
 // position and closed, so that clients fetching at the same time, or a
 // chunk asked again, each get the file's own bytes.
@@ -233,28 +280,29 @@ uint32_t CRM_GetDumpFile(const char* name, uint32_t position, uint8_t* data, uin
   if (name == nullptr || !IsPlainFileName(name)) return kBadDumpFile;
   char folder[kPathBytes] = {};
   if (int status = GetAppInstallDirA(folder, sizeof folder); status != kInstallDirOk) return static_cast<uint32_t>(status);
-  const std::string path = std::string(folder) + "Dump\\" + name;
-  if (path.size() >= kPathBytes) return kBadDumpFile;
-  std::FILE* file = std::fopen(plat::hostPath(path).c_str(), "rb");
-  if (file == nullptr) return kBadDumpFile;
+  if (std::strlen(folder) + std::strlen("Dump\\") + std::strlen(name) >= kPathBytes) return kBadDumpFile;
+  const int fd = OpenDumpFile(folder, name);
+  if (fd < 0) return kBadDumpFile;
   uint32_t result = 0;
-  if (std::fseek(file, 0, SEEK_END) != 0) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
     result = kBadDumpFile;
   } else {
-    const long total = std::ftell(file);
-    if (position == 0) *fileSize = htonl(static_cast<uint32_t>(total));
-    if (total < 0 || std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) {
-      result = 1;
-    } else {
-      const size_t got = std::fread(data, 1, *length, file);
-      if (std::ferror(file)) {
+    if (position == 0) *fileSize = htonl(static_cast<uint32_t>(st.st_size));
+    size_t got = 0;
+    while (got < *length) {
+      const ssize_t n = ::pread(fd, data + got, *length - got, static_cast<off_t>(position) + static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
         result = 1;
-      } else {
-        *length = htonl(static_cast<uint32_t>(got));
+        break;
       }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
     }
+    if (result == 0) *length = htonl(static_cast<uint32_t>(got));
   }
-  std::fclose(file);
+  ::close(fd);
   return result;
 }
 

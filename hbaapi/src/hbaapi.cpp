@@ -30,6 +30,7 @@ constexpr uint32_t kTimeout = 30;
 constexpr uint32_t kMaxScsiResponse = 16u << 20;
 constexpr uint32_t kMaxSense = 256;
 constexpr uint32_t kMaxMappingEntries = 65536;
+constexpr size_t kMappingHead = 32;  // request head and the count word
 // A CT request and response fit one frame sequence of the fabric services.
 constexpr uint32_t kMaxCtBytes = 64u << 10;
 
@@ -92,14 +93,18 @@ bool lookup(HBA_HANDLE handle, OpenAdapter& out) {
 // One HBAAPI request; returns the HBA status (the driver's ReturnCode, or
 // HBA_STATUS_ERROR when the request itself fails).
 // The request itself: false when it fails, else the driver's ReturnCode.
-bool sendRequest(const OpenAdapter& a, uint32_t code, std::vector<uint8_t>& buf, uint32_t& returnCode) {
-  dev::initSrbHeader(buf.data(), static_cast<uint32_t>(buf.size()), "HBAAPI", code, kTimeout);
-  uint32_t returned = 0;
-  if (!dev::ioControl(a.device, dev::IOCTL_SCSI_MINIPORT, buf.data(), static_cast<uint32_t>(buf.size()), buf.data(),
-                      static_cast<uint32_t>(buf.size()), &returned))
-    return false;
-  std::memcpy(&returnCode, buf.data() + 20, 4);
+bool sendFrame(const OpenAdapter& a, uint32_t code, uint8_t* frame, uint32_t size, uint32_t& returnCode,
+               uint32_t* returned = nullptr) {
+  dev::initSrbHeader(frame, size, "HBAAPI", code, kTimeout);
+  uint32_t answered = 0;
+  if (!dev::ioControl(a.device, dev::IOCTL_SCSI_MINIPORT, frame, size, frame, size, &answered)) return false;
+  std::memcpy(&returnCode, frame + 20, 4);
+  if (returned) *returned = answered;
   return true;
+}
+
+bool sendRequest(const OpenAdapter& a, uint32_t code, std::vector<uint8_t>& buf, uint32_t& returnCode) {
+  return sendFrame(a, code, buf.data(), static_cast<uint32_t>(buf.size()), returnCode);
 }
 
 HBA_STATUS send(const OpenAdapter& a, uint32_t code, std::vector<uint8_t>& buf) {
@@ -249,18 +254,48 @@ KVT_EXPORT void HBA_RefreshInformation(HBA_HANDLE handle) {
   send(a, IOCTL_HBA_REFRESH_INFORMATION, buf);
 }
 
+namespace {
+
+// The mapping frame of this thread, kept between calls: callers ask for
+// lists of up to a megabyte page after page, and a fresh zeroed frame each
+// time cost more than the driver's answer. Only its head is cleared; what
+// the caller gets is what the driver answered. A larger frame is the
+// call's own ('spare'), so no thread keeps tens of megabytes.
+constexpr size_t kKeptFrameBytes = 2u << 20;
+
+uint8_t* mappingFrame(size_t bytes, std::vector<uint8_t>& spare) {
+  thread_local std::vector<uint8_t> kept;
+  std::vector<uint8_t>& frame = bytes <= kKeptFrameBytes ? kept : spare;
+  if (frame.size() < bytes) frame.resize(bytes);
+  std::memset(frame.data(), 0, kMappingHead);
+  return frame.data();
+}
+
+}  // namespace
+
 KVT_EXPORT HBA_STATUS HBA_GetFcpTargetMapping(HBA_HANDLE handle, HBA_FCPTARGETMAPPING* mapping) {
   OpenAdapter a;
   if (!lookup(handle, a)) return HBA_STATUS_ERROR_INVALID_HANDLE;
   if (!mapping) return HBA_STATUS_ERROR_ARG;
   const uint32_t capacity = std::min(mapping->NumberOfEntries, kMaxMappingEntries);
-  std::vector<uint8_t> buf(32 + static_cast<size_t>(capacity) * sizeof(HBA_FCPSCSIENTRY), 0);
-  std::memcpy(buf.data() + 28, &capacity, 4);
-  HBA_STATUS st = send(a, IOCTL_HBA_GET_FCP_TARGET_MAPPING, buf);
+  const size_t size = kMappingHead + static_cast<size_t>(capacity) * sizeof(HBA_FCPSCSIENTRY);
+  std::vector<uint8_t> spare;
+  uint8_t* frame = mappingFrame(size, spare);
+  std::memcpy(frame + 28, &capacity, 4);
+  uint32_t returnCode = 0, returned = 0;
+  if (!sendFrame(a, IOCTL_HBA_GET_FCP_TARGET_MAPPING, frame, static_cast<uint32_t>(size), returnCode, &returned))
+    return HBA_STATUS_ERROR;
+  const HBA_STATUS st = returnCode;
   if (st == HBA_STATUS_ERROR) return st;
   uint32_t count = 0;
-  std::memcpy(&count, buf.data() + 28, 4);
-  std::memcpy(mapping->entry, buf.data() + 32, std::min(count, capacity) * sizeof(HBA_FCPSCSIENTRY));
+  std::memcpy(&count, frame + 28, 4);
+  // Entries past the bytes the driver answered read as zero, as in a
+  // frame of its own.
+  const size_t copied = std::min(count, capacity) * sizeof(HBA_FCPSCSIENTRY);
+  const size_t answered = std::min(copied, returned > kMappingHead ? returned - kMappingHead : size_t{0});
+  auto* to = reinterpret_cast<uint8_t*>(mapping->entry);
+  std::memcpy(to, frame + kMappingHead, answered);
+  std::memset(to + answered, 0, copied - answered);
   mapping->NumberOfEntries = count;
   return st;
 }

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "HbaApiLib.h"
@@ -132,6 +133,43 @@ TEST_F(HbaApiLibrary, DiscoveredPortsTargetMappingAndScsiCommands) {
   EXPECT_GT(st.TxFrames, 0);
   api.close(h);
   EXPECT_EQ(api.attrs(h, nullptr), HBA_STATUS_ERROR_INVALID_HANDLE);
+}
+
+// Mappings one after another in one thread: each holds what its own port
+// answered, with nothing a longer mapping before it left behind, and the
+// caller's entries past the count stay as they were.
+TEST_F(HbaApiLibrary, EachMappingHoldsOnlyItsOwnPortsEntries) {
+  // Port 0 names disks 1-99, port 1 disks 100-111: port 1's first name is
+  // two characters longer than port 0's.
+  simhw::changeLab(simhw::LabBuilder().fcAdapter("a", 0xF100, 2).targets(0, 33, 3).targets(1, 4, 3).build());
+  ASSERT_EQ(api.count(), 2u);
+  constexpr uint32_t kRoom = 128;
+  constexpr uint8_t kUntouched = 0xEE;
+  auto read = [&](uint32_t index) {
+    std::vector<uint8_t> room(8 + sizeof(HBA_FCPSCSIENTRY) * kRoom, kUntouched);
+    auto* map = reinterpret_cast<HBA_FCPTARGETMAPPING*>(room.data());
+    map->NumberOfEntries = kRoom;
+    const HBA_HANDLE h = api.openIndex(index);
+    EXPECT_EQ(api.mapping(h, map), HBA_STATUS_OK);
+    api.close(h);
+    return room;
+  };
+  const std::vector<uint8_t> longer = read(1);
+  const std::vector<uint8_t> shorter = read(0);
+  const auto* map = reinterpret_cast<const HBA_FCPTARGETMAPPING*>(shorter.data());
+  ASSERT_EQ(map->NumberOfEntries, 99u);
+  const HBA_FCPSCSIENTRY& first = map->entry[0];
+  const std::string name = "\\\\.\\PhysicalDrive1";
+  EXPECT_EQ(std::string(first.ScsiId.OSDeviceName), name);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&first);
+  EXPECT_EQ(std::count(bytes + name.size(), bytes + sizeof first.ScsiId.OSDeviceName, 0),
+            static_cast<long>(sizeof first.ScsiId.OSDeviceName - name.size()))
+      << "the name's field holds a tail of the longer mapping's name";
+  EXPECT_EQ(std::count(bytes + 268, bytes + 272, 0), 4) << "reserved bytes";
+  EXPECT_EQ(std::count(bytes + 292, bytes + 296, 0), 4) << "reserved bytes";
+  const auto* past = reinterpret_cast<const uint8_t*>(&map->entry[99]);
+  EXPECT_EQ(std::count(past, shorter.data() + shorter.size(), kUntouched), shorter.data() + shorter.size() - past);
+  EXPECT_EQ(read(1), longer);
 }
 
 TEST_F(HbaApiLibrary, TestLabOrderBreaksTheNumbering) {

@@ -339,6 +339,21 @@ TEST_F(DumpFile, ChunksInOrderAndOutOfOrder) {
   EXPECT_EQ(Read("a.dmp", 16264, 16264).status, 178u);
 }
 
+// The chunks follow the install folder the registry names at each read
+// (another process may move it between two chunks), and a name in other
+// letter case reaches its file.
+TEST_F(DumpFile, FollowsTheInstallFolderAndOtherLetterCase) {
+  const auto first = Write("moved.dmp", 300, 1);
+  EXPECT_EQ(Read("moved.dmp", 0, 1000).bytes, first);
+  EXPECT_EQ(Read("MOVED.DMP", 0, 1000).bytes, first);
+  ASSERT_EQ(plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, "SVManagerDir", "C:\\Moved\\"),
+            plat::err::kSuccess);
+  dumpFolder_ = plat::hostPath("C:\\Moved\\Dump");
+  std::filesystem::create_directories(dumpFolder_);
+  const auto second = Write("moved.dmp", 200, 9);
+  EXPECT_EQ(Read("moved.dmp", 0, 1000).bytes, second);
+}
+
 TEST_F(DumpFile, NamesOutsideTheDumpFolderAreRefused) {
   for (const char* name : {"..\\RM.INI", "a/b", "c:x", "..", ""})
     EXPECT_EQ(Read(name, 0, 100).status, 178u) << name;

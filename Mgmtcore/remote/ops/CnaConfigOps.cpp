@@ -507,10 +507,17 @@ uint32_t RRM_SetAdapterPortConfigDefaults(RM_HostAddr host, const uint8_t* wwn) 
 
 uint32_t RRM_ListProfiles(RM_HostAddr host, const uint8_t* wwn, void* list) {
   if (list == nullptr) return kInvalidArgument;
+  const uint32_t room = plat::LoadU32(list, 8);
   return PrefixOnly(sends::RRM_ListProfiles, host, wwn, 2564, [&](const ReplyView& reply) {
     if (!reply.accepted()) return Gs4Reject(reply);
     if (!reply.has(kReplyWord8, 12)) return kBadData;
     const uint32_t count = std::min(reply.bigEndianWord(kReplyWord8 + 8), cw::kMaxProfiles);
+    // The caller's list holds 'room' profiles: more answer 7 with their
+    // count, as this host's own list does.
+    if (count > room) {
+      plat::StoreU32(list, 8, count);
+      return kMoreData;
+    }
     if (!reply.has(kReplyWord8, 12 + uint64_t{cw::kProfileEntryBytes} * count)) return kBadData;
     cw::TakeProfileList(static_cast<uint8_t*>(list), reply.at(kReplyWord8), count);
     plat::StoreU32(list, 8, count);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <string>
 #include <vector>
@@ -263,6 +264,55 @@ TEST_F(Slots, EightClientsThatKeepSendingKeepTheirSlots) {
   EXPECT_EQ(server.openCount(), 8u);
   settle();
   EXPECT_TRUE(reports().empty());
+}
+
+// While a request runs long, the connections are still watched: one whose
+// client leaves frees its slot, an idle one is closed at its time-out, and
+// a request that arrives meanwhile runs after the long one, never beside it.
+TEST_F(Slots, TheConnectionsAreWatchedWhileARequestRuns) {
+  std::mutex mu;
+  std::condition_variable changed;
+  bool entered = false, release = false;
+  std::atomic<int> inside{0}, overlaps{0};
+  start([&](uint8_t* data, uint32_t length, uint32_t tag, uint32_t connection) -> uint32_t {
+    if (++inside > 1) ++overlaps;
+    if (std::string(data, data + length) == "long") {
+      std::unique_lock<std::mutex> lock(mu);
+      entered = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return release; });
+    }
+    --inside;
+    server.sendReply(data, length, tag, connection);
+    return 0;
+  });
+  RawStream busy = connect();
+  RawStream idle = connect();
+  RawStream leaving = connect();
+  ASSERT_TRUE(busy.send(MakeFrame(1, Bytes("long"))));
+  {
+    std::unique_lock<std::mutex> lock(mu);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return entered; }));
+  }
+  leaving.close();
+  EXPECT_TRUE(waitUntil([&] { return server.openCount() == 2; }));
+  fake.advance(kTimeoutMs);
+  EXPECT_TRUE(idle.peerClosed());
+  EXPECT_TRUE(waitUntil([&] { return server.openCount() == 1; }));
+  RawStream late = connect();
+  ASSERT_TRUE(late.send(MakeFrame(2, Bytes("late"))));
+  EXPECT_FALSE(late.readFrame(50).has_value());  // it waits for the long one
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    release = true;
+  }
+  changed.notify_all();
+  std::optional<RawFrame> first = busy.readFrame();
+  std::optional<RawFrame> second = late.readFrame();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->tag, 1u);
+  EXPECT_EQ(second->tag, 2u);
+  EXPECT_EQ(overlaps.load(), 0);
 }
 
 // A held request stays at the head of its connection, untouched, until its

@@ -110,6 +110,9 @@ uint32_t OobServerHalf::start(uint16_t port, Callback callback, const OobHostIde
   openCount_ = 0;
   generation_ = 0;
   stopping_ = false;
+  leader_ = nullptr;
+  leaderAway_ = dispatching_ = takeOverArmed_ = false;
+  heldDueMs_ = UINT64_MAX;
   idleTimeoutMs_ = uint64_t{core::ReadDword(core::Setting::AgentIdleTimeout).value} * 1000;
   {
     std::lock_guard<std::mutex> lock(reclaimMu_);
@@ -133,12 +136,14 @@ uint32_t OobServerHalf::start(uint16_t port, Callback callback, const OobHostIde
   if (listen4_ < 0 && listen6_ < 0) return rc6;
   port_ = port;
 
-  bool ok = receive_.start([this] { receiveLoop(); }) && dispatch_.start([this] { dispatchLoop(); }) &&
+  bool ok = serviceA_.start([this] { serviceLoop(serviceA_); }) && serviceB_.start([this] { serviceLoop(serviceB_); }) &&
             send_.start([this] { sendLoop(); }) && writeReady_.start([this] { writeReadyLoop(); });
   if (ok && listen4_ >= 0) ok = accept4_.start([this] { acceptLoop(listen4_, accept4_); });
   if (ok && listen6_ >= 0) ok = accept6_.start([this] { acceptLoop(listen6_, accept6_); });
   if (!ok) {
-    for (OobWorker* w : {&accept4_, &accept6_, &receive_, &dispatch_, &send_, &writeReady_}) w->stop();
+    for (OobWorker* w : {&accept4_, &accept6_, &serviceA_, &serviceB_, &send_, &writeReady_}) w->requestStop();
+    leaderWake_.signal();
+    for (OobWorker* w : {&accept4_, &accept6_, &serviceA_, &serviceB_, &send_, &writeReady_}) w->join();
     OobCloseSocket(listen4_);
     OobCloseSocket(listen6_);
     return kOobStartupFailed;
@@ -149,15 +154,17 @@ uint32_t OobServerHalf::start(uint16_t port, Callback callback, const OobHostIde
 
 uint32_t OobServerHalf::stop() {
   if (!started_ || stopping_.exchange(true)) return kOobNotStarted;
-  for (OobWorker* w : {&accept4_, &accept6_, &receive_, &send_, &writeReady_, &dispatch_}) w->requestStop();
-  for (OobWorker* w : {&accept4_, &accept6_, &receive_, &send_, &writeReady_}) w->join();
-  // A callback waiting for its reply to go out is released before the
-  // dispatch thread is waited for.
+  for (OobWorker* w : {&accept4_, &accept6_, &serviceA_, &serviceB_, &send_, &writeReady_}) w->requestStop();
+  leaderWake_.signal();
+  for (OobWorker* w : {&accept4_, &accept6_, &send_, &writeReady_}) w->join();
+  // A callback waiting for its reply to go out (on either service thread)
+  // is released before the service threads are waited for.
   for (auto& s : slots_) {
     Guard l(s.lock);
     if (s.conn) s.conn->failOutstanding(kOobNotStarted);
   }
-  dispatch_.join();
+  serviceA_.join();
+  serviceB_.join();
 
   Guard g(server_);
   OobCloseSocket(listen4_);
@@ -218,7 +225,7 @@ void OobServerHalf::acceptConnection(int fd, const sockaddr_storage& peer) {
   c->activeMs = plat::tickCountMs();
   if (slots_.install(c, generation_)) {
     ++openCount_;
-    receive_.wake();  // poll the new socket from now on
+    leaderWake_.signal();  // poll the new socket from now on
     return;
   }
   OobGracefulShutdown(c->fd);
@@ -315,155 +322,266 @@ uint64_t OobServerHalf::reportReclaims(uint64_t nowMs) {
   return next;
 }
 
-void OobServerHalf::receiveLoop() {
-  // The poll set is kept from pass to pass and built again after a wake-up
-  // (a connection accepted or broken), after a pass changed a connection,
-  // and on each sweep. A sweep of every slot (free broken connections, go
-  // on with buffered bytes) follows a wake-up, and the 10 ms cadence while
-  // bytes wait for a free request record; a pass that only takes requests
-  // touches no other slot.
+struct OobServerHalf::PollSet {
   std::vector<pollfd> fds;
   uint32_t entrySlot[kSlots + 1];
   uint32_t entryHandle[kSlots + 1];
   bool rebuild = true;
   bool buffered = false;
   uint64_t nextIdleCheck = UINT64_MAX;
-  while (!receive_.stopping()) {
-    // Idle connections are closed on time; the check runs again when one
-    // may have timed out and after every change of the slots.
-    const uint64_t now = plat::tickCountMs();
-    if (rebuild || now >= nextIdleCheck) nextIdleCheck = closeIdleConnections(now);
-    const uint64_t nextReport = reportReclaims(now);
-    if (rebuild) {
-      fds.clear();
-      fds.push_back({receive_.wakeup().fd(), POLLIN, 0});
-      buffered = false;
-      for (uint32_t i = 0; i < kSlots; ++i) {
-        Guard s(slots_[i].lock);
-        OobConnection* c = slots_[i].conn;
-        if (!c || c->state != kOobStateOpen || !(c->interest & kOobInterestRead)) continue;
-        if (c->rxCount) buffered = true;  // e.g. waiting for a free request record
-        // A full buffer reads nothing: the sweep works it off once a record
-        // is free, instead of polling a readable socket in a busy loop.
-        if (c->rxCount == OobConnection::kReceiveBufferSize) continue;
-        entrySlot[fds.size()] = i;
-        entryHandle[fds.size()] = c->handle;
-        fds.push_back({c->fd, POLLIN, 0});
-      }
-      rebuild = false;
-    }
-    int rc = pollFds(fds, pollTimeoutMs(buffered ? kDeadlineCadenceMs : -1, std::min(nextIdleCheck, nextReport)));
-    if (rc < 0) continue;
-    bool sweepAll = buffered;
-    if (rc > 0 && fds[0].revents) {
-      receive_.wakeup().drain();
-      sweepAll = true;
-    }
+};
 
-    uint32_t appended = 0;
-    for (size_t k = 1; rc > 0 && !sweepAll && k < fds.size(); ++k) {
-      if (!fds[k].revents) continue;
-      uint32_t i = entrySlot[k];
-      Guard s(slots_[i].lock);
-      OobConnection* c = slots_[i].conn;
-      if (!c || c->handle != entryHandle[k] || c->state != kOobStateOpen) {
-        sweepAll = true;
-        continue;
-      }
-      if (uint32_t res = c->receive(true, &appended)) breakConnection(*c, res);
-      if (c->state != kOobStateOpen || c->rxCount) sweepAll = true;
-      fds[k].revents = 0;  // served: a sweep of this pass does not read it again
+void OobServerHalf::serviceLoop(OobWorker& self) {
+  PollSet set;
+  while (!self.stopping()) {
+    if (!takeLead(self)) {
+      waitToLead(self);
+      continue;
     }
-    for (uint32_t i = 0; sweepAll && i < kSlots; ++i) {
-      uint32_t brokenHandle = 0;
-      {
-        Guard s(slots_[i].lock);
-        OobConnection* c = slots_[i].conn;
-        if (!c) continue;
-        if (c->state == kOobStateOpen) {
-          short rev = 0;
-          for (size_t k = 1; k < fds.size(); ++k)
-            if (entrySlot[k] == i && entryHandle[k] == c->handle) rev = fds[k].revents;
-          uint32_t res = 0;
-          if (rev & (POLLIN | POLLERR | POLLHUP))
-            res = c->receive(true, &appended);
-          else if (c->rxCount)
-            res = c->receive(false, &appended);
-          if (res) breakConnection(*c, res);
-        }
-        if (c->state == kOobStateBroken) brokenHandle = c->handle;
-      }
-      if (brokenHandle) freeBroken(i, brokenHandle);
+    // The connections may have changed while another thread led.
+    set.rebuild = true;
+    while (!self.stopping()) {
+      if (!leadPass(set, self)) continue;
+      // A connection the requests ended woke the leader's poll, which
+      // builds the set again.
+      if (!dispatchWhileReady(self)) break;  // the other thread took the lead meanwhile
     }
-    if (sweepAll) rebuild = true;
-    if (appended) dispatch_.wake();
+  }
+  std::lock_guard<std::mutex> lock(roleMu_);
+  if (leader_ == &self) leader_ = nullptr;
+}
+
+bool OobServerHalf::takeLead(const OobWorker& self) {
+  uint64_t restNs = 0;
+  {
+    std::lock_guard<std::mutex> lock(roleMu_);
+    if (leader_ == &self) return true;
+    const uint64_t awayNs = leaderAway_ ? OobSpinPolicy::nowNs() - awaySinceNs_ : 0;
+    if (!leader_ || awayNs >= kLeadTakeOverNs) {
+      leader_ = &self;
+      leaderAway_ = false;
+      return true;
+    }
+    // Away for less than the take-over time (the timer fired for an
+    // earlier absence): the timer is set for the rest of this one.
+    if (!leaderAway_ || takeOverArmed_) return false;
+    takeOverArmed_ = true;
+    restNs = kLeadTakeOverNs - awayNs;
+  }
+  takeOver_.arm(static_cast<uint32_t>((restNs + 999) / 1000));
+  return false;
+}
+
+void OobServerHalf::waitToLead(OobWorker& self) {
+  std::vector<pollfd> fds{{takeOver_.fd(), POLLIN, 0}, {self.wakeup().fd(), POLLIN, 0}};
+  if (pollFds(fds, -1) <= 0) return;
+  if (fds[1].revents) self.wakeup().drain();
+  if (fds[0].revents) {
+    takeOver_.drain();
+    std::lock_guard<std::mutex> lock(roleMu_);
+    takeOverArmed_ = false;
   }
 }
 
-void OobServerHalf::dispatchLoop() {
-  while (!dispatch_.stopping()) {
-    bool dispatched = false;
-    uint64_t nextHeld = UINT64_MAX;
-    for (uint32_t i = 0; i < kSlots && !dispatch_.stopping(); ++i) {
-      OobRequest* r = nullptr;
-      uint32_t handle = 0;
-      uint32_t repliesBefore = 0;
-      {
-        Guard s(slots_[i].lock);
-        OobConnection* c = slots_[i].conn;
-        if (!c || c->state != kOobStateOpen || c->pending.empty() || (c->busy & kOobBusyDispatching)) continue;
-        if (c->heldUntilMs) {
-          if (plat::tickCountMs() < c->heldUntilMs) {
-            nextHeld = std::min(nextHeld, c->heldUntilMs);
-            continue;
-          }
-          c->heldUntilMs = 0;
-        }
-        r = c->pending.front();
-        handle = c->handle;
-        repliesBefore = c->repliesQueued;
-        c->busy |= kOobBusyDispatching;
-      }
-      // The callback runs without any transport lock: it queues its reply
-      // (which takes the slot lock) and waits for it.
-      uint32_t rc = callback_(r->data, r->dataLength, r->frameTag, handle);
-      for (uint32_t pause : kRetryPausesMs) {
-        if (rc != kOobNoMemory) break;
-        plat::sleepMs(pause);
-        if (pause != kRetryPausesMs[2]) rc = callback_(r->data, r->dataLength, r->frameTag, handle);
-      }
-      dispatched = true;
-      Guard g(server_);
+bool OobServerHalf::requestReady(uint64_t nowMs, uint64_t* heldDueMs) {
+  *heldDueMs = UINT64_MAX;
+  bool ready = false;
+  for (uint32_t i = 0; i < kSlots && !ready; ++i) {
+    Guard s(slots_[i].lock);
+    const OobConnection* c = slots_[i].conn;
+    if (!c || c->state != kOobStateOpen || c->pending.empty() || (c->busy & kOobBusyDispatching)) continue;
+    if (c->heldUntilMs && nowMs < c->heldUntilMs) {
+      *heldDueMs = std::min(*heldDueMs, c->heldUntilMs);
+      continue;
+    }
+    ready = true;
+  }
+  return ready;
+}
+
+bool OobServerHalf::claimDispatch() {
+  {
+    std::lock_guard<std::mutex> lock(roleMu_);
+    if (dispatching_) {
+      // Its thread takes the new request after the one it runs, and held
+      // ones in their time: the leader need not look at them meanwhile.
+      heldDueMs_ = UINT64_MAX;
+      return false;
+    }
+    uint64_t heldDue;
+    const bool ready = requestReady(plat::tickCountMs(), &heldDue);
+    heldDueMs_ = heldDue;
+    if (!ready) return false;
+    dispatching_ = leaderAway_ = true;
+    awaySinceNs_ = OobSpinPolicy::nowNs();
+    if (takeOverArmed_) return true;
+    takeOverArmed_ = true;
+  }
+  takeOver_.arm(static_cast<uint32_t>(kLeadTakeOverNs / 1000));
+  return true;
+}
+
+bool OobServerHalf::releaseDispatch(const OobWorker& self, bool* leads) {
+  uint64_t heldDue;
+  {
+    std::lock_guard<std::mutex> lock(roleMu_);
+    if (requestReady(plat::tickCountMs(), &heldDue)) return false;
+    heldDueMs_ = heldDue;
+    dispatching_ = false;
+    *leads = leader_ == &self;
+    if (*leads) leaderAway_ = false;
+  }
+  if (!*leads && heldDue != UINT64_MAX) leaderWake_.signal();  // the leader's poll ends by then
+  return true;
+}
+
+bool OobServerHalf::dispatchWhileReady(OobWorker& self) {
+  for (;;) {
+    while (!self.stopping() && dispatchPass(self)) {
+    }
+    if (self.stopping()) {
+      std::lock_guard<std::mutex> lock(roleMu_);
+      dispatching_ = leaderAway_ = false;
+      return false;
+    }
+    bool leads = false;
+    if (releaseDispatch(self, &leads)) return leads;
+  }
+}
+
+bool OobServerHalf::leadPass(PollSet& set, OobWorker& self) {
+  // The poll set is kept from pass to pass and built again after a wake-up
+  // (a connection accepted or broken), after a pass changed a connection,
+  // and on each sweep. A sweep of every slot (free broken connections, go
+  // on with buffered bytes) follows a wake-up, and the 10 ms cadence while
+  // bytes wait for a free request record; a pass that only takes requests
+  // touches no other slot.
+  std::vector<pollfd>& fds = set.fds;
+  // Idle connections are closed on time; the check runs again when one
+  // may have timed out and after every change of the slots.
+  uint64_t now = plat::tickCountMs();
+  if (set.rebuild || now >= set.nextIdleCheck) set.nextIdleCheck = closeIdleConnections(now);
+  const uint64_t nextReport = reportReclaims(now);
+  if (set.rebuild) {
+    fds.clear();
+    fds.push_back({leaderWake_.fd(), POLLIN, 0});
+    set.buffered = false;
+    for (uint32_t i = 0; i < kSlots; ++i) {
       Guard s(slots_[i].lock);
       OobConnection* c = slots_[i].conn;
-      c->busy &= ~kOobBusyDispatching;
-      if (c->state == kOobStateBrokenDispatching) {
-        delete c;  // frees its received requests too
-        slots_[i].conn = nullptr;
-        --openCount_;
-        continue;
-      }
-      if (rc == kOobRequestHeld && c->heldUntilMs) {
-        nextHeld = std::min(nextHeld, c->heldUntilMs);
-        continue;  // it stays at the head of the list, as it arrived
-      }
-      if (c->repliesQueued == repliesBefore) {
-        // Left without a reply (given up, or the callback sent none): its
-        // client waits until its own time-out, which the idle time-out must
-        // not cut short (a closed connection would make it send again).
-        c->replyAwaitedUntilMs = plat::tickCountMs() + uint64_t{kReplyTimeoutSec} * 1000;
-      }
-      c->heldUntilMs = 0;
-      c->pending.remove(r);
-      c->freeRecord(r);
-      c->activeMs = plat::tickCountMs();  // the request is done with: idle from here
+      if (!c || c->state != kOobStateOpen || !(c->interest & kOobInterestRead)) continue;
+      if (c->rxCount) set.buffered = true;  // e.g. waiting for a free request record
+      // A full buffer reads nothing: the sweep works it off once a record
+      // is free, instead of polling a readable socket in a busy loop.
+      if (c->rxCount == OobConnection::kReceiveBufferSize) continue;
+      set.entrySlot[fds.size()] = i;
+      set.entryHandle[fds.size()] = c->handle;
+      fds.push_back({c->fd, POLLIN, 0});
     }
-    if (!dispatched) {
-      uint64_t start = OobSpinPolicy::nowNs();
-      dispatch_.waitForWake(pollTimeoutMs(-1, nextHeld), requestSpin_.budgetNs());
-      requestSpin_.record(OobSpinPolicy::nowNs() - start);
-    }
+    set.rebuild = false;
   }
+  const uint64_t heldDue = heldDueMs_.load();
+  const uint64_t deadline = std::min({set.nextIdleCheck, nextReport, heldDue});
+  int rc = pollFds(fds, pollTimeoutMs(set.buffered ? kDeadlineCadenceMs : -1, deadline));
+  if (rc < 0 || self.stopping()) return false;
+  bool sweepAll = set.buffered;
+  if (rc > 0 && fds[0].revents) {
+    leaderWake_.drain();
+    sweepAll = true;
+  }
+
+  uint32_t appended = 0;
+  for (size_t k = 1; rc > 0 && !sweepAll && k < fds.size(); ++k) {
+    if (!fds[k].revents) continue;
+    uint32_t i = set.entrySlot[k];
+    Guard s(slots_[i].lock);
+    OobConnection* c = slots_[i].conn;
+    if (!c || c->handle != set.entryHandle[k] || c->state != kOobStateOpen) {
+      sweepAll = true;
+      continue;
+    }
+    if (uint32_t res = c->receive(true, &appended)) breakConnection(*c, res);
+    if (c->state != kOobStateOpen || c->rxCount) sweepAll = true;
+    fds[k].revents = 0;  // served: a sweep of this pass does not read it again
+  }
+  for (uint32_t i = 0; sweepAll && i < kSlots; ++i) {
+    uint32_t brokenHandle = 0;
+    {
+      Guard s(slots_[i].lock);
+      OobConnection* c = slots_[i].conn;
+      if (!c) continue;
+      if (c->state == kOobStateOpen) {
+        short rev = 0;
+        for (size_t k = 1; k < fds.size(); ++k)
+          if (set.entrySlot[k] == i && set.entryHandle[k] == c->handle) rev = fds[k].revents;
+        uint32_t res = 0;
+        if (rev & (POLLIN | POLLERR | POLLHUP))
+          res = c->receive(true, &appended);
+        else if (c->rxCount)
+          res = c->receive(false, &appended);
+        if (res) breakConnection(*c, res);
+      }
+      if (c->state == kOobStateBroken) brokenHandle = c->handle;
+    }
+    if (brokenHandle) freeBroken(i, brokenHandle);
+  }
+  if (sweepAll) set.rebuild = true;
+  // A sweep may have let buffered requests in; a held one's time may have come.
+  if (!appended && !sweepAll && (heldDue == UINT64_MAX || plat::tickCountMs() < heldDue)) return false;
+  return claimDispatch();
+}
+
+bool OobServerHalf::dispatchPass(OobWorker& self) {
+  bool dispatched = false;
+  for (uint32_t i = 0; i < kSlots && !self.stopping(); ++i) {
+    OobRequest* r = nullptr;
+    uint32_t handle = 0;
+    uint32_t repliesBefore = 0;
+    {
+      Guard s(slots_[i].lock);
+      OobConnection* c = slots_[i].conn;
+      if (!c || c->state != kOobStateOpen || c->pending.empty() || (c->busy & kOobBusyDispatching)) continue;
+      if (c->heldUntilMs) {
+        if (plat::tickCountMs() < c->heldUntilMs) continue;
+        c->heldUntilMs = 0;
+      }
+      r = c->pending.front();
+      handle = c->handle;
+      repliesBefore = c->repliesQueued;
+      c->busy |= kOobBusyDispatching;
+    }
+    // The callback runs without any transport lock: it queues its reply
+    // (which takes the slot lock) and waits for it.
+    uint32_t rc = callback_(r->data, r->dataLength, r->frameTag, handle);
+    for (uint32_t pause : kRetryPausesMs) {
+      if (rc != kOobNoMemory) break;
+      plat::sleepMs(pause);
+      if (pause != kRetryPausesMs[2]) rc = callback_(r->data, r->dataLength, r->frameTag, handle);
+    }
+    dispatched = true;
+    Guard g(server_);
+    Guard s(slots_[i].lock);
+    OobConnection* c = slots_[i].conn;
+    c->busy &= ~kOobBusyDispatching;
+    if (c->state == kOobStateBrokenDispatching) {
+      delete c;  // frees its received requests too
+      slots_[i].conn = nullptr;
+      --openCount_;
+      continue;
+    }
+    if (rc == kOobRequestHeld && c->heldUntilMs) continue;  // it stays at the head of the list, as it arrived
+    if (c->repliesQueued == repliesBefore) {
+      // Left without a reply (given up, or the callback sent none): its
+      // client waits until its own time-out, which the idle time-out must
+      // not cut short (a closed connection would make it send again).
+      c->replyAwaitedUntilMs = plat::tickCountMs() + uint64_t{kReplyTimeoutSec} * 1000;
+    }
+    c->heldUntilMs = 0;
+    c->pending.remove(r);
+    c->freeRecord(r);
+    c->activeMs = plat::tickCountMs();  // the request is done with: idle from here
+  }
+  return dispatched;
 }
 
 void OobServerHalf::finishSend(OobConnection& c, uint32_t result) {
@@ -549,6 +667,9 @@ uint32_t OobServerHalf::queueReply(uint32_t handle, uint32_t frameTag, const uin
   if (!completion.valid()) return kOobGeneralFailure;
   {
     Guard s(slots_[slot].lock);
+    // Looked at again under the lock: stop fails the queued replies under
+    // it after setting the flag, so none queued later waits for nothing.
+    if (stopping_) return kOobNotStarted;
     OobConnection* c = slots_.lookup(handle);
     if (!c) return kOobBadHandle;
     if (c->state != kOobStateOpen || timeoutSec == 0) return timeoutSec ? kOobBroken : kOobTimeout;

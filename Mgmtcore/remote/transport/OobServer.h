@@ -9,9 +9,15 @@
 // closed, and a new connection may close an idle one when every slot is
 // taken (OobSlotReclaim.h has the rules); the observer hears of it.
 //
-// Threads: two accept threads, receive, dispatch, send and write-ready.
-// Each waits on its sockets and a wake-up descriptor, so a request reaches
-// the callback, and a reply the wire, as soon as it can.
+// Threads: two accept threads, two service threads, send and write-ready.
+// One service thread leads (polls the connections, receives, closes idle
+// ones); the leader that finds a request runs it itself when no request is
+// with the callback, so a request reaches the callback without waking
+// another thread. A request that runs longer than the take-over time lets
+// the other service thread, which sleeps meanwhile, take the lead, so the
+// connections are still watched while it runs. Requests reach the callback
+// one at a time, whichever thread runs them (one thread holds the dispatch
+// role), each connection's in arrival order.
 //
 // A process has one server half (OobServerHalf::process()) behind the C
 // functions; tests may run several (one per simulated host).
@@ -77,7 +83,7 @@ class OobServerHalf {
   uint32_t holdRequest(uint32_t handle, uint32_t ms);
 
   using ReclaimObserver = std::function<void(const OobReclaimReport&)>;
-  // Told, on the receive thread with no lock held, of connections closed to
+  // Told, on the leading service thread with no lock held, of connections closed to
   // free their slots (at once for the first, then at most once a minute).
   // Set it before start.
   void setReclaimObserver(ReclaimObserver observer) { reclaimObserver_ = std::move(observer); }
@@ -92,8 +98,34 @@ class OobServerHalf {
                         ListenStep* failed);
   void acceptLoop(int listenFd, OobWorker& self);
   void acceptConnection(int fd, const sockaddr_storage& peer);
-  void receiveLoop();
-  void dispatchLoop();
+  // What a service thread keeps of the poll set while it leads.
+  struct PollSet;
+  // A service thread: leads (and runs the requests it finds) while it
+  // holds the lead, else sleeps until the leader has been away with
+  // requests for the take-over time.
+  void serviceLoop(OobWorker& self);
+  // The leader's step: one poll of the connections and what it received;
+  // true when it claimed the dispatch role for the requests waiting.
+  bool leadPass(PollSet& set, OobWorker& self);
+  // True when 'self' leads from now on: the lead was free, or its holder
+  // is away running requests.
+  bool takeLead(const OobWorker& self);
+  void waitToLead(OobWorker& self);
+  // The dispatch role: taken by the leader when a request may go to the
+  // callback and no thread holds it (the leader is away from then on);
+  // given back only when none may (checked under the role lock, so a
+  // request that arrives meanwhile is never left behind). releaseDispatch
+  // is false while one may; *leads tells whether 'self' still leads.
+  bool claimDispatch();
+  bool releaseDispatch(const OobWorker& self, bool* leads);
+  // With roleMu_ held: a request may go to the callback now; *heldDueMs
+  // is when the earliest held one may (UINT64_MAX none).
+  bool requestReady(uint64_t nowMs, uint64_t* heldDueMs);
+  // Runs the waiting requests, each connection's in order, until none may
+  // go; true when 'self' still leads.
+  bool dispatchWhileReady(OobWorker& self);
+  // One request of each connection that has one ready; true when any ran.
+  bool dispatchPass(OobWorker& self);
   void sendLoop();
   void writeReadyLoop();
   void finishSend(OobConnection& c, uint32_t result);
@@ -110,7 +142,7 @@ class OobServerHalf {
   // Tells the observer what is due; when the next report falls due.
   uint64_t reportReclaims(uint64_t nowMs);
   void wakeSocketPollers() {
-    receive_.wake();
+    leaderWake_.signal();
     writeReady_.wake();
   }
 
@@ -128,13 +160,32 @@ class OobServerHalf {
   ReclaimObserver reclaimObserver_;
   std::mutex reclaimMu_;  // guards reclaims_; taken alone
   OobReclaimLog reclaims_;
-  // The dispatch thread spins briefly for the next request while requests
-  // have been following each other closely.
-  OobSpinPolicy requestSpin_;
+  // A leader away with requests this long lets the other thread lead: a
+  // request of the usual kind ends well before, so it wakes no thread.
+  static constexpr uint64_t kLeadTakeOverNs = 2'000'000;
+  // The service threads' roles. Taken alone, or before a slot lock.
+  std::mutex roleMu_;
+  const OobWorker* leader_ = nullptr;  // the service thread that leads
+  bool leaderAway_ = false;            // it runs requests (the lead may be taken)
+  uint64_t awaySinceNs_ = 0;           // since when (OobSpinPolicy::nowNs)
+  bool dispatching_ = false;           // a service thread runs requests
+  // The other service thread sleeps on the take-over timer. It is armed
+  // when the leader goes away and it is not armed yet, and never disarmed:
+  // a request ends long before it fires, and on firing the sleeper looks
+  // at the leader's present absence (and sleeps again, or re-arms it for
+  // the rest), so a stream of short requests costs a timer call and a
+  // wake-up per take-over time at most, not per request.
+  OobTimer takeOver_;
+  bool takeOverArmed_ = false;
+  // When the earliest held request may go (UINT64_MAX none): the leader
+  // polls no longer than that.
+  std::atomic<uint64_t> heldDueMs_{UINT64_MAX};
+  // Wakes the leader's poll, whichever thread leads.
+  OobWakeup leaderWake_;
   OobWorker accept4_{"KvtOBTcpSock accept IPv4", OobWorker::Waits::OnSockets};
   OobWorker accept6_{"KvtOBTcpSock accept IPv6", OobWorker::Waits::OnSockets};
-  OobWorker receive_{"KvtOBTcpSock receive", OobWorker::Waits::OnSockets};
-  OobWorker dispatch_{"KvtOBTcpSock dispatch", OobWorker::Waits::ForWorkOnly};
+  OobWorker serviceA_{"KvtOBTcpSock service A", OobWorker::Waits::OnSockets};
+  OobWorker serviceB_{"KvtOBTcpSock service B", OobWorker::Waits::OnSockets};
   OobWorker send_{"KvtOBTcpSock send", OobWorker::Waits::ForWorkOnly};
   OobWorker writeReady_{"KvtOBTcpSock write-ready", OobWorker::Waits::OnSockets};
 };

@@ -1,6 +1,6 @@
 // The wake-ups of the transport's hot path: a waiting caller woken by the
-// I/O thread when its reply completes, the dispatch thread woken by the
-// receive thread when a request arrives.
+// I/O thread when its reply completes, a server's service thread woken when
+// the lead comes free.
 //
 // OobSignal is one futex word: signal() costs an atomic exchange, and a
 // system call only when the waiter already sleeps. The waiter may spin for a

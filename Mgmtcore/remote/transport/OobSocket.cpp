@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -170,6 +171,23 @@ void OobWakeup::signal() {
 void OobWakeup::drain() {
   uint64_t value;
   ssize_t n = read(fd_, &value, sizeof value);
+  (void)n;
+}
+
+OobTimer::OobTimer() : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {}
+OobTimer::~OobTimer() {
+  if (fd_ >= 0) close(fd_);
+}
+void OobTimer::arm(uint32_t us) {
+  us = std::max<uint32_t>(us, 1);  // 0 would disarm it
+  itimerspec spec{};
+  spec.it_value.tv_sec = us / 1'000'000;
+  spec.it_value.tv_nsec = static_cast<long>(us % 1'000'000) * 1000;
+  timerfd_settime(fd_, 0, &spec, nullptr);
+}
+void OobTimer::drain() {
+  uint64_t expirations;
+  ssize_t n = read(fd_, &expirations, sizeof expirations);
   (void)n;
 }
 

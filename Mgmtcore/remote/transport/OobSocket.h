@@ -59,6 +59,23 @@ class OobWakeup {
   int fd_ = -1;
 };
 
+// A one-shot timer descriptor (real time) a thread polls beside others:
+// readable once the armed time has passed, until drained or armed again.
+class OobTimer {
+ public:
+  OobTimer();
+  ~OobTimer();
+  OobTimer(const OobTimer&) = delete;
+  OobTimer& operator=(const OobTimer&) = delete;
+  // At least 1 us.
+  void arm(uint32_t us);
+  void drain();
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
 // This root's addresses, when it binds to them (the host-identity setting):
 // servers listen on them instead of the wildcard, clients bind their
 // sockets to the address of the peer's family. Without the setting both

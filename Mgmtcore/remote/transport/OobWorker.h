@@ -1,8 +1,9 @@
 // A worker thread of the transport: a thread of the thread library and its
 // wake-up. A worker that polls sockets waits on a wake-up descriptor beside
-// them; one that only waits for work (dispatch, send) waits on a signal
-// word, which wakes faster and may spin first. Queueing work signals it, so
-// a worker reacts at once instead of on its next polling pass.
+// them; one that only waits for work (a server's service threads, send)
+// waits on a signal word, which wakes faster and may spin first. Queueing
+// work signals it, so a worker reacts at once instead of on its next
+// polling pass.
 #pragma once
 #include <functional>
 

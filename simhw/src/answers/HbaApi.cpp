@@ -3,6 +3,7 @@
 // send, and the enumeration device of the HBA API library.
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -175,20 +176,26 @@ plat::Status targetMapping(RequestContext& ctx) {
   const uint32_t room = (ctx.outSize - 32) / sizeof(HBA_FCPSCSIENTRY);
   const uint32_t n = std::min<uint32_t>({total, capacity, room});
   const BoardDisks disks(ctx.model, *ctx.fn);
+  // Each entry is written in its place ('room' keeps them inside the
+  // output): a long mapping is asked page after page, and building every
+  // entry aside and copying it doubled the answer's cost.
   uint32_t index = 0;
   for (size_t t = 0; index < n && t < fc->targets.size(); ++t) {
     const Target& tg = fc->targets[t];
     for (size_t l = 0; index < n && l < tg.luns.size(); ++l, ++index) {
-      HBA_FCPSCSIENTRY e{};
-      disks.name(index, e.ScsiId.OSDeviceName, sizeof e.ScsiId.OSDeviceName);
-      e.ScsiId.ScsiBusNumber = 0;
-      e.ScsiId.ScsiTargetNumber = tg.scsiTarget;
-      e.ScsiId.ScsiOSLun = static_cast<uint32_t>(tg.luns[l].lun);
-      e.FcpId.FcId = tg.mappingFcId != 0 ? tg.mappingFcId : tg.portId;
-      putWwn(e.FcpId.NodeWWN, tg.wwnn);
-      putWwn(e.FcpId.PortWWN, tg.wwpn);
-      e.FcpId.FcpLun = tg.luns[l].lun << 48;
-      ctx.putBytes(32 + index * sizeof(HBA_FCPSCSIENTRY), &e, sizeof e);
+      uint8_t* entry = ctx.out + 32 + size_t{index} * sizeof(HBA_FCPSCSIENTRY);
+      std::memset(entry, 0, sizeof(HBA_FCPSCSIENTRY));
+      disks.name(index, reinterpret_cast<char*>(entry + offsetof(HBA_FCPSCSIENTRY, ScsiId.OSDeviceName)),
+                 sizeof(HBA_SCSIID::OSDeviceName));
+      const uint32_t scsiTarget = tg.scsiTarget, osLun = static_cast<uint32_t>(tg.luns[l].lun);
+      const uint32_t fcId = tg.mappingFcId != 0 ? tg.mappingFcId : tg.portId;
+      const uint64_t fcpLun = tg.luns[l].lun << 48;
+      std::memcpy(entry + offsetof(HBA_FCPSCSIENTRY, ScsiId.ScsiTargetNumber), &scsiTarget, 4);
+      std::memcpy(entry + offsetof(HBA_FCPSCSIENTRY, ScsiId.ScsiOSLun), &osLun, 4);
+      std::memcpy(entry + offsetof(HBA_FCPSCSIENTRY, FcpId.FcId), &fcId, 4);
+      std::memcpy(entry + offsetof(HBA_FCPSCSIENTRY, FcpId.NodeWWN), tg.wwnn.data(), 8);
+      std::memcpy(entry + offsetof(HBA_FCPSCSIENTRY, FcpId.PortWWN), tg.wwpn.data(), 8);
+      std::memcpy(entry + offsetof(HBA_FCPSCSIENTRY, FcpId.FcpLun), &fcpLun, 8);
     }
   }
   uint32_t rc = total > n ? static_cast<uint32_t>(HBA_STATUS_ERROR_MORE_DATA) : dataReturnCode(ctx);

@@ -67,12 +67,46 @@ int BindingListRequest(void* list, plat::dev::Handle handle, uint16_t capacity, 
 
 }  // namespace
 
+namespace {
+
+// Request buffers this thread gave up, kept for its next requests: a
+// mailbox or memory request is a fixed 8 KiB frame, and a download sends
+// tens of thousands of them. Large ones are not kept.
+constexpr size_t kSpareBuffers = 4;
+constexpr size_t kLargestSpare = 64 * 1024;
+thread_local bool tSparesGone = false;  // the thread is ending: keep nothing
+struct SpareBuffers {
+  std::vector<std::vector<uint8_t>> kept;
+  ~SpareBuffers() { tSparesGone = true; }
+};
+thread_local SpareBuffers tSpares;
+
+// A zero-filled buffer of 'size' bytes.
+std::vector<uint8_t> TakeBuffer(size_t size) {
+  std::vector<uint8_t> buffer;
+  if (!tSparesGone && !tSpares.kept.empty() && size <= kLargestSpare) {
+    buffer = std::move(tSpares.kept.back());
+    tSpares.kept.pop_back();
+  }
+  buffer.assign(size, 0);
+  return buffer;
+}
+
+void GiveBack(std::vector<uint8_t>& buffer) {
+  if (tSparesGone || buffer.capacity() > kLargestSpare || tSpares.kept.size() >= kSpareBuffers) return;
+  tSpares.kept.push_back(std::move(buffer));
+}
+
+}  // namespace
+
 MiniportFrame::MiniportFrame(uint32_t totalSize, uint32_t controlCode, uint32_t timeoutSeconds,
                              std::string_view signature)
-    : buffer_(std::max(totalSize, kPayloadOffset), 0) {
+    : buffer_(TakeBuffer(std::max(totalSize, kPayloadOffset))) {
   plat::dev::initSrbHeader(buffer_.data(), static_cast<uint32_t>(buffer_.size()), signature, controlCode,
                            timeoutSeconds);
 }
+
+MiniportFrame::~MiniportFrame() { GiveBack(buffer_); }
 
 bool MiniportFrame::Send(plat::dev::Handle handle) {
   uint32_t returned = 0;

@@ -3,8 +3,9 @@
 // requests that read a board's adapter record, its HBA API data and
 // adapter information, and that carry driver parameters and bindings.
 //
-// Every request allocates its own zero-filled buffer, uses it as input and
-// output of IOCTL_SCSI_MINIPORT and frees it before returning.
+// Every request has its own zero-filled buffer, uses it as input and
+// output of IOCTL_SCSI_MINIPORT and gives it up before returning (the
+// thread keeps a few for its next requests).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,9 @@ class MiniportFrame {
  public:
   MiniportFrame(uint32_t totalSize, uint32_t controlCode, uint32_t timeoutSeconds = 20,
                 std::string_view signature = kMiniportSignature);
+  ~MiniportFrame();
+  MiniportFrame(const MiniportFrame&) = delete;
+  MiniportFrame& operator=(const MiniportFrame&) = delete;
   // Sends the frame (in and out the same buffer). False when the device
   // request fails.
   bool Send(plat::dev::Handle handle);

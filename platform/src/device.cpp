@@ -4,14 +4,14 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <functional>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <vector>
 
 #include "plat/clock.h"
 #include "plat/devbackend.h"
@@ -19,6 +19,8 @@
 #include "plat/text.h"
 
 namespace plat::dev {
+
+struct DeviceObject;
 
 namespace {
 
@@ -65,7 +67,7 @@ class PendingIo : public Completion, public std::enable_shared_from_this<Pending
     return bytes_;
   }
   Overlapped* overlapped() const { return ov_; }
-  std::function<void(PendingIo*)> onDone;  // unlinks from the handle
+  std::weak_ptr<DeviceObject> owner;  // the handle it is listed with until done
 
  private:
   std::mutex mu_;
@@ -85,7 +87,9 @@ struct DeviceObject {
   uint32_t flags = 0;
   std::unique_ptr<OpenDevice> device;
   std::mutex mu;
-  std::set<std::shared_ptr<PendingIo>> pending;
+  // The requests not done yet (a few at most; the room stays, so a request
+  // lists itself without allocating).
+  std::vector<std::shared_ptr<PendingIo>> pending;
 };
 
 namespace {
@@ -125,7 +129,11 @@ bool PendingIo::finish(Status status, uint32_t bytes, bool cancel) {
     auto it = gOutstanding.find(ov_);
     if (it != gOutstanding.end() && it->second.get() == this) gOutstanding.erase(it);
   }
-  if (onDone) onDone(this);
+  if (auto o = owner.lock()) {
+    std::lock_guard<std::mutex> lock(o->mu);
+    auto it = std::find_if(o->pending.begin(), o->pending.end(), [&](const auto& p) { return p.get() == this; });
+    if (it != o->pending.end()) o->pending.erase(it);
+  }
   if (event_) plat::setEvent(event_);
   cv_.notify_all();
   return true;
@@ -215,7 +223,7 @@ bool close(Handle h) {
     obj = it->second;
     gHandles.erase(it);
   }
-  std::set<std::shared_ptr<PendingIo>> pending;
+  std::vector<std::shared_ptr<PendingIo>> pending;
   {
     std::lock_guard<std::mutex> lock(obj->mu);
     pending.swap(obj->pending);
@@ -239,21 +247,10 @@ bool ioControl(Handle h, uint32_t code, const void* in, uint32_t inSize, void* o
     if (ov->event) plat::resetEvent(ov->event);
   }
   auto io = std::make_shared<PendingIo>(overlapped ? ov : nullptr, overlapped ? ov->event : nullptr);
-  std::weak_ptr<DeviceObject> owner = obj;
-  io->onDone = [owner](PendingIo* p) {
-    if (auto o = owner.lock()) {
-      std::lock_guard<std::mutex> lock(o->mu);
-      for (auto it = o->pending.begin(); it != o->pending.end(); ++it) {
-        if (it->get() == p) {
-          o->pending.erase(it);
-          break;
-        }
-      }
-    }
-  };
+  io->owner = obj;
   {
     std::lock_guard<std::mutex> lock(obj->mu);
-    obj->pending.insert(io);
+    obj->pending.push_back(io);
   }
   if (overlapped) {
     std::lock_guard<std::mutex> lock(gHandlesMu);
@@ -262,16 +259,19 @@ bool ioControl(Handle h, uint32_t code, const void* in, uint32_t inSize, void* o
   uint32_t returned = 0;
   Status st = obj->device->control(code, static_cast<const uint8_t*>(in), inSize, static_cast<uint8_t*>(out), outSize,
                                    &returned, io);
-  if (st != err::kIoPending) {
-    io->finish(st, returned, false);
-  } else if (!overlapped) {
-    // A synchronous caller waits for the request like DeviceIoControl does.
-    io->wait(kInfinite);
-  } else if (!io->done()) {
-    return fail(err::kIoPending);
+  // Answered at once (most requests): the answer is the call's own, unless
+  // a cancel finished the request first.
+  if (st == err::kIoPending || !io->finish(st, returned, false)) {
+    if (st == err::kIoPending && !overlapped) {
+      // A synchronous caller waits for the request like DeviceIoControl does.
+      io->wait(kInfinite);
+    } else if (st == err::kIoPending && !io->done()) {
+      return fail(err::kIoPending);
+    }
+    st = io->status();
+    returned = io->bytes();
   }
-  st = io->status();
-  if (bytesReturned) *bytesReturned = io->bytes();
+  if (bytesReturned) *bytesReturned = returned;
   if (st != err::kSuccess) return fail(st);
   setLastError(err::kSuccess);
   return true;

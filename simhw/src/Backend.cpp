@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "AdapterTime.h"
 #include "Faults.h"
@@ -141,24 +143,47 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
 
 }  // namespace
 
-const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view signature, uint32_t code) {
-  static const AnswerTable tables[] = {boardIdentityAnswers(), hbaApiAnswers(),  ndisAnswers(),
-                                       driverEventAnswers(),   mailboxAnswers(), adapterVpdAnswers(),
-                                       miniportAccessAnswers(), cnaAnswers(),    virtualPortAnswers(),
-                                       remoteNodeAnswers(),     nvmeAnswers(),    inBandAnswers(),
-                                       portDiagnosticAnswers(), bridgeChipAnswers(), fcoeSettingAnswers(),
-                                       dumpEnvironmentAnswers(), lunMaskingAnswers(), oasAnswers(),
-                                       statisticsAnswers(),     authenticationAnswers(), driverParamAnswers(),
-                                       persistentBindingAnswers(),
-                                       portDriverParamAnswers()};
-  for (const auto& t : tables) {
-    for (size_t i = 0; i < t.count; ++i) {
-      const AnswerRow& r = t.rows[i];
-      if (r.kind != kind || r.ioctl != ioctl || r.code != code) continue;
-      if (r.signature && signature != r.signature) continue;
-      return &r;
-    }
+namespace {
+
+// The rows of every area's table by device kind, request and code, in table
+// order (the first whose signature fits answers): a request finds its
+// candidates without walking the tables.
+struct RowKey {
+  DeviceKind kind;
+  uint32_t ioctl, code;
+  bool operator==(const RowKey&) const = default;
+};
+struct RowKeyHash {
+  size_t operator()(const RowKey& k) const {
+    return std::hash<uint64_t>()((uint64_t(k.ioctl) << 32 | k.code) ^ uint64_t(k.kind) << 56);
   }
+};
+using RowIndex = std::unordered_map<RowKey, std::vector<const AnswerRow*>, RowKeyHash>;
+
+RowIndex buildRowIndex() {
+  const AnswerTable tables[] = {boardIdentityAnswers(), hbaApiAnswers(),  ndisAnswers(),
+                                driverEventAnswers(),   mailboxAnswers(), adapterVpdAnswers(),
+                                miniportAccessAnswers(), cnaAnswers(),    virtualPortAnswers(),
+                                remoteNodeAnswers(),     nvmeAnswers(),    inBandAnswers(),
+                                portDiagnosticAnswers(), bridgeChipAnswers(), fcoeSettingAnswers(),
+                                dumpEnvironmentAnswers(), lunMaskingAnswers(), oasAnswers(),
+                                statisticsAnswers(),     authenticationAnswers(), driverParamAnswers(),
+                                persistentBindingAnswers(),
+                                portDriverParamAnswers()};
+  RowIndex index;
+  for (const auto& t : tables)
+    for (size_t i = 0; i < t.count; ++i) index[{t.rows[i].kind, t.rows[i].ioctl, t.rows[i].code}].push_back(&t.rows[i]);
+  return index;
+}
+
+}  // namespace
+
+const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view signature, uint32_t code) {
+  static const RowIndex index = buildRowIndex();
+  const auto it = index.find({kind, ioctl, code});
+  if (it == index.end()) return nullptr;
+  for (const AnswerRow* r : it->second)
+    if (!r->signature || signature == r->signature) return r;
   return nullptr;
 }
 

@@ -143,6 +143,7 @@ std::atomic<bool> gLogEnabled{true};
 }  // namespace
 
 void setRequestLogEnabled(bool enabled) { gLogEnabled.store(enabled); }
+bool requestLogEnabled() { return gLogEnabled.load(std::memory_order_relaxed); }
 
 void logRequest(const RequestContext* ctx, std::string_view device, const char* kind, plat::Status status,
                 const char* name, const std::string& fault) {
@@ -162,7 +163,7 @@ void logRequest(const RequestContext* ctx, std::string_view device, const char* 
     w.field("returned", ctx->returned);
     w.field("returnCode", ctx->isMiniport() && ctx->outSize >= 28 ? ctx->get<uint32_t>(20) : 0u);
     w.key("fields");
-    w.value(ctx->fields);
+    w.value(ctx->fields.value());
   }
   w.field("name", name ? name : "");
   if (!fault.empty()) w.field("fault", fault);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,9 @@
 
 namespace simhw {
 
+// Whether this process writes the request log (RequestLog.cpp).
+bool requestLogEnabled();
+
 enum class DeviceKind {
   FcScsiPort,     // "\\.\Scsi<N>:" of an FC port or FCoE function
   IscsiScsiPort,  // "\\.\Scsi<N>:" of a converged iSCSI function
@@ -29,6 +33,45 @@ enum class DeviceKind {
   Nic,            // a NIC function's device path
   HbaApiControl,  // "\\.\KvtHbaApi": the HBA API library's enumeration device
   ControlDevice,  // "\\.\KvtPlus": the drivers' control device (answers no request)
+};
+
+// The key fields of a request for the request log. With the log off
+// nothing is kept: a request would otherwise build a document per field
+// that no one reads.
+class LogFields {
+ public:
+  class Slot {
+   public:
+    explicit Slot(nlohmann::json* value) : value_(value) {}
+    template <typename T>
+    Slot& operator=(T&& v) {
+      if (value_) *value_ = std::forward<T>(v);
+      return *this;
+    }
+
+   private:
+    nlohmann::json* value_;
+  };
+
+  explicit LogFields(bool kept) : kept_(kept) {}
+  Slot operator[](std::string_view key) {
+    return Slot(kept_ ? &fields_[std::string(key)] : nullptr);
+  }
+  // The fields to add to in place; null with the log off.
+  nlohmann::json* kept() {
+    if (!kept_) return nullptr;
+    if (fields_.is_null()) fields_ = nlohmann::json::object();
+    return &fields_;
+  }
+  // An object, empty when no field was set.
+  const nlohmann::json& value() const {
+    static const nlohmann::json none = nlohmann::json::object();
+    return fields_.is_null() ? none : fields_;
+  }
+
+ private:
+  bool kept_;
+  nlohmann::json fields_;  // made an object by the first field
 };
 
 struct RequestContext {
@@ -46,7 +89,7 @@ struct RequestContext {
   // queries 'code' is the OID; for other requests the device control code.
   std::string signature{};
   uint32_t code = 0;
-  nlohmann::json fields = nlohmann::json::object();  // key fields for the request log
+  LogFields fields{requestLogEnabled()};  // key fields for the request log
   std::shared_ptr<plat::dev::Completion> pending{};  // a request may stay pending
   // Miniport requests for a virtual port: its driver index from bits 20-27
   // of the control code (0: the physical port); 'code' keeps the bits.

@@ -18,6 +18,7 @@
 #include "plat/volumes.h"
 #include "plat/wmi.h"
 #include "simhw/Host.h"
+#include "simhw/RequestLog.h"
 #include "simhw/Script.h"
 #include "testsupport/Damage.h"
 #include "testsupport/TempRoot.h"
@@ -325,6 +326,29 @@ TEST(SimHost, DevicesKeepTheirInstanceIdsWhenAnotherAdapterLeaves) {
   EXPECT_EQ(plat::devinv::interfaces(plat::devinv::kNdisLanInterfaceClass).size(), 4u);
   for (size_t i = 0; i < before.size(); ++i)
     EXPECT_EQ(plat::devinv::interfaces(plat::devinv::kNdisLanInterfaceClass)[i].path, before[i].path);
+}
+
+// With the request log off a request leaves no line and answers as it does
+// with the log on, which records its fields again.
+TEST(SimHost, RequestLogOffKeepsNoLineAndAnswersAlike) {
+  simhw::prepareRoot(simhw::defaultLab());
+  const auto readRevision = [] {
+    std::vector<uint8_t> payload(4 + 256, 0);
+    payload[4 + 1] = 0x11;  // READ_REV, after the header's reserved word
+    return miniport(scsiPath(0), "ZK7300", 0x80010106, 8488, payload);
+  };
+  simhw::clearRequestLog();
+  simhw::setRequestLogEnabled(false);
+  const Answer off = readRevision();
+  simhw::setRequestLogEnabled(true);
+  EXPECT_TRUE(simhw::readRequestLog().empty());
+  const Answer on = readRevision();
+  ASSERT_TRUE(off.ok && on.ok);
+  EXPECT_EQ(off.buf, on.buf);
+  const auto mailboxes = simhw::requestsWithCode(0x80010106);
+  ASSERT_EQ(mailboxes.size(), 1u);
+  EXPECT_EQ(mailboxes[0].fields.value("command", 0u), 0x11u);
+  EXPECT_EQ(mailboxes[0].fields.value("mailbox", ""), "MBX_READ_REV");
 }
 
 TEST(SimHost, TheControlDeviceOpensWhilePresent) {

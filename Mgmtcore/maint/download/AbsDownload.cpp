@@ -14,6 +14,7 @@
 #include "download/KekUpdate.h"
 #include "download/WakeupParms.h"
 #include "plat/clock.h"
+#include "plat/device.h"
 #include "verify/AifWalk.h"
 #include "verify/FamilyRules.h"
 #include "verify/ImageFormat.h"
@@ -77,6 +78,9 @@ uint32_t EraseArea(uint32_t board, const AifHeader& h) {
 
 // The area's data in chunks at the addresses the adapter answers.
 uint32_t WriteAreaData(uint32_t board, std::FILE* file, const AifHeader& h) {
+  // The board is ours for the download (its semaphores are held): its
+  // chunks need one look at what other processes changed, not one each.
+  plat::dev::RequestBatch chunks;
   uint64_t remaining = uint64_t(h.rosize) + h.rwsize;
   uint32_t expected = h.imagebase;
   AreaAnswer last{h.imagebase, kProgressAreaDone};

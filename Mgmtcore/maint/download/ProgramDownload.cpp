@@ -20,6 +20,7 @@
 #include "download/KekUpdate.h"
 #include "download/UfiFiles.h"
 #include "download/WakeupParms.h"
+#include "plat/device.h"
 #include "verify/CompatList.h"
 #include "verify/FamilyRules.h"
 #include "verify/ImageFormat.h"
@@ -87,6 +88,9 @@ uint32_t EraseForProgram(uint32_t board, const PrgHeader& h) {
 // the last.
 uint32_t ProgramBlocks(uint32_t board, std::FILE* file, uint32_t length, bool embedded) {
   KVT_IMAGE_TRACE("[StartRelativeDownload] *** CALLING PROGRAM_FLASH (board:0x%x)...\n", board);
+  // The board is ours for the download: one look at other processes'
+  // changes for the program's blocks.
+  plat::dev::RequestBatch blocks;
   for (uint32_t done = 0; done < length;) {
     const uint32_t n = length - done < kBlockBytes ? length - done : kBlockBytes;
     uint8_t block[kBlockBytes] = {};
@@ -327,6 +331,7 @@ uint32_t DownloadAbsImageByAddress(uint32_t board, std::FILE* file, int imageFor
     mb.setWord(4, 0);
     if (int s = mb.send(board, 24, 24); s != 0) return static_cast<uint32_t>(s);
   }
+  plat::dev::RequestBatch blocks;  // as for a program's blocks
   for (uint64_t done = 0; done < body;) {
     const uint32_t n = body - done < kBlockBytes ? static_cast<uint32_t>(body - done) : kBlockBytes;
     uint8_t block[kBlockBytes] = {};

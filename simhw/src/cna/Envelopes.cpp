@@ -43,7 +43,7 @@ plat::Status serveMailbox(RequestContext& ctx, uint32_t offset, uint32_t payload
   std::memcpy(&timeout, h + 4, 4);
   std::memcpy(&requestLength, h + 8, 4);
   std::memcpy(&word12, h + 12, 4);
-  json& f = ctx.fields;
+  LogFields& f = ctx.fields;
   f["opcode"] = h[0];
   f["subsystem"] = h[1];
   f["port"] = h[2];
@@ -78,7 +78,7 @@ plat::Status serveMailbox(RequestContext& ctx, uint32_t offset, uint32_t payload
       if (!state.is_object()) state = json::object();
       FwRequest r{ctx.model, fn, h[1], h[0], h[2], h[3], static_cast<uint8_t>(word12 & 0xFF),
                   static_cast<uint16_t>((word12 >> 16) & 0x3FF), ctx.out + offset + kMailboxHeader, payloadLength, state};
-      r.fields = &f;
+      r.fields = f.kept();
       if (!runCommand(r)) {
         r.status = 66;
         r.additional = 0;

@@ -1,8 +1,10 @@
-// Speed goal: a 4 MiB area written through the simulated flash (one area by LOAD_AREA
-// erase and 64-byte chunks, the request log off) costs at most three times
-// a plain pass that copies the same bytes and sums their words. Both kinds
-// run in one benchmark, interleaved, and report their medians and the
-// ratio.
+// Speed goal: a generated 4 MiB image written through the simulated flash
+// (its AWC area by LOAD_AREA erase and 64-byte chunks, the functional
+// firmware of its DWC area by program blocks, the request log off) costs
+// at most three times a plain pass that copies the same bytes and sums
+// their words. Both kinds run in one benchmark, interleaved, and report
+// their medians and the ratio: BM_PairedImage is the goal; BM_Paired, one
+// 4 MiB area by LOAD_AREA alone, shows the chunk path by itself.
 //
 //   build/bench/maint_download_bench
 //
@@ -23,6 +25,7 @@
 #include "imagegen/ImageGen.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/paths.h"
+#include "verify/FamilyRules.h"
 #include "plat/registry.h"
 #include "plat/root.h"
 #include "simhw/Host.h"
@@ -34,6 +37,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr uint32_t kFamily = 0xF100;
+
 std::string MakeImage(const fs::path& folder) {
   imagegen::Area awc = imagegen::AwcArea(0);
   awc.content.resize(4u << 20, 0x5A);
@@ -41,6 +46,41 @@ std::string MakeImage(const fs::path& folder) {
   const std::string path = (folder / "bench.aif").string();
   imagegen::WriteFile(path, image);
   return path;
+}
+
+// An AWC id byte whose image family the board takes and does not run yet.
+uint8_t AwcIdForFamily() {
+  for (uint32_t b = 1; b < 256; ++b) {
+    const uint32_t imageFamily = maint::ImageFamilyOfIdByte(static_cast<uint8_t>(b));
+    const uint8_t special = b == 0xC0 || b == 0xE0 ? static_cast<uint8_t>(b) : 0;
+    if (maint::CheckAWC(kFamily, imageFamily, special, 0) == 0 && maint::CompareAwcFamilyCodes(kFamily, imageFamily) == 0)
+      return static_cast<uint8_t>(b);
+  }
+  return 0;
+}
+
+// 2 MiB of AWC area, then a DWC area of one 2 MiB functional firmware.
+std::string MakeCombinedImage(const fs::path& folder) {
+  imagegen::Area awc = imagegen::AwcArea(AwcIdForFamily());
+  awc.content.resize(2u << 20, 0x5A);
+  const maint::IdList ids = maint::FamilyIdList(kFamily, maint::ListKind::kFuncFw, false);
+  imagegen::Program firmware = imagegen::ProgramOf(2, ids != nullptr && ids[0] > 0 ? ids[1] : 0);
+  firmware.bodyBytes = (2u << 20) - 64;
+  const imagegen::Bytes image = imagegen::BuildCombined({awc, imagegen::DwcArea({firmware})}, 2);
+  const std::string path = (folder / "bench.all").string();
+  imagegen::WriteFile(path, image);
+  return path;
+}
+
+// The board as before a download: nothing in its flash, the wakeup
+// parameters of a configured adapter.
+void FreshFlash() {
+  simhw::updateBoardState(0, [](nlohmann::json& s) {
+    s.erase("loadList");
+    s.erase("flashTop");
+    s.erase("areas");
+    s["regions"]["4"] = std::string(120, '0');
+  });
 }
 
 uint32_t PlainCopyAndSum(const std::string& path, std::vector<uint8_t>& copy) {
@@ -91,6 +131,32 @@ void BM_Paired(benchmark::State& state) {
 }
 BENCHMARK(BM_Paired)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_PairedImage(benchmark::State& state) {
+  static const std::string path = MakeCombinedImage(gFolder);
+  std::vector<uint8_t> copy(fs::file_size(path));
+  std::vector<double> plain, download;
+  for (auto _ : state) {
+    FreshFlash();
+    auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(PlainCopyAndSum(path, copy));
+    auto t1 = std::chrono::steady_clock::now();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    maint::ProgramList list;
+    uint8_t clearFlag = 0;
+    const uint32_t status = maint::StartAbsDownload2Mb(0, 1, f, 2, &list, &clearFlag);
+    std::fclose(f);
+    auto t2 = std::chrono::steady_clock::now();
+    if (status != 0 || list.count != 1 || simhw::readBoardState(0).value("areas", nlohmann::json::array()).size() != 1)
+      state.SkipWithError("the image was not written");
+    plain.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    download.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+  }
+  state.counters["plain_us"] = Median(plain);
+  state.counters["download_us"] = Median(download);
+  state.counters["ratio"] = Median(download) / std::max(Median(plain), 1e-9);
+}
+BENCHMARK(BM_PairedImage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,7 +167,7 @@ int main(int argc, char** argv) {
   gFolder = pattern;
   plat::setSystemRoot(pattern);
   simhw::LabBuilder b;
-  b.fcAdapter("fc0", 0xF100, 1);
+  b.fcAdapter("fc0", kFamily, 1);
   simhw::prepareRoot(b.build());
   ZDL_FreeDiagEnv();
   plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue,

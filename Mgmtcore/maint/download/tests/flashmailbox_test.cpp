@@ -1,10 +1,12 @@
 // The flash load list and the flash helpers on a simulated older board.
 #include "download/FlashMailbox.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "AccessLab.h"
+#include "download/FlashCommands.h"
 #include "simhw/RequestLog.h"
 
 namespace maint {
@@ -139,6 +141,29 @@ TEST(ProgramNames, TypesAndBootCodes) {
     char name[32];
     GetBootCodeName(id, name, sizeof name);
     EXPECT_STREQ(name, c.name) << std::hex << c.id;
+  }
+}
+
+// Image bytes become host-order words of the mailbox: whole words and a
+// short last word padded with zeros, nothing written past the block's last
+// word.
+TEST(ImageWords, WholeAndShortLastWords) {
+  const uint8_t image[9] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99};
+  const struct {
+    uint32_t count;
+    std::vector<uint32_t> words;
+  } rows[] = {{0, {}},
+              {4, {0x11223344}},
+              {5, {0x11223344, 0x55000000}},
+              {7, {0x11223344, 0x55667700}},
+              {8, {0x11223344, 0x55667788}},
+              {9, {0x11223344, 0x55667788, 0x99000000}}};
+  for (const auto& r : rows) {
+    uint8_t out[16];
+    std::memset(out, 0xEE, sizeof out);
+    ImageBytesToHostWords(image, r.count, out);
+    for (size_t i = 0; i < r.words.size(); ++i) EXPECT_EQ(plat::LoadU32(out, 4 * i), r.words[i]) << r.count << " " << i;
+    for (size_t at = 4 * r.words.size(); at < sizeof out; ++at) EXPECT_EQ(out[at], 0xEE) << r.count << " " << at;
   }
 }
 

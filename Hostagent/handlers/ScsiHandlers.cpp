@@ -18,6 +18,8 @@
 #include "core/HbaApiLibrary.h"
 #include "handlers/Handlers.h"
 #include "plat/bytes.h"
+#include "plat/device.h"
+#include "plat/registry.h"
 #include "remote/ops/LunRecords.h"
 
 namespace agent {
@@ -204,18 +206,25 @@ void ReadCapacity(AgentRequest& request, const char* entryLine, ScsiForm form) {
   AnswerScsi(reply, status, status == kCheckCondition, sense, failed, response, kCapacityBytes);
 }
 
-// The port's whole mapping into 'list' (head and kMappingCapacity entries),
-// read once more when the first read said "more data" for a count that
-// fits the list (the mapping grew between the driver's count and copy).
-uint32_t ReadMapping(HBA_HANDLE handle, HBA_FCPTARGETMAPPING* list) {
+// The port's mapping into 'list' as far as 'wanted' entries, with the
+// port's total in list->NumberOfEntries. A page needs only the entries up
+// to its end: asking the whole list for every page made a long mapping's
+// transfer cost the square of its length. "More data" for fewer entries
+// asked than the port has is that answer; for a count that fits it means
+// the mapping grew between the driver's count and copy, and the list is
+// read once more. A total above the list's capacity stays "more data".
+uint32_t ReadMapping(HBA_HANDLE handle, HBA_FCPTARGETMAPPING* list, uint32_t wanted) {
   const auto fetch = core::HbaApi().GetFcpTargetMapping;
   if (fetch == nullptr) return HBA_STATUS_ERROR;
-  list->NumberOfEntries = kMappingCapacity;
+  list->NumberOfEntries = wanted;
   uint32_t status = fetch(handle, list);
-  if (status == HBA_STATUS_ERROR_MORE_DATA && list->NumberOfEntries <= kMappingCapacity) {
-    list->NumberOfEntries = kMappingCapacity;
+  if (status == HBA_STATUS_ERROR_MORE_DATA && list->NumberOfEntries <= wanted) {
+    list->NumberOfEntries = wanted;
     status = fetch(handle, list);
   }
+  if (status == HBA_STATUS_ERROR_MORE_DATA && list->NumberOfEntries > wanted &&
+      list->NumberOfEntries <= kMappingCapacity)
+    status = HBA_STATUS_OK;
   return status;
 }
 
@@ -231,26 +240,33 @@ void ProcessCmdGftm(AgentRequest& request) {
   const auto flags = p.Read(kMappingFlags), first = p.Read(kMappingFirst);
   const uint8_t *port = p.Read(kMappingPort), *hostKind = p.Read(kMappingHostKind);
   if (!flags || !first || !port || !hostKind) return RejectWith(reply, kVendorBadRequest, kMappingRejectSize);
+  // A client asks a long mapping page after page: each page takes what
+  // other processes changed on the host once, as an attribute list does.
+  const plat::reg::ReadScope settings;
+  const plat::dev::RequestBatch requests;
   if (core::IsWwnInTargetMode(port)) return RejectWith(reply, kVendorTargetMode, kMappingRejectSize);
   core::WorkList work;
   if (!work.AllocateForOverwrite(kMappingListBytes)) return RejectWith(reply, kVendorFailed, kMappingRejectSize);
   if (api::FeatureOff(port, kFeatureBindings)) return RejectWith(reply, kVendorFeatureOff, kMappingRejectSize);
   api::AdapterHandle adapter(port);
   if (!adapter.Opened()) return RejectWith(reply, kVendorNoPort, kMappingRejectSize);
+  const bool entries = (*flags & 1) != 0;
+  const uint32_t perReply = hostKind[0] == kTcpHostKind ? kEntriesPerTcpReply : kEntriesPerReply;
+  const uint32_t room = std::min(perReply, (reply.Capacity() - kMappingEntriesAt) / kMappingEntryBytes);
+  const uint32_t wanted = entries ? static_cast<uint32_t>(std::min<uint64_t>(uint64_t{*first} + room, kMappingCapacity)) : 0;
   auto* list = reinterpret_cast<HBA_FCPTARGETMAPPING*>(work.Data());
-  if (ReadMapping(adapter.Get(), list) != HBA_STATUS_OK) return RejectWith(reply, kVendorFailed, kMappingRejectSize);
+  if (ReadMapping(adapter.Get(), list, wanted) != HBA_STATUS_OK)
+    return RejectWith(reply, kVendorFailed, kMappingRejectSize);
   adapter.Close();
 
   const uint32_t total = std::min(list->NumberOfEntries, kMappingCapacity);
-  if ((*flags & 1) == 0) {
+  if (!entries) {
     reply.Put(kMappingTotal, total);
     reply.Put(kMappingReturned, 0);
     reply.Put(kMappingLast, total == 0 ? 1 : 0);
     reply.SetSize(kMappingReplySize);
     return;
   }
-  const uint32_t perReply = hostKind[0] == kTcpHostKind ? kEntriesPerTcpReply : kEntriesPerReply;
-  const uint32_t room = std::min(perReply, (reply.Capacity() - kMappingEntriesAt) / kMappingEntryBytes);
   const uint32_t returned = *first >= total ? 0 : std::min(total - *first, room);
   const uint32_t bytes = returned * kMappingEntryBytes;
   if (uint8_t* to = reply.At(kMappingEntriesAt, bytes); to != nullptr && returned > 0)

@@ -1,7 +1,7 @@
 // The request processor: every management request that reaches the agent
 // over TCP goes through OOB_ProcessReceivedCmd (the callback of the
-// transport's server half, called on its single dispatch thread, one
-// request at a time).
+// transport's server half, called one request at a time, whichever of its
+// service threads runs it).
 //
 // OOB_ProcessReceivedCmd applies the two host-level admission rules
 // (management-host mode, the restriction to the management host's

@@ -118,6 +118,20 @@ TEST_F(ScsiHandlers, MappingEntriesInTheirWireForm) {
   EXPECT_EQ(std::memcmp(e + 296, reversed, 8), 0) << "the LUN's memory bytes reversed";
 }
 
+// A page asks the port only for the entries up to its end; a port with more
+// entries than the agent's list holds is still refused in both modes.
+TEST_F(ScsiHandlers, AMappingAboveTheListsCapacityIsRefused) {
+  simhw::LabBuilder b;
+  b.fcAdapter("fc-big", 0xE200, 1).targets(0, 250, 14);  // 3,500 entries, 3,448 fit the list
+  b.function(0, simhw::FunctionKind::Fc).fc.wwpn = kPort;
+  simhw::changeLab(b.build());
+  for (uint32_t flags : {0u, 1u}) {
+    SentReply reply = Mapping(flags, 0, kTcpHost);
+    EXPECT_EQ(reply.Code(), CT_RESPONSE_RJT) << flags;
+    EXPECT_EQ(reply.Vendor(), 254) << flags;
+  }
+}
+
 TEST_F(ScsiHandlers, EmptyMappingAndAPortThatIsNotHere) {
   simhw::Wwn other = otherPort_;
   std::array<uint8_t, 8> otherPort;

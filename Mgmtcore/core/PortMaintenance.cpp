@@ -27,6 +27,7 @@
 #include "core/PortAttributes.h"
 #include "core/PortServices.h"
 #include "plat/paths.h"
+#include "plat/registry.h"
 #include "plat/root.h"
 #include "zdl/zdl.h"
 
@@ -278,6 +279,7 @@ int OpenDumpFile(const std::string& installFolder, const char* name) {
 // chunk asked again, each get the file's own bytes.
 uint32_t CRM_GetDumpFile(const char* name, uint32_t position, uint8_t* data, uint32_t* length, uint32_t* fileSize) {
   if (name == nullptr || !IsPlainFileName(name)) return kBadDumpFile;
+  const plat::reg::ReadScope settings;  // one look at the registry for the chunk
   char folder[kPathBytes] = {};
   if (int status = GetAppInstallDirA(folder, sizeof folder); status != kInstallDirOk) return static_cast<uint32_t>(status);
   if (std::strlen(folder) + std::strlen("Dump\\") + std::strlen(name) >= kPathBytes) return kBadDumpFile;

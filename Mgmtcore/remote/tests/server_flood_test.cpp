@@ -88,7 +88,7 @@ TEST_F(HeldServer, RequestsBeyondTheRecordsAreAllAnswered) {
 }
 
 // While every record holds a request and the receive buffer is full, the
-// receive thread waits for a record instead of polling a readable socket
+// server waits for a record instead of polling a readable socket
 // in a loop; once the agent goes on, the rest of the burst is served.
 TEST_F(HeldServer, AFullReceiveBufferNeitherSpinsNorStalls) {
   SendBurst(40, 4000);  // 19 records, a full buffer and more in the socket

@@ -235,7 +235,7 @@ void OobServerHalf::breakConnection(OobConnection& c, uint32_t code) {
   if (c.state != kOobStateOpen) return;
   c.failOutstanding(code);
   if (c.busy & kOobBusyDispatching) {
-    c.state = kOobStateBrokenDispatching;  // the dispatch thread frees it after the callback
+    c.state = kOobStateBrokenDispatching;  // the thread running the callback frees it after it
   } else {
     c.dropReceived();
     c.state = kOobStateBroken;

@@ -176,15 +176,15 @@ plat::Status targetMapping(RequestContext& ctx) {
   const uint32_t room = (ctx.outSize - 32) / sizeof(HBA_FCPSCSIENTRY);
   const uint32_t n = std::min<uint32_t>({total, capacity, room});
   const BoardDisks disks(ctx.model, *ctx.fn);
-  // Each entry is written in its place ('room' keeps them inside the
-  // output): a long mapping is asked page after page, and building every
-  // entry aside and copying it doubled the answer's cost.
+  // The entries are cleared at once and written in their place ('room'
+  // keeps them inside the output): a long mapping is asked page after page,
+  // and building every entry aside and copying it doubled the answer's cost.
+  std::memset(ctx.out + 32, 0, size_t{n} * sizeof(HBA_FCPSCSIENTRY));
   uint32_t index = 0;
   for (size_t t = 0; index < n && t < fc->targets.size(); ++t) {
     const Target& tg = fc->targets[t];
     for (size_t l = 0; index < n && l < tg.luns.size(); ++l, ++index) {
       uint8_t* entry = ctx.out + 32 + size_t{index} * sizeof(HBA_FCPSCSIENTRY);
-      std::memset(entry, 0, sizeof(HBA_FCPSCSIENTRY));
       disks.name(index, reinterpret_cast<char*>(entry + offsetof(HBA_FCPSCSIENTRY, ScsiId.OSDeviceName)),
                  sizeof(HBA_SCSIID::OSDeviceName));
       const uint32_t scsiTarget = tg.scsiTarget, osLun = static_cast<uint32_t>(tg.luns[l].lun);

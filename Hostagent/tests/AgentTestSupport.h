@@ -6,12 +6,15 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "api/LocalOperations.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/secure/SecureMgmt.h"
+#include "server/Replies.h"
 #include "server/RequestProcessor.h"
 
 namespace agenttest {
@@ -102,6 +105,30 @@ class CapturingTest : public ::testing::Test {
     RunAll(request, connection);
     EXPECT_EQ(replies_.size(), 1u);
     return replies_.empty() ? SentReply{} : replies_.front();
+  }
+  // Runs a block as it arrived, on a heap copy of exactly its size (the
+  // sanitizer build catches a read past it). The one reply it draws must
+  // be well formed: whole words, the header at least, at most the reply
+  // buffer, an accept or a reject, the request's frame tag, connection and
+  // exchange word.
+  void RunExact(const std::vector<uint8_t>& block, const std::string& what) {
+    replies_.clear();
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[block.empty() ? 1 : block.size()]);
+    if (!block.empty()) std::memcpy(copy.get(), block.data(), block.size());
+    EXPECT_EQ(agent::OOB_ProcessReceivedCmd(copy.get(), static_cast<uint32_t>(block.size()), kFrameTag, kConnection),
+              0u)
+        << what;
+    ASSERT_EQ(replies_.size(), 1u) << what;
+    const SentReply& reply = replies_[0];
+    EXPECT_EQ(reply.tag, kFrameTag) << what;
+    EXPECT_EQ(reply.connection, kConnection) << what;
+    ASSERT_GE(reply.bytes.size(), agent::kHeaderOnlyReplySize) << what;
+    EXPECT_LE(reply.bytes.size(), agent::kReplyBufferSize) << what;
+    EXPECT_EQ(reply.bytes.size() % 4, 0u) << what;
+    EXPECT_TRUE(reply.Code() == CT_RESPONSE_ACC || reply.Code() == CT_RESPONSE_RJT) << what << " code " << reply.Code();
+    if (block.size() >= 24 && reply.bytes.size() >= 24) {
+      EXPECT_EQ(std::memcmp(&reply.bytes[20], &block[20], 4), 0) << what << ": exchange word";
+    }
   }
   // Runs a request whose handler may answer early: every reply sent.
   std::vector<SentReply> RunAll(WireRequest& request, uint32_t connection = kConnection) {

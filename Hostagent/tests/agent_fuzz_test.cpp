@@ -67,36 +67,9 @@ std::vector<uint32_t> FuzzSizes(std::mt19937& rng, uint16_t code) {
   return sizes;
 }
 
-// What every reply must be: whole words, the header at least, at most the
-// reply buffer, an accept or a reject, and the request's exchange word.
-void ExpectWellFormed(const SentReply& reply, const std::vector<uint8_t>& request, const std::string& what) {
-  ASSERT_GE(reply.bytes.size(), 16u) << what;
-  EXPECT_LE(reply.bytes.size(), agent::kReplyBufferSize) << what;
-  EXPECT_EQ(reply.bytes.size() % 4, 0u) << what;
-  const uint16_t code = reply.Code();
-  EXPECT_TRUE(code == CT_RESPONSE_ACC || code == CT_RESPONSE_RJT) << what << " code " << code;
-  if (request.size() >= 24 && reply.bytes.size() >= 24) {
-    EXPECT_EQ(std::memcmp(&reply.bytes[20], &request[20], 4), 0) << what << ": exchange word";
-  }
-}
-
 class AgentFuzz : public CapturingTest {
  protected:
-  // Runs one block through the transport's callback on a heap copy of
-  // exactly its size, so a read past it is caught.
-  void RunBlock(const std::vector<uint8_t>& block, const std::string& what) {
-    replies_.clear();
-    std::unique_ptr<uint8_t[]> copy(new uint8_t[block.size() ? block.size() : 1]);
-    if (!block.empty()) std::memcpy(copy.get(), block.data(), block.size());
-    EXPECT_EQ(agent::OOB_ProcessReceivedCmd(copy.get(), static_cast<uint32_t>(block.size()), agenttest::kFrameTag,
-                                            agenttest::kConnection),
-              0u)
-        << what;
-    ASSERT_EQ(replies_.size(), 1u) << what;
-    EXPECT_EQ(replies_[0].tag, agenttest::kFrameTag) << what;
-    EXPECT_EQ(replies_[0].connection, agenttest::kConnection) << what;
-    ExpectWellFormed(replies_[0], block, what);
-  }
+  void RunBlock(const std::vector<uint8_t>& block, const std::string& what) { RunExact(block, what); }
 };
 
 TEST_F(AgentFuzz, EveryCommandCodeWithShortAndGarbageBlocksGetsOneWellFormedReply) {

@@ -40,11 +40,9 @@
 
 namespace {
 
-using agenttest::SentReply;
 
 constexpr uint32_t kShards = 12;
 constexpr uint32_t kPayload = remote::kCtPayloadOffset;  // 104
-constexpr uint32_t kExchange = 0x5A5A1234;
 
 // What a count or a length word can hold that a handler must survive.
 constexpr uint32_t kOddWords[] = {0, 1, agent::kReplyBufferSize, 0xFFFF, 0xFFFFFFFF};
@@ -53,25 +51,14 @@ constexpr uint32_t kOddWords[] = {0, 1, agent::kReplyBufferSize, 0xFFFF, 0xFFFFF
 enum class Damage { Cut, ExtendedCut, OddWords, UnterminatedAndRandom };
 
 // A request block in wire order: the GS-3 header (or the extended form's,
-// its payload at 240) with the code, the exchange word, payload word 0
-// (201), and the given payload.
+// its payload at 240) with the code and the exchange word, then the given
+// payload, whose word 0 is 201.
 std::vector<uint8_t> Block(uint16_t code, const std::vector<uint8_t>& payload, bool extended = false) {
   const uint32_t at = extended ? remote::kCtSecurePayloadOffset : kPayload;
-  std::vector<uint8_t> b(at, 0);
-  b[0] = extended ? 3 : 2;
-  b[4] = 0x0A;
-  b[5] = 0x10;
-  b[6] = extended ? 0x24 : 0x20;
-  b[8] = static_cast<uint8_t>(code >> 8);
-  b[9] = static_cast<uint8_t>(code);
-  b[10] = 0x40;
-  const uint32_t exchange = htonl(kExchange);
-  std::memcpy(&b[20], &exchange, 4);
-  b.insert(b.end(), payload.begin(), payload.end());
-  if (b.size() >= at + 4) {
-    const uint32_t first = htonl(201);
-    std::memcpy(&b[at], &first, 4);
-  }
+  agenttest::WireRequest request(code, at + static_cast<uint32_t>(std::max<size_t>(payload.size(), 4)), extended);
+  std::vector<uint8_t> b = request.bytes();
+  if (payload.size() > 4) std::copy(payload.begin() + 4, payload.end(), b.begin() + at + 4);
+  b.resize(at + payload.size());
   return b;
 }
 
@@ -124,27 +111,6 @@ class MalformedRequests : public agenttest::CapturingTest, public ::testing::Wit
     return p;
   }
 
-  // Runs one block through the transport's callback on a heap copy of
-  // exactly its size; the one reply must be well formed.
-  void Expect(const std::vector<uint8_t>& block, const std::string& what) {
-    replies_.clear();
-    std::unique_ptr<uint8_t[]> copy(new uint8_t[block.empty() ? 1 : block.size()]);
-    if (!block.empty()) std::memcpy(copy.get(), block.data(), block.size());
-    EXPECT_EQ(agent::OOB_ProcessReceivedCmd(copy.get(), static_cast<uint32_t>(block.size()), agenttest::kFrameTag,
-                                            agenttest::kConnection),
-              0u)
-        << what;
-    ASSERT_EQ(replies_.size(), 1u) << what;
-    const SentReply& reply = replies_[0];
-    ASSERT_GE(reply.bytes.size(), agent::kHeaderOnlyReplySize) << what;
-    EXPECT_LE(reply.bytes.size(), agent::kReplyBufferSize) << what;
-    EXPECT_EQ(reply.bytes.size() % 4, 0u) << what;
-    EXPECT_TRUE(reply.Code() == CT_RESPONSE_ACC || reply.Code() == CT_RESPONSE_RJT) << what << " code " << reply.Code();
-    if (block.size() >= 24 && reply.bytes.size() >= 24) {
-      EXPECT_EQ(reply.Word(20), kExchange) << what << ": exchange word";
-    }
-  }
-
   void RunRow(const agent::DispatchRow& row, Damage kind) {
     const uint16_t code = row.code;
     char name[16];
@@ -165,7 +131,7 @@ class MalformedRequests : public agenttest::CapturingTest, public ::testing::Wit
         if (cut > size) continue;
         std::vector<uint8_t> b = Block(code, Payload(full), extended);
         b.resize(cut);
-        Expect(b, name + std::string(" cut at ") + std::to_string(cut));
+        RunExact(b, name + std::string(" cut at ") + std::to_string(cut));
         if (HasFatalFailure()) return;
       }
     }
@@ -174,13 +140,13 @@ class MalformedRequests : public agenttest::CapturingTest, public ::testing::Wit
     // extended form reads only that form's payload).
     for (const bool form : {false, true}) {
       if (kind != Damage::OddWords) break;
-      Expect(Block(code, Payload(full), form), name + std::string(" probe"));
+      RunExact(Block(code, Payload(full), form), name + std::string(" probe"));
       if (HasFatalFailure() || replies_[0].bytes[0] != (form ? 3 : 2)) continue;
       for (uint32_t at = 4; at < words + 32; at += 4) {
         for (uint32_t value : kOddWords) {
           std::vector<uint8_t> payload = Payload(full, at / 4);
           PutWord(payload, at, value);
-          Expect(Block(code, payload, form),
+          RunExact(Block(code, payload, form),
                  name + std::string(form ? " extended" : "") + " word " + std::to_string(at) + " = " + std::to_string(value));
           if (HasFatalFailure()) return;
         }
@@ -194,7 +160,7 @@ class MalformedRequests : public agenttest::CapturingTest, public ::testing::Wit
         if (size <= from) continue;
         std::vector<uint8_t> payload = Payload(size);
         std::memset(&payload[from], 'A', size - from);
-        Expect(Block(code, payload), name + std::string(" name from ") + std::to_string(from) + " size " + std::to_string(size));
+        RunExact(Block(code, payload), name + std::string(" name from ") + std::to_string(from) + " size " + std::to_string(size));
         if (HasFatalFailure()) return;
       }
     }
@@ -205,7 +171,7 @@ class MalformedRequests : public agenttest::CapturingTest, public ::testing::Wit
                                        : static_cast<uint32_t>(rng() % full);
       std::vector<uint8_t> payload = Payload(size, i);
       for (uint32_t at = i % 2 ? 0 : 24; at < size; ++at) payload[at] = static_cast<uint8_t>(rng());
-      Expect(Block(code, payload), name + std::string(" random ") + std::to_string(i));
+      RunExact(Block(code, payload), name + std::string(" random ") + std::to_string(i));
       if (HasFatalFailure()) return;
     }
   }

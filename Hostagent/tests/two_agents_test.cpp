@@ -898,23 +898,18 @@ simhw::Lab ConvergedConfigLab(const std::string& host, uint32_t userProfiles, co
   }
   simhw::LabBuilder first;
   first.convergedAdapter("cnaf", 2);
-  nlohmann::json storage = nlohmann::json::array();
   for (uint32_t port = 0; port < 2; ++port) {
     first.function(port, simhw::FunctionKind::Nic).ids.deviceId = 0x0211;
     first.function(port, simhw::FunctionKind::Iscsi).ids.deviceId = 0x0212;
     first.function(port, simhw::FunctionKind::Fcoe).ids.deviceId = 0x0214;
-    storage.push_back({{"pf", port}, {"state", 0}, {"type", 0}});
   }
-  // Functions 2 and 3 carry the storage protocol: FCoE.
-  for (uint32_t pf : {2u, 3u}) storage.push_back({{"pf", pf}, {"state", 0}, {"type", 2}});
   simhw::Adapter cnaf = first.build().adapters.at(0);
   cnaf.bus = 0x40;
   // Its SCSI ports follow the host's others.
   for (simhw::Port& p : cnaf.ports)
     for (simhw::Function& f : p.functions) f.scsiPort = -1;
   cnaf.serial = "KV" + host + "F";
-  cnaf.controller = {{"profiles", {{"vkConf", storage}, {"personality", "FCoE"}}},
-                     {"availablePersonalities", personalities}};
+  cnaf.controller = {{"profiles", {{"personality", "FCoE"}}}, {"availablePersonalities", personalities}};
   lab.adapters.push_back(cnaf);
   if (std::string problem = lab.normalize(); !problem.empty()) ADD_FAILURE() << problem;
   return lab;
@@ -944,7 +939,8 @@ struct RawReply {
 // (201, the port, the host) and what 'fill' writes at payload offsets
 // (words big-endian).
 RawReply SendExtended(const remote::ClientOperation& operation, RM_HostAddr host, const std::array<uint8_t, 8>& wwn,
-                      uint32_t requestSize, const std::function<void(remote::ops::RemoteRequest&, uint32_t)>& fill = {}) {
+                      uint32_t requestSize,
+                      const std::function<void(remote::ops::RemoteRequest&, uint32_t)>& fill = {}) {
   constexpr uint32_t kGs4 = remote::kCtSecurePayloadOffset - remote::kCtPayloadOffset;
   remote::ops::RemoteRequest request(operation, requestSize, remote::ops::kMaxReplyTcp, 5);
   request.word(kGs4, remote::kCtPayloadMark);
@@ -970,7 +966,8 @@ std::string Answer(const RawReply& r) {
 // own agent, asked by the remote client of this process: the rows of the
 // converged configuration that the real agents and simulated controllers
 // answer, each on the host it names. A's first-family controller offers
-// six personalities, B's four; A's cna0 offers 32 user profiles, B's 33.
+// six personalities, B's four; A's cna0 offers 32 user profiles, B's 33;
+// A's cna1 answers the virtual functions and the port configuration.
 TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
   client_ = plat::systemRoot();
   const simhw::Lab labs[] = {ConvergedConfigLab("HOSTA", 32, "NIC/iSCSI/FCoE/RDMA/iSER/NVMe"),
@@ -1012,13 +1009,15 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
     uint32_t index = 0;
     const uint32_t s = RRM_GetAdapterPersonalityInfo(agents[h], fcoe(h).data(), info.data(), &index);
     const uint32_t count = plat::LoadU32(info.data(), 0);
-    const std::string last = index > 0 && index <= 8 ? reinterpret_cast<const char*>(&info[16 + 64 * (index - 1)]) : "-";
+    const std::string last =
+        index > 0 && index <= 8 ? reinterpret_cast<const char*>(&info[16 + 64 * (index - 1)]) : "-";
     return std::to_string(s) + " " + std::to_string(count) + " " + std::to_string(index) + " " + last + " " +
            std::to_string(plat::LoadU32(info.data(), 8));
   };
   auto personalityPage = [&](int h, uint32_t first) {
-    const RawReply r = SendExtended(remote::sends::RRM_GetAdapterPersonalityInfo, agents[h], fcoe(h), 268,
-                                    [&](remote::ops::RemoteRequest& q, uint32_t at) { q.bigEndianWord(at + 24, first); });
+    const RawReply r =
+        SendExtended(remote::sends::RRM_GetAdapterPersonalityInfo, agents[h], fcoe(h), 268,
+                     [&](remote::ops::RemoteRequest& q, uint32_t at) { q.bigEndianWord(at + 24, first); });
     return Answer(r) + " carries " + std::to_string(r.HostWord(remote::kCtSecurePayloadOffset + 8));
   };
   auto localFile = [&](const std::string& name, size_t bytes) {
@@ -1050,12 +1049,14 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
   // A file of this host's C:\vntag sent to host h's repository by the file
   // transfer, then named by a VN-Tag request.
   auto repositoryFile = [&](int h, const std::string& name) {
-    const uint32_t sent = RRM_SendSoftwareResource(agents[h], cna1(h).data(), name.c_str(), name.c_str(), "C:\\vntag\\");
+    const uint32_t sent =
+        RRM_SendSoftwareResource(agents[h], cna1(h).data(), name.c_str(), name.c_str(), "C:\\vntag\\");
     return std::to_string(sent) + " " + vnTagName(h, name);
   };
   auto vfList = [&](int h, uint32_t capacity) {
-    const RawReply r = SendExtended(remote::sends::RRM_GetVirtualFunctionList, agents[h], cna1(h), 268,
-                                    [&](remote::ops::RemoteRequest& q, uint32_t at) { q.bigEndianWord(at + 24, capacity); });
+    const RawReply r =
+        SendExtended(remote::sends::RRM_GetVirtualFunctionList, agents[h], cna1(h), 268,
+                     [&](remote::ops::RemoteRequest& q, uint32_t at) { q.bigEndianWord(at + 24, capacity); });
     return Answer(r) + (r.accepted ? " count " + std::to_string(r.Word(248)) : "");
   };
   auto profiles = [&](int h) {
@@ -1068,35 +1069,58 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
   auto channelInfo = [&](int h) {
     const RawReply r = SendExtended(remote::sends::RRM_GetChannelMgmtPortInfo, agents[h], cna0(h), 264);
     const uint32_t n = std::min(r.Word(kRecordAt + cw::kChannelCountAt), cw::kMaxChannels);
-    return Answer(r) + (r.ZeroFrom(kRecordAt + cw::kChannelEntriesAt + n * cw::kChannelEntryBytes) ? " zero past n" : "");
+    return Answer(r) +
+           (r.ZeroFrom(kRecordAt + cw::kChannelEntriesAt + n * cw::kChannelEntryBytes) ? " zero past n" : "");
   };
   auto channelSet = [&](int h, uint32_t channels) {
-    return Answer(SendExtended(remote::sends::RRM_SetChannelMgmtPortInfo, agents[h], cna0(h),
-                               264 + cw::kChannelEntriesAt + channels * cw::kChannelEntryBytes,
-                               [&](remote::ops::RemoteRequest& q, uint32_t at) {
-                                 q.bigEndianWord(at + 24 + cw::kChannelCountAt, channels);
-                               }));
+    return Answer(SendExtended(
+        remote::sends::RRM_SetChannelMgmtPortInfo, agents[h], cna0(h),
+        264 + cw::kChannelEntriesAt + channels * cw::kChannelEntryBytes,
+        [&](remote::ops::RemoteRequest& q, uint32_t at) { q.bigEndianWord(at + 24 + cw::kChannelCountAt, channels); }));
+  };
+  auto portConfig = [&](int h) {
+    const RawReply r = SendExtended(remote::sends::RRM_GetAdapterPortConfig, agents[h], cna1(h), 264);
+    const uint32_t n = std::min(r.Word(kRecordAt + cw::kPortCountAt), cw::kMaxConfigPorts);
+    bool zero = true;
+    for (uint32_t i = n; i < cw::kMaxConfigPorts; ++i)
+      for (uint32_t half : {cw::kActivePortsAt, cw::kConfiguredPortsAt}) {
+        const uint32_t from = kRecordAt + half + i * cw::kPortEntryBytes;
+        for (uint32_t b = from; b < from + cw::kPortEntryBytes && b < r.bytes.size(); ++b)
+          zero = zero && r.bytes[b] == 0;
+      }
+    return Answer(r) + " ports " + std::to_string(n) + (zero ? " zero past n" : "");
+  };
+  // The port configuration of host h read and set back in 'version': the
+  // read's status and how many requests the set sent (whatever the
+  // controller makes of the record).
+  auto portConfigSet = [&](int h, uint32_t version) {
+    std::vector<uint8_t> record(cw::kPortConfigBytes, 0);
+    const uint32_t got = RRM_GetAdapterPortConfig(agents[h], cna1(h).data(), record.data());
+    plat::StoreU32(record.data(), 0, version);
+    const size_t before = handled(h, "EPT: ProcessCmd_PM_SAPC");
+    RRM_SetAdapterPortConfig(agents[h], cna1(h).data(), record.data());
+    return std::to_string(got) + " sent " + std::to_string(handled(h, "EPT: ProcessCmd_PM_SAPC") - before);
   };
   struct Row {
     const char* what;
     int host;
-    std::function<std::string()> ask;
+    std::function<std::string(int host)> ask;
     std::string answer;
   };
   const std::vector<Row> rows = {
-      {"six personalities into room for four", 0, [&] { return personalities(0, 4); }, "7 6 0 - 0"},
-      {"six personalities into room for six", 0, [&] { return personalities(0, 6); }, "0 6 6 NVMe 2"},
-      {"four personalities from index 0", 1, [&] { return personalityPage(1, 0); }, "accept 540 carries 4"},
-      {"four personalities from index 4", 1, [&] { return personalityPage(1, 4); }, "accept 284 carries 0"},
+      {"six personalities into room for four", 0, [&](int h) { return personalities(h, 4); }, "7 6 0 - 0"},
+      {"six personalities into room for six", 0, [&](int h) { return personalities(h, 6); }, "0 6 6 NVMe 2"},
+      {"four personalities from index 0", 1, [&](int h) { return personalityPage(h, 0); }, "accept 540 carries 4"},
+      {"four personalities from index 4", 1, [&](int h) { return personalityPage(h, 4); }, "accept 284 carries 0"},
       {"a personality change on host A", 0,
-       [&] { return std::to_string(RRM_ChangeAdapterPersonality(agents[0], fcoe(0).data(), "NIC")); }, "0"},
-      {"host A's configured personality", 0, [&] { return personalities(0, 8); }, "0 6 6 NVMe 0"},
-      {"host B keeps its configured personality", 1, [&] { return personalities(1, 8); }, "0 4 4 RDMA 2"},
+       [&](int h) { return std::to_string(RRM_ChangeAdapterPersonality(agents[h], fcoe(h).data(), "NIC")); }, "0"},
+      {"host A's configured personality", 0, [&](int h) { return personalities(h, 8); }, "0 6 6 NVMe 0"},
+      {"host B keeps its configured personality", 1, [&](int h) { return personalities(h, 8); }, "0 4 4 RDMA 2"},
       // The block travels in whole words: a name of 8 bytes and its
       // terminator reach past 4 bytes sent.
       {"a personality name past the block", 0,
-       [&] {
-         return Answer(SendExtended(remote::sends::RRM_ChangeAdapterPersonality, agents[0], fcoe(0), 269 + 4,
+       [&](int h) {
+         return Answer(SendExtended(remote::sends::RRM_ChangeAdapterPersonality, agents[h], fcoe(h), 269 + 4,
                                     [](remote::ops::RemoteRequest& q, uint32_t at) {
                                       q.bigEndianWord(at + 24, 8);
                                       q.bytes(at + 28, "PERS", 4);
@@ -1107,37 +1131,41 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
       // the names below. cna1's controller provisions no VN-Tag: a file the
       // agent accepts reaches the converged layer, which answers 251 (a name
       // not reduced to the repository's f would answer 200).
-      {"a VN-Tag file of 120 bytes", 0, [&] { return vnTagFile(0, "f", 120); }, "251 asked"},
-      {"a VN-Tag file of 16,320 bytes", 0, [&] { return vnTagFile(0, "most", 16320); }, "251 asked"},
-      {"a VN-Tag file of 119 bytes", 0, [&] { return vnTagFile(0, "short", 119); }, "428 not asked"},
-      {"a VN-Tag file of 16,321 bytes", 0, [&] { return vnTagFile(0, "long", 16321); }, "428 not asked"},
+      {"a VN-Tag file of 120 bytes", 0, [&](int h) { return vnTagFile(h, "f", 120); }, "251 asked"},
+      {"a VN-Tag file of 16,320 bytes", 0, [&](int h) { return vnTagFile(h, "most", 16320); }, "251 asked"},
+      {"a VN-Tag file of 119 bytes", 0, [&](int h) { return vnTagFile(h, "short", 119); }, "428 not asked"},
+      {"a VN-Tag file of 16,321 bytes", 0, [&](int h) { return vnTagFile(h, "long", 16321); }, "428 not asked"},
       // A file too long that reaches the repository by the file transfer
       // alone is refused by the agent (the transfer moves whole words: the
       // agent's copy has 16,324 bytes).
-      {"the repository's 16,321-byte file", 0, [&] { return repositoryFile(0, "long"); }, "0 reject 428"},
-      {"the repository's f named ..\\f", 0, [&] { return vnTagName(0, "..\\f"); }, "reject 251"},
-      {"the repository's f named a/f", 0, [&] { return vnTagName(0, "a/f"); }, "reject 251"},
-      {"a VN-Tag name .", 0, [&] { return vnTagName(0, "."); }, "reject 4"},
-      {"a VN-Tag name a/..", 0, [&] { return vnTagName(0, "a/.."); }, "reject 4"},
-      {"a VN-Tag name C:f", 0, [&] { return vnTagName(0, "C:f"); }, "reject 4"},
-      {"a VN-Tag name with a control character", 0, [&] { return vnTagName(0, "f\x01"); }, "reject 4"},
-      {"three virtual functions", 0, [&] { return vfList(0, 8); }, "accept 276 count 3"},
-      {"room for no virtual function, at the agent", 0, [&] { return vfList(0, 0); }, "reject 4"},
+      {"the repository's 16,321-byte file", 0, [&](int h) { return repositoryFile(h, "long"); }, "0 reject 428"},
+      {"the repository's f named ..\\f", 0, [&](int h) { return vnTagName(h, "..\\f"); }, "reject 251"},
+      {"the repository's f named a/f", 0, [&](int h) { return vnTagName(h, "a/f"); }, "reject 251"},
+      {"a VN-Tag name .", 0, [&](int h) { return vnTagName(h, "."); }, "reject 4"},
+      {"a VN-Tag name a/..", 0, [&](int h) { return vnTagName(h, "a/.."); }, "reject 4"},
+      {"a VN-Tag name C:f", 0, [&](int h) { return vnTagName(h, "C:f"); }, "reject 4"},
+      {"a VN-Tag name with a control character", 0, [&](int h) { return vnTagName(h, "f\x01"); }, "reject 4"},
+      {"three virtual functions", 0, [&](int h) { return vfList(h, 8); }, "accept 276 count 3"},
+      {"room for no virtual function, at the agent", 0, [&](int h) { return vfList(h, 0); }, "reject 4"},
       {"room for no virtual function, at the client", 0,
-       [&] {
+       [&](int h) {
          std::vector<uint8_t> list(4 + 8 * 4, 0);
-         const size_t before = handled(0, "EPT: ProcessCmdGVFS");
-         const uint32_t s = RRM_GetVirtualFunctionList(agents[0], cna1(0).data(), list.data());
-         return std::to_string(s) + (handled(0, "EPT: ProcessCmdGVFS") > before ? " asked" : " not asked");
+         const size_t before = handled(h, "EPT: ProcessCmdGVFS");
+         const uint32_t s = RRM_GetVirtualFunctionList(agents[h], cna1(h).data(), list.data());
+         return std::to_string(s) + (handled(h, "EPT: ProcessCmdGVFS") > before ? " asked" : " not asked");
        },
        "4 not asked"},
-      {"channel port information", 0, [&] { return channelInfo(0); }, "accept 2372 zero past n"},
-      {"seventeen channels", 0, [&] { return channelSet(0, 17); }, "reject 4"},
-      {"32 profiles", 0, [&] { return profiles(0); }, "0 32"},
+      {"channel port information", 0, [&](int h) { return channelInfo(h); }, "accept 2372 zero past n"},
+      {"seventeen channels", 0, [&](int h) { return channelSet(h, 17); }, "reject 4"},
+      {"32 profiles", 0, [&](int h) { return profiles(h); }, "0 32"},
       // The interface layer's profile list holds 32: a 33rd profile fails
       // there (191) before the agent's own room check (7) is reached.
-      {"33 profiles", 1, [&] { return profiles(1); }, "191 32"},
+      {"33 profiles", 1, [&](int h) { return profiles(h); }, "191 32"},
+      {"the port configuration", 0, [&](int h) { return portConfig(h); }, "accept 9216 ports 2 zero past n"},
+      {"a version 2 port configuration", 0, [&](int h) { return portConfigSet(h, 2); }, "0 sent 2"},
+      {"a version 4 port configuration", 0, [&](int h) { return portConfigSet(h, 4); }, "0 sent 1"},
   };
-  for (const Row& row : rows) EXPECT_EQ(row.ask(), row.answer) << row.what << " (host " << "AB"[row.host] << ")";
+  for (const Row& row : rows)
+    EXPECT_EQ(row.ask(row.host), row.answer) << row.what << " (host " << "AB"[row.host] << ")";
   ExitOOBTransport();
 }

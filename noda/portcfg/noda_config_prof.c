@@ -186,7 +186,8 @@ int NODA_cprofile_rebuild_begin(NODA_Node* adapter, NODA_CprofRebuild* rebuild) 
 int NODA_cprofile_rebuild_add(NODA_CprofRebuild* r, const char* profile_id, const char* mc_type, const char* function,
                               const char* protocol, const char* sriov) {
   const char* fields[NODA_CPROF_FIELDS] = {r->serial, r->bus, profile_id, mc_type, function, protocol, sriov};
-  char line[NODA_CPROF_FIELDS][NODA_CPROF_FIELD_CUT + 1];
+  /* Zeroed: duplicates are found by comparing whole fields, past each NUL. */
+  char line[NODA_CPROF_FIELDS][NODA_CPROF_FIELD_CUT + 1] = {{0}};
   for (int i = 0; i < NODA_CPROF_FIELDS; ++i) copy_cut(line[i], fields[i], strlen(fields[i]));
   for (int i = 0; i < r->count; ++i)
     if (memcmp(r->lines[i], line, sizeof line) == 0) {

@@ -407,7 +407,7 @@ TEST_F(CatalogueTest, MacListOfAnotherPfCarriesItsNumberInTheHeader) {
 TEST_F(CatalogueTest, PersonalityCommandsUseTheCallersBuffer) {
   std::vector<uint8_t> buffer(16 + 512, 0);
   ASSERT_EQ(ioctl_get_available_personalities(1, buffer.data(), 0, 0, 1), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data() + 16)), "NIC,iSCSI");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data() + 16)), "NIC/iSCSI");
   uint32_t length = 0;
   std::memcpy(&length, buffer.data() + 8, 4);
   EXPECT_EQ(length, 9u);

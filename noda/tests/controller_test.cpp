@@ -371,7 +371,7 @@ TEST_F(AttributesTest, OlderControllersShowTheirMakerSerialAndPersonalityText) {
   restart(iscsiLab(0x0712), "v0");
   EXPECT_EQ(stored({"Vandrel0", "OEM"}, "KorvatSerialNumber"), "KV4b563030303031303030");
   EXPECT_EQ(stored({"Vandrel0", "OEM"}, "OEMSerialNumber"), "OEMKV00001000");
-  EXPECT_EQ(stored({"Vandrel0", "Personality"}, "AvailablePersonalities"), "NIC,iSCSI");
+  EXPECT_EQ(stored({"Vandrel0", "Personality"}, "AvailablePersonalities"), "NIC/iSCSI");
   // Kestrune: no personality query of its own; the default stays.
   restart(iscsiLab(0x0722), "v0");
   EXPECT_EQ(stored({"Vandrel0", "Personality"}, "AvailablePersonalities"), "NIC");

@@ -280,5 +280,26 @@ TEST_F(PersonalityTest, ARefusedChangeIsReportedAsUnsupported) {
   EXPECT_EQ(lastCode(), 151u);
 }
 
+// Leaves 'fill' in the stack below the caller, where the next call's
+// locals will lie.
+[[gnu::noinline]] void FillStack(uint8_t fill) {
+  volatile uint8_t bytes[16384];
+  for (volatile uint8_t& b : bytes) b = fill;
+}
+
+// A line equal to one collected is a duplicate whatever the stack held
+// before each call.
+TEST(ProfileRebuild, AnEqualLineIsCollectedOnce) {
+  NODA_CprofRebuild rebuild{};
+  std::snprintf(rebuild.serial, sizeof rebuild.serial, "SN1");
+  std::snprintf(rebuild.bus, sizeof rebuild.bus, "0x4");
+  FillStack(0x11);
+  ASSERT_EQ(NODA_cprofile_rebuild_add(&rebuild, "2", "None", "0x0", "NIC", "N/A"), 0);
+  FillStack(0x22);
+  ASSERT_EQ(NODA_cprofile_rebuild_add(&rebuild, "2", "None", "0x0", "NIC", "N/A"), 0);
+  EXPECT_EQ(rebuild.count, 1);
+  NODA_free(rebuild.lines);
+}
+
 }  // namespace
 }  // namespace nodatest

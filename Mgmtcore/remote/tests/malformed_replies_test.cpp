@@ -405,13 +405,10 @@ const OpRow kRows[] = {
 // work: the row that reaches them.
 const std::map<std::string, std::string> kReachedThrough = {
     {"RRM_Ini_GetNetworkPropertiesBasic", "RRM_Ini_GetNetworkProperties"},  // the older agents' record
-    {"RequestAntiReplayKeyFromServer", "RequestAntiReplayKeyFromServer"},  // called directly below
 };
 
-uint32_t CallKeyRequest(Call& c) {
-  uint8_t* key = c.Rec(4);
-  return RequestAntiReplayKeyFromServer(c.host, c.Wwn(), 2, key);
-}
+// The exchange's own request of secure management: a 4-byte key.
+uint32_t CallKeyRequest(Call& c) { return RequestAntiReplayKeyFromServer(c.host, c.Wwn(), 2, c.Rec(4)); }
 
 // A reply block as it travels: the header of either form, the code and
 // the reject codes, then every word from byte 16 on holding 'fill' (in the

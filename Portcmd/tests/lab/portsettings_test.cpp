@@ -73,18 +73,14 @@ simhw::Lab SettingsLab(uint8_t host) {
   slower.fc.speedGb = 8;
   slower.fc.supportedSpeedsGb = {4, 8};
   lab.convergedAdapter("cna-first", 2);
-  nlohmann::json storageFunctions = nlohmann::json::array();
   for (uint32_t port = 0; port < 2; ++port) {
     lab.function(port, simhw::FunctionKind::Nic).ids.deviceId = 0x0211;
     lab.function(port, simhw::FunctionKind::Iscsi).ids.deviceId = 0x0212;
     simhw::Function& fcoe = lab.function(port, simhw::FunctionKind::Fcoe);
     fcoe.ids.deviceId = 0x0214;
     name(fcoe, static_cast<uint8_t>(4 + port));
-    storageFunctions.push_back({{"pf", port}, {"state", 0}, {"type", 0}});
   }
-  // Functions 2 and 3 carry the storage protocol: FCoE.
-  for (uint32_t pf : {2u, 3u}) storageFunctions.push_back({{"pf", pf}, {"state", 0}, {"type", 2}});
-  lab.adapter().controller["profiles"]["vkConf"] = storageFunctions;
+  lab.adapter().controller["profiles"]["personality"] = "FCoE";
   return lab.build();
 }
 
@@ -174,7 +170,8 @@ TEST_F(PortSettingsOverTheLab, SetPfcThrottle) {
       EXPECT_EQ(runs[host].code, row.code) << row.value << " host " << host;
       EXPECT_EQ(runs[host].out, row.out) << row.value << " host " << host;
     }
-    EXPECT_EQ(PortAttribute({Wwpn(0x0b, 4)}, "PFC Throttle"), std::string("PFC Throttle              : ") + row.throttle);
+    EXPECT_EQ(PortAttribute({Wwpn(0x0b, 4)}, "PFC Throttle"),
+              std::string("PFC Throttle              : ") + row.throttle);
     EXPECT_EQ(PortAttribute({target(), Wwpn(0x0a, 4)}, "PFC Throttle"),
               std::string("PFC Throttle              : ") + row.throttle);
   }

@@ -238,7 +238,7 @@ std::vector<uint8_t> encodeSendTargets(const std::vector<SendTargetsEntry>& entr
 //
 // Controller state keys beside the profile model: "availablePersonalities"
 // (the text (1, 113) answers, default the functions' kinds joined with
-// ","), "speedCode"
+// "/"), "speedCode"
 // ({"p<port>": code} of the link status, default 4 while up),
 // "nicMaxBps" (word 0 of (1, 27), 100), "bootRomMask" (the
 // expansion-ROM word at 32 of (1, 83), every function), "switchMode"

@@ -190,10 +190,12 @@ void portName(FwRequest& r) {
 
 // ---- personalities: a text; its length in the header word at byte 8 --------
 
+// The firmware joins the names with "/", the form the interface library
+// keeps and the management library splits.
 std::string availablePersonalities(const FunctionRef& f) {
   std::string s = "NIC";
-  if (hasFunction(f, FunctionKind::Iscsi)) s += ",iSCSI";
-  if (hasFunction(f, FunctionKind::Fcoe)) s += ",FCoE";
+  if (hasFunction(f, FunctionKind::Iscsi)) s += "/iSCSI";
+  if (hasFunction(f, FunctionKind::Fcoe)) s += "/FCoE";
   return s;
 }
 

@@ -130,7 +130,19 @@ json presetModel(const Adapter& a) {
   m["vkConf"] = vk;
   m["commonProfile"] = common;
   // What the lab gives this controller beyond its functions.
-  if (a.controller.is_object() && a.controller.contains("profiles")) m.merge_patch(a.controller["profiles"]);
+  if (a.controller.is_object() && a.controller.contains("profiles")) {
+    const json& given = a.controller["profiles"];
+    m.merge_patch(given);
+    // A controller of the older configuration whose lab names its
+    // personality runs it: storage functions 2 and 3 carry that protocol
+    // (the lab's functions alone make them iSCSI).
+    if (given.contains("personality") && !given.contains("vkConf")) {
+      const std::string personality = given["personality"].get<std::string>();
+      const int type = personality == "FCoE" ? 2 : personality == "iSCSI" ? 1 : 0;
+      for (json& e : m["vkConf"])
+        if (e["pf"] == 2 || e["pf"] == 3) e["type"] = type;
+    }
+  }
   return m;
 }
 

@@ -106,33 +106,10 @@ double Median(std::vector<double> v) {
 
 fs::path gFolder;
 
-void BM_Paired(benchmark::State& state) {
-  static const std::string path = MakeImage(gFolder);
-  std::vector<uint8_t> copy(fs::file_size(path));
-  std::vector<double> plain, download;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(PlainCopyAndSum(path, copy));
-    auto t1 = std::chrono::steady_clock::now();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    maint::ProgramList list;
-    uint8_t clearFlag = 0;
-    uint32_t wakeup[15] = {};
-    const uint32_t status = maint::ProcessLoadAreaAbs2Mb(0, 0, f, 0, 2, wakeup, &list, true, &clearFlag);
-    std::fclose(f);
-    auto t2 = std::chrono::steady_clock::now();
-    if (status != 0) state.SkipWithError("the area was not written");
-    plain.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    download.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
-  }
-  state.counters["plain_us"] = Median(plain);
-  state.counters["download_us"] = Median(download);
-  state.counters["ratio"] = Median(download) / std::max(Median(plain), 1e-9);
-}
-BENCHMARK(BM_Paired)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_PairedImage(benchmark::State& state) {
-  static const std::string path = MakeCombinedImage(gFolder);
+// Each iteration: the plain pass, then 'write' (true when the image was
+// written) on the file opened at its start; the medians and their ratio.
+template <typename Write>
+void RunPaired(benchmark::State& state, const std::string& path, Write&& write) {
   std::vector<uint8_t> copy(fs::file_size(path));
   std::vector<double> plain, download;
   for (auto _ : state) {
@@ -141,19 +118,37 @@ void BM_PairedImage(benchmark::State& state) {
     benchmark::DoNotOptimize(PlainCopyAndSum(path, copy));
     auto t1 = std::chrono::steady_clock::now();
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    maint::ProgramList list;
-    uint8_t clearFlag = 0;
-    const uint32_t status = maint::StartAbsDownload2Mb(0, 1, f, 2, &list, &clearFlag);
+    const bool written = write(f);
     std::fclose(f);
     auto t2 = std::chrono::steady_clock::now();
-    if (status != 0 || list.count != 1 || simhw::readBoardState(0).value("areas", nlohmann::json::array()).size() != 1)
-      state.SkipWithError("the image was not written");
+    if (!written) state.SkipWithError("the image was not written");
     plain.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     download.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
   }
   state.counters["plain_us"] = Median(plain);
   state.counters["download_us"] = Median(download);
   state.counters["ratio"] = Median(download) / std::max(Median(plain), 1e-9);
+}
+
+void BM_Paired(benchmark::State& state) {
+  static const std::string path = MakeImage(gFolder);
+  RunPaired(state, path, [](std::FILE* f) {
+    maint::ProgramList list;
+    uint8_t clearFlag = 0;
+    uint32_t wakeup[15] = {};
+    return maint::ProcessLoadAreaAbs2Mb(0, 0, f, 0, 2, wakeup, &list, true, &clearFlag) == 0;
+  });
+}
+BENCHMARK(BM_Paired)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PairedImage(benchmark::State& state) {
+  static const std::string path = MakeCombinedImage(gFolder);
+  RunPaired(state, path, [](std::FILE* f) {
+    maint::ProgramList list;
+    uint8_t clearFlag = 0;
+    return maint::StartAbsDownload2Mb(0, 1, f, 2, &list, &clearFlag) == 0 && list.count == 1 &&
+           simhw::readBoardState(0).value("areas", nlohmann::json::array()).size() == 1;
+  });
 }
 BENCHMARK(BM_PairedImage)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -240,13 +240,9 @@ plat::Status SimBackend::open(std::string_view path, uint32_t access, uint32_t s
 }
 
 std::vector<plat::dev::FeatureSwitch> SimBackend::featureSwitches(const uint8_t* portWwn) {
-  std::vector<plat::dev::FeatureSwitch> out;
-  for (const FunctionRef& f : currentModel()->functions()) {
-    if (!f.isFcBoard() || std::memcmp(f.fn->fc.wwpn.data(), portWwn, 8) != 0) continue;
-    for (const FeatureSwitch& s : f.fn->featureSwitches) out.push_back({s.tag, s.value, s.unreadable});
-    break;
-  }
-  return out;
+  for (const FunctionRef& f : currentModel()->functions())
+    if (f.isFcBoard() && std::memcmp(f.fn->fc.wwpn.data(), portWwn, 8) == 0) return f.fn->featureSwitches;
+  return {};
 }
 
 // The requests of a batch share one look at the changes of other processes.

@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "plat/devfeatures.h"
+
 namespace simhw {
 
 // The maker's PCI vendor id, which every lab board carries (vendor and
@@ -184,11 +186,8 @@ struct IpConfig {
 // A feature tag the product's feature query answers otherwise for a
 // function's port than its own rules would: 'value', or a failed query
 // when 'unreadable' (a board built without binding or LUN masking support).
-struct FeatureSwitch {
-  uint32_t tag = 0;
-  uint32_t value = 0;
-  bool unreadable = false;
-};
+// The host's device layer reports them as they stand in the lab.
+using FeatureSwitch = plat::dev::FeatureSwitch;
 
 enum class FunctionKind { Fc, Nic, Iscsi, Fcoe };
 const char* functionKindName(FunctionKind k);  // "fc", "nic", "iscsi", "fcoe"

@@ -214,9 +214,9 @@ class OobConnection {
 
   // Client: a synchronous caller reads the replies of this connection
   // itself (ownReader) while its request is out, and the last request was
-  // read so (callerReads), so the I/O thread, which then leaves the socket
-  // alone, need not be woken for it; ioEvents is what the I/O thread last
-  // polled the socket for.
+  // read so (callerReads), so the I/O thread, which then watches the socket
+  // only for a peer close, need not be woken for it; ioEvents is what the
+  // I/O thread last polled the socket for.
   bool ownReader = false;
   bool callerReads = false;
   short ioEvents = 0;

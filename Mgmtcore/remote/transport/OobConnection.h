@@ -115,7 +115,9 @@ enum class OobRole { Client, Server };
 class OobConnection {
  public:
   static constexpr uint32_t kRequestRecords = kOobRequestRecords;
-  static constexpr uint32_t kReceiveBufferSize = 9216;
+  // Room for a whole frame of the largest usual block (9,216 bytes and the
+  // header) and the start of the next: one read takes such a frame.
+  static constexpr uint32_t kReceiveBufferSize = 16384;
   static constexpr uint32_t kMaxServerPayload = 65535;
   // Server: records a received request never takes (the dispatched request's reply).
   static constexpr uint32_t kReservedReplyRecords = 1;

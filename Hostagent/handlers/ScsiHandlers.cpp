@@ -293,8 +293,8 @@ class KeptMapping {
 };
 
 KeptMapping& Kept() {
-  static KeptMapping kept;
-  return kept;
+  static auto* kept = new KeptMapping;  // never destroyed: a page may be asked while the agent ends
+  return *kept;
 }
 
 }  // namespace

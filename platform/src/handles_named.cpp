@@ -694,7 +694,14 @@ bool NamedObject::setSignalled(bool signalled) {
 bool NamedObject::releaseUnits(int32_t count, int32_t* previous) {
   lock();
   tidyReleased();
-  auto current = static_cast<int64_t>(maximum_) - static_cast<int64_t>(std::min<uint64_t>(units().counting, maximum_));
+  // Units this process holds all count (tidyReleased() let go of those
+  // released on its behalf): giving back no more than those cannot pass
+  // the maximum, so the other holders need no look unless the caller asks
+  // for the count.
+  const bool ownOnly = previous == nullptr && static_cast<uint64_t>(count) <= mine_.size();
+  auto current = ownOnly ? 0
+                         : static_cast<int64_t>(maximum_) -
+                               static_cast<int64_t>(std::min<uint64_t>(units().counting, maximum_));
   if (current + count > maximum_) {
     unlock();
     setLastError(err::kTooManyPosts);

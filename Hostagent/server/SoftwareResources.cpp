@@ -58,9 +58,10 @@ void DropStale(uint32_t connection) {
 }
 
 void CreateError(const std::string& path) {
-  core::DebugPrintf("\nFile Create Error: file=%s", path.c_str());
+  const std::string shown = core::LoggableName(path);  // the name may come raw from the wire
+  core::DebugPrintf("\nFile Create Error: file=%s", shown.c_str());
   if (core::RmLogFile.load() != nullptr)
-    core::LogPrintf(core::RmLogFile.load(), "\nFile Create Error: file=%s", path.c_str());
+    core::LogPrintf(core::RmLogFile.load(), "\nFile Create Error: file=%s", shown.c_str());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "base/FileNames.h"
 
+#include <cstdio>
+
 namespace core {
 
 bool IsPlainFileName(std::string_view name) {
@@ -16,6 +18,23 @@ std::optional<std::string> PlainBaseName(std::string_view name) {
   const std::string_view base = separator == std::string_view::npos ? name : name.substr(separator + 1);
   if (!IsPlainFileName(base)) return std::nullopt;
   return std::string(base);
+}
+
+std::string LoggableName(std::string_view name) {
+  std::string shown;
+  shown.reserve(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const bool escapeLike = c == '\\' && i + 1 < name.size() && name[i + 1] == 'x';
+    if (c < 0x20 || c == 0x7F || escapeLike) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
 }
 
 }  // namespace core

@@ -24,4 +24,9 @@ bool IsPlainFileName(std::string_view name);
 // name, and nothing lands outside it.
 std::optional<std::string> PlainBaseName(std::string_view name);
 
+// A name as a log line shows it: control characters and a backslash before
+// "x" are written as \xNN, so a refused name from the wire can neither break
+// a log line nor pass for another entry.
+std::string LoggableName(std::string_view name);
+
 }  // namespace core

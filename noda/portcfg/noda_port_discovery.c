@@ -25,7 +25,7 @@
  * functions, each in instance order, with a context. */
 static NODA_Node* function_of_port(NODA_Node* adapter, int port) {
   static const char* const kinds[] = {"iSCSIPhysicalHBA", "NICPhysicalHBA"};
-  char text[8];
+  char text[12];  /* any int */
   snprintf(text, sizeof text, "%d", port);
   for (int k = 0; k < 2; ++k)
     for (NODA_Node* f = NODA_find_first_instance(adapter, kinds[k]); f; f = NODA_next_instance(f)) {

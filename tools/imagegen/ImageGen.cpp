@@ -184,34 +184,94 @@ Bytes LegacyImage(uint32_t imagebase, const std::vector<Program>& loadList, uint
   return BuildArea(a, 1);
 }
 
+namespace {
+constexpr size_t kUfiHeader = 128, kUfiVk2Header = 96, kUfiImageHeader = 48;
+constexpr size_t kFlashDir = 2240, kFlashDirCount = 44, kFlashDirEntries = 192, kFlashDirEntry = 64;
+constexpr size_t kFlashDirMaxEntries = 32;
+
+bool LaterLayout(const Ufi& u) { return u.generation != '1' && u.generation != '2'; }
+void PutLittle(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+size_t DirectoryAt(const Ufi& u) {
+  if (u.directoryAt != 0 || u.sections.empty()) return u.directoryAt;
+  return UfiImageArea(u);
+}
+}  // namespace
+
+Bytes UfiSectionBytes(const UfiSection& s) {
+  Bytes out(s.size);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = uint8_t(s.seed * 31u + i * 7u + (i >> 9));
+  return out;
+}
+
+uint32_t UfiSectionCrc(const UfiSection& s) {
+  if (s.size < 4) return 0;
+  const Bytes b = UfiSectionBytes(s);
+  return uint32_t(b[s.size - 4]) | uint32_t(b[s.size - 3]) << 8 | uint32_t(b[s.size - 2]) << 16 |
+         uint32_t(b[s.size - 1]) << 24;
+}
+
+size_t UfiImageArea(const Ufi& u) {
+  return LaterLayout(u) ? kUfiHeader + kUfiImageHeader * u.imageIds.size() : kUfiVk2Header;
+}
+
 Bytes UfiFile(const Ufi& u) {
-  Bytes b(u.bytes, 0);
-  auto put = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-  };
-  const bool later = u.generation != '1' && u.generation != '2';
-  const char* signature = later ? "Lab converged adapter firmware file, later layout" : "Fernwalker Company UFI";
+  const bool later = LaterLayout(u);
+  const size_t area = UfiImageArea(u), directoryAt = DirectoryAt(u);
+  size_t length = std::max(u.bytes, area);
+  if (directoryAt != 0) length = std::max(length, directoryAt + kFlashDir);
+  for (const UfiSection& s : u.sections) length = std::max(length, area + s.offset + s.size);
+  Bytes b(length, 0);
+  const char* signature = "Fernwalker Company UFI";
   std::memcpy(b.data(), signature, std::strlen(signature));
   if (!later) {
-    put(40, u.vendorId);
-    put(44, u.deviceId);
+    PutLittle(b, 40, u.vendorId);
+    PutLittle(b, 44, u.deviceId);
   } else {
     std::memcpy(b.data() + 52, "0301", 4);
     b[96] = u.asicSupport;
+    PutLittle(b, 68, static_cast<uint32_t>(u.imageIds.size()));
+    for (size_t i = 0; i < u.imageIds.size(); ++i) PutLittle(b, kUfiHeader + kUfiImageHeader * i, u.imageIds[i]);
   }
-  put(56, static_cast<uint32_t>(int64_t(u.bytes) + u.lengthDelta));
+  PutLittle(b, 56, static_cast<uint32_t>(int64_t(length) + u.lengthDelta));
   const std::string build = std::string(1, u.generation) + " 10.2.1.0";
   std::memcpy(b.data() + 72, build.data(), build.size());
-  if (u.directoryAt != 0) {
+  if (directoryAt != 0) {
     static const char cookie[32] = {'*', '*', '*', ' ', 'F', 'K', ' ', 'F', 'L', 'A', 'S', 0, 0, 0, 0, 0,
                                     'H', ' ', 'D', 'I', 'R', 'E', 'C', 'T', 'O', 'R', 'Y', ' ', '*', '*', '*', ' '};
-    std::memcpy(b.data() + u.directoryAt, cookie, 32);
+    std::memcpy(b.data() + directoryAt, cookie, 32);
     for (size_t k = 0; k < u.directoryDevices.size() && k < 8; ++k) {
-      put(u.directoryAt + 48 + 16 * k, u.vendorId);
-      put(u.directoryAt + 52 + 16 * k, u.directoryDevices[k]);
+      PutLittle(b, directoryAt + 48 + 16 * k, u.vendorId);
+      PutLittle(b, directoryAt + 52 + 16 * k, u.directoryDevices[k]);
+    }
+    if (!u.sections.empty()) PutLittle(b, directoryAt + kFlashDirCount, static_cast<uint32_t>(u.sections.size()));
+    for (size_t k = 0; k < u.sections.size() && k < kFlashDirMaxEntries; ++k) {
+      const UfiSection& s = u.sections[k];
+      const size_t e = directoryAt + kFlashDirEntries + kFlashDirEntry * k;
+      PutLittle(b, e, s.imageType);
+      PutLittle(b, e + 4, s.offset);
+      PutLittle(b, e + 8, s.size);
+      PutLittle(b, e + 12, s.size);
+      b[e + 24] = uint8_t(s.operationType);
+      b[e + 25] = uint8_t(s.operationType >> 8);
     }
   }
+  for (const UfiSection& s : u.sections) {
+    const Bytes data = UfiSectionBytes(s);
+    std::copy(data.begin(), data.end(), b.begin() + static_cast<std::ptrdiff_t>(area + s.offset));
+  }
   return b;
+}
+
+Ufi KestruneUfi(std::vector<UfiSection> sections, uint8_t asicSupport) {
+  Ufi u;
+  u.generation = '4';
+  u.asicSupport = asicSupport;
+  u.imageIds = {1};
+  u.bytes = 0;
+  u.sections = std::move(sections);
+  return u;
 }
 
 Bytes ImageHeaderFile(uint32_t typeWord, uint16_t kind, size_t size) {

@@ -65,11 +65,31 @@ Bytes BuildCombined(const std::vector<Area>& areas, int imageFormat);
 // image with its id byte at offset 624.
 Bytes LegacyImage(uint32_t imagebase, const std::vector<Program>& loadList, uint8_t awcIdByte = 0);
 
+// One flash-directory entry of a UFI file and the section it names. The
+// section lies 'offset' bytes after the image headers; its bytes follow
+// 'seed' and its last 4 are the CRC word the controller compares before it
+// writes the section again.
+struct UfiSection {
+  uint32_t imageType = 0;
+  uint32_t offset = 0;
+  uint32_t size = 0;                // the padded size: the bytes written
+  uint16_t operationType = 0xFFFF;  // 0xFFFF: the controller takes it from the image type
+  uint8_t seed = 1;
+};
+// The bytes of a section.
+Bytes UfiSectionBytes(const UfiSection& s);
+// The CRC word a section ends with, as the controller reads it (little-endian).
+uint32_t UfiSectionCrc(const UfiSection& s);
+
 // A UFI file of the converged adapters: the first layout (build version
 // "2 ...") or the later one ("3 ..."/"4 ..." with its ASIC support byte),
 // header words little-endian, fileLength the file's real length plus
 // 'lengthDelta' (so 0 is exact), and a flash directory at 'directoryAt'
-// (0: none) naming 'directoryDevices'.
+// (0: none, or just after the image headers when there are sections)
+// naming 'directoryDevices', counting and listing 'sections'. The later
+// layout carries one 48-byte image header per 'imageIds' entry (id 1 is
+// the image the controller flashes); the sections lie after them. The
+// file is 'bytes' long, or longer where its parts need it.
 struct Ufi {
   char generation = '2';
   uint32_t vendorId = 0x1F2B;
@@ -79,8 +99,14 @@ struct Ufi {
   size_t bytes = 4096;
   size_t directoryAt = 0;
   std::vector<uint32_t> directoryDevices;
+  std::vector<uint32_t> imageIds;
+  std::vector<UfiSection> sections;
 };
+// Where the image headers end and the sections' offsets start.
+size_t UfiImageArea(const Ufi& u);
 Bytes UfiFile(const Ufi& u);
+// A Kestrune file that flashes 'sections' (image header id 1, build "4 ...").
+Ufi KestruneUfi(std::vector<UfiSection> sections, uint8_t asicSupport = 16);
 // The 140-byte image header of the flash-object adapters' files: word 1
 // the type word, the upper half of word 2 'kind'; 'size' bytes in all.
 Bytes ImageHeaderFile(uint32_t typeWord, uint16_t kind, size_t size = 140);

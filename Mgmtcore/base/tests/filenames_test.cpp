@@ -45,4 +45,23 @@ TEST(PlainFileNames, RemoteNamesReduceToTheirBaseName) {
   }
 }
 
+// Refused names from the wire are logged; what the log shows must stay one
+// line and tell an escaped byte from the same text sent literally.
+TEST(PlainFileNames, LoggedNamesShowControlBytesEscaped) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view name;
+    std::string_view shown;
+  } cases[] = {
+      {"fw.all", "fw.all"},
+      {"C:\\images\\fw.all", "C:\\images\\fw.all"},
+      {"a\nFile Create OK: file=b", "a\\x0AFile Create OK: file=b"},
+      {"tab\tnul\0end"sv, "tab\\x09nul\\x00end"},
+      {"del\x7f", "del\\x7F"},
+      {"a\\x0A", "a\\x5Cx0A"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(core::LoggableName(c.name), c.shown) << std::string(c.name);
+}
+
 }  // namespace

@@ -232,7 +232,7 @@ TEST(FabricObjectReply, Walk) {
       {"a count of 1000 over zeros", Reply(1000, {State(1), Level(0x0A01)}, 2048), 1, 1},
       {"an entry past the reply", [] {
          auto r = Reply(2, {State(1), Level(0x0A01)});
-         r.resize(r.size() - 2);
+         r.erase(r.end() - 2, r.end());  // the last entry cut short
          return r;
        }(), 1, 0},
       {"a size not a multiple of 4", Reply(2, {State(1), {3, 6, {0, 1}}}), 1, 0},

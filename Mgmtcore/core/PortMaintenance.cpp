@@ -266,46 +266,104 @@ DumpFolderPath& KeptDumpFolder() {
   return kept;
 }
 
-int OpenDumpFile(const std::string& installFolder, const char* name) {
-  const int fd = ::open(KeptDumpFolder().FileIn(installFolder, name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  return ::open(plat::hostPath(installFolder + "Dump\\" + name).c_str(), O_RDONLY | O_CLOEXEC);
+// The file of the chunk before, kept open while a fetch goes on: a fetch
+// asks hundreds of chunks of one file, and opening, inspecting and closing
+// it for each costs three calls of the system where one look at the path
+// will do. The path is still looked at for every chunk, and the kept file
+// serves it only while the path names that very file (device and inode),
+// so a file replaced or removed between two chunks is read as the path
+// names it, as if it were opened anew. The last chunk closes it.
+class KeptDumpFile {
+ public:
+  ~KeptDumpFile() { forget(); }
+  // Reads up to *length bytes at 'position' of the file the dump folder
+  // holds under 'name' (see CRM_GetDumpFile): 0, kBadDumpFile or 1.
+  uint32_t read(const std::string& installFolder, const char* name, uint32_t position, uint8_t* data,
+                size_t* length, uint64_t* fileSize) {
+    std::lock_guard<std::mutex> lock(mu_);
+    const std::string path = KeptDumpFolder().FileIn(installFolder, name);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) return kBadDumpFile;
+      // Not under this exact name (another letter case): looked up in full
+      // and read on its own.
+      const int fd = ::open(plat::hostPath(installFolder + "Dump\\" + name).c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return kBadDumpFile;
+      const uint32_t result = ::fstat(fd, &st) == 0 ? readAt(fd, st, position, data, length, fileSize) : kBadDumpFile;
+      ::close(fd);
+      return result;
+    }
+    if (fd_ < 0 || path != path_ || st.st_dev != dev_ || st.st_ino != ino_) {
+      forget();
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return kBadDumpFile;
+      // What was opened is what is kept (the path may have changed since the look).
+      if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return kBadDumpFile;
+      }
+      fd_ = fd;
+      path_ = path;
+      dev_ = st.st_dev;
+      ino_ = st.st_ino;
+    }
+    const uint32_t result = readAt(fd_, st, position, data, length, fileSize);
+    if (result != 0 || uint64_t{position} + *length >= static_cast<uint64_t>(st.st_size)) forget();
+    return result;
+  }
+
+ private:
+  static uint32_t readAt(int fd, const struct stat& st, uint32_t position, uint8_t* data, size_t* length,
+                         uint64_t* fileSize) {
+    *fileSize = static_cast<uint64_t>(st.st_size);
+    size_t got = 0;
+    while (got < *length) {
+      const ssize_t n = ::pread(fd, data + got, *length - got, static_cast<off_t>(position) + static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return 1;
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    *length = got;
+    return 0;
+  }
+  void forget() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+  }
+
+  std::mutex mu_;
+  int fd_ = -1;
+  std::string path_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+};
+
+KeptDumpFile& KeptFile() {
+  static KeptDumpFile kept;
+  return kept;
 }
 
 }  // namespace
 
-// Each chunk stands alone: the file is opened, read at the chunk's
-// position and closed, so that clients fetching at the same time, or a
-// chunk asked again, each get the file's own bytes.
+// Each chunk stands alone: it is read from the file the dump folder holds
+// under the name at that moment, at the chunk's position, so that clients
+// fetching at the same time, or a chunk asked again, each get the file's
+// own bytes.
 uint32_t CRM_GetDumpFile(const char* name, uint32_t position, uint8_t* data, uint32_t* length, uint32_t* fileSize) {
   if (name == nullptr || !IsPlainFileName(name)) return kBadDumpFile;
   const plat::reg::ReadScope settings;  // one look at the registry for the chunk
   char folder[kPathBytes] = {};
   if (int status = GetAppInstallDirA(folder, sizeof folder); status != kInstallDirOk) return static_cast<uint32_t>(status);
   if (std::strlen(folder) + std::strlen("Dump\\") + std::strlen(name) >= kPathBytes) return kBadDumpFile;
-  const int fd = OpenDumpFile(folder, name);
-  if (fd < 0) return kBadDumpFile;
-  uint32_t result = 0;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    result = kBadDumpFile;
-  } else {
-    if (position == 0) *fileSize = htonl(static_cast<uint32_t>(st.st_size));
-    size_t got = 0;
-    while (got < *length) {
-      const ssize_t n = ::pread(fd, data + got, *length - got, static_cast<off_t>(position) + static_cast<off_t>(got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        result = 1;
-        break;
-      }
-      if (n == 0) break;
-      got += static_cast<size_t>(n);
-    }
-    if (result == 0) *length = htonl(static_cast<uint32_t>(got));
-  }
-  ::close(fd);
-  return result;
+  size_t got = *length;
+  uint64_t size = 0;
+  const uint32_t result = KeptFile().read(folder, name, position, data, &got, &size);
+  if (result != 0) return result;
+  if (position == 0) *fileSize = htonl(static_cast<uint32_t>(size));
+  *length = htonl(static_cast<uint32_t>(got));
+  return 0;
 }
 
 }  // namespace core

@@ -354,6 +354,29 @@ TEST_F(DumpFile, FollowsTheInstallFolderAndOtherLetterCase) {
   EXPECT_EQ(Read("moved.dmp", 0, 1000).bytes, second);
 }
 
+// Between two chunks of one transfer the file may be replaced under its
+// name, removed, or rewritten in place: each chunk reads what the folder
+// holds under the name at that moment.
+TEST_F(DumpFile, EachChunkReadsTheFileTheNameNamesNow) {
+  const auto old = Write("swap.dmp", 20000, 1);
+  EXPECT_EQ(Read("swap.dmp", 0, 9096).bytes, std::vector<uint8_t>(old.begin(), old.begin() + 9096));
+  std::filesystem::rename(dumpFolder_ / "swap.dmp", dumpFolder_ / "kept.dmp");
+  const auto replaced = Write("swap.dmp", 15000, 40);
+  const Chunk second = Read("swap.dmp", 9096, 9096);
+  EXPECT_EQ(second.bytes, std::vector<uint8_t>(replaced.begin() + 9096, replaced.end()));
+  const Chunk again = Read("swap.dmp", 0, 9096);
+  EXPECT_EQ(again.size, 15000u) << "the size of the file now under the name";
+
+  std::filesystem::remove(dumpFolder_ / "swap.dmp");
+  EXPECT_EQ(Read("swap.dmp", 9096, 9096).status, 178u);
+
+  EXPECT_EQ(Read("kept.dmp", 0, 9096).size, 20000u);
+  const auto rewritten = Write("kept.dmp", 12000, 77);  // the same file, truncated and written again
+  const Chunk tail = Read("kept.dmp", 9096, 9096);
+  EXPECT_EQ(tail.bytes, std::vector<uint8_t>(rewritten.begin() + 9096, rewritten.end()));
+  EXPECT_EQ(Read("kept.dmp", 0, 9096).size, 12000u);
+}
+
 TEST_F(DumpFile, NamesOutsideTheDumpFolderAreRefused) {
   for (const char* name : {"..\\RM.INI", "a/b", "c:x", "..", ""})
     EXPECT_EQ(Read(name, 0, 100).status, 178u) << name;

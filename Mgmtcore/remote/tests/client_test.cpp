@@ -192,6 +192,29 @@ TEST(ClientConnections, RepliesReachEveryCallerWhoeverReadsTheSocket) {
   EXPECT_EQ(client.connectionState(c.handle), kOobStateBroken);
 }
 
+// Request after request whose callers read their own replies, then the
+// peer ends its side while one waits: the I/O thread, which watches the
+// socket for that too, leaves the close to the caller, who hears of it at
+// once instead of at its deadline.
+TEST(ClientConnections, ACallerReadingItsOwnReplyHearsOfAPeerClose) {
+  OobClientHalf client;
+  ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
+  Connected c;
+  connect(client, c);
+  for (uint8_t round = 1; round <= 3; ++round) {
+    AsyncRequest r(client, c.handle, {round}, 16, 30);
+    auto frame = c.peer.readFrame();
+    ASSERT_TRUE(frame.has_value());
+    ASSERT_TRUE(c.peer.send(MakeFrame(frame->tag, Bytes("ok"))));
+    ASSERT_EQ(r.wait(), 0u);
+  }
+  AsyncRequest waiting(client, c.handle, {4}, 16, 30);
+  ASSERT_TRUE(c.peer.readFrame().has_value());
+  ASSERT_EQ(::shutdown(c.peer.fd(), SHUT_WR), 0);
+  EXPECT_EQ(waiting.wait(), kOobBroken);
+  EXPECT_EQ(client.connectionState(c.handle), kOobStateBroken);
+}
+
 TEST(ClientConnections, HandlesAndStartRules) {
   OobClientHalf client;
   EXPECT_EQ(client.close(1), kOobNotStarted);

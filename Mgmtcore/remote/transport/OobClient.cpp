@@ -280,10 +280,17 @@ void OobClientHalf::sendLoop() {
 
 short OobClientHalf::pollEvents(const OobConnection& c) {
   short events = 0;
-  // A caller reading its own reply watches the socket itself; while the
-  // connection rests after such a request only a peer close is of interest.
-  if ((c.interest & kOobInterestRead) && !c.ownReader)
-    events |= c.callerReads && c.pending.empty() && c.rxCount == 0 ? POLLRDHUP : POLLIN;
+  // A caller reading its own reply watches the socket for data itself, and
+  // while the connection rests after such a request only a peer close is of
+  // interest. The I/O thread watches for that close in both cases, so the
+  // set it polls stays the same from one such request to the next and it
+  // need not be woken between them.
+  if (c.interest & kOobInterestRead) {
+    if (c.ownReader)
+      events |= c.busy & kOobBusySending ? 0 : POLLRDHUP;
+    else
+      events |= c.callerReads && c.pending.empty() && c.rxCount == 0 ? POLLRDHUP : POLLIN;
+  }
   if ((c.busy & kOobBusySending) && (c.interest & kOobInterestWrite)) events |= POLLOUT;
   return events;
 }
@@ -380,7 +387,16 @@ void OobClientHalf::ioLoop() {
         c->deferred = &done;
         serve(*c, fds[k].revents);
         c->deferred = nullptr;
-        if (c->state != kOobStateOpen || pollEvents(*c) != fds[k].events) rebuild = true;
+        if (c->state == kOobStateOpen && c->ownReader && !(c->busy & kOobBusySending) &&
+            (fds[k].revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+          // A close seen while the caller reads is the caller's to take: the
+          // socket is left out until the caller is done (it then wakes this
+          // thread, see readOwnReply) instead of being reported again and again.
+          fds[k].fd = -1;
+          c->ioEvents = 0;
+        } else if (c->state != kOobStateOpen || pollEvents(*c) != fds[k].events) {
+          rebuild = true;
+        }
       }
       done.signalAll();
     }

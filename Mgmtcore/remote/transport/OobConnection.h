@@ -115,7 +115,9 @@ enum class OobRole { Client, Server };
 class OobConnection {
  public:
   static constexpr uint32_t kRequestRecords = kOobRequestRecords;
-  static constexpr uint32_t kReceiveBufferSize = 9216;
+  // Room for a whole frame of the largest usual block (9,216 bytes and the
+  // header) and the start of the next: one read takes such a frame.
+  static constexpr uint32_t kReceiveBufferSize = 16384;
   static constexpr uint32_t kMaxServerPayload = 65535;
   // Server: records a received request never takes (the dispatched request's reply).
   static constexpr uint32_t kReservedReplyRecords = 1;
@@ -214,9 +216,9 @@ class OobConnection {
 
   // Client: a synchronous caller reads the replies of this connection
   // itself (ownReader) while its request is out, and the last request was
-  // read so (callerReads), so the I/O thread, which then leaves the socket
-  // alone, need not be woken for it; ioEvents is what the I/O thread last
-  // polled the socket for.
+  // read so (callerReads), so the I/O thread, which then watches the socket
+  // only for a peer close, need not be woken for it; ioEvents is what the
+  // I/O thread last polled the socket for.
   bool ownReader = false;
   bool callerReads = false;
   short ioEvents = 0;

@@ -282,20 +282,22 @@ uint32_t waitNamed(const Objects& objs, bool waitAll, uint32_t timeoutMs) {
     }
   } mixed(named, !single);
 
-  // Each attempt notes what it saw, so a sleep ends at once when anything
-  // changed after it.
+  // Each attempt notes what it saw before it looked, so a sleep ends at
+  // once when anything changed after that (a semaphore unit given back
+  // without the state lock, too).
   uint32_t seenSequence = 0;
   uint64_t seenChanges = 0;
   auto attempt = [&] {
+    if (single && named[0]->kind() == Kind::Semaphore && named[0]->takeKeptUnit()) return static_cast<uint32_t>(kWaitObject0);
     for (NamedObject* n : named) n->lock();
     std::unique_lock<std::mutex> localLock(L.mu, std::defer_lock);
     if (hasLocal) localLock.lock();
-    uint32_t r = tryTake(objs, waitAll);
     if (single) {
       seenSequence = named[0]->sequence();
     } else {
       seenChanges = L.changes.load();
     }
+    uint32_t r = tryTake(objs, waitAll);
     if (localLock.owns_lock()) localLock.unlock();
     for (auto it = named.rbegin(); it != named.rend(); ++it) (*it)->unlock();
     return r;

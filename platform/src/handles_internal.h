@@ -140,6 +140,11 @@ class NamedObject final : public Object {
   // 'micros' passed.
   void sleep(uint32_t seen, uint64_t micros);
 
+  // A semaphore unit this process gave back and still keeps (see
+  // handles_named.cpp): taken again without the state lock while no other
+  // process claimed it. Takes the thread lock only.
+  bool takeKeptUnit();
+
   // Operations; each takes the lock and sets lastError on failure.
   bool setSignalled(bool signalled);
   bool releaseUnits(int32_t count, int32_t* previous);
@@ -165,6 +170,8 @@ class NamedObject final : public Object {
   struct Units;
   Units units() const;
   void tidyReleased();
+  void settleKeptUnits();
+  bool keepUnit();
   bool releaseForHolders(uint64_t count);
 
   std::string key_;
@@ -178,6 +185,10 @@ class NamedObject final : public Object {
   SlotSet mine_;              // semaphore units taken
   uint64_t reservedSlot_ = 0;
   bool slotReserved_ = false;
+  // The slot of the unit this process keeps after giving it back (its
+  // kernel lock still held, the unit free to any taker).
+  uint64_t keptSlot_ = 0;
+  bool keeping_ = false;
   int32_t ownerTid_ = 0;  // mutexes: the owning thread of this process
   uint32_t recursion_ = 0;
   bool ownerReserved_ = false;

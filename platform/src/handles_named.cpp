@@ -32,6 +32,16 @@
 // A semaphore's count is its maximum less the slots held and not released
 // on the holder's behalf. A thread mutex keeps the threads of one process
 // apart, since they share the file description.
+//
+// A semaphore of one unit is given back and taken again around every
+// adapter request, mostly by one process: that costs no kernel call. The
+// process that gives the unit back keeps its slot locked and names it in
+// the file's 'kept' word (compare and swap), and takes it again the same
+// way while nobody claimed it. A taker of another process first claims a
+// kept unit, under the state lock: it then counts as released on its
+// keeper's behalf, and the keeper lets go of its slot at its next locked
+// step. A keeper that ends drops its lock with the rest; the word it left
+// names a slot nobody holds and is cleared by the next claim.
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <pthread.h>
@@ -89,7 +99,7 @@ Self self() {
 namespace {
 
 constexpr uint32_t kMagic = 0x4A424F4B;  // "KOBJ"
-constexpr uint32_t kLayout = 2;
+constexpr uint32_t kLayout = 3;
 constexpr uint32_t kMaxReleased = 512;
 constexpr size_t kFileSize = 8192;
 
@@ -118,6 +128,7 @@ struct SharedState {
   uint32_t releasedCount;  // entries of 'released'
   uint32_t reserved;
   uint64_t generation;  // counts fresh starts (diagnostics)
+  uint64_t kept;        // 1 + the slot of a unit given back and still locked; 0: none
   // Slots whose unit another process released on the holder's behalf: they
   // count no more, and when their holder ends nothing comes back.
   uint64_t released[kMaxReleased];
@@ -127,6 +138,7 @@ static_assert(sizeof(SharedState) <= kFileSize);
 namespace {
 
 std::atomic_ref<uint32_t> word(uint32_t& w) { return std::atomic_ref<uint32_t>(w); }
+std::atomic_ref<uint64_t> word64(uint64_t& w) { return std::atomic_ref<uint64_t>(w); }
 
 long futex(uint32_t* addr, int op, uint32_t value, const timespec* timeout) {
   return ::syscall(SYS_futex, addr, op, value, timeout, nullptr, 0);
@@ -460,6 +472,11 @@ NamedObject::~NamedObject() {
   if (attached_) {
     // What this process still holds comes back now, and waiters look again.
     lock();
+    if (keeping_) {
+      uint64_t mine = keptSlot_ + 1;
+      word64(state_->kept).compare_exchange_strong(mine, 0);  // the slot's lock goes with the file below
+      keeping_ = false;
+    }
     bool held = !mine_.empty() || ownerTid_ != 0;
     if (!mine_.empty()) setLock(fd_, F_UNLCK, kSlotBase, kSlotSpan);
     if (ownerTid_ != 0) setLock(fd_, F_UNLCK, kOwnerByte, 1);
@@ -532,6 +549,7 @@ NamedObject::Units NamedObject::units() const {
 // still holds: ours are let go (they count for nothing), those of ended
 // holders are dropped, and so are repeats and slots out of range.
 void NamedObject::tidyReleased() {
+  settleKeptUnits();
   SharedState& s = *state_;
   uint32_t n = std::min(s.releasedCount, kMaxReleased);
   std::sort(s.released, s.released + n);
@@ -549,6 +567,58 @@ void NamedObject::tidyReleased() {
     s.released[kept++] = slot;
   }
   s.releasedCount = kept;
+}
+
+// Before anything counts (lock held): a unit this process kept goes back
+// for good, and one another process kept is claimed, so that it counts as
+// released on its keeper's behalf.
+void NamedObject::settleKeptUnits() {
+  SharedState& s = *state_;
+  auto kept = word64(s.kept);
+  if (keeping_) {
+    uint64_t mine = keptSlot_ + 1;
+    kept.compare_exchange_strong(mine, 0);  // fails when another process claimed it
+    setLock(fd_, F_UNLCK, kSlotBase + keptSlot_, 1);
+    keeping_ = false;
+  }
+  uint64_t other = kept.load();
+  if (other == 0 || !kept.compare_exchange_strong(other, 0)) return;  // none, or its keeper took it again
+  const uint64_t slot = other - 1;
+  // A keeper that ended holds nothing any more.
+  if (slot < kSlotSpan && s.releasedCount < kMaxReleased && otherLock(fd_, kSlotBase + slot, 1))
+    s.released[s.releasedCount++] = slot;
+}
+
+// Give one unit of a one-unit semaphore back without the state lock (see
+// the top of this file). False when this process holds no unit, when a
+// unit is kept already, or when units were released on their holders'
+// behalf (that needs the locked count).
+bool NamedObject::keepUnit() {
+  std::unique_lock<std::mutex> guard(mu_);
+  if (kind() != Kind::Semaphore || maximum_ != 1 || keeping_ || mine_.empty() ||
+      word(state_->releasedCount).load() != 0)
+    return false;
+  const uint64_t slot = std::prev(mine_.ranges().end())->second - 1;
+  uint64_t none = 0;
+  if (!word64(state_->kept).compare_exchange_strong(none, slot + 1)) return false;
+  mine_.remove(slot);
+  keptSlot_ = slot;
+  keeping_ = true;
+  changedLocked();
+  const bool wake = word(state_->sleepers).load() > 0;
+  guard.unlock();
+  wakeAfterChange(wake);
+  return true;
+}
+
+bool NamedObject::takeKeptUnit() {
+  std::lock_guard<std::mutex> guard(mu_);
+  if (!keeping_) return false;
+  uint64_t mine = keptSlot_ + 1;
+  if (!word64(state_->kept).compare_exchange_strong(mine, 0)) return false;  // claimed: the locked way
+  mine_.add(keptSlot_, keptSlot_ + 1);
+  keeping_ = false;
+  return true;
 }
 
 // 'count' units given back that this process does not hold: they come off
@@ -692,9 +762,17 @@ bool NamedObject::setSignalled(bool signalled) {
 
 // Units come off this process's own first; the rest off other holders'.
 bool NamedObject::releaseUnits(int32_t count, int32_t* previous) {
+  if (count == 1 && previous == nullptr && keepUnit()) return true;
   lock();
   tidyReleased();
-  auto current = static_cast<int64_t>(maximum_) - static_cast<int64_t>(std::min<uint64_t>(units().counting, maximum_));
+  // Units this process holds all count (tidyReleased() let go of those
+  // released on its behalf): giving back no more than those cannot pass
+  // the maximum, so the other holders need no look unless the caller asks
+  // for the count.
+  const bool ownOnly = previous == nullptr && static_cast<uint64_t>(count) <= mine_.size();
+  auto current = ownOnly ? 0
+                         : static_cast<int64_t>(maximum_) -
+                               static_cast<int64_t>(std::min<uint64_t>(units().counting, maximum_));
   if (current + count > maximum_) {
     unlock();
     setLastError(err::kTooManyPosts);

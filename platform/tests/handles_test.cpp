@@ -672,6 +672,45 @@ TEST(HandlesAcrossProcesses, EachReleaseByAnotherProcessGivesOneUnit) {
   closeHandle(sem);
 }
 
+// A unit given back is taken again without the state lock by the process
+// that gave it, until another process claims it: the unit must still go to
+// one taker at a time, from either side, and not outlive a process that
+// ended while keeping it.
+TEST(HandlesAcrossProcesses, AUnitGivenBackGoesToOneTakerAtATime) {
+  constexpr const char* kGiven = "Global\given back";
+  Handle sem = createSemaphore(kGiven, 1, 1);
+  ASSERT_NE(sem, kNullHandle);
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(waitForSingleObject(sem, 0), kWaitObject0);
+    ASSERT_TRUE(releaseSemaphore(sem, 1));
+    std::unique_ptr<HelperProcess> holder;
+    startAndAwaitReady(holder, {"1", "hold-sem", kGiven, kReadyName});  // claims the unit we gave back
+    EXPECT_EQ(waitForSingleObject(sem, 0), kWaitTimeout) << "the giver took the claimed unit again";
+    holder->kill();
+    holder->reap();
+  }
+
+  // Another process gave the unit back and stays: this one claims it, once.
+  std::unique_ptr<HelperProcess> keeper;
+  startAndAwaitReady(keeper, {"1", "keep-sem", kGiven, kReadyName});
+  ASSERT_EQ(waitForSingleObject(sem, 0), kWaitObject0);
+  EXPECT_EQ(waitForSingleObject(sem, 0), kWaitTimeout) << "a second unit";
+  EXPECT_EQ(runHelper({"1", "take-sem", kGiven}), 3) << "the unit went to two takers";
+  ASSERT_TRUE(releaseSemaphore(sem, 1));
+  EXPECT_EQ(runHelper({"1", "take-sem", kGiven}), 0);
+
+  // A keeper that ends leaves one unit, not two.
+  keeper->kill();
+  keeper->reap();
+  ASSERT_EQ(waitForSingleObject(sem, 0), kWaitObject0);
+  EXPECT_EQ(runHelper({"1", "take-sem", kGiven}), 3);
+  EXPECT_TRUE(releaseSemaphore(sem, 1));
+  EXPECT_FALSE(releaseSemaphore(sem, 1));
+  EXPECT_EQ(lastError(), err::kTooManyPosts);
+  closeHandle(sem);
+}
+
 TEST(HandlesAcrossProcesses, ForgedHolderRecordsHoldNothing) {
   // Another process that can write the object's file claims "held by
   // process 1" in every record place: after the fixed header, or over the

@@ -163,7 +163,16 @@ void logRequest(const RequestContext* ctx, std::string_view device, const char* 
     w.field("returned", ctx->returned);
     w.field("returnCode", ctx->isMiniport() && ctx->outSize >= 28 ? ctx->get<uint32_t>(20) : 0u);
     w.key("fields");
-    w.value(ctx->fields.value());
+    w.raw('{');
+    bool first = true;
+    ctx->fields.forEach([&](std::string_view name, const json& value) {
+      if (!first) w.raw(',');
+      first = false;
+      w.string(name);
+      w.raw(':');
+      w.value(value);
+    });
+    w.raw('}');
   }
   w.field("name", name ? name : "");
   if (!fault.empty()) w.field("fault", fault);

@@ -54,24 +54,41 @@ class LogFields {
   };
 
   explicit LogFields(bool kept) : kept_(kept) {}
+  // A slot is written at once (fields["x"] = v): a later field may move it.
   Slot operator[](std::string_view key) {
-    return Slot(kept_ ? &fields_[std::string(key)] : nullptr);
+    if (!kept_) return Slot(nullptr);
+    if (object_.is_object()) return Slot(&object_[std::string(key)]);
+    for (auto& [name, value] : flat_)
+      if (name == key) return Slot(&value);
+    if (flat_.empty()) flat_.reserve(16);  // more than most requests set
+    flat_.emplace_back(std::string(key), nlohmann::json());
+    return Slot(&flat_.back().second);
   }
-  // The fields to add to in place; null with the log off.
+  // The fields as one object to add to in place; null with the log off.
   nlohmann::json* kept() {
     if (!kept_) return nullptr;
-    if (fields_.is_null()) fields_ = nlohmann::json::object();
-    return &fields_;
+    if (!object_.is_object()) {
+      object_ = nlohmann::json::object();
+      for (auto& [name, value] : flat_) object_[name] = std::move(value);
+      flat_.clear();
+    }
+    return &object_;
   }
-  // An object, empty when no field was set.
-  const nlohmann::json& value() const {
-    static const nlohmann::json none = nlohmann::json::object();
-    return fields_.is_null() ? none : fields_;
+  // Each field set, as (name, value). A request sets a handful, in a
+  // short list: a document of its own per request costs a node per field.
+  template <typename Fn>
+  void forEach(Fn&& fn) const {
+    if (object_.is_object()) {
+      for (const auto& [name, value] : object_.items()) fn(name, value);
+      return;
+    }
+    for (const auto& [name, value] : flat_) fn(std::string_view(name), value);
   }
 
  private:
   bool kept_;
-  nlohmann::json fields_;  // made an object by the first field
+  std::vector<std::pair<std::string, nlohmann::json>> flat_;  // until kept() asks for an object
+  nlohmann::json object_;                                     // from kept() on
 };
 
 struct RequestContext {

@@ -18,6 +18,10 @@ namespace {
 
 constexpr size_t kHeaderBytes = 4096;
 constexpr uint64_t kFirstStep = uint64_t{1} << 20;
+// Pages of the lines file are made ready this far ahead of the next line:
+// each fresh page would otherwise cost its own fault on the first line in it.
+constexpr uint64_t kPopulateAhead = uint64_t{256} << 10;
+constexpr uint64_t kPageBytes = 4096;
 
 std::string headerName(const std::string& file) { return file + ".end"; }
 
@@ -98,6 +102,7 @@ void SharedLog::close() {
   header_ = nullptr;
   linesFd_ = headerFd_ = -1;
   mapped_ = 0;
+  populated_ = 0;
   file_.clear();
 }
 
@@ -128,7 +133,17 @@ bool SharedLog::grow(uint64_t needed) {
   if (lines_) ::munmap(lines_, mapped_);
   lines_ = static_cast<char*>(map);
   mapped_ = capacity;
+  populated_ = 0;
   return true;
+}
+
+// Fault in the pages of the line at [at, needed) and a stretch after it in
+// one call. Where the kernel cannot, the pages fault one by one as before.
+void SharedLog::populate(uint64_t at, uint64_t needed) {
+  const uint64_t from = std::max(populated_, at / kPageBytes * kPageBytes);
+  const uint64_t to = std::min(mapped_, (needed + kPopulateAhead + kPageBytes - 1) / kPageBytes * kPageBytes);
+  populated_ = to;
+  if (from < to) ::madvise(lines_ + from, to - from, MADV_POPULATE_WRITE);
 }
 
 bool SharedLog::append(const std::string& file, std::string_view line) {
@@ -137,6 +152,7 @@ bool SharedLog::append(const std::string& file, std::string_view line) {
   const uint64_t at = header_->end.fetch_add(line.size());
   const uint64_t needed = at + line.size();
   if (needed > mapped_ && !grow(needed)) return false;  // its place stays zeros
+  if (needed > populated_) populate(at, needed);
   std::memcpy(lines_ + at, line.data(), line.size());
   return true;
 }

@@ -46,6 +46,7 @@ class SharedLog {
  private:
   bool open(const std::string& file);
   bool grow(uint64_t needed);
+  void populate(uint64_t at, uint64_t needed);
 
   std::string file_;
   int headerFd_ = -1;
@@ -53,6 +54,9 @@ class SharedLog {
   Header* header_ = nullptr;
   char* lines_ = nullptr;
   uint64_t mapped_ = 0;  // bytes of the lines file this process maps
+  // Bytes of the mapping whose pages are already in this process's page
+  // tables (populate()).
+  uint64_t populated_ = 0;
 };
 
 }  // namespace simhw

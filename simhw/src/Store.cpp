@@ -412,6 +412,9 @@ namespace {
 struct Names {
   uint64_t generation = 0;  // of the system root they belong to (0: none yet)
   std::string lab, faults, log, statePrefix;
+  // Board state files by board key: a request names its board's file each
+  // time it reads the state. Kept until the root changes.
+  std::unordered_map<std::string, std::string> stateFiles;
 };
 // The main thread's thread-local objects are destroyed before the exit
 // handlers run, and a library's unload still reaches its adapters from one
@@ -429,7 +432,7 @@ Names& threadNames() {
   return *late;
 }
 
-const Names& names() {
+Names& names() {
   Names& known = threadNames();
   const uint64_t generation = plat::systemRootGeneration();
   if (known.generation != generation) {
@@ -439,6 +442,7 @@ const Names& names() {
       known.log = r.log;
       known.statePrefix = r.state.prefix;
     });
+    known.stateFiles.clear();
     known.generation = generation;
   }
   return known;
@@ -449,7 +453,14 @@ fs::path dir() { return ofRoot([](RootState& r) { return r.dir; }); }
 const std::string& labFile() { return names().lab; }
 const std::string& faultsFile() { return names().faults; }
 const std::string& requestLogFile() { return names().log; }
-std::string stateFile(const std::string& boardKey) { return names().statePrefix + boardKey + ".json"; }
+const std::string& stateFile(const std::string& boardKey) {
+  Names& known = names();
+  auto it = known.stateFiles.find(boardKey);
+  if (it != known.stateFiles.end()) return it->second;
+  // Never dropped before the root changes: a caller may still hold a name
+  // while it asks for another (a lab has a bounded set of keys).
+  return known.stateFiles.emplace(boardKey, known.statePrefix + boardKey + ".json").first->second;
+}
 
 void makeFolders() {
   std::error_code ec;

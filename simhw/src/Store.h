@@ -25,7 +25,8 @@ std::filesystem::path dir();  // <root>/simhw (writers create it on demand)
 const std::string& labFile();
 const std::string& faultsFile();
 const std::string& requestLogFile();
-std::string stateFile(const std::string& boardKey);
+// Kept per thread: the same until the root changes.
+const std::string& stateFile(const std::string& boardKey);
 // Create <root>/simhw and its state folder now (after the state was
 // removed), so that they are watched from the next read on.
 void makeFolders();

@@ -55,6 +55,12 @@ int main(int argc, char** argv) {
     if (signalReady(argv[4]) != 0) return 1;
     stay();
   }
+  if (cmd == "keep-sem" && argc == 5) {  // takes the unit and gives it back at once, then stays
+    plat::Handle sem = plat::createSemaphore(name, 1, 1);
+    if (!sem || plat::waitForSingleObject(sem, plat::kInfinite) != plat::kWaitObject0) return 1;
+    if (!plat::releaseSemaphore(sem, 1) || signalReady(argv[4]) != 0) return 1;
+    stay();
+  }
   if (cmd == "hold-mutex" && argc == 6) {
     plat::Handle m = plat::createMutex(name, false);
     if (!m || plat::waitForSingleObject(m, plat::kInfinite) != plat::kWaitObject0) return 1;

@@ -221,8 +221,9 @@ class TdrOverTheLab : public DiagnosticsOverTheLab {
   static constexpr uint8_t kPairResults[4] = {0, 2, 3, 1};
   static constexpr uint32_t kPhyLengths[4] = {3, 5, 7, 9};
   static constexpr uint32_t kLengths[4] = {30, 50, 70, 0};
-  // Result words on the wire: the detail word and the four counters after it.
-  static constexpr uint32_t kDetailAt = 132, kLengthsAt = 136;
+  // Result words on the wire: the time taken, the detail word and the four
+  // counters after it.
+  static constexpr uint32_t kTimeAt = 124, kDetailAt = 132, kLengthsAt = 136;
 
   // A Fibre Channel board and a converged adapter whose port 0 is a
   // 10GBASE-T port and port 1 an SFP+ port.
@@ -275,6 +276,7 @@ TEST_F(TdrOverTheLab, TheTestRunsThenReportsEachPair) {
   ASSERT_EQ(done.Code(), CT_RESPONSE_ACC) << int(done.Vendor());
   EXPECT_EQ(done.Word(kStateAt), kStateFinished);
   EXPECT_EQ(done.Word(kDiagStatusAt), 0u);
+  EXPECT_EQ(done.Word(kTimeAt), kAdapterMs) << "the time the PHY took";
   for (int pair = 0; pair < 4; ++pair) {
     SCOPED_TRACE("pair " + std::string(1, static_cast<char>('A' + pair)));
     EXPECT_EQ(done.bytes[kDetailAt + pair], kPairResults[pair]) << "in the port's byte order";

@@ -90,6 +90,16 @@ class DiagnosticsOverTheLab : public agenttest::CapturingTest {
       return false;
     });
   }
+  // The results of a test that 'started' and is cancelled while the
+  // adapter answers it.
+  SentReply CancelledWhileAnswering(const SentReply& started) {
+    EXPECT_EQ(started.Code(), CT_RESPONSE_ACC) << int(started.Vendor());
+    const uint32_t id = started.Word(108);
+    EXPECT_TRUE(AdapterAnswering());
+    EXPECT_EQ(Cancel(id).Code(), CT_RESPONSE_ACC);
+    clock_.advance(kAdapterMs);
+    return FinalResults(id);
+  }
   // The results once the test has ended (the worker ends it on its own
   // thread).
   SentReply FinalResults(uint32_t id) {
@@ -197,13 +207,7 @@ TEST_F(DiagnosticsOverTheLab, TheDPortTestRunsThenFinishes) {
 TEST_F(DiagnosticsOverTheLab, ACancelEndsARunningTest) {
   StartLab();
   simhw::faults::onControl(kScsi0, kLoopbackControl, {Step::ok(), Step{0, std::nullopt, kAdapterMs}});
-  const SentReply started = Start(2, 100, 0xFF);
-  ASSERT_EQ(started.Code(), CT_RESPONSE_ACC) << int(started.Vendor());
-  const uint32_t id = started.Word(108);
-  ASSERT_TRUE(AdapterAnswering());
-  EXPECT_EQ(Cancel(id).Code(), CT_RESPONSE_ACC);
-  clock_.advance(kAdapterMs);
-  const SentReply ended = FinalResults(id);
+  const SentReply ended = CancelledWhileAnswering(Start(2, 100, 0xFF));
   EXPECT_EQ(ended.Word(kStateAt), kStateCancelled);
   EXPECT_EQ(ended.Word(kCompletedAt), 2u);
 }
@@ -288,13 +292,7 @@ TEST_F(TdrOverTheLab, TheTestRunsThenReportsEachPair) {
 // The cancel of a running TDR test is seen when the PHY has answered.
 TEST_F(TdrOverTheLab, ACancelEndsTheTest) {
   On(baseTPort_);
-  const SentReply started = StartTdr();
-  ASSERT_EQ(started.Code(), CT_RESPONSE_ACC) << int(started.Vendor());
-  const uint32_t id = started.Word(108);
-  ASSERT_TRUE(AdapterAnswering());
-  EXPECT_EQ(Cancel(id).Code(), CT_RESPONSE_ACC);
-  clock_.advance(kAdapterMs);
-  const SentReply ended = FinalResults(id);
+  const SentReply ended = CancelledWhileAnswering(StartTdr());
   EXPECT_EQ(ended.Word(108), 13u);
   EXPECT_EQ(ended.Word(kStateAt), kStateCancelled);
 }

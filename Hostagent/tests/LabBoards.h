@@ -1,13 +1,20 @@
-// A one-adapter lab with an 8Gb board of one port, prepared in this test
-// process's root and its adapter model started as the agent starts it.
+// Labs prepared in this test process's root with their adapter model
+// started as the agent starts it: a one-adapter lab with an 8Gb board of
+// one port, and any lab with converged adapters, whose functions the
+// converged-adapter manager serves over NODA.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "access/CoreServices.h"
 #include "access/MiniportBoards.h"
 #include "core/AdapterFacade.h"
+#include "core/CnaManager.h"
 #include "core/HbaApiLibrary.h"
 #include "core/LocalAdapterTable.h"
+#include "core/converged/CnaMgmt.h"
+#include "plat/host.h"
+#include "plat/registry.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
 #include "zdl/zdl.h"
@@ -34,6 +41,40 @@ inline simhw::Wwn StartOnePortLab(const std::vector<simhw::FeatureSwitch>& switc
 inline void StopOnePortLab() {
   kvtaccess::CloseMiniportBoards();
   kvtaccess::ResetCoreServices();
+}
+
+// The board numbers of converged functions begin here.
+inline constexpr uint32_t kFirstConvergedBoard = 256;
+
+// 'lab' with its converged adapters: the manager the library installs is
+// created when the board table is built, and starts NODA over the lab.
+// NODA finds NIC functions the way a Windows 10 workstation lists them.
+inline void StartConvergedLab(const simhw::Lab& lab) {
+  simhw::prepareRoot(lab);
+  using plat::reg::Hive;
+  plat::reg::setDword(Hive::LocalMachine, plat::kHostFactsKey, "OsMajor", 10);
+  plat::reg::setDword(Hive::LocalMachine, plat::kHostFactsKey, "OsMinor", 0);
+  plat::reg::setDword(Hive::LocalMachine, plat::kHostFactsKey, "OsProductType", plat::kWorkstation);
+  ZDL_FreeDiagEnv();  // the driver library scanned before this root existed
+  coremodel::InstallCnaManager();
+  const uint32_t boards = kvtaccess::OpenMiniportBoards();
+  core::InstallAccessCoreServices();
+  core::HbaApiLoadLibrary();
+  core::InitBoardNumberMap(boards);
+}
+
+// The WWN the manager gives converged board 'board' (zeros when none).
+inline simhw::Wwn ConvergedFunctionWwn(uint32_t board = kFirstConvergedBoard) {
+  simhw::Wwn wwn{};
+  core::GetCnaWwnFromBoardNumber(board, wwn.data());
+  return wwn;
+}
+
+// Ends the manager (and NODA with it) and the board table.
+inline void StopConvergedLab() {
+  core::ReleaseBoardNumberMap();
+  kvtaccess::ResetCoreServices();
+  core::SetCnaManagerFactory(nullptr);
 }
 
 }  // namespace agenttest

@@ -23,6 +23,7 @@
 #include "plat/clock.h"
 #include "simhw/Faults.h"
 #include "simhw/Host.h"
+#include "simhw/RequestLog.h"
 
 namespace {
 
@@ -205,6 +206,116 @@ TEST_F(DiagnosticsOverTheLab, ACancelEndsARunningTest) {
   const SentReply ended = FinalResults(id);
   EXPECT_EQ(ended.Word(kStateAt), kStateCancelled);
   EXPECT_EQ(ended.Word(kCompletedAt), 2u);
+}
+
+// The cable TDR test of a converged function's 10GBASE-T port: the
+// worker waits while the PHY tests the cable, then the results carry the
+// four pair results (the bytes of the detail word, as the port wrote them)
+// and the four lengths.
+class TdrOverTheLab : public DiagnosticsOverTheLab {
+ protected:
+  // Pair results A-D as the PHY reports them (a nibble each): good with a
+  // length, open, short, good without a length (which keeps the length
+  // of an earlier run, none here); the lengths in the PHY's units.
+  static constexpr uint32_t kPairNibbles = 0x1320;
+  static constexpr uint8_t kPairResults[4] = {0, 2, 3, 1};
+  static constexpr uint32_t kPhyLengths[4] = {3, 5, 7, 9};
+  static constexpr uint32_t kLengths[4] = {30, 50, 70, 0};
+  // Result words on the wire: the detail word and the four counters after it.
+  static constexpr uint32_t kDetailAt = 132, kLengthsAt = 136;
+
+  // A Fibre Channel board and a converged adapter whose port 0 is a
+  // 10GBASE-T port and port 1 an SFP+ port.
+  void SetUp() override {
+    DiagnosticsOverTheLab::SetUp();
+    simhw::LabBuilder b;
+    b.fcAdapter("fc0", 0xF100, 1);
+    b.convergedAdapter("cna0", 2, false);
+    nlohmann::json& controller = b.adapter().controller;
+    controller["phyInterface"] = {{"p0", 6}, {"p1", 3}};
+    controller["tdr"] = {{"status", kPairNibbles}, {"lengths", kPhyLengths}, {"ms", kAdapterMs}};
+    agenttest::StartConvergedLab(b.build());
+    core::createHbaSemaphore(0);
+    fcPort_ = simhw::currentLab().adapters.at(0).ports.at(0).functions.at(0).fc.wwpn;
+    baseTPort_ = agenttest::ConvergedFunctionWwn(agenttest::kFirstConvergedBoard);
+    sfpPort_ = agenttest::ConvergedFunctionWwn(agenttest::kFirstConvergedBoard + 1);
+  }
+  void TearDown() override {
+    agenttest::StopConvergedLab();
+    DiagnosticsOverTheLab::TearDown();
+  }
+  void On(const simhw::Wwn& port) { std::copy(port.begin(), port.end(), wwn_.begin()); }
+  SentReply StartTdr() { return Start(13, 0); }
+  static size_t CableTests() {
+    size_t n = 0;
+    for (const auto& r : simhw::readRequestLog())
+      n += r.fields.value("subsystem", 0) == 18 && r.fields.value("opcode", 0) == 11 ? 1 : 0;
+    return n;
+  }
+
+  simhw::Wwn fcPort_{}, baseTPort_{}, sfpPort_{};
+};
+
+TEST_F(TdrOverTheLab, TheTestRunsThenReportsEachPair) {
+  On(baseTPort_);
+  const SentReply started = StartTdr();
+  ASSERT_EQ(started.Code(), CT_RESPONSE_ACC) << int(started.Vendor());
+  const uint32_t id = started.Word(108);
+  ASSERT_TRUE(AdapterAnswering()) << "the PHY takes its time with the cable";
+  const SentReply running = Results(id);
+  EXPECT_EQ(running.Code(), CT_RESPONSE_RJT);
+  EXPECT_EQ(running.Vendor(), 60);
+  EXPECT_EQ(running.bytes.size(), 160u);
+  EXPECT_EQ(running.Word(108), 13u);
+  EXPECT_EQ(running.Word(kStateAt), 2u) << "running";
+  EXPECT_EQ(running.Word(kDiagStatusAt), 1u) << "no result yet";
+
+  clock_.advance(kAdapterMs);
+  const SentReply done = FinalResults(id);
+  ASSERT_EQ(done.Code(), CT_RESPONSE_ACC) << int(done.Vendor());
+  EXPECT_EQ(done.Word(kStateAt), kStateFinished);
+  EXPECT_EQ(done.Word(kDiagStatusAt), 0u);
+  for (int pair = 0; pair < 4; ++pair) {
+    SCOPED_TRACE("pair " + std::string(1, static_cast<char>('A' + pair)));
+    EXPECT_EQ(done.bytes[kDetailAt + pair], kPairResults[pair]) << "in the port's byte order";
+    EXPECT_EQ(done.Word(kLengthsAt + 4 * pair), kLengths[pair]);
+  }
+  EXPECT_EQ(CableTests(), 1u);
+}
+
+// The cancel of a running TDR test is seen when the PHY has answered.
+TEST_F(TdrOverTheLab, ACancelEndsTheTest) {
+  On(baseTPort_);
+  const SentReply started = StartTdr();
+  ASSERT_EQ(started.Code(), CT_RESPONSE_ACC) << int(started.Vendor());
+  const uint32_t id = started.Word(108);
+  ASSERT_TRUE(AdapterAnswering());
+  EXPECT_EQ(Cancel(id).Code(), CT_RESPONSE_ACC);
+  clock_.advance(kAdapterMs);
+  const SentReply ended = FinalResults(id);
+  EXPECT_EQ(ended.Word(108), 13u);
+  EXPECT_EQ(ended.Word(kStateAt), kStateCancelled);
+}
+
+// A port without the cable test refuses the start and nothing reaches the
+// adapter; on a Fibre Channel port, which has no rule for the test, it
+// runs and fails at once without a result.
+TEST_F(TdrOverTheLab, PortsWithoutTheCableTest) {
+  On(sfpPort_);
+  const SentReply refused = StartTdr();
+  EXPECT_EQ(refused.Code(), CT_RESPONSE_RJT);
+  EXPECT_EQ(refused.Reason(), 0xFF);
+  EXPECT_EQ(refused.Vendor(), 251);
+
+  On(fcPort_);
+  const SentReply started = StartTdr();
+  ASSERT_EQ(started.Code(), CT_RESPONSE_ACC) << int(started.Vendor());
+  const SentReply done = FinalResults(started.Word(108));
+  EXPECT_EQ(done.Code(), CT_RESPONSE_ACC) << int(done.Vendor());
+  EXPECT_EQ(done.Word(kStateAt), kStateFinished);
+  EXPECT_EQ(done.Word(kDiagStatusAt), 1u) << "failed";
+  EXPECT_EQ(done.Word(kLengthsAt), 0u);
+  EXPECT_EQ(CableTests(), 0u);
 }
 
 // What the port lacks refuses the start before any test is queued.

@@ -642,6 +642,27 @@ TEST_F(TwoAgents, ConvergedEventLogAndPortEnableThroughTheAgent) {
   EXPECT_EQ(hosts_[0]->TraceLog().find("ProcessCmdCNA_GEL: Reject"), std::string::npos);
 }
 
+// The cable TDR test of a converged function's 10GBASE-T port through its
+// host's agent: the pair results (good with a length, open, short, good
+// without a length) keep their byte order over both hops, the lengths
+// come in this host's order.
+TEST_F(TwoAgents, CableTestOfAConvergedPortThroughTheAgent) {
+  client_ = plat::systemRoot();
+  HostSpec spec{"127.0.0.2", "HOSTC", {}, 0};
+  simhw::LabBuilder b;
+  b.convergedAdapter("cna0", 1, false);
+  b.adapter().controller["phyInterface"] = 6;
+  b.adapter().controller["tdr"] = {{"status", 0x1320}, {"lengths", {3, 5, 7, 9}}};
+  hosts_.push_back(std::make_unique<AgentHost>(spec, false, b.build()));
+  const std::array<uint8_t, 8> iscsi = FirstPortOf(simhw::FunctionKind::Iscsi);
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
+  std::map<std::string, std::string> answers = Ask(*hosts_[0], {"tdr"}, &iscsi);
+  EXPECT_EQ(answers["tdr"], "0");
+  EXPECT_EQ(answers["tdrresults"], "0 6 0 00020301 30 50 70 0");
+}
+
 // The converged configuration changes that secure management protects
 // reach their handlers on host A for an administrator, in the form they
 // were built in (the extended form but for the ARI count), and are refused

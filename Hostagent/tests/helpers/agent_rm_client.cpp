@@ -21,6 +21,7 @@
 //   agent_rm_client sff HOST PORT WWN            the port's transceiver record (sfflocal: of this host's port)
 //   agent_rm_client autopb HOST PORT WWN         the automatic-binding service's state, asked to run
 //                                                and start automatically, its state again
+//   agent_rm_client tdr HOST PORT WWN            a converged port's cable TDR test and its results
 //   agent_rm_client ostrel HOST PORT WWN         the older FCoE chip's parameters, a change read back, a
 //                                                refused change, a console test (the log table) and a
 //                                                refused test
@@ -384,6 +385,24 @@ void AskDiagnostics(RM_HostAddr host, HBA_WWN wwn) {
   std::printf("query %u\n", RM_QueryHBA(host, wwn));
 }
 
+// The cable TDR test of a converged port through its host's agent, its
+// results read until the test has ended: the state, the status, the four
+// pair results (the detail word's bytes as they lie) and the four lengths.
+void AskTdr(RM_HostAddr host, HBA_WWN wwn) {
+  constexpr uint32_t kRunning = 60, kMostReads = 1000;
+  uint32_t test = 0;
+  uint32_t s = RM_DiagRunTDR(host, wwn, &test, nullptr);
+  std::printf("tdr %u\n", s);
+  if (s != 0) return;
+  RM_DiagResults r{};
+  s = kRunning;
+  for (uint32_t reads = 0; s == kRunning && reads < kMostReads; ++reads) s = RM_DiagGetResults(host, wwn, test, &r);
+  uint8_t pairs[4];
+  std::memcpy(pairs, &r.AdditionalErrorInfo, 4);
+  std::printf("tdrresults %u %u %u %02x%02x%02x%02x %u %u %u %u\n", s, r.State, r.DiagStatus, pairs[0], pairs[1],
+              pairs[2], pairs[3], r.Cycle, r.TransmitErrors, r.ReceiveErrors, r.DataMiscompares);
+}
+
 void AskAutoPb(RM_HostAddr host, HBA_WWN wwn) {
   uint32_t state = 9;
   uint32_t s = RM_AutoPBState(host, wwn, &state);
@@ -479,6 +498,8 @@ int main(int argc, char** argv) {
     AskAutoPb(host, wwn);
   } else if (mode == "diag") {
     AskDiagnostics(host, wwn);
+  } else if (mode == "tdr") {
+    AskTdr(host, wwn);
   } else if (mode == "send" && argc >= 6) {
     std::printf("send %u\n", RM_SendHBAFileA(host, wwn, argv[5], argv[5]));
   } else if (mode == "dfw" && argc >= 6) {

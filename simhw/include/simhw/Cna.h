@@ -318,7 +318,9 @@ uint8_t extFatEntryByte(uint32_t index, uint32_t at);
 // "loopbackTest" {"status", "sent", "received", "ticks"} answers (11, 18);
 // "dma" {"miscompareAt", "sendErrorAt" (run numbers), "failAt"} shapes
 // (11, 17), whose runs "dmaRuns" counts; "tdr" {"status", "lengths",
-// "nvp"} answers (18, 11), "selfTestResult" (18, 9); a version-1
+// "nvp", "ms"} answers (18, 11) after "ms" of the adapter's time (on a
+// manual fake clock the request waits until the test moves the clock),
+// "selfTestResult" (18, 9); a version-1
 // (18, 8) with the clear bit counts "baseTCleared"; "ffvName" and
 // "ffvLength" answer (19, 2), whose write stores "ffvName". The FRU VPD
 // (19, 3) answers byte fruVpdByte(offset + i).

@@ -130,10 +130,12 @@ void phySelfTest(FwRequest& r) {
   r.put<uint32_t>(0, result);
 }
 
-// The model's "tdr": pair status word, the four lengths, the NVP used.
+// The model's "tdr": pair status word, the four lengths, the NVP used,
+// and the time the cable test takes ("ms").
 void tdrTest(FwRequest& r) {
   logField(r, "tdrPort", r.get<uint32_t>(0));
   const json m = section(r, "tdr");
+  r.busyMs = m.value("ms", uint64_t{0});
   r.clear();
   r.put<uint32_t>(0, m.value("status", 0u));
   const json lengths = m.value("lengths", json::array());

@@ -5,6 +5,7 @@
 // the call (kInvalidParameter).
 #include <cstring>
 
+#include "../AdapterTime.h"
 #include "../Faults.h"
 #include "../Requests.h"
 #include "../Store.h"
@@ -64,6 +65,7 @@ plat::Status serveMailbox(RequestContext& ctx, uint32_t offset, uint32_t payload
   uint8_t status = 0;
   uint16_t additional = 0;
   uint32_t actual = payloadLength, reported = payloadLength;
+  uint64_t busyMs = 0;
   auto fault = faults::takeMailboxFault(ctx.device, command(h[1], h[0]));
   if (fault && fault->delayMs) plat::sleepMs(fault->delayMs);
   const bool injected = fault.has_value();
@@ -85,6 +87,7 @@ plat::Status serveMailbox(RequestContext& ctx, uint32_t offset, uint32_t payload
       }
       actual = r.actualLength;
       reported = r.actualLength;
+      busyMs = r.busyMs;
       if (!injected) {
         status = r.status;
         additional = r.additional;
@@ -92,6 +95,8 @@ plat::Status serveMailbox(RequestContext& ctx, uint32_t offset, uint32_t payload
       return r.changed && !injected;
     });
   }
+  // The controller's work on the command, with its model free meanwhile.
+  if (busyMs) spendAdapterTime(busyMs);
   // Response header: opcode, subsystem, status word, response length, actual length.
   const uint32_t statusWord = status | uint32_t{additional} << 8;
   std::memset(h + 2, 0, 14);

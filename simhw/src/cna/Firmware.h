@@ -32,6 +32,10 @@ struct FwRequest {
   uint8_t status = 0;
   uint16_t additional = 0;
   uint32_t actualLength = 0;  // defaults to the payload length
+  // How long the controller works on the command before it answers; the
+  // time passes after the model is written, so other requests to the
+  // controller go on meanwhile.
+  uint64_t busyMs = 0;
   // Request-log fields of this command: what an answer read from the
   // request, for tests to assert on (never a secret).
   nlohmann::json* fields = nullptr;

@@ -186,7 +186,7 @@ Bytes LegacyImage(uint32_t imagebase, const std::vector<Program>& loadList, uint
 
 namespace {
 constexpr size_t kUfiHeader = 128, kUfiVk2Header = 96, kUfiImageHeader = 48;
-constexpr size_t kFlashDir = 2240, kFlashDirCount = 44, kFlashDirEntries = 192, kFlashDirEntry = 64;
+constexpr size_t kFlashDir = 2240, kVk2FlashDir = 2256, kFlashDirCount = 44, kFlashDirEntries = 192, kFlashDirEntry = 64;
 constexpr size_t kFlashDirMaxEntries = 32;
 
 bool LaterLayout(const Ufi& u) { return u.generation != '1' && u.generation != '2'; }
@@ -219,8 +219,8 @@ size_t UfiImageArea(const Ufi& u) {
 Bytes UfiFile(const Ufi& u) {
   const bool later = LaterLayout(u);
   const size_t area = UfiImageArea(u), directoryAt = DirectoryAt(u);
-  size_t length = std::max(u.bytes, area);
-  if (directoryAt != 0) length = std::max(length, directoryAt + kFlashDir);
+  size_t length = std::max({u.bytes, area, kUfiHeader});
+  if (directoryAt != 0) length = std::max(length, directoryAt + (later ? kFlashDir : kVk2FlashDir));
   for (const UfiSection& s : u.sections) length = std::max(length, area + s.offset + s.size);
   Bytes b(length, 0);
   const char* signature = "Fernwalker Company UFI";

@@ -88,8 +88,10 @@ uint32_t UfiSectionCrc(const UfiSection& s);
 // (0: none, or just after the image headers when there are sections)
 // naming 'directoryDevices', counting and listing 'sections'. The later
 // layout carries one 48-byte image header per 'imageIds' entry (id 1 is
-// the image the controller flashes); the sections lie after them. The
-// file is 'bytes' long, or longer where its parts need it.
+// the image the controller flashes); the sections' offsets count from
+// their end, where the 2,240-byte directory itself lies unless
+// 'directoryAt' puts it elsewhere. The file is 'bytes' long, or longer
+// where its parts need it.
 struct Ufi {
   char generation = '2';
   uint32_t vendorId = 0x1F2B;

@@ -150,6 +150,7 @@ struct FlashRow {
   std::string message;  // after the banner
   std::vector<Piece> writes;
   bool flashed;  // both sections are in the flash afterwards
+  uint32_t event = kEventFlashed;
 };
 void PrintTo(const FlashRow& row, std::ostream* out) { *out << row.what; }
 
@@ -158,18 +159,29 @@ const std::string kTwice =
     "\nThis special firmware release requires the firmware download process to be\nperformed twice. You must reboot "
     "the system and download the same firmware\nfile again to complete the download process\n";
 
+const std::string kBadSignature =
+    "\n\nERROR: Download failed due to invalid firmware digital signature.\nPlease contact customer support for "
+    "additional help.\n\nERROR: <203>: Failed validating firmware digital signature\n";
+const std::string kNoSignature =
+    "\n\nERROR: Download failed due to missing digital signature in firmware file.\nPlease contact customer support "
+    "for additional help.\n\nERROR: <209>: Firmware digital signature missing\n";
+
 std::vector<FlashRow> FlashRows() {
   return {
       {"flashed", {}, {}, 0, kComplete, BothSections(), true},
       {"a typed write answered 3", {}, {{3, 0}}, 169, kTwice, PiecesOf(kTyped, kTypedAs), false},
       {"a CRC query answered 2", {{2, 0}}, {}, 169, kTwice, {}, false},
       {"a CRC query answered 3", {{3, 0}}, {}, 169, kTwice, {}, false},
+      {"a typed write whose signature the firmware refuses", {}, {{23, 86}}, 203, kBadSignature,
+       PiecesOf(kTyped, kTypedAs), false, kEventFailed},
+      {"a typed write without a signature", {}, {{23, 87}}, 209, kNoSignature, PiecesOf(kTyped, kTypedAs), false,
+       kEventFailed},
   };
 }
 
 // The request log, the flash and the events of the host that flashed: the
-// typed section's CRC is asked first, and a download that needs a second
-// one counts as done.
+// typed section's CRC is asked first; a download that needs a second one
+// counts as done.
 void ExpectFlashed(const FlashRow& row) {
   EXPECT_EQ(FlashWrites(), row.writes);
   EXPECT_EQ(CrcQueries(), 1u);
@@ -177,7 +189,7 @@ void ExpectFlashed(const FlashRow& row) {
             row.flashed ? std::optional(imagegen::UfiSectionCrc(kTyped)) : std::nullopt);
   EXPECT_EQ(FlashedCrc(kUntypedAs, kUntyped.offset + kUntyped.size - 4),
             row.flashed ? std::optional(imagegen::UfiSectionCrc(kUntyped)) : std::nullopt);
-  EXPECT_EQ(DownloadEvents(), std::vector<uint32_t>{kEventFlashed});
+  EXPECT_EQ(DownloadEvents(), std::vector<uint32_t>{row.event});
 }
 
 class ConvergedFlash : public PortcmdLab, public ::testing::WithParamInterface<FlashRow> {};

@@ -43,7 +43,7 @@ int IssueMbox(uint32_t board, uint8_t* mailbox, uint32_t insize, uint32_t /*outs
   const plat::dev::Handle handle = MiniportHandle(board);
   for (uint32_t budget = kDriverBusyAttempts;;) {
     MiniportFrame frame(kFixedRequestSize, kMpIssueMbox);
-    std::memcpy(frame.Payload(), mailbox, kMailboxInputBytes);
+    frame.PutBytes(0, mailbox, kMailboxInputBytes);
     frame.Put<uint32_t>(kInsizeOffset, insize);
     if (!frame.Send(handle)) return -1;
     if (frame.ReturnCode() == kDriverBusyReturnCode) {
@@ -56,7 +56,7 @@ int IssueMbox(uint32_t board, uint8_t* mailbox, uint32_t insize, uint32_t /*outs
       plat::mbox::SetStatus(mailbox, status);
       return -1;
     }
-    std::memcpy(mailbox, frame.Payload(), kMailboxSize);
+    frame.CopyOut(0, mailbox, kMailboxSize);
     return 0;
   }
 }
@@ -121,14 +121,14 @@ int ReadMem(uint32_t board, void* buffer, uint32_t offset, uint32_t count) {
   frame.Put<uint64_t>(kMemoryAddressOffset, MiniportBoard(board).MemoryBase() + offset);
   frame.Put<uint32_t>(kMemoryWordsOffset, WordsFor(count));
   if (!frame.Send(MiniportHandle(board))) return -1;
-  std::memcpy(buffer, frame.Payload(), count);
+  frame.CopyOut(0, buffer, count);
   return 0;
 }
 
 int WriteMem(uint32_t board, const void* buffer, uint32_t offset, uint32_t count) {
   if (buffer == nullptr || count > kMemoryDataRoom) return -1;
   MiniportFrame frame(kFixedRequestSize, kMpWriteMem);
-  std::memcpy(frame.Payload(), buffer, count);
+  frame.PutBytes(0, buffer, count);
   frame.Put<uint64_t>(kMemoryAddressOffset, MiniportBoard(board).MemoryBase() + offset);
   frame.Put<uint32_t>(kMemoryWordsOffset, WordsFor(count));
   return frame.Send(MiniportHandle(board)) ? 0 : -1;

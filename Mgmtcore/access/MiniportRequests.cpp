@@ -27,10 +27,10 @@ void PackFlaggedEntries(uint8_t* table, uint32_t entrySize, uint32_t flagsOffset
 int ParamTableRequest(void* table, plat::dev::Handle handle, int all, uint32_t controlCode, uint32_t tableSize,
                       uint32_t entrySize, uint32_t flagsOffset) {
   MiniportFrame frame(kFixedRequestSize, controlCode);
-  std::memcpy(frame.Payload(), table, tableSize);
+  frame.PutBytes(0, table, tableSize);
   if (!frame.Send(handle)) return -1;
   auto* out = static_cast<uint8_t*>(table);
-  std::memcpy(out, frame.Payload(), tableSize);
+  frame.CopyOut(0, out, tableSize);
   if (!all) PackFlaggedEntries(out, entrySize, flagsOffset);
   return 0;
 }
@@ -41,10 +41,10 @@ uint32_t AdapterInfoRequest(plat::dev::Handle handle, void* buffer, uint32_t siz
   if (!frame.Send(handle)) return 0xFFFF;
   switch (frame.ReturnCode()) {
     case 0:
-      std::memcpy(buffer, frame.Payload(), size);
+      frame.CopyOut(0, buffer, size);
       return 0;
     case 1:
-      std::memcpy(buffer, frame.Payload(), std::min<uint32_t>(4, size));
+      frame.CopyOut(0, buffer, std::min<uint32_t>(4, size));
       return 1;
     case 2:
       return 2;
@@ -61,7 +61,7 @@ int BindingListRequest(void* list, plat::dev::Handle handle, uint16_t capacity, 
   if (!frame.Send(handle)) return -1;
   const uint16_t count = frame.Get<uint16_t>(0);
   const uint32_t copy = std::min<uint32_t>(capacity, count) * kBindingEntrySize + 4;
-  std::memcpy(list, frame.Payload(), copy);
+  frame.CopyOut(0, list, copy);
   return 0;
 }
 
@@ -71,30 +71,32 @@ namespace {
 
 // Request buffers this thread gave up, kept for its next requests: a
 // mailbox or memory request is a fixed 8 KiB frame, and a download sends
-// tens of thousands of them. Large ones are not kept.
+// tens of thousands of them. A kept buffer is zero-filled again only where
+// its request wrote (zeroing the whole frame would cost more than the rest
+// of a mailbox request). Large ones are not kept.
 constexpr size_t kSpareBuffers = 4;
 constexpr size_t kLargestSpare = 64 * 1024;
 thread_local bool tSparesGone = false;  // the thread is ending: keep nothing
 struct SpareBuffers {
-  std::vector<std::vector<uint8_t>> kept;
+  std::vector<std::vector<uint8_t>> kept;  // each zero-filled
   ~SpareBuffers() { tSparesGone = true; }
 };
 thread_local SpareBuffers tSpares;
 
 // A zero-filled buffer of 'size' bytes.
 std::vector<uint8_t> TakeBuffer(size_t size) {
-  std::vector<uint8_t> buffer;
   if (!tSparesGone && !tSpares.kept.empty() && size <= kLargestSpare) {
-    buffer = std::move(tSpares.kept.back());
+    std::vector<uint8_t> buffer = std::move(tSpares.kept.back());
     tSpares.kept.pop_back();
+    buffer.resize(size);  // the bytes it gains are zero, those it keeps already were
+    return buffer;
   }
-  buffer.assign(size, 0);
-  return buffer;
+  return std::vector<uint8_t>(size);
 }
 
-void GiveBack(std::vector<uint8_t>& buffer) {
-  if (tSparesGone || buffer.capacity() > kLargestSpare || tSpares.kept.size() >= kSpareBuffers) return;
-  tSpares.kept.push_back(std::move(buffer));
+// Whether the thread keeps 'buffer' (then zero-filled again) for its next request.
+bool Keeps(const std::vector<uint8_t>& buffer) {
+  return !tSparesGone && buffer.capacity() <= kLargestSpare && tSpares.kept.size() < kSpareBuffers;
 }
 
 }  // namespace
@@ -106,12 +108,46 @@ MiniportFrame::MiniportFrame(uint32_t totalSize, uint32_t controlCode, uint32_t 
                            timeoutSeconds);
 }
 
-MiniportFrame::~MiniportFrame() { GiveBack(buffer_); }
+MiniportFrame::~MiniportFrame() {
+  if (!Keeps(buffer_)) return;
+  for (size_t i = 0; i < spans_; ++i) {
+    const size_t end = std::min(dirty_[i].end, buffer_.size());
+    if (dirty_[i].begin < end) std::memset(buffer_.data() + dirty_[i].begin, 0, end - dirty_[i].begin);
+  }
+  tSpares.kept.push_back(std::move(buffer_));
+}
+
+void MiniportFrame::MarkDirty(size_t begin, size_t end) {
+  for (size_t i = 0; i < spans_; ++i) {
+    Span& s = dirty_[i];
+    if (begin <= s.end && s.begin <= end) {  // overlaps or touches: one span
+      s = {std::min(s.begin, begin), std::max(s.end, end)};
+      return;
+    }
+  }
+  if (spans_ < kSpans) {
+    dirty_[spans_++] = {begin, end};
+    return;
+  }
+  Span& last = dirty_[kSpans - 1];  // no room: the last span grows over the gap
+  last = {std::min(last.begin, begin), std::max(last.end, end)};
+}
 
 bool MiniportFrame::Send(plat::dev::Handle handle) {
   uint32_t returned = 0;
-  return plat::dev::ioControl(handle, plat::dev::IOCTL_SCSI_MINIPORT, buffer_.data(), Size(), buffer_.data(), Size(),
-                              &returned);
+  const bool sent = plat::dev::ioControl(handle, plat::dev::IOCTL_SCSI_MINIPORT, buffer_.data(), Size(),
+                                         buffer_.data(), Size(), &returned);
+  // A device writes no byte past the count it returns; a failed request
+  // may have written anywhere.
+  MarkDirty(0, sent ? returned : Size());
+  return sent;
+}
+
+void MiniportFrame::PutBytes(uint32_t payloadOffset, const void* data, uint32_t n) {
+  const size_t end = size_t(kPayloadOffset) + payloadOffset + n;
+  if (n == 0 || end > buffer_.size()) return;
+  std::memcpy(buffer_.data() + kPayloadOffset + payloadOffset, data, n);
+  MarkDirty(end - n, end);
 }
 
 uint32_t MiniportFrame::ReturnCode() const {
@@ -122,7 +158,7 @@ int GetMiniportHbaInfo(MiniportAdapterRecord* record, plat::dev::Handle handle) 
   if (record == nullptr) return -1;
   MiniportFrame frame(kFixedRequestSize, kMpGetHbaInfo);
   if (!frame.Send(handle)) return -1;
-  std::memcpy(record, frame.Payload(), sizeof *record);
+  frame.CopyOut(0, record, sizeof *record);
   return 0;
 }
 
@@ -131,7 +167,7 @@ int GetMiniportHbaApiData(plat::dev::Handle handle, uint8_t* record) {
   try {
     MiniportFrame frame(kPayloadOffset + kHbaApiDataSize, kMpGetHbaApiData, 30, kHbaApiSignature);
     if (!frame.Send(handle)) return 1;
-    std::memcpy(record, frame.Payload(), kHbaApiDataSize);
+    frame.CopyOut(0, record, kHbaApiDataSize);
     return 0;
   } catch (const std::bad_alloc&) {
     return 193;
@@ -181,7 +217,7 @@ int SetMiniportDynamicParam(const char* text, plat::dev::Handle handle, uint32_t
   MiniportFrame frame(kFixedRequestSize, kMpSetDynamicParam);
   const size_t length = std::strlen(text);
   if (length + 1 > frame.PayloadRoom()) return -1;
-  std::memcpy(frame.Payload(), text, length + 1);
+  frame.PutBytes(0, text, static_cast<uint32_t>(length + 1));
   if (!frame.Send(handle)) return -1;
   if (frame.ReturnCode() == 2 && result != nullptr) *result = 2;
   return 0;
@@ -190,7 +226,7 @@ int SetMiniportDynamicParam(const char* text, plat::dev::Handle handle, uint32_t
 int AddMiniportBinding(const void* entry, plat::dev::Handle handle) {
   if (entry == nullptr) return -1;
   MiniportFrame frame(kFixedRequestSize, kMpAddBinding);
-  std::memcpy(frame.Payload(), entry, 16);
+  frame.PutBytes(0, entry, 16);
   if (!frame.Send(handle)) return -1;
   return static_cast<int>(frame.ReturnCode());
 }

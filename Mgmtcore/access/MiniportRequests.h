@@ -5,7 +5,8 @@
 //
 // Every request has its own zero-filled buffer, uses it as input and
 // output of IOCTL_SCSI_MINIPORT and gives it up before returning (the
-// thread keeps a few for its next requests).
+// thread keeps a few for its next requests, cleaned again where the last
+// request wrote).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -57,8 +58,19 @@ class MiniportFrame {
   // request fails.
   bool Send(plat::dev::Handle handle);
   uint32_t ReturnCode() const;
-  uint8_t* Payload() { return buffer_.data() + kPayloadOffset; }
+  // Writable payload: the caller may write anywhere, so the whole frame is
+  // cleaned when it is given up. Prefer PutBytes, which marks only its bytes.
+  uint8_t* Payload() {
+    MarkDirty(0, buffer_.size());
+    return buffer_.data() + kPayloadOffset;
+  }
   const uint8_t* Payload() const { return buffer_.data() + kPayloadOffset; }
+  // 'n' bytes from 'data' at a payload offset (nothing when they do not fit).
+  void PutBytes(uint32_t payloadOffset, const void* data, uint32_t n);
+  // 'n' answer bytes at a payload offset into 'out' (they must fit).
+  void CopyOut(uint32_t payloadOffset, void* out, uint32_t n) const {
+    std::memcpy(out, buffer_.data() + kPayloadOffset + payloadOffset, n);
+  }
   uint32_t PayloadRoom() const { return static_cast<uint32_t>(buffer_.size()) - kPayloadOffset; }
   uint32_t Size() const { return static_cast<uint32_t>(buffer_.size()); }
   template <typename T>
@@ -67,7 +79,18 @@ class MiniportFrame {
   T Get(uint32_t payloadOffset) const;
 
  private:
+  void MarkDirty(size_t begin, size_t end);
+
   std::vector<uint8_t> buffer_;
+  // The byte ranges this request may have changed: its header, what the
+  // caller put, what the device answered (a mailbox request changes its
+  // first bytes and one word past 4 KiB). The rest is still zero.
+  struct Span {
+    size_t begin, end;
+  };
+  static constexpr size_t kSpans = 4;
+  Span dirty_[kSpans] = {{0, kPayloadOffset}};
+  size_t spans_ = 1;
 };
 
 // The 480-byte adapter record of control code 0x80010100. Only the fields
@@ -125,8 +148,10 @@ int AddMiniportBinding(const void* entry, plat::dev::Handle handle);
 
 template <typename T>
 void MiniportFrame::Put(uint32_t payloadOffset, T value) {
-  if (kPayloadOffset + payloadOffset + sizeof(T) <= buffer_.size())
-    std::memcpy(buffer_.data() + kPayloadOffset + payloadOffset, &value, sizeof(T));
+  const size_t end = size_t(kPayloadOffset) + payloadOffset + sizeof(T);
+  if (end > buffer_.size()) return;
+  std::memcpy(buffer_.data() + kPayloadOffset + payloadOffset, &value, sizeof(T));
+  MarkDirty(end - sizeof(T), end);
 }
 template <typename T>
 T MiniportFrame::Get(uint32_t payloadOffset) const {

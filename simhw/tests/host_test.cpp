@@ -351,6 +351,20 @@ TEST(SimHost, RequestLogOffKeepsNoLineAndAnswersAlike) {
   EXPECT_EQ(mailboxes[0].fields.value("mailbox", ""), "MBX_READ_REV");
 }
 
+// A mailbox answer changes the header and the mailbox only, and says so in
+// the bytes returned: the caller keeps the rest of its frame as it sent it.
+TEST(SimHost, MailboxAnswerReturnsHeaderAndMailboxOnly) {
+  simhw::prepareRoot(simhw::defaultLab());
+  std::vector<uint8_t> payload(4 + 4104, 0x5A);
+  std::fill(payload.begin(), payload.begin() + 4 + 256, 0);
+  payload[4 + 1] = 0x11;  // READ_REV
+  const Answer a = miniport(scsiPath(0), "ZK7300", 0x80010106, 8488, payload);
+  ASSERT_TRUE(a.ok);
+  EXPECT_EQ(a.returned, 32u + 256u);
+  EXPECT_NE(a.at<uint32_t>(32 + 4), 0u);  // the revision words were answered
+  for (size_t i = 32 + 256; i < 28 + payload.size(); ++i) ASSERT_EQ(a.buf[i], 0x5A) << "byte " << i;
+}
+
 TEST(SimHost, TheControlDeviceOpensWhilePresent) {
   simhw::Lab lab = simhw::defaultLab();
   simhw::prepareRoot(lab);

@@ -386,3 +386,79 @@ TEST_F(ScriptedRequests, DynamicParameterAndBinding) {
   EXPECT_EQ(SetMiniportDynamicParam(tooLong.c_str(), handle_, &result), -1);
   EXPECT_EQ(result, 0u);
 }
+
+// A request frame is reused by the thread's next request: that request's
+// device still sees a frame zero-filled past what it set, whatever the last
+// request and its device wrote.
+struct FrameReuseRow {
+  const char* name;
+  std::function<void(simhw::Script&, plat::dev::Handle)> previous;
+};
+
+class FrameReuse : public ScriptedRequests, public ::testing::WithParamInterface<FrameReuseRow> {};
+
+TEST_P(FrameReuse, TheNextRequestSeesOnlyItsOwnBytes) {
+  GetParam().previous(script_, handle_);
+  std::vector<uint8_t> seen;
+  script_.expect(kDevice, kMpAddBinding, simhw::Script::Reply::rc(0), [&](const uint8_t* in, uint32_t inSize) {
+    seen.assign(in, in + inSize);
+    return true;
+  });
+  const uint8_t entry[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  ASSERT_EQ(AddMiniportBinding(entry, handle_), 0);
+  std::vector<uint8_t> expected(kFixedRequestSize, 0);
+  plat::dev::initSrbHeader(expected.data(), kFixedRequestSize, kMiniportSignature, kMpAddBinding, 20);
+  std::memcpy(expected.data() + kPayloadOffset, entry, sizeof entry);
+  ASSERT_EQ(seen.size(), expected.size());
+  for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], expected[i]) << "byte " << i;
+}
+
+simhw::Script::Reply Filled(uint32_t offset, uint32_t bytes, std::optional<uint32_t> returned = std::nullopt) {
+  simhw::Script::Reply r = simhw::Script::Reply::payload(offset, std::vector<uint8_t>(bytes, 0xEE));
+  r.returned = returned;
+  return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FrameReuse,
+    ::testing::Values(
+        FrameReuseRow{"DeviceAnsweredTheWholeFrame",
+                      [](simhw::Script& s, plat::dev::Handle h) {
+                        s.expect("", kMpAddBinding, Filled(0, kFixedRequestSize));
+                        const uint8_t entry[16] = {};
+                        AddMiniportBinding(entry, h);
+                      }},
+        FrameReuseRow{"DeviceAnsweredItsFirstBytes",
+                      [](simhw::Script& s, plat::dev::Handle h) {
+                        s.expect("", kMpAddBinding, Filled(kPayloadOffset, 268, 300));
+                        const uint8_t entry[16] = {};
+                        AddMiniportBinding(entry, h);
+                      }},
+        FrameReuseRow{"CallerFilledThePayload",
+                      [](simhw::Script& s, plat::dev::Handle h) {
+                        s.expect("", kMpGetParamTable, Filled(0, 0, kPayloadOffset));
+                        std::vector<uint8_t> table(kParamTableSize, 0xEE);
+                        GetMiniportParamTable(table.data(), h, 1);
+                      }},
+        FrameReuseRow{"CallerWroteAnywhereInThePayload",
+                      [](simhw::Script& s, plat::dev::Handle h) {
+                        s.expect("", kMpSetDynamicParam, Filled(0, 0, kPayloadOffset));
+                        uint32_t result = 0;
+                        SetMiniportDynamicParam(std::string(8000, 'x').c_str(), h, &result);
+                      }},
+        FrameReuseRow{"CallerPutWordsFarApart",
+                      [](simhw::Script& s, plat::dev::Handle h) {
+                        s.expect("", kMpAddBinding, Filled(0, 0, kPayloadOffset));
+                        MiniportFrame frame(kFixedRequestSize, kMpAddBinding);
+                        for (uint32_t at : {4104u, 100u, 6000u, 2000u, 7000u, 8400u}) frame.Put<uint32_t>(at, ~0u);
+                        frame.Send(h);
+                      }},
+        FrameReuseRow{"LargerFrameAnsweredWhole",
+                      [](simhw::Script& s, plat::dev::Handle h) {
+                        s.expect("", kMpGetBindingList, Filled(0, 72 + kBindingEntrySize * 299));
+                        std::vector<uint8_t> list(4 + 300 * kBindingEntrySize, 0);
+                        list[0] = 300 & 0xFF;
+                        list[1] = 300 >> 8;
+                        GetMiniportBindingList(list.data(), h);
+                      }}),
+    [](const ::testing::TestParamInfo<FrameReuseRow>& info) { return std::string(info.param.name); });

@@ -50,12 +50,16 @@ plat::Status answered(RequestContext& ctx, uint32_t returnCode = 0) {
 }
 
 // The mailbox at the payload's start; the caller's input size at 4104.
+// The driver answers the header and the mailbox, and returns just those
+// bytes: the rest of the frame stays as the caller sent it.
 plat::Status issueMbox(RequestContext& ctx) {
   if (!ctx.fits(kInsize + 4)) return plat::err::kInsufficientBuffer;
   ctx.fields["insize"] = ctx.get<uint32_t>(kInsize);
   mbox::Call call{ctx, ctx.out + kPayload, mbox::Form::Classic};
   mbox::run(call);
-  return answered(ctx);
+  answered(ctx);
+  ctx.returned = kPayload + kMailboxBytes;
+  return plat::err::kSuccess;
 }
 
 // Memory words by bus address: the board's memory base plus the offset.

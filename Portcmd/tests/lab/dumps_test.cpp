@@ -149,25 +149,10 @@ class DumpsOfTwoHosts : public RemoteDumps {
  protected:
   void SetUp() override {
     PortcmdLab::SetUp();
-    StartAgent("HOSTB", std::nullopt, "127.0.0.3");
-    hostB_ = std::move(agent_);
-    hostBRoot_ = std::move(agentRoot_);
-    targetB_ = target();
+    hostB_ = &StartOtherAgent("HOSTB", std::nullopt, "127.0.0.3");
     StartAgent(kAgentHostName);
   }
-  void TearDown() override {
-    if (hostB_) hostB_->Stop();
-    hostB_.reset();
-    RemoteDumps::TearDown();
-  }
-  void OnHostB(const std::function<void()>& fn) {
-    hostBRoot_->activate();
-    fn();
-    plat::setSystemRoot(client_);
-  }
-  std::unique_ptr<kvttest::TempRoot> hostBRoot_;
-  std::unique_ptr<kvttest::AgentProcess> hostB_;
-  std::string targetB_;
+  const OtherHost* hostB_ = nullptr;
 };
 
 TEST_F(DumpsOfTwoHosts, EachHostListsAndHandsOutItsOwnFiles) {
@@ -180,7 +165,7 @@ TEST_F(DumpsOfTwoHosts, EachHostListsAndHandsOutItsOwnFiles) {
       namesA.push_back(name);
     }
   });
-  OnHostB([&] {
+  hostB_->on(client_, [&] {
     namesB = simhw::dumps::writeDumpFiles("HOSTB_fc0_", 3, {".txt"});
     simhw::dumps::writeDumpFile("same.dmp", fromB);
     namesB.push_back("same.dmp");
@@ -189,7 +174,7 @@ TEST_F(DumpsOfTwoHosts, EachHostListsAndHandsOutItsOwnFiles) {
     std::string target;
     std::vector<std::string> names;
   };
-  for (const Row& row : {Row{target(), namesA}, Row{targetB_, namesB}}) {
+  for (const Row& row : {Row{target(), namesA}, Row{hostB_->target, namesB}}) {
     SCOPED_TRACE(row.target);
     const RunResult r = run({row.target, "getdumpfilenames"});
     EXPECT_EQ(r.code, 0) << r.out;
@@ -200,8 +185,8 @@ TEST_F(DumpsOfTwoHosts, EachHostListsAndHandsOutItsOwnFiles) {
     int code;
     const std::vector<char>* bytes;  // the local copy, none when null
   };
-  for (const Fetch& f : {Fetch{targetB_, "same.dmp", 0, &fromB}, Fetch{target(), "same.dmp", 0, &fromA},
-                         Fetch{targetB_, "HOSTA_only.dmp", 178, nullptr}}) {
+  for (const Fetch& f : {Fetch{hostB_->target, "same.dmp", 0, &fromB}, Fetch{target(), "same.dmp", 0, &fromA},
+                         Fetch{hostB_->target, "HOSTA_only.dmp", 178, nullptr}}) {
     SCOPED_TRACE(f.target + " " + f.name);
     EXPECT_EQ(run({f.target, "getdumpfile", f.name}).code, f.code);
     if (f.bytes) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -19,6 +20,9 @@ namespace {
 constexpr mode_t kLogMode = 0660;
 
 std::mutex g_configMu;
+// Whether any trace output is on: most calls (one per adapter request or
+// more) trace nothing and must not copy the settings to learn it.
+std::atomic<bool> g_anyOutput{false};
 
 // Made on first use: the library's load runs before the dynamic
 // initialisation of this file, and the unload still traces after static
@@ -80,6 +84,7 @@ std::string linePrefix() {
 void setTraceConfig(const TraceConfig& newConfig) {
   std::lock_guard<std::mutex> lock(g_configMu);
   storedConfig() = newConfig;
+  g_anyOutput.store(newConfig.file || newConfig.debugger);
 }
 
 TraceConfig traceConfig() {
@@ -108,6 +113,7 @@ void debuggerOutput(const std::string& text) {
 }
 
 void ZdlTrace(const char* format, ...) {
+  if (!g_anyOutput.load(std::memory_order_relaxed)) return;
   TraceConfig config = traceConfig();
   if (!config.file && !config.debugger) return;
   LogLockScope lock(kLogLockWaitMs);
@@ -132,7 +138,7 @@ void ZdlTrace(const char* format, ...) {
 }
 
 void ZdlDebugPrint(const char* format, ...) {
-  if (!traceConfig().debugger) return;
+  if (!g_anyOutput.load(std::memory_order_relaxed) || !traceConfig().debugger) return;
   char message[256];
   va_list args;
   va_start(args, format);
@@ -142,6 +148,7 @@ void ZdlDebugPrint(const char* format, ...) {
 }
 
 void ZdlTraceDump(const uint8_t* bytes, uint32_t count) {
+  if (!g_anyOutput.load(std::memory_order_relaxed)) return;
   TraceConfig config = traceConfig();
   if (!config.file || config.logPath.empty()) return;
   std::string text = "\n     Dump Bytes\n";

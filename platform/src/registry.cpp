@@ -7,7 +7,9 @@
 #include "plat/registry.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -595,6 +598,106 @@ FileId fileId(const struct stat& st) {
   return FileId{st.st_dev, st.st_ino, st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
+// ---- Change reports of the registry folder --------------------------------
+//
+// A look at a hive's file costs a stat of its path (several microseconds,
+// once per read scope: an attribute list has one). The process watches the
+// root's registry folder instead and looks at a hive's file again only after
+// the folder reported a change of it: a writer of any process renames a new
+// file over it, an editor writes it in place, someone removes it. Without a
+// watch (no folder yet, or one that cannot be watched) every look stats the
+// file, as before.
+class HiveWatch {
+ public:
+  HiveWatch() {
+    static const int registered = pthread_atfork([] { watch().mu_.lock(); }, [] { watch().mu_.unlock(); },
+                                                 [] { watch().startAfreshAfterFork(); });
+    (void)registered;
+  }
+  static HiveWatch& watch() {
+    static auto* w = new HiveWatch;
+    return *w;
+  }
+
+  // The changes reported of 'hive' of the root 'generation' so far, after
+  // taking those that arrived; none while the folder is not watched. The
+  // number moves on every change of the file and whenever the watch was
+  // set, lost or may have missed something.
+  std::optional<uint64_t> changes(size_t hive, uint64_t generation) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (generation != generation_) forget(generation);
+    take();
+    if (wd_ < 0) return std::nullopt;
+    return counts_[hive];
+  }
+  // Watch 'dir' (the registry folder of the root 'generation') from now on.
+  void arm(uint64_t generation, const fs::path& dir) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (generation != generation_) forget(generation);
+    if (wd_ >= 0) return;
+    if (fd_ < 0) fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0) return;
+    wd_ = inotify_add_watch(fd_, dir.c_str(), kMask);
+    if (wd_ >= 0) lostTrack();
+  }
+
+ private:
+  static constexpr uint32_t kMask = IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE |
+                                    IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF;
+
+  void lostTrack() {
+    for (uint64_t& n : counts_) ++n;
+  }
+  void forget(uint64_t generation) {
+    if (fd_ >= 0) ::close(fd_);  // its watch goes with it
+    fd_ = wd_ = -1;
+    generation_ = generation;
+    lostTrack();
+  }
+  void take() {
+    if (fd_ < 0) return;
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n <= 0) return;
+      for (ssize_t at = 0; at < n;) {
+        const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+        if (ev->mask & IN_Q_OVERFLOW) {
+          lostTrack();
+        } else if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+          // The folder went away or moved: its path no longer names it.
+          if (wd_ >= 0 && (ev->mask & IN_MOVE_SELF)) inotify_rm_watch(fd_, wd_);
+          wd_ = -1;
+          lostTrack();
+        } else if (ev->len > 0) {
+          noteChangeOf(ev->name);
+        }
+      }
+    }
+  }
+  void noteChangeOf(const char* name) {
+    for (size_t h = 0; h < kHiveCount; ++h) {
+      const size_t n = std::strlen(kHives[h].shortName);
+      if (std::strncmp(name, kHives[h].shortName, n) == 0 && std::strcmp(name + n, ".reg") == 0) ++counts_[h];
+    }
+  }
+  // A child made by fork shares the parent's reports: it watches afresh.
+  void startAfreshAfterFork() {
+    if (fd_ >= 0) ::close(fd_);  // this copy only: the parent's watch stays
+    fd_ = wd_ = -1;
+    generation_ = 0;
+    lostTrack();
+    mu_.unlock();
+  }
+
+  std::mutex mu_;
+  int fd_ = -1;
+  int wd_ = -1;
+  uint64_t generation_ = 0;
+  uint64_t counts_[kHiveCount] = {};
+};
+
 // One hive of the current root. The slot keeps the parsed file open: while
 // the old inode is held it cannot be reused for a newer file, so an equal
 // (device, inode, size, mtime) always means the very file that was parsed.
@@ -604,6 +707,7 @@ struct Slot {
   fs::path root, dir, file, lockFile, tempFile;
   bool valid = false;
   FileId id;
+  std::optional<uint64_t> watchMark;  // the folder's changes of the file when it was last looked at
   int anchorFd = -1;
   std::shared_ptr<const HiveData> data;
 
@@ -627,6 +731,7 @@ Slot& currentSlot(Slot& s, Hive hive) {
   if (s.generation != gen) {
     s.install(FileId{}, -1, nullptr);
     s.valid = false;
+    s.watchMark.reset();
     s.generation = gen;
     s.root = systemRoot();
     s.dir = s.root / "registry";
@@ -680,15 +785,26 @@ Status snapshot(Hive hive, std::shared_ptr<const HiveData>& out, bool forChange 
       return err::kSuccess;
     }
     const uint64_t generation = tScope.depth > 0 ? s.generation : 0;  // what a look below marks
-    struct stat st;
-    if (::stat(s.file.c_str(), &st) != 0) {
-      if (errno != ENOENT) return err::kReadFault;
-      if (!s.valid || s.id.ino != 0) s.install(FileId{}, -1, std::make_shared<HiveData>());
+    HiveWatch& watch = HiveWatch::watch();
+    // Taken before the look: a change reported after it moves the number.
+    const std::optional<uint64_t> mark = watch.changes(static_cast<size_t>(hive), s.generation);
+    if (s.valid && mark && s.watchMark == mark) {  // the file is as it was at the last look
       out = s.data;
       looked = generation;
       return err::kSuccess;
     }
+    struct stat st;
+    if (::stat(s.file.c_str(), &st) != 0) {
+      if (errno != ENOENT) return err::kReadFault;
+      if (!s.valid || s.id.ino != 0) s.install(FileId{}, -1, std::make_shared<HiveData>());
+      s.watchMark = mark;
+      out = s.data;
+      looked = generation;
+      return err::kSuccess;
+    }
+    if (!mark) watch.arm(s.generation, s.dir);  // the next look takes its number
     if (s.valid && s.id == fileId(st)) {
+      s.watchMark = mark;
       out = s.data;
       looked = generation;
       return err::kSuccess;
@@ -700,6 +816,7 @@ Status snapshot(Hive hive, std::shared_ptr<const HiveData>& out, bool forChange 
       return err::kReadFault;
     }
     s.install(fileId(st), fd, parse(text));
+    s.watchMark = mark;
     out = s.data;
     file = s.file;
     looked = generation;

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "plat/clock.h"
@@ -398,6 +399,45 @@ TEST_F(RegistryFile, AReadScopeLooksAtEachHiveOnce) {
   }
   EXPECT_EQ(getString(kLM, kBase, "Name"), "again");
   EXPECT_EQ(getDword(kLM, kBase, "Own"), 7u);
+}
+
+// This process looks at a hive's file again only when its folder reports a
+// change: each way the file can change from outside shows at the next read.
+TEST_F(RegistryFile, ChangesFromOutsideShowAtTheNextRead) {
+  const auto writeByHand = [](const std::string& text) {
+    std::filesystem::create_directories(hiveFile(kLM).parent_path());
+    std::ofstream(hiveFile(kLM), std::ios::binary | std::ios::trunc) << text;
+  };
+  const std::string key = std::string(kBase) + "\\Outside";
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::optional<uint32_t> expected;
+  };
+  const Case cases[] = {
+      {"another process writes",
+       [&] {
+         int code = -1;
+         ASSERT_TRUE(waitProcess(kvttest::startHelper("reg_writer", {key, "n", "1"}), 60000, &code));
+         ASSERT_EQ(code, 0);
+       },
+       0u},
+      {"rewritten in place", [&] { writeByHand("[" + key + "]\r\n\"n0\"=dword:00000005\r\n"); }, 5u},
+      {"removed", [] { std::filesystem::remove(hiveFile(kLM)); }, std::nullopt},
+      {"its folder made again",
+       [&] {
+         std::filesystem::remove_all(hiveFile(kLM).parent_path());
+         writeByHand("[" + key + "]\r\n\"n0\"=dword:00000009\r\n");
+       },
+       9u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(setDword(kLM, key, "n0", 77), err::kSuccess);
+    for (int look = 0; look < 3; ++look) ASSERT_EQ(getDword(kLM, key, "n0"), 77u);  // watched from here on
+    c.change();
+    EXPECT_EQ(getDword(kLM, key, "n0"), c.expected);
+  }
 }
 
 TEST_F(RegistryBatch, AnInvalidChangeWritesNothing) {

@@ -3,6 +3,7 @@
 // log.
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -53,11 +54,30 @@ class SimDevice : public plat::dev::OpenDevice {
   void cancel(const std::shared_ptr<plat::dev::Completion>& pending) override { dropPendingInBand(pending); }
 
  private:
+  // The function this handle names in 'model' (null when it left the lab).
+  const FunctionRef* functionIn(const std::shared_ptr<const Model>& model);
+
   std::string name_;
   DeviceKind kind_;
   std::string functionKey_;
   int scsiPort_;
+  // The last model a request of this handle ran on and its function there:
+  // the lab changes seldom, requests come by the thousand.
+  std::mutex foundMu_;
+  std::shared_ptr<const Model> foundIn_;
+  const FunctionRef* found_ = nullptr;
 };
+
+const FunctionRef* SimDevice::functionIn(const std::shared_ptr<const Model>& model) {
+  std::lock_guard<std::mutex> lock(foundMu_);
+  if (foundIn_ != model) {
+    found_ = nullptr;
+    for (const auto& f : model->functions())
+      if (f.key == functionKey_) found_ = &f;
+    foundIn_ = model;
+  }
+  return found_;
+}
 
 plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
                                 uint32_t* bytesReturned, const std::shared_ptr<plat::dev::Completion>& pending) {
@@ -71,8 +91,7 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
     return plat::err::kDeviceNotConnected;
   }
   if (kind_ != DeviceKind::HbaApiControl && kind_ != DeviceKind::ControlDevice && !script) {
-    for (const auto& f : model->functions())
-      if (f.key == functionKey_) fn = &f;
+    fn = functionIn(model);
     // The function left the lab while the handle was open: the device is gone.
     if (!fn) {
       logRequest(nullptr, name_, "control", plat::err::kDeviceNotConnected, nullptr, "");

@@ -50,6 +50,12 @@ class LineWriter {
     char* at = room(text.size() * 6 + 2);  // every byte escaped at worst
     char* const start = at;
     *at++ = '"';
+    // Most texts (names, devices, WWNs) need no escape: copied whole.
+    size_t plain = 0;
+    while (plain < text.size() && isPlain(static_cast<unsigned char>(text[plain]))) ++plain;
+    std::memcpy(at, text.data(), plain);
+    at += plain;
+    text.remove_prefix(plain);
     static const char kHex[] = "0123456789abcdef";
     for (const char ch : text) {
       const auto b = static_cast<unsigned char>(ch);
@@ -68,9 +74,13 @@ class LineWriter {
     len_ += static_cast<size_t>(at - start);
   }
   void key(std::string_view name) {
-    raw(",\"");
-    raw(name);
-    raw("\":");
+    char* at = room(name.size() + 4);
+    at[0] = ',';
+    at[1] = '"';
+    std::memcpy(at + 2, name.data(), name.size());
+    at[name.size() + 2] = '"';
+    at[name.size() + 3] = ':';
+    len_ += name.size() + 4;
   }
   void field(std::string_view name, uint64_t v) {
     key(name);
@@ -124,6 +134,7 @@ class LineWriter {
   }
 
  private:
+  static bool isPlain(unsigned char b) { return b >= 0x20 && b < 0x7F && b != '"' && b != '\\'; }
   static std::string& buffer() {
     thread_local std::string kept(2048, '\0');
     return kept;

@@ -200,8 +200,12 @@ bool ProgramWord(const json& program, uint32_t address, uint32_t& value) {
 
 bool memoryWord(const FunctionRef& f, uint32_t address, uint32_t& value) {
   if (isSli4(f)) return false;
-  const json list = LoadListState(f);
-  const json programs = list.value("programs", json::array());
+  // A dump asks word by word: the list is read in place, not copied per word.
+  static const json kNoList = json::object();
+  static const json kNoPrograms = json::array();
+  const auto state = sharedBoardState(f);
+  const json& list = state->contains("loadList") ? state->at("loadList") : kNoList;
+  const json& programs = list.is_object() && list.contains("programs") ? list.at("programs") : kNoPrograms;
   if (address == kFlashLayoutPointerAddress) {
     value = list.value("empty", false) ? kFlashLayoutPointerAddress : kLayoutPointer;
     return true;

@@ -76,6 +76,18 @@ TEST_F(FirmwareCommands, HiddenTestCommandsRunTheirOperation) {
   const std::string tag = r.out.substr(at + marker.size(), r.out.find('\n', at) - at - marker.size());
   r = runProgram({"maltest", "x", "21", tag});
   EXPECT_EQ(r.out.rfind("\nEvent Log\n", 0), 0u) << r.out;
+  // 402 takes six parameters (the tag, the trace level and the UART, RAM,
+  // NVRAM and TFTP flags); a seventh is dropped, not refused. Only the
+  // RAM modes take the level.
+  r = runProgram({"maltest", "x", "402", tag, "16", "0", "1", "0", "0", "extra"});
+  EXPECT_EQ(r.out, "\n\nPortcmd Success\n\n") << r.out;
+  EXPECT_EQ(r.code, 0);
+  r = runProgram({"maltest", "x", "400", tag});
+  EXPECT_NE(r.out.find("Mode: UART,\tPortMask: 0x3, FuncMask: 0xFF, TrcLev: 1.\n"
+                       "Mode: RAM,\tPortMask: 0x3, FuncMask: 0xFF, TrcLev: 16.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("TrcLev: 4."), std::string::npos) << r.out;
   r = runProgram({"korsittest", PortWwn(kFc1Port0), "2"});
   EXPECT_EQ(r.out, "\nError:  ObjectName not specified\nSyntax: Portcmd KorsitTest <wwpn> 2 <ObjectName>\n\n"
                    "ERROR: <4>: Invalid Argument\n\n");

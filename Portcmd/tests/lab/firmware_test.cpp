@@ -1,8 +1,10 @@
 // reset, download, the switch queries and the hidden test commands over
 // the real library and the default lab.
 #include <string>
+#include <vector>
 
 #include "PortcmdLab.h"
+#include "plat/eventlog.h"
 
 namespace portcmdtest {
 namespace {
@@ -28,6 +30,15 @@ TEST_F(FirmwareCommands, DownloadRefusals) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "\nDownloading C:\\images\\none.all to hba " + port +
                        "\n\n\nERROR: Firmware file \"C:\\images\\none.all\" not found\n");
+  // The failure goes to this host's event log: the port, the file, the
+  // status and its text, and the secure-download note (none here).
+  std::vector<plat::evt::Record> failures;
+  for (const plat::evt::Record& e : plat::evt::readLog())
+    if (e.eventId == 0xC0000A07u) failures.push_back(e);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].type, 1u);
+  EXPECT_EQ(failures[0].strings,
+            (std::vector<std::string>{port, "C:\\images\\none.all", "178", "File not found.", ""}));
 }
 
 TEST_F(FirmwareCommands, SwitchQueriesAreNotSupported) {

@@ -92,6 +92,7 @@ struct HiveData {
   std::unordered_map<std::string, KeyNode> keys{{std::string(), KeyNode{}}};
   size_t damagedLines = 0;  // unparsed lines of all keys
   bool freshDamage = false;  // some of them were never written back
+  bool anyAdminsOnly = false;  // some key was marked for administrators (kept after its removal)
 };
 
 std::string joinPath(std::string_view parent, std::string_view child) {
@@ -156,6 +157,7 @@ constexpr std::string_view kAdminsOnlyMark = "admins-only";
 // A non-administrator reaching 'path' (normalized) or a key below one that
 // only administrators may open.
 bool deniedToCaller(const HiveData& hive, std::string_view path) {
+  if (!hive.anyAdminsOnly) return false;  // every read asks: most hives have no such key
   bool restricted = false;
   for (std::string_view p = path; !restricted;) {
     const KeyNode* node = findKey(hive, p);
@@ -564,6 +566,7 @@ std::shared_ptr<HiveData> parse(std::string_view text) {
         std::string_view mark = line.substr(close + 1);
         mark.remove_prefix(std::min(mark.size(), mark.find_first_not_of(" \t")));
         current->adminsOnly = mark.substr(0, mark.find_last_not_of(" \t") + 1) == kAdminsOnlyMark;
+        hive->anyAdminsOnly = hive->anyAdminsOnly || current->adminsOnly;
         continue;
       }
       current = nullptr;
@@ -1172,6 +1175,7 @@ Status restrictToAdministrators(const Key& key) {
     if (!node) return err::kKeyDeleted;
     changed = !node->adminsOnly;
     node->adminsOnly = true;
+    h.anyAdminsOnly = true;
     return err::kSuccess;
   });
 }

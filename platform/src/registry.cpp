@@ -27,6 +27,7 @@
 #include "plat/clock.h"
 #include "plat/eventlog.h"
 #include "plat/filelock.h"
+#include "plat/fswatch.h"
 #include "plat/host.h"
 #include "plat/root.h"
 #include "plat/text.h"
@@ -658,26 +659,18 @@ class HiveWatch {
     lostTrack();
   }
   void take() {
-    if (fd_ < 0) return;
-    alignas(inotify_event) char buf[4096];
-    for (;;) {
-      const ssize_t n = ::read(fd_, buf, sizeof buf);
-      if (n <= 0) return;
-      for (ssize_t at = 0; at < n;) {
-        const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
-        if (ev->mask & IN_Q_OVERFLOW) {
-          lostTrack();
-        } else if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
-          // The folder went away or moved: its path no longer names it.
-          if (wd_ >= 0 && (ev->mask & IN_MOVE_SELF)) inotify_rm_watch(fd_, wd_);
-          wd_ = -1;
-          lostTrack();
-        } else if (ev->len > 0) {
-          noteChangeOf(ev->name);
-        }
+    drainWatchEvents(fd_, [&](const inotify_event& ev) {
+      if (ev.mask & IN_Q_OVERFLOW) {
+        lostTrack();
+      } else if (ev.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+        // The folder went away or moved: its path no longer names it.
+        if (wd_ >= 0 && (ev.mask & IN_MOVE_SELF)) inotify_rm_watch(fd_, wd_);
+        wd_ = -1;
+        lostTrack();
+      } else if (ev.len > 0) {
+        noteChangeOf(ev.name);
       }
-    }
+    });
   }
   void noteChangeOf(const char* name) {
     for (size_t h = 0; h < kHiveCount; ++h) {

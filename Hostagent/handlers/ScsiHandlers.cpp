@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "api/LocalGates.h"
 #include "api/PortCore.h"
@@ -18,6 +20,7 @@
 #include "core/HbaApiLibrary.h"
 #include "handlers/Handlers.h"
 #include "plat/bytes.h"
+#include "plat/clock.h"
 #include "plat/device.h"
 #include "plat/registry.h"
 #include "remote/ops/LunRecords.h"
@@ -228,6 +231,72 @@ uint32_t ReadMapping(HBA_HANDLE handle, HBA_FCPTARGETMAPPING* list, uint32_t wan
   return status;
 }
 
+// The mapping a client is paging through, read once at its first page and
+// kept in wire form for the pages that follow on the same connection. The
+// HBA API cannot start a list at an index, so without it every page would
+// read the port's list again up to its own end: a transfer of N entries
+// would copy about N * N / 56 entries. The pages of one transfer also come
+// from one reading of the list then, so an entry that turns up or goes away
+// meanwhile cannot shift the later pages (a repeated or a skipped entry). A
+// page is taken from the kept list only when it starts where the page before
+// ended, on the same connection and port, soon after it (a client that went
+// away, or came back later, reads the port afresh); the last page, or a first
+// page of another transfer, lets the list go.
+class KeptMapping {
+ public:
+  static constexpr uint64_t kFollowUpMs = 1000;
+
+  // The page of 'room' entries from 'first' into 'to' (room for them):
+  // true when the kept list served it (*returned, *total set).
+  bool Page(uint32_t connection, const uint8_t* port, uint32_t first, uint32_t room, uint8_t* to,
+            uint32_t* returned, uint32_t* total) {
+    std::lock_guard<std::mutex> lock(mu_);
+    const uint64_t now = plat::tickCountMs();
+    if (entries_.empty() || connection != connection_ || std::memcmp(port, port_, 8) != 0 || first != next_ ||
+        now - servedMs_ > kFollowUpMs || to == nullptr)
+      return false;
+    *total = total_;
+    *returned = std::min(total_ - first, room);
+    std::memcpy(to, entries_.data() + size_t{first} * kMappingEntryBytes, size_t{*returned} * kMappingEntryBytes);
+    next_ = first + *returned;
+    servedMs_ = now;
+    if (next_ >= total_) Forget();
+    return true;
+  }
+  // Keeps the whole list of 'total' entries (as the HBA API gave them, kept
+  // in wire form) after its first page brought 'served' of them; a list
+  // that one page holds is not kept.
+  void Keep(uint32_t connection, const uint8_t* port, const uint8_t* listed, uint32_t total, uint32_t served) {
+    std::lock_guard<std::mutex> lock(mu_);
+    Forget();
+    if (served >= total) return;
+    entries_.resize(size_t{total} * kMappingEntryBytes);
+    remote::ops::SwapGftmData(entries_.data(), listed, total * kMappingEntryBytes);
+    connection_ = connection;
+    std::memcpy(port_, port, 8);
+    total_ = total;
+    next_ = served;
+    servedMs_ = plat::tickCountMs();
+  }
+  void Forget() {
+    entries_.clear();
+    entries_.shrink_to_fit();
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<uint8_t> entries_;
+  uint32_t connection_ = 0;
+  uint8_t port_[8] = {};
+  uint32_t total_ = 0, next_ = 0;
+  uint64_t servedMs_ = 0;
+};
+
+KeptMapping& Kept() {
+  static auto* kept = new KeptMapping;  // never destroyed: a page may be asked while the agent ends
+  return *kept;
+}
+
 }  // namespace
 
 // The total in count mode; in entries mode the entries from the first index
@@ -245,15 +314,27 @@ void ProcessCmdGftm(AgentRequest& request) {
   const plat::reg::ReadScope settings;
   const plat::dev::RequestBatch requests;
   if (core::IsWwnInTargetMode(port)) return RejectWith(reply, kVendorTargetMode, kMappingRejectSize);
-  core::WorkList work;
-  if (!work.AllocateForOverwrite(kMappingListBytes)) return RejectWith(reply, kVendorFailed, kMappingRejectSize);
-  if (api::FeatureOff(port, kFeatureBindings)) return RejectWith(reply, kVendorFeatureOff, kMappingRejectSize);
-  api::AdapterHandle adapter(port);
-  if (!adapter.Opened()) return RejectWith(reply, kVendorNoPort, kMappingRejectSize);
   const bool entries = (*flags & 1) != 0;
   const uint32_t perReply = hostKind[0] == kTcpHostKind ? kEntriesPerTcpReply : kEntriesPerReply;
   const uint32_t room = std::min(perReply, (reply.Capacity() - kMappingEntriesAt) / kMappingEntryBytes);
-  const uint32_t wanted = entries ? static_cast<uint32_t>(std::min<uint64_t>(uint64_t{*first} + room, kMappingCapacity)) : 0;
+  const auto answerPage = [&](uint32_t returned, uint32_t total) {
+    reply.Put(kMappingReturned, returned);
+    reply.Put(kMappingLast, uint64_t{*first} + returned >= total ? 1 : 0);
+    reply.SetSize(returned == 0 ? kMappingReplySize : kMappingEntriesAt + returned * kMappingEntryBytes);
+  };
+  if (api::FeatureOff(port, kFeatureBindings)) return RejectWith(reply, kVendorFeatureOff, kMappingRejectSize);
+  api::AdapterHandle adapter(port);
+  if (!adapter.Opened()) return RejectWith(reply, kVendorNoPort, kMappingRejectSize);
+  if (uint32_t returned = 0, total = 0;
+      entries && Kept().Page(request.connection(), port, *first, room,
+                             reply.At(kMappingEntriesAt, room * kMappingEntryBytes), &returned, &total))
+    return answerPage(returned, total);
+  core::WorkList work;
+  if (!work.AllocateForOverwrite(kMappingListBytes)) return RejectWith(reply, kVendorFailed, kMappingRejectSize);
+  // A first page reads the whole list for the pages to follow; any other
+  // page the entries up to its own end.
+  const uint64_t end = entries ? (*first == 0 ? kMappingCapacity : uint64_t{*first} + room) : 0;
+  const uint32_t wanted = static_cast<uint32_t>(std::min<uint64_t>(end, kMappingCapacity));
   auto* list = reinterpret_cast<HBA_FCPTARGETMAPPING*>(work.Data());
   if (ReadMapping(adapter.Get(), list, wanted) != HBA_STATUS_OK)
     return RejectWith(reply, kVendorFailed, kMappingRejectSize);
@@ -267,13 +348,13 @@ void ProcessCmdGftm(AgentRequest& request) {
     reply.SetSize(kMappingReplySize);
     return;
   }
+  uint8_t* listed = work.Data() + kMappingListHead;
   const uint32_t returned = *first >= total ? 0 : std::min(total - *first, room);
+  if (*first == 0) Kept().Keep(request.connection(), port, listed, total, returned);
   const uint32_t bytes = returned * kMappingEntryBytes;
   if (uint8_t* to = reply.At(kMappingEntriesAt, bytes); to != nullptr && returned > 0)
-    remote::ops::SwapGftmData(to, work.Data() + kMappingListHead + uint64_t{*first} * kMappingEntryBytes, bytes);
-  reply.Put(kMappingReturned, returned);
-  reply.Put(kMappingLast, uint64_t{*first} + returned >= total ? 1 : 0);
-  reply.SetSize(returned == 0 ? kMappingReplySize : kMappingEntriesAt + bytes);
+    remote::ops::SwapGftmData(to, listed + uint64_t{*first} * kMappingEntryBytes, bytes);
+  answerPage(returned, total);
 }
 
 void ProcessCmdSrl(AgentRequest& request) {

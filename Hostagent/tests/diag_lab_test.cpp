@@ -90,6 +90,16 @@ class DiagnosticsOverTheLab : public agenttest::CapturingTest {
       return false;
     });
   }
+  // The results of a test that 'started' and is cancelled while the
+  // adapter answers it.
+  SentReply CancelledWhileAnswering(const SentReply& started) {
+    EXPECT_EQ(started.Code(), CT_RESPONSE_ACC) << int(started.Vendor());
+    const uint32_t id = started.Word(108);
+    EXPECT_TRUE(AdapterAnswering());
+    EXPECT_EQ(Cancel(id).Code(), CT_RESPONSE_ACC);
+    clock_.advance(kAdapterMs);
+    return FinalResults(id);
+  }
   // The results once the test has ended (the worker ends it on its own
   // thread).
   SentReply FinalResults(uint32_t id) {
@@ -197,13 +207,7 @@ TEST_F(DiagnosticsOverTheLab, TheDPortTestRunsThenFinishes) {
 TEST_F(DiagnosticsOverTheLab, ACancelEndsARunningTest) {
   StartLab();
   simhw::faults::onControl(kScsi0, kLoopbackControl, {Step::ok(), Step{0, std::nullopt, kAdapterMs}});
-  const SentReply started = Start(2, 100, 0xFF);
-  ASSERT_EQ(started.Code(), CT_RESPONSE_ACC) << int(started.Vendor());
-  const uint32_t id = started.Word(108);
-  ASSERT_TRUE(AdapterAnswering());
-  EXPECT_EQ(Cancel(id).Code(), CT_RESPONSE_ACC);
-  clock_.advance(kAdapterMs);
-  const SentReply ended = FinalResults(id);
+  const SentReply ended = CancelledWhileAnswering(Start(2, 100, 0xFF));
   EXPECT_EQ(ended.Word(kStateAt), kStateCancelled);
   EXPECT_EQ(ended.Word(kCompletedAt), 2u);
 }
@@ -221,8 +225,9 @@ class TdrOverTheLab : public DiagnosticsOverTheLab {
   static constexpr uint8_t kPairResults[4] = {0, 2, 3, 1};
   static constexpr uint32_t kPhyLengths[4] = {3, 5, 7, 9};
   static constexpr uint32_t kLengths[4] = {30, 50, 70, 0};
-  // Result words on the wire: the detail word and the four counters after it.
-  static constexpr uint32_t kDetailAt = 132, kLengthsAt = 136;
+  // Result words on the wire: the time taken, the detail word and the four
+  // counters after it.
+  static constexpr uint32_t kTimeAt = 124, kDetailAt = 132, kLengthsAt = 136;
 
   // A Fibre Channel board and a converged adapter whose port 0 is a
   // 10GBASE-T port and port 1 an SFP+ port.
@@ -275,6 +280,7 @@ TEST_F(TdrOverTheLab, TheTestRunsThenReportsEachPair) {
   ASSERT_EQ(done.Code(), CT_RESPONSE_ACC) << int(done.Vendor());
   EXPECT_EQ(done.Word(kStateAt), kStateFinished);
   EXPECT_EQ(done.Word(kDiagStatusAt), 0u);
+  EXPECT_EQ(done.Word(kTimeAt), kAdapterMs) << "the time the PHY took";
   for (int pair = 0; pair < 4; ++pair) {
     SCOPED_TRACE("pair " + std::string(1, static_cast<char>('A' + pair)));
     EXPECT_EQ(done.bytes[kDetailAt + pair], kPairResults[pair]) << "in the port's byte order";
@@ -286,13 +292,7 @@ TEST_F(TdrOverTheLab, TheTestRunsThenReportsEachPair) {
 // The cancel of a running TDR test is seen when the PHY has answered.
 TEST_F(TdrOverTheLab, ACancelEndsTheTest) {
   On(baseTPort_);
-  const SentReply started = StartTdr();
-  ASSERT_EQ(started.Code(), CT_RESPONSE_ACC) << int(started.Vendor());
-  const uint32_t id = started.Word(108);
-  ASSERT_TRUE(AdapterAnswering());
-  EXPECT_EQ(Cancel(id).Code(), CT_RESPONSE_ACC);
-  clock_.advance(kAdapterMs);
-  const SentReply ended = FinalResults(id);
+  const SentReply ended = CancelledWhileAnswering(StartTdr());
   EXPECT_EQ(ended.Word(108), 13u);
   EXPECT_EQ(ended.Word(kStateAt), kStateCancelled);
 }

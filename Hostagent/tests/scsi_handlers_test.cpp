@@ -14,11 +14,13 @@
 #include "AgentTestSupport.h"
 #include "api/PortCore.h"
 #include "mgmtcore/rm_api.h"
+#include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "simhw/Faults.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
+#include "simhw/RequestLog.h"
 #include "zdl/zdl.h"
 
 namespace {
@@ -116,6 +118,59 @@ TEST_F(ScsiHandlers, MappingEntriesInTheirWireForm) {
   uint8_t reversed[8];
   for (int i = 0; i < 8; ++i) reversed[i] = static_cast<uint8_t>(fcpLun >> (8 * i));
   EXPECT_EQ(std::memcmp(e + 296, reversed, 8), 0) << "the LUN's memory bytes reversed";
+}
+
+// The pages of one transfer come from the list its first page read: the
+// port is asked once, and a change of the port's targets meanwhile shifts
+// no later page. A page that does not continue the transfer (another
+// connection, a page skipped, a follow-up that came too late) reads the
+// port as it is now.
+TEST_F(ScsiHandlers, AMappingTransferIsPagedFromOneReadingOfTheList) {
+  constexpr uint32_t kMappingRead = 0x80000207;
+  const simhw::Lab original = simhw::currentLab();
+  simhw::LabBuilder b;
+  b.fcAdapter("fc-scsi", 0xE200, 2).targets(0, 45, 2);  // 90 entries, each target twice
+  b.function(0, simhw::FunctionKind::Fc).fc.wwpn = kPort;
+  const simhw::Lab changed = b.build();
+  const simhw::Target& changedAt28 = changed.adapters[0].ports[0].functions[0].fc.targets[14];
+
+  struct Case {
+    const char* what;
+    uint32_t connection;  // of the page after the first
+    uint32_t first;
+    uint64_t laterMs;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"the next page", agenttest::kConnection, 28, 10, true},
+      {"the next page from another connection", agenttest::kConnection + 1, 28, 10, false},
+      {"a page skipped", agenttest::kConnection, 56, 10, false},
+      {"the next page too late", agenttest::kConnection, 28, 1001, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    simhw::changeLab(original);
+    plat::FakeClock clock{plat::FakeClock::Mode::Manual};
+    plat::ScopedClock installed(clock);
+    simhw::clearRequestLog();
+    SentReply page0 = Mapping(1, 0, kTcpHost);
+    ASSERT_EQ(page0.Word(112), 28u);
+    simhw::changeLab(changed);
+    clock.advance(c.laterMs);
+    WireRequest r(0x0161, 136);
+    uint8_t kind = kTcpHost;
+    r.PutWord(4, 1).PutWord(8, c.first).PutBytes(16, kPort.data(), 8).PutBytes(24, &kind, 1);
+    SentReply next = Run(r, c.connection);
+    ASSERT_EQ(next.Code(), CT_RESPONSE_ACC);
+    EXPECT_EQ(simhw::requestsWithCode(kMappingRead).size(), c.kept ? 1u : 2u);
+    const uint8_t* port = next.bytes.data() + 120 + 284;
+    if (c.kept) {
+      EXPECT_EQ(std::memcmp(port, targets_[28].wwpn.data(), 8), 0) << "the entry the first reading had there";
+      EXPECT_EQ(next.Word(108), 0u);
+    } else if (c.first == 28) {
+      EXPECT_EQ(std::memcmp(port, changedAt28.wwpn.data(), 8), 0) << "the entry the port has there now";
+    }
+  }
 }
 
 // A page asks the port only for the entries up to its end; a port with more

@@ -645,22 +645,28 @@ TEST_F(TwoAgents, ConvergedEventLogAndPortEnableThroughTheAgent) {
 // The cable TDR test of a converged function's 10GBASE-T port through its
 // host's agent: the pair results (good with a length, open, short, good
 // without a length) keep their byte order over both hops, the lengths
-// come in this host's order.
+// come in this host's order. The SFP+ port's refusal reaches the client
+// as its status.
 TEST_F(TwoAgents, CableTestOfAConvergedPortThroughTheAgent) {
   client_ = plat::systemRoot();
   HostSpec spec{"127.0.0.2", "HOSTC", {}, 0};
   simhw::LabBuilder b;
-  b.convergedAdapter("cna0", 1, false);
-  b.adapter().controller["phyInterface"] = 6;
+  b.convergedAdapter("cna0", 2, false);
+  b.adapter().controller["phyInterface"] = {{"p0", 6}, {"p1", 3}};
   b.adapter().controller["tdr"] = {{"status", 0x1320}, {"lengths", {3, 5, 7, 9}}};
   hosts_.push_back(std::make_unique<AgentHost>(spec, false, b.build()));
-  const std::array<uint8_t, 8> iscsi = FirstPortOf(simhw::FunctionKind::Iscsi);
+  std::array<uint8_t, 8> iscsi[2] = {};
+  const simhw::Lab lab = simhw::currentLab();
+  for (uint32_t port = 0; port < 2; ++port)
+    for (const simhw::Function& f : lab.adapters.at(0).ports.at(port).functions)
+      if (f.kind == simhw::FunctionKind::Iscsi) std::copy(f.mac.begin(), f.mac.end(), iscsi[port].begin());
   plat::setSystemRoot(client_);
   ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
   ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
-  std::map<std::string, std::string> answers = Ask(*hosts_[0], {"tdr"}, &iscsi);
+  std::map<std::string, std::string> answers = Ask(*hosts_[0], {"tdr"}, &iscsi[0]);
   EXPECT_EQ(answers["tdr"], "0");
   EXPECT_EQ(answers["tdrresults"], "0 6 0 00020301 30 50 70 0");
+  EXPECT_EQ(Ask(*hosts_[0], {"tdr"}, &iscsi[1])["tdr"], "251");
 }
 
 // The converged configuration changes that secure management protects

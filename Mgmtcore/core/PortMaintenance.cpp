@@ -275,7 +275,6 @@ DumpFolderPath& KeptDumpFolder() {
 // names it, as if it were opened anew. The last chunk closes it.
 class KeptDumpFile {
  public:
-  ~KeptDumpFile() { forget(); }
   // Reads up to *length bytes at 'position' of the file the dump folder
   // holds under 'name' (see CRM_GetDumpFile): 0, kBadDumpFile or 1.
   uint32_t read(const std::string& installFolder, const char* name, uint32_t position, uint8_t* data,
@@ -341,8 +340,8 @@ class KeptDumpFile {
 };
 
 KeptDumpFile& KeptFile() {
-  static KeptDumpFile kept;
-  return kept;
+  static auto* kept = new KeptDumpFile;  // never destroyed: a chunk may be read while the process ends
+  return *kept;
 }
 
 }  // namespace

@@ -357,6 +357,7 @@ void writeFile(const fs::path& file, const json& value) {
 // the reads after it within the request see the same host.
 thread_local int tRequestDepth = 0;
 thread_local bool tPolled = false;
+thread_local uint64_t tRequestSerial = 0;  // counts this thread's outermost requests
 
 void pollOnce(RootState& root) {  // under gMu
   if (tRequestDepth > 0 && tPolled) return;
@@ -374,9 +375,17 @@ void wroteHere(const std::string& file) {
 }  // namespace
 
 void beginRequest() {
-  if (tRequestDepth++ == 0) tPolled = false;
+  if (tRequestDepth++ == 0) {
+    tPolled = false;
+    ++tRequestSerial;
+  }
 }
 void endRequest() { --tRequestDepth; }
+
+ReadStamp readStamp() {
+  if (tRequestDepth == 0 || !tPolled) return {};
+  return {tRequestSerial, gVersion.load(std::memory_order_acquire)};
+}
 
 RequestScope::RequestScope() { beginRequest(); }
 RequestScope::~RequestScope() { endRequest(); }

@@ -269,8 +269,21 @@ MiniportBoardEntry MiniportBoard(uint32_t board) {
 }
 
 plat::dev::Handle MiniportHandle(uint32_t board) {
+  // A download asks for one board's handle once per mailbox, tens of
+  // thousands of times: the thread keeps its last answer until another
+  // table is published (closing a handle publishes first).
+  struct Last {
+    uint64_t version = 0;
+    uint32_t board = 0;
+    plat::dev::Handle handle = plat::dev::kInvalidHandle;
+  };
+  thread_local Last last;
+  const uint64_t version = boards::Version();
+  if (version != 0 && last.version == version && last.board == board) return last.handle;
   const boards::BoardRef b = ScannedBoard(board);
-  return b ? b->handle : plat::dev::kInvalidHandle;
+  const plat::dev::Handle handle = b ? b->handle : plat::dev::kInvalidHandle;
+  last = Last{version, board, handle};
+  return handle;
 }
 
 int32_t FirstScsiPort() { return boards::Current()->firstScsiPort; }

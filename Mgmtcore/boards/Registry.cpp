@@ -1,5 +1,6 @@
 #include "boards/Registry.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -13,6 +14,7 @@ struct Published {
   TableRef table = std::make_shared<const Table>();
   std::shared_ptr<const FunctionDirectory> directory;
   std::mutex buildMu;  // one build at a time
+  std::atomic<uint64_t> version{1};  // counts the tables published
 };
 
 Published& State() {
@@ -115,7 +117,10 @@ void Update(const std::function<void(Table&)>& build) {
   build(*draft);
   std::lock_guard<std::mutex> lock(p.mu);
   p.table = std::move(draft);
+  p.version.fetch_add(1, std::memory_order_release);
 }
+
+uint64_t Version() { return tDraft != nullptr ? 0 : State().version.load(std::memory_order_acquire); }
 
 BoardRef At(int32_t number) {
   if (number < 0) return {};

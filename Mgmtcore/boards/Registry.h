@@ -133,6 +133,10 @@ using TableRef = std::shared_ptr<const Table>;
 
 // The table lookups read (see the contract above).
 TableRef Current();
+// A number that changes whenever a table is published; 0 on a thread that
+// is building one (its draft changes under it). What a thread read of the
+// table stays true while this number is the same and not 0.
+uint64_t Version();
 
 // Builds the next table: 'build' gets a copy of the current one and the
 // result is published when it returns. One build at a time; a build that

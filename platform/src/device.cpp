@@ -67,6 +67,15 @@ class PendingIo : public Completion, public std::enable_shared_from_this<Pending
     return bytes_;
   }
   Overlapped* overlapped() const { return ov_; }
+  // Made ready for another synchronous request (no one else holds it).
+  void reuse() {
+    std::lock_guard<std::mutex> lock(mu_);
+    done_ = false;
+    cancelled_ = false;
+    status_ = err::kIoPending;
+    bytes_ = 0;
+    owner.reset();
+  }
   std::weak_ptr<DeviceObject> owner;  // the handle it is listed with until done
 
  private:
@@ -142,6 +151,27 @@ bool PendingIo::finish(Status status, uint32_t bytes, bool cancel) {
 bool fail(Status status) {
   setLastError(status);
   return false;
+}
+
+// The record of a request. A synchronous one takes the record of this
+// thread's last one when no one holds that any more (a backend keeps the
+// requests it leaves pending, a cancel holds its victims for a moment): a
+// download sends tens of thousands of requests in a row.
+thread_local bool tSpareGone = false;  // the thread is ending: keep nothing
+struct SpareRequest {
+  std::shared_ptr<PendingIo> io;
+  ~SpareRequest() { tSpareGone = true; }
+};
+thread_local SpareRequest tSpare;
+
+std::shared_ptr<PendingIo> newRequest(Overlapped* ov, plat::Handle event) {
+  if (ov != nullptr || tSpareGone) return std::make_shared<PendingIo>(ov, event);
+  if (tSpare.io && tSpare.io.use_count() == 1) {
+    tSpare.io->reuse();
+    return tSpare.io;
+  }
+  tSpare.io = std::make_shared<PendingIo>(nullptr, nullptr);
+  return tSpare.io;
 }
 
 }  // namespace
@@ -246,7 +276,7 @@ bool ioControl(Handle h, uint32_t code, const void* in, uint32_t inSize, void* o
     ov->internalBytes = 0;
     if (ov->event) plat::resetEvent(ov->event);
   }
-  auto io = std::make_shared<PendingIo>(overlapped ? ov : nullptr, overlapped ? ov->event : nullptr);
+  auto io = newRequest(overlapped ? ov : nullptr, overlapped ? ov->event : nullptr);
   io->owner = obj;
   {
     std::lock_guard<std::mutex> lock(obj->mu);

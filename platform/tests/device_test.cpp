@@ -159,6 +159,17 @@ TEST_F(DeviceLayer, SynchronousCallerWaitsForAPendingRequest) {
   EXPECT_TRUE(dev::ioControl(h, kPending, nullptr, 0, out, 4, &returned));
   completer.join();
   EXPECT_EQ(returned, 2u);
+  // The backend still holds the first request: a late answer of it does not
+  // end the thread's next one.
+  std::thread late([&] {
+    while (backend.pendingCount() < 2) std::this_thread::yield();
+    std::lock_guard<std::mutex> lock(backend.mu);
+    backend.pending[0]->complete(plat::err::kSuccess, 7);
+    backend.pending[1]->complete(plat::err::kSuccess, 3);
+  });
+  EXPECT_TRUE(dev::ioControl(h, kPending, nullptr, 0, out, 4, &returned));
+  late.join();
+  EXPECT_EQ(returned, 3u);
   dev::close(h);
 }
 

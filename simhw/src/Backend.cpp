@@ -141,7 +141,9 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
   }
   if (!row && kind_ == DeviceKind::FcScsiPort) row = findAnswer(DeviceKind::Management, ioctl, ctx.signature, ctx.code);
   std::string faultText;
-  auto step = faults::takeControlFault(name_, ctx.code);
+  const auto plan = faults::requestPlan();
+  ctx.faultPlan = plan.get();
+  auto step = faults::takeControlFault(*plan, name_, ctx.code);
   if (step) {
     if (step->delayMs) spendAdapterTime(step->delayMs);
     if (step->failError) {

@@ -25,11 +25,10 @@ void add(const char* list, json entry) {
   });
 }
 
+bool plannedIn(const json& plan, const char* list) { return plan.is_object() && plan.contains(list); }
+
 // Whether the plan has entries in 'list': most requests meet none.
-bool planned(const char* list) {
-  auto cached = store::readShared(store::faultsFile());
-  return cached->is_object() && cached->contains(list);
-}
+bool planned(const char* list) { return plannedIn(*store::readShared(store::faultsFile()), list); }
 
 // Take the first step of the first entry of 'list' that matches.
 json takeStep(const char* list, const char* stepsKey, const std::function<bool(const json&)>& matches) {
@@ -88,8 +87,14 @@ void onMailboxAnswers(std::string_view device, uint32_t command, std::vector<Mai
   add("mailbox", {{"device", norm(device)}, {"command", command}, {"steps", s}});
 }
 
+std::shared_ptr<const json> requestPlan() { return store::readShared(store::faultsFile()); }
+
 std::optional<MailboxFault> takeMailboxFault(std::string_view device, uint32_t command) {
-  if (!planned("mailbox")) return std::nullopt;
+  return takeMailboxFault(*requestPlan(), device, command);
+}
+
+std::optional<MailboxFault> takeMailboxFault(const json& plan, std::string_view device, uint32_t command) {
+  if (!plannedIn(plan, "mailbox")) return std::nullopt;
   const std::string d = norm(device);
   json step = takeStep("mailbox", "steps", [&](const json& e) {
     return deviceMatches(e, d) && e.value("command", 0u) == command;
@@ -175,8 +180,8 @@ std::optional<uint32_t> takeOpenFault(std::string_view device) {
   return error;
 }
 
-std::optional<Step> takeControlFault(std::string_view device, uint32_t code) {
-  if (!planned("controls")) return std::nullopt;
+std::optional<Step> takeControlFault(const json& plan, std::string_view device, uint32_t code) {
+  if (!plannedIn(plan, "controls")) return std::nullopt;
   const std::string d = norm(device);
   json step = takeStep("controls", "steps", [&](const json& e) {
     return deviceMatches(e, d) && e.value("code", 0u) == code;

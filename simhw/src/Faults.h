@@ -1,5 +1,6 @@
 // The devices' side of fault injection (consuming the faults of the root).
 #pragma once
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -10,7 +11,13 @@
 namespace simhw::faults {
 
 std::optional<uint32_t> takeOpenFault(std::string_view device);
-std::optional<Step> takeControlFault(std::string_view device, uint32_t code);
+// The fault plan, read once for a whole request: most requests meet no
+// planned fault, and each of them would look at the plan twice (for its
+// control and for its mailbox).
+std::shared_ptr<const nlohmann::json> requestPlan();
+// The next step for a request, when 'plan' (requestPlan()) has any of its kind.
+std::optional<Step> takeControlFault(const nlohmann::json& plan, std::string_view device, uint32_t code);
+std::optional<MailboxFault> takeMailboxFault(const nlohmann::json& plan, std::string_view device, uint32_t command);
 bool takeStale(uint32_t scsiPort);
 // A port-attribute read that is not stale takes this step: its port WWN
 // answers all zero.

@@ -107,6 +107,9 @@ struct RequestContext {
   std::string signature{};
   uint32_t code = 0;
   LogFields fields{requestLogEnabled()};  // key fields for the request log
+  // The fault plan as the request found it (faults::requestPlan); null
+  // outside a device control.
+  const nlohmann::json* faultPlan = nullptr;
   std::shared_ptr<plat::dev::Completion> pending{};  // a request may stay pending
   // Miniport requests for a virtual port: its driver index from bits 20-27
   // of the control code (0: the physical port); 'code' keeps the bits.

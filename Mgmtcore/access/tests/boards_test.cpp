@@ -116,6 +116,22 @@ TEST_F(AccessLab, PortsThatCannotBeReadLeaveNoGap) {
   EXPECT_EQ(MiniportBoard(2).scsiPort, -1);
 }
 
+// A board's handle is the one its table holds now: closed boards give
+// none, and a new scan gives its own.
+TEST_F(AccessLab, HandlesFollowTheBoardsOfTheLastScan) {
+  Load(SinglePortLab({0xF100, 0xF100}));
+  ASSERT_EQ(Discover(), 2u);
+  ASSERT_TRUE(plat::dev::isValid(MiniportHandle(1)));
+  CloseMiniportBoards();
+  EXPECT_EQ(MiniportHandle(1), plat::dev::kInvalidHandle);
+  ASSERT_EQ(Discover(), 2u);
+  EXPECT_TRUE(plat::dev::isValid(MiniportHandle(1)));
+  EXPECT_NE(MiniportHandle(0), MiniportHandle(1));
+  simhw::faults::failOpen(scsiName(1));
+  ASSERT_EQ(Discover(), 1u);
+  EXPECT_EQ(MiniportHandle(1), plat::dev::kInvalidHandle);
+}
+
 TEST_F(AccessLab, WithoutTheDeviceMapEveryScsiPortIsTried) {
   simhw::LabBuilder b;
   b.fcAdapter("fc0", 0xF100, 1);

@@ -82,13 +82,14 @@ uint32_t WriteAreaData(uint32_t board, std::FILE* file, const AifHeader& h) {
   // chunks need one look at what other processes changed, not one each.
   plat::dev::RequestBatch chunks;
   uint64_t remaining = uint64_t(h.rosize) + h.rwsize;
+  BlockReader data(file, remaining);
   uint32_t expected = h.imagebase;
   AreaAnswer last{h.imagebase, kProgressAreaDone};
   bool first = true;
   while (remaining > 0) {
     const uint32_t n = remaining < kBlockBytes ? static_cast<uint32_t>(remaining) : kBlockBytes;
-    uint8_t chunk[kBlockBytes] = {};
-    if (std::fread(chunk, 1, n, file) != n) return kImageFileError;
+    const uint8_t* chunk = data.Next(n);
+    if (chunk == nullptr) return kImageFileError;
     remaining -= n;
     const bool end = remaining == 0;
     const uint32_t flags = kLoadAreaDownload | kLoadAreaFlash | (end ? kLoadAreaLast : 0);

@@ -1,5 +1,6 @@
 #include "download/FlashCommands.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace maint {
@@ -25,6 +26,23 @@ void ImageBytesToHostWords(const uint8_t* in, uint32_t count, uint8_t* out) {
     std::memcpy(w, in + i, count - i);
     plat::StoreU32(out, i, BigEndianWord(w));
   }
+}
+
+const uint8_t* BlockReader::Next(uint32_t n) {
+  if (held_ - at_ < n) {
+    const size_t kept = held_ - at_;
+    if (piece_.empty()) piece_.resize(std::max<size_t>(kPiece, n));
+    std::memmove(piece_.data(), piece_.data() + at_, kept);
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(piece_.size() - kept, unread_));
+    const size_t got = want == 0 ? 0 : std::fread(piece_.data() + kept, 1, want, file_);
+    unread_ = got < want ? 0 : unread_ - got;
+    at_ = 0;
+    held_ = kept + got;
+    if (held_ < n) return nullptr;
+  }
+  const uint8_t* block = piece_.data() + at_;
+  at_ += n;
+  return block;
 }
 
 }  // namespace maint

@@ -5,6 +5,8 @@
 // is kept as the last mailbox failure before its status is returned.
 #pragma once
 #include <cstdint>
+#include <cstdio>
+#include <vector>
 
 #include "access/MiniportMailbox.h"
 
@@ -47,5 +49,24 @@ struct FlashMailbox {
 // Converts 'count' bytes read from an image file (big-endian words) into
 // host-order words at 'out'; a short last word is padded with zeros.
 void ImageBytesToHostWords(const uint8_t* in, uint32_t count, uint8_t* out);
+
+// The next 'total' bytes of an image file, handed out block by block for
+// its mailboxes but read in large pieces: a download reads megabytes 64
+// bytes at a time. It reads nothing past those bytes, so the file is left
+// where reading them block by block would leave it.
+class BlockReader {
+ public:
+  BlockReader(std::FILE* file, uint64_t total) : file_(file), unread_(total) {}
+  // The next 'n' bytes (valid until the next call); null when the file
+  // ends before them.
+  const uint8_t* Next(uint32_t n);
+
+ private:
+  static constexpr size_t kPiece = 64 * 1024;
+  std::FILE* file_;
+  uint64_t unread_;  // of the 'total' bytes, not read from the file yet
+  std::vector<uint8_t> piece_;
+  size_t at_ = 0, held_ = 0;  // the bytes of 'piece_' not handed out: [at_, held_)
+};
 
 }  // namespace maint

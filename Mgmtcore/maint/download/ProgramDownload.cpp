@@ -91,10 +91,11 @@ uint32_t ProgramBlocks(uint32_t board, std::FILE* file, uint32_t length, bool em
   // The board is ours for the download: one look at other processes'
   // changes for the program's blocks.
   plat::dev::RequestBatch blocks;
+  BlockReader data(file, length);
   for (uint32_t done = 0; done < length;) {
     const uint32_t n = length - done < kBlockBytes ? length - done : kBlockBytes;
-    uint8_t block[kBlockBytes] = {};
-    if (std::fread(block, 1, n, file) != n) return kImageFileError;
+    const uint8_t* block = data.Next(n);
+    if (block == nullptr) return kImageFileError;
     done += n;
     FlashMailbox mb(kMbxDownload);
     uint32_t flags = kFlagMethod | kFlagUpdateFlash | (embedded ? kFlagEmbedded : 0);
@@ -332,10 +333,11 @@ uint32_t DownloadAbsImageByAddress(uint32_t board, std::FILE* file, int imageFor
     if (int s = mb.send(board, 24, 24); s != 0) return static_cast<uint32_t>(s);
   }
   plat::dev::RequestBatch blocks;  // as for a program's blocks
+  BlockReader data(file, body);
   for (uint64_t done = 0; done < body;) {
     const uint32_t n = body - done < kBlockBytes ? static_cast<uint32_t>(body - done) : kBlockBytes;
-    uint8_t block[kBlockBytes] = {};
-    if (std::fread(block, 1, n, file) != n) return kImageFileError;
+    const uint8_t* block = data.Next(n);
+    if (block == nullptr) return kImageFileError;
     FlashMailbox mb(kMbxLoadByAddress);
     mb.setWord(1, kFlagMethod | kFlagUpdateFlash | (done + n == body ? kFlagLoadComplete : 0));
     mb.setWord(2, static_cast<uint32_t>(from + done));

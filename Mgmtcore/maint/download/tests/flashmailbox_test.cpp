@@ -1,6 +1,8 @@
 // The flash load list and the flash helpers on a simulated older board.
 #include "download/FlashMailbox.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -164,6 +166,45 @@ TEST(ImageWords, WholeAndShortLastWords) {
     ImageBytesToHostWords(image, r.count, out);
     for (size_t i = 0; i < r.words.size(); ++i) EXPECT_EQ(plat::LoadU32(out, 4 * i), r.words[i]) << r.count << " " << i;
     for (size_t at = 4 * r.words.size(); at < sizeof out; ++at) EXPECT_EQ(out[at], 0xEE) << r.count << " " << at;
+  }
+}
+
+// A run of an image file's bytes in 64-byte blocks: each block as the
+// file holds it, none once the file ends before it, and the file left just
+// past the run (the next program of an area is read from there).
+TEST(BlockReader, BlocksOfTheRunAndNothingPastIt) {
+  std::vector<uint8_t> bytes(200000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  const struct {
+    size_t start;
+    uint64_t total;
+    size_t fileBytes;  // the file ends here
+  } rows[] = {{0, 0, 200000},      {0, 1, 200000},  {3, 63, 200000},      {0, 64, 200000},
+              {5, 65, 200000},     {1, 65535, 200000}, {0, 65536 + 65, 200000}, {10, 140000, 200000},
+              {0, 130, 100},       {7, 70000, 65600},  {0, 64, 0}};
+  for (const auto& r : rows) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, r.fileBytes, f);
+    std::fseek(f, static_cast<long>(r.start), SEEK_SET);
+    BlockReader reader(f, r.total);
+    bool ended = false;
+    for (uint64_t done = 0; done < r.total && !ended; done += 64) {
+      const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(64, r.total - done));
+      const uint8_t* block = reader.Next(n);
+      const size_t at = r.start + done;
+      ended = at + n > r.fileBytes;
+      if (ended) {
+        EXPECT_EQ(block, nullptr) << r.total << " at " << done;
+      } else {
+        ASSERT_NE(block, nullptr) << r.total << " at " << done;
+        EXPECT_TRUE(std::equal(block, block + n, bytes.begin() + static_cast<long>(at))) << r.total << " at " << done;
+      }
+    }
+    if (!ended) {
+      EXPECT_EQ(std::ftell(f), static_cast<long>(r.start + r.total)) << r.total;
+    }
+    std::fclose(f);
   }
 }
 

@@ -1,9 +1,14 @@
 // The download, file-transfer, reset and diagnostics handlers: what
 // reaches the local routines, and the replies on the wire.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,10 +16,16 @@
 #include "AgentTestSupport.h"
 #include "api/PortCore.h"
 #include "api/PortRoutines.h"
+#include "plat/bytes.h"
 #include "plat/clock.h"
 #include "plat/filewrite.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "remote/ops/RemoteOps.h"
+#include "remote/secure/SecureKeys.h"
+#include "remote/secure/SecureMgmt.h"
+#include "remote/testing/ScriptedAgent.h"
+#include "remote/transport/OobCache.h"
 #include "server/SoftwareResources.h"
 #include "service/AgentStartup.h"
 #include "service/StartupSteps.h"
@@ -288,8 +299,27 @@ class DiagnosticHandlers : public DownloadDiagHandlers {
       calls_.push_back("pci " + std::to_string(size));
       return status_;
     };
+    // The data readers fill their record with numbered host-order words;
+    // the load list's first word is its entry count.
+    auto numbered = [this](size_t bytes, std::string what) {
+      return [this, bytes, what](const uint8_t*, void* record) {
+        for (size_t i = 0; i < bytes / 4; ++i) plat::StoreU32(static_cast<uint8_t*>(record), 4 * i, Numbered(i));
+        if (what == "loadlist") plat::StoreU32(static_cast<uint8_t*>(record), 0, loadListCount_);
+        calls_.push_back(what);
+        return status_;
+      };
+    };
+    routines.getWakeupParams = numbered(64, "wakeup");
+    routines.getLoopMap = numbered(516, "loopmap");
+    routines.getLoadListParams = numbered(6404, "loadlist");
+    routines.beaconState = [this](const uint8_t*, uint32_t* state) {
+      *state = 1;
+      calls_.push_back("beacon");
+      return status_;
+    };
     api::InstallPortRoutines(routines);
   }
+  static uint32_t Numbered(size_t word) { return 0x0A000000u + static_cast<uint32_t>(word); }
   SentReply Start(uint32_t kind, uint8_t loopback = 0, const char* pattern = "") {
     WireRequest r(0x0125, 160);
     r.PutWord(4, kind).PutWord(8, 3).PutWord(12, 0xFFFFFFFF).PutBytes(28, kWwn.data(), 8);
@@ -305,6 +335,7 @@ class DiagnosticHandlers : public DownloadDiagHandlers {
   uint32_t status_ = 0;
   std::vector<std::string> calls_;
   std::array<uint32_t, 12> results_{};
+  uint32_t loadListCount_ = 0;
 };
 
 TEST_F(DiagnosticHandlers, TestKindsStartTheirTests) {
@@ -397,6 +428,156 @@ TEST_F(DiagnosticHandlers, PciRegistersTravelAsNetworkWords) {
   EXPECT_EQ(reply.bytes.size(), 424u);
   EXPECT_EQ(reply.Vendor(), 9);
   EXPECT_EQ(reply.Word(108), 0u);
+}
+
+// The data requests keep their reply size whatever the adapter answers;
+// the words a client converts travel in network order, the rest of the
+// load list's entries as the diagnostics layer wrote them.
+TEST_F(DiagnosticHandlers, DiagnosticDataKeepsItsReplySize) {
+  const struct {
+    uint16_t code;
+    const char* call;
+    uint32_t size;
+    uint32_t networkWords;  // from offset 108; the load list's are its count and listed entry words
+  } cases[] = {{0x0184, "wakeup", 172, 16}, {0x0185, "loopmap", 624, 129}, {0x0186, "beacon", 112, 1},
+               {0x0189, "loadlist", 6512, 0}};
+  auto ask = [this](uint16_t code) {
+    WireRequest r(code, 128);
+    r.PutBytes(4, kWwn.data(), 8);
+    return Run(r);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    status_ = 0;
+    calls_.clear();
+    SentReply reply = ask(c.code);
+    EXPECT_EQ(calls_, std::vector<std::string>{c.call});
+    EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
+    ASSERT_EQ(reply.bytes.size(), c.size);
+    if (c.code == 0x0186) EXPECT_EQ(reply.Word(108), 1u);
+    else
+      for (uint32_t i = 0; i < c.networkWords; ++i) ASSERT_EQ(reply.Word(108 + 4 * i), Numbered(i)) << i;
+    status_ = 9;
+    reply = ask(c.code);
+    EXPECT_EQ(reply.Code(), CT_RESPONSE_RJT);
+    EXPECT_EQ(reply.Vendor(), 9);
+    EXPECT_EQ(reply.bytes.size(), c.size) << "a refusal keeps the size";
+  }
+  status_ = 0;
+  for (const uint32_t count : {2u, 65u}) {
+    SCOPED_TRACE(count);
+    loadListCount_ = count;
+    const SentReply reply = ask(0x0189);
+    ASSERT_EQ(reply.bytes.size(), 6512u);
+    EXPECT_EQ(reply.Word(108), count);
+    const uint32_t entries = std::min(count, 64u);
+    for (uint32_t e = 0; e < 64; ++e) {
+      const uint32_t entry = 108 + 4 + 100 * e;
+      for (uint32_t w = 0; w < 25; ++w) {
+        const uint32_t listed = w <= 5 || w == 12;
+        const uint32_t value = Numbered((entry - 108) / 4 + w);
+        uint32_t raw;
+        std::memcpy(&raw, &reply.bytes[entry + 4 * w], 4);
+        ASSERT_EQ(raw, listed && e < entries ? htonl(value) : value) << "entry " << e << " word " << w;
+      }
+    }
+  }
+}
+
+// A download forwarded to another host's agent (a scripted one here): the
+// repository file goes there by its base name, then its download, then
+// the polls until the target answers again.
+class ForwardedDownload : public DownloadDiagHandlers {
+ protected:
+  using AgentReply = remote::testing::AgentReply;
+  void SetUp() override {
+    DownloadDiagHandlers::SetUp();
+    ASSERT_EQ(InitOOBTransport(), 0u);
+    ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+    remote::secure::SecureClient::process().setMode(false);
+    fs::create_directories(plat::hostPath(kRepository));
+    std::ofstream(plat::hostPath(kRepository + "fw.all"), std::ios::binary) << std::string(100, 'i');
+  }
+  void TearDown() override {
+    if (target_) {
+      target_->verify();
+      target_->stop();
+    }
+    ExitOOBTransport();
+    DownloadDiagHandlers::TearDown();
+  }
+  SentReply Forward(const std::string& name, uint32_t control = 0) {
+    WireRequest r(0x0126, static_cast<uint32_t>(169 + name.size()));
+    const RM_HostAddr host = target_->handle();
+    r.PutWord(4, control).PutBytes(16, &host, sizeof host).PutBytes(64, name.data(), static_cast<uint32_t>(name.size()));
+    return Run(r);
+  }
+  // The file's name request, its one fragment and the download request.
+  // A new target each time.
+  void ExpectTransferAndDownload(AgentReply download) {
+    target_ = std::make_unique<remote::testing::ScriptedAgent>();
+    target_->expect(0x0133, AgentReply::accept(), [](const remote::testing::AgentRequest& r) {
+      EXPECT_STREQ(reinterpret_cast<const char*>(&r.wire[168]), "fw.all");
+    });
+    target_->expect(0x0133, AgentReply::accept());
+    target_->expect(0x0123, download, [](const remote::testing::AgentRequest& r) {
+      EXPECT_STREQ(reinterpret_cast<const char*>(&r.wire[160]), "fw.all");
+    });
+  }
+  plat::FakeClock clock_{plat::FakeClock::Mode::AutoAdvance};
+  plat::ScopedClock scoped_{clock_};
+  std::unique_ptr<remote::testing::ScriptedAgent> target_;
+};
+
+TEST_F(ForwardedDownload, ABaseNameGoesOnAndTheTargetIsPolled) {
+  const struct {
+    const char* what;
+    AgentReply download;
+    uint16_t code;
+    uint8_t reason, vendor;
+    bool polled;
+  } rows[] = {
+      {"flashed", AgentReply::accept(), CT_RESPONSE_ACC, 0, 0, true},
+      {"the target needs a newer driver (207)", AgentReply::reject(0xFF, 0, 8), CT_RESPONSE_RJT, 0xFF, 8, false},
+      {"the target must reboot (247)", AgentReply::reject(0xFF, 0, 24), CT_RESPONSE_RJT, 0xFF, 24, false},
+      {"the target's mailbox failed (148)", AgentReply::reject(0xFF, 0, 21), CT_RESPONSE_RJT, 0, 0, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ExpectTransferAndDownload(row.download);
+    if (row.polled) target_->expect(0x0151, AgentReply::accept());
+    ASSERT_EQ(target_->start(), 0u);
+    const uint64_t slept = clock_.sleptMs();
+    const SentReply reply = Forward("..\\C:\\images\\fw.all");
+    EXPECT_EQ(reply.Code(), row.code);
+    EXPECT_EQ(reply.Reason(), row.reason);
+    EXPECT_EQ(reply.Vendor(), row.vendor);
+    EXPECT_EQ(reply.bytes.size(), 108u);
+    EXPECT_EQ(clock_.sleptMs() - slept, row.polled ? 500u : 0u) << "the settle before the first poll";
+    target_->verify();
+  }
+}
+
+// Nothing reaches the target for a name without a plain base name, a file
+// the repository lacks, or a bad control word.
+TEST_F(ForwardedDownload, RefusalsSendNothing) {
+  target_ = std::make_unique<remote::testing::ScriptedAgent>();
+  ASSERT_EQ(target_->start(), 0u);
+  const struct {
+    std::string name;
+    uint32_t control;
+    uint8_t reason, vendor;
+  } cases[] = {
+      {"", 0, 0xFF, 3},         {"..", 0, 0xFF, 3},       {"dir\\..", 0, 0xFF, 3}, {"dir\\", 0, 0xFF, 3},
+      {"C:fw.all", 0, 0xFF, 3}, {"f\x01w.all", 0, 0xFF, 3}, {"none.all", 0, 0xFF, 3}, {"fw.all", 0x10, 1, 0},
+  };
+  for (const auto& c : cases) {
+    const SentReply reply = Forward(c.name, c.control);
+    EXPECT_EQ(reply.Code(), CT_RESPONSE_RJT) << c.name;
+    EXPECT_EQ(reply.Reason(), c.reason) << c.name;
+    EXPECT_EQ(reply.Vendor(), c.vendor) << c.name;
+  }
+  EXPECT_TRUE(target_->requests().empty());
 }
 
 }  // namespace

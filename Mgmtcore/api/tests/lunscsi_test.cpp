@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ApiTestSupport.h"
@@ -350,6 +352,28 @@ TEST_F(LunScsi, DeviceNamesAreCachedForFiveMinutes) {
   simhw::clearRequestLog();
   EXPECT_EQ(storage::GetLunDeviceName(port_.wwn, target_.wwn, uint64_t{7} << 48, name), 72u);
   EXPECT_EQ(RequestsNamed(mappingRead), 2u) << "first lookup rebuilt (another port before), refreshed once";
+}
+
+// Lookups from several threads, each port asking in turn, so the one
+// cache is refilled for the other port between lookups: each answer is
+// still that port's own (a disk of port 0, nothing for port 1's LUN).
+TEST_F(LunScsi, DeviceNameLookupsFromSeveralThreadsGetTheirPortsAnswer) {
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 40; ++i) {
+        char name[256] = {};
+        const bool first = (t + i) % 2 == 0;
+        const uint32_t status =
+            storage::GetLunDeviceName(first ? port_.wwn : otherPort_.wwn, target_.wwn, fcpLuns_[0], name);
+        const bool right = first ? status == 0 && std::string(name).rfind("\\\\.\\PhysicalDrive", 0) == 0
+                                 : status == 72 && name[0] == '\0';
+        if (!right) ++wrong;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,8 +66,33 @@ class AgentOfAnotherHost : public PortcmdLab {
     return text;
   }
 
+  // A host beside the one StartAgent serves: an agent on 'address' in a
+  // root of its own, stopped with the fixture.
+  struct OtherHost {
+    std::unique_ptr<kvttest::TempRoot> root;
+    std::unique_ptr<kvttest::AgentProcess> agent;
+    std::string target;  // its h= argument
+    // 'fn' with the host's root as the system root.
+    void on(const fs::path& client, const std::function<void()>& fn) const {
+      root->activate();
+      fn();
+      plat::setSystemRoot(client);
+    }
+  };
+  // Started as StartAgent starts its host, then set aside, so that a later
+  // StartAgent starts this fixture's own host.
+  const OtherHost& StartOtherAgent(const std::string& name, const std::optional<simhw::Lab>& lab,
+                                   const std::string& address) {
+    StartAgent(name, lab, address);
+    others_.push_back(std::make_unique<OtherHost>(OtherHost{std::move(agentRoot_), std::move(agent_), target()}));
+    return *others_.back();
+  }
+
   void TearDown() override {
     // The agent is asked to end; one that does not is killed with the object.
+    for (const auto& other : others_)
+      if (other->agent) other->agent->Stop();
+    others_.clear();
     if (agent_) agent_->Stop();
     agent_.reset();
     PortcmdLab::TearDown();
@@ -79,6 +105,7 @@ class AgentOfAnotherHost : public PortcmdLab {
   fs::path client_;
   std::unique_ptr<kvttest::TempRoot> agentRoot_;
   std::unique_ptr<kvttest::AgentProcess> agent_;
+  std::vector<std::unique_ptr<OtherHost>> others_;
 };
 
 }  // namespace portcmdtest

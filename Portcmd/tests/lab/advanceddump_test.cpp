@@ -4,6 +4,9 @@
 #include "AgentOfAnotherHost.h"
 #include "PortcmdLab.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace portcmdtest {
 namespace {
 
@@ -92,6 +95,40 @@ TEST_F(AdvancedDumpSettings, SetAndRefuse) {
   EXPECT_EQ(r.code, 0);
   r = run({"getadvanceddumpsettings", port(), "nic"});
   EXPECT_EQ(r.out, ModuleBlock("NIC", kDefaultUart, kDefaultRam));
+}
+
+// A board that allows the wide function mask (feature 425 = 1) takes masks
+// up to ff; without it (the default lab above) 1f is refused.
+TEST_F(AdvancedDumpSettings, WideFunctionMaskFollowsTheFeature) {
+  simhw::Lab lab = simhw::currentLab();
+  for (simhw::Adapter& a : lab.adapters)
+    if (a.id == "cna0")
+      for (simhw::Function& f : a.ports[0].functions)
+        if (f.kind == simhw::FunctionKind::Fcoe) f.featureSwitches.push_back({425, 1, false});
+  const std::filesystem::path file = plat::systemRoot() / "wide-mask-lab.json";
+  std::ofstream(file) << simhw::toJson(lab).dump(2);
+  ASSERT_EQ(prepareRoot(plat::systemRoot(), {"--lab", file.string()}), 0);
+  const struct {
+    const char* mask;
+    int code;
+    std::string out;
+  } cases[] = {
+      {"funcmask=100", 1,
+       std::string("\nERROR: function mask hex value invalid; value = 100.\n\n"
+                   "Function mask value must be a hex value between 0 and ff inclusive.\n\n") +
+           kSetUsage},
+      {"funcmask=1f", 0, "\nAdvanced dump settings configured successfully.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
+    const RunResult r = run({"setadvanceddumpsettings", port(), "module=nic", "mode=ram", c.mask});
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, c.out);
+  }
+  const RunResult r = run({"getadvanceddumpsettings", port(), "nic"});
+  // The controller's own mask (ff) now shows whole, not cut to one digit.
+  EXPECT_EQ(r.out, ModuleBlock("NIC", "     UART        3            ff        enterfunction\n",
+                               "      RAM        3            1f          verbose\n"));
 }
 
 TEST_F(AdvancedDumpSettings, TraceLevelOfEveryModule) {

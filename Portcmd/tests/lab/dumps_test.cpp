@@ -45,6 +45,23 @@ std::string Contents(const fs::path& path) {
   return s.str();
 }
 
+// The names getdumpfilenames printed, each checked for its running number.
+std::set<std::string> ListedNames(const std::string& out) {
+  const std::string head = "\nPORTCMD_GetDumpFileNames: Success\n";
+  EXPECT_EQ(out.substr(0, head.size()), head);
+  std::set<std::string> printed;
+  std::istringstream lines(out.substr(std::min(head.size(), out.size())));
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line.rfind("No of Dump Files", 0) == 0) continue;
+    const std::string prefix = std::to_string(++number) + ".   ";
+    EXPECT_EQ(line.substr(0, prefix.size()), prefix);
+    printed.insert(line.substr(std::min(prefix.size(), line.size())));
+  }
+  return printed;
+}
+
 class RemoteDumps : public AgentOfAnotherHost {
  protected:
   void SetUp() override {
@@ -78,19 +95,7 @@ TEST_F(RemoteDumps, FileNamesOfAnotherHost) {
     if (name.substr(name.size() - 4) == ".txt") listed.insert(name);
   const RunResult r = run({target(), "getdumpfilenames"});
   ASSERT_EQ(r.code, 0) << r.out;
-  const std::string head = "\nPORTCMD_GetDumpFileNames: Success\n";
-  ASSERT_EQ(r.out.substr(0, head.size()), head);
-  std::set<std::string> printed;
-  std::istringstream lines(r.out.substr(head.size()));
-  std::string line;
-  int number = 0;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line.rfind("No of Dump Files", 0) == 0) continue;
-    const std::string prefix = std::to_string(++number) + ".   ";
-    ASSERT_EQ(line.substr(0, prefix.size()), prefix);
-    printed.insert(line.substr(prefix.size()));
-  }
-  EXPECT_EQ(printed, listed);
+  EXPECT_EQ(ListedNames(r.out), listed);
   EXPECT_EQ(r.out.substr(r.out.size() - 25), "\n\nNo of Dump Files:   60\n");
 }
 
@@ -104,14 +109,21 @@ TEST_F(RemoteDumps, FileCopiedIntoThisHostsDumpFolder) {
   EXPECT_EQ(r.out, "\nPORTCMD_GetDumpFile: Success\n");
   EXPECT_EQ(Contents(DumpFile("HOSTA_fc0_1.dmp")), std::string(bytes.begin(), bytes.end()));
 
+  // Files of this host each name could reach: a refused fetch neither
+  // writes over them nor removes them.
   WriteAgentFile("x", {'s', 'e', 'c', 'r', 'e', 't'});
+  const fs::path outside = plat::hostPath(std::string(plat::kDefaultInstallFolder) + "x");
+  const fs::path nested = DumpFile("a") / "b";
+  fs::create_directories(nested.parent_path());
+  for (const fs::path& mine : {outside, nested}) std::ofstream(mine) << "mine";
   for (const char* name : {"..\\x", "a/b"}) {
     SCOPED_TRACE(name);
     r = run({target(), "getdumpfile", name});
     EXPECT_EQ(r.code, 4);
+    EXPECT_EQ(r.out, "\nERROR: PORTCMD_GetDumpFile: RM_GetDumpFile call failed (4)\n\nERROR: <4>: Invalid Argument\n");
   }
-  EXPECT_FALSE(fs::exists(plat::hostPath(std::string(plat::kDefaultInstallFolder) + "x")));
-  EXPECT_FALSE(fs::exists(DumpFile("a")));
+  EXPECT_EQ(Contents(outside), "mine");
+  EXPECT_EQ(Contents(nested), "mine");
   r = run({target(), "getdumpfile", "missing.dmp"});
   EXPECT_EQ(r.code, 178);
   EXPECT_FALSE(fs::exists(DumpFile("missing.dmp")));
@@ -128,6 +140,61 @@ TEST_F(RemoteDumps, TwoFetchesAtOnceGetTheirOwnBytes) {
   EXPECT_EQ(b.get().code, 0);
   EXPECT_EQ(Contents(DumpFile("HOSTA_a.dmp")), std::string(first.begin(), first.end()));
   EXPECT_EQ(Contents(DumpFile("HOSTA_b.dmp")), std::string(second.begin(), second.end()));
+}
+
+// Hosts A (127.0.0.2) and B (127.0.0.3), each an agent with a dump folder
+// of its own: each lists and hands out its own files, the same name
+// included, and a name only A holds is not found on B.
+class DumpsOfTwoHosts : public RemoteDumps {
+ protected:
+  void SetUp() override {
+    PortcmdLab::SetUp();
+    hostB_ = &StartOtherAgent("HOSTB", std::nullopt, "127.0.0.3");
+    StartAgent(kAgentHostName);
+  }
+  const OtherHost* hostB_ = nullptr;
+};
+
+TEST_F(DumpsOfTwoHosts, EachHostListsAndHandsOutItsOwnFiles) {
+  const std::vector<char> fromA = Pattern(20000, 5), fromB = Pattern(9100, 6);
+  std::vector<std::string> namesA, namesB;
+  OnAgentHost([&] {
+    namesA = simhw::dumps::writeDumpFiles("HOSTA_fc0_", 100, {".txt"});
+    for (const char* name : {"same.dmp", "HOSTA_only.dmp"}) {
+      simhw::dumps::writeDumpFile(name, fromA);
+      namesA.push_back(name);
+    }
+  });
+  hostB_->on(client_, [&] {
+    namesB = simhw::dumps::writeDumpFiles("HOSTB_fc0_", 3, {".txt"});
+    simhw::dumps::writeDumpFile("same.dmp", fromB);
+    namesB.push_back("same.dmp");
+  });
+  struct Row {
+    std::string target;
+    std::vector<std::string> names;
+  };
+  for (const Row& row : {Row{target(), namesA}, Row{hostB_->target, namesB}}) {
+    SCOPED_TRACE(row.target);
+    const RunResult r = run({row.target, "getdumpfilenames"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(ListedNames(r.out), std::set<std::string>(row.names.begin(), row.names.end()));
+  }
+  struct Fetch {
+    std::string target, name;
+    int code;
+    const std::vector<char>* bytes;  // the local copy, none when null
+  };
+  for (const Fetch& f : {Fetch{hostB_->target, "same.dmp", 0, &fromB}, Fetch{target(), "same.dmp", 0, &fromA},
+                         Fetch{hostB_->target, "HOSTA_only.dmp", 178, nullptr}}) {
+    SCOPED_TRACE(f.target + " " + f.name);
+    EXPECT_EQ(run({f.target, "getdumpfile", f.name}).code, f.code);
+    if (f.bytes) {
+      EXPECT_EQ(Contents(DumpFile(f.name)), std::string(f.bytes->begin(), f.bytes->end()));
+    } else {
+      EXPECT_FALSE(fs::exists(DumpFile(f.name)));
+    }
+  }
 }
 
 // A dump of the other host's port lands in its dump folder, is listed from

@@ -1,8 +1,10 @@
 // reset, download, the switch queries and the hidden test commands over
 // the real library and the default lab.
 #include <string>
+#include <vector>
 
 #include "PortcmdLab.h"
+#include "plat/eventlog.h"
 
 namespace portcmdtest {
 namespace {
@@ -28,6 +30,15 @@ TEST_F(FirmwareCommands, DownloadRefusals) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "\nDownloading C:\\images\\none.all to hba " + port +
                        "\n\n\nERROR: Firmware file \"C:\\images\\none.all\" not found\n");
+  // The failure goes to this host's event log: the port, the file, the
+  // status and its text, and the secure-download note (none here).
+  std::vector<plat::evt::Record> failures;
+  for (const plat::evt::Record& e : plat::evt::readLog())
+    if (e.eventId == 0xC0000A07u) failures.push_back(e);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].type, 1u);
+  EXPECT_EQ(failures[0].strings,
+            (std::vector<std::string>{port, "C:\\images\\none.all", "178", "File not found.", ""}));
 }
 
 TEST_F(FirmwareCommands, SwitchQueriesAreNotSupported) {
@@ -76,6 +87,18 @@ TEST_F(FirmwareCommands, HiddenTestCommandsRunTheirOperation) {
   const std::string tag = r.out.substr(at + marker.size(), r.out.find('\n', at) - at - marker.size());
   r = runProgram({"maltest", "x", "21", tag});
   EXPECT_EQ(r.out.rfind("\nEvent Log\n", 0), 0u) << r.out;
+  // 402 takes six parameters (the tag, the trace level and the UART, RAM,
+  // NVRAM and TFTP flags); a seventh is dropped, not refused. Only the
+  // RAM modes take the level.
+  r = runProgram({"maltest", "x", "402", tag, "16", "0", "1", "0", "0", "extra"});
+  EXPECT_EQ(r.out, "\n\nPortcmd Success\n\n") << r.out;
+  EXPECT_EQ(r.code, 0);
+  r = runProgram({"maltest", "x", "400", tag});
+  EXPECT_NE(r.out.find("Mode: UART,\tPortMask: 0x3, FuncMask: 0xFF, TrcLev: 1.\n"
+                       "Mode: RAM,\tPortMask: 0x3, FuncMask: 0xFF, TrcLev: 16.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("TrcLev: 4."), std::string::npos) << r.out;
   r = runProgram({"korsittest", PortWwn(kFc1Port0), "2"});
   EXPECT_EQ(r.out, "\nError:  ObjectName not specified\nSyntax: Portcmd KorsitTest <wwpn> 2 <ObjectName>\n\n"
                    "ERROR: <4>: Invalid Argument\n\n");

@@ -7,6 +7,7 @@
 
 #include "AgentOfAnotherHost.h"
 #include "imagegen/ImageGen.h"
+#include "plat/eventlog.h"
 #include "plat/paths.h"
 #include "simhw/Faults.h"
 #include "simhw/RequestLog.h"
@@ -108,8 +109,8 @@ TEST_F(RemoteFirmware, AFailedFlashMailboxIsReportedWithItsText) {
   });
   const RunResult r = run({target(), "download", kAgentPort0, kImagePath});
   EXPECT_EQ(r.code, 148);
-  EXPECT_EQ(r.out.rfind(Banner() + "\nERROR: RM_DownloadFirmware: Mailbox failed; Internal Driver Error.\n", 0), 0u)
-      << r.out;
+  EXPECT_EQ(r.out, Banner() + "\nERROR: RM_DownloadFirmware: Mailbox failed; Internal Driver Error.\n" +
+                       "\nERROR: <148>: Mailbox failed; Internal Driver Error\n");
 }
 
 // A missing file is reported before anything is sent.
@@ -119,6 +120,9 @@ TEST_F(RemoteFirmware, AMissingFileSendsNothing) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, std::string("\nDownloading C:\\images\\none.all to hba ") + kAgentPort0 +
                        "\n\n\nERROR: Firmware file \"C:\\images\\none.all\" not found\n");
+  // The system log takes only this host's ports: the failure entry for
+  // another host's port is refused and written nowhere.
+  for (const plat::evt::Record& e : plat::evt::readLog()) EXPECT_NE(e.eventId, 0xC0000A07u);
   EXPECT_FALSE(OnAgentHost([&] {
     return std::filesystem::exists(agentRoot_->path() / "drives/c/Program Files/Korvat/SVManager/Korvat Repository/none.all");
   }));

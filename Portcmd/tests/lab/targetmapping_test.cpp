@@ -2,6 +2,7 @@
 // on this host and against the agent of another host (127.0.0.2), each
 // host with a board of its own: target 09 has a disk as LUN 0 and a 2 TB
 // disk listed with flat-space addressing as LUN 5, target 0a a tape.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,47 @@ TEST_P(MappingCommands, TargetMappingSkipsLeftOutEntriesAndShowsUnknownAddresses
 
 INSTANTIATE_TEST_SUITE_P(Hosts, MappingCommands, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "AnotherHost" : "ThisHost"; });
+
+// Hosts A (127.0.0.2, 60 targets: three pages of mapping entries) and B
+// (127.0.0.3, 5 targets), each agent answering from its own lab: every
+// target of the host asked shows once, none of the other host's.
+class MappingOfTwoHosts : public AgentOfAnotherHost {
+ protected:
+  static simhw::Lab ManyTargets(uint8_t hostByte, uint32_t targets) {
+    simhw::LabBuilder b;
+    b.fcAdapter("fc-map", 0xE200, 1).targets(0, targets, 1);
+    simhw::FcPort& fc = b.function(0, simhw::FunctionKind::Fc).fc;
+    fc.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, hostByte, 0x00, 0x01};
+    for (uint32_t i = 0; i < targets; ++i)
+      fc.targets[i].wwpn = {0x50, 0x00, 0x1f, 0x2b, hostByte, 0x00, 0x00, static_cast<uint8_t>(i)};
+    return b.build();
+  }
+  static std::string TargetLine(uint8_t hostByte, uint32_t i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Port WWN       : 50:00:1F:2B:%02X:00:00:%02X\n\n", hostByte, i);
+    return text;
+  }
+};
+
+TEST_F(MappingOfTwoHosts, EachAgentMapsItsOwnTargets) {
+  const OtherHost& hostB = StartOtherAgent("HOSTB", ManyTargets(0x0b, 5), "127.0.0.3");
+  StartAgent(kAgentHostName, ManyTargets(0x0a, 60));
+  struct Row {
+    std::string target;
+    uint8_t hostByte, otherByte;
+    uint32_t targets;
+  };
+  for (const Row& row : {Row{target(), 0x0a, 0x0b, 60}, Row{hostB.target, 0x0b, 0x0a, 5}}) {
+    SCOPED_TRACE(row.target);
+    char port[32];
+    std::snprintf(port, sizeof port, "10:00:00:1f:2b:%02x:00:01", row.hostByte);
+    const RunResult r = run({row.target, "targetmapping", port});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(Occurrences(r.out, "Port WWN       : "), row.targets) << r.out;
+    for (uint32_t i = 0; i < row.targets; ++i) EXPECT_EQ(Occurrences(r.out, TargetLine(row.hostByte, i)), 1u) << i;
+    EXPECT_EQ(Occurrences(r.out, TargetLine(row.otherByte, 0)), 0u);
+  }
+}
 
 // The binding support commands on a storport miniport driver, of this
 // host and through another host's agent.

@@ -147,6 +147,18 @@ std::string WwnHex(const std::array<uint8_t, 8>& wwn) {
   return text;
 }
 
+// The direct-form address of a host's agent, as this process reaches it.
+RM_HostAddr AgentAddress(const AgentHost& host) {
+  RM_HostAddr out{};
+  const std::optional<RM_HostAddrV2> address = remote::OobParseAddress(host.spec().address, kPort);
+  EXPECT_TRUE(address) << host.spec().address;
+  if (!address) return out;
+  out.kind = RM_HOSTADDR_KIND_TCP;
+  out.port = address->port;
+  std::memcpy(out.address, address->address, 4);
+  return out;
+}
+
 // A program run to its end in a root: its exit code and what it printed.
 struct ProgramRun {
   int code = -1;
@@ -410,14 +422,7 @@ TEST_F(TwoAgents, DiagnosticCodesAndAForwardedUpgrade) {
   Start(false);
   ASSERT_EQ(InitOOBTransport(), 0u);
   remote::secure::SecureClient::process().setMode(false);
-  RM_HostAddr agents[2] = {};
-  for (int i = 0; i < 2; ++i) {
-    const std::optional<RM_HostAddrV2> address = remote::OobParseAddress(hosts_[i]->spec().address, kPort);
-    ASSERT_TRUE(address);
-    agents[i].kind = RM_HOSTADDR_KIND_TCP;
-    agents[i].port = address->port;
-    std::memcpy(agents[i].address, address->address, 4);
-  }
+  const RM_HostAddr agents[2] = {AgentAddress(*hosts_[0]), AgentAddress(*hosts_[1])};
   const uint8_t* portA = kHosts[0].wwpn.data();
   // A's board keeps wakeup parameters.
   plat::setSystemRoot(hosts_[0]->root());
@@ -1078,14 +1083,7 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
   for (const auto& h : hosts_) ASSERT_TRUE(h->Serving()) << h->spec().address << h->Output();
   ASSERT_EQ(InitOOBTransport(), 0u);
   remote::secure::SecureClient::process().setMode(false);
-  RM_HostAddr agents[2] = {};
-  for (int i = 0; i < 2; ++i) {
-    const std::optional<RM_HostAddrV2> address = remote::OobParseAddress(hosts_[i]->spec().address, kPort);
-    ASSERT_TRUE(address);
-    agents[i].kind = RM_HOSTADDR_KIND_TCP;
-    agents[i].port = address->port;
-    std::memcpy(agents[i].address, address->address, 4);
-  }
+  const RM_HostAddr agents[2] = {AgentAddress(*hosts_[0]), AgentAddress(*hosts_[1])};
   using FunctionKind = simhw::FunctionKind;
   auto fcoe = [&](int h) { return FunctionOf(labs[h], "cnaf", FunctionKind::Fcoe); };
   auto cna0 = [&](int h) { return FunctionOf(labs[h], "cna0", FunctionKind::Iscsi); };

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include "core/MaintServices.h"
 #include "core/PortAttributes.h"
 #include "core/PortServices.h"
+#include "plat/fswatch.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "plat/root.h"
@@ -266,29 +269,47 @@ DumpFolderPath& KeptDumpFolder() {
   return kept;
 }
 
+class KeptDumpFile;
+KeptDumpFile& KeptFile();
+
 // The file of the chunk before, kept open while a fetch goes on: a fetch
 // asks hundreds of chunks of one file, and opening, inspecting and closing
-// it for each costs three calls of the system where one look at the path
-// will do. The path is still looked at for every chunk, and the kept file
-// serves it only while the path names that very file (device and inode),
-// so a file replaced or removed between two chunks is read as the path
-// names it, as if it were opened anew. The last chunk closes it.
+// it for each costs three calls of the system. The kept file serves a chunk
+// only while the path still names that very file (device and inode). The
+// dump folder is watched for changes, so the path is looked at again (a
+// stat) only after the folder reported a change of the name, or of itself;
+// without a watch every chunk looks at it. A file replaced, removed or
+// rewritten between two chunks is so read as the path names it, as if it
+// were opened anew. The last chunk closes it.
 class KeptDumpFile {
  public:
+  KeptDumpFile() {
+    static const int registered = pthread_atfork([] { KeptFile().mu_.lock(); }, [] { KeptFile().mu_.unlock(); },
+                                                 [] { KeptFile().startAfreshAfterFork(); });
+    (void)registered;
+  }
+
   // Reads up to *length bytes at 'position' of the file the dump folder
   // holds under 'name' (see CRM_GetDumpFile): 0, kBadDumpFile or 1.
   uint32_t read(const std::string& installFolder, const char* name, uint32_t position, uint8_t* data,
                 size_t* length, uint64_t* fileSize) {
     std::lock_guard<std::mutex> lock(mu_);
     const std::string path = KeptDumpFolder().FileIn(installFolder, name);
+    takeChanges();
+    if (fd_ >= 0 && path == path_ && watched_) return finish(readAt(fd_, size_, position, data, length, fileSize), position, *length);
+    const std::string folder = path.substr(0, path.size() - std::strlen(name));
+    watch(folder);  // before the look: a change after it is reported
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
+      forget();
       if (errno != ENOENT) return kBadDumpFile;
       // Not under this exact name (another letter case): looked up in full
       // and read on its own.
       const int fd = ::open(plat::hostPath(installFolder + "Dump\\" + name).c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) return kBadDumpFile;
-      const uint32_t result = ::fstat(fd, &st) == 0 ? readAt(fd, st, position, data, length, fileSize) : kBadDumpFile;
+      const uint32_t result =
+          ::fstat(fd, &st) == 0 ? readAt(fd, static_cast<uint64_t>(st.st_size), position, data, length, fileSize)
+                                : kBadDumpFile;
       ::close(fd);
       return result;
     }
@@ -303,18 +324,21 @@ class KeptDumpFile {
       }
       fd_ = fd;
       path_ = path;
+      name_ = name;
       dev_ = st.st_dev;
       ino_ = st.st_ino;
     }
-    const uint32_t result = readAt(fd_, st, position, data, length, fileSize);
-    if (result != 0 || uint64_t{position} + *length >= static_cast<uint64_t>(st.st_size)) forget();
-    return result;
+    size_ = static_cast<uint64_t>(st.st_size);
+    watched_ = wd_ >= 0;
+    return finish(readAt(fd_, size_, position, data, length, fileSize), position, *length);
   }
 
  private:
-  static uint32_t readAt(int fd, const struct stat& st, uint32_t position, uint8_t* data, size_t* length,
-                         uint64_t* fileSize) {
-    *fileSize = static_cast<uint64_t>(st.st_size);
+  static constexpr uint32_t kMask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM |
+                                    IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF;
+
+  static uint32_t readAt(int fd, uint64_t size, uint32_t position, uint8_t* data, size_t* length, uint64_t* fileSize) {
+    *fileSize = size;
     size_t got = 0;
     while (got < *length) {
       const ssize_t n = ::pread(fd, data + got, *length - got, static_cast<off_t>(position) + static_cast<off_t>(got));
@@ -326,17 +350,64 @@ class KeptDumpFile {
     *length = got;
     return 0;
   }
+  uint32_t finish(uint32_t result, uint32_t position, size_t length) {
+    if (result != 0 || uint64_t{position} + length >= size_) forget();
+    return result;
+  }
+  // Watch 'folder' from now on (one folder at a time).
+  void watch(const std::string& folder) {
+    if (wd_ >= 0 && folder == folder_) return;
+    if (wd_ >= 0) inotify_rm_watch(watchFd_, wd_);
+    wd_ = -1;
+    folder_ = folder;
+    if (watchFd_ < 0) watchFd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watchFd_ >= 0) wd_ = inotify_add_watch(watchFd_, folder.c_str(), kMask);
+  }
+  // Takes the folder's reports: a change of the kept name, of the folder
+  // itself, or a lost report sends the next chunk to look at the path.
+  void takeChanges() {
+    plat::drainWatchEvents(watchFd_, [this](const inotify_event& ev) {
+      if (ev.mask & IN_Q_OVERFLOW) {
+        watched_ = false;
+      } else if (ev.wd != wd_) {
+        // a folder watched before: its last reports
+      } else if (ev.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+        // The folder went away or moved: its path no longer names it.
+        if (ev.mask & IN_MOVE_SELF) inotify_rm_watch(watchFd_, wd_);
+        wd_ = -1;
+        watched_ = false;
+      } else if (ev.len > 0 && name_ == ev.name) {
+        watched_ = false;
+      }
+    });
+  }
   void forget() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     path_.clear();
+    name_.clear();
+    watched_ = false;
+  }
+  // A child made by fork shares the parent's reports: it watches afresh.
+  void startAfreshAfterFork() {
+    if (watchFd_ >= 0) ::close(watchFd_);  // this copy only: the parent's watch stays
+    watchFd_ = wd_ = -1;
+    folder_.clear();
+    watched_ = false;
+    mu_.unlock();
   }
 
   std::mutex mu_;
   int fd_ = -1;
   std::string path_;
+  std::string name_;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
+  uint64_t size_ = 0;
+  bool watched_ = false;  // no change of the kept name reported since its look
+  int watchFd_ = -1;
+  int wd_ = -1;
+  std::string folder_;
 };
 
 KeptDumpFile& KeptFile() {

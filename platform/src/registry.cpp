@@ -27,6 +27,7 @@
 #include "plat/clock.h"
 #include "plat/eventlog.h"
 #include "plat/filelock.h"
+#include "plat/fswatch.h"
 #include "plat/host.h"
 #include "plat/root.h"
 #include "plat/text.h"
@@ -92,6 +93,7 @@ struct HiveData {
   std::unordered_map<std::string, KeyNode> keys{{std::string(), KeyNode{}}};
   size_t damagedLines = 0;  // unparsed lines of all keys
   bool freshDamage = false;  // some of them were never written back
+  bool anyAdminsOnly = false;  // some key was marked for administrators (kept after its removal)
 };
 
 std::string joinPath(std::string_view parent, std::string_view child) {
@@ -156,6 +158,7 @@ constexpr std::string_view kAdminsOnlyMark = "admins-only";
 // A non-administrator reaching 'path' (normalized) or a key below one that
 // only administrators may open.
 bool deniedToCaller(const HiveData& hive, std::string_view path) {
+  if (!hive.anyAdminsOnly) return false;  // every read asks: most hives have no such key
   bool restricted = false;
   for (std::string_view p = path; !restricted;) {
     const KeyNode* node = findKey(hive, p);
@@ -564,6 +567,7 @@ std::shared_ptr<HiveData> parse(std::string_view text) {
         std::string_view mark = line.substr(close + 1);
         mark.remove_prefix(std::min(mark.size(), mark.find_first_not_of(" \t")));
         current->adminsOnly = mark.substr(0, mark.find_last_not_of(" \t") + 1) == kAdminsOnlyMark;
+        hive->anyAdminsOnly = hive->anyAdminsOnly || current->adminsOnly;
         continue;
       }
       current = nullptr;
@@ -655,26 +659,18 @@ class HiveWatch {
     lostTrack();
   }
   void take() {
-    if (fd_ < 0) return;
-    alignas(inotify_event) char buf[4096];
-    for (;;) {
-      const ssize_t n = ::read(fd_, buf, sizeof buf);
-      if (n <= 0) return;
-      for (ssize_t at = 0; at < n;) {
-        const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
-        if (ev->mask & IN_Q_OVERFLOW) {
-          lostTrack();
-        } else if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
-          // The folder went away or moved: its path no longer names it.
-          if (wd_ >= 0 && (ev->mask & IN_MOVE_SELF)) inotify_rm_watch(fd_, wd_);
-          wd_ = -1;
-          lostTrack();
-        } else if (ev->len > 0) {
-          noteChangeOf(ev->name);
-        }
+    drainWatchEvents(fd_, [&](const inotify_event& ev) {
+      if (ev.mask & IN_Q_OVERFLOW) {
+        lostTrack();
+      } else if (ev.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+        // The folder went away or moved: its path no longer names it.
+        if (wd_ >= 0 && (ev.mask & IN_MOVE_SELF)) inotify_rm_watch(fd_, wd_);
+        wd_ = -1;
+        lostTrack();
+      } else if (ev.len > 0) {
+        noteChangeOf(ev.name);
       }
-    }
+    });
   }
   void noteChangeOf(const char* name) {
     for (size_t h = 0; h < kHiveCount; ++h) {
@@ -1172,6 +1168,7 @@ Status restrictToAdministrators(const Key& key) {
     if (!node) return err::kKeyDeleted;
     changed = !node->adminsOnly;
     node->adminsOnly = true;
+    h.anyAdminsOnly = true;
     return err::kSuccess;
   });
 }

@@ -201,11 +201,33 @@ RowIndex buildRowIndex() {
 
 const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view signature, uint32_t code) {
   static const RowIndex index = buildRowIndex();
-  const auto it = index.find({kind, ioctl, code});
-  if (it == index.end()) return nullptr;
-  for (const AnswerRow* r : it->second)
-    if (!r->signature || signature == r->signature) return r;
-  return nullptr;
+  // The row this thread found last: a download asks for one row tens of
+  // thousands of times in a row (the tables never change).
+  struct Last {
+    RowKey key{};
+    char signature[8] = {};
+    size_t signatureSize = 0;
+    const AnswerRow* row = nullptr;
+  };
+  thread_local Last last;
+  const RowKey key{kind, ioctl, code};
+  const bool rememberable = signature.size() <= sizeof last.signature;
+  if (last.row && rememberable && last.key == key && signature == std::string_view(last.signature, last.signatureSize))
+    return last.row;
+  const AnswerRow* found = nullptr;
+  if (const auto it = index.find(key); it != index.end())
+    for (const AnswerRow* r : it->second)
+      if (!r->signature || signature == r->signature) {
+        found = r;
+        break;
+      }
+  if (found && rememberable) {
+    last.key = key;
+    std::memcpy(last.signature, signature.data(), signature.size());
+    last.signatureSize = signature.size();
+    last.row = found;
+  }
+  return found;
 }
 
 plat::Status SimBackend::open(std::string_view path, uint32_t access, uint32_t share, uint32_t flags,

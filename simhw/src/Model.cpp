@@ -172,8 +172,21 @@ std::string nicInterfacePath(const FunctionRef& f) {
 
 std::shared_ptr<const json> sharedBoardState(const FunctionRef& f) {
   static const auto empty = std::make_shared<const json>(json::object());
+  // The answers of one request ask for their board's state several times;
+  // within the request it stays what it was until something is read
+  // afresh or written.
+  struct Last {
+    const FunctionRef* f = nullptr;
+    store::ReadStamp stamp;
+    std::shared_ptr<const json> value;
+  };
+  thread_local Last last;
+  if (const store::ReadStamp now = store::readStamp(); !now.none() && last.f == &f && last.stamp == now)
+    return last.value;
   auto j = store::readShared(store::stateFile(f.key));
-  return j->is_object() ? j : empty;
+  auto value = j->is_object() ? j : empty;
+  last = Last{&f, store::readStamp(), value};
+  return value;
 }
 
 json boardState(const FunctionRef& f) { return *sharedBoardState(f); }

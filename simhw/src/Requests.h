@@ -58,8 +58,8 @@ class LogFields {
   Slot operator[](std::string_view key) {
     if (!kept_) return Slot(nullptr);
     if (object_.is_object()) return Slot(&object_[std::string(key)]);
-    for (auto& [name, value] : flat_)
-      if (name == key) return Slot(&value);
+    for (auto& [name, value] : flat_)  // a handful of fields; most names differ in size or first letter
+      if (name.size() == key.size() && (key.empty() || name[0] == key[0]) && name == key) return Slot(&value);
     if (flat_.empty()) flat_.reserve(16);  // more than most requests set
     flat_.emplace_back(std::string(key), nlohmann::json());
     return Slot(&flat_.back().second);

@@ -19,6 +19,7 @@
 
 #include "SharedLog.h"
 #include "plat/filelock.h"
+#include "plat/fswatch.h"
 #include "plat/root.h"
 
 namespace simhw::store {
@@ -240,36 +241,28 @@ struct RootState {
   void changed(const Watch& w, const char* name) { changed(w.prefix + name); }
   // Take the changes reported since the last look and set missing watches.
   void poll() {
-    if (notifyFd < 0) return;
-    alignas(inotify_event) char buf[16384];
-    for (;;) {
-      const ssize_t n = ::read(notifyFd, buf, sizeof buf);
-      if (n <= 0) break;
-      for (ssize_t at = 0; at < n;) {
-        const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
-        if (ev->mask & IN_Q_OVERFLOW) {  // changes were lost: trust nothing read before
-          bump();
-          for (Watch* w : {&top, &state})
-            if (w->wd >= 0) w->epoch = nextEpoch++;
-          continue;
-        }
-        Watch* w = ev->wd == top.wd ? &top : ev->wd == state.wd ? &state : nullptr;
-        if (!w) continue;
-        if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
-          // The folder went away or moved: its path no longer names it.
-          if (ev->mask & IN_MOVE_SELF) inotify_rm_watch(notifyFd, w->wd);
-          w->wd = -1;
-          bump();
-          continue;
-        }
-        if (ev->len == 0) continue;
-        changed(*w, ev->name);
-        if (w == &top && (ev->mask & (IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) &&
-            (std::strcmp(ev->name, "requests.jsonl") == 0 || std::strcmp(ev->name, "requests.jsonl.end") == 0))
-          requestLog.close();  // another file has the log's name now
+    plat::drainWatchEvents(notifyFd, [&](const inotify_event& ev) {
+      if (ev.mask & IN_Q_OVERFLOW) {  // changes were lost: trust nothing read before
+        bump();
+        for (Watch* w : {&top, &state})
+          if (w->wd >= 0) w->epoch = nextEpoch++;
+        return;
       }
-    }
+      Watch* w = ev.wd == top.wd ? &top : ev.wd == state.wd ? &state : nullptr;
+      if (!w) return;
+      if (ev.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+        // The folder went away or moved: its path no longer names it.
+        if (ev.mask & IN_MOVE_SELF) inotify_rm_watch(notifyFd, w->wd);
+        w->wd = -1;
+        bump();
+        return;
+      }
+      if (ev.len == 0) return;
+      changed(*w, ev.name);
+      if (w == &top && (ev.mask & (IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) &&
+          (std::strcmp(ev.name, "requests.jsonl") == 0 || std::strcmp(ev.name, "requests.jsonl.end") == 0))
+        requestLog.close();  // another file has the log's name now
+    });
     arm(top);
     arm(state);
   }
@@ -364,6 +357,7 @@ void writeFile(const fs::path& file, const json& value) {
 // the reads after it within the request see the same host.
 thread_local int tRequestDepth = 0;
 thread_local bool tPolled = false;
+thread_local uint64_t tRequestSerial = 0;  // counts this thread's outermost requests
 
 void pollOnce(RootState& root) {  // under gMu
   if (tRequestDepth > 0 && tPolled) return;
@@ -381,9 +375,17 @@ void wroteHere(const std::string& file) {
 }  // namespace
 
 void beginRequest() {
-  if (tRequestDepth++ == 0) tPolled = false;
+  if (tRequestDepth++ == 0) {
+    tPolled = false;
+    ++tRequestSerial;
+  }
 }
 void endRequest() { --tRequestDepth; }
+
+ReadStamp readStamp() {
+  if (tRequestDepth == 0 || !tPolled) return {};
+  return {tRequestSerial, gVersion.load(std::memory_order_acquire)};
+}
 
 RequestScope::RequestScope() { beginRequest(); }
 RequestScope::~RequestScope() { endRequest(); }

@@ -58,6 +58,16 @@ class RequestScope {
 // plat/device.h); runs and scopes nest, the outermost one counts.
 void beginRequest();
 void endRequest();
+// Tells values read within this thread's current request apart from those
+// of another request or read before a change: equal stamps (not 'none')
+// mean nothing was read afresh or written since, in the same request.
+struct ReadStamp {
+  uint64_t request = 0;  // 0: not within a request that took the changes
+  uint64_t version = 0;
+  bool operator==(const ReadStamp&) const = default;
+  bool none() const { return request == 0; }
+};
+ReadStamp readStamp();
 
 // This process's id (kept; a child made by fork gets its own).
 int processId();

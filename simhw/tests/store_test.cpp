@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "SimTest.h"
+#include "plat/device.h"
 #include "plat/root.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
@@ -140,6 +141,25 @@ TEST(SimRequestLog, DeviceNamesOfAnyBytesGiveReadableLines) {
   EXPECT_EQ(log[0].kind, "open");
   EXPECT_EQ(log[0].status, plat::err::kFileNotFound);
   EXPECT_EQ(log[0].device, "\\\\.\\Odd\"Name\\\x01\x7f\xc3\xa9");
+}
+
+// The requests of a batch read their board's state once and keep it: a
+// write within the batch must still show at its next read, and another
+// process's write at the first read after the batch.
+TEST_P(SimStore, ABatchSeesItsOwnWritesAndTheNextOneTheOthers) {
+  simhw::prepareRoot(simhw::defaultLab());
+  const auto field = [](const char* key) { return simhw::readBoardState(1).value(key, std::string()); };
+  {
+    plat::dev::RequestBatch batch;
+    EXPECT_EQ(field("portSymbolicName"), "");
+    for (const char* mark : {"first", "second"}) {
+      simhw::updateBoardState(1, [&](nlohmann::json& s) { s["mark"] = mark; });
+      EXPECT_EQ(field("mark"), mark) << "a write of the batch itself";
+    }
+    ASSERT_EQ(kvttest::runHelper("simhw_helper", {"set-symbolic", "1", "by-helper"}), 0);
+  }
+  EXPECT_EQ(field("portSymbolicName"), "by-helper");
+  EXPECT_EQ(field("mark"), "second");
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, SimStore, ::testing::Values(true, false),

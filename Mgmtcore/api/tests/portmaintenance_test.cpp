@@ -355,7 +355,7 @@ TEST_F(DumpFile, FollowsTheInstallFolderAndOtherLetterCase) {
 }
 
 // Between two chunks of one transfer the file may be replaced under its
-// name, removed, or rewritten in place: each chunk reads what the folder
+// name, removed, or rewritten in place, or its folder replaced: each chunk reads what the folder
 // holds under the name at that moment.
 TEST_F(DumpFile, EachChunkReadsTheFileTheNameNamesNow) {
   const auto old = Write("swap.dmp", 20000, 1);
@@ -375,6 +375,13 @@ TEST_F(DumpFile, EachChunkReadsTheFileTheNameNamesNow) {
   const Chunk tail = Read("kept.dmp", 9096, 9096);
   EXPECT_EQ(tail.bytes, std::vector<uint8_t>(rewritten.begin() + 9096, rewritten.end()));
   EXPECT_EQ(Read("kept.dmp", 0, 9096).size, 12000u);
+
+  // The dump folder itself moved away and made anew between two chunks.
+  std::filesystem::rename(dumpFolder_, dumpFolder_.string() + ".old");
+  std::filesystem::create_directories(dumpFolder_);
+  const auto anew = Write("kept.dmp", 11000, 5);
+  const Chunk fromNewFolder = Read("kept.dmp", 9096, 9096);
+  EXPECT_EQ(fromNewFolder.bytes, std::vector<uint8_t>(anew.begin() + 9096, anew.end()));
 }
 
 TEST_F(DumpFile, NamesOutsideTheDumpFolderAreRefused) {

@@ -183,6 +183,40 @@ TEST_F(DumpCommands, FileOnlyFromAnotherHost) {
   EXPECT_EQ(r.out, "\nERROR: PORTCMD_GetDumpFile: RM_GetDumpFile call failed (4)\n\nERROR: <4>: Invalid Parameter\n");
 }
 
+// The advanced dump setters: the record or values each command hands the
+// library (lower-cased words, unchanged fields as ffffffff), and what is
+// refused before any call.
+TEST_F(DumpCommands, AdvancedDumpSettersHandTheLibraryTheirWords) {
+  const std::string module = "RM_Set_VK_EventLogConfigDataModule(" + kOn + ",";
+  const std::string level = "RM_Set_VK_EventLogTraceLevel(" + kOn + ",";
+  struct Row {
+    std::vector<std::string> args;  // after the command and the port
+    std::string call;               // "" for none
+  };
+  const std::vector<Row> rows = {
+      {{"setadvanceddumpsettings", "module=NIC", "mode=RAM", "tracelevel=warnin"},
+       module + "nic,ram,ffffffff,ffffffff,8)"},
+      {{"setadvanceddumpsettings", "Module=iSCSI", "MODE=Uart", "portmask=3", "funcmask=a"},
+       module + "iscsi,uart,3,a,-1)"},
+      {{"setadvanceddumpsettings", "module=nic", "mode=ram", "tracelevel=warn"}, ""},
+      {{"setadvanceddumpsettings", "module=nic", "mode=ram", "tracelevel=ALWAYSX"},
+       module + "nic,ram,ffffffff,ffffffff,11)"},
+      {{"setadvanceddumptracelevel", "tracelevel=Fatal", "RAM", "uart"}, level + "10,1,1,0,0)"},
+      {{"setadvanceddumptracelevel", "tracelevel=info", "uart"}, level + "5,1,0,0,0)"},
+      {{"setadvanceddumptracelevel", "tracelevel=info", "ram", "xyz"}, ""},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args = {row.args[0], kPortText};
+    args.insert(args.end(), row.args.begin() + 1, row.args.end());
+    SCOPED_TRACE(row.args[0] + " " + row.args.back());
+    runClean(args);
+    std::vector<std::string> sets;
+    for (const std::string& call : lib().calls)
+      if (call.rfind("RM_Set_VK_", 0) == 0) sets.push_back(call);
+    EXPECT_EQ(sets, row.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.call});
+  }
+}
+
 TEST_F(DumpCommands, XyzzyArguments) {
   struct Row {
     std::vector<std::string> words;  // after the port

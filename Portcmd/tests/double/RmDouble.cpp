@@ -815,6 +815,25 @@ KVT_EXPORT RM_STATUS RM_GetDumpFileNames(RM_HostAddr host, HBA_WWN wwn, RM_DumpF
 KVT_EXPORT RM_STATUS RM_GetDumpFile(RM_HostAddr host, HBA_WWN wwn, const char* name) {
   return DumpAnswer("RM_GetDumpFile", On(host, wwn) + "," + name);
 }
+// The firmware event-log setters record the record's fields as the
+// commands filled them: module, mode, port mask, function mask, level.
+KVT_EXPORT RM_STATUS RM_Set_VK_EventLogConfigDataModule(RM_HostAddr host, HBA_WWN wwn, void* module) {
+  const auto* b = static_cast<const uint8_t*>(module);
+  uint32_t words[3];
+  std::memcpy(words, b, sizeof words);
+  char masks[48];
+  std::snprintf(masks, sizeof masks, "%x,%x,%d", words[0], words[1], static_cast<int32_t>(words[2]));
+  const std::string name(reinterpret_cast<const char*>(b + 80), strnlen(reinterpret_cast<const char*>(b + 80), 32));
+  const std::string mode(reinterpret_cast<const char*>(b + 12), strnlen(reinterpret_cast<const char*>(b + 12), 8));
+  return DumpAnswer("RM_Set_VK_EventLogConfigDataModule", On(host, wwn) + "," + name + "," + mode + "," + masks);
+}
+KVT_EXPORT RM_STATUS RM_Set_VK_EventLogTraceLevel(RM_HostAddr host, HBA_WWN wwn, uint32_t level, uint32_t module,
+                                                  uint32_t destination1, uint32_t destination2, uint32_t destination3) {
+  return DumpAnswer("RM_Set_VK_EventLogTraceLevel", On(host, wwn) + "," + std::to_string(level) + "," +
+                                                        std::to_string(module) + "," + std::to_string(destination1) +
+                                                        "," + std::to_string(destination2) + "," +
+                                                        std::to_string(destination3));
+}
 KVT_EXPORT RM_STATUS RM_SecretCommand(RM_HostAddr host, HBA_WWN wwn, int32_t type, int32_t v1, int32_t v2, int32_t v3) {
   return DumpAnswer("RM_SecretCommand", On(host, wwn) + "," + std::to_string(type) + "," + std::to_string(v1) + "," +
                                             std::to_string(v2) + "," + std::to_string(v3));

@@ -147,6 +147,18 @@ std::string WwnHex(const std::array<uint8_t, 8>& wwn) {
   return text;
 }
 
+// The direct-form address of a host's agent, as this process reaches it.
+RM_HostAddr AgentAddress(const AgentHost& host) {
+  RM_HostAddr out{};
+  const std::optional<RM_HostAddrV2> address = remote::OobParseAddress(host.spec().address, kPort);
+  EXPECT_TRUE(address) << host.spec().address;
+  if (!address) return out;
+  out.kind = RM_HOSTADDR_KIND_TCP;
+  out.port = address->port;
+  std::memcpy(out.address, address->address, 4);
+  return out;
+}
+
 // A program run to its end in a root: its exit code and what it printed.
 struct ProgramRun {
   int code = -1;
@@ -401,6 +413,69 @@ TEST_F(TwoAgents, DownloadRequestOutcomesOfAFlashObjectAdapter) {
     plat::setSystemRoot(client_);
     EXPECT_EQ(Ask(*hosts_[0], {"dfw", row.file})["dfw"], row.status);
   }
+}
+
+// The wakeup parameters, loop map, echo, a cancel and the download status
+// of host A's port through A's agent, the beacon of B's port through B's;
+// then a download A's agent forwards to B's agent.
+TEST_F(TwoAgents, DiagnosticCodesAndAForwardedUpgrade) {
+  Start(false);
+  ASSERT_EQ(InitOOBTransport(), 0u);
+  remote::secure::SecureClient::process().setMode(false);
+  const RM_HostAddr agents[2] = {AgentAddress(*hosts_[0]), AgentAddress(*hosts_[1])};
+  const uint8_t* portA = kHosts[0].wwpn.data();
+  // A's board keeps wakeup parameters.
+  plat::setSystemRoot(hosts_[0]->root());
+  simhw::updateBoardState(0, [](nlohmann::json& s) { s["regions"]["4"] = std::string(15 * 8, '0'); });
+  plat::setSystemRoot(client_);
+  std::vector<uint8_t> record(6404, 0xEE);
+  EXPECT_EQ(RRM_DiagGetWakeupParams(agents[0], portA, record.data()), 0u);
+  EXPECT_EQ(RRM_DiagGetLoopMap(agents[0], portA, record.data()), 0u);
+  // B's SLI-4 board keeps its beacon (3 on, 2 off).
+  const uint8_t* portB = kHosts[1].wwpn.data();
+  for (const uint32_t on : {3u, 2u}) {
+    uint32_t state = 7;
+    EXPECT_EQ(RRM_DiagBeacon(agents[1], portB, on), 0u) << on;
+    EXPECT_EQ(RRM_DiagBeaconState(agents[1], portB, &state), 0u) << on;
+    EXPECT_EQ(state, on);
+  }
+  // The echo: 64 bytes of a pattern, answered complemented.
+  uint8_t echo[20] = {};
+  plat::StoreU32(echo, 0, 64);
+  plat::StoreU32(echo, 4, 64);
+  plat::StoreU32(echo, 8, 1);
+  plat::StoreU32(echo, 12, 0x5A);
+  EXPECT_EQ(RRM_Test(agents[0], portA, echo), 0u);
+  EXPECT_EQ(plat::LoadU32(echo, 16), 1u) << "the sequence number moved on";
+  uint32_t test = 0;
+  ASSERT_EQ(RRM_DiagRunPOST(agents[0], portA, &test), 0u);
+  const uint32_t cancelled = RRM_DiagCancelDiagnostic(agents[0], portA, test);
+  EXPECT_TRUE(cancelled == 0 || cancelled == 62 || cancelled == 63) << cancelled;
+  EXPECT_EQ(RRM_GetStatus(agents[0], portA, 0), 0u) << "tag 0: the slot's entry";
+  // Host B's port on host A is no port of A.
+  EXPECT_NE(RRM_DiagGetWakeupParams(agents[0], kHosts[1].wwpn.data(), record.data()), 0u);
+
+  // A's repository file goes on to B by its base name. The request's one
+  // eight-byte value names B's agent for both the transfer and the
+  // download, so B's agent, which has no port of that name, refuses the
+  // download: the file has landed, the forward reports the refusal.
+  reg::setString(reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
+  const auto repository = [](const fs::path& root) {
+    return root / "drives/c/Program Files/Korvat/SVManager/Korvat Repository";
+  };
+  fs::create_directories(repository(client_));
+  std::string bytes(12000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + 1);
+  std::ofstream(repository(client_) / "up.all", std::ios::binary) << bytes;
+  ASSERT_EQ(Ask(*hosts_[0], {"send", "up.all"})["send"], "0");
+  uint8_t target[8];
+  std::memcpy(target, &agents[1], 8);
+  const uint8_t value[8] = {};
+  const uint32_t forwarded = RRM_UpgradeFirmware(agents[0], value, target, "..\\up.all", 1);
+  EXPECT_EQ(forwarded, 1u);
+  EXPECT_TRUE(kvttest::readFile(repository(hosts_[1]->root()) / "up.all") == bytes);
+  EXPECT_TRUE(hosts_[1]->WaitForTrace("EPT: ProcessCmdDfw: "));
+  ExitOOBTransport();
 }
 
 // Every node a port sees, through its host's agent: 21 targets overflow
@@ -1008,14 +1083,7 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
   for (const auto& h : hosts_) ASSERT_TRUE(h->Serving()) << h->spec().address << h->Output();
   ASSERT_EQ(InitOOBTransport(), 0u);
   remote::secure::SecureClient::process().setMode(false);
-  RM_HostAddr agents[2] = {};
-  for (int i = 0; i < 2; ++i) {
-    const std::optional<RM_HostAddrV2> address = remote::OobParseAddress(hosts_[i]->spec().address, kPort);
-    ASSERT_TRUE(address);
-    agents[i].kind = RM_HOSTADDR_KIND_TCP;
-    agents[i].port = address->port;
-    std::memcpy(agents[i].address, address->address, 4);
-  }
+  const RM_HostAddr agents[2] = {AgentAddress(*hosts_[0]), AgentAddress(*hosts_[1])};
   using FunctionKind = simhw::FunctionKind;
   auto fcoe = [&](int h) { return FunctionOf(labs[h], "cnaf", FunctionKind::Fcoe); };
   auto cna0 = [&](int h) { return FunctionOf(labs[h], "cna0", FunctionKind::Iscsi); };

@@ -181,6 +181,13 @@ TEST_F(DispatchTest, ReadOnlyModeRefusesStateChangingCommands) {
                          command + ") is not permitted.\n");
   }
   EXPECT_EQ(run({"hbaattributes", kLocalText}).code, 0);
+  // Of the hidden test commands only maltest changes state.
+  RunResult r = run({"maltest", "x", "1"});
+  EXPECT_EQ(r.code, -1);
+  EXPECT_NE(r.out.find("The requested command (maltest) is not permitted."), std::string::npos) << r.out;
+  r = run({"korsittest", kLocalText, "12"});
+  EXPECT_EQ(r.out.find("not permitted"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Bad Parameter Value"), std::string::npos) << r.out;
 }
 
 TEST_F(DispatchTest, ReadOnlyUnderSecureManagementNamesTheCredentials) {

@@ -87,7 +87,17 @@ void onMailboxAnswers(std::string_view device, uint32_t command, std::vector<Mai
   add("mailbox", {{"device", norm(device)}, {"command", command}, {"steps", s}});
 }
 
-std::shared_ptr<const json> requestPlan() { return store::readShared(store::faultsFile()); }
+std::shared_ptr<const json> requestPlan() {
+  // Within a run of requests the plan is read again only once the store
+  // knows of a change (a fault taken or planned by this process).
+  thread_local std::shared_ptr<const json> last;
+  thread_local store::ReadStamp lastStamp;
+  const store::ReadStamp stamp = store::readStamp();
+  if (!stamp.none() && stamp == lastStamp && last) return last;
+  last = store::readShared(store::faultsFile());
+  lastStamp = stamp;  // taken before the read: a change meanwhile tells it apart
+  return last;
+}
 
 std::optional<MailboxFault> takeMailboxFault(std::string_view device, uint32_t command) {
   return takeMailboxFault(*requestPlan(), device, command);

@@ -11,7 +11,6 @@
 #include "NvmeState.h"
 #include "Store.h"
 #include "plat/eventlog.h"
-#include "plat/root.h"
 #include "plat/text.h"
 #include "simhw/Host.h"
 
@@ -106,11 +105,19 @@ std::shared_ptr<const Model> currentModel() {
   };
   static std::mutex mu;
   static std::map<std::string, Built> cache;  // by lab file (one a root)
+  // The model this thread was given last, while the store hands out the
+  // same value (the shared cache below takes a lock); within a run of
+  // requests, while nothing the store knows of changed (the run's requests
+  // ask for the model one by one).
+  thread_local Built last;
+  thread_local store::ReadStamp lastStamp;
+  const store::ReadStamp stamp = store::readStamp();
+  if (!stamp.none() && stamp == lastStamp && last.model) return last.model;
   const std::string& file = store::labFile();
   std::shared_ptr<const json> labJson = store::readShared(file);
-  // The model this thread was given last, while the store hands out the
-  // same value (the shared cache below takes a lock).
-  thread_local Built last;
+  // Every way on from here leaves 'last' the model of that read; the stamp
+  // was taken before it, so a change meanwhile tells it apart.
+  lastStamp = stamp;
   if (last.model && last.labJson == labJson) return last.model;
   std::shared_ptr<const Model> model;
   {
@@ -137,6 +144,7 @@ std::shared_ptr<const Model> currentModel() {
     }
     if (!problem.empty()) problem = "The lab file " + file + " cannot be read: " + problem;
     built = Built{labJson, std::make_shared<const Model>(std::move(lab), std::move(problem))};
+    last = built;
     model = built.model;
   }
   if (!model->problem().empty()) reportDamagedLab(file, model->problem());

@@ -15,6 +15,7 @@
 #include "SimTest.h"
 #include "plat/device.h"
 #include "plat/root.h"
+#include "simhw/Faults.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
 #include "simhw/RequestLog.h"
@@ -160,6 +161,28 @@ TEST_P(SimStore, ABatchSeesItsOwnWritesAndTheNextOneTheOthers) {
   }
   EXPECT_EQ(field("portSymbolicName"), "by-helper");
   EXPECT_EQ(field("mark"), "second");
+}
+
+// The requests of a batch look at the lab and the fault plan once; a fault
+// planned or a lab changed within the batch shows at its next request.
+TEST_P(SimStore, ABatchSeesFaultsAndLabChangesMadeWithinIt) {
+  simhw::prepareRoot(simhw::defaultLab());
+  const auto mailboxStatus = [](Answer a) { return a.ok ? a.at<uint16_t>(32 + 2) : uint16_t{0xDEAD}; };
+  const auto readRevision = [] {
+    std::vector<uint8_t> payload(4 + 256, 0);
+    payload[4 + 1] = 0x11;  // READ_REV
+    return miniport(scsiPath(0), "ZK7300", 0x80010106, 8488, payload);
+  };
+  plat::dev::RequestBatch batch;
+  EXPECT_EQ(mailboxStatus(readRevision()), 0);
+  EXPECT_EQ(mailboxStatus(readRevision()), 0);
+  simhw::faults::onMailbox(scsiPath(0), 0x11, {0xFA});
+  EXPECT_EQ(mailboxStatus(readRevision()), 0xFA);
+  EXPECT_EQ(mailboxStatus(readRevision()), 0);  // taken once
+  simhw::Lab lab = simhw::currentLab();
+  lab.adapters.erase(lab.adapters.begin());
+  simhw::changeLab(lab);
+  EXPECT_FALSE(readRevision().ok);  // its adapter left the lab
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, SimStore, ::testing::Values(true, false),

@@ -155,6 +155,32 @@ TEST_F(RemoteFirmware, ResetReachesTheOtherHostsAdapterOnly) {
   EXPECT_EQ(OnAgentHost([] { return simhw::readBoardState(0).value("resets", 0); }), 1);
 }
 
+// With another host's port: the switch queries answer as on this host;
+// maltest always runs on this host; korsittest goes to this host's
+// operation, which knows no such port.
+TEST_F(RemoteFirmware, SwitchQueriesAndHiddenCommandsWithAnotherHostsPort) {
+  StartHost(kAgentHostName, kAgentAddress);
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* start;  // of the output
+  } cases[] = {
+      {{"issesprocess", kAgentPort0}, 0, "\nRM_IsSesProcess: status=FALSE\n"},
+      {{"isdefaultsespassword", kAgentPort0}, 0, "\nRM_IsDefaultSesPassword: status=FALSE\n"},
+      {{"getswitchconfigparams", kAgentPort0}, 2, "RM_GetSwitchConfigParams call failed (2)\n"},
+      {{"maltest", "x", "1"}, 0, "\n\nPortcmd Success\n"},
+      {{"korsittest", kAgentPort0, "2", "obj"}, 5, "\n\nERROR: <5>: Invalid WWN detected.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), target());
+    const RunResult r = run(args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out.rfind(c.start, 0), 0u) << r.out;
+  }
+}
+
 // A flash-object adapter of the other host checks the program it receives
 // and answers as it finds it; each answer reaches the command as the
 // download's status.

@@ -82,12 +82,14 @@ bool LocalDumpFolder(std::string& folder) {
 // megabyte at a time, and a full megabyte is written by a thread of its
 // own while the next chunks arrive: writing it costs about as long as
 // several exchanges with the agent, and the fetch need not wait for it.
+// An older file under the name is emptied by that thread too (freeing a
+// file of megabytes takes as long), or at the end when no megabyte came.
 class FetchedFile {
  public:
   static constexpr size_t kBufferBytes = size_t{1} << 20;
 
   explicit FetchedFile(const std::filesystem::path& path)
-      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
+      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)) {
     filling_.reserve(kBufferBytes);
   }
   FetchedFile(const FetchedFile&) = delete;
@@ -121,7 +123,7 @@ class FetchedFile {
       wake_.notify_all();
       writer_.join();
     }
-    bool ok = !failed_ && WriteAll(fd_, filling_.data(), filling_.size());
+    bool ok = !failed_ && emptied() && WriteAll(fd_, filling_.data(), filling_.size());
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;
     return ok;
@@ -137,6 +139,13 @@ class FetchedFile {
       n -= static_cast<size_t>(put);
     }
     return true;
+  }
+  // Empties the older file before the first write ('emptied_' is the
+  // writer's while it runs).
+  bool emptied() {
+    if (emptied_) return true;
+    emptied_ = true;
+    return ::ftruncate(fd_, 0) == 0;
   }
   void waitForWriter() {
     std::unique_lock<std::mutex> lock(mu_);
@@ -163,7 +172,7 @@ class FetchedFile {
       wake_.wait(lock, [this] { return busy_ || stopping_; });
       if (!busy_) return;
       lock.unlock();
-      const bool ok = WriteAll(fd_, writing_.data(), writing_.size());
+      const bool ok = emptied() && WriteAll(fd_, writing_.data(), writing_.size());
       lock.lock();
       if (!ok) failed_ = true;
       busy_ = false;
@@ -178,6 +187,7 @@ class FetchedFile {
   bool busy_ = false;      // the writer owns 'writing_'
   bool stopping_ = false;
   bool failed_ = false;
+  bool emptied_ = false;
   std::thread writer_;
 };
 

@@ -168,8 +168,9 @@ TEST_F(DumpOps, FileComesInChunksIntoTheDumpFolder) {
   EXPECT_EQ(positions, (std::vector<uint32_t>{0, 9096, 18192}));
 
   // Files of several megabytes are written a megabyte at a time while the
-  // chunks arrive: the copy keeps every byte in its place.
-  for (const size_t size : {size_t{2} << 20, (size_t{2} << 20) + 600001}) {
+  // chunks arrive: the copy keeps every byte in its place. Each fetch here
+  // replaces a longer copy, of which nothing may remain.
+  for (const size_t size : {(size_t{2} << 20) + 600001, size_t{2} << 20, size_t{20000}}) {
     SCOPED_TRACE(size);
     file = Pattern(size, 11);
     ASSERT_EQ(RRM_GetDumpFile(agent.handle(), kWwn, "big.dmp"), 0u);

@@ -6,13 +6,19 @@
 // leaves room for, a page without names ends the reading (it would repeat
 // for ever), and a chunk longer than the reply or than the rest of the file
 // is bad data (the count would wrap and the transfer never end).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "base/FileNames.h"
 #include "base/RmSettings.h"
@@ -72,9 +78,112 @@ bool LocalDumpFolder(std::string& folder) {
   return std::filesystem::create_directory(path, ec) && !ec;
 }
 
+// The local copy of a fetched file. Chunks of about 9 KB are gathered a
+// megabyte at a time, and a full megabyte is written by a thread of its
+// own while the next chunks arrive: writing it costs about as long as
+// several exchanges with the agent, and the fetch need not wait for it.
+class FetchedFile {
+ public:
+  static constexpr size_t kBufferBytes = size_t{1} << 20;
+
+  explicit FetchedFile(const std::filesystem::path& path)
+      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
+    filling_.reserve(kBufferBytes);
+  }
+  FetchedFile(const FetchedFile&) = delete;
+  FetchedFile& operator=(const FetchedFile&) = delete;
+  ~FetchedFile() { finish(); }
+
+  bool opened() const { return fd_ >= 0; }
+
+  // Takes 'n' bytes; false once a write has been seen to fail (at the
+  // latest at the next megabyte, or by finish()).
+  bool append(const uint8_t* data, size_t n) {
+    while (n > 0) {
+      const size_t take = std::min(n, kBufferBytes - filling_.size());
+      filling_.insert(filling_.end(), data, data + take);
+      data += take;
+      n -= take;
+      if (filling_.size() == kBufferBytes && !handOver()) return false;
+    }
+    return true;
+  }
+
+  // Writes what is left and closes the file: true when every byte landed.
+  bool finish() {
+    if (fd_ < 0) return false;
+    waitForWriter();
+    if (writer_.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        stopping_ = true;
+      }
+      wake_.notify_all();
+      writer_.join();
+    }
+    bool ok = !failed_ && WriteAll(fd_, filling_.data(), filling_.size());
+    if (::close(fd_) != 0) ok = false;
+    fd_ = -1;
+    return ok;
+  }
+
+ private:
+  static bool WriteAll(int fd, const uint8_t* data, size_t n) {
+    while (n > 0) {
+      const ssize_t put = ::write(fd, data, n);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      data += put;
+      n -= static_cast<size_t>(put);
+    }
+    return true;
+  }
+  void waitForWriter() {
+    std::unique_lock<std::mutex> lock(mu_);
+    done_.wait(lock, [this] { return !busy_; });
+  }
+  // Gives the full buffer to the writer (after it finished the one before).
+  bool handOver() {
+    waitForWriter();
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (failed_) return false;
+      writing_.swap(filling_);
+      busy_ = true;
+    }
+    filling_.clear();
+    filling_.reserve(kBufferBytes);
+    if (!writer_.joinable()) writer_ = std::thread([this] { writeLoop(); });
+    wake_.notify_all();
+    return true;
+  }
+  void writeLoop() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      wake_.wait(lock, [this] { return busy_ || stopping_; });
+      if (!busy_) return;
+      lock.unlock();
+      const bool ok = WriteAll(fd_, writing_.data(), writing_.size());
+      lock.lock();
+      if (!ok) failed_ = true;
+      busy_ = false;
+      done_.notify_all();
+    }
+  }
+
+  int fd_;
+  std::vector<uint8_t> filling_, writing_;
+  std::mutex mu_;
+  std::condition_variable wake_, done_;
+  bool busy_ = false;      // the writer owns 'writing_'
+  bool stopping_ = false;
+  bool failed_ = false;
+  std::thread writer_;
+};
+
 // The chunks of one file, appended to 'file'; 0 when the file is complete.
 uint32_t FetchChunks(RemoteRequest& request, RM_HostAddr host, const uint8_t* wwn, const std::string& name,
-                     std::FILE* file) {
+                     FetchedFile& file) {
   uint32_t total = 0, remaining = 0;
   bool first = true;
   do {
@@ -97,7 +206,7 @@ uint32_t FetchChunks(RemoteRequest& request, RM_HostAddr host, const uint8_t* ww
     if (first) total = remaining = reply.bigEndianWord(kFileSize);
     first = false;
     if (length > remaining || uint64_t{length} + kChunkReplyBase > reply.effective()) return kBadData;
-    if (std::fwrite(reply.at(kChunkData), 1, length, file) != length) return kErrorWritingFile;
+    if (!file.append(reply.at(kChunkData), length)) return kErrorWritingFile;
     remaining -= length;
   } while (remaining != 0);
   return kOk;
@@ -155,19 +264,16 @@ uint32_t RRM_GetDumpFile(RM_HostAddr host, const uint8_t* wwn, const char* fileN
   std::string folder;
   if (!LocalDumpFolder(folder)) return kError;
   const std::filesystem::path local = plat::hostPath(folder + "\\" + name);
-  // Chunks of about 9 KB go to the file system a megabyte at a time (a
-  // write error then shows at the latest at the close).
-  constexpr size_t kWriteBuffer = size_t{1} << 20;
-  std::unique_ptr<char[]> buffer(new char[kWriteBuffer]);
-  std::FILE* file = std::fopen(local.c_str(), "wb");
-  if (file == nullptr) return kErrorWritingFile;
-  std::setvbuf(file, buffer.get(), _IOFBF, kWriteBuffer);
   uint32_t status = 0;
   {
-    RemoteRequest request(sends::RRM_GetDumpFile, kFileRequest, MaxReply(host));
-    status = request.allocStatus() ? request.allocStatus() : FetchChunks(request, host, wwn, name, file);
+    FetchedFile file(local);
+    if (!file.opened()) return kErrorWritingFile;
+    {
+      RemoteRequest request(sends::RRM_GetDumpFile, kFileRequest, MaxReply(host));
+      status = request.allocStatus() ? request.allocStatus() : FetchChunks(request, host, wwn, name, file);
+    }
+    if (!file.finish() && status == 0) status = kErrorWritingFile;
   }
-  if (std::fclose(file) != 0 && status == 0) status = kErrorWritingFile;
   if (status != 0) {
     std::error_code ec;
     std::filesystem::remove(local, ec);

@@ -147,14 +147,15 @@ TEST_F(DumpOps, NameListsThatCannotEnd) {
 // 20,000 bytes in chunks of 9,096, 9,096 and 1,808, asked at the offset of
 // the next byte.
 TEST_F(DumpOps, FileComesInChunksIntoTheDumpFolder) {
-  const std::vector<uint8_t> file = Pattern(20000, 3);
+  std::vector<uint8_t> file;
   agent.setHandler([&](const AgentRequest& r) {
     const uint32_t position = ntohl(plat::LoadU32(r.wire.data(), 128));
     const size_t length = std::min<size_t>(9096, file.size() - position);
-    return Chunk(position == 0 ? 20000 : 0, {file.begin() + position, file.begin() + position + length},
-                 static_cast<uint32_t>(length));
+    return Chunk(position == 0 ? static_cast<uint32_t>(file.size()) : 0,
+                 {file.begin() + position, file.begin() + position + length}, static_cast<uint32_t>(length));
   });
   start();
+  file = Pattern(20000, 3);
   ASSERT_EQ(RRM_GetDumpFile(agent.handle(), kWwn, "fc0_dump.dmp"), 0u);
   EXPECT_EQ(LocalBytes("fc0_dump.dmp"), file);
   std::vector<uint32_t> positions;
@@ -165,6 +166,15 @@ TEST_F(DumpOps, FileComesInChunksIntoTheDumpFolder) {
     positions.push_back(ntohl(plat::LoadU32(r.wire.data(), 128)));
   }
   EXPECT_EQ(positions, (std::vector<uint32_t>{0, 9096, 18192}));
+
+  // Files of several megabytes are written a megabyte at a time while the
+  // chunks arrive: the copy keeps every byte in its place.
+  for (const size_t size : {size_t{2} << 20, (size_t{2} << 20) + 600001}) {
+    SCOPED_TRACE(size);
+    file = Pattern(size, 11);
+    ASSERT_EQ(RRM_GetDumpFile(agent.handle(), kWwn, "big.dmp"), 0u);
+    EXPECT_EQ(LocalBytes("big.dmp"), file);
+  }
 }
 
 // Every failure leaves no local file; an empty file is a file.

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/Files.h"
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
 #include "cli/RunState.h"
@@ -23,7 +24,6 @@ constexpr int32_t kStatusInvalidArgument = 4;
 constexpr int32_t kStatusWwnChangePending = 5;  // as dump answers a pending WWN change
 constexpr int32_t kStatusOverheat = 231;
 constexpr int32_t kStatusPortNotFound = 190;
-constexpr int32_t kStatusFileNotFound = 178;
 constexpr int32_t kStatusRebootRequired = 247;
 constexpr uint32_t kReadWwnPendingKind = 4;
 constexpr size_t kAttributeBuffer = 4096;

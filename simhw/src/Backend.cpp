@@ -79,6 +79,19 @@ const FunctionRef* SimDevice::functionIn(const std::shared_ptr<const Model>& mod
   return found_;
 }
 
+// A board state or lab a test wrote by hand that an answer cannot read
+// fails that request, as a device whose firmware state is garbled would,
+// instead of throwing through the device layer into the process.
+plat::Status answerReadingState(const AnswerRow& row, RequestContext& ctx, std::string& faultText) {
+  try {
+    return row.answer(ctx);
+  } catch (const nlohmann::json::exception& e) {
+    ctx.returned = 0;
+    faultText = std::string("unreadable state: ") + e.what();
+    return plat::err::kGenFailure;
+  }
+}
+
 plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
                                 uint32_t* bytesReturned, const std::shared_ptr<plat::dev::Completion>& pending) {
   store::RequestScope request;
@@ -152,7 +165,7 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
       return step->failError;
     }
   }
-  plat::Status st = row ? row->answer(ctx) : plat::err::kInvalidFunction;
+  plat::Status st = row ? answerReadingState(*row, ctx, faultText) : plat::err::kInvalidFunction;
   if (step && step->returnCode && ctx.isMiniport() && st == plat::err::kSuccess) {
     ctx.setReturnCode(*step->returnCode);
     faultText = "returnCode " + std::to_string(*step->returnCode);

@@ -10,6 +10,7 @@
 #include "api/LocalHelpers.h"
 #include "base/Settings.h"
 #include "download/AbsDownload.h"
+#include "download/FlashMailbox.h"
 #include "download/KekUpdate.h"
 #include "download/ProgramDownload.h"
 #include "download/WakeupParms.h"
@@ -277,6 +278,29 @@ TEST_F(SignedFamilyImage, ZeroVersionDigitWritesTheDwcWholeAndKeepsOldPrograms) 
   expected[3] = expected[13] = 0x03AA1200;
   expected[4] = expected[14] = 1;
   EXPECT_EQ(Wakeup(), expected);
+}
+
+// A load list that a test wrote by hand in a shape the simulated firmware
+// cannot read: the read answers what it can, or fails as a device would,
+// and the process goes on.
+TEST_F(AbsoluteImage, ALoadListTheSimulatorCannotReadFailsTheRead) {
+  kvtaccess::FlashLoadList list{};
+  SetLoadList(json::array({{{"id", {0x02331200}}, {"flash", 0x100000}, {"size", 0x4000}, {"version", "v"}}}));
+  ASSERT_EQ(maint::ReadFlashLoadList(Board(), &list), 0);
+  ASSERT_EQ(list.count, 1u);
+  EXPECT_EQ(list.entries[0].programId[0], 0x02331200u);
+  EXPECT_EQ(list.entries[0].programId[1], 0u) << "a missing id word reads as zero";
+
+  for (const json& programs : {json::array({"not a program"}), json::array({{{"flash", "high"}}})}) {
+    SCOPED_TRACE(programs.dump());
+    SetLoadList(programs);
+    simhw::clearRequestLog();
+    EXPECT_NE(maint::ReadFlashLoadList(Board(), &list), 0);
+    bool failed = false;
+    for (const simhw::LoggedRequest& r : simhw::readRequestLog())
+      failed = failed || r.fault.rfind("unreadable state", 0) == 0;
+    EXPECT_TRUE(failed) << "the request that met the state failed";
+  }
 }
 
 }  // namespace

@@ -170,13 +170,22 @@ json LoadListState(const FunctionRef& f) {
 
 uint32_t EntryAddress(size_t index) { return kLayoutPointer + 4 * kEntryWords * static_cast<uint32_t>(index); }
 
+// Word 'i' of a program's two-word id; 0 when the state a test wrote holds
+// no such word (a list is read as the firmware would read garbled flash:
+// whatever it holds, without faulting).
+uint32_t ProgramIdWord(const json& program, size_t i) {
+  const auto id = program.find("id");
+  if (id == program.end() || !id->is_array() || id->size() <= i || !(*id)[i].is_number_integer()) return 0;
+  return (*id)[i].get<uint32_t>();
+}
+
 // The word at 'address' of a program of the list, when it is one the
 // version read uses.
 bool ProgramWord(const json& program, uint32_t address, uint32_t& value) {
   const uint32_t flash = program.value("flash", 0u), size = program.value("size", 0u);
   if (address < flash || address >= flash + size) return false;
   const uint32_t flags = program.value("header3", 0u), base = program.value("linkBase", 0x1000u);
-  const uint32_t id = program["id"][0].get<uint32_t>();
+  const uint32_t id = ProgramIdWord(program, 0);
   const uint32_t body = flash + ((flags & 0x08) != 0 ? 100 : 48);
   const uint32_t pointerAt = body + ((id >> 24) == 0 ? 4 : 8);
   if (address == flash + 12) value = flags;
@@ -228,7 +237,7 @@ bool memoryWord(const FunctionRef& f, uint32_t address, uint32_t& value) {
                                : EntryAddress(index + 1);
     const bool free = p.value("free", false);
     const uint32_t words[kEntryWords] = {next, 0, p.value("flash", 0u), p.value("size", 0u),
-                                         free ? 0u : p["id"][0].get<uint32_t>(), free ? 0u : p["id"][1].get<uint32_t>()};
+                                         free ? 0u : ProgramIdWord(p, 0), free ? 0u : ProgramIdWord(p, 1)};
     value = words[word];
     return true;
   }

@@ -677,7 +677,7 @@ TEST(HandlesAcrossProcesses, EachReleaseByAnotherProcessGivesOneUnit) {
 // one taker at a time, from either side, and not outlive a process that
 // ended while keeping it.
 TEST(HandlesAcrossProcesses, AUnitGivenBackGoesToOneTakerAtATime) {
-  constexpr const char* kGiven = "Global\given back";
+  constexpr const char* kGiven = "Global\\given back";
   Handle sem = createSemaphore(kGiven, 1, 1);
   ASSERT_NE(sem, kNullHandle);
   for (int round = 0; round < 2; round++) {

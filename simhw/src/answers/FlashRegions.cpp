@@ -163,11 +163,6 @@ namespace {
 constexpr uint32_t kEntryWords = 6;
 constexpr uint32_t kVersionTextOffset = 64;  // from the program body's start
 
-json LoadListState(const FunctionRef& f) {
-  const auto state = sharedBoardState(f);
-  return state->contains("loadList") ? (*state)["loadList"] : json::object();
-}
-
 uint32_t EntryAddress(size_t index) { return kLayoutPointer + 4 * kEntryWords * static_cast<uint32_t>(index); }
 
 // Word 'i' of a program's two-word id; 0 when the state a test wrote holds

@@ -422,6 +422,29 @@ TEST_F(FlashObjectDownload, ResetRequiredResetsAllFirmwareAndResetReachesTheDriv
   EXPECT_EQ(resets, std::vector<uint32_t>{1});
 }
 
+// Only a group file named in one case goes to the flash objects; any
+// other file is downloaded by its first word, and without a reset its
+// image code comes back as it is.
+TEST_F(FlashObjectDownload, AGroupFileInMixedCaseIsNoGroupFile) {
+  const Bytes file = imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2, 4096);
+  const struct {
+    const char* name;
+    uint32_t status;
+    bool objectsWritten;
+  } rows[] = {{"fw.GRP", 0, true}, {"fw.Grp", 0xFFF80000, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string path = File(r.name, file);
+    const maint::DownloadRequest request{path.c_str(), Board()};
+    simhw::clearRequestLog();
+    EXPECT_EQ(maint::RMDL_Download(&request), r.status);
+    bool written = false;
+    for (const auto& q : simhw::readRequestLog()) written = written || q.fields.contains("object");
+    EXPECT_EQ(written, r.objectsWritten);
+    EXPECT_EQ(Reset(RequestNames()), r.objectsWritten) << "reset only for the firmware it wrote";
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -14,6 +14,7 @@
 #include "download/ProgramDownload.h"
 #include "download/WakeupParms.h"
 #include "base/Settings.h"
+#include "core/FeatureList.h"
 #include "core/HbaSemaphores.h"
 #include "plat/handles.h"
 #include "plat/process.h"
@@ -483,6 +484,20 @@ using namespace downloadtest;
 // A 16 Gb chip FCoE board that no converged adapter claims keeps its
 // firmware as flash objects but cannot reset all of it.
 using ChipFcoeDownload = SingleAdapterLab<0xE260>;
+
+// Claimed as the FCoE function of a converged adapter, the board's group
+// file is not written to its flash objects.
+TEST_F(ChipFcoeDownload, AClaimedBoardsGroupFileIsNoFlashObjectFile) {
+  core::CBoardFeatureRecord* record = core::FeatureList().FindRecordByBoard(board_);
+  ASSERT_NE(record, nullptr);
+  record->cnaFcoeClaim = 1;
+  const std::string path = File("fw.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2, 4096));
+  const maint::DownloadRequest request{path.c_str(), Board()};
+  simhw::clearRequestLog();
+  EXPECT_NE(maint::RMDL_Download(&request), 247u);
+  record->cnaFcoeClaim = 0;
+  for (const auto& q : simhw::readRequestLog()) EXPECT_FALSE(q.fields.contains("object")) << q.name;
+}
 
 TEST_F(ChipFcoeDownload, ResetRequiredIsARebootThere) {
   const std::string path = File("fw.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2, 4096));

@@ -13,9 +13,11 @@
 #include "download/LocalDownload.h"
 #include "download/ProgramDownload.h"
 #include "download/WakeupParms.h"
+#include "base/Settings.h"
 #include "core/HbaSemaphores.h"
 #include "plat/handles.h"
 #include "plat/process.h"
+#include "plat/registry.h"
 #include "plat/text.h"
 #include "testsupport/TempRoot.h"
 
@@ -150,21 +152,56 @@ TEST_F(FirmwareDownload, WakeupParameters) {
   EXPECT_EQ(Wakeup(), expected) << "the SLI-4 slot is written back as it was";
 }
 
-TEST_F(FirmwareDownload, EntryReportsBootCodeDownloads) {
-  imagegen::Program boot = imagegen::ProgramOf(3, ListedId(0xF100, maint::ListKind::kBootBios));
-  const std::string path = File("boot.prg", imagegen::BuildProgram(boot));
-  ASSERT_EQ(maint::RMDL_DownloadFirmware(wwn_, path.c_str()), 0u);
-  const auto records = plat::evt::readLog();
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].eventId, maint::kEventBootCodeDownloaded);
+// An adapter that never finishes its expansion-ROM reload: the polls end
+// after a bound, on the platform clock, and the record is not written.
+TEST_F(FirmwareDownload, AnExpansionRomReloadThatNeverEndsIsBounded) {
+  State([](json& s) { s["expRomPolls"] = 100000; });
+  uint32_t record[15] = {};
+  record[13] = 0x03091213;
+  const uint64_t slept = clock_.sleptMs();
+  EXPECT_EQ(maint::processLoadExpRom(Board(), record, 0), 0xFFEC0000u);
+  const auto polls = Mailboxes(kMbxLoadExpRom);
+  ASSERT_EQ(polls.size(), 1u + maint::kMaxFlashPolls);
+  EXPECT_EQ(polls.back().fields["step"], 9u) << "still erasing";
+  EXPECT_GT(clock_.sleptMs(), slept);
+  EXPECT_TRUE(Mailboxes(kMbxUpdateCfg).empty());
+}
+
+// The information entry of a download: the port WWN in capitals, the
+// file's name after its last backslash (a path without one whole), and
+// the versions before and after (the adapter runs the new program after
+// the reset).
+TEST_F(FirmwareDownload, EntriesReportTheVersionsBeforeAndAfter) {
   char wwnText[32];
   std::snprintf(wwnText, sizeof wwnText, "%02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X", wwn_[0], wwn_[1], wwn_[2], wwn_[3],
                 wwn_[4], wwn_[5], wwn_[6], wwn_[7]);
-  // A path without a backslash is the file name whole; after the reset the
-  // adapter runs the new boot code (version 0x1200).
-  EXPECT_EQ(records[0].strings, (std::vector<std::string>{wwnText, path, "5.12a2", "1.20n0", ""}));
+  imagegen::Program firmware = FunctionFirmware();
+  firmware.version = 0x2310;
+  const imagegen::Program boot = imagegen::ProgramOf(3, ListedId(0xF100, maint::ListKind::kBootBios));
+  const std::string bootPath = File("boot.prg", imagegen::BuildProgram(boot));
+  const struct {
+    const char* what;
+    std::string path;
+    std::string name;
+    uint32_t event;
+    const char* before;
+    const char* after;
+  } rows[] = {
+      {"an image of functional firmware",
+       File("C:\\fw\\new\\fw.all", imagegen::BuildCombined({imagegen::DwcArea({firmware})}, 1)), "fw.all",
+       maint::kEventFirmwareDownloaded, "2.02A1", "2.30A0"},
+      {"boot code", bootPath, bootPath, maint::kEventBootCodeDownloaded, "5.12a2", "1.20n0"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    plat::evt::clearLog();
+    ASSERT_EQ(maint::RMDL_DownloadFirmware(wwn_, r.path.c_str()), 0u);
+    const auto records = plat::evt::readLog();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].eventId, r.event);
+    EXPECT_EQ(records[0].strings, (std::vector<std::string>{wwnText, r.name, r.before, r.after, ""}));
+  }
 }
-
 
 std::vector<std::string> RequestNames() {
   std::vector<std::string> names;
@@ -349,7 +386,10 @@ TEST_F(SecureFirmwareDownload, EntriesCarryTheSecureFirmwareNote) {
   const std::string good = File("fw.grp", imagegen::ImageHeaderFile(0xFEAA0003, 0xF70C, 4096));
   const std::string wrongHeader = File("old.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2, 4096));
   EXPECT_EQ(maint::RMDL_DownloadFirmware(wwn_, good.c_str()), 0u);
-  EXPECT_EQ(maint::RMDL_DownloadFirmware(wwn_, wrongHeader.c_str()), 245u) << "refused before \"/prg\"";
+  simhw::clearRequestLog();
+  EXPECT_EQ(maint::RMDL_DownloadFirmware(wwn_, wrongHeader.c_str()), 245u);
+  for (const auto& r : simhw::readRequestLog())
+    EXPECT_NE(r.fields.value("object", std::string()).rfind("/prg", 0), 0u) << "refused before \"/prg\"";
   const auto records = plat::evt::readLog();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].eventId, maint::kEventFirmwareDownloaded);
@@ -375,6 +415,46 @@ TEST_F(ChipFcoeDownload, ResetRequiredIsARebootThere) {
   const std::string path = File("fw.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2, 4096));
   EXPECT_EQ(maint::RMDL_DownloadFirmware(wwn_, path.c_str()), 247u);
   EXPECT_FALSE(Reset(RequestNames()));
+  const auto records = plat::evt::readLog();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].eventId, maint::kEventFirmwareDownloaded) << "a reboot to come counts as done";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace downloadtest;
+
+// Boards whose feature list refuses the download.
+using NoDownloadFeature = SingleAdapterLab<0xE100>;
+
+TEST_F(NoDownloadFeature, IsRefusedWithoutAnEntry) {
+  const std::string path = File("fw.prg", imagegen::BuildProgram(FunctionFirmware()));
+  EXPECT_EQ(maint::RMDL_DownloadFirmware(wwn_, path.c_str()), 251u);
+  EXPECT_TRUE(plat::evt::readLog().empty());
+  EXPECT_TRUE(Mailboxes(kMbxDownload).empty());
+}
+
+// The signed family: a program whose key record asks for the adapter's
+// security data to be cleared comes back ready without a reset.
+using SignedFamilyDownload = SingleAdapterLab<0xF180>;
+
+TEST_F(SignedFamilyDownload, AClearedAdapterThatCameBackReadyIsNotReset) {
+  for (const char* name : {"Kek1", "Kek2"})
+    plat::reg::setString(plat::reg::Hive::LocalMachine, core::kDownloadKeysKey, name, std::string(96, 'c'));
+  imagegen::Program firmware = imagegen::ProgramOf(2, ListedId(0xF180, maint::ListKind::kFuncFw));
+  firmware.keyed = true;
+  const std::string path = File("signed.prg", imagegen::BuildProgram(firmware));
+  const maint::DownloadRequest request{path.c_str(), Board()};
+  ASSERT_TRUE(simhw::setLinkState(static_cast<uint32_t>(scsiPort_), false));
+  simhw::clearRequestLog();
+  EXPECT_EQ(maint::RMDL_Download(&request), 0u);
+  EXPECT_FALSE(Reset(RequestNames()));
+  const auto log = simhw::readRequestLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().fields.value("command", 0u), kMbxInitLink) << "the link is started again last";
+  EXPECT_EQ(Wakeup()[0], IdWord(firmware));
 }
 
 }  // namespace

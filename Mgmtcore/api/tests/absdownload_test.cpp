@@ -186,6 +186,37 @@ TEST_F(AbsoluteImage, OnlyAFullFlashIsCleanedBeforeARetry) {
   }
 }
 
+// The flash ran out of room because it holds many programs: the clean-up
+// before the retry must reach all of them, not only as many as one load
+// list record holds.
+TEST_F(AbsoluteImage, AFullFlashIsClearedHoweverManyProgramsItHolds) {
+  const imagegen::Program firmware = FunctionFirmware();
+  const uint32_t otherType = 0x07AB1200;
+  const struct {
+    const char* what;
+    std::string name;
+    Bytes image;
+    bool otherTypeKept;  // a program file clears only its own type
+  } rows[] = {{"a program file", "fw.prg", imagegen::BuildProgram(firmware), true},
+              {"an absolute image", "fw.all", imagegen::BuildCombined({imagegen::DwcArea({firmware})}, 1), false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    simhw::faults::clear();
+    SetWakeup({});
+    json programs = json::array();
+    for (uint32_t i = 0; i < 24; ++i) programs.push_back(InFlash(IdWord(firmware) + 1 + i, i, 0x100000 + 0x4000 * i));
+    programs.push_back(InFlash(otherType, 1, 0x200000));
+    SetLoadList(programs);
+    simhw::faults::onMailbox(DeviceName(), kMbxDownload, {0xF1});
+    simhw::clearRequestLog();
+    EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File(r.name, r.image).c_str()), 0u) << "the retry went in";
+    std::vector<std::vector<uint32_t>> expected;
+    if (r.otherTypeKept) expected.push_back({otherType, 1});
+    expected.push_back({IdWord(firmware), firmware.idWord2});
+    EXPECT_EQ(ProgramsInFlash(), expected);
+  }
+}
+
 // An area without data is erased and counts as written: no chunk is sent.
 TEST_F(AbsoluteImage, AnAreaWithoutDataIsOnlyErased) {
   imagegen::Area empty;

@@ -169,6 +169,32 @@ TEST_F(FirmwareDownload, FilesTheDispatcherCannotOpenOrRead) {
   }
 }
 
+// A program file ends with its wakeup update: a test program has no slot
+// and is done without one; a write the adapter refuses is the outcome.
+TEST_F(FirmwareDownload, TheWakeupUpdateEndsAProgramDownload) {
+  const struct {
+    const char* what;
+    imagegen::Program program;
+    std::vector<uint32_t> writeStatuses;
+    uint32_t status;
+    size_t writes;
+  } rows[] = {
+      {"a test program", imagegen::ProgramOf(0, 0xF8), {}, 0, 0},
+      {"a write without resources", FunctionFirmware(), {0xFC}, 0xFC, 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    simhw::faults::clear();
+    if (!r.writeStatuses.empty()) simhw::faults::onMailbox(DeviceName(), kMbxUpdateCfg, r.writeStatuses);
+    simhw::clearRequestLog();
+    EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("fw.prg", imagegen::BuildProgram(r.program)).c_str()),
+              r.status);
+    EXPECT_EQ(Mailboxes(kMbxUpdateCfg).size(), r.writes);
+    EXPECT_EQ(ProgramsInFlash().size(), 1u) << "the program itself went in";
+    SetLoadList(json::array());
+  }
+}
+
 TEST_F(FirmwareDownload, MixedCaseExtensionIsDownloadedByItsFirstWord) {
   const imagegen::Program program = FunctionFirmware();
   EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(),

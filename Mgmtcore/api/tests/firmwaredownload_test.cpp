@@ -117,6 +117,84 @@ TEST_F(FirmwareDownload, RetriesDeleteProgramsOnlyWhenTheFlashIsFull) {
   EXPECT_EQ(maint::UpdateGlenvoeFirmware(board, File("signed.prg", signedImage).c_str()), 0u);
 }
 
+// The adapter's VPD program-type list, when it has one, decides instead
+// of the family's rules: a listed program goes in, an unlisted one is
+// refused, and a test program is left to the rules.
+TEST_F(FirmwareDownload, TheAdaptersVpdListDecidesOverTheFamilyRules) {
+  imagegen::Program foreign = FunctionFirmware();
+  foreign.id = 0xEE;  // an id byte the family does not list
+  const imagegen::Program listed = FunctionFirmware();
+  const imagegen::Program test = imagegen::ProgramOf(0, 0xF8);
+  const struct {
+    const char* what;
+    const char* vpd;
+    imagegen::Program program;
+    uint32_t status;
+  } rows[] = {
+      {"a program the rules refuse, listed", "T2:0xEE", foreign, 0},
+      {"a program the rules take, not listed", "T2:0xEE", listed, 0xFFF70001},
+      {"a test program, not listed", "T2:0xEE", test, 0},
+      {"a program the rules refuse, no list", "", foreign, 0xFFF70001},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    State([&](json& s) { s["vpdProgramTypes"] = r.vpd; });
+    simhw::clearRequestLog();
+    EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("fw.prg", imagegen::BuildProgram(r.program)).c_str()),
+              r.status);
+    EXPECT_EQ(Mailboxes(kMbxDownload).empty(), r.status != 0);
+  }
+}
+
+// Paths and files the dispatcher cannot take: nothing reaches the adapter.
+TEST_F(FirmwareDownload, FilesTheDispatcherCannotOpenOrRead) {
+  const std::string empty = File("empty.prg", {});
+  const std::string missing = File("gone.prg", {1, 2, 3, 4});
+  std::remove(missing.c_str());
+  const struct {
+    const char* what;
+    std::string path;
+    uint32_t status;
+  } rows[] = {
+      {"a path of three characters", "a.p", 0xFFFA0000},
+      {"a path of 256 characters", std::string(252, 'a') + ".prg", 0xFFFA0000},
+      {"a file that is not there", missing, 0xFFFA0000},
+      {"a file without a first word", empty, 0xFFF90001},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    simhw::clearRequestLog();
+    EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), r.path.c_str()), r.status);
+    EXPECT_TRUE(Mailboxes(kMbxDownload).empty());
+  }
+}
+
+// A program file ends with its wakeup update: a test program has no slot
+// and is done without one; a write the adapter refuses is the outcome.
+TEST_F(FirmwareDownload, TheWakeupUpdateEndsAProgramDownload) {
+  const struct {
+    const char* what;
+    imagegen::Program program;
+    std::vector<uint32_t> writeStatuses;
+    uint32_t status;
+    size_t writes;
+  } rows[] = {
+      {"a test program", imagegen::ProgramOf(0, 0xF8), {}, 0, 0},
+      {"a write without resources", FunctionFirmware(), {0xFC}, 0xFC, 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    simhw::faults::clear();
+    if (!r.writeStatuses.empty()) simhw::faults::onMailbox(DeviceName(), kMbxUpdateCfg, r.writeStatuses);
+    simhw::clearRequestLog();
+    EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("fw.prg", imagegen::BuildProgram(r.program)).c_str()),
+              r.status);
+    EXPECT_EQ(Mailboxes(kMbxUpdateCfg).size(), r.writes);
+    EXPECT_EQ(ProgramsInFlash().size(), 1u) << "the program itself went in";
+    SetLoadList(json::array());
+  }
+}
+
 TEST_F(FirmwareDownload, MixedCaseExtensionIsDownloadedByItsFirstWord) {
   const imagegen::Program program = FunctionFirmware();
   EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(),

@@ -397,6 +397,7 @@ TEST_F(FirmwareDownload, SecondDownloadOfABoardInTheProcessIsRefused) {
   std::thread running([&] { first = maint::RMDL_Download(&request); });
   gate.WaitForHold();
   EXPECT_EQ(maint::RMDL_Download(&request), 189u);
+  EXPECT_EQ(maint::RMDL_Download(&request), 189u) << "the refusal left the first one's flag in place";
   gate.Release();
   running.join();
   EXPECT_EQ(first, 0u) << "the first download goes on";

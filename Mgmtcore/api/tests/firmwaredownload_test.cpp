@@ -667,4 +667,25 @@ TEST_F(ConvergedFunctionDownload, AUfiFileIsCheckedBeforeItIsFlashed) {
   }
 }
 
+// The converged path writes a firmware entry only: the version the
+// controller runs before, the one its flash holds after.
+TEST_F(ConvergedFunctionDownload, TheEntryCarriesTheControllersVersions) {
+  simhw::cna::updateControllerState("cna0", [](json& s) {
+    s.erase("flash");
+    s.erase("flashPending");
+    s["firmwareOnFlash"] = "11.9.1.0";
+  });
+  clock_.advance(5000);  // past the hold-off of the properties read at the start
+  const imagegen::UfiSection section{160, 0x1000, 0x2000, 0xFFFF, 3};
+  const std::string path = File("C:\\fw\\cna.ufi", imagegen::UfiFile(imagegen::KestruneUfi({section})));
+  EXPECT_EQ(maint::RMDL_DownloadFirmware(wwn_, path.c_str()), 247u);
+  const auto records = plat::evt::readLog();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].eventId, maint::kEventFirmwareDownloaded);
+  ASSERT_EQ(records[0].strings.size(), 5u);
+  EXPECT_EQ(records[0].strings[1], "cna.ufi");
+  EXPECT_EQ(records[0].strings[2], "11.4.204.20");
+  EXPECT_EQ(records[0].strings[3], "11.9.1.0");
+}
+
 }  // namespace

@@ -13,7 +13,9 @@
 #include "download/LocalDownload.h"
 #include "download/ProgramDownload.h"
 #include "download/WakeupParms.h"
+#include "api/StatusTexts.h"
 #include "base/Settings.h"
+#include "base/SystemEventLog.h"
 #include "core/FeatureList.h"
 #include "core/HbaSemaphores.h"
 #include "plat/handles.h"
@@ -282,6 +284,10 @@ TEST_F(FirmwareDownload, EntriesReportTheVersionsBeforeAndAfter) {
     const auto records = plat::evt::readLog();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].eventId, r.event);
+    EXPECT_EQ(records[0].source, "Korvat HBA Management");
+    EXPECT_EQ(records[0].type, core::kEventTypeInformation);
+    EXPECT_EQ(records[0].category, 0u);
+    EXPECT_TRUE(records[0].data.empty());
     EXPECT_EQ(records[0].strings, (std::vector<std::string>{wwnText, r.name, r.before, r.after, ""}));
   }
 }
@@ -445,9 +451,15 @@ TEST_F(FirmwareDownload, BusySemaphoresGive64WithoutTouchingTheAdapter) {
   const auto records = plat::evt::readLog();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].eventId, maint::kEventBootCodeDownloadFailed);
+  EXPECT_EQ(records[0].type, core::kEventTypeError);
   ASSERT_EQ(records[0].strings.size(), 6u);
   EXPECT_EQ(records[0].strings[1], "boot.prg") << "the name after the last backslash";
   EXPECT_EQ(records[0].strings[2], "64");
+  EXPECT_EQ(records[0].strings[3], "5.12a2") << "the boot code version before";
+  char text[256] = {};
+  api::LookupStatusText(64, text, sizeof text);
+  EXPECT_NE(text[0], '\0');
+  EXPECT_EQ(records[0].strings[4], text);
 }
 
 TEST_F(FirmwareDownload, EarlyRefusalsWriteNoEntry) {

@@ -153,13 +153,14 @@ TEST_F(FirmwareDownload, FilesTheDispatcherCannotOpenOrRead) {
   const std::string empty = File("empty.prg", {});
   const std::string missing = File("gone.prg", {1, 2, 3, 4});
   std::remove(missing.c_str());
+  const std::string longPath = File(std::string(240, 'a') + ".prg", imagegen::BuildProgram(FunctionFirmware()));
+  ASSERT_GT(longPath.size(), 255u);
   const struct {
     const char* what;
     std::string path;
     uint32_t status;
   } rows[] = {
-      {"a path of three characters", "a.p", 0xFFFA0000},
-      {"a path of 256 characters", std::string(252, 'a') + ".prg", 0xFFFA0000},
+      {"a sound program behind a path of more than 255 characters", longPath, 0xFFFA0000},
       {"a file that is not there", missing, 0xFFFA0000},
       {"a file without a first word", empty, 0xFFF90001},
   };

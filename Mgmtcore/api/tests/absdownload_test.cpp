@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 #include "DownloadLab.h"
 #include "api/LocalHelpers.h"
@@ -58,6 +60,20 @@ TEST_F(AbsoluteImage, AreasProgramsBootCodeAndCleanUp) {
   EXPECT_EQ(areas.size(), 2u) << "the AWC and BWC areas; the DWC goes by its programs";
   const auto state = BoardState();
   ASSERT_EQ(state["areas"].size(), 2u);
+  EXPECT_EQ(state["areas"][0]["bytes"], awc.content.size());
+  EXPECT_EQ(state["areas"][1]["bytes"], bwc.content.size());
+  // Each area's chunks follow one another from its address, the last one
+  // ending the area.
+  std::vector<simhw::LoggedRequest> chunks;
+  for (const auto& r : Mailboxes(kMbxLoadArea))
+    if (r.fields["step"] == 3 || r.fields["step"] == 4) chunks.push_back(r);
+  for (size_t i = 1; i < chunks.size(); ++i) {
+    if (chunks[i - 1].fields["step"] == 4) continue;  // the next area starts
+    EXPECT_EQ(chunks[i].fields["address"].get<uint32_t>(),
+              chunks[i - 1].fields["address"].get<uint32_t>() + chunks[i - 1].fields["length"].get<uint32_t>())
+        << i;
+  }
+  EXPECT_EQ(std::count_if(chunks.begin(), chunks.end(), [](const auto& r) { return r.fields["step"] == 4; }), 2);
   std::vector<bool> embedded;
   for (const auto& r : Mailboxes(kMbxDownload))
     if (!r.fields.value("erase", false)) embedded.push_back(r.fields.value("embedded", false));
@@ -141,6 +157,134 @@ TEST_F(AbsoluteImage, TheAdaptersAnswersToLoadArea) {
   }
 }
 
+// A signature failure is retried as it is: cleaning the flash first would
+// leave an adapter whose image is badly signed with no programs to start.
+// Only a flash without room is cleaned before its retry.
+TEST_F(AbsoluteImage, OnlyAFullFlashIsCleanedBeforeARetry) {
+  using Fault = simhw::faults::MailboxFault;
+  const uint32_t running = IdWord(FunctionFirmware()) + 1;  // named by no wakeup slot
+  const struct {
+    const char* what;
+    Bytes image;
+    std::function<void(const std::string&)> inject;
+    uint32_t status;
+    size_t attempts;  // LOAD_AREA erase starts, or program erases
+    bool cleaned;
+  } rows[] = {
+      {"a later chunk failing the signature check every time", imagegen::BuildCombined({BigAwc()}, 1),
+       [](const std::string& device) {
+         std::vector<Fault> answers;
+         for (int attempt = 0; attempt < 5; ++attempt)
+           answers.insert(answers.end(), {Fault{}, Fault{}, Fault{0xF0B}});
+         simhw::faults::onMailboxAnswers(device, kMbxLoadArea, answers);
+       },
+       0xFFEA0000, 4, false},
+      {"a DWC program without room twice", imagegen::BuildCombined({imagegen::DwcArea({FunctionFirmware()})}, 1),
+       [](const std::string& device) { simhw::faults::onMailbox(device, kMbxDownload, {0xF1, 0xF1}); }, 0xFFF60000, 2,
+       true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    simhw::faults::clear();
+    SetWakeup({});
+    SetLoadList(json::array({InFlash(running, 7, 0x100000)}));
+    r.inject(DeviceName());
+    simhw::clearRequestLog();
+    EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("fw.all", r.image).c_str()), r.status);
+    size_t attempts = Mailboxes(kMbxDownload).size();  // each refused at its erase
+    for (const auto& m : Mailboxes(kMbxLoadArea)) attempts += m.fields["step"] == 1 ? 1 : 0;
+    EXPECT_EQ(attempts, r.attempts);
+    EXPECT_EQ(Mailboxes(kMbxDelete).size(), r.cleaned ? 1u : 0u);
+    EXPECT_EQ(ProgramsInFlash().empty(), r.cleaned) << "the running program";
+    EXPECT_TRUE(Mailboxes(kMbxUpdateCfg).empty());
+  }
+}
+
+// The flash ran out of room because it holds many programs: the clean-up
+// before the retry must reach all of them, not only as many as one load
+// list record holds.
+TEST_F(AbsoluteImage, AFullFlashIsClearedHoweverManyProgramsItHolds) {
+  const imagegen::Program firmware = FunctionFirmware();
+  const uint32_t otherType = 0x07AB1200;
+  const struct {
+    const char* what;
+    std::string name;
+    Bytes image;
+    bool otherTypeKept;  // a program file clears only its own type
+  } rows[] = {{"a program file", "fw.prg", imagegen::BuildProgram(firmware), true},
+              {"an absolute image", "fw.all", imagegen::BuildCombined({imagegen::DwcArea({firmware})}, 1), false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    simhw::faults::clear();
+    SetWakeup({});
+    json programs = json::array();
+    for (uint32_t i = 0; i < 24; ++i) programs.push_back(InFlash(IdWord(firmware) + 1 + i, i, 0x100000 + 0x4000 * i));
+    programs.push_back(InFlash(otherType, 1, 0x200000));
+    SetLoadList(programs);
+    simhw::faults::onMailbox(DeviceName(), kMbxDownload, {0xF1});
+    simhw::clearRequestLog();
+    EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File(r.name, r.image).c_str()), 0u) << "the retry went in";
+    std::vector<std::vector<uint32_t>> expected;
+    if (r.otherTypeKept) expected.push_back({otherType, 1});
+    expected.push_back({IdWord(firmware), firmware.idWord2});
+    EXPECT_EQ(ProgramsInFlash(), expected);
+  }
+}
+
+// An area without data is erased and counts as written: no chunk is sent.
+TEST_F(AbsoluteImage, AnAreaWithoutDataIsOnlyErased) {
+  imagegen::Area empty;
+  empty.kind = imagegen::kAreaFwc;
+  const std::string path = File("empty.fwc", imagegen::BuildArea(empty, 1));
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  uint32_t wakeup[15] = {};
+  maint::ProgramList list;
+  uint8_t clearFlag = 0;
+  EXPECT_EQ(maint::ProcessLoadAreaAbs2Mb(Board(), 4, f, 0, 1, wakeup, &list, true, &clearFlag), 0u);
+  std::fclose(f);
+  std::vector<uint32_t> steps;
+  for (const auto& r : Mailboxes(kMbxLoadArea)) steps.push_back(r.fields["step"].get<uint32_t>());
+  EXPECT_EQ(steps, std::vector<uint32_t>{1});
+}
+
+// After a boot code area the wakeup parameters name the boot program the
+// expansion ROM is loaded from: a ".bwc" names the new one outright; in a
+// ".all" an expansion ROM that names another program keeps that program
+// when the flash still holds it (however many programs come before it),
+// else takes the new one.
+TEST_F(AbsoluteImage, BootCodeNamesTheExpansionRomProgram) {
+  const imagegen::Area bwc = imagegen::BwcArea(ListedId(0xF100, maint::ListKind::kBootBios), 0xF100);
+  const uint32_t fresh = imagegen::Word(imagegen::BuildArea(bwc, 1), 56);  // the area's boot program
+  const uint32_t older = fresh - 0x100;
+  json behindOthers = json::array();
+  for (uint32_t i = 0; i < 24; ++i) behindOthers.push_back(InFlash(0x07AB1200 + i, i, 0x100000 + 0x4000 * i));
+  behindOthers.push_back(InFlash(older, 5, 0x200000));
+  const struct {
+    const char* what;
+    const char* name;
+    json loadList;
+    std::vector<uint32_t> after;  // words 3, 4, 13, 14
+    bool reloaded;
+  } rows[] = {
+      {"a boot code file", "boot.bwc", json::array({InFlash(older, 5, 0x100000)}), {fresh, 0, fresh, 0}, false},
+      {"the named program is in the flash", "fw.all", json::array({InFlash(older, 5, 0x100000)}),
+       {older, 5, older, 5}, true},
+      {"it is behind two dozen others", "fw.all", behindOthers, {older, 5, older, 5}, true},
+      {"it is gone", "fw.all", json::array(), {fresh, 9, fresh, 9}, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    SetWakeup({0, 0, 0, older, 9, 0, 0, 0, 0, 0, 0, 0, 0, older, 9});
+    SetLoadList(r.loadList);
+    simhw::clearRequestLog();
+    ASSERT_EQ(maint::UpdateGlenvoeFirmware(Board(), File(r.name, imagegen::BuildCombined({bwc}, 1)).c_str()), 0u);
+    const auto w = Wakeup();
+    EXPECT_EQ((std::vector<uint32_t>{w[3], w[4], w[13], w[14]}), r.after);
+    EXPECT_EQ(Mailboxes(kMbxLoadExpRom).empty(), !r.reloaded);
+  }
+}
+
 TEST_F(AbsoluteImage, ASecondHeaderThatIsNoAreaEndsTheImage) {
   Bytes image = imagegen::BuildArea(imagegen::AwcArea(AwcIdFor(0xF100)), 2);
   image.resize(image.size() + 128, 0);
@@ -150,19 +294,26 @@ TEST_F(AbsoluteImage, ASecondHeaderThatIsNoAreaEndsTheImage) {
 
 TEST_F(AbsoluteImage, DwcProgramsStopAtTheFirstBrokenOne) {
   imagegen::Program second = FunctionFirmware();
-  second.id = ListedId(0xF100, maint::ListKind::kFuncFw);
   second.version = 0x1300;
+  imagegen::Program configuration = second;
+  configuration.type = 4;  // a type the download does not take
+  imagegen::Program foreign = second;
+  foreign.id = 0xEE;  // an id byte the family does not list
+  const size_t secondAt = 128 + 4 + imagegen::BuildProgram(FunctionFirmware()).size();
   const struct {
     const char* what;
-    size_t word;  // of the second program, from its start
-    uint32_t value;
+    imagegen::Program program;  // the second one
+    size_t word;                // of the second program, from its start
+    std::optional<uint32_t> value;
     uint32_t status;
-  } rows[] = {{"a program that does not check", 40, 0x12345678, 0xFFF80000},
-              {"a program of size 0", 0, 0, 0xFFF90002}};
+  } rows[] = {{"a program that does not check", second, 40, 0x12345678, 0xFFF80000},
+              {"a program of size 0", second, 0, 0, 0xFFF90002},
+              {"a program longer than the area", second, 0, 0x10000, 0xFFF90002},
+              {"a program of a type the download does not take", configuration, 0, std::nullopt, 0xFFF70000},
+              {"a program the family does not take", foreign, 0, std::nullopt, 0xFFF70001}};
   for (const auto& r : rows) {
-    Bytes area = imagegen::BuildArea(imagegen::DwcArea({FunctionFirmware(), second, FunctionFirmware()}), 2);
-    const size_t secondAt = 128 + 4 + imagegen::BuildProgram(FunctionFirmware()).size();
-    imagegen::SetWord(area, secondAt + r.word, r.value);
+    Bytes area = imagegen::BuildArea(imagegen::DwcArea({FunctionFirmware(), r.program, FunctionFirmware()}), 2);
+    if (r.value) imagegen::SetWord(area, secondAt + r.word, *r.value);
     const std::string path = File("dwc.aif", area);
     std::FILE* f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
@@ -180,6 +331,32 @@ TEST_F(AbsoluteImage, DwcProgramsStopAtTheFirstBrokenOne) {
     EXPECT_EQ(erases, 1u) << r.what << ": only the first program was written";
     EXPECT_EQ(list.count, 1u) << r.what;
   }
+}
+
+TEST_F(AbsoluteImage, TheProgramListStopsGrowingAtTenButEveryProgramIsWritten) {
+  std::vector<imagegen::Program> programs;
+  for (uint16_t v = 0; v < 12; ++v) {
+    imagegen::Program p = FunctionFirmware();
+    p.bodyBytes = 16;
+    p.version = static_cast<uint16_t>(0x1200 + v);
+    programs.push_back(p);
+  }
+  const Bytes area = imagegen::BuildArea(imagegen::DwcArea(programs), 2);
+  const std::string path = File("dwc.aif", area);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::fseek(f, 128, SEEK_SET);
+  uint32_t wakeup[15] = {};
+  maint::ProgramList list;
+  uint8_t clearFlag = 0;
+  EXPECT_EQ(maint::ProcessDWCviaPRGs(Board(), f, static_cast<long>(area.size()), wakeup, &list, true, &clearFlag), 0u);
+  std::fclose(f);
+  size_t erases = 0;
+  for (const auto& m : Mailboxes(kMbxDownload)) erases += m.fields.value("erase", false) ? 1 : 0;
+  EXPECT_EQ(erases, programs.size());
+  ASSERT_EQ(list.count, maint::kProgramListRoom);
+  for (uint32_t i = 0; i < list.count; ++i) EXPECT_EQ(list.ids[i][0], IdWord(programs[i])) << i;
+  EXPECT_EQ(wakeup[0], IdWord(programs.back())) << "the last program written is the one started";
 }
 
 TEST_F(AbsoluteImage, SupersededProgramsAreDeleted) {
@@ -226,13 +403,16 @@ TEST_F(ImageByAddress, ImageIsErasedAndWrittenAtItsAddress) {
   imagegen::FlipBit(badSum, 200, 1);
   Bytes cut = image;
   cut.resize(cut.size() - 8);
+  Bytes sizeZero = image;
+  imagegen::SetWord(sizeZero, 128, 0);  // the first program of its load list
   const struct {
     const char* what;
     Bytes bytes;
     uint32_t status;
   } rows[] = {{"linked for 0x40000 on a flash based at 0x20000", elsewhere, 0xFFF90004},
               {"a checksum that fails", badSum, 0xFFF80000},
-              {"a file that ends early", cut, 0xFFF90002}};
+              {"a file that ends early", cut, 0xFFF90002},
+              {"a program of size 0 in its load list", sizeZero, 0xFFF90002}};
   for (const auto& r : rows) {
     simhw::clearRequestLog();
     EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("bad.all", r.bytes).c_str()), r.status) << r.what;

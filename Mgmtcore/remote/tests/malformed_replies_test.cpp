@@ -30,6 +30,7 @@
 #include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "remote/address/AddressTable.h"
 #include "remote/exchange/ClientOperations.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/exchange/Exchange.h"
@@ -539,6 +540,38 @@ TEST_P(MalformedReplies, EveryOperationKeepsToItsCallersRecords) {
   for (const ClientOperation& op : operations) listed.insert(op.name);
   for (const OpRow& row : kRows)
     if (!listed.count(row.name)) RunOperation(row.name, row.invoke);
+}
+
+// Each operation sends the command of the row that lists it: an operation
+// that builds its request with another operation's entry (a copied call
+// left unchanged) sends another code, which the tables alone cannot show.
+TEST_F(ScriptedReplies, EveryOperationSendsTheCodeOfItsRow) {
+  std::map<std::string, Invoke> rows;
+  for (const OpRow& row : kRows) rows[row.name] = row.invoke;
+  rows["RequestAntiReplayKeyFromServer"] = CallKeyRequest;
+  // The version-2 requests are given no host, so no agent sees them; an
+  // operation reached through another is sent only when the agent refuses
+  // the other's request.
+  const std::set<std::string> unseen = {"RRM_GetHbaAttributes2", "RRM_GetPortAttributes2", "RRM_GetPortStatistics2"};
+  // The file the VN tag operation sends first.
+  std::ofstream(plat::hostPath("C:\\vntag.cfg"), std::ios::binary) << std::string(200, 'v');
+  // The management-host requests reach the agent through the process's
+  // address table, which keeps the port of an earlier agent of this address.
+  RemoveOOBAddressFromTable(agent.address());
+  Answer(Block(false, CT_RESPONSE_ACC, 0, 0, 0, true, 1300));
+  for (const ClientOperation& op : ClientOperations()) {
+    if (unseen.count(op.name) || kReachedThrough.count(op.name)) continue;
+    const auto row = rows.find(op.name);
+    if (row == rows.end()) continue;  // EveryOperationKeepsToItsCallersRecords names it
+    const size_t before = agent.requests().size();
+    Call call(agent.handle(), agent.address());
+    row->second(call);
+    const std::vector<AgentRequest> sent = agent.requests();
+    std::set<uint16_t> codes;
+    for (size_t i = before; i < sent.size(); ++i) codes.insert(sent[i].commandCode);
+    EXPECT_EQ(codes.count(op.code()), 1u) << op.name << " did not send " << std::hex << op.code() << "; sent "
+                                          << codes.size() << " codes";
+  }
 }
 
 // A profile list longer than the caller's room is its count and 7, as

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,8 +133,15 @@ class Slots : public ::testing::Test {
     std::optional<RawFrame> reply = s.readFrame();
     return reply && reply->tag == tag;
   }
-  // The half has looked at its clock since it was moved.
-  void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(40)); }
+  // The half has looked at its connections since the clock was moved.
+  void looked() {
+    ASSERT_TRUE(waitUntil([&] { return server.lastLookMs() >= fake.tickMs(); }));
+  }
+  // The half is done with every request it received: their idle time runs
+  // from the clock's present tick.
+  void requestsDone() {
+    ASSERT_TRUE(waitUntil([&] { return server.requestsInProgress() == 0; }));
+  }
   std::vector<OobReclaimReport> reports() {
     std::lock_guard<std::mutex> lock(mu_);
     return reports_;
@@ -160,16 +168,16 @@ TEST_F(Slots, ConnectionsThatDeliverNoWholeFrameAreClosedAtTheTimeOut) {
   ASSERT_TRUE(slow.send(std::span<const uint8_t>(frame).first(10)));
   fake.advance(5000);
   ASSERT_TRUE(ask(talking, 2));
-  settle();
+  requestsDone();
   fake.advance(kTimeoutMs - 5000 - 4);
-  settle();
+  looked();
   EXPECT_EQ(server.openCount(), 3u);
   fake.advance(10);
   EXPECT_TRUE(silent.peerClosed());
   EXPECT_TRUE(slow.peerClosed());
   ASSERT_TRUE(waitUntil([&] { return server.openCount() == 1; }));
   EXPECT_TRUE(ask(talking, 3));
-  settle();  // the request is done with: the idle time runs from here
+  requestsDone();  // the idle time runs from here
   fake.advance(kTimeoutMs);
   EXPECT_TRUE(talking.peerClosed());
   ASSERT_TRUE(waitUntil([&] { return server.openCount() == 0; }));
@@ -184,7 +192,7 @@ TEST_F(Slots, TheTimeOutIsTheSetting) {
   EXPECT_EQ(server.idleTimeoutMs(), 3000u);
   RawStream silent = connect();
   fake.advance(2990);
-  settle();
+  looked();
   EXPECT_EQ(server.openCount(), 1u);
   fake.advance(10);
   EXPECT_TRUE(silent.peerClosed());
@@ -195,20 +203,29 @@ TEST_F(Slots, TheTimeOutIsTheSetting) {
 
 // A request that takes long keeps its connection, however long it takes.
 TEST_F(Slots, ARequestWithTheCallbackKeepsItsConnection) {
-  std::atomic<bool> release{false};
+  std::atomic<bool> entered{false}, release{false};
   start([&](uint8_t* data, uint32_t length, uint32_t tag, uint32_t connection) -> uint32_t {
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    entered = true;
+    release.wait(false);
     server.sendReply(data, length, tag, connection);
     return 0;
   });
+  // Let go of the callback however the test ends, so the server can stop.
+  const auto letGo = [&] {
+    release = true;
+    release.notify_all();
+  };
+  struct LetGo {
+    std::function<void()> fn;
+    ~LetGo() { fn(); }
+  } guard{letGo};
   RawStream client = connect();
   ASSERT_TRUE(client.send(MakeFrame(9, Bytes("long"))));
-  ASSERT_TRUE(waitUntil([&] { return server.openCount() == 1; }));
-  settle();
+  ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
   fake.advance(10 * kTimeoutMs);
-  settle();
+  looked();
   EXPECT_EQ(server.openCount(), 1u);
-  release = true;
+  letGo();
   std::optional<RawFrame> reply = client.readFrame();
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(reply->tag, 9u);
@@ -262,7 +279,7 @@ TEST_F(Slots, EightClientsThatKeepSendingKeepTheirSlots) {
     fake.advance(1000);
   }
   EXPECT_EQ(server.openCount(), 8u);
-  settle();
+  looked();
   EXPECT_TRUE(reports().empty());
 }
 

@@ -113,6 +113,7 @@ uint32_t OobServerHalf::start(uint16_t port, Callback callback, const OobHostIde
   leader_ = nullptr;
   leaderAway_ = dispatching_ = takeOverArmed_ = false;
   heldDueMs_ = UINT64_MAX;
+  lastLookMs_ = 0;
   idleTimeoutMs_ = uint64_t{core::ReadDword(core::Setting::AgentIdleTimeout).value} * 1000;
   {
     std::lock_guard<std::mutex> lock(reclaimMu_);
@@ -462,6 +463,7 @@ bool OobServerHalf::leadPass(PollSet& set, OobWorker& self) {
   uint64_t now = plat::tickCountMs();
   if (set.rebuild || now >= set.nextIdleCheck) set.nextIdleCheck = closeIdleConnections(now);
   const uint64_t nextReport = reportReclaims(now);
+  lastLookMs_ = now;
   if (set.rebuild) {
     fds.clear();
     fds.push_back({leaderWake_.fd(), POLLIN, 0});
@@ -718,6 +720,17 @@ uint32_t OobServerHalf::holdRequest(uint32_t handle, uint32_t ms) {
 uint32_t OobServerHalf::openCount() {
   Guard g(server_);
   return openCount_;
+}
+
+uint32_t OobServerHalf::requestsInProgress() {
+  const uint64_t now = plat::tickCountMs();
+  uint32_t count = 0;
+  for (auto& s : slots_) {
+    Guard l(s.lock);
+    const OobConnection* c = s.conn;
+    if (c && c->state == kOobStateOpen && c->requestInProgress(now)) ++count;
+  }
+  return count;
 }
 
 }  // namespace remote

@@ -74,6 +74,13 @@ class OobServerHalf {
   uint32_t sendReply(const uint8_t* reply, uint32_t length, uint32_t frameTag, uint32_t handle);
   uint32_t connectionAddress(uint32_t handle, RM_HostAddrV2* address);
   uint32_t openCount();
+  // Open connections with a request received and not yet done with (with
+  // the callback, waiting for it, or its reply going out).
+  uint32_t requestsInProgress();
+  // The platform clock's tick at which the leading service thread last
+  // looked at the connections (idle ones closed, reclaims reported): a test
+  // that moves a fake clock waits until the half has looked at it.
+  uint64_t lastLookMs() const { return lastLookMs_.load(); }
 
   // The callback of a request that must wait calls this and returns 1025:
   // the request stays at the head of its connection's list, untouched, and
@@ -180,6 +187,7 @@ class OobServerHalf {
   // When the earliest held request may go (UINT64_MAX none): the leader
   // polls no longer than that.
   std::atomic<uint64_t> heldDueMs_{UINT64_MAX};
+  std::atomic<uint64_t> lastLookMs_{0};
   // Wakes the leader's poll, whichever thread leads.
   OobWakeup leaderWake_;
   OobWorker accept4_{"KvtOBTcpSock accept IPv4", OobWorker::Waits::OnSockets};

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "testsupport/TempRoot.h"
@@ -53,12 +54,14 @@ class FakeBoards {
   std::vector<FakeBoard> boards;
   std::vector<Write> writes;
   std::vector<int32_t> driverAsks;  // board of each driver information request
+  std::set<int32_t> unnamed;         // boards whose port name cannot be read now
   uint8_t faPwwn = 0;
 
   WwnHardware Hardware() {
     WwnHardware h;
     h.boardCount = [this] { return static_cast<uint32_t>(boards.size()); };
     h.boardWwpn = [this](int32_t b, Name& w) {
+      if (unnamed.count(b)) return false;
       w = boards.at(b).current;
       return true;
     };
@@ -266,6 +269,25 @@ TEST_F(WwnManagement, TheFirstOperationSetsUpItsPortAndTheThreadTheRest) {
   ASSERT_EQ(m->Capability(lab_.boards[2].current.data(), &capability), 0u);
   EXPECT_EQ(capability, kCapNonVolatile | kCapRebootActivates);
   EXPECT_EQ(m->Capability(N(0x10000000001F2BFFull).data(), &capability), 190u);
+}
+
+// A board the thread's pass cannot name (a process that stopped the
+// library while the pass was still to run) is set up at its own first
+// operation, not left without a record for the life of the process.
+TEST_F(WwnManagement, APortTheThreadCouldNotNameIsSetUpAtItsFirstOperation) {
+  lab_.unnamed = {1, 2};
+  auto m = Start();
+  uint32_t capability = 0;
+  ASSERT_EQ(m->Capability(lab_.boards[0].current.data(), &capability), 0u);
+  m->WaitIdle();
+  lab_.unnamed.clear();
+  for (uint32_t board : {1u, 2u}) {
+    SCOPED_TRACE(board);
+    Name wwpn{}, wwnn{};
+    int32_t status = -1;
+    EXPECT_EQ(m->Read(lab_.boards[board].current.data(), kReadCurrent, wwpn.data(), wwnn.data(), &status), 0u);
+    EXPECT_EQ(wwpn, lab_.boards[board].current);
+  }
 }
 
 TEST_F(WwnManagement, DriverInformationFallsBackToVersionTwoAndStaysAvailable) {

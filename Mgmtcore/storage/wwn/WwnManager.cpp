@@ -85,7 +85,7 @@ void WwnManager::WaitIdle() {
 
 uint32_t WwnManager::Init(const uint8_t* wwn) {
   std::lock_guard<core::CKvtThreadLock> hold(lock_);
-  if (initialized_) return 0;
+  if (initialized_ && EveryBoardNamed()) return 0;
   if (!started_) {
     const uint32_t count = hw_.boardCount();
     if (count == 0) return kNoBoard;
@@ -131,10 +131,14 @@ uint32_t WwnManager::Init(const uint8_t* wwn) {
 
 WwnRecord* WwnManager::GetWWNObject(const uint8_t* wwn) {
   if (wwn == nullptr) return nullptr;
-  if (!initialized_) Init(wwn);
+  if (!initialized_ || !EveryBoardNamed()) Init(wwn);
   for (WwnRecord& r : records_)
     if (r.board >= 0 && Equal(wwn, r.currentWwpn)) return &r;
   return nullptr;
+}
+
+bool WwnManager::EveryBoardNamed() const {
+  return std::all_of(records_.begin(), records_.end(), [](const WwnRecord& r) { return r.board >= 0; });
 }
 
 WwnRecord* WwnManager::GetWWNObjectByBoard(int32_t board) {
@@ -315,7 +319,9 @@ void WwnManager::InitializePass() {
     if (r.allRead) continue;
     const int32_t board = static_cast<int32_t>(&r - records_.data());
     Name wwpn{};
-    hw_.boardWwpn(board, wwpn);
+    // A board that cannot be named now (the library stopped before this
+    // pass ran) stays without a record: a lookup sets it up instead.
+    if (!hw_.boardWwpn(board, wwpn)) continue;
     SetUpPort(r, board, wwpn, true);
     ApplyVolatileRunning(r);
   }

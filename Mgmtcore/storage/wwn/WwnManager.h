@@ -128,6 +128,8 @@ class WwnManager {
  private:
   WwnRecord* GetWWNObject(const uint8_t* wwn);
   WwnRecord* GetWWNObjectByBoard(int32_t board);
+  // Every board has its record (none was left out for want of its name).
+  bool EveryBoardNamed() const;
   void SetUpPort(WwnRecord& r, int32_t board, const Name& wwpn, bool fromThread);
   void ApplyVolatileRunning(WwnRecord& r);
   uint32_t ReadWWNs(WwnRecord& r, uint32_t kind);

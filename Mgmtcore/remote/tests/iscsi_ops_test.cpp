@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "RemoteOpsTestSupport.h"
@@ -279,6 +280,112 @@ TEST_F(IscsiOps, PingResultAndQoSOfTheReply) {
   EXPECT_EQ(q[3], 0xEEEEu);
   EXPECT_EQ(q[4], 0x0102u);
   EXPECT_EQ(q[5], 0x0304u);
+}
+
+// Whether a dump or trace line shows 'secret' (16 bytes): any 4-byte run of
+// it in the dump's hex groups, or any 6 characters of it as text.
+bool ShowsSecret(const std::string& log, const Bytes& secret) {
+  char hex[9];
+  for (size_t i = 0; i + 4 <= secret.size(); ++i) {
+    std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", secret[i], secret[i + 1], secret[i + 2], secret[i + 3]);
+    if (log.find(hex) != std::string::npos) return true;
+  }
+  for (size_t i = 0; i + 6 <= secret.size(); ++i) {
+    const std::string text(secret.begin() + i, secret.begin() + i + 6);
+    if (log.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Every request that carries an authentication record, at every log bit:
+// the dumps show neither the enciphered secrets it sent nor the plain ones.
+TEST_F(IscsiOps, EverySecretCarryingRequestDumpsItsSecretsMasked) {
+  OpenTraceLog(0xFFFFFFFF);
+  uint8_t auth[1544];
+  MutualChap(auth);
+  uint8_t portal[20] = {192, 168, 7, 20};
+  plat::StoreU16(portal, 16, 3260);
+  const uint8_t login[4] = {1, 1, 0, 0};
+  Bytes sendTarget(1572, 0);
+  std::memcpy(sendTarget.data(), portal, 20);
+  std::memcpy(sendTarget.data() + 24, auth, 1544);
+  Bytes initiator(2316, 0);
+  std::strcpy(reinterpret_cast<char*>(initiator.data()), "iqn.initiator");
+  std::memcpy(initiator.data() + 772, auth, 1544);
+  struct Case {
+    const char* name;
+    uint16_t code;
+    uint32_t authAt;  // payload offset of the authentication record
+    std::function<uint32_t()> call;
+  };
+  RM_HostAddr h{};  // the agent's port is known once it runs
+  const Case cases[] = {
+      {"add send-target portal", 0x031F, 40,
+       [&] { return RRM_iSCSI_AddSendTargetPortal(h, kWwn, portal, 0, login, auth); }},
+      {"set send-target portal", 0x0315, 36 + 24,
+       [&] { return RRM_iSCSI_SetSendTargetPortalProperties(h, kWwn, portal, sendTarget.data()); }},
+      {"add target", 0x0320, 296, [&] { return RRM_iSCSI_AddTarget(h, kWwn, 1, "iqn.t", portal, login, auth); }},
+      {"set login and auth", 0x0317, 272,
+       [&] { return RRM_iSCSI_SetTargetLoginAuthProperties(h, kWwn, "iqn.t", auth, login); }},
+      {"target login", 0x0329, 296,
+       [&] { return RRM_iSCSI_TargetLogin(h, kWwn, "iqn.t", 0, portal, login, auth); }},
+      {"set initiator", 0x032B, 8 + 772,
+       [&] { return RRM_iSCSI_SetInitiatorProperties(h, kWwn, initiator.data()); }},
+  };
+  for (const Case& c : cases) agent.expect(c.code, Reply(CT_RESPONSE_ACC, 0, {}, 2));
+  start();
+  h = agent.handle();
+  std::vector<Bytes> sent;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_EQ(cases[i].call(), 0u) << cases[i].name;
+    sent.push_back(payload(i, cases[i].authAt + 1028, 16));
+    sent.push_back(payload(i, cases[i].authAt + 1284, 16));
+    ASSERT_EQ(sent.back().size(), 16u) << cases[i].name;
+  }
+  core::CloseRmLogFile();
+  const std::string log = TraceLogText();
+  ASSERT_NE(log.find("IssueMgmtCmd: CT Request"), std::string::npos);
+  for (size_t i = 0; i < sent.size(); ++i)
+    EXPECT_FALSE(ShowsSecret(log, sent[i])) << cases[i / 2].name << (i % 2 ? ": target secret" : ": initiator secret");
+  EXPECT_FALSE(ShowsSecret(log, Bytes(kSecret, kSecret + 16)));
+  EXPECT_FALSE(ShowsSecret(log, Bytes(kTargetSecret, kTargetSecret + 16)));
+}
+
+// An agent that does not clear the secrets of the authentication records
+// it returns (an older one): the replies' dumps still show none of them.
+TEST_F(IscsiOps, RepliesCarryingSecretsDumpThemMasked) {
+  OpenTraceLog(0xFFFFFFFF);
+  uint8_t auth[1544];
+  MutualChap(auth);
+  struct Case {
+    const char* name;
+    uint16_t code;
+    uint32_t authAt;  // reply payload offset of the authentication record
+    uint32_t payloadSize;
+  };
+  const Case cases[] = {
+      {"target login and auth", 0x030B, 8, 1556},
+      {"initiator", 0x0302, 44 + 772, 2360},
+      {"send-target portal", 0x0308, 8 + 24, 1580},
+  };
+  for (const Case& c : cases) {
+    Bytes p(c.payloadSize, 0);
+    std::memcpy(p.data() + c.authAt, auth, 1544);
+    agent.expect(c.code, Reply(CT_RESPONSE_ACC, 0, p, 2));
+  }
+  start();
+  std::vector<uint8_t> out(4096, 0), more(64, 0);
+  uint8_t portal[20] = {192, 168, 7, 20};
+  const RM_HostAddr h = agent.handle();
+  EXPECT_EQ(RRM_iSCSI_GetTargetLoginAuthProperties(h, kWwn, "iqn.t", out.data(), more.data()), 0u);
+  EXPECT_EQ(RRM_iSCSI_GetInitiatorProperties(h, kWwn, out.data(), more.data()), 0u);
+  EXPECT_EQ(RRM_iSCSI_GetSendTargetPortalProperties(h, kWwn, portal, out.data()), 0u);
+  core::CloseRmLogFile();
+  const std::string log = TraceLogText();
+  ASSERT_NE(log.find("IssueMgmtCmd: CT Response"), std::string::npos);
+  EXPECT_NE(log.find("initiator-name"), std::string::npos) << "the names still show";
+  EXPECT_FALSE(ShowsSecret(log, Bytes(kSecret, kSecret + 16)));
+  EXPECT_FALSE(ShowsSecret(log, Bytes(kTargetSecret, kTargetSecret + 16)));
 }
 
 }  // namespace

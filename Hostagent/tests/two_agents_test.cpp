@@ -821,7 +821,7 @@ bool HoldsSecret(const std::string& log, const std::string& secret) {
 TEST_F(TwoAgents, IscsiInitiatorThroughTheAgent) {
   client_ = plat::systemRoot();
   auto logEverything = [] {
-    std::ofstream(plat::hostPath(std::string(kInstall) + "RM.INI")) << "LOG_MODE=0x84963\n";
+    std::ofstream(plat::hostPath(std::string(kInstall) + "RM.INI")) << "LOG_MODE=0xFFFFFFFF\n";
   };
   hosts_.push_back(std::make_unique<AgentHost>(HostSpec{"127.0.0.2", "HOSTA", {}, 0}, false,
                                                simhw::defaultLab("HOSTA"), logEverything));
@@ -834,7 +834,7 @@ TEST_F(TwoAgents, IscsiInitiatorThroughTheAgent) {
   ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
   reg::setString(reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
   fs::create_directories(plat::hostPath(kInstall));
-  std::ofstream(plat::hostPath(std::string(kInstall) + "RM.INI")) << "LOG_MODE=0x4021\n";
+  std::ofstream(plat::hostPath(std::string(kInstall) + "RM.INI")) << "LOG_MODE=0xFFFFFFFF\n";
   for (const auto& h : hosts_) ASSERT_TRUE(h->Serving()) << h->spec().address << h->Output() << h->TraceLog().substr(0, 3000);
 
   std::map<std::string, std::string> a = Ask(*hosts_[0], {"iscsi"}, &iscsiA);

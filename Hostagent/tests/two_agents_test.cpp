@@ -798,17 +798,22 @@ TEST_F(TwoAgents, PortOfANetworkBootingNicStaysEnabled) {
   EXPECT_EQ(answers["disable"], "0 1");
 }
 
+// Any 4-byte run of 'secret' in a dump's hex groups, or 6 of its characters
+// as text or UTF-16: a dump cuts a secret at its line ends and groups.
 bool HoldsSecret(const std::string& log, const std::string& secret) {
-  std::string hex, wide;
-  char byte[3];
-  for (char c : secret) {
-    std::snprintf(byte, sizeof byte, "%02x", static_cast<uint8_t>(c));
-    hex += byte;
-    wide += c;
-    wide += '\0';
+  char hex[9];
+  for (size_t i = 0; i + 4 <= secret.size(); ++i) {
+    std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", static_cast<uint8_t>(secret[i]),
+                  static_cast<uint8_t>(secret[i + 1]), static_cast<uint8_t>(secret[i + 2]),
+                  static_cast<uint8_t>(secret[i + 3]));
+    if (log.find(hex) != std::string::npos) return true;
   }
-  return log.find(secret) != std::string::npos || log.find(hex.substr(0, 8)) != std::string::npos ||
-         log.find(wide) != std::string::npos;
+  for (size_t i = 0; i + 6 <= secret.size(); ++i) {
+    std::string wide;
+    for (char c : secret.substr(i, 6)) wide += {c, '\0'};
+    if (log.find(secret.substr(i, 6)) != std::string::npos || log.find(wide) != std::string::npos) return true;
+  }
+  return false;
 }
 
 // The iSCSI initiator of host A's function through its agent, the dumps

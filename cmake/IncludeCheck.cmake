@@ -7,10 +7,10 @@
 # At configure time kvt_add_include_check() reads every target's folder,
 # include roots and link lists and writes, for each side of each area (its
 # product code, its tests), the files to check and the areas they may reach.
-# At build time cmake/check_includes.cmake reads the quoted includes that
-# name a folder ("area/File.h", "../File.h") and fails on one that resolves
-# into an area outside that list. Includes without a folder name a file of
-# the includer's own folder or of a private root of its own target.
+# At build time cmake/check_includes.cmake reads the includes that name a
+# folder ("area/File.h", "../File.h", <area/File.h>) and fails on one that
+# resolves into an area outside that list. Includes without a folder name a
+# file of the includer's own folder or of a private root of its own target.
 
 # Every folder below 'dir' that has a CMakeLists.txt, and their targets.
 function(_kvt_ic_walk dir folders_out targets_out)

@@ -37,16 +37,18 @@ foreach(file IN LISTS KVT_IC_FILES)
   if(NOT EXISTS ${file})
     continue()
   endif()
-  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]*/")
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*/")
   if(NOT lines)
     continue()
   endif()
   get_filename_component(dir ${file} DIRECTORY)
   foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" name "${line}")
-    # As the compiler looks: the includer's folder first, then the roots.
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*$" "\\1" name "${line}")
+    # As the compiler looks: a quoted name in the includer's folder first,
+    # then the roots; a name in angle brackets in the roots (every root is on
+    # the include path, so <area/File.h> reaches the same headers).
     set(found)
-    if(EXISTS ${dir}/${name} AND NOT IS_DIRECTORY ${dir}/${name})
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"" AND EXISTS ${dir}/${name} AND NOT IS_DIRECTORY ${dir}/${name})
       set(found ${dir}/${name})
     else()
       foreach(root IN LISTS KVT_IC_ROOTS)

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +28,7 @@
 #include "core/MaintServices.h"
 #include "core/PortAttributes.h"
 #include "core/PortServices.h"
-#include "plat/fswatch.h"
+#include "plat/folderwatch.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "plat/root.h"
@@ -245,8 +245,9 @@ namespace {
 // up in full.
 class DumpFolderPath {
  public:
-  std::string FileIn(const std::string& installFolder, const char* name) {
-    std::lock_guard<std::mutex> lock(mu_);
+  // The folder, with a trailing '/'; valid until the next call (callers
+  // hold the kept file's lock).
+  const std::string& Of(const std::string& installFolder) {
     const uint64_t root = plat::systemRootGeneration();
     if (installFolder != installFolder_ || root != root_) {
       folder_ = plat::hostPath(installFolder + "Dump\\").string();
@@ -254,11 +255,10 @@ class DumpFolderPath {
       installFolder_ = installFolder;
       root_ = root;
     }
-    return folder_ + name;
+    return folder_;
   }
 
  private:
-  std::mutex mu_;
   std::string installFolder_;
   uint64_t root_ = 0;
   std::string folder_;
@@ -276,16 +276,17 @@ KeptDumpFile& KeptFile();
 // asks hundreds of chunks of one file, and opening, inspecting and closing
 // it for each costs three calls of the system. The kept file serves a chunk
 // only while the path still names that very file (device and inode). The
-// dump folder is watched for changes, so the path is looked at again (a
-// stat) only after the folder reported a change of the name, or of itself;
-// without a watch every chunk looks at it. A file replaced, removed or
-// rewritten between two chunks is so read as the path names it, as if it
-// were opened anew. The last chunk closes it.
+// dump folder is one of the process's watched folders (plat/folderwatch.h),
+// so the path is looked at again (a stat) only after the folder reported a
+// change of the name, or lost track of itself; without a watch every chunk
+// looks at it. A file replaced, removed or rewritten between two chunks is
+// so read as the path names it, as if it were opened anew. The last chunk
+// closes it.
 class KeptDumpFile {
  public:
   KeptDumpFile() {
     static const int registered = pthread_atfork([] { KeptFile().mu_.lock(); }, [] { KeptFile().mu_.unlock(); },
-                                                 [] { KeptFile().startAfreshAfterFork(); });
+                                                 [] { KeptFile().mu_.unlock(); });
     (void)registered;
   }
 
@@ -294,11 +295,15 @@ class KeptDumpFile {
   uint32_t read(const std::string& installFolder, const char* name, uint32_t position, uint8_t* data,
                 size_t* length, uint64_t* fileSize) {
     std::lock_guard<std::mutex> lock(mu_);
-    const std::string path = KeptDumpFolder().FileIn(installFolder, name);
-    takeChanges();
-    if (fd_ >= 0 && path == path_ && watched_) return finish(readAt(fd_, size_, position, data, length, fileSize), position, *length);
-    const std::string folder = path.substr(0, path.size() - std::strlen(name));
-    watch(folder);  // before the look: a change after it is reported
+    const std::string& folder = KeptDumpFolder().Of(installFolder);
+    std::optional<uint64_t> mark = plat::folderwatch::mark(folder, name);
+    if (fd_ >= 0 && mark && mark == mark_ && folder == folder_ && name_ == name)
+      return finish(readAt(fd_, size_, position, data, length, fileSize), position, *length);
+    if (!mark) {
+      plat::folderwatch::watch(folder);  // before the look: a change after it moves the mark
+      mark = plat::folderwatch::mark(folder, name);
+    }
+    const std::string path = folder + name;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
       forget();
@@ -313,7 +318,7 @@ class KeptDumpFile {
       ::close(fd);
       return result;
     }
-    if (fd_ < 0 || path != path_ || st.st_dev != dev_ || st.st_ino != ino_) {
+    if (fd_ < 0 || folder != folder_ || name_ != name || st.st_dev != dev_ || st.st_ino != ino_) {
       forget();
       const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) return kBadDumpFile;
@@ -323,20 +328,17 @@ class KeptDumpFile {
         return kBadDumpFile;
       }
       fd_ = fd;
-      path_ = path;
+      folder_ = folder;
       name_ = name;
       dev_ = st.st_dev;
       ino_ = st.st_ino;
     }
     size_ = static_cast<uint64_t>(st.st_size);
-    watched_ = wd_ >= 0;
+    mark_ = mark;
     return finish(readAt(fd_, size_, position, data, length, fileSize), position, *length);
   }
 
  private:
-  static constexpr uint32_t kMask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM |
-                                    IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF;
-
   static uint32_t readAt(int fd, uint64_t size, uint32_t position, uint8_t* data, size_t* length, uint64_t* fileSize) {
     *fileSize = size;
     size_t got = 0;
@@ -354,60 +356,22 @@ class KeptDumpFile {
     if (result != 0 || uint64_t{position} + length >= size_) forget();
     return result;
   }
-  // Watch 'folder' from now on (one folder at a time).
-  void watch(const std::string& folder) {
-    if (wd_ >= 0 && folder == folder_) return;
-    if (wd_ >= 0) inotify_rm_watch(watchFd_, wd_);
-    wd_ = -1;
-    folder_ = folder;
-    if (watchFd_ < 0) watchFd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watchFd_ >= 0) wd_ = inotify_add_watch(watchFd_, folder.c_str(), kMask);
-  }
-  // Takes the folder's reports: a change of the kept name, of the folder
-  // itself, or a lost report sends the next chunk to look at the path.
-  void takeChanges() {
-    plat::drainWatchEvents(watchFd_, [this](const inotify_event& ev) {
-      if (ev.mask & IN_Q_OVERFLOW) {
-        watched_ = false;
-      } else if (ev.wd != wd_) {
-        // a folder watched before: its last reports
-      } else if (ev.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
-        // The folder went away or moved: its path no longer names it.
-        if (ev.mask & IN_MOVE_SELF) inotify_rm_watch(watchFd_, wd_);
-        wd_ = -1;
-        watched_ = false;
-      } else if (ev.len > 0 && name_ == ev.name) {
-        watched_ = false;
-      }
-    });
-  }
   void forget() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    path_.clear();
-    name_.clear();
-    watched_ = false;
-  }
-  // A child made by fork shares the parent's reports: it watches afresh.
-  void startAfreshAfterFork() {
-    if (watchFd_ >= 0) ::close(watchFd_);  // this copy only: the parent's watch stays
-    watchFd_ = wd_ = -1;
     folder_.clear();
-    watched_ = false;
-    mu_.unlock();
+    name_.clear();
+    mark_.reset();
   }
 
   std::mutex mu_;
   int fd_ = -1;
-  std::string path_;
+  std::string folder_;
   std::string name_;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
   uint64_t size_ = 0;
-  bool watched_ = false;  // no change of the kept name reported since its look
-  int watchFd_ = -1;
-  int wd_ = -1;
-  std::string folder_;
+  std::optional<uint64_t> mark_;  // the folder watch's mark of the name at the kept file's look
 };
 
 KeptDumpFile& KeptFile() {

@@ -7,9 +7,7 @@
 #include "plat/registry.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +25,7 @@
 #include "plat/clock.h"
 #include "plat/eventlog.h"
 #include "plat/filelock.h"
-#include "plat/fswatch.h"
+#include "plat/folderwatch.h"
 #include "plat/host.h"
 #include "plat/root.h"
 #include "plat/text.h"
@@ -606,93 +604,11 @@ FileId fileId(const struct stat& st) {
 //
 // A look at a hive's file costs a stat of its path (several microseconds,
 // once per read scope: an attribute list has one). The process watches the
-// root's registry folder instead and looks at a hive's file again only after
-// the folder reported a change of it: a writer of any process renames a new
-// file over it, an editor writes it in place, someone removes it. Without a
-// watch (no folder yet, or one that cannot be watched) every look stats the
-// file, as before.
-class HiveWatch {
- public:
-  HiveWatch() {
-    static const int registered = pthread_atfork([] { watch().mu_.lock(); }, [] { watch().mu_.unlock(); },
-                                                 [] { watch().startAfreshAfterFork(); });
-    (void)registered;
-  }
-  static HiveWatch& watch() {
-    static auto* w = new HiveWatch;
-    return *w;
-  }
-
-  // The changes reported of 'hive' of the root 'generation' so far, after
-  // taking those that arrived; none while the folder is not watched. The
-  // number moves on every change of the file and whenever the watch was
-  // set, lost or may have missed something.
-  std::optional<uint64_t> changes(size_t hive, uint64_t generation) {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (generation != generation_) forget(generation);
-    take();
-    if (wd_ < 0) return std::nullopt;
-    return counts_[hive];
-  }
-  // Watch 'dir' (the registry folder of the root 'generation') from now on.
-  void arm(uint64_t generation, const fs::path& dir) {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (generation != generation_) forget(generation);
-    if (wd_ >= 0) return;
-    if (fd_ < 0) fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ < 0) return;
-    wd_ = inotify_add_watch(fd_, dir.c_str(), kMask);
-    if (wd_ >= 0) lostTrack();
-  }
-
- private:
-  static constexpr uint32_t kMask = IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE |
-                                    IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF;
-
-  void lostTrack() {
-    for (uint64_t& n : counts_) ++n;
-  }
-  void forget(uint64_t generation) {
-    if (fd_ >= 0) ::close(fd_);  // its watch goes with it
-    fd_ = wd_ = -1;
-    generation_ = generation;
-    lostTrack();
-  }
-  void take() {
-    drainWatchEvents(fd_, [&](const inotify_event& ev) {
-      if (ev.mask & IN_Q_OVERFLOW) {
-        lostTrack();
-      } else if (ev.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
-        // The folder went away or moved: its path no longer names it.
-        if (wd_ >= 0 && (ev.mask & IN_MOVE_SELF)) inotify_rm_watch(fd_, wd_);
-        wd_ = -1;
-        lostTrack();
-      } else if (ev.len > 0) {
-        noteChangeOf(ev.name);
-      }
-    });
-  }
-  void noteChangeOf(const char* name) {
-    for (size_t h = 0; h < kHiveCount; ++h) {
-      const size_t n = std::strlen(kHives[h].shortName);
-      if (std::strncmp(name, kHives[h].shortName, n) == 0 && std::strcmp(name + n, ".reg") == 0) ++counts_[h];
-    }
-  }
-  // A child made by fork shares the parent's reports: it watches afresh.
-  void startAfreshAfterFork() {
-    if (fd_ >= 0) ::close(fd_);  // this copy only: the parent's watch stays
-    fd_ = wd_ = -1;
-    generation_ = 0;
-    lostTrack();
-    mu_.unlock();
-  }
-
-  std::mutex mu_;
-  int fd_ = -1;
-  int wd_ = -1;
-  uint64_t generation_ = 0;
-  uint64_t counts_[kHiveCount] = {};
-};
+// root's registry folder instead (plat/folderwatch.h) and looks at a hive's
+// file again only after the folder reported a change of it: a writer of any
+// process renames a new file over it, an editor writes it in place, someone
+// removes it. Without a watch (no folder yet, or one that cannot be watched)
+// every look stats the file, as before.
 
 // One hive of the current root. The slot keeps the parsed file open: while
 // the old inode is held it cannot be reused for a newer file, so an equal
@@ -701,6 +617,7 @@ struct Slot {
   std::mutex mu;
   uint64_t generation = 0;
   fs::path root, dir, file, lockFile, tempFile;
+  std::string fileName;  // the file's name in 'dir', as the folder's reports name it
   bool valid = false;
   FileId id;
   std::optional<uint64_t> watchMark;  // the folder's changes of the file when it was last looked at
@@ -733,6 +650,7 @@ Slot& currentSlot(Slot& s, Hive hive) {
     s.dir = s.root / "registry";
     std::string base = kHives[static_cast<size_t>(hive)].shortName;
     s.file = s.dir / (base + ".reg");
+    s.fileName = base + ".reg";
     s.lockFile = s.dir / (base + ".lock");
     s.tempFile = s.dir / (base + ".reg.tmp");
   }
@@ -781,9 +699,9 @@ Status snapshot(Hive hive, std::shared_ptr<const HiveData>& out, bool forChange 
       return err::kSuccess;
     }
     const uint64_t generation = tScope.depth > 0 ? s.generation : 0;  // what a look below marks
-    HiveWatch& watch = HiveWatch::watch();
-    // Taken before the look: a change reported after it moves the number.
-    const std::optional<uint64_t> mark = watch.changes(static_cast<size_t>(hive), s.generation);
+    // Taken before the look: a change reported after it moves the mark.
+    const std::optional<uint64_t> mark = folderwatch::mark(
+        s.dir.native(), s.fileName, forChange ? folderwatch::Taken::now : folderwatch::Taken::scope);
     if (s.valid && mark && s.watchMark == mark) {  // the file is as it was at the last look
       out = s.data;
       looked = generation;
@@ -798,7 +716,7 @@ Status snapshot(Hive hive, std::shared_ptr<const HiveData>& out, bool forChange 
       looked = generation;
       return err::kSuccess;
     }
-    if (!mark) watch.arm(s.generation, s.dir);  // the next look takes its number
+    if (!mark) folderwatch::watch(s.dir.native());  // the next look takes its mark
     if (s.valid && s.id == fileId(st)) {
       s.watchMark = mark;
       out = s.data;

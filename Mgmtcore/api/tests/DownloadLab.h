@@ -53,10 +53,12 @@ inline std::vector<simhw::LoggedRequest> Mailboxes(uint8_t command) {
 
 inline uint32_t IdWord(const imagegen::Program& p) { return uint32_t(p.type) << 24 | uint32_t(p.id) << 16 | p.version; }
 
-// The first Fibre Channel port of the lab with the device id Device().
+// The first Fibre Channel port (or function of Kind()) of the lab with the
+// device id Device().
 class DownloadLab : public apitest::StartedLibrary {
  protected:
   virtual uint16_t Device() const { return 0xF100; }
+  virtual simhw::FunctionKind Kind() const { return simhw::FunctionKind::Fc; }
   virtual simhw::Lab LabToRun() const { return simhw::defaultLab(); }
   void SetUp() override {
     lab_ = apitest::PrepareHost(LabToRun());
@@ -64,7 +66,7 @@ class DownloadLab : public apitest::StartedLibrary {
     for (const auto& a : lab_.adapters)
       for (const auto& p : a.ports)
         for (const auto& f : p.functions)
-          if (scsiPort_ < 0 && f.kind == simhw::FunctionKind::Fc && f.ids.deviceId == Device()) {
+          if (scsiPort_ < 0 && f.kind == Kind() && f.ids.deviceId == Device()) {
             scsiPort_ = f.scsiPort;
             std::memcpy(wwn_, f.fc.wwpn.data(), 8);
           }

@@ -60,6 +60,20 @@ TEST_F(AbsoluteImage, AreasProgramsBootCodeAndCleanUp) {
   EXPECT_EQ(areas.size(), 2u) << "the AWC and BWC areas; the DWC goes by its programs";
   const auto state = BoardState();
   ASSERT_EQ(state["areas"].size(), 2u);
+  EXPECT_EQ(state["areas"][0]["bytes"], awc.content.size());
+  EXPECT_EQ(state["areas"][1]["bytes"], bwc.content.size());
+  // Each area's chunks follow one another from its address, the last one
+  // ending the area.
+  std::vector<simhw::LoggedRequest> chunks;
+  for (const auto& r : Mailboxes(kMbxLoadArea))
+    if (r.fields["step"] == 3 || r.fields["step"] == 4) chunks.push_back(r);
+  for (size_t i = 1; i < chunks.size(); ++i) {
+    if (chunks[i - 1].fields["step"] == 4) continue;  // the next area starts
+    EXPECT_EQ(chunks[i].fields["address"].get<uint32_t>(),
+              chunks[i - 1].fields["address"].get<uint32_t>() + chunks[i - 1].fields["length"].get<uint32_t>())
+        << i;
+  }
+  EXPECT_EQ(std::count_if(chunks.begin(), chunks.end(), [](const auto& r) { return r.fields["step"] == 4; }), 2);
   std::vector<bool> embedded;
   for (const auto& r : Mailboxes(kMbxDownload))
     if (!r.fields.value("erase", false)) embedded.push_back(r.fields.value("embedded", false));
@@ -186,6 +200,37 @@ TEST_F(AbsoluteImage, OnlyAFullFlashIsCleanedBeforeARetry) {
   }
 }
 
+// The flash ran out of room because it holds many programs: the clean-up
+// before the retry must reach all of them, not only as many as one load
+// list record holds.
+TEST_F(AbsoluteImage, AFullFlashIsClearedHoweverManyProgramsItHolds) {
+  const imagegen::Program firmware = FunctionFirmware();
+  const uint32_t otherType = 0x07AB1200;
+  const struct {
+    const char* what;
+    std::string name;
+    Bytes image;
+    bool otherTypeKept;  // a program file clears only its own type
+  } rows[] = {{"a program file", "fw.prg", imagegen::BuildProgram(firmware), true},
+              {"an absolute image", "fw.all", imagegen::BuildCombined({imagegen::DwcArea({firmware})}, 1), false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    simhw::faults::clear();
+    SetWakeup({});
+    json programs = json::array();
+    for (uint32_t i = 0; i < 24; ++i) programs.push_back(InFlash(IdWord(firmware) + 1 + i, i, 0x100000 + 0x4000 * i));
+    programs.push_back(InFlash(otherType, 1, 0x200000));
+    SetLoadList(programs);
+    simhw::faults::onMailbox(DeviceName(), kMbxDownload, {0xF1});
+    simhw::clearRequestLog();
+    EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File(r.name, r.image).c_str()), 0u) << "the retry went in";
+    std::vector<std::vector<uint32_t>> expected;
+    if (r.otherTypeKept) expected.push_back({otherType, 1});
+    expected.push_back({IdWord(firmware), firmware.idWord2});
+    EXPECT_EQ(ProgramsInFlash(), expected);
+  }
+}
+
 // An area without data is erased and counts as written: no chunk is sent.
 TEST_F(AbsoluteImage, AnAreaWithoutDataIsOnlyErased) {
   imagegen::Area empty;
@@ -201,6 +246,43 @@ TEST_F(AbsoluteImage, AnAreaWithoutDataIsOnlyErased) {
   std::vector<uint32_t> steps;
   for (const auto& r : Mailboxes(kMbxLoadArea)) steps.push_back(r.fields["step"].get<uint32_t>());
   EXPECT_EQ(steps, std::vector<uint32_t>{1});
+}
+
+// After a boot code area the wakeup parameters name the boot program the
+// expansion ROM is loaded from: a ".bwc" names the new one outright; in a
+// ".all" an expansion ROM that names another program keeps that program
+// when the flash still holds it (however many programs come before it),
+// else takes the new one.
+TEST_F(AbsoluteImage, BootCodeNamesTheExpansionRomProgram) {
+  const imagegen::Area bwc = imagegen::BwcArea(ListedId(0xF100, maint::ListKind::kBootBios), 0xF100);
+  const uint32_t fresh = imagegen::Word(imagegen::BuildArea(bwc, 1), 56);  // the area's boot program
+  const uint32_t older = fresh - 0x100;
+  json behindOthers = json::array();
+  for (uint32_t i = 0; i < 24; ++i) behindOthers.push_back(InFlash(0x07AB1200 + i, i, 0x100000 + 0x4000 * i));
+  behindOthers.push_back(InFlash(older, 5, 0x200000));
+  const struct {
+    const char* what;
+    const char* name;
+    json loadList;
+    std::vector<uint32_t> after;  // words 3, 4, 13, 14
+    bool reloaded;
+  } rows[] = {
+      {"a boot code file", "boot.bwc", json::array({InFlash(older, 5, 0x100000)}), {fresh, 0, fresh, 0}, false},
+      {"the named program is in the flash", "fw.all", json::array({InFlash(older, 5, 0x100000)}),
+       {older, 5, older, 5}, true},
+      {"it is behind two dozen others", "fw.all", behindOthers, {older, 5, older, 5}, true},
+      {"it is gone", "fw.all", json::array(), {fresh, 9, fresh, 9}, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    SetWakeup({0, 0, 0, older, 9, 0, 0, 0, 0, 0, 0, 0, 0, older, 9});
+    SetLoadList(r.loadList);
+    simhw::clearRequestLog();
+    ASSERT_EQ(maint::UpdateGlenvoeFirmware(Board(), File(r.name, imagegen::BuildCombined({bwc}, 1)).c_str()), 0u);
+    const auto w = Wakeup();
+    EXPECT_EQ((std::vector<uint32_t>{w[3], w[4], w[13], w[14]}), r.after);
+    EXPECT_EQ(Mailboxes(kMbxLoadExpRom).empty(), !r.reloaded);
+  }
 }
 
 TEST_F(AbsoluteImage, ASecondHeaderThatIsNoAreaEndsTheImage) {

@@ -14,11 +14,13 @@
 #include "download/ProgramDownload.h"
 #include "download/WakeupParms.h"
 #include "base/Settings.h"
+#include "core/FeatureList.h"
 #include "core/HbaSemaphores.h"
 #include "plat/handles.h"
 #include "plat/process.h"
 #include "plat/registry.h"
 #include "plat/text.h"
+#include "simhw/Cna.h"
 #include "testsupport/TempRoot.h"
 
 namespace {
@@ -83,13 +85,16 @@ TEST_F(FirmwareDownload, RetriesDeleteProgramsOnlyWhenTheFlashIsFull) {
   const std::string path = File("fw.prg", imagegen::BuildProgram(program));
   const uint32_t board = Board();
 
-  // No room twice: the programs of the type go once, then 0xFFF60000.
-  SetLoadList(json::array({runningProgram}));
+  // No room twice: every program of the file's type goes, once, and
+  // those of other types stay; then 0xFFF60000.
+  const uint32_t sameType = (IdWord(program) & 0xFF000000) | 0x00EE1200, otherType = 0x03AA1200;
+  SetLoadList(json::array({runningProgram, InFlash(otherType, 1, 0x110000), InFlash(sameType, 2, 0x120000)}));
   simhw::faults::onMailbox(DeviceName(), kMbxDownload, {0xF1, 0xF1});
   EXPECT_EQ(maint::UpdateGlenvoeFirmware(board, path.c_str()), 0xFFF60000u);
-  auto deletes = Mailboxes(kMbxDelete);
-  ASSERT_EQ(deletes.size(), 1u);
-  EXPECT_EQ(deletes[0].fields["deletedId"], json::array({running, 7u}));
+  std::vector<json> deleted;
+  for (const auto& d : Mailboxes(kMbxDelete)) deleted.push_back(d.fields["deletedId"]);
+  EXPECT_EQ(deleted, (std::vector<json>{json::array({running, 7u}), json::array({sameType, 2u})}));
+  EXPECT_EQ(ProgramsInFlash(), (std::vector<std::vector<uint32_t>>{{otherType, 1}}));
   EXPECT_EQ(Mailboxes(kMbxDownload).size(), 2u) << "one erase, one retry";
 
   // A program signed with a key the board does not hold fails the
@@ -110,6 +115,84 @@ TEST_F(FirmwareDownload, RetriesDeleteProgramsOnlyWhenTheFlashIsFull) {
   // Signed with the board's key, the same program goes in.
   State([](json& s) { s["kek"]["id"] = "KORVAT DOWNLOAD KEK 2"; });
   EXPECT_EQ(maint::UpdateGlenvoeFirmware(board, File("signed.prg", signedImage).c_str()), 0u);
+}
+
+// The adapter's VPD program-type list, when it has one, decides instead
+// of the family's rules: a listed program goes in, an unlisted one is
+// refused, and a test program is left to the rules.
+TEST_F(FirmwareDownload, TheAdaptersVpdListDecidesOverTheFamilyRules) {
+  imagegen::Program foreign = FunctionFirmware();
+  foreign.id = 0xEE;  // an id byte the family does not list
+  const imagegen::Program listed = FunctionFirmware();
+  const imagegen::Program test = imagegen::ProgramOf(0, 0xF8);
+  const struct {
+    const char* what;
+    const char* vpd;
+    imagegen::Program program;
+    uint32_t status;
+  } rows[] = {
+      {"a program the rules refuse, listed", "T2:0xEE", foreign, 0},
+      {"a program the rules take, not listed", "T2:0xEE", listed, 0xFFF70001},
+      {"a test program, not listed", "T2:0xEE", test, 0},
+      {"a program the rules refuse, no list", "", foreign, 0xFFF70001},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    State([&](json& s) { s["vpdProgramTypes"] = r.vpd; });
+    simhw::clearRequestLog();
+    EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("fw.prg", imagegen::BuildProgram(r.program)).c_str()),
+              r.status);
+    EXPECT_EQ(Mailboxes(kMbxDownload).empty(), r.status != 0);
+  }
+}
+
+// Paths and files the dispatcher cannot take: nothing reaches the adapter.
+TEST_F(FirmwareDownload, FilesTheDispatcherCannotOpenOrRead) {
+  const std::string empty = File("empty.prg", {});
+  const std::string missing = File("gone.prg", {1, 2, 3, 4});
+  std::remove(missing.c_str());
+  const struct {
+    const char* what;
+    std::string path;
+    uint32_t status;
+  } rows[] = {
+      {"a path of three characters", "a.p", 0xFFFA0000},
+      {"a path of 256 characters", std::string(252, 'a') + ".prg", 0xFFFA0000},
+      {"a file that is not there", missing, 0xFFFA0000},
+      {"a file without a first word", empty, 0xFFF90001},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    simhw::clearRequestLog();
+    EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), r.path.c_str()), r.status);
+    EXPECT_TRUE(Mailboxes(kMbxDownload).empty());
+  }
+}
+
+// A program file ends with its wakeup update: a test program has no slot
+// and is done without one; a write the adapter refuses is the outcome.
+TEST_F(FirmwareDownload, TheWakeupUpdateEndsAProgramDownload) {
+  const struct {
+    const char* what;
+    imagegen::Program program;
+    std::vector<uint32_t> writeStatuses;
+    uint32_t status;
+    size_t writes;
+  } rows[] = {
+      {"a test program", imagegen::ProgramOf(0, 0xF8), {}, 0, 0},
+      {"a write without resources", FunctionFirmware(), {0xFC}, 0xFC, 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    simhw::faults::clear();
+    if (!r.writeStatuses.empty()) simhw::faults::onMailbox(DeviceName(), kMbxUpdateCfg, r.writeStatuses);
+    simhw::clearRequestLog();
+    EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("fw.prg", imagegen::BuildProgram(r.program)).c_str()),
+              r.status);
+    EXPECT_EQ(Mailboxes(kMbxUpdateCfg).size(), r.writes);
+    EXPECT_EQ(ProgramsInFlash().size(), 1u) << "the program itself went in";
+    SetLoadList(json::array());
+  }
 }
 
 TEST_F(FirmwareDownload, MixedCaseExtensionIsDownloadedByItsFirstWord) {
@@ -229,12 +312,47 @@ TEST_F(FirmwareDownload, OutcomesDecideTheReset) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back().fields.value("command", 0u), kMbxInitLink) << "the link is started again last";
 
-  // A mailbox that stays busy: the adapter is reset, then 150.
-  simhw::faults::clear();
-  simhw::faults::onMailbox(DeviceName(), kMbxDownload, std::vector<uint32_t>(16, 0xFD));
-  simhw::clearRequestLog();
-  EXPECT_EQ(maint::RMDL_Download(&request), 150u);
-  EXPECT_TRUE(Reset(RequestNames()));
+}
+
+// An older board is reset after every download that got to the
+// dispatcher; a failure then becomes a management status, and a reset
+// that fails is not the download's failure.
+TEST_F(FirmwareDownload, FailuresAfterTheResetAreManagementStatuses) {
+  imagegen::Program foreign = FunctionFirmware();
+  foreign.id = 0xEE;  // an id byte the family does not list
+  Bytes badHeader = imagegen::BuildProgram(FunctionFirmware());
+  imagegen::FlipBit(badHeader, 5 * 4, 3);
+  const Bytes good = imagegen::BuildProgram(FunctionFirmware());
+  constexpr uint32_t kMiniportReset = 0x80010006, kDriverLibraryReset = 0x80000127;
+  const struct {
+    const char* what;
+    Bytes image;
+    std::vector<uint32_t> eraseStatuses;
+    bool resetFails;
+    uint32_t status;
+  } rows[] = {
+      {"a mailbox without resources", good, {0xFC}, false, 148},
+      {"a mailbox that stays busy", good, std::vector<uint32_t>(16, 0xFD), false, 150},
+      {"a mailbox that timed out", good, {0xFE}, false, 149},
+      {"a program for another adapter", imagegen::BuildProgram(foreign), {}, false, 194},
+      {"a header that does not check", badHeader, {}, false, 1},
+      {"a download whose reset fails", good, {}, true, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    simhw::faults::clear();
+    if (!r.eraseStatuses.empty()) simhw::faults::onMailbox(DeviceName(), kMbxDownload, r.eraseStatuses);
+    if (r.resetFails)
+      for (uint32_t code : {kMiniportReset, kDriverLibraryReset})
+        simhw::faults::onControl(DeviceName(), code, {simhw::faults::Step::fail(31)});
+    const std::string path = File("fw.prg", r.image);
+    const maint::DownloadRequest request{path.c_str(), Board()};
+    simhw::clearRequestLog();
+    EXPECT_EQ(maint::RMDL_Download(&request), r.status);
+    const auto miniport = simhw::requestsWithCode(kMiniportReset), library = simhw::requestsWithCode(kDriverLibraryReset);
+    ASSERT_EQ(miniport.size() + library.size(), 1u) << "one reset";
+    EXPECT_EQ((miniport.empty() ? library : miniport)[0].status != 0, r.resetFails);
+  }
 }
 
 // A clock whose first 500 ms pause (the wait after the loopback of a
@@ -340,14 +458,25 @@ TEST_F(FirmwareDownload, EarlyRefusalsWriteNoEntry) {
   // A wide path of 1,100 characters is refused whole, nothing opened.
   HBA_WWN wwn;
   std::memcpy(wwn.wwn, wwn_, 8);
+  HBA_WWN elsewhere;
+  std::memcpy(elsewhere.wwn, unknown, 8);
+  EXPECT_EQ(RM_LocalDownloadFirmware(wwn, nullptr), 4u);
+  EXPECT_EQ(RM_LocalDownloadFirmware(elsewhere, path.c_str()), 190u) << "not a port of this host";
   const std::u16string longPath(1100, u'a');
   simhw::clearRequestLog();
   EXPECT_EQ(RM_LocalDownloadFirmwareW(wwn, longPath.c_str()), 4u);
+  EXPECT_EQ(RM_LocalDownloadFirmwareW(wwn, std::u16string(1024, u'a').c_str()), 4u) << "one byte more than it holds";
+  EXPECT_EQ(RM_LocalDownloadFirmwareW(wwn, std::u16string(512, u'\u00e9').c_str()), 4u) << "two bytes a character";
   const char16_t unpaired[] = {u'a', 0xD800, u'.', u'p', u'r', u'g', 0};
   EXPECT_EQ(RM_LocalDownloadFirmwareW(wwn, unpaired), 4u);
   EXPECT_TRUE(Mailboxes(kMbxDownload).empty());
   EXPECT_TRUE(plat::evt::readLog().empty());
   EXPECT_EQ(RM_LocalDownloadFirmwareW(wwn, plat::toUtf16(path).c_str()), 0u);
+  // The longest path the narrow form holds is passed on whole: the board
+  // is worked on (and reset after the dispatcher found no such file).
+  simhw::clearRequestLog();
+  EXPECT_NE(RM_LocalDownloadFirmwareW(wwn, std::u16string(1023, u'a').c_str()), 4u);
+  EXPECT_TRUE(Reset(RequestNames()));
 }
 
 // The default lab's second adapter keeps its firmware as flash objects.
@@ -370,6 +499,29 @@ TEST_F(FlashObjectDownload, ResetRequiredResetsAllFirmwareAndResetReachesTheDriv
   for (const auto& r : simhw::readRequestLog())
     if (r.name == "IOCTL_ZKX900_RESET_ADAPTER") resets.push_back(r.fields["value"].get<uint32_t>());
   EXPECT_EQ(resets, std::vector<uint32_t>{1});
+}
+
+// Only a group file named in one case goes to the flash objects; any
+// other file is downloaded by its first word, and without a reset its
+// image code comes back as it is.
+TEST_F(FlashObjectDownload, AGroupFileInMixedCaseIsNoGroupFile) {
+  const Bytes file = imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2, 4096);
+  const struct {
+    const char* name;
+    uint32_t status;
+    bool objectsWritten;
+  } rows[] = {{"fw.GRP", 0, true}, {"fw.Grp", 0xFFF80000, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string path = File(r.name, file);
+    const maint::DownloadRequest request{path.c_str(), Board()};
+    simhw::clearRequestLog();
+    EXPECT_EQ(maint::RMDL_Download(&request), r.status);
+    bool written = false;
+    for (const auto& q : simhw::readRequestLog()) written = written || q.fields.contains("object");
+    EXPECT_EQ(written, r.objectsWritten);
+    EXPECT_EQ(Reset(RequestNames()), r.objectsWritten) << "reset only for the firmware it wrote";
+  }
 }
 
 }  // namespace
@@ -410,6 +562,20 @@ using namespace downloadtest;
 // A 16 Gb chip FCoE board that no converged adapter claims keeps its
 // firmware as flash objects but cannot reset all of it.
 using ChipFcoeDownload = SingleAdapterLab<0xE260>;
+
+// Claimed as the FCoE function of a converged adapter, the board's group
+// file is not written to its flash objects.
+TEST_F(ChipFcoeDownload, AClaimedBoardsGroupFileIsNoFlashObjectFile) {
+  core::CBoardFeatureRecord* record = core::FeatureList().FindRecordByBoard(board_);
+  ASSERT_NE(record, nullptr);
+  record->cnaFcoeClaim = 1;
+  const std::string path = File("fw.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2, 4096));
+  const maint::DownloadRequest request{path.c_str(), Board()};
+  simhw::clearRequestLog();
+  EXPECT_NE(maint::RMDL_Download(&request), 247u);
+  record->cnaFcoeClaim = 0;
+  for (const auto& q : simhw::readRequestLog()) EXPECT_FALSE(q.fields.contains("object")) << q.name;
+}
 
 TEST_F(ChipFcoeDownload, ResetRequiredIsARebootThere) {
   const std::string path = File("fw.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2, 4096));
@@ -455,6 +621,49 @@ TEST_F(SignedFamilyDownload, AClearedAdapterThatCameBackReadyIsNotReset) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back().fields.value("command", 0u), kMbxInitLink) << "the link is started again last";
   EXPECT_EQ(Wakeup()[0], IdWord(firmware));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace downloadtest;
+
+// The FCoE function of the default lab's converged adapter: its UFI files
+// are checked against the adapter before anything is flashed.
+class ConvergedFunctionDownload : public DownloadLab {
+ protected:
+  uint16_t Device() const override { return 0x0724; }
+  simhw::FunctionKind Kind() const override { return simhw::FunctionKind::Fcoe; }
+  static size_t FlashWrites() {
+    size_t n = 0;
+    for (const auto& r : simhw::readRequestLog()) n += r.fields.value("command", json()) == "flash write";
+    return n;
+  }
+};
+
+TEST_F(ConvergedFunctionDownload, AUfiFileIsCheckedBeforeItIsFlashed) {
+  const imagegen::UfiSection section{160, 0x1000, 0x2000, 0xFFFF, 3};
+  imagegen::Ufi otherGeneration = imagegen::KestruneUfi({section});
+  otherGeneration.generation = '3';
+  const struct {
+    const char* what;
+    imagegen::Ufi file;
+    uint32_t status;
+    bool flashed;
+  } rows[] = {{"a file of the adapter's generation", imagegen::KestruneUfi({section}), 247, true},
+              {"a file of another generation", otherGeneration, 194, false},
+              {"a file for earlier revisions of the controller", imagegen::KestruneUfi({section}, 15), 194, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    simhw::cna::updateControllerState("cna0", [](json& s) {
+      s.erase("flash");
+      s.erase("flashPending");
+    });
+    simhw::clearRequestLog();
+    EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("fw.ufi", imagegen::UfiFile(r.file)).c_str()), r.status);
+    EXPECT_EQ(FlashWrites() > 0, r.flashed);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The settings catalogue: every row answers its default for a missing value
-// and for a value of another registry type, and its out-of-range answer for
-// a value outside its range; only an ignored value is warned about.
+// and for a value of another registry type, the value itself at both ends of
+// its range, and its out-of-range answer just beyond either end; only an
+// ignored value is warned about.
 #include "base/Settings.h"
 
 #include <gtest/gtest.h>
@@ -90,40 +91,43 @@ void RemoveValue(const SettingRow& row) {
   reg::Batch(reg::Hive::LocalMachine).deleteValue(row.key, row.name).commit();
 }
 
-// A value of the row's type outside its range.
-void WriteOutOfRange(const SettingRow& row) {
-  const uint32_t beyond = row.maximum == std::numeric_limits<uint32_t>::max() ? row.minimum - 1 : row.maximum + 1;
-  switch (row.type) {
-    case SettingType::Dword: ASSERT_EQ(reg::setDword(reg::Hive::LocalMachine, row.key, row.name, beyond), 0u); break;
-    case SettingType::Text:
-      ASSERT_EQ(reg::setString(reg::Hive::LocalMachine, row.key, row.name, std::string(beyond, 'a')), 0u);
-      break;
-    case SettingType::TextList:
-      ASSERT_EQ(reg::setMultiString(reg::Hive::LocalMachine, row.key, row.name, {"127.0.0.2", std::string(beyond, 'a')}),
-                0u);
-      break;
-  }
-}
-
-// A value of the row's type at the top of its range, and what it reads as.
-Answer WriteInRange(const SettingRow& row) {
+// A value of the row's type whose number (or length: of the text, of the
+// list's second entry) is 'n', and what it reads as when that is in range.
+Answer WriteSized(const SettingRow& row, uint32_t n) {
   Answer a;
   a.state = SettingState::Stored;
   switch (row.type) {
     case SettingType::Dword:
-      EXPECT_EQ(reg::setDword(reg::Hive::LocalMachine, row.key, row.name, row.maximum), 0u);
-      a.number = row.maximum;
+      EXPECT_EQ(reg::setDword(reg::Hive::LocalMachine, row.key, row.name, n), 0u);
+      a.number = n;
       break;
     case SettingType::Text:
-      a.text = std::string(row.maximum, 'a');
+      a.text = std::string(n, 'a');
       EXPECT_EQ(reg::setString(reg::Hive::LocalMachine, row.key, row.name, a.text), 0u);
       break;
     case SettingType::TextList:
-      a.list = {std::string(row.minimum, '1'), std::string(row.maximum, 'f')};
+      a.list = {std::string(row.minimum, '1'), std::string(n, 'f')};
       EXPECT_EQ(reg::setMultiString(reg::Hive::LocalMachine, row.key, row.name, a.list), 0u);
       break;
   }
   return a;
+}
+
+// Both ends of the row's range and the values just beyond them, where such
+// a value can be written (a list entry cannot be empty).
+struct Edge {
+  uint32_t n;
+  bool inRange;
+  const char* what;
+};
+
+std::vector<Edge> Edges(const SettingRow& row) {
+  std::vector<Edge> edges = {{row.maximum, true, "the top of the range"}};
+  if (row.maximum != std::numeric_limits<uint32_t>::max()) edges.push_back({row.maximum + 1, false, "beyond the top"});
+  if (row.minimum != row.maximum) edges.push_back({row.minimum, true, "the bottom of the range"});
+  if (row.minimum > (row.type == SettingType::TextList ? 1u : 0u))
+    edges.push_back({row.minimum - 1, false, "below the bottom"});
+  return edges;
 }
 
 // A value of another registry type.
@@ -155,14 +159,23 @@ TEST_P(SettingsCatalogue, EachValueGivesTheRowsAnswer) {
   WriteWrongType(row);
   EXPECT_EQ(Read(row), Expected(row, row.missing, SettingState::WrongType)) << "another registry type";
 
-  const Answer inRange = WriteInRange(row);
-  EXPECT_EQ(Read(row), inRange) << "the top of the range";
   EXPECT_EQ(Warnings(), 0u);
 
-  WriteOutOfRange(row);
-  EXPECT_EQ(Read(row), Expected(row, row.outOfRange, SettingState::OutOfRange)) << "out of range";
-  EXPECT_EQ(Warnings(), row.outOfRange == SettingAnswer::UseDefault ? 1u : 0u)
-      << "only a value ignored for the default is warned about";
+  bool outOfRangeSeen = false;
+  for (const Edge& edge : Edges(row)) {
+    plat::evt::clearLog();
+    const Answer stored = WriteSized(row, edge.n);
+    if (edge.inRange) {
+      EXPECT_EQ(Read(row), stored) << edge.what;
+      EXPECT_EQ(Warnings(), 0u) << edge.what;
+      continue;
+    }
+    outOfRangeSeen = true;
+    EXPECT_EQ(Read(row), Expected(row, row.outOfRange, SettingState::OutOfRange)) << edge.what;
+    EXPECT_EQ(Warnings(), row.outOfRange == SettingAnswer::UseDefault ? 1u : 0u)
+        << edge.what << ": only a value ignored for the default is warned about";
+  }
+  EXPECT_TRUE(outOfRangeSeen) << "every row has values outside its range";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SettingsCatalogue, ::testing::ValuesIn(core::SettingRows().begin(), core::SettingRows().end()),

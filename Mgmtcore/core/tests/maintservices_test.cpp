@@ -89,6 +89,17 @@ TEST_F(MaintServices, ResetTakesThePathOfTheBoardFamily) {
   EXPECT_EQ(resets[0].device, "\\\\.\\Scsi1:");
   EXPECT_EQ(resets[0].fields.value("value", 0u), 1u);
   EXPECT_EQ(simhw::requestsWithCode(0x80010006).size(), 1u) << "no second miniport reset";
+
+  // Its callers go on whatever the reset did.
+  for (const auto& [board, code] : {std::pair{0u, 0x80010006u}, std::pair{1u, 0x80000127u}}) {
+    simhw::faults::onControl("\\\\.\\Scsi" + std::to_string(board) + ":", code, {simhw::faults::Step::fail(31)});
+    simhw::clearRequestLog();
+    core::ResetRequest request{board, 0};
+    EXPECT_EQ(core::ResetBoard(&request), 0u) << board;
+    const auto sent = simhw::requestsWithCode(code);
+    ASSERT_EQ(sent.size(), 1u) << board;
+    EXPECT_NE(sent[0].status, 0u) << board << ": the reset failed";
+  }
 }
 
 }  // namespace

@@ -122,11 +122,11 @@ uint32_t WriteAreaData(uint32_t board, std::FILE* file, const AifHeader& h) {
 // The boot BIOS programs of the load list (at most 10).
 std::vector<std::array<uint32_t, 2>> BootBiosPrograms(uint32_t board) {
   std::vector<std::array<uint32_t, 2>> found;
-  kvtaccess::FlashLoadList list{};
-  if (maint::ReadFlashLoadList(board, &list) != 0) return found;
-  for (uint32_t i = 0; i < list.count && found.size() < kBootBiosRoom; ++i)
-    if ((list.entries[i].programId[0] >> 24) == kProgBootBios)
-      found.push_back({list.entries[i].programId[0], list.entries[i].programId[1]});
+  std::vector<kvtaccess::FlashLoadEntry> entries;
+  maint::ReadLoadListEntries(board, entries);  // a failed read ends the search silently
+  for (const auto& e : entries)
+    if ((e.programId[0] >> 24) == kProgBootBios && found.size() < kBootBiosRoom)
+      found.push_back({e.programId[0], e.programId[1]});
   return found;
 }
 
@@ -442,13 +442,13 @@ uint32_t CleanFlash(uint32_t board) {
     keep.ids[keep.count][1] = w[slot + 1];
     ++keep.count;
   }
-  kvtaccess::FlashLoadList list{};
-  if (int s = maint::ReadFlashLoadList(board, &list); s != 0) return static_cast<uint32_t>(s);
-  for (uint32_t i = 0; i < list.count; ++i) {
-    const uint32_t id0 = list.entries[i].programId[0];
+  std::vector<kvtaccess::FlashLoadEntry> entries;
+  if (int s = maint::ReadLoadListEntries(board, entries); s != 0) return static_cast<uint32_t>(s);
+  for (const auto& e : entries) {
+    const uint32_t id0 = e.programId[0];
     if ((id0 >> 24) == kProgTest && ((id0 >> 16) & 0xFF) == kTestProgramIdByte) {
       keep.ids[keep.count][0] = id0;
-      keep.ids[keep.count][1] = list.entries[i].programId[1];
+      keep.ids[keep.count][1] = e.programId[1];
       ++keep.count;
       break;
     }

@@ -140,17 +140,39 @@ int ReadNextLoadListEntry(uint32_t board, FlashLoadEntry* entry, LoadListWalk& w
   }
 }
 
+namespace {
+// The used entries of the chain, each handed to 'take' until it has no
+// room (kStatusListFull): 0, or the walk's error.
+template <class Take>
+int WalkLoadList(uint32_t board, Take take) {
+  LoadListWalk walk;
+  bool any = false;
+  for (;;) {
+    FlashLoadEntry next{};
+    const int s = ReadNextLoadListEntry(board, &next, walk);
+    if (s == kStatusListEnd && any) return 0;
+    if (s != 0) return s;
+    any = true;
+    if (!take(next)) return kStatusListFull;
+  }
+}
+}  // namespace
+
 int ReadFlashLoadList(uint32_t board, FlashLoadList* list) {
   list->count = 0;
-  LoadListWalk walk;
-  FlashLoadEntry next{};
-  for (;;) {
-    const int s = ReadNextLoadListEntry(board, &next, walk);
-    if (s == kStatusListEnd && list->count > 0) return 0;
-    if (s != 0) return s;
-    if (list->count == kvtaccess::kFlashLoadListRoom) return kStatusListFull;
-    list->entries[list->count++] = next;
-  }
+  return WalkLoadList(board, [&](const FlashLoadEntry& e) {
+    if (list->count == kvtaccess::kFlashLoadListRoom) return false;
+    list->entries[list->count++] = e;
+    return true;
+  });
+}
+
+int ReadLoadListEntries(uint32_t board, std::vector<FlashLoadEntry>& entries) {
+  entries.clear();
+  return WalkLoadList(board, [&](const FlashLoadEntry& e) {
+    entries.push_back(e);
+    return true;
+  });
 }
 
 int DeleteFlashProgram(uint32_t board, const uint32_t* programId) {
@@ -165,10 +187,9 @@ int DeleteFlashProgram(uint32_t board, const uint32_t* programId) {
 }
 
 int DeleteImageType(uint32_t board, uint8_t type) {
-  FlashLoadList list{};
-  if (int s = maint::ReadFlashLoadList(board, &list); s != 0) return s;
-  for (uint32_t i = 0; i < list.count; ++i) {
-    const FlashLoadEntry& e = list.entries[i];
+  std::vector<FlashLoadEntry> entries;
+  if (int s = ReadLoadListEntries(board, entries); s != 0) return s;
+  for (const FlashLoadEntry& e : entries) {
     if (IsFreeSlot(e.programId[0]) || (e.programId[0] >> 24) != type) continue;
     if (int s = DeleteFlashProgram(board, e.programId); s != 0) return s;
   }

@@ -30,6 +30,10 @@ struct LoadListWalk {
 // are chained (the 20 first are kept); 0xFFFF0000 a dump failed; -1 a
 // version pointer outside its program.
 int ReadFlashLoadList(uint32_t board, kvtaccess::FlashLoadList* list);
+// Every used entry of the chain, however many (the clean-ups of a full
+// flash must reach them all): 0, 1 empty list or a revisited entry, or a
+// read error (the entries before it kept).
+int ReadLoadListEntries(uint32_t board, std::vector<kvtaccess::FlashLoadEntry>& entries);
 // The next used entry: 0, 2 at the chain's end, 1 for an empty list or a
 // revisited entry, or a read error. Free slots are skipped.
 int ReadNextLoadListEntry(uint32_t board, kvtaccess::FlashLoadEntry* entry, LoadListWalk& walk);

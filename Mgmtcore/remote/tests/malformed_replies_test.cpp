@@ -30,6 +30,7 @@
 #include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "remote/address/AddressTable.h"
 #include "remote/exchange/ClientOperations.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/exchange/Exchange.h"
@@ -554,6 +555,9 @@ TEST_F(ScriptedReplies, EveryOperationSendsTheCodeOfItsRow) {
   const std::set<std::string> unseen = {"RRM_GetHbaAttributes2", "RRM_GetPortAttributes2", "RRM_GetPortStatistics2"};
   // The file the VN tag operation sends first.
   std::ofstream(plat::hostPath("C:\\vntag.cfg"), std::ios::binary) << std::string(200, 'v');
+  // The management-host requests reach the agent through the process's
+  // address table, which keeps the port of an earlier agent of this address.
+  RemoveOOBAddressFromTable(agent.address());
   Answer(Block(false, CT_RESPONSE_ACC, 0, 0, 0, true, 1300));
   for (const ClientOperation& op : ClientOperations()) {
     if (unseen.count(op.name) || kReachedThrough.count(op.name)) continue;

@@ -44,6 +44,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plat/folderwatch.h"
 #include "plat/types.h"
 
 namespace plat::reg {
@@ -138,13 +139,18 @@ Status queryInfo(const Key& key, uint32_t* subkeys, uint32_t* values);
 // The reads of one operation on this thread (an attribute list): while a
 // scope lives, each hive's file is looked at once, at the scope's first
 // read of it, and the reads after it take what that look found (with this
-// process's writes). Scopes nest; the outermost one counts.
+// process's writes). Scopes nest; the outermost one counts. The scope is
+// also a look of the process's folder watch: the other watched files the
+// operation checks share its one read of the watch's reports.
 class ReadScope {
  public:
   ReadScope();
   ~ReadScope();
   ReadScope(const ReadScope&) = delete;
   ReadScope& operator=(const ReadScope&) = delete;
+
+ private:
+  folderwatch::Look look_;
 };
 
 std::optional<std::string> getString(Hive hive, std::string_view subkey, std::string_view name);

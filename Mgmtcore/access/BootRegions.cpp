@@ -4,30 +4,10 @@
 #include <cstring>
 
 #include "access/ConfigRegions.h"
+#include "plat/bytes.h"
 
 namespace kvtaccess {
 namespace {
-
-// ---- field access -------------------------------------------------------------
-
-uint32_t Get32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-void Put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-uint16_t Get16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-void Put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-uint64_t Get64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-void Put64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 
 bool HasTag(const uint8_t* region, uint32_t tagIndex) {
   return std::memcmp(region, kBootRegionTags + 4 * tagIndex, 4) == 0;
@@ -118,13 +98,13 @@ constexpr uint32_t kEntrySize = 12;
 // 0-23 and the LUN in bits 24-31.
 void DecodeX86Device(const uint8_t* entry, BootDeviceX86& device) {
   SwapWwnWords(entry, device.TargetWwpn);
-  const uint32_t word = Get32(entry + 8);
+  const uint32_t word = plat::LoadU32(entry, 8);
   device.D_ID = word & 0xFFFFFF;
   device.LUN = word >> 24;
 }
 void EncodeX86Device(const BootDeviceX86& device, uint8_t* entry) {
   SwapWwnWords(device.TargetWwpn, entry);
-  Put32(entry + 8, (device.D_ID & 0xFFFFFF) | (device.LUN & 0xFF) << 24);
+  plat::StoreU32(entry, 8, (device.D_ID & 0xFFFFFF) | (device.LUN & 0xFF) << 24);
 }
 bool DeviceNamed(const BootDeviceX86& d) { return !AllZero(d.TargetWwpn, 8); }
 
@@ -221,7 +201,7 @@ void InitBootParamsOB(BootParamsOB* r) {
 void DecodeBiosBootRegion(const uint8_t* region, BootParamsX86* r) {
   if (!HasTag(region, kTagBios)) return;
   r->Configured = 1;
-  const uint32_t flags = Get32(region + bios::kFlags);
+  const uint32_t flags = plat::LoadU32(region, bios::kFlags);
   const uint8_t switches = region[bios::kSwitches];
   if (flags & bios::kAlpaValid) r->DefaultAlpa.Value = region[bios::kDefaultAlpa];
   r->EnableBootFromSAN.Value = (switches & bios::kBootFromSan) ? 1 : 0;
@@ -233,7 +213,7 @@ void DecodeBiosBootRegion(const uint8_t* region, BootParamsX86* r) {
   r->EnvVarEnable.Value = (flags & bios::kEnvVar) ? 1 : 0;
   r->AutoBootSectorEnable.Value = (flags & bios::kAutoBootSector) ? 1 : 0;
   r->PlogiRetryTimer.Value = ValueOf(kBiosRetryTimerCodes, region[bios::kRetryTimer], 0);
-  r->LinkSpeed.Value = ValueOf(kLinkSpeedCodes, Get32(region + bios::kLinkSpeed), 0);
+  r->LinkSpeed.Value = ValueOf(kLinkSpeedCodes, plat::LoadU32(region, bios::kLinkSpeed), 0);
   DecodeX86Device(region + bios::kDevice0, r->BootDevices[0]);
 }
 
@@ -251,13 +231,13 @@ void DecodeEfiBootRegion(const uint8_t* region, BootParamsEFI* r) {
     BootDeviceEFI& d = r->BootDevices[i];
     SwapWwnWords(entry, d.TargetWwpn);
     d.LUN = static_cast<uint64_t>(entry[efi::kDeviceLun]) << 8 | entry[efi::kDeviceLun + 1];
-    d.D_ID = Get32(entry + efi::kDeviceDid) & 0xFFFFFF;
+    d.D_ID = plat::LoadU32(entry, efi::kDeviceDid) & 0xFFFFFF;
   }
-  const uint32_t flags = Get32(region + efi::kFlags);
+  const uint32_t flags = plat::LoadU32(region, efi::kFlags);
   r->EnableBootFromSAN.Value = (flags & efi::kBootFromSan) ? 1 : 0;
   r->BootTargetScan.Value = ValueOf(kTargetScanCodes, flags & efi::kTargetScanMask, 0);
   r->DevicePathSelection.Value = (flags & efi::kDevicePathScsi) ? 1 : 0;
-  const uint16_t luns = Get16(region + efi::kMaxLuns);
+  const uint16_t luns = plat::LoadU16(region, efi::kMaxLuns);
   r->MaxLunsPerTarget.Value = luns == 0 ? efi::kMaxLunsWhenZero : luns;
   const uint8_t timer = region[efi::kRetryTimer];
   r->PlogiRetryTimer.Value = timer >= 1 && timer <= 3 ? timer : 0;
@@ -273,14 +253,14 @@ void DecodeOpenBootRegion(const uint8_t* region, BootParamsOB* r) {
   if (region[openboot::kDefaultAlpa] != 0) r->DefaultAlpa.Value = region[openboot::kDefaultAlpa];
   if (region[openboot::kBootFromSan] != 0) r->EnableBootFromSAN.Value = 1;
   r->Topology.Value = ValueOf(kOpenBootTopologyCodes, region[openboot::kTopology], -1);
-  if (const uint16_t id = Get16(region + openboot::kTargetId); id != 0) r->TargetId = id;
+  if (const uint16_t id = plat::LoadU16(region, openboot::kTargetId); id != 0) r->TargetId = id;
   if (region[openboot::kSfsFlag] != 0) r->SfsFlag.Value = 1;
   if (region[openboot::kRetryTimer] != 0) r->PlogiRetryTimer.Value = region[openboot::kRetryTimer];
   std::memcpy(r->TargetWwpn, region + openboot::kTargetWwpn, 8);
-  const uint32_t lunAndDid = Get32(region + openboot::kLunAndDid);
+  const uint32_t lunAndDid = plat::LoadU32(region, openboot::kLunAndDid);
   if (lunAndDid & 0xFF) r->Lun8 = lunAndDid & 0xFF;
   if (lunAndDid >> 8) r->D_ID = lunAndDid >> 8;
-  if (const uint64_t lun = Get64(region + openboot::kLun64); lun != 0) r->Lun64 = lun;
+  if (const uint64_t lun = plat::LoadU64(region, openboot::kLun64); lun != 0) r->Lun64 = lun;
   r->LinkSpeed.Value = ValueOf(kLinkSpeedCodes, region[openboot::kLinkSpeed], -1);
 }
 
@@ -304,7 +284,7 @@ void BuildBiosBootRegion(const BootParamsX86& r, uint8_t* region) {
   if (DeviceNamed(first)) flags |= bios::kDevice0HasWwpn;
   for (uint32_t i = 1; i < BOOT_DEVICE_COUNT; ++i)
     if (r.BootDevices[i].D_ID != 0 || DeviceNamed(r.BootDevices[i])) flags |= bios::kMoreDevices;
-  Put32(region + bios::kFlags, flags);
+  plat::StoreU32(region, bios::kFlags, flags);
 
   uint8_t switches = static_cast<uint8_t>(CodeOf(kBiosTopologyCodes, r.Topology.Value, 0));
   switches |= static_cast<uint8_t>(CodeOf(kAutoScanCodes, r.AutoScan.Value, 0));
@@ -313,7 +293,7 @@ void BuildBiosBootRegion(const BootParamsX86& r, uint8_t* region) {
   if (r.EDD30Enable.Value) switches |= bios::kEdd30;
   region[bios::kSwitches] = switches;
   EncodeX86Device(first, region + bios::kDevice0);
-  Put32(region + bios::kLinkSpeed, CodeOf(kLinkSpeedCodes, r.LinkSpeed.Value, 0));
+  plat::StoreU32(region, bios::kLinkSpeed, CodeOf(kLinkSpeedCodes, r.LinkSpeed.Value, 0));
 }
 
 void BuildExtBootRegion(const BootParamsX86& r, uint8_t* region) {
@@ -332,7 +312,7 @@ void BuildEfiBootRegion(const BootParamsEFI& r, uint8_t* region) {
     SwapWwnWords(d.TargetWwpn, entry);
     entry[efi::kDeviceLun] = static_cast<uint8_t>(d.LUN >> 8);
     entry[efi::kDeviceLun + 1] = static_cast<uint8_t>(d.LUN);
-    Put32(entry + efi::kDeviceDid, d.D_ID & 0xFFFFFF);
+    plat::StoreU32(entry, efi::kDeviceDid, d.D_ID & 0xFFFFFF);
     uint8_t deviceFlags = 0;
     if (!AllZero(d.TargetWwpn, 8)) deviceFlags |= efi::kDeviceHasWwpn;
     if (d.D_ID != 0) deviceFlags |= efi::kDeviceHasDid;
@@ -341,8 +321,8 @@ void BuildEfiBootRegion(const BootParamsEFI& r, uint8_t* region) {
   uint32_t flags = CodeOf(kTargetScanCodes, r.BootTargetScan.Value, 0);
   if (r.EnableBootFromSAN.Value) flags |= efi::kBootFromSan;
   if (r.DevicePathSelection.Value) flags |= efi::kDevicePathScsi;
-  Put32(region + efi::kFlags, flags);
-  Put16(region + efi::kMaxLuns, static_cast<uint16_t>(r.MaxLunsPerTarget.Value));
+  plat::StoreU32(region, efi::kFlags, flags);
+  plat::StoreU16(region, efi::kMaxLuns, static_cast<uint16_t>(r.MaxLunsPerTarget.Value));
   region[efi::kRetryTimer] = static_cast<uint8_t>(r.PlogiRetryTimer.Value);
   region[efi::kTopology] = static_cast<uint8_t>(CodeOf(kEfiTopologyCodes, r.Topology.Value, 0));
   region[efi::kResetDelay] = static_cast<uint8_t>(r.ResetDelayTimer.Value);
@@ -355,17 +335,17 @@ void BuildOpenBootRegion(const BootParamsOB& r, uint8_t* region) {
   uint32_t flags = 0;
   if (!AllZero(r.TargetWwpn, 8)) flags |= openboot::kHasWwpn;
   if (r.D_ID != 0) flags |= openboot::kHasDid;
-  Put32(region + openboot::kFlags, flags);
+  plat::StoreU32(region, openboot::kFlags, flags);
   if (IsSet(r.DefaultAlpa.Value)) region[openboot::kDefaultAlpa] = static_cast<uint8_t>(r.DefaultAlpa.Value);
   region[openboot::kBootFromSan] = r.EnableBootFromSAN.Value ? 1 : 0;
   region[openboot::kTopology] =
       static_cast<uint8_t>(CodeOf(kOpenBootTopologyCodes, r.Topology.Value, openboot::kUnknownCode));
-  Put16(region + openboot::kTargetId, static_cast<uint16_t>(r.TargetId));
+  plat::StoreU16(region, openboot::kTargetId, static_cast<uint16_t>(r.TargetId));
   region[openboot::kSfsFlag] = r.SfsFlag.Value ? 1 : 0;
   if (IsSet(r.PlogiRetryTimer.Value)) region[openboot::kRetryTimer] = static_cast<uint8_t>(r.PlogiRetryTimer.Value);
   std::memcpy(region + openboot::kTargetWwpn, r.TargetWwpn, 8);
-  Put32(region + openboot::kLunAndDid, (r.Lun8 & 0xFF) | (r.D_ID & 0xFFFFFF) << 8);
-  Put64(region + openboot::kLun64, r.Lun64);
+  plat::StoreU32(region, openboot::kLunAndDid, (r.Lun8 & 0xFF) | (r.D_ID & 0xFFFFFF) << 8);
+  plat::StoreU64(region, openboot::kLun64, r.Lun64);
   region[openboot::kLinkSpeed] =
       static_cast<uint8_t>(CodeOf(kLinkSpeedCodes, r.LinkSpeed.Value, openboot::kUnknownCode));
 }

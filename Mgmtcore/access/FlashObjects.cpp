@@ -14,6 +14,7 @@
 #include "access/SliConfig.h"
 #include "access/ZdlCalls.h"
 #include "plat/paths.h"
+#include "plat/bytes.h"
 
 namespace kvtaccess {
 namespace {
@@ -35,15 +36,15 @@ class ObjectRequest {
     }
     uint8_t* mb = buffer_.data();
     mb[1] = MBX_SLI_CONFIG;
-    Put32(mb + 4, 1);  // embedded
-    Put32(mb + 8, kSliEmbeddedRoom);
+    plat::StoreU32(mb, 4, 1);  // embedded
+    plat::StoreU32(mb, 8, kSliEmbeddedRoom);
     uint8_t* h = header();
     h[kSliHeaderOpcode] = opcode;
     h[kSliHeaderSubsystem] = kSliSubsystemCommon;
-    Put32(h + kSliHeaderLength, requestLength);
+    plat::StoreU32(h, kSliHeaderLength, requestLength);
     if (dataArea != 0) {
-      Put32(h + kObjDescriptorCount, 1);
-      Put32(h + kObjDescriptors, dataArea & 0xFFFFFF);
+      plat::StoreU32(h, kObjDescriptorCount, 1);
+      plat::StoreU32(h, kObjDescriptors, dataArea & 0xFFFFFF);
     }
   }
   bool ok() const { return !buffer_.empty(); }
@@ -51,13 +52,9 @@ class ObjectRequest {
   uint8_t* data() { return buffer_.data() + kSliMailboxBytes; }
   uint32_t words() const { return (kSliMailboxBytes + dataArea_) / 4; }
 
-  void SetWord(uint32_t offset, uint32_t value) { Put32(header() + offset, value); }
-  uint32_t Word(uint32_t offset) { return Get32(header() + offset); }
-  uint16_t Half(uint32_t offset) {
-    uint16_t v;
-    std::memcpy(&v, header() + offset, 2);
-    return v;
-  }
+  void SetWord(uint32_t offset, uint32_t value) { plat::StoreU32(header(), offset, value); }
+  uint32_t Word(uint32_t offset) { return plat::LoadU32(header(), offset); }
+  uint16_t Half(uint32_t offset) { return plat::LoadU16(header(), offset); }
   void SetName(const char* name) {
     // The name, its terminating zero and zero padding up to the field end.
     std::memset(header() + kObjName, 0, kObjNameField);
@@ -69,11 +66,7 @@ class ObjectRequest {
     return lib_;
   }
   int lib() const { return lib_; }
-  uint16_t MailboxStatus() const {
-    uint16_t v;
-    std::memcpy(&v, buffer_.data() + 2, 2);
-    return v;
-  }
+  uint16_t MailboxStatus() const { return plat::mbox::Status(buffer_.data()); }
   uint8_t Status() { return header()[kSliHeaderStatus]; }
   uint8_t Additional() { return header()[kSliHeaderAdditionalStatus]; }
   bool Failed() { return lib_ != 0 || Status() != 0; }
@@ -83,12 +76,6 @@ class ObjectRequest {
   }
 
  private:
-  static void Put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-  static uint32_t Get32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-  }
   std::vector<uint8_t> buffer_;
   uint32_t dataArea_;
   int lib_ = 0;

@@ -4,6 +4,7 @@
 
 #include "access/PciConfig.h"
 #include "boards/Registry.h"
+#include "plat/bytes.h"
 
 namespace kvtaccess {
 namespace {
@@ -46,12 +47,6 @@ void CopyFrom(uint8_t* record, uint32_t recordOffset, const uint8_t* config, uin
   std::memcpy(record + recordOffset, config + from, std::min(size, length - from));
 }
 
-uint32_t Dword(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 }  // namespace
 
 int32_t ParsePciConfigSpace(int32_t board, PciRegistersV2* record, const uint8_t* config, uint32_t length) {
@@ -82,7 +77,7 @@ int32_t ParsePciConfigSpace(int32_t board, PciRegistersV2* record, const uint8_t
   const uint32_t end = std::min(length, 4095u);
   pointer = kExtendedStart;
   for (uint32_t n = 0; n < kMaxExtendedCapabilities && pointer != 0 && pointer < end && pointer + 4 <= length; ++n) {
-    const uint32_t header = Dword(config + pointer);
+    const uint32_t header = plat::LoadU32(config, pointer);
     const uint16_t id = static_cast<uint16_t>(header & 0xFFFF);
     for (const ExtendedSlot& slot : kExtendedCapabilities)
       if (slot.id == id) CopyFrom(out, slot.recordOffset, config, length, pointer, slot.size);

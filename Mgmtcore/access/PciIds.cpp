@@ -7,6 +7,7 @@
 #include "access/PciConfig.h"
 #include "access/ZdlCalls.h"
 #include "boards/Registry.h"
+#include "plat/bytes.h"
 
 namespace kvtaccess {
 namespace {
@@ -14,12 +15,6 @@ namespace {
 constexpr uint8_t kMultiFunctionType0Header = 0x80;
 
 uint8_t HeaderFlagOf(uint8_t headerType) { return headerType == kMultiFunctionType0Header ? 0 : 1; }
-
-uint16_t U16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
 
 int ReadConfigSpace(uint32_t board, uint8_t (&config)[256]) {
   std::memset(config, 0, sizeof config);
@@ -63,10 +58,10 @@ int32_t ReadHbaPciIds(uint32_t board, uint16_t* deviceId, uint16_t* vendorId, ui
   uint8_t config[256];
   const int status = ReadConfigSpace(board, config);
   if (status == 0) {
-    *deviceId = U16(config + 0x02);
-    *vendorId = U16(config + 0x00);
-    *subsystemId = U16(config + 0x2E);
-    *subsystemVendorId = U16(config + 0x2C);
+    *deviceId = plat::LoadU16(config, 0x02);
+    *vendorId = plat::LoadU16(config, 0x00);
+    *subsystemId = plat::LoadU16(config, 0x2E);
+    *subsystemVendorId = plat::LoadU16(config, 0x2C);
     *revisionId = config[0x08];
     *headerFlag = HeaderFlagOf(config[0x0E]);
   }
@@ -74,7 +69,8 @@ int32_t ReadHbaPciIds(uint32_t board, uint16_t* deviceId, uint16_t* vendorId, ui
     TracePrintf(
         "[ReadHbaPciIds] Board(%d). returnStat=%d. DeviceID=0x%x, VendorID=0x%x, SubVendorID=0x%x, "
         "SubSystemID=0x%x, HeaderType=0x%x\n",
-        board, status, U16(config + 0x02), U16(config + 0x00), U16(config + 0x2C), U16(config + 0x2E), config[0x0E]);
+        board, status, plat::LoadU16(config, 0x02), plat::LoadU16(config, 0x00), plat::LoadU16(config, 0x2C),
+        plat::LoadU16(config, 0x2E), config[0x0E]);
   return status;
 }
 

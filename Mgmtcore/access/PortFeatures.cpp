@@ -1,6 +1,5 @@
 #include "access/PortFeatures.h"
 
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -11,6 +10,7 @@
 #include "access/SliConfig.h"
 #include "access/UpperServices.h"
 #include "boards/Registry.h"
+#include "plat/bytes.h"
 
 namespace kvtaccess {
 namespace {
@@ -27,12 +27,6 @@ constexpr uint32_t kFaPwwnEnabledBit = 1u << 30;
 bool FeatureAbsent(const uint8_t* wwn, uint32_t tag) {
   uint32_t value = 1;
   return _IntGetHBAFeature(wwn, tag, &value) == 0 && value == 0;
-}
-
-uint32_t Le32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
 }
 
 // The local board of a WWN, or -1.
@@ -62,7 +56,7 @@ uint32_t ReadFECStateOfBoard(uint32_t board, uint8_t* state) {
   if (state == nullptr) return kRmInvalidArgument;
   uint8_t reply[24] = {};
   const int status = ReadTopology(board, reply);
-  if (status == 0) *state = (Le32(reply + 4) & kFecActiveBit) != 0 ? 1 : 0;
+  if (status == 0) *state = (plat::LoadU32(reply, 4) & kFecActiveBit) != 0 ? 1 : 0;
   return static_cast<uint32_t>(status);
 }
 
@@ -86,7 +80,7 @@ uint32_t ReadFaPwwnState(const uint8_t* wwn, uint8_t* state) {
   if (const uint32_t refused = FeatureBoard(wwn, kFeatureTagFaPwwn, &board)) return refused;
   uint8_t reply[kReadConfigReply] = {};
   const int status = ReadConfig4(board, reply);
-  if (status == 0) *state = (Le32(reply) & kFaPwwnEnabledBit) != 0 ? 1 : 0;
+  if (status == 0) *state = (plat::LoadU32(reply, 0) & kFaPwwnEnabledBit) != 0 ? 1 : 0;
   return static_cast<uint32_t>(status);
 }
 
@@ -143,9 +137,8 @@ uint32_t HasConfiguredLinkSpeedAttr(const uint8_t* wwn, uint8_t* present) {
   // Entries from byte 4; a bad length never leads the walk out of the room.
   uint32_t at = 4;
   for (uint32_t i = 0; i < count && at + 4 <= kRoom; ++i) {
-    uint16_t id, length;
-    std::memcpy(&id, list.get() + at, 2);
-    std::memcpy(&length, list.get() + at + 2, 2);
+    const uint16_t id = plat::LoadU16(list.get(), at);
+    const uint16_t length = plat::LoadU16(list.get(), at + 2);
     if (id == kAttrConfiguredPortSpeed) {
       *present = 1;
       break;

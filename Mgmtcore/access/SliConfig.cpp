@@ -8,6 +8,7 @@
 #include "access/AccessTrace.h"
 #include "access/MiniportMailbox.h"
 #include "access/ZdlCalls.h"
+#include "plat/bytes.h"
 
 namespace kvtaccess {
 namespace {
@@ -30,13 +31,6 @@ constexpr uint32_t kOneSgeFlag = 1u << 3;  // bits 3-7: one scatter-gather entry
 // Every request names a board of this layer's table by its low byte when
 // it asks for the extended mailbox (the driver query takes a u8).
 bool ExtendedMailbox(uint32_t board) { return IsIssueMboxV2ExtSupported(static_cast<uint8_t>(board)); }
-
-uint32_t Le32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-void PutLe32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // The physical port number as the D_Port and link-diagnostic words carry it.
 uint32_t PortBits(uint32_t board) { return static_cast<uint32_t>(SLI_CFG_GetPortNumber(board)) & 0x3F; }
@@ -65,17 +59,17 @@ SliConfigRequest::SliConfigRequest(Form form, uint8_t subsystem, uint8_t opcode,
   uint8_t* mb = buffer_.data();
   mb[1] = MBX_SLI_CONFIG;
   if (form == Form::Embedded) {
-    PutLe32(mb + 4, kEmbeddedFlag);
-    PutLe32(mb + 8, area_);
+    plat::StoreU32(mb, 4, kEmbeddedFlag);
+    plat::StoreU32(mb, 8, area_);
   } else {
-    PutLe32(mb + 4, kOneSgeFlag);
-    PutLe32(mb + 8, area_);
-    PutLe32(mb + 32, area_ & 0xFFFFFF);  // the first scatter-gather entry's length
+    plat::StoreU32(mb, 4, kOneSgeFlag);
+    plat::StoreU32(mb, 8, area_);
+    plat::StoreU32(mb, 32, area_ & 0xFFFFFF);  // the first scatter-gather entry's length
   }
   uint8_t* h = header();
   h[kSliHeaderOpcode] = opcode;
   h[kSliHeaderSubsystem] = subsystem;
-  PutLe32(h + kSliHeaderLength, requestLength);
+  plat::StoreU32(h, kSliHeaderLength, requestLength);
   h[kSliHeaderVersion] = version;
 }
 
@@ -118,11 +112,7 @@ int SliConfigRequest::Send(uint32_t board, int32_t retries, uint32_t delayMs) {
   return lastStatus_;
 }
 
-uint16_t SliConfigRequest::MailboxStatus() const {
-  uint16_t v;
-  std::memcpy(&v, buffer_.data() + 2, 2);
-  return v;
-}
+uint16_t SliConfigRequest::MailboxStatus() const { return plat::mbox::Status(buffer_.data()); }
 
 uint32_t SliConfigRequest::Mapped() const {
   return SC_MapStatus(lastStatus_, MailboxStatus(), ResponseStatus(), AdditionalStatus());
@@ -235,14 +225,14 @@ uint32_t SetBootBiosStateSli4(uint32_t board, int enable) {
     if (entries[i * kBootEntrySize] == kBootEntryTypeBootBios) entry = entries.data() + i * kBootEntrySize;
   // Without a boot BIOS entry there is nothing that may be switched.
   if (entry == nullptr) return kRmNotSupported;
-  uint32_t w20 = Le32(entry + 20);
+  uint32_t w20 = plat::LoadU32(entry, 20);
   if ((w20 >> 30) == 0 || (w20 & (1u << 29)) == 0) return kRmNotSupported;
-  PutLe32(entry, Le32(entry) & ~0xC0000000u);
-  PutLe32(entry + 12, Le32(entry + 12) | 0x00FFFFFFu);
-  PutLe32(entry + 16, Le32(entry + 16) | 0x0000FFFFu);
+  plat::StoreU32(entry, 0, plat::LoadU32(entry, 0) & ~0xC0000000u);
+  plat::StoreU32(entry, 12, plat::LoadU32(entry, 12) | 0x00FFFFFFu);
+  plat::StoreU32(entry, 16, plat::LoadU32(entry, 16) | 0x0000FFFFu);
   w20 &= ~(0x7u << 27);
   w20 = (w20 & ~0xC0000000u) | ((enable ? 2u : 1u) << 30);
-  PutLe32(entry + 20, w20);
+  plat::StoreU32(entry, 20, w20);
   return SC_WriteBootEntries(board, 0, 0, entry, 1);
 }
 

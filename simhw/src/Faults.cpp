@@ -28,11 +28,11 @@ void add(const char* list, json entry) {
 bool plannedIn(const json& plan, const char* list) { return plan.is_object() && plan.contains(list); }
 
 // Whether the plan has entries in 'list': most requests meet none.
-bool planned(const char* list) { return plannedIn(*store::readShared(store::faultsFile()), list); }
+bool planned(const char* list) { return plannedIn(*requestPlan(), list); }
 
 // Take the first step of the first entry of 'list' that matches.
 json takeStep(const char* list, const char* stepsKey, const std::function<bool(const json&)>& matches) {
-  auto cached = store::readShared(store::faultsFile());
+  auto cached = requestPlan();
   if (!cached->is_object() || !cached->contains(list)) return nullptr;
   bool any = false;
   for (const auto& e : cached->at(list)) any = any || matches(e);

@@ -2,8 +2,9 @@
 // of the root. A device request writes its line field by field (no
 // document is built for it): the log is written on every request and read
 // only by tests.
-#include <atomic>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 
@@ -50,21 +51,21 @@ class LineWriter {
     char* at = room(text.size() * 6 + 2);  // every byte escaped at worst
     char* const start = at;
     *at++ = '"';
-    // Most texts (names, devices, WWNs) need no escape: copied whole.
-    size_t plain = 0;
-    while (plain < text.size() && isPlain(static_cast<unsigned char>(text[plain]))) ++plain;
-    std::memcpy(at, text.data(), plain);
-    at += plain;
-    text.remove_prefix(plain);
-    static const char kHex[] = "0123456789abcdef";
-    for (const char ch : text) {
-      const auto b = static_cast<unsigned char>(ch);
-      if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
-        *at++ = ch;
-      } else if (b == '"' || b == '\\') {
+    // Runs of bytes that need no escape (most of any name) are copied whole.
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+      const char* run = p;
+      while (p < end && kPlain[static_cast<unsigned char>(*p)]) ++p;
+      std::memcpy(at, run, static_cast<size_t>(p - run));
+      at += p - run;
+      if (p == end) break;
+      const auto b = static_cast<unsigned char>(*p++);
+      if (b == '"' || b == '\\') {
         *at++ = '\\';
-        *at++ = ch;
+        *at++ = static_cast<char>(b);
       } else {
+        static const char kHex[] = "0123456789abcdef";
         const char escaped[6] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 0xF]};
         std::memcpy(at, escaped, 6);
         at += 6;
@@ -73,20 +74,25 @@ class LineWriter {
     *at++ = '"';
     len_ += static_cast<size_t>(at - start);
   }
-  void key(std::string_view name) {
-    char* at = room(name.size() + 4);
+  // ,"name": for a name known when the program is built, as one copy.
+  template <size_t N>
+  void key(const char (&name)[N]) {
+    constexpr size_t n = N - 1;
+    char* at = room(n + 4);
     at[0] = ',';
     at[1] = '"';
-    std::memcpy(at + 2, name.data(), name.size());
-    at[name.size() + 2] = '"';
-    at[name.size() + 3] = ':';
-    len_ += name.size() + 4;
+    std::memcpy(at + 2, name, n);
+    at[n + 2] = '"';
+    at[n + 3] = ':';
+    len_ += n + 4;
   }
-  void field(std::string_view name, uint64_t v) {
+  template <size_t N>
+  void field(const char (&name)[N], uint64_t v) {
     key(name);
     number(v);
   }
-  void field(std::string_view name, std::string_view text) {
+  template <size_t N>
+  void field(const char (&name)[N], std::string_view text) {
     key(name);
     string(text);
   }
@@ -134,7 +140,13 @@ class LineWriter {
   }
 
  private:
-  static bool isPlain(unsigned char b) { return b >= 0x20 && b < 0x7F && b != '"' && b != '\\'; }
+  // Bytes a JSON string holds as they are: printable ASCII but quote and
+  // backslash.
+  static constexpr std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int b = 0x20; b < 0x7F; ++b) plain[b] = b != '"' && b != '\\';
+    return plain;
+  }();
   static std::string& buffer() {
     thread_local std::string kept(2048, '\0');
     return kept;
@@ -151,6 +163,30 @@ class LineWriter {
 
 std::atomic<bool> gLogEnabled{true};
 
+// {"pid":..,"device":..,"kind":.. as this thread wrote it last: a handle's
+// requests come in runs, and its escaped name is the longest piece.
+std::string_view lineHead(int pid, std::string_view device, const char* kind) {
+  struct Head {
+    int pid = 0;
+    std::string device;
+    std::string kind;
+    std::string text;
+  };
+  thread_local Head head;
+  if (head.pid != pid || head.device != device || head.kind != kind) {
+    LineWriter w;
+    w.raw("{\"pid\":");
+    w.number(static_cast<uint64_t>(pid));
+    w.field("device", device);
+    w.field("kind", kind);
+    head.text.assign(w.line());
+    head.pid = pid;
+    head.device.assign(device);
+    head.kind.assign(kind);
+  }
+  return head.text;
+}
+
 }  // namespace
 
 void setRequestLogEnabled(bool enabled) { gLogEnabled.store(enabled); }
@@ -159,11 +195,9 @@ bool requestLogEnabled() { return gLogEnabled.load(std::memory_order_relaxed); }
 void logRequest(const RequestContext* ctx, std::string_view device, const char* kind, plat::Status status,
                 const char* name, const std::string& fault) {
   if (!gLogEnabled.load(std::memory_order_relaxed)) return;
+  const std::string_view head = lineHead(store::processId(), device, kind);  // before w: it shares w's buffer
   LineWriter w;
-  w.raw("{\"pid\":");
-  w.number(static_cast<uint64_t>(store::processId()));
-  w.field("device", device);
-  w.field("kind", kind);
+  w.raw(head);
   w.field("status", status);
   if (ctx) {
     w.field("ioctl", ctx->ioctl);

@@ -9,8 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <new>
+#include <thread>
 
 namespace simhw {
 
@@ -41,6 +45,98 @@ bool atLeast(int fd, uint64_t size) {
   if (::fstat(fd, &st) != 0) return false;
   return static_cast<uint64_t>(st.st_size) >= size || ::ftruncate(fd, static_cast<off_t>(size)) == 0;
 }
+
+}  // namespace
+
+namespace {
+
+// Makes the pages of a log's mapping ready on a thread of its own, off the
+// writers' path: a fresh page of the file costs its zeroing and the file
+// system's bookkeeping, more than formatting the lines that fill it. A
+// writer that overtakes it takes the page faults itself, as without it.
+//
+// One a process, never destroyed (the thread may still wait at exit). A
+// child made by fork has no such thread: the first call in it starts
+// afresh.
+class PageReadier {
+ public:
+  static PageReadier& instance() {
+    static PageReadier* readier = new PageReadier();
+    return *readier;
+  }
+
+  // Make [at, at + size) of 'owner's mapping ready; false when no thread
+  // can do it (the caller does it itself).
+  bool ask(const void* owner, char* at, uint64_t size) {
+    std::lock_guard<std::mutex> lock(mu());
+    if (!started_ && !start()) return false;
+    if (job_.owner == owner && job_.at + job_.size == at)
+      job_.size += size;  // still waiting: one stretch
+    else
+      job_ = Job{owner, at, size};
+    wake_.notify_one();
+    return true;
+  }
+  // Before 'owner' unmaps: drop its waiting job and wait for its running one.
+  void forget(const void* owner) {
+    std::unique_lock<std::mutex> lock(mu());
+    if (job_.owner == owner) job_ = Job{};
+    done_.wait(lock, [&] { return running_ != owner; });
+  }
+
+ private:
+  struct Job {
+    const void* owner = nullptr;
+    char* at = nullptr;
+    uint64_t size = 0;
+  };
+
+  // The lock, made anew in a child made by fork: the parent's thread may
+  // have held it at the fork, and it is not there to let go.
+  std::mutex& mu() {
+    const pid_t pid = ::getpid();
+    if (pid != pid_) {
+      new (&mu_) std::mutex();
+      new (&wake_) std::condition_variable();
+      new (&done_) std::condition_variable();
+      job_ = Job{};
+      running_ = nullptr;
+      started_ = false;
+      pid_ = pid;
+    }
+    return mu_;
+  }
+  bool start() {  // under mu_
+    try {
+      std::thread([this] { run(); }).detach();
+    } catch (const std::system_error&) {
+      return false;
+    }
+    started_ = true;
+    return true;
+  }
+  void run() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      wake_.wait(lock, [&] { return job_.owner != nullptr; });
+      const Job job = job_;
+      job_ = Job{};
+      running_ = job.owner;
+      lock.unlock();
+      ::madvise(job.at, job.size, MADV_POPULATE_WRITE);
+      lock.lock();
+      running_ = nullptr;
+      done_.notify_all();
+    }
+  }
+
+  pid_t pid_ = ::getpid();
+  std::mutex mu_;
+  std::condition_variable wake_, done_;
+  Job job_;
+  const void* running_ = nullptr;
+  bool started_ = false;
+};
 
 }  // namespace
 
@@ -94,7 +190,10 @@ bool SharedLog::open(const std::string& file) {
 }
 
 void SharedLog::close() {
-  if (lines_) ::munmap(lines_, mapped_);
+  if (lines_) {
+    PageReadier::instance().forget(this);
+    ::munmap(lines_, mapped_);
+  }
   if (header_) ::munmap(header_, kHeaderBytes);
   if (linesFd_ >= 0) ::close(linesFd_);
   if (headerFd_ >= 0) ::close(headerFd_);
@@ -130,20 +229,34 @@ bool SharedLog::grow(uint64_t needed) {
   if (!lengthened) return false;
   void* map = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, linesFd_, 0);
   if (map == MAP_FAILED) return false;
-  if (lines_) ::munmap(lines_, mapped_);
+  if (lines_) {
+    PageReadier::instance().forget(this);
+    ::munmap(lines_, mapped_);
+  }
   lines_ = static_cast<char*>(map);
   mapped_ = capacity;
   populated_ = 0;
   return true;
 }
 
-// Fault in the pages of the line at [at, needed) and a stretch after it in
-// one call. Where the kernel cannot, the pages fault one by one as before.
+
+// Make the pages of the line at [at, needed) and a stretch after it ready.
+// The stretch is asked of the readier while half of the last one is still
+// ahead of the writer; the line's own pages, when the writer got there
+// first, it faults in itself in one call.
 void SharedLog::populate(uint64_t at, uint64_t needed) {
-  const uint64_t from = std::max(populated_, at / kPageBytes * kPageBytes);
+  if (needed > populated_) {
+    const uint64_t from = std::max(populated_, at / kPageBytes * kPageBytes);
+    const uint64_t to = std::min(mapped_, (needed + kPageBytes - 1) / kPageBytes * kPageBytes);
+    if (from < to) ::madvise(lines_ + from, to - from, MADV_POPULATE_WRITE);
+    populated_ = std::max(populated_, to);
+  }
+  const uint64_t from = populated_;
   const uint64_t to = std::min(mapped_, (needed + kPopulateAhead + kPageBytes - 1) / kPageBytes * kPageBytes);
+  if (from >= to) return;
+  if (!PageReadier::instance().ask(this, lines_ + from, to - from))
+    ::madvise(lines_ + from, to - from, MADV_POPULATE_WRITE);
   populated_ = to;
-  if (from < to) ::madvise(lines_ + from, to - from, MADV_POPULATE_WRITE);
 }
 
 bool SharedLog::append(const std::string& file, std::string_view line) {
@@ -152,7 +265,7 @@ bool SharedLog::append(const std::string& file, std::string_view line) {
   const uint64_t at = header_->end.fetch_add(line.size());
   const uint64_t needed = at + line.size();
   if (needed > mapped_ && !grow(needed)) return false;  // its place stays zeros
-  if (needed > populated_) populate(at, needed);
+  if (needed + kPopulateAhead / 2 > populated_) populate(at, needed);
   std::memcpy(lines_ + at, line.data(), line.size());
   return true;
 }

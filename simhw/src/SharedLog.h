@@ -54,8 +54,8 @@ class SharedLog {
   Header* header_ = nullptr;
   char* lines_ = nullptr;
   uint64_t mapped_ = 0;  // bytes of the lines file this process maps
-  // Bytes of the mapping whose pages are already in this process's page
-  // tables (populate()).
+  // Bytes of the mapping whose pages are in this process's page tables,
+  // or asked to be (populate()).
   uint64_t populated_ = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -255,6 +256,58 @@ TEST_F(IscsiOps, ListRepliesStayInsideTheCallersList) {
   EXPECT_EQ(RRM_Ini_GetRouteTable(agent.handle(), kWwn, list), 7u);
   EXPECT_EQ(list[0], 3u);
   EXPECT_EQ(list[1], 64u);
+}
+
+// Every list read against an accept that names three entries (within the
+// caller's capacity) but holds only one: 188, and no entry past the one
+// that arrived lands in the caller's list.
+TEST_F(IscsiOps, ListCountsBeyondTheEntriesThatArrivedAreBadData) {
+  struct Case {
+    const char* name;
+    uint16_t code;
+    uint32_t entryBytes;
+    uint32_t entriesAt;  // reply payload offset of the first entry
+    Bytes head;          // the words before the entries
+    uint32_t words;      // words the exchange converts
+    std::function<uint32_t(RM_HostAddr, void*)> call;
+  };
+  auto be = [](std::initializer_list<std::pair<size_t, uint32_t>> big, std::initializer_list<std::pair<size_t, uint32_t>> host) {
+    Bytes b;
+    for (auto [at, v] : big) PutBe(b, at, v);
+    for (auto [at, v] : host) PutHost(b, at, v);
+    return b;
+  };
+  const Case cases[] = {
+      {"send-target portals", 0x0309, 20, 20, be({{12, 3}, {16, 128}}, {{8, 3}}), 3,
+       [](RM_HostAddr h, void* l) { return RRM_iSCSI_GetSendTargetPortals(h, kWwn, l); }},
+      {"target portals", 0x030C, 24, 20, be({{12, 3}, {16, 64}}, {{8, 3}}), 3,
+       [](RM_HostAddr h, void* l) { return RRM_iSCSI_GetTargetPortals(h, kWwn, "iqn.t", l); }},
+      {"sessions", 0x0304, 32, 20, be({{12, 3}, {16, 64}}, {{4, 3}}), 3,
+       [](RM_HostAddr h, void* l) { return RRM_iSCSI_GetSessions(h, kWwn, "iqn.t", l); }},
+      {"luns", 0x0306, 8, 20, be({{12, 3}, {16, 512}}, {{4, 3}}), 3,
+       [](RM_HostAddr h, void* l) { return RRM_iSCSI_GetLuns(h, kWwn, "iqn.t", l); }},
+      {"iSNS servers", 0x032F, 20, 16, be({{8, 3}}, {}), 2,
+       [](RM_HostAddr h, void* l) { return RRM_iSCSI_GetiSNSServers(h, kWwn, l); }},
+      {"ARP table", 0x0335, 28, 16, be({{8, 3}, {12, 64}}, {}), 2,
+       [](RM_HostAddr h, void* l) { return RRM_Ini_GetARPTable(h, kWwn, l); }},
+      {"route table", 0x0338, 52, 16, be({{8, 3}, {12, 64}}, {}), 2,
+       [](RM_HostAddr h, void* l) { return RRM_Ini_GetRouteTable(h, kWwn, l); }},
+  };
+  for (const Case& c : cases) {
+    Bytes p = c.head;
+    p.resize(c.entriesAt + c.entryBytes, 0x5A);  // one entry of the three
+    agent.expect(c.code, Reply(CT_RESPONSE_ACC, 0, p, c.words));
+  }
+  start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> list(8 + 8 * 64, 0xEE);
+    plat::StoreU32(list.data(), 0, 8);
+    EXPECT_EQ(c.call(agent.handle(), list.data()), 188u);
+    EXPECT_EQ(std::count(list.begin() + 8 + c.entryBytes, list.end(), 0xEE),
+              static_cast<long>(list.size() - 8 - c.entryBytes))
+        << "nothing past the entry that arrived";
+  }
 }
 
 // A ping the agent refuses returns the agent's status and a result of 0;

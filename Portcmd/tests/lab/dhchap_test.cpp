@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "PortcmdLab.h"
+#include "AgentOfAnotherHost.h"
 #include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/root.h"
@@ -200,6 +200,69 @@ TEST_F(DhchapLab, PasswordsReachNoOutputTraceOrFileOfTheRoot) {
     for (const auto& [name, value] : passwords) EXPECT_EQ(FindPassword(bytes, value), "") << name << " in " << it->path();
   }
   EXPECT_GT(files, 10u);
+}
+
+// Another host's port: the agent refuses the configuration and state
+// queries (86); the list, the requests carrying a password and the start
+// are this host's only (122, nothing sent). No password reaches that
+// host's driver, traces or files.
+class DhchapOfAnotherHost : public AgentOfAnotherHost {
+ protected:
+  void SetUp() override {
+    PortcmdLab::SetUp();
+    simhw::LabBuilder lab;
+    lab.fcAdapter("fc-hosta", 0xE200, 1);
+    const uint8_t wwpn[8] = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0a, 0x00, 0x01};
+    simhw::Function& fc = lab.function(0, simhw::FunctionKind::Fc);
+    std::copy(std::begin(wwpn), std::end(wwpn), fc.fc.wwpn.begin());
+    fc.driverInfo.features |= kDriverDhchap;
+    StartAgent(kAgentHostName, lab.build());
+  }
+};
+
+TEST_F(DhchapOfAnotherHost, QueriesEndWith86AndNoPasswordIsSent) {
+  const std::string local = std::string(kLocalPassword) + "\n";
+  struct Row {
+    std::vector<std::string> args;
+    std::string input;
+    int code;
+  };
+  const std::vector<Row> rows = {
+      {{"getauthconfig", kAgentPort0, kSwitch}, "", 86},
+      {{"getauthstatus", kAgentPort0, kSwitch}, "", 86},
+      {{"authconfiglist", kAgentPort0}, "", 122},
+      {{"setauthconfig", kAgentPort0, kSwitch, "1", "-", "default"}, local, 122},
+      {{"setauthconfig", kAgentPort0, kSwitch, "1", kLocalPassword, "timeout", "30"}, "", 86},
+      {{"setpassword", kAgentPort0, kSwitch, "1", "3", "0", "1", "-"}, local, 122},
+      {{"setpassword", kAgentPort0, kSwitch, "2", "3", "0", "1", kRemotePassword}, "", 122},
+      {{"deleteauthconfig", kAgentPort0, kSwitch, "1", kLocalPassword}, "", 122},
+      {{"initiateauth", kAgentPort0, kSwitch}, "", 122},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[0] + " " + row.args.back());
+    std::vector<std::string> args = {target()};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const RunResult r = run(args, row.input);
+    EXPECT_EQ(r.code, row.code) << r.out;
+    for (const char* secret : {kLocalPassword, kRemotePassword}) EXPECT_EQ(FindPassword(r.out, secret), "") << r.out;
+  }
+  agent_->Interrupt();
+  EXPECT_EQ(agent_->Wait(20000), 0) << agent_->Output();
+  for (const char* secret : {kLocalPassword, kRemotePassword})
+    EXPECT_EQ(FindPassword(agent_->Output(), secret), "") << agent_->Output();
+  plat::setSystemRoot(agentRoot_->path());
+  std::vector<simhw::LoggedRequest> driverRequests;
+  for (uint32_t code = 0x80000330; code <= 0x80000334; ++code)
+    for (const simhw::LoggedRequest& r : simhw::requestsWithCode(code)) driverRequests.push_back(r);
+  plat::setSystemRoot(client_);
+  EXPECT_TRUE(driverRequests.empty()) << driverRequests.front().name;
+  for (const fs::path& root : {client_, agentRoot_->path()})
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+      if (!it->is_regular_file() || it->is_symlink()) continue;
+      const std::string bytes = kvttest::readFile(it->path());
+      for (const char* secret : {kLocalPassword, kRemotePassword})
+        EXPECT_EQ(FindPassword(bytes, secret), "") << it->path();
+    }
 }
 
 }  // namespace

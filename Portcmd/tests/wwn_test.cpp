@@ -189,6 +189,25 @@ TEST_F(WwnCommands, ANameOfAVirtualPortOfAnyLocalAdapterIsADuplicate) {
   EXPECT_NE(change({"1"}).out.find("Duplication of physical target WWNN detected."), std::string::npos);
 }
 
+// A list that reports more entries than the check walks (another host's
+// agent answering 7 with any count) is not grown to that count: it reads
+// as no conflict and the change goes on.
+TEST_F(WwnCommands, AListReportingMoreThanTheCheckWalksIsNoConflict) {
+  rmdouble::LocalBoard board;
+  board.record.PortWWN = kPort;
+  lib().boards.push_back(board);
+  for (const uint32_t reported : {0xFFFFFFFFu, 0x10000000u, 1024u}) {
+    SCOPED_TRACE(reported);
+    port_->listsReportMore = reported;
+    port_->wwnWriteCalls = 0;
+    lib().calls.clear();
+    const RunResult r = change({"1"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(called("RM_ChangeWWN"));
+    EXPECT_LE(calls("RM_VPList("), 2u);
+  }
+}
+
 TEST_F(WwnCommands, RestorePrintsItsOutcome) {
   port_->wwnWrites = {{97, 0}, {0, 6}};
   RunResult r = run({"restorewwn", kPortText, "0"});

@@ -266,5 +266,31 @@ TEST_F(WwnCommands, GetVpdPrintsKeywordsAndFruFields) {
   EXPECT_FALSE(called("RM_GetVPD"));
 }
 
+// A reply that fills the buffer without its closing empty entry (another
+// host's agent sends what it likes): the entries that end inside it are
+// shown, one running past its end is not, for both forms.
+TEST_F(WwnCommands, GetVpdStopsAtAnEntryRunningPastTheBuffer) {
+  constexpr size_t kBuffer = 1536;
+  std::vector<std::vector<uint8_t>> parts(6, Entry("SN", std::vector<uint8_t>(250, 'A')));  // 6 x 253 bytes
+  parts.push_back(Entry("PN", std::vector<uint8_t>(200, 'B')));
+  std::vector<uint8_t> vpd = Join(parts);
+  vpd.resize(kBuffer);
+  port_->vpd = vpd;
+  vpd[0] = 'P', vpd[1] = 'A';  // the FRU form names its first field
+  port_->fruVpd = vpd;
+  for (const char* form : {"", "fru"}) {
+    SCOPED_TRACE(form);
+    std::vector<std::string> args = {"getvpd", kPortText};
+    if (*form) args.push_back(form);
+    const RunResult r = run(args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.find("Part Number"), std::string::npos) << r.out;
+    const std::string label = *form ? "Serial Number       : " : "SN (Serial Number)    : ";
+    size_t shown = 0;
+    for (size_t at = r.out.find(label); at != std::string::npos; at = r.out.find(label, at + 1)) ++shown;
+    EXPECT_EQ(shown, *form ? 5u : 6u) << r.out;
+  }
+}
+
 }  // namespace
 }  // namespace portcmdtest

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,46 @@ TEST_F(IscsiHandlers, AddTargetDeciphersTheSecretsItIsGiven) {
   EXPECT_FALSE(loginGiven);
   EXPECT_FALSE(authGiven);
 
+}
+
+// Without the keys no secret can be deciphered: every request that carries
+// a meant secret is refused with 176 and its routine never runs (so no
+// enciphered bytes reach the firmware as a secret).
+TEST_F(IscsiHandlers, UndecipherableSecretsAre176AndReachNoRoutine) {
+  api::CnaRoutines r;
+  r.iscsiAddSendTargetPortal = [this](auto...) { return ++calls_, 0u; };
+  r.iscsiSetSendTargetPortalProperties = [this](auto...) { return ++calls_, 0u; };
+  r.iscsiAddTarget = [this](auto...) { return ++calls_, 0u; };
+  r.iscsiSetTargetLoginAuthProperties = [this](auto...) { return ++calls_, 0u; };
+  r.iscsiTargetLogin = [this](auto...) { return ++calls_, 0u; };
+  r.iscsiSetInitiatorProperties = [this](auto...) { return ++calls_, 0u; };
+  api::InstallCnaRoutines(r);
+  std::filesystem::remove(remote::secure::SecureKeysPath());
+  remote::secure::ForgetSecureKeys();
+  struct Row {
+    uint16_t code;
+    uint32_t size, authAt;  // payload size and offset of the authentication record
+    Bytes present;          // the present bytes and where they go
+    uint32_t presentAt;
+  } rows[] = {
+      {0x031F, 1588, 40, {0, 0, 1}, 1585},      {0x0315, 1608, 36 + 24, {}, 0},
+      {0x0320, 1844, 296, {0, 0, 1}, 1840},     {0x0317, 1824, 272, {1, 0}, 1822},
+      {0x0329, 1844, 296, {0, 0, 0, 1}, 1840}, {0x032B, 2340, 8 + 772, {}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.code);
+    calls_ = 0;
+    WireRequest request = Named(row.code, 104 + row.size);
+    if (row.code == 0x032B) request.PutBytes(2324, kFunctionWwn.data(), 8);
+    const uint8_t valid[] = {1, 1, 1, 1};
+    request.PutBytes(row.authAt + 1540, valid, 4);
+    if (!row.present.empty())
+      request.PutBytes(row.presentAt, row.present.data(), static_cast<uint32_t>(row.present.size()));
+    const SentReply reply = Run(request);
+    EXPECT_EQ(reply.Code(), CT_RESPONSE_RJT);
+    EXPECT_EQ(reply.Vendor(), 176);
+    EXPECT_EQ(calls_, 0);
+  }
 }
 
 // Failures are rejects carrying the routine's status: a ping that got no

@@ -12,6 +12,7 @@
 #include "AgentOfAnotherHost.h"
 #include "plat/clock.h"
 #include "plat/paths.h"
+#include "plat/process.h"
 #include "plat/root.h"
 #include "simhw/Fabric.h"
 #include "simhw/Host.h"
@@ -161,6 +162,30 @@ std::string FindPassword(const std::string& bytes, const std::string& password) 
   return "";
 }
 
+// The staged program in this root with 'input' on its standard input; its
+// standard output and error together (the driver library's debugger
+// trace goes to standard error). The input file is removed.
+RunResult RunWithBothOutputs(const std::vector<std::string>& args, const std::string& input) {
+  const fs::path in = plat::rootPath("dhchap-run.in");
+  const fs::path out = plat::rootPath("dhchap-run.out");
+  std::ofstream(in, std::ios::binary | std::ios::trunc) << input;
+  std::vector<std::string> argv = {(kvttest::stageDir() / "Portcmd").string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  plat::SpawnOptions options;
+  options.stdinPath = in.string();
+  options.stdoutPath = out.string();
+  options.stderrToStdout = true;
+  RunResult result;
+  result.code = -1;
+  const int pid = plat::spawnProcess(argv, options);
+  EXPECT_GT(pid, 0);
+  if (pid > 0) EXPECT_TRUE(plat::waitProcess(pid, 60000, &result.code));
+  result.out = kvttest::readFile(out);
+  fs::remove(in);
+  fs::remove(out);
+  return result;
+}
+
 TEST_F(DhchapLab, PasswordsReachNoOutputTraceOrFileOfTheRoot) {
   const fs::path install = plat::hostPath("C:\\Program Files\\Korvat\\SVManager\\");
   std::ofstream(install / "RM.INI", std::ios::trunc) << "LOG_MODE=0xFFFFFFFF\nDBG_MODE=0xFFFFFFFF\n";
@@ -177,12 +202,12 @@ TEST_F(DhchapLab, PasswordsReachNoOutputTraceOrFileOfTheRoot) {
   };
   std::vector<std::string> outputs;
   for (const auto& [args, input] : runs) {
-    const RunResult r = runProgram(args, input);
+    const RunResult r = RunWithBothOutputs(args, input);
     outputs.push_back(r.out);
     if (args[0] != "setpassword" || args[6] != "2") EXPECT_EQ(r.code, 0) << r.out;
   }
-  // The program's input file holds the password by the test's hand.
-  fs::remove(plat::rootPath("portcmd-program.in"));
+  // The driver library's debugger trace was on.
+  EXPECT_NE(outputs.front().find("libZDL:"), std::string::npos) << outputs.front();
   // The traces were on for these operations.
   EXPECT_NE(kvttest::readFile(install / "RM.LOG").find("LRM_SetAuthenticationPassWord"), std::string::npos);
   ASSERT_FALSE(simhw::requestsWithCode(kAuthPassword).empty());

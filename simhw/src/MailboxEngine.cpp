@@ -4,6 +4,7 @@
 #include "MailboxEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -562,6 +563,18 @@ const CommandRow kCommands[] = {
     {0xF9, "MBX_SECURITY", fw::security},
 };
 
+// The row of a command (null for one the firmware does not know), by the
+// command byte: a download runs one command tens of thousands of times.
+const CommandRow* commandRow(uint8_t command) {
+  static const auto byCommand = [] {
+    std::array<const CommandRow*, 256> rows{};
+    for (const CommandRow& row : kCommands)
+      if (rows[row.command] == nullptr) rows[row.command] = &row;
+    return rows;
+  }();
+  return byCommand[command];
+}
+
 }  // namespace
 
 uint16_t run(Call& c) {
@@ -581,11 +594,9 @@ uint16_t run(Call& c) {
     c.ctx.fields["injected"] = true;
   } else {
     if (fault) c.fault = &*fault;
-    for (const CommandRow& row : kCommands) {
-      if (row.command != command) continue;
-      c.ctx.fields["mailbox"] = row.name;
-      status = row.answer(c);
-      break;
+    if (const CommandRow* row = commandRow(command)) {
+      c.ctx.fields["mailbox"] = row->name;
+      status = row->answer(c);
     }
     c.fault = nullptr;
   }

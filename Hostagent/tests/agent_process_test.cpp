@@ -102,10 +102,11 @@ TEST(AgentProcess, PortBelow1024StartsNoServerButKeepsTheAgentUp) {
   simhw::prepareRoot(simhw::defaultLab());
   AgentProcess agent({"-debug"}, plat::systemRoot());
   ASSERT_TRUE(agent.WaitForOutput("\nOOB not registered to start!")) << agent.Output();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(plat::processAlive(agent.pid()));
   agent.Interrupt();
   EXPECT_EQ(agent.Wait(), 0);
+  // It was still waiting for its stop when interrupted, not on its way out.
+  const std::string out = agent.Output();
+  EXPECT_NE(out.find("\nStopping...", out.find("\nOOB not registered to start!")), std::string::npos) << out;
 }
 
 // Installed with /INSTALL /NODA /AUTO and started by the service manager,
@@ -128,6 +129,8 @@ TEST(AgentProcess, ServiceOnAHostWithoutAdapters) {
   for (int i = 0; i < 200; ++i) {
     ASSERT_EQ(svc::queryStatus(agent::kAgentServiceName, status), plat::err::kSuccess);
     if (status.state == svc::kStopped && status.pid == 0) break;
+    // A bounded poll: the agent is another process, which reports its
+    // state through the service manager's files only.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(status.state, svc::kStopped);

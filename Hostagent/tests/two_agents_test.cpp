@@ -110,14 +110,15 @@ class AgentHost {
     if (agent_) agent_->Stop();
     agent_ = std::make_unique<AgentProcess>(std::vector<std::string>{"-debug"}, root_.path());
   }
-  // Real-time wait until the trace log holds 'text' 'times' times.
+  // Until the trace log holds 'text' 'times' times: a bounded poll, since
+  // the agents are other processes.
   bool WaitForTrace(const std::string& text, size_t times = 1) const {
-    for (int waited = 0; waited < 20000; waited += 20) {
+    for (int waited = 0; waited < 20000; waited += 5) {
       const std::string log = TraceLog();
       size_t found = 0;
       for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
       if (found >= times) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
   }

@@ -19,14 +19,21 @@ struct RawValue {
   std::string data;
 };
 
+constexpr uint32_t kFirstReadBytes = 512;
+
 std::optional<RawValue> ReadRaw(const SettingRow& row) {
   reg::Key key;
   if (reg::openKey(reg::Hive::LocalMachine, row.key, reg::kRead, key) != plat::err::kSuccess) return std::nullopt;
+  // Most values fit the first buffer: one look-up of the value, not two.
   RawValue raw;
-  uint32_t size = 0;
-  if (reg::queryValue(key, row.name, &raw.type, nullptr, &size) != plat::err::kSuccess) return std::nullopt;
-  raw.data.resize(size);
-  if (reg::queryValue(key, row.name, &raw.type, raw.data.data(), &size) != plat::err::kSuccess) return std::nullopt;
+  raw.data.resize(kFirstReadBytes);
+  uint32_t size = kFirstReadBytes;
+  plat::Status st = reg::queryValue(key, row.name, &raw.type, raw.data.data(), &size);
+  if (st == plat::err::kMoreData) {
+    raw.data.resize(size);
+    st = reg::queryValue(key, row.name, &raw.type, raw.data.data(), &size);
+  }
+  if (st != plat::err::kSuccess) return std::nullopt;
   raw.data.resize(size);
   return raw;
 }

@@ -153,8 +153,7 @@ class LockHeldElsewhere : public TraceLog {
     TraceLog::SetUp();
     fs::path marker = folder_ / "held";
     pid_ = kvttest::startHelper("zdl_trace_helper", {"hold-lock", marker.string()});
-    for (int i = 0; i < 2000 && !fs::exists(marker); ++i) usleep(5000);
-    ASSERT_TRUE(fs::exists(marker));
+    ASSERT_TRUE(kvttest::waitForFile(marker));
   }
   void TearDown() override {
     plat::killProcess(pid_);

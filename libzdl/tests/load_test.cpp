@@ -57,8 +57,7 @@ class Load : public ::testing::Test {
   void startTracer() {
     fs::path marker = folder_ / ("tracer" + std::to_string(helpers_.size()));
     helpers_.push_back(kvttest::startHelper("zdl_trace_helper", {"init", library_.string(), marker.string()}));
-    for (int i = 0; i < 2000 && !fs::exists(marker); ++i) usleep(5000);
-    ASSERT_TRUE(fs::exists(marker));
+    ASSERT_TRUE(kvttest::waitForFile(marker));
   }
 
   fs::path folder_, library_, log_;
@@ -145,8 +144,7 @@ class LoadedLibrary : public Load {
   void startLoader() {
     fs::path marker = folder_ / ("loader" + std::to_string(helpers_.size()));
     helpers_.push_back(kvttest::startHelper("zdl_load_helper", {folder_.string(), marker.string()}));
-    for (int i = 0; i < 4000 && !fs::exists(marker); ++i) usleep(5000);
-    ASSERT_TRUE(fs::exists(marker));
+    ASSERT_TRUE(kvttest::waitForFile(marker));
   }
   static size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;

@@ -67,18 +67,27 @@ class PendingIo : public Completion, public std::enable_shared_from_this<Pending
     return bytes_;
   }
   Overlapped* overlapped() const { return ov_; }
-  // Made ready for another synchronous request (no one else holds it).
+  // Made ready for another synchronous request. Only the thread that made
+  // it holds it (no backend, no cancel), so nothing else can look at it.
   void reuse() {
-    std::lock_guard<std::mutex> lock(mu_);
     done_ = false;
-    cancelled_ = false;
+    cancelled_.store(false, std::memory_order_relaxed);
     status_ = err::kIoPending;
     bytes_ = 0;
-    owner.reset();
+    owner_.reset();
   }
-  std::weak_ptr<DeviceObject> owner;  // the handle it is listed with until done
+  // Gives it to the handle's list unless it is done already (the backend
+  // may finish it on another thread before it is listed): true when the
+  // caller lists it. The handle's list lock is held by the caller.
+  bool listWith(const std::shared_ptr<DeviceObject>& owner) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (done_) return false;
+    owner_ = owner;
+    return true;
+  }
 
  private:
+  std::weak_ptr<DeviceObject> owner_;  // the handle it is listed with until done
   std::mutex mu_;
   std::condition_variable cv_;
   bool done_ = false;
@@ -96,9 +105,15 @@ struct DeviceObject {
   uint32_t flags = 0;
   std::unique_ptr<OpenDevice> device;
   std::mutex mu;
-  // The requests not done yet (a few at most; the room stays, so a request
-  // lists itself without allocating).
+  // The requests the backend keeps pending (a few at most; the room stays,
+  // so a request lists itself without allocating).
   std::vector<std::shared_ptr<PendingIo>> pending;
+  // Synchronous requests the backend is answering now: they are listed
+  // only when the backend keeps them pending, so a cancel or a close
+  // counts itself in 'cancels' to end them too.
+  std::atomic<uint32_t> answering{0};
+  std::atomic<uint64_t> cancels{0};
+  std::atomic<bool> closed{false};  // set under mu
 };
 
 namespace {
@@ -114,6 +129,24 @@ std::shared_ptr<DeviceObject> lookup(Handle h) {
   return it == gHandles.end() ? nullptr : it->second;
 }
 
+// The handle this thread used last: a download sends tens of thousands of
+// requests on one handle. A closed handle is never taken from here (its
+// object may outlive it while a request of another thread holds it).
+std::shared_ptr<DeviceObject> lookupForRequest(Handle h) {
+  struct Last {
+    Handle handle = nullptr;
+    std::weak_ptr<DeviceObject> object;
+  };
+  thread_local Last last;
+  if (h == last.handle) {
+    std::shared_ptr<DeviceObject> obj = last.object.lock();
+    if (obj && !obj->closed.load(std::memory_order_acquire)) return obj;
+  }
+  std::shared_ptr<DeviceObject> obj = lookup(h);
+  if (obj) last = {h, obj};
+  return obj;
+}
+
 std::shared_ptr<PendingIo> outstanding(Overlapped* ov) {
   std::lock_guard<std::mutex> lock(gHandlesMu);
   auto it = gOutstanding.find(ov);
@@ -121,6 +154,7 @@ std::shared_ptr<PendingIo> outstanding(Overlapped* ov) {
 }
 
 bool PendingIo::finish(Status status, uint32_t bytes, bool cancel) {
+  std::shared_ptr<DeviceObject> o;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (done_) return false;
@@ -132,13 +166,14 @@ bool PendingIo::finish(Status status, uint32_t bytes, bool cancel) {
       ov_->internalBytes = bytes;
       ov_->internalStatus = status;
     }
+    o = owner_.lock();
   }
   if (ov_) {
     std::lock_guard<std::mutex> lock(gHandlesMu);
     auto it = gOutstanding.find(ov_);
     if (it != gOutstanding.end() && it->second.get() == this) gOutstanding.erase(it);
   }
-  if (auto o = owner.lock()) {
+  if (o) {
     std::lock_guard<std::mutex> lock(o->mu);
     auto it = std::find_if(o->pending.begin(), o->pending.end(), [&](const auto& p) { return p.get() == this; });
     if (it != o->pending.end()) o->pending.erase(it);
@@ -164,9 +199,15 @@ struct SpareRequest {
 };
 thread_local SpareRequest tSpare;
 
-std::shared_ptr<PendingIo> newRequest(Overlapped* ov, plat::Handle event) {
+// '*spare' tells that the record is the thread's spare one (then the
+// thread holds it twice).
+std::shared_ptr<PendingIo> newRequest(Overlapped* ov, plat::Handle event, bool* spare) {
+  *spare = false;
   if (ov != nullptr || tSpareGone) return std::make_shared<PendingIo>(ov, event);
+  *spare = true;
   if (tSpare.io && tSpare.io.use_count() == 1) {
+    // Whoever held it last (a backend, a cancel) let it go with a release.
+    std::atomic_thread_fence(std::memory_order_acquire);
     tSpare.io->reuse();
     return tSpare.io;
   }
@@ -256,6 +297,8 @@ bool close(Handle h) {
   std::vector<std::shared_ptr<PendingIo>> pending;
   {
     std::lock_guard<std::mutex> lock(obj->mu);
+    obj->closed.store(true, std::memory_order_release);
+    obj->cancels.fetch_add(1);
     pending.swap(obj->pending);
   }
   for (auto& p : pending) {
@@ -265,9 +308,25 @@ bool close(Handle h) {
   return true;
 }
 
+// A synchronous request the backend kept pending: listed with its handle
+// so that a cancel or a close ends it, unless one came while the backend
+// was answering (it did not see the request then).
+void listPending(const std::shared_ptr<DeviceObject>& obj, const std::shared_ptr<PendingIo>& io,
+                 uint64_t cancelsBefore) {
+  {
+    std::lock_guard<std::mutex> lock(obj->mu);
+    if (obj->cancels.load() == cancelsBefore) {
+      if (io->listWith(obj)) obj->pending.push_back(io);
+      return;
+    }
+  }
+  obj->device->cancel(io);
+  io->finish(err::kOperationAborted, 0, true);
+}
+
 bool ioControl(Handle h, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
                uint32_t* bytesReturned, Overlapped* ov) {
-  auto obj = lookup(h);
+  auto obj = lookupForRequest(h);
   if (!obj) return fail(err::kInvalidHandle);
   if (bytesReturned) *bytesReturned = 0;
   const bool overlapped = ov && (obj->flags & kFlagOverlapped);
@@ -276,19 +335,45 @@ bool ioControl(Handle h, uint32_t code, const void* in, uint32_t inSize, void* o
     ov->internalBytes = 0;
     if (ov->event) plat::resetEvent(ov->event);
   }
-  auto io = newRequest(overlapped ? ov : nullptr, overlapped ? ov->event : nullptr);
-  io->owner = obj;
-  {
-    std::lock_guard<std::mutex> lock(obj->mu);
-    obj->pending.push_back(io);
-  }
+  bool spare = false;
+  auto io = newRequest(overlapped ? ov : nullptr, overlapped ? ov->event : nullptr, &spare);
+  uint64_t cancelsBefore = 0;
   if (overlapped) {
+    // Listed before the backend sees it: its completion may come at once
+    // from another thread, and a cancel must find it.
+    {
+      std::lock_guard<std::mutex> lock(obj->mu);
+      io->listWith(obj);
+      obj->pending.push_back(io);
+    }
     std::lock_guard<std::mutex> lock(gHandlesMu);
     gOutstanding[ov] = io;
+  } else {
+    obj->answering.fetch_add(1);
+    cancelsBefore = obj->cancels.load();
   }
   uint32_t returned = 0;
   Status st = obj->device->control(code, static_cast<const uint8_t*>(in), inSize, static_cast<uint8_t*>(out), outSize,
                                    &returned, io);
+  if (!overlapped) {
+    if (st == err::kIoPending) listPending(obj, io, cancelsBefore);
+    obj->answering.fetch_sub(1);
+    if (st != err::kIoPending) {
+      if (obj->cancels.load() != cancelsBefore) {
+        // A cancel or close while the backend answered ends the request
+        // as it would have ended a listed one.
+        obj->device->cancel(io);
+        io->finish(err::kOperationAborted, 0, true);
+      } else if (spare && io.use_count() == 2) {
+        // Answered at once and kept by no one: nothing can finish it but
+        // this call, so its record needs no finishing.
+        if (bytesReturned) *bytesReturned = returned;
+        if (st != err::kSuccess) return fail(st);
+        setLastError(err::kSuccess);
+        return true;
+      }
+    }
+  }
   // Answered at once (most requests): the answer is the call's own, unless
   // a cancel finished the request first.
   if (st == err::kIoPending || !io->finish(st, returned, false)) {
@@ -339,13 +424,19 @@ bool cancelIoEx(Handle h, Overlapped* ov) {
   std::shared_ptr<DeviceObject> obj = lookup(h);
   if (!obj) return fail(err::kInvalidHandle);
   std::vector<std::shared_ptr<PendingIo>> victims;
+  bool answering = false;
   {
     std::lock_guard<std::mutex> lock(obj->mu);
     for (auto& p : obj->pending) {
       if (!ov || p->overlapped() == ov) victims.push_back(p);
     }
+    // Synchronous requests being answered end when their answer comes.
+    if (!ov) {
+      obj->cancels.fetch_add(1);
+      answering = obj->answering.load() > 0;
+    }
   }
-  if (victims.empty()) return fail(err::kNotFound);
+  if (victims.empty() && !answering) return fail(err::kNotFound);
   for (auto& p : victims) {
     obj->device->cancel(p);
     p->finish(err::kOperationAborted, 0, true);

@@ -2,6 +2,7 @@
 // backend that keeps requests pending until the test completes them.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -16,13 +17,48 @@ namespace dev = plat::dev;
 
 constexpr uint32_t kEcho = 1;     // answers at once: copies the input
 constexpr uint32_t kPending = 2;  // stays pending
+// Held in the backend until the test opens the gate; then answered at once
+// (kGated) or left pending (kGatedPending, kept before the gate).
+constexpr uint32_t kGated = 3, kGatedPending = 4;
+
+// A request the backend is still answering, and the test's word to go on.
+struct Gate {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool entered = false, open = false;
+  void pass() {
+    std::unique_lock<std::mutex> lock(mu);
+    entered = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return open; });
+  }
+  void awaitEntered() {
+    std::unique_lock<std::mutex> lock(mu);
+    cv.wait(lock, [&] { return entered; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mu);
+    open = true;
+    cv.notify_all();
+  }
+};
 
 struct TestDevice : dev::OpenDevice {
   std::mutex* mu;
   std::vector<std::shared_ptr<dev::Completion>>* pending;
   int* cancels;
+  Gate* gate;
   plat::Status control(uint32_t code, const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
                        uint32_t* returned, const std::shared_ptr<dev::Completion>& p) override {
+    if (code == kGated || code == kGatedPending) {
+      if (code == kGatedPending) {
+        std::lock_guard<std::mutex> lock(*mu);
+        pending->push_back(p);
+      }
+      gate->pass();
+      *returned = outSize;
+      return code == kGated ? plat::err::kSuccess : plat::err::kIoPending;
+    }
     if (code == kEcho) {
       std::memcpy(out, in, std::min(inSize, outSize));
       *returned = std::min(inSize, outSize);
@@ -46,12 +82,14 @@ struct TestBackend : dev::Backend {
     return pending.size();
   }
   int cancels = 0;
+  Gate gate;
   plat::Status open(std::string_view path, uint32_t, uint32_t, uint32_t, std::unique_ptr<dev::OpenDevice>& out) override {
     if (path != "\\\\.\\Test0") return plat::err::kFileNotFound;
     auto d = std::make_unique<TestDevice>();
     d->mu = &mu;
     d->pending = &pending;
     d->cancels = &cancels;
+    d->gate = &gate;
     out = std::move(d);
     return plat::err::kSuccess;
   }
@@ -171,6 +209,55 @@ TEST_F(DeviceLayer, SynchronousCallerWaitsForAPendingRequest) {
   late.join();
   EXPECT_EQ(returned, 3u);
   dev::close(h);
+}
+
+// A cancel of every request of the handle, or its close, while the backend
+// is still answering a synchronous request ends that request, whether the
+// backend then answers it or keeps it pending (it is listed only then, after
+// the cancel: a request that missed it would wait for ever).
+TEST_F(DeviceLayer, CancelWhileTheBackendAnswersEndsASynchronousRequest) {
+  struct Case {
+    const char* name;
+    uint32_t code;
+    bool close;
+  };
+  const Case cases[] = {{"cancel, answered", kGated, false},
+                        {"cancel, kept pending", kGatedPending, false},
+                        {"close, answered", kGated, true},
+                        {"close, kept pending", kGatedPending, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.gate.entered = backend.gate.open = false;
+    backend.cancels = 0;
+    dev::Handle h = openTest(0);
+    bool ok = true;
+    plat::Status error = 0;
+    std::thread request([&] {
+      uint8_t out[4];
+      uint32_t returned = 0;
+      ok = dev::ioControl(h, c.code, nullptr, 0, out, 4, &returned);
+      error = plat::lastError();
+    });
+    backend.gate.awaitEntered();
+    if (c.close) {
+      EXPECT_TRUE(dev::close(h));
+    } else {
+      EXPECT_TRUE(dev::cancelIoEx(h, nullptr));
+    }
+    backend.gate.release();
+    request.join();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, plat::err::kOperationAborted);
+    EXPECT_EQ(backend.cancels, 1);
+    if (!c.close) {
+      // Nothing is left to cancel.
+      EXPECT_FALSE(dev::cancelIoEx(h, nullptr));
+      EXPECT_EQ(plat::lastError(), plat::err::kNotFound);
+      dev::close(h);
+    }
+    std::lock_guard<std::mutex> lock(backend.mu);
+    backend.pending.clear();
+  }
 }
 
 TEST(SrbHeader, InitFillsTheHeader) {

@@ -1,6 +1,7 @@
 // The simulated host behind the platform's device side: device names,
 // request dispatch through the answer tables, fault steps and the request
 // log.
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -44,10 +45,13 @@ bool parseNumbered(std::string_view name, std::string_view prefix, std::string_v
   return true;
 }
 
+std::atomic<uint64_t> gDeviceSerial{0};
+
 class SimDevice : public plat::dev::OpenDevice {
  public:
   SimDevice(std::string name, DeviceKind kind, std::string functionKey, int scsiPort)
-      : name_(std::move(name)), kind_(kind), functionKey_(std::move(functionKey)), scsiPort_(scsiPort) {}
+      : name_(std::move(name)), kind_(kind), functionKey_(std::move(functionKey)), scsiPort_(scsiPort),
+        serial_(++gDeviceSerial) {}
 
   plat::Status control(uint32_t code, const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
                        uint32_t* bytesReturned, const std::shared_ptr<plat::dev::Completion>& pending) override;
@@ -61,6 +65,7 @@ class SimDevice : public plat::dev::OpenDevice {
   DeviceKind kind_;
   std::string functionKey_;
   int scsiPort_;
+  uint64_t serial_;  // tells this open apart from any later one at the same address
   // The last model a request of this handle ran on and its function there:
   // the lab changes seldom, requests come by the thousand.
   std::mutex foundMu_;
@@ -92,24 +97,69 @@ plat::Status answerReadingState(const AnswerRow& row, RequestContext& ctx, std::
   }
 }
 
+// What a request of a handle takes from the host besides its own bytes: the
+// lab model, the handle's function in it and the fault plan. A thread keeps
+// them for the handle it served last while the store's read stamp holds
+// (nothing read afresh or written since, within one run of requests): a
+// download sends tens of thousands of requests on one handle.
+struct HandleContext {
+  uint64_t device = 0;  // SimDevice::serial_; 0: nothing kept
+  store::ReadStamp stamp;
+  std::shared_ptr<const Model> model;
+  const FunctionRef* fn = nullptr;
+  std::shared_ptr<const nlohmann::json> plan;
+  bool inUse = false;  // a request of this thread is being answered
+};
+thread_local HandleContext tHandle;
+
 plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
                                 uint32_t* bytesReturned, const std::shared_ptr<plat::dev::Completion>& pending) {
   store::RequestScope request;
   *bytesReturned = 0;
-  auto model = currentModel();
-  const FunctionRef* fn = nullptr;
   Script* script = activeScript();
+  const bool needsFunction = kind_ != DeviceKind::HbaApiControl && kind_ != DeviceKind::ControlDevice && !script;
+  HandleContext& kept = tHandle;
+  // A request made while another of this thread is answered (an answer
+  // that calls back into the product) takes its own copies.
+  std::shared_ptr<const Model> ownModel;
+  std::shared_ptr<const nlohmann::json> ownPlan;
+  const Model* model;
+  const FunctionRef* fn = nullptr;
+  const nlohmann::json* plan;
+  const store::ReadStamp stamp = store::readStamp();
+  if (!kept.inUse && !script && !stamp.none() && kept.device == serial_ && kept.stamp == stamp) {
+    model = kept.model.get();
+    fn = kept.fn;
+    plan = kept.plan.get();
+  } else {
+    // The stamp was taken before these reads: a change meanwhile tells it apart.
+    ownModel = currentModel();
+    model = ownModel.get();
+    if (needsFunction) fn = functionIn(ownModel);
+    ownPlan = faults::requestPlan();
+    plan = ownPlan.get();
+    if (!kept.inUse && !script) {
+      kept.device = serial_;
+      kept.stamp = stamp;
+      kept.model = ownModel;
+      kept.fn = fn;
+      kept.plan = ownPlan;
+    }
+  }
+  struct InUse {
+    bool& flag;
+    bool was;
+    ~InUse() { flag = was; }
+  } inUse{kept.inUse, kept.inUse};
+  kept.inUse = true;
   if (kind_ == DeviceKind::ControlDevice && !script && !model->lab().controlDevice) {
     logRequest(nullptr, name_, "control", plat::err::kDeviceNotConnected, nullptr, "");
     return plat::err::kDeviceNotConnected;
   }
-  if (kind_ != DeviceKind::HbaApiControl && kind_ != DeviceKind::ControlDevice && !script) {
-    fn = functionIn(model);
-    // The function left the lab while the handle was open: the device is gone.
-    if (!fn) {
-      logRequest(nullptr, name_, "control", plat::err::kDeviceNotConnected, nullptr, "");
-      return plat::err::kDeviceNotConnected;
-    }
+  // The function left the lab while the handle was open: the device is gone.
+  if (needsFunction && !fn) {
+    logRequest(nullptr, name_, "control", plat::err::kDeviceNotConnected, nullptr, "");
+    return plat::err::kDeviceNotConnected;
   }
   RequestContext ctx{*model, fn, kind_, name_};
   ctx.ioctl = ioctl;
@@ -154,8 +204,7 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
   }
   if (!row && kind_ == DeviceKind::FcScsiPort) row = findAnswer(DeviceKind::Management, ioctl, ctx.signature, ctx.code);
   std::string faultText;
-  const auto plan = faults::requestPlan();
-  ctx.faultPlan = plan.get();
+  ctx.faultPlan = plan;
   auto step = faults::takeControlFault(*plan, name_, ctx.code);
   if (step) {
     if (step->delayMs) spendAdapterTime(step->delayMs);

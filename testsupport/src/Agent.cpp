@@ -46,10 +46,12 @@ AgentProcess::~AgentProcess() {
 
 std::string AgentProcess::Output() const { return readFile(output_); }
 
+// A bounded poll: the agent is another process, whose output file gives
+// no event to wait on.
 bool AgentProcess::WaitForOutput(const std::string& text, int ms) const {
-  for (int waited = 0; waited < ms; waited += 20) {
+  for (int waited = 0; waited < ms; waited += 5) {
     if (Output().find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
 }

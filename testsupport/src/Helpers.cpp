@@ -61,4 +61,15 @@ int runHelper(const std::string& name, const std::vector<std::string>& args, uns
   return code;
 }
 
+// A bounded poll: the marker comes from another process, which gives no
+// event to wait on.
+bool waitForFile(const fs::path& path, unsigned timeoutMs) {
+  std::error_code ec;
+  for (unsigned waited = 0; waited < timeoutMs; waited += 5) {
+    if (fs::exists(path, ec)) return true;
+    usleep(5000);
+  }
+  return fs::exists(path, ec);
+}
+
 }  // namespace kvttest

@@ -395,7 +395,8 @@ TEST_F(ImageByAddress, ImageIsErasedAndWrittenAtItsAddress) {
   EXPECT_EQ(blocks, (image.size() - 132 + 63) / 64);
   ASSERT_FALSE(loads.empty());
   EXPECT_TRUE(loads.back().fields.value("loadComplete", false));
-  EXPECT_EQ(loads[erases].fields["address"], 0x20000u);
+  for (size_t i = erases; i < loads.size(); ++i)
+    EXPECT_EQ(loads[i].fields["address"], 0x20000u + 64 * (i - erases)) << "block " << i - erases;
   EXPECT_EQ(Wakeup()[0], IdWord(firmware));
 
   Bytes elsewhere = imagegen::LegacyImage(0x40000, {firmware});

@@ -13,7 +13,9 @@
 #include "download/LocalDownload.h"
 #include "download/ProgramDownload.h"
 #include "download/WakeupParms.h"
+#include "api/StatusTexts.h"
 #include "base/Settings.h"
+#include "base/SystemEventLog.h"
 #include "core/FeatureList.h"
 #include "core/HbaSemaphores.h"
 #include "plat/handles.h"
@@ -151,13 +153,14 @@ TEST_F(FirmwareDownload, FilesTheDispatcherCannotOpenOrRead) {
   const std::string empty = File("empty.prg", {});
   const std::string missing = File("gone.prg", {1, 2, 3, 4});
   std::remove(missing.c_str());
+  const std::string longPath = File(std::string(240, 'a') + ".prg", imagegen::BuildProgram(FunctionFirmware()));
+  ASSERT_GT(longPath.size(), 255u);
   const struct {
     const char* what;
     std::string path;
     uint32_t status;
   } rows[] = {
-      {"a path of three characters", "a.p", 0xFFFA0000},
-      {"a path of 256 characters", std::string(252, 'a') + ".prg", 0xFFFA0000},
+      {"a sound program behind a path of more than 255 characters", longPath, 0xFFFA0000},
       {"a file that is not there", missing, 0xFFFA0000},
       {"a file without a first word", empty, 0xFFF90001},
   };
@@ -282,6 +285,10 @@ TEST_F(FirmwareDownload, EntriesReportTheVersionsBeforeAndAfter) {
     const auto records = plat::evt::readLog();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].eventId, r.event);
+    EXPECT_EQ(records[0].source, "Korvat HBA Management");
+    EXPECT_EQ(records[0].type, core::kEventTypeInformation);
+    EXPECT_EQ(records[0].category, 0u);
+    EXPECT_TRUE(records[0].data.empty());
     EXPECT_EQ(records[0].strings, (std::vector<std::string>{wwnText, r.name, r.before, r.after, ""}));
   }
 }
@@ -397,6 +404,7 @@ TEST_F(FirmwareDownload, SecondDownloadOfABoardInTheProcessIsRefused) {
   std::thread running([&] { first = maint::RMDL_Download(&request); });
   gate.WaitForHold();
   EXPECT_EQ(maint::RMDL_Download(&request), 189u);
+  EXPECT_EQ(maint::RMDL_Download(&request), 189u) << "the refusal left the first one's flag in place";
   gate.Release();
   running.join();
   EXPECT_EQ(first, 0u) << "the first download goes on";
@@ -444,9 +452,15 @@ TEST_F(FirmwareDownload, BusySemaphoresGive64WithoutTouchingTheAdapter) {
   const auto records = plat::evt::readLog();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].eventId, maint::kEventBootCodeDownloadFailed);
+  EXPECT_EQ(records[0].type, core::kEventTypeError);
   ASSERT_EQ(records[0].strings.size(), 6u);
   EXPECT_EQ(records[0].strings[1], "boot.prg") << "the name after the last backslash";
   EXPECT_EQ(records[0].strings[2], "64");
+  EXPECT_EQ(records[0].strings[3], "5.12a2") << "the boot code version before";
+  char text[256] = {};
+  api::LookupStatusText(64, text, sizeof text);
+  EXPECT_NE(text[0], '\0');
+  EXPECT_EQ(records[0].strings[4], text);
 }
 
 TEST_F(FirmwareDownload, EarlyRefusalsWriteNoEntry) {
@@ -664,6 +678,27 @@ TEST_F(ConvergedFunctionDownload, AUfiFileIsCheckedBeforeItIsFlashed) {
     EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("fw.ufi", imagegen::UfiFile(r.file)).c_str()), r.status);
     EXPECT_EQ(FlashWrites() > 0, r.flashed);
   }
+}
+
+// The converged path writes a firmware entry only: the version the
+// controller runs before, the one its flash holds after.
+TEST_F(ConvergedFunctionDownload, TheEntryCarriesTheControllersVersions) {
+  simhw::cna::updateControllerState("cna0", [](json& s) {
+    s.erase("flash");
+    s.erase("flashPending");
+    s["firmwareOnFlash"] = "11.9.1.0";
+  });
+  clock_.advance(5000);  // past the hold-off of the properties read at the start
+  const imagegen::UfiSection section{160, 0x1000, 0x2000, 0xFFFF, 3};
+  const std::string path = File("C:\\fw\\cna.ufi", imagegen::UfiFile(imagegen::KestruneUfi({section})));
+  EXPECT_EQ(maint::RMDL_DownloadFirmware(wwn_, path.c_str()), 247u);
+  const auto records = plat::evt::readLog();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].eventId, maint::kEventFirmwareDownloaded);
+  ASSERT_EQ(records[0].strings.size(), 5u);
+  EXPECT_EQ(records[0].strings[1], "cna.ufi");
+  EXPECT_EQ(records[0].strings[2], "11.4.204.20");
+  EXPECT_EQ(records[0].strings[3], "11.9.1.0");
 }
 
 }  // namespace

@@ -215,7 +215,11 @@ TEST_F(WithManager, RecreationWaitsForTheUsersOfTheOldManager) {
   std::thread user([&] {
     auto held = core::GetCnaMgmt();
     holding = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The recreation has taken the old manager out of its slot and waits
+    // for this user (bounded, in case it never does).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (core::GetCnaMgmt() != nullptr && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    EXPECT_EQ(core::GetCnaMgmt(), nullptr) << "the recreation went on while the old manager was held";
     EXPECT_EQ(held->NicCount(), 1u) << "still usable while held";
   });
   while (!holding) std::this_thread::yield();

@@ -67,9 +67,16 @@ void OobClientHalf::freeConnection(uint32_t slot, uint32_t status) {
   c->state = kOobStateClosing;
   c->interest = 0;
   c->failOutstanding(status);
-  delete c;
   slots_[slot].conn = nullptr;
   --openCount_;
+  if (c->readerInReceive) {
+    // Its caller is in a receive on the socket: that receive ends now, and
+    // the caller deletes the connection (the socket stays its own till then).
+    shutdown(c->fd, SHUT_RD);
+    c->detached = true;
+    return;
+  }
+  delete c;
 }
 
 uint32_t OobClientHalf::connect(OobConnection& c, const RM_HostAddrV2& address, uint16_t localPort) {
@@ -107,6 +114,7 @@ uint32_t OobClientHalf::open(uint32_t* handle, const RM_HostAddrV2& address, uin
   if (!c) return kOobNoMemory;
   // The connect wait is made without the global lock.
   if (uint32_t rc = connect(*c, address, localPort)) return rc;
+  if (uint32_t rc = OobMakeReceivesBlockInSlices(c->fd, kDeadlineCadenceMs)) return rc;
   c->peer = address;
   c->localPort = localPort;
   c->state = kOobStateOpen;
@@ -183,29 +191,50 @@ uint32_t OobClientHalf::queue(uint32_t handle, const uint8_t* request, uint32_t 
 
 void OobClientHalf::readOwnReply(uint32_t handle, int fd, OobWaiter& waiter) {
   // The I/O thread still sweeps the deadlines, and closing or stopping
-  // completes the request: the socket is polled in slices of the sweep's
-  // cadence, and the connection looked up again by its handle after each.
+  // completes the request: the receive waits in slices of the sweep's
+  // cadence (the socket's receive time-out), and a close ends it at once.
+  // While it waits the connection stays, even when closed (see
+  // freeConnection), so the socket it reads is never another one.
   const uint32_t slot = slots_.slotOf(handle);
   OobCompletionBatch done;
   bool signalled = false;
+  OobConnection* reading = nullptr;
   while (!(signalled = waiter.take())) {
-    pollfd p{fd, POLLIN, 0};
-    const int rc = ::poll(&p, 1, kDeadlineCadenceMs);
+    uint8_t* at = nullptr;
+    uint32_t room = 0;
     {
       Guard s(slots_[slot].lock);
-      OobConnection* c = slots_.lookup(handle);
-      if (!c || c->state != kOobStateOpen || !c->ownReader) break;  // failed or closed: its completion is on the way
-      if (rc > 0 && p.revents) {
-        c->deferred = &done;
-        if (uint32_t res = c->receive(true)) breakConnection(*c, res);
-        c->deferred = nullptr;
+      OobConnection* c = reading ? reading : slots_.lookup(handle);
+      if (!c || c->detached || c->state != kOobStateOpen || !c->ownReader) break;  // its completion is on the way
+      c->deferred = &done;
+      const bool free = c->receiveRoom(&at, &room);
+      c->deferred = nullptr;
+      if (free) {
+        c->readerInReceive = true;
+        reading = c;
+      }
+    }
+    done.signalAll();
+    if (!at) continue;  // a full buffer was worked off for a reply just placed
+    const ssize_t n = ::recv(fd, at, room, 0);
+    const int error = errno;
+    {
+      Guard s(slots_[slot].lock);
+      if (reading->detached) break;
+      if (reading->state == kOobStateOpen) {
+        reading->deferred = &done;
+        if (uint32_t res = reading->received(n, error)) breakConnection(*reading, res);
+        reading->deferred = nullptr;
       }
     }
     done.signalAll();
   }
   {
     Guard s(slots_[slot].lock);
-    if (OobConnection* c = slots_.lookup(handle); c && c->ownReader) {
+    if (reading) reading->readerInReceive = false;
+    if (reading && reading->detached) {
+      delete reading;
+    } else if (OobConnection* c = slots_.lookup(handle); c && c->ownReader) {
       c->ownReader = false;
       // Requests queued behind this one are the I/O thread's again.
       if (c->state == kOobStateOpen && ioMustPollAgain(*c)) io_.wake();

@@ -105,7 +105,7 @@ uint32_t OobConnection::pushFrame() {
     msghdr msg{};
     msg.msg_iov = parts;
     msg.msg_iovlen = static_cast<size_t>(count);
-    ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+    ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       frameSent_ += static_cast<uint32_t>(n);
       continue;
@@ -215,7 +215,7 @@ uint32_t OobConnection::receive(bool readable, uint32_t* appended) {
       if (rxCount == kReceiveBufferSize) process();
       if (rxCount == kReceiveBufferSize) break;
       uint32_t room = kReceiveBufferSize - rxCount;
-      ssize_t n = ::recv(fd, rxBuffer_ + rxCount, room, 0);
+      ssize_t n = ::recv(fd, rxBuffer_ + rxCount, room, MSG_DONTWAIT);
       if (n > 0) {
         rxCount += static_cast<uint32_t>(n);
         process();
@@ -243,6 +243,25 @@ uint32_t OobConnection::receive(bool readable, uint32_t* appended) {
   }
   if (appended && role == OobRole::Server && pending.size() > before) *appended += pending.size() - before;
   return result;
+}
+
+bool OobConnection::receiveRoom(uint8_t** at, uint32_t* room) {
+  if (rxCount == kReceiveBufferSize) process();
+  if (rxCount == kReceiveBufferSize) return false;
+  *at = rxBuffer_ + rxCount;
+  *room = kReceiveBufferSize - rxCount;
+  return true;
+}
+
+uint32_t OobConnection::received(ssize_t n, int error) {
+  if (n > 0) {
+    rxCount += static_cast<uint32_t>(n);
+    process();
+    return 0;
+  }
+  if (n == 0) return kOobBroken;  // the peer closed
+  if (error == EINTR || OobMapSocketError(error) == kOobWouldBlock) return 0;  // a slice of the wait ended
+  return kOobBroken;
 }
 
 void OobConnection::consume(uint32_t n) {

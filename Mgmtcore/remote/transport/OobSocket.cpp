@@ -29,6 +29,14 @@ uint32_t OobApplySocketSettings(int fd) {
   return 0;
 }
 
+uint32_t OobMakeReceivesBlockInSlices(int fd, int sliceMs) {
+  int flags = fcntl(fd, F_GETFL, 0);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return kOobSocketFailed;
+  timeval slice{sliceMs / 1000, (sliceMs % 1000) * 1000};
+  if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice) < 0) return kOobSocketFailed;
+  return 0;
+}
+
 uint32_t OobMapSocketError(int error) {
   switch (error) {
     case EAGAIN:
@@ -52,7 +60,7 @@ uint32_t OobGracefulShutdown(int fd) {
   shutdown(fd, SHUT_WR);
   char chunk[256];
   for (;;) {
-    ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+    ssize_t n = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
     if (n == 0) return 0;
     if (n < 0) {
       if (errno == EINTR) continue;

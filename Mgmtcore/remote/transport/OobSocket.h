@@ -17,11 +17,16 @@ namespace remote {
 // Non-blocking, TCP_NODELAY (failures: 1007), abortive close (linger 0;
 // a failure is ignored). 0 on success.
 uint32_t OobApplySocketSettings(int fd);
+// A connected client socket made blocking, its receives ending after
+// 'sliceMs' without data: a caller reading its own reply then waits in one
+// receive instead of a poll and a receive. Every other receive and send of
+// the transport passes MSG_DONTWAIT. 0 on success, else 1007.
+uint32_t OobMakeReceivesBlockInSlices(int fd, int sliceMs);
 // would-block -> 1015; aborted, reset, timed out, broken pipe -> 1018;
 // anything else -> 1016.
 uint32_t OobMapSocketError(int error);
-// Shut down sending, then read and discard until the peer's end or an
-// error. 0 when the peer closed, else 1016.
+// Shut down sending, then read and discard what has arrived, until the
+// peer's end or an error. 0 when the peer closed, else 1016.
 uint32_t OobGracefulShutdown(int fd);
 // Closes a socket (with the linger time the settings gave it).
 void OobCloseSocket(int& fd);

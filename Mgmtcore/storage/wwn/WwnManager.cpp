@@ -113,9 +113,11 @@ uint32_t WwnManager::Init(const uint8_t* wwn) {
     changeThread_.Start(loop(changeThread_, &WwnManager::ChangePass, changeRequests_));
   }
   for (int32_t i = 0; i < static_cast<int32_t>(records_.size()) && !IsStopping(); ++i) {
+    WwnRecord& r = records_[i];
+    // After the thread's pass only a board it could not name is looked for.
+    if (initialized_ && r.board >= 0) continue;
     Name boardWwpn{};
     if (!hw_.boardWwpn(i, boardWwpn) || !Equal(wwn, boardWwpn)) continue;
-    WwnRecord& r = records_[i];
     if (r.allRead) return 0;
     SetUpPort(r, i, boardWwpn, false);
     ApplyVolatileRunning(r);

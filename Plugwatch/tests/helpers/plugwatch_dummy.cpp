@@ -6,10 +6,10 @@
 //    "installExitCode": N,                           exit code of the run
 //    "hang": true}                                   never end (until killed)
 // "/auto" registers with automatic start.
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   }
   if (!install) return 0;
   if (spec.value("hang", false))
-    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));  // until the caller ends it
+    for (;;) pause();  // until the caller ends it with a signal
   if (spec.contains("service")) {
     plat::svc::Config c;
     c.name = spec.value("service", "");

@@ -43,5 +43,8 @@ std::string readFile(const std::filesystem::path& path);
 int startHelper(const std::string& name, const std::vector<std::string>& args);
 // Run a helper to its end; returns its exit code (-1 on time-out).
 int runHelper(const std::string& name, const std::vector<std::string>& args, unsigned timeoutMs = 30000);
+// True once 'path' exists (a marker a helper process makes when it is
+// ready), false after 'timeoutMs'.
+bool waitForFile(const std::filesystem::path& path, unsigned timeoutMs = 20000);
 
 }  // namespace kvttest

@@ -117,22 +117,6 @@ MiniportFrame::~MiniportFrame() {
   tSpares.kept.push_back(std::move(buffer_));
 }
 
-void MiniportFrame::MarkDirty(size_t begin, size_t end) {
-  for (size_t i = 0; i < spans_; ++i) {
-    Span& s = dirty_[i];
-    if (begin <= s.end && s.begin <= end) {  // overlaps or touches: one span
-      s = {std::min(s.begin, begin), std::max(s.end, end)};
-      return;
-    }
-  }
-  if (spans_ < kSpans) {
-    dirty_[spans_++] = {begin, end};
-    return;
-  }
-  Span& last = dirty_[kSpans - 1];  // no room: the last span grows over the gap
-  last = {std::min(last.begin, begin), std::max(last.end, end)};
-}
-
 bool MiniportFrame::Send(plat::dev::Handle handle) {
   uint32_t returned = 0;
   const bool sent = plat::dev::ioControl(handle, plat::dev::IOCTL_SCSI_MINIPORT, buffer_.data(), Size(),
@@ -141,13 +125,6 @@ bool MiniportFrame::Send(plat::dev::Handle handle) {
   // may have written anywhere.
   MarkDirty(0, sent ? returned : Size());
   return sent;
-}
-
-void MiniportFrame::PutBytes(uint32_t payloadOffset, const void* data, uint32_t n) {
-  const size_t end = size_t(kPayloadOffset) + payloadOffset + n;
-  if (n == 0 || end > buffer_.size()) return;
-  std::memcpy(buffer_.data() + kPayloadOffset + payloadOffset, data, n);
-  MarkDirty(end - n, end);
 }
 
 uint32_t MiniportFrame::ReturnCode() const {

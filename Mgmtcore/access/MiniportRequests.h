@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -145,6 +146,29 @@ int GetSli2MiniportParamTable(void* table, plat::dev::Handle handle, int all);
 int SetMiniportDynamicParam(const char* text, plat::dev::Handle handle, uint32_t* result);
 // Sends a 16-byte binding entry; the driver's ReturnCode, -1 on failure.
 int AddMiniportBinding(const void* entry, plat::dev::Handle handle);
+
+inline void MiniportFrame::MarkDirty(size_t begin, size_t end) {
+  for (size_t i = 0; i < spans_; ++i) {
+    Span& s = dirty_[i];
+    if (begin <= s.end && s.begin <= end) {  // overlaps or touches: one span
+      s = {std::min(s.begin, begin), std::max(s.end, end)};
+      return;
+    }
+  }
+  if (spans_ < kSpans) {
+    dirty_[spans_++] = {begin, end};
+    return;
+  }
+  Span& last = dirty_[kSpans - 1];  // no room: the last span grows over the gap
+  last = {std::min(last.begin, begin), std::max(last.end, end)};
+}
+
+inline void MiniportFrame::PutBytes(uint32_t payloadOffset, const void* data, uint32_t n) {
+  const size_t end = size_t(kPayloadOffset) + payloadOffset + n;
+  if (n == 0 || end > buffer_.size()) return;
+  std::memcpy(buffer_.data() + kPayloadOffset + payloadOffset, data, n);
+  MarkDirty(end - n, end);
+}
 
 template <typename T>
 void MiniportFrame::Put(uint32_t payloadOffset, T value) {

@@ -44,11 +44,13 @@ const char* LabelOf(const Label (&labels)[N], const char* keyword) {
 }
 
 // Each entry of the VPD: its keyword (of 'keywordSize' bytes) and its value,
-// zero-padded to 256 bytes.
+// zero-padded to 256 bytes. Another host's reply may fill the buffer without
+// the closing empty entry: the walk ends at an entry that runs past it.
 template <class Visit>
 void WalkVpd(const uint8_t* vpd, uint32_t keywordSize, Visit visit) {
   const uint8_t* cursor = vpd;
-  while (cursor != nullptr) {
+  const uint8_t* const end = vpd + kVpdSize;
+  while (cursor != nullptr && end - cursor >= 3 && cursor[2] <= end - cursor - 3) {
     char keyword[16] = {};
     uint8_t value[kValueSize] = {};
     cursor = RMCALL(RM_GetNextVpdEntry)(cursor, keyword, keywordSize, value, kValueSize);

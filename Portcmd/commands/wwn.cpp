@@ -113,6 +113,8 @@ constexpr uint32_t kVportEntry = 20;  // port WWN, node WWN, a word
 constexpr uint32_t kTargetListHeader = 8;
 constexpr uint32_t kMaxVports = 1024;
 constexpr uint32_t kMaxVportTargets = 128;
+// Far more targets than a port sees; a larger count is no list to read.
+constexpr uint32_t kMaxPhysicalTargets = 65536;
 
 enum Conflict : uint32_t {
   kVportWwpn = 1,
@@ -122,9 +124,12 @@ enum Conflict : uint32_t {
   kPhysicalTargetWwnn = 6,
 };
 
-// A list read with room for one entry, then for as many as it reports.
+// A list read with room for one entry, then for as many as it reports. A
+// count beyond what the walk would look at is not allocated (another
+// host's agent may report any count): the read fails as an allocation would.
 template <class Ask>
-int32_t ReadGrowing(std::vector<uint8_t>& list, uint32_t header, uint32_t entry, bool growOnBufferStatuses, Ask ask) {
+int32_t ReadGrowing(std::vector<uint8_t>& list, uint32_t header, uint32_t entry, uint32_t walkLimit,
+                    bool growOnBufferStatuses, Ask ask) {
   list.assign(header + entry, 0);
   plat::StoreU32(list.data(), 0, 1);
   int32_t status = ask(list.data());
@@ -132,6 +137,7 @@ int32_t ReadGrowing(std::vector<uint8_t>& list, uint32_t header, uint32_t entry,
                     (growOnBufferStatuses && (status == kStatusInsufficientBuffer || status == kStatusBufferAllocation));
   if (grow) {
     const uint32_t count = plat::LoadU32(list.data(), 0);
+    if (count >= walkLimit) return kStatusBufferAllocation;
     list.assign(header + size_t{count} * entry, 0);
     plat::StoreU32(list.data(), 0, count);
     status = ask(list.data());
@@ -146,7 +152,7 @@ bool NameIs(const uint8_t* name, const HBA_WWN& a, const HBA_WWN& b) { return Sa
 std::optional<uint32_t> CheckNewWwnDuplicates(RM_HostAddr host, const HBA_WWN& port, const HBA_WWN& wwpn,
                                               const HBA_WWN& wwnn) {
   std::vector<uint8_t> vports;
-  if (ReadGrowing(vports, kVportListHeader, kVportEntry, false,
+  if (ReadGrowing(vports, kVportListHeader, kVportEntry, kMaxVports, false,
                   [&](uint8_t* l) { return static_cast<int32_t>(RMCALL(RM_VPList)(host, port, l)); }) == 0) {
     const uint32_t count = plat::LoadU32(vports.data(), 0);
     const uint32_t held = static_cast<uint32_t>((vports.size() - kVportListHeader) / kVportEntry);
@@ -156,7 +162,7 @@ std::optional<uint32_t> CheckNewWwnDuplicates(RM_HostAddr host, const HBA_WWN& p
       HBA_WWN vportWwn{};
       std::memcpy(vportWwn.wwn, vport, 8);
       std::vector<uint8_t> targets;
-      if (ReadGrowing(targets, kTargetListHeader, sizeof(RM_NodeInfoEntry), false, [&](uint8_t* l) {
+      if (ReadGrowing(targets, kTargetListHeader, sizeof(RM_NodeInfoEntry), kMaxVportTargets, false, [&](uint8_t* l) {
             return static_cast<int32_t>(RMCALL(RM_VPListTargets)(host, port, vportWwn, l));
           }) != 0)
         continue;
@@ -170,7 +176,7 @@ std::optional<uint32_t> CheckNewWwnDuplicates(RM_HostAddr host, const HBA_WWN& p
     }
   }
   std::vector<uint8_t> mapping;
-  if (ReadGrowing(mapping, kTargetListHeader, sizeof(RM_TargetMappingEntry), true, [&](uint8_t* l) {
+  if (ReadGrowing(mapping, kTargetListHeader, sizeof(RM_TargetMappingEntry), kMaxPhysicalTargets, true, [&](uint8_t* l) {
         return static_cast<int32_t>(
             RMCALL(RM_GetFcpTargetMapping)(host, port, reinterpret_cast<RM_TargetMappingList*>(l)));
       }) != 0)

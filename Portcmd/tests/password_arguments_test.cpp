@@ -61,6 +61,22 @@ INSTANTIATE_TEST_SUITE_P(
                         "setcimcred\0admin\0\0\0\0\0\0\0\0\0\0root/korvat\0" "5989\0"s},
         CommandLineCase{"SetCimCredAbbreviated", {"SETCI", "admin", "Secret-5", "root/korvat", "5989"},
                         "SETCI\0admin\0\0\0\0\0\0\0\0\0\0root/korvat\0" "5989\0"s},
+        // The DH-CHAP commands' password arguments, typed in full.
+        CommandLineCase{"SetPassword",
+                        {"setpassword", "10:00:00:1f:2b:aa:bb:01", "ff:ff:ff:ff:ff:ff:ff:ff", "1", "1",
+                         "Old-Secret-12", "1", "New-Secret-34"},
+                        "setpassword\0" "10:00:00:1f:2b:aa:bb:01\0ff:ff:ff:ff:ff:ff:ff:ff\0" "1\0" "1\0"
+                        "\0\0\0\0\0\0\0\0\0\0\0\0\0\0" "1\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"s},
+        CommandLineCase{"SetAuthConfig",
+                        {"setauthconfig", "10:00:00:1f:2b:aa:bb:01", "ff:ff:ff:ff:ff:ff:ff:ff", "1",
+                         "Auth-Secret-56", "timeout", "30"},
+                        "setauthconfig\0" "10:00:00:1f:2b:aa:bb:01\0ff:ff:ff:ff:ff:ff:ff:ff\0" "1\0"
+                        "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0timeout\0" "30\0"s},
+        CommandLineCase{"DeleteAuthConfig",
+                        {"deleteauthconfig", "10:00:00:1f:2b:aa:bb:01", "ff:ff:ff:ff:ff:ff:ff:ff", "1",
+                         "Auth-Secret-78"},
+                        "deleteauthconfig\0" "10:00:00:1f:2b:aa:bb:01\0ff:ff:ff:ff:ff:ff:ff:ff\0" "1\0"
+                        "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"s},
         // A prompt's "p=-" holds no password; nothing else is touched.
         CommandLineCase{"PromptAndPlainArguments", {"m=cim", "u=admin", "p=-", "n=ns", "listhbas", "pt=fc"},
                         "m=cim\0u=admin\0p=\0\0n=ns\0listhbas\0pt=fc\0"s}),

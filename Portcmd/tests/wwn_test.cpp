@@ -189,6 +189,25 @@ TEST_F(WwnCommands, ANameOfAVirtualPortOfAnyLocalAdapterIsADuplicate) {
   EXPECT_NE(change({"1"}).out.find("Duplication of physical target WWNN detected."), std::string::npos);
 }
 
+// A list that reports more entries than the check walks (another host's
+// agent answering 7 with any count) is not grown to that count: it reads
+// as no conflict and the change goes on.
+TEST_F(WwnCommands, AListReportingMoreThanTheCheckWalksIsNoConflict) {
+  rmdouble::LocalBoard board;
+  board.record.PortWWN = kPort;
+  lib().boards.push_back(board);
+  for (const uint32_t reported : {0xFFFFFFFFu, 0x10000000u, 1024u}) {
+    SCOPED_TRACE(reported);
+    port_->listsReportMore = reported;
+    port_->wwnWriteCalls = 0;
+    lib().calls.clear();
+    const RunResult r = change({"1"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(called("RM_ChangeWWN"));
+    EXPECT_LE(calls("RM_VPList("), 2u);
+  }
+}
+
 TEST_F(WwnCommands, RestorePrintsItsOutcome) {
   port_->wwnWrites = {{97, 0}, {0, 6}};
   RunResult r = run({"restorewwn", kPortText, "0"});
@@ -245,6 +264,32 @@ TEST_F(WwnCommands, GetVpdPrintsKeywordsAndFruFields) {
   EXPECT_EQ(r.code, 4);
   EXPECT_EQ(r.out, "\nERROR: <4>: Invalid Parameter\n");
   EXPECT_FALSE(called("RM_GetVPD"));
+}
+
+// A reply that fills the buffer without its closing empty entry (another
+// host's agent sends what it likes): the entries that end inside it are
+// shown, one running past its end is not, for both forms.
+TEST_F(WwnCommands, GetVpdStopsAtAnEntryRunningPastTheBuffer) {
+  constexpr size_t kBuffer = 1536;
+  std::vector<std::vector<uint8_t>> parts(6, Entry("SN", std::vector<uint8_t>(250, 'A')));  // 6 x 253 bytes
+  parts.push_back(Entry("PN", std::vector<uint8_t>(200, 'B')));
+  std::vector<uint8_t> vpd = Join(parts);
+  vpd.resize(kBuffer);
+  port_->vpd = vpd;
+  vpd[0] = 'P', vpd[1] = 'A';  // the FRU form names its first field
+  port_->fruVpd = vpd;
+  for (const char* form : {"", "fru"}) {
+    SCOPED_TRACE(form);
+    std::vector<std::string> args = {"getvpd", kPortText};
+    if (*form) args.push_back(form);
+    const RunResult r = run(args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.find("Part Number"), std::string::npos) << r.out;
+    const std::string label = *form ? "Serial Number       : " : "SN (Serial Number)    : ";
+    size_t shown = 0;
+    for (size_t at = r.out.find(label); at != std::string::npos; at = r.out.find(label, at + 1)) ++shown;
+    EXPECT_EQ(shown, *form ? 5u : 6u) << r.out;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -129,24 +130,6 @@ std::shared_ptr<DeviceObject> lookup(Handle h) {
   return it == gHandles.end() ? nullptr : it->second;
 }
 
-// The handle this thread used last: a download sends tens of thousands of
-// requests on one handle. A closed handle is never taken from here (its
-// object may outlive it while a request of another thread holds it).
-std::shared_ptr<DeviceObject> lookupForRequest(Handle h) {
-  struct Last {
-    Handle handle = nullptr;
-    std::weak_ptr<DeviceObject> object;
-  };
-  thread_local Last last;
-  if (h == last.handle) {
-    std::shared_ptr<DeviceObject> obj = last.object.lock();
-    if (obj && !obj->closed.load(std::memory_order_acquire)) return obj;
-  }
-  std::shared_ptr<DeviceObject> obj = lookup(h);
-  if (obj) last = {h, obj};
-  return obj;
-}
-
 std::shared_ptr<PendingIo> outstanding(Overlapped* ov) {
   std::lock_guard<std::mutex> lock(gHandlesMu);
   auto it = gOutstanding.find(ov);
@@ -188,32 +171,25 @@ bool fail(Status status) {
   return false;
 }
 
-// The record of a request. A synchronous one takes the record of this
-// thread's last one when no one holds that any more (a backend keeps the
-// requests it leaves pending, a cancel holds its victims for a moment): a
-// download sends tens of thousands of requests in a row.
-thread_local bool tSpareGone = false;  // the thread is ending: keep nothing
-struct SpareRequest {
-  std::shared_ptr<PendingIo> io;
-  ~SpareRequest() { tSpareGone = true; }
+// What a thread keeps for its synchronous requests: the handle it used
+// last (a download sends tens of thousands of requests on one) and the
+// record of its last request, taken again when no one holds it any more (a
+// backend keeps the requests it leaves pending, a cancel holds its victims
+// for a moment). A request made while another of the thread is being
+// answered (a backend calling back) keeps nothing.
+thread_local bool tThreadGone = false;  // the thread is ending: keep nothing
+struct ThreadRequests {
+  Handle handle = nullptr;
+  std::shared_ptr<DeviceObject> object;  // the object of 'handle' while it is not closed
+  std::shared_ptr<Completion> spare;     // a PendingIo
+  int depth = 0;                         // requests of this thread being answered
+  ~ThreadRequests() { tThreadGone = true; }
 };
-thread_local SpareRequest tSpare;
+thread_local ThreadRequests tThread;
 
-// '*spare' tells that the record is the thread's spare one (then the
-// thread holds it twice).
-std::shared_ptr<PendingIo> newRequest(Overlapped* ov, plat::Handle event, bool* spare) {
-  *spare = false;
-  if (ov != nullptr || tSpareGone) return std::make_shared<PendingIo>(ov, event);
-  *spare = true;
-  if (tSpare.io && tSpare.io.use_count() == 1) {
-    // Whoever held it last (a backend, a cancel) let it go with a release.
-    std::atomic_thread_fence(std::memory_order_acquire);
-    tSpare.io->reuse();
-    return tSpare.io;
-  }
-  tSpare.io = std::make_shared<PendingIo>(nullptr, nullptr);
-  return tSpare.io;
-}
+// The thread's record, reached once per request (each reach of a
+// thread-local in a shared library is a call); null while the thread ends.
+[[gnu::noinline]] ThreadRequests* threadRequests() { return tThreadGone ? nullptr : &tThread; }
 
 }  // namespace
 
@@ -242,14 +218,18 @@ RequestBatch::~RequestBatch() {
 
 void initSrbHeader(void* buffer, uint32_t totalSize, std::string_view signature, uint32_t controlCode,
                    uint32_t timeoutSeconds) {
-  SRB_IO_CONTROL header{};
-  header.HeaderLength = sizeof(SRB_IO_CONTROL);
-  std::memcpy(header.Signature, signature.data(), std::min<size_t>(signature.size(), sizeof header.Signature));
-  header.Timeout = timeoutSeconds;
-  header.ControlCode = controlCode;
-  header.ReturnCode = 0;
-  header.Length = totalSize >= sizeof(SRB_IO_CONTROL) ? totalSize - sizeof(SRB_IO_CONTROL) : 0;
-  std::memcpy(buffer, &header, sizeof header);
+  // Field by field into the buffer (a header built aside and copied costs
+  // more than the rest of a short request's set-up).
+  auto* at = static_cast<uint8_t*>(buffer);
+  auto put = [&](size_t offset, uint32_t value) { std::memcpy(at + offset, &value, 4); };
+  put(offsetof(SRB_IO_CONTROL, HeaderLength), sizeof(SRB_IO_CONTROL));
+  uint8_t name[sizeof SRB_IO_CONTROL::Signature] = {};
+  std::memcpy(name, signature.data(), std::min(signature.size(), sizeof name));
+  std::memcpy(at + offsetof(SRB_IO_CONTROL, Signature), name, sizeof name);
+  put(offsetof(SRB_IO_CONTROL, Timeout), timeoutSeconds);
+  put(offsetof(SRB_IO_CONTROL, ControlCode), controlCode);
+  put(offsetof(SRB_IO_CONTROL, ReturnCode), 0);
+  put(offsetof(SRB_IO_CONTROL, Length), totalSize >= sizeof(SRB_IO_CONTROL) ? totalSize - sizeof(SRB_IO_CONTROL) : 0);
 }
 
 Handle open(std::string_view path, uint32_t access, uint32_t share, uint32_t flags) {
@@ -324,19 +304,99 @@ void listPending(const std::shared_ptr<DeviceObject>& obj, const std::shared_ptr
   io->finish(err::kOperationAborted, 0, true);
 }
 
+// Waits for or takes the end of a request the backend has answered or
+// kept: the status and bytes the caller gets.
+bool endRequest(PendingIo& io, Status st, uint32_t returned, bool overlapped, uint32_t* bytesReturned) {
+  // Answered at once (most requests): the answer is the call's own, unless
+  // a cancel finished the request first.
+  if (st == err::kIoPending || !io.finish(st, returned, false)) {
+    if (st == err::kIoPending && !overlapped) {
+      // A synchronous caller waits for the request like DeviceIoControl does.
+      io.wait(kInfinite);
+    } else if (st == err::kIoPending && !io.done()) {
+      return fail(err::kIoPending);
+    }
+    st = io.status();
+    returned = io.bytes();
+  }
+  if (bytesReturned) *bytesReturned = returned;
+  if (st != err::kSuccess) return fail(st);
+  setLastError(err::kSuccess);
+  return true;
+}
+
+void resetOverlapped(Overlapped* ov) {
+  if (!ov) return;
+  ov->internalStatus = err::kIoPending;
+  ov->internalBytes = 0;
+  if (ov->event) plat::resetEvent(ov->event);
+}
+
+// A synchronous request on the thread's kept handle with its kept record.
+bool synchronousRequest(ThreadRequests& t, uint32_t code, const void* in, uint32_t inSize, void* out,
+                        uint32_t outSize, uint32_t* bytesReturned, Overlapped* ov) {
+  struct Depth {
+    int& depth;
+    ~Depth() { --depth; }
+  } depth{++t.depth};
+  DeviceObject& obj = *t.object;
+  if (bytesReturned) *bytesReturned = 0;
+  resetOverlapped(ov);
+  if (t.spare && t.spare.use_count() == 1) {
+    // Whoever held it last (a backend, a cancel) let it go with a release.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    static_cast<PendingIo*>(t.spare.get())->reuse();
+  } else {
+    t.spare = std::make_shared<PendingIo>(nullptr, nullptr);
+  }
+  const std::shared_ptr<Completion>& io = t.spare;
+  PendingIo& pio = *static_cast<PendingIo*>(io.get());
+  obj.answering.fetch_add(1);
+  const uint64_t cancelsBefore = obj.cancels.load();
+  uint32_t returned = 0;
+  Status st = obj.device->control(code, static_cast<const uint8_t*>(in), inSize, static_cast<uint8_t*>(out), outSize,
+                                  &returned, io);
+  if (st == err::kIoPending) listPending(t.object, std::static_pointer_cast<PendingIo>(io), cancelsBefore);
+  obj.answering.fetch_sub(1);
+  if (st != err::kIoPending) {
+    if (obj.cancels.load() != cancelsBefore) {
+      // A cancel or close while the backend answered ends the request as
+      // it would have ended a listed one.
+      obj.device->cancel(io);
+      pio.finish(err::kOperationAborted, 0, true);
+    } else if (io.use_count() == 1) {
+      // Answered at once and kept by no one: nothing can finish it but
+      // this call, so its record needs no finishing.
+      if (bytesReturned) *bytesReturned = returned;
+      if (st != err::kSuccess) return fail(st);
+      setLastError(err::kSuccess);
+      return true;
+    }
+  }
+  // The record stays alive while the backend or a cancel holds it.
+  const std::shared_ptr<Completion> held = io;
+  return endRequest(pio, st, returned, false, bytesReturned);
+}
+
 bool ioControl(Handle h, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
                uint32_t* bytesReturned, Overlapped* ov) {
-  auto obj = lookupForRequest(h);
+  ThreadRequests* kept = threadRequests();
+  if (kept && kept->depth == 0) {
+    ThreadRequests& t = *kept;
+    if (t.handle != h || !t.object || t.object->closed.load(std::memory_order_acquire)) {
+      t.object = lookup(h);
+      t.handle = t.object ? h : nullptr;
+      if (!t.object) return fail(err::kInvalidHandle);
+    }
+    if (!ov || !(t.object->flags & kFlagOverlapped))
+      return synchronousRequest(t, code, in, inSize, out, outSize, bytesReturned, ov);
+  }
+  auto obj = lookup(h);
   if (!obj) return fail(err::kInvalidHandle);
   if (bytesReturned) *bytesReturned = 0;
   const bool overlapped = ov && (obj->flags & kFlagOverlapped);
-  if (ov) {
-    ov->internalStatus = err::kIoPending;
-    ov->internalBytes = 0;
-    if (ov->event) plat::resetEvent(ov->event);
-  }
-  bool spare = false;
-  auto io = newRequest(overlapped ? ov : nullptr, overlapped ? ov->event : nullptr, &spare);
+  resetOverlapped(ov);
+  auto io = std::make_shared<PendingIo>(overlapped ? ov : nullptr, overlapped ? ov->event : nullptr);
   uint64_t cancelsBefore = 0;
   if (overlapped) {
     // Listed before the backend sees it: its completion may come at once
@@ -358,38 +418,12 @@ bool ioControl(Handle h, uint32_t code, const void* in, uint32_t inSize, void* o
   if (!overlapped) {
     if (st == err::kIoPending) listPending(obj, io, cancelsBefore);
     obj->answering.fetch_sub(1);
-    if (st != err::kIoPending) {
-      if (obj->cancels.load() != cancelsBefore) {
-        // A cancel or close while the backend answered ends the request
-        // as it would have ended a listed one.
-        obj->device->cancel(io);
-        io->finish(err::kOperationAborted, 0, true);
-      } else if (spare && io.use_count() == 2) {
-        // Answered at once and kept by no one: nothing can finish it but
-        // this call, so its record needs no finishing.
-        if (bytesReturned) *bytesReturned = returned;
-        if (st != err::kSuccess) return fail(st);
-        setLastError(err::kSuccess);
-        return true;
-      }
+    if (st != err::kIoPending && obj->cancels.load() != cancelsBefore) {
+      obj->device->cancel(io);
+      io->finish(err::kOperationAborted, 0, true);
     }
   }
-  // Answered at once (most requests): the answer is the call's own, unless
-  // a cancel finished the request first.
-  if (st == err::kIoPending || !io->finish(st, returned, false)) {
-    if (st == err::kIoPending && !overlapped) {
-      // A synchronous caller waits for the request like DeviceIoControl does.
-      io->wait(kInfinite);
-    } else if (st == err::kIoPending && !io->done()) {
-      return fail(err::kIoPending);
-    }
-    st = io->status();
-    returned = io->bytes();
-  }
-  if (bytesReturned) *bytesReturned = returned;
-  if (st != err::kSuccess) return fail(st);
-  setLastError(err::kSuccess);
-  return true;
+  return endRequest(*io, st, returned, overlapped, bytesReturned);
 }
 
 bool getOverlappedResult(Handle h, Overlapped* ov, uint32_t* bytesReturned, bool wait) {

@@ -108,9 +108,18 @@ struct HandleContext {
   std::shared_ptr<const Model> model;
   const FunctionRef* fn = nullptr;
   std::shared_ptr<const nlohmann::json> plan;
+  bool controlsPlanned = false;  // the plan holds control faults
+  bool mailboxPlanned = false;   // ... and mailbox faults
+  // The answer row of the handle's last request, by request, code and the
+  // header's signature bytes (the tables never change).
+  uint32_t rowIoctl = 0, rowCode = 0;
+  uint8_t rowSignature[8] = {};
+  const AnswerRow* row = nullptr;
   bool inUse = false;  // a request of this thread is being answered
 };
 thread_local HandleContext tHandle;
+// Reached once per request (each reach of a thread-local here is a call).
+[[gnu::noinline]] HandleContext& handleContext() { return tHandle; }
 
 plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
                                 uint32_t* bytesReturned, const std::shared_ptr<plat::dev::Completion>& pending) {
@@ -118,7 +127,7 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
   *bytesReturned = 0;
   Script* script = activeScript();
   const bool needsFunction = kind_ != DeviceKind::HbaApiControl && kind_ != DeviceKind::ControlDevice && !script;
-  HandleContext& kept = tHandle;
+  HandleContext& kept = handleContext();
   // A request made while another of this thread is answered (an answer
   // that calls back into the product) takes its own copies.
   std::shared_ptr<const Model> ownModel;
@@ -126,8 +135,10 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
   const Model* model;
   const FunctionRef* fn = nullptr;
   const nlohmann::json* plan;
+  // Whether this request keeps its context in 'kept' (and may keep more there).
+  const bool keeps = !kept.inUse && !script;
   const store::ReadStamp stamp = store::readStamp();
-  if (!kept.inUse && !script && !stamp.none() && kept.device == serial_ && kept.stamp == stamp) {
+  if (keeps && !stamp.none() && kept.device == serial_ && kept.stamp == stamp) {
     model = kept.model.get();
     fn = kept.fn;
     plan = kept.plan.get();
@@ -138,12 +149,15 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
     if (needsFunction) fn = functionIn(ownModel);
     ownPlan = faults::requestPlan();
     plan = ownPlan.get();
-    if (!kept.inUse && !script) {
+    if (keeps) {
+      if (kept.device != serial_) kept.row = nullptr;
       kept.device = serial_;
       kept.stamp = stamp;
       kept.model = ownModel;
       kept.fn = fn;
       kept.plan = ownPlan;
+      kept.controlsPlanned = faults::controlsPlanned(*ownPlan);
+      kept.mailboxPlanned = faults::mailboxPlanned(*ownPlan);
     }
   }
   struct InUse {
@@ -161,13 +175,12 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
     logRequest(nullptr, name_, "control", plat::err::kDeviceNotConnected, nullptr, "");
     return plat::err::kDeviceNotConnected;
   }
-  RequestContext ctx{*model, fn, kind_, name_};
+  RequestContext ctx(*model, fn, kind_, name_, pending);
   ctx.ioctl = ioctl;
   ctx.in = in;
   ctx.inSize = inSize;
   ctx.out = out;
   ctx.outSize = outSize;
-  ctx.pending = pending;
   ctx.code = ioctl;
   if (ctx.isMiniport()) {
     if (!in || !out || inSize < sizeof(plat::dev::SRB_IO_CONTROL) || outSize < sizeof(plat::dev::SRB_IO_CONTROL)) {
@@ -176,7 +189,10 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
     }
     if (in != out) std::memcpy(out, in, std::min(inSize, outSize));
     const auto& h = ctx.srb();
-    ctx.signature.assign(reinterpret_cast<const char*>(h.Signature), strnlen(reinterpret_cast<const char*>(h.Signature), 8));
+    std::memcpy(ctx.signatureBytes, h.Signature, sizeof ctx.signatureBytes);
+    const void* end = std::memchr(ctx.signatureBytes, 0, sizeof ctx.signatureBytes);
+    ctx.signature = std::string_view(ctx.signatureBytes, end ? static_cast<const char*>(end) - ctx.signatureBytes
+                                                             : sizeof ctx.signatureBytes);
     ctx.code = h.ControlCode;
   } else if (ioctl == plat::dev::IOCTL_NDIS_QUERY_GLOBAL_STATS) {
     if (!in || inSize < 4) {
@@ -194,7 +210,20 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
     return st;
   }
 
-  const AnswerRow* row = findAnswer(kind_, ioctl, ctx.signature, ctx.code);
+  const AnswerRow* row = nullptr;
+  const bool rowKept = keeps && ctx.isMiniport() && kept.row && kept.rowIoctl == ioctl &&
+                       kept.rowCode == ctx.code && std::memcmp(kept.rowSignature, ctx.srb().Signature, 8) == 0;
+  if (rowKept) {
+    row = kept.row;
+  } else {
+    row = findAnswer(kind_, ioctl, ctx.signature, ctx.code);
+    if (row && keeps && ctx.isMiniport()) {
+      kept.rowIoctl = ioctl;
+      kept.rowCode = ctx.code;
+      std::memcpy(kept.rowSignature, ctx.srb().Signature, 8);
+      kept.row = row;
+    }
+  }
   if (!row && ctx.isMiniport() && (ctx.code & kVirtualPortBits)) {
     row = findAnswer(kind_, ioctl, ctx.signature, ctx.code & ~kVirtualPortBits);
     if (row) {
@@ -205,7 +234,9 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
   if (!row && kind_ == DeviceKind::FcScsiPort) row = findAnswer(DeviceKind::Management, ioctl, ctx.signature, ctx.code);
   std::string faultText;
   ctx.faultPlan = plan;
-  auto step = faults::takeControlFault(*plan, name_, ctx.code);
+  ctx.mailboxFaultsPlanned = !keeps || kept.mailboxPlanned;
+  std::optional<faults::Step> step;
+  if (!keeps || kept.controlsPlanned) step = faults::takeControlFault(*plan, name_, ctx.code);
   if (step) {
     if (step->delayMs) spendAdapterTime(step->delayMs);
     if (step->failError) {

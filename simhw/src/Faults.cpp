@@ -99,6 +99,9 @@ std::shared_ptr<const json> requestPlan() {
   return last;
 }
 
+bool controlsPlanned(const json& plan) { return plannedIn(plan, "controls"); }
+bool mailboxPlanned(const json& plan) { return plannedIn(plan, "mailbox"); }
+
 std::optional<MailboxFault> takeMailboxFault(std::string_view device, uint32_t command) {
   return takeMailboxFault(*requestPlan(), device, command);
 }

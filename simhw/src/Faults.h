@@ -18,6 +18,10 @@ std::shared_ptr<const nlohmann::json> requestPlan();
 // The next step for a request, when 'plan' (requestPlan()) has any of its kind.
 std::optional<Step> takeControlFault(const nlohmann::json& plan, std::string_view device, uint32_t code);
 std::optional<MailboxFault> takeMailboxFault(const nlohmann::json& plan, std::string_view device, uint32_t command);
+// Whether 'plan' holds steps of either kind (a request meeting none needs
+// not look further).
+bool controlsPlanned(const nlohmann::json& plan);
+bool mailboxPlanned(const nlohmann::json& plan);
 bool takeStale(uint32_t scsiPort);
 // A port-attribute read that is not stale takes this step: its port WWN
 // answers all zero.

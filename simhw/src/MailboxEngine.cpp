@@ -4,6 +4,7 @@
 #include "MailboxEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -562,6 +563,18 @@ const CommandRow kCommands[] = {
     {0xF9, "MBX_SECURITY", fw::security},
 };
 
+// The row of a command (null for one the firmware does not know), by the
+// command byte: a download runs one command tens of thousands of times.
+const CommandRow* commandRow(uint8_t command) {
+  static const auto byCommand = [] {
+    std::array<const CommandRow*, 256> rows{};
+    for (const CommandRow& row : kCommands)
+      if (rows[row.command] == nullptr) rows[row.command] = &row;
+    return rows;
+  }();
+  return byCommand[command];
+}
+
 }  // namespace
 
 uint16_t run(Call& c) {
@@ -571,8 +584,9 @@ uint16_t run(Call& c) {
   c.ctx.fields["word2"] = word(c.mb, 2);
   c.ctx.fields["word3"] = word(c.mb, 3);
   uint16_t status = kNotSupported;
-  auto fault = c.ctx.faultPlan ? faults::takeMailboxFault(*c.ctx.faultPlan, c.ctx.device, command)
-                               : faults::takeMailboxFault(c.ctx.device, command);
+  std::optional<faults::MailboxFault> fault;
+  if (!c.ctx.faultPlan) fault = faults::takeMailboxFault(c.ctx.device, command);
+  else if (c.ctx.mailboxFaultsPlanned) fault = faults::takeMailboxFault(*c.ctx.faultPlan, c.ctx.device, command);
   if (fault && fault->delayMs) spendAdapterTime(fault->delayMs);
   if (fault && fault->status != kOk) {
     // An injected failure: the firmware does nothing but answer the status.
@@ -581,11 +595,9 @@ uint16_t run(Call& c) {
     c.ctx.fields["injected"] = true;
   } else {
     if (fault) c.fault = &*fault;
-    for (const CommandRow& row : kCommands) {
-      if (row.command != command) continue;
-      c.ctx.fields["mailbox"] = row.name;
-      status = row.answer(c);
-      break;
+    if (const CommandRow* row = commandRow(command)) {
+      c.ctx.fields["mailbox"] = row->name;
+      status = row->answer(c);
     }
     c.fault = nullptr;
   }

@@ -55,8 +55,9 @@ class LogFields {
 
   explicit LogFields(bool kept) : kept_(kept) {}
   // A slot is written at once (fields["x"] = v): a later field may move it.
-  Slot operator[](std::string_view key) {
-    if (!kept_) return Slot(nullptr);
+  Slot operator[](std::string_view key) { return kept_ ? slot(key) : Slot(nullptr); }
+  // The field's slot with the log on.
+  Slot slot(std::string_view key) {
     if (object_.is_object()) return Slot(&object_[std::string(key)]);
     for (auto& [name, value] : flat_)  // a handful of fields; most names differ in size or first letter
       if (name.size() == key.size() && (key.empty() || name[0] == key[0]) && name == key) return Slot(&value);
@@ -95,7 +96,7 @@ struct RequestContext {
   const Model& model;
   const FunctionRef* fn = nullptr;  // null for the HBA API control device
   DeviceKind kind;
-  std::string device;
+  std::string_view device;  // the name the handle was opened with (the handle outlives its requests)
   uint32_t ioctl = 0;
   const uint8_t* in = nullptr;
   uint32_t inSize = 0;
@@ -104,16 +105,26 @@ struct RequestContext {
   uint32_t returned = 0;
   // Miniport requests: the header's signature and control code. For NDIS
   // queries 'code' is the OID; for other requests the device control code.
-  std::string signature{};
+  std::string_view signature{};  // into 'signatureBytes' (a context is never copied)
+  char signatureBytes[8] = {};
   uint32_t code = 0;
   LogFields fields{requestLogEnabled()};  // key fields for the request log
   // The fault plan as the request found it (faults::requestPlan); null
   // outside a device control.
   const nlohmann::json* faultPlan = nullptr;
-  std::shared_ptr<plat::dev::Completion> pending{};  // a request may stay pending
+  // False when the request found no mailbox steps in that plan.
+  bool mailboxFaultsPlanned = true;
+  // A request may stay pending: an answer that keeps it copies this.
+  const std::shared_ptr<plat::dev::Completion>& pending;
   // Miniport requests for a virtual port: its driver index from bits 20-27
   // of the control code (0: the physical port); 'code' keeps the bits.
   uint32_t vpIndex = 0;
+
+  RequestContext(const Model& m, const FunctionRef* f, DeviceKind k, std::string_view d,
+                 const std::shared_ptr<plat::dev::Completion>& p)
+      : model(m), fn(f), kind(k), device(d), pending(p) {}
+  RequestContext(const RequestContext&) = delete;
+  RequestContext& operator=(const RequestContext&) = delete;
 
   bool isMiniport() const { return ioctl == plat::dev::IOCTL_SCSI_MINIPORT; }
   plat::dev::SRB_IO_CONTROL& srb() { return *reinterpret_cast<plat::dev::SRB_IO_CONTROL*>(out); }

@@ -58,7 +58,7 @@ uint32_t Script::answer(RequestContext& ctx) {
       return 0;
     }
   }
-  extra_.push_back("unexpected request: " + describe(ctx.device, ctx.code));
+  extra_.push_back("unexpected request: " + describe(std::string(ctx.device), ctx.code));
   return plat::err::kInvalidFunction;
 }
 

@@ -355,14 +355,19 @@ void writeFile(const fs::path& file, const json& value) {
 
 // Changes of other processes are taken at the first read of a request;
 // the reads after it within the request see the same host.
-thread_local int tRequestDepth = 0;
-thread_local bool tPolled = false;
-thread_local uint64_t tRequestSerial = 0;  // counts this thread's outermost requests
+// One thread-local record (a request reads all three, and each
+// thread-local of this library costs a call to reach).
+struct ThreadRequest {
+  int depth = 0;
+  bool polled = false;
+  uint64_t serial = 0;  // counts this thread's outermost requests
+};
+thread_local ThreadRequest tRequest;
 
 void pollOnce(RootState& root) {  // under gMu
-  if (tRequestDepth > 0 && tPolled) return;
+  if (tRequest.depth > 0 && tRequest.polled) return;
   root.poll();
-  tPolled = tRequestDepth > 0;
+  tRequest.polled = tRequest.depth > 0;
 }
 
 // What this process writes it reads again next time, without waiting for
@@ -375,16 +380,16 @@ void wroteHere(const std::string& file) {
 }  // namespace
 
 void beginRequest() {
-  if (tRequestDepth++ == 0) {
-    tPolled = false;
-    ++tRequestSerial;
+  if (tRequest.depth++ == 0) {
+    tRequest.polled = false;
+    ++tRequest.serial;
   }
 }
-void endRequest() { --tRequestDepth; }
+void endRequest() { --tRequest.depth; }
 
 ReadStamp readStamp() {
-  if (tRequestDepth == 0 || !tPolled) return {};
-  return {tRequestSerial, gVersion.load(std::memory_order_acquire)};
+  if (tRequest.depth == 0 || !tRequest.polled) return {};
+  return {tRequest.serial, gVersion.load(std::memory_order_acquire)};
 }
 
 RequestScope::RequestScope() { beginRequest(); }
@@ -506,7 +511,7 @@ void remember(const std::string& file, uint64_t version, const std::shared_ptr<c
 
 std::shared_ptr<const json> readShared(const std::string& file) {
   const std::string& key = file;
-  if (tRequestDepth > 0 && tPolled)
+  if (tRequest.depth > 0 && tRequest.polled)
     if (const Memo* m = memoOf(file)) return m->value;
   // What was read last time, to compare with: the entry itself may be
   // replaced by another thread meanwhile, these stay valid.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -163,26 +164,58 @@ TEST_P(SimStore, ABatchSeesItsOwnWritesAndTheNextOneTheOthers) {
   EXPECT_EQ(field("mark"), "second");
 }
 
-// The requests of a batch look at the lab and the fault plan once; a fault
-// planned or a lab changed within the batch shows at its next request.
+// The requests of a batch look at the lab and the fault plan once, and a
+// handle's requests keep what they found; a fault planned or a lab changed
+// within the batch shows at the handle's next request all the same.
 TEST_P(SimStore, ABatchSeesFaultsAndLabChangesMadeWithinIt) {
   simhw::prepareRoot(simhw::defaultLab());
-  const auto mailboxStatus = [](Answer a) { return a.ok ? a.at<uint16_t>(32 + 2) : uint16_t{0xDEAD}; };
-  const auto readRevision = [] {
-    std::vector<uint8_t> payload(4 + 256, 0);
-    payload[4 + 1] = 0x11;  // READ_REV
-    return miniport(scsiPath(0), "ZK7300", 0x80010106, 8488, payload);
+  constexpr uint32_t kIssueMbox = 0x80010106;
+  plat::dev::Handle h = openDevice(scsiPath(0));
+  ASSERT_NE(h, plat::dev::kInvalidHandle);
+  const auto readRevision = [&] {
+    Answer a;
+    a.buf.assign(8488, 0);
+    plat::dev::initSrbHeader(a.buf.data(), 8488, "ZK7300", kIssueMbox);
+    a.buf[32 + 1] = 0x11;  // READ_REV
+    a.ok = plat::dev::ioControl(h, plat::dev::IOCTL_SCSI_MINIPORT, a.buf.data(), 8488, a.buf.data(), 8488, &a.returned);
+    if (!a.ok) a.error = plat::lastError();
+    return a;
+  };
+  const auto mailboxStatus = [](const Answer& a) { return a.ok ? a.at<uint16_t>(32 + 2) : uint16_t{0xDEAD}; };
+  struct Case {
+    const char* name;
+    std::function<void()> plan;
+    std::function<void(const Answer&)> check;  // of the next request
+  };
+  const Case cases[] = {
+      {"mailbox status", [] { simhw::faults::onMailbox(scsiPath(0), 0x11, {0xFA}); },
+       [&](const Answer& a) { EXPECT_EQ(mailboxStatus(a), 0xFA); }},
+      {"failed control", [] { simhw::faults::onControl(scsiPath(0), kIssueMbox, {simhw::faults::Step::fail(31)}); },
+       [](const Answer& a) {
+         EXPECT_FALSE(a.ok);
+         EXPECT_EQ(a.error, 31u);
+       }},
+      {"driver return code", [] { simhw::faults::onControl(scsiPath(0), kIssueMbox, {simhw::faults::Step::rc(7)}); },
+       [](const Answer& a) { EXPECT_EQ(a.returnCode(), 7u); }},
   };
   plat::dev::RequestBatch batch;
   EXPECT_EQ(mailboxStatus(readRevision()), 0);
-  EXPECT_EQ(mailboxStatus(readRevision()), 0);
-  simhw::faults::onMailbox(scsiPath(0), 0x11, {0xFA});
-  EXPECT_EQ(mailboxStatus(readRevision()), 0xFA);
-  EXPECT_EQ(mailboxStatus(readRevision()), 0);  // taken once
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(mailboxStatus(readRevision()), 0);
+    c.plan();
+    c.check(readRevision());
+    const Answer after = readRevision();  // taken once
+    EXPECT_EQ(mailboxStatus(after), 0);
+    EXPECT_EQ(after.returnCode(), 0u);
+  }
   simhw::Lab lab = simhw::currentLab();
   lab.adapters.erase(lab.adapters.begin());
   simhw::changeLab(lab);
-  EXPECT_FALSE(readRevision().ok);  // its adapter left the lab
+  const Answer gone = readRevision();
+  EXPECT_FALSE(gone.ok);  // its adapter left the lab
+  EXPECT_EQ(gone.error, plat::err::kDeviceNotConnected);
+  plat::dev::close(h);
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, SimStore, ::testing::Values(true, false),

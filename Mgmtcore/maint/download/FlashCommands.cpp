@@ -1,6 +1,7 @@
 #include "download/FlashCommands.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace maint {
@@ -20,6 +21,16 @@ uint32_t BigEndianWord(const uint8_t* w) {
 void ImageBytesToHostWords(const uint8_t* in, uint32_t count, uint8_t* out) {
   // Whole words straight from the input (every block but an image's last).
   uint32_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // A host-order word holds its big-endian bytes reversed: two words at
+    // a time, the pair reversed whole and then put back in order.
+    for (; i + 8 <= count; i += 8) {
+      uint64_t pair;
+      std::memcpy(&pair, in + i, 8);
+      pair = std::rotl(__builtin_bswap64(pair), 32);
+      std::memcpy(out + i, &pair, 8);
+    }
+  }
   for (; i + 4 <= count; i += 4) plat::StoreU32(out, i, BigEndianWord(in + i));
   if (i < count) {
     uint8_t w[4] = {};

@@ -513,6 +513,11 @@ uint32_t PutTargets(const std::vector<std::pair<HBA_WWN, HBA_WWN>>& pairs, void*
   return 0;
 }
 
+uint32_t ReportMore(uint32_t count, void* list) {
+  std::memcpy(list, &count, 4);
+  return 7;
+}
+
 uint32_t CopyVpd(const std::vector<uint8_t>& vpd, uint32_t status, void* out, uint32_t* size) {
   if (status != 0) return status;
   std::memcpy(out, vpd.data(), std::min<size_t>(vpd.size(), *size));
@@ -581,6 +586,7 @@ KVT_EXPORT RM_STATUS RM_VPList(RM_HostAddr host, HBA_WWN wwn, void* list) {
   uint32_t status = 0;
   Port* port = Reach(host, wwn, &status);
   if (!port) return status;
+  if (port->listsReportMore != 0) return ReportMore(port->listsReportMore, list);
   if (port->vports.empty()) return 2;
   auto* bytes = static_cast<uint8_t*>(list);
   uint32_t room;
@@ -596,6 +602,7 @@ KVT_EXPORT RM_STATUS RM_VPListTargets(RM_HostAddr host, HBA_WWN wwn, HBA_WWN, vo
   uint32_t status = 0;
   Port* port = Reach(host, wwn, &status);
   if (!port) return status;
+  if (port->listsReportMore != 0) return ReportMore(port->listsReportMore, list);
   return PutTargets(port->vportTargets, list, sizeof(RM_NodeInfoEntry), offsetof(RM_NodeInfoEntry, FcpId));
 }
 
@@ -603,6 +610,7 @@ KVT_EXPORT RM_STATUS RM_GetFcpTargetMapping(RM_HostAddr host, HBA_WWN wwn, RM_Ta
   uint32_t status = 0;
   Port* port = Reach(host, wwn, &status);
   if (!port) return status;
+  if (port->listsReportMore != 0) return ReportMore(port->listsReportMore, mapping);
   return PutTargets(port->targets, mapping, sizeof(RM_TargetMappingEntry), offsetof(RM_TargetMappingEntry, FcpId));
 }
 

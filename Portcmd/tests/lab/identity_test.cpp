@@ -52,12 +52,29 @@ TEST_F(RemoteIdentity, ArgumentErrorsAreRefusedBeforeAnythingIsSent) {
       {"changewwn", kAgentPort0, "10:00:00:1f:2b:0a:00:a1", "20:00:00:1f:2b:0a:00:a1", "2"},
       {"restorewwn", kAgentPort0, "3"},
       {"changewwn", kAgentPort0, "10:00:00:1f:2b:0a:00:a1", "10:00:00:1f:2b:0a:00:a1", "1"}};
+  // The names that host's board keeps (its agent's own threads change
+  // other parts of the board state).
+  const auto agentBoard = [&] {
+    plat::setSystemRoot(agentRoot_->path());
+    const nlohmann::json board = simhw::readBoardState(0);
+    plat::setSystemRoot(client_);
+    nlohmann::json names = nlohmann::json::object();
+    for (const auto& [key, value] : board.items())
+      if (key.find("wwpn") != std::string::npos || key.find("Wwpn") != std::string::npos ||
+          key.find("wwnn") != std::string::npos || key.find("Wwnn") != std::string::npos)
+        names[key] = value;
+    return names;
+  };
+  const auto before = agentBoard();
   for (const auto& command : commands) {
     SCOPED_TRACE(command[0] + " " + command.back());
     std::vector<std::string> args = {target()};
     args.insert(args.end(), command.begin(), command.end());
     EXPECT_EQ(run(args).code, -1);
   }
+  // That host's names are as they were.
+  const nlohmann::json after = agentBoard();
+  EXPECT_EQ(after, before) << after.dump();
 }
 
 // The agent offers no remote authentication configuration: the

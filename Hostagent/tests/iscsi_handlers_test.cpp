@@ -192,6 +192,70 @@ TEST_F(IscsiHandlers, TableAndServerListsByCapacity) {
   EXPECT_EQ(Run(zero).Vendor(), 193);
 }
 
+// Every list whose capacity comes from the wire: a capacity of 0xFFFFFFFF
+// reaches the routine held to what the reply holds (no allocation sized by
+// the peer), a list that fits is sent whole, a larger one is an accept with
+// vendor 7 and the count needed and no entry.
+TEST_F(IscsiHandlers, WireCapacitiesAreHeldToTheReply) {
+  uint32_t entries = 0, given = 0;
+  auto fill = [&](auto size) {
+    return [&, size](void* list) {
+      given = static_cast<uint32_t*>(list)[0];
+      return size == 20 ? FillList<20>(list, entries)
+             : size == 24 ? FillList<24>(list, entries)
+             : size == 28 ? FillList<28>(list, entries)
+                          : FillList<52>(list, entries);
+    };
+  };
+  api::CnaRoutines r;
+  r.iscsiGetTargetPortals = [&, f = fill(24)](const uint8_t*, const char*, void* list) { return f(list); };
+  r.iscsiGetSendTargetPortals = [&, f = fill(20)](const uint8_t*, void* list) { return f(list); };
+  r.iscsiGetiSNSServers = [&, f = fill(20)](const uint8_t*, void* list) { return f(list); };
+  r.iniGetARPTable = [&, f = fill(28)](const uint8_t*, void* list) { return f(list); };
+  r.iniGetRouteTable = [&, f = fill(52)](const uint8_t*, void* list) { return f(list); };
+  api::InstallCnaRoutines(r);
+  struct List {
+    uint16_t code;
+    uint32_t entryBytes, entriesAt;  // reply block offset of the first entry
+  } lists[] = {{0x030C, 24, 124}, {0x0309, 20, 124}, {0x032F, 20, 120}, {0x0335, 28, 120}, {0x0338, 52, 120}};
+  struct Row {
+    uint32_t entries, capacity;
+    uint8_t vendor;
+  } rows[] = {{3, 0xFFFFFFFF, 0}, {1000, 0xFFFFFFFF, 7}, {3, 2, 7}, {2, 2, 0}};
+  for (const List& list : lists)
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::to_string(list.code) + ": " + std::to_string(row.entries) + " in " +
+                   std::to_string(row.capacity));
+      entries = row.entries;
+      given = 0;
+      WireRequest request(list.code, 104 + 276);
+      if (list.code == 0x030C)
+        request.PutWord(8, row.capacity).PutBytes(12, kFunctionWwn.data(), 8).PutBytes(20, kTarget, 10);
+      else if (list.code == 0x0309 || list.code == 0x032F)
+        request.PutWord(8, row.capacity).PutBytes(12, kFunctionWwn.data(), 8);
+      else
+        request.PutBytes(8, kFunctionWwn.data(), 8).PutWord(16, row.capacity);
+      const SentReply reply = Run(request);
+      ASSERT_EQ(reply.Code(), CT_RESPONSE_ACC);
+      EXPECT_EQ(reply.Vendor(), row.vendor);
+      EXPECT_LE(uint64_t{given} * list.entryBytes, 9216u) << "the routine's room is the reply's";
+      EXPECT_LE(reply.bytes.size(), 9216u);
+      EXPECT_EQ(Be(reply, 8), row.entries);
+      if (row.vendor == 0) {
+        ASSERT_GE(reply.bytes.size(), list.entriesAt + row.entries * list.entryBytes);
+        for (uint32_t i = 0; i < row.entries; ++i) {
+          const uint8_t* e = reply.bytes.data() + list.entriesAt + i * list.entryBytes;
+          EXPECT_EQ(e[0] | e[3], i + 1) << "entry " << i;  // a route's first word is swapped
+        }
+      } else {
+        // The tables keep their fixed size; nothing of an entry in it.
+        const size_t from = std::min<size_t>(list.entriesAt, reply.bytes.size());
+        EXPECT_EQ(Bytes(reply.bytes.begin() + from, reply.bytes.end()), Bytes(reply.bytes.size() - from, 0))
+            << "no entry copied";
+      }
+    }
+}
+
 // Replies never carry CHAP secrets: the authentication records of GTLAP,
 // GIP and GSTPP come with their secret fields zeroed, names and valid
 // flags kept.

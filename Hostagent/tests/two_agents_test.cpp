@@ -799,17 +799,22 @@ TEST_F(TwoAgents, PortOfANetworkBootingNicStaysEnabled) {
   EXPECT_EQ(answers["disable"], "0 1");
 }
 
+// Any 4-byte run of 'secret' in a dump's hex groups, or 6 of its characters
+// as text or UTF-16: a dump cuts a secret at its line ends and groups.
 bool HoldsSecret(const std::string& log, const std::string& secret) {
-  std::string hex, wide;
-  char byte[3];
-  for (char c : secret) {
-    std::snprintf(byte, sizeof byte, "%02x", static_cast<uint8_t>(c));
-    hex += byte;
-    wide += c;
-    wide += '\0';
+  char hex[9];
+  for (size_t i = 0; i + 4 <= secret.size(); ++i) {
+    std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", static_cast<uint8_t>(secret[i]),
+                  static_cast<uint8_t>(secret[i + 1]), static_cast<uint8_t>(secret[i + 2]),
+                  static_cast<uint8_t>(secret[i + 3]));
+    if (log.find(hex) != std::string::npos) return true;
   }
-  return log.find(secret) != std::string::npos || log.find(hex.substr(0, 8)) != std::string::npos ||
-         log.find(wide) != std::string::npos;
+  for (size_t i = 0; i + 6 <= secret.size(); ++i) {
+    std::string wide;
+    for (char c : secret.substr(i, 6)) wide += {c, '\0'};
+    if (log.find(secret.substr(i, 6)) != std::string::npos || log.find(wide) != std::string::npos) return true;
+  }
+  return false;
 }
 
 // The iSCSI initiator of host A's function through its agent, the dumps
@@ -822,7 +827,7 @@ bool HoldsSecret(const std::string& log, const std::string& secret) {
 TEST_F(TwoAgents, IscsiInitiatorThroughTheAgent) {
   client_ = plat::systemRoot();
   auto logEverything = [] {
-    std::ofstream(plat::hostPath(std::string(kInstall) + "RM.INI")) << "LOG_MODE=0x84963\n";
+    std::ofstream(plat::hostPath(std::string(kInstall) + "RM.INI")) << "LOG_MODE=0xFFFFFFFF\n";
   };
   hosts_.push_back(std::make_unique<AgentHost>(HostSpec{"127.0.0.2", "HOSTA", {}, 0}, false,
                                                simhw::defaultLab("HOSTA"), logEverything));
@@ -835,7 +840,7 @@ TEST_F(TwoAgents, IscsiInitiatorThroughTheAgent) {
   ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
   reg::setString(reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
   fs::create_directories(plat::hostPath(kInstall));
-  std::ofstream(plat::hostPath(std::string(kInstall) + "RM.INI")) << "LOG_MODE=0x4021\n";
+  std::ofstream(plat::hostPath(std::string(kInstall) + "RM.INI")) << "LOG_MODE=0xFFFFFFFF\n";
   for (const auto& h : hosts_) ASSERT_TRUE(h->Serving()) << h->spec().address << h->Output() << h->TraceLog().substr(0, 3000);
 
   std::map<std::string, std::string> a = Ask(*hosts_[0], {"iscsi"}, &iscsiA);

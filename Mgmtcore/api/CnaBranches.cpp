@@ -36,15 +36,15 @@ uint32_t RemoteBranch::iSCSI_GetTargetProperties(RM_HostAddr host, HBA_WWN wwn, 
 uint32_t RemoteBranch::iSCSI_SetTargetProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* properties) {
   return RRM_iSCSI_SetTargetProperties(host, wwn.wwn, name, properties);
 }
-// The first record is the authentication record, as the local layer reads
-// these arguments.
+// The front takes the login options first, the remote operations the
+// authentication record first.
 uint32_t RemoteBranch::iSCSI_GetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN wwn, const char* name,
-                                                          void* first, void* second) {
-  return RRM_iSCSI_GetTargetLoginAuthProperties(host, wwn.wwn, name, first, second);
+                                                          void* login, void* auth) {
+  return RRM_iSCSI_GetTargetLoginAuthProperties(host, wwn.wwn, name, auth, login);
 }
 uint32_t RemoteBranch::iSCSI_SetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN wwn, const char* name,
-                                                          void* first, void* second) {
-  return RRM_iSCSI_SetTargetLoginAuthProperties(host, wwn.wwn, name, first, second);
+                                                          void* login, void* auth) {
+  return RRM_iSCSI_SetTargetLoginAuthProperties(host, wwn.wwn, name, auth, login);
 }
 uint32_t RemoteBranch::iSCSI_GetTargets(RM_HostAddr host, HBA_WWN wwn, uint8_t refresh, void* list) {
   return RRM_iSCSI_GetTargets(host, wwn.wwn, refresh, list);

@@ -45,14 +45,15 @@ struct CnaRoutines {
       iscsiGetTargets;
   Named iscsiGetTargetProperties;
   Named iscsiSetTargetProperties;
+  // The CHAP settings: the authentication record, then the login options.
   NamedTwo iscsiGetTargetLoginAuthProperties;
   NamedTwo iscsiSetTargetLoginAuthProperties;
-  std::function<uint32_t(const uint8_t* wwn, int32_t login, int32_t boot, const char* name, void* portal, void* auth,
-                         void* options)>
+  std::function<uint32_t(const uint8_t* wwn, int32_t login, int32_t boot, const char* name, void* portal,
+                         void* options, void* auth)>
       iscsiAddTarget;
   std::function<uint32_t(const uint8_t* wwn, const char* name)> iscsiRemoveTarget;
-  std::function<uint32_t(const uint8_t* wwn, const char* name, int32_t value, void* portal, void* auth,
-                         void* options)>
+  std::function<uint32_t(const uint8_t* wwn, const char* name, int32_t value, void* portal, void* options,
+                         void* auth)>
       iscsiTargetLogin;
   Named iscsiTargetLogout;
   Named iscsiGetTargetPortals;

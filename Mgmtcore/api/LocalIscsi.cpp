@@ -65,26 +65,30 @@ KVT_EXPORT RM_STATUS LRM_iSCSI_SetTargetProperties(HBA_WWN wwn, const char* name
   return Cna().iscsiSetTargetProperties(wwn.wwn, name, properties);
 }
 
+// The local entries below take the login options before the
+// authentication record (the target add and login the other way round);
+// the converged routines take the login options first for an add or a
+// login and the authentication record first for the CHAP settings.
 KVT_EXPORT RM_STATUS LRM_iSCSI_GetTargetLoginAuthProperties(HBA_WWN wwn, const char* name, void* login, void* auth) {
   TraceCall("LRM_iSCSI_GetTargetLoginAuthProperties:");
-  return Cna().iscsiGetTargetLoginAuthProperties(wwn.wwn, name, login, auth);
+  return Cna().iscsiGetTargetLoginAuthProperties(wwn.wwn, name, auth, login);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_SetTargetLoginAuthProperties(HBA_WWN wwn, const char* name, void* login, void* auth) {
   TraceCall("LRM_iSCSI_SetTargetLoginAuthProperties:");
-  return Cna().iscsiSetTargetLoginAuthProperties(wwn.wwn, name, login, auth);
+  return Cna().iscsiSetTargetLoginAuthProperties(wwn.wwn, name, auth, login);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_AddTarget(HBA_WWN wwn, int32_t login, const char* name, void* portal, void* auth,
                                          void* options) {
   TraceCall("LRM_iSCSI_AddTarget:");
-  return Cna().iscsiAddTarget(wwn.wwn, login, kOrdinaryTarget, name, portal, auth, options);
+  return Cna().iscsiAddTarget(wwn.wwn, login, kOrdinaryTarget, name, portal, options, auth);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_AddBootTarget(HBA_WWN wwn, int32_t login, const char* name, void* portal, void* auth,
                                              void* options) {
   TraceCall("LRM_iSCSI_AddBootTarget:");
-  return Cna().iscsiAddTarget(wwn.wwn, login, kBootTarget, name, portal, auth, options);
+  return Cna().iscsiAddTarget(wwn.wwn, login, kBootTarget, name, portal, options, auth);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_RemoveTarget(HBA_WWN wwn, const char* name) {
@@ -95,7 +99,7 @@ KVT_EXPORT RM_STATUS LRM_iSCSI_RemoveTarget(HBA_WWN wwn, const char* name) {
 KVT_EXPORT RM_STATUS LRM_iSCSI_TargetLogin(HBA_WWN wwn, const char* name, int32_t value, void* portal, void* auth,
                                            void* options) {
   TraceCall("LRM_iSCSI_TargetLogin:");
-  return Cna().iscsiTargetLogin(wwn.wwn, name, value, portal, auth, options);
+  return Cna().iscsiTargetLogin(wwn.wwn, name, value, portal, options, auth);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_TargetLogout(HBA_WWN wwn, const char* name, void* session) {

@@ -236,7 +236,7 @@ void AskIscsi(RM_HostAddr host, HBA_WWN wwn) {
 
   RM_iSCSI_AuthOptions read{};
   RM_iSCSI_LoginOptions login{};
-  s = RM_iSCSI_GetTargetLoginAuthProperties(host, wwn, kChapTarget, &read, &login);
+  s = RM_iSCSI_GetTargetLoginAuthProperties(host, wwn, kChapTarget, &login, &read);
   bool zero = true;
   for (char c : read.InitiatorSecret) zero = zero && c == 0;
   for (char c : read.TargetSecret) zero = zero && c == 0;

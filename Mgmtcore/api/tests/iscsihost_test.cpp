@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ApiTestSupport.h"
 #include "cna/iscsi/IscsiOperations.h"
 #include "mgmtcore/rm_cna.h"
+#include "simhw/Cna.h"
 
 namespace {
 
@@ -143,6 +145,77 @@ TEST_F(IscsiHost, APortalWhoseDiscoveryFails) {
   EXPECT_EQ(RM_iSCSI_RemoveSendTargetPortal(kHere, wwn, &portal), 0u);
   ASSERT_EQ(RM_iSCSI_GetSendTargetPortals(kHere, wwn, portals.head()), 0u);
   EXPECT_EQ(portals.head()->num_entries, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The open sessions of the lab's first iSCSI function as the firmware
+// holds them.
+nlohmann::json Sessions() { return simhw::cna::iscsiInitiator("cna0", 0).value("sessions", nlohmann::json::array()); }
+
+// This host's target add, login and CHAP settings take the login options
+// and the authentication record each as what it is: the firmware receives
+// the secret and the digests asked for, and a read fills the caller's
+// 4-byte login options and 1,544-byte authentication record, nothing past
+// either (both sit in larger buffers here to show it).
+TEST_F(IscsiHost, LoginOptionsAndChapSettingsReachTheFirmwareApart) {
+  const HBA_WWN wwn = Iscsi();
+  const char* kName = "iqn.2026-01.com.korvat:array3";
+  RM_IPAddress portal{};
+  const uint8_t address[4] = {192, 168, 10, 22};
+  std::memcpy(portal.address, address, 4);
+  portal.port = 3260;
+  RM_iSCSI_LoginOptions options{0, 0, 1, 1};
+  RM_iSCSI_AuthOptions auth{};
+  auth.AuthenticationMethod = 2;
+  std::strcpy(auth.InitiatorCHAPName, "initiator-name");
+  std::strcpy(auth.TargetCHAPName, "target-name");
+  std::strcpy(auth.InitiatorSecret, "s3cr3t-chap-pw16");
+  std::strcpy(auth.TargetSecret, "tgt-secret-00016");
+  auth.InitiatorCHAPNameValid = auth.TargetCHAPNameValid = 1;
+  auth.InitiatorSecretValid = auth.TargetSecretValid = 1;
+
+  struct Step {
+    const char* name;
+    std::function<uint32_t()> call;
+  };
+  const Step logins[] = {
+      {"add and log in", [&] { return RM_iSCSI_AddTarget(kHere, wwn, 1, kName, &portal, &options, &auth); }},
+      {"log in again", [&] { return RM_iSCSI_TargetLogin(kHere, wwn, kName, 0, &portal, &options, &auth); }},
+  };
+  for (const Step& step : logins) {
+    SCOPED_TRACE(step.name);
+    ASSERT_EQ(step.call(), 0u);
+    const nlohmann::json sessions = Sessions();
+    ASSERT_EQ(sessions.size(), 1u) << sessions.dump();
+    EXPECT_EQ(sessions[0].value("chapSecret", ""), "s3cr3t-chap-pw16");
+    EXPECT_EQ(sessions[0].value("headerDigest", 0), 1);
+    List<RM_iSCSI_SessionId> ids(4);
+    ASSERT_EQ(RM_iSCSI_GetSessions(kHere, wwn, kName, ids.head()), 0u);
+    ASSERT_EQ(ids.head()->num_entries, 1u);
+    ASSERT_EQ(RM_iSCSI_TargetLogout(kHere, wwn, kName, &ids[0]), 0u);
+  }
+
+  std::vector<uint8_t> login(64, 0xEE), read(2048, 0xEE);
+  ASSERT_EQ(RM_iSCSI_GetTargetLoginAuthProperties(kHere, wwn, kName, login.data(), read.data()), 0u);
+  EXPECT_EQ(std::vector<uint8_t>(login.begin() + 4, login.end()), std::vector<uint8_t>(60, 0xEE))
+      << "nothing past the login options";
+  EXPECT_EQ(login[2], 1) << "header digest";
+  EXPECT_EQ(std::vector<uint8_t>(read.begin() + 1544, read.end()), std::vector<uint8_t>(2048 - 1544, 0xEE));
+  const auto* got = reinterpret_cast<const RM_iSCSI_AuthOptions*>(read.data());
+  EXPECT_EQ(got->AuthenticationMethod, 2);
+  EXPECT_STREQ(got->InitiatorCHAPName, "initiator-name");
+
+  RM_iSCSI_LoginOptions plain{0, 0, 0, 0};
+  ASSERT_EQ(RM_iSCSI_SetTargetLoginAuthProperties(kHere, wwn, kName, &plain, &auth), 0u);
+  std::fill(login.begin(), login.end(), 0xEE);
+  ASSERT_EQ(RM_iSCSI_GetTargetLoginAuthProperties(kHere, wwn, kName, login.data(), read.data()), 0u);
+  EXPECT_EQ(login[2], 0) << "the digests set off";
+  EXPECT_EQ(login[4], 0xEE);
+  EXPECT_STREQ(got->InitiatorCHAPName, "initiator-name");
+  EXPECT_EQ(RM_iSCSI_RemoveTarget(kHere, wwn, kName), 0u);
 }
 
 }  // namespace

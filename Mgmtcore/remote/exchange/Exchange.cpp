@@ -70,10 +70,9 @@ uint32_t stamp(uint8_t* block) {
   return CtGetWord(block, kCtRequestTagOffset);
 }
 
-void dump(const uint8_t* data, uint32_t size, const char* title) {
+void dump(const uint8_t* data, uint32_t size, const char* title, const std::vector<core::SecretRange>& secrets) {
   uint32_t limit = core::HexDumpLimit(true);
   if (limit == 0) return;
-  const std::vector<core::SecretRange> secrets = WireSecretRanges(data, size);
   core::LogHexDump(core::RmLogFile.load(), data, size < limit ? size : limit, title, secrets);
 }
 
@@ -204,7 +203,7 @@ uint32_t IssueMgmtCmd(RM_HostAddr host, const uint8_t* wwnIn, uint8_t* block, ui
     Trace(kLogGeneral, "\nIssueMgmtCmd: Swap Cmd Blk: opcode=%04x, nCmdSwapCount=%08lx (bc=%08lx)", code,
           static_cast<unsigned long>(q), static_cast<unsigned long>(q * 4));
     if (convert) CtConvertWords(send.data(), q, size);
-    dump(send.data(), size, "IssueMgmtCmd: CT Request");
+    dump(send.data(), size, "IssueMgmtCmd: CT Request", WireSecretRanges(send.data(), size));
     TraceLine(kLogGeneral, "Calling SendMgmtCmdFunc... ");
     TraceLine(kLogGeneral, "Timeout=%08lx", static_cast<unsigned long>(timeoutSec));
 
@@ -224,7 +223,7 @@ uint32_t IssueMgmtCmd(RM_HostAddr host, const uint8_t* wwnIn, uint8_t* block, ui
       break;
     }
     if (announcedLength) *announcedLength = announced;
-    dump(reply, placed, "IssueMgmtCmd: CT Response");
+    dump(reply, placed, "IssueMgmtCmd: CT Response", WireReplySecretRanges(code, reply, placed));
     Trace(kLogGeneral, "\nIssueMgmtCmd: Swap Rsp Blk: opcode=%04x, nRspSwapCount=%08lx (bc=%08lx)", code,
           static_cast<unsigned long>(r), static_cast<unsigned long>(r * 4));
     if (convert) CtConvertWords(reply, r, placed);

@@ -5,8 +5,10 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "RemoteOpsTestSupport.h"
@@ -256,6 +258,58 @@ TEST_F(IscsiOps, ListRepliesStayInsideTheCallersList) {
   EXPECT_EQ(list[1], 64u);
 }
 
+// Every list read against an accept that names three entries (within the
+// caller's capacity) but holds only one: 188, and no entry past the one
+// that arrived lands in the caller's list.
+TEST_F(IscsiOps, ListCountsBeyondTheEntriesThatArrivedAreBadData) {
+  struct Case {
+    const char* name;
+    uint16_t code;
+    uint32_t entryBytes;
+    uint32_t entriesAt;  // reply payload offset of the first entry
+    Bytes head;          // the words before the entries
+    uint32_t words;      // words the exchange converts
+    std::function<uint32_t(RM_HostAddr, void*)> call;
+  };
+  auto be = [](std::initializer_list<std::pair<size_t, uint32_t>> big, std::initializer_list<std::pair<size_t, uint32_t>> host) {
+    Bytes b;
+    for (auto [at, v] : big) PutBe(b, at, v);
+    for (auto [at, v] : host) PutHost(b, at, v);
+    return b;
+  };
+  const Case cases[] = {
+      {"send-target portals", 0x0309, 20, 20, be({{12, 3}, {16, 128}}, {{8, 3}}), 3,
+       [](RM_HostAddr h, void* l) { return RRM_iSCSI_GetSendTargetPortals(h, kWwn, l); }},
+      {"target portals", 0x030C, 24, 20, be({{12, 3}, {16, 64}}, {{8, 3}}), 3,
+       [](RM_HostAddr h, void* l) { return RRM_iSCSI_GetTargetPortals(h, kWwn, "iqn.t", l); }},
+      {"sessions", 0x0304, 32, 20, be({{12, 3}, {16, 64}}, {{4, 3}}), 3,
+       [](RM_HostAddr h, void* l) { return RRM_iSCSI_GetSessions(h, kWwn, "iqn.t", l); }},
+      {"luns", 0x0306, 8, 20, be({{12, 3}, {16, 512}}, {{4, 3}}), 3,
+       [](RM_HostAddr h, void* l) { return RRM_iSCSI_GetLuns(h, kWwn, "iqn.t", l); }},
+      {"iSNS servers", 0x032F, 20, 16, be({{8, 3}}, {}), 2,
+       [](RM_HostAddr h, void* l) { return RRM_iSCSI_GetiSNSServers(h, kWwn, l); }},
+      {"ARP table", 0x0335, 28, 16, be({{8, 3}, {12, 64}}, {}), 2,
+       [](RM_HostAddr h, void* l) { return RRM_Ini_GetARPTable(h, kWwn, l); }},
+      {"route table", 0x0338, 52, 16, be({{8, 3}, {12, 64}}, {}), 2,
+       [](RM_HostAddr h, void* l) { return RRM_Ini_GetRouteTable(h, kWwn, l); }},
+  };
+  for (const Case& c : cases) {
+    Bytes p = c.head;
+    p.resize(c.entriesAt + c.entryBytes, 0x5A);  // one entry of the three
+    agent.expect(c.code, Reply(CT_RESPONSE_ACC, 0, p, c.words));
+  }
+  start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> list(8 + 8 * 64, 0xEE);
+    plat::StoreU32(list.data(), 0, 8);
+    EXPECT_EQ(c.call(agent.handle(), list.data()), 188u);
+    EXPECT_EQ(std::count(list.begin() + 8 + c.entryBytes, list.end(), 0xEE),
+              static_cast<long>(list.size() - 8 - c.entryBytes))
+        << "nothing past the entry that arrived";
+  }
+}
+
 // A ping the agent refuses returns the agent's status and a result of 0;
 // QoS of version 1, type 2 converts bytes 8-11 and leaves 4-7.
 TEST_F(IscsiOps, PingResultAndQoSOfTheReply) {
@@ -279,6 +333,112 @@ TEST_F(IscsiOps, PingResultAndQoSOfTheReply) {
   EXPECT_EQ(q[3], 0xEEEEu);
   EXPECT_EQ(q[4], 0x0102u);
   EXPECT_EQ(q[5], 0x0304u);
+}
+
+// Whether a dump or trace line shows 'secret' (16 bytes): any 4-byte run of
+// it in the dump's hex groups, or any 6 characters of it as text.
+bool ShowsSecret(const std::string& log, const Bytes& secret) {
+  char hex[9];
+  for (size_t i = 0; i + 4 <= secret.size(); ++i) {
+    std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", secret[i], secret[i + 1], secret[i + 2], secret[i + 3]);
+    if (log.find(hex) != std::string::npos) return true;
+  }
+  for (size_t i = 0; i + 6 <= secret.size(); ++i) {
+    const std::string text(secret.begin() + i, secret.begin() + i + 6);
+    if (log.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Every request that carries an authentication record, at every log bit:
+// the dumps show neither the enciphered secrets it sent nor the plain ones.
+TEST_F(IscsiOps, EverySecretCarryingRequestDumpsItsSecretsMasked) {
+  OpenTraceLog(0xFFFFFFFF);
+  uint8_t auth[1544];
+  MutualChap(auth);
+  uint8_t portal[20] = {192, 168, 7, 20};
+  plat::StoreU16(portal, 16, 3260);
+  const uint8_t login[4] = {1, 1, 0, 0};
+  Bytes sendTarget(1572, 0);
+  std::memcpy(sendTarget.data(), portal, 20);
+  std::memcpy(sendTarget.data() + 24, auth, 1544);
+  Bytes initiator(2316, 0);
+  std::strcpy(reinterpret_cast<char*>(initiator.data()), "iqn.initiator");
+  std::memcpy(initiator.data() + 772, auth, 1544);
+  struct Case {
+    const char* name;
+    uint16_t code;
+    uint32_t authAt;  // payload offset of the authentication record
+    std::function<uint32_t()> call;
+  };
+  RM_HostAddr h{};  // the agent's port is known once it runs
+  const Case cases[] = {
+      {"add send-target portal", 0x031F, 40,
+       [&] { return RRM_iSCSI_AddSendTargetPortal(h, kWwn, portal, 0, login, auth); }},
+      {"set send-target portal", 0x0315, 36 + 24,
+       [&] { return RRM_iSCSI_SetSendTargetPortalProperties(h, kWwn, portal, sendTarget.data()); }},
+      {"add target", 0x0320, 296, [&] { return RRM_iSCSI_AddTarget(h, kWwn, 1, "iqn.t", portal, login, auth); }},
+      {"set login and auth", 0x0317, 272,
+       [&] { return RRM_iSCSI_SetTargetLoginAuthProperties(h, kWwn, "iqn.t", auth, login); }},
+      {"target login", 0x0329, 296,
+       [&] { return RRM_iSCSI_TargetLogin(h, kWwn, "iqn.t", 0, portal, login, auth); }},
+      {"set initiator", 0x032B, 8 + 772,
+       [&] { return RRM_iSCSI_SetInitiatorProperties(h, kWwn, initiator.data()); }},
+  };
+  for (const Case& c : cases) agent.expect(c.code, Reply(CT_RESPONSE_ACC, 0, {}, 2));
+  start();
+  h = agent.handle();
+  std::vector<Bytes> sent;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_EQ(cases[i].call(), 0u) << cases[i].name;
+    sent.push_back(payload(i, cases[i].authAt + 1028, 16));
+    sent.push_back(payload(i, cases[i].authAt + 1284, 16));
+    ASSERT_EQ(sent.back().size(), 16u) << cases[i].name;
+  }
+  core::CloseRmLogFile();
+  const std::string log = TraceLogText();
+  ASSERT_NE(log.find("IssueMgmtCmd: CT Request"), std::string::npos);
+  for (size_t i = 0; i < sent.size(); ++i)
+    EXPECT_FALSE(ShowsSecret(log, sent[i])) << cases[i / 2].name << (i % 2 ? ": target secret" : ": initiator secret");
+  EXPECT_FALSE(ShowsSecret(log, Bytes(kSecret, kSecret + 16)));
+  EXPECT_FALSE(ShowsSecret(log, Bytes(kTargetSecret, kTargetSecret + 16)));
+}
+
+// An agent that does not clear the secrets of the authentication records
+// it returns (an older one): the replies' dumps still show none of them.
+TEST_F(IscsiOps, RepliesCarryingSecretsDumpThemMasked) {
+  OpenTraceLog(0xFFFFFFFF);
+  uint8_t auth[1544];
+  MutualChap(auth);
+  struct Case {
+    const char* name;
+    uint16_t code;
+    uint32_t authAt;  // reply payload offset of the authentication record
+    uint32_t payloadSize;
+  };
+  const Case cases[] = {
+      {"target login and auth", 0x030B, 8, 1556},
+      {"initiator", 0x0302, 44 + 772, 2360},
+      {"send-target portal", 0x0308, 8 + 24, 1580},
+  };
+  for (const Case& c : cases) {
+    Bytes p(c.payloadSize, 0);
+    std::memcpy(p.data() + c.authAt, auth, 1544);
+    agent.expect(c.code, Reply(CT_RESPONSE_ACC, 0, p, 2));
+  }
+  start();
+  std::vector<uint8_t> out(4096, 0), more(64, 0);
+  uint8_t portal[20] = {192, 168, 7, 20};
+  const RM_HostAddr h = agent.handle();
+  EXPECT_EQ(RRM_iSCSI_GetTargetLoginAuthProperties(h, kWwn, "iqn.t", out.data(), more.data()), 0u);
+  EXPECT_EQ(RRM_iSCSI_GetInitiatorProperties(h, kWwn, out.data(), more.data()), 0u);
+  EXPECT_EQ(RRM_iSCSI_GetSendTargetPortalProperties(h, kWwn, portal, out.data()), 0u);
+  core::CloseRmLogFile();
+  const std::string log = TraceLogText();
+  ASSERT_NE(log.find("IssueMgmtCmd: CT Response"), std::string::npos);
+  EXPECT_NE(log.find("initiator-name"), std::string::npos) << "the names still show";
+  EXPECT_FALSE(ShowsSecret(log, Bytes(kSecret, kSecret + 16)));
+  EXPECT_FALSE(ShowsSecret(log, Bytes(kTargetSecret, kTargetSecret + 16)));
 }
 
 }  // namespace

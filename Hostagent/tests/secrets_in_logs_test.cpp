@@ -31,6 +31,7 @@
 #include "remote/secure/SecureKeys.h"
 #include "simhw/Lab.h"
 #include "testsupport/Agent.h"
+#include "testsupport/SecretSearch.h"
 #include "testsupport/TempRoot.h"
 
 namespace {
@@ -50,60 +51,8 @@ constexpr const char* kWrongPassword = "Jm8kHippogryphe$27";
 constexpr const char* kCimPassword = "Wd2zMarzipanKoi!63";
 constexpr const char* kCimDefaultPassword = "Ny6pOrangutanBex%45";
 
-// Runs of this many bytes of a secret are searched for: a dump breaks a
-// secret across its lines, but as the secrets are longer than two runs, one
-// line of 16 or more bytes still holds a run this long.
-constexpr size_t kRun = 8;
-
-std::string Utf16(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    out.push_back(c);
-    out.push_back('\0');
-  }
-  return out;
-}
-
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
-
-// The file's text without blanks and line ends, in lower case: hex dumps
-// read as one run of digits whatever their grouping.
-std::string HexView(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (std::isspace(c)) continue;
-    out.push_back(static_cast<char>(std::tolower(c)));
-  }
-  return out;
-}
-
-struct Secret {
-  std::string name;
-  std::string value;
-};
-
-// Where in a text a secret shows, or "" when it does not.
-std::string FindSecret(const std::string& bytes, const Secret& secret) {
-  const std::string hexView = HexView(bytes);
-  for (const auto& [form, value] : {std::pair<const char*, std::string>{"text", secret.value},
-                                    std::pair<const char*, std::string>{"UTF-16", Utf16(secret.value)}}) {
-    const size_t run = std::min(value.size(), form[0] == 't' ? kRun : 2 * kRun);
-    for (size_t at = 0; at + run <= value.size(); ++at) {
-      const std::string piece = value.substr(at, run);
-      if (bytes.find(piece) != std::string::npos) return secret.name + " as " + form;
-      if (hexView.find(Hex(piece)) != std::string::npos) return secret.name + " as hex of its " + form;
-    }
-  }
-  return "";
-}
+using kvttest::FindSecret;
+using kvttest::Secret;
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -157,7 +106,7 @@ TEST(SecretSearch, FindsEachFormOfASecret) {
       {"  0010: 4f4f5178 3476 5472\n  0018: 6f6d7065 | OOQx4vTrompe", "pw as text"},
       {"  0010: 4f 4f 51 78 34 76 54 72 6f 6d\n  001a: 70 65", "pw as hex of its text"},
       {"0000: 5178 3476 5472 6F6D 7065", "pw as hex of its text"},
-      {std::string("x") + Utf16("Qx4vTrompe"), "pw as UTF-16"},
+      {std::string("x") + kvttest::Utf16("Qx4vTrompe"), "pw as UTF-16"},
       {"51 00 78 00 34 00 76 00 54 00 72 00 6f 00 6d 00", "pw as hex of its UTF-16"},
       {"pw=********  51 78 34 76 54 72 6f", ""},  // seven bytes are not a run
   };

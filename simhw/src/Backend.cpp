@@ -109,6 +109,7 @@ struct HandleContext {
   const FunctionRef* fn = nullptr;
   std::shared_ptr<const nlohmann::json> plan;
   bool controlsPlanned = false;  // the plan holds control faults
+  bool mailboxPlanned = false;   // ... and mailbox faults
   // The answer row of the handle's last request, by request, code and the
   // header's signature bytes (the tables never change).
   uint32_t rowIoctl = 0, rowCode = 0;
@@ -156,6 +157,7 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
       kept.fn = fn;
       kept.plan = ownPlan;
       kept.controlsPlanned = faults::controlsPlanned(*ownPlan);
+      kept.mailboxPlanned = faults::mailboxPlanned(*ownPlan);
     }
   }
   struct InUse {
@@ -232,6 +234,7 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
   if (!row && kind_ == DeviceKind::FcScsiPort) row = findAnswer(DeviceKind::Management, ioctl, ctx.signature, ctx.code);
   std::string faultText;
   ctx.faultPlan = plan;
+  ctx.mailboxFaultsPlanned = !keeps || kept.mailboxPlanned;
   std::optional<faults::Step> step;
   if (!keeps || kept.controlsPlanned) step = faults::takeControlFault(*plan, name_, ctx.code);
   if (step) {

@@ -584,8 +584,9 @@ uint16_t run(Call& c) {
   c.ctx.fields["word2"] = word(c.mb, 2);
   c.ctx.fields["word3"] = word(c.mb, 3);
   uint16_t status = kNotSupported;
-  auto fault = c.ctx.faultPlan ? faults::takeMailboxFault(*c.ctx.faultPlan, c.ctx.device, command)
-                               : faults::takeMailboxFault(c.ctx.device, command);
+  std::optional<faults::MailboxFault> fault;
+  if (!c.ctx.faultPlan) fault = faults::takeMailboxFault(c.ctx.device, command);
+  else if (c.ctx.mailboxFaultsPlanned) fault = faults::takeMailboxFault(*c.ctx.faultPlan, c.ctx.device, command);
   if (fault && fault->delayMs) spendAdapterTime(fault->delayMs);
   if (fault && fault->status != kOk) {
     // An injected failure: the firmware does nothing but answer the status.

@@ -163,28 +163,44 @@ class LineWriter {
 
 std::atomic<bool> gLogEnabled{true};
 
-// {"pid":..,"device":..,"kind":.. as this thread wrote it last: a handle's
-// requests come in runs, and its escaped name is the longest piece.
-std::string_view lineHead(int pid, std::string_view device, const char* kind) {
+void writeHead(LineWriter& w, int pid, std::string_view device, const char* kind) {
+  w.raw("{\"pid\":");
+  w.number(static_cast<uint64_t>(pid));
+  w.field("device", device);
+  w.field("kind", kind);
+}
+
+thread_local bool tHeadsGone = false;
+
+// {"pid":..,"device":..,"kind":.. as this thread wrote it lately: a
+// handle's opens and requests come in runs, and its escaped name is the
+// longest piece of the line. Null once the thread's objects are gone (the
+// main thread's, for a request from an exit handler).
+const std::string* keptHead(int pid, std::string_view device, const char* kind) {
   struct Head {
     int pid = 0;
     std::string device;
     std::string kind;
     std::string text;
   };
-  thread_local Head head;
-  if (head.pid != pid || head.device != device || head.kind != kind) {
-    LineWriter w;
-    w.raw("{\"pid\":");
-    w.number(static_cast<uint64_t>(pid));
-    w.field("device", device);
-    w.field("kind", kind);
-    head.text.assign(w.line());
-    head.pid = pid;
-    head.device.assign(device);
-    head.kind.assign(kind);
-  }
-  return head.text;
+  constexpr size_t kHeads = 4;  // an open and the requests of a handle or two
+  struct Heads {
+    std::array<Head, kHeads> kept;
+    size_t next = 0;
+    ~Heads() { tHeadsGone = true; }
+  };
+  if (tHeadsGone) return nullptr;
+  thread_local Heads heads;
+  for (const Head& h : heads.kept)
+    if (h.pid == pid && h.device == device && h.kind == kind) return &h.text;
+  Head& head = heads.kept[heads.next++ % kHeads];
+  LineWriter w;
+  writeHead(w, pid, device, kind);
+  head.text.assign(w.line());
+  head.pid = pid;
+  head.device.assign(device);
+  head.kind.assign(kind);
+  return &head.text;
 }
 
 }  // namespace
@@ -195,9 +211,13 @@ bool requestLogEnabled() { return gLogEnabled.load(std::memory_order_relaxed); }
 void logRequest(const RequestContext* ctx, std::string_view device, const char* kind, plat::Status status,
                 const char* name, const std::string& fault) {
   if (!gLogEnabled.load(std::memory_order_relaxed)) return;
-  const std::string_view head = lineHead(store::processId(), device, kind);  // before w: it shares w's buffer
+  const int pid = store::processId();
+  const std::string* head = keptHead(pid, device, kind);  // before w: it shares w's buffer
   LineWriter w;
-  w.raw(head);
+  if (head)
+    w.raw(*head);
+  else
+    writeHead(w, pid, device, kind);
   w.field("status", status);
   if (ctx) {
     w.field("ioctl", ctx->ioctl);

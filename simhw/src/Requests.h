@@ -112,6 +112,8 @@ struct RequestContext {
   // The fault plan as the request found it (faults::requestPlan); null
   // outside a device control.
   const nlohmann::json* faultPlan = nullptr;
+  // False when the request found no mailbox steps in that plan.
+  bool mailboxFaultsPlanned = true;
   // A request may stay pending: an answer that keeps it copies this.
   const std::shared_ptr<plat::dev::Completion>& pending;
   // Miniport requests for a virtual port: its driver index from bits 20-27

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "AgentOfAnotherHost.h"
+#include "PortcmdLab.h"
 #include "plat/clock.h"
 #include "plat/paths.h"
+#include "plat/process.h"
 #include "plat/root.h"
 #include "simhw/Fabric.h"
 #include "simhw/Host.h"
 #include "simhw/RequestLog.h"
+#include "testsupport/SecretSearch.h"
 #include "testsupport/TempRoot.h"
 
 namespace portcmdtest {
@@ -27,7 +29,7 @@ constexpr const char* kSwitch = "ff:ff:ff:ff:ff:ff:ff:ff";
 constexpr uint64_t kDriverDhchap = 0x4;
 constexpr uint32_t kAuthPassword = 0x80000331;
 // Distinctive passwords: no run of four characters in common with each
-// other or with a text the programs print.
+// other or with a text the programs print (the other host's test has its own).
 constexpr const char* kLocalPassword = "Vq7hGlockenspiel";   // 16 characters
 constexpr const char* kRemotePassword = "Zt3wMangrovePike";  // 16 characters
 constexpr const char* kHexPassword = "5a8e31c07f2b9d46e1a3";  // 10 bytes: too short, refused
@@ -134,31 +136,28 @@ TEST_F(DhchapLab, RefusedPasswordsPauseAndSendNothing) {
   }
 }
 
-// Runs of this many characters of a password are searched for, as text and
-// as hex digits (the way the traces dump buffers, with any spacing).
-constexpr size_t kRun = 8;
-
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
-
-// Where a password shows in 'bytes' ("" when it does not).
-std::string FindPassword(const std::string& bytes, const std::string& password) {
-  std::string hexView;
-  for (unsigned char c : bytes)
-    if (!std::isspace(c)) hexView.push_back(static_cast<char>(std::tolower(c)));
-  for (size_t at = 0; at + kRun <= password.size(); ++at) {
-    const std::string piece = password.substr(at, kRun);
-    if (bytes.find(piece) != std::string::npos) return "as text";
-    if (hexView.find(Hex(piece)) != std::string::npos) return "as hex";
-  }
-  return "";
+// The staged program in this root with 'input' on its standard input; its
+// standard output and error together (the driver library's debugger
+// trace goes to standard error). The input file is removed.
+RunResult RunWithBothOutputs(const std::vector<std::string>& args, const std::string& input) {
+  const fs::path in = plat::rootPath("dhchap-run.in");
+  const fs::path out = plat::rootPath("dhchap-run.out");
+  std::ofstream(in, std::ios::binary | std::ios::trunc) << input;
+  std::vector<std::string> argv = {(kvttest::stageDir() / "Portcmd").string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  plat::SpawnOptions options;
+  options.stdinPath = in.string();
+  options.stdoutPath = out.string();
+  options.stderrToStdout = true;
+  RunResult result;
+  result.code = -1;
+  const int pid = plat::spawnProcess(argv, options);
+  EXPECT_GT(pid, 0);
+  if (pid > 0) EXPECT_TRUE(plat::waitProcess(pid, 60000, &result.code));
+  result.out = kvttest::readFile(out);
+  fs::remove(in);
+  fs::remove(out);
+  return result;
 }
 
 TEST_F(DhchapLab, PasswordsReachNoOutputTraceOrFileOfTheRoot) {
@@ -177,92 +176,29 @@ TEST_F(DhchapLab, PasswordsReachNoOutputTraceOrFileOfTheRoot) {
   };
   std::vector<std::string> outputs;
   for (const auto& [args, input] : runs) {
-    const RunResult r = runProgram(args, input);
+    const RunResult r = RunWithBothOutputs(args, input);
     outputs.push_back(r.out);
     if (args[0] != "setpassword" || args[6] != "2") EXPECT_EQ(r.code, 0) << r.out;
   }
-  // The program's input file holds the password by the test's hand.
-  fs::remove(plat::rootPath("portcmd-program.in"));
+  // The driver library's debugger trace was on.
+  EXPECT_NE(outputs.front().find("libZDL:"), std::string::npos) << outputs.front();
   // The traces were on for these operations.
   EXPECT_NE(kvttest::readFile(install / "RM.LOG").find("LRM_SetAuthenticationPassWord"), std::string::npos);
   ASSERT_FALSE(simhw::requestsWithCode(kAuthPassword).empty());
 
-  const std::vector<std::pair<std::string, std::string>> passwords = {
+  const std::vector<kvttest::Secret> passwords = {
       {"the local password", kLocalPassword}, {"the remote password", kRemotePassword}, {"the hex password", kHexPassword}};
   for (size_t i = 0; i < outputs.size(); ++i)
-    for (const auto& [name, value] : passwords)
-      EXPECT_EQ(FindPassword(outputs[i], value), "") << name << " in the output of run " << i << ":\n" << outputs[i];
+    for (const kvttest::Secret& password : passwords)
+      EXPECT_EQ(kvttest::FindSecret(outputs[i], password), "") << "in the output of run " << i << ":\n" << outputs[i];
   size_t files = 0;
   for (auto it = fs::recursive_directory_iterator(plat::systemRoot()); it != fs::recursive_directory_iterator(); ++it) {
     if (!it->is_regular_file() || it->is_symlink()) continue;
     ++files;
     const std::string bytes = kvttest::readFile(it->path());
-    for (const auto& [name, value] : passwords) EXPECT_EQ(FindPassword(bytes, value), "") << name << " in " << it->path();
+    for (const kvttest::Secret& password : passwords) EXPECT_EQ(kvttest::FindSecret(bytes, password), "") << it->path();
   }
   EXPECT_GT(files, 10u);
-}
-
-// Another host's port: the agent refuses the configuration and state
-// queries (86); the list, the requests carrying a password and the start
-// are this host's only (122, nothing sent). No password reaches that
-// host's driver, traces or files.
-class DhchapOfAnotherHost : public AgentOfAnotherHost {
- protected:
-  void SetUp() override {
-    PortcmdLab::SetUp();
-    simhw::LabBuilder lab;
-    lab.fcAdapter("fc-hosta", 0xE200, 1);
-    const uint8_t wwpn[8] = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0a, 0x00, 0x01};
-    simhw::Function& fc = lab.function(0, simhw::FunctionKind::Fc);
-    std::copy(std::begin(wwpn), std::end(wwpn), fc.fc.wwpn.begin());
-    fc.driverInfo.features |= kDriverDhchap;
-    StartAgent(kAgentHostName, lab.build());
-  }
-};
-
-TEST_F(DhchapOfAnotherHost, QueriesEndWith86AndNoPasswordIsSent) {
-  const std::string local = std::string(kLocalPassword) + "\n";
-  struct Row {
-    std::vector<std::string> args;
-    std::string input;
-    int code;
-  };
-  const std::vector<Row> rows = {
-      {{"getauthconfig", kAgentPort0, kSwitch}, "", 86},
-      {{"getauthstatus", kAgentPort0, kSwitch}, "", 86},
-      {{"authconfiglist", kAgentPort0}, "", 122},
-      {{"setauthconfig", kAgentPort0, kSwitch, "1", "-", "default"}, local, 122},
-      {{"setauthconfig", kAgentPort0, kSwitch, "1", kLocalPassword, "timeout", "30"}, "", 86},
-      {{"setpassword", kAgentPort0, kSwitch, "1", "3", "0", "1", "-"}, local, 122},
-      {{"setpassword", kAgentPort0, kSwitch, "2", "3", "0", "1", kRemotePassword}, "", 122},
-      {{"deleteauthconfig", kAgentPort0, kSwitch, "1", kLocalPassword}, "", 122},
-      {{"initiateauth", kAgentPort0, kSwitch}, "", 122},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.args[0] + " " + row.args.back());
-    std::vector<std::string> args = {target()};
-    args.insert(args.end(), row.args.begin(), row.args.end());
-    const RunResult r = run(args, row.input);
-    EXPECT_EQ(r.code, row.code) << r.out;
-    for (const char* secret : {kLocalPassword, kRemotePassword}) EXPECT_EQ(FindPassword(r.out, secret), "") << r.out;
-  }
-  agent_->Interrupt();
-  EXPECT_EQ(agent_->Wait(20000), 0) << agent_->Output();
-  for (const char* secret : {kLocalPassword, kRemotePassword})
-    EXPECT_EQ(FindPassword(agent_->Output(), secret), "") << agent_->Output();
-  plat::setSystemRoot(agentRoot_->path());
-  std::vector<simhw::LoggedRequest> driverRequests;
-  for (uint32_t code = 0x80000330; code <= 0x80000334; ++code)
-    for (const simhw::LoggedRequest& r : simhw::requestsWithCode(code)) driverRequests.push_back(r);
-  plat::setSystemRoot(client_);
-  EXPECT_TRUE(driverRequests.empty()) << driverRequests.front().name;
-  for (const fs::path& root : {client_, agentRoot_->path()})
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-      if (!it->is_regular_file() || it->is_symlink()) continue;
-      const std::string bytes = kvttest::readFile(it->path());
-      for (const char* secret : {kLocalPassword, kRemotePassword})
-        EXPECT_EQ(FindPassword(bytes, secret), "") << it->path();
-    }
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 
 #include "AgentOfAnotherHost.h"
 #include "simhw/RequestLog.h"
+#include "testsupport/SecretSearch.h"
 
 namespace portcmdtest {
 namespace {
 
 // The driver's feature bit of DH-CHAP.
 constexpr uint64_t kDriverDhchap = 0x4;
+constexpr const char* kSwitch = "ff:ff:ff:ff:ff:ff:ff:ff";
 
 class RemoteIdentity : public AgentOfAnotherHost {
  protected:
@@ -80,9 +82,62 @@ TEST_F(RemoteIdentity, ArgumentErrorsAreRefusedBeforeAnythingIsSent) {
 // The agent offers no remote authentication configuration: the
 // configuration query reaches it and ends with its 86.
 TEST_F(RemoteIdentity, AuthenticationConfigurationOfAnotherHostEndsWith86) {
-  const RunResult r = run({target(), "getauthconfig", kAgentPort0, "ff:ff:ff:ff:ff:ff:ff:ff"});
+  const RunResult r = run({target(), "getauthconfig", kAgentPort0, kSwitch});
   EXPECT_EQ(r.code, 86);
   EXPECT_EQ(r.out, "\nERROR: unable to retrieve authentication configuration; status = 56.\n");
+}
+
+// The agent refuses the authentication configuration and state queries
+// (86); the list, the requests carrying a password and the start are this
+// host's only (122, nothing sent). No password reaches that host's driver,
+// console or files, nor a file of this host.
+constexpr const char* kDhchapPassword = "Rk5nQuillwortDace";
+constexpr const char* kDhchapRemotePassword = "Hy2cBrambleFinch";
+const kvttest::Secret kPasswords[] = {{"the local password", kDhchapPassword},
+                                      {"the remote password", kDhchapRemotePassword}};
+
+TEST_F(RemoteIdentity, AuthenticationQueriesEndWith86AndNoPasswordIsSent) {
+  const std::string local = std::string(kDhchapPassword) + "\n";
+  struct Row {
+    std::vector<std::string> args;
+    std::string input;
+    int code;
+  };
+  const std::vector<Row> rows = {
+      {{"getauthconfig", kAgentPort0, kSwitch}, "", 86},
+      {{"getauthstatus", kAgentPort0, kSwitch}, "", 86},
+      {{"authconfiglist", kAgentPort0}, "", 122},
+      {{"setauthconfig", kAgentPort0, kSwitch, "1", "-", "default"}, local, 122},
+      {{"setauthconfig", kAgentPort0, kSwitch, "1", kDhchapPassword, "timeout", "30"}, "", 86},
+      {{"setpassword", kAgentPort0, kSwitch, "1", "3", "0", "1", "-"}, local, 122},
+      {{"setpassword", kAgentPort0, kSwitch, "2", "3", "0", "1", kDhchapRemotePassword}, "", 122},
+      {{"deleteauthconfig", kAgentPort0, kSwitch, "1", kDhchapPassword}, "", 122},
+      {{"initiateauth", kAgentPort0, kSwitch}, "", 122},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[0] + " " + row.args.back());
+    std::vector<std::string> args = {target()};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const RunResult r = run(args, row.input);
+    EXPECT_EQ(r.code, row.code) << r.out;
+    for (const kvttest::Secret& secret : kPasswords) EXPECT_EQ(kvttest::FindSecret(r.out, secret), "") << r.out;
+  }
+  agent_->Interrupt();
+  EXPECT_EQ(agent_->Wait(20000), 0) << agent_->Output();
+  for (const kvttest::Secret& secret : kPasswords)
+    EXPECT_EQ(kvttest::FindSecret(agent_->Output(), secret), "") << agent_->Output();
+  plat::setSystemRoot(agentRoot_->path());
+  std::vector<simhw::LoggedRequest> driverRequests;
+  for (uint32_t code = 0x80000330; code <= 0x80000334; ++code)
+    for (const simhw::LoggedRequest& r : simhw::requestsWithCode(code)) driverRequests.push_back(r);
+  plat::setSystemRoot(client_);
+  EXPECT_TRUE(driverRequests.empty()) << driverRequests.front().name;
+  for (const fs::path& root : {client_, agentRoot_->path()})
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+      if (!it->is_regular_file() || it->is_symlink()) continue;
+      const std::string bytes = kvttest::readFile(it->path());
+      for (const kvttest::Secret& secret : kPasswords) EXPECT_EQ(kvttest::FindSecret(bytes, secret), "") << it->path();
+    }
 }
 
 // Volatile names in effect on that host (the 16Gb board takes them at

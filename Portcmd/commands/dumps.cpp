@@ -20,6 +20,7 @@
 #include "cli/TextChecks.h"
 #include "cli/Usage.h"
 #include "commands/Commands.h"
+#include "commands/ListRoom.h"
 #include "mgmtcore/rm_cna.h"
 #include "plat/bytes.h"
 
@@ -356,23 +357,21 @@ bool Listed(const char* name) {
   return false;
 }
 
-// A list with room for 'slots' names.
-std::vector<uint8_t> NameList(uint32_t slots) {
-  std::vector<uint8_t> list(8 + size_t{slots} * RM_DUMP_NAME_BYTES, 0);
-  plat::StoreU32(list.data(), 0, slots);
-  return list;
-}
 
 int32_t PORTCMD_GetDumpFileNames(CommandArgs& args) {
   const RM_HostAddr host = GetCurrentHostHandle();
-  std::vector<uint8_t> list = NameList(kFirstNameSlots);
+  std::vector<uint8_t> list;
+  MakeListRoom(list, 8, kFirstNameSlots, RM_DUMP_NAME_BYTES);
   const auto ask = [&] {
     return static_cast<int32_t>(
         RMCALL(RM_GetDumpFileNames)(host, args.port, reinterpret_cast<RM_DumpFileList*>(list.data())));
   };
   int32_t status = ask();
   if (status == kStatusInsufficientBuffer) {
-    list = NameList(plat::LoadU32(list.data(), 0));
+    if (!MakeListRoom(list, 8, plat::LoadU32(list.data(), 0), RM_DUMP_NAME_BYTES)) {
+      Out("\nERROR: PORTCMD_GetDumpFileNames: Unable to allocate buffer\n");
+      return 1;
+    }
     status = ask();
   }
   if (status == kStatusDirectoryNotSet) {

@@ -17,6 +17,7 @@
 #include "cli/Usage.h"
 #include "commands/ArgForms.h"
 #include "commands/Commands.h"
+#include "commands/ListRoom.h"
 
 namespace portcmd::commands {
 
@@ -41,21 +42,22 @@ constexpr const char* kBadPortFormat = "\nERROR: Invalid format for World Wide P
 constexpr const char* kBadValue = "\nERROR: Bad Parameter Value\n\n";
 
 // A list read whole: first with room for one entry, then, when the list
-// says it holds more, with room for all of them.
+// says it holds more, with room for all of them; nothing when that room
+// cannot be had.
 template <class Ask>
-int32_t ReadWholeList(std::vector<uint8_t>& list, uint32_t header, uint32_t entrySize, Ask ask) {
+std::optional<int32_t> ReadWholeList(std::vector<uint8_t>& list, uint32_t header, uint32_t entrySize, Ask ask) {
   list.assign(header + entrySize, 0);
   uint32_t count = 1;
   std::memcpy(list.data(), &count, 4);
   int32_t status = ask(list.data());
   if (status == static_cast<int32_t>(kMoreData) || status == static_cast<int32_t>(kInsufficientBuffer)) {
     std::memcpy(&count, list.data(), 4);
-    list.assign(header + size_t{count} * entrySize, 0);
-    std::memcpy(list.data(), &count, 4);
+    if (!MakeListRoom(list, header, count, entrySize)) return std::nullopt;
     status = ask(list.data());
   }
   return status;
 }
+constexpr const char* kNoListRoom = "\nERROR: Unable to allocate buffer\n\n";
 
 const char* Level(uint8_t mask, uint8_t bit, const char* unmasked, const char* masked) {
   return (mask & bit) != 0 ? unmasked : masked;
@@ -100,9 +102,14 @@ int32_t GetLunList(CommandArgs& args) {
   if ((option & ~(kRawOptionBit | 1u)) != 0) return Refuse(args, "\nERROR: Invalid parameter\n\n");
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> list;
-  const int32_t status = ReadWholeList(list, 8, sizeof(RM_LunEntry), [&](uint8_t* l) {
+  const std::optional<int32_t> read = ReadWholeList(list, 8, sizeof(RM_LunEntry), [&](uint8_t* l) {
     return static_cast<int32_t>(RMCALL(RM_GetLunList)(host, args.port, target, option & 1u, l));
   });
+  if (!read) {
+    Out("%s", kNoListRoom);
+    return 1;
+  }
+  const int32_t status = *read;
   if (status != 0) {
     Out("\nERROR: PORTCMD_GetLunList: RM_GetLunList call failed (%d)\n", status);
     PrintRmError(status);
@@ -235,9 +242,14 @@ int32_t GetBrightwayLunList(CommandArgs& args) {
   if (!ParsePortId(args.args[initiator->next], &target)) return Refuse(args, kBadPortFormat);
   const uint32_t option = ReadDecimalArg(args.args[initiator->next + 1]).value;
   std::vector<uint8_t> list;
-  const int32_t status = ReadWholeList(list, 4, sizeof(RM_OASLunEntry), [&](uint8_t* l) {
+  const std::optional<int32_t> read = ReadWholeList(list, 4, sizeof(RM_OASLunEntry), [&](uint8_t* l) {
     return static_cast<int32_t>(RMCALL(RM_GetOASLunList)(host, args.port, initiator->wwn, target, option, l));
   });
+  if (!read) {
+    Out("%s", kNoListRoom);
+    return 1;
+  }
+  const int32_t status = *read;
   if (status != 0 && !(status == kNoConfigurationEntry && option != 0)) {
     PrintRmError(status);
     return 1;

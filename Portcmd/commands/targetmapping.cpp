@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "cli/RunState.h"
 #include "commands/AttributeValues.h"
 #include "commands/Commands.h"
+#include "commands/ListRoom.h"
 
 namespace portcmd::commands {
 
@@ -42,8 +44,9 @@ uint32_t BigEndian32(const uint8_t* p) {
 }
 uint64_t BigEndian64(const uint8_t* p) { return uint64_t{BigEndian32(p)} << 32 | BigEndian32(p + 4); }
 
-// The port's mapping: one entry asked first, then as many as it holds.
-int32_t ReadMapping(RM_HostAddr host, HBA_WWN port, std::vector<uint8_t>& list) {
+// The port's mapping: one entry asked first, then as many as it holds;
+// nothing when the room it reports cannot be had.
+std::optional<int32_t> ReadMapping(RM_HostAddr host, HBA_WWN port, std::vector<uint8_t>& list) {
   list.assign(kFirstMappingBytes, 0);
   uint32_t count = 1;
   std::memcpy(list.data(), &count, 4);
@@ -51,8 +54,7 @@ int32_t ReadMapping(RM_HostAddr host, HBA_WWN port, std::vector<uint8_t>& list) 
       RMCALL(RM_GetFcpTargetMapping)(host, port, reinterpret_cast<RM_TargetMappingList*>(list.data())));
   if (status == kMoreData || status == kBufferAllocation || status == kInsufficientBuffer) {
     std::memcpy(&count, list.data(), 4);
-    list.assign(size_t{count} * 308 + 8, 0);
-    std::memcpy(list.data(), &count, 4);
+    if (!MakeListRoom(list, 8, count, 308)) return std::nullopt;
     status = static_cast<int32_t>(
         RMCALL(RM_GetFcpTargetMapping)(host, port, reinterpret_cast<RM_TargetMappingList*>(list.data())));
   }
@@ -253,10 +255,15 @@ int32_t TargetMapping(CommandArgs& args) {
   Out("\nTarget Mapping for %s\n\n", args.args[0]);
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> list;
-  if (const int32_t status = ReadMapping(host, args.port, list); status != 0) {
-    Out("\nERROR: PORTCMD_GetTargetMapping: RM_GetFcpTargetMapping call failed (%d)\n", status);
-    PrintRmError(status);
-    return status;
+  const std::optional<int32_t> status = ReadMapping(host, args.port, list);
+  if (!status) {
+    Out("\nERROR: PORTCMD_GetTargetMapping: Unable to allocate buffer\n");
+    return 1;
+  }
+  if (*status != 0) {
+    Out("\nERROR: PORTCMD_GetTargetMapping: RM_GetFcpTargetMapping call failed (%d)\n", *status);
+    PrintRmError(*status);
+    return *status;
   }
   const auto* mapping = reinterpret_cast<const RM_TargetMappingList*>(list.data());
   const uint32_t count = std::min<uint64_t>(mapping->NumberOfEntries, (list.size() - 8) / kMappingEntryBytes);

@@ -156,6 +156,20 @@ TEST_F(DumpCommands, FileNamesListOnlyDumpKinds) {
                                                    "RM_GetDumpFileNames(" + kNoPort + ",6)"}));
 }
 
+// A names list reporting more room than any folder needs (another host's
+// agent answering 191 with any count) is not grown to it: the command ends
+// with the allocation failure and asks no more.
+TEST_F(DumpCommands, FileNamesReportingMoreThanAnyFolderHoldsAreNotAllocated) {
+  for (const uint32_t reported : {0xFFFFFFFFu, 0x00100000u}) {
+    SCOPED_TRACE(reported);
+    lib().dumpNamesReportMore = reported;
+    const RunResult r = runClean({"getdumpfilenames"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "\nERROR: PORTCMD_GetDumpFileNames: Unable to allocate buffer\n");
+    EXPECT_EQ(dumpCalls(), (std::vector<std::string>{"RM_GetDumpFileNames(" + kNoPort + ",4)"}));
+  }
+}
+
 // Fetching a file needs another host; this host is refused before any call.
 TEST_F(DumpCommands, FileOnlyFromAnotherHost) {
   addPort(Wwn({0x10, 0x00, 0x00, 0x1f, 0x2b, 0xaa, 0xbb, 0x77}), "10.1.1.5");

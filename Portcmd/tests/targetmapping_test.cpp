@@ -26,5 +26,20 @@ TEST_F(TargetMapping, ADiskWithoutLunAttributesIsAskedDirectly) {
   EXPECT_EQ(r.out.substr(r.out.size() - lun.size()), lun);
 }
 
+// A mapping reporting more targets than any port sees (another host's agent
+// answering 7 with any count) is not grown to that count: the command ends
+// with the allocation failure instead of the allocation taking the program.
+TEST_F(TargetMapping, AMappingReportingMoreThanAnyPortSeesIsNotAllocated) {
+  rmdouble::Port& port = addPort(kPort);
+  for (const uint32_t reported : {0xFFFFFFFFu, 0x01000000u}) {
+    SCOPED_TRACE(reported);
+    port.listsReportMore = reported;
+    const RunResult r = run({"targetmapping", kPortText});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("\nERROR: PORTCMD_GetTargetMapping: Unable to allocate buffer\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("call failed"), std::string::npos) << r.out;
+  }
+}
+
 }  // namespace
 }  // namespace portcmdtest

@@ -813,6 +813,10 @@ KVT_EXPORT RM_STATUS RM_SetDumpRetentionCount(RM_HostAddr host, HBA_WWN wwn, int
 KVT_EXPORT RM_STATUS RM_GetDumpFileNames(RM_HostAddr host, HBA_WWN wwn, RM_DumpFileList* list) {
   const uint32_t status = DumpAnswer("RM_GetDumpFileNames", On(host, wwn) + "," + std::to_string(list->Count));
   if (status != 0) return status;
+  if (S().dumpNamesReportMore != 0) {
+    list->Count = S().dumpNamesReportMore;
+    return 191;
+  }
   const auto& names = S().dumpFileNames;
   const uint32_t room = list->Count;
   list->Count = static_cast<uint32_t>(names.size());

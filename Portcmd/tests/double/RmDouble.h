@@ -147,6 +147,9 @@ struct State {
   std::string dumpDirectory = "C:\\Program Files\\Korvat\\SVManager\\Dump";
   uint32_t retentionCount = 10;
   std::vector<std::string> dumpFileNames;
+  // When set, the names list answers 191 with this count whatever its room
+  // (a peer that reports more than it will ever send).
+  uint32_t dumpNamesReportMore = 0;
 
   // Firmware files: the import writes 'importedName' (when not empty) into
   // the caller's 260-character buffer, as the library writes the repository

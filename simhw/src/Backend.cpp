@@ -316,7 +316,8 @@ const AnswerRow* findAnswer(DeviceKind kind, uint32_t ioctl, std::string_view si
       }
   if (found && rememberable) {
     last.key = key;
-    std::memcpy(last.signature, signature.data(), signature.size());
+    // An empty view may hold no pointer at all, which memcpy must not get.
+    if (!signature.empty()) std::memcpy(last.signature, signature.data(), signature.size());
     last.signatureSize = signature.size();
     last.row = found;
   }

@@ -312,7 +312,8 @@ Bytes ChipImageBytes(const std::vector<uint32_t>& w) {
 bool WriteFile(const std::string& path, const Bytes& b) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
-  const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+  // An empty image is an empty file (fwrite must not get an empty vector's null pointer).
+  const bool ok = b.empty() || std::fwrite(b.data(), 1, b.size(), f) == b.size();
   return std::fclose(f) == 0 && ok;
 }
 

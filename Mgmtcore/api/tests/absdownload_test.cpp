@@ -192,7 +192,7 @@ TEST_F(AbsoluteImage, OnlyAFullFlashIsCleanedBeforeARetry) {
     simhw::clearRequestLog();
     EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("fw.all", r.image).c_str()), r.status);
     size_t attempts = Mailboxes(kMbxDownload).size();  // each refused at its erase
-    for (const auto& m : Mailboxes(kMbxLoadArea)) attempts += m.fields["step"] == 1 ? 1 : 0;
+    for (const auto& m : Mailboxes(kMbxLoadArea)) attempts += m.fields.value("step", 0u) == 1 ? 1 : 0;
     EXPECT_EQ(attempts, r.attempts);
     EXPECT_EQ(Mailboxes(kMbxDelete).size(), r.cleaned ? 1u : 0u);
     EXPECT_EQ(ProgramsInFlash().empty(), r.cleaned) << "the running program";

@@ -153,7 +153,9 @@ RunResult RunWithBothOutputs(const std::vector<std::string>& args, const std::st
   result.code = -1;
   const int pid = plat::spawnProcess(argv, options);
   EXPECT_GT(pid, 0);
-  if (pid > 0) EXPECT_TRUE(plat::waitProcess(pid, 60000, &result.code));
+  if (pid > 0) {
+    EXPECT_TRUE(plat::waitProcess(pid, 60000, &result.code));
+  }
   result.out = kvttest::readFile(out);
   fs::remove(in);
   fs::remove(out);
@@ -178,7 +180,9 @@ TEST_F(DhchapLab, PasswordsReachNoOutputTraceOrFileOfTheRoot) {
   for (const auto& [args, input] : runs) {
     const RunResult r = RunWithBothOutputs(args, input);
     outputs.push_back(r.out);
-    if (args[0] != "setpassword" || args[6] != "2") EXPECT_EQ(r.code, 0) << r.out;
+    if (args[0] != "setpassword" || args[6] != "2") {
+      EXPECT_EQ(r.code, 0) << r.out;
+    }
   }
   // The driver library's debugger trace was on.
   EXPECT_NE(outputs.front().find("libZDL:"), std::string::npos) << outputs.front();

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "cli/Output.h"
 #include "cli/RunState.h"
 #include "commands/Commands.h"
+#include "commands/ListRoom.h"
 
 namespace portcmd::commands {
 
@@ -59,13 +61,15 @@ std::vector<uint8_t> NodeList(uint32_t count) {
 }
 RM_NodeInfoList* AsList(std::vector<uint8_t>& list) { return reinterpret_cast<RM_NodeInfoList*>(list.data()); }
 
-// Room for one entry first, then for as many as the library needs.
+// Room for one entry first, then for as many as the library needs; none
+// when that room cannot be had (the count may come from another host's
+// agent).
 template <class Read>
-int32_t ReadNodeList(std::vector<uint8_t>& list, Read read) {
+std::optional<int32_t> ReadNodeList(std::vector<uint8_t>& list, Read read) {
   list = NodeList(1);
   int32_t status = read(AsList(list));
   if (status == kMoreData || status == kInsufficientBuffer) {
-    list = NodeList(AsList(list)->NumberOfEntries);
+    if (!MakeListRoom(list, 8, AsList(list)->NumberOfEntries, kEntryBytes)) return std::nullopt;
     status = read(AsList(list));
   }
   return status;
@@ -140,9 +144,14 @@ int32_t PersistentBinding(CommandArgs& args) {
     return 1;
   }
   std::vector<uint8_t> list;
-  const int32_t status = ReadNodeList(list, [&](RM_NodeInfoList* l) {
+  const std::optional<int32_t> read = ReadNodeList(list, [&](RM_NodeInfoList* l) {
     return static_cast<int32_t>(RMCALL(RM_GetPersistentBinding)(host, args.port, kind, l));
   });
+  if (!read) {
+    Out("\nERROR: PORTCMD_GetPersistentBinding: Unable to allocate buffer\n");
+    return 1;
+  }
+  const int32_t status = *read;
   if (status != 0) {
     Out("\nERROR: PORTCMD_GetPersistentBinding: RM_GetPersistentBinding call failed (%d)\n", status);
     PrintRmError(status);
@@ -181,9 +190,14 @@ int32_t AllNodeInfo(CommandArgs& args) {
   }
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> list;
-  const int32_t status = ReadNodeList(list, [&](RM_NodeInfoList* l) {
+  const std::optional<int32_t> read = ReadNodeList(list, [&](RM_NodeInfoList* l) {
     return static_cast<int32_t>(RMCALL(RM_GetAllNodeInfoV2)(host, args.port, filter, l));
   });
+  if (!read) {
+    Out("\nERROR: PORTCMD_GetAllNodeInfo: Unable to allocate buffer\n");
+    return 1;
+  }
+  const int32_t status = *read;
   if (status != 0) {
     Out("\nERROR: PORTCMD_GetAllNodeInfo: RM_GetAllNodeInfo call failed (%d)\n", status);
     PrintRmError(status);

@@ -614,6 +614,25 @@ KVT_EXPORT RM_STATUS RM_GetFcpTargetMapping(RM_HostAddr host, HBA_WWN wwn, RM_Ta
   return PutTargets(port->targets, mapping, sizeof(RM_TargetMappingEntry), offsetof(RM_TargetMappingEntry, FcpId));
 }
 
+// The binding and node listings hold the physical targets as bound nodes.
+KVT_EXPORT RM_STATUS RM_GetPersistentBinding(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, RM_NodeInfoList* list) {
+  Record("RM_GetPersistentBinding(" + WwnText(wwn) + "," + std::to_string(kind) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (port->listsReportMore != 0) return ReportMore(port->listsReportMore, list);
+  return PutTargets(port->targets, list, sizeof(RM_NodeInfoEntry), offsetof(RM_NodeInfoEntry, FcpId));
+}
+
+KVT_EXPORT RM_STATUS RM_GetAllNodeInfoV2(RM_HostAddr host, HBA_WWN wwn, uint8_t selection, RM_NodeInfoList* list) {
+  Record("RM_GetAllNodeInfoV2(" + WwnText(wwn) + "," + std::to_string(selection) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (port->listsReportMore != 0) return ReportMore(port->listsReportMore, list);
+  return PutTargets(port->targets, list, sizeof(RM_NodeInfoEntry), offsetof(RM_NodeInfoEntry, FcpId));
+}
+
 KVT_EXPORT RM_STATUS RM_ScsiReportLUNs(RM_HostAddr host, HBA_WWN wwn, HBA_WWN, void* data, uint32_t size, void*,
                                        uint32_t) {
   uint32_t status = 0;

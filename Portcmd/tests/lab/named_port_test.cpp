@@ -9,6 +9,7 @@
 
 #include "AgentOfAnotherHost.h"
 #include "simhw/Fabric.h"
+#include "simhw/Faults.h"
 
 namespace portcmdtest {
 namespace {
@@ -122,6 +123,57 @@ TEST_P(NamedPortChanges, BootRecordAndFirmwareParameterOfTheLastBoard) {
   r = Portcmd({"getfwparams", ports_[3]});
   EXPECT_NE(r.out.find("\n01:                  FEC        0        1        1        0 "), std::string::npos) << r.out;
   EXPECT_EQ(Portcmd({"getfwparams", ports_[2]}).out, otherFw.out) << "the other board's table";
+}
+
+
+// A change whose write the adapter or its driver refuses ends with its
+// status and no success line, and the port keeps the setting it had. (An
+// immediate binding the driver refuses is the entry's 229, which the
+// command reports as a binding that waits for a reboot.)
+TEST_P(NamedPortChanges, ARefusedWriteFailsAndKeepsTheOldSetting) {
+  const struct {
+    const char* what;
+    std::function<void()> fault;
+    std::vector<std::string> change;  // after the command word, the port
+    std::vector<std::string> read;    // the same
+    uint32_t port;
+    int code;
+    const char* message;
+  } rows[] = {
+      {"the driver refuses the dynamic set",
+       [] { simhw::faults::onControl("\\\\.\\Scsi1:", 0x80010116, {simhw::faults::Step::fail(31)}); },
+       {"setdriverparam", "l", "t", "QueueDepth", "33"}, {"getdriverparams"}, 1, 163,
+       "\nERROR: PORTCMD_SetDriverParam: RM_SetDriverParam call failed (163)\n"},
+      {"the driver refuses the immediate binding",
+       [] { simhw::faults::onControl("\\\\.\\Scsi1:", 0x80010304, {simhw::faults::Step::fail(31)}); },
+       {"setpersistentbinding", "I", "P", kTarget, "0", "5"}, {"persistentbinding", "l"}, 1, 0,
+       "Binding configured but not active.  Reboot required.\n"},
+      {"the non-volatile parameters are not written",
+       [] { simhw::faults::onMailbox("\\\\.\\Scsi3:", 0x03, std::vector<uint32_t>(4, 0xFA)); },
+       {"setbootparams", "x86", "defaultalpa", "0x1E"}, {"getbootparams", "x86"}, 3, 1,
+       "ERROR: <1>: Error\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<std::string> read = row.read;
+    read.insert(read.begin() + 1, ports_[row.port]);
+    const RunResult before = Portcmd(read);
+    ASSERT_EQ(before.code, 0) << before.out;
+    OnItsHost(row.fault);
+    std::vector<std::string> change = row.change;
+    change.insert(change.begin() + 1, ports_[row.port]);
+    const RunResult r = Portcmd(change);
+    OnItsHost([] { simhw::faults::clear(); });
+    EXPECT_EQ(r.code, row.code) << r.out;
+    EXPECT_NE(r.out.find(row.message), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Success"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("successfully set"), std::string::npos) << r.out;
+    EXPECT_EQ(Portcmd(read).out, before.out);
+  }
+  OnItsHost([] {
+    EXPECT_TRUE(simhw::fabric::driverBindings(1).empty());
+    EXPECT_EQ(simhw::fabric::driverParamValue(1, "QueueDepth"), 32u);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, NamedPortChanges, ::testing::Bool(),

@@ -84,3 +84,35 @@ TEST_F(FullDisk, AFailedWriteIsNeverReportedAsACompleteDump) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stamp one millisecond on: the name a second image of the same dump
+// run takes.
+std::string NextStamp(std::string stamp) {
+  const int ms = (std::stoi(stamp.substr(stamp.size() - 3)) + 1) % 1000;
+  const std::string digits = std::to_string(ms);
+  return stamp.replace(stamp.size() - 3, 3, std::string(3 - digits.size(), '0') + digits);
+}
+
+TEST_F(FullDisk, AnUncollectedImageThatCannotBeSavedStaysOnTheAdapter) {
+  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
+  plat::ScopedClock scoped(clock);
+  const uint32_t port = ScsiPortOf(kFc16);
+  const std::string stem = StemOf([this] { return Dump_UserInitiatedEpt(nullptr, WwnOf(kFc16).data(), nullptr); });
+  ASSERT_FALSE(stem.empty());
+  const std::vector<uint8_t> firmwareImage(2048, 0x5A);
+  simhw::events::setFlashObject(port, kFfsDumpObject, firmwareImage);
+  fs::create_directories(plat::hostPath(dumptest::kDumpFolder));
+  // The old image's file cannot be created: its name leads into a folder
+  // that does not exist.
+  const fs::path oldImage = plat::hostPath(dumptest::kDumpFolder + "\\" + stem + NextStamp(DumpTimeStamp()) + ".bin");
+  fs::create_symlink(plat::hostPath(dumptest::kDumpFolder + "\\missing\\image.bin"), oldImage);
+  simhw::clearRequestLog();
+  EXPECT_EQ(33u, Dump_UserInitiatedEpt(nullptr, WwnOf(kFc16).data(), nullptr));
+  EXPECT_EQ(firmwareImage, simhw::events::flashObject(port, kFfsDumpObject).value_or(std::vector<uint8_t>()))
+      << "the firmware's image is neither deleted nor replaced by a forced one";
+  EXPECT_TRUE(simhw::requestsWithCode(0x80000128).empty()) << "no forced dump";
+}
+
+}  // namespace

@@ -61,18 +61,12 @@ std::vector<uint8_t> NodeList(uint32_t count) {
 }
 RM_NodeInfoList* AsList(std::vector<uint8_t>& list) { return reinterpret_cast<RM_NodeInfoList*>(list.data()); }
 
-// Room for one entry first, then for as many as the library needs; none
-// when that room cannot be had (the count may come from another host's
-// agent).
+// Room for one entry first, then for as many as the library needs; nothing
+// when that room cannot be had.
 template <class Read>
 std::optional<int32_t> ReadNodeList(std::vector<uint8_t>& list, Read read) {
-  list = NodeList(1);
-  int32_t status = read(AsList(list));
-  if (status == kMoreData || status == kInsufficientBuffer) {
-    if (!MakeListRoom(list, 8, AsList(list)->NumberOfEntries, kEntryBytes)) return std::nullopt;
-    status = read(AsList(list));
-  }
-  return status;
+  return ReadReportedList(list, 8, kEntryBytes, 1, {kMoreData, kInsufficientBuffer},
+                          [&](uint8_t* l) { return read(reinterpret_cast<RM_NodeInfoList*>(l)); });
 }
 
 uint32_t Entries(std::vector<uint8_t>& list) {

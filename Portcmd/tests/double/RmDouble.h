@@ -71,9 +71,8 @@ struct Port {
   // port and node WWN of each.
   std::vector<HBA_WWN> vports;
   std::vector<std::pair<HBA_WWN, HBA_WWN>> vportTargets, targets;
-  // When set, each of those three lists (and the binding and node
-  // listings, which list 'targets') answers 7 with this count whatever its
-  // room (a peer that reports more than it will ever send).
+  // When set, each of those three lists answers 7 with this count whatever
+  // its room (a peer that reports more than it will ever send).
   uint32_t listsReportMore = 0;
   // Every physical target answers the same: REPORT LUNS lists LUN 0, its
   // LUN attributes answer lunAttributesStatus (an empty list when 0),

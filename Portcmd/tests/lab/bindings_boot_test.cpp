@@ -108,6 +108,16 @@ TEST_P(BindingAndBootCommands, BindingRangesAndNodeFilters) {
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_NE(r.out.find("\nERROR: PORTCMD_SetPersistentBinding: Invalid target value <128>\n"), std::string::npos)
       << r.out;
+  // A number past 32 bits is no bus or target 0.
+  r = Portcmd({"setpersistentbinding", port_, "P", "P", kTarget, "4294967296", "0"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("\nERROR: PORTCMD_SetPersistentBinding: Invalid bus value <-1>\n"), std::string::npos) << r.out;
+  r = Portcmd({"setpersistentbinding", port_, "P", "P", kTarget, "0", "4294967296"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("\nERROR: PORTCMD_SetPersistentBinding: Invalid target value <-1>\n"), std::string::npos)
+      << r.out;
+  r = Portcmd({"persistentbinding", port_, "c"});
+  EXPECT_NE(r.out.find("Persistent Binding configuration is not available"), std::string::npos) << r.out;
   r = Portcmd({"setpersistentbinding", port_, "P", "P", kTarget, "7", "127"});
   EXPECT_EQ(r.code, 0) << "the range's limits are allowed\n" << r.out;
   r = Portcmd({"setpersistentbinding", port_, "x", "P", kTarget, "0", "0"});

@@ -77,6 +77,18 @@ TEST_F(DriverParamCommands, LinkSpeedValues) {
                            row.value + "\n");
     }
   }
+  // 4 Gbit/s is the mask's bit 0x8, not 0x4; 32 its bit 0x40.
+  const struct {
+    uint32_t mask;
+    const char* value;
+    int code;
+  } masks[] = {{0x4, "4", 1}, {0x8, "4", 0}, {0x20, "32", 1}, {0x40, "32", 0}};
+  for (const auto& m : masks) {
+    SCOPED_TRACE(testing::Message() << std::hex << m.mask << " " << m.value);
+    port_->portList = ListBuilder().u32(0x30A, m.mask).bytes(0x320, {0, 0}).build();
+    EXPECT_EQ(set("L", "T", "LinkSpeed", m.value).code, m.code);
+    EXPECT_EQ(calls("RM_SetDriverParam").size(), m.code == 0 ? 1u : 0u);
+  }
 }
 
 // A port that takes a configured speed refuses the per-adapter setting,

@@ -160,6 +160,15 @@ TEST_P(BindingAndBootCommands, BootParametersReadAndChanged) {
   EXPECT_EQ(r.code, 0) << r.out;
   r = Portcmd({"getbootparams", bootPort_, "x86"});
   EXPECT_NE(r.out.find("\n  DefaultAlpa           0x1E"), std::string::npos) << r.out;
+  // Numbers past 32 bits do not wrap into values the record takes (1 is a
+  // valid AL_PA and AutoScan value): the record is refused as it stands.
+  const std::string record = r.out;
+  for (const char* param : {"defaultalpa", "autoscan", "plogiretrytimer"}) {
+    SCOPED_TRACE(param);
+    r = Portcmd({"setbootparams", bootPort_, "x86", param, "4294967297"});
+    EXPECT_EQ(r.code, 21) << r.out;
+    EXPECT_EQ(Portcmd({"getbootparams", bootPort_, "x86"}).out, record);
+  }
 
   r = Portcmd({"setbootparams", bootPort_, "x86", "link", "1"});
   EXPECT_EQ(r.code, 1);

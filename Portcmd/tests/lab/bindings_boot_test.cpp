@@ -178,6 +178,47 @@ TEST_P(BindingAndBootCommands, BootParametersReadAndChanged) {
 INSTANTIATE_TEST_SUITE_P(Hosts, BindingAndBootCommands, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "AnotherHost" : "ThisHost"; });
 
+// A port that sees twenty-eight targets (more than one page of the agent
+// holds, and more than 27).
+class ManyTargets : public BindingAndBootCommands {
+ protected:
+  void SetUp() override {
+    PortcmdLab::SetUp();
+    const uint8_t hostByte = GetParam() ? 0x0a : 0x0c;
+    simhw::LabBuilder b;
+    b.fcAdapter("fc-live", 0xF100, 1).targets(0, 28, 1);
+    simhw::FcPort& fc = b.function(0, simhw::FunctionKind::Fc).fc;
+    fc.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, hostByte, 0x00, 0x01};
+    for (uint8_t t = 0; t < 28; ++t) fc.targets[t].wwpn = {0x50, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x01, t};
+    UseLab(GetParam(), b.build());
+    port_ = FirstPortOfHost(hostByte);
+  }
+};
+
+// A binding in the running driver for each: the live listing shows every
+// one, on this host and through the agent's pages.
+TEST_P(ManyTargets, EveryLiveBindingIsListed) {
+  for (int t = 0; t < 28; ++t) {
+    char target[32];
+    std::snprintf(target, sizeof target, "50:00:1f:2b:00:00:01:%02x", t);
+    const RunResult r = Portcmd({"setpersistentbinding", port_, "I", "P", target, "0", std::to_string(t + 1)});
+    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(r.out.find("not active"), std::string::npos) << r.out;
+  }
+  const RunResult r = Portcmd({"persistentbinding", port_, "L"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  size_t listed = 0;
+  for (size_t at = r.out.find("Bind Type      : WWPN\n"); at != std::string::npos;
+       at = r.out.find("Bind Type      : WWPN\n", at + 1))
+    ++listed;
+  EXPECT_EQ(listed, 28u) << r.out;
+  EXPECT_NE(r.out.find("SCSI Target Num: 28\nNode WWN       : "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Port WWN       : 50:00:1F:2B:00:00:01:1B\n"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ManyTargets, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AnotherHost" : "ThisHost"; });
+
 // A port whose board has no persistent binding support (feature 5 off):
 // every binding command is refused with 251 before the driver or the
 // binding store is asked, here and through an agent. The range query is

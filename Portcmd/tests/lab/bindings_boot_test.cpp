@@ -219,6 +219,67 @@ TEST_P(ManyTargets, EveryLiveBindingIsListed) {
 INSTANTIATE_TEST_SUITE_P(Hosts, ManyTargets, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "AnotherHost" : "ThisHost"; });
 
+// A 16Gb port that sees two SCSI targets and the target port of an NVMe
+// subsystem.
+class ScsiAndNvmeTargets : public BindingAndBootCommands {
+ protected:
+  void SetUp() override {
+    PortcmdLab::SetUp();
+    const uint8_t hostByte = GetParam() ? 0x0a : 0x0c;
+    simhw::LabBuilder b;
+    b.fcAdapter("fc-nvme", 0xE200, 1).targets(0, 2, 1);
+    simhw::FcPort& fc = b.function(0, simhw::FunctionKind::Fc).fc;
+    fc.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, hostByte, 0x00, 0x01};
+    simhw::NvmeSubsystem nvme;
+    nvme.nqn = "nqn.2026-01.com.korvat:sub";
+    nvme.wwpn = {0x50, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x0e, 0x01};
+    nvme.wwnn = {0x51, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x0e, 0x01};
+    nvme.namespaces.push_back({1, 8192, 4096, std::nullopt});
+    fc.nvme = {nvme};
+    UseLab(GetParam(), b.build());
+    port_ = FirstPortOfHost(hostByte);
+  }
+};
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The filters list the nodes of their kind only; another host's NVMe
+// nodes are not asked for (122).
+TEST_P(ScsiAndNvmeTargets, NodeFiltersByKind) {
+  const struct {
+    const char* filter;  // none: every node
+    int code;
+    size_t scsi, nvme;  // this host's listing
+  } rows[] = {{nullptr, 0, 2, 1}, {"S", 0, 2, 0}, {"s", 0, 2, 0}, {"N", 0, 0, 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.filter ? row.filter : "all");
+    std::vector<std::string> args = {"allnodeinfo", port_};
+    if (row.filter) args.push_back(row.filter);
+    const RunResult r = Portcmd(args);
+    const bool nvmeAsked = row.filter != nullptr && (row.filter[0] == 'N' || row.filter[0] == 'n');
+    if (GetParam() && nvmeAsked) {
+      EXPECT_EQ(r.code, 122) << r.out;
+      EXPECT_NE(r.out.find("\nERROR: PORTCMD_GetAllNodeInfo: RM_GetAllNodeInfo call failed (122)\n"),
+                std::string::npos)
+          << r.out;
+      continue;
+    }
+    EXPECT_EQ(r.code, row.code) << r.out;
+    EXPECT_EQ(Count(r.out, "Target Type    : SCSI\n"), row.scsi) << r.out;
+    // Another host's listing delivers no NVMe flag: its nodes all read as SCSI.
+    EXPECT_EQ(Count(r.out, "Target Type    : NVMe\n"), GetParam() ? 0 : row.nvme) << r.out;
+    if (!GetParam() && row.nvme != 0)
+      EXPECT_NE(r.out.find("Port WWN       : 50:00:1F:2B:00:00:0E:01\n"), std::string::npos) << r.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ScsiAndNvmeTargets, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AnotherHost" : "ThisHost"; });
+
 // A port whose board has no persistent binding support (feature 5 off):
 // every binding command is refused with 251 before the driver or the
 // binding store is asked, here and through an agent. The range query is

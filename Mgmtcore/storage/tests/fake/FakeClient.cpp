@@ -207,6 +207,7 @@ KVTSEC int32_t KvtSec_SetSoftwareEncryption(const void* identity, uint32_t on) {
   uint32_t n;
   std::memcpy(&n, static_cast<const uint8_t*>(identity) + 4, 4);
   const std::string id(static_cast<const char*>(identity) + 8, std::min<uint32_t>(n, 1024));
+  g_lastId["SetSoftwareEncryption"] = id;
   for (EAdapter& a : g_state.adapters)
     if (a.id == id) {
       a.software = on != 0;
@@ -390,3 +391,10 @@ KVTSEC void FakeKvtSecSetState(const char* json) {
   g_lastId.clear();
 }
 KVTSEC uint32_t FakeKvtSecCryptoCode() { return g_state.cryptoCode; }
+// 1 or 0 as the E-adapter's software encryption stands, -1 for no such adapter.
+KVTSEC int FakeKvtSecSoftwareEncryption(const char* id) {
+  std::lock_guard<std::recursive_mutex> lock(g_mu);
+  for (const EAdapter& a : g_state.adapters)
+    if (a.id == id) return a.software ? 1 : 0;
+  return -1;
+}

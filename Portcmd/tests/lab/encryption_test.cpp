@@ -189,6 +189,37 @@ TEST_F(EncryptionCommands, AnotherHostIsRefusedButTwoCommandsRunHere) {
   }
 }
 
+// A library that asks for room for 2^31 - 1 entries gets the allocation
+// failure, never that allocation: the list commands report 8, the E-LUN
+// information commands end with 8 unprinted.
+TEST_F(EncryptionCommands, ClaimedCountPastAnyRoomIsAnAllocationFailure) {
+  auto claim = reinterpret_cast<void (*)(uint32_t)>(dlsym(lib_, "FakeKvtSecClaimCount"));
+  ASSERT_NE(claim, nullptr);
+  claim(0x7FFFFFFF);
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"listeadapters"}, "\nERROR: PORTCMD_ListEAdapters: RM_ListEAdapters() Failed.\n"},
+      {{"listeluns"}, "\nERROR: PORTCMD_ListELuns: RM_ListELuns() Failed.\n"},
+      {{"listcryptoparams"}, "\nERROR: PORTCMD_ListCryptoParams: RM_ListCryptoParams() Failed.\n"},
+      {{"listserverkeys"}, "\nERROR: PORTCMD_ListServerKeys: RM_ListServerKeys() Failed.\n"},
+      {{"listserverkeyattributes", "key-1"},
+       "\nERROR: PORTCMD_ListServerKeyAttributes: RM_ListServerKeyAttributes() Failed.\n"},
+      {{"getelunmigrationstatus"}, "\nERROR: PORTCMD_GetELunMigrationStatus: RM_GetELunMigrationStatus() Failed.\n"},
+      {{"geteluninformation", "elun-1"}, ""},
+      {{"getelunstatus", "elun-1"}, ""},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.code, 8) << c.args[0];
+    EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.args[0];
+    if (c.out.empty()) { EXPECT_EQ(r.out, "") << c.args[0]; }
+  }
+  claim(0);
+}
+
 TEST_F(EncryptionCommands, FilesOfTheCommands) {
   const fs::path dir = plat::rootPath("exports");
   fs::create_directories(dir);

@@ -220,6 +220,80 @@ TEST_F(EncryptionCommands, ClaimedCountPastAnyRoomIsAnAllocationFailure) {
   claim(0);
 }
 
+// Every command's failure report: its message name, the operation's name,
+// the library's text of the failure, and the status 500 as the exit.
+TEST_F(EncryptionCommands, FailureReportNamesTheCommandAndTheOperation) {
+  auto fail = reinterpret_cast<void (*)(const char*, int32_t)>(dlsym(lib_, "FakeKvtSecFail"));
+  ASSERT_NE(fail, nullptr);
+  const fs::path dir = plat::rootPath("exports");
+  fs::create_directories(dir);
+  const std::string existing = (dir / "given.xml").string();
+  std::ofstream(existing) << "<policy/>";
+  struct Case {
+    std::vector<std::string> args;
+    const char* entry;
+    const char* message;
+    const char* operation;
+  };
+  const Case cases[] = {
+      {{"listeadapters"}, "ListEAdapters", "ListEAdapters", "RM_ListEAdapters"},
+      {{"setsoftwareencryption", "ea-1", "1"}, "SetSoftwareEncryption", "SetSoftwareEncryption",
+       "RM_SetSoftwareEncryption"},
+      {{"associateelun", "elun-1", existing}, "AssociateELun", "AssociateELun", "RM_AssociateELun"},
+      {{"exportelunassociation", "elun-1", existing}, "ExportELunAssociation", "ExportELunAssociation",
+       "RM_ExportELunAssociation"},
+      {{"getcryptoparams"}, "GetCurrentCryptoParameters", "GettCryptoParams", "RM_GetCryptoParams"},
+      {{"setcryptoparams", "1"}, "SetCryptoParameters", "SetCryptoParams", "RM_SetCryptoParams"},
+      {{"listcryptoparams"}, "ListSupportedCryptoParameters", "ListCryptoParams", "RM_ListCryptoParams"},
+      {{"geteluninformation", "elun-1"}, "GetELunInformation", "GetELunInformation", "RM_GetELunInformation"},
+      {{"getelunstatus", "elun-1"}, "GetELunInformation", "GetELunInformation", "RM_GetELunInformation"},
+      {{"listeluns"}, "ListAvailableELuns", "ListELuns", "RM_ListELuns"},
+      {{"provisionelun", "elun-1"}, "ProvisionELun", "ProvisionELun", "RM_ProvisionELun"},
+      {{"unprovisionelun", "elun-1"}, "UnprovisionELun", "UnprovisionELun", "RM_UnprovisionELun"},
+      {{"startelunmigration", "elun-1"}, "StartELunMigration", "StartELunMigration", "RM_StartELunMigration"},
+      {{"stopelunmigration", "elun-1"}, "StopELunMigration", "StopELunMigration", "RM_StopELunMigration"},
+      {{"pauseelunmigration", "elun-1"}, "PauseELunMigration", "PauseELunMigration", "RM_PauseELunMigration"},
+      {{"resumeelunmigration", "elun-1"}, "ResumeELunMigration", "ResumeELunMigration", "RM_ResumeELunMigration"},
+      {{"getelunmigrationstatus"}, "ListELunMigrationStatus", "GetELunMigrationStatus", "RM_GetELunMigrationStatus"},
+      {{"configurekeymanagerclient", existing}, "ConfigureKeyManagerClient", "ConfigureKeyManagerClient",
+       "RM_ConfigureKeyManagerClient"},
+      {{"getkeymanagerclientparamsfile", existing}, "GetKeyManagerClientParameters", "GetKeyManagerClientParamsFile",
+       "RM_GetKeyManagerClientParamsFile"},
+      {{"getkeymanagerversion"}, "GetKeyManagerVersion", "GetKeyManagerVersion", "RM_GetKeyManagerVersion"},
+      {{"initializekeymanagerclient"}, "InitializeKeyManagerClient", "InitializeKeyManagerClient",
+       "RM_InitializeKeyManagerClient"},
+      {{"getkvtsecinfo"}, "GetInfo", "GetKvtSecInfo", "RM_GetKvtSecInfo"},
+      {{"applypolicy", existing}, "ApplyPolicies", "ApplyPolicy", "RM_ApplyPolicy"},
+      {{"getpolicyfile", existing}, "ListCurrentPolicies", "GetPolicyFile", "RM_GetPolicyFile"},
+      {{"createserverkey", "256"}, "CreateKey", "CreateServerKey", "RM_CreateServerKey"},
+      {{"installserverkeys", existing}, "InstallKey", "InstallServerKeys", "RM_InstallServerKeys"},
+      {{"listserverkeys"}, "ListKeys", "ListServerKeys", "RM_ListServerKeys"},
+      {{"listserverkeyattributes", "key-1"}, "ListKeyAttributes", "ListServerKeyAttributes",
+       "RM_ListServerKeyAttributes"},
+  };
+  for (const Case& c : cases) {
+    fail(c.entry, -10001);
+    RunResult r = run(c.args);
+    fail(c.entry, 0);
+    EXPECT_EQ(r.code, 500) << c.args[0];
+    EXPECT_EQ(r.out, std::string("\nERROR: PORTCMD_") + c.message + ": " + c.operation + "() Failed.\nNot found")
+        << c.args[0];
+  }
+}
+
+// A list that grows between the two calls: the 7 of the second call is the
+// command's failure.
+TEST_F(EncryptionCommands, ListGrowingBetweenItsCallsReportsSeven) {
+  auto claim = reinterpret_cast<void (*)(uint32_t)>(dlsym(lib_, "FakeKvtSecClaimCount"));
+  ASSERT_NE(claim, nullptr);
+  claim(5);  // room for 5 asked for, then 40 needed
+  RunResult r = run({"listeluns"});
+  claim(0);
+  EXPECT_EQ(r.code, 7);
+  EXPECT_EQ(r.out.rfind("\nERROR: PORTCMD_ListELuns: RM_ListELuns() Failed.\n", 0), 0u) << r.out;
+  EXPECT_EQ(Calls("ListAvailableELuns"), 2);
+}
+
 TEST_F(EncryptionCommands, FilesOfTheCommands) {
   const fs::path dir = plat::rootPath("exports");
   fs::create_directories(dir);

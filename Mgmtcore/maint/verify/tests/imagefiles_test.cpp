@@ -323,6 +323,41 @@ TEST_F(ImageFiles, ProgramFileSummaries) {
             kStatusShortImage);
 }
 
+// A program file's length word says how much the download writes: the file
+// must hold that much, and no program is shorter than its header (word 0
+// is outside the header's checksum, so it can lie alone).
+TEST_F(ImageFiles, ProgramFilesHoldTheLengthTheyClaim) {
+  const Bytes whole = imagegen::BuildProgram(imagegen::ProgramOf(2, 0xC3));
+  auto withLength = [&](uint32_t length) {
+    Bytes b = whole;
+    imagegen::SetWord(b, 0, length);
+    return b;
+  };
+  Bytes cut = whole;
+  cut.resize(cut.size() - 8);
+  Bytes longer = whole;
+  longer.resize(longer.size() + 64, 0);
+  const struct {
+    const char* what;
+    Bytes image;
+    uint32_t status;
+  } rows[] = {
+      {"the whole program", whole, 0},
+      {"trailing bytes after the program", longer, 0},
+      {"a program cut short", cut, kStatusShortImage},
+      {"a length past the file's end", withLength(static_cast<uint32_t>(whole.size()) + 4), kStatusShortImage},
+      {"a length of 0", withLength(0), kStatusShortImage},
+      {"a length shorter than the header", withLength(44), kStatusShortImage},
+  };
+  int n = 0;
+  for (const auto& r : rows) {
+    Sra sra{};
+    uint8_t fVerified = 0;
+    const std::string path = imagegen::WriteTempFile("len" + std::to_string(n++) + ".prg", r.image);
+    EXPECT_EQ(GetSra(path.c_str(), nullptr, 0xFD00, &sra, "", &fVerified), r.status) << r.what;
+  }
+}
+
 TEST_F(ImageFiles, OlderAbsoluteImages) {
   Sra sra{};
   uint8_t fVerified = 0;

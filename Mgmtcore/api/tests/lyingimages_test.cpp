@@ -99,6 +99,8 @@ TEST_F(SignedFamilyParts, ARefusedPartMovesNoKey) {
       {"a DWC program whose body does not check", "broken.dwc", brokenDwc, maint::kImageBadChecksum},
       {"an FWC area whose content does not check", "broken.fwc", brokenFwc, maint::kImageBadChecksum},
       {"a signed AWC, then an unsigned program", "mixed.aif", signedAwcThenUnsigned, maint::kImageNotSigned},
+      {"a program whose key record lies past its end", "borrowed.prg",
+       imagegen::ProgramWithRecordPastItsEnd(SignedFirmware(0xF180)), maint::kImageNotSigned},
   };
   for (const Row& r : rows) {
     State([](json& s) { s["kek"] = {{"id", kDefaultKek}}; });

@@ -247,6 +247,45 @@ TEST_F(ImageFiles, EveryAreaTheFileHoldsIsJudgedWhole) {
   }
 }
 
+// A part's key record must be its own: one read from past a program's end
+// or from an area's header names another part's key, or none.
+TEST_F(ImageFiles, AKeyRecordOutsideItsPartNamesNoKey) {
+  imagegen::Program fwc = Signed(2, FamilyIdList(0xF180, ListKind::kFwc, false)[1]);
+  fwc.forFwc = true;
+  imagegen::Area fwcArea = imagegen::FwcArea(fwc);
+  fwcArea.content = imagegen::ProgramWithRecordPastItsEnd(fwc);
+  // An AWC area too short for a record, with one where the record of its
+  // length would begin: in its own header.
+  Bytes shortAwc = imagegen::BuildArea(imagegen::AwcArea(114), 1);
+  imagegen::SetWord(shortAwc, 20, 200);
+  imagegen::SetWord(shortAwc, 60, 1);
+  const std::string kek = "KORVAT DOWNLOAD KEK 1";
+  std::fill(shortAwc.begin() + 60 + 112, shortAwc.begin() + 60 + 264, 0);
+  std::copy(kek.begin(), kek.end(), shortAwc.begin() + 60 + 112);
+  const struct {
+    const char* what;
+    const char* name;
+    Bytes image;
+    uint32_t walk;     // 0: a program file, no walk
+    uint32_t summary;  // GetSra's status on 0xF180
+  } rows[] = {
+      {"a program file, its record past its end", "past.prg",
+       imagegen::ProgramWithRecordPastItsEnd(Signed(2, FamilyIdList(0xF180, ListKind::kFuncFw, false)[1])), 0,
+       kImageNotSigned},
+      {"an FWC area, its program's record past the program", "past.fwc", imagegen::BuildArea(fwcArea, 1),
+       kImageNotSigned, kStatusSignatureIncorrect},
+      {"an AWC area, its record in the area's header", "short.awc", shortAwc, kImageNotSigned,
+       kStatusSignatureIncorrect},
+  };
+  for (const auto& r : rows) {
+    const std::string path = imagegen::WriteTempFile(r.name, r.image);
+    if (r.walk != 0) EXPECT_EQ(Walk(path, 0xF180, kExtOther, 1), r.walk) << r.what;
+    Sra sra{};
+    uint8_t fVerified = 0;
+    EXPECT_EQ(GetSra(path.c_str(), nullptr, 0xF180, &sra, "", &fVerified), r.summary) << r.what;
+  }
+}
+
 TEST_F(ImageFiles, VpdListsAgainstTheRules) {
   const char* vpdNaming0x99 = "T2:0x99T3:0x99";  // a list that names none of the images below
   struct Row {

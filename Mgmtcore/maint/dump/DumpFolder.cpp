@@ -223,10 +223,17 @@ uint32_t Dump_EndDumpFiles(DumpFiles& files, uint32_t deviceId) {
 }
 
 uint32_t Dump_CloseDumpFiles(DumpFiles& files) {
+  // A write refused anywhere in the dump (a full disk) leaves its stream's
+  // error mark; the sections go on past it, so the close is where the dump
+  // learns that its files are not whole.
+  bool written = true;
+  for (FILE* f : {files.txt, files.dmp, files.cee, files.bin})
+    if (f != nullptr && std::ferror(f) != 0) written = false;
   bool ok = CloseFile(files.txt);
   ok = CloseFile(files.dmp) && ok;
   ok = CloseFile(files.cee) && ok;
   ok = CloseFile(files.bin) && ok;
+  if (!written) return kDumpWriteFailed;
   return ok ? kDumpOk : kDumpCannotClose;
 }
 

@@ -62,8 +62,8 @@ struct DumpFiles {
 };
 uint32_t Dump_CreateDumpFiles(std::string_view base, DumpFiles& files, uint32_t deviceId, bool textOnly);
 uint32_t Dump_EndDumpFiles(DumpFiles& files, uint32_t deviceId);
-// Closes every open file; 34 when a close fails (a write the close
-// flushed failed).
+// Closes every open file; 179 when a write to any of them failed, 34 when
+// a close fails (a write the close flushed failed).
 uint32_t Dump_CloseDumpFiles(DumpFiles& files);
 
 uint32_t DumpPurgeDumpFilesWin(std::string_view base, uint32_t kind);

@@ -7,6 +7,7 @@
 
 #include "access/BoardPredicates.h"
 #include "adapterid/FamilyTests.h"
+#include "base/FileNames.h"
 #include "base/RmSettings.h"
 #include "base/Settings.h"
 #include "base/Trace.h"
@@ -143,7 +144,9 @@ uint32_t Dump_GetHostName(char* buffer, uint32_t size) {
   if (buffer == nullptr || size == 0) return kDumpBadParameter;
   if (size > kMaxHostName) return kDumpBadParameter;
   std::string name;
-  if (!plat::computerName(name) || name.empty()) name = "DEFAULTHostName";
+  // The name stands in every dump file's name: one that would lead out of
+  // the dump folder (a separator, a drive, "..") is no name here.
+  if (!plat::computerName(name) || name.empty() || !core::IsPlainFileName(name)) name = "DEFAULTHostName";
   std::snprintf(buffer, size, "%s", name.c_str());
   return kDumpOk;
 }

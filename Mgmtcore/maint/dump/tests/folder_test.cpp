@@ -137,6 +137,34 @@ TEST_F(DumpFolderTest, FileSetsByBoardAndKind) {
   }
 }
 
+TEST_F(DumpFolderTest, AComputerNameThatIsNoPlainNameKeepsTheDumpInItsFolder) {
+  const struct {
+    const char* computerName;
+    const char* inName;
+  } rows[] = {
+      {"HOSTA", "HOSTA"},
+      {"..\\..\\Escaped", "DEFAULTHostName"},
+      {"up/../Escaped", "DEFAULTHostName"},
+      {"D:Escaped", "DEFAULTHostName"},
+      {"Line\nBreak", "DEFAULTHostName"},
+  };
+  const fs::path drive = plat::hostPath("C:\\");
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.computerName);
+    ASSERT_EQ(0u, plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "ComputerName", r.computerName));
+    DumpKindScope kind(DumpKind::User);
+    DumpFiles f;
+    ASSERT_EQ(0u, Dump_CreateDumpFiles("SER1", f, 0xF100, false));
+    EXPECT_EQ(0u, Dump_CloseDumpFiles(f));
+    EXPECT_EQ(kFolder + "\\" + r.inName + "_SER1_", f.basePath.substr(0, f.basePath.size() - 18));
+    EXPECT_EQ(2u, files().size()) << "the report and the binary dump, in the dump folder";
+    for (const auto& e : fs::recursive_directory_iterator(drive))
+      EXPECT_EQ(std::string::npos, e.path().filename().string().find("Escaped")) << e.path();
+    fs::remove_all(plat::hostPath(kFolder));
+    fs::create_directories(plat::hostPath(kFolder));
+  }
+}
+
 TEST_F(DumpFolderTest, RetentionPurgeKeepsReadOnlyFilesAndDeletesOldestFirst) {
   const struct {
     const char* what;

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "access/BoardPredicates.h"
 #include "adapterid/FamilyTests.h"
 #include "base/FileNames.h"
@@ -83,9 +87,7 @@ uint32_t PurgeCount(uint32_t n, uint32_t m, uint32_t r, uint32_t w, int& purgeCa
   return purgeCase = 6, std::min(w, m - n + 1);
 }
 
-FILE* OpenFile(const std::string& windowsPath, const char* mode) {
-  return std::fopen(plat::hostPath(windowsPath).c_str(), mode);
-}
+FILE* OpenFile(const std::string& windowsPath, const char* mode) { return OpenDumpFile(windowsPath, mode); }
 
 bool CloseFile(FILE*& file) {
   if (file == nullptr) return true;
@@ -98,6 +100,17 @@ bool CloseFile(FILE*& file) {
 
 
 }  // namespace
+
+FILE* OpenDumpFile(const std::string& windowsPath, const char* mode) {
+  const int fd = ::open(plat::hostPath(windowsPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  // A file made before keeps its mode unless it is a plain file of ours.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, 0600);
+  FILE* file = ::fdopen(fd, mode);
+  if (file == nullptr) ::close(fd);
+  return file;
+}
 
 const char* DumpFileExtension(uint32_t kind) { return kind < std::size(kExtensions) ? kExtensions[kind] : ""; }
 

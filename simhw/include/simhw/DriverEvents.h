@@ -92,5 +92,8 @@ void setAdapterMemory(uint32_t scsiPort, uint64_t offset, const std::vector<uint
 // bytes, nullopt when absent; setting nullopt deletes it.
 std::optional<std::vector<uint8_t>> flashObject(uint32_t scsiPort, const std::string& name);
 void setFlashObject(uint32_t scsiPort, const std::string& name, const std::optional<std::vector<uint8_t>>& bytes);
+// A firmware that answers the size query of an object with 'size' whatever
+// the object holds (nullopt: its true size again).
+void setFlashObjectSizeAnswer(uint32_t scsiPort, const std::string& name, std::optional<uint32_t> size);
 
 }  // namespace simhw::events

@@ -149,6 +149,13 @@ void events::setFlashObject(uint32_t scsiPort, const std::string& name,
   if (const FunctionRef* f = model->byScsiPort(scsiPort)) fw::putFlashObject(*f, name, bytes);
 }
 
+void events::setFlashObjectSizeAnswer(uint32_t scsiPort, const std::string& name, std::optional<uint32_t> size) {
+  updateBoardState(scsiPort, [&](nlohmann::json& s) {
+    if (size) s["objectSizeAnswers"][name] = *size;
+    else if (s.contains("objectSizeAnswers")) s["objectSizeAnswers"].erase(name);
+  });
+}
+
 std::vector<uint8_t> events::driverDumpRegion(uint32_t scsiPort, uint32_t region) {
   return dumpRegionOf(readBoardState(scsiPort), region);
 }

@@ -78,6 +78,9 @@ void setTemperatureSupported(uint32_t scsiPort, bool supported);
 // Region 0 to 7 of the board's driver dump (default: 1024 x (region + 1)
 // bytes of a pattern).
 void setDriverDumpRegion(uint32_t scsiPort, uint32_t region, const std::vector<uint8_t>& bytes);
+// A driver that answers the size query of a region with 'size' bytes
+// whatever the region holds (nullopt: its true size again).
+void setDriverDumpRegionSizeAnswer(uint32_t scsiPort, uint32_t region, std::optional<uint32_t> size);
 std::vector<uint8_t> driverDumpRegion(uint32_t scsiPort, uint32_t region);
 
 // ---- adapter memory ----

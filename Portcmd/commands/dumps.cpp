@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -357,23 +358,18 @@ bool Listed(const char* name) {
   return false;
 }
 
-
 int32_t PORTCMD_GetDumpFileNames(CommandArgs& args) {
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> list;
-  MakeListRoom(list, 8, kFirstNameSlots, RM_DUMP_NAME_BYTES);
-  const auto ask = [&] {
-    return static_cast<int32_t>(
-        RMCALL(RM_GetDumpFileNames)(host, args.port, reinterpret_cast<RM_DumpFileList*>(list.data())));
-  };
-  int32_t status = ask();
-  if (status == kStatusInsufficientBuffer) {
-    if (!MakeListRoom(list, 8, plat::LoadU32(list.data(), 0), RM_DUMP_NAME_BYTES)) {
-      Out("\nERROR: PORTCMD_GetDumpFileNames: Unable to allocate buffer\n");
-      return 1;
-    }
-    status = ask();
+  const std::optional<int32_t> listed =
+      ReadReportedList(list, 8, RM_DUMP_NAME_BYTES, kFirstNameSlots, {kStatusInsufficientBuffer}, [&](uint8_t* l) {
+        return static_cast<int32_t>(RMCALL(RM_GetDumpFileNames)(host, args.port, reinterpret_cast<RM_DumpFileList*>(l)));
+      });
+  if (!listed) {
+    Out("\nERROR: PORTCMD_GetDumpFileNames: Unable to allocate buffer\n");
+    return 1;
   }
+  const int32_t status = *listed;
   if (status == kStatusDirectoryNotSet) {
     Out("%s", kDirectoryNotSet);
     return status;

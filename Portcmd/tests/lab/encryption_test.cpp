@@ -90,6 +90,136 @@ TEST_F(EncryptionCommands, ArgumentsAreCheckedAsTheCommandsSay) {
   }
 }
 
+// A refused option or type changes nothing: the library is not called and
+// the setting stays as it was; an accepted one reaches the library.
+TEST_F(EncryptionCommands, OptionAndTypeTextsDecideWhatIsSent) {
+  auto software = reinterpret_cast<int (*)(const char*)>(dlsym(lib_, "FakeKvtSecSoftwareEncryption"));
+  auto crypto = reinterpret_cast<uint32_t (*)()>(dlsym(lib_, "FakeKvtSecCryptoCode"));
+  ASSERT_NE(software, nullptr);
+  ASSERT_NE(crypto, nullptr);
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    int software;    // the E-adapter's setting after the run
+    uint32_t crypto;  // the library's crypto code after the run
+    int calls;       // calls of the command's entry
+  };
+  const Case cases[] = {
+      {{"setsoftwareencryption", "ea-1", "10"}, 0, 1, 0, 1},  // the first character counts
+      {{"setsoftwareencryption", "ea-1", "0"}, 0, 0, 0, 1},
+      {{"setsoftwareencryption", "ea-1", "1"}, 0, 1, 0, 1},
+      {{"setsoftwareencryption", "ea-1", "x"}, 21, 1, 0, 0},
+      {{"setsoftwareencryption", "ea-1", "2"}, 21, 1, 0, 0},
+      {{"setcryptoparams", "12"}, 0, 1, 0x2010140, 1},
+      {{"setcryptoparams", "13"}, 21, 1, 0x2010140, 0},
+      {{"setcryptoparams", "1a"}, 21, 1, 0x2010140, 0},
+      {{"setcryptoparams", "-1"}, 21, 1, 0x2010140, 0},
+      {{"setcryptoparams", "99999999999999999999"}, 21, 1, 0x2010140, 0},
+      {{"setcryptoparams", "0"}, 0, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.args[0] + " " + c.args.back();
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << what << "\n" << r.out;
+    EXPECT_EQ(software("ea-1"), c.software) << what;
+    EXPECT_EQ(crypto(), c.crypto) << what;
+    EXPECT_EQ(Calls(c.args[0] == "setcryptoparams" ? "SetCryptoParameters" : "SetSoftwareEncryption"), c.calls)
+        << what;
+  }
+}
+
+// Another host's name refuses every encryption command before the library
+// is asked, except applypolicy and createserverkey, which always act on this
+// host.
+TEST_F(EncryptionCommands, AnotherHostIsRefusedButTwoCommandsRunHere) {
+  const fs::path dir = plat::rootPath("exports");
+  fs::create_directories(dir);
+  const std::string existing = (dir / "given.xml").string();
+  std::ofstream(existing) << "<policy/>";
+  struct Case {
+    std::vector<std::string> args;
+    const char* entry;
+  };
+  const Case refused[] = {
+      {{"listeadapters"}, "ListEAdapters"},
+      {{"setsoftwareencryption", "ea-1", "1"}, "SetSoftwareEncryption"},
+      {{"associateelun", "elun-1", existing}, "AssociateELun"},
+      {{"exportelunassociation", "elun-1", existing}, "ExportELunAssociation"},
+      {{"getcryptoparams"}, "GetCurrentCryptoParameters"},
+      {{"setcryptoparams", "1"}, "SetCryptoParameters"},
+      {{"listcryptoparams"}, "ListSupportedCryptoParameters"},
+      {{"geteluninformation", "elun-1"}, "GetELunInformation"},
+      {{"getelunstatus", "elun-1"}, "GetELunInformation"},
+      {{"listeluns"}, "ListAvailableELuns"},
+      {{"provisionelun", "elun-1"}, "ProvisionELun"},
+      {{"unprovisionelun", "elun-1"}, "UnprovisionELun"},
+      {{"startelunmigration", "elun-1"}, "StartELunMigration"},
+      {{"stopelunmigration", "elun-1"}, "StopELunMigration"},
+      {{"pauseelunmigration", "elun-1"}, "PauseELunMigration"},
+      {{"resumeelunmigration", "elun-1"}, "ResumeELunMigration"},
+      {{"getelunmigrationstatus"}, "ListELunMigrationStatus"},
+      {{"configurekeymanagerclient", existing}, "ConfigureKeyManagerClient"},
+      {{"getkeymanagerclientparamsfile", existing}, "GetKeyManagerClientParameters"},
+      {{"getkeymanagerversion"}, "GetKeyManagerVersion"},
+      {{"initializekeymanagerclient"}, "InitializeKeyManagerClient"},
+      {{"getkvtsecinfo"}, "GetInfo"},
+      {{"getpolicyfile", existing}, "ListCurrentPolicies"},
+      {{"installserverkeys", existing}, "InstallKey"},
+      {{"listserverkeys"}, "ListKeys"},
+      {{"listserverkeyattributes", "key-1"}, "ListKeyAttributes"},
+  };
+  for (const Case& c : refused) {
+    std::vector<std::string> args = {"h=127.0.0.2"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = run(args);
+    EXPECT_EQ(r.code, -1) << c.args[0];
+    EXPECT_EQ(r.out, "\nERROR: Remote access not supported for this command.\n") << c.args[0];
+    EXPECT_EQ(Calls(c.entry), 0) << c.args[0];
+  }
+  const Case local[] = {
+      {{"applypolicy", existing}, "ApplyPolicies"},
+      {{"createserverkey", "256"}, "CreateKey"},
+  };
+  for (const Case& c : local) {
+    std::vector<std::string> args = {"h=127.0.0.2"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = run(args);
+    EXPECT_EQ(r.code, 0) << c.args[0] << "\n" << r.out;
+    EXPECT_EQ(Calls(c.entry), 1) << c.args[0];
+  }
+}
+
+// A library that asks for room for 2^31 - 1 entries gets the allocation
+// failure, never that allocation: the list commands report 8, the E-LUN
+// information commands end with 8 unprinted.
+TEST_F(EncryptionCommands, ClaimedCountPastAnyRoomIsAnAllocationFailure) {
+  auto claim = reinterpret_cast<void (*)(uint32_t)>(dlsym(lib_, "FakeKvtSecClaimCount"));
+  ASSERT_NE(claim, nullptr);
+  claim(0x7FFFFFFF);
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"listeadapters"}, "\nERROR: PORTCMD_ListEAdapters: RM_ListEAdapters() Failed.\n"},
+      {{"listeluns"}, "\nERROR: PORTCMD_ListELuns: RM_ListELuns() Failed.\n"},
+      {{"listcryptoparams"}, "\nERROR: PORTCMD_ListCryptoParams: RM_ListCryptoParams() Failed.\n"},
+      {{"listserverkeys"}, "\nERROR: PORTCMD_ListServerKeys: RM_ListServerKeys() Failed.\n"},
+      {{"listserverkeyattributes", "key-1"},
+       "\nERROR: PORTCMD_ListServerKeyAttributes: RM_ListServerKeyAttributes() Failed.\n"},
+      {{"getelunmigrationstatus"}, "\nERROR: PORTCMD_GetELunMigrationStatus: RM_GetELunMigrationStatus() Failed.\n"},
+      {{"geteluninformation", "elun-1"}, ""},
+      {{"getelunstatus", "elun-1"}, ""},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.code, 8) << c.args[0];
+    EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.args[0];
+    if (c.out.empty()) { EXPECT_EQ(r.out, "") << c.args[0]; }
+  }
+  claim(0);
+}
+
 TEST_F(EncryptionCommands, FilesOfTheCommands) {
   const fs::path dir = plat::rootPath("exports");
   fs::create_directories(dir);

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <map>
+#include <thread>
 
 #include "DumpLab.h"
 #include "base/RmSettings.h"
@@ -181,6 +183,46 @@ TEST_F(AdapterDumps, DumpFilesAreReadableByTheirOwnerOnly) {
     }
   }
   ::umask(umaskBefore);
+}
+
+// Three dumps of different kinds at once, each in its own thread: each
+// writes the files and sections of its own kind.
+TEST_F(AdapterDumps, DumpsRunningAtOnceKeepTheirOwnKinds) {
+  plat::FakeClock clock;
+  plat::ScopedClock scoped(clock);
+  const auto older = WwnOf(kOlder), fc16 = WwnOf(kFc16);
+  uint32_t driver = 9, temperature = 9, user = 9;
+  {
+    std::thread a([&] { driver = Dump_DriverDumpEpt(kOlder, nullptr, 0); });
+    std::thread b([&] { temperature = Dump_TemperatureDumpEpt(kFc16, 2, 70); });
+    std::thread c([&] { user = Dump_UserInitiatedEpt(nullptr, fc16.data(), nullptr); });
+    a.join();
+    b.join();
+    c.join();
+  }
+  EXPECT_EQ(0u, driver);
+  EXPECT_EQ(0u, temperature);
+  EXPECT_EQ(0u, user);
+  char olderBase[17], fc16Base[17];
+  for (int i = 0; i < 8; ++i) {
+    std::snprintf(olderBase + 2 * i, 3, "%02x", older[i]);
+    std::snprintf(fc16Base + 2 * i, 3, "%02x", fc16[i]);
+  }
+  std::map<std::string, std::vector<std::string>> byBase;  // "_<base>_" of the name: extensions
+  for (const auto& name : dumptest::DumpFiles()) {
+    const std::string base = name.find(olderBase) != std::string::npos  ? "driver"
+                             : name.find(fc16Base) != std::string::npos ? "temperature"
+                                                                        : "user";
+    byBase[base].push_back(name.substr(name.find('.')));
+    if (base == "driver" && name.ends_with(".txt")) {
+      const std::string report = dumptest::ReadText(plat::hostPath(dumptest::kDumpFolder + "\\" + name));
+      EXPECT_NE(std::string::npos, report.find("SLI Interface Structures: SLIM\n\n0000:"))
+          << "a driver dump shows SLIM in its report";
+    }
+  }
+  EXPECT_EQ((std::vector<std::string>{".dmp", ".txt"}), byBase["driver"]);
+  EXPECT_EQ((std::vector<std::string>{".txt"}), byBase["temperature"]) << "no binary dump";
+  EXPECT_EQ((std::vector<std::string>{".bin", ".txt"}), byBase["user"]);
 }
 
 TEST(DumpDriverCheck, DriverTypesAndLibraryVersions) {

@@ -53,6 +53,17 @@ TEST_F(AdapterDumps, UserDumpOfAnOlderBoardTakesItOfflineAroundTheBinaryData) {
   EXPECT_EQ((std::vector<std::string>{".dmp", ".txt"}), Extensions());
   // Query, offline; query, warm start; online without asking.
   EXPECT_EQ((std::vector<uint32_t>{0, 2, 0, 3, 1}), DumpEnvFlags());
+  // The driver's regions are read off line, the adapter memory after the
+  // warm start, and the board is back on line after both.
+  std::vector<std::string> order;
+  for (const auto& r : simhw::readRequestLog()) {
+    std::string step;
+    if (r.code == kSetDumpEnvCode && r.fields.value("flag", 0u) != 0) step = "mode " + std::to_string(r.fields.value("flag", 0u));
+    else if (r.name == "IOCTL_ZKX900_GETDRVDUMP_REGION") step = "regions";
+    else if (r.fields.is_object() && r.fields.value("dumpType", 0u) == 1) step = "memory";
+    if (!step.empty() && (order.empty() || order.back() != step)) order.push_back(step);
+  }
+  EXPECT_EQ((std::vector<std::string>{"mode 2", "regions", "mode 3", "memory", "mode 1"}), order);
   const std::string report = dumptest::ReadText(dumptest::DumpFileWith(".txt"));
   for (const char* heading : {"Revision Information: OS Version\n", "HBA Information: Adapter Model\n",
                               "Driver Parameters: Table: \n", "Config Region Data: Config Region 0: Non-volatile Params\n",

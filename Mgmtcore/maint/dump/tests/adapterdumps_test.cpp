@@ -196,16 +196,27 @@ TEST_F(AdapterDumps, DumpFilesAreReadableByTheirOwnerOnly) {
   ::umask(umaskBefore);
 }
 
-// Three dumps of different kinds at once, each in its own thread: each
-// writes the files and sections of its own kind.
-TEST_F(AdapterDumps, DumpsRunningAtOnceKeepTheirOwnKinds) {
+// Three dumps of different kinds at once, each in its own thread and of
+// its own board: each writes the files and sections of its own kind.
+class ThreeBoards : public DumpLab {
+ protected:
+  void SetUp() override {
+    simhw::LabBuilder b;
+    b.fcAdapter("fc0", 0xF100, 1).fcAdapter("fc1", 0xE200, 1).fcAdapter("fc2", 0xF100, 1);
+    ASSERT_EQ(3u, Start(b.build()));
+    core::RmIniSettings.DBG_MODE.store(0);
+  }
+};
+
+TEST_F(ThreeBoards, DumpsRunningAtOnceKeepTheirOwnKinds) {
+  constexpr uint32_t kThird = 2;
   plat::FakeClock clock;
   plat::ScopedClock scoped(clock);
-  const auto older = WwnOf(kOlder), fc16 = WwnOf(kFc16);
+  const auto older = WwnOf(kOlder), third = WwnOf(kThird), fc16 = WwnOf(kFc16);
   uint32_t driver = 9, temperature = 9, user = 9;
   {
     std::thread a([&] { driver = Dump_DriverDumpEpt(kOlder, nullptr, 0); });
-    std::thread b([&] { temperature = Dump_TemperatureDumpEpt(kFc16, 2, 70); });
+    std::thread b([&] { temperature = Dump_TemperatureDumpEpt(kThird, 2, 70); });
     std::thread c([&] { user = Dump_UserInitiatedEpt(nullptr, fc16.data(), nullptr); });
     a.join();
     b.join();
@@ -214,15 +225,15 @@ TEST_F(AdapterDumps, DumpsRunningAtOnceKeepTheirOwnKinds) {
   EXPECT_EQ(0u, driver);
   EXPECT_EQ(0u, temperature);
   EXPECT_EQ(0u, user);
-  char olderBase[17], fc16Base[17];
+  char olderBase[17], thirdBase[17];
   for (int i = 0; i < 8; ++i) {
     std::snprintf(olderBase + 2 * i, 3, "%02x", older[i]);
-    std::snprintf(fc16Base + 2 * i, 3, "%02x", fc16[i]);
+    std::snprintf(thirdBase + 2 * i, 3, "%02x", third[i]);
   }
   std::map<std::string, std::vector<std::string>> byBase;  // "_<base>_" of the name: extensions
   for (const auto& name : dumptest::DumpFiles()) {
     const std::string base = name.find(olderBase) != std::string::npos  ? "driver"
-                             : name.find(fc16Base) != std::string::npos ? "temperature"
+                             : name.find(thirdBase) != std::string::npos ? "temperature"
                                                                         : "user";
     byBase[base].push_back(name.substr(name.find('.')));
     if (base == "driver" && name.ends_with(".txt")) {

@@ -315,6 +315,11 @@ TEST_F(ImageFiles, VpdListsAgainstTheRules) {
     const std::string path = imagegen::WriteTempFile("vpd" + std::to_string(n++) + ".img", r.image);
     EXPECT_EQ(Walk(path, 0xFD00, r.ext, 1, r.vpd, r.oem), r.walk) << r.what;
   }
+  // Nor do FWC areas, on the one family that takes them.
+  const std::string fwc = imagegen::WriteTempFile(
+      "vpdfwc.img", imagegen::BuildArea(imagegen::FwcArea(Signed(2, FamilyIdList(0xF180, ListKind::kFwc, false)[1])), 1));
+  EXPECT_EQ(Walk(fwc, 0xF180, kExtFwc, 1, vpdNaming0x99, 3), kImageIncompatible) << "FWC refused even with the OEM flag";
+  EXPECT_EQ(Walk(fwc, 0xF180, kExtFwc, 1, "", 3), 0u) << "without a list its rule and key decide";
 }
 
 TEST_F(ImageFiles, ProgramFileSummaries) {

@@ -19,6 +19,18 @@ uint8_t VpdAnswer(const char* vpd, uint8_t type, uint8_t id) {
   return Listed(vpd, type, id) ? 1 : 2;
 }
 
+// The signed family's AWC areas carry their key record: its id must be a
+// known key's, and the record must ask for the adapter's security data to
+// be cleared.
+uint32_t CheckAwcKey(std::FILE* file, const AifHeader& area) {
+  uint8_t flag = 0;
+  if (CheckAwcKekId(file, &area, &flag) == 0) return kImageOk;
+  KVT_IMAGE_TRACE("[CheckAbsImageFile] AWC: ERROR_IMAGE_NOT_DIGITALLY_SIGNED.(AVersion: 0x%x). Returning "
+                  "Incorrect FW Sig...\n",
+                  area.AVersion);
+  return kImageNotSigned;
+}
+
 uint32_t CheckAwcArea(uint32_t family, std::FILE* file, const AifHeader& area, const char* vpd, uint8_t* fVerified) {
   const long saved = std::ftell(file);
   uint8_t id = 0;
@@ -31,7 +43,11 @@ uint32_t CheckAwcArea(uint32_t family, std::FILE* file, const AifHeader& area, c
   if (Listed(vpd, 0xFF, id)) {
     *fVerified = 1;
     KVT_IMAGE_TRACE("[CheckAbsImageFile] AWC. eVPD. TFF match\n");
-    return kImageOk;
+    // The list names the image, it does not sign it.
+    if (family != kF180) return kImageOk;
+    std::clearerr(file);
+    if (std::fseek(file, saved, SEEK_SET) != 0) return kImageFileError;
+    return CheckAwcKey(file, area);
   }
   std::clearerr(file);
   if (std::fseek(file, saved, SEEK_SET) != 0) {
@@ -48,16 +64,7 @@ uint32_t CheckAwcArea(uint32_t family, std::FILE* file, const AifHeader& area, c
   KVT_IMAGE_TRACE("[CheckAbsImageFile] AWC. No eVPD. Use old way. (familyId=0x%x, ImageType=0x%x, ImageId=0x%x)\n",
                   family, imageFamily, idByte);
   if (uint32_t r = CheckAWC(family, imageFamily, idByte, oem); r != 0) return r;
-  if (family == kF180) {
-    uint8_t flag = 0;
-    if (CheckAwcKekId(file, &area, &flag) != 0) {
-      KVT_IMAGE_TRACE("[CheckAbsImageFile] AWC: ERROR_IMAGE_NOT_DIGITALLY_SIGNED.(AVersion: 0x%x). Returning "
-                      "Incorrect FW Sig...\n",
-                      area.AVersion);
-      return kImageNotSigned;
-    }
-  }
-  return kImageOk;
+  return family == kF180 ? CheckAwcKey(file, area) : kImageOk;
 }
 
 // The program rule of a program type, or null for types without one.

@@ -320,6 +320,14 @@ TEST_F(ImageFiles, VpdListsAgainstTheRules) {
       "vpdfwc.img", imagegen::BuildArea(imagegen::FwcArea(Signed(2, FamilyIdList(0xF180, ListKind::kFwc, false)[1])), 1));
   EXPECT_EQ(Walk(fwc, 0xF180, kExtFwc, 1, vpdNaming0x99, 3), kImageIncompatible) << "FWC refused even with the OEM flag";
   EXPECT_EQ(Walk(fwc, 0xF180, kExtFwc, 1, "", 3), 0u) << "without a list its rule and key decide";
+  // A list naming an AWC image does not sign it: on the signed family its
+  // key record still decides.
+  const char* namingTheAwc = "TFF:0x72";
+  const std::string keyed = imagegen::WriteTempFile("vpdawc1.img", imagegen::BuildArea(imagegen::AwcArea(114, "KORVAT DOWNLOAD KEK 1"), 1));
+  const std::string bare = imagegen::WriteTempFile("vpdawc2.img", imagegen::BuildArea(imagegen::AwcArea(114), 1));
+  EXPECT_EQ(Walk(keyed, 0xF180, kExtOther, 1, namingTheAwc), 0u);
+  EXPECT_EQ(Walk(bare, 0xF180, kExtOther, 1, namingTheAwc), kImageNotSigned) << "an AWC without its key record";
+  EXPECT_EQ(Walk(bare, 0xFD00, kExtOther, 1, namingTheAwc), 0u) << "named by the list, on a family without keys";
 }
 
 TEST_F(ImageFiles, ProgramFileSummaries) {

@@ -352,6 +352,9 @@ TEST_F(ImageFiles, ProgramFileSummaries) {
       {"unsigned on 0xF180", imagegen::ProgramOf(2, FamilyIdList(0xF180, ListKind::kFuncFw, false)[1]), 0xF180, "", kImageNotSigned,
        0, 0, 0, 0, false},
       {"VPD list not naming it, no OEM flag", imagegen::ProgramOf(2, 0xC3), 0xFD00, "T2:0x99", kImageIncompatible, 0, 0, 0, 2, false},
+      {"listed by the VPD, signed, on 0xF180", Signed(2, 0x07), 0xF180, "T2:0x07", 0, kSubtypePrg, 0, 0, 1, false},
+      {"listed by the VPD but unsigned on 0xF180", imagegen::ProgramOf(2, 0x07), 0xF180, "T2:0x07", kImageNotSigned, 0,
+       0, 0, 1, false},
   };
   int n = 0;
   for (const Row& r : rows) {

@@ -60,6 +60,19 @@ TEST_F(OneAreaNames, LaterAreasAreJudgedBeforeAnyIsWritten) {
   EXPECT_TRUE(ProgramsInFlash().empty());
 }
 
+// An older family's image that ends before its id word: read as zero bytes
+// the word would name the first family, 0x1AE5.
+using OlderFamilyImage = SingleAdapterLab<0x1AE5>;
+
+TEST_F(OlderFamilyImage, AnImageWithoutItsIdWordNamesNoFamily) {
+  imagegen::Area tiny;
+  tiny.content.assign(100, 0);
+  simhw::clearRequestLog();
+  EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("tiny.all", imagegen::BuildArea(tiny, 1)).c_str()),
+            maint::kImageIncompatible);
+  EXPECT_TRUE(Mailboxes(kMbxLoadByAddress).empty());
+}
+
 // The signed family: a key move cannot be taken back (only a zeroize
 // returns the adapter to its default key), so a part that is refused for
 // any reason must be refused before its key is set.

@@ -43,7 +43,8 @@ uint32_t CheckAWC(uint32_t family, uint32_t imageFamily, uint8_t imageIdByte, ui
 // The family an AWC image's id byte names (the word at offset 624; the
 // whole word when the byte names none); 'idByte' (optional) receives 192
 // or 224 for those bytes, else 0. kImageFileError when the file cannot be
-// positioned. Leaves the position at 628.
+// positioned, kImageFileEnded when it ends before the word. Leaves the
+// position at 628 (or the file's end).
 uint32_t ReadImageFamily(std::FILE* file, uint8_t* idByte);
 uint32_t ImageFamilyOfIdByte(uint8_t idByte);
 

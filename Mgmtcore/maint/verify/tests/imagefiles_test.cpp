@@ -427,6 +427,19 @@ TEST_F(ImageFiles, OlderAbsoluteImages) {
   EXPECT_EQ(sra.subtype(), kSubtypeDwc);
   EXPECT_EQ(sra.hbaType(), 4u) << "typed by the later function firmware";
 
+  // An image that ends before its id word names no family: read as zero
+  // bytes, the word would name the first family of the table.
+  imagegen::Area tinyAwc;
+  tinyAwc.content.assign(100, 0);
+  const std::string tiny = imagegen::WriteTempFile("oldtiny.all", imagegen::BuildArea(tinyAwc, 1));
+  ASSERT_EQ(GetSra(tiny.c_str(), nullptr, 0x1AE5, &sra, "", &fVerified), 0u);
+  EXPECT_EQ(sra.subtype(), kSubtypeAwc);
+  EXPECT_EQ(sra.hbaType(), 0u);
+  EXPECT_FALSE(ImageSuitsFamily(0x1AE5, sra));
+  const std::string named = imagegen::WriteTempFile("old1ae5.all", imagegen::LegacyImage(0, {}, 0));
+  ASSERT_EQ(GetSra(named.c_str(), nullptr, 0x1AE5, &sra, "", &fVerified), 0u);
+  EXPECT_TRUE(ImageSuitsFamily(0x1AE5, sra)) << "the same id byte, read from the file";
+
   Bytes badBase = imagegen::LegacyImage(0x40000, {imagegen::ProgramOf(2, 0x21)});
   imagegen::SetWord(badBase, 40, 0x30000);
   EXPECT_EQ(GetSra(imagegen::WriteTempFile("oldbase.all", badBase).c_str(), nullptr, 0xF800, &sra, "", &fVerified),

@@ -33,8 +33,16 @@ uint32_t CheckAwcKey(std::FILE* file, const AifHeader& area) {
 
 uint32_t CheckAwcArea(uint32_t family, std::FILE* file, const AifHeader& area, const char* vpd, uint8_t* fVerified) {
   const long saved = std::ftell(file);
+  // The id word is the area's own: at its offset 624, inside its content
+  // (an area further on must not borrow the first one's).
+  const long areaStart = saved - static_cast<long>(kAreaHeaderBytes);
+  if (uint64_t(area.rosize) + kAreaHeaderBytes < kAwcIdWordOffset + 4) {
+    KVT_IMAGE_TRACE("[CheckAbsImageFile] AWC: rosize 0x%x holds no image id\n", area.rosize);
+    *fVerified = 0;
+    return kImageIncompatible;
+  }
   uint8_t id = 0;
-  if (std::fseek(file, kAwcIdWordOffset, SEEK_SET) == 0) {
+  if (std::fseek(file, areaStart + static_cast<long>(kAwcIdWordOffset), SEEK_SET) == 0) {
     uint8_t bytes[4] = {};
     if (std::fread(bytes, 1, 4, file) == 4) id = static_cast<uint8_t>(BigEndianWord(bytes) >> 16);
   }
@@ -55,7 +63,7 @@ uint32_t CheckAwcArea(uint32_t family, std::FILE* file, const AifHeader& area, c
     return kImageFileError;
   }
   uint8_t idByte = 0;
-  const uint32_t imageFamily = ReadImageFamily(file, &idByte);
+  const uint32_t imageFamily = ReadImageFamily(file, &idByte, areaStart);
   std::clearerr(file);
   if (std::fseek(file, saved, SEEK_SET) != 0) {
     KVT_IMAGE_TRACE("[CheckAbsImageFile] fseek(fptr, saved_file_pos, SEEK_SET) failed (2)\n");

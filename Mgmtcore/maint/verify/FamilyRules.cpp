@@ -259,8 +259,8 @@ uint32_t ImageFamilyOfIdByte(uint8_t idByte) {
   return 0;
 }
 
-uint32_t ReadImageFamily(std::FILE* file, uint8_t* idByte) {
-  if (std::fseek(file, kAwcIdWordOffset, SEEK_SET) != 0) return kImageFileError;
+uint32_t ReadImageFamily(std::FILE* file, uint8_t* idByte, long areaStart) {
+  if (std::fseek(file, areaStart + static_cast<long>(kAwcIdWordOffset), SEEK_SET) != 0) return kImageFileError;
   uint8_t bytes[4] = {};
   if (idByte != nullptr) *idByte = 0;
   // A file that ends before the word names no family (its zero bytes would

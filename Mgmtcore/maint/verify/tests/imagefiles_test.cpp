@@ -277,8 +277,6 @@ TEST_F(ImageFiles, AKeyRecordOutsideItsPartNamesNoKey) {
        kImageNotSigned},
       {"an FWC area, its program's record past the program", "past.fwc", imagegen::BuildArea(fwcArea, 1),
        kImageNotSigned, kStatusSignatureIncorrect},
-      {"an AWC area, its record in the area's header", "short.awc", shortAwc, kImageNotSigned,
-       kStatusSignatureIncorrect},
   };
   for (const auto& r : rows) {
     const std::string path = imagegen::WriteTempFile(r.name, r.image);
@@ -287,6 +285,16 @@ TEST_F(ImageFiles, AKeyRecordOutsideItsPartNamesNoKey) {
     uint8_t fVerified = 0;
     EXPECT_EQ(GetSra(path.c_str(), nullptr, 0xF180, &sra, "", &fVerified), r.summary) << r.what;
   }
+  // The short AWC area reads no record from its header; the walk refuses
+  // it before, as it cannot hold its id word either.
+  const std::string awcPath = imagegen::WriteTempFile("short.awc", shortAwc);
+  std::FILE* f = std::fopen(awcPath.c_str(), "rb");
+  AifHeader area{};
+  ASSERT_EQ(ReadAifHeader(f, &area), 0u);
+  uint8_t flag = 0;
+  EXPECT_EQ(CheckAwcKekId(f, &area, &flag), kImageNotSigned);
+  std::fclose(f);
+  EXPECT_EQ(Walk(awcPath, 0xF180, kExtOther, 1), kImageIncompatible);
 }
 
 TEST_F(ImageFiles, VpdListsAgainstTheRules) {

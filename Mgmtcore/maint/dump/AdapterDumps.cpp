@@ -116,7 +116,7 @@ uint32_t UserFfsCycle(uint32_t board, DumpFiles& files) {
     TraceDump("Dump_UserInitiatedEpt: A firmware dump already exists.  Saving it.");
     // The new image keeps the dump's name; the older one takes the next.
     const std::string path = FreeBinPath(files.basePath);
-    FILE* old = path.empty() ? nullptr : std::fopen(plat::hostPath(path).c_str(), "wb");
+    FILE* old = path.empty() ? nullptr : OpenDumpFile(path, "wb");
     if (old == nullptr) {
       TraceAlways(Format("Dump_UserInitiatedEpt: cannot create %s", path.c_str()));
       return kDumpCannotCreate;

@@ -214,34 +214,44 @@ uint32_t CheckAbsImageFile(uint32_t family, std::FILE* file, const AifHeader& ar
 uint32_t CheckMirrendalImageFile(uint32_t family, int extKind, std::FILE* file, int imageFormat, uint32_t* combined,
                                  const char* vpd, uint8_t* fVerified) {
   const uint8_t oem = *fVerified;
-  AifHeader header{};
-  if (extKind != kExtAll) {
-    const uint32_t read = ReadAifHeader(file, &header);
-    if (read == kImageFileEnded) std::fputs("End Of File\n", stdout);
-    if (read == kImageFileError) return kImageFileError;
-    return CheckAbsImageFile(family, file, header, vpd, fVerified);
+  const bool all = extKind == kExtAll;
+  if (all) {
+    KVT_IMAGE_TRACE("\n[CheckMirrendalImageFile] extType=ALLext, familyid=0x%x\n", family);
+    *combined = 1;
+    std::rewind(file);
   }
-  KVT_IMAGE_TRACE("\n[CheckMirrendalImageFile] extType=ALLext, familyid=0x%x\n", family);
-  *combined = 1;
-  std::rewind(file);
-  uint64_t offset = 0;
-  for (;;) {
+  const long start = std::ftell(file);
+  if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) return kImageFileError;
+  const long length = std::ftell(file);
+  if (length < 0 || std::fseek(file, start, SEEK_SET) != 0) return kImageFileError;
+  uint64_t offset = static_cast<uint64_t>(start);
+  AifHeader header{};
+  // Every area the file holds is checked, whatever its name says: the
+  // download writes them all. A one-area name only spares its first
+  // header the area-marker test.
+  for (bool first = true;; first = false) {
     const uint32_t read = ReadAifHeader(file, &header);
     if (read == kImageFileError) {
       KVT_IMAGE_TRACE("[CheckMirrendalImageFile] fread return 0 AND feof return 0 (NOT End-of-file)\n");
       return kImageFileError;
     }
-    PrintAreaHeader(header);
-    if (header.compress_br != kNopImageType) {
+    if (all) PrintAreaHeader(header);
+    if (header.compress_br != kNopImageType && !(first && !all)) {
       // The trailing checksum word (or the file's end) follows the last area.
       KVT_IMAGE_TRACE("[CheckMirrendalImageFile] Aif_header.compress_br != NOP_IMAGE_TYPE (compress_br=0x%08x)\n",
                       header.compress_br);
       break;
     }
-    if (read == kImageFileEnded) break;
-    offset += AreaSpan(header, imageFormat);
+    // A header cut by the file's end, or an area running past it, is no
+    // area to judge: its rest was never seen.
+    const uint64_t span = AreaSpan(header, imageFormat);
+    if (read == kImageFileEnded || offset + span > static_cast<uint64_t>(length)) {
+      if (!all) std::fputs("End Of File\n", stdout);
+      return kImageFileEnded;
+    }
+    offset += span;
     KVT_IMAGE_TRACE("[CheckMirrendalImageFile] accuFileSize: 0x%llx\n\n", static_cast<unsigned long long>(offset));
-    if (header.zinit_br == kAreaBwc) *combined = 2;
+    if (all && header.zinit_br == kAreaBwc) *combined = 2;
     *fVerified = oem;
     if (uint32_t r = CheckAbsImageFile(family, file, header, vpd, fVerified); r != 0) {
       KVT_IMAGE_TRACE("[CheckMirrendalImageFile] CheckAbsImageFile returns %d\n", r);
@@ -254,7 +264,7 @@ uint32_t CheckMirrendalImageFile(uint32_t family, int extKind, std::FILE* file, 
       return kImageFileError;
     }
   }
-  if (imageFormat == 1) {
+  if (all && imageFormat == 1) {
     std::clearerr(file);
     std::rewind(file);
     if (ValidateFileChecksum(file, static_cast<uint32_t>(offset / 4)) != 0) return kImageBadChecksum;

@@ -18,6 +18,15 @@ namespace {
 
 bool HasVpdList(const char* vpd) { return vpd != nullptr && vpd[0] != '\0'; }
 
+// The file's length; the position is kept (0 when it cannot be told).
+uint64_t FileLength(std::FILE* file) {
+  const long at = std::ftell(file);
+  if (at < 0 || std::fseek(file, 0, SEEK_END) != 0) return 0;
+  const long end = std::ftell(file);
+  std::fseek(file, at, SEEK_SET);
+  return end < 0 ? 0 : static_cast<uint64_t>(end);
+}
+
 void SetSubtype(Sra* sra, uint32_t subtype) { sra->word[0] = subtype << 16 | (sra->word[0] & 0xFF00) | 1; }
 void SetProgtype(Sra* sra, uint32_t progtype) { sra->word[0] = (sra->word[0] & 0xFFFF00FF) | progtype << 8; }
 void SetHbaType(Sra* sra, uint32_t code) { sra->word[1] = code << 8; }
@@ -160,6 +169,10 @@ uint32_t VerifyPrg(std::FILE* file, Sra* sra, uint32_t family, const char* vpd, 
   if (const uint32_t read = ReadImageWords(file, h.word, 12); read != 0)
     return read == kImageFileEnded ? kStatusShortImage : kStatusReadingResource;
   if (ComputeImageChecksum(&h.word[1], &h.word[11]) != 0) return kStatusBadChecksum;
+  // A program the file does not hold whole (or one shorter than its own
+  // header) is short, whatever its header says of it.
+  if (const uint64_t length = FileLength(file); h.word[0] < kPrgHeaderBytes || h.word[0] > length)
+    return kStatusShortImage;
   SetSubtype(sra, kSubtypePrg);
   const uint8_t oem = *fVerified;
   *fVerified = 0;

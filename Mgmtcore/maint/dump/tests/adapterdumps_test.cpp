@@ -3,6 +3,10 @@
 // flash-file-system cycle and the busy adapter.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
+
 #include "DumpLab.h"
 #include "base/RmSettings.h"
 #include "maint/dump/AdapterDumps.h"
@@ -145,6 +149,38 @@ TEST_F(AdapterDumps, TemperatureDumpWritesTheReportOnly) {
     EXPECT_EQ(" WARNING: HBA Temperature Event:\n" + r.line + " Temperature = 71\n\nRevision Information: OS Version\n",
               report.substr(0, report.find('\n', report.find("OS Version")) + 1));
   }
+}
+
+TEST_F(AdapterDumps, DumpFilesAreReadableByTheirOwnerOnly) {
+  const mode_t umaskBefore = ::umask(0);  // the mode is the dump's own, not the umask's
+  const struct {
+    const char* what;
+    std::function<uint32_t()> run;
+    size_t files;
+  } rows[] = {
+      {"user dump of an older board", [this] { return Dump_UserInitiatedEpt(nullptr, WwnOf(kOlder).data(), nullptr); }, 2},
+      {"user dump saving an uncollected image too",
+       [this] {
+         simhw::events::setFlashObject(ScsiPortOf(kFc16), kFfsDumpObject, std::vector<uint8_t>(64, 1));
+         return Dump_UserInitiatedEpt(nullptr, WwnOf(kFc16).data(), nullptr);
+       },
+       3},
+      {"driver dump", [] { return Dump_DriverDumpEpt(kOlder, nullptr, 0); }, 2},
+      {"temperature dump", [] { return Dump_TemperatureDumpEpt(kOlder, 1, 80); }, 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::filesystem::remove_all(plat::hostPath(dumptest::kDumpFolder));
+    ASSERT_EQ(0u, r.run());
+    const auto names = dumptest::DumpFiles();
+    EXPECT_EQ(r.files, names.size());
+    for (const auto& name : names) {
+      struct stat st {};
+      ASSERT_EQ(0, ::stat(plat::hostPath(dumptest::kDumpFolder + "\\" + name).c_str(), &st));
+      EXPECT_EQ(0600u, st.st_mode & 0777) << name;
+    }
+  }
+  ::umask(umaskBefore);
 }
 
 TEST(DumpDriverCheck, DriverTypesAndLibraryVersions) {

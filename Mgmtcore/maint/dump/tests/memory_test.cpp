@@ -162,4 +162,23 @@ TEST_F(MemoryDump, SliInterfaceRegionsAndTheSwitches) {
   EXPECT_EQ(0u, status);
 }
 
+// A region the driver says is longer than a record can carry is left out
+// whole, not read nor written cut; the regions after it follow.
+TEST_F(MemoryDump, ADriverRegionTooLongForARecordIsLeftOut) {
+  const uint32_t port = ScsiPortOf(kOlder);
+  simhw::events::setDriverDumpRegionSizeAnswer(port, 1, kMaxDumpArea + 1);
+  simhw::clearRequestLog();
+  uint32_t status = 9;
+  const auto records = Run([](FILE* t, FILE* d) { return Dump_SliInterfaceDump(kOlder, t, d); }, &status);
+  EXPECT_EQ(0u, status);
+  std::vector<uint8_t> sids;
+  for (const auto& r : records) sids.push_back(r.sid);
+  EXPECT_EQ((std::vector<uint8_t>{0x08, 0x84, 0x86, 0x87, 0x88, 0xA9, 0x97}), sids) << "SLIM left out";
+  for (const auto& q : simhw::readRequestLog()) {
+    if (q.fields.is_object() && q.fields.value("region", 99u) == 1) {
+      EXPECT_EQ(0u, q.fields.value("words", 0u)) << "only its size asked";
+    }
+  }
+}
+
 }  // namespace

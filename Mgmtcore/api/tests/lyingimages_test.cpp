@@ -47,17 +47,41 @@ imagegen::Program SignedFirmware(uint32_t family, uint32_t kekFlag = 1) {
   return p;
 }
 
-// A name of one area's kind on a file of more areas: the areas after the
-// first are written too, so they are judged too.
-using OneAreaNames = DownloadLab;
+// Areas after the first are written too, whatever the file's name, so they
+// are judged too, each on its own id.
+using LaterAreas = DownloadLab;
 
-TEST_F(OneAreaNames, LaterAreasAreJudgedBeforeAnyIsWritten) {
-  const Bytes foreignAwc =
-      imagegen::BuildCombined({imagegen::DwcArea({FunctionFirmware()}), imagegen::AwcArea(224)}, 1);
+TEST_F(LaterAreas, AreJudgedBeforeAnyIsWritten) {
+  const uint8_t ownAwc = 120;  // the 0xF100 line's AWC id byte
+  const struct {
+    const char* what;
+    const char* name;
+    Bytes image;
+  } rows[] = {
+      {"a DWC file that also holds another family's AWC", "two.dwc",
+       imagegen::BuildCombined({imagegen::DwcArea({FunctionFirmware()}), imagegen::AwcArea(224)}, 1)},
+      {"a second AWC area of another family", "twoawc.all",
+       imagegen::BuildCombined({imagegen::AwcArea(ownAwc), imagegen::AwcArea(224)}, 1)},
+  };
+  for (const auto& r : rows) {
+    simhw::clearRequestLog();
+    EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File(r.name, r.image).c_str()), maint::kImageIncompatible) << r.what;
+    EXPECT_EQ(KeptBy(), Kept{}) << r.what;
+    EXPECT_TRUE(ProgramsInFlash().empty()) << r.what;
+  }
+}
+
+// An older family's image that ends before its id word: read as zero bytes
+// the word would name the first family, 0x1AE5.
+using OlderFamilyImage = SingleAdapterLab<0x1AE5>;
+
+TEST_F(OlderFamilyImage, AnImageWithoutItsIdWordNamesNoFamily) {
+  imagegen::Area tiny;
+  tiny.content.assign(100, 0);
   simhw::clearRequestLog();
-  EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("two.dwc", foreignAwc).c_str()), maint::kImageIncompatible);
-  EXPECT_EQ(KeptBy(), Kept{});
-  EXPECT_TRUE(ProgramsInFlash().empty());
+  EXPECT_EQ(maint::UpdateGlenvoeFirmware(Board(), File("tiny.all", imagegen::BuildArea(tiny, 1)).c_str()),
+            maint::kImageIncompatible);
+  EXPECT_TRUE(Mailboxes(kMbxLoadByAddress).empty());
 }
 
 // The signed family: a key move cannot be taken back (only a zeroize

@@ -294,7 +294,7 @@ uint32_t ProcessLoadAreaAbs2Mb(uint32_t board, int fileKind, std::FILE* file, lo
         uint32_t running = 0;
         if (kvtaccess::DumpMemory(board, &running, kAwcVersionWord, 1) != 0) return kStatusAwcVersionUnread;
         if (running == h.AVersion) {
-          const uint32_t imageFamily = ReadImageFamily(file, nullptr);
+          const uint32_t imageFamily = ReadImageFamily(file, nullptr, areaOffset);
           if (std::fseek(file, afterHeader, SEEK_SET) != 0) return kImageFileError;
           if (CompareAwcFamily(board, imageFamily) == 0) return 0;  // the adapter runs it already
         }

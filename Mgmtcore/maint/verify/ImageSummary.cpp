@@ -177,13 +177,25 @@ uint32_t VerifyPrg(std::FILE* file, Sra* sra, uint32_t family, const char* vpd, 
   const uint8_t oem = *fVerified;
   *fVerified = 0;
   const uint8_t type = h.type(), id = h.id();
+  // The signed family's programs carry their key (a boot BIOS its option
+  // ROM for the adapter's device), whoever names them.
+  auto signedFamilyCheck = [&]() -> uint32_t {
+    if (family != 0xF180) return kImageOk;
+    if (type == kProgBootBios) return ValidateQuorinOrDrubelBootProgId(file, family);
+    uint8_t flag = 0;
+    if (CheckPrgKekId(file, &h, &flag, 0) == 0) return kImageOk;
+    KVT_IMAGE_TRACE("[VerifyPrg] PRG: ERROR_IMAGE_NOT_DIGITALLY_SIGNED.(Type: 0x%x, ID: 0x%x). Returning Incorrect "
+                    "FW Sig...\n",
+                    type, id);
+    return kImageNotSigned;
+  };
   if (HasVpdList(vpd)) {
     *fVerified = 2;
     if (FindIdInCompatList(vpd, type, id) == 0) {
       *fVerified = 1;
       KVT_IMAGE_TRACE("[VerifyPrg] *fVerified = %d. Use eVPD way (Type=0x%x, Image_header.id.ID=0x%x)\n", *fVerified,
                       type, id);
-      return kImageOk;
+      return signedFamilyCheck();
     }
   }
   if (oem == 0 && *fVerified == 2 && type != kProgTest) {
@@ -202,17 +214,7 @@ uint32_t VerifyPrg(std::FILE* file, Sra* sra, uint32_t family, const char* vpd, 
     const IdList list = ProgramFileList(family, k.kind, oem != 0);
     if (list != nullptr && CheckIdInList(id, list) == 0) SetHbaType(sra, ProgramFileTypeCode(family, type));
   }
-  if (family == 0xF180) {
-    if (type == kProgBootBios) return ValidateQuorinOrDrubelBootProgId(file, family);
-    uint8_t flag = 0;
-    if (CheckPrgKekId(file, &h, &flag, 0) != 0) {
-      KVT_IMAGE_TRACE("[VerifyPrg] PRG: ERROR_IMAGE_NOT_DIGITALLY_SIGNED.(Type: 0x%x, ID: 0x%x). Returning Incorrect "
-                      "FW Sig...\n",
-                      type, id);
-      return kImageNotSigned;
-    }
-  }
-  return kImageOk;
+  return signedFamilyCheck();
 }
 
 uint32_t VerifyMirrendalFile(std::FILE* file, int extKind, int imageFormat, uint32_t family, Sra* sra,

@@ -224,6 +224,9 @@ TEST_F(ImageFiles, EveryAreaTheFileHoldsIsJudgedWhole) {
       {"a DWC file that also holds another family's AWC", "two.dwc", kExtDwc,
        imagegen::BuildCombined({imagegen::DwcArea({imagegen::ProgramOf(2, 0xC1)}), imagegen::AwcArea(224)}, 1), 0xFD00,
        kImageIncompatible, kStatusIncompatibleImage},
+      {"a second AWC area, of another family, reads its own id", "twoawc.all", kExtAll,
+       imagegen::BuildCombined({imagegen::AwcArea(0xCA), imagegen::AwcArea(224)}, 1), 0xFD00, kImageIncompatible,
+       kStatusIncompatibleImage},
       {"a signed AWC, then an unsigned program, on 0xF180", "signed.aif", kExtOther,
        imagegen::BuildCombined({imagegen::AwcArea(114, "KORVAT DOWNLOAD KEK 1"),
                                 imagegen::DwcArea({imagegen::ProgramOf(2, signedFw)})},
@@ -274,8 +277,6 @@ TEST_F(ImageFiles, AKeyRecordOutsideItsPartNamesNoKey) {
        kImageNotSigned},
       {"an FWC area, its program's record past the program", "past.fwc", imagegen::BuildArea(fwcArea, 1),
        kImageNotSigned, kStatusSignatureIncorrect},
-      {"an AWC area, its record in the area's header", "short.awc", shortAwc, kImageNotSigned,
-       kStatusSignatureIncorrect},
   };
   for (const auto& r : rows) {
     const std::string path = imagegen::WriteTempFile(r.name, r.image);
@@ -284,6 +285,16 @@ TEST_F(ImageFiles, AKeyRecordOutsideItsPartNamesNoKey) {
     uint8_t fVerified = 0;
     EXPECT_EQ(GetSra(path.c_str(), nullptr, 0xF180, &sra, "", &fVerified), r.summary) << r.what;
   }
+  // The short AWC area reads no record from its header; the walk refuses
+  // it before, as it cannot hold its id word either.
+  const std::string awcPath = imagegen::WriteTempFile("short.awc", shortAwc);
+  std::FILE* f = std::fopen(awcPath.c_str(), "rb");
+  AifHeader area{};
+  ASSERT_EQ(ReadAifHeader(f, &area), 0u);
+  uint8_t flag = 0;
+  EXPECT_EQ(CheckAwcKekId(f, &area, &flag), kImageNotSigned);
+  std::fclose(f);
+  EXPECT_EQ(Walk(awcPath, 0xF180, kExtOther, 1), kImageIncompatible);
 }
 
 TEST_F(ImageFiles, VpdListsAgainstTheRules) {
@@ -315,6 +326,19 @@ TEST_F(ImageFiles, VpdListsAgainstTheRules) {
     const std::string path = imagegen::WriteTempFile("vpd" + std::to_string(n++) + ".img", r.image);
     EXPECT_EQ(Walk(path, 0xFD00, r.ext, 1, r.vpd, r.oem), r.walk) << r.what;
   }
+  // Nor do FWC areas, on the one family that takes them.
+  const std::string fwc = imagegen::WriteTempFile(
+      "vpdfwc.img", imagegen::BuildArea(imagegen::FwcArea(Signed(2, FamilyIdList(0xF180, ListKind::kFwc, false)[1])), 1));
+  EXPECT_EQ(Walk(fwc, 0xF180, kExtFwc, 1, vpdNaming0x99, 3), kImageIncompatible) << "FWC refused even with the OEM flag";
+  EXPECT_EQ(Walk(fwc, 0xF180, kExtFwc, 1, "", 3), 0u) << "without a list its rule and key decide";
+  // A list naming an AWC image does not sign it: on the signed family its
+  // key record still decides.
+  const char* namingTheAwc = "TFF:0x72";
+  const std::string keyed = imagegen::WriteTempFile("vpdawc1.img", imagegen::BuildArea(imagegen::AwcArea(114, "KORVAT DOWNLOAD KEK 1"), 1));
+  const std::string bare = imagegen::WriteTempFile("vpdawc2.img", imagegen::BuildArea(imagegen::AwcArea(114), 1));
+  EXPECT_EQ(Walk(keyed, 0xF180, kExtOther, 1, namingTheAwc), 0u);
+  EXPECT_EQ(Walk(bare, 0xF180, kExtOther, 1, namingTheAwc), kImageNotSigned) << "an AWC without its key record";
+  EXPECT_EQ(Walk(bare, 0xFD00, kExtOther, 1, namingTheAwc), 0u) << "named by the list, on a family without keys";
 }
 
 TEST_F(ImageFiles, ProgramFileSummaries) {
@@ -339,6 +363,9 @@ TEST_F(ImageFiles, ProgramFileSummaries) {
       {"unsigned on 0xF180", imagegen::ProgramOf(2, FamilyIdList(0xF180, ListKind::kFuncFw, false)[1]), 0xF180, "", kImageNotSigned,
        0, 0, 0, 0, false},
       {"VPD list not naming it, no OEM flag", imagegen::ProgramOf(2, 0xC3), 0xFD00, "T2:0x99", kImageIncompatible, 0, 0, 0, 2, false},
+      {"listed by the VPD, signed, on 0xF180", Signed(2, 0x07), 0xF180, "T2:0x07", 0, kSubtypePrg, 0, 0, 1, false},
+      {"listed by the VPD but unsigned on 0xF180", imagegen::ProgramOf(2, 0x07), 0xF180, "T2:0x07", kImageNotSigned, 0,
+       0, 0, 1, false},
   };
   int n = 0;
   for (const Row& r : rows) {
@@ -410,6 +437,19 @@ TEST_F(ImageFiles, OlderAbsoluteImages) {
   ASSERT_EQ(GetSra(twoFunc.c_str(), nullptr, 0xF800, &sra, "", &fVerified), 0u);
   EXPECT_EQ(sra.subtype(), kSubtypeDwc);
   EXPECT_EQ(sra.hbaType(), 4u) << "typed by the later function firmware";
+
+  // An image that ends before its id word names no family: read as zero
+  // bytes, the word would name the first family of the table.
+  imagegen::Area tinyAwc;
+  tinyAwc.content.assign(100, 0);
+  const std::string tiny = imagegen::WriteTempFile("oldtiny.all", imagegen::BuildArea(tinyAwc, 1));
+  ASSERT_EQ(GetSra(tiny.c_str(), nullptr, 0x1AE5, &sra, "", &fVerified), 0u);
+  EXPECT_EQ(sra.subtype(), kSubtypeAwc);
+  EXPECT_EQ(sra.hbaType(), 0u);
+  EXPECT_FALSE(ImageSuitsFamily(0x1AE5, sra));
+  const std::string named = imagegen::WriteTempFile("old1ae5.all", imagegen::LegacyImage(0, {}, 0));
+  ASSERT_EQ(GetSra(named.c_str(), nullptr, 0x1AE5, &sra, "", &fVerified), 0u);
+  EXPECT_TRUE(ImageSuitsFamily(0x1AE5, sra)) << "the same id byte, read from the file";
 
   Bytes badBase = imagegen::LegacyImage(0x40000, {imagegen::ProgramOf(2, 0x21)});
   imagegen::SetWord(badBase, 40, 0x30000);

@@ -175,6 +175,64 @@ TEST_P(BindingAndBootCommands, BootParametersReadAndChanged) {
   EXPECT_EQ(r.out, "\nERROR: Bad Parameter Name\n\nHelp BootParams [Param]\n\n");
 }
 
+// The argument forms of setbootparams: each refusal leaves the record as
+// it was; the accepted forms change the field they name.
+TEST_P(BindingAndBootCommands, BootParameterArgumentForms) {
+  const std::string incorrect = "\nERROR: Incorrect number of parameters\n\n";
+  const std::string badValue = "\nERROR: Bad Parameter Value\n\n";
+  const struct {
+    std::vector<std::string> args;  // after the port
+    int code;
+    std::string begins;  // the output's start
+  } refused[] = {
+      {{"x86", "lun", "5"}, 1, incorrect},  // a boot-device parameter needs its entry
+      {{"x86", "defaultalpa", "5", "bootdev", "1"}, 1, incorrect},
+      {{"ob", "lun", "5", "bootdev", "1"}, 1, incorrect},
+      {{"x86", "lun", "5", "bootdev", "8"}, 1, badValue},
+      {{"x86", "lun", "5", "bootdev", "4294967297"}, 1, badValue},
+      {{"x86", "lun", "5", "bootdex", "1"}, 1, "\nERROR: Bad BootDev Token\n\n"},
+      {{"x86", "lun", "256", "bootdev", "1"}, 1, badValue},
+      {{"efi", "lun", "65536", "bootdev", "1"}, 1, badValue},
+      {{"x86", "autoscan", "1x"}, 1, badValue},
+      {{"x86", "targetid", "5", "bootdev", "1"}, 1, "\nERROR: Bad Parameter Name\n\n"},
+      {{"x86", "defaultalpa"}, 1, incorrect},
+      {{"x87", "defaultalpa", "1"}, 1, "\nERROR: Bad Type\n\n"},
+  };
+  const RunResult x86 = Portcmd({"getbootparams", bootPort_, "x86"});
+  const RunResult efi = Portcmd({"getbootparams", bootPort_, "efi"});
+  ASSERT_EQ(x86.code, 0) << x86.out;
+  for (const auto& row : refused) {
+    std::vector<std::string> args = {"setbootparams", bootPort_};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    SCOPED_TRACE(args[2] + " " + args[3]);
+    const RunResult r = Portcmd(args);
+    EXPECT_EQ(r.code, row.code) << r.out;
+    EXPECT_EQ(r.out.rfind(row.begins, 0), 0u) << r.out;
+    EXPECT_EQ(Portcmd({"getbootparams", bootPort_, "x86"}).out, x86.out);
+    EXPECT_EQ(Portcmd({"getbootparams", bootPort_, "efi"}).out, efi.out);
+  }
+  // Accepted: the boot entry named, the others untouched; a hexadecimal
+  // LUN passes the number check but reads as its decimal digits (0).
+  const struct {
+    std::vector<std::string> args;
+    const char* row;  // the x86 boot-device row printed afterwards
+  } accepted[] = {
+      {{"x86", "lun", "255", "bootdev", "7"}, "\n      7  255  000000  "},
+      {{"x86", "d_id", "0x010200", "bootdev", "3"}, "\n      3  000  010200  "},
+      {{"X86", "LUN", "0x1E", "BootDev", "7"}, "\n      7  000  000000  "},
+  };
+  for (const auto& row : accepted) {
+    std::vector<std::string> args = {"setbootparams", bootPort_};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    SCOPED_TRACE(args[3] + " " + args[4]);
+    const RunResult r = Portcmd(args);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out, "\n\nPORTCMD_SetBootParam: Success\n");
+    EXPECT_NE(Portcmd({"getbootparams", bootPort_, "x86"}).out.find(row.row), std::string::npos);
+  }
+  EXPECT_NE(Portcmd({"getbootparams", bootPort_, "x86"}).out.find("\n      0  000  000000  "), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, BindingAndBootCommands, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "AnotherHost" : "ThisHost"; });
 

@@ -3,6 +3,7 @@
 // (127.0.0.2), each host with boards of its own: an 8Gb storport miniport
 // board whose port sees two targets, and a 16Gb board that boots.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -236,20 +237,32 @@ TEST_P(BindingAndBootCommands, BootParameterArgumentForms) {
 INSTANTIATE_TEST_SUITE_P(Hosts, BindingAndBootCommands, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "AnotherHost" : "ThisHost"; });
 
+// A lab of one one-port board on this host or the agent's, its port named
+// as the host's first.
+class OnePortLab : public BindingAndBootCommands {
+ protected:
+  // The board of 'deviceId' whose port sees 'targets' SCSI targets.
+  void UseOnePort(uint16_t deviceId, uint32_t targets, const std::function<void(simhw::FcPort&)>& adjust) {
+    const uint8_t hostByte = GetParam() ? 0x0a : 0x0c;
+    simhw::LabBuilder b;
+    b.fcAdapter("fc-one", deviceId, 1).targets(0, targets, 1);
+    simhw::FcPort& fc = b.function(0, simhw::FunctionKind::Fc).fc;
+    fc.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, hostByte, 0x00, 0x01};
+    adjust(fc);
+    UseLab(GetParam(), b.build());
+    port_ = FirstPortOfHost(hostByte);
+  }
+};
+
 // A port that sees twenty-eight targets (more than one page of the agent
 // holds, and more than 27).
-class ManyTargets : public BindingAndBootCommands {
+class ManyTargets : public OnePortLab {
  protected:
   void SetUp() override {
     PortcmdLab::SetUp();
-    const uint8_t hostByte = GetParam() ? 0x0a : 0x0c;
-    simhw::LabBuilder b;
-    b.fcAdapter("fc-live", 0xF100, 1).targets(0, 28, 1);
-    simhw::FcPort& fc = b.function(0, simhw::FunctionKind::Fc).fc;
-    fc.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, hostByte, 0x00, 0x01};
-    for (uint8_t t = 0; t < 28; ++t) fc.targets[t].wwpn = {0x50, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x01, t};
-    UseLab(GetParam(), b.build());
-    port_ = FirstPortOfHost(hostByte);
+    UseOnePort(0xF100, 28, [](simhw::FcPort& fc) {
+      for (uint8_t t = 0; t < 28; ++t) fc.targets[t].wwpn = {0x50, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x01, t};
+    });
   }
 };
 
@@ -279,23 +292,18 @@ INSTANTIATE_TEST_SUITE_P(Hosts, ManyTargets, ::testing::Bool(),
 
 // A 16Gb port that sees two SCSI targets and the target port of an NVMe
 // subsystem.
-class ScsiAndNvmeTargets : public BindingAndBootCommands {
+class ScsiAndNvmeTargets : public OnePortLab {
  protected:
   void SetUp() override {
     PortcmdLab::SetUp();
-    const uint8_t hostByte = GetParam() ? 0x0a : 0x0c;
-    simhw::LabBuilder b;
-    b.fcAdapter("fc-nvme", 0xE200, 1).targets(0, 2, 1);
-    simhw::FcPort& fc = b.function(0, simhw::FunctionKind::Fc).fc;
-    fc.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, hostByte, 0x00, 0x01};
-    simhw::NvmeSubsystem nvme;
-    nvme.nqn = "nqn.2026-01.com.korvat:sub";
-    nvme.wwpn = {0x50, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x0e, 0x01};
-    nvme.wwnn = {0x51, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x0e, 0x01};
-    nvme.namespaces.push_back({1, 8192, 4096, std::nullopt});
-    fc.nvme = {nvme};
-    UseLab(GetParam(), b.build());
-    port_ = FirstPortOfHost(hostByte);
+    UseOnePort(0xE200, 2, [](simhw::FcPort& fc) {
+      simhw::NvmeSubsystem nvme;
+      nvme.nqn = "nqn.2026-01.com.korvat:sub";
+      nvme.wwpn = {0x50, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x0e, 0x01};
+      nvme.wwnn = {0x51, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x0e, 0x01};
+      nvme.namespaces.push_back({1, 8192, 4096, std::nullopt});
+      fc.nvme = {nvme};
+    });
   }
 };
 

@@ -190,6 +190,18 @@ class RemoteDriverParams : public AgentOfAnotherHost {
     simhw::fabric::setDriverParamValue(0, "QueueDepth", 77);
     plat::setSystemRoot(client_);
   }
+  // A driver parameter of the agent's host's 8Gb board.
+  uint32_t AgentValue(const char* name) {
+    agentRoot_->activate();
+    const uint32_t value = simhw::fabric::driverParamValue(0, name);
+    plat::setSystemRoot(client_);
+    return value;
+  }
+  void SetAgentValue(const char* name, uint32_t value) {
+    agentRoot_->activate();
+    simhw::fabric::setDriverParamValue(0, name, value);
+    plat::setSystemRoot(client_);
+  }
 };
 
 // The rows the host prints for itself, without the authentication
@@ -244,9 +256,7 @@ TEST_F(RemoteDriverParams, GlobalTableAndChangeOfAnotherHostsPort) {
 
   remote = run({target(), "setdriverparam", kAgentPort0, "g", "t", "QueueDepth", "66"});
   EXPECT_EQ(remote.code, 0) << remote.out;
-  agentRoot_->activate();
-  EXPECT_EQ(simhw::fabric::driverParamValue(0, "QueueDepth"), 66u);
-  plat::setSystemRoot(client_);
+  EXPECT_EQ(AgentValue("QueueDepth"), 66u);
   EXPECT_NE(simhw::fabric::driverParamValue(kFc0Port0, "QueueDepth"), 66u) << "this host's board";
 }
 
@@ -260,14 +270,10 @@ TEST_F(RemoteDriverParams, SavedFileOfAnotherHostsPortComesBack) {
   EXPECT_NE(saved.find(",QueueDepth=77,"), std::string::npos) << saved.substr(64);
   EXPECT_EQ(saved.find("EnableAUTH"), std::string::npos) << "another host's table has no authentication switch";
 
-  agentRoot_->activate();
-  simhw::fabric::setDriverParamValue(0, "QueueDepth", 5);
-  plat::setSystemRoot(client_);
+  SetAgentValue("QueueDepth", 5);
   r = run({target(), "driverconfig", kAgentPort0, "remote.dpv", "n"});
   EXPECT_EQ(r.code, 0) << r.out;
-  agentRoot_->activate();
-  EXPECT_EQ(simhw::fabric::driverParamValue(0, "QueueDepth"), 77u);
-  plat::setSystemRoot(client_);
+  EXPECT_EQ(AgentValue("QueueDepth"), 77u);
   EXPECT_NE(simhw::fabric::driverParamValue(kFc0Port0, "QueueDepth"), 77u) << "this host's board";
 }
 
@@ -278,9 +284,7 @@ TEST_F(RemoteDriverParams, DefaultsOfAnotherHostsPort) {
   const RunResult r = run({target(), "setdriverparamdefaults", kAgentPort0, "l", "t"});
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.out.find("No parameter values were changed."), std::string::npos) << r.out;
-  agentRoot_->activate();
-  EXPECT_EQ(simhw::fabric::driverParamValue(0, "QueueDepth"), 32u);
-  plat::setSystemRoot(client_);
+  EXPECT_EQ(AgentValue("QueueDepth"), 32u);
   EXPECT_EQ(simhw::fabric::driverParamValue(kFc0Port0, "QueueDepth"), 78u) << "this host's board";
   EXPECT_NE(run({target(), "setdriverparamdefaults", kAgentPort0, "l", "t"}).out.find("No parameter values were changed.\n"),
             std::string::npos);

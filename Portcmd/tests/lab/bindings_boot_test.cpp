@@ -14,6 +14,13 @@ namespace {
 
 constexpr const char* kTarget = "50:00:1f:2b:00:00:00:09";
 
+// The times 'what' stands in 'text'.
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 simhw::Lab BindingLab(uint8_t hostByte) {
   simhw::LabBuilder b;
   b.fcAdapter("fc-bind", 0xF100, 1).targets(0, 2, 1);
@@ -92,11 +99,7 @@ TEST_P(BindingAndBootCommands, FortyStoredBindingsAreAllListed) {
   }
   const RunResult r = Portcmd({"persistentbinding", port_, "C"});
   EXPECT_EQ(r.code, 0) << r.out;
-  size_t listed = 0;
-  for (size_t at = r.out.find("Bind Type      : D_ID\n"); at != std::string::npos;
-       at = r.out.find("Bind Type      : D_ID\n", at + 1))
-    ++listed;
-  EXPECT_EQ(listed, 40u) << r.out;
+  EXPECT_EQ(Count(r.out, "Bind Type      : D_ID\n"), 40u) << r.out;
   EXPECT_NE(r.out.find("FCP ID         : 10239\nSCSI Bus Number: 0\nSCSI Target Num: 39\n"), std::string::npos) << r.out;
 }
 
@@ -278,11 +281,7 @@ TEST_P(ManyTargets, EveryLiveBindingIsListed) {
   }
   const RunResult r = Portcmd({"persistentbinding", port_, "L"});
   EXPECT_EQ(r.code, 0) << r.out;
-  size_t listed = 0;
-  for (size_t at = r.out.find("Bind Type      : WWPN\n"); at != std::string::npos;
-       at = r.out.find("Bind Type      : WWPN\n", at + 1))
-    ++listed;
-  EXPECT_EQ(listed, 28u) << r.out;
+  EXPECT_EQ(Count(r.out, "Bind Type      : WWPN\n"), 28u) << r.out;
   EXPECT_NE(r.out.find("SCSI Target Num: 28\nNode WWN       : "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Port WWN       : 50:00:1F:2B:00:00:01:1B\n"), std::string::npos) << r.out;
 }
@@ -306,12 +305,6 @@ class ScsiAndNvmeTargets : public OnePortLab {
     });
   }
 };
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 // The filters list the nodes of their kind only; another host's NVMe
 // nodes are not asked for (122).

@@ -65,7 +65,7 @@ class LogFields {
   Slot operator[](std::string_view key) { return kept_ ? slot(key) : Slot(nullptr); }
   // The field's slot with the log on.
   Slot slot(std::string_view key) {
-    if (object_.is_object()) return Slot(&object_[std::string(key)]);
+    if (object_) return Slot(&(*object_)[std::string(key)]);
     for (size_t i = 0; i < count_; ++i)  // a handful of fields
       if (Entry& e = entry(i); e.size == key.size() && std::memcmp(e.name, key.data(), key.size()) == 0)
         return Slot(&e.value);
@@ -84,24 +84,24 @@ class LogFields {
   // The fields as one object to add to in place; null with the log off.
   nlohmann::json* kept() {
     if (!kept_) return nullptr;
-    if (!object_.is_object()) {
-      object_ = nlohmann::json::object();
+    if (!object_) {
+      object_ = std::make_unique<nlohmann::json>(nlohmann::json::object());
       for (size_t i = 0; i < count_; ++i) {
         Entry& e = entry(i);
-        object_[std::string(e.name, e.size)] = std::move(e.value);
+        (*object_)[std::string(e.name, e.size)] = std::move(e.value);
         e.~Entry();
       }
       count_ = 0;
-      for (auto& [name, value] : more_) object_[name] = std::move(value);
+      for (auto& [name, value] : more_) (*object_)[name] = std::move(value);
       more_.clear();
     }
-    return &object_;
+    return object_.get();
   }
   // Each field set, as (name, value), in the order they were first set.
   template <typename Fn>
   void forEach(Fn&& fn) const {
-    if (object_.is_object()) {
-      for (const auto& [name, value] : object_.items()) fn(name, value);
+    if (object_) {
+      for (const auto& [name, value] : object_->items()) fn(name, value);
       return;
     }
     for (size_t i = 0; i < count_; ++i) {
@@ -128,7 +128,7 @@ class LogFields {
   size_t count_ = 0;                            // entries built in room_
   alignas(Entry) unsigned char room_[kInline * sizeof(Entry)];
   std::vector<std::pair<std::string, nlohmann::json>> more_;  // past room_, or longer names
-  nlohmann::json object_;                                     // from kept() on
+  std::unique_ptr<nlohmann::json> object_;                    // from kept() on (none with the log off)
 };
 
 struct RequestContext {

@@ -12,6 +12,7 @@
 #include "api/HostListFile.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/clock.h"
+#include "plat/filewrite.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
 
@@ -136,6 +137,11 @@ TEST_F(MgmtHostHandlers, RefusalsLeaveTheListByteIdentical) {
       {"hash in the name", "evil#x", 4},
       {"65 characters", std::string(65, 'a'), 4},
       {"empty name", "", 4},
+      {"carriage return in the name", "evil\rhost", 4},
+      {"blank in the name", "two words", 4},
+      {"tab in the name", "two\twords", 4},
+      {"a byte above 127", "h\xC3\xB6st", 4},
+      {"a name filling the whole rest of the block", std::string(400 - 252, 'a'), 4},
       {"this host's own name in another case", "kvthost", 305},
   };
   for (const Case& c : cases) {
@@ -146,6 +152,70 @@ TEST_F(MgmtHostHandlers, RefusalsLeaveTheListByteIdentical) {
     EXPECT_EQ(reply.Code(), CT_RESPONSE_RJT) << c.what;
     EXPECT_EQ(reply.Word(112), c.status) << c.what;
     EXPECT_EQ(ReadList(), before) << c.what;
+  }
+}
+
+// A peer reached over IPv6 is listed by its address text: registering it
+// again leaves its one line, a new name from it replaces that line, and
+// unregistering removes it.
+TEST_F(MgmtHostHandlers, PeerOverIpv6IsListedByItsAddressText) {
+  RM_HostAddrV2 v6{};
+  v6.address[0] = 0xFE;
+  v6.address[1] = 0x80;
+  v6.address[15] = 0x25;
+  v6.flags = RM_HOSTADDRV2_IPV6;
+  UsePeer(v6);
+  const std::string keep = Line("127.0.0.9", "keep");
+  WriteList(keep);
+  EXPECT_EQ(Register("hostB"), 0u);
+  EXPECT_EQ(ReadList(), keep + Line("fe80::25", "hostB"));
+  EXPECT_EQ(Register("hostB"), 0u);
+  EXPECT_EQ(ReadList(), keep + Line("fe80::25", "hostB"));
+  EXPECT_EQ(Register("hostC"), 0u);
+  EXPECT_EQ(ReadList(), keep + Line("fe80::25", "hostC"));
+  EXPECT_EQ(Register("hostC", true), 0u);
+  EXPECT_EQ(ReadList(), keep);
+}
+
+// A disk that fills up while the list is written: the status is 1 and the
+// list is byte for byte what it was, whether the line was to be appended
+// or the list rewritten.
+TEST_F(MgmtHostHandlers, FullDiskAnswersOneAndLeavesTheListAsItWas) {
+  const std::string before = Line("127.0.0.9", "keep") + Line("127.0.0.3", "hostA");
+  struct Case {
+    const char* what;
+    const char* name;
+    bool unregister;
+  };
+  const Case cases[] = {
+      {"append of a new host", "hostZ", false},  // from 127.0.0.7, listed nowhere
+      {"rewrite for a new name", "hostB", false},
+      {"unregister", "hostA", true},
+  };
+  UsePeer(Peer(7));  // a new address: hostZ is appended
+  for (const Case& c : cases) {
+    WriteList(before);
+    ASSERT_EQ(plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kFileWriteSettingsKey, "ShortWriteBytes", 10),
+              0u);
+    EXPECT_EQ(Register(c.name, c.unregister), 1u) << c.what;
+    plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kFileWriteSettingsKey, "ShortWriteBytes", 0);
+    EXPECT_EQ(ReadList(), before) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "t_hbahosts.lst")) << c.what;
+    UsePeer(Peer(3));
+  }
+}
+
+// A list that cannot be read to its end is not rewritten from the part
+// that was read.
+TEST_F(MgmtHostHandlers, ReadErrorAnswersOneAndLeavesTheListAsItWas) {
+  const std::string before = Line("127.0.0.9", "keep") + Line("127.0.0.3", "hostA") + Line("127.0.0.8", "last");
+  for (bool unregister : {false, true}) {
+    WriteList(before);
+    ASSERT_EQ(plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kFileWriteSettingsKey, "ReadErrorAtByte", 60),
+              0u);
+    EXPECT_EQ(Register(unregister ? "hostA" : "hostB", unregister), 1u) << unregister;
+    plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kFileWriteSettingsKey, "ReadErrorAtByte", 0);
+    EXPECT_EQ(ReadList(), before) << unregister;
   }
 }
 

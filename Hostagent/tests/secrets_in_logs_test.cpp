@@ -49,6 +49,8 @@ constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
 constexpr const char* kAdminPassword = "Qx4vTrompeLoeil#91";
 constexpr const char* kWrongPassword = "Jm8kHippogryphe$27";
 constexpr const char* kCimPassword = "Wd2zMarzipanKoi!63";
+// Given to setcimcred's "-" on standard input.
+constexpr const char* kCimPromptPassword = "Qx7vLanternFjord!29";
 constexpr const char* kCimDefaultPassword = "Ny6pOrangutanBex%45";
 
 using kvttest::FindSecret;
@@ -194,6 +196,7 @@ class SecretsInLogs : public ::testing::Test {
   std::vector<Secret> secrets_ = {{"the account password", kAdminPassword},
                                   {"the wrong password", kWrongPassword},
                                   {"the CIM password", kCimPassword},
+                                  {"the CIM password read from standard input", kCimPromptPassword},
                                   {"the CIM default password", kCimDefaultPassword}};
 };
 
@@ -226,6 +229,13 @@ TEST_F(SecretsInLogs, NoSecretInAnyLogOutputOrOpenFile) {
   fs::remove(plat::hostPath(std::string(kInstall) + "kvtucim.dll"));
   run = Portcmd({"getcimcred"});
   outputs.emplace_back("portcmd getcimcred (defaults)", run.out);
+  run = RunIn(client_, kvttest::stageDir() / "Portcmd", {"setcimcred", "cimadmin", "-", "root/korvat", "5989"},
+              std::string(kCimPromptPassword) + "\n");
+  EXPECT_EQ(run.code, 0) << run.out;
+  outputs.emplace_back("portcmd setcimcred - (standard input)", run.out);
+  run = Portcmd({"getcimcred"});
+  EXPECT_EQ(run.code, 0) << run.out;
+  outputs.emplace_back("portcmd getcimcred after the standard-input password", run.out);
   run = Portcmd({"setcimcred", "cimadmin", kCimPassword, "root/korvat", "5989"});
   EXPECT_EQ(run.code, 0) << run.out;
   outputs.emplace_back("portcmd setcimcred", run.out);

@@ -1,7 +1,11 @@
 #include "access/MiniportMailbox.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <memory>
 
 #include "access/AccessTrace.h"
 #include "access/MiniportBoards.h"
@@ -38,25 +42,117 @@ uint32_t WordsFor(uint32_t count) {
 
 }  // namespace
 
+namespace {
+
+// The thread's mailbox request frame. A download sends tens of thousands
+// of mailboxes, each in a fixed 8 KiB frame of which the driver reads the
+// header, the mailbox and the input size: the frame stays zero-filled
+// between requests and only those bytes (and what the driver answered) are
+// written and cleaned again. The header is the same for every mailbox.
+struct MailboxFrame {
+  alignas(64) uint8_t bytes[kFixedRequestSize] = {};
+  bool inUse = false;  // a request of this thread is being sent on it
+};
+thread_local bool tMailboxFrameGone = false;  // the thread is ending: use none
+struct MailboxFrameHolder {
+  std::unique_ptr<MailboxFrame> frame;
+  ~MailboxFrameHolder() { tMailboxFrameGone = true; }
+};
+thread_local MailboxFrameHolder tMailboxFrameHolder;
+thread_local MailboxFrame* tMailboxFrame = nullptr;
+
+// The thread's frame, made on its first mailbox; null while the thread
+// ends or while its frame is in use (a request made while another is
+// answered).
+MailboxFrame* TakeMailboxFrame() {
+  MailboxFrame* frame = tMailboxFrame;
+  if (frame == nullptr) {
+    if (tMailboxFrameGone) return nullptr;
+    tMailboxFrameHolder.frame = std::make_unique<MailboxFrame>();
+    frame = tMailboxFrame = tMailboxFrameHolder.frame.get();
+  }
+  if (frame->inUse) return nullptr;
+  frame->inUse = true;
+  return frame;
+}
+
+const std::array<uint8_t, kPayloadOffset>& MailboxHeader() {
+  static const std::array<uint8_t, kPayloadOffset> header = [] {
+    std::array<uint8_t, kPayloadOffset> h{};
+    plat::dev::initSrbHeader(h.data(), kFixedRequestSize, kMiniportSignature, kMpIssueMbox);
+    return h;
+  }();
+  return header;
+}
+
+enum class Sent { kFailed, kDriverBusy, kAnswered };
+
+// One mailbox on the thread's frame: the answered mailbox status in
+// '*status', the answered mailbox copied out when it is 0.
+Sent SendOnFrame(MailboxFrame& f, plat::dev::Handle handle, uint8_t* mailbox, uint32_t insize, uint16_t* status) {
+  uint8_t* const bytes = f.bytes;
+  std::memcpy(bytes, MailboxHeader().data(), kPayloadOffset);
+  std::memcpy(bytes + kPayloadOffset, mailbox, kMailboxInputBytes);
+  plat::StoreU32(bytes, kPayloadOffset + kInsizeOffset, insize);
+  uint32_t returned = 0;
+  const bool sent = plat::dev::ioControl(handle, plat::dev::IOCTL_SCSI_MINIPORT, bytes, kFixedRequestSize, bytes,
+                                         kFixedRequestSize, &returned);
+  Sent result = Sent::kFailed;
+  if (sent) {
+    if (plat::LoadU32(bytes, offsetof(plat::dev::SRB_IO_CONTROL, ReturnCode)) == kDriverBusyReturnCode) {
+      result = Sent::kDriverBusy;
+    } else {
+      result = Sent::kAnswered;
+      *status = plat::LoadU16(bytes, kPayloadOffset + 2);
+      if (*status == 0) std::memcpy(mailbox, bytes + kPayloadOffset, kMailboxSize);
+    }
+  }
+  // Zero-filled again: what this request wrote, and what the driver
+  // answered (a device writes no byte past the count it returns; a failed
+  // request may have written anywhere).
+  const size_t dirty = sent ? std::max<size_t>(kPayloadOffset + kMailboxInputBytes, std::min<size_t>(returned, kFixedRequestSize))
+                            : kFixedRequestSize;
+  std::memset(bytes, 0, dirty);
+  plat::StoreU32(bytes, kPayloadOffset + kInsizeOffset, 0);
+  return result;
+}
+
+// The same on a frame of its own.
+Sent SendOnOwnFrame(plat::dev::Handle handle, uint8_t* mailbox, uint32_t insize, uint16_t* status) {
+  MiniportFrame frame(kFixedRequestSize, kMpIssueMbox);
+  frame.PutBytes(0, mailbox, kMailboxInputBytes);
+  frame.Put<uint32_t>(kInsizeOffset, insize);
+  if (!frame.Send(handle)) return Sent::kFailed;
+  if (frame.ReturnCode() == kDriverBusyReturnCode) return Sent::kDriverBusy;
+  *status = frame.Get<uint16_t>(2);
+  if (*status == 0) frame.CopyOut(0, mailbox, kMailboxSize);
+  return Sent::kAnswered;
+}
+
+}  // namespace
+
 int IssueMbox(uint32_t board, uint8_t* mailbox, uint32_t insize, uint32_t /*outsize*/) {
   if (board > 255) return 3;
   const plat::dev::Handle handle = MiniportHandle(board);
   for (uint32_t budget = kDriverBusyAttempts;;) {
-    MiniportFrame frame(kFixedRequestSize, kMpIssueMbox);
-    frame.PutBytes(0, mailbox, kMailboxInputBytes);
-    frame.Put<uint32_t>(kInsizeOffset, insize);
-    if (!frame.Send(handle)) return -1;
-    if (frame.ReturnCode() == kDriverBusyReturnCode) {
+    uint16_t status = 0;
+    Sent sent;
+    if (MailboxFrame* frame = TakeMailboxFrame()) {
+      sent = SendOnFrame(*frame, handle, mailbox, insize, &status);
+      frame->inUse = false;
+    } else {
+      sent = SendOnOwnFrame(handle, mailbox, insize, &status);
+    }
+    if (sent == Sent::kFailed) return -1;
+    if (sent == Sent::kDriverBusy) {
       if (--budget == 0) return -1;
       plat::sleepMs(kDriverBusyPauseMs);
       continue;
     }
-    const uint16_t status = frame.Get<uint16_t>(2);
     if (status != 0) {
       plat::mbox::SetStatus(mailbox, status);
       return -1;
     }
-    frame.CopyOut(0, mailbox, kMailboxSize);
     return 0;
   }
 }

@@ -5,13 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
 #include "base/RmSettings.h"
 #include "core/HbaSemaphores.h"
+#include "plat/filewrite.h"
 #include "plat/paths.h"
 #include "plat/text.h"
 #include "remote/address/AddressTable.h"
@@ -87,14 +86,27 @@ ListContent Read(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return content;
   content.exists = true;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // A read that fails part-way must not pass for the whole list: a rewrite
+  // from it would drop the lines not read.
+  std::string text;
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
     content.readable = false;
     return content;
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  const std::string text = all.str();
+  const plat::FileFaults faults = plat::fileFaults();
+  char chunk[4096];
+  bool failed = false;
+  while (!failed) {
+    const size_t n = plat::readFileBytes(in, chunk, sizeof chunk, faults, failed);
+    if (n == 0) break;
+    text.append(chunk, n);
+  }
+  std::fclose(in);
+  if (failed) {
+    content.readable = false;
+    return content;
+  }
   content.lastLacksEnd = !text.empty() && text.back() != '\n';
   size_t start = 0;
   while (start < text.size()) {
@@ -132,7 +144,7 @@ uint32_t Rewrite(const ListPaths& paths, const ListContent& content, const std::
   text += entry;
   bool written = false;
   if (std::FILE* out = std::fopen(paths.temporary.c_str(), "wb")) {
-    written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    written = plat::writeFileBytes(out, text.data(), text.size()) == text.size();
     written = std::fflush(out) == 0 && written;
     written = std::fclose(out) == 0 && written;
   }
@@ -144,14 +156,25 @@ uint32_t Rewrite(const ListPaths& paths, const ListContent& content, const std::
   return kHostListOk;
 }
 
+// A failed append (a full disk) is cut off again, so that no part of the
+// line stays behind to be read as a host entry.
 uint32_t Append(const ListPaths& paths, const ListContent& content, const std::string& entry) {
+  std::error_code ec;
+  const uintmax_t before = content.exists ? std::filesystem::file_size(paths.list, ec) : 0;
+  if (ec) return kHostListFailed;
   std::FILE* out = std::fopen(paths.list.c_str(), "ab");
   if (!out) return kHostListFailed;
   const std::string text = (content.lastLacksEnd ? "\n" : "") + entry;
-  bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  bool written = plat::writeFileBytes(out, text.data(), text.size()) == text.size();
   written = std::fflush(out) == 0 && written;
   written = std::fclose(out) == 0 && written;
-  return written ? kHostListOk : kHostListFailed;
+  if (written) return kHostListOk;
+  if (content.exists) {
+    std::filesystem::resize_file(paths.list, before, ec);
+  } else {
+    std::filesystem::remove(paths.list, ec);
+  }
+  return kHostListFailed;
 }
 
 std::string AddressText(const RM_HostAddrV2& address) {

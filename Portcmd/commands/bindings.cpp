@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "cli/Output.h"
 #include "cli/RunState.h"
 #include "commands/Commands.h"
+#include "commands/ListRoom.h"
+#include "commands/NumberArgs.h"
 
 namespace portcmd::commands {
 
@@ -59,16 +62,12 @@ std::vector<uint8_t> NodeList(uint32_t count) {
 }
 RM_NodeInfoList* AsList(std::vector<uint8_t>& list) { return reinterpret_cast<RM_NodeInfoList*>(list.data()); }
 
-// Room for one entry first, then for as many as the library needs.
+// Room for one entry first, then for as many as the library needs; nothing
+// when that room cannot be had.
 template <class Read>
-int32_t ReadNodeList(std::vector<uint8_t>& list, Read read) {
-  list = NodeList(1);
-  int32_t status = read(AsList(list));
-  if (status == kMoreData || status == kInsufficientBuffer) {
-    list = NodeList(AsList(list)->NumberOfEntries);
-    status = read(AsList(list));
-  }
-  return status;
+std::optional<int32_t> ReadNodeList(std::vector<uint8_t>& list, Read read) {
+  return ReadReportedList(list, 8, kEntryBytes, 1, {kMoreData, kInsufficientBuffer},
+                          [&](uint8_t* l) { return read(reinterpret_cast<RM_NodeInfoList*>(l)); });
 }
 
 uint32_t Entries(std::vector<uint8_t>& list) {
@@ -140,9 +139,14 @@ int32_t PersistentBinding(CommandArgs& args) {
     return 1;
   }
   std::vector<uint8_t> list;
-  const int32_t status = ReadNodeList(list, [&](RM_NodeInfoList* l) {
+  const std::optional<int32_t> read = ReadNodeList(list, [&](RM_NodeInfoList* l) {
     return static_cast<int32_t>(RMCALL(RM_GetPersistentBinding)(host, args.port, kind, l));
   });
+  if (!read) {
+    Out("\nERROR: PORTCMD_GetPersistentBinding: Unable to allocate buffer\n");
+    return 1;
+  }
+  const int32_t status = *read;
   if (status != 0) {
     Out("\nERROR: PORTCMD_GetPersistentBinding: RM_GetPersistentBinding call failed (%d)\n", status);
     PrintRmError(status);
@@ -181,9 +185,14 @@ int32_t AllNodeInfo(CommandArgs& args) {
   }
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> list;
-  const int32_t status = ReadNodeList(list, [&](RM_NodeInfoList* l) {
+  const std::optional<int32_t> read = ReadNodeList(list, [&](RM_NodeInfoList* l) {
     return static_cast<int32_t>(RMCALL(RM_GetAllNodeInfoV2)(host, args.port, filter, l));
   });
+  if (!read) {
+    Out("\nERROR: PORTCMD_GetAllNodeInfo: Unable to allocate buffer\n");
+    return 1;
+  }
+  const int32_t status = *read;
   if (status != 0) {
     Out("\nERROR: PORTCMD_GetAllNodeInfo: RM_GetAllNodeInfo call failed (%d)\n", status);
     PrintRmError(status);
@@ -235,7 +244,7 @@ int32_t BuildBinding(const char* handler, const char* bindType, const char* id, 
   }
 }
 
-uint32_t Decimal(const char* text) { return static_cast<uint32_t>(std::strtoul(text, nullptr, 10)); }
+uint32_t Decimal(const char* text) { return LeadingUnsigned32(text); }
 
 int32_t SetPersistentBinding(CommandArgs& args) {
   if (args.count < 6) {

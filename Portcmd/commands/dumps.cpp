@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -336,7 +337,8 @@ int32_t PORTCMD_GetRetentionCount(CommandArgs& args) {
 
 int32_t PORTCMD_SetRetentionCount(CommandArgs& args) {
   if (args.count < 1 || args.count > 2) return RefuseArguments(args);
-  const uint32_t count = static_cast<uint32_t>(std::strtoul(args.args[args.count - 1], nullptr, 10));
+  // Checked at full width: a count past 32 bits must not wrap into the range.
+  const unsigned long long count = std::strtoull(args.args[args.count - 1], nullptr, 10);
   if (count < kMinRetention || count > kMaxRetention) {
     Out("\nERROR: PORTCMD_SetRetentionCount: value must be between %d and %d.", static_cast<int>(kMinRetention),
         static_cast<int>(kMaxRetention));
@@ -357,23 +359,18 @@ bool Listed(const char* name) {
   return false;
 }
 
-
 int32_t PORTCMD_GetDumpFileNames(CommandArgs& args) {
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> list;
-  MakeListRoom(list, 8, kFirstNameSlots, RM_DUMP_NAME_BYTES);
-  const auto ask = [&] {
-    return static_cast<int32_t>(
-        RMCALL(RM_GetDumpFileNames)(host, args.port, reinterpret_cast<RM_DumpFileList*>(list.data())));
-  };
-  int32_t status = ask();
-  if (status == kStatusInsufficientBuffer) {
-    if (!MakeListRoom(list, 8, plat::LoadU32(list.data(), 0), RM_DUMP_NAME_BYTES)) {
-      Out("\nERROR: PORTCMD_GetDumpFileNames: Unable to allocate buffer\n");
-      return 1;
-    }
-    status = ask();
+  const std::optional<int32_t> listed =
+      ReadReportedList(list, 8, RM_DUMP_NAME_BYTES, kFirstNameSlots, {kStatusInsufficientBuffer}, [&](uint8_t* l) {
+        return static_cast<int32_t>(RMCALL(RM_GetDumpFileNames)(host, args.port, reinterpret_cast<RM_DumpFileList*>(l)));
+      });
+  if (!listed) {
+    Out("\nERROR: PORTCMD_GetDumpFileNames: Unable to allocate buffer\n");
+    return 1;
   }
+  const int32_t status = *listed;
   if (status == kStatusDirectoryNotSet) {
     Out("%s", kDirectoryNotSet);
     return status;

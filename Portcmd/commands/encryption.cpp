@@ -12,6 +12,7 @@
 #include "cli/RunState.h"
 #include "cli/TextChecks.h"
 #include "commands/Commands.h"
+#include "commands/ListRoom.h"
 #include "plat/bytes.h"
 
 namespace portcmd::commands {
@@ -90,6 +91,18 @@ int32_t Failed(const char* message, const char* operation, int32_t status, RM_Ho
   return status;
 }
 
+// Zeroed room for 'count' entries; false when that is more than any list
+// needs (the count is the library's) or cannot be had.
+bool MakeRoom(std::vector<uint8_t>* buffer, size_t header, size_t count, size_t entrySize) {
+  if (count > (kMaxListRoomBytes - header) / entrySize) return false;
+  try {
+    buffer->assign(header + count * entrySize, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 // The list pattern: one entry first, then as many as the library asks for.
 template <class Call>
 int32_t ListTwice(size_t entrySize, std::vector<uint8_t>* buffer, int32_t* count, Call&& call) {
@@ -97,11 +110,7 @@ int32_t ListTwice(size_t entrySize, std::vector<uint8_t>* buffer, int32_t* count
   buffer->assign(entrySize, 0);
   int32_t status = call(count, buffer->data());
   if (status == kMoreData && *count > 0) {
-    try {
-      buffer->assign(entrySize * static_cast<size_t>(*count), 0);
-    } catch (const std::bad_alloc&) {
-      return kNoMemory;
-    }
+    if (!MakeRoom(buffer, 0, static_cast<size_t>(*count), entrySize)) return kNoMemory;
     status = call(count, buffer->data());
   }
   return status;
@@ -204,11 +213,7 @@ int32_t ListCryptoParams(CommandArgs&) {
 int32_t ReadELunInformation(const char* lun, std::vector<uint8_t>* info) {
   uint32_t ranges = 1;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    try {
-      info->assign(kELunInfoHeader + kELunRange * ranges, 0);
-    } catch (const std::bad_alloc&) {
-      return kNoMemory;
-    }
+    if (!MakeRoom(info, kELunInfoHeader, ranges, kELunRange)) return kNoMemory;
     plat::StoreU32(info->data(), 292, ranges);
     const int32_t s = RMCALL(RM_GetELunInformation)(kLocalHost, kNoPort, lun, info->data());
     if (s != kMoreData || attempt == 1) return s;

@@ -5,6 +5,7 @@
 // by that feature.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "cli/TextChecks.h"
 #include "cli/Usage.h"
 #include "commands/Commands.h"
+#include "commands/ListRoom.h"
 #include "commands/NumberArgs.h"
 #include "mgmtcore/rm_cna.h"
 #include "plat/bytes.h"
@@ -45,6 +47,9 @@ constexpr size_t kCinRecord = 12;
 constexpr uint32_t kFcfFirstRead = 32;
 constexpr size_t kChipFcfEntry = 40;
 constexpr size_t kCnaFcfEntry = 552;
+// The library's list sizes: 560 + 552 n for a converged list, 48 + 40 n
+// for the chip's (the list's own record with its first entry, then n more).
+constexpr size_t kChipFcfHeader = 48, kCnaFcfHeader = 560;
 
 const char* const kSetFipUsage =
     "SetFIPParam <WWPN> <Param> <Value>\n  Valid parameters and values are:\n  WWPN: World Wide Port Name of CNA\n"
@@ -421,30 +426,25 @@ void PrintChipFcf(const uint8_t* e) {
   PrintAddressModes(plat::LoadU16(e, 36));
 }
 
-// Room for 'entries' entries (the library's sizes: 560 + 552 n for a
-// converged list, 48 + 40 n for the chip's), the count put in word 0.
-std::vector<uint8_t> FcfBuffer(bool converged, uint32_t entries) {
-  std::vector<uint8_t> list(converged ? 560 + kCnaFcfEntry * entries : 48 + kChipFcfEntry * entries, 0);
-  plat::StoreU32(list.data(), 0, entries);
-  return list;
-}
-
 int32_t GetFcfInfo(CommandArgs& args) {
   const RM_HostAddr host = GetCurrentHostHandle();
   int32_t status = 0;
   const Path path = ChoosePath(host, args.port, &status);
   if (path == Path::Failed) return status;
   const bool converged = path == Path::Converged;
-  auto read = [&](std::vector<uint8_t>& list) {
-    return converged ? RMCALL(RM_CNA_FCOE_GetFcfList)(host, args.port, list.data())
-                     : RMCALL(RM_GetFcfList)(host, args.port, list.data());
+  auto read = [&](uint8_t* list) {
+    return static_cast<int32_t>(converged ? RMCALL(RM_CNA_FCOE_GetFcfList)(host, args.port, list)
+                                          : RMCALL(RM_GetFcfList)(host, args.port, list));
   };
-  std::vector<uint8_t> list = FcfBuffer(converged, kFcfFirstRead);
-  status = read(list);
-  if (status == kStatusMoreData) {
-    list = FcfBuffer(converged, plat::LoadU32(list.data(), 0));
-    status = read(list);
+  std::vector<uint8_t> list;
+  const std::optional<int32_t> listed =
+      ReadReportedList(list, converged ? kCnaFcfHeader : kChipFcfHeader, converged ? kCnaFcfEntry : kChipFcfEntry,
+                       kFcfFirstRead, {kStatusMoreData}, read);
+  if (!listed) {
+    Out("\nNot enough memory available to allocate FCF info list\n");
+    return 1;
   }
+  status = *listed;
   if (status != 0) {
     if (status == kStatusNotLocal) {
       PrintRmError(status);

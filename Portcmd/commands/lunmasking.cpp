@@ -23,8 +23,8 @@ namespace portcmd::commands {
 
 namespace {
 
-constexpr uint32_t kMoreData = 7;
-constexpr uint32_t kInsufficientBuffer = 191;
+constexpr int32_t kMoreData = 7;
+constexpr int32_t kInsufficientBuffer = 191;
 constexpr int32_t kNoConfigurationEntry = 22;
 constexpr uint32_t kFeatureBrightwayConfig = 452;
 constexpr uint32_t kRawOptionBit = 0x80000000u;
@@ -41,22 +41,6 @@ constexpr const char* kIncorrectCount = "\nERROR: Incorrect number of parameters
 constexpr const char* kBadPortFormat = "\nERROR: Invalid format for World Wide Port Name or MAC Address\n\n";
 constexpr const char* kBadValue = "\nERROR: Bad Parameter Value\n\n";
 
-// A list read whole: first with room for one entry, then, when the list
-// says it holds more, with room for all of them; nothing when that room
-// cannot be had.
-template <class Ask>
-std::optional<int32_t> ReadWholeList(std::vector<uint8_t>& list, uint32_t header, uint32_t entrySize, Ask ask) {
-  list.assign(header + entrySize, 0);
-  uint32_t count = 1;
-  std::memcpy(list.data(), &count, 4);
-  int32_t status = ask(list.data());
-  if (status == static_cast<int32_t>(kMoreData) || status == static_cast<int32_t>(kInsufficientBuffer)) {
-    std::memcpy(&count, list.data(), 4);
-    if (!MakeListRoom(list, header, count, entrySize)) return std::nullopt;
-    status = ask(list.data());
-  }
-  return status;
-}
 constexpr const char* kNoListRoom = "\nERROR: Unable to allocate buffer\n\n";
 
 const char* Level(uint8_t mask, uint8_t bit, const char* unmasked, const char* masked) {
@@ -102,9 +86,9 @@ int32_t GetLunList(CommandArgs& args) {
   if ((option & ~(kRawOptionBit | 1u)) != 0) return Refuse(args, "\nERROR: Invalid parameter\n\n");
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> list;
-  const std::optional<int32_t> read = ReadWholeList(list, 8, sizeof(RM_LunEntry), [&](uint8_t* l) {
-    return static_cast<int32_t>(RMCALL(RM_GetLunList)(host, args.port, target, option & 1u, l));
-  });
+  const std::optional<int32_t> read = ReadReportedList(
+      list, 8, sizeof(RM_LunEntry), 1, {kMoreData, kInsufficientBuffer},
+      [&](uint8_t* l) { return static_cast<int32_t>(RMCALL(RM_GetLunList)(host, args.port, target, option & 1u, l)); });
   if (!read) {
     Out("%s", kNoListRoom);
     return 1;
@@ -242,7 +226,7 @@ int32_t GetBrightwayLunList(CommandArgs& args) {
   if (!ParsePortId(args.args[initiator->next], &target)) return Refuse(args, kBadPortFormat);
   const uint32_t option = ReadDecimalArg(args.args[initiator->next + 1]).value;
   std::vector<uint8_t> list;
-  const std::optional<int32_t> read = ReadWholeList(list, 4, sizeof(RM_OASLunEntry), [&](uint8_t* l) {
+  const std::optional<int32_t> read = ReadReportedList(list, 4, sizeof(RM_OASLunEntry), 1, {kMoreData, kInsufficientBuffer}, [&](uint8_t* l) {
     return static_cast<int32_t>(RMCALL(RM_GetOASLunList)(host, args.port, initiator->wwn, target, option, l));
   });
   if (!read) {

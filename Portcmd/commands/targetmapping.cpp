@@ -31,7 +31,8 @@ constexpr uint32_t kSkippedFcId = 0xFFFFFFFF, kUnknownFcId = 0xFFFFFFFE;
 constexpr uint32_t kUnknownScsiNumber = 0xFFFFFFFF;
 constexpr uint8_t kSenseInvalidCommand = 0x20;  // the sense byte that marks a command the target lacks
 constexpr uint32_t kMappingEntryBytes = 304;
-constexpr uint32_t kFirstMappingBytes = 316;
+// Room offered a mapping entry: 4 bytes more than an entry holds.
+constexpr uint32_t kMappingRoomBytes = 308;
 constexpr uint32_t kLunAttributeBytes = 4096;
 constexpr uint16_t kAttrInquiry = 0x601, kAttrCapacity = 0x602, kAttrDeviceName = 0x603;
 constexpr uint16_t kAttrBlockSize = 0x604, kAttrLastLba = 0x605, kAttrDriverName = 0x20D;
@@ -47,18 +48,11 @@ uint64_t BigEndian64(const uint8_t* p) { return uint64_t{BigEndian32(p)} << 32 |
 // The port's mapping: one entry asked first, then as many as it holds;
 // nothing when the room it reports cannot be had.
 std::optional<int32_t> ReadMapping(RM_HostAddr host, HBA_WWN port, std::vector<uint8_t>& list) {
-  list.assign(kFirstMappingBytes, 0);
-  uint32_t count = 1;
-  std::memcpy(list.data(), &count, 4);
-  int32_t status = static_cast<int32_t>(
-      RMCALL(RM_GetFcpTargetMapping)(host, port, reinterpret_cast<RM_TargetMappingList*>(list.data())));
-  if (status == kMoreData || status == kBufferAllocation || status == kInsufficientBuffer) {
-    std::memcpy(&count, list.data(), 4);
-    if (!MakeListRoom(list, 8, count, 308)) return std::nullopt;
-    status = static_cast<int32_t>(
-        RMCALL(RM_GetFcpTargetMapping)(host, port, reinterpret_cast<RM_TargetMappingList*>(list.data())));
-  }
-  return status;
+  return ReadReportedList(list, 8, kMappingRoomBytes, 1, {kMoreData, kBufferAllocation, kInsufficientBuffer},
+                          [&](uint8_t* l) {
+                            return static_cast<int32_t>(RMCALL(RM_GetFcpTargetMapping)(
+                                host, port, reinterpret_cast<RM_TargetMappingList*>(l)));
+                          });
 }
 
 void PrintWwn(const uint8_t* w, const char* end) {

@@ -15,6 +15,7 @@
 #include "cli/Output.h"
 #include "cli/RunState.h"
 #include "commands/Commands.h"
+#include "commands/ListRoom.h"
 #include "plat/bytes.h"
 #include "plat/clock.h"
 
@@ -124,27 +125,6 @@ enum Conflict : uint32_t {
   kPhysicalTargetWwnn = 6,
 };
 
-// A list read with room for one entry, then for as many as it reports. A
-// count beyond what the walk would look at is not allocated (another
-// host's agent may report any count): the read fails as an allocation would.
-template <class Ask>
-int32_t ReadGrowing(std::vector<uint8_t>& list, uint32_t header, uint32_t entry, uint32_t walkLimit,
-                    bool growOnBufferStatuses, Ask ask) {
-  list.assign(header + entry, 0);
-  plat::StoreU32(list.data(), 0, 1);
-  int32_t status = ask(list.data());
-  const bool grow = status == kStatusMoreData ||
-                    (growOnBufferStatuses && (status == kStatusInsufficientBuffer || status == kStatusBufferAllocation));
-  if (grow) {
-    const uint32_t count = plat::LoadU32(list.data(), 0);
-    if (count >= walkLimit) return kStatusBufferAllocation;
-    list.assign(header + size_t{count} * entry, 0);
-    plat::StoreU32(list.data(), 0, count);
-    status = ask(list.data());
-  }
-  return status;
-}
-
 bool NameIs(const uint8_t* name, const HBA_WWN& a, const HBA_WWN& b) { return SameWwn(a, name) || SameWwn(b, name); }
 
 // The first conflict of the new names with the virtual ports of 'port',
@@ -152,8 +132,11 @@ bool NameIs(const uint8_t* name, const HBA_WWN& a, const HBA_WWN& b) { return Sa
 std::optional<uint32_t> CheckNewWwnDuplicates(RM_HostAddr host, const HBA_WWN& port, const HBA_WWN& wwpn,
                                               const HBA_WWN& wwnn) {
   std::vector<uint8_t> vports;
-  if (ReadGrowing(vports, kVportListHeader, kVportEntry, kMaxVports, false,
-                  [&](uint8_t* l) { return static_cast<int32_t>(RMCALL(RM_VPList)(host, port, l)); }) == 0) {
+  // Counts past what the walks look at are not allocated (another host's
+  // agent may report any count): such a list reads as failed, no conflict.
+  if (ReadReportedList(
+          vports, kVportListHeader, kVportEntry, 1, {kStatusMoreData},
+          [&](uint8_t* l) { return static_cast<int32_t>(RMCALL(RM_VPList)(host, port, l)); }, kMaxVports) == 0) {
     const uint32_t count = plat::LoadU32(vports.data(), 0);
     const uint32_t held = static_cast<uint32_t>((vports.size() - kVportListHeader) / kVportEntry);
     for (uint32_t i = 0; count < kMaxVports && i < std::min(count, held); ++i) {
@@ -162,9 +145,10 @@ std::optional<uint32_t> CheckNewWwnDuplicates(RM_HostAddr host, const HBA_WWN& p
       HBA_WWN vportWwn{};
       std::memcpy(vportWwn.wwn, vport, 8);
       std::vector<uint8_t> targets;
-      if (ReadGrowing(targets, kTargetListHeader, sizeof(RM_NodeInfoEntry), kMaxVportTargets, false, [&](uint8_t* l) {
-            return static_cast<int32_t>(RMCALL(RM_VPListTargets)(host, port, vportWwn, l));
-          }) != 0)
+      if (ReadReportedList(
+              targets, kTargetListHeader, sizeof(RM_NodeInfoEntry), 1, {kStatusMoreData},
+              [&](uint8_t* l) { return static_cast<int32_t>(RMCALL(RM_VPListTargets)(host, port, vportWwn, l)); },
+              kMaxVportTargets) != 0)
         continue;
       const uint32_t n = plat::LoadU32(targets.data(), 0);
       const auto* entries = reinterpret_cast<const RM_NodeInfoEntry*>(targets.data() + kTargetListHeader);
@@ -176,10 +160,14 @@ std::optional<uint32_t> CheckNewWwnDuplicates(RM_HostAddr host, const HBA_WWN& p
     }
   }
   std::vector<uint8_t> mapping;
-  if (ReadGrowing(mapping, kTargetListHeader, sizeof(RM_TargetMappingEntry), kMaxPhysicalTargets, true, [&](uint8_t* l) {
-        return static_cast<int32_t>(
-            RMCALL(RM_GetFcpTargetMapping)(host, port, reinterpret_cast<RM_TargetMappingList*>(l)));
-      }) != 0)
+  if (ReadReportedList(
+          mapping, kTargetListHeader, sizeof(RM_TargetMappingEntry), 1,
+          {kStatusMoreData, kStatusInsufficientBuffer, kStatusBufferAllocation},
+          [&](uint8_t* l) {
+            return static_cast<int32_t>(
+                RMCALL(RM_GetFcpTargetMapping)(host, port, reinterpret_cast<RM_TargetMappingList*>(l)));
+          },
+          kMaxPhysicalTargets) != 0)
     return std::nullopt;
   const uint32_t n = plat::LoadU32(mapping.data(), 0);
   const uint32_t room = static_cast<uint32_t>((mapping.size() - kTargetListHeader) / sizeof(RM_TargetMappingEntry));

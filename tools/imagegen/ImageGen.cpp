@@ -85,6 +85,17 @@ Bytes BuildProgram(const Program& p) {
   return out;
 }
 
+Bytes ProgramWithRecordPastItsEnd(const Program& p) {
+  Bytes out = BuildProgram(p);
+  const size_t total = out.size();
+  const Bytes record(out.end() - 4 - kKekRecord, out.end() - 4);
+  SetWord(out, 32, Word(out, 32) + static_cast<uint32_t>(kKekRecord + 4));  // past the record and the seal word
+  SetWord(out, 44, Seal(out, 4, 10));
+  SetWord(out, total - 4, Seal(out, 0, total / 4 - 1));
+  Append(out, record);
+  return out;
+}
+
 Bytes OptionRom(uint16_t deviceId, uint32_t pciPointerWord) {
   Bytes rom(128, 0);
   rom[0] = 0x55;

@@ -121,6 +121,12 @@ std::vector<uint32_t> ChipImageWords(uint32_t words, uint32_t type = 1, uint32_t
 void SealChipImage(std::vector<uint32_t>& words);
 Bytes ChipImageBytes(const std::vector<uint32_t>& words);
 
+// A signed program whose key record lies outside it: word 8 names a copy of
+// its record placed right after the program's end (where a next part
+// would begin); the header and the whole program are sealed again, so only
+// the record's place is wrong (p.forFwc: word 8 as an FWC area reads it).
+Bytes ProgramWithRecordPastItsEnd(const Program& p);
+
 // Mutators.
 void SetWord(Bytes& b, size_t offset, uint32_t value);  // big-endian
 uint32_t Word(const Bytes& b, size_t offset);

@@ -1,15 +1,18 @@
 // The older-form mailbox through the miniport with its two retry loops, and
 // adapter memory, control registers and PCI configuration on the same frame.
 #include <cstring>
+#include <optional>
 
 #include "AccessLab.h"
 #include "access/MboxQueries.h"
 #include "access/MiniportMailbox.h"
+#include "access/MiniportRequests.h"
 #include "base/RmSettings.h"
 #include "base/Trace.h"
 #include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "simhw/Script.h"
 #include "testsupport/TempRoot.h"
 
 #include <filesystem>
@@ -73,6 +76,61 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryRow{"NoResources", {0xFC}, 252, 1, 0, 0xFC},
                       RetryRow{"Timeout", {0xFE}, 254, 1, 0, 0xFE},
                       RetryRow{"OtherStatus", {0x05}, -1, 1, 0, 0x05}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The thread sends every mailbox on one frame: whatever the last mailbox
+// and its driver wrote there, the next one's driver sees a frame that is
+// zero but for its header, the caller's first 124 mailbox bytes and the
+// input size.
+struct FrameReuseRow {
+  const char* name;
+  simhw::Script::Reply previous;  // the driver's answer to the mailbox before
+};
+void PrintTo(const FrameReuseRow& row, std::ostream* os) { *os << row.name; }
+
+class MailboxFrameReuse : public MailboxLab, public ::testing::WithParamInterface<FrameReuseRow> {};
+
+simhw::Script::Reply Filled(uint32_t bytes, uint8_t value, std::optional<uint32_t> returned = std::nullopt) {
+  std::vector<uint8_t> data(bytes, value);
+  if (bytes >= kPayloadOffset + 4) data[kPayloadOffset + 2] = data[kPayloadOffset + 3] = 0;  // mailbox status 0
+  simhw::Script::Reply r = simhw::Script::Reply::payload(0, std::move(data));
+  r.returned = returned;
+  return r;
+}
+
+TEST_P(MailboxFrameReuse, TheNextMailboxSeesOnlyItsOwnBytes) {
+  simhw::Script script;
+  simhw::ScopedScript use(script);
+  std::vector<uint8_t> seen;
+  script.expect("", kMpIssueMbox, GetParam().previous);
+  script.expect("", kMpIssueMbox, simhw::Script::Reply::rc(0), [&](const uint8_t* in, uint32_t inSize) {
+    seen.assign(in, in + inSize);
+    return true;
+  });
+  uint8_t before[kMailboxSize];
+  std::memset(before, 0xEE, sizeof before);
+  IssueMbox(0, before, 256, 32);
+  uint8_t mailbox[kMailboxSize];
+  std::memset(mailbox, 0x77, sizeof mailbox);  // only its first 124 bytes travel
+  mailbox[1] = kPlainCommand;
+  plat::mbox::SetStatus(mailbox, 0);
+  EXPECT_EQ(IssueMbox(0, mailbox, 12, 52), 0);
+  std::vector<uint8_t> expected(kFixedRequestSize, 0);
+  plat::dev::initSrbHeader(expected.data(), kFixedRequestSize, kMiniportSignature, kMpIssueMbox, 20);
+  std::memcpy(expected.data() + kPayloadOffset, mailbox, 124);
+  plat::StoreU32(expected.data(), kPayloadOffset + 4104, 12);
+  ASSERT_EQ(seen.size(), expected.size());
+  for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], expected[i]) << "byte " << i;
+  EXPECT_TRUE(script.verify().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MailboxFrames, MailboxFrameReuse,
+    ::testing::Values(FrameReuseRow{"DriverAnsweredTheWholeFrame", Filled(kFixedRequestSize, 0x11)},
+                      FrameReuseRow{"DriverAnsweredHeaderAndMailbox", Filled(kPayloadOffset + kMailboxSize, 0x22)},
+                      FrameReuseRow{"DriverAnsweredPastTheMailbox", Filled(1000, 0x33, 1000)},
+                      FrameReuseRow{"AdapterAnsweredAFailure", simhw::Script::Reply::payload(34, {0x05, 0})},
+                      FrameReuseRow{"RequestFailed", simhw::Script::Reply::fail(31)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MailboxLab, DriverBusyIsRetriedInsideOneCommand) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ApiTestSupport.h"
+#include "DownloadLab.h"
 #include "api/LocalHelpers.h"
 #include "api/PortCore.h"
 #include "imagegen/ImageGen.h"
@@ -201,6 +202,31 @@ TEST_F(VerifyFirmware, WideNames) {
   EXPECT_EQ(RM_VerifyFirmwareA(apitest::UnusedAgentAddress(), wwn_, ""), 200u);
 }
 
+// A wide name fits when its narrow form, terminator included, fits 260
+// bytes: fewer characters than that can still need more bytes.
+TEST_F(VerifyFirmware, WideNamesFitByTheirBytesNotTheirCharacters) {
+  FibreChannel(0xFD00);
+  const struct {
+    const char* what;
+    std::u16string name;
+    bool fits;
+  } rows[] = {
+      {"259 one-byte characters", std::u16string(255, u'a') + u".all", true},
+      {"260 one-byte characters", std::u16string(256, u'a') + u".all", false},
+      {"259 bytes of 132 characters", std::u16string(127, u'\u00e9') + u"x.all", true},
+      {"260 bytes of 132 characters", std::u16string(128, u'\u00e9') + u".all", false},
+      {"259 bytes of 91 characters", std::u16string(84, u'\u20ac') + u"xxx.all", true},
+      {"260 bytes of 90 characters", std::u16string(85, u'\u20ac') + u"x.all", false},
+  };
+  for (const auto& r : rows) {
+    adapter_.featureQueries = 0;
+    EXPECT_EQ(RM_VerifyFirmwareW(apitest::UnusedAgentAddress(), wwn_, r.name.c_str()), 200u) << r.what;
+    EXPECT_EQ(adapter_.featureQueries > 0, r.fits) << r.what << ": a name that fits is verified (and not found)";
+  }
+  for (size_t i = 2; i < std::size(rows); ++i)  // the table's own sizes
+    EXPECT_EQ(plat::toUtf8(plat::u16view(rows[i].name.c_str())).size(), rows[i].fits ? 259u : 260u) << rows[i].what;
+}
+
 TEST(VerifyOstrelFirmwareFile, NotAvailableWithoutTheBridgeChipThenTheChipsFileCheck) {
   EXPECT_EQ(RM_VerifyOstrelFirmwareFileA("chip.bin"), 1u);
   api::InstallBridgeChipRoutines();
@@ -214,6 +240,33 @@ TEST(VerifyOstrelFirmwareFile, NotAvailableWithoutTheBridgeChipThenTheChipsFileC
     EXPECT_EQ(RM_VerifyOstrelFirmwareFileW(plat::toUtf16(r.name).c_str()), r.status) << r.name;
   }
   api::ResetPortCore();
+}
+
+}  // namespace
+
+namespace {
+
+// A flash-object adapter of this host whose secure firmware is disabled
+// (as the simulated one is): a refused image header says so in its event.
+using LocalFlashObjectVerify = downloadtest::SingleAdapterLab<0xE300>;
+
+TEST_F(LocalFlashObjectVerify, ARefusedHeaderNotesTheSecureFirmwareState) {
+  const RM_HostAddr thisHost{};
+  HBA_WWN wwn{};
+  std::memcpy(wwn.wwn, wwn_, 8);
+  EXPECT_EQ(RM_VerifyFirmwareA(thisHost, wwn, File("fw.grp", imagegen::ImageHeaderFile(0xFEAA0003, 0xF70C, 4096)).c_str()),
+            0u);
+  EXPECT_TRUE(plat::evt::readLog().empty()) << "a header that suits writes nothing";
+  const std::string old = File("old.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2, 4096));
+  EXPECT_EQ(RM_VerifyFirmwareA(thisHost, wwn, old.c_str()), 245u);
+  const auto records = plat::evt::readLog();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].eventId, 0xC0000A07u);
+  char wwnText[24];
+  std::snprintf(wwnText, sizeof wwnText, "%02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X", wwn_[0], wwn_[1], wwn_[2], wwn_[3],
+                wwn_[4], wwn_[5], wwn_[6], wwn_[7]);
+  EXPECT_EQ(records[0].strings, (std::vector<std::string>{wwnText, old, "245", "Firmware signature missing or incorrect",
+                                                          "Secure Firmware is disabled."}));
 }
 
 }  // namespace

@@ -277,18 +277,30 @@ uint32_t ProcessLoadAreaAbs2Mb(uint32_t board, int fileKind, std::FILE* file, lo
   if (std::fgetc(file) == EOF) return kImageFileEnded;
   if (std::fseek(file, afterHeader, SEEK_SET) != 0) return kImageFileError;
   const uint32_t family = BoardFamily(board);
+  // The adapter keeps a key it was moved to even when the area is then
+  // refused: an area checks whole before its part moves the key.
+  bool summed = false;
+  auto checkArea = [&]() -> uint32_t {
+    if (summed) return 0;
+    summed = true;
+    if (std::fseek(file, areaOffset, SEEK_SET) != 0) return kImageFileError;
+    if (imageFormat == 1 && ValidateFileChecksum(file, static_cast<uint32_t>(areaLength / 4 - 1)) != 0)
+      return kImageBadChecksum;
+    return std::fseek(file, afterHeader, SEEK_SET) == 0 ? 0 : kImageFileError;
+  };
   switch (h.zinit_br) {
     case kAreaAwc:
       if (fileKind == kExtAll) {
         uint32_t running = 0;
         if (kvtaccess::DumpMemory(board, &running, kAwcVersionWord, 1) != 0) return kStatusAwcVersionUnread;
         if (running == h.AVersion) {
-          const uint32_t imageFamily = ReadImageFamily(file, nullptr);
+          const uint32_t imageFamily = ReadImageFamily(file, nullptr, areaOffset);
           if (std::fseek(file, afterHeader, SEEK_SET) != 0) return kImageFileError;
           if (CompareAwcFamily(board, imageFamily) == 0) return 0;  // the adapter runs it already
         }
       }
       if (family == kFamilySigned) {
+        if (uint32_t s = checkArea(); s != 0) return s;
         if (uint32_t s = AuthenticateAWC(board, file, &h, clearFlag); s != 0) {
           KVT_IMAGE_TRACE("[ProcessLoadAreaAbs2Mb] AWC: ERROR_IMAGE_NOT_DIGITALLY_SIGNED.(AVersion: 0x%x). Returning "
                           "Incorrect FW Sig...\n", h.AVersion);
@@ -299,6 +311,7 @@ uint32_t ProcessLoadAreaAbs2Mb(uint32_t board, int fileKind, std::FILE* file, lo
     case kAreaDwc: {
       const long dataEnd = afterHeader + static_cast<long>(uint64_t(h.rosize) + h.rwsize);
       if (robust) return ProcessDWCviaPRGs(board, file, dataEnd, wakeup, list, true, clearFlag);
+      if (uint32_t s = checkArea(); s != 0) return s;  // its programs' keys are set while they are read
       ProcessDWCviaPRGs(board, file, dataEnd, wakeup, list, false, clearFlag);
       if (std::fseek(file, afterHeader, SEEK_SET) != 0) return kImageFileError;
       break;
@@ -309,6 +322,7 @@ uint32_t ProcessLoadAreaAbs2Mb(uint32_t board, int fileKind, std::FILE* file, lo
       break;
     case kAreaFwc:
       if (family == kFamilySigned) {
+        if (uint32_t s = checkArea(); s != 0) return s;
         if (uint32_t s = AuthenticateFWC(board, file, clearFlag); s != 0) {
           KVT_IMAGE_TRACE("[ProcessLoadAreaAbs2Mb] FWC: ERROR_IMAGE_NOT_DIGITALLY_SIGNED.(AVersion: 0x%x). Returning "
                           "Incorrect FW Sig...\n", h.AVersion);
@@ -319,9 +333,7 @@ uint32_t ProcessLoadAreaAbs2Mb(uint32_t board, int fileKind, std::FILE* file, lo
     default:
       return kStatusUnknownArea;
   }
-  if (std::fseek(file, areaOffset, SEEK_SET) != 0) return kImageFileError;
-  if (imageFormat == 1 && ValidateFileChecksum(file, static_cast<uint32_t>(areaLength / 4 - 1)) != 0)
-    return kImageBadChecksum;
+  if (uint32_t s = checkArea(); s != 0) return s;
   if (std::fseek(file, afterHeader, SEEK_SET) != 0) return kImageFileError;
   if (WaitAdapterReady(board) != kReadyFirmware) WaitAdapterReady(board);
   if (uint32_t s = EraseArea(board, h); s != 0) return s;

@@ -259,12 +259,13 @@ uint32_t AuthenticateAWC(uint32_t board, std::FILE* file, const AifHeader* area,
     KVT_IMAGE_TRACE("[AuthenticateAWC] Failed reading KEK from AWC image\n");
     return kImageFileError;
   }
+  if (!AwcKekInside(*area)) return kImageNotSigned;
   return AuthenticateRecord(board, file, AwcKekDistance(*area), clearFlag);
 }
 
 uint32_t AuthenticatePRG(uint32_t board, std::FILE* file, const PrgHeader* header, uint8_t* clearFlag) {
   if (file == nullptr || header == nullptr || clearFlag == nullptr) return 4;
-  if (!header->isSigned()) return kImageNotSigned;
+  if (!header->isSigned() || !PrgKekInside(*header)) return kImageNotSigned;
   return AuthenticateRecord(board, file, PrgKekDistance(*header, false), clearFlag);
 }
 
@@ -280,7 +281,7 @@ uint32_t AuthenticateFWC(uint32_t board, std::FILE* file, uint8_t* clearFlag) {
     restore();
     return s;
   }
-  if (!header.isSigned()) {
+  if (!header.isSigned() || !FwcKekInside(header)) {
     restore();
     return kImageNotSigned;
   }

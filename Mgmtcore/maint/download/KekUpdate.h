@@ -50,7 +50,7 @@ uint32_t ProcessKEK(uint32_t board, const char* imageId, const uint32_t* length)
 // supported, 93): the keys were then not cleared.
 uint32_t ZeroizeSecurityData(uint32_t board);
 
-// Download side of a signed part: reads its KEK record (setting *clearFlag
+// Download side of a signed part: reads its own KEK record (setting *clearFlag
 // when its flag word is set, never clearing it) and moves the adapter to its
 // KEK; an adapter without the KEK commands passes. 0, 4, kImageNotSigned,
 // kImageFileError, a read status, or ProcessKEK's 93. The file position is

@@ -261,6 +261,16 @@ uint32_t StartRelativeDownload(uint32_t board, std::FILE* file, uint32_t* wakeup
                     "0x%x, Type: 0x%x, Id: 0x%x)\n", 0, oem, board, family, h.type(), h.id());
     if (uint32_t s = CheckProgramByFamily(family, h, oem); s != 0) return s;
   }
+  // The whole program must check before its key is set: the adapter keeps
+  // a key it was moved to even when the program is then refused.
+  if (write) {
+    if (std::fseek(file, start, SEEK_SET) != 0) return kImageFileError;
+    if (const uint32_t sum = ValidateFileChecksum(file, h.word[0] / 4 - 1); sum != 0) {
+      KVT_IMAGE_TRACE("[StartRelativeDownload] Failed in ValidateFileChecksum. cksum: 0x%x\n", sum);
+      return kImageBadChecksum;
+    }
+    if (std::fseek(file, start + static_cast<long>(kPrgHeaderBytes), SEEK_SET) != 0) return kImageFileError;
+  }
   if (family == kFamilySigned) {
     if (h.type() == kProgBootBios) {
       KVT_IMAGE_TRACE("[StartRelativeDownload] Quorin or Drubel Boot BIOS prg. Calling validation routine\n");
@@ -273,11 +283,6 @@ uint32_t StartRelativeDownload(uint32_t board, std::FILE* file, uint32_t* wakeup
   }
   if (write) {
     KVT_IMAGE_TRACE("[StartRelativeDownload] DONE verifying Prog Type and Id\n");
-    if (std::fseek(file, start, SEEK_SET) != 0) return kImageFileError;
-    if (const uint32_t sum = ValidateFileChecksum(file, h.word[0] / 4 - 1); sum != 0) {
-      KVT_IMAGE_TRACE("[StartRelativeDownload] Failed in ValidateFileChecksum. cksum: 0x%x\n", sum);
-      return kImageBadChecksum;
-    }
     WaitAdapterReady(board);
     KVT_IMAGE_TRACE("\n[StartRelativeDownload] *** CALLING ERASE_FLASH...\n");
     if (uint32_t s = EraseForProgram(board, h); s != 0) {

@@ -1,6 +1,7 @@
 #include "maint/dump/AdapterDumps.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,7 @@ uint32_t ReadAttributes(HBA_HANDLE handle, AdapterFacts& facts) {
 }
 
 // A ".bin" path of the same base that no file holds yet (a second image
-// of the same dump run).
+// of the same dump run); none when every stamp of that second is taken.
 std::string FreeBinPath(const std::string& basePath) {
   if (basePath.size() < 3) return {};
   std::string stem = basePath;
@@ -103,7 +104,7 @@ std::string FreeBinPath(const std::string& basePath) {
     const int ms = std::stoi(stem.substr(stem.size() - 3));
     stem.replace(stem.size() - 3, 3, Format("%03d", (ms + 1) % 1000));
   }
-  return stem + ".bin";
+  return {};  // back at the dump's own name: an older file must not be written over
 }
 
 // The flash-file-system cycle of a user dump under all the adapter's
@@ -115,9 +116,20 @@ uint32_t UserFfsCycle(uint32_t board, DumpFiles& files) {
     TraceDump("Dump_UserInitiatedEpt: A firmware dump already exists.  Saving it.");
     // The new image keeps the dump's name; the older one takes the next.
     const std::string path = FreeBinPath(files.basePath);
-    if (FILE* old = path.empty() ? nullptr : std::fopen(plat::hostPath(path).c_str(), "wb")) {
-      Dump_GetFFSDump(board, old, kFfsByFirmware);
-      std::fclose(old);
+    FILE* old = path.empty() ? nullptr : OpenDumpFile(path, "wb");
+    if (old == nullptr) {
+      TraceAlways(Format("Dump_UserInitiatedEpt: cannot create %s", path.c_str()));
+      return kDumpCannotCreate;
+    }
+    uint32_t saved = Dump_GetFFSDump(board, old, kFfsByFirmware);
+    if (std::fclose(old) != 0 && saved == kDumpOk) saved = kDumpWriteFailed;
+    if (saved != kDumpOk) {
+      // The image stays on the adapter for the next dump; the piece that
+      // was written is no copy of it.
+      TraceAlways(Format("Dump_UserInitiatedEpt: Dump_GetFFSDump error: status=0x%x", saved));
+      std::error_code ec;
+      std::filesystem::remove(plat::hostPath(path), ec);
+      return saved;
     }
     if (const uint32_t s = SLI_CFG_DeleteFFSDump(board); s != 0) {
       TraceAlways(Format("Dump_UserInitiatedEpt: Dump_DeleteFFSDump error: status=0x%x", s));

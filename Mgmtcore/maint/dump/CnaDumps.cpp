@@ -109,6 +109,18 @@ uint32_t CoreIntoFolder(uint32_t controller, const char* options, const std::str
   return status;
 }
 
+// A retrieval into 'file': what a failed one began there is no dump and is
+// removed, so that only whole files stand in the folder under dump names.
+template <class Retrieve>
+uint32_t WholeFileOrNone(const std::string& file, Retrieve retrieve) {
+  const uint32_t status = retrieve(file.c_str());
+  if (status != 0) {
+    std::error_code ec;
+    std::filesystem::remove(plat::hostPath(file), ec);
+  }
+  return status;
+}
+
 bool MacMatches(const mal::MalNicProperties& nic, const uint8_t* mac) {
   static const uint8_t kZero[6] = {};
   if (std::memcmp(nic.PermanentMACAddress, mac, 6) == 0) return true;
@@ -162,9 +174,10 @@ void Dump_Oskerlins() {
         SanitizedSerialNumber(std::string(p.SerialNumber, strnlen(p.SerialNumber, sizeof p.SerialNumber)));
     std::string base;
     if (Dump_GenerateEfdFilename(serial, base) != 0) return;
-    if (ops.retrieveFatData(vk, (base + ".fat").c_str()) == 0) ops.clearFatData(vk);
+    if (WholeFileOrNone(base + ".fat", [&](const char* f) { return ops.retrieveFatData(vk, f); }) == 0)
+      ops.clearFatData(vk);
     if (Dump_GenerateEfdFilename(serial, base) != 0) return;
-    ops.retrieveArmLog(vk, (base + ".efd").c_str(), SnapshotModeText(0));
+    WholeFileOrNone(base + ".efd", [&](const char* f) { return ops.retrieveArmLog(vk, f, SnapshotModeText(0)); });
   }
 }
 
@@ -175,7 +188,7 @@ uint32_t _IntRetrieveFATDump2(const uint8_t* wwn) {
   std::string base;
   if (const uint32_t s = Dump_GenerateEfdFilename(SerialOfFunction(wwn), base); s != 0) return s;
   const ControllerOps ops = Ops();
-  uint32_t status = ops.retrieveFatData(adapterTag, (base + ".fat").c_str());
+  uint32_t status = WholeFileOrNone(base + ".fat", [&](const char* f) { return ops.retrieveFatData(adapterTag, f); });
   if (status == 0) status = ops.clearFatData(adapterTag);
   return status;
 }
@@ -195,15 +208,13 @@ uint32_t Dump_GenerateEfdDump(const uint8_t* wwn, uint32_t mode, uint32_t unused
   if (SnapshotModeText(mode) == nullptr) return kDumpBadParameter;  // before any file
   std::string base;
   if (const uint32_t s = Dump_GenerateEfdFilename(serial, base); s != 0) return s;
-  const std::string efd = base + ".efd";
-  if (const uint32_t s = Dump_RetrieveARMLogFile(adapterTag, mode, efd.c_str(), unused); s != 0) {
-    // A retrieval that ends early can leave the file it began (the string
-    // table alone, or part of the entries); the caller is told that no EFD
-    // file was produced.
-    std::error_code ec;
-    std::filesystem::remove(plat::hostPath(efd), ec);
+  // A retrieval that ends early can leave the file it began (the string
+  // table alone, or part of the entries): the caller is told that no EFD
+  // file was produced.
+  if (const uint32_t s = WholeFileOrNone(
+          base + ".efd", [&](const char* f) { return Dump_RetrieveARMLogFile(adapterTag, mode, f, unused); });
+      s != 0)
     return s;
-  }
   FILE* txt = nullptr;
   if (const uint32_t s = Dump_OpenTxtFile((base + ".txt").c_str(), &txt); s != 0) return s;
   return Dump_UserInitiatedEpt(nullptr, wwn, txt);

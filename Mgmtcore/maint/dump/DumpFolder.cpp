@@ -5,8 +5,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "access/BoardPredicates.h"
 #include "adapterid/FamilyTests.h"
+#include "base/FileNames.h"
 #include "base/RmSettings.h"
 #include "base/Settings.h"
 #include "base/Trace.h"
@@ -82,9 +87,7 @@ uint32_t PurgeCount(uint32_t n, uint32_t m, uint32_t r, uint32_t w, int& purgeCa
   return purgeCase = 6, std::min(w, m - n + 1);
 }
 
-FILE* OpenFile(const std::string& windowsPath, const char* mode) {
-  return std::fopen(plat::hostPath(windowsPath).c_str(), mode);
-}
+FILE* OpenFile(const std::string& windowsPath, const char* mode) { return OpenDumpFile(windowsPath, mode); }
 
 bool CloseFile(FILE*& file) {
   if (file == nullptr) return true;
@@ -97,6 +100,17 @@ bool CloseFile(FILE*& file) {
 
 
 }  // namespace
+
+FILE* OpenDumpFile(const std::string& windowsPath, const char* mode) {
+  const int fd = ::open(plat::hostPath(windowsPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  // A file made before keeps its mode unless it is a plain file of ours.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, 0600);
+  FILE* file = ::fdopen(fd, mode);
+  if (file == nullptr) ::close(fd);
+  return file;
+}
 
 const char* DumpFileExtension(uint32_t kind) { return kind < std::size(kExtensions) ? kExtensions[kind] : ""; }
 
@@ -143,7 +157,9 @@ uint32_t Dump_GetHostName(char* buffer, uint32_t size) {
   if (buffer == nullptr || size == 0) return kDumpBadParameter;
   if (size > kMaxHostName) return kDumpBadParameter;
   std::string name;
-  if (!plat::computerName(name) || name.empty()) name = "DEFAULTHostName";
+  // The name stands in every dump file's name: one that would lead out of
+  // the dump folder (a separator, a drive, "..") is no name here.
+  if (!plat::computerName(name) || name.empty() || !core::IsPlainFileName(name)) name = "DEFAULTHostName";
   std::snprintf(buffer, size, "%s", name.c_str());
   return kDumpOk;
 }
@@ -223,10 +239,17 @@ uint32_t Dump_EndDumpFiles(DumpFiles& files, uint32_t deviceId) {
 }
 
 uint32_t Dump_CloseDumpFiles(DumpFiles& files) {
+  // A write refused anywhere in the dump (a full disk) leaves its stream's
+  // error mark; the sections go on past it, so the close is where the dump
+  // learns that its files are not whole.
+  bool written = true;
+  for (FILE* f : {files.txt, files.dmp, files.cee, files.bin})
+    if (f != nullptr && std::ferror(f) != 0) written = false;
   bool ok = CloseFile(files.txt);
   ok = CloseFile(files.dmp) && ok;
   ok = CloseFile(files.cee) && ok;
   ok = CloseFile(files.bin) && ok;
+  if (!written) return kDumpWriteFailed;
   return ok ? kDumpOk : kDumpCannotClose;
 }
 

@@ -48,6 +48,11 @@ uint32_t DumpFolderPath(std::string& folder);
 // when the folder cannot be created; the host-name status.
 uint32_t Dump_GenerateCnaFilenameBase(std::string_view base, std::string& path);
 
+// Creates (or empties) a dump file for writing ("w" or "wb"), readable by
+// its owner only: a dump carries raw adapter and driver memory, which may
+// hold the adapter's secrets.
+FILE* OpenDumpFile(const std::string& windowsPath, const char* mode);
+
 uint32_t Dump_GetHostName(char* buffer, uint32_t size);
 uint32_t Dump_StatPath(const char* path);
 uint32_t Dump_OpenTxtFile(const char* path, FILE** file);
@@ -62,8 +67,8 @@ struct DumpFiles {
 };
 uint32_t Dump_CreateDumpFiles(std::string_view base, DumpFiles& files, uint32_t deviceId, bool textOnly);
 uint32_t Dump_EndDumpFiles(DumpFiles& files, uint32_t deviceId);
-// Closes every open file; 34 when a close fails (a write the close
-// flushed failed).
+// Closes every open file; 179 when a write to any of them failed, 34 when
+// a close fails (a write the close flushed failed).
 uint32_t Dump_CloseDumpFiles(DumpFiles& files);
 
 uint32_t DumpPurgeDumpFilesWin(std::string_view base, uint32_t kind);

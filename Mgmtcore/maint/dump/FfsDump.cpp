@@ -65,6 +65,13 @@ uint32_t Dump_GetFFSDump(uint32_t board, FILE* bin, uint32_t origin) {
           kFfsDumpObject, 0);
     return kDumpOk;
   }
+  if (size > kMaxFfsImage) {
+    core::LogPrintf(core::RmLogFile.load(),
+                    "[Dump_GetFFSDump] Error: SLI_CFG_GetObjectSize( %s ) returned object size: %u, more than a "
+                    "flash file system holds.\n",
+                    kFfsDumpObject, size);
+    return kDumpNoMemory;
+  }
   std::vector<uint8_t> image;
   try {
     image.resize(size);

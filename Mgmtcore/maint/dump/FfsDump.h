@@ -11,6 +11,9 @@
 namespace dump {
 
 inline constexpr const char* kFfsDumpObject = "/dbg/dump.bin";
+// More than the flash file system of any of these adapters holds: a larger
+// size reported for the object is refused (35) before a buffer is taken.
+inline constexpr uint32_t kMaxFfsImage = 64u << 20;
 
 // Who asked for the dump: the firmware on its own, or a user.
 enum FfsOrigin : uint32_t { kFfsByFirmware = 0, kFfsByUser = 1 };

@@ -175,6 +175,10 @@ uint32_t Dump_DriverRegion(uint32_t board, uint32_t region, std::vector<uint8_t>
   uint32_t length = 0;
   const int sized = ZDL_GetDriverDumpRegion(kvtaccess::ZdlBoardOf(board), region, placeholder, &length);
   if (sized != 0 && sized != 3) return kDumpError;
+  if (length > kMaxDumpArea) {
+    TraceDump(Format("\n  Driver region %u of %u bytes is too long for a record: left out", region, length));
+    return kDumpError;
+  }
   try {
     buffer.assign(length, 0);
   } catch (const std::bad_alloc&) {

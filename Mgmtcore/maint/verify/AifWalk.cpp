@@ -19,10 +19,30 @@ uint8_t VpdAnswer(const char* vpd, uint8_t type, uint8_t id) {
   return Listed(vpd, type, id) ? 1 : 2;
 }
 
+// The signed family's AWC areas carry their key record: its id must be a
+// known key's, and the record must ask for the adapter's security data to
+// be cleared.
+uint32_t CheckAwcKey(std::FILE* file, const AifHeader& area) {
+  uint8_t flag = 0;
+  if (CheckAwcKekId(file, &area, &flag) == 0) return kImageOk;
+  KVT_IMAGE_TRACE("[CheckAbsImageFile] AWC: ERROR_IMAGE_NOT_DIGITALLY_SIGNED.(AVersion: 0x%x). Returning "
+                  "Incorrect FW Sig...\n",
+                  area.AVersion);
+  return kImageNotSigned;
+}
+
 uint32_t CheckAwcArea(uint32_t family, std::FILE* file, const AifHeader& area, const char* vpd, uint8_t* fVerified) {
   const long saved = std::ftell(file);
+  // The id word is the area's own: at its offset 624, inside its content
+  // (an area further on must not borrow the first one's).
+  const long areaStart = saved - static_cast<long>(kAreaHeaderBytes);
+  if (uint64_t(area.rosize) + kAreaHeaderBytes < kAwcIdWordOffset + 4) {
+    KVT_IMAGE_TRACE("[CheckAbsImageFile] AWC: rosize 0x%x holds no image id\n", area.rosize);
+    *fVerified = 0;
+    return kImageIncompatible;
+  }
   uint8_t id = 0;
-  if (std::fseek(file, kAwcIdWordOffset, SEEK_SET) == 0) {
+  if (std::fseek(file, areaStart + static_cast<long>(kAwcIdWordOffset), SEEK_SET) == 0) {
     uint8_t bytes[4] = {};
     if (std::fread(bytes, 1, 4, file) == 4) id = static_cast<uint8_t>(BigEndianWord(bytes) >> 16);
   }
@@ -31,7 +51,11 @@ uint32_t CheckAwcArea(uint32_t family, std::FILE* file, const AifHeader& area, c
   if (Listed(vpd, 0xFF, id)) {
     *fVerified = 1;
     KVT_IMAGE_TRACE("[CheckAbsImageFile] AWC. eVPD. TFF match\n");
-    return kImageOk;
+    // The list names the image, it does not sign it.
+    if (family != kF180) return kImageOk;
+    std::clearerr(file);
+    if (std::fseek(file, saved, SEEK_SET) != 0) return kImageFileError;
+    return CheckAwcKey(file, area);
   }
   std::clearerr(file);
   if (std::fseek(file, saved, SEEK_SET) != 0) {
@@ -39,7 +63,7 @@ uint32_t CheckAwcArea(uint32_t family, std::FILE* file, const AifHeader& area, c
     return kImageFileError;
   }
   uint8_t idByte = 0;
-  const uint32_t imageFamily = ReadImageFamily(file, &idByte);
+  const uint32_t imageFamily = ReadImageFamily(file, &idByte, areaStart);
   std::clearerr(file);
   if (std::fseek(file, saved, SEEK_SET) != 0) {
     KVT_IMAGE_TRACE("[CheckAbsImageFile] fseek(fptr, saved_file_pos, SEEK_SET) failed (2)\n");
@@ -48,16 +72,7 @@ uint32_t CheckAwcArea(uint32_t family, std::FILE* file, const AifHeader& area, c
   KVT_IMAGE_TRACE("[CheckAbsImageFile] AWC. No eVPD. Use old way. (familyId=0x%x, ImageType=0x%x, ImageId=0x%x)\n",
                   family, imageFamily, idByte);
   if (uint32_t r = CheckAWC(family, imageFamily, idByte, oem); r != 0) return r;
-  if (family == kF180) {
-    uint8_t flag = 0;
-    if (CheckAwcKekId(file, &area, &flag) != 0) {
-      KVT_IMAGE_TRACE("[CheckAbsImageFile] AWC: ERROR_IMAGE_NOT_DIGITALLY_SIGNED.(AVersion: 0x%x). Returning "
-                      "Incorrect FW Sig...\n",
-                      area.AVersion);
-      return kImageNotSigned;
-    }
-  }
-  return kImageOk;
+  return family == kF180 ? CheckAwcKey(file, area) : kImageOk;
 }
 
 // The program rule of a program type, or null for types without one.
@@ -214,34 +229,44 @@ uint32_t CheckAbsImageFile(uint32_t family, std::FILE* file, const AifHeader& ar
 uint32_t CheckMirrendalImageFile(uint32_t family, int extKind, std::FILE* file, int imageFormat, uint32_t* combined,
                                  const char* vpd, uint8_t* fVerified) {
   const uint8_t oem = *fVerified;
-  AifHeader header{};
-  if (extKind != kExtAll) {
-    const uint32_t read = ReadAifHeader(file, &header);
-    if (read == kImageFileEnded) std::fputs("End Of File\n", stdout);
-    if (read == kImageFileError) return kImageFileError;
-    return CheckAbsImageFile(family, file, header, vpd, fVerified);
+  const bool all = extKind == kExtAll;
+  if (all) {
+    KVT_IMAGE_TRACE("\n[CheckMirrendalImageFile] extType=ALLext, familyid=0x%x\n", family);
+    *combined = 1;
+    std::rewind(file);
   }
-  KVT_IMAGE_TRACE("\n[CheckMirrendalImageFile] extType=ALLext, familyid=0x%x\n", family);
-  *combined = 1;
-  std::rewind(file);
-  uint64_t offset = 0;
-  for (;;) {
+  const long start = std::ftell(file);
+  if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) return kImageFileError;
+  const long length = std::ftell(file);
+  if (length < 0 || std::fseek(file, start, SEEK_SET) != 0) return kImageFileError;
+  uint64_t offset = static_cast<uint64_t>(start);
+  AifHeader header{};
+  // Every area the file holds is checked, whatever its name says: the
+  // download writes them all. A one-area name only spares its first
+  // header the area-marker test.
+  for (bool first = true;; first = false) {
     const uint32_t read = ReadAifHeader(file, &header);
     if (read == kImageFileError) {
       KVT_IMAGE_TRACE("[CheckMirrendalImageFile] fread return 0 AND feof return 0 (NOT End-of-file)\n");
       return kImageFileError;
     }
-    PrintAreaHeader(header);
-    if (header.compress_br != kNopImageType) {
+    if (all) PrintAreaHeader(header);
+    if (header.compress_br != kNopImageType && !(first && !all)) {
       // The trailing checksum word (or the file's end) follows the last area.
       KVT_IMAGE_TRACE("[CheckMirrendalImageFile] Aif_header.compress_br != NOP_IMAGE_TYPE (compress_br=0x%08x)\n",
                       header.compress_br);
       break;
     }
-    if (read == kImageFileEnded) break;
-    offset += AreaSpan(header, imageFormat);
+    // A header cut by the file's end, or an area running past it, is no
+    // area to judge: its rest was never seen.
+    const uint64_t span = AreaSpan(header, imageFormat);
+    if (read == kImageFileEnded || offset + span > static_cast<uint64_t>(length)) {
+      if (!all) std::fputs("End Of File\n", stdout);
+      return kImageFileEnded;
+    }
+    offset += span;
     KVT_IMAGE_TRACE("[CheckMirrendalImageFile] accuFileSize: 0x%llx\n\n", static_cast<unsigned long long>(offset));
-    if (header.zinit_br == kAreaBwc) *combined = 2;
+    if (all && header.zinit_br == kAreaBwc) *combined = 2;
     *fVerified = oem;
     if (uint32_t r = CheckAbsImageFile(family, file, header, vpd, fVerified); r != 0) {
       KVT_IMAGE_TRACE("[CheckMirrendalImageFile] CheckAbsImageFile returns %d\n", r);
@@ -254,7 +279,7 @@ uint32_t CheckMirrendalImageFile(uint32_t family, int extKind, std::FILE* file, 
       return kImageFileError;
     }
   }
-  if (imageFormat == 1) {
+  if (all && imageFormat == 1) {
     std::clearerr(file);
     std::rewind(file);
     if (ValidateFileChecksum(file, static_cast<uint32_t>(offset / 4)) != 0) return kImageBadChecksum;

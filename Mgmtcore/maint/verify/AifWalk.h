@@ -27,9 +27,11 @@ inline constexpr int kExtFwc = 4;
 uint32_t CheckAbsImageFile(uint32_t family, std::FILE* file, const AifHeader& area, const char* vpdProgType,
                            uint8_t* fVerified);
 
-// A whole file: one area for extension kinds other than kExtAll; every
-// area of a combined file, then (image format 1) the whole-file checksum.
-// *combined: 1 for a combined file, 2 once it met a BWC area.
+// A whole file: every area it holds (a name of one area's kind does not
+// stop the download from writing more), then, for a combined file of image
+// format 1, the whole-file checksum. A header cut by the file's end or an
+// area running past it gives kImageFileEnded. *combined (kExtAll only): 1,
+// 2 once the walk met a BWC area.
 uint32_t CheckMirrendalImageFile(uint32_t family, int extKind, std::FILE* file, int imageFormat, uint32_t* combined,
                                  const char* vpdProgType, uint8_t* fVerified);
 

@@ -259,10 +259,13 @@ uint32_t ImageFamilyOfIdByte(uint8_t idByte) {
   return 0;
 }
 
-uint32_t ReadImageFamily(std::FILE* file, uint8_t* idByte) {
-  if (std::fseek(file, kAwcIdWordOffset, SEEK_SET) != 0) return kImageFileError;
+uint32_t ReadImageFamily(std::FILE* file, uint8_t* idByte, long areaStart) {
+  if (std::fseek(file, areaStart + static_cast<long>(kAwcIdWordOffset), SEEK_SET) != 0) return kImageFileError;
   uint8_t bytes[4] = {};
-  (void)std::fread(bytes, 1, 4, file);  // a short image reads as zero bytes
+  if (idByte != nullptr) *idByte = 0;
+  // A file that ends before the word names no family (its zero bytes would
+  // name the first one).
+  if (std::fread(bytes, 1, 4, file) != 4) return kImageFileEnded;
   const uint32_t word = BigEndianWord(bytes);
   const uint8_t id = static_cast<uint8_t>(word >> 16);
   if (idByte != nullptr) *idByte = (id == 192 || id == 224) ? id : 0;

@@ -40,11 +40,13 @@ uint32_t CheckFWCImageType(uint32_t family, uint8_t id);
 // the id byte itself when it is 0xC0 or 0xE0 (else 0).
 uint32_t CheckAWC(uint32_t family, uint32_t imageFamily, uint8_t imageIdByte, uint8_t oem);
 
-// The family an AWC image's id byte names (the word at offset 624; the
+// The family an AWC image's id byte names (the word at offset 624 of the
+// area that starts at 'areaStart', the file's first area by default; the
 // whole word when the byte names none); 'idByte' (optional) receives 192
 // or 224 for those bytes, else 0. kImageFileError when the file cannot be
-// positioned. Leaves the position at 628.
-uint32_t ReadImageFamily(std::FILE* file, uint8_t* idByte);
+// positioned, kImageFileEnded when it ends before the word. Leaves the
+// position after the word (or at the file's end).
+uint32_t ReadImageFamily(std::FILE* file, uint8_t* idByte, long areaStart = 0);
 uint32_t ImageFamilyOfIdByte(uint8_t idByte);
 
 // 2 when the text after the first '.' of the name is "aif" or "AIF"

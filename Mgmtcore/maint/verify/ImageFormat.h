@@ -41,7 +41,7 @@ inline constexpr uint8_t kProgSli3 = 11;
 
 inline constexpr uint32_t kAreaHeaderBytes = 128;
 inline constexpr uint32_t kPrgHeaderBytes = 48;
-inline constexpr uint32_t kAwcIdWordOffset = 624;  // the word whose bits 23-16 are an AWC image's id
+inline constexpr uint32_t kAwcIdWordOffset = 624;  // from an AWC area's start: the word whose bits 23-16 are its id
 
 // The area header, words in host order.
 struct AifHeader {

@@ -65,13 +65,14 @@ uint32_t CheckAwcKekId(std::FILE* file, const AifHeader* area, uint8_t* clearFla
     KVT_IMAGE_TRACE("[AuthenticateAWC] Failed reading KEK from AWC image\n");
     return kImageFileError;
   }
+  if (!AwcKekInside(*area)) return kImageNotSigned;
   return SignedAnswer(ValidateKekIdFromImage(file, AwcKekDistance(*area), clearFlag), clearFlag);
 }
 
 uint32_t CheckPrgKekId(std::FILE* file, const PrgHeader* header, uint8_t* clearFlag, uint8_t shifted) {
   if (file == nullptr || header == nullptr || clearFlag == nullptr) return 4;
   *clearFlag = 0;
-  if (!header->isSigned()) return kImageNotSigned;
+  if (!header->isSigned() || !PrgKekInside(*header)) return kImageNotSigned;
   return SignedAnswer(ValidateKekIdFromImage(file, PrgKekDistance(*header, shifted != 0), clearFlag), clearFlag);
 }
 
@@ -82,7 +83,7 @@ uint32_t CheckFwcKekId(std::FILE* file, uint8_t* clearFlag) {
   PrgHeader header{};
   uint32_t result = ReadPRGImageHeader(file, &header);
   if (result == 0)
-    result = header.isSigned() ? SignedAnswer(ValidateKekIdFromImage(file, FwcKekDistance(header), clearFlag), clearFlag)
+    result = header.isSigned() && FwcKekInside(header) ? SignedAnswer(ValidateKekIdFromImage(file, FwcKekDistance(header), clearFlag), clearFlag)
                                : kImageNotSigned;
   if (!Restore(file, position)) return kImageFileError;
   return result;

@@ -46,9 +46,9 @@ uint32_t ReadKekIdFromPRG(std::FILE* file, char* id, uint32_t* size, long distan
 // kImageFileError when the position cannot be restored.
 uint32_t ValidateKekIdFromImage(std::FILE* file, long distance, uint8_t* clearFlag);
 
-// Verification side: 0 only when the record names a known KEK and its flag
-// word is set, else kImageNotSigned; kImageFileError, 4 for a null
-// argument. The position is left where it was.
+// Verification side: 0 only when the part's own record names a known KEK
+// and its flag word is set, else kImageNotSigned; kImageFileError, 4 for a
+// null argument. The position is left where it was.
 uint32_t CheckAwcKekId(std::FILE* file, const AifHeader* area, uint8_t* clearFlag);
 uint32_t CheckPrgKekId(std::FILE* file, const PrgHeader* header, uint8_t* clearFlag, uint8_t shifted);
 uint32_t CheckFwcKekId(std::FILE* file, uint8_t* clearFlag);
@@ -57,6 +57,18 @@ uint32_t CheckFwcKekId(std::FILE* file, uint8_t* clearFlag);
 inline long AwcKekDistance(const AifHeader& area) { return long(area.rosize) - 268; }
 inline long PrgKekDistance(const PrgHeader& h, bool shifted) { return long(h.word[8]) - (shifted ? 264 : 268); }
 inline long FwcKekDistance(const PrgHeader& h) { return long(h.word[8]) - 264; }
+// Whether the part's record lies inside the part itself, after a program's
+// header and before its end (an AWC area's within its content): a record
+// found anywhere else belongs to no part, or to another one.
+inline bool KekRecordInside(int64_t offset, uint64_t partBytes, uint32_t headerBytes) {
+  return offset >= int64_t(headerBytes) && uint64_t(offset) + kKekRecordBytes <= partBytes;
+}
+inline bool AwcKekInside(const AifHeader& area) {
+  return KekRecordInside(int64_t(area.rosize) - 268, area.rosize, 0);
+}
+// The same record offset, from the program's start, however it is read.
+inline bool PrgKekInside(const PrgHeader& h) { return KekRecordInside(int64_t(h.word[8]) - 220, h.word[0], kPrgHeaderBytes); }
+inline bool FwcKekInside(const PrgHeader& h) { return KekRecordInside(int64_t(h.word[8]) - 216, h.word[0], kPrgHeaderBytes); }
 
 // The PCI data structure of the option ROM at the file position (28
 // bytes): 0, 1 not a valid ROM or a null argument, kImageFileError,

@@ -18,6 +18,15 @@ namespace {
 
 bool HasVpdList(const char* vpd) { return vpd != nullptr && vpd[0] != '\0'; }
 
+// The file's length; the position is kept (0 when it cannot be told).
+uint64_t FileLength(std::FILE* file) {
+  const long at = std::ftell(file);
+  if (at < 0 || std::fseek(file, 0, SEEK_END) != 0) return 0;
+  const long end = std::ftell(file);
+  std::fseek(file, at, SEEK_SET);
+  return end < 0 ? 0 : static_cast<uint64_t>(end);
+}
+
 void SetSubtype(Sra* sra, uint32_t subtype) { sra->word[0] = subtype << 16 | (sra->word[0] & 0xFF00) | 1; }
 void SetProgtype(Sra* sra, uint32_t progtype) { sra->word[0] = (sra->word[0] & 0xFFFF00FF) | progtype << 8; }
 void SetHbaType(Sra* sra, uint32_t code) { sra->word[1] = code << 8; }
@@ -160,17 +169,33 @@ uint32_t VerifyPrg(std::FILE* file, Sra* sra, uint32_t family, const char* vpd, 
   if (const uint32_t read = ReadImageWords(file, h.word, 12); read != 0)
     return read == kImageFileEnded ? kStatusShortImage : kStatusReadingResource;
   if (ComputeImageChecksum(&h.word[1], &h.word[11]) != 0) return kStatusBadChecksum;
+  // A program the file does not hold whole (or one shorter than its own
+  // header) is short, whatever its header says of it.
+  if (const uint64_t length = FileLength(file); h.word[0] < kPrgHeaderBytes || h.word[0] > length)
+    return kStatusShortImage;
   SetSubtype(sra, kSubtypePrg);
   const uint8_t oem = *fVerified;
   *fVerified = 0;
   const uint8_t type = h.type(), id = h.id();
+  // The signed family's programs carry their key (a boot BIOS its option
+  // ROM for the adapter's device), whoever names them.
+  auto signedFamilyCheck = [&]() -> uint32_t {
+    if (family != 0xF180) return kImageOk;
+    if (type == kProgBootBios) return ValidateQuorinOrDrubelBootProgId(file, family);
+    uint8_t flag = 0;
+    if (CheckPrgKekId(file, &h, &flag, 0) == 0) return kImageOk;
+    KVT_IMAGE_TRACE("[VerifyPrg] PRG: ERROR_IMAGE_NOT_DIGITALLY_SIGNED.(Type: 0x%x, ID: 0x%x). Returning Incorrect "
+                    "FW Sig...\n",
+                    type, id);
+    return kImageNotSigned;
+  };
   if (HasVpdList(vpd)) {
     *fVerified = 2;
     if (FindIdInCompatList(vpd, type, id) == 0) {
       *fVerified = 1;
       KVT_IMAGE_TRACE("[VerifyPrg] *fVerified = %d. Use eVPD way (Type=0x%x, Image_header.id.ID=0x%x)\n", *fVerified,
                       type, id);
-      return kImageOk;
+      return signedFamilyCheck();
     }
   }
   if (oem == 0 && *fVerified == 2 && type != kProgTest) {
@@ -189,17 +214,7 @@ uint32_t VerifyPrg(std::FILE* file, Sra* sra, uint32_t family, const char* vpd, 
     const IdList list = ProgramFileList(family, k.kind, oem != 0);
     if (list != nullptr && CheckIdInList(id, list) == 0) SetHbaType(sra, ProgramFileTypeCode(family, type));
   }
-  if (family == 0xF180) {
-    if (type == kProgBootBios) return ValidateQuorinOrDrubelBootProgId(file, family);
-    uint8_t flag = 0;
-    if (CheckPrgKekId(file, &h, &flag, 0) != 0) {
-      KVT_IMAGE_TRACE("[VerifyPrg] PRG: ERROR_IMAGE_NOT_DIGITALLY_SIGNED.(Type: 0x%x, ID: 0x%x). Returning Incorrect "
-                      "FW Sig...\n",
-                      type, id);
-      return kImageNotSigned;
-    }
-  }
-  return kImageOk;
+  return signedFamilyCheck();
 }
 
 uint32_t VerifyMirrendalFile(std::FILE* file, int extKind, int imageFormat, uint32_t family, Sra* sra,

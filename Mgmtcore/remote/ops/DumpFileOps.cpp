@@ -7,6 +7,7 @@
 // for ever), and a chunk longer than the reply or than the rest of the file
 // is bad data (the count would wrap and the transfer never end).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,8 +91,11 @@ class FetchedFile {
  public:
   static constexpr size_t kBufferBytes = size_t{1} << 20;
 
+  // Owner-only, as the dump it copies: a dump carries raw adapter memory.
   explicit FetchedFile(const std::filesystem::path& path)
-      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)) {
+      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600)) {
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd_, 0600);
     filling_.reserve(kBufferBytes);
   }
   FetchedFile(const FetchedFile&) = delete;

@@ -3,10 +3,12 @@
 // folder, the EFD dump word, the retention count and the dump folder text.
 // What an agent reports is never trusted past what it sent.
 #include <arpa/inet.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,30 @@ TEST_F(DumpOps, DumpFolderText) {
   EXPECT_EQ(RRM_GetDumpDirectoryA(agent.handle(), kWwn, narrow, sizeof narrow), 249u);
   EXPECT_EQ(RRM_SetDumpDirectory(agent.handle(), kWwn, "/vmfs/dumps"), 2u);
   EXPECT_EQ(RRM_SetDumpDirectory(agent.handle(), kWwn, std::string(256, 'a').c_str()), 4u) << "nothing sent";
+}
+
+// The copy holds what the other host's dump holds (raw adapter memory):
+// it is readable by its owner only, also when it replaces an older file.
+TEST_F(DumpOps, FetchedFileIsOwnerOnly) {
+  const std::vector<uint8_t> file = Pattern(5000, 7);
+  agent.setHandler([&](const AgentRequest& r) {
+    const uint32_t position = ntohl(plat::LoadU32(r.wire.data(), 128));
+    return Chunk(position == 0 ? static_cast<uint32_t>(file.size()) : 0, file, static_cast<uint32_t>(file.size()));
+  });
+  start();
+  const mode_t umaskBefore = ::umask(0);
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "over an older copy open to all" : "a new copy");
+    if (older) {
+      std::ofstream(Local("fc0_dump.dmp")) << "old";
+      std::filesystem::permissions(Local("fc0_dump.dmp"), std::filesystem::perms::all);
+    }
+    ASSERT_EQ(RRM_GetDumpFile(agent.handle(), kWwn, "fc0_dump.dmp"), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat(Local("fc0_dump.dmp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  ::umask(umaskBefore);
 }
 
 }  // namespace

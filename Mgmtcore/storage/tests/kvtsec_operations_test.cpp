@@ -133,6 +133,19 @@ TEST_F(KvtSecOperations, BadArgumentsAreRefusedBeforeTheLibraryIsCalled) {
       {"empty E-LUN id", [](const std::string&, char*) { return _IntShredELun(""); }, "ShredELun"},
       {"option 2", [](const std::string&, char*) { return _IntSetSoftwareEncryption("ea-1", 2); },
        "SetSoftwareEncryption"},
+      {"1025-byte E-adapter id",
+       [](const std::string&, char*) { return _IntSetSoftwareEncryption(std::string(1025, 'a').c_str(), 1); },
+       "SetSoftwareEncryption"},
+      {"129-byte id of an export",
+       [](const std::string& id, char*) { return _IntExportELunAssociation(id.c_str(), "C:\\out.xml"); },
+       "ExportELunAssociation"},
+      {"129-byte id of a migration list",
+       [](const std::string& id, char*) {
+         int32_t count = 1;
+         std::vector<uint8_t> list(kMigrationRecord);
+         return _IntGetELunMigrationStatus(id.c_str(), &count, list.data());
+       },
+       "ListELunMigrationStatus"},
       {"count 0",
        [](const std::string&, char*) {
          int32_t count = 0;
@@ -145,6 +158,18 @@ TEST_F(KvtSecOperations, BadArgumentsAreRefusedBeforeTheLibraryIsCalled) {
     EXPECT_EQ(c.call(tooLong, key), 21u) << c.what;
     EXPECT_EQ(calls_(c.entry), 0) << c.what;
   }
+}
+
+// Texts that just fit their records go whole: the 128-byte E-LUN id and the
+// 1,024-byte E-adapter id are the largest the refusals above let through.
+TEST_F(KvtSecOperations, TextsThatFillTheirRecordsAreSentWhole) {
+  const std::string lun(128, 'l');
+  EXPECT_EQ(_IntProvisionELun(lun.c_str()), 500u) << "no such E-LUN in the stand-in";
+  EXPECT_EQ(lastId_("ProvisionELun"), lun);
+  ASSERT_EQ(LoadKvtSecLibrary(), 0u);
+  const std::string adapter(1024, 'a');
+  EXPECT_EQ(_IntSetSoftwareEncryption(adapter.c_str(), 1), 500u);
+  EXPECT_EQ(lastId_("SetSoftwareEncryption"), adapter);
 }
 
 TEST_F(KvtSecOperations, RecordsAreConverted) {

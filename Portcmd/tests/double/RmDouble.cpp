@@ -614,6 +614,33 @@ KVT_EXPORT RM_STATUS RM_GetFcpTargetMapping(RM_HostAddr host, HBA_WWN wwn, RM_Ta
   return PutTargets(port->targets, mapping, sizeof(RM_TargetMappingEntry), offsetof(RM_TargetMappingEntry, FcpId));
 }
 
+// Node and FCF lists play only their answer of "more data" with a count,
+// else an empty list.
+namespace {
+uint32_t EmptyOrMore(const std::string& call, RM_HostAddr host, HBA_WWN wwn, void* list) {
+  Record(call);
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  if (port->listsReportMore != 0) return ReportMore(port->listsReportMore, list);
+  std::memset(list, 0, 8);
+  return 0;
+}
+}  // namespace
+
+KVT_EXPORT RM_STATUS RM_GetPersistentBinding(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, RM_NodeInfoList* list) {
+  return EmptyOrMore("RM_GetPersistentBinding(" + WwnText(wwn) + "," + std::to_string(kind) + ")", host, wwn, list);
+}
+KVT_EXPORT RM_STATUS RM_GetAllNodeInfoV2(RM_HostAddr host, HBA_WWN wwn, uint8_t selection, RM_NodeInfoList* list) {
+  return EmptyOrMore("RM_GetAllNodeInfoV2(" + WwnText(wwn) + "," + std::to_string(selection) + ")", host, wwn, list);
+}
+KVT_EXPORT RM_STATUS RM_GetFcfList(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return EmptyOrMore("RM_GetFcfList(" + WwnText(wwn) + ")", host, wwn, list);
+}
+KVT_EXPORT RM_STATUS RM_CNA_FCOE_GetFcfList(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return EmptyOrMore("RM_CNA_FCOE_GetFcfList(" + WwnText(wwn) + ")", host, wwn, list);
+}
+
 KVT_EXPORT RM_STATUS RM_ScsiReportLUNs(RM_HostAddr host, HBA_WWN wwn, HBA_WWN, void* data, uint32_t size, void*,
                                        uint32_t) {
   uint32_t status = 0;

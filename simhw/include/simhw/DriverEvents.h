@@ -78,6 +78,9 @@ void setTemperatureSupported(uint32_t scsiPort, bool supported);
 // Region 0 to 7 of the board's driver dump (default: 1024 x (region + 1)
 // bytes of a pattern).
 void setDriverDumpRegion(uint32_t scsiPort, uint32_t region, const std::vector<uint8_t>& bytes);
+// A driver that answers the size query of a region with 'size' bytes
+// whatever the region holds (nullopt: its true size again).
+void setDriverDumpRegionSizeAnswer(uint32_t scsiPort, uint32_t region, std::optional<uint32_t> size);
 std::vector<uint8_t> driverDumpRegion(uint32_t scsiPort, uint32_t region);
 
 // ---- adapter memory ----
@@ -92,5 +95,8 @@ void setAdapterMemory(uint32_t scsiPort, uint64_t offset, const std::vector<uint
 // bytes, nullopt when absent; setting nullopt deletes it.
 std::optional<std::vector<uint8_t>> flashObject(uint32_t scsiPort, const std::string& name);
 void setFlashObject(uint32_t scsiPort, const std::string& name, const std::optional<std::vector<uint8_t>>& bytes);
+// A firmware that answers the size query of an object with 'size' whatever
+// the object holds (nullopt: its true size again).
+void setFlashObjectSizeAnswer(uint32_t scsiPort, const std::string& name, std::optional<uint32_t> size);
 
 }  // namespace simhw::events

@@ -105,7 +105,11 @@ plat::Status getDriverDumpRegion(RequestContext& ctx) {
   if (region >= kDumpRegions) return answeredWith(ctx, 2);
   const std::vector<uint8_t> bytes = dumpRegionOf(boardState(*ctx.fn), region);
   if (words == 0) {
-    ctx.put<uint32_t>(kOffWords, static_cast<uint32_t>((bytes.size() + 3) / 4));
+    const nlohmann::json state = boardState(*ctx.fn);
+    const std::string id = std::to_string(region);
+    const bool told = state.contains("dumpRegionSizeAnswers") && state["dumpRegionSizeAnswers"].contains(id);
+    const uint64_t size = told ? state["dumpRegionSizeAnswers"][id].get<uint32_t>() : bytes.size();
+    ctx.put<uint32_t>(kOffWords, static_cast<uint32_t>((size + 3) / 4));
     return answeredWith(ctx, 0);
   }
   const size_t room = (ctx.outSize - kOffData) / 4;
@@ -147,6 +151,20 @@ void events::setFlashObject(uint32_t scsiPort, const std::string& name,
                             const std::optional<std::vector<uint8_t>>& bytes) {
   const auto model = currentModel();
   if (const FunctionRef* f = model->byScsiPort(scsiPort)) fw::putFlashObject(*f, name, bytes);
+}
+
+void events::setDriverDumpRegionSizeAnswer(uint32_t scsiPort, uint32_t region, std::optional<uint32_t> size) {
+  updateBoardState(scsiPort, [&](nlohmann::json& s) {
+    if (size) s["dumpRegionSizeAnswers"][std::to_string(region)] = *size;
+    else if (s.contains("dumpRegionSizeAnswers")) s["dumpRegionSizeAnswers"].erase(std::to_string(region));
+  });
+}
+
+void events::setFlashObjectSizeAnswer(uint32_t scsiPort, const std::string& name, std::optional<uint32_t> size) {
+  updateBoardState(scsiPort, [&](nlohmann::json& s) {
+    if (size) s["objectSizeAnswers"][name] = *size;
+    else if (s.contains("objectSizeAnswers")) s["objectSizeAnswers"].erase(name);
+  });
 }
 
 std::vector<uint8_t> events::driverDumpRegion(uint32_t scsiPort, uint32_t region) {

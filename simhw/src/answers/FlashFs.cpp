@@ -124,7 +124,11 @@ uint16_t readObject(mbox::Call& c, uint8_t* h) {
   c.ctx.fields["offset"] = offset;
   c.ctx.fields["length"] = wanted;
   if (wanted == 0) {
-    put32(h + 16, size);  // the size query
+    const json state = boardState(f);
+    const json* told = state.contains("objectSizeAnswers") && state["objectSizeAnswers"].contains(name)
+                           ? &state["objectSizeAnswers"][name]
+                           : nullptr;
+    put32(h + 16, told != nullptr ? told->get<uint32_t>() : size);  // the size query
     put32(h + 20, 0);
     return mbox::kOk;
   }

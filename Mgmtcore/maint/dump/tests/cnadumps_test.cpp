@@ -120,6 +120,7 @@ TEST_F(CnaDumps, MonitorDumpsAControllerSeenDeadTwiceInARowOnce) {
       {"dead twice: one dump", {false, false, false, false}, 1},
       {"dead, alive, dead, dead", {false, true, false, false}, 1},
   };
+  serials[9] = "A/../B";
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     fs::remove_all(plat::hostPath(kFolder));
@@ -129,7 +130,10 @@ TEST_F(CnaDumps, MonitorDumpsAControllerSeenDeadTwiceInARowOnce) {
     passes = r.alive.size();
     Dump_VKAutoDump(agentStop);
     size_t cores = 0;
-    for (const auto& f : Files()) cores += f.ends_with(".core");
+    for (const auto& f : Files()) {
+      cores += f.ends_with(".core");
+      EXPECT_EQ(0u, f.find(Host() + "_NO_SERIAL_NUM_")) << "the monitor's names are sanitised too: " << f;
+    }
     EXPECT_EQ(r.cores, cores);
   }
   const auto acl = plat::objectAccessList(kAutoDumpStopEvent);
@@ -213,6 +217,33 @@ TEST_F(CnaDumps, StartCollectionSavesFatDataAndArmLogs) {
   size_t sanitised = 0;
   for (const auto& f : Files()) sanitised += f.find(Host() + "_NO_SERIAL_NUM_") == 0;
   EXPECT_EQ(2u, sanitised) << "a controller's serial never reaches a name unchecked";
+}
+
+TEST_F(CnaDumps, AStartCollectionThatFailsAfterCreatingItsFileLeavesNoFile) {
+  nicDevice7 = 0xE220;  // controller 9 alone
+  const struct {
+    const char* what;
+    bool fatFails, armFails;
+    std::vector<std::string> left;  // extensions
+    std::vector<uint32_t> cleared;
+  } rows[] = {
+      {"FAT data", true, false, {".efd"}, {}},
+      {"ARM log", false, true, {".fat"}, {9}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    fs::remove_all(plat::hostPath(kFolder));
+    cleared.clear();
+    ControllerOps ops;
+    ops.retrieveFatData = [&](uint32_t c, const char* f) { return Write(f, "fat", c) + (r.fatFails ? 114u : 0u); };
+    ops.retrieveArmLog = [&](uint32_t c, const char* f, const char*) { return Write(f, "arm", c) + (r.armFails ? 33u : 0u); };
+    InstallControllerOps(ops);
+    Dump_Oskerlins();
+    std::vector<std::string> left;
+    for (const auto& f : Files()) left.push_back(f.substr(f.rfind('.')));
+    EXPECT_EQ(r.left, left);
+    EXPECT_EQ(r.cleared, cleared) << "FAT data are cleared only once saved";
+  }
 }
 
 TEST_F(CnaDumps, SnapshotModesAndCoreStatuses) {

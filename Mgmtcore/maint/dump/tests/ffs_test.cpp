@@ -88,6 +88,31 @@ TEST_F(FfsDump, EmptyOddAndRefusedObjects) {
   EXPECT_EQ(37u, Dump_ForceFFSDump(0)) << "an older board has no flash-file-system dump";
 }
 
+// The size the firmware reports is all the dump knows before it reads: one
+// larger than a flash file system holds is refused before any buffer is
+// taken or any byte read.
+TEST_F(FfsDump, AnObjectSizeBeyondAnyFlashIsRefused) {
+  const uint32_t port = ScsiPortOf(kFc16);
+  simhw::events::setFlashObject(port, kFfsDumpObject, std::vector<uint8_t>(4096, 1));
+  const struct {
+    uint32_t told;
+    uint32_t status;
+    size_t written;
+  } rows[] = {{kMaxFfsImage, 0, 52 + 12 + 4096}, {kMaxFfsImage + 4, 35, 0}, {0xFFFFFFFC, 35, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.told);
+    simhw::events::setFlashObjectSizeAnswer(port, kFfsDumpObject, r.told);
+    simhw::clearRequestLog();
+    uint32_t status = 9;
+    EXPECT_EQ(r.written, Collect(kFfsByUser, &status).size());
+    EXPECT_EQ(r.status, status);
+    size_t reads = 0;
+    for (const auto& q : simhw::readRequestLog())
+      reads += q.fields.is_object() && q.fields.value("object", "") == kFfsDumpObject && q.fields.value("length", 0u) > 0;
+    EXPECT_EQ(r.status == 0, reads > 0) << "object reads";
+  }
+}
+
 TEST_F(FfsDump, FullDiskGives179) {
   simhw::events::setFlashObject(ScsiPortOf(kFc16), kFfsDumpObject, std::vector<uint8_t>(8192, 1));
   FILE* full = std::fopen("/dev/full", "wb");

@@ -137,6 +137,34 @@ TEST_F(DumpFolderTest, FileSetsByBoardAndKind) {
   }
 }
 
+TEST_F(DumpFolderTest, AComputerNameThatIsNoPlainNameKeepsTheDumpInItsFolder) {
+  const struct {
+    const char* computerName;
+    const char* inName;
+  } rows[] = {
+      {"HOSTA", "HOSTA"},
+      {"..\\..\\Escaped", "DEFAULTHostName"},
+      {"up/../Escaped", "DEFAULTHostName"},
+      {"D:Escaped", "DEFAULTHostName"},
+      {"Line\nBreak", "DEFAULTHostName"},
+  };
+  const fs::path drive = plat::hostPath("C:\\");
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.computerName);
+    ASSERT_EQ(0u, plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "ComputerName", r.computerName));
+    DumpKindScope kind(DumpKind::User);
+    DumpFiles f;
+    ASSERT_EQ(0u, Dump_CreateDumpFiles("SER1", f, 0xF100, false));
+    EXPECT_EQ(0u, Dump_CloseDumpFiles(f));
+    EXPECT_EQ(kFolder + "\\" + r.inName + "_SER1_", f.basePath.substr(0, f.basePath.size() - 18));
+    EXPECT_EQ(2u, files().size()) << "the report and the binary dump, in the dump folder";
+    for (const auto& e : fs::recursive_directory_iterator(drive))
+      EXPECT_EQ(std::string::npos, e.path().filename().string().find("Escaped")) << e.path();
+    fs::remove_all(plat::hostPath(kFolder));
+    fs::create_directories(plat::hostPath(kFolder));
+  }
+}
+
 TEST_F(DumpFolderTest, RetentionPurgeKeepsReadOnlyFilesAndDeletesOldestFirst) {
   const struct {
     const char* what;
@@ -166,6 +194,63 @@ TEST_F(DumpFolderTest, RetentionPurgeKeepsReadOnlyFilesAndDeletesOldestFirst) {
     for (uint32_t k = 0; k < r.deleted; ++k) EXPECT_FALSE(left.count(writable[k])) << "oldest first";
     for (const auto& name : left) plat::setReadOnlyFile(kFolder + "\\" + name, false);
   }
+}
+
+TEST_F(DumpFolderTest, PurgeTakesAnotherHostsFileOfTheBaseAndReadsTheCountInItsRange) {
+  const struct {
+    const char* what;
+    std::optional<uint32_t> stored;  // RetentionCount as the registry holds it
+    uint32_t files;                  // this host's, the oldest being another host's
+    uint32_t deleted;
+  } rows[] = {
+      {"another host's oldest file goes first", 2, 2, 1},
+      {"0 in the registry counts as 10", 0, 3, 0},
+      {"a huge count counts as 10", 1000, 12, 3},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    fs::remove_all(plat::hostPath(kFolder));
+    fs::create_directories(plat::hostPath(kFolder));
+    setRetention(r.stored);
+    std::vector<std::string> byAge{make("OTHER_SER1_" + stamp(0) + ".txt", 90)};
+    for (uint32_t k = 1; k < r.files; ++k) byAge.push_back(make("H_SER1_" + stamp(static_cast<int>(k)) + ".txt", 50 - static_cast<int>(k)));
+    EXPECT_EQ(0u, DumpPurgeDumpFilesWin("SER1", kKindTxt));
+    const auto left = files();
+    EXPECT_EQ(r.files - r.deleted, left.size());
+    for (uint32_t k = 0; k < r.deleted; ++k) EXPECT_FALSE(left.count(byAge[k])) << byAge[k];
+  }
+}
+
+TEST_F(DumpFolderTest, ALongInstallFolderIsUsedWholeAnd31OnlyWhenAPathCannotFit) {
+  const struct {
+    size_t length;  // of the install folder's last name
+    uint32_t status;
+  } rows[] = {{90, 0}, {200, 31}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.length);
+    const std::string install = "C:\\" + std::string(r.length, 'L') + "\\";
+    coretest::setInstallFolder(install);
+    const std::string folder = install + "Dump";
+    fs::remove_all(plat::hostPath(folder));
+    DumpKindScope kind(DumpKind::User);
+    DumpFiles f;
+    EXPECT_EQ(r.status, Dump_CreateDumpFiles("SER1", f, 0xF100, false));
+    Dump_CloseDumpFiles(f);
+    std::error_code ec;
+    const auto count = std::distance(fs::directory_iterator(plat::hostPath(folder), ec), fs::directory_iterator());
+    if (r.status != 0) {
+      EXPECT_EQ(0, count) << "nothing created";
+      continue;
+    }
+    EXPECT_EQ(folder + "\\", f.basePath.substr(0, folder.size() + 1));
+    EXPECT_EQ(2, count) << "the report and the binary dump in the whole folder";
+    std::vector<uint8_t> list(8 + 4 * kNameSlotBytes);
+    uint32_t stored = 0;
+    EXPECT_EQ(0u, _IntGetDumpFileNames(nullptr, list.data(), 4, 0, &stored));
+    EXPECT_EQ(2u, stored);
+    fs::remove_all(plat::hostPath(folder));
+  }
+  coretest::setInstallFolder();
 }
 
 TEST_F(DumpFolderTest, DeletionKeepsReadOnlyAndOtherBases) {

@@ -121,8 +121,10 @@ TEST_F(MemoryDump, TablesOfTheAdapterAndTheirEdges) {
   const auto records = Run([](FILE* t, FILE* d) { return Dump_HbaDump(kOlder, t, d); }, &status);
   ASSERT_EQ(2u, records.size());
   EXPECT_EQ(0x05, records[0].tag);
+  EXPECT_EQ(0x6000u, records[0].address) << "a port block for A";
   EXPECT_EQ(100u, records[0].length);
   EXPECT_EQ(0x25, records[1].tag);
+  EXPECT_EQ(0x7000u, records[1].address) << "a port structure for B";
   EXPECT_EQ(512u, records[1].length) << "element size 0: 256-byte elements";
   std::vector<uint32_t> pieces;
   for (const auto& r : simhw::readRequestLog())
@@ -160,6 +162,25 @@ TEST_F(MemoryDump, SliInterfaceRegionsAndTheSwitches) {
   core::RmIniSettings.DBG_MODE.store(core::kDbgDumpWithoutAdapterMemory);
   EXPECT_TRUE(Run([](FILE* t, FILE* d) { return Dump_HbaDump(kOlder, t, d); }, &status).empty());
   EXPECT_EQ(0u, status);
+}
+
+// A region the driver says is longer than a record can carry is left out
+// whole, not read nor written cut; the regions after it follow.
+TEST_F(MemoryDump, ADriverRegionTooLongForARecordIsLeftOut) {
+  const uint32_t port = ScsiPortOf(kOlder);
+  simhw::events::setDriverDumpRegionSizeAnswer(port, 1, kMaxDumpArea + 1);
+  simhw::clearRequestLog();
+  uint32_t status = 9;
+  const auto records = Run([](FILE* t, FILE* d) { return Dump_SliInterfaceDump(kOlder, t, d); }, &status);
+  EXPECT_EQ(0u, status);
+  std::vector<uint8_t> sids;
+  for (const auto& r : records) sids.push_back(r.sid);
+  EXPECT_EQ((std::vector<uint8_t>{0x08, 0x84, 0x86, 0x87, 0x88, 0xA9, 0x97}), sids) << "SLIM left out";
+  for (const auto& q : simhw::readRequestLog()) {
+    if (q.fields.is_object() && q.fields.value("region", 99u) == 1) {
+      EXPECT_EQ(0u, q.fields.value("words", 0u)) << "only its size asked";
+    }
+  }
 }
 
 }  // namespace

@@ -175,6 +175,128 @@ TEST_F(ImageFiles, MutationsOfCombinedImages) {
   }
 }
 
+// Replaces the word at 'at' so that the first 'words' words sum to 0 (the
+// checksum is linear: a word's change reaches the sum rotated once per
+// later word, and once more at the end).
+void Reseal(Bytes& b, size_t at, size_t words) {
+  const uint32_t sum = imagegen::Checksum(b, 0, words);
+  const unsigned turns = static_cast<unsigned>(words - at / 4) % 32;
+  const uint32_t delta = turns == 0 ? sum : (sum >> turns | sum << (32 - turns));
+  imagegen::SetWord(b, at, imagegen::Word(b, at) ^ delta);
+}
+
+// The download writes every area a file holds, whatever its name: each one
+// must be judged, and none may be judged on a header or content the file
+// does not hold in full.
+TEST_F(ImageFiles, EveryAreaTheFileHoldsIsJudgedWhole) {
+  const uint8_t signedFw = FamilyIdList(0xF180, ListKind::kFuncFw, false)[1];
+  const Bytes fdDwc = imagegen::BuildArea(imagegen::DwcArea({imagegen::ProgramOf(2, 0xC1)}), 1);
+  // A signed DWC area, then the start of an FWC area header where the
+  // checksum word belongs; the area's own word makes the file's sum 0.
+  Bytes cutHeader = imagegen::BuildArea(imagegen::DwcArea({Signed(2, signedFw)}), 1);
+  const size_t areaBytes = cutHeader.size();
+  for (uint32_t w : {0xE1A00000u, 0u, 0xE1A04004u}) {
+    cutHeader.resize(cutHeader.size() + 4);
+    imagegen::SetWord(cutHeader, cutHeader.size() - 4, w);
+  }
+  Reseal(cutHeader, areaBytes - 4, areaBytes / 4 + 1);
+  Bytes cutArea = fdDwc;
+  cutArea.resize(cutArea.size() - 8);
+  Bytes cutAif = imagegen::BuildCombined({imagegen::AwcArea(0xCA), imagegen::DwcArea({imagegen::ProgramOf(2, 0xC1)})}, 2);
+  cutAif.resize(cutAif.size() - 40);
+  Bytes tiny(100, 0);
+  imagegen::SetWord(tiny, 0, kNopImageType);
+  imagegen::SetWord(tiny, 8, kAreaBwc);
+  struct Row {
+    const char* what;
+    const char* name;
+    int ext;
+    Bytes image;
+    uint32_t family;
+    uint32_t walk;
+    uint32_t summary;
+  };
+  const Row rows[] = {
+      {"one DWC area", "one.dwc", kExtDwc, fdDwc, 0xFD00, 0, 0},
+      {"two areas of the family in a plain file", "two.aif", kExtOther,
+       imagegen::BuildCombined({imagegen::AwcArea(0xCA), imagegen::DwcArea({imagegen::ProgramOf(2, 0xC1)})}, 2), 0xFD00,
+       0, 0},
+      {"a DWC file that also holds another family's AWC", "two.dwc", kExtDwc,
+       imagegen::BuildCombined({imagegen::DwcArea({imagegen::ProgramOf(2, 0xC1)}), imagegen::AwcArea(224)}, 1), 0xFD00,
+       kImageIncompatible, kStatusIncompatibleImage},
+      {"a second AWC area, of another family, reads its own id", "twoawc.all", kExtAll,
+       imagegen::BuildCombined({imagegen::AwcArea(0xCA), imagegen::AwcArea(224)}, 1), 0xFD00, kImageIncompatible,
+       kStatusIncompatibleImage},
+      {"a signed AWC, then an unsigned program, on 0xF180", "signed.aif", kExtOther,
+       imagegen::BuildCombined({imagegen::AwcArea(114, "KORVAT DOWNLOAD KEK 1"),
+                                imagegen::DwcArea({imagegen::ProgramOf(2, signedFw)})},
+                               2),
+       0xF180, kImageNotSigned, kStatusSignatureIncorrect},
+      {"a combined file ending in a cut area header", "cut.all", kExtAll, cutHeader, 0xF180, kImageFileEnded,
+       kStatusIncompatibleImage},
+      {"an area running past the file's end", "cut.dwc", kExtDwc, cutArea, 0xFD00, kImageFileEnded,
+       kStatusIncompatibleImage},
+      {"a plain file cut inside its second area", "cut.aif", kExtOther, cutAif, 0xFD00, kImageFileEnded,
+       kStatusIncompatibleImage},
+      {"a file shorter than its area header", "tiny.bwc", kExtBwc, tiny, 0xFD00, kImageFileEnded,
+       kStatusIncompatibleImage},
+  };
+  for (const Row& r : rows) {
+    const std::string path = imagegen::WriteTempFile(r.name, r.image);
+    EXPECT_EQ(Walk(path, r.family, r.ext, ImageFormatFromName(r.name)), r.walk) << r.what;
+    Sra sra{};
+    uint8_t fVerified = 0;
+    EXPECT_EQ(GetSra(path.c_str(), nullptr, r.family, &sra, "", &fVerified), r.summary) << r.what;
+  }
+}
+
+// A part's key record must be its own: one read from past a program's end
+// or from an area's header names another part's key, or none.
+TEST_F(ImageFiles, AKeyRecordOutsideItsPartNamesNoKey) {
+  imagegen::Program fwc = Signed(2, FamilyIdList(0xF180, ListKind::kFwc, false)[1]);
+  fwc.forFwc = true;
+  imagegen::Area fwcArea = imagegen::FwcArea(fwc);
+  fwcArea.content = imagegen::ProgramWithRecordPastItsEnd(fwc);
+  // An AWC area too short for a record, with one where the record of its
+  // length would begin: in its own header.
+  Bytes shortAwc = imagegen::BuildArea(imagegen::AwcArea(114), 1);
+  imagegen::SetWord(shortAwc, 20, 200);
+  imagegen::SetWord(shortAwc, 60, 1);
+  const std::string kek = "KORVAT DOWNLOAD KEK 1";
+  std::fill(shortAwc.begin() + 60 + 112, shortAwc.begin() + 60 + 264, 0);
+  std::copy(kek.begin(), kek.end(), shortAwc.begin() + 60 + 112);
+  const struct {
+    const char* what;
+    const char* name;
+    Bytes image;
+    uint32_t walk;     // 0: a program file, no walk
+    uint32_t summary;  // GetSra's status on 0xF180
+  } rows[] = {
+      {"a program file, its record past its end", "past.prg",
+       imagegen::ProgramWithRecordPastItsEnd(Signed(2, FamilyIdList(0xF180, ListKind::kFuncFw, false)[1])), 0,
+       kImageNotSigned},
+      {"an FWC area, its program's record past the program", "past.fwc", imagegen::BuildArea(fwcArea, 1),
+       kImageNotSigned, kStatusSignatureIncorrect},
+  };
+  for (const auto& r : rows) {
+    const std::string path = imagegen::WriteTempFile(r.name, r.image);
+    if (r.walk != 0) EXPECT_EQ(Walk(path, 0xF180, kExtOther, 1), r.walk) << r.what;
+    Sra sra{};
+    uint8_t fVerified = 0;
+    EXPECT_EQ(GetSra(path.c_str(), nullptr, 0xF180, &sra, "", &fVerified), r.summary) << r.what;
+  }
+  // The short AWC area reads no record from its header; the walk refuses
+  // it before, as it cannot hold its id word either.
+  const std::string awcPath = imagegen::WriteTempFile("short.awc", shortAwc);
+  std::FILE* f = std::fopen(awcPath.c_str(), "rb");
+  AifHeader area{};
+  ASSERT_EQ(ReadAifHeader(f, &area), 0u);
+  uint8_t flag = 0;
+  EXPECT_EQ(CheckAwcKekId(f, &area, &flag), kImageNotSigned);
+  std::fclose(f);
+  EXPECT_EQ(Walk(awcPath, 0xF180, kExtOther, 1), kImageIncompatible);
+}
+
 TEST_F(ImageFiles, VpdListsAgainstTheRules) {
   const char* vpdNaming0x99 = "T2:0x99T3:0x99";  // a list that names none of the images below
   struct Row {
@@ -204,6 +326,19 @@ TEST_F(ImageFiles, VpdListsAgainstTheRules) {
     const std::string path = imagegen::WriteTempFile("vpd" + std::to_string(n++) + ".img", r.image);
     EXPECT_EQ(Walk(path, 0xFD00, r.ext, 1, r.vpd, r.oem), r.walk) << r.what;
   }
+  // Nor do FWC areas, on the one family that takes them.
+  const std::string fwc = imagegen::WriteTempFile(
+      "vpdfwc.img", imagegen::BuildArea(imagegen::FwcArea(Signed(2, FamilyIdList(0xF180, ListKind::kFwc, false)[1])), 1));
+  EXPECT_EQ(Walk(fwc, 0xF180, kExtFwc, 1, vpdNaming0x99, 3), kImageIncompatible) << "FWC refused even with the OEM flag";
+  EXPECT_EQ(Walk(fwc, 0xF180, kExtFwc, 1, "", 3), 0u) << "without a list its rule and key decide";
+  // A list naming an AWC image does not sign it: on the signed family its
+  // key record still decides.
+  const char* namingTheAwc = "TFF:0x72";
+  const std::string keyed = imagegen::WriteTempFile("vpdawc1.img", imagegen::BuildArea(imagegen::AwcArea(114, "KORVAT DOWNLOAD KEK 1"), 1));
+  const std::string bare = imagegen::WriteTempFile("vpdawc2.img", imagegen::BuildArea(imagegen::AwcArea(114), 1));
+  EXPECT_EQ(Walk(keyed, 0xF180, kExtOther, 1, namingTheAwc), 0u);
+  EXPECT_EQ(Walk(bare, 0xF180, kExtOther, 1, namingTheAwc), kImageNotSigned) << "an AWC without its key record";
+  EXPECT_EQ(Walk(bare, 0xFD00, kExtOther, 1, namingTheAwc), 0u) << "named by the list, on a family without keys";
 }
 
 TEST_F(ImageFiles, ProgramFileSummaries) {
@@ -228,6 +363,9 @@ TEST_F(ImageFiles, ProgramFileSummaries) {
       {"unsigned on 0xF180", imagegen::ProgramOf(2, FamilyIdList(0xF180, ListKind::kFuncFw, false)[1]), 0xF180, "", kImageNotSigned,
        0, 0, 0, 0, false},
       {"VPD list not naming it, no OEM flag", imagegen::ProgramOf(2, 0xC3), 0xFD00, "T2:0x99", kImageIncompatible, 0, 0, 0, 2, false},
+      {"listed by the VPD, signed, on 0xF180", Signed(2, 0x07), 0xF180, "T2:0x07", 0, kSubtypePrg, 0, 0, 1, false},
+      {"listed by the VPD but unsigned on 0xF180", imagegen::ProgramOf(2, 0x07), 0xF180, "T2:0x07", kImageNotSigned, 0,
+       0, 0, 1, false},
   };
   int n = 0;
   for (const Row& r : rows) {
@@ -251,6 +389,41 @@ TEST_F(ImageFiles, ProgramFileSummaries) {
             kStatusShortImage);
 }
 
+// A program file's length word says how much the download writes: the file
+// must hold that much, and no program is shorter than its header (word 0
+// is outside the header's checksum, so it can lie alone).
+TEST_F(ImageFiles, ProgramFilesHoldTheLengthTheyClaim) {
+  const Bytes whole = imagegen::BuildProgram(imagegen::ProgramOf(2, 0xC3));
+  auto withLength = [&](uint32_t length) {
+    Bytes b = whole;
+    imagegen::SetWord(b, 0, length);
+    return b;
+  };
+  Bytes cut = whole;
+  cut.resize(cut.size() - 8);
+  Bytes longer = whole;
+  longer.resize(longer.size() + 64, 0);
+  const struct {
+    const char* what;
+    Bytes image;
+    uint32_t status;
+  } rows[] = {
+      {"the whole program", whole, 0},
+      {"trailing bytes after the program", longer, 0},
+      {"a program cut short", cut, kStatusShortImage},
+      {"a length past the file's end", withLength(static_cast<uint32_t>(whole.size()) + 4), kStatusShortImage},
+      {"a length of 0", withLength(0), kStatusShortImage},
+      {"a length shorter than the header", withLength(44), kStatusShortImage},
+  };
+  int n = 0;
+  for (const auto& r : rows) {
+    Sra sra{};
+    uint8_t fVerified = 0;
+    const std::string path = imagegen::WriteTempFile("len" + std::to_string(n++) + ".prg", r.image);
+    EXPECT_EQ(GetSra(path.c_str(), nullptr, 0xFD00, &sra, "", &fVerified), r.status) << r.what;
+  }
+}
+
 TEST_F(ImageFiles, OlderAbsoluteImages) {
   Sra sra{};
   uint8_t fVerified = 0;
@@ -264,6 +437,19 @@ TEST_F(ImageFiles, OlderAbsoluteImages) {
   ASSERT_EQ(GetSra(twoFunc.c_str(), nullptr, 0xF800, &sra, "", &fVerified), 0u);
   EXPECT_EQ(sra.subtype(), kSubtypeDwc);
   EXPECT_EQ(sra.hbaType(), 4u) << "typed by the later function firmware";
+
+  // An image that ends before its id word names no family: read as zero
+  // bytes, the word would name the first family of the table.
+  imagegen::Area tinyAwc;
+  tinyAwc.content.assign(100, 0);
+  const std::string tiny = imagegen::WriteTempFile("oldtiny.all", imagegen::BuildArea(tinyAwc, 1));
+  ASSERT_EQ(GetSra(tiny.c_str(), nullptr, 0x1AE5, &sra, "", &fVerified), 0u);
+  EXPECT_EQ(sra.subtype(), kSubtypeAwc);
+  EXPECT_EQ(sra.hbaType(), 0u);
+  EXPECT_FALSE(ImageSuitsFamily(0x1AE5, sra));
+  const std::string named = imagegen::WriteTempFile("old1ae5.all", imagegen::LegacyImage(0, {}, 0));
+  ASSERT_EQ(GetSra(named.c_str(), nullptr, 0x1AE5, &sra, "", &fVerified), 0u);
+  EXPECT_TRUE(ImageSuitsFamily(0x1AE5, sra)) << "the same id byte, read from the file";
 
   Bytes badBase = imagegen::LegacyImage(0x40000, {imagegen::ProgramOf(2, 0x21)});
   imagegen::SetWord(badBase, 40, 0x30000);

@@ -63,6 +63,7 @@ std::map<std::string, int32_t> g_fail;
 std::map<std::string, int> g_calls;
 std::map<std::string, std::string> g_lastId;  // "" when none was given
 std::string g_lastText;
+uint32_t g_claimedCount = 0;  // a list answers -10017 with it while the capacity is smaller
 
 std::filesystem::path OwnFolder() {
   Dl_info info{};
@@ -131,6 +132,10 @@ void Put64(uint8_t* at, uint64_t v) { std::memcpy(at, &v, 8); }
 // The list pattern: -10017 with the count when the capacity is short.
 template <class T, class Fill>
 int32_t List(uint32_t* count, void* array, const std::vector<T>& items, size_t size, Fill&& fill) {
+  if (*count < g_claimedCount) {
+    *count = g_claimedCount;
+    return kMoreEntries;
+  }
   if (*count < items.size()) {
     *count = static_cast<uint32_t>(items.size());
     return kMoreEntries;
@@ -207,6 +212,7 @@ KVTSEC int32_t KvtSec_SetSoftwareEncryption(const void* identity, uint32_t on) {
   uint32_t n;
   std::memcpy(&n, static_cast<const uint8_t*>(identity) + 4, 4);
   const std::string id(static_cast<const char*>(identity) + 8, std::min<uint32_t>(n, 1024));
+  g_lastId["SetSoftwareEncryption"] = id;
   for (EAdapter& a : g_state.adapters)
     if (a.id == id) {
       a.software = on != 0;
@@ -237,6 +243,10 @@ KVTSEC int32_t KvtSec_GetELunInformation(const void* id, void* record) {
   uint8_t* at = static_cast<uint8_t*>(record);
   uint32_t capacity;
   std::memcpy(&capacity, at + 292, 4);
+  if (capacity < g_claimedCount) {
+    Put32(at + 292, g_claimedCount);
+    return kMoreEntries;
+  }
   Put32(at + 292, static_cast<uint32_t>(e->ranges.size()));
   if (capacity < e->ranges.size()) return kMoreEntries;
   std::memcpy(at + 4, e->path.data(), std::min<size_t>(e->path.size(), 255));
@@ -390,3 +400,17 @@ KVTSEC void FakeKvtSecSetState(const char* json) {
   g_lastId.clear();
 }
 KVTSEC uint32_t FakeKvtSecCryptoCode() { return g_state.cryptoCode; }
+// Every list (and the ranges of E-LUN information) claims 'count' entries
+// to a caller with less room, as a library that misreports its counts; 0
+// ends it.
+KVTSEC void FakeKvtSecClaimCount(uint32_t count) {
+  std::lock_guard<std::recursive_mutex> lock(g_mu);
+  g_claimedCount = count;
+}
+// 1 or 0 as the E-adapter's software encryption stands, -1 for no such adapter.
+KVTSEC int FakeKvtSecSoftwareEncryption(const char* id) {
+  std::lock_guard<std::recursive_mutex> lock(g_mu);
+  for (const EAdapter& a : g_state.adapters)
+    if (a.id == id) return a.software ? 1 : 0;
+  return -1;
+}

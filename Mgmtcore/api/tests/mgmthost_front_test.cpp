@@ -1,0 +1,104 @@
+// The host-level front operations over a started library: the registration
+// with a management host (what reaches the management host's agent: its
+// port, this host's name and the flag) and the SAN report, which answers
+// "not supported" until its report is built.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ApiTestSupport.h"
+#include "mgmtcore/rm_api.h"
+#include "plat/host.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
+#include "plat/root.h"
+#include "remote/address/AddressTable.h"
+#include "remote/exchange/CommandBlock.h"
+#include "remote/testing/ScriptedAgent.h"
+
+namespace {
+
+using remote::testing::AgentReply;
+using remote::testing::ScriptedAgent;
+
+// The management host's accept of a registration (wire order).
+std::vector<uint8_t> RegistrationAccept() {
+  std::vector<uint8_t> b(252, 0);
+  remote::CtSetByte(b.data(), remote::kCtRevisionByte, 3);
+  remote::CtSetCommandCode(b.data(), CT_RESPONSE_ACC);
+  remote::CtSetWord(b.data(), remote::kCtSecurePayloadOffset, remote::kCtPayloadMark);
+  remote::CtConvertWords(b.data(), 61, 244);
+  return b;
+}
+
+class RegisterMgmtHostFront : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    apitest::PrepareHost();
+    ASSERT_EQ(RM_InitLib(), 0u);
+  }
+  void TearDown() override {
+    agent_.verify();
+    RemoveOOBAddressFromTable(agent_.address());
+    agent_.stop();
+    RM_ExitLib();
+  }
+  std::vector<uint8_t> Wire(size_t i, uint32_t offset, uint32_t n) const {
+    const auto requests = agent_.requests();
+    if (i >= requests.size() || requests[i].wire.size() < offset + n) return {};
+    return {requests[i].wire.begin() + offset, requests[i].wire.begin() + offset + n};
+  }
+
+  ScriptedAgent agent_;
+};
+
+// Port 0 is this installation's agent port (IpPort), the name sent is this
+// host's computer name cut to 63 characters and a NUL, and the option is
+// the flag at payload byte 8.
+TEST_F(RegisterMgmtHostFront, PortZeroIsTheAgentPortAndTheNameIsThisHosts) {
+  const std::string longName(70, 'k');
+  ASSERT_EQ(plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "ComputerName", longName), 0u);
+  for (int i = 0; i < 2; ++i) agent_.expect(0x0460, AgentReply::raw(RegistrationAccept()));
+  ASSERT_EQ(agent_.start(), 0u);
+  ASSERT_EQ(plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "IpPort", agent_.port()), 0u);
+
+  EXPECT_EQ(RM_RegisterMgmtHost("127.0.0.1", 0, 0), 0u);
+  EXPECT_EQ(RM_RegisterMgmtHost("127.0.0.1", agent_.port(), 1), 0u);
+  ASSERT_EQ(agent_.requests().size(), 2u);
+  std::vector<uint8_t> name(64, 'k');
+  name[63] = 0;
+  EXPECT_EQ(Wire(0, 252, 64), name);
+  EXPECT_EQ(Wire(0, 248, 4), (std::vector<uint8_t>{0, 0, 0, 0}));
+  EXPECT_EQ(Wire(1, 248, 4), (std::vector<uint8_t>{1, 0, 0, 0}));
+}
+
+// A host text that does not resolve, or a port below the first unreserved
+// one, is refused before anything is sent.
+TEST_F(RegisterMgmtHostFront, BadHostOrPortSendsNothing) {
+  ASSERT_EQ(agent_.start(), 0u);
+  struct Case {
+    const char* host;
+    uint16_t port;
+  };
+  for (const Case& c : {Case{"no such host name.invalid", 0}, Case{"", 0}, Case{"127.0.0.1", 80}}) {
+    EXPECT_NE(RM_RegisterMgmtHost(c.host, c.port, 0), 0u) << c.host << ":" << c.port;
+  }
+  EXPECT_TRUE(agent_.requests().empty());
+}
+
+TEST(SanReportSeam, AnswersNotSupportedAndWritesNothing) {
+  apitest::PrepareHost();
+  ASSERT_EQ(RM_InitLib(), 0u);
+  const std::filesystem::path file = plat::rootPath("san-report.xml");
+  for (uint8_t format : {0, 1}) {
+    EXPECT_EQ(RM_GenerateSANReport(nullptr, format), 2u) << int(format);
+    EXPECT_EQ(RM_GenerateSANReport(file.c_str(), format), 2u) << int(format);
+  }
+  EXPECT_FALSE(std::filesystem::exists(file));
+  RM_ExitLib();
+}
+
+}  // namespace

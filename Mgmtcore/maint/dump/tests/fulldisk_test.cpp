@@ -1,0 +1,150 @@
+// Dumps whose files cannot be written: each dump kind with one of its
+// files on a full disk (the file is /dev/full under the name the dump
+// gives it) reports the failed write, never success.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "DumpLab.h"
+#include "base/RmSettings.h"
+#include "maint/dump/AdapterDumps.h"
+#include "maint/dump/DumpFolder.h"
+#include "maint/dump/FfsDump.h"
+#include "plat/clock.h"
+#include "plat/findfiles.h"
+#include "plat/host.h"
+#include "simhw/DriverEvents.h"
+
+namespace {
+
+using namespace dump;
+using dumptest::DumpLab;
+namespace fs = std::filesystem;
+
+constexpr uint32_t kOlder = 0, kFc16 = 1;
+
+class FullDisk : public DumpLab {
+ protected:
+  void SetUp() override {
+    Start();
+    core::RmIniSettings.DBG_MODE.store(0);
+  }
+  // The stem "<host>_<base>_" of the dumps that 'run' writes, learnt from
+  // one dump into a folder with room.
+  static std::string StemOf(const std::function<uint32_t()>& run) {
+    EXPECT_EQ(0u, run());
+    const auto names = dumptest::DumpFiles();
+    EXPECT_FALSE(names.empty());
+    const std::string name = names.empty() ? std::string() : *names.begin();
+    fs::remove_all(plat::hostPath(dumptest::kDumpFolder));
+    return name.substr(0, name.size() < 18 ? 0 : name.find('.') - 18);
+  }
+};
+
+TEST_F(FullDisk, AFailedWriteIsNeverReportedAsACompleteDump) {
+  const struct {
+    const char* what;
+    std::function<uint32_t()> run;
+    const char* fullFile;
+    bool seedFlashObject;
+  } rows[] = {
+      {"user dump, binary dump full",
+       [this] { return Dump_UserInitiatedEpt(nullptr, WwnOf(kOlder).data(), nullptr); }, ".dmp", false},
+      {"user dump, report full",
+       [this] { return Dump_UserInitiatedEpt(nullptr, WwnOf(kOlder).data(), nullptr); }, ".txt", false},
+      {"user dump of a flash-file-system board, image full",
+       [this] { return Dump_UserInitiatedEpt(nullptr, WwnOf(kFc16).data(), nullptr); }, ".bin", false},
+      {"user dump of a flash-file-system board, report full",
+       [this] { return Dump_UserInitiatedEpt(nullptr, WwnOf(kFc16).data(), nullptr); }, ".txt", false},
+      {"driver dump, binary dump full", [] { return Dump_DriverDumpEpt(kOlder, nullptr, 0); }, ".dmp", false},
+      {"driver dump, report full", [] { return Dump_DriverDumpEpt(kOlder, nullptr, 0); }, ".txt", false},
+      {"driver dump of a flash-file-system board, report full", [] { return Dump_DriverDumpEpt(kFc16, nullptr, 0); },
+       ".txt", true},
+      {"temperature dump, report full", [] { return Dump_TemperatureDumpEpt(kOlder, 1, 80); }, ".txt", false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    plat::FakeClock clock(plat::FakeClock::Mode::Manual);
+    plat::ScopedClock scoped(clock);
+    auto seed = [&] {
+      if (r.seedFlashObject) simhw::events::setFlashObject(ScsiPortOf(kFc16), kFfsDumpObject, std::vector<uint8_t>(4096, 1));
+    };
+    seed();
+    const std::string stem = StemOf(r.run);
+    ASSERT_FALSE(stem.empty());
+    seed();
+    fs::create_directories(plat::hostPath(dumptest::kDumpFolder));
+    const fs::path full = plat::hostPath(dumptest::kDumpFolder + "\\" + stem + DumpTimeStamp() + r.fullFile);
+    fs::create_symlink("/dev/full", full);
+    const uint32_t status = r.run();
+    EXPECT_TRUE(fs::is_symlink(full)) << "the dump wrote the file under the name it was given";
+    EXPECT_EQ(179u, status);
+    fs::remove_all(plat::hostPath(dumptest::kDumpFolder));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The stamp one millisecond on: the name a second image of the same dump
+// run takes.
+std::string NextStamp(std::string stamp) {
+  const int ms = (std::stoi(stamp.substr(stamp.size() - 3)) + 1) % 1000;
+  const std::string digits = std::to_string(ms);
+  return stamp.replace(stamp.size() - 3, 3, std::string(3 - digits.size(), '0') + digits);
+}
+
+TEST_F(FullDisk, AnUncollectedImageThatCannotBeSavedStaysOnTheAdapter) {
+  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
+  plat::ScopedClock scoped(clock);
+  const uint32_t port = ScsiPortOf(kFc16);
+  const std::string stem = StemOf([this] { return Dump_UserInitiatedEpt(nullptr, WwnOf(kFc16).data(), nullptr); });
+  ASSERT_FALSE(stem.empty());
+  const std::vector<uint8_t> firmwareImage(2048, 0x5A);
+  const struct {
+    const char* what;
+    std::function<void(const std::string& stamp)> block;
+  } rows[] = {
+      // The old image's file cannot be created: its name leads into a
+      // folder that does not exist.
+      {"its file cannot be created",
+       [&](const std::string& stamp) {
+         fs::create_symlink(plat::hostPath(dumptest::kDumpFolder + "\\missing\\image.bin"),
+                            plat::hostPath(dumptest::kDumpFolder + "\\" + stem + NextStamp(stamp) + ".bin"));
+       }},
+      // Every other name of the dump's second is taken by an older image
+      // kept read-only (so the purge leaves them).
+      {"no name of its second is free",
+       [&](const std::string& stamp) {
+         for (std::string s = NextStamp(stamp); s != stamp; s = NextStamp(s)) {
+           const std::string name = dumptest::kDumpFolder + "\\" + stem + s + ".bin";
+           std::ofstream(plat::hostPath(name)) << "older";
+           plat::setReadOnlyFile(name, true);
+         }
+       }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    simhw::events::setFlashObject(port, kFfsDumpObject, firmwareImage);
+    fs::create_directories(plat::hostPath(dumptest::kDumpFolder));
+    r.block(DumpTimeStamp());
+    simhw::clearRequestLog();
+    EXPECT_EQ(33u, Dump_UserInitiatedEpt(nullptr, WwnOf(kFc16).data(), nullptr));
+    EXPECT_EQ(firmwareImage, simhw::events::flashObject(port, kFfsDumpObject).value_or(std::vector<uint8_t>()))
+        << "the firmware's image is neither deleted nor replaced by a forced one";
+    EXPECT_TRUE(simhw::requestsWithCode(0x80000128).empty()) << "no forced dump";
+    for (const auto& name : dumptest::DumpFiles()) {
+      const fs::path path = plat::hostPath(dumptest::kDumpFolder + "\\" + name);
+      if (name.ends_with(".bin") && name.find(DumpTimeStamp()) == std::string::npos && fs::is_regular_file(path)) {
+        EXPECT_EQ("older", dumptest::ReadText(path)) << "an older image is not written over: " << name;
+      }
+    }
+    for (const auto& name : dumptest::DumpFiles()) plat::setReadOnlyFile(dumptest::kDumpFolder + "\\" + name, false);
+    fs::remove_all(plat::hostPath(dumptest::kDumpFolder));
+  }
+}
+
+}  // namespace

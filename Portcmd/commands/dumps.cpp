@@ -337,7 +337,8 @@ int32_t PORTCMD_GetRetentionCount(CommandArgs& args) {
 
 int32_t PORTCMD_SetRetentionCount(CommandArgs& args) {
   if (args.count < 1 || args.count > 2) return RefuseArguments(args);
-  const uint32_t count = static_cast<uint32_t>(std::strtoul(args.args[args.count - 1], nullptr, 10));
+  // Checked at full width: a count past 32 bits must not wrap into the range.
+  const unsigned long long count = std::strtoull(args.args[args.count - 1], nullptr, 10);
   if (count < kMinRetention || count > kMaxRetention) {
     Out("\nERROR: PORTCMD_SetRetentionCount: value must be between %d and %d.", static_cast<int>(kMinRetention),
         static_cast<int>(kMaxRetention));

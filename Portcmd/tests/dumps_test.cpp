@@ -94,6 +94,8 @@ TEST_F(DumpCommands, RetentionCountIsCheckedBeforeItIsSent) {
   const std::vector<Row> rows = {
       {"0", 1, "\nERROR: PORTCMD_SetRetentionCount: value must be between 1 and 20."},
       {"21", 1, "\nERROR: PORTCMD_SetRetentionCount: value must be between 1 and 20."},
+      {"4294967301", 1, "\nERROR: PORTCMD_SetRetentionCount: value must be between 1 and 20."},  // 2^32 + 5
+      {"18446744073709551621", 1, "\nERROR: PORTCMD_SetRetentionCount: value must be between 1 and 20."},
       {"20", 0, "\nPORTCMD_SetRetentionCount: Success\n"},
   };
   for (const Row& row : rows) {

@@ -1,7 +1,8 @@
 // The dump operations of a started library over the dump layer itself: a
 // user dump of a simulated port generated, listed by name and deleted
 // through the front; the list's size rule over a real dump folder; a core
-// dump of a WWN that is no port here reaching a stopped controller.
+// dump of a WWN that is no port here reaching a stopped controller; an EFD
+// dump of a converged function known by its MAC address.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +17,8 @@
 #include "maint/dump/CnaDumps.h"
 #include "plat/clock.h"
 #include "plat/paths.h"
+#include "simhw/Dumps.h"
+#include "simhw/RequestLog.h"
 
 namespace {
 
@@ -26,6 +29,11 @@ const RM_HostAddr kThisHost{};
 constexpr uint32_t kSlots = 8;
 
 fs::path DumpFolderOnDisk() { return plat::hostPath(kDumpFolder); }
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
 
 std::set<std::string> FilesOnDisk() {
   std::set<std::string> names;
@@ -91,6 +99,45 @@ TEST_F(DumpLayer, AUserDumpIsListedByNameAndDeleted) {
   FileList after(kSlots);
   ASSERT_EQ(RM_GetDumpFileNames(kThisHost, local_, after.list()), 0u);
   EXPECT_EQ(after.list()->Count, 0u);
+}
+
+// An EFD dump of a converged controller's iSCSI function (known by its MAC
+// address, so its report is written from the controller alone): a snapshot mode that is none is refused before any file; a
+// good one gives the ARM log and the function's report, the report alone
+// with the controller's NODA tree, and nothing of an FC dump is sent (no
+// binary dump, no dump environment, no adapter memory).
+TEST_F(DumpLayer, AnEfdDumpOfAFunctionKnownByItsMacIsTheLogAndTheReportWithTheNodaTree) {
+  HBA_WWN function{};
+  for (const auto& a : lab_.adapters)
+    if (a.id == "cna0")
+      for (const auto& f : a.ports.at(0).functions)
+        if (f.kind == simhw::FunctionKind::Iscsi) std::copy(f.mac.begin(), f.mac.end(), function.wwn);
+  simhw::dumps::setControllerDumps("cna0", {3, 3, 0, false});
+  const struct {
+    int32_t mode;
+    uint32_t status;
+    std::vector<std::string> extensions;
+  } rows[] = {{3, 4, {}}, {1, 0, {".efd", ".txt"}}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.mode);
+    fs::remove_all(DumpFolderOnDisk());
+    simhw::clearRequestLog();
+    ASSERT_EQ(RM_GenerateEfdDump(kThisHost, function, r.mode, 0), r.status);
+    std::vector<std::string> extensions;
+    for (const auto& name : FilesOnDisk()) {
+      extensions.push_back(name.substr(name.rfind('.')));
+      if (!name.ends_with(".txt")) continue;
+      const std::string report = ReadText(DumpFolderOnDisk() / name);
+      EXPECT_NE(report.find("---------------\nNODA Report:\n"), std::string::npos);
+      EXPECT_NE(report.find("\nTotal Reported Nodes: "), std::string::npos);
+      EXPECT_TRUE(report.ends_with("Dump File End\n"));
+    }
+    EXPECT_EQ(extensions, r.extensions);
+    for (const auto& q : simhw::readRequestLog()) {
+      EXPECT_NE(q.code, 0x80000128u) << "no dump environment change";
+      EXPECT_FALSE(q.fields.is_object() && q.fields.value("dumpType", 0u) == 1) << "no adapter memory read";
+    }
+  }
 }
 
 TEST_F(DumpLayer, FileListCountsEveryFileOfTheFolderAndStoresWhatFits) {

@@ -94,7 +94,7 @@ uint32_t ReadAttributes(HBA_HANDLE handle, AdapterFacts& facts) {
 }
 
 // A ".bin" path of the same base that no file holds yet (a second image
-// of the same dump run).
+// of the same dump run); none when every stamp of that second is taken.
 std::string FreeBinPath(const std::string& basePath) {
   if (basePath.size() < 3) return {};
   std::string stem = basePath;
@@ -104,7 +104,7 @@ std::string FreeBinPath(const std::string& basePath) {
     const int ms = std::stoi(stem.substr(stem.size() - 3));
     stem.replace(stem.size() - 3, 3, Format("%03d", (ms + 1) % 1000));
   }
-  return stem + ".bin";
+  return {};  // back at the dump's own name: an older file must not be written over
 }
 
 // The flash-file-system cycle of a user dump under all the adapter's

@@ -145,6 +145,13 @@ uint32_t Dump_TamselLogs_v2(uint32_t board, FILE* cee) {
   if (const uint32_t s = Dump_WriteRawToTxtFile(cee, text.c_str()); s != 0) return s;
   for (uint32_t i = 0; i < list.size(); ++i) {
     const Log& log = list[i];
+    // Entry count and size are the chip's: a log larger than any the chip
+    // keeps is left out rather than given gigabytes.
+    if (size_t{log.entries} * log.size > kMaxChipBuffer) {
+      TraceAlways(Format("\nDump_TamselLogs_v2: log %d of %u entries of %u bytes left out", static_cast<int>(i),
+                         static_cast<unsigned>(log.entries), static_cast<unsigned>(log.size)));
+      continue;
+    }
     std::vector<uint8_t> data(size_t{log.entries} * log.size + 8);
     TraceDump(Format("\nIssuing MMI GetLogData, Board=%d", static_cast<int>(board)));
     if (const uint32_t s = chip.getLogData(board, i, data.data(), static_cast<uint32_t>(data.size())); s != 0) {

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <map>
+#include <thread>
 
 #include "DumpLab.h"
 #include "base/RmSettings.h"
@@ -51,6 +53,17 @@ TEST_F(AdapterDumps, UserDumpOfAnOlderBoardTakesItOfflineAroundTheBinaryData) {
   EXPECT_EQ((std::vector<std::string>{".dmp", ".txt"}), Extensions());
   // Query, offline; query, warm start; online without asking.
   EXPECT_EQ((std::vector<uint32_t>{0, 2, 0, 3, 1}), DumpEnvFlags());
+  // The driver's regions are read off line, the adapter memory after the
+  // warm start, and the board is back on line after both.
+  std::vector<std::string> order;
+  for (const auto& r : simhw::readRequestLog()) {
+    std::string step;
+    if (r.code == kSetDumpEnvCode && r.fields.value("flag", 0u) != 0) step = "mode " + std::to_string(r.fields.value("flag", 0u));
+    else if (r.name == "IOCTL_ZKX900_GETDRVDUMP_REGION") step = "regions";
+    else if (r.fields.is_object() && r.fields.value("dumpType", 0u) == 1) step = "memory";
+    if (!step.empty() && (order.empty() || order.back() != step)) order.push_back(step);
+  }
+  EXPECT_EQ((std::vector<std::string>{"mode 2", "regions", "mode 3", "memory", "mode 1"}), order);
   const std::string report = dumptest::ReadText(dumptest::DumpFileWith(".txt"));
   for (const char* heading : {"Revision Information: OS Version\n", "HBA Information: Adapter Model\n",
                               "Driver Parameters: Table: \n", "Config Region Data: Config Region 0: Non-volatile Params\n",
@@ -181,6 +194,57 @@ TEST_F(AdapterDumps, DumpFilesAreReadableByTheirOwnerOnly) {
     }
   }
   ::umask(umaskBefore);
+}
+
+// Three dumps of different kinds at once, each in its own thread and of
+// its own board: each writes the files and sections of its own kind.
+class ThreeBoards : public DumpLab {
+ protected:
+  void SetUp() override {
+    simhw::LabBuilder b;
+    b.fcAdapter("fc0", 0xF100, 1).fcAdapter("fc1", 0xE200, 1).fcAdapter("fc2", 0xF100, 1);
+    ASSERT_EQ(3u, Start(b.build()));
+    core::RmIniSettings.DBG_MODE.store(0);
+  }
+};
+
+TEST_F(ThreeBoards, DumpsRunningAtOnceKeepTheirOwnKinds) {
+  constexpr uint32_t kThird = 2;
+  plat::FakeClock clock;
+  plat::ScopedClock scoped(clock);
+  const auto older = WwnOf(kOlder), third = WwnOf(kThird), fc16 = WwnOf(kFc16);
+  uint32_t driver = 9, temperature = 9, user = 9;
+  {
+    std::thread a([&] { driver = Dump_DriverDumpEpt(kOlder, nullptr, 0); });
+    std::thread b([&] { temperature = Dump_TemperatureDumpEpt(kThird, 2, 70); });
+    std::thread c([&] { user = Dump_UserInitiatedEpt(nullptr, fc16.data(), nullptr); });
+    a.join();
+    b.join();
+    c.join();
+  }
+  EXPECT_EQ(0u, driver);
+  EXPECT_EQ(0u, temperature);
+  EXPECT_EQ(0u, user);
+  char olderBase[17], thirdBase[17];
+  for (int i = 0; i < 8; ++i) {
+    std::snprintf(olderBase + 2 * i, 3, "%02x", older[i]);
+    std::snprintf(thirdBase + 2 * i, 3, "%02x", third[i]);
+  }
+  std::map<std::string, std::vector<std::string>> byBase;  // "_<base>_" of the name: extensions
+  for (const auto& name : dumptest::DumpFiles()) {
+    const std::string base = name.find(olderBase) != std::string::npos  ? "driver"
+                             : name.find(thirdBase) != std::string::npos ? "temperature"
+                                                                        : "user";
+    byBase[base].push_back(name.substr(name.find('.')));
+    if (base == "driver" && name.ends_with(".txt")) {
+      const std::string report = dumptest::ReadText(plat::hostPath(dumptest::kDumpFolder + "\\" + name));
+      EXPECT_NE(std::string::npos, report.find("SLI Interface Structures: SLIM\n\n0000:"))
+          << "a driver dump shows SLIM in its report";
+    }
+  }
+  EXPECT_EQ((std::vector<std::string>{".dmp", ".txt"}), byBase["driver"]);
+  EXPECT_EQ((std::vector<std::string>{".txt"}), byBase["temperature"]) << "no binary dump";
+  EXPECT_EQ((std::vector<std::string>{".bin", ".txt"}), byBase["user"]);
 }
 
 TEST(DumpDriverCheck, DriverTypesAndLibraryVersions) {

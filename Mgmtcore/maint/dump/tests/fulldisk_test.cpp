@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "DumpLab.h"
@@ -12,6 +13,7 @@
 #include "maint/dump/DumpFolder.h"
 #include "maint/dump/FfsDump.h"
 #include "plat/clock.h"
+#include "plat/findfiles.h"
 #include "plat/host.h"
 #include "simhw/DriverEvents.h"
 
@@ -102,17 +104,47 @@ TEST_F(FullDisk, AnUncollectedImageThatCannotBeSavedStaysOnTheAdapter) {
   const std::string stem = StemOf([this] { return Dump_UserInitiatedEpt(nullptr, WwnOf(kFc16).data(), nullptr); });
   ASSERT_FALSE(stem.empty());
   const std::vector<uint8_t> firmwareImage(2048, 0x5A);
-  simhw::events::setFlashObject(port, kFfsDumpObject, firmwareImage);
-  fs::create_directories(plat::hostPath(dumptest::kDumpFolder));
-  // The old image's file cannot be created: its name leads into a folder
-  // that does not exist.
-  const fs::path oldImage = plat::hostPath(dumptest::kDumpFolder + "\\" + stem + NextStamp(DumpTimeStamp()) + ".bin");
-  fs::create_symlink(plat::hostPath(dumptest::kDumpFolder + "\\missing\\image.bin"), oldImage);
-  simhw::clearRequestLog();
-  EXPECT_EQ(33u, Dump_UserInitiatedEpt(nullptr, WwnOf(kFc16).data(), nullptr));
-  EXPECT_EQ(firmwareImage, simhw::events::flashObject(port, kFfsDumpObject).value_or(std::vector<uint8_t>()))
-      << "the firmware's image is neither deleted nor replaced by a forced one";
-  EXPECT_TRUE(simhw::requestsWithCode(0x80000128).empty()) << "no forced dump";
+  const struct {
+    const char* what;
+    std::function<void(const std::string& stamp)> block;
+  } rows[] = {
+      // The old image's file cannot be created: its name leads into a
+      // folder that does not exist.
+      {"its file cannot be created",
+       [&](const std::string& stamp) {
+         fs::create_symlink(plat::hostPath(dumptest::kDumpFolder + "\\missing\\image.bin"),
+                            plat::hostPath(dumptest::kDumpFolder + "\\" + stem + NextStamp(stamp) + ".bin"));
+       }},
+      // Every other name of the dump's second is taken by an older image
+      // kept read-only (so the purge leaves them).
+      {"no name of its second is free",
+       [&](const std::string& stamp) {
+         for (std::string s = NextStamp(stamp); s != stamp; s = NextStamp(s)) {
+           const std::string name = dumptest::kDumpFolder + "\\" + stem + s + ".bin";
+           std::ofstream(plat::hostPath(name)) << "older";
+           plat::setReadOnlyFile(name, true);
+         }
+       }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    simhw::events::setFlashObject(port, kFfsDumpObject, firmwareImage);
+    fs::create_directories(plat::hostPath(dumptest::kDumpFolder));
+    r.block(DumpTimeStamp());
+    simhw::clearRequestLog();
+    EXPECT_EQ(33u, Dump_UserInitiatedEpt(nullptr, WwnOf(kFc16).data(), nullptr));
+    EXPECT_EQ(firmwareImage, simhw::events::flashObject(port, kFfsDumpObject).value_or(std::vector<uint8_t>()))
+        << "the firmware's image is neither deleted nor replaced by a forced one";
+    EXPECT_TRUE(simhw::requestsWithCode(0x80000128).empty()) << "no forced dump";
+    for (const auto& name : dumptest::DumpFiles()) {
+      const fs::path path = plat::hostPath(dumptest::kDumpFolder + "\\" + name);
+      if (name.ends_with(".bin") && name.find(DumpTimeStamp()) == std::string::npos && fs::is_regular_file(path)) {
+        EXPECT_EQ("older", dumptest::ReadText(path)) << "an older image is not written over: " << name;
+      }
+    }
+    for (const auto& name : dumptest::DumpFiles()) plat::setReadOnlyFile(dumptest::kDumpFolder + "\\" + name, false);
+    fs::remove_all(plat::hostPath(dumptest::kDumpFolder));
+  }
 }
 
 }  // namespace

@@ -157,6 +157,43 @@ TEST_F(BridgeLogs, RingsAreWrittenInTheOrderTheChipWroteThem) {
   }
 }
 
+// The chip's own counts and sizes decide the buffers: a log of 65,535
+// entries of 65,535 bytes is left out (no 4 GiB read), the next log and
+// the panic log are written.
+TEST_F(BridgeLogs, ALogLargerThanTheChipKeepsIsLeftOut) {
+  Install(false);
+  BridgeChipCommands c = BridgeChip();
+  c.getConfig = [](uint32_t, uint8_t* b, uint32_t) {
+    plat::StoreU32(b, 36, 8 + 2 * 28);
+    plat::StoreU32(b, 40, 160 + 4 * 8);
+    return 0u;
+  };
+  c.getLogConfig = [](uint32_t, uint8_t* b, uint32_t) {
+    plat::StoreU16(b, 4, 2);
+    const uint16_t logs[2][3] = {{5, 0xFFFF, 0xFFFF}, {7, 8, 16}};
+    for (int i = 0; i < 2; ++i) {
+      for (int k = 0; k < 3; ++k) plat::StoreU16(b, 8 + 28 * i + 2 * k, logs[i][k]);
+      std::memcpy(b + 8 + 28 * i + 8, i == 0 ? "huge" : "dcbx", 5);
+    }
+    return 0u;
+  };
+  std::vector<std::pair<uint32_t, uint32_t>> asked;  // index, buffer size
+  c.getLogData = [&asked](uint32_t, uint32_t index, uint8_t* b, uint32_t size) {
+    asked.emplace_back(index, size);
+    plat::StoreU16(b, 4, 2);
+    for (int i = 0; i < 2; ++i) std::snprintf(reinterpret_cast<char*>(b + 8 + 16 * i), 16, "entry %d", i);
+    return 0u;
+  };
+  InstallBridgeChipCommands(c);
+  uint32_t status = 9;
+  const std::string out = Run(&status);
+  EXPECT_EQ(0u, status);
+  EXPECT_EQ((std::vector<std::pair<uint32_t, uint32_t>>{{1, 8 * 16 + 8}}), asked) << "only the second log is read";
+  EXPECT_EQ(std::string::npos, out.find("Log 0: huge"));
+  EXPECT_NE(std::string::npos, out.find("\n\nLog 1: dcbx\n" + std::string(75, '-') + "\n  0: entry 0\n  1: entry 1"));
+  EXPECT_NE(std::string::npos, out.find("Panic Log Entries\n"));
+}
+
 TEST_F(BridgeLogs, AChipThatDoesNotAnswerLeavesTheFileEmpty) {
   BridgeChipCommands c;
   c.getConfig = [](uint32_t, uint8_t*, uint32_t) { return 1u; };

@@ -121,8 +121,10 @@ TEST_F(MemoryDump, TablesOfTheAdapterAndTheirEdges) {
   const auto records = Run([](FILE* t, FILE* d) { return Dump_HbaDump(kOlder, t, d); }, &status);
   ASSERT_EQ(2u, records.size());
   EXPECT_EQ(0x05, records[0].tag);
+  EXPECT_EQ(0x6000u, records[0].address) << "a port block for A";
   EXPECT_EQ(100u, records[0].length);
   EXPECT_EQ(0x25, records[1].tag);
+  EXPECT_EQ(0x7000u, records[1].address) << "a port structure for B";
   EXPECT_EQ(512u, records[1].length) << "element size 0: 256-byte elements";
   std::vector<uint32_t> pieces;
   for (const auto& r : simhw::readRequestLog())

@@ -93,6 +93,15 @@ TEST_F(Sections, ConfigRegionsAsWordsInLinesOfEightAndTheirSwitch) {
   EXPECT_EQ(0x83, dmp[0]);
   EXPECT_EQ(0x9A, dmp[1]);
 
+  // A region whose read fails is simply missing; its neighbours stand.
+  ASSERT_TRUE(simhw::setConfigRegion(ScsiPortOf(0), 8, simhw::RegionPresence::Absent));
+  Run([](FILE* t, FILE* d) { Dump_ConfigRegions(0, t, d); }, text, dmp);
+  EXPECT_EQ(std::string::npos, text.find("Config Region 8:"));
+  EXPECT_NE(std::string::npos, text.find("Config Region Data: Config Region 4: Wake-up Params\n"));
+  EXPECT_NE(std::string::npos, text.find("Config Region Data: Config Region 14: VPD\n"));
+  const std::string dmpText(dmp.begin(), dmp.end());
+  EXPECT_EQ(std::string::npos, dmpText.find("Config Region 8:")) << "nor a record of it";
+
   core::RmIniSettings.DBG_MODE.store(core::kDbgDumpWithoutConfigRegions);
   Run([](FILE* t, FILE* d) { Dump_ConfigRegions(0, t, d); }, text, dmp);
   EXPECT_EQ("", text);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "cli/CommandTable.h"
@@ -44,14 +46,18 @@ void Protect(char** argv, int index, size_t keep) {
   Protected().push_back(std::move(copy));
 }
 
-std::string ReadLine(FILE* in) {
+// One line without its line end; none when the input ended before it
+// gave a character or a line end.
+std::optional<std::string> ReadLine(FILE* in) {
   std::string line;
-  for (int c; (c = std::fgetc(in)) != EOF && c != '\n';) line += static_cast<char>(c);
+  int c;
+  while ((c = std::fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
+  if (c == EOF && line.empty()) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
 
-std::string PromptPassword() {
+std::optional<std::string> PromptPassword() {
   FILE* in = Con().in;
   int fd = fileno(in);
   termios saved{};
@@ -62,7 +68,7 @@ std::string PromptPassword() {
   termios quiet = saved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   tcsetattr(fd, TCSAFLUSH, &quiet);
-  std::string password = ReadLine(in);
+  std::optional<std::string> password = ReadLine(in);
   tcsetattr(fd, TCSAFLUSH, &saved);
   std::fputs("\n", Con().err);
   return password;
@@ -100,8 +106,10 @@ std::string TakePasswordArgument(char* argument) {
   return password;
 }
 
-std::string TakePasswordValue(char* value) {
-  std::string password = std::strcmp(value, "-") == 0 ? PromptPassword() : std::string(value);
+std::string TakePasswordValue(char* value) { return TakeGivenPassword(value).value_or(""); }
+
+std::optional<std::string> TakeGivenPassword(char* value) {
+  std::optional<std::string> password = std::strcmp(value, "-") == 0 ? PromptPassword() : std::string(value);
   explicit_bzero(value, std::strlen(value));
   return password;
 }

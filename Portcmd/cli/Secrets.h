@@ -3,6 +3,7 @@
 // a password given as "p=text" is taken and its characters in the argument
 // are overwritten, so it does not stay in the process's command line.
 #pragma once
+#include <optional>
 #include <string>
 
 namespace portcmd {
@@ -24,6 +25,9 @@ std::string TakePasswordArgument(char* argument);
 // A password value itself ("-": read from the no-echo prompt or a line of
 // standard input); the value's text is overwritten.
 std::string TakePasswordValue(char* value);
+// The same, but none for "-" when the input ended before a line: a caller
+// that stores the password must not take that for an empty one.
+std::optional<std::string> TakeGivenPassword(char* value);
 
 // Forgets the passwords taken and the protected arguments (their copies
 // are overwritten).

@@ -2,6 +2,7 @@
 // shows it with the password hidden.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,14 @@ int32_t SetCimCred(CommandArgs& args) {
     return 1;
   }
   // The password does not stay in the command line; "-" reads it from a
-  // prompt that does not show it.
-  std::string password = TakePasswordValue(args.args[1]);
+  // prompt that does not show it. An input that ended before its line
+  // leaves the stored credentials as they are.
+  std::optional<std::string> given = TakeGivenPassword(args.args[1]);
+  if (!given) {
+    Out("\nERROR: No password was read from standard input.\n");
+    return 1;
+  }
+  std::string& password = *given;
   if (int32_t status = CheckCimDefaults(args.args[0], password, args.args[2], args.args[3]); status != 0) {
     WipeText(password);
     return status;

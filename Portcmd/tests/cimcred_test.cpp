@@ -69,6 +69,32 @@ TEST_F(CimCredTest, DashReadsThePasswordFromStandardInput) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// "-" takes the first line of standard input, an empty one too; an input
+// that ends before any line gives no password, and the stored credentials
+// stay as they were.
+TEST_F(CimCredTest, DashWithoutALineLeavesTheStoredCredentials) {
+  const std::string stored = "username:admin\npassword:" + Scrambled("s3cret") + "\nnamespace:root/korvat\nportnumber:5989\n";
+  struct Case {
+    const char* input;
+    int code;
+    std::string file;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"", 1, stored, "\nERROR: No password was read from standard input.\n"},
+      {"\n", 0, "username:other\npassword:\nnamespace:root/x\nportnumber:5990\n", ""},
+      {"n3w\r\n", 0, "username:other\npassword:" + Scrambled("n3w") + "\nnamespace:root/x\nportnumber:5990\n", ""},
+      {"last", 0, "username:other\npassword:" + Scrambled("last") + "\nnamespace:root/x\nportnumber:5990\n", ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(run({"setcimcred", "admin", "s3cret", "root/korvat", "5989"}).code, 0);
+    RunResult r = run({"setcimcred", "other", "-", "root/x", "5990"}, c.input);
+    EXPECT_EQ(r.code, c.code) << c.input;
+    EXPECT_EQ(r.out, c.out) << c.input;
+    EXPECT_EQ(fileText(), c.file) << c.input;
+  }
+}
+
 TEST_F(CimCredTest, GetWithoutFile) {
   RunResult r = run({"getcimcred"});
   EXPECT_EQ(r.code, 1);

@@ -177,19 +177,35 @@ bool fail(Status status) {
 // backend keeps the requests it leaves pending, a cancel holds its victims
 // for a moment). A request made while another of the thread is being
 // answered (a backend calling back) keeps nothing.
-thread_local bool tThreadGone = false;  // the thread is ending: keep nothing
 struct ThreadRequests {
   Handle handle = nullptr;
   std::shared_ptr<DeviceObject> object;  // the object of 'handle' while it is not closed
   std::shared_ptr<Completion> spare;     // a PendingIo
   int depth = 0;                         // requests of this thread being answered
-  ~ThreadRequests() { tThreadGone = true; }
+  ~ThreadRequests();
 };
-thread_local ThreadRequests tThread;
+// The record is reached through a plain pointer: each reach of a
+// thread-local in a shared library is a call, and one with a destructor
+// costs two more (its guard).
+thread_local bool tThreadGone = false;  // the thread is ending: keep nothing
+thread_local ThreadRequests* tThreadKept = nullptr;
+ThreadRequests::~ThreadRequests() {
+  tThreadGone = true;
+  tThreadKept = nullptr;
+}
 
-// The thread's record, reached once per request (each reach of a
-// thread-local in a shared library is a call); null while the thread ends.
-[[gnu::noinline]] ThreadRequests* threadRequests() { return tThreadGone ? nullptr : &tThread; }
+[[gnu::noinline]] ThreadRequests* firstThreadRequests() {
+  if (tThreadGone) return nullptr;
+  thread_local ThreadRequests record;
+  tThreadKept = &record;
+  return &record;
+}
+
+// The thread's record, reached once per request; null while the thread ends.
+inline ThreadRequests* threadRequests() {
+  ThreadRequests* t = tThreadKept;
+  return t ? t : firstThreadRequests();
+}
 
 }  // namespace
 

@@ -113,7 +113,8 @@ struct HandleContext {
   // The answer row of the handle's last request, by request, code and the
   // header's signature bytes (the tables never change).
   uint32_t rowIoctl = 0, rowCode = 0;
-  uint8_t rowSignature[8] = {};
+  char rowSignature[8] = {};
+  size_t rowSignatureSize = 0;  // up to its first NUL
   const AnswerRow* row = nullptr;
   bool inUse = false;  // a request of this thread is being answered
 };
@@ -137,7 +138,7 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
   const nlohmann::json* plan;
   // Whether this request keeps its context in 'kept' (and may keep more there).
   const bool keeps = !kept.inUse && !script;
-  const store::ReadStamp stamp = store::readStamp();
+  const store::ReadStamp stamp = request.stamp();
   if (keeps && !stamp.none() && kept.device == serial_ && kept.stamp == stamp) {
     model = kept.model.get();
     fn = kept.fn;
@@ -182,6 +183,7 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
   ctx.out = out;
   ctx.outSize = outSize;
   ctx.code = ioctl;
+  bool rowKept = false;  // the kept row answers (same request, code and signature bytes)
   if (ctx.isMiniport()) {
     if (!in || !out || inSize < sizeof(plat::dev::SRB_IO_CONTROL) || outSize < sizeof(plat::dev::SRB_IO_CONTROL)) {
       logRequest(&ctx, name_, "control", plat::err::kInvalidParameter, nullptr, "");
@@ -190,10 +192,15 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
     if (in != out) std::memcpy(out, in, std::min(inSize, outSize));
     const auto& h = ctx.srb();
     std::memcpy(ctx.signatureBytes, h.Signature, sizeof ctx.signatureBytes);
-    const void* end = std::memchr(ctx.signatureBytes, 0, sizeof ctx.signatureBytes);
-    ctx.signature = std::string_view(ctx.signatureBytes, end ? static_cast<const char*>(end) - ctx.signatureBytes
-                                                             : sizeof ctx.signatureBytes);
     ctx.code = h.ControlCode;
+    rowKept = keeps && kept.row && kept.rowIoctl == ioctl && kept.rowCode == ctx.code &&
+              std::memcmp(kept.rowSignature, ctx.signatureBytes, sizeof ctx.signatureBytes) == 0;
+    size_t signatureSize = kept.rowSignatureSize;
+    if (!rowKept) {
+      const void* end = std::memchr(ctx.signatureBytes, 0, sizeof ctx.signatureBytes);
+      signatureSize = end ? static_cast<const char*>(end) - ctx.signatureBytes : sizeof ctx.signatureBytes;
+    }
+    ctx.signature = std::string_view(ctx.signatureBytes, signatureSize);
   } else if (ioctl == plat::dev::IOCTL_NDIS_QUERY_GLOBAL_STATS) {
     if (!in || inSize < 4) {
       logRequest(&ctx, name_, "control", plat::err::kInvalidParameter, nullptr, "");
@@ -211,8 +218,6 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
   }
 
   const AnswerRow* row = nullptr;
-  const bool rowKept = keeps && ctx.isMiniport() && kept.row && kept.rowIoctl == ioctl &&
-                       kept.rowCode == ctx.code && std::memcmp(kept.rowSignature, ctx.srb().Signature, 8) == 0;
   if (rowKept) {
     row = kept.row;
   } else {
@@ -220,7 +225,8 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
     if (row && keeps && ctx.isMiniport()) {
       kept.rowIoctl = ioctl;
       kept.rowCode = ctx.code;
-      std::memcpy(kept.rowSignature, ctx.srb().Signature, 8);
+      std::memcpy(kept.rowSignature, ctx.signatureBytes, sizeof kept.rowSignature);
+      kept.rowSignatureSize = ctx.signature.size();
       kept.row = row;
     }
   }
@@ -250,7 +256,7 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
     ctx.setReturnCode(*step->returnCode);
     faultText = "returnCode " + std::to_string(*step->returnCode);
   }
-  logRequest(&ctx, name_, "control", st, row ? row->name : nullptr, faultText);
+  if (requestLogEnabled()) logRequest(&ctx, name_, "control", st, row ? row->name : nullptr, faultText);
   *bytesReturned = ctx.returned;
   return st;
 }

@@ -90,8 +90,8 @@ uint32_t readConfigWord1(const FunctionRef& f);
 uint32_t topologyWord2(const FunctionRef& f);
 
 // Shared helpers.
-bool isSli4(const FunctionRef& f);
-uint32_t scsiPort(const FunctionRef& f);
+inline bool isSli4(const FunctionRef& f) { return f.fn->driverInfo.sliMode == 4; }
+inline uint32_t scsiPort(const FunctionRef& f) { return static_cast<uint32_t>(f.fn->scsiPort); }
 std::string hexOf(const uint8_t* data, size_t n);
 inline std::string hexOf(const std::vector<uint8_t>& v) { return hexOf(v.data(), v.size()); }
 std::vector<uint8_t> bytesOf(const std::string& hex);

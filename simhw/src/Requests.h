@@ -58,7 +58,7 @@ class LogFields {
   Slot operator[](std::string_view key) { return kept_ ? slot(key) : Slot(nullptr); }
   // The field's slot with the log on.
   Slot slot(std::string_view key) {
-    if (object_.is_object()) return Slot(&object_[std::string(key)]);
+    if (object_) return Slot(&(*object_)[std::string(key)]);
     for (auto& [name, value] : flat_)  // a handful of fields; most names differ in size or first letter
       if (name.size() == key.size() && (key.empty() || name[0] == key[0]) && name == key) return Slot(&value);
     if (flat_.empty()) flat_.reserve(16);  // more than most requests set
@@ -68,19 +68,19 @@ class LogFields {
   // The fields as one object to add to in place; null with the log off.
   nlohmann::json* kept() {
     if (!kept_) return nullptr;
-    if (!object_.is_object()) {
-      object_ = nlohmann::json::object();
-      for (auto& [name, value] : flat_) object_[name] = std::move(value);
+    if (!object_) {
+      object_ = std::make_unique<nlohmann::json>(nlohmann::json::object());
+      for (auto& [name, value] : flat_) (*object_)[name] = std::move(value);
       flat_.clear();
     }
-    return &object_;
+    return object_.get();
   }
   // Each field set, as (name, value). A request sets a handful, in a
   // short list: a document of its own per request costs a node per field.
   template <typename Fn>
   void forEach(Fn&& fn) const {
-    if (object_.is_object()) {
-      for (const auto& [name, value] : object_.items()) fn(name, value);
+    if (object_) {
+      for (const auto& [name, value] : object_->items()) fn(name, value);
       return;
     }
     for (const auto& [name, value] : flat_) fn(std::string_view(name), value);
@@ -89,7 +89,7 @@ class LogFields {
  private:
   bool kept_;
   std::vector<std::pair<std::string, nlohmann::json>> flat_;  // until kept() asks for an object
-  nlohmann::json object_;                                     // from kept() on
+  std::unique_ptr<nlohmann::json> object_;                    // from kept() on (none with the log off)
 };
 
 struct RequestContext {

@@ -353,6 +353,8 @@ void writeFile(const fs::path& file, const json& value) {
     fs::remove(tmp, ec);
 }
 
+}  // namespace
+
 // Changes of other processes are taken at the first read of a request;
 // the reads after it within the request see the same host.
 // One thread-local record (a request reads all three, and each
@@ -362,6 +364,9 @@ struct ThreadRequest {
   bool polled = false;
   uint64_t serial = 0;  // counts this thread's outermost requests
 };
+
+namespace {
+
 thread_local ThreadRequest tRequest;
 
 void pollOnce(RootState& root) {  // under gMu
@@ -379,21 +384,27 @@ void wroteHere(const std::string& file) {
 
 }  // namespace
 
-void beginRequest() {
-  if (tRequest.depth++ == 0) {
-    tRequest.polled = false;
-    ++tRequest.serial;
+namespace {
+void begin(ThreadRequest& t) {
+  if (t.depth++ == 0) {
+    t.polled = false;
+    ++t.serial;
   }
 }
+ReadStamp stampOf(const ThreadRequest& t) {
+  if (t.depth == 0 || !t.polled) return {};
+  return {t.serial, gVersion.load(std::memory_order_acquire)};
+}
+}  // namespace
+
+void beginRequest() { begin(tRequest); }
 void endRequest() { --tRequest.depth; }
 
-ReadStamp readStamp() {
-  if (tRequest.depth == 0 || !tRequest.polled) return {};
-  return {tRequest.serial, gVersion.load(std::memory_order_acquire)};
-}
+ReadStamp readStamp() { return stampOf(tRequest); }
 
-RequestScope::RequestScope() { beginRequest(); }
-RequestScope::~RequestScope() { endRequest(); }
+RequestScope::RequestScope() : thread_(&tRequest) { begin(*thread_); }
+RequestScope::~RequestScope() { --thread_->depth; }
+ReadStamp RequestScope::stamp() const { return stampOf(*thread_); }
 
 int processId() {
   int pid = gPid.load(std::memory_order_relaxed);

@@ -44,20 +44,6 @@ nlohmann::json readJson(const std::string& file);
 bool updateJson(const std::string& file, const std::function<bool(nlohmann::json&)>& fn);
 // Write a whole file atomically (under its lock).
 void writeJson(const std::string& file, const nlohmann::json& value);
-// One device request: the changes of other processes are taken once, at
-// its first read, so that the whole request sees one state of the host (a
-// change the request itself writes is seen at once).
-class RequestScope {
- public:
-  RequestScope();
-  ~RequestScope();
-  RequestScope(const RequestScope&) = delete;
-  RequestScope& operator=(const RequestScope&) = delete;
-};
-// The same for a run of requests on this thread (a batch of the platform,
-// plat/device.h); runs and scopes nest, the outermost one counts.
-void beginRequest();
-void endRequest();
 // Tells values read within this thread's current request apart from those
 // of another request or read before a change: equal stamps (not 'none')
 // mean nothing was read afresh or written since, in the same request.
@@ -68,6 +54,26 @@ struct ReadStamp {
   bool none() const { return request == 0; }
 };
 ReadStamp readStamp();
+struct ThreadRequest;
+// One device request: the changes of other processes are taken once, at
+// its first read, so that the whole request sees one state of the host (a
+// change the request itself writes is seen at once).
+class RequestScope {
+ public:
+  RequestScope();
+  ~RequestScope();
+  RequestScope(const RequestScope&) = delete;
+  RequestScope& operator=(const RequestScope&) = delete;
+  // readStamp(), from the thread's record this scope reached once.
+  ReadStamp stamp() const;
+
+ private:
+  ThreadRequest* thread_;
+};
+// The same for a run of requests on this thread (a batch of the platform,
+// plat/device.h); runs and scopes nest, the outermost one counts.
+void beginRequest();
+void endRequest();
 
 // This process's id (kept; a child made by fork gets its own).
 int processId();

@@ -23,7 +23,18 @@ void ImageBytesToHostWords(const uint8_t* in, uint32_t count, uint8_t* out) {
   uint32_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     // A host-order word holds its big-endian bytes reversed: two words at
-    // a time, the pair reversed whole and then put back in order.
+    // a time, the pair reversed whole and then put back in order. A whole
+    // block (nearly every one) goes unrolled.
+    if (count == kBlockBytes) {
+#pragma GCC unroll 8
+      for (uint32_t at = 0; at < kBlockBytes; at += 8) {
+        uint64_t pair;
+        std::memcpy(&pair, in + at, 8);
+        pair = std::rotl(__builtin_bswap64(pair), 32);
+        std::memcpy(out + at, &pair, 8);
+      }
+      return;
+    }
     for (; i + 8 <= count; i += 8) {
       uint64_t pair;
       std::memcpy(&pair, in + i, 8);

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "access/MiniportMailbox.h"
@@ -37,13 +38,24 @@ inline constexpr uint32_t kStatusUnexpectedProgress = 0xFFEC0000;
 
 // A zeroed mailbox frame with its command.
 struct FlashMailbox {
-  uint8_t bytes[kvtaccess::kMailboxSize] = {};
-  explicit FlashMailbox(uint8_t command) { bytes[1] = command; }
+  alignas(16) uint8_t bytes[kvtaccess::kMailboxSize];
+  explicit FlashMailbox(uint8_t command) {
+    // Word by word: a download makes one per 64-byte block, and the string
+    // store a plain zero-fill becomes costs more to start than the stores.
+    ZeroWords(std::make_index_sequence<kvtaccess::kMailboxSize / 8>());
+    bytes[1] = command;
+  }
   uint32_t word(unsigned n) const { return plat::mbox::Word(bytes, n); }
   void setWord(unsigned n, uint32_t v) { plat::mbox::SetWord(bytes, n, v); }
   uint16_t status() const { return plat::mbox::Status(bytes); }
   // Sends it: the IssueMboxWithRetry status (the failure recorded).
   int send(uint32_t board, uint32_t insize, uint32_t outsize);
+
+ private:
+  template <size_t... I>
+  void ZeroWords(std::index_sequence<I...>) {
+    (plat::StoreU64(bytes, 8 * I, 0), ...);
+  }
 };
 
 // Converts 'count' bytes read from an image file (big-endian words) into

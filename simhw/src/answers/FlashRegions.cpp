@@ -117,8 +117,6 @@ std::vector<uint8_t> labFruVpd(const FunctionRef& f) {
 
 }  // namespace
 
-bool isSli4(const FunctionRef& f) { return f.fn->driverInfo.sliMode == 4; }
-uint32_t scsiPort(const FunctionRef& f) { return static_cast<uint32_t>(f.fn->scsiPort); }
 
 std::string hexOf(const uint8_t* data, size_t n) {
   static const char* digits = "0123456789abcdef";

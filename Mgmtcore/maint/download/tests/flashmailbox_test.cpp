@@ -169,6 +169,25 @@ TEST(ImageWords, WholeAndShortLastWords) {
   }
 }
 
+// Block sizes around a whole 64-byte block (turned in one go): every word
+// in place, the short last one padded, nothing past it written.
+TEST(ImageWords, BlocksAroundAWholeBlock) {
+  uint8_t image[72];
+  for (size_t i = 0; i < sizeof image; ++i) image[i] = static_cast<uint8_t>(0xA0 + i);
+  for (const uint32_t count : {56u, 60u, 63u, 64u, 65u, 68u}) {
+    uint8_t out[80];
+    std::memset(out, 0xEE, sizeof out);
+    ImageBytesToHostWords(image, count, out);
+    const uint32_t words = (count + 3) / 4;
+    for (uint32_t w = 0; w < words; ++w) {
+      uint32_t expected = 0;
+      for (uint32_t b = 0; b < 4; ++b) expected |= uint32_t(4 * w + b < count ? image[4 * w + b] : 0) << (24 - 8 * b);
+      EXPECT_EQ(plat::LoadU32(out, 4 * w), expected) << count << " word " << w;
+    }
+    for (size_t at = 4 * words; at < sizeof out; ++at) EXPECT_EQ(out[at], 0xEE) << count << " " << at;
+  }
+}
+
 // A run of an image file's bytes in 64-byte blocks: each block as the
 // file holds it, none once the file ends before it, and the file left just
 // past the run (the next program of an area is read from there).

@@ -50,7 +50,7 @@ struct NodeListRequest {
   uint32_t first;       // first entry index
   const uint8_t* wwn;
   const uint8_t* host;  // the request's host address
-  bool version2;        // 0x017C: flags in the client's order, total from the level-1 list
+  bool version2;        // 0x017C: flags in the client's order, total and pages from the level-1 list
 };
 
 void LogNodes(const char* format, uint32_t count) {
@@ -111,7 +111,12 @@ void AnswerNodeList(AgentRequest& request, const NodeListRequest& r) {
       return reply.Reject(remote::kCtRejectVendor, 0, kVendorNoMemory);
     }
     LogNodes("\nGANI: nNumMappingEntries=%08lx", capacity);
-    status = core.allNodeInfo(r.wwn, adapter.Get(), asList(list));
+    // The pages come from the list the total was counted in: on a port
+    // that sees NVMe target ports the level-1 list holds the SCSI targets
+    // only, and pages of every node would bring the client more entries
+    // than the total it was told (bad data for the whole listing).
+    status = r.version2 ? core.nodeInfoList(r.wwn, adapter.Get(), 1, asList(list))
+                        : core.allNodeInfo(r.wwn, adapter.Get(), asList(list));
     capacity = plat::LoadU32(list.data(), 0);
     if (status != kStatusMoreData) break;
   }

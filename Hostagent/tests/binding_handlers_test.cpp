@@ -268,6 +268,46 @@ TEST_F(BindingHandlers, RangeValuesAndTheAutomaticBindingService) {
   EXPECT_EQ(autoPbFlags_, 0x2u);
 }
 
+// A port of no local board gets an accept without entries; a page asked
+// from past any total is empty and the last; a stored support of none
+// reads as binding by WWPN, the driver's is sent as it is.
+TEST_F(BindingHandlers, ForeignPortsFarPagesAndASupportOfNone) {
+  stored_ = 3;
+  WireRequest foreign(0x0171, 136);
+  foreign.PutWord(4, 1).PutBytes(16, kForeignPort.data(), 8).PutBytes(24, kTcpHost, 8);
+  SentReply none = Run(foreign);
+  EXPECT_EQ(none.Code(), CT_RESPONSE_ACC);
+  EXPECT_EQ(none.bytes.size(), 108u);
+  for (uint32_t first : {3u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(first);
+    SentReply page = Gpb(1, first);
+    ASSERT_EQ(page.Code(), CT_RESPONSE_ACC);
+    EXPECT_EQ(page.Word(112), 0u);
+    EXPECT_EQ(page.Word(108), 1u);
+    EXPECT_EQ(page.bytes.size(), 120u);
+  }
+
+  api::PortCore routines = api::Core();
+  routines.readBindingSupport = [](const uint8_t*, HBA_HANDLE, uint32_t* flags) {
+    *flags = 0;
+    return 0u;
+  };
+  routines.currentBindingSupport = [](const uint8_t*, HBA_HANDLE, uint32_t* flags) {
+    *flags = 0;
+    return 0u;
+  };
+  api::InstallPortCore(routines);
+  for (uint32_t mode : {0u, 1u}) {
+    SCOPED_TRACE(mode);
+    WireRequest support(0x0176, 128);
+    support.PutWord(4, mode).PutBytes(8, wwn_.data(), 8).PutBytes(16, kTcpHost, 8);
+    SentReply reply = Run(support);
+    ASSERT_EQ(reply.Code(), CT_RESPONSE_ACC);
+    ASSERT_EQ(reply.bytes.size(), 112u);
+    EXPECT_EQ(BigEndian32(&reply.bytes[108]), mode == 0 ? 2u : 0u);
+  }
+}
+
 // A board without persistent binding support (feature 5 off).
 class BindingHandlersWithoutTheFeature : public BindingHandlers {
  protected:

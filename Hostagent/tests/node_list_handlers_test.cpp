@@ -136,10 +136,15 @@ class NodeLists : public agenttest::CapturingTest {
       for (uint32_t i = 0; i < nodes_; ++i) list->Entry[i].Type = i;  // the list has room past Entry[0]
       return 0u;
     };
+    // The level-1 list: the SCSI targets alone, 'nvmeNodes_' fewer.
     routines.nodeInfoList = [this](const uint8_t*, HBA_HANDLE, uint32_t level, RM_NodeInfoList* list) {
       level_ = level;
-      list->NumberOfEntries = nodes_;
-      return 7u;
+      const uint32_t capacity = list->NumberOfEntries;
+      const uint32_t scsi = nodes_ - nvmeNodes_;
+      list->NumberOfEntries = scsi;
+      if (capacity < scsi) return 7u;
+      for (uint32_t i = 0; i < scsi; ++i) list->Entry[i].Type = 100 + i;
+      return 0u;
     };
     api::InstallPortCore(routines);
   }
@@ -165,7 +170,7 @@ class NodeLists : public agenttest::CapturingTest {
   }
 
   std::array<uint8_t, 8> wwn_{};
-  uint32_t nodes_ = 0;
+  uint32_t nodes_ = 0, nvmeNodes_ = 0;
   int driverCalls_ = 0;
   uint32_t level_ = 0;
 };
@@ -204,6 +209,21 @@ TEST_F(NodeLists, CountModeAndTheSecondVersion) {
   reply = Ask(0x017C, 1, 10);
   EXPECT_EQ(LittleWord(reply, 112), 7u) << "the entry count in the client's order";
   EXPECT_EQ(LittleWord(reply, 108), 1u);
+  // A port that also sees NVMe target ports: the second version's pages
+  // hold the level-1 list its total counted, the first version's every node.
+  nodes_ = 5;
+  nvmeNodes_ = 2;
+  reply = Ask(0x017C, 0, 0);
+  EXPECT_EQ(reply.Word(120), 3u);
+  reply = Ask(0x017C, 1, 0);
+  EXPECT_EQ(LittleWord(reply, 112), 3u);
+  EXPECT_EQ(LittleWord(reply, 108), 1u) << "the last page";
+  EXPECT_EQ(reply.Word(120), 100u) << "the level-1 list's first entry";
+  reply = Ask(0x0178, 0, 0);
+  EXPECT_EQ(reply.Word(120), 5u);
+  reply = Ask(0x0178, 1, 0);
+  EXPECT_EQ(reply.Word(112), 5u);
+  nvmeNodes_ = 0;
   // A port that is not local answers an accept without data.
   wwn_[7] ^= 0xFF;
   reply = Ask(0x0178, 1, 0);

@@ -139,9 +139,16 @@ TEST_F(ParameterHandlers, TableLargerThanTheReplyIsCut) {
                               reply.data(), static_cast<uint32_t>(reply.size()), &size);
   agent::ProcessCmdGdp(request);
   EXPECT_EQ(size, 112u + 132 * 3);
+  std::vector<RM_DriverParamEntry> local(64);
+  uint32_t count = 64;
+  ASSERT_EQ(LRM_GetDriverParams(HBA_WWN{{kPort[0], kPort[1], kPort[2], kPort[3], kPort[4], kPort[5], kPort[6],
+                                        kPort[7]}},
+                                local.data(), &count),
+            0u);
   uint32_t note;
   std::memcpy(&note, &reply[108], 4);
-  EXPECT_GT(note, 3u);
+  EXPECT_EQ(note, count) << "the table's whole count";
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_STREQ(HostOrder(&reply[112 + 132 * i]).Name, local[i].Name) << i;
   EXPECT_EQ(reply[112 + 132 * 3], 0);  // the rest of the buffer cleared, nothing written past the entries
 }
 

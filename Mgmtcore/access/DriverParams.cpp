@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <cstdlib>
 #include <cstring>
@@ -168,7 +169,7 @@ uint32_t ForEachBoardOfType(int32_t type, const char* walk, Fn&& fn) {
 
 }  // namespace
 
-uint32_t ParseParamSetting(const char* text, std::string& name, uint32_t& value) {
+uint32_t ParseParamSetting(const char* text, std::string& name, uint32_t& value, bool& fits) {
   const char* eq = std::strchr(text, '=');
   if (eq == nullptr) return kRmParameterInvalid;
   name.assign(text, eq);
@@ -177,9 +178,17 @@ uint32_t ParseParamSetting(const char* text, std::string& name, uint32_t& value)
   if (hex) digits += 2;
   char* end = nullptr;
   errno = 0;
-  const long long parsed = hex ? static_cast<long long>(std::strtoull(digits, &end, 16)) : std::strtoll(digits, &end, 10);
+  if (hex) {
+    const unsigned long long parsed = std::strtoull(digits, &end, 16);
+    fits = errno != ERANGE && parsed <= UINT32_MAX;
+    value = static_cast<uint32_t>(parsed);
+  } else {
+    // A negative value is the 32-bit number it stands for (-1 is 0xFFFFFFFF).
+    const long long parsed = std::strtoll(digits, &end, 10);
+    fits = errno != ERANGE && parsed >= INT32_MIN && parsed <= static_cast<long long>(UINT32_MAX);
+    value = static_cast<uint32_t>(parsed);
+  }
   if (end == digits) return kRmParameterInvalid;
-  value = static_cast<uint32_t>(parsed);
   return kRmOk;
 }
 
@@ -434,11 +443,12 @@ uint32_t SetMiniportDriverParam(const uint8_t* wwn, char* text, int32_t flags) {
   if (const uint32_t st = GetDriverParamTable(&table, -1, wwn)) return st;
   std::string name;
   uint32_t value = 0;
-  if (const uint32_t st = ParseParamSetting(text, name, value)) return st;
+  bool fits = true;
+  if (const uint32_t st = ParseParamSetting(text, name, value, fits)) return st;
   const MiniportParamEntry* entry = FindEntry(table, name, true);
   if (entry == nullptr) return kRmBadParamName;
   if ((flags & kSetGlobal) == 0 && !SettablePerAdapter(entry->flags)) return kRmBadParamName;
-  if (value < entry->low || value > entry->high) return kRmValueOutOfRange;
+  if (!fits || value < entry->low || value > entry->high) return kRmValueOutOfRange;
   const std::string driverName(entry->name, strnlen(entry->name, sizeof entry->name));
 
   uint32_t authStatus = 0;

@@ -89,7 +89,9 @@ uint32_t GetDriverParamByName(const uint8_t* wwn, const char* name, uint32_t* va
 
 // "name=value": the name before the first "=", the value hexadecimal after
 // "0x", else signed decimal. 21 for a text without "=" or without a number.
-uint32_t ParseParamSetting(const char* text, std::string& name, uint32_t& value);
+// 'fits' is false for a number no 32-bit value is (above 0xFFFFFFFF or below
+// -2147483648), which lies outside every parameter's range.
+uint32_t ParseParamSetting(const char* text, std::string& name, uint32_t& value, bool& fits);
 
 // The flags word's questions.
 bool ListedPerAdapter(uint16_t flags);

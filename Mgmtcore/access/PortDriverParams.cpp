@@ -62,10 +62,11 @@ uint32_t WriteNumber(const reg::Key& key, std::string_view name, uint32_t value)
 uint32_t CheckedSetting(const Sli2ParamTable& table, const char* text, uint32_t unknown,
                         const DriverParamEntry*& entry, uint32_t& value) {
   std::string name;
-  if (const uint32_t st = ParseParamSetting(text, name, value)) return st;
+  bool fits = true;
+  if (const uint32_t st = ParseParamSetting(text, name, value, fits)) return st;
   entry = FindSli2Entry(table, name, true);
   if (entry == nullptr) return unknown;
-  if (value < entry->low || value > entry->high) return kRmValueOutOfRange;
+  if (!fits || value < entry->low || value > entry->high) return kRmValueOutOfRange;
   return kRmOk;
 }
 

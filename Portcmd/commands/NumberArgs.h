@@ -11,4 +11,13 @@ bool ParseWholeNumber(const char* text, uint64_t* value);
 // The whole text as a decimal number only.
 bool ParseWholeDecimal(const char* text, uint64_t* value);
 
+// The leading decimal number of a text (blanks and a sign before it,
+// anything after it ignored; no digits read as 0) as a 32-bit reading
+// gives it: unsigned, where a magnitude past 32 bits reads as 0xFFFFFFFF
+// and a minus sign negates modulo 2^32; or signed, where a number past the
+// 32-bit range reads as the nearer end. A number past 32 bits never wraps
+// into a small value that a range check would let through.
+uint32_t LeadingUnsigned32(const char* text);
+int32_t LeadingSigned32(const char* text);
+
 }  // namespace portcmd::commands

@@ -15,6 +15,7 @@
 #include "cli/RunState.h"
 #include "commands/Commands.h"
 #include "commands/ListRoom.h"
+#include "commands/NumberArgs.h"
 
 namespace portcmd::commands {
 
@@ -243,7 +244,7 @@ int32_t BuildBinding(const char* handler, const char* bindType, const char* id, 
   }
 }
 
-uint32_t Decimal(const char* text) { return static_cast<uint32_t>(std::strtoul(text, nullptr, 10)); }
+uint32_t Decimal(const char* text) { return LeadingUnsigned32(text); }
 
 int32_t SetPersistentBinding(CommandArgs& args) {
   if (args.count < 6) {

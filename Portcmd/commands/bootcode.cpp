@@ -2,7 +2,9 @@
 // function's network boot) on or off, and the port's boot parameters in
 // their x86 BIOS, EFI and OpenBoot forms, printed or changed one field at
 // a time. Each takes the port first and works on this host or the h= host.
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "cli/TextChecks.h"
 #include "commands/AttributeValues.h"
 #include "commands/Commands.h"
+#include "commands/NumberArgs.h"
 
 namespace portcmd::commands {
 
@@ -489,18 +492,16 @@ BootParam* AdapterField(AnyRecord& r, int form, int id) {
 
 // defaultalpa and d_id also take hexadecimal after 0x; the others read
 // the decimal digits only.
+// A number past 32 bits reads as the nearer end of the 32-bit range, so it
+// never wraps into a value the record's checks would take; only the
+// OpenBoot and EFI LUNs are wider.
 int64_t ValueOf(int id, const char* text) {
-  if (id == kDefaultAlpa || id == kDid) {
-    int decimal = 0;
-    std::sscanf(text, "%d", &decimal);
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-      unsigned hex = 0;
-      std::sscanf(text, "%x", &hex);
-      return hex;
-    }
-    return decimal;
+  if ((id == kDefaultAlpa || id == kDid) && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    const unsigned long long hex = std::strtoull(text, nullptr, 16);
+    return static_cast<uint32_t>(std::min<unsigned long long>(hex, UINT32_MAX));
   }
-  return std::strtoll(text, nullptr, 10);
+  if (id == kLun) return std::strtoll(text, nullptr, 10);
+  return LeadingSigned32(text);
 }
 
 // 0, or 1 after printing why the value could not be stored.

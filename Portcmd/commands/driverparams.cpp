@@ -15,6 +15,7 @@
 #include "commands/AttributeValues.h"
 #include "commands/Commands.h"
 #include "commands/DriverParamTables.h"
+#include "commands/NumberArgs.h"
 #include "plat/bytes.h"
 
 namespace portcmd::commands {
@@ -227,7 +228,7 @@ int32_t CheckTopology(RM_HostAddr host, const HBA_WWN& port, const char* value) 
     Out("\nERROR: PORTCMD_SetDriverParam: Topology cannot be modified on specified adapter\n");
     return kStatusError;
   }
-  const int topology = std::atoi(value);
+  const int32_t topology = LeadingSigned32(value);
   if (Run().cimMode) {
     if (topology == 0 || topology == 2 || topology == 4 || topology == 6) return 0;
     Out("\nERROR: PORTCMD_SetDriverParam: Invalid parameter value.  Valid topology settings are {0, 2, 4, 6}.\n");

@@ -12,6 +12,7 @@
 #include "cli/Output.h"
 #include "cli/RunState.h"
 #include "commands/Commands.h"
+#include "commands/NumberArgs.h"
 #include "plat/bytes.h"
 
 namespace portcmd::commands {
@@ -169,7 +170,7 @@ int32_t SetFwParam(CommandArgs& args) {
   std::string name = args.args[1];
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   // Only the leading number counts ("1abc" is 1).
-  const uint32_t value = static_cast<uint32_t>(std::atoi(args.args[2]));
+  const uint32_t value = static_cast<uint32_t>(LeadingSigned32(args.args[2]));
 
   const SwitchParameter* known = nullptr;
   for (const SwitchParameter& p : kSwitches)

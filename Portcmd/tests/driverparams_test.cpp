@@ -77,6 +77,18 @@ TEST_F(DriverParamCommands, LinkSpeedValues) {
                            row.value + "\n");
     }
   }
+  // 4 Gbit/s is the mask's bit 0x8, not 0x4; 32 its bit 0x40.
+  const struct {
+    uint32_t mask;
+    const char* value;
+    int code;
+  } masks[] = {{0x4, "4", 1}, {0x8, "4", 0}, {0x20, "32", 1}, {0x40, "32", 0}};
+  for (const auto& m : masks) {
+    SCOPED_TRACE(testing::Message() << std::hex << m.mask << " " << m.value);
+    port_->portList = ListBuilder().u32(0x30A, m.mask).bytes(0x320, {0, 0}).build();
+    EXPECT_EQ(set("L", "T", "LinkSpeed", m.value).code, m.code);
+    EXPECT_EQ(calls("RM_SetDriverParam").size(), m.code == 0 ? 1u : 0u);
+  }
 }
 
 // A port that takes a configured speed refuses the per-adapter setting,
@@ -106,6 +118,8 @@ TEST_F(DriverParamCommands, TopologyByMode) {
   const Row rows[] = {
       {"2", false, 0}, {"2", true, 0}, {"4", true, 0},  {"4", false, 156},
       {"3", false, 0}, {"3", true, 156}, {"-1", false, 156}, {"-1", true, 156},
+      // Past 32 bits: not the 2 or 0 the low bits would give.
+      {"4294967298", false, 156}, {"4294967296", true, 156}, {"-4294967294", false, 156},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.value) + (row.cim ? " cim" : ""));
@@ -305,6 +319,11 @@ TEST_F(FwParamCommands, SetChecksNameFeatureAndValue) {
       {"FEC", "2", 4, nullptr,
        "\nERROR: PORTCMD_SetFwParam: Invalid parameter value.  Valid fec settings are 0, 1.\n"},
       {"fec", "1abc", 0, "fec,1", "\nReset adapter port to activate new firmware parameter setting.\n"},
+      {"fec", "4294967297", 4, nullptr,
+       "\nERROR: PORTCMD_SetFwParam: Invalid parameter value.  Valid fec settings are 0, 1.\n"},
+      {"LinkTrain", "4294967299", 4, nullptr,
+       "\nERROR: PORTCMD_SetFwParam: Invalid parameter value.  Valid linktrain settings are [2-9].\n"
+       "\nERROR: <4>: Invalid Parameter\n"},
       {"LinkTrain", "9", 0, "linktrain,9", "\nReset adapter port to activate new firmware parameter setting.\n"},
       {"LinkTrain", "10", 4, nullptr,
        "\nERROR: PORTCMD_SetFwParam: Invalid parameter value.  Valid linktrain settings are [2-9].\n"

@@ -248,6 +248,31 @@ TEST_F(DriverParams, TheListCarriesTheMappedActivationClass) {
   EXPECT_EQ(classes.count("Hidden"), 0u);
 }
 
+// QueueDepth takes 1 to 254: each value at a limit is set, each past one
+// (also one that only wraps into the range as a 32-bit number) is refused
+// with nothing sent to the driver and nothing stored.
+TEST_F(DriverParams, ValuesAtAndPastTheLimits) {
+  const struct {
+    const char* value;
+    uint32_t status;
+  } rows[] = {
+      {"1", 0},           {"254", 0},          {"0x1", 0},          {"0xFE", 0},
+      {"0", 156},         {"255", 156},        {"0xFF", 156},       {"-1", 156},
+      {"4294967297", 156}, {"-4294967295", 156}, {"0x100000001", 156}, {"99999999999999999999", 156},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.value);
+    simhw::fabric::setDriverParamValue(MiniportBoard(0).scsiPort, "QueueDepth", 7);
+    const std::optional<std::string> stored = Value(AdapterKey(0), "Parameters");
+    simhw::clearRequestLog();
+    EXPECT_EQ(Set(0, std::string("QueueDepth=") + row.value, kSetPersistent), row.status);
+    if (row.status == 0) continue;
+    EXPECT_TRUE(Sent(0, kDynamicSet).empty());
+    EXPECT_EQ(simhw::fabric::driverParamValue(MiniportBoard(0).scsiPort, "QueueDepth"), 7u);
+    EXPECT_EQ(Value(AdapterKey(0), "Parameters"), stored);
+  }
+}
+
 TEST_F(DriverParams, TheSetPathChecksNameScopeAndRange) {
   EXPECT_EQ(Set(0, "GlobalTrace=3", 0), 208u);  // newer form, bits 0-2 clear: not per adapter
   EXPECT_EQ(Set(0, "GlobalTrace=3", kSetGlobal), 0u);

@@ -162,6 +162,23 @@ TEST_F(PortDriverLab, TheRunningDriverTakesItsTwoParametersByTheirControls) {
   EXPECT_FALSE(Number(kPortDriverServiceKey, "QueueDepth"));
 }
 
+// DriverTraceMask takes every 32-bit value: a number past 32 bits does not
+// wrap into it, nothing is sent and nothing stored.
+TEST_F(PortDriverLab, ANumberPastThirtyTwoBitsIsOutOfEveryRange) {
+  for (const char* text : {"DriverTraceMask=0x100000000", "DriverTraceMask=4294967296",
+                           "DriverTraceMask=-4294967296", "DriverTraceMask=0x10000000000000000"}) {
+    SCOPED_TRACE(text);
+    simhw::clearRequestLog();
+    EXPECT_EQ(Set(0, text, kSetPersistent), 156u);
+    EXPECT_TRUE(SentValues(kSetTraceMask).empty());
+    EXPECT_FALSE(Number(BoardKey(0), "DriverTraceMask"));
+  }
+  EXPECT_EQ(Set(0, "DriverTraceMask=0xFFFFFFFF", 0), 0u);
+  EXPECT_EQ(Set(0, "DriverTraceMask=-1", 0), 0u) << "the 32-bit number 0xFFFFFFFF";
+  EXPECT_EQ(SentValues(kSetTraceMask),
+            (std::vector<std::pair<std::string, uint32_t>>{{DeviceName(0), 0xFFFFFFFF}, {DeviceName(0), 0xFFFFFFFF}}));
+}
+
 // The persistent one-board change by where the value stands: G the service
 // key's value, B the board key's, d the default (30).
 struct BoardRow {

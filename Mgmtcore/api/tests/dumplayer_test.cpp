@@ -16,6 +16,7 @@
 #include "cna/mal/MalRecords.h"
 #include "maint/dump/CnaDumps.h"
 #include "plat/clock.h"
+#include "plat/findfiles.h"
 #include "plat/paths.h"
 #include "simhw/Dumps.h"
 #include "simhw/RequestLog.h"
@@ -138,6 +139,39 @@ TEST_F(DumpLayer, AnEfdDumpOfAFunctionKnownByItsMacIsTheLogAndTheReportWithTheNo
       EXPECT_FALSE(q.fields.is_object() && q.fields.value("dumpType", 0u) == 1) << "no adapter memory read";
     }
   }
+}
+
+// Deleting a converged function's dumps removes its controller's files
+// (named after the controller's serial number) and the reports named
+// after the function's WWPN, nothing of another controller or port, and
+// no read-only file.
+TEST_F(DumpLayer, DeletingAConvergedFunctionsDumpsTakesItsControllersFilesOnly) {
+  HBA_WWN function{};
+  for (const auto& a : lab_.adapters)
+    if (a.id == "cna0")
+      for (const auto& f : a.ports.at(0).functions)
+        if (f.kind == simhw::FunctionKind::Iscsi) std::copy(f.mac.begin(), f.mac.end(), function.wwn);
+  simhw::dumps::setControllerDumps("cna0", {3, 3, 0, false});
+  ASSERT_EQ(RM_GenerateEfdDump(kThisHost, function, 1, 0), 0u);
+  const std::set<std::string> efd = FilesOnDisk();
+  ASSERT_EQ(efd.size(), 2u);
+  const std::string stem = efd.begin()->substr(0, efd.begin()->rfind('_'));  // <host>_<serial>
+  const std::string host = stem.substr(0, stem.find('_'));
+  char wwpn[17];
+  for (int i = 0; i < 8; ++i) std::snprintf(wwpn + 2 * i, 3, "%02x", function.wwn[i]);
+  const std::string stamp = "_20260101-000000000";
+  const std::string wwpnReport = host + "_" + wwpn + stamp + ".txt";
+  const std::string kept[] = {stem + "9" + stamp + ".efd",           // a longer serial: another controller
+                              host + "_OTHER" + stamp + ".fat",      // another controller
+                              host + "_10001f2b0000aaaa" + stamp + ".txt"};  // another port
+  const std::string readOnly = stem + stamp + ".core";
+  for (const auto& name : {wwpnReport, kept[0], kept[1], kept[2], readOnly})
+    std::ofstream(DumpFolderOnDisk() / name) << "x";
+  plat::setReadOnlyFile(kDumpFolder + "\\" + readOnly, true);
+
+  ASSERT_EQ(RM_DeleteDumpFiles(kThisHost, function), 0u);
+  EXPECT_EQ(FilesOnDisk(), (std::set<std::string>{kept[0], kept[1], kept[2], readOnly}));
+  plat::setReadOnlyFile(kDumpFolder + "\\" + readOnly, false);
 }
 
 TEST_F(DumpLayer, FileListCountsEveryFileOfTheFolderAndStoresWhatFits) {

@@ -87,8 +87,6 @@ uint32_t PurgeCount(uint32_t n, uint32_t m, uint32_t r, uint32_t w, int& purgeCa
   return purgeCase = 6, std::min(w, m - n + 1);
 }
 
-FILE* OpenFile(const std::string& windowsPath, const char* mode) { return OpenDumpFile(windowsPath, mode); }
-
 bool CloseFile(FILE*& file) {
   if (file == nullptr) return true;
   const bool ok = std::fclose(file) == 0;
@@ -171,7 +169,7 @@ uint32_t Dump_StatPath(const char* path) {
 
 uint32_t Dump_OpenTxtFile(const char* path, FILE** file) {
   if (path == nullptr || file == nullptr) return kDumpCannotCreate;
-  *file = OpenFile(path, "w");
+  *file = OpenDumpFile(path, "w");
   return *file != nullptr ? kDumpOk : kDumpCannotCreate;
 }
 
@@ -193,11 +191,11 @@ uint32_t Dump_GenerateCnaFilenameBase(std::string_view base, std::string& path) 
 uint32_t Dump_CreateDumpFiles(std::string_view base, DumpFiles& files, uint32_t deviceId, bool textOnly) {
   files = DumpFiles{};
   if (const uint32_t status = Dump_GenerateCnaFilenameBase(base, files.basePath); status != kDumpOk) return status;
-  files.txt = OpenFile(files.basePath + ".txt", "w");
+  files.txt = OpenDumpFile(files.basePath + ".txt", "w");
   if (files.txt == nullptr) return kDumpCannotCreate;
   if (adapterid::IsFc16Or32GbChipDeviceId(deviceId)) {
     if (textOnly) return kDumpOk;
-    files.bin = OpenFile(files.basePath + ".bin", "wb");
+    files.bin = OpenDumpFile(files.basePath + ".bin", "wb");
     if (files.bin == nullptr) {
       CloseFile(files.txt);
       return kDumpCannotCreate;
@@ -205,14 +203,14 @@ uint32_t Dump_CreateDumpFiles(std::string_view base, DumpFiles& files, uint32_t 
     return kDumpOk;
   }
   if (IsBridgeChipDevice(deviceId)) {
-    files.cee = OpenFile(files.basePath + ".cee", "w");
+    files.cee = OpenDumpFile(files.basePath + ".cee", "w");
     if (files.cee == nullptr) {
       CloseFile(files.txt);
       return kDumpCannotCreate;
     }
   }
   if (CurrentDumpKind() != DumpKind::Temperature && !textOnly) {
-    files.dmp = OpenFile(files.basePath + ".dmp", "wb");
+    files.dmp = OpenDumpFile(files.basePath + ".dmp", "wb");
     if (files.dmp == nullptr) {
       CloseFile(files.txt);
       CloseFile(files.cee);

@@ -266,6 +266,37 @@ TEST_F(Slots, AClientSendingEverySecondKeepsItsSlotBesideIdleOnes) {
   EXPECT_GE(r[1].madeRoom + r[1].idleTimeouts, 50u);
 }
 
+// A client that keeps sending has the leader wait for its next request on
+// its socket alone: a frame in two parts still comes whole, a new client is
+// served beside it, a client that leaves meanwhile frees its slot and one
+// that falls silent is closed at its time-out.
+TEST_F(Slots, AClientThatKeepsSendingLeavesTheOthersServed) {
+  start();
+  RawStream first = connect();
+  ASSERT_TRUE(ask(first, 1));
+  ASSERT_TRUE(ask(first, 2));
+  const std::vector<uint8_t> split = MakeFrame(3, Bytes("split"));
+  ASSERT_TRUE(first.send(std::span<const uint8_t>(split).first(10)));
+  ASSERT_TRUE(first.send(std::span<const uint8_t>(split).subspan(10)));
+  std::optional<RawFrame> reply = first.readFrame();
+  ASSERT_TRUE(reply && reply->tag == 3u);
+
+  RawStream second = connect();
+  EXPECT_TRUE(ask(second, 4));
+  EXPECT_TRUE(ask(first, 5));
+  EXPECT_TRUE(ask(second, 6));
+  EXPECT_TRUE(ask(second, 7));
+  second.close();
+  EXPECT_TRUE(waitUntil([&] { return server.openCount() == 1; }));
+
+  EXPECT_TRUE(ask(first, 8));
+  EXPECT_TRUE(ask(first, 9));
+  requestsDone();
+  fake.advance(kTimeoutMs);
+  EXPECT_TRUE(first.peerClosed());
+  EXPECT_TRUE(waitUntil([&] { return server.openCount() == 0; }));
+}
+
 // Eight clients from one address that keep sending all keep their slots;
 // a ninth finds every slot in use and is closed at once, every time.
 TEST_F(Slots, EightClientsThatKeepSendingKeepTheirSlots) {

@@ -147,10 +147,11 @@ class OobConnection {
   // 1018 when the connection broke (the half then runs its break step).
   // Server: *appended counts the requests added to the received list.
   uint32_t receive(bool readable, uint32_t* appended = nullptr);
-  // Client, a caller reading its own reply with one blocking receive: the
-  // free part of the receive buffer (false when it stays full), then what
-  // that receive gave ('n', and errno when negative) taken in, with the
-  // result of receive(). Only the own reader touches the buffer meanwhile.
+  // A thread reading the socket with one blocking receive (a client caller
+  // reading its own reply, the server's leader following a connection):
+  // the free part of the receive buffer (false when it stays full), then
+  // what that receive gave ('n', and errno when negative) taken in, with
+  // the result of receive(). Only that reader touches the buffer meanwhile.
   bool receiveRoom(uint8_t** at, uint32_t* room);
   uint32_t received(ssize_t n, int error);
 
@@ -230,9 +231,10 @@ class OobConnection {
   bool ownReader = false;
   bool callerReads = false;
   short ioEvents = 0;
-  // Client: the own reader is in a blocking receive on the socket, without
-  // the slot lock; a close then leaves the connection (and its socket) to
-  // it: 'detached', out of its slot, deleted by the reader.
+  // A reader (client: the own reader; server: the leader) is in a blocking
+  // receive on the socket, without the slot lock; a close then leaves the
+  // connection (and its socket) to it: 'detached', out of its slot, or
+  // broken, and deleted by the reader.
   bool readerInReceive = false;
   bool detached = false;
 

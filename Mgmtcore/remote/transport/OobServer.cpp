@@ -143,7 +143,7 @@ uint32_t OobServerHalf::start(uint16_t port, Callback callback, const OobHostIde
   if (ok && listen6_ >= 0) ok = accept6_.start([this] { acceptLoop(listen6_, accept6_); });
   if (!ok) {
     for (OobWorker* w : {&accept4_, &accept6_, &serviceA_, &serviceB_, &send_, &writeReady_}) w->requestStop();
-    leaderWake_.signal();
+    wakeLeader();
     for (OobWorker* w : {&accept4_, &accept6_, &serviceA_, &serviceB_, &send_, &writeReady_}) w->join();
     OobCloseSocket(listen4_);
     OobCloseSocket(listen6_);
@@ -156,7 +156,7 @@ uint32_t OobServerHalf::start(uint16_t port, Callback callback, const OobHostIde
 uint32_t OobServerHalf::stop() {
   if (!started_ || stopping_.exchange(true)) return kOobNotStarted;
   for (OobWorker* w : {&accept4_, &accept6_, &serviceA_, &serviceB_, &send_, &writeReady_}) w->requestStop();
-  leaderWake_.signal();
+  wakeLeader();
   for (OobWorker* w : {&accept4_, &accept6_, &send_, &writeReady_}) w->join();
   // A callback waiting for its reply to go out (on either service thread)
   // is released before the service threads are waited for.
@@ -219,14 +219,17 @@ void OobServerHalf::acceptConnection(int fd, const sockaddr_storage& peer) {
   std::optional<RM_HostAddrV2> local = OobLocalAddress(fd);
   uint16_t localPort = local ? local->port : 0;
   c->fd = fd;
-  if (OobApplySocketSettings(fd) != 0) return;  // the record's destructor closes the socket
+  // Receives may block (in slices of the cadence) for the leader that
+  // follows this connection; every other receive and send passes MSG_DONTWAIT.
+  if (OobApplySocketSettings(fd) != 0 || OobMakeReceivesBlockInSlices(fd, kDeadlineCadenceMs) != 0)
+    return;  // the record's destructor closes the socket
   c->localPort = localPort;
   c->peer = OobFromSockaddr(reinterpret_cast<const sockaddr*>(&peer));
   c->state = kOobStateOpen;
   c->activeMs = plat::tickCountMs();
   if (slots_.install(c, generation_)) {
     ++openCount_;
-    leaderWake_.signal();  // poll the new socket from now on
+    wakeLeader();  // poll the new socket from now on
     return;
   }
   OobGracefulShutdown(c->fd);
@@ -242,7 +245,13 @@ void OobServerHalf::breakConnection(OobConnection& c, uint32_t code) {
     c.state = kOobStateBroken;
   }
   OobGracefulShutdown(c.fd);
-  OobCloseSocket(c.fd);
+  if (c.readerInReceive) {
+    // The leader is in a receive on the socket: that receive ends now, and
+    // the socket stays open (its number not reused) until the leader is out.
+    shutdown(c.fd, SHUT_RD);
+  } else {
+    OobCloseSocket(c.fd);
+  }
   wakeSocketPollers();
 }
 
@@ -250,7 +259,8 @@ void OobServerHalf::freeBroken(uint32_t slot, uint32_t handle) {
   Guard g(server_);
   Guard s(slots_[slot].lock);
   OobConnection* c = slots_[slot].conn;
-  if (!c || c->handle != handle || c->state != kOobStateBroken) return;
+  // One the leader is receiving on is freed by the leader when it is out.
+  if (!c || c->handle != handle || c->state != kOobStateBroken || c->readerInReceive) return;
   delete c;
   slots_[slot].conn = nullptr;
   --openCount_;
@@ -275,7 +285,10 @@ bool OobServerHalf::reclaimSlot() {
   if (!c || c->handle != handles[victim] || c->state != kOobStateOpen || c->requestInProgress(now)) return false;
   const RM_HostAddrV2 peer = c->peer;
   breakConnection(*c, kOobBroken);  // nothing with the callback: broken at once
-  delete c;
+  if (c->readerInReceive)
+    c->detached = true;  // the leader receiving on it deletes it
+  else
+    delete c;
   slots_[victim].conn = nullptr;
   --openCount_;
   noteReclaim(OobReclaimLog::Why::MadeRoom, peer);
@@ -329,6 +342,9 @@ struct OobServerHalf::PollSet {
   uint32_t entryHandle[kSlots + 1];
   bool rebuild = true;
   bool buffered = false;
+  // The last pass took requests from the one connection of the set: the
+  // next may wait in a receive on it.
+  bool follow = false;
   uint64_t nextIdleCheck = UINT64_MAX;
 };
 
@@ -341,6 +357,7 @@ void OobServerHalf::serviceLoop(OobWorker& self) {
     }
     // The connections may have changed while another thread led.
     set.rebuild = true;
+    set.follow = false;
     while (!self.stopping()) {
       if (!leadPass(set, self)) continue;
       // A connection the requests ended woke the leader's poll, which
@@ -432,7 +449,7 @@ bool OobServerHalf::releaseDispatch(const OobWorker& self, bool* leads) {
     *leads = leader_ == &self;
     if (*leads) leaderAway_ = false;
   }
-  if (!*leads && heldDue != UINT64_MAX) leaderWake_.signal();  // the leader's poll ends by then
+  if (!*leads && heldDue != UINT64_MAX) wakeLeader();  // the leader's poll ends by then
   return true;
 }
 
@@ -484,10 +501,19 @@ bool OobServerHalf::leadPass(PollSet& set, OobWorker& self) {
   }
   const uint64_t heldDue = heldDueMs_.load();
   const uint64_t deadline = std::min({set.nextIdleCheck, nextReport, heldDue});
-  int rc = pollFds(fds, pollTimeoutMs(set.buffered ? kDeadlineCadenceMs : -1, deadline));
+  const int timeoutMs = pollTimeoutMs(set.buffered ? kDeadlineCadenceMs : -1, deadline);
+  // Following the connection that keeps sending: its receive waits a slice
+  // at most, so nothing due is looked at later than the poll would.
+  if (set.follow && fds.size() == 2 && !set.buffered && heldDue == UINT64_MAX && !wakePending_.load() &&
+      (timeoutMs < 0 || timeoutMs >= kDeadlineCadenceMs))
+    return followPass(set, self);
+  set.follow = false;
+  int rc = pollFds(fds, timeoutMs);
   if (rc < 0 || self.stopping()) return false;
   bool sweepAll = set.buffered;
   if (rc > 0 && fds[0].revents) {
+    // Cleared before the drain: a wake-up after it is seen by the next pass.
+    wakePending_.store(false);
     leaderWake_.drain();
     sweepAll = true;
   }
@@ -528,8 +554,57 @@ bool OobServerHalf::leadPass(PollSet& set, OobWorker& self) {
     if (brokenHandle) freeBroken(i, brokenHandle);
   }
   if (sweepAll) set.rebuild = true;
+  set.follow = appended && !sweepAll && fds.size() == 2;
   // A sweep may have let buffered requests in; a held one's time may have come.
   if (!appended && !sweepAll && (heldDue == UINT64_MAX || plat::tickCountMs() < heldDue)) return false;
+  return claimDispatch();
+}
+
+bool OobServerHalf::followPass(PollSet& set, OobWorker& self) {
+  const uint32_t i = set.entrySlot[1];
+  const uint32_t handle = set.entryHandle[1];
+  OobConnection* c = nullptr;
+  uint8_t* at = nullptr;
+  uint32_t room = 0;
+  {
+    Guard s(slots_[i].lock);
+    c = slots_[i].conn;
+    if (!c || c->handle != handle || c->state != kOobStateOpen || !c->pending.empty() ||
+        (c->busy & kOobBusyDispatching) || !c->receiveRoom(&at, &room)) {
+      set.follow = false;
+      set.rebuild = true;
+      return false;
+    }
+    c->readerInReceive = true;
+  }
+  // Without the slot lock: only this thread reads the socket and fills the
+  // buffer's free part meanwhile, and a break or reclaim leaves both to it.
+  const ssize_t n = ::recv(c->fd, at, room, 0);
+  const int error = errno;
+  uint32_t appended = 0;
+  uint32_t brokenHandle = 0;
+  bool sliceEnded = false;
+  {
+    Guard s(slots_[i].lock);
+    c->readerInReceive = false;
+    if (c->detached) {
+      delete c;  // reclaimed meanwhile: out of its slot already
+      c = nullptr;
+    } else {
+      if (c->state == kOobStateOpen) {
+        const uint32_t before = c->pending.size();
+        sliceEnded = n < 0 && (error == EINTR || OobMapSocketError(error) == kOobWouldBlock);
+        if (uint32_t res = c->received(n, error)) breakConnection(*c, res);
+        if (c->pending.size() > before) appended = c->pending.size() - before;
+      }
+      if (c->state == kOobStateBroken) brokenHandle = handle;
+      // Bytes of a frame still to come go back to the poll's handling.
+      if (c->state != kOobStateOpen || c->rxCount) set.rebuild = true;
+    }
+  }
+  if (brokenHandle) freeBroken(i, brokenHandle);
+  if (!c || brokenHandle || set.rebuild || sliceEnded) set.follow = false;
+  if (self.stopping() || !appended) return false;
   return claimDispatch();
 }
 

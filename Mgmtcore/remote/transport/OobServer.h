@@ -13,7 +13,10 @@
 // One service thread leads (polls the connections, receives, closes idle
 // ones); the leader that finds a request runs it itself when no request is
 // with the callback, so a request reaches the callback without waking
-// another thread. A request that runs longer than the take-over time lets
+// another thread. While one connection alone is open and keeps sending,
+// the leader waits for its next request in a receive on its socket (in
+// slices of the 10 ms cadence) instead of a poll and a receive; anything
+// else that needs the leader sends it back to the poll. A request that runs longer than the take-over time lets
 // the other service thread, which sleeps meanwhile, take the lead, so the
 // connections are still watched while it runs. Requests reach the callback
 // one at a time, whichever thread runs them (one thread holds the dispatch
@@ -114,6 +117,9 @@ class OobServerHalf {
   // The leader's step: one poll of the connections and what it received;
   // true when it claimed the dispatch role for the requests waiting.
   bool leadPass(PollSet& set, OobWorker& self);
+  // The leader's step while it follows the one open connection: one
+  // receive on its socket; true when it claimed the dispatch role.
+  bool followPass(PollSet& set, OobWorker& self);
   // True when 'self' leads from now on: the lead was free, or its holder
   // is away running requests.
   bool takeLead(const OobWorker& self);
@@ -148,8 +154,13 @@ class OobServerHalf {
   void noteReclaim(OobReclaimLog::Why why, const RM_HostAddrV2& peer);
   // Tells the observer what is due; when the next report falls due.
   uint64_t reportReclaims(uint64_t nowMs);
-  void wakeSocketPollers() {
+  // Sends the leader back to its poll: the connections need its look.
+  void wakeLeader() {
+    wakePending_.store(true);
     leaderWake_.signal();
+  }
+  void wakeSocketPollers() {
+    wakeLeader();
     writeReady_.wake();
   }
 
@@ -188,8 +199,10 @@ class OobServerHalf {
   // polls no longer than that.
   std::atomic<uint64_t> heldDueMs_{UINT64_MAX};
   std::atomic<uint64_t> lastLookMs_{0};
-  // Wakes the leader's poll, whichever thread leads.
+  // Wakes the leader's poll, whichever thread leads; wakePending_ is set
+  // before it, so a leader about to follow a connection polls instead.
   OobWakeup leaderWake_;
+  std::atomic<bool> wakePending_{false};
   OobWorker accept4_{"KvtOBTcpSock accept IPv4", OobWorker::Waits::OnSockets};
   OobWorker accept6_{"KvtOBTcpSock accept IPv6", OobWorker::Waits::OnSockets};
   OobWorker serviceA_{"KvtOBTcpSock service A", OobWorker::Waits::OnSockets};

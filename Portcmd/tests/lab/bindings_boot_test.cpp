@@ -108,6 +108,16 @@ TEST_P(BindingAndBootCommands, BindingRangesAndNodeFilters) {
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_NE(r.out.find("\nERROR: PORTCMD_SetPersistentBinding: Invalid target value <128>\n"), std::string::npos)
       << r.out;
+  // A number past 32 bits is no bus or target 0.
+  r = Portcmd({"setpersistentbinding", port_, "P", "P", kTarget, "4294967296", "0"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("\nERROR: PORTCMD_SetPersistentBinding: Invalid bus value <-1>\n"), std::string::npos) << r.out;
+  r = Portcmd({"setpersistentbinding", port_, "P", "P", kTarget, "0", "4294967296"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("\nERROR: PORTCMD_SetPersistentBinding: Invalid target value <-1>\n"), std::string::npos)
+      << r.out;
+  r = Portcmd({"persistentbinding", port_, "c"});
+  EXPECT_NE(r.out.find("Persistent Binding configuration is not available"), std::string::npos) << r.out;
   r = Portcmd({"setpersistentbinding", port_, "P", "P", kTarget, "7", "127"});
   EXPECT_EQ(r.code, 0) << "the range's limits are allowed\n" << r.out;
   r = Portcmd({"setpersistentbinding", port_, "x", "P", kTarget, "0", "0"});
@@ -150,6 +160,15 @@ TEST_P(BindingAndBootCommands, BootParametersReadAndChanged) {
   EXPECT_EQ(r.code, 0) << r.out;
   r = Portcmd({"getbootparams", bootPort_, "x86"});
   EXPECT_NE(r.out.find("\n  DefaultAlpa           0x1E"), std::string::npos) << r.out;
+  // Numbers past 32 bits do not wrap into values the record takes (1 is a
+  // valid AL_PA and AutoScan value): the record is refused as it stands.
+  const std::string record = r.out;
+  for (const char* param : {"defaultalpa", "autoscan", "plogiretrytimer"}) {
+    SCOPED_TRACE(param);
+    r = Portcmd({"setbootparams", bootPort_, "x86", param, "4294967297"});
+    EXPECT_EQ(r.code, 21) << r.out;
+    EXPECT_EQ(Portcmd({"getbootparams", bootPort_, "x86"}).out, record);
+  }
 
   r = Portcmd({"setbootparams", bootPort_, "x86", "link", "1"});
   EXPECT_EQ(r.code, 1);
@@ -157,6 +176,108 @@ TEST_P(BindingAndBootCommands, BootParametersReadAndChanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, BindingAndBootCommands, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AnotherHost" : "ThisHost"; });
+
+// A port that sees twenty-eight targets (more than one page of the agent
+// holds, and more than 27).
+class ManyTargets : public BindingAndBootCommands {
+ protected:
+  void SetUp() override {
+    PortcmdLab::SetUp();
+    const uint8_t hostByte = GetParam() ? 0x0a : 0x0c;
+    simhw::LabBuilder b;
+    b.fcAdapter("fc-live", 0xF100, 1).targets(0, 28, 1);
+    simhw::FcPort& fc = b.function(0, simhw::FunctionKind::Fc).fc;
+    fc.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, hostByte, 0x00, 0x01};
+    for (uint8_t t = 0; t < 28; ++t) fc.targets[t].wwpn = {0x50, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x01, t};
+    UseLab(GetParam(), b.build());
+    port_ = FirstPortOfHost(hostByte);
+  }
+};
+
+// A binding in the running driver for each: the live listing shows every
+// one, on this host and through the agent's pages.
+TEST_P(ManyTargets, EveryLiveBindingIsListed) {
+  for (int t = 0; t < 28; ++t) {
+    char target[32];
+    std::snprintf(target, sizeof target, "50:00:1f:2b:00:00:01:%02x", t);
+    const RunResult r = Portcmd({"setpersistentbinding", port_, "I", "P", target, "0", std::to_string(t + 1)});
+    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(r.out.find("not active"), std::string::npos) << r.out;
+  }
+  const RunResult r = Portcmd({"persistentbinding", port_, "L"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  size_t listed = 0;
+  for (size_t at = r.out.find("Bind Type      : WWPN\n"); at != std::string::npos;
+       at = r.out.find("Bind Type      : WWPN\n", at + 1))
+    ++listed;
+  EXPECT_EQ(listed, 28u) << r.out;
+  EXPECT_NE(r.out.find("SCSI Target Num: 28\nNode WWN       : "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Port WWN       : 50:00:1F:2B:00:00:01:1B\n"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ManyTargets, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AnotherHost" : "ThisHost"; });
+
+// A 16Gb port that sees two SCSI targets and the target port of an NVMe
+// subsystem.
+class ScsiAndNvmeTargets : public BindingAndBootCommands {
+ protected:
+  void SetUp() override {
+    PortcmdLab::SetUp();
+    const uint8_t hostByte = GetParam() ? 0x0a : 0x0c;
+    simhw::LabBuilder b;
+    b.fcAdapter("fc-nvme", 0xE200, 1).targets(0, 2, 1);
+    simhw::FcPort& fc = b.function(0, simhw::FunctionKind::Fc).fc;
+    fc.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, hostByte, 0x00, 0x01};
+    simhw::NvmeSubsystem nvme;
+    nvme.nqn = "nqn.2026-01.com.korvat:sub";
+    nvme.wwpn = {0x50, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x0e, 0x01};
+    nvme.wwnn = {0x51, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x0e, 0x01};
+    nvme.namespaces.push_back({1, 8192, 4096, std::nullopt});
+    fc.nvme = {nvme};
+    UseLab(GetParam(), b.build());
+    port_ = FirstPortOfHost(hostByte);
+  }
+};
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The filters list the nodes of their kind only; another host's NVMe
+// nodes are not asked for (122).
+TEST_P(ScsiAndNvmeTargets, NodeFiltersByKind) {
+  const struct {
+    const char* filter;  // none: every node
+    int code;
+    size_t scsi, nvme;  // this host's listing
+  } rows[] = {{nullptr, 0, 2, 1}, {"S", 0, 2, 0}, {"s", 0, 2, 0}, {"N", 0, 0, 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.filter ? row.filter : "all");
+    std::vector<std::string> args = {"allnodeinfo", port_};
+    if (row.filter) args.push_back(row.filter);
+    const RunResult r = Portcmd(args);
+    const bool nvmeAsked = row.filter != nullptr && (row.filter[0] == 'N' || row.filter[0] == 'n');
+    if (GetParam() && nvmeAsked) {
+      EXPECT_EQ(r.code, 122) << r.out;
+      EXPECT_NE(r.out.find("\nERROR: PORTCMD_GetAllNodeInfo: RM_GetAllNodeInfo call failed (122)\n"),
+                std::string::npos)
+          << r.out;
+      continue;
+    }
+    EXPECT_EQ(r.code, row.code) << r.out;
+    EXPECT_EQ(Count(r.out, "Target Type    : SCSI\n"), row.scsi) << r.out;
+    // Another host's listing delivers no NVMe flag: its nodes all read as SCSI.
+    EXPECT_EQ(Count(r.out, "Target Type    : NVMe\n"), GetParam() ? 0 : row.nvme) << r.out;
+    if (!GetParam() && row.nvme != 0)
+      EXPECT_NE(r.out.find("Port WWN       : 50:00:1F:2B:00:00:0E:01\n"), std::string::npos) << r.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ScsiAndNvmeTargets, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "AnotherHost" : "ThisHost"; });
 
 // A port whose board has no persistent binding support (feature 5 off):

@@ -232,6 +232,24 @@ TEST_F(RemoteDriverParams, TableOfAnotherHostsPort) {
   EXPECT_NE(simhw::fabric::driverParamValue(kFc0Port0, "QueueDepth"), 77u);
 }
 
+// The host-wide table and a host-wide change through the agent: what the
+// host prints for itself, and the change reaches its board.
+TEST_F(RemoteDriverParams, GlobalTableAndChangeOfAnotherHostsPort) {
+  RunResult remote = run({target(), "getdriverparamsglobal", kAgentPort0});
+  ASSERT_EQ(remote.code, 0) << remote.out;
+  const RunResult local = runProgram({"getdriverparamsglobal", kAgentPort0}, "", agentRoot_->path());
+  ASSERT_EQ(local.code, 0) << local.out;
+  EXPECT_EQ(remote.out + "\n", WithoutAuthenticationRows(local.out));
+  EXPECT_NE(remote.out.find("Glbl"), std::string::npos) << remote.out;
+
+  remote = run({target(), "setdriverparam", kAgentPort0, "g", "t", "QueueDepth", "66"});
+  EXPECT_EQ(remote.code, 0) << remote.out;
+  agentRoot_->activate();
+  EXPECT_EQ(simhw::fabric::driverParamValue(0, "QueueDepth"), 66u);
+  plat::setSystemRoot(client_);
+  EXPECT_NE(simhw::fabric::driverParamValue(kFc0Port0, "QueueDepth"), 66u) << "this host's board";
+}
+
 // The firmware parameters of this host's boards and of another host's,
 // through the diagnostics layer's table.
 TEST_F(RemoteDriverParams, FirmwareParametersHereAndThere) {

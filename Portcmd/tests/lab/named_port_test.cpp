@@ -176,6 +176,23 @@ TEST_P(NamedPortChanges, ARefusedWriteFailsAndKeepsTheOldSetting) {
   });
 }
 
+// QueueDepth takes 1 to 254: the values at its limits are set, those past
+// them (a number past 32 bits too) refused with 156 and the value kept.
+TEST_P(NamedPortChanges, DriverParameterValuesAtAndPastTheLimits) {
+  const struct {
+    const char* value;
+    int code;
+    uint32_t after;
+  } rows[] = {{"1", 0, 1},   {"254", 0, 254}, {"0", 156, 254}, {"255", 156, 254}, {"4294967297", 156, 254},
+              {"-4294967295", 156, 254}, {"0x100000001", 156, 254}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.value);
+    const RunResult r = Portcmd({"setdriverparam", ports_[1], "l", "t", "QueueDepth", row.value});
+    EXPECT_EQ(r.code, row.code) << r.out;
+    OnItsHost([&] { EXPECT_EQ(simhw::fabric::driverParamValue(1, "QueueDepth"), row.after); });
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, NamedPortChanges, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "AnotherHost" : "ThisHost"; });
 

@@ -66,7 +66,7 @@ TEST_F(BusyPort, APortAnotherProcessHoldsGives64WithoutTouchingTheAdapter) {
     fs::remove(ready);
     fs::remove(release);
     fs::remove_all(plat::hostPath(dumptest::kDumpFolder));
-    const int helper = kvttest::startHelper("dump_semaphore_holder", {Hex(WwnOf(r.board)), ready.string(), release.string()});
+    const int helper = kvttest::startHelper("core_semaphore_peer", {Hex(WwnOf(r.board)), ready.string(), release.string()});
     ASSERT_TRUE(kvttest::waitForFile(ready)) << "the helper holds the port";
     {
       plat::FakeClock clock;

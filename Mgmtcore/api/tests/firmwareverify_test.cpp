@@ -227,6 +227,36 @@ TEST_F(VerifyFirmware, WideNamesFitByTheirBytesNotTheirCharacters) {
     EXPECT_EQ(plat::toUtf8(plat::u16view(rows[i].name.c_str())).size(), rows[i].fits ? 259u : 260u) << rows[i].what;
 }
 
+// A CIM host's provider is asked first: one that cannot take part counts
+// the image as suitable without the file being opened; its refusal is the
+// answer; nothing else of the adapter is asked either way.
+class VerifySupport : public api::CimBranch {
+ public:
+  uint32_t answer = 0;
+  int asked = 0;
+  uint32_t CimCheckVerifySupport(RM_HostAddr, HBA_WWN) override {
+    ++asked;
+    return answer;
+  }
+};
+
+TEST_F(VerifyFirmware, ACimProviderIsAskedFirst) {
+  const RM_HostAddr cimHost{0xFE, 0, 5988, {10, 0, 0, 7}};
+  const struct {
+    uint32_t answer, status;
+  } rows[] = {{248, 0}, {405, 405}, {7, 7}};
+  for (const auto& r : rows) {
+    VerifySupport cim;
+    cim.answer = r.answer;
+    apitest::ScopedBranches branches(&adapter_, &cim);
+    adapter_.featureQueries = adapter_.attributeRequests = 0;
+    EXPECT_EQ(RM_VerifyFirmwareA(cimHost, wwn_, "C:\\no\\such\\image.all"), r.status) << r.answer;
+    EXPECT_EQ(cim.asked, 1) << r.answer;
+    EXPECT_EQ(adapter_.featureQueries + adapter_.attributeRequests, 0) << r.answer;
+  }
+  EXPECT_TRUE(VerifyEvents().empty());
+}
+
 TEST(VerifyOstrelFirmwareFile, NotAvailableWithoutTheBridgeChipThenTheChipsFileCheck) {
   EXPECT_EQ(RM_VerifyOstrelFirmwareFileA("chip.bin"), 1u);
   api::InstallBridgeChipRoutines();

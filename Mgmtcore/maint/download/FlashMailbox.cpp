@@ -82,14 +82,17 @@ int GetLoadListEntryVersion(uint32_t board, int /*kind*/, FlashLoadEntry* e) {
     std::snprintf(e->version, sizeof e->version, "<Unknown>");
     return 0;
   }
+  // The adapter's words say where the program lies: a region that runs past
+  // the address space would wrap the reads below to its start.
   const uint64_t regionEnd = uint64_t(e->flashAddress) + e->regionSize;
+  if (regionEnd > 0x100000000ull) return -1;
   uint32_t flags = 0;
   if (int s = ReadWord(board, e->flashAddress + 12, &flags); s != 0) return s;
-  const uint32_t bodyStart = e->flashAddress + ((flags & 0x08) != 0 ? 100 : 48);
-  const uint32_t pointerAt = bodyStart + (type == 0 ? 4 : 8);
-  if (uint64_t(pointerAt) + 4 > regionEnd) return -1;
+  const uint64_t bodyStart = uint64_t(e->flashAddress) + ((flags & 0x08) != 0 ? 100 : 48);
+  const uint64_t pointerAt = bodyStart + (type == 0 ? 4 : 8);
+  if (pointerAt + 4 > regionEnd) return -1;
   uint32_t pointer = 0, base = 0;
-  if (int s = ReadWord(board, pointerAt, &pointer); s != 0) return s;
+  if (int s = ReadWord(board, static_cast<uint32_t>(pointerAt), &pointer); s != 0) return s;
   if (int s = ReadWord(board, e->flashAddress + 28, &base); s != 0) return s;
   pointer &= ~3u;
   if (pointer < base) return -1;
@@ -100,7 +103,7 @@ int GetLoadListEntryVersion(uint32_t board, int /*kind*/, FlashLoadEntry* e) {
     std::memset(text, 0, sizeof text);
     std::memcpy(text, name, std::min(sizeof text, std::strlen(name)));
   } else {
-    const uint64_t textAt = uint64_t(bodyStart) + (pointer - base);
+    const uint64_t textAt = bodyStart + (pointer - base);
     if (textAt + sizeof text > regionEnd) return -1;
     uint32_t words[6];
     if (int s = kvtaccess::DumpMemory(board, words, static_cast<uint32_t>(textAt), 6); s != 0) return s;

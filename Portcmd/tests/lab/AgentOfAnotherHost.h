@@ -2,9 +2,11 @@
 // and lab), for the runs of this process's program that name that host
 // with h=.
 #pragma once
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +52,16 @@ class AgentOfAnotherHost : public PortcmdLab {
     agent_ = std::make_unique<kvttest::AgentProcess>(std::vector<std::string>{"-debug"}, agentRoot_->path());
     ASSERT_GT(agent_->pid(), 0);
     ASSERT_TRUE(agent_->WaitUntilServing(port_)) << agent_->Output();
+  }
+
+  // The agent of kAgentHostName whose lab is one adapter of 'device' with
+  // one port, kAgentPort0.
+  void StartOnePortAgent(uint16_t device = 0xF100) {
+    simhw::LabBuilder lab;
+    lab.fcAdapter("fc-hosta", device, 1);
+    const uint8_t wwpn[8] = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0a, 0x00, 0x01};
+    std::copy(std::begin(wwpn), std::end(wwpn), lab.function(0, simhw::FunctionKind::Fc).fc.wwpn.begin());
+    StartAgent(kAgentHostName, lab.build());
   }
 
   // 'lab' on the agent's host (started with it) or on this one.

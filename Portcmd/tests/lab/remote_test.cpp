@@ -31,11 +31,7 @@ class RemoteHost : public AgentOfAnotherHost {
  protected:
   void SetUp() override {
     PortcmdLab::SetUp();
-    simhw::LabBuilder lab;
-    lab.fcAdapter("fc-hosta", 0xF100, 1);
-    const uint8_t wwpn[8] = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0a, 0x00, 0x01};
-    std::copy(std::begin(wwpn), std::end(wwpn), lab.function(0, simhw::FunctionKind::Fc).fc.wwpn.begin());
-    StartAgent(kAgentHostName, lab.build());
+    StartOnePortAgent();
   }
 };
 

@@ -72,6 +72,8 @@ TEST_F(FlashLoadList, ChainsAndVersionTexts) {
        true, false, 1, {}},
       {"a version pointer outside its region", json::array({Program(Id(2, 0xC1), "x", 0x100000, 0, 40)}), false, false,
        -1, {}},
+      {"a region past the end of the address space", json::array({Program(Id(2, 0xC1), "wrapped", 0xFFFFFFF0, 0, 0x100)}),
+       false, false, -1, {}},
   };
   for (const Row& r : rows) {
     SetLoadList(r.programs, r.loop, r.empty);

@@ -5,17 +5,20 @@
 
 #include "download/ProgramDownload.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "AccessLab.h"
 #include "imagegen/ImageGen.h"
 #include "RmLogCapture.h"
+#include "testsupport/SecretSearch.h"
 #include "base/RmSettings.h"
 #include "base/Settings.h"
 #include "base/Trace.h"
 #include "access/MiniportMailbox.h"
 #include "plat/registry.h"
+#include "plat/root.h"
 #include "plat/secret.h"
 #include "simhw/Faults.h"
 #include "simhw/RequestLog.h"
@@ -144,6 +147,54 @@ TEST_F(KekUpdate, WhatTheTraceTellsAndNeverTheKey) {
     EXPECT_EQ(log.find(key), std::string::npos);
     EXPECT_EQ(log.find(key.substr(16)), std::string::npos);
   }
+}
+
+// The key material goes to the adapter inside SET KEK and nowhere else: no
+// file of the host but its own setting holds it, however much is traced,
+// also after a SET KEK the adapter refused.
+TEST_F(KekUpdate, KeyMaterialReachesNoFileButItsSetting) {
+  const std::string key1 = "9c2f4e81d07b3a65" "e1d4c9b8a7f60312" "5a4b3c2d1e0f9687" "71f2e3d4c5b6a798"
+                           "0c1d2e3f40516273" "8495a6b7c8d9eafb";
+  const std::string key2 = "3e7a91c5d2b8f046" "aa19be27c03dd45e" "0f1e2d3c4b5a6978" "8796a5b4c3d2e1f0"
+                           "1357924680acebdf" "fdb97531eca86420";
+  SetKeys(key1, key2);
+  auto bytesOf = [](const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+  };
+  // The forms the adapter receives them in: the short field a word at a
+  // time reversed, the long field as it stands.
+  std::string reversedShort;
+  for (const std::string& key : {key1, key2}) {
+    const std::string b = bytesOf(key);
+    for (int w = 0; w < 2; ++w)
+      for (int i = 3; i >= 0; --i) reversedShort.push_back(b[4 * w + i]);
+  }
+  const std::vector<kvttest::Secret> secrets = {{"KEK 1 key", bytesOf(key1)},
+                                                {"KEK 2 key", bytesOf(key2)},
+                                                {"short fields as sent", reversedShort}};
+  core::RmIniSettings.LOG_MODE = 0xFFFFFFFF;
+  accesstest::RmLogOf([&] {
+    const uint32_t length = 21;
+    Adapter({{"id", kDefault}});
+    EXPECT_EQ(ProcessKEK(0, kKek2, &length), 0u);
+    Adapter({{"id", kDefault}});
+    simhw::faults::onMailbox(DeviceOfBoard(0), kMbxSecurity, {0, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5});
+    EXPECT_EQ(ProcessKEK(0, kKek2, &length), 93u) << "the SET KEK refused";
+    simhw::faults::clear();
+  });
+  core::RmIniSettings.LOG_MODE = 0;
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(plat::systemRoot())) {
+    if (!entry.is_regular_file()) continue;
+    if (entry.path().parent_path().filename() == "registry") continue;  // the setting itself
+    ++files;
+    const std::string text = kvttest::readFile(entry.path());
+    for (const auto& secret : secrets)
+      EXPECT_EQ(kvttest::FindSecret(text, secret), "") << entry.path();
+  }
+  EXPECT_GT(files, 0u);
 }
 
 TEST_F(KekUpdate, KeyMaterialComesOnlyFromTheSettings) {

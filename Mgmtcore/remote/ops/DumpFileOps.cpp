@@ -83,8 +83,10 @@ bool LocalDumpFolder(std::string& folder) {
 // megabyte at a time, and a full megabyte is written by a thread of its
 // own while the next chunks arrive: writing it costs about as long as
 // several exchanges with the agent, and the fetch need not wait for it.
-// An older file under the name is emptied by that thread too (freeing a
-// file of megabytes takes as long), or at the end when no megabyte came.
+// An older file under the name is written over in place and cut to the
+// new length at the end: emptying it first would free every page and
+// block only to take them again, and a file emptied and written anew is
+// flushed to the disk when it is closed.
 class FetchedFile {
  public:
   static constexpr size_t kBufferBytes = size_t{1} << 20;
@@ -105,6 +107,7 @@ class FetchedFile {
   // Takes 'n' bytes; false once a write has been seen to fail (at the
   // latest at the next megabyte, or by finish()).
   bool append(const uint8_t* data, size_t n) {
+    length_ += n;
     while (n > 0) {
       const size_t take = std::min(n, kBufferBytes - filling_.size());
       filling_.insert(filling_.end(), data, data + take);
@@ -127,7 +130,8 @@ class FetchedFile {
       wake_.notify_all();
       writer_.join();
     }
-    bool ok = !failed_ && emptied() && WriteAll(fd_, filling_.data(), filling_.size());
+    bool ok = !failed_ && WriteAll(fd_, filling_.data(), filling_.size()) &&
+              ::ftruncate(fd_, static_cast<off_t>(length_)) == 0;
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;
     return ok;
@@ -143,13 +147,6 @@ class FetchedFile {
       n -= static_cast<size_t>(put);
     }
     return true;
-  }
-  // Empties the older file before the first write ('emptied_' is the
-  // writer's while it runs).
-  bool emptied() {
-    if (emptied_) return true;
-    emptied_ = true;
-    return ::ftruncate(fd_, 0) == 0;
   }
   void waitForWriter() {
     std::unique_lock<std::mutex> lock(mu_);
@@ -176,7 +173,7 @@ class FetchedFile {
       wake_.wait(lock, [this] { return busy_ || stopping_; });
       if (!busy_) return;
       lock.unlock();
-      const bool ok = emptied() && WriteAll(fd_, writing_.data(), writing_.size());
+      const bool ok = WriteAll(fd_, writing_.data(), writing_.size());
       lock.lock();
       if (!ok) failed_ = true;
       busy_ = false;
@@ -191,7 +188,7 @@ class FetchedFile {
   bool busy_ = false;      // the writer owns 'writing_'
   bool stopping_ = false;
   bool failed_ = false;
-  bool emptied_ = false;
+  uint64_t length_ = 0;  // the bytes taken so far
   std::thread writer_;
 };
 

@@ -171,10 +171,11 @@ TEST_F(DumpOps, FileComesInChunksIntoTheDumpFolder) {
 
   // Files of several megabytes are written a megabyte at a time while the
   // chunks arrive: the copy keeps every byte in its place. Each fetch here
-  // replaces a longer copy, of which nothing may remain.
-  for (const size_t size : {(size_t{2} << 20) + 600001, size_t{2} << 20, size_t{20000}}) {
+  // replaces a longer copy with other bytes, of which nothing may remain.
+  uint8_t seed = 11;
+  for (const size_t size : {(size_t{2} << 20) + 600001, size_t{2} << 20, size_t{20000}, size_t{0}}) {
     SCOPED_TRACE(size);
-    file = Pattern(size, 11);
+    file = Pattern(size, seed++);
     ASSERT_EQ(RRM_GetDumpFile(agent.handle(), kWwn, "big.dmp"), 0u);
     EXPECT_EQ(LocalBytes("big.dmp"), file);
   }

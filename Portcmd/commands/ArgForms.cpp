@@ -4,6 +4,7 @@
 
 #include "cli/MgmtLib.h"
 #include "commands/AttributeValues.h"
+#include "commands/NumberArgs.h"
 
 namespace portcmd {
 
@@ -30,7 +31,7 @@ std::optional<NameValue> ParseNameValueArg(std::string_view text) {
 
 DecimalArg ReadDecimalArg(const char* text) {
   DecimalArg out;
-  out.value = static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
+  out.value = commands::LeadingUnsigned32(text);
   out.valid = out.value != 0 || text[0] == '0';
   return out;
 }

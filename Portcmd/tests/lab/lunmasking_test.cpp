@@ -127,10 +127,16 @@ TEST_P(LunCommands, BrightwayLunsOfTheStoredConfiguration) {
                        "0003 0000 0000 0000    3              No\n")
       << "the driver's state is unchanged";
 
-  r = Portcmd({"setbrightwaylunstate", port_, kTarget, "1", "2", "1"});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "\nERROR: Bad Parameter Value\n\n\nSetBrightwayLunState <WWPN> [vport=<vPort WWPN>] <Target WWPN> "
-                   "<Lun> <State> <Option>\n");
+  // A state or option out of range is refused, also past 32 bits (where
+  // the low bits would read as a valid 1 or 0).
+  for (const auto& [state, option] : {std::pair{"2", "1"}, std::pair{"4294967297", "1"}, std::pair{"1", "4294967297"},
+                                      std::pair{"1", "4294967296"}}) {
+    SCOPED_TRACE(std::string(state) + " " + option);
+    r = Portcmd({"setbrightwaylunstate", port_, kTarget, "1", state, option});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "\nERROR: Bad Parameter Value\n\n\nSetBrightwayLunState <WWPN> [vport=<vPort WWPN>] <Target WWPN> "
+                     "<Lun> <State> <Option>\n");
+  }
 }
 
 TEST_P(LunCommands, UnmaskStates) {

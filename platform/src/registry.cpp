@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -623,12 +624,15 @@ struct Slot {
   std::optional<uint64_t> watchMark;  // the folder's changes of the file when it was last looked at
   int anchorFd = -1;
   std::shared_ptr<const HiveData> data;
+  uint64_t stamp = 0;  // moves with every 'data' installed (readStamp)
 
   void install(const FileId& newId, int fd, std::shared_ptr<const HiveData> newData) {
+    static std::atomic<uint64_t> stamps{0};
     if (anchorFd >= 0) ::close(anchorFd);
     anchorFd = fd;
     id = newId;
     data = std::move(newData);
+    stamp = ++stamps;
     valid = true;
   }
 };
@@ -687,12 +691,19 @@ thread_local ScopeLooks tScope;
 // The current contents of a hive. A change reads the file afresh even
 // inside a read scope ('forChange'): it must not write back over what
 // another process wrote since the scope's look.
-Status snapshot(Hive hive, std::shared_ptr<const HiveData>& out, bool forChange = false) {
+Status snapshot(Hive hive, std::shared_ptr<const HiveData>& out, bool forChange = false, uint64_t* stamp = nullptr) {
   Slot& s = slotOf(hive);
   fs::path file;
   {
     std::lock_guard<std::mutex> lock(s.mu);
     currentSlot(s, hive);
+    struct GiveStamp {  // the stamp of what 'out' holds, however the look ends
+      const Slot& s;
+      uint64_t* stamp;
+      ~GiveStamp() {
+        if (stamp) *stamp = s.valid ? s.stamp : 0;
+      }
+    } giveStamp{s, stamp};
     uint64_t& looked = tScope.lookedAt[static_cast<size_t>(hive)];
     if (tScope.depth > 0 && !forChange && s.valid && looked == s.generation) {
       out = s.data;  // looked at in this scope; this process's writes are in it
@@ -1217,6 +1228,13 @@ std::string describe(const DamagedLine& d) {
   }
   return value.empty() ? format("line %u of [%s] could not be read", d.line, d.key.c_str())
                        : format("line %u: %s of [%s] could not be read", d.line, value.c_str(), d.key.c_str());
+}
+
+uint64_t readStamp(Hive hive) {
+  std::shared_ptr<const HiveData> hold;
+  uint64_t stamp = 0;
+  if (snapshot(hive, hold, false, &stamp) || hold->anyAdminsOnly) return 0;
+  return stamp;
 }
 
 bool valueUnreadable(Hive hive, std::string_view subkey, std::string_view name) {

@@ -250,8 +250,10 @@ void ProcessCmdGpb(AgentRequest& request) {
                     "mappingIndex=%08lx,GPB_HBAAPI_ENTRY_SIZE=%08lx",
                     static_cast<unsigned long>(total), static_cast<unsigned long>(returned),
                     static_cast<unsigned long>(first), static_cast<unsigned long>(kEntryBytes));
-  const uint8_t* from = list.data() + kListHeader + size_t{kEntryBytes} * first;
-  if (uint8_t* out = reply.At(kGpbReplyHeader, returned * kEntryBytes)) {
+  // 'first' is the client's: the entries are addressed only when some are sent.
+  uint8_t* out = returned > 0 ? reply.At(kGpbReplyHeader, returned * kEntryBytes) : nullptr;
+  if (out != nullptr) {
+    const uint8_t* from = list.data() + kListHeader + size_t{kEntryBytes} * first;
     if (driver)
       kvtaccess::SwapBindingData(out, from, returned * kEntryBytes);
     else

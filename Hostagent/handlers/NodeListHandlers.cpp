@@ -128,7 +128,8 @@ void AnswerNodeList(AgentRequest& request, const NodeListRequest& r) {
   const uint32_t held = static_cast<uint32_t>((list.size() - kNodeListHeader) / kNodeEntryBytes);
   const uint32_t total = std::min(plat::LoadU32(list.data(), 0), held);
   const uint32_t returned = EntriesInPage(total, r.first, r.host, reply.Capacity(), kNodeEntryBytes);
-  if (uint8_t* out = reply.At(kNodeReplyHeader, returned * kNodeEntryBytes))
+  // 'first' is the client's: the entries are addressed only when some are sent.
+  if (uint8_t* out = returned > 0 ? reply.At(kNodeReplyHeader, returned * kNodeEntryBytes) : nullptr)
     kvtaccess::SwapBindingData(out, list.data() + kNodeListHeader + size_t{kNodeEntryBytes} * r.first,
                                returned * kNodeEntryBytes);
   PutFlag(reply, r, kEntriesInReply, returned);

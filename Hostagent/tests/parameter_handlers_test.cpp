@@ -69,6 +69,17 @@ class ParameterHandlers : public CapturingTest {
     RM_ExitLib();
     CapturingTest::TearDown();
   }
+  // The port's table as this host's library reads it.
+  std::vector<RM_DriverParamEntry> LocalTable() {
+    std::vector<RM_DriverParamEntry> local(64);
+    uint32_t count = 64;
+    EXPECT_EQ(LRM_GetDriverParams(HBA_WWN{{kPort[0], kPort[1], kPort[2], kPort[3], kPort[4], kPort[5], kPort[6],
+                                          kPort[7]}},
+                                  local.data(), &count),
+              0u);
+    local.resize(count);
+    return local;
+  }
   SentReply PortRequest(uint16_t code, const std::array<uint8_t, 8>& port) {
     WireRequest r(code, 128);
     r.PutBytes(8, port.data(), 8);
@@ -81,12 +92,8 @@ class ParameterHandlers : public CapturingTest {
 // network order, the whole table when it fits.
 TEST_F(ParameterHandlers, DriverTableInWireForm) {
   simhw::fabric::setDriverParamFill(scsiPort_, kTuning);
-  std::vector<RM_DriverParamEntry> local(64);
-  uint32_t count = 64;
-  ASSERT_EQ(LRM_GetDriverParams(HBA_WWN{{kPort[0], kPort[1], kPort[2], kPort[3], kPort[4], kPort[5], kPort[6],
-                                        kPort[7]}},
-                                local.data(), &count),
-            0u);
+  const std::vector<RM_DriverParamEntry> local = LocalTable();
+  const uint32_t count = static_cast<uint32_t>(local.size());
   ASSERT_GT(count, 52u);
   const SentReply reply = PortRequest(0x0107, kPort);
   EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
@@ -139,15 +146,10 @@ TEST_F(ParameterHandlers, TableLargerThanTheReplyIsCut) {
                               reply.data(), static_cast<uint32_t>(reply.size()), &size);
   agent::ProcessCmdGdp(request);
   EXPECT_EQ(size, 112u + 132 * 3);
-  std::vector<RM_DriverParamEntry> local(64);
-  uint32_t count = 64;
-  ASSERT_EQ(LRM_GetDriverParams(HBA_WWN{{kPort[0], kPort[1], kPort[2], kPort[3], kPort[4], kPort[5], kPort[6],
-                                        kPort[7]}},
-                                local.data(), &count),
-            0u);
+  const std::vector<RM_DriverParamEntry> local = LocalTable();
   uint32_t note;
   std::memcpy(&note, &reply[108], 4);
-  EXPECT_EQ(note, count) << "the table's whole count";
+  EXPECT_EQ(note, local.size()) << "the table's whole count";
   for (uint32_t i = 0; i < 3; ++i) EXPECT_STREQ(HostOrder(&reply[112 + 132 * i]).Name, local[i].Name) << i;
   EXPECT_EQ(reply[112 + 132 * 3], 0);  // the rest of the buffer cleared, nothing written past the entries
 }

@@ -18,6 +18,7 @@ namespace {
 
 // Mailbox request payload.
 constexpr uint32_t kMailboxInputBytes = 124;  // of the caller's mailbox that travel to the driver
+constexpr size_t kAnsweredBytes = kPayloadOffset + kMailboxSize;  // header and mailbox
 constexpr uint32_t kInsizeOffset = 4104;
 constexpr uint32_t kDriverBusyReturnCode = 5;
 constexpr uint32_t kDriverBusyAttempts = 20;
@@ -110,9 +111,11 @@ Sent SendOnFrame(MailboxFrame& f, plat::dev::Handle handle, uint8_t* mailbox, ui
   // Zero-filled again: what this request wrote, and what the driver
   // answered (a device writes no byte past the count it returns; a failed
   // request may have written anywhere).
-  const size_t dirty = sent ? std::max<size_t>(kPayloadOffset + kMailboxInputBytes, std::min<size_t>(returned, kFixedRequestSize))
-                            : kFixedRequestSize;
-  std::memset(bytes, 0, dirty);
+  const size_t dirty = sent ? std::min<size_t>(returned, kFixedRequestSize) : kFixedRequestSize;
+  if (dirty <= kAnsweredBytes)
+    plat::ZeroFill<kAnsweredBytes>(bytes);  // what a driver answers to a mailbox, and more than the request wrote
+  else
+    std::memset(bytes, 0, dirty);
   plat::StoreU32(bytes, kPayloadOffset + kInsizeOffset, 0);
   return result;
 }

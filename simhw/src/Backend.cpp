@@ -47,6 +47,8 @@ bool parseNumbered(std::string_view name, std::string_view prefix, std::string_v
 
 std::atomic<uint64_t> gDeviceSerial{0};
 
+struct HandleContext;
+
 class SimDevice : public plat::dev::OpenDevice {
  public:
   SimDevice(std::string name, DeviceKind kind, std::string functionKey, int scsiPort)
@@ -60,6 +62,10 @@ class SimDevice : public plat::dev::OpenDevice {
  private:
   // The function this handle names in 'model' (null when it left the lab).
   const FunctionRef* functionIn(const std::shared_ptr<const Model>& model);
+  // A miniport request answered by the row, model and plan the thread kept
+  // for this handle.
+  plat::Status answerKept(HandleContext& kept, const AnswerRow& row, uint32_t ioctl, uint8_t* frame,
+                          uint32_t size, uint32_t* bytesReturned, const std::shared_ptr<plat::dev::Completion>& pending);
 
   std::string name_;
   DeviceKind kind_;
@@ -122,13 +128,33 @@ thread_local HandleContext tHandle;
 // Reached once per request (each reach of a thread-local here is a call).
 [[gnu::noinline]] HandleContext& handleContext() { return tHandle; }
 
+// The row the thread kept answers this request: a miniport request in one
+// buffer, on the handle, host state and fault plan (no control faults) the
+// thread kept, with the kept row's code and signature bytes. Most requests
+// of a download are such; everything else takes the full way.
+const AnswerRow* keptRowFor(const HandleContext& kept, uint64_t device, const store::ReadStamp& stamp,
+                            uint32_t ioctl, const uint8_t* in, uint32_t inSize, const uint8_t* out,
+                            uint32_t outSize) {
+  if (kept.inUse || kept.row == nullptr || kept.device != device || kept.controlsPlanned || stamp.none() ||
+      kept.stamp != stamp || ioctl != plat::dev::IOCTL_SCSI_MINIPORT || kept.rowIoctl != ioctl || in == nullptr ||
+      in != out || inSize != outSize || inSize < sizeof(plat::dev::SRB_IO_CONTROL))
+    return nullptr;
+  const auto& h = *reinterpret_cast<const plat::dev::SRB_IO_CONTROL*>(out);
+  if (h.ControlCode != kept.rowCode || std::memcmp(h.Signature, kept.rowSignature, sizeof kept.rowSignature) != 0)
+    return nullptr;
+  return kept.row;
+}
+
 plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
                                 uint32_t* bytesReturned, const std::shared_ptr<plat::dev::Completion>& pending) {
   store::RequestScope request;
   *bytesReturned = 0;
-  Script* script = activeScript();
-  const bool needsFunction = kind_ != DeviceKind::HbaApiControl && kind_ != DeviceKind::ControlDevice && !script;
   HandleContext& kept = handleContext();
+  Script* script = activeScript();
+  if (script == nullptr && kind_ != DeviceKind::ControlDevice)
+    if (const AnswerRow* row = keptRowFor(kept, serial_, request.stamp(), ioctl, in, inSize, out, outSize))
+      return answerKept(kept, *row, ioctl, out, outSize, bytesReturned, pending);
+  const bool needsFunction = kind_ != DeviceKind::HbaApiControl && kind_ != DeviceKind::ControlDevice && !script;
   // A request made while another of this thread is answered (an answer
   // that calls back into the product) takes its own copies.
   std::shared_ptr<const Model> ownModel;
@@ -151,7 +177,7 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
     ownPlan = faults::requestPlan();
     plan = ownPlan.get();
     if (keeps) {
-      if (kept.device != serial_) kept.row = nullptr;
+      kept.row = nullptr;  // found again on this state, past the checks below
       kept.device = serial_;
       kept.stamp = stamp;
       kept.model = ownModel;
@@ -257,6 +283,32 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
     faultText = "returnCode " + std::to_string(*step->returnCode);
   }
   if (requestLogEnabled()) logRequest(&ctx, name_, "control", st, row ? row->name : nullptr, faultText);
+  *bytesReturned = ctx.returned;
+  return st;
+}
+
+plat::Status SimDevice::answerKept(HandleContext& kept, const AnswerRow& row, uint32_t ioctl, uint8_t* frame,
+                                   uint32_t size, uint32_t* bytesReturned,
+                                   const std::shared_ptr<plat::dev::Completion>& pending) {
+  struct InUse {
+    bool& flag;
+    ~InUse() { flag = false; }
+  } inUse{kept.inUse};
+  kept.inUse = true;
+  RequestContext ctx(*kept.model, kept.fn, kind_, name_, pending);
+  ctx.ioctl = ioctl;
+  ctx.in = frame;
+  ctx.inSize = size;
+  ctx.out = frame;
+  ctx.outSize = size;
+  std::memcpy(ctx.signatureBytes, ctx.srb().Signature, sizeof ctx.signatureBytes);
+  ctx.signature = std::string_view(ctx.signatureBytes, kept.rowSignatureSize);
+  ctx.code = ctx.srb().ControlCode;
+  ctx.faultPlan = kept.plan.get();
+  ctx.mailboxFaultsPlanned = kept.mailboxPlanned;
+  std::string faultText;
+  const plat::Status st = answerReadingState(row, ctx, faultText);
+  if (requestLogEnabled()) logRequest(&ctx, name_, "control", st, row.name, faultText);
   *bytesReturned = ctx.returned;
   return st;
 }

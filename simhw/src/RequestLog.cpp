@@ -20,36 +20,37 @@ using nlohmann::json;
 
 namespace {
 
-// Writes into a buffer of its thread, kept from line to line and grown
-// only when a line needs more: a request allocates nothing for its line,
-// and each piece is one copy (the line is written on every request).
+// Writes a line into a buffer the caller keeps (its thread's, from line to
+// line), grown only when a line needs more: a request allocates nothing for
+// its line, and each piece is one copy behind one bounds check (the line is
+// written on every request).
 class LineWriter {
  public:
-  LineWriter() : buf_(buffer()) {}
-  std::string_view line() const { return {buf_.data(), len_}; }
+  explicit LineWriter(std::string& buf) : buf_(buf), at_(buf.data()), end_(buf.data() + buf.size()) {}
+  std::string_view line() const { return {buf_.data(), static_cast<size_t>(at_ - buf_.data())}; }
 
   void raw(std::string_view text) {
-    char* at = room(text.size());
-    std::memcpy(at, text.data(), text.size());
-    len_ += text.size();
+    room(text.size());
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
   }
   void raw(char c) {
-    *room(1) = c;
-    ++len_;
+    room(1);
+    *at_++ = c;
   }
   void number(uint64_t v) {
-    char* at = room(24);
-    len_ = static_cast<size_t>(std::to_chars(at, at + 24, v).ptr - buf_.data());
+    room(24);
+    at_ = std::to_chars(at_, at_ + 24, v).ptr;
   }
   void signedNumber(int64_t v) {
-    char* at = room(24);
-    len_ = static_cast<size_t>(std::to_chars(at, at + 24, v).ptr - buf_.data());
+    room(24);
+    at_ = std::to_chars(at_, at_ + 24, v).ptr;
   }
   // A JSON string; bytes outside printable ASCII are escaped as code
   // points 0-255, so that any device name gives a valid line.
   void string(std::string_view text) {
-    char* at = room(text.size() * 6 + 2);  // every byte escaped at worst
-    char* const start = at;
+    room(text.size() * 6 + 2);  // every byte escaped at worst
+    char* at = at_;
     *at++ = '"';
     // Runs of bytes that need no escape (most of any name) are copied whole.
     const char* p = text.data();
@@ -72,19 +73,19 @@ class LineWriter {
       }
     }
     *at++ = '"';
-    len_ += static_cast<size_t>(at - start);
+    at_ = at;
   }
   // ,"name": for a name known when the program is built, as one copy.
   template <size_t N>
   void key(const char (&name)[N]) {
     constexpr size_t n = N - 1;
-    char* at = room(n + 4);
-    at[0] = ',';
-    at[1] = '"';
-    std::memcpy(at + 2, name, n);
-    at[n + 2] = '"';
-    at[n + 3] = ':';
-    len_ += n + 4;
+    room(n + 4);
+    at_[0] = ',';
+    at_[1] = '"';
+    std::memcpy(at_ + 2, name, n);
+    at_[n + 2] = '"';
+    at_[n + 3] = ':';
+    at_ += n + 4;
   }
   template <size_t N>
   void field(const char (&name)[N], uint64_t v) {
@@ -99,21 +100,21 @@ class LineWriter {
   void value(const json& v) {
     switch (v.type()) {
       case json::value_t::string:
-        string(v.get_ref<const std::string&>());
+        string(*v.get_ptr<const json::string_t*>());
         return;
       case json::value_t::number_unsigned:
-        number(v.get<uint64_t>());
+        number(*v.get_ptr<const json::number_unsigned_t*>());
         return;
       case json::value_t::number_integer:
-        signedNumber(v.get<int64_t>());
+        signedNumber(*v.get_ptr<const json::number_integer_t*>());
         return;
       case json::value_t::boolean:
-        raw(v.get<bool>() ? "true" : "false");
+        raw(*v.get_ptr<const json::boolean_t*>() ? "true" : "false");
         return;
       case json::value_t::object: {
         raw('{');
         bool first = true;
-        for (const auto& [k, item] : v.get_ref<const json::object_t&>()) {
+        for (const auto& [k, item] : *v.get_ptr<const json::object_t*>()) {
           if (!first) raw(',');
           first = false;
           string(k);
@@ -126,7 +127,7 @@ class LineWriter {
       case json::value_t::array: {
         raw('[');
         bool first = true;
-        for (const json& item : v.get_ref<const json::array_t&>()) {
+        for (const json& item : *v.get_ptr<const json::array_t*>()) {
           if (!first) raw(',');
           first = false;
           value(item);
@@ -147,18 +148,21 @@ class LineWriter {
     for (int b = 0x20; b < 0x7F; ++b) plain[b] = b != '"' && b != '\\';
     return plain;
   }();
-  static std::string& buffer() {
-    thread_local std::string kept(2048, '\0');
-    return kept;
+  // Makes room for 'n' more bytes at at_.
+  void room(size_t n) {
+    if (static_cast<size_t>(end_ - at_) < n) [[unlikely]]
+      grow(n);
   }
-  // Where 'n' more bytes go (the buffer grows to hold them).
-  char* room(size_t n) {
-    if (len_ + n > buf_.size()) buf_.resize(std::max(buf_.size() * 2, len_ + n));
-    return buf_.data() + len_;
+  [[gnu::noinline]] void grow(size_t n) {
+    const size_t len = static_cast<size_t>(at_ - buf_.data());
+    buf_.resize(std::max(buf_.size() * 2, len + n));
+    at_ = buf_.data() + len;
+    end_ = buf_.data() + buf_.size();
   }
 
   std::string& buf_;
-  size_t len_ = 0;
+  char* at_;
+  char* end_;
 };
 
 std::atomic<bool> gLogEnabled{true};
@@ -170,37 +174,53 @@ void writeHead(LineWriter& w, int pid, std::string_view device, const char* kind
   w.field("kind", kind);
 }
 
-thread_local bool tHeadsGone = false;
-
 // {"pid":..,"device":..,"kind":.. as this thread wrote it lately: a
 // handle's opens and requests come in runs, and its escaped name is the
-// longest piece of the line. Null once the thread's objects are gone (the
-// main thread's, for a request from an exit handler).
-const std::string* keptHead(int pid, std::string_view device, const char* kind) {
-  struct Head {
-    int pid = 0;
-    std::string device;
-    std::string kind;
-    std::string text;
-  };
-  constexpr size_t kHeads = 4;  // an open and the requests of a handle or two
-  struct Heads {
-    std::array<Head, kHeads> kept;
-    size_t next = 0;
-    ~Heads() { tHeadsGone = true; }
-  };
-  if (tHeadsGone) return nullptr;
-  thread_local Heads heads;
-  for (const Head& h : heads.kept)
-    if (h.pid == pid && h.device == device && h.kind == kind) return &h.text;
-  Head& head = heads.kept[heads.next++ % kHeads];
-  LineWriter w;
-  writeHead(w, pid, device, kind);
-  head.text.assign(w.line());
-  head.pid = pid;
-  head.device.assign(device);
-  head.kind.assign(kind);
-  return &head.text;
+// longest piece of the line.
+struct Head {
+  int pid = 0;
+  const char* kind = nullptr;  // compared by address first: callers pass literals
+  std::string kindText;
+  std::string device;
+  std::string text;
+
+  bool is(int p, std::string_view d, const char* k) const {
+    return pid == p && device == d && (kind == k || kindText == k);
+  }
+};
+
+thread_local bool tLinesGone = false;
+
+// What a thread keeps for its lines: the line buffer and the last heads,
+// found with one thread-local look-up per line.
+struct ThreadLines {
+  static constexpr size_t kHeads = 4;  // an open and the requests of a handle or two
+  std::string buf = std::string(2048, '\0');
+  std::array<Head, kHeads> heads;
+  size_t next = 0;
+  ~ThreadLines() { tLinesGone = true; }
+
+  const std::string& head(int pid, std::string_view device, const char* kind) {
+    for (const Head& h : heads)
+      if (h.is(pid, device, kind)) return h.text;
+    Head& h = heads[next++ % kHeads];
+    LineWriter w(buf);
+    writeHead(w, pid, device, kind);
+    h.text.assign(w.line());
+    h.pid = pid;
+    h.kind = kind;
+    h.kindText.assign(kind);
+    h.device.assign(device);
+    return h.text;
+  }
+};
+
+// This thread's, or null once the thread's objects are gone (the main
+// thread's, for a request from an exit handler).
+ThreadLines* threadLines() {
+  if (tLinesGone) return nullptr;
+  thread_local ThreadLines lines;
+  return &lines;
 }
 
 }  // namespace
@@ -212,8 +232,11 @@ void logRequest(const RequestContext* ctx, std::string_view device, const char* 
                 const char* name, const std::string& fault) {
   if (!gLogEnabled.load(std::memory_order_relaxed)) return;
   const int pid = store::processId();
-  const std::string* head = keptHead(pid, device, kind);  // before w: it shares w's buffer
-  LineWriter w;
+  ThreadLines* lines = threadLines();
+  const std::string* head = lines ? &lines->head(pid, device, kind) : nullptr;  // before w: it shares w's buffer
+  std::string late;  // the line's buffer once the thread's are gone
+  if (!lines) late.resize(2048);
+  LineWriter w(lines ? lines->buf : late);
   if (head)
     w.raw(*head);
   else

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,41 +55,79 @@ class LogFields {
   };
 
   explicit LogFields(bool kept) : kept_(kept) {}
+  ~LogFields() {
+    for (size_t i = 0; i < count_; ++i) entry(i).~Entry();
+  }
+  LogFields(const LogFields&) = delete;
+  LogFields& operator=(const LogFields&) = delete;
+
   // A slot is written at once (fields["x"] = v): a later field may move it.
   Slot operator[](std::string_view key) { return kept_ ? slot(key) : Slot(nullptr); }
   // The field's slot with the log on.
   Slot slot(std::string_view key) {
     if (object_) return Slot(&(*object_)[std::string(key)]);
-    for (auto& [name, value] : flat_)  // a handful of fields; most names differ in size or first letter
-      if (name.size() == key.size() && (key.empty() || name[0] == key[0]) && name == key) return Slot(&value);
-    if (flat_.empty()) flat_.reserve(16);  // more than most requests set
-    flat_.emplace_back(std::string(key), nlohmann::json());
-    return Slot(&flat_.back().second);
+    for (size_t i = 0; i < count_; ++i)  // a handful of fields
+      if (Entry& e = entry(i); e.size == key.size() && std::memcmp(e.name, key.data(), key.size()) == 0)
+        return Slot(&e.value);
+    for (auto& [name, value] : more_)
+      if (name == key) return Slot(&value);
+    if (more_.empty() && count_ < kInline && key.size() <= kNameRoom) {
+      Entry* e = new (&entry(count_)) Entry;
+      ++count_;
+      e->size = static_cast<uint8_t>(key.size());
+      std::memcpy(e->name, key.data(), key.size());
+      return Slot(&e->value);
+    }
+    more_.emplace_back(std::string(key), nlohmann::json());  // in order after the inline ones
+    return Slot(&more_.back().second);
   }
   // The fields as one object to add to in place; null with the log off.
   nlohmann::json* kept() {
     if (!kept_) return nullptr;
     if (!object_) {
       object_ = std::make_unique<nlohmann::json>(nlohmann::json::object());
-      for (auto& [name, value] : flat_) (*object_)[name] = std::move(value);
-      flat_.clear();
+      for (size_t i = 0; i < count_; ++i) {
+        Entry& e = entry(i);
+        (*object_)[std::string(e.name, e.size)] = std::move(e.value);
+        e.~Entry();
+      }
+      count_ = 0;
+      for (auto& [name, value] : more_) (*object_)[name] = std::move(value);
+      more_.clear();
     }
     return object_.get();
   }
-  // Each field set, as (name, value). A request sets a handful, in a
-  // short list: a document of its own per request costs a node per field.
+  // Each field set, as (name, value), in the order they were first set.
   template <typename Fn>
   void forEach(Fn&& fn) const {
     if (object_) {
       for (const auto& [name, value] : object_->items()) fn(name, value);
       return;
     }
-    for (const auto& [name, value] : flat_) fn(std::string_view(name), value);
+    for (size_t i = 0; i < count_; ++i) {
+      const Entry& e = entry(i);
+      fn(std::string_view(e.name, e.size), e.value);
+    }
+    for (const auto& [name, value] : more_) fn(std::string_view(name), value);
   }
 
  private:
+  // A request sets a handful of fields with short names: they are kept in
+  // the context itself, without a heap block per request or per name.
+  static constexpr size_t kInline = 16;
+  static constexpr size_t kNameRoom = 23;
+  struct Entry {
+    nlohmann::json value;
+    uint8_t size = 0;
+    char name[kNameRoom];
+  };
+  Entry& entry(size_t i) { return *std::launder(reinterpret_cast<Entry*>(room_) + i); }
+  const Entry& entry(size_t i) const { return *std::launder(reinterpret_cast<const Entry*>(room_) + i); }
+
   bool kept_;
-  std::vector<std::pair<std::string, nlohmann::json>> flat_;  // until kept() asks for an object
+  size_t count_ = 0;                            // entries built in room_
+  alignas(Entry) unsigned char room_[kInline * sizeof(Entry)];
+  std::vector<std::pair<std::string, nlohmann::json>> more_;  // past room_, or longer names
   std::unique_ptr<nlohmann::json> object_;                    // from kept() on (none with the log off)
 };
 

@@ -96,6 +96,20 @@ Bytes ProgramWithRecordPastItsEnd(const Program& p) {
   return out;
 }
 
+Bytes FwcAreaClaimingPastItsEnd(const Program& p) {
+  Area a = FwcArea(p);
+  Bytes& program = a.content;
+  const size_t total = program.size();
+  const Bytes record(program.end() - 4 - kKekRecord, program.end() - 4);
+  // The copy lies after the area's own word: 4 bytes past the program's end.
+  SetWord(program, 0, static_cast<uint32_t>(total + 4 + kKekRecord));
+  SetWord(program, 32, Word(program, 32) + static_cast<uint32_t>(kKekRecord + 8));
+  SetWord(program, 44, Seal(program, 4, 10));
+  Bytes out = BuildArea(a, 1);
+  Append(out, record);
+  return out;
+}
+
 Bytes OptionRom(uint16_t deviceId, uint32_t pciPointerWord) {
   Bytes rom(128, 0);
   rom[0] = 0x55;

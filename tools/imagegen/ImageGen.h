@@ -127,6 +127,11 @@ Bytes ChipImageBytes(const std::vector<uint32_t>& words);
 // the record's place is wrong (p.forFwc: word 8 as an FWC area reads it).
 Bytes ProgramWithRecordPastItsEnd(const Program& p);
 
+// An FWC area (format 1) whose program's length word claims the bytes after
+// the area, where a copy of its key record follows (word 8 names it); the
+// header and the area are sealed again.
+Bytes FwcAreaClaimingPastItsEnd(const Program& p);
+
 // Mutators.
 void SetWord(Bytes& b, size_t offset, uint32_t value);  // big-endian
 uint32_t Word(const Bytes& b, size_t offset);

@@ -125,6 +125,8 @@ TEST_F(SignedFamilyParts, ARefusedPartMovesNoKey) {
       {"a signed AWC, then an unsigned program", "mixed.aif", signedAwcThenUnsigned, maint::kImageNotSigned},
       {"a program whose key record lies past its end", "borrowed.prg",
        imagegen::ProgramWithRecordPastItsEnd(SignedFirmware(0xF180)), maint::kImageNotSigned},
+      {"an FWC area whose program claims the bytes after the area", "claims.fwc",
+       imagegen::FwcAreaClaimingPastItsEnd(fwcProgram), maint::kImageNotSigned},
   };
   for (const Row& r : rows) {
     State([](json& s) { s["kek"] = {{"id", kDefaultKek}}; });

@@ -323,7 +323,7 @@ uint32_t ProcessLoadAreaAbs2Mb(uint32_t board, int fileKind, std::FILE* file, lo
     case kAreaFwc:
       if (family == kFamilySigned) {
         if (uint32_t s = checkArea(); s != 0) return s;
-        if (uint32_t s = AuthenticateFWC(board, file, clearFlag); s != 0) {
+        if (uint32_t s = AuthenticateFWC(board, file, clearFlag, h.rosize); s != 0) {
           KVT_IMAGE_TRACE("[ProcessLoadAreaAbs2Mb] FWC: ERROR_IMAGE_NOT_DIGITALLY_SIGNED.(AVersion: 0x%x). Returning "
                           "Incorrect FW Sig...\n", h.AVersion);
           return s;

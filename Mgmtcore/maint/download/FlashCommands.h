@@ -6,7 +6,6 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
-#include <utility>
 #include <vector>
 
 #include "access/MiniportMailbox.h"
@@ -40,9 +39,7 @@ inline constexpr uint32_t kStatusUnexpectedProgress = 0xFFEC0000;
 struct FlashMailbox {
   alignas(16) uint8_t bytes[kvtaccess::kMailboxSize];
   explicit FlashMailbox(uint8_t command) {
-    // Word by word: a download makes one per 64-byte block, and the string
-    // store a plain zero-fill becomes costs more to start than the stores.
-    ZeroWords(std::make_index_sequence<kvtaccess::kMailboxSize / 8>());
+    plat::ZeroFill<sizeof bytes>(bytes);  // a download makes one per 64-byte block
     bytes[1] = command;
   }
   uint32_t word(unsigned n) const { return plat::mbox::Word(bytes, n); }
@@ -50,12 +47,6 @@ struct FlashMailbox {
   uint16_t status() const { return plat::mbox::Status(bytes); }
   // Sends it: the IssueMboxWithRetry status (the failure recorded).
   int send(uint32_t board, uint32_t insize, uint32_t outsize);
-
- private:
-  template <size_t... I>
-  void ZeroWords(std::index_sequence<I...>) {
-    (plat::StoreU64(bytes, 8 * I, 0), ...);
-  }
 };
 
 // Converts 'count' bytes read from an image file (big-endian words) into

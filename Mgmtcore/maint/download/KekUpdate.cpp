@@ -269,7 +269,7 @@ uint32_t AuthenticatePRG(uint32_t board, std::FILE* file, const PrgHeader* heade
   return AuthenticateRecord(board, file, PrgKekDistance(*header, false), clearFlag);
 }
 
-uint32_t AuthenticateFWC(uint32_t board, std::FILE* file, uint8_t* clearFlag) {
+uint32_t AuthenticateFWC(uint32_t board, std::FILE* file, uint8_t* clearFlag, uint64_t areaBytes) {
   if (file == nullptr || clearFlag == nullptr) return 4;
   const long position = std::ftell(file);
   auto restore = [&] {
@@ -281,7 +281,7 @@ uint32_t AuthenticateFWC(uint32_t board, std::FILE* file, uint8_t* clearFlag) {
     restore();
     return s;
   }
-  if (!header.isSigned() || !FwcKekInside(header)) {
+  if (!header.isSigned() || !FwcKekInside(header, areaBytes)) {
     restore();
     return kImageNotSigned;
   }

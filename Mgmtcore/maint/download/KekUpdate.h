@@ -57,6 +57,6 @@ uint32_t ZeroizeSecurityData(uint32_t board);
 // left where it was.
 uint32_t AuthenticateAWC(uint32_t board, std::FILE* file, const AifHeader* area, uint8_t* clearFlag);
 uint32_t AuthenticatePRG(uint32_t board, std::FILE* file, const PrgHeader* header, uint8_t* clearFlag);
-uint32_t AuthenticateFWC(uint32_t board, std::FILE* file, uint8_t* clearFlag);
+uint32_t AuthenticateFWC(uint32_t board, std::FILE* file, uint8_t* clearFlag, uint64_t areaBytes = UINT64_MAX);
 
 }  // namespace maint

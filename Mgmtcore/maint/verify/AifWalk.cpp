@@ -190,7 +190,7 @@ uint32_t CheckBootOrFwcArea(uint32_t family, std::FILE* file, const AifHeader& a
   }
   if (family == kF180) {
     uint8_t flag = 0;
-    if (CheckFwcKekId(file, &flag) != 0) {
+    if (CheckFwcKekId(file, &flag, area.rosize) != 0) {
       KVT_IMAGE_TRACE("[CheckAbsImageFile] FWC: ERROR_IMAGE_NOT_DIGITALLY_SIGNED.(AVersion: 0x%x). Returning "
                       "Incorrect FW Sig...\n",
                       area.AVersion);

@@ -76,14 +76,14 @@ uint32_t CheckPrgKekId(std::FILE* file, const PrgHeader* header, uint8_t* clearF
   return SignedAnswer(ValidateKekIdFromImage(file, PrgKekDistance(*header, shifted != 0), clearFlag), clearFlag);
 }
 
-uint32_t CheckFwcKekId(std::FILE* file, uint8_t* clearFlag) {
+uint32_t CheckFwcKekId(std::FILE* file, uint8_t* clearFlag, uint64_t areaBytes) {
   if (file == nullptr || clearFlag == nullptr) return 4;
   *clearFlag = 0;
   const long position = std::ftell(file);
   PrgHeader header{};
   uint32_t result = ReadPRGImageHeader(file, &header);
   if (result == 0)
-    result = header.isSigned() && FwcKekInside(header) ? SignedAnswer(ValidateKekIdFromImage(file, FwcKekDistance(header), clearFlag), clearFlag)
+    result = header.isSigned() && FwcKekInside(header, areaBytes) ? SignedAnswer(ValidateKekIdFromImage(file, FwcKekDistance(header), clearFlag), clearFlag)
                                : kImageNotSigned;
   if (!Restore(file, position)) return kImageFileError;
   return result;

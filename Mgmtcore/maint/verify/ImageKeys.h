@@ -51,7 +51,9 @@ uint32_t ValidateKekIdFromImage(std::FILE* file, long distance, uint8_t* clearFl
 // null argument. The position is left where it was.
 uint32_t CheckAwcKekId(std::FILE* file, const AifHeader* area, uint8_t* clearFlag);
 uint32_t CheckPrgKekId(std::FILE* file, const PrgHeader* header, uint8_t* clearFlag, uint8_t shifted);
-uint32_t CheckFwcKekId(std::FILE* file, uint8_t* clearFlag);
+// An FWC area's program must also fit the area ('areaBytes', its rosize):
+// a length word past it would place the record in what follows the area.
+uint32_t CheckFwcKekId(std::FILE* file, uint8_t* clearFlag, uint64_t areaBytes = UINT64_MAX);
 
 // Where the record lies from the file position of each caller.
 inline long AwcKekDistance(const AifHeader& area) { return long(area.rosize) - 268; }
@@ -68,7 +70,9 @@ inline bool AwcKekInside(const AifHeader& area) {
 }
 // The same record offset, from the program's start, however it is read.
 inline bool PrgKekInside(const PrgHeader& h) { return KekRecordInside(int64_t(h.word[8]) - 220, h.word[0], kPrgHeaderBytes); }
-inline bool FwcKekInside(const PrgHeader& h) { return KekRecordInside(int64_t(h.word[8]) - 216, h.word[0], kPrgHeaderBytes); }
+inline bool FwcKekInside(const PrgHeader& h, uint64_t areaBytes) {
+  return h.word[0] <= areaBytes && KekRecordInside(int64_t(h.word[8]) - 216, h.word[0], kPrgHeaderBytes);
+}
 
 // The PCI data structure of the option ROM at the file position (28
 // bytes): 0, 1 not a valid ROM or a null argument, kImageFileError,

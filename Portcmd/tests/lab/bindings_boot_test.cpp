@@ -3,6 +3,7 @@
 // (127.0.0.2), each host with boards of its own: an 8Gb storport miniport
 // board whose port sees two targets, and a 16Gb board that boots.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,13 @@ namespace portcmdtest {
 namespace {
 
 constexpr const char* kTarget = "50:00:1f:2b:00:00:00:09";
+
+// The times 'what' stands in 'text'.
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 simhw::Lab BindingLab(uint8_t hostByte) {
   simhw::LabBuilder b;
@@ -91,11 +99,7 @@ TEST_P(BindingAndBootCommands, FortyStoredBindingsAreAllListed) {
   }
   const RunResult r = Portcmd({"persistentbinding", port_, "C"});
   EXPECT_EQ(r.code, 0) << r.out;
-  size_t listed = 0;
-  for (size_t at = r.out.find("Bind Type      : D_ID\n"); at != std::string::npos;
-       at = r.out.find("Bind Type      : D_ID\n", at + 1))
-    ++listed;
-  EXPECT_EQ(listed, 40u) << r.out;
+  EXPECT_EQ(Count(r.out, "Bind Type      : D_ID\n"), 40u) << r.out;
   EXPECT_NE(r.out.find("FCP ID         : 10239\nSCSI Bus Number: 0\nSCSI Target Num: 39\n"), std::string::npos) << r.out;
 }
 
@@ -175,23 +179,93 @@ TEST_P(BindingAndBootCommands, BootParametersReadAndChanged) {
   EXPECT_EQ(r.out, "\nERROR: Bad Parameter Name\n\nHelp BootParams [Param]\n\n");
 }
 
+// The argument forms of setbootparams: each refusal leaves the record as
+// it was; the accepted forms change the field they name.
+TEST_P(BindingAndBootCommands, BootParameterArgumentForms) {
+  const std::string incorrect = "\nERROR: Incorrect number of parameters\n\n";
+  const std::string badValue = "\nERROR: Bad Parameter Value\n\n";
+  const struct {
+    std::vector<std::string> args;  // after the port
+    int code;
+    std::string begins;  // the output's start
+  } refused[] = {
+      {{"x86", "lun", "5"}, 1, incorrect},  // a boot-device parameter needs its entry
+      {{"x86", "defaultalpa", "5", "bootdev", "1"}, 1, incorrect},
+      {{"ob", "lun", "5", "bootdev", "1"}, 1, incorrect},
+      {{"x86", "lun", "5", "bootdev", "8"}, 1, badValue},
+      {{"x86", "lun", "5", "bootdev", "4294967297"}, 1, badValue},
+      {{"x86", "lun", "5", "bootdex", "1"}, 1, "\nERROR: Bad BootDev Token\n\n"},
+      {{"x86", "lun", "256", "bootdev", "1"}, 1, badValue},
+      {{"efi", "lun", "65536", "bootdev", "1"}, 1, badValue},
+      {{"x86", "autoscan", "1x"}, 1, badValue},
+      {{"x86", "targetid", "5", "bootdev", "1"}, 1, "\nERROR: Bad Parameter Name\n\n"},
+      {{"x86", "defaultalpa"}, 1, incorrect},
+      {{"x87", "defaultalpa", "1"}, 1, "\nERROR: Bad Type\n\n"},
+  };
+  const RunResult x86 = Portcmd({"getbootparams", bootPort_, "x86"});
+  const RunResult efi = Portcmd({"getbootparams", bootPort_, "efi"});
+  ASSERT_EQ(x86.code, 0) << x86.out;
+  for (const auto& row : refused) {
+    std::vector<std::string> args = {"setbootparams", bootPort_};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    SCOPED_TRACE(args[2] + " " + args[3]);
+    const RunResult r = Portcmd(args);
+    EXPECT_EQ(r.code, row.code) << r.out;
+    EXPECT_EQ(r.out.rfind(row.begins, 0), 0u) << r.out;
+    EXPECT_EQ(Portcmd({"getbootparams", bootPort_, "x86"}).out, x86.out);
+    EXPECT_EQ(Portcmd({"getbootparams", bootPort_, "efi"}).out, efi.out);
+  }
+  // Accepted: the boot entry named, the others untouched; a hexadecimal
+  // LUN passes the number check but reads as its decimal digits (0).
+  const struct {
+    std::vector<std::string> args;
+    const char* row;  // the x86 boot-device row printed afterwards
+  } accepted[] = {
+      {{"x86", "lun", "255", "bootdev", "7"}, "\n      7  255  000000  "},
+      {{"x86", "d_id", "0x010200", "bootdev", "3"}, "\n      3  000  010200  "},
+      {{"X86", "LUN", "0x1E", "BootDev", "7"}, "\n      7  000  000000  "},
+  };
+  for (const auto& row : accepted) {
+    std::vector<std::string> args = {"setbootparams", bootPort_};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    SCOPED_TRACE(args[3] + " " + args[4]);
+    const RunResult r = Portcmd(args);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out, "\n\nPORTCMD_SetBootParam: Success\n");
+    EXPECT_NE(Portcmd({"getbootparams", bootPort_, "x86"}).out.find(row.row), std::string::npos);
+  }
+  EXPECT_NE(Portcmd({"getbootparams", bootPort_, "x86"}).out.find("\n      0  000  000000  "), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, BindingAndBootCommands, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "AnotherHost" : "ThisHost"; });
 
+// A lab of one one-port board on this host or the agent's, its port named
+// as the host's first.
+class OnePortLab : public BindingAndBootCommands {
+ protected:
+  // The board of 'deviceId' whose port sees 'targets' SCSI targets.
+  void UseOnePort(uint16_t deviceId, uint32_t targets, const std::function<void(simhw::FcPort&)>& adjust) {
+    const uint8_t hostByte = GetParam() ? 0x0a : 0x0c;
+    simhw::LabBuilder b;
+    b.fcAdapter("fc-one", deviceId, 1).targets(0, targets, 1);
+    simhw::FcPort& fc = b.function(0, simhw::FunctionKind::Fc).fc;
+    fc.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, hostByte, 0x00, 0x01};
+    adjust(fc);
+    UseLab(GetParam(), b.build());
+    port_ = FirstPortOfHost(hostByte);
+  }
+};
+
 // A port that sees twenty-eight targets (more than one page of the agent
 // holds, and more than 27).
-class ManyTargets : public BindingAndBootCommands {
+class ManyTargets : public OnePortLab {
  protected:
   void SetUp() override {
     PortcmdLab::SetUp();
-    const uint8_t hostByte = GetParam() ? 0x0a : 0x0c;
-    simhw::LabBuilder b;
-    b.fcAdapter("fc-live", 0xF100, 1).targets(0, 28, 1);
-    simhw::FcPort& fc = b.function(0, simhw::FunctionKind::Fc).fc;
-    fc.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, hostByte, 0x00, 0x01};
-    for (uint8_t t = 0; t < 28; ++t) fc.targets[t].wwpn = {0x50, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x01, t};
-    UseLab(GetParam(), b.build());
-    port_ = FirstPortOfHost(hostByte);
+    UseOnePort(0xF100, 28, [](simhw::FcPort& fc) {
+      for (uint8_t t = 0; t < 28; ++t) fc.targets[t].wwpn = {0x50, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x01, t};
+    });
   }
 };
 
@@ -207,11 +281,7 @@ TEST_P(ManyTargets, EveryLiveBindingIsListed) {
   }
   const RunResult r = Portcmd({"persistentbinding", port_, "L"});
   EXPECT_EQ(r.code, 0) << r.out;
-  size_t listed = 0;
-  for (size_t at = r.out.find("Bind Type      : WWPN\n"); at != std::string::npos;
-       at = r.out.find("Bind Type      : WWPN\n", at + 1))
-    ++listed;
-  EXPECT_EQ(listed, 28u) << r.out;
+  EXPECT_EQ(Count(r.out, "Bind Type      : WWPN\n"), 28u) << r.out;
   EXPECT_NE(r.out.find("SCSI Target Num: 28\nNode WWN       : "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Port WWN       : 50:00:1F:2B:00:00:01:1B\n"), std::string::npos) << r.out;
 }
@@ -221,31 +291,20 @@ INSTANTIATE_TEST_SUITE_P(Hosts, ManyTargets, ::testing::Bool(),
 
 // A 16Gb port that sees two SCSI targets and the target port of an NVMe
 // subsystem.
-class ScsiAndNvmeTargets : public BindingAndBootCommands {
+class ScsiAndNvmeTargets : public OnePortLab {
  protected:
   void SetUp() override {
     PortcmdLab::SetUp();
-    const uint8_t hostByte = GetParam() ? 0x0a : 0x0c;
-    simhw::LabBuilder b;
-    b.fcAdapter("fc-nvme", 0xE200, 1).targets(0, 2, 1);
-    simhw::FcPort& fc = b.function(0, simhw::FunctionKind::Fc).fc;
-    fc.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, hostByte, 0x00, 0x01};
-    simhw::NvmeSubsystem nvme;
-    nvme.nqn = "nqn.2026-01.com.korvat:sub";
-    nvme.wwpn = {0x50, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x0e, 0x01};
-    nvme.wwnn = {0x51, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x0e, 0x01};
-    nvme.namespaces.push_back({1, 8192, 4096, std::nullopt});
-    fc.nvme = {nvme};
-    UseLab(GetParam(), b.build());
-    port_ = FirstPortOfHost(hostByte);
+    UseOnePort(0xE200, 2, [](simhw::FcPort& fc) {
+      simhw::NvmeSubsystem nvme;
+      nvme.nqn = "nqn.2026-01.com.korvat:sub";
+      nvme.wwpn = {0x50, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x0e, 0x01};
+      nvme.wwnn = {0x51, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x0e, 0x01};
+      nvme.namespaces.push_back({1, 8192, 4096, std::nullopt});
+      fc.nvme = {nvme};
+    });
   }
 };
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 // The filters list the nodes of their kind only; another host's NVMe
 // nodes are not asked for (122).

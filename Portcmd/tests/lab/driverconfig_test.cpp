@@ -190,6 +190,18 @@ class RemoteDriverParams : public AgentOfAnotherHost {
     simhw::fabric::setDriverParamValue(0, "QueueDepth", 77);
     plat::setSystemRoot(client_);
   }
+  // A driver parameter of the agent's host's 8Gb board.
+  uint32_t AgentValue(const char* name) {
+    agentRoot_->activate();
+    const uint32_t value = simhw::fabric::driverParamValue(0, name);
+    plat::setSystemRoot(client_);
+    return value;
+  }
+  void SetAgentValue(const char* name, uint32_t value) {
+    agentRoot_->activate();
+    simhw::fabric::setDriverParamValue(0, name, value);
+    plat::setSystemRoot(client_);
+  }
 };
 
 // The rows the host prints for itself, without the authentication
@@ -244,10 +256,38 @@ TEST_F(RemoteDriverParams, GlobalTableAndChangeOfAnotherHostsPort) {
 
   remote = run({target(), "setdriverparam", kAgentPort0, "g", "t", "QueueDepth", "66"});
   EXPECT_EQ(remote.code, 0) << remote.out;
-  agentRoot_->activate();
-  EXPECT_EQ(simhw::fabric::driverParamValue(0, "QueueDepth"), 66u);
-  plat::setSystemRoot(client_);
+  EXPECT_EQ(AgentValue("QueueDepth"), 66u);
   EXPECT_NE(simhw::fabric::driverParamValue(kFc0Port0, "QueueDepth"), 66u) << "this host's board";
+}
+
+// A .dpv file saved from another host's port lies in this host's
+// repository and sets that port's values back through the agent.
+TEST_F(RemoteDriverParams, SavedFileOfAnotherHostsPortComesBack) {
+  RunResult r = run({target(), "saveconfig", kAgentPort0, "remote.dpv", "n"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string saved = FileBytes(RepositoryFile("remote.dpv"));
+  EXPECT_EQ(std::string(saved.c_str() + 4), "kvtstor");
+  EXPECT_NE(saved.find(",QueueDepth=77,"), std::string::npos) << saved.substr(64);
+  EXPECT_EQ(saved.find("EnableAUTH"), std::string::npos) << "another host's table has no authentication switch";
+
+  SetAgentValue("QueueDepth", 5);
+  r = run({target(), "driverconfig", kAgentPort0, "remote.dpv", "n"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(AgentValue("QueueDepth"), 77u);
+  EXPECT_NE(simhw::fabric::driverParamValue(kFc0Port0, "QueueDepth"), 77u) << "this host's board";
+}
+
+// Defaults through the agent: the values taken at once go back to their
+// defaults on that host's board.
+TEST_F(RemoteDriverParams, DefaultsOfAnotherHostsPort) {
+  simhw::fabric::setDriverParamValue(kFc0Port0, "QueueDepth", 78);
+  const RunResult r = run({target(), "setdriverparamdefaults", kAgentPort0, "l", "t"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out.find("No parameter values were changed."), std::string::npos) << r.out;
+  EXPECT_EQ(AgentValue("QueueDepth"), 32u);
+  EXPECT_EQ(simhw::fabric::driverParamValue(kFc0Port0, "QueueDepth"), 78u) << "this host's board";
+  EXPECT_NE(run({target(), "setdriverparamdefaults", kAgentPort0, "l", "t"}).out.find("No parameter values were changed.\n"),
+            std::string::npos);
 }
 
 // The firmware parameters of this host's boards and of another host's,

@@ -8,6 +8,7 @@
 // - ByteView: bounded reads of a buffer that arrived from outside. Every
 //   read names its offset and width and answers only when the buffer holds
 //   the whole field; offsets are added in 64 bits, so none wraps.
+// - ZeroFill: a small fixed block zero-filled with plain stores.
 // - mbox: the adapters' mailbox command block, which the driver library and
 //   the adapter access layer both build: 32-bit words from byte 0, byte 1
 //   the command, bytes 2-3 the status the adapter writes back.
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace plat {
 
@@ -39,6 +41,19 @@ inline uint64_t LoadU64(const void* base, size_t offset) { return LoadAt<uint64_
 inline void StoreU16(void* base, size_t offset, uint16_t value) { StoreAt(base, offset, value); }
 inline void StoreU32(void* base, size_t offset, uint32_t value) { StoreAt(base, offset, value); }
 inline void StoreU64(void* base, size_t offset, uint64_t value) { StoreAt(base, offset, value); }
+
+// Zero-fills the first N bytes (a multiple of 8) with plain stores: for a
+// small block made or cleaned once per request, where the string store a
+// zero-fill of fixed size compiles to costs more to start than the bytes.
+template <size_t... I>
+[[gnu::always_inline]] inline void ZeroWords(void* base, std::index_sequence<I...>) {
+  (StoreU64(base, 8 * I, 0), ...);
+}
+template <size_t N>
+[[gnu::always_inline]] inline void ZeroFill(void* base) {
+  static_assert(N % 8 == 0);
+  ZeroWords(base, std::make_index_sequence<N / 8>());
+}
 
 class ByteView {
  public:

@@ -277,6 +277,8 @@ TEST_F(ImageFiles, AKeyRecordOutsideItsPartNamesNoKey) {
        kImageNotSigned},
       {"an FWC area, its program's record past the program", "past.fwc", imagegen::BuildArea(fwcArea, 1),
        kImageNotSigned, kStatusSignatureIncorrect},
+      {"an FWC area whose program claims the bytes after the area", "claims.fwc",
+       imagegen::FwcAreaClaimingPastItsEnd(fwc), kImageNotSigned, kStatusSignatureIncorrect},
   };
   for (const auto& r : rows) {
     const std::string path = imagegen::WriteTempFile(r.name, r.image);

@@ -1,5 +1,5 @@
-// A dump of a port that another process keeps busy: 64, and nothing of
-// the dump's collection reaches the adapter.
+// Dumps that must not reach the adapter's dump data: a port another
+// process keeps busy (64), and a port of the port driver.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "DumpLab.h"
+#include "access/DriverBindings.h"
 #include "base/RmSettings.h"
 #include "maint/dump/AdapterDumps.h"
 #include "plat/clock.h"
@@ -43,12 +44,12 @@ std::vector<std::string> CollectionRequests() {
   return out;
 }
 
-class BusyPort : public DumpLab {
+class DumpRefusals : public DumpLab {
  protected:
   void SetUp() override { core::RmIniSettings.DBG_MODE.store(0); }
 };
 
-TEST_F(BusyPort, APortAnotherProcessHoldsGives64WithoutTouchingTheAdapter) {
+TEST_F(DumpRefusals, APortAnotherProcessHoldsGives64WithoutTouchingTheAdapter) {
   ASSERT_GT(Start(), 0u);
   const struct {
     const char* what;
@@ -95,6 +96,29 @@ TEST_F(BusyPort, APortAnotherProcessHoldsGives64WithoutTouchingTheAdapter) {
   }
   fs::remove(ready);
   fs::remove(release);
+}
+
+}  // namespace
+
+namespace {
+
+// A port of the port driver ("Windows FC Port", driver type 0, which cannot
+// take a dump) is no board of the management scan and not opened through
+// the HBA API: the dump ends with 5 before its driver is even asked, with
+// no file made and nothing sent towards the adapter's dump data.
+TEST_F(DumpRefusals, APortDriverPortGetsNoDump) {
+  simhw::LabBuilder b;
+  b.fcAdapter("fc0", 0xF100, 1);
+  b.function(0, simhw::FunctionKind::Fc).driver = "kvtsli2";
+  ASSERT_EQ(0u, Start(b.build())) << "no miniport board";
+  const simhw::Function& f = simhw::currentLab().adapters[0].ports[0].functions[0];
+  int32_t type = -1;
+  ASSERT_EQ(0u, kvtaccess::GetDriverTypeByWwn(f.fc.wwpn.data(), &type));
+  EXPECT_EQ(0, type);
+  simhw::clearRequestLog();
+  EXPECT_EQ(5u, Dump_UserInitiatedEpt(nullptr, f.fc.wwpn.data(), nullptr));
+  EXPECT_TRUE(dumptest::DumpFiles().empty());
+  EXPECT_EQ(std::vector<std::string>(), CollectionRequests());
 }
 
 }  // namespace

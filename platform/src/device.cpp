@@ -184,11 +184,12 @@ struct ThreadRequests {
   int depth = 0;                         // requests of this thread being answered
   ~ThreadRequests();
 };
-// The record is reached through a plain pointer: each reach of a
+// The record is reached through a plain pointer: each reach of a dynamic
 // thread-local in a shared library is a call, and one with a destructor
-// costs two more (its guard).
-thread_local bool tThreadGone = false;  // the thread is ending: keep nothing
-thread_local ThreadRequests* tThreadKept = nullptr;
+// costs two more (its guard). The two below are reached directly (see
+// lasterror.cpp).
+[[gnu::tls_model("initial-exec")]] thread_local bool tThreadGone = false;  // the thread is ending: keep nothing
+[[gnu::tls_model("initial-exec")]] thread_local ThreadRequests* tThreadKept = nullptr;
 ThreadRequests::~ThreadRequests() {
   tThreadGone = true;
   tThreadKept = nullptr;

@@ -7,7 +7,10 @@
 namespace plat {
 
 namespace {
-thread_local Status t_lastError = 0;
+// Set by every device request: reached directly, not through the dynamic
+// thread-local lookup (the library is loaded with the program, or early
+// enough for the few bytes of static room it takes).
+[[gnu::tls_model("initial-exec")]] thread_local Status t_lastError = 0;
 }  // namespace
 
 Status lastError() { return t_lastError; }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -89,6 +90,22 @@ struct KeyNode {
 // Keys by lower-case full path ("" is the hive's root key), so a lookup is
 // one hash probe however deep the key.
 struct HiveData {
+  // Tells this version of a hive from every other in the process (a copy,
+  // made to be changed, is another version): the value look-ups of a thread
+  // are kept by it.
+  struct Version {
+    uint64_t number = next();
+    Version() = default;
+    Version(const Version&) : number(next()) {}
+    Version& operator=(const Version&) {
+      number = next();
+      return *this;
+    }
+    static uint64_t next() {
+      static std::atomic<uint64_t> last{0};
+      return last.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+  } version;
   std::unordered_map<std::string, KeyNode> keys{{std::string(), KeyNode{}}};
   size_t damagedLines = 0;  // unparsed lines of all keys
   bool freshDamage = false;  // some of them were never written back
@@ -624,15 +641,12 @@ struct Slot {
   std::optional<uint64_t> watchMark;  // the folder's changes of the file when it was last looked at
   int anchorFd = -1;
   std::shared_ptr<const HiveData> data;
-  uint64_t stamp = 0;  // moves with every 'data' installed (readStamp)
 
   void install(const FileId& newId, int fd, std::shared_ptr<const HiveData> newData) {
-    static std::atomic<uint64_t> stamps{0};
     if (anchorFd >= 0) ::close(anchorFd);
     anchorFd = fd;
     id = newId;
     data = std::move(newData);
-    stamp = ++stamps;
     valid = true;
   }
 };
@@ -691,19 +705,12 @@ thread_local ScopeLooks tScope;
 // The current contents of a hive. A change reads the file afresh even
 // inside a read scope ('forChange'): it must not write back over what
 // another process wrote since the scope's look.
-Status snapshot(Hive hive, std::shared_ptr<const HiveData>& out, bool forChange = false, uint64_t* stamp = nullptr) {
+Status snapshot(Hive hive, std::shared_ptr<const HiveData>& out, bool forChange = false) {
   Slot& s = slotOf(hive);
   fs::path file;
   {
     std::lock_guard<std::mutex> lock(s.mu);
     currentSlot(s, hive);
-    struct GiveStamp {  // the stamp of what 'out' holds, however the look ends
-      const Slot& s;
-      uint64_t* stamp;
-      ~GiveStamp() {
-        if (stamp) *stamp = s.valid ? s.stamp : 0;
-      }
-    } giveStamp{s, stamp};
     uint64_t& looked = tScope.lookedAt[static_cast<size_t>(hive)];
     if (tScope.depth > 0 && !forChange && s.valid && looked == s.generation) {
       out = s.data;  // looked at in this scope; this process's writes are in it
@@ -895,12 +902,51 @@ std::string multiBytes(const std::vector<std::string>& items) {
   return out;
 }
 
+// The values a thread read lately, by hive version, key and value name as
+// the caller spelled them: the settings and host facts are read on every
+// request, each read a path normalisation, a lower-cased copy and a hash
+// probe. A version never changes, so its answer stands while it is held.
+struct ValueMemo {
+  uint64_t version = 0;
+  std::string subkey, name;
+  const Value* value = nullptr;
+};
+constexpr size_t kValueMemos = 8;
+struct ValueMemos {
+  std::array<ValueMemo, kValueMemos> kept;
+  size_t next = 0;
+  ~ValueMemos();
+};
+thread_local bool tValueMemosGone = false;
+ValueMemos::~ValueMemos() { tValueMemosGone = true; }
+
+// This thread's, or null once its objects are gone (a read from an exit
+// handler of the main thread).
+ValueMemos* valueMemos() {
+  if (tValueMemosGone) return nullptr;
+  thread_local ValueMemos memos;
+  return &memos;
+}
+
 // A convenience read: the value, if present, under a snapshot held by 'hold'.
 const Value* readValue(Hive hive, std::string_view subkey, std::string_view name, std::shared_ptr<const HiveData>& hold) {
   if (snapshot(hive, hold)) return nullptr;
+  // A hive with keys for administrators only answers by caller: not kept.
+  ValueMemos* memos = hold->anyAdminsOnly ? nullptr : valueMemos();
+  if (memos)
+    for (const ValueMemo& m : memos->kept)
+      if (m.version == hold->version.number && m.subkey == subkey && m.name == name) return m.value;
   const std::string path = normalizePath(subkey);
   const KeyNode* node = findKey(*hold, path);
-  return node && !deniedToCaller(*hold, path) ? findValue(*node, name) : nullptr;
+  const Value* value = node && !deniedToCaller(*hold, path) ? findValue(*node, name) : nullptr;
+  if (memos) {
+    ValueMemo& m = memos->kept[memos->next++ % kValueMemos];
+    m.version = hold->version.number;
+    m.subkey.assign(subkey);
+    m.name.assign(name);
+    m.value = value;
+  }
+  return value;
 }
 
 // A convenience write: create the key as needed and set one value.
@@ -1232,9 +1278,8 @@ std::string describe(const DamagedLine& d) {
 
 uint64_t readStamp(Hive hive) {
   std::shared_ptr<const HiveData> hold;
-  uint64_t stamp = 0;
-  if (snapshot(hive, hold, false, &stamp) || hold->anyAdminsOnly) return 0;
-  return stamp;
+  if (snapshot(hive, hold) || hold->anyAdminsOnly) return 0;
+  return hold->version.number;
 }
 
 bool valueUnreadable(Hive hive, std::string_view subkey, std::string_view name) {

@@ -40,6 +40,10 @@ class LineWriter {
   }
   void number(uint64_t v) {
     room(24);
+    if (v < 10) {  // most of a line's numbers (statuses, counts, flags)
+      *at_++ = static_cast<char>('0' + v);
+      return;
+    }
     at_ = std::to_chars(at_, at_ + 24, v).ptr;
   }
   void signedNumber(int64_t v) {
@@ -56,10 +60,10 @@ class LineWriter {
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
-      const char* run = p;
-      while (p < end && kPlain[static_cast<unsigned char>(*p)]) ++p;
-      std::memcpy(at, run, static_cast<size_t>(p - run));
-      at += p - run;
+      // Eight bytes at a time while none needs an escape, then byte by
+      // byte up to the one that does.
+      for (uint64_t w; end - p >= 8 && (std::memcpy(&w, p, 8), !anyEscaped(w)); p += 8, at += 8) std::memcpy(at, p, 8);
+      while (p < end && kPlain[static_cast<unsigned char>(*p)]) *at++ = *p++;
       if (p == end) break;
       const auto b = static_cast<unsigned char>(*p++);
       if (b == '"' || b == '\\') {
@@ -148,6 +152,15 @@ class LineWriter {
     for (int b = 0x20; b < 0x7F; ++b) plain[b] = b != '"' && b != '\\';
     return plain;
   }();
+  // Whether any of the eight bytes of 'w' is not plain: below 0x20, 0x7F
+  // or above, a quote or a backslash.
+  static bool anyEscaped(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const auto anyZero = [](uint64_t v) { return ((v - kOnes) & ~v & kHigh) != 0; };
+    const bool anyBelowSpace = ((w - kOnes * 0x20) & ~w & kHigh) != 0;
+    return anyBelowSpace || (w & kHigh) != 0 || anyZero(w ^ (kOnes * 0x7F)) || anyZero(w ^ (kOnes * '"')) ||
+           anyZero(w ^ (kOnes * '\\'));
+  }
   // Makes room for 'n' more bytes at at_.
   void room(size_t n) {
     if (static_cast<size_t>(end_ - at_) < n) [[unlikely]]

@@ -145,6 +145,29 @@ TEST(SimRequestLog, DeviceNamesOfAnyBytesGiveReadableLines) {
   EXPECT_EQ(log[0].device, "\\\\.\\Odd\"Name\\\x01\x7f\xc3\xa9");
 }
 
+// A byte that needs an escape, alone among plain ones (the writer copies
+// plain runs in pieces of eight): each kind at each place of a piece.
+TEST(SimRequestLog, AByteToEscapeAmongPlainOnesIsEscapedWhereverItStands) {
+  simhw::prepareRoot(simhw::defaultLab());
+  struct Case {
+    char byte;
+    const char* readBack;  // as the line's JSON gives it back
+  };
+  const Case cases[] = {{'\x01', "\x01"}, {'\x1f', "\x1f"}, {'"', "\""}, {'\\', "\\"},
+                        {'\x80', "\xc2\x80"}, {'\xe9', "\xc3\xa9"}, {'\xff', "\xc3\xbf"}};
+  const std::string plain = "abcdefghijklmnopqrstuvwx";
+  for (const Case& c : cases)
+    for (size_t at = 0; at < 9; ++at) {
+      SCOPED_TRACE(testing::Message() << "byte " << int(static_cast<unsigned char>(c.byte)) << " at " << at);
+      simhw::clearRequestLog();
+      const std::string name = plain.substr(0, at) + c.byte + plain.substr(at);
+      EXPECT_EQ(openDevice(name), plat::dev::kInvalidHandle);
+      const std::vector<simhw::LoggedRequest> log = simhw::readRequestLog();
+      ASSERT_EQ(log.size(), 1u) << "the line is not valid JSON";
+      EXPECT_EQ(log[0].device, plain.substr(0, at) + c.readBack + plain.substr(at));
+    }
+}
+
 // The requests of a batch read their board's state once and keep it: a
 // write within the batch must still show at its next read, and another
 // process's write at the first read after the batch.

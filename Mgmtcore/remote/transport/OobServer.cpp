@@ -455,8 +455,9 @@ bool OobServerHalf::releaseDispatch(const OobWorker& self, bool* leads) {
 
 bool OobServerHalf::dispatchWhileReady(OobWorker& self) {
   for (;;) {
-    while (!self.stopping() && dispatchPass(self)) {
-    }
+    // One pass, then the role's own look for a ready request: a second pass
+    // that finds nothing would only look at every slot once more.
+    if (!self.stopping()) dispatchPass(self);
     if (self.stopping()) {
       std::lock_guard<std::mutex> lock(roleMu_);
       dispatching_ = leaderAway_ = false;
@@ -608,8 +609,7 @@ bool OobServerHalf::followPass(PollSet& set, OobWorker& self) {
   return claimDispatch();
 }
 
-bool OobServerHalf::dispatchPass(OobWorker& self) {
-  bool dispatched = false;
+void OobServerHalf::dispatchPass(OobWorker& self) {
   for (uint32_t i = 0; i < kSlots && !self.stopping(); ++i) {
     OobRequest* r = nullptr;
     uint32_t handle = 0;
@@ -635,7 +635,6 @@ bool OobServerHalf::dispatchPass(OobWorker& self) {
       plat::sleepMs(pause);
       if (pause != kRetryPausesMs[2]) rc = callback_(r->data, r->dataLength, r->frameTag, handle);
     }
-    dispatched = true;
     Guard g(server_);
     Guard s(slots_[i].lock);
     OobConnection* c = slots_[i].conn;
@@ -658,7 +657,6 @@ bool OobServerHalf::dispatchPass(OobWorker& self) {
     c->freeRecord(r);
     c->activeMs = plat::tickCountMs();  // the request is done with: idle from here
   }
-  return dispatched;
 }
 
 void OobServerHalf::finishSend(OobConnection& c, uint32_t result) {

@@ -137,8 +137,8 @@ class OobServerHalf {
   // Runs the waiting requests, each connection's in order, until none may
   // go; true when 'self' still leads.
   bool dispatchWhileReady(OobWorker& self);
-  // One request of each connection that has one ready; true when any ran.
-  bool dispatchPass(OobWorker& self);
+  // One request of each connection that has one ready.
+  void dispatchPass(OobWorker& self);
   void sendLoop();
   void writeReadyLoop();
   void finishSend(OobConnection& c, uint32_t result);

@@ -118,6 +118,12 @@ TEST_P(NamedPortChanges, BootRecordAndFirmwareParameterOfTheLastBoard) {
   EXPECT_NE(r.out.find("\n  DefaultAlpa           0x1E"), std::string::npos) << r.out;
   EXPECT_EQ(Portcmd({"getbootparams", ports_[2], "x86"}).out, otherBoot.out) << "the other board's record";
 
+  // The boot code switch of the last board.
+  r = Portcmd({"enablebootcode", ports_[3], "d"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(Portcmd({"getbootparams", ports_[3], "x86"}).out.find("\n  EnableAdapterBoot        0"), std::string::npos);
+  EXPECT_EQ(Portcmd({"getbootparams", ports_[2], "x86"}).out, otherBoot.out) << "the other board's switch";
+
   r = Portcmd({"setfwparam", ports_[3], "fec", "0"});
   ASSERT_EQ(r.code, 0) << r.out;
   r = Portcmd({"getfwparams", ports_[3]});

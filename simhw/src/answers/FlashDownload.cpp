@@ -7,10 +7,12 @@
 // (a download runs in one process); the board state changes once a program
 // or area is complete.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 #include <cstring>
 
@@ -62,7 +64,22 @@ struct PendingRom {
   uint32_t polls = 0;
 };
 
-std::mutex gMutex;
+// Guards the pending programs, areas and reloads below. Each chunk of a
+// download takes it for a few look-ups (tens of thousands a download), so
+// it is let go with a plain store; board-state files are read and written
+// outside it.
+class PendingLock {
+ public:
+  void lock() {
+    while (held_.exchange(true, std::memory_order_acquire))
+      while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+  void unlock() { held_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> held_{false};
+};
+PendingLock gPendingLock;
 std::map<uint32_t, PendingProgram> gPrograms;
 std::map<uint32_t, PendingArea> gAreas;
 std::map<uint32_t, PendingRom> gRoms;
@@ -128,7 +145,6 @@ uint16_t downloadProgram(mbox::Call& c) {
   c.ctx.fields["loadComplete"] = (flags & kFlagLoadComplete) != 0;
   c.ctx.fields["embedded"] = (flags & kFlagEmbedded) != 0;
   if (isSli4(f) || !isDownloadFlags(flags)) return mbox::kBadParameter;
-  std::lock_guard<std::mutex> lock(gMutex);
   if ((flags & kFlagErase) != 0) {
     PendingProgram p;
     p.length = mbox::word(c.mb, 3);
@@ -138,28 +154,33 @@ uint16_t downloadProgram(mbox::Call& c) {
     c.ctx.fields["programId"] = json::array({p.id[0], p.id[1]});
     p.address = std::max(kFirstProgramAddress, sharedBoardState(f)->value("flashTop", kFirstProgramAddress));
     if (p.length == 0 || uint64_t(p.address) + p.length > kFlashBytes) return kNoFlashMemory;
-    gPrograms[port] = p;
+    std::lock_guard<PendingLock> lock(gPendingLock);
+    gPrograms[port] = std::move(p);
     return mbox::kOk;
   }
   const uint32_t length = mbox::word(c.mb, 3);
   c.ctx.fields["length"] = length;
-  auto it = gPrograms.find(port);
-  if (it == gPrograms.end() || !blockOk(c)) return mbox::kBadParameter;
-  PendingProgram& p = it->second;
-  if (p.received == 0 && length >= 32) {
-    p.header3 = get32(c.mb + kDataOffset + 12);
-    p.linkBase = get32(c.mb + kDataOffset + 28);
-  }
-  if ((p.header3 & kHeaderSigned) != 0)
-    for (uint32_t i = 0; i < length; ++i) p.data.push_back(c.mb[kDataOffset + (i & ~3u) + 3 - (i & 3)]);
-  p.received += length;
-  if (p.received > p.length) {
+  PendingProgram done;
+  {
+    std::lock_guard<PendingLock> lock(gPendingLock);
+    auto it = gPrograms.find(port);
+    if (it == gPrograms.end() || !blockOk(c)) return mbox::kBadParameter;
+    PendingProgram& p = it->second;
+    if (p.received == 0 && length >= 32) {
+      p.header3 = get32(c.mb + kDataOffset + 12);
+      p.linkBase = get32(c.mb + kDataOffset + 28);
+    }
+    if ((p.header3 & kHeaderSigned) != 0)
+      for (uint32_t i = 0; i < length; ++i) p.data.push_back(c.mb[kDataOffset + (i & ~3u) + 3 - (i & 3)]);
+    p.received += length;
+    if (p.received > p.length) {
+      gPrograms.erase(it);
+      return mbox::kBadParameter;
+    }
+    if ((flags & kFlagLoadComplete) == 0) return mbox::kOk;
+    done = std::move(p);
     gPrograms.erase(it);
-    return mbox::kBadParameter;
   }
-  if ((flags & kFlagLoadComplete) == 0) return mbox::kOk;
-  const PendingProgram done = p;
-  gPrograms.erase(it);
   if (done.received != done.length) return mbox::kBadParameter;
   if (!signatureAccepted(f, done)) return kSignatureFailed;
   storeProgram(f, done);
@@ -177,18 +198,21 @@ uint16_t loadByAddress(mbox::Call& c) {
   c.ctx.fields["erase"] = (flags & kFlagErase) != 0;
   c.ctx.fields["loadComplete"] = (flags & kFlagLoadComplete) != 0;
   if (uint64_t(address) + length > kFlashBytes) return mbox::kBadParameter;
-  std::lock_guard<std::mutex> lock(gMutex);
-  PendingArea& a = gAreas[port];
-  if ((flags & kFlagErase) != 0) {
-    if (length != kFlashStep) return mbox::kBadParameter;
-    if (!a.erased) a = PendingArea{0, address, address, 0, 0, true};
-    return mbox::kOk;
+  PendingArea done;
+  {
+    std::lock_guard<PendingLock> lock(gPendingLock);
+    PendingArea& a = gAreas[port];
+    if ((flags & kFlagErase) != 0) {
+      if (length != kFlashStep) return mbox::kBadParameter;
+      if (!a.erased) a = PendingArea{0, address, address, 0, 0, true};
+      return mbox::kOk;
+    }
+    if (!a.erased || !blockOk(c)) return mbox::kBadParameter;
+    a.bytes += length;
+    if ((flags & kFlagLoadComplete) == 0) return mbox::kOk;
+    done = a;
+    gAreas.erase(port);
   }
-  if (!a.erased || !blockOk(c)) return mbox::kBadParameter;
-  a.bytes += length;
-  if ((flags & kFlagLoadComplete) == 0) return mbox::kOk;
-  const PendingArea done = a;
-  gAreas.erase(port);
   updateBoardState(port, [&](json& s) {
     s["imagesByAddress"].push_back({{"base", done.base}, {"bytes", done.bytes}});
   });
@@ -209,13 +233,14 @@ uint16_t loadArea(mbox::Call& c) {
   c.ctx.fields["address"] = address;
   c.ctx.fields["length"] = count;
   if (isSli4(f)) return mbox::kNotSupported;
-  std::lock_guard<std::mutex> lock(gMutex);
   uint32_t progress = 0, next = address;
   if (step == kStepStartErase || step == kStepContinueErase) {
     const auto state = sharedBoardState(f);
-    PendingArea& a = gAreas[port];
-    if (step == kStepStartErase) a = PendingArea{areaId, address, address, 0, state->value("loadAreaErasePolls", 0u), false};
+    const uint32_t polls = state->value("loadAreaErasePolls", 0u);
     const bool endless = state->value("loadAreaEraseEndless", false);
+    std::lock_guard<PendingLock> lock(gPendingLock);
+    PendingArea& a = gAreas[port];
+    if (step == kStepStartErase) a = PendingArea{areaId, address, address, 0, polls, false};
     if (endless || a.erasePolls > 0) {
       if (a.erasePolls > 0) --a.erasePolls;
       progress = kProgressErasing;
@@ -224,19 +249,24 @@ uint16_t loadArea(mbox::Call& c) {
       progress = kProgressErased;
     }
   } else if (step == kStepDownload || step == kStepEndDownload) {
-    auto it = gAreas.find(port);
-    if (it == gAreas.end() || !it->second.erased || !blockOk(c)) return mbox::kBadParameter;
-    PendingArea& a = it->second;
-    a.bytes += count;
-    next = address + count;
-    progress = step == kStepEndDownload ? kProgressAreaDone : kProgressNext;
-    if (step == kStepEndDownload) {
-      const PendingArea done = a;
-      gAreas.erase(it);
+    PendingArea done;
+    {
+      std::lock_guard<PendingLock> lock(gPendingLock);
+      auto it = gAreas.find(port);
+      if (it == gAreas.end() || !it->second.erased || !blockOk(c)) return mbox::kBadParameter;
+      PendingArea& a = it->second;
+      a.bytes += count;
+      next = address + count;
+      progress = step == kStepEndDownload ? kProgressAreaDone : kProgressNext;
+      if (step == kStepEndDownload) {
+        done = a;
+        gAreas.erase(it);
+      }
+    }
+    if (step == kStepEndDownload)
       updateBoardState(port, [&](json& s) {
         s["areas"].push_back({{"areaId", done.areaId}, {"address", done.base}, {"bytes", done.bytes}});
       });
-    }
   } else {
     return mbox::kBadParameter;
   }
@@ -254,23 +284,25 @@ uint16_t loadExpRom(mbox::Call& c) {
   const uint32_t port = scsiPort(f);
   c.ctx.fields["step"] = step;
   if (isSli4(f)) return mbox::kNotSupported;
-  std::lock_guard<std::mutex> lock(gMutex);
   const uint32_t polls = sharedBoardState(f)->value("expRomPolls", 0u);
   uint32_t progress = 0;
-  PendingRom& r = gRoms[port];
-  if (step == kRomStart) {
-    r.polls = polls;
-    progress = kRomEraseStarted;
-  } else if (step == kRomErasePoll || step == kRomCopyPoll) {
-    if (r.polls > 0) {
-      --r.polls;
-      progress = step == kRomErasePoll ? kRomEraseStarted : kRomEraseDone;
-    } else {
+  {
+    std::lock_guard<PendingLock> lock(gPendingLock);
+    PendingRom& r = gRoms[port];
+    if (step == kRomStart) {
       r.polls = polls;
-      progress = step == kRomErasePoll ? kRomEraseDone : kRomCopyDone;
+      progress = kRomEraseStarted;
+    } else if (step == kRomErasePoll || step == kRomCopyPoll) {
+      if (r.polls > 0) {
+        --r.polls;
+        progress = step == kRomErasePoll ? kRomEraseStarted : kRomEraseDone;
+      } else {
+        r.polls = polls;
+        progress = step == kRomErasePoll ? kRomEraseDone : kRomCopyDone;
+      }
+    } else {
+      return mbox::kBadParameter;
     }
-  } else {
-    return mbox::kBadParameter;
   }
   uint32_t next = 0x9C000000u | step;
   applyProgress(c, progress, next);

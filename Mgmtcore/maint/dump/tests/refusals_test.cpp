@@ -111,12 +111,12 @@ TEST_F(DumpRefusals, APortDriverPortGetsNoDump) {
   b.fcAdapter("fc0", 0xF100, 1);
   b.function(0, simhw::FunctionKind::Fc).driver = "kvtsli2";
   ASSERT_EQ(0u, Start(b.build())) << "no miniport board";
-  const simhw::Function& f = simhw::currentLab().adapters[0].ports[0].functions[0];
+  const auto wwpn = simhw::currentLab().adapters[0].ports[0].functions[0].fc.wwpn;  // a copy: the lab is a value
   int32_t type = -1;
-  ASSERT_EQ(0u, kvtaccess::GetDriverTypeByWwn(f.fc.wwpn.data(), &type));
+  ASSERT_EQ(0u, kvtaccess::GetDriverTypeByWwn(wwpn.data(), &type));
   EXPECT_EQ(0, type);
   simhw::clearRequestLog();
-  EXPECT_EQ(5u, Dump_UserInitiatedEpt(nullptr, f.fc.wwpn.data(), nullptr));
+  EXPECT_EQ(5u, Dump_UserInitiatedEpt(nullptr, wwpn.data(), nullptr));
   EXPECT_TRUE(dumptest::DumpFiles().empty());
   EXPECT_EQ(std::vector<std::string>(), CollectionRequests());
 }

@@ -331,8 +331,9 @@ TEST_P(ScsiAndNvmeTargets, NodeFiltersByKind) {
     EXPECT_EQ(Count(r.out, "Target Type    : SCSI\n"), row.scsi) << r.out;
     // Another host's listing delivers no NVMe flag: its nodes all read as SCSI.
     EXPECT_EQ(Count(r.out, "Target Type    : NVMe\n"), GetParam() ? 0 : row.nvme) << r.out;
-    if (!GetParam() && row.nvme != 0)
+    if (!GetParam() && row.nvme != 0) {
       EXPECT_NE(r.out.find("Port WWN       : 50:00:1F:2B:00:00:0E:01\n"), std::string::npos) << r.out;
+    }
   }
 }
 

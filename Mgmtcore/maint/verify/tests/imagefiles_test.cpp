@@ -282,7 +282,9 @@ TEST_F(ImageFiles, AKeyRecordOutsideItsPartNamesNoKey) {
   };
   for (const auto& r : rows) {
     const std::string path = imagegen::WriteTempFile(r.name, r.image);
-    if (r.walk != 0) EXPECT_EQ(Walk(path, 0xF180, kExtOther, 1), r.walk) << r.what;
+    if (r.walk != 0) {
+      EXPECT_EQ(Walk(path, 0xF180, kExtOther, 1), r.walk) << r.what;
+    }
     Sra sra{};
     uint8_t fVerified = 0;
     EXPECT_EQ(GetSra(path.c_str(), nullptr, 0xF180, &sra, "", &fVerified), r.summary) << r.what;

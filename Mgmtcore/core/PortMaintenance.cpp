@@ -291,10 +291,14 @@ class KeptDumpFile {
   }
 
   // Reads up to *length bytes at 'position' of the file the dump folder
-  // holds under 'name' (see CRM_GetDumpFile): 0, kBadDumpFile or 1.
-  uint32_t read(const std::string& installFolder, const char* name, uint32_t position, uint8_t* data,
-                size_t* length, uint64_t* fileSize) {
+  // holds under 'name' (see CRM_GetDumpFile): 0, kBadDumpFile, 1 or the
+  // status of an install folder that cannot be read. The caller holds a
+  // registry read scope.
+  uint32_t read(const char* name, uint32_t position, uint8_t* data, size_t* length, uint64_t* fileSize) {
     std::lock_guard<std::mutex> lock(mu_);
+    if (const int status = readInstallFolder(); status != kInstallDirOk) return static_cast<uint32_t>(status);
+    if (installFolder_.size() + std::strlen("Dump\\") + std::strlen(name) >= kPathBytes) return kBadDumpFile;
+    const std::string& installFolder = installFolder_;
     const std::string& folder = KeptDumpFolder().Of(installFolder);
     std::optional<uint64_t> mark = plat::folderwatch::mark(folder, name);
     if (fd_ >= 0 && mark && mark == mark_ && folder == folder_ && name_ == name)
@@ -356,6 +360,19 @@ class KeptDumpFile {
     if (result != 0 || uint64_t{position} + length >= size_) forget();
     return result;
   }
+  // The install folder, read again only when the machine hive may have
+  // changed since the chunk before: the hive is looked at for every chunk
+  // anyway, and the key and value look-ups cost more than that look.
+  int readInstallFolder() {
+    const uint64_t stamp = plat::reg::readStamp(plat::reg::Hive::LocalMachine);
+    if (stamp != 0 && stamp == installStamp_) return kInstallDirOk;
+    installStamp_ = 0;
+    char folder[kPathBytes] = {};
+    if (const int status = GetAppInstallDirA(folder, sizeof folder); status != kInstallDirOk) return status;
+    installFolder_ = folder;
+    installStamp_ = stamp;
+    return kInstallDirOk;
+  }
   void forget() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -365,6 +382,8 @@ class KeptDumpFile {
   }
 
   std::mutex mu_;
+  std::string installFolder_;
+  uint64_t installStamp_ = 0;  // the machine hive's read stamp when it was read (0: read it)
   int fd_ = -1;
   std::string folder_;
   std::string name_;
@@ -387,13 +406,10 @@ KeptDumpFile& KeptFile() {
 // own bytes.
 uint32_t CRM_GetDumpFile(const char* name, uint32_t position, uint8_t* data, uint32_t* length, uint32_t* fileSize) {
   if (name == nullptr || !IsPlainFileName(name)) return kBadDumpFile;
-  const plat::reg::ReadScope settings;  // one look at the registry for the chunk
-  char folder[kPathBytes] = {};
-  if (int status = GetAppInstallDirA(folder, sizeof folder); status != kInstallDirOk) return static_cast<uint32_t>(status);
-  if (std::strlen(folder) + std::strlen("Dump\\") + std::strlen(name) >= kPathBytes) return kBadDumpFile;
+  const plat::reg::ReadScope settings;  // one look at the registry and the dump folder for the chunk
   size_t got = *length;
   uint64_t size = 0;
-  const uint32_t result = KeptFile().read(folder, name, position, data, &got, &size);
+  const uint32_t result = KeptFile().read(name, position, data, &got, &size);
   if (result != 0) return result;
   if (position == 0) *fileSize = htonl(static_cast<uint32_t>(size));
   *length = htonl(static_cast<uint32_t>(got));

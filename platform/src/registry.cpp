@@ -1276,6 +1276,12 @@ std::string describe(const DamagedLine& d) {
                        : format("line %u: %s of [%s] could not be read", d.line, value.c_str(), d.key.c_str());
 }
 
+uint64_t readStamp(Hive hive) {
+  std::shared_ptr<const HiveData> hold;
+  if (snapshot(hive, hold) || hold->anyAdminsOnly) return 0;
+  return hold->version.number;
+}
+
 bool valueUnreadable(Hive hive, std::string_view subkey, std::string_view name) {
   std::shared_ptr<const HiveData> hold;
   if (snapshot(hive, hold) || hold->damagedLines == 0) return false;

@@ -431,11 +431,17 @@ TEST_F(RegistryFile, ChangesFromOutsideShowAtTheNextRead) {
        },
        9u},
   };
+  // What a caller keeps by the hive's read stamp is as fresh as a read.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const uint64_t before = readStamp(kLM);
     ASSERT_EQ(setDword(kLM, key, "n0", 77), err::kSuccess);
+    const uint64_t written = readStamp(kLM);
+    EXPECT_NE(written, before) << "this process's write";
     for (int look = 0; look < 3; ++look) ASSERT_EQ(getDword(kLM, key, "n0"), 77u);  // watched from here on
+    EXPECT_EQ(readStamp(kLM), written);
     c.change();
+    EXPECT_NE(readStamp(kLM), written);
     EXPECT_EQ(getDword(kLM, key, "n0"), c.expected);
   }
 }
@@ -501,6 +507,7 @@ TEST_F(RegistryAccess, AnAdministratorsOnlyKeyIsClosedToOthersAndStaysSo) {
   Key secret = created(std::string(kBase) + "\\Secret");
   ASSERT_EQ(setString(kLM, std::string(kBase) + "\\Secret\\Below", "Pswd", "hidden"), err::kSuccess);
   ASSERT_EQ(restrictToAdministrators(secret), err::kSuccess);
+  EXPECT_EQ(readStamp(kLM), 0u) << "what a read gives follows the caller's rights now";
   rereadFromDisk();
   EXPECT_NE(fileText(kLM).find("[SOFTWARE\\KvtTest\\Secret] admins-only\n"), std::string::npos);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -340,8 +341,8 @@ TEST_F(DumpFile, ChunksInOrderAndOutOfOrder) {
 }
 
 // The chunks follow the install folder the registry names at each read
-// (another process may move it between two chunks), and a name in other
-// letter case reaches its file.
+// (this process or another may move it between two chunks), and a name in
+// other letter case reaches its file.
 TEST_F(DumpFile, FollowsTheInstallFolderAndOtherLetterCase) {
   const auto first = Write("moved.dmp", 300, 1);
   EXPECT_EQ(Read("moved.dmp", 0, 1000).bytes, first);
@@ -352,6 +353,22 @@ TEST_F(DumpFile, FollowsTheInstallFolderAndOtherLetterCase) {
   std::filesystem::create_directories(dumpFolder_);
   const auto second = Write("moved.dmp", 200, 9);
   EXPECT_EQ(Read("moved.dmp", 0, 1000).bytes, second);
+
+  // Moved again by an editor of the hive file, outside this process.
+  const std::filesystem::path hive = plat::reg::hiveFile(plat::reg::Hive::LocalMachine);
+  std::string text;
+  {
+    std::ifstream in(hive, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t at = text.find("Moved");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 5, "Other");
+  std::ofstream(hive, std::ios::binary | std::ios::trunc) << text;
+  dumpFolder_ = plat::hostPath("C:\\Other\\Dump");
+  std::filesystem::create_directories(dumpFolder_);
+  const auto third = Write("moved.dmp", 100, 17);
+  EXPECT_EQ(Read("moved.dmp", 0, 1000).bytes, third);
 }
 
 // Between two chunks of one transfer the file may be replaced under its

@@ -153,6 +153,14 @@ class ReadScope {
   folderwatch::Look look_;
 };
 
+// A number that stays the same while every read of 'hive' gives what it
+// gave before, so that a caller may keep what it read from the hive: it
+// moves when another version of the hive's file is looked at, when this
+// process writes the hive, and with the root. 0 (keep nothing) when a key
+// of the hive is for administrators only: its reads follow the caller's
+// rights. Taken as a read is: once per ReadScope.
+uint64_t readStamp(Hive hive);
+
 std::optional<std::string> getString(Hive hive, std::string_view subkey, std::string_view name);
 std::optional<uint32_t> getDword(Hive hive, std::string_view subkey, std::string_view name);
 std::optional<uint64_t> getQword(Hive hive, std::string_view subkey, std::string_view name);

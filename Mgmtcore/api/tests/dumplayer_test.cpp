@@ -72,6 +72,16 @@ class DumpLayer : public apitest::StartedLibrary {
     dump::ResetControllerOps();
     StartedLibrary::TearDown();
   }
+  // The iSCSI function of the lab's first converged controller, known by
+  // its MAC address.
+  HBA_WWN IscsiFunctionOfCna0() const {
+    HBA_WWN function{};
+    for (const auto& a : lab_.adapters)
+      if (a.id == "cna0")
+        for (const auto& f : a.ports.at(0).functions)
+          if (f.kind == simhw::FunctionKind::Iscsi) std::copy(f.mac.begin(), f.mac.end(), function.wwn);
+    return function;
+  }
   plat::FakeClock clock_;
   plat::ScopedClock scopedClock_{clock_};
   HBA_WWN local_{};
@@ -103,16 +113,13 @@ TEST_F(DumpLayer, AUserDumpIsListedByNameAndDeleted) {
 }
 
 // An EFD dump of a converged controller's iSCSI function (known by its MAC
-// address, so its report is written from the controller alone): a snapshot mode that is none is refused before any file; a
-// good one gives the ARM log and the function's report, the report alone
-// with the controller's NODA tree, and nothing of an FC dump is sent (no
-// binary dump, no dump environment, no adapter memory).
+// address, so its report is written from the controller alone): a
+// snapshot mode that is none is refused before any file; a good one gives
+// the ARM log and the function's report, the report alone with the
+// controller's NODA tree, and nothing of an FC dump is sent (no binary
+// dump, no dump environment, no adapter memory).
 TEST_F(DumpLayer, AnEfdDumpOfAFunctionKnownByItsMacIsTheLogAndTheReportWithTheNodaTree) {
-  HBA_WWN function{};
-  for (const auto& a : lab_.adapters)
-    if (a.id == "cna0")
-      for (const auto& f : a.ports.at(0).functions)
-        if (f.kind == simhw::FunctionKind::Iscsi) std::copy(f.mac.begin(), f.mac.end(), function.wwn);
+  const HBA_WWN function = IscsiFunctionOfCna0();
   simhw::dumps::setControllerDumps("cna0", {3, 3, 0, false});
   const struct {
     int32_t mode;
@@ -146,11 +153,7 @@ TEST_F(DumpLayer, AnEfdDumpOfAFunctionKnownByItsMacIsTheLogAndTheReportWithTheNo
 // after the function's WWPN, nothing of another controller or port, and
 // no read-only file.
 TEST_F(DumpLayer, DeletingAConvergedFunctionsDumpsTakesItsControllersFilesOnly) {
-  HBA_WWN function{};
-  for (const auto& a : lab_.adapters)
-    if (a.id == "cna0")
-      for (const auto& f : a.ports.at(0).functions)
-        if (f.kind == simhw::FunctionKind::Iscsi) std::copy(f.mac.begin(), f.mac.end(), function.wwn);
+  const HBA_WWN function = IscsiFunctionOfCna0();
   simhw::dumps::setControllerDumps("cna0", {3, 3, 0, false});
   ASSERT_EQ(RM_GenerateEfdDump(kThisHost, function, 1, 0), 0u);
   const std::set<std::string> efd = FilesOnDisk();

@@ -16,16 +16,21 @@ namespace portcmd::commands {
 // Far more than any port's list of targets, LUNs or dump files.
 inline constexpr size_t kMaxListRoomBytes = size_t{64} << 20;
 
-// The list made header + count * entry zeroed bytes with the count in its
-// first word; false, and the list as it was, when that room cannot be had.
-inline bool MakeListRoom(std::vector<uint8_t>& list, size_t header, uint32_t count, size_t entry) {
-  const size_t bytes = header + size_t{count} * entry;
-  if (bytes > kMaxListRoomBytes) return false;
+// The list made header + count * entry zeroed bytes; false, and the list
+// as it was, when that is past kMaxListRoomBytes or cannot be had.
+inline bool MakeZeroedRoom(std::vector<uint8_t>& list, size_t header, size_t count, size_t entry) {
+  if (header > kMaxListRoomBytes || count > (kMaxListRoomBytes - header) / entry) return false;
   try {
-    list.assign(bytes, 0);
+    list.assign(header + count * entry, 0);
   } catch (const std::bad_alloc&) {
     return false;
   }
+  return true;
+}
+
+// The same room with the count in its first word.
+inline bool MakeListRoom(std::vector<uint8_t>& list, size_t header, uint32_t count, size_t entry) {
+  if (!MakeZeroedRoom(list, header, count, entry)) return false;
   std::memcpy(list.data(), &count, sizeof count);
   return true;
 }

@@ -91,18 +91,6 @@ int32_t Failed(const char* message, const char* operation, int32_t status, RM_Ho
   return status;
 }
 
-// Zeroed room for 'count' entries; false when that is more than any list
-// needs (the count is the library's) or cannot be had.
-bool MakeRoom(std::vector<uint8_t>* buffer, size_t header, size_t count, size_t entrySize) {
-  if (count > (kMaxListRoomBytes - header) / entrySize) return false;
-  try {
-    buffer->assign(header + count * entrySize, 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
-}
-
 // The list pattern: one entry first, then as many as the library asks for.
 template <class Call>
 int32_t ListTwice(size_t entrySize, std::vector<uint8_t>* buffer, int32_t* count, Call&& call) {
@@ -110,7 +98,7 @@ int32_t ListTwice(size_t entrySize, std::vector<uint8_t>* buffer, int32_t* count
   buffer->assign(entrySize, 0);
   int32_t status = call(count, buffer->data());
   if (status == kMoreData && *count > 0) {
-    if (!MakeRoom(buffer, 0, static_cast<size_t>(*count), entrySize)) return kNoMemory;
+    if (!MakeZeroedRoom(*buffer, 0, static_cast<size_t>(*count), entrySize)) return kNoMemory;
     status = call(count, buffer->data());
   }
   return status;
@@ -213,7 +201,7 @@ int32_t ListCryptoParams(CommandArgs&) {
 int32_t ReadELunInformation(const char* lun, std::vector<uint8_t>* info) {
   uint32_t ranges = 1;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!MakeRoom(info, kELunInfoHeader, ranges, kELunRange)) return kNoMemory;
+    if (!MakeZeroedRoom(*info, kELunInfoHeader, ranges, kELunRange)) return kNoMemory;
     plat::StoreU32(info->data(), 292, ranges);
     const int32_t s = RMCALL(RM_GetELunInformation)(kLocalHost, kNoPort, lun, info->data());
     if (s != kMoreData || attempt == 1) return s;

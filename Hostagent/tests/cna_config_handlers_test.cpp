@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "remote/exchange/ClientOperations.h"
 #include "remote/exchange/Exchange.h"
 #include "remote/ops/CnaConfigWire.h"
 #include "remote/ops/RemoteOps.h"
@@ -226,6 +228,8 @@ TEST_F(CnaConfig, VnTagFilesLandInTheRepositoryByTheirBaseName) {
   WriteRepositoryFile("short", 119);
   WriteRepositoryFile("long", 16321);
   WriteRepositoryFile("most", 16320);
+  // A file beside the repository, in the install folder: never opened.
+  std::ofstream(plat::hostPath(std::string(kInstall) + "outside"), std::ios::binary) << std::string(200, 'o');
   struct Row {
     std::string name;
     uint32_t status;
@@ -236,6 +240,7 @@ TEST_F(CnaConfig, VnTagFilesLandInTheRepositoryByTheirBaseName) {
       {"most", 0, kRepository + "most"}, {"short", 428, ""},            {"long", 428, ""},
       {"missing", 200, ""},              {".", 4, ""},                   {"a/..", 4, ""},
       {"C:f", 4, ""},                    {"f\x01", 4, ""},               {"", 4, ""},
+      {"..\\outside", 200, ""},          {"a/../outside", 200, ""},        {"../outside", 200, ""},
   };
   for (const Row& row : rows) {
     vnTagPaths_.clear();
@@ -394,6 +399,78 @@ TEST_F(CnaConfig, DiscoveryStartIsAlwaysAccepted) {
   EXPECT_EQ(reply.bytes.size(), 256u);
 }
 
+// Counts the converged layer answers past what its records hold: the reply
+// carries the record's room, no more, and every name ends inside its entry.
+TEST_F(CnaConfig, CountsOfTheLocalLayerAreHeldToTheirRecords) {
+  api::CnaRoutines cna;
+  cna.getPortLinkReConfigInfo = [](const uint8_t*, void* list) {
+    plat::StoreU32(list, 8, 40);
+    for (uint32_t i = 0; i < cw::kMaxLinkConfigs; ++i)
+      std::memset(static_cast<uint8_t*>(list) + 12 + cw::kLinkConfigEntryBytes * i + 4, 'L', 32);
+    return 0u;
+  };
+  cna.listProfiles = [](const uint8_t*, void* list) {
+    plat::StoreU32(list, 8, 40);
+    for (uint32_t i = 0; i < cw::kMaxProfiles; ++i)
+      std::memset(static_cast<uint8_t*>(list) + 12 + cw::kProfileEntryBytes * i + 4, 'P', 64);
+    return 0u;
+  };
+  cna.getChannelMgmtPortInfo = [](const uint8_t*, void* record) {
+    plat::StoreU32(record, cw::kChannelCountAt, 20);
+    return 0u;
+  };
+  api::InstallCnaRoutines(cna);
+  uint32_t levelStatus = 0;
+  api::StorageCore storage;
+  storage.getPriorityLevelList = [&](const uint8_t*, void* list) {
+    plat::StoreU32(list, 0, 0x51);
+    plat::StoreU32(list, 4, 9);
+    std::memset(static_cast<uint8_t*>(list) + 16, 0xAB, 8);
+    return levelStatus;
+  };
+  api::InstallStorageCore(storage);
+  struct Row {
+    uint16_t code;
+    uint32_t size;
+    uint32_t countAt;  // payload offsets
+    uint32_t count;
+    uint32_t entriesAt, entryBytes;
+    uint32_t nameAt, nameBytes;  // within an entry; 0: no name to look at
+  };
+  const std::vector<Row> rows = {
+      {0x0741, 1412, 16, 32, 20, cw::kLinkConfigEntryBytes, 4, 32},
+      {0x0706, 2564, 16, 32, 20, cw::kProfileEntryBytes, 4, 64},
+      {0x0603, 2372, 12, 16, 20, cw::kChannelEntryBytes, 0, 0},
+      {0x0750, 272, 12, 4, 24, 2, 0, 0},
+  };
+  for (const Row& row : rows) {
+    const SentReply reply = RunExtended(row.code);
+    ASSERT_EQ(reply.bytes.size(), row.size) << std::hex << row.code;
+    EXPECT_EQ(reply.Code(), 0x8002) << std::hex << row.code;
+    EXPECT_EQ(reply.Word(kPayload + row.countAt), row.count) << std::hex << row.code;
+    const uint32_t end = kPayload + row.entriesAt + row.count * row.entryBytes;
+    EXPECT_LE(end, row.size) << std::hex << row.code;
+    EXPECT_TRUE(AllZero(reply.bytes, end, row.size)) << std::hex << row.code;
+    for (uint32_t i = 0; row.nameBytes != 0 && i < row.count; ++i) {
+      const uint32_t name = kPayload + row.entriesAt + i * row.entryBytes + row.nameAt;
+      EXPECT_EQ(reply.bytes[name + row.nameBytes - 2], row.code == 0x0741 ? 'L' : 'P') << std::hex << row.code << i;
+      EXPECT_EQ(reply.bytes[name + row.nameBytes - 1], 0) << std::hex << row.code << " " << i;
+    }
+  }
+  EXPECT_EQ(Bytes(RunExtended(0x0750).bytes, kPayload + 24, 8), std::vector<uint8_t>(8, 0xAB));
+  // Link down and no level prioritisation still carry the list's word 0.
+  for (uint32_t status : {351u, 376u}) {
+    levelStatus = status;
+    const SentReply reply = RunExtended(0x0750);
+    ASSERT_EQ(reply.bytes.size(), 272u) << status;
+    EXPECT_EQ(reply.Code(), 0x8001) << status;
+    EXPECT_EQ(ExtendedStatus(reply), status);
+    EXPECT_EQ(reply.Word(kPayload + 8), 0x51u) << status;
+  }
+  levelStatus = 248;
+  EXPECT_EQ(RunExtended(0x0750).bytes.size(), 240u);
+}
+
 // ---- the client against the agent in this process ----------------------------------
 
 class CnaConfigRemote : public CnaConfig {
@@ -406,6 +483,10 @@ class CnaConfigRemote : public CnaConfig {
     remote::ResetMgmtRequestTag();
     agent_.setHandler([this](const remote::testing::AgentRequest& request) {
       std::lock_guard<std::mutex> lock(agentMu_);
+      // This process has no board: a feature the test gives is answered
+      // here, as the agent of a host with that adapter would.
+      if (request.commandCode == remote::sends::RRM_GetHBAFeature.code() && featureAnswer_)
+        return AgentReply::accept(WordBytes(*featureAnswer_));
       WireRequest copy(0);
       copy.bytes() = request.wire;
       std::vector<uint8_t> reply = Run(copy).bytes;
@@ -425,8 +506,15 @@ class CnaConfigRemote : public CnaConfig {
     return i < requests.size() ? requests[i].wire : std::vector<uint8_t>{};
   }
 
+  static std::vector<uint8_t> WordBytes(uint32_t value) {
+    std::vector<uint8_t> bytes(4);
+    std::memcpy(bytes.data(), &value, 4);
+    return bytes;
+  }
+
   ScriptedAgent agent_;
   std::mutex agentMu_;
+  std::optional<uint32_t> featureAnswer_;  // none: the feature query fails
   // Turns the agent's reply into that of another agent (wire order).
   std::function<void(std::vector<uint8_t>&)> reshape_;
   RM_HostAddr host_{};
@@ -712,6 +800,60 @@ TEST_F(CnaConfigRemote, ListsProtocolsPriorityLevelsAndAri) {
   EXPECT_EQ(bootTarget, "iqn.2026-12.com.example:t1");
   EXPECT_EQ(bootFlag, 1);
   EXPECT_EQ(RRM_iSCSI_SetBootSession(host_, kPort, std::string(256, 'n').c_str(), session, 1), 4u);
+}
+
+// Where the adapter cannot change bandwidths of channels that are down
+// (feature 438 other than 1) and the caller sets them (flags bit 3), every
+// channel is enabled first and, when some channel's link is down, those are
+// disabled again afterwards. What reaches the agent's layer: each request's
+// flags word and the channels' enable words (+8). The extra requests fail
+// here: the status is still the caller's request's own.
+TEST_F(CnaConfigRemote, ChannelSettingsTakeOneTwoOrThreeRequests) {
+  using Sent = std::pair<uint32_t, std::vector<uint32_t>>;  // flags, enables
+  constexpr uint32_t kExtraFlags = 1, kCallerEnable = 2;
+  std::vector<Sent> sets;
+  uint32_t ownStatus = 0;
+  api::CnaRoutines cna;
+  cna.setChannelMgmtPortInfo = [&](const uint8_t*, void* record) {
+    Sent sent{Word(record, 0), {}};
+    for (uint32_t k = 0; k < Word(record, cw::kChannelCountAt); ++k)
+      sent.second.push_back(Word(record, cw::kChannelEntriesAt + k * cw::kChannelEntryBytes + cw::kChannelEnableAt));
+    sets.push_back(sent);
+    return sent.first == kExtraFlags ? 21u : ownStatus;
+  };
+  api::InstallCnaRoutines(cna);
+  struct Row {
+    std::optional<uint32_t> feature438;
+    uint32_t flags;
+    std::vector<uint32_t> links;  // each channel's link state (+24)
+    uint32_t ownStatus;
+    std::vector<Sent> expected;
+  };
+  const std::vector<Row> rows = {
+      {0, 0x8, {5, 0}, 0, {{1, {1, 1}}, {0x8, {2, 2}}, {1, {1, 0}}}},
+      {0, 0x8, {5, 7}, 0, {{1, {1, 1}}, {0x8, {2, 2}}}},
+      {2, 0x18, {0, 0}, 64, {{1, {1, 1}}, {0x18, {2, 2}}, {1, {0, 0}}}},
+      {1, 0x8, {0, 0}, 0, {{0x8, {2, 2}}}},
+      {0, 0x10, {0}, 0, {{0x10, {2}}}},
+      {std::nullopt, 0x8, {0}, 0, {{0x8, {2}}}},
+  };
+  for (const Row& row : rows) {
+    featureAnswer_ = row.feature438;
+    ownStatus = row.ownStatus;
+    sets.clear();
+    std::vector<uint8_t> info(cw::kLocalChannelPortInfoBytes, 0);
+    plat::StoreU32(info.data(), 0, row.flags);
+    plat::StoreU32(info.data(), cw::kChannelCountAt, static_cast<uint32_t>(row.links.size()));
+    for (uint32_t k = 0; k < row.links.size(); ++k) {
+      const uint32_t at = cw::kChannelEntriesAt + k * cw::kChannelEntryBytes;
+      plat::StoreU32(info.data(), at + cw::kChannelEnableAt, kCallerEnable);
+      plat::StoreU32(info.data(), at + cw::kChannelLinkStateAt, row.links[k]);
+    }
+    const std::string label = "feature " + (row.feature438 ? std::to_string(*row.feature438) : "failed") +
+                              " flags " + std::to_string(row.flags) + " channels " + std::to_string(row.links.size());
+    EXPECT_EQ(RRM_SetChannelMgmtPortInfo(host_, kPort, info.data()), row.ownStatus) << label;
+    EXPECT_EQ(sets, row.expected) << label;
+  }
 }
 
 }  // namespace

@@ -856,4 +856,58 @@ TEST_F(CnaConfigRemote, ChannelSettingsTakeOneTwoOrThreeRequests) {
   }
 }
 
+// Replies that other agents may send: a link list in the older form (1,272
+// bytes), a priority list without its record or in the plain form, and an
+// accepted virtual function count past the caller's room, which asks for
+// the room needed as this host's own list does.
+TEST_F(CnaConfigRemote, RepliesOfOtherAgentsAreReadWithinTheirForm) {
+  api::CnaRoutines cna;
+  cna.getPortLinkReConfigInfo = [](const uint8_t*, void* list) {
+    plat::StoreU32(list, 8, 1);
+    return 0u;
+  };
+  cna.getVirtualFunctionList = [](const uint8_t*, void* list) {
+    plat::StoreU32(list, 0, 2);
+    return 0u;
+  };
+  api::InstallCnaRoutines(cna);
+  api::StorageCore storage;
+  storage.getPriorityLevelList = [](const uint8_t*, void* list) {
+    plat::StoreU32(list, 4, 1);
+    return 0u;
+  };
+  api::InstallStorageCore(storage);
+  struct Row {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> reshape;
+    std::function<uint32_t(uint8_t*)> call;
+    uint32_t recordBytes;
+    uint32_t status;
+    uint32_t word0;  // the record's word 0 afterwards
+  };
+  const uint32_t untouched = 0xEEEEEEEE;
+  const std::vector<Row> rows = {
+      {"link list of the older form", [](std::vector<uint8_t>& r) { r.resize(1272); },
+       [&](uint8_t* rec) { return RRM_GetPortLinkReConfigInfo(host_, kPort, rec); }, cw::kLinkConfigListBytes, 188,
+       untouched},
+      {"priority list of the header alone", [](std::vector<uint8_t>& r) { r.resize(240); },
+       [&](uint8_t* rec) { return RRM_GetPriorityLevelList(host_, kPort, rec); }, 24, 188, untouched},
+      {"priority list in the plain form", [](std::vector<uint8_t>& r) { r[0] = 2; },
+       [&](uint8_t* rec) { return RRM_GetPriorityLevelList(host_, kPort, rec); }, 24, 2, untouched},
+      {"five virtual functions for room for two",
+       [](std::vector<uint8_t>& r) { plat::StoreU32(r.data(), 248, htonl(5)); },
+       [&](uint8_t* rec) {
+         plat::StoreU32(rec, 0, 2);
+         return RRM_GetVirtualFunctionList(host_, kPort, rec);
+       },
+       4 + 8 * 2, 7, 5},
+  };
+  for (const Row& row : rows) {
+    reshape_ = row.reshape;
+    std::vector<uint8_t> record(row.recordBytes, 0xEE);
+    EXPECT_EQ(row.call(record.data()), row.status) << row.what;
+    EXPECT_EQ(Word(record.data(), 0), row.word0) << row.what;
+  }
+}
+
 }  // namespace

@@ -282,12 +282,17 @@ uint32_t RRM_GetVirtualFunctionList(RM_HostAddr host, const uint8_t* wwn, void* 
         if (!reply.accepted()) return Gs4RejectOrUnsupported(reply, "RRM_GetVirtualFunctionList");
         if (!reply.has(kCountAt, 4)) return kBadData;
         const uint32_t count = reply.bigEndianWord(kCountAt);
-        // The caller's list holds 'capacity' entries, whatever the count says.
-        const uint32_t copied = std::min(count, capacity);
-        if (!reply.has(kEntriesAt, uint64_t{kEntryBytes} * copied)) return kBadData;
-        plat::StoreU32(record, 0, copied);
-        std::memcpy(record + 4, reply.at(kEntriesAt), size_t{kEntryBytes} * copied);
-        return count > capacity ? kMoreData : kOk;
+        // The caller's list holds 'capacity' entries: a longer list answers
+        // 7 with the number needed, as the agent's reject and this host's
+        // own list do, so that the caller can make room for it.
+        if (count > capacity) {
+          plat::StoreU32(record, 0, count);
+          return kMoreData;
+        }
+        if (!reply.has(kEntriesAt, uint64_t{kEntryBytes} * count)) return kBadData;
+        plat::StoreU32(record, 0, count);
+        std::memcpy(record + 4, reply.at(kEntriesAt), size_t{kEntryBytes} * count);
+        return kOk;
       });
 }
 

@@ -272,6 +272,7 @@ TEST_F(CnaConfig, VirtualFunctionListsAndTheirRoom) {
     plat::StoreU32(bytes, 0, available);
     if (capacity < available) return 7u;
     for (uint32_t k = 0; k < available; ++k) bytes[4 + 8 * k] = static_cast<uint8_t>(0xA0 + k);
+    bytes[4 + size_t{8} * (capacity - 1)] = 0x5A;  // a layer may use every entry its room promises
     return 0u;
   };
   api::InstallCnaRoutines(cna);
@@ -294,6 +295,15 @@ TEST_F(CnaConfig, VirtualFunctionListsAndTheirRoom) {
   calls = 0;
   EXPECT_EQ(ExtendedStatus(ask(0)), 4u);
   EXPECT_EQ(calls, 0u);
+  // Rooms whose size in bytes passes 32 bits: the list still holds the
+  // room its count word promises, and the functions there are travel.
+  available = 3;
+  for (uint32_t capacity : {0x20000001u, 0xFFFFFFFFu}) {
+    reply = ask(capacity);
+    ASSERT_EQ(reply.bytes.size(), 276u) << capacity;
+    EXPECT_EQ(reply.Word(kPayload + 8), 3u) << capacity;
+    EXPECT_EQ(reply.bytes[kPayload + 12 + 16], 0xA2) << capacity;
+  }
 }
 
 TEST_F(CnaConfig, ChannelPortInfoRepliesAreWholeAndRequestsBounded) {
@@ -908,6 +918,109 @@ TEST_F(CnaConfigRemote, RepliesOfOtherAgentsAreReadWithinTheirForm) {
     EXPECT_EQ(row.call(record.data()), row.status) << row.what;
     EXPECT_EQ(Word(record.data(), 0), row.word0) << row.what;
   }
+}
+
+// Lists of other agents with names that fill their fields to the last byte
+// and counts past the list's room: every name ends inside its entry, and
+// no more entries are taken than the list holds.
+TEST_F(CnaConfigRemote, NamesAndCountsOfOtherAgentsStayInsideTheirEntries) {
+  api::CnaRoutines cna;
+  cna.listProfiles = [](const uint8_t*, void* list) {
+    plat::StoreU32(list, 8, 2);
+    return 0u;
+  };
+  cna.getPortLinkReConfigInfo = [](const uint8_t*, void* list) {
+    plat::StoreU32(list, 8, 2);
+    return 0u;
+  };
+  api::InstallCnaRoutines(cna);
+  constexpr uint32_t kRecordAt = kPayload + 8;
+  struct Row {
+    const char* what;
+    uint32_t entryBytes, nameBytes;  // names at +4 of each entry
+    uint32_t wireCount;              // the count the reply states
+    uint32_t recordBytes;
+    std::function<uint32_t(uint8_t*)> call;
+    uint32_t status, count;
+  };
+  const std::vector<Row> rows = {
+      {"profiles", cw::kProfileEntryBytes, 64, 2, cw::kProfileListBytes,
+       [&](uint8_t* r) {
+         plat::StoreU32(r, 8, cw::kMaxProfiles);
+         return RRM_ListProfiles(host_, kPort, r);
+       },
+       0, 2},
+      {"link configurations", cw::kLinkConfigEntryBytes, 32, 2, cw::kLinkConfigListBytes,
+       [&](uint8_t* r) { return RRM_GetPortLinkReConfigInfo(host_, kPort, r); }, 0, 2},
+      {"40 link configurations", cw::kLinkConfigEntryBytes, 32, 40, cw::kLinkConfigListBytes,
+       [&](uint8_t* r) { return RRM_GetPortLinkReConfigInfo(host_, kPort, r); }, 0, cw::kMaxLinkConfigs},
+  };
+  for (const Row& row : rows) {
+    reshape_ = [&](std::vector<uint8_t>& reply) {
+      plat::StoreU32(reply.data(), kRecordAt + 8, htonl(row.wireCount));
+      for (uint32_t i = 0; i < row.count; ++i)
+        std::memset(&reply[kRecordAt + 12 + row.entryBytes * i + 4], 'n', row.nameBytes);
+    };
+    std::vector<uint8_t> record(row.recordBytes, 0);
+    EXPECT_EQ(row.call(record.data()), row.status) << row.what;
+    EXPECT_EQ(Word(record.data(), 8), row.count) << row.what;
+    for (uint32_t i = 0; i < row.count; ++i) {
+      const uint32_t name = 12 + row.entryBytes * i + 4;
+      EXPECT_EQ(strnlen(reinterpret_cast<const char*>(&record[name]), row.nameBytes), row.nameBytes - 1)
+          << row.what << " " << i;
+    }
+  }
+}
+
+// The active half of a port configuration carries the functions' SR-IOV
+// bit (5) from version 4 on; the configured half always bits 0-5.
+TEST_F(CnaConfigRemote, ActiveFunctionsCarrySriovFromVersion4) {
+  uint32_t version = 0;
+  api::CnaRoutines cna;
+  cna.getAdapterPortConfig = [&](const uint8_t*, void* record) {
+    plat::StoreU32(record, 0, version);
+    plat::StoreU32(record, cw::kPortCountAt, 1);
+    for (uint32_t half : {cw::kActivePortsAt, cw::kConfiguredPortsAt})
+      plat::StoreU32(record, half + cw::kFunctionEntriesAt + cw::kFunctionFlagsAt, 0xFF);
+    return 0u;
+  };
+  api::InstallCnaRoutines(cna);
+  struct Row {
+    uint32_t version, active, configured;  // function 0's flags afterwards
+  };
+  for (const Row& row : {Row{2, 0, 0x3F}, Row{3, 0, 0x3F}, Row{4, 0x20, 0x3F}}) {
+    version = row.version;
+    std::vector<uint8_t> record(cw::kPortConfigBytes, 0);
+    ASSERT_EQ(RRM_GetAdapterPortConfig(host_, kPort, record.data()), 0u) << row.version;
+    EXPECT_EQ(Word(record.data(), cw::kActivePortsAt + cw::kFunctionEntriesAt + cw::kFunctionFlagsAt), row.active)
+        << row.version;
+    EXPECT_EQ(Word(record.data(), cw::kConfiguredPortsAt + cw::kFunctionEntriesAt + cw::kFunctionFlagsAt),
+              row.configured)
+        << row.version;
+  }
+}
+
+// Protocol settings reach the agent's layer byte for byte, the value
+// beside them in network order on the wire.
+TEST_F(CnaConfigRemote, ProtocolSettingsTravelUnchanged) {
+  constexpr uint32_t kRecordBytes = 1092;
+  std::vector<uint8_t> passed;
+  int32_t passedValue = 0;
+  api::CnaRoutines cna;
+  cna.setPortProtocols = [&](const uint8_t*, void* protocols, int32_t value) {
+    passed.assign(static_cast<uint8_t*>(protocols), static_cast<uint8_t*>(protocols) + kRecordBytes);
+    passedValue = value;
+    return 0u;
+  };
+  api::InstallCnaRoutines(cna);
+  std::vector<uint8_t> settings(kRecordBytes);
+  for (uint32_t i = 0; i < kRecordBytes; ++i) settings[i] = static_cast<uint8_t>(i % 251);
+  ASSERT_EQ(RRM_SetPortProtocols(host_, kPort, settings.data(), 0x01020304), 0u);
+  EXPECT_EQ(passed, settings);
+  EXPECT_EQ(passedValue, 0x01020304);
+  const std::vector<uint8_t> sent = Sent(agent_.requests().size() - 1);
+  ASSERT_EQ(sent.size(), 1360u);
+  EXPECT_EQ(Bytes(sent, kPayload + 1116, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
 }  // namespace

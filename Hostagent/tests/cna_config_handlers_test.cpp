@@ -610,6 +610,25 @@ TEST_F(CnaConfigRemote, AttributeValuesTravelAsTheirIdsSay) {
   EXPECT_EQ(RRM_SetAdapterAttribute(host_, kPort, 0x0361, &one, 4), 247u);
 }
 
+// No agent takes a value past the 256 bytes of the speed text: a longer
+// one is refused before anything is sent, also a length whose request
+// size would pass 32 bits.
+TEST_F(CnaConfigRemote, AttributeValuesLongerThanAnyAgentTakesAreNotSent) {
+  const std::vector<char> value(512, '8');
+  struct Row {
+    uint32_t length;
+    uint32_t status;
+    bool sent;
+  };
+  for (const Row& row : {Row{256, 0, true}, Row{257, 4, false}, Row{0xFFFFFEF0, 4, false}, Row{0xFFFFFFF0, 4, false}}) {
+    attributes_.clear();
+    const size_t before = agent_.requests().size();
+    EXPECT_EQ(RRM_SetAdapterAttribute(host_, kPort, 0x0351, value.data(), row.length), row.status) << row.length;
+    EXPECT_EQ(agent_.requests().size() > before, row.sent) << row.length;
+    EXPECT_EQ(attributes_.size(), row.sent ? 1u : 0u) << row.length;
+  }
+}
+
 TEST_F(CnaConfigRemote, VnTagFilesGoToTheAgentsRepositoryFirst) {
   const fs::path folder = plat::hostPath(std::string("C:\\vntag\\"));
   fs::create_directories(folder);

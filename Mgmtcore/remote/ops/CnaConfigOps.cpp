@@ -213,7 +213,10 @@ bool ConvertedAttribute(uint16_t id) { return id == 0x0248 || id == 0x0337 || id
 
 uint32_t RRM_SetAdapterAttribute(RM_HostAddr host, const uint8_t* wwn, uint16_t id, const void* value,
                                  uint32_t length) {
-  if (value == nullptr && length != 0) return kInvalidArgument;
+  // The longest value an agent takes is the 256-byte speed text; a longer
+  // length would also wrap the request's size.
+  constexpr uint32_t kLongestValue = 256;
+  if ((value == nullptr && length != 0) || length > kLongestValue) return kInvalidArgument;
   return Exchange(
       sends::RRM_SetAdapterAttribute, host, wwn, 272 + length, kAttributeReply,
       [&](Gs4Request& r) {

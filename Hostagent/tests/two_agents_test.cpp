@@ -1216,6 +1216,20 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
     return std::to_string(got) + " " + std::to_string(set) + " " + std::to_string(again) +
            (after == before ? " kept" : after == change ? " changed" : " other");
   };
+  // Port protocols for host h's cna0: two ports of one function each, of
+  // 'first' and 'second' (0: a port without functions). The agent's
+  // refusal is the client's status.
+  auto portProtocols = [&](int h, uint32_t first, uint32_t second) {
+    constexpr uint32_t kPortsAt = 4, kPortBytes = 68;
+    std::vector<uint8_t> request(1092, 0);
+    plat::StoreU32(request.data(), 0, 2);
+    const uint32_t protocols[] = {first, second};
+    for (uint32_t i = 0; i < 2; ++i) {
+      plat::StoreU32(request.data(), kPortsAt + i * kPortBytes, protocols[i] != 0 ? 1 : 0);
+      plat::StoreU32(request.data(), kPortsAt + i * kPortBytes + 4, protocols[i]);
+    }
+    return std::to_string(RRM_SetPortProtocols(agents[h], cna0(h).data(), request.data(), 0));
+  };
   struct Row {
     const char* what;
     int host;
@@ -1279,6 +1293,9 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
       {"the port configuration", 0, [&](int h) { return portConfig(h); }, "accept 9216 ports 2 zero past n"},
       {"a version 2 port configuration", 0, [&](int h) { return portConfigSet(h, 2); }, "0 sent 2"},
       {"a version 4 port configuration", 0, [&](int h) { return portConfigSet(h, 4); }, "0 sent 1"},
+      // The interface library has no action that applies protocols.
+      {"port protocols of a fitting profile", 0, [&](int h) { return portProtocols(h, 1, 1); }, "2"},
+      {"port protocols of no profile", 0, [&](int h) { return portProtocols(h, 3, 0); }, "251"},
       {"a refused port configuration change", 0, [&](int h) { return portConfigChange(h); }, "0 114 0 kept"},
   };
   for (const Row& row : rows)

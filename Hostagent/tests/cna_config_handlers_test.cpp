@@ -888,7 +888,8 @@ TEST_F(CnaConfigRemote, ChannelSettingsTakeOneTwoOrThreeRequests) {
 // Replies that other agents may send: a link list in the older form (1,272
 // bytes), a priority list without its record or in the plain form, and an
 // accepted virtual function count past the caller's room, which asks for
-// the room needed as this host's own list does.
+// the room needed as this host's own list does; an ARI count refused with
+// reason 1 answers 28, not the agent's status.
 TEST_F(CnaConfigRemote, RepliesOfOtherAgentsAreReadWithinTheirForm) {
   api::CnaRoutines cna;
   cna.getPortLinkReConfigInfo = [](const uint8_t*, void* list) {
@@ -899,6 +900,7 @@ TEST_F(CnaConfigRemote, RepliesOfOtherAgentsAreReadWithinTheirForm) {
     plat::StoreU32(list, 0, 2);
     return 0u;
   };
+  cna.setAriFuncs = [](const uint8_t*, int32_t) { return 21u; };
   api::InstallCnaRoutines(cna);
   api::StorageCore storage;
   storage.getPriorityLevelList = [](const uint8_t*, void* list) {
@@ -930,6 +932,8 @@ TEST_F(CnaConfigRemote, RepliesOfOtherAgentsAreReadWithinTheirForm) {
          return RRM_GetVirtualFunctionList(host_, kPort, rec);
        },
        4 + 8 * 2, 7, 5},
+      {"ARI count refused as not supported", [](std::vector<uint8_t>& r) { r[13] = 1; },
+       [&](uint8_t*) { return RRM_SetAriFuncs(host_, kPort, 12); }, 4, 28, untouched},
   };
   for (const Row& row : rows) {
     reshape_ = row.reshape;

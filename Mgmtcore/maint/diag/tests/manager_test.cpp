@@ -214,6 +214,23 @@ const Scenario kScenarios[] = {
          EXPECT_NE(id, later);
        }
      }},
+    {"TestsOfOneAdapterRunOneAtATime",
+     [](ManagerTest& t) {
+       auto& f = Fixture(t);
+       uint32_t first = 0, second = 0, third = 0, other = 0;
+       ASSERT_EQ(f.StartGated(f.a(), &first), 0u);
+       ASSERT_EQ(f.StartGated(f.a(), &second), 0u);
+       ASSERT_EQ(f.StartGated(f.a(), &third), 0u);
+       ASSERT_EQ(f.StartGated(f.b(), &other), 0u);
+       f.gate().WaitRunning(2);  // one test of each adapter, on two workers
+       EXPECT_EQ(f.m().WorkerCount(), 2u);
+       EXPECT_EQ(f.Results(f.a(), second, 60).State, kStateQueued);
+       EXPECT_EQ(f.Results(f.a(), third, 60).State, kStateQueued);
+       f.gate().Allow(4);
+       f.gate().WaitRan(4);
+       std::lock_guard<std::mutex> g(f.gate().mu);
+       EXPECT_EQ(f.gate().maxRunning, 2);
+     }},
     {"CancelOfDownloadTestIsRefused",
      [](ManagerTest& t) {
        auto& f = Fixture(t);

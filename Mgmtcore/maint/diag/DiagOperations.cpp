@@ -500,7 +500,9 @@ uint32_t ReadPciRegisters(CKvtDiagnostics& m, const uint8_t* wwn, int32_t offset
   if (kvtaccess::ZdlReadPciCfg(static_cast<uint32_t>(board), bytes.data(), static_cast<uint32_t>(offset),
                                static_cast<uint32_t>(size)) != 0)
     return 1;
-  std::memcpy(buffer, bytes.data(), bytes.size());
+  // The class may read more than the caller asked for (316 bytes for a
+  // 260-byte request): the caller's buffer holds only 'length'.
+  std::memcpy(buffer, bytes.data(), std::min(bytes.size(), static_cast<size_t>(length)));
   return 0;
 }
 

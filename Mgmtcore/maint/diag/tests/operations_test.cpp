@@ -252,6 +252,31 @@ TEST_F(OperationsTest, ReadsOfAnAdapterTheManagerDoesNotHold) {
   EXPECT_EQ(map[0], 0u);
 }
 
+// The register bytes land in the caller's buffer and never past the length
+// it gave, whatever size the board's class reads (316 bytes for the older
+// board's class): a remote caller's length comes from the wire.
+TEST_F(OperationsTest, RegisterReadsStayInsideTheCallersLength) {
+  const auto w = WwnOf(kOlder);
+  std::vector<uint8_t> direct(316, 0);
+  ASSERT_EQ(kvtaccess::ZdlReadPciCfg(static_cast<uint32_t>(kOlder), direct.data(), 0, 316), 0);
+  struct Read {
+    const char* name;
+    uint32_t (*read)(const uint8_t*, int32_t, uint8_t*, int32_t);
+  };
+  for (const Read& r : {Read{"v1", _IntDiagReadPCIRegisters}, Read{"v2", _IntDiagReadPCIRegistersV2}}) {
+    for (int32_t length : {64, 256, 260, 300, 316, 400}) {
+      constexpr size_t kGuard = 32;
+      std::vector<uint8_t> buffer(static_cast<size_t>(length) + kGuard, 0xEE);
+      ASSERT_EQ(r.read(w.data(), 0, buffer.data(), length), 0u) << r.name << " " << length;
+      const auto filled = static_cast<long>(std::min<int32_t>(length, 316));
+      EXPECT_TRUE(std::equal(direct.begin(), direct.begin() + filled, buffer.begin())) << r.name << " " << length;
+      EXPECT_EQ(std::count(buffer.begin() + length, buffer.end(), 0xEE), static_cast<long>(kGuard))
+          << r.name << " " << length << ": written past the length";
+    }
+  }
+  EXPECT_TRUE(SemaphoreFree(kOlder));
+}
+
 // ---- D_Port -------------------------------------------------------------------------------
 
 // A transceiver page A0h with these names.

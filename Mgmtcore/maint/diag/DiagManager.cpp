@@ -90,6 +90,12 @@ void CKvtAdapterDiagnostic::Unlink(CKvtDiagBase* test) {
   }
 }
 
+bool CKvtAdapterDiagnostic::InQueue(const CKvtDiagBase* test) const {
+  for (const CKvtDiagBase* queued = head_; queued != nullptr; queued = queued->next)
+    if (queued == test) return true;
+  return false;
+}
+
 uint32_t CKvtAdapterDiagnostic::EnqueueTest(std::unique_ptr<CKvtDiagBase>& test, uint32_t* slot) {
   if (!enabled_) return kStatusDiagUnavailable;
   test->board = board_;
@@ -141,7 +147,10 @@ uint32_t CKvtAdapterDiagnostic::CancelTest(uint32_t slot) {
   std::lock_guard<core::CKvtThreadLock> g(lock_);
   if (slot >= kSlotCount || !slots_[slot]) return kStatusNoSuchTest;
   CKvtDiagBase& test = *slots_[slot];
-  if (test.State() == kStateQueued) {
+  // A test no worker has taken yet is only marked: asking it again must not
+  // turn it back into one that runs (its own Cancel asks for 4), nor reach
+  // the adapter.
+  if (test.State() == kStateQueued || InQueue(&test)) {
     test.SetState(kStateCancelled);
     return 0;
   }

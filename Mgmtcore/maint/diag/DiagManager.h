@@ -74,6 +74,8 @@ class CKvtAdapterDiagnostic {
 
  private:
   void Unlink(CKvtDiagBase* test);
+  // Still waiting for a worker (cancelled or not); under the lock.
+  bool InQueue(const CKvtDiagBase* test) const;
 
   int32_t board_;
   std::array<uint8_t, 8> wwn_{};

@@ -214,6 +214,26 @@ const Scenario kScenarios[] = {
          EXPECT_NE(id, later);
        }
      }},
+    {"ASecondCancelOfAQueuedTestKeepsItFromRunning",
+     [](ManagerTest& t) {
+       auto& f = Fixture(t);
+       uint32_t running = 0, queued = 0, later = 0;
+       ASSERT_EQ(f.StartGated(f.a(), &running), 0u);
+       ASSERT_EQ(f.StartGated(f.a(), &queued), 0u);
+       f.gate().WaitRunning(1);
+       EXPECT_EQ(f.m().CancelTest(f.a().data(), queued), 0u);
+       EXPECT_EQ(f.m().CancelTest(f.a().data(), queued), 0u);
+       EXPECT_EQ(f.Results(f.a(), queued, 0).State, kStateCancelled);
+       ASSERT_EQ(f.StartGated(f.a(), &later), 0u);
+       f.gate().Allow(10);
+       RM_DiagResults r{};
+       EXPECT_EQ(diagtest::DiagLab::WaitForResults(f.m(), f.a(), later, &r), 0u);
+       // Tests run in queue order: had the cancelled one run, it would have
+       // run before the later one.
+       std::lock_guard<std::mutex> g(f.gate().mu);
+       EXPECT_EQ(f.gate().ran, 2);
+       EXPECT_EQ(f.Results(f.a(), queued, 0).State, kStateCancelled);
+     }},
     {"TestsOfOneAdapterRunOneAtATime",
      [](ManagerTest& t) {
        auto& f = Fixture(t);

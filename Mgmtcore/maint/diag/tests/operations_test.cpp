@@ -424,6 +424,36 @@ std::vector<std::string> DPortRequests(const std::string& device) {
   return out;
 }
 
+// A D_Port test queued behind a running test has not started: its results
+// read 60 and the adapter is not asked; cancelled before it ran, there is
+// nothing to collect either.
+TEST_F(OperationsTest, DPortResultsOfATestThatNeverStartedLeaveTheAdapterAlone) {
+  const auto w = WwnOf(kNewer);
+  uint32_t blocker = 0, dport = 0;
+  ASSERT_EQ(_IntDiagPciLoopBackTestV2(w.data(), 0xFFFFFFFFu, 0, &blocker, 1, nullptr), 0u);
+  CKvtAdapterDiagnostic* adapter = Diagnostics().FindAdapter(w.data());
+  ASSERT_NE(adapter, nullptr);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!adapter->IsRunning() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_TRUE(adapter->IsRunning());
+  ASSERT_EQ(_IntDiagDPortTest(w.data(), &dport), 0u);
+  simhw::clearRequestLog();
+  RM_DiagResultsDPort d{};
+  EXPECT_EQ(_IntDPortGetResults(w.data(), dport, &d), 60u);
+  EXPECT_TRUE(DPortRequests(DeviceOf(kNewer)).empty());
+
+  ASSERT_EQ(Diagnostics().CancelTest(w.data(), dport), 0u);
+  ASSERT_EQ(Diagnostics().CancelTest(w.data(), blocker), 0u);
+  EXPECT_EQ(Wait(kNewer, blocker).State, kStateCancelled);
+  EXPECT_EQ(_IntDPortGetResults(w.data(), dport, &d), 0u);
+  EXPECT_EQ(d.Words[1], kDPortCancelled);
+  EXPECT_EQ(d.Result, 0u);
+  EXPECT_EQ(d.StageCount, 0u);
+  EXPECT_TRUE(DPortRequests(DeviceOf(kNewer)).empty());
+  EXPECT_FALSE(IsDiagBusy(kNewer, kBusyDPort));
+  EXPECT_TRUE(SemaphoreFree(kNewer));
+}
+
 // A cancel of a started test stops it on the adapter; collecting its
 // results then resets the adapter and reads "cancelled".
 TEST_F(OperationsTest, CancelOfAStartedDPortTest) {

@@ -1,7 +1,13 @@
 // The diagnostics manager over gated tests: each test runs only when the
 // test lets it, so a scenario holds tests queued or running as it needs.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,6 +18,7 @@
 #include "download/LocalDownload.h"
 #include "maint/diag/DiagOperations.h"
 #include "plat/clock.h"
+#include "testsupport/TempRoot.h"
 
 namespace {
 
@@ -357,6 +364,67 @@ TEST_F(ManagerTest, ReusingSlotsOfCancelledQueuedTests) {
   gate_.WaitRan(2);
   EXPECT_EQ(Results(a_, last, 0).State, kStateFinished);
   EXPECT_EQ(gate_.ran, 2);
+}
+
+std::string Hex(const Wwn& w) {
+  char text[17];
+  for (int i = 0; i < 8; ++i) std::snprintf(text + 2 * i, 3, "%02x", w[i]);
+  return text;
+}
+
+// Another process holds the port: the worker waits for the port's
+// semaphore without holding the adapter record, so a results read and a
+// cancel answer meanwhile; the test cancelled during that wait never runs.
+TEST_F(ManagerTest, WaitingForThePortLeavesTheAdapterRecordFree) {
+  namespace fs = std::filesystem;
+  const fs::path ready = kvttest::testBinDir().parent_path() / ("diagtest-ready-" + std::to_string(::getpid()));
+  const fs::path release = kvttest::testBinDir().parent_path() / ("diagtest-release-" + std::to_string(::getpid()));
+  fs::remove(ready);
+  fs::remove(release);
+  const int helper = kvttest::startHelper("core_semaphore_peer", {Hex(a_), ready.string(), release.string()});
+  ASSERT_TRUE(kvttest::waitForFile(ready)) << "the helper holds the port";
+  clock_.setMode(plat::FakeClock::Mode::Manual);
+
+  uint32_t id = 0;
+  ASSERT_EQ(StartGated(a_, &id), 0u);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (clock_.waitDeadlines().empty() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_FALSE(clock_.waitDeadlines().empty()) << "the worker waits for the port";
+
+  auto read = std::async(std::launch::async, [&] {
+    RM_DiagResults r{};
+    const uint32_t status = manager_->GetResults(a_.data(), id, &r);
+    return std::make_pair(status, r.State);
+  });
+  const bool answered = read.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  EXPECT_TRUE(answered) << "the results read waited for the port's semaphore";
+  if (answered) {
+    EXPECT_EQ(read.get(), std::make_pair(60u, uint32_t{kStateQueued}));
+    EXPECT_EQ(manager_->CancelTest(a_.data(), id), 0u);
+  }
+  std::ofstream(release) << "go";
+  int status = -1;
+  ::waitpid(helper, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the helper held the port throughout";
+  if (!answered) {
+    read.get();
+    gate_.Allow(1);
+  }
+
+  CKvtAdapterDiagnostic* adapter = manager_->FindAdapter(a_.data());
+  while (adapter->HasWork() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  EXPECT_FALSE(adapter->HasWork());
+  {
+    std::lock_guard<std::mutex> g(gate_.mu);
+    EXPECT_EQ(gate_.ran, answered ? 0 : 1);
+  }
+  if (answered) {
+    EXPECT_EQ(Results(a_, id, 0).State, kStateCancelled);
+  }
+  EXPECT_TRUE(SemaphoreFree(0));
+  clock_.setMode(plat::FakeClock::Mode::AutoAdvance);
+  fs::remove(ready);
+  fs::remove(release);
 }
 
 // The level the attribute builders read once the manager answers it.

@@ -1,6 +1,7 @@
 // Failures of the transport and of replies, one table: each case is the
 // exception class (and CIM status) a caller gets, against the stand-in.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,12 +18,13 @@ using namespace cimtest;
 
 namespace {
 
-enum class Outcome { Ok, InvalidLocator, CannotConnect, Timeout, Ssl, Cim, NotConnected, AlreadyConnected, Other };
+enum class Outcome { Ok, InvalidLocator, CannotConnect, Timeout, Ssl, Cim, NotConnected, AlreadyConnected, NoSocket, Other };
 
 const char* outcomeName(Outcome o) {
   static const char* names[] = {"no exception",          "InvalidLocatorException", "CannotConnectException",
                                 "ConnectionTimeoutException", "SSLException",    "CIMException",
-                                "NotConnectedException", "AlreadyConnectedException", "another Exception class"};
+                                "NotConnectedException", "AlreadyConnectedException", "CannotCreateSocketException",
+                                "another Exception class"};
   return names[static_cast<int>(o)];
 }
 
@@ -51,6 +53,8 @@ Result outcomeOf(F&& f) {
     r = {Outcome::NotConnected, CIM_ERR_SUCCESS, text(e.getMessage())};
   } catch (const AlreadyConnectedException& e) {
     r = {Outcome::AlreadyConnected, CIM_ERR_SUCCESS, text(e.getMessage())};
+  } catch (const CannotCreateSocketException& e) {
+    r = {Outcome::NoSocket, CIM_ERR_SUCCESS, text(e.getMessage())};
   } catch (const Exception& e) {
     r = {Outcome::Other, CIM_ERR_SUCCESS, text(e.getMessage())};
   }
@@ -135,6 +139,29 @@ TEST_F(CimFailures, TransportAndReplyFailures) {
       {"unresolvable name", {}, [&] {
          return outcomeOf([&] { CIMClient c; c.connect("no-such-host.invalid", 5988, kUser, kPassword); });
        }, Outcome::InvalidLocator, CIM_ERR_SUCCESS},
+      {"no descriptor left for a socket", {}, [&] {
+         rlimit old{};
+         ::getrlimit(RLIMIT_NOFILE, &old);
+         rlimit low = old;
+         low.rlim_cur = std::min<rlim_t>(old.rlim_cur, 512);
+         ::setrlimit(RLIMIT_NOFILE, &low);
+         std::vector<int> held;
+         for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+         // The exception is looked at only once descriptors are free again:
+         // the sanitizers' own checks of it need one.
+         std::exception_ptr failure;
+         try {
+           CIMClient c;
+           c.connect("127.0.0.1", host_.httpPort, kUser, kPassword);
+         } catch (...) {
+           failure = std::current_exception();
+         }
+         for (int fd : held) ::close(fd);
+         ::setrlimit(RLIMIT_NOFILE, &old);
+         return outcomeOf([&] {
+           if (failure) std::rethrow_exception(failure);
+         });
+       }, Outcome::NoSocket, CIM_ERR_SUCCESS},
       {"port 0", {}, [&] { return outcomeOf([&] { CIMClient c; c.connect("127.0.0.1", 0, kUser, kPassword); }); },
        Outcome::InvalidLocator, CIM_ERR_SUCCESS},
       {"certificate of another CA", {}, [&] {

@@ -302,4 +302,24 @@ TEST(CimFraming, AStalledHandshakeTimesOutOnTheClientsTimeOut) {
   EXPECT_FALSE(client.isConnected());
 }
 
+// Credentials go to the host connected to, and nowhere else: a proxy named
+// in the environment is not used for plain HTTP nor for HTTPS.
+TEST(CimCredentials, ProxiesInTheEnvironmentAreNotUsed) {
+  ScriptedPeer proxy([](const SeenRequest&) { return Scripted{withLength(identityReply("REDIVU:proxy")), true}; });
+  cimsim::TestHost host(cimsim::baseFixture(cimsim::BaseHost::Bare, kUser, kPassword), "127.0.0.1", true);
+  const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
+  const char* names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
+  for (const char* name : names) ::setenv(name, proxyUrl.c_str(), 1);
+  ::unsetenv("no_proxy");
+  ::unsetenv("NO_PROXY");
+  for (bool https : {false, true}) {
+    CIMClient client;
+    connect(client, host, https);
+    EXPECT_NO_THROW(client.enumerateInstances("root/korvat", "CIM_SoftwareIdentity")) << (https ? "https" : "http");
+  }
+  for (const char* name : names) ::unsetenv(name);
+  EXPECT_EQ(proxy.connections(), 0u);
+  EXPECT_EQ(host.server.requests().size(), 2u);
+}
+
 }  // namespace

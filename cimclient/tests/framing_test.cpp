@@ -267,6 +267,61 @@ TEST(CimFraming, RedirectsAreNotFollowed) {
   EXPECT_EQ(elsewhere.connections(), 0u);
 }
 
+// A kept connection the server closes without a word after the request went
+// out: a read is sent again on a new connection, but a request that changes
+// the host may have run there already and is not sent twice.
+TEST(CimFraming, OnlyReadsAreSentAgainAfterASilentClose) {
+  const std::string methodReply =
+      "<?xml version=\"1.0\"?><CIM CIMVERSION=\"2.0\"><MESSAGE ID=\"1\"><SIMPLERSP>"
+      "<METHODRESPONSE NAME=\"InstallFromURI\"><RETURNVALUE PARAMTYPE=\"uint32\"><VALUE>0</VALUE></RETURNVALUE>"
+      "</METHODRESPONSE></SIMPLERSP></MESSAGE></CIM>";
+  const std::string voidReply = [](const char* name) {
+    return std::string("<?xml version=\"1.0\"?><CIM CIMVERSION=\"2.0\"><MESSAGE ID=\"1\"><SIMPLERSP>"
+                       "<IMETHODRESPONSE NAME=\"") +
+           name + "\"/></SIMPLERSP></MESSAGE></CIM>";
+  }("DeleteInstance");
+  const CIMObjectPath service("REDIVU_FCSoftwareInstallationService.Name=\"install\"");
+  struct Row {
+    const char* what;
+    std::string reply;
+    std::function<void(CIMClient&)> call;
+    bool sentAgain;
+  };
+  const std::vector<Row> rows = {
+      {"EnumerateInstances", withLength(identityReply("REDIVU:again")),
+       [](CIMClient& c) { c.enumerateInstances("root/korvat", "CIM_SoftwareIdentity"); }, true},
+      {"InvokeMethod", withLength(methodReply),
+       [&](CIMClient& c) {
+         Array<CIMParamValue> out;
+         c.invokeMethod("root/korvat", service, "InstallFromURI", {CIMParamValue("URI", CIMValue(String("/tmp/f")))},
+                        out);
+       },
+       false},
+      {"DeleteInstance", withLength(voidReply),
+       [&](CIMClient& c) { c.deleteInstance("root/korvat", service); }, false},
+  };
+  for (const Row& row : rows) {
+    // The first request is answered and the connection kept; the second
+    // is met by a close; any later one is answered.
+    ScriptedPeer peer([&](const SeenRequest& req) {
+      if (req.sequence == 1) return Scripted{withLength(identityReply("REDIVU:first"))};
+      if (req.sequence == 2) return Scripted{"", true};
+      return Scripted{row.reply, true};
+    });
+    CIMClient client;
+    EXPECT_EQ(enumerateFrom(peer.port(), client).what, "REDIVU:first") << row.what;
+    bool failed = false;
+    try {
+      row.call(client);
+    } catch (const CIMException& e) {
+      failed = true;
+      EXPECT_EQ(e.getCode(), CIM_ERR_FAILED) << row.what;
+    }
+    EXPECT_EQ(failed, !row.sentAgain) << row.what;
+    EXPECT_EQ(peer.requests().size(), row.sentAgain ? 3u : 2u) << row.what;
+  }
+}
+
 // Bytes a peer sends past a reply answer no request: the next request must
 // not take them for its reply.
 TEST(CimFraming, BytesPastAReplyAnswerNoLaterRequest) {

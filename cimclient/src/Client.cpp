@@ -19,7 +19,16 @@ void wipe(std::string& s) {
 }
 
 std::string basicCredentials(const String& user, const String& password) {
-  std::string plain = user.getCString() + ":" + password.getCString();
+  // Built in one buffer of its final size, so that no reallocation leaves a
+  // copy of the password behind that is not wiped.
+  std::string name = user.getCString();
+  std::string secret = password.getCString();
+  std::string plain;
+  plain.reserve(name.size() + 1 + secret.size());
+  plain += name;
+  plain += ':';
+  plain += secret;
+  wipe(secret);
   std::string encoded(4 * ((plain.size() + 2) / 3) + 1, '\0');
   int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
                           reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
@@ -59,6 +68,7 @@ class CIMClient::Connection {
                        "\r\nCIMProtocolVersion: 1.0\r\nCIMOperation: MethodCall\r\nCIMMethod: " + percentEncode(method) +
                        "\r\nCIMObject: " + percentEncode(object) + "\r\nAuthorization: Basic ";
     if (trace_) trace_("request " + method + " " + object + " " + std::to_string(body.size()) + " bytes");
+    head.reserve(head.size() + credentials_.size() + 4);  // no reallocation past the credentials
     head += credentials_;
     head += "\r\n\r\n";
     HttpReply reply;

@@ -1244,6 +1244,10 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
       {"a personality change on host A", 0,
        [&](int h) { return std::to_string(RRM_ChangeAdapterPersonality(agents[h], fcoe(h).data(), "NIC")); }, "0"},
       {"host A's configured personality", 0, [&](int h) { return personalities(h, 8); }, "0 6 6 NVMe 0"},
+      {"a personality host A does not offer", 0,
+       [&](int h) { return std::to_string(RRM_ChangeAdapterPersonality(agents[h], fcoe(h).data(), "NoSuch")); },
+       "320"},
+      {"host A keeps its configured personality", 0, [&](int h) { return personalities(h, 8); }, "0 6 6 NVMe 0"},
       {"host B keeps its configured personality", 1, [&](int h) { return personalities(h, 8); }, "0 4 4 RDMA 2"},
       // The block travels in whole words: a name of 8 bytes and its
       // terminator reach past 4 bytes sent.

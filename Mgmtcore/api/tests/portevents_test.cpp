@@ -73,6 +73,7 @@ std::vector<Delivered> DeliveredSoFar() {
 
 struct Ports {
   HBA_WWN fc{}, fcoe{}, iscsi{};
+  HBA_WWN fcOther{};  // the second port of the first FC adapter
   HBA_WWN chipFcoe{};  // an FCoE function of the 16Gb FC chip
   int32_t fcScsiPort = -1;
   std::vector<HBA_WWN> nics;
@@ -88,14 +89,18 @@ constexpr uint16_t kChipFcoe = 0xE260;
 
 Ports PortsOf(const simhw::Lab& lab) {
   Ports p;
-  bool fcSeen = false, fcoeSeen = false;
+  int fcSeen = 0;
+  bool fcoeSeen = false;
   for (const auto& a : lab.adapters)
     for (const auto& port : a.ports)
       for (const auto& f : port.functions) {
-        if (f.kind == simhw::FunctionKind::Fc && !fcSeen) {
+        if (f.kind == simhw::FunctionKind::Fc && fcSeen == 0) {
           std::copy(f.fc.wwpn.begin(), f.fc.wwpn.end(), p.fc.wwn);
           p.fcScsiPort = f.scsiPort;
-          fcSeen = true;
+          fcSeen = 1;
+        } else if (f.kind == simhw::FunctionKind::Fc && fcSeen == 1) {
+          std::copy(f.fc.wwpn.begin(), f.fc.wwpn.end(), p.fcOther.wwn);
+          fcSeen = 2;
         } else if (f.kind == simhw::FunctionKind::Fcoe && f.ids.deviceId == kChipFcoe) {
           std::copy(f.fc.wwpn.begin(), f.fc.wwpn.end(), p.chipFcoe.wwn);
         } else if (f.kind == simhw::FunctionKind::Fcoe && !fcoeSeen) {
@@ -283,6 +288,41 @@ TEST_F(PortEvents, ATemperatureEventPendingAtRegistrationTakesOnlyTheDump) {
   EXPECT_TRUE(DeliveredSoFar().empty()) << "the registration was not in the list yet";
 }
 
+// The same port and type registered between a registration's duplicate
+// test and its add (here from the temperature dump that a pending event
+// runs inside the driver registration, as another thread could): one
+// registration holds, the other is 440, and the one ends with its driver
+// event as any other.
+TEST_F(PortEvents, ARegistrationMadeMeanwhileIsNotHeldTwice) {
+  simhw::events::scheduleTemperatureEvent(static_cast<uint32_t>(ports_.fcScsiPort), 1, 95);
+  uint32_t meanwhile = 0xEE;
+  bool nested = false;
+  core::PortServices services;
+  services.temperatureDumpEpt = [&](int32_t, uint32_t, uint32_t) {
+    if (!nested) {
+      nested = true;
+      meanwhile = Register(ports_.fc, 4);
+    }
+    return 0u;
+  };
+  core::InstallPortServices(services);
+  EXPECT_EQ(Register(ports_.fc, 4), 440u);
+  EXPECT_EQ(meanwhile, 0u);
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 1u);
+  ASSERT_EQ(handles_.size(), 1u);
+  {
+    std::lock_guard<std::mutex> lock(gMu);
+    gDelivered.clear();  // the pending event found the registration made meanwhile
+  }
+  core::OnTemperatureEvent(ZdlBoard(ports_.fc), 2, 70);
+  EXPECT_EQ(DeliveredSoFar().size(), 1u) << "one callback an event";
+  const RM_EventHandle h = Last();
+  Forget(h);
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(h), 0u);
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(h), 1u);
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 0u);
+}
+
 TEST_F(PortEvents, TheLibraryStartCollectsARealTemperatureDump) {
   api::InstallServicesOfUpperLayers();  // what the library start installs
   core::OnTemperatureEvent(ZdlBoard(ports_.fc), 1, 95);
@@ -319,6 +359,44 @@ TEST_F(PortEvents, RscnPagesBecomeAffectedPortEntries) {
             (std::vector<uint32_t>{1, 2, 3, 0, 0}));
   EXPECT_EQ((std::vector<uint32_t>{second.domain, second.area, second.port, second.addressFormat, second.qualifier}),
             (std::vector<uint32_t>{0x0A, 0x0B, 0, 1, 1}));
+}
+
+// Each driver event reaches the registration of the port whose board
+// raised it, whatever else is registered: the board is joined to its port
+// by WWN, for Fibre Channel ports and for the functions of converged
+// adapters the driver events serve.
+TEST_F(PortEvents, DriverEventsReachThePortOfTheirBoardOnly) {
+  struct Row {
+    const char* what;
+    HBA_WWN port;
+    uint32_t type;
+  };
+  const std::vector<Row> rows = {
+      {"dump, FC port", ports_.fc, 3},
+      {"temperature, FC port", ports_.fc, 4},
+      {"RSCN, FC port", ports_.fc, 5},
+      {"RSCN, the FC adapter's other port", ports_.fcOther, 5},
+      {"dump, the 16Gb FC chip's FCoE function", ports_.chipFcoe, 3},
+      {"temperature, the 16Gb FC chip's FCoE function", ports_.chipFcoe, 4},
+      {"RSCN, the 16Gb FC chip's FCoE function", ports_.chipFcoe, 5},
+      {"RSCN, a converged adapter's FCoE function", ports_.fcoe, 5},
+  };
+  for (const Row& r : rows) ASSERT_EQ(Register(r.port, r.type), 0u) << r.what;
+  const uint8_t rscn[8] = {0x61, 0x04, 0x00, 0x08, 0x00, 0x01, 0x02, 0x03};
+  for (const Row& r : rows) {
+    {
+      std::lock_guard<std::mutex> lock(gMu);
+      gDelivered.clear();
+    }
+    const uint32_t board = ZdlBoard(r.port);
+    if (r.type == 3) core::OnDriverDumpEvent(board);
+    if (r.type == 4) core::OnTemperatureEvent(board, 2, 70);
+    if (r.type == 5) core::OnRscnEvent(board, rscn, sizeof rscn);
+    const auto got = DeliveredSoFar();
+    ASSERT_EQ(got.size(), 1u) << r.what;
+    EXPECT_EQ(got[0].type, r.type) << r.what;
+    EXPECT_EQ(got[0].port, std::vector<uint8_t>(r.port.wwn, r.port.wwn + 8)) << r.what;
+  }
 }
 
 TEST_F(PortEvents, ADriverRegistrationRemovedIsGoneForGood) {
@@ -422,6 +500,38 @@ TEST_F(PortEvents, UnregisteringTheHeadEndsEveryLinkStateRegistration) {
   EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(behind), 1u);
   EXPECT_EQ(core::AdapterEventRegistrationCount(), 1u);
   EXPECT_EQ(core::SubscribedLinkEventSlots(), 3u) << "the link events run on for the head";
+}
+
+// The link events are subscribed once while they run, also when the
+// link-state registration that started them has gone and another comes,
+// and all of them end with the list.
+TEST_F(PortEvents, LinkEventsAreSubscribedOnceAndEndWithTheList) {
+  const std::vector<std::string> classes = {"MSNdis_StatusMediaConnect", "MSNdis_StatusMediaDisconnect",
+                                            "MSNdis_NotifyAdapterRemoval"};
+  auto subscriptions = [&] {
+    std::vector<uint32_t> n;
+    for (const auto& c : classes) n.push_back(simhw::events::wmiSubscriptions(c));
+    return n;
+  };
+  ASSERT_EQ(Register(ports_.fc, 3), 0u);  // the head: a driver registration
+  const RM_EventHandle driver = Last();
+  ASSERT_EQ(Register(ports_.nics[0], 0), 0u);
+  EXPECT_EQ(subscriptions(), std::vector<uint32_t>(3, 1));
+  const RM_EventHandle first = Last();
+  Forget(first);
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(first), 0u);
+  EXPECT_EQ(subscriptions(), std::vector<uint32_t>(3, 1)) << "the link events run on behind the head";
+  ASSERT_EQ(Register(ports_.nics[1], 0), 0u);
+  EXPECT_EQ(subscriptions(), std::vector<uint32_t>(3, 1)) << "running already: not subscribed again";
+  const RM_EventHandle second = Last();
+  handles_.clear();
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(driver), 0u);
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(second), 0u) << "the head now: it ends the list";
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 0u);
+  EXPECT_EQ(subscriptions(), std::vector<uint32_t>(3, 0));
+  // This thread left the apartment as often as it entered it.
+  EXPECT_EQ(plat::wmi::enterApartment(plat::wmi::Apartment::SingleThreaded), 0u);
+  plat::wmi::leaveApartment();
 }
 
 TEST_F(PortEvents, SubscriptionAndAdapterQueryFaults) {

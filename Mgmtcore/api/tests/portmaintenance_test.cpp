@@ -97,6 +97,53 @@ TEST_F(PortMaintenance, SffDataOfALocalPort) {
   EXPECT_EQ(LRM_GetSffData(notLocal, &record, &size), 3u);
 }
 
+// What CRM_GetSffData writes into the caller's record on each refusal and
+// on a failed read: a port without the transceiver feature is refused
+// before anything is written; a short record gets its version word only;
+// a module that cannot be read leaves the size 0.
+TEST(SffData, RefusalsAndAFailedReadWriteOnlyWhatTheyMay) {
+  simhw::Lab lab = simhw::LabBuilder().fcAdapter("fc0", 0xF100, 2).build();
+  lab.adapters[0].ports[1].functions[0].featureSwitches = {{27, 0, false}};
+  lab = apitest::PrepareHost(lab);
+  ASSERT_EQ(RM_InitLib(), 0u);
+  const std::vector<HBA_WWN> ports = apitest::FcPortWwns(lab);
+  const std::string device = "\\\\.\\Scsi" + std::to_string(lab.adapters[0].ports[0].functions[0].scsiPort) + ":";
+  const HBA_WWN notLocal{{0x20, 0x00, 0x00, 0x1F, 0x2B, 0x99, 0x99, 0x99}};
+  constexpr uint32_t kUntouched = 0xEEEEEEEE;
+  struct Row {
+    const char* what;
+    HBA_WWN port;
+    uint32_t size;
+    bool moduleFails;
+    uint32_t status;
+    uint32_t sizeAfter;
+    uint32_t version;
+    bool pagesWritten;
+  };
+  const std::vector<Row> rows = {
+      {"no transceiver feature", ports[1], 948, false, 251, 948, kUntouched, false},
+      {"a record of 947 bytes", ports[0], 947, false, 29, 947, 2, false},
+      {"no room for the version word", ports[0], 3, false, 29, 3, kUntouched, false},
+      {"a port of no local board", notLocal, 948, false, 3, 948, 2, false},
+      {"the module cannot be read", ports[0], 948, true, 1, 0, 2, false},
+      {"read", ports[0], 2000, false, 0, 948, 2, true},
+  };
+  for (const Row& r : rows) {
+    simhw::faults::clear();
+    if (r.moduleFails) simhw::faults::onMailbox(device, 0x17, std::vector<uint32_t>(20, 0xFA));
+    core::SffDataRecord record;
+    std::memset(&record, 0xEE, sizeof record);
+    uint32_t size = r.size;
+    EXPECT_EQ(LRM_GetSffData(r.port, &record, &size), r.status) << r.what;
+    EXPECT_EQ(size, r.sizeAfter) << r.what;
+    EXPECT_EQ(record.version, r.version) << r.what;
+    EXPECT_EQ(record.pageA0[0] != 0xEE, r.pagesWritten) << r.what;
+    EXPECT_EQ(record.pageA2[0] != 0xEE, r.pagesWritten) << r.what;
+  }
+  simhw::faults::clear();
+  RM_ExitLib();
+}
+
 struct EnableRow {
   const char* what;
   uint8_t enable;

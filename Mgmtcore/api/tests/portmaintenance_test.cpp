@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ApiTestSupport.h"
+#include "mgmtcore/rm_cna.h"
 #include "base/RmSettings.h"
 #include "base/Trace.h"
 #include "core/AdapterFacade.h"
@@ -177,6 +178,29 @@ TEST_F(PortMaintenance, EnableAndDisableFollowThePortState) {
     EXPECT_EQ(gFlagsSet, r.flagsSet) << r.what;
     EXPECT_EQ(simhw::requestsWithCode(kMiniportReset).size(), r.reset ? 1u : 0u) << r.what;
     EXPECT_EQ(clock.sleptMs(), r.reset ? 1000u : 0u) << r.what;
+  }
+}
+
+// The routed front hands the outcome back as its whole 32-bit detail word,
+// whatever the word held before.
+TEST_F(PortMaintenance, TheFrontGivesTheOutcomeAsAWholeWord) {
+  const RM_HostAddr host = apitest::UnusedAgentAddress();
+  struct Row {
+    const char* what;
+    uint8_t enable;
+    uint16_t persistent;
+    uint32_t detail;
+  };
+  const std::vector<Row> rows = {
+      {"disable an enabled port", 0, 0, 5},
+      {"disable it again", 0, 1, 0},
+      {"enable a port held down", 1, 1, 1},
+  };
+  for (const Row& r : rows) {
+    gPersistent = r.persistent;
+    uint32_t detail = 0xFFFFFFFF;
+    EXPECT_EQ(RM_SetPortEnabled(host, fc_, r.enable, &detail), 0u) << r.what;
+    EXPECT_EQ(detail, r.detail) << r.what;
   }
 }
 

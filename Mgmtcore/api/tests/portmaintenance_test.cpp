@@ -333,6 +333,43 @@ TEST_F(PortMaintenance, StatisticsAndCounters) {
   EXPECT_EQ(LRM_Clear10GBaseTCounter(fc_), 2u) << "not a converged function";
 }
 
+// Resetting a port's statistics asks the adapter to clear its counters
+// (the status counters with their clear bit; an SLI-4 board its link
+// statistics first), and a refused clear is the operation's failure, the
+// semaphore given back.
+TEST_F(PortMaintenance, StatisticsResetSendsTheClearsAndReportsTheirRefusal) {
+  struct Row {
+    const char* what;
+    HBA_WWN port;
+    std::vector<std::pair<uint32_t, uint32_t>> clears;  // mailbox command, word 1
+  };
+  const std::vector<HBA_WWN> ports = apitest::FcPortWwns(lab_);
+  const std::vector<Row> rows = {
+      {"an SLI-3 port", ports[0], {{0x0E, 1}}},
+      {"an SLI-4 port", ports[2], {{0x12, 0xC0000000}, {0x0E, 1}}},
+  };
+  for (const Row& r : rows) {
+    const int32_t board = core::GetBoardNumberFromWwn(r.port.wwn);
+    const std::string device = "\\\\.\\Scsi" + std::to_string(apitest::ScsiPortOf(r.port)) + ":";
+    simhw::clearRequestLog();
+    EXPECT_EQ(LRM_ResetPortStatistics(r.port), 0u) << r.what;
+    std::vector<std::pair<uint32_t, uint32_t>> sent;
+    for (const auto& q : simhw::readRequestLog()) {
+      const uint32_t command = q.fields.value("command", 0u);
+      if (command == 0x0E || command == 0x12) sent.emplace_back(command, q.fields.value("word1", 0u));
+    }
+    EXPECT_EQ(sent, r.clears) << r.what;
+    for (uint32_t failed : {0x0Eu, 0x12u}) {
+      if (failed == 0x12 && r.clears.size() == 1) continue;
+      simhw::faults::onMailbox(device, failed, std::vector<uint32_t>(20, 0xFA));
+      EXPECT_NE(LRM_ResetPortStatistics(r.port), 0u) << r.what << ", command " << failed << " refused";
+      simhw::faults::clear();
+      EXPECT_EQ(core::acquireHbaSemaphoreByBoardNumber(board), 0) << r.what;
+      core::releaseHbaSemaphoreByBoardNumber(board);
+    }
+  }
+}
+
 // Through the routed front, as a client of this host asks: the converged
 // port's 10GBASE-T counters are cleared by the adapter's PHY command, and
 // the transceiver pages come from the simulated module.
@@ -357,6 +394,20 @@ TEST_F(PortMaintenance, TheRoutedFrontClearsTheCountersAndReadsThePages) {
   EXPECT_EQ(record.pageA0[0], 0x03) << "an SFP module";
 }
 
+
+// A clear of the 10GBASE-T counters that the adapter refuses is the
+// operation's failure, locally and through the routed front.
+TEST_F(PortMaintenance, ARefusedCounterClearIsAFailure) {
+  const HBA_WWN fcoe = apitest::FcPortWwns(lab_)[4];
+  const RM_HostAddr host = apitest::UnusedAgentAddress();
+  for (const simhw::cna::FwStatus answer : {simhw::cna::FwStatus{1, 0}, simhw::cna::FwStatus{2, 0x16}}) {
+    simhw::cna::injectStatus("", 18, 8, {answer, answer});
+    EXPECT_NE(LRM_Clear10GBaseTCounter(fcoe), 0u) << int{answer.status};
+    EXPECT_NE(RM_Clear10GBaseTCounter(host, fcoe), 0u) << int{answer.status};
+    simhw::faults::clear();
+  }
+  EXPECT_EQ(LRM_Clear10GBaseTCounter(fcoe), 0u);
+}
 
 class DumpFile : public PortMaintenance {
  protected:

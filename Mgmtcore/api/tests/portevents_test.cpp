@@ -399,6 +399,51 @@ TEST_F(PortEvents, DriverEventsReachThePortOfTheirBoardOnly) {
   }
 }
 
+// RSCNs as the driver raises them, through the driver library's RSCN
+// thread: one event or a first part with continuations, and one longer
+// than the registration's 1024 bytes, which is cut to them. Every page
+// becomes its entry, in order.
+TEST_F(PortEvents, RscnsOfTheDriverReachTheCallbackPageByPage) {
+  ASSERT_EQ(Register(ports_.fc, 5), 0u);
+  for (const size_t bytes : {12u, 40u, 100u, 1024u, 1100u}) {
+    std::vector<uint8_t> payload(bytes);
+    payload[0] = 0x61;
+    payload[1] = 0x04;
+    payload[2] = static_cast<uint8_t>(bytes >> 8);
+    payload[3] = static_cast<uint8_t>(bytes);
+    for (size_t page = 1; page < bytes / 4; ++page) {
+      payload[page * 4] = static_cast<uint8_t>(page % 4);  // address format, qualifier 0
+      payload[page * 4 + 1] = static_cast<uint8_t>(page >> 8);
+      payload[page * 4 + 2] = static_cast<uint8_t>(page);
+      payload[page * 4 + 3] = 0x5A;
+    }
+    {
+      std::lock_guard<std::mutex> lock(gMu);
+      gDelivered.clear();
+    }
+    ASSERT_TRUE(simhw::events::raiseRscn(static_cast<uint32_t>(ports_.fcScsiPort),
+                                         simhw::Wwn{ports_.fc.wwn[0], ports_.fc.wwn[1], ports_.fc.wwn[2],
+                                                    ports_.fc.wwn[3], ports_.fc.wwn[4], ports_.fc.wwn[5],
+                                                    ports_.fc.wwn[6], ports_.fc.wwn[7]},
+                                         payload));
+    std::unique_lock<std::mutex> lock(gMu);
+    ASSERT_TRUE(plat::waitFor(gCv, lock, plat::kInfinite, [] { return !gDelivered.empty(); }));
+    const Delivered got = gDelivered[0];
+    lock.unlock();
+    const size_t pages = std::min<size_t>(bytes, 1024) / 4 - 1;
+    EXPECT_EQ(got.size, pages * 8) << bytes;
+    ASSERT_EQ(got.rscn.size(), pages) << bytes;
+    for (size_t i = 0; i < pages; ++i) {
+      const size_t page = i + 1;
+      const RscnAffectedPort& e = got.rscn[i];
+      ASSERT_EQ((std::vector<uint32_t>{e.domain, e.area, e.port, e.addressFormat, e.qualifier}),
+                (std::vector<uint32_t>{static_cast<uint32_t>(page >> 8 & 0xFF), static_cast<uint32_t>(page & 0xFF),
+                                       0x5A, static_cast<uint32_t>(page % 4), 0}))
+          << bytes << " bytes, page " << page;
+    }
+  }
+}
+
 TEST_F(PortEvents, ADriverRegistrationRemovedIsGoneForGood) {
   ASSERT_EQ(Register(ports_.fc, 3), 0u);
   const RM_EventHandle h = Last();
@@ -558,6 +603,34 @@ TEST_F(PortEvents, RegistrationsChangeWhileEventsArrive) {
   stop = true;
   events.join();
   EXPECT_EQ(core::AdapterEventRegistrationCount(), 1u);
+}
+
+// NIC functions register and unregister (the link events starting and
+// stopping with the list) while the network stack raises media events of
+// them on its own threads; every callback names one of them.
+TEST_F(PortEvents, LinkRegistrationsComeAndGoWhileMediaEventsArrive) {
+  std::atomic<bool> stop{false};
+  std::thread media([&] {
+    for (uint32_t i = 0; !stop; ++i)
+      simhw::setNicLinkState(ports_.nicAdapter, ports_.nicPorts[i % ports_.nicPorts.size()], i % 2 == 0);
+  });
+  for (int round = 0; round < 30; ++round) {
+    ASSERT_EQ(Register(ports_.nics[0], 0), 0u);
+    ASSERT_EQ(Register(ports_.nics[1], 0), 0u);
+    const std::vector<RM_EventHandle> h = handles_;
+    handles_.clear();
+    EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(h[1]), 0u);
+    EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(h[0]), 0u);
+  }
+  stop = true;
+  media.join();
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 0u);
+  EXPECT_EQ(core::SubscribedLinkEventSlots(), 0u);
+  for (const Delivered& d : DeliveredSoFar()) {
+    EXPECT_EQ(d.type, 0u);
+    EXPECT_TRUE(d.port == std::vector<uint8_t>(ports_.nics[0].wwn, ports_.nics[0].wwn + 8) ||
+                d.port == std::vector<uint8_t>(ports_.nics[1].wwn, ports_.nics[1].wwn + 8));
+  }
 }
 
 TEST(HwAddressText, MacAndWwnForms) {

@@ -18,12 +18,14 @@
 #include "access/MiniportBoards.h"
 #include "api/LocalHelpers.h"
 #include "base/RmSettings.h"
+#include "base/Trace.h"
 #include "core/AdapterPortEvents.h"
 #include "core/LocalAdapterTable.h"
 #include "core/NetLinkEvents.h"
 #include "core/PortServices.h"
 #include "plat/clock.h"
 #include "plat/paths.h"
+#include "plat/registry.h"
 #include "plat/text.h"
 #include "plat/wmi.h"
 #include "simhw/Cna.h"
@@ -223,6 +225,62 @@ TEST_F(PortEvents, RegistrationAnswersByPortAndType) {
   EXPECT_EQ(Register(ports_.chipFcoe, 3), 0u);
   EXPECT_EQ(Register(ports_.chipFcoe, 4), 0u);
   EXPECT_EQ(core::AdapterEventRegistrationCount(), 5u);
+}
+
+// Types no driver event serves, and every type of an iSCSI function: the
+// former are refused by the driver-event step (its trace names the type),
+// the latter before it; neither adds a registration.
+TEST_F(PortEvents, RefusedTypesAndWhereTheyAreRefused) {
+  const auto folder = apitest::InstallProduct();
+  core::OpenRmLogFile();
+  core::RmIniSettings.LOG_MODE = core::kLogFirmware;
+  struct Row {
+    HBA_WWN port;
+    uint32_t type;
+    uint32_t status;
+    bool reachesTheDriverStep;
+  };
+  const std::vector<Row> rows = {{ports_.fc, 1, 441, true},    {ports_.fc, 2, 441, true},
+                                 {ports_.fc, 6, 441, true},    {ports_.iscsi, 4, 2, false},
+                                 {ports_.iscsi, 5, 2, false},  {ports_.iscsi, 7, 2, false}};
+  std::vector<uint32_t> statuses;
+  for (const Row& r : rows) statuses.push_back(Register(r.port, r.type));
+  core::RmIniSettings.LOG_MODE = 0;
+  core::CloseRmLogFile();
+  const std::string log = kvttest::readFile(folder / "RM.LOG");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::string trace = "RegisterForAdapterPortEvents: Registering for " + std::to_string(rows[i].type) + " \n";
+    EXPECT_EQ(statuses[i], rows[i].status) << i;
+    EXPECT_EQ(log.find(trace) != std::string::npos, rows[i].reachesTheDriverStep) << i;
+  }
+  EXPECT_NE(log.find("RegisterForAdapterPortEvents ERROR: iSCSI events not supported"), std::string::npos);
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 0u);
+}
+
+// The dump texts carry the install folder whole, also one of more than 64
+// characters; a text longer than the record's 127 characters is cut there.
+TEST_F(PortEvents, DumpTextsCarryTheWholeInstallFolder) {
+  ASSERT_EQ(Register(ports_.fc, 3), 0u);
+  ASSERT_EQ(Register(ports_.fc, 4), 0u);
+  const uint32_t board = ZdlBoard(ports_.fc);
+  for (const size_t length : {40u, 78u, 150u}) {
+    const std::string folder = "C:\\" + std::string(length - 4, 'k') + "\\";
+    ASSERT_EQ(folder.size(), length);
+    ASSERT_EQ(plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, folder),
+              plat::err::kSuccess);
+    {
+      std::lock_guard<std::mutex> lock(gMu);
+      gDelivered.clear();
+    }
+    core::OnDriverDumpEvent(board);
+    core::OnTemperatureEvent(board, 2, 80);
+    const auto got = DeliveredSoFar();
+    ASSERT_EQ(got.size(), 2u) << length;
+    EXPECT_EQ(got[0].text, ("Driver Initiated dump has been collected at " + folder + "Dump").substr(0, 127)) << length;
+    EXPECT_EQ(got[1].text,
+              ("A dump has been collected at " + folder + "Dump due to WARNING temperature event").substr(0, 127))
+        << length;
+  }
 }
 
 TEST_F(PortEvents, RefusalsOfTheDriverAndOfTheApartment) {

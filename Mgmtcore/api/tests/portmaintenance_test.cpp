@@ -145,6 +145,60 @@ TEST(SffData, RefusalsAndAFailedReadWriteOnlyWhatTheyMay) {
   RM_ExitLib();
 }
 
+// Each port's transceiver record holds its own module's pages: every FC
+// port's board and every converged function's controller port is given a
+// module of its own serial number here, and each record names its port's.
+TEST_F(PortMaintenance, TransceiverPagesAreEachPortsOwn) {
+  core::SffDataRecord base{};
+  uint32_t size = core::kSffDataRecordBytes;
+  ASSERT_EQ(LRM_GetSffData(fc_, &base, &size), 0u);
+  constexpr size_t kSerialAt = 68, kSerialWidth = 16;
+  const auto moduleHex = [&](const std::string& serial) {
+    std::vector<uint8_t> page(base.pageA0, base.pageA0 + 256);
+    std::fill_n(page.begin() + kSerialAt, kSerialWidth, ' ');
+    std::copy(serial.begin(), serial.end(), page.begin() + kSerialAt);
+    std::string text;
+    char two[3];
+    for (uint8_t b : page) {
+      std::snprintf(two, sizeof two, "%02x", b);
+      text += two;
+    }
+    return text;
+  };
+  struct Port {
+    HBA_WWN wwn;
+    std::string serial;
+  };
+  std::vector<Port> ports;
+  for (const auto& a : lab_.adapters)
+    for (const auto& p : a.ports)
+      for (const auto& f : p.functions) {
+        Port port;
+        std::copy(f.fc.wwpn.begin(), f.fc.wwpn.end(), port.wwn.wwn);
+        if (f.kind == simhw::FunctionKind::Fc) {
+          port.serial = "FC" + std::to_string(f.scsiPort);
+          simhw::updateBoardState(static_cast<uint32_t>(f.scsiPort),
+                                  [&](nlohmann::json& s) { s["sfp"] = {{"a0", moduleHex(port.serial)}}; });
+        } else if (f.kind == simhw::FunctionKind::Fcoe && a.kind == simhw::AdapterKind::Converged) {
+          port.serial = a.id + "P" + std::to_string(p.number);
+          simhw::cna::updateControllerState(a.id, [&](nlohmann::json& s) {
+            s["transceiver"]["p" + std::to_string(p.number)]["160"] = moduleHex(port.serial);
+          });
+        } else {
+          continue;
+        }
+        port.serial.resize(kSerialWidth, ' ');
+        ports.push_back(port);
+      }
+  ASSERT_GE(ports.size(), 6u);
+  for (const Port& port : ports) {
+    core::SffDataRecord record{};
+    size = core::kSffDataRecordBytes;
+    ASSERT_EQ(LRM_GetSffData(port.wwn, &record, &size), 0u) << port.serial;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.pageA0) + kSerialAt, kSerialWidth), port.serial);
+  }
+}
+
 struct EnableRow {
   const char* what;
   uint8_t enable;

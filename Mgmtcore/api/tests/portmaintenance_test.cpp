@@ -422,6 +422,11 @@ TEST_F(PortMaintenance, StatisticsResetSendsTheClearsAndReportsTheirRefusal) {
       core::releaseHbaSemaphoreByBoardNumber(board);
     }
   }
+  // Another host's counters are not reset from here: 251, nothing sent.
+  const HBA_WWN otherHosts{{0x10, 0x00, 0x00, 0x1F, 0x2B, 0x77, 0x77, 0x77}};
+  simhw::clearRequestLog();
+  EXPECT_EQ(RM_ResetPortStatistics(apitest::UnusedAgentAddress(), otherHosts), 251u);
+  EXPECT_TRUE(simhw::readRequestLog().empty());
 }
 
 // Through the routed front, as a client of this host asks: the converged
@@ -575,6 +580,29 @@ TEST_F(DumpFile, EachChunkReadsTheFileTheNameNamesNow) {
   const auto anew = Write("kept.dmp", 11000, 5);
   const Chunk fromNewFolder = Read("kept.dmp", 9096, 9096);
   EXPECT_EQ(fromNewFolder.bytes, std::vector<uint8_t>(anew.begin() + 9096, anew.end()));
+}
+
+// The file's path (install folder, "Dump\", name) must fit 256 bytes with
+// its terminator: one character more is refused like a name that is not
+// plain.
+TEST_F(DumpFile, APathLongerThanItsRoomIsRefused) {
+  const std::string install = "C:\\" + std::string(196, 'p') + "\\";
+  ASSERT_EQ(install.size(), 200u);
+  ASSERT_EQ(plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, install),
+            plat::err::kSuccess);
+  dumpFolder_ = plat::hostPath(install + "Dump");
+  std::filesystem::create_directories(dumpFolder_);
+  struct Row {
+    size_t nameLength;
+    uint32_t status;
+  };
+  for (const Row& r : std::vector<Row>{{50, 0}, {51, 178}}) {
+    const std::string name = std::string(r.nameLength - 4, 'n') + ".dmp";
+    const auto bytes = Write(name, 100, 3);
+    const Chunk chunk = Read(name.c_str(), 0, 1000);
+    EXPECT_EQ(chunk.status, r.status) << r.nameLength;
+    if (r.status == 0) EXPECT_EQ(chunk.bytes, bytes);
+  }
 }
 
 TEST_F(DumpFile, NamesOutsideTheDumpFolderAreRefused) {

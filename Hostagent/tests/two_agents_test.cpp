@@ -1239,6 +1239,34 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
     RRM_SetAdapterPortConfig(agents[h], cna1(h).data(), record.data());
     return std::to_string(got) + " sent " + std::to_string(handled(h, "EPT: ProcessCmd_PM_SAPC") - before);
   };
+  // A set that changes the protocol of host h's first configured function,
+  // then the configuration read again: the set's status, and whether the
+  // configuration read back is the one read before.
+  auto portConfigChange = [&](int h) {
+    std::vector<uint8_t> before(cw::kPortConfigBytes, 0), after(cw::kPortConfigBytes, 0);
+    const uint32_t got = RRM_GetAdapterPortConfig(agents[h], cna1(h).data(), before.data());
+    std::vector<uint8_t> change = before;
+    const uint32_t protocol = cw::kConfiguredPortsAt + cw::kFunctionEntriesAt;
+    plat::StoreU32(change.data(), protocol, plat::LoadU32(change.data(), protocol) == 1 ? 2 : 1);
+    const uint32_t set = RRM_SetAdapterPortConfig(agents[h], cna1(h).data(), change.data());
+    const uint32_t again = RRM_GetAdapterPortConfig(agents[h], cna1(h).data(), after.data());
+    return std::to_string(got) + " " + std::to_string(set) + " " + std::to_string(again) +
+           (after == before ? " kept" : after == change ? " changed" : " other");
+  };
+  // Port protocols for host h's cna0: two ports of one function each, of
+  // 'first' and 'second' (0: a port without functions). The agent's
+  // refusal is the client's status.
+  auto portProtocols = [&](int h, uint32_t first, uint32_t second) {
+    constexpr uint32_t kPortsAt = 4, kPortBytes = 68;
+    std::vector<uint8_t> request(1092, 0);
+    plat::StoreU32(request.data(), 0, 2);
+    const uint32_t protocols[] = {first, second};
+    for (uint32_t i = 0; i < 2; ++i) {
+      plat::StoreU32(request.data(), kPortsAt + i * kPortBytes, protocols[i] != 0 ? 1 : 0);
+      plat::StoreU32(request.data(), kPortsAt + i * kPortBytes + 4, protocols[i]);
+    }
+    return std::to_string(RRM_SetPortProtocols(agents[h], cna0(h).data(), request.data(), 0));
+  };
   struct Row {
     const char* what;
     int host;
@@ -1302,6 +1330,10 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
       {"the port configuration", 0, [&](int h) { return portConfig(h); }, "accept 9216 ports 2 zero past n"},
       {"a version 2 port configuration", 0, [&](int h) { return portConfigSet(h, 2); }, "0 sent 2"},
       {"a version 4 port configuration", 0, [&](int h) { return portConfigSet(h, 4); }, "0 sent 1"},
+      // The interface library has no action that applies protocols.
+      {"port protocols of a fitting profile", 0, [&](int h) { return portProtocols(h, 1, 1); }, "2"},
+      {"port protocols of no profile", 0, [&](int h) { return portProtocols(h, 3, 0); }, "251"},
+      {"a refused port configuration change", 0, [&](int h) { return portConfigChange(h); }, "0 114 0 kept"},
   };
   for (const Row& row : rows)
     EXPECT_EQ(row.ask(row.host), row.answer) << row.what << " (host " << "AB"[row.host] << ")";

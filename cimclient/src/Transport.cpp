@@ -355,7 +355,7 @@ HttpReply Transport::readReply(const plat::Deadline& deadline, uint64_t replyLim
 }
 
 HttpReply Transport::exchange(const std::string& head, const std::string& body, uint32_t timeoutMs,
-                              uint64_t replyLimit) {
+                              uint64_t replyLimit, bool resendable) {
   plat::Deadline deadline(timeoutMs);
   for (int attempt = 0;; ++attempt) {
     // Bytes the server sent past its last reply answer no request of ours:
@@ -377,8 +377,9 @@ HttpReply Transport::exchange(const std::string& head, const std::string& body, 
       if (!reusable_) close();
       return reply;
     } catch (const CIMException&) {
-      // A kept connection the server had already closed: once more on a new one.
-      if (!fresh && attempt == 0 && nothingArrived) {
+      // A kept connection the server had already closed: a read once more
+      // on a new one.
+      if (resendable && !fresh && attempt == 0 && nothingArrived) {
         close();
         continue;
       }

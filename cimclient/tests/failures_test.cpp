@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
 #include "CimTestSupport.h"
 #include "plat/clock.h"
+#include "plat/paths.h"
 #include "plat/registry.h"
 #include "plat/root.h"
 
@@ -350,6 +352,41 @@ TEST_F(CimFailures, UnreadableRepliesAreCimErrorOne) {
     EXPECT_STREQ(outcomeName(r.outcome), outcomeName(Outcome::Cim)) << row.what << ": " << r.message;
     EXPECT_EQ(r.code, CIM_ERR_FAILED) << row.what << ": " << r.message;
     EXPECT_EQ(r.message.find("KVT-ENTITY-CONTENT"), std::string::npos) << row.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The CaBundle setting is trusted besides the platform's CAs by a default
+// SSLContext, named by a Windows path or a host path; without it, or when
+// it names no file, the stand-in's certificate is refused.
+TEST_F(CimFailures, CaBundleSettingAddsTrust) {
+  std::filesystem::create_directories(plat::hostPath("C:\\certs"));
+  std::filesystem::copy_file(host_.caFile, plat::hostPath("C:\\certs\\cim-ca.pem"));
+  struct Row {
+    const char* what;
+    std::optional<std::string> setting;
+    Outcome outcome;
+  };
+  const std::vector<Row> rows = {
+      {"no setting", std::nullopt, Outcome::Ssl},
+      {"the host path of the CA", host_.caFile, Outcome::Ok},
+      {"a Windows path of the CA", "C:\\certs\\cim-ca.pem", Outcome::Ok},
+      {"a file that is not there", "C:\\certs\\none.pem", Outcome::Ssl},
+  };
+  for (const Row& row : rows) {
+    if (row.setting)
+      ASSERT_EQ(plat::reg::setString(plat::reg::Hive::LocalMachine, kClientSettingsKey, "CaBundle", *row.setting), 0u);
+    else
+      plat::reg::Batch(plat::reg::Hive::LocalMachine).deleteValue(kClientSettingsKey, "CaBundle").commit();
+    Result r = outcomeOf([&] {
+      CIMClient client;
+      client.connect("127.0.0.1", host_.httpsPort, SSLContext(), kUser, kPassword);
+      client.enumerateInstances("root/korvat", "CIM_SoftwareIdentity");
+    });
+    EXPECT_STREQ(outcomeName(r.outcome), outcomeName(row.outcome)) << row.what << ": " << r.message;
   }
 }
 

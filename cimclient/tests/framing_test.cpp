@@ -32,6 +32,7 @@ struct SeenRequest {
   uint32_t connection = 0;  // 1 for the first connection
   uint32_t sequence = 0;    // 1 for the first request of the peer's life
   std::string head;
+  std::string body;
 };
 
 // A peer on 127.0.0.1 that accepts connections one after another, reads
@@ -116,6 +117,7 @@ class ScriptedPeer {
         if (n <= 0) return;
         data.append(buf, static_cast<size_t>(n));
       }
+      req.body = data.substr(0, length);
       data.erase(0, length);
       {
         std::lock_guard<std::mutex> lock(mu_);
@@ -265,6 +267,61 @@ TEST(CimFraming, RedirectsAreNotFollowed) {
   EXPECT_EQ(elsewhere.connections(), 0u);
 }
 
+// A kept connection the server closes without a word after the request went
+// out: a read is sent again on a new connection, but a request that changes
+// the host may have run there already and is not sent twice.
+TEST(CimFraming, OnlyReadsAreSentAgainAfterASilentClose) {
+  const std::string methodReply =
+      "<?xml version=\"1.0\"?><CIM CIMVERSION=\"2.0\"><MESSAGE ID=\"1\"><SIMPLERSP>"
+      "<METHODRESPONSE NAME=\"InstallFromURI\"><RETURNVALUE PARAMTYPE=\"uint32\"><VALUE>0</VALUE></RETURNVALUE>"
+      "</METHODRESPONSE></SIMPLERSP></MESSAGE></CIM>";
+  const std::string voidReply = [](const char* name) {
+    return std::string("<?xml version=\"1.0\"?><CIM CIMVERSION=\"2.0\"><MESSAGE ID=\"1\"><SIMPLERSP>"
+                       "<IMETHODRESPONSE NAME=\"") +
+           name + "\"/></SIMPLERSP></MESSAGE></CIM>";
+  }("DeleteInstance");
+  const CIMObjectPath service("REDIVU_FCSoftwareInstallationService.Name=\"install\"");
+  struct Row {
+    const char* what;
+    std::string reply;
+    std::function<void(CIMClient&)> call;
+    bool sentAgain;
+  };
+  const std::vector<Row> rows = {
+      {"EnumerateInstances", withLength(identityReply("REDIVU:again")),
+       [](CIMClient& c) { c.enumerateInstances("root/korvat", "CIM_SoftwareIdentity"); }, true},
+      {"InvokeMethod", withLength(methodReply),
+       [&](CIMClient& c) {
+         Array<CIMParamValue> out;
+         c.invokeMethod("root/korvat", service, "InstallFromURI", {CIMParamValue("URI", CIMValue(String("/tmp/f")))},
+                        out);
+       },
+       false},
+      {"DeleteInstance", withLength(voidReply),
+       [&](CIMClient& c) { c.deleteInstance("root/korvat", service); }, false},
+  };
+  for (const Row& row : rows) {
+    // The first request is answered and the connection kept; the second
+    // is met by a close; any later one is answered.
+    ScriptedPeer peer([&](const SeenRequest& req) {
+      if (req.sequence == 1) return Scripted{withLength(identityReply("REDIVU:first"))};
+      if (req.sequence == 2) return Scripted{"", true};
+      return Scripted{row.reply, true};
+    });
+    CIMClient client;
+    EXPECT_EQ(enumerateFrom(peer.port(), client).what, "REDIVU:first") << row.what;
+    bool failed = false;
+    try {
+      row.call(client);
+    } catch (const CIMException& e) {
+      failed = true;
+      EXPECT_EQ(e.getCode(), CIM_ERR_FAILED) << row.what;
+    }
+    EXPECT_EQ(failed, !row.sentAgain) << row.what;
+    EXPECT_EQ(peer.requests().size(), row.sentAgain ? 3u : 2u) << row.what;
+  }
+}
+
 // Bytes a peer sends past a reply answer no request: the next request must
 // not take them for its reply.
 TEST(CimFraming, BytesPastAReplyAnswerNoLaterRequest) {
@@ -320,6 +377,45 @@ TEST(CimCredentials, ProxiesInTheEnvironmentAreNotUsed) {
   for (const char* name : names) ::unsetenv(name);
   EXPECT_EQ(proxy.connections(), 0u);
   EXPECT_EQ(host.server.requests().size(), 2u);
+}
+
+// What associators sends: null names and empty roles are left out of the
+// request, given ones go in as the parameters they are.
+TEST(CimRequests, AssociatorsLeaveOutWhatIsNotGiven) {
+  const std::string empty =
+      "<?xml version=\"1.0\"?><CIM CIMVERSION=\"2.0\"><MESSAGE ID=\"1\"><SIMPLERSP>"
+      "<IMETHODRESPONSE NAME=\"Associators\"><IRETURNVALUE/></IMETHODRESPONSE></SIMPLERSP></MESSAGE></CIM>";
+  ScriptedPeer peer([&](const SeenRequest&) { return Scripted{withLength(empty)}; });
+  const CIMObjectPath port("REDIVU_FCPort.DeviceID=\"10001F2B00010100\"");
+  struct Row {
+    const char* what;
+    std::function<void(CIMClient&)> call;
+    std::vector<std::string> present, absent;
+  };
+  const std::vector<Row> rows = {
+      {"nothing but the object", [&](CIMClient& c) { c.associators("root/korvat", port); },
+       {"<IPARAMVALUE NAME=\"ObjectName\"><INSTANCENAME CLASSNAME=\"REDIVU_FCPort\">"},
+       {"AssocClass", "ResultClass", "\"Role\"", "ResultRole"}},
+      {"an association class", [&](CIMClient& c) { c.associators("root/korvat", port, "CIM_Realizes"); },
+       {"<IPARAMVALUE NAME=\"AssocClass\"><CLASSNAME NAME=\"CIM_Realizes\"/></IPARAMVALUE>"},
+       {"ResultClass", "\"Role\"", "ResultRole"}},
+      {"every filter",
+       [&](CIMClient& c) {
+         c.associators("root/korvat", port, "CIM_Realizes", "CIM_PhysicalPackage", "Dependent", "Antecedent");
+       },
+       {"<IPARAMVALUE NAME=\"ResultClass\"><CLASSNAME NAME=\"CIM_PhysicalPackage\"/></IPARAMVALUE>",
+        "<IPARAMVALUE NAME=\"Role\"><VALUE>Dependent</VALUE></IPARAMVALUE>",
+        "<IPARAMVALUE NAME=\"ResultRole\"><VALUE>Antecedent</VALUE></IPARAMVALUE>"},
+       {}},
+  };
+  for (const Row& row : rows) {
+    CIMClient client;
+    client.connect("127.0.0.1", peer.port(), kUser, kPassword);
+    row.call(client);
+    const std::string body = peer.requests().back().body;
+    for (const std::string& p : row.present) EXPECT_NE(body.find(p), std::string::npos) << row.what << ": " << p;
+    for (const std::string& a : row.absent) EXPECT_EQ(body.find(a), std::string::npos) << row.what << ": " << a;
+  }
 }
 
 }  // namespace

@@ -771,6 +771,43 @@ TEST_F(TwoAgents, ProtectedConvergedChangesInSecureManagement) {
   EXPECT_EQ(admin["ari"], "0");
 }
 
+// The 10GBASE-T counters of another host's converged port are cleared by
+// that host's adapter, for an administrator only: a user's request is
+// refused (181) before anything reaches the adapter, and nothing is sent
+// to this host's adapters either way.
+TEST_F(TwoAgents, TenGBaseTCountersAreClearedOnTheAgentsHostForAnAdministrator) {
+  client_ = plat::systemRoot();
+  hosts_.push_back(std::make_unique<AgentHost>(HostSpec{"127.0.0.2", "HOSTA", {}, 0}, true, simhw::defaultLab("HOSTA")));
+  const std::array<uint8_t, 8> fcoe = FirstPortOf(simhw::FunctionKind::Fcoe);
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  AddAccounts();
+  reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt", 1);
+  ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
+  // The PHY counter clears a root's adapters received: their port numbers.
+  const auto clearsIn = [&](const fs::path& root) {
+    plat::setSystemRoot(root);
+    std::vector<int> ports;
+    for (const simhw::LoggedRequest& r : simhw::readRequestLog())
+      if (r.fields.value("subsystem", 0) == 18 && r.fields.value("opcode", 0) == 8 &&
+          r.fields.value("statsClear", false))
+        ports.push_back(r.fields.value("statsPort", -1));
+    plat::setSystemRoot(client_);
+    return ports;
+  };
+
+  std::map<std::string, std::string> viewer = Ask(*hosts_[0], {"secure", "viewer", "Viewer-pw1"}, &fcoe);
+  EXPECT_EQ(viewer["auth"].rfind("0 ", 0), 0u) << viewer["auth"];
+  EXPECT_EQ(viewer["clear"], "181");
+  EXPECT_TRUE(clearsIn(hosts_[0]->root()).empty());
+
+  std::map<std::string, std::string> admin = Ask(*hosts_[0], {"secure", "admin", "Admin-pw1"}, &fcoe);
+  EXPECT_EQ(admin["auth"].rfind("0 ", 0), 0u) << admin["auth"];
+  EXPECT_EQ(admin["clear"], "0");
+  EXPECT_EQ(clearsIn(hosts_[0]->root()), std::vector<int>{0});
+  EXPECT_TRUE(clearsIn(client_).empty());
+}
+
 // A port whose NIC function boots from the network must stay up: the
 // agent refuses to disable it with 221 (enabling it is fine); without the
 // network boot the port is disabled.

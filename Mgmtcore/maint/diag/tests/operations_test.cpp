@@ -33,6 +33,13 @@ class OperationsTest : public diagtest::DiagLab {
   void State(int32_t board, const std::function<void(nlohmann::json&)>& fn) {
     ASSERT_TRUE(simhw::updateBoardState(ScsiPortOf(board), fn));
   }
+  // The device requests a board received since the log was cleared.
+  std::vector<simhw::LoggedRequest> Requests(int32_t board) {
+    std::vector<simhw::LoggedRequest> out;
+    for (const auto& q : simhw::readRequestLog())
+      if (q.device == DeviceOf(board)) out.push_back(q);
+    return out;
+  }
   RM_DiagResults Wait(int32_t board, uint32_t id) {
     RM_DiagResults r{};
     EXPECT_EQ(WaitForResults(Diagnostics(), WwnOf(board), id, &r), 0u);
@@ -211,6 +218,86 @@ TEST_F(OperationsTest, ReadsWaitForTheAdaptersRunningTest) {
   ASSERT_EQ(Diagnostics().CancelTest(w.data(), id), 0u);
   EXPECT_EQ(Wait(kOlder, id).State, kStateCancelled);
   for (const auto& [name, read] : reads) EXPECT_EQ(read(), 0u) << name;
+  EXPECT_TRUE(SemaphoreFree(kOlder));
+}
+
+// Every synchronous operation that works under the port's semaphore, by
+// board (the older board reads the register bytes, the newer one the
+// parsed configuration space).
+struct SyncCall {
+  const char* name;
+  int32_t board;
+  std::function<uint32_t(const uint8_t* wwn)> call;
+};
+std::vector<SyncCall> SyncCalls() {
+  static uint8_t registers[400];
+  static uint32_t map[129];
+  static uint8_t wakeup[kWakeupParamsBytes];
+  static std::vector<uint8_t> loadList(4 + 20 * kLoadListEntryBytes);
+  static uint32_t state;
+  return {
+      {"beacon", kOlder, [](const uint8_t* w) { return _IntDiagBeacon(w, kBeaconOn); }},
+      {"beaconState", kOlder, [](const uint8_t* w) { return _IntDiagBeaconState(w, &state); }},
+      {"loopMap", kOlder, [](const uint8_t* w) { return _IntDiagGetLoopMap(w, map); }},
+      {"wakeup", kOlder, [](const uint8_t* w) { return _IntDiagGetWakeupParams(w, wakeup); }},
+      {"loadList", kOlder, [](const uint8_t* w) { return _IntDiagGetLoadListParams(w, loadList.data()); }},
+      {"pciRegisters", kOlder, [](const uint8_t* w) { return _IntDiagReadPCIRegisters(w, 0, registers, 256); }},
+      {"pciRegistersV2", kOlder, [](const uint8_t* w) { return _IntDiagReadPCIRegistersV2(w, 0, registers, 316); }},
+      {"configSpace", kNewer, [](const uint8_t* w) { return _IntDiagReadPCIRegistersV2(w, 0, registers, 256); }},
+      {"beaconSli4", kNewer, [](const uint8_t* w) { return _IntDiagBeacon(w, kBeaconOn); }},
+  };
+}
+
+// The port's semaphore held by another process: each synchronous operation
+// answers 64 and asks nothing of the adapter; a test started meanwhile
+// waits in its queue and runs once the port is free.
+TEST_F(OperationsTest, APortAnotherProcessHolds) {
+  for (int32_t board : {kOlder, kNewer}) {
+    const auto w = WwnOf(board);
+    for (const SyncCall& c : SyncCalls())
+      if (c.board == board) c.call(w.data());  // the feature and adapter records are read once
+    diagtest::PortHolder holder(w);
+    ASSERT_TRUE(holder.holding());
+    simhw::clearRequestLog();
+    for (const SyncCall& c : SyncCalls()) {
+      if (c.board != board) continue;
+      EXPECT_EQ(c.call(w.data()), 64u) << c.name;
+      EXPECT_TRUE(Requests(board).empty()) << c.name << ": " << Requests(board).front().name;
+      simhw::clearRequestLog();
+    }
+    uint32_t id = 0;
+    ASSERT_EQ(_IntDiagPciLoopBackTestV2(w.data(), 2, 0, &id, 0, nullptr), 0u);
+    RM_DiagResults r{};
+    EXPECT_EQ(Diagnostics().GetResults(w.data(), id, &r), 60u);
+    EXPECT_EQ(r.State, kStateQueued);
+    EXPECT_TRUE(holder.Release()) << "the helper held the port throughout";
+    r = Wait(board, id);
+    EXPECT_EQ(r.State, kStateFinished);
+    EXPECT_EQ(r.CompletedCycles, 2u);
+  }
+}
+
+// A failure once the semaphore is taken (an overheated adapter, a failed
+// read or mailbox) always gives it back.
+TEST_F(OperationsTest, FailuresUnderTheSemaphoreGiveItBack) {
+  for (const SyncCall& c : SyncCalls()) c.call(WwnOf(c.board).data());  // records read once
+  for (const SyncCall& c : SyncCalls()) {
+    const auto w = WwnOf(c.board);
+    simhw::faults::onMailbox(DeviceOf(c.board), 0x17, {0xFA});
+    // The first register read does not look at the temperature.
+    EXPECT_EQ(c.call(w.data()), std::string(c.name) == "pciRegisters" ? 0u : 231u) << c.name;
+    EXPECT_TRUE(SemaphoreFree(c.board)) << c.name;
+    simhw::faults::clear();
+  }
+  kvtaccess::ZdlEntries().ReadPciCfg = [](uint32_t, uint8_t*, uint32_t, uint32_t) { return 1; };
+  for (const SyncCall& c : SyncCalls()) {
+    if (std::string(c.name).rfind("pci", 0) != 0 && std::string(c.name) != "configSpace") continue;
+    EXPECT_EQ(c.call(WwnOf(c.board).data()), 1u) << c.name;
+    EXPECT_TRUE(SemaphoreFree(c.board)) << c.name;
+  }
+  kvtaccess::ResetZdlEntryPoints();
+  simhw::faults::onMailbox(DeviceOf(kOlder), 0x2A, {0xFC});
+  EXPECT_EQ(_IntDiagBeacon(WwnOf(kOlder).data(), kBeaconOn), 148u);
   EXPECT_TRUE(SemaphoreFree(kOlder));
 }
 

@@ -800,3 +800,56 @@ TEST_F(LoopMapTest, RefusalsLeaveAnEmptyMap) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace diag;
+
+// A converged adapter's FCoE function runs its tests through the converged
+// adapter layer (here without its manager, so each converged routine fails
+// before it runs): such a failure is the test's error, never a pass. A
+// loopback kind the converged port does not know reports 20.
+class ConvergedDiagTest : public diagtest::DiagLab {
+ protected:
+  void SetUp() override {
+    simhw::LabBuilder b;
+    b.convergedAdapter("cna", 1);
+    Start(b.build());
+    for (const auto& port : lab_.adapters.at(0).ports)
+      for (const auto& f : port.functions)
+        if (f.kind == simhw::FunctionKind::Fcoe) fcoe_ = f.fc.wwpn;
+  }
+  plat::FakeClock clock_;
+  plat::ScopedClock scoped_{clock_};
+  diagtest::Wwn fcoe_{};
+};
+
+TEST_F(ConvergedDiagTest, TestsOfAConvergedFunction) {
+  const uint8_t* w = fcoe_.data();
+  struct Row {
+    const char* name;
+    std::function<uint32_t(uint32_t* id)> start;
+    uint32_t test, diagStatus;
+  };
+  const Row rows[] = {
+      {"externalLoopback", [&](uint32_t* id) { return _IntDiagLoopBackTestV3(w, 0, 2, 0, id, 0, nullptr); },
+       kTestCnaExternalLoopback, 1},
+      {"internalLoopback", [&](uint32_t* id) { return _IntDiagLoopBackTestV3(w, 1, 2, 0, id, 0, nullptr); },
+       kTestLoopback, 20},
+      {"unknownKind", [&](uint32_t* id) { return _IntDiagLoopBackTestV3(w, 7, 2, 0, id, 0, nullptr); }, 7, 20},
+      {"mdio", [&](uint32_t* id) { return Diagnostics().StartMDIOSelfTest(w, id); }, kTestMdio, 1},
+      {"tdr", [&](uint32_t* id) { return Diagnostics().StartTDRTest(w, id); }, kTestTdr, 1},
+  };
+  for (const Row& row : rows) {
+    uint32_t id = 0;
+    ASSERT_EQ(row.start(&id), 0u) << row.name;
+    RM_DiagResults r{};
+    EXPECT_EQ(WaitForResults(Diagnostics(), fcoe_, id, &r), 0u) << row.name;
+    EXPECT_EQ(r.State, kStateFinished) << row.name;
+    EXPECT_EQ(r.Test, row.test) << row.name;
+    EXPECT_EQ(r.DiagStatus, row.diagStatus) << row.name;
+    EXPECT_EQ(r.CompletedCycles, 0u) << row.name;
+  }
+}
+
+}  // namespace

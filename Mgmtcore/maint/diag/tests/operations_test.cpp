@@ -805,6 +805,74 @@ namespace {
 
 using namespace diag;
 
+// The feature gates by what a board's feature query answers: a "set" gate
+// refuses only a readable 1, an "off" gate only a readable 0; the second
+// forms of the PCI loopback and echo need the infinite feature even for a
+// counted run, the loopback only for an infinite one; a pattern needs its
+// feature. A blade whose board is not exempt reports no beacon state.
+class FeatureGateTest : public diagtest::DiagLab {
+ protected:
+  static constexpr int32_t kUnknownTarget = 0, kLimited = 1, kBlade = 2;
+  void SetUp() override {
+    simhw::LabBuilder b;
+    b.fcAdapter("unknownTarget", 0xF100, 1);
+    // A target-mode board whose target-mode feature cannot be read.
+    b.function(0, simhw::FunctionKind::Fc).driverInfo.typeCode = boards::kDriverTypeComstar;
+    b.function(0, simhw::FunctionKind::Fc).featureSwitches = {{104, 0, true}, {8, 0, true}};
+    b.fcAdapter("limited", 0xF100, 1).targets(0, 1, 1);
+    b.function(0, simhw::FunctionKind::Fc).featureSwitches = {{8, 0}, {12, 0}, {24, 0}, {25, 0}};
+    b.fcAdapter("blade", 0xF100, 1);
+    b.function(0, simhw::FunctionKind::Fc).featureSwitches = {{101, 1}};
+    Start(b.build());
+  }
+  plat::FakeClock clock_;
+  plat::ScopedClock scoped_{clock_};
+};
+
+TEST_F(FeatureGateTest, GatesFollowTheFeatureAnswers) {
+  const uint8_t to[8] = {0x20, 0, 0, 0, 0, 0, 0, 1};
+  struct Row {
+    const char* name;
+    int32_t board;
+    std::function<uint32_t(const uint8_t* w, uint32_t* id)> call;
+    uint32_t expected;
+  };
+  const Row rows[] = {
+      {"unreadableTargetModeStarts", kUnknownTarget, [](const uint8_t* w, uint32_t* id) { return _IntDiagRunPOST(w, id); }, 0},
+      {"postOff", kLimited, [](const uint8_t* w, uint32_t* id) { return _IntDiagRunPOST(w, id); }, 251},
+      {"beaconOff", kLimited, [](const uint8_t* w, uint32_t*) { return _IntDiagBeacon(w, kBeaconOn); }, 251},
+      {"pciCounted", kLimited, [](const uint8_t* w, uint32_t* id) { return _IntDiagPciLoopBackTest(w, 1, 0, id); }, 0},
+      {"pciSecondFormCounted", kLimited,
+       [](const uint8_t* w, uint32_t* id) { return _IntDiagPciLoopBackTestV2(w, 1, 0, id, 0, nullptr); }, 251},
+      {"echoSecondFormCounted", kLimited,
+       [&](const uint8_t* w, uint32_t* id) { return _IntDiagEchoTestV2(w, to, 1, 0, id, 0, nullptr); }, 251},
+      {"loopbackCounted", kLimited,
+       [](const uint8_t* w, uint32_t* id) { return _IntDiagLoopBackTestV3(w, 1, 1, 0, id, 0, nullptr); }, 0},
+      {"loopbackInfinite", kLimited,
+       [](const uint8_t* w, uint32_t* id) { return _IntDiagLoopBackTestV3(w, 1, 1, 0, id, 1, nullptr); }, 251},
+      {"loopbackPattern", kLimited,
+       [](const uint8_t* w, uint32_t* id) { return _IntDiagLoopBackTestV3(w, 1, 1, 0, id, 0, "AB"); }, 251},
+      {"loopbackEmptyPattern", kLimited,
+       [](const uint8_t* w, uint32_t* id) { return _IntDiagLoopBackTestV3(w, 1, 1, 0, id, 0, ""); }, 0},
+  };
+  for (const Row& row : rows) {
+    const auto w = WwnOf(row.board);
+    uint32_t id = 0;
+    EXPECT_EQ(row.call(w.data(), &id), row.expected) << row.name;
+    if (row.expected == 0 && id != 0) {
+      RM_DiagResults r{};
+      EXPECT_EQ(WaitForResults(Diagnostics(), w, id, &r), 0u) << row.name;
+      WaitUntilIdle(Diagnostics(), w);
+    }
+  }
+  const auto blade = WwnOf(kBlade);
+  uint32_t state = 0;
+  ASSERT_EQ(_IntDiagBeacon(blade.data(), kBeaconOn), 0u);
+  EXPECT_EQ(_IntDiagBeaconState(blade.data(), &state), 0u);
+  EXPECT_EQ(state, kBeaconUnavailable);
+  EXPECT_EQ(simhw::readBoardState(ScsiPortOf(kBlade))["beacon"], true) << "the beacon itself is on";
+}
+
 // A converged adapter's FCoE function runs its tests through the converged
 // adapter layer (here without its manager, so each converged routine fails
 // before it runs): such a failure is the test's error, never a pass. A

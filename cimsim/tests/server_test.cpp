@@ -48,6 +48,10 @@ TEST(CimSimFaults, EachKnobHitsOnlyItsTarget) {
     f.nth = nth;
     return f;
   };
+  auto kind = [](cimsim::Fault f, const char* k) {
+    f.kind = k;
+    return f;
+  };
   const std::vector<Row> rows = {
       {"always, one class of one operation",
        knob("EnumerateInstances", "REDIVU_FCPort", "always"),
@@ -55,6 +59,17 @@ TEST(CimSimFaults, EachKnobHitsOnlyItsTarget) {
       {"once", knob("EnumerateInstances", "REDIVU_FCPort", "once"), {{7, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
       {"the second call", knob("EnumerateInstances", "REDIVU_FCPort", "nth", 2), {{0, 0, 0}, {7, 0, 0}, {0, 0, 0}}},
       {"any operation on a class", knob("", "REDIVU_FCPort", "always"), {{7, 0, 7}, {7, 0, 7}, {7, 0, 7}}},
+      {"a dropped connection", kind(knob("EnumerateInstances", "REDIVU_FCPort", "once"), "drop"),
+       {{1, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+      {"HTTP 401 on names only", kind(knob("EnumerateInstanceNames", "", "always"), "http401"),
+       {{0, 0, 2}, {0, 0, 2}, {0, 0, 2}}},
+      {"malformed XML for one class", kind(knob("", "CIM_SoftwareIdentity", "nth", 3), "malformed"),
+       {{0, 0, 0}, {0, 0, 0}, {0, 1, 0}}},
+      {"a method's knob", [&] {
+         cimsim::Fault f = knob("InvokeMethod", "", "always");
+         f.method = "InstallFromURI";
+         return f;
+       }(), {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
   };
   for (const Row& r : rows) {
     host.server.clearFaults();

@@ -252,6 +252,31 @@ TEST_F(OperationsTest, ReadsOfAnAdapterTheManagerDoesNotHold) {
   EXPECT_EQ(map[0], 0u);
 }
 
+// The register bytes land in the caller's buffer and never past the length
+// it gave, whatever size the board's class reads (316 bytes for the older
+// board's class): a remote caller's length comes from the wire.
+TEST_F(OperationsTest, RegisterReadsStayInsideTheCallersLength) {
+  const auto w = WwnOf(kOlder);
+  std::vector<uint8_t> direct(316, 0);
+  ASSERT_EQ(kvtaccess::ZdlReadPciCfg(static_cast<uint32_t>(kOlder), direct.data(), 0, 316), 0);
+  struct Read {
+    const char* name;
+    uint32_t (*read)(const uint8_t*, int32_t, uint8_t*, int32_t);
+  };
+  for (const Read& r : {Read{"v1", _IntDiagReadPCIRegisters}, Read{"v2", _IntDiagReadPCIRegistersV2}}) {
+    for (int32_t length : {64, 256, 260, 300, 316, 400}) {
+      constexpr size_t kGuard = 32;
+      std::vector<uint8_t> buffer(static_cast<size_t>(length) + kGuard, 0xEE);
+      ASSERT_EQ(r.read(w.data(), 0, buffer.data(), length), 0u) << r.name << " " << length;
+      const auto filled = static_cast<long>(std::min<int32_t>(length, 316));
+      EXPECT_TRUE(std::equal(direct.begin(), direct.begin() + filled, buffer.begin())) << r.name << " " << length;
+      EXPECT_EQ(std::count(buffer.begin() + length, buffer.end(), 0xEE), static_cast<long>(kGuard))
+          << r.name << " " << length << ": written past the length";
+    }
+  }
+  EXPECT_TRUE(SemaphoreFree(kOlder));
+}
+
 // ---- D_Port -------------------------------------------------------------------------------
 
 // A transceiver page A0h with these names.
@@ -387,6 +412,71 @@ TEST_F(OperationsTest, DPortResultsOfRefusedStarts) {
   EXPECT_TRUE(simhw::readRequestLog().empty());
 }
 
+// The D_Port requests and adapter resets a board received.
+std::vector<std::string> DPortRequests(const std::string& device) {
+  std::vector<std::string> out;
+  for (const auto& q : simhw::readRequestLog()) {
+    if (q.device != device) continue;
+    if (q.fields.contains("subCommand") && q.fields["subCommand"].get<std::string>().rfind("FCOE_", 0) == 0)
+      out.push_back(q.fields["subCommand"].get<std::string>());
+    if (q.code == 0x80000127) out.push_back("reset");
+  }
+  return out;
+}
+
+// A D_Port test queued behind a running test has not started: its results
+// read 60 and the adapter is not asked; cancelled before it ran, there is
+// nothing to collect either.
+TEST_F(OperationsTest, DPortResultsOfATestThatNeverStartedLeaveTheAdapterAlone) {
+  const auto w = WwnOf(kNewer);
+  uint32_t blocker = 0, dport = 0;
+  ASSERT_EQ(_IntDiagPciLoopBackTestV2(w.data(), 0xFFFFFFFFu, 0, &blocker, 1, nullptr), 0u);
+  CKvtAdapterDiagnostic* adapter = Diagnostics().FindAdapter(w.data());
+  ASSERT_NE(adapter, nullptr);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!adapter->IsRunning() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_TRUE(adapter->IsRunning());
+  ASSERT_EQ(_IntDiagDPortTest(w.data(), &dport), 0u);
+  simhw::clearRequestLog();
+  RM_DiagResultsDPort d{};
+  EXPECT_EQ(_IntDPortGetResults(w.data(), dport, &d), 60u);
+  EXPECT_TRUE(DPortRequests(DeviceOf(kNewer)).empty());
+
+  ASSERT_EQ(Diagnostics().CancelTest(w.data(), dport), 0u);
+  ASSERT_EQ(Diagnostics().CancelTest(w.data(), blocker), 0u);
+  EXPECT_EQ(Wait(kNewer, blocker).State, kStateCancelled);
+  EXPECT_EQ(_IntDPortGetResults(w.data(), dport, &d), 0u);
+  EXPECT_EQ(d.Words[1], kDPortCancelled);
+  EXPECT_EQ(d.Result, 0u);
+  EXPECT_EQ(d.StageCount, 0u);
+  EXPECT_TRUE(DPortRequests(DeviceOf(kNewer)).empty());
+  EXPECT_FALSE(IsDiagBusy(kNewer, kBusyDPort));
+  EXPECT_TRUE(SemaphoreFree(kNewer));
+}
+
+// A cancel of a started test stops it on the adapter; collecting its
+// results then resets the adapter and reads "cancelled".
+TEST_F(OperationsTest, CancelOfAStartedDPortTest) {
+  const auto w = WwnOf(kNewer);
+  uint32_t id = 0;
+  ASSERT_EQ(_IntDiagDPortTest(w.data(), &id), 0u);
+  ASSERT_EQ(WaitDPort(kNewer, id).Words[1], kDPortStarted);
+  simhw::clearRequestLog();
+  EXPECT_EQ(Diagnostics().CancelTest(w.data(), id), 0u);
+  EXPECT_EQ(DPortRequests(DeviceOf(kNewer)), (std::vector<std::string>{"FCOE_SET_DPORT_MODE"}));
+  EXPECT_EQ(simhw::readBoardState(ScsiPortOf(kNewer))["dport"]["running"], false);
+  RM_DiagResultsDPort d{};
+  EXPECT_EQ(Diagnostics().GetResultsDPort(w.data(), id, &d), 0u);
+  EXPECT_EQ(d.Words[1], kDPortCanceling);
+  simhw::clearRequestLog();
+  EXPECT_EQ(_IntDPortGetResults(w.data(), id, &d), 0u);
+  EXPECT_EQ(d.Words[1], kDPortCancelled);
+  const auto sent = DPortRequests(DeviceOf(kNewer));
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "reset"), sent.end());
+  EXPECT_FALSE(IsDiagBusy(kNewer, kBusyDPort));
+  EXPECT_TRUE(SemaphoreFree(kNewer));
+}
+
 TEST_F(OperationsTest, DynamicDPortOnRefusesTheTest) {
   State(kNewer, [](nlohmann::json& s) { s["dport"]["enabled"] = true; });
   uint32_t value = 0;
@@ -394,6 +484,59 @@ TEST_F(OperationsTest, DynamicDPortOnRefusesTheTest) {
     GTEST_SKIP() << "the lab board has no dynamic D_Port";
   uint32_t id = 0;
   EXPECT_EQ(_IntDiagDPortTest(WwnOf(kNewer).data(), &id), 205u);
+}
+
+// D_Port starts the board itself refuses: a model without the test (248,
+// nothing asked of the adapter, the results say so without asking it
+// either), and a port whose dynamic D_Port is on (205, nothing queued).
+class DPortBoardTest : public diagtest::DiagLab {
+ protected:
+  void SetUp() override {
+    simhw::LabBuilder b;
+    b.fcAdapter("withoutDPort", 0xE200, 1);
+    b.function(0, simhw::FunctionKind::Fc).ids.subsystemVendorId = 0x1F2B;
+    b.function(0, simhw::FunctionKind::Fc).ids.subsystemId = 0xE211;
+    b.fcAdapter("dynamic", 0xE200, 1);
+    b.function(0, simhw::FunctionKind::Fc).featureSwitches.push_back({458, 1, false});
+    Start(b.build());
+    simhw::clearRequestLog();
+  }
+  plat::FakeClock clock_;
+  plat::ScopedClock scoped_{clock_};
+};
+
+TEST_F(DPortBoardTest, AModelWithoutTheTestIsRefusedWith248) {
+  const auto w = WwnOf(0);
+  uint32_t id = 0;
+  ASSERT_EQ(_IntDiagDPortTest(w.data(), &id), 0u);
+  RM_DiagResults r{};
+  EXPECT_EQ(WaitForResults(Diagnostics(), w, id, &r), 0u);
+  WaitUntilIdle(Diagnostics(), w);
+  RM_DiagResultsDPort d{};
+  EXPECT_EQ(Diagnostics().GetResultsDPort(w.data(), id, &d), 0u);
+  EXPECT_EQ(d.Words[1], kDPortNotStarted);
+  EXPECT_EQ(d.Words[5], 1u);
+  EXPECT_EQ(d.Result, 248u);
+  EXPECT_EQ(_IntDPortGetResults(w.data(), id, &d), 248u);
+  // Only the dynamic mode's queries went to the adapter: no link
+  // diagnostics, start, results read or reset.
+  for (const std::string& sent : DPortRequests(DeviceOf(0))) EXPECT_EQ(sent, "FCOE_SET_DPORT_MODE");
+  EXPECT_FALSE(simhw::readBoardState(ScsiPortOf(0)).contains("linkDiagState"));
+  EXPECT_FALSE(simhw::readBoardState(ScsiPortOf(0)).value("dport", nlohmann::json::object()).value("running", false));
+  EXPECT_FALSE(IsDiagBusy(0, kBusyDPort));
+}
+
+TEST_F(DPortBoardTest, DynamicDPortOnRefusesTheStart) {
+  const auto w = WwnOf(1);
+  ASSERT_TRUE(simhw::updateBoardState(ScsiPortOf(1), [](nlohmann::json& s) { s["dport"]["enabled"] = true; }));
+  uint32_t id = 0x5A5A5A5A;
+  EXPECT_EQ(_IntDiagDPortTest(w.data(), &id), 205u);
+  EXPECT_EQ(id, 0x5A5A5A5Au);
+  RM_DiagResults r{};
+  EXPECT_EQ(Diagnostics().GetResults(w.data(), MakeDiagId(w.data(), 0), &r), 61u) << "nothing was queued";
+  // Off again: the test starts.
+  ASSERT_TRUE(simhw::updateBoardState(ScsiPortOf(1), [](nlohmann::json& s) { s["dport"]["enabled"] = false; }));
+  EXPECT_EQ(_IntDiagDPortTest(w.data(), &id), 0u);
 }
 
 // ---- firmware parameters ---------------------------------------------------------------------

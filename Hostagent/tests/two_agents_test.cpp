@@ -1281,6 +1281,10 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
       {"a personality change on host A", 0,
        [&](int h) { return std::to_string(RRM_ChangeAdapterPersonality(agents[h], fcoe(h).data(), "NIC")); }, "0"},
       {"host A's configured personality", 0, [&](int h) { return personalities(h, 8); }, "0 6 6 NVMe 0"},
+      {"a personality host A does not offer", 0,
+       [&](int h) { return std::to_string(RRM_ChangeAdapterPersonality(agents[h], fcoe(h).data(), "NoSuch")); },
+       "320"},
+      {"host A keeps its configured personality", 0, [&](int h) { return personalities(h, 8); }, "0 6 6 NVMe 0"},
       {"host B keeps its configured personality", 1, [&](int h) { return personalities(h, 8); }, "0 4 4 RDMA 2"},
       // The block travels in whole words: a name of 8 bytes and its
       // terminator reach past 4 bytes sent.
@@ -1330,6 +1334,20 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
       {"the port configuration", 0, [&](int h) { return portConfig(h); }, "accept 9216 ports 2 zero past n"},
       {"a version 2 port configuration", 0, [&](int h) { return portConfigSet(h, 2); }, "0 sent 2"},
       {"a version 4 port configuration", 0, [&](int h) { return portConfigSet(h, 4); }, "0 sent 1"},
+      // The adapter objects set no VN-Tag state, and only the first-family
+      // controller has a transmit throttle (feature 403).
+      {"a VN-Tag state", 0,
+       [&](int h) {
+         const uint32_t on = 1;
+         return std::to_string(RRM_SetAdapterAttribute(agents[h], cna1(h).data(), 0x0248, &on, 4));
+       },
+       "251"},
+      {"a transmit throttle of a later controller", 0,
+       [&](int h) {
+         const uint32_t enabled = 2;
+         return std::to_string(RRM_SetAdapterAttribute(agents[h], cna1(h).data(), 0x0337, &enabled, 4));
+       },
+       "251"},
       // The interface library has no action that applies protocols.
       {"port protocols of a fitting profile", 0, [&](int h) { return portProtocols(h, 1, 1); }, "2"},
       {"port protocols of no profile", 0, [&](int h) { return portProtocols(h, 3, 0); }, "251"},

@@ -170,14 +170,38 @@ TEST_F(MonitorTest, ARemoveCompleteWithoutQueryRemoveStartsNothing) {
   EXPECT_EQ(module_.RemovalState(), dn::kDeviceRemoveComplete);
 }
 
-TEST_F(MonitorTest, ASurpriseRemovalOfAWatchedAdapterReleasesItAndStartsTheServicesAgain) {
+// A surprise removal: remove-complete of every handle still watched, without
+// a query-remove before it. Each watched handle is released (not only the
+// first of one removal), and the interfaces' remove-complete starts the
+// services again.
+struct SurpriseCase {
+  const char* name;
+  std::vector<std::string> leaving;
+};
+void PrintTo(const SurpriseCase& c, std::ostream* os) { *os << c.name; }
+class SurpriseRemovalTest : public MonitorTest, public ::testing::WithParamInterface<SurpriseCase> {};
+
+TEST_P(SurpriseRemovalTest, EveryWatchedHandleIsReleasedAndTheServicesStartAgain) {
   Start(BaseLab());
-  simhw::changeLab(Without(simhw::currentLab(), "fc0"));
-  EXPECT_TRUE(Traced("!!!Remove Complete Event without Query Remove Event!!!"));
-  EXPECT_EQ(EventIds(), (std::vector<uint32_t>{plugwatch::kEventRemoveWithoutQuery, plugwatch::kEventAdapterHandleClosed,
-                                               plugwatch::kEventServicesRestarted}));
+  const size_t before = WatchedPaths().size();
+  simhw::Lab lab = simhw::currentLab();
+  for (const std::string& id : GetParam().leaving) lab = Without(lab, id);
+  simhw::changeLab(lab);
+  run_->Ping();
+  const size_t leaving = GetParam().leaving.size();
+  EXPECT_EQ(TraceCount("!!!Remove Complete Event without Query Remove Event!!!"), leaving);
+  EXPECT_EQ(EventCount(plugwatch::kEventRemoveWithoutQuery), leaving);
+  EXPECT_EQ(EventCount(plugwatch::kEventAdapterHandleClosed), leaving);
+  EXPECT_EQ(EventCount(plugwatch::kEventServicesRestarted), 1u);
+  EXPECT_EQ(WatchedPaths().size(), before - leaving);  // no entry left on a handle of a device that went
   EXPECT_TRUE(AllRunning({kAgent, kDiscovery, kWarden, kMonitor, kSnmp}));
+  EXPECT_EQ(module_.RemovalState(), dn::kDeviceRemoveComplete);
 }
+
+INSTANTIATE_TEST_SUITE_P(Removals, SurpriseRemovalTest,
+                         ::testing::Values(SurpriseCase{"one_adapter", {"fc0"}},
+                                           SurpriseCase{"two_adapters_at_once", {"fc0", "nic0"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MonitorTest, TwoArrivalsWithinTheSettlingWindowGiveOnePass) {
   Start(BaseLab());

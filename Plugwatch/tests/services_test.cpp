@@ -140,6 +140,27 @@ TEST_F(ManagedServicesTest, WithoutTheServiceManagerNothingHappens) {
   EXPECT_FALSE(Traced("Verifying services installation"));
 }
 
+// Without the rights to change services (a non-administrator's console run)
+// the procedures stop, start and register nothing.
+TEST_F(ManagedServicesTest, WithoutTheRightsToChangeServicesNothingChanges) {
+  InstallDummy(kAgent, svc::kAutoStart, true);
+  InstallDummy(kWarden, svc::kAutoStart, false);
+  const fs::path discovery = PlaceProgram(InstallFolder(), "hostagent.exe", R"({"service": "Korvat HBA Discovery"})");
+  plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 0);
+  module_.StopSuiteServices();
+  const uint32_t agentAfterStop = StateOf(kAgent);
+  module_.StartSuiteServices(true);
+  ASSERT_EQ(svc::remove(kAgent), plat::err::kSuccess);  // the registration goes missing
+  module_.VerifyServiceRegistrations();
+  plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
+  EXPECT_EQ(agentAfterStop, svc::kRunning);
+  EXPECT_EQ(StateOf(kWarden), svc::kStopped);
+  EXPECT_EQ(TraceCount("Can't open service manager"), 3u);  // the suite's and the interface's stop, the start
+  EXPECT_EQ(RunsOf(discovery), "");
+  EXPECT_FALSE(svc::exists(kAgent));
+  EXPECT_TRUE(EventIds().empty());
+}
+
 // The registration check with registration programs in the install folder.
 class RegistrationCheckTest : public ManagedServicesTest {
  protected:

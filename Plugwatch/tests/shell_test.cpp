@@ -97,6 +97,46 @@ TEST_F(PlugwatchShellTest, RemoveEndsWithOneAlsoWhenNothingIsRegistered) {
   plat::reg::deleteTree(reg::Hive::LocalMachine, svc::kServiceManagerSettingsKey);
 }
 
+// The service runs as LocalSystem from the path it is registered with: only
+// an administrator may register it (a copy of the program elsewhere would run
+// with those rights) or remove it. Each row starts from the registration
+// 'existing' (none, or one with automatic start) and runs the options as a
+// non-administrator: exit code 0, the registration and its event source as
+// they were.
+struct RefusedCase {
+  const char* name;
+  std::vector<std::string> options;
+  bool existing;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+class NonAdministratorTest : public PlugwatchShellTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(NonAdministratorTest, NeitherRegistersNorRemovesTheService) {
+  svc::Config before;
+  if (GetParam().existing) {
+    ASSERT_EQ(Main({"-install", "-auto"}), 1);
+    ASSERT_EQ(svc::queryConfig(plugwatch::kServiceName, before), plat::err::kSuccess);
+  }
+  reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 0);
+  EXPECT_EQ(Main(GetParam().options), 0);
+  reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
+  svc::Config after;
+  EXPECT_EQ(svc::exists(plugwatch::kServiceName), GetParam().existing);
+  EXPECT_EQ(reg::keyExists(reg::Hive::LocalMachine, kSourceKey), GetParam().existing);
+  if (GetParam().existing) {
+    ASSERT_EQ(svc::queryConfig(plugwatch::kServiceName, after), plat::err::kSuccess);
+    EXPECT_EQ(after.startType, before.startType);
+    EXPECT_EQ(after.commandLine, before.commandLine);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, NonAdministratorTest,
+    ::testing::Values(RefusedCase{"install", {"-install"}, false},
+                      RefusedCase{"install_over_a_registration", {"-install"}, true},
+                      RefusedCase{"remove", {"-remove"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PlugwatchShellTest, ControlCodes) {
   CServiceModule module;
   InitServiceModule(module);

@@ -29,6 +29,10 @@ constexpr uint32_t kStopPollMs = 500;
 constexpr int kStopPolls = 10;
 constexpr uint32_t kAfterDeleteMs = 2000;
 constexpr uint32_t kTypesSupported = 7;  // error, warning, information
+// What the removal opens the service with: read its configuration and
+// status, stop it, delete it (the standard DELETE right).
+constexpr uint32_t kDeleteRight = 0x10000;
+constexpr uint32_t kRemovalRights = svc::kServiceQueryConfig | svc::kServiceQueryStatus | svc::kServiceStop | kDeleteRight;
 
 // The folder of a program path up to and including its last separator.
 std::string FolderOf(const std::string& path) {
@@ -79,7 +83,7 @@ int CServiceModule::RegisterService() {
   // an automatic registration keeps it without "auto".
   UnregisterService(true);
   UnregisterService(false);
-  if (svc::openManager() != plat::err::kSuccess) return 0;
+  if (svc::openManager(svc::kManagerAllAccess) != plat::err::kSuccess) return 0;
   const std::string program = plat::windowsPath(plat::executablePath());
   if (program.empty() || program.size() > kProgramPathMax) return 0;
   svc::Config config;
@@ -106,8 +110,12 @@ int CServiceModule::RegisterService() {
 
 int CServiceModule::UnregisterService(bool oldName) {
   const char* name = oldName ? kOldServiceName : serviceName_;
+  // The manager is opened first: to a caller without the rights to change
+  // it every service would read as not registered, and "removed" would be
+  // reported for a registration left in place.
+  if (svc::openManager(svc::kManagerAllAccess) != plat::err::kSuccess) return 0;
   if (!IsServiceRegistered(name)) return 1;
-  if (svc::openManager() != plat::err::kSuccess) return 0;
+  if (svc::openService(name, kRemovalRights) != plat::err::kSuccess) return 0;
   svc::Config config;
   if (svc::queryConfig(name, config) != plat::err::kSuccess) return 0;
   if (config.startType == svc::kAutoStart) automaticStart_ = 1;

@@ -212,7 +212,9 @@ bool CServiceModule::RegisterAgainAndStart(const ManagedService& row) {
   command.argv = {RegistrationProgramPath(row.programFile), "/install"};
   if (row.automaticStart) command.argv.push_back("/auto");
   PrintTrace("Running command: '%s'", command.Text().c_str());
-  const uint32_t result = command.Run();
+  uint32_t result = command.Run();
+  // A program that ends with 0 without registering has not registered it.
+  if (result == 0 && !IsServiceRegistered(row.serviceName)) result = plat::err::kServiceDoesNotExist;
   if (result != 0) {
     ReportWithName(*this, kEventRegistrationFailed, plat::evt::kError, row.serviceName);
     PrintTrace("Could not register service '%s', error %d", row.serviceName, static_cast<int>(result));

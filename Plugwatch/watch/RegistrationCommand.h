@@ -13,7 +13,7 @@ inline constexpr uint32_t kRegistrationLimitMs = 120000;
 inline constexpr uint32_t kRegistrationPollMs = 100;
 
 // "<install folder><program file>" (the install folder ends with '\');
-// empty when the install folder cannot be read.
+// empty when the install folder cannot be read or is no full path.
 std::string RegistrationProgramPath(const char* programFile);
 
 struct RegistrationCommand {

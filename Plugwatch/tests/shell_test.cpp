@@ -51,7 +51,13 @@ TEST_F(PlugwatchShellTest, InstallAutoRegistersTheServiceAndItsEventSource) {
             program.substr(0, program.find_last_of("\\/") + 1) + "KvtHBASvcMsg.dll");
   EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, kSourceKey, "Types Supported"), 7u);
 
-  // Without the message file beside the program, the install folder's Common one.
+  // Without the message file beside the program, the install folder's Common
+  // one; a relative install folder names no file of the install (the event
+  // viewer would load the library from wherever it runs).
+  reg::setString(reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, ".\\");
+  ASSERT_EQ(Main({"/INSTALL"}), 1);
+  EXPECT_EQ(reg::getString(reg::Hive::LocalMachine, kSourceKey, "EventMessageFile"),
+            program.substr(0, program.find_last_of("\\/") + 1) + "KvtHBASvcMsg.dll");
   InstallFolder();
   ASSERT_EQ(Main({"/INSTALL"}), 1);
   EXPECT_EQ(reg::getString(reg::Hive::LocalMachine, kSourceKey, "EventMessageFile"),

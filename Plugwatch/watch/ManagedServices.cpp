@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include "base/Settings.h"
 #include "plat/clock.h"
 #include "plat/eventlog.h"
 #include "plat/paths.h"
@@ -81,10 +80,9 @@ std::vector<ManagedService> MonitoringServiceTable() {
 }
 
 bool IsLauncherInstalled() {
-  auto folder = core::InstallFolderSetting();
-  if (!folder) return false;
+  const std::string launcher = InstallFolderFile("SVManager\\svmanager.exe");
   std::error_code ec;
-  return std::filesystem::exists(plat::hostPath(*folder + "SVManager\\svmanager.exe"), ec);
+  return !launcher.empty() && std::filesystem::exists(plat::hostPath(launcher), ec);
 }
 
 void CServiceModule::StopServiceGroup(std::vector<ManagedService>& table) {
@@ -209,7 +207,7 @@ bool CServiceModule::RegisterAgainAndStart(const ManagedService& row) {
   // through a search order (a program planted in the current folder or on
   // PATH would run with the service's rights).
   RegistrationCommand command;
-  command.argv = {RegistrationProgramPath(row.programFile), "/install"};
+  command.argv = {InstallFolderFile(row.programFile), "/install"};
   if (row.automaticStart) command.argv.push_back("/auto");
   PrintTrace("Running command: '%s'", command.Text().c_str());
   uint32_t result = command.Run();

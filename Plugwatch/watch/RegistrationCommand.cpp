@@ -22,9 +22,9 @@ bool IsFullPath(const std::string& path) {
 }
 }  // namespace
 
-std::string RegistrationProgramPath(const char* programFile) {
+std::string InstallFolderFile(const char* file) {
   auto folder = core::InstallFolderSetting();
-  return folder && IsFullPath(*folder) ? *folder + programFile : std::string();
+  return folder && IsFullPath(*folder) ? *folder + file : std::string();
 }
 
 std::string RegistrationCommand::Text() const {

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include "base/Settings.h"
 #include "plat/clock.h"
 #include "plat/eventlog.h"
 #include "plat/paths.h"
@@ -14,6 +13,7 @@
 #include "plat/service.h"
 #include "plat/text.h"
 #include "watch/Events.h"
+#include "watch/RegistrationCommand.h"
 #include "watch/ServiceModule.h"
 #include "watch/Trace.h"
 
@@ -44,7 +44,8 @@ std::string MessageFilePath(const std::string& programPath) {
   std::string path = FolderOf(programPath) + kMessageFile;
   std::error_code ec;
   if (!std::filesystem::exists(plat::hostPath(path), ec)) {
-    if (auto install = core::InstallFolderSetting()) path = *install + "Common\\" + kMessageFile;
+    if (std::string common = InstallFolderFile((std::string("Common\\") + kMessageFile).c_str()); !common.empty())
+      path = std::move(common);
   }
   return path;
 }

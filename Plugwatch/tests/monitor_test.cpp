@@ -155,6 +155,41 @@ TEST_F(MonitorTest, AQueryRemoveOfTheControlDeviceStopsTheSuiteOnly) {
   EXPECT_TRUE(EventIds().empty());
 }
 
+// Broadcasts of a handle this module does not watch: a query-remove still
+// stops the suite (not monitoring), a remove-complete changes nothing.
+struct UnwatchedCase {
+  const char* name;
+  uint32_t event;
+  bool suiteStopped;
+  const char* trace;
+};
+void PrintTo(const UnwatchedCase& c, std::ostream* os) { *os << c.name; }
+class UnwatchedHandleTest : public MonitorTest, public ::testing::WithParamInterface<UnwatchedCase> {};
+
+TEST_P(UnwatchedHandleTest, OnlyAQueryRemoveStopsTheSuite) {
+  Start(BaseLab());
+  dn::DevBroadcastHandle b{};
+  b.size = sizeof b;
+  b.deviceType = dn::kDevTypeHandle;
+  b.handle = reinterpret_cast<plat::dev::Handle>(uintptr_t{0x7777});
+  plat::win::sendMessage(module_.DeviceWindow(), plat::win::kWmDeviceChange, GetParam().event,
+                         reinterpret_cast<intptr_t>(&b));
+  EXPECT_EQ(StateOf(kAgent) == svc::kStopped, GetParam().suiteStopped);
+  EXPECT_EQ(StateOf(kMonitor), svc::kRunning);
+  EXPECT_TRUE(Traced(GetParam().trace));
+  EXPECT_FALSE(Traced("!!!Remove Complete Event without Query Remove Event!!!"));
+  EXPECT_EQ(WatchedPaths().size(), 2u);
+  EXPECT_TRUE(EventIds().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, UnwatchedHandleTest,
+    ::testing::Values(UnwatchedCase{"query_remove", dn::kDeviceQueryRemove, true,
+                                    "Device not found in adapter list - services stopped"},
+                      UnwatchedCase{"remove_complete", dn::kDeviceRemoveComplete, false,
+                                    "EVENT - Device Remove Complete (type=6: handle)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MonitorTest, ARemoveCompleteWithoutQueryRemoveStartsNothing) {
   // A port whose adapter is not watched (kvtfcoe reporting 0xE228) leaves.
   simhw::LabBuilder b;
@@ -231,7 +266,7 @@ TEST_F(MonitorTest, ArrivalNamesThatAreNotOfManagedAdapters) {
   const std::string storage = dv::kStoragePortInterfaceClass, nic = dv::kNdisLanInterfaceClass;
   ASSERT_TRUE(dn::announceInterface(dn::kDeviceArrival, storage, "123456789"));  // 38 bytes: no name
   ASSERT_TRUE(dn::announceInterface(dn::kDeviceArrival, nic, "\\\\?\\pci#ven_1e8c&dev_0720&subsys_07201e8c#4&1#x"));
-  ASSERT_TRUE(dn::announceInterface(dn::kDeviceArrival, nic, "\\\\?\\pci#ven_8086&dev_1533#4&1#x"));
+  ASSERT_TRUE(dn::announceInterface(dn::kDeviceArrival, nic, "\\\\?\\pci#ven_ffff&dev_0001#4&1#x"));
   EXPECT_TRUE(Traced("EVENT - Device Arrival (type=Storage)"));
   EXPECT_FALSE(Traced("Device Name: 123456789"));
   EXPECT_TRUE(Traced("Not an Korvat QZT device"));

@@ -176,6 +176,29 @@ TEST_F(PlugwatchShellTest, StopReportsStopPendingAndEndsTheRunThreadsLoop) {
   EXPECT_TRUE(Traced("Terminated"));
 }
 
+// Ctrl+C (or a stop) that comes before the run operation has noted its
+// thread is kept: the run ends as soon as it starts, instead of running on
+// until a second Ctrl+C.
+TEST_F(PlugwatchShellTest, AQuitBeforeTheRunStartsEndsTheRun) {
+  CServiceModule module;
+  module.InitModule();
+  module.SetRunAsService(false);
+  ASSERT_TRUE(plugwatch::OnConsoleControl(plat::kCtrlCEvent));
+  std::atomic<bool> ended{false};
+  std::thread run([&] {
+    module.RunMonitor();
+    ended = true;
+  });
+  const bool endedAlone = WaitUntil([&] { return ended.load(); }, nullptr, 0, 5000);
+  if (!endedAlone) {
+    ASSERT_TRUE(WaitUntil([&] { return module.DeviceWindow() != nullptr; }));
+    module.PostQuitToRunThread();
+  }
+  run.join();
+  EXPECT_TRUE(endedAlone);
+  EXPECT_TRUE(Traced("Terminated"));
+}
+
 std::string Format(const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -156,9 +156,10 @@ uint32_t CServiceModule::ArrivalPass() {
 }
 
 void CServiceModule::RunMonitor() {
-  runThreadId_.store(plat::currentThreadId());
   win::Message probe;
   win::peekMessage(probe);  // the run thread's queue, before any quit is posted to it
+  runThreadId_.store(plat::currentThreadId());
+  if (quitRequested_.load()) win::postThreadMessage(runThreadId_.load(), win::kWmQuit, 0, 0);
   if (runAsService_) ReportServiceState(plat::svc::kRunning);
 
   monitoringInstalled_.store(0);

@@ -134,6 +134,7 @@ class CServiceModule : public svcmodule::ServiceModuleBase {
 
   char displayName_[kServiceNameSize] = {};
   std::atomic<uint32_t> runThreadId_{0};
+  std::atomic<bool> quitRequested_{false};  // a stop or Ctrl+C came (also before the run noted its thread)
   int32_t automaticStart_ = 0;
 
   // Device-change monitoring.

@@ -135,7 +135,12 @@ int CServiceModule::UnregisterService(bool oldName) {
   return 1;
 }
 
-void CServiceModule::PostQuitToRunThread() { plat::win::postThreadMessage(runThreadId_.load(), plat::win::kWmQuit, 0, 0); }
+void CServiceModule::PostQuitToRunThread() {
+  // Kept for a run that has not noted its thread yet (Ctrl+C right at the
+  // start): the run then ends as soon as its message loop would begin.
+  quitRequested_.store(true);
+  if (const uint32_t thread = runThreadId_.load()) plat::win::postThreadMessage(thread, plat::win::kWmQuit, 0, 0);
+}
 
 void CServiceModule::OnControl(uint32_t control) {
   switch (control) {

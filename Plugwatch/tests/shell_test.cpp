@@ -241,7 +241,10 @@ class ProgramTest : public PlugwatchTest {
   }
 };
 
-TEST_F(ProgramTest, DebugAfterAnUnknownOptionRunsInTheConsoleUntilCtrlC) {
+// Ctrl+C and Ctrl+Break reach the console handler as SIGINT and SIGQUIT.
+class ConsoleStopTest : public ProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ConsoleStopTest, DebugAfterAnUnknownOptionRunsInTheConsoleUntilCtrlC) {
   const fs::path out = plat::rootPath("console.txt");
   plat::SpawnOptions options;
   options.stdoutPath = out.string();
@@ -249,7 +252,7 @@ TEST_F(ProgramTest, DebugAfterAnUnknownOptionRunsInTheConsoleUntilCtrlC) {
   const int pid = plat::spawnProcess({Program().string(), "-unknown", "-debug"}, options);
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(WaitForText(out, "Registered KVT Plus, handle = 0x"));
-  ::kill(pid, SIGINT);
+  ::kill(pid, GetParam());
   int code = -1;
   ASSERT_TRUE(plat::waitProcess(pid, 20000, &code));
   EXPECT_EQ(code, 0);
@@ -273,6 +276,9 @@ TEST_F(ProgramTest, DebugAfterAnUnknownOptionRunsInTheConsoleUntilCtrlC) {
   EXPECT_NE(text.find("Plugwatch ("), std::string::npos);
   EXPECT_TRUE(Events().empty());  // the console writes no event
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, ConsoleStopTest, ::testing::Values(SIGINT, SIGQUIT),
+                         [](const auto& info) { return std::string(info.param == SIGINT ? "ctrl_c" : "ctrl_break"); });
 
 TEST_F(ProgramTest, AsAServiceItReportsItsStatesAndUnknownControls) {
   ASSERT_EQ(Run({"-install"}), 1);

@@ -316,6 +316,37 @@ TEST_F(MonitorTest, AStopInTheSettlingWindowStillScansButSkipsRestartsAndEvent) 
   EXPECT_TRUE(Traced("Terminated"));
 }
 
+// A stop while a pass is about to scan (it waits for the device-change lock,
+// held here as a long removal would hold it): the teardown waits for the
+// pass, which scans but restarts nothing, and then closes every handle,
+// also the one the late scan opened.
+TEST_F(MonitorTest, AStopWhileAPassWaitsForTheLockClosesWhatThePassOpened) {
+  Start(BaseLab());
+  simhw::changeLab(WithFc(simhw::currentLab(), "fc1"));
+  ASSERT_TRUE(WaitUntil([&] { return module_.ArrivalSettling(); }));
+  std::thread stopper;
+  {
+    std::lock_guard<core::CKvtThreadLock> lock(module_.DeviceChangeLock());
+    clock_.advance(3000);  // the settling window ends; the pass waits for the lock
+    ASSERT_TRUE(WaitUntil([&] { return !module_.ArrivalSettling(); }));
+    stopper = std::thread([&] { run_->Stop(); });
+    // The teardown asks the arrival thread to stop and its wait for it runs
+    // out; then the teardown too waits for the lock.
+    ASSERT_TRUE(WaitUntil([&] { return module_.ArrivalThread().IsStopping() != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return !clock_.waitDeadlines().empty(); }));
+    clock_.advance(10000);
+  }
+  stopper.join();
+  EXPECT_TRUE(Traced("ArrivalEventThreadProc: Looking for new HBAs..."));
+  EXPECT_FALSE(Traced("Restart SVM services"));
+  EXPECT_EQ(EventCount(plugwatch::kEventArrivalPassDone), 0u);
+  EXPECT_TRUE(module_.Adapters().empty());
+  auto traces = Traces();
+  EXPECT_EQ(std::count_if(traces.begin(), traces.end(), [](const std::string& t) { return t.rfind("Closing handle ", 0) == 0; }),
+            3);  // the two of the start scan and the one the late scan opened
+  EXPECT_TRUE(Traced("Terminated"));
+}
+
 TEST_F(MonitorTest, AFailedHandleRegistrationIsReportedAndTheEntryStays) {
   plat::reg::setDword(plat::reg::Hive::LocalMachine, dn::kDeviceNotifySettingsKey, "FailHandleRegistration",
                       plat::err::kNotEnoughMemory);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "remote/exchange/ClientOperations.h"
 #include "remote/exchange/Exchange.h"
 #include "remote/ops/CnaConfigWire.h"
 #include "remote/ops/RemoteOps.h"
@@ -226,6 +228,8 @@ TEST_F(CnaConfig, VnTagFilesLandInTheRepositoryByTheirBaseName) {
   WriteRepositoryFile("short", 119);
   WriteRepositoryFile("long", 16321);
   WriteRepositoryFile("most", 16320);
+  // A file beside the repository, in the install folder: never opened.
+  std::ofstream(plat::hostPath(std::string(kInstall) + "outside"), std::ios::binary) << std::string(200, 'o');
   struct Row {
     std::string name;
     uint32_t status;
@@ -236,6 +240,7 @@ TEST_F(CnaConfig, VnTagFilesLandInTheRepositoryByTheirBaseName) {
       {"most", 0, kRepository + "most"}, {"short", 428, ""},            {"long", 428, ""},
       {"missing", 200, ""},              {".", 4, ""},                   {"a/..", 4, ""},
       {"C:f", 4, ""},                    {"f\x01", 4, ""},               {"", 4, ""},
+      {"..\\outside", 200, ""},          {"a/../outside", 200, ""},        {"../outside", 200, ""},
   };
   for (const Row& row : rows) {
     vnTagPaths_.clear();
@@ -267,6 +272,7 @@ TEST_F(CnaConfig, VirtualFunctionListsAndTheirRoom) {
     plat::StoreU32(bytes, 0, available);
     if (capacity < available) return 7u;
     for (uint32_t k = 0; k < available; ++k) bytes[4 + 8 * k] = static_cast<uint8_t>(0xA0 + k);
+    bytes[4 + size_t{8} * (capacity - 1)] = 0x5A;  // a layer may use every entry its room promises
     return 0u;
   };
   api::InstallCnaRoutines(cna);
@@ -289,6 +295,15 @@ TEST_F(CnaConfig, VirtualFunctionListsAndTheirRoom) {
   calls = 0;
   EXPECT_EQ(ExtendedStatus(ask(0)), 4u);
   EXPECT_EQ(calls, 0u);
+  // Rooms whose size in bytes passes 32 bits: the list still holds the
+  // room its count word promises, and the functions there are travel.
+  available = 3;
+  for (uint32_t capacity : {0x20000001u, 0xFFFFFFFFu}) {
+    reply = ask(capacity);
+    ASSERT_EQ(reply.bytes.size(), 276u) << capacity;
+    EXPECT_EQ(reply.Word(kPayload + 8), 3u) << capacity;
+    EXPECT_EQ(reply.bytes[kPayload + 12 + 16], 0xA2) << capacity;
+  }
 }
 
 TEST_F(CnaConfig, ChannelPortInfoRepliesAreWholeAndRequestsBounded) {
@@ -394,6 +409,78 @@ TEST_F(CnaConfig, DiscoveryStartIsAlwaysAccepted) {
   EXPECT_EQ(reply.bytes.size(), 256u);
 }
 
+// Counts the converged layer answers past what its records hold: the reply
+// carries the record's room, no more, and every name ends inside its entry.
+TEST_F(CnaConfig, CountsOfTheLocalLayerAreHeldToTheirRecords) {
+  api::CnaRoutines cna;
+  cna.getPortLinkReConfigInfo = [](const uint8_t*, void* list) {
+    plat::StoreU32(list, 8, 40);
+    for (uint32_t i = 0; i < cw::kMaxLinkConfigs; ++i)
+      std::memset(static_cast<uint8_t*>(list) + 12 + cw::kLinkConfigEntryBytes * i + 4, 'L', 32);
+    return 0u;
+  };
+  cna.listProfiles = [](const uint8_t*, void* list) {
+    plat::StoreU32(list, 8, 40);
+    for (uint32_t i = 0; i < cw::kMaxProfiles; ++i)
+      std::memset(static_cast<uint8_t*>(list) + 12 + cw::kProfileEntryBytes * i + 4, 'P', 64);
+    return 0u;
+  };
+  cna.getChannelMgmtPortInfo = [](const uint8_t*, void* record) {
+    plat::StoreU32(record, cw::kChannelCountAt, 20);
+    return 0u;
+  };
+  api::InstallCnaRoutines(cna);
+  uint32_t levelStatus = 0;
+  api::StorageCore storage;
+  storage.getPriorityLevelList = [&](const uint8_t*, void* list) {
+    plat::StoreU32(list, 0, 0x51);
+    plat::StoreU32(list, 4, 9);
+    std::memset(static_cast<uint8_t*>(list) + 16, 0xAB, 8);
+    return levelStatus;
+  };
+  api::InstallStorageCore(storage);
+  struct Row {
+    uint16_t code;
+    uint32_t size;
+    uint32_t countAt;  // payload offsets
+    uint32_t count;
+    uint32_t entriesAt, entryBytes;
+    uint32_t nameAt, nameBytes;  // within an entry; 0: no name to look at
+  };
+  const std::vector<Row> rows = {
+      {0x0741, 1412, 16, 32, 20, cw::kLinkConfigEntryBytes, 4, 32},
+      {0x0706, 2564, 16, 32, 20, cw::kProfileEntryBytes, 4, 64},
+      {0x0603, 2372, 12, 16, 20, cw::kChannelEntryBytes, 0, 0},
+      {0x0750, 272, 12, 4, 24, 2, 0, 0},
+  };
+  for (const Row& row : rows) {
+    const SentReply reply = RunExtended(row.code);
+    ASSERT_EQ(reply.bytes.size(), row.size) << std::hex << row.code;
+    EXPECT_EQ(reply.Code(), 0x8002) << std::hex << row.code;
+    EXPECT_EQ(reply.Word(kPayload + row.countAt), row.count) << std::hex << row.code;
+    const uint32_t end = kPayload + row.entriesAt + row.count * row.entryBytes;
+    EXPECT_LE(end, row.size) << std::hex << row.code;
+    EXPECT_TRUE(AllZero(reply.bytes, end, row.size)) << std::hex << row.code;
+    for (uint32_t i = 0; row.nameBytes != 0 && i < row.count; ++i) {
+      const uint32_t name = kPayload + row.entriesAt + i * row.entryBytes + row.nameAt;
+      EXPECT_EQ(reply.bytes[name + row.nameBytes - 2], row.code == 0x0741 ? 'L' : 'P') << std::hex << row.code << i;
+      EXPECT_EQ(reply.bytes[name + row.nameBytes - 1], 0) << std::hex << row.code << " " << i;
+    }
+  }
+  EXPECT_EQ(Bytes(RunExtended(0x0750).bytes, kPayload + 24, 8), std::vector<uint8_t>(8, 0xAB));
+  // Link down and no level prioritisation still carry the list's word 0.
+  for (uint32_t status : {351u, 376u}) {
+    levelStatus = status;
+    const SentReply reply = RunExtended(0x0750);
+    ASSERT_EQ(reply.bytes.size(), 272u) << status;
+    EXPECT_EQ(reply.Code(), 0x8001) << status;
+    EXPECT_EQ(ExtendedStatus(reply), status);
+    EXPECT_EQ(reply.Word(kPayload + 8), 0x51u) << status;
+  }
+  levelStatus = 248;
+  EXPECT_EQ(RunExtended(0x0750).bytes.size(), 240u);
+}
+
 // ---- the client against the agent in this process ----------------------------------
 
 class CnaConfigRemote : public CnaConfig {
@@ -406,6 +493,10 @@ class CnaConfigRemote : public CnaConfig {
     remote::ResetMgmtRequestTag();
     agent_.setHandler([this](const remote::testing::AgentRequest& request) {
       std::lock_guard<std::mutex> lock(agentMu_);
+      // This process has no board: a feature the test gives is answered
+      // here, as the agent of a host with that adapter would.
+      if (request.commandCode == remote::sends::RRM_GetHBAFeature.code() && featureAnswer_)
+        return AgentReply::accept(WordBytes(*featureAnswer_));
       WireRequest copy(0);
       copy.bytes() = request.wire;
       std::vector<uint8_t> reply = Run(copy).bytes;
@@ -425,8 +516,15 @@ class CnaConfigRemote : public CnaConfig {
     return i < requests.size() ? requests[i].wire : std::vector<uint8_t>{};
   }
 
+  static std::vector<uint8_t> WordBytes(uint32_t value) {
+    std::vector<uint8_t> bytes(4);
+    std::memcpy(bytes.data(), &value, 4);
+    return bytes;
+  }
+
   ScriptedAgent agent_;
   std::mutex agentMu_;
+  std::optional<uint32_t> featureAnswer_;  // none: the feature query fails
   // Turns the agent's reply into that of another agent (wire order).
   std::function<void(std::vector<uint8_t>&)> reshape_;
   RM_HostAddr host_{};
@@ -510,6 +608,25 @@ TEST_F(CnaConfigRemote, AttributeValuesTravelAsTheirIdsSay) {
   EXPECT_EQ(RRM_SetAdapterAttribute(host_, kPort, 0x0355, &one, 2), 4u);
   answer_ = 247;
   EXPECT_EQ(RRM_SetAdapterAttribute(host_, kPort, 0x0361, &one, 4), 247u);
+}
+
+// No agent takes a value past the 256 bytes of the speed text: a longer
+// one is refused before anything is sent, also a length whose request
+// size would pass 32 bits.
+TEST_F(CnaConfigRemote, AttributeValuesLongerThanAnyAgentTakesAreNotSent) {
+  const std::vector<char> value(512, '8');
+  struct Row {
+    uint32_t length;
+    uint32_t status;
+    bool sent;
+  };
+  for (const Row& row : {Row{256, 0, true}, Row{257, 4, false}, Row{0xFFFFFEF0, 4, false}, Row{0xFFFFFFF0, 4, false}}) {
+    attributes_.clear();
+    const size_t before = agent_.requests().size();
+    EXPECT_EQ(RRM_SetAdapterAttribute(host_, kPort, 0x0351, value.data(), row.length), row.status) << row.length;
+    EXPECT_EQ(agent_.requests().size() > before, row.sent) << row.length;
+    EXPECT_EQ(attributes_.size(), row.sent ? 1u : 0u) << row.length;
+  }
 }
 
 TEST_F(CnaConfigRemote, VnTagFilesGoToTheAgentsRepositoryFirst) {
@@ -712,6 +829,270 @@ TEST_F(CnaConfigRemote, ListsProtocolsPriorityLevelsAndAri) {
   EXPECT_EQ(bootTarget, "iqn.2026-12.com.example:t1");
   EXPECT_EQ(bootFlag, 1);
   EXPECT_EQ(RRM_iSCSI_SetBootSession(host_, kPort, std::string(256, 'n').c_str(), session, 1), 4u);
+}
+
+// Where the adapter cannot change bandwidths of channels that are down
+// (feature 438 other than 1) and the caller sets them (flags bit 3), every
+// channel is enabled first and, when some channel's link is down, those are
+// disabled again afterwards. What reaches the agent's layer: each request's
+// flags word and the channels' enable words (+8). The extra requests fail
+// here: the status is still the caller's request's own.
+TEST_F(CnaConfigRemote, ChannelSettingsTakeOneTwoOrThreeRequests) {
+  using Sent = std::pair<uint32_t, std::vector<uint32_t>>;  // flags, enables
+  constexpr uint32_t kExtraFlags = 1, kCallerEnable = 2;
+  std::vector<Sent> sets;
+  uint32_t ownStatus = 0;
+  api::CnaRoutines cna;
+  cna.setChannelMgmtPortInfo = [&](const uint8_t*, void* record) {
+    Sent sent{Word(record, 0), {}};
+    for (uint32_t k = 0; k < Word(record, cw::kChannelCountAt); ++k)
+      sent.second.push_back(Word(record, cw::kChannelEntriesAt + k * cw::kChannelEntryBytes + cw::kChannelEnableAt));
+    sets.push_back(sent);
+    return sent.first == kExtraFlags ? 21u : ownStatus;
+  };
+  api::InstallCnaRoutines(cna);
+  struct Row {
+    std::optional<uint32_t> feature438;
+    uint32_t flags;
+    std::vector<uint32_t> links;  // each channel's link state (+24)
+    uint32_t ownStatus;
+    std::vector<Sent> expected;
+  };
+  const std::vector<Row> rows = {
+      {0, 0x8, {5, 0}, 0, {{1, {1, 1}}, {0x8, {2, 2}}, {1, {1, 0}}}},
+      {0, 0x8, {5, 7}, 0, {{1, {1, 1}}, {0x8, {2, 2}}}},
+      {2, 0x18, {0, 0}, 64, {{1, {1, 1}}, {0x18, {2, 2}}, {1, {0, 0}}}},
+      {1, 0x8, {0, 0}, 0, {{0x8, {2, 2}}}},
+      {0, 0x10, {0}, 0, {{0x10, {2}}}},
+      {std::nullopt, 0x8, {0}, 0, {{0x8, {2}}}},
+  };
+  for (const Row& row : rows) {
+    featureAnswer_ = row.feature438;
+    ownStatus = row.ownStatus;
+    sets.clear();
+    std::vector<uint8_t> info(cw::kLocalChannelPortInfoBytes, 0);
+    plat::StoreU32(info.data(), 0, row.flags);
+    plat::StoreU32(info.data(), cw::kChannelCountAt, static_cast<uint32_t>(row.links.size()));
+    for (uint32_t k = 0; k < row.links.size(); ++k) {
+      const uint32_t at = cw::kChannelEntriesAt + k * cw::kChannelEntryBytes;
+      plat::StoreU32(info.data(), at + cw::kChannelEnableAt, kCallerEnable);
+      plat::StoreU32(info.data(), at + cw::kChannelLinkStateAt, row.links[k]);
+    }
+    const std::string label = "feature " + (row.feature438 ? std::to_string(*row.feature438) : "failed") +
+                              " flags " + std::to_string(row.flags) + " channels " + std::to_string(row.links.size());
+    EXPECT_EQ(RRM_SetChannelMgmtPortInfo(host_, kPort, info.data()), row.ownStatus) << label;
+    EXPECT_EQ(sets, row.expected) << label;
+  }
+}
+
+// Replies that other agents may send: a link list in the older form (1,272
+// bytes), a priority list without its record or in the plain form, and an
+// accepted virtual function count past the caller's room, which asks for
+// the room needed as this host's own list does; an ARI count refused with
+// reason 1 answers 28, not the agent's status.
+TEST_F(CnaConfigRemote, RepliesOfOtherAgentsAreReadWithinTheirForm) {
+  api::CnaRoutines cna;
+  cna.getPortLinkReConfigInfo = [](const uint8_t*, void* list) {
+    plat::StoreU32(list, 8, 1);
+    return 0u;
+  };
+  cna.getVirtualFunctionList = [](const uint8_t*, void* list) {
+    plat::StoreU32(list, 0, 2);
+    return 0u;
+  };
+  cna.setAriFuncs = [](const uint8_t*, int32_t) { return 21u; };
+  api::InstallCnaRoutines(cna);
+  api::StorageCore storage;
+  storage.getPriorityLevelList = [](const uint8_t*, void* list) {
+    plat::StoreU32(list, 4, 1);
+    return 0u;
+  };
+  api::InstallStorageCore(storage);
+  struct Row {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> reshape;
+    std::function<uint32_t(uint8_t*)> call;
+    uint32_t recordBytes;
+    uint32_t status;
+    uint32_t word0;  // the record's word 0 afterwards
+  };
+  const uint32_t untouched = 0xEEEEEEEE;
+  const std::vector<Row> rows = {
+      {"link list of the older form", [](std::vector<uint8_t>& r) { r.resize(1272); },
+       [&](uint8_t* rec) { return RRM_GetPortLinkReConfigInfo(host_, kPort, rec); }, cw::kLinkConfigListBytes, 188,
+       untouched},
+      {"priority list of the header alone", [](std::vector<uint8_t>& r) { r.resize(240); },
+       [&](uint8_t* rec) { return RRM_GetPriorityLevelList(host_, kPort, rec); }, 24, 188, untouched},
+      {"priority list in the plain form", [](std::vector<uint8_t>& r) { r[0] = 2; },
+       [&](uint8_t* rec) { return RRM_GetPriorityLevelList(host_, kPort, rec); }, 24, 2, untouched},
+      {"five virtual functions for room for two",
+       [](std::vector<uint8_t>& r) { plat::StoreU32(r.data(), 248, htonl(5)); },
+       [&](uint8_t* rec) {
+         plat::StoreU32(rec, 0, 2);
+         return RRM_GetVirtualFunctionList(host_, kPort, rec);
+       },
+       4 + 8 * 2, 7, 5},
+      {"ARI count refused as not supported", [](std::vector<uint8_t>& r) { r[13] = 1; },
+       [&](uint8_t*) { return RRM_SetAriFuncs(host_, kPort, 12); }, 4, 28, untouched},
+  };
+  for (const Row& row : rows) {
+    reshape_ = row.reshape;
+    std::vector<uint8_t> record(row.recordBytes, 0xEE);
+    EXPECT_EQ(row.call(record.data()), row.status) << row.what;
+    EXPECT_EQ(Word(record.data(), 0), row.word0) << row.what;
+  }
+}
+
+// Lists of other agents with names that fill their fields to the last byte
+// and counts past the list's room: every name ends inside its entry, and
+// no more entries are taken than the list holds.
+TEST_F(CnaConfigRemote, NamesAndCountsOfOtherAgentsStayInsideTheirEntries) {
+  api::CnaRoutines cna;
+  cna.listProfiles = [](const uint8_t*, void* list) {
+    plat::StoreU32(list, 8, 2);
+    return 0u;
+  };
+  cna.getPortLinkReConfigInfo = [](const uint8_t*, void* list) {
+    plat::StoreU32(list, 8, 2);
+    return 0u;
+  };
+  api::InstallCnaRoutines(cna);
+  constexpr uint32_t kRecordAt = kPayload + 8;
+  struct Row {
+    const char* what;
+    uint32_t entryBytes, nameBytes;  // names at +4 of each entry
+    uint32_t wireCount;              // the count the reply states
+    uint32_t recordBytes;
+    std::function<uint32_t(uint8_t*)> call;
+    uint32_t status, count;
+  };
+  const std::vector<Row> rows = {
+      {"profiles", cw::kProfileEntryBytes, 64, 2, cw::kProfileListBytes,
+       [&](uint8_t* r) {
+         plat::StoreU32(r, 8, cw::kMaxProfiles);
+         return RRM_ListProfiles(host_, kPort, r);
+       },
+       0, 2},
+      {"link configurations", cw::kLinkConfigEntryBytes, 32, 2, cw::kLinkConfigListBytes,
+       [&](uint8_t* r) { return RRM_GetPortLinkReConfigInfo(host_, kPort, r); }, 0, 2},
+      {"40 link configurations", cw::kLinkConfigEntryBytes, 32, 40, cw::kLinkConfigListBytes,
+       [&](uint8_t* r) { return RRM_GetPortLinkReConfigInfo(host_, kPort, r); }, 0, cw::kMaxLinkConfigs},
+  };
+  for (const Row& row : rows) {
+    reshape_ = [&](std::vector<uint8_t>& reply) {
+      plat::StoreU32(reply.data(), kRecordAt + 8, htonl(row.wireCount));
+      for (uint32_t i = 0; i < row.count; ++i)
+        std::memset(&reply[kRecordAt + 12 + row.entryBytes * i + 4], 'n', row.nameBytes);
+    };
+    std::vector<uint8_t> record(row.recordBytes, 0);
+    EXPECT_EQ(row.call(record.data()), row.status) << row.what;
+    EXPECT_EQ(Word(record.data(), 8), row.count) << row.what;
+    for (uint32_t i = 0; i < row.count; ++i) {
+      const uint32_t name = 12 + row.entryBytes * i + 4;
+      EXPECT_EQ(strnlen(reinterpret_cast<const char*>(&record[name]), row.nameBytes), row.nameBytes - 1)
+          << row.what << " " << i;
+    }
+  }
+}
+
+// The active half of a port configuration carries the functions' SR-IOV
+// bit (5) from version 4 on; the configured half always bits 0-5.
+TEST_F(CnaConfigRemote, ActiveFunctionsCarrySriovFromVersion4) {
+  uint32_t version = 0;
+  api::CnaRoutines cna;
+  cna.getAdapterPortConfig = [&](const uint8_t*, void* record) {
+    plat::StoreU32(record, 0, version);
+    plat::StoreU32(record, cw::kPortCountAt, 1);
+    for (uint32_t half : {cw::kActivePortsAt, cw::kConfiguredPortsAt})
+      plat::StoreU32(record, half + cw::kFunctionEntriesAt + cw::kFunctionFlagsAt, 0xFF);
+    return 0u;
+  };
+  api::InstallCnaRoutines(cna);
+  struct Row {
+    uint32_t version, active, configured;  // function 0's flags afterwards
+  };
+  for (const Row& row : {Row{2, 0, 0x3F}, Row{3, 0, 0x3F}, Row{4, 0x20, 0x3F}}) {
+    version = row.version;
+    std::vector<uint8_t> record(cw::kPortConfigBytes, 0);
+    ASSERT_EQ(RRM_GetAdapterPortConfig(host_, kPort, record.data()), 0u) << row.version;
+    EXPECT_EQ(Word(record.data(), cw::kActivePortsAt + cw::kFunctionEntriesAt + cw::kFunctionFlagsAt), row.active)
+        << row.version;
+    EXPECT_EQ(Word(record.data(), cw::kConfiguredPortsAt + cw::kFunctionEntriesAt + cw::kFunctionFlagsAt),
+              row.configured)
+        << row.version;
+  }
+}
+
+// Protocol settings reach the agent's layer byte for byte, the value
+// beside them in network order on the wire.
+TEST_F(CnaConfigRemote, ProtocolSettingsTravelUnchanged) {
+  constexpr uint32_t kRecordBytes = 1092;
+  std::vector<uint8_t> passed;
+  int32_t passedValue = 0;
+  api::CnaRoutines cna;
+  cna.setPortProtocols = [&](const uint8_t*, void* protocols, int32_t value) {
+    passed.assign(static_cast<uint8_t*>(protocols), static_cast<uint8_t*>(protocols) + kRecordBytes);
+    passedValue = value;
+    return 0u;
+  };
+  api::InstallCnaRoutines(cna);
+  std::vector<uint8_t> settings(kRecordBytes);
+  for (uint32_t i = 0; i < kRecordBytes; ++i) settings[i] = static_cast<uint8_t>(i % 251);
+  ASSERT_EQ(RRM_SetPortProtocols(host_, kPort, settings.data(), 0x01020304), 0u);
+  EXPECT_EQ(passed, settings);
+  EXPECT_EQ(passedValue, 0x01020304);
+  const std::vector<uint8_t> sent = Sent(agent_.requests().size() - 1);
+  ASSERT_EQ(sent.size(), 1360u);
+  EXPECT_EQ(Bytes(sent, kPayload + 1116, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+}
+
+// The adapter-level setters and the channel-management read: what reaches
+// the agent's layer, and its refusal coming back as the status. The
+// channel-management write carries only the configured enable and type
+// (words 2 and 4); the read brings all five words.
+TEST_F(CnaConfigRemote, AdapterSettersCarryTheirArgumentsAndRefusals) {
+  std::string passed;
+  uint32_t refusal = 0;
+  api::CnaRoutines cna;
+  cna.setChannelMgmtCNAInfo = [&](const uint8_t*, void* record) {
+    passed = "cna";
+    for (uint32_t k = 0; k < 5; ++k) passed += " " + std::to_string(Word(record, 4 * k));
+    return refusal;
+  };
+  cna.getChannelMgmtCNAInfo = [&](const uint8_t*, void* record) {
+    for (uint32_t k = 0; k < 5; ++k) plat::StoreU32(record, 4 * k, 0x10 + k);
+    return refusal;
+  };
+  cna.setPortLinkReConfigInfo = [&](const uint8_t*, int32_t id, int32_t value) {
+    passed = "link " + std::to_string(id) + " " + std::to_string(value);
+    return refusal;
+  };
+  cna.setAdapterPortConfigDefaults = [&](const uint8_t*) {
+    passed = "defaults";
+    return refusal;
+  };
+  api::InstallCnaRoutines(cna);
+  uint32_t words[8] = {1, 2, 1, 0x20, 5, 6, 7, 8};
+  uint32_t read[5] = {};
+  struct Row {
+    const char* what;
+    std::function<uint32_t()> call;
+    std::string passed;
+  };
+  const std::vector<Row> rows = {
+      {"channel management mode", [&] { return RRM_SetChannelMgmtCNAInfo(host_, kPort, words); }, "cna 0 0 1 0 5"},
+      {"channel management read", [&] { return RRM_GetChannelMgmtCNAInfo(host_, kPort, read); }, ""},
+      {"link configuration", [&] { return RRM_SetPortLinkReConfigInfo(host_, kPort, 9, 0x81); }, "link 9 129"},
+      {"port configuration defaults", [&] { return RRM_SetAdapterPortConfigDefaults(host_, kPort); }, "defaults"},
+  };
+  for (uint32_t status : {0u, 21u})
+    for (const Row& row : rows) {
+      refusal = status;
+      passed.clear();
+      EXPECT_EQ(row.call(), status) << row.what;
+      EXPECT_EQ(passed, row.passed) << row.what;
+    }
+  EXPECT_EQ(std::vector<uint32_t>(read, read + 5), (std::vector<uint32_t>{0x10, 0x11, 0x12, 0x13, 0x14}));
 }
 
 }  // namespace

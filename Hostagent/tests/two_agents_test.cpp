@@ -771,6 +771,43 @@ TEST_F(TwoAgents, ProtectedConvergedChangesInSecureManagement) {
   EXPECT_EQ(admin["ari"], "0");
 }
 
+// The 10GBASE-T counters of another host's converged port are cleared by
+// that host's adapter, for an administrator only: a user's request is
+// refused (181) before anything reaches the adapter, and nothing is sent
+// to this host's adapters either way.
+TEST_F(TwoAgents, TenGBaseTCountersAreClearedOnTheAgentsHostForAnAdministrator) {
+  client_ = plat::systemRoot();
+  hosts_.push_back(std::make_unique<AgentHost>(HostSpec{"127.0.0.2", "HOSTA", {}, 0}, true, simhw::defaultLab("HOSTA")));
+  const std::array<uint8_t, 8> fcoe = FirstPortOf(simhw::FunctionKind::Fcoe);
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  AddAccounts();
+  reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt", 1);
+  ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
+  // The PHY counter clears a root's adapters received: their port numbers.
+  const auto clearsIn = [&](const fs::path& root) {
+    plat::setSystemRoot(root);
+    std::vector<int> ports;
+    for (const simhw::LoggedRequest& r : simhw::readRequestLog())
+      if (r.fields.value("subsystem", 0) == 18 && r.fields.value("opcode", 0) == 8 &&
+          r.fields.value("statsClear", false))
+        ports.push_back(r.fields.value("statsPort", -1));
+    plat::setSystemRoot(client_);
+    return ports;
+  };
+
+  std::map<std::string, std::string> viewer = Ask(*hosts_[0], {"secure", "viewer", "Viewer-pw1"}, &fcoe);
+  EXPECT_EQ(viewer["auth"].rfind("0 ", 0), 0u) << viewer["auth"];
+  EXPECT_EQ(viewer["clear"], "181");
+  EXPECT_TRUE(clearsIn(hosts_[0]->root()).empty());
+
+  std::map<std::string, std::string> admin = Ask(*hosts_[0], {"secure", "admin", "Admin-pw1"}, &fcoe);
+  EXPECT_EQ(admin["auth"].rfind("0 ", 0), 0u) << admin["auth"];
+  EXPECT_EQ(admin["clear"], "0");
+  EXPECT_EQ(clearsIn(hosts_[0]->root()), std::vector<int>{0});
+  EXPECT_TRUE(clearsIn(client_).empty());
+}
+
 // A port whose NIC function boots from the network must stay up: the
 // agent refuses to disable it with 221 (enabling it is fine); without the
 // network boot the port is disabled.
@@ -1202,6 +1239,34 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
     RRM_SetAdapterPortConfig(agents[h], cna1(h).data(), record.data());
     return std::to_string(got) + " sent " + std::to_string(handled(h, "EPT: ProcessCmd_PM_SAPC") - before);
   };
+  // A set that changes the protocol of host h's first configured function,
+  // then the configuration read again: the set's status, and whether the
+  // configuration read back is the one read before.
+  auto portConfigChange = [&](int h) {
+    std::vector<uint8_t> before(cw::kPortConfigBytes, 0), after(cw::kPortConfigBytes, 0);
+    const uint32_t got = RRM_GetAdapterPortConfig(agents[h], cna1(h).data(), before.data());
+    std::vector<uint8_t> change = before;
+    const uint32_t protocol = cw::kConfiguredPortsAt + cw::kFunctionEntriesAt;
+    plat::StoreU32(change.data(), protocol, plat::LoadU32(change.data(), protocol) == 1 ? 2 : 1);
+    const uint32_t set = RRM_SetAdapterPortConfig(agents[h], cna1(h).data(), change.data());
+    const uint32_t again = RRM_GetAdapterPortConfig(agents[h], cna1(h).data(), after.data());
+    return std::to_string(got) + " " + std::to_string(set) + " " + std::to_string(again) +
+           (after == before ? " kept" : after == change ? " changed" : " other");
+  };
+  // Port protocols for host h's cna0: two ports of one function each, of
+  // 'first' and 'second' (0: a port without functions). The agent's
+  // refusal is the client's status.
+  auto portProtocols = [&](int h, uint32_t first, uint32_t second) {
+    constexpr uint32_t kPortsAt = 4, kPortBytes = 68;
+    std::vector<uint8_t> request(1092, 0);
+    plat::StoreU32(request.data(), 0, 2);
+    const uint32_t protocols[] = {first, second};
+    for (uint32_t i = 0; i < 2; ++i) {
+      plat::StoreU32(request.data(), kPortsAt + i * kPortBytes, protocols[i] != 0 ? 1 : 0);
+      plat::StoreU32(request.data(), kPortsAt + i * kPortBytes + 4, protocols[i]);
+    }
+    return std::to_string(RRM_SetPortProtocols(agents[h], cna0(h).data(), request.data(), 0));
+  };
   struct Row {
     const char* what;
     int host;
@@ -1216,6 +1281,10 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
       {"a personality change on host A", 0,
        [&](int h) { return std::to_string(RRM_ChangeAdapterPersonality(agents[h], fcoe(h).data(), "NIC")); }, "0"},
       {"host A's configured personality", 0, [&](int h) { return personalities(h, 8); }, "0 6 6 NVMe 0"},
+      {"a personality host A does not offer", 0,
+       [&](int h) { return std::to_string(RRM_ChangeAdapterPersonality(agents[h], fcoe(h).data(), "NoSuch")); },
+       "320"},
+      {"host A keeps its configured personality", 0, [&](int h) { return personalities(h, 8); }, "0 6 6 NVMe 0"},
       {"host B keeps its configured personality", 1, [&](int h) { return personalities(h, 8); }, "0 4 4 RDMA 2"},
       // The block travels in whole words: a name of 8 bytes and its
       // terminator reach past 4 bytes sent.
@@ -1265,6 +1334,24 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
       {"the port configuration", 0, [&](int h) { return portConfig(h); }, "accept 9216 ports 2 zero past n"},
       {"a version 2 port configuration", 0, [&](int h) { return portConfigSet(h, 2); }, "0 sent 2"},
       {"a version 4 port configuration", 0, [&](int h) { return portConfigSet(h, 4); }, "0 sent 1"},
+      // The adapter objects set no VN-Tag state, and only the first-family
+      // controller has a transmit throttle (feature 403).
+      {"a VN-Tag state", 0,
+       [&](int h) {
+         const uint32_t on = 1;
+         return std::to_string(RRM_SetAdapterAttribute(agents[h], cna1(h).data(), 0x0248, &on, 4));
+       },
+       "251"},
+      {"a transmit throttle of a later controller", 0,
+       [&](int h) {
+         const uint32_t enabled = 2;
+         return std::to_string(RRM_SetAdapterAttribute(agents[h], cna1(h).data(), 0x0337, &enabled, 4));
+       },
+       "251"},
+      // The interface library has no action that applies protocols.
+      {"port protocols of a fitting profile", 0, [&](int h) { return portProtocols(h, 1, 1); }, "2"},
+      {"port protocols of no profile", 0, [&](int h) { return portProtocols(h, 3, 0); }, "251"},
+      {"a refused port configuration change", 0, [&](int h) { return portConfigChange(h); }, "0 114 0 kept"},
   };
   for (const Row& row : rows)
     EXPECT_EQ(row.ask(row.host), row.answer) << row.what << " (host " << "AB"[row.host] << ")";

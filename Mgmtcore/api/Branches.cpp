@@ -136,7 +136,9 @@ uint32_t RemoteBranch::CheckKorvatNodeName(RM_HostAddr host, HBA_WWN nodeWwn) {
 uint32_t CimBranch::Unreachable(const RM_HostAddr& host) {
   CIMCredentials entry{};
   const uint32_t status = GetCimHostEntryByHandle(host, &entry);
-  std::memset(&entry, 0, sizeof entry);  // the copy holds the host's password
+  // The copy holds the host's password; a plain memset of a dying local may
+  // be left out by the compiler.
+  explicit_bzero(&entry, sizeof entry);
   return status != 0 ? status : kStatusCimCannotConnect;
 }
 

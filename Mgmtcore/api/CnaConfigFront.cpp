@@ -118,7 +118,15 @@ KVT_EXPORT RM_STATUS RM_SetPortEnabled(RM_HostAddr host, HBA_WWN wwn, uint8_t en
   bool remote = false;
   const uint32_t status = RouteRow(Find("RM_SetPortEnabled"), host, wwn.wwn, {},
                                    {.cim = [&] { return Cim().SetPortEnabled(host, wwn, enable, detail); },
-                                    .local = [&] { return LRM_SetPortEnabled(wwn, enable, detail); },
+                                    .local =
+                                        [&] {
+                                          // The local layer writes a one-byte outcome; the caller's
+                                          // word gets it whole (0 after a refusal: nothing changed).
+                                          uint8_t outcome = 0;
+                                          const uint32_t s = LRM_SetPortEnabled(wwn, enable, &outcome);
+                                          if (detail != nullptr) *detail = outcome;
+                                          return s;
+                                        },
                                     .remote =
                                         [&] {
                                           remote = true;

@@ -59,6 +59,12 @@ std::mutex gMu;
 std::list<std::unique_ptr<EventRegistration>> gRegistrations;
 std::multimap<int32_t, DriverEvent> gDriverEvents;
 
+// Whether the link events run: from the start a link-state registration
+// made until the list ends through its head. gLinkMu orders the starts and
+// the stop (taken before gMu), so that they are subscribed once.
+std::mutex gLinkMu;
+bool gLinkEventsRunning = false;
+
 void Trace(const char* text) {
   if (LogOn(kLogFirmware)) LogPrintf(RmLogFile, "%s", text);
 }
@@ -120,6 +126,31 @@ void DeliverRecord(const EventRegistration& r, uint32_t type, uint32_t code, con
   event.code = code;
   std::snprintf(event.text, sizeof event.text, "%s", text.c_str());
   Deliver(r, type, &event, sizeof event);
+}
+
+// The driver event a registration made and can no longer use (the port
+// registered meanwhile): its map entry goes, and the driver's registration
+// with it unless another entry shares it (the library answers one id for
+// one board and mask).
+void DropDriverEvent(const uint8_t* portId, uint32_t type) {
+  const int32_t board = GetBoardNumberFromWwn(portId);
+  if (board < 0) return;
+  const int32_t zdlBoard = static_cast<int32_t>(kvtaccess::ZdlBoardOf(static_cast<uint32_t>(board)));
+  uint32_t eventId = 0;
+  bool shared = false;
+  {
+    std::lock_guard<std::mutex> lock(gMu);
+    auto range = gDriverEvents.equal_range(zdlBoard);
+    auto mine = range.second;
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second.getEventType() == static_cast<int32_t>(type)) mine = it;
+    if (mine == range.second) return;
+    eventId = mine->second.eventId;
+    gDriverEvents.erase(mine);
+    range = gDriverEvents.equal_range(zdlBoard);
+    for (auto it = range.first; it != range.second; ++it) shared |= it->second.eventId == eventId;
+  }
+  if (!shared) ZDL_unRegisterForEvent(static_cast<uint32_t>(zdlBoard), eventId);
 }
 
 uint32_t RegisterDriverEvent(const uint8_t* portId, uint32_t type) {
@@ -234,19 +265,19 @@ uint32_t RegisterForAdapterPortEvents(AdapterEventCallback callback, const uint8
     Trace("\nRegisterForAdapterPortEvents ERROR: non-LinkState events not supported for NIC ports\n");
     return 2;
   }
+  // A link-state registration is added under gLinkMu, so that the list
+  // cannot end (and the link events stop) between their start and the add.
+  std::unique_lock<std::mutex> link(gLinkMu, std::defer_lock);
   if (nic) {
-    // The link events run while a link-state registration exists.
-    bool linkEventsRunning = false;
-    {
-      std::lock_guard<std::mutex> lock(gMu);
-      for (const auto& r : gRegistrations) linkEventsRunning |= r->eventType == kEventLinkState;
-    }
-    if (!linkEventsRunning) {
+    link.lock();
+    // Started by a link-state registration while they do not run.
+    if (!gLinkEventsRunning) {
       BuildNetAdapterList();
       if (StartNdisLinkEvents() != 0) {
         Trace("\nRegisterForAdapterPortEvents ERROR: Failed to intialize WMI\n");
         return kEventWmiFailed;
       }
+      gLinkEventsRunning = true;
     }
   } else {
     if (LogOn(kLogFirmware)) LogPrintf(RmLogFile, "\nRegisterForAdapterPortEvents: Registering for %d \n", type);
@@ -257,10 +288,21 @@ uint32_t RegisterForAdapterPortEvents(AdapterEventCallback callback, const uint8
   record->callback = callback;
   std::memcpy(record->portId, portId, 8);
   record->eventType = type;
+  bool registeredMeanwhile = false;
   {
     std::lock_guard<std::mutex> lock(gMu);
-    *handle = record.get();
-    gRegistrations.push_back(std::move(record));
+    // The same port and type may have registered since the duplicate test
+    // (another thread, or a callback run inside the driver registration).
+    for (const auto& r : gRegistrations) registeredMeanwhile |= SameRegistration(*r, portId, type);
+    if (!registeredMeanwhile) {
+      *handle = record.get();
+      gRegistrations.push_back(std::move(record));
+    }
+  }
+  if (registeredMeanwhile) {
+    if (!nic) DropDriverEvent(portId, type);
+    Trace("\nRegisterForAdapterPortEvents ERROR: Duplicate registration\n");
+    return kEventDuplicate;
   }
   Trace("\nRegisterForAdapterPortEvents: Registered successfully \n");
   return 0;
@@ -270,20 +312,31 @@ uint32_t UnRegisterForAdapterPortEvents(AdapterEventHandle handle) {
   const uint32_t result = UnRegisterForFCEvents(handle);
   if (LogOn(kLogFirmware)) LogPrintf(RmLogFile, "\nUnRegisterForAdapterPortEvents status = %d", result);
   if (result != 0 && result != kNoDriverEvent) return result;
-  std::unique_lock<std::mutex> lock(gMu);
   if (result == 0) {
     // The driver event is gone: so is the record, so that the port can
     // register again and no later event reaches a caller that has left.
+    std::lock_guard<std::mutex> lock(gMu);
     gRegistrations.remove_if([handle](const auto& r) { return r.get() == handle; });
     return 0;
   }
-  if (!gRegistrations.empty() && gRegistrations.front().get() == handle) {
-    // The head without a driver event ends every registration.
-    gRegistrations.clear();
+  std::unique_lock<std::mutex> lock(gMu);
+  auto isHead = [handle] { return !gRegistrations.empty() && gRegistrations.front().get() == handle; };
+  if (isHead()) {
+    // The head without a driver event ends every registration, and the
+    // link events with them.
     lock.unlock();
-    StopNdisLinkEvents();
-    Trace("UnRegisterForAdapterPortEvents: Unregistered all the callbacks successfully.\n");
-    return 0;
+    std::lock_guard<std::mutex> link(gLinkMu);
+    lock.lock();
+    if (isHead()) {
+      gRegistrations.clear();
+      lock.unlock();
+      if (gLinkEventsRunning) {
+        StopNdisLinkEvents();
+        gLinkEventsRunning = false;
+      }
+      Trace("UnRegisterForAdapterPortEvents: Unregistered all the callbacks successfully.\n");
+      return 0;
+    }
   }
   for (auto it = gRegistrations.begin(); it != gRegistrations.end(); ++it)
     if (it->get() == handle) {

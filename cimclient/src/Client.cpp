@@ -19,7 +19,16 @@ void wipe(std::string& s) {
 }
 
 std::string basicCredentials(const String& user, const String& password) {
-  std::string plain = user.getCString() + ":" + password.getCString();
+  // Built in one buffer of its final size, so that no reallocation leaves a
+  // copy of the password behind that is not wiped.
+  std::string name = user.getCString();
+  std::string secret = password.getCString();
+  std::string plain;
+  plain.reserve(name.size() + 1 + secret.size());
+  plain += name;
+  plain += ':';
+  plain += secret;
+  wipe(secret);
   std::string encoded(4 * ((plain.size() + 2) / 3) + 1, '\0');
   int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
                           reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
@@ -49,19 +58,22 @@ class CIMClient::Connection {
 
   // One CIM-XML exchange: the reply's body parsed, with its HTTP and CIM
   // failures thrown.
+  // 'resendable': the request only reads, so it may go out again on a new
+  // connection when the kept one turns out closed.
   std::unique_ptr<ReplyXml> call(const std::string& method, const std::string& object, std::string body,
-                                 uint32_t timeoutMs) {
+                                 uint32_t timeoutMs, bool resendable) {
     std::string head = "POST /cimom HTTP/1.1\r\nHost: " + transport_.hostHeader() +
                        "\r\nContent-Type: application/xml; charset=\"utf-8\"\r\nContent-Length: " +
                        std::to_string(body.size()) +
                        "\r\nCIMProtocolVersion: 1.0\r\nCIMOperation: MethodCall\r\nCIMMethod: " + percentEncode(method) +
                        "\r\nCIMObject: " + percentEncode(object) + "\r\nAuthorization: Basic ";
     if (trace_) trace_("request " + method + " " + object + " " + std::to_string(body.size()) + " bytes");
+    head.reserve(head.size() + credentials_.size() + 4);  // no reallocation past the credentials
     head += credentials_;
     head += "\r\n\r\n";
     HttpReply reply;
     try {
-      reply = transport_.exchange(head, body, timeoutMs, settings_.replyLimitBytes);
+      reply = transport_.exchange(head, body, timeoutMs, settings_.replyLimitBytes, resendable);
     } catch (...) {
       wipe(head);
       throw;
@@ -153,7 +165,7 @@ Array<CIMInstance> CIMClient::enumerateInstances(const CIMNamespaceName& ns, con
         .boolean("IncludeQualifiers", includeQualifiers)
         .boolean("IncludeClassOrigin", includeClassOrigin)
         .propertyList(propertyList);
-    auto reply = connection_->call("EnumerateInstances", ns.getString().getCString(), req.finish(), timeoutMs_);
+    auto reply = connection_->call("EnumerateInstances", ns.getString().getCString(), req.finish(), timeoutMs_, true);
     return readNamedInstances(reply->returnValue("EnumerateInstances"));
   });
 }
@@ -163,7 +175,7 @@ Array<CIMObjectPath> CIMClient::enumerateInstanceNames(const CIMNamespaceName& n
   return traced(trace_, [&] {
     RequestXml req("EnumerateInstanceNames", ns);
     req.className("ClassName", className);
-    auto reply = connection_->call("EnumerateInstanceNames", ns.getString().getCString(), req.finish(), timeoutMs_);
+    auto reply = connection_->call("EnumerateInstanceNames", ns.getString().getCString(), req.finish(), timeoutMs_, true);
     return readInstanceNames(reply->returnValue("EnumerateInstanceNames"));
   });
 }
@@ -179,7 +191,7 @@ CIMInstance CIMClient::getInstance(const CIMNamespaceName& ns, const CIMObjectPa
         .boolean("IncludeQualifiers", includeQualifiers)
         .boolean("IncludeClassOrigin", includeClassOrigin)
         .propertyList(propertyList);
-    auto reply = connection_->call("GetInstance", ns.getString().getCString(), req.finish(), timeoutMs_);
+    auto reply = connection_->call("GetInstance", ns.getString().getCString(), req.finish(), timeoutMs_, true);
     CIMInstance inst = readInstance(reply->returnValue("GetInstance"));
     inst.setPath(instanceName);
     return inst;
@@ -206,7 +218,7 @@ Array<CIMObject> CIMClient::associators(const CIMNamespaceName& ns, const CIMObj
     req.boolean("IncludeQualifiers", includeQualifiers)
         .boolean("IncludeClassOrigin", includeClassOrigin)
         .propertyList(propertyList);
-    auto reply = connection_->call("Associators", ns.getString().getCString(), req.finish(), timeoutMs_);
+    auto reply = connection_->call("Associators", ns.getString().getCString(), req.finish(), timeoutMs_, true);
     return readObjectsWithPath(reply->returnValue("Associators"));
   });
 }
@@ -221,7 +233,7 @@ CIMValue CIMClient::invokeMethod(const CIMNamespaceName& ns, const CIMObjectPath
     RequestXml req(ns, local, method);
     for (const CIMParamValue& p : inParameters) req.paramValue(p);
     std::string object = ns.getString().getCString() + ":" + local.toString().getCString();
-    auto reply = connection_->call(method, object, req.finish(), timeoutMs_);
+    auto reply = connection_->call(method, object, req.finish(), timeoutMs_, false);
     return readMethodResult(reply->methodResponse(method), outParameters);
   });
 }
@@ -234,7 +246,7 @@ void CIMClient::modifyInstance(const CIMNamespaceName& ns, const CIMInstance& mo
     req.namedInstance("ModifiedInstance", modifiedInstance)
         .boolean("IncludeQualifiers", includeQualifiers)
         .propertyList(propertyList);
-    auto reply = connection_->call("ModifyInstance", ns.getString().getCString(), req.finish(), timeoutMs_);
+    auto reply = connection_->call("ModifyInstance", ns.getString().getCString(), req.finish(), timeoutMs_, false);
     reply->returnValue("ModifyInstance");
   });
 }
@@ -244,7 +256,7 @@ CIMObjectPath CIMClient::createInstance(const CIMNamespaceName& ns, const CIMIns
   return traced(trace_, [&] {
     RequestXml req("CreateInstance", ns);
     req.instance("NewInstance", newInstance);
-    auto reply = connection_->call("CreateInstance", ns.getString().getCString(), req.finish(), timeoutMs_);
+    auto reply = connection_->call("CreateInstance", ns.getString().getCString(), req.finish(), timeoutMs_, false);
     return readInstanceName(reply->returnValue("CreateInstance"));
   });
 }
@@ -255,7 +267,7 @@ void CIMClient::deleteInstance(const CIMNamespaceName& ns, const CIMObjectPath& 
     RequestXml req("DeleteInstance", ns);
     CIMObjectPath local(String(), CIMNamespaceName(), instanceName.getClassName(), instanceName.getKeyBindings());
     req.instanceName("InstanceName", local);
-    auto reply = connection_->call("DeleteInstance", ns.getString().getCString(), req.finish(), timeoutMs_);
+    auto reply = connection_->call("DeleteInstance", ns.getString().getCString(), req.finish(), timeoutMs_, false);
     reply->returnValue("DeleteInstance");
   });
 }

@@ -338,6 +338,7 @@ bool deeperThan(xmlNode* root, uint32_t limit) {
 
 struct ParseState {
   bool declaredEntity = false;
+  bool referencedEntity = false;
 };
 
 // A reply that declares entities is refused before any could be used.
@@ -347,7 +348,32 @@ void refuseEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlC
   xmlStopParser(parser);
 }
 
+// So is one that refers to an entity it did not declare (which an
+// external subset, never loaded, would leave in place, in attributes as
+// silently empty text). The predefined entities and character references
+// are not asked for here.
+xmlEntityPtr refuseEntityRef(void* ctx, const xmlChar*) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(ctx);
+  static_cast<ParseState*>(parser->_private)->referencedEntity = true;
+  xmlStopParser(parser);
+  return nullptr;
+}
+
 void quiet(void*, const char*, ...) {}
+
+// What the value classes refuse while a reply is read (a property twice, a
+// name that is empty) is the reply's fault: the caller gets the one answer
+// for an unreadable reply, not the value class's exception.
+template <typename F>
+auto guarded(F&& read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (const CIMException&) {
+    throw;
+  } catch (const Exception& e) {
+    unreadable(e.getMessage().getCString());
+  }
+}
 
 }  // namespace
 
@@ -360,6 +386,7 @@ ReplyXml::ReplyXml(const std::string& body, uint32_t depthLimit) {
   ParseState state;
   ctxt->_private = &state;
   ctxt->sax->entityDecl = &refuseEntityDecl;
+  ctxt->sax->getEntity = &refuseEntityRef;
   ctxt->sax->error = &quiet;
   ctxt->sax->warning = &quiet;
   ctxt->vctxt.error = &quiet;
@@ -368,14 +395,16 @@ ReplyXml::ReplyXml(const std::string& body, uint32_t depthLimit) {
   // attributes from a DTD.
   xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   xmlParseDocument(ctxt);
-  bool ok = ctxt->wellFormed && !state.declaredEntity;
+  bool ok = ctxt->wellFormed && !state.declaredEntity && !state.referencedEntity;
   doc_ = ctxt->myDoc;
   ctxt->myDoc = nullptr;
   xmlFreeParserCtxt(ctxt);
   if (!ok) {
     if (doc_) xmlFreeDoc(doc_);
     doc_ = nullptr;
-    unreadable(state.declaredEntity ? "the reply declares entities" : "malformed XML");
+    unreadable(state.declaredEntity     ? "the reply declares entities"
+               : state.referencedEntity ? "the reply refers to an entity"
+                                        : "malformed XML");
   }
   xmlNode* root = xmlDocGetRootElement(doc_);
   if (!named(root, "CIM")) unreadable("no CIM element");
@@ -393,9 +422,11 @@ xmlNode* ReplyXml::response(const char* tag, const std::string& method) {
   if (!String::equalNoCase(String(needAttr(r, "NAME")), String(method)))
     unreadable("reply to another method: " + needAttr(r, "NAME"));
   if (xmlNode* error = child(r, "ERROR")) {
-    std::string code = needAttr(error, "CODE");
+    Uint32 code = integer<Uint32>(needAttr(error, "CODE"));
+    // An ERROR that reports success is no answer a caller may take as one.
+    if (code == CIM_ERR_SUCCESS) unreadable("ERROR with code 0");
     const char* description = attr(error, "DESCRIPTION");
-    throw CIMException(static_cast<CIMStatusCode>(integer<Uint32>(code)), String(description ? description : ""));
+    throw CIMException(static_cast<CIMStatusCode>(code), String(description ? description : ""));
   }
   return r;
 }
@@ -405,70 +436,82 @@ xmlNode* ReplyXml::returnValue(const char* method) { return child(response("IMET
 xmlNode* ReplyXml::methodResponse(const std::string& method) { return response("METHODRESPONSE", method); }
 
 Array<CIMInstance> readNamedInstances(xmlNode* rv) {
-  Array<CIMInstance> out;
-  for (xmlNode* n = firstElement(rv); n; n = nextElement(n)) {
-    if (!named(n, "VALUE.NAMEDINSTANCE")) unreadable("expected VALUE.NAMEDINSTANCE, got " + std::string(tagOf(n)));
-    CIMObjectPath path = instanceNameOf(needChild(n, "INSTANCENAME"), 0);
-    CIMInstance inst = instanceOf(needChild(n, "INSTANCE"));
-    inst.setPath(path);
-    out.append(std::move(inst));
-  }
-  return out;
+  return guarded([&] {
+    Array<CIMInstance> out;
+    for (xmlNode* n = firstElement(rv); n; n = nextElement(n)) {
+      if (!named(n, "VALUE.NAMEDINSTANCE")) unreadable("expected VALUE.NAMEDINSTANCE, got " + std::string(tagOf(n)));
+      CIMObjectPath path = instanceNameOf(needChild(n, "INSTANCENAME"), 0);
+      CIMInstance inst = instanceOf(needChild(n, "INSTANCE"));
+      inst.setPath(path);
+      out.append(std::move(inst));
+    }
+    return out;
+  });
 }
 
 Array<CIMObjectPath> readInstanceNames(xmlNode* rv) {
-  Array<CIMObjectPath> out;
-  for (xmlNode* n = firstElement(rv); n; n = nextElement(n)) {
-    if (!named(n, "INSTANCENAME")) unreadable("expected INSTANCENAME, got " + std::string(tagOf(n)));
-    out.append(instanceNameOf(n, 0));
-  }
-  return out;
+  return guarded([&] {
+    Array<CIMObjectPath> out;
+    for (xmlNode* n = firstElement(rv); n; n = nextElement(n)) {
+      if (!named(n, "INSTANCENAME")) unreadable("expected INSTANCENAME, got " + std::string(tagOf(n)));
+      out.append(instanceNameOf(n, 0));
+    }
+    return out;
+  });
 }
 
 CIMInstance readInstance(xmlNode* rv) {
-  if (!rv) unreadable("no instance in the reply");
-  return instanceOf(firstElement(rv));
+  return guarded([&] {
+    if (!rv) unreadable("no instance in the reply");
+    return instanceOf(firstElement(rv));
+  });
 }
 
 Array<CIMObject> readObjectsWithPath(xmlNode* rv) {
-  Array<CIMObject> out;
-  for (xmlNode* n = firstElement(rv); n; n = nextElement(n)) {
-    if (!named(n, "VALUE.OBJECTWITHPATH")) unreadable("expected VALUE.OBJECTWITHPATH, got " + std::string(tagOf(n)));
-    xmlNode* pathNode = firstElement(n);
-    if (!named(pathNode, "INSTANCEPATH")) unreadable("an associated object that is no instance");
-    CIMObjectPath path = pathOf(pathNode, 0);
-    CIMInstance inst = instanceOf(needChild(n, "INSTANCE"));
-    inst.setPath(path);
-    out.append(CIMObject(inst));
-  }
-  return out;
+  return guarded([&] {
+    Array<CIMObject> out;
+    for (xmlNode* n = firstElement(rv); n; n = nextElement(n)) {
+      if (!named(n, "VALUE.OBJECTWITHPATH")) unreadable("expected VALUE.OBJECTWITHPATH, got " + std::string(tagOf(n)));
+      xmlNode* pathNode = firstElement(n);
+      if (!named(pathNode, "INSTANCEPATH")) unreadable("an associated object that is no instance");
+      CIMObjectPath path = pathOf(pathNode, 0);
+      CIMInstance inst = instanceOf(needChild(n, "INSTANCE"));
+      inst.setPath(path);
+      out.append(CIMObject(inst));
+    }
+    return out;
+  });
 }
 
 CIMObjectPath readInstanceName(xmlNode* rv) {
-  if (!rv) unreadable("no instance name in the reply");
-  xmlNode* n = firstElement(rv);
-  if (!named(n, "INSTANCENAME")) unreadable("expected INSTANCENAME");
-  return instanceNameOf(n, 0);
+  return guarded([&] {
+    if (!rv) unreadable("no instance name in the reply");
+    xmlNode* n = firstElement(rv);
+    if (!named(n, "INSTANCENAME")) unreadable("expected INSTANCENAME");
+    return instanceNameOf(n, 0);
+  });
 }
 
 CIMValue readMethodResult(xmlNode* response, Array<CIMParamValue>& outParameters) {
-  CIMValue result;
-  Array<CIMParamValue> out;
-  for (xmlNode* n = firstElement(response); n; n = nextElement(n)) {
-    if (named(n, "RETURNVALUE")) {
-      result = typedValue(n, typeAttr(n, "PARAMTYPE"), false);
-    } else if (named(n, "PARAMVALUE")) {
-      const char* type = attr(n, "PARAMTYPE");
-      bool isArray = child(n, "VALUE.ARRAY") || child(n, "VALUE.REFARRAY");
-      CIMType t = type ? typeAttr(n, "PARAMTYPE")
-                       : (child(n, "VALUE.REFERENCE") || child(n, "VALUE.REFARRAY") ? CIMTYPE_REFERENCE : CIMTYPE_STRING);
-      out.append(CIMParamValue(String(needAttr(n, "NAME")), typedValue(n, t, isArray), type != nullptr));
-    } else {
-      unreadable("METHODRESPONSE holds " + std::string(tagOf(n)));
+  return guarded([&] {
+    CIMValue result;
+    Array<CIMParamValue> out;
+    for (xmlNode* n = firstElement(response); n; n = nextElement(n)) {
+      if (named(n, "RETURNVALUE")) {
+        result = typedValue(n, typeAttr(n, "PARAMTYPE"), false);
+      } else if (named(n, "PARAMVALUE")) {
+        const char* type = attr(n, "PARAMTYPE");
+        bool isArray = child(n, "VALUE.ARRAY") || child(n, "VALUE.REFARRAY");
+        CIMType t = type ? typeAttr(n, "PARAMTYPE")
+                         : (child(n, "VALUE.REFERENCE") || child(n, "VALUE.REFARRAY") ? CIMTYPE_REFERENCE : CIMTYPE_STRING);
+        out.append(CIMParamValue(String(needAttr(n, "NAME")), typedValue(n, t, isArray), type != nullptr));
+      } else {
+        unreadable("METHODRESPONSE holds " + std::string(tagOf(n)));
+      }
     }
-  }
-  outParameters = out;
-  return result;
+    outParameters = out;
+    return result;
+  });
 }
 
 }  // namespace kvtcim

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -295,35 +296,39 @@ HttpReply Transport::readReply(const plat::Deadline& deadline, uint64_t replyLim
   reusable_ = http10 ? connection.find("keep-alive") != std::string::npos
                      : connection.find("close") == std::string::npos;
   if (reply.headers.count("transfer-encoding") && lower(reply.headers["transfer-encoding"]) != "identity") {
-    // Chunked body.
+    // Chunked body: each chunk's data ends with its CRLF, and the trailer
+    // lines after the last chunk are bounded as the header section is.
     for (;;) {
       size_t eol;
       while ((eol = data.find("\r\n")) == std::string::npos) {
         if (data.size() > 1024) unreadable("bad chunk header");
         if (!more()) unreadable("reply cut short");
       }
+      if (!std::isxdigit(static_cast<unsigned char>(data[0]))) unreadable("bad chunk size");
       char* end = nullptr;
+      errno = 0;
       unsigned long long chunk = std::strtoull(data.c_str(), &end, 16);
-      if (end == data.c_str()) unreadable("bad chunk size");
+      if (errno || (*end != ';' && *end != ' ' && *end != '\t' && *end != '\r')) unreadable("bad chunk size");
       data.erase(0, eol + 2);
       if (chunk == 0) {
-        // Trailers up to the empty line.
-        while (data.find("\r\n") == std::string::npos)
-          if (!more()) unreadable("reply cut short");
-        while (data.compare(0, 2, "\r\n") != 0) {
+        size_t trailer = 0;
+        for (;;) {
           size_t t;
-          while ((t = data.find("\r\n")) == std::string::npos)
+          while ((t = data.find("\r\n")) == std::string::npos) {
+            if (trailer + data.size() > kHeadLimit) unreadable("reply trailer too long");
             if (!more()) unreadable("reply cut short");
+          }
+          trailer += t + 2;
+          if (trailer > kHeadLimit) unreadable("reply trailer too long");
           data.erase(0, t + 2);
-          while (data.size() < 2)
-            if (!more()) unreadable("reply cut short");
+          if (t == 0) break;
         }
-        data.erase(0, 2);
         break;
       }
       if (chunk > replyLimit || reply.body.size() + chunk > replyLimit) unreadable("reply larger than the limit");
       while (data.size() < chunk + 2)
         if (!more()) unreadable("reply cut short");
+      if (data.compare(chunk, 2, "\r\n") != 0) unreadable("a chunk without its line end");
       reply.body.append(data, 0, chunk);
       data.erase(0, chunk + 2);
     }
@@ -350,9 +355,12 @@ HttpReply Transport::readReply(const plat::Deadline& deadline, uint64_t replyLim
 }
 
 HttpReply Transport::exchange(const std::string& head, const std::string& body, uint32_t timeoutMs,
-                              uint64_t replyLimit) {
+                              uint64_t replyLimit, bool resendable) {
   plat::Deadline deadline(timeoutMs);
   for (int attempt = 0;; ++attempt) {
+    // Bytes the server sent past its last reply answer no request of ours:
+    // the connection is out of step, so this request goes on a new one.
+    if (curl_ && !pending_.empty()) close();
     if (!curl_ || !reusable_) open(static_cast<uint32_t>(std::max<uint64_t>(deadline.leftMs(), 1)));
     bool fresh = !served_;
     bool nothingArrived = true;
@@ -369,8 +377,9 @@ HttpReply Transport::exchange(const std::string& head, const std::string& body, 
       if (!reusable_) close();
       return reply;
     } catch (const CIMException&) {
-      // A kept connection the server had already closed: once more on a new one.
-      if (!fresh && attempt == 0 && nothingArrived) {
+      // A kept connection the server had already closed: a read once more
+      // on a new one.
+      if (resendable && !fresh && attempt == 0 && nothingArrived) {
         close();
         continue;
       }

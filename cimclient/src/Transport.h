@@ -38,9 +38,12 @@ class Transport {
 
   // Sends one request and reads its whole reply within 'timeoutMs'.
   // 'head' holds the request line and headers (with the final empty line),
-  // 'body' the entity. A connection the server closed after an earlier
-  // exchange is opened again once before the request goes out.
-  HttpReply exchange(const std::string& head, const std::string& body, uint32_t timeoutMs, uint64_t replyLimit);
+  // 'body' the entity. A kept connection the server closed before any
+  // byte of the reply came is opened again once and the request sent again,
+  // but only when 'resendable' (a read): a request that changes the host
+  // may have run there already.
+  HttpReply exchange(const std::string& head, const std::string& body, uint32_t timeoutMs, uint64_t replyLimit,
+                     bool resendable);
 
   // "host:port" as the Host header writes it.
   const std::string& hostHeader() const { return hostHeader_; }

@@ -1,14 +1,17 @@
 // Failures of the transport and of replies, one table: each case is the
 // exception class (and CIM status) a caller gets, against the stand-in.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
 #include "CimTestSupport.h"
 #include "plat/clock.h"
+#include "plat/paths.h"
 #include "plat/registry.h"
 #include "plat/root.h"
 
@@ -17,12 +20,13 @@ using namespace cimtest;
 
 namespace {
 
-enum class Outcome { Ok, InvalidLocator, CannotConnect, Timeout, Ssl, Cim, NotConnected, AlreadyConnected };
+enum class Outcome { Ok, InvalidLocator, CannotConnect, Timeout, Ssl, Cim, NotConnected, AlreadyConnected, NoSocket, Other };
 
 const char* outcomeName(Outcome o) {
   static const char* names[] = {"no exception",          "InvalidLocatorException", "CannotConnectException",
                                 "ConnectionTimeoutException", "SSLException",    "CIMException",
-                                "NotConnectedException", "AlreadyConnectedException"};
+                                "NotConnectedException", "AlreadyConnectedException", "CannotCreateSocketException",
+                                "another Exception class"};
   return names[static_cast<int>(o)];
 }
 
@@ -51,6 +55,10 @@ Result outcomeOf(F&& f) {
     r = {Outcome::NotConnected, CIM_ERR_SUCCESS, text(e.getMessage())};
   } catch (const AlreadyConnectedException& e) {
     r = {Outcome::AlreadyConnected, CIM_ERR_SUCCESS, text(e.getMessage())};
+  } catch (const CannotCreateSocketException& e) {
+    r = {Outcome::NoSocket, CIM_ERR_SUCCESS, text(e.getMessage())};
+  } catch (const Exception& e) {
+    r = {Outcome::Other, CIM_ERR_SUCCESS, text(e.getMessage())};
   }
   return r;
 }
@@ -133,6 +141,29 @@ TEST_F(CimFailures, TransportAndReplyFailures) {
       {"unresolvable name", {}, [&] {
          return outcomeOf([&] { CIMClient c; c.connect("no-such-host.invalid", 5988, kUser, kPassword); });
        }, Outcome::InvalidLocator, CIM_ERR_SUCCESS},
+      {"no descriptor left for a socket", {}, [&] {
+         rlimit old{};
+         ::getrlimit(RLIMIT_NOFILE, &old);
+         rlimit low = old;
+         low.rlim_cur = std::min<rlim_t>(old.rlim_cur, 512);
+         ::setrlimit(RLIMIT_NOFILE, &low);
+         std::vector<int> held;
+         for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+         // The exception is looked at only once descriptors are free again:
+         // the sanitizers' own checks of it need one.
+         std::exception_ptr failure;
+         try {
+           CIMClient c;
+           c.connect("127.0.0.1", host_.httpPort, kUser, kPassword);
+         } catch (...) {
+           failure = std::current_exception();
+         }
+         for (int fd : held) ::close(fd);
+         ::setrlimit(RLIMIT_NOFILE, &old);
+         return outcomeOf([&] {
+           if (failure) std::rethrow_exception(failure);
+         });
+       }, Outcome::NoSocket, CIM_ERR_SUCCESS},
       {"port 0", {}, [&] { return outcomeOf([&] { CIMClient c; c.connect("127.0.0.1", 0, kUser, kPassword); }); },
        Outcome::InvalidLocator, CIM_ERR_SUCCESS},
       {"certificate of another CA", {}, [&] {
@@ -241,6 +272,122 @@ TEST_F(CimFailures, ReplyLimitSetting) {
   // Out of range: the default again.
   ASSERT_EQ(plat::reg::setQword(plat::reg::Hive::LocalMachine, kClientSettingsKey, "ReplyLimitBytes", 1), 0u);
   EXPECT_EQ(readClientSettings().replyLimitBytes, 64ull * 1024 * 1024);
+}
+
+}  // namespace
+
+namespace {
+
+// The reply to an EnumerateInstances of CIM_SoftwareIdentity around 'inner'
+// (what stands inside IMETHODRESPONSE), with 'prolog' ahead of the root.
+std::string enumerateReply(const std::string& inner, const std::string& prolog = "") {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + prolog +
+         "<CIM CIMVERSION=\"2.0\" DTDVERSION=\"2.0\"><MESSAGE ID=\"1\" PROTOCOLVERSION=\"1.0\"><SIMPLERSP>"
+         "<IMETHODRESPONSE NAME=\"EnumerateInstances\">" +
+         inner + "</IMETHODRESPONSE></SIMPLERSP></MESSAGE></CIM>";
+}
+
+// One identity whose INSTANCE holds 'properties'.
+std::string identities(const std::string& properties, const std::string& className = "REDIVU_SoftwareIdentity") {
+  return "<IRETURNVALUE><VALUE.NAMEDINSTANCE><INSTANCENAME CLASSNAME=\"REDIVU_SoftwareIdentity\">"
+         "<KEYBINDING NAME=\"InstanceID\"><KEYVALUE VALUETYPE=\"string\">REDIVU:1</KEYVALUE></KEYBINDING>"
+         "</INSTANCENAME><INSTANCE CLASSNAME=\"" +
+         className + "\">" + properties + "</INSTANCE></VALUE.NAMEDINSTANCE></IRETURNVALUE>";
+}
+
+std::string property(const char* name, const char* type, const char* value) {
+  return std::string("<PROPERTY NAME=\"") + name + "\" TYPE=\"" + type + "\"><VALUE>" + value + "</VALUE></PROPERTY>";
+}
+
+// Whatever a server's reply breaks, the caller gets CIMException 1: never
+// another exception class, never a success, never a local file's bytes.
+TEST_F(CimFailures, UnreadableRepliesAreCimErrorOne) {
+  std::string secretFile = plat::rootPath("dtd-target.txt").string();
+  std::ofstream(secretFile) << "KVT-ENTITY-CONTENT";
+  std::string dtdFile = plat::rootPath("reply.dtd").string();
+  std::ofstream(dtdFile) << "<!ENTITY leak SYSTEM \"file://" << secretFile << "\">\n";
+  const std::string leakInValue = identities(property("Leak", "string", "&leak;"));
+
+  const std::string fromFile = "<!DOCTYPE CIM SYSTEM \"file://" + dtdFile + "\">\n";
+  const std::string parameterEntity =
+      "<!DOCTYPE CIM [<!ENTITY % dtd SYSTEM \"file://" + dtdFile + "\"> %dtd;]>\n";
+
+  struct Row {
+    const char* what;
+    std::string body;
+  };
+  const std::vector<Row> rows = {
+      {"a property twice", enumerateReply(identities(property("Name", "string", "a") + property("NAME", "string", "b")))},
+      {"a property without a name", enumerateReply(identities(property("", "string", "a")))},
+      {"an instance without a class name", enumerateReply(identities(property("Name", "string", "a"), ""))},
+      {"ERROR with code 0", enumerateReply("<ERROR CODE=\"0\" DESCRIPTION=\"all is well\"/>")},
+      {"ERROR without a code", enumerateReply("<ERROR DESCRIPTION=\"no code\"/>")},
+      {"ERROR with a negative code", enumerateReply("<ERROR CODE=\"-5\"/>")},
+      {"a reply to another operation",
+       "<?xml version=\"1.0\"?><CIM CIMVERSION=\"2.0\"><MESSAGE ID=\"1\"><SIMPLERSP>"
+       "<IMETHODRESPONSE NAME=\"GetInstance\"><IRETURNVALUE/></IMETHODRESPONSE></SIMPLERSP></MESSAGE></CIM>"},
+      {"an external DTD naming a file's entity", enumerateReply(leakInValue, fromFile)},
+      {"a parameter entity naming that DTD", enumerateReply(leakInValue, parameterEntity)},
+      {"an entity in an attribute",
+       enumerateReply("<IRETURNVALUE><VALUE.NAMEDINSTANCE><INSTANCENAME CLASSNAME=\"&leak;\"/>"
+                      "<INSTANCE CLASSNAME=\"&leak;\"/></VALUE.NAMEDINSTANCE></IRETURNVALUE>",
+                      fromFile)},
+      {"uint8 of 256", enumerateReply(identities(property("Small", "uint8", "256")))},
+      {"sint8 of -129", enumerateReply(identities(property("Small", "sint8", "-129")))},
+      {"uint32 of -1", enumerateReply(identities(property("Word", "uint32", "-1")))},
+      {"uint64 past 64 bits", enumerateReply(identities(property("Large", "uint64", "18446744073709551616")))},
+      {"boolean yes", enumerateReply(identities(property("Flag", "boolean", "yes")))},
+      {"char16 of two letters", enumerateReply(identities(property("Letter", "char16", "ab")))},
+      {"a type of no one's", enumerateReply(identities(property("Odd", "uint128", "1")))},
+      {"an array in a scalar property",
+       enumerateReply(identities(
+           "<PROPERTY NAME=\"Odd\" TYPE=\"uint8\"><VALUE.ARRAY><VALUE>1</VALUE></VALUE.ARRAY></PROPERTY>"))},
+  };
+  for (const Row& row : rows) {
+    host_.server.clearFaults();
+    cimsim::Fault f = fault("reply");
+    f.body = row.body;
+    host_.server.addFault(f);
+    Result r = enumerate();
+    EXPECT_STREQ(outcomeName(r.outcome), outcomeName(Outcome::Cim)) << row.what << ": " << r.message;
+    EXPECT_EQ(r.code, CIM_ERR_FAILED) << row.what << ": " << r.message;
+    EXPECT_EQ(r.message.find("KVT-ENTITY-CONTENT"), std::string::npos) << row.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The CaBundle setting is trusted besides the platform's CAs by a default
+// SSLContext, named by a Windows path or a host path; without it, or when
+// it names no file, the stand-in's certificate is refused.
+TEST_F(CimFailures, CaBundleSettingAddsTrust) {
+  std::filesystem::create_directories(plat::hostPath("C:\\certs"));
+  std::filesystem::copy_file(host_.caFile, plat::hostPath("C:\\certs\\cim-ca.pem"));
+  struct Row {
+    const char* what;
+    std::optional<std::string> setting;
+    Outcome outcome;
+  };
+  const std::vector<Row> rows = {
+      {"no setting", std::nullopt, Outcome::Ssl},
+      {"the host path of the CA", host_.caFile, Outcome::Ok},
+      {"a Windows path of the CA", "C:\\certs\\cim-ca.pem", Outcome::Ok},
+      {"a file that is not there", "C:\\certs\\none.pem", Outcome::Ssl},
+  };
+  for (const Row& row : rows) {
+    if (row.setting)
+      ASSERT_EQ(plat::reg::setString(plat::reg::Hive::LocalMachine, kClientSettingsKey, "CaBundle", *row.setting), 0u);
+    else
+      plat::reg::Batch(plat::reg::Hive::LocalMachine).deleteValue(kClientSettingsKey, "CaBundle").commit();
+    Result r = outcomeOf([&] {
+      CIMClient client;
+      client.connect("127.0.0.1", host_.httpsPort, SSLContext(), kUser, kPassword);
+      client.enumerateInstances("root/korvat", "CIM_SoftwareIdentity");
+    });
+    EXPECT_STREQ(outcomeName(r.outcome), outcomeName(row.outcome)) << row.what << ": " << r.message;
+  }
 }
 
 }  // namespace

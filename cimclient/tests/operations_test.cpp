@@ -1,7 +1,13 @@
 // Every client operation against the stand-in's Fibre Channel host, over
 // HTTP and over HTTPS: what it answers, what the host keeps, and one
 // connection and one request per operation in the host's request log.
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
 #include "CimTestSupport.h"
+#include "plat/root.h"
 
 using namespace kvtcim;
 using namespace cimtest;
@@ -188,6 +194,92 @@ TEST_P(CimOperations, UnknownNamespaceClassAndInstance) {
       EXPECT_EQ(e.getCode(), r.code) << r.what;
     }
   }
+}
+
+// Several hosts are several addresses, each with its own HTTPS listener on
+// 5989 and its own CA: a client reaches each host's own ports, and one
+// host's certificate is no good for another address. The addresses are
+// chosen from this process so that runs side by side take different ones.
+TEST(CimHosts, EachHostOnItsOwnAddressAt5989) {
+  struct Host {
+    cimsim::BaseHost base;
+    std::string address;
+    cimsim::TestCa ca;
+    std::string caFile;
+    std::unique_ptr<cimsim::Server> server;
+  };
+  std::vector<std::unique_ptr<Host>> hosts;
+  uint32_t next = 2 + static_cast<uint32_t>(::getpid()) % 200;
+  for (cimsim::BaseHost base : {cimsim::BaseHost::Fc, cimsim::BaseHost::Converged}) {
+    auto h = std::make_unique<Host>();
+    h->base = base;
+    for (int tries = 0; !h->server && tries < 50; ++tries, ++next) {
+      h->address = "127.0.0." + std::to_string(2 + next % 250);
+      auto server = std::make_unique<cimsim::Server>(
+          cimsim::Store::fromJson(cimsim::baseFixture(base, kUser, kPassword)), h->address);
+      try {
+        server->listenHttps(h->ca.issue({h->address}), 5989);
+        h->server = std::move(server);
+      } catch (const std::exception&) {
+        // 5989 of this address is taken: the next address.
+      }
+    }
+    ASSERT_TRUE(h->server) << "no free 127.0.0.x:5989";
+    h->caFile = plat::rootPath("ca-" + h->address + ".pem").string();
+    h->ca.writeCert(h->caFile);
+    hosts.push_back(std::move(h));
+  }
+  for (const auto& h : hosts) {
+    simhw::Lab lab = cimsim::baseLab(h->base);
+    CIMClient client;
+    client.connect(str(h->address), 5989, SSLContext(str(h->caFile)), kUser, kPassword);
+    Array<CIMObjectPath> ports = client.enumerateInstanceNames("root/korvat", "CIM_LogicalPort");
+    std::vector<std::string> ids;
+    for (const CIMObjectPath& p : ports)
+      for (const CIMKeyBinding& k : p.getKeyBindings())
+        if (k.getName() == CIMName("DeviceID")) ids.push_back(text(k.getValue()));
+    std::vector<std::string> fcPorts;
+    for (const simhw::Adapter& adapter : lab.adapters)
+      for (const simhw::Port& port : adapter.ports)
+        for (const simhw::Function& f : port.functions)
+          if (f.kind == simhw::FunctionKind::Fc || f.kind == simhw::FunctionKind::Fcoe)
+            fcPorts.push_back(cimsim::wwnHex(f.fc.wwpn));
+    EXPECT_FALSE(fcPorts.empty()) << h->address;
+    for (const std::string& wwpn : fcPorts)
+      EXPECT_NE(std::find(ids.begin(), ids.end(), wwpn), ids.end()) << h->address << " lacks " << wwpn;
+    EXPECT_EQ(h->server->requests().size(), 1u) << h->address;
+  }
+  // The first host's CA does not vouch for the second host's certificate.
+  CIMClient other;
+  EXPECT_THROW(other.connect(str(hosts[1]->address), 5989, SSLContext(str(hosts[0]->caFile)), kUser, kPassword),
+               SSLException);
+}
+
+// Clients on several threads at once, to the same host over HTTP and
+// HTTPS: each gets its own whole answers.
+TEST(CimThreads, ClientsOnSeveralThreadsAtOnce) {
+  cimsim::TestHost host(cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword), "127.0.0.1", true);
+  constexpr int kThreads = 8, kRounds = 4;
+  std::vector<std::string> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      try {
+        for (int round = 0; round < kRounds; ++round) {
+          CIMClient client;
+          connect(client, host, (t + round) % 2 == 1);
+          Array<CIMInstance> ports = client.enumerateInstances("root/korvat", "CIM_LogicalPort");
+          Array<CIMObjectPath> names = client.enumerateInstanceNames("root/korvat", "REDIVU_FCPort");
+          if (ports.size() != 2 || names.size() != 2 || !ports[1].getPath().identical(names[1]))
+            failures[t] = "round " + std::to_string(round) + ": " + std::to_string(ports.size()) + " ports";
+        }
+      } catch (const Exception& e) {
+        failures[t] = text(e.getMessage());
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
+  EXPECT_EQ(host.server.requests().size(), size_t(kThreads * kRounds * 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, CimOperations, ::testing::Values(false, true),

@@ -18,12 +18,14 @@
 #include "access/MiniportBoards.h"
 #include "api/LocalHelpers.h"
 #include "base/RmSettings.h"
+#include "base/Trace.h"
 #include "core/AdapterPortEvents.h"
 #include "core/LocalAdapterTable.h"
 #include "core/NetLinkEvents.h"
 #include "core/PortServices.h"
 #include "plat/clock.h"
 #include "plat/paths.h"
+#include "plat/registry.h"
 #include "plat/text.h"
 #include "plat/wmi.h"
 #include "simhw/Cna.h"
@@ -73,6 +75,7 @@ std::vector<Delivered> DeliveredSoFar() {
 
 struct Ports {
   HBA_WWN fc{}, fcoe{}, iscsi{};
+  HBA_WWN fcOther{};  // the second port of the first FC adapter
   HBA_WWN chipFcoe{};  // an FCoE function of the 16Gb FC chip
   int32_t fcScsiPort = -1;
   std::vector<HBA_WWN> nics;
@@ -88,14 +91,18 @@ constexpr uint16_t kChipFcoe = 0xE260;
 
 Ports PortsOf(const simhw::Lab& lab) {
   Ports p;
-  bool fcSeen = false, fcoeSeen = false;
+  int fcSeen = 0;
+  bool fcoeSeen = false;
   for (const auto& a : lab.adapters)
     for (const auto& port : a.ports)
       for (const auto& f : port.functions) {
-        if (f.kind == simhw::FunctionKind::Fc && !fcSeen) {
+        if (f.kind == simhw::FunctionKind::Fc && fcSeen == 0) {
           std::copy(f.fc.wwpn.begin(), f.fc.wwpn.end(), p.fc.wwn);
           p.fcScsiPort = f.scsiPort;
-          fcSeen = true;
+          fcSeen = 1;
+        } else if (f.kind == simhw::FunctionKind::Fc && fcSeen == 1) {
+          std::copy(f.fc.wwpn.begin(), f.fc.wwpn.end(), p.fcOther.wwn);
+          fcSeen = 2;
         } else if (f.kind == simhw::FunctionKind::Fcoe && f.ids.deviceId == kChipFcoe) {
           std::copy(f.fc.wwpn.begin(), f.fc.wwpn.end(), p.chipFcoe.wwn);
         } else if (f.kind == simhw::FunctionKind::Fcoe && !fcoeSeen) {
@@ -220,6 +227,62 @@ TEST_F(PortEvents, RegistrationAnswersByPortAndType) {
   EXPECT_EQ(core::AdapterEventRegistrationCount(), 5u);
 }
 
+// Types no driver event serves, and every type of an iSCSI function: the
+// former are refused by the driver-event step (its trace names the type),
+// the latter before it; neither adds a registration.
+TEST_F(PortEvents, RefusedTypesAndWhereTheyAreRefused) {
+  const auto folder = apitest::InstallProduct();
+  core::OpenRmLogFile();
+  core::RmIniSettings.LOG_MODE = core::kLogFirmware;
+  struct Row {
+    HBA_WWN port;
+    uint32_t type;
+    uint32_t status;
+    bool reachesTheDriverStep;
+  };
+  const std::vector<Row> rows = {{ports_.fc, 1, 441, true},    {ports_.fc, 2, 441, true},
+                                 {ports_.fc, 6, 441, true},    {ports_.iscsi, 4, 2, false},
+                                 {ports_.iscsi, 5, 2, false},  {ports_.iscsi, 7, 2, false}};
+  std::vector<uint32_t> statuses;
+  for (const Row& r : rows) statuses.push_back(Register(r.port, r.type));
+  core::RmIniSettings.LOG_MODE = 0;
+  core::CloseRmLogFile();
+  const std::string log = kvttest::readFile(folder / "RM.LOG");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::string trace = "RegisterForAdapterPortEvents: Registering for " + std::to_string(rows[i].type) + " \n";
+    EXPECT_EQ(statuses[i], rows[i].status) << i;
+    EXPECT_EQ(log.find(trace) != std::string::npos, rows[i].reachesTheDriverStep) << i;
+  }
+  EXPECT_NE(log.find("RegisterForAdapterPortEvents ERROR: iSCSI events not supported"), std::string::npos);
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 0u);
+}
+
+// The dump texts carry the install folder whole, also one of more than 64
+// characters; a text longer than the record's 127 characters is cut there.
+TEST_F(PortEvents, DumpTextsCarryTheWholeInstallFolder) {
+  ASSERT_EQ(Register(ports_.fc, 3), 0u);
+  ASSERT_EQ(Register(ports_.fc, 4), 0u);
+  const uint32_t board = ZdlBoard(ports_.fc);
+  for (const size_t length : {40u, 78u, 150u}) {
+    const std::string folder = "C:\\" + std::string(length - 4, 'k') + "\\";
+    ASSERT_EQ(folder.size(), length);
+    ASSERT_EQ(plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, folder),
+              plat::err::kSuccess);
+    {
+      std::lock_guard<std::mutex> lock(gMu);
+      gDelivered.clear();
+    }
+    core::OnDriverDumpEvent(board);
+    core::OnTemperatureEvent(board, 2, 80);
+    const auto got = DeliveredSoFar();
+    ASSERT_EQ(got.size(), 2u) << length;
+    EXPECT_EQ(got[0].text, ("Driver Initiated dump has been collected at " + folder + "Dump").substr(0, 127)) << length;
+    EXPECT_EQ(got[1].text,
+              ("A dump has been collected at " + folder + "Dump due to WARNING temperature event").substr(0, 127))
+        << length;
+  }
+}
+
 TEST_F(PortEvents, RefusalsOfTheDriverAndOfTheApartment) {
   simhw::events::setTemperatureSupported(static_cast<uint32_t>(ports_.fcScsiPort), false);
   EXPECT_EQ(Register(ports_.fc, 4), 443u);
@@ -283,6 +346,41 @@ TEST_F(PortEvents, ATemperatureEventPendingAtRegistrationTakesOnlyTheDump) {
   EXPECT_TRUE(DeliveredSoFar().empty()) << "the registration was not in the list yet";
 }
 
+// The same port and type registered between a registration's duplicate
+// test and its add (here from the temperature dump that a pending event
+// runs inside the driver registration, as another thread could): one
+// registration holds, the other is 440, and the one ends with its driver
+// event as any other.
+TEST_F(PortEvents, ARegistrationMadeMeanwhileIsNotHeldTwice) {
+  simhw::events::scheduleTemperatureEvent(static_cast<uint32_t>(ports_.fcScsiPort), 1, 95);
+  uint32_t meanwhile = 0xEE;
+  bool nested = false;
+  core::PortServices services;
+  services.temperatureDumpEpt = [&](int32_t, uint32_t, uint32_t) {
+    if (!nested) {
+      nested = true;
+      meanwhile = Register(ports_.fc, 4);
+    }
+    return 0u;
+  };
+  core::InstallPortServices(services);
+  EXPECT_EQ(Register(ports_.fc, 4), 440u);
+  EXPECT_EQ(meanwhile, 0u);
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 1u);
+  ASSERT_EQ(handles_.size(), 1u);
+  {
+    std::lock_guard<std::mutex> lock(gMu);
+    gDelivered.clear();  // the pending event found the registration made meanwhile
+  }
+  core::OnTemperatureEvent(ZdlBoard(ports_.fc), 2, 70);
+  EXPECT_EQ(DeliveredSoFar().size(), 1u) << "one callback an event";
+  const RM_EventHandle h = Last();
+  Forget(h);
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(h), 0u);
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(h), 1u);
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 0u);
+}
+
 TEST_F(PortEvents, TheLibraryStartCollectsARealTemperatureDump) {
   api::InstallServicesOfUpperLayers();  // what the library start installs
   core::OnTemperatureEvent(ZdlBoard(ports_.fc), 1, 95);
@@ -319,6 +417,89 @@ TEST_F(PortEvents, RscnPagesBecomeAffectedPortEntries) {
             (std::vector<uint32_t>{1, 2, 3, 0, 0}));
   EXPECT_EQ((std::vector<uint32_t>{second.domain, second.area, second.port, second.addressFormat, second.qualifier}),
             (std::vector<uint32_t>{0x0A, 0x0B, 0, 1, 1}));
+}
+
+// Each driver event reaches the registration of the port whose board
+// raised it, whatever else is registered: the board is joined to its port
+// by WWN, for Fibre Channel ports and for the functions of converged
+// adapters the driver events serve.
+TEST_F(PortEvents, DriverEventsReachThePortOfTheirBoardOnly) {
+  struct Row {
+    const char* what;
+    HBA_WWN port;
+    uint32_t type;
+  };
+  const std::vector<Row> rows = {
+      {"dump, FC port", ports_.fc, 3},
+      {"temperature, FC port", ports_.fc, 4},
+      {"RSCN, FC port", ports_.fc, 5},
+      {"RSCN, the FC adapter's other port", ports_.fcOther, 5},
+      {"dump, the 16Gb FC chip's FCoE function", ports_.chipFcoe, 3},
+      {"temperature, the 16Gb FC chip's FCoE function", ports_.chipFcoe, 4},
+      {"RSCN, the 16Gb FC chip's FCoE function", ports_.chipFcoe, 5},
+      {"RSCN, a converged adapter's FCoE function", ports_.fcoe, 5},
+  };
+  for (const Row& r : rows) ASSERT_EQ(Register(r.port, r.type), 0u) << r.what;
+  const uint8_t rscn[8] = {0x61, 0x04, 0x00, 0x08, 0x00, 0x01, 0x02, 0x03};
+  for (const Row& r : rows) {
+    {
+      std::lock_guard<std::mutex> lock(gMu);
+      gDelivered.clear();
+    }
+    const uint32_t board = ZdlBoard(r.port);
+    if (r.type == 3) core::OnDriverDumpEvent(board);
+    if (r.type == 4) core::OnTemperatureEvent(board, 2, 70);
+    if (r.type == 5) core::OnRscnEvent(board, rscn, sizeof rscn);
+    const auto got = DeliveredSoFar();
+    ASSERT_EQ(got.size(), 1u) << r.what;
+    EXPECT_EQ(got[0].type, r.type) << r.what;
+    EXPECT_EQ(got[0].port, std::vector<uint8_t>(r.port.wwn, r.port.wwn + 8)) << r.what;
+  }
+}
+
+// RSCNs as the driver raises them, through the driver library's RSCN
+// thread: one event or a first part with continuations, and one longer
+// than the registration's 1024 bytes, which is cut to them. Every page
+// becomes its entry, in order.
+TEST_F(PortEvents, RscnsOfTheDriverReachTheCallbackPageByPage) {
+  ASSERT_EQ(Register(ports_.fc, 5), 0u);
+  for (const size_t bytes : {12u, 40u, 100u, 1024u, 1100u}) {
+    std::vector<uint8_t> payload(bytes);
+    payload[0] = 0x61;
+    payload[1] = 0x04;
+    payload[2] = static_cast<uint8_t>(bytes >> 8);
+    payload[3] = static_cast<uint8_t>(bytes);
+    for (size_t page = 1; page < bytes / 4; ++page) {
+      payload[page * 4] = static_cast<uint8_t>(page % 4);  // address format, qualifier 0
+      payload[page * 4 + 1] = static_cast<uint8_t>(page >> 8);
+      payload[page * 4 + 2] = static_cast<uint8_t>(page);
+      payload[page * 4 + 3] = 0x5A;
+    }
+    {
+      std::lock_guard<std::mutex> lock(gMu);
+      gDelivered.clear();
+    }
+    ASSERT_TRUE(simhw::events::raiseRscn(static_cast<uint32_t>(ports_.fcScsiPort),
+                                         simhw::Wwn{ports_.fc.wwn[0], ports_.fc.wwn[1], ports_.fc.wwn[2],
+                                                    ports_.fc.wwn[3], ports_.fc.wwn[4], ports_.fc.wwn[5],
+                                                    ports_.fc.wwn[6], ports_.fc.wwn[7]},
+                                         payload));
+    std::unique_lock<std::mutex> lock(gMu);
+    ASSERT_TRUE(plat::waitFor(gCv, lock, plat::kInfinite, [] { return !gDelivered.empty(); }));
+    const Delivered got = gDelivered[0];
+    lock.unlock();
+    const size_t pages = std::min<size_t>(bytes, 1024) / 4 - 1;
+    EXPECT_EQ(got.size, pages * 8) << bytes;
+    ASSERT_EQ(got.rscn.size(), pages) << bytes;
+    for (size_t i = 0; i < pages; ++i) {
+      const size_t page = i + 1;
+      const RscnAffectedPort& e = got.rscn[i];
+      ASSERT_EQ((std::vector<uint32_t>{e.domain, e.area, e.port, e.addressFormat, e.qualifier}),
+                (std::vector<uint32_t>{static_cast<uint32_t>(page >> 8 & 0xFF), static_cast<uint32_t>(page & 0xFF),
+                                       0x5A, static_cast<uint32_t>(page % 4), 0}))
+          << bytes << " bytes, page " << page;
+    }
+  }
 }
 
 TEST_F(PortEvents, ADriverRegistrationRemovedIsGoneForGood) {
@@ -424,6 +605,38 @@ TEST_F(PortEvents, UnregisteringTheHeadEndsEveryLinkStateRegistration) {
   EXPECT_EQ(core::SubscribedLinkEventSlots(), 3u) << "the link events run on for the head";
 }
 
+// The link events are subscribed once while they run, also when the
+// link-state registration that started them has gone and another comes,
+// and all of them end with the list.
+TEST_F(PortEvents, LinkEventsAreSubscribedOnceAndEndWithTheList) {
+  const std::vector<std::string> classes = {"MSNdis_StatusMediaConnect", "MSNdis_StatusMediaDisconnect",
+                                            "MSNdis_NotifyAdapterRemoval"};
+  auto subscriptions = [&] {
+    std::vector<uint32_t> n;
+    for (const auto& c : classes) n.push_back(simhw::events::wmiSubscriptions(c));
+    return n;
+  };
+  ASSERT_EQ(Register(ports_.fc, 3), 0u);  // the head: a driver registration
+  const RM_EventHandle driver = Last();
+  ASSERT_EQ(Register(ports_.nics[0], 0), 0u);
+  EXPECT_EQ(subscriptions(), std::vector<uint32_t>(3, 1));
+  const RM_EventHandle first = Last();
+  Forget(first);
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(first), 0u);
+  EXPECT_EQ(subscriptions(), std::vector<uint32_t>(3, 1)) << "the link events run on behind the head";
+  ASSERT_EQ(Register(ports_.nics[1], 0), 0u);
+  EXPECT_EQ(subscriptions(), std::vector<uint32_t>(3, 1)) << "running already: not subscribed again";
+  const RM_EventHandle second = Last();
+  handles_.clear();
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(driver), 0u);
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(second), 0u) << "the head now: it ends the list";
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 0u);
+  EXPECT_EQ(subscriptions(), std::vector<uint32_t>(3, 0));
+  // This thread left the apartment as often as it entered it.
+  EXPECT_EQ(plat::wmi::enterApartment(plat::wmi::Apartment::SingleThreaded), 0u);
+  plat::wmi::leaveApartment();
+}
+
 TEST_F(PortEvents, SubscriptionAndAdapterQueryFaults) {
   simhw::events::failWmiSubscribe("MSNdis_StatusMediaDisconnect");
   ASSERT_EQ(Register(ports_.nics[0], 0), 0u) << "a slot that fails does not fail the start";
@@ -448,6 +661,34 @@ TEST_F(PortEvents, RegistrationsChangeWhileEventsArrive) {
   stop = true;
   events.join();
   EXPECT_EQ(core::AdapterEventRegistrationCount(), 1u);
+}
+
+// NIC functions register and unregister (the link events starting and
+// stopping with the list) while the network stack raises media events of
+// them on its own threads; every callback names one of them.
+TEST_F(PortEvents, LinkRegistrationsComeAndGoWhileMediaEventsArrive) {
+  std::atomic<bool> stop{false};
+  std::thread media([&] {
+    for (uint32_t i = 0; !stop; ++i)
+      simhw::setNicLinkState(ports_.nicAdapter, ports_.nicPorts[i % ports_.nicPorts.size()], i % 2 == 0);
+  });
+  for (int round = 0; round < 30; ++round) {
+    ASSERT_EQ(Register(ports_.nics[0], 0), 0u);
+    ASSERT_EQ(Register(ports_.nics[1], 0), 0u);
+    const std::vector<RM_EventHandle> h = handles_;
+    handles_.clear();
+    EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(h[1]), 0u);
+    EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(h[0]), 0u);
+  }
+  stop = true;
+  media.join();
+  EXPECT_EQ(core::AdapterEventRegistrationCount(), 0u);
+  EXPECT_EQ(core::SubscribedLinkEventSlots(), 0u);
+  for (const Delivered& d : DeliveredSoFar()) {
+    EXPECT_EQ(d.type, 0u);
+    EXPECT_TRUE(d.port == std::vector<uint8_t>(ports_.nics[0].wwn, ports_.nics[0].wwn + 8) ||
+                d.port == std::vector<uint8_t>(ports_.nics[1].wwn, ports_.nics[1].wwn + 8));
+  }
 }
 
 TEST(HwAddressText, MacAndWwnForms) {

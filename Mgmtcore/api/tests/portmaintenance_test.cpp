@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ApiTestSupport.h"
+#include "mgmtcore/rm_cna.h"
 #include "base/RmSettings.h"
 #include "base/Trace.h"
 #include "core/AdapterFacade.h"
@@ -97,6 +98,107 @@ TEST_F(PortMaintenance, SffDataOfALocalPort) {
   EXPECT_EQ(LRM_GetSffData(notLocal, &record, &size), 3u);
 }
 
+// What CRM_GetSffData writes into the caller's record on each refusal and
+// on a failed read: a port without the transceiver feature is refused
+// before anything is written; a short record gets its version word only;
+// a module that cannot be read leaves the size 0.
+TEST(SffData, RefusalsAndAFailedReadWriteOnlyWhatTheyMay) {
+  simhw::Lab lab = simhw::LabBuilder().fcAdapter("fc0", 0xF100, 2).build();
+  lab.adapters[0].ports[1].functions[0].featureSwitches = {{27, 0, false}};
+  lab = apitest::PrepareHost(lab);
+  ASSERT_EQ(RM_InitLib(), 0u);
+  const std::vector<HBA_WWN> ports = apitest::FcPortWwns(lab);
+  const std::string device = "\\\\.\\Scsi" + std::to_string(lab.adapters[0].ports[0].functions[0].scsiPort) + ":";
+  const HBA_WWN notLocal{{0x20, 0x00, 0x00, 0x1F, 0x2B, 0x99, 0x99, 0x99}};
+  constexpr uint32_t kUntouched = 0xEEEEEEEE;
+  struct Row {
+    const char* what;
+    HBA_WWN port;
+    uint32_t size;
+    bool moduleFails;
+    uint32_t status;
+    uint32_t sizeAfter;
+    uint32_t version;
+    bool pagesWritten;
+  };
+  const std::vector<Row> rows = {
+      {"no transceiver feature", ports[1], 948, false, 251, 948, kUntouched, false},
+      {"a record of 947 bytes", ports[0], 947, false, 29, 947, 2, false},
+      {"no room for the version word", ports[0], 3, false, 29, 3, kUntouched, false},
+      {"a port of no local board", notLocal, 948, false, 3, 948, 2, false},
+      {"the module cannot be read", ports[0], 948, true, 1, 0, 2, false},
+      {"read", ports[0], 2000, false, 0, 948, 2, true},
+  };
+  for (const Row& r : rows) {
+    simhw::faults::clear();
+    if (r.moduleFails) simhw::faults::onMailbox(device, 0x17, std::vector<uint32_t>(20, 0xFA));
+    core::SffDataRecord record;
+    std::memset(&record, 0xEE, sizeof record);
+    uint32_t size = r.size;
+    EXPECT_EQ(LRM_GetSffData(r.port, &record, &size), r.status) << r.what;
+    EXPECT_EQ(size, r.sizeAfter) << r.what;
+    EXPECT_EQ(record.version, r.version) << r.what;
+    EXPECT_EQ(record.pageA0[0] != 0xEE, r.pagesWritten) << r.what;
+    EXPECT_EQ(record.pageA2[0] != 0xEE, r.pagesWritten) << r.what;
+  }
+  simhw::faults::clear();
+  RM_ExitLib();
+}
+
+// Each port's transceiver record holds its own module's pages: every FC
+// port's board and every converged function's controller port is given a
+// module of its own serial number here, and each record names its port's.
+TEST_F(PortMaintenance, TransceiverPagesAreEachPortsOwn) {
+  core::SffDataRecord base{};
+  uint32_t size = core::kSffDataRecordBytes;
+  ASSERT_EQ(LRM_GetSffData(fc_, &base, &size), 0u);
+  constexpr size_t kSerialAt = 68, kSerialWidth = 16;
+  const auto moduleHex = [&](const std::string& serial) {
+    std::vector<uint8_t> page(base.pageA0, base.pageA0 + 256);
+    std::fill_n(page.begin() + kSerialAt, kSerialWidth, ' ');
+    std::copy(serial.begin(), serial.end(), page.begin() + kSerialAt);
+    std::string text;
+    char two[3];
+    for (uint8_t b : page) {
+      std::snprintf(two, sizeof two, "%02x", b);
+      text += two;
+    }
+    return text;
+  };
+  struct Port {
+    HBA_WWN wwn;
+    std::string serial;
+  };
+  std::vector<Port> ports;
+  for (const auto& a : lab_.adapters)
+    for (const auto& p : a.ports)
+      for (const auto& f : p.functions) {
+        Port port;
+        std::copy(f.fc.wwpn.begin(), f.fc.wwpn.end(), port.wwn.wwn);
+        if (f.kind == simhw::FunctionKind::Fc) {
+          port.serial = "FC" + std::to_string(f.scsiPort);
+          simhw::updateBoardState(static_cast<uint32_t>(f.scsiPort),
+                                  [&](nlohmann::json& s) { s["sfp"] = {{"a0", moduleHex(port.serial)}}; });
+        } else if (f.kind == simhw::FunctionKind::Fcoe && a.kind == simhw::AdapterKind::Converged) {
+          port.serial = a.id + "P" + std::to_string(p.number);
+          simhw::cna::updateControllerState(a.id, [&](nlohmann::json& s) {
+            s["transceiver"]["p" + std::to_string(p.number)]["160"] = moduleHex(port.serial);
+          });
+        } else {
+          continue;
+        }
+        port.serial.resize(kSerialWidth, ' ');
+        ports.push_back(port);
+      }
+  ASSERT_GE(ports.size(), 6u);
+  for (const Port& port : ports) {
+    core::SffDataRecord record{};
+    size = core::kSffDataRecordBytes;
+    ASSERT_EQ(LRM_GetSffData(port.wwn, &record, &size), 0u) << port.serial;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.pageA0) + kSerialAt, kSerialWidth), port.serial);
+  }
+}
+
 struct EnableRow {
   const char* what;
   uint8_t enable;
@@ -130,6 +232,29 @@ TEST_F(PortMaintenance, EnableAndDisableFollowThePortState) {
     EXPECT_EQ(gFlagsSet, r.flagsSet) << r.what;
     EXPECT_EQ(simhw::requestsWithCode(kMiniportReset).size(), r.reset ? 1u : 0u) << r.what;
     EXPECT_EQ(clock.sleptMs(), r.reset ? 1000u : 0u) << r.what;
+  }
+}
+
+// The routed front hands the outcome back as its whole 32-bit detail word,
+// whatever the word held before.
+TEST_F(PortMaintenance, TheFrontGivesTheOutcomeAsAWholeWord) {
+  const RM_HostAddr host = apitest::UnusedAgentAddress();
+  struct Row {
+    const char* what;
+    uint8_t enable;
+    uint16_t persistent;
+    uint32_t detail;
+  };
+  const std::vector<Row> rows = {
+      {"disable an enabled port", 0, 0, 5},
+      {"disable it again", 0, 1, 0},
+      {"enable a port held down", 1, 1, 1},
+  };
+  for (const Row& r : rows) {
+    gPersistent = r.persistent;
+    uint32_t detail = 0xFFFFFFFF;
+    EXPECT_EQ(RM_SetPortEnabled(host, fc_, r.enable, &detail), 0u) << r.what;
+    EXPECT_EQ(detail, r.detail) << r.what;
   }
 }
 
@@ -262,6 +387,48 @@ TEST_F(PortMaintenance, StatisticsAndCounters) {
   EXPECT_EQ(LRM_Clear10GBaseTCounter(fc_), 2u) << "not a converged function";
 }
 
+// Resetting a port's statistics asks the adapter to clear its counters
+// (the status counters with their clear bit; an SLI-4 board its link
+// statistics first), and a refused clear is the operation's failure, the
+// semaphore given back.
+TEST_F(PortMaintenance, StatisticsResetSendsTheClearsAndReportsTheirRefusal) {
+  struct Row {
+    const char* what;
+    HBA_WWN port;
+    std::vector<std::pair<uint32_t, uint32_t>> clears;  // mailbox command, word 1
+  };
+  const std::vector<HBA_WWN> ports = apitest::FcPortWwns(lab_);
+  const std::vector<Row> rows = {
+      {"an SLI-3 port", ports[0], {{0x0E, 1}}},
+      {"an SLI-4 port", ports[2], {{0x12, 0xC0000000}, {0x0E, 1}}},
+  };
+  for (const Row& r : rows) {
+    const int32_t board = core::GetBoardNumberFromWwn(r.port.wwn);
+    const std::string device = "\\\\.\\Scsi" + std::to_string(apitest::ScsiPortOf(r.port)) + ":";
+    simhw::clearRequestLog();
+    EXPECT_EQ(LRM_ResetPortStatistics(r.port), 0u) << r.what;
+    std::vector<std::pair<uint32_t, uint32_t>> sent;
+    for (const auto& q : simhw::readRequestLog()) {
+      const uint32_t command = q.fields.value("command", 0u);
+      if (command == 0x0E || command == 0x12) sent.emplace_back(command, q.fields.value("word1", 0u));
+    }
+    EXPECT_EQ(sent, r.clears) << r.what;
+    for (uint32_t failed : {0x0Eu, 0x12u}) {
+      if (failed == 0x12 && r.clears.size() == 1) continue;
+      simhw::faults::onMailbox(device, failed, std::vector<uint32_t>(20, 0xFA));
+      EXPECT_NE(LRM_ResetPortStatistics(r.port), 0u) << r.what << ", command " << failed << " refused";
+      simhw::faults::clear();
+      EXPECT_EQ(core::acquireHbaSemaphoreByBoardNumber(board), 0) << r.what;
+      core::releaseHbaSemaphoreByBoardNumber(board);
+    }
+  }
+  // Another host's counters are not reset from here: 251, nothing sent.
+  const HBA_WWN otherHosts{{0x10, 0x00, 0x00, 0x1F, 0x2B, 0x77, 0x77, 0x77}};
+  simhw::clearRequestLog();
+  EXPECT_EQ(RM_ResetPortStatistics(apitest::UnusedAgentAddress(), otherHosts), 251u);
+  EXPECT_TRUE(simhw::readRequestLog().empty());
+}
+
 // Through the routed front, as a client of this host asks: the converged
 // port's 10GBASE-T counters are cleared by the adapter's PHY command, and
 // the transceiver pages come from the simulated module.
@@ -286,6 +453,20 @@ TEST_F(PortMaintenance, TheRoutedFrontClearsTheCountersAndReadsThePages) {
   EXPECT_EQ(record.pageA0[0], 0x03) << "an SFP module";
 }
 
+
+// A clear of the 10GBASE-T counters that the adapter refuses is the
+// operation's failure, locally and through the routed front.
+TEST_F(PortMaintenance, ARefusedCounterClearIsAFailure) {
+  const HBA_WWN fcoe = apitest::FcPortWwns(lab_)[4];
+  const RM_HostAddr host = apitest::UnusedAgentAddress();
+  for (const simhw::cna::FwStatus answer : {simhw::cna::FwStatus{1, 0}, simhw::cna::FwStatus{2, 0x16}}) {
+    simhw::cna::injectStatus("", 18, 8, {answer, answer});
+    EXPECT_NE(LRM_Clear10GBaseTCounter(fcoe), 0u) << int{answer.status};
+    EXPECT_NE(RM_Clear10GBaseTCounter(host, fcoe), 0u) << int{answer.status};
+    simhw::faults::clear();
+  }
+  EXPECT_EQ(LRM_Clear10GBaseTCounter(fcoe), 0u);
+}
 
 class DumpFile : public PortMaintenance {
  protected:
@@ -399,6 +580,29 @@ TEST_F(DumpFile, EachChunkReadsTheFileTheNameNamesNow) {
   const auto anew = Write("kept.dmp", 11000, 5);
   const Chunk fromNewFolder = Read("kept.dmp", 9096, 9096);
   EXPECT_EQ(fromNewFolder.bytes, std::vector<uint8_t>(anew.begin() + 9096, anew.end()));
+}
+
+// The file's path (install folder, "Dump\", name) must fit 256 bytes with
+// its terminator: one character more is refused like a name that is not
+// plain.
+TEST_F(DumpFile, APathLongerThanItsRoomIsRefused) {
+  const std::string install = "C:\\" + std::string(196, 'p') + "\\";
+  ASSERT_EQ(install.size(), 200u);
+  ASSERT_EQ(plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, install),
+            plat::err::kSuccess);
+  dumpFolder_ = plat::hostPath(install + "Dump");
+  std::filesystem::create_directories(dumpFolder_);
+  struct Row {
+    size_t nameLength;
+    uint32_t status;
+  };
+  for (const Row& r : std::vector<Row>{{50, 0}, {51, 178}}) {
+    const std::string name = std::string(r.nameLength - 4, 'n') + ".dmp";
+    const auto bytes = Write(name, 100, 3);
+    const Chunk chunk = Read(name.c_str(), 0, 1000);
+    EXPECT_EQ(chunk.status, r.status) << r.nameLength;
+    if (r.status == 0) EXPECT_EQ(chunk.bytes, bytes);
+  }
 }
 
 TEST_F(DumpFile, NamesOutsideTheDumpFolderAreRefused) {

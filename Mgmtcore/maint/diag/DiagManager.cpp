@@ -90,6 +90,12 @@ void CKvtAdapterDiagnostic::Unlink(CKvtDiagBase* test) {
   }
 }
 
+bool CKvtAdapterDiagnostic::InQueue(const CKvtDiagBase* test) const {
+  for (const CKvtDiagBase* queued = head_; queued != nullptr; queued = queued->next)
+    if (queued == test) return true;
+  return false;
+}
+
 uint32_t CKvtAdapterDiagnostic::EnqueueTest(std::unique_ptr<CKvtDiagBase>& test, uint32_t* slot) {
   if (!enabled_) return kStatusDiagUnavailable;
   test->board = board_;
@@ -97,7 +103,9 @@ uint32_t CKvtAdapterDiagnostic::EnqueueTest(std::unique_ptr<CKvtDiagBase>& test,
   const uint32_t start = nextSlot_ % kSlotCount;
   uint32_t at = start;
   while (slots_[at]) {
-    if (!IsLive(slots_[at]->State())) {
+    // A worker waiting for the port holds its test outside the lock: that
+    // slot is not free even once the test is cancelled.
+    if (!IsLive(slots_[at]->State()) && slots_[at].get() != claimed_) {
       // A test cancelled while queued can still be linked behind a running
       // one: take it out of the queue before it goes.
       Unlink(slots_[at].get());
@@ -141,7 +149,10 @@ uint32_t CKvtAdapterDiagnostic::CancelTest(uint32_t slot) {
   std::lock_guard<core::CKvtThreadLock> g(lock_);
   if (slot >= kSlotCount || !slots_[slot]) return kStatusNoSuchTest;
   CKvtDiagBase& test = *slots_[slot];
-  if (test.State() == kStateQueued) {
+  // A test no worker has taken yet is only marked: asking it again must not
+  // turn it back into one that runs (its own Cancel asks for 4), nor reach
+  // the adapter.
+  if (test.State() == kStateQueued || InQueue(&test)) {
     test.SetState(kStateCancelled);
     return 0;
   }
@@ -167,7 +178,7 @@ bool CKvtAdapterDiagnostic::HasWork() {
 
 uint32_t CKvtAdapterDiagnostic::RunNextTest() {
   lock_.Lock();
-  if (running_.load() != 0) {
+  if (running_.load() != 0 || claimed_ != nullptr) {
     lock_.Unlock();
     return 0;
   }
@@ -183,10 +194,27 @@ uint32_t CKvtAdapterDiagnostic::RunNextTest() {
     return 0;
   }
   const bool semaphore = test->usesSemaphore && test->board < kFirstCnaBoard;
-  if (semaphore && core::acquireHbaSemaphoreLong(test->wwn.data()) != 0) {
-    // The test stays at the head; the next pass tries again.
+  if (semaphore) {
+    // The port may be busy for its whole wait: wait without the record, so
+    // that results, cancels and starts of this adapter answer meanwhile.
+    // The claim keeps the other workers off this adapter and the test in
+    // its slot.
+    claimed_ = test;
     lock_.Unlock();
-    return 1;
+    const bool taken = core::acquireHbaSemaphoreLong(test->wwn.data()) == 0;
+    lock_.Lock();
+    claimed_ = nullptr;
+    if (!taken) {
+      // The test stays at the head; the next pass tries again.
+      lock_.Unlock();
+      return 1;
+    }
+    if (head_ != test || test->State() != kStateQueued) {
+      // Cancelled during the wait: the next pass drops it.
+      lock_.Unlock();
+      core::releaseHbaSemaphoreLong(test->wwn.data());
+      return 1;
+    }
   }
   head_ = test->next;
   test->next = nullptr;

@@ -74,6 +74,8 @@ class CKvtAdapterDiagnostic {
 
  private:
   void Unlink(CKvtDiagBase* test);
+  // Still waiting for a worker (cancelled or not); under the lock.
+  bool InQueue(const CKvtDiagBase* test) const;
 
   int32_t board_;
   std::array<uint8_t, 8> wwn_{};
@@ -81,6 +83,8 @@ class CKvtAdapterDiagnostic {
   uint8_t nextSlot_ = 0;
   std::array<std::unique_ptr<CKvtDiagBase>, kSlotCount> slots_;
   CKvtDiagBase* head_ = nullptr;
+  // The head test while a worker waits for its port's semaphore.
+  CKvtDiagBase* claimed_ = nullptr;
   std::atomic<uint32_t> running_{0};
   bool enabled_;
   uint32_t level_ = kDiagnosticsLevel;

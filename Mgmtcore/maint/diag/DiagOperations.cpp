@@ -253,6 +253,14 @@ uint32_t _IntDPortGetResults(const uint8_t* wwn, uint32_t id, RM_DiagResultsDPor
   // adapter is not touched.
   if (Diagnostics().GetResultsDPort(wwn, id, out) == kStatusNoSuchTest) return kStatusNoSuchTest;
   const uint32_t state = out->Words[1];
+  if (state == 0) {
+    // The start has not run: the test waits for a worker (60), or was
+    // cancelled before one took it. Nothing on the adapter is this test's.
+    RM_DiagResults test{};
+    if (Diagnostics().GetResults(wwn, id, &test) == kStatusTestInProgress) return kStatusTestInProgress;
+    if (test.State == kStateCancelled) out->Words[1] = kDPortCancelled;
+    return 0;
+  }
   if (state == kDPortStarting) return kStatusTestInProgress;
   if (out->Words[5] == 1) {
     if (out->Result == 248) return 248;
@@ -500,7 +508,9 @@ uint32_t ReadPciRegisters(CKvtDiagnostics& m, const uint8_t* wwn, int32_t offset
   if (kvtaccess::ZdlReadPciCfg(static_cast<uint32_t>(board), bytes.data(), static_cast<uint32_t>(offset),
                                static_cast<uint32_t>(size)) != 0)
     return 1;
-  std::memcpy(buffer, bytes.data(), bytes.size());
+  // The class may read more than the caller asked for (316 bytes for a
+  // 260-byte request): the caller's buffer holds only 'length'.
+  std::memcpy(buffer, bytes.data(), std::min(bytes.size(), static_cast<size_t>(length)));
   return 0;
 }
 

@@ -65,7 +65,7 @@ uint32_t _IntDiagGetLoopMap(const uint8_t* wwn, void* out);
 // version 2 for the boards of classes 0-5) or the parsed record (version 2
 // for the later classes and converged functions). 'length' bytes from
 // 'offset'; above 256 the board's class chooses 316 (classes 4 and 5) or
-// 256. Besides the gates: 190 unknown adapter; 63 diagnostics not enabled
+// 256, and no more than 'length' bytes are written. Besides the gates: 190 unknown adapter; 63 diagnostics not enabled
 // for it; 60 a test of it is running; 64 the port's semaphore is busy; 231
 // overheated (version 2); 4 bad record arguments, 2 an offset other than 0
 // (parsed record); 1 the read failed. 'buffer' is written only on success.

@@ -213,7 +213,10 @@ bool ConvertedAttribute(uint16_t id) { return id == 0x0248 || id == 0x0337 || id
 
 uint32_t RRM_SetAdapterAttribute(RM_HostAddr host, const uint8_t* wwn, uint16_t id, const void* value,
                                  uint32_t length) {
-  if (value == nullptr && length != 0) return kInvalidArgument;
+  // The longest value an agent takes is the 256-byte speed text; a longer
+  // length would also wrap the request's size.
+  constexpr uint32_t kLongestValue = 256;
+  if ((value == nullptr && length != 0) || length > kLongestValue) return kInvalidArgument;
   return Exchange(
       sends::RRM_SetAdapterAttribute, host, wwn, 272 + length, kAttributeReply,
       [&](Gs4Request& r) {
@@ -282,12 +285,17 @@ uint32_t RRM_GetVirtualFunctionList(RM_HostAddr host, const uint8_t* wwn, void* 
         if (!reply.accepted()) return Gs4RejectOrUnsupported(reply, "RRM_GetVirtualFunctionList");
         if (!reply.has(kCountAt, 4)) return kBadData;
         const uint32_t count = reply.bigEndianWord(kCountAt);
-        // The caller's list holds 'capacity' entries, whatever the count says.
-        const uint32_t copied = std::min(count, capacity);
-        if (!reply.has(kEntriesAt, uint64_t{kEntryBytes} * copied)) return kBadData;
-        plat::StoreU32(record, 0, copied);
-        std::memcpy(record + 4, reply.at(kEntriesAt), size_t{kEntryBytes} * copied);
-        return count > capacity ? kMoreData : kOk;
+        // The caller's list holds 'capacity' entries: a longer list answers
+        // 7 with the number needed, as the agent's reject and this host's
+        // own list do, so that the caller can make room for it.
+        if (count > capacity) {
+          plat::StoreU32(record, 0, count);
+          return kMoreData;
+        }
+        if (!reply.has(kEntriesAt, uint64_t{kEntryBytes} * count)) return kBadData;
+        plat::StoreU32(record, 0, count);
+        std::memcpy(record + 4, reply.at(kEntriesAt), size_t{kEntryBytes} * count);
+        return kOk;
       });
 }
 

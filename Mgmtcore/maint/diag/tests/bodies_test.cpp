@@ -8,6 +8,7 @@
 #include "access/ZdlCalls.h"
 #include "maint/diag/DiagBodies.h"
 #include "maint/diag/DiagTests.h"
+#include "plat/bytes.h"
 #include "plat/clock.h"
 
 namespace {
@@ -30,11 +31,89 @@ int ScriptedLoopback(uint32_t board, ZDL_LOOPBACK* test) {
   return answer == 0 ? ZDL_RunLoopbackTest(board, test) : answer;
 }
 
+// What a cycle does besides its transfer (a cancel arriving meanwhile).
+std::function<void()> gDuringCycle;
+
+// The transmit buffers of the loopback transfers, as the driver got them.
+std::vector<std::vector<uint8_t>> gLoopbackSent;
+int RecordingLoopback(uint32_t board, ZDL_LOOPBACK* test) {
+  gLoopbackSent.emplace_back(test->transmit, test->transmit + test->length);
+  if (gDuringCycle) gDuringCycle();
+  return ScriptedLoopback(board, test);
+}
+
+// Loopback set-up and end: the next calls answer these, then the driver.
+std::vector<int> gConfigAnswers, gEndAnswers;
+std::vector<uint32_t> gConfigModes;
+int ScriptedConfig(uint32_t board, uint32_t mode, uint32_t wait) {
+  gConfigModes.push_back(mode);
+  if (gConfigAnswers.empty()) return ZDL_ConfigLoopback(board, mode, wait);
+  const int answer = gConfigAnswers.front();
+  gConfigAnswers.erase(gConfigAnswers.begin());
+  return answer;
+}
+int ScriptedEnd(uint32_t board) {
+  if (gEndAnswers.empty()) return ZDL_EndLoopback(board);
+  const int answer = gEndAnswers.front();
+  gEndAnswers.erase(gEndAnswers.begin());
+  return answer;
+}
+
+// ELS requests as sent, and a change the reply gets on its way back.
+std::vector<std::vector<uint8_t>> gElsSent;
+std::function<void(uint8_t* reply, uint32_t size)> gElsReplyChange;
+int RecordingEls(uint32_t board, uint8_t* destination, uint8_t* request, int32_t size, uint8_t* reply,
+                 uint32_t* replySize) {
+  gElsSent.emplace_back(request, request + size);
+  if (gDuringCycle) gDuringCycle();
+  const int answer = ZDL_SendELSCmd(board, destination, request, size, reply, replySize);
+  if (answer == 0 && gElsReplyChange) gElsReplyChange(reply, *replySize);
+  return answer;
+}
+
+// The transmit buffers of the PCI loopback mailboxes (0x84), read through
+// the address the mailbox carries, on either mailbox path.
+std::vector<std::vector<uint8_t>> gPciSent;
+void RecordPciTransmit(const uint8_t* mailbox) {
+  if (mailbox[1] != 0x84) return;
+  const uint64_t address = plat::LoadU32(mailbox, 12) | static_cast<uint64_t>(plat::LoadU32(mailbox, 16)) << 32;
+  const auto* transmit = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
+  gPciSent.emplace_back(transmit, transmit + (plat::LoadU32(mailbox, 8) & 0xFFFFFF));
+}
+std::vector<uint8_t> gMboxCommands;  // the commands of the SLI-3 mailbox requests
+int RecordingMbox(uint32_t board, uint8_t* mailbox, uint32_t in, uint32_t out, int32_t retries, uint32_t delayMs) {
+  gMboxCommands.push_back(mailbox[1]);
+  RecordPciTransmit(mailbox);
+  return ZDL_IssueMboxWithRetry(board, mailbox, in, out, retries, delayMs);
+}
+int RecordingMboxV2(uint32_t board, uint8_t* mailbox, uint32_t words, int32_t retries, uint32_t delayMs) {
+  RecordPciTransmit(mailbox);
+  return ZDL_IssueMboxWithRetryV2(board, mailbox, words, retries, delayMs);
+}
+
+// The bytes a buffer of this size holds for a pattern: the pattern
+// repeated, or 0, 1, ..., 255, 0, ... without one.
+std::vector<uint8_t> Filled(size_t size, const std::string& pattern) {
+  std::vector<uint8_t> out(size);
+  for (size_t i = 0; i < size; ++i)
+    out[i] = pattern.empty() ? static_cast<uint8_t>(i) : static_cast<uint8_t>(pattern[i % pattern.size()]);
+  return out;
+}
+
 class BodiesTest : public diagtest::DiagLab {
  protected:
   void TearDown() override {
     kvtaccess::ResetZdlEntryPoints();
     gLoopbackAnswers.clear();
+    gLoopbackSent.clear();
+    gConfigAnswers.clear();
+    gEndAnswers.clear();
+    gConfigModes.clear();
+    gElsSent.clear();
+    gPciSent.clear();
+    gMboxCommands.clear();
+    gElsReplyChange = nullptr;
+    gDuringCycle = nullptr;
     DiagLab::TearDown();
   }
   void SetUp() override {
@@ -215,6 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopbackRow{"TwoGood", 2, 0, {}, -1, 0, 0, 2, 0, 0, 0},
                       LoopbackRow{"MiscompareEveryCycle", 3, 0, {}, 100, 1, 6, 3, 3, 3, 0},
                       LoopbackRow{"MiscompareStops", 3, 1, {}, 4095, 1, 6, 1, 1, 1, 0},
+                      LoopbackRow{"MiscompareAtTheFirstByte", 2, 0, {}, 0, 1, 6, 2, 2, 2, 0},
                       LoopbackRow{"TransmitError", 2, 0, {6}, -1, 1, 5, 2, 1, 0, 1},
                       LoopbackRow{"DriverStatus3", 2, 0, {3}, -1, 1, 12, 2, 1, 0, 0},
                       LoopbackRow{"DriverStatus8", 2, 1, {8}, -1, 1, 16, 1, 1, 0, 0},
@@ -283,6 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
         EchoRow{"LogicalBusyGoesOn", 3, 0, [](nlohmann::json& s) { s["elsRejectReason"] = 0x09; }, 1, 9, 3, 3},
         EchoRow{"LogicalBusyStopsOnError", 3, 1, [](nlohmann::json& s) { s["elsRejectReason"] = 0x09; }, 1, 9, 1,
                 1},
+        EchoRow{"UnableToPerformGoesOn", 2, 0, [](nlohmann::json& s) { s["elsRejectReason"] = 0x03; }, 1, 9, 2, 2},
+        EchoRow{"ProtocolErrorGoesOn", 2, 0, [](nlohmann::json& s) { s["elsRejectReason"] = 0x05; }, 1, 9, 2, 2},
         EchoRow{"OtherReasonGoesOn", 2, 0, [](nlohmann::json& s) { s["elsRejectReason"] = 0x07; }, 1, 8, 2, 2},
         EchoRow{"CorruptedPayloadFailsACycle", 3, 0, [](nlohmann::json& s) { s["elsCorruptEcho"] = true; }, 1, 24,
                 1, 1}),
@@ -301,6 +383,243 @@ TEST_F(BodiesTest, EchoToAnUnreachableOrDownPort) {
   EXPECT_EQ(r.Cycle, 1u);
 }
 
+// What the loopback sends: 4096 bytes of the pattern repeated (or the byte
+// counter without one), the same buffer every cycle.
+TEST_F(BodiesTest, LoopbackTransmitBuffer) {
+  kvtaccess::ZdlEntries().RunLoopbackTest = RecordingLoopback;
+  for (const std::string pattern : {"", "Z", "ABCDEFGH"}) {
+    gLoopbackSent.clear();
+    RM_DiagResults r = Fresh();
+    EXPECT_EQ(Diag_RunLoopbackTest(kOlder, 1, 2, 0, &r, 0, pattern.c_str()), 0u) << pattern;
+    ASSERT_EQ(gLoopbackSent.size(), 2u) << pattern;
+    for (const auto& sent : gLoopbackSent) EXPECT_EQ(sent, Filled(4096, pattern)) << pattern;
+  }
+}
+
+// The PCI loopback's transmit buffer: 1024 bytes of the pattern repeated.
+TEST_F(BodiesTest, PciLoopbackTransmitsThePattern) {
+  kvtaccess::ZdlEntries().IssueMboxWithRetry = RecordingMbox;
+  kvtaccess::ZdlEntries().IssueMboxWithRetryV2 = RecordingMboxV2;
+  for (int32_t board : {kOlder, kNewer}) {
+    for (const std::string pattern : {"Z", "ABCDEFGH"}) {
+      gPciSent.clear();
+      RM_DiagResults r = Fresh();
+      EXPECT_EQ(Diag_RunPCILoopbackTest(board, 2, 0, &r, 0, pattern.c_str()), 0u);
+      ASSERT_EQ(gPciSent.size(), 2u) << board << " " << pattern;
+      for (const auto& sent : gPciSent) EXPECT_EQ(sent, Filled(1024, pattern)) << board << " " << pattern;
+    }
+  }
+}
+
+// Loopback mode that cannot be set up at once: the retry ends it (or resets
+// the adapter), sets it up again, resets and makes a last attempt.
+struct LoopbackSetupRow {
+  const char* name;
+  friend void PrintTo(const LoopbackSetupRow& r, std::ostream* os) { *os << r.name; }
+  std::vector<int> config, end;    // answers of the set-ups and ends, then the driver's
+  std::vector<uint32_t> resets;    // driver return codes of the first resets
+  uint32_t result, diagStatus, completed;
+};
+
+class LoopbackSetup : public BodiesTest, public ::testing::WithParamInterface<LoopbackSetupRow> {};
+
+TEST_P(LoopbackSetup, Retries) {
+  const LoopbackSetupRow& row = GetParam();
+  gConfigAnswers = row.config;
+  gEndAnswers = row.end;
+  kvtaccess::ZdlEntries().ConfigLoopback = ScriptedConfig;
+  kvtaccess::ZdlEntries().EndLoopback = ScriptedEnd;
+  std::vector<simhw::faults::Step> resets;
+  for (uint32_t rc : row.resets) resets.push_back(simhw::faults::Step::rc(rc));
+  if (!resets.empty()) simhw::faults::onControl(DeviceOf(kOlder), kMiniportReset, resets);
+  RM_DiagResults r = Fresh();
+  EXPECT_EQ(Diag_RunLoopbackTest(kOlder, 1, 2, 0, &r, 0, nullptr), row.result);
+  EXPECT_EQ(r.DiagStatus, row.diagStatus);
+  EXPECT_EQ(r.CompletedCycles, row.completed);
+  // Every set-up asks for the mode the test was started with.
+  EXPECT_EQ(gConfigModes, std::vector<uint32_t>(gConfigModes.size(), 1u));
+  EXPECT_FALSE(IsDiagBusy(kOlder, kBusyLoopback));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LoopbackSetup,
+    ::testing::Values(LoopbackSetupRow{"SetUpOnTheRetry", {1}, {}, {}, 0, 0, 2},
+                      LoopbackSetupRow{"SetUpByTheLastAttempt", {2, 2}, {}, {}, 0, 0, 2},
+                      LoopbackSetupRow{"LinkNeverComesUp", {2, 2, 2}, {}, {}, 1, 4, 0},
+                      LoopbackSetupRow{"NeverReady", {1, 1, 1}, {}, {}, 1, 1, 0},
+                      LoopbackSetupRow{"EndAndResetFail", {2}, {1}, {2}, 1, 18, 0},
+                      LoopbackSetupRow{"ResetBeforeTheLastAttemptFails", {2, 1}, {0}, {3}, 1, 19, 0},
+                      LoopbackSetupRow{"UnknownAnswer", {7}, {}, {}, 4, 1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The echo payload as sent (the pattern repeated, or 0-99) and a reply
+// that differs from it in one byte anywhere in the payload.
+struct EchoPayloadRow {
+  const char* name;
+  friend void PrintTo(const EchoPayloadRow& r, std::ostream* os) { *os << r.name; }
+  std::string pattern;
+  int wrongByte;  // payload byte changed in the reply, -1 none
+  uint32_t result, diagStatus, completed, cycleErrors;
+};
+
+class EchoPayload : public BodiesTest, public ::testing::WithParamInterface<EchoPayloadRow> {};
+
+TEST_P(EchoPayload, ComparesEveryByte) {
+  const EchoPayloadRow& row = GetParam();
+  kvtaccess::ZdlEntries().SendELSCmd = RecordingEls;
+  if (row.wrongByte >= 0)
+    gElsReplyChange = [&](uint8_t* reply, uint32_t size) {
+      ASSERT_LT(4u + row.wrongByte, size);
+      reply[4 + row.wrongByte] ^= 0x01;
+    };
+  RM_DiagResults r = Fresh();
+  EXPECT_EQ(Diag_RunEchoTest(kNewer, target_.data(), 3, 0, &r, 0, row.pattern.c_str()), row.result);
+  EXPECT_EQ(r.DiagStatus, row.diagStatus);
+  EXPECT_EQ(r.CompletedCycles, row.completed);
+  EXPECT_EQ(r.Cycle, row.cycleErrors);
+  ASSERT_EQ(gElsSent.size(), row.completed);
+  std::vector<uint8_t> expected{0x10, 0, 0, 0};
+  const std::vector<uint8_t> payload = Filled(100, row.pattern);
+  expected.insert(expected.end(), payload.begin(), payload.end());
+  for (const auto& sent : gElsSent) EXPECT_EQ(sent, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EchoPayload,
+                         ::testing::Values(EchoPayloadRow{"CounterPayload", "", -1, 0, 0, 3, 0},
+                                           EchoPayloadRow{"OneCharacterPattern", "Z", -1, 0, 0, 3, 0},
+                                           EchoPayloadRow{"EightCharacterPattern", "ABCDEFGH", -1, 0, 0, 3, 0},
+                                           EchoPayloadRow{"FirstByteWrong", "", 0, 1, 24, 1, 1},
+                                           EchoPayloadRow{"MiddleByteWrong", "Z", 57, 1, 24, 1, 1},
+                                           EchoPayloadRow{"LastByteWrong", "ABCDEFGH", 99, 1, 24, 1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Driver failures of the ECHO request itself: a cycle fails with the
+// driver's answer as the result; the second one ends the run.
+struct EchoDriverRow {
+  const char* name;
+  friend void PrintTo(const EchoDriverRow& r, std::ostream* os) { *os << r.name; }
+  std::vector<uint32_t> returnCodes;
+  uint32_t cycles, stopOnError;
+  uint32_t result, diagStatus, completed, cycleErrors;
+};
+
+class EchoDriver : public BodiesTest, public ::testing::WithParamInterface<EchoDriverRow> {};
+
+TEST_P(EchoDriver, Failures) {
+  const EchoDriverRow& row = GetParam();
+  std::vector<simhw::faults::Step> steps;
+  for (uint32_t rc : row.returnCodes) steps.push_back(simhw::faults::Step::rc(rc));
+  simhw::faults::onControl(DeviceOf(kNewer), kMiniportEls, steps);
+  RM_DiagResults r = Fresh();
+  EXPECT_EQ(Diag_RunEchoTest(kNewer, target_.data(), row.cycles, row.stopOnError, &r, 0, nullptr), row.result);
+  EXPECT_EQ(r.DiagStatus, row.diagStatus);
+  EXPECT_EQ(r.CompletedCycles, row.completed);
+  EXPECT_EQ(r.Cycle, row.cycleErrors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EchoDriver,
+    ::testing::Values(EchoDriverRow{"OneFailureGoesOn", {5}, 3, 0, 5, 0, 3, 1},
+                      EchoDriverRow{"SecondFailureStops", {5, 6}, 5, 0, 6, 9, 2, 2},
+                      EchoDriverRow{"FailureStopsOnError", {5}, 3, 1, 5, 9, 1, 1},
+                      EchoDriverRow{"MoreDataIsAFailure", {7, 7}, 3, 0, 7, 9, 2, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A cancel arriving while a cycle's transfer runs, in the loopback and echo
+// tests (the PCI loopback's is above): that cycle completes and counts, no
+// further cycle starts.
+struct CancelRow {
+  const char* name;
+  friend void PrintTo(const CancelRow& r, std::ostream* os) { *os << r.name; }
+  std::function<uint32_t(RM_DiagResults*, const uint8_t* target)> run;
+};
+
+class CancelDuringACycle : public BodiesTest, public ::testing::WithParamInterface<CancelRow> {};
+
+TEST_P(CancelDuringACycle, EndsTheRunBeforeTheNext) {
+  RM_DiagResults r = Fresh();
+  kvtaccess::ZdlEntries().RunLoopbackTest = RecordingLoopback;
+  kvtaccess::ZdlEntries().SendELSCmd = RecordingEls;
+  gDuringCycle = [&] { StoreState(r.State, kStateCanceling); };
+  EXPECT_EQ(GetParam().run(&r, target_.data()), 0u);
+  EXPECT_EQ(r.CompletedCycles, 1u);
+  EXPECT_EQ(r.Cycle, 0u);
+  EXPECT_EQ(LoadState(r.State), kStateCanceling);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, CancelDuringACycle,
+    ::testing::Values(
+        CancelRow{"Loopback",
+                  [](RM_DiagResults* r, const uint8_t*) { return Diag_RunLoopbackTest(kOlder, 1, 10, 0, r, 0, nullptr); }},
+        CancelRow{"InfiniteLoopback",
+                  [](RM_DiagResults* r, const uint8_t*) {
+                    return Diag_RunLoopbackTest(kOlder, 0, 0xFFFFFFFFu, 0, r, 1, "AB");
+                  }},
+        CancelRow{"Echo", [](RM_DiagResults* r, const uint8_t* target) {
+                    return Diag_RunEchoTest(kNewer, target, 10, 0, r, 0, nullptr);
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Transfers answered at once without the simulated driver (runs of many
+// cycles), counted; the cancel lands in the transfer numbered gCancelAt.
+uint32_t gTransfers = 0, gCancelAt = 0;
+RM_DiagResults* gCancelled = nullptr;
+void CountTransfer() {
+  if (++gTransfers == gCancelAt) StoreState(gCancelled->State, kStateCanceling);
+}
+int EchoAtOnce(uint32_t, uint8_t*, uint8_t* request, int32_t size, uint8_t* reply, uint32_t* replySize) {
+  CountTransfer();
+  std::memcpy(reply, request, static_cast<size_t>(size));
+  reply[0] = 0x02;
+  *replySize = static_cast<uint32_t>(size);
+  return 0;
+}
+int MboxAtOnce(uint32_t, uint8_t*, uint32_t, uint32_t, int32_t, uint32_t) {
+  CountTransfer();
+  return 0;
+}
+int MboxV2AtOnce(uint32_t, uint8_t*, uint32_t, int32_t, uint32_t) {
+  CountTransfer();
+  return 0;
+}
+
+// With the infinite flag the cycle count starts again after each block of
+// 100,000 cycles, so the run goes on past the count it was given until it
+// is cancelled; without it the run stops at its count.
+struct InfiniteRow {
+  const char* name;
+  friend void PrintTo(const InfiniteRow& r, std::ostream* os) { *os << r.name; }
+  bool echo;  // else the PCI loopback
+  uint32_t infinite, completed;
+};
+
+class InfiniteRun : public BodiesTest, public ::testing::WithParamInterface<InfiniteRow> {};
+
+TEST_P(InfiniteRun, RestartsItsCount) {
+  const InfiniteRow& row = GetParam();
+  constexpr uint32_t kCycles = 100001;
+  kvtaccess::ZdlEntries().SendELSCmd = EchoAtOnce;
+  kvtaccess::ZdlEntries().IssueMboxWithRetry = MboxAtOnce;
+  kvtaccess::ZdlEntries().IssueMboxWithRetryV2 = MboxV2AtOnce;
+  RM_DiagResults r = Fresh();
+  gTransfers = 0;
+  gCancelAt = 250000;
+  gCancelled = &r;
+  const uint32_t result = row.echo ? Diag_RunEchoTest(kNewer, target_.data(), kCycles, 0, &r, row.infinite, "AB")
+                                   : Diag_RunPCILoopbackTest(kOlder, kCycles, 0, &r, row.infinite, "AB");
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(r.CompletedCycles, row.completed);
+  EXPECT_EQ(r.Cycle, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, InfiniteRun,
+                         ::testing::Values(InfiniteRow{"EchoInfinite", true, 1, 250000},
+                                           InfiniteRow{"EchoCounted", true, 0, 100001},
+                                           InfiniteRow{"PciLoopbackInfinite", false, 1, 250000},
+                                           InfiniteRow{"PciLoopbackCounted", false, 0, 100001}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- power-on self test -------------------------------------------------------------------
 
 struct PostRow {
@@ -309,6 +628,8 @@ struct PostRow {
   const char* outcome;
   uint32_t result, diagStatus;
   bool reset;
+  uint32_t busyFirst = 0;  // self-test requests answered busy before the outcome
+  uint32_t selfTests = 1;  // the routine's self-test requests (each tried by the driver)
 };
 
 class Post : public BodiesTest, public ::testing::WithParamInterface<PostRow> {};
@@ -316,8 +637,12 @@ class Post : public BodiesTest, public ::testing::WithParamInterface<PostRow> {}
 TEST_P(Post, Outcomes) {
   const PostRow& row = GetParam();
   State(kOlder, [&](nlohmann::json& s) { s["postResult"] = row.outcome; });
+  // The driver tries each request 10 times: a busy request answers busy to all.
+  if (row.busyFirst != 0) simhw::faults::onMailbox(DeviceOf(kOlder), 0x1A, std::vector<uint32_t>(10 * row.busyFirst, 0xFD));
+  kvtaccess::ZdlEntries().IssueMboxWithRetry = RecordingMbox;
   RM_DiagResults r = Fresh();
   EXPECT_EQ(Diag_RunPostTest(kOlder, &r), row.result);
+  EXPECT_EQ(std::count(gMboxCommands.begin(), gMboxCommands.end(), 0x1A), row.selfTests);
   EXPECT_EQ(r.State, kStateRunning);
   EXPECT_EQ(r.DiagStatus, row.diagStatus);
   std::vector<uint32_t> flags;
@@ -331,7 +656,8 @@ TEST_P(Post, Outcomes) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, Post,
                          ::testing::Values(PostRow{"Pass", "pass", 0, 0, true}, PostRow{"Fail", "fail", 1, 1, true},
-                                           PostRow{"Busy", "busy", 150, 1, true},
+                                           PostRow{"Busy", "busy", 150, 1, true, 0, 4},
+                                           PostRow{"BusyOnceThenPasses", "pass", 0, 0, true, 1, 2},
                                            PostRow{"Overheated", "overheat", 231, 11, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 

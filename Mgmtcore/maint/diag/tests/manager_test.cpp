@@ -2,6 +2,7 @@
 // test lets it, so a scenario holds tests queued or running as it needs.
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -214,6 +215,43 @@ const Scenario kScenarios[] = {
          EXPECT_NE(id, later);
        }
      }},
+    {"ASecondCancelOfAQueuedTestKeepsItFromRunning",
+     [](ManagerTest& t) {
+       auto& f = Fixture(t);
+       uint32_t running = 0, queued = 0, later = 0;
+       ASSERT_EQ(f.StartGated(f.a(), &running), 0u);
+       ASSERT_EQ(f.StartGated(f.a(), &queued), 0u);
+       f.gate().WaitRunning(1);
+       EXPECT_EQ(f.m().CancelTest(f.a().data(), queued), 0u);
+       EXPECT_EQ(f.m().CancelTest(f.a().data(), queued), 0u);
+       EXPECT_EQ(f.Results(f.a(), queued, 0).State, kStateCancelled);
+       ASSERT_EQ(f.StartGated(f.a(), &later), 0u);
+       f.gate().Allow(10);
+       RM_DiagResults r{};
+       EXPECT_EQ(diagtest::DiagLab::WaitForResults(f.m(), f.a(), later, &r), 0u);
+       // Tests run in queue order: had the cancelled one run, it would have
+       // run before the later one.
+       std::lock_guard<std::mutex> g(f.gate().mu);
+       EXPECT_EQ(f.gate().ran, 2);
+       EXPECT_EQ(f.Results(f.a(), queued, 0).State, kStateCancelled);
+     }},
+    {"TestsOfOneAdapterRunOneAtATime",
+     [](ManagerTest& t) {
+       auto& f = Fixture(t);
+       uint32_t first = 0, second = 0, third = 0, other = 0;
+       ASSERT_EQ(f.StartGated(f.a(), &first), 0u);
+       ASSERT_EQ(f.StartGated(f.a(), &second), 0u);
+       ASSERT_EQ(f.StartGated(f.a(), &third), 0u);
+       ASSERT_EQ(f.StartGated(f.b(), &other), 0u);
+       f.gate().WaitRunning(2);  // one test of each adapter, on two workers
+       EXPECT_EQ(f.m().WorkerCount(), 2u);
+       EXPECT_EQ(f.Results(f.a(), second, 60).State, kStateQueued);
+       EXPECT_EQ(f.Results(f.a(), third, 60).State, kStateQueued);
+       f.gate().Allow(4);
+       f.gate().WaitRan(4);
+       std::lock_guard<std::mutex> g(f.gate().mu);
+       EXPECT_EQ(f.gate().maxRunning, 2);
+     }},
     {"CancelOfDownloadTestIsRefused",
      [](ManagerTest& t) {
        auto& f = Fixture(t);
@@ -320,6 +358,51 @@ TEST_F(ManagerTest, ReusingSlotsOfCancelledQueuedTests) {
   gate_.WaitRan(2);
   EXPECT_EQ(Results(a_, last, 0).State, kStateFinished);
   EXPECT_EQ(gate_.ran, 2);
+}
+
+// Another process holds the port: the worker waits for the port's
+// semaphore without holding the adapter record, so a results read and a
+// cancel answer meanwhile; the test cancelled during that wait never runs.
+TEST_F(ManagerTest, WaitingForThePortLeavesTheAdapterRecordFree) {
+  diagtest::PortHolder holder(a_);
+  ASSERT_TRUE(holder.holding());
+  clock_.setMode(plat::FakeClock::Mode::Manual);
+
+  uint32_t id = 0;
+  ASSERT_EQ(StartGated(a_, &id), 0u);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (clock_.waitDeadlines().empty() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_FALSE(clock_.waitDeadlines().empty()) << "the worker waits for the port";
+
+  auto read = std::async(std::launch::async, [&] {
+    RM_DiagResults r{};
+    const uint32_t status = manager_->GetResults(a_.data(), id, &r);
+    return std::make_pair(status, r.State);
+  });
+  const bool answered = read.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  EXPECT_TRUE(answered) << "the results read waited for the port's semaphore";
+  if (answered) {
+    EXPECT_EQ(read.get(), std::make_pair(60u, uint32_t{kStateQueued}));
+    EXPECT_EQ(manager_->CancelTest(a_.data(), id), 0u);
+  }
+  EXPECT_TRUE(holder.Release()) << "the helper held the port throughout";
+  if (!answered) {
+    read.get();
+    gate_.Allow(1);
+  }
+
+  CKvtAdapterDiagnostic* adapter = manager_->FindAdapter(a_.data());
+  while (adapter->HasWork() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  EXPECT_FALSE(adapter->HasWork());
+  {
+    std::lock_guard<std::mutex> g(gate_.mu);
+    EXPECT_EQ(gate_.ran, answered ? 0 : 1);
+  }
+  if (answered) {
+    EXPECT_EQ(Results(a_, id, 0).State, kStateCancelled);
+  }
+  EXPECT_TRUE(SemaphoreFree(0));
+  clock_.setMode(plat::FakeClock::Mode::AutoAdvance);
 }
 
 // The level the attribute builders read once the manager answers it.

@@ -6,6 +6,9 @@
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <unistd.h>
+#include <sys/wait.h>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -427,6 +430,60 @@ TEST_F(PortMaintenance, StatisticsResetSendsTheClearsAndReportsTheirRefusal) {
   simhw::clearRequestLog();
   EXPECT_EQ(RM_ResetPortStatistics(apitest::UnusedAgentAddress(), otherHosts), 251u);
   EXPECT_TRUE(simhw::readRequestLog().empty());
+}
+
+// While another process holds a port's semaphore, its statistics are not
+// reset and its persistent link-down flag is not changed: each operation
+// fails (none reports a success that did not happen) and nothing reaches
+// the adapter or its driver. Once the port is free they work.
+TEST_F(PortMaintenance, APortAnotherProcessHoldsIsNeitherResetNorSwitched) {
+  char wwnHex[17];
+  for (int i = 0; i < 8; ++i) std::snprintf(wwnHex + 2 * i, 3, "%02x", fc_.wwn[i]);
+  const std::filesystem::path base = kvttest::testBinDir().parent_path();
+  const std::filesystem::path ready = base / ("portmaint-ready-" + std::to_string(::getpid()));
+  const std::filesystem::path release = base / ("portmaint-release-" + std::to_string(::getpid()));
+  std::filesystem::remove(ready);
+  std::filesystem::remove(release);
+  const int helper = kvttest::startHelper("core_semaphore_peer", {wwnHex, ready.string(), release.string()});
+  ASSERT_TRUE(kvttest::waitForFile(ready)) << "the helper holds the port";
+  struct Row {
+    const char* what;
+    uint16_t persistent;
+    std::function<uint32_t(uint8_t*)> run;
+  };
+  const std::vector<Row> rows = {
+      {"reset the statistics", 0, [&](uint8_t*) { return LRM_ResetPortStatistics(fc_); }},
+      {"disable an enabled port", 0, [&](uint8_t* outcome) { return core::CRM_SetPortEnabled(fc_.wwn, 0, outcome); }},
+      {"enable a port held down", 1, [&](uint8_t* outcome) { return core::CRM_SetPortEnabled(fc_.wwn, 1, outcome); }},
+  };
+  {
+    plat::FakeClock clock;
+    plat::ScopedClock scoped(clock);
+    simhw::clearRequestLog();
+    for (const Row& r : rows) {
+      gPersistent = r.persistent;
+      uint8_t outcome = 0;
+      EXPECT_NE(r.run(&outcome), 0u) << r.what;
+      EXPECT_EQ(outcome, 0u) << r.what;
+    }
+    for (const auto& q : simhw::readRequestLog()) {
+      const uint32_t command = q.fields.value("command", 0u);
+      EXPECT_TRUE(command != 0x0E && command != 0x12) << "a counter clear was sent";
+    }
+    EXPECT_TRUE(gFlagsSet.empty());
+    EXPECT_EQ(gDrvInfoCalls, 0);
+  }
+  std::ofstream(release) << "go";
+  int status = -1;
+  ::waitpid(helper, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the helper held the port throughout";
+  std::filesystem::remove(ready);
+  std::filesystem::remove(release);
+  EXPECT_EQ(LRM_ResetPortStatistics(fc_), 0u);
+  gPersistent = 0;
+  uint8_t outcome = 0;
+  EXPECT_EQ(core::CRM_SetPortEnabled(fc_.wwn, 0, &outcome), 0u);
+  EXPECT_EQ(outcome, 5u);
 }
 
 // Through the routed front, as a client of this host asks: the converged

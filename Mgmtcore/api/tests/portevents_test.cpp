@@ -545,6 +545,8 @@ TEST_F(PortEvents, LinkEventsByClassAndTheSharedOneSecondFilter) {
   core::ProcessEvents(first.c_str(), u"MSNdis_NotifyAdapterRemoval");
   clock.advance(1000);
   core::ProcessEvents(first.c_str(), u"msndis_statusmediaconnect");  // the class is compared exactly
+  clock.advance(400);
+  core::ProcessEvents(first.c_str(), u"MSNdis_StatusMediaConnect");  // the same adapter within the second: dropped
   clock.advance(1000);
   core::ProcessEvents(u"Not an adapter of this host", u"MSNdis_StatusMediaConnect");
   core::ProcessEvents(nullptr, u"MSNdis_StatusMediaConnect");

@@ -211,6 +211,7 @@ struct EnableRow {
   uint8_t outcome;
   std::vector<uint32_t> flagsSet;
   bool reset;
+  bool linkDown = false;  // the HBA API reports the port link-down
 };
 
 TEST_F(PortMaintenance, EnableAndDisableFollowThePortState) {
@@ -218,6 +219,8 @@ TEST_F(PortMaintenance, EnableAndDisableFollowThePortState) {
       {"disable an enabled port", 0, 0, core::kDriverLinkUp, 0, 5, {1}, false},
       {"disable a port held down (20)", 0, 1, core::kDriverLinkUp, 0, 0, {}, false},
       {"disable a disabled port (22)", 0, 1, core::kDriverLinkDisabled, 0, 0, {}, false},
+      {"disable a port held down, link down (21)", 0, 1, core::kDriverLinkDown, 0, 0, {}, false, true},
+      {"enable a port held down, link down (21)", 1, 1, core::kDriverLinkDown, 0, 1, {0}, false, true},
       {"enable an enabled port", 1, 0, core::kDriverLinkUp, 0, 0, {}, false},
       {"enable a port held down (20)", 1, 1, core::kDriverLinkUp, 0, 1, {0}, false},
       {"enable a disabled port (22)", 7, 1, core::kDriverLinkDisabled, 0, 1, {0}, true},
@@ -228,6 +231,10 @@ TEST_F(PortMaintenance, EnableAndDisableFollowThePortState) {
     gPersistent = r.persistent;
     gLinkState = r.linkState;
     gFlagsSet.clear();
+    ASSERT_TRUE(simhw::setLinkState(static_cast<uint32_t>(apitest::ScsiPortOf(fc_)), !r.linkDown));
+    uint8_t state = 0;
+    ASSERT_EQ(core::GetPortStateAttribute(fc_.wwn, &state), 0u);
+    if (r.persistent != 0) EXPECT_EQ(state, r.linkState == core::kDriverLinkDisabled ? 22 : r.linkDown ? 21 : 20) << r.what;
     simhw::clearRequestLog();
     uint8_t outcome = 0xEE;
     EXPECT_EQ(core::CRM_SetPortEnabled(fc_.wwn, r.enable, &outcome), r.status) << r.what;

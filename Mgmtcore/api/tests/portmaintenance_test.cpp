@@ -31,6 +31,7 @@
 #include "simhw/Faults.h"
 #include "simhw/Host.h"
 #include "simhw/RequestLog.h"
+#include "testsupport/SecretSearch.h"
 
 namespace {
 
@@ -160,13 +161,7 @@ TEST_F(PortMaintenance, TransceiverPagesAreEachPortsOwn) {
     std::vector<uint8_t> page(base.pageA0, base.pageA0 + 256);
     std::fill_n(page.begin() + kSerialAt, kSerialWidth, ' ');
     std::copy(serial.begin(), serial.end(), page.begin() + kSerialAt);
-    std::string text;
-    char two[3];
-    for (uint8_t b : page) {
-      std::snprintf(two, sizeof two, "%02x", b);
-      text += two;
-    }
-    return text;
+    return kvttest::HexDigits(std::string(page.begin(), page.end()));
   };
   struct Port {
     HBA_WWN wwn;
@@ -444,8 +439,7 @@ TEST_F(PortMaintenance, StatisticsResetSendsTheClearsAndReportsTheirRefusal) {
 // fails (none reports a success that did not happen) and nothing reaches
 // the adapter or its driver. Once the port is free they work.
 TEST_F(PortMaintenance, APortAnotherProcessHoldsIsNeitherResetNorSwitched) {
-  char wwnHex[17];
-  for (int i = 0; i < 8; ++i) std::snprintf(wwnHex + 2 * i, 3, "%02x", fc_.wwn[i]);
+  const std::string wwnHex = kvttest::HexDigits(std::string(fc_.wwn, fc_.wwn + 8));
   const std::filesystem::path base = kvttest::testBinDir().parent_path();
   const std::filesystem::path ready = base / ("portmaint-ready-" + std::to_string(::getpid()));
   const std::filesystem::path release = base / ("portmaint-release-" + std::to_string(::getpid()));

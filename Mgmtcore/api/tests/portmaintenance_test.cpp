@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ApiTestSupport.h"
@@ -577,6 +578,34 @@ TEST_F(DumpFile, ChunksInOrderAndOutOfOrder) {
   EXPECT_TRUE(last.bytes.empty());
   std::filesystem::remove(dumpFolder_ / "a.dmp");
   EXPECT_EQ(Read("a.dmp", 16264, 16264).status, 178u);
+}
+
+// Two clients fetching different files at the same time, chunk by chunk
+// on threads of their own, each get their own file whole.
+TEST_F(DumpFile, TransfersAtTheSameTimeEachGetTheirOwnFile) {
+  const std::vector<std::vector<uint8_t>> files = {Write("first.dmp", 120000, 1), Write("second.dmp", 90000, 9)};
+  const char* names[] = {"first.dmp", "second.dmp"};
+  std::vector<std::vector<uint8_t>> fetched(files.size());
+  std::vector<uint32_t> failures(files.size(), 0);
+  std::vector<std::thread> clients;
+  for (size_t i = 0; i < files.size(); ++i)
+    clients.emplace_back([&, i] {
+      for (uint32_t position = 0;;) {
+        const Chunk chunk = Read(names[i], position, 1000);
+        if (chunk.status != 0) {
+          failures[i] = chunk.status;
+          return;
+        }
+        if (chunk.bytes.empty()) return;
+        fetched[i].insert(fetched[i].end(), chunk.bytes.begin(), chunk.bytes.end());
+        position += static_cast<uint32_t>(chunk.bytes.size());
+      }
+    });
+  for (auto& c : clients) c.join();
+  for (size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(failures[i], 0u) << names[i];
+    EXPECT_TRUE(fetched[i] == files[i]) << names[i] << ": " << fetched[i].size() << " bytes";
+  }
 }
 
 // The chunks follow the install folder the registry names at each read

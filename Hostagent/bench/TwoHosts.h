@@ -259,22 +259,27 @@ class TwoHosts {
 // The body of a paired transfer benchmark: each iteration times one raw
 // run of the exchanges, then one transfer; the medians are reported as
 // raw_ms and '<kind>_ms', with ratio = transfer / raw and the number of
-// exchanges a transfer makes.
+// exchanges a transfer makes. pair_ratio is the median of each transfer
+// over the raw run just before it: the machine's cost of a wake-up drifts
+// within a run, and a pair taken within a few milliseconds meets the same
+// drift on both sides.
 template <class Raw, class Transfer>
 void RunPairedTransfer(benchmark::State& state, Raw raw, Transfer transfer, const std::string& kind,
                        size_t exchanges) {
-  std::vector<double> rawUs, transferUs;
+  std::vector<double> rawUs, transferUs, pairRatios;
   for (auto _ : state) {
     if (!timedBlock(1, raw, rawUs) || !timedBlock(1, transfer, transferUs)) {
       state.SkipWithError("a transfer failed");
       break;
     }
+    if (rawUs.back() > 0) pairRatios.push_back(transferUs.back() / rawUs.back());
   }
   const double r = median(rawUs), t = median(transferUs);
   state.counters["exchanges"] = static_cast<double>(exchanges);
   state.counters["raw_ms"] = r / 1000;
   state.counters[kind + "_ms"] = t / 1000;
   state.counters["ratio"] = r > 0 ? t / r : 0;
+  state.counters["pair_ratio"] = median(pairRatios);
 }
 
 // The main program of a two-host benchmark: the hosts are set up once for

@@ -8,8 +8,9 @@
 //   build/bench/dumpfile_bench --benchmark_repetitions=5
 //
 // BM_DumpFile alternates one raw run of the exchanges with one fetch in
-// each iteration and reports the median of each (raw_ms, fetch_ms) and
-// ratio = fetch_ms / raw_ms. BM_FetchOnly runs the fetch alone, for a
+// each iteration and reports the median of each (raw_ms, fetch_ms),
+// ratio = fetch_ms / raw_ms, and pair_ratio, the median of each fetch over
+// the raw run just before it. BM_FetchOnly runs the fetch alone, for a
 // profiler.
 #include <benchmark/benchmark.h>
 

@@ -8,8 +8,9 @@
 //
 // BM_SendFile alternates one raw run of the exchanges with one transfer in
 // each iteration (the cost of a thread wake-up drifts on a shared machine)
-// and reports the median of each (raw_ms, send_ms) and ratio = send_ms /
-// raw_ms. BM_SendOnly runs the transfer alone, for a profiler.
+// and reports the median of each (raw_ms, send_ms), ratio = send_ms /
+// raw_ms, and pair_ratio, the median of each transfer over the raw run
+// just before it. BM_SendOnly runs the transfer alone, for a profiler.
 #include <benchmark/benchmark.h>
 
 #include <fstream>

@@ -1255,6 +1255,18 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
     return std::to_string(got) + " " + std::to_string(set) + " " + std::to_string(again) +
            (after == before ? " kept" : after == change ? " changed" : " other");
   };
+  // Channel settings of host h's cna0 with bandwidths to set (flags bit 3)
+  // and a channel whose link is down: the status, and how many requests the
+  // agent handled (one where the port's feature 438 reads 1).
+  auto channelSettings = [&](int h) {
+    std::vector<uint8_t> info(cw::kLocalChannelPortInfoBytes, 0);
+    plat::StoreU32(info.data(), 0, 0x8);
+    plat::StoreU32(info.data(), cw::kChannelCountAt, 2);
+    plat::StoreU32(info.data(), cw::kChannelEntriesAt + cw::kChannelLinkStateAt, 50);
+    const size_t before = handled(h, "EPT: ProcessCmd_CM_SCMPI");
+    const uint32_t s = RRM_SetChannelMgmtPortInfo(agents[h], cna0(h).data(), info.data());
+    return std::to_string(s) + " sent " + std::to_string(handled(h, "EPT: ProcessCmd_CM_SCMPI") - before);
+  };
   // Port protocols for host h's cna0: two ports of one function each, of
   // 'first' and 'second' (0: a port without functions). The agent's
   // refusal is the client's status.
@@ -1283,6 +1295,10 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
       {"a personality change on host A", 0,
        [&](int h) { return std::to_string(RRM_ChangeAdapterPersonality(agents[h], fcoe(h).data(), "NIC")); }, "0"},
       {"host A's configured personality", 0, [&](int h) { return personalities(h, 8); }, "0 6 6 NVMe 0"},
+      {"a personality host A does not offer", 0,
+       [&](int h) { return std::to_string(RRM_ChangeAdapterPersonality(agents[h], fcoe(h).data(), "NoSuch")); },
+       "320"},
+      {"host A keeps its configured personality", 0, [&](int h) { return personalities(h, 8); }, "0 6 6 NVMe 0"},
       {"host B keeps its configured personality", 1, [&](int h) { return personalities(h, 8); }, "0 4 4 RDMA 2"},
       // The block travels in whole words: a name of 8 bytes and its
       // terminator reach past 4 bytes sent.
@@ -1325,6 +1341,7 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
        "4 not asked"},
       {"channel port information", 0, [&](int h) { return channelInfo(h); }, "accept 2372 zero past n"},
       {"seventeen channels", 0, [&](int h) { return channelSet(h, 17); }, "reject 4"},
+      {"channel settings where feature 438 reads 1", 0, [&](int h) { return channelSettings(h); }, "114 sent 1"},
       {"32 profiles", 0, [&](int h) { return profiles(h); }, "0 32"},
       // The interface layer's profile list holds 32: a 33rd profile fails
       // there (191) before the agent's own room check (7) is reached.
@@ -1332,6 +1349,20 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
       {"the port configuration", 0, [&](int h) { return portConfig(h); }, "accept 9216 ports 2 zero past n"},
       {"a version 2 port configuration", 0, [&](int h) { return portConfigSet(h, 2); }, "0 sent 2"},
       {"a version 4 port configuration", 0, [&](int h) { return portConfigSet(h, 4); }, "0 sent 1"},
+      // The adapter objects set no VN-Tag state, and only the first-family
+      // controller has a transmit throttle (feature 403).
+      {"a VN-Tag state", 0,
+       [&](int h) {
+         const uint32_t on = 1;
+         return std::to_string(RRM_SetAdapterAttribute(agents[h], cna1(h).data(), 0x0248, &on, 4));
+       },
+       "251"},
+      {"a transmit throttle of a later controller", 0,
+       [&](int h) {
+         const uint32_t enabled = 2;
+         return std::to_string(RRM_SetAdapterAttribute(agents[h], cna1(h).data(), 0x0337, &enabled, 4));
+       },
+       "251"},
       // The interface library has no action that applies protocols.
       {"port protocols of a fitting profile", 0, [&](int h) { return portProtocols(h, 1, 1); }, "2"},
       {"port protocols of no profile", 0, [&](int h) { return portProtocols(h, 3, 0); }, "251"},

@@ -95,6 +95,34 @@ TEST_F(PortSettings, SetPortSpeed) {
   EXPECT_FALSE(called("RM_GetPortAttributes"));
 }
 
+// Exactly a port and a speed; a feature query that fails does not stop the
+// command (only a feature read as 0 does).
+TEST_F(PortSettings, SetPortSpeedArgumentsAndTheFeatureQuery) {
+  struct Row {
+    std::vector<std::string> args;
+    uint32_t featureStatus;
+    int32_t code;
+    std::string setting;
+    std::string out;
+  };
+  const std::string wrongCount = "\nERROR: Incorrect number of parameters\n\n" + kSpeedUsage;
+  const std::vector<Row> rows = {
+      {{"8"}, 251, 0, "8 Gbit/sec", kSpeedChanged},
+      {{}, 0, 4, "(unset)", wrongCount},
+      {{"8", "16"}, 0, 4, "(unset)", wrongCount},
+  };
+  for (const Row& row : rows) {
+    port_->adapterAttributes.clear();
+    port_->featureStatus = row.featureStatus;
+    std::vector<std::string> args = {"setportspeed", kPortText};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const RunResult r = run(args);
+    EXPECT_EQ(r.code, row.code) << row.args.size();
+    EXPECT_EQ(r.out, row.out) << row.args.size();
+    EXPECT_EQ(Setting(849), row.setting) << row.args.size();
+  }
+}
+
 TEST_F(PortSettings, SetPfcThrottle) {
   RunResult r = run({"setpfcthrottle", kPortText, "1"});
   EXPECT_EQ(r.code, 0);

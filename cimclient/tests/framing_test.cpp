@@ -379,8 +379,9 @@ TEST(CimCredentials, ProxiesInTheEnvironmentAreNotUsed) {
   EXPECT_EQ(host.server.requests().size(), 2u);
 }
 
-// What associators sends: null names and empty roles are left out of the
-// request, given ones go in as the parameters they are.
+// What associators sends: the CIM-XML headers of a method call, null names
+// and empty roles left out of the request, given ones in as the parameters
+// they are.
 TEST(CimRequests, AssociatorsLeaveOutWhatIsNotGiven) {
   const std::string empty =
       "<?xml version=\"1.0\"?><CIM CIMVERSION=\"2.0\"><MESSAGE ID=\"1\"><SIMPLERSP>"
@@ -413,6 +414,11 @@ TEST(CimRequests, AssociatorsLeaveOutWhatIsNotGiven) {
     client.connect("127.0.0.1", peer.port(), kUser, kPassword);
     row.call(client);
     const std::string body = peer.requests().back().body;
+    const std::string head = peer.requests().back().head;
+    for (const char* line : {"POST /cimom HTTP/1.1\r\n", "\r\nCIMProtocolVersion: 1.0\r\n",
+                             "\r\nCIMOperation: MethodCall\r\n", "\r\nCIMMethod: Associators\r\n",
+                             "\r\nCIMObject: root%2Fkorvat\r\n", "\r\nAuthorization: Basic "})
+      EXPECT_NE(head.find(line), std::string::npos) << row.what << ": " << line;
     for (const std::string& p : row.present) EXPECT_NE(body.find(p), std::string::npos) << row.what << ": " << p;
     for (const std::string& a : row.absent) EXPECT_EQ(body.find(a), std::string::npos) << row.what << ": " << a;
   }

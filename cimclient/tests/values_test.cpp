@@ -115,3 +115,53 @@ TEST(CimValues, StatusTextsHaveOneFallback) {
             "CIM_ERR_NOT_FOUND: the requested object was not found");
   EXPECT_EQ(cimStatusCodeToString(static_cast<CIMStatusCode>(99)).getCString(), "unrecognized CIM status code 99");
 }
+
+namespace {
+
+// Callers choose their answer by the most derived class of what they
+// caught: every class is caught by its own handler and by Exception, by no
+// other class's handler, and keeps its message.
+template <typename... Classes>
+struct ExceptionClasses {
+  // How many of the classes catch an exception of class T.
+  template <typename T>
+  static int handlersCatching() {
+    return (catches<T, Classes>() + ...);
+  }
+  template <typename T, typename H>
+  static int catches() {
+    try {
+      if constexpr (std::is_same_v<T, CIMException>)
+        throw T(CIM_ERR_FAILED, String("message of the exception"));
+      else
+        throw T(String("message of the exception"));
+    } catch (const H& e) {
+      return e.getMessage() == String("message of the exception") ? 1 : 100;
+    } catch (const Exception&) {
+      return 0;
+    }
+  }
+  static std::vector<int> each() { return {handlersCatching<Classes>()...}; }
+};
+
+TEST(CimValues, ExceptionClassesAreDistinct) {
+  using All = ExceptionClasses<IndexOutOfBoundsException, AlreadyExistsException, InvalidNameException,
+                               InvalidNamespaceNameException, UninitializedObjectException, TypeMismatchException,
+                               DynamicCastFailedException, InvalidDateTimeFormatException,
+                               DateTimeOutOfRangeException, MalformedObjectNameException, BindFailedException,
+                               InvalidLocatorException, CannotCreateSocketException, CannotConnectException,
+                               AlreadyConnectedException, NotConnectedException, ConnectionTimeoutException,
+                               SSLException>;
+  EXPECT_EQ(All::each(), std::vector<int>(18, 1));
+  EXPECT_EQ(All::handlersCatching<CIMException>(), 0);
+  try {
+    throw CIMException(CIM_ERR_NOT_FOUND, String("gone"));
+  } catch (const Exception& e) {
+    const auto* cim = dynamic_cast<const CIMException*>(&e);
+    ASSERT_NE(cim, nullptr);
+    EXPECT_EQ(cim->getCode(), CIM_ERR_NOT_FOUND);
+    EXPECT_EQ(e.getMessage(), String("gone"));
+  }
+}
+
+}  // namespace

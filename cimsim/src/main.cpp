@@ -35,6 +35,15 @@ int usage() {
   return 2;
 }
 
+// A port number of the command line: decimal digits up to 65535 (0 takes
+// a free port); -1 for anything else, which is refused rather than wrapped
+// into another port.
+int portArg(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+  unsigned long port = std::stoul(text);
+  return port > 65535 ? -1 : static_cast<int>(port);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,8 +55,10 @@ int main(int argc, char** argv) {
     if (a == "--fixture") fixture = next();
     else if (a == "--base") base = next();
     else if (a == "--address") address = next();
-    else if (a == "--http") http = std::atoi(next().c_str());
-    else if (a == "--https") https = std::atoi(next().c_str());
+    else if (a == "--http" || a == "--https") {
+      int& port = a == "--http" ? http : https;
+      if ((port = portArg(next())) < 0) return usage();
+    }
     else if (a == "--cert") cert = next();
     else if (a == "--key") key = next();
     else if (a == "--user") user = next();

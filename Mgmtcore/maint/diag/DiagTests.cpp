@@ -25,6 +25,13 @@ core::RM_DiagResults* Cna(::RM_DiagResults& r) { return reinterpret_cast<core::R
 
 bool IsConverged(int32_t board) { return board >= kFirstCnaBoard || kvtaccess::IsCnaBoard(board) != 0; }
 
+// A converged routine that fails before it records anything (no port of
+// that WWN, no converged manager) leaves the results as they were made:
+// the failure is the test's error, not a pass.
+void KeepConvergedFailure(uint32_t status, ::RM_DiagResults& r) {
+  if (status != 0 && r.DiagStatus == 0) r.DiagStatus = kStatusError;
+}
+
 // A cancel of a running cycling test: the routine sees the 4 before its
 // next cycle.
 uint32_t RequestCancel(CKvtDiagBase& test) {
@@ -86,7 +93,8 @@ void CKvtDiagLoopbackTest::Run() {
       }
       uint8_t text[kPatternSize + 1] = {};
       std::memcpy(text, pattern.data(), pattern.size());
-      core::CnaPortLoopbackTest(wwn.data(), kind, cycles, stopOnError, infinite, text, Cna(results));
+      KeepConvergedFailure(
+          core::CnaPortLoopbackTest(wwn.data(), kind, cycles, stopOnError, infinite, text, Cna(results)), results);
       return;
     }
     results.Test = kTestLoopback;
@@ -141,7 +149,7 @@ void CKvtDiagDownloadFW::Run() {
 void CKvtDiagMDIOSelfTest::Run() {
   Timed([&] {
     if (IsConverged(board))
-      core::CnaPortMdioSelfTest(wwn.data(), Cna(results));
+      KeepConvergedFailure(core::CnaPortMdioSelfTest(wwn.data(), Cna(results)), results);
     else
       results.DiagStatus = kStatusError;
   });
@@ -152,7 +160,7 @@ void CKvtDiagTDRTest::Run() {
   Timed([&] {
     if (IsConverged(board)) {
       core::TdrResults tdr{};
-      core::CnaPortTdrTest(wwn.data(), Cna(results), &tdr);
+      KeepConvergedFailure(core::CnaPortTdrTest(wwn.data(), Cna(results), &tdr), results);
     } else {
       results.DiagStatus = kStatusError;
     }

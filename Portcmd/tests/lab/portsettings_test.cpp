@@ -173,6 +173,27 @@ TEST_F(PortSettingsOverTheLab, SetPfcThrottle) {
   }
 }
 
+// A speed the command lets through but the port's layer refuses ("08"
+// travels as typed, "08 Gbit/sec", which names no speed) leaves the
+// configured speed as it was, here and on host A.
+TEST_F(PortSettingsOverTheLab, ARefusedSpeedKeepsTheConfiguredOne) {
+  for (const std::vector<std::string>& host : {std::vector<std::string>{}, std::vector<std::string>{target()}}) {
+    const std::string wwpn = Wwpn(host.empty() ? 0x0b : 0x0a, 2);
+    std::vector<std::string> port = host;
+    port.push_back(wwpn);
+    std::vector<std::string> set = host;
+    set.insert(set.end(), {"setportspeed", wwpn, "8"});
+    ASSERT_EQ(run(set).code, 0);
+    const std::string before = ConfiguredSpeed(port);
+    EXPECT_EQ(before, "Configured Port Speed     : 8 Gbit/sec");
+    set.back() = "08";
+    const RunResult r = run(set);
+    EXPECT_EQ(r.code, 4) << r.out;
+    EXPECT_EQ(r.out, "\nERROR: <4>: Invalid Argument\n");
+    EXPECT_EQ(ConfiguredSpeed(port), before);
+  }
+}
+
 // The speed set through host A's agent is A's: this host's port keeps its own.
 TEST_F(PortSettingsOverTheLab, SetPortSpeedOfAnotherHostChangesThatHostOnly) {
   const std::string autoDetect = ConfiguredSpeed({Wwpn(0x0b, 2)});

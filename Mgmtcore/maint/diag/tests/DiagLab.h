@@ -3,18 +3,64 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "CoreTestSupport.h"
 #include "ModelLab.h"
 #include "maint/diag/DiagManager.h"
+#include "testsupport/TempRoot.h"
 
 namespace diagtest {
 
 using Wwn = std::array<uint8_t, 8>;
+
+// Another process of this host holding a port's semaphore (the core's
+// semaphore peer) from construction until Release.
+class PortHolder {
+ public:
+  explicit PortHolder(const Wwn& wwn) {
+    const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(++count_);
+    ready_ = kvttest::testBinDir().parent_path() / ("diagtest-ready-" + tag);
+    release_ = kvttest::testBinDir().parent_path() / ("diagtest-release-" + tag);
+    std::filesystem::remove(ready_);
+    std::filesystem::remove(release_);
+    char hex[17];
+    for (int i = 0; i < 8; ++i) std::snprintf(hex + 2 * i, 3, "%02x", wwn[i]);
+    pid_ = kvttest::startHelper("core_semaphore_peer", {hex, ready_.string(), release_.string()});
+    holding_ = kvttest::waitForFile(ready_);
+  }
+  ~PortHolder() { Release(); }
+  PortHolder(const PortHolder&) = delete;
+  PortHolder& operator=(const PortHolder&) = delete;
+  bool holding() const { return holding_; }
+  // Lets the port go and waits for the helper: true when it held the port
+  // until then.
+  bool Release() {
+    if (pid_ <= 0) return false;
+    std::ofstream(release_) << "go";
+    int status = -1;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    std::filesystem::remove(ready_);
+    std::filesystem::remove(release_);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  static inline int count_ = 0;
+  std::filesystem::path ready_, release_;
+  int pid_ = -1;
+  bool holding_ = false;
+};
 
 // The adapter model's start steps (ModelLab) with the diagnostics' default
 // lab and helpers by board number.

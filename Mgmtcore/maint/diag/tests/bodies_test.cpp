@@ -80,7 +80,9 @@ void RecordPciTransmit(const uint8_t* mailbox) {
   const auto* transmit = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
   gPciSent.emplace_back(transmit, transmit + (plat::LoadU32(mailbox, 8) & 0xFFFFFF));
 }
+std::vector<uint8_t> gMboxCommands;  // the commands of the SLI-3 mailbox requests
 int RecordingMbox(uint32_t board, uint8_t* mailbox, uint32_t in, uint32_t out, int32_t retries, uint32_t delayMs) {
+  gMboxCommands.push_back(mailbox[1]);
   RecordPciTransmit(mailbox);
   return ZDL_IssueMboxWithRetry(board, mailbox, in, out, retries, delayMs);
 }
@@ -109,6 +111,7 @@ class BodiesTest : public diagtest::DiagLab {
     gConfigModes.clear();
     gElsSent.clear();
     gPciSent.clear();
+    gMboxCommands.clear();
     gElsReplyChange = nullptr;
     gDuringCycle = nullptr;
     DiagLab::TearDown();
@@ -558,6 +561,65 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Transfers answered at once without the simulated driver (runs of many
+// cycles), counted; the cancel lands in the transfer numbered gCancelAt.
+uint32_t gTransfers = 0, gCancelAt = 0;
+RM_DiagResults* gCancelled = nullptr;
+void CountTransfer() {
+  if (++gTransfers == gCancelAt) StoreState(gCancelled->State, kStateCanceling);
+}
+int EchoAtOnce(uint32_t, uint8_t*, uint8_t* request, int32_t size, uint8_t* reply, uint32_t* replySize) {
+  CountTransfer();
+  std::memcpy(reply, request, static_cast<size_t>(size));
+  reply[0] = 0x02;
+  *replySize = static_cast<uint32_t>(size);
+  return 0;
+}
+int MboxAtOnce(uint32_t, uint8_t*, uint32_t, uint32_t, int32_t, uint32_t) {
+  CountTransfer();
+  return 0;
+}
+int MboxV2AtOnce(uint32_t, uint8_t*, uint32_t, int32_t, uint32_t) {
+  CountTransfer();
+  return 0;
+}
+
+// With the infinite flag the cycle count starts again after each block of
+// 100,000 cycles, so the run goes on past the count it was given until it
+// is cancelled; without it the run stops at its count.
+struct InfiniteRow {
+  const char* name;
+  friend void PrintTo(const InfiniteRow& r, std::ostream* os) { *os << r.name; }
+  bool echo;  // else the PCI loopback
+  uint32_t infinite, completed;
+};
+
+class InfiniteRun : public BodiesTest, public ::testing::WithParamInterface<InfiniteRow> {};
+
+TEST_P(InfiniteRun, RestartsItsCount) {
+  const InfiniteRow& row = GetParam();
+  constexpr uint32_t kCycles = 100001;
+  kvtaccess::ZdlEntries().SendELSCmd = EchoAtOnce;
+  kvtaccess::ZdlEntries().IssueMboxWithRetry = MboxAtOnce;
+  kvtaccess::ZdlEntries().IssueMboxWithRetryV2 = MboxV2AtOnce;
+  RM_DiagResults r = Fresh();
+  gTransfers = 0;
+  gCancelAt = 250000;
+  gCancelled = &r;
+  const uint32_t result = row.echo ? Diag_RunEchoTest(kNewer, target_.data(), kCycles, 0, &r, row.infinite, "AB")
+                                   : Diag_RunPCILoopbackTest(kOlder, kCycles, 0, &r, row.infinite, "AB");
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(r.CompletedCycles, row.completed);
+  EXPECT_EQ(r.Cycle, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, InfiniteRun,
+                         ::testing::Values(InfiniteRow{"EchoInfinite", true, 1, 250000},
+                                           InfiniteRow{"EchoCounted", true, 0, 100001},
+                                           InfiniteRow{"PciLoopbackInfinite", false, 1, 250000},
+                                           InfiniteRow{"PciLoopbackCounted", false, 0, 100001}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- power-on self test -------------------------------------------------------------------
 
 struct PostRow {
@@ -566,6 +628,8 @@ struct PostRow {
   const char* outcome;
   uint32_t result, diagStatus;
   bool reset;
+  uint32_t busyFirst = 0;  // self-test requests answered busy before the outcome
+  uint32_t selfTests = 1;  // the routine's self-test requests (each tried by the driver)
 };
 
 class Post : public BodiesTest, public ::testing::WithParamInterface<PostRow> {};
@@ -573,8 +637,12 @@ class Post : public BodiesTest, public ::testing::WithParamInterface<PostRow> {}
 TEST_P(Post, Outcomes) {
   const PostRow& row = GetParam();
   State(kOlder, [&](nlohmann::json& s) { s["postResult"] = row.outcome; });
+  // The driver tries each request 10 times: a busy request answers busy to all.
+  if (row.busyFirst != 0) simhw::faults::onMailbox(DeviceOf(kOlder), 0x1A, std::vector<uint32_t>(10 * row.busyFirst, 0xFD));
+  kvtaccess::ZdlEntries().IssueMboxWithRetry = RecordingMbox;
   RM_DiagResults r = Fresh();
   EXPECT_EQ(Diag_RunPostTest(kOlder, &r), row.result);
+  EXPECT_EQ(std::count(gMboxCommands.begin(), gMboxCommands.end(), 0x1A), row.selfTests);
   EXPECT_EQ(r.State, kStateRunning);
   EXPECT_EQ(r.DiagStatus, row.diagStatus);
   std::vector<uint32_t> flags;
@@ -588,7 +656,8 @@ TEST_P(Post, Outcomes) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, Post,
                          ::testing::Values(PostRow{"Pass", "pass", 0, 0, true}, PostRow{"Fail", "fail", 1, 1, true},
-                                           PostRow{"Busy", "busy", 150, 1, true},
+                                           PostRow{"Busy", "busy", 150, 1, true, 0, 4},
+                                           PostRow{"BusyOnceThenPasses", "pass", 0, 0, true, 1, 2},
                                            PostRow{"Overheated", "overheat", 231, 11, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,11 +1,6 @@
 // The diagnostics manager over gated tests: each test runs only when the
 // test lets it, so a scenario holds tests queued or running as it needs.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -18,7 +13,6 @@
 #include "download/LocalDownload.h"
 #include "maint/diag/DiagOperations.h"
 #include "plat/clock.h"
-#include "testsupport/TempRoot.h"
 
 namespace {
 
@@ -366,23 +360,12 @@ TEST_F(ManagerTest, ReusingSlotsOfCancelledQueuedTests) {
   EXPECT_EQ(gate_.ran, 2);
 }
 
-std::string Hex(const Wwn& w) {
-  char text[17];
-  for (int i = 0; i < 8; ++i) std::snprintf(text + 2 * i, 3, "%02x", w[i]);
-  return text;
-}
-
 // Another process holds the port: the worker waits for the port's
 // semaphore without holding the adapter record, so a results read and a
 // cancel answer meanwhile; the test cancelled during that wait never runs.
 TEST_F(ManagerTest, WaitingForThePortLeavesTheAdapterRecordFree) {
-  namespace fs = std::filesystem;
-  const fs::path ready = kvttest::testBinDir().parent_path() / ("diagtest-ready-" + std::to_string(::getpid()));
-  const fs::path release = kvttest::testBinDir().parent_path() / ("diagtest-release-" + std::to_string(::getpid()));
-  fs::remove(ready);
-  fs::remove(release);
-  const int helper = kvttest::startHelper("core_semaphore_peer", {Hex(a_), ready.string(), release.string()});
-  ASSERT_TRUE(kvttest::waitForFile(ready)) << "the helper holds the port";
+  diagtest::PortHolder holder(a_);
+  ASSERT_TRUE(holder.holding());
   clock_.setMode(plat::FakeClock::Mode::Manual);
 
   uint32_t id = 0;
@@ -402,10 +385,7 @@ TEST_F(ManagerTest, WaitingForThePortLeavesTheAdapterRecordFree) {
     EXPECT_EQ(read.get(), std::make_pair(60u, uint32_t{kStateQueued}));
     EXPECT_EQ(manager_->CancelTest(a_.data(), id), 0u);
   }
-  std::ofstream(release) << "go";
-  int status = -1;
-  ::waitpid(helper, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the helper held the port throughout";
+  EXPECT_TRUE(holder.Release()) << "the helper held the port throughout";
   if (!answered) {
     read.get();
     gate_.Allow(1);
@@ -423,8 +403,6 @@ TEST_F(ManagerTest, WaitingForThePortLeavesTheAdapterRecordFree) {
   }
   EXPECT_TRUE(SemaphoreFree(0));
   clock_.setMode(plat::FakeClock::Mode::AutoAdvance);
-  fs::remove(ready);
-  fs::remove(release);
 }
 
 // The level the attribute builders read once the manager answers it.

@@ -33,6 +33,13 @@ class OperationsTest : public diagtest::DiagLab {
   void State(int32_t board, const std::function<void(nlohmann::json&)>& fn) {
     ASSERT_TRUE(simhw::updateBoardState(ScsiPortOf(board), fn));
   }
+  // The device requests a board received since the log was cleared.
+  std::vector<simhw::LoggedRequest> Requests(int32_t board) {
+    std::vector<simhw::LoggedRequest> out;
+    for (const auto& q : simhw::readRequestLog())
+      if (q.device == DeviceOf(board)) out.push_back(q);
+    return out;
+  }
   RM_DiagResults Wait(int32_t board, uint32_t id) {
     RM_DiagResults r{};
     EXPECT_EQ(WaitForResults(Diagnostics(), WwnOf(board), id, &r), 0u);
@@ -211,6 +218,86 @@ TEST_F(OperationsTest, ReadsWaitForTheAdaptersRunningTest) {
   ASSERT_EQ(Diagnostics().CancelTest(w.data(), id), 0u);
   EXPECT_EQ(Wait(kOlder, id).State, kStateCancelled);
   for (const auto& [name, read] : reads) EXPECT_EQ(read(), 0u) << name;
+  EXPECT_TRUE(SemaphoreFree(kOlder));
+}
+
+// Every synchronous operation that works under the port's semaphore, by
+// board (the older board reads the register bytes, the newer one the
+// parsed configuration space).
+struct SyncCall {
+  const char* name;
+  int32_t board;
+  std::function<uint32_t(const uint8_t* wwn)> call;
+};
+std::vector<SyncCall> SyncCalls() {
+  static uint8_t registers[400];
+  static uint32_t map[129];
+  static uint8_t wakeup[kWakeupParamsBytes];
+  static std::vector<uint8_t> loadList(4 + 20 * kLoadListEntryBytes);
+  static uint32_t state;
+  return {
+      {"beacon", kOlder, [](const uint8_t* w) { return _IntDiagBeacon(w, kBeaconOn); }},
+      {"beaconState", kOlder, [](const uint8_t* w) { return _IntDiagBeaconState(w, &state); }},
+      {"loopMap", kOlder, [](const uint8_t* w) { return _IntDiagGetLoopMap(w, map); }},
+      {"wakeup", kOlder, [](const uint8_t* w) { return _IntDiagGetWakeupParams(w, wakeup); }},
+      {"loadList", kOlder, [](const uint8_t* w) { return _IntDiagGetLoadListParams(w, loadList.data()); }},
+      {"pciRegisters", kOlder, [](const uint8_t* w) { return _IntDiagReadPCIRegisters(w, 0, registers, 256); }},
+      {"pciRegistersV2", kOlder, [](const uint8_t* w) { return _IntDiagReadPCIRegistersV2(w, 0, registers, 316); }},
+      {"configSpace", kNewer, [](const uint8_t* w) { return _IntDiagReadPCIRegistersV2(w, 0, registers, 256); }},
+      {"beaconSli4", kNewer, [](const uint8_t* w) { return _IntDiagBeacon(w, kBeaconOn); }},
+  };
+}
+
+// The port's semaphore held by another process: each synchronous operation
+// answers 64 and asks nothing of the adapter; a test started meanwhile
+// waits in its queue and runs once the port is free.
+TEST_F(OperationsTest, APortAnotherProcessHolds) {
+  for (int32_t board : {kOlder, kNewer}) {
+    const auto w = WwnOf(board);
+    for (const SyncCall& c : SyncCalls())
+      if (c.board == board) c.call(w.data());  // the feature and adapter records are read once
+    diagtest::PortHolder holder(w);
+    ASSERT_TRUE(holder.holding());
+    simhw::clearRequestLog();
+    for (const SyncCall& c : SyncCalls()) {
+      if (c.board != board) continue;
+      EXPECT_EQ(c.call(w.data()), 64u) << c.name;
+      EXPECT_TRUE(Requests(board).empty()) << c.name << ": " << Requests(board).front().name;
+      simhw::clearRequestLog();
+    }
+    uint32_t id = 0;
+    ASSERT_EQ(_IntDiagPciLoopBackTestV2(w.data(), 2, 0, &id, 0, nullptr), 0u);
+    RM_DiagResults r{};
+    EXPECT_EQ(Diagnostics().GetResults(w.data(), id, &r), 60u);
+    EXPECT_EQ(r.State, kStateQueued);
+    EXPECT_TRUE(holder.Release()) << "the helper held the port throughout";
+    r = Wait(board, id);
+    EXPECT_EQ(r.State, kStateFinished);
+    EXPECT_EQ(r.CompletedCycles, 2u);
+  }
+}
+
+// A failure once the semaphore is taken (an overheated adapter, a failed
+// read or mailbox) always gives it back.
+TEST_F(OperationsTest, FailuresUnderTheSemaphoreGiveItBack) {
+  for (const SyncCall& c : SyncCalls()) c.call(WwnOf(c.board).data());  // records read once
+  for (const SyncCall& c : SyncCalls()) {
+    const auto w = WwnOf(c.board);
+    simhw::faults::onMailbox(DeviceOf(c.board), 0x17, {0xFA});
+    // The first register read does not look at the temperature.
+    EXPECT_EQ(c.call(w.data()), std::string(c.name) == "pciRegisters" ? 0u : 231u) << c.name;
+    EXPECT_TRUE(SemaphoreFree(c.board)) << c.name;
+    simhw::faults::clear();
+  }
+  kvtaccess::ZdlEntries().ReadPciCfg = [](uint32_t, uint8_t*, uint32_t, uint32_t) { return 1; };
+  for (const SyncCall& c : SyncCalls()) {
+    if (std::string(c.name).rfind("pci", 0) != 0 && std::string(c.name) != "configSpace") continue;
+    EXPECT_EQ(c.call(WwnOf(c.board).data()), 1u) << c.name;
+    EXPECT_TRUE(SemaphoreFree(c.board)) << c.name;
+  }
+  kvtaccess::ResetZdlEntryPoints();
+  simhw::faults::onMailbox(DeviceOf(kOlder), 0x2A, {0xFC});
+  EXPECT_EQ(_IntDiagBeacon(WwnOf(kOlder).data(), kBeaconOn), 148u);
   EXPECT_TRUE(SemaphoreFree(kOlder));
 }
 
@@ -710,6 +797,127 @@ TEST_F(LoopMapTest, RefusalsLeaveAnEmptyMap) {
   EXPECT_TRUE(Read(0, 1).empty());
   kvtaccess::ResetZdlEntryPoints();
   EXPECT_TRUE(SemaphoreFree(0));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace diag;
+
+// The feature gates by what a board's feature query answers: a "set" gate
+// refuses only a readable 1, an "off" gate only a readable 0; the second
+// forms of the PCI loopback and echo need the infinite feature even for a
+// counted run, the loopback only for an infinite one; a pattern needs its
+// feature. A blade whose board is not exempt reports no beacon state.
+class FeatureGateTest : public diagtest::DiagLab {
+ protected:
+  static constexpr int32_t kUnknownTarget = 0, kLimited = 1, kBlade = 2;
+  void SetUp() override {
+    simhw::LabBuilder b;
+    b.fcAdapter("unknownTarget", 0xF100, 1);
+    // A target-mode board whose target-mode feature cannot be read.
+    b.function(0, simhw::FunctionKind::Fc).driverInfo.typeCode = boards::kDriverTypeComstar;
+    b.function(0, simhw::FunctionKind::Fc).featureSwitches = {{104, 0, true}, {8, 0, true}};
+    b.fcAdapter("limited", 0xF100, 1).targets(0, 1, 1);
+    b.function(0, simhw::FunctionKind::Fc).featureSwitches = {{8, 0}, {12, 0}, {24, 0}, {25, 0}};
+    b.fcAdapter("blade", 0xF100, 1);
+    b.function(0, simhw::FunctionKind::Fc).featureSwitches = {{101, 1}};
+    Start(b.build());
+  }
+  plat::FakeClock clock_;
+  plat::ScopedClock scoped_{clock_};
+};
+
+TEST_F(FeatureGateTest, GatesFollowTheFeatureAnswers) {
+  const uint8_t to[8] = {0x20, 0, 0, 0, 0, 0, 0, 1};
+  struct Row {
+    const char* name;
+    int32_t board;
+    std::function<uint32_t(const uint8_t* w, uint32_t* id)> call;
+    uint32_t expected;
+  };
+  const Row rows[] = {
+      {"unreadableTargetModeStarts", kUnknownTarget, [](const uint8_t* w, uint32_t* id) { return _IntDiagRunPOST(w, id); }, 0},
+      {"postOff", kLimited, [](const uint8_t* w, uint32_t* id) { return _IntDiagRunPOST(w, id); }, 251},
+      {"beaconOff", kLimited, [](const uint8_t* w, uint32_t*) { return _IntDiagBeacon(w, kBeaconOn); }, 251},
+      {"pciCounted", kLimited, [](const uint8_t* w, uint32_t* id) { return _IntDiagPciLoopBackTest(w, 1, 0, id); }, 0},
+      {"pciSecondFormCounted", kLimited,
+       [](const uint8_t* w, uint32_t* id) { return _IntDiagPciLoopBackTestV2(w, 1, 0, id, 0, nullptr); }, 251},
+      {"echoSecondFormCounted", kLimited,
+       [&](const uint8_t* w, uint32_t* id) { return _IntDiagEchoTestV2(w, to, 1, 0, id, 0, nullptr); }, 251},
+      {"loopbackCounted", kLimited,
+       [](const uint8_t* w, uint32_t* id) { return _IntDiagLoopBackTestV3(w, 1, 1, 0, id, 0, nullptr); }, 0},
+      {"loopbackInfinite", kLimited,
+       [](const uint8_t* w, uint32_t* id) { return _IntDiagLoopBackTestV3(w, 1, 1, 0, id, 1, nullptr); }, 251},
+      {"loopbackPattern", kLimited,
+       [](const uint8_t* w, uint32_t* id) { return _IntDiagLoopBackTestV3(w, 1, 1, 0, id, 0, "AB"); }, 251},
+      {"loopbackEmptyPattern", kLimited,
+       [](const uint8_t* w, uint32_t* id) { return _IntDiagLoopBackTestV3(w, 1, 1, 0, id, 0, ""); }, 0},
+  };
+  for (const Row& row : rows) {
+    const auto w = WwnOf(row.board);
+    uint32_t id = 0;
+    EXPECT_EQ(row.call(w.data(), &id), row.expected) << row.name;
+    if (row.expected == 0 && id != 0) {
+      RM_DiagResults r{};
+      EXPECT_EQ(WaitForResults(Diagnostics(), w, id, &r), 0u) << row.name;
+      WaitUntilIdle(Diagnostics(), w);
+    }
+  }
+  const auto blade = WwnOf(kBlade);
+  uint32_t state = 0;
+  ASSERT_EQ(_IntDiagBeacon(blade.data(), kBeaconOn), 0u);
+  EXPECT_EQ(_IntDiagBeaconState(blade.data(), &state), 0u);
+  EXPECT_EQ(state, kBeaconUnavailable);
+  EXPECT_EQ(simhw::readBoardState(ScsiPortOf(kBlade))["beacon"], true) << "the beacon itself is on";
+}
+
+// A converged adapter's FCoE function runs its tests through the converged
+// adapter layer (here without its manager, so each converged routine fails
+// before it runs): such a failure is the test's error, never a pass. A
+// loopback kind the converged port does not know reports 20.
+class ConvergedDiagTest : public diagtest::DiagLab {
+ protected:
+  void SetUp() override {
+    simhw::LabBuilder b;
+    b.convergedAdapter("cna", 1);
+    Start(b.build());
+    for (const auto& port : lab_.adapters.at(0).ports)
+      for (const auto& f : port.functions)
+        if (f.kind == simhw::FunctionKind::Fcoe) fcoe_ = f.fc.wwpn;
+  }
+  plat::FakeClock clock_;
+  plat::ScopedClock scoped_{clock_};
+  diagtest::Wwn fcoe_{};
+};
+
+TEST_F(ConvergedDiagTest, TestsOfAConvergedFunction) {
+  const uint8_t* w = fcoe_.data();
+  struct Row {
+    const char* name;
+    std::function<uint32_t(uint32_t* id)> start;
+    uint32_t test, diagStatus;
+  };
+  const Row rows[] = {
+      {"externalLoopback", [&](uint32_t* id) { return _IntDiagLoopBackTestV3(w, 0, 2, 0, id, 0, nullptr); },
+       kTestCnaExternalLoopback, 1},
+      {"internalLoopback", [&](uint32_t* id) { return _IntDiagLoopBackTestV3(w, 1, 2, 0, id, 0, nullptr); },
+       kTestLoopback, 20},
+      {"unknownKind", [&](uint32_t* id) { return _IntDiagLoopBackTestV3(w, 7, 2, 0, id, 0, nullptr); }, 7, 20},
+      {"mdio", [&](uint32_t* id) { return Diagnostics().StartMDIOSelfTest(w, id); }, kTestMdio, 1},
+      {"tdr", [&](uint32_t* id) { return Diagnostics().StartTDRTest(w, id); }, kTestTdr, 1},
+  };
+  for (const Row& row : rows) {
+    uint32_t id = 0;
+    ASSERT_EQ(row.start(&id), 0u) << row.name;
+    RM_DiagResults r{};
+    EXPECT_EQ(WaitForResults(Diagnostics(), fcoe_, id, &r), 0u) << row.name;
+    EXPECT_EQ(r.State, kStateFinished) << row.name;
+    EXPECT_EQ(r.Test, row.test) << row.name;
+    EXPECT_EQ(r.DiagStatus, row.diagStatus) << row.name;
+    EXPECT_EQ(r.CompletedCycles, 0u) << row.name;
+  }
 }
 
 }  // namespace

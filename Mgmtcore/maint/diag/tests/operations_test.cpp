@@ -585,6 +585,9 @@ class DPortBoardTest : public diagtest::DiagLab {
     b.function(0, simhw::FunctionKind::Fc).ids.subsystemId = 0xE211;
     b.fcAdapter("dynamic", 0xE200, 1);
     b.function(0, simhw::FunctionKind::Fc).featureSwitches.push_back({458, 1, false});
+    // Firmware that does not know the D_Port mode commands.
+    b.fcAdapter("olderFirmware", 0xE200, 1);
+    b.adapter().dportSupported = false;
     Start(b.build());
     simhw::clearRequestLog();
   }
@@ -624,6 +627,24 @@ TEST_F(DPortBoardTest, DynamicDPortOnRefusesTheStart) {
   // Off again: the test starts.
   ASSERT_TRUE(simhw::updateBoardState(ScsiPortOf(1), [](nlohmann::json& s) { s["dport"]["enabled"] = false; }));
   EXPECT_EQ(_IntDiagDPortTest(w.data(), &id), 0u);
+}
+
+// The start command refused with anything but "busy" still counts as a
+// started test (the results tell what happened); the busy bit stays.
+TEST_F(DPortBoardTest, AStartRefusedOtherwiseThanBusyCountsAsStarted) {
+  const auto w = WwnOf(2);
+  uint32_t id = 0;
+  ASSERT_EQ(_IntDiagDPortTest(w.data(), &id), 0u);
+  RM_DiagResults r{};
+  EXPECT_EQ(WaitForResults(Diagnostics(), w, id, &r), 0u);
+  WaitUntilIdle(Diagnostics(), w);
+  RM_DiagResultsDPort d{};
+  EXPECT_EQ(Diagnostics().GetResultsDPort(w.data(), id, &d), 60u) << "started, the adapter runs it";
+  EXPECT_EQ(d.Words[1], kDPortStarted);
+  EXPECT_EQ(d.Words[5], 0u);
+  EXPECT_EQ(simhw::readBoardState(ScsiPortOf(2))["linkDiagState"], 5);
+  EXPECT_FALSE(simhw::readBoardState(ScsiPortOf(2)).value("dport", nlohmann::json::object()).value("running", false));
+  EXPECT_TRUE(IsDiagBusy(2, kBusyDPort));
 }
 
 // ---- firmware parameters ---------------------------------------------------------------------

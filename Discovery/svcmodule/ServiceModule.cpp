@@ -71,9 +71,8 @@ svc::StatusInfo ServiceModuleBase::ServiceStatus() {
 }
 
 bool ServiceModuleBase::IsServiceRegistered(const char* serviceName) {
-  if (svc::openManager() != plat::err::kSuccess) return false;
-  svc::Config config;
-  return serviceName && svc::queryConfig(serviceName, config) == plat::err::kSuccess;
+  if (svc::openManager(svc::kManagerAllAccess) != plat::err::kSuccess) return false;
+  return serviceName && svc::openService(serviceName, svc::kServiceQueryConfig) == plat::err::kSuccess;
 }
 
 void ServiceModuleBase::ReportServiceEvent(uint32_t eventId, uint16_t type, uint16_t stringCount,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "plat/eventlog.h"
+#include "plat/host.h"
 #include "plat/registry.h"
 #include "plat/service.h"
 #include "testsupport/TempRoot.h"
@@ -59,6 +60,12 @@ TEST(ServiceModuleBase, RegisteredServicesAndTheManagerFault) {
   plat::reg::setDword(plat::reg::Hive::LocalMachine, svc::kServiceManagerSettingsKey, "FailOpen", 1);
   EXPECT_FALSE(m.IsServiceRegistered("Korvat HBA Management"));
   plat::reg::deleteTree(plat::reg::Hive::LocalMachine, svc::kServiceManagerSettingsKey);
+  // The manager is opened with all access, as the service's own checks need:
+  // a caller without those rights sees no registration.
+  plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 0);
+  EXPECT_FALSE(m.IsServiceRegistered("Korvat HBA Management"));
+  plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
+  EXPECT_TRUE(m.IsServiceRegistered("Korvat HBA Management"));
 }
 
 TEST(ServiceModuleBase, EventsOnlyAsAServiceAndTheThunksReachTheModule) {

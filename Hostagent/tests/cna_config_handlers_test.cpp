@@ -1046,4 +1046,53 @@ TEST_F(CnaConfigRemote, ProtocolSettingsTravelUnchanged) {
   EXPECT_EQ(Bytes(sent, kPayload + 1116, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
+// The adapter-level setters and the channel-management read: what reaches
+// the agent's layer, and its refusal coming back as the status. The
+// channel-management write carries only the configured enable and type
+// (words 2 and 4); the read brings all five words.
+TEST_F(CnaConfigRemote, AdapterSettersCarryTheirArgumentsAndRefusals) {
+  std::string passed;
+  uint32_t refusal = 0;
+  api::CnaRoutines cna;
+  cna.setChannelMgmtCNAInfo = [&](const uint8_t*, void* record) {
+    passed = "cna";
+    for (uint32_t k = 0; k < 5; ++k) passed += " " + std::to_string(Word(record, 4 * k));
+    return refusal;
+  };
+  cna.getChannelMgmtCNAInfo = [&](const uint8_t*, void* record) {
+    for (uint32_t k = 0; k < 5; ++k) plat::StoreU32(record, 4 * k, 0x10 + k);
+    return refusal;
+  };
+  cna.setPortLinkReConfigInfo = [&](const uint8_t*, int32_t id, int32_t value) {
+    passed = "link " + std::to_string(id) + " " + std::to_string(value);
+    return refusal;
+  };
+  cna.setAdapterPortConfigDefaults = [&](const uint8_t*) {
+    passed = "defaults";
+    return refusal;
+  };
+  api::InstallCnaRoutines(cna);
+  uint32_t words[8] = {1, 2, 1, 0x20, 5, 6, 7, 8};
+  uint32_t read[5] = {};
+  struct Row {
+    const char* what;
+    std::function<uint32_t()> call;
+    std::string passed;
+  };
+  const std::vector<Row> rows = {
+      {"channel management mode", [&] { return RRM_SetChannelMgmtCNAInfo(host_, kPort, words); }, "cna 0 0 1 0 5"},
+      {"channel management read", [&] { return RRM_GetChannelMgmtCNAInfo(host_, kPort, read); }, ""},
+      {"link configuration", [&] { return RRM_SetPortLinkReConfigInfo(host_, kPort, 9, 0x81); }, "link 9 129"},
+      {"port configuration defaults", [&] { return RRM_SetAdapterPortConfigDefaults(host_, kPort); }, "defaults"},
+  };
+  for (uint32_t status : {0u, 21u})
+    for (const Row& row : rows) {
+      refusal = status;
+      passed.clear();
+      EXPECT_EQ(row.call(), status) << row.what;
+      EXPECT_EQ(passed, row.passed) << row.what;
+    }
+  EXPECT_EQ(std::vector<uint32_t>(read, read + 5), (std::vector<uint32_t>{0x10, 0x11, 0x12, 0x13, 0x14}));
+}
+
 }  // namespace

@@ -1334,6 +1334,20 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
       {"the port configuration", 0, [&](int h) { return portConfig(h); }, "accept 9216 ports 2 zero past n"},
       {"a version 2 port configuration", 0, [&](int h) { return portConfigSet(h, 2); }, "0 sent 2"},
       {"a version 4 port configuration", 0, [&](int h) { return portConfigSet(h, 4); }, "0 sent 1"},
+      // The adapter objects set no VN-Tag state, and only the first-family
+      // controller has a transmit throttle (feature 403).
+      {"a VN-Tag state", 0,
+       [&](int h) {
+         const uint32_t on = 1;
+         return std::to_string(RRM_SetAdapterAttribute(agents[h], cna1(h).data(), 0x0248, &on, 4));
+       },
+       "251"},
+      {"a transmit throttle of a later controller", 0,
+       [&](int h) {
+         const uint32_t enabled = 2;
+         return std::to_string(RRM_SetAdapterAttribute(agents[h], cna1(h).data(), 0x0337, &enabled, 4));
+       },
+       "251"},
       // The interface library has no action that applies protocols.
       {"port protocols of a fitting profile", 0, [&](int h) { return portProtocols(h, 1, 1); }, "2"},
       {"port protocols of no profile", 0, [&](int h) { return portProtocols(h, 3, 0); }, "251"},

@@ -273,9 +273,9 @@ plat::dev::Handle MiniportHandle(uint32_t board) {
   // thousands of times: the thread keeps its last answer until another
   // table is published (closing a handle publishes first).
   struct Last {
-    uint64_t version = 0;
+    uint64_t version = 0;  // 0: nothing kept
     uint32_t board = 0;
-    plat::dev::Handle handle = plat::dev::kInvalidHandle;
+    plat::dev::Handle handle = nullptr;  // constant, so the record needs no guard to reach
   };
   thread_local Last last;
   const uint64_t version = boards::Version();

@@ -19,6 +19,9 @@ namespace {
 // Mailbox request payload.
 constexpr uint32_t kMailboxInputBytes = 124;  // of the caller's mailbox that travel to the driver
 constexpr size_t kAnsweredBytes = kPayloadOffset + kMailboxSize;  // header and mailbox
+// Of the frame's start, what each mailbox writes before it is sent (whole
+// words: the last of the caller's bytes are written again).
+constexpr size_t kRewrittenBytes = (kPayloadOffset + kMailboxInputBytes) / 8 * 8;
 constexpr uint32_t kInsizeOffset = 4104;
 constexpr uint32_t kDriverBusyReturnCode = 5;
 constexpr uint32_t kDriverBusyAttempts = 20;
@@ -108,15 +111,16 @@ Sent SendOnFrame(MailboxFrame& f, plat::dev::Handle handle, uint8_t* mailbox, ui
       if (*status == 0) std::memcpy(mailbox, bytes + kPayloadOffset, kMailboxSize);
     }
   }
-  // Zero-filled again: what this request wrote, and what the driver
-  // answered (a device writes no byte past the count it returns; a failed
-  // request may have written anywhere).
+  // Zero-filled again: what the driver answered (a device writes no byte
+  // past the count it returns; a failed request may have written anywhere).
+  // The header, the caller's mailbox bytes and the input size are written
+  // afresh by the next mailbox, so a usual answer leaves only the rest of
+  // the mailbox to clean.
   const size_t dirty = sent ? std::min<size_t>(returned, kFixedRequestSize) : kFixedRequestSize;
   if (dirty <= kAnsweredBytes)
-    plat::ZeroFill<kAnsweredBytes>(bytes);  // what a driver answers to a mailbox, and more than the request wrote
+    plat::ZeroFill<kAnsweredBytes - kRewrittenBytes>(bytes + kRewrittenBytes);
   else
     std::memset(bytes, 0, dirty);
-  plat::StoreU32(bytes, kPayloadOffset + kInsizeOffset, 0);
   return result;
 }
 

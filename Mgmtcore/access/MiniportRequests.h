@@ -6,7 +6,7 @@
 // Every request has its own zero-filled buffer, uses it as input and
 // output of IOCTL_SCSI_MINIPORT and gives it up before returning (the
 // thread keeps a few for its next requests, cleaned again where the last
-// request wrote).
+// request wrote; the adapter-record request keeps a frame of its own).
 #pragma once
 #include <cstddef>
 #include <cstdint>

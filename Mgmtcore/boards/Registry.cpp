@@ -14,8 +14,10 @@ struct Published {
   TableRef table = std::make_shared<const Table>();
   std::shared_ptr<const FunctionDirectory> directory;
   std::mutex buildMu;  // one build at a time
-  std::atomic<uint64_t> version{1};  // counts the tables published
 };
+// Counts the tables published. Outside State(): a download asks for it once
+// per mailbox, and this one needs no guard to reach.
+std::atomic<uint64_t> gVersion{1};
 
 Published& State() {
   static Published state;
@@ -117,10 +119,10 @@ void Update(const std::function<void(Table&)>& build) {
   build(*draft);
   std::lock_guard<std::mutex> lock(p.mu);
   p.table = std::move(draft);
-  p.version.fetch_add(1, std::memory_order_release);
+  gVersion.fetch_add(1, std::memory_order_release);
 }
 
-uint64_t Version() { return tDraft != nullptr ? 0 : State().version.load(std::memory_order_acquire); }
+uint64_t Version() { return tDraft != nullptr ? 0 : gVersion.load(std::memory_order_acquire); }
 
 BoardRef At(int32_t number) {
   if (number < 0) return {};

@@ -17,6 +17,7 @@
 
 #include "plat/clock.h"
 #include "plat/eventlog.h"
+#include "plat/host.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "plat/root.h"
@@ -58,6 +59,9 @@ inline bool WaitUntil(const std::function<bool()>& done, plat::FakeClock* clock 
 class PlugwatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The service runs as LocalSystem; tests that need a caller without
+    // those rights say so.
+    plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
     plat::evt::clearLog();
     plugwatch::SetTraceTap([this](const std::string& line) {
       std::lock_guard<std::mutex> lock(traceMu_);

@@ -155,6 +155,41 @@ TEST_F(MonitorTest, AQueryRemoveOfTheControlDeviceStopsTheSuiteOnly) {
   EXPECT_TRUE(EventIds().empty());
 }
 
+// Broadcasts of a handle this module does not watch: a query-remove still
+// stops the suite (not monitoring), a remove-complete changes nothing.
+struct UnwatchedCase {
+  const char* name;
+  uint32_t event;
+  bool suiteStopped;
+  const char* trace;
+};
+void PrintTo(const UnwatchedCase& c, std::ostream* os) { *os << c.name; }
+class UnwatchedHandleTest : public MonitorTest, public ::testing::WithParamInterface<UnwatchedCase> {};
+
+TEST_P(UnwatchedHandleTest, OnlyAQueryRemoveStopsTheSuite) {
+  Start(BaseLab());
+  dn::DevBroadcastHandle b{};
+  b.size = sizeof b;
+  b.deviceType = dn::kDevTypeHandle;
+  b.handle = reinterpret_cast<plat::dev::Handle>(uintptr_t{0x7777});
+  plat::win::sendMessage(module_.DeviceWindow(), plat::win::kWmDeviceChange, GetParam().event,
+                         reinterpret_cast<intptr_t>(&b));
+  EXPECT_EQ(StateOf(kAgent) == svc::kStopped, GetParam().suiteStopped);
+  EXPECT_EQ(StateOf(kMonitor), svc::kRunning);
+  EXPECT_TRUE(Traced(GetParam().trace));
+  EXPECT_FALSE(Traced("!!!Remove Complete Event without Query Remove Event!!!"));
+  EXPECT_EQ(WatchedPaths().size(), 2u);
+  EXPECT_TRUE(EventIds().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, UnwatchedHandleTest,
+    ::testing::Values(UnwatchedCase{"query_remove", dn::kDeviceQueryRemove, true,
+                                    "Device not found in adapter list - services stopped"},
+                      UnwatchedCase{"remove_complete", dn::kDeviceRemoveComplete, false,
+                                    "EVENT - Device Remove Complete (type=6: handle)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MonitorTest, ARemoveCompleteWithoutQueryRemoveStartsNothing) {
   // A port whose adapter is not watched (kvtfcoe reporting 0xE228) leaves.
   simhw::LabBuilder b;
@@ -170,14 +205,38 @@ TEST_F(MonitorTest, ARemoveCompleteWithoutQueryRemoveStartsNothing) {
   EXPECT_EQ(module_.RemovalState(), dn::kDeviceRemoveComplete);
 }
 
-TEST_F(MonitorTest, ASurpriseRemovalOfAWatchedAdapterReleasesItAndStartsTheServicesAgain) {
+// A surprise removal: remove-complete of every handle still watched, without
+// a query-remove before it. Each watched handle is released (not only the
+// first of one removal), and the interfaces' remove-complete starts the
+// services again.
+struct SurpriseCase {
+  const char* name;
+  std::vector<std::string> leaving;
+};
+void PrintTo(const SurpriseCase& c, std::ostream* os) { *os << c.name; }
+class SurpriseRemovalTest : public MonitorTest, public ::testing::WithParamInterface<SurpriseCase> {};
+
+TEST_P(SurpriseRemovalTest, EveryWatchedHandleIsReleasedAndTheServicesStartAgain) {
   Start(BaseLab());
-  simhw::changeLab(Without(simhw::currentLab(), "fc0"));
-  EXPECT_TRUE(Traced("!!!Remove Complete Event without Query Remove Event!!!"));
-  EXPECT_EQ(EventIds(), (std::vector<uint32_t>{plugwatch::kEventRemoveWithoutQuery, plugwatch::kEventAdapterHandleClosed,
-                                               plugwatch::kEventServicesRestarted}));
+  const size_t before = WatchedPaths().size();
+  simhw::Lab lab = simhw::currentLab();
+  for (const std::string& id : GetParam().leaving) lab = Without(lab, id);
+  simhw::changeLab(lab);
+  run_->Ping();
+  const size_t leaving = GetParam().leaving.size();
+  EXPECT_EQ(TraceCount("!!!Remove Complete Event without Query Remove Event!!!"), leaving);
+  EXPECT_EQ(EventCount(plugwatch::kEventRemoveWithoutQuery), leaving);
+  EXPECT_EQ(EventCount(plugwatch::kEventAdapterHandleClosed), leaving);
+  EXPECT_EQ(EventCount(plugwatch::kEventServicesRestarted), 1u);
+  EXPECT_EQ(WatchedPaths().size(), before - leaving);  // no entry left on a handle of a device that went
   EXPECT_TRUE(AllRunning({kAgent, kDiscovery, kWarden, kMonitor, kSnmp}));
+  EXPECT_EQ(module_.RemovalState(), dn::kDeviceRemoveComplete);
 }
+
+INSTANTIATE_TEST_SUITE_P(Removals, SurpriseRemovalTest,
+                         ::testing::Values(SurpriseCase{"one_adapter", {"fc0"}},
+                                           SurpriseCase{"two_adapters_at_once", {"fc0", "nic0"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MonitorTest, TwoArrivalsWithinTheSettlingWindowGiveOnePass) {
   Start(BaseLab());
@@ -207,7 +266,7 @@ TEST_F(MonitorTest, ArrivalNamesThatAreNotOfManagedAdapters) {
   const std::string storage = dv::kStoragePortInterfaceClass, nic = dv::kNdisLanInterfaceClass;
   ASSERT_TRUE(dn::announceInterface(dn::kDeviceArrival, storage, "123456789"));  // 38 bytes: no name
   ASSERT_TRUE(dn::announceInterface(dn::kDeviceArrival, nic, "\\\\?\\pci#ven_1e8c&dev_0720&subsys_07201e8c#4&1#x"));
-  ASSERT_TRUE(dn::announceInterface(dn::kDeviceArrival, nic, "\\\\?\\pci#ven_8086&dev_1533#4&1#x"));
+  ASSERT_TRUE(dn::announceInterface(dn::kDeviceArrival, nic, "\\\\?\\pci#ven_ffff&dev_0001#4&1#x"));
   EXPECT_TRUE(Traced("EVENT - Device Arrival (type=Storage)"));
   EXPECT_FALSE(Traced("Device Name: 123456789"));
   EXPECT_TRUE(Traced("Not an Korvat QZT device"));
@@ -254,6 +313,37 @@ TEST_F(MonitorTest, AStopInTheSettlingWindowStillScansButSkipsRestartsAndEvent) 
   EXPECT_TRUE(Traced("ArrivalEventThreadProc: Looking for new HBAs..."));
   EXPECT_FALSE(Traced("Restart SVM services"));
   EXPECT_EQ(EventCount(plugwatch::kEventArrivalPassDone), 0u);
+  EXPECT_TRUE(Traced("Terminated"));
+}
+
+// A stop while a pass is about to scan (it waits for the device-change lock,
+// held here as a long removal would hold it): the teardown waits for the
+// pass, which scans but restarts nothing, and then closes every handle,
+// also the one the late scan opened.
+TEST_F(MonitorTest, AStopWhileAPassWaitsForTheLockClosesWhatThePassOpened) {
+  Start(BaseLab());
+  simhw::changeLab(WithFc(simhw::currentLab(), "fc1"));
+  ASSERT_TRUE(WaitUntil([&] { return module_.ArrivalSettling(); }));
+  std::thread stopper;
+  {
+    std::lock_guard<core::CKvtThreadLock> lock(module_.DeviceChangeLock());
+    clock_.advance(3000);  // the settling window ends; the pass waits for the lock
+    ASSERT_TRUE(WaitUntil([&] { return !module_.ArrivalSettling(); }));
+    stopper = std::thread([&] { run_->Stop(); });
+    // The teardown asks the arrival thread to stop and its wait for it runs
+    // out; then the teardown too waits for the lock.
+    ASSERT_TRUE(WaitUntil([&] { return module_.ArrivalThread().IsStopping() != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return !clock_.waitDeadlines().empty(); }));
+    clock_.advance(10000);
+  }
+  stopper.join();
+  EXPECT_TRUE(Traced("ArrivalEventThreadProc: Looking for new HBAs..."));
+  EXPECT_FALSE(Traced("Restart SVM services"));
+  EXPECT_EQ(EventCount(plugwatch::kEventArrivalPassDone), 0u);
+  EXPECT_TRUE(module_.Adapters().empty());
+  auto traces = Traces();
+  EXPECT_EQ(std::count_if(traces.begin(), traces.end(), [](const std::string& t) { return t.rfind("Closing handle ", 0) == 0; }),
+            3);  // the two of the start scan and the one the late scan opened
   EXPECT_TRUE(Traced("Terminated"));
 }
 

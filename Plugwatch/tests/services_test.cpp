@@ -140,6 +140,27 @@ TEST_F(ManagedServicesTest, WithoutTheServiceManagerNothingHappens) {
   EXPECT_FALSE(Traced("Verifying services installation"));
 }
 
+// Without the rights to change services (a non-administrator's console run)
+// the procedures stop, start and register nothing.
+TEST_F(ManagedServicesTest, WithoutTheRightsToChangeServicesNothingChanges) {
+  InstallDummy(kAgent, svc::kAutoStart, true);
+  InstallDummy(kWarden, svc::kAutoStart, false);
+  const fs::path discovery = PlaceProgram(InstallFolder(), "hostagent.exe", R"({"service": "Korvat HBA Discovery"})");
+  plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 0);
+  module_.StopSuiteServices();
+  const uint32_t agentAfterStop = StateOf(kAgent);
+  module_.StartSuiteServices(true);
+  ASSERT_EQ(svc::remove(kAgent), plat::err::kSuccess);  // the registration goes missing
+  module_.VerifyServiceRegistrations();
+  plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
+  EXPECT_EQ(agentAfterStop, svc::kRunning);
+  EXPECT_EQ(StateOf(kWarden), svc::kStopped);
+  EXPECT_EQ(TraceCount("Can't open service manager"), 3u);  // the suite's and the interface's stop, the start
+  EXPECT_EQ(RunsOf(discovery), "");
+  EXPECT_FALSE(svc::exists(kAgent));
+  EXPECT_TRUE(EventIds().empty());
+}
+
 // The registration check with registration programs in the install folder.
 class RegistrationCheckTest : public ManagedServicesTest {
  protected:
@@ -218,6 +239,73 @@ TEST_F(RegistrationCheckTest, AProgramThatFailsOrAServiceThatDoesNotStart) {
                                                plugwatch::kEventRegisteredNotStarted}));
   EXPECT_TRUE(Traced("Timed-out waiting for service 'Korvat HBA Management' to start"));
 }
+
+// A program that ends with 0 but registers nothing has not registered the
+// service again: that is a failed registration, for the agent (which would
+// then be started) and for the discovery service (which is not).
+struct SilentCase {
+  const char* name;
+  const char* program;
+  const char* service;
+};
+void PrintTo(const SilentCase& c, std::ostream* os) { *os << c.name; }
+class SilentProgramTest : public RegistrationCheckTest, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(SilentProgramTest, AProgramEndingWithZeroWithoutRegisteringIsAFailedRegistration) {
+  if (std::string(GetParam().service) == kDiscovery) {
+    InstallDummy(kAgent);
+    fs::create_directories(folder_ / "SVManager");
+    std::ofstream(folder_ / "SVManager" / "svmanager.exe") << "launcher";
+  }
+  const fs::path program = PlaceProgram(folder_, GetParam().program, R"({"installExitCode": 0})");
+  module_.VerifyServiceRegistrations();
+  EXPECT_FALSE(RunsOf(program).empty());
+  EXPECT_EQ(EventIds(), std::vector<uint32_t>{plugwatch::kEventRegistrationFailed});
+  EXPECT_EQ(Strings(plugwatch::kEventRegistrationFailed), std::vector<std::string>{GetParam().service});
+  EXPECT_TRUE(Traced(std::string("Could not register service '") + GetParam().service + "', error 1060"));
+  EXPECT_FALSE(Traced(std::string("Service '") + GetParam().service + "' re-registerd"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SilentProgramTest,
+                         ::testing::Values(SilentCase{"agent", "hostagent.exe", kAgent},
+                                           SilentCase{"discovery", "Scansvc.exe", kDiscovery}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The install folder a registration program runs from must be a full path:
+// a relative one (or a bare name, which the search order would look up in
+// the current folder and on PATH) names no folder of the install, so a
+// program planted there never runs and the registration fails.
+struct FolderCase {
+  const char* name;
+  const char* folder;         // the SVManagerDir value
+  const char* plantedFolder;  // where "<folder>hostagent.exe" would be found, below the current folder
+  const char* plantedFile;
+};
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+class RelativeFolderTest : public RegistrationCheckTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(RelativeFolderTest, ARelativeInstallFolderRunsNothing) {
+  const fs::path here = plat::rootPath("cwd");
+  const fs::path planted =
+      PlaceProgram(here / GetParam().plantedFolder, GetParam().plantedFile, R"({"service": "Korvat HBA Management"})");
+  plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, GetParam().folder);
+  const fs::path previous = fs::current_path();
+  const std::string previousPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  fs::current_path(here);
+  setenv("PATH", (here.string() + ":" + previousPath).c_str(), 1);
+  module_.VerifyServiceRegistrations();
+  setenv("PATH", previousPath.c_str(), 1);
+  fs::current_path(previous);
+  EXPECT_EQ(RunsOf(planted), "");
+  EXPECT_EQ(EventIds(), std::vector<uint32_t>{plugwatch::kEventRegistrationFailed});
+  EXPECT_FALSE(svc::exists(kAgent));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, RelativeFolderTest,
+                         ::testing::Values(FolderCase{"bare_name", "Korvat", ".", "Korvathostagent.exe"},
+                                           FolderCase{"current_folder", ".\\", ".", "hostagent.exe"},
+                                           FolderCase{"relative_folder", "SVManager\\", "SVManager", "hostagent.exe"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RegistrationCheckTest, DiscoveryIsCheckedOnlyWithTheLauncherAndNotStarted) {
   InstallDummy(kAgent);

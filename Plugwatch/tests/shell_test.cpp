@@ -51,7 +51,13 @@ TEST_F(PlugwatchShellTest, InstallAutoRegistersTheServiceAndItsEventSource) {
             program.substr(0, program.find_last_of("\\/") + 1) + "KvtHBASvcMsg.dll");
   EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, kSourceKey, "Types Supported"), 7u);
 
-  // Without the message file beside the program, the install folder's Common one.
+  // Without the message file beside the program, the install folder's Common
+  // one; a relative install folder names no file of the install (the event
+  // viewer would load the library from wherever it runs).
+  reg::setString(reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, ".\\");
+  ASSERT_EQ(Main({"/INSTALL"}), 1);
+  EXPECT_EQ(reg::getString(reg::Hive::LocalMachine, kSourceKey, "EventMessageFile"),
+            program.substr(0, program.find_last_of("\\/") + 1) + "KvtHBASvcMsg.dll");
   InstallFolder();
   ASSERT_EQ(Main({"/INSTALL"}), 1);
   EXPECT_EQ(reg::getString(reg::Hive::LocalMachine, kSourceKey, "EventMessageFile"),
@@ -97,6 +103,46 @@ TEST_F(PlugwatchShellTest, RemoveEndsWithOneAlsoWhenNothingIsRegistered) {
   plat::reg::deleteTree(reg::Hive::LocalMachine, svc::kServiceManagerSettingsKey);
 }
 
+// The service runs as LocalSystem from the path it is registered with: only
+// an administrator may register it (a copy of the program elsewhere would run
+// with those rights) or remove it. Each row starts from the registration
+// 'existing' (none, or one with automatic start) and runs the options as a
+// non-administrator: exit code 0, the registration and its event source as
+// they were.
+struct RefusedCase {
+  const char* name;
+  std::vector<std::string> options;
+  bool existing;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+class NonAdministratorTest : public PlugwatchShellTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(NonAdministratorTest, NeitherRegistersNorRemovesTheService) {
+  svc::Config before;
+  if (GetParam().existing) {
+    ASSERT_EQ(Main({"-install", "-auto"}), 1);
+    ASSERT_EQ(svc::queryConfig(plugwatch::kServiceName, before), plat::err::kSuccess);
+  }
+  reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 0);
+  EXPECT_EQ(Main(GetParam().options), 0);
+  reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
+  svc::Config after;
+  EXPECT_EQ(svc::exists(plugwatch::kServiceName), GetParam().existing);
+  EXPECT_EQ(reg::keyExists(reg::Hive::LocalMachine, kSourceKey), GetParam().existing);
+  if (GetParam().existing) {
+    ASSERT_EQ(svc::queryConfig(plugwatch::kServiceName, after), plat::err::kSuccess);
+    EXPECT_EQ(after.startType, before.startType);
+    EXPECT_EQ(after.commandLine, before.commandLine);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, NonAdministratorTest,
+    ::testing::Values(RefusedCase{"install", {"-install"}, false},
+                      RefusedCase{"install_over_a_registration", {"-install"}, true},
+                      RefusedCase{"remove", {"-remove"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PlugwatchShellTest, ControlCodes) {
   CServiceModule module;
   InitServiceModule(module);
@@ -127,6 +173,29 @@ TEST_F(PlugwatchShellTest, StopReportsStopPendingAndEndsTheRunThreadsLoop) {
   module.OnControl(svc::kControlStop);
   run.join();
   EXPECT_EQ(module.ServiceStatus().state, svc::kStopPending);
+  EXPECT_TRUE(Traced("Terminated"));
+}
+
+// Ctrl+C (or a stop) that comes before the run operation has noted its
+// thread is kept: the run ends as soon as it starts, instead of running on
+// until a second Ctrl+C.
+TEST_F(PlugwatchShellTest, AQuitBeforeTheRunStartsEndsTheRun) {
+  CServiceModule module;
+  module.InitModule();
+  module.SetRunAsService(false);
+  ASSERT_TRUE(plugwatch::OnConsoleControl(plat::kCtrlCEvent));
+  std::atomic<bool> ended{false};
+  std::thread run([&] {
+    module.RunMonitor();
+    ended = true;
+  });
+  const bool endedAlone = WaitUntil([&] { return ended.load(); }, nullptr, 0, 5000);
+  if (!endedAlone) {
+    ASSERT_TRUE(WaitUntil([&] { return module.DeviceWindow() != nullptr; }));
+    module.PostQuitToRunThread();
+  }
+  run.join();
+  EXPECT_TRUE(endedAlone);
   EXPECT_TRUE(Traced("Terminated"));
 }
 
@@ -172,7 +241,10 @@ class ProgramTest : public PlugwatchTest {
   }
 };
 
-TEST_F(ProgramTest, DebugAfterAnUnknownOptionRunsInTheConsoleUntilCtrlC) {
+// Ctrl+C and Ctrl+Break reach the console handler as SIGINT and SIGQUIT.
+class ConsoleStopTest : public ProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ConsoleStopTest, DebugAfterAnUnknownOptionRunsInTheConsoleUntilCtrlC) {
   const fs::path out = plat::rootPath("console.txt");
   plat::SpawnOptions options;
   options.stdoutPath = out.string();
@@ -180,7 +252,7 @@ TEST_F(ProgramTest, DebugAfterAnUnknownOptionRunsInTheConsoleUntilCtrlC) {
   const int pid = plat::spawnProcess({Program().string(), "-unknown", "-debug"}, options);
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(WaitForText(out, "Registered KVT Plus, handle = 0x"));
-  ::kill(pid, SIGINT);
+  ::kill(pid, GetParam());
   int code = -1;
   ASSERT_TRUE(plat::waitProcess(pid, 20000, &code));
   EXPECT_EQ(code, 0);
@@ -204,6 +276,9 @@ TEST_F(ProgramTest, DebugAfterAnUnknownOptionRunsInTheConsoleUntilCtrlC) {
   EXPECT_NE(text.find("Plugwatch ("), std::string::npos);
   EXPECT_TRUE(Events().empty());  // the console writes no event
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, ConsoleStopTest, ::testing::Values(SIGINT, SIGQUIT),
+                         [](const auto& info) { return std::string(info.param == SIGINT ? "ctrl_c" : "ctrl_break"); });
 
 TEST_F(ProgramTest, AsAServiceItReportsItsStatesAndUnknownControls) {
   ASSERT_EQ(Run({"-install"}), 1);

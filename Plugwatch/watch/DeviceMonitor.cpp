@@ -156,9 +156,10 @@ uint32_t CServiceModule::ArrivalPass() {
 }
 
 void CServiceModule::RunMonitor() {
-  runThreadId_.store(plat::currentThreadId());
   win::Message probe;
   win::peekMessage(probe);  // the run thread's queue, before any quit is posted to it
+  runThreadId_.store(plat::currentThreadId());
+  if (quitRequested_.load()) win::postThreadMessage(runThreadId_.load(), win::kWmQuit, 0, 0);
   if (runAsService_) ReportServiceState(plat::svc::kRunning);
 
   monitoringInstalled_.store(0);
@@ -294,10 +295,13 @@ void CServiceModule::HandleRemoveComplete(const void* broadcast) {
                                                                      : ")";
   PrintTrace("EVENT - Device Remove Complete (type=%d%s", static_cast<int>(h.deviceType), kindText);
   if (h.deviceType == dn::kDevTypeHandle) {
-    // A surprise removal: the handle's remove-complete without a
-    // query-remove before it. Release it as a query-remove does; the
-    // interface's remove-complete that follows starts the services again.
-    if (RemovalState() == dn::kDeviceQueryRemove) return;
+    // A surprise removal: the remove-complete of a handle still watched (a
+    // query-remove would have closed it). Release it as a query-remove
+    // does; the interface's remove-complete that follows starts the
+    // services again. Judged per handle, not by the removal state: when
+    // several adapters go at once, every handle but the first arrives with
+    // the state already set by the first.
+    if (!IsWatchedHandle(broadcast)) return;
     PrintTrace("!!!Remove Complete Event without Query Remove Event!!!");
     ReportServiceEvent(kEventRemoveWithoutQuery, plat::evt::kInformation, 0, nullptr, 0, nullptr);
     ReleaseRemovedDevice(broadcast);
@@ -321,6 +325,14 @@ void CServiceModule::HandleRemoveComplete(const void* broadcast) {
   PrintTrace("Not an QZT specific SCSI or NIC interface event");
   PrintTrace("Device name: %s", InterfaceName(broadcast).c_str());
   TraceRemovedGuid(b.classGuid);
+}
+
+bool CServiceModule::IsWatchedHandle(const void* broadcast) {
+  const dn::DevBroadcastHeader h = HeaderOf(broadcast);
+  if (h.deviceType != dn::kDevTypeHandle || h.size < sizeof(dn::DevBroadcastHandle)) return false;
+  dn::DevBroadcastHandle b;
+  std::memcpy(&b, broadcast, sizeof b);
+  return (controlDevice_ && b.handle == controlDevice_) || FindAdapterByHandle(b.handle) != nullptr;
 }
 
 void CServiceModule::ReleaseRemovedDevice(const void* broadcast) {

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include "base/Settings.h"
 #include "plat/clock.h"
 #include "plat/eventlog.h"
 #include "plat/paths.h"
@@ -29,6 +28,15 @@ constexpr uint32_t kRegisteredStartPollMs = 250;
 constexpr int kRegisteredStartPolls = 21;
 constexpr uint32_t kSuiteRestartPauseMs = 5000;
 constexpr uint32_t kMonitoringRestartPauseMs = 1000;
+
+// The service manager and the services are opened with the rights each
+// step needs, so that a run without them (a non-administrator's console
+// run) changes no service.
+constexpr uint32_t kStopRights = svc::kServiceStop | svc::kServiceQueryStatus;
+constexpr uint32_t kStartRights = svc::kServiceStart | svc::kServiceQueryStatus | svc::kServiceQueryConfig;
+
+bool OpenManager() { return svc::openManager(svc::kManagerAllAccess) == plat::err::kSuccess; }
+bool OpenService(const char* name, uint32_t rights) { return svc::openService(name, rights) == plat::err::kSuccess; }
 
 bool ReadStatus(const char* name, svc::StatusInfo& status) {
   return svc::queryStatus(name, status) == plat::err::kSuccess;
@@ -72,21 +80,20 @@ std::vector<ManagedService> MonitoringServiceTable() {
 }
 
 bool IsLauncherInstalled() {
-  auto folder = core::InstallFolderSetting();
-  if (!folder) return false;
+  const std::string launcher = InstallFolderFile("SVManager\\svmanager.exe");
   std::error_code ec;
-  return std::filesystem::exists(plat::hostPath(*folder + "SVManager\\svmanager.exe"), ec);
+  return !launcher.empty() && std::filesystem::exists(plat::hostPath(launcher), ec);
 }
 
 void CServiceModule::StopServiceGroup(std::vector<ManagedService>& table) {
-  if (svc::openManager() != plat::err::kSuccess) {
+  if (!OpenManager()) {
     PrintTrace("Can't open service manager");
     return;
   }
   bool stoppedSomething = false;
   for (ManagedService& row : table) {
     svc::StatusInfo status;
-    if (!svc::exists(row.serviceName) || !ReadStatus(row.serviceName, status)) continue;
+    if (!OpenService(row.serviceName, kStopRights) || !ReadStatus(row.serviceName, status)) continue;
     if (status.state == svc::kRunning) {
       PrintTrace("Stopping service '%s'", row.serviceName);
       const plat::Status s = svc::control(row.serviceName, svc::kControlStop, &status);
@@ -105,7 +112,7 @@ void CServiceModule::StopServiceGroup(std::vector<ManagedService>& table) {
   }
   if (!stoppedSomething) return;
   for (ManagedService& row : table) {
-    if (!row.stoppedByUs || !svc::exists(row.serviceName)) continue;
+    if (!row.stoppedByUs || !OpenService(row.serviceName, svc::kServiceQueryStatus)) continue;
     PrintTrace("Waiting for service '%s' to stop", row.serviceName);
     svc::StatusInfo status;
     bool read = ReadStatus(row.serviceName, status);
@@ -118,7 +125,7 @@ void CServiceModule::StopServiceGroup(std::vector<ManagedService>& table) {
 }
 
 void CServiceModule::StartServiceGroup(std::vector<ManagedService>& table, bool includeAutomatic) {
-  if (svc::openManager() != plat::err::kSuccess) {
+  if (!OpenManager()) {
     PrintTrace("Can't open service manager");
     return;
   }
@@ -128,7 +135,7 @@ void CServiceModule::StartServiceGroup(std::vector<ManagedService>& table, bool 
       continue;
     }
     svc::StatusInfo status;
-    if (!svc::exists(row.serviceName) || !ReadStatus(row.serviceName, status)) continue;
+    if (!OpenService(row.serviceName, kStartRights) || !ReadStatus(row.serviceName, status)) continue;
     if (status.state == svc::kRunning) {
       PrintTrace("Service '%s' already running", row.serviceName);
       continue;
@@ -200,10 +207,12 @@ bool CServiceModule::RegisterAgainAndStart(const ManagedService& row) {
   // through a search order (a program planted in the current folder or on
   // PATH would run with the service's rights).
   RegistrationCommand command;
-  command.argv = {RegistrationProgramPath(row.programFile), "/install"};
+  command.argv = {InstallFolderFile(row.programFile), "/install"};
   if (row.automaticStart) command.argv.push_back("/auto");
   PrintTrace("Running command: '%s'", command.Text().c_str());
-  const uint32_t result = command.Run();
+  uint32_t result = command.Run();
+  // A program that ends with 0 without registering has not registered it.
+  if (result == 0 && !IsServiceRegistered(row.serviceName)) result = plat::err::kServiceDoesNotExist;
   if (result != 0) {
     ReportWithName(*this, kEventRegistrationFailed, plat::evt::kError, row.serviceName);
     PrintTrace("Could not register service '%s', error %d", row.serviceName, static_cast<int>(result));
@@ -212,10 +221,9 @@ bool CServiceModule::RegisterAgainAndStart(const ManagedService& row) {
   ReportWithName(*this, kEventRegisteredAgain, plat::evt::kInformation, row.serviceName);
   PrintTrace("Service '%s' re-registerd", row.serviceName);
   if (!row.automaticStart) return true;
-  if (!svc::exists(row.serviceName)) {
+  if (const plat::Status open = svc::openService(row.serviceName, kStartRights); open != plat::err::kSuccess) {
     ReportWithName(*this, kEventRegistrationFailed, plat::evt::kError, row.serviceName);
-    PrintTrace("Could not open service '%s' to start it, error %d", row.serviceName,
-               static_cast<int>(plat::err::kServiceDoesNotExist));
+    PrintTrace("Could not open service '%s' to start it, error %d", row.serviceName, static_cast<int>(open));
     return false;
   }
   const plat::Status s = svc::start(row.serviceName);
@@ -234,7 +242,7 @@ bool CServiceModule::RegisterAgainAndStart(const ManagedService& row) {
 }
 
 void CServiceModule::VerifyServiceRegistrations() {
-  if (svc::openManager() != plat::err::kSuccess) return;
+  if (!OpenManager()) return;
   PrintTrace("Verifying services installation");
   for (const ManagedService& row : suiteServices_) {
     if (std::string_view(row.serviceName) == kDiscoveryServiceName && !IsLauncherInstalled()) {

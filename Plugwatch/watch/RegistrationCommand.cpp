@@ -1,5 +1,7 @@
 #include "watch/RegistrationCommand.h"
 
+#include <cctype>
+
 #include "base/Settings.h"
 #include "plat/clock.h"
 #include "plat/paths.h"
@@ -8,9 +10,21 @@
 
 namespace plugwatch {
 
-std::string RegistrationProgramPath(const char* programFile) {
+namespace {
+// A drive path ("C:\..."), a UNC path or one rooted on the system drive. A
+// relative folder would be resolved against the current folder, and a bare
+// name through the search order: neither is the install's own folder.
+bool IsFullPath(const std::string& path) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && separator(path[2]))
+    return true;
+  return !path.empty() && separator(path[0]);
+}
+}  // namespace
+
+std::string InstallFolderFile(const char* file) {
   auto folder = core::InstallFolderSetting();
-  return folder ? *folder + programFile : std::string();
+  return folder && IsFullPath(*folder) ? *folder + file : std::string();
 }
 
 std::string RegistrationCommand::Text() const {

@@ -12,9 +12,11 @@ namespace plugwatch {
 inline constexpr uint32_t kRegistrationLimitMs = 120000;
 inline constexpr uint32_t kRegistrationPollMs = 100;
 
-// "<install folder><program file>" (the install folder ends with '\');
-// empty when the install folder cannot be read.
-std::string RegistrationProgramPath(const char* programFile);
+// "<install folder><file>" (the install folder ends with '\'): where the
+// registration programs, the launcher and the common message file are
+// looked for. Empty when the install folder cannot be read or is no full
+// path (a relative one would be found from the current folder).
+std::string InstallFolderFile(const char* file);
 
 struct RegistrationCommand {
   std::vector<std::string> argv;  // argv[0] the program's full path

@@ -124,6 +124,9 @@ class CServiceModule : public svcmodule::ServiceModuleBase {
  private:
   void HandleArrival(const void* broadcast);
   void HandleRemoveComplete(const void* broadcast);
+  // The broadcast is of a handle this module still watches (an adapter's or
+  // the control device's).
+  bool IsWatchedHandle(const void* broadcast);
   bool RegisterAgainAndStart(const ManagedService& row);
   // Watch and append an opened adapter unless its path is watched already
   // (then the new handle is closed); true when appended.
@@ -131,6 +134,7 @@ class CServiceModule : public svcmodule::ServiceModuleBase {
 
   char displayName_[kServiceNameSize] = {};
   std::atomic<uint32_t> runThreadId_{0};
+  std::atomic<bool> quitRequested_{false};  // a stop or Ctrl+C came (also before the run noted its thread)
   int32_t automaticStart_ = 0;
 
   // Device-change monitoring.

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include "base/Settings.h"
 #include "plat/clock.h"
 #include "plat/eventlog.h"
 #include "plat/paths.h"
@@ -14,6 +13,7 @@
 #include "plat/service.h"
 #include "plat/text.h"
 #include "watch/Events.h"
+#include "watch/RegistrationCommand.h"
 #include "watch/ServiceModule.h"
 #include "watch/Trace.h"
 
@@ -29,6 +29,10 @@ constexpr uint32_t kStopPollMs = 500;
 constexpr int kStopPolls = 10;
 constexpr uint32_t kAfterDeleteMs = 2000;
 constexpr uint32_t kTypesSupported = 7;  // error, warning, information
+// What the removal opens the service with: read its configuration and
+// status, stop it, delete it (the standard DELETE right).
+constexpr uint32_t kDeleteRight = 0x10000;
+constexpr uint32_t kRemovalRights = svc::kServiceQueryConfig | svc::kServiceQueryStatus | svc::kServiceStop | kDeleteRight;
 
 // The folder of a program path up to and including its last separator.
 std::string FolderOf(const std::string& path) {
@@ -40,7 +44,8 @@ std::string MessageFilePath(const std::string& programPath) {
   std::string path = FolderOf(programPath) + kMessageFile;
   std::error_code ec;
   if (!std::filesystem::exists(plat::hostPath(path), ec)) {
-    if (auto install = core::InstallFolderSetting()) path = *install + "Common\\" + kMessageFile;
+    if (std::string common = InstallFolderFile((std::string("Common\\") + kMessageFile).c_str()); !common.empty())
+      path = std::move(common);
   }
   return path;
 }
@@ -79,7 +84,7 @@ int CServiceModule::RegisterService() {
   // an automatic registration keeps it without "auto".
   UnregisterService(true);
   UnregisterService(false);
-  if (svc::openManager() != plat::err::kSuccess) return 0;
+  if (svc::openManager(svc::kManagerAllAccess) != plat::err::kSuccess) return 0;
   const std::string program = plat::windowsPath(plat::executablePath());
   if (program.empty() || program.size() > kProgramPathMax) return 0;
   svc::Config config;
@@ -106,8 +111,12 @@ int CServiceModule::RegisterService() {
 
 int CServiceModule::UnregisterService(bool oldName) {
   const char* name = oldName ? kOldServiceName : serviceName_;
+  // The manager is opened first: to a caller without the rights to change
+  // it every service would read as not registered, and "removed" would be
+  // reported for a registration left in place.
+  if (svc::openManager(svc::kManagerAllAccess) != plat::err::kSuccess) return 0;
   if (!IsServiceRegistered(name)) return 1;
-  if (svc::openManager() != plat::err::kSuccess) return 0;
+  if (svc::openService(name, kRemovalRights) != plat::err::kSuccess) return 0;
   svc::Config config;
   if (svc::queryConfig(name, config) != plat::err::kSuccess) return 0;
   if (config.startType == svc::kAutoStart) automaticStart_ = 1;
@@ -126,7 +135,12 @@ int CServiceModule::UnregisterService(bool oldName) {
   return 1;
 }
 
-void CServiceModule::PostQuitToRunThread() { plat::win::postThreadMessage(runThreadId_.load(), plat::win::kWmQuit, 0, 0); }
+void CServiceModule::PostQuitToRunThread() {
+  // Kept for a run that has not noted its thread yet (Ctrl+C right at the
+  // start): the run then ends as soon as its message loop would begin.
+  quitRequested_.store(true);
+  if (const uint32_t thread = runThreadId_.load()) plat::win::postThreadMessage(thread, plat::win::kWmQuit, 0, 0);
+}
 
 void CServiceModule::OnControl(uint32_t control) {
   switch (control) {

@@ -173,7 +173,7 @@ TEST_F(DispatchTest, UnderSecureManagementALocalPortWithAHostIsNotRefused) {
 
 TEST_F(DispatchTest, ReadOnlyModeRefusesStateChangingCommands) {
   setSetting("Appro", 1);
-  for (const char* command : {"setportspeed", "getfwparams"}) {
+  for (const char* command : {"setportspeed", "setportenabled", "setpfcthrottle", "getfwparams"}) {
     RunResult r = run({command, kLocalText, "8"});
     EXPECT_EQ(r.code, -1);
     EXPECT_EQ(r.out, std::string("\nError: The CLI on this host cannot perform active management of adapters.\n"

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "CimTestSupport.h"
 #include "plat/root.h"
@@ -252,6 +253,33 @@ TEST(CimHosts, EachHostOnItsOwnAddressAt5989) {
   CIMClient other;
   EXPECT_THROW(other.connect(str(hosts[1]->address), 5989, SSLContext(str(hosts[0]->caFile)), kUser, kPassword),
                SSLException);
+}
+
+// Clients on several threads at once, to the same host over HTTP and
+// HTTPS: each gets its own whole answers.
+TEST(CimThreads, ClientsOnSeveralThreadsAtOnce) {
+  cimsim::TestHost host(cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword), "127.0.0.1", true);
+  constexpr int kThreads = 8, kRounds = 4;
+  std::vector<std::string> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      try {
+        for (int round = 0; round < kRounds; ++round) {
+          CIMClient client;
+          connect(client, host, (t + round) % 2 == 1);
+          Array<CIMInstance> ports = client.enumerateInstances("root/korvat", "CIM_LogicalPort");
+          Array<CIMObjectPath> names = client.enumerateInstanceNames("root/korvat", "REDIVU_FCPort");
+          if (ports.size() != 2 || names.size() != 2 || !ports[1].getPath().identical(names[1]))
+            failures[t] = "round " + std::to_string(round) + ": " + std::to_string(ports.size()) + " ports";
+        }
+      } catch (const Exception& e) {
+        failures[t] = text(e.getMessage());
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
+  EXPECT_EQ(host.server.requests().size(), size_t(kThreads * kRounds * 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, CimOperations, ::testing::Values(false, true),

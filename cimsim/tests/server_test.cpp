@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "cimclient/Cim.h"
 #include "cimsim/Fixtures.h"
 #include "cimsim/TestHost.h"
@@ -163,6 +165,65 @@ TEST(CimSimFiles, PutThenGetReturnsTheBytes) {
   ASSERT_EQ(log.size(), 6u);
   EXPECT_EQ(log[0].dump(), R"({"bytes":200000,"connection":1,"operation":"PUT","path":"/tmp/fw.ufi","status":201})");
   EXPECT_EQ(log[5]["status"], 401);
+}
+
+}  // namespace
+
+namespace {
+
+// The four base hosts, read through the client: the provider's version,
+// the ports by kind, and (on the converged host) FCoE, NIC, iSCSI and
+// SR-IOV functions that all carry the one adapter serial.
+TEST(CimSimFixtures, BaseHostsOfferWhatTheyAreSaidTo) {
+  struct Row {
+    cimsim::BaseHost host;
+    const char* version;      // the provider identity's VersionString
+    size_t fc, fcoe, nic, iscsi, virtualFunctions;
+  };
+  const std::vector<Row> rows = {
+      {cimsim::BaseHost::Fc, "3.0.0.1", 2, 0, 0, 0, 0},
+      {cimsim::BaseHost::OlderFc, "1.2.22.1", 2, 0, 0, 0, 0},
+      {cimsim::BaseHost::Converged, nullptr, 0, 2, 2, 2, 4},
+      {cimsim::BaseHost::Bare, "3.0.0.1", 0, 0, 0, 0, 0},
+  };
+  for (const Row& row : rows) {
+    const char* name = cimsim::baseHostName(row.host);
+    cimsim::TestHost host(cimsim::baseFixture(row.host, kUser, kPassword));
+    CIMClient c;
+    c.connect(String(host.server.address()), host.httpPort, kUser, kPassword);
+    Array<CIMInstance> identities = c.enumerateInstances("root/korvat", "CIM_SoftwareIdentity");
+    ASSERT_EQ(identities.size(), 1u) << name;
+    const CIMInstance& provider = identities[0];
+    std::string version = provider.getProperty(provider.findProperty("VersionString")).getValue().toString().getCString();
+    if (row.version) EXPECT_EQ(version, row.version) << name;
+    Uint16 major = 0;
+    provider.getProperty(provider.findProperty("MajorVersion")).getValue().get(major);
+    EXPECT_EQ(std::to_string(major), version.substr(0, version.find('.'))) << name;
+
+    size_t fc = 0, fcoe = 0, nic = 0, iscsi = 0, vfs = 0;
+    std::set<std::string> serials;
+    for (const CIMInstance& port : c.enumerateInstances("root/korvat", "CIM_LogicalPort")) {
+      std::string cls = port.getClassName().getString().getCString();
+      auto text = [&](const char* p) {
+        Uint32 at = port.findProperty(p);
+        return at == CIM_NOT_FOUND ? std::string() : port.getProperty(at).getValue().toString().getCString();
+      };
+      serials.insert(text("OtherIdentifyingInfo"));
+      if (cls == "REDIVU_FCPort") ++fc;
+      else if (cls == "VIVOVUZ_FCPort") ++fcoe;
+      else if (text("Description") == "SRIOV") ++vfs;
+      else if (text("Name") == "iscsi") ++iscsi;
+      else if (text("Name") == "nic") ++nic;
+      else ADD_FAILURE() << name << ": a port of class " << cls;
+    }
+    EXPECT_EQ(fc, row.fc) << name;
+    EXPECT_EQ(fcoe, row.fcoe) << name;
+    EXPECT_EQ(nic, row.nic) << name;
+    EXPECT_EQ(iscsi, row.iscsi) << name;
+    EXPECT_EQ(vfs, row.virtualFunctions) << name;
+    EXPECT_LE(serials.size(), 1u) << name << ": every port is of the one adapter";
+    EXPECT_EQ(c.enumerateInstances("root/cimv2", "OMC_UnitaryComputersystem").size(), 1u) << name;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // One miniport request: a zero-filled buffer of its own with the header
-// written, sent on a board's SCSI port device and freed when it goes.
+// written, sent on a board's SCSI port device and freed when it goes (or a
+// buffer its caller lends).
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -18,37 +19,50 @@ class Request {
       : size_(static_cast<uint32_t>(size)) {
     if (size < srb::kHeaderLength || size > UINT32_MAX) return;
     buf_.reset(new (std::nothrow) uint8_t[size]());
-    if (!buf_) return;
-    InitSrbHeader(size_, controlCode, buf_.get());
-    setSignature(buf_.get(), signature);
+    data_ = buf_.get();
+    if (!data_) return;
+    InitSrbHeader(size_, controlCode, data_);
+    setSignature(data_, signature);
   }
 
-  bool ok() const { return buf_ != nullptr; }
+  // A request in 'kept', a buffer of 'size' bytes the caller lends and
+  // keeps: only the header is written (its return code cleared), the other
+  // bytes are as the buffer's last request left them.
+  Request(uint8_t* kept, size_t size, uint32_t controlCode, const char* signature = srb::kAdapterSignature)
+      : data_(kept), size_(static_cast<uint32_t>(size)) {
+    if (!data_) return;
+    InitSrbHeader(size_, controlCode, data_);
+    setSignature(data_, signature);
+    clearReturnCode();
+  }
+
+  bool ok() const { return data_ != nullptr; }
   // The same buffer as a fresh request: zero-filled again, a new header.
   void reuse(uint32_t controlCode, const char* signature = srb::kAdapterSignature) {
-    std::memset(buf_.get(), 0, size_);
-    InitSrbHeader(size_, controlCode, buf_.get());
-    setSignature(buf_.get(), signature);
+    std::memset(data_, 0, size_);
+    InitSrbHeader(size_, controlCode, data_);
+    setSignature(data_, signature);
   }
-  uint8_t* data() { return buf_.get(); }
-  const uint8_t* data() const { return buf_.get(); }
+  uint8_t* data() { return data_; }
+  const uint8_t* data() const { return data_; }
   uint32_t size() const { return size_; }
 
-  void setControlCode(uint32_t code) { plat::StoreU32(buf_.get(), srb::kOffControlCode, code); }
-  void setTimeout(uint32_t seconds) { plat::StoreU32(buf_.get(), srb::kOffTimeout, seconds); }
-  uint32_t returnCode() const { return srbReturnCode(buf_.get()); }
+  void setControlCode(uint32_t code) { plat::StoreU32(data_, srb::kOffControlCode, code); }
+  void setTimeout(uint32_t seconds) { plat::StoreU32(data_, srb::kOffTimeout, seconds); }
+  uint32_t returnCode() const { return srbReturnCode(data_); }
   // The driver writes ReturnCode; a try that is sent again starts from 0.
-  void clearReturnCode() { plat::StoreU32(buf_.get(), srb::kOffReturnCode, 0); }
+  void clearReturnCode() { plat::StoreU32(data_, srb::kOffReturnCode, 0); }
 
-  uint32_t u32(size_t off) const { return plat::LoadU32(buf_.get(), off); }
-  uint16_t u16(size_t off) const { return plat::LoadU16(buf_.get(), off); }
-  void setU32(size_t off, uint32_t v) { plat::StoreU32(buf_.get(), off, v); }
+  uint32_t u32(size_t off) const { return plat::LoadU32(data_, off); }
+  uint16_t u16(size_t off) const { return plat::LoadU16(data_, off); }
+  void setU32(size_t off, uint32_t v) { plat::StoreU32(data_, off, v); }
 
   // False when the device request failed (plat::lastError() tells why).
-  bool send(DeviceHandle device) { return sendMiniport(device, buf_.get(), size_); }
+  bool send(DeviceHandle device) { return sendMiniport(device, data_, size_); }
 
  private:
-  std::unique_ptr<uint8_t[]> buf_;
+  std::unique_ptr<uint8_t[]> buf_;  // empty for a lent buffer
+  uint8_t* data_ = nullptr;
   uint32_t size_;
 };
 

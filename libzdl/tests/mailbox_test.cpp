@@ -3,10 +3,12 @@
 // read.
 #include "Mailbox.h"
 
+#include <algorithm>
 #include <numeric>
 
 #include "ZdlLab.h"
 #include "plat/clock.h"
+#include "simhw/Script.h"
 
 using namespace zdltest;
 using simhw::faults::Step;
@@ -232,6 +234,75 @@ TEST_F(MailboxLab, ClassicTransferRequestIsSizedByBothAreas) {
   EXPECT_EQ(req[0].inSize, 288u + 300u + 100u);
   EXPECT_EQ(req[0].fields["count"], 100);
   EXPECT_TRUE(simhw::requestsWithCode(zdl::cc::kIssueMb).empty());
+}
+
+// ---- what the driver reads of a classic request, whatever came before ----
+
+// Each request's frame as the driver reads it: the header (its return code
+// cleared), the caller's mailbox, the input length of a plain request, the
+// transmit area of a transfer (what is not copied of it zero). The first
+// answer leaves a return code and bytes all over its frame; the requests
+// after it must not carry any of that.
+TEST_F(MailboxLab, EachClassicRequestCarriesOnlyItsOwnWords) {
+  constexpr uint32_t kPlainSize = 18464;
+  struct Sent {
+    uint8_t fill;  // the caller's mailbox words 1..63
+    uint32_t inLen;
+    bool transfer;  // a data transfer of 300 transmit and 100 receive bytes
+  };
+  const Sent sent[] = {{0x11, 32, false}, {0x22, 64, false}, {0x33, 32, true}, {0x44, 16, false}};
+  auto mailboxOf = [](const Sent& s) {
+    Mailbox mb(s.transfer ? mbx::kCmdDiagDataTransfer : kStatusCounters);
+    std::memset(mb.bytes + 4, s.fill, 252);
+    return mb;
+  };
+  std::vector<uint8_t> tx(300, 0x77), rx(100);
+  simhw::Script script;
+  script.device(device_);
+  for (const Sent& s : sent) {
+    // The driver answers status 0 and 0xC5 in every other byte it may write.
+    std::vector<uint8_t> answer(kPlainSize - 28, 0xC5);
+    std::fill(answer.begin(), answer.begin() + 4, 0);
+    answer[1] = s.transfer ? mbx::kCmdDiagDataTransfer : kStatusCounters;
+    const uint32_t code = s.transfer ? zdl::cc::kMailboxData : zdl::cc::kIssueMb;
+    const uint32_t size = s.transfer ? 288 + 300 + 100 : kPlainSize;
+    if (s.transfer) answer.resize(size - 28 - 400);  // the transfer's own areas are left to the driver
+    Mailbox expected = mailboxOf(s);
+    if (s.transfer) {
+      plat::mbox::SetWord(expected.bytes, 2, 300);
+      mbx::setAddress(expected.bytes, 3, tx.data());
+      plat::mbox::SetWord(expected.bytes, 5, 100);
+      mbx::setAddress(expected.bytes, 6, rx.data());
+    }
+    auto check = [s, size, code, expected](const uint8_t* in, uint32_t inSize) {
+      if (inSize != size || plat::LoadU32(in, 0) != 28 || std::memcmp(in + 4, "ZK7300\0\0", 8) != 0 ||
+          plat::LoadU32(in, 12) != 20 || plat::LoadU32(in, 16) != code || plat::LoadU32(in, 20) != 0 ||
+          plat::LoadU32(in, 24) != size - 28 || std::memcmp(in + 28, expected.bytes, 256) != 0)
+        return false;
+      if (!s.transfer) return plat::LoadU32(in, 4128) == s.inLen;
+      return plat::LoadU32(in, 284) == 100 && std::all_of(in + 288, in + 388, [](uint8_t b) { return b == 0x77; }) &&
+             std::all_of(in + 388, in + 688, [](uint8_t b) { return b == 0; });
+    };
+    script.expect(device_, code, simhw::Script::Reply::payload(28, answer, 7), check);
+  }
+  simhw::ScopedScript use(script);
+  for (const Sent& s : sent) {
+    SCOPED_TRACE(s.fill);
+    Mailbox mb = mailboxOf(s);
+    if (s.transfer) {
+      plat::mbox::SetWord(mb.bytes, 2, 300);
+      mbx::setAddress(mb.bytes, 3, tx.data());
+      plat::mbox::SetWord(mb.bytes, 5, 100);
+      mbx::setAddress(mb.bytes, 6, rx.data());
+    }
+    ASSERT_EQ(ZDL_IssueMboxWithRetry(0, mb.bytes, s.inLen, 32, 1, kDelayMs), 0);
+    if (!s.transfer) {
+      // The plain answer is the driver's mailbox, every byte of it.
+      EXPECT_EQ(mb.bytes[4], 0xC5);
+      EXPECT_EQ(mb.bytes[255], 0xC5);
+    }
+  }
+  EXPECT_TRUE(script.verify().empty()) << ::testing::PrintToString(script.verify());
 }
 
 // ---- event log (0x38) ----

@@ -124,9 +124,28 @@ struct HandleContext {
   const AnswerRow* row = nullptr;
   bool inUse = false;  // a request of this thread is being answered
 };
-thread_local HandleContext tHandle;
-// Reached once per request (each reach of a thread-local here is a call).
-[[gnu::noinline]] HandleContext& handleContext() { return tHandle; }
+// Reached once per request through a plain pointer (each reach of a
+// thread-local here is a call, and one with a destructor costs another for
+// its guard); null while the thread ends.
+thread_local HandleContext* tHandleKept = nullptr;
+thread_local bool tHandleGone = false;
+struct HandleContextHolder {
+  HandleContext context;
+  ~HandleContextHolder() {
+    tHandleGone = true;
+    tHandleKept = nullptr;
+  }
+};
+[[gnu::noinline]] HandleContext* firstHandleContext() {
+  if (tHandleGone) return nullptr;
+  thread_local HandleContextHolder holder;
+  tHandleKept = &holder.context;
+  return tHandleKept;
+}
+inline HandleContext* handleContext() {
+  HandleContext* kept = tHandleKept;
+  return kept ? kept : firstHandleContext();
+}
 
 // The row the thread kept answers this request: a miniport request in one
 // buffer, on the handle, host state and fault plan (no control faults) the
@@ -149,7 +168,15 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
                                 uint32_t* bytesReturned, const std::shared_ptr<plat::dev::Completion>& pending) {
   store::RequestScope request;
   *bytesReturned = 0;
-  HandleContext& kept = handleContext();
+  HandleContext* keptOrNull = handleContext();
+  // A request made while the thread ends keeps nothing.
+  std::unique_ptr<HandleContext> ending;
+  if (keptOrNull == nullptr) {
+    ending = std::make_unique<HandleContext>();
+    ending->inUse = true;
+    keptOrNull = ending.get();
+  }
+  HandleContext& kept = *keptOrNull;
   Script* script = activeScript();
   if (script == nullptr && kind_ != DeviceKind::ControlDevice)
     if (const AnswerRow* row = keptRowFor(kept, serial_, request.stamp(), ioctl, in, inSize, out, outSize))

@@ -478,3 +478,30 @@ INSTANTIATE_TEST_SUITE_P(
                         GetMiniportBindingList(list.data(), h);
                       }}),
     [](const ::testing::TestParamInfo<FrameReuseRow>& info) { return std::string(info.param.name); });
+
+// The adapter-record request keeps a frame of its own: each request's device
+// still sees a fresh header and record area, and the record read back holds
+// only what this answer wrote, whatever the last answer wrote all over the
+// frame.
+TEST_F(ScriptedRequests, EachAdapterRecordIsReadFromAFreshFrame) {
+  const uint8_t wwn[8] = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x01, 0x02, 0x03};
+  std::vector<uint8_t> seen;
+  script_.expect(kDevice, kMpGetHbaInfo, Filled(0, kFixedRequestSize));
+  script_.expect(kDevice, kMpGetHbaInfo, simhw::Script::Reply::payload(kPayloadOffset, {wwn, wwn + 8}),
+                 [&](const uint8_t* in, uint32_t inSize) {
+                   seen.assign(in, in + inSize);
+                   return true;
+                 });
+  MiniportAdapterRecord record;
+  ASSERT_EQ(GetMiniportHbaInfo(&record, handle_), 0);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(&record)[479], 0xEE);
+  ASSERT_EQ(GetMiniportHbaInfo(&record, handle_), 0);
+  std::vector<uint8_t> fresh(kPayloadOffset + sizeof record, 0);
+  plat::dev::initSrbHeader(fresh.data(), kFixedRequestSize, kMiniportSignature, kMpGetHbaInfo, 20);
+  ASSERT_EQ(seen.size(), kFixedRequestSize);
+  for (size_t i = 0; i < fresh.size(); ++i) ASSERT_EQ(seen[i], fresh[i]) << "byte " << i;
+  std::vector<uint8_t> expected(sizeof record, 0);
+  std::copy(wwn, wwn + 8, expected.begin());
+  const auto* got = reinterpret_cast<const uint8_t*>(&record);
+  EXPECT_EQ(std::vector<uint8_t>(got, got + sizeof record), expected);
+}

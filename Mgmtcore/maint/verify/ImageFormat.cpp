@@ -18,7 +18,27 @@ uint32_t ReadImageWords(std::FILE* file, uint32_t* words, size_t count) {
 
 namespace {
 inline uint32_t RotateLeft(uint32_t v) { return v << 1 | v >> 31; }
+inline uint32_t RotateLeftBy(uint32_t v, unsigned n) { return v << n | v >> (32 - n); }
 constexpr uint32_t kChecksumStart = 0xAAAAAAAA;
+
+// 'sum' carried on over 'words' big-endian words. Each word of the chain
+// waits for the one before it; the rotation is linear, so four lanes of
+// every fourth word, each turned four places a step, run side by side and
+// join at the end: word i of n is turned n-1-i places either way.
+uint32_t ChainWords(uint32_t sum, const uint8_t* bytes, size_t words) {
+  uint32_t lane0 = 0, lane1 = 0, lane2 = 0, lane3 = sum;
+  size_t i = 0;
+  for (; i + 4 <= words; i += 4) {
+    const uint8_t* at = bytes + 4 * i;
+    lane0 = RotateLeftBy(lane0, 4) ^ BigEndianWord(at);
+    lane1 = RotateLeftBy(lane1, 4) ^ BigEndianWord(at + 4);
+    lane2 = RotateLeftBy(lane2, 4) ^ BigEndianWord(at + 8);
+    lane3 = RotateLeftBy(lane3, 4) ^ BigEndianWord(at + 12);
+  }
+  sum = RotateLeftBy(lane0, 3) ^ RotateLeftBy(lane1, 2) ^ RotateLeft(lane2) ^ lane3;
+  for (; i < words; ++i) sum = RotateLeft(sum) ^ BigEndianWord(bytes + 4 * i);
+  return sum;
+}
 }  // namespace
 
 uint32_t ComputeImageChecksum(const uint32_t* first, const uint32_t* last) {
@@ -47,7 +67,7 @@ uint32_t ValidateFileChecksum(std::FILE* file, uint32_t n) {
       result = kImageWordUnreadable;
       break;
     }
-    for (size_t i = 0; i < words; ++i) sum = RotateLeft(sum) ^ BigEndianWord(&block[4 * i]);
+    sum = ChainWords(sum, block.data(), words);
     left -= words;
   }
   if (result == 0) result = RotateLeft(sum);

@@ -48,12 +48,20 @@ void RemoteRequest::renew(uint32_t clearBytes) {
   CtSetCommandCode(request_, code_);
 }
 
+namespace {
+// A payload field of 'length' bytes at 'offset' ends inside the request;
+// the sum is taken in 64 bits, so that no end wraps back into it.
+bool FieldFits(uint32_t offset, uint64_t length, uint32_t requestSize) {
+  return uint64_t{kCtPayloadOffset} + offset + length <= requestSize;
+}
+}  // namespace
+
 void RemoteRequest::word(uint32_t offset, uint32_t hostValue) {
-  if (kCtPayloadOffset + offset + 4 <= requestSize_) CtSetWord(request_, kCtPayloadOffset + offset, hostValue);
+  if (FieldFits(offset, 4, requestSize_)) CtSetWord(request_, kCtPayloadOffset + offset, hostValue);
 }
 
 void RemoteRequest::bigEndianWord(uint32_t offset, uint32_t value) {
-  if (kCtPayloadOffset + offset + 4 > requestSize_) return;
+  if (!FieldFits(offset, 4, requestSize_)) return;
   uint8_t* p = request_ + kCtPayloadOffset + offset;
   p[0] = static_cast<uint8_t>(value >> 24);
   p[1] = static_cast<uint8_t>(value >> 16);
@@ -62,7 +70,7 @@ void RemoteRequest::bigEndianWord(uint32_t offset, uint32_t value) {
 }
 
 void RemoteRequest::bytes(uint32_t offset, const void* data, uint32_t length) {
-  if (data && kCtPayloadOffset + offset + length <= requestSize_)
+  if (data && FieldFits(offset, length, requestSize_))
     std::memcpy(request_ + kCtPayloadOffset + offset, data, length);
 }
 

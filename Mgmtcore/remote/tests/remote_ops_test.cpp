@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "RemoteOpsTestSupport.h"
+#include "remote/exchange/ClientOperations.h"
 #include "remote/exchange/CommandBlock.h"
+#include "remote/ops/RemoteFrame.h"
 #include "remote/testing/ScriptedAgent.h"
 #include "testsupport/TempRoot.h"
 
@@ -65,6 +68,29 @@ class RemoteOps : public RemoteFixture {
   kvttest::TempRoot root_{"ops"};
   ScriptedAgent agent;
 };
+
+// A field whose end passes 32 bits lies outside any request: nothing is
+// written, also where the end's sum would wrap below the request's size.
+TEST(RemoteRequestWriters, FieldsEndingPast32BitsWriteNothing) {
+  constexpr uint32_t kSize = 352;
+  remote::ops::RemoteRequest request(remote::sends::RRM_SetAdapterAttribute, kSize, 248, 5);
+  ASSERT_EQ(request.allocStatus(), 0u);
+  const std::vector<uint8_t> before(request.block(), request.block() + kSize);
+  const uint8_t source[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  struct Row {
+    uint32_t offset, length;
+  };
+  for (const Row& row : {Row{168, 0xFFFFFFF0}, Row{0xFFFFFFF0, 16}, Row{0xFFFFFF00, 0x100}})
+    request.bytes(row.offset, source, row.length);
+  for (uint32_t offset : {0xFFFFFFFCu, 0xFFFFFFFEu}) {
+    request.word(offset, 7);
+    request.bigEndianWord(offset, 7);
+  }
+  EXPECT_EQ(std::vector<uint8_t>(request.block(), request.block() + kSize), before);
+  // The last field that fits is still written.
+  request.bytes(kSize - 104 - 16, source, 16);
+  EXPECT_EQ(std::memcmp(request.block() + kSize - 16, source, 16), 0);
+}
 
 TEST_F(RemoteOps, GoldenRequestBytes) {
   agent.expect(0x0102, AgentReply::accept(WireList(HostList({}))));

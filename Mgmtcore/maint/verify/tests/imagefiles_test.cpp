@@ -90,6 +90,29 @@ TEST_F(ImageFiles, GeneratedBlocksReadBackAndSumToZero) {
   std::fclose(f);
 }
 
+// The file checksum of any count of words, read from a file position past
+// its start: counts around the four-word steps and the 64 KiB blocks of
+// the read, against the generator's own word-by-word sum.
+TEST_F(ImageFiles, FileChecksumOfEveryWordCount) {
+  constexpr size_t kLead = 8;  // bytes before the words
+  const size_t counts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 63, 64, 65, 16383, 16384, 16385, 16386, 16387, 16388, 40003};
+  imagegen::Bytes bytes(kLead + 4 * 40003);
+  uint32_t x = 0x1F2B0001;
+  for (uint8_t& b : bytes) {
+    x = x * 1103515245 + 12345;
+    b = static_cast<uint8_t>(x >> 23);
+  }
+  const std::string path = imagegen::WriteTempFile("words.bin", bytes);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  for (size_t count : counts) {
+    SCOPED_TRACE(count);
+    std::fseek(f, kLead, SEEK_SET);
+    EXPECT_EQ(ValidateFileChecksum(f, static_cast<uint32_t>(count - 1)), imagegen::Checksum(bytes, kLead, count));
+    EXPECT_EQ(std::ftell(f), static_cast<long>(kLead));
+  }
+  std::fclose(f);
+}
+
 // A combined file for 0xFD00: an AWC area, then a DWC area of programs.
 Bytes FdCombined(int format, std::vector<Program> programs = {imagegen::ProgramOf(2, 0xC1), imagegen::ProgramOf(3, 0xC5)}) {
   return imagegen::BuildCombined({imagegen::AwcArea(0xCA), imagegen::DwcArea(programs)}, format);

@@ -324,4 +324,19 @@ TEST_F(RegistrationCheckTest, DiscoveryIsCheckedOnlyWithTheLauncherAndNotStarted
   EXPECT_EQ(StateOf(kDiscovery), svc::kStopped);
 }
 
+// The discovery service is not built: a host with the launcher but without
+// its program (the staged tree has none) reports a failed registration and
+// goes on; the agent's row is unaffected.
+TEST_F(RegistrationCheckTest, WithTheLauncherAMissingDiscoveryProgramIsAFailedRegistration) {
+  InstallDummy(kAgent);
+  fs::create_directories(folder_ / "SVManager");
+  std::ofstream(folder_ / "SVManager" / "svmanager.exe") << "launcher";
+  module_.VerifyServiceRegistrations();
+  EXPECT_TRUE(Traced("Running command: 'C:\\Program Files\\Korvat\\SVManager\\Scansvc.exe /install'"));
+  EXPECT_EQ(EventIds(), std::vector<uint32_t>{plugwatch::kEventRegistrationFailed});
+  EXPECT_EQ(Strings(plugwatch::kEventRegistrationFailed), std::vector<std::string>{kDiscovery});
+  EXPECT_TRUE(Traced("Could not register service 'Korvat HBA Discovery', error 2"));
+  EXPECT_TRUE(Traced("Service 'Korvat HBA Management' is already registerd"));
+}
+
 }  // namespace

@@ -11,12 +11,13 @@ unsigned long Addr(const void* p) { return static_cast<unsigned long>(reinterpre
 
 }  // namespace
 
-AgentRequest::AgentRequest(const Received& received, uint8_t* reply, uint32_t replyCapacity, uint32_t* replySize)
+AgentRequest::AgentRequest(const Received& received, uint8_t* reply, uint32_t replyCapacity, uint32_t* replySize,
+                           bool zeroed)
     : received_(received),
       replyBuffer_(reply),
       replySize_(replySize),
       payload_(received.block, received.size, remote::kCtPayloadOffset),
-      reply_(reply, replyCapacity, replySize) {}
+      reply_(reply, replyCapacity, replySize, zeroed) {}
 
 uint8_t AgentRequest::options() const {
   return received_.size > remote::kCtOptionsByte ? remote::CtGetByte(received_.block, remote::kCtOptionsByte) : 0;

@@ -25,7 +25,9 @@ class AgentRequest {
     uint32_t tag;         // the frame tag the reply carries
     uint32_t replyWords;  // the leading reply words converted on sending
   };
-  AgentRequest(const Received& received, uint8_t* reply, uint32_t replyCapacity, uint32_t* replySize);
+  // 'zeroed': the reply buffer holds zeros but the exchange word.
+  AgentRequest(const Received& received, uint8_t* reply, uint32_t replyCapacity, uint32_t* replySize,
+               bool zeroed = false);
   AgentRequest(const AgentRequest&) = delete;
   AgentRequest& operator=(const AgentRequest&) = delete;
 

@@ -20,11 +20,14 @@ void WriteHeader(uint8_t* reply, uint8_t revision, uint8_t options, uint16_t cod
 
 }  // namespace
 
-ReplyWriter::ReplyWriter(uint8_t* reply, uint32_t capacity, uint32_t* size)
-    : reply_(reply), capacity_(capacity), size_(size) {}
+ReplyWriter::ReplyWriter(uint8_t* reply, uint32_t capacity, uint32_t* size, bool zeroed)
+    : reply_(reply), capacity_(capacity), size_(size), zeroed_(zeroed) {}
 
 void ReplyWriter::Header(const uint8_t* request, uint8_t revision, uint8_t options, uint32_t payloadOffset) {
-  std::memset(reply_, 0, capacity_);
+  // The processor hands its buffer over cleared: clearing 9 KiB again for
+  // every accept is wasted work on every request.
+  if (!zeroed_) std::memset(reply_, 0, capacity_);
+  zeroed_ = false;
   WriteHeader(reply_, revision, options, CT_RESPONSE_ACC);
   PutWord(remote::kCtRequestTagOffset, remote::CtGetWord(request, remote::kCtRequestTagOffset));
   PutWord(payloadOffset, remote::kCtPayloadMark);
@@ -40,6 +43,7 @@ void ReplyWriter::ExtendedAccept(const uint8_t* request) {
 }
 
 void ReplyWriter::Reject(uint8_t reason, uint8_t explanation, uint8_t vendor) {
+  zeroed_ = false;
   CtSetU16(reply_, remote::kCtCommandCodeByte, CT_RESPONSE_RJT);
   CtSetByte(reply_, remote::kCtReasonByte, reason);
   CtSetByte(reply_, remote::kCtExplanationByte, explanation);
@@ -54,6 +58,7 @@ void ReplyWriter::ExtendedReject(uint32_t status) {
 
 uint8_t* ReplyWriter::At(uint32_t offset, uint32_t length) {
   if (uint64_t{offset} + length > capacity_) return nullptr;
+  zeroed_ = false;  // the room may be written through the pointer
   return reply_ + offset;
 }
 

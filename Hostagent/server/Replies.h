@@ -49,7 +49,9 @@ inline constexpr uint8_t kVendorVirtualMachine = 33;
 // buffer's capacity; a write that would not fit is refused (false).
 class ReplyWriter {
  public:
-  ReplyWriter(uint8_t* reply, uint32_t capacity, uint32_t* size);
+  // 'zeroed': the caller cleared the whole buffer (its exchange word aside)
+  // and nothing wrote it since, so the first accept need not clear it again.
+  ReplyWriter(uint8_t* reply, uint32_t capacity, uint32_t* size, bool zeroed = false);
 
   // Clears the buffer and writes the accept of the GS-3 form: revision 2,
   // GS type 0x0A, subtype 0x10, options 0x20, CT_RESPONSE_ACC, the
@@ -83,6 +85,7 @@ class ReplyWriter {
   uint8_t* reply_;
   uint32_t capacity_;
   uint32_t* size_;
+  bool zeroed_;  // every byte still 0 but the exchange word, which the header writes
 };
 
 // The processor's reject: a zeroed block with the header, the codes and

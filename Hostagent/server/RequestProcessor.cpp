@@ -233,7 +233,7 @@ uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_
     } else if (!row->vmAllowed && services->hostIsVirtualMachine()) {
       BuildProcessorReject(reply, kReplyBufferSize, exchangeWord, remote::kCtRejectVendor, 0, kVendorVirtualMachine);
     } else {
-      AgentRequest request({block, size, connection, tag, replyWords}, reply, kReplyBufferSize, &replySize);
+      AgentRequest request({block, size, connection, tag, replyWords}, reply, kReplyBufferSize, &replySize, true);
       // One request resolves its port once, as a call of the library's front.
       const boards::RequestScope boardLookups;
       row->handler(request);

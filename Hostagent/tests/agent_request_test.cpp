@@ -2,6 +2,7 @@
 // connection, and the early reply that the processor must not repeat.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "AgentTestSupport.h"
@@ -50,6 +51,44 @@ TEST_F(HandlerRequest, EarlyReplyIsSentOnce) {
   EXPECT_EQ(replies_[0].Code(), CT_RESPONSE_ACC);
   EXPECT_EQ(replies_[0].Word(20), agenttest::kExchangeWord);
   EXPECT_EQ(replies_[0].Word(104), 201u);
+}
+
+// The processor hands over a cleared buffer, so the first accept skips its
+// own clear: whatever was written before an accept must still be gone, as
+// with a buffer the accept clears itself.
+TEST_F(HandlerRequest, AnAcceptLeavesNothingWrittenBeforeIt) {
+  struct Case {
+    const char* name;
+    std::function<void(agent::ReplyWriter&)> before;
+    bool extended;
+  };
+  const Case cases[] = {
+      {"nothing", [](agent::ReplyWriter&) {}, false},
+      {"nothing, extended form", [](agent::ReplyWriter&) {}, true},
+      {"a field", [](agent::ReplyWriter& r) { r.Put(agent::ReplyWordField{400}, 0xDEADBEEF); }, false},
+      {"room written through its pointer", [](agent::ReplyWriter& r) { r.At(9000, 16)[15] = 0x77; }, false},
+      {"a reject", [](agent::ReplyWriter& r) { r.Reject(9, 3, 5); }, false},
+      {"an accept and its chunk", [this](agent::ReplyWriter& r) {
+         r.Accept(block_.data());
+         r.PutBytes(116, "chunk", 5);
+       }, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> expected(agent::kReplyBufferSize, 0xEE);
+    uint32_t expectedSize = agent::kPresetReplySize;
+    {
+      AgentRequest fresh(received(), expected.data(), agent::kReplyBufferSize, &expectedSize);
+      c.extended ? fresh.ExtendedAccept() : fresh.Accept();
+    }
+    std::vector<uint8_t> reply(agent::kReplyBufferSize, 0);
+    remote::CtSetWord(reply.data(), remote::kCtRequestTagOffset, agenttest::kExchangeWord);
+    uint32_t size = agent::kPresetReplySize;
+    AgentRequest request(received(), reply.data(), agent::kReplyBufferSize, &size, true);
+    c.before(request.reply());
+    c.extended ? request.ExtendedAccept() : request.Accept();
+    EXPECT_EQ(reply, expected) << c.name;
+    EXPECT_EQ(size, expectedSize) << c.name;
+  }
 }
 
 }  // namespace

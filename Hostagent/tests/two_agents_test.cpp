@@ -1253,6 +1253,18 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
     return std::to_string(got) + " " + std::to_string(set) + " " + std::to_string(again) +
            (after == before ? " kept" : after == change ? " changed" : " other");
   };
+  // Channel settings of host h's cna0 with bandwidths to set (flags bit 3)
+  // and a channel whose link is down: the status, and how many requests the
+  // agent handled (one where the port's feature 438 reads 1).
+  auto channelSettings = [&](int h) {
+    std::vector<uint8_t> info(cw::kLocalChannelPortInfoBytes, 0);
+    plat::StoreU32(info.data(), 0, 0x8);
+    plat::StoreU32(info.data(), cw::kChannelCountAt, 2);
+    plat::StoreU32(info.data(), cw::kChannelEntriesAt + cw::kChannelLinkStateAt, 50);
+    const size_t before = handled(h, "EPT: ProcessCmd_CM_SCMPI");
+    const uint32_t s = RRM_SetChannelMgmtPortInfo(agents[h], cna0(h).data(), info.data());
+    return std::to_string(s) + " sent " + std::to_string(handled(h, "EPT: ProcessCmd_CM_SCMPI") - before);
+  };
   // Port protocols for host h's cna0: two ports of one function each, of
   // 'first' and 'second' (0: a port without functions). The agent's
   // refusal is the client's status.
@@ -1327,6 +1339,7 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
        "4 not asked"},
       {"channel port information", 0, [&](int h) { return channelInfo(h); }, "accept 2372 zero past n"},
       {"seventeen channels", 0, [&](int h) { return channelSet(h, 17); }, "reject 4"},
+      {"channel settings where feature 438 reads 1", 0, [&](int h) { return channelSettings(h); }, "114 sent 1"},
       {"32 profiles", 0, [&](int h) { return profiles(h); }, "0 32"},
       // The interface layer's profile list holds 32: a 33rd profile fails
       // there (191) before the agent's own room check (7) is reached.

@@ -254,7 +254,7 @@ TEST_F(CimFailures, TimeOutsAreKeptExactly) {
 }
 
 TEST_F(CimFailures, ReplyLimitSetting) {
-  ASSERT_EQ(plat::reg::setQword(plat::reg::Hive::LocalMachine, kClientSettingsKey, "ReplyLimitBytes", 64 * 1024), 0u);
+  ASSERT_EQ(plat::reg::setDword(plat::reg::Hive::LocalMachine, kClientSettingsKey, "ReplyLimitBytes", 64 * 1024), 0u);
   // 3000 identities: a reply well past 64 KiB.
   nlohmann::json fixture = cimsim::baseFixture(cimsim::BaseHost::Bare, kUser, kPassword);
   for (int i = 0; i < 3000; ++i)
@@ -270,7 +270,7 @@ TEST_F(CimFailures, ReplyLimitSetting) {
   EXPECT_EQ(r.code, CIM_ERR_FAILED);
   EXPECT_EQ(r.message, "reply larger than the limit");
   // Out of range: the default again.
-  ASSERT_EQ(plat::reg::setQword(plat::reg::Hive::LocalMachine, kClientSettingsKey, "ReplyLimitBytes", 1), 0u);
+  ASSERT_EQ(plat::reg::setDword(plat::reg::Hive::LocalMachine, kClientSettingsKey, "ReplyLimitBytes", 1), 0u);
   EXPECT_EQ(readClientSettings().replyLimitBytes, 64ull * 1024 * 1024);
 }
 

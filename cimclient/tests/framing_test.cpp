@@ -106,7 +106,7 @@ class ScriptedPeer {
         if (n <= 0) return;
         data.append(buf, static_cast<size_t>(n));
       }
-      SeenRequest req{connection, 0, data.substr(0, end)};
+      SeenRequest req{connection, 0, data.substr(0, end), {}};
       size_t length = 0;
       size_t at = req.head.find("Content-Length: ");
       if (at != std::string::npos) length = std::stoul(req.head.substr(at + 16));

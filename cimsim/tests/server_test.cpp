@@ -195,7 +195,9 @@ TEST(CimSimFixtures, BaseHostsOfferWhatTheyAreSaidTo) {
     ASSERT_EQ(identities.size(), 1u) << name;
     const CIMInstance& provider = identities[0];
     std::string version = provider.getProperty(provider.findProperty("VersionString")).getValue().toString().getCString();
-    if (row.version) EXPECT_EQ(version, row.version) << name;
+    if (row.version) {
+      EXPECT_EQ(version, row.version) << name;
+    }
     Uint16 major = 0;
     provider.getProperty(provider.findProperty("MajorVersion")).getValue().get(major);
     EXPECT_EQ(std::to_string(major), version.substr(0, version.find('.'))) << name;

@@ -1,7 +1,7 @@
 // Settings of the CIM client, read from the registry of the system root
-// (HKLM SOFTWARE\Korvat\SVManager\CimClient) with one row each in
-// ClientSettings.def: a value that is missing, of another type or out of
-// its range gives the row's default.
+// (HKLM SOFTWARE\Korvat\SVManager\CimClient): the CimClient rows of the
+// product's settings catalogue (Mgmtcore/base/Settings.def). A value that
+// is missing, of another type or out of its range gives the row's default.
 #pragma once
 #include <string>
 

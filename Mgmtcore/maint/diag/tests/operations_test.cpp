@@ -541,6 +541,37 @@ TEST_F(OperationsTest, DPortResultsOfATestThatNeverStartedLeaveTheAdapterAlone) 
   EXPECT_TRUE(SemaphoreFree(kNewer));
 }
 
+// Results read while the start itself runs (held in its first adapter
+// command on a clock nobody moves): 60, and the read asks nothing of the
+// adapter.
+TEST_F(OperationsTest, DPortResultsWhileTheStartRuns) {
+  const auto w = WwnOf(kNewer);
+  uint32_t id = 0;
+  {
+    diagtest::PortHolder holder(w);  // keeps the start queued until the clock is set
+    ASSERT_TRUE(holder.holding());
+    ASSERT_EQ(_IntDiagDPortTest(w.data(), &id), 0u);
+    clock_.setMode(plat::FakeClock::Mode::Manual);
+    simhw::faults::onMailbox(DeviceOf(kNewer), 0x9B, {0}, 1000);
+  }
+  RM_DiagResultsDPort d{};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (Diagnostics().GetResultsDPort(w.data(), id, &d) != 61 && d.Words[1] != kDPortStarting &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  ASSERT_EQ(d.Words[1], kDPortStarting);
+  simhw::clearRequestLog();
+  EXPECT_EQ(_IntDPortGetResults(w.data(), id, &d), 60u);
+  EXPECT_EQ(d.Words[1], kDPortStarting);
+  for (const std::string& sent : DPortRequests(DeviceOf(kNewer))) {
+    EXPECT_NE(sent, "FCOE_GET_DPORT_RESULTS");
+    EXPECT_NE(sent, "reset");
+  }
+  clock_.setMode(plat::FakeClock::Mode::AutoAdvance);
+  clock_.advance(1000);
+  EXPECT_EQ(WaitDPort(kNewer, id).Words[1], kDPortStarted);
+}
+
 // A cancel of a started test stops it on the adapter; collecting its
 // results then resets the adapter and reads "cancelled".
 TEST_F(OperationsTest, CancelOfAStartedDPortTest) {
@@ -585,6 +616,9 @@ class DPortBoardTest : public diagtest::DiagLab {
     b.function(0, simhw::FunctionKind::Fc).ids.subsystemId = 0xE211;
     b.fcAdapter("dynamic", 0xE200, 1);
     b.function(0, simhw::FunctionKind::Fc).featureSwitches.push_back({458, 1, false});
+    // Firmware that does not know the D_Port mode commands.
+    b.fcAdapter("olderFirmware", 0xE200, 1);
+    b.adapter().dportSupported = false;
     Start(b.build());
     simhw::clearRequestLog();
   }
@@ -624,6 +658,24 @@ TEST_F(DPortBoardTest, DynamicDPortOnRefusesTheStart) {
   // Off again: the test starts.
   ASSERT_TRUE(simhw::updateBoardState(ScsiPortOf(1), [](nlohmann::json& s) { s["dport"]["enabled"] = false; }));
   EXPECT_EQ(_IntDiagDPortTest(w.data(), &id), 0u);
+}
+
+// The start command refused with anything but "busy" still counts as a
+// started test (the results tell what happened); the busy bit stays.
+TEST_F(DPortBoardTest, AStartRefusedOtherwiseThanBusyCountsAsStarted) {
+  const auto w = WwnOf(2);
+  uint32_t id = 0;
+  ASSERT_EQ(_IntDiagDPortTest(w.data(), &id), 0u);
+  RM_DiagResults r{};
+  EXPECT_EQ(WaitForResults(Diagnostics(), w, id, &r), 0u);
+  WaitUntilIdle(Diagnostics(), w);
+  RM_DiagResultsDPort d{};
+  EXPECT_EQ(Diagnostics().GetResultsDPort(w.data(), id, &d), 60u) << "started, the adapter runs it";
+  EXPECT_EQ(d.Words[1], kDPortStarted);
+  EXPECT_EQ(d.Words[5], 0u);
+  EXPECT_EQ(simhw::readBoardState(ScsiPortOf(2))["linkDiagState"], 5);
+  EXPECT_FALSE(simhw::readBoardState(ScsiPortOf(2)).value("dport", nlohmann::json::object()).value("running", false));
+  EXPECT_TRUE(IsDiagBusy(2, kBusyDPort));
 }
 
 // ---- firmware parameters ---------------------------------------------------------------------

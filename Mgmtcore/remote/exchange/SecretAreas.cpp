@@ -31,6 +31,11 @@ constexpr ChapRequest kChapReplies[] = {
 constexpr uint32_t kInitSecret = 1028;
 constexpr uint32_t kTargetSecret = 1284;
 constexpr uint32_t kSecretBytes = 16;
+// The CHAP names are masked with the secrets: a name and a secret together
+// are a login.
+constexpr uint32_t kInitChapName = 4;
+constexpr uint32_t kTargetChapName = 516;
+constexpr uint32_t kChapNameBytes = 512;
 
 // The GS-4 fields of 'wire' and the secrets of the authentication records
 // 'table' places for 'code'.
@@ -45,6 +50,8 @@ std::vector<core::SecretRange> Ranges(const uint8_t* wire, uint32_t size, uint16
   const uint32_t payload = gs4 ? kCtSecurePayloadOffset : kCtPayloadOffset;
   for (const ChapRequest& r : table)
     if (r.code == code) {
+      ranges.push_back({payload + r.authOffset + kInitChapName, kChapNameBytes});
+      ranges.push_back({payload + r.authOffset + kTargetChapName, kChapNameBytes});
       ranges.push_back({payload + r.authOffset + kInitSecret, kSecretBytes});
       ranges.push_back({payload + r.authOffset + kTargetSecret, kSecretBytes});
     }

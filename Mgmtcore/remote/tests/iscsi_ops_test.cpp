@@ -58,6 +58,7 @@ void MutualChap(uint8_t* auth) {
   std::memset(auth, 0, 1544);
   plat::StoreU32(auth, 0, 2);
   std::strcpy(reinterpret_cast<char*>(auth) + 4, "initiator-name");
+  std::strcpy(reinterpret_cast<char*>(auth) + 516, "target-chapname");
   std::memcpy(auth + 1028, kSecret, 16);
   std::memcpy(auth + 1284, kTargetSecret, 16);
   auth[1540] = auth[1541] = auth[1542] = auth[1543] = 1;
@@ -402,6 +403,9 @@ TEST_F(IscsiOps, EverySecretCarryingRequestDumpsItsSecretsMasked) {
     EXPECT_FALSE(ShowsSecret(log, sent[i])) << cases[i / 2].name << (i % 2 ? ": target secret" : ": initiator secret");
   EXPECT_FALSE(ShowsSecret(log, Bytes(kSecret, kSecret + 16)));
   EXPECT_FALSE(ShowsSecret(log, Bytes(kTargetSecret, kTargetSecret + 16)));
+  EXPECT_NE(log.find("iqn.initiator"), std::string::npos) << "the initiator's own name still shows";
+  for (const char* name : {"initiator-name", "target-chapname"})
+    EXPECT_EQ(log.find(name), std::string::npos) << "CHAP name " << name;
 }
 
 // An agent that does not clear the secrets of the authentication records
@@ -436,7 +440,8 @@ TEST_F(IscsiOps, RepliesCarryingSecretsDumpThemMasked) {
   core::CloseRmLogFile();
   const std::string log = TraceLogText();
   ASSERT_NE(log.find("IssueMgmtCmd: CT Response"), std::string::npos);
-  EXPECT_NE(log.find("initiator-name"), std::string::npos) << "the names still show";
+  for (const char* name : {"initiator-name", "target-chapname"})
+    EXPECT_EQ(log.find(name), std::string::npos) << "CHAP name " << name;
   EXPECT_FALSE(ShowsSecret(log, Bytes(kSecret, kSecret + 16)));
   EXPECT_FALSE(ShowsSecret(log, Bytes(kTargetSecret, kTargetSecret + 16)));
 }

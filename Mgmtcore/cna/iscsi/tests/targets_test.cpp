@@ -144,6 +144,42 @@ TEST_F(IscsiTargets, AFailingBootMarkingIsReported) {
                             "set iSCSIBoot=true"}));
 }
 
+// The boot marking picks the session connected to the portal's address in
+// the portal's own family: an IPv4 session and an IPv6 one whose address
+// begins with the same four bytes, in either order, for either portal.
+TEST_F(IscsiTargets, TheBootMarkingPicksTheSessionOfThePortalsFamily) {
+  const char* v4 = "192.168.10.21";
+  const char* v6 = "c0a8:0a15:0000:0000:0000:0000:0000:0000";
+  const struct {
+    const char* tsih5;  // the first session's destination
+    const char* tsih6;  // the second's
+    bool ipv6Portal;
+    uint32_t marked;  // the TSIH marked as boot
+  } rows[] = {{v6, v4, false, 6}, {v4, v6, true, 6}, {v4, v6, false, 5}, {v6, v4, true, 5}};
+  for (const auto& r : rows) {
+    SetUp();
+    NODA_Node* t = Target(0, "iqn.target0");
+    SessionSpec a;
+    a.destination = r.tsih5;
+    SessionSpec b;
+    b.tsih = "6";
+    b.destination = r.tsih6;
+    Session(t, 0, a);
+    Session(t, 1, b);
+    const RM_IPAddress portal = r.ipv6Portal ? IPv6({0xC0, 0xA8, 0x0A, 0x15}, 3260) : IPv4(192, 168, 10, 21, 3260);
+    answer("AddTarget", {{1, 21}, {1, 21}});
+    ASSERT_EQ(CRM_iSCSI_AddTarget(wwn(), 0, 1, "iqn.target0", &portal, nullptr, nullptr), 0u) << r.marked;
+    for (uint32_t tsih : {5u, 6u}) {
+      RM_iSCSI_SessionId id{};
+      id.Id = tsih;
+      RM_iSCSI_SessionInfo info{};
+      ASSERT_EQ(CRM_iSCSI_GetSessionInfo(wwn(), "iqn.target0", &id, &info), 0u);
+      EXPECT_EQ(info.Boot, tsih == r.marked ? 1 : 0) << "TSIH " << tsih << ", IPv6 portal " << r.ipv6Portal;
+    }
+    TearDown();
+  }
+}
+
 // An add that reports no tag: the new target is found by name, and the
 // options never reach another node.
 TEST_F(IscsiTargets, AnAddThatNamesNoTag) {

@@ -913,6 +913,11 @@ TEST_F(TwoAgents, IscsiInitiatorThroughTheAgent) {
     EXPECT_FALSE(log.empty()) << root;
     EXPECT_FALSE(HoldsSecret(log, "s3cr3t-chap-pw16")) << root;
     EXPECT_FALSE(HoldsSecret(log, "tgt-secret-00016")) << root;
+    // The CHAP name, as text or in a dump's hex groups: only the runs that
+    // hold its '-' are its own (the rest is common trace wording).
+    EXPECT_EQ(log.find("initiator-name"), std::string::npos) << root;
+    for (const char* run : {"tor-", "or-n", "r-na", "-nam"})
+      EXPECT_FALSE(HoldsSecret(log, run)) << root << " " << run;
   }
 }
 

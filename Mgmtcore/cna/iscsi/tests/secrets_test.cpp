@@ -79,4 +79,38 @@ TEST_F(IscsiSecrets, NoChapNameOrSecretReachesTheLog) {
     EXPECT_EQ(log.find(text), std::string::npos) << text << " in:\n" << log;
 }
 
+// A secret longer than 16 characters is refused with 21 before any CHAP
+// write, never cut to fit; 16 characters are taken.
+TEST_F(IscsiSecrets, ALongerSecretIsRefusedNeverCut) {
+  const struct {
+    const char* what;
+    char (RM_iSCSI_AuthOptions::*secret)[256];
+    size_t length;
+    uint32_t status;
+  } rows[] = {{"initiator 17", &RM_iSCSI_AuthOptions::InitiatorSecret, 17, 21},
+              {"target 17", &RM_iSCSI_AuthOptions::TargetSecret, 17, 21},
+              {"initiator 16", &RM_iSCSI_AuthOptions::InitiatorSecret, 16, 0},
+              {"target 16", &RM_iSCSI_AuthOptions::TargetSecret, 16, 0}};
+  for (const auto& r : rows) {
+    RM_iSCSI_AuthOptions a{};
+    NewChap(&a);
+    std::memset(a.*r.secret, 0, sizeof a.InitiatorSecret);
+    std::memset(a.*r.secret, 's', r.length);
+    RM_iSCSI_InitiatorProperties p{};
+    RM_iSCSI_DefaultLoginOptions d{};
+    ASSERT_EQ(CRM_iSCSI_GetInitiatorProperties(wwn(), &p, &d), 0u);
+    p.AuthOptions = a;
+    const RM_iSCSI_LoginOptions login{};
+    for (int target = 0; target < 2; ++target) {
+      g_calls.clear();
+      const uint32_t s = target ? CRM_iSCSI_SetTargetLoginAuthProperties(wwn(), "iqn.target0", &a, &login)
+                                : CRM_iSCSI_SetInitiatorProperties(wwn(), &p);
+      EXPECT_EQ(s, r.status) << r.what << (target ? " on the target" : " on the initiator");
+      bool chapWritten = false;
+      for (const std::string& c : g_calls) chapWritten |= c.rfind("ConfigureCHAP(", 0) == 0;
+      EXPECT_EQ(chapWritten, r.status == 0) << r.what << (target ? " on the target" : " on the initiator");
+    }
+  }
+}
+
 }  // namespace

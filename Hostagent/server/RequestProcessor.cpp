@@ -73,11 +73,12 @@ bool IsSecureWireBlock(const uint8_t* block, uint32_t size) {
 }
 
 // Hex dump of a block in wire order by log-mode bits 0x10 / 0x20 / 0x40;
-// the security fields of a GS-4 block show masked.
-void DumpBlock(const char* title, const uint8_t* block, uint32_t size) {
+// the security fields of a GS-4 block and the CHAP names and secrets show
+// masked.
+void DumpBlock(const char* title, const uint8_t* block, uint32_t size,
+               const std::vector<core::SecretRange>& secrets) {
   const uint32_t limit = core::HexDumpLimit(true);
   if (limit == 0) return;
-  const std::vector<core::SecretRange> secrets = remote::WireSecretRanges(block, size);
   core::LogHexDump(RmLogFile.load(), block, std::min(size, limit), title, secrets);
 }
 
@@ -181,7 +182,7 @@ uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_
                     static_cast<unsigned long>(tag), 0ul);
   }
   uint16_t code = size >= remote::kCtCommandCodeByte + 2 ? remote::CtWireCommandCode(block) : 0;
-  DumpBlock("CT Request Received", block, size);
+  DumpBlock("CT Request Received", block, size, remote::WireSecretRanges(block, size));
 
   uint32_t q = 1, r = 1;
   GetCtSwapCounts(code, &q, &r);
@@ -246,19 +247,20 @@ uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_
       earlyReply = request.replied();
     }
   }
-  if (!earlyReply) SendCtResponse(replySize, reply, replyWords, connection, tag);
+  if (!earlyReply) SendCtResponse(replySize, reply, replyWords, connection, tag, code);
   delete[] reply;
   return 0;
 }
 
-uint32_t SendCtResponse(uint32_t replySize, uint8_t* reply, uint32_t words, uint32_t connection, uint32_t tag) {
+uint32_t SendCtResponse(uint32_t replySize, uint8_t* reply, uint32_t words, uint32_t connection, uint32_t tag,
+                        uint16_t requestCode) {
   core::LogStream* log = RmLogFile.load();
   uint32_t size = std::min((replySize + 3) & ~3u, kReplyBufferSize);
   if (LogOn(core::kLogGeneral))
     core::LogPrintf(log, "\nSendCtResponse: Swap Rsp Blk: nRspSwapCount=%08lx (bc=%08lx)",
                     static_cast<unsigned long>(words), static_cast<unsigned long>(words * 4));
   remote::CtConvertWords(reply, words, size);
-  DumpBlock("CT Response", reply, size);
+  DumpBlock("CT Response", reply, size, remote::WireReplySecretRanges(requestCode, reply, size));
   if (LogOn(core::kLogAgentReplies)) {
     core::LogLine(log, "SendMgmtRsp: ");
     core::LogPrintf(log, "hba=%08lx, pRsp=%08lx, rSizeAct=%08lx, tag=%08lx",

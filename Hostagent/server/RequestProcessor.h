@@ -65,8 +65,10 @@ uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_
 // Rounds the size up to a multiple of 4 (never past the 9216-byte reply
 // buffer), converts the first 'words' words to network order and sends the
 // reply. Always 1. A handler that answers early does it through its
-// request (AgentRequest::SendReplyNow).
-uint32_t SendCtResponse(uint32_t replySize, uint8_t* reply, uint32_t words, uint32_t connection, uint32_t tag);
+// request (AgentRequest::SendReplyNow). 'requestCode', where known, places
+// the CHAP fields of the reply that its dump masks.
+uint32_t SendCtResponse(uint32_t replySize, uint8_t* reply, uint32_t words, uint32_t connection, uint32_t tag,
+                        uint16_t requestCode = 0);
 
 // The peer address of a connection through the installed services (the
 // handlers that record who asked).

@@ -198,6 +198,19 @@ TEST_F(RemoteDefaultLab, DcbCommandsReadAndChangeTheHostsOwnSettings) {
   }
   readsMatchTheHost("after");
   EXPECT_EQ(run({"getdcbparams", ownPort}).out + run({"getpginfo", ownPort}).out, ownBefore);
+  // The defaults asked over the agent are the host's adapter defaults.
+  auto hostDcb = [&] {
+    return runProgram({"getdcbparams", port}, "", agentRoot_->path()).out +
+           runProgram({"getpginfo", port}, "", agentRoot_->path()).out;
+  };
+  const std::string changed = hostDcb();
+  const RunResult defaults = run({target(), "setdcbparam", port, "defaults"});
+  EXPECT_EQ(defaults.code, 0) << defaults.out;
+  EXPECT_EQ(defaults.out, "\nCNA DCB defaults are set successfully.\n");
+  const std::string remoteDefaults = hostDcb();
+  EXPECT_NE(remoteDefaults, changed);
+  EXPECT_EQ(runProgram({"setdcbparam", port, "defaults"}, "", agentRoot_->path()).code, 0);
+  EXPECT_EQ(hostDcb(), remoteDefaults);
 }
 
 }  // namespace

@@ -213,5 +213,31 @@ TEST_F(RemoteDefaultLab, DcbCommandsReadAndChangeTheHostsOwnSettings) {
   EXPECT_EQ(hostDcb(), remoteDefaults);
 }
 
+// An agent's reply holds at most 15 FCFs of a converged function: a longer
+// list is refused with 191, never cut.
+TEST_F(RemoteDefaultLab, ConvergedFcfListThroughTheAgentFitsItsReply) {
+  agentRoot_->activate();
+  const std::string port = PortWwn(kCna0Fcoe0);
+  plat::setSystemRoot(client_);
+  struct Case {
+    uint32_t fcfs;
+    int code;
+    std::string outStart;
+  };
+  const Case cases[] = {
+      {15, 0, "\nNumber of FCFs: 15\n"},
+      {16, 191, "\nERROR: <191>: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fcfs);
+    agentRoot_->activate();
+    ASSERT_TRUE(simhw::updateBoardState(kCna0Fcoe0, [&](nlohmann::json& s) { s["fcfCount"] = c.fcfs; }));
+    plat::setSystemRoot(client_);
+    const RunResult r = run({target(), "getfcfinfo", port});
+    EXPECT_EQ(r.code, c.code) << r.out.substr(0, 200);
+    EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << r.out.substr(0, 200);
+  }
+}
+
 }  // namespace
 }  // namespace portcmdtest

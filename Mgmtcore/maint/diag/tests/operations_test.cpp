@@ -546,12 +546,12 @@ TEST_F(OperationsTest, DPortResultsOfATestThatNeverStartedLeaveTheAdapterAlone) 
 // adapter.
 TEST_F(OperationsTest, DPortResultsWhileTheStartRuns) {
   const auto w = WwnOf(kNewer);
+  clock_.setMode(plat::FakeClock::Mode::Manual);  // before any thread waits on it
   uint32_t id = 0;
   {
-    diagtest::PortHolder holder(w);  // keeps the start queued until the clock is set
+    diagtest::PortHolder holder(w);  // keeps the start queued until its command is held
     ASSERT_TRUE(holder.holding());
     ASSERT_EQ(_IntDiagDPortTest(w.data(), &id), 0u);
-    clock_.setMode(plat::FakeClock::Mode::Manual);
     simhw::faults::onMailbox(DeviceOf(kNewer), 0x9B, {0}, 1000);
   }
   RM_DiagResultsDPort d{};
@@ -567,7 +567,6 @@ TEST_F(OperationsTest, DPortResultsWhileTheStartRuns) {
     EXPECT_NE(sent, "FCOE_GET_DPORT_RESULTS");
     EXPECT_NE(sent, "reset");
   }
-  clock_.setMode(plat::FakeClock::Mode::AutoAdvance);
   clock_.advance(1000);
   EXPECT_EQ(WaitDPort(kNewer, id).Words[1], kDPortStarted);
 }

@@ -227,8 +227,9 @@ void ProcessCmdGdf(AgentRequest& request) {
   uint32_t length = kChunkCapacity;
   uint32_t fileSize = 0;
   const uint32_t status =
-      core::CRM_GetDumpFile(name->c_str(), *position, reply.At(kChunkOut, kChunkCapacity), &length, &fileSize);
+      core::CRM_GetDumpFile(name->c_str(), *position, reply.FillRoom(kChunkOut, kChunkCapacity), &length, &fileSize);
   const uint32_t chunk = ntohl(length);
+  reply.Filled(status == 0 ? chunk : 0);
   if (core::LogOn(core::kLogEntry))
     core::LogPrintf(core::RmLogFile.load(),
                     "\n  ProcessCmdGdf: after  call CRM_GetDumpFile: FilePOS : %d\n RspDataSize : %d, nFileSize : %d",

@@ -12,12 +12,12 @@ unsigned long Addr(const void* p) { return static_cast<unsigned long>(reinterpre
 }  // namespace
 
 AgentRequest::AgentRequest(const Received& received, uint8_t* reply, uint32_t replyCapacity, uint32_t* replySize,
-                           bool zeroed)
+                           uint32_t clearedBytes)
     : received_(received),
       replyBuffer_(reply),
       replySize_(replySize),
       payload_(received.block, received.size, remote::kCtPayloadOffset),
-      reply_(reply, replyCapacity, replySize, zeroed) {}
+      reply_(reply, replyCapacity, replySize, clearedBytes) {}
 
 uint8_t AgentRequest::options() const {
   return received_.size > remote::kCtOptionsByte ? remote::CtGetByte(received_.block, remote::kCtOptionsByte) : 0;
@@ -47,6 +47,7 @@ ReplyWriter& AgentRequest::ExtendedAccept() {
 void AgentRequest::SendReplyNow() {
   if (replied_) return;
   replied_ = true;
+  reply_.Settle();
   SendCtResponse(*replySize_, replyBuffer_, received_.replyWords, received_.connection, received_.tag);
 }
 

@@ -25,9 +25,10 @@ class AgentRequest {
     uint32_t tag;         // the frame tag the reply carries
     uint32_t replyWords;  // the leading reply words converted on sending
   };
-  // 'zeroed': the reply buffer holds zeros but the exchange word.
+  // 'clearedBytes': the leading bytes of the reply buffer the caller
+  // cleared, the rest left to the reply's writer (see ReplyWriter).
   AgentRequest(const Received& received, uint8_t* reply, uint32_t replyCapacity, uint32_t* replySize,
-               bool zeroed = false);
+               uint32_t clearedBytes = ReplyWriter::kNothingCleared);
   AgentRequest(const AgentRequest&) = delete;
   AgentRequest& operator=(const AgentRequest&) = delete;
 

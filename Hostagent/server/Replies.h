@@ -49,9 +49,13 @@ inline constexpr uint8_t kVendorVirtualMachine = 33;
 // buffer's capacity; a write that would not fit is refused (false).
 class ReplyWriter {
  public:
-  // 'zeroed': the caller cleared the whole buffer (its exchange word aside)
-  // and nothing wrote it since, so the first accept need not clear it again.
-  ReplyWriter(uint8_t* reply, uint32_t capacity, uint32_t* size, bool zeroed = false);
+  static constexpr uint32_t kNothingCleared = UINT32_MAX;
+
+  // 'clearedBytes': the caller cleared that many leading bytes and wrote
+  // nothing since but the exchange word; the writer clears the rest once a
+  // write or the reply reaches it (Settle). kNothingCleared: the buffer is
+  // taken as it is and each accept clears all of it.
+  ReplyWriter(uint8_t* reply, uint32_t capacity, uint32_t* size, uint32_t clearedBytes = kNothingCleared);
 
   // Clears the buffer and writes the accept of the GS-3 form: revision 2,
   // GS type 0x0A, subtype 0x10, options 0x20, CT_RESPONSE_ACC, the
@@ -73,6 +77,14 @@ class ReplyWriter {
   bool PutBytes(uint32_t offset, const void* data, uint32_t length);
   // Room at an offset, or null when 'length' bytes do not fit there.
   uint8_t* At(uint32_t offset, uint32_t length);
+  // Room the caller fills itself (a file's chunk), not cleared first, or
+  // null when it does not fit; Filled(n) follows with the bytes written
+  // from its start, and clears the rest of the buffer after them.
+  uint8_t* FillRoom(uint32_t offset, uint32_t length);
+  void Filled(uint32_t bytes);
+  // Clears what is still to clear (a room never filled included): the
+  // whole buffer is then the reply's bytes or zero, ready to be sent.
+  void Settle();
 
   void SetSize(uint32_t size) { *size_ = size; }
   uint32_t Size() const { return *size_; }
@@ -81,11 +93,15 @@ class ReplyWriter {
  private:
   bool PutWord(uint32_t offset, uint32_t value);
   void Header(const uint8_t* request, uint8_t revision, uint8_t options, uint32_t payloadOffset);
+  void ClearRest();
 
   uint8_t* reply_;
   uint32_t capacity_;
   uint32_t* size_;
-  bool zeroed_;  // every byte still 0 but the exchange word, which the header writes
+  uint32_t clearFrom_;  // bytes from here are not cleared yet
+  bool zeroed_;         // the bytes before clearFrom_ still 0 but the exchange word
+  bool filling_ = false;  // a room from fillFrom_ is the caller's to fill
+  uint32_t fillFrom_ = 0;
 };
 
 // The processor's reject: a zeroed block with the header, the codes and

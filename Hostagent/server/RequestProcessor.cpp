@@ -199,7 +199,9 @@ uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_
     core::DebugPrintf("\nERROR: Insufficient Memory to allocate response buffers");
     return 1;
   }
-  std::memset(reply, 0, kReplyBufferSize);
+  // The rejects below clear all of it; a handler's writer clears the rest
+  // as far as its reply needs.
+  std::memset(reply, 0, kPresetReplySize);
   uint32_t replySize = kPresetReplySize;
   const uint32_t exchangeWord =
       size >= remote::kCtRequestTagOffset + 4 ? remote::CtGetWord(block, remote::kCtRequestTagOffset) : 0;
@@ -233,10 +235,12 @@ uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_
     } else if (!row->vmAllowed && services->hostIsVirtualMachine()) {
       BuildProcessorReject(reply, kReplyBufferSize, exchangeWord, remote::kCtRejectVendor, 0, kVendorVirtualMachine);
     } else {
-      AgentRequest request({block, size, connection, tag, replyWords}, reply, kReplyBufferSize, &replySize, true);
+      AgentRequest request({block, size, connection, tag, replyWords}, reply, kReplyBufferSize, &replySize,
+                           kPresetReplySize);
       // One request resolves its port once, as a call of the library's front.
       const boards::RequestScope boardLookups;
       row->handler(request);
+      request.reply().Settle();
       // A handler that answered early (0x0123 with options bit 0x40) has
       // sent the request's one reply.
       earlyReply = request.replied();

@@ -2,6 +2,7 @@
 // connection, and the early reply that the processor must not repeat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -53,42 +54,115 @@ TEST_F(HandlerRequest, EarlyReplyIsSentOnce) {
   EXPECT_EQ(replies_[0].Word(104), 201u);
 }
 
-// The processor hands over a cleared buffer, so the first accept skips its
-// own clear: whatever was written before an accept must still be gone, as
-// with a buffer the accept clears itself.
-TEST_F(HandlerRequest, AnAcceptLeavesNothingWrittenBeforeIt) {
-  struct Case {
-    const char* name;
-    std::function<void(agent::ReplyWriter&)> before;
-    bool extended;
-  };
-  const Case cases[] = {
-      {"nothing", [](agent::ReplyWriter&) {}, false},
-      {"nothing, extended form", [](agent::ReplyWriter&) {}, true},
-      {"a field", [](agent::ReplyWriter& r) { r.Put(agent::ReplyWordField{400}, 0xDEADBEEF); }, false},
-      {"room written through its pointer", [](agent::ReplyWriter& r) { r.At(9000, 16)[15] = 0x77; }, false},
-      {"a reject", [](agent::ReplyWriter& r) { r.Reject(9, 3, 5); }, false},
-      {"an accept and its chunk", [this](agent::ReplyWriter& r) {
-         r.Accept(block_.data());
-         r.PutBytes(116, "chunk", 5);
-       }, true},
-  };
-  for (const Case& c : cases) {
-    std::vector<uint8_t> expected(agent::kReplyBufferSize, 0xEE);
-    uint32_t expectedSize = agent::kPresetReplySize;
-    {
-      AgentRequest fresh(received(), expected.data(), agent::kReplyBufferSize, &expectedSize);
-      c.extended ? fresh.ExtendedAccept() : fresh.Accept();
-    }
+// The processor clears only the header's bytes and leaves the rest of the
+// buffer to the reply's writer. Whatever a handler does, the bytes sent must
+// be those of a buffer cleared in full before it: nothing written before an
+// accept, nor anything the buffer held before, may show.
+class DeferredClear : public HandlerRequest {
+ protected:
+  using Steps = std::function<void(AgentRequest&)>;
+
+  // The reply 'steps' build in a buffer the processor handed over (its
+  // header's bytes cleared, the rest holding old bytes), as sent.
+  std::vector<uint8_t> handedOver(const Steps& steps) {
+    std::vector<uint8_t> reply(agent::kReplyBufferSize, 0xEE);
+    std::fill_n(reply.begin(), agent::kPresetReplySize, 0);
+    remote::CtSetWord(reply.data(), remote::kCtRequestTagOffset, agenttest::kExchangeWord);
+    uint32_t size = agent::kPresetReplySize;
+    AgentRequest request(received(), reply.data(), agent::kReplyBufferSize, &size, agent::kPresetReplySize);
+    steps(request);
+    request.reply().Settle();
+    return reply;
+  }
+  // The same steps in a buffer cleared in full first.
+  std::vector<uint8_t> clearedFirst(const Steps& steps) {
     std::vector<uint8_t> reply(agent::kReplyBufferSize, 0);
     remote::CtSetWord(reply.data(), remote::kCtRequestTagOffset, agenttest::kExchangeWord);
     uint32_t size = agent::kPresetReplySize;
-    AgentRequest request(received(), reply.data(), agent::kReplyBufferSize, &size, true);
-    c.before(request.reply());
-    c.extended ? request.ExtendedAccept() : request.Accept();
-    EXPECT_EQ(reply, expected) << c.name;
-    EXPECT_EQ(size, expectedSize) << c.name;
+    AgentRequest request(received(), reply.data(), agent::kReplyBufferSize, &size);
+    steps(request);
+    return reply;
   }
+};
+
+TEST_F(DeferredClear, TheReplyIsThatOfABufferClearedFirst) {
+  const uint8_t chunk[] = {1, 2, 3, 4, 5};
+  const Steps accept = [](AgentRequest& r) { r.Accept(); };
+  const Steps extendedAccept = [](AgentRequest& r) { r.ExtendedAccept(); };
+  // Each case: the steps, and the steps that give the same reply in a
+  // buffer cleared first (the same, or what is left after an accept).
+  const struct {
+    const char* name;
+    Steps steps;
+    Steps sameReply;
+  } cases[] = {
+      {"the preset reply alone", [](AgentRequest&) {}, [](AgentRequest&) {}},
+      {"an accept", accept, accept},
+      {"an extended accept", extendedAccept, extendedAccept},
+      {"a field, then an accept",
+       [](AgentRequest& r) {
+         r.reply().Put(agent::ReplyWordField{400}, 0xDEADBEEF);
+         r.Accept();
+       },
+       accept},
+      {"room written through its pointer, then an accept",
+       [](AgentRequest& r) {
+         r.reply().At(9000, 16)[15] = 0x77;
+         r.Accept();
+       },
+       accept},
+      {"a reject, then an accept",
+       [](AgentRequest& r) {
+         r.reply().Reject(9, 3, 5);
+         r.Accept();
+       },
+       accept},
+      {"an accept and its chunk, then an extended accept",
+       [&](AgentRequest& r) {
+         r.Accept().PutBytes(116, chunk, 5);
+         r.ExtendedAccept();
+       },
+       extendedAccept},
+      {"an accept and a field far out", [](AgentRequest& r) { r.Accept().Put(agent::ReplyWordField{9000}, 7); },
+       [](AgentRequest& r) { r.Accept().Put(agent::ReplyWordField{9000}, 7); }},
+      {"an extended reject", [](AgentRequest& r) { r.Accept().ExtendedReject(178); },
+       [](AgentRequest& r) { r.Accept().ExtendedReject(178); }},
+  };
+  for (const auto& c : cases) EXPECT_EQ(handedOver(c.steps), clearedFirst(c.sameReply)) << c.name;
+}
+
+// A file's chunk is read straight into the reply: what the read left
+// unwritten after it, and a room never filled, are cleared as before.
+TEST_F(DeferredClear, AChunkFilledInPlaceIsTheChunkWritten) {
+  std::vector<uint8_t> bytes(9096);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+  const uint32_t lengths[] = {9096, 9095, 5, 0};
+  for (uint32_t length : lengths) {
+    const std::vector<uint8_t> filled = handedOver([&](AgentRequest& r) {
+      agent::ReplyWriter& reply = r.Accept();
+      uint8_t* room = reply.FillRoom(116, 9096);
+      ASSERT_NE(room, nullptr);
+      std::copy_n(bytes.begin(), length, room);
+      reply.Filled(length);
+      reply.Put(agent::ReplyNetworkWordField{112}, length);
+      reply.SetSize(120 + length);
+    });
+    const std::vector<uint8_t> written = clearedFirst([&](AgentRequest& r) {
+      agent::ReplyWriter& reply = r.Accept();
+      reply.PutBytes(116, bytes.data(), length);
+      reply.Put(agent::ReplyNetworkWordField{112}, length);
+      reply.SetSize(120 + length);
+    });
+    EXPECT_EQ(filled, written) << length << " bytes";
+  }
+  const std::vector<uint8_t> neverFilled = handedOver([](AgentRequest& r) {
+    r.Accept().FillRoom(116, 9096)[0] = 0x55;
+    r.reply().Reject(9, 178, 0);
+  });
+  EXPECT_EQ(neverFilled, clearedFirst([](AgentRequest& r) { r.Accept().Reject(9, 178, 0); }))
+      << "a room left unfilled";
+  EXPECT_EQ(handedOver([](AgentRequest& r) { EXPECT_EQ(r.Accept().FillRoom(120, 9097), nullptr); }),
+            clearedFirst([](AgentRequest& r) { r.Accept(); }));
 }
 
 }  // namespace

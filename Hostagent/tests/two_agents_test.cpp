@@ -205,6 +205,9 @@ class TwoAgents : public ::testing::Test {
     reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt", secure ? 1 : 0);
     for (const auto& h : hosts_) ASSERT_TRUE(h->Serving()) << h->Output();
   }
+  // Host A (127.0.0.2) of the default lab alone, both sides in secure
+  // management; 'first' is given the WWPN of its first function of 'kind'.
+  void StartSecureDefaultHostA(simhw::FunctionKind kind, std::array<uint8_t, 8>* first);
   std::map<std::string, std::string> Ask(const AgentHost& host, std::vector<std::string> args,
                                          const std::array<uint8_t, 8>* wwn = nullptr) {
     args.insert(args.begin() + 1, {host.spec().address, std::to_string(kPort),
@@ -692,6 +695,17 @@ std::array<uint8_t, 8> FirstPortOf(simhw::FunctionKind kind) {
   return wwn;
 }
 
+void TwoAgents::StartSecureDefaultHostA(simhw::FunctionKind kind, std::array<uint8_t, 8>* first) {
+  client_ = plat::systemRoot();
+  hosts_.push_back(std::make_unique<AgentHost>(HostSpec{"127.0.0.2", "HOSTA", {}, 0}, true, simhw::defaultLab("HOSTA")));
+  *first = FirstPortOf(kind);
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  AddAccounts();
+  reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt", 1);
+  ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
+}
+
 // A converged function's event log of 40 entries comes through the agent
 // in three pages; cleared, it is empty. Its port is disabled and enabled
 // through the agent too.
@@ -750,14 +764,8 @@ TEST_F(TwoAgents, CableTestOfAConvergedPortThroughTheAgent) {
 // were built in (the extended form but for the ARI count), and are refused
 // for a user.
 TEST_F(TwoAgents, ProtectedConvergedChangesInSecureManagement) {
-  client_ = plat::systemRoot();
-  hosts_.push_back(std::make_unique<AgentHost>(HostSpec{"127.0.0.2", "HOSTA", {}, 0}, true, simhw::defaultLab("HOSTA")));
-  const std::array<uint8_t, 8> fcoe = FirstPortOf(simhw::FunctionKind::Fcoe);
-  plat::setSystemRoot(client_);
-  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
-  AddAccounts();
-  reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt", 1);
-  ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
+  std::array<uint8_t, 8> fcoe{};
+  ASSERT_NO_FATAL_FAILURE(StartSecureDefaultHostA(simhw::FunctionKind::Fcoe, &fcoe));
 
   std::map<std::string, std::string> viewer = Ask(*hosts_[0], {"cnasecure", "viewer", "Viewer-pw1"}, &fcoe);
   EXPECT_EQ(viewer["auth"].rfind("0 ", 0), 0u) << viewer["auth"];
@@ -776,14 +784,8 @@ TEST_F(TwoAgents, ProtectedConvergedChangesInSecureManagement) {
 // refused (181) before anything reaches the adapter, and nothing is sent
 // to this host's adapters either way.
 TEST_F(TwoAgents, TenGBaseTCountersAreClearedOnTheAgentsHostForAnAdministrator) {
-  client_ = plat::systemRoot();
-  hosts_.push_back(std::make_unique<AgentHost>(HostSpec{"127.0.0.2", "HOSTA", {}, 0}, true, simhw::defaultLab("HOSTA")));
-  const std::array<uint8_t, 8> fcoe = FirstPortOf(simhw::FunctionKind::Fcoe);
-  plat::setSystemRoot(client_);
-  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
-  AddAccounts();
-  reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt", 1);
-  ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
+  std::array<uint8_t, 8> fcoe{};
+  ASSERT_NO_FATAL_FAILURE(StartSecureDefaultHostA(simhw::FunctionKind::Fcoe, &fcoe));
   // The PHY counter clears a root's adapters received: their port numbers.
   const auto clearsIn = [&](const fs::path& root) {
     plat::setSystemRoot(root);

@@ -61,7 +61,8 @@ std::multimap<int32_t, DriverEvent> gDriverEvents;
 
 // Whether the link events run: from the start a link-state registration
 // made until the list ends through its head. gLinkMu orders the starts and
-// the stop (taken before gMu), so that they are subscribed once.
+// the taking of the subscriptions at a stop (taken before gMu), so that
+// they are subscribed once.
 std::mutex gLinkMu;
 bool gLinkEventsRunning = false;
 
@@ -325,15 +326,18 @@ uint32_t UnRegisterForAdapterPortEvents(AdapterEventHandle handle) {
     // The head without a driver event ends every registration, and the
     // link events with them.
     lock.unlock();
-    std::lock_guard<std::mutex> link(gLinkMu);
+    std::unique_lock<std::mutex> link(gLinkMu);
     lock.lock();
     if (isHead()) {
       gRegistrations.clear();
       lock.unlock();
-      if (gLinkEventsRunning) {
-        StopNdisLinkEvents();
-        gLinkEventsRunning = false;
-      }
+      const bool stop = gLinkEventsRunning;
+      const LinkEventSubscriptions taken = stop ? TakeLinkEventSubscriptions() : LinkEventSubscriptions{};
+      gLinkEventsRunning = false;
+      // Cancelled outside the lock: the cancel waits for the event threads,
+      // and a callback running there may register.
+      link.unlock();
+      if (stop) EndLinkEventSubscriptions(taken);
       Trace("UnRegisterForAdapterPortEvents: Unregistered all the callbacks successfully.\n");
       return 0;
     }

@@ -176,9 +176,19 @@ uint32_t StartNdisLinkEvents() {
   return 0;
 }
 
-void StopNdisLinkEvents() {
-  for (uint32_t slot = 0; slot < kLinkEventSlots; ++slot) CancelWmiEvent(slot);
+LinkEventSubscriptions TakeLinkEventSubscriptions() {
+  LinkEventSubscriptions taken{};
+  std::lock_guard<std::mutex> lock(gSlotsMu);
+  std::swap(taken, gSlots);
+  return taken;
+}
+
+void EndLinkEventSubscriptions(const LinkEventSubscriptions& taken) {
+  for (uint64_t id : taken)
+    if (id != 0) plat::wmi::unsubscribe(id);
   plat::wmi::leaveApartment();
 }
+
+void StopNdisLinkEvents() { EndLinkEventSubscriptions(TakeLinkEventSubscriptions()); }
 
 }  // namespace core

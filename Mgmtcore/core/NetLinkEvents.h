@@ -7,6 +7,7 @@
 // The port events (AdapterPortEvents.h) start and stop the subscriptions;
 // every event object goes to ProcessEvents on the subscription's thread.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -19,6 +20,12 @@ inline constexpr uint32_t kLinkEventSlots = 3;
 uint32_t StartNdisLinkEvents();
 // Cancels the three subscriptions, then leaves the apartment.
 void StopNdisLinkEvents();
+// The stop in two steps: the subscriptions taken out of their slots at
+// once (a start made afterwards subscribes into empty slots), then
+// cancelled, which waits for their event threads, and the apartment left.
+using LinkEventSubscriptions = std::array<uint64_t, kLinkEventSlots>;
+LinkEventSubscriptions TakeLinkEventSubscriptions();
+void EndLinkEventSubscriptions(const LinkEventSubscriptions& taken);
 // 0 subscribed; 1 failed, the slot left empty.
 uint32_t SubscribeWmiEvent(uint32_t slot);
 uint32_t CancelWmiEvent(uint32_t slot);

@@ -251,12 +251,18 @@ TEST_F(MailboxLab, EachClassicRequestCarriesOnlyItsOwnWords) {
     bool transfer;  // a data transfer of 300 transmit and 100 receive bytes
   };
   const Sent sent[] = {{0x11, 32, false}, {0x22, 64, false}, {0x33, 32, true}, {0x44, 16, false}};
-  auto mailboxOf = [](const Sent& s) {
+  std::vector<uint8_t> tx(300, 0x77), rx(100);
+  auto mailboxOf = [&tx, &rx](const Sent& s) {
     Mailbox mb(s.transfer ? mbx::kCmdDiagDataTransfer : kStatusCounters);
     std::memset(mb.bytes + 4, s.fill, 252);
+    if (s.transfer) {
+      plat::mbox::SetWord(mb.bytes, 2, 300);
+      mbx::setAddress(mb.bytes, 3, tx.data());
+      plat::mbox::SetWord(mb.bytes, 5, 100);
+      mbx::setAddress(mb.bytes, 6, rx.data());
+    }
     return mb;
   };
-  std::vector<uint8_t> tx(300, 0x77), rx(100);
   simhw::Script script;
   script.device(device_);
   for (const Sent& s : sent) {
@@ -267,13 +273,7 @@ TEST_F(MailboxLab, EachClassicRequestCarriesOnlyItsOwnWords) {
     const uint32_t code = s.transfer ? zdl::cc::kMailboxData : zdl::cc::kIssueMb;
     const uint32_t size = s.transfer ? 288 + 300 + 100 : kPlainSize;
     if (s.transfer) answer.resize(size - 28 - 400);  // the transfer's own areas are left to the driver
-    Mailbox expected = mailboxOf(s);
-    if (s.transfer) {
-      plat::mbox::SetWord(expected.bytes, 2, 300);
-      mbx::setAddress(expected.bytes, 3, tx.data());
-      plat::mbox::SetWord(expected.bytes, 5, 100);
-      mbx::setAddress(expected.bytes, 6, rx.data());
-    }
+    const Mailbox expected = mailboxOf(s);
     auto check = [s, size, code, expected](const uint8_t* in, uint32_t inSize) {
       if (inSize != size || plat::LoadU32(in, 0) != 28 || std::memcmp(in + 4, "ZK7300\0\0", 8) != 0 ||
           plat::LoadU32(in, 12) != 20 || plat::LoadU32(in, 16) != code || plat::LoadU32(in, 20) != 0 ||
@@ -289,12 +289,6 @@ TEST_F(MailboxLab, EachClassicRequestCarriesOnlyItsOwnWords) {
   for (const Sent& s : sent) {
     SCOPED_TRACE(s.fill);
     Mailbox mb = mailboxOf(s);
-    if (s.transfer) {
-      plat::mbox::SetWord(mb.bytes, 2, 300);
-      mbx::setAddress(mb.bytes, 3, tx.data());
-      plat::mbox::SetWord(mb.bytes, 5, 100);
-      mbx::setAddress(mb.bytes, 6, rx.data());
-    }
     ASSERT_EQ(ZDL_IssueMboxWithRetry(0, mb.bytes, s.inLen, 32, 1, kDelayMs), 0);
     if (!s.transfer) {
       // The plain answer is the driver's mailbox, every byte of it.

@@ -342,12 +342,16 @@ bool endRequest(PendingIo& io, Status st, uint32_t returned, bool overlapped, ui
   return true;
 }
 
+namespace {
+// Inline in every request (an exported function would be called through the
+// library's own symbol table).
 void resetOverlapped(Overlapped* ov) {
   if (!ov) return;
   ov->internalStatus = err::kIoPending;
   ov->internalBytes = 0;
   if (ov->event) plat::resetEvent(ov->event);
 }
+}  // namespace
 
 // A synchronous request on the thread's kept handle with its kept record.
 bool synchronousRequest(ThreadRequests& t, uint32_t code, const void* in, uint32_t inSize, void* out,

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +95,26 @@ void Subscription::run() {
   }
 }
 
+// One wake byte to a subscriber's FIFO. Its reader may close the FIFO
+// between the open and the write (the subscription ending meanwhile): the
+// write then fails with EPIPE, and the SIGPIPE it raises in this thread is
+// held back and taken here rather than ending the process.
+void WriteWake(int fd) {
+  sigset_t pipeOnly, previous, pending;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
+  sigpending(&pending);
+  const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+  const char wake = 1;
+  if (::write(fd, &wake, 1) < 0 && errno == EPIPE && !alreadyPending) {
+    const timespec none{0, 0};
+    while (sigtimedwait(&pipeOnly, nullptr, &none) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
 std::mutex gMu;
 // Never destroyed: a subscription kept to the end of the process (a window's
 // device broadcasts) must not be torn down under its running thread.
@@ -121,8 +143,7 @@ uint64_t postNoticeAt(std::string_view channel, const nlohmann::json& notice) {
       if (errno == ENXIO) fs::remove(entry.path(), ec);  // its reader is gone
       continue;
     }
-    char wake = 1;
-    (void)!::write(w, &wake, 1);  // a full FIFO already wakes the reader
+    WriteWake(w);  // a full FIFO already wakes the reader
     ::close(w);
   }
   return ok && end > 0 ? static_cast<uint64_t>(end) : 0;
@@ -140,14 +161,21 @@ uint64_t subscribeNotices(std::string_view channel, PlacedNoticeFn fn, uint64_t*
   fs::create_directories(dir / "subs", ec);
   uint64_t id = gNextId++;
   sub->journal = dir / "journal.jsonl";
-  sub->fifo = dir / "subs" / (std::to_string(getpid()) + "-" + std::to_string(id) + ".fifo");
-  fs::remove(sub->fifo, ec);
-  if (mkfifo(sub->fifo.c_str(), 0600) != 0) return 0;
+  const std::string name = std::to_string(getpid()) + "-" + std::to_string(id) + ".fifo";
+  sub->fifo = dir / "subs" / name;
+  // Made and opened beside the subscriber folder, then moved in: a poster
+  // takes a FIFO there without a reader for one whose subscriber is gone
+  // and removes it, so one must never be seen there before it is open.
+  const fs::path making = dir / (name + ".new");
+  fs::remove(making, ec);
+  if (mkfifo(making.c_str(), 0600) != 0) return 0;
   // Read-write keeps the FIFO open without a writer, so poll never sees EOF.
-  sub->fifoFd = ::open(sub->fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  if (sub->fifoFd < 0 || pipe2(sub->stopPipe, O_CLOEXEC) != 0) {
+  sub->fifoFd = ::open(making.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (sub->fifoFd < 0 || pipe2(sub->stopPipe, O_CLOEXEC) != 0 || ::rename(making.c_str(), sub->fifo.c_str()) != 0) {
     if (sub->fifoFd >= 0) ::close(sub->fifoFd);
-    fs::remove(sub->fifo, ec);
+    if (sub->stopPipe[0] >= 0) ::close(sub->stopPipe[0]);
+    if (sub->stopPipe[1] >= 0) ::close(sub->stopPipe[1]);
+    fs::remove(making, ec);
     return 0;
   }
   struct stat st {};

@@ -545,6 +545,8 @@ TEST_F(PortEvents, LinkEventsByClassAndTheSharedOneSecondFilter) {
   core::ProcessEvents(first.c_str(), u"MSNdis_NotifyAdapterRemoval");
   clock.advance(1000);
   core::ProcessEvents(first.c_str(), u"msndis_statusmediaconnect");  // the class is compared exactly
+  clock.advance(400);
+  core::ProcessEvents(first.c_str(), u"MSNdis_StatusMediaConnect");  // the same adapter within the second: dropped
   clock.advance(1000);
   core::ProcessEvents(u"Not an adapter of this host", u"MSNdis_StatusMediaConnect");
   core::ProcessEvents(nullptr, u"MSNdis_StatusMediaConnect");
@@ -689,6 +691,65 @@ TEST_F(PortEvents, LinkRegistrationsComeAndGoWhileMediaEventsArrive) {
     EXPECT_TRUE(d.port == std::vector<uint8_t>(ports_.nics[0].wwn, ports_.nics[0].wwn + 8) ||
                 d.port == std::vector<uint8_t>(ports_.nics[1].wwn, ports_.nics[1].wwn + 8));
   }
+}
+
+// A link callback that registers another NIC function while the head's
+// unregistration ends the list on the caller's thread (and waits for the
+// event threads): neither waits for the other for ever, and the link
+// events afterwards run exactly while a registration holds them.
+struct RegisteringCallback {
+  static inline std::mutex mu;
+  static inline std::condition_variable cv;
+  static inline bool inCallback = false, unregistering = false, done = false;
+  static inline HBA_WWN port{};
+  static inline uint32_t status = 0xEE;
+  static inline RM_EventHandle handle = nullptr;
+  static void Call(HBA_WWN, uint32_t, void*, uint32_t) {
+    std::unique_lock<std::mutex> lock(mu);
+    if (inCallback) return;
+    inCallback = true;
+    cv.notify_all();
+    cv.wait(lock, [] { return unregistering; });
+    lock.unlock();
+    uint32_t type = 0;
+    const uint32_t s = LRM_RegisterForAdapterPortEvents(Record, port, &type, &handle);
+    lock.lock();
+    status = s;
+    done = true;
+    cv.notify_all();
+  }
+};
+
+TEST_F(PortEvents, ALinkCallbackRegistersWhileTheListEnds) {
+  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
+  plat::ScopedClock scoped(clock);
+  clock.advance(10'000);
+  RegisteringCallback::port = ports_.nics[2];
+  ASSERT_EQ(Register(ports_.nics[0], 0), 0u);
+  ASSERT_EQ(Register(ports_.nics[1], 0, RegisteringCallback::Call), 0u);
+  const RM_EventHandle head = handles_.front();
+  handles_.clear();
+  ASSERT_TRUE(simhw::setNicLinkState(ports_.nicAdapter, ports_.nicPorts[1], false));
+  {
+    std::unique_lock<std::mutex> lock(RegisteringCallback::mu);
+    ASSERT_TRUE(plat::waitFor(RegisteringCallback::cv, lock, plat::kInfinite, [] { return RegisteringCallback::inCallback; }));
+    RegisteringCallback::unregistering = true;
+    RegisteringCallback::cv.notify_all();
+  }
+  EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(head), 0u);
+  {
+    std::unique_lock<std::mutex> lock(RegisteringCallback::mu);
+    ASSERT_TRUE(plat::waitFor(RegisteringCallback::cv, lock, plat::kInfinite, [] { return RegisteringCallback::done; }));
+  }
+  EXPECT_EQ(RegisteringCallback::status, 0u);
+  // Registered before the list ended (and ended with it), or after (the
+  // link events started again for it).
+  const uint32_t held = core::AdapterEventRegistrationCount();
+  ASSERT_LE(held, 1u);
+  EXPECT_EQ(core::SubscribedLinkEventSlots(), held * 3);
+  EXPECT_EQ(simhw::events::wmiSubscriptions("MSNdis_StatusMediaDisconnect"), held);
+  if (held == 1) EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(RegisteringCallback::handle), 0u);
+  EXPECT_EQ(simhw::events::wmiSubscriptions("MSNdis_StatusMediaDisconnect"), 0u);
 }
 
 TEST(HwAddressText, MacAndWwnForms) {

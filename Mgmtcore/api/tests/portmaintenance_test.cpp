@@ -6,10 +6,14 @@
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <unistd.h>
+#include <sys/wait.h>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ApiTestSupport.h"
@@ -28,6 +32,7 @@
 #include "simhw/Faults.h"
 #include "simhw/Host.h"
 #include "simhw/RequestLog.h"
+#include "testsupport/SecretSearch.h"
 
 namespace {
 
@@ -157,13 +162,7 @@ TEST_F(PortMaintenance, TransceiverPagesAreEachPortsOwn) {
     std::vector<uint8_t> page(base.pageA0, base.pageA0 + 256);
     std::fill_n(page.begin() + kSerialAt, kSerialWidth, ' ');
     std::copy(serial.begin(), serial.end(), page.begin() + kSerialAt);
-    std::string text;
-    char two[3];
-    for (uint8_t b : page) {
-      std::snprintf(two, sizeof two, "%02x", b);
-      text += two;
-    }
-    return text;
+    return kvttest::HexDigits(std::string(page.begin(), page.end()));
   };
   struct Port {
     HBA_WWN wwn;
@@ -208,6 +207,7 @@ struct EnableRow {
   uint8_t outcome;
   std::vector<uint32_t> flagsSet;
   bool reset;
+  bool linkDown = false;  // the HBA API reports the port link-down
 };
 
 TEST_F(PortMaintenance, EnableAndDisableFollowThePortState) {
@@ -215,6 +215,8 @@ TEST_F(PortMaintenance, EnableAndDisableFollowThePortState) {
       {"disable an enabled port", 0, 0, core::kDriverLinkUp, 0, 5, {1}, false},
       {"disable a port held down (20)", 0, 1, core::kDriverLinkUp, 0, 0, {}, false},
       {"disable a disabled port (22)", 0, 1, core::kDriverLinkDisabled, 0, 0, {}, false},
+      {"disable a port held down, link down (21)", 0, 1, core::kDriverLinkDown, 0, 0, {}, false, true},
+      {"enable a port held down, link down (21)", 1, 1, core::kDriverLinkDown, 0, 1, {0}, false, true},
       {"enable an enabled port", 1, 0, core::kDriverLinkUp, 0, 0, {}, false},
       {"enable a port held down (20)", 1, 1, core::kDriverLinkUp, 0, 1, {0}, false},
       {"enable a disabled port (22)", 7, 1, core::kDriverLinkDisabled, 0, 1, {0}, true},
@@ -225,6 +227,10 @@ TEST_F(PortMaintenance, EnableAndDisableFollowThePortState) {
     gPersistent = r.persistent;
     gLinkState = r.linkState;
     gFlagsSet.clear();
+    ASSERT_TRUE(simhw::setLinkState(static_cast<uint32_t>(apitest::ScsiPortOf(fc_)), !r.linkDown));
+    uint8_t state = 0;
+    ASSERT_EQ(core::GetPortStateAttribute(fc_.wwn, &state), 0u);
+    if (r.persistent != 0) EXPECT_EQ(state, r.linkState == core::kDriverLinkDisabled ? 22 : r.linkDown ? 21 : 20) << r.what;
     simhw::clearRequestLog();
     uint8_t outcome = 0xEE;
     EXPECT_EQ(core::CRM_SetPortEnabled(fc_.wwn, r.enable, &outcome), r.status) << r.what;
@@ -429,6 +435,59 @@ TEST_F(PortMaintenance, StatisticsResetSendsTheClearsAndReportsTheirRefusal) {
   EXPECT_TRUE(simhw::readRequestLog().empty());
 }
 
+// While another process holds a port's semaphore, its statistics are not
+// reset and its persistent link-down flag is not changed: each operation
+// fails (none reports a success that did not happen) and nothing reaches
+// the adapter or its driver. Once the port is free they work.
+TEST_F(PortMaintenance, APortAnotherProcessHoldsIsNeitherResetNorSwitched) {
+  const std::string wwnHex = kvttest::HexDigits(std::string(fc_.wwn, fc_.wwn + 8));
+  const std::filesystem::path base = kvttest::testBinDir().parent_path();
+  const std::filesystem::path ready = base / ("portmaint-ready-" + std::to_string(::getpid()));
+  const std::filesystem::path release = base / ("portmaint-release-" + std::to_string(::getpid()));
+  std::filesystem::remove(ready);
+  std::filesystem::remove(release);
+  const int helper = kvttest::startHelper("core_semaphore_peer", {wwnHex, ready.string(), release.string()});
+  ASSERT_TRUE(kvttest::waitForFile(ready)) << "the helper holds the port";
+  struct Row {
+    const char* what;
+    uint16_t persistent;
+    std::function<uint32_t(uint8_t*)> run;
+  };
+  const std::vector<Row> rows = {
+      {"reset the statistics", 0, [&](uint8_t*) { return LRM_ResetPortStatistics(fc_); }},
+      {"disable an enabled port", 0, [&](uint8_t* outcome) { return core::CRM_SetPortEnabled(fc_.wwn, 0, outcome); }},
+      {"enable a port held down", 1, [&](uint8_t* outcome) { return core::CRM_SetPortEnabled(fc_.wwn, 1, outcome); }},
+  };
+  {
+    plat::FakeClock clock;
+    plat::ScopedClock scoped(clock);
+    simhw::clearRequestLog();
+    for (const Row& r : rows) {
+      gPersistent = r.persistent;
+      uint8_t outcome = 0;
+      EXPECT_NE(r.run(&outcome), 0u) << r.what;
+      EXPECT_EQ(outcome, 0u) << r.what;
+    }
+    for (const auto& q : simhw::readRequestLog()) {
+      const uint32_t command = q.fields.value("command", 0u);
+      EXPECT_TRUE(command != 0x0E && command != 0x12) << "a counter clear was sent";
+    }
+    EXPECT_TRUE(gFlagsSet.empty());
+    EXPECT_EQ(gDrvInfoCalls, 0);
+  }
+  std::ofstream(release) << "go";
+  int status = -1;
+  ::waitpid(helper, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the helper held the port throughout";
+  std::filesystem::remove(ready);
+  std::filesystem::remove(release);
+  EXPECT_EQ(LRM_ResetPortStatistics(fc_), 0u);
+  gPersistent = 0;
+  uint8_t outcome = 0;
+  EXPECT_EQ(core::CRM_SetPortEnabled(fc_.wwn, 0, &outcome), 0u);
+  EXPECT_EQ(outcome, 5u);
+}
+
 // Through the routed front, as a client of this host asks: the converged
 // port's 10GBASE-T counters are cleared by the adapter's PHY command, and
 // the transceiver pages come from the simulated module.
@@ -519,6 +578,34 @@ TEST_F(DumpFile, ChunksInOrderAndOutOfOrder) {
   EXPECT_TRUE(last.bytes.empty());
   std::filesystem::remove(dumpFolder_ / "a.dmp");
   EXPECT_EQ(Read("a.dmp", 16264, 16264).status, 178u);
+}
+
+// Two clients fetching different files at the same time, chunk by chunk
+// on threads of their own, each get their own file whole.
+TEST_F(DumpFile, TransfersAtTheSameTimeEachGetTheirOwnFile) {
+  const std::vector<std::vector<uint8_t>> files = {Write("first.dmp", 120000, 1), Write("second.dmp", 90000, 9)};
+  const char* names[] = {"first.dmp", "second.dmp"};
+  std::vector<std::vector<uint8_t>> fetched(files.size());
+  std::vector<uint32_t> failures(files.size(), 0);
+  std::vector<std::thread> clients;
+  for (size_t i = 0; i < files.size(); ++i)
+    clients.emplace_back([&, i] {
+      for (uint32_t position = 0;;) {
+        const Chunk chunk = Read(names[i], position, 1000);
+        if (chunk.status != 0) {
+          failures[i] = chunk.status;
+          return;
+        }
+        if (chunk.bytes.empty()) return;
+        fetched[i].insert(fetched[i].end(), chunk.bytes.begin(), chunk.bytes.end());
+        position += static_cast<uint32_t>(chunk.bytes.size());
+      }
+    });
+  for (auto& c : clients) c.join();
+  for (size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(failures[i], 0u) << names[i];
+    EXPECT_TRUE(fetched[i] == files[i]) << names[i] << ": " << fetched[i].size() << " bytes";
+  }
 }
 
 // The chunks follow the install folder the registry names at each read

@@ -326,7 +326,8 @@ void ProcessCmdCNA_GFCFCL(AgentRequest& request) {
   uint8_t* room = reply.At(kRecordOffset, bytes);
   if (room == nullptr) return RejectConverged(reply, kStatusBufferTooSmall);
   SwapFcfConnectListData(room, list.data(), n);
-  reply.SetSize(kHeaderReply + bytes);
+  // The list starts after the word 201: the reply ends with its last entry.
+  reply.SetSize(kRecordOffset + bytes);
 }
 
 // The list is copied as far as the request carries it: a count byte that

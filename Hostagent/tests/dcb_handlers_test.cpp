@@ -200,6 +200,42 @@ TEST_F(DcbHandlers, ConvergedFcfListMustFitTheReply) {
   }
 }
 
+// A connect list read travels whole after the word 201: its head and every
+// entry to the last byte (a list longer than one entry is read again with
+// room for the count the first read reports).
+TEST_F(DcbHandlers, ConnectListReadTravelsWhole) {
+  uint8_t entries = 0;
+  std::vector<uint32_t> asked;
+  api::CnaRoutines routines;
+  routines.fcoeGetFCFConnectList = [&](const uint8_t*, void* list) {
+    uint8_t* l = static_cast<uint8_t*>(list);
+    asked.push_back(l[1]);
+    const uint8_t room = l[1];
+    l[1] = entries;
+    if (entries > room) return 7u;
+    for (uint32_t i = 0; i < entries; ++i) l[4 + 28 * i + 27] = static_cast<uint8_t>(0xA0 + i);
+    return 0u;
+  };
+  api::InstallCnaRoutines(routines);
+  struct Case {
+    uint8_t entries;
+    std::vector<uint32_t> asked;
+  };
+  for (const Case& c : {Case{1, {1}}, Case{3, {1, 3}}}) {
+    SCOPED_TRACE(static_cast<int>(c.entries));
+    entries = c.entries;
+    asked.clear();
+    WireRequest request = WwnFirst(0x040D, 128);
+    SentReply reply = Run(request);
+    EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
+    EXPECT_EQ(asked, c.asked);
+    const uint32_t last = 108 + 4 + 28 * c.entries - 1;
+    ASSERT_EQ(reply.bytes.size(), last + 1);
+    EXPECT_EQ(reply.bytes[109], c.entries);
+    EXPECT_EQ(reply.bytes[last], 0xA0 + c.entries - 1);
+  }
+}
+
 // A connect list is taken as far as the request carries it.
 TEST_F(DcbHandlers, ConnectListClaimingMoreThanArrivedIsRefused) {
   int calls = 0;

@@ -150,5 +150,55 @@ TEST_F(RemoteChipHost, FipAndFcfCommandsPrintTheHostsOwnSettings) {
   EXPECT_NE(r.out.find("vlanid          1234\n"), std::string::npos) << r.out;
 }
 
+// The DCB, priority-group and FCoE commands on the agent host's FCoE
+// function print over the agent what that host prints for itself, before
+// and after changes made over the agent; this host's function keeps its
+// own settings.
+TEST_F(RemoteDefaultLab, DcbCommandsReadAndChangeTheHostsOwnSettings) {
+  agentRoot_->activate();
+  const std::string port = PortWwn(kCna0Fcoe0);
+  plat::setSystemRoot(client_);
+  const std::string ownPort = PortWwn(kCna0Fcoe0);
+  const std::vector<std::vector<std::string>> reads = {
+      {"getdcbparams", port}, {"getpginfo", port}, {"getfipparams", port}, {"getfcfinfo", port}};
+  auto readsMatchTheHost = [&](const char* when) {
+    for (const std::vector<std::string>& command : reads) {
+      SCOPED_TRACE(command[0] + " " + when);
+      std::vector<std::string> args = {target()};
+      args.insert(args.end(), command.begin(), command.end());
+      const RunResult remote = run(args);
+      EXPECT_EQ(remote.code, 0) << remote.out;
+      const RunResult local = runProgram(command, "", agentRoot_->path());
+      EXPECT_EQ(local.code, 0) << local.out;
+      EXPECT_EQ(remote.out + "\n", local.out);
+    }
+  };
+  const std::string ownBefore = run({"getdcbparams", ownPort}).out + run({"getpginfo", ownPort}).out;
+  readsMatchTheHost("before");
+  struct Change {
+    std::vector<std::string> command;
+    std::string shows;  // in the host's own getdcbparams, getpginfo or getfipparams
+  };
+  const Change changes[] = {
+      {{"setdcbparam", port, "pfcenable", "0"}, "PFC Enabled\t\tpfcenable\t"},
+      {{"setcnapgbw", port, "30", "70", "0", "0", "0", "0", "0", "0"}, " 0\t\t30\t\t"},
+      {{"setdcbpriority", port, "3", "3", "0,1,2,4,5,6,7", "-", "-", "-", "-", "-", "-"}, " 1\t\t70\t\t0,1,2,4,5,6,7\n"},
+      {{"setfipparam", port, "vlanid", "1234"}, "vlanid          1234\n"},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.command[0]);
+    std::vector<std::string> args = {target()};
+    args.insert(args.end(), c.command.begin(), c.command.end());
+    const RunResult r = run(args);
+    EXPECT_EQ(r.code, 0) << r.out;
+    std::string hostOwn;
+    for (const char* read : {"getdcbparams", "getpginfo", "getfipparams"})
+      hostOwn += runProgram({read, port}, "", agentRoot_->path()).out;
+    EXPECT_NE(hostOwn.find(c.shows), std::string::npos) << hostOwn;
+  }
+  readsMatchTheHost("after");
+  EXPECT_EQ(run({"getdcbparams", ownPort}).out + run({"getpginfo", ownPort}).out, ownBefore);
+}
+
 }  // namespace
 }  // namespace portcmdtest

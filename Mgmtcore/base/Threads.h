@@ -35,6 +35,8 @@ class CKvtThreadLock {
 
   void Lock() { section_.enter(); }
   void Unlock() { section_.leave(); }
+  // Takes the lock only when it is free (or already this thread's).
+  bool TryLock() { return section_.tryEnter(); }
   // BasicLockable, for std::lock_guard.
   void lock() { Lock(); }
   void unlock() { Unlock(); }

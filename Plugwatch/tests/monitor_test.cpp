@@ -5,6 +5,7 @@
 // when the test moves it on.
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "PlugwatchTestSupport.h"
@@ -367,6 +368,66 @@ TEST_F(MonitorTest, AFailedHandleRegistrationIsReportedAndTheEntryStays) {
   EXPECT_EQ(events[2].strings[0], "\\\\.\\KvtPlus");
   EXPECT_TRUE(Traced("Register KVT Plus failed, error 0x8"));
 }
+
+// Every handler that stops or starts services or scans holds the
+// device-change lock while it does (the run thread's handlers share the
+// marks, the list and the state with an arrival pass). Each trace of such a
+// step is checked from another thread: the lock must be taken then.
+struct LockedCase {
+  const char* name;
+  std::function<void(MonitorTest&)> change;
+};
+void PrintTo(const LockedCase& c, std::ostream* os) { *os << c.name; }
+class LockedStepTest : public MonitorTest, public ::testing::WithParamInterface<LockedCase> {
+ public:
+  using MonitorTest::WaitForPass;
+};
+
+TEST_P(LockedStepTest, ServiceStepsAndScansRunUnderTheDeviceChangeLock) {
+  static const std::vector<std::string> kSteps = {"Start SVM services", "Stop SVM services",
+                                                  "Start VSK services (if stopped from previous event)",
+                                                  "Stop VSK services", "Find Korvat storage devices"};
+  std::mutex mu;
+  std::vector<std::pair<std::string, bool>> steps;  // step, lock taken at that moment
+  plugwatch::SetTraceTap([&](const std::string& line) {
+    const std::string m = MessageOf(line);
+    if (std::find(kSteps.begin(), kSteps.end(), m) == kSteps.end()) return;
+    const bool taken = std::async(std::launch::async, [&] {
+                         const bool free = module_.DeviceChangeLock().TryLock();
+                         if (free) module_.DeviceChangeLock().Unlock();
+                         return !free;
+                       }).get();
+    std::lock_guard<std::mutex> lock(mu);
+    steps.emplace_back(m, taken);
+  });
+  Start(BaseLab(false));
+  GetParam().change(*this);
+  run_->Ping();
+  plugwatch::SetTraceTap(nullptr);
+  std::lock_guard<std::mutex> lock(mu);
+  ASSERT_GT(steps.size(), 1u);  // the start scan and the change's own steps
+  for (const auto& [step, taken] : steps) EXPECT_TRUE(taken) << step;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, LockedStepTest,
+    ::testing::Values(LockedCase{"node_change",
+                                 [](MonitorTest&) {
+                                   simhw::Lab lab = simhw::currentLab();
+                                   lab.controlDevice = true;
+                                   simhw::changeLab(lab);
+                                 }},
+                      LockedCase{"veto", [](MonitorTest&) { simhw::vetoedRemove(Without(simhw::currentLab(), "fc0")); }},
+                      LockedCase{"hot_remove",
+                                 [](MonitorTest&) { ASSERT_TRUE(simhw::hotRemove(Without(simhw::currentLab(), "fc0"))); }},
+                      LockedCase{"surprise_removal",
+                                 [](MonitorTest&) { simhw::changeLab(Without(simhw::currentLab(), "fc0")); }},
+                      LockedCase{"arrival_pass",
+                                 [](MonitorTest& t) {
+                                   simhw::changeLab(WithFc(simhw::currentLab(), "fc1"));
+                                   ASSERT_TRUE(static_cast<LockedStepTest&>(t).WaitForPass());
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Under ThreadSanitizer (build-tsan): the run thread's handlers and an
 // arrival pass at once.

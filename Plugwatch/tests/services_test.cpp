@@ -173,6 +173,17 @@ class RegistrationCheckTest : public ManagedServicesTest {
       if (r.eventId == id) return r.strings;
     return {};
   }
+  // The check run from 'current' as the current folder with 'onPath' first
+  // on PATH, where a planted program would be found by a search.
+  void VerifyFrom(const fs::path& current, const fs::path& onPath) {
+    const fs::path previous = fs::current_path();
+    const std::string previousPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    fs::current_path(current);
+    setenv("PATH", (onPath.string() + ":" + previousPath).c_str(), 1);
+    module_.VerifyServiceRegistrations();
+    setenv("PATH", previousPath.c_str(), 1);
+    fs::current_path(previous);
+  }
   fs::path folder_;
 };
 
@@ -197,13 +208,7 @@ TEST_F(RegistrationCheckTest, AProgramOfThatNameInTheCurrentFolderOrOnPathNeverR
   const fs::path here = plat::rootPath("cwd"), onPath = plat::rootPath("bin");
   const fs::path planted = PlaceProgram(here, "hostagent.exe", R"({"service": "Korvat HBA Management"})");
   const fs::path pathPlanted = PlaceProgram(onPath, "hostagent.exe", R"({"service": "Korvat HBA Management"})");
-  const fs::path previous = fs::current_path();
-  const std::string previousPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  fs::current_path(here);
-  setenv("PATH", (onPath.string() + ":" + previousPath).c_str(), 1);
-  module_.VerifyServiceRegistrations();
-  setenv("PATH", previousPath.c_str(), 1);
-  fs::current_path(previous);
+  VerifyFrom(here, onPath);
   EXPECT_EQ(RunsOf(planted), "");
   EXPECT_EQ(RunsOf(pathPlanted), "");
   EXPECT_EQ(EventIds(), std::vector<uint32_t>{plugwatch::kEventRegistrationFailed});
@@ -289,13 +294,7 @@ TEST_P(RelativeFolderTest, ARelativeInstallFolderRunsNothing) {
   const fs::path planted =
       PlaceProgram(here / GetParam().plantedFolder, GetParam().plantedFile, R"({"service": "Korvat HBA Management"})");
   plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, GetParam().folder);
-  const fs::path previous = fs::current_path();
-  const std::string previousPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  fs::current_path(here);
-  setenv("PATH", (here.string() + ":" + previousPath).c_str(), 1);
-  module_.VerifyServiceRegistrations();
-  setenv("PATH", previousPath.c_str(), 1);
-  fs::current_path(previous);
+  VerifyFrom(here, here);
   EXPECT_EQ(RunsOf(planted), "");
   EXPECT_EQ(EventIds(), std::vector<uint32_t>{plugwatch::kEventRegistrationFailed});
   EXPECT_FALSE(svc::exists(kAgent));
@@ -322,6 +321,21 @@ TEST_F(RegistrationCheckTest, DiscoveryIsCheckedOnlyWithTheLauncherAndNotStarted
   EXPECT_EQ(EventIds(), std::vector<uint32_t>{plugwatch::kEventRegisteredAgain});
   EXPECT_TRUE(svc::exists(kDiscovery));
   EXPECT_EQ(StateOf(kDiscovery), svc::kStopped);
+}
+
+// The discovery service is not built: a host with the launcher but without
+// its program (the staged tree has none) reports a failed registration and
+// goes on; the agent's row is unaffected.
+TEST_F(RegistrationCheckTest, WithTheLauncherAMissingDiscoveryProgramIsAFailedRegistration) {
+  InstallDummy(kAgent);
+  fs::create_directories(folder_ / "SVManager");
+  std::ofstream(folder_ / "SVManager" / "svmanager.exe") << "launcher";
+  module_.VerifyServiceRegistrations();
+  EXPECT_TRUE(Traced("Running command: 'C:\\Program Files\\Korvat\\SVManager\\Scansvc.exe /install'"));
+  EXPECT_EQ(EventIds(), std::vector<uint32_t>{plugwatch::kEventRegistrationFailed});
+  EXPECT_EQ(Strings(plugwatch::kEventRegistrationFailed), std::vector<std::string>{kDiscovery});
+  EXPECT_TRUE(Traced("Could not register service 'Korvat HBA Discovery', error 2"));
+  EXPECT_TRUE(Traced("Service 'Korvat HBA Management' is already registerd"));
 }
 
 }  // namespace

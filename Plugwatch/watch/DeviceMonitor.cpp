@@ -199,14 +199,15 @@ void CServiceModule::RunMonitor() {
   while (win::getMessage(message) > 0) win::dispatchMessage(message);
 
   PrintTrace("Exiting");
-  arrivalThread_.Stop();
+  // A pass that outlasts the stop's wait is waited for before the list is
+  // closed: one that got the lock after the close would open and watch
+  // adapters again, with nobody left to close them (and the module must not
+  // go while its thread still runs).
+  if (!arrivalThread_.Stop()) arrivalThread_.Join(core::kThreadWaitInfinite);
   {
     std::lock_guard<core::CKvtThreadLock> lock(deviceChangeLock_);
     CloseAllAdapters();
   }
-  // A pass that outlasted the stop's wait ends with the lock released: the
-  // module must not go while its thread still runs.
-  arrivalThread_.Join(core::kThreadWaitInfinite);
   CloseControlDevice();
   for (dn::Notification n : classNotifications) dn::unregisterDeviceNotification(n);
   win::destroyWindow(deviceWindow_.exchange(nullptr));

@@ -66,11 +66,10 @@ uint32_t CRM_iSCSI_GetInitiatorProperties(const uint8_t* wwn, RM_iSCSI_Initiator
   mal::MaliSCSILogicalProperties p;
   if (uint32_t s = ReadLogical(tags.logical, &p, nullptr)) return s;
   const mal::MalDefaultLoginOptions& d = p.defaults;
+  // The CHAP names and secrets stay out of the trace.
   if (TraceOn()) {
     CRM_Trace("AuthOptions\n");
     CRM_Trace("  AuthenticationMethod  = %s\n", p.auth.AuthenticationMethod);
-    CRM_Trace("  InitiatorCHAPName     = %s\n", p.auth.InitiatorCHAPName);
-    CRM_Trace("  TargetCHAPName        = %s\n", p.auth.TargetCHAPName);
     CRM_Trace("DefLoginOptions\n");
     CRM_Trace("  DataPDUInOrder        = %d\n", d.DataPDUInOrder);
     CRM_Trace("  DataSequenceInOrder   = %d\n", d.DataSequenceInOrder);
@@ -119,13 +118,11 @@ uint32_t CRM_iSCSI_GetInitiatorProperties(const uint8_t* wwn, RM_iSCSI_Initiator
 uint32_t CRM_iSCSI_SetInitiatorProperties(const uint8_t* wwn, const RM_iSCSI_InitiatorProperties* props) {
   IscsiTags tags;
   if (uint32_t s = iSCSI_GetTags(wwn, &tags)) return s;
-  if (TraceOn()) {
+  if (TraceOn()) {  // without the CHAP names and secrets
     const RM_iSCSI_AuthOptions& a = props->AuthOptions;
     CRM_Trace("New:\n");
     CRM_Trace("AuthOptions\n");
     CRM_Trace("  AuthenticationMethod  = %d\n", a.AuthenticationMethod);
-    CRM_Trace("  InitiatorCHAPName     = %.255s\n", a.InitiatorCHAPName);
-    CRM_Trace("  TargetCHAPName        = %.255s\n", a.TargetCHAPName);
     CRM_Trace("  DefaultiSCSIName      = %.223s\n", props->DefaultiSCSIName);
     CRM_Trace("  InitiatorAlias        = %.31s\n", props->InitiatorAlias);
     CRM_Trace("  InitiatorName         = %.223s\n", props->InitiatorName);

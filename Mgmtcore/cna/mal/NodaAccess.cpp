@@ -50,8 +50,12 @@ uint32_t mapStatus(uint32_t noda, bool busyIs64, bool raw = false) {
   return raw ? noda : kMalNodaError;
 }
 
+// The CHAP names are kept out of the trace with the secrets: a name and a
+// secret together are a login.
 bool isSecretName(const char* name) {
-  return strcasecmp(name, "InitiatorSecret") == 0 || strcasecmp(name, "TargetSecret") == 0;
+  for (const char* secret : {"InitiatorSecret", "TargetSecret", "InitiatorCHAPName", "TargetCHAPName"})
+    if (strcasecmp(name, secret) == 0) return true;
+  return false;
 }
 
 // Whether a property holds a secret, as NODA marks it (its name as the

@@ -17,15 +17,7 @@ class IscsiInitiator : public IscsiTreeTest {
   void SetUp() override {
     IscsiTreeTest::SetUp();
     prop(logical_, "Enabled", "yes");
-    LoginOptions(logical_, "InitiatorLoginOptions", method_);
-    NODA_Node* defaults = group(logical_, "InitiatorDefaultLoginOptions");
-    props(defaults, {{"DataDigest", "None"}, {"HeaderDigest", "None"}, {"ImmediateData", "Yes"},
-                     {"InitialR2T", "Yes"}, {"DataPDUInOrder", "1"}, {"DataSequenceInOrder", "1"},
-                     {"DefaultTime2Retain", "20"}, {"DefaultTime2Wait", "2"}, {"ErrorRecoveryLevel", "0"},
-                     {"FirstBurstLength", "65536"}, {"MaxBurstLength", "262144"}, {"MaxConnections", "1"},
-                     {"MaxOutstandingR2T", "1"}, {"MaxRecvDataSegmentLength", "8192"}});
-    props(group(logical_, "InitiatoriSCSIName"),
-          {{"InitiatorAlias", "host1"}, {"InitiatoriSCSIName", "iqn.2026-01.com.korvat:host1"}});
+    Initiator(method_);
     props(group(logical_, "iSCSIQoS"), {{"MinBitsPerSecond", "0"},
                                         {"MaxBitsPerSecond", "0"},
                                         {"MaxBytesPerSecond", "70000"},

@@ -101,6 +101,20 @@ class IscsiTreeTest : public maltest::MalTreeTest {
     action(auth, "DeleteCHAP", {{"Mode"}});
   }
 
+  // The initiator of the logical HBA: its login and CHAP options, default
+  // login options and names.
+  void Initiator(const char* method = "Mutual CHAP") {
+    LoginOptions(logical_, "InitiatorLoginOptions", method);
+    NODA_Node* defaults = group(logical_, "InitiatorDefaultLoginOptions");
+    props(defaults, {{"DataDigest", "None"}, {"HeaderDigest", "None"}, {"ImmediateData", "Yes"},
+                     {"InitialR2T", "Yes"}, {"DataPDUInOrder", "1"}, {"DataSequenceInOrder", "1"},
+                     {"DefaultTime2Retain", "20"}, {"DefaultTime2Wait", "2"}, {"ErrorRecoveryLevel", "0"},
+                     {"FirstBurstLength", "65536"}, {"MaxBurstLength", "262144"}, {"MaxConnections", "1"},
+                     {"MaxOutstandingR2T", "1"}, {"MaxRecvDataSegmentLength", "8192"}});
+    props(group(logical_, "InitiatoriSCSIName"),
+          {{"InitiatorAlias", "host1"}, {"InitiatoriSCSIName", "iqn.2026-01.com.korvat:host1"}});
+  }
+
   NODA_Node* Target(int n, const char* name, const char* eto = "30") {
     NODA_Node* t = instance(logical_, "Target", n);
     props(t, {{"TargetISCSIName", name}, {"TargetAlias", "alias"}, {"ETO", eto}});

@@ -46,13 +46,15 @@ int gSetStatus = 0;
 int gDrvInfoCalls = 0;
 std::vector<uint32_t> gFlagsSet;
 
+int gLinkStatus = 0;
 int ScriptedLinkInfo(uint32_t, uint8_t* record) {
   reinterpret_cast<ZDL_LinkInfo*>(record)->a_linkState = gLinkState;
-  return 0;
+  return gLinkStatus;
 }
+int gPersistentStatus = 0;
 int ScriptedPersistent(uint32_t, uint16_t* flag) {
   *flag = gPersistent;
-  return 0;
+  return gPersistentStatus;
 }
 int ScriptedDrvInfo(uint32_t board, ZDL_DriverInfo* info) {
   ++gDrvInfoCalls;
@@ -69,6 +71,8 @@ class PortMaintenance : public apitest::StartedLibrary {
     StartedLibrary::SetUp();
     fc_ = apitest::FcPortWwns(lab_)[0];
     gLinkState = core::kDriverLinkUp;
+    gLinkStatus = 0;
+    gPersistentStatus = 0;
     gPersistent = 0;
     gDrvInfoStatus = 0;
     gSetStatus = 0;
@@ -238,6 +242,35 @@ TEST_F(PortMaintenance, EnableAndDisableFollowThePortState) {
     EXPECT_EQ(gFlagsSet, r.flagsSet) << r.what;
     EXPECT_EQ(simhw::requestsWithCode(kMiniportReset).size(), r.reset ? 1u : 0u) << r.what;
     EXPECT_EQ(clock.sleptMs(), r.reset ? 1000u : 0u) << r.what;
+  }
+}
+
+// The driver's link state and persistent link-down flag as the port state
+// rule reads them: a refused read is its mapped status, never a flag or
+// state read as if the driver had answered.
+TEST_F(PortMaintenance, LinkStateAndFlagReadsMapTheDriversRefusals) {
+  const uint32_t board = static_cast<uint32_t>(core::GetBoardNumberFromWwn(fc_.wwn));
+  struct Row {
+    int driver;
+    uint16_t flag;
+    uint32_t status;
+    uint8_t read;  // 0xEE: left as it was
+  };
+  for (const Row& r : std::vector<Row>{
+           {0, 0, 0, 0}, {0, 5, 0, 1}, {2, 1, 2, 0xEE}, {3, 1, 3, 0xEE}, {4, 1, 109, 0xEE}, {7, 1, 1, 0xEE}}) {
+    gPersistentStatus = r.driver;
+    gPersistent = r.flag;
+    uint8_t flag = 0xEE;
+    EXPECT_EQ(core::CRM_GetPersistLinkDown(board, &flag), r.status) << r.driver;
+    EXPECT_EQ(flag, r.read) << r.driver;
+  }
+  gPersistentStatus = 0;
+  for (const int driver : {0, 1, 4}) {
+    gLinkStatus = driver;
+    gLinkState = core::kDriverLinkDisabled;
+    uint8_t state = 0xEE;
+    EXPECT_EQ(core::CRM_GetLinkInfo(board, &state), driver == 0 ? 0u : 1u) << driver;
+    EXPECT_EQ(state, driver == 0 ? core::kDriverLinkDisabled : 0xEE) << driver;
   }
 }
 

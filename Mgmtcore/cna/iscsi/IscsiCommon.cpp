@@ -160,10 +160,13 @@ uint32_t iSCSI_getSessionTag(uint32_t, uint32_t targetTag, const RM_iSCSI_Sessio
     if (id->IdType == kSessionByTsih) {
       match = static_cast<uint32_t>(record->SessionTSIH) == id->Id;
     } else if (id->IdType == kSessionByIsid && record->ISIDQualifier == id->Id) {
-      // The address is compared in the family of the session's connection.
+      // The address is compared in the family of the session's connection,
+      // and only an id of that family can match it.
       const mal::MalConnectionProperties& c = record->connection;
-      match = (c.flags & mal::kMalFlagIPv6) ? std::memcmp(id->TargetAddress.address, c.destination.ipv6, 16) == 0
-                                             : std::memcmp(id->TargetAddress.address, c.destination.ipv4, 4) == 0;
+      const bool v6 = (c.flags & mal::kMalFlagIPv6) != 0;
+      match = v6 == ((id->TargetAddress.flags & kAddressIPv6) != 0) &&
+              (v6 ? std::memcmp(id->TargetAddress.address, c.destination.ipv6, 16) == 0
+                  : std::memcmp(id->TargetAddress.address, c.destination.ipv4, 4) == 0);
     }
     if (match) {
       *sessionTag = tag;

@@ -88,6 +88,37 @@ TEST_F(IscsiSessions, AnIPv6SessionIdLogsOutItsOwnSession) {
   }
 }
 
+// An IPv4 session and an IPv6 one whose address begins with the same four
+// bytes, same ISID qualifier: each listed id logs out its own session, in
+// either order, since addresses match only within their family.
+TEST_F(IscsiSessions, ASessionIdMatchesOnlyItsOwnAddressFamily) {
+  const char* v4 = "192.168.10.20";
+  const char* v6 = "c0a8:0a14:0000:0000:0000:0000:0000:0000";
+  const struct {
+    const char* first;
+    const char* second;
+  } rows[] = {{v4, v6}, {v6, v4}};
+  for (const auto& r : rows) {
+    SetUp();
+    NODA_Node* t = Target(0, "iqn.target");
+    SessionSpec a;
+    a.tsih = "0";
+    a.destination = r.first;
+    SessionSpec b = a;
+    b.destination = r.second;
+    Session(t, 0, a);
+    Session(t, 1, b);
+    List<RM_iSCSI_SessionId> list(2);
+    ASSERT_EQ(CRM_iSCSI_GetSessions(wwn(), "iqn.target", list.head()), 0u);
+    for (int n = 0; n < 2; ++n) {
+      g_calls.clear();
+      EXPECT_EQ(CRM_iSCSI_TargetLogout(wwn(), "iqn.target", &list[n]), 0u) << r.first;
+      EXPECT_EQ(g_calls, (Calls{"Logout(" + std::to_string(n) + ")"})) << r.first << " session " << n;
+    }
+    TearDown();
+  }
+}
+
 TEST_F(IscsiSessions, LogoutStatuses) {
   NODA_Node* t = Target(0, "iqn.target");
   Session(t, 0, SessionSpec{});

@@ -259,6 +259,9 @@ uint32_t CRM_CNA_FCOE_GetFcfList(const uint8_t* wwn, CnaFcfList* list) {
   TraceFcfList("After Get ZDL FCF List", status, *r, status == 0 ? delivered : 0);
   if (status != 0) {
     list->count = r->numEntries;
+    // More FCFs than the caller made room for: the caller asks again with
+    // room for the count, as with the other lists.
+    if (status == kMoreData && r->numEntries > capacity) return kMoreData;
     return kFcfListFailed;
   }
   for (uint32_t i = 0; i < delivered; ++i) {

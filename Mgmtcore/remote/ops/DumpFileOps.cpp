@@ -198,7 +198,7 @@ uint32_t FetchChunks(RemoteRequest& request, RM_HostAddr host, const uint8_t* ww
   uint32_t total = 0, remaining = 0;
   bool first = true;
   do {
-    request.renew(kFileRequest);
+    request.renewRequest(kFileRequest);  // each reply is read only within what arrived
     request.word(0, kCtPayloadMark);
     request.bytes(kFilePort, wwn, 8);
     request.bytes(kFileHost, &host, sizeof host);

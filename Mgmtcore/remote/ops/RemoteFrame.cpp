@@ -41,8 +41,13 @@ RemoteRequest::~RemoteRequest() {
 
 void RemoteRequest::renew(uint32_t clearBytes) {
   if (allocStatus_ != 0) return;
-  std::memset(request_, 0, clearBytes < allocated_ ? clearBytes : allocated_);
+  renewRequest(clearBytes);
   std::memset(reply_, 0, capacity_);
+}
+
+void RemoteRequest::renewRequest(uint32_t clearBytes) {
+  if (allocStatus_ != 0) return;
+  std::memset(request_, 0, clearBytes < allocated_ ? clearBytes : allocated_);
   CtSetManagementHeader(request_, kCtRevisionGs3, 0x20);
   CtSetU16(request_, kCtMaxSizeByte, kCtMaxSize);
   CtSetCommandCode(request_, code_);

@@ -106,6 +106,10 @@ class RemoteRequest {
   // a transfer: bytes [0, clearBytes) and the whole reply zeroed, the header
   // rewritten (tag 0, so the exchange stamps a new one).
   void renew(uint32_t clearBytes);
+  // The same, the reply left as the last exchange left it: for a transfer
+  // that reads each reply only within the bytes that arrived (its view's
+  // effective length), where clearing a full reply each time is wasted.
+  void renewRequest(uint32_t clearBytes);
 
   // Runs the exchange with the traces of the frame; its status.
   uint32_t issue(const RM_HostAddr& host, const uint8_t* wwn, uint32_t timeoutSec = kOperationTimeoutSec);

@@ -194,6 +194,10 @@ TEST_F(DumpOps, FailedTransfersLeaveNoLocalFile) {
       {"second chunk refused with 178", {Chunk(200, part, 100), AgentReply::reject(0x09, 0, 178)}, 178, false},
       {"a chunk above what remains", {Chunk(150, part, 100), Chunk(0, part, 100)}, 188, false},
       {"a chunk longer than its reply", {Chunk(5000, part, 4000)}, 188, false},
+      // The full chunk before leaves its bytes in the reply buffer: only
+      // what arrived with this reply counts.
+      {"a second chunk longer than its reply", {Chunk(8000, Pattern(4000, 2), 4000), Chunk(0, part, 4000)}, 188,
+       false},
       {"a refusal without a status byte", {AgentReply::reject(0x01)}, 1, false},
       {"an empty file", {Chunk(0, {}, 0)}, 0, true},
   };

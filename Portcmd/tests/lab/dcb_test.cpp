@@ -70,5 +70,56 @@ TEST_F(DcbParams, SetAndRefuse) {
   EXPECT_EQ(usage.out.rfind(std::string("\n\nERROR: Incorrect number of parameters\n\n") + kSetUsageStart, 0), 0u);
 }
 
+// Turning PFC off and on again keeps the configured priorities: the change
+// names only the enabled, willing and advertise flags.
+TEST_F(DcbParams, PfcEnableKeepsTheConfiguredPriorities) {
+  ASSERT_EQ(set("pfcenable", "1").code, 0);
+  ASSERT_EQ(set("pfcpriority", "4,6").code, 0);
+  for (const char* value : {"0", "1"}) {
+    SCOPED_TRACE(value);
+    const RunResult r = set("pfcenable", value);
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::string out = show();
+    const std::string enabled = std::string(value) == "1" ? "Yes" : "No";
+    EXPECT_NE(out.find("\t4,6\nPFC Enabled\t\tpfcenable\t"), std::string::npos) << out;
+    EXPECT_NE(out.find("\t" + enabled + "\nPFC Sync'd"), std::string::npos) << out;  // the configured column
+  }
+}
+
+// Every refusal of the DCB, priority-group and FIP commands comes before
+// any write: the port's settings read back as they were.
+TEST_F(DcbParams, RefusalsChangeNothing) {
+  auto settings = [&] {
+    std::string all;
+    for (const char* read : {"getdcbparams", "getpginfo", "getfipparams"}) all += run({read, port()}).out;
+    return all;
+  };
+  const std::string before = settings();
+  const std::vector<std::vector<std::string>> refused = {
+      {"setdcbparam", port(), "PFCPriority", "3,4,6"},
+      {"setdcbparam", port(), "fcoepriority", "8"},
+      {"setdcbparam", port(), "pgenable", "1"},
+      {"setdcbparam", port(), "txstate", "0"},
+      {"setdcbparam", port(), "pfcenable", "2"},
+      {"setdcbpriority", port(), "3", "3", "0,1,2", "-", "-", "-", "-", "-", "-"},
+      {"setdcbpriority", port(), "3", "3,4", "0,1,2,5,6,7", "-", "-", "-", "-", "-", "-"},
+      {"setdcbpriority", port(), "9", "3", "0,1,2,4,5,6,7", "-", "-", "-", "-", "-", "-"},
+      {"setdcbpriority", port(), "3", "3", "0,1,2,4,5,6,7", "7", "-", "-", "-", "-", "-"},
+      {"setcnapgbw", port(), "50", "50", "10", "0", "0", "0", "0", "0"},
+      {"setcnapgbw", port(), "12a", "50", "0", "0", "0", "0", "0", "38"},
+      {"setcnapgbw", port(), "0", "101", "0", "0", "0", "0", "0", "0"},
+      {"setfipparam", port(), "fcmap", "0x0EFD00"},
+      {"setfipparam", port(), "fcmap", "0x0EFC00x"},
+      {"setfipparam", port(), "vlanid", "5000"},
+      {"setfipparam", port(), "cinvlanid", "4096"},
+  };
+  for (const std::vector<std::string>& command : refused) {
+    SCOPED_TRACE(command[0] + " " + command[2]);
+    const RunResult r = run(command);
+    EXPECT_NE(r.code, 0) << r.out;
+  }
+  EXPECT_EQ(settings(), before);
+}
+
 }  // namespace
 }  // namespace portcmdtest

@@ -198,6 +198,45 @@ TEST_F(RemoteDefaultLab, DcbCommandsReadAndChangeTheHostsOwnSettings) {
   }
   readsMatchTheHost("after");
   EXPECT_EQ(run({"getdcbparams", ownPort}).out + run({"getpginfo", ownPort}).out, ownBefore);
+  // The defaults asked over the agent are the host's adapter defaults.
+  auto hostDcb = [&] {
+    return runProgram({"getdcbparams", port}, "", agentRoot_->path()).out +
+           runProgram({"getpginfo", port}, "", agentRoot_->path()).out;
+  };
+  const std::string changed = hostDcb();
+  const RunResult defaults = run({target(), "setdcbparam", port, "defaults"});
+  EXPECT_EQ(defaults.code, 0) << defaults.out;
+  EXPECT_EQ(defaults.out, "\nCNA DCB defaults are set successfully.\n");
+  const std::string remoteDefaults = hostDcb();
+  EXPECT_NE(remoteDefaults, changed);
+  EXPECT_EQ(runProgram({"setdcbparam", port, "defaults"}, "", agentRoot_->path()).code, 0);
+  EXPECT_EQ(hostDcb(), remoteDefaults);
+}
+
+// An agent's reply holds at most 15 FCFs of a converged function: a longer
+// list is refused with 191, never cut.
+TEST_F(RemoteDefaultLab, ConvergedFcfListThroughTheAgentFitsItsReply) {
+  agentRoot_->activate();
+  const std::string port = PortWwn(kCna0Fcoe0);
+  plat::setSystemRoot(client_);
+  struct Case {
+    uint32_t fcfs;
+    int code;
+    std::string outStart;
+  };
+  const Case cases[] = {
+      {15, 0, "\nNumber of FCFs: 15\n"},
+      {16, 191, "\nERROR: <191>: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fcfs);
+    agentRoot_->activate();
+    ASSERT_TRUE(simhw::updateBoardState(kCna0Fcoe0, [&](nlohmann::json& s) { s["fcfCount"] = c.fcfs; }));
+    plat::setSystemRoot(client_);
+    const RunResult r = run({target(), "getfcfinfo", port});
+    EXPECT_EQ(r.code, c.code) << r.out.substr(0, 200);
+    EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << r.out.substr(0, 200);
+  }
 }
 
 }  // namespace

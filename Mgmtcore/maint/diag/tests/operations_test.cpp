@@ -546,12 +546,12 @@ TEST_F(OperationsTest, DPortResultsOfATestThatNeverStartedLeaveTheAdapterAlone) 
 // adapter.
 TEST_F(OperationsTest, DPortResultsWhileTheStartRuns) {
   const auto w = WwnOf(kNewer);
+  clock_.setMode(plat::FakeClock::Mode::Manual);  // before any thread waits on it
   uint32_t id = 0;
   {
-    diagtest::PortHolder holder(w);  // keeps the start queued until the clock is set
+    diagtest::PortHolder holder(w);  // keeps the start queued until its command is held
     ASSERT_TRUE(holder.holding());
     ASSERT_EQ(_IntDiagDPortTest(w.data(), &id), 0u);
-    clock_.setMode(plat::FakeClock::Mode::Manual);
     simhw::faults::onMailbox(DeviceOf(kNewer), 0x9B, {0}, 1000);
   }
   RM_DiagResultsDPort d{};
@@ -567,7 +567,6 @@ TEST_F(OperationsTest, DPortResultsWhileTheStartRuns) {
     EXPECT_NE(sent, "FCOE_GET_DPORT_RESULTS");
     EXPECT_NE(sent, "reset");
   }
-  clock_.setMode(plat::FakeClock::Mode::AutoAdvance);
   clock_.advance(1000);
   EXPECT_EQ(WaitDPort(kNewer, id).Words[1], kDPortStarted);
 }
@@ -622,6 +621,18 @@ class DPortBoardTest : public diagtest::DiagLab {
     Start(b.build());
     simhw::clearRequestLog();
   }
+  // Starts the test on a board and reads its D_Port record once the start
+  // has run, expecting the manager's answer 'status' for it.
+  RM_DiagResultsDPort StartAndRead(int32_t board, uint32_t* id, uint32_t status) {
+    const auto w = WwnOf(board);
+    RM_DiagResultsDPort d{};
+    EXPECT_EQ(_IntDiagDPortTest(w.data(), id), 0u);
+    RM_DiagResults r{};
+    EXPECT_EQ(WaitForResults(Diagnostics(), w, *id, &r), 0u);
+    WaitUntilIdle(Diagnostics(), w);
+    EXPECT_EQ(Diagnostics().GetResultsDPort(w.data(), *id, &d), status);
+    return d;
+  }
   plat::FakeClock clock_;
   plat::ScopedClock scoped_{clock_};
 };
@@ -629,12 +640,7 @@ class DPortBoardTest : public diagtest::DiagLab {
 TEST_F(DPortBoardTest, AModelWithoutTheTestIsRefusedWith248) {
   const auto w = WwnOf(0);
   uint32_t id = 0;
-  ASSERT_EQ(_IntDiagDPortTest(w.data(), &id), 0u);
-  RM_DiagResults r{};
-  EXPECT_EQ(WaitForResults(Diagnostics(), w, id, &r), 0u);
-  WaitUntilIdle(Diagnostics(), w);
-  RM_DiagResultsDPort d{};
-  EXPECT_EQ(Diagnostics().GetResultsDPort(w.data(), id, &d), 0u);
+  RM_DiagResultsDPort d = StartAndRead(0, &id, 0);
   EXPECT_EQ(d.Words[1], kDPortNotStarted);
   EXPECT_EQ(d.Words[5], 1u);
   EXPECT_EQ(d.Result, 248u);
@@ -663,14 +669,8 @@ TEST_F(DPortBoardTest, DynamicDPortOnRefusesTheStart) {
 // The start command refused with anything but "busy" still counts as a
 // started test (the results tell what happened); the busy bit stays.
 TEST_F(DPortBoardTest, AStartRefusedOtherwiseThanBusyCountsAsStarted) {
-  const auto w = WwnOf(2);
   uint32_t id = 0;
-  ASSERT_EQ(_IntDiagDPortTest(w.data(), &id), 0u);
-  RM_DiagResults r{};
-  EXPECT_EQ(WaitForResults(Diagnostics(), w, id, &r), 0u);
-  WaitUntilIdle(Diagnostics(), w);
-  RM_DiagResultsDPort d{};
-  EXPECT_EQ(Diagnostics().GetResultsDPort(w.data(), id, &d), 60u) << "started, the adapter runs it";
+  const RM_DiagResultsDPort d = StartAndRead(2, &id, 60);  // started: the adapter runs it
   EXPECT_EQ(d.Words[1], kDPortStarted);
   EXPECT_EQ(d.Words[5], 0u);
   EXPECT_EQ(simhw::readBoardState(ScsiPortOf(2))["linkDiagState"], 5);

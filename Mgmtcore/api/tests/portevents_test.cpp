@@ -526,10 +526,20 @@ std::u16string NetAdapterName(const HBA_WWN& nic) {
   return u"";
 }
 
+// The link filter's last accepted event outlives a test when the tests
+// share one process: a test that counts on the filter starts its clock an
+// hour past where the one before it started, so no earlier event falls
+// within its first second.
+void StartPastEarlierLinkEvents(plat::FakeClock& clock) {
+  static uint64_t start = 0;
+  start += 3'600'000;
+  clock.advance(start);
+}
+
 TEST_F(PortEvents, LinkEventsByClassAndTheSharedOneSecondFilter) {
   plat::FakeClock clock(plat::FakeClock::Mode::Manual);
   plat::ScopedClock scoped(clock);
-  clock.advance(10'000);
+  StartPastEarlierLinkEvents(clock);
   ASSERT_EQ(Register(ports_.nics[0], 0), 0u);
   ASSERT_EQ(Register(ports_.nics[1], 0), 0u);
   EXPECT_EQ(core::SubscribedLinkEventSlots(), 3u);
@@ -576,7 +586,7 @@ TEST_F(PortEvents, LinkEventsByClassAndTheSharedOneSecondFilter) {
 TEST_F(PortEvents, AMediaEventOfTheNetworkStackReachesTheCallback) {
   plat::FakeClock clock(plat::FakeClock::Mode::Manual);
   plat::ScopedClock scoped(clock);
-  clock.advance(10'000);
+  StartPastEarlierLinkEvents(clock);
   ASSERT_EQ(Register(ports_.nics[0], 0), 0u);
   ASSERT_TRUE(simhw::setNicLinkState(ports_.nicAdapter, ports_.nicPorts[0], false));
   std::unique_lock<std::mutex> lock(gMu);
@@ -723,7 +733,7 @@ struct RegisteringCallback {
 TEST_F(PortEvents, ALinkCallbackRegistersWhileTheListEnds) {
   plat::FakeClock clock(plat::FakeClock::Mode::Manual);
   plat::ScopedClock scoped(clock);
-  clock.advance(10'000);
+  StartPastEarlierLinkEvents(clock);
   RegisteringCallback::port = ports_.nics[2];
   ASSERT_EQ(Register(ports_.nics[0], 0), 0u);
   ASSERT_EQ(Register(ports_.nics[1], 0, RegisteringCallback::Call), 0u);
@@ -748,7 +758,9 @@ TEST_F(PortEvents, ALinkCallbackRegistersWhileTheListEnds) {
   ASSERT_LE(held, 1u);
   EXPECT_EQ(core::SubscribedLinkEventSlots(), held * 3);
   EXPECT_EQ(simhw::events::wmiSubscriptions("MSNdis_StatusMediaDisconnect"), held);
-  if (held == 1) EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(RegisteringCallback::handle), 0u);
+  if (held == 1) {
+    EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(RegisteringCallback::handle), 0u);
+  }
   EXPECT_EQ(simhw::events::wmiSubscriptions("MSNdis_StatusMediaDisconnect"), 0u);
 }
 

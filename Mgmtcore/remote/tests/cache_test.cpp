@@ -66,6 +66,25 @@ TEST_F(Cache, ABusyConnectionIsNotHandedOutTwice) {
   EXPECT_TRUE(isOpen(busy));
 }
 
+// Two cached connections to one host, the first busy: the free one behind
+// it is handed out, not a third connection (callers on several threads
+// would each keep one open, past the agent's slots).
+TEST_F(Cache, AFreeConnectionBehindABusyOneIsHandedOut) {
+  RawListener host, other;
+  uint32_t first = 0, between = 0, second = 0, next = 0;
+  ASSERT_EQ(cache.get(&first, host.address(), 0, false), 0u);
+  ASSERT_EQ(cache.get(&between, other.address(), 0, false), 0u);
+  // The front (the other host's) does not match: this one is cached too.
+  ASSERT_EQ(cache.get(&second, host.address(), 0, false), 0u);
+  ASSERT_EQ(cache.entries().size(), 3u);
+  ASSERT_EQ(cache.release(first), 0u);
+  ASSERT_EQ(cache.get(&next, host.address(), 0, false), 0u);
+  EXPECT_EQ(next, first);
+  EXPECT_EQ(cache.entries().size(), 3u);
+  EXPECT_EQ(client.openCount(), 3u);
+  for (uint32_t h : {next, between, second}) ASSERT_EQ(cache.release(h), 0u);
+}
+
 TEST_F(Cache, TheSeventeenthHostEvictsTheLeastRecentlyUsedFreeEntry) {
   auto listeners = hosts(17);
   std::vector<uint32_t> handles(17);

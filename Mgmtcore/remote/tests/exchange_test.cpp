@@ -134,6 +134,30 @@ TEST_F(Exchange, WordCounts) {
   }
 }
 
+// Callers on several threads of one process that talk to one agent at the
+// same time share the cached connections to it: every request is answered
+// (none is refused for want of an agent slot).
+TEST_F(Exchange, CallersOnSeveralThreadsOfOneAgentAreAllAnswered) {
+  ScriptedAgent agent;
+  agent.setHandler([](const AgentRequest& req) { return AgentReply::raw(PatternAccept(req.requestTag)); });
+  ASSERT_EQ(agent.start(), 0u);
+  const RM_HostAddr host = agent.handle();
+  constexpr int kThreads = 3, kCalls = 400;
+  std::vector<std::vector<uint32_t>> failures(kThreads);
+  std::vector<std::thread> callers;
+  for (int t = 0; t < kThreads; ++t)
+    callers.emplace_back([&, t] {
+      for (int i = 0; i < kCalls; ++i) {
+        const Call c = Issue(host, Block(0x0102));
+        if (c.status != 0) failures[t].push_back(c.status);
+      }
+    });
+  for (std::thread& t : callers) t.join();
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_TRUE(failures[t].empty()) << "thread " << t << ": " << failures[t].size() << " failed, the first with "
+                                     << failures[t].front();
+}
+
 TEST_F(Exchange, TagsAndHostAddresses) {
   ScriptedAgent agent;
   agent.expect(0x0102, AgentReply::accept());

@@ -35,9 +35,11 @@ uint32_t OobConnectionCache::get(uint32_t* handle, const RM_HostAddrV2& address,
         }
         client_.close(*handle);
       } else {
+        // A busy match is passed over for a free one behind it: callers on
+        // several threads would otherwise each keep a connection of their
+        // own open to the host, past the agent's slots.
         for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-          if (!matches(*it, address, localPort)) continue;
-          if (it->inUse) break;  // the first match is busy: a miss
+          if (!matches(*it, address, localPort) || it->inUse) continue;
           it->inUse = 1;
           entries_.splice(entries_.begin(), entries_, it);
           if (handle) *handle = entries_.front().handle;

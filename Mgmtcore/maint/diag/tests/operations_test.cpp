@@ -661,9 +661,12 @@ TEST_F(DPortBoardTest, DynamicDPortOnRefusesTheStart) {
   EXPECT_EQ(id, 0x5A5A5A5Au);
   RM_DiagResults r{};
   EXPECT_EQ(Diagnostics().GetResults(w.data(), MakeDiagId(w.data(), 0), &r), 61u) << "nothing was queued";
-  // Off again: the test starts.
+  // Off again: the test starts. Its worker runs it to the end before the
+  // lab goes (it would otherwise still use the adapter and the clock).
   ASSERT_TRUE(simhw::updateBoardState(ScsiPortOf(1), [](nlohmann::json& s) { s["dport"]["enabled"] = false; }));
   EXPECT_EQ(_IntDiagDPortTest(w.data(), &id), 0u);
+  WaitForResults(Diagnostics(), w, id, &r);
+  WaitUntilIdle(Diagnostics(), w);
 }
 
 // The start command refused with anything but "busy" still counts as a

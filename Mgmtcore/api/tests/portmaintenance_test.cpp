@@ -234,7 +234,9 @@ TEST_F(PortMaintenance, EnableAndDisableFollowThePortState) {
     ASSERT_TRUE(simhw::setLinkState(static_cast<uint32_t>(apitest::ScsiPortOf(fc_)), !r.linkDown));
     uint8_t state = 0;
     ASSERT_EQ(core::GetPortStateAttribute(fc_.wwn, &state), 0u);
-    if (r.persistent != 0) EXPECT_EQ(state, r.linkState == core::kDriverLinkDisabled ? 22 : r.linkDown ? 21 : 20) << r.what;
+    if (r.persistent != 0) {
+      EXPECT_EQ(state, r.linkState == core::kDriverLinkDisabled ? 22 : r.linkDown ? 21 : 20) << r.what;
+    }
     simhw::clearRequestLog();
     uint8_t outcome = 0xEE;
     EXPECT_EQ(core::CRM_SetPortEnabled(fc_.wwn, r.enable, &outcome), r.status) << r.what;
@@ -721,7 +723,9 @@ TEST_F(DumpFile, APathLongerThanItsRoomIsRefused) {
     const auto bytes = Write(name, 100, 3);
     const Chunk chunk = Read(name.c_str(), 0, 1000);
     EXPECT_EQ(chunk.status, r.status) << r.nameLength;
-    if (r.status == 0) EXPECT_EQ(chunk.bytes, bytes);
+    if (r.status == 0) {
+      EXPECT_EQ(chunk.bytes, bytes);
+    }
   }
 }
 

@@ -40,9 +40,9 @@ struct Queued {
   Queued() = default;
   Queued(const Queued&) = delete;
   ~Queued() { plat::closeHandle(done); }
-  uint32_t queue(OobClientHalf& client, uint32_t handle, const std::vector<uint8_t>& body) {
-    return client.queueRequest(handle, body.data(), static_cast<uint32_t>(body.size()), reply.data(), &length, 30,
-                               OobCompletion{done, nullptr}, &status, &announced);
+  uint32_t queue(OobClientHalf& client, uint32_t handle, const std::vector<uint8_t>& body, uint32_t timeoutSec = 30) {
+    return client.queueRequest(handle, body.data(), static_cast<uint32_t>(body.size()), reply.data(), &length,
+                               timeoutSec, OobCompletion{done, nullptr}, &status, &announced);
   }
   bool completed(uint32_t ms = 5000) { return plat::waitForSingleObject(done, ms) == plat::kWaitObject0; }
 };
@@ -52,6 +52,54 @@ std::vector<uint8_t> HalfFrame(uint32_t tag, const std::string& payload, size_t 
   std::vector<uint8_t> frame = MakeFrame(tag, Bytes(payload));
   frame.resize(kOobFrameHeaderSize + part);
   return frame;
+}
+
+// A request refused before it is queued got no reply: whichever way it is
+// asked for, it reports no reply bytes (a caller copying by the length it
+// is given reads nothing that did not arrive).
+TEST(ClientEndings, ARequestRefusedUnqueuedReportsNoReplyBytes) {
+  RawListener listener;
+  ASSERT_TRUE(listener.valid());
+  OobClientHalf client;
+  ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
+  uint32_t open = 0, broken = 0;
+  ASSERT_EQ(client.open(&open, listener.address(), 0), 0u);
+  RawStream openPeer = listener.accept();
+  ASSERT_EQ(client.open(&broken, listener.address(), 0), 0u);
+  RawStream brokenPeer = listener.accept();
+  brokenPeer.close();
+  ASSERT_TRUE(waitUntil([&] { return client.connectionState(broken) == kOobStateBroken; }));
+  OobClientHalf stopped;
+
+  struct Row {
+    const char* name;
+    OobClientHalf* half;
+    uint32_t handle;
+    uint32_t timeoutSec;
+    uint32_t status;
+  };
+  const Row rows[] = {
+      {"time-out of 0", &client, open, 0, kOobTimeout},
+      {"stale handle", &client, open + (1u << 16), 30, kOobBadHandle},
+      {"slot out of range", &client, 40, 30, kOobBadHandle},
+      {"broken connection", &client, broken, 30, kOobBroken},
+      {"half not started", &stopped, open, 30, kOobNotStarted},
+  };
+  const uint8_t body[4] = {1, 2, 3, 4};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    uint8_t reply[32];
+    uint32_t length = sizeof reply, announced = 0xFFFF;
+    EXPECT_EQ(row.half->request(row.handle, body, 4, reply, &length, row.timeoutSec, &announced), row.status);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(announced, 0u);
+
+    Queued q;
+    EXPECT_EQ(q.queue(*row.half, row.handle, {1, 2, 3, 4}, row.timeoutSec), row.status);
+    EXPECT_EQ(q.length, 0u);
+    EXPECT_EQ(q.announced, 0u);
+    EXPECT_FALSE(q.completed(0));  // refused: no completion follows
+  }
 }
 
 enum class Ending { Close, Stop, PeerClose, PeerReset };

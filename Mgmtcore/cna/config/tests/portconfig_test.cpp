@@ -54,7 +54,7 @@ class Profiles : public ConfigTreeTest {
           const FunctionSpec& f = ports[i].second[j];
           NODA_Node* fn = instance(p, "Function", static_cast<int>(j));
           props(fn, {{"FunctionNumber", f.number}, {"Protocol", f.protocol}, {"SRIOVState", f.sriov},
-                     {"MACAddress", "00-90-FA-00-00-01"}});
+                     {"MACAddress", "00-1F-2B-00-00-01"}});
           if (profile == configured_) props(fn, {{"State", f.state}, {"AvailableProtocols", f.available}});
         }
       }

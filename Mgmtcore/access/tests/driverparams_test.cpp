@@ -389,4 +389,67 @@ TEST_F(MixedLab, AGlobalEnableAuthSwitchesEveryLocalBoardAndSendsNoText) {
   EXPECT_EQ(Set(1, "EnableAUTH=0", 0), 77u);
 }
 
+// Two boards of one driver behind a port driver's board, the HBA API
+// listing them the other way round: a persistent global change edits each
+// board's own adapter string and board key, found by its WWPN.
+class ReorderedLab : public DriverParams {
+ protected:
+  void SetUp() override {
+    simhw::LabBuilder b;
+    b.fcAdapter("sli2", 0xF100, 1);
+    b.function(0, simhw::FunctionKind::Fc).driver = "kvtsli2";
+    b.fcAdapter("stor0", 0xF100, 1);
+    b.fcAdapter("stor1", 0xF100, 1);
+    b.hbaApiOrder({2, 1, 0});
+    Load(b.build());
+    ASSERT_EQ(Discover(), 2u);
+    InstallBoards();
+    reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
+    for (const char* key : {"Device", "Device0", "Device1"})
+      reg::deleteTree(reg::Hive::LocalMachine, std::string(kParameters) + "\\" + key);
+    for (uint32_t board = 0; board < 2; ++board) reg::deleteTree(reg::Hive::LocalMachine, AdapterKey(board));
+  }
+};
+
+TEST_F(ReorderedLab, APersistentGlobalChangeEditsEachBoardsOwnStrings) {
+  Put(AdapterKey(0), "Parameters", "LinkSpeed=4;QueueDepth=16;");
+  Put(AdapterKey(1), "Parameters", "LinkSpeed=2;");
+  Put(Device(0), "DriverParameter", "stale");
+  Put(Device(1), "DriverParameter", "stale");
+  EXPECT_EQ(Set(1, "LinkSpeed=8", kSetGlobal | kSetPersistent), 0u);
+  EXPECT_EQ(Value(Global(), "DriverParameter"), "LinkSpeed=8;");
+  EXPECT_EQ(Value(AdapterKey(0), "Parameters"), "LinkSpeed=8;QueueDepth=16;");
+  EXPECT_EQ(Value(Device(0), "DriverParameter"), "LinkSpeed=8;QueueDepth=16;");
+  // Board 1's string became the global one: its own key and board key go.
+  EXPECT_FALSE(reg::keyExists(reg::Hive::LocalMachine, AdapterKey(1)));
+  EXPECT_FALSE(reg::keyExists(reg::Hive::LocalMachine, Device(1)));
+  for (uint32_t board = 0; board < 2; ++board)
+    EXPECT_EQ(simhw::fabric::driverParamValue(MiniportBoard(board).scsiPort, "LinkSpeed"), 8u) << board;
+}
+
+// The registry refuses the write (the driver's keys are for administrators
+// and this caller is none): the running driver has the value, the
+// persistent change reports its failure, not success.
+TEST_F(DriverParams, AFailedPersistentWriteIsReportedAfterTheRunningDriverChanged) {
+  const struct {
+    int32_t flags;
+    uint32_t status;
+  } rows[] = {{kSetPersistent, 1}, {kSetPersistent | kSetGlobal, 1}, {0, 0}, {kSetGlobal, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.flags);
+    simhw::fabric::setDriverParamValue(MiniportBoard(0).scsiPort, "LinkTimeOut", 30);
+    reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
+    reg::Key parameters;
+    ASSERT_EQ(reg::createKey(reg::Hive::LocalMachine, kParameters, reg::kAllAccess, parameters), 0u);
+    ASSERT_EQ(reg::restrictToAdministrators(parameters), 0u);
+    reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 0);
+    EXPECT_EQ(Set(0, "LinkTimeOut=60", row.flags), row.status);
+    EXPECT_EQ(simhw::fabric::driverParamValue(MiniportBoard(0).scsiPort, "LinkTimeOut"), 60u);
+    reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
+    EXPECT_FALSE(Value(AdapterKey(0), "Parameters").has_value());
+    EXPECT_FALSE(Value(Global(), "DriverParameter").has_value());
+    reg::deleteTree(reg::Hive::LocalMachine, kParameters);
+  }
+}
+
 }  // namespace

@@ -49,6 +49,8 @@ TEST_P(ParamTextEdits, GiveTheExpectedText) {
 }
 
 const std::string kNearlyFull = "Long=" + std::string(2040, '7') + ";";
+// 2042 bytes: a longer value for A would take it past the room.
+const std::string kNearlyFullAfterA = "A=1;Pad=" + std::string(2033, '7') + ";";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParamTextEdits,
@@ -61,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EditRow{"MaxLinkSpeed=4;", "replace", "LinkSpeed", 8, std::nullopt},
                       EditRow{"MaxLinkSpeed=4;LinkSpeed=2;", "remove", "LinkSpeed", 0, "MaxLinkSpeed=4;"},
                       EditRow{"MaxLinkSpeed=4;", "remove", "LinkSpeed", 0, "MaxLinkSpeed=4;"},
-                      EditRow{kNearlyFull.c_str(), "insert", "Zz", 12345, std::nullopt}));
+                      EditRow{kNearlyFull.c_str(), "insert", "Zz", 12345, std::nullopt},
+                      EditRow{kNearlyFullAfterA.c_str(), "replace", "A", 4294967295u, std::nullopt},
+                      EditRow{kNearlyFullAfterA.c_str(), "replace", "A", 12, "A=12;Pad=" + std::string(2033, '7') + ";"},
+                      EditRow{kNearlyFullAfterA.c_str(), "insert", "B", 4294967295u, std::nullopt}));
 
 TEST(ParamText, ContainsMatchesWholeNames) {
   EXPECT_FALSE(paramtext::Contains("MaxLinkSpeed=4;", "LinkSpeed"));

@@ -80,13 +80,28 @@ TEST(ParamText, ContainsMatchesWholeNames) {
 class DriverParams : public accesstest::AccessLab {
  protected:
   void SetUp() override {
-    Load(accesstest::SinglePortLab({0xF100, 0xF100}));
+    Start(accesstest::SinglePortLab({0xF100, 0xF100}));
+  }
+  // The two boards of 'lab' in the table, no parameter set stored.
+  void Start(const simhw::Lab& lab) {
+    Load(lab);
     ASSERT_EQ(Discover(), 2u);
     InstallBoards();
     reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
     for (const char* key : {"Device", "Device0", "Device1"})
       reg::deleteTree(reg::Hive::LocalMachine, std::string(kParameters) + "\\" + key);
     for (uint32_t b = 0; b < 2; ++b) reg::deleteTree(reg::Hive::LocalMachine, AdapterKey(b));
+  }
+  // A port driver's board (no board of this table), then two miniport
+  // boards of these device ids, the HBA API listing them the other way round.
+  static simhw::Lab BehindAPortDriverBoard(uint16_t first, uint16_t second) {
+    simhw::LabBuilder b;
+    b.fcAdapter("sli2", 0xF100, 1);
+    b.function(0, simhw::FunctionKind::Fc).driver = "kvtsli2";
+    b.fcAdapter("mp0", first, 1);
+    b.fcAdapter("mp1", second, 1);
+    b.hbaApiOrder({2, 1, 0});
+    return b.build();
   }
   void TearDown() override {
     ResetUpperServices();
@@ -362,18 +377,7 @@ TEST_F(DriverParams, TwoThreadsEachGetTheirOwnPortsTable) {
 // reaches each local board on its own port.
 class MixedLab : public DriverParams {
  protected:
-  void SetUp() override {
-    simhw::LabBuilder b;
-    b.fcAdapter("sli2", 0xF100, 1);
-    b.function(0, simhw::FunctionKind::Fc).driver = "kvtsli2";
-    b.fcAdapter("stor", 0xF100, 1);
-    b.fcAdapter("fc", 0xE200, 1);
-    b.hbaApiOrder({2, 1, 0});
-    Load(b.build());
-    ASSERT_EQ(Discover(), 2u);
-    InstallBoards();
-    reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
-  }
+  void SetUp() override { Start(BehindAPortDriverBoard(0xF100, 0xE200)); }
 };
 
 TEST_F(MixedLab, AGlobalEnableAuthSwitchesEveryLocalBoardAndSendsNoText) {
@@ -399,21 +403,7 @@ TEST_F(MixedLab, AGlobalEnableAuthSwitchesEveryLocalBoardAndSendsNoText) {
 // board's own adapter string and board key, found by its WWPN.
 class ReorderedLab : public DriverParams {
  protected:
-  void SetUp() override {
-    simhw::LabBuilder b;
-    b.fcAdapter("sli2", 0xF100, 1);
-    b.function(0, simhw::FunctionKind::Fc).driver = "kvtsli2";
-    b.fcAdapter("stor0", 0xF100, 1);
-    b.fcAdapter("stor1", 0xF100, 1);
-    b.hbaApiOrder({2, 1, 0});
-    Load(b.build());
-    ASSERT_EQ(Discover(), 2u);
-    InstallBoards();
-    reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
-    for (const char* key : {"Device", "Device0", "Device1"})
-      reg::deleteTree(reg::Hive::LocalMachine, std::string(kParameters) + "\\" + key);
-    for (uint32_t board = 0; board < 2; ++board) reg::deleteTree(reg::Hive::LocalMachine, AdapterKey(board));
-  }
+  void SetUp() override { Start(BehindAPortDriverBoard(0xF100, 0xF100)); }
 };
 
 TEST_F(ReorderedLab, APersistentGlobalChangeEditsEachBoardsOwnStrings) {

@@ -247,6 +247,12 @@ TEST_F(SecureAgent, NoPasswordCopyOutlivesItsUse) {
   ASSERT_EQ(RRM_UpgradeFirmware(agent.handle(), zero, kWwn, "fw.grp", 1), 0u);
   ASSERT_EQ(secured().size(), 1u) << "the command went secured and passed the agent's check";
   EXPECT_EQ(CopiesInWritableMemory(kept), 1u) << "after a protected command";
+  // The account's password changes: the agent's logon refuses the pair.
+  ASSERT_EQ(plat::sec::setPassword(plat::sec::Scope::Local, "operator", std::string_view(kRefused)), 0u);
+  EXPECT_NE(RRM_UpgradeFirmware(agent.handle(), zero, kWwn, "fw.grp", 1), 0u);
+  EXPECT_EQ(agent.requests().back().securityStatus, 206u);
+  EXPECT_EQ(CopiesInWritableMemory(kept), 1u) << "after the agent refused the logon";
+  EXPECT_EQ(CopiesInWritableMemory(refused), 0u) << "the account's new password";
   secure::SecureClient::process().clearCredentials();
   EXPECT_EQ(CopiesInWritableMemory(kept), 0u) << "after the credentials are cleared";
 }

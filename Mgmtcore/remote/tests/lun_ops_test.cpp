@@ -194,6 +194,20 @@ TEST_F(LunOps, SettersAndTheirStatuses) {
   EXPECT_TRUE(std::equal(kVport, kVport + 8, r[4].wire.begin() + 104 + 32));
 }
 
+// An agent's 375 (a LUN masked and OAS-enabled at once) travels in the
+// vendor byte as 119: each setter gives its caller 375 again.
+TEST_F(LunOps, SettersHearTheMaskAndOasRefusalWhole) {
+  for (uint16_t code : {0x01E2, 0x01E6, 0x01EB, 0x01E4}) agent.expect(code, AgentReply::reject(0xFF, 0, 375 & 0xFF));
+  start();
+  const RM_HostAddr h = agent.handle();
+  const RM_OASLunInfo info{1, 7, {0, 0}, 4, 1};
+  EXPECT_EQ(RRM_SetLunMask(h, kWwn, kTargetWwn, 0, 3, 4, RM_LUNMASK_OP_80000001), 375u);
+  EXPECT_EQ(RRM_SetOASLunState(h, kWwn, kVport, kTargetWwn, 5, 1, 0), 375u);
+  EXPECT_EQ(RRM_SetOASLunInfo(h, kWwn, kVport, kTargetWwn, 0, &info), 375u);
+  uint32_t state = 0;
+  EXPECT_EQ(RRM_GetLunUnMaskByTarget(h, kWwn, kTargetWwn, 1, &state), 119u) << "a query never answers 375";
+}
+
 TEST(SwapLunListData, SwapsTheHeaderWordsAndEachOsLunOnly) {
   std::vector<uint8_t> bytes(8 + 12 * 3);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);

@@ -121,6 +121,12 @@ uint32_t GetOasList(const OasForm& form, RM_HostAddr host, const uint8_t* port, 
         return false;
       }
       plat::StoreU32(caller, form.countAt, total);
+    } else if (const uint32_t now = reply.bigEndianWord(form.replyTotalAt); now > capacity) {
+      // The list grew past the caller's room between the pages: the agent's
+      // accept carries the new count alone (its padding is no entry).
+      plat::StoreU32(caller, form.countAt, now);
+      status = kMoreData;
+      return false;
     }
     // The entries this reply holds, each whole, as far as it really holds them.
     const uint32_t length = reply.effective();

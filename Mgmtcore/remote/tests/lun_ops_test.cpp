@@ -123,6 +123,21 @@ TEST_F(LunOps, OasListWhosePagesStopShortGivesOneAndTheCountReceived) {
   EXPECT_EQ(agent.requests().size(), 101u);
 }
 
+// A list that grows past the caller's room while its pages come: the
+// agent's follow-up accept carries the new count alone, which is 7 and that
+// count, not one more entry.
+TEST_F(LunOps, OasListThatOutgrowsTheCallersRoomMidwayIsMoreData) {
+  agent.expect(0x01E7, OasV1Page(300, 0, 252));
+  agent.expect(0x01E7, OasV1Page(301, 0, 1));  // 152 bytes: the count, zeros after it
+  start();
+  std::vector<uint8_t> list(4 + 36 * 300, 0xEE);
+  plat::StoreU32(list.data(), 0, 300);
+  EXPECT_EQ(RRM_GetOASLunList(agent.handle(), kWwn, kWwn, kTargetWwn, 0, list.data()), 7u);
+  EXPECT_EQ(plat::LoadU32(list.data(), 0), 301u);
+  EXPECT_EQ(list[4 + 36 * 252], 0xEE) << "no entry made of the padding";
+  EXPECT_EQ(agent.requests().size(), 2u);
+}
+
 TEST_F(LunOps, LunListCopiesWhatTheReplyHolds) {
   auto lunReply = [](uint32_t claimed, uint32_t held) {
     std::vector<uint8_t> data(4 + 8 + 12 * size_t{held}, 0);

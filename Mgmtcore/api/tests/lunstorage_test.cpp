@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "ApiTestSupport.h"
+#include "core/LocalAdapterTable.h"
 #include "lun/LunMasking.h"
 #include "lun/OasSetCalls.h"
 #include "plat/bytes.h"
+#include "plat/registry.h"
 #include "simhw/Faults.h"
 #include "simhw/RequestLog.h"
 #include "simhw/Storage.h"
@@ -188,6 +192,72 @@ TEST_F(LunStorage, InfoSetterBacksOutAFailedDriverCallToThePreviousStateAndPrior
   simhw::clearRequestLog();
   EXPECT_EQ(LRM_SetOASLunInfo(port_, port_, target_, 3, &info), 4u);
   EXPECT_TRUE(simhw::readRequestLog().empty());
+}
+
+// A stored half that cannot be written (its registry key closed to this
+// caller): the call fails, the driver keeps what it had and the store what
+// it held. One row for each setter that writes both halves.
+TEST_F(LunStorage, BothHalvesWhoseStoredHalfCannotBeWrittenChangeNothing) {
+  namespace reg = plat::reg;
+  // What each store holds before: LUN 3 with optimized access, LUN 2 masked.
+  ASSERT_EQ(SetState(3, 1, kConfiguration), 0u);
+  ASSERT_EQ(LRM_SetLunMask(port_, target_, kConfiguration, 2, 1, kMaskLun), 0u);
+  ZDL_DriverInfo info{};
+  info.version = 4;
+  ASSERT_EQ(ZDL_GetDrvInfo(static_cast<uint32_t>(core::GetBoardNumberFromWwn(port_.wwn)), &info), 0);
+  const std::string services = "SYSTEM\\CurrentControlSet\\Services\\";
+  for (const std::string& key : {services + std::string(info.drvName, strnlen(info.drvName, 8)) + "\\Parameters",
+                                 services + "gnxftr"}) {
+    reg::Key k;
+    ASSERT_EQ(reg::openKey(reg::Hive::LocalMachine, key, reg::kAllAccess, k), plat::err::kSuccess) << key;
+    ASSERT_EQ(reg::restrictToAdministrators(k), plat::err::kSuccess) << key;
+  }
+  const auto driverOasLuns = [&] {
+    std::vector<uint32_t> luns;
+    for (const auto& pair : simhw::storage::oasPairs(scsiPort_))
+      for (const auto& l : pair.luns) luns.push_back(l.lun);
+    return luns;
+  };
+  const auto storedOasLuns = [&] {
+    std::vector<uint8_t> v1(4 + 36 * 7, 0);
+    plat::StoreU32(v1.data(), 0, 7);
+    EXPECT_EQ(LRM_GetOASLunList(port_, port_, target_, kConfiguration, v1.data()), 0u);
+    std::vector<uint32_t> luns;
+    for (uint32_t i = 0; i < plat::LoadU32(v1.data(), 0); ++i) luns.push_back(v1[4 + 36 * i + 1]);
+    return luns;
+  };
+  const auto maskedLuns = [&](uint32_t source) {
+    LunList l(8);
+    EXPECT_EQ(LRM_GetLunList(port_, target_, source, l.get()), 0u);
+    std::vector<uint32_t> luns;
+    for (uint32_t i = 0; i < l.get()->count; ++i)
+      if ((l.get()->entry[i].unmask & 1) == 0) luns.push_back(l.get()->entry[i].osLun);
+    return luns;
+  };
+  const std::vector<uint32_t> noLuns, lun3{3}, lun2{2};
+  EXPECT_EQ(driverOasLuns(), noLuns);
+  EXPECT_EQ(maskedLuns(kDriver), noLuns);
+
+  struct Row {
+    const char* name;
+    std::function<uint32_t()> call;
+  };
+  RM_OASLunInfo on{1, 7, {0, 0}, 4, 1};
+  const Row rows[] = {
+      {"OAS state", [&] { return SetState(4, 1, kBoth); }},
+      {"OAS setting", [&] { return LRM_SetOASLunInfo(port_, port_, target_, kBoth, &on); }},
+      {"LUN mask", [&] { return LRM_SetLunMask(port_, target_, kBoth, 5, 1, kMaskLun); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    apitest::SetAdministrator(false);
+    EXPECT_NE(r.call(), 0u);
+    apitest::SetAdministrator(true);
+    EXPECT_EQ(driverOasLuns(), noLuns) << "the driver as it was";
+    EXPECT_EQ(maskedLuns(kDriver), noLuns) << "the driver as it was";
+    EXPECT_EQ(storedOasLuns(), lun3) << "the store as it was";
+    EXPECT_EQ(maskedLuns(kConfiguration), lun2) << "the store as it was";
+  }
 }
 
 TEST_F(LunStorage, OasListsCarryStateAndPriority) {

@@ -245,6 +245,26 @@ TEST_F(LunStorageOfTwoHosts, ReportLunsGivesTheNamedHostsLuns) {
   }
 }
 
+// A port the named host does not have is no port of that host's: host B
+// asked for host A's port answers no LUNs of its own.
+TEST_F(LunStorageOfTwoHosts, APortOfAnotherHostIsNotFoundOnTheHostNamed) {
+  const HBA_WWN portA = PortOfHost(0x0a);
+  std::vector<uint8_t> data(4096, 0xEE), sense(18, 0xEE);
+  EXPECT_EQ(RMCALL(RM_ScsiReportLUNs)(b_, portA, target_, data.data(), static_cast<uint32_t>(data.size()), sense.data(),
+                                      18),
+            188u)
+      << "an accept without data";
+  EXPECT_EQ(data[0], 0xEE);
+  std::vector<uint8_t> list(8 + 12 * 8, 0xEE);
+  plat::StoreU32(list.data(), 0, 8);
+  EXPECT_EQ(RMCALL(RM_GetLunList)(b_, portA, target_, kDriver, list.data()), 5u);
+  EXPECT_EQ(list[8], 0xEE);
+  ClearLogs();
+  EXPECT_EQ(RMCALL(RM_SetLunMask)(b_, portA, target_, kDriver, 2, 1, RM_LUNMASK_OP_80000001), 5u);
+  EXPECT_TRUE(MasksSentOn(false).empty());
+  EXPECT_TRUE(MasksSentOn(true).empty());
+}
+
 // A CHECK CONDITION's 18 bytes of fixed-format sense through the agent:
 // 187 and those 18 bytes, also into a sense buffer of just 18 bytes (the
 // agent's reply ends in whole words, two bytes past the sense data).

@@ -138,6 +138,34 @@ TEST_F(PortDriverLab, TwoThreadsEachGetTheirOwnPortsTable) {
   EXPECT_EQ(names[1][0], "LinkSpeed");
 }
 
+// Readers that do not ask the driver type (the diagnostic dump) walk both
+// halves of the thread's list: a count leaves only its own port's table
+// there, whichever port the thread counted before, also when it fails.
+TEST_F(PortDriverLab, ACountLeavesOnlyItsOwnPortsTableInTheThreadsList) {
+  const struct {
+    int before, port;
+    uint32_t failingControl;  // 0: none; else this request of 'port' fails
+    size_t miniport, portDriver;
+  } rows[] = {
+      {2, 1, 0, 16, 0}, {1, 2, 0, 0, 7}, {2, 0, 0, 0, 7}, {2, 1, 0x80010117, 0, 0}, {1, 0, kTable, 0, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "port " << row.before << " then " << row.port);
+    uint32_t count = 0;
+    ASSERT_EQ(GetDriverParamCount(Wwn(row.before), &count), 0u);
+    if (row.failingControl != 0) {
+      const std::string device = row.port == 1 || row.port == 3 ? DeviceOfBoard(static_cast<uint32_t>(BoardOfWwn(Wwn(row.port))))
+                                                                 : DeviceName(row.port);
+      simhw::faults::onControl(device, row.failingControl, {simhw::faults::Step::fail(31)});
+    }
+    const uint32_t status = GetDriverParamCount(Wwn(row.port), &count);
+    EXPECT_EQ(status == 0, row.failingControl == 0);
+    EXPECT_EQ(ThreadDriverParamList().miniport.size(), row.miniport);
+    EXPECT_EQ(ThreadDriverParamList().port.size(), row.portDriver);
+    simhw::faults::clear();
+  }
+}
+
 // Only "DriverTraceMask" and "Network" reach the running driver, each by
 // its own control on the port's device; any other set without the
 // persistent bit changes nothing.

@@ -153,6 +153,21 @@ uint32_t OobClientHalf::queueRequest(uint32_t handle, const uint8_t* request, ui
 uint32_t OobClientHalf::queue(uint32_t handle, const uint8_t* request, uint32_t length, uint8_t* reply,
                               uint32_t* replyLength, uint32_t timeoutSec, const OobCompletion& completion,
                               uint32_t* status, uint32_t* announcedLength, int* readerFd) {
+  const uint32_t rc =
+      queueOnConnection(handle, request, length, reply, replyLength, timeoutSec, completion, status, announcedLength,
+                        readerFd);
+  // A request refused here got no reply: its lengths say so, as a failed
+  // completion's do, instead of leaving the capacity for a caller to copy by.
+  if (rc != kOobQueued) {
+    if (replyLength) *replyLength = 0;
+    if (announcedLength) *announcedLength = 0;
+  }
+  return rc;
+}
+
+uint32_t OobClientHalf::queueOnConnection(uint32_t handle, const uint8_t* request, uint32_t length, uint8_t* reply,
+                                          uint32_t* replyLength, uint32_t timeoutSec, const OobCompletion& completion,
+                                          uint32_t* status, uint32_t* announcedLength, int* readerFd) {
   if (readerFd) *readerFd = -1;
   if (!started_) return kOobNotStarted;
   uint32_t slot = slots_.slotOf(handle);

@@ -46,8 +46,9 @@ class OobClientHalf {
   // Outstanding requests of the connection complete with 1019.
   uint32_t close(uint32_t handle);
   // 1017 when queued (the completion tells the end), else a failure code.
-  // *replyLength: the capacity on entry, the placed reply bytes at the end;
-  // *announcedLength (optional): the payload length the reply announced.
+  // *replyLength: the capacity on entry, the placed reply bytes at the end
+  // (0 when it fails, also when it is refused unqueued); *announcedLength
+  // (optional): the payload length the reply announced.
   uint32_t queueRequest(uint32_t handle, const uint8_t* request, uint32_t length, uint8_t* reply,
                         uint32_t* replyLength, uint32_t timeoutSec, const OobCompletion& completion,
                         uint32_t* status, uint32_t* announcedLength = nullptr);
@@ -65,10 +66,14 @@ class OobClientHalf {
  private:
   uint32_t connect(OobConnection& c, const RM_HostAddrV2& address, uint16_t localPort);
   // queueRequest; with 'readerFd', the caller's wait may read the reply
-  // itself: *readerFd is then the socket it polls (else -1).
+  // itself: *readerFd is then the socket it polls (else -1). A request not
+  // queued reports no reply bytes (both lengths 0).
   uint32_t queue(uint32_t handle, const uint8_t* request, uint32_t length, uint8_t* reply, uint32_t* replyLength,
                  uint32_t timeoutSec, const OobCompletion& completion, uint32_t* status, uint32_t* announcedLength,
                  int* readerFd);
+  uint32_t queueOnConnection(uint32_t handle, const uint8_t* request, uint32_t length, uint8_t* reply,
+                             uint32_t* replyLength, uint32_t timeoutSec, const OobCompletion& completion,
+                             uint32_t* status, uint32_t* announcedLength, int* readerFd);
   // The wait of a caller that reads its own reply from 'fd' (see
   // OobConnection::ownReader); returns once 'waiter' is signalled.
   void readOwnReply(uint32_t handle, int fd, OobWaiter& waiter);

@@ -36,7 +36,8 @@ uint32_t OobClientHalf::start(const OobHostIdentity& identity) {
   Guard g(global_);
   if (started_) return kOobAlreadyStarted;
   openCount_ = 0;
-  generation_ = 0;
+  // The generation runs on from the last start: a handle kept from before
+  // a stop never names a connection of this start (it finds nothing).
   frameTag_ = 0;
   identity_ = identity;
   if (!send_.start([this] { sendLoop(); })) return kOobStartupFailed;
@@ -44,6 +45,7 @@ uint32_t OobClientHalf::start(const OobHostIdentity& identity) {
     send_.stop();
     return kOobStartupFailed;
   }
+  ++starts_;
   started_ = true;
   return 0;
 }

@@ -46,6 +46,9 @@ class OobClientHalf {
   // 0, or 1011 when not started. Requests still outstanding complete with 1011.
   uint32_t stop();
   bool started() const { return started_.load(); }
+  // The number of starts so far: a connection opened under one count
+  // belongs to that start only.
+  uint32_t startCount() const { return starts_.load(); }
 
   uint32_t open(uint32_t* handle, const RM_HostAddrV2& address, uint16_t localPort);
   // Outstanding requests of the connection complete with 1019.
@@ -108,6 +111,7 @@ class OobClientHalf {
   uint16_t generation_ = 0;
   std::atomic<uint32_t> frameTag_{0};
   std::atomic<bool> started_{false};
+  std::atomic<uint32_t> starts_{0};
   OobHostIdentity identity_;
   // Callers of request() spin briefly for their reply while replies have
   // been coming back fast.

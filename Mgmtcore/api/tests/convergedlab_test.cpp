@@ -4,6 +4,7 @@
 // personalities and the virtual functions behind its first NIC function.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -185,6 +186,24 @@ TEST_F(ConvergedLab, FirmwareCommandLineAnswersGoToTheNamedFile) {
   const simhw::Adapter& cna0 = lab_.adapters[2];
   ASSERT_EQ(cna0.id, "cna0");
   EXPECT_EQ(text, "> version\nfirmware " + cna0.firmwareVersion + "\nboot " + cna0.bootVersion + "\n");
+}
+
+// The node tree of this host by path, through the front: the first
+// controller's serial number is one of the lab's converged adapters'.
+TEST_F(ConvergedLab, NodeTreeByPath) {
+  char serial[64] = {};
+  uint32_t length = sizeof serial;
+  int32_t noda = -1;
+  ASSERT_EQ(RM_GetNodaPropValFromPath("/Vandrel0/SerialNumber", serial, &length, &noda), 0u);
+  std::vector<std::string> serials;
+  for (const auto& a : lab_.adapters) serials.push_back(a.serial);
+  EXPECT_NE(std::find(serials.begin(), serials.end(), serial), serials.end()) << serial;
+  length = 2;
+  EXPECT_EQ(RM_GetNodaPropValFromPath("/Vandrel0/SerialNumber", serial, &length, &noda), 7u);
+  EXPECT_EQ(length, std::strlen(serial)) << "the length it needs";
+  EXPECT_EQ(RM_GetNodaPropValFromPath("/Vandrel0/NoSuchProperty", serial, &length, &noda), 27u);
+  EXPECT_EQ(RM_SetNodaPropValFromPath("/V", "x", 2, &noda), 4u);
+  EXPECT_EQ(RM_DoNodaActionFromPath("/Vandrel0/NoSuchAction", 0, nullptr, &noda), 27u);
 }
 
 TEST_F(ConvergedLab, SixtyFourVirtualFunctions) {

@@ -188,6 +188,30 @@ TEST_F(ConvergedLab, FirmwareCommandLineAnswersGoToTheNamedFile) {
   EXPECT_EQ(text, "> version\nfirmware " + cna0.firmwareVersion + "\nboot " + cna0.bootVersion + "\n");
 }
 
+// A new ARI function count goes to the controller for its next start:
+// only the allowed counts are sent, the active one changes at the reboot.
+TEST_F(ConvergedLab, AriCountWaitsForTheReboot) {
+  simhw::cna::updateControllerState("cna0", [](nlohmann::json& m) {
+    m["ariIpl"] = 15;
+    m["activeMaxPf"] = 7;
+  });
+  auto state = [] { return simhw::cna::controllerState("cna0"); };
+  struct Case {
+    uint32_t count;
+    uint32_t status;
+    uint32_t next;  // the controller's maximum function number for its next start
+  } cases[] = {
+      {12, 4, 7}, {0, 4, 7}, {17, 4, 7}, {0x80000000u, 4, 7}, {0x7FFFFFFFu, 4, 7}, {8, 0, 7}, {16, 0, 15},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RM_SetAriFuncs(kHere, Cna0(0), c.count), c.status) << c.count;
+    EXPECT_EQ(state().value("ariNext", state().value("activeMaxPf", 0u)), c.next) << c.count;
+    EXPECT_EQ(state().value("activeMaxPf", 0u), 7u) << c.count << ": nothing changes before the reboot";
+  }
+  simhw::cna::reboot("cna0");
+  EXPECT_EQ(state().value("activeMaxPf", 0u), 15u);
+}
+
 // The node tree of this host by path, through the front: the first
 // controller's serial number is one of the lab's converged adapters'.
 TEST_F(ConvergedLab, NodeTreeByPath) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -394,6 +395,41 @@ TEST_F(Auth, StateRequestStatusesMapToResults) {
   EXPECT_EQ(ZDL_GetAuthStatus(7, &st), 32780u);
   EXPECT_TRUE(simhw::requestsWithCode(AUTH_STATUS).empty());
   EXPECT_EQ(clock_.sleptMs(), 0u);  // no mismatch pause here
+}
+
+// A deletion the driver refuses, or that cannot carry its current
+// password, keeps the stored pair; one the driver takes removes it.
+TEST_F(Auth, TheStoredPairGoesOnlyWithTheDriversDeletion) {
+  const struct {
+    uint16_t currentLength;
+    std::optional<uint32_t> driverStatus;  // none: the driver's own answer
+    uint32_t result;
+    bool sent, stored;
+  } rows[] = {{0, 3u, 32773, true, true}, {0, 7u, 32779, true, true}, {129, std::nullopt, 32774, false, true},
+              {12, std::nullopt, 0, true, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "length " << row.currentLength << " status " << row.driverStatus.value_or(0));
+    ZDL_AuthConfig c = config(0, 1, false);
+    ZDL_AuthPasswordEntry current{};
+    ASSERT_EQ(ZDL_SetAuthConfig(0, &c, &current), 0u);
+    current.length = row.currentLength;
+    current.type = 1;
+    if (row.driverStatus) simhw::faults::onControl(zdltest::scsiName(scsiPortOf(0)), AUTH_CONFIG, {Step::rc(*row.driverStatus)});
+    simhw::clearRequestLog();
+    EXPECT_EQ(ZDL_DeleteAuthConfig(0, wwnOf(portWwn(0)), wwnOf(remoteWwn(1)), &current), row.result);
+    EXPECT_EQ(simhw::requestsWithCode(AUTH_CONFIG).size(), row.sent ? 1u : 0u);
+    EXPECT_EQ(reg::keyExists(reg::Hive::LocalMachine, pairPath(0, 1)), row.stored);
+    simhw::faults::clear();
+  }
+  // A configuration write that cannot carry its current password sends
+  // nothing either.
+  ZDL_AuthConfig c = config(0, 2, false);
+  ZDL_AuthPasswordEntry current{};
+  current.length = 129;
+  simhw::clearRequestLog();
+  EXPECT_EQ(ZDL_SetAuthConfig(0, &c, &current), 32774u);
+  EXPECT_TRUE(simhw::requestsWithCode(AUTH_CONFIG).empty());
+  EXPECT_FALSE(reg::keyExists(reg::Hive::LocalMachine, pairPath(0, 2)));
 }
 
 }  // namespace

@@ -187,6 +187,21 @@ TEST(SecureKeysFile, ProvisionedOwnerOnlyAndRequiredByTheCipher) {
   oneKeyChanged.key[2][23] ^= 1;
   EXPECT_FALSE(AreDefaultSecureKeys(oneKeyChanged));
 
+  // A file that others than its owner may read is not used; set-up makes
+  // it owner-only again and keeps its values.
+  std::filesystem::permissions(SecureKeysPath(), std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  ForgetSecureKeys();
+  EXPECT_EQ(LoadSecureKeys(&keys, &problem), 200u);
+  EXPECT_NE(problem.find("owner-only"), std::string::npos) << problem;
+  EXPECT_EQ(RM_Encrypt(2, kEncrypt, 8, in, out), 176u);
+  ASSERT_EQ(ProvisionSecureKeys(false), 0u);
+  ASSERT_EQ(::stat(SecureKeysPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  SecureKeys kept;
+  ASSERT_EQ(LoadSecureKeys(&kept, &problem), 0u);
+  EXPECT_EQ(std::memcmp(kept.key, fresh.key, sizeof kept.key), 0);
+
   // Readable by administrators only.
   ASSERT_EQ(plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 0), 0u);
   EXPECT_EQ(LoadSecureKeys(&keys, &problem), 200u);

@@ -156,6 +156,10 @@ TEST_F(Crypto, DigestIsSha1OfAThousandCopies) {
   std::string longText(97, 'z');
   EXPECT_EQ(generateAntiReplayHash(longText.c_str(), 97, key, out), 165u);
   EXPECT_EQ(generateAntiReplayHash("abc", 4, key, out), 165u) << "length disagrees with the text";
+  // A text with no terminator in reach is measured only as far as the
+  // longest text allowed, never past its buffer.
+  std::vector<char> unterminated(97, 'z');
+  EXPECT_EQ(generateAntiReplayHash(unterminated.data(), 97, key, out), 165u);
 }
 
 TEST(SecureKeysFile, ProvisionedOwnerOnlyAndRequiredByTheCipher) {

@@ -277,6 +277,12 @@ TEST_F(SecretsInLogs, NoSecretInAnyLogOutputOrOpenFile) {
                  "2", "1", kChapRemotePassword, "1", kChapLocalPassword});
   EXPECT_NE(run.code, 0) << run.out;
   outputs.emplace_back("portcmd setpassword through the agent", run.out);
+  // A configuration change carries the current local password to the
+  // agent, which refuses it.
+  run = Portcmd({target, "m=sec", "u=admin", std::string("p=") + kAdminPassword, "setauthconfig", kAgentWwpnText,
+                 kSwitch, "1", kChapLocalPassword, "timeout", "30"});
+  EXPECT_EQ(run.code, 86) << run.out;
+  outputs.emplace_back("portcmd setauthconfig through the agent", run.out);
   run = RunIn(agentRoot_->path(), portcmd, {"deleteauthconfig", kAgentWwpnText, kSwitch, "1", kChapLocalPassword});
   EXPECT_EQ(run.code, 0) << run.out;
   outputs.emplace_back("portcmd deleteauthconfig on the agent's host", run.out);

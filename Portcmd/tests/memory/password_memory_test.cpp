@@ -13,7 +13,10 @@
 #include <optional>
 #include <string>
 
+#include "base/CimScramble.h"
+#include "cli/CimCredentials.h"
 #include "cli/RunState.h"
+#include "cli/Shell.h"
 #include "cli/Secrets.h"
 
 namespace {
@@ -94,5 +97,66 @@ INSTANTIATE_TEST_SUITE_P(Lengths, PromptedPasswordMemory,
                                            PromptCase{"Forty", 40, "\n"}, PromptCase{"CrLf", 40, "\r\n"},
                                            PromptCase{"LongNoLineEnd", 300, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The defaults file's text holds the password scrambled (a fixed, known
+// transform): no freed block may hold it, scrambled or clear.
+TEST(CimDefaultsTextMemory, NoFreedBlockHoldsThePassword) {
+  const std::string password = "Kq3vZ8rTw1Lm5Xp9Hd2Jf6Bn4Gs7Yc0E";
+  std::string scrambled(password.size(), '\0');
+  core::ScramblePassword(password.data(), password.size(), scrambled.data());
+  for (const std::string* needle : {&password, static_cast<const std::string*>(&scrambled)}) {
+    SCOPED_TRACE(needle == &password ? "clear" : "scrambled");
+    std::memcpy(gNeedle, needle->data(), 8);
+    gNeedleLength = 8;
+    gFound = false;
+    std::string text = portcmd::CimDefaultsText("administrator", password, "root/korvat", "5989");
+    const bool holds = text.find(scrambled) != std::string::npos;
+    portcmd::WipeText(text);
+    text = std::string();
+    gNeedleLength = 0;
+    EXPECT_TRUE(holds);
+    EXPECT_FALSE(gFound) << "a block holding the password went back unwiped";
+  }
+}
+
+// A shell line may carry a password; refused lines too (a NUL, an
+// overlong line, a last line without its line end) hold it while read.
+TEST(ShellLineMemory, NoFreedBlockHoldsAPasswordTypedInTheShell) {
+  const std::string secret = "Wd4Nq8Zr2Kv6Tp0Lx3Hm7Bj5Fs9Gc1Y";
+  const struct {
+    const char* what;
+    std::string input;
+  } rows[] = {
+      {"a line with a NUL", "setpassword a b 1 1 " + secret + std::string(1, '\0') + "\n"},
+      {"an overlong line", "setcimcred admin " + secret + " " + std::string(5000, 'x') + "\n"},
+      {"a last line without its end", "setcimcred admin " + secret + " root/korvat 5989"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string input = row.input;
+    FILE* in = fmemopen(input.data(), input.size(), "r");
+    ASSERT_NE(in, nullptr);
+    char* printed = nullptr;
+    size_t printedSize = 0;
+    FILE* out = open_memstream(&printed, &printedSize);
+    portcmd::Con().in = in;
+    portcmd::Con().out = out;
+    std::memcpy(gNeedle, secret.data(), 8);
+    gNeedleLength = 8;
+    gFound = false;
+    portcmd::CommandArgs args;
+    const int32_t status = portcmd::CommandShell(args);
+    gNeedleLength = 0;
+    portcmd::Con().in = stdin;
+    portcmd::Con().out = stdout;
+    std::fclose(in);
+    std::fclose(out);
+    const std::string shown(printed, printedSize);
+    std::free(printed);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(shown.find("input overflow!"), std::string::npos) << shown;
+    EXPECT_FALSE(gFound) << "a block holding the password went back unwiped";
+  }
+}
 
 }  // namespace

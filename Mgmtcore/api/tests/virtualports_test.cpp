@@ -397,6 +397,26 @@ TEST_F(VirtualPortStatus, CallerNamesThatCannotBeAVportAreRefusedAndChangeNothin
   EXPECT_STREQ(read.name, "first");
 }
 
+// A name as long as the record's field or longer: the record the caller
+// gets back, from the create and from a read, still ends in a NUL and holds
+// the name's start.
+TEST_F(VirtualPortStatus, ALongNameComesBackCutAndEnded) {
+  for (const size_t length : {size_t{255}, size_t{256}, size_t{300}}) {
+    const std::string name(length, 'n');
+    RM_VPortAttributes a = Attributes(3);
+    ASSERT_EQ(LRM_VPCreate(port_, &a, name.c_str()), 0u) << length;
+    RM_VPortAttributes read = Attributes(3, {}, {});
+    ASSERT_EQ(LRM_VPGetAttributes(port_, kVportWwpn, &read), 0u) << length;
+    for (const RM_VPortAttributes* r : {&a, &read}) {
+      const size_t kept = strnlen(r->name, sizeof r->name);
+      EXPECT_LT(kept, sizeof r->name) << length << ": no NUL in the record";
+      EXPECT_EQ(std::string(r->name, kept), name.substr(0, kept)) << length;
+      EXPECT_GE(kept, size_t{255}) << length;
+    }
+    ASSERT_EQ(LRM_VPDelete(port_, kVportWwpn), 0u);
+  }
+}
+
 // A fabric that refuses the new vport's login leaves it made but not
 // logged in: the create says so (241) rather than success or a plain
 // refusal, and the vport is listed and can be deleted.

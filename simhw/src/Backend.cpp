@@ -179,8 +179,14 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
   HandleContext& kept = *keptOrNull;
   Script* script = activeScript();
   if (script == nullptr && kind_ != DeviceKind::ControlDevice)
-    if (const AnswerRow* row = keptRowFor(kept, serial_, request.stamp(), ioctl, in, inSize, out, outSize))
+    if (const AnswerRow* row = keptRowFor(kept, serial_, request.stamp(), ioctl, in, inSize, out, outSize)) {
+      // A download's chunks: no context to build when nothing is logged
+      // and no mailbox fault can be met.
+      if (row->direct && !kept.mailboxPlanned && !requestLogEnabled() &&
+          row->direct(*kept.fn, out, outSize, *bytesReturned))
+        return plat::err::kSuccess;
       return answerKept(kept, *row, ioctl, out, outSize, bytesReturned, pending);
+    }
   const bool needsFunction = kind_ != DeviceKind::HbaApiControl && kind_ != DeviceKind::ControlDevice && !script;
   // A request made while another of this thread is answered (an answer
   // that calls back into the product) takes its own copies.

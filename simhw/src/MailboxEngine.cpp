@@ -536,7 +536,7 @@ struct CommandRow {
   DirectCommand direct = nullptr;  // a download's middle blocks
 };
 
-const CommandRow kCommands[] = {
+constexpr CommandRow kCommands[] = {
     {0x01, "MBX_FLASH_ERASE", fw::flashErase},
     {0x02, "MBX_READ_NV", readNv},
     {0x03, "MBX_WRITE_NV", writeNv},
@@ -566,15 +566,13 @@ const CommandRow kCommands[] = {
 
 // The row of a command (null for one the firmware does not know), by the
 // command byte: a download runs one command tens of thousands of times.
-const CommandRow* commandRow(uint8_t command) {
-  static const auto byCommand = [] {
-    std::array<const CommandRow*, 256> rows{};
-    for (const CommandRow& row : kCommands)
-      if (rows[row.command] == nullptr) rows[row.command] = &row;
-    return rows;
-  }();
-  return byCommand[command];
-}
+constexpr std::array<const CommandRow*, 256> kByCommand = [] {
+  std::array<const CommandRow*, 256> rows{};
+  for (const CommandRow& row : kCommands)
+    if (rows[row.command] == nullptr) rows[row.command] = &row;
+  return rows;
+}();
+const CommandRow* commandRow(uint8_t command) { return kByCommand[command]; }
 
 }  // namespace
 

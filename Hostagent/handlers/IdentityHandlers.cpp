@@ -235,9 +235,11 @@ void ProcessCmdGddd(AgentRequest& request) {
   reply.SetSize(kSffReply);
 }
 
-// Every authentication configuration code.
+// Every authentication configuration code. Their requests may carry a
+// DH-CHAP password: it goes with the refusal.
 void ServerCT_AuthCmd(AgentRequest& request) {
   request.TraceEntry("\nServerCT_AuthCmd: ");
+  request.WipePayload();
   ReplyWriter& reply = request.Accept();
   reply.Reject(remote::kCtRejectVendor, 0, kVendorAuthenticationRefused);
   reply.SetSize(kHeaderOnly);

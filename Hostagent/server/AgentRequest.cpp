@@ -34,6 +34,12 @@ RequestView AgentRequest::extendedPayload() const {
   return RequestView(received_.block, received_.size, remote::kCtSecurePayloadOffset);
 }
 
+void AgentRequest::WipePayload() {
+  if (received_.size <= remote::kCtPayloadOffset) return;
+  volatile uint8_t* p = received_.block + remote::kCtPayloadOffset;
+  for (uint32_t i = remote::kCtPayloadOffset; i < received_.size; ++i) *p++ = 0;
+}
+
 ReplyWriter& AgentRequest::Accept() {
   reply_.Accept(received_.block);
   return reply_;

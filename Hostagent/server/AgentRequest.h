@@ -53,6 +53,10 @@ class AgentRequest {
   uint32_t size() const { return received_.size; }
   uint32_t exchangeWord() const;
 
+  // Clears the received payload: a handler that refuses a request carrying
+  // a secret leaves none in the block.
+  void WipePayload();
+
   // Sends the reply as it stands, before the handler's work ends (the
   // firmware download's accept); the processor then sends nothing more.
   void SendReplyNow();

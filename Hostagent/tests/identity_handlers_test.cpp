@@ -4,6 +4,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <cstring>
 #include <vector>
@@ -131,6 +133,20 @@ TEST_F(IdentityHandlers, EveryAuthenticationCodeIsRefusedWithVendor86) {
     EXPECT_EQ(reply.Explanation(), 0);
     EXPECT_EQ(reply.Vendor(), 86);
     EXPECT_EQ(reply.bytes.size(), 104u);
+  }
+}
+
+// A refused configuration or password request may carry a DH-CHAP
+// password: the payload it arrived in does not keep it.
+TEST_F(IdentityHandlers, ARefusedAuthenticationRequestLeavesNoPasswordInItsBlock) {
+  for (uint16_t code : {0x01EE, 0x01F0, 0x01F3}) {
+    SCOPED_TRACE(code);
+    WireRequest request(code, 672);
+    std::vector<uint8_t>& b = request.bytes();
+    const std::string password = "Pw4xDhchapWire91";
+    for (size_t at = 104; at + password.size() <= b.size(); at += 132) std::memcpy(&b[at], password.data(), password.size());
+    EXPECT_EQ(Run(request).Vendor(), 86);
+    EXPECT_TRUE(std::all_of(b.begin() + 104, b.end(), [](uint8_t byte) { return byte == 0; }));
   }
 }
 

@@ -52,6 +52,12 @@ constexpr const char* kCimPassword = "Wd2zMarzipanKoi!63";
 // Given to setcimcred's "-" on standard input.
 constexpr const char* kCimPromptPassword = "Qx7vLanternFjord!29";
 constexpr const char* kCimDefaultPassword = "Ny6pOrangutanBex%45";
+// DH-CHAP passwords of the agent host's port and the switch (16 letters
+// and digits each: the command line takes no other characters).
+constexpr const char* kChapLocalPassword = "Ku9rZeppelinMoth";
+constexpr const char* kChapRemotePassword = "Fy2dNarwhalQuoll";
+constexpr const char* kSwitch = "ff:ff:ff:ff:ff:ff:ff:ff";
+constexpr uint64_t kDriverDhchap = 0x4;  // the driver's DH-CHAP feature bit
 
 using kvttest::FindSecret;
 using kvttest::Secret;
@@ -128,6 +134,7 @@ class SecretsInLogs : public ::testing::Test {
     lab.fcAdapter("fc-hosta", 0xF100, 1);
     const uint8_t wwpn[8] = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0a, 0x00, 0x01};
     std::copy(std::begin(wwpn), std::end(wwpn), lab.function(0, simhw::FunctionKind::Fc).fc.wwpn.begin());
+    lab.function(0, simhw::FunctionKind::Fc).driverInfo.features |= kDriverDhchap;
     const fs::path labFile = agentRoot_->path() / "hosta-lab.json";
     std::ofstream(labFile) << simhw::toJson(lab.build()).dump(2);
     ASSERT_EQ(Kvtroot(agentRoot_->path(), {"setup", "--name", "HOSTA", "--lab", labFile.string()}).code, 0);
@@ -197,7 +204,9 @@ class SecretsInLogs : public ::testing::Test {
                                   {"the wrong password", kWrongPassword},
                                   {"the CIM password", kCimPassword},
                                   {"the CIM password read from standard input", kCimPromptPassword},
-                                  {"the CIM default password", kCimDefaultPassword}};
+                                  {"the CIM default password", kCimDefaultPassword},
+                                  {"the DH-CHAP local password", kChapLocalPassword},
+                                  {"the DH-CHAP remote password", kChapRemotePassword}};
 };
 
 TEST_F(SecretsInLogs, NoSecretInAnyLogOutputOrOpenFile) {
@@ -244,6 +253,40 @@ TEST_F(SecretsInLogs, NoSecretInAnyLogOutputOrOpenFile) {
   EXPECT_NE(run.out.find("username:cimadmin\npassword:****\n"), std::string::npos) << run.out;
   outputs.emplace_back("portcmd getcimcred", run.out);
 
+  // DH-CHAP on the agent's host, from its own command line: the two
+  // passwords (one typed on standard input), a configuration that needs
+  // the local one, the deletion; then the same from this host through the
+  // agent, which is not sent (another host's DH-CHAP is local only).
+  const fs::path portcmd = kvttest::stageDir() / "Portcmd";
+  const std::string local = std::string(kChapLocalPassword) + "\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+  } chapRuns[] = {
+      {{"setpassword", kAgentWwpnText, kSwitch, "1", "3", "0", "1", "-"}, local},
+      {{"setpassword", kAgentWwpnText, kSwitch, "2", "3", "0", "1", kChapRemotePassword}, ""},
+      {{"setauthconfig", kAgentWwpnText, kSwitch, "1", "-", "timeout", "30"}, local},
+      {{"setauthconfig", kAgentWwpnText, kSwitch, "1", kChapLocalPassword, "mode", "enabled"}, ""},
+  };
+  for (const auto& chap : chapRuns) {
+    run = RunIn(agentRoot_->path(), portcmd, chap.args, chap.input);
+    EXPECT_EQ(run.code, 0) << run.out;
+    outputs.emplace_back("portcmd " + chap.args[0] + " on the agent's host", run.out);
+  }
+  run = Portcmd({target, "m=sec", "u=admin", std::string("p=") + kAdminPassword, "setpassword", kAgentWwpnText, kSwitch,
+                 "2", "1", kChapRemotePassword, "1", kChapLocalPassword});
+  EXPECT_NE(run.code, 0) << run.out;
+  outputs.emplace_back("portcmd setpassword through the agent", run.out);
+  // A configuration change carries the current local password to the
+  // agent, which refuses it.
+  run = Portcmd({target, "m=sec", "u=admin", std::string("p=") + kAdminPassword, "setauthconfig", kAgentWwpnText,
+                 kSwitch, "1", kChapLocalPassword, "timeout", "30"});
+  EXPECT_EQ(run.code, 86) << run.out;
+  outputs.emplace_back("portcmd setauthconfig through the agent", run.out);
+  run = RunIn(agentRoot_->path(), portcmd, {"deleteauthconfig", kAgentWwpnText, kSwitch, "1", kChapLocalPassword});
+  EXPECT_EQ(run.code, 0) << run.out;
+  outputs.emplace_back("portcmd deleteauthconfig on the agent's host", run.out);
+
   // The agent ends, so its logs are complete.
   agent_->Interrupt();
   EXPECT_EQ(agent_->Wait(20000), 0) << agent_->Output();
@@ -252,6 +295,7 @@ TEST_F(SecretsInLogs, NoSecretInAnyLogOutputOrOpenFile) {
   // The traces were on: the logs the flows write are there to be searched.
   const fs::path agentInstall = agentRoot_->path() / "drives/c/Program Files/Korvat/SVManager";
   EXPECT_NE(kvttest::readFile(agentInstall / "RM.LOG").find("SM_EnforceSecurityServer"), std::string::npos);
+  EXPECT_NE(kvttest::readFile(agentInstall / "RM.LOG").find("LRM_SetAuthenticationPassWord"), std::string::npos);
   EXPECT_FALSE(kvttest::readFile(client_ / "drives/c/Program Files/Korvat/SVManager/RM.LOG").empty());
 
   for (const auto& [what, text] : outputs)

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "service/AgentEvents.h"
 #include "service/AgentStartup.h"
 #include "service/StartupSteps.h"
+#include "LabBoards.h"
 #include "testsupport/TempRoot.h"
 
 namespace {
@@ -36,6 +39,7 @@ class Host {
   uint32_t cna = 0;
   bool converged = false;
   uint32_t interfaceResult = 0;
+  uint32_t driverType = 1;  // of every board
   bool defaultKeys = false;
   std::function<void(int)> onInitCna;  // called with the retry number
   std::vector<uint32_t> dumpIds, temperatureIds;  // registration answers by board
@@ -92,7 +96,7 @@ class Host {
       Record("closeHbaSemaphores");
       return 0;
     };
-    s.driverType = [](uint32_t) { return 1u; };
+    s.driverType = [this](uint32_t) { return driverType; };
     s.isCnaBoard = [this](uint32_t b) { return b < cnaBoards.size() && cnaBoards[b]; };
     s.isFc16Or32GbBoard = [](uint32_t) { return false; };
     s.isFc16GbChipConvergedBoard = [](uint32_t) { return false; };
@@ -427,6 +431,53 @@ TEST_F(AgentStartup, TheStartConvertsTheFilterMapAndReportsItsFlags) {
   EXPECT_TRUE(HasEvent(kEventPbStaleKeyDeleted, plat::evt::kInformation));
   EXPECT_FALSE(HasEvent(kEventPbKeyConverted, plat::evt::kInformation));
   EXPECT_FALSE(plat::reg::keyExists(plat::reg::Hive::LocalMachine, "System\\CurrentControlSet\\Services\\gnxftr\\05"));
+}
+
+}  // namespace
+
+namespace {
+
+// A board's driver parameters kept under its number (the driver's older
+// place) move at the start to the key named by the board's WWPN, with the
+// string ended by ";"; a WWPN-named set already there is kept, and boards
+// of other driver types keep theirs where they are.
+TEST_F(AgentStartup, TheStartMovesABoardNumberedParameterSetToTheWwpnKey) {
+  const struct {
+    uint32_t driverType;
+    const char* wwpnSet;  // null: none before the start
+    const char* wwpnSetAfter;
+  } rows[] = {{2, nullptr, "LinkSpeed=4;QueueDepth=16;"},
+              {1, nullptr, "LinkSpeed=4;QueueDepth=16;"},
+              {2, "LinkSpeed=8;", "LinkSpeed=8;"},
+              {0, nullptr, nullptr},
+              {12, nullptr, nullptr}};
+  constexpr const char* kParameters = "System\\CurrentControlSet\\Services\\kvtstor\\Parameters";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "driver type " << row.driverType << " set " << (row.wwpnSet ? row.wwpnSet : "-"));
+    const simhw::Wwn wwn = agenttest::StartOnePortLab();
+    char name[17];
+    std::snprintf(name, sizeof name, "%02x%02x%02x%02x%02x%02x%02x%02x", wwn[0], wwn[1], wwn[2], wwn[3], wwn[4],
+                  wwn[5], wwn[6], wwn[7]);
+    const std::string wwpnKey = std::string(kParameters) + "\\" + name;
+    const std::string boardKey = std::string(kParameters) + "\\Device0";
+    plat::reg::deleteTree(plat::reg::Hive::LocalMachine, wwpnKey);
+    ASSERT_EQ(plat::reg::setString(plat::reg::Hive::LocalMachine, boardKey, "DriverParameter", "LinkSpeed=4;QueueDepth=16"), 0u);
+    if (row.wwpnSet) ASSERT_EQ(plat::reg::setString(plat::reg::Hive::LocalMachine, wwpnKey, "Parameters", row.wwpnSet), 0u);
+    host = std::make_unique<Host>();
+    host->boards = 1;
+    host->driverType = row.driverType;
+    RunAndStop();
+    const std::optional<std::string> after = plat::reg::getString(plat::reg::Hive::LocalMachine, wwpnKey, "Parameters");
+    if (row.wwpnSetAfter)
+      EXPECT_EQ(after, std::string(row.wwpnSetAfter));
+    else
+      EXPECT_FALSE(after.has_value());
+    // The board-numbered set stays for the driver.
+    EXPECT_EQ(plat::reg::getString(plat::reg::Hive::LocalMachine, boardKey, "DriverParameter"),
+              std::string("LinkSpeed=4;QueueDepth=16"));
+    plat::reg::deleteTree(plat::reg::Hive::LocalMachine, boardKey);
+    agenttest::StopOnePortLab();
+  }
 }
 
 }  // namespace

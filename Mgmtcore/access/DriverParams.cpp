@@ -219,6 +219,13 @@ DriverParamList& ThreadDriverParamList() {
   return list;
 }
 
+DriverParamList& ClearedDriverParamList() {
+  DriverParamList& list = ThreadDriverParamList();
+  list.miniport.clear();
+  list.port.clear();
+  return list;
+}
+
 uint32_t GetDriverParamTable(void* table, int32_t board, const uint8_t* wwn) {
   uint32_t b = 0;
   if (const uint32_t st = ResolveBoard(board, wwn, &b)) return st;
@@ -242,8 +249,7 @@ uint32_t SetDriverParamDynamic(const char* text, int32_t board, const uint8_t* w
 
 uint32_t BuildLocalDriverParamList(const uint8_t* wwn, uint32_t* count) {
   MiniportTable table{};
-  std::vector<MiniportParamEntry>& list = ThreadDriverParamList().miniport;
-  list.clear();
+  std::vector<MiniportParamEntry>& list = ClearedDriverParamList().miniport;
   if (const uint32_t st = GetDriverParamTable(&table, -1, wwn)) return st;
   for (uint32_t i = 0; i < EntriesOf(table); ++i)
     if (ListedPerAdapter(table.entries[i].flags)) Append(list, table.entries[i]);
@@ -253,8 +259,7 @@ uint32_t BuildLocalDriverParamList(const uint8_t* wwn, uint32_t* count) {
 
 uint32_t BuildGlobalDriverParamList(const uint8_t* wwn, uint32_t* count) {
   MiniportTable table{};
-  std::vector<MiniportParamEntry>& list = ThreadDriverParamList().miniport;
-  list.clear();
+  std::vector<MiniportParamEntry>& list = ClearedDriverParamList().miniport;
   if (const uint32_t st = GetDriverParamTable(&table, -1, wwn)) return st;
   for (uint32_t i = 0; i < EntriesOf(table); ++i)
     if (ListedGlobal(table.entries[i].flags)) Append(list, table.entries[i]);

@@ -57,6 +57,9 @@ struct DriverParamList {
   std::vector<DriverParamEntry> port;
 };
 DriverParamList& ThreadDriverParamList();
+// The thread's list emptied for a count to fill: both halves, as readers
+// that do not ask the driver type walk both.
+DriverParamList& ClearedDriverParamList();
 
 // Count operations: fill the thread's list and store the count.
 uint32_t GetDriverParamCount(const uint8_t* wwn, uint32_t* count);

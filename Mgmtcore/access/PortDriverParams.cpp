@@ -151,8 +151,7 @@ uint32_t GetSli2DriverParamTable(void* table, const uint8_t* wwn) {
 
 uint32_t BuildSli2DriverParamList(const uint8_t* wwn, uint32_t* count) {
   *count = 0;
-  std::vector<DriverParamEntry>& list = ThreadDriverParamList().port;
-  list.clear();
+  std::vector<DriverParamEntry>& list = ClearedDriverParamList().port;
   Sli2ParamTable table{};
   if (const uint32_t st = GetSli2DriverParamTable(&table, wwn)) return st;
   for (uint32_t i = 0; i < EntriesOf(table); ++i) {

@@ -342,9 +342,10 @@ int32_t ChangeParameter(AuthConfigRecord& r, const std::string& name, const char
                         RM_HostAddr host) {
   const std::string v = value;
   if (name == "timeout") {
-    const int t = std::atoi(value);
+    // Read wide: a number past 32 bits must not wrap into the range.
+    const long long t = std::strtoll(value, nullptr, 10);
     if (t < 20 || t > 999) {
-      Out("\nERROR: value passed in for timeout must be between %d and %d; value = %d.\n", 20, 999, t);
+      Out("\nERROR: value passed in for timeout must be between %d and %d; value = %lld.\n", 20, 999, t);
       return 1;
     }
     r.timeout = static_cast<uint16_t>(t);
@@ -398,10 +399,10 @@ int32_t ChangeParameter(AuthConfigRecord& r, const std::string& name, const char
     }
     r.interval = v == "enabled" ? 300 : 0;
   } else if (name == "re-authentication-interval") {
-    const int minutes = v.rfind('0', 0) == 0 ? 0 : std::atoi(value);
+    const long long minutes = v.rfind('0', 0) == 0 ? 0 : std::strtoll(value, nullptr, 10);
     if (v.rfind('0', 0) != 0 && (minutes < 10 || minutes > 3600)) {
       Out("\nERROR: value passed in for re-authentication interval must be between %d and %d minutes or '0' to "
-          "disable; value = %d.\n",
+          "disable; value = %lld.\n",
           10, 3600, minutes);
       return 1;
     }

@@ -92,6 +92,11 @@ TEST_F(AuthCommands, ParametersAreCheckedAndWritten) {
   const Row rows[] = {
       {"timeout", "19", 1, "\nERROR: value passed in for timeout must be between 20 and 999; value = 19.\n"},
       {"timeout", "1000", 1, "\nERROR: value passed in for timeout must be between 20 and 999; value = 1000.\n"},
+      // A number past 32 bits does not wrap into the range.
+      {"timeout", "4294967316", 1,
+       "\nERROR: value passed in for timeout must be between 20 and 999; value = 4294967316.\n"},
+      {"timeout", "-4294967266", 1,
+       "\nERROR: value passed in for timeout must be between 20 and 999; value = -4294967266.\n"},
       {"timeout", "20", 0, "     timeout :           20 seconds\n"},
       {"timeout", "999", 0, "     timeout :           999 seconds\n"},
       {"dh-priority", "4321", 0, "     dh-priority :       1536 : 1280 : 1024 : Null\n"},
@@ -104,6 +109,9 @@ TEST_F(AuthCommands, ParametersAreCheckedAndWritten) {
       {"re-authentication-interval", "9", 1,
        "\nERROR: value passed in for re-authentication interval must be between 10 and 3600 minutes or '0' to "
        "disable; value = 9.\n"},
+      {"re-authentication-interval", "4294967306", 1,
+       "\nERROR: value passed in for re-authentication interval must be between 10 and 3600 minutes or '0' to "
+       "disable; value = 4294967306.\n"},
       {"re-authentication-interval", "3600", 0, "     re-authentication-interval : 3600 minutes.\n"},
       {"re-authentication-interval", "0x", 0, "     re-authentication : disabled\n"},
       {"mode", "enabled", 1,

@@ -183,6 +183,14 @@ uint32_t executeAuthCmd(uint32_t board, uint32_t command, void* record, const ZD
     std::memcpy(b + rq::kConfig, &config->cfg, sizeof config->cfg);
   }
   if (command == kWritePasswords) {
+    // An entry longer than its room would have the driver read past the
+    // request and the store keep another password than the driver.
+    for (const ZDL_AuthPasswords* pair : {&password->current, &password->newPasswords})
+      for (const ZDL_AuthPasswordEntry* e : {&pair->local, &pair->remote})
+        if (e->length > ZDL_AUTH_PASSWORD_ROOM) {
+          ZdlTrace("SetAuthPasswd: length=%d too large, expecting <= %d\n", e->length, ZDL_AUTH_PASSWORD_ROOM);
+          return kPasswordTooLong;
+        }
     operation = 1;
     std::memcpy(b + rq::kCurrent, &password->current, sizeof password->current + sizeof password->newPasswords);
     ZdlTrace("SetAuthPasswd: local length=%d type=%d remote length=%d type=%d\n", password->newPasswords.local.length,

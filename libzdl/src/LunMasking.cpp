@@ -194,7 +194,6 @@ KVT_EXPORT uint32_t ZDL_SetLunMask(uint32_t board, const uint8_t* targetWwpn, ui
   if (uint64_t{firstLun} + count >= kLunRangeEnd) return 2;
   if (type > ZDL_LUNMASK_BOTH) return 2;
 
-  uint32_t registryResult = 0;
   if (type == ZDL_LUNMASK_REGISTRY || type == ZDL_LUNMASK_BOTH) {
     StoreRequest r;
     r.command = kSetMask;
@@ -202,8 +201,10 @@ KVT_EXPORT uint32_t ZDL_SetLunMask(uint32_t board, const uint8_t* targetWwpn, ui
     r.firstLun = firstLun;
     r.count = count;
     r.maskWord = maskWord;
-    registryResult = RegisterCmd(board, r);
-    if (type == ZDL_LUNMASK_REGISTRY) return registryResult;
+    const uint32_t registryResult = RegisterCmd(board, r);
+    // A mask the store could not keep is not set in the driver either: a
+    // failed call leaves both as they were.
+    if (type == ZDL_LUNMASK_REGISTRY || registryResult != 0) return registryResult;
   }
 
   uint32_t pathId = 0, targetId = 0;
@@ -226,8 +227,7 @@ KVT_EXPORT uint32_t ZDL_SetLunMask(uint32_t board, const uint8_t* targetWwpn, ui
       driverResult = m.returnCode() != 0 ? 2 : 0;
     }
   }
-  // Both places: the registry's failure is the one the caller hears of.
-  return registryResult != 0 ? registryResult : driverResult;
+  return driverResult;
 }
 
 KVT_EXPORT uint32_t ZDL_GetLunUnMaskbyHBA(uint32_t board, uint32_t option, uint32_t* flag) {

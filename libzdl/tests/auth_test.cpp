@@ -176,6 +176,39 @@ TEST_F(Auth, ATypeThreePasswordIsNeitherStoredNorItsType) {
   EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, key, "RemotePswdType"), 1u);
 }
 
+// A password entry says more bytes than its room holds: the driver would
+// read past the request, the store would keep another password than the
+// driver. Refused before anything is sent or stored.
+TEST_F(Auth, APasswordLongerThanItsRoomIsRefusedWithNothingSentOrStored) {
+  struct Row {
+    const char* entry;
+    uint16_t length;
+    uint32_t result;
+  };
+  const Row rows[] = {{"new local", 129, 32774},   {"new remote", 129, 32774},    {"current local", 129, 32774},
+                      {"current remote", 0xFFFF, 32774}, {"new local", 128, 0},      {"new remote", 128, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.entry) + " " + std::to_string(row.length));
+    reg::deleteTree(reg::Hive::LocalMachine, kAuthKey);
+    simhw::clearRequestLog();
+    ZDL_AuthPassword p = passwords(0, 1, 1, 1);
+    const std::string which = row.entry;
+    ZDL_AuthPasswordEntry& e = which == "new local"        ? p.newPasswords.local
+                               : which == "new remote"     ? p.newPasswords.remote
+                               : which == "current local"  ? p.current.local
+                                                           : p.current.remote;
+    e.type = 1;
+    e.length = row.length;
+    EXPECT_EQ(ZDL_SetAuthPassword(0, &p), row.result);
+    if (row.result == 0) {
+      EXPECT_EQ(simhw::requestsWithCode(AUTH_PASSWD).size(), 1u);
+      continue;
+    }
+    EXPECT_TRUE(simhw::requestsWithCode(AUTH_PASSWD).empty());
+    EXPECT_FALSE(reg::keyExists(reg::Hive::LocalMachine, pairPath(0, 1)));
+  }
+}
+
 TEST_F(Auth, GetPasswordReturnsTheTypesAndNoLengths) {
   ZDL_AuthPassword p = passwords(0, 1, 2, 1);
   ASSERT_EQ(ZDL_SetAuthPassword(0, &p), 0u);

@@ -230,7 +230,7 @@ std::vector<StoreRow> storeRows() {
          });
        },
        [] { return ZDL_SetLunMask(0, kTarget1.data(), ZDL_LUNMASK_BOTH, 0, 1, 0x80000001); }, 4,
-       {"01 WWPN=" + wwnHex(kPort), "01\\ScsiMap NumOfPorts=0x1"}, 1},
+       {"01 WWPN=" + wwnHex(kPort), "01\\ScsiMap NumOfPorts=0x1"}, 0},
   };
 }
 

@@ -4,6 +4,8 @@
 // answer.
 //
 //   agent_rm_client attrs HOST PORT WWN          HBA, port, statistics and server attributes
+//   agent_rm_client lists HOST PORT WWN          the whole HBA, port, statistics and server attribute
+//                                                lists as hex (listslocal: of this host's port)
 //   agent_rm_client secure HOST PORT WWN USER PW  log on, then a protected command (0x011F)
 //   agent_rm_client cnasecure HOST PORT WWN USER PW  log on, then the protected converged
 //                                                configuration changes (0x0702, 0x0606, 0x0740, 0x0707)
@@ -428,6 +430,32 @@ void AskOstrel(RM_HostAddr host, HBA_WWN wwn) {
   std::printf("badtest %u\n", RM_OstrelTest(host, wwn, 11, 0, 0, 0, 0, 0, 0));
 }
 
+// The four attribute lists of a port, each whole as hex: "<name> <status> <bytes>".
+void AskLists(RM_HostAddr host, HBA_WWN wwn) {
+  using Read = RM_STATUS (*)(RM_HostAddr, HBA_WWN, RM_AttributeList*, uint32_t*);
+  const std::pair<const char*, Read> reads[] = {{"hbalist", RM_GetHBAAttributes},
+                                                {"portlist", RM_GetPortAttributes},
+                                                {"statslist", RM_GetPortStatistics},
+                                                {"serverlist", RM_GetServerAttributes}};
+  for (const auto& [name, read] : reads) {
+    alignas(4) static uint8_t buffer[16384];
+    std::memset(buffer, 0, sizeof buffer);
+    uint32_t size = sizeof buffer;
+    const uint32_t s = read(host, wwn, reinterpret_cast<RM_AttributeList*>(buffer), &size);
+    // The list's own extent: the statistics leave the caller's size as given.
+    uint32_t extent = 4;
+    for (uint32_t n = Word(buffer, 0), i = 0; i < n && extent + 4 <= sizeof buffer; ++i)
+      extent += 4 + Half(buffer, extent + 2);
+    std::string bytes;
+    char byte[3];
+    for (uint32_t i = 0; s == 0 && i < extent && i < sizeof buffer; ++i) {
+      std::snprintf(byte, sizeof byte, "%02x", buffer[i]);
+      bytes += byte;
+    }
+    std::printf("%s %u %s\n", name, s, bytes.c_str());
+  }
+}
+
 // Every node the port sees, asked with room for 64.
 void AskNodes(RM_HostAddr host, HBA_WWN wwn) {
   constexpr uint32_t kRoom = 64;
@@ -508,6 +536,8 @@ int main(int argc, char** argv) {
     std::printf("dfw %u\n", RM_DownloadFirmwareA(host, wwn, argv[5], 4));
   } else if (mode == "nodes") {
     AskNodes(host, wwn);
+  } else if (mode == "lists" || mode == "listslocal") {
+    AskLists(mode == "lists" ? host : RM_HostAddr{}, wwn);
   } else if (mode == "sff" || mode == "sfflocal") {
     AskSff(mode == "sff" ? host : RM_HostAddr{}, wwn);
   } else {

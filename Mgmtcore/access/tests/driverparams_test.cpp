@@ -49,6 +49,8 @@ TEST_P(ParamTextEdits, GiveTheExpectedText) {
 }
 
 const std::string kNearlyFull = "Long=" + std::string(2040, '7') + ";";
+// 2042 bytes: a longer value for A would take it past the room.
+const std::string kNearlyFullAfterA = "A=1;Pad=" + std::string(2033, '7') + ";";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParamTextEdits,
@@ -61,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EditRow{"MaxLinkSpeed=4;", "replace", "LinkSpeed", 8, std::nullopt},
                       EditRow{"MaxLinkSpeed=4;LinkSpeed=2;", "remove", "LinkSpeed", 0, "MaxLinkSpeed=4;"},
                       EditRow{"MaxLinkSpeed=4;", "remove", "LinkSpeed", 0, "MaxLinkSpeed=4;"},
-                      EditRow{kNearlyFull.c_str(), "insert", "Zz", 12345, std::nullopt}));
+                      EditRow{kNearlyFull.c_str(), "insert", "Zz", 12345, std::nullopt},
+                      EditRow{kNearlyFullAfterA.c_str(), "replace", "A", 4294967295u, std::nullopt},
+                      EditRow{kNearlyFullAfterA.c_str(), "replace", "A", 12, "A=12;Pad=" + std::string(2033, '7') + ";"},
+                      EditRow{kNearlyFullAfterA.c_str(), "insert", "B", 4294967295u, std::nullopt}));
 
 TEST(ParamText, ContainsMatchesWholeNames) {
   EXPECT_FALSE(paramtext::Contains("MaxLinkSpeed=4;", "LinkSpeed"));
@@ -75,13 +80,28 @@ TEST(ParamText, ContainsMatchesWholeNames) {
 class DriverParams : public accesstest::AccessLab {
  protected:
   void SetUp() override {
-    Load(accesstest::SinglePortLab({0xF100, 0xF100}));
+    Start(accesstest::SinglePortLab({0xF100, 0xF100}));
+  }
+  // The two boards of 'lab' in the table, no parameter set stored.
+  void Start(const simhw::Lab& lab) {
+    Load(lab);
     ASSERT_EQ(Discover(), 2u);
     InstallBoards();
     reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
     for (const char* key : {"Device", "Device0", "Device1"})
       reg::deleteTree(reg::Hive::LocalMachine, std::string(kParameters) + "\\" + key);
     for (uint32_t b = 0; b < 2; ++b) reg::deleteTree(reg::Hive::LocalMachine, AdapterKey(b));
+  }
+  // A port driver's board (no board of this table), then two miniport
+  // boards of these device ids, the HBA API listing them the other way round.
+  static simhw::Lab BehindAPortDriverBoard(uint16_t first, uint16_t second) {
+    simhw::LabBuilder b;
+    b.fcAdapter("sli2", 0xF100, 1);
+    b.function(0, simhw::FunctionKind::Fc).driver = "kvtsli2";
+    b.fcAdapter("mp0", first, 1);
+    b.fcAdapter("mp1", second, 1);
+    b.hbaApiOrder({2, 1, 0});
+    return b.build();
   }
   void TearDown() override {
     ResetUpperServices();
@@ -357,18 +377,7 @@ TEST_F(DriverParams, TwoThreadsEachGetTheirOwnPortsTable) {
 // reaches each local board on its own port.
 class MixedLab : public DriverParams {
  protected:
-  void SetUp() override {
-    simhw::LabBuilder b;
-    b.fcAdapter("sli2", 0xF100, 1);
-    b.function(0, simhw::FunctionKind::Fc).driver = "kvtsli2";
-    b.fcAdapter("stor", 0xF100, 1);
-    b.fcAdapter("fc", 0xE200, 1);
-    b.hbaApiOrder({2, 1, 0});
-    Load(b.build());
-    ASSERT_EQ(Discover(), 2u);
-    InstallBoards();
-    reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
-  }
+  void SetUp() override { Start(BehindAPortDriverBoard(0xF100, 0xE200)); }
 };
 
 TEST_F(MixedLab, AGlobalEnableAuthSwitchesEveryLocalBoardAndSendsNoText) {
@@ -387,6 +396,55 @@ TEST_F(MixedLab, AGlobalEnableAuthSwitchesEveryLocalBoardAndSendsNoText) {
   InstallCoreServices(mapped);
   simhw::faults::onControl(DeviceOfBoard(1), kAuthEnable, {simhw::faults::Step::fail(31)});
   EXPECT_EQ(Set(1, "EnableAUTH=0", 0), 77u);
+}
+
+// Two boards of one driver behind a port driver's board, the HBA API
+// listing them the other way round: a persistent global change edits each
+// board's own adapter string and board key, found by its WWPN.
+class ReorderedLab : public DriverParams {
+ protected:
+  void SetUp() override { Start(BehindAPortDriverBoard(0xF100, 0xF100)); }
+};
+
+TEST_F(ReorderedLab, APersistentGlobalChangeEditsEachBoardsOwnStrings) {
+  Put(AdapterKey(0), "Parameters", "LinkSpeed=4;QueueDepth=16;");
+  Put(AdapterKey(1), "Parameters", "LinkSpeed=2;");
+  Put(Device(0), "DriverParameter", "stale");
+  Put(Device(1), "DriverParameter", "stale");
+  EXPECT_EQ(Set(1, "LinkSpeed=8", kSetGlobal | kSetPersistent), 0u);
+  EXPECT_EQ(Value(Global(), "DriverParameter"), "LinkSpeed=8;");
+  EXPECT_EQ(Value(AdapterKey(0), "Parameters"), "LinkSpeed=8;QueueDepth=16;");
+  EXPECT_EQ(Value(Device(0), "DriverParameter"), "LinkSpeed=8;QueueDepth=16;");
+  // Board 1's string became the global one: its own key and board key go.
+  EXPECT_FALSE(reg::keyExists(reg::Hive::LocalMachine, AdapterKey(1)));
+  EXPECT_FALSE(reg::keyExists(reg::Hive::LocalMachine, Device(1)));
+  for (uint32_t board = 0; board < 2; ++board)
+    EXPECT_EQ(simhw::fabric::driverParamValue(MiniportBoard(board).scsiPort, "LinkSpeed"), 8u) << board;
+}
+
+// The registry refuses the write (the driver's keys are for administrators
+// and this caller is none): the running driver has the value, the
+// persistent change reports its failure, not success.
+TEST_F(DriverParams, AFailedPersistentWriteIsReportedAfterTheRunningDriverChanged) {
+  const struct {
+    int32_t flags;
+    uint32_t status;
+  } rows[] = {{kSetPersistent, 1}, {kSetPersistent | kSetGlobal, 1}, {0, 0}, {kSetGlobal, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.flags);
+    simhw::fabric::setDriverParamValue(MiniportBoard(0).scsiPort, "LinkTimeOut", 30);
+    reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
+    reg::Key parameters;
+    ASSERT_EQ(reg::createKey(reg::Hive::LocalMachine, kParameters, reg::kAllAccess, parameters), 0u);
+    ASSERT_EQ(reg::restrictToAdministrators(parameters), 0u);
+    reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 0);
+    EXPECT_EQ(Set(0, "LinkTimeOut=60", row.flags), row.status);
+    EXPECT_EQ(simhw::fabric::driverParamValue(MiniportBoard(0).scsiPort, "LinkTimeOut"), 60u);
+    reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
+    EXPECT_FALSE(Value(AdapterKey(0), "Parameters").has_value());
+    EXPECT_FALSE(Value(Global(), "DriverParameter").has_value());
+    reg::deleteTree(reg::Hive::LocalMachine, kParameters);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -136,6 +138,67 @@ TEST_F(PortDriverLab, TwoThreadsEachGetTheirOwnPortsTable) {
                                                 "ScanDown", "AutoMap"}));
   ASSERT_EQ(names[1].size(), 16u);
   EXPECT_EQ(names[1][0], "LinkSpeed");
+}
+
+// The count the driver reports sizes the list: more than the 64 entries its
+// buffer holds lists the 64, never what lies past them.
+TEST_F(PortDriverLab, AReportedCountPastTheBufferListsItsSixtyFourEntries) {
+  std::vector<uint8_t> identity(28, 0);
+  for (uint32_t w = 0; w < 2; ++w)
+    for (uint32_t b = 0; b < 4; ++b) identity[8 + 4 * w + 3 - b] = Wwn(0)[4 * w + b];
+  for (const uint32_t reported : {3u, 64u, 65u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(reported);
+    std::vector<uint8_t> table(4 + 64 * sizeof(DriverParamEntry), 0);
+    std::memcpy(table.data(), &reported, 4);
+    for (uint32_t i = 0; i < 64; ++i) {
+      DriverParamEntry e{};
+      std::snprintf(e.name, sizeof e.name, "Tune%02u", i);
+      e.high = 100;
+      e.currentValue = i;
+      std::memcpy(table.data() + 4 + i * sizeof e, &e, sizeof e);
+    }
+    using Reply = simhw::Script::Reply;
+    simhw::Script script;
+    script.device(DeviceName(0))
+        .expect(DeviceName(0), kIdentity, Reply::payload(0, identity))
+        .expect(DeviceName(0), kTable, Reply::payload(32, table));
+    simhw::ScopedScript use(script);
+    uint32_t count = 0;
+    ASSERT_EQ(BuildSli2DriverParamList(Wwn(0), &count), 0u);
+    const uint32_t listed = std::min(reported, 64u);
+    EXPECT_EQ(count, listed);
+    ASSERT_EQ(ThreadDriverParamList().port.size(), listed);
+    EXPECT_STREQ(ThreadDriverParamList().port.back().name, listed == 3 ? "Tune02" : "Tune63");
+    EXPECT_TRUE(script.verify().empty());
+  }
+}
+
+// Readers that do not ask the driver type (the diagnostic dump) walk both
+// halves of the thread's list: a count leaves only its own port's table
+// there, whichever port the thread counted before, also when it fails.
+TEST_F(PortDriverLab, ACountLeavesOnlyItsOwnPortsTableInTheThreadsList) {
+  const struct {
+    int before, port;
+    uint32_t failingControl;  // 0: none; else this request of 'port' fails
+    size_t miniport, portDriver;
+  } rows[] = {
+      {2, 1, 0, 16, 0}, {1, 2, 0, 0, 7}, {2, 0, 0, 0, 7}, {2, 1, 0x80010117, 0, 0}, {1, 0, kTable, 0, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "port " << row.before << " then " << row.port);
+    uint32_t count = 0;
+    ASSERT_EQ(GetDriverParamCount(Wwn(row.before), &count), 0u);
+    if (row.failingControl != 0) {
+      const std::string device = row.port == 1 || row.port == 3 ? DeviceOfBoard(static_cast<uint32_t>(BoardOfWwn(Wwn(row.port))))
+                                                                 : DeviceName(row.port);
+      simhw::faults::onControl(device, row.failingControl, {simhw::faults::Step::fail(31)});
+    }
+    const uint32_t status = GetDriverParamCount(Wwn(row.port), &count);
+    EXPECT_EQ(status == 0, row.failingControl == 0);
+    EXPECT_EQ(ThreadDriverParamList().miniport.size(), row.miniport);
+    EXPECT_EQ(ThreadDriverParamList().port.size(), row.portDriver);
+    simhw::faults::clear();
+  }
 }
 
 // Only "DriverTraceMask" and "Network" reach the running driver, each by

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "ApiTestSupport.h"
+#include "core/LocalAdapterTable.h"
 #include "lun/LunMasking.h"
 #include "lun/OasSetCalls.h"
 #include "plat/bytes.h"
+#include "plat/registry.h"
 #include "simhw/Faults.h"
 #include "simhw/RequestLog.h"
 #include "simhw/Storage.h"
@@ -42,6 +46,7 @@ class LunStorage : public ::testing::Test {
   void SetUp() override {
     simhw::LabBuilder b;
     b.fcAdapter("fc0", 0xE200, 1).targets(0, 1, 7);
+    b.function(0, simhw::FunctionKind::Fc).fc.targets[0].luns[6].usable = false;
     lab_ = apitest::PrepareHost(b.build());
     ASSERT_EQ(RM_InitLib(), 0u);
     port_ = apitest::FcPortWwns(lab_)[0];
@@ -121,6 +126,7 @@ TEST_F(LunStorage, StateSetterRefusals) {
       {-1, 1, kDriver, 4, true},     // every LUN can only be turned off
       {4, 1, 3, 4, true},            // an option beyond both is refused, not taken as done
       {4, 1, -1, 4, true},
+      {6, 1, kDriver, 45, false},  // listed but not usable
   };
   for (const Row& r : rows) {
     simhw::clearRequestLog();
@@ -130,6 +136,11 @@ TEST_F(LunStorage, StateSetterRefusals) {
       EXPECT_TRUE(simhw::readRequestLog().empty()) << "LUN " << r.lun;
     }
   }
+  // A LUN missing from the OAS list (of an initiator the driver has no pair for).
+  HBA_WWN vport{{0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x77}};
+  simhw::clearRequestLog();
+  EXPECT_EQ(LRM_SetOASLunState(port_, vport, target_, 4, 1, kDriver), 1u);
+  EXPECT_TRUE(simhw::requestsWithCode(kSetLunOasV2).empty());
 }
 
 TEST_F(LunStorage, StateSetterSendsTheLunsOsNumber) {
@@ -188,6 +199,132 @@ TEST_F(LunStorage, InfoSetterBacksOutAFailedDriverCallToThePreviousStateAndPrior
   simhw::clearRequestLog();
   EXPECT_EQ(LRM_SetOASLunInfo(port_, port_, target_, 3, &info), 4u);
   EXPECT_TRUE(simhw::readRequestLog().empty());
+}
+
+// A stored half that cannot be written (its registry key closed to this
+// caller): the call fails, the driver keeps what it had and the store what
+// it held. One row for each setter that writes both halves.
+TEST_F(LunStorage, BothHalvesWhoseStoredHalfCannotBeWrittenChangeNothing) {
+  namespace reg = plat::reg;
+  // What each store holds before: LUN 3 with optimized access, LUN 2 masked.
+  ASSERT_EQ(SetState(3, 1, kConfiguration), 0u);
+  ASSERT_EQ(LRM_SetLunMask(port_, target_, kConfiguration, 2, 1, kMaskLun), 0u);
+  ZDL_DriverInfo info{};
+  info.version = 4;
+  ASSERT_EQ(ZDL_GetDrvInfo(static_cast<uint32_t>(core::GetBoardNumberFromWwn(port_.wwn)), &info), 0);
+  const std::string services = "SYSTEM\\CurrentControlSet\\Services\\";
+  for (const std::string& key : {services + std::string(info.drvName, strnlen(info.drvName, 8)) + "\\Parameters",
+                                 services + "gnxftr"}) {
+    reg::Key k;
+    ASSERT_EQ(reg::openKey(reg::Hive::LocalMachine, key, reg::kAllAccess, k), plat::err::kSuccess) << key;
+    ASSERT_EQ(reg::restrictToAdministrators(k), plat::err::kSuccess) << key;
+  }
+  const auto driverOasLuns = [&] {
+    std::vector<uint32_t> luns;
+    for (const auto& pair : simhw::storage::oasPairs(scsiPort_))
+      for (const auto& l : pair.luns) luns.push_back(l.lun);
+    return luns;
+  };
+  const auto storedOasLuns = [&] {
+    std::vector<uint8_t> v1(4 + 36 * 7, 0);
+    plat::StoreU32(v1.data(), 0, 7);
+    EXPECT_EQ(LRM_GetOASLunList(port_, port_, target_, kConfiguration, v1.data()), 0u);
+    std::vector<uint32_t> luns;
+    for (uint32_t i = 0; i < plat::LoadU32(v1.data(), 0); ++i) luns.push_back(v1[4 + 36 * i + 1]);
+    return luns;
+  };
+  const auto maskedLuns = [&](uint32_t source) {
+    LunList l(8);
+    EXPECT_EQ(LRM_GetLunList(port_, target_, source, l.get()), 0u);
+    std::vector<uint32_t> luns;
+    for (uint32_t i = 0; i < l.get()->count; ++i)
+      if ((l.get()->entry[i].unmask & 1) == 0) luns.push_back(l.get()->entry[i].osLun);
+    return luns;
+  };
+  const std::vector<uint32_t> noLuns, lun3{3}, lun2{2};
+  EXPECT_EQ(driverOasLuns(), noLuns);
+  EXPECT_EQ(maskedLuns(kDriver), noLuns);
+
+  struct Row {
+    const char* name;
+    std::function<uint32_t()> call;
+  };
+  RM_OASLunInfo on{1, 7, {0, 0}, 4, 1};
+  const Row rows[] = {
+      {"OAS state", [&] { return SetState(4, 1, kBoth); }},
+      {"OAS setting", [&] { return LRM_SetOASLunInfo(port_, port_, target_, kBoth, &on); }},
+      {"LUN mask", [&] { return LRM_SetLunMask(port_, target_, kBoth, 5, 1, kMaskLun); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    apitest::SetAdministrator(false);
+    EXPECT_NE(r.call(), 0u);
+    apitest::SetAdministrator(true);
+    EXPECT_EQ(driverOasLuns(), noLuns) << "the driver as it was";
+    EXPECT_EQ(maskedLuns(kDriver), noLuns) << "the driver as it was";
+    EXPECT_EQ(storedOasLuns(), lun3) << "the store as it was";
+    EXPECT_EQ(maskedLuns(kConfiguration), lun2) << "the store as it was";
+  }
+}
+
+// The setting setter's refusals and the outcomes of its two halves, each
+// with the calls it made (the driver half at option 0, the stored at 1).
+TEST_F(LunStorage, InfoSetterRefusalsAndHalves) {
+  ASSERT_EQ(LRM_SetLunMask(port_, target_, kDriver, 2, 1, kMaskLun), 0u);
+  const uint8_t unknownInitiator[8] = {0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x77};
+  HBA_WWN vport{};
+  std::memcpy(vport.wwn, unknownInitiator, 8);
+  // An initiator the driver has no pair for: its list's status (22) as it is.
+  struct Refusal {
+    int32_t lun;
+    uint32_t state;
+    HBA_WWN initiator;
+    uint32_t status;
+  };
+  for (const Refusal& r : {Refusal{2, 1, port_, 375}, Refusal{300, 1, port_, 45}, Refusal{6, 1, port_, 45},
+                           Refusal{-1, 1, port_, 4}, Refusal{4, 1, vport, 22}}) {
+    SCOPED_TRACE(testing::Message() << "LUN " << r.lun);
+    simhw::clearRequestLog();
+    RM_OASLunInfo info{1, 7, {0, 0}, r.lun, r.state};
+    EXPECT_EQ(LRM_SetOASLunInfo(port_, r.initiator, target_, kBoth, &info), r.status);
+    EXPECT_TRUE(simhw::requestsWithCode(kSetLunOasV3).empty());
+  }
+
+  OasOn({4});  // on, priority 3
+  struct Half {
+    const char* name;
+    uint32_t driverStatus, storeStatus;
+    uint32_t status;
+    std::vector<uint32_t> options;  // of the calls made, in order
+  };
+  const Half halves[] = {
+      {"driver 17: backed out", 17, 0, 22, {0, 0}},
+      {"driver 18: backed out", 18, 0, 27, {0, 0}},
+      {"driver 5: nothing to back out", 5, 0, 27, {0}},
+      {"store 33: the driver backed out", 0, 33, 23, {0, 1, 0}},
+      {"both done", 0, 0, 0, {0, 1}},
+  };
+  for (const Half& h : halves) {
+    SCOPED_TRACE(h.name);
+    std::vector<uint32_t> options;
+    std::vector<std::pair<uint32_t, uint32_t>> settings;  // state, priority
+    storage::OasSetCalls calls;
+    calls.setOasLunV2 = [&](uint32_t, const ZDL_Wwn*, const ZDL_Wwn*, uint32_t option, ZDL_OASLunInfo* info) {
+      options.push_back(option);
+      settings.emplace_back(info->oasState, info->priority);
+      return option == 0 && options.size() == 1 ? h.driverStatus : option == 1 ? h.storeStatus : 0u;
+    };
+    storage::InstallOasSetCalls(calls);
+    RM_OASLunInfo info{1, 7, {0, 0}, 4, 0};
+    EXPECT_EQ(LRM_SetOASLunInfo(port_, port_, target_, kBoth, &info), h.status);
+    EXPECT_EQ(options, h.options);
+    if (!settings.empty()) {
+      EXPECT_EQ(settings.front(), std::make_pair(0u, 7u)) << "the change asked";
+    }
+    if (options.size() > 1 && options.back() == 0) {
+      EXPECT_EQ(settings.back(), std::make_pair(1u, 3u)) << "back to the previous state and priority";
+    }
+  }
 }
 
 TEST_F(LunStorage, OasListsCarryStateAndPriority) {

@@ -201,14 +201,14 @@ uint32_t ReadSection(const SectionRead& r, AdapterConfigInfo* info) {
   int32_t ipl = 0, max = 0;
   std::string settable;
   if (const uint32_t s = Int(group, "IPLMaxFunctionNumber", &ipl)) return s;
-  const uint32_t iplCount = static_cast<uint32_t>(ipl + 1) & kProfileCountMask;
+  const uint32_t iplCount = (static_cast<uint32_t>(ipl) + 1) & kProfileCountMask;
   Trace(kTraceDetail, "IPLMaxFunctionNumber=%d, IPLMaxFunctionCount set to %u.", ipl, iplCount);
   if (const uint32_t s = Text(group, "SettableMaxFunctionNumber", &settable)) return s;
   Trace(kTraceDetail, "SettableMaxFunctionNumber=%s, MCType=%d.", settable.c_str(), section.ports[0].mcType);
   uint32_t maxCount = 0;
   if (strcasecmp(settable.c_str(), "Yes") == 0) {
     if (const uint32_t s = Int(group, "MaxFunctionNumber", &max)) return s;
-    maxCount = static_cast<uint32_t>(max + 1) & kProfileCountMask;
+    maxCount = (static_cast<uint32_t>(max) + 1) & kProfileCountMask;
   }
   Trace(kTraceDetail, "bSettableMaxFunctionNumber=%s, MaxFuncCount=%u.", maxCount ? "TRUE" : "FALSE", maxCount);
   section.flags = (section.flags & ~((kProfileCountMask << kProfileMaxFunctionShift) |
@@ -344,7 +344,9 @@ uint32_t CRM_SetAriFuncs(const uint8_t* wwn, int32_t count) {
   }
   int32_t ipl = 0, max = 0;
   if (const uint32_t s = Int(configured, "IPLMaxFunctionNumber", &ipl)) return s;
-  if (count != -1 && static_cast<uint32_t>(count - 1) > static_cast<uint32_t>(ipl)) {
+  // The count comes from callers and remote requests, the maxima from the
+  // adapter: no arithmetic on them may wrap.
+  if (count != -1 && static_cast<uint32_t>(count) - 1 > static_cast<uint32_t>(ipl)) {
     Trace(kTraceDetail, "%sERROR: ariFunctionCount is out of range: ariFunctionCount=%d, IPLMaxFunctionNumber=%d",
           kName, count, ipl);
     return kStatusBadArgument;
@@ -354,11 +356,11 @@ uint32_t CRM_SetAriFuncs(const uint8_t* wwn, int32_t count) {
     Trace(kTraceDetail, "%sThe function count is already set to the default value. No changes made.", kName);
     return 0;
   }
-  if (count != -1 && count - 1 == max) {
+  if (count != -1 && int64_t{count} - 1 == max) {
     Trace(kTraceDetail, "%sNew function count equals current. No changes made.", kName);
     return 0;
   }
-  if (count != -1 && count != kDefaultAriCount && count != ipl + 1) return kStatusBadArgument;
+  if (count != -1 && count != kDefaultAriCount && int64_t{count} != int64_t{ipl} + 1) return kStatusBadArgument;
   Trace(kTraceDetail, "%sAll checks successful. Performing write", kName);
   if (count == -1 || count == kDefaultAriCount) {
     // Functions above the default count go back to none first.

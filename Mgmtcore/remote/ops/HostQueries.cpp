@@ -111,12 +111,13 @@ uint32_t RRM_GetAllNodeAddr(RM_HostAddr host, NodeAddrList* list) {
     list->NumberOfEntries = 0;
     return kOk;
   }
+  // The count must not claim more names than arrived, also when it only
+  // tells the caller how much room to make.
+  if (!reply.has(kNodeNamesOffset, static_cast<uint64_t>(n) * kNodeNameBytes)) return kBadData;
   if (capacity < n) {
     if (capacity != 0) list->NumberOfEntries = n;
     return kInsufficientBuffer;
   }
-  // The count must not claim more names than arrived.
-  if (!reply.has(kNodeNamesOffset, static_cast<uint64_t>(n) * kNodeNameBytes)) return kBadData;
   list->NumberOfEntries = n;
   list->Reserved = 0;
   std::memcpy(list->Names, reply.at(kNodeNamesOffset), static_cast<size_t>(n) * kNodeNameBytes);

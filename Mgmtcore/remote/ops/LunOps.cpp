@@ -1,7 +1,8 @@
 // Remote LUN lists, LUN masking and optimized-access (OAS) LUNs of a port
 // on another host. Every member answers by one rule: an accept is 0, a
 // reject with reason 0xFF its vendor-unique byte (0 counts as 1), any other
-// reply 1, a failed exchange the exchange's status. The OAS lists come in
+// reply 1, a failed exchange the exchange's status (the setters read the
+// byte that stands for 375 as 375). The OAS lists come in
 // pages: the first reply gives the total, further requests name the index
 // of the first entry still missing.
 #include <algorithm>
@@ -40,11 +41,21 @@ uint32_t RuleA(const ReplyView& reply) {
   return reply.rejected() && reply.reason() == kCtRejectVendor ? VendorStatus(reply) : kError;
 }
 
-// Sends a request built by 'fill' and answers by the rule; 'accepted' reads
+// The mask and OAS setters' refusal of a LUN that would be both masked and
+// OAS-enabled (375) reaches the client as the vendor byte's low 8 bits,
+// 119; no other status of these setters has those bits, so the byte stands
+// for 375 (as every agent sends it).
+constexpr uint32_t kMaskAndOas = 375;
+uint32_t SetterRule(const ReplyView& reply) {
+  const uint32_t s = RuleA(reply);
+  return s == (kMaskAndOas & 0xFF) ? kMaskAndOas : s;
+}
+
+// Sends a request built by 'fill' and answers by 'rule'; 'accepted' reads
 // an accept.
 template <class Fill, class Accepted>
 uint32_t Exchange(const ClientOperation& op, RM_HostAddr host, const uint8_t* port, uint32_t requestSize,
-                  uint32_t replyCapacity, Fill fill, Accepted accepted) {
+                  uint32_t replyCapacity, Fill fill, Accepted accepted, uint32_t (*rule)(const ReplyView&) = RuleA) {
   TraceLine(kLogEntry, "%s:", op.name);
   RemoteRequest request(op, requestSize, replyCapacity);
   if (request.allocStatus()) return request.allocStatus();
@@ -52,7 +63,7 @@ uint32_t Exchange(const ClientOperation& op, RM_HostAddr host, const uint8_t* po
   fill(request);
   if (const uint32_t s = request.issue(host, port); s != 0) return s;
   const ReplyView reply = request.reply();
-  if (const uint32_t s = RuleA(reply); s != kOk) return s;
+  if (const uint32_t s = rule(reply); s != kOk) return s;
   return accepted(reply);
 }
 constexpr auto kNothingToRead = [](const ReplyView&) { return kOk; };
@@ -110,6 +121,12 @@ uint32_t GetOasList(const OasForm& form, RM_HostAddr host, const uint8_t* port, 
         return false;
       }
       plat::StoreU32(caller, form.countAt, total);
+    } else if (const uint32_t now = reply.bigEndianWord(form.replyTotalAt); now > capacity) {
+      // The list grew past the caller's room between the pages: the agent's
+      // accept carries the new count alone (its padding is no entry).
+      plat::StoreU32(caller, form.countAt, now);
+      status = kMoreData;
+      return false;
     }
     // The entries this reply holds, each whole, as far as it really holds them.
     const uint32_t length = reply.effective();
@@ -175,7 +192,7 @@ uint32_t RRM_SetLunMask(RM_HostAddr host, const uint8_t* port, const uint8_t* ta
         r.bytes(32, port, 8);
         r.bytes(40, target, 8);
       },
-      kNothingToRead);
+      kNothingToRead, SetterRule);
 }
 
 uint32_t RRM_GetLunUnMaskByHba(RM_HostAddr host, const uint8_t* port, uint32_t option, uint32_t* state) {
@@ -222,7 +239,7 @@ uint32_t RRM_SetOASLunState(RM_HostAddr host, const uint8_t* port, const uint8_t
         r.bytes(32, vport, 8);
         r.bytes(40, target, 8);
       },
-      kNothingToRead);
+      kNothingToRead, SetterRule);
 }
 
 uint32_t RRM_SetOASLunInfo(RM_HostAddr host, const uint8_t* port, const uint8_t* vport, const uint8_t* target,
@@ -242,7 +259,7 @@ uint32_t RRM_SetOASLunInfo(RM_HostAddr host, const uint8_t* port, const uint8_t*
         r.bytes(36, vport, 8);
         r.bytes(44, target, 8);
       },
-      kNothingToRead);
+      kNothingToRead, SetterRule);
 }
 
 uint32_t RRM_GetOASLunList(RM_HostAddr host, const uint8_t* port, const uint8_t* vport, const uint8_t* target,

@@ -3,6 +3,7 @@
 // ports. The agent answers the command's data in an accept, or the sense
 // data of a check condition in a reject (reason 0xFF, explanation 0,
 // vendor-unique 17).
+#include <algorithm>
 #include <cstring>
 
 #include "remote/RemoteTrace.h"
@@ -39,6 +40,17 @@ bool copyData(const ReplyView& reply, void* to, uint32_t want) {
   if (!reply.has(kCtReplyDataOffset, want)) return false;
   std::memcpy(to, reply.at(kCtReplyDataOffset), want);
   return true;
+}
+
+// The sense bytes of a check-condition reject. The agent sends the reply in
+// whole words, so 18 bytes of fixed-format sense arrive with 2 bytes of
+// padding; such sense data tell their own length (8 + additional length).
+uint32_t SenseLength(const ReplyView& reply, uint32_t length) {
+  if (length < 8 || !reply.has(kCtReplyDataOffset, 8)) return length;
+  const uint8_t* sense = reply.at(kCtReplyDataOffset);
+  const uint8_t format = sense[0] & 0x7F;
+  if (format != 0x70 && format != 0x71) return length;
+  return std::min<uint32_t>(length, 8u + sense[7]);
 }
 
 uint32_t run(const ScsiOp& op, RM_HostAddr host, const uint8_t* port, const uint8_t* vport, const uint8_t* target,
@@ -80,6 +92,7 @@ uint32_t run(const ScsiOp& op, RM_HostAddr host, const uint8_t* port, const uint
   }
   if (reply.rejected() && reply.reason() == kCtRejectVendor && reply.explanation() == 0 &&
       reply.vendor() == kCheckConditionVendor) {
+    length = SenseLength(reply, length);
     if (length > senseSize) {
       if (op.command == Command::ReportLuns && !op.virtualPort) return kError;
       if (!copyData(reply, sense, senseSize)) return kBadData;

@@ -109,7 +109,9 @@ uint32_t AuthenticateUser(const char* user, const char* password, uint32_t* grou
   if (!credentialsFit(user, password, &userLength, &passwordLength)) return kLogonCredentialsBad;
   if (uint32_t s = authenticateUser_Windows(user, password); s != kLogonOk) return s;
   SecureClient& client = SecureClient::process();
-  client.storeCredentials(std::string(user, userLength), std::string(password, passwordLength), client.group());
+  // Views, not copies: the password is copied once, into the stored pair.
+  client.storeCredentials(std::string_view(user, userLength), std::string_view(password, passwordLength),
+                          client.group());
   uint32_t g = 0;
   uint32_t s = getUserGroup_Windows(user, &g);
   if (s == kLogonOk) {

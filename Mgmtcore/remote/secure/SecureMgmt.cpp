@@ -138,11 +138,15 @@ bool SecureClient::mode() const {
   return mode_;
 }
 
-void SecureClient::storeCredentials(const std::string& user, const std::string& password, uint32_t group) {
+void SecureClient::storeCredentials(std::string_view user, std::string_view password, uint32_t group) {
+  constexpr size_t kUserRoom = kUserFieldBytes - 1, kPasswordRoom = kPasswordFieldBytes - 1;
   std::lock_guard<std::mutex> lock(mu_);
-  if (!password_.empty()) OPENSSL_cleanse(password_.data(), password_.size());
-  user_ = user.substr(0, 31);
-  password_ = password.substr(0, 63);
+  // Room for the longest password from the start, so that no assignment
+  // moves it and leaves a copy behind in a freed buffer.
+  if (password_.capacity() < kPasswordRoom) password_.reserve(kPasswordRoom);
+  OPENSSL_cleanse(password_.data(), password_.capacity());
+  user_.assign(user.substr(0, kUserRoom));
+  password_.assign(password.substr(0, kPasswordRoom));
   group_ = group;
 }
 

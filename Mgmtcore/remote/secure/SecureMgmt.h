@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/SecretMask.h"
@@ -79,7 +80,9 @@ class SecureClient {
   // always 0.
   uint32_t setMode(bool on);
 
-  void storeCredentials(const std::string& user, const std::string& password, uint32_t group);
+  // Keeps the pair (at most 31 and 63 characters); the password it replaces
+  // is wiped, and the one it keeps is never moved to another buffer.
+  void storeCredentials(std::string_view user, std::string_view password, uint32_t group);
   void storeGroup(uint32_t group);
   // The stored pair as one whole (empty before any successful logon).
   void credentials(std::string* user, std::string* password) const;

@@ -6,14 +6,19 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "RemoteOpsTestSupport.h"
 #include "plat/bytes.h"
+#include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "remote/ops/RemoteOps.h"
@@ -66,6 +71,9 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
 }
 
 std::string Name(int i) { return "host_dump_" + std::to_string(i) + ".txt"; }
+
+// The position a chunk request asks for (network order in the payload).
+uint32_t Position(const AgentRequest& r) { return ntohl(plat::LoadU32(r.wire.data(), 128)); }
 
 class DumpOps : public RemoteFixture {
  protected:
@@ -165,20 +173,75 @@ TEST_F(DumpOps, FileComesInChunksIntoTheDumpFolder) {
     EXPECT_EQ(r.wire.size(), 388u);
     EXPECT_STREQ(reinterpret_cast<const char*>(&r.wire[132]), "fc0_dump.dmp");
     EXPECT_TRUE(std::equal(kWwn, kWwn + 8, r.wire.begin() + 112));
-    positions.push_back(ntohl(plat::LoadU32(r.wire.data(), 128)));
+    positions.push_back(Position(r));
   }
   EXPECT_EQ(positions, (std::vector<uint32_t>{0, 9096, 18192}));
 
   // Files of several megabytes are written a megabyte at a time while the
   // chunks arrive: the copy keeps every byte in its place. Each fetch here
   // replaces a longer copy with other bytes, of which nothing may remain.
+  // One request a chunk, none past the end.
   uint8_t seed = 11;
-  for (const size_t size : {(size_t{2} << 20) + 600001, size_t{2} << 20, size_t{20000}, size_t{0}}) {
+  for (const size_t size : {(size_t{2} << 20) + 600001, size_t{2} << 20, size_t{20000}, size_t{9097}, size_t{0}}) {
     SCOPED_TRACE(size);
     file = Pattern(size, seed++);
+    const size_t before = agent.requests().size();
     ASSERT_EQ(RRM_GetDumpFile(agent.handle(), kWwn, "big.dmp"), 0u);
     EXPECT_EQ(LocalBytes("big.dmp"), file);
+    EXPECT_EQ(agent.requests().size() - before, std::max<size_t>(1, (size + 9095) / 9096));
   }
+}
+
+// A fetch cut off while a chunk is unanswered: by the time-out, by the
+// library's stop, or by the agent going away. It fails with 1 and leaves
+// no local file, though two chunks of it had arrived.
+TEST_F(DumpOps, AFetchCutOffMidwayLeavesNoFile) {
+  struct Row {
+    const char* what;
+    std::function<void(plat::FakeClock&, ScriptedAgent&, std::future<uint32_t>&)> cut;
+  };
+  const std::vector<Row> rows = {
+      {"the third chunk's time-out",
+       [](plat::FakeClock& clock, ScriptedAgent&, std::future<uint32_t>& fetch) {
+         for (int i = 0; i < 100 && fetch.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready; ++i)
+           clock.advance(1000);
+       }},
+      {"the library stopping", [](plat::FakeClock&, ScriptedAgent&, std::future<uint32_t>&) { ExitOOBTransport(); }},
+      {"the agent going away", [](plat::FakeClock&, ScriptedAgent& agent, std::future<uint32_t>&) { agent.stop(); }},
+  };
+  const std::vector<uint8_t> file = Pattern(5 * 9096, 6);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    plat::FakeClock clock(plat::FakeClock::Mode::Manual);
+    plat::ScopedClock scoped(clock);
+    ExitOOBTransport();
+    ASSERT_EQ(InitOOBTransport(), 0u);
+    ScriptedAgent cutAgent;
+    std::future<uint32_t> fetch;
+    // The transport's threads run on the fake clock: stop them before it
+    // goes (and before the fetch is waited for, should it hang).
+    struct Stop {
+      ScriptedAgent& agent;
+      ~Stop() {
+        agent.stop();
+        ExitOOBTransport();
+      }
+    } stop{cutAgent};
+    cutAgent.setHandler([&](const AgentRequest& r) {
+      const uint32_t position = Position(r);
+      if (position == 2 * 9096) return AgentReply::none();
+      return Chunk(position == 0 ? static_cast<uint32_t>(file.size()) : 0,
+                   {file.begin() + position, file.begin() + position + 9096}, 9096);
+    });
+    ASSERT_EQ(cutAgent.start(), 0u);
+    fetch = std::async(std::launch::async, [&] { return RRM_GetDumpFile(cutAgent.handle(), kWwn, "cut.dmp"); });
+    ASSERT_TRUE(cutAgent.waitForRequests(3));
+    row.cut(clock, cutAgent, fetch);
+    ASSERT_EQ(fetch.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(fetch.get(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(Local("cut.dmp")));
+  }
+  ASSERT_EQ(InitOOBTransport(), 0u);
 }
 
 // Every failure leaves no local file; an empty file is a file.

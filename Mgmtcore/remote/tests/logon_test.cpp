@@ -68,6 +68,26 @@ TEST_F(Logon, AuthenticateUserResults) {
   }
 }
 
+// A computer in a workgroup has no domain to ask: the global-group query
+// fails and the local groups answer (group 3 for "svmlocaladmin").
+TEST_F(Logon, InAWorkgroupTheLocalGroupsAnswer) {
+  OpenTraceLog(0xFFFFFFFF);
+  uint32_t group = 0;
+  EXPECT_EQ(AuthenticateUser("localadmin", "Admin-pw1", &group), 0u);
+  EXPECT_EQ(group, 3u);
+  core::CloseRmLogFile();
+  const std::string log = TraceLogText();
+  auto line = [&](const char* start) {
+    const size_t at = log.find(start);
+    return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+  };
+  const std::string global = line("Calling NetUserGetGroups: userName=localadmin");
+  const std::string local = line("Calling NetUserGetLocalGroups: userName=localadmin");
+  ASSERT_FALSE(global.empty());
+  EXPECT_EQ(global.find("status=0"), std::string::npos) << global;
+  EXPECT_NE(local.find("status=0"), std::string::npos) << local;
+}
+
 TEST_F(Logon, LongestNamesAndStoredCredentials) {
   std::string user(31, 'n'), password(63, 'p');
   AddLocalUser(user, password, {"svmadmin"});

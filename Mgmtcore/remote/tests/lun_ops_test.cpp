@@ -123,6 +123,21 @@ TEST_F(LunOps, OasListWhosePagesStopShortGivesOneAndTheCountReceived) {
   EXPECT_EQ(agent.requests().size(), 101u);
 }
 
+// A list that grows past the caller's room while its pages come: the
+// agent's follow-up accept carries the new count alone, which is 7 and that
+// count, not one more entry.
+TEST_F(LunOps, OasListThatOutgrowsTheCallersRoomMidwayIsMoreData) {
+  agent.expect(0x01E7, OasV1Page(300, 0, 252));
+  agent.expect(0x01E7, OasV1Page(301, 0, 1));  // 152 bytes: the count, zeros after it
+  start();
+  std::vector<uint8_t> list(4 + 36 * 300, 0xEE);
+  plat::StoreU32(list.data(), 0, 300);
+  EXPECT_EQ(RRM_GetOASLunList(agent.handle(), kWwn, kWwn, kTargetWwn, 0, list.data()), 7u);
+  EXPECT_EQ(plat::LoadU32(list.data(), 0), 301u);
+  EXPECT_EQ(list[4 + 36 * 252], 0xEE) << "no entry made of the padding";
+  EXPECT_EQ(agent.requests().size(), 2u);
+}
+
 TEST_F(LunOps, LunListCopiesWhatTheReplyHolds) {
   auto lunReply = [](uint32_t claimed, uint32_t held) {
     std::vector<uint8_t> data(4 + 8 + 12 * size_t{held}, 0);
@@ -192,6 +207,20 @@ TEST_F(LunOps, SettersAndTheirStatuses) {
   EXPECT_EQ(r[3].wire.size(), 156u);
   EXPECT_TRUE(std::equal(kVport, kVport + 8, r[3].wire.begin() + 104 + 36));
   EXPECT_TRUE(std::equal(kVport, kVport + 8, r[4].wire.begin() + 104 + 32));
+}
+
+// An agent's 375 (a LUN masked and OAS-enabled at once) travels in the
+// vendor byte as 119: each setter gives its caller 375 again.
+TEST_F(LunOps, SettersHearTheMaskAndOasRefusalWhole) {
+  for (uint16_t code : {0x01E2, 0x01E6, 0x01EB, 0x01E4}) agent.expect(code, AgentReply::reject(0xFF, 0, 375 & 0xFF));
+  start();
+  const RM_HostAddr h = agent.handle();
+  const RM_OASLunInfo info{1, 7, {0, 0}, 4, 1};
+  EXPECT_EQ(RRM_SetLunMask(h, kWwn, kTargetWwn, 0, 3, 4, RM_LUNMASK_OP_80000001), 375u);
+  EXPECT_EQ(RRM_SetOASLunState(h, kWwn, kVport, kTargetWwn, 5, 1, 0), 375u);
+  EXPECT_EQ(RRM_SetOASLunInfo(h, kWwn, kVport, kTargetWwn, 0, &info), 375u);
+  uint32_t state = 0;
+  EXPECT_EQ(RRM_GetLunUnMaskByTarget(h, kWwn, kTargetWwn, 1, &state), 119u) << "a query never answers 375";
 }
 
 TEST(SwapLunListData, SwapsTheHeaderWordsAndEachOsLunOnly) {

@@ -268,6 +268,10 @@ TEST_F(RemoteOps, HostQueries) {
   std::vector<uint8_t> lying = names;
   lying[3] = 6;  // six names claimed, four sent
   agent.expect(0x0182, AgentReply::accept(lying));
+  agent.expect(0x0182, AgentReply::accept(lying));
+  std::vector<uint8_t> huge = names;
+  huge[0] = huge[1] = huge[2] = huge[3] = 0xFF;  // a count no reply can hold
+  agent.expect(0x0182, AgentReply::accept(huge));
   agent.expect(0x0183, AgentReply::accept(Cat({be(14), be(2), be(1)})));
   agent.expect(0x0183, AgentReply::accept(Cat({be(14), be(2), be(0)})));
   agent.expect(0x01A7, AgentReply::accept(be(0)));  // 4 bytes short
@@ -286,7 +290,10 @@ TEST_F(RemoteOps, HostQueries) {
   } list{};
   struct Row {
     uint32_t capacity, status, entries;
-  } rows[] = {{0, 191, 0}, {2, 191, 4}, {8, 0, 4}, {8, 188, 8}};
+  } rows[] = {{0, 191, 0}, {2, 191, 4}, {8, 0, 4},
+              // A count the names that arrived do not bear out is never
+              // handed on as the room a caller should make.
+              {8, 188, 8}, {2, 188, 2}, {2, 188, 2}};
   for (const Row& r : rows) {
     list.head.NumberOfEntries = r.capacity;
     EXPECT_EQ(RRM_GetAllNodeAddr(h, &list.head), r.status) << r.capacity;

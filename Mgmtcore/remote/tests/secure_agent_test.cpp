@@ -3,8 +3,15 @@
 // the trace log holds afterwards.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string_view>
 
 #include "RemoteOpsTestSupport.h"
 #include "remote/address/AddressTable.h"
@@ -171,6 +178,83 @@ TEST_F(SecureAgent, TheTraceLogHoldsNoPasswordAndNoDigestAtAnyLogBit) {
       EXPECT_EQ(log.find(std::string(reinterpret_cast<const char*>(wire + 40), 20)), std::string::npos);
     }
   }
+}
+
+// Where a text lies in this process's writable memory (heap, stacks,
+// data): the mappings are read through /proc/self/mem into a mapping of
+// the search's own, so the search leaves no copy behind and reads no page
+// that is not there. Very large mappings (a sanitizer's shadow) are passed
+// over.
+size_t CopiesInWritableMemory(std::string_view text) {
+  constexpr size_t kChunk = 1 << 20;
+  constexpr uint64_t kLargest = 1ull << 30;
+  void* scratch = ::mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (scratch == MAP_FAILED) return SIZE_MAX;
+  const uint64_t scratchAt = reinterpret_cast<uintptr_t>(scratch);
+  const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+  std::ifstream maps("/proc/self/maps");
+  size_t found = 0;
+  for (std::string line; mem >= 0 && std::getline(maps, line);) {
+    uint64_t from = 0, to = 0;
+    char perms[5] = {};
+    if (std::sscanf(line.c_str(), "%" SCNx64 "-%" SCNx64 " %4s", &from, &to, perms) != 3) continue;
+    if (perms[0] != 'r' || perms[1] != 'w' || from == scratchAt || to - from > kLargest) continue;
+    if (line.find("[vvar") != std::string::npos) continue;
+    // Chunks overlap by the text's length, so a copy across two is seen once.
+    for (uint64_t at = from; at < to;) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, to - at));
+      const ssize_t got = ::pread(mem, scratch, want, static_cast<off_t>(at));
+      if (got <= 0) break;
+      const char* begin = static_cast<const char*>(scratch);
+      const char* end = begin + got;
+      for (const char* p = begin; (p = static_cast<const char*>(::memmem(p, end - p, text.data(), text.size())));
+           ++p)
+        ++found;
+      if (static_cast<size_t>(got) < want || at + got >= to) break;
+      at += static_cast<uint64_t>(got) - (text.size() - 1);
+    }
+  }
+  if (mem >= 0) ::close(mem);
+  ::munmap(scratch, kChunk);
+  return found;
+}
+
+// A logon keeps the one copy of the password that later protected commands
+// use; no other copy of it, nor of a refused password, stays in memory on
+// either side (the agent's check runs in this process), and clearing the
+// credentials removes the last one. Passwords longer than a string's
+// inline room, so that every copy is on the heap; their last 24
+// characters are searched for, which an allocator's own words in a freed
+// block do not cover.
+TEST_F(SecureAgent, NoPasswordCopyOutlivesItsUse) {
+  static const char* const kPassword = "Residue-check-0123456789-abcdefghij-KLMNOP";
+  static const char* const kRefused = "Residue-check-9876543210-zyxwvutsrq-PONMLK";
+  const std::string_view kept = std::string_view(kPassword).substr(18);
+  const std::string_view refused = std::string_view(kRefused).substr(18);
+  ASSERT_EQ(plat::sec::addUser(plat::sec::Scope::Local, "operator", std::string_view(kPassword)), 0u);
+  ASSERT_EQ(plat::sec::addGroupMember(plat::sec::Scope::Local, "svmadmin", "operator"), 0u);
+  agent.setHandler([](const AgentRequest&) { return AgentReply::accept(); });
+  ASSERT_EQ(agent.start(), 0u);
+  secure::SecureClient::process().setMode(true);
+  ASSERT_EQ(CopiesInWritableMemory(kept), 0u) << "the search itself leaves none";
+
+  uint32_t group = 0;
+  EXPECT_EQ(AuthenticateUser("operator", kRefused, &group), 206u);
+  EXPECT_EQ(CopiesInWritableMemory(refused), 0u) << "a refused logon";
+  ASSERT_EQ(AuthenticateUser("operator", kPassword, &group), 0u);
+  EXPECT_EQ(CopiesInWritableMemory(kept), 1u) << "after the logon: the stored copy alone";
+  const uint8_t zero[8] = {};
+  ASSERT_EQ(RRM_UpgradeFirmware(agent.handle(), zero, kWwn, "fw.grp", 1), 0u);
+  ASSERT_EQ(secured().size(), 1u) << "the command went secured and passed the agent's check";
+  EXPECT_EQ(CopiesInWritableMemory(kept), 1u) << "after a protected command";
+  // The account's password changes: the agent's logon refuses the pair.
+  ASSERT_EQ(plat::sec::setPassword(plat::sec::Scope::Local, "operator", std::string_view(kRefused)), 0u);
+  EXPECT_NE(RRM_UpgradeFirmware(agent.handle(), zero, kWwn, "fw.grp", 1), 0u);
+  EXPECT_EQ(agent.requests().back().securityStatus, 206u);
+  EXPECT_EQ(CopiesInWritableMemory(kept), 1u) << "after the agent refused the logon";
+  EXPECT_EQ(CopiesInWritableMemory(refused), 0u) << "the account's new password";
+  secure::SecureClient::process().clearCredentials();
+  EXPECT_EQ(CopiesInWritableMemory(kept), 0u) << "after the credentials are cleared";
 }
 
 TEST(EndToEnd, ATableFormAddressReachesTheAgent) {

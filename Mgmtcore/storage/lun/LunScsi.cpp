@@ -138,7 +138,9 @@ uint32_t RefillNames(NameCache& cache, Wwn port) {
   core::WorkList list;
   uint32_t status = kError;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!list.Allocate(8 + uint64_t{capacity + 1} * sizeof(HBA_FCPSCSIENTRY))) return kBufferAllocation;
+    // Room for one more entry than asked, counted in 64 bits: a count the
+    // library reports near 2^32 must not wrap to a list of no room.
+    if (!list.Allocate(8 + (uint64_t{capacity} + 1) * sizeof(HBA_FCPSCSIENTRY))) return kBufferAllocation;
     auto* mapping = reinterpret_cast<HBA_FCPTARGETMAPPING*>(list.Data());
     mapping->NumberOfEntries = capacity;
     status = fetch(handle.get(), mapping);
@@ -147,7 +149,7 @@ uint32_t RefillNames(NameCache& cache, Wwn port) {
   }
   if (status != kOk) return kError;
   const auto* mapping = reinterpret_cast<const HBA_FCPTARGETMAPPING*>(list.Data());
-  const uint32_t n = std::min(mapping->NumberOfEntries, capacity + 1);
+  const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(mapping->NumberOfEntries, uint64_t{capacity} + 1));
   try {
     for (uint32_t i = 0; i < n; ++i) {
       const HBA_FCPSCSIENTRY& e = mapping->entry[i];

@@ -1,6 +1,8 @@
 // Channel management over a controller with two ports and their channels.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "config_fixture.h"
 
 namespace configtest {
@@ -45,10 +47,11 @@ class Channels : public ConfigTreeTest {
       const ChannelSpec& c = specs[i];
       NODA_Node* ch = instance(g, "Channel", static_cast<int>(i));
       const std::string fn = std::to_string(i);
-      const std::string mac = "00-90-FA-00-00-0" + fn;
+      char mac[24];
+      std::snprintf(mac, sizeof mac, "00-1F-2B-00-00-%02X", static_cast<unsigned>(i & 0xFF));
       props(ch, {{"Type", c.type}, {"MinBandwidth", c.min}, {"MaxBandwidth", c.max}, {"LogicalLinkState", c.state},
                  {"LPVID", c.lpvid}, {"OuterVLANID", c.outer}, {"FunctionNumber", fn.c_str()},
-                 {"vNICName", i == 0 ? "" : "vnic"}, {"MACAddress", mac.c_str()}});
+                 {"vNICName", i == 0 ? "" : "vnic"}, {"MACAddress", mac}});
       action(ch, "ConfigureQoS", {{"MinBandwidth"}, {"MaxBandwidth"}});
     }
   }
@@ -199,6 +202,48 @@ TEST_F(Channels, VlanOfNicChannels) {
   EXPECT_EQ(g_calls, (Calls{"set LPVID=30", "set LogicalLinkState=Disabled", "set LogicalLinkState=Enabled",
                             "set LogicalLinkState=Enabled", "set LPVID=30"}))
       << "UMC bounces a changed NIC channel, enables the FCoE one, leaves one without bandwidth";
+}
+
+// A port may report more channels than the record holds: the first 16 are
+// read and set, nothing lands past the record or the request.
+TEST_F(Channels, MoreChannelsThanTheRecordHolds) {
+  AddChannels(std::vector<ChannelSpec>(18, ChannelSpec{"NIC", "5", "100"}));
+  ChannelMgmtPortInfo info;
+  std::memset(&info, 0, sizeof info);
+  ASSERT_EQ(CRM_GetChannelMgmtPortInfo(kWwn, &info), 0u);
+  EXPECT_EQ(info.channels[0].channelCount, kMaxChannels);
+  EXPECT_EQ(info.channels[15].functionNumber, 0x15u) << "a hexadecimal text";
+  EXPECT_EQ(info.channels[15].mac[5], 0x0F);
+
+  ChannelMgmtPortInfo request{};
+  request.channels[0].settableMask = kSettableBandwidth;
+  for (auto& c : request.channels) c.minBandwidth = 5, c.maxBandwidth = 100;
+  g_calls.clear();
+  ASSERT_EQ(CRM_SetChannelMgmtPortInfo(kWwn, &request), 0u);
+  // Each channel's minimum first comes down to 1, then goes to 5.
+  EXPECT_EQ(g_calls.size(), 2 * kMaxChannels);
+}
+
+// Mode and supported-types texts fit 31 characters: a longer text is read
+// as its first 31.
+TEST_F(Channels, LongModeTextsAreCut) {
+  struct Case {
+    const char* supported;
+    const char* configured;
+    uint32_t mask;
+    int32_t type;
+  } cases[] = {
+      {"NPAR,VNIC2,VNIC2,VNIC2,VNIC2,VN,UMC", "UMC", 0x10 | 0x04, kMcUmc},
+      {"NPAR,VNIC2,VNIC2,VNIC2,UMC", "NPAR-and-a-long-tail-beyond-the-record", 0x10 | 0x04 | 0x01, kMcNpar},
+  };
+  for (const Case& c : cases) {
+    NODA_set_child_value(cm_, "SupportedMCTypes", "%s", c.supported);
+    Mode("UMC", c.configured);
+    ChannelMgmtCnaInfo info{};
+    ASSERT_EQ(CRM_GetChannelMgmtCNAInfo(kWwn, &info), 0u) << c.supported;
+    EXPECT_EQ(info.supportedMask, c.mask) << c.supported;
+    EXPECT_EQ(info.configuredType, c.type) << c.configured;
+  }
 }
 
 }  // namespace

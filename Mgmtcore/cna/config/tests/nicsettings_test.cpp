@@ -126,7 +126,7 @@ TEST_F(NicSettings, FailedLookupsTouchNoNode) {
 }
 
 TEST_F(NicSettings, VirtualFunctions) {
-  const char* macs[] = {"00-90-FA-00-00-01", "00-90-FA-00-00-02", "00-90-FA-00-00-03"};
+  const char* macs[] = {"00-1F-2B-00-00-01", "00-1F-2B-00-00-02", "00-1F-2B-00-00-03"};
   const char* rates[] = {"10000", "100", "2500"};
   for (int i = 0; i < 3; ++i) {
     NODA_Node* vf = instance(nic_, "NICLogicalHBA", i);
@@ -153,7 +153,7 @@ TEST_F(NicSettings, VirtualFunctions) {
   for (const Case& c : cases) {
     VirtualFunctionProperties p{};
     p.version = 1;
-    const uint8_t mac[8] = {0x00, 0x90, 0xFA, 0x00, 0x00, c.last, 0, 0};
+    const uint8_t mac[8] = {0x00, 0x1F, 0x2B, 0x00, 0x00, c.last, 0, 0};
     uint64_t key = 0;
     std::memcpy(&key, mac, 8);
     ASSERT_EQ(CRM_GetVirtualFunctionProperties(kWwn, key, &p), 0u) << int(c.last);

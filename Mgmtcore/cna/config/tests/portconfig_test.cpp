@@ -54,7 +54,7 @@ class Profiles : public ConfigTreeTest {
           const FunctionSpec& f = ports[i].second[j];
           NODA_Node* fn = instance(p, "Function", static_cast<int>(j));
           props(fn, {{"FunctionNumber", f.number}, {"Protocol", f.protocol}, {"SRIOVState", f.sriov},
-                     {"MACAddress", "00-90-FA-00-00-01"}});
+                     {"MACAddress", "00-1F-2B-00-00-01"}});
           if (profile == configured_) props(fn, {{"State", f.state}, {"AvailableProtocols", f.available}});
         }
       }
@@ -163,6 +163,40 @@ TEST_F(Profiles, AriFunctionCount) {
       << "functions 8 and 9 go to none, the profile is written back, then the count";
   NODA_set_child_value(configured_, "SettableMaxFunctionNumber", "No");
   EXPECT_EQ(CRM_SetAriFuncs(kWwn, 16), kStatusNotSupported);
+}
+
+// Counts come from callers and remote requests, the maxima from the
+// adapter: any 32-bit value is refused or taken without wrapping.
+TEST_F(Profiles, AriCountsAtTheEndsOfTheirRange) {
+  Ports({{"none", {{"NIC", "0"}}}});
+  struct Case {
+    const char* ipl;
+    const char* max;
+    int32_t count;
+    uint32_t status;
+    Calls calls;
+  } cases[] = {
+      {"15", "7", INT32_MIN, kStatusBadArgument, {}},
+      {"15", "7", INT32_MAX, kStatusBadArgument, {}},
+      {"15", "7", -2, kStatusBadArgument, {}},
+      {"2147483647", "7", 16, kStatusBadArgument, {}},
+      {"2147483647", "7", INT32_MAX, kStatusBadArgument, {}},
+      {"15", "2147483647", 16, 0, {"SetMaxFunctionNumber(15)"}},
+      {"15", "-2147483648", INT32_MIN, kStatusBadArgument, {}},
+  };
+  for (const Case& c : cases) {
+    NODA_set_child_value(configured_, "IPLMaxFunctionNumber", "%s", c.ipl);
+    NODA_set_child_value(configured_, "MaxFunctionNumber", "%s", c.max);
+    g_calls.clear();
+    EXPECT_EQ(CRM_SetAriFuncs(kWwn, c.count), c.status) << c.ipl << " " << c.max << " " << c.count;
+    EXPECT_EQ(g_calls, c.calls) << c.ipl << " " << c.max << " " << c.count;
+  }
+  // A read keeps the counts modulo 64 whatever the adapter says.
+  NODA_set_child_value(configured_, "IPLMaxFunctionNumber", "2147483647");
+  NODA_set_child_value(configured_, "MaxFunctionNumber", "2147483647");
+  auto info = Read();
+  EXPECT_EQ(info->configured.flags >> kProfileMaxFunctionShift & kProfileCountMask, 0u);
+  EXPECT_EQ(info->configured.flags >> kProfileIplMaxFunctionShift & kProfileCountMask, 0u);
 }
 
 TEST_F(Profiles, FactoryDefaults) {

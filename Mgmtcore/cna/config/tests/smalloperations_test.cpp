@@ -36,14 +36,14 @@ class SmallOperations : public ConfigTreeTest {
 
 TEST_F(SmallOperations, DeadNicPortsOfDeadControllersOnly) {
   const char* zero = "00-00-00-00-00-00";
-  Controller(0, "dead", {{"00-90-FA-00-00-01", zero}, {zero, "00-90-FA-00-00-02"}, {zero, zero}});
-  Controller(1, "Alive", {{"00-90-FA-00-01-01", zero}});
+  Controller(0, "dead", {{"00-1F-2B-00-00-01", zero}, {zero, "00-1F-2B-00-00-02"}, {zero, zero}});
+  Controller(1, "Alive", {{"00-1F-2B-00-01-01", zero}});
   DeadNicPortEntry list[4] = {};
   uint32_t count = 4;
   EXPECT_EQ(CRM_ListDeadNicPorts(list, &count), kStatusNoMac) << "the last function has no MAC";
   ASSERT_EQ(count, 2u);
-  EXPECT_EQ(Mac(list[0]), "00-90-FA-00-00-01") << "the permanent address first";
-  EXPECT_EQ(Mac(list[1]), "00-90-FA-00-00-02") << "else the current one";
+  EXPECT_EQ(Mac(list[0]), "00-1F-2B-00-00-01") << "the permanent address first";
+  EXPECT_EQ(Mac(list[1]), "00-1F-2B-00-00-02") << "else the current one";
   EXPECT_STREQ(list[1].SerialNumber, "KS1234567");
   EXPECT_STREQ(list[1].ModelNumber, "KV-9000");
 
@@ -52,13 +52,13 @@ TEST_F(SmallOperations, DeadNicPortsOfDeadControllersOnly) {
 }
 
 TEST_F(SmallOperations, DeadNicPortsBeyondTheRoom) {
-  Controller(0, "Dead", {{"00-90-FA-00-00-01", ""}, {"00-90-FA-00-00-02", ""}, {"00-90-FA-00-00-03", ""}});
-  Controller(1, "Dead", {{"00-90-FA-00-01-01", ""}, {"00-90-FA-00-01-02", ""}, {"00-90-FA-00-01-03", ""}});
+  Controller(0, "Dead", {{"00-1F-2B-00-00-01", ""}, {"00-1F-2B-00-00-02", ""}, {"00-1F-2B-00-00-03", ""}});
+  Controller(1, "Dead", {{"00-1F-2B-00-01-01", ""}, {"00-1F-2B-00-01-02", ""}, {"00-1F-2B-00-01-03", ""}});
   DeadNicPortEntry list[4] = {};
   uint32_t count = 4;
   EXPECT_EQ(CRM_ListDeadNicPorts(list, &count), kStatusBufferTooSmall);
   EXPECT_EQ(count, 4u) << "the count is left as it came";
-  EXPECT_EQ(Mac(list[3]), "00-90-FA-00-01-01");
+  EXPECT_EQ(Mac(list[3]), "00-1F-2B-00-01-01");
 }
 
 TEST_F(SmallOperations, FruVpdKeywordForm) {

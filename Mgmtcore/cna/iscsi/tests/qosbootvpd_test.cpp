@@ -2,7 +2,11 @@
 // of a converged function.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "cna/config/ConfigCommon.h"
 #include "iscsi_fixture.h"
@@ -92,6 +96,53 @@ TEST_F(QosBootVpd, VpdOfTheFunction) {
     tagStatus_ = lookup;
     length = 1536;
     EXPECT_EQ(CRM_GetCNAVPD(kIscsiWwn, buffer.data(), &length), lookup == 64 ? 64u : 106u) << lookup;
+  }
+}
+
+// What the VPD texts hold decides the bytes and the status: nine texts of
+// digit pairs (a node value holds 255 characters: 127 pairs), a capacity
+// from 1024 to 1536 bytes.
+TEST_F(QosBootVpd, VpdTextsAndCapacities) {
+  NODA_Node* vpd = group(physical_, "VPD");
+  std::string full;
+  for (int i = 0; i < 127; ++i) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02X", (i * 7 + 1) & 0xFF);
+    full += pair;
+  }
+  struct Case {
+    const char* what;
+    std::vector<std::string> texts;  // VPDData0.. (the rest empty)
+    uint32_t capacity;
+    uint32_t status;
+    uint32_t length;                     // on return
+    std::vector<uint8_t> first, last;  // the first bytes, the last bytes written
+    bool cleared;                        // nothing was converted into the buffer
+  } cases[] = {
+      {"an odd digit makes a byte of its own", {"0a1", "", "4B"}, 1024, 0, 3, {0x0A, 0x01, 0x4B}, {0x4B}, false},
+      {"every text at its longest", std::vector<std::string>(9, full), 1536, 0, 9 * 127, {0x01, 0x08},
+       {static_cast<uint8_t>((125 * 7 + 1) & 0xFF), static_cast<uint8_t>((126 * 7 + 1) & 0xFF)}, false},
+      {"longest texts beyond the capacity", std::vector<std::string>(9, full), 1100, 7, 0, {}, {}, false},
+      {"capacity below the least", {"4B56"}, 1023, 7, 1023, {}, {}, true},
+      {"capacity above the most", {"4B56"}, 1537, 4, 0, {}, {}, true},
+  };
+  for (int i = 0; i < 9; ++i) prop(vpd, ("VPDData" + std::to_string(i)).c_str(), "");
+  for (const Case& c : cases) {
+    for (int i = 0; i < 9; ++i)
+      NODA_set_child_value(vpd, ("VPDData" + std::to_string(i)).c_str(), "%s",
+                           i < static_cast<int>(c.texts.size()) ? c.texts[i].c_str() : "");
+    std::vector<uint8_t> buffer(1600, 0xEE);
+    uint32_t length = c.capacity;
+    EXPECT_EQ(CRM_GetCNAVPD(kIscsiWwn, buffer.data(), &length), c.status) << c.what;
+    EXPECT_EQ(length, c.length) << c.what;
+    for (size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(buffer[i], c.first[i]) << c.what << " byte " << i;
+    for (size_t i = 0; i < c.last.size(); ++i)
+      EXPECT_EQ(buffer[c.length - c.last.size() + i], c.last[i]) << c.what << " from the end " << i;
+    if (c.cleared) {
+      EXPECT_EQ(std::count(buffer.begin(), buffer.begin() + c.capacity, 0), static_cast<long>(c.capacity))
+          << c.what << ": the caller's bytes stay cleared";
+    }
+    EXPECT_EQ(buffer[c.capacity], 0xEE) << c.what << ": nothing past the capacity";
   }
 }
 

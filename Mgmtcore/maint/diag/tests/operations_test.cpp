@@ -567,6 +567,16 @@ TEST_F(OperationsTest, DPortResultsWhileTheStartRuns) {
     EXPECT_NE(sent, "FCOE_GET_DPORT_RESULTS");
     EXPECT_NE(sent, "reset");
   }
+  // The start may show "starting" before its command is in its wait: moved
+  // earlier, the clock would leave that wait's end a second ahead for good.
+  const auto held = [&] {
+    const uint64_t end = clock_.tickMs() + 1000;
+    for (uint64_t deadline : clock_.waitDeadlines())
+      if (deadline == end) return true;
+    return false;
+  };
+  while (!held() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_TRUE(held()) << "the start's command waits on the clock";
   clock_.advance(1000);
   EXPECT_EQ(WaitDPort(kNewer, id).Words[1], kDPortStarted);
 }

@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "plat/clock.h"
@@ -37,7 +38,15 @@ bool OobLookPolicy::machineHasIdleProcessors() {
   // One reader takes the sample; the others go on with the last one.
   if (now >= due && nextSampleMs_.compare_exchange_strong(due, now + kSampleEveryMs, std::memory_order_relaxed)) {
     Load load;
-    idle_.store(probe_(&load) && load.runnable < load.processors, std::memory_order_relaxed);
+    bool idle = false;
+    if (probe_(&load)) {
+      const uint32_t sample = std::min<uint32_t>(load.runnable, 1u << 20) * 16;
+      const uint32_t last = runnable16_.load(std::memory_order_relaxed);
+      const uint32_t average = last == kNoSample ? sample : last - last / 4 + sample / 4;
+      runnable16_.store(average, std::memory_order_relaxed);
+      idle = uint64_t{average} + 16 < uint64_t{load.processors} * 16;
+    }
+    idle_.store(idle, std::memory_order_relaxed);
   }
   return idle_.load(std::memory_order_relaxed);
 }

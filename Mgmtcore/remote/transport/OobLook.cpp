@@ -13,12 +13,13 @@ namespace remote {
 
 bool OobLookPolicy::readLoad(Load* out) {
   // "0.52 0.58 0.59 3/1024 12345": the fourth field counts the running
-  // and runnable threads, this reader among them.
-  const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  // and runnable threads, this reader among them. The file stays open for
+  // the process: each read from its start is a fresh figure, one system
+  // call instead of three.
+  static const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   char text[128];
-  const ssize_t n = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
   if (n <= 0) return false;
   text[n] = '\0';
   double a, b, c;

@@ -251,10 +251,11 @@ TEST(ClientEndings, AReplyCutShortTimesOutAndItsLateRestIsSkipped) {
   EXPECT_EQ(std::string(next.reply().begin(), next.reply().begin() + next.replyLength()), "RIGHT");
 }
 
-// Requests and closes on several threads at once: every request ends
-// (none hangs), a request that got no reply never reads as success, and a
-// reply reaches only the caller whose bytes it answers. Run under the
-// sanitizer builds too: the callers' own reads race the close.
+// Requests and closes (or stops of the half) on several threads at once:
+// every request ends (none hangs), a request that got no reply never
+// reads as success nor reports reply bytes, and a reply reaches only the
+// caller whose bytes it answers. Run under the sanitizer builds too: the
+// callers' own reads race the close.
 TEST(ClientEndings, ClosesRacingRequestsNeverReportSuccessWithoutTheReply) {
   OobServerHalf server;
   ASSERT_EQ(server.start(0,
@@ -266,46 +267,49 @@ TEST(ClientEndings, ClosesRacingRequestsNeverReportSuccessWithoutTheReply) {
                          },
                          kLoopbackV4),
             0u);
-  OobClientHalf client;
-  ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
   const RM_HostAddrV2 address = *OobParseAddress("127.0.0.1", server.port());
-  std::atomic<int> wrong{0}, answered{0};
-  for (uint32_t round = 0; round < 40; ++round) {
-    uint32_t handle = 0;
-    ASSERT_EQ(client.open(&handle, address, 0), 0u);
-    std::vector<std::thread> callers;
-    for (uint32_t t = 0; t < 3; ++t) {
-      callers.emplace_back([&, t] {
-        for (uint32_t i = 0;; ++i) {
-          std::vector<uint8_t> body(1 + (round * 7 + t * 13 + i) % 200, static_cast<uint8_t>(round + t + i));
-          std::vector<uint8_t> reply(body.size(), 0);
-          uint32_t length = static_cast<uint32_t>(reply.size());
-          uint32_t rc = client.request(handle, body.data(), static_cast<uint32_t>(body.size()), reply.data(), &length,
-                                       10);
-          if (rc == 0) {
-            bool ok = length == body.size();
-            for (size_t k = 0; ok && k < body.size(); ++k) ok = reply[k] == static_cast<uint8_t>(body[k] ^ 0xFF);
-            if (!ok) ++wrong;
-            ++answered;
-            continue;
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "closed");
+    OobClientHalf client;
+    std::atomic<int> wrong{0}, answered{0};
+    for (uint32_t round = 0; round < 25; ++round) {
+      ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
+      uint32_t handle = 0;
+      ASSERT_EQ(client.open(&handle, address, 0), 0u);
+      std::vector<std::thread> callers;
+      for (uint32_t t = 0; t < 3; ++t) {
+        callers.emplace_back([&, t] {
+          for (uint32_t i = 0;; ++i) {
+            std::vector<uint8_t> body(1 + (round * 7 + t * 13 + i) % 200, static_cast<uint8_t>(round + t + i));
+            std::vector<uint8_t> reply(body.size(), 0);
+            uint32_t length = static_cast<uint32_t>(reply.size());
+            uint32_t rc = client.request(handle, body.data(), static_cast<uint32_t>(body.size()), reply.data(),
+                                         &length, 10);
+            if (rc == 0) {
+              bool ok = length == body.size();
+              for (size_t k = 0; ok && k < body.size(); ++k) ok = reply[k] == static_cast<uint8_t>(body[k] ^ 0xFF);
+              if (!ok) ++wrong;
+              ++answered;
+              continue;
+            }
+            if (rc != kOobClosing && rc != kOobNotStarted && rc != kOobBadHandle && rc != kOobBroken) ++wrong;
+            if (length != 0) ++wrong;
+            return;
           }
-          if (rc != kOobClosing && rc != kOobBadHandle && rc != kOobBroken) ++wrong;
-          if (length != 0 && rc != kOobBadHandle) ++wrong;
-          return;
-        }
-      });
+        });
+      }
+      // Let some requests through, then end the connection under them.
+      const int seen = answered.load();
+      waitUntil([&] { return answered.load() >= seen + 3; }, 1000);
+      EXPECT_EQ(stop ? client.stop() : client.close(handle), 0u);
+      for (std::thread& c : callers) c.join();
+      EXPECT_EQ(client.openCount(), 0u);
+      if (!stop) client.stop();
     }
-    // Let some requests through, then close under them.
-    const int seen = answered.load();
-    waitUntil([&] { return answered.load() >= seen + 3; }, 1000);
-    EXPECT_EQ(client.close(handle), 0u);
-    for (std::thread& c : callers) c.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(answered.load(), 0);
   }
-  EXPECT_EQ(wrong.load(), 0);
-  EXPECT_GT(answered.load(), 0);
-  EXPECT_EQ(client.openCount(), 0u);
 }
-
 
 // ---- the server half
 

@@ -49,11 +49,15 @@ uint32_t OobConnectionCache::get(uint32_t* handle, const RM_HostAddrV2& address,
     }
   }
 
+  const uint32_t start = client_.startCount();
   uint32_t fresh = 0;
   if (uint32_t rc = client_.open(&fresh, address, localPort)) return rc;
-  if (handle) *handle = fresh;
 
   Guard g(lock_);
+  // The half stopped (and may have started again) since the open: the
+  // connection went with it, and its handle may name one of the new start.
+  if (!client_.started() || client_.startCount() != start) return kOobNotStarted;
+  if (handle) *handle = fresh;
   if (!(flags_ & kCacheOn)) return 0;
   if (!entries_.empty() && entries_.front().inUse && matches(entries_.front(), address, localPort)) return 0;
   if (entries_.size() >= kMaxEntries) {
@@ -117,6 +121,15 @@ void OobConnectionCache::flush(bool all) {
   }
 }
 
+uint32_t OobConnectionCache::shutdown() {
+  // Under the cache lock: a connection opened meanwhile is not cached
+  // after the flush (get() sees the stop), so no entry outlives the half.
+  Guard g(lock_);
+  for (const OobCacheEntry& e : entries_) client_.close(e.handle);
+  entries_.clear();
+  return client_.stop();
+}
+
 std::vector<OobCacheEntry> OobConnectionCache::entries() {
   Guard g(lock_);
   return {entries_.begin(), entries_.end()};
@@ -128,10 +141,7 @@ using remote::OobConnectionCache;
 
 uint32_t InitOOBTransport() { return KvtOBTcpSockStartClient(); }
 
-uint32_t ExitOOBTransport() {
-  OobConnectionCache::process().flush(true);
-  return KvtOBTcpSockStopClient();
-}
+uint32_t ExitOOBTransport() { return OobConnectionCache::process().shutdown(); }
 
 uint32_t GetOOBConnection(uint32_t* handle, const RM_HostAddrV2* address, uint16_t localPort, int forced) {
   if (!address) return 1001;

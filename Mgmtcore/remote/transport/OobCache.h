@@ -39,6 +39,9 @@ class OobConnectionCache {
   uint32_t control(uint32_t flags);
   // Closes and drops the entries not in use, or every entry.
   void flush(bool all);
+  // Closes and drops every entry, then stops the client half (the library
+  // exit); its status.
+  uint32_t shutdown();
 
   std::vector<OobCacheEntry> entries();
   OobClientHalf& client() { return client_; }

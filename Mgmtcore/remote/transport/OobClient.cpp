@@ -36,7 +36,8 @@ uint32_t OobClientHalf::start(const OobHostIdentity& identity) {
   Guard g(global_);
   if (started_) return kOobAlreadyStarted;
   openCount_ = 0;
-  generation_ = 0;
+  // The generation runs on from the last start: a handle kept from before
+  // a stop never names a connection of this start (it finds nothing).
   frameTag_ = 0;
   identity_ = identity;
   if (!send_.start([this] { sendLoop(); })) return kOobStartupFailed;
@@ -44,6 +45,7 @@ uint32_t OobClientHalf::start(const OobHostIdentity& identity) {
     send_.stop();
     return kOobStartupFailed;
   }
+  ++starts_;
   started_ = true;
   return 0;
 }
@@ -231,8 +233,9 @@ void OobClientHalf::readOwnReply(uint32_t handle, int fd, OobWaiter& waiter) {
     }
     done.signalAll();
     if (!at) continue;  // a full buffer was worked off for a reply just placed
-    const ssize_t n = ::recv(fd, at, room, 0);
-    const int error = errno;
+    ssize_t n = -1;
+    int error = EAGAIN;
+    receiveLookingFirst(fd, at, room, waiter, &n, &error);
     {
       Guard s(slots_[slot].lock);
       if (reading->detached) break;
@@ -256,6 +259,20 @@ void OobClientHalf::readOwnReply(uint32_t handle, int fd, OobWaiter& waiter) {
     }
   }
   if (!signalled) waiter.wait();
+}
+
+void OobClientHalf::receiveLookingFirst(int fd, uint8_t* at, uint32_t room, const OobWaiter& waiter, ssize_t* n,
+                                        int* error) {
+  // A completion from another thread (time-out, close) ends the looks.
+  const uint64_t startNs = OobSpinPolicy::nowNs();
+  if (!OobLookForBytes(
+          fd, at, room, startNs, replyLook_.budgetNs(), [&] { return !waiter.signalled(); }, n, error)) {
+    if (waiter.signalled()) return;
+    *n = ::recv(fd, at, room, 0);
+    *error = errno;
+  }
+  if (*n > 0 || (*n < 0 && OobMapSocketError(*error) == kOobWouldBlock))
+    replyLook_.record(OobSpinPolicy::nowNs() - startNs);
 }
 
 uint32_t OobClientHalf::request(uint32_t handle, const uint8_t* request, uint32_t length, uint8_t* reply,

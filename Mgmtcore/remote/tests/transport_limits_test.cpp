@@ -1,0 +1,144 @@
+// The client half at its limits: 32 connections, 20 request records a
+// connection, and replies matched by frame tag only among the requests of
+// the connection they arrive on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plat/handles.h"
+#include "remote/testing/RawPeer.h"
+#include "remote/transport/OobClient.h"
+#include "remote/transport/OobStatus.h"
+#include "TransportTestSupport.h"
+
+namespace remote::testing {
+namespace {
+
+// A request queued with an event, with room for a short reply.
+struct Queued {
+  plat::Handle done = plat::createEvent("", true, false);
+  uint8_t reply[32] = {};
+  uint32_t length = sizeof reply;
+  uint32_t status = 0xFFFF;
+  Queued() = default;
+  Queued(const Queued&) = delete;
+  ~Queued() { plat::closeHandle(done); }
+  uint32_t queue(OobClientHalf& client, uint32_t handle, const std::string& body) {
+    return client.queueRequest(handle, reinterpret_cast<const uint8_t*>(body.data()),
+                               static_cast<uint32_t>(body.size()), reply, &length, 30, OobCompletion{done, nullptr},
+                               &status);
+  }
+  bool completed(uint32_t ms = 5000) { return plat::waitForSingleObject(done, ms) == plat::kWaitObject0; }
+  std::string text() const { return std::string(reinterpret_cast<const char*>(reply), length); }
+};
+
+TEST(ClientLimits, ThirtyTwoConnectionsAndTheNextWhenOneCloses) {
+  RawListener listener("127.0.0.1", 0, 64);
+  ASSERT_TRUE(listener.valid());
+  OobClientHalf client;
+  ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
+  std::vector<uint32_t> handles(OobClientHalf::kSlots);
+  std::vector<RawStream> peers;
+  for (uint32_t& h : handles) {
+    ASSERT_EQ(client.open(&h, listener.address(), 0), 0u);
+    peers.push_back(listener.accept());
+  }
+  uint32_t extra = 0xABCD;
+  EXPECT_EQ(client.open(&extra, listener.address(), 0), kOobNoSlot);
+  EXPECT_EQ(client.openCount(), OobClientHalf::kSlots);
+
+  ASSERT_EQ(client.close(handles[5]), 0u);
+  EXPECT_TRUE(peers[5].peerClosed());
+  ASSERT_EQ(client.open(&extra, listener.address(), 0), 0u);
+  EXPECT_EQ(extra & 0xFFFF, handles[5] & 0xFFFF);  // the freed slot, under a new handle
+  EXPECT_NE(extra, handles[5]);
+  RawStream peer = listener.accept();
+  // The new connection carries its own requests; the old handle finds nothing.
+  AsyncRequest r(client, extra, Bytes("new"), 16, 30);
+  auto frame = peer.readFrame();
+  ASSERT_TRUE(frame.has_value());
+  ASSERT_TRUE(peer.send(MakeFrame(frame->tag, Bytes("ok"))));
+  EXPECT_EQ(r.wait(), 0u);
+  EXPECT_EQ(client.connectionState(handles[5]), std::nullopt);
+}
+
+// Twenty requests out on one connection, answered in reverse order: each
+// gets its own reply; a 21st is refused while all records are taken and
+// queued again once a reply freed one.
+TEST(ClientLimits, TwentyRequestsOutOnOneConnectionEachGetTheirOwnReply) {
+  RawListener listener;
+  ASSERT_TRUE(listener.valid());
+  OobClientHalf client;
+  ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
+  uint32_t handle = 0;
+  ASSERT_EQ(client.open(&handle, listener.address(), 0), 0u);
+  RawStream peer = listener.accept();
+
+  std::vector<std::unique_ptr<Queued>> out;
+  std::vector<RawFrame> frames;
+  for (uint32_t i = 0; i < OobConnection::kRequestRecords; ++i) {
+    out.push_back(std::make_unique<Queued>());
+    ASSERT_EQ(out.back()->queue(client, handle, "q" + std::to_string(i)), kOobQueued) << i;
+    auto f = peer.readFrame();
+    ASSERT_TRUE(f.has_value());
+    frames.push_back(*f);
+  }
+  Queued refused;
+  EXPECT_EQ(refused.queue(client, handle, "one too many"), kOobNoRequestRecord);
+  EXPECT_EQ(refused.length, 0u);
+  EXPECT_FALSE(refused.completed(0));
+
+  for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+    const std::string body(it->payload.begin(), it->payload.end());
+    ASSERT_TRUE(peer.send(MakeFrame(it->tag, Bytes("re:" + body))));
+  }
+  for (uint32_t i = 0; i < out.size(); ++i) {
+    ASSERT_TRUE(out[i]->completed()) << i;
+    EXPECT_EQ(out[i]->status, 0u) << i;
+    EXPECT_EQ(out[i]->text(), "re:q" + std::to_string(i));
+  }
+  Queued again;
+  ASSERT_EQ(again.queue(client, handle, "again"), kOobQueued);
+  auto f = peer.readFrame();
+  ASSERT_TRUE(f.has_value());
+  ASSERT_TRUE(peer.send(MakeFrame(f->tag, Bytes("fine"))));
+  ASSERT_TRUE(again.completed());
+  EXPECT_EQ(again.text(), "fine");
+}
+
+// A peer that writes one connection's reply on another connection: the
+// frame is skipped there, each request completes only with the reply that
+// came on its own connection.
+TEST(ClientLimits, AReplyOnAnotherConnectionIsNotTaken) {
+  RawListener listener;
+  ASSERT_TRUE(listener.valid());
+  OobClientHalf client;
+  ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
+  uint32_t a = 0, b = 0;
+  ASSERT_EQ(client.open(&a, listener.address(), 0), 0u);
+  RawStream peerA = listener.accept();
+  ASSERT_EQ(client.open(&b, listener.address(), 0), 0u);
+  RawStream peerB = listener.accept();
+
+  AsyncRequest onA(client, a, Bytes("on a"), 16, 30);
+  AsyncRequest onB(client, b, Bytes("on b"), 16, 30);
+  auto fa = peerA.readFrame();
+  auto fb = peerB.readFrame();
+  ASSERT_TRUE(fa && fb);
+  ASSERT_NE(fa->tag, fb->tag);  // one counter for all connections
+  ASSERT_TRUE(peerA.send(MakeFrame(fb->tag, Bytes("B's reply on A"))));
+  EXPECT_FALSE(onB.wait(100).has_value());
+  EXPECT_FALSE(onA.finished());
+  ASSERT_TRUE(peerB.send(MakeFrame(fb->tag, Bytes("b ok"))));
+  ASSERT_TRUE(peerA.send(MakeFrame(fa->tag, Bytes("a ok"))));
+  ASSERT_EQ(onA.wait(), 0u);
+  ASSERT_EQ(onB.wait(), 0u);
+  EXPECT_EQ(std::string(onA.reply().begin(), onA.reply().begin() + onA.replyLength()), "a ok");
+  EXPECT_EQ(std::string(onB.reply().begin(), onB.reply().begin() + onB.replyLength()), "b ok");
+}
+
+}  // namespace
+}  // namespace remote::testing

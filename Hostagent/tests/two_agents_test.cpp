@@ -707,38 +707,63 @@ void TwoAgents::StartSecureDefaultHostA(simhw::FunctionKind kind, std::array<uin
 }
 
 // Every attribute list of every Fibre Channel and FCoE port of a host
-// (HBA, port, statistics, server), read through its agent, is byte for
+// (HBA, discovery, port, statistics, server, a LUN's), read through its agent, is byte for
 // byte the list that host reads for itself: both ends convert each value
 // by its id, and the agent's builders are the host's own.
 TEST_F(TwoAgents, AttributeListsThroughTheAgentAreTheHostsOwn) {
   client_ = plat::systemRoot();
   hosts_.push_back(
       std::make_unique<AgentHost>(HostSpec{"127.0.0.3", "HOSTE", {}, 0}, false, simhw::defaultLab("HOSTE")));
-  std::vector<std::array<uint8_t, 8>> ports;
+  // Each port with its first target's WWN and first LUN (as the target
+  // mappings give it), where it has one.
+  struct Port {
+    std::array<uint8_t, 8> wwpn{};
+    std::vector<std::string> target;
+  };
+  std::vector<Port> ports;
   for (const simhw::Adapter& a : simhw::currentLab().adapters)
     for (const auto& p : a.ports)
       for (const simhw::Function& f : p.functions)
         if (f.kind == simhw::FunctionKind::Fc || f.kind == simhw::FunctionKind::Fcoe) {
-          std::array<uint8_t, 8> wwpn{};
-          std::memcpy(wwpn.data(), f.fc.wwpn.data(), 8);
-          ports.push_back(wwpn);
+          Port port;
+          std::memcpy(port.wwpn.data(), f.fc.wwpn.data(), 8);
+          if (!f.fc.targets.empty() && !f.fc.targets[0].luns.empty()) {
+            std::array<uint8_t, 8> target{};
+            std::memcpy(target.data(), f.fc.targets[0].wwpn.data(), 8);
+            char lun[17];
+            std::snprintf(lun, sizeof lun, "%016llx",
+                          static_cast<unsigned long long>(f.fc.targets[0].luns[0].lun << 48));
+            port.target = {WwnHex(target), lun};
+          }
+          ports.push_back(port);
         }
   plat::setSystemRoot(client_);
   ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
   ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
   ASSERT_GE(ports.size(), 6u) << "the FC and the FCoE ports of the lab";
-  for (const std::array<uint8_t, 8>& port : ports) {
-    SCOPED_TRACE(WwnHex(port));
-    std::map<std::string, std::string> remote = Ask(*hosts_[0], {"lists"}, &port);
-    std::map<std::string, std::string> local = AskWithTheLibrary(
-        hosts_[0]->root(), {"listslocal", hosts_[0]->spec().address, std::to_string(kPort), WwnHex(port)});
-    for (const char* list : {"hbalist", "portlist", "statslist", "serverlist"}) {
+  size_t lunLists = 0;
+  for (const Port& port : ports) {
+    SCOPED_TRACE(WwnHex(port.wwpn));
+    std::vector<std::string> args = {"lists"};
+    args.insert(args.end(), port.target.begin(), port.target.end());
+    std::map<std::string, std::string> remote = Ask(*hosts_[0], args, &port.wwpn);
+    std::vector<std::string> localArgs = {"listslocal", hosts_[0]->spec().address, std::to_string(kPort),
+                                          WwnHex(port.wwpn)};
+    localArgs.insert(localArgs.end(), port.target.begin(), port.target.end());
+    std::map<std::string, std::string> local = AskWithTheLibrary(hosts_[0]->root(), localArgs);
+    std::vector<const char*> lists = {"hbalist", "discoverylist", "portlist", "statslist", "serverlist"};
+    if (!port.target.empty()) {
+      lists.push_back("lunlist");
+      ++lunLists;
+    }
+    for (const char* list : lists) {
       SCOPED_TRACE(list);
       EXPECT_EQ(remote[list].rfind("0 ", 0), 0u) << remote[list].substr(0, 40);
       EXPECT_GT(remote[list].size(), 20u) << "a list with entries";
       EXPECT_EQ(remote[list], local[list]);
     }
   }
+  EXPECT_GE(lunLists, 1u) << "a LUN behind some port";
 }
 
 // A converged function's event log of 40 entries comes through the agent

@@ -122,6 +122,21 @@ KVT_EXPORT RM_STATUS RM_ListAllDeadNicPorts(RM_HostAddr host, DeadNicPortEntry* 
                          .local = [&] { return RM_ListDeadNicPorts(list, count); }});
 }
 
+// This host's node tree only: no host is named.
+KVT_EXPORT RM_STATUS RM_GetNodaPropValFromPath(const char* path, char* value, uint32_t* length, int32_t* nodaStatus) {
+  return cnaconfig::CRM_GetNodaPropValFromPath(path, value, length, nodaStatus);
+}
+
+KVT_EXPORT RM_STATUS RM_SetNodaPropValFromPath(const char* path, const char* value, int32_t length,
+                                               int32_t* nodaStatus) {
+  return cnaconfig::CRM_SetNodaPropValFromPath(path, value, length, nodaStatus);
+}
+
+KVT_EXPORT RM_STATUS RM_DoNodaActionFromPath(const char* path, uint32_t count, const char* const* parameters,
+                                             int32_t* nodaStatus) {
+  return cnaconfig::CRM_DoNodaActionFromPath(path, count, parameters, nodaStatus);
+}
+
 // The SAN report's host list is not kept by this build yet: no hosts.
 KVT_EXPORT RM_STATUS RM_GetReportHostCount(uint8_t* count) {
   if (count != nullptr) *count = 0;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -336,6 +337,99 @@ TEST_F(Auth, TheStoreIsForAdministratorsAndNoTraceHoldsAPassword) {
   EXPECT_EQ(trace.find("chap-secret"), std::string::npos);
   EXPECT_EQ(fileText(std::filesystem::path(plat::systemRoot()) / "simhw" / "requests.jsonl").find("chap-secret"),
             std::string::npos);
+}
+
+constexpr uint32_t AUTH_INIT = 0x80000332;
+constexpr uint32_t AUTH_STATUS = 0x80000334;
+
+// The state of a configured, started pair comes back as the driver gives
+// it: five state bytes, the flag byte's two low bits (the caller's other
+// bits kept), the two words; the start went to that pair.
+TEST_F(Auth, TheStateOfAPairIsCopiedAsTheDriverGivesIt) {
+  ZDL_AuthConfig c = config(0, 1, true);
+  ZDL_AuthPasswordEntry current{};
+  ASSERT_EQ(ZDL_SetAuthConfig(0, &c, &current), 0u);
+  ZDL_AuthPassword p = passwords(0, 1, 2, 1);
+  ASSERT_EQ(ZDL_SetAuthPassword(0, &p), 0u);
+  ASSERT_EQ(ZDL_EnableAuthentication(0), 0u);
+  simhw::clearRequestLog();
+  ASSERT_EQ(ZDL_InitiateAuthentication(0, wwnOf(portWwn(0)), wwnOf(remoteWwn(1))), 0u);
+  const auto started = simhw::requestsWithCode(AUTH_INIT);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].fields.value("remote", ""), simhw::wwnText(remoteWwn(1)));
+
+  ZDL_AuthStatus st{};
+  std::memcpy(st.localWwpn, portWwn(0).data(), 8);
+  std::memcpy(st.remoteWwpn, remoteWwn(1).data(), 8);
+  st.flags = 0xF0;
+  ASSERT_EQ(ZDL_GetAuthStatus(0, &st), 0u);
+  const uint8_t state[5] = {1, 1, 1, 2, 1};
+  EXPECT_EQ(std::memcmp(st.state, state, 5), 0);
+  EXPECT_EQ(st.flags, 0xF3);
+  EXPECT_EQ(st.value24, 2u);     // the mode
+  EXPECT_EQ(st.value28, 0x2du);  // the time-out
+}
+
+// The driver's answers to a state request, and a request that fails; the
+// caller's record is written only on success.
+TEST_F(Auth, StateRequestStatusesMapToResults) {
+  const struct {
+    uint32_t driverStatus;
+    bool fails;
+    uint32_t result;
+  } rows[] = {{1, false, 32773}, {2, false, 32773}, {3, false, 32773}, {11, false, 32781},
+              {12, false, 32819}, {4, false, 32818}, {9, false, 32818}, {0, true, 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.driverStatus);
+    simhw::faults::onControl(zdltest::scsiName(scsiPortOf(0)), AUTH_STATUS,
+                             {row.fails ? Step::fail(31) : Step::rc(row.driverStatus)});
+    ZDL_AuthStatus st{};
+    std::memcpy(st.localWwpn, portWwn(0).data(), 8);
+    st.flags = 0x5C;
+    EXPECT_EQ(ZDL_GetAuthStatus(0, &st), row.result);
+    EXPECT_EQ(st.flags, 0x5C);
+    EXPECT_EQ(st.value24, 0u);
+  }
+  ZDL_AuthStatus st{};
+  simhw::clearRequestLog();
+  EXPECT_EQ(ZDL_GetAuthStatus(7, &st), 32780u);
+  EXPECT_TRUE(simhw::requestsWithCode(AUTH_STATUS).empty());
+  EXPECT_EQ(clock_.sleptMs(), 0u);  // no mismatch pause here
+}
+
+// A deletion the driver refuses, or that cannot carry its current
+// password, keeps the stored pair; one the driver takes removes it.
+TEST_F(Auth, TheStoredPairGoesOnlyWithTheDriversDeletion) {
+  const struct {
+    uint16_t currentLength;
+    std::optional<uint32_t> driverStatus;  // none: the driver's own answer
+    uint32_t result;
+    bool sent, stored;
+  } rows[] = {{0, 3u, 32773, true, true}, {0, 7u, 32779, true, true}, {129, std::nullopt, 32774, false, true},
+              {12, std::nullopt, 0, true, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "length " << row.currentLength << " status " << row.driverStatus.value_or(0));
+    ZDL_AuthConfig c = config(0, 1, false);
+    ZDL_AuthPasswordEntry current{};
+    ASSERT_EQ(ZDL_SetAuthConfig(0, &c, &current), 0u);
+    current.length = row.currentLength;
+    current.type = 1;
+    if (row.driverStatus) simhw::faults::onControl(zdltest::scsiName(scsiPortOf(0)), AUTH_CONFIG, {Step::rc(*row.driverStatus)});
+    simhw::clearRequestLog();
+    EXPECT_EQ(ZDL_DeleteAuthConfig(0, wwnOf(portWwn(0)), wwnOf(remoteWwn(1)), &current), row.result);
+    EXPECT_EQ(simhw::requestsWithCode(AUTH_CONFIG).size(), row.sent ? 1u : 0u);
+    EXPECT_EQ(reg::keyExists(reg::Hive::LocalMachine, pairPath(0, 1)), row.stored);
+    simhw::faults::clear();
+  }
+  // A configuration write that cannot carry its current password sends
+  // nothing either.
+  ZDL_AuthConfig c = config(0, 2, false);
+  ZDL_AuthPasswordEntry current{};
+  current.length = 129;
+  simhw::clearRequestLog();
+  EXPECT_EQ(ZDL_SetAuthConfig(0, &c, &current), 32774u);
+  EXPECT_TRUE(simhw::requestsWithCode(AUTH_CONFIG).empty());
+  EXPECT_FALSE(reg::keyExists(reg::Hive::LocalMachine, pairPath(0, 2)));
 }
 
 }  // namespace

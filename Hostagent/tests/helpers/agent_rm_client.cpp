@@ -4,8 +4,9 @@
 // answer.
 //
 //   agent_rm_client attrs HOST PORT WWN          HBA, port, statistics and server attributes
-//   agent_rm_client lists HOST PORT WWN          the whole HBA, port, statistics and server attribute
-//                                                lists as hex (listslocal: of this host's port)
+//   agent_rm_client lists HOST PORT WWN [TARGET LUN]  the whole HBA, discovery, port, statistics and
+//                                                server attribute lists as hex, and with a target WWN
+//                                                and a LUN that LUN's (listslocal: of this host's port)
 //   agent_rm_client secure HOST PORT WWN USER PW  log on, then a protected command (0x011F)
 //   agent_rm_client cnasecure HOST PORT WWN USER PW  log on, then the protected converged
 //                                                configuration changes (0x0702, 0x0606, 0x0740, 0x0707)
@@ -430,30 +431,44 @@ void AskOstrel(RM_HostAddr host, HBA_WWN wwn) {
   std::printf("badtest %u\n", RM_OstrelTest(host, wwn, 11, 0, 0, 0, 0, 0, 0));
 }
 
-// The four attribute lists of a port, each whole as hex: "<name> <status> <bytes>".
-void AskLists(RM_HostAddr host, HBA_WWN wwn) {
+// An attribute list whole as hex: "<name> <status> <bytes>", the bytes
+// being the list's own extent (the statistics leave the caller's size as
+// given).
+void PrintList(const char* name, uint32_t status, const uint8_t* list, uint32_t capacity) {
+  uint32_t extent = 4;
+  for (uint32_t n = Word(list, 0), i = 0; i < n && extent + 4 <= capacity; ++i) extent += 4 + Half(list, extent + 2);
+  std::string bytes;
+  char byte[3];
+  for (uint32_t i = 0; status == 0 && i < extent && i < capacity; ++i) {
+    std::snprintf(byte, sizeof byte, "%02x", list[i]);
+    bytes += byte;
+  }
+  std::printf("%s %u %s\n", name, status, bytes.c_str());
+}
+
+// The attribute lists of a port; with a target WWN and a LUN (16 hex
+// digits each) also that LUN's.
+void AskLists(RM_HostAddr host, HBA_WWN wwn, const char* target, const char* lun) {
   using Read = RM_STATUS (*)(RM_HostAddr, HBA_WWN, RM_AttributeList*, uint32_t*);
   const std::pair<const char*, Read> reads[] = {{"hbalist", RM_GetHBAAttributes},
+                                                {"discoverylist", RM_GetDiscoveryAttributes},
                                                 {"portlist", RM_GetPortAttributes},
                                                 {"statslist", RM_GetPortStatistics},
                                                 {"serverlist", RM_GetServerAttributes}};
+  alignas(4) static uint8_t buffer[16384];
   for (const auto& [name, read] : reads) {
-    alignas(4) static uint8_t buffer[16384];
     std::memset(buffer, 0, sizeof buffer);
     uint32_t size = sizeof buffer;
     const uint32_t s = read(host, wwn, reinterpret_cast<RM_AttributeList*>(buffer), &size);
-    // The list's own extent: the statistics leave the caller's size as given.
-    uint32_t extent = 4;
-    for (uint32_t n = Word(buffer, 0), i = 0; i < n && extent + 4 <= sizeof buffer; ++i)
-      extent += 4 + Half(buffer, extent + 2);
-    std::string bytes;
-    char byte[3];
-    for (uint32_t i = 0; s == 0 && i < extent && i < sizeof buffer; ++i) {
-      std::snprintf(byte, sizeof byte, "%02x", buffer[i]);
-      bytes += byte;
-    }
-    std::printf("%s %u %s\n", name, s, bytes.c_str());
+    PrintList(name, s, buffer, sizeof buffer);
   }
+  HBA_WWN targetWwn{};
+  if (target == nullptr || lun == nullptr || !ParseWwn(target, &targetWwn)) return;
+  std::memset(buffer, 0, sizeof buffer);
+  uint32_t size = sizeof buffer;
+  const uint32_t s = RM_GetLunAttributes(host, wwn, targetWwn, std::strtoull(lun, nullptr, 16),
+                                         reinterpret_cast<RM_AttributeList*>(buffer), &size);
+  PrintList("lunlist", s, buffer, sizeof buffer);
 }
 
 // Every node the port sees, asked with room for 64.
@@ -537,7 +552,7 @@ int main(int argc, char** argv) {
   } else if (mode == "nodes") {
     AskNodes(host, wwn);
   } else if (mode == "lists" || mode == "listslocal") {
-    AskLists(mode == "lists" ? host : RM_HostAddr{}, wwn);
+    AskLists(mode == "lists" ? host : RM_HostAddr{}, wwn, argc >= 7 ? argv[5] : nullptr, argc >= 7 ? argv[6] : nullptr);
   } else if (mode == "sff" || mode == "sfflocal") {
     AskSff(mode == "sff" ? host : RM_HostAddr{}, wwn);
   } else {

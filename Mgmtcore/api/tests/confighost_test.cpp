@@ -118,6 +118,17 @@ TEST_F(ConfigHost, NoDeadControllerNoEntries) {
   EXPECT_EQ(count, 0u);
 }
 
+// Target mode never runs on this host's ports: an update has nothing to
+// do there, and another host's port is not this host's to update.
+TEST_F(ConfigHost, TargetModeUpdateOfThisHostsPortsOnly) {
+  Start(false);
+  const auto ports = FcPorts(lab_);
+  ASSERT_FALSE(ports.empty());
+  EXPECT_EQ(RM_UpdateTargetMode(ports[0].second), 0u);
+  const HBA_WWN other{{0x10, 0, 0, 0x1F, 0x2B, 0x7E, 0x7E, 0x7E}};
+  EXPECT_EQ(RM_UpdateTargetMode(other), 122u);
+}
+
 // Each thread's parameter list is its own: a value read is never another
 // thread's.
 TEST_F(ConfigHost, DriverParameterValuesOnTwoThreads) {

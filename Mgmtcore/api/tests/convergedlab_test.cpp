@@ -4,6 +4,7 @@
 // personalities and the virtual functions behind its first NIC function.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -185,6 +186,48 @@ TEST_F(ConvergedLab, FirmwareCommandLineAnswersGoToTheNamedFile) {
   const simhw::Adapter& cna0 = lab_.adapters[2];
   ASSERT_EQ(cna0.id, "cna0");
   EXPECT_EQ(text, "> version\nfirmware " + cna0.firmwareVersion + "\nboot " + cna0.bootVersion + "\n");
+}
+
+// A new ARI function count goes to the controller for its next start:
+// only the allowed counts are sent, the active one changes at the reboot.
+TEST_F(ConvergedLab, AriCountWaitsForTheReboot) {
+  simhw::cna::updateControllerState("cna0", [](nlohmann::json& m) {
+    m["ariIpl"] = 15;
+    m["activeMaxPf"] = 7;
+  });
+  auto state = [] { return simhw::cna::controllerState("cna0"); };
+  struct Case {
+    uint32_t count;
+    uint32_t status;
+    uint32_t next;  // the controller's maximum function number for its next start
+  } cases[] = {
+      {12, 4, 7}, {0, 4, 7}, {17, 4, 7}, {0x80000000u, 4, 7}, {0x7FFFFFFFu, 4, 7}, {8, 0, 7}, {16, 0, 15},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RM_SetAriFuncs(kHere, Cna0(0), c.count), c.status) << c.count;
+    EXPECT_EQ(state().value("ariNext", state().value("activeMaxPf", 0u)), c.next) << c.count;
+    EXPECT_EQ(state().value("activeMaxPf", 0u), 7u) << c.count << ": nothing changes before the reboot";
+  }
+  simhw::cna::reboot("cna0");
+  EXPECT_EQ(state().value("activeMaxPf", 0u), 15u);
+}
+
+// The node tree of this host by path, through the front: the first
+// controller's serial number is one of the lab's converged adapters'.
+TEST_F(ConvergedLab, NodeTreeByPath) {
+  char serial[64] = {};
+  uint32_t length = sizeof serial;
+  int32_t noda = -1;
+  ASSERT_EQ(RM_GetNodaPropValFromPath("/Vandrel0/SerialNumber", serial, &length, &noda), 0u);
+  std::vector<std::string> serials;
+  for (const auto& a : lab_.adapters) serials.push_back(a.serial);
+  EXPECT_NE(std::find(serials.begin(), serials.end(), serial), serials.end()) << serial;
+  length = 2;
+  EXPECT_EQ(RM_GetNodaPropValFromPath("/Vandrel0/SerialNumber", serial, &length, &noda), 7u);
+  EXPECT_EQ(length, std::strlen(serial)) << "the length it needs";
+  EXPECT_EQ(RM_GetNodaPropValFromPath("/Vandrel0/NoSuchProperty", serial, &length, &noda), 27u);
+  EXPECT_EQ(RM_SetNodaPropValFromPath("/V", "x", 2, &noda), 4u);
+  EXPECT_EQ(RM_DoNodaActionFromPath("/Vandrel0/NoSuchAction", 0, nullptr, &noda), 27u);
 }
 
 TEST_F(ConvergedLab, SixtyFourVirtualFunctions) {

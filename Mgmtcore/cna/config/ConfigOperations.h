@@ -47,6 +47,18 @@ uint32_t CRM_GetVirtualFunctionProperties(const uint8_t* wwn, uint64_t mac, Virt
 // *count: room on entry, entries written on return; 29 (count unchanged)
 // when they do not fit; 32 when the last function had no MAC address.
 uint32_t CRM_ListDeadNicPorts(DeadNicPortEntry* list, uint32_t* count);
+// One property or action of the node tree named by a path ("/Vandrel0/
+// ..."; "/" or "\\" between names, at least three characters): 4 for a bad
+// path or argument, 27 for a name not found. A read answers 7 with the
+// value's length when it is longer than *length; a secret reads as an empty
+// value. *nodaStatus: NODA's last status after a failed read or write, the
+// action's raw status (114 when it is not 0). The caller's path is not
+// changed.
+uint32_t CRM_GetNodaPropValFromPath(const char* path, char* value, uint32_t* length, int32_t* nodaStatus);
+uint32_t CRM_SetNodaPropValFromPath(const char* path, const char* value, int32_t length, int32_t* nodaStatus);
+// 'parameters': "Name=value" texts, names matched without regard to case.
+uint32_t CRM_DoNodaActionFromPath(const char* path, uint32_t count, const char* const* parameters,
+                                  int32_t* nodaStatus);
 // The keyword form (256 bytes) of the FRU VPD of the WWN's adapter.
 uint32_t CRM_GetFRUVPD(const uint8_t* wwn, uint8_t* buffer, uint32_t* length);
 // The firmware writes its answer to 'fileName'.

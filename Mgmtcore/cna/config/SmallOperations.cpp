@@ -147,6 +147,36 @@ uint32_t CRM_ListDeadNicPorts(DeadNicPortEntry* list, uint32_t* count) {
   return status;
 }
 
+namespace {
+
+// The path resolution cuts the text at its separators: it works on a copy.
+template <typename Call>
+uint32_t OnPathCopy(const char* path, int32_t* nodaStatus, Call call) {
+  if (nodaStatus == nullptr) return kStatusBadArgument;
+  *nodaStatus = 0;
+  if (path == nullptr) return kStatusBadArgument;
+  std::string copy(path);
+  return call(copy.data());
+}
+
+}  // namespace
+
+uint32_t CRM_GetNodaPropValFromPath(const char* path, char* value, uint32_t* length, int32_t* nodaStatus) {
+  return OnPathCopy(path, nodaStatus,
+                    [&](char* p) { return mal::MAL_GetNodaPropValFromPath(p, value, length, nodaStatus); });
+}
+
+uint32_t CRM_SetNodaPropValFromPath(const char* path, const char* value, int32_t length, int32_t* nodaStatus) {
+  return OnPathCopy(path, nodaStatus,
+                    [&](char* p) { return mal::MAL_SetNodaPropValFromPath(p, value, length, nodaStatus); });
+}
+
+uint32_t CRM_DoNodaActionFromPath(const char* path, uint32_t count, const char* const* parameters,
+                                  int32_t* nodaStatus) {
+  return OnPathCopy(path, nodaStatus,
+                    [&](char* p) { return mal::MAL_DoNodaActionFromPath(p, count, parameters, nodaStatus); });
+}
+
 uint32_t CRM_GetFRUVPD(const uint8_t* wwn, uint8_t* buffer, uint32_t* length) {
   if (buffer == nullptr || length == nullptr) return kStatusBadArgument;
   std::memset(buffer, 0, *length);

@@ -662,6 +662,18 @@ RM_STATUS RM_CloseKvtSecLibrary(void);
  * provider and every other address with this host's ports. */
 RM_STATUS RM_ListDeadNicPorts(DeadNicPortEntry* list, uint32_t* count);
 RM_STATUS RM_ListAllDeadNicPorts(RM_HostAddr host, DeadNicPortEntry* list, uint32_t* count);
+/* One property or action of this host's converged-adapter node tree named
+ * by a path ("/Vandrel0/..."): 4 for a bad path or argument, 27 for a name
+ * not found, 7 with the value's length in '*length' for a value longer than
+ * the buffer (a value as long as the buffer loses its last character to
+ * the terminator); a secret reads as an empty value. '*nodaStatus': the
+ * interface library's last status after a failed read or write, the
+ * action's own status (the result is then 114). 'parameters': texts
+ * "Name=value". The caller's path is not changed. */
+RM_STATUS RM_GetNodaPropValFromPath(const char* path, char* value, uint32_t* length, int32_t* nodaStatus);
+RM_STATUS RM_SetNodaPropValFromPath(const char* path, const char* value, int32_t length, int32_t* nodaStatus);
+RM_STATUS RM_DoNodaActionFromPath(const char* path, uint32_t count, const char* const* parameters,
+                                  int32_t* nodaStatus);
 
 /* ---- Local adapter information ----------------------------------------- */
 

@@ -1,5 +1,7 @@
 #include "remote/exchange/Exchange.h"
 
+#include <openssl/crypto.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -175,6 +177,14 @@ uint32_t IssueMgmtCmd(RM_HostAddr host, const uint8_t* wwnIn, uint8_t* block, ui
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     // Each attempt starts from the caller's block in host order.
     std::vector<uint8_t> send(block, block + sendSize);
+    // A secured copy carries the digest (a password verifier) and the
+    // encrypted credentials: wiped when its attempt ends.
+    struct WipeSecured {
+      std::vector<uint8_t>* copy = nullptr;
+      ~WipeSecured() {
+        if (copy) OPENSSL_cleanse(copy->data(), copy->size());
+      }
+    } wipe;
     if (GetSecureMgmtMode() && secure::IsProtectedCommand(code, 2)) {
       uint8_t key[4] = {};
       if (uint32_t s = RequestAntiReplayKeyFromServer(host, wwn, 2, key); s != 0) {
@@ -183,6 +193,7 @@ uint32_t IssueMgmtCmd(RM_HostAddr host, const uint8_t* wwnIn, uint8_t* block, ui
         ReleaseOOBConnection(connection);
         return s;
       }
+      wipe.copy = &send;
       if (uint32_t s = secure::SecureClient::process().format(send, key); s != 0) {
         TraceLine(kLogSecure, "IssueMgmtCmd: error back from SM_FormatSecurityClient routine.\n");
         TraceLine(kLogSecure, "Status=%08lx", static_cast<unsigned long>(s));

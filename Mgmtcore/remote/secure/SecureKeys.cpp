@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -98,6 +99,14 @@ uint32_t LoadSecureKeys(SecureKeys* out, std::string* problem) {
           " is missing or unreadable (run 'kvtroot setup' to provision it)";
     return kKeysUnavailable;
   }
+  // Keys that others than their owner may read are no secret any more: they
+  // are not used until the file is owner-only again.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    why = "the secure management key file " + std::string(kSecureKeysFile) +
+          " is open to others than its owner (run 'kvtroot setup' to make it owner-only)";
+    return kKeysUnavailable;
+  }
   SecureKeys keys;
   bool seen[4] = {};
   std::string line;
@@ -142,7 +151,11 @@ uint32_t ProvisionSecureKeys(bool overwrite, bool fresh) {
   if (!plat::isAdministrator()) return kKeysUnavailable;
   fs::path path = SecureKeysPath();
   std::error_code ec;
-  if (!overwrite && fs::exists(path, ec)) return kKeysOk;
+  if (!overwrite && fs::exists(path, ec)) {
+    // Kept as it is, but owner-only again.
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+    return ec ? kKeysUnavailable : kKeysOk;
+  }
   fs::create_directories(path.parent_path(), ec);
   SecureKeys keys;
   for (int i = 0; i < 3; ++i) std::memcpy(keys.key[i], kDefaultKeys[i], kSecureKeyBytes);

@@ -13,6 +13,17 @@
 
 namespace remote::testing {
 
+// Load probes for the readers' looks (OobLook.h): a machine with idle
+// processors (readers look first) and one without (they sleep at once).
+inline bool IdleMachine(OobLookPolicy::Load* out) {
+  *out = {1, 2};
+  return true;
+}
+inline bool BusyMachine(OobLookPolicy::Load* out) {
+  *out = {2, 2};
+  return true;
+}
+
 // One KvtOBTcpSockRequest-style call on a thread of its own, so a test can
 // play the peer meanwhile. Waits are real-time guards.
 class AsyncRequest {

@@ -34,10 +34,12 @@ void connect(OobClientHalf& client, Connected& c) {
   ASSERT_TRUE(c.peer.valid());
 }
 
+// The deadline also ends a caller's looks for its own reply.
 TEST(ClientTimeouts, ZeroFailsAtOnceAndADeadlineFailsAQueuedOrSentRequest) {
   plat::FakeClock clock(plat::FakeClock::Mode::Manual);
   plat::ScopedClock scoped(clock);
   OobClientHalf client;
+  client.setLoadProbe(IdleMachine);
   ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
   Connected c;
   connect(client, c);
@@ -206,23 +208,28 @@ TEST(ClientConnections, RepliesReachEveryCallerWhoeverReadsTheSocket) {
 // peer ends its side while one waits: the I/O thread, which watches the
 // socket for that too, leaves the close to the caller, who hears of it at
 // once instead of at its deadline.
+// With idle processors the caller looks for its reply before it sleeps.
 TEST(ClientConnections, ACallerReadingItsOwnReplyHearsOfAPeerClose) {
-  OobClientHalf client;
-  ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
-  Connected c;
-  connect(client, c);
-  for (uint8_t round = 1; round <= 3; ++round) {
-    AsyncRequest r(client, c.handle, {round}, 16, 30);
-    auto frame = c.peer.readFrame();
-    ASSERT_TRUE(frame.has_value());
-    ASSERT_TRUE(c.peer.send(MakeFrame(frame->tag, Bytes("ok"))));
-    ASSERT_EQ(r.wait(), 0u);
+  for (OobLookPolicy::LoadProbe machine : {BusyMachine, IdleMachine}) {
+    const char* name = machine == IdleMachine ? "looks first" : "sleeps at once";
+    OobClientHalf client;
+    client.setLoadProbe(machine);
+    ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
+    Connected c;
+    connect(client, c);
+    for (uint8_t round = 1; round <= 3; ++round) {
+      AsyncRequest r(client, c.handle, {round}, 16, 30);
+      auto frame = c.peer.readFrame();
+      ASSERT_TRUE(frame.has_value());
+      ASSERT_TRUE(c.peer.send(MakeFrame(frame->tag, Bytes("ok"))));
+      ASSERT_EQ(r.wait(), 0u) << name;
+    }
+    AsyncRequest waiting(client, c.handle, {4}, 16, 30);
+    ASSERT_TRUE(c.peer.readFrame().has_value());
+    ASSERT_EQ(::shutdown(c.peer.fd(), SHUT_WR), 0);
+    EXPECT_EQ(waiting.wait(), kOobBroken) << name;
+    EXPECT_EQ(client.connectionState(c.handle), kOobStateBroken) << name;
   }
-  AsyncRequest waiting(client, c.handle, {4}, 16, 30);
-  ASSERT_TRUE(c.peer.readFrame().has_value());
-  ASSERT_EQ(::shutdown(c.peer.fd(), SHUT_WR), 0);
-  EXPECT_EQ(waiting.wait(), kOobBroken);
-  EXPECT_EQ(client.connectionState(c.handle), kOobStateBroken);
 }
 
 TEST(ClientConnections, HandlesAndStartRules) {

@@ -156,6 +156,10 @@ TEST_F(Crypto, DigestIsSha1OfAThousandCopies) {
   std::string longText(97, 'z');
   EXPECT_EQ(generateAntiReplayHash(longText.c_str(), 97, key, out), 165u);
   EXPECT_EQ(generateAntiReplayHash("abc", 4, key, out), 165u) << "length disagrees with the text";
+  // A text with no terminator in reach is measured only as far as the
+  // longest text allowed, never past its buffer.
+  std::vector<char> unterminated(97, 'z');
+  EXPECT_EQ(generateAntiReplayHash(unterminated.data(), 97, key, out), 165u);
 }
 
 TEST(SecureKeysFile, ProvisionedOwnerOnlyAndRequiredByTheCipher) {
@@ -186,6 +190,21 @@ TEST(SecureKeysFile, ProvisionedOwnerOnlyAndRequiredByTheCipher) {
   SecureKeys oneKeyChanged = defaults;
   oneKeyChanged.key[2][23] ^= 1;
   EXPECT_FALSE(AreDefaultSecureKeys(oneKeyChanged));
+
+  // A file that others than its owner may read is not used; set-up makes
+  // it owner-only again and keeps its values.
+  std::filesystem::permissions(SecureKeysPath(), std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  ForgetSecureKeys();
+  EXPECT_EQ(LoadSecureKeys(&keys, &problem), 200u);
+  EXPECT_NE(problem.find("owner-only"), std::string::npos) << problem;
+  EXPECT_EQ(RM_Encrypt(2, kEncrypt, 8, in, out), 176u);
+  ASSERT_EQ(ProvisionSecureKeys(false), 0u);
+  ASSERT_EQ(::stat(SecureKeysPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  SecureKeys kept;
+  ASSERT_EQ(LoadSecureKeys(&kept, &problem), 0u);
+  EXPECT_EQ(std::memcmp(kept.key, fresh.key, sizeof kept.key), 0);
 
   // Readable by administrators only.
   ASSERT_EQ(plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 0), 0u);

@@ -271,6 +271,9 @@ TEST_F(Slots, AClientSendingEverySecondKeepsItsSlotBesideIdleOnes) {
 // served beside it, a client that leaves meanwhile frees its slot and one
 // that falls silent is closed at its time-out.
 TEST_F(Slots, AClientThatKeepsSendingLeavesTheOthersServed) {
+  // Idle processors: the leader looks for the followed client's next
+  // request before it sleeps in the receive.
+  server.setLoadProbe(IdleMachine);
   start();
   RawStream first = connect();
   ASSERT_TRUE(ask(first, 1));

@@ -233,8 +233,9 @@ void OobClientHalf::readOwnReply(uint32_t handle, int fd, OobWaiter& waiter) {
     }
     done.signalAll();
     if (!at) continue;  // a full buffer was worked off for a reply just placed
-    const ssize_t n = ::recv(fd, at, room, 0);
-    const int error = errno;
+    ssize_t n = -1;
+    int error = EAGAIN;
+    receiveLookingFirst(fd, at, room, waiter, &n, &error);
     {
       Guard s(slots_[slot].lock);
       if (reading->detached) break;
@@ -258,6 +259,20 @@ void OobClientHalf::readOwnReply(uint32_t handle, int fd, OobWaiter& waiter) {
     }
   }
   if (!signalled) waiter.wait();
+}
+
+void OobClientHalf::receiveLookingFirst(int fd, uint8_t* at, uint32_t room, const OobWaiter& waiter, ssize_t* n,
+                                        int* error) {
+  // A completion from another thread (time-out, close) ends the looks.
+  const uint64_t startNs = OobSpinPolicy::nowNs();
+  if (!OobLookForBytes(
+          fd, at, room, startNs, replyLook_.budgetNs(), [&] { return !waiter.signalled(); }, n, error)) {
+    if (waiter.signalled()) return;
+    *n = ::recv(fd, at, room, 0);
+    *error = errno;
+  }
+  if (*n > 0 || (*n < 0 && OobMapSocketError(*error) == kOobWouldBlock))
+    replyLook_.record(OobSpinPolicy::nowNs() - startNs);
 }
 
 uint32_t OobClientHalf::request(uint32_t handle, const uint8_t* request, uint32_t length, uint8_t* reply,

@@ -11,11 +11,13 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <sys/types.h>
 
 #include "base/Threads.h"
 #include "plat/handles.h"
 #include "remote/address/HostAddr.h"
 #include "remote/transport/OobConnection.h"
+#include "remote/transport/OobLook.h"
 #include "remote/transport/OobSignal.h"
 #include "remote/transport/OobSlots.h"
 #include "remote/transport/OobSocket.h"
@@ -38,6 +40,9 @@ class OobClientHalf {
   // the current root's unless given.
   uint32_t start();
   uint32_t start(const OobHostIdentity& identity);
+  // Tests: how a caller reading its own reply reads the machine's load
+  // before it looks for the reply (OobLook.h). Set it before start.
+  void setLoadProbe(OobLookPolicy::LoadProbe probe) { replyLook_.setProbe(probe); }
   // 0, or 1011 when not started. Requests still outstanding complete with 1011.
   uint32_t stop();
   bool started() const { return started_.load(); }
@@ -80,6 +85,10 @@ class OobClientHalf {
   // The wait of a caller that reads its own reply from 'fd' (see
   // OobConnection::ownReader); returns once 'waiter' is signalled.
   void readOwnReply(uint32_t handle, int fd, OobWaiter& waiter);
+  // One receive of the own reader: non-blocking looks while replyLook_
+  // allows, then the blocking receive (its time-out slice), unless the
+  // waiter was signalled meanwhile (then *n is -1, *error EAGAIN).
+  void receiveLookingFirst(int fd, uint8_t* at, uint32_t room, const OobWaiter& waiter, ssize_t* n, int* error);
   // What the I/O thread must poll the socket for now is more than it
   // polls it for (slot locked): it must be woken to poll again.
   static bool ioMustPollAgain(const OobConnection& c) { return (pollEvents(c) & ~c.ioEvents) != 0; }
@@ -107,6 +116,9 @@ class OobClientHalf {
   // Callers of request() spin briefly for their reply while replies have
   // been coming back fast.
   OobSpinPolicy replySpin_;
+  // A caller that reads its own reply looks for it before it sleeps in the
+  // receive, while that has paid off and the machine has idle processors.
+  OobLookPolicy replyLook_;
   OobWorker send_{"KvtOBTcpSock send", OobWorker::Waits::ForWorkOnly};
   OobWorker io_{"KvtOBTcpSock I/O", OobWorker::Waits::OnSockets};
 };

@@ -22,6 +22,8 @@ class OobWaiter {
   void wait(uint64_t spinNs = 0) { done_.wait(-1, spinNs); }
   // True when signalled (consumed), without waiting.
   bool take() { return done_.take(); }
+  // True when signalled, without consuming it.
+  bool signalled() const { return done_.signalled(); }
 
  private:
   OobSignal done_;

@@ -580,8 +580,20 @@ bool OobServerHalf::followPass(PollSet& set, OobWorker& self) {
   }
   // Without the slot lock: only this thread reads the socket and fills the
   // buffer's free part meanwhile, and a break or reclaim leaves both to it.
-  const ssize_t n = ::recv(c->fd, at, room, 0);
-  const int error = errno;
+  // A pending wake-up ends the looks, and skips the receive: the poll has work.
+  const uint64_t startNs = OobSpinPolicy::nowNs();
+  ssize_t n = -1;
+  int error = EAGAIN;
+  const bool answered = OobLookForBytes(
+      c->fd, at, room, startNs, look_.budgetNs(), [&] { return !wakePending_.load() && !self.stopping(); }, &n,
+      &error);
+  const bool called = !answered && (wakePending_.load() || self.stopping());
+  if (!answered && !called) {
+    n = ::recv(c->fd, at, room, 0);
+    error = errno;
+  }
+  if (n > 0 || (!called && n < 0 && OobMapSocketError(error) == kOobWouldBlock))
+    look_.record(OobSpinPolicy::nowNs() - startNs);
   uint32_t appended = 0;
   uint32_t brokenHandle = 0;
   bool sliceEnded = false;

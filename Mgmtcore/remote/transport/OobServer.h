@@ -15,8 +15,9 @@
 // with the callback, so a request reaches the callback without waking
 // another thread. While one connection alone is open and keeps sending,
 // the leader waits for its next request in a receive on its socket (in
-// slices of the 10 ms cadence) instead of a poll and a receive; anything
-// else that needs the leader sends it back to the poll. A request that runs longer than the take-over time lets
+// slices of the 10 ms cadence) instead of a poll and a receive, after a
+// short look while that pays off and the machine has idle processors
+// (OobLook.h); anything else that needs the leader sends it back to the poll. A request that runs longer than the take-over time lets
 // the other service thread, which sleeps meanwhile, take the lead, so the
 // connections are still watched while it runs. Requests reach the callback
 // one at a time, whichever thread runs them (one thread holds the dispatch
@@ -35,6 +36,7 @@
 #include "plat/handles.h"
 #include "remote/address/HostAddr.h"
 #include "remote/transport/OobConnection.h"
+#include "remote/transport/OobLook.h"
 #include "remote/transport/OobSignal.h"
 #include "remote/transport/OobSlotReclaim.h"
 #include "remote/transport/OobSlots.h"
@@ -97,6 +99,9 @@ class OobServerHalf {
   // free their slots (at once for the first, then at most once a minute).
   // Set it before start.
   void setReclaimObserver(ReclaimObserver observer) { reclaimObserver_ = std::move(observer); }
+  // Tests: how the leader reads the machine's load before it looks for a
+  // followed connection's next request (OobLook.h). Set it before start.
+  void setLoadProbe(OobLookPolicy::LoadProbe probe) { look_.setProbe(probe); }
   // The idle time-out of the running half (read at its start).
   uint64_t idleTimeoutMs() const { return idleTimeoutMs_; }
 
@@ -203,6 +208,9 @@ class OobServerHalf {
   // before it, so a leader about to follow a connection polls instead.
   OobWakeup leaderWake_;
   std::atomic<bool> wakePending_{false};
+  // Whether the leader looks for the followed connection's next request
+  // before it sleeps in the receive.
+  OobLookPolicy look_;
   OobWorker accept4_{"KvtOBTcpSock accept IPv4", OobWorker::Waits::OnSockets};
   OobWorker accept6_{"KvtOBTcpSock accept IPv6", OobWorker::Waits::OnSockets};
   OobWorker serviceA_{"KvtOBTcpSock service A", OobWorker::Waits::OnSockets};

@@ -35,6 +35,8 @@ class OobSignal {
   // The waiting thread: true when signalled (the signal is consumed),
   // without waiting.
   bool take() { return consume(); }
+  // True when signalled and not yet consumed.
+  bool signalled() const { return state_.load(std::memory_order_acquire) == kSignalled; }
 
  private:
   static constexpr uint32_t kIdle = 0;

@@ -133,5 +133,67 @@ TEST_F(SmallOperations, FirmwareCommandLineNamesTheFile) {
   EXPECT_EQ(CRM_RunFwCli(kWwn, "", "C:\\out.txt"), kStatusBadArgument);
 }
 
+// Node access by path: the forwarders hand the MAL layer a copy of the
+// caller's path, and a secret stays out of the answer and the trace.
+TEST_F(SmallOperations, NodesByPath) {
+  NODA_Node* g = group(controller_, "Paths");
+  prop(g, "State", "Enabled");
+  prop(g, "TargetSecret", "TopSecret1234", NODA_NODE_SECRET);
+  action(g, "Configure", {{"Mode", NODA_PARAM_REQUIRED}, {"Speed"}});
+  core::RmIniSettings.LOG_MODE = 0xFFFFFFFFu;
+  const std::string before = logText();
+
+  struct Read {
+    const char* path;
+    uint32_t room;
+    uint32_t status;
+    uint32_t length;  // on return
+    const char* value;
+  } reads[] = {
+      {"/Vandrel0/Paths/State", 16, 0, 16, "Enabled"},
+      {"\\Vandrel0\\Paths\\State", 16, 0, 16, "Enabled"},
+      {"/Vandrel0/Paths/State", 5, kStatusMoreData, 7, ""},
+      {"/Vandrel0/Paths/TargetSecret", 16, 0, 16, ""},
+      {"/Vandrel0/Nope/State", 16, 27, 16, ""},
+      {"/V", 16, kStatusBadArgument, 16, ""},
+  };
+  for (const Read& r : reads) {
+    char path[64];
+    std::snprintf(path, sizeof path, "%s", r.path);
+    char value[16] = {};
+    uint32_t length = r.room;
+    int32_t noda = -1;
+    EXPECT_EQ(CRM_GetNodaPropValFromPath(path, value, &length, &noda), r.status) << r.path;
+    EXPECT_EQ(length, r.length) << r.path;
+    EXPECT_STREQ(value, r.value) << r.path;
+    EXPECT_STREQ(path, r.path) << "the caller's path is kept";
+  }
+  uint32_t length = 16;
+  int32_t noda = -1;
+  char value[16];
+  EXPECT_EQ(CRM_GetNodaPropValFromPath(nullptr, value, &length, &noda), kStatusBadArgument);
+  EXPECT_EQ(noda, 0);
+
+  g_calls.clear();
+  EXPECT_EQ(CRM_SetNodaPropValFromPath("/Vandrel0/Paths/State", "Disabled", 9, &noda), 0u);
+  EXPECT_EQ(CRM_SetNodaPropValFromPath("/Vandrel0/Paths/TargetSecret", "NewSecret987", 13, &noda), 0u);
+  const char* both[] = {"speed=10", "MODE=Force"};
+  EXPECT_EQ(CRM_DoNodaActionFromPath("/Vandrel0/Paths/Configure", 2, both, &noda), 0u);
+  const char* speedOnly[] = {"Speed=10"};
+  EXPECT_EQ(CRM_DoNodaActionFromPath("/Vandrel0/Paths/Configure", 1, speedOnly, &noda), kStatusBadArgument)
+      << "Mode is required";
+  answer("Configure", {{17, 17, ""}});
+  EXPECT_EQ(CRM_DoNodaActionFromPath("/Vandrel0/Paths/Configure", 2, both, &noda), kStatusNodaFailed);
+  EXPECT_EQ(noda, 17) << "the action's own status";
+  ASSERT_GE(g_calls.size(), 3u);
+  EXPECT_EQ(g_calls[0], "set State=Disabled");
+  EXPECT_EQ(g_calls[2], "Configure(Force,10,-,-,-,-)");
+
+  const std::string log = logText().substr(before.size());
+  EXPECT_NE(log.find("Enabled"), std::string::npos) << "the trace is on";
+  for (const char* secret : {"TopSecret1234", "NewSecret987"})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in:\n" << log;
+}
+
 }  // namespace
 }  // namespace configtest

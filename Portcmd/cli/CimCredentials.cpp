@@ -41,11 +41,24 @@ void Unscramble(std::string_view scrambled, char* password) {
   explicit_bzero(buffer, sizeof buffer);
 }
 
-std::string Scrambled(const std::string& password) {
-  std::string out(password.size(), '\0');
-  core::ScramblePassword(password.data(), password.size(), out.data());
-  return out;
+}  // namespace
+
+std::string CimDefaultsText(std::string_view user, std::string_view password, std::string_view nameSpace,
+                            std::string_view port) {
+  constexpr std::string_view kUser = "username:", kPassword = "\npassword:", kNameSpace = "\nnamespace:",
+                             kPort = "\nportnumber:";
+  std::string text;
+  text.reserve(kUser.size() + user.size() + kPassword.size() + password.size() + kNameSpace.size() +
+               nameSpace.size() + kPort.size() + port.size() + 1);
+  text.append(kUser).append(user).append(kPassword);
+  const size_t at = text.size();
+  text.append(password);
+  core::ScramblePassword(text.data() + at, password.size(), text.data() + at);
+  text.append(kNameSpace).append(nameSpace).append(kPort).append(port).push_back('\n');
+  return text;
 }
+
+namespace {
 
 // The four default lines from the settings; none when one is not
 // provisioned (or cannot be used).
@@ -57,8 +70,7 @@ std::optional<std::string> DefaultContents() {
   auto port = core::ReadText(Setting::CimPortNumber);
   std::optional<std::string> text;
   if (user.stored() && password.stored() && nameSpace.stored() && port.stored())
-    text = "username:" + user.value + "\npassword:" + Scrambled(password.value) + "\nnamespace:" + nameSpace.value +
-           "\nportnumber:" + port.value + "\n";
+    text = CimDefaultsText(user.value, password.value, nameSpace.value, port.value);
   explicit_bzero(password.value.data(), password.value.size());
   return text;
 }
@@ -143,7 +155,9 @@ int32_t CheckCimDefaults(std::string_view user, std::string_view password, std::
 }
 
 bool CanStoreScrambledPassword(const std::string& password) {
-  for (char c : Scrambled(password)) {
+  for (char clear : password) {
+    char c;
+    core::ScramblePassword(&clear, 1, &c);
     if (c == '\0' || c == '\n' || c == '\r' || c == ':' || c == ',' || c == '#') return false;
   }
   return true;
@@ -327,12 +341,10 @@ bool WriteCimDefaults(const std::string& user, const std::string& password, cons
                       const std::string& port) {
   std::optional<std::string> path = InstallFolderFile(kCimDefaultsFile);
   if (!path) return false;
-  std::string scrambled = Scrambled(password);
-  std::string text = "username:" + user + "\npassword:" + scrambled + "\nnamespace:" + nameSpace + "\nportnumber:" + port + "\n";
+  std::string text = CimDefaultsText(user, password, nameSpace, port);
   // Never truncated in place: a process killed while it writes leaves the
   // old file, not an empty one.
   bool written = plat::replaceOwnerOnlyFile(*path, text);
-  explicit_bzero(scrambled.data(), scrambled.size());
   explicit_bzero(text.data(), text.size());
   return written;
 }

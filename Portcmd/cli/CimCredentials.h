@@ -41,6 +41,12 @@ CimDefaultsFile OpenCimDefaults();
 // Prints why an unreadable or empty defaults file cannot be used.
 void ReportUnusableCimDefaults(const CimDefaultsFile& defaults);
 
+// The defaults file's lines, the password scrambled. Made in one buffer of
+// its final size, so no growth leaves a part of the password in freed
+// memory; the caller wipes the text after use.
+std::string CimDefaultsText(std::string_view user, std::string_view password, std::string_view nameSpace,
+                            std::string_view port);
+
 // Fills the field of 'key' ("username", "password" or "namespace") from the
 // defaults file, creating the file from the setting when it is missing.
 // Ends the program (ProgramExit) on every failure.

@@ -48,10 +48,23 @@ void Protect(char** argv, int index, size_t keep) {
 
 // One line without its line end; none when the input ended before it
 // gave a character or a line end.
+// The line may be a password: it grows into a new buffer of its own and
+// the one it leaves is overwritten first, so no freed memory keeps a part
+// of it (the first buffer is on the heap too, not in the string itself).
 std::optional<std::string> ReadLine(FILE* in) {
   std::string line;
+  line.reserve(128);
   int c;
-  while ((c = std::fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
+  while ((c = std::fgetc(in)) != EOF && c != '\n') {
+    if (line.size() == line.capacity()) {
+      std::string larger;
+      larger.reserve(line.capacity() * 2);
+      larger.assign(line);
+      WipeText(line);
+      line.swap(larger);
+    }
+    line += static_cast<char>(c);
+  }
   if (c == EOF && line.empty()) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;

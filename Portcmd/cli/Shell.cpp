@@ -7,6 +7,7 @@
 
 #include "cli/Dispatch.h"
 #include "cli/RunState.h"
+#include "cli/Secrets.h"
 #include "cli/TextChecks.h"
 #include "plat/clock.h"
 #include "plat/version.h"
@@ -156,8 +157,17 @@ int32_t CommandShell(CommandArgs&) {
   SavedTarget() = ShellTarget{run.targetPort, run.targetHost};
   plat::FileVersion version = plat::buildVersion();
   Out("\nSolvanta Manager Command Shell Version %d.%d.%d.%d", version[0], version[1], version[2], version[3]);
+  // A line may carry a password (setcimcred, setpassword): its buffer is
+  // made at its largest size once, so it never moves and leaves a copy in
+  // freed memory, and it is overwritten after each line.
   std::string line;
+  line.reserve(kLineBytes);
+  struct WipeOnEnd {
+    std::string& line;
+    ~WipeOnEnd() { WipeText(line); }
+  } wipeOnEnd{line};
   while (true) {
+    explicit_bzero(line.data(), line.size());
     if (run.shellPortText) {
       Out("\nPORTCMD %s>", run.shellPortText->c_str());
     } else {

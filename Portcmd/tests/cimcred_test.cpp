@@ -1,6 +1,7 @@
 // setcimcred and getcimcred.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -186,7 +187,7 @@ TEST_F(CimCredTest, StoppedBeforeTheRenameLeavesTheOldFileWhole) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "\nCannot create the default CIM credentials file\n");
   EXPECT_EQ(fileText(), old);
-  EXPECT_EQ(stoppedAt, installFile("kvtucim.dll.tmp"));
+  EXPECT_EQ(stoppedAt.substr(0, stoppedAt.size() - 6), installFile("kvtucim.dll.tmp."));
   EXPECT_EQ(kvttest::readFile(stoppedAt),
             "username:new\npassword:" + Scrambled("newpw") + "\nnamespace:root/new\nportnumber:5989\n");
   struct stat info {};
@@ -196,6 +197,8 @@ TEST_F(CimCredTest, StoppedBeforeTheRenameLeavesTheOldFileWhole) {
   plat::setReplaceFileTestHook({});
   EXPECT_EQ(run({"getcimcred"}).out, "\nThe default CIM credentials are:\n\nusername:old\npassword:****\n"
                                      "namespace:root/old\nportnumber:5988\n");
+  // The stopped writer's file, once old, goes with the next write.
+  fs::last_write_time(stoppedAt, fs::file_time_type::clock::now() - std::chrono::hours(1));
   EXPECT_EQ(run({"setcimcred", "new", "newpw", "root/new", "5989"}).code, 0);
   EXPECT_EQ(fileText(), "username:new\npassword:" + Scrambled("newpw") + "\nnamespace:root/new\nportnumber:5989\n");
   EXPECT_FALSE(fs::exists(stoppedAt));

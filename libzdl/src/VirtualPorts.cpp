@@ -277,7 +277,12 @@ KVT_EXPORT uint32_t ZDL_VPCreate(uint32_t board, const char* name, ZDL_VPortAttr
   const DriverLayout& layout = layoutOf(board, &readable);
   if (!readable) return 1;
 
-  if (name) std::memcpy(attr->name, name, std::min<size_t>(std::strlen(name), rec::kNameBytes));
+  // The record's name field keeps its NUL: a longer name is cut.
+  if (name) {
+    const size_t n = std::min<size_t>(std::strlen(name), rec::kNameBytes - 1);
+    std::memcpy(attr->name, name, n);
+    attr->name[n] = '\0';
+  }
   const ZDL_VPortRegistryEntry entry = registryEntry(*attr);
   if (recordOnly) return updateRegistry(board, entry, kRegistryAdd) == 0 ? 0 : 1;
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -76,26 +78,60 @@ void setReplaceFileTestHook(std::function<bool(const std::string& tempPath)> hoo
   gReplaceHook = std::move(hook);
 }
 
+namespace {
+// A writer holds a lock on its temporary file until the rename; one that
+// died before it left the file unlocked. Those, once a minute old (a new
+// writer locks its file at once, this keeps clear of that moment), are
+// removed by the next writer that succeeds.
+void removeAbandonedTemporaries(const std::string& hostPath) {
+  const std::filesystem::path file(hostPath);
+  const std::string prefix = file.filename().string() + ".tmp";
+  std::error_code ec;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::error_code timeError;
+    const auto written = std::filesystem::last_write_time(entry.path(), timeError);
+    if (timeError || now - written < std::chrono::minutes(1)) continue;
+    int fd = ::open(entry.path().c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (lockFileRange(fd, 0, 0, true)) ::unlink(entry.path().c_str());
+    ::close(fd);
+  }
+}
+}  // namespace
+
 bool replaceOwnerOnlyFile(const std::string& hostPath, std::string_view contents) {
-  const std::string temp = hostPath + ".tmp";
-  int fd = openOwnerOnly(temp.c_str(), false);
+  // A new file of this writer's own, owner-only from its creation: a
+  // second writer at the same time, or a name prepared beforehand (a link),
+  // never shares or redirects it.
+  std::string temp = hostPath + ".tmp.XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = writeAllToFd(fd, contents) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
+  bool ok = lockFileRange(fd, 0, 0, true) && writeAllToFd(fd, contents) && ::fsync(fd) == 0;
   if (ok) {
     std::function<bool(const std::string&)> hook;
     {
       std::lock_guard<std::mutex> lock(gReplaceHookMu);
       hook = gReplaceHook;
     }
-    if (hook && !hook(temp)) return false;
+    if (hook && !hook(temp)) {
+      ::close(fd);
+      return false;
+    }
     ok = ::rename(temp.c_str(), hostPath.c_str()) == 0;
   }
   if (!ok) {
+    const int e = errno;
     ::unlink(temp.c_str());
+    ::close(fd);
+    errno = e;
     return false;
   }
+  ::close(fd);
   syncFolderOf(hostPath);
+  removeAbandonedTemporaries(hostPath);
   return true;
 }
 

@@ -223,27 +223,15 @@ class DatabaseLock {
 };
 
 Status writeAccounts(const Accounts& a) {
-  fs::path file = accountsFile();
-  fs::path temp = file;
-  temp += ".tmp";
+  // Crash-safe and owner-only, as every file with secrets: a failed step
+  // (a full disk, a failed flush) leaves the old database and reports it.
   std::string text = serialize(a);
-  int fd = openOwnerOnly(temp.c_str(), false);
-  if (fd < 0) return statusFromErrno(errno);
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) {
-      int e = errno;
-      ::close(fd);
-      return statusFromErrno(e);
-    }
-    done += static_cast<size_t>(n);
-  }
-  ::fsync(fd);
-  ::close(fd);
-  std::error_code ec;
-  fs::rename(temp, file, ec);
-  return ec ? err::kWriteFault : err::kSuccess;
+  errno = 0;
+  const bool written = replaceOwnerOnlyFile(accountsFile().string(), text);
+  const int e = errno;
+  OPENSSL_cleanse(text.data(), text.size());
+  if (written) return err::kSuccess;
+  return e ? statusFromErrno(e) : err::kWriteFault;
 }
 
 bool validName(std::string_view name) {

@@ -62,9 +62,16 @@ class SimDevice : public plat::dev::OpenDevice {
  private:
   // The function this handle names in 'model' (null when it left the lab).
   const FunctionRef* functionIn(const std::shared_ptr<const Model>& model);
+  // A request on the host's current state, with the context 'kept' holds
+  // while its stamp holds, else taken afresh (and kept unless 'kept' is in
+  // use or a script answers).
+  [[gnu::noinline]] plat::Status answerFully(const store::RequestScope& request, HandleContext& kept, Script* script,
+                                             uint32_t ioctl, const uint8_t* in, uint32_t inSize, uint8_t* out,
+                                             uint32_t outSize, uint32_t* bytesReturned,
+                                             const std::shared_ptr<plat::dev::Completion>& pending);
   // A miniport request answered by the row, model and plan the thread kept
   // for this handle.
-  plat::Status answerKept(HandleContext& kept, const AnswerRow& row, uint32_t ioctl, uint8_t* frame,
+  [[gnu::noinline]] plat::Status answerKept(HandleContext& kept, const AnswerRow& row, uint32_t ioctl, uint8_t* frame,
                           uint32_t size, uint32_t* bytesReturned, const std::shared_ptr<plat::dev::Completion>& pending);
 
   std::string name_;
@@ -168,19 +175,30 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
                                 uint32_t* bytesReturned, const std::shared_ptr<plat::dev::Completion>& pending) {
   store::RequestScope request;
   *bytesReturned = 0;
-  HandleContext* keptOrNull = handleContext();
+  HandleContext* kept = handleContext();
   // A request made while the thread ends keeps nothing.
-  std::unique_ptr<HandleContext> ending;
-  if (keptOrNull == nullptr) {
-    ending = std::make_unique<HandleContext>();
-    ending->inUse = true;
-    keptOrNull = ending.get();
+  if (kept == nullptr) {
+    auto own = std::make_unique<HandleContext>();
+    own->inUse = true;
+    return answerFully(request, *own, activeScript(), ioctl, in, inSize, out, outSize, bytesReturned, pending);
   }
-  HandleContext& kept = *keptOrNull;
   Script* script = activeScript();
   if (script == nullptr && kind_ != DeviceKind::ControlDevice)
-    if (const AnswerRow* row = keptRowFor(kept, serial_, request.stamp(), ioctl, in, inSize, out, outSize))
-      return answerKept(kept, *row, ioctl, out, outSize, bytesReturned, pending);
+    if (const AnswerRow* row = keptRowFor(*kept, serial_, request.stamp(), ioctl, in, inSize, out, outSize)) {
+      // A download's chunks: no context to build when nothing is logged
+      // and no mailbox fault can be met.
+      if (row->direct && !kept->mailboxPlanned && !requestLogEnabled() &&
+          row->direct(*kept->fn, out, outSize, *bytesReturned))
+        return plat::err::kSuccess;
+      return answerKept(*kept, *row, ioctl, out, outSize, bytesReturned, pending);
+    }
+  return answerFully(request, *kept, script, ioctl, in, inSize, out, outSize, bytesReturned, pending);
+}
+
+plat::Status SimDevice::answerFully(const store::RequestScope& request, HandleContext& kept, Script* script,
+                                    uint32_t ioctl, const uint8_t* in, uint32_t inSize, uint8_t* out,
+                                    uint32_t outSize, uint32_t* bytesReturned,
+                                    const std::shared_ptr<plat::dev::Completion>& pending) {
   const bool needsFunction = kind_ != DeviceKind::HbaApiControl && kind_ != DeviceKind::ControlDevice && !script;
   // A request made while another of this thread is answered (an answer
   // that calls back into the product) takes its own copies.

@@ -59,6 +59,10 @@ uint16_t deleteProgram(mbox::Call& c);  // 0x1D
 uint16_t downloadProgram(mbox::Call& c);  // 0x1C
 uint16_t loadArea(mbox::Call& c);         // 0x81
 uint16_t loadExpRom(mbox::Call& c);       // 0x9C
+// The same answers for a download's middle blocks, straight from the
+// mailbox (mbox::DirectCommand).
+bool programBlockDirect(const FunctionRef& f, uint8_t* mb, uint16_t& status);  // 0x1C
+bool areaChunkDirect(const FunctionRef& f, uint8_t* mb, uint16_t& status);     // 0x81
 // Command 0x01 also loads an image by flash address: told from the region
 // erase by its flags word (no erase key).
 bool isLoadByAddress(uint32_t flagsWord);

@@ -533,9 +533,10 @@ struct CommandRow {
   uint8_t command;
   const char* name;
   uint16_t (*answer)(Call&);
+  DirectCommand direct = nullptr;  // a download's middle blocks
 };
 
-const CommandRow kCommands[] = {
+constexpr CommandRow kCommands[] = {
     {0x01, "MBX_FLASH_ERASE", fw::flashErase},
     {0x02, "MBX_READ_NV", readNv},
     {0x03, "MBX_WRITE_NV", writeNv},
@@ -548,14 +549,14 @@ const CommandRow kCommands[] = {
     {0x17, "MBX_DUMP", dump},
     {0x1A, "MBX_RESTART", restart},
     {0x1B, "MBX_UPDATE_CFG", updateCfg},
-    {0x1C, "MBX_DOWN_LOAD", fw::downloadProgram},
+    {0x1C, "MBX_DOWN_LOAD", fw::downloadProgram, fw::programBlockDirect},
     {0x1D, "MBX_DEL_LD_ENTRY", fw::deleteProgram},
     {0x2A, "MBX_BEACON", beacon},
     {0x32, "MBX_WRITE_VOLATILE", writeVolatile},
     {0x35, "MBX_READ_FRU_VPD", fw::readFruVpd},
     {0x37, "MBX_READ_EVENT_LOG_STATUS", readEventLogStatus},
     {0x38, "MBX_READ_EVENT_LOG", readEventLog},
-    {0x81, "MBX_LOAD_AREA", fw::loadArea},
+    {0x81, "MBX_LOAD_AREA", fw::loadArea, fw::areaChunkDirect},
     {0x84, "MBX_DIAG_DATA_TRANSFER", dataTransfer},
     {0x95, "MBX_READ_TOPOLOGY", readTopology},
     {0x9B, "MBX_SLI_CONFIG", fw::sliConfig},
@@ -565,15 +566,13 @@ const CommandRow kCommands[] = {
 
 // The row of a command (null for one the firmware does not know), by the
 // command byte: a download runs one command tens of thousands of times.
-const CommandRow* commandRow(uint8_t command) {
-  static const auto byCommand = [] {
-    std::array<const CommandRow*, 256> rows{};
-    for (const CommandRow& row : kCommands)
-      if (rows[row.command] == nullptr) rows[row.command] = &row;
-    return rows;
-  }();
-  return byCommand[command];
-}
+constexpr std::array<const CommandRow*, 256> kByCommand = [] {
+  std::array<const CommandRow*, 256> rows{};
+  for (const CommandRow& row : kCommands)
+    if (rows[row.command] == nullptr) rows[row.command] = &row;
+  return rows;
+}();
+const CommandRow* commandRow(uint8_t command) { return kByCommand[command]; }
 
 }  // namespace
 
@@ -604,6 +603,14 @@ uint16_t run(Call& c) {
   std::memcpy(c.mb + 2, &status, 2);
   c.ctx.fields["status"] = status;
   return status;
+}
+
+bool runDirect(const FunctionRef& f, uint8_t* mb) {
+  const CommandRow* row = commandRow(mb[1]);
+  uint16_t status = kOk;
+  if (row == nullptr || row->direct == nullptr || !row->direct(f, mb, status)) return false;
+  std::memcpy(mb + 2, &status, 2);
+  return true;
 }
 
 }  // namespace simhw::mbox

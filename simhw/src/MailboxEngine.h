@@ -54,6 +54,16 @@ struct Call {
 // answer the command; write the status into the mailbox and return it.
 uint16_t run(Call& call);
 
+// A command's answer straight from the mailbox, for a request that keeps
+// no log fields and has no mailbox faults planned: the same bytes and
+// state as its general answer, or false (nothing changed) when this
+// mailbox needs the general answer.
+using DirectCommand = bool (*)(const FunctionRef& f, uint8_t* mb, uint16_t& status);
+
+// Run a mailbox command by its direct answer; false when it has none, or
+// when it declines this mailbox.
+bool runDirect(const FunctionRef& f, uint8_t* mb);
+
 inline uint32_t word(const uint8_t* mb, unsigned n) {
   uint32_t w;
   std::memcpy(&w, mb + 4 * n, 4);

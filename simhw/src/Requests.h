@@ -215,6 +215,13 @@ inline uint32_t boardScsiPort(const RequestContext& ctx) { return static_cast<ui
 // ReturnCode reports a failure); sets ctx.returned.
 using Answer = plat::Status (*)(RequestContext& ctx);
 
+// A miniport request in one buffer answered straight from its frame, for
+// a request that keeps no log fields and has no faults planned (a
+// download's chunks on the handle's kept row): the same bytes, ReturnCode
+// and state as the row's Answer, or false, with nothing changed, when the
+// request needs the Answer. Sets 'returned' when it answers.
+using DirectAnswer = bool (*)(const FunctionRef& f, uint8_t* frame, uint32_t size, uint32_t& returned);
+
 struct AnswerRow {
   DeviceKind kind;
   uint32_t ioctl;         // IOCTL_SCSI_MINIPORT, IOCTL_NDIS_QUERY_GLOBAL_STATS or a plain code
@@ -222,6 +229,7 @@ struct AnswerRow {
   uint32_t code;          // miniport control code, NDIS OID, or the plain code again
   const char* name;
   Answer answer;
+  DirectAnswer direct = nullptr;
 };
 
 struct AnswerTable {

@@ -149,6 +149,52 @@ TEST_F(NvmeAdmin, IdentifyNeedsRoomForTheWholeStructure) {
   EXPECT_EQ(plat::LoadU32(data.data(), 0), 1u);
 }
 
+// The caller's buffer of a namespace or controller structure: shorter than
+// the structure is refused before any command goes (170 and 191); a whole
+// one gets the controller's structure, with the flag the controller id
+// found by the subsystem's name.
+TEST_F(NvmeAdmin, AttributeReadsNeedTheWholeStructureAndGetTheControllersBytes) {
+  simhw::NvmeSubsystem s;
+  s.controllerId = 7;
+  s.namespaces = {{1, 4096, 512, std::nullopt}};
+  Prepare({s});
+  const struct {
+    const char* what;
+    bool ofController;
+    uint32_t length;
+    uint32_t flags;
+    uint32_t status;
+  } rows[] = {{"namespace, short", false, 4095, 0, 170},  {"namespace, none", false, 0, 0, 170},
+              {"controller, short", true, 4095, 0, 191}, {"controller, none", true, 0, 0, 191},
+              {"namespace", false, 4096, 0, 0},          {"controller", true, 4096, 0, 0},
+              {"controller by name", true, 4096, storage::kNvmeFindController, 0}};
+  for (const auto& row : rows) {
+    simhw::clearRequestLog();
+    std::vector<uint8_t> buffer(4096 + 16, 0xEE);
+    const uint16_t given = row.flags ? 0 : Controller();
+    const uint32_t st =
+        row.ofController
+            ? storage::KVT_GetNvmeControllerAttributes(port_.wwn, Target(), Nqn(), given, buffer.data(), row.length,
+                                                       row.flags)
+            : storage::KVT_GetNvmeNamespaceAttributes(port_.wwn, Target(), Nqn(), given, 1, 0, buffer.data(),
+                                                      row.length, row.flags);
+    EXPECT_EQ(st, row.status) << row.what;
+    if (row.status != 0) {
+      EXPECT_TRUE(AdminCommands().empty()) << row.what;
+      EXPECT_EQ(buffer[0], 0xEE) << row.what << ": nothing written";
+      continue;
+    }
+    ASSERT_EQ(AdminCommands().size(), 1u) << row.what;
+    EXPECT_EQ(buffer[4096], 0xEE) << row.what << ": nothing past the structure";
+    if (row.ofController) {
+      EXPECT_EQ(plat::LoadU16(buffer.data(), 78), 7u) << row.what;
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()) + 768), Nqn()) << row.what;
+    } else {
+      EXPECT_EQ(plat::LoadU64(buffer.data(), 0), 4096u) << row.what;
+    }
+  }
+}
+
 // The lab's controller ids 5, 0, 9: the list ends at the 0.
 TEST_F(NvmeAdmin, ControllerListsStopAtTheFirstZeroId) {
   simhw::NvmeSubsystem s;

@@ -371,6 +371,79 @@ TEST_F(VirtualPortStatus, AVportLeftInAFailedStateIsCreatedWith241) {
   EXPECT_EQ(Vports(), 1u) << "the failed vport is left for the caller";
 }
 
+// Names that cannot belong to a new vport: none, the physical port's own,
+// one a vport already has. Each create is refused and nothing is made or
+// changed on the adapter.
+TEST_F(VirtualPortStatus, CallerNamesThatCannotBeAVportAreRefusedAndChangeNothing) {
+  RM_VPortAttributes first = Attributes(3);
+  ASSERT_EQ(LRM_VPCreate(port_, &first, "first"), 0u);
+  const HBA_WWN otherNode = MakeWwn({0x24, 0x00, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x77});
+  const struct {
+    const char* what;
+    HBA_WWN wwpn;
+  } rows[] = {{"zero", HBA_WWN{}}, {"the physical port's own", port_}, {"an existing vport's", kVportWwpn}};
+  for (const auto& row : rows) {
+    RM_VPortAttributes a = Attributes(3, row.wwpn, otherNode);
+    const uint32_t st = LRM_VPCreate(port_, &a, "second");
+    EXPECT_NE(st, 0u) << row.what;
+    EXPECT_NE(st, 241u) << row.what << ": nothing was made";
+    const auto vports = simhw::fabric::virtualPorts(scsiPort_);
+    ASSERT_EQ(vports.size(), 1u) << row.what;
+    EXPECT_EQ(0, std::memcmp(vports[0].wwnn.data(), kVportWwnn.wwn, 8)) << row.what << ": the vport there is untouched";
+    EXPECT_EQ(vports[0].name, "first") << row.what;
+  }
+  RM_VPortAttributes read = Attributes(3, {}, {});
+  ASSERT_EQ(LRM_VPGetAttributes(port_, kVportWwpn, &read), 0u);
+  EXPECT_STREQ(read.name, "first");
+}
+
+// A name as long as the record's field or longer: the record the caller
+// gets back, from the create and from a read, still ends in a NUL and holds
+// the name's start.
+TEST_F(VirtualPortStatus, ALongNameComesBackCutAndEnded) {
+  for (const size_t length : {size_t{255}, size_t{256}, size_t{300}}) {
+    const std::string name(length, 'n');
+    RM_VPortAttributes a = Attributes(3);
+    ASSERT_EQ(LRM_VPCreate(port_, &a, name.c_str()), 0u) << length;
+    RM_VPortAttributes read = Attributes(3, {}, {});
+    ASSERT_EQ(LRM_VPGetAttributes(port_, kVportWwpn, &read), 0u) << length;
+    for (const RM_VPortAttributes* r : {&a, &read}) {
+      const size_t kept = strnlen(r->name, sizeof r->name);
+      EXPECT_LT(kept, sizeof r->name) << length << ": no NUL in the record";
+      EXPECT_EQ(std::string(r->name, kept), name.substr(0, kept)) << length;
+      EXPECT_GE(kept, size_t{255}) << length;
+    }
+    ASSERT_EQ(LRM_VPDelete(port_, kVportWwpn), 0u);
+  }
+}
+
+// A fabric that refuses the new vport's login leaves it made but not
+// logged in: the create says so (241) rather than success or a plain
+// refusal, and the vport is listed and can be deleted.
+TEST_F(VirtualPortStatus, AVportTheFabricRefusesIsReportedAndCanBeDeleted) {
+  Npiv([](auto& n) { n.fabricAccepts = false; });
+  RM_VPortAttributes a = Attributes(3);
+  EXPECT_EQ(LRM_VPCreate(port_, &a, "refused"), 241u);
+  EXPECT_EQ(a.state, simhw::fabric::kVportNotLoggedIn);
+  VportList list(4);
+  ASSERT_EQ(LRM_VPList(port_, list.get()), 0u);
+  ASSERT_EQ(list.get()->count, 1u);
+  EXPECT_EQ(0, std::memcmp(list.get()->entry[0].wwpn.wwn, kVportWwpn.wwn, 8));
+  EXPECT_EQ(LRM_VPDelete(port_, kVportWwpn), 0u);
+  EXPECT_EQ(Vports(), 0u);
+
+  // The generated one is left for the caller too, and the next generated
+  // create (the fabric accepting again) goes past its name.
+  RM_VPortAttributes generated = Attributes(3, {}, {});
+  EXPECT_EQ(LRM_VPAutoGenCreate(port_, &generated, "auto"), 241u);
+  ASSERT_EQ(Vports(), 1u);
+  Npiv([](auto& n) { n.fabricAccepts = true; });
+  RM_VPortAttributes next = Attributes(3, {}, {});
+  ASSERT_EQ(LRM_VPAutoGenCreate(port_, &next, "auto"), 0u);
+  EXPECT_NE(0, std::memcmp(next.wwpn.wwn, generated.wwpn.wwn, 8));
+  EXPECT_EQ(Vports(), 2u);
+}
+
 TEST_F(VirtualPortStatus, OnlyAVersionTwoRecordGetsTheDriverValueAndTheChecklist) {
   const auto& fabricName = lab_.adapters[0].ports[0].functions[0].fc.fabric.name;
   RM_VPortAttributes v1 = Attributes(1);

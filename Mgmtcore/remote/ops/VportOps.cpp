@@ -91,6 +91,9 @@ uint32_t RecordRequest(const ClientOperation& op, RM_HostAddr host, const uint8_
         if (!reply.has(kRecordAt, kVportRecordBytes)) return kBadData;
         std::memcpy(attributes, reply.at(kRecordAt), kVportRecordBytes);
         SwapVPortAttributesData(attributes);
+        // The caller reads the name as a text, whatever the agent sent.
+        auto* record = static_cast<RM_VPortAttributes*>(attributes);
+        record->name[sizeof record->name - 1] = '\0';
         return kOk;
       });
 }

@@ -15,6 +15,7 @@
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "remote/testing/RawPeer.h"
+#include "remote/transport/OobFrame.h"
 #include "remote/transport/OobServer.h"
 #include "remote/transport/OobSlotReclaim.h"
 #include "remote/transport/OobStatus.h"
@@ -183,6 +184,25 @@ TEST_F(Slots, ConnectionsThatDeliverNoWholeFrameAreClosedAtTheTimeOut) {
   ASSERT_TRUE(waitUntil([&] { return server.openCount() == 0; }));
   ASSERT_TRUE(waitUntil([&] { return !reports().empty(); }));
   EXPECT_EQ(reports()[0].idleTimeouts, 2u);
+}
+
+// A client that trickles a frame a byte a second never delivers it whole:
+// its bytes do not hold the slot past the time-out.
+TEST_F(Slots, AFrameTrickledAByteAtATimeIsClosedAtTheTimeOut) {
+  start();
+  RawStream trickle = connect();
+  const std::vector<uint8_t> frame = MakeFrame(1, Bytes(std::string(64, 't')));
+  size_t sent = kOobFrameHeaderSize;
+  ASSERT_TRUE(trickle.send(std::span<const uint8_t>(frame).first(sent)));
+  for (int second = 1; second < 10; ++second) {
+    fake.advance(1000);
+    looked();
+    ASSERT_EQ(server.openCount(), 1u) << "closed after " << second << " s";
+    ASSERT_TRUE(trickle.send(std::span<const uint8_t>(frame).subspan(sent++, 1)));
+  }
+  fake.advance(1000);
+  EXPECT_TRUE(trickle.peerClosed());
+  ASSERT_TRUE(waitUntil([&] { return server.openCount() == 0; }));
 }
 
 // The time-out is the setting's (seconds).

@@ -168,6 +168,30 @@ TEST_F(VportOps, AttributesCrossConvertedBothWays) {
   EXPECT_EQ(WireWord(0, 32 + 276), 16u) << "the options word in network order";
 }
 
+// An agent whose record fills the whole name field: the caller's record,
+// of a create and of a read, still ends in a NUL.
+TEST_F(VportOps, ARecordWithoutANulInItsNameArrivesEnded) {
+  RM_VPortAttributes back{};
+  back.version = 3;
+  std::memset(back.name, 'x', sizeof back.name);
+  remote::ops::SwapVPortAttributesData(&back);
+  Bytes data(Data(8) + 344, 0);
+  std::memcpy(&data[Data(8)], &back, 344);
+  agent.expect(0x01D5, AgentReply::accept(data));
+  agent.expect(0x01DD, AgentReply::accept(data));
+  start();
+  RM_VPortAttributes created{};
+  created.version = 3;
+  ASSERT_EQ(RRM_VPCreate(agent.handle(), kWwn, &created, "vp"), 0u);
+  RM_VPortAttributes read{};
+  read.version = 3;
+  ASSERT_EQ(RRM_VPGetAttributes(agent.handle(), kWwn, kTargetWwn, &read), 0u);
+  for (const RM_VPortAttributes* r : {&created, &read}) {
+    EXPECT_EQ(strnlen(r->name, sizeof r->name), sizeof r->name - 1);
+    EXPECT_EQ(r->name[0], 'x');
+  }
+}
+
 TEST_F(VportOps, VirtualMachineListIsPagedPastOneReply) {
   // 17 identifiers fit one reply: a plain request; 18 do not.
   agent.expect(0x0203, AgentReply::reject(kCtRejectVendor, 0, 2));

@@ -132,6 +132,7 @@ void CopyBack(RM_VPortAttributes& out, const ZDL_VPortAttributes& in, uint8_t ca
   std::memcpy(out.wwpn.wwn, in.wwpn, 8);
   std::memcpy(out.wwnn.wwn, in.wwnn, 8);
   std::memcpy(out.name, in.name, sizeof out.name);
+  out.name[sizeof out.name - 1] = '\0';  // callers read it as a text
   out.fcId = in.fcId;
   out.state = in.state;
   out.driverByte1 = in.state2;

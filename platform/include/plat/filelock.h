@@ -25,9 +25,10 @@ bool writeAllToFd(int fd, std::string_view data);
 int openOwnerOnly(const char* hostPath, bool append);
 
 // Replaces a file with 'contents' so that a crash at any moment leaves either
-// the old file or the new one whole, never a cut one: writes "<file>.tmp"
-// beside it (owner-only), flushes it to the disk, renames it over the file
-// and flushes the folder. False, with the old file as it was and the
+// the old file or the new one whole, never a cut one: writes a new
+// "<file>.tmp.<6 characters>" beside it (owner-only, unique to the writer),
+// flushes it to the disk, renames it over the file and flushes the folder;
+// temporary files of writers that died (over a minute old, unlocked) go. False, with the old file as it was and the
 // temporary file removed, when a step fails.
 bool replaceOwnerOnlyFile(const std::string& hostPath, std::string_view contents);
 

@@ -101,8 +101,49 @@ bool signatureAccepted(const FunctionRef& f, const PendingProgram& p) {
 }
 
 // A block of a program or image step: length at word 3, data offset 20.
-bool blockOk(const mbox::Call& c) {
-  return mbox::word(c.mb, 3) <= kMaxBlock && mbox::word(c.mb, 4) == kDataOffset;
+bool blockOk(const uint8_t* mb) { return mbox::word(mb, 3) <= kMaxBlock && mbox::word(mb, 4) == kDataOffset; }
+bool blockOk(const mbox::Call& c) { return blockOk(c.mb); }
+
+// A block of the port's pending program: the first gives the header words
+// the board records, a signed program keeps its bytes to check the key at
+// the end. False when no program is pending or the block is malformed, or
+// when it runs past the program's length (the program is dropped). The last
+// block moves the program into 'done'.
+bool takeProgramBlock(uint32_t port, const uint8_t* mb, uint32_t length, bool last, PendingProgram& done) {
+  std::lock_guard<PendingLock> lock(gPendingLock);
+  auto it = gPrograms.find(port);
+  if (it == gPrograms.end() || !blockOk(mb)) return false;
+  PendingProgram& p = it->second;
+  if (p.received == 0 && length >= 32) {
+    p.header3 = get32(mb + kDataOffset + 12);
+    p.linkBase = get32(mb + kDataOffset + 28);
+  }
+  if ((p.header3 & kHeaderSigned) != 0)
+    for (uint32_t i = 0; i < length; ++i) p.data.push_back(mb[kDataOffset + (i & ~3u) + 3 - (i & 3)]);
+  p.received += length;
+  if (p.received > p.length) {
+    gPrograms.erase(it);
+    return false;
+  }
+  if (last) {
+    done = std::move(p);
+    gPrograms.erase(it);
+  }
+  return true;
+}
+
+// A chunk of the port's erased area, counted; false when no area is erased
+// or the block is malformed. The last chunk moves the area into 'done'.
+bool takeAreaChunk(uint32_t port, const uint8_t* mb, uint32_t count, bool last, PendingArea& done) {
+  std::lock_guard<PendingLock> lock(gPendingLock);
+  auto it = gAreas.find(port);
+  if (it == gAreas.end() || !it->second.erased || !blockOk(mb)) return false;
+  it->second.bytes += count;
+  if (last) {
+    done = it->second;
+    gAreas.erase(it);
+  }
+  return true;
 }
 
 // Records a complete program in the load list: an older program of the
@@ -125,9 +166,13 @@ void applyProgress(mbox::Call& c, uint32_t& progress, uint32_t& next) {
   next += c.fault->addressSkew;
 }
 
+void putProgress(uint8_t* mb, uint32_t progress, uint32_t next) {
+  mbox::setWord(mb, 1, (mbox::word(mb, 1) & ~0xFF00u) | (progress & 0xFF) << 8);
+  mbox::setWord(mb, 2, next);
+}
+
 void answerProgress(mbox::Call& c, uint32_t progress, uint32_t next) {
-  mbox::setWord(c.mb, 1, (mbox::word(c.mb, 1) & ~0xFF00u) | (progress & 0xFF) << 8);
-  mbox::setWord(c.mb, 2, next);
+  putProgress(c.mb, progress, next);
   c.ctx.fields["progress"] = progress;
   c.ctx.fields["nextAddress"] = next;
 }
@@ -160,27 +205,10 @@ uint16_t downloadProgram(mbox::Call& c) {
   }
   const uint32_t length = mbox::word(c.mb, 3);
   c.ctx.fields["length"] = length;
+  const bool last = (flags & kFlagLoadComplete) != 0;
   PendingProgram done;
-  {
-    std::lock_guard<PendingLock> lock(gPendingLock);
-    auto it = gPrograms.find(port);
-    if (it == gPrograms.end() || !blockOk(c)) return mbox::kBadParameter;
-    PendingProgram& p = it->second;
-    if (p.received == 0 && length >= 32) {
-      p.header3 = get32(c.mb + kDataOffset + 12);
-      p.linkBase = get32(c.mb + kDataOffset + 28);
-    }
-    if ((p.header3 & kHeaderSigned) != 0)
-      for (uint32_t i = 0; i < length; ++i) p.data.push_back(c.mb[kDataOffset + (i & ~3u) + 3 - (i & 3)]);
-    p.received += length;
-    if (p.received > p.length) {
-      gPrograms.erase(it);
-      return mbox::kBadParameter;
-    }
-    if ((flags & kFlagLoadComplete) == 0) return mbox::kOk;
-    done = std::move(p);
-    gPrograms.erase(it);
-  }
+  if (!takeProgramBlock(port, c.mb, length, last, done)) return mbox::kBadParameter;
+  if (!last) return mbox::kOk;
   if (done.received != done.length) return mbox::kBadParameter;
   if (!signatureAccepted(f, done)) return kSignatureFailed;
   storeProgram(f, done);
@@ -250,19 +278,9 @@ uint16_t loadArea(mbox::Call& c) {
     }
   } else if (step == kStepDownload || step == kStepEndDownload) {
     PendingArea done;
-    {
-      std::lock_guard<PendingLock> lock(gPendingLock);
-      auto it = gAreas.find(port);
-      if (it == gAreas.end() || !it->second.erased || !blockOk(c)) return mbox::kBadParameter;
-      PendingArea& a = it->second;
-      a.bytes += count;
-      next = address + count;
-      progress = step == kStepEndDownload ? kProgressAreaDone : kProgressNext;
-      if (step == kStepEndDownload) {
-        done = a;
-        gAreas.erase(it);
-      }
-    }
+    if (!takeAreaChunk(port, c.mb, count, step == kStepEndDownload, done)) return mbox::kBadParameter;
+    next = address + count;
+    progress = step == kStepEndDownload ? kProgressAreaDone : kProgressNext;
     if (step == kStepEndDownload)
       updateBoardState(port, [&](json& s) {
         s["areas"].push_back({{"areaId", done.areaId}, {"address", done.base}, {"bytes", done.bytes}});
@@ -273,6 +291,31 @@ uint16_t loadArea(mbox::Call& c) {
   applyProgress(c, progress, next);
   answerProgress(c, progress, next);
   return mbox::kOk;
+}
+
+// The middle blocks of a download, answered as downloadProgram and
+// loadArea answer them, for a request that keeps no log fields and meets
+// no injected fault. The first and last steps (erase, load-complete, end
+// of area) change the board state and take the general answer.
+bool programBlockDirect(const FunctionRef& f, uint8_t* mb, uint16_t& status) {
+  const uint32_t flags = mbox::word(mb, 1);
+  if (isSli4(f) || !isDownloadFlags(flags) || (flags & (kFlagErase | kFlagLoadComplete)) != 0) return false;
+  PendingProgram none;
+  status = takeProgramBlock(scsiPort(f), mb, mbox::word(mb, 3), false, none) ? mbox::kOk : mbox::kBadParameter;
+  return true;
+}
+
+bool areaChunkDirect(const FunctionRef& f, uint8_t* mb, uint16_t& status) {
+  const uint32_t w1 = mbox::word(mb, 1), address = mbox::word(mb, 2), count = mbox::word(mb, 3);
+  if (((w1 >> 16) & 0xFF) != kStepDownload || isSli4(f)) return false;
+  PendingArea none;
+  if (!takeAreaChunk(scsiPort(f), mb, count, false, none)) {
+    status = mbox::kBadParameter;
+    return true;
+  }
+  putProgress(mb, kProgressNext, address + count);
+  status = mbox::kOk;
+  return true;
 }
 
 // LOAD_EXP_ROM: start, erase polls, copy polls; board state "expRomPolls"

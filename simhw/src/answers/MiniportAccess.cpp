@@ -62,6 +62,13 @@ plat::Status issueMbox(RequestContext& ctx) {
   return plat::err::kSuccess;
 }
 
+bool issueMboxDirect(const FunctionRef& f, uint8_t* frame, uint32_t size, uint32_t& returned) {
+  if (size < kInsize + 4 || !mbox::runDirect(f, frame + kPayload)) return false;
+  reinterpret_cast<plat::dev::SRB_IO_CONTROL*>(frame)->ReturnCode = 0;
+  returned = kPayload + kMailboxBytes;
+  return true;
+}
+
 // Memory words by bus address: the board's memory base plus the offset.
 bool memoryRange(RequestContext& ctx, uint64_t& offset, uint32_t& words) {
   if (!ctx.fits(kMemoryWords + 4)) return false;
@@ -142,7 +149,7 @@ plat::Status portDriverReset(RequestContext& ctx) {
 }
 
 const AnswerRow kRows[] = {
-    {DeviceKind::FcScsiPort, plat::dev::IOCTL_SCSI_MINIPORT, "ZK7300", MINIPORT_ISSUE_MBOX, "IssueMbox", issueMbox},
+    {DeviceKind::FcScsiPort, plat::dev::IOCTL_SCSI_MINIPORT, "ZK7300", MINIPORT_ISSUE_MBOX, "IssueMbox", issueMbox, issueMboxDirect},
     {DeviceKind::FcScsiPort, plat::dev::IOCTL_SCSI_MINIPORT, "ZK7300", MINIPORT_READ_MEM, "ReadMem", readMem},
     {DeviceKind::FcScsiPort, plat::dev::IOCTL_SCSI_MINIPORT, "ZK7300", MINIPORT_WRITE_MEM, "WriteMem", writeMem},
     {DeviceKind::FcScsiPort, plat::dev::IOCTL_SCSI_MINIPORT, "ZK7300", MINIPORT_READ_CTLREG, "ReadCtlReg",

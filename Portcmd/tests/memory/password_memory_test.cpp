@@ -1,0 +1,162 @@
+// A password read from standard input ("p=-") leaves no copy behind in
+// memory the program gives back. This binary replaces the global operator
+// delete with one that searches each block handed back for the password
+// under test, so it runs apart from the other Portcmd tests (whose library
+// double keeps the password on purpose).
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "base/CimScramble.h"
+#include "cli/CimCredentials.h"
+#include "cli/RunState.h"
+#include "cli/Shell.h"
+#include "cli/Secrets.h"
+
+namespace {
+
+// The text searched for in freed blocks; empty while no search is armed.
+char gNeedle[64];
+size_t gNeedleLength = 0;
+bool gFound = false;
+
+void Inspect(void* block) {
+  if (!block || gNeedleLength == 0) return;
+  const size_t size = malloc_usable_size(block);
+  if (size >= gNeedleLength && memmem(block, size, gNeedle, gNeedleLength)) gFound = true;
+}
+
+}  // namespace
+
+void* operator new(size_t size) {
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept {
+  Inspect(p);
+  std::free(p);
+}
+void operator delete[](void* p) noexcept { ::operator delete(p); }
+void operator delete(void* p, size_t) noexcept { ::operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { ::operator delete(p); }
+
+namespace {
+
+struct PromptCase {
+  const char* name;
+  size_t length;        // of the password
+  const char* lineEnd;  // after it on standard input
+};
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
+
+class PromptedPasswordMemory : public ::testing::TestWithParam<PromptCase> {
+ protected:
+  void TearDown() override {
+    gNeedleLength = 0;
+    portcmd::Con().in = stdin;
+  }
+};
+
+TEST_P(PromptedPasswordMemory, NoFreedBlockHoldsItsStart) {
+  const PromptCase& c = GetParam();
+  // A password of distinct characters; its first 8 are the search text,
+  // so a freed buffer holding any start of it longer than 7 is caught.
+  std::string input;
+  for (size_t i = 0; i < c.length; ++i) input += static_cast<char>('A' + (i * 7) % 26 + (i % 2 ? 32 : 0));
+  const std::string expected = input;
+  input += c.lineEnd;
+  FILE* in = fmemopen(input.data(), input.size(), "r");
+  ASSERT_NE(in, nullptr);
+  portcmd::Con().in = in;
+  std::memcpy(gNeedle, expected.data(), 8);
+  gNeedleLength = 8;
+  gFound = false;
+
+  char value[] = "-";
+  std::optional<std::string> password = portcmd::TakeGivenPassword(value);
+  ASSERT_TRUE(password.has_value());
+  const bool same = *password == expected;
+  portcmd::WipeText(*password);
+  password.reset();
+  gNeedleLength = 0;
+  std::fclose(in);
+
+  EXPECT_TRUE(same);
+  EXPECT_FALSE(gFound) << "a block holding the password's start went back unwiped";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PromptedPasswordMemory,
+                         ::testing::Values(PromptCase{"Short", 9, "\n"}, PromptCase{"Sixteen", 16, "\n"},
+                                           PromptCase{"Forty", 40, "\n"}, PromptCase{"CrLf", 40, "\r\n"},
+                                           PromptCase{"LongNoLineEnd", 300, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The defaults file's text holds the password scrambled (a fixed, known
+// transform): no freed block may hold it, scrambled or clear.
+TEST(CimDefaultsTextMemory, NoFreedBlockHoldsThePassword) {
+  const std::string password = "Kq3vZ8rTw1Lm5Xp9Hd2Jf6Bn4Gs7Yc0E";
+  std::string scrambled(password.size(), '\0');
+  core::ScramblePassword(password.data(), password.size(), scrambled.data());
+  for (const std::string* needle : {&password, static_cast<const std::string*>(&scrambled)}) {
+    SCOPED_TRACE(needle == &password ? "clear" : "scrambled");
+    std::memcpy(gNeedle, needle->data(), 8);
+    gNeedleLength = 8;
+    gFound = false;
+    std::string text = portcmd::CimDefaultsText("administrator", password, "root/korvat", "5989");
+    const bool holds = text.find(scrambled) != std::string::npos;
+    portcmd::WipeText(text);
+    text = std::string();
+    gNeedleLength = 0;
+    EXPECT_TRUE(holds);
+    EXPECT_FALSE(gFound) << "a block holding the password went back unwiped";
+  }
+}
+
+// A shell line may carry a password; refused lines too (a NUL, an
+// overlong line, a last line without its line end) hold it while read.
+TEST(ShellLineMemory, NoFreedBlockHoldsAPasswordTypedInTheShell) {
+  const std::string secret = "Wd4Nq8Zr2Kv6Tp0Lx3Hm7Bj5Fs9Gc1Y";
+  const struct {
+    const char* what;
+    std::string input;
+  } rows[] = {
+      {"a line with a NUL", "setpassword a b 1 1 " + secret + std::string(1, '\0') + "\n"},
+      {"an overlong line", "setcimcred admin " + secret + " " + std::string(5000, 'x') + "\n"},
+      {"a last line without its end", "setcimcred admin " + secret + " root/korvat 5989"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string input = row.input;
+    FILE* in = fmemopen(input.data(), input.size(), "r");
+    ASSERT_NE(in, nullptr);
+    char* printed = nullptr;
+    size_t printedSize = 0;
+    FILE* out = open_memstream(&printed, &printedSize);
+    portcmd::Con().in = in;
+    portcmd::Con().out = out;
+    std::memcpy(gNeedle, secret.data(), 8);
+    gNeedleLength = 8;
+    gFound = false;
+    portcmd::CommandArgs args;
+    const int32_t status = portcmd::CommandShell(args);
+    gNeedleLength = 0;
+    portcmd::Con().in = stdin;
+    portcmd::Con().out = stdout;
+    std::fclose(in);
+    std::fclose(out);
+    const std::string shown(printed, printedSize);
+    std::free(printed);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(shown.find("input overflow!"), std::string::npos) << shown;
+    EXPECT_FALSE(gFound) << "a block holding the password went back unwiped";
+  }
+}
+
+}  // namespace

@@ -188,7 +188,18 @@ std::string AdapterKeyName(const uint8_t* wwn) {
   return text;
 }
 
-int DrvParamRegValueExists(const ParamStringPlace& place) { return Read(place) ? 1 : 0; }
+// A value too long to read exists all the same: an edit of it must fail,
+// not write a single entry over the others.
+int DrvParamRegValueExists(const ParamStringPlace& place) {
+  if (Read(place)) return 1;
+  std::string parent, child;
+  const char* value = nullptr;
+  if (!Locate(place, parent, child, value)) return 0;
+  reg::Key key;
+  if (reg::openKey(reg::Hive::LocalMachine, parent + "\\" + child, reg::kRead, key) != 0) return 0;
+  uint32_t type = 0, size = 0;
+  return reg::queryValue(key, value, &type, nullptr, &size) == 0 ? 1 : 0;
+}
 
 int DrvParamRegValueContains(const ParamStringPlace& place, std::string_view name) {
   const std::optional<ParamString> s = Read(place);

@@ -244,7 +244,8 @@ uint32_t SetDriverParamDynamic(const char* text, int32_t board, const uint8_t* w
     core::DebugPrintf(", GetLastError: %d", static_cast<int>(plat::lastError()));
     return kRmIoctlSet;
   }
-  return result == 2 ? kRmVportsDefined : kRmOk;
+  if (result == 2) return kRmVportsDefined;
+  return result == 0 ? kRmOk : kRmIoctlSet;
 }
 
 uint32_t BuildLocalDriverParamList(const uint8_t* wwn, uint32_t* count) {

@@ -28,7 +28,8 @@ int ParamTableRequest(void* table, plat::dev::Handle handle, int all, uint32_t c
                       uint32_t entrySize, uint32_t flagsOffset) {
   MiniportFrame frame(kFixedRequestSize, controlCode);
   frame.PutBytes(0, table, tableSize);
-  if (!frame.Send(handle)) return -1;
+  // A refused read leaves the table as the driver found it: no list.
+  if (!frame.Send(handle) || frame.ReturnCode() != 0) return -1;
   auto* out = static_cast<uint8_t*>(table);
   frame.CopyOut(0, out, tableSize);
   if (!all) PackFlaggedEntries(out, entrySize, flagsOffset);
@@ -231,7 +232,9 @@ int SetMiniportDynamicParam(const char* text, plat::dev::Handle handle, uint32_t
   if (length + 1 > frame.PayloadRoom()) return -1;
   frame.PutBytes(0, text, static_cast<uint32_t>(length + 1));
   if (!frame.Send(handle)) return -1;
-  if (frame.ReturnCode() == 2 && result != nullptr) *result = 2;
+  // The driver's answer to the text (2: virtual ports stand in the way,
+  // any other non-zero code: the driver refused it).
+  if (result != nullptr) *result = frame.ReturnCode();
   return 0;
 }
 

@@ -287,20 +287,27 @@ uint32_t pairKey(const reg::Key& auth, const std::string& boardName, const uint8
   return kDone;
 }
 
-void setValue(const reg::Key& key, const char* name, uint32_t type, const void* data, uint32_t size) {
-  if (reg::setValue(key, name, type, data, size) != 0) ZdlTrace("setRegistryParam: SetValue %s failed %x\n", name, 1u);
+bool setValue(const reg::Key& key, const char* name, uint32_t type, const void* data, uint32_t size) {
+  if (const plat::Status st = reg::setValue(key, name, type, data, size); st != 0) {
+    ZdlTrace("setRegistryParam: SetValue %s failed %x\n", name, st);
+    return false;
+  }
+  return true;
 }
 
-void setRegistryParam(const reg::Key& key, uint32_t command, const void* record) {
+// The pair's values for the drivers' restart; kFailed when one is not
+// written, so that the caller does not take a store the restart lacks for
+// a stored one.
+uint32_t setRegistryParam(const reg::Key& key, uint32_t command, const void* record) {
   if (command == kWriteConfig) {
     const ZDL_AuthCfg& c = static_cast<const ZDL_AuthConfig*>(record)->cfg;
     const uint32_t flag = ((c.flags & 1) ? 0x01000000u : 0) | static_cast<uint32_t>(c.authMode) << 16 | c.authTimeOut;
-    setValue(key, "AuthFlag", reg::kDword, &flag, 4);
-    setValue(key, "AuthTypePriority", reg::kBinary, c.authPrior, 4);
-    setValue(key, "DHGrpPriority", reg::kBinary, c.grpPrior, 8);
-    setValue(key, "HashPriority", reg::kBinary, c.hashPrior, 4);
-    setValue(key, "ReauthTimer", reg::kDword, &c.rauthTimer, 4);
-    return;
+    const bool written = setValue(key, "AuthFlag", reg::kDword, &flag, 4) &&
+                         setValue(key, "AuthTypePriority", reg::kBinary, c.authPrior, 4) &&
+                         setValue(key, "DHGrpPriority", reg::kBinary, c.grpPrior, 8) &&
+                         setValue(key, "HashPriority", reg::kBinary, c.hashPrior, 4) &&
+                         setValue(key, "ReauthTimer", reg::kDword, &c.rauthTimer, 4);
+    return written ? kDone : kFailed;
   }
   const ZDL_AuthPasswords& p = static_cast<const ZDL_AuthPassword*>(record)->newPasswords;
   const struct {
@@ -312,9 +319,11 @@ void setRegistryParam(const reg::Key& key, uint32_t command, const void* record)
     if (side.entry.type == ZDL_AUTH_PASSWORD_UNCHANGED) continue;
     const uint32_t length = std::min<uint32_t>(side.entry.length, ZDL_AUTH_PASSWORD_ROOM);
     const uint32_t type = side.entry.type;
-    setValue(key, side.value, reg::kBinary, side.entry.password, length);
-    setValue(key, side.typeValue, reg::kDword, &type, 4);
+    if (!setValue(key, side.value, reg::kBinary, side.entry.password, length) ||
+        !setValue(key, side.typeValue, reg::kDword, &type, 4))
+      return kFailed;
   }
+  return kDone;
 }
 
 uint32_t createRegistryKey(uint32_t board, uint32_t command, const void* record) {
@@ -323,8 +332,7 @@ uint32_t createRegistryKey(uint32_t board, uint32_t command, const void* record)
   reg::Key auth, remote;
   if (const uint32_t st = openAuthKey(kStoreService, true, auth, "createRegistryKey")) return st;
   if (const uint32_t st = pairKey(auth, boardName, static_cast<const uint8_t*>(record), true, remote)) return st;
-  setRegistryParam(remote, command, record);
-  return kDone;
+  return setRegistryParam(remote, command, record);
 }
 
 uint32_t writeWithStore(uint32_t boardArg, uint32_t command, void* record, const ZDL_AuthPasswordEntry* currPswd) {

@@ -167,6 +167,38 @@ TEST_P(AuthOnBoard, ABidirectConfigurationComesBackAfterARestartAndTheReplay) {
 }
 INSTANTIATE_TEST_SUITE_P(StorportAndFcDriver, AuthOnBoard, ::testing::Values(0u, 1u));
 
+// The registry cannot write the hive (its temporary file is in the way): the
+// driver has taken the change, the store keeps the values of before and the
+// caller is told the change is not stored for the drivers' restart.
+TEST_F(Auth, AStoreThatCannotBeWrittenIsReportedNotPassedAsDone) {
+  ZDL_AuthPassword p = passwords(0, 1, 1, 1);
+  ASSERT_EQ(ZDL_SetAuthPassword(0, &p), 0u);
+  ZDL_AuthConfig c = config(0, 1, false);
+  ZDL_AuthPasswordEntry current{};
+  current.length = static_cast<uint16_t>(std::strlen(kSecret));
+  std::memcpy(current.password, kSecret, current.length);
+  ASSERT_EQ(ZDL_SetAuthConfig(0, &c, &current), 0u);
+  const std::string key = pairPath(0, 1);
+  const auto storedPassword = reg::getBinary(reg::Hive::LocalMachine, key, "LocalPswd");
+  ASSERT_TRUE(storedPassword.has_value());
+
+  const std::filesystem::path blocker = std::filesystem::path(plat::systemRoot()) / "registry" / "HKLM.reg.tmp";
+  std::filesystem::create_directory(blocker);
+  c.cfg.rauthTimer = 600;
+  EXPECT_EQ(ZDL_SetAuthConfig(0, &c, &current), 1u);
+  ZDL_AuthPassword next = passwords(0, 1, 1, 1);
+  next.newPasswords.local.password[1] = 'z';
+  next.current.local = current;
+  EXPECT_EQ(ZDL_SetAuthPassword(0, &next), 1u);
+  std::filesystem::remove(blocker);
+
+  const auto pairs = simhw::fabric::authPairs(scsiPortOf(0));
+  ASSERT_EQ(pairs.size(), 1u);
+  EXPECT_EQ(std::memcmp(pairs[0].config.data(), &c.cfg, 24), 0) << "the driver took the change";
+  EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, key, "ReauthTimer"), 300u);
+  EXPECT_EQ(reg::getBinary(reg::Hive::LocalMachine, key, "LocalPswd"), storedPassword);
+}
+
 TEST_F(Auth, ATypeThreePasswordIsNeitherStoredNorItsType) {
   ZDL_AuthPassword p = passwords(0, 1, ZDL_AUTH_PASSWORD_UNCHANGED, 1);
   ASSERT_EQ(ZDL_SetAuthPassword(0, &p), 0u);

@@ -320,6 +320,48 @@ TEST_F(DriverParams, TheSetPathChecksNameScopeAndRange) {
   EXPECT_EQ(Set(0, "QueueDepth=8", 0), 251u);
 }
 
+// A driver that refuses the table read or the running change with a code
+// of its own: the caller hears the refusal, nothing is taken as done.
+TEST_F(DriverParams, ADriverRefusalIsNoSuccess) {
+  constexpr uint32_t kTableRead = 0x80010117;
+  const struct {
+    uint32_t code;
+    uint32_t returnCode;
+    const char* text;
+    int32_t flags;
+    uint32_t status;
+  } rows[] = {{kDynamicSet, 1, "LinkTimeOut=60", 0, 163},
+              {kDynamicSet, 7, "LinkTimeOut=60", kSetPersistent, 163},
+              {kDynamicSet, 2, "LinkTimeOut=60", 0, 242},
+              {kTableRead, 1, "LinkTimeOut=60", 0, 164}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.returnCode);
+    simhw::faults::onControl(DeviceOfBoard(0), row.code, {simhw::faults::Step::rc(row.returnCode)});
+    EXPECT_EQ(Set(0, row.text, row.flags), row.status);
+    EXPECT_FALSE(Value(AdapterKey(0), "Parameters").has_value()) << "nothing stored for the restart";
+  }
+  uint32_t count = 0;
+  simhw::faults::onControl(DeviceOfBoard(0), kTableRead, {simhw::faults::Step::rc(1)});
+  EXPECT_EQ(BuildLocalDriverParamList(Wwn(0), &count), 164u);
+}
+
+// A stored string too long to read is no string to write over: the
+// persistent change fails and every entry of it stays.
+TEST_F(DriverParams, AStringTooLongToReadIsKeptWhole) {
+  std::string longText;
+  for (int i = 0; longText.size() <= 2100; ++i) longText += "Tune" + std::to_string(i) + "=100;";
+  for (const bool global : {false, true}) {
+    SCOPED_TRACE(global);
+    const std::string key = global ? Global() : AdapterKey(0);
+    const char* value = global ? "DriverParameter" : "Parameters";
+    Put(key, value, longText);
+    const uint32_t status = global ? SdpMiniportGlobal(Wwn(0), "LinkSpeed", 8) : SdpMiniportLocal(Wwn(0), "LinkSpeed", 8);
+    EXPECT_NE(status, 0u);
+    EXPECT_EQ(Value(key, value), longText);
+    reg::deleteTree(reg::Hive::LocalMachine, kParameters);
+  }
+}
+
 TEST_F(DriverParams, AGlobalTemporarySetReachesEveryBoardOfTheDriver) {
   EXPECT_EQ(Set(0, "LinkTimeOut=45", kSetGlobal), 0u);
   EXPECT_EQ(simhw::fabric::driverParamValue(MiniportBoard(0).scsiPort, "LinkTimeOut"), 45u);

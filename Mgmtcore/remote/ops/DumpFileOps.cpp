@@ -15,6 +15,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -83,6 +85,10 @@ bool LocalDumpFolder(std::string& folder) {
 // megabyte at a time, and a full megabyte is written by a thread of its
 // own while the next chunks arrive: writing it costs about as long as
 // several exchanges with the agent, and the fetch need not wait for it.
+// Each reply is placed where its chunk belongs in the gathered bytes, so
+// the chunk is not copied again: the reply's first bytes (up to the chunk)
+// fall on the end of the chunk before, which is kept aside meanwhile and
+// put back once the reply is read, or in the room before the first chunk.
 // An older file under the name is written over in place and cut to the
 // new length at the end: emptying it first would free every page and
 // block only to take them again, and a file emptied and written anew is
@@ -93,29 +99,33 @@ class FetchedFile {
 
   // Owner-only, as the dump it copies: a dump carries raw adapter memory.
   explicit FetchedFile(const std::filesystem::path& path)
-      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600)) {
+      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600)),
+        filling_(new (std::nothrow) uint8_t[kAllocated]),
+        writing_(new (std::nothrow) uint8_t[kAllocated]) {
     struct stat st {};
     if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd_, 0600);
-    filling_.reserve(kBufferBytes);
   }
   FetchedFile(const FetchedFile&) = delete;
   FetchedFile& operator=(const FetchedFile&) = delete;
   ~FetchedFile() { finish(); }
 
-  bool opened() const { return fd_ >= 0; }
+  bool opened() const { return fd_ >= 0 && filling_ && writing_; }
 
-  // Takes 'n' bytes; false once a write has been seen to fail (at the
-  // latest at the next megabyte, or by finish()).
-  bool append(const uint8_t* data, size_t n) {
+  // Where the next reply goes (room for the largest reply): its chunk then
+  // follows the bytes taken so far.
+  uint8_t* replyRoom() {
+    uint8_t* room = filling_.get() + used_;
+    std::memcpy(covered_, room, kChunkData);
+    return room;
+  }
+  // Takes the chunk of 'n' bytes the reply brought (0: none) and puts back
+  // what the reply's first bytes covered; false once a write has been seen
+  // to fail (at the latest at the next megabyte, or by finish()).
+  bool take(size_t n) {
+    std::memcpy(filling_.get() + used_, covered_, kChunkData);
+    used_ += n;
     length_ += n;
-    while (n > 0) {
-      const size_t take = std::min(n, kBufferBytes - filling_.size());
-      filling_.insert(filling_.end(), data, data + take);
-      data += take;
-      n -= take;
-      if (filling_.size() == kBufferBytes && !handOver()) return false;
-    }
-    return true;
+    return used_ < kBufferBytes || handOver();
   }
 
   // Writes what is left and closes the file: true when every byte landed.
@@ -130,7 +140,7 @@ class FetchedFile {
       wake_.notify_all();
       writer_.join();
     }
-    bool ok = !failed_ && WriteAll(fd_, filling_.data(), filling_.size()) &&
+    bool ok = !failed_ && WriteAll(fd_, filling_.get() + kChunkData, used_) &&
               ::ftruncate(fd_, static_cast<off_t>(length_)) == 0;
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;
@@ -138,6 +148,10 @@ class FetchedFile {
   }
 
  private:
+  // The room before the first chunk, a megabyte, and a reply begun just
+  // before the megabyte is full.
+  static constexpr size_t kAllocated = kChunkData + kBufferBytes + kMaxReplyOther;
+
   static bool WriteAll(int fd, const uint8_t* data, size_t n) {
     while (n > 0) {
       const ssize_t put = ::write(fd, data, n);
@@ -159,10 +173,10 @@ class FetchedFile {
       std::lock_guard<std::mutex> lock(mu_);
       if (failed_) return false;
       writing_.swap(filling_);
+      toWrite_ = used_;
       busy_ = true;
     }
-    filling_.clear();
-    filling_.reserve(kBufferBytes);
+    used_ = 0;
     if (!writer_.joinable()) writer_ = std::thread([this] { writeLoop(); });
     wake_.notify_all();
     return true;
@@ -173,7 +187,7 @@ class FetchedFile {
       wake_.wait(lock, [this] { return busy_ || stopping_; });
       if (!busy_) return;
       lock.unlock();
-      const bool ok = WriteAll(fd_, writing_.data(), writing_.size());
+      const bool ok = WriteAll(fd_, writing_.get() + kChunkData, toWrite_);
       lock.lock();
       if (!ok) failed_ = true;
       busy_ = false;
@@ -182,7 +196,11 @@ class FetchedFile {
   }
 
   int fd_;
-  std::vector<uint8_t> filling_, writing_;
+  // The gathered bytes start at kChunkData.
+  std::unique_ptr<uint8_t[]> filling_, writing_;
+  size_t used_ = 0;     // the bytes gathered in 'filling_'
+  size_t toWrite_ = 0;  // ... in 'writing_'
+  uint8_t covered_[kChunkData];
   std::mutex mu_;
   std::condition_variable wake_, done_;
   bool busy_ = false;      // the writer owns 'writing_'
@@ -204,6 +222,7 @@ uint32_t FetchChunks(RemoteRequest& request, RM_HostAddr host, const uint8_t* ww
     request.bytes(kFileHost, &host, sizeof host);
     request.bigEndianWord(kFilePosition, total - remaining);
     request.bytes(kFileName, name.data(), static_cast<uint32_t>(name.size()));
+    request.replyInto(file.replyRoom());
     if (request.issue(host, wwn) != 0) return kError;
     const ReplyView reply = request.reply();
     if (!reply.accepted()) {
@@ -213,11 +232,11 @@ uint32_t FetchChunks(RemoteRequest& request, RM_HostAddr host, const uint8_t* ww
     }
     if (!reply.has(kChunkLength, 4)) return kBadData;
     const uint32_t length = reply.bigEndianWord(kChunkLength);
-    if (length == 0) return kOk;
+    if (length == 0) return file.take(0) ? kOk : kErrorWritingFile;  // the copy so far is the file
     if (first) total = remaining = reply.bigEndianWord(kFileSize);
     first = false;
     if (length > remaining || uint64_t{length} + kChunkReplyBase > reply.effective()) return kBadData;
-    if (!file.append(reply.at(kChunkData), length)) return kErrorWritingFile;
+    if (!file.take(length)) return kErrorWritingFile;
     remaining -= length;
   } while (remaining != 0);
   return kOk;

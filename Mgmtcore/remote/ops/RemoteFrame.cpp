@@ -42,7 +42,7 @@ RemoteRequest::~RemoteRequest() {
 void RemoteRequest::renew(uint32_t clearBytes) {
   if (allocStatus_ != 0) return;
   renewRequest(clearBytes);
-  std::memset(reply_, 0, capacity_);
+  std::memset(target_ ? target_ : reply_, 0, capacity_);
 }
 
 void RemoteRequest::renewRequest(uint32_t clearBytes) {
@@ -90,7 +90,8 @@ uint32_t RemoteRequest::issue(const RM_HostAddr& host, const uint8_t* wwn, uint3
   TraceLine(kLogRemote, "%s: Before call IssueMgmtCmd: rSize=%08lx", name_, static_cast<unsigned long>(capacity_));
   received_ = capacity_;
   reported_ = 0;
-  uint32_t s = IssueMgmtCmd(host, wwn, request_, requestSize_, reply_, &received_, timeoutSec, &reported_);
+  uint32_t s = IssueMgmtCmd(host, wwn, request_, requestSize_, target_ ? target_ : reply_, &received_, timeoutSec,
+                            &reported_);
   if (s != 0) received_ = reported_ = 0;
   TraceLine(kLogRemote, "%s: After call IssueMgmtCmd: rmStatus=%08lx, rSize=%08lx", name_, static_cast<unsigned long>(s),
         static_cast<unsigned long>(received_));

@@ -111,9 +111,14 @@ class RemoteRequest {
   // effective length), where clearing a full reply each time is wasted.
   void renewRequest(uint32_t clearBytes);
 
+  // The next issues place the reply at 'reply', which has room for the
+  // capacity, instead of the request's own reply buffer: for a transfer
+  // that wants each reply where its data is gathered.
+  void replyInto(uint8_t* reply) { target_ = reply; }
+
   // Runs the exchange with the traces of the frame; its status.
   uint32_t issue(const RM_HostAddr& host, const uint8_t* wwn, uint32_t timeoutSec = kOperationTimeoutSec);
-  ReplyView reply() const { return ReplyView(reply_, received_, reported_, capacity_); }
+  ReplyView reply() const { return ReplyView(target_ ? target_ : reply_, received_, reported_, capacity_); }
 
  private:
   const char* name_;
@@ -123,6 +128,7 @@ class RemoteRequest {
   uint32_t capacity_;
   uint8_t* request_ = nullptr;
   uint8_t* reply_ = nullptr;
+  uint8_t* target_ = nullptr;  // the caller's reply room, if any
   uint32_t allocStatus_;
   uint32_t received_ = 0;
   uint32_t reported_ = 0;

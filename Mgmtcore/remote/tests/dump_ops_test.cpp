@@ -244,13 +244,15 @@ TEST_F(DumpOps, AFetchCutOffMidwayLeavesNoFile) {
   ASSERT_EQ(InitOOBTransport(), 0u);
 }
 
-// Every failure leaves no local file; an empty file is a file.
+// Every failure leaves no local file; an empty file is a file, and a chunk
+// without bytes ends the file with what came before it.
 TEST_F(DumpOps, FailedTransfersLeaveNoLocalFile) {
   struct Row {
     const char* what;
     std::vector<AgentReply> replies;
     uint32_t status;
     bool kept;
+    size_t keptBytes = 0;  // of 'part'
   };
   const std::vector<uint8_t> part = Pattern(100, 1);
   const std::vector<Row> rows = {
@@ -263,6 +265,7 @@ TEST_F(DumpOps, FailedTransfersLeaveNoLocalFile) {
        false},
       {"a refusal without a status byte", {AgentReply::reject(0x01)}, 1, false},
       {"an empty file", {Chunk(0, {}, 0)}, 0, true},
+      {"a second chunk without bytes", {Chunk(200, part, 100), Chunk(0, {}, 0)}, 0, true, 100},
   };
   for (const Row& row : rows)
     for (const AgentReply& reply : row.replies) agent.expect(0x0110, reply);
@@ -272,7 +275,7 @@ TEST_F(DumpOps, FailedTransfersLeaveNoLocalFile) {
     EXPECT_EQ(RRM_GetDumpFile(agent.handle(), kWwn, "x.dmp"), row.status);
     EXPECT_EQ(std::filesystem::exists(Local("x.dmp")), row.kept);
     if (row.kept) {
-      EXPECT_EQ(std::filesystem::file_size(Local("x.dmp")), 0u);
+      EXPECT_EQ(LocalBytes("x.dmp"), std::vector<uint8_t>(part.begin(), part.begin() + row.keptBytes));
     }
     std::filesystem::remove(Local("x.dmp"));
   }

@@ -19,7 +19,7 @@
 #include "handlers/Handlers.h"
 #include "plat/clock.h"
 #include "remote/ops/RemoteOps.h"
-#include "remote/transport/OobCache.h"
+#include "server/ClientTransportUse.h"
 #include "server/SoftwareResources.h"
 #include "service/AgentStartup.h"
 
@@ -126,22 +126,6 @@ std::string RepositoryPath(const std::optional<std::string>& name, size_t room) 
   std::string path = AgentRepositoryFolder() + *base;
   return path.size() < room ? path : std::string();
 }
-
-// The agent's client half runs only while the agent sends requests of its
-// own; one that is already running (a registration under way) is left to
-// its owner.
-class ClientTransport {
- public:
-  ClientTransport() : started_(InitOOBTransport() == 0) {}
-  ~ClientTransport() {
-    if (started_) ExitOOBTransport();
-  }
-  ClientTransport(const ClientTransport&) = delete;
-  ClientTransport& operator=(const ClientTransport&) = delete;
-
- private:
-  bool started_;
-};
 
 }  // namespace
 
@@ -272,7 +256,9 @@ void ProcessCmdUfw(AgentRequest& request) {
   std::memcpy(&host, target, sizeof host);
 
   const std::string folder = AgentRepositoryFolder();
-  const ClientTransport transport;
+  // The agent's client half runs while the agent sends requests of its own
+  // (shared with a registration under way).
+  const ClientTransportUse transport;
   uint32_t status = RRM_SendSoftwareResource(host, target, name->c_str(), name->c_str(), folder.c_str());
   Log(core::kLogEntry, "RRM_SendSoftwareResource: status %d\n", static_cast<int>(status));
   if (status != 0) {

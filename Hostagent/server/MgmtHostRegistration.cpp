@@ -8,8 +8,8 @@
 #include "plat/host.h"
 #include "remote/exchange/Exchange.h"
 #include "remote/ops/RemoteOps.h"
-#include "remote/transport/OobCache.h"
 #include "remote/transport/OobResolve.h"
+#include "server/ClientTransportUse.h"
 
 namespace agent {
 namespace {
@@ -48,8 +48,9 @@ bool SameHostAddress(const RM_HostAddrV2& a, const RM_HostAddrV2& b) {
 
 RegistrationClient DefaultRegistrationClient() {
   RegistrationClient c;
-  c.startTransport = [] { return InitOOBTransport(); };
-  c.stopTransport = [] { ExitOOBTransport(); };
+  // A use of the agent's client half, which a forwarded download may share.
+  c.startTransport = [] { return AcquireClientTransport(); };
+  c.stopTransport = [] { ReleaseClientTransport(); };
   c.registerHost = [](const RM_HostAddrV2& host, const char* name) {
     return RRM_RegisterWithManagementHost(&host, name, 0);
   };

@@ -85,6 +85,10 @@ void PrintTarget(const RM_TargetMappingEntry& e) {
   PrintWwn(e.FcpId.PortWWN.wwn, "\n\n");
 }
 
+// REPORT LUNS data is at most 16,384 bytes (its head and 2,047 LUNs),
+// whatever list length a target claims.
+constexpr uint32_t kReportLunsMostBytes = 16384;
+
 // REPORT LUNS of the target: the buffer grown once to the whole list.
 int32_t ReportLuns(RM_HostAddr host, HBA_WWN port, HBA_WWN target, std::vector<uint8_t>& data,
                    std::vector<uint8_t>& sense) {
@@ -99,7 +103,7 @@ int32_t ReportLuns(RM_HostAddr host, HBA_WWN port, HBA_WWN target, std::vector<u
       if (status == 0) break;
     }
     if (status != 0) return status;
-    const uint64_t whole = uint64_t{BigEndian32(data.data())} + 8;
+    const uint64_t whole = std::min<uint64_t>(uint64_t{BigEndian32(data.data())} + 8, kReportLunsMostBytes);
     if (size >= whole) return 0;
     size = static_cast<uint32_t>(whole);
   }

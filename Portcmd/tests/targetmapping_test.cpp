@@ -41,5 +41,29 @@ TEST_F(TargetMapping, AMappingReportingMoreThanAnyPortSeesIsNotAllocated) {
   }
 }
 
+// A target's REPORT LUNS list length is the target's word: one that claims
+// more than any list holds (up to 2^32), none or a part entry neither
+// grows the buffer past the largest list nor walks past what it holds.
+TEST_F(TargetMapping, ReportLunsListLengthsAreBoundByTheBuffer) {
+  struct Row {
+    uint32_t claimed;
+    size_t lunsShown;
+  };
+  rmdouble::Port& port = addPort(kPort);
+  port.targets = {{Wwn({0x50, 0, 0, 0x1f, 0x2b, 0, 0, 9}), Wwn({0x51, 0, 0, 0x1f, 0x2b, 0, 0, 9})}};
+  for (const Row& row : {Row{0, 0}, Row{13, 1}, Row{8, 1}, Row{0xFFFFFFF8u, 2047}, Row{0xFFFFFFFCu, 2047},
+                         Row{0xFFFFFFFFu, 2047}, Row{0x7FFFFFF8u, 2047}}) {
+    SCOPED_TRACE(row.claimed);
+    port.reportLunsLength = row.claimed;
+    port.reportLunsSizes.clear();
+    const RunResult r = run({"targetmapping", kPortText});
+    EXPECT_EQ(r.code, 0) << r.out.substr(0, 400);
+    size_t shown = 0;
+    for (size_t at = r.out.find("FCP LUN "); at != std::string::npos; at = r.out.find("FCP LUN ", at + 1)) ++shown;
+    EXPECT_EQ(shown, row.lunsShown);
+    for (const uint32_t size : port.reportLunsSizes) EXPECT_LE(size, 16384u);
+  }
+}
+
 }  // namespace
 }  // namespace portcmdtest

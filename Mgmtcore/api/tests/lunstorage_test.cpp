@@ -327,6 +327,42 @@ TEST_F(LunStorage, InfoSetterRefusalsAndHalves) {
   }
 }
 
+// A driver without optimized access (feature bit 0x2000 clear) refuses
+// every OAS operation with 251 before anything of the LUNs is read or set.
+TEST_F(LunStorage, OasOperationsNeedTheDriversOasFeature) {
+  simhw::faults::featureBits(scsiPort_, 0x1000);
+  std::vector<uint8_t> list(8 + 36 * 8, 0xEE);
+  RM_OASLunInfo info{1, 7, {0, 0}, 4, 1};
+  struct Row {
+    const char* name;
+    std::function<uint32_t()> call;
+  };
+  const Row rows[] = {
+      {"list",
+       [&] {
+         plat::StoreU32(list.data(), 0, 8);
+         return LRM_GetOASLunList(port_, port_, target_, kDriver, list.data());
+       }},
+      {"list v2",
+       [&] {
+         plat::StoreU32(list.data(), 4, 8);
+         return LRM_GetOASLunListV2(port_, port_, target_, kDriver, list.data());
+       }},
+      {"state", [&] { return SetState(4, 1, kDriver); }},
+      {"every LUN off", [&] { return SetState(-1, 0, kBoth); }},
+      {"setting", [&] { return LRM_SetOASLunInfo(port_, port_, target_, kDriver, &info); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    simhw::clearRequestLog();
+    EXPECT_EQ(r.call(), 251u);
+    EXPECT_TRUE(simhw::requestsWithCode(kInquireLunList).empty());
+    EXPECT_TRUE(simhw::requestsWithCode(kSetLunOasV2).empty());
+    EXPECT_TRUE(simhw::requestsWithCode(kSetLunOasV3).empty());
+  }
+  EXPECT_EQ(list[8], 0xEE) << "no entry written";
+}
+
 TEST_F(LunStorage, OasListsCarryStateAndPriority) {
   OasOn({2});
   std::vector<uint8_t> v2(8 + 24 * 7, 0);

@@ -150,9 +150,10 @@ RawStream RawListener::accept(uint32_t timeoutMs) {
   return RawStream(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC));
 }
 
-UnreachableListener::UnreachableListener() : listener_("127.0.0.1", 0, 0) {
+UnreachableListener::UnreachableListener(const std::string& address) : listener_(address, 0, 0) {
+  if (!listener_.valid()) return;
   for (int i = 0; i < 4; ++i) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    int fd = socket(RM_IsIPv6(listener_.address()) ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     sockaddr_storage sa;
     socklen_t len = OobToSockaddr(listener_.address(), sa);
     ::connect(fd, reinterpret_cast<sockaddr*>(&sa), len);

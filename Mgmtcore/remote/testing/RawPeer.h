@@ -75,7 +75,7 @@ class RawListener {
 // attempt and a client's connect times out.
 class UnreachableListener {
  public:
-  UnreachableListener();
+  explicit UnreachableListener(const std::string& address = "127.0.0.1");
   ~UnreachableListener();
   UnreachableListener(const UnreachableListener&) = delete;
   UnreachableListener& operator=(const UnreachableListener&) = delete;

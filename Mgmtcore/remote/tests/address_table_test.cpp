@@ -1,8 +1,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "remote/address/AddressTable.h"
 #include "remote/transport/OobSocket.h"
@@ -109,6 +112,41 @@ TEST(AddressTable, ProcessTableServesTheCFunctions) {
   EXPECT_EQ(std::memcmp(&out, &a, sizeof a), 0);
   EXPECT_EQ(RemoveOOBAddressFromTable(a), 0u);
   EXPECT_EQ(GetOOBAddressFromTable(h, &out), 301u);
+}
+
+// Threads adding, looking up and removing a few addresses at once: a
+// handle resolves to the address it was given for or to nothing (301),
+// never to another address, and a lookup never reads a record being freed
+// (run under the sanitizer builds too).
+TEST(AddressTable, ConcurrentAddsLookupsAndRemovalsKeepEachHandleToItsAddress) {
+  OobAddressTable table;
+  const RM_HostAddrV2 addresses[] = {v4(10, 0, 0, 1), v4(10, 0, 0, 2), v6("fe80::1"), v6("2001:db8::7")};
+  std::atomic<int> wrong{0}, found{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 4000; ++i) {
+        const RM_HostAddrV2& a = addresses[(i + t) % 4];
+        RM_HostAddr h{};
+        if (table.add(&h, a) != 0) {
+          ++wrong;
+          continue;
+        }
+        RM_HostAddrV2 out{};
+        const uint32_t rc = table.get(h, &out);
+        if (rc == 0) {
+          ++found;
+          if (RM_IsIPv6(out) != RM_IsIPv6(a) || std::memcmp(out.address, a.address, RM_AddressLength(a)) != 0) ++wrong;
+        } else if (rc != 301) {
+          ++wrong;
+        }
+        if ((i + t) % 3 == 0) table.remove(a);
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(found.load(), 0);
 }
 
 TEST(AddressText, FormsOfTheTextAndRoundTrip) {

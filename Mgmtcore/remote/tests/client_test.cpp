@@ -70,23 +70,33 @@ TEST(ClientTimeouts, ZeroFailsAtOnceAndADeadlineFailsAQueuedOrSentRequest) {
   EXPECT_EQ(std::string(next.reply().begin(), next.reply().begin() + next.replyLength()), "fresh");
 }
 
-TEST(ClientTimeouts, AnUnreachableHostGives1023AfterAbout400ms) {
-  // A listener whose accept queue is full drops further connection
-  // attempts, so a connect to it never completes.
-  UnreachableListener full;
-  ASSERT_TRUE(full.valid());
-
-  plat::FakeClock clock(plat::FakeClock::Mode::AutoAdvance);
-  plat::ScopedClock scoped(clock);
-  OobClientHalf client;
-  ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
-  uint64_t before = clock.tickMs();
-  uint32_t handle = 0;
-  EXPECT_EQ(client.open(&handle, full.address(), 0), kOobConnectTimeout);
-  uint64_t waited = clock.tickMs() - before;
-  EXPECT_GE(waited, 400u);
-  EXPECT_LT(waited, 450u);
-  client.stop();
+TEST(ClientTimeouts, AnUnreachableHostGives1023AfterAbout400msOr800msForIPv6) {
+  struct Row {
+    const char* address;
+    uint64_t waitMs;
+  };
+  for (const Row& row : {Row{"127.0.0.1", OobClientHalf::kConnectWaitIPv4Ms},
+                         Row{"::1", OobClientHalf::kConnectWaitIPv6Ms}}) {
+    SCOPED_TRACE(row.address);
+    // A listener whose accept queue is full drops further connection
+    // attempts, so a connect to it never completes.
+    UnreachableListener full(row.address);
+    if (!full.valid()) {
+      ASSERT_TRUE(RM_IsIPv6(*OobParseAddress(row.address, 0))) << "no IPv4 loopback";
+      continue;  // no IPv6 loopback here
+    }
+    plat::FakeClock clock(plat::FakeClock::Mode::AutoAdvance);
+    plat::ScopedClock scoped(clock);
+    OobClientHalf client;
+    ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
+    uint64_t before = clock.tickMs();
+    uint32_t handle = 0;
+    EXPECT_EQ(client.open(&handle, full.address(), 0), kOobConnectTimeout);
+    uint64_t waited = clock.tickMs() - before;
+    EXPECT_GE(waited, row.waitMs);
+    EXPECT_LT(waited, row.waitMs + 50);
+    client.stop();
+  }
 }
 
 TEST(ClientConnections, APeerCloseGives1018ToEveryOutstandingRequest) {

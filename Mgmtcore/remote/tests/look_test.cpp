@@ -1,5 +1,5 @@
 // Looking before a blocking receive: only while recent waits were short and
-// the machine had idle processors, sampled at most every few ms of the
+// the machine has had idle processors, sampled at most every few ms of the
 // platform clock whatever the number of receives.
 #include <gtest/gtest.h>
 
@@ -41,6 +41,8 @@ TEST(OobLookPolicyTest, LooksWhileWaitsAreShortAndProcessorsIdle) {
   const std::vector<Row> rows = {
       {"idle processors, prompt peer", {{0, 2, true, {30'000, 40'000}, kCap, 1}}},
       {"every processor taken", {{0, kProcessors, true, {}, 0, 1}}},
+      // The reader's own processor and none for its peer.
+      {"one processor left", {{0, kProcessors - 1, true, {}, 0, 1}}},
       {"load unreadable", {{0, 1, false, {}, 0, 1}}},
       // No sample is taken while looking would not pay off.
       {"slow peer", {{0, 1, true, {500'000, 800'000, 900'000, 900'000}, 0, 0}}},
@@ -50,6 +52,15 @@ TEST(OobLookPolicyTest, LooksWhileWaitsAreShortAndProcessorsIdle) {
         {1, 9, true, {}, 0, 2},
         {kEvery - 1, 1, true, {}, 0, 2},
         {1, 1, true, {}, kCap, 3}}},
+      // Samples are averaged: one busy moment does not stop the looks,
+      // a busy spell does.
+      {"a busy moment, then a busy spell",
+       {{0, 1, true, {}, kCap, 1},
+        {kEvery, kProcessors, true, {}, kCap, 2},
+        {kEvery, kProcessors, true, {}, kCap, 3},
+        {kEvery, kProcessors, true, {}, kCap, 4},
+        {kEvery, kProcessors, true, {}, 0, 5},
+        {kEvery, 1, true, {}, kCap, 6}}},
       {"a peer gone quiet, then prompt again",
        {{0, 1, true, {}, kCap, 1},
         {kEvery, 1, true, {10'000'000, 10'000'000}, 0, 1},

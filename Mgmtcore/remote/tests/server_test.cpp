@@ -53,6 +53,24 @@ TEST(Server, IPv4AndIPv6ShareOnePortAndPeersAreKnown) {
   }
 }
 
+// An IPv6 listener that cannot be set up (its address and port are taken)
+// does not fail the start: the half serves IPv4 alone on the port.
+TEST(Server, WithoutItsIPv6ListenerTheHalfServesIPv4) {
+  RawListener taken("::1");
+  if (!taken.valid()) GTEST_SKIP() << "no IPv6";
+  OobServerHalf server;
+  Recorder rec;
+  ASSERT_EQ(server.start(taken.port(), rec.callback(server), kLoopback), 0u);
+  EXPECT_TRUE(server.listeningIPv4());
+  EXPECT_FALSE(server.listeningIPv6());
+  EXPECT_EQ(server.port(), taken.port());
+  RawStream four = RawStream::connectTo(at("127.0.0.1", server.port()));
+  ASSERT_TRUE(four.send(MakeFrame(3, Bytes("still"))));
+  auto reply = four.readFrame();
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(std::string(reply->payload.begin(), reply->payload.end()), "re:still");
+}
+
 // Eight clients that use their slots (each has just been answered): a
 // ninth is closed at once.
 TEST(Server, ANinthClientIsAcceptedAndClosedAtOnce) {

@@ -1,7 +1,10 @@
 // The client half at its limits: 32 connections, 20 request records a
 // connection, and replies matched by frame tag only among the requests of
 // the connection they arrive on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/select.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -11,6 +14,7 @@
 #include "plat/handles.h"
 #include "remote/testing/RawPeer.h"
 #include "remote/transport/OobClient.h"
+#include "remote/transport/OobServer.h"
 #include "remote/transport/OobStatus.h"
 #include "TransportTestSupport.h"
 
@@ -138,6 +142,39 @@ TEST(ClientLimits, AReplyOnAnotherConnectionIsNotTaken) {
   ASSERT_EQ(onB.wait(), 0u);
   EXPECT_EQ(std::string(onA.reply().begin(), onA.reply().begin() + onA.replyLength()), "a ok");
   EXPECT_EQ(std::string(onB.reply().begin(), onB.reply().begin() + onB.replyLength()), "b ok");
+}
+
+// Socket numbers above the old select() limit: both halves wait with poll,
+// so connections whose descriptors pass 1024 are served like any other.
+TEST(ClientLimits, DescriptorNumbersAboveTheSelectLimitAreServed) {
+  std::vector<int> fillers;
+  for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0 && fd <= FD_SETSIZE + 16;
+       fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
+    fillers.push_back(fd);
+  ASSERT_GT(fillers.size(), 0u);
+  ASSERT_GT(fillers.back(), FD_SETSIZE) << "the process may not open that many files";
+  {
+    OobServerHalf server;
+    ASSERT_EQ(server.start(0,
+                           [&](uint8_t* data, uint32_t length, uint32_t tag, uint32_t connection) -> uint32_t {
+                             server.sendReply(data, length, tag, connection);
+                             return 0;
+                           },
+                           OobHostIdentity{std::string("127.0.0.1"), std::nullopt}),
+              0u);
+    OobClientHalf client;
+    ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
+    uint32_t handle = 0;
+    ASSERT_EQ(client.open(&handle, *OobParseAddress("127.0.0.1", server.port()), 0), 0u);
+    for (uint8_t round = 1; round <= 3; ++round) {
+      const uint8_t body[3] = {round, 2, 3};
+      uint8_t reply[8] = {};
+      uint32_t length = sizeof reply;
+      ASSERT_EQ(client.request(handle, body, sizeof body, reply, &length, 5), 0u);
+      EXPECT_EQ(std::vector<uint8_t>(reply, reply + length), std::vector<uint8_t>(body, body + 3));
+    }
+  }
+  for (int fd : fillers) ::close(fd);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "plat/clock.h"
@@ -12,12 +13,13 @@ namespace remote {
 
 bool OobLookPolicy::readLoad(Load* out) {
   // "0.52 0.58 0.59 3/1024 12345": the fourth field counts the running
-  // and runnable threads, this reader among them.
-  const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  // and runnable threads, this reader among them. The file stays open for
+  // the process: each read from its start is a fresh figure, one system
+  // call instead of three.
+  static const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   char text[128];
-  const ssize_t n = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
   if (n <= 0) return false;
   text[n] = '\0';
   double a, b, c;
@@ -37,7 +39,15 @@ bool OobLookPolicy::machineHasIdleProcessors() {
   // One reader takes the sample; the others go on with the last one.
   if (now >= due && nextSampleMs_.compare_exchange_strong(due, now + kSampleEveryMs, std::memory_order_relaxed)) {
     Load load;
-    idle_.store(probe_(&load) && load.runnable < load.processors, std::memory_order_relaxed);
+    bool idle = false;
+    if (probe_(&load)) {
+      const uint32_t sample = std::min<uint32_t>(load.runnable, 1u << 20) * 16;
+      const uint32_t last = runnable16_.load(std::memory_order_relaxed);
+      const uint32_t average = last == kNoSample ? sample : last - last / 4 + sample / 4;
+      runnable16_.store(average, std::memory_order_relaxed);
+      idle = uint64_t{average} + 16 < uint64_t{load.processors} * 16;
+    }
+    idle_.store(idle, std::memory_order_relaxed);
   }
   return idle_.load(std::memory_order_relaxed);
 }

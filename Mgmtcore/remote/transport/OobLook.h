@@ -10,10 +10,12 @@
 // reader looks only while both hold:
 //  - its recent waits were mostly shorter than the cap (OobSpinPolicy):
 //    looking would have paid off;
-//  - the machine had idle processors at the last sample (runnable threads
-//    fewer than the processors this process may use). The sample is taken
-//    at most every kSampleEveryMs of the platform clock, by the reader that
-//    finds it due, never per receive.
+//  - the machine has had idle processors lately: the runnable threads,
+//    this reader among them, averaged over the last few samples, leave more
+//    than one of the processors this process may use (one for the reader,
+//    one for the peer it waits for). A sample is taken at most every
+//    kSampleEveryMs of the platform clock, by the reader that finds it due,
+//    never per receive.
 #pragma once
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -58,6 +60,10 @@ class OobLookPolicy {
   LoadProbe probe_;
   OobSpinPolicy gaps_;
   std::atomic<uint64_t> nextSampleMs_{0};
+  // Moving average of the runnable threads in 1/16 (kNoSample before the
+  // first; one sampling reader at a time writes it), and its verdict.
+  static constexpr uint32_t kNoSample = UINT32_MAX;
+  std::atomic<uint32_t> runnable16_{kNoSample};
   std::atomic<bool> idle_{false};
 };
 

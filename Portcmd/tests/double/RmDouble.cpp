@@ -646,9 +646,12 @@ KVT_EXPORT RM_STATUS RM_ScsiReportLUNs(RM_HostAddr host, HBA_WWN wwn, HBA_WWN, v
   uint32_t status = 0;
   Port* port = Reach(host, wwn, &status);
   if (!port) return status;
-  if (size < 16) return 7;
-  std::memset(data, 0, 16);
-  static_cast<uint8_t*>(data)[3] = 8;  // one LUN, LUN 0
+  port->reportLunsSizes.push_back(size);
+  if (size < 4) return 191;  // the library's smallest
+  const uint32_t length = port->reportLunsLength.value_or(8);  // one LUN, LUN 0
+  std::memset(data, 0, std::min<uint32_t>(size, 16));
+  auto* head = static_cast<uint8_t*>(data);
+  for (int i = 0; i < 4; ++i) head[i] = static_cast<uint8_t>(length >> (24 - 8 * i));
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <optional>
 #include <vector>
 
 #include "mgmtcore/rm_api.h"
@@ -79,6 +80,10 @@ struct Port {
   // INQUIRY the 36 bytes of 'inquiry', READ CAPACITY 'lastLba' and
   // 'blockSize'.
   uint32_t lunAttributesStatus = 0;
+  // When set, REPORT LUNS claims a list of this length (its head) while it
+  // holds LUN 0 alone; the data sizes it was asked with.
+  std::optional<uint32_t> reportLunsLength;
+  std::vector<uint32_t> reportLunsSizes;
   std::vector<uint8_t> inquiry;
   uint32_t lastLba = 0, blockSize = 512;
   // The VPD as a keyword list (RM_GetVPD, and RM_GetVPDV2 for FRU VPD).

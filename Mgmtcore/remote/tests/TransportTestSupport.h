@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "plat/handles.h"
 #include "plat/host.h"
 #include "plat/registry.h"
+#include "remote/testing/RawPeer.h"
 #include "remote/transport/OobClient.h"
 
 namespace remote::testing {
@@ -61,6 +63,42 @@ class AsyncRequest {
   std::future<uint32_t> status_;
   uint32_t result_ = 0;
   bool done_ = false;
+};
+
+// A request queued with an event, as the asynchronous callers queue them.
+struct Queued {
+  plat::Handle done = plat::createEvent("", true, false);
+  std::vector<uint8_t> reply = std::vector<uint8_t>(64, 0xEE);
+  uint32_t length = 64;
+  uint32_t announced = 0xFFFF;
+  uint32_t status = 0xFFFF;
+  Queued() = default;
+  Queued(const Queued&) = delete;
+  ~Queued() { plat::closeHandle(done); }
+  uint32_t queue(OobClientHalf& client, uint32_t handle, const std::vector<uint8_t>& body, uint32_t timeoutSec = 30) {
+    return client.queueRequest(handle, body.data(), static_cast<uint32_t>(body.size()), reply.data(), &length,
+                               timeoutSec, OobCompletion{done, nullptr}, &status, &announced);
+  }
+  uint32_t queue(OobClientHalf& client, uint32_t handle, const std::string& body) {
+    return queue(client, handle, std::vector<uint8_t>(body.begin(), body.end()));
+  }
+  bool completed(uint32_t ms = 5000) { return plat::waitForSingleObject(done, ms) == plat::kWaitObject0; }
+  std::string text() const { return std::string(reinterpret_cast<const char*>(reply.data()), length); }
+};
+
+// A started client half with one connection that a raw peer accepted; a
+// test takes its parts with `auto& [listener, client, handle, peer] = ...`.
+struct ConnectedClient {
+  RawListener listener;
+  OobClientHalf client;
+  uint32_t handle = 0;
+  RawStream peer;
+  bool connect() {
+    if (!listener.valid() || client.start(OobHostIdentity{}) != 0 || client.open(&handle, listener.address(), 0) != 0)
+      return false;
+    peer = listener.accept();
+    return peer.valid();
+  }
 };
 
 // Makes the current root a host of its own with these addresses.

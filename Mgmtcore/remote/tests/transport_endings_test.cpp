@@ -30,23 +30,6 @@ namespace {
 
 const OobHostIdentity kLoopbackV4{std::string("127.0.0.1"), std::nullopt};
 
-// A request queued with an event, as the asynchronous callers queue them.
-struct Queued {
-  plat::Handle done = plat::createEvent("", true, false);
-  std::vector<uint8_t> reply = std::vector<uint8_t>(64, 0xEE);
-  uint32_t length = 64;
-  uint32_t announced = 0xFFFF;
-  uint32_t status = 0xFFFF;
-  Queued() = default;
-  Queued(const Queued&) = delete;
-  ~Queued() { plat::closeHandle(done); }
-  uint32_t queue(OobClientHalf& client, uint32_t handle, const std::vector<uint8_t>& body, uint32_t timeoutSec = 30) {
-    return client.queueRequest(handle, body.data(), static_cast<uint32_t>(body.size()), reply.data(), &length,
-                               timeoutSec, OobCompletion{done, nullptr}, &status, &announced);
-  }
-  bool completed(uint32_t ms = 5000) { return plat::waitForSingleObject(done, ms) == plat::kWaitObject0; }
-};
-
 // A frame header and the first 'part' bytes of its payload: the rest never comes.
 std::vector<uint8_t> HalfFrame(uint32_t tag, const std::string& payload, size_t part) {
   std::vector<uint8_t> frame = MakeFrame(tag, Bytes(payload));
@@ -121,14 +104,9 @@ TEST(ClientEndings, EveryOutstandingRequestFailsWithTheEndingsCode) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    RawListener listener;
-    ASSERT_TRUE(listener.valid());
-    OobClientHalf client;
-    ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
-    uint32_t handle = 0;
-    ASSERT_EQ(client.open(&handle, listener.address(), 0), 0u);
-    RawStream peer = listener.accept();
-    ASSERT_TRUE(peer.valid());
+    ConnectedClient connected;
+    ASSERT_TRUE(connected.connect());
+    auto& [listener, client, handle, peer] = connected;
 
     AsyncRequest own(client, handle, Bytes("own"), 64, 30);
     auto first = peer.readFrame();
@@ -176,14 +154,9 @@ TEST(ClientEndings, EveryOutstandingRequestFailsWithTheEndingsCode) {
 TEST(ClientEndings, ARequestTheAgentStopsReadingTimesOutAndBreaksTheConnection) {
   plat::FakeClock clock(plat::FakeClock::Mode::Manual);
   plat::ScopedClock scoped(clock);
-  RawListener listener;
-  ASSERT_TRUE(listener.valid());
-  OobClientHalf client;
-  ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
-  uint32_t handle = 0;
-  ASSERT_EQ(client.open(&handle, listener.address(), 0), 0u);
-  RawStream peer = listener.accept();
-  ASSERT_TRUE(peer.valid());
+  ConnectedClient connected;
+  ASSERT_TRUE(connected.connect());
+  auto& [listener, client, handle, peer] = connected;
   int small = 4096;
   ASSERT_EQ(setsockopt(peer.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
 
@@ -214,14 +187,9 @@ TEST(ClientEndings, ARequestTheAgentStopsReadingTimesOutAndBreaksTheConnection) 
 TEST(ClientEndings, AReplyCutShortTimesOutAndItsLateRestIsSkipped) {
   plat::FakeClock clock(plat::FakeClock::Mode::Manual);
   plat::ScopedClock scoped(clock);
-  RawListener listener;
-  ASSERT_TRUE(listener.valid());
-  OobClientHalf client;
-  ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
-  uint32_t handle = 0;
-  ASSERT_EQ(client.open(&handle, listener.address(), 0), 0u);
-  RawStream peer = listener.accept();
-  ASSERT_TRUE(peer.valid());
+  ConnectedClient connected;
+  ASSERT_TRUE(connected.connect());
+  auto& [listener, client, handle, peer] = connected;
 
   // The late rest holds what looks like a whole frame for the next tag.
   AsyncRequest cut(client, handle, Bytes("cut"), 64, 30);

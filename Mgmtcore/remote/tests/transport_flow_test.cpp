@@ -32,14 +32,9 @@ std::vector<uint8_t> Pattern(size_t n, uint32_t seed) {
 // connection: the second one starts while the first is still going out and
 // is itself sent in pieces. The peer reads late, so both sends stall.
 TEST(TransportFlow, ClientFramesLargerThanTheSocketBuffersArriveWhole) {
-  RawListener listener;
-  ASSERT_TRUE(listener.valid());
-  OobClientHalf client;
-  ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
-  uint32_t handle = 0;
-  ASSERT_EQ(client.open(&handle, listener.address(), 0), 0u);
-  RawStream peer = listener.accept();
-  ASSERT_TRUE(peer.valid());
+  ConnectedClient connected;
+  ASSERT_TRUE(connected.connect());
+  auto& [listener, client, handle, peer] = connected;
 
   const std::vector<uint8_t> a = Pattern(3'000'001, 1), b = Pattern(2'500'003, 2);
   AsyncRequest first(client, handle, a, 16, 30);

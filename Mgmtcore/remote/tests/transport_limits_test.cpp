@@ -21,24 +21,6 @@
 namespace remote::testing {
 namespace {
 
-// A request queued with an event, with room for a short reply.
-struct Queued {
-  plat::Handle done = plat::createEvent("", true, false);
-  uint8_t reply[32] = {};
-  uint32_t length = sizeof reply;
-  uint32_t status = 0xFFFF;
-  Queued() = default;
-  Queued(const Queued&) = delete;
-  ~Queued() { plat::closeHandle(done); }
-  uint32_t queue(OobClientHalf& client, uint32_t handle, const std::string& body) {
-    return client.queueRequest(handle, reinterpret_cast<const uint8_t*>(body.data()),
-                               static_cast<uint32_t>(body.size()), reply, &length, 30, OobCompletion{done, nullptr},
-                               &status);
-  }
-  bool completed(uint32_t ms = 5000) { return plat::waitForSingleObject(done, ms) == plat::kWaitObject0; }
-  std::string text() const { return std::string(reinterpret_cast<const char*>(reply), length); }
-};
-
 TEST(ClientLimits, ThirtyTwoConnectionsAndTheNextWhenOneCloses) {
   RawListener listener("127.0.0.1", 0, 64);
   ASSERT_TRUE(listener.valid());
@@ -73,13 +55,9 @@ TEST(ClientLimits, ThirtyTwoConnectionsAndTheNextWhenOneCloses) {
 // gets its own reply; a 21st is refused while all records are taken and
 // queued again once a reply freed one.
 TEST(ClientLimits, TwentyRequestsOutOnOneConnectionEachGetTheirOwnReply) {
-  RawListener listener;
-  ASSERT_TRUE(listener.valid());
-  OobClientHalf client;
-  ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
-  uint32_t handle = 0;
-  ASSERT_EQ(client.open(&handle, listener.address(), 0), 0u);
-  RawStream peer = listener.accept();
+  ConnectedClient connected;
+  ASSERT_TRUE(connected.connect());
+  auto& [listener, client, handle, peer] = connected;
 
   std::vector<std::unique_ptr<Queued>> out;
   std::vector<RawFrame> frames;

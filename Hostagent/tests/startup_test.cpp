@@ -462,7 +462,9 @@ TEST_F(AgentStartup, TheStartMovesABoardNumberedParameterSetToTheWwpnKey) {
     const std::string boardKey = std::string(kParameters) + "\\Device0";
     plat::reg::deleteTree(plat::reg::Hive::LocalMachine, wwpnKey);
     ASSERT_EQ(plat::reg::setString(plat::reg::Hive::LocalMachine, boardKey, "DriverParameter", "LinkSpeed=4;QueueDepth=16"), 0u);
-    if (row.wwpnSet) ASSERT_EQ(plat::reg::setString(plat::reg::Hive::LocalMachine, wwpnKey, "Parameters", row.wwpnSet), 0u);
+    if (row.wwpnSet) {
+      ASSERT_EQ(plat::reg::setString(plat::reg::Hive::LocalMachine, wwpnKey, "Parameters", row.wwpnSet), 0u);
+    }
     host = std::make_unique<Host>();
     host->boards = 1;
     host->driverType = row.driverType;

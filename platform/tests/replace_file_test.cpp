@@ -129,7 +129,9 @@ TEST_F(ReplaceFile, TemporariesOfWritersThatDiedGoOnceOld) {
     fs::last_write_time(temp, fs::file_time_type::clock::now() - std::chrono::seconds(row.ageSeconds));
     int fd = ::open(temp.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    if (row.locked) ASSERT_TRUE(plat::lockFileRange(fd, 0, 0, true));
+    if (row.locked) {
+      ASSERT_TRUE(plat::lockFileRange(fd, 0, 0, true));
+    }
     EXPECT_TRUE(plat::replaceOwnerOnlyFile(file_.string(), "new contents\n"));
     EXPECT_EQ(fs::exists(temp), row.stays);
     EXPECT_EQ(ReadAll(file_), "new contents\n");

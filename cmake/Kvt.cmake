@@ -133,6 +133,12 @@ function(kvt_test name)
   if(NOT KVT_BUILD_TESTS)
     return()
   endif()
+  # The limit catches a hang; sanitized programs run several times slower,
+  # and the tests that start many program processes come near 120 s there.
+  set(timeout 120)
+  if(KVT_SANITIZE OR KVT_SANITIZE_THREAD)
+    set(timeout 360)
+  endif()
   _kvt_unstaged_executable(${name} ${KVT_TEST_BIN} ${ARGN})
   set_target_properties(${name} PROPERTIES KVT_TARGET_KIND test)
   target_link_libraries(${name} PRIVATE kvt_testsupport_main)
@@ -141,7 +147,7 @@ function(kvt_test name)
     DISCOVERY_TIMEOUT 60
     # One variable per property: a ';' list would be split into separate
     # property names on the way through test discovery.
-    PROPERTIES ENVIRONMENT "KVT_STAGE=${KVT_STAGE}" ENVIRONMENT_MODIFICATION "KVT_TEST_BIN=set:${KVT_TEST_BIN}" TIMEOUT 120)
+    PROPERTIES ENVIRONMENT "KVT_STAGE=${KVT_STAGE}" ENVIRONMENT_MODIFICATION "KVT_TEST_BIN=set:${KVT_TEST_BIN}" TIMEOUT ${timeout})
 endfunction()
 
 # A helper program that tests start as a separate process.

@@ -110,7 +110,13 @@ int ParseHostOption(std::string* host) {
       Out("\nERROR: Bad IP address specified\n");
       return 4;
     }
-    if (close + 1 < text.size() && text[close + 1] == ':') {
+    if (close + 1 < text.size()) {
+      // Only ":port" may follow the address; anything else (a port without
+      // its colon) would be dropped and the default port taken.
+      if (text[close + 1] != ':') {
+        Out("\nERROR: Bad IP address specified\n");
+        return 4;
+      }
       if (int code = ParsePortOption(text.c_str() + close + 2, &Run().targetPort); code != 0) return code;
     }
     *host = NormalizeIPv6Text(address);

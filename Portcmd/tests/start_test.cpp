@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"h=[fe80::1", "listhbas"}, "\nERROR: Bad IPv6 address specified - missing ']'\n", 4},
         OptionCase{{"h=[::ffff:1.2.3.4]:3000", "listhbas"}, "\nERROR: Bad IP address specified\n", 4},
         OptionCase{{"h=[::]", "listhbas"}, "\nERROR: Bad IP address specified\n", 4},
+        OptionCase{{"h=[fe80::1]30000", "listhbas"}, "\nERROR: Bad IP address specified\n", 4},
+        OptionCase{{"h=[fe80::1] :30000", "listhbas"}, "\nERROR: Bad IP address specified\n", 4},
         OptionCase{{"h=127.0.0.2:80", "listhbas"}, "\nERROR: Bad port number specified (must be between 1024 and 65535)\n", 4},
         OptionCase{{"h=127.0.0.2:65536", "listhbas"}, "(must be between 1024 and 65535)", 4},
         OptionCase{{"h=127.0.0.2:12ab", "listhbas"}, "(must be between 1024 and 65535)", 4},

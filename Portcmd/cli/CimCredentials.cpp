@@ -120,6 +120,17 @@ bool IsPortNumber(std::string_view text) {
   return value >= 1;
 }
 
+// A port number as the files hold it (a line of a file edited elsewhere
+// may end in a carriage return): none for anything but 1-65535, which a
+// 16-bit port would otherwise take cut to another port.
+std::optional<uint16_t> StoredPortNumber(std::string_view text) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (!IsPortNumber(text)) return std::nullopt;
+  uint32_t value = 0;
+  for (char c : text) value = value * 10 + static_cast<uint32_t>(c - '0');
+  return static_cast<uint16_t>(value);
+}
+
 }  // namespace
 
 void PrintSetCimCredUsage() {
@@ -273,8 +284,9 @@ int ReadDefaultCimPort() {
     if (colon == std::string::npos) return 1;
     std::string value = text.substr(colon + 1);
     value = value.substr(0, value.find_first_of(":\n"));
-    if (value.empty()) return 1;
-    Run().targetPort = static_cast<uint16_t>(std::strtoul(value.c_str(), nullptr, 10));
+    std::optional<uint16_t> port = StoredPortNumber(value);
+    if (!port) return 1;
+    Run().targetPort = *port;
   }
   return 0;
 }
@@ -315,8 +327,14 @@ int LookupCimHostCredentials(CIMCredentials* record) {
     // stored so far stays).
     bool complete = fields.size() >= 5;
     if (fields.size() >= 2) {
-      record->PortNumber = static_cast<uint32_t>(std::strtoul(fields[1].c_str(), nullptr, 10));
-      Run().targetPort = static_cast<uint16_t>(record->PortNumber);
+      // A port that is no port leaves the line as good as incomplete.
+      std::optional<uint16_t> port = StoredPortNumber(fields[1]);
+      if (!port) {
+        explicit_bzero(buffer, sizeof buffer);
+        return 1;
+      }
+      record->PortNumber = *port;
+      Run().targetPort = *port;
     }
     if (fields.size() >= 3) CopyField(record->UserName, sizeof record->UserName, fields[2]);
     if (fields.size() >= 4) {

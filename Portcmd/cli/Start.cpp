@@ -1,5 +1,6 @@
 #include "cli/Start.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -438,6 +439,10 @@ int CliMain(int argc, char** argv) {
   // First of all: no password stays in the command line while the library
   // loads, nor on a path that ends early.
   ProtectPasswordArguments(argc, argv);
+  // Passwords are read from the console's input too ("p=-", shell lines):
+  // unbuffered, no copy of them waits in a buffer of the C library after
+  // use (nor goes back to the heap with it when the stream closes).
+  std::setvbuf(Con().in, nullptr, _IONBF, 0);
   ResetRunState();
   int code;
   try {

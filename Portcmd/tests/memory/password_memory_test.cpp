@@ -58,7 +58,7 @@ void operator delete[](void* p, size_t) noexcept { ::operator delete(p); }
 
 // free as well: the C library gives its stream buffers back through it. A
 // sanitizer build owns free, and the tests that need it are skipped there.
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define KVT_FREE_SEARCHED 1
 extern "C" void __libc_free(void* p);
 extern "C" void free(void* p) noexcept {

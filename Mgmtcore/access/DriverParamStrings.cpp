@@ -103,17 +103,31 @@ std::string ParametersKey(const std::string& service) {
   return "System\\CurrentControlSet\\Services\\" + service + "\\Parameters";
 }
 
-// The key path below Parameters and the value name of a place.
-bool Locate(const ParamStringPlace& place, std::string& key, std::string& child, const char*& value) {
+// Where a place's string is kept: the Parameters key of its driver, the
+// key below it and the value name.
+struct PlaceKey {
+  std::string parameters;
+  std::string path;  // parameters + "\\" + the place's own key
+  const char* value = nullptr;
+};
+
+std::optional<PlaceKey> Locate(const ParamStringPlace& place) {
   std::string service;
-  if (!ServiceOf(place.board, service)) return false;
+  if (!ServiceOf(place.board, service)) return std::nullopt;
+  std::string child;
+  PlaceKey at;
   switch (place.scope) {
-    case ParamScope::Global: child = "Device"; value = kGlobalValue; break;
-    case ParamScope::Board: child = "Device" + std::to_string(place.board); value = kGlobalValue; break;
-    case ParamScope::Adapter: child = place.adapterKey; value = kAdapterValue; break;
+    case ParamScope::Global: child = "Device"; at.value = kGlobalValue; break;
+    case ParamScope::Board: child = "Device" + std::to_string(place.board); at.value = kGlobalValue; break;
+    case ParamScope::Adapter: child = place.adapterKey; at.value = kAdapterValue; break;
   }
-  key = ParametersKey(service);
-  return true;
+  at.parameters = ParametersKey(service);
+  at.path = at.parameters + "\\" + child;
+  return at;
+}
+
+bool Open(const PlaceKey& at, uint32_t access, reg::Key& key) {
+  return reg::openKey(reg::Hive::LocalMachine, at.path, access, key) == 0;
 }
 
 struct ParamString {
@@ -123,48 +137,42 @@ struct ParamString {
 
 // The string of a place; nullopt when its key or value cannot be read.
 std::optional<ParamString> Read(const ParamStringPlace& place) {
-  std::string parent, child;
-  const char* value = nullptr;
-  if (!Locate(place, parent, child, value)) return std::nullopt;
+  const std::optional<PlaceKey> at = Locate(place);
   reg::Key key;
-  if (reg::openKey(reg::Hive::LocalMachine, parent + "\\" + child, reg::kAllAccess, key) != 0) return std::nullopt;
+  if (!at || !Open(*at, reg::kAllAccess, key)) return std::nullopt;
   std::vector<char> buffer(kParamStringRoom + 1, 0);
   uint32_t size = kParamStringRoom;
   ParamString s;
-  if (reg::queryValue(key, value, &s.type, buffer.data(), &size) != 0) return std::nullopt;
+  if (reg::queryValue(key, at->value, &s.type, buffer.data(), &size) != 0) return std::nullopt;
   s.text = paramtext::Terminated(std::string(buffer.data()));
   return s;
 }
 
 int Write(const ParamStringPlace& place, const std::string& text, uint32_t type) {
-  std::string parent, child;
-  const char* value = nullptr;
-  if (!Locate(place, parent, child, value)) return 1;
+  const std::optional<PlaceKey> at = Locate(place);
+  if (!at) return 1;
   reg::Key key;
-  if (reg::createKey(reg::Hive::LocalMachine, parent + "\\" + child, reg::kAllAccess, key) != 0) return 1;
-  return reg::setValue(key, value, type, text.c_str(), static_cast<uint32_t>(text.size() + 1)) == 0 ? 0 : 1;
+  if (reg::createKey(reg::Hive::LocalMachine, at->path, reg::kAllAccess, key) != 0) return 1;
+  return reg::setValue(key, at->value, type, text.c_str(), static_cast<uint32_t>(text.size() + 1)) == 0 ? 0 : 1;
 }
 
 // Deletes the key of a place below Parameters when it holds nothing.
 int DeleteKeyWhenEmpty(const ParamStringPlace& place) {
-  std::string parent, child;
-  const char* value = nullptr;
-  if (!Locate(place, parent, child, value)) return 1;
+  const std::optional<PlaceKey> at = Locate(place);
+  if (!at) return 1;
   reg::Key key;
-  if (reg::openKey(reg::Hive::LocalMachine, parent + "\\" + child, reg::kRead, key) != 0) return 0;
+  if (!Open(*at, reg::kRead, key)) return 0;
   uint32_t subkeys = 0, values = 0;
   if (reg::queryInfo(key, &subkeys, &values) != 0) return 1;
   if (subkeys != 0 || values != 0) return 0;
-  return reg::deleteKey(reg::Hive::LocalMachine, parent + "\\" + child) == 0 ? 0 : 1;
+  return reg::deleteKey(reg::Hive::LocalMachine, at->path) == 0 ? 0 : 1;
 }
 
 int DeleteValue(const ParamStringPlace& place) {
-  std::string parent, child;
-  const char* value = nullptr;
-  if (!Locate(place, parent, child, value)) return 1;
+  const std::optional<PlaceKey> at = Locate(place);
   reg::Key key;
-  if (reg::openKey(reg::Hive::LocalMachine, parent + "\\" + child, reg::kAllAccess, key) != 0) return 1;
-  return reg::deleteValue(key, value) == 0 ? 0 : 1;
+  if (!at || !Open(*at, reg::kAllAccess, key)) return 1;
+  return reg::deleteValue(key, at->value) == 0 ? 0 : 1;
 }
 
 ParamStringPlace GlobalOf(uint32_t board) { return {ParamScope::Global, board, {}}; }
@@ -192,13 +200,11 @@ std::string AdapterKeyName(const uint8_t* wwn) {
 // not write a single entry over the others.
 int DrvParamRegValueExists(const ParamStringPlace& place) {
   if (Read(place)) return 1;
-  std::string parent, child;
-  const char* value = nullptr;
-  if (!Locate(place, parent, child, value)) return 0;
+  const std::optional<PlaceKey> at = Locate(place);
   reg::Key key;
-  if (reg::openKey(reg::Hive::LocalMachine, parent + "\\" + child, reg::kRead, key) != 0) return 0;
+  if (!at || !Open(*at, reg::kRead, key)) return 0;
   uint32_t type = 0, size = 0;
-  return reg::queryValue(key, value, &type, nullptr, &size) == 0 ? 1 : 0;
+  return reg::queryValue(key, at->value, &type, nullptr, &size) == 0 ? 1 : 0;
 }
 
 int DrvParamRegValueContains(const ParamStringPlace& place, std::string_view name) {
@@ -258,12 +264,11 @@ int DrvParamRegCopyToBoardKey(uint32_t board, const std::string& adapterKey) {
 }
 
 int DrvParamRegDeleteBoardKey(uint32_t board, const std::string& adapterKey) {
-  std::string parent, child;
-  const char* value = nullptr;
-  if (!Locate(BoardOf(board), parent, child, value)) return 1;
-  if (!reg::keyExists(reg::Hive::LocalMachine, parent + "\\" + child)) return 0;
-  if (reg::deleteTree(reg::Hive::LocalMachine, parent + "\\" + child) != 0) return 1;
-  if (!reg::keyExists(reg::Hive::LocalMachine, parent + "\\" + adapterKey)) return 0;
+  const std::optional<PlaceKey> at = Locate(BoardOf(board));
+  if (!at) return 1;
+  if (!reg::keyExists(reg::Hive::LocalMachine, at->path)) return 0;
+  if (reg::deleteTree(reg::Hive::LocalMachine, at->path) != 0) return 1;
+  if (!reg::keyExists(reg::Hive::LocalMachine, at->parameters + "\\" + adapterKey)) return 0;
   return DrvParamRegCopyToBoardKey(board, adapterKey);
 }
 

@@ -12,8 +12,10 @@ plat::Handle AsHandle(RM_LockHandle handle) { return static_cast<plat::Handle>(h
 uint32_t FromFlag(int32_t done) { return done == 1 ? api::kStatusOk : api::kStatusError; }
 }  // namespace
 
+// A lock without a name would be a semaphore of this process alone: its
+// holder would think it held what every process takes.
 KVT_EXPORT RM_STATUS RM_OpenGlobalLock(const char* name, RM_LockHandle* handle) {
-  if (handle == nullptr) return api::kStatusError;
+  if (handle == nullptr || name == nullptr || name[0] == '\0') return api::kStatusError;
   plat::Handle h = plat::kNullHandle;
   if (core::RM_createSemaphore(0, name, &h) != 1) return api::kStatusError;
   *handle = h;

@@ -45,7 +45,8 @@ LocalOperations Defaults() {
     return core::KvtCNAGetPortState(wwn, reinterpret_cast<uint8_t*>(states), count, static_cast<uint16_t>(room));
   };
   c.setAdapterAttribute = [](const uint8_t* wwn, int32_t id, void* value, int32_t length) {
-    if (length < 0) return kStatusInvalidArgument;
+    // A wider id would be taken for the attribute its low 16 bits name.
+    if (length < 0 || id < 0 || id > 0xFFFF) return kStatusInvalidArgument;
     return core::SetAdapterAttribute(wwn, static_cast<uint16_t>(id), value, static_cast<uint32_t>(length));
   };
   // Port maintenance and port events.

@@ -58,7 +58,13 @@ uint32_t CopyVersionText(std::string_view version, char* text, uint32_t* size) {
 uint32_t ComponentVersion(const char* windowsName, const char* stagedName, char* text, uint32_t* size) {
   if (text == nullptr || size == nullptr) return kStatusInvalidArgument;
   char folder[plat::kMaxPath] = {};
-  core::GetAppInstallDirA(folder, sizeof folder);
+  // Without the whole install folder there is no component to read: the
+  // names would be taken in the current folder, or in a folder the cut
+  // text happens to name.
+  if (core::GetAppInstallDirA(folder, sizeof folder) != core::kInstallDirOk) {
+    *size = 0;
+    return kStatusInternalCallFailed;
+  }
   const std::string base = folder;
   for (const std::string& candidate :
        {base + "Common\\" + windowsName, base + "Common\\" + stagedName, base + stagedName}) {

@@ -261,7 +261,10 @@ int32_t GetAllLocalBoardNumbers(uint32_t* count, int32_t* boards) {
   uint8_t wwn[8];
   for (int32_t board = 0; board < 10000 && stored < total; ++board)
     if (KvtGetWwpn(board, wwn) == 0) boards[stored++] = board;
-  *count = total;
+  // A board counted but without a port WWN (not joined with its HBA API
+  // adapter) has no number here: the count says what was stored, so no
+  // caller reads the entries past them.
+  *count = stored;
   return 0;
 }
 

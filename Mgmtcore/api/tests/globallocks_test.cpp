@@ -54,4 +54,15 @@ TEST(GlobalLocks, OneProcessSerialisesItsOwnThreadsToo) {
   RM_CloseGlobalLock(second);
 }
 
+// Only a name makes a lock every process shares; without one there is no
+// lock to hand out.
+TEST(GlobalLocks, ALockNeedsAName) {
+  for (const char* name : {static_cast<const char*>(nullptr), ""}) {
+    SCOPED_TRACE(name == nullptr ? "null" : "empty");
+    RM_LockHandle lock = nullptr;
+    EXPECT_EQ(RM_OpenGlobalLock(name, &lock), 1u);
+    EXPECT_EQ(lock, nullptr);
+  }
+}
+
 }  // namespace

@@ -93,6 +93,41 @@ TEST(AddressRecord, V2RecordsCarryPortAndFlags) {
   EXPECT_EQ(RM_Str2Net6("no-such-host.invalid", &r), 1005u);
 }
 
+// A record the caller used before holds nothing of its earlier address
+// after a build: an IPv4 host's bytes after the fourth are zero, also
+// when the record held an IPv6 address, and a failed build leaves no
+// address at all.
+TEST(AddressRecord, BuildsLeaveNoByteOfAnEarlierAddress) {
+  struct Row {
+    const char* host;
+    uint32_t status;
+    std::vector<uint8_t> address;  // the 16 address bytes after the call
+  };
+  std::vector<uint8_t> loopback6(16, 0);
+  loopback6[15] = 1;
+  std::vector<uint8_t> loopback4(16, 0);
+  loopback4[0] = 127;
+  loopback4[3] = 1;
+  const Row rows[] = {
+      {"127.0.0.1", 0, loopback4},
+      {"::1", 0, loopback6},
+      {"no-such-host.invalid", 4, std::vector<uint8_t>(16, 0)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.host);
+    for (auto build : {RM_RemoteOOBHostAddrV2, RM_RemoteCimHostAddrV2}) {
+      RM_HostAddrV2 record{};
+      std::memset(&record, 0x5A, sizeof record);
+      EXPECT_EQ(build(r.host, 0, &record), r.status);
+      EXPECT_EQ(std::vector<uint8_t>(record.address, record.address + 16), r.address);
+    }
+    RM_HostAddrV2 record{};
+    std::memset(&record, 0x5A, sizeof record);
+    EXPECT_EQ(RM_Str2Net6(r.host, &record), r.status == 0 ? 0u : 1005u);
+    EXPECT_EQ(std::vector<uint8_t>(record.address, record.address + 16), r.address);
+  }
+}
+
 TEST(AddressTests, CimHostSenseAndLoopback) {
   RM_HostAddr cim{0xFE, 0, 0, {}};
   RM_HostAddr zero{};

@@ -61,6 +61,26 @@ TEST_F(LocalLayer, BuilderStatusesAsEachOperationReportsThem) {
   EXPECT_EQ(list->NumberOfEntries, 0u);
 }
 
+// An id is one of the 16-bit attribute ids: a wider number names no
+// attribute, even when its low 16 bits name a settable one (the configured
+// port speed of 0x351 and FEC of 0x360 here), and is refused with 4.
+TEST_F(LocalLayer, AttributeIdsWiderThanSixteenBitsSetNothing) {
+  struct Row {
+    int32_t id;
+    std::vector<uint8_t> value;
+  };
+  const Row rows[] = {
+      {0x20351, {'8'}},
+      {0x10360, {1, 0, 0, 0}},
+      {-1, {1, 0, 0, 0}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << r.id);
+    std::vector<uint8_t> value = r.value;
+    EXPECT_EQ(LRM_SetAdapterAttribute(ports_[0], r.id, value.data(), static_cast<int32_t>(value.size())), 4u);
+  }
+}
+
 TEST_F(LocalLayer, BoardIdentityOfLocalAndForeignPorts) {
   int32_t board = 77;
   EXPECT_EQ(LRM_GetBoardNumber(kForeign, &board), 3u);

@@ -3,10 +3,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "ApiTestSupport.h"
 #include "mgmtcore/rm_api.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
 #include "plat/version.h"
 #include "testsupport/TempRoot.h"
 
@@ -75,6 +78,51 @@ TEST_F(ComponentVersions, StampedLibraryGivesItsVersionAndAnUnstampedFileGives28
   size = sizeof text;
   EXPECT_EQ(RM_GetRMAgentVersion(text, &size), 28u) << "no agent installed";
   EXPECT_EQ(RM_GetVersionFromWinFile(nullptr, text, &size), 4u);
+}
+
+// Components are read from the whole install folder only. Without the
+// setting the names would be taken in the current folder, and a setting
+// too long for a path would be cut into another folder's name: stamped
+// files placed there are not reported.
+TEST_F(ComponentVersions, WithoutTheWholeInstallFolderNoComponentIsRead) {
+  const std::string tooLong = "C:\\" + std::string(200, 'a') + "\\" + std::string(60, 'b') + "\\";
+  const std::string cut = tooLong.substr(0, plat::kMaxPath - 1);
+  struct Row {
+    const char* name;
+    std::optional<std::string> install;  // nullopt: no setting
+    fs::path stray;                      // where the names would be taken
+  };
+  const fs::path current = plat::hostPath("C:\\work");
+  const Row rows[] = {
+      {"no setting", std::nullopt, current / ""},
+      {"setting cut to a path", tooLong, plat::hostPath(cut)},
+  };
+  const fs::path stamped = kvttest::stageDir() / "Common" / "libnoda.so";
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.install)
+      plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, *r.install);
+    else
+      plat::reg::Batch(plat::reg::Hive::LocalMachine).deleteValue(plat::kProductKey, plat::kInstallDirValue).commit();
+    const fs::path strayFolder = r.stray.parent_path();
+    const std::string strayPrefix = r.stray.filename().string();
+    fs::create_directories(strayFolder / (strayPrefix + "Common"));
+    fs::copy_file(stamped, strayFolder / (strayPrefix + "Common") / "libnoda.so", fs::copy_options::overwrite_existing);
+    fs::copy_file(stamped, strayFolder / (strayPrefix + "Hostagent"), fs::copy_options::overwrite_existing);
+    fs::create_directories(current);
+    const fs::path before = fs::current_path();
+    fs::current_path(current);
+
+    char text[32] = "untouched";
+    uint32_t size = sizeof text;
+    EXPECT_EQ(RM_GetNodaLibraryVersion(text, &size), 28u);
+    EXPECT_EQ(size, 0u);
+    size = sizeof text;
+    EXPECT_EQ(RM_GetRMAgentVersion(text, &size), 28u);
+    EXPECT_EQ(size, 0u);
+    EXPECT_STREQ(text, "untouched");
+    fs::current_path(before);
+  }
 }
 
 TEST_F(ComponentVersions, AllVersionsMarkWhatCannotBeRead) {

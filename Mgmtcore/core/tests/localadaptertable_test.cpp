@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ModelLab.h"
+#include "boards/Registry.h"
 
 namespace {
 
@@ -159,6 +160,15 @@ TEST_F(LocalAdapterTable, GetAllLocalBoardNumbers) {
   EXPECT_EQ(boards[1], 1);
   EXPECT_EQ(core::GetAllLocalBoardNumbers(nullptr, boards), 1);
   EXPECT_EQ(core::GetAllLocalBoardNumbers(&count, nullptr), 1);
+
+  // Board 0 counted but no longer joined: only board 1 has a number.
+  boards::Update([](boards::Table& t) { t.Slot(0).joined = false; });
+  int32_t after[4] = {-9, -9, -9, -9};
+  count = 4;
+  EXPECT_EQ(core::GetAllLocalBoardNumbers(&count, after), 0);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(after[0], 1);
+  EXPECT_EQ(after[1], -9);
 }
 
 TEST_F(LocalAdapterTable, FcoeModeFromTheAdapterInformation) {

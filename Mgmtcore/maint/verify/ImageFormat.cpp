@@ -1,5 +1,6 @@
 #include "verify/ImageFormat.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -18,25 +19,30 @@ uint32_t ReadImageWords(std::FILE* file, uint32_t* words, size_t count) {
 
 namespace {
 inline uint32_t RotateLeft(uint32_t v) { return v << 1 | v >> 31; }
-inline uint32_t RotateLeftBy(uint32_t v, unsigned n) { return v << n | v >> (32 - n); }
 constexpr uint32_t kChecksumStart = 0xAAAAAAAA;
 
-// 'sum' carried on over 'words' big-endian words. Each word of the chain
-// waits for the one before it; the rotation is linear, so four lanes of
-// every fourth word, each turned four places a step, run side by side and
-// join at the end: word i of n is turned n-1-i places either way.
+// 'sum' carried on over 'words' big-endian words. The rotation is linear
+// and 32 turns bring a word back, so every 32nd word turns alike: over a
+// run of whole 32-word rows, word j of each row turns 31-j places and the
+// carried sum none. The rows are joined by plain XOR first (no word waits
+// for the one before it), and each of the 32 columns is turned once.
 uint32_t ChainWords(uint32_t sum, const uint8_t* bytes, size_t words) {
-  uint32_t lane0 = 0, lane1 = 0, lane2 = 0, lane3 = sum;
-  size_t i = 0;
-  for (; i + 4 <= words; i += 4) {
-    const uint8_t* at = bytes + 4 * i;
-    lane0 = RotateLeftBy(lane0, 4) ^ BigEndianWord(at);
-    lane1 = RotateLeftBy(lane1, 4) ^ BigEndianWord(at + 4);
-    lane2 = RotateLeftBy(lane2, 4) ^ BigEndianWord(at + 8);
-    lane3 = RotateLeftBy(lane3, 4) ^ BigEndianWord(at + 12);
+  constexpr size_t kRowWords = 32;
+  const size_t whole = words / kRowWords * kRowWords;
+  if (whole > 0) {
+    uint64_t columns[kRowWords / 2] = {};
+    for (size_t i = 0; i < whole; i += kRowWords)
+      for (size_t pair = 0; pair < kRowWords / 2; ++pair) {
+        uint64_t v;
+        std::memcpy(&v, bytes + 4 * i + 8 * pair, 8);
+        columns[pair] ^= v;
+      }
+    uint8_t joined[4 * kRowWords];
+    std::memcpy(joined, columns, sizeof joined);
+    for (size_t j = 0; j < kRowWords; ++j)
+      sum ^= std::rotl(BigEndianWord(joined + 4 * j), static_cast<int>(kRowWords - 1 - j));
   }
-  sum = RotateLeftBy(lane0, 3) ^ RotateLeftBy(lane1, 2) ^ RotateLeft(lane2) ^ lane3;
-  for (; i < words; ++i) sum = RotateLeft(sum) ^ BigEndianWord(bytes + 4 * i);
+  for (size_t i = whole; i < words; ++i) sum = RotateLeft(sum) ^ BigEndianWord(bytes + 4 * i);
   return sum;
 }
 }  // namespace

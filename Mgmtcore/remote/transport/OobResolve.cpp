@@ -49,7 +49,7 @@ addrinfo* lookup(const char* host, int family, int flags) {
 
 uint32_t ResolveHostAddress(const char* host, RM_HostAddrV2* record) {
   if (!host || !record) return kOobNotResolved;
-  std::memset(record->address, 0, 8);
+  std::memset(record->address, 0, sizeof record->address);
   if (!plausibleHostName(host)) return kOobNotResolved;
   addrinfo* list = lookup(host, AF_UNSPEC, AI_ADDRCONFIG | AI_ALL);
   if (!list) return kOobNotResolved;

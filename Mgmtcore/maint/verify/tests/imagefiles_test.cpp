@@ -91,11 +91,11 @@ TEST_F(ImageFiles, GeneratedBlocksReadBackAndSumToZero) {
 }
 
 // The file checksum of any count of words, read from a file position past
-// its start: counts around the four-word steps and the 64 KiB blocks of
-// the read, against the generator's own word-by-word sum.
+// its start: counts around the four-word steps, the 32-word rows and the
+// 64 KiB blocks of the read, against the generator's own word-by-word sum.
 TEST_F(ImageFiles, FileChecksumOfEveryWordCount) {
   constexpr size_t kLead = 8;  // bytes before the words
-  const size_t counts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 63, 64, 65, 16383, 16384, 16385, 16386, 16387, 16388, 40003};
+  const size_t counts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 31, 32, 33, 63, 64, 65, 95, 96, 97, 16383, 16384, 16385, 16386, 16387, 16388, 40003};
   imagegen::Bytes bytes(kLead + 4 * 40003);
   uint32_t x = 0x1F2B0001;
   for (uint8_t& b : bytes) {

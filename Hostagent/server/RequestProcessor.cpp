@@ -138,7 +138,9 @@ uint32_t ConnectionPeerAddress(uint32_t connection, RM_HostAddrV2* address) {
   return Services()->peerAddress(connection, address);
 }
 
-uint32_t OOB_ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_t connection) {
+namespace {
+
+uint32_t AdmitAndProcess(uint8_t* block, uint32_t size, uint32_t tag, uint32_t connection) {
   const uint16_t code = size >= remote::kCtCommandCodeByte + 2 ? remote::CtWireCommandCode(block) : 0;
   if (ManagementHostMode()) {
     if (code != kOpRegisterHost && code != kOpGetHostAddresses)
@@ -155,6 +157,17 @@ uint32_t OOB_ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uin
     if (!listed) return RejectAdmission(kVendorNotRegisteredMgmtHost, connection, tag);
   }
   return ProcessReceivedCmd(block, size, tag, connection);
+}
+
+}  // namespace
+
+uint32_t OOB_ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_t connection) {
+  const uint32_t result = AdmitAndProcess(block, size, tag, connection);
+  // A handled block is cleared: its security section carries the
+  // encrypted credentials and the digest, and the transport frees it
+  // without clearing. A held block comes back as it arrived.
+  if (result != kOobRequestHeld && block != nullptr) explicit_bzero(block, size);
+  return result;
 }
 
 uint32_t ProcessReceivedCmd(uint8_t* block, uint32_t size, uint32_t tag, uint32_t connection) {

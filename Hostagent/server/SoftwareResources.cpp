@@ -43,6 +43,15 @@ std::function<bool(uint32_t)> gAlive = [](uint32_t connection) {
   return GetOOBConnectionAddress(connection, &peer) == 0;
 };
 
+// Closes an unfinished transfer and deletes its partial file: no one can
+// finish it any more.
+void Abandon(std::map<Key, std::unique_ptr<Transfer>>::iterator it) {
+  const std::string path = it->second->path;
+  gTransfers.erase(it);  // closes the file
+  std::error_code ignored;
+  std::filesystem::remove(plat::hostPath(path), ignored);
+}
+
 // Drops the transfers of connections that are gone: those of an earlier
 // connection on the same slot, and those whose connection is not live.
 void DropStale(uint32_t connection) {
@@ -51,10 +60,20 @@ void DropStale(uint32_t connection) {
     const bool sameSlotEarlier = other != connection && ConnectionSlot(other) == ConnectionSlot(connection);
     if (sameSlotEarlier || (other != connection && !gAlive(other))) {
       gCurrent.erase(other);
-      it = gTransfers.erase(it);
+      Abandon(it++);
     } else
       ++it;
   }
+}
+
+// Data requests name no file, so a connection feeds one transfer at a
+// time: a new one ends the unfinished one, which would otherwise keep its
+// file and buffer open for the connection's life.
+void EndUnfinished(uint32_t connection) {
+  gCurrent.erase(connection);
+  for (auto it = gTransfers.lower_bound({connection, std::string()});
+       it != gTransfers.end() && it->first.first == connection;)
+    Abandon(it++);
 }
 
 void CreateError(const std::string& path) {
@@ -88,8 +107,7 @@ uint32_t CreateSoftwareResourceFile(uint32_t connection, std::string_view given,
       return kStatusFileCreateError;
     }
   }
-  gTransfers.erase({connection, name});
-  gCurrent.erase(connection);
+  EndUnfinished(connection);
   auto transfer = std::make_unique<Transfer>();
   transfer->path = path;
   transfer->faults = plat::fileFaults();

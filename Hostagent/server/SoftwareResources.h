@@ -5,7 +5,9 @@
 // Transfers are kept per connection and file name, so two clients sending
 // resources at the same time never write into each other's file; a name
 // that another live connection is receiving is refused. A connection that
-// has gone (its slot reused by a new connection) loses its open transfers.
+// has gone (its slot reused by a new connection) loses its open transfers,
+// and a connection's new transfer ends its unfinished one; the partial
+// files of both are deleted.
 #pragma once
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -236,8 +237,14 @@ TEST_F(Processor, WordCountsFollowTheBlockForms) {
       return 0u;
     };
     api::InstallLocalOperations(ops);
+    // Markers at the last converted word and the first one left alone,
+    // as the security step finds them (the block is cleared once handled).
+    const uint32_t last = (c.requestWords - 1) * 4, next = c.requestWords * 4;
+    uint32_t lastSeen = 0, nextSeen = 0;
     agent::ProcessorServices security;
     security.enforceSecurity = [&](uint8_t* block, uint32_t*) {
+      std::memcpy(&lastSeen, block + last, 4);
+      std::memcpy(&nextSeen, block + next, 4);
       if (c.securityStepMakesGs3) {
         remote::CtSetByte(block, remote::kCtRevisionByte, 2);
         remote::CtSetByte(block, remote::kCtOptionsByte, 0x20);
@@ -247,16 +254,10 @@ TEST_F(Processor, WordCountsFollowTheBlockForms) {
     agent::InstallProcessorServices(security);
 
     WireRequest request(0x0102, 400, c.secure);
-    // Markers at the last converted word and the first one left alone.
-    const uint32_t last = (c.requestWords - 1) * 4, next = c.requestWords * 4;
     request.PutBlockWord(last, 0x11223344).PutBlockWord(next, 0x11223344);
-    std::vector<uint8_t>& b = request.bytes();
     const SentReply reply = Run(request);
-    uint32_t w;
-    std::memcpy(&w, &b[last], 4);
-    EXPECT_EQ(w, 0x11223344u) << c.what << ": word " << c.requestWords - 1 << " converted to host order";
-    std::memcpy(&w, &b[next], 4);
-    EXPECT_EQ(w, htonl(0x11223344u)) << c.what << ": word " << c.requestWords << " left as it came";
+    EXPECT_EQ(lastSeen, 0x11223344u) << c.what << ": word " << c.requestWords - 1 << " converted to host order";
+    EXPECT_EQ(nextSeen, htonl(0x11223344u)) << c.what << ": word " << c.requestWords << " left as it came";
 
     // The reply: the count word (108, already in wire order) is turned
     // again only inside the processor's words; so are text bytes 240-243,
@@ -311,6 +312,49 @@ TEST_F(Processor, DumpsMaskTheSecurityFields) {
   EXPECT_NE(log.find("********"), std::string::npos);
   EXPECT_EQ(log.find("a5a5"), std::string::npos);
   EXPECT_EQ(log.find("A5A5"), std::string::npos);
+}
+
+// A handled block leaves no credentials behind: the transport frees it
+// without clearing. Every path that answers clears the digest (40-59)
+// and the encrypted user name and password (120-215), marked 0xA5 here.
+TEST_F(Processor, HandledBlocksKeepNoCredentials) {
+  const RM_HostAddrV2 saved = Address({10, 0, 0, 5}, 23333, false);
+  struct Case {
+    const char* what;
+    uint16_t code;
+    bool secureMode;
+    uint32_t size;
+    bool managementHost;
+    bool restricted;
+  };
+  const Case cases[] = {
+      {"run: secure management off", 0x0101, false, 300, false, false},
+      {"run: an open command with secure management on", 0x0101, true, 300, false, false},
+      {"refused by the security check", 0x0124, true, 300, false, false},
+      {"refused as shorter than its words", 0x0102, false, 236, false, false},
+      {"refused in management-host mode", 0x0101, false, 300, true, false},
+      {"refused as an unlisted peer", 0x0101, false, 300, false, true},
+  };
+  for (const Case& c : cases) {
+    remote::secure::SecureServer::process().setMode(c.secureMode);
+    agent::SetManagementHostMode(c.managementHost);
+    agent::ProcessorServices services;
+    services.restrictedPeers = [&](std::vector<RM_HostAddrV2>* list) {
+      if (c.restricted) list->assign(1, saved);
+      return c.restricted;
+    };
+    services.peerAddress = [](uint32_t, RM_HostAddrV2* out) {
+      *out = Address({10, 0, 0, 6}, 23333, false);
+      return 0u;
+    };
+    agent::InstallProcessorServices(services);
+    WireRequest request(c.code, c.size, true);
+    for (uint32_t i = 40; i < 60; ++i) request.bytes()[i] = 0xA5;
+    for (uint32_t i = 120; i < 216; ++i) request.bytes()[i] = 0xA5;
+    Run(request);
+    const std::vector<uint8_t>& b = request.bytes();
+    EXPECT_EQ(std::count(b.begin(), b.end(), uint8_t{0xA5}), 0) << c.what;
+  }
 }
 
 }  // namespace

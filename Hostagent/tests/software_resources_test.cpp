@@ -110,4 +110,31 @@ TEST_F(SoftwareResources, TransfersOfGoneConnectionsAreDropped) {
   EXPECT_EQ(CreateSoftwareResourceFile(kSlot2Later, "d.bin"), 0u);
 }
 
+// Data requests name no file, so a connection feeds one transfer at a
+// time: a new one ends its unfinished one (each would otherwise keep its
+// file and buffer open for the connection's life). A transfer no one can
+// finish leaves no partial file; the other connection's goes on.
+TEST_F(SoftwareResources, AbandonedTransfersEndAndLeaveNoPartialFile) {
+  const struct {
+    const char* what;
+    uint32_t next;  // the connection that starts "b.bin" after kFirst's unfinished "a.bin"
+  } cases[] = {{"a new transfer on the same connection", kFirst}, {"a new connection on its slot", kSlot2Later}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(CreateSoftwareResourceFile(kSecond, "other.bin"), 0u) << c.what;
+    ASSERT_EQ(CreateSoftwareResourceFile(kFirst, "a.bin"), 0u) << c.what;
+    ASSERT_EQ(AppendSoftwareResource(kFirst, "a.bin", "half", 4), 0u) << c.what;
+    ASSERT_EQ(CreateSoftwareResourceFile(c.next, "b.bin"), 0u) << c.what;
+    EXPECT_EQ(AppendSoftwareResource(kFirst, "a.bin", "rest", 4), kStatusFileCreateError) << c.what;
+    EXPECT_EQ(CloseSoftwareResource(kFirst, "a.bin"), kStatusFileCreateError) << c.what;
+    EXPECT_FALSE(fs::exists(plat::hostPath(std::string(kInstall) + "Korvat Repository\\a.bin"))) << c.what;
+    EXPECT_EQ(agent::CurrentSoftwareResource(c.next), "b.bin") << c.what;
+    EXPECT_EQ(AppendSoftwareResource(c.next, "b.bin", "b", 1), 0u) << c.what;
+    EXPECT_EQ(CloseSoftwareResource(c.next, "b.bin"), 0u) << c.what;
+    EXPECT_EQ(Read("b.bin"), "b") << c.what;
+    EXPECT_EQ(AppendSoftwareResource(kSecond, "other.bin", "o", 1), 0u) << c.what;
+    EXPECT_EQ(CloseSoftwareResource(kSecond, "other.bin"), 0u) << c.what;
+    EXPECT_EQ(Read("other.bin"), "o") << c.what;
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -260,6 +261,44 @@ TEST(ServerReassemblyFuzz, AFullBufferIsWorkedOffOnceARecordIsFree) {
   }
   ASSERT_EQ(got.size(), 40u);
   for (uint32_t i = 0; i < 40; ++i) EXPECT_EQ(got[i].tag, i + 1);
+}
+
+// What a received frame leaves in the connection's receive buffer is
+// cleared once taken in: a request's bytes may be credentials, and the
+// buffer lives as long as the connection. Secret bytes are 0xA5.
+TEST(ServerReassembly, TakenBytesLeaveNothingInTheReceiveBuffer) {
+  const std::vector<uint8_t> secret(300, 0xA5);
+  const std::vector<uint8_t> frame = MakeFrame(1, secret);
+  std::vector<uint8_t> oversized = MakeFrame(2, {}, OobConnection::kMaxServerPayload + 1);
+  oversized.insert(oversized.end(), secret.begin(), secret.end());
+  std::vector<uint8_t> frameThenMarkerStart = frame;
+  frameThenMarkerStart.push_back('!');
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    uint32_t keptBytes;  // the start of a frame, kept for the next read
+  } cases[] = {
+      {"a whole request", frame, 0},
+      {"garbage without a marker", secret, 0},
+      {"a frame announcing too much", oversized, 0},
+      {"a request and the start of the next", frameThenMarkerStart, 1},
+  };
+  for (const auto& c : cases) {
+    PairedServerConnection p;
+    ASSERT_TRUE(p.ok);
+    ASSERT_TRUE(p.writeAll(c.bytes.data(), c.bytes.size()));
+    ASSERT_EQ(p.conn.receive(true), 0u) << c.what;
+    ASSERT_EQ(p.conn.rxCount, c.keptBytes) << c.what;
+    uint8_t* room = nullptr;
+    uint32_t roomSize = 0;
+    ASSERT_TRUE(p.conn.receiveRoom(&room, &roomSize)) << c.what;
+    // The buffer starts uninitialized: a run of secret bytes is what a
+    // frame left there.
+    EXPECT_EQ(std::search_n(room, room + roomSize, 8, uint8_t{0xA5}), room + roomSize) << c.what;
+    std::vector<Expected> got;
+    while (p.dispatchOne(&got)) {
+    }
+  }
 }
 
 }  // namespace

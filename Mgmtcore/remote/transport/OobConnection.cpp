@@ -264,13 +264,21 @@ uint32_t OobConnection::received(ssize_t n, int error) {
   return kOobBroken;
 }
 
+// The bytes a frame leaves behind are cleared: a request's may carry
+// credentials or secrets, and the buffer lives as long as the connection.
 void OobConnection::consume(uint32_t n) {
   if (n >= rxCount) {
-    rxCount = 0;
+    discardBuffered();
     return;
   }
   std::memmove(rxBuffer_, rxBuffer_ + n, rxCount - n);
+  std::memset(rxBuffer_ + rxCount - n, 0, n);
   rxCount -= n;
+}
+
+void OobConnection::discardBuffered() {
+  std::memset(rxBuffer_, 0, rxCount);
+  rxCount = 0;
 }
 
 void OobConnection::place() {
@@ -339,7 +347,7 @@ void OobConnection::process() {
       }
     }
     if (at == rxCount) {
-      rxCount = 0;
+      discardBuffered();
       return;
     }
     consume(at);
@@ -360,7 +368,7 @@ void OobConnection::process() {
       filling_ = r;
     } else {
       if (h.payloadLength > kMaxServerPayload) {
-        rxCount = 0;
+        discardBuffered();
         return;
       }
       // The last free record is kept for the reply of the request being

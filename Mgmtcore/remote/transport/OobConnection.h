@@ -244,6 +244,7 @@ class OobConnection {
   uint32_t pushFrame();
   void process();
   void consume(uint32_t n);
+  void discardBuffered();
   // Stores buffered payload bytes into the request being filled.
   void place();
   void finishFilling();

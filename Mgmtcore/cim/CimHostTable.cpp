@@ -1,5 +1,7 @@
 #include "cim/CimHostTable.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +63,21 @@ bool CCimList::CopyOut(const char* host, CIMCredentials* out) {
   if (it == end()) return false;
   *out = it->Record();
   return true;
+}
+
+bool CCimList::CopyOutIPv6(const uint8_t* address, CIMCredentials* out) {
+  std::lock_guard<core::CKvtThreadLock> guard(lock_);
+  for (const CCimCredentialsEntry& entry : *this) {
+    const CIMCredentials& record = entry.Record();
+    char text[sizeof record.IpAddress + 1] = {};
+    std::memcpy(text, record.IpAddress, strnlen(record.IpAddress, sizeof record.IpAddress));
+    in6_addr parsed{};
+    if (inet_pton(AF_INET6, text, &parsed) == 1 && std::memcmp(&parsed, address, sizeof parsed) == 0) {
+      *out = record;
+      return true;
+    }
+  }
+  return false;
 }
 
 void CCimList::ResetCursor() { current_ = next_ = begin(); }
@@ -135,12 +152,17 @@ uint32_t GetCimHostEntryByProxyAddr(RM_HostAddr handle, CIMCredentials* out) {
 uint32_t GetCimHostEntryByIpAddr(const RM_HostAddrV2* address, CIMCredentials* out) {
   if (address == nullptr || !(address->flags & RM_HOSTADDRV2_CIM) || out == nullptr) return kFailed;
   char key[64];
-  if (RM_IsIPv6(*address))
-    IPAddrToStringA(address, key);
-  else
+  if (!RM_IsIPv6(*address)) {
     std::snprintf(key, sizeof key, "%u.%u.%u.%u", address->address[0], address->address[1], address->address[2],
                   address->address[3]);
-  return GetCimHostEntry(key, out);
+    return GetCimHostEntry(key, out);
+  }
+  IPAddrToStringA(address, key);
+  if (GetCimHostEntry(key, out) == kOk) return kOk;
+  // The entry keeps the text its user wrote ("FE80::1", groups written
+  // out), which this text need not match.
+  auto table = Table();
+  return table && table->CopyOutIPv6(address->address, out) ? kOk : kFailed;
 }
 
 uint32_t GetCimHostEntryByHandle(RM_HostAddr handle, CIMCredentials* out) {

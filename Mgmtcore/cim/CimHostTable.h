@@ -47,6 +47,9 @@ class CCimList : public std::set<CCimCredentialsEntry> {
   // Copies the entry of 'host' (its first 63 bytes) into 'out' under the
   // lock; false when there is none.
   bool CopyOut(const char* host, CIMCredentials* out);
+  // Copies the first entry whose host text is an IPv6 address equal to
+  // 'address' (16 bytes), however the text writes it; false when none.
+  bool CopyOutIPv6(const uint8_t* address, CIMCredentials* out);
   uint32_t Count() const { return static_cast<uint32_t>(size()); }
 
   void ResetCursor();
@@ -73,7 +76,8 @@ uint32_t HandleCimHostEntry(const CIMCredentials* record, int32_t operation);
 uint32_t GetCimHostEntry(const char* host, CIMCredentials* out);
 // Direct-form CIM handle: the key text "%u.%u.%u.%u" of bytes 4-7.
 uint32_t GetCimHostEntryByProxyAddr(RM_HostAddr handle, CIMCredentials* out);
-// A record with the CIM flag: "%u.%u.%u.%u" for IPv4, else the IPv6 text.
+// A record with the CIM flag: "%u.%u.%u.%u" for IPv4; an IPv6 host by its
+// address text, else by the first entry whose text names that address.
 uint32_t GetCimHostEntryByIpAddr(const RM_HostAddrV2* address, CIMCredentials* out);
 // Table form through the address table (301 for an unknown key), else the
 // proxy address. The first step of every CIM route.

@@ -1,19 +1,23 @@
 #include "cli/CimCredentials.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/CimScramble.h"
 #include "base/Settings.h"
 #include "cli/MgmtLib.h"
 #include "cli/RunState.h"
+#include "cli/Secrets.h"
 #include "cli/TextChecks.h"
 #include "plat/filelock.h"
 #include "plat/paths.h"
@@ -24,8 +28,26 @@ namespace {
 
 constexpr int kDefaultsLineBytes = 50;   // 49 characters a line
 constexpr int kHostFileLineBytes = 500;  // 499 characters a line
+constexpr size_t kFileBufferBytes = BUFSIZ;
 
-File OpenRead(const std::string& path) { return File(std::fopen(path.c_str(), "r"), &std::fclose); }
+// A line of a credential file, overwritten when it goes out of scope (also
+// on the paths that end the program).
+template <size_t N>
+struct LineBuffer {
+  char text[N];
+  ~LineBuffer() { explicit_bzero(text, N); }
+};
+
+// The copies one line of the CIM host file was split into, overwritten
+// when the pass over the line ends, however it ends.
+struct WipedCopies {
+  std::string& line;
+  std::vector<std::string>& fields;
+  ~WipedCopies() {
+    WipeText(line);
+    for (std::string& field : fields) WipeText(field);
+  }
+};
 
 void CopyField(char* field, size_t capacity, std::string_view value) {
   size_t n = std::min(value.size(), capacity - 1);
@@ -42,6 +64,33 @@ void Unscramble(std::string_view scrambled, char* password) {
 }
 
 }  // namespace
+
+File File::OpenRead(const std::string& path) {
+  File opened;
+  opened.file_ = std::fopen(path.c_str(), "r");
+  if (!opened.file_) return opened;
+  opened.buffer_ = std::make_unique<char[]>(kFileBufferBytes);
+  std::setvbuf(opened.file_, opened.buffer_.get(), _IOFBF, kFileBufferBytes);
+  return opened;
+}
+
+File::File(File&& other) noexcept : file_(std::exchange(other.file_, nullptr)), buffer_(std::move(other.buffer_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    reset();
+    file_ = std::exchange(other.file_, nullptr);
+    buffer_ = std::move(other.buffer_);
+  }
+  return *this;
+}
+
+void File::reset() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  if (buffer_) explicit_bzero(buffer_.get(), kFileBufferBytes);
+  buffer_.reset();
+}
 
 std::string CimDefaultsText(std::string_view user, std::string_view password, std::string_view nameSpace,
                             std::string_view port) {
@@ -79,6 +128,9 @@ std::optional<std::string> DefaultContents() {
 
 std::vector<std::string> SplitFields(const std::string& line) {
   std::vector<std::string> fields;
+  // Room for all at once: a growing vector would leave the short fields
+  // (stored in its elements) in the block it gives back.
+  fields.reserve(static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1);
   size_t start = 0;
   while (true) {
     size_t comma = line.find(',', start);
@@ -118,6 +170,17 @@ bool IsPortNumber(std::string_view text) {
     if (value > 65535) return false;
   }
   return value >= 1;
+}
+
+// A port number as the files hold it (a line of a file edited elsewhere
+// may end in a carriage return): none for anything but 1-65535, which a
+// 16-bit port would otherwise take cut to another port.
+std::optional<uint16_t> StoredPortNumber(std::string_view text) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (!IsPortNumber(text)) return std::nullopt;
+  uint32_t value = 0;
+  for (char c : text) value = value * 10 + static_cast<uint32_t>(c - '0');
+  return static_cast<uint16_t>(value);
 }
 
 }  // namespace
@@ -174,7 +237,7 @@ CimDefaultsFile OpenCimDefaults() {
   CimDefaultsFile defaults;
   std::optional<std::string> path = InstallFolderFile(kCimDefaultsFile);
   if (!path) return defaults;
-  defaults.file = OpenRead(*path);
+  defaults.file = File::OpenRead(*path);
   if (!defaults.file) {
     const int error = errno;
     if (error != ENOENT) {
@@ -225,9 +288,9 @@ void ReadCimCredentials(const char* key, CIMCredentials* record) {
   }
   File file = std::move(defaults.file);
   bool found = false;
-  char line[kDefaultsLineBytes];
-  while (std::fgets(line, sizeof line, file.get())) {
-    std::string_view text(line);
+  LineBuffer<kDefaultsLineBytes> line;
+  while (std::fgets(line.text, sizeof line.text, file.get())) {
+    std::string_view text(line.text);
     if (text.find_first_not_of(':') == std::string_view::npos) {
       Out("\nUnable to parse the CIM credentials file. Please give the CIM credentials\n");
       EndProgram(1);
@@ -254,7 +317,6 @@ void ReadCimCredentials(const char* key, CIMCredentials* record) {
       Unscramble(value, record->Password);
     }
   }
-  explicit_bzero(line, sizeof line);
   if (!found) {
     Out("\nCIM Credentials file does not have all the CIM credentials. Please supply CIM credentials\n");
     EndProgram(1);
@@ -263,25 +325,29 @@ void ReadCimCredentials(const char* key, CIMCredentials* record) {
 
 int ReadDefaultCimPort() {
   std::optional<std::string> path = InstallFolderFile(kCimDefaultsFile);
-  File file = path ? OpenRead(*path) : File(nullptr, &std::fclose);
+  File file = path ? File::OpenRead(*path) : File();
   if (!file) return 1;
-  char line[kDefaultsLineBytes];
-  while (std::fgets(line, sizeof line, file.get())) {
-    std::string text = Lower(line);
-    if (text.rfind("portnumber", 0) != 0) continue;
+  LineBuffer<kDefaultsLineBytes> line;
+  while (std::fgets(line.text, sizeof line.text, file.get())) {
+    // Only the port's line is looked at: no other line is copied.
+    if (strncasecmp(line.text, "portnumber", 10) != 0) continue;
+    std::string_view text(line.text);
     size_t colon = text.find(':');
-    if (colon == std::string::npos) return 1;
-    std::string value = text.substr(colon + 1);
+    if (colon == std::string_view::npos) return 1;
+    std::string_view value = text.substr(colon + 1);
     value = value.substr(0, value.find_first_of(":\n"));
-    if (value.empty()) return 1;
-    Run().targetPort = static_cast<uint16_t>(std::strtoul(value.c_str(), nullptr, 10));
+    std::optional<uint16_t> port = StoredPortNumber(value);
+    if (!port) return 1;
+    Run().targetPort = *port;
   }
   return 0;
 }
 
 bool ValidateCimHostLine(const std::string& line, bool* emptyPassword) {
   *emptyPassword = false;
+  std::string noLine;
   std::vector<std::string> fields = SplitFields(line);
+  const WipedCopies copies{noLine, fields};
   if (fields.size() > 6) return false;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (!fields[i].empty()) continue;
@@ -293,18 +359,20 @@ bool ValidateCimHostLine(const std::string& line, bool* emptyPassword) {
 
 int LookupCimHostCredentials(CIMCredentials* record) {
   std::optional<std::string> path = InstallFolderFile(kCimHostFile);
-  File file = path ? OpenRead(*path) : File(nullptr, &std::fclose);
+  File file = path ? File::OpenRead(*path) : File();
   if (!file) return 1;
   const std::string target = Run().targetHost.value_or("");
   bool found = false;
-  char buffer[kHostFileLineBytes];
-  while (std::fgets(buffer, sizeof buffer, file.get())) {
-    std::string line(buffer);
+  LineBuffer<kHostFileLineBytes> buffer;
+  while (std::fgets(buffer.text, sizeof buffer.text, file.get())) {
+    std::string line(buffer.text);
+    std::vector<std::string> fields;
+    const WipedCopies copies{line, fields};
     if (!line.empty() && line.back() == '\n') line.pop_back();
     if (line.empty()) continue;
     bool emptyPassword = false;
     if (!ValidateCimHostLine(line, &emptyPassword)) continue;
-    std::vector<std::string> fields = SplitFields(line);
+    fields = SplitFields(line);
     std::string host;
     for (char c : fields[0]) {
       if (c != ' ' && c != '\t' && c != '#') host += c;
@@ -315,8 +383,11 @@ int LookupCimHostCredentials(CIMCredentials* record) {
     // stored so far stays).
     bool complete = fields.size() >= 5;
     if (fields.size() >= 2) {
-      record->PortNumber = static_cast<uint32_t>(std::strtoul(fields[1].c_str(), nullptr, 10));
-      Run().targetPort = static_cast<uint16_t>(record->PortNumber);
+      // A port that is no port leaves the line as good as incomplete.
+      std::optional<uint16_t> port = StoredPortNumber(fields[1]);
+      if (!port) return 1;
+      record->PortNumber = *port;
+      Run().targetPort = *port;
     }
     if (fields.size() >= 3) CopyField(record->UserName, sizeof record->UserName, fields[2]);
     if (fields.size() >= 4) {
@@ -325,15 +396,10 @@ int LookupCimHostCredentials(CIMCredentials* record) {
       } else {
         Unscramble(fields[3], record->Password);
       }
-      explicit_bzero(fields[3].data(), fields[3].size());
     }
     if (complete) CopyField(record->NameSpace, sizeof record->NameSpace, fields[4]);
-    if (!complete) {
-      explicit_bzero(buffer, sizeof buffer);
-      return 1;
-    }
+    if (!complete) return 1;
   }
-  explicit_bzero(buffer, sizeof buffer);
   return found ? 0 : 1;
 }
 

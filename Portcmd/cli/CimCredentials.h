@@ -27,14 +27,36 @@ inline constexpr const char* kCimHostFile = "kvthbacimhosts.dll";
 // when the folder is unknown.
 std::optional<std::string> InstallFolderFile(const char* fileName);
 
-using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+// A credential file opened for reading through a buffer of ours, which is
+// overwritten when the file closes: the C library's own buffer would go
+// back to the heap holding the lines read, passwords among them.
+class File {
+ public:
+  File() = default;
+  // Null (errno as fopen left it) when the file cannot be opened.
+  static File OpenRead(const std::string& path);
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() { reset(); }
+
+  FILE* get() const { return file_; }
+  explicit operator bool() const { return file_ != nullptr; }
+  // Closes the file and overwrites its buffer.
+  void reset();
+
+ private:
+  FILE* file_ = nullptr;
+  std::unique_ptr<char[]> buffer_;
+};
 
 // The defaults file opened for reading, or why it is not: missing (or no
 // install folder), there but unreadable, or empty.
 struct CimDefaultsFile {
   enum class State { Open, Missing, Unreadable, Empty };
   State state = State::Missing;
-  File file{nullptr, &std::fclose};
+  File file;
   std::string reason;  // Unreadable: the system's words
 };
 CimDefaultsFile OpenCimDefaults();

@@ -44,9 +44,11 @@ bool ParsePortId(std::string_view text, HBA_WWN* port) {
     for (size_t position = 1; position <= 17; ++position) {
       if (position % 3 != 0 && !IsHex(at(position))) return false;
     }
-    for (size_t position = 18; position <= length; ++position) {
-      char c = at(position);
-      if (!(position == 18 && c == '/') && !(c >= '0' && c <= '9')) return false;
+    // After the address only "/n": digits straight after it would be read
+    // as part of its last byte and dropped.
+    if (length > 17 && at(18) != '/') return false;
+    for (size_t position = 19; position <= length; ++position) {
+      if (!(at(position) >= '0' && at(position) <= '9')) return false;
     }
     // Pieces split at '-' and '/': six hex bytes, then the logical number.
     std::vector<std::string_view> pieces;

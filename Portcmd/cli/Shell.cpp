@@ -35,7 +35,7 @@ bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
 
 enum class InputLine { Command, Refused, End };
 
-// One line of input, without its line feed. Refused: a line that does not
+// One line of input, without its line end (LF or CR LF). Refused: a line that does not
 // end with a line feed (too long, or the last line of the input), or one
 // that holds a NUL; the next line is read on its own either way. The rest
 // of an overlong line goes with it: read on its own it would run as a
@@ -45,7 +45,12 @@ InputLine ReadInputLine(FILE* in, std::string& line) {
   bool nul = false;
   int c;
   while ((c = std::fgetc(in)) != EOF) {
-    if (c == '\n') return nul ? InputLine::Refused : InputLine::Command;
+    if (c == '\n') {
+      // A line of a file written with CR LF ends as one without the CR (it
+      // would end its last argument: "exit\r" is no built-in).
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return nul ? InputLine::Refused : InputLine::Command;
+    }
     nul = nul || c == '\0';
     line.push_back(static_cast<char>(c));
     if (line.size() == kLineBytes - 1) {

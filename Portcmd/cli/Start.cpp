@@ -1,5 +1,6 @@
 #include "cli/Start.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -110,7 +111,13 @@ int ParseHostOption(std::string* host) {
       Out("\nERROR: Bad IP address specified\n");
       return 4;
     }
-    if (close + 1 < text.size() && text[close + 1] == ':') {
+    if (close + 1 < text.size()) {
+      // Only ":port" may follow the address; anything else (a port without
+      // its colon) would be dropped and the default port taken.
+      if (text[close + 1] != ':') {
+        Out("\nERROR: Bad IP address specified\n");
+        return 4;
+      }
       if (int code = ParsePortOption(text.c_str() + close + 2, &Run().targetPort); code != 0) return code;
     }
     *host = NormalizeIPv6Text(address);
@@ -432,6 +439,10 @@ int CliMain(int argc, char** argv) {
   // First of all: no password stays in the command line while the library
   // loads, nor on a path that ends early.
   ProtectPasswordArguments(argc, argv);
+  // Passwords are read from the console's input too ("p=-", shell lines):
+  // unbuffered, no copy of them waits in a buffer of the C library after
+  // use (nor goes back to the heap with it when the stream closes).
+  std::setvbuf(Con().in, nullptr, _IONBF, 0);
   ResetRunState();
   int code;
   try {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <new>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
 #include "cli/RunState.h"
+#include "cli/Secrets.h"
 #include "cli/TextChecks.h"
 #include "plat/text.h"
 
@@ -117,15 +119,17 @@ bool BuildRemoteRecord(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list, HB
   return true;
 }
 
-// Reads a text file line by line (each line with its line end).
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::vector<std::string> lines;
-  FILE* file = std::fopen(path.c_str(), "r");
+// Reads a text file line by line (each line with its line end). The CIM
+// host file's lines hold passwords: the file is read through a buffer that
+// is overwritten, and the lines never move (a growing vector would leave
+// the short ones in the block it gives back).
+std::deque<std::string> ReadLines(const std::string& path) {
+  std::deque<std::string> lines;
+  File file = File::OpenRead(path);
   if (!file) return lines;
   char buffer[kFileLineBytes];
-  while (std::fgets(buffer, sizeof buffer, file)) lines.emplace_back(buffer);
+  while (std::fgets(buffer, sizeof buffer, file.get())) lines.emplace_back(buffer);
   explicit_bzero(buffer, sizeof buffer);
-  std::fclose(file);
   return lines;
 }
 
@@ -143,7 +147,7 @@ bool ValidPort(long port) { return port == 0 || (port >= 1024 && port <= 65535);
 template <class Entry>
 void ForEachHostFileEntry(const char* file, Entry&& entry) {
   std::optional<std::string> path = InstallFolderFile(file);
-  std::vector<std::string> lines = path ? ReadLines(*path) : std::vector<std::string>();
+  std::deque<std::string> lines = path ? ReadLines(*path) : std::deque<std::string>();
   bool heading = false;
   for (std::string& raw : lines) {
     std::string line = WithoutLineEnd(raw);
@@ -238,6 +242,13 @@ bool ParseHostFileLine(std::string line, HostFileLine* out) {
 bool CheckCimHostLine(const std::string& line, bool* emptyPassword) {
   *emptyPassword = false;
   std::vector<std::string> fields;
+  fields.reserve(7);  // never moved: the fields are overwritten after use
+  struct Wipe {
+    std::vector<std::string>& fields;
+    ~Wipe() {
+      for (std::string& field : fields) WipeText(field);
+    }
+  } wipe{fields};
   size_t start = 0;
   while (fields.size() < 7) {
     size_t comma = line.find(',', start);
@@ -257,14 +268,25 @@ bool CheckCimHostLine(const std::string& line, bool* emptyPassword) {
 
 bool ParseCimHostLine(std::string line, CIMCredentials* record) {
   std::memset(record, 0, sizeof *record);
+  // The line's copies hold its password (scrambled): overwritten on every
+  // way out, and never moved.
+  std::vector<std::string> fields;
+  fields.reserve(6);
+  struct Wipe {
+    std::string& line;
+    std::vector<std::string>& fields;
+    ~Wipe() {
+      WipeText(line);
+      for (std::string& field : fields) WipeText(field);
+    }
+  } wipe{line, fields};
   if (line.size() < 7) return false;
   if (line.back() == '\n') line.pop_back();
-  line = line.substr(0, line.find('#'));
+  if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
   if (line.empty()) return false;
   bool emptyPassword = false;
   if (!CheckCimHostLine(line, &emptyPassword)) return false;
   record->PortNumber = kCimPort;
-  std::vector<std::string> fields;
   size_t start = 0;
   while (fields.size() < 6) {
     size_t comma = line.find(',', start);
@@ -283,8 +305,6 @@ bool ParseCimHostLine(std::string line, CIMCredentials* record) {
   }
   if (fields.size() > 4) CopyField(record->NameSpace, fields[4]);
   if (fields.size() > 5) CopyField(record->HostName, fields[5]);
-  for (std::string& field : fields) explicit_bzero(field.data(), field.size());
-  explicit_bzero(line.data(), line.size());
   return true;
 }
 

@@ -1,5 +1,7 @@
 // The CIM credentials defaults file: setcimcred replaces it, getcimcred
 // shows it with the password hidden.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -62,7 +64,8 @@ int32_t GetCimCred(CommandArgs&) {
   char line[255];
   bool lineStart = true;
   while (std::fgets(line, sizeof line, file)) {
-    bool password = lineStart && std::strncmp(line, "password", 8) == 0;
+    // The readers take a key in any letter case: so is it hidden.
+    bool password = lineStart && strncasecmp(line, "password", 8) == 0;
     lineStart = std::strchr(line, '\n') != nullptr;
     if (password) {
       Out("password:****\n");

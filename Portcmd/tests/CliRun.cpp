@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "cli/RunState.h"
 #include "cli/Start.h"
@@ -34,6 +35,9 @@ RunResult RunCli(std::vector<std::string> args, const std::string& input) {
   std::fclose(console.err);
   std::fclose(console.in);
   console = portcmd::Console{};
+  // The input may carry a password: overwritten, so that a search of the
+  // memory given back finds only what the program left.
+  explicit_bzero(inputCopy.data(), inputCopy.size());
   for (auto& arg : storage) result.argsAfter.emplace_back(arg.data());
   result.out.assign(outText, outSize);
   result.err.assign(errText, errSize);

@@ -102,6 +102,20 @@ TEST_F(CimCredTest, GetWithoutFile) {
   EXPECT_EQ(r.out, "\nNo default cim credentials set\n");
 }
 
+// The readers take the password's key in any letter case (a file edited
+// by hand): getcimcred hides that line as well.
+TEST_F(CimCredTest, GetHidesThePasswordWhateverTheLetterCaseOfItsKey) {
+  for (const char* key : {"Password", "PASSWORD", "passWord"}) {
+    std::ofstream(installFile("kvtucim.dll"))
+        << "username:admin\n" << key << ":" << Scrambled("s3cret") << "\nnamespace:root/korvat\nportnumber:5989\n";
+    RunResult r = run({"getcimcred"});
+    EXPECT_EQ(r.code, 0) << key;
+    EXPECT_EQ(r.out, "\nThe default CIM credentials are:\n\nusername:admin\npassword:****\nnamespace:root/korvat\n"
+                     "portnumber:5989\n")
+        << key;
+  }
+}
+
 // A bad value is refused whole: nothing is written, nothing is cut.
 struct BadValueCase {
   const char* name;

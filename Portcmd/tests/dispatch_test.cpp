@@ -87,6 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PortIdCase{"00-1f-2b-01-02-03/255", true, Wwn({0x00, 0x1f, 0x2b, 0x01, 0x02, 0x03, 255, 0})},
                       PortIdCase{"00-1f-2b-01-02-03/300", false, kZero},
                       PortIdCase{"00-1f-2b-01-02-03/x", false, kZero},
+                      PortIdCase{"00-1f-2b-01-02-0312", false, kZero},
+                      PortIdCase{"00-1f-2b-01-02-03255", false, kZero},
+                      PortIdCase{"00-1f-2b-01-02-03123456", false, kZero},
                       PortIdCase{"00-1f-2b-01-02-3", false, kZero}, PortIdCase{"", false, kZero}));
 
 // ---- The dispatcher's rules, through the program's entry

@@ -30,6 +30,18 @@ TEST_F(ShellTest, SetportGivesCommandsTheirPortAndTimerOffHidesTheRunTime) {
   EXPECT_EQ(r.out.find("Execute Time"), std::string::npos);
 }
 
+// A script written with CR LF line ends runs as one with LF ends: the CR
+// is not part of the last argument (exit ends the shell, so the line after
+// it is not run).
+TEST_F(ShellTest, CrLfLinesRunAsLfLines) {
+  RunResult r = run({"shell"}, std::string("setport ") + kWwnText + "\r\ntimer off\r\nhbaattributes\r\nexit\r\nnosuch\r\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find(std::string("\nPORTCMD ") + kWwnText + ">"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Host Name                     : KVTHOST\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Execute Time"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Invalid command"), std::string::npos) << r.out;
+}
+
 TEST_F(ShellTest, TimerIsOnAtStart) {
   RunResult r = run({"shell"}, "nosuch\n");
   EXPECT_NE(r.out.find("\nInvalid command: nosuch\nTo view valid commands, type 'help'.\n\nExecute Time: "),

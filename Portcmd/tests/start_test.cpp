@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"h=[fe80::1", "listhbas"}, "\nERROR: Bad IPv6 address specified - missing ']'\n", 4},
         OptionCase{{"h=[::ffff:1.2.3.4]:3000", "listhbas"}, "\nERROR: Bad IP address specified\n", 4},
         OptionCase{{"h=[::]", "listhbas"}, "\nERROR: Bad IP address specified\n", 4},
+        OptionCase{{"h=[fe80::1]30000", "listhbas"}, "\nERROR: Bad IP address specified\n", 4},
+        OptionCase{{"h=[fe80::1] :30000", "listhbas"}, "\nERROR: Bad IP address specified\n", 4},
         OptionCase{{"h=127.0.0.2:80", "listhbas"}, "\nERROR: Bad port number specified (must be between 1024 and 65535)\n", 4},
         OptionCase{{"h=127.0.0.2:65536", "listhbas"}, "(must be between 1024 and 65535)", 4},
         OptionCase{{"h=127.0.0.2:12ab", "listhbas"}, "(must be between 1024 and 65535)", 4},
@@ -396,6 +398,44 @@ TEST_F(CimTest, TargetHostTakesItsLineOfTheCimHostFile) {
   EXPECT_EQ(entry.PortNumber, 6000u);
   EXPECT_TRUE(called("RM_RemoteCimHostAddrV2(myhost:5988)"));
 }
+
+// A port of a CIM file that is no port 1-65535 is not taken cut to 16 bits
+// (another port): the defaults file's is taken as missing (5988), a host
+// line with it as incomplete (the defaults file's values, 5988).
+struct CimPortCase {
+  const char* file;
+  std::string contents;
+  std::vector<std::string> args;
+  uint32_t port;
+  const char* user;
+};
+void PrintTo(const CimPortCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.contents); }
+
+class CimFilePortTest : public CimTest, public ::testing::WithParamInterface<CimPortCase> {};
+
+TEST_P(CimFilePortTest, OnlyAWholePortIsTaken) {
+  writeFile(GetParam().file, GetParam().contents);
+  RunResult r = run(GetParam().args);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(lastEntry().PortNumber, GetParam().port);
+  EXPECT_STREQ(lastEntry().UserName, GetParam().user);
+}
+
+constexpr const char* kDefaultsHead = "username:u\npassword:\nnamespace:n\n";
+const std::vector<std::string> kLocalCim = {"m=cim", "listhbas"};
+const std::vector<std::string> kHostCim = {"h=myhost", "m=cim", "listhbas"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, CimFilePortTest,
+    ::testing::Values(CimPortCase{"kvtucim.dll", std::string(kDefaultsHead) + "portnumber:99999\n", kLocalCim, 5988, "u"},
+                      CimPortCase{"kvtucim.dll", std::string(kDefaultsHead) + "portnumber:65536\n", kLocalCim, 5988, "u"},
+                      CimPortCase{"kvtucim.dll", std::string(kDefaultsHead) + "portnumber:abc\n", kLocalCim, 5988, "u"},
+                      CimPortCase{"kvtucim.dll", std::string(kDefaultsHead) + "portnumber:0\n", kLocalCim, 5988, "u"},
+                      CimPortCase{"kvtucim.dll", std::string(kDefaultsHead) + "portnumber:5990x\n", kLocalCim, 5988, "u"},
+                      CimPortCase{"kvtucim.dll", std::string(kDefaultsHead) + "portnumber:5990\r\n", kLocalCim, 5990, "u"},
+                      CimPortCase{"kvthbacimhosts.dll", "myhost,70000,cimuser,,root/cimv2,name\n", kHostCim, 5988, "ridu"},
+                      CimPortCase{"kvthbacimhosts.dll", "myhost,-1,cimuser,,root/cimv2,name\n", kHostCim, 5988, "ridu"},
+                      CimPortCase{"kvthbacimhosts.dll", "myhost,6001,cimuser,,root/cimv2,name\n", kHostCim, 6001, "cimuser"}));
 
 TEST_F(CimTest, CommandsNotAdmittedForCim) {
   RunResult r = run({"h=myhost", "m=cim", "exportsaninfo"});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,6 +75,33 @@ TEST_F(CimHostTableTest, KeysComparePrefixFirstCaseSensitiveOver63Bytes) {
   CIMCredentials out{};
   EXPECT_EQ(GetCimHostEntry((longName + "tail").c_str(), &out), 0u);
   EXPECT_EQ(std::string(out.IpAddress), longName);
+}
+
+// The front ends key an IPv6 host's entry by the text its user wrote
+// (capitals, leading zeros, zero groups written out), while a handle names
+// the address: the address decides which entry is the host's.
+TEST_F(CimHostTableTest, IPv6HandleFindsItsHostHoweverTheEntryWritesTheAddress) {
+  struct Row {
+    const char* entry;
+    uint32_t status;
+  };
+  const Row rows[] = {
+      {"fe80::1", 0}, {"FE80::1", 0}, {"fe80:0:0:0:0:0:0:0001", 0}, {"Fe80::0:1", 0},
+      {"fe80::2", 1},  // another host
+  };
+  RM_HostAddrV2 record{};
+  ASSERT_EQ(inet_pton(AF_INET6, "fe80::1", record.address), 1);
+  record.port = 5988;
+  record.flags = RM_HOSTADDRV2_IPV6 | RM_HOSTADDRV2_CIM;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.entry);
+    ASSERT_EQ(InitCimLookupTable(), 0u);
+    CIMCredentials c = Host(r.entry);
+    ASSERT_EQ(HandleCimHostEntry(&c, RM_CIM_ENTRY_ADD), 0u);
+    CIMCredentials out{};
+    EXPECT_EQ(GetCimHostEntryByIpAddr(&record, &out), r.status);
+    EXPECT_STREQ(out.IpAddress, r.status == 0 ? r.entry : "");
+  }
 }
 
 TEST_F(CimHostTableTest, HandlesResolveByProxyAddressOrAddressTable) {

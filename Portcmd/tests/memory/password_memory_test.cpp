@@ -1,23 +1,27 @@
-// A password read from standard input ("p=-") leaves no copy behind in
-// memory the program gives back. This binary replaces the global operator
-// delete with one that searches each block handed back for the password
-// under test, so it runs apart from the other Portcmd tests (whose library
-// double keeps the password on purpose).
+// A password read from standard input ("p=-"), a shell line or a
+// credential file leaves no copy behind in memory the program gives back.
+// This binary replaces the global operator delete (and free) with one that
+// searches each block handed back for the password under test, so it runs
+// apart from the other Portcmd tests (whose library double keeps the
+// password on purpose: here it is handed none it would give back).
 #include <gtest/gtest.h>
 #include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <optional>
 #include <string>
 
+#include "PortcmdTest.h"
 #include "base/CimScramble.h"
 #include "cli/CimCredentials.h"
 #include "cli/RunState.h"
 #include "cli/Shell.h"
 #include "cli/Secrets.h"
+#include "plat/registry.h"
 
 namespace {
 
@@ -47,10 +51,21 @@ void operator delete(void* p) noexcept {
   Inspect(p);
   std::free(p);
 }
-#pragma GCC diagnostic pop
 void operator delete[](void* p) noexcept { ::operator delete(p); }
 void operator delete(void* p, size_t) noexcept { ::operator delete(p); }
 void operator delete[](void* p, size_t) noexcept { ::operator delete(p); }
+#pragma GCC diagnostic pop
+
+// free as well: the C library gives its stream buffers back through it. A
+// sanitizer build owns free, and the tests that need it are skipped there.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define KVT_FREE_SEARCHED 1
+extern "C" void __libc_free(void* p);
+extern "C" void free(void* p) noexcept {
+  Inspect(p);
+  __libc_free(p);
+}
+#endif
 
 namespace {
 
@@ -161,6 +176,81 @@ TEST(ShellLineMemory, NoFreedBlockHoldsAPasswordTypedInTheShell) {
     EXPECT_EQ(status, 0);
     EXPECT_NE(shown.find("input overflow!"), std::string::npos) << shown;
     EXPECT_FALSE(gFound) << "a block holding the password went back unwiped";
+  }
+}
+
+// ---- Runs of the program: what it reads through the C library's streams
+// (its input, the credential files) leaves no copy in a block given back.
+
+class ProgramMemory : public portcmdtest::PortcmdTest {
+ protected:
+  void SetUp() override {
+#if !defined(KVT_FREE_SEARCHED)
+    GTEST_SKIP() << "free belongs to the sanitizer here";
+#endif
+    portcmdtest::PortcmdTest::SetUp();
+    using plat::reg::Hive;
+    const char* key = "SOFTWARE\\Korvat\\SVManager\\CimDefaults";
+    plat::reg::setString(Hive::LocalMachine, key, "UserName", "ridu");
+    plat::reg::setString(Hive::LocalMachine, key, "Password", "ridu");
+    plat::reg::setString(Hive::LocalMachine, key, "NameSpace", "root/korvat");
+    plat::reg::setString(Hive::LocalMachine, key, "PortNumber", "5989");
+  }
+  void TearDown() override {
+    gNeedleLength = 0;
+    portcmdtest::PortcmdTest::TearDown();
+  }
+  // Whether a block given back during the run held the needle's start.
+  bool runGivesBack(const std::string& needle, std::vector<std::string> args, const std::string& input = "") {
+    // The double keeps the CIM records it was handed (passwords too): they
+    // go back before the search starts, not while a later run adds one.
+    lib().cimEntries = {};
+    std::memcpy(gNeedle, needle.data(), 8);
+    gNeedleLength = 8;
+    gFound = false;
+    portcmdtest::RunResult r = run(std::move(args), input);
+    gNeedleLength = 0;
+    EXPECT_EQ(r.code, 0) << r.out;
+    return gFound;
+  }
+  void writeInstallFile(const std::string& name, const std::string& contents) {
+    std::ofstream(installFile(name)) << contents;
+  }
+  static std::string Scrambled(const std::string& text) {
+    std::string out(text.size(), '\0');
+    core::ScramblePassword(text.data(), text.size(), out.data());
+    return out;
+  }
+
+  const std::string secret_ = "Rt5Yh8Mk2Wq6Zp1Dv9Sb3Nc7Lf4Gj0X";
+};
+
+TEST_F(ProgramMemory, PasswordReadFromTheInput) {
+  EXPECT_FALSE(runGivesBack(secret_, {"setcimcred", "admin", "-", "root/korvat", "5989"}, secret_ + "\n"))
+      << "a block holding the prompted password went back unwiped";
+  EXPECT_FALSE(runGivesBack(secret_, {"shell"}, "setcimcred admin " + secret_ + " root/korvat 5989\nexit\n"))
+      << "a block holding a shell line's password went back unwiped";
+}
+
+TEST_F(ProgramMemory, CredentialFilesRead) {
+  const std::string scrambled = Scrambled(secret_);
+  ASSERT_TRUE(portcmd::CanStoreScrambledPassword(secret_));
+  writeInstallFile("kvtucim.dll",
+                   "username:admin\npassword:" + scrambled + "\nnamespace:root/korvat\nportnumber:5989\n");
+  writeInstallFile("kvthbacimhosts.dll", "myhost,6000,cimuser," + scrambled + ",root/cimv2,name\n");
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+  } runs[] = {
+      {"getcimcred", {"getcimcred"}},
+      {"the defaults file", {"m=cim", "version"}},
+      {"the CIM host file", {"h=myhost", "m=cim", "version"}},
+  };
+  for (const auto& r : runs) {
+    for (const std::string* needle : {&scrambled, &secret_}) {
+      SCOPED_TRACE(std::string(r.what) + (needle == &secret_ ? ", clear" : ", scrambled"));
+      EXPECT_FALSE(runGivesBack(*needle, r.args)) << "a block holding the password went back unwiped";
+    }
   }
 }
 

@@ -57,6 +57,12 @@ int CCimList::Remove(const CIMCredentials& record) {
   return erase(CCimCredentialsEntry(record)) > 0 ? 1 : 0;
 }
 
+void CCimList::Replace(const CIMCredentials& record) {
+  std::lock_guard<core::CKvtThreadLock> guard(lock_);
+  erase(CCimCredentialsEntry(record));
+  emplace(record);
+}
+
 bool CCimList::CopyOut(const char* host, CIMCredentials* out) {
   std::lock_guard<core::CKvtThreadLock> guard(lock_);
   auto it = find(CCimCredentialsEntry(KeyRecord(host)));
@@ -128,8 +134,10 @@ uint32_t HandleCimHostEntry(const CIMCredentials* record, int32_t operation) {
     case RM_CIM_ENTRY_REMOVE:
       return table->Remove(*record) ? kOk : kFailed;
     case RM_CIM_ENTRY_REPLACE:
-      table->Remove(*record);
-      return table->Add(record) ? kOk : kFailed;
+      // Under one hold of the lock: a lookup meanwhile finds the old entry
+      // or the new one, never none.
+      table->Replace(*record);
+      return kOk;
     default:
       return kFailed;
   }

@@ -37,6 +37,9 @@ CIMCredentials KeyRecord(const char* host) {
 
 }  // namespace
 
+// A plain memset of a dying object may be left out by the compiler.
+CCimCredentialsEntry::~CCimCredentialsEntry() { explicit_bzero(&record_, sizeof record_); }
+
 bool CCimCredentialsEntry::operator<(const CCimCredentialsEntry& other) const {
   const size_t a = strnlen(record_.IpAddress, sizeof record_.IpAddress);
   const size_t b = strnlen(other.record_.IpAddress, sizeof other.record_.IpAddress);

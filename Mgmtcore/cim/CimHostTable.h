@@ -22,7 +22,8 @@
 class CCimCredentialsEntry {
  public:
   explicit CCimCredentialsEntry(const CIMCredentials& record) : record_(record) {}
-  virtual ~CCimCredentialsEntry() = default;
+  // Wipes the record: the memory it goes back with holds no password.
+  virtual ~CCimCredentialsEntry();
   CCimCredentialsEntry(const CCimCredentialsEntry&) = default;
   CCimCredentialsEntry& operator=(const CCimCredentialsEntry&) = default;
 

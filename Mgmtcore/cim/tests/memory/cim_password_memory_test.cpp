@@ -32,6 +32,10 @@ void* operator new(size_t size) {
   throw std::bad_alloc();
 }
 void* operator new[](size_t size) { return ::operator new(size); }
+// The libraries below allocate with the nothrow forms too: from malloc as
+// well, so that every block the replaced delete gets is malloc's.
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
 // The replaced operator new above takes its blocks from malloc, so free is
 // the matching release; the compiler cannot see that pairing.
 #pragma GCC diagnostic push

@@ -33,6 +33,9 @@ struct DrvEventReg {
   uint32_t outSize = 0;
   uint64_t workerId = 0;           // its entry in the board's workers
   std::atomic<bool> ownStop{false};  // ended from its own callback: its thread is joined later
+  // Claimed by a registration that has not returned yet: an unregistration
+  // leaves it alone (it has no thread to stop yet, and no caller its id).
+  std::atomic<bool> registering{false};
 };
 
 enum DriverKind : uint32_t {

@@ -8,7 +8,9 @@
 // unregistration waits until the slot's thread has ended, so no callback
 // runs once it has returned; made from inside the slot's own callback it
 // only asks the thread to end, and the thread is joined later (the next
-// registration or unregistration on the board, or the release).
+// registration or unregistration on the board, or the release). A
+// registration still being made (its first callback, its thread starting)
+// is not ended by an unregistration that runs meanwhile.
 #include "DriverEvents.h"
 
 #include <cstdio>
@@ -118,6 +120,7 @@ uint32_t LibZdlTempEventThread(uint32_t board, DrvEventReg* slotPtr) {
 void freeSlot(uint32_t board, DrvEventReg& slot) {
   ZdlLockGuard guard(boardEntry(board).eventLock);
   slot.eventMask = 0;
+  slot.registering = false;
 }
 
 // The first request of a dump or temperature registration: false when it
@@ -202,7 +205,7 @@ void endSlot(uint32_t board, uint32_t index) {
   {
     ZdlLockGuard guard(e.eventLock);
     mask = slot.eventMask;
-    if (mask == 0 || slot.stopFlag) return;
+    if (mask == 0 || slot.stopFlag || slot.registering) return;
   }
   const bool own = onThreadOf(slot);
   if (mask == ZDL_EVENT_DRIVER_DUMP) {
@@ -288,6 +291,7 @@ KVT_EXPORT uint32_t ZDL_RegisterForEvent(uint32_t board, uint32_t mask, uint32_t
     }
     if (index == kDrvEventSlots) return 0;
     e.eventRegs[index].eventMask = mask;
+    e.eventRegs[index].registering = true;
   }
   DrvEventReg& slot = e.eventRegs[index];
   slot.board = board;
@@ -315,6 +319,7 @@ KVT_EXPORT uint32_t ZDL_RegisterForEvent(uint32_t board, uint32_t mask, uint32_t
     ZdlLockGuard guard(e.eventLock);
     slot.thread = work;
     slot.workerId = workerId;
+    slot.registering = false;
   }
   ZdlTrace("ZDL_RegisterForEvent success - EventId=%x\n", eventIdOf(board, index));
   return eventIdOf(board, index);

@@ -397,7 +397,86 @@ bool readTable(const reg::Key& target, std::vector<MapEntry>& table, bool& prese
   return true;
 }
 
+StoredValue readStored(const reg::Key& key, const char* name) {
+  StoredValue v;
+  uint32_t size = 0;
+  plat::Status st = reg::queryValue(key, name, &v.type, nullptr, &size);
+  if (st == plat::err::kSuccess) {
+    v.data.resize(size);
+    st = reg::queryValue(key, name, &v.type, v.data.data(), &size);
+    v.data.resize(size);
+  }
+  v.present = st == plat::err::kSuccess;
+  v.known = v.present || st == plat::err::kFileNotFound;
+  return v;
+}
+void putBack(const reg::Key& key, const char* name, const StoredValue& v) {
+  if (!v.known) return;  // what it held could not be read: leave it
+  const plat::Status st = v.present ? writeRegistryValue(key, name, v.type, v.data.data(),
+                                                         static_cast<uint32_t>(v.data.size()))
+                                    : reg::deleteValue(key, name);
+  if (st != plat::err::kSuccess && st != plat::err::kFileNotFound)
+    ZdlTrace("restoreTarget: %s not put back %x\n", name, st);
+}
+void removeCreated(const reg::Key& parent, const std::string& name) {
+  const plat::Status st = reg::deleteTree(parent, name);
+  if (st != plat::err::kSuccess && st != plat::err::kFileNotFound)
+    ZdlTrace("restoreTarget: key %s not removed %x\n", name.c_str(), st);
+}
+
+// The board port's instance and its ScsiMap, when they exist.
+bool openPortStore(uint32_t board, reg::Key& service, Instance& instance, reg::Key& scsiMap) {
+  uint8_t wwpn[8];
+  if (portWwpn(board, wwpn) != 0 ||
+      reg::openKey(reg::Hive::LocalMachine, kServiceKey, reg::kAllAccess, service) != plat::err::kSuccess)
+    return false;
+  instance = findInstance(service, wwpn);
+  return instance.found && reg::openKey(instance.key, kScsiMap, reg::kAllAccess, scsiMap) == plat::err::kSuccess;
+}
+
 }  // namespace
+
+TargetSnapshot snapshotTarget(uint32_t board, const uint8_t* target) {
+  TargetSnapshot s;
+  reg::Key service, scsiMap, targetKey;
+  Instance instance;
+  s.scsiMap = openPortStore(board, service, instance, scsiMap);
+  s.instance = instance.found;
+  if (!s.scsiMap) return s;
+  s.hbaFlag = readStored(scsiMap, kFlag);
+  s.numOfPorts = readStored(scsiMap, kNumOfPorts);
+  s.target = reg::openKey(scsiMap, targetKeyName(kByWwpn, target), reg::kAllAccess, targetKey) == plat::err::kSuccess;
+  if (!s.target) return s;
+  s.targetFlag = readStored(targetKey, kFlag);
+  s.lunMapping = readStored(targetKey, kLunMapping);
+  return s;
+}
+
+void restoreTarget(uint32_t board, const uint8_t* target, const TargetSnapshot& before) {
+  reg::Key service, scsiMap, targetKey;
+  Instance instance;
+  const bool stored = openPortStore(board, service, instance, scsiMap);
+  if (!instance.found) return;
+  if (!before.instance) {
+    // The instance is the mask's own (created under the service key).
+    removeCreated(service, instance.key.path().substr(instance.key.path().rfind('\\') + 1));
+    return;
+  }
+  if (!stored) return;
+  if (!before.scsiMap) {
+    removeCreated(instance.key, kScsiMap);
+    return;
+  }
+  const std::string targetName = targetKeyName(kByWwpn, target);
+  if (!before.target) {
+    removeCreated(scsiMap, targetName);
+  } else if (reg::openKey(scsiMap, targetName, reg::kAllAccess, targetKey) == plat::err::kSuccess) {
+    putBack(targetKey, kFlag, before.targetFlag);
+    putBack(targetKey, kLunMapping, before.lunMapping);
+  }
+  putBack(scsiMap, kFlag, before.hbaFlag);
+  putBack(scsiMap, kNumOfPorts, before.numOfPorts);
+}
 
 uint32_t RegisterCmd(uint32_t board, const StoreRequest& r) {
   if (!validBoard(board)) return 16;

@@ -80,10 +80,12 @@ uint32_t sendLunList(uint32_t board, const uint8_t* targetWwpn, uint32_t capacit
 }
 
 // Node list of the physical port with room for 'capacity' nodes: 0, 9 no
-// memory, 1 the request failed.
+// memory, 1 the request failed, or the driver's refusal as a LUN list's
+// (a refused list names no nodes and says nothing of the HBA's mask).
 uint32_t nodeList(uint32_t board, uint16_t capacity, Request& r) {
   if (!r.ok()) return 9;
-  return nodes::inquireNodeList(board, 0, capacity, r) ? 0 : 1;
+  if (!nodes::inquireNodeList(board, 0, capacity, r)) return 1;
+  return lunListStatus(r.returnCode());
 }
 
 }  // namespace
@@ -194,6 +196,10 @@ KVT_EXPORT uint32_t ZDL_SetLunMask(uint32_t board, const uint8_t* targetWwpn, ui
   if (uint64_t{firstLun} + count >= kLunRangeEnd) return 2;
   if (type > ZDL_LUNMASK_BOTH) return 2;
 
+  // A mask the driver then refuses is taken back out of the store: both
+  // places keep what they held.
+  TargetSnapshot before;
+  if (type == ZDL_LUNMASK_BOTH) before = snapshotTarget(board, targetWwpn);
   if (type == ZDL_LUNMASK_REGISTRY || type == ZDL_LUNMASK_BOTH) {
     StoreRequest r;
     r.command = kSetMask;
@@ -227,6 +233,7 @@ KVT_EXPORT uint32_t ZDL_SetLunMask(uint32_t board, const uint8_t* targetWwpn, ui
       driverResult = m.returnCode() != 0 ? 2 : 0;
     }
   }
+  if (type == ZDL_LUNMASK_BOTH && driverResult != 0) restoreTarget(board, targetWwpn, before);
   return driverResult;
 }
 

@@ -80,4 +80,23 @@ struct StoreRequest {
 // created or a flag not written; 7 more LUNs than the caller's list holds.
 uint32_t RegisterCmd(uint32_t board, const StoreRequest& request);
 
+// What the store holds for one target of a board port, taken before a mask
+// set in both places, to put back when the driver then refuses the mask:
+// the values a mask writes, and which of the keys on the way existed.
+struct StoredValue {
+  bool known = false;  // read, or known to be missing
+  bool present = false;
+  uint32_t type = 0;
+  std::vector<uint8_t> data;
+};
+struct TargetSnapshot {
+  bool instance = false;
+  bool scsiMap = false;
+  bool target = false;
+  StoredValue hbaFlag, numOfPorts, targetFlag, lunMapping;
+};
+TargetSnapshot snapshotTarget(uint32_t board, const uint8_t* target);
+// Keys the mask created are removed again, values written put back.
+void restoreTarget(uint32_t board, const uint8_t* target, const TargetSnapshot& before);
+
 }  // namespace zdl::lunmask

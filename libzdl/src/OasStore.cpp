@@ -66,11 +66,12 @@ plat::Status OasRegistrySetLunState(const reg::Key& target, uint16_t lun, uint32
   if (const plat::Status st = OasCreateRegKey(target, kOasKey, oas)) return st;
   const std::string name = lunKeyName(lun);
   if (!(flag & kOasOn)) {
-    // No priority is kept for a LUN without optimized access.
+    // No priority is kept for a LUN without optimized access. A key that
+    // stays leaves the LUN on in the store: that is a failure.
     const plat::Status st = reg::deleteKey(oas, name);
-    if (st != plat::err::kSuccess && st != plat::err::kFileNotFound)
-      ZdlTrace("OasRegistrySetLunState: delete %s failed %x\n", name.c_str(), st);
-    return 0;
+    if (st == plat::err::kSuccess || st == plat::err::kFileNotFound) return 0;
+    ZdlTrace("OasRegistrySetLunState: delete %s failed %x\n", name.c_str(), st);
+    return st;
   }
   reg::Key key;
   plat::Status st = reg::openKey(oas, name, reg::kAllAccess, key);

@@ -50,7 +50,7 @@ struct RscnSink {
   uint32_t board = 0;
   plat::Handle dataEvent = nullptr;
   ZDL_Lock queueLock;
-  std::deque<std::unique_ptr<QueuedEvent>> queue;
+  wmi::EventQueue queue;
   wmi::RscnReassembly reassembly;  // delivery thread only
   uint64_t subscription = 0;
 };
@@ -72,9 +72,14 @@ void indicate(RscnSink& sink, const plat::wmi::Object& object, uint32_t count) {
   std::unique_ptr<QueuedEvent> event = sink.reassembly.add(board, info);
   if (!event) return;
   QueuedEvent* posted = event.get();
+  uint32_t dropped;
   {
     ZdlLockGuard guard(sink.queueLock);
-    sink.queue.push_back(std::move(event));
+    dropped = sink.queue.push(std::move(event));
+  }
+  if (dropped) {
+    if (dropped == 1) ZdlTrace("KvtWmiEventELS Indicate: RSCN queue full, RSCNs dropped board=%x\n", board);
+    return;
   }
   plat::setEvent(sink.dataEvent);
   ZdlTrace("Post Rscn Event: hNotify = %xh, QData - %x ",
@@ -107,12 +112,15 @@ void cancelSink(RscnSink& sink) {
   sink.reassembly.clear();
 }
 
-std::unique_ptr<QueuedEvent> takeOldest(RscnSink& sink) {
-  ZdlLockGuard guard(sink.queueLock);
-  if (sink.queue.empty()) return nullptr;
-  std::unique_ptr<QueuedEvent> e = std::move(sink.queue.front());
-  sink.queue.pop_front();
-  return e;
+std::unique_ptr<QueuedEvent> takeOldest(RscnSink& sink, const char* name) {
+  uint32_t dropped;
+  std::unique_ptr<QueuedEvent> oldest;
+  {
+    ZdlLockGuard guard(sink.queueLock);
+    oldest = sink.queue.pop(&dropped);
+  }
+  if (dropped) ZdlTrace("%s - %u RSCNs dropped while the queue was full\n", name, dropped);
+  return oldest;
 }
 
 // Deliver what the sink queued: physical-port threads what reached the
@@ -120,7 +128,7 @@ std::unique_ptr<QueuedEvent> takeOldest(RscnSink& sink) {
 void drain(RscnSink& sink, DrvEventReg& slot, const uint8_t* portWwpn, bool virtualPorts, const char* name) {
   // An unregistration from inside the callback ends the deliveries.
   while (!slot.stopFlag) {
-    std::unique_ptr<QueuedEvent> event = takeOldest(sink);
+    std::unique_ptr<QueuedEvent> event = takeOldest(sink, name);
     if (!event) return;
     const uint8_t* block = event->payload();
     const uint32_t pages = plat::LoadU32(block, kRscnPageCountOffset);

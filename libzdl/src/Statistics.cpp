@@ -6,7 +6,9 @@
 // driver forgot it, and refuses to change buckets while a board collects.
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "Boards.h"
@@ -86,6 +88,22 @@ BucketState g_bucket;
 
 std::atomic<uint16_t>& collectFlag(uint32_t board) { return eventState().dataCollectFlag[board]; }
 
+// Collection runs per local port (the physical port, virtual ports by
+// index), the board's flag while any of them collects: a stop of one port
+// leaves the board collecting while another still does. A board whose flag
+// is clear (as the board scan leaves every board) has no port collecting.
+constexpr uint32_t kLocalPorts = 256;
+std::mutex g_collectingLock;
+std::bitset<kLocalPorts> g_collecting[kMaxBoards];
+
+void portCollects(uint32_t board, uint32_t vpBits, bool collects) {
+  std::lock_guard<std::mutex> hold(g_collectingLock);
+  std::bitset<kLocalPorts>& ports = g_collecting[board];
+  if (collectFlag(board).load() == 0) ports.reset();
+  ports.set((vpBits >> 20) % kLocalPorts, collects);  // the index the control-code bits carry
+  collectFlag(board).store(ports.any() ? 1 : 0);
+}
+
 std::optional<uint32_t> collectingBoard() {
   for (uint32_t b = 0; b < boardCount(); ++b)
     if (collectFlag(b).load() != 0) return b;
@@ -157,8 +175,8 @@ uint32_t dataCollection(uint32_t board, const ZDL_Wwn& portId, uint16_t type, ui
     if (!r.send(boardEntry(board).scsiHandle)) return kFailed;
     rc = r.returnCode();
   }
-  if (action == sd::kStart && rc == 0) collectFlag(board).store(1);
-  if (action == sd::kStop && rc == 0) collectFlag(board).store(0);
+  if (action == sd::kStart && rc == 0) portCollects(board, vpBits, true);
+  if (action == sd::kStop && rc == 0) portCollects(board, vpBits, false);
   return rc;
 }
 
@@ -172,16 +190,25 @@ uint32_t rwSlimCtlReg(uint32_t board, void* buffer, uint32_t offset, uint32_t co
   const bool slim = command == rw::kReadSlimRange || command == rw::kWriteSlimRange;
   // The data area holds 4096 bytes; a longer range would run past it.
   if (slim && count > rw::kSlimDataBytes) return kFailed;
+  // Whole words, the last one holding the caller's last bytes; the driver
+  // moves no single word.
+  uint32_t words = (count + 3) / 4;
+  if (words == 1) words = 2;
+  // A range past the top of the 32-bit SLIM addresses would wrap round to
+  // memory below the SLIM base.
+  const uint64_t address = uint64_t{offset} + boardEntry(board).brdInfo.slimBase;
+  if (slim && address + 4 * uint64_t{words} > (uint64_t{1} << 32)) {
+    ZdlTrace("rwSlimCtlReg: offset %x count %x past the SLIM addresses\n", offset, count);
+    return kFailed;
+  }
   const uint32_t code = command == rw::kReadSlimRange    ? kReadSlim
                         : command == rw::kWriteSlimRange ? kWriteSlim
                                                          : kRwCtlReg;
   Request r(rw::kSize, code);
   if (!r.ok()) return kFailed;
   uint8_t* b = r.data();
-  uint32_t words = count / 4;
   if (slim) {
-    if (words == 1) words = 2;  // the driver moves no single word
-    r.setU32(rw::kOffSlimAddress, offset + boardEntry(board).brdInfo.slimBase);
+    r.setU32(rw::kOffSlimAddress, static_cast<uint32_t>(address));
     r.setU32(rw::kOffSlimWords, words);
     if (command == rw::kWriteSlimRange) {
       if (words * 4 > count) {

@@ -63,7 +63,7 @@ struct DeliveryState {
   std::mutex hookMu;
   AllocationHook hook;
 
-  std::deque<std::unique_ptr<QueuedEvent>> queue;  // under eventState().queueLock
+  EventQueue queue;                                // under eventState().queueLock
   RscnReassembly reassembly[kMaxBoards];           // under eventState().reassemblyLock
   plat::Handle wake = nullptr;                     // made once, kept for the process
 
@@ -134,13 +134,15 @@ bool readBoardNodeWwn(uint32_t board, uint8_t* out) {
 
 // ---- the queue ----
 
-void postEvent(std::unique_ptr<QueuedEvent> event) {
+void postEvent(const CategoryRow& row, std::unique_ptr<QueuedEvent> event) {
   DeliveryState& d = delivery();
+  uint32_t dropped;
   {
     ZdlLockGuard guard(eventState().queueLock);
-    d.queue.push_back(std::move(event));
+    dropped = d.queue.push(std::move(event));
   }
-  if (d.wake) plat::setEvent(d.wake);
+  if (dropped == 1) ZdlTrace("%sEvent::Indicate: event queue full, events dropped\n", row.sinkName);
+  if (dropped == 0 && d.wake) plat::setEvent(d.wake);
 }
 
 // ---- the category subscriptions ----
@@ -171,7 +173,7 @@ void indicate(uint32_t category, const Object& object) {
     ZdlTrace("%sEvent::Indicate: malloc failed\n", row.sinkName);
     return;
   }
-  postEvent(std::move(event));
+  postEvent(row, std::move(event));
 }
 
 // ---- the registrations ----
@@ -264,10 +266,13 @@ void dispatch(QueuedEvent& event) {
 
 std::unique_ptr<QueuedEvent> takeHead() {
   DeliveryState& d = delivery();
-  ZdlLockGuard guard(eventState().queueLock);
-  if (d.queue.empty()) return nullptr;
-  std::unique_ptr<QueuedEvent> head = std::move(d.queue.front());
-  d.queue.pop_front();
+  uint32_t dropped;
+  std::unique_ptr<QueuedEvent> head;
+  {
+    ZdlLockGuard guard(eventState().queueLock);
+    head = d.queue.pop(&dropped);
+  }
+  if (dropped) ZdlTrace("WmiSDEventThread: %u events dropped while the queue was full\n", dropped);
   return head;
 }
 
@@ -486,6 +491,29 @@ std::unique_ptr<QueuedEvent> makeQueuedEvent(uint32_t board, const uint8_t* wwn,
 std::unique_ptr<QueuedEvent> simpleEvent(uint32_t board, uint32_t category, const SdWmiEventInfo& info) {
   const uint32_t bytes = std::min<uint32_t>(info.datasize, kDataBytes);
   return makeQueuedEvent(board, info.wwpn, category, info.subCat, reinterpret_cast<const uint8_t*>(info.data), bytes);
+}
+
+// ---- the event queue ----
+
+uint32_t EventQueue::push(std::unique_ptr<QueuedEvent> event) {
+  if (events_.size() >= kRoom) return ++dropped_;
+  events_.push_back(std::move(event));
+  return 0;
+}
+
+std::unique_ptr<QueuedEvent> EventQueue::pop(uint32_t* dropped) {
+  *dropped = 0;
+  if (events_.empty()) return nullptr;
+  std::unique_ptr<QueuedEvent> oldest = std::move(events_.front());
+  events_.pop_front();
+  *dropped = dropped_;
+  dropped_ = 0;
+  return oldest;
+}
+
+void EventQueue::clear() {
+  events_.clear();
+  dropped_ = 0;
 }
 
 // ---- RSCN reassembly ----

@@ -8,7 +8,9 @@
 // The RSCN threads (RscnEvents.cpp) reuse the connection, the switch, the
 // decoding and the reassembly.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -105,6 +107,27 @@ std::unique_ptr<QueuedEvent> makeQueuedEvent(uint32_t board, const uint8_t* wwn,
                                              uint32_t subCategory, const uint8_t* payload, uint32_t bytes);
 // A simple event's payload: its first datasize data bytes (at most 40).
 std::unique_ptr<QueuedEvent> simpleEvent(uint32_t board, uint32_t category, const SdWmiEventInfo& info);
+
+// Events waiting for the thread that calls their callbacks. A callback
+// that cannot keep up with a storm of events (a fabric's RSCNs) would
+// otherwise let them pile up without limit: a full queue drops each new
+// event, as one that cannot be allocated, until the thread takes one
+// again. Its owner's queue lock guards it.
+class EventQueue {
+ public:
+  static constexpr size_t kRoom = 256;
+  // 0 when queued; else the event was dropped, and this is the number
+  // dropped since the thread last took one (1 for the first).
+  uint32_t push(std::unique_ptr<QueuedEvent> event);
+  // The oldest event, null when none; '*dropped' the events dropped since
+  // the last take (the count restarts).
+  std::unique_ptr<QueuedEvent> pop(uint32_t* dropped);
+  void clear();
+
+ private:
+  std::deque<std::unique_ptr<QueuedEvent>> events_;
+  uint32_t dropped_ = 0;
+};
 
 // The RSCN parts of one source (a board's ELS sink, an RSCN thread's
 // sink) put together: a single part, or first, middles and last. A part

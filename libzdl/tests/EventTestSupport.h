@@ -59,6 +59,41 @@ class Received {
   std::vector<T> items_;
 };
 
+// Holds a library thread inside its callbacks until the test opens it.
+class CallbackGate {
+ public:
+  void reset() {
+    std::lock_guard<std::mutex> lock(mu_);
+    open_ = false;
+    entered_ = 0;
+  }
+  // From a callback: counts the call and returns once the gate is open.
+  void pass() {
+    std::unique_lock<std::mutex> lock(mu_);
+    ++entered_;
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return open_; });
+  }
+  // 20 s of real time without a call held is a failed test.
+  bool waitHeld() {
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_for(lock, std::chrono::seconds(20), [&] { return entered_ > 0; });
+  }
+  void open() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool open_ = false;
+  int entered_ = 0;
+};
+
 // Counts callbacks that run once the test's unregistration has returned.
 class LateCalls {
  public:
@@ -199,6 +234,17 @@ class EventLab : public ZdlLab {
   uint32_t port_ = 0;
   simhw::Wwn wwpn_{};
 };
+
+// Counts the events a sink decoded and went to queue (each asks for its
+// queue entry first); an entry that may be dropped still counts.
+inline Received<int> g_queueEntriesAsked;
+inline void countQueueEntries() {
+  g_queueEntriesAsked.clear();
+  zdl::wmi::setAllocationHook([](zdl::wmi::Allocation what) {
+    if (what == zdl::wmi::Allocation::QueuedEvent) g_queueEntriesAsked.add(0);
+    return true;
+  });
+}
 
 inline std::vector<uint8_t> bytePattern(size_t n, uint8_t seed = 1) {
   std::vector<uint8_t> bytes(n);

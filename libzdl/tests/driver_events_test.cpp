@@ -29,6 +29,7 @@ Received<TemperatureCall> g_temperatures;
 LateCalls g_late;
 std::atomic<uint32_t> g_selfUnregister{0};  // an id the temperature callback unregisters
 std::atomic<uint32_t> g_selfStatus{99};
+std::atomic<bool> g_endAllFromCallback{false};  // the temperature callback ends every registration of its board
 
 void onDump(uint32_t board) {
   g_late.note();
@@ -41,6 +42,7 @@ void onTemperature(uint32_t board, uint32_t type, uint32_t temperature) {
     g_selfStatus = ZDL_unRegisterForEvent(board, id);
     g_late.end();  // this call is the last one
   }
+  if (g_endAllFromCallback.exchange(false)) g_selfStatus = ZDL_unRegisterForEvent(board, 0);
   g_temperatures.add({board, type, temperature, std::this_thread::get_id()});
 }
 
@@ -68,6 +70,7 @@ class DriverEvents : public ThreeBoardLab {
     g_late.reset();
     g_selfUnregister = 0;
     g_selfStatus = 99;
+    g_endAllFromCallback = false;
   }
   uint32_t registerDump(uint32_t board = 0) {
     return ZDL_RegisterForEvent(board, ZDL_EVENT_DRIVER_DUMP, 0, 0, asCallback(onDump), 0);
@@ -200,6 +203,21 @@ TEST_F(DriverEvents, IdZeroEndsEveryRegistrationOfTheBoard) {
                           std::snprintf(t, sizeof t, "%x\n", dump);
                           return std::string(t);
                         }()));
+}
+
+// The pending temperature event is called back inside the registration,
+// before its thread runs: ending the board's registrations there leaves
+// the one still being made whole.
+TEST_F(DriverEvents, UnregistrationDuringARegistrationLeavesItWhole) {
+  events::scheduleTemperatureEvent(port_, ZDL_TEMPERATURE_WARNING, 77);
+  g_endAllFromCallback = true;
+  const uint32_t id = registerTemperature();
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(g_selfStatus, 0u);
+  EXPECT_EQ(zdl::boardEntry(0).eventRegs[0].eventMask, ZDL_EVENT_TEMPERATURE);
+  EXPECT_EQ(ZDL_unRegisterForEvent(0, id), 0u);
+  EXPECT_TRUE(slotsFree(0));
+  EXPECT_EQ(zdl::boardTable()->workers[0].count(), 0u);
 }
 
 TEST_F(DriverEvents, IdsNameOneSlotOfOneBoard) {

@@ -163,6 +163,11 @@ struct StoreRow {
 
 const std::string kTarget1Key = "01\\ScsiMap\\" + targetKey(kTarget1);
 
+// The driver of board 0 refuses the next mask request.
+void refuseNextMask() {
+  simhw::faults::onControl(scsiName(zdl::boardEntry(0).brdInfo.scsiPort), kMasking, {Step::rc(4)});
+}
+
 std::vector<StoreRow> storeRows() {
   std::vector<MapEntry> full;
   for (uint16_t i = 0; i < 255; ++i) full.push_back({static_cast<uint16_t>(1000 + i), 0, 0, 0});
@@ -231,6 +236,30 @@ std::vector<StoreRow> storeRows() {
        },
        [] { return ZDL_SetLunMask(0, kTarget1.data(), ZDL_LUNMASK_BOTH, 0, 1, 0x80000001); }, 4,
        {"01 WWPN=" + wwnHex(kPort), "01\\ScsiMap NumOfPorts=0x1"}, 0},
+      // Both places, the driver's half failing: the store keeps what it held.
+      {"BothTheDriverRefusingLuns",
+       [] {
+         putInstance("01", kPort);
+         putTarget("01", targetKey(kTarget1), 0x1, {{2, 0, 0x200, 0}});
+         refuseNextMask();
+       },
+       [] { return ZDL_SetLunMask(0, kTarget1.data(), ZDL_LUNMASK_BOTH, 2, 2, 0x80000001); }, 2, kUnchanged, 1},
+      {"BothTheDriverRefusingTheHba",
+       [] {
+         putInstance("01", kPort);
+         putScsiMapFlag("01", 0x2);
+         refuseNextMask();
+       },
+       [] { return ZDL_SetLunMask(0, kTarget1.data(), ZDL_LUNMASK_BOTH, 0, 0, 0x80000004); }, 2, kUnchanged, 1},
+      {"BothTheDriverRefusingAFirstMask", [] { refuseNextMask(); },
+       [] { return ZDL_SetLunMask(0, kTarget1.data(), ZDL_LUNMASK_BOTH, 0, 0, 0x80000002); }, 2, kUnchanged, 1},
+      {"BothATargetTheDriverDoesNotKnow",
+       [] {
+         putInstance("01", kPort);
+         putScsiMapFlag("01", 0x2);
+         putTarget("01", targetKey(kTarget1), 0x0, {});
+       },
+       [] { return ZDL_SetLunMask(0, kUnknown.data(), ZDL_LUNMASK_BOTH, 0, 0, 0x2); }, 5, kUnchanged, 0},
   };
 }
 
@@ -404,6 +433,14 @@ TEST_F(LunMasking, RefusalsAreNotAnswers) {
   EXPECT_EQ(ZDL_RescanLUNs(0), 3u);
   EXPECT_EQ(ZDL_RescanLUNs(0), 1u);
   EXPECT_EQ(ZDL_RescanLUNs(2), 16u);
+
+  ASSERT_EQ(ZDL_SetLunMask(0, kTarget0.data(), ZDL_LUNMASK_DRIVER, 0, 0, 0x4), 0u);
+  simhw::faults::onControl(scsiName(port_), kNodeList, {Step::rc(1), Step::rc(6)});
+  EXPECT_EQ(ZDL_GetLunUnMaskbyHBA(0, ZDL_LUNMASK_DRIVER, &flag), 3u);
+  EXPECT_EQ(flag, 0u) << "a refused node list says nothing of the HBA";
+  EXPECT_EQ(ZDL_GetLunUnMaskbyHBA(0, ZDL_LUNMASK_DRIVER, &flag), 6u);
+  EXPECT_EQ(ZDL_GetLunUnMaskbyHBA(0, ZDL_LUNMASK_DRIVER, &flag), 0u);
+  EXPECT_EQ(flag, 1u);
 }
 
 // ---- rekeying ----
@@ -449,6 +486,9 @@ TEST_F(LunMasking, MoveNamings) {
   EXPECT_EQ(ZDL_MoveRegLUNMask(0, 2, 3), 2u);
   EXPECT_EQ(ZDL_MoveRegLUNMask(0, ZDL_LUNMASK_BY_DID, ZDL_LUNMASK_BY_WWPN), 0u);
   EXPECT_EQ(store(), before) << "nothing to move";
-  simhw::faults::onControl(scsiName(port_), kNodeList, {Step::fail(31)});
+  simhw::faults::onControl(scsiName(port_), kNodeList, {Step::fail(31), Step::rc(1), Step::rc(6)});
   EXPECT_EQ(ZDL_MoveRegLUNMask(0, ZDL_LUNMASK_BY_WWPN, ZDL_LUNMASK_BY_DID), 1u);
+  EXPECT_EQ(ZDL_MoveRegLUNMask(0, ZDL_LUNMASK_BY_WWPN, ZDL_LUNMASK_BY_DID), 3u) << "a refused node list";
+  EXPECT_EQ(ZDL_MoveRegLUNMask(0, ZDL_LUNMASK_BY_WWPN, ZDL_LUNMASK_BY_DID), 6u);
+  EXPECT_EQ(store(), before) << "no key made from a refused list";
 }

@@ -327,6 +327,31 @@ TEST_F(Oas, StoreOneLunAndListItBack) {
   EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, key + "\\OAS\\LUN0002", "Flag"), 1u);
 }
 
+// Switching a LUN off removes its key; a key the store cannot remove (here
+// one with a key of its own below it) leaves the LUN on, and the call says so.
+TEST_F(Oas, ALunKeyThatCannotBeRemovedIsAFailure) {
+  const ZDL_Wwn i = zdlWwn(kInitiator), t = zdlWwn(kTarget0);
+  const std::string lunKey = targetKey(kPort, kInitiator, kTarget0) + "\\OAS\\LUN001A";
+  const std::function<uint32_t()> switchesOff[] = {
+      [&] { return ZDL_SetOASLun(0, &i, &t, 0x1A, ZDL_OAS_REGISTRY, 0); },
+      [&] {
+        ZDL_OASLunInfo rec = info(0, 3, 0x1A);
+        return ZDL_SetOASLunV2(0, &i, &t, ZDL_OAS_REGISTRY, &rec);
+      },
+  };
+  for (const auto& off : switchesOff) {
+    putLunKey(targetKey(kPort, kInitiator, kTarget0), "LUN001A", 0x301);
+    reg::Key below;
+    ASSERT_EQ(reg::createKey(reg::Hive::LocalMachine, lunKey + "\\Below", reg::kAllAccess, below), 0u);
+    EXPECT_EQ(off(), 1u);
+    EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, lunKey, "Flag"), 0x301u);
+    ASSERT_EQ(reg::deleteKey(reg::Hive::LocalMachine, lunKey + "\\Below"), 0u);
+    EXPECT_EQ(off(), 0u);
+    EXPECT_FALSE(reg::keyExists(reg::Hive::LocalMachine, lunKey));
+    EXPECT_EQ(off(), 0u) << "a LUN without a key is off already";
+  }
+}
+
 TEST_F(Oas, LunKeyNames) {
   const std::string target = targetKey(kPort, kInitiator, kTarget0);
   putLunKey(target, "lun0010", 0x201);

@@ -35,6 +35,19 @@ void onVportRscn(uint32_t board, ZDL_Wwn wwpn, const uint8_t* pages, uint32_t by
   g_virtual.add(std::move(call));
 }
 
+CallbackGate g_gate;
+
+void onRscnHeld(uint32_t board, const uint8_t* pages, uint32_t bytes) {
+  g_physical.add({board, {}, std::vector<uint8_t>(pages, pages + bytes)});
+  g_gate.pass();
+}
+
+// An RSCN of two pages whose second names its place in a run.
+std::vector<uint8_t> numberedRscn(uint32_t n) {
+  return {0x61, 0x04, 0x00, 0x08, 0x00, 0x01, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+}
+uint32_t numberOf(const std::vector<uint8_t>& pages) { return pages.size() == 8 ? pages[6] << 8 | pages[7] : ~0u; }
+
 }  // namespace
 
 // Board 0 with a virtual port.
@@ -159,4 +172,35 @@ TEST_F(RscnEvents, UnregisteringFromInsideTheCallbackEndsTheDeliveries) {
   ASSERT_TRUE(g_physical.waitFor(2));
   EXPECT_EQ(g_physical.items()[1].pages, bytePattern(8, 3));
   EXPECT_EQ(ZDL_unRegisterForEvent(0, again), 0u);
+}
+
+TEST_F(RscnEvents, StormBeyondTheQueueRoomDropsNewRscnsUntilTheCallbackCatchesUp) {
+  constexpr uint32_t kRoom = zdl::wmi::EventQueue::kRoom;
+  constexpr uint32_t kStorm = kRoom + 3;
+  countQueueEntries();
+  g_gate.reset();
+  struct Opener {
+    ~Opener() { g_gate.open(); }
+  } opener;
+  const uint32_t id = ZDL_RegisterForEvent(0, ZDL_EVENT_PORT_RSCN, 0, 1024,
+                                           reinterpret_cast<ZDL_DriverEventCallback>(&onRscnHeld), 0);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(events::raiseRscn(port_, wwpn_, numberedRscn(0)));
+  ASSERT_TRUE(g_gate.waitHeld());
+  for (uint32_t n = 1; n <= kStorm; ++n) ASSERT_TRUE(events::raiseRscn(port_, wwpn_, numberedRscn(n)));
+  // The sink takes RSCNs in order: once it asked for the next one's entry,
+  // every RSCN of the storm was queued or dropped.
+  ASSERT_TRUE(events::raiseRscn(port_, wwpn_, numberedRscn(kStorm + 1)));
+  ASSERT_TRUE(g_queueEntriesAsked.waitFor(kStorm + 2));
+  g_gate.open();
+  ASSERT_TRUE(g_physical.waitFor(kRoom + 1));
+  // With room again the next RSCN is the next one delivered.
+  ASSERT_TRUE(events::raiseRscn(port_, wwpn_, numberedRscn(9999)));
+  ASSERT_TRUE(g_physical.waitFor(kRoom + 2));
+  std::vector<uint32_t> expected, delivered;
+  for (uint32_t n = 0; n <= kRoom; ++n) expected.push_back(n);
+  expected.push_back(9999);
+  for (const RscnCall& call : g_physical.items()) delivered.push_back(numberOf(call.pages));
+  EXPECT_EQ(delivered, expected);
+  EXPECT_EQ(ZDL_unRegisterForEvent(0, id), 0u);
 }

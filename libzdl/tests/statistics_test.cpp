@@ -111,6 +111,31 @@ TEST_F(Statistics, NoBucketChangesWhileABoardCollects) {
   EXPECT_EQ(ZDL_SD_Set_Bucket(1, 1, 30, 5), 0u);
 }
 
+// The board collects while any of its ports does: stopping a virtual port
+// leaves the physical port collecting, and the buckets stay as they are.
+TEST_F(Statistics, ABoardCollectsUntilItsLastPortStops) {
+  ASSERT_EQ(ZDL_SD_Set_Bucket(1, 1, 10, 5), 0u);
+  ASSERT_EQ(ZDL_SD_Start_Data_Collection(0, physical_, 1, 0), 0u);
+  ASSERT_EQ(ZDL_SD_Start_Data_Collection(0, zdlWwn(kVport), 1, 0), 0u);
+  ASSERT_EQ(ZDL_SD_Start_Data_Collection(0, zdlWwn(kVport), 1, 0), 0u) << "started twice";
+  ASSERT_EQ(ZDL_SD_Stop_Data_Collection(0, zdlWwn(kVport), 1), 0u);
+  EXPECT_EQ(simhw::storage::collectingPorts(port0_), std::vector<uint32_t>{0});
+  EXPECT_EQ(ZDL_SD_Set_Bucket(1, 1, 20, 5), 19u) << "the physical port still collects";
+  EXPECT_EQ(ZDL_SD_Destroy_Bucket(1), 19u);
+  ASSERT_TRUE(simhw::storage::buckets(port0_));
+  EXPECT_EQ(simhw::storage::buckets(port0_)->base, 10u);
+  ASSERT_EQ(ZDL_SD_Stop_Data_Collection(0, physical_, 1), 0u);
+  EXPECT_EQ(ZDL_SD_Set_Bucket(1, 1, 20, 5), 0u);
+
+  // A stop the driver refuses leaves the port collecting.
+  ASSERT_EQ(ZDL_SD_Start_Data_Collection(0, zdlWwn(kVport), 1, 0), 0u);
+  simhw::faults::onControl(scsiName(port0_), kCollection | 1u << 20, {Step::rc(5)});
+  EXPECT_EQ(ZDL_SD_Stop_Data_Collection(0, zdlWwn(kVport), 1), 5u);
+  EXPECT_EQ(ZDL_SD_Set_Bucket(1, 1, 30, 5), 19u);
+  ASSERT_EQ(ZDL_SD_Stop_Data_Collection(0, zdlWwn(kVport), 1), 0u);
+  EXPECT_EQ(ZDL_SD_Set_Bucket(1, 1, 30, 5), 0u);
+}
+
 TEST_F(Statistics, StartAfterTheDriverForgotItsBuckets) {
   ASSERT_EQ(ZDL_SD_Set_Bucket(1, 2, 16, 4), 0u);
   simhw::storage::restartDriver(port0_);
@@ -242,6 +267,44 @@ TEST_F(Statistics, OneWordWriteKeepsTheNextWord) {
   EXPECT_EQ(simhw::requestsWithCode(kReadSlim).size(), 2u) << "whole words: no read first";
 }
 
+// A SLIM range in whole words: a count that is no multiple of 4 moves the
+// word its last bytes lie in (two words at least), and a write keeps the
+// adapter's bytes after the caller's.
+namespace {
+struct SlimRangeRow {
+  uint32_t offset;
+  uint32_t count;
+  uint32_t words;
+};
+// A byte of SLIM never written: each word reads as its own offset.
+uint8_t unwrittenByte(uint32_t at) { return static_cast<uint8_t>((at & ~3u) >> (8 * (at & 3u))); }
+}  // namespace
+
+class SlimRanges : public Statistics, public ::testing::WithParamInterface<SlimRangeRow> {};
+
+TEST_P(SlimRanges, ReadAndWriteEveryByte) {
+  const SlimRangeRow& row = GetParam();
+  std::vector<uint8_t> read(row.count + 8, 0xEE);
+  ASSERT_EQ(ZDL_ReadSlim(0, read.data(), row.offset, row.count), 0u);
+  for (uint32_t i = 0; i < row.count; ++i) EXPECT_EQ(read[i], unwrittenByte(row.offset + i)) << "byte " << i;
+  EXPECT_EQ(read[row.count], 0xEE) << "nothing past the count";
+  EXPECT_EQ(simhw::requestsWithCode(kReadSlim).at(0).fields.value("words", 0u), row.words);
+
+  std::vector<uint8_t> written(row.count);
+  for (uint32_t i = 0; i < row.count; ++i) written[i] = static_cast<uint8_t>(0xA0 + i);
+  ASSERT_EQ(ZDL_WriteSlim(0, written.data(), row.offset, row.count), 0u);
+  EXPECT_EQ(simhw::requestsWithCode(kWriteSlim).at(0).fields.value("words", 0u), row.words);
+  std::vector<uint8_t> back(4 * row.words);
+  ASSERT_EQ(ZDL_ReadSlim(0, back.data(), row.offset, 4 * row.words), 0u);
+  for (uint32_t i = 0; i < 4 * row.words; ++i)
+    EXPECT_EQ(back[i], i < row.count ? written[i] : unwrittenByte(row.offset + i)) << "byte " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Statistics, SlimRanges,
+                         ::testing::Values(SlimRangeRow{0x400, 3, 2}, SlimRangeRow{0x500, 6, 2},
+                                           SlimRangeRow{0x600, 9, 3}, SlimRangeRow{0x700, 4095, 1024}),
+                         [](const auto& info) { return "Count" + std::to_string(info.param.count); });
+
 TEST_F(Statistics, RegisterCallsCheckBoardAndCount) {
   std::vector<uint8_t> big(4097);
   uint32_t value = 0;
@@ -251,7 +314,15 @@ TEST_F(Statistics, RegisterCallsCheckBoardAndCount) {
   EXPECT_EQ(ZDL_ReadCtlReg(2, &value, 0), 1u);
   EXPECT_EQ(ZDL_WriteCtlReg(9, &value, 0), 1u);
   EXPECT_EQ(ZDL_ReadSlim(0, nullptr, 0, 4), 2u);
+  // A range past the end of the 32-bit SLIM addresses would wrap round to
+  // memory below the SLIM base.
+  const uint32_t pastTheTop = 0u - zdl::boardEntry(0).brdInfo.slimBase;
+  EXPECT_EQ(ZDL_ReadSlim(0, big.data(), pastTheTop, 4), 1u);
+  EXPECT_EQ(ZDL_WriteSlim(0, big.data(), pastTheTop, 4), 1u);
+  EXPECT_EQ(ZDL_ReadSlim(0, big.data(), pastTheTop - 4, 8), 1u);
+  EXPECT_EQ(ZDL_ReadSlim(0, big.data(), 0xFFFFFFF0u, 16), 1u);
   EXPECT_TRUE(simhw::readRequestLog().empty());
   EXPECT_EQ(ZDL_ReadSlim(0, big.data(), 0, 4096), 0u);
   EXPECT_EQ(simhw::requestsWithCode(kReadSlim).at(0).fields.value("words", 0u), 1024u);
+  EXPECT_EQ(ZDL_ReadSlim(0, big.data(), pastTheTop - 8, 8), 0u) << "the last two words";
 }

@@ -35,6 +35,14 @@ events::WmiEvent rscnPart(uint16_t part, uint16_t datasize, const std::vector<ui
   return e;
 }
 
+CallbackGate g_gate;
+
+void recordHeld(uint32_t board, ZDL_Wwn wwpn, uint32_t category, uint32_t subCategory, void* context,
+                ZDL_SdEventData* data) {
+  recordSdCall(board, wwpn, category, subCategory, context, data);
+  g_gate.pass();
+}
+
 }  // namespace
 
 // Board 0 with a virtual port, board 1.
@@ -159,6 +167,35 @@ TEST_F(WmiDelivery, ForcedEventReachesItsCallback) {
   EXPECT_EQ(ZDL_forceWMIEvent(0, ZDL_SD_CATEGORY_FABRIC, 1), 0u);
   EXPECT_EQ(simhw::requestsWithCode(0x80000999).back().returnCode, 1u);
   EXPECT_EQ(ZDL_forceWMIEvent(2, ZDL_SD_CATEGORY_ELS, 1), 1u);
+}
+
+TEST_F(WmiDelivery, StormBeyondTheQueueRoomDropsNewEventsUntilTheCallbackCatchesUp) {
+  constexpr uint32_t kRoom = zdl::wmi::EventQueue::kRoom;
+  constexpr uint32_t kStorm = kRoom + 3;
+  countQueueEntries();
+  g_gate.reset();
+  struct Opener {
+    ~Opener() { g_gate.open(); }
+  } opener;
+  ASSERT_NE(sdRegister(0, wwpn_, ZDL_SD_CATEGORY_SCSI, 1, nullptr, recordHeld), 0u);
+  ASSERT_TRUE(events::raiseWmiEvent(port_, scsiEvent(1, {0})));
+  ASSERT_TRUE(g_gate.waitHeld());
+  for (uint32_t n = 1; n <= kStorm; ++n) ASSERT_TRUE(events::raiseWmiEvent(port_, scsiEvent(1, {n})));
+  // The sink takes events in order: once it asked for the next one's
+  // entry, every event of the storm was queued or dropped.
+  ASSERT_TRUE(events::raiseWmiEvent(port_, scsiEvent(1, {kStorm + 1})));
+  ASSERT_TRUE(g_queueEntriesAsked.waitFor(kStorm + 2));
+  g_gate.open();
+  ASSERT_TRUE(g_sdCalls.waitFor(kRoom + 1));
+  // With room again the next event is the next one delivered.
+  ASSERT_TRUE(events::raiseWmiEvent(port_, scsiEvent(1, {9999})));
+  ASSERT_TRUE(g_sdCalls.waitFor(kRoom + 2));
+  std::vector<uint32_t> expected, delivered;
+  for (uint32_t n = 0; n <= kRoom; ++n) expected.push_back(n);
+  expected.push_back(9999);
+  for (const SdCall& call : g_sdCalls.items())
+    delivered.push_back(call.payload[0] | call.payload[1] << 8 | call.payload[2] << 16 | call.payload[3] << 24);
+  EXPECT_EQ(delivered, expected);
 }
 
 // The adapter instances listed in another order than the boards: every

@@ -52,13 +52,17 @@ static int check_texts(const char* params) {
   return 0;
 }
 
-/* Stores a value into the group's property and writes it to the file of
- * the level; 0, or 1 when the write failed. */
-static int store(NODA_Node* authentication, const char* name, const char* value) {
-  NODA_set_child_value(authentication, name, "%s", value);
+/* Stores the values into the group's properties, then writes them to the
+ * file of the level in one rewrite, so that a name never reaches the file
+ * without its secret; 0, or 1 when the write failed. */
+static int store(NODA_Node* authentication, const char* const* names, const char* const* values, int count) {
+  for (int i = 0; i < count; ++i) NODA_set_child_value(authentication, names[i], "%s", values[i]);
   NODA_Node* owner = authentication->parent ? authentication->parent->parent : NULL;
-  return NODA_set_owner_loginoption(owner, name, value) != 0;
+  return NODA_set_owner_loginoptions(owner, names, values, count) != 0;
 }
+
+static const char* const k_chap_values[] = {"AuthenticationMethod", "TargetCHAPName", "TargetSecret",
+                                            "InitiatorCHAPName", "InitiatorSecret"};
 
 static NODA_Node* target_owner(NODA_Node* authentication) {
   NODA_Node* owner = authentication->parent ? authentication->parent->parent : NULL;
@@ -87,11 +91,9 @@ int do_ConfigureCHAP(NODA_Node* authentication, NODA_Node* action, char* params)
   }
   if (check_texts(params) != 0) return 1;
 
-  int failed = store(authentication, "AuthenticationMethod", method);
-  failed |= store(authentication, "TargetCHAPName", target_name);
-  failed |= store(authentication, "TargetSecret", target_secret);
-  failed |= store(authentication, "InitiatorCHAPName", mutual ? initiator_name : "");
-  failed |= store(authentication, "InitiatorSecret", mutual ? initiator_secret : "");
+  const char* const values[] = {method, target_name, target_secret, mutual ? initiator_name : "",
+                                 mutual ? initiator_secret : ""};
+  const int failed = store(authentication, k_chap_values, values, 5);
   /* The secrets are not needed in the parameter block any more. */
   memset(params + (size_t)P_INITIATOR_SECRET * NODA_VALUE_SIZE, 0, NODA_VALUE_SIZE);
   memset(params + (size_t)P_TARGET_SECRET * NODA_VALUE_SIZE, 0, NODA_VALUE_SIZE);
@@ -104,10 +106,8 @@ int do_ConfigureCHAP(NODA_Node* authentication, NODA_Node* action, char* params)
 int do_DeleteCHAP(NODA_Node* authentication, NODA_Node* action, char* params) {
   (void)action, (void)params;
   if (!authentication) return 1;
-  int failed = store(authentication, "AuthenticationMethod", "None");
-  static const char* const k_cleared[] = {"InitiatorCHAPName", "InitiatorSecret", "TargetCHAPName", "TargetSecret"};
-  for (size_t i = 0; i < sizeof k_cleared / sizeof k_cleared[0]; ++i)
-    failed |= store(authentication, k_cleared[i], "");
+  static const char* const k_cleared[] = {"None", "", "", "", ""};
+  const int failed = store(authentication, k_chap_values, k_cleared, 5);
   NODA_Node* target = target_owner(authentication);
   if (target) NODA_update_session_authentication(target);
   return failed;

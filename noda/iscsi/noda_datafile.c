@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "device/noda_os.h"
@@ -187,6 +188,13 @@ static int write_kept_line(FILE* out, const NODA_DataFile* file, const char* lin
   return fputc('\n', out) == EOF;
 }
 
+/* A file an older installation (or a crash during a rewrite) left
+ * readable by others becomes the owner's before lines with secrets go in. */
+static void owner_only(FILE* out, const char* name, const char* caller) {
+  if (fchmod(fileno(out), S_IRUSR | S_IWUSR) != 0)
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: %s not made owner-only\n", caller, name);
+}
+
 static int sync_and_close(FILE* out) {
   int failed = fflush(out) != 0 || fsync(fileno(out)) != 0;
   failed |= fclose(out) != 0;
@@ -204,6 +212,7 @@ int NODA_append_data_line(const NODA_DataFile* file, const char* const* fields, 
   if (!lock) return 1;
   FILE* out = NODA_file_open(file->name, "a");
   int failed = !out;
+  if (out) owner_only(out, file->name, __func__);
   if (out) {
     failed = write_fields(out, file, fields, count);
     failed |= sync_and_close(out);
@@ -229,6 +238,7 @@ int NODA_rewrite_data_file(const NODA_DataFile* file, NODA_LineEditor editor, vo
   FILE* in = NODA_file_open(file->name, "r");
   FILE* out = (in || missing_ok) ? NODA_file_open(file->temp, "w") : NULL;
   int failed = !out;
+  if (out) owner_only(out, file->temp, __func__);
   char* buffer = NULL;
   size_t capacity = 0;
   char(*fields)[NODA_FIELD_SIZE] = NODA_malloc((size_t)32 * NODA_FIELD_SIZE);

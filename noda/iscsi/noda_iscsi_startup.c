@@ -109,16 +109,21 @@ typedef struct TargetSweep {
   char fields[TGT_FIELDS][NODA_FIELD_SIZE];
 } TargetSweep;
 
+/* A line of the logical HBA that the start-up drops: not persistent, or
+ * without target name, address or port ('fields' is the split line). */
+static int dropped_at_start(char fields[][NODA_FIELD_SIZE]) {
+  const int unusable = fields[TGT_NAME][0] == '\0' || fields[TGT_ADDRESS][0] == '\0' || fields[TGT_PORT][0] == '\0' ||
+                       strcmp(fields[TGT_PORT], "0") == 0;
+  return unusable || strcasecmp(fields[TGT_PERSISTENT], "False") == 0;
+}
+
 static int sweep_target_line(const char* line, char fields[][NODA_FIELD_SIZE], int* count, void* context) {
   (void)fields, (void)count;
   TargetSweep* sweep = (TargetSweep*)context;
   if (!line_in(line, sweep->prefix)) return NODA_LINE_KEEP;
   memset(sweep->fields, 0, sizeof sweep->fields);
   NODA_split_data_line(&NODA_target_file, line, sweep->fields, TGT_FIELDS);
-  const int unusable = sweep->fields[TGT_NAME][0] == '\0' || sweep->fields[TGT_ADDRESS][0] == '\0' ||
-                       sweep->fields[TGT_PORT][0] == '\0' || strcmp(sweep->fields[TGT_PORT], "0") == 0;
-  const int passing = strcasecmp(sweep->fields[TGT_PERSISTENT], "False") == 0;
-  return unusable || passing ? NODA_LINE_DROP : NODA_LINE_KEEP;
+  return dropped_at_start(sweep->fields) ? NODA_LINE_DROP : NODA_LINE_KEEP;
 }
 
 int NODA_delete_nonpersist_targets(const char* prefix) {
@@ -148,6 +153,8 @@ static int apply_target_line(const char* line, void* context) {
   if (!line_in(line, a->prefix)) return 0;
   char(*f)[NODA_FIELD_SIZE] = a->fields;
   if (NODA_split_data_line(&NODA_target_file, line, f, TGT_FIELDS) < TGT_FIELDS) return 0;
+  /* Still in the file when the sweep could not rewrite it: not applied. */
+  if (dropped_at_start(f)) return 0;
   NODA_Node* l = a->logical_hba;
   NODA_Node* target = NODA_find_target_by_name(l, f[TGT_NAME]);
   if (!target) {
@@ -206,7 +213,9 @@ static void check_marker(NODA_Node* adapter, uint32_t device_index) {
     return;
   }
   if (marker[0] == 1) return;
-  NODA_forget_adapter_lines(instance);
+  /* Lines that could not be removed are still another host's: the marker
+   * stays as it is, so the next start removes them. */
+  if (NODA_forget_adapter_lines(instance) != 0) return;
   if (NODA_set_iscsi_config_flag((int32_t)device_index, instance) != 0)
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Vandrel%d marker not written\n", __func__, instance);
 }

@@ -2,7 +2,7 @@
  * gets its initiator (LogicalHBA0), its initiator login options from
  * intr_logopts.txt, and the persistent targets of savetgt.txt; an adapter
  * that does not carry this host's marker first loses its own lines of the
- * three files. Also the Enabled accessor of a logical HBA. */
+ * three files (the marker is written only once they are gone). Also the Enabled accessor of a logical HBA. */
 #ifndef NODA_ISCSI_NODA_ISCSI_STARTUP_H
 #define NODA_ISCSI_NODA_ISCSI_STARTUP_H
 
@@ -32,7 +32,8 @@ int NODA_delete_nonpersist_targets(const char* prefix);
 /* The logical HBA's targets from its savetgt.txt lines: a target the
  * adapter did not report is made, a portal added unless a session or
  * portal goes there already, and the line's login options and CHAP values
- * stored. 0; 1 without the file or when a target cannot be made. */
+ * stored; lines the sweep above drops are never applied. 0; 1 without the
+ * file or when a target cannot be made. */
 int NODA_set_target_loginopts_prop(const char* prefix, NODA_Node* logical_hba);
 
 /* Removes every line of adapter 'adapter' ("Vandrel<n>" as the first

@@ -12,25 +12,25 @@
 static void put_u16(uint8_t* at, uint16_t v) { memcpy(at, &v, sizeof v); }
 static void put_u32(uint8_t* at, uint32_t v) { memcpy(at, &v, sizeof v); }
 
-static uint8_t g_defaults[NODA_LOGIN_PARAMS_SIZE];
+/* The defaults, little-endian, as a constant: logins on other adapters
+ * copy them from other threads at the same time. */
+static const uint8_t k_defaults[NODA_LOGIN_PARAMS_SIZE] = {
+    [NODA_LP_FLAGS] = 0x0F,
+    [NODA_LP_FIRST_BURST + 1] = 0x20,      /* 8192 */
+    [NODA_LP_MAX_BURST + 2] = 0x04,        /* 262144 */
+    [NODA_LP_MAX_CONNECTIONS] = 1,
+    [NODA_LP_MAX_R2T] = 1,
+    [NODA_LP_TIME2WAIT] = 2,
+    [NODA_LP_TIME2RETAIN] = 20,
+    [NODA_LP_MAX_RECV_SEGMENT + 2] = 0x01, /* 65536 */
+    [NODA_LP_SECOND_SEGMENT + 2] = 0x01,   /* 65536 */
+    [NODA_LP_TCP_WINDOW] = 0x80,           /* 16000 */
+    [NODA_LP_TCP_WINDOW + 1] = 0x3E,
+    [NODA_LP_INITIATOR_SECRET] = ' ',
+    [NODA_LP_TARGET_SECRET] = ' ',
+};
 
-const uint8_t* NODA_default_login_params(void) {
-  uint8_t* b = g_defaults;
-  memset(b, 0, sizeof g_defaults);
-  b[NODA_LP_FLAGS] = 0x0F;
-  put_u32(b + NODA_LP_FIRST_BURST, 8192);
-  put_u32(b + NODA_LP_MAX_BURST, 262144);
-  put_u16(b + NODA_LP_MAX_CONNECTIONS, 1);
-  put_u16(b + NODA_LP_MAX_R2T, 1);
-  put_u16(b + NODA_LP_TIME2WAIT, 2);
-  put_u16(b + NODA_LP_TIME2RETAIN, 20);
-  put_u32(b + NODA_LP_MAX_RECV_SEGMENT, 65536);
-  put_u32(b + NODA_LP_SECOND_SEGMENT, 65536);
-  put_u32(b + NODA_LP_TCP_WINDOW, 16000);
-  b[NODA_LP_INITIATOR_SECRET] = ' ';
-  b[NODA_LP_TARGET_SECRET] = ' ';
-  return g_defaults;
-}
+const uint8_t* NODA_default_login_params(void) { return k_defaults; }
 
 static void read_or_empty(NODA_Node* group, const char* name, char out[NODA_VALUE_SIZE]) {
   out[0] = '\0';

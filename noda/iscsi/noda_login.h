@@ -72,7 +72,7 @@ enum {
 #define NODA_LP_R2T 0x01u
 #define NODA_LP_IMMEDIATE_DATA 0x02u
 
-/* The process-wide defaults, reset on every call; callers copy them. */
+/* The process-wide defaults (a constant); callers copy them. */
 const uint8_t* NODA_default_login_params(void);
 
 /* Fills 'block' (600 bytes, defaults copied in first) from a

@@ -45,8 +45,9 @@ static const char* const k_values[VALUE_COUNT] = {"InitialR2T",        "Immediat
 typedef struct LineWork {
   const Level* level;
   char keys[5][NODA_FIELD_SIZE];
-  int value_field; /* the field a rewrite replaces, -1 none */
-  const char* value;
+  int value_count;                /* the values a rewrite replaces */
+  int value_fields[VALUE_COUNT];  /* their fields, -1 none */
+  const char* values[VALUE_COUNT];
   NODA_Node* options;
   NODA_Node* authentication;
   int found;
@@ -145,7 +146,8 @@ static int replace_value(const char* line, char fields[][NODA_FIELD_SIZE], int* 
   if (!n) return NODA_LINE_KEEP;
   if (n < w->level->file->fields) n = w->level->file->fields; /* missing fields are empty */
   if (n > MAX_FIELDS) n = MAX_FIELDS;
-  if (w->value_field >= 0) snprintf(fields[w->value_field], NODA_FIELD_SIZE, "%s", w->value);
+  for (int i = 0; i < w->value_count; ++i)
+    if (w->value_fields[i] >= 0) snprintf(fields[w->value_fields[i]], NODA_FIELD_SIZE, "%s", w->values[i]);
   if (w->level == &k_levels[LEVEL_TARGET]) snprintf(fields[TARGET_PERSISTENT_FIELD], NODA_FIELD_SIZE, "True");
   *count = n;
   w->found = 1;
@@ -165,26 +167,38 @@ static int target_has_portal(NODA_Node* target) {
   return portal && read_prop(portal, "TargetIPAddress", text) == 0 && read_prop(portal, "TargetPortNumber", text) == 0;
 }
 
-static int set_value(int level, NODA_Node* owner, const char* name, const char* value) {
-  if (!owner || !value) return 1;
-  if (!NODA_data_text_ok(value)) {
-    NODA_record_status(17);
-    return 17;
+/* Replaces 'count' named values of the owner's lines in one rewrite: all
+ * of them reach the file, or none. */
+static int set_values(int level, NODA_Node* owner, const char* const* names, const char* const* values, int count) {
+  if (!owner || !names || !values || count < 1 || count > VALUE_COUNT) return 1;
+  for (int i = 0; i < count; ++i) {
+    if (!values[i]) return 1;
+    if (!NODA_data_text_ok(values[i])) {
+      NODA_record_status(17);
+      return 17;
+    }
   }
   if (level == LEVEL_TARGET && !target_has_portal(owner)) return 1;
   LineWork* w = new_work();
   if (!w) return 1;
   int status = build_keys(w, level, owner);
   if (status == 0) {
-    const int index = value_index(name);
-    w->value_field = index < 0 ? -1 : w->level->first_value + index;
-    w->value = value;
+    w->value_count = count;
+    for (int i = 0; i < count; ++i) {
+      const int index = value_index(names[i]);
+      w->value_fields[i] = index < 0 ? -1 : w->level->first_value + index;
+      w->values[i] = values[i];
+    }
     status = NODA_rewrite_data_file(w->level->file, replace_value, w, 0);
   }
   if (status != 0)
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:%s not rewritten\n", __func__, k_levels[level].file->name);
   free_work(w);
   return status;
+}
+
+static int set_value(int level, NODA_Node* owner, const char* name, const char* value) {
+  return set_values(level, owner, &name, &value, 1);
 }
 
 int NODA_set_initiator_loginoptions(NODA_Node* owner, NODA_Node* options, NODA_Node* authentication, const char* name,
@@ -213,9 +227,9 @@ static int level_of_owner(NODA_Node* owner) {
   return -1;
 }
 
-int NODA_set_owner_loginoption(NODA_Node* owner, const char* name, const char* value) {
+int NODA_set_owner_loginoptions(NODA_Node* owner, const char* const* names, const char* const* values, int count) {
   const int level = level_of_owner(owner);
-  return level < 0 ? 1 : set_value(level, owner, name, value);
+  return level < 0 ? 1 : set_values(level, owner, names, values, count);
 }
 
 int NODA_copy_initiator_options(NODA_Node* logical_hba, NODA_Node* options) {

@@ -36,9 +36,10 @@ int NODA_set_target_loginoptions(NODA_Node* owner, NODA_Node* options, NODA_Node
 int NODA_set_stploginoptions(NODA_Node* owner, NODA_Node* options, NODA_Node* authentication, const char* name,
                              const char* value);
 
-/* The set function of the owner's level (by the owner's group name); 1
- * for any other owner. */
-int NODA_set_owner_loginoption(NODA_Node* owner, const char* name, const char* value);
+/* Replaces 'count' named values (at most nine) of the owner's lines, at
+ * the owner's level (by its group name), in one rewrite: all reach the
+ * file or none. Results as the set functions; 1 for any other owner. */
+int NODA_set_owner_loginoptions(NODA_Node* owner, const char* const* names, const char* const* values, int count);
 
 /* The initiator's current nine values (read through its accessors) stored
  * as they are into a login-options group and its Authentication. 0; 1

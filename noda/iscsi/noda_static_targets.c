@@ -1,6 +1,7 @@
 #include "iscsi/noda_static_targets.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
@@ -42,6 +43,14 @@ static int prepare_address(char* address, int32_t generation) {
     return 1;
   }
   return 0;
+}
+
+/* The port as the number the engine checked (it reads any base strtol
+ * does), in decimal: what the line, the duplicate test and the login use.
+ * An empty port is 3260. */
+static void decimal_port(char* port) {
+  const long number = port[0] ? strtol(port, NULL, 0) : 3260;
+  snprintf(port, NODA_VALUE_SIZE, "%ld", number);
 }
 
 static int initiator_name_of(NODA_Node* logical_hba, char* out, const char* caller) {
@@ -101,7 +110,7 @@ int do_AddTarget(NODA_Node* logical_hba, NODA_Node* action, char* params) {
     NODA_record_status(21);
     return 1;
   }
-  if (!port[0]) snprintf(port, NODA_VALUE_SIZE, "3260");
+  decimal_port(port);
   const int boot = strcasecmp(param(params, P_BOOT), "True") == 0;
   NODA_Node* target = setup_target(logical_hba, name, logical_hba, action, params, NODA_TARGET_STATIC);
   if (!target) return 1;
@@ -144,7 +153,7 @@ int do_AddTargetPortal(NODA_Node* target, NODA_Node* action, char* params) {
   if (!logical_hba || !NODA_find_enclosing_group(logical_hba, "iSCSIPhysicalHBA")) return 1;
   const int32_t generation = NODA_generation_of(target, __func__);
   if (generation == NODA_VK_TYPE_FAILED || prepare_address(address, generation) != 0) return 1;
-  if (!port[0]) snprintf(port, sizeof port, "3260");
+  decimal_port(port);
   char name[NODA_VALUE_SIZE], initiator[NODA_VALUE_SIZE];
   if (read_prop(target, "TargetISCSIName", name) != 0 || initiator_name_of(logical_hba, initiator, __func__) != 0)
     return 1;

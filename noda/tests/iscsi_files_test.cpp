@@ -4,6 +4,7 @@
 // the protected CHAP secrets.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -262,6 +263,36 @@ TEST_F(FileTest, SecretsAreProtectedOnDiskAndReadBackByAnotherProcess) {
   EXPECT_EQ(log.find("isecret12345"), std::string::npos);
   EXPECT_EQ(log.find("0123456789abcdef"), std::string::npos);
   EXPECT_EQ(log.find(f[14]), std::string::npos);
+}
+
+// A file an older installation (or a crash during a rewrite) left readable
+// by others is made the owner's alone before lines with secrets go in.
+TEST_F(FileTest, WrittenFilesAreReadableByTheirOwnerOnly) {
+  initiatorLine("Yes,Yes,None,None,Mutual CHAP,ichap,isecret12345,tchap,tsecret123456");
+  struct Row {
+    const char* left;     // the file found readable by others
+    const char* written;  // the data file afterwards
+    std::function<int()> write;
+  } rows[] = {
+      {"savetgt.txt", "savetgt.txt",
+       [&] { return NODA_add_target_into_file(lhba_, target_, kTarget, "192.168.0.9", "3260", nullptr, "True"); }},
+      {"savestp.txt", "savestp.txt",
+       [&] {
+         return static_cast<int>(runAction(child(lhba_, "Discovery"), "AddSendTargetPortal", {"192.168.0.7", "3260"}));
+       }},
+      {"temp_tgt.txt", "savetgt.txt",
+       [&] { return NODA_remove_entry_from_file(lhba_, kTarget, "192.168.0.1", "3260", NODA_NO_ISID, 0); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.left);
+    if (!fs::exists(dataPath(r.left))) writeData(r.left, "");
+    fs::permissions(dataPath(r.left), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                          fs::perms::others_read);
+    ASSERT_EQ(r.write(), 0) << lastStatus();
+    EXPECT_NE(readData(r.written), "");
+    EXPECT_EQ(fs::status(dataPath(r.written)).permissions() & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
+  }
 }
 
 TEST_F(FileTest, AClearSecretLoadsUnchangedAndIsProtectedByTheNextRewrite) {

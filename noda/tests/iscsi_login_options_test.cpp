@@ -4,6 +4,7 @@
 // that are not logged in.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,36 @@ TEST_F(LoginOptionsTest, SecretsAreProtectedOnDiskAndNeverLogged) {
   for (const char* secret : {"isecret12345", "tsecretABCDEF"}) {
     EXPECT_EQ(readData("savetgt.txt").find(secret), std::string::npos) << secret;
     EXPECT_EQ(logText().find(secret), std::string::npos) << secret;
+  }
+}
+
+// A CHAP change reaches the file whole or not at all: a name without its
+// secret would send CHAP with an empty secret at the next login.
+TEST_F(LoginOptionsTest, AChapChangeThatCannotBeWrittenWholeLeavesTheFile) {
+  startIscsi();
+  NODA_Node* target = addTarget();
+  ASSERT_NE(target, nullptr);
+  struct Row {
+    const char* level;
+    NODA_Node* authentication;
+    const char* file;
+  } rows[] = {{"initiator", auth(options()), "intr_logopts.txt"},
+              {"target", auth(child(target, "TargetLoginOptions")), "savetgt.txt"}};
+  // Without the host key no secret can be protected, and none goes out in
+  // clear. The key's folder comes back for the tests after this one.
+  struct NoHostKey {
+    NoHostKey() {
+      fs::remove_all(plat::rootPath("security"));
+      std::ofstream(plat::rootPath("security")) << "not a folder";
+    }
+    ~NoHostKey() { fs::remove(plat::rootPath("security")); }
+  } noKey;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.level);
+    const std::string before = readData(r.file);
+    EXPECT_EQ(runAction(r.authentication, "ConfigureCHAP", {"One-Way CHAP", "", "", "tchap", "tsecret123456"}), 1u);
+    EXPECT_EQ(readData(r.file), before);
+    EXPECT_EQ(read(r.authentication, "AuthenticationMethod"), "None") << "the next read reloads the file";
   }
 }
 

@@ -67,6 +67,22 @@ TEST_F(StartTest, AFreshAdapterLosesOnlyItsOwnLinesAndGetsTheDefaultInitiatorLin
   EXPECT_EQ(targetNames(), std::vector<std::string>{"iqn.2001-05.com.example:kept"});
 }
 
+TEST_F(StartTest, AFreshAdapterStaysFreshUntilItsLinesAreGone) {
+  prepare(iscsiAdapterLab());
+  const std::string other = targetLine(kOther, "iqn.2001-05.com.example:other", "3260", "True");
+  writeData("savetgt.txt", targetLine(kPrefix, "iqn.2001-05.com.example:old", "3260", "True") + other);
+  {
+    auto lock = holdLock("savetgt.txt");
+    ASSERT_EQ(NODA_init(), 0u);
+  }
+  EXPECT_TRUE(commands(1, 79).empty()) << "the old host's line is still there";
+  simhw::clearRequestLog();
+  restart();
+  EXPECT_EQ(readData("savetgt.txt"), other);
+  EXPECT_TRUE(targetNames().empty());
+  EXPECT_EQ(commands(1, 79).size(), 1u);
+}
+
 TEST_F(StartTest, TheMarkerIsWrittenOnceAndAnUnreadableMarkerKeepsTheFiles) {
   startIscsi();
   simhw::clearRequestLog();
@@ -112,6 +128,15 @@ TEST_F(StartTest, TargetLinesThatAreNotPersistentOrHaveNoPortGo) {
   NODA_Node* a = NODA_find_first_instance(lhba_, "Target");
   EXPECT_EQ(get(child(a, "TargetLoginOptions"), "InitialR2T"), "No") << "the line's options";
   EXPECT_EQ(get(child(a, "TargetLoginOptions"), "HeaderDigest"), "CRC32C");
+
+  // Another process rewriting the file: the lines stay, and still create nothing.
+  writeData("savetgt.txt", text + other);
+  {
+    auto lock = holdLock("savetgt.txt");
+    restart();
+  }
+  EXPECT_EQ(readData("savetgt.txt"), text + other);
+  EXPECT_EQ(targetNames(), names);
 }
 
 TEST_F(StartTest, AnAdapterWithoutAnIscsiFunctionFirstDoesNotStopTheNext) {

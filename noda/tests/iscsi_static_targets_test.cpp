@@ -60,6 +60,42 @@ TEST_F(StaticTargetTest, AddTargetRecordsItsPortalAndRegistersAPersistentLogin) 
   EXPECT_EQ(fileLines(), (std::vector<std::string>{portalLine(kName, "10.0.0.9", "3260"), session}));
 }
 
+// The engine takes a port in any base it accepts; the line, the duplicate
+// test and the persistent login use the number it checked.
+TEST_F(StaticTargetTest, APortInAnotherBaseIsTheNumberTheEngineChecked) {
+  struct Row {
+    const char* port;
+    const char* recorded;
+    int sent;
+  } rows[] = {{"0xCBC", "3260", 3260}, {"0X0CBD", "3261", 3261}, {"3262", "3262", 3262}};
+  startIscsi();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.port);
+    const std::string name = std::string(kName) + "-" + r.recorded;
+    simhw::clearRequestLog();
+    ASSERT_EQ(runAction(lhba_, "AddTarget", {name, "10.0.0.9", r.port}), 0u) << lastStatus();
+    NODA_Node* target = NODA_find_target_by_name(lhba_, name.c_str());
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(get(NODA_find_first_instance(target, "TargetPortal"), "TargetPortNumber"), r.recorded);
+    EXPECT_NE(readData("savetgt.txt").find("," + name + ",10.0.0.9," + r.recorded + ",,"), std::string::npos);
+    const auto logins = commands(6, 27);
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].fields.value("targetPort", 0), r.sent);
+    // The same portal in decimal is the one the target has.
+    EXPECT_EQ(runAction(target, "AddTargetPortal", {"10.0.0.9", r.recorded}), 1u);
+    uint32_t code = 0;
+    lastStatus(&code);
+    EXPECT_EQ(code, 214u);
+  }
+  NODA_Node* target = NODA_find_target_by_name(lhba_, (std::string(kName) + "-3262").c_str());
+  simhw::clearRequestLog();
+  ASSERT_EQ(runAction(target, "AddTargetPortal", {"10.0.0.8", "0x1000"}), 0u) << lastStatus();
+  EXPECT_EQ(get(NODA_find_instance_by_value(target, "TargetPortal", "TargetIPAddress", "10.0.0.8"), "TargetPortNumber"),
+            "4096");
+  ASSERT_EQ(commands(6, 27).size(), 1u);
+  EXPECT_EQ(commands(6, 27)[0].fields.value("targetPort", 0), 4096);
+}
+
 TEST_F(StaticTargetTest, RefusedTargetsChangeNothing) {
   startIscsi();
   ASSERT_EQ(runAction(lhba_, "AddTarget", {kName, "10.0.0.9"}), 0u);

@@ -3,8 +3,10 @@
 // the engine against the simulated converged controller.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/noda_devstate.h"
@@ -216,6 +218,30 @@ TEST_F(TargetTest, LoginBlockFromTheTargetsOptions) {
   EXPECT_EQ(NODA_fill_login_params(t, block), 1);
   EXPECT_EQ(std::memcmp(block, NODA_default_login_params(), sizeof block), 0);
   EXPECT_EQ(block[NODA_LP_TARGET_SECRET], ' ');
+}
+
+// Logins on two adapters run on two threads at once; each copies the
+// defaults while the other may be doing the same.
+TEST_F(TargetTest, TheDefaultLoginParametersStayWholeWhileAnotherThreadCopiesThem) {
+  std::vector<uint8_t> expected(NODA_LOGIN_PARAMS_SIZE);
+  std::memcpy(expected.data(), NODA_default_login_params(), expected.size());
+  uint32_t firstBurst = 0, window = 0;
+  std::memcpy(&firstBurst, expected.data() + NODA_LP_FIRST_BURST, 4);
+  std::memcpy(&window, expected.data() + NODA_LP_TCP_WINDOW, 4);
+  EXPECT_EQ(firstBurst, 8192u);
+  EXPECT_EQ(window, 16000u);
+  std::atomic<int> torn{0};
+  auto copies = [&] {
+    std::vector<uint8_t> block(NODA_LOGIN_PARAMS_SIZE);
+    for (int i = 0; i < 20000; ++i) {
+      std::memcpy(block.data(), NODA_default_login_params(), block.size());
+      if (block != expected) ++torn;
+    }
+  };
+  std::thread a(copies), b(copies);
+  a.join();
+  b.join();
+  EXPECT_EQ(torn.load(), 0);
 }
 
 TEST_F(TargetTest, ASecretLongerThan16BytesIsRefusedAndNothingGoesOut) {

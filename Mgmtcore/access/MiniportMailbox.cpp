@@ -46,8 +46,6 @@ uint32_t WordsFor(uint32_t count) {
 
 }  // namespace
 
-namespace {
-
 // The thread's mailbox request frame. A download sends tens of thousands
 // of mailboxes, each in a fixed 8 KiB frame of which the driver reads the
 // header, the mailbox and the input size: the frame stays zero-filled
@@ -55,8 +53,11 @@ namespace {
 // written and cleaned again. The header is the same for every mailbox.
 struct MailboxFrame {
   alignas(64) uint8_t bytes[kFixedRequestSize] = {};
-  bool inUse = false;  // a request of this thread is being sent on it
+  bool inUse = false;  // a request or a run of this thread holds it
 };
+
+namespace {
+
 thread_local bool tMailboxFrameGone = false;  // the thread is ending: use none
 struct MailboxFrameHolder {
   std::unique_ptr<MailboxFrame> frame;
@@ -91,9 +92,19 @@ const std::array<uint8_t, kPayloadOffset>& MailboxHeader() {
 
 enum class Sent { kFailed, kDriverBusy, kAnswered };
 
+// The first 'n' bytes of an answered mailbox (whole 32-byte pieces copied
+// as such: a run asks back a few words of tens of thousands of answers).
+inline void CopyAnswer(uint8_t* to, const uint8_t* from, uint32_t n) {
+  uint32_t at = 0;
+  for (; at + 32 <= n; at += 32) std::memcpy(to + at, from + at, 32);
+  for (; at < n; ++at) to[at] = from[at];
+}
+
 // One mailbox on the thread's frame: the answered mailbox status in
-// '*status', the answered mailbox copied out when it is 0.
-Sent SendOnFrame(MailboxFrame& f, plat::dev::Handle handle, uint8_t* mailbox, uint32_t insize, uint16_t* status) {
+// '*status', the answered mailbox's first 'copyBack' bytes copied out when
+// it is 0.
+Sent SendOnFrame(MailboxFrame& f, plat::dev::Handle handle, uint8_t* mailbox, uint32_t insize, uint32_t copyBack,
+                 uint16_t* status) {
   uint8_t* const bytes = f.bytes;
   std::memcpy(bytes, MailboxHeader().data(), kPayloadOffset);
   std::memcpy(bytes + kPayloadOffset, mailbox, kMailboxInputBytes);
@@ -108,7 +119,7 @@ Sent SendOnFrame(MailboxFrame& f, plat::dev::Handle handle, uint8_t* mailbox, ui
     } else {
       result = Sent::kAnswered;
       *status = plat::LoadU16(bytes, kPayloadOffset + 2);
-      if (*status == 0) std::memcpy(mailbox, bytes + kPayloadOffset, kMailboxSize);
+      if (*status == 0) CopyAnswer(mailbox, bytes + kPayloadOffset, copyBack);
     }
   }
   // Zero-filled again: what the driver answered (a device writes no byte
@@ -125,30 +136,33 @@ Sent SendOnFrame(MailboxFrame& f, plat::dev::Handle handle, uint8_t* mailbox, ui
 }
 
 // The same on a frame of its own.
-Sent SendOnOwnFrame(plat::dev::Handle handle, uint8_t* mailbox, uint32_t insize, uint16_t* status) {
+Sent SendOnOwnFrame(plat::dev::Handle handle, uint8_t* mailbox, uint32_t insize, uint32_t copyBack,
+                    uint16_t* status) {
   MiniportFrame frame(kFixedRequestSize, kMpIssueMbox);
   frame.PutBytes(0, mailbox, kMailboxInputBytes);
   frame.Put<uint32_t>(kInsizeOffset, insize);
   if (!frame.Send(handle)) return Sent::kFailed;
   if (frame.ReturnCode() == kDriverBusyReturnCode) return Sent::kDriverBusy;
   *status = frame.Get<uint16_t>(2);
-  if (*status == 0) frame.CopyOut(0, mailbox, kMailboxSize);
+  if (*status == 0) frame.CopyOut(0, mailbox, copyBack);
   return Sent::kAnswered;
 }
 
-}  // namespace
-
-int IssueMbox(uint32_t board, uint8_t* mailbox, uint32_t insize, uint32_t /*outsize*/) {
-  if (board > 255) return 3;
-  const plat::dev::Handle handle = MiniportHandle(board);
+// One mailbox with the driver-busy loop, on 'frame' when one is held for
+// it, else on the thread's frame when that is free, else on a frame of its
+// own (IssueMbox's answers).
+[[gnu::always_inline]] inline int IssueOn(plat::dev::Handle handle, MailboxFrame* held, uint8_t* mailbox,
+                                           uint32_t insize, uint32_t copyBack) {
   for (uint32_t budget = kDriverBusyAttempts;;) {
     uint16_t status = 0;
     Sent sent;
-    if (MailboxFrame* frame = TakeMailboxFrame()) {
-      sent = SendOnFrame(*frame, handle, mailbox, insize, &status);
+    if (held != nullptr) {
+      sent = SendOnFrame(*held, handle, mailbox, insize, copyBack, &status);
+    } else if (MailboxFrame* frame = TakeMailboxFrame()) {
+      sent = SendOnFrame(*frame, handle, mailbox, insize, copyBack, &status);
       frame->inUse = false;
     } else {
-      sent = SendOnOwnFrame(handle, mailbox, insize, &status);
+      sent = SendOnOwnFrame(handle, mailbox, insize, copyBack, &status);
     }
     if (sent == Sent::kFailed) return -1;
     if (sent == Sent::kDriverBusy) {
@@ -164,10 +178,12 @@ int IssueMbox(uint32_t board, uint8_t* mailbox, uint32_t insize, uint32_t /*outs
   }
 }
 
-int IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t insize, uint32_t outsize) {
+// IssueMboxWithRetry's loop around one try ('issue').
+template <class Issue>
+int WithRetries(uint32_t board, uint8_t* mailbox, Issue&& issue) {
   int result = -1;
   for (uint32_t attempt = 0; attempt < kMailboxTries; ++attempt) {
-    const int status = IssueMbox(board, mailbox, insize, outsize);
+    const int status = issue();
     if (status == 0) return 0;
     const uint16_t mbxStatus = plat::mbox::Status(mailbox);
     const bool trace = TraceOn();
@@ -209,6 +225,37 @@ int IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t insize, uint32
     plat::sleepMs(kMailboxRetryPauseMs);
   }
   return result;
+}
+
+}  // namespace
+
+int IssueMbox(uint32_t board, uint8_t* mailbox, uint32_t insize, uint32_t /*outsize*/) {
+  if (board > 255) return 3;
+  return IssueOn(MiniportHandle(board), nullptr, mailbox, insize, kMailboxSize);
+}
+
+int IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t insize, uint32_t outsize) {
+  return WithRetries(board, mailbox, [&] { return IssueMbox(board, mailbox, insize, outsize); });
+}
+
+MailboxRun::MailboxRun(uint32_t board) : board_(board), frame_(TakeMailboxFrame()) {}
+
+MailboxRun::~MailboxRun() {
+  if (frame_ != nullptr) frame_->inUse = false;
+}
+
+int MailboxRun::Issue(uint8_t* mailbox, uint32_t insize, uint32_t outsize) {
+  if (board_ > 255) return 3;
+  const uint64_t version = boards::Version();
+  if (version == 0 || version != tableVersion_) {
+    handle_ = MiniportHandle(board_);
+    tableVersion_ = version;
+  }
+  return IssueOn(handle_, frame_, mailbox, insize, std::min(outsize, kMailboxSize));
+}
+
+int MailboxRun::IssueWithRetry(uint8_t* mailbox, uint32_t insize, uint32_t outsize) {
+  return WithRetries(board_, mailbox, [&] { return Issue(mailbox, insize, outsize); });
 }
 
 void RecordLastMboxFailure(const uint8_t* mailbox) {

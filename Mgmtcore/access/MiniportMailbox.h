@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "plat/bytes.h"
+#include "plat/device.h"
 
 namespace kvtaccess {
 
@@ -39,6 +40,33 @@ int IssueMbox(uint32_t board, uint8_t* mailbox, uint32_t insize, uint32_t outsiz
 // driver busy (0xFF). 0; 231 overheat (0xFA); 252 (0xFC); 254 (0xFE); 253
 // when the last try ended busy; -1 otherwise.
 int IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t insize, uint32_t outsize);
+
+struct MailboxFrame;
+// Mailboxes that one thread sends one after another to one board (a flash
+// area's chunks, a program's blocks): the board's handle and the thread's
+// request frame, which IssueMboxWithRetry looks up for every mailbox, are
+// taken once for the run (the handle again when the board table is
+// published anew). Each mailbox is answered as IssueMboxWithRetry answers
+// it, with the same retries, except that a success copies back only the
+// first 'outsize' bytes of the answered mailbox (the caller's other bytes
+// stay as they were). Used only on the thread that made it.
+class MailboxRun {
+ public:
+  explicit MailboxRun(uint32_t board);
+  ~MailboxRun();
+  MailboxRun(const MailboxRun&) = delete;
+  MailboxRun& operator=(const MailboxRun&) = delete;
+
+  int IssueWithRetry(uint8_t* mailbox, uint32_t insize, uint32_t outsize);
+
+ private:
+  int Issue(uint8_t* mailbox, uint32_t insize, uint32_t outsize);
+
+  uint32_t board_;
+  uint64_t tableVersion_ = 0;  // of the table 'handle_' was read from (0: read it again)
+  plat::dev::Handle handle_ = nullptr;
+  MailboxFrame* frame_;  // the thread's, held for the run; null when another holds it
+};
 
 // The command and status of the last mailbox query that failed (process
 // wide; the firmware download prints them). Nothing clears them.

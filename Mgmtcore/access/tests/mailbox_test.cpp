@@ -1,6 +1,7 @@
 // The older-form mailbox through the miniport with its two retry loops, and
 // adapter memory, control registers and PCI configuration on the same frame.
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "AccessLab.h"
@@ -43,19 +44,35 @@ struct RetryRow {
   uint16_t finalStatus;
 };
 
-class MailboxRetries : public MailboxLab, public ::testing::WithParamInterface<RetryRow> {};
+class MailboxRetries : public MailboxLab, public ::testing::WithParamInterface<RetryRow> {
+ protected:
+  // 'issue' sends the mailbox with the retries.
+  void CheckRetries(const std::function<int(uint8_t*)>& issue) {
+    const RetryRow& row = GetParam();
+    simhw::faults::onMailbox(scsiName(0), kPlainCommand, row.statuses);
+    plat::FakeClock clock;
+    plat::ScopedClock use(clock);
+    uint8_t mailbox[kMailboxSize] = {};
+    mailbox[1] = kPlainCommand;
+    EXPECT_EQ(issue(mailbox), row.result);
+    EXPECT_EQ(MailboxRequests(), row.tries);
+    EXPECT_EQ(clock.sleptMs(), row.waitedMs);
+    EXPECT_EQ(plat::mbox::Status(mailbox), row.finalStatus);
+  }
+};
 
 TEST_P(MailboxRetries, RetriesWhileBusyAndMapsTheOutcome) {
-  const RetryRow& row = GetParam();
-  simhw::faults::onMailbox(scsiName(0), kPlainCommand, row.statuses);
-  plat::FakeClock clock;
-  plat::ScopedClock use(clock);
-  uint8_t mailbox[kMailboxSize] = {};
-  mailbox[1] = kPlainCommand;
-  EXPECT_EQ(IssueMboxWithRetry(0, mailbox, 12, 52), row.result);
-  EXPECT_EQ(MailboxRequests(), row.tries);
-  EXPECT_EQ(clock.sleptMs(), row.waitedMs);
-  EXPECT_EQ(plat::mbox::Status(mailbox), row.finalStatus);
+  CheckRetries([](uint8_t* m) { return IssueMboxWithRetry(0, m, 12, 52); });
+}
+
+// A mailbox of a run (after another one of the run) is retried alike.
+TEST_P(MailboxRetries, ARunRetriesAlike) {
+  MailboxRun run(0);
+  uint8_t first[kMailboxSize] = {};
+  first[1] = kPlainCommand;
+  ASSERT_EQ(run.IssueWithRetry(first, 12, 52), 0);
+  simhw::clearRequestLog();
+  CheckRetries([&](uint8_t* m) { return run.IssueWithRetry(m, 12, 52); });
 }
 
 std::vector<uint32_t> Repeat(uint32_t status, size_t n) { return std::vector<uint32_t>(n, status); }
@@ -88,7 +105,36 @@ struct FrameReuseRow {
 };
 void PrintTo(const FrameReuseRow& row, std::ostream* os) { *os << row.name; }
 
-class MailboxFrameReuse : public MailboxLab, public ::testing::WithParamInterface<FrameReuseRow> {};
+class MailboxFrameReuse : public MailboxLab, public ::testing::WithParamInterface<FrameReuseRow> {
+ protected:
+  // 'issue' sends a mailbox (input size, output size) twice: the second
+  // time its driver must see only the second mailbox's bytes.
+  void CheckSecondMailbox(const std::function<int(uint8_t*, uint32_t, uint32_t)>& issue) {
+    simhw::Script script;
+    simhw::ScopedScript use(script);
+    std::vector<uint8_t> seen;
+    script.expect("", kMpIssueMbox, GetParam().previous);
+    script.expect("", kMpIssueMbox, simhw::Script::Reply::rc(0), [&](const uint8_t* in, uint32_t inSize) {
+      seen.assign(in, in + inSize);
+      return true;
+    });
+    uint8_t before[kMailboxSize];
+    std::memset(before, 0xEE, sizeof before);
+    issue(before, 256, 32);
+    uint8_t mailbox[kMailboxSize];
+    std::memset(mailbox, 0x77, sizeof mailbox);  // only its first 124 bytes travel
+    mailbox[1] = kPlainCommand;
+    plat::mbox::SetStatus(mailbox, 0);
+    EXPECT_EQ(issue(mailbox, 12, 52), 0);
+    std::vector<uint8_t> expected(kFixedRequestSize, 0);
+    plat::dev::initSrbHeader(expected.data(), kFixedRequestSize, kMiniportSignature, kMpIssueMbox, 20);
+    std::memcpy(expected.data() + kPayloadOffset, mailbox, 124);
+    plat::StoreU32(expected.data(), kPayloadOffset + 4104, 12);
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], expected[i]) << "byte " << i;
+    EXPECT_TRUE(script.verify().empty());
+  }
+};
 
 simhw::Script::Reply Filled(uint32_t bytes, uint8_t value, std::optional<uint32_t> returned = std::nullopt) {
   std::vector<uint8_t> data(bytes, value);
@@ -99,29 +145,13 @@ simhw::Script::Reply Filled(uint32_t bytes, uint8_t value, std::optional<uint32_
 }
 
 TEST_P(MailboxFrameReuse, TheNextMailboxSeesOnlyItsOwnBytes) {
-  simhw::Script script;
-  simhw::ScopedScript use(script);
-  std::vector<uint8_t> seen;
-  script.expect("", kMpIssueMbox, GetParam().previous);
-  script.expect("", kMpIssueMbox, simhw::Script::Reply::rc(0), [&](const uint8_t* in, uint32_t inSize) {
-    seen.assign(in, in + inSize);
-    return true;
-  });
-  uint8_t before[kMailboxSize];
-  std::memset(before, 0xEE, sizeof before);
-  IssueMbox(0, before, 256, 32);
-  uint8_t mailbox[kMailboxSize];
-  std::memset(mailbox, 0x77, sizeof mailbox);  // only its first 124 bytes travel
-  mailbox[1] = kPlainCommand;
-  plat::mbox::SetStatus(mailbox, 0);
-  EXPECT_EQ(IssueMbox(0, mailbox, 12, 52), 0);
-  std::vector<uint8_t> expected(kFixedRequestSize, 0);
-  plat::dev::initSrbHeader(expected.data(), kFixedRequestSize, kMiniportSignature, kMpIssueMbox, 20);
-  std::memcpy(expected.data() + kPayloadOffset, mailbox, 124);
-  plat::StoreU32(expected.data(), kPayloadOffset + 4104, 12);
-  ASSERT_EQ(seen.size(), expected.size());
-  for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], expected[i]) << "byte " << i;
-  EXPECT_TRUE(script.verify().empty());
+  CheckSecondMailbox([](uint8_t* m, uint32_t insize, uint32_t outsize) { return IssueMbox(0, m, insize, outsize); });
+}
+
+TEST_P(MailboxFrameReuse, TheNextMailboxOfARunSeesOnlyItsOwnBytes) {
+  MailboxRun run(0);
+  CheckSecondMailbox(
+      [&](uint8_t* m, uint32_t insize, uint32_t outsize) { return run.IssueWithRetry(m, insize, outsize); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,6 +227,33 @@ TEST_F(MailboxLab, ReplyComesBackAndTheInputSizeTravels) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].fields.value("insize", 0u), 12u);
   EXPECT_EQ(sent[0].inSize, kFixedRequestSize);
+}
+
+TEST_F(MailboxLab, ARunCopiesBackOnlyTheAskedBytes) {
+  MailboxRun run(0);
+  uint8_t mailbox[kMailboxSize];
+  std::memset(mailbox, 0x77, sizeof mailbox);
+  mailbox[0] = 0;
+  mailbox[1] = kPlainCommand;
+  plat::mbox::SetStatus(mailbox, 0);
+  ASSERT_EQ(run.IssueWithRetry(mailbox, 12, 8), 0);
+  EXPECT_EQ(plat::mbox::Word(mailbox, 1), lab_.adapters[0].ports[0].functions[0].fc.linkTransitions);
+  for (size_t i = 8; i < kMailboxSize; ++i) ASSERT_EQ(mailbox[i], 0x77) << "byte " << i;
+}
+
+// Closing the boards publishes a table first: a run goes on with the
+// handle the boards were opened with again.
+TEST_F(MailboxLab, ARunTakesTheHandleOfANewBoardTable) {
+  MailboxRun run(0);
+  uint8_t mailbox[kMailboxSize] = {};
+  mailbox[1] = kPlainCommand;
+  ASSERT_EQ(run.IssueWithRetry(mailbox, 12, 52), 0);
+  CloseMiniportBoards();
+  ASSERT_EQ(Discover(), 2u);
+  std::memset(mailbox, 0, sizeof mailbox);
+  mailbox[1] = kPlainCommand;
+  EXPECT_EQ(run.IssueWithRetry(mailbox, 12, 52), 0);
+  EXPECT_EQ(MailboxRequests(), 1u);
 }
 
 TEST_F(MailboxLab, RetriesAreTracedUnderTheAccessBit) {

@@ -40,27 +40,42 @@ struct AreaAnswer {
   uint16_t mailboxStatus = 0;
 };
 
-// One LOAD_AREA request; the answer's next address and progress.
-int LoadAreaRequest(uint32_t board, uint32_t step, uint32_t flags, const AifHeader& h, uint32_t address, uint32_t count,
-                    const uint8_t* chunk, AreaAnswer* answer) {
-  FlashMailbox mb(kMbxLoadArea);
-  mb.setWord(1, flags | step << 16 | (h.Area_ID & 0xFF) << 24);
-  mb.setWord(2, address);
-  mb.setWord(3, count);
-  const bool download = chunk != nullptr;
-  mb.setWord(4, download ? kBlockDataAt : 0);
-  if (download) ImageBytesToHostWords(chunk, count, mb.bytes + kBlockDataAt);
-  const int s = mb.send(board, download ? 256 : 24, download ? 32 : 24);
+uint32_t LoadAreaWord1(uint32_t step, uint32_t flags, const AifHeader& h) {
+  return flags | step << 16 | (h.Area_ID & 0xFF) << 24;
+}
+
+void TakeAnswer(const FlashMailbox& mb, AreaAnswer* answer) {
   answer->address = mb.word(2);
   answer->progress = (mb.word(1) >> 8) & 0xFF;
   answer->mailboxStatus = mb.status();
+}
+
+// One LOAD_AREA request without data (the erase steps); the answer's next
+// address and progress.
+int LoadAreaRequest(uint32_t board, uint32_t step, uint32_t flags, const AifHeader& h, uint32_t address, uint32_t count,
+                    AreaAnswer* answer) {
+  FlashMailbox mb(kMbxLoadArea);
+  mb.setWord(1, LoadAreaWord1(step, flags, h));
+  mb.setWord(2, address);
+  mb.setWord(3, count);
+  mb.setWord(4, 0);
+  const int s = mb.send(board, 24, 24);
+  TakeAnswer(mb, answer);
+  return s;
+}
+
+// One LOAD_AREA chunk of the area's run.
+int LoadAreaChunk(DataMailboxes& run, uint32_t step, uint32_t flags, const AifHeader& h, uint32_t address,
+                  uint32_t count, const uint8_t* chunk, AreaAnswer* answer) {
+  const int s = run.Send(LoadAreaWord1(step, flags, h), address, chunk, count);
+  TakeAnswer(run.answer(), answer);
   return s;
 }
 
 uint32_t EraseArea(uint32_t board, const AifHeader& h) {
   const uint32_t flags = kLoadAreaFlash | kLoadAreaErase;
   AreaAnswer a;
-  if (int s = LoadAreaRequest(board, kStepStartErase, flags, h, h.imagebase, h.Area_Size, nullptr, &a); s != 0) {
+  if (int s = LoadAreaRequest(board, kStepStartErase, flags, h, h.imagebase, h.Area_Size, &a); s != 0) {
     KVT_IMAGE_TRACE("\nProcessLoadAreaAbs2Mb - StartFlashErase Error (%04x)", a.mailboxStatus);
     return static_cast<uint32_t>(s);
   }
@@ -68,7 +83,7 @@ uint32_t EraseArea(uint32_t board, const AifHeader& h) {
   for (int polls = 0; a.progress != kProgressErased; ++polls) {
     if (polls == kMaxFlashPolls) return kStatusUnexpectedProgress;
     if (polls > 0) plat::sleepMs(10);
-    if (int s = LoadAreaRequest(board, kStepContinueErase, flags, h, a.address, h.Area_Size, nullptr, &a); s != 0) {
+    if (int s = LoadAreaRequest(board, kStepContinueErase, flags, h, a.address, h.Area_Size, &a); s != 0) {
       KVT_IMAGE_TRACE("\nProcessLoadAreaAbs2Mb - ContinueFlashErase, Error (%04x)", a.mailboxStatus);
       return static_cast<uint32_t>(s);
     }
@@ -81,6 +96,7 @@ uint32_t WriteAreaData(uint32_t board, std::FILE* file, const AifHeader& h) {
   // The board is ours for the download (its semaphores are held): its
   // chunks need one look at what other processes changed, not one each.
   plat::dev::RequestBatch chunks;
+  DataMailboxes run(board, kMbxLoadArea);
   uint64_t remaining = uint64_t(h.rosize) + h.rwsize;
   BlockReader data(file, remaining);
   uint32_t expected = h.imagebase;
@@ -97,7 +113,7 @@ uint32_t WriteAreaData(uint32_t board, std::FILE* file, const AifHeader& h) {
     if (first) {
       // A one-chunk area ends with its first request.
       first = false;
-      if (int s = LoadAreaRequest(board, step, flags, h, h.imagebase, n, chunk, &last); s != 0) {
+      if (int s = LoadAreaChunk(run, step, flags, h, h.imagebase, n, chunk, &last); s != 0) {
         KVT_IMAGE_TRACE("\nProcessLoadAreaAbs2Mb - 1st CmdDownload, Error (%04x)", last.mailboxStatus);
         return static_cast<uint32_t>(s);
       }
@@ -107,7 +123,7 @@ uint32_t WriteAreaData(uint32_t board, std::FILE* file, const AifHeader& h) {
         std::printf("Next Address Mismatched!!!\n");
         return kStatusUnexpectedProgress;
       }
-      if (int s = LoadAreaRequest(board, step, flags, h, last.address, n, chunk, &last); s != 0) {
+      if (int s = LoadAreaChunk(run, step, flags, h, last.address, n, chunk, &last); s != 0) {
         KVT_IMAGE_TRACE(end ? "\nProcessLoadAreaAbs2Mb - CmdEndDownload, Error (%04x)"
                             : "\nProcessLoadAreaAbs2Mb - CmdDownload, Error (%04x)",
                         last.mailboxStatus);

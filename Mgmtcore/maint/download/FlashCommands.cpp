@@ -12,6 +12,28 @@ int FlashMailbox::send(uint32_t board, uint32_t insize, uint32_t outsize) {
   return s;
 }
 
+int FlashMailbox::send(kvtaccess::MailboxRun& run, uint32_t insize, uint32_t outsize) {
+  const int s = run.IssueWithRetry(bytes, insize, outsize);
+  if (s != 0) kvtaccess::RecordLastMboxFailure(bytes);
+  return s;
+}
+
+int DataMailboxes::Send(uint32_t flags, uint32_t word2, const uint8_t* data, uint32_t count) {
+  // The last answer wrote at most the bytes a data mailbox asks back
+  // (its first 32), the last request its words and data: the rest stays zero.
+  static_assert(kDataAnswerBytes <= kBlockDataAt + kBlockBytes);
+  mb_.bytes[0] = 0;
+  mb_.bytes[1] = command_;
+  plat::mbox::SetStatus(mb_.bytes, 0);
+  mb_.setWord(1, flags);
+  mb_.setWord(2, word2);
+  mb_.setWord(3, count);
+  mb_.setWord(4, kBlockDataAt);
+  if (count < kBlockBytes) plat::ZeroFill<kBlockBytes>(mb_.bytes + kBlockDataAt);
+  ImageBytesToHostWords(data, count, mb_.bytes + kBlockDataAt);
+  return mb_.send(run_, kDataMailboxBytes, kDataAnswerBytes);
+}
+
 namespace {
 uint32_t BigEndianWord(const uint8_t* w) {
   return uint32_t(w[0]) << 24 | uint32_t(w[1]) << 16 | uint32_t(w[2]) << 8 | w[3];

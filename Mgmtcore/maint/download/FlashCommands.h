@@ -27,6 +27,7 @@ inline constexpr uint32_t kFlagEmbedded = 0x80;  // a program of a DWC area
 
 inline constexpr uint32_t kBlockBytes = 64;    // data of one program or chunk mailbox
 inline constexpr uint32_t kBlockDataAt = 20;   // byte offset of the data in the mailbox
+inline constexpr uint32_t kDataMailboxBytes = 256, kDataAnswerBytes = 32;  // the sizes a data mailbox is sent with
 inline constexpr uint32_t kEraseStep = 0x10000;
 
 // Mailbox statuses the download tells apart.
@@ -47,6 +48,29 @@ struct FlashMailbox {
   uint16_t status() const { return plat::mbox::Status(bytes); }
   // Sends it: the IssueMboxWithRetry status (the failure recorded).
   int send(uint32_t board, uint32_t insize, uint32_t outsize);
+  // The same as one mailbox of a run.
+  int send(kvtaccess::MailboxRun& run, uint32_t insize, uint32_t outsize);
+};
+
+// The data mailboxes of one run of a command (an area's chunks, a
+// program's blocks, an image's blocks by address), sent one after another
+// on one frame: one mailbox, zeroed once, whose words and data each
+// request writes again. What a request sends is what a fresh FlashMailbox
+// with the same words and data would send.
+class DataMailboxes {
+ public:
+  DataMailboxes(uint32_t board, uint8_t command) : run_(board), mb_(command), command_(command) {}
+  // Word 1 'flags', word 2 'word2', word 3 the byte count, word 4 the
+  // data's offset, then 'count' bytes (at most 64) of image data turned to
+  // host words; sent with the sizes of a data mailbox. The status, the
+  // failure recorded; answer() holds the answer.
+  int Send(uint32_t flags, uint32_t word2, const uint8_t* data, uint32_t count);
+  const FlashMailbox& answer() const { return mb_; }
+
+ private:
+  kvtaccess::MailboxRun run_;
+  FlashMailbox mb_;
+  uint8_t command_;
 };
 
 // Converts 'count' bytes read from an image file (big-endian words) into

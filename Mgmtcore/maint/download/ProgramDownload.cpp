@@ -91,23 +91,20 @@ uint32_t ProgramBlocks(uint32_t board, std::FILE* file, uint32_t length, bool em
   // The board is ours for the download: one look at other processes'
   // changes for the program's blocks.
   plat::dev::RequestBatch blocks;
+  DataMailboxes run(board, kMbxDownload);
   BlockReader data(file, length);
   for (uint32_t done = 0; done < length;) {
     const uint32_t n = length - done < kBlockBytes ? length - done : kBlockBytes;
     const uint8_t* block = data.Next(n);
     if (block == nullptr) return kImageFileError;
     done += n;
-    FlashMailbox mb(kMbxDownload);
     uint32_t flags = kFlagMethod | kFlagUpdateFlash | (embedded ? kFlagEmbedded : 0);
     if (done == length) {
       flags |= kFlagLoadComplete;
       KVT_IMAGE_TRACE("\n[StartRelativeDownload] Setting load_cmplt bit to 1.  *Last packet*\n");
     }
-    mb.setWord(1, flags);
-    mb.setWord(3, n);
-    mb.setWord(4, kBlockDataAt);
-    ImageBytesToHostWords(block, n, mb.bytes + kBlockDataAt);
-    if (int s = mb.send(board, 256, 32); s != 0) {
+    if (int s = run.Send(flags, 0, block, n); s != 0) {
+      const FlashMailbox& mb = run.answer();
       KVT_IMAGE_TRACE("[StartRelativeDownload] *** PROGRAM_FLASH failed. IssueMboxWithRetry status: 0x%x, mbxCommand: "
                       "0x%x, mbxStatus: 0x%x, board:0x%x\n", s, mb.bytes[1], mb.status(), board);
       return mb.status() == kMbxSignatureFailed ? kMbxSignatureFailed : static_cast<uint32_t>(s);
@@ -338,18 +335,14 @@ uint32_t DownloadAbsImageByAddress(uint32_t board, std::FILE* file, int imageFor
     if (int s = mb.send(board, 24, 24); s != 0) return static_cast<uint32_t>(s);
   }
   plat::dev::RequestBatch blocks;  // as for a program's blocks
+  DataMailboxes run(board, kMbxLoadByAddress);
   BlockReader data(file, body);
   for (uint64_t done = 0; done < body;) {
     const uint32_t n = body - done < kBlockBytes ? static_cast<uint32_t>(body - done) : kBlockBytes;
     const uint8_t* block = data.Next(n);
     if (block == nullptr) return kImageFileError;
-    FlashMailbox mb(kMbxLoadByAddress);
-    mb.setWord(1, kFlagMethod | kFlagUpdateFlash | (done + n == body ? kFlagLoadComplete : 0));
-    mb.setWord(2, static_cast<uint32_t>(from + done));
-    mb.setWord(3, n);
-    mb.setWord(4, kBlockDataAt);
-    ImageBytesToHostWords(block, n, mb.bytes + kBlockDataAt);
-    if (int s = mb.send(board, 256, 32); s != 0) return static_cast<uint32_t>(s);
+    const uint32_t flags = kFlagMethod | kFlagUpdateFlash | (done + n == body ? kFlagLoadComplete : 0);
+    if (int s = run.Send(flags, static_cast<uint32_t>(from + done), block, n); s != 0) return static_cast<uint32_t>(s);
     done += n;
   }
   return found == 1 ? UpdateAbsWakeupParms(board, record) : 0;

@@ -32,6 +32,7 @@ uint32_t ChainWords(uint32_t sum, const uint8_t* bytes, size_t words) {
   if (whole > 0) {
     uint64_t columns[kRowWords / 2] = {};
     for (size_t i = 0; i < whole; i += kRowWords)
+#pragma GCC unroll 16
       for (size_t pair = 0; pair < kRowWords / 2; ++pair) {
         uint64_t v;
         std::memcpy(&v, bytes + 4 * i + 8 * pair, 8);

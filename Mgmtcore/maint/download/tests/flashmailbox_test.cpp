@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "AccessLab.h"
+#include "access/MiniportRequests.h"
 #include "download/FlashCommands.h"
 #include "simhw/RequestLog.h"
+#include "simhw/Script.h"
 
 namespace maint {
 namespace {
@@ -146,6 +148,44 @@ TEST(ProgramNames, TypesAndBootCodes) {
     GetBootCodeName(id, name, sizeof name);
     EXPECT_STREQ(name, c.name) << std::hex << c.id;
   }
+}
+
+// The data mailboxes of a run share one mailbox: whatever the adapter
+// answered into it, each request sends what a fresh mailbox with its words
+// and data sends (a short block padded with zeros, nothing of the blocks
+// or answers before it).
+TEST_F(FlashLoadList, EachDataMailboxOfARunSendsWhatAFreshOneSends) {
+  const struct {
+    uint32_t flags, word2, count;
+  } rows[] = {{0x0A, 0x1000, 64}, {0x0A, 0x1040, 3}, {0x0B, 0x1043, 64}, {0x0A, 0, 17}, {0x0B, 0, 64}, {0x8B, 0, 1}};
+  uint8_t image[64 * std::size(rows)];
+  for (size_t i = 0; i < sizeof image; ++i) image[i] = static_cast<uint8_t>(0x31 + 7 * i);
+  // Every answer fills the whole mailbox and more (its status 0).
+  std::vector<uint8_t> answer(kvtaccess::kPayloadOffset + 512, 0xEE);
+  answer[kvtaccess::kPayloadOffset + 2] = answer[kvtaccess::kPayloadOffset + 3] = 0;
+  simhw::Script script;
+  simhw::ScopedScript use(script);
+  std::vector<std::vector<uint8_t>> sent;
+  for (size_t i = 0; i < std::size(rows); ++i)
+    script.expect("", kvtaccess::kMpIssueMbox, simhw::Script::Reply::payload(0, answer),
+                  [&](const uint8_t* in, uint32_t) {
+                    sent.emplace_back(in + kvtaccess::kPayloadOffset, in + kvtaccess::kPayloadOffset + 124);
+                    return true;
+                  });
+  DataMailboxes run(0, kMbxLoadArea);
+  for (size_t i = 0; i < std::size(rows); ++i)
+    ASSERT_EQ(run.Send(rows[i].flags, rows[i].word2, image + 64 * i, rows[i].count), 0) << i;
+  ASSERT_EQ(sent.size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    FlashMailbox fresh(kMbxLoadArea);
+    fresh.setWord(1, rows[i].flags);
+    fresh.setWord(2, rows[i].word2);
+    fresh.setWord(3, rows[i].count);
+    fresh.setWord(4, kBlockDataAt);
+    ImageBytesToHostWords(image + 64 * i, rows[i].count, fresh.bytes + kBlockDataAt);
+    for (size_t at = 0; at < 124; ++at) ASSERT_EQ(sent[i][at], fresh.bytes[at]) << "request " << i << " byte " << at;
+  }
+  EXPECT_TRUE(script.verify().empty());
 }
 
 // Image bytes become host-order words of the mailbox: whole words and a

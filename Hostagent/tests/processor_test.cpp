@@ -323,7 +323,7 @@ TEST_F(Processor, HandledBlocksKeepNoCredentials) {
     const char* what;
     uint16_t code;
     bool secureMode;
-    uint32_t size;
+    uint32_t size;  // as it arrives (built at 300 bytes)
     bool managementHost;
     bool restricted;
   };
@@ -348,9 +348,10 @@ TEST_F(Processor, HandledBlocksKeepNoCredentials) {
       return 0u;
     };
     agent::InstallProcessorServices(services);
-    WireRequest request(c.code, c.size, true);
+    WireRequest request(c.code, 300, true);
     for (uint32_t i = 40; i < 60; ++i) request.bytes()[i] = 0xA5;
     for (uint32_t i = 120; i < 216; ++i) request.bytes()[i] = 0xA5;
+    request.bytes().resize(c.size);
     Run(request);
     const std::vector<uint8_t>& b = request.bytes();
     EXPECT_EQ(std::count(b.begin(), b.end(), uint8_t{0xA5}), 0) << c.what;

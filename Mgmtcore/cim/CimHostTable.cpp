@@ -37,6 +37,9 @@ CIMCredentials KeyRecord(const char* host) {
 
 }  // namespace
 
+// A plain memset of a dying object may be left out by the compiler.
+CCimCredentialsEntry::~CCimCredentialsEntry() { explicit_bzero(&record_, sizeof record_); }
+
 bool CCimCredentialsEntry::operator<(const CCimCredentialsEntry& other) const {
   const size_t a = strnlen(record_.IpAddress, sizeof record_.IpAddress);
   const size_t b = strnlen(other.record_.IpAddress, sizeof other.record_.IpAddress);
@@ -55,6 +58,12 @@ int CCimList::Add(const CIMCredentials* record) {
 int CCimList::Remove(const CIMCredentials& record) {
   std::lock_guard<core::CKvtThreadLock> guard(lock_);
   return erase(CCimCredentialsEntry(record)) > 0 ? 1 : 0;
+}
+
+void CCimList::Replace(const CIMCredentials& record) {
+  std::lock_guard<core::CKvtThreadLock> guard(lock_);
+  erase(CCimCredentialsEntry(record));
+  emplace(record);
 }
 
 bool CCimList::CopyOut(const char* host, CIMCredentials* out) {
@@ -128,8 +137,10 @@ uint32_t HandleCimHostEntry(const CIMCredentials* record, int32_t operation) {
     case RM_CIM_ENTRY_REMOVE:
       return table->Remove(*record) ? kOk : kFailed;
     case RM_CIM_ENTRY_REPLACE:
-      table->Remove(*record);
-      return table->Add(record) ? kOk : kFailed;
+      // Under one hold of the lock: a lookup meanwhile finds the old entry
+      // or the new one, never none.
+      table->Replace(*record);
+      return kOk;
     default:
       return kFailed;
   }

@@ -22,7 +22,8 @@
 class CCimCredentialsEntry {
  public:
   explicit CCimCredentialsEntry(const CIMCredentials& record) : record_(record) {}
-  virtual ~CCimCredentialsEntry() = default;
+  // Wipes the record: the memory it goes back with holds no password.
+  virtual ~CCimCredentialsEntry();
   CCimCredentialsEntry(const CCimCredentialsEntry&) = default;
   CCimCredentialsEntry& operator=(const CCimCredentialsEntry&) = default;
 
@@ -44,6 +45,8 @@ class CCimList : public std::set<CCimCredentialsEntry> {
   int Add(const CIMCredentials* record);
   // 1 when erased, 0 when absent.
   int Remove(const CIMCredentials& record);
+  // The host's entry becomes 'record' in one step (added when absent).
+  void Replace(const CIMCredentials& record);
   // Copies the entry of 'host' (its first 63 bytes) into 'out' under the
   // lock; false when there is none.
   bool CopyOut(const char* host, CIMCredentials* out);

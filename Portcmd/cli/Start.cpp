@@ -179,9 +179,9 @@ int32_t AuthenticateSecureUser(int& argc, char** argv) {
 // 0, or the exit code.
 int CheckSecureArguments(int argc, char** argv) {
   // Every argument but the last is compared in lower case; credentials keep
-  // their letter case.
+  // their letter case, and so do a command's password arguments.
   for (int i = 1; i < argc - 1; ++i) {
-    if (StartsWithOption(argv[i], 'u') || StartsWithOption(argv[i], 'p')) continue;
+    if (StartsWithOption(argv[i], 'u') || StartsWithOption(argv[i], 'p') || IsProtectedArgument(argv[i])) continue;
     for (char* c = argv[i]; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
   }
   bool secureOption = false;

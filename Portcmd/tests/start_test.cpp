@@ -247,6 +247,17 @@ TEST_F(SecureTest, LoginTakesTheCredentialsAndHidesThePassword) {
   EXPECT_EQ(r.out.find("Secret1"), std::string::npos);
 }
 
+// Under secure management the arguments are compared in lower case; a
+// command's password keeps its letter case (it was stored lower-cased).
+TEST_F(SecureTest, ACommandsPasswordKeepsItsLetterCase) {
+  RunResult r = run({"m=sec", "u=Admin", "p=pw", "setcimcred", "admin", "MixedCase9", "root/korvat", "5989"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  std::string scrambled = "MixedCase9";
+  core::ScramblePassword(scrambled.data(), scrambled.size(), scrambled.data());
+  EXPECT_EQ(kvttest::readFile(installFile("kvtucim.dll")),
+            "username:admin\npassword:" + scrambled + "\nnamespace:root/korvat\nportnumber:5989\n");
+}
+
 TEST_F(SecureTest, PasswordFromStandardInput) {
   RunResult r = run({"m=sec", "u=Admin", "p=-", "version"}, "From Input\n");
   EXPECT_EQ(r.code, 0) << r.out;

@@ -18,6 +18,7 @@
 
 #include "Boards.h"
 #include "LibState.h"
+#include "RscnEvents.h"
 #include "Trace.h"
 #include "WmiDelivery.h"
 #include "plat/export.h"
@@ -74,6 +75,13 @@ void undoRecord(uint32_t board, const uint8_t* wwn, int catIndex, uint32_t categ
   ZdlLockGuard guard(eventState().boardRegLock[board]);
   RegList& list = registrations(board);
   if (RegEvtInfo* record = findRecord(list, wwn)) removeSubCategory(list, *record, catIndex, category, subCategory);
+}
+
+// Switch an event kind off for the port, but leave RSCN on while an RSCN
+// thread of the port needs it (the switch is one for both).
+int switchOff(uint32_t board, const uint8_t* wwn, const uint8_t* node, uint32_t category, uint32_t subCategory) {
+  if (category == kEls && subCategory == kRscn && rscn::rscnThreadHoldsPort(board, wwn)) return 0;
+  return SD_WMIEventControl(board, wwn, node, category, subCategory, false);
 }
 
 void stopThreadWhenIdle() {
@@ -165,7 +173,7 @@ KVT_EXPORT uint32_t ZDL_SD_RegisterForEvent(uint32_t board, ZDL_Wwn wwpn, uint32
       --counterOf(catIndex);
       // Without a handle the caller cannot undo it: the kind is switched
       // off again and the entry removed, so a later registration works.
-      SD_WMIEventControl(board, wwpn.wwn, node, category, subCategory, false);
+      switchOff(board, wwpn.wwn, node, category, subCategory);
       undoRecord(board, wwpn.wwn, catIndex, category, subCategory);
       stopThreadWhenIdle();
       return 1;
@@ -228,7 +236,7 @@ KVT_EXPORT uint32_t ZDL_SD_unRegisterForEvent(uint32_t board, ZDL_Wwn wwpn, uint
     RegEvtInfo* record = recordById(registrations(board), parts->recordId);
     if (!record || !(record->categoryMask & category) || !(record->blocks[catIndex].subMask & subCategory)) return 10;
   }
-  if (SD_WMIEventControl(board, wwpn.wwn, node, category, subCategory, false) != 0) {
+  if (switchOff(board, wwpn.wwn, node, category, subCategory) != 0) {
     ZdlTrace("ZDL_SD_unRegisterForEvent: Disable event notification failed");
     return 1;
   }

@@ -361,8 +361,15 @@ uint32_t newInstance(uint32_t board, const reg::Key& service, uint32_t number, c
   std::snprintf(name, sizeof name, "%02u", number);
   const std::string wwpnText = wwnKeyName(portWwpn);
   reg::Key instance, scsiMap, target;
-  if (reg::createKey(service, name, reg::kAllAccess, instance) != plat::err::kSuccess ||
-      writeRegistryValue(instance, kWwpnValue, reg::kSz, wwpnText.data(), static_cast<uint32_t>(wwpnText.size())) !=
+  bool created = false;
+  if (reg::createKey(service, name, reg::kAllAccess, instance, &created) != plat::err::kSuccess) return 5;
+  // A key of that name already there is another port's instance (the
+  // number after the last one wrapped round): never take it over.
+  if (!created) {
+    ZdlTrace("RegisterCmd: instance key %s exists already\n", name);
+    return 5;
+  }
+  if (writeRegistryValue(instance, kWwpnValue, reg::kSz, wwpnText.data(), static_cast<uint32_t>(wwpnText.size())) !=
           plat::err::kSuccess ||
       reg::createKey(instance, kScsiMap, reg::kAllAccess, scsiMap) != plat::err::kSuccess)
     return 5;

@@ -1,9 +1,12 @@
 #include "RscnEvents.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "DriverEvents.h"
@@ -151,16 +154,53 @@ void drain(RscnSink& sink, DrvEventReg& slot, const uint8_t* portWwpn, bool virt
   }
 }
 
-// Switch RSCN on or off for each virtual port; failures are traced and the
-// next port follows.
-void switchVirtualPorts(uint32_t board, const std::vector<ZDL_VPortEntry>& vports, bool enable) {
+// The ports running RSCN threads keep RSCN switched on for, by board (a
+// port once per thread). Never destroyed: the unload stops the threads
+// from an exit handler.
+struct HeldPort {
+  uint32_t board;
+  std::array<uint8_t, 8> wwpn;
+  bool is(uint32_t b, const uint8_t* w) const { return board == b && std::memcmp(wwpn.data(), w, 8) == 0; }
+};
+struct HeldPorts {
+  std::mutex mu;
+  std::vector<HeldPort> ports;
+};
+HeldPorts& heldPorts() {
+  static HeldPorts* held = new HeldPorts();
+  return *held;
+}
+
+void holdPort(uint32_t board, const uint8_t* wwpn) {
+  HeldPort port{board, {}};
+  std::memcpy(port.wwpn.data(), wwpn, 8);
+  std::lock_guard<std::mutex> lock(heldPorts().mu);
+  heldPorts().ports.push_back(port);
+}
+
+void releasePort(uint32_t board, const uint8_t* wwpn) {
+  HeldPorts& held = heldPorts();
+  std::lock_guard<std::mutex> lock(held.mu);
+  auto it = std::find_if(held.ports.begin(), held.ports.end(), [&](const HeldPort& p) { return p.is(board, wwpn); });
+  if (it != held.ports.end()) held.ports.erase(it);
+}
+
+// Switch RSCN on for each virtual port; failures are traced and the next
+// port follows.
+void switchVirtualPortsOn(uint32_t board, const std::vector<ZDL_VPortEntry>& vports) {
   for (const ZDL_VPortEntry& vp : vports) {
     uint8_t node[8];
     int st = wmi::WmiFindMatchingNodeId(board, vp.wwpn, node);
-    if (st == 0) st = wmi::SD_WMIEventControl(board, vp.wwpn, node, wmi::kEls, wmi::kRscn, enable);
-    if (st != 0) ZdlTrace("LibZdlVPortRscnEventThread - RSCN %s failed for a virtual port, status=%x\n",
-                          enable ? "on" : "off", st);
+    if (st == 0) st = wmi::SD_WMIEventControl(board, vp.wwpn, node, wmi::kEls, wmi::kRscn, true);
+    if (st != 0) ZdlTrace("LibZdlVPortRscnEventThread - RSCN on failed for a virtual port, status=%x\n", st);
   }
+}
+
+// Give up the thread's hold of a port and switch RSCN off for it unless
+// another registration still needs it.
+void releaseAndSwitchOff(uint32_t board, const uint8_t* wwpn, const char* name) {
+  releasePort(board, wwpn);
+  if (int st = RscnEventControl(board, wwpn)) ZdlTrace("%s - RSCN off failed, status=%x\n", name, st);
 }
 
 uint32_t rscnThread(RscnThreadContext* creator, bool virtualPorts) {
@@ -179,13 +219,22 @@ uint32_t rscnThread(RscnThreadContext* creator, bool virtualPorts) {
     return kNoDataEvent;
   }
   zdlLockInit(sink.queueLock);
+  // The thread holds its ports from before it switches RSCN on for them:
+  // an event registration of such a port that ends meanwhile leaves it on.
+  auto hold = [&](bool take) {
+    auto one = [&](const uint8_t* wwpn) { take ? holdPort(board, wwpn) : releasePort(board, wwpn); };
+    if (!virtualPorts) return one(attrs.PortWWN);
+    for (const ZDL_VPortEntry& vp : ctx.vports) one(vp.wwpn);
+  };
+  hold(true);
   auto fail = [&](uint32_t code) {
+    hold(false);
     plat::closeHandle(sink.dataEvent);
     zdlLockDelete(sink.queueLock);
     return code;
   };
   if (virtualPorts) {
-    switchVirtualPorts(board, ctx.vports, true);
+    switchVirtualPortsOn(board, ctx.vports);
     if (RegisterPortRscnEvent(board, sink) != 0) return fail(kNoNodeWwn);
   } else {
     uint8_t node[8];
@@ -216,10 +265,11 @@ uint32_t rscnThread(RscnThreadContext* creator, bool virtualPorts) {
     zdlLockLeave(e.eventLock);
   }
   ZdlTrace("%s - Closing Thread ", name);
-  if (virtualPorts)
-    switchVirtualPorts(board, ctx.vports, false);
-  else
-    RscnEventControl(board, attrs.PortWWN);
+  if (virtualPorts) {
+    for (const ZDL_VPortEntry& vp : ctx.vports) releaseAndSwitchOff(board, vp.wwpn, name);
+  } else {
+    releaseAndSwitchOff(board, attrs.PortWWN, name);
+  }
   cancelSink(sink);
   slot.stopFlag = 0;
   plat::closeHandle(sink.dataEvent);
@@ -305,12 +355,19 @@ int RscnEventControl(uint32_t board, const uint8_t* wwpn) {
     const wmi::RegEvtInfo* record = wmi::findRecord(wmi::registrations(board), wwpn);
     if (record && (record->categoryMask & wmi::kEls) && (record->blocks[0].subMask & wmi::kRscn)) return 0;
   }
+  if (rscnThreadHoldsPort(board, wwpn)) return 0;
   if (wmi::SD_WMIEventControl(board, wwpn, node, wmi::kEls, wmi::kRscn, false) != 0) {
     ZdlTrace("RscnEventControl: Disable event notification failed");
     return 1;
   }
   ZdlTrace("RscnEventControl: Success");
   return 0;
+}
+
+bool rscnThreadHoldsPort(uint32_t board, const uint8_t* wwpn) {
+  HeldPorts& held = heldPorts();
+  std::lock_guard<std::mutex> lock(held.mu);
+  return std::any_of(held.ports.begin(), held.ports.end(), [&](const HeldPort& p) { return p.is(board, wwpn); });
 }
 
 }  // namespace zdl::rscn

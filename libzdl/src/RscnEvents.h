@@ -19,8 +19,13 @@ plat::Handle WmiRegisterVPortRscn(uint32_t board, uint32_t outSize, DrvEventReg&
 void WmiUnRegisterRscn(DrvEventReg& slot);
 
 // Switch RSCN off for the port unless a WMI event registration of that
-// port still holds ELS sub-category 32: 0, 1 failure or bad board, 3 node
-// WWN not found, 16 no board table.
+// port still holds ELS sub-category 32, or another RSCN thread the port:
+// 0, 1 failure or bad board, 3 node WWN not found, 16 no board table.
 int RscnEventControl(uint32_t board, const uint8_t* wwpn);
+
+// True while an RSCN thread of the board keeps RSCN switched on for the
+// port (the physical port, or a virtual port of its list): the end of a
+// WMI event registration of the port leaves the switch on for it.
+bool rscnThreadHoldsPort(uint32_t board, const uint8_t* wwpn);
 
 }  // namespace zdl::rscn

@@ -225,6 +225,12 @@ std::vector<StoreRow> storeRows() {
          putTarget("01", targetKey(kTarget1), std::nullopt, full);
        },
        [] { return ZDL_SetLunMask(0, kTarget1.data(), ZDL_LUNMASK_REGISTRY, 3, 1, 0x80000001); }, 4, fullAfter},
+      {"NextInstanceNumberOfAnotherPortsKey",
+       [] {
+         putInstance("00", kUnknown);
+         putInstance("4294967295", kTarget0);  // the number after it wraps round to 00
+       },
+       [] { return ZDL_SetLunMask(0, kTarget1.data(), ZDL_LUNMASK_REGISTRY, 0, 0, 0x80000002); }, 5, kUnchanged},
       {"BadLevel", {}, [] { return ZDL_SetLunMask(0, kTarget1.data(), ZDL_LUNMASK_REGISTRY, 0, 1, 0x80000003); }, 2,
        kUnchanged},
       {"BothWithAFailedRegistryWrite",

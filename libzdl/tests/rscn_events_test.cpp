@@ -145,6 +145,44 @@ TEST_F(RscnEvents, StopLeavesRscnOnWhileAnEventRegistrationOfThePortHoldsIt) {
   EXPECT_FALSE(rscnOn(wwpn_));
 }
 
+// The driver's RSCN switch of a port is one for both kinds of
+// registration: whichever ends first leaves it on for the other.
+TEST_F(RscnEvents, EitherRegistrationKeepsRscnOnWhileTheOtherHoldsThePort) {
+  struct Row {
+    const char* name;
+    bool virtualPort;
+    bool eventRegistrationEndsFirst;
+  };
+  const Row rows[] = {
+      {"physical port, the event registration ends first", false, true},
+      {"virtual port, the RSCN registration ends first", true, false},
+      {"virtual port, the event registration ends first", true, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const simhw::Wwn& port = r.virtualPort ? kVportWwpn : wwpn_;
+    const uint32_t handle = sdRegister(0, port, ZDL_SD_CATEGORY_ELS, ZDL_SD_ELS_RSCN);
+    ASSERT_NE(handle, 0u);
+    const uint32_t id = r.virtualPort ? registerVirtual() : registerPhysical();
+    ASSERT_NE(id, 0u);
+    if (r.eventRegistrationEndsFirst) {
+      EXPECT_EQ(ZDL_SD_unRegisterForEvent(0, zdlWwn(port), handle), 0u);
+      EXPECT_TRUE(rscnOn(port));
+      Received<RscnCall>& calls = r.virtualPort ? g_virtual : g_physical;
+      calls.clear();
+      ASSERT_TRUE(events::raiseRscn(port_, port, bytePattern(8, 7)));
+      ASSERT_TRUE(calls.waitFor(1));
+      EXPECT_EQ(calls.items()[0].pages, bytePattern(8, 7));
+      EXPECT_EQ(ZDL_unRegisterForEvent(0, id), 0u);
+    } else {
+      EXPECT_EQ(ZDL_unRegisterForEvent(0, id), 0u);
+      EXPECT_TRUE(rscnOn(port));
+      EXPECT_EQ(ZDL_SD_unRegisterForEvent(0, zdlWwn(port), handle), 0u);
+    }
+    EXPECT_FALSE(rscnOn(port));
+  }
+}
+
 TEST_F(RscnEvents, UnreadablePortAttributesGiveNoRegistration) {
   TraceCapture trace;
   simhw::faults::onControl(scsiName(port_), kPortAttributes, {simhw::faults::Step::fail(31)});

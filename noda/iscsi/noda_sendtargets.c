@@ -312,10 +312,11 @@ int do_DiscoverTargets(NODA_Node* portal, NODA_Node* action, char* params) {
 
 static uint16_t g_discovery_isid; /* the next discovery session's ISID qualifier; wraps */
 
-static uint32_t max_target_count(const NODA_Route* r) {
+/* The sum of the two counts, which does not fit 32 bits for every pair. */
+static uint64_t max_target_count(const NODA_Route* r) {
   uint8_t config[FW_CONFIG_SIZE] = {0};
   if (ioctl_get_fw_config(r->device_index, config, r->domain, r->port, NODA_PATH_ISCSI) != 0) return 0;
-  return NODA_le32(config, FW_CONFIG_TARGETS_A) + NODA_le32(config, FW_CONFIG_TARGETS_B);
+  return (uint64_t)NODA_le32(config, FW_CONFIG_TARGETS_A) + NODA_le32(config, FW_CONFIG_TARGETS_B);
 }
 
 /* The discovery login request; 0, or the status that ends the discovery. */
@@ -346,7 +347,7 @@ static int fill_discovery_login(uint8_t* request, NODA_Node* logical_hba, NODA_N
 
 /* The target list of a discovery session, imported; 0 or the first
  * failure. */
-static int fetch_targets(uint32_t handle, const char* key, uint32_t most, NODA_Node* logical_hba, NODA_Node* portal,
+static int fetch_targets(uint32_t handle, const char* key, uint64_t most, NODA_Node* logical_hba, NODA_Node* portal,
                          NODA_Node* action, char* params, const NODA_Route* r) {
   uint8_t* list = (uint8_t*)NODA_malloc(TARGET_LIST_SIZE);
   if (!list) {
@@ -364,11 +365,13 @@ static int fetch_targets(uint32_t handle, const char* key, uint32_t most, NODA_N
   } else {
     const uint32_t returned = NODA_le32(list, 0);
     status = BuildTargetInfoList(list, TARGET_LIST_SIZE, logical_hba, portal, action, params);
-    /* Only what is missing is asked for again, and only when some is. */
-    if (status == 0 && longer && most > returned) {
+    /* Only what is missing is asked for again, and only when some is; the
+     * request names a 16-bit index and count. */
+    if (status == 0 && longer && most > returned && returned <= UINT16_MAX) {
+      const uint64_t missing = most - returned;
       memset(list, 0, TARGET_LIST_SIZE);
       NODA_put_le16(list, TL_FIRST, (uint16_t)returned);
-      NODA_put_le16(list, TL_WANTED, (uint16_t)(most - returned));
+      NODA_put_le16(list, TL_WANTED, (uint16_t)(missing < UINT16_MAX ? missing : UINT16_MAX));
       NODA_put_le32(list, TL_KIND, TL_FURTHER);
       status = ioctl_get_discovered_targets(r->device_index, list, TARGET_LIST_SIZE, r->domain, r->port,
                                             NODA_PATH_ISCSI);
@@ -401,10 +404,10 @@ int discover_targets(NODA_Node* portal, NODA_Node* action, char* params) {
     if (NODA_validate_iscsi_name(param(params, 0), name) != 0) return 1;
     snprintf(key, sizeof key, "SendTargets=%s", name);
   }
-  uint32_t most = 0;
+  uint64_t most = 0;
   if (generation == VK_TYPE_KESTRUNE) {
     most = max_target_count(&r);
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_INFO, "%s: max_target_count = %u\n", __func__, most);
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_INFO, "%s: max_target_count = %llu\n", __func__, (unsigned long long)most);
   }
   char address[NODA_VALUE_SIZE], port[NODA_VALUE_SIZE];
   if (read_prop(portal, "IPAddress", address) != 0 || read_prop(portal, "PortNumber", port) != 0) return 1;

@@ -189,6 +189,7 @@ struct LongList {
   uint16_t device;
   std::vector<uint32_t> counts;
   size_t further;  // (6, 34) requests
+  int wanted;      // the count they ask for
   size_t targets;
 };
 
@@ -206,14 +207,17 @@ TEST_P(LongListTest, IsAskedForOnceMoreOnlyOnGenerationFiveAndOnlyForWhatIsMissi
   ASSERT_EQ(further.size(), r.further);
   if (r.further) {
     EXPECT_EQ(further[0].fields.value("first", 0), 40);
-    EXPECT_EQ(further[0].fields.value("count", 0), 60);
+    EXPECT_EQ(further[0].fields.value("count", 0), r.wanted);
   }
   EXPECT_EQ(targetNames().size(), r.targets);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, LongListTest,
-                         ::testing::Values(LongList{0x0722, {50, 50}, 1, 100}, LongList{0x0722, {20, 20}, 0, 40},
-                                           LongList{0x0220, {50, 50}, 0, 40}));
+                         ::testing::Values(LongList{0x0722, {50, 50}, 1, 60, 100}, LongList{0x0722, {20, 20}, 0, 0, 40},
+                                           LongList{0x0220, {50, 50}, 0, 0, 40},
+                                           // More missing than a request can name: as many as it can.
+                                           LongList{0x0722, {65536, 40}, 1, 0xFFFF, 100},
+                                           LongList{0x0722, {0xFFFFFFFF, 41}, 1, 0xFFFF, 100}));
 
 TEST_F(TargetDiscoveryTest, ASecretTheLoginCannotCarryEndsTheDiscoveryBeforeAnythingIsSent) {
   startIscsi();

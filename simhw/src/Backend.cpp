@@ -131,9 +131,8 @@ struct HandleContext {
   const AnswerRow* row = nullptr;
   bool inUse = false;  // a request of this thread is being answered
 };
-// Reached once per request through a plain pointer (each reach of a
-// thread-local here is a call, and one with a destructor costs another for
-// its guard); null while the thread ends.
+// Reached once per request through a plain pointer (a thread-local with a
+// destructor costs a call to its guard); null while the thread ends.
 thread_local HandleContext* tHandleKept = nullptr;
 thread_local bool tHandleGone = false;
 struct HandleContextHolder {

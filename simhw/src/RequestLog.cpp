@@ -178,8 +178,6 @@ class LineWriter {
   char* end_;
 };
 
-std::atomic<bool> gLogEnabled{true};
-
 void writeHead(LineWriter& w, int pid, std::string_view device, const char* kind) {
   w.raw("{\"pid\":");
   w.number(static_cast<uint64_t>(pid));
@@ -238,12 +236,13 @@ ThreadLines* threadLines() {
 
 }  // namespace
 
-void setRequestLogEnabled(bool enabled) { gLogEnabled.store(enabled); }
-bool requestLogEnabled() { return gLogEnabled.load(std::memory_order_relaxed); }
+std::atomic<bool> gRequestLogEnabled{true};
+
+void setRequestLogEnabled(bool enabled) { gRequestLogEnabled.store(enabled); }
 
 void logRequest(const RequestContext* ctx, std::string_view device, const char* kind, plat::Status status,
                 const char* name, const std::string& fault) {
-  if (!gLogEnabled.load(std::memory_order_relaxed)) return;
+  if (!gRequestLogEnabled.load(std::memory_order_relaxed)) return;
   const int pid = store::processId();
   ThreadLines* lines = threadLines();
   const std::string* head = lines ? &lines->head(pid, device, kind) : nullptr;  // before w: it shares w's buffer

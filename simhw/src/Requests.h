@@ -4,6 +4,7 @@
 // tables. To add an answer: write the handler, add its row to the table of
 // its area (see README.md).
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -23,8 +24,11 @@
 
 namespace simhw {
 
-// Whether this process writes the request log (RequestLog.cpp).
-bool requestLogEnabled();
+// Whether this process writes the request log (set in RequestLog.cpp).
+// Read on every request: an inline load of a variable this library keeps
+// to itself, not a call.
+[[gnu::visibility("hidden")]] extern std::atomic<bool> gRequestLogEnabled;
+inline bool requestLogEnabled() { return gRequestLogEnabled.load(std::memory_order_relaxed); }
 
 enum class DeviceKind {
   FcScsiPort,     // "\\.\Scsi<N>:" of an FC port or FCoE function

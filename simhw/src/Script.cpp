@@ -9,8 +9,9 @@
 
 namespace simhw {
 
+std::atomic<Script*> gActiveScript{nullptr};
+
 namespace {
-std::atomic<Script*> gScript{nullptr};
 
 std::string describe(const std::string& device, uint32_t code) {
   char buf[32];
@@ -19,10 +20,8 @@ std::string describe(const std::string& device, uint32_t code) {
 }
 }  // namespace
 
-Script* activeScript() { return gScript.load(); }
-
-ScopedScript::ScopedScript(Script& script) : previous_(gScript.exchange(&script)) {}
-ScopedScript::~ScopedScript() { gScript.store(previous_); }
+ScopedScript::ScopedScript(Script& script) : previous_(gActiveScript.exchange(&script)) {}
+ScopedScript::~ScopedScript() { gActiveScript.store(previous_); }
 
 Script& Script::device(const std::string& name) {
   std::lock_guard<std::mutex> lock(mu_);

@@ -1,6 +1,7 @@
 #include "Store.h"
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -331,6 +332,22 @@ class FileLock {
   int fd_ = -1;
 };
 
+// Puts 'tmp' in place of 'file' at once: a reader opens the old file or the
+// new one, never a part of either. A rename over a file makes ext4 write the
+// new file's data out there and then (its guard for writers that skip
+// fsync): under a busy disk that costs milliseconds, and a download writes
+// the board state several times. An exchange of the two names is as atomic
+// and writes nothing out; the old file, left under the temporary name, is
+// removed. A new file, or a file system that cannot exchange, takes the rename.
+void replaceWith(const fs::path& tmp, const fs::path& file) {
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(tmp.c_str());
+    return;
+  }
+  std::error_code ec;
+  fs::rename(tmp, file, ec);
+}
+
 // A file that could not be written whole (a full disk) leaves the old one
 // in place rather than replacing it with a cut one.
 void writeFile(const fs::path& file, const json& value) {
@@ -348,7 +365,7 @@ void writeFile(const fs::path& file, const json& value) {
   written = ::close(fd) == 0 && written;
   std::error_code ec;
   if (written)
-    fs::rename(tmp, file, ec);
+    replaceWith(tmp, file);
   else
     fs::remove(tmp, ec);
 }

@@ -5,6 +5,7 @@
 // stamps where there is no watch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -239,6 +240,45 @@ TEST_P(SimStore, ABatchSeesFaultsAndLabChangesMadeWithinIt) {
   EXPECT_FALSE(gone.ok);  // its adapter left the lab
   EXPECT_EQ(gone.error, plat::err::kDeviceNotConnected);
   plat::dev::close(h);
+}
+
+// A board-state write puts a whole new file in place: a reader that opened
+// the file before the write reads the old state whole, the next one the
+// new state, and no temporary file stays beside it. The first write makes
+// the file; later ones replace it.
+TEST_P(SimStore, AStateWriteReplacesTheFileWhole) {
+  simhw::prepareRoot(simhw::defaultLab());
+  const std::filesystem::path folder = plat::rootPath("simhw") / "state";
+  const auto stateFiles = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().filename().string().find(".lock") == std::string::npos)
+        names.push_back(entry.path().filename().string());
+    return names;
+  };
+  const auto markIn = [](std::istream& in) {
+    return nlohmann::json::parse(in, nullptr, false).value("mark", std::string("<none>"));
+  };
+  const std::vector<std::string> before = stateFiles();
+  simhw::updateBoardState(1, [](nlohmann::json& s) { s["mark"] = "first"; });
+  std::vector<std::string> files = stateFiles();
+  ASSERT_EQ(files.size(), before.size() + 1) << "the board's file, and nothing else";
+  std::string boardFile;
+  for (const std::string& name : files)
+    if (std::find(before.begin(), before.end(), name) == before.end()) boardFile = name;
+  ASSERT_EQ(boardFile.substr(boardFile.size() - 5), ".json");
+  std::string previous = "first";
+  for (const char* mark : {"second", "third"}) {
+    std::ifstream openedBefore(folder / boardFile);
+    ASSERT_TRUE(openedBefore.is_open());
+    simhw::updateBoardState(1, [&](nlohmann::json& s) { s["mark"] = mark; });
+    EXPECT_EQ(markIn(openedBefore), previous) << "the file a reader had open is the old state, whole";
+    std::ifstream openedAfter(folder / boardFile);
+    EXPECT_EQ(markIn(openedAfter), mark);
+    EXPECT_EQ(simhw::readBoardState(1).value("mark", std::string()), mark);
+    EXPECT_EQ(stateFiles(), files);
+    previous = mark;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, SimStore, ::testing::Values(true, false),

@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cim/CimHostTable.h"
@@ -102,6 +104,33 @@ TEST_F(CimHostTableTest, IPv6HandleFindsItsHostHoweverTheEntryWritesTheAddress) 
     EXPECT_EQ(GetCimHostEntryByIpAddr(&record, &out), r.status);
     EXPECT_STREQ(out.IpAddress, r.status == 0 ? r.entry : "");
   }
+}
+
+// A replace is one change of the table: a reader never finds the host
+// missing meanwhile, and two replaces at once both succeed.
+TEST_F(CimHostTableTest, AReplacedHostIsNeverMissing) {
+  CIMCredentials first = Host("10.0.0.1", "one");
+  ASSERT_EQ(HandleCimHostEntry(&first, RM_CIM_ENTRY_ADD), 0u);
+  std::atomic<bool> stop{false};
+  std::atomic<int> missing{0}, refused{0};
+  std::thread reader([&] {
+    CIMCredentials out{};
+    while (!stop)
+      if (GetCimHostEntry("10.0.0.1", &out) != 0) ++missing;
+  });
+  auto replacer = [&](const char* password) {
+    for (int i = 0; i < 20000; ++i) {
+      CIMCredentials next = Host("10.0.0.1", password);
+      if (HandleCimHostEntry(&next, RM_CIM_ENTRY_REPLACE) != 0) ++refused;
+    }
+  };
+  std::thread second(replacer, "two");
+  replacer("three");
+  second.join();
+  stop = true;
+  reader.join();
+  EXPECT_EQ(missing.load(), 0);
+  EXPECT_EQ(refused.load(), 0);
 }
 
 TEST_F(CimHostTableTest, HandlesResolveByProxyAddressOrAddressTable) {

@@ -141,8 +141,9 @@ int handle_DefaultIPv6Gateway(NODA_Node* property, char* value, int mode) {
   if (!property || !value) return 1;
   if (without_ipv6(property)) {
     NODA_set_own_value(property, "N/A");
-    if (mode == NODA_ACCESS_GET) NODA_default_accessor(property, value, NODA_ACCESS_GET);
-    return 0;
+    if (mode == NODA_ACCESS_GET) return NODA_default_accessor(property, value, NODA_ACCESS_GET);
+    /* A gateway this controller cannot hold is refused as the actions are. */
+    return mode == NODA_ACCESS_SET ? refused_without_ipv6(property) : 0;
   }
   const NODA_Route r = NODA_route_of(property);
   if (mode == NODA_ACCESS_GET) {

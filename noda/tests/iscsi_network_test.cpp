@@ -388,6 +388,10 @@ TEST_F(NetworkTest, WithoutIpv6TheValuesAreNaAndActionsRefused) {
       EXPECT_EQ(runAction(ipv6(), action, params), 1u) << action;
       EXPECT_EQ(code(), 291u) << action;
     }
+    simhw::clearRequestLog();
+    EXPECT_EQ(setValue(ipv6(), "DefaultIPv6Gateway", "fe80::2"), 1u) << "a gateway set that cannot happen fails";
+    EXPECT_EQ(code(), 291u);
+    EXPECT_TRUE(mailboxRequests().empty());
     TearDown();
     SetUp();
   }

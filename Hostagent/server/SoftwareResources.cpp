@@ -182,7 +182,7 @@ std::string SoftwareResourcePath(uint32_t connection, std::string_view name) {
 
 void CloseAllSoftwareResources() {
   std::lock_guard<std::mutex> lock(gMu);
-  gTransfers.clear();
+  while (!gTransfers.empty()) Abandon(gTransfers.begin());
   gCurrent.clear();
 }
 

@@ -41,7 +41,8 @@ uint32_t CloseSoftwareResource(uint32_t connection, std::string_view name);
 // The Windows path of the connection's transfer of the name, empty when
 // there is none.
 std::string SoftwareResourcePath(uint32_t connection, std::string_view name);
-// Closes every transfer (teardown, tests).
+// Ends every unfinished transfer and deletes its partial file (teardown,
+// tests).
 void CloseAllSoftwareResources();
 
 // Whether a connection handle still names a live connection. Default: the

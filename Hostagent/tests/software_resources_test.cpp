@@ -137,4 +137,20 @@ TEST_F(SoftwareResources, AbandonedTransfersEndAndLeaveNoPartialFile) {
   }
 }
 
+// The agent's stop ends the transfers under way: none leaves a partial
+// file, and a file received whole stays.
+TEST_F(SoftwareResources, TheStopLeavesNoPartialFile) {
+  ASSERT_EQ(CreateSoftwareResourceFile(kFirst, "whole.bin"), 0u);
+  ASSERT_EQ(AppendSoftwareResource(kFirst, "whole.bin", "w", 1), 0u);
+  ASSERT_EQ(CloseSoftwareResource(kFirst, "whole.bin"), 0u);
+  ASSERT_EQ(CreateSoftwareResourceFile(kFirst, "a.bin"), 0u);
+  ASSERT_EQ(AppendSoftwareResource(kFirst, "a.bin", "half", 4), 0u);
+  ASSERT_EQ(CreateSoftwareResourceFile(kSecond, "b.bin"), 0u);
+  agent::CloseAllSoftwareResources();
+  EXPECT_EQ(AppendSoftwareResource(kFirst, "a.bin", "rest", 4), kStatusFileCreateError);
+  for (const char* name : {"a.bin", "b.bin"})
+    EXPECT_FALSE(fs::exists(plat::hostPath(std::string(kInstall) + "Korvat Repository\\" + name))) << name;
+  EXPECT_EQ(Read("whole.bin"), "w");
+}
+
 }  // namespace

@@ -98,6 +98,25 @@ TEST_F(LunStorage, ListTooSmallGivesTheCountOnlyAndAFullListCopiesEachEntry) {
   EXPECT_EQ(whole.bytes[8 + 12 * 7], 0xEE) << "nothing past the LUNs";
 }
 
+// A driver that refuses the question has said nothing of the mask: the
+// caller hears a failure, not a state. Nothing stored reads as unmasked.
+TEST_F(LunStorage, UnmaskStatesOfARefusingDriverAreFailures) {
+  constexpr uint32_t kInquireNodeList = 0x8000011E;
+  int32_t state = 7;
+  simhw::faults::onControl("", kInquireNodeList, {simhw::faults::Step::rc(1)});
+  EXPECT_EQ(LRM_GetLunUnMaskByHba(port_, kDriver, &state), 1u);
+  state = 7;
+  simhw::faults::onControl("", kInquireLunList, {simhw::faults::Step::rc(1)});
+  EXPECT_EQ(LRM_GetLunUnMaskByTarget(port_, target_, kDriver, &state), 1u);
+  EXPECT_EQ(state, 7) << "no state from a refusal";
+  EXPECT_EQ(LRM_GetLunUnMaskByHba(port_, kConfiguration, &state), 0u);
+  EXPECT_EQ(state, 1);
+  state = 7;
+  EXPECT_EQ(LRM_GetLunUnMaskByTarget(port_, target_, kConfiguration, &state), 0u);
+  EXPECT_EQ(state, 1);
+  EXPECT_EQ(LRM_GetLunUnMaskByTarget(port_, target_, kDriver, &state), 0u) << "the driver answering again";
+}
+
 TEST_F(LunStorage, MaskingNeverReachesAnOptimizedAccessLun) {
   OasOn({5});
   EXPECT_EQ(LRM_SetLunMask(port_, target_, kDriver, 3, 4, kMaskLun), 375u);

@@ -284,11 +284,13 @@ uint32_t KVT_SetLunMask(Wwn port, Wwn target, uint32_t option, uint32_t firstLun
 }
 
 namespace {
+// 3 from the stored configuration means no mask is stored there: unmasked.
+// From the driver it is a refusal, which says nothing of the mask.
 uint32_t UnmaskStatus(uint32_t st, uint32_t option, uint32_t* flag) {
   if (st == 0) return kOk;
   if (st == 2) return kNotSupported;
-  if (st == 3) {
-    if (option == 1 && flag != nullptr) *flag = 1;
+  if (st == 3 && option == 1) {
+    if (flag != nullptr) *flag = 1;
     return kOk;
   }
   return kError;

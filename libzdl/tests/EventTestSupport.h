@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -235,14 +236,19 @@ class EventLab : public ZdlLab {
   simhw::Wwn wwpn_{};
 };
 
-// Counts the events a sink decoded and went to queue (each asks for its
-// queue entry first); an entry that may be dropped still counts.
+// Counts the events a sink decoded and went to queue: each asks for its
+// queue entry first, in the order the sink takes them. Entries asked for
+// past the first 'g_queueEntriesGranted' cannot be allocated.
 inline Received<int> g_queueEntriesAsked;
-inline void countQueueEntries() {
+inline std::atomic<size_t> g_queueEntriesGranted{SIZE_MAX};
+inline void countQueueEntries(size_t granted) {
   g_queueEntriesAsked.clear();
+  g_queueEntriesGranted = granted;
   zdl::wmi::setAllocationHook([](zdl::wmi::Allocation what) {
-    if (what == zdl::wmi::Allocation::QueuedEvent) g_queueEntriesAsked.add(0);
-    return true;
+    if (what != zdl::wmi::Allocation::QueuedEvent) return true;
+    const size_t asked = g_queueEntriesAsked.count() + 1;  // one sink thread asks
+    g_queueEntriesAsked.add(0);
+    return asked <= g_queueEntriesGranted;
   });
 }
 

@@ -215,7 +215,7 @@ TEST_F(RscnEvents, UnregisteringFromInsideTheCallbackEndsTheDeliveries) {
 TEST_F(RscnEvents, StormBeyondTheQueueRoomDropsNewRscnsUntilTheCallbackCatchesUp) {
   constexpr uint32_t kRoom = zdl::wmi::EventQueue::kRoom;
   constexpr uint32_t kStorm = kRoom + 3;
-  countQueueEntries();
+  countQueueEntries(1 + kStorm);
   g_gate.reset();
   struct Opener {
     ~Opener() { g_gate.open(); }
@@ -226,10 +226,12 @@ TEST_F(RscnEvents, StormBeyondTheQueueRoomDropsNewRscnsUntilTheCallbackCatchesUp
   ASSERT_TRUE(events::raiseRscn(port_, wwpn_, numberedRscn(0)));
   ASSERT_TRUE(g_gate.waitHeld());
   for (uint32_t n = 1; n <= kStorm; ++n) ASSERT_TRUE(events::raiseRscn(port_, wwpn_, numberedRscn(n)));
-  // The sink takes RSCNs in order: once it asked for the next one's entry,
-  // every RSCN of the storm was queued or dropped.
+  // The sink takes RSCNs in order: once it asked for the next one's entry
+  // (refused, so it never reaches the queue), every RSCN of the storm was
+  // queued or dropped.
   ASSERT_TRUE(events::raiseRscn(port_, wwpn_, numberedRscn(kStorm + 1)));
   ASSERT_TRUE(g_queueEntriesAsked.waitFor(kStorm + 2));
+  g_queueEntriesGranted = SIZE_MAX;
   g_gate.open();
   ASSERT_TRUE(g_physical.waitFor(kRoom + 1));
   // With room again the next RSCN is the next one delivered.

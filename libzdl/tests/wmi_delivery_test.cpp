@@ -172,7 +172,7 @@ TEST_F(WmiDelivery, ForcedEventReachesItsCallback) {
 TEST_F(WmiDelivery, StormBeyondTheQueueRoomDropsNewEventsUntilTheCallbackCatchesUp) {
   constexpr uint32_t kRoom = zdl::wmi::EventQueue::kRoom;
   constexpr uint32_t kStorm = kRoom + 3;
-  countQueueEntries();
+  countQueueEntries(1 + kStorm);
   g_gate.reset();
   struct Opener {
     ~Opener() { g_gate.open(); }
@@ -182,9 +182,11 @@ TEST_F(WmiDelivery, StormBeyondTheQueueRoomDropsNewEventsUntilTheCallbackCatches
   ASSERT_TRUE(g_gate.waitHeld());
   for (uint32_t n = 1; n <= kStorm; ++n) ASSERT_TRUE(events::raiseWmiEvent(port_, scsiEvent(1, {n})));
   // The sink takes events in order: once it asked for the next one's
-  // entry, every event of the storm was queued or dropped.
+  // entry (refused, so it never reaches the queue), every event of the
+  // storm was queued or dropped.
   ASSERT_TRUE(events::raiseWmiEvent(port_, scsiEvent(1, {kStorm + 1})));
   ASSERT_TRUE(g_queueEntriesAsked.waitFor(kStorm + 2));
+  g_queueEntriesGranted = SIZE_MAX;
   g_gate.open();
   ASSERT_TRUE(g_sdCalls.waitFor(kRoom + 1));
   // With room again the next event is the next one delivered.

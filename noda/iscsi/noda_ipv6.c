@@ -33,9 +33,12 @@ static int refused_without_ipv6(NODA_Node* ipv6) {
 
 static NODA_Node* tcpip_of(NODA_Node* ipv6) { return ipv6 ? ipv6->parent : NULL; }
 
-/* The full form of 'text' (at most 39 characters taken) into 'out' (40
- * bytes); 0 when it is an IPv6 address. */
+/* The full form of 'text' into 'out' (40 bytes); 0 when it is an IPv6
+ * address. A text longer than a full form is refused: judging its first
+ * 39 characters would configure another address than the one typed. */
 static int full_form(const char* text, char out[NODA_IPV6_TEXT_SIZE]) {
+  out[0] = '\0';
+  if (strlen(text) > NODA_IPV6_FULL_LENGTH) return NODA_STATUS_INVALID_VALUE;
   snprintf(out, NODA_IPV6_TEXT_SIZE, "%s", text);
   return NODA_expand_ipv6_address(out);
 }

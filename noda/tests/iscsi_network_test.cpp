@@ -473,6 +473,27 @@ TEST_F(NetworkTest, ConfigureIpv6Address) {
   EXPECT_EQ(code(), 17u);
 }
 
+// A full form is 39 characters: a longer text whose first 39 are an
+// address must not configure that address.
+TEST_F(NetworkTest, Ipv6TextsLongerThanAFullFormAreRefused) {
+  begin([](json& n) {
+    n["gateways"] = {{"16", "fe80::1"}};
+    n["addresses"] = {{{"kind", 48}, {"address", "2001:db8::1"}}};
+  });
+  read(tcpip(), "InitiatorIPAddress");
+  const std::string full = "2001:0DB8:0000:0000:0000:0000:0000:0006";
+  for (const std::string& text : {full + "1", full + "zz", full + ":1"}) {
+    simhw::clearRequestLog();
+    EXPECT_EQ(setValue(ipv6(), "DefaultIPv6Gateway", text), 1u) << text;
+    EXPECT_EQ(code(), 17u) << text;
+    EXPECT_EQ(runAction(ipv6(), "ConfigureIPv6Address", {"1", text}), 1u) << text;
+    EXPECT_EQ(code(), 17u) << text;
+    EXPECT_TRUE(mailboxRequests().empty()) << text;
+  }
+  EXPECT_EQ(model()["gateways"]["16"], "fe80::1");
+  EXPECT_EQ(addresses(48), std::vector<std::string>{"2001:db8::1"});
+}
+
 TEST_F(NetworkTest, AutoAssignEnable) {
   begin([](json& n) {
     n["gateways"] = {{"16", "fe80::1"}};

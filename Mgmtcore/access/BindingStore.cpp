@@ -496,10 +496,13 @@ uint32_t DeleteSubkeys(const reg::Key& key) {
 
 // The port WWN of board n's HBA API adapter: 1 with it; 0 when the local
 // adapter table has no board n; -1 when the adapter cannot be opened or
-// read now.
+// read now. A board of the scan without an HBA API adapter (the HBA API
+// did not load, or did not list it) is still there.
 int AdapterWwpnOfSlot(int32_t n, uint8_t* wwpn) {
+  const boards::BoardRef board = boards::At(n);
+  if (!board || !board->Scanned()) return 0;
   const int32_t index = GetHbaapiBoardNumber(n);
-  if (index < 0) return 0;
+  if (index < 0) return -1;
   uint32_t handle = 0;
   if (OpenLocalAdapter(static_cast<uint32_t>(index), &handle) != 0 || handle == 0) return -1;
   HBA_PortAttributes attributes{};

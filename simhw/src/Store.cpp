@@ -152,11 +152,16 @@ json parseFile(const std::string& file) {
 constexpr uint32_t kWatchMask =
     IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF;
 
+}  // namespace
+
 // Bumped (under the lock) whenever what this process knows of a root's
 // files may have changed: a change reported or written here, a watch set or
 // lost, a file read afresh, another root. A value a thread remembers from
 // the same version is still the file's (readShared's memo).
 std::atomic<uint64_t> gVersion{1};
+
+namespace {
+
 void bump() { gVersion.fetch_add(1, std::memory_order_release); }
 
 struct Cached {
@@ -374,17 +379,9 @@ void writeFile(const fs::path& file, const json& value) {
 
 // Changes of other processes are taken at the first read of a request;
 // the reads after it within the request see the same host.
-// One thread-local record (a request reads all three, and each
-// thread-local of this library costs a call to reach).
-struct ThreadRequest {
-  int depth = 0;
-  bool polled = false;
-  uint64_t serial = 0;  // counts this thread's outermost requests
-};
+constinit thread_local ThreadRequest tRequest;
 
 namespace {
-
-thread_local ThreadRequest tRequest;
 
 void pollOnce(RootState& root) {  // under gMu
   if (tRequest.depth > 0 && tRequest.polled) return;
@@ -401,27 +398,18 @@ void wroteHere(const std::string& file) {
 
 }  // namespace
 
-namespace {
-void begin(ThreadRequest& t) {
-  if (t.depth++ == 0) {
-    t.polled = false;
-    ++t.serial;
+void beginRequest() {
+  if (tRequest.depth++ == 0) {
+    tRequest.polled = false;
+    ++tRequest.serial;
   }
 }
-ReadStamp stampOf(const ThreadRequest& t) {
-  if (t.depth == 0 || !t.polled) return {};
-  return {t.serial, gVersion.load(std::memory_order_acquire)};
-}
-}  // namespace
-
-void beginRequest() { begin(tRequest); }
 void endRequest() { --tRequest.depth; }
 
-ReadStamp readStamp() { return stampOf(tRequest); }
-
-RequestScope::RequestScope() : thread_(&tRequest) { begin(*thread_); }
-RequestScope::~RequestScope() { --thread_->depth; }
-ReadStamp RequestScope::stamp() const { return stampOf(*thread_); }
+ReadStamp readStamp() {
+  if (tRequest.depth == 0 || !tRequest.polled) return {};
+  return {tRequest.serial, gVersion.load(std::memory_order_acquire)};
+}
 
 int processId() {
   int pid = gPid.load(std::memory_order_relaxed);

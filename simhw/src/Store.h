@@ -8,6 +8,8 @@
 // it: a writer of any process, or an editor that rewrote it in place. Where
 // the folders cannot be watched, each read checks the file's stamps.
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -54,18 +56,39 @@ struct ReadStamp {
   bool none() const { return request == 0; }
 };
 ReadStamp readStamp();
-struct ThreadRequest;
+// This thread's requests: how deep it is in request scopes and batches,
+// whether the outermost one took the changes of other processes yet, and
+// a count of the outermost ones.
+struct ThreadRequest {
+  int depth = 0;
+  bool polled = false;
+  uint64_t serial = 0;
+};
+// Reached inline: a request opens a scope and asks for its stamp, and a
+// download sends tens of thousands of requests.
+[[gnu::visibility("hidden")]] extern constinit thread_local ThreadRequest tRequest;
+// Bumped whenever what this process knows of a root's files may have
+// changed (Store.cpp).
+[[gnu::visibility("hidden")]] extern std::atomic<uint64_t> gVersion;
 // One device request: the changes of other processes are taken once, at
 // its first read, so that the whole request sees one state of the host (a
 // change the request itself writes is seen at once).
 class RequestScope {
  public:
-  RequestScope();
-  ~RequestScope();
+  RequestScope() : thread_(&tRequest) {
+    if (thread_->depth++ == 0) {
+      thread_->polled = false;
+      ++thread_->serial;
+    }
+  }
+  ~RequestScope() { --thread_->depth; }
   RequestScope(const RequestScope&) = delete;
   RequestScope& operator=(const RequestScope&) = delete;
   // readStamp(), from the thread's record this scope reached once.
-  ReadStamp stamp() const;
+  ReadStamp stamp() const {
+    if (thread_->depth == 0 || !thread_->polled) return {};
+    return {thread_->serial, gVersion.load(std::memory_order_acquire)};
+  }
 
  private:
   ThreadRequest* thread_;

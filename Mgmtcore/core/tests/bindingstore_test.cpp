@@ -340,6 +340,54 @@ TEST_F(BindingStore, TheConversionGivesSlotsTheirWwpnAndDropsOnlyBoardsThatAreGo
   EXPECT_EQ(ConvertFilterMapToWwpn(), 0u) << "nothing left to do";
 }
 
+// Board 1 is in the local adapter table but its HBA API adapter cannot be
+// reached now: its slot and bindings stay, without a "WWPN".
+enum class Unreachable { NoHbaApiAdapter, OpenFails, ReadFails };
+std::string UnreachableName(const ::testing::TestParamInfo<Unreachable>& info) {
+  switch (info.param) {
+    case Unreachable::NoHbaApiAdapter: return "NoHbaApiAdapter";
+    case Unreachable::OpenFails: return "OpenFails";
+    case Unreachable::ReadFails: return "ReadFails";
+  }
+  return "";
+}
+class ConversionOfAPresentBoard : public BindingStore, public ::testing::WithParamInterface<Unreachable> {};
+
+TEST_P(ConversionOfAPresentBoard, KeepsItsSlotWhenItsAdapterCannotBeRead) {
+  StartWith("x-1.03");
+  MakeSlot("01", "");
+  StoreBinding("01", "WWPN5006000000000111", 1);
+  reg::setDword(kHklm, std::string(kFilterMapKey) + "\\01\\ScsiMap", "Flag", 1);
+  const int32_t index = GetHbaapiBoardNumber(1);
+  ASSERT_GE(index, 0);
+  UpperServices u;
+  switch (GetParam()) {
+    case Unreachable::NoHbaApiAdapter:  // e.g. the HBA API did not load at start
+      u.getHbaapiBoardNumber = [](int32_t board) { return board == 1 ? -1 : core::GetHbaapiBoardNumber(board); };
+      break;
+    case Unreachable::OpenFails:
+      u.openLocalAdapter = [index](uint32_t i, uint32_t* handle) -> int32_t {
+        *handle = 0;
+        return static_cast<int32_t>(i) == index ? 3 : core::OpenLocalAdapter(i, handle);
+      };
+      break;
+    case Unreachable::ReadFails:
+      u.getAdapterPortAttributes = [](uint32_t, uint32_t, HBA_PortAttributes*) { return 2u; };
+      break;
+  }
+  InstallUpperServices(u);
+
+  EXPECT_EQ(ConvertFilterMapToWwpn(), 0u);
+  EXPECT_EQ(ScsiId("01", "WWPN5006000000000111"), 1u);
+  EXPECT_EQ(reg::getDword(kHklm, Slot("01") + "\\ScsiMap", "Flag"), 1u);
+  EXPECT_FALSE(reg::getString(kHklm, Slot("01"), "WWPN"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConversionOfAPresentBoard,
+                         ::testing::Values(Unreachable::NoHbaApiAdapter, Unreachable::OpenFails,
+                                           Unreachable::ReadFails),
+                         UnreachableName);
+
 TEST_F(BindingStore, TheConversionOfAMissingMapIsNothing) {
   StartWith("x-1.03");
   EXPECT_EQ(ConvertFilterMapToWwpn(), 0u);

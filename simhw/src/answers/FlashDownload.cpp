@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -80,9 +79,36 @@ class PendingLock {
   std::atomic<bool> held_{false};
 };
 PendingLock gPendingLock;
-std::map<uint32_t, PendingProgram> gPrograms;
-std::map<uint32_t, PendingArea> gAreas;
-std::map<uint32_t, PendingRom> gRoms;
+
+// What is pending on each port, by its SCSI port: a download has one
+// program or area pending at a time and each chunk finds it, so a short
+// list searched in order rather than a tree.
+template <typename T>
+class PortTable {
+ public:
+  T* find(uint32_t port) {
+    for (auto& [at, value] : rows_)
+      if (at == port) return &value;
+    return nullptr;
+  }
+  T& operator[](uint32_t port) {
+    if (T* value = find(port)) return *value;
+    return rows_.emplace_back(port, T{}).second;
+  }
+  void erase(uint32_t port) {
+    for (auto it = rows_.begin(); it != rows_.end(); ++it)
+      if (it->first == port) {
+        rows_.erase(it);
+        return;
+      }
+  }
+
+ private:
+  std::vector<std::pair<uint32_t, T>> rows_;
+};
+PortTable<PendingProgram> gPrograms;
+PortTable<PendingArea> gAreas;
+PortTable<PendingRom> gRoms;
 
 bool isDownloadFlags(uint32_t w1) { return (w1 & (kFlagMethod | kFlagUpdateFlash)) == (kFlagMethod | kFlagUpdateFlash); }
 
@@ -108,12 +134,14 @@ bool blockOk(const mbox::Call& c) { return blockOk(c.mb); }
 // the board records, a signed program keeps its bytes to check the key at
 // the end. False when no program is pending or the block is malformed, or
 // when it runs past the program's length (the program is dropped). The last
-// block moves the program into 'done'.
-bool takeProgramBlock(uint32_t port, const uint8_t* mb, uint32_t length, bool last, PendingProgram& done) {
+// block moves the program into 'done' (null for a middle block). Inlined:
+// a middle block's answer is little more than this.
+[[gnu::always_inline]] inline bool takeProgramBlock(uint32_t port, const uint8_t* mb, uint32_t length,
+                                                    PendingProgram* done) {
   std::lock_guard<PendingLock> lock(gPendingLock);
-  auto it = gPrograms.find(port);
-  if (it == gPrograms.end() || !blockOk(mb)) return false;
-  PendingProgram& p = it->second;
+  PendingProgram* pending = gPrograms.find(port);
+  if (pending == nullptr || !blockOk(mb)) return false;
+  PendingProgram& p = *pending;
   if (p.received == 0 && length >= 32) {
     p.header3 = get32(mb + kDataOffset + 12);
     p.linkBase = get32(mb + kDataOffset + 28);
@@ -122,26 +150,28 @@ bool takeProgramBlock(uint32_t port, const uint8_t* mb, uint32_t length, bool la
     for (uint32_t i = 0; i < length; ++i) p.data.push_back(mb[kDataOffset + (i & ~3u) + 3 - (i & 3)]);
   p.received += length;
   if (p.received > p.length) {
-    gPrograms.erase(it);
+    gPrograms.erase(port);
     return false;
   }
-  if (last) {
-    done = std::move(p);
-    gPrograms.erase(it);
+  if (done != nullptr) {
+    *done = std::move(p);
+    gPrograms.erase(port);
   }
   return true;
 }
 
 // A chunk of the port's erased area, counted; false when no area is erased
-// or the block is malformed. The last chunk moves the area into 'done'.
-bool takeAreaChunk(uint32_t port, const uint8_t* mb, uint32_t count, bool last, PendingArea& done) {
+// or the block is malformed. The last chunk moves the area into 'done'
+// (null for a middle chunk).
+[[gnu::always_inline]] inline bool takeAreaChunk(uint32_t port, const uint8_t* mb, uint32_t count,
+                                                 PendingArea* done) {
   std::lock_guard<PendingLock> lock(gPendingLock);
-  auto it = gAreas.find(port);
-  if (it == gAreas.end() || !it->second.erased || !blockOk(mb)) return false;
-  it->second.bytes += count;
-  if (last) {
-    done = it->second;
-    gAreas.erase(it);
+  PendingArea* area = gAreas.find(port);
+  if (area == nullptr || !area->erased || !blockOk(mb)) return false;
+  area->bytes += count;
+  if (done != nullptr) {
+    *done = *area;
+    gAreas.erase(port);
   }
   return true;
 }
@@ -207,7 +237,7 @@ uint16_t downloadProgram(mbox::Call& c) {
   c.ctx.fields["length"] = length;
   const bool last = (flags & kFlagLoadComplete) != 0;
   PendingProgram done;
-  if (!takeProgramBlock(port, c.mb, length, last, done)) return mbox::kBadParameter;
+  if (!takeProgramBlock(port, c.mb, length, last ? &done : nullptr)) return mbox::kBadParameter;
   if (!last) return mbox::kOk;
   if (done.received != done.length) return mbox::kBadParameter;
   if (!signatureAccepted(f, done)) return kSignatureFailed;
@@ -278,7 +308,7 @@ uint16_t loadArea(mbox::Call& c) {
     }
   } else if (step == kStepDownload || step == kStepEndDownload) {
     PendingArea done;
-    if (!takeAreaChunk(port, c.mb, count, step == kStepEndDownload, done)) return mbox::kBadParameter;
+    if (!takeAreaChunk(port, c.mb, count, step == kStepEndDownload ? &done : nullptr)) return mbox::kBadParameter;
     next = address + count;
     progress = step == kStepEndDownload ? kProgressAreaDone : kProgressNext;
     if (step == kStepEndDownload)
@@ -300,16 +330,14 @@ uint16_t loadArea(mbox::Call& c) {
 bool programBlockDirect(const FunctionRef& f, uint8_t* mb, uint16_t& status) {
   const uint32_t flags = mbox::word(mb, 1);
   if (isSli4(f) || !isDownloadFlags(flags) || (flags & (kFlagErase | kFlagLoadComplete)) != 0) return false;
-  PendingProgram none;
-  status = takeProgramBlock(scsiPort(f), mb, mbox::word(mb, 3), false, none) ? mbox::kOk : mbox::kBadParameter;
+  status = takeProgramBlock(scsiPort(f), mb, mbox::word(mb, 3), nullptr) ? mbox::kOk : mbox::kBadParameter;
   return true;
 }
 
 bool areaChunkDirect(const FunctionRef& f, uint8_t* mb, uint16_t& status) {
   const uint32_t w1 = mbox::word(mb, 1), address = mbox::word(mb, 2), count = mbox::word(mb, 3);
   if (((w1 >> 16) & 0xFF) != kStepDownload || isSli4(f)) return false;
-  PendingArea none;
-  if (!takeAreaChunk(scsiPort(f), mb, count, false, none)) {
+  if (!takeAreaChunk(scsiPort(f), mb, count, nullptr)) {
     status = mbox::kBadParameter;
     return true;
   }

@@ -103,8 +103,9 @@ inline void CopyAnswer(uint8_t* to, const uint8_t* from, uint32_t n) {
 // One mailbox on the thread's frame: the answered mailbox status in
 // '*status', the answered mailbox's first 'copyBack' bytes copied out when
 // it is 0.
-Sent SendOnFrame(MailboxFrame& f, plat::dev::Handle handle, uint8_t* mailbox, uint32_t insize, uint32_t copyBack,
-                 uint16_t* status) {
+// (Inline in its callers: a download sends one for each 64 bytes.)
+[[gnu::always_inline]] inline Sent SendOnFrame(MailboxFrame& f, plat::dev::Handle handle, uint8_t* mailbox,
+                                               uint32_t insize, uint32_t copyBack, uint16_t* status) {
   uint8_t* const bytes = f.bytes;
   std::memcpy(bytes, MailboxHeader().data(), kPayloadOffset);
   std::memcpy(bytes + kPayloadOffset, mailbox, kMailboxInputBytes);
@@ -244,7 +245,7 @@ MailboxRun::~MailboxRun() {
   if (frame_ != nullptr) frame_->inUse = false;
 }
 
-int MailboxRun::Issue(uint8_t* mailbox, uint32_t insize, uint32_t outsize) {
+[[gnu::always_inline]] inline int MailboxRun::Issue(uint8_t* mailbox, uint32_t insize, uint32_t outsize) {
   if (board_ > 255) return 3;
   const uint64_t version = boards::Version();
   if (version == 0 || version != tableVersion_) {

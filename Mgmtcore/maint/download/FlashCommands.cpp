@@ -18,29 +18,13 @@ int FlashMailbox::send(kvtaccess::MailboxRun& run, uint32_t insize, uint32_t out
   return s;
 }
 
-int DataMailboxes::Send(uint32_t flags, uint32_t word2, const uint8_t* data, uint32_t count) {
-  // The last answer wrote at most the bytes a data mailbox asks back
-  // (its first 32), the last request its words and data: the rest stays zero.
-  static_assert(kDataAnswerBytes <= kBlockDataAt + kBlockBytes);
-  mb_.bytes[0] = 0;
-  mb_.bytes[1] = command_;
-  plat::mbox::SetStatus(mb_.bytes, 0);
-  mb_.setWord(1, flags);
-  mb_.setWord(2, word2);
-  mb_.setWord(3, count);
-  mb_.setWord(4, kBlockDataAt);
-  if (count < kBlockBytes) plat::ZeroFill<kBlockBytes>(mb_.bytes + kBlockDataAt);
-  ImageBytesToHostWords(data, count, mb_.bytes + kBlockDataAt);
-  return mb_.send(run_, kDataMailboxBytes, kDataAnswerBytes);
-}
-
 namespace {
 uint32_t BigEndianWord(const uint8_t* w) {
   return uint32_t(w[0]) << 24 | uint32_t(w[1]) << 16 | uint32_t(w[2]) << 8 | w[3];
 }
-}  // namespace
 
-void ImageBytesToHostWords(const uint8_t* in, uint32_t count, uint8_t* out) {
+// (Inline in a data mailbox's request: a download turns one for each 64 bytes.)
+[[gnu::always_inline]] inline void TurnImageBytes(const uint8_t* in, uint32_t count, uint8_t* out) {
   // Whole words straight from the input (every block but an image's last).
   uint32_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
@@ -72,21 +56,38 @@ void ImageBytesToHostWords(const uint8_t* in, uint32_t count, uint8_t* out) {
   }
 }
 
-const uint8_t* BlockReader::Next(uint32_t n) {
-  if (held_ - at_ < n) {
-    const size_t kept = held_ - at_;
-    if (piece_.empty()) piece_.resize(std::max<size_t>(kPiece, n));
-    std::memmove(piece_.data(), piece_.data() + at_, kept);
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(piece_.size() - kept, unread_));
-    const size_t got = want == 0 ? 0 : std::fread(piece_.data() + kept, 1, want, file_);
-    unread_ = got < want ? 0 : unread_ - got;
-    at_ = 0;
-    held_ = kept + got;
-    if (held_ < n) return nullptr;
-  }
-  const uint8_t* block = piece_.data() + at_;
-  at_ += n;
-  return block;
+}  // namespace
+
+void ImageBytesToHostWords(const uint8_t* in, uint32_t count, uint8_t* out) { TurnImageBytes(in, count, out); }
+
+int DataMailboxes::Send(uint32_t flags, uint32_t word2, const uint8_t* data, uint32_t count) {
+  // The last answer wrote at most the bytes a data mailbox asks back
+  // (its first 32), the last request its words and data: the rest stays zero.
+  static_assert(kDataAnswerBytes <= kBlockDataAt + kBlockBytes);
+  mb_.bytes[0] = 0;
+  mb_.bytes[1] = command_;
+  plat::mbox::SetStatus(mb_.bytes, 0);
+  mb_.setWord(1, flags);
+  mb_.setWord(2, word2);
+  mb_.setWord(3, count);
+  mb_.setWord(4, kBlockDataAt);
+  if (count < kBlockBytes) plat::ZeroFill<kBlockBytes>(mb_.bytes + kBlockDataAt);
+  TurnImageBytes(data, count, mb_.bytes + kBlockDataAt);
+  return mb_.send(run_, kDataMailboxBytes, kDataAnswerBytes);
+}
+
+const uint8_t* BlockReader::Refill(uint32_t n) {
+  const size_t kept = held_ - at_;
+  if (piece_.empty()) piece_.resize(std::max<size_t>(kPiece, n));
+  std::memmove(piece_.data(), piece_.data() + at_, kept);
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(piece_.size() - kept, unread_));
+  const size_t got = want == 0 ? 0 : std::fread(piece_.data() + kept, 1, want, file_);
+  unread_ = got < want ? 0 : unread_ - got;
+  at_ = 0;
+  held_ = kept + got;
+  if (held_ < n) return nullptr;
+  at_ = n;
+  return piece_.data();
 }
 
 }  // namespace maint

@@ -86,9 +86,16 @@ class BlockReader {
   BlockReader(std::FILE* file, uint64_t total) : file_(file), unread_(total) {}
   // The next 'n' bytes (valid until the next call); null when the file
   // ends before them.
-  const uint8_t* Next(uint32_t n);
+  const uint8_t* Next(uint32_t n) {
+    if (held_ - at_ < n) return Refill(n);
+    const uint8_t* block = piece_.data() + at_;
+    at_ += n;
+    return block;
+  }
 
  private:
+  const uint8_t* Refill(uint32_t n);
+
   static constexpr size_t kPiece = 64 * 1024;
   std::FILE* file_;
   uint64_t unread_;  // of the 'total' bytes, not read from the file yet

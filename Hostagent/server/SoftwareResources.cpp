@@ -23,8 +23,13 @@ namespace {
 // megabyte at a time (a write error then shows at the latest at the close).
 constexpr size_t kTransferBuffer = size_t{1} << 20;
 
+// A file is received under a name of its own and takes the file's name
+// only once it is whole: an interrupted re-send leaves the earlier copy.
+constexpr char kPartialSuffix[] = ".partial";
+
 struct Transfer {
   std::string path;  // Windows path
+  std::string partial;  // host path of the file being written
   std::unique_ptr<char[]> buffer;
   std::FILE* file = nullptr;
   plat::FileFaults faults;  // read once a transfer
@@ -46,10 +51,10 @@ std::function<bool(uint32_t)> gAlive = [](uint32_t connection) {
 // Closes an unfinished transfer and deletes its partial file: no one can
 // finish it any more.
 void Abandon(std::map<Key, std::unique_ptr<Transfer>>::iterator it) {
-  const std::string path = it->second->path;
+  const std::string partial = it->second->partial;
   gTransfers.erase(it);  // closes the file
   std::error_code ignored;
-  std::filesystem::remove(plat::hostPath(path), ignored);
+  std::filesystem::remove(partial, ignored);
 }
 
 // Drops the transfers of connections that are gone: those of an earlier
@@ -111,7 +116,8 @@ uint32_t CreateSoftwareResourceFile(uint32_t connection, std::string_view given,
   auto transfer = std::make_unique<Transfer>();
   transfer->path = path;
   transfer->faults = plat::fileFaults();
-  transfer->file = std::fopen(plat::hostPath(path).c_str(), "wb");
+  transfer->partial = plat::hostPath(path).string() + kPartialSuffix;
+  transfer->file = std::fopen(transfer->partial.c_str(), "wb");
   if (transfer->file == nullptr) {
     CreateError(path);
     return kStatusFileCreateError;
@@ -143,15 +149,19 @@ uint32_t CloseSoftwareResource(uint32_t connection, std::string_view name) {
   // The buffered bytes reach the disk at the close: a write error there
   // leaves no partial file either.
   const std::string path = it->second->path;
+  const std::string partial = it->second->partial;
   std::FILE* file = std::exchange(it->second->file, nullptr);
   const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
   const bool closed = std::fclose(file) == 0;
   gTransfers.erase(it);
   if (auto current = gCurrent.find(connection); current != gCurrent.end() && current->second == name)
     gCurrent.erase(current);
-  if (written && closed) return 0;
-  std::error_code ignored;
-  std::filesystem::remove(plat::hostPath(path), ignored);
+  std::error_code ec;
+  if (written && closed) {
+    std::filesystem::rename(partial, plat::hostPath(path), ec);
+    if (!ec) return 0;
+  }
+  std::filesystem::remove(partial, ec);
   return kStatusFileCreateError;
 }
 
@@ -159,12 +169,12 @@ uint32_t DiscardSoftwareResource(uint32_t connection, std::string_view name) {
   std::lock_guard<std::mutex> lock(gMu);
   auto it = gTransfers.find({connection, std::string(name)});
   if (it == gTransfers.end()) return kStatusFileCreateError;
-  const std::string path = it->second->path;
+  const std::string partial = it->second->partial;
   gTransfers.erase(it);  // closes the file
   if (auto current = gCurrent.find(connection); current != gCurrent.end() && current->second == name)
     gCurrent.erase(current);
   std::error_code ignored;
-  std::filesystem::remove(plat::hostPath(path), ignored);
+  std::filesystem::remove(partial, ignored);
   return 0;
 }
 

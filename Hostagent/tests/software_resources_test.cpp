@@ -85,6 +85,33 @@ TEST_F(SoftwareResources, TransferWritesAndReplaces) {
   EXPECT_EQ(AppendSoftwareResource(kFirst, "fw.bin", "y", 1), kStatusFileCreateError);  // closed
 }
 
+// A file received again replaces the earlier copy only once it is whole:
+// a re-send that ends early, by its connection's next transfer, a write
+// that fails or the agent's stop, leaves the earlier copy as it was.
+TEST_F(SoftwareResources, AnUnfinishedResendKeepsTheEarlierCopy) {
+  const struct {
+    const char* what;
+    void (*interrupt)();
+  } cases[] = {
+      {"the next transfer", [] { ASSERT_EQ(CreateSoftwareResourceFile(kFirst, "next.bin"), 0u); }},
+      {"a discard", [] { EXPECT_EQ(agent::DiscardSoftwareResource(kFirst, "fw.bin"), 0u); }},
+      {"the stop", [] { agent::CloseAllSoftwareResources(); }},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(CreateSoftwareResourceFile(kFirst, "fw.bin"), 0u) << c.what;
+    ASSERT_EQ(AppendSoftwareResource(kFirst, "fw.bin", "whole", 5), 0u) << c.what;
+    ASSERT_EQ(CloseSoftwareResource(kFirst, "fw.bin"), 0u) << c.what;
+    ASSERT_EQ(CreateSoftwareResourceFile(kFirst, "fw.bin"), 0u) << c.what;
+    ASSERT_EQ(AppendSoftwareResource(kFirst, "fw.bin", "ha", 2), 0u) << c.what;
+    EXPECT_EQ(Read("fw.bin"), "whole") << c.what << ": during the re-send";
+    c.interrupt();
+    EXPECT_EQ(Read("fw.bin"), "whole") << c.what;
+    agent::CloseAllSoftwareResources();
+    for (const auto& e : fs::directory_iterator(plat::hostPath(std::string(kInstall) + "Korvat Repository")))
+      EXPECT_NE(e.path().extension(), ".partial") << c.what << ": " << e.path();
+  }
+}
+
 // Two clients at once: each writes its own file; one name is one client's.
 TEST_F(SoftwareResources, TransfersAreKeptPerConnectionAndName) {
   ASSERT_EQ(CreateSoftwareResourceFile(kFirst, "a.bin"), 0u);

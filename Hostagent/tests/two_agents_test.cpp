@@ -321,8 +321,9 @@ TEST_F(TwoAgents, FileTransferLandsInTheNamedHostsRepositoryOnly) {
 }
 
 // A disk that fails on either side ends the transfer: the agent that
-// cannot store a fragment refuses it and keeps no partial file (179), a
-// file this host cannot read to its end goes no further (177).
+// cannot store a fragment refuses it (179), a file this host cannot read
+// to its end goes no further (177); neither leaves a part of the file
+// under its name.
 TEST_F(TwoAgents, FileTransferFaultsOfEitherSide) {
   Start(false);
   const std::string bytes(20000, 'f');
@@ -340,7 +341,7 @@ TEST_F(TwoAgents, FileTransferFaultsOfEitherSide) {
     bool fileLeft;
   } rows[] = {
       {"the agent's disk fills up", true, "ShortWriteBytes", 179, false},
-      {"this host's file cannot be read", false, "ReadErrorAtByte", 177, true},
+      {"this host's file cannot be read", false, "ReadErrorAtByte", 177, false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);

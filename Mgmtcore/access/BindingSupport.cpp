@@ -227,7 +227,8 @@ uint32_t ConfigureAutoPB(uint32_t flags) {
       result = kRmError;
   }
   svc::StatusInfo status;
-  if (svc::queryStatus(kAutoPbServiceName, status) != 0) return result;
+  // Without the state it is not known whether to start or stop.
+  if (svc::queryStatus(kAutoPbServiceName, status) != 0) return kRmError;
   const bool active = (status.state & 0x4) != 0;
   // Bit 0 asks for a running service.
   if (flags & 0x1) {

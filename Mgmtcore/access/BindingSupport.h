@@ -44,7 +44,8 @@ inline constexpr uint32_t kAutoPbUnavailable = 4;
 uint32_t GetAutoPBState(uint32_t* state);
 // Flags: bit 0 the service runs afterwards, else it is stopped; bit 1 its
 // start type becomes automatic, else on demand. 1 when the manager or the
-// service cannot be opened or a start, stop or start-type change fails.
+// service cannot be opened, its state cannot be read, or a start, stop or
+// start-type change fails.
 // A stop waits up to 20 polls 500 ms apart.
 uint32_t ConfigureAutoPB(uint32_t flags);
 

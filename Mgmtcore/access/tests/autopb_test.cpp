@@ -94,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                      svc::kDemandStart},
         ConfigureRow{"a stop that fails", true, svc::kDemandStart, 0, svc::Call::Control, 1, true, svc::kDemandStart},
         ConfigureRow{"a start type that cannot change", true, svc::kDemandStart, 3, svc::Call::ChangeConfig, 1, true,
-                     svc::kDemandStart}));
+                     svc::kDemandStart},
+        ConfigureRow{"a state that cannot be read: not started", false, svc::kDemandStart, 3, svc::Call::QueryStatus,
+                     1, false, svc::kAutoStart}));
 
 TEST_F(AutoPb, TheStopPollsEvery500MsUntilStopped) {
   Install(true, svc::kAutoStart);

@@ -141,8 +141,9 @@ int handle_DefaultIPv6Gateway(NODA_Node* property, char* value, int mode) {
   if (!property || !value) return 1;
   if (without_ipv6(property)) {
     NODA_set_own_value(property, "N/A");
-    if (mode == NODA_ACCESS_GET) NODA_default_accessor(property, value, NODA_ACCESS_GET);
-    return 0;
+    if (mode == NODA_ACCESS_GET) return NODA_default_accessor(property, value, NODA_ACCESS_GET);
+    /* A gateway this controller cannot hold is refused as the actions are. */
+    return mode == NODA_ACCESS_SET ? refused_without_ipv6(property) : 0;
   }
   const NODA_Route r = NODA_route_of(property);
   if (mode == NODA_ACCESS_GET) {
@@ -286,6 +287,16 @@ int do_AutoAssignDisable(NODA_Node* ipv6, NODA_Node* action, char* params) {
   return disable_auto_assign(NODA_route_of(ipv6), id);
 }
 
+/* Puts back the address a refused change removed (best effort): the port
+ * is not left without it. */
+static void restore_address(NODA_Route r, uint32_t interface_id, uint8_t kind, const char* old) {
+  char restore[NODA_IPV6_TEXT_SIZE];
+  if (full_form(old, restore) != 0 || strcmp(restore, NODA_IPV6_ZERO_ADDRESS) == 0) return;
+  uint8_t old_bytes[16];
+  NODA_ipv6_string_to_bytes(restore, old_bytes);
+  NODA_modify_ip_entry(r.device_index, r.domain, r.port, interface_id, NODA_IP_ADD, kind, old_bytes, NULL, NULL);
+}
+
 int do_ConfigureIPv6Address(NODA_Node* ipv6, NODA_Node* action, char* params) {
   (void)action;
   if (!params || refused_without_ipv6(ipv6)) return 1;
@@ -321,7 +332,10 @@ int do_ConfigureIPv6Address(NODA_Node* ipv6, NODA_Node* action, char* params) {
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_INFO, "%s:IPv6address = %s.So returning success\n", __func__, wanted);
     return 0;
   }
-  if (k_types[t].kind == NODA_ADDRESS_IPV6_ROUTABLE && disable_auto_assign(r, id) != 0) return 1;
+  if (k_types[t].kind == NODA_ADDRESS_IPV6_ROUTABLE && disable_auto_assign(r, id) != 0) {
+    restore_address(r, id, k_types[t].kind, old);
+    return 1;
+  }
   uint8_t bytes[16];
   NODA_ipv6_string_to_bytes(wanted, bytes);
   NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "%s:ip_record_params.ip_record[0].ip_address.IPType = 0x%x\n", __func__,
@@ -339,12 +353,6 @@ int do_ConfigureIPv6Address(NODA_Node* ipv6, NODA_Node* action, char* params) {
              "%s: ioctl_modify_ip_entry succeded,but the status of the given IP is %d\n", __func__,
              (int)address_status);
   }
-  /* The refused address does not leave the port without the old one. */
-  char restore[NODA_IPV6_TEXT_SIZE];
-  if (full_form(old, restore) == 0 && strcmp(restore, NODA_IPV6_ZERO_ADDRESS) != 0) {
-    uint8_t old_bytes[16];
-    NODA_ipv6_string_to_bytes(restore, old_bytes);
-    NODA_modify_ip_entry(r.device_index, r.domain, r.port, id, NODA_IP_ADD, k_types[t].kind, old_bytes, NULL, NULL);
-  }
+  restore_address(r, id, k_types[t].kind, old);
   return 1;
 }

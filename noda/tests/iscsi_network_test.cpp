@@ -388,6 +388,10 @@ TEST_F(NetworkTest, WithoutIpv6TheValuesAreNaAndActionsRefused) {
       EXPECT_EQ(runAction(ipv6(), action, params), 1u) << action;
       EXPECT_EQ(code(), 291u) << action;
     }
+    simhw::clearRequestLog();
+    EXPECT_EQ(setValue(ipv6(), "DefaultIPv6Gateway", "fe80::2"), 1u) << "a gateway set that cannot happen fails";
+    EXPECT_EQ(code(), 291u);
+    EXPECT_TRUE(mailboxRequests().empty());
     TearDown();
     SetUp();
   }
@@ -461,11 +465,16 @@ TEST_F(NetworkTest, ConfigureIpv6Address) {
   EXPECT_EQ(runAction(ipv6(), "ConfigureIPv6Address", {"1", "2001:db8::5"}), 1u);
   EXPECT_EQ(code(), 69u);
   EXPECT_EQ(addresses(48), std::vector<std::string>{"2001:db8::1"}) << "the old address is put back";
+  simhw::cna::injectStatus("", 2, 18, {{1, 0}});
+  EXPECT_EQ(runAction(ipv6(), "ConfigureIPv6Address", {"1", "2001:db8::5"}), 1u);
+  EXPECT_EQ(code(), 123u);
+  EXPECT_EQ(addresses(48), std::vector<std::string>{"2001:db8::1"})
+      << "the old address is put back when auto-assignment cannot be switched off";
 
   EXPECT_EQ(runAction(ipv6(), "ConfigureIPv6Address", {"1", "2001:db8::6"}), 0u);
   EXPECT_EQ(addresses(48), std::vector<std::string>{"2001:db8::6"});
   EXPECT_EQ(get(ipv6(), "InitiatorRoutableAddress1"), "2001:0DB8:0000:0000:0000:0000:0000:0006");
-  EXPECT_EQ(sent(2, 18), 2u) << "auto-assignment off before each routable add";
+  EXPECT_EQ(sent(2, 18), 3u) << "auto-assignment off before each routable add";
 
   EXPECT_EQ(runAction(ipv6(), "ConfigureIPv6Address", {"1", "0:0:0:0:0:0:0:0"}), 0u);
   EXPECT_TRUE(addresses(48).empty());

@@ -64,8 +64,8 @@ class SimDevice : public plat::dev::OpenDevice {
   const FunctionRef* functionIn(const std::shared_ptr<const Model>& model);
   // A request on the host's current state, with the context 'kept' holds
   // while its stamp holds, else taken afresh (and kept unless 'kept' is in
-  // use or a script answers).
-  [[gnu::noinline]] plat::Status answerFully(const store::RequestScope& request, HandleContext& kept, Script* script,
+  // use or a script answers; a thread that ends has no 'kept').
+  [[gnu::noinline]] plat::Status answerFully(const store::RequestScope& request, HandleContext* kept, Script* script,
                                              uint32_t ioctl, const uint8_t* in, uint32_t inSize, uint8_t* out,
                                              uint32_t outSize, uint32_t* bytesReturned,
                                              const std::shared_ptr<plat::dev::Completion>& pending);
@@ -175,14 +175,8 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
   store::RequestScope request;
   *bytesReturned = 0;
   HandleContext* kept = handleContext();
-  // A request made while the thread ends keeps nothing.
-  if (kept == nullptr) {
-    auto own = std::make_unique<HandleContext>();
-    own->inUse = true;
-    return answerFully(request, *own, activeScript(), ioctl, in, inSize, out, outSize, bytesReturned, pending);
-  }
   Script* script = activeScript();
-  if (script == nullptr && kind_ != DeviceKind::ControlDevice)
+  if (kept != nullptr && script == nullptr && kind_ != DeviceKind::ControlDevice)
     if (const AnswerRow* row = keptRowFor(*kept, serial_, request.stamp(), ioctl, in, inSize, out, outSize)) {
       // A download's chunks: no context to build when nothing is logged
       // and no mailbox fault can be met.
@@ -191,13 +185,20 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
         return plat::err::kSuccess;
       return answerKept(*kept, *row, ioctl, out, outSize, bytesReturned, pending);
     }
-  return answerFully(request, *kept, script, ioctl, in, inSize, out, outSize, bytesReturned, pending);
+  return answerFully(request, kept, script, ioctl, in, inSize, out, outSize, bytesReturned, pending);
 }
 
-plat::Status SimDevice::answerFully(const store::RequestScope& request, HandleContext& kept, Script* script,
+plat::Status SimDevice::answerFully(const store::RequestScope& request, HandleContext* threadKept, Script* script,
                                     uint32_t ioctl, const uint8_t* in, uint32_t inSize, uint8_t* out,
                                     uint32_t outSize, uint32_t* bytesReturned,
                                     const std::shared_ptr<plat::dev::Completion>& pending) {
+  // A request made while the thread ends keeps nothing.
+  std::unique_ptr<HandleContext> own;
+  if (threadKept == nullptr) {
+    own = std::make_unique<HandleContext>();
+    own->inUse = true;
+  }
+  HandleContext& kept = threadKept ? *threadKept : *own;
   const bool needsFunction = kind_ != DeviceKind::HbaApiControl && kind_ != DeviceKind::ControlDevice && !script;
   // A request made while another of this thread is answered (an answer
   // that calls back into the product) takes its own copies.

@@ -576,6 +576,13 @@ const CommandRow* commandRow(uint8_t command) { return kByCommand[command]; }
 
 }  // namespace
 
+constexpr std::array<DirectCommand, 256> kDirectCommands = [] {
+  std::array<DirectCommand, 256> direct{};
+  for (size_t command = 0; command < direct.size(); ++command)
+    if (kByCommand[command] != nullptr) direct[command] = kByCommand[command]->direct;
+  return direct;
+}();
+
 uint16_t run(Call& c) {
   const uint8_t command = c.mb[1];
   c.ctx.fields["command"] = command;
@@ -603,14 +610,6 @@ uint16_t run(Call& c) {
   std::memcpy(c.mb + 2, &status, 2);
   c.ctx.fields["status"] = status;
   return status;
-}
-
-bool runDirect(const FunctionRef& f, uint8_t* mb) {
-  const CommandRow* row = commandRow(mb[1]);
-  uint16_t status = kOk;
-  if (row == nullptr || row->direct == nullptr || !row->direct(f, mb, status)) return false;
-  std::memcpy(mb + 2, &status, 2);
-  return true;
 }
 
 }  // namespace simhw::mbox

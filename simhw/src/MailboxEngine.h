@@ -6,7 +6,9 @@
 // To add a command: write its handler in MailboxEngine.cpp and add a row to
 // kCommands (see README.md, "Mailbox engine").
 #pragma once
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "Requests.h"
 #include "simhw/Faults.h"
@@ -60,9 +62,18 @@ uint16_t run(Call& call);
 // mailbox needs the general answer.
 using DirectCommand = bool (*)(const FunctionRef& f, uint8_t* mb, uint16_t& status);
 
+// The direct answers by command byte (null: none), from the command table.
+[[gnu::visibility("hidden")]] extern const std::array<DirectCommand, 256> kDirectCommands;
+
 // Run a mailbox command by its direct answer; false when it has none, or
-// when it declines this mailbox.
-bool runDirect(const FunctionRef& f, uint8_t* mb);
+// when it declines this mailbox. Inline: a download's every chunk comes here.
+inline bool runDirect(const FunctionRef& f, uint8_t* mb) {
+  const DirectCommand direct = kDirectCommands[mb[1]];
+  uint16_t status = kOk;
+  if (direct == nullptr || !direct(f, mb, status)) return false;
+  std::memcpy(mb + 2, &status, 2);
+  return true;
+}
 
 inline uint32_t word(const uint8_t* mb, unsigned n) {
   uint32_t w;

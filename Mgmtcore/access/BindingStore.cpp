@@ -27,6 +27,7 @@ namespace {
 constexpr reg::Hive kHklm = reg::Hive::LocalMachine;
 constexpr uint32_t kMaxBus = 8;
 constexpr uint32_t kMaxTarget = 128;
+constexpr uint32_t kMaxDid = 0xFFFFFF;
 constexpr uint32_t kBadBus = 17;
 constexpr uint32_t kBadTarget = 18;
 constexpr uint32_t kIdAlreadyBound = 20;
@@ -225,8 +226,8 @@ uint32_t WriteFilterBindings(uint32_t board, const uint8_t* wwn, void* list) {
       e.NodeState = kBadBus;
     else if (target >= kMaxTarget)
       e.NodeState = kBadTarget;
-    else if (TakenIds::TypeIndex(e.Type) < 0)
-      e.NodeState = kRmInvalidArgument;
+    else if (TakenIds::TypeIndex(e.Type) < 0 || (e.Type == kBindByDid && e.FcpId.nFcpId > kMaxDid))
+      e.NodeState = kRmInvalidArgument;  // a wider D_ID has no key name the drivers read
     else if (requested.Taken(e.Type, bus, target))
       e.NodeState = kIdAlreadyBound;
     if (e.NodeState != kRmOk) continue;
@@ -456,7 +457,8 @@ uint32_t RemovePortBindings(const std::string& boardKey, void* list) {
   for (uint32_t i = 0; i < in.count; ++i) {
     RM_NodeInfoEntry& e = in.entries[i];
     const std::string value = HexOf(e.FcpId.PortWWN.wwn);
-    const auto target = ReadDword(map, value);
+    // Only a WWPN entry names a binding of this store.
+    const auto target = e.Type == kBindByWwpn ? ReadDword(map, value) : std::nullopt;
     if (!target || e.ScsiId.nSCSIBusNumber != 0 || *target != e.ScsiId.nSCSITargetNumber) {
       e.NodeState = kNoSuchBinding;
       continue;

@@ -20,8 +20,8 @@
 //
 // Lists are the node lists of DriverBindings.h; the write and remove
 // operations leave each entry's result in NodeState (0, 1 failed, 4 type not
-// allowed, 17 bus, 18 target, 20 SCSI id taken, 26 no such binding). No
-// lock is taken.
+// allowed or a D_ID wider than 24 bits, 17 bus, 18 target, 20 SCSI id
+// taken, 26 no such binding). No lock is taken.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -215,6 +215,17 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteRow{"a stored binding takes the id", {{2, 0, 9, 1}, {1, 0, 9, 1}}, {20, 0}},
                       WriteRow{"the target is bound already", {{2, 0, 11, 0x55}}, {1}}));
 
+TEST_F(BindingStore, AD_IdWiderThan24BitsIsRefusedAndNothingIsStored) {
+  StartWith("x-1.03");
+  MakeSlot("00", Hex(0));
+  auto list = ListOf({{1, 0, 1, 0x02}, {1, 0, 2, 0x03}});
+  NodeListEntries(list.data())[0].FcpId.nFcpId = 0x01010202;
+  ASSERT_EQ(SetStoredPersistentBinding(0, Wwn(0), list.data()), 0u);
+  EXPECT_EQ(Results(list), (std::vector<uint32_t>{4, 0}));
+  EXPECT_EQ(reg::subkeyNames(kHklm, Slot("00") + "\\ScsiMap"), (std::vector<std::string>{"D_ID010203"}));
+  EXPECT_EQ(NumOfPorts("00"), 1u);
+}
+
 TEST_F(BindingStore, NumOfPortsCountsTheStoredAndTheNewKeys) {
   StartWith("x-1.03");
   MakeSlot("00", Hex(0));
@@ -292,6 +303,24 @@ TEST_F(BindingStore, ThePortDriverStoreKeepsWwpnBindingsOnBusZero) {
   ASSERT_EQ(reg::openKey(kHklm, key, reg::kRead, map), 0u);
   ASSERT_EQ(reg::queryInfo(map, &subkeys, &values), 0u);
   EXPECT_EQ(values, 0u);
+}
+
+// The port driver's store holds WWPN bindings only: a D_ID or WWNN entry
+// names none of them, whatever its WWPN field holds.
+TEST_F(BindingStore, ThePortDriverStoreRemovesOnlyWwpnEntries) {
+  StartWith("14.2.0.4");
+  SetDriverType(0, 0);
+  auto stored = ListOf({{2, 0, 5, 5}});
+  ASSERT_EQ(SetStoredPersistentBinding(0, Wwn(0), stored.data()), 0u);
+  ASSERT_EQ(Results(stored), (std::vector<uint32_t>{0}));
+  const MiniportBoardEntry e = MiniportBoard(0);
+  const std::string key = std::string(kPortDriverServiceKey) + "\\Bus" + std::to_string(e.pciBus) + "Slot" +
+                          std::to_string(e.pciSlot) + "\\ScsiMap";
+
+  auto remove = ListOf({{1, 0, 5, 5}, {4, 0, 5, 5}, {3, 0, 5, 5}});
+  ASSERT_EQ(RemoveStoredPersistentBinding(0, Wwn(0), remove.data()), 0u);
+  EXPECT_EQ(Results(remove), (std::vector<uint32_t>{26, 26, 26}));
+  EXPECT_EQ(reg::getDword(kHklm, key, "5006000000000105"), 5u) << "kept";
 }
 
 TEST_F(BindingStore, AWwnThatIsNoLocalBoardIs3) {

@@ -54,14 +54,22 @@ bool OobRequestList::remove(OobRequest* r) {
   return false;
 }
 
+namespace {
+// A received request may carry credentials: its bytes are cleared before
+// the memory goes back, also when a broken connection drops it unhandled.
+void releaseOwned(OobRequest& r) {
+  if (!r.ownsData) return;
+  if (r.data != nullptr) explicit_bzero(r.data, r.dataLength);
+  std::free(r.data);
+}
+}  // namespace
+
 OobConnection::OobConnection(OobRole r) : role(r) {
   for (OobRequest& rec : records_) freeList.pushBack(&rec);
 }
 
 OobConnection::~OobConnection() {
-  for (OobRequest& rec : records_) {
-    if (rec.ownsData) std::free(rec.data);
-  }
+  for (OobRequest& rec : records_) releaseOwned(rec);
   OobCloseSocket(fd);
 }
 
@@ -72,7 +80,7 @@ OobRequest* OobConnection::takeRecord() {
 }
 
 void OobConnection::freeRecord(OobRequest* r) {
-  if (r->ownsData) std::free(r->data);
+  releaseOwned(*r);
   *r = OobRequest{};
   freeList.pushBack(r);
 }

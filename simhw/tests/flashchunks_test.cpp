@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "SimTest.h"
@@ -30,6 +31,7 @@ struct Mailbox {
   uint8_t command;
   uint32_t w1, w2, w3, w4, w5;
   uint8_t fill;  // the block's data bytes
+  uint32_t port = 0;  // the SCSI port (one handle each)
 };
 
 struct Sent {
@@ -38,13 +40,16 @@ struct Sent {
   std::vector<uint8_t> frame;
 };
 
-// Sends 'mailboxes' on one handle in one batch, each on a fresh frame.
+// Sends 'mailboxes' in one batch, each on a fresh frame, on one handle a
+// port (ports 0 and 1).
 std::vector<Sent> SendAll(const std::vector<Mailbox>& mailboxes) {
   std::vector<Sent> sent;
-  plat::dev::Handle h = simtest::openDevice(simtest::scsiPath(0));
-  EXPECT_NE(h, plat::dev::kInvalidHandle);
+  const plat::dev::Handle handles[] = {simtest::openDevice(simtest::scsiPath(0)),
+                                       simtest::openDevice(simtest::scsiPath(1))};
+  for (plat::dev::Handle h : handles) EXPECT_NE(h, plat::dev::kInvalidHandle);
   plat::dev::RequestBatch batch;
   for (const Mailbox& m : mailboxes) {
+    const plat::dev::Handle h = handles[m.port];
     std::vector<uint8_t> frame(kFrameSize, 0);
     plat::dev::initSrbHeader(frame.data(), kFrameSize, "ZK7300", kIssueMbox);
     uint8_t* mb = frame.data() + kMailbox;
@@ -64,8 +69,14 @@ std::vector<Sent> SendAll(const std::vector<Mailbox>& mailboxes) {
                                          kFrameSize, &returned);
     sent.push_back({ok, returned, frame});
   }
-  plat::dev::close(h);
+  for (plat::dev::Handle h : handles) plat::dev::close(h);
   return sent;
+}
+
+uint16_t MailboxStatus(const Sent& s) {
+  uint16_t status = 0;
+  std::memcpy(&status, s.frame.data() + kMailbox + 2, 2);
+  return status;
 }
 
 json FlashState() {
@@ -141,6 +152,48 @@ TEST_F(FlashChunks, DirectAndLoggedAnswersMatch) {
   ASSERT_EQ(logged.state["loadList"]["programs"].size(), 1u);
   EXPECT_EQ(logged.state["loadList"]["programs"][0]["size"], 200);
   EXPECT_EQ(logged.state["loadList"]["programs"][0]["header3"], 0x10);
+}
+
+// Two ports of one adapter in the middle of a download each: each chunk
+// counts for its own port's area, the end of one leaves the other's
+// pending, and a chunk after its port's end is refused, whether answered
+// straight or through the full context.
+TEST_F(FlashChunks, EachPortKeepsItsOwnPendingArea) {
+  struct Row {
+    Mailbox mailbox;
+    uint16_t status;
+  };
+  const Row rows[] = {
+      {{0x81, AreaStep(1, 5), 0x10000, 0, 0, 0, 0, 0}, 0},
+      {{0x81, AreaStep(3, 6), 0x20000, 64, kData, 0, 0x11, 1}, 0x05},  // port 1 has no erased area yet
+      {{0x81, AreaStep(1, 6), 0x20000, 0, 0, 0, 0, 1}, 0},
+      {{0x81, AreaStep(3, 5), 0x10000, 64, kData, 0, 0x22, 0}, 0},
+      {{0x81, AreaStep(3, 6), 0x20000, 32, kData, 0, 0x33, 1}, 0},
+      {{0x81, AreaStep(3, 5), 0x10040, 48, kData, 0, 0x44, 0}, 0},
+      {{0x81, AreaStep(4, 6), 0x20020, 16, kData, 0, 0x55, 1}, 0},
+      {{0x81, AreaStep(3, 6), 0x20030, 16, kData, 0, 0x66, 1}, 0x05},  // port 1's area has ended
+      {{0x81, AreaStep(3, 5), 0x10070, 16, kData, 0, 0x77, 0}, 0},
+      {{0x81, AreaStep(4, 5), 0x10080, 8, kData, 0, 0x88, 0}, 0},
+  };
+  std::vector<Mailbox> mailboxes;
+  for (const Row& row : rows) mailboxes.push_back(row.mailbox);
+  for (const bool logged : {false, true}) {
+    SCOPED_TRACE(logged ? "logged" : "direct");
+    simhw::setRequestLogEnabled(logged);
+    const std::vector<Sent> sent = SendAll(mailboxes);
+    ASSERT_EQ(sent.size(), std::size(rows));
+    for (size_t i = 0; i < sent.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(sent[i].ok);
+      EXPECT_EQ(MailboxStatus(sent[i]), rows[i].status);
+    }
+    EXPECT_EQ(simhw::readBoardState(0).value("areas", json()).dump(),
+              json::parse(R"([{"address":65536,"areaId":5,"bytes":136}])").dump());
+    EXPECT_EQ(simhw::readBoardState(1).value("areas", json()).dump(),
+              json::parse(R"([{"address":131072,"areaId":6,"bytes":48}])").dump());
+    for (uint32_t port : {0u, 1u})
+      ASSERT_TRUE(simhw::updateBoardState(port, [](json& s) { s.erase("areas"); }));
+  }
 }
 
 }  // namespace

@@ -43,10 +43,12 @@ uint32_t ReportHostWorker(core::CKvtTpThread* worker, void* parameter) {
         collectors.getAdapterDetails(host, adapter.data());
       }
     }
-    worker->SetIdle();
+    // Counted before it shows idle: whoever waits for the idle workers
+    // then reads a count that holds this pass.
     uint32_t left = list->hostsToReport.load();
     while (left > 0 && !list->hostsToReport.compare_exchange_weak(left, left - 1)) {
     }
+    worker->SetIdle();
   }
   list->hostsToReport.store(0);
   list->hostCounter.store(0);

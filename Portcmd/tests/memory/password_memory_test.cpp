@@ -5,7 +5,6 @@
 // apart from the other Portcmd tests (whose library double keeps the
 // password on purpose: here it is handed none it would give back).
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,39 +21,7 @@
 #include "cli/Shell.h"
 #include "cli/Secrets.h"
 #include "plat/registry.h"
-
-namespace {
-
-// The text searched for in freed blocks; empty while no search is armed.
-char gNeedle[64];
-size_t gNeedleLength = 0;
-bool gFound = false;
-
-void Inspect(void* block) {
-  if (!block || gNeedleLength == 0) return;
-  const size_t size = malloc_usable_size(block);
-  if (size >= gNeedleLength && memmem(block, size, gNeedle, gNeedleLength)) gFound = true;
-}
-
-}  // namespace
-
-void* operator new(size_t size) {
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return ::operator new(size); }
-// The replaced operator new above takes its blocks from malloc, so free is
-// the matching release; the compiler cannot see that pairing.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-  Inspect(p);
-  std::free(p);
-}
-void operator delete[](void* p) noexcept { ::operator delete(p); }
-void operator delete(void* p, size_t) noexcept { ::operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { ::operator delete(p); }
-#pragma GCC diagnostic pop
+#include "testsupport/FreedBlocks.h"
 
 // free as well: the C library gives its stream buffers back through it. A
 // sanitizer build owns free, and the tests that need it are skipped there.
@@ -62,7 +29,7 @@ void operator delete[](void* p, size_t) noexcept { ::operator delete(p); }
 #define KVT_FREE_SEARCHED 1
 extern "C" void __libc_free(void* p);
 extern "C" void free(void* p) noexcept {
-  Inspect(p);
+  kvttest::freed::Inspect(p);
   __libc_free(p);
 }
 #endif
@@ -79,7 +46,7 @@ void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 class PromptedPasswordMemory : public ::testing::TestWithParam<PromptCase> {
  protected:
   void TearDown() override {
-    gNeedleLength = 0;
+    kvttest::freed::Disarm();
     portcmd::Con().in = stdin;
   }
 };
@@ -95,9 +62,7 @@ TEST_P(PromptedPasswordMemory, NoFreedBlockHoldsItsStart) {
   FILE* in = fmemopen(input.data(), input.size(), "r");
   ASSERT_NE(in, nullptr);
   portcmd::Con().in = in;
-  std::memcpy(gNeedle, expected.data(), 8);
-  gNeedleLength = 8;
-  gFound = false;
+  kvttest::freed::Arm(std::string_view(expected).substr(0, 8));
 
   char value[] = "-";
   std::optional<std::string> password = portcmd::TakeGivenPassword(value);
@@ -105,11 +70,11 @@ TEST_P(PromptedPasswordMemory, NoFreedBlockHoldsItsStart) {
   const bool same = *password == expected;
   portcmd::WipeText(*password);
   password.reset();
-  gNeedleLength = 0;
+  const bool found = kvttest::freed::Disarm();
   std::fclose(in);
 
   EXPECT_TRUE(same);
-  EXPECT_FALSE(gFound) << "a block holding the password's start went back unwiped";
+  EXPECT_FALSE(found) << "a block holding the password's start went back unwiped";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, PromptedPasswordMemory,
@@ -126,16 +91,14 @@ TEST(CimDefaultsTextMemory, NoFreedBlockHoldsThePassword) {
   core::ScramblePassword(password.data(), password.size(), scrambled.data());
   for (const std::string* needle : {&password, static_cast<const std::string*>(&scrambled)}) {
     SCOPED_TRACE(needle == &password ? "clear" : "scrambled");
-    std::memcpy(gNeedle, needle->data(), 8);
-    gNeedleLength = 8;
-    gFound = false;
+    kvttest::freed::Arm(std::string_view(*needle).substr(0, 8));
     std::string text = portcmd::CimDefaultsText("administrator", password, "root/korvat", "5989");
     const bool holds = text.find(scrambled) != std::string::npos;
     portcmd::WipeText(text);
     text = std::string();
-    gNeedleLength = 0;
+    const bool found = kvttest::freed::Disarm();
     EXPECT_TRUE(holds);
-    EXPECT_FALSE(gFound) << "a block holding the password went back unwiped";
+    EXPECT_FALSE(found) << "a block holding the password went back unwiped";
   }
 }
 
@@ -161,12 +124,10 @@ TEST(ShellLineMemory, NoFreedBlockHoldsAPasswordTypedInTheShell) {
     FILE* out = open_memstream(&printed, &printedSize);
     portcmd::Con().in = in;
     portcmd::Con().out = out;
-    std::memcpy(gNeedle, secret.data(), 8);
-    gNeedleLength = 8;
-    gFound = false;
+    kvttest::freed::Arm(std::string_view(secret).substr(0, 8));
     portcmd::CommandArgs args;
     const int32_t status = portcmd::CommandShell(args);
-    gNeedleLength = 0;
+    const bool found = kvttest::freed::Disarm();
     portcmd::Con().in = stdin;
     portcmd::Con().out = stdout;
     std::fclose(in);
@@ -175,7 +136,7 @@ TEST(ShellLineMemory, NoFreedBlockHoldsAPasswordTypedInTheShell) {
     std::free(printed);
     EXPECT_EQ(status, 0);
     EXPECT_NE(shown.find("input overflow!"), std::string::npos) << shown;
-    EXPECT_FALSE(gFound) << "a block holding the password went back unwiped";
+    EXPECT_FALSE(found) << "a block holding the password went back unwiped";
   }
 }
 
@@ -197,7 +158,7 @@ class ProgramMemory : public portcmdtest::PortcmdTest {
     plat::reg::setString(Hive::LocalMachine, key, "PortNumber", "5989");
   }
   void TearDown() override {
-    gNeedleLength = 0;
+    kvttest::freed::Disarm();
     portcmdtest::PortcmdTest::TearDown();
   }
   // Whether a block given back during the run held the needle's start.
@@ -205,13 +166,11 @@ class ProgramMemory : public portcmdtest::PortcmdTest {
     // The double keeps the CIM records it was handed (passwords too): they
     // go back before the search starts, not while a later run adds one.
     lib().cimEntries = {};
-    std::memcpy(gNeedle, needle.data(), 8);
-    gNeedleLength = 8;
-    gFound = false;
+    kvttest::freed::Arm(std::string_view(needle).substr(0, 8));
     portcmdtest::RunResult r = run(std::move(args), input);
-    gNeedleLength = 0;
+    const bool found = kvttest::freed::Disarm();
     EXPECT_EQ(r.code, 0) << r.out;
-    return gFound;
+    return found;
   }
   void writeInstallFile(const std::string& name, const std::string& contents) {
     std::ofstream(installFile(name)) << contents;

@@ -2,52 +2,14 @@
 // gives back: not when its entry is removed, replaced, cleared or refused
 // as a duplicate, nor when the table goes. This binary replaces the global
 // operator delete with one that searches each block handed back for the
-// password under test, so it runs apart from the other CIM tests.
+// password under test (kvt_freed_blocks), so it runs apart from the other
+// CIM tests.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "cim/CimHostTable.h"
-
-namespace {
-
-// The text searched for in freed blocks; empty while no search is armed.
-char gNeedle[64];
-size_t gNeedleLength = 0;
-bool gFound = false;
-
-void Inspect(void* block) {
-  if (!block || gNeedleLength == 0) return;
-  const size_t size = malloc_usable_size(block);
-  if (size >= gNeedleLength && memmem(block, size, gNeedle, gNeedleLength)) gFound = true;
-}
-
-}  // namespace
-
-void* operator new(size_t size) {
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return ::operator new(size); }
-// The libraries below allocate with the nothrow forms too: from malloc as
-// well, so that every block the replaced delete gets is malloc's.
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
-// The replaced operator new above takes its blocks from malloc, so free is
-// the matching release; the compiler cannot see that pairing.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-  Inspect(p);
-  std::free(p);
-}
-void operator delete[](void* p) noexcept { ::operator delete(p); }
-void operator delete(void* p, size_t) noexcept { ::operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { ::operator delete(p); }
-#pragma GCC diagnostic pop
+#include "testsupport/FreedBlocks.h"
 
 namespace {
 
@@ -76,12 +38,9 @@ TEST_P(CimPasswordMemory, TheDroppedPasswordIsNotInFreedMemory) {
   CIMCredentials stored = Host("10.0.0.1", kPassword);
   ASSERT_EQ(HandleCimHostEntry(&stored, RM_CIM_ENTRY_ADD), 0u);
 
-  std::strcpy(gNeedle, kPassword);
-  gNeedleLength = std::strlen(kPassword);
-  gFound = false;
+  kvttest::freed::Arm(kPassword);
   GetParam().drop();
-  gNeedleLength = 0;
-  EXPECT_FALSE(gFound);
+  EXPECT_FALSE(kvttest::freed::Disarm());
   DeleteCimLookupTable();
 }
 

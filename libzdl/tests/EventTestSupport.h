@@ -87,6 +87,16 @@ class CallbackGate {
     }
     cv_.notify_all();
   }
+  // Closes the gate until the returned guard goes, so that a failed
+  // assertion still lets a held thread go.
+  struct OpenAtScopeEnd {
+    CallbackGate& gate;
+    ~OpenAtScopeEnd() { gate.open(); }
+  };
+  [[nodiscard]] OpenAtScopeEnd closeForScope() {
+    reset();
+    return OpenAtScopeEnd{*this};
+  }
 
  private:
   std::mutex mu_;

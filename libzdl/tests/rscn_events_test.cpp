@@ -216,10 +216,7 @@ TEST_F(RscnEvents, StormBeyondTheQueueRoomDropsNewRscnsUntilTheCallbackCatchesUp
   constexpr uint32_t kRoom = zdl::wmi::EventQueue::kRoom;
   constexpr uint32_t kStorm = kRoom + 3;
   countQueueEntries(1 + kStorm);
-  g_gate.reset();
-  struct Opener {
-    ~Opener() { g_gate.open(); }
-  } opener;
+  const auto opener = g_gate.closeForScope();
   const uint32_t id = ZDL_RegisterForEvent(0, ZDL_EVENT_PORT_RSCN, 0, 1024,
                                            reinterpret_cast<ZDL_DriverEventCallback>(&onRscnHeld), 0);
   ASSERT_NE(id, 0u);

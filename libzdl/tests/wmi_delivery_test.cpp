@@ -173,10 +173,7 @@ TEST_F(WmiDelivery, StormBeyondTheQueueRoomDropsNewEventsUntilTheCallbackCatches
   constexpr uint32_t kRoom = zdl::wmi::EventQueue::kRoom;
   constexpr uint32_t kStorm = kRoom + 3;
   countQueueEntries(1 + kStorm);
-  g_gate.reset();
-  struct Opener {
-    ~Opener() { g_gate.open(); }
-  } opener;
+  const auto opener = g_gate.closeForScope();
   ASSERT_NE(sdRegister(0, wwpn_, ZDL_SD_CATEGORY_SCSI, 1, nullptr, recordHeld), 0u);
   ASSERT_TRUE(events::raiseWmiEvent(port_, scsiEvent(1, {0})));
   ASSERT_TRUE(g_gate.waitHeld());

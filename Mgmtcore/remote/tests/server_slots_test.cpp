@@ -329,7 +329,9 @@ TEST_F(Slots, EightClientsThatKeepSendingKeepTheirSlots) {
   for (uint32_t second = 0; second < 60; ++second) {
     for (uint32_t i = 0; i < 8; ++i) ASSERT_TRUE(ask(clients[i], second * 8 + i + 1)) << second << " " << i;
     RawStream ninth = RawStream::connectTo(Loopback(server.port()));
-    EXPECT_TRUE(ninth.peerClosed()) << "second " << second;
+    // 30 s of real time: a loaded machine once kept the accepting thread
+    // from it for more than 5.
+    EXPECT_TRUE(ninth.peerClosed(30000)) << "second " << second;
     fake.advance(1000);
   }
   EXPECT_EQ(server.openCount(), 8u);

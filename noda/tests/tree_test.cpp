@@ -13,7 +13,7 @@ namespace {
 using nodatest::TreeTest;
 using Names = std::vector<std::string>;
 
-std::vector<int32_t> validInstances(NODA_Node* parent, const char* type) {
+std::vector<int32_t> treeValidInstances(NODA_Node* parent, const char* type) {
   std::vector<int32_t> numbers(NODA_MAX_INSTANCES);
   int32_t count = -1;
   EXPECT_EQ(NODA_collect_valid_instances(parent, type, numbers.data(), NODA_MAX_INSTANCES, &count), 0);
@@ -36,7 +36,7 @@ TEST_F(TreeTest, InstancesKeepAscendingOrderAmongOtherChildren) {
   instance(&root_, "Vandrel", 0, bitmap);
   instance(&root_, "Vandrel", 1, bitmap);
   EXPECT_EQ(childNames(&root_), (Names{"Before", "Vandrel0", "Vandrel1", "Vandrel2", "Between"}));
-  EXPECT_EQ(validInstances(&root_, "Vandrel"), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(treeValidInstances(&root_, "Vandrel"), (std::vector<int32_t>{0, 1, 2}));
   EXPECT_EQ(NODA_instance_number(NODA_find_first_instance(&root_, "Vandrel")), 0);
 }
 
@@ -46,7 +46,7 @@ TEST_F(TreeTest, FreedNumberIsReusedInItsPlace) {
   NODA_Node* made[3];
   for (auto& m : made) m = NODA_finish_instance(NODA_begin_instance(&root_, &type), nullptr, nullptr, nullptr);
   ASSERT_EQ(NODA_delete_node(made[1]), 0);
-  EXPECT_EQ(validInstances(&root_, "Vandrel"), (std::vector<int32_t>{0, 2}));
+  EXPECT_EQ(treeValidInstances(&root_, "Vandrel"), (std::vector<int32_t>{0, 2}));
   NODA_Node* again = NODA_finish_instance(NODA_begin_instance(&root_, &type), nullptr, nullptr, nullptr);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(NODA_instance_number(again), 1);
@@ -60,8 +60,8 @@ TEST_F(TreeTest, LastInstanceTakesTheRingWithIt) {
   EXPECT_EQ(NODA_allocation_count(), before) << "sentinel or records left behind";
   NODA_Node* next = instance(&root_, "Port", 4);
   ASSERT_NE(next, nullptr);
-  EXPECT_EQ(validInstances(&root_, "Port"), (std::vector<int32_t>{4}));
-  EXPECT_TRUE(validInstances(&root_, "Missing").empty());
+  EXPECT_EQ(treeValidInstances(&root_, "Port"), (std::vector<int32_t>{4}));
+  EXPECT_TRUE(treeValidInstances(&root_, "Missing").empty());
 }
 
 TEST_F(TreeTest, DuplicateInstanceIsRefusedButSameNamePropertiesAreNot) {

@@ -146,11 +146,6 @@ option(KVT_TEST_UNITY "Test programs compile their sources in unity batches" ON)
 set(KVT_TEST_UNITY_BATCH 8 CACHE STRING "Test sources in one unity batch (0: a whole program in one)")
 set(KVT_TEST_UNITY_OFF "" CACHE STRING "Test programs built file by file (a list), e.g. while hunting a build error")
 
-# Programs whose test files still clash when compiled together (file-local
-# helpers of the same name): each is built file by file until its clashes
-# are mended, then it leaves this list.
-set(_KVT_UNITY_PENDING api_tests)
-
 # The header every test program precompiles: GoogleTest (no test takes
 # GoogleMock: it would only make the header bigger), the common test
 # support and the standard headers most tests take. One program compiles
@@ -180,7 +175,7 @@ function(_kvt_test_build_speed name)
     # draw none.
     target_compile_options(${name} PRIVATE -Winvalid-pch -Wno-array-bounds -Wno-stringop-overflow)
   endif()
-  if(KVT_TEST_UNITY AND NOT name IN_LIST KVT_TEST_UNITY_OFF AND NOT name IN_LIST _KVT_UNITY_PENDING)
+  if(KVT_TEST_UNITY AND NOT name IN_LIST KVT_TEST_UNITY_OFF)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KVT_TEST_UNITY_BATCH})
     # A test file of a batch is an included file to the compiler, which then
     # warns of every fixture in an unnamed namespace that a TEST_F outside

@@ -321,20 +321,20 @@ TEST_F(Slots, AClientThatKeepsSendingLeavesTheOthersServed) {
 
 // Eight clients from one address that keep sending all keep their slots;
 // a ninth finds every slot in use and is closed at once, every time. The
-// eight stay busy however late the accepting thread comes to a ninth, so
-// the test counts the closings at the end instead of timing each one.
+// half counts the connections it closes so (the test waits for that, not
+// for a time); a ninth closed before its connecting thread ran sees its
+// connect reset instead of the end of its stream.
 TEST_F(Slots, EightClientsThatKeepSendingKeepTheirSlots) {
   start();
   std::vector<RawStream> clients;
   for (int i = 0; i < 8; ++i) clients.push_back(connect());
-  std::vector<RawStream> ninths;
   for (uint32_t second = 0; second < 60; ++second) {
     for (uint32_t i = 0; i < 8; ++i) ASSERT_TRUE(ask(clients[i], second * 8 + i + 1)) << second << " " << i;
-    ninths.push_back(RawStream::connectTo(Loopback(server.port())));
+    RawStream ninth = RawStream::connectTo(Loopback(server.port()));
+    ASSERT_TRUE(waitUntil([&] { return server.refusedCount() == second + 1; })) << "second " << second;
+    EXPECT_TRUE(!ninth.valid() || ninth.peerClosed()) << "second " << second;
     fake.advance(1000);
   }
-  ASSERT_TRUE(waitUntil([&] { return server.refusedCount() == ninths.size(); })) << server.refusedCount();
-  for (size_t second = 0; second < ninths.size(); ++second) EXPECT_TRUE(ninths[second].peerClosed()) << "second " << second;
   EXPECT_EQ(server.openCount(), 8u);
   looked();
   EXPECT_TRUE(reports().empty());

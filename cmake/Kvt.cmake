@@ -36,9 +36,10 @@ if(KVT_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(KVT_SANITIZED=1)
   # The sanitizers' instrumentation makes GCC report uninitialised reads
-  # that cannot happen (inside std::regex, for one); the normal build keeps
-  # the warning.
-  add_compile_options(-Wno-maybe-uninitialized)
+  # that cannot happen (inside std::regex, for one), and at -O1 it knows
+  # too little of the lengths given to snprintf to judge a truncation; the
+  # normal build keeps both warnings.
+  add_compile_options(-Wno-maybe-uninitialized -Wno-format-truncation)
   add_library(kvt_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.c)
 endif()
 

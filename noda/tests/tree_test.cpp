@@ -41,8 +41,8 @@ TEST_F(TreeTest, InstancesKeepAscendingOrderAmongOtherChildren) {
 }
 
 TEST_F(TreeTest, FreedNumberIsReusedInItsPlace) {
-  uint8_t table[2] = {};
-  NODA_InstanceType type{"Vandrel", "adapter", 16, table, 1, nullptr};
+  static uint8_t table[2] = {};
+  static NODA_InstanceType type{"Vandrel", "adapter", 16, table, 1, nullptr};
   NODA_Node* made[3];
   for (auto& m : made) m = NODA_finish_instance(NODA_begin_instance(&root_, &type), nullptr, nullptr, nullptr);
   ASSERT_EQ(NODA_delete_node(made[1]), 0);
@@ -191,8 +191,8 @@ TEST_F(TreeTest, ListsLargerThanTheCallersArrayAreNotWritten) {
 }
 
 TEST_F(TreeTest, BuilderDuringAnActionRecordsItsGroups) {
-  uint8_t table[2] = {};
-  NODA_InstanceType type{"ApplicationTLV", "tlv", 15, table, 1, nullptr};
+  static uint8_t table[2] = {};
+  static NODA_InstanceType type{"ApplicationTLV", "tlv", 15, table, 1, nullptr};
   std::vector<int32_t> output(NODA_MAX_ACTION_OUTPUT, -7);
   NODA_action_output_begin(&h_, output.data());
   EXPECT_EQ(output[0], 0);
@@ -234,8 +234,8 @@ TEST_F(TreeTest, ActionOutputHoldsAtMost4097Groups) {
 }
 
 TEST_F(TreeTest, FullBitmapSlotCreatesNothing) {
-  uint8_t table[1] = {};
-  NODA_InstanceType type{"NCSIStaticConfiguration", "ncsi", 1, table, 1, nullptr};
+  static uint8_t table[1] = {};
+  static NODA_InstanceType type{"NCSIStaticConfiguration", "ncsi", 1, table, 1, nullptr};
   NODA_Node* first = NODA_finish_instance(NODA_begin_instance(&root_, &type), nullptr, nullptr, nullptr);
   ASSERT_NE(first, nullptr);
   char name[64];
@@ -247,11 +247,13 @@ TEST_F(TreeTest, FullBitmapSlotCreatesNothing) {
 }
 
 TEST_F(TreeTest, InstanceSlotsCountPerParentChain) {
+  // The types and their tables outlive the test body: the fixture frees the
+  // tree, which clears the instances' bits in them, after it returns.
   // PG below two ports: each port has its own PG0..PG7.
-  uint8_t portTable[1] = {};
-  uint8_t pgTable[4] = {};
-  NODA_InstanceType port{"PortDiscoveryAndConfiguration", "port", 4, portTable, 1, nullptr};
-  NODA_InstanceType pg{"PG", "pg", 8, pgTable, 4, nullptr};
+  static uint8_t portTable[1] = {};
+  static uint8_t pgTable[4] = {};
+  static NODA_InstanceType port{"PortDiscoveryAndConfiguration", "port", 4, portTable, 1, nullptr};
+  static NODA_InstanceType pg{"PG", "pg", 8, pgTable, 4, nullptr};
   NODA_Node* p0 = NODA_finish_instance(NODA_begin_instance(&root_, &port), nullptr, nullptr, nullptr);
   NODA_Node* p1 = NODA_finish_instance(NODA_begin_instance(&root_, &port), nullptr, nullptr, nullptr);
   NODA_Node* settings1 = group(p1, "AdministratorPGSetting");

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <list>
 #include <map>
 #include <mutex>
@@ -43,7 +44,8 @@ Fault Fault::fromJson(const nlohmann::json& j) {
   f.body = j.value("body", "");
   f.when = j.value("when", "always");
   f.nth = j.value("nth", 1u);
-  static const char* kKinds[] = {"delay", "drop", "http401", "malformed", "entity", "wrongType", "cimError", "reply"};
+  static const char* kKinds[] = {"delay",    "drop",     "http401", "malformed", "entity",
+                                 "wrongType", "cimError", "reply",   "silent"};
   bool known = false;
   for (const char* k : kKinds) known = known || f.kind == k;
   if (!known) throw std::runtime_error("unknown fault kind " + f.kind);
@@ -263,6 +265,32 @@ int listenOn(const std::string& address, uint16_t port) {
   return fd;
 }
 
+}  // namespace
+
+std::string freeLoopbackAddress(const std::vector<uint16_t>& ports) {
+  // Each process walks the addresses from a start of its own, so hosts of
+  // tests running side by side rarely even try the same one.
+  const unsigned start = static_cast<unsigned>(::getpid()) * 37u;
+  for (unsigned k = 0; k < 253; ++k) {
+    const std::string address = "127.0.0." + std::to_string(2 + (start + k) % 253);
+    std::vector<int> held;
+    bool free = true;
+    for (uint16_t port : ports) {
+      try {
+        held.push_back(listenOn(address, port));
+      } catch (const std::runtime_error&) {
+        free = false;
+        break;
+      }
+    }
+    for (int fd : held) ::close(fd);
+    if (free) return address;
+  }
+  throw std::runtime_error("no loopback address with every port free");
+}
+
+namespace {
+
 uint16_t boundPort(int fd) {
   sockaddr_storage sa{};
   socklen_t len = sizeof sa;
@@ -348,6 +376,7 @@ struct Server::Impl {
     std::optional<Fault> chosen;
     for (ArmedFault& a : faults) {
       const Fault& f = a.fault;
+      if (f.kind == "silent") continue;  // a connection's, not a request's
       if (!f.operation.empty() && !sameName(f.operation, operation)) continue;
       if (!f.className.empty() && !sameName(f.className, className)) continue;
       if (!f.method.empty() && !sameName(f.method, method)) continue;
@@ -358,6 +387,20 @@ struct Server::Impl {
         delays.push_back(f);
       else if (!chosen)
         chosen = f;
+    }
+    return chosen;
+  }
+
+  // The silent fault that fires for a new connection (each counts it).
+  std::optional<Fault> fireSilent() {
+    std::lock_guard<std::mutex> lock(mu);
+    std::optional<Fault> chosen;
+    for (ArmedFault& a : faults) {
+      const Fault& f = a.fault;
+      if (f.kind != "silent") continue;
+      ++a.seen;
+      bool fires = f.when == "always" || (f.when == "once" && a.seen == 1) || (f.when == "nth" && a.seen == f.nth);
+      if (fires && !chosen) chosen = f;
     }
     return chosen;
   }
@@ -581,6 +624,11 @@ void Server::Impl::serve(int fd, SSL_CTX* tls, uint32_t id) {
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);  // a peer that left gives EPIPE, not a signal
+  if (std::optional<Fault> silent = fireSilent()) {
+    // Accepted, then not a byte: no TLS handshake, no reply.
+    pause(silent->ms ? silent->ms : std::numeric_limits<uint32_t>::max());
+    return;
+  }
   SSL* ssl = nullptr;
   if (tls) {
     ssl = SSL_new(tls);

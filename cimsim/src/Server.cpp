@@ -18,6 +18,8 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <condition_variable>
+#include <deque>
 #include <list>
 #include <map>
 #include <mutex>
@@ -332,9 +334,11 @@ struct Server::Impl {
     int fd = -1;
     SSL_CTX* tls = nullptr;
   };
-  struct Worker {
-    std::thread thread;
-    std::atomic<bool> done{false};
+  // An accepted connection waiting for a worker.
+  struct Pending {
+    int fd;
+    SSL_CTX* tls;
+    uint32_t id;
   };
 
   std::string address;
@@ -345,9 +349,15 @@ struct Server::Impl {
   std::string logFile;
   std::map<std::string, std::string> files;
 
-  std::mutex netMu;  // listeners, workers, open connections
+  std::mutex netMu;  // listeners, workers, pending and open connections
   std::vector<Listener> listeners;
-  std::list<Worker> workers;
+  // Connection workers: each serves one connection at a time and then waits
+  // for the next, so a new connection wakes a waiting thread instead of
+  // starting one (a thread started on a loaded machine waits its turn).
+  std::list<std::thread> workers;
+  std::deque<Pending> pending;
+  std::condition_variable workReady;
+  size_t idleWorkers = 0;
   std::set<int> openFds;
   std::thread acceptor;
   int wake = -1;
@@ -440,6 +450,7 @@ struct Server::Impl {
   std::string invoke(const CimRequest& req, nlohmann::json& entry);
   void serve(int fd, SSL_CTX* tls, uint32_t id);
   void acceptLoop();
+  void workLoop();
   void startAcceptor();
 };
 
@@ -752,15 +763,6 @@ void Server::Impl::acceptLoop() {
         fds.push_back({l.fd, POLLIN, 0});
         contexts.push_back(l.tls);
       }
-      // Reap finished connection threads.
-      for (auto it = workers.begin(); it != workers.end();) {
-        if (it->done) {
-          it->thread.join();
-          it = workers.erase(it);
-        } else {
-          ++it;
-        }
-      }
     }
     int n = ::poll(fds.data(), fds.size(), 1000);
     if (stopping) return;
@@ -778,18 +780,27 @@ void Server::Impl::acceptLoop() {
       uint32_t id = ++connections;
       std::lock_guard<std::mutex> lock(netMu);
       openFds.insert(fd);
-      Worker& w = workers.emplace_back();
-      SSL_CTX* ctx = contexts[k];
-      w.thread = std::thread([this, fd, ctx, id, &w] {
-        serve(fd, ctx, id);
-        {
-          std::lock_guard<std::mutex> l(netMu);
-          openFds.erase(fd);
-        }
-        ::close(fd);
-        w.done = true;
-      });
+      pending.push_back({fd, contexts[k], id});
+      if (idleWorkers < pending.size()) workers.emplace_back([this] { workLoop(); });
+      workReady.notify_one();
     }
+  }
+}
+
+void Server::Impl::workLoop() {
+  std::unique_lock<std::mutex> lock(netMu);
+  for (;;) {
+    ++idleWorkers;
+    workReady.wait(lock, [this] { return stopping || !pending.empty(); });
+    --idleWorkers;
+    if (stopping) return;
+    const Pending next = pending.front();
+    pending.pop_front();
+    lock.unlock();
+    serve(next.fd, next.tls, next.id);
+    lock.lock();
+    openFds.erase(next.fd);
+    ::close(next.fd);
   }
 }
 
@@ -852,10 +863,15 @@ void Server::stop() {
   ssize_t r = ::write(impl_->wake, &one, sizeof one);
   (void)r;
   if (impl_->acceptor.joinable()) impl_->acceptor.join();
-  std::list<Impl::Worker> workers;
+  std::list<std::thread> workers;
   {
     std::lock_guard<std::mutex> lock(impl_->netMu);
     for (int fd : impl_->openFds) ::shutdown(fd, SHUT_RDWR);
+    for (const Impl::Pending& p : impl_->pending) {
+      impl_->openFds.erase(p.fd);
+      ::close(p.fd);
+    }
+    impl_->pending.clear();
     for (Impl::Listener& l : impl_->listeners)
       if (l.fd >= 0) {
         ::shutdown(l.fd, SHUT_RDWR);
@@ -863,8 +879,9 @@ void Server::stop() {
         l.fd = -1;
       }
     workers.swap(impl_->workers);
+    impl_->workReady.notify_all();
   }
-  for (Impl::Worker& w : workers) w.thread.join();
+  for (std::thread& w : workers) w.join();
 }
 
 void Server::setRefusing(bool refusing) {

@@ -84,15 +84,16 @@ TEST(CimExports, UnprefixedNamesAnswerAsTheirRmForms) {
                            "GetCimEntries", "GetRemoteCimServerHostName"})
     sym(name);
 
+  // The same eight operations under both names, in TableCalls order.
   static void* plain[8];
-  plain[0] = sym("InitCimLookupTable");
-  plain[1] = sym("ClearCimLookupTable");
-  plain[2] = sym("HandleCimHostEntry");
-  plain[3] = sym("GetCimHostEntry");
-  plain[4] = sym("GetCimCount");
-  plain[5] = sym("GetCimEntries");
-  plain[6] = sym("GetRemoteCimServerHostName");
-  plain[7] = sym("DeleteCimLookupTable");
+  static void* prefixed[8];
+  const char* names[8] = {"InitCimLookupTable", "ClearCimLookupTable", "HandleCimHostEntry", "GetCimHostEntry",
+                          "GetCimCount",        "GetCimEntries",       "GetRemoteCimServerHostName",
+                          "DeleteCimLookupTable"};
+  for (int k = 0; k < 8; ++k) {
+    plain[k] = sym(names[k]);
+    prefixed[k] = sym(("RM_" + std::string(names[k])).c_str());
+  }
   using Get = RM_STATUS (*)(const char*, CIMCredentials*);
   const TableCalls unprefixed = {
       reinterpret_cast<RM_STATUS (*)(void)>(plain[0]),
@@ -104,15 +105,6 @@ TEST(CimExports, UnprefixedNamesAnswerAsTheirRmForms) {
       reinterpret_cast<RM_STATUS (*)(RM_HostAddr, char*)>(plain[6]),
       reinterpret_cast<RM_STATUS (*)(void)>(plain[7]),
   };
-  static void* prefixed[8];
-  prefixed[0] = sym("RM_InitCimLookupTable");
-  prefixed[1] = sym("RM_ClearCimLookupTable");
-  prefixed[2] = sym("RM_HandleCimHostEntry");
-  prefixed[3] = sym("RM_GetCimHostEntry");
-  prefixed[4] = sym("RM_GetCimCount");
-  prefixed[5] = sym("RM_GetCimEntries");
-  prefixed[6] = sym("RM_GetRemoteCimServerHostName");
-  prefixed[7] = sym("RM_DeleteCimLookupTable");
   const TableCalls rm = {
       reinterpret_cast<RM_STATUS (*)(void)>(prefixed[0]),
       reinterpret_cast<RM_STATUS (*)(void)>(prefixed[1]),

@@ -4,10 +4,8 @@
 // and the session's flags-2 enumeration sees what wbemcli changed.
 #include <unistd.h>
 
-#include <cstdio>
-#include <sstream>
-
 #include "CimSessionTest.h"
+#include "cimsim/Wbemcli.h"
 
 using namespace cimtest;
 using cim::CimClientApi;
@@ -17,24 +15,12 @@ using kvtcim::CIMValue;
 
 namespace {
 
-constexpr const char* kWbemcli = "/usr/bin/wbemcli";
 constexpr const char* kFc1 =
     "REDIVU_FCPort.SystemCreationClassName=\"OMC_UnitaryComputerSystem\",SystemName=\"session-host\","
     "CreationClassName=\"REDIVU_FCPort\",DeviceID=\"1000a1b2c3d4e5f6\"";
 
-std::string shellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) out.push_back(line);
-  return out;
-}
+using cimsim::kWbemcli;
+using cimsim::shellQuote;
 
 std::string pathOf(const std::string& line) { return line.substr(0, line.find(' ')); }
 
@@ -60,13 +46,7 @@ class CimWbemcli : public ::testing::Test {
                             std::to_string(host_.httpPort) + "/" + kNs + ":" + object);
     if (extra.size() % 2) cmd += " " + shellQuote(extra.back());
     cmd += " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    const int rc = pclose(p);
-    if (status) *status = rc;
-    return lines(out);
+    return cimsim::textLines(cimsim::commandOutput(cmd, status));
   }
 
   cimsim::TestHost host_;

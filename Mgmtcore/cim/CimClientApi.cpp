@@ -11,7 +11,6 @@
 #include "base/Settings.h"
 #include "base/Trace.h"
 #include "cim/CimInstanceCache.h"
-#include "cim/CimStatus.h"
 #include "cim/CimTrace.h"
 
 namespace cim {

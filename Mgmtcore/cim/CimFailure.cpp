@@ -3,8 +3,8 @@
 #include <typeindex>
 #include <typeinfo>
 
-#include "cim/CimStatus.h"
 #include "cim/CimTrace.h"
+#include "mgmtcore/rm_api.h"  // the status names
 
 namespace cim {
 

@@ -9,16 +9,12 @@
 #include <mutex>
 #include <new>
 
-#include "cim/CimStatus.h"
 #include "plat/export.h"
 #include "remote/address/AddressTable.h"
 
 namespace {
 
 constexpr size_t kKeyBytes = 63;
-using cim::kStatusBufferAllocation;
-using cim::kStatusError;
-using cim::kStatusOk;
 
 // The table of the process. The start and the exits replace the pointer;
 // each operation works on the table it found, so a table being deleted is

@@ -6,7 +6,6 @@
 #include "cim/CimClientApi.h"
 #include "cim/CimFailure.h"
 #include "cim/CimInstanceCache.h"
-#include "cim/CimStatus.h"
 #include "cim/CimTrace.h"
 
 namespace cim {

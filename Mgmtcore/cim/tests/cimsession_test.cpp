@@ -4,7 +4,6 @@
 #include <functional>
 
 #include "CimSessionTest.h"
-#include "cim/CimStatus.h"
 #include "plat/clock.h"
 
 using namespace cimtest;

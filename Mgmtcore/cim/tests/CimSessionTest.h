@@ -23,6 +23,10 @@ namespace cimtest {
 inline constexpr const char* kUser = "ridu";
 inline constexpr const char* kPassword = "Sess10n-Pw!";
 inline constexpr const char* kNs = "root/korvat";
+// Port 1 of the session host (DeviceID 1000a1b2c3d4e5f6).
+inline constexpr const char* kFc1Path =
+    "REDIVU_FCPort.SystemCreationClassName=\"OMC_UnitaryComputerSystem\",SystemName=\"session-host\","
+    "CreationClassName=\"REDIVU_FCPort\",DeviceID=\"1000a1b2c3d4e5f6\"";
 
 inline kvtcim::String str(const std::string& s) { return kvtcim::String(s); }
 inline std::string text(const kvtcim::String& s) { return s.getCString(); }

@@ -11,11 +11,6 @@ using kvtcim::CIMInstance;
 
 namespace {
 
-// Port 1 of the session host.
-constexpr const char* kFc1Path =
-    "REDIVU_FCPort.SystemCreationClassName=\"OMC_UnitaryComputerSystem\",SystemName=\"session-host\","
-    "CreationClassName=\"REDIVU_FCPort\",DeviceID=\"1000a1b2c3d4e5f6\"";
-
 class CimCache : public ::testing::Test {
  protected:
   CimCache()

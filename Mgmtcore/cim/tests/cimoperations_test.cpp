@@ -16,10 +16,6 @@ using kvtcim::CIMValue;
 
 namespace {
 
-constexpr const char* kFc1Path =
-    "REDIVU_FCPort.SystemCreationClassName=\"OMC_UnitaryComputerSystem\",SystemName=\"session-host\","
-    "CreationClassName=\"REDIVU_FCPort\",DeviceID=\"1000a1b2c3d4e5f6\"";
-
 // Records each operation's client time-out while it runs; throws from it
 // where told.
 class Hooks {

@@ -15,10 +15,6 @@ using kvtcim::CIMValue;
 
 namespace {
 
-constexpr const char* kFc1 =
-    "REDIVU_FCPort.SystemCreationClassName=\"OMC_UnitaryComputerSystem\",SystemName=\"session-host\","
-    "CreationClassName=\"REDIVU_FCPort\",DeviceID=\"1000a1b2c3d4e5f6\"";
-
 using cimsim::kWbemcli;
 using cimsim::shellQuote;
 
@@ -72,8 +68,8 @@ TEST_F(CimWbemcli, ListsWhatTheSessionReturns) {
   }
 
   Array<kvtcim::CIMObject> associated;
-  ASSERT_EQ(s.CIMGetAssociators(str(kFc1), associated, "REDIVU_Realizes"), 0u);
-  const std::vector<std::string> ai = run("ai", kFc1, {"-ac", "REDIVU_Realizes"});
+  ASSERT_EQ(s.CIMGetAssociators(str(kFc1Path), associated, "REDIVU_Realizes"), 0u);
+  const std::vector<std::string> ai = run("ai", kFc1Path, {"-ac", "REDIVU_Realizes"});
   ASSERT_EQ(ai.size(), associated.size());
   ASSERT_EQ(ai.size(), 1u);
   EXPECT_EQ("//" + pathOf(ai[0]), text(associated[0].getPath().toString()));
@@ -82,10 +78,10 @@ TEST_F(CimWbemcli, ListsWhatTheSessionReturns) {
 TEST_F(CimWbemcli, ShowsWhatTheSessionChanged) {
   CimClientApi s = session(host_);
   CIMInstance renamed("REDIVU_FCPort");
-  renamed.setPath(str(kFc1));
+  renamed.setPath(str(kFc1Path));
   renamed.addProperty(kvtcim::CIMProperty("ElementName", CIMValue(str("set by the session"))));
   ASSERT_EQ(s.CIMModifyInstance(renamed, 4), 0u);
-  std::vector<std::string> gi = run("gi", kFc1);
+  std::vector<std::string> gi = run("gi", kFc1Path);
   ASSERT_EQ(gi.size(), 1u);
   EXPECT_NE(gi[0].find("ElementName=\"set by the session\""), std::string::npos) << gi[0];
 
@@ -93,8 +89,8 @@ TEST_F(CimWbemcli, ShowsWhatTheSessionChanged) {
   in.append(kvtcim::CIMParamValue("Name", CIMValue(str("Speed"))));
   in.append(kvtcim::CIMParamValue("Value", CIMValue(kvtcim::Uint32(16))));
   CIMValue rc;
-  ASSERT_EQ(s.CIMInvokeMethod(str(kFc1), "ApplySetting", in, out, rc, 20000, 4), 0u);
-  gi = run("gi", kFc1);
+  ASSERT_EQ(s.CIMInvokeMethod(str(kFc1Path), "ApplySetting", in, out, rc, 20000, 4), 0u);
+  gi = run("gi", kFc1Path);
   ASSERT_EQ(gi.size(), 1u);
   EXPECT_NE(gi[0].find("ConfiguredSetting=\"Speed=16\""), std::string::npos) << gi[0];
 
@@ -120,7 +116,7 @@ TEST_F(CimWbemcli, TheSessionSeesWhatWbemcliChanged) {
   ASSERT_EQ(s.GetCimInstanceByProperty("REDIVU_FCPort", "DeviceID", "1000A1B2C3D4E5F6", port, 3), 0u);
   EXPECT_EQ(prop(port, "ElementName"), "Port 1");
   int status = -1;
-  run("mi", kFc1, {"ElementName=\"renamed by wbemcli\""}, &status);
+  run("mi", kFc1Path, {"ElementName=\"renamed by wbemcli\""}, &status);
   ASSERT_EQ(status, 0);
   ASSERT_EQ(s.GetCimInstanceByProperty("REDIVU_FCPort", "DeviceID", "1000A1B2C3D4E5F6", port, 1), 0u);
   EXPECT_EQ(prop(port, "ElementName"), "Port 1") << "served from the cache";
@@ -135,12 +131,12 @@ TEST_F(CimWbemcli, MethodOutParameters) {
   in.append(kvtcim::CIMParamValue("Name", CIMValue(str("Speed"))));
   in.append(kvtcim::CIMParamValue("Value", CIMValue(kvtcim::Uint32(16))));
   CIMValue rc;
-  ASSERT_EQ(s.CIMInvokeMethod(str(kFc1), "ApplySetting", in, out, rc, 20000, 0), 0u);
-  std::string expected = prefix() + kFc1 + " ApplySetting: " + text(rc.toString());
+  ASSERT_EQ(s.CIMInvokeMethod(str(kFc1Path), "ApplySetting", in, out, rc, 20000, 0), 0u);
+  std::string expected = prefix() + kFc1Path + " ApplySetting: " + text(rc.toString());
   for (const kvtcim::CIMParamValue& p : out)
     expected += ", " + text(p.getParameterName()) + " (" + kvtcim::cimTypeToString(p.getValue().getType()) +
                 "): " + text(p.getValue().toString());
-  EXPECT_EQ(run("cm", kFc1, {"ApplySetting.Name=\"Speed\",Value=16"}), std::vector<std::string>{expected});
+  EXPECT_EQ(run("cm", kFc1Path, {"ApplySetting.Name=\"Speed\",Value=16"}), std::vector<std::string>{expected});
 }
 
 }  // namespace

@@ -165,8 +165,10 @@ int32_t ListHbas(CommandArgs& args) {
 
   bool cimMode = run.cimMode;
   if (HasTargetHost()) {
-    ListHostHbas(false, std::string(), options.filters);
-    if (!run.secureMgmt) return 0;
+    // A host that gives no list fails the command: a script must not take
+    // "not found" for an empty host.
+    const int32_t status = ListHostHbas(false, std::string(), options.filters);
+    if (!run.secureMgmt) return status;
     // Under secure management the implied local agent stands for this
     // host: the hosts it manages follow.
     if (TargetIsImpliedLocalAgent() && !options.localOnly && run.targetPort >= 1024) {
@@ -174,7 +176,7 @@ int32_t ListHbas(CommandArgs& args) {
       ListHostFileHbas(options.filters);
       run.cimMode = cimMode;
     }
-    return 0;
+    return status;
   }
   ListLocalPorts(options.filters);
   if (!options.localOnly && run.targetPort >= 1024) {

@@ -95,6 +95,9 @@ class CKvtDiagnostics {
   CKvtDiagnostics() = default;
   // Stops the workers, then deletes the adapter records.
   virtual ~CKvtDiagnostics();
+  // Cancels every queued and running test and waits until every worker has
+  // ended; results stay readable, and a later start brings new workers.
+  void Stop();
   CKvtDiagnostics(const CKvtDiagnostics&) = delete;
   CKvtDiagnostics& operator=(const CKvtDiagnostics&) = delete;
 
@@ -134,5 +137,9 @@ class CKvtDiagnostics {
 
 // The process's manager.
 CKvtDiagnostics& Diagnostics();
+// Stops the process's manager, when it was ever used: the library's last
+// exit and the agent's stop call it before the tables the tests read go,
+// and so does the process's exit (no worker outlives main).
+void StopDiagnostics();
 
 }  // namespace diag

@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 using agent::AppendSoftwareResource;
 using agent::CloseSoftwareResource;
 using agent::CreateSoftwareResourceFile;
-using agent::kStatusFileCreateError;
 
 constexpr uint32_t kFirst = (1u << 16) | 2;   // slot 2
 constexpr uint32_t kSecond = (1u << 16) | 5;  // slot 5

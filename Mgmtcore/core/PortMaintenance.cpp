@@ -28,6 +28,7 @@
 #include "core/MaintServices.h"
 #include "core/PortAttributes.h"
 #include "core/PortServices.h"
+#include "mgmtcore/rm_api.h"
 #include "plat/folderwatch.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
@@ -39,7 +40,6 @@ namespace core {
 namespace {
 
 constexpr uint32_t kTagTransceiver = 27;
-constexpr uint32_t kTagPortDisable = 32;
 constexpr uint32_t kTagConverged = 400;
 constexpr uint32_t kAttrPortState = 0x322;
 constexpr uint32_t kAttrBootCode = 0x214;
@@ -208,7 +208,7 @@ uint32_t IsBootCodeEnabled(const uint8_t* wwn, uint8_t* enabled) {
 }
 
 uint32_t CRM_SetPortEnabled(const uint8_t* wwn, uint8_t enable, uint8_t* outcome) {
-  if (TagOff(wwn, kTagPortDisable)) return 2;
+  if (TagOff(wwn, kFeaturePortDisable)) return 2;
   const bool converged = TagOn(wwn, kTagConverged);
   *outcome = kPortUnchanged;
   uint8_t state = 0;

@@ -57,7 +57,7 @@ int32_t ResolveDriverConfigFile(std::string* name) {
   }
   if (!Readable(candidate)) {
     Out("\nERROR: File Open Error: %s\n", candidate.c_str());
-    return kStatusConfFileOpen;
+    return kStatusDriverParamConfOpen;
   }
   *name = candidate;
   return 0;

@@ -3,10 +3,9 @@
 #include <cstdint>
 #include <string>
 
-namespace portcmd {
+#include "mgmtcore/rm_api.h"
 
-inline constexpr int32_t kStatusFileNotFound = 178;
-inline constexpr int32_t kStatusConfFileOpen = 160;
+namespace portcmd {
 
 // 0 and the full path of 'name' (a Windows or host path); 178 when no path
 // can be formed.

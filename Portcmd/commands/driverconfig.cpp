@@ -30,11 +30,6 @@ namespace portcmd::commands {
 
 namespace {
 
-constexpr int32_t kArgumentError = -1;
-constexpr int32_t kStatusError = 1;
-constexpr int32_t kStatusNameNotKnown = 208;
-constexpr int32_t kStatusFileCannotOpen = 177;
-constexpr int32_t kStatusShortWrite = 179;
 constexpr uint32_t kHeaderBytes = 64;
 constexpr uint32_t kFileLimit = 4096;
 constexpr uint32_t kMaxFileParams = 64;
@@ -49,7 +44,7 @@ constexpr const char* kFileHelp = "\n  FileName: Name of .dpv file\n  Flag: {G N
 
 int32_t Usage(const char* syntax) {
   Out("%s%s\n", syntax, kFileHelp);
-  return kArgumentError;
+  return kExitArgumentError;
 }
 
 std::string Before(const std::string& text, char stop) { return text.substr(0, text.find(stop)); }
@@ -125,7 +120,7 @@ int32_t WriteDpvFile(const std::string& path, const std::string& header, const s
   FILE* f = std::fopen(file.c_str(), "wb");
   if (f == nullptr) {
     Out("\nPORTCMD_SaveConfig: Error: unable to create file %s for writing.\n", path.c_str());
-    return kStatusConfFileOpen;
+    return kStatusDriverParamConfOpen;
   }
   // The line end is stored as CR LF, as readers of these files expect.
   std::string text = header + list;
@@ -137,7 +132,7 @@ int32_t WriteDpvFile(const std::string& path, const std::string& header, const s
         static_cast<int>(written), static_cast<int>(text.size()));
     std::error_code ec;
     std::filesystem::remove(file, ec);
-    return kStatusShortWrite;
+    return kStatusFileWriteError;
   }
   Out("\nPORTCMD_SaveConfig: Success writing driver parameters to file %s.\n", path.c_str());
   return 0;
@@ -166,7 +161,7 @@ int32_t SaveConfig(CommandArgs& args) {
     std::fclose(existing);
     Out("\nPORTCMD_SaveConfig: Error: file %s already exists, use a file name that does not yet exist.\n",
         path.c_str());
-    return kStatusConfFileOpen;
+    return kStatusDriverParamConfOpen;
   }
 
   HbaList hba = ReadHbaList(host, args.port, "\nPORTCMD_SaveConfig: Error: Unable to allocate buffer for HBA Attributes\n");
@@ -197,7 +192,7 @@ int32_t SaveConfig(CommandArgs& args) {
     Out("\nPORTCMD_SaveConfig: Error: too many parameters for .dpv file = %d.\n", static_cast<int>(table.size()));
     return kStatusError;
   }
-  if (read.status == kStatusAllocation) {
+  if (read.status == kStatusBufferAllocation) {
     Out("\nPORTCMD_SaveConfig: Error: Unable to allocate buffer\n");
     return kStatusError;
   }
@@ -291,7 +286,7 @@ int32_t ApplyParameters(RM_HostAddr host, const HBA_WWN& port, FileBytes& file, 
     const char* entry = &file.bytes[start];
     ++at;
     status = static_cast<int32_t>(RMCALL(RM_SetDriverParam)(host, port, entry, scope));
-    if (status != 0 && status != kStatusNameNotKnown) {
+    if (status != 0 && status != kStatusDriverParamBadName) {
       Out("\nportcmd: Error setting driver parameter #%d:  %s.\n", static_cast<int>(j), entry);
       return status;
     }
@@ -310,7 +305,7 @@ int32_t DriverConfig(CommandArgs& args) {
   if (path.size() >= 512) path.resize(511);
   if (const int32_t status = ResolveDriverConfigFile(&path); status != 0) return status;
   FILE* f = std::fopen(plat::hostPath(path).c_str(), "rb");
-  if (f == nullptr) return kStatusFileCannotOpen;
+  if (f == nullptr) return kStatusFileReadError;
   struct Closer {
     FILE* f;
     ~Closer() { std::fclose(f); }

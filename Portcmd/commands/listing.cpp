@@ -21,8 +21,6 @@ namespace portcmd::commands {
 namespace {
 
 constexpr uint32_t kDeadNicRoom = 64;
-constexpr int32_t kStatusMoreData = 7;
-constexpr int32_t kStatusNotOurPort = 190;
 
 constexpr const char* kListHbasUsage =
     "ListHBAs [local] [m=modelname[*]] [pt=type]\n"
@@ -135,7 +133,7 @@ void ListLocalPorts(const PortFilters& filters) {
     entry.BoardNumber = board;
     HBA_info2_V4 record{};
     int32_t status = RMCALL(RM_GetLocalHBAInfoV4)(&entry, &record);
-    if (status == kStatusNotOurPort) continue;
+    if (status == kStatusNotKorvatPort) continue;
     if (status != 0) {
       Out("\nERROR: RM_GetLocalHBAInfo failed. status = %d\n", status);
       PrintRmError(status);

@@ -118,7 +118,7 @@ uint32_t CKvtAdapterDiagnostic::EnqueueTest(std::unique_ptr<CKvtDiagBase>& test,
     at = nextSlot_ % kSlotCount;
     if (at == start) break;
   }
-  if (slots_[at]) return kStatusNoFreeSlot;
+  if (slots_[at]) return kStatusNoFreeTestSlot;
   test->next = nullptr;
   test->id = MakeDiagId(wwn_.data(), at);
   CKvtDiagBase* queued = test.get();
@@ -292,7 +292,7 @@ CKvtAdapterDiagnostic* CKvtDiagnostics::FindAdapter(const uint8_t* wwn) {
 
 uint32_t CKvtDiagnostics::QueueTest(std::unique_ptr<CKvtDiagBase> test, uint32_t* id) {
   CKvtAdapterDiagnostic* adapter = FindAdapter(test->wwn.data());
-  if (adapter == nullptr) return kStatusUnknownAdapter;
+  if (adapter == nullptr) return kStatusNotKorvatPort;
   uint32_t slot = 0;
   if (adapter->EnqueueTest(test, &slot) != 0) return kStatusDiagUnavailable;
   *id = MakeDiagId(adapter->wwn(), slot);
@@ -351,7 +351,7 @@ uint32_t CKvtDiagnostics::CancelTest(const uint8_t* wwn, uint32_t id) {
 
 uint32_t CKvtDiagnostics::GetDiagLevel(const uint8_t* wwn, uint32_t* level) {
   CKvtAdapterDiagnostic* adapter = FindAdapter(wwn);
-  if (adapter == nullptr) return kStatusUnknownAdapter;
+  if (adapter == nullptr) return kStatusNotKorvatPort;
   *level = adapter->level();
   return adapter->enabled() ? 0 : kStatusDiagUnavailable;
 }

@@ -22,6 +22,7 @@
 
 #include "base/Threads.h"
 #include "maint/diag/DiagTests.h"
+#include "mgmtcore/rm_api.h"
 #include "zdl/zdl.h"
 
 namespace diag {
@@ -29,13 +30,6 @@ namespace diag {
 inline constexpr uint32_t kSlotCount = 32;
 inline constexpr int kMaxDiagWorkers = 8;
 inline constexpr uint32_t kDiagnosticsLevel = 4;
-
-// Management statuses of the diagnostics (no text in the status table).
-inline constexpr uint32_t kStatusTestInProgress = 60;
-inline constexpr uint32_t kStatusNoSuchTest = 61;
-inline constexpr uint32_t kStatusNoFreeSlot = 62;
-inline constexpr uint32_t kStatusDiagUnavailable = 63;
-inline constexpr uint32_t kStatusUnknownAdapter = 190;
 
 uint32_t MakeDiagId(const uint8_t* wwn, uint32_t slot);
 bool DiagIdMatchesWwn(uint32_t id, const uint8_t* wwn);

@@ -237,7 +237,7 @@ uint32_t Dump_UserInitiatedEpt(const uint8_t*, const uint8_t* wwnIn, FILE* ownTx
   int32_t board = core::GetBoardNumberFromWwn(wwn);
 
   uint32_t kind = kAdapterFc;
-  const bool korsitCna = PortFeatureSet(wwn, core::kTagKorsitCna);
+  const bool korsitCna = PortFeatureSet(wwn, kFeatureKorsitCna);
   bool oskerlin = false;
   if (korsitCna) {
     kind = kAdapterKorsitCna;
@@ -247,18 +247,18 @@ uint32_t Dump_UserInitiatedEpt(const uint8_t*, const uint8_t* wwnIn, FILE* ownTx
       std::memcpy(wwn, first, 8);
       board = core::GetBoardNumberFromWwn(wwn);
     }
-  } else if (PortFeatureSet(wwn, core::kTagCnaFunction)) {
+  } else if (PortFeatureSet(wwn, kFeatureCnaFunction)) {
     oskerlin = true;
-    const int fcoe = PortFeature(wwn, core::kTagFcoeFunction);
+    const int fcoe = PortFeature(wwn, kFeatureFcoeFunction);
     if (fcoe == 1) kind = kAdapterCnaFcoe;
-    else if (fcoe == 0) kind = PortFeature(wwn, core::kTagNicFunction) >= 0 ? kAdapterCnaOther : kAdapterCnaMac;
+    else if (fcoe == 0) kind = PortFeature(wwn, kFeatureNicFunction) >= 0 ? kAdapterCnaOther : kAdapterCnaMac;
     else kind = kAdapterFc;
   }
   uint32_t family = 0;
   bool korsitFc = false;
   if (!oskerlin) {
     family = board >= 0 ? static_cast<uint32_t>(core::GetBoardFamily(board)) : 0;
-    korsitFc = PortFeatureSet(wwn, core::kTagKorsitFc);
+    korsitFc = PortFeatureSet(wwn, kFeatureKorsitFc);
     if (korsitFc) kind = kAdapterKorsitFc;
   }
   const bool korsit = korsitCna || korsitFc;
@@ -503,7 +503,7 @@ uint32_t Dump_TemperatureDumpEpt(uint32_t board, uint32_t eventType, uint32_t te
 uint32_t _IntGenerateDump(const uint8_t* hostAddress, const uint8_t* wwn) {
   if (wwn == nullptr) return kDumpBadParameter;
   if (core::IsWwnInTargetMode(wwn)) return kDumpTargetMode;
-  if (PortFeature(wwn, core::kTagDiagDump) == 0) return kDumpNotAllowed;
+  if (PortFeature(wwn, kFeatureDiagDump) == 0) return kDumpNotAllowed;
   return Dump_UserInitiatedEpt(hostAddress, wwn, nullptr);
 }
 

@@ -311,8 +311,8 @@ uint32_t Dump_DeleteDumpFilesWin(std::string_view base, uint32_t kind) {
 
 uint32_t Dump_DeleteDumpFiles(const uint8_t* wwn) {
   if (wwn == nullptr) return kDumpBadParameter;
-  const bool oskerlin = PortFeatureSet(wwn, core::kTagCnaFunction);
-  const bool korsitCna = PortFeatureSet(wwn, core::kTagKorsitCna);
+  const bool oskerlin = PortFeatureSet(wwn, kFeatureCnaFunction);
+  const bool korsitCna = PortFeatureSet(wwn, kFeatureKorsitCna);
   const int32_t board = core::GetBoardNumberFromWwn(wwn);
   auto deleteKinds = [](const std::string& base, std::initializer_list<uint32_t> kinds) {
     if (base.empty()) return;  // a step without a base deletes nothing

@@ -283,3 +283,24 @@ TEST_P(SimStore, AStateWriteReplacesTheFileWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, SimStore, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Watched" : "ByStamps"; });
+
+// The board states hold what the adapters keep, secrets among them (an
+// iSCSI initiator's CHAP secret): every file of the state folder is its
+// owner's only, also one that an older writer left readable to others.
+TEST(SimStoreModes, StateFilesAreOwnerOnly) {
+  simhw::prepareRoot(simhw::defaultLab());
+  const std::filesystem::path folder = plat::rootPath("simhw") / "state";
+  simhw::updateBoardState(1, [](nlohmann::json& s) { s["mark"] = "first"; });
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    std::filesystem::permissions(entry.path(), std::filesystem::perms(0644));
+  simhw::updateBoardState(1, [](nlohmann::json& s) { s["mark"] = "second"; });
+  simhw::updateBoardState(0, [](nlohmann::json& s) { s["mark"] = "new"; });
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const auto mode = std::filesystem::status(entry.path()).permissions();
+    if (entry.path().extension() == ".lock") continue;  // holds no data
+    ++files;
+    EXPECT_EQ(mode & std::filesystem::perms(077), std::filesystem::perms::none) << entry.path();
+  }
+  EXPECT_GE(files, 2u);
+}

@@ -15,6 +15,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -32,6 +33,7 @@
 #include "plat/filewrite.h"
 #include "plat/paths.h"
 #include "plat/regularfile.h"
+#include "plat/text.h"
 
 namespace portcmd::commands {
 
@@ -284,9 +286,30 @@ int32_t VerifyDriverMatch(RM_HostAddr host, const HBA_WWN& port, uint32_t type, 
   return DpvDriverFits(type, fileDriver, adapterDriver) ? 0 : kStatusError;
 }
 
+// Whether the port's table (per adapter or host-wide) holds the entry's
+// "name=value" already (the value in decimal or "0x" hexadecimal, as the
+// library reads it).
+bool HoldsValue(RM_HostAddr host, const HBA_WWN& port, bool global, const char* entry) {
+  const char* eq = std::strchr(entry, '=');
+  if (eq == nullptr) return false;
+  const std::string name(entry, eq);
+  const char* digits = eq + 1;
+  const bool hex = digits[0] == '0' && digits[1] == 'x';
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(hex ? digits + 2 : digits, &end, hex ? 16 : 10);
+  if (end == digits || (*end != '\0' && *end != '\n') || value > UINT32_MAX) return false;
+  std::vector<RM_DriverParamEntry> table;
+  if (ReadDriverParamTable(host, port, global, kMaxFileParams, table).status != 0) return false;
+  for (const RM_DriverParamEntry& e : table)
+    if (plat::iequals(std::string(e.Name, strnlen(e.Name, sizeof e.Name)), name)) return e.CurrentValue == value;
+  return false;
+}
+
 // Sets the parameters of the file's list in order: the status of the last
-// set (a name the driver does not have is passed over), that of the first
-// failure, or 1 for a list that ends before its count.
+// set (a name the driver does not have is passed over, and so is a value
+// the port holds already, which a driver may refuse to take again: the
+// authentication switch turned off twice), that of the first failure, or 1
+// for a list that ends before its count.
 int32_t ApplyParameters(RM_HostAddr host, const HBA_WWN& port, FileBytes& file, uint32_t count, uint32_t scope) {
   int32_t status = 0;
   size_t at = kHeaderBytes;
@@ -309,6 +332,8 @@ int32_t ApplyParameters(RM_HostAddr host, const HBA_WWN& port, FileBytes& file, 
     const char* entry = &file.bytes[start];
     ++at;
     status = static_cast<int32_t>(RMCALL(RM_SetDriverParam)(host, port, entry, scope));
+    if (status != 0 && status != kStatusNameNotKnown && HoldsValue(host, port, (scope & kScopeGlobal) != 0, entry))
+      status = 0;
     if (status != 0 && status != kStatusNameNotKnown) {
       Out("\nportcmd: Error setting driver parameter #%d:  %s.\n", static_cast<int>(j), entry);
       return status;

@@ -161,6 +161,30 @@ TEST_F(DriverConfigFiles, SavedValuesComeBackAndAFileIsNeverOverwritten) {
   EXPECT_TRUE(simhw::fabric::authEnabled(kFc0Port0));
 }
 
+// A file saved from a port applies back on it as it was saved, on every
+// kind of port of the lab, for the port's own table and the host-wide one
+// (the authentication switch among the values, off as the lab has it).
+TEST_F(DriverConfigFiles, ASavedFileAppliesBackOnEveryPortKind) {
+  for (const uint32_t board : {kFc0Port0, kFc1Port0, kCna0Fcoe0}) {
+    for (const char* flag : {"n", "g"}) {
+      const std::string port = PortWwn(board);
+      const std::string name = "round-" + std::to_string(board) + flag + ".dpv";
+      SCOPED_TRACE(name);
+      RunResult r = run({"saveconfig", port, name, flag});
+      ASSERT_EQ(r.code, 0) << r.out;
+      const std::string saved = FileBytes(RepositoryFile(name));
+      r = run({"driverconfig", port, name, flag});
+      EXPECT_EQ(r.code, 0) << r.out;
+      EXPECT_EQ(r.out, "\nDriver Config for " + port + " from file " + name + " (" + flag +
+                           ")\n\n\nportcmd: Success setting driver configuration parameters to values in .dpv file.\n");
+      // Saved again, the values are the same.
+      const std::string again = "again-" + name;
+      ASSERT_EQ(run({"saveconfig", port, again, flag}).code, 0);
+      EXPECT_EQ(FileBytes(RepositoryFile(again)), saved);
+    }
+  }
+}
+
 // Every line end a writer of these files leaves applies the same values;
 // a name the driver does not have is passed over.
 TEST_F(DriverConfigFiles, LineEndsAndUnknownNames) {

@@ -66,7 +66,7 @@ bool FindDumpFiles(const std::string& folder, std::string_view base, uint32_t ki
   if (!plat::findFiles(folder + "\\*" + DumpFileExtension(kind), all)) return false;
   found.clear();
   for (auto& f : all)
-    if (!f.directory && IsDumpFileOf(f.name, base, kind)) found.push_back(std::move(f));
+    if (f.regular && IsDumpFileOf(f.name, base, kind)) found.push_back(std::move(f));
   return true;
 }
 
@@ -431,7 +431,7 @@ uint32_t _IntGetDumpFileNames(const uint8_t*, uint8_t* list, uint32_t slots, uin
   if (!plat::findFiles(std::string(folder) + "\\*.*", found)) return kDumpFileNotFound;
   uint32_t count = 0;
   for (const auto& f : found) {
-    if (f.directory) continue;
+    if (!f.regular) continue;  // a link is no dump file, wherever it leads
     if (firstIndex > 0) {
       --firstIndex;
     } else if (*stored < slots) {

@@ -129,6 +129,30 @@ TEST_F(RemoteDumps, FileCopiedIntoThisHostsDumpFolder) {
   EXPECT_FALSE(fs::exists(DumpFile("missing.dmp")));
 }
 
+// A link in the agent's dump folder is no dump file of it, whatever its
+// name (one like a real dump's too): never listed, never served, and the
+// file it leads to (an owner-only file of that host) is not read.
+TEST_F(RemoteDumps, LinksInTheAgentsDumpFolderAreNeitherListedNorServed) {
+  const std::vector<std::string> links = {"shadow.txt", "HOSTA_10000000C9000001_20260101-000000000.txt"};
+  OnAgentHost([&] {
+    const fs::path secret = plat::rootPath("secret-of-host-a");
+    std::ofstream(secret) << "root:secret";
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    simhw::dumps::writeDumpFile("HOSTA_real.txt", {'o', 'k'});
+    for (const std::string& name : links) fs::create_symlink(secret, DumpFile(name));
+  });
+  RunResult r = run({target(), "getdumpfilenames"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(ListedNames(r.out), std::set<std::string>{"HOSTA_real.txt"});
+  EXPECT_EQ(r.out.substr(r.out.size() - 24), "\n\nNo of Dump Files:   1\n");
+  for (const std::string& name : links) {
+    SCOPED_TRACE(name);
+    r = run({target(), "getdumpfile", name});
+    EXPECT_EQ(r.code, 178) << r.out;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(DumpFile(name))));
+  }
+}
+
 // Two programs fetching two files at the same time each get their own.
 TEST_F(RemoteDumps, TwoFetchesAtOnceGetTheirOwnBytes) {
   const std::vector<char> first = Pattern(30000, 1), second = Pattern(25000, 2);

@@ -25,6 +25,8 @@ inline constexpr uint32_t kDriverTypeLinux8x = 5;
 std::string DpvDriverName(uint32_t type, const std::string& adapterDriver);
 // The driver version a .dpv file keeps (at most 15 characters).
 std::string DpvVersionText(uint32_t type, const std::string& version);
+// Whether 'name' is a driver name a .dpv file records or is accepted with.
+bool IsDpvDriverName(const std::string& name);
 // True when a file recording 'fileDriver' may be applied to a port of 'type'.
 bool DpvDriverFits(uint32_t type, const std::string& fileDriver, const std::string& adapterDriver);
 

@@ -216,8 +216,9 @@ uint32_t Dump_GenerateEfdDump(const uint8_t* wwn, uint32_t mode, uint32_t unused
       s != 0)
     return s;
   FILE* txt = nullptr;
-  if (const uint32_t s = Dump_OpenTxtFile((base + ".txt").c_str(), &txt); s != 0) return s;
-  return Dump_UserInitiatedEpt(nullptr, wwn, txt);
+  const std::string part = base + ".txt" + kPartialSuffix;
+  if (const uint32_t s = Dump_OpenTxtFile(part.c_str(), &txt); s != 0) return s;
+  return Dump_UserInitiatedEpt(nullptr, wwn, txt, part);
 }
 
 uint32_t _IntGenerateEfdDump(const uint8_t* wwn, uint32_t mode, uint32_t unused) {

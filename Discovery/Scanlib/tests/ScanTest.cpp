@@ -155,9 +155,20 @@ scan::RmCalls ScriptedCalls() {
   c.GetDriverType = [](RM_HostAddr, HBA_WWN wwn, uint32_t* type) -> RM_STATUS {
     FakeHost& h = FakeHost::Get();
     h.Count("GetDriverType");
-    std::lock_guard<std::mutex> g(h.mu);
-    FakePort* p = Find(h, wwn);
-    *type = p != nullptr ? p->driverType : 0;
+    uint32_t delay = 0;
+    {
+      std::lock_guard<std::mutex> g(h.mu);
+      FakePort* p = Find(h, wwn);
+      *type = p != nullptr ? p->driverType : 0;
+      delay = p != nullptr ? p->driverTypeDelayMs : 0;
+    }
+    if (delay != 0) {
+      // A wait the test's clock lists, as an adapter taking its time.
+      std::mutex m;
+      std::condition_variable never;
+      std::unique_lock<std::mutex> lock(m);
+      plat::waitFor(never, lock, delay, [] { return false; });
+    }
     return 0;
   };
   c.GetBindingSupport = [](RM_HostAddr, HBA_WWN, uint32_t, uint32_t* flags) -> RM_STATUS {
@@ -327,6 +338,11 @@ bool FakeHost::WaitBlocked(int seconds) {
   return gateCv_.wait_for(g, std::chrono::seconds(seconds), [&] { return blocked_; });
 }
 
+bool FakeHost::Blocked() {
+  std::lock_guard<std::mutex> g(mu);
+  return blocked_;
+}
+
 void FakeHost::Release() {
   std::lock_guard<std::mutex> g(mu);
   released_ = true;
@@ -394,6 +410,43 @@ bool DrivenClock::RunUntil(const std::function<bool()>& done, uint64_t horizonMs
   return done();
 }
 
+void EngineTest::SetUp() {
+  InstallProduct();
+  SetLogMode(0xFFFFFFFF);
+  FakeHost& h = FakeHost::Get();
+  h.AddBoard(0, kBoard0).targets = {Target(0x3000000000000001)};
+  h.AddBoard(1, kBoard1).targets = {Target(0x3000000000000002)};
+}
+
+void EngineTest::TearDown() {
+  FakeHost::Get().Release();
+  HBADisc_Terminate();
+  HBADisc_RegisterCallBack(nullptr, 0, nullptr);
+}
+
+void EngineTest::Start(uint32_t inBand, uint32_t filter, uint32_t localOnly) {
+  HBADisc_RegisterCallBack(&Reasons::Callback, filter, &reasons_);
+  HBADisc_StartupEx(inBand, 0xFFFFFFFF, localOnly);
+}
+
+bool EngineTest::WaitReasons(size_t n) {
+  return clock_.RunUntil([&] { return reasons_.Count() >= n; });
+}
+
+bool EngineTest::WaitCycles(size_t n) {
+  return clock_.RunUntil([&] { return CyclesDone() >= n; });
+}
+
+size_t EngineTest::CyclesDone() {
+  size_t n = 0;
+  for (const std::string& line : LogLines()) n += line.rfind("** DISCOVERY CYCLE DONE", 0) == 0 ? 1 : 0;
+  return n;
+}
+
+bool EngineTest::WaitBlocked() {
+  return clock_.RunUntil([] { return FakeHost::Get().Blocked(); });
+}
+
 void InstallProduct() {
   plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue,
                        plat::kDefaultInstallFolder);
@@ -430,6 +483,17 @@ size_t ThreadCount() {
   size_t n = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
   return n;
+}
+
+}  // namespace scantest
+
+namespace scantest {
+
+bool ThreadCountReturnsTo(size_t count) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (ThreadCount() != count && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return ThreadCount() == count;
 }
 
 }  // namespace scantest

@@ -58,6 +58,7 @@ struct FakePort {
   std::vector<RM_NodeInfoEntry> targets;
   std::deque<uint32_t> targetStatuses;
   uint32_t driverType = 0;
+  uint32_t driverTypeDelayMs = 0;  // a wait on the platform clock
   std::vector<HBA_WWN> vfs;
   std::deque<uint32_t> vfStatuses;
   std::vector<HBA_WWN> vports;  // virtual WWPNs (WWNN: the WWPN with 0x20 in byte 0)
@@ -84,6 +85,7 @@ class FakeHost {
   // The next call named 'name' blocks until Release.
   void Arm(const std::string& name);
   bool WaitBlocked(int seconds = 20);
+  bool Blocked();
   void Release();
 
   std::mutex mu;
@@ -142,6 +144,31 @@ class DrivenClock {
   plat::ScopedClock scope_{clock_};
 };
 
+// An engine over the scripted library on a manual clock, with two local
+// Fibre Channel boards (kBoard0, kBoard1), one target each; the log takes
+// every class. Each test ends by terminating the engine.
+class EngineTest : public ::testing::Test {
+ public:
+  static constexpr uint64_t kBoard0 = 0x10000000c9000100;
+  static constexpr uint64_t kBoard1 = 0x10000000c9000200;
+
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  void Start(uint32_t inBand, uint32_t filter = HBADISC_FILTER_ALL, uint32_t localOnly = 0);
+  // Drives the clock until the callback was called 'n' times.
+  bool WaitReasons(size_t n);
+  // Drives the clock until 'n' cycles have ended.
+  bool WaitCycles(size_t n);
+  size_t CyclesDone();
+  // Drives the clock until the armed call blocks.
+  bool WaitBlocked();
+
+  DrivenClock clock_;
+  ScriptedLibrary library_;
+  Reasons reasons_;
+};
+
 // The install folder of the test's root (the log goes there).
 void InstallProduct();
 // Lines of hbadisco.log (the text after each line's time).
@@ -153,5 +180,8 @@ std::string WithWwn(uint64_t wwn, const std::string& text);
 void SetLogMode(uint32_t mode);
 // The number of threads of this process.
 size_t ThreadCount();
+// True once the process has 'count' threads again (a joined thread's
+// system thread may take a moment to go), within 5 s of real time.
+bool ThreadCountReturnsTo(size_t count);
 
 }  // namespace scantest

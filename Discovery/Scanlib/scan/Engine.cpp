@@ -333,8 +333,8 @@ void CHbaDiscover::RunDirected(const HBA_WWN& wwn, uint32_t items) {
   auto stopping = [&] { return self->IsStopping() || !self->IsWorkRequested(); };
   DiscoLog(kCallbackClass, &wwn, "Directed Discovery - getting discovery lock");
   std::lock_guard<core::CKvtThreadLock> disco(m_DiscoLock);
-  while (!stopping() && (m_State.load() & kInCycle))
-    CycleWait(500, [&] { return stopping() || (m_State.load() & kInCycle) == 0; });
+  auto cycleRuns = [&] { return (m_State.load() & kInCycle) != 0 || m_CycleRunning.load(); };
+  while (!stopping() && cycleRuns()) CycleWait(500, [&] { return stopping() || !cycleRuns(); });
   CHostroster* main = MainList();
   if (main == nullptr || stopping()) {
     self->SetIdle();

@@ -124,6 +124,9 @@ class CHbaDiscover : public core::CKvtThread {
 
   CPortInfo m_PortPass;
   std::atomic<uint16_t> m_OobAgentPort{0};
+  // From a cycle's start to the end of its callback: a directed refresh
+  // waits for the whole cycle, its callback included.
+  std::atomic<bool> m_CycleRunning{false};
   // The thread in the callback now (0: none).
   std::atomic<uint32_t> m_CallbackThread{0};
   // Serialises start and termination.

@@ -55,6 +55,7 @@ void CHbaDiscover::RunCycle(bool first) {
   {
     std::lock_guard<core::CKvtThreadLock> g(m_DiscoLock);
     if (m_State.fetch_or(kInCycle) & kInCycle) return;
+    m_CycleRunning.store(true);
   }
   auto killed = [&] { return (m_State.load() & kKillRequested) != 0 || IsStopping(); };
   CHostroster* main = MainList();
@@ -199,6 +200,8 @@ void CHbaDiscover::RunCycle(bool first) {
     }
   }
   m_FirstCycle.store(0);
+  m_CycleRunning.store(false);
+  WakeCycleWaiters();
   if (wasKilled) {
     DiscoLog(kCycleClass, nullptr, "** DISCOVERY CYCLE DONE **\n\n");
   } else {

@@ -68,6 +68,11 @@ enum : uint16_t {
 // Driver types whose targets all count as ready.
 bool DriverMakesReady(uint32_t type) { return (type >= 3 && type <= 8) || type == 13; }
 
+// A mapping of a ready target: the ready bit (as CIM hosts give every
+// target), or the library's mark of an FCP target the port sees.
+constexpr uint32_t kNodeReady = 0x2;
+bool NodeReady(uint32_t nodeState) { return (nodeState & (kNodeReady | RM_NODE_STATE_SCSI_TARGET)) != 0; }
+
 core::CKvtThreadLock& NewLock() { return *new core::CKvtThreadLock; }
 core::CKvtThreadLock& LocalTargetQueryLock() {
   static core::CKvtThreadLock& lock = NewLock();
@@ -449,9 +454,9 @@ int32_t AddTargetInfo(CHbaEntry& entry, core::CKvtTpThread* worker, int32_t refr
   }
   for (uint32_t i = 0; i < records; ++i) {
     RM_NodeInfoEntry node = list->Entry[i];
-    const bool ready = (node.NodeState & 0x2) != 0 || allReady;
+    const bool ready = NodeReady(node.NodeState) || allReady;
     if (ready) {
-      node.NodeState |= 0x2;
+      node.NodeState |= kNodeReady;
       entry.AddFcTarget(node);
     }
     const uint8_t* p = node.FcpId.PortWWN.wwn;

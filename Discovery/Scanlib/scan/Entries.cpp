@@ -129,9 +129,10 @@ bool TargetOrder::operator()(const CTargetEntry& a, const CTargetEntry& b) const
 
 bool CTargetList::Equals(const CTargetList& other) const {
   if (set_.size() != other.set_.size()) return false;
-  for (const CTargetEntry& t : set_) {
-    auto it = other.set_.find(t);
-    if (it == other.set_.end() || !t.Equals(*it)) return false;
+  // Both sets hold one target a key in one order: equal sets pair up in turn.
+  const TargetOrder less;
+  for (auto a = set_.begin(), b = other.set_.begin(); a != set_.end(); ++a, ++b) {
+    if (less(*a, *b) || less(*b, *a) || !a->Equals(*b)) return false;
   }
   return true;
 }
@@ -178,6 +179,14 @@ bool CVPortEntry::AddTarget(const RM_NodeInfoEntry& node) {
 uint32_t CVPortEntry::GetTargets(RM_NodeInfoEntry* out, uint32_t* count) const {
   std::lock_guard<core::CKvtThreadLock> g(VPortTargetLock());
   return targets_.CopyOut(out, count);
+}
+
+std::vector<RM_NodeInfoEntry> CVPortEntry::TargetData() const {
+  std::lock_guard<core::CKvtThreadLock> g(VPortTargetLock());
+  std::vector<RM_NodeInfoEntry> out;
+  out.reserve(targets_.Count());
+  for (const CTargetEntry& t : targets_.Items()) out.push_back(t.data);
+  return out;
 }
 
 uint32_t CVPortEntry::TargetCount() const {
@@ -274,6 +283,14 @@ uint32_t CHbaEntry::GetTargets(RM_NodeInfoEntry* out, uint32_t* count) const {
 std::vector<CTargetEntry> CHbaEntry::CopyTargets() const {
   std::lock_guard<core::CKvtThreadLock> g(PortTargetLock());
   return std::vector<CTargetEntry>(m_Targets.Items().begin(), m_Targets.Items().end());
+}
+
+std::vector<RM_NodeInfoEntry> CHbaEntry::TargetData() const {
+  std::lock_guard<core::CKvtThreadLock> g(PortTargetLock());
+  std::vector<RM_NodeInfoEntry> out;
+  out.reserve(m_Targets.Count());
+  for (const CTargetEntry& t : m_Targets.Items()) out.push_back(t.data);
+  return out;
 }
 
 void CHbaEntry::ClearTargets() {
@@ -404,10 +421,9 @@ int CHbaEntry::UpdateFrom(const CHbaEntry& newer) {
     std::lock_guard<core::CKvtThreadLock> g(VPortLock());
     std::lock_guard<core::CKvtThreadLock> t(VPortTargetLock());
     bool equal = m_VPorts.size() == newer.m_VPorts.size();
-    for (auto it = newer.m_VPorts.begin(); equal && it != newer.m_VPorts.end(); ++it) {
-      auto mine = m_VPorts.find(it->first);
-      equal = mine != m_VPorts.end() && mine->second.EqualsLocked(it->second);
-    }
+    auto b = newer.m_VPorts.begin();
+    for (auto a = m_VPorts.cbegin(); equal && a != m_VPorts.cend(); ++a, ++b)
+      equal = a->first == b->first && a->second.EqualsLocked(b->second);
     if (!equal) {
       m_VPorts.clear();
       for (const auto& [key, vport] : newer.m_VPorts) m_VPorts.emplace(key, vport);

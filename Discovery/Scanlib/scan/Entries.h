@@ -119,6 +119,7 @@ class CVPortEntry {
   bool AddTarget(const RM_NodeInfoEntry& node);
   uint32_t GetTargets(RM_NodeInfoEntry* out, uint32_t* count) const;
   uint32_t TargetCount() const;
+  std::vector<RM_NodeInfoEntry> TargetData() const;
   // Equal records and equal target lists (the caller holds the locks).
   bool EqualsLocked(const CVPortEntry& other) const;
 
@@ -169,6 +170,8 @@ class CHbaEntry {
   void AddIscsiTarget(const void* record);
   uint32_t GetTargets(RM_NodeInfoEntry* out, uint32_t* count) const;
   std::vector<CTargetEntry> CopyTargets() const;
+  // The targets' data areas in list order.
+  std::vector<RM_NodeInfoEntry> TargetData() const;
   void ClearTargets();
   uint32_t TargetCount() const;
 

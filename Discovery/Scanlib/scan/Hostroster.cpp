@@ -62,9 +62,11 @@ int CHostroster::MergeLists(CHostroster& newer, int inBand, int prune) {
   // A mark left by an earlier merge of the same list must not hide a port
   // that this list has lost since.
   for (auto& [key, entry] : newer.entries_) entry.m_MergeMark = kMarkNone;
+  // Both lists are in key order: one pass over the two finds the pairs.
+  auto found = newer.entries_.begin();
   for (auto& [key, entry] : entries_) {
-    auto found = newer.entries_.find(key);
-    if (found != newer.entries_.end()) {
+    while (found != newer.entries_.end() && found->first < key) ++found;
+    if (found != newer.entries_.end() && found->first == key) {
       entry.m_MergeMark = kMarkNone;
       if (entry.UpdateFrom(found->second)) changed = 1;
       found->second.m_MergeMark = kMarkMerged;

@@ -1,10 +1,12 @@
 #include "scan/Snapshot.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "plat/handles.h"
 #include "scan/Engine.h"
@@ -17,13 +19,30 @@ namespace {
 
 constexpr uint8_t kLoopback[4] = {127, 0, 0, 1};
 
+// One port of the snapshot: its record (every version is a prefix of the
+// third) and flat copies of its lists.
+struct SnapVPort {
+  HBA_WWN wwpn;
+  HBA_WWN wwnn;
+  std::vector<RM_NodeInfoEntry> targets;
+};
+struct SnapPort {
+  uint64_t key = 0;
+  hba_discovery_info_V3 record;
+  std::vector<RM_NodeInfoEntry> targets;
+  std::vector<SnapVPort> vports;  // in WWPN order
+  std::vector<HBA_WWN> vfs;       // in address order
+};
+using Snapshot = std::vector<SnapPort>;  // in port WWN order
+
 struct SnapshotState {
   core::CKvtThreadLock lock;
-  std::unique_ptr<CHostroster> hba;
+  std::unique_ptr<Snapshot> hba;
   // The walk: open from a first call that returned a count to the next
   // call that returns 0, on one thread, which holds one level of the lock.
   bool walkOpen = false;
   uint32_t walker = 0;
+  size_t position = 0;  // the port the walk returned last
   std::unique_ptr<CSystemList> systems;
 };
 
@@ -33,10 +52,31 @@ SnapshotState& Snap() {
   return *state;
 }
 
-// A deep copy of the main list (null without one); with secure management
-// on, this host's Fibre Channel and FCoE ports are listed as managed
-// through the local agent.
-std::unique_ptr<CHostroster> BuildSnapshot() {
+void FillV3(const CHbaEntry& entry, uint32_t targets, uint32_t vports, uint32_t vfs, hba_discovery_info_V3& r) {
+  std::memset(&r, 0, sizeof r);
+  r.localPort = entry.localPort;
+  std::memcpy(&r.HbaInfo, &entry.m_AdapterInfo, sizeof r.HbaInfo);
+  r.FoundOnPortCount = 0;
+  r.NumTargetMappings = targets;
+  r.TargetBindType = entry.TargetBindType;
+  r.ProxyAddress = entry.ProxyAddress;
+  r.ProxyOnly = entry.ProxyOnly;
+  r.LinkStatus = entry.LinkStatus;
+  std::memcpy(r.SerialNumber, entry.m_AdapterInfo.SerialNumber, sizeof r.SerialNumber);
+  r.PortNumber = PortNumberOf(entry);
+  r.NumVPorts = vports;
+  r.SpecialFeatures = entry.SpecialFeatures;
+  if (entry.ProxyIpInfoValid) {
+    r.ProxyIpInfoValid = 1;
+    r.ProxyIpInfoB = entry.ProxyIpInfoB;
+  }
+  r.NumVFuncs = vfs;
+}
+
+// A copy of the main list (null without one); with secure management on,
+// this host's Fibre Channel and FCoE ports are listed as managed through
+// the local agent.
+std::unique_ptr<Snapshot> BuildSnapshot() {
   CHostroster* main = Engine().MainList();
   if (main == nullptr) return nullptr;
   uint32_t secure = 0;
@@ -45,27 +85,36 @@ std::unique_ptr<CHostroster> BuildSnapshot() {
   std::memcpy(agent.address, kLoopback, sizeof kLoopback);
   agent.port = Engine().AgentPort();
   agent.flags = 0;
-  auto snapshot = std::make_unique<CHostroster>();
+  auto snapshot = std::make_unique<Snapshot>();
   ListLock g(*main);
+  snapshot->reserve(main->GetCount());
   main->ForEach([&](const CHbaEntry& entry) {
-    if (secure == 0 || entry.localPort != 1 || (entry.SpecialFeatures & (kFlagIscsi | kFlagNic)) != 0) {
-      snapshot->AddEntry(entry);
-      return;
+    SnapPort& p = snapshot->emplace_back();
+    p.key = entry.Key();
+    p.targets = entry.TargetData();
+    entry.ForEachVPort([&](const CVPortEntry& v) { p.vports.push_back(SnapVPort{v.Wwpn(), v.Wwnn(), v.TargetData()}); });
+    p.vfs = entry.CopyVfs();
+    FillV3(entry, static_cast<uint32_t>(p.targets.size()), static_cast<uint32_t>(p.vports.size()),
+           static_cast<uint32_t>(p.vfs.size()), p.record);
+    if (secure != 0 && entry.localPort == 1 && (entry.SpecialFeatures & (kFlagIscsi | kFlagNic)) == 0) {
+      p.record.ProxyIpInfoValid = 1;
+      p.record.ProxyIpInfoB = agent;
+      p.record.ProxyOnly = 1;
     }
-    CHbaEntry copy(entry);
-    copy.ProxyIpInfoValid = 1;
-    copy.ProxyIpInfoB = agent;
-    copy.ProxyOnly = 1;
-    snapshot->AddEntry(copy);
   });
-  snapshot->SetChanged(0);
   return snapshot;
 }
 
-// The port of a per-port query: the entry the walk is on when it has that
-// WWN, else (no walk positioned) the snapshot's entry with it. The caller
-// holds the snapshot lock; 'hasSnapshot' tells whether one could be built.
-CHbaEntry* QueryPort(const HBA_WWN& wwn, bool* hasSnapshot) {
+const SnapPort* FindPort(const Snapshot& snapshot, const HBA_WWN& wwn) {
+  const uint64_t key = WwnKey(wwn);
+  auto it = std::lower_bound(snapshot.begin(), snapshot.end(), key, [](const SnapPort& p, uint64_t k) { return p.key < k; });
+  return it != snapshot.end() && it->key == key ? &*it : nullptr;
+}
+
+// The port of a per-port query: the port the walk is on when it has that
+// WWN, else (no walk open) the snapshot's port with it. The caller holds
+// the snapshot lock; 'hasSnapshot' tells whether one could be built.
+const SnapPort* QueryPort(const HBA_WWN& wwn, bool* hasSnapshot) {
   SnapshotState& s = Snap();
   if (!s.hba) {
     s.hba = BuildSnapshot();
@@ -74,10 +123,10 @@ CHbaEntry* QueryPort(const HBA_WWN& wwn, bool* hasSnapshot) {
   *hasSnapshot = s.hba != nullptr;
   if (!s.hba) return nullptr;
   if (s.walkOpen) {
-    CHbaEntry* current = s.hba->Current();
-    return current != nullptr && SameWwn(current->Wwn(), wwn) ? current : nullptr;
+    const SnapPort& current = (*s.hba)[s.position];
+    return current.key == WwnKey(wwn) ? &current : nullptr;
   }
-  return s.hba->FindEntry(wwn);
+  return FindPort(*s.hba, wwn);
 }
 
 uint16_t SubAdapterNumber(const char* text) {
@@ -87,34 +136,21 @@ uint16_t SubAdapterNumber(const char* text) {
   return static_cast<uint16_t>(std::strtoul(text, nullptr, letters ? 16 : 10));
 }
 
-void FillV3(const CHbaEntry& entry, hba_discovery_info_V3& r) {
-  std::memset(&r, 0, sizeof r);
-  r.localPort = entry.localPort;
-  std::memcpy(&r.HbaInfo, &entry.m_AdapterInfo, sizeof r.HbaInfo);
-  r.FoundOnPortCount = 0;
-  r.NumTargetMappings = entry.TargetCount();
-  r.TargetBindType = entry.TargetBindType;
-  r.ProxyAddress = entry.ProxyAddress;
-  r.ProxyOnly = entry.ProxyOnly;
-  r.LinkStatus = entry.LinkStatus;
-  std::memcpy(r.SerialNumber, entry.m_AdapterInfo.SerialNumber, sizeof r.SerialNumber);
-  r.PortNumber = PortNumberOf(entry);
-  r.NumVPorts = entry.VPortCount();
-  r.SpecialFeatures = entry.SpecialFeatures;
-  if (entry.ProxyIpInfoValid) {
-    r.ProxyIpInfoValid = 1;
-    r.ProxyIpInfoB = entry.ProxyIpInfoB;
-  }
-  r.NumVFuncs = entry.VfCount();
-}
-
 template <class Record>
-void WriteVersion(const CHbaEntry& entry, Record* record) {
-  hba_discovery_info_V3 full;
-  FillV3(entry, full);
+void WriteVersion(const hba_discovery_info_V3& full, Record* record) {
   std::memcpy(record, &full, sizeof(Record));
 }
 
+// Copies the first min(*count, n) targets; the result is the number that
+// did not fit.
+uint32_t CopyTargets(const std::vector<RM_NodeInfoEntry>& from, RM_NodeInfoEntry* out, uint32_t* count) {
+  const uint32_t room = out == nullptr ? 0 : *count;
+  const auto n = static_cast<uint32_t>(from.size());
+  const uint32_t copied = std::min(room, n);
+  if (copied > 0) std::memcpy(out, from.data(), size_t{copied} * sizeof(RM_NodeInfoEntry));
+  *count = copied;
+  return n - copied;
+}
 
 }  // namespace
 
@@ -140,9 +176,19 @@ discovery_port_number PortNumberOf(const CHbaEntry& entry) {
   return n;
 }
 
-void WriteRecord(const CHbaEntry& entry, hba_discovery_info* record) { WriteVersion(entry, record); }
-void WriteRecord(const CHbaEntry& entry, hba_discovery_info_V2* record) { WriteVersion(entry, record); }
-void WriteRecord(const CHbaEntry& entry, hba_discovery_info_V3* record) { WriteVersion(entry, record); }
+void WriteRecord(const CHbaEntry& entry, hba_discovery_info_V3* record) {
+  FillV3(entry, entry.TargetCount(), entry.VPortCount(), entry.VfCount(), *record);
+}
+void WriteRecord(const CHbaEntry& entry, hba_discovery_info_V2* record) {
+  hba_discovery_info_V3 full;
+  WriteRecord(entry, &full);
+  WriteVersion(full, record);
+}
+void WriteRecord(const CHbaEntry& entry, hba_discovery_info* record) {
+  hba_discovery_info_V3 full;
+  WriteRecord(entry, &full);
+  WriteVersion(full, record);
+}
 
 template <class Record>
 uint32_t GetFirstHba(Record* record) {
@@ -155,13 +201,12 @@ uint32_t GetFirstHba(Record* record) {
   s.walker = 0;
   s.hba = BuildSnapshot();
   uint32_t count = 0;
-  if (s.hba) {
-    if (CHbaEntry* first = s.hba->GetFirst()) {
-      if (record != nullptr) WriteRecord(*first, record);
-      count = s.hba->GetCount();
-    } else {
-      s.hba.reset();
-    }
+  if (s.hba && !s.hba->empty()) {
+    if (record != nullptr) WriteVersion(s.hba->front().record, record);
+    count = static_cast<uint32_t>(s.hba->size());
+    s.position = 0;
+  } else {
+    s.hba.reset();
   }
   if (count == 0) {
     s.lock.Unlock();
@@ -177,8 +222,9 @@ uint32_t GetNextHba(Record* record) {
   SnapshotState& s = Snap();
   std::lock_guard<core::CKvtThreadLock> g(s.lock);
   if (!s.hba || !s.walkOpen || s.walker != plat::currentThreadId()) return 0;
-  if (CHbaEntry* next = s.hba->GetNext()) {
-    if (record != nullptr) WriteRecord(*next, record);
+  if (s.position + 1 < s.hba->size()) {
+    ++s.position;
+    if (record != nullptr) WriteVersion((*s.hba)[s.position].record, record);
     return 1;
   }
   s.hba.reset();
@@ -217,13 +263,13 @@ uint32_t GetTargetMappings(const HBA_WWN& wwn, RM_NodeInfoEntry* targets, uint32
   SnapshotState& s = Snap();
   std::lock_guard<core::CKvtThreadLock> g(s.lock);
   bool hasSnapshot = false;
-  const CHbaEntry* port = QueryPort(wwn, &hasSnapshot);
+  const SnapPort* port = QueryPort(wwn, &hasSnapshot);
   if (!hasSnapshot) {
     *count = 0;
     return 0;
   }
   if (port == nullptr) return 0;
-  return port->GetTargets(targets, count);
+  return CopyTargets(port->targets, targets, count);
 }
 
 uint32_t GetVPorts(const HBA_WWN& wwn, discovery_vport_info* vports, uint32_t* count) {
@@ -231,22 +277,19 @@ uint32_t GetVPorts(const HBA_WWN& wwn, discovery_vport_info* vports, uint32_t* c
   SnapshotState& s = Snap();
   std::lock_guard<core::CKvtThreadLock> g(s.lock);
   bool hasSnapshot = false;
-  const CHbaEntry* port = QueryPort(wwn, &hasSnapshot);
+  const SnapPort* port = QueryPort(wwn, &hasSnapshot);
   if (!hasSnapshot) {
     *count = 0;
     return 0;
   }
   if (port == nullptr) return 0;
   const uint32_t room = vports == nullptr ? 0 : *count;
-  uint32_t written = 0, total = 0;
-  port->ForEachVPort([&](const CVPortEntry& vport) {
-    ++total;
-    if (written >= room) return;
-    discovery_vport_info& out = vports[written++];
-    out.vpWWPN = vport.Wwpn();
-    out.vpWWNN = vport.Wwnn();
-    out.NumTargetMappings = vport.TargetCount();
-  });
+  const auto total = static_cast<uint32_t>(port->vports.size());
+  const uint32_t written = std::min(room, total);
+  for (uint32_t i = 0; i < written; ++i) {
+    const SnapVPort& v = port->vports[i];
+    vports[i] = discovery_vport_info{v.wwpn, v.wwnn, static_cast<uint32_t>(v.targets.size())};
+  }
   *count = written;
   return total - written;
 }
@@ -256,7 +299,7 @@ uint32_t GetVPortTargets(const HBA_WWN& wwn, const HBA_WWN& vportWwn, RM_NodeInf
   SnapshotState& s = Snap();
   std::lock_guard<core::CKvtThreadLock> g(s.lock);
   bool hasSnapshot = false;
-  const CHbaEntry* port = QueryPort(wwn, &hasSnapshot);
+  const SnapPort* port = QueryPort(wwn, &hasSnapshot);
   if (!hasSnapshot) {
     *count = 0;
     return 0;
@@ -264,14 +307,14 @@ uint32_t GetVPortTargets(const HBA_WWN& wwn, const HBA_WWN& vportWwn, RM_NodeInf
   if (port == nullptr) return 0;
   const uint32_t room = *count;
   *count = 0;
-  uint32_t notFitted = 0;
-  port->ForEachVPort([&](const CVPortEntry& vport) {
-    if (!SameWwn(vport.Wwpn(), vportWwn)) return;
+  for (const SnapVPort& v : port->vports) {
+    if (!SameWwn(v.wwpn, vportWwn)) continue;
     uint32_t n = room;
-    notFitted = vport.GetTargets(targets, &n);
+    const uint32_t notFitted = CopyTargets(v.targets, targets, &n);
     *count = n;
-  });
-  return notFitted;
+    return notFitted;
+  }
+  return 0;
 }
 
 uint32_t GetVirtualFunctionAddrs(const HBA_WWN& wwn, discovery_vf_addrs* list) {
@@ -280,17 +323,16 @@ uint32_t GetVirtualFunctionAddrs(const HBA_WWN& wwn, discovery_vf_addrs* list) {
   SnapshotState& s = Snap();
   std::lock_guard<core::CKvtThreadLock> g(s.lock);
   bool hasSnapshot = false;
-  const CHbaEntry* port = QueryPort(wwn, &hasSnapshot);
+  const SnapPort* port = QueryPort(wwn, &hasSnapshot);
   if (port == nullptr) return kNoPort;
-  const std::vector<HBA_WWN> vfs = port->CopyVfs();
-  const auto n = static_cast<uint32_t>(vfs.size());
+  const auto n = static_cast<uint32_t>(port->vfs.size());
   if (list->Count < n) {
     list->Count = n;
     return 1;
   }
   // From byte 4 on, 8 bytes each: written byte-wise, they are not aligned.
   auto* bytes = reinterpret_cast<uint8_t*>(list);
-  for (uint32_t i = 0; i < n; ++i) std::memcpy(bytes + 4 + size_t{i} * 8, vfs[i].wwn, 8);
+  for (uint32_t i = 0; i < n; ++i) std::memcpy(bytes + 4 + size_t{i} * 8, port->vfs[i].wwn, 8);
   list->Count = n;
   return 0;
 }

@@ -357,7 +357,7 @@ void CHbaDiscover::RunDirected(const HBA_WWN& wwn, uint32_t items) {
       const HBA_info2_V4 before = copy->m_AdapterInfo;
       const uint32_t link = copy->LinkStatus, features = copy->SpecialFeatures;
       const int32_t status = GetRemotePortAttr(*copy, self);
-      if (status != 0 && static_cast<uint32_t>(status) != 231) {
+      if (status != 0 && static_cast<uint32_t>(status) != kStatusOverheat) {
         // A port that did not answer keeps the information it had.
         copy->m_AdapterInfo = before;
         copy->LinkStatus = link;

@@ -12,7 +12,6 @@
 #include "scan/DiscoLog.h"
 #include "scan/PortGather.h"
 #include "scan/RmCalls.h"
-#include "scan/Status.h"
 
 namespace scan {
 

@@ -13,7 +13,6 @@
 #include "plat/text.h"
 #include "scan/DiscoLog.h"
 #include "scan/RmCalls.h"
-#include "scan/Status.h"
 
 namespace scan {
 
@@ -28,7 +27,6 @@ constexpr uint32_t kIscsiFirstRoom = 128;
 constexpr uint32_t kVfFirstRoom = 64;
 constexpr uint32_t kVPortRecordListBytes = 24;  // one entry of the virtual port list
 constexpr uint32_t kVPortTargetBytes = 304;     // one FCP mapping of a virtual port
-constexpr uint32_t kVPortNoMemory = 35;
 constexpr int kAttempts = 5;
 constexpr uint32_t kRetryMs = 100;
 constexpr uint32_t kDriverTypeRetryMs = 500;
@@ -211,7 +209,7 @@ int32_t GetRemotePortAttr(CHbaEntry& entry, core::CKvtTpThread* worker) {
     status = Rm().GetHBAAttributes(entry.ProxyAddress, wwn, list, &size);
     hbaAttributes = true;
   }
-  const bool overTemperature = status == kStatusAdapterStopped;
+  const bool overTemperature = status == kStatusOverheat;
   if (status != kStatusOk && !overTemperature) return static_cast<int32_t>(status);
   if (!HasWork(worker)) return static_cast<int32_t>(kStatusError);
 
@@ -359,7 +357,7 @@ int32_t GetRemotePortAttr(CHbaEntry& entry, core::CKvtTpThread* worker) {
   if (a.U32(kVirtualMachine, &value) && value != 0) flags |= 0x100;
   info.Flags = flags;
   entry.SpecialFeatures = flags;
-  if (overTemperature) return static_cast<int32_t>(kStatusAdapterStopped);
+  if (overTemperature) return static_cast<int32_t>(kStatusOverheat);
   return result;
 }
 
@@ -376,7 +374,7 @@ uint32_t ReadLinkState(CHbaEntry& entry, core::CKvtTpThread* worker) {
     status = Rm().GetPortAttributes(handle, entry.Wwn(), reinterpret_cast<RM_AttributeList*>(buffer.data()), &size);
     if (!Retried(status, {kStatusRemoteNotResponding, kStatusAdapterBusy, kStatusError})) break;
   }
-  if (status == kStatusAdapterStopped) return kLinkOverTemperature;
+  if (status == kStatusOverheat) return kLinkOverTemperature;
   if (status != kStatusOk) return 0;
   return LinkWord(AttrList(buffer), (entry.SpecialFeatures & kFlagConverged) != 0);
 }
@@ -532,7 +530,7 @@ uint32_t ReadGrowing(std::vector<uint8_t>& buffer, uint32_t room, size_t header,
       buffer.assign(header + size_t{room} * entryBytes, 0);
     } catch (const std::bad_alloc&) {
       *noMemory = true;
-      return kVPortNoMemory;
+      return kStatusAllocationFailed;
     }
     plat::StoreU32(buffer.data(), 0, room);
     status = read(buffer.data());
@@ -648,7 +646,7 @@ uint32_t PortDiscoveryProc(core::CKvtTpThread* worker, void* parameter) {
           if (s != kStatusAdapterBusy && s != kStatusLinkUnavailable && status < 500) break;
         }
         if (!HasWork(worker)) break;
-        if (status != 0 && static_cast<uint32_t>(status) != kStatusAdapterStopped) {
+        if (status != 0 && static_cast<uint32_t>(status) != kStatusOverheat) {
           DiscoLog(logclass::kErrors, &wwn, "RM_GetHBAAttributes() error %d, ", status & 0xFF);
           if (slow != nullptr) {
             ListLock g(*slow);

@@ -11,7 +11,6 @@
 #include "plat/handles.h"
 #include "scan/Engine.h"
 #include "scan/RmCalls.h"
-#include "scan/Status.h"
 
 namespace scan {
 

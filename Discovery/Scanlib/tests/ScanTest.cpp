@@ -35,7 +35,7 @@ uint32_t PutList(void* list, size_t header, size_t bytes, size_t n, const std::f
   auto* b = static_cast<uint8_t*>(list);
   const uint32_t room = plat::LoadU32(b, 0);
   plat::StoreU32(b, 0, static_cast<uint32_t>(n));
-  if (room < n) return 7;
+  if (room < n) return kStatusMoreData;
   for (size_t i = 0; i < n; ++i) put(b + header + i * bytes, i);
   return 0;
 }
@@ -45,13 +45,13 @@ uint32_t AttributeList(const HBA_WWN& wwn, RM_AttributeList* list, uint32_t* siz
   h.Count(name);
   std::lock_guard<std::mutex> g(h.mu);
   FakePort* p = Find(h, wwn);
-  if (p == nullptr) return 190;
+  if (p == nullptr) return kStatusNotKorvatPort;
   const uint32_t status = Pop(p->attributeStatuses, p->attributeStatus);
-  if (status != 0 && status != 231) return status;
-  if (p->attributes.empty()) return 2;
+  if (status != kStatusOk && status != kStatusOverheat) return status;
+  if (p->attributes.empty()) return kStatusNotSupported;
   if (*size < p->attributes.size()) {
     *size = static_cast<uint32_t>(p->attributes.size());
-    return 191;
+    return kStatusInsufficientBuffer;
   }
   std::memcpy(list, p->attributes.data(), p->attributes.size());
   *size = static_cast<uint32_t>(p->attributes.size());
@@ -69,7 +69,7 @@ scan::RmCalls ScriptedCalls() {
     const auto n = static_cast<uint32_t>(h.boards.size());
     if (*count < n) {
       *count = n;
-      return 7;
+      return kStatusMoreData;
     }
     for (uint32_t i = 0; i < n; ++i) boards[i] = h.boards[i];
     *count = n;
@@ -80,7 +80,7 @@ scan::RmCalls ScriptedCalls() {
     h.Count("GetLocalHBAInfoV4");
     std::lock_guard<std::mutex> g(h.mu);
     auto board = h.boardWwns.find(entry->BoardNumber);
-    if (board == h.boardWwns.end()) return 192;
+    if (board == h.boardWwns.end()) return kStatusNoLocalHba;
     FakePort& p = h.ports[board->second];
     if (const uint32_t s = Pop(p.infoStatuses)) return s;
     *info = p.info;
@@ -92,7 +92,7 @@ scan::RmCalls ScriptedCalls() {
     h.Count("iSCSI_GetInitiatorProperties");
     std::lock_guard<std::mutex> g(h.mu);
     FakePort* p = Find(h, wwn);
-    if (p == nullptr) return 190;
+    if (p == nullptr) return kStatusNotKorvatPort;
     if (p->namesStatus != 0) return p->namesStatus;
     auto* b = static_cast<char*>(properties);
     std::strncpy(b, p->initiator.c_str(), 255);
@@ -105,7 +105,7 @@ scan::RmCalls ScriptedCalls() {
     h.Count("iSCSI_GetTargets");
     std::lock_guard<std::mutex> g(h.mu);
     FakePort* p = Find(h, wwn);
-    if (p == nullptr) return 190;
+    if (p == nullptr) return kStatusNotKorvatPort;
     return PutList(list, 8, scan::kIscsiTargetBytes, p->iscsiTargets.size(),
                    [&](uint8_t* at, size_t i) { std::memcpy(at, p->iscsiTargets[i].data(), scan::kIscsiTargetBytes); });
   };
@@ -114,7 +114,7 @@ scan::RmCalls ScriptedCalls() {
     h.Count("GetVirtualFunctionList");
     std::lock_guard<std::mutex> g(h.mu);
     FakePort* p = Find(h, wwn);
-    if (p == nullptr) return 190;
+    if (p == nullptr) return kStatusNotKorvatPort;
     if (const uint32_t s = Pop(p->vfStatuses)) return s;
     return PutList(list, 4, 8, p->vfs.size(), [&](uint8_t* at, size_t i) { std::memcpy(at, p->vfs[i].wwn, 8); });
   };
@@ -143,7 +143,7 @@ scan::RmCalls ScriptedCalls() {
   c.GetPortAttributes = [](RM_HostAddr, HBA_WWN wwn, RM_AttributeList* list, uint32_t* size) {
     return AttributeList(wwn, list, size, "GetPortAttributes");
   };
-  c.GetServerAttributes = [](RM_HostAddr, HBA_WWN, RM_AttributeList*, uint32_t*) -> RM_STATUS { return 2; };
+  c.GetServerAttributes = [](RM_HostAddr, HBA_WWN, RM_AttributeList*, uint32_t*) -> RM_STATUS { return kStatusNotSupported; };
   c.GetAdapterType = [](uint32_t model, char* name) -> RM_STATUS {
     std::snprintf(name, 80, "KVMODEL-%X", model);
     return 0;
@@ -180,7 +180,7 @@ scan::RmCalls ScriptedCalls() {
     h.Count("VPList");
     std::lock_guard<std::mutex> g(h.mu);
     FakePort* p = Find(h, wwn);
-    if (p == nullptr) return 190;
+    if (p == nullptr) return kStatusNotKorvatPort;
     return PutList(list, 4, 24, p->vports.size(), [&](uint8_t* at, size_t i) {
       HBA_WWN node = p->vports[i];
       node.wwn[0] = 0x20;

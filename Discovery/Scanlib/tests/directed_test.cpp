@@ -1,6 +1,8 @@
 // The directed refresh of one port.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "ScanTest.h"
 #include "scan/Engine.h"
 
@@ -65,6 +67,7 @@ struct ReasonCase {
   uint32_t filter;
   bool newTarget;
   std::vector<uint32_t> reasons;
+  friend void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DirectedReason : public Directed, public ::testing::WithParamInterface<ReasonCase> {};
@@ -116,7 +119,7 @@ TEST_F(Directed, ItemsChooseWhatIsReadAgain) {
 
 TEST_F(Directed, APortThatDoesNotAnswerKeepsItsInformation) {
   FirstCycle(0, HBADISC_FILTER_ALL);
-  FakeHost::Get().Port(kBoard0).attributeStatus = 303;
+  FakeHost::Get().Port(kBoard0).attributeStatus = kStatusRemoteNotResponding;
   ASSERT_EQ(HBADisc_DirectedDiscoveryUpdate(Wwn(kBoard0), HBADISC_ITEM_ADAPTER), 1u);
   ASSERT_TRUE(RefreshDone());
   EXPECT_EQ(MainHostName(), "HOSTA");

@@ -2,6 +2,8 @@
 // the scripted library and a manual clock.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <thread>
 
 #include "ScanTest.h"
@@ -135,6 +137,7 @@ struct FilterCase {
   const char* name;
   uint32_t filter;
   std::vector<uint32_t> reasons;  // after the first cycle: one without a change, one with
+  friend void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Filter : public Engine, public ::testing::WithParamInterface<FilterCase> {};

@@ -1,6 +1,8 @@
 // Gathering one port: its attributes, link state and targets.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "ScanTest.h"
@@ -36,6 +38,7 @@ struct AttributeCase {
   int32_t result;
   uint32_t nFlags;
   uint32_t link;
+  friend void PrintTo(const AttributeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PortAttributes : public Gather, public ::testing::WithParamInterface<AttributeCase> {};
@@ -73,14 +76,14 @@ INSTANTIATE_TEST_SUITE_P(
                       AttrBuilder().Text(0x201, "HOSTB").Text(0x202, "Korvat").U32(0x20F, 0xE200).Bytes(), 0,
                       scan::kNoSerialNumber, 0xE200, 0},
         AttributeCase{"AboveTheOperatingTemperatureKeepsTheAttributes", RM_HOSTADDR_KIND_TCP,
-                      scantest::FcAttributes("HOSTB").Bytes(), 231, 231, 0xE200, scan::kLinkOverTemperature}),
+                      scantest::FcAttributes("HOSTB").Bytes(), kStatusOverheat, kStatusOverheat, 0xE200, scan::kLinkOverTemperature}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Gather, AnAdapterAboveItsTemperatureStillFillsItsInformation) {
   Port().attributes = scantest::FcAttributes("HOSTB").Bytes();
-  Port().attributeStatus = 231;
+  Port().attributeStatus = kStatusOverheat;
   scan::CHbaEntry entry = Remote(RM_HOSTADDR_KIND_TCP);
-  ASSERT_EQ(scan::GetRemotePortAttr(entry, nullptr), 231);
+  ASSERT_EQ(scan::GetRemotePortAttr(entry, nullptr), static_cast<int32_t>(kStatusOverheat));
   EXPECT_STREQ(entry.m_AdapterInfo.cName, "HOSTB");
   EXPECT_STREQ(entry.m_AdapterInfo.cModel_ID, "KVF-16202");
   EXPECT_EQ(scan::WwnKey(entry.m_AdapterInfo.NodeWWN), 0x2000001f2b000001u);
@@ -88,7 +91,7 @@ TEST_F(Gather, AnAdapterAboveItsTemperatureStillFillsItsInformation) {
 
 TEST_F(Gather, ACimHostWithoutDiscoveryAttributesIsReadFromItsHbaAttributes) {
   Port().attributes = scantest::FcAttributes("CIMHOST").Bytes();
-  Port().attributeStatuses = {2};
+  Port().attributeStatuses = {kStatusNotSupported};
   scan::CHbaEntry entry = Remote(RM_HOSTADDR_KIND_CIM);
   EXPECT_EQ(scan::GetRemotePortAttr(entry, nullptr), 0);
   EXPECT_EQ(FakeHost::Get().Calls("GetHBAAttributes"), 1u);
@@ -100,6 +103,7 @@ struct ReadyCase {
   uint32_t driverType;
   uint32_t nodeState;
   int32_t targets;
+  friend void PrintTo(const ReadyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ReadyTargets : public Gather, public ::testing::WithParamInterface<ReadyCase> {};
@@ -125,7 +129,7 @@ TEST_F(Gather, ABusyTargetReadKeepsTheTargetsTheEntryHad) {
   entry.AddFcTarget(scantest::Target(0x3000000000000001));
   entry.AddFcTarget(scantest::Target(0x3000000000000002));
   Port().targets = {scantest::Target(0x3000000000000009)};
-  Port().targetStatuses = {64, 64, 64, 64, 64};
+  Port().targetStatuses = std::deque<uint32_t>(5, kStatusAdapterBusy);
   EXPECT_EQ(scan::AddTargetInfo(entry, nullptr, 1, 1), 2);
   EXPECT_EQ(entry.TargetCount(), 2u);
   EXPECT_EQ(FakeHost::Get().Calls("GetAllNodeInfo"), 5u);

@@ -2,6 +2,8 @@
 // entry from a newer one and the merge of two lists.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <string>
 
@@ -66,6 +68,7 @@ struct PruneCase {
   bool stays;
   int changed;
   int32_t proxyOnlyAfter;
+  friend void PrintTo(const PruneCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Prune : public ::testing::TestWithParam<PruneCase> {};

@@ -49,7 +49,7 @@ class LocalPorts : public ::testing::Test {
 };
 
 TEST_F(LocalPorts, ABoardBusyThreeTimesIsSkipped) {
-  FakeHost::Get().AddBoard(0, kFc).infoStatuses = {64, 64, 64};
+  FakeHost::Get().AddBoard(0, kFc).infoStatuses = std::deque<uint32_t>(3, kStatusAdapterBusy);
   FakeHost::Get().AddBoard(1, kFc2);
   CHostroster cycle;
   EXPECT_EQ(pass_.BuildDiscoPortsList(&main_, &cycle, nullptr, 0, 0), scan::kPassUnchanged);
@@ -61,7 +61,7 @@ TEST_F(LocalPorts, ABoardBusyThreeTimesIsSkipped) {
 }
 
 TEST_F(LocalPorts, ABoardBusyTwiceIsRead) {
-  FakeHost::Get().AddBoard(0, kFc).infoStatuses = {64, 64};
+  FakeHost::Get().AddBoard(0, kFc).infoStatuses = std::deque<uint32_t>(2, kStatusAdapterBusy);
   CHostroster cycle;
   pass_.BuildDiscoPortsList(&main_, &cycle, nullptr, 0, 0);
   EXPECT_EQ(pass_.BoardCount(), 1u);
@@ -91,7 +91,7 @@ TEST_F(LocalPorts, AChangedNumberOfVirtualFunctionsTurnsTheCycleFull) {
   FakeHost::Get().Port(kNic).vfs.push_back(scantest::Wwn(6));
   EXPECT_EQ(LitePass(), scan::kPassVfCountChanged);
   EXPECT_TRUE(Logged(scantest::WithWwn(kNic, "Port VFCount changed. Doing full rediscovery")));
-  FakeHost::Get().Port(kNic).vfStatuses = {1};
+  FakeHost::Get().Port(kNic).vfStatuses = {kStatusError};
   EXPECT_EQ(LitePass(), scan::kPassUnchanged);  // a list that cannot be read is no change
 }
 
@@ -132,7 +132,7 @@ TEST_F(LocalPorts, AnISCSITargetThatDisconnectedChangesThePictureNotTheCycle) {
 }
 
 TEST_F(LocalPorts, AnISCSIFunctionWhoseNamesCannotBeReadIsLeftOut) {
-  FakeHost::Get().AddBoard(0, kIscsi, scan::kFlagConverged | scan::kFlagIscsi).namesStatus = 1;
+  FakeHost::Get().AddBoard(0, kIscsi, scan::kFlagConverged | scan::kFlagIscsi).namesStatus = kStatusError;
   CHostroster cycle;
   pass_.BuildDiscoPortsList(&main_, &cycle, nullptr, 0, 0);
   EXPECT_EQ(pass_.BoardCount(), 0u);

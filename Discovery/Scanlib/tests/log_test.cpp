@@ -1,6 +1,8 @@
 // The discovery log: the mask, the header, the line form.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <string>
 
@@ -56,6 +58,7 @@ struct LineCase {
   bool withWwn;
   std::string text;
   std::string line;
+  friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LogLine : public ::testing::TestWithParam<LineCase> {};

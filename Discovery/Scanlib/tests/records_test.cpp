@@ -1,6 +1,8 @@
 // The records of the picture and the walk over its snapshot.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <array>
 #include <atomic>
 #include <map>
@@ -161,6 +163,7 @@ struct PortNumberCase {
   const char* portNumber;
   const char* subAdapter;
   std::array<uint16_t, 4> numbers;  // all zero: the port number text
+  friend void PrintTo(const PortNumberCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PortNumber : public ::testing::TestWithParam<PortNumberCase> {};

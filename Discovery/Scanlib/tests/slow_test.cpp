@@ -1,6 +1,8 @@
 // The slow engine: its interval, when it runs, its cycle, reset and stop.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <thread>
 
@@ -27,6 +29,7 @@ struct IntervalCase {
   const char* name;
   std::optional<uint32_t> stored;
   uint32_t seconds;
+  friend void PrintTo(const IntervalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SlowInterval : public ::testing::TestWithParam<IntervalCase> {};
@@ -102,14 +105,14 @@ TEST_F(Slow, APortThatFailedInBandJoinsThePictureOnceItAnswers) {
   ASSERT_TRUE(WaitCycles(1));
   const size_t first = reasons_.Count();
   // An in-band port thread meets the port while it does not answer.
-  FakeHost::Get().AddPort(kRemote).attributeStatus = 303;
+  FakeHost::Get().AddPort(kRemote).attributeStatus = kStatusRemoteNotResponding;
   scan::CHostroster ports, record;
   {
     scan::ListLock g(ports);
     ports.AddEntry(RemotePort());
     ports.ResetWalk();
   }
-  FakeHost::Get().Port(kRemote).attributeStatus = 303;
+  FakeHost::Get().Port(kRemote).attributeStatus = kStatusRemoteNotResponding;
   scan::PortWork work;
   work.ports.store(&ports);
   work.record.store(&record);
@@ -122,7 +125,7 @@ TEST_F(Slow, APortThatFailedInBandJoinsThePictureOnceItAnswers) {
   EXPECT_EQ(SlowCount(), 1u);
   EXPECT_TRUE(Logged(scantest::WithWwn(kRemote, "put on slow discovery list")));
 
-  FakeHost::Get().Port(kRemote).attributeStatus = 0;
+  FakeHost::Get().Port(kRemote).attributeStatus = kStatusOk;
   ASSERT_TRUE(SlowCyclesDone(1));
   EXPECT_TRUE(InMain(kRemote));
   EXPECT_EQ(SlowCount(), 0u);

@@ -1,5 +1,6 @@
 #include "scan/Engine.h"
 
+#include <cstdlib>
 #include <optional>
 
 #include "base/Settings.h"
@@ -51,6 +52,16 @@ bool CHbaDiscover::OnCallbackThread() const {
   return thread != 0 && thread == plat::currentThreadId();
 }
 
+std::shared_ptr<OobEngine> CHbaDiscover::Oob() const {
+  std::lock_guard<std::mutex> g(m_EnginesMu);
+  return m_pOOBDiscover;
+}
+
+std::shared_ptr<CSlowHbaDiscover> CHbaDiscover::Slow() const {
+  std::lock_guard<std::mutex> g(m_EnginesMu);
+  return m_pSlowDiscover;
+}
+
 uint16_t CHbaDiscover::AgentPort() const {
   const uint16_t port = m_OobAgentPort.load();
   return port != 0 ? port : core::kDefaultAgentPort;
@@ -68,6 +79,10 @@ void CHbaDiscover::StartupEx(uint32_t inBandSeconds, uint32_t outOfBandSeconds, 
   if (m_State.load() & kStarted) return;
   m_LocalOnly = localOnly != 0 ? 1 : 0;
   Rm().InitLib();
+  // A process that ends without terminating the engine still has its
+  // threads joined before the management library's state goes away.
+  static const bool atExit = std::atexit([] { Engine().Terminate(); }) == 0;
+  (void)atExit;
   m_pMainList.store(new CHostroster);
   m_PortThreads = std::make_unique<core::CKvtThreadPool>();
   m_pSystemList = std::make_unique<CSystemList>();
@@ -77,13 +92,22 @@ void CHbaDiscover::StartupEx(uint32_t inBandSeconds, uint32_t outOfBandSeconds, 
   m_InBandInterval.store(seconds * 1000);
   m_FirstCycle.store(1);
   m_LiteCycle = 0;
-  if (!m_pSlowDiscover) m_pSlowDiscover = std::make_unique<CSlowHbaDiscover>();
-  if (!m_LocalOnly) m_pSlowDiscover->Start(this);
+  std::shared_ptr<CSlowHbaDiscover> slow = Slow();
+  if (!slow) {
+    slow = std::make_shared<CSlowHbaDiscover>();
+    std::lock_guard<std::mutex> g(m_EnginesMu);
+    m_pSlowDiscover = slow;
+  }
+  if (!m_LocalOnly) slow->Start(this);
   if (!m_LocalOnly && outOfBandSeconds != kNoOob) {
-    m_pOOBDiscover = MakeOobEngine(*this);
-    if (m_pOOBDiscover) {
-      m_OobAgentPort.store(m_pOOBDiscover->AgentPort());
-      m_pOOBDiscover->Start(outOfBandSeconds);
+    std::shared_ptr<OobEngine> oob = MakeOobEngine(*this);
+    if (oob) {
+      m_OobAgentPort.store(oob->AgentPort());
+      {
+        std::lock_guard<std::mutex> g(m_EnginesMu);
+        m_pOOBDiscover = oob;
+      }
+      oob->Start(outOfBandSeconds);
       plat::sleepMs(kOobStartPauseMs);
     }
   }
@@ -103,14 +127,17 @@ void CHbaDiscover::Terminate() {
   DiscoLog(logclass::kEngine, nullptr, "Terminating discovery");
   m_State.fetch_and(~(kStarted | kEnabled));
   Kill(true);
-  if (m_pSlowDiscover) {
-    m_pSlowDiscover->Stop();
-    m_pSlowDiscover.reset();
+  std::shared_ptr<CSlowHbaDiscover> slow;
+  std::shared_ptr<OobEngine> oob;
+  {
+    std::lock_guard<std::mutex> g(m_EnginesMu);
+    slow.swap(m_pSlowDiscover);
+    oob.swap(m_pOOBDiscover);
   }
-  if (m_pOOBDiscover) {
-    m_pOOBDiscover->Stop();
+  if (slow) slow->Stop();
+  if (oob) {
+    oob->Stop();
     m_OobAgentPort.store(0);
-    m_pOOBDiscover.reset();
   }
   // A cycle that outlived the give-up ends at its next look at the stop flag.
   RequestStop();
@@ -123,13 +150,19 @@ void CHbaDiscover::Terminate() {
     m_pDirectedThread->RequestStop();
     WakeCycleWaiters();
     if (!m_pDirectedThread->Stop()) m_pDirectedThread->Join(core::kThreadWaitInfinite);
+    std::lock_guard<std::mutex> g(m_DirectedMu);
     m_pDirectedThread.reset();
   }
   m_PortWork.ports.store(nullptr);
   m_PortWork.record.store(nullptr);
   m_PortWork.slow.store(nullptr);
   Rm().ExitLib();
-  if (CHostroster* main = m_pMainList.exchange(nullptr)) {
+  CHostroster* gone = nullptr;
+  {
+    std::unique_lock<std::shared_mutex> g(m_MainListLife);
+    gone = m_pMainList.exchange(nullptr);
+  }
+  if (CHostroster* main = gone) {
     main->LockList();
     main->UnlockList();
     delete main;
@@ -156,8 +189,8 @@ void CHbaDiscover::Pause() {
   DiscoLog(kCallbackClass, nullptr, "Discovery paused");
   m_State.fetch_and(~kEnabled);
   Kill(false);
-  if (m_pOOBDiscover) m_pOOBDiscover->Pause();
-  if (m_pSlowDiscover) m_pSlowDiscover->SetPaused(1);
+  if (std::shared_ptr<OobEngine> oob = Oob()) oob->Pause();
+  if (std::shared_ptr<CSlowHbaDiscover> slow = Slow()) slow->SetPaused(1);
 }
 
 uint32_t CHbaDiscover::StartDiscoveryCycle() {
@@ -169,7 +202,9 @@ uint32_t CHbaDiscover::StartDiscoveryCycle() {
   std::lock_guard<core::CKvtThreadLock> g(m_DiscoLock);
   DiscoLog(kForcedClass, nullptr, "*** FORCED DISCOVERY CYCLE REQUESTED ***");
   const uint32_t state = m_State.load();
-  const uint32_t oob = m_pOOBDiscover ? m_pOOBDiscover->GetState() : 0;
+  const std::shared_ptr<OobEngine> oobEngine = Oob();
+  const std::shared_ptr<CSlowHbaDiscover> slowEngine = Slow();
+  const uint32_t oob = oobEngine ? oobEngine->GetState() : 0;
   const bool running = (state & kInCycle) || (oob & OobEngine::kInCycle);
   if (running) {
     if ((state & kForced) || (oob & OobEngine::kForced)) {
@@ -182,17 +217,17 @@ uint32_t CHbaDiscover::StartDiscoveryCycle() {
       return 0;
     }
     DiscoLog(logclass::kInBand, nullptr, "Killing current in-band cycle");
-    if (m_pOOBDiscover) DiscoLog(kSummaryAndOob, nullptr, "Killing current OOB cycle");
+    if (oobEngine) DiscoLog(kSummaryAndOob, nullptr, "Killing current OOB cycle");
     Kill(false);
-    if (m_pSlowDiscover) {
+    if (slowEngine) {
       DiscoLog(kForcedClass, nullptr, "Resetting slow discovery");
-      m_pSlowDiscover->SetPaused(0);
-      m_pSlowDiscover->Reset();
+      slowEngine->SetPaused(0);
+      slowEngine->Reset();
     }
   }
-  if (m_pOOBDiscover) {
+  if (oobEngine) {
     DiscoLog(kSummaryAndOob, nullptr, "Starting OOB cycle");
-    m_pOOBDiscover->ForceCycle();
+    oobEngine->ForceCycle();
   }
   DiscoLog(logclass::kSummaries | logclass::kInBand, nullptr, "Starting in-band cycle");
   m_State.fetch_or(kEnabled | kForced);
@@ -209,7 +244,7 @@ void CHbaDiscover::KillDiscoveryCycle() {
 }
 
 void CHbaDiscover::Kill(bool giveUp) {
-  if (m_pOOBDiscover) m_pOOBDiscover->KillCycle(giveUp ? 1 : 0);
+  if (std::shared_ptr<OobEngine> oob = Oob()) oob->KillCycle(giveUp ? 1 : 0);
   if ((m_State.load() & kInCycle) == 0) return;
   m_State.fetch_or(kKillRequested);
   WakeCycleWaiters();
@@ -232,8 +267,9 @@ void CHbaDiscover::ChangeDiscoveryInterval(uint32_t seconds) {
 }
 
 void CHbaDiscover::ChangeOOBDiscoveryInterval(uint32_t seconds) {
-  if (!m_pOOBDiscover) return;
-  m_pOOBDiscover->ChangeInterval(seconds);
+  const std::shared_ptr<OobEngine> oob = Oob();
+  if (!oob) return;
+  oob->ChangeInterval(seconds);
   DiscoLog(logclass::kOob, nullptr, "OOB - Change discovery interval to %u seconds", seconds);
 }
 
@@ -296,19 +332,19 @@ uint32_t CHbaDiscover::MainThread() {
 
 uint32_t CHbaDiscover::DirectedDiscoveryUpdate(const HBA_WWN& wwn, uint32_t items) {
   DiscoLog(kCallbackClass, nullptr, "-- Directed Discovery Call --");
-  static std::mutex requestMu;
-  std::lock_guard<std::mutex> request(requestMu);
+  std::lock_guard<std::mutex> request(m_DirectedMu);
   core::CKvtTpThread* thread = m_pDirectedThread.get();
   if (thread == nullptr || !thread->IsIdle()) return 0;
-  CHostroster* main = MainList();
-  if (main == nullptr) return 0;
-  {
-    ListLock g(*main);
-    if (main->FindEntry(wwn) == nullptr) {
-      DiscoLog(kCallbackClass, &wwn, "Directed Discovery error - did not find existing HBA entry");
-      DiscoLog(kCallbackClass, nullptr, "Directed Discovery not done");
-      return 0;
-    }
+  bool listed = false;
+  if (!WithMainList([&](CHostroster& main) {
+        ListLock g(main);
+        listed = main.FindEntry(wwn) != nullptr;
+      }))
+    return 0;
+  if (!listed) {
+    DiscoLog(kCallbackClass, &wwn, "Directed Discovery error - did not find existing HBA entry");
+    DiscoLog(kCallbackClass, nullptr, "Directed Discovery not done");
+    return 0;
   }
   m_DirectedWWN = wwn;
   m_DirectedItems = items == 0 ? kAllItems : items;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 #include "base/Threads.h"
 #include "plat/clock.h"
@@ -60,9 +61,23 @@ class CHbaDiscover : public core::CKvtThread {
   // ---- for the engines
   // The callback for the end of a cycle (or an intermediate update).
   void DoCallback(int changed, int forced, int intermediate);
+  // The main list, for the engine's own threads (the termination deletes
+  // it only after they have ended).
   CHostroster* MainList() const { return m_pMainList.load(); }
-  OobEngine* Oob() const { return m_pOOBDiscover.get(); }
-  CSlowHbaDiscover* Slow() const { return m_pSlowDiscover.get(); }
+  // Runs 'fn' on the main list while it exists: for callers outside the
+  // engine's threads, which the termination does not wait for. False
+  // without a main list.
+  template <class Fn>
+  bool WithMainList(Fn&& fn) {
+    std::shared_lock<std::shared_mutex> g(m_MainListLife);
+    CHostroster* main = m_pMainList.load();
+    if (main == nullptr) return false;
+    fn(*main);
+    return true;
+  }
+  // The engines, kept alive for the caller while it uses them.
+  std::shared_ptr<OobEngine> Oob() const;
+  std::shared_ptr<CSlowHbaDiscover> Slow() const;
   uint32_t State() const { return m_State.load(); }
   int32_t FullDiscoveryOnly() const { return m_FullDiscoveryOnly; }
   int32_t FirstCycle() const { return m_FirstCycle.load(); }
@@ -114,11 +129,13 @@ class CHbaDiscover : public core::CKvtThread {
   uint32_t m_MaxSlowDiscoThreads = 32;
   int32_t m_FullDiscoveryOnly = 0;
   int32_t m_LocalOnly = 0;
-  std::unique_ptr<CSlowHbaDiscover> m_pSlowDiscover;
-  std::unique_ptr<OobEngine> m_pOOBDiscover;
+  mutable std::mutex m_EnginesMu;  // guards the two pointers, not the engines
+  std::shared_ptr<CSlowHbaDiscover> m_pSlowDiscover;
+  std::shared_ptr<OobEngine> m_pOOBDiscover;
   HBA_WWN m_DirectedWWN{};
   uint32_t m_DirectedItems = 0;
   std::unique_ptr<core::CKvtTpThread> m_pDirectedThread;
+  std::mutex m_DirectedMu;  // a request against the thread's going
   std::atomic<int32_t> m_FirstCycle{1};
   uint32_t m_IntermediatePeriod = kIntermediatePeriodSeconds;
 
@@ -131,6 +148,8 @@ class CHbaDiscover : public core::CKvtThread {
   std::atomic<uint32_t> m_CallbackThread{0};
   // Serialises start and termination.
   std::mutex m_LifeMu;
+  // Callers outside the engine hold it shared while they use the main list.
+  std::shared_mutex m_MainListLife;
   // Told when the cycle ends, a worker goes idle or a kill is asked.
   std::mutex m_CycleMu;
   std::condition_variable m_CycleCv;

@@ -9,7 +9,7 @@
 
 namespace scan {
 
-std::unique_ptr<OobEngine> MakeOobEngine(CHbaDiscover&) { return nullptr; }
+std::shared_ptr<OobEngine> MakeOobEngine(CHbaDiscover&) { return nullptr; }
 
 }  // namespace scan
 

@@ -59,8 +59,8 @@ void CHbaDiscover::RunCycle(bool first) {
   }
   auto killed = [&] { return (m_State.load() & kKillRequested) != 0 || IsStopping(); };
   CHostroster* main = MainList();
-  CSlowHbaDiscover* slowEngine = Slow();
-  CHostroster* slow = slowEngine != nullptr ? slowEngine->GetSlowList() : nullptr;
+  const std::shared_ptr<CSlowHbaDiscover> slowEngine = Slow();
+  CHostroster* slow = slowEngine ? slowEngine->GetSlowList() : nullptr;
   bool lite = !(m_FullDiscoveryOnly || first || (m_State.load() & kForced));
   DeleteList(m_pCycleList);
   if (lite) {
@@ -118,7 +118,8 @@ void CHbaDiscover::RunCycle(bool first) {
       lastIntermediate = now;
       DiscoLog(kCallbackClass, nullptr, "Main Discovery wating for IB & OOB: checking to do int. callback\n");
       const int merged = main->MergeLists(*cycle, 1, 0);
-      const int oobChanged = Oob() != nullptr ? Oob()->GetChanged(false) : 0;
+      const std::shared_ptr<OobEngine> oob = Oob();
+      const int oobChanged = oob ? oob->GetChanged(false) : 0;
       if (merged || oobChanged) DoCallback(0, 0, 1);
     }
     DiscoLog(logclass::kInBand, nullptr, "In-Band Discovery: All port discovery threads idle");
@@ -139,7 +140,7 @@ void CHbaDiscover::RunCycle(bool first) {
       if (m_State.load() & kForced) {
         DiscoLog(logclass::kInBand, nullptr, "In-Band Discovery: Forced discovery requested during lite cycle.");
         main->UnlockList();
-        if (slowEngine != nullptr) {
+        if (slowEngine) {
           slowEngine->SetPaused(0);
           slowEngine->Reset();
         }
@@ -167,8 +168,8 @@ void CHbaDiscover::RunCycle(bool first) {
     WakeCycleWaiters();
   } else {
     const bool forced = (m_State.load() & kForced) != 0;
-    OobEngine* oob = Oob();
-    if (oob != nullptr && forced && (oob->GetState() & OobEngine::kRunning)) {
+    const std::shared_ptr<OobEngine> oob = Oob();
+    if (oob && forced && (oob->GetState() & OobEngine::kRunning)) {
       DiscoLog(logclass::kInBand, nullptr, "Main Discovery: Waiting for OOB discovery to complete");
       uint64_t lastIntermediate = plat::tickCountMs();
       bool firstLook = true;

@@ -45,6 +45,6 @@ class OobEngine {
 };
 
 // The out-of-band engine of 'owner', or none.
-std::unique_ptr<OobEngine> MakeOobEngine(CHbaDiscover& owner);
+std::shared_ptr<OobEngine> MakeOobEngine(CHbaDiscover& owner);
 
 }  // namespace scan

@@ -76,8 +76,6 @@ void FillV3(const CHbaEntry& entry, uint32_t targets, uint32_t vports, uint32_t 
 // this host's Fibre Channel and FCoE ports are listed as managed through
 // the local agent.
 std::unique_ptr<Snapshot> BuildSnapshot() {
-  CHostroster* main = Engine().MainList();
-  if (main == nullptr) return nullptr;
   uint32_t secure = 0;
   if (Rm().GetSecureMgmtConfig(&secure) != kStatusOk) secure = 0;
   RM_HostAddrV2 agent{};
@@ -85,23 +83,25 @@ std::unique_ptr<Snapshot> BuildSnapshot() {
   agent.port = Engine().AgentPort();
   agent.flags = 0;
   auto snapshot = std::make_unique<Snapshot>();
-  ListLock g(*main);
-  snapshot->reserve(main->GetCount());
-  main->ForEach([&](const CHbaEntry& entry) {
-    SnapPort& p = snapshot->emplace_back();
-    p.key = entry.Key();
-    p.targets = entry.TargetData();
-    entry.ForEachVPort([&](const CVPortEntry& v) { p.vports.push_back(SnapVPort{v.Wwpn(), v.Wwnn(), v.TargetData()}); });
-    p.vfs = entry.CopyVfs();
-    FillV3(entry, static_cast<uint32_t>(p.targets.size()), static_cast<uint32_t>(p.vports.size()),
-           static_cast<uint32_t>(p.vfs.size()), p.record);
-    if (secure != 0 && entry.localPort == 1 && (entry.SpecialFeatures & (kFlagIscsi | kFlagNic)) == 0) {
-      p.record.ProxyIpInfoValid = 1;
-      p.record.ProxyIpInfoB = agent;
-      p.record.ProxyOnly = 1;
-    }
+  const bool built = Engine().WithMainList([&](CHostroster& main) {
+    ListLock g(main);
+    snapshot->reserve(main.GetCount());
+    main.ForEach([&](const CHbaEntry& entry) {
+      SnapPort& p = snapshot->emplace_back();
+      p.key = entry.Key();
+      p.targets = entry.TargetData();
+      entry.ForEachVPort([&](const CVPortEntry& v) { p.vports.push_back(SnapVPort{v.Wwpn(), v.Wwnn(), v.TargetData()}); });
+      p.vfs = entry.CopyVfs();
+      FillV3(entry, static_cast<uint32_t>(p.targets.size()), static_cast<uint32_t>(p.vports.size()),
+             static_cast<uint32_t>(p.vfs.size()), p.record);
+      if (secure != 0 && entry.localPort == 1 && (entry.SpecialFeatures & (kFlagIscsi | kFlagNic)) == 0) {
+        p.record.ProxyIpInfoValid = 1;
+        p.record.ProxyIpInfoB = agent;
+        p.record.ProxyOnly = 1;
+      }
+    });
   });
-  return snapshot;
+  return built ? std::move(snapshot) : nullptr;
 }
 
 const SnapPort* FindPort(const Snapshot& snapshot, const HBA_WWN& wwn) {
@@ -243,10 +243,10 @@ template uint32_t GetNextHba<hba_discovery_info_V3>(hba_discovery_info_V3*);
 uint32_t GetFirstSystem(system_discovery_info* record) {
   SnapshotState& s = Snap();
   s.systems.reset();
-  if (CHostroster* main = Engine().MainList()) {
-    ListLock g(*main);
+  Engine().WithMainList([&](CHostroster& main) {
+    ListLock g(main);
     s.systems = std::make_unique<CSystemList>();
-  }
+  });
   // Nothing groups ports into systems: the snapshot has no first system.
   s.systems.reset();
   return 0;
@@ -339,19 +339,21 @@ uint32_t GetVirtualFunctionAddrs(const HBA_WWN& wwn, discovery_vf_addrs* list) {
 uint32_t GetiSCSINames(const HBA_WWN& wwn, discovery_iscsi_names* names) {
   if (names == nullptr) return 0;
   std::memset(names, 0, sizeof *names);
-  CHostroster* main = Engine().MainList();
-  if (main == nullptr) return 0;
-  ListLock g(*main);
-  const CHbaEntry* port = main->FindEntry(wwn);
-  if (port == nullptr || !port->IsIscsi()) return 0;
-  const CDiscISCSINames& n = port->m_iSCSINames;
-  auto put = [](char* field, const std::optional<std::string>& text) {
-    if (text) std::memcpy(field, text->c_str(), std::min<size_t>(text->size(), 255));
-  };
-  put(names->InitiatorName, n.Initiator());
-  put(names->DefaultiSCSIName, n.DefaultName());
-  put(names->Alias, n.Alias());
-  return 1;
+  uint32_t found = 0;
+  Engine().WithMainList([&](CHostroster& main) {
+    ListLock g(main);
+    const CHbaEntry* port = main.FindEntry(wwn);
+    if (port == nullptr || !port->IsIscsi()) return;
+    const CDiscISCSINames& n = port->m_iSCSINames;
+    auto put = [](char* field, const std::optional<std::string>& text) {
+      if (text) std::memcpy(field, text->c_str(), std::min<size_t>(text->size(), 255));
+    };
+    put(names->InitiatorName, n.Initiator());
+    put(names->DefaultiSCSIName, n.DefaultName());
+    put(names->Alias, n.Alias());
+    found = 1;
+  });
+  return found;
 }
 
 void DeleteSnapshots() {

@@ -135,6 +135,18 @@ uint16_t SubAdapterNumber(const char* text) {
   return static_cast<uint16_t>(std::strtoul(text, nullptr, letters ? 16 : 10));
 }
 
+// A per-port query with a count, under the snapshot lock: without a
+// snapshot the count becomes 0, without the port it stays; both answer 0.
+template <class Fn>
+uint32_t WithCountedPort(const HBA_WWN& wwn, uint32_t* count, Fn&& fn) {
+  if (count == nullptr) return 0;
+  std::lock_guard<core::CKvtThreadLock> g(Snap().lock);
+  bool hasSnapshot = false;
+  const SnapPort* port = QueryPort(wwn, &hasSnapshot);
+  if (!hasSnapshot) *count = 0;
+  return port == nullptr ? 0 : fn(*port);
+}
+
 template <class Record>
 void WriteVersion(const hba_discovery_info_V3& full, Record* record) {
   std::memcpy(record, &full, sizeof(Record));
@@ -258,62 +270,36 @@ uint32_t GetNextSystem(system_discovery_info* record) {
 }
 
 uint32_t GetTargetMappings(const HBA_WWN& wwn, RM_NodeInfoEntry* targets, uint32_t* count) {
-  if (count == nullptr) return 0;
-  SnapshotState& s = Snap();
-  std::lock_guard<core::CKvtThreadLock> g(s.lock);
-  bool hasSnapshot = false;
-  const SnapPort* port = QueryPort(wwn, &hasSnapshot);
-  if (!hasSnapshot) {
-    *count = 0;
-    return 0;
-  }
-  if (port == nullptr) return 0;
-  return CopyTargets(port->targets, targets, count);
+  return WithCountedPort(wwn, count, [&](const SnapPort& port) { return CopyTargets(port.targets, targets, count); });
 }
 
 uint32_t GetVPorts(const HBA_WWN& wwn, discovery_vport_info* vports, uint32_t* count) {
-  if (count == nullptr) return 0;
-  SnapshotState& s = Snap();
-  std::lock_guard<core::CKvtThreadLock> g(s.lock);
-  bool hasSnapshot = false;
-  const SnapPort* port = QueryPort(wwn, &hasSnapshot);
-  if (!hasSnapshot) {
-    *count = 0;
-    return 0;
-  }
-  if (port == nullptr) return 0;
-  const uint32_t room = vports == nullptr ? 0 : *count;
-  const auto total = static_cast<uint32_t>(port->vports.size());
-  const uint32_t written = std::min(room, total);
-  for (uint32_t i = 0; i < written; ++i) {
-    const SnapVPort& v = port->vports[i];
-    vports[i] = discovery_vport_info{v.wwpn, v.wwnn, static_cast<uint32_t>(v.targets.size())};
-  }
-  *count = written;
-  return total - written;
+  return WithCountedPort(wwn, count, [&](const SnapPort& port) {
+    const uint32_t room = vports == nullptr ? 0 : *count;
+    const auto total = static_cast<uint32_t>(port.vports.size());
+    const uint32_t written = std::min(room, total);
+    for (uint32_t i = 0; i < written; ++i) {
+      const SnapVPort& v = port.vports[i];
+      vports[i] = discovery_vport_info{v.wwpn, v.wwnn, static_cast<uint32_t>(v.targets.size())};
+    }
+    *count = written;
+    return total - written;
+  });
 }
 
 uint32_t GetVPortTargets(const HBA_WWN& wwn, const HBA_WWN& vportWwn, RM_NodeInfoEntry* targets, uint32_t* count) {
-  if (count == nullptr) return 0;
-  SnapshotState& s = Snap();
-  std::lock_guard<core::CKvtThreadLock> g(s.lock);
-  bool hasSnapshot = false;
-  const SnapPort* port = QueryPort(wwn, &hasSnapshot);
-  if (!hasSnapshot) {
+  return WithCountedPort(wwn, count, [&](const SnapPort& port) -> uint32_t {
+    const uint32_t room = *count;
     *count = 0;
+    for (const SnapVPort& v : port.vports) {
+      if (!SameWwn(v.wwpn, vportWwn)) continue;
+      uint32_t n = room;
+      const uint32_t notFitted = CopyTargets(v.targets, targets, &n);
+      *count = n;
+      return notFitted;
+    }
     return 0;
-  }
-  if (port == nullptr) return 0;
-  const uint32_t room = *count;
-  *count = 0;
-  for (const SnapVPort& v : port->vports) {
-    if (!SameWwn(v.wwpn, vportWwn)) continue;
-    uint32_t n = room;
-    const uint32_t notFitted = CopyTargets(v.targets, targets, &n);
-    *count = n;
-    return notFitted;
-  }
-  return 0;
+  });
 }
 
 uint32_t GetVirtualFunctionAddrs(const HBA_WWN& wwn, discovery_vf_addrs* list) {

@@ -20,6 +20,7 @@
 #include "scan/Entries.h"
 #include "scan/RmCalls.h"
 #include "scanlib/scanlib.h"
+#include "simhw/Lab.h"
 
 namespace scantest {
 
@@ -168,6 +169,10 @@ class EngineTest : public ::testing::Test {
   ScriptedLibrary library_;
   Reasons reasons_;
 };
+
+// The root as a host of 'lab' for the real management library: laid out,
+// installed, secure management off, the process an administrator.
+void PrepareLabHost(const simhw::Lab& lab);
 
 // The install folder of the test's root (the log goes there).
 void InstallProduct();

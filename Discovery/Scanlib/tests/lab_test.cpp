@@ -2,8 +2,6 @@
 // simulated host of the default lab.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -76,16 +74,7 @@ Picture Walk() {
 class Lab : public ::testing::Test {
  protected:
   void SetUp() override {
-    simhw::prepareRoot(simhw::defaultLab());
-    // The driver library looked for boards when it was loaded, before this root had any.
-    using FreeDiagEnv = uint32_t (*)();
-    if (void* zdl = dlopen("libzdl.so", RTLD_NOW | RTLD_NOLOAD)) {
-      if (auto free = reinterpret_cast<FreeDiagEnv>(dlsym(zdl, "ZDL_FreeDiagEnv"))) free();
-      dlclose(zdl);
-    }
-    scantest::InstallProduct();
-    plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt", 0);
-    plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
+    scantest::PrepareLabHost(simhw::defaultLab());
     scantest::SetLogMode(0xFFFFFFFF);
     lab_ = simhw::currentLab();
   }

@@ -2,8 +2,6 @@
 // of 250 hosts.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <chrono>
 #include <thread>
 
@@ -80,15 +78,7 @@ TEST_F(ScalePicture, AWalkOf10000PortsOf250Hosts) {
 
 // The management library and the simulated host of a generated lab.
 TEST(ScaleLab, OneFullCycleOf256FcPortsWithTwoTargetsEach) {
-  simhw::prepareRoot(simhw::generatedLab({128, 2, simhw::AdapterKind::Fc, 2, 1}));
-  using FreeDiagEnv = uint32_t (*)();
-  if (void* zdl = dlopen("libzdl.so", RTLD_NOW | RTLD_NOLOAD)) {
-    if (auto free = reinterpret_cast<FreeDiagEnv>(dlsym(zdl, "ZDL_FreeDiagEnv"))) free();
-    dlclose(zdl);
-  }
-  scantest::InstallProduct();
-  plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt", 0);
-  plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
+  scantest::PrepareLabHost(simhw::generatedLab({128, 2, simhw::AdapterKind::Fc, 2, 1}));
   scantest::Reasons reasons;
   HBADisc_RegisterCallBack(&scantest::Reasons::Callback, HBADISC_FILTER_ALL, &reasons);
   HBADisc_StartupEx(0, 0xFFFFFFFF, 0);

@@ -46,6 +46,18 @@ OsVersion osVersion();
 std::string windowsFolder();
 uint32_t logicalDriveMask();
 
+// The processor and memory facts of the native system information: values
+// "ProcessorArchitecture" (default 9, x64), "ProcessorRevision" (default
+// 0x5507), "NumberOfProcessors" (default 4) and "PhysicalMemoryMB" (default
+// 16384).
+struct SystemInfo {
+  uint16_t processorArchitecture = 9;
+  uint16_t processorRevision = 0x5507;
+  uint32_t numberOfProcessors = 4;
+  uint64_t totalPhysicalMemoryBytes = 16384ull << 20;
+};
+SystemInfo systemInfo();
+
 // The account that set up the system root (the owner of the root folder)
 // and the machine's root account (effective uid 0) are the host's
 // administrators; other accounts (of the root's group) are not. The value

@@ -270,13 +270,15 @@ void AppendWordDump(std::string& text, const void* buffer, uint32_t words, Secre
   text += out;
 }
 
-void AppendByteDumpAscii(std::string& text, const void* buffer, uint32_t length, SecretRanges secrets) {
+void AppendByteDumpAscii(std::string& text, const void* buffer, uint32_t length, SecretRanges secrets,
+                         ByteDumpForm form) {
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   if (bytes == nullptr) length = 0;
+  const uint8_t lowestShown = form.blankAsItself ? 0x20 : 0x21;
   std::string out = "\nByte Dump";
   for (uint32_t lineStart = 0; lineStart < length; lineStart += 16) {
     uint32_t n = std::min<uint32_t>(16, length - lineStart);
-    AppendPrintf(out, "\n%04x:", lineStart);
+    AppendPrintf(out, "\n%04x:", form.firstOffset + lineStart);
     for (uint32_t i = 0; i < n; ++i) {
       if (IsSecretByte(lineStart + i, secrets)) {
         out += " **";
@@ -288,7 +290,7 @@ void AppendByteDumpAscii(std::string& text, const void* buffer, uint32_t length,
     for (uint32_t i = n; i < 16; ++i) out += "   ";
     for (uint32_t i = 0; i < n; ++i) {
       uint8_t c = bytes[lineStart + i];
-      out += IsSecretByte(lineStart + i, secrets) ? '*' : (c > 0x20 && c < 0x7F ? static_cast<char>(c) : '.');
+      out += IsSecretByte(lineStart + i, secrets) ? '*' : (c >= lowestShown && c < 0x7F ? static_cast<char>(c) : '.');
     }
   }
   text += out;

@@ -2,6 +2,8 @@
 #include "double/RmDouble.h"
 #include "mgmtcore/rm_cna.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -1135,8 +1137,8 @@ KVT_EXPORT RM_STATUS RM_DoNodaActionFromPath(const char* path, uint32_t count, c
   if (status != 0 && status != 4 && status != 27) *nodaStatus = -1;
   return status;
 }
-// The answer goes to the caller's file; the file's name is kept, so that
-// a test sees where the answer went.
+// The answer goes to the caller's file; the file's name and its folder's
+// mode are kept, so that a test sees where the answer went.
 KVT_EXPORT RM_STATUS RM_RunFwCli(RM_HostAddr host, HBA_WWN wwn, const char* command, char* file) {
   uint32_t status = 0;
   Port* port = ReachFor("RM_RunFwCli", host, wwn, std::string(",") + command, &status);
@@ -1146,5 +1148,10 @@ KVT_EXPORT RM_STATUS RM_RunFwCli(RM_HostAddr host, HBA_WWN wwn, const char* comm
   std::fputs(S().fwCliAnswer.c_str(), out);
   std::fclose(out);
   S().fwCliFiles.push_back(file);
+  struct stat folder {};
+  const std::string name = file;
+  const size_t slash = name.rfind('/');
+  if (slash != std::string::npos && ::stat(name.substr(0, slash).c_str(), &folder) == 0)
+    S().fwCliFolderModes.push_back(folder.st_mode & 07777);
   return 0;
 }

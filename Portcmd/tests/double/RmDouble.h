@@ -202,7 +202,8 @@ struct State {
   // and what the firmware CLI answers (written to the caller's file).
   std::map<std::string, std::string> nodaProperties;
   std::string fwCliAnswer;
-  std::vector<std::string> fwCliFiles;  // the files it was written to
+  std::vector<std::string> fwCliFiles;       // the files it was written to
+  std::vector<uint32_t> fwCliFolderModes;    // their folders' modes then
 
   // Every call, as "RM_Name(arguments)" (recorded under a lock: a test's
   // second thread may call too).

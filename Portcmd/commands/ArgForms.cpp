@@ -91,14 +91,14 @@ int32_t PrintByteDumpAt(const uint8_t* bytes, int32_t length, uint32_t base) {
   std::string text;
   core::AppendByteDumpAscii(text, bytes, length > 0 ? static_cast<uint32_t>(length) : 0, {},
                             core::ByteDumpForm{.firstOffset = base});
-  Out("%s", text.c_str());
+  OutText(text);
   return length;
 }
 
 void PrintByteDump(const uint8_t* bytes, uint32_t length) {
   std::string text;
   core::AppendByteDumpAscii(text, bytes, length, {}, core::ByteDumpForm{.blankAsItself = true});
-  Out("%s", text.c_str());
+  OutText(text);
 }
 
 DecimalArg ReadDecimalArg(const char* text) {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/Dispatch.h"
@@ -67,7 +69,7 @@ constexpr const char* kBeaconReadFailure = "Diagnostics not available, error %d.
 
 // The PCI configuration header: fields by offset and width.
 struct HeaderField {
-  const char* label;
+  std::string_view label;
   uint16_t offset;
   uint8_t bytes;
 };
@@ -91,19 +93,75 @@ constexpr HeaderLine kHeaderLines[] = {
 };
 constexpr HeaderField kCapabilitiesPointer = {"Capabilities Ptr:", 52, 1};
 
+// The dump's lines built by hand into one text and printed at once: it is
+// dozens of lines of a label and a hexadecimal number each, and a formatted
+// print per line would cost more than reading the registers.
+class RegisterText {
+ public:
+  // The label, padded with blanks to 'column' of the line.
+  void Label(std::string_view label, size_t column) {
+    std::memcpy(Room(label.size()), label.data(), label.size());
+    size_ += label.size();
+    PadTo(column);
+  }
+  void PadTo(size_t column) {
+    const size_t at = size_ - lineStart_;
+    if (at >= column) return;
+    std::memset(Room(column - at), ' ', column - at);
+    size_ += column - at;
+  }
+  // "0x" and 'digits' upper-case hexadecimal digits.
+  void Hex(uint32_t value, int digits) {
+    std::memcpy(Room(2), "0x", 2);
+    size_ += 2;
+    HexDigits(value, digits);
+  }
+  // The digits alone (two, four or eight), a byte's pair at a time.
+  void HexDigits(uint32_t value, int digits) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char* out = Room(static_cast<size_t>(digits));
+    for (int i = digits / 2 - 1; i >= 0; --i, value >>= 8) {
+      out[2 * i] = kDigits[(value >> 4) & 15];
+      out[2 * i + 1] = kDigits[value & 15];
+    }
+    size_ += static_cast<size_t>(digits);
+  }
+  void EndLine() {
+    *Room(1) = '\n';
+    lineStart_ = ++size_;
+  }
+  void Print() const { OutText(std::string_view(text_.get(), size_)); }
+
+ private:
+  // Room for 'n' more characters at the end.
+  char* Room(size_t n) {
+    if (size_ + n > capacity_) {
+      const size_t grown = std::max(2 * capacity_, size_ + n);
+      auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+      std::memcpy(bigger.get(), text_.get(), size_);
+      text_ = std::move(bigger);
+      capacity_ = grown;
+    }
+    return text_.get() + size_;
+  }
+  size_t capacity_ = 4096;  // the longest layout's lines fit
+  std::unique_ptr<char[]> text_ = std::make_unique_for_overwrite<char[]>(capacity_);
+  size_t size_ = 0;
+  size_t lineStart_ = 0;
+};
+
 // "<label padded to 22>0x<value>" in the field's width.
-std::string HeaderCell(const uint8_t* data, const HeaderField& field) {
+void HeaderCell(RegisterText& text, const uint8_t* data, const HeaderField& field, size_t lineColumn) {
   uint32_t value = data[field.offset];
   if (field.bytes == 2) value = plat::LoadU16(data, field.offset);
   if (field.bytes == 4) value = plat::LoadU32(data, field.offset);
-  char text[64];
-  std::snprintf(text, sizeof text, "%-22s0x%0*X", field.label, field.bytes * 2, value);
-  return text;
+  text.Label(field.label, lineColumn + 22);
+  text.Hex(value, field.bytes * 2);
 }
 
 // Capability words: word n at byte 64 + 4n, each with its label.
 struct WordLine {
-  const char* label;
+  std::string_view label;
   uint8_t word;
 };
 constexpr uint16_t kCapabilityWords = 64;
@@ -114,10 +172,10 @@ constexpr WordLine kPciXHead[] = {{"Feature Enable:", 0}, {"PCI-X Command/Nxt/ID
 constexpr WordLine kPciXEccWords[] = {{"ECC Control and Status:", 3}, {"ECC First Address:", 4},
                                  {"ECC Second Address:", 5}, {"ECC Attribute:", 6}};
 // Power management, MSI and VPD words; 'first' is the word of the first.
-constexpr const char* kPciXCapabilities[] = {"PwrMgt Caps/Nxt/ID:", "PwrMgt Ctl/Stat:", "MSI Ctl/Nxt/ID:",
+constexpr std::string_view kPciXCapabilities[] = {"PwrMgt Caps/Nxt/ID:", "PwrMgt Ctl/Stat:", "MSI Ctl/Nxt/ID:",
                                              "MSI Lo Address:",     "MSI Hi Address:",  "MSI Data:",
                                              "VPD Address/Nxt/ID",  "VPD Data:"};
-constexpr const char* kHotSwap = "CompactPCI Hot Swap Ctl/Status:";
+constexpr std::string_view kHotSwap = "CompactPCI Hot Swap Ctl/Status:";
 
 constexpr WordLine kFirstPcie[] = {
     {"PCIE Capabilities/Nxt/ID:", 1}, {"PCIE Device Cap. Reg:", 2}, {"PCIE Device Status & Control:", 3},
@@ -149,51 +207,70 @@ enum BusLayout : uint32_t { kNoLayout = 0, kPciX = 1, kPciXHotSwap = 2, kPciXEcc
 
 class WordPrinter {
  public:
-  WordPrinter(const uint8_t* data, size_t column) : data_(data), column_(static_cast<int>(column)) {}
+  WordPrinter(RegisterText& text, const uint8_t* data, size_t column) : text_(text), data_(data), column_(column) {}
   uint32_t Word(uint32_t n) const { return plat::LoadU32(data_, kCapabilityWords + 4 * n); }
-  void Line(const char* label, uint32_t n) const { Out("%-*s0x%08X\n", column_, label, Word(n)); }
+  void Line(std::string_view label, uint32_t n) const {
+    text_.Label(label, column_);
+    text_.Hex(Word(n), 8);
+    text_.EndLine();
+  }
   template <size_t N>
   void Lines(const WordLine (&lines)[N]) const {
     for (const WordLine& line : lines) Line(line.label, line.word);
   }
+  // One label and three words in a row: "0x%08X%08X%08X".
+  void Triple(std::string_view label, uint32_t first) const {
+    text_.Label(label, column_);
+    text_.Hex(Word(first), 8);
+    text_.HexDigits(Word(first + 1), 8);
+    text_.HexDigits(Word(first + 2), 8);
+    text_.EndLine();
+  }
 
  private:
+  RegisterText& text_;
   const uint8_t* data_;
-  int column_;
+  size_t column_;
 };
 
 void PrintPciRegisters(const RM_PciRegistersV2& registers) {
   const uint8_t* data = registers.Data;
+  RegisterText text;
   for (const HeaderLine& line : kHeaderLines) {
-    Out("%-36s%s\n", HeaderCell(data, line.left).c_str(), HeaderCell(data, line.right).c_str());
+    HeaderCell(text, data, line.left, 0);
+    text.PadTo(36);
+    HeaderCell(text, data, line.right, 36);
+    text.EndLine();
   }
-  Out("%s\n", HeaderCell(data, kCapabilitiesPointer).c_str());
+  HeaderCell(text, data, kCapabilitiesPointer, 0);
+  text.EndLine();
   const uint32_t layout = registers.Kind;
-  if (layout == kNoLayout) return;
-  Out("\n");
-  if (layout <= kPciXEcc) {
-    const WordPrinter words(data, kPciXColumn);
-    words.Lines(kPciXHead);
-    uint32_t next = 3;
-    if (layout == kPciXEcc) {
-      words.Lines(kPciXEccWords);
-      next = 7;
+  if (layout != kNoLayout) {
+    text.EndLine();
+    if (layout <= kPciXEcc) {
+      const WordPrinter words(text, data, kPciXColumn);
+      words.Lines(kPciXHead);
+      uint32_t next = 3;
+      if (layout == kPciXEcc) {
+        words.Lines(kPciXEccWords);
+        next = 7;
+      }
+      for (std::string_view label : kPciXCapabilities) words.Line(label, next++);
+      if (layout != kPciX) words.Line(kHotSwap, next);
+    } else {
+      const WordPrinter words(text, data, kPcieColumn);
+      words.Line("FeatureEnable:", 0);
+      if (layout == kFirstPcieLayout) {
+        words.Lines(kFirstPcie);
+      } else {
+        words.Lines(kSecondPcieMsi);
+        words.Triple("VPD Data:", 18);
+        words.Lines(kSecondPcieExpress);
+      }
+      words.Lines(kPcieErrors);
     }
-    for (const char* label : kPciXCapabilities) words.Line(label, next++);
-    if (layout != kPciX) words.Line(kHotSwap, next);
-    return;
   }
-  const WordPrinter words(data, kPcieColumn);
-  words.Line("FeatureEnable:", 0);
-  if (layout == kFirstPcieLayout) {
-    words.Lines(kFirstPcie);
-  } else {
-    words.Lines(kSecondPcieMsi);
-    Out("%-*s0x%08X%08X%08X\n", static_cast<int>(kPcieColumn), "VPD Data:", words.Word(18), words.Word(19),
-        words.Word(20));
-    words.Lines(kSecondPcieExpress);
-  }
-  words.Lines(kPcieErrors);
+  text.Print();
 }
 
 int32_t PciData(CommandArgs& args) {

@@ -123,9 +123,9 @@ uint32_t DiagnosticsVersion(RM_HostAddr host, HBA_WWN port) {
   std::vector<uint8_t> buffer(kBytes, 0);
   auto* list = reinterpret_cast<RM_AttributeList*>(buffer.data());
   uint32_t size = kBytes;
-  constexpr int32_t kStatusOverheated = 231;  // the list is still whole
-  const int32_t status = static_cast<int32_t>(RMCALL(RM_GetHBAAttributes)(host, port, list, &size));
-  if (status != 0 && status != kStatusOverheated) return kVersionUnknown;
+  // An adapter past its temperature range still gives the whole list.
+  const uint32_t status = RMCALL(RM_GetHBAAttributes)(host, port, list, &size);
+  if (status != 0 && status != kStatusOverheat) return kVersionUnknown;
   uint16_t length = 0;
   uint32_t found = 0;
   const void* value = RMCALL(RM_GetAttributeValue)(list, kAttrDiagnosticsVersion, &length, &found);

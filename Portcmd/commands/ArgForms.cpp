@@ -15,7 +15,6 @@ namespace {
 constexpr size_t kMaxNameValueText = 256;
 constexpr size_t kMaxDecimalDigits = 10;
 constexpr size_t kMaxZeroDigits = 257;
-constexpr int32_t kStatusBadIdentifier = 21;
 // Its values are names, digits or not.
 constexpr std::string_view kTextOnlyName = "initiator_alias";
 constexpr uint16_t kAttrServerKind = 0x109;
@@ -56,17 +55,17 @@ namespace {
 
 // The digits after the prefix as a number of at most 'bits' bits.
 int32_t ParseHex(uint64_t* value, std::string_view text, uint32_t bits) {
-  if (text.size() <= 2 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return kStatusBadIdentifier;
+  if (text.size() <= 2 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return kStatusParameterInvalid;
   const std::string_view digits = text.substr(2);
-  if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) return kStatusBadIdentifier;
+  if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) return kStatusParameterInvalid;
   const size_t first = digits.find_first_not_of('0');
   if (first == std::string_view::npos) {
-    if (digits.size() > kMaxZeroDigits) return kStatusBadIdentifier;
+    if (digits.size() > kMaxZeroDigits) return kStatusParameterInvalid;
     *value = 0;
     return 0;
   }
   const std::string_view significant = digits.substr(first);
-  if (significant.size() > bits / 4) return kStatusBadIdentifier;  // wider than the field
+  if (significant.size() > bits / 4) return kStatusParameterInvalid;  // wider than the field
   *value = std::stoull(std::string(significant), nullptr, 16);
   return 0;
 }

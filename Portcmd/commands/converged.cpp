@@ -32,15 +32,8 @@ namespace portcmd::commands {
 
 namespace {
 
-constexpr int32_t kStatusArguments = 1;
-constexpr int32_t kStatusNotSupported = 2;
-constexpr int32_t kStatusBadArgument = 4;
-constexpr int32_t kStatusNotFound = 27;
-constexpr int32_t kStatusLocalOnly = 122;
-constexpr int32_t kStatusNoOutputFile = 178;
-constexpr int32_t kStatusRebootRequired = 247;
-constexpr int32_t kStatusNotByHardware = 251;
-constexpr int32_t kStatusTooLong = 255;
+// The program's own answer to a usage error.
+constexpr int32_t kUsageError = 1;
 
 constexpr const char* kSriovUsage =
     "SRIOVEnable <MAC address> <0|1>\n  MAC     : MAC Address of port\n  0       : Disable SRIOV on port\n"
@@ -70,9 +63,6 @@ constexpr const char* kLocalOnlyRequest = "\nERROR: This request is supported fo
 
 // ---- sriovenable -----------------------------------------------------------------
 
-constexpr uint32_t kFeatureOsSriov = 35;
-constexpr uint32_t kFeatureSriovSettable = 435;
-constexpr uint32_t kFeatureProfiles = 436;
 constexpr uint16_t kAttrSriovState = 0x355;
 constexpr uint16_t kAttrFec = 0x360;
 
@@ -134,14 +124,14 @@ int32_t SetSriovOfAllPorts(RM_HostAddr host, HBA_WWN port, uint32_t on) {
   auto function = [&](uint32_t p, uint32_t f) { return record(p) + kFunctionsAt + f * kFunctionBytes; };
   if (!SingleChannel(plat::LoadU32(config.data(), record(0)))) {
     Out("\nError: SRIOV cannot cannot be configured if multichannel is enabled.\n");
-    return kStatusBadArgument;
+    return kStatusInvalidArgument;
   }
   for (uint32_t p = 0; p < ports; ++p) {
     const uint32_t functions = std::min(plat::LoadU32(config.data(), record(p) + 4), kMaxFunctions);
     for (uint32_t f = 0; f < functions; ++f) {
       if (plat::LoadU32(config.data(), function(p, f)) == kProtocolNicRoce) {
         Out("\nError: If NIC+RoCE is configured, SR-IOV cannot be set.\n");
-        return kStatusBadArgument;
+        return kStatusInvalidArgument;
       }
     }
   }
@@ -168,16 +158,16 @@ int32_t SriovEnable(CommandArgs& args) {
   const RM_HostAddr host = GetCurrentHostHandle();
   if (args.count < 2) {
     Out("\nERROR: Missing argument.\n%s", kSriovUsage);
-    return kStatusBadArgument;
+    return kStatusInvalidArgument;
   }
   const std::string value = args.args[1];
   if (value != "0" && value != "1") {
     Out("\nERROR: Bad argument.\n%s", kSriovUsage);
-    return kStatusBadArgument;
+    return kStatusInvalidArgument;
   }
   uint32_t on = value == "1" ? 1 : 0;
   uint32_t feature = 0;
-  if (const int32_t s = QueryFeature(host, args.port, kFeatureOsSriov,
+  if (const int32_t s = QueryFeature(host, args.port, kFeatureOsSupportSriov,
                                      "\nError: unable to determine if operating system supports SR-IOV.\n", &feature))
     return s;
   if (feature == 0) {
@@ -191,7 +181,7 @@ int32_t SriovEnable(CommandArgs& args) {
     Out("\nSR-IOV not settable on this adapter or current adapter configuration.\n");
     return 0;
   }
-  if (const int32_t s = QueryFeature(host, args.port, kFeatureProfiles,
+  if (const int32_t s = QueryFeature(host, args.port, kFeatureProfileChannels,
                                      "\nError: unable to determine if adapter supports Profile Management.\n",
                                      &feature))
     return s;
@@ -226,7 +216,7 @@ int32_t EraseConfig(CommandArgs& args) {
   if (kind == "function") scope = RM_ERASE_FUNCTION;
   if (scope == 0) {
     Out("\nInvalid erase config. type!\n");
-    return kStatusBadArgument;
+    return kStatusInvalidArgument;
   }
   const RM_HostAddr thisHost{};
   const int32_t status = static_cast<int32_t>(RMCALL(RM_EraseAdapterConfig)(thisHost, args.port, scope, 0));
@@ -234,7 +224,7 @@ int32_t EraseConfig(CommandArgs& args) {
     Out("\nErase configuration complete.\n");
   } else if (status == kStatusRebootRequired) {
     Out("\nErase configuration complete. Reboot required for changes to take effect.\n");
-  } else if (status == kStatusNotByHardware) {
+  } else if (status == kStatusHardwareOrFirmwareNotSupported) {
     Out("\nErase '%s' configuration not supported for the specified address.\n", kind.c_str());
   } else {
     Out("\nERROR: Failed to erase configuration.");
@@ -248,7 +238,7 @@ int32_t FecEnable(CommandArgs& args) {
   if (first != '0' && first != '1') {
     Out("\nERROR: Bad value for FEC enable!\n");
     Out("%s\n", kFecUsage);
-    return kStatusArguments;
+    return kUsageError;
   }
   uint32_t on = first == '1' ? 1 : 0;
   const int32_t status =
@@ -271,7 +261,7 @@ constexpr uint32_t kMaxTraceLevel = 6;
 int32_t SetDebugTraces(CommandArgs& args) {
   if (args.count != 2) {
     Out("\nERROR: Incorrect number of parameters\n\n%s", kDebugTracesUsage);
-    return kStatusArguments;
+    return kUsageError;
   }
   const uint32_t component = LeadingUnsigned32(args.args[0]);
   const uint32_t level = LeadingUnsigned32(args.args[1]);
@@ -281,7 +271,7 @@ int32_t SetDebugTraces(CommandArgs& args) {
   }
   if ((component != kComponentInterfaceLibrary && component != kComponentCimProvider) || level > kMaxTraceLevel) {
     Out("\nERROR: Bad Parameter Value\n\n%s", kDebugTracesUsage);
-    return kStatusArguments;
+    return kUsageError;
   }
   const int32_t status = static_cast<int32_t>(
       RMCALL(RM_SetDebugTraces)(GetCurrentHostHandle(), static_cast<int32_t>(component), level));
@@ -309,7 +299,7 @@ bool RefuseOtherHost() {
 int32_t GetNodaProp(CommandArgs& args) {
   if (args.count < 1) {
     Out("ERROR: Missing NODA path!\n\n%s", kGetNodaPropUsage);
-    return kStatusBadArgument;
+    return kStatusInvalidArgument;
   }
   if (RefuseOtherHost()) return kStatusNotSupported;
   std::vector<char> value(kNodaValueBytes + 1, '\0');
@@ -319,7 +309,7 @@ int32_t GetNodaProp(CommandArgs& args) {
       static_cast<int32_t>(RMCALL(RM_GetNodaPropValFromPath)(args.args[0], value.data(), &size, &nodaStatus));
   if (status == 0) {
     Out("%s\n", value.data());
-  } else if (status == kStatusNotFound) {
+  } else if (status == kStatusTargetNotFound) {
     Out("ERROR: Property not found in NODA.\n");
   } else {
     Out("ERROR: RM_GetNodaPropValFromPath returned error %d (NodaStatus=%d).\n", status, nodaStatus);
@@ -330,7 +320,7 @@ int32_t GetNodaProp(CommandArgs& args) {
 int32_t SetNodaProp(CommandArgs& args) {
   if (args.count < 2) {
     Out("ERROR: Missing NODA path or value!\n\n%s", kSetNodaPropUsage);
-    return kStatusBadArgument;
+    return kStatusInvalidArgument;
   }
   if (RefuseOtherHost()) return kStatusNotSupported;
   int32_t nodaStatus = 0;
@@ -338,7 +328,7 @@ int32_t SetNodaProp(CommandArgs& args) {
       args.args[0], args.args[1], static_cast<int32_t>(std::strlen(args.args[1])), &nodaStatus));
   if (status == 0) {
     Out("NODA property value successfully set.\n");
-  } else if (status == kStatusNotFound) {
+  } else if (status == kStatusTargetNotFound) {
     Out("ERROR: Property not found in NODA.\n");
   } else {
     Out("ERROR: RM_SetNodaPropValFromPath returned %d (NodaStatus=%d).\n", status, nodaStatus);
@@ -350,7 +340,7 @@ int32_t NodaAction(CommandArgs& args) {
   if (args.count < 1 || args.count > kMaxActionArguments) {
     Out(args.count < 1 ? "ERROR: Missing NODA action path!\n\n" : "ERROR: Too many parameters for action!\n\n");
     Out("%s", kNodaActionUsage);
-    return kStatusBadArgument;
+    return kStatusInvalidArgument;
   }
   if (RefuseOtherHost()) return kStatusNotSupported;
   Out("Performing NODA action...");
@@ -360,9 +350,9 @@ int32_t NodaAction(CommandArgs& args) {
       args.args[0], static_cast<uint32_t>(args.count - 1), args.args + 1, &nodaStatus));
   if (status == 0) {
     Out("\nNODA action successfully completed.\n");
-  } else if (status == kStatusNotFound) {
+  } else if (status == kStatusTargetNotFound) {
     Out("\nERROR: Action not found in NODA.\n");
-  } else if (status == kStatusBadArgument) {
+  } else if (status == kStatusInvalidArgument) {
     Out("\nERROR: Action parameters are formatted incorrectly or missing.\n\nCommand syntax:\n%s", kNodaActionUsage);
   } else {
     Out("\nERROR: RM_DoNodaActionFromPath returned %d (NodaStatus=%d).\n", status, nodaStatus);
@@ -416,7 +406,7 @@ int32_t BuildFirmwareCommand(const CommandArgs& args, std::string* text) {
   }
   if (!tooLong) return 0;
   Out("\nERROR: Command is too long! Maximum is 255 characters.\n");
-  return kStatusTooLong;
+  return kStatusBufferOverflow;
 }
 
 int32_t FwCli(CommandArgs& args) {
@@ -430,7 +420,7 @@ int32_t FwCli(CommandArgs& args) {
   AnswerFolder folder;
   if (!folder.ok()) {
     Out("\nERROR: Unable to open output file\n");
-    return kStatusNoOutputFile;
+    return kStatusFileNotFound;
   }
   std::string file = folder.file();
   const int32_t status = static_cast<int32_t>(RMCALL(RM_RunFwCli)(host, args.port, command.c_str(), file.data()));
@@ -442,7 +432,7 @@ int32_t FwCli(CommandArgs& args) {
   FILE* answer = std::fopen(file.c_str(), "r");
   if (answer == nullptr) {
     Out("\nERROR: Unable to open output file\n");
-    return kStatusNoOutputFile;
+    return kStatusFileNotFound;
   }
   std::vector<char> chunk(kOutputChunk + 1, '\0');
   size_t got = std::fread(chunk.data(), 1, kOutputChunk, answer);

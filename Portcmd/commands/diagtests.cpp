@@ -28,20 +28,11 @@ namespace portcmd::commands {
 
 namespace {
 
-constexpr int32_t kStatusArguments = 1;
-constexpr int32_t kStatusDPortArguments = 4;
-constexpr int32_t kStatusWwnChangePending = 5;
-constexpr int32_t kStatusTestRunning = 60;
-constexpr int32_t kStatusNoDiagnostics = 63;
-constexpr int32_t kStatusDynamicDPort = 205;
-constexpr int32_t kStatusNotByAdapter = 248;
-constexpr int32_t kStatusNotByHardware = 251;
-constexpr int32_t kStatusLinkDown = 351;
-constexpr int32_t kStatusNoPlug = 1;
-
-constexpr uint32_t kFeatureDPort = 200;
-constexpr uint32_t kFeatureConvergedFunction = 400;
-constexpr uint32_t kFeatureConvergedLoopback = 447;
+// The program's own answers: a usage error (dporttest's is 4), and no
+// loopback plug found.
+constexpr int32_t kUsageError = 1;
+constexpr int32_t kDPortUsageError = 4;
+constexpr int32_t kNoPlug = 1;
 
 constexpr uint16_t kAttrPortType = 0x305;
 constexpr uint16_t kAttrFunctionPortState = 0x306;
@@ -172,7 +163,7 @@ int32_t PollResults(RM_HostAddr host, HBA_WWN port, uint32_t testId, const PollT
   for (;;) {
     std::memset(results, 0, sizeof *results);
     const int32_t status = static_cast<int32_t>(RMCALL(RM_DiagGetResults)(host, port, testId, results));
-    if (status == kStatusTestRunning) {
+    if (status == kStatusTestInProgress) {
       if (texts.countsErrors && results->Cycle > reportedErrors) {
         reportedErrors = results->Cycle;
         Out("\n%s encountered (total number of errors = %d)\n", DiagResultText(results->DiagStatus),
@@ -205,7 +196,7 @@ bool Succeeded(const RM_DiagResults& results) { return std::strcmp(DiagResultTex
 
 // The start failure's lines: 63 says diagnostics are not available.
 int32_t ReportStartFailure(int32_t status, const char* notAvailable, const char* unable) {
-  if (status == kStatusNoDiagnostics) {
+  if (status == kStatusDiagUnavailable) {
     Out(notAvailable, status);
   } else {
     Out(unable, status);
@@ -220,11 +211,11 @@ int32_t PostTest(CommandArgs& args) {
   if (args.count != 1) {
     Out("error: wrong number of arguments used with 'POST test' diagnostic command.\n");
     Usage(kPostUsage);
-    return kStatusArguments;
+    return kUsageError;
   }
   RM_HostAddr host{};
   if (const int32_t refused = TakePort(args, &host); refused != 0) return refused;
-  if (RefuseNameChange(host, args.port, "Power-On-Self-Test")) return kStatusWwnChangePending;
+  if (RefuseNameChange(host, args.port, "Power-On-Self-Test")) return kStatusInvalidWwn;
   PortList list;
   list.Read(host, args.port);
   if (RefusePortState(list, "POST", false)) return kStatusLinkDown;
@@ -265,18 +256,18 @@ void PrintDPortReport(const RM_DiagResultsDPort& results) {
 
 // The line of a results read that refuses the test; null for another status.
 const char* DPortRefusalText(int32_t status) {
-  switch (status) {
-    case 248: return "\n\nError: D_Port Test is not supported on this adapter.\n";
-    case 14: return "\n\nError: D_Port Test is not supported on this firmware.\n";
-    case 251: return "\n\nError: D_Port Test is not supported on this hardware or firmware.\n";
-    case 16: return "\n\nError: D_Port Test is not supported on this SFP.\n";
-    case 204:
+  switch (static_cast<uint32_t>(status)) {
+    case kStatusHardwareNotSupported: return "\n\nError: D_Port Test is not supported on this adapter.\n";
+    case kStatusFirmwareNotSupported: return "\n\nError: D_Port Test is not supported on this firmware.\n";
+    case kStatusHardwareOrFirmwareNotSupported: return "\n\nError: D_Port Test is not supported on this hardware or firmware.\n";
+    case kStatusSfpNotSupported: return "\n\nError: D_Port Test is not supported on this SFP.\n";
+    case kStatusSwitchNotSupported:
       return "\n\nError: The switch does not support D-Port tests, or is not configured for dynamic D-Port mode\n";
-    case 13: return "\n\nError: No SFP is installed in the port.\n";
-    case 212:
-    case 253:
-    case 15: return "\n\nError: There appears to be no FC cable connecting the port to the switch.\n";
-    case 64: return "\nError: Another diagnostic test is running. Please try again later.\n";
+    case kStatusNoTransceiver: return "\n\nError: No SFP is installed in the port.\n";
+    case kStatusVportLinkDown:
+    case kStatusLinkUnavailable:
+    case kStatusNoSwitchConnection: return "\n\nError: There appears to be no FC cable connecting the port to the switch.\n";
+    case kStatusAdapterBusy: return "\nError: Another diagnostic test is running. Please try again later.\n";
     default: return nullptr;
   }
 }
@@ -291,7 +282,7 @@ int32_t PollDPort(RM_HostAddr host, HBA_WWN port, uint32_t testId) {
     const int32_t status = static_cast<int32_t>(RMCALL(RM_DiagGetResultsDPort)(host, port, testId, &results));
     const uint32_t state = results.Words[1];
     const uint32_t diagStatus = results.Words[5];
-    if (status == kStatusTestRunning) {
+    if (status == kStatusTestInProgress) {
       if (state == kStateRunning && !runningShown) {
         Out("\nTest running...");
         runningShown = true;
@@ -330,16 +321,16 @@ int32_t DPortTest(CommandArgs& args) {
   if (args.count != 1) {
     Out("Error: Wrong number of arguments used with 'DPortTest' diagnostic command.\n");
     Usage(kDPortUsage);
-    return kStatusDPortArguments;
+    return kDPortUsageError;
   }
   RM_HostAddr host{};
   if (const int32_t refused = TakePort(args, &host); refused != 0) return refused;
   uint32_t supported = 0;
-  if (RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureDPort, &supported) != 0 || supported != 1) {
+  if (RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureKorsitFc, &supported) != 0 || supported != 1) {
     Out("\nError: D_Port Test is not supported on this adapter.\n");
-    return kStatusNotByAdapter;
+    return kStatusHardwareNotSupported;
   }
-  if (RefuseNameChange(host, args.port, "D_Port Test")) return kStatusWwnChangePending;
+  if (RefuseNameChange(host, args.port, "D_Port Test")) return kStatusInvalidWwn;
   PortList list;
   list.Read(host, args.port);
   if (RefusePortState(list, "D_Port", false)) return kStatusLinkDown;
@@ -347,7 +338,7 @@ int32_t DPortTest(CommandArgs& args) {
   StartInterruptibleTest(host, args.port);
   uint32_t testId = 0;
   int32_t status = static_cast<int32_t>(RMCALL(RM_DiagDPortTest)(host, args.port, 0, &testId));
-  if (status == kStatusDynamicDPort) {
+  if (status == kStatusDynamicDPortOn) {
     Out("\nError: Dynamic D-Port is currently enabled on the specified port.                \n"
         "Disable the dynamic d-port using setfwparam command and re-try                \nthe dporttest.\n");
   } else if (status != 0) {
@@ -426,14 +417,14 @@ int32_t EchoTest(CommandArgs& args) {
   if (args.count != 4 && args.count != 5) {
     Out("ERROR: wrong number of arguments used with 'echo test' diagnostic command.\n");
     Usage(kEchoUsage);
-    return kStatusArguments;
+    return kUsageError;
   }
   RM_HostAddr host{};
   if (const int32_t refused = TakePort(args, &host); refused != 0) return refused;
   HBA_WWN destination{};
   if (!ParsePortId(args.args[1], &destination)) {
     Out("ERROR: Invalid format for 'echo port' World Wide Port Name\n");
-    return kStatusArguments;
+    return kUsageError;
   }
   const DecimalArg count = ReadDecimalArg(args.args[2]);
   const DecimalArg stop = ReadDecimalArg(args.args[3]);
@@ -443,7 +434,7 @@ int32_t EchoTest(CommandArgs& args) {
   cycles.pattern = args.count == 5 ? args.args[4] : nullptr;
   if (!count.valid || !stop.valid || !CheckCycles(count.value, stop.value, cycles.pattern, false)) {
     Usage(kEchoUsage);
-    return kStatusArguments;
+    return kUsageError;
   }
   PortList list;
   list.Read(host, args.port);
@@ -599,7 +590,7 @@ int32_t LoopbackTest(CommandArgs& args) {
   if (args.count != 4 && args.count != 5) {
     Out("error: wrong number of arguments used with 'loop back' diagnostic command.\n");
     Usage(kLoopbackUsage);
-    return kStatusArguments;
+    return kUsageError;
   }
   RM_HostAddr host{};
   if (const int32_t refused = TakePort(args, &host); refused != 0) return refused;
@@ -611,10 +602,10 @@ int32_t LoopbackTest(CommandArgs& args) {
   if (!stop.valid) Out("Error: invalid 'StopOnError' used. \n");
   if (!type.valid || !count.valid || !stop.valid) {
     Usage(kLoopbackUsage);
-    return kStatusArguments;
+    return kUsageError;
   }
   uint32_t converged = 0;
-  if (RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureConvergedFunction, &converged) == 0 && converged == 1) {
+  if (RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureCnaFunction, &converged) == 0 && converged == 1) {
     uint32_t supported = 0;
     const int32_t status =
         static_cast<int32_t>(RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureConvergedLoopback, &supported));
@@ -625,8 +616,8 @@ int32_t LoopbackTest(CommandArgs& args) {
     }
     if (supported == 0) {
       Out("\nThe specified loopback test is not supported on this adapter.\n");
-      PrintRmError(kStatusNotByHardware);
-      return kStatusNotByHardware;
+      PrintRmError(kStatusHardwareOrFirmwareNotSupported);
+      return kStatusHardwareOrFirmwareNotSupported;
     }
   }
   static constexpr const char* kTestNames[] = {"PCI Loopback", "Internal Loopback", "External Loopback", nullptr,
@@ -642,9 +633,9 @@ int32_t LoopbackTest(CommandArgs& args) {
   cycles.pattern = args.count == 5 ? args.args[4] : nullptr;
   if (!CheckCycles(count.value, stop.value, cycles.pattern, true) || !ok) {
     Usage(kLoopbackUsage);
-    return kStatusArguments;
+    return kUsageError;
   }
-  if (type.value != kPciLoopback && RefuseNameChange(host, args.port, "Loopback test")) return kStatusWwnChangePending;
+  if (type.value != kPciLoopback && RefuseNameChange(host, args.port, "Loopback test")) return kStatusInvalidWwn;
   PortList list;
   list.Read(host, args.port);
   if (RefusePortState(list, "loopback", false)) return kStatusLinkDown;
@@ -658,12 +649,12 @@ int32_t LoopbackTest(CommandArgs& args) {
   if ((type.value == kPhy || type.value == kMac) && version < 4) {
     Out("\n%s loopback not supported on this host\n", type.value == kPhy ? "PHY" : "MAC");
     EndInterruptibleTest();
-    return kStatusNoDiagnostics;
+    return kStatusDiagUnavailable;
   }
   if (type.value == kExternal && PlugMissing(host, args.port, list)) {
     PrintPlugMissing();
     EndInterruptibleTest();
-    return kStatusNoPlug;
+    return kNoPlug;
   }
   uint32_t testId = 0;
   int32_t status = static_cast<int32_t>(StartLoopback(host, args.port, type.value, version, cycles, &testId));

@@ -28,11 +28,9 @@ namespace portcmd::commands {
 
 namespace {
 
-constexpr int32_t kStatusArguments = 1;
-constexpr int32_t kStatusNotSupported = 2;
-constexpr int32_t kStatusNoArguments = 4;
-constexpr int32_t kStatusNoDiagnostics = 63;
-constexpr int32_t kStatusBadData = 188;
+// The program's own answers: a usage error, and no arguments at all.
+constexpr int32_t kUsageError = 1;
+constexpr int32_t kNoArguments = 4;
 
 constexpr const char* kPciDataUsage = "PciData <WWPN | MAC address>\n\n";
 constexpr const char* kLoadListUsage = "LoadList <WWPN>\n\n";
@@ -56,7 +54,7 @@ bool RefuseArgumentCount(const CommandArgs& args, const char* usage) {
 
 // A failed diagnostic read: 63 says diagnostics are not available.
 int32_t ReportReadFailure(int32_t status, const char* notAvailable = "Diagnostics not available. Error %d\n") {
-  if (status == kStatusNoDiagnostics) {
+  if (status == kStatusDiagUnavailable) {
     Out(notAvailable, status);
   } else {
     PrintRmError(status);
@@ -274,7 +272,7 @@ void PrintPciRegisters(const RM_PciRegistersV2& registers) {
 }
 
 int32_t PciData(CommandArgs& args) {
-  if (RefuseArgumentCount(args, kPciDataUsage)) return kStatusArguments;
+  if (RefuseArgumentCount(args, kPciDataUsage)) return kUsageError;
   RM_PciRegistersV2 registers{};
   const int32_t status =
       static_cast<int32_t>(RMCALL(RM_DiagReadPCIRegistersV2)(GetCurrentHostHandle(), args.port, &registers));
@@ -314,7 +312,7 @@ void PrintLoadEntry(uint32_t index, const uint8_t* entry) {
 }
 
 int32_t LoadList(CommandArgs& args) {
-  if (RefuseArgumentCount(args, kLoadListUsage)) return kStatusArguments;
+  if (RefuseArgumentCount(args, kLoadListUsage)) return kUsageError;
   std::vector<uint8_t> record(4 + kLoadListEntries * kLoadEntryBytes, 0);
   const int32_t status =
       static_cast<int32_t>(RMCALL(RM_DiagGetLoadListParams)(GetCurrentHostHandle(), args.port, record.data()));
@@ -330,7 +328,7 @@ int32_t LoadList(CommandArgs& args) {
 // ---- wakeup ----------------------------------------------------------------------
 
 int32_t Wakeup(CommandArgs& args) {
-  if (RefuseArgumentCount(args, kWakeupUsage)) return kStatusArguments;
+  if (RefuseArgumentCount(args, kWakeupUsage)) return kUsageError;
   uint32_t w[16] = {};
   const int32_t status = static_cast<int32_t>(RMCALL(RM_DiagGetWakeupParams)(GetCurrentHostHandle(), args.port, w));
   if (status != 0) return ReportReadFailure(status);
@@ -355,7 +353,7 @@ constexpr uint32_t kLoopMapBytes = 536;
 constexpr uint32_t kLoopMapEntries = (kLoopMapBytes - 4) / 4;
 
 int32_t LoopMap(CommandArgs& args) {
-  if (RefuseArgumentCount(args, kLoopMapUsage)) return kStatusArguments;
+  if (RefuseArgumentCount(args, kLoopMapUsage)) return kUsageError;
   std::vector<uint8_t> map(kLoopMapBytes, 0);
   const int32_t status = static_cast<int32_t>(RMCALL(RM_DiagGetLoopMap)(GetCurrentHostHandle(), args.port, map.data()));
   if (status != 0) return ReportReadFailure(status);
@@ -377,7 +375,7 @@ int32_t LoopMap(CommandArgs& args) {
 enum BeaconState : uint32_t { kBeaconNotAvailable = 1, kBeaconOff = 2, kBeaconOn = 3 };
 
 int32_t GetBeacon(CommandArgs& args) {
-  if (RefuseArgumentCount(args, kGetBeaconUsage)) return kStatusArguments;
+  if (RefuseArgumentCount(args, kGetBeaconUsage)) return kUsageError;
   uint32_t state = 0;
   const int32_t status = static_cast<int32_t>(RMCALL(RM_DiagBeaconState)(GetCurrentHostHandle(), args.port, &state));
   if (status == kStatusNotSupported) {
@@ -397,13 +395,13 @@ int32_t SetBeacon(CommandArgs& args) {
   if (args.count != 2) {
     Out("error: wrong number of arguments used with 'set beacon state' diagnostic command.\n");
     Out("%s\n", kSetBeaconUsage);
-    return kStatusArguments;
+    return kUsageError;
   }
   const DecimalArg on = ReadDecimalArg(args.args[1]);
   if (!on.valid || on.value > 1) {
     Out("error: beacon state must be either a '0' (Off) or a '1' (On).\n");
     Out("%s\n", kSetBeaconUsage);
-    return kStatusArguments;
+    return kUsageError;
   }
   const RM_HostAddr host = GetCurrentHostHandle();
   uint32_t state = 0;
@@ -504,12 +502,12 @@ int32_t GetXcvrData(CommandArgs& args) {
   if (args.count < 1 || args.count > 2) {
     Out("\nERROR: Incorrect number of parameters\n\n");
     Out("%s\n", kXcvrUsage);
-    return kStatusArguments;
+    return kUsageError;
   }
   const uint32_t type = args.count == 2 ? LeadingUnsigned32(args.args[1]) : 1;
   if (type != 1 && type != 2) {
     Out("\nERROR: Data type parameter must = '1' (formatted) or '2' (raw).\n");
-    return kStatusArguments;
+    return kUsageError;
   }
   std::vector<uint8_t> record(sff::kBytes, 0);
   uint32_t size = sff::kBytes;
@@ -538,11 +536,11 @@ constexpr uint16_t kAttrBoardTemperature = 0x227;
 constexpr uint32_t kOverheated = 0xFFFFFF;
 
 int32_t GetBoardTemp(CommandArgs& args) {
-  if (args.count < 1) return kStatusNoArguments;
+  if (args.count < 1) return kNoArguments;
   AttributeBuffer buffer = AttributeBuffer::Allocate(kBoardTempListBytes);
   if (!buffer) {
     Out("\nERROR: PORTCMD_GetBoardTemp: Unable to allocate buffer\n");
-    return kStatusArguments;
+    return kUsageError;
   }
   uint32_t size = buffer.capacity();
   const int32_t status =
@@ -626,7 +624,7 @@ unsigned long HandleBits(RM_EventHandle handle) {
 int32_t TestEvents(CommandArgs& args) {
   if (args.count < 1) {
     Out("\nInvalid arguments\n");
-    return kStatusNoArguments;
+    return kNoArguments;
   }
   HBA_WWN port{};
   ParsePortId(args.args[0], &port);

@@ -140,32 +140,7 @@ struct HelpGroup {
   std::vector<const char*> commands;
 };
 
-constexpr const char* kBootParameterList =
-    "    Adapter Parameters\n\n"
-    "       Parameter Name                  Parameter Value\n\n"
-    "       DefaultAlpa             All     { Value }\n"
-    "       EnableAdapterBoot       All     { State } (0=Disable, 1=Enable)\n"
-    "       EnableBootFromSan       All     { State } (0=Disable, 1=Enable)\n"
-    "       LinkSpeed               All     { 0, 1, 2, 4, 8 }\n"
-    "       PlogiRetryTimer         All     { 0, 1, 2, 3 }\n"
-    "       Topology                All     { 0, 1, 2, 3 }\n"
-    "       AutoScan                X86     { 0, 1, 2, 3 }\n"
-    "       AutoBootSectorEnable    X86     { State } (0=Disable, 1=Enable)\n"
-    "       EDD30Enable             X86     { State } (0=Disable, 1=Enable)\n"
-    "       EnvVarEnable            X86     { State } (0=Disable, 1=Enable)\n"
-    "       SpinupDelayEnable       X86     { State } (0=Disable, 1=Enable)\n"
-    "       StartUnitCommandEnable  X86     { State } (0=Disable, 1=Enable)\n"
-    "       BootTargetScan          EFI     { 0, 1, 2 }\n"
-    "       DevicePathSelection     EFI     { 0, 1 }\n"
-    "       MaxLunsPerTarget        EFI     { Value }\n"
-    "       ResetDelayTimer         EFI     { Value }\n"
-    "       SfsFlag                 OB      { State } (0=Disable, 1=Enable)\n\n"
-    "   Boot Device Parameters\n\n"
-    "       Parameter Name                  Parameter Value\n\n"
-    "       D_ID                    All     { Value [BootDev <Value2>] }\n"
-    "       LUN                     All     { Value [BootDev <Value2>] }\n"
-    "       TargetWwpn              All     { Value [BootDev <Value2>] }\n"
-    "       TargetID                OB      { Value }\n\n";
+constexpr const char* kBootParameterList = PORTCMD_BOOT_PARAMETER_LIST;
 
 // "bootparams" stands before "boot" so that a word beginning with "bootp"
 // reaches it first.

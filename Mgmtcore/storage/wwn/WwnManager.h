@@ -56,9 +56,6 @@ inline constexpr uint32_t kCapVolatile = 0x0008;
 inline constexpr uint32_t kCapRebootActivates = 0x1000;
 inline constexpr uint32_t kCapResetActivates = 0x2000;
 
-// The feature tags the operations ask (kFeatureChangeWwn, kFeatureComstar)
-// are the shared catalogue's (mgmtcore/rm_api.h).
-
 // Driver information: the node name is the first 8 bytes of bytes100
 // (version 2 and up); feature bits of featureList.
 inline constexpr uint64_t kDriverVolatileSupported = 0x40;

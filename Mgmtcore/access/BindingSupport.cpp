@@ -187,11 +187,11 @@ uint32_t StoreBindingSupport(uint32_t handle, const uint8_t* wwn, uint32_t suppo
   // A value the driver type cannot hold is the caller's mistake, not a
   // failed store.
   if (stored == kRmInvalidArgument) return stored;
-  if (stored != kRmOk || readStatus != kRmOk) return kRmLunMaskMoveFailed;
+  if (stored != kRmOk || readStatus != kRmOk) return kStatusLunMaskMoveFailed;
   const uint32_t newMode = support & kModeMask;
   if (IsMiniportDriverType(type) && oldMode != 0 && newMode != 0 && oldMode != newMode &&
       ZDL_MoveRegLUNMask(ZdlBoardOf(board), oldMode, newMode) != 0)
-    return kRmLunMaskMoveFailed;
+    return kStatusLunMaskMoveFailed;
   return kRmOk;
 }
 

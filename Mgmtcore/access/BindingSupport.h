@@ -17,11 +17,9 @@
 #pragma once
 #include <cstdint>
 
-namespace kvtaccess {
+#include "mgmtcore/rm_api.h"
 
-inline constexpr uint32_t kRmLunMaskMoveFailed = 66;  // "LUN Mask: Move Configuration Failed"
-// The feature of the feature list that enables persistent binding.
-inline constexpr uint32_t kFeatureTargetMap = 5;
+namespace kvtaccess {
 
 // 0x3007 for the miniport family, 0x3002 otherwise; 251 with the
 // "targetmap" feature off, or a status of LocateBindingStore (BindingStore.h).

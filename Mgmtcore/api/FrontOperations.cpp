@@ -71,7 +71,7 @@ KVT_EXPORT RM_STATUS RM_GetLunAttributes(RM_HostAddr host, HBA_WWN wwn, HBA_WWN 
 KVT_EXPORT RM_STATUS RM_ResetPortStatistics(RM_HostAddr host, HBA_WWN wwn) {
   return RouteOperation(Variant::WithoutCim, host, wwn.wwn,
                         {.local = [&] { return LRM_ResetPortStatistics(wwn); },
-                         .remote = [&] { return kStatusNotSupportedByHardware; }});
+                         .remote = [&] { return kStatusHardwareOrFirmwareNotSupported; }});
 }
 
 KVT_EXPORT RM_STATUS RM_Clear10GBaseTCounter(RM_HostAddr host, HBA_WWN wwn) {

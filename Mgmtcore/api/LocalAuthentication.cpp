@@ -41,7 +41,7 @@ template <class Call, class After>
 uint32_t RunAuthentication(const char* operation, const char* libraryCall, const HBA_WWN& wwn, Call call, After after) {
   const int32_t board = core::GetBoardNumberFromWwn(wwn.wwn);
   if (board < 0) return kStatusInvalidHandle;
-  if (FeatureOff(wwn.wwn, kFeatureAuthentication)) return kStatusNotSupportedByHardware;
+  if (FeatureOff(wwn.wwn, kFeatureAuthentication)) return kStatusHardwareOrFirmwareNotSupported;
 
   SemaphoreTrace(operation, ": calling acquireHbaSemaphoreByBoardNumber");
   if (core::acquireHbaSemaphoreByBoardNumber(board) != 0) {

@@ -26,8 +26,6 @@ using namespace api;
 namespace {
 
 // The DCBX read answers this when the port's DCBX mode says DCB is off.
-constexpr uint32_t kStatusDcbNotAvailable = 222;
-constexpr uint32_t kStatusVnTagFileSize = 428;
 
 // The DCB-availability check: the DCBX variables are read into a scratch
 // record only for their status. 222 ends the operation; any other answer,
@@ -47,7 +45,7 @@ uint32_t CheckVnTagFile(uint8_t* record) {
   std::ifstream file(plat::hostPath(std::string(name)), std::ios::binary | std::ios::ate);
   if (!file.is_open()) return kStatusErrorOpeningResource;
   const std::streamoff size = file.tellg();
-  if (size < RM_VNTAG_FILE_MIN_BYTES || size > RM_VNTAG_FILE_MAX_BYTES) return kStatusVnTagFileSize;
+  if (size < RM_VNTAG_FILE_MIN_BYTES || size > RM_VNTAG_FILE_MAX_BYTES) return kStatusInvalidFile;
   return kStatusOk;
 }
 

@@ -21,12 +21,9 @@ using namespace api;
 
 namespace {
 
-constexpr uint32_t kFeatureDiagnostics = 9;
 // Set on converged functions: their registers are read another way.
-constexpr uint32_t kFeatureConvergedRegisters = 404;
 // The adapter is stopped out of its operating range, or in target mode:
 // reading again another way would not help.
-constexpr uint32_t kStatusAdapterStopped = 231;
 // Register-set kinds 0-3 hold the 256-byte header and device space.
 constexpr uint32_t kLastShortRegisterKind = 3;
 // The D_Port start gives the port time to enter D_Port mode before the
@@ -82,7 +79,7 @@ KVT_EXPORT RM_STATUS LRM_DiagReadPCIRegistersV2(HBA_WWN wwn, RM_PciRegistersV2* 
   if (registers == nullptr) return kStatusInvalidArgument;
   const int32_t boardClass = core::GetBoardClassByWwn(wwn.wwn);
   if (boardClass == -1) return kStatusNotKorvatPort;
-  const uint32_t kind = FeatureAnswers(wwn.wwn, kFeatureDiagnostics, 2) ? 0 : static_cast<uint32_t>(boardClass);
+  const uint32_t kind = FeatureAnswers(wwn.wwn, kFeaturePciRegisters, 2) ? 0 : static_cast<uint32_t>(boardClass);
   const int32_t size = kind <= kLastShortRegisterKind ? RM_PCI_REGISTERS_V1_SIZE : RM_PCI_REGISTERS_V2_DATA;
 
   uint8_t data[RM_PCI_REGISTERS_V2_DATA] = {};
@@ -92,8 +89,8 @@ KVT_EXPORT RM_STATUS LRM_DiagReadPCIRegistersV2(HBA_WWN wwn, RM_PciRegistersV2* 
     registers->Kind = kind;
     return status;
   }
-  if (status == kStatusAdapterStopped || status == kStatusTargetMode) return status;
-  if (FeatureAnswers(wwn.wwn, kFeatureConvergedRegisters, 1)) return status;
+  if (status == kStatusOverheat || status == kStatusTargetMode) return status;
+  if (FeatureAnswers(wwn.wwn, kFeatureNicOrIscsiFunction, 1)) return status;
 
   uint8_t v1[RM_PCI_REGISTERS_V1_SIZE] = {};
   status = LRM_DiagReadPCIRegisters(wwn, v1);

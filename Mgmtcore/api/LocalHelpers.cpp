@@ -125,7 +125,7 @@ uint32_t SetBootBiosState(const uint8_t* wwn, uint32_t state) {
   if (Has(wwn, kFeatureNicFunction, &query)) return Local().nicSetBootEnabled(wwn, enable ? 1 : 0);
   const int32_t board = core::GetBoardNumberFromWwn(wwn);
   if (board < 0) return kStatusInvalidHandle;
-  if (Lacks(wwn, kFeatureBoot) || Lacks(wwn, kFeatureBootBios)) return kStatusNotSupportedByHardware;
+  if (Lacks(wwn, kFeatureBoot) || Lacks(wwn, kFeatureBootBios)) return kStatusHardwareOrFirmwareNotSupported;
   if (core::IsBoardInTargetMode(board)) return kStatusTargetMode;
   SemaphoreTrace("SetBootBiosState: calling acquireHbaSemaphore: ");
   if (core::acquireHbaSemaphore(wwn) != 0) {

@@ -9,10 +9,14 @@ namespace api {
 namespace {
 
 constexpr StatusTextRow kRows[] = {
-#define KVT_STATUS_TEXT(code, text) {code, text},
-#include "api/StatusTexts.def"
+#define KVT_STATUS_TEXT(code, name, text) {code, text},
+#define KVT_STATUS_NO_TEXT(code, name)
+#define KVT_STATUS_ALIAS(name, other)
+#include "mgmtcore/rm_status.def"
 #undef KVT_STATUS_TEXT
-    {kStatusTextEndCode, "LAST ERR MARKER"},
+#undef KVT_STATUS_NO_TEXT
+#undef KVT_STATUS_ALIAS
+    {kTextTableEndCode, "LAST ERR MARKER"},
 };
 
 }  // namespace
@@ -22,7 +26,7 @@ std::span<const StatusTextRow> StatusTextRows() { return {kRows, std::size(kRows
 uint32_t LookupStatusText(int32_t code, char* text, uint32_t size) {
   if (text != nullptr && size > 0) text[0] = '\0';
   for (const StatusTextRow& row : kRows) {
-    if (row.code == kStatusTextEndCode) break;
+    if (row.code == kTextTableEndCode) break;
     if (row.code != code) continue;
     if (text != nullptr && size > 0) {
       const size_t length = std::min<size_t>(std::strlen(row.text), size - 1);

@@ -1,4 +1,4 @@
-// Status codes to texts: one table (StatusTexts.def) and one lookup shared
+// Status codes to texts: one table (mgmtcore/rm_status.def) and one lookup shared
 // by RM_StatusString and every part of the library that builds a message
 // from a status.
 #pragma once
@@ -14,7 +14,7 @@ struct StatusTextRow {
 
 // Code of the end row; the walk stops there (the end row has no text for
 // callers).
-inline constexpr int32_t kStatusTextEndCode = 9999;
+inline constexpr int32_t kTextTableEndCode = 9999;
 
 // The rows in table order, the end row excluded.
 std::span<const StatusTextRow> StatusTextRows();

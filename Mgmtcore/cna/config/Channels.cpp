@@ -41,8 +41,8 @@ uint32_t ReadModeTexts(uint32_t controller, bool profileChannels, mal::MalChanne
 // The multichannel feature: 248 when it is off, a failed query's status.
 uint32_t NeedMultichannel(const uint8_t* wwn) {
   uint32_t value = 0;
-  if (const uint32_t s = Feature(wwn, kFeatureMultichannel, &value)) return s;
-  return value == 1 ? 0 : kStatusNoFeature;
+  if (const uint32_t s = Feature(wwn, kFeatureUmc, &value)) return s;
+  return value == 1 ? 0 : kStatusHardwareNotSupported;
 }
 
 uint32_t SettableMaskOf(const std::string& configured) {
@@ -108,7 +108,7 @@ uint32_t ModeTextsForSet(uint32_t controller, bool profileChannels, std::string*
 
 uint32_t CRM_GetChannelMgmtCNAInfo(const uint8_t* wwn, ChannelMgmtCnaInfo* info) {
   Trace(kTraceCalls, "CRM_GetChannelMgmtCNAInfo:");
-  if (info == nullptr) return kStatusBadArgument;
+  if (info == nullptr) return kStatusInvalidArgument;
   uint32_t controller = 0, port = 0;
   if (const uint32_t s = Lookup().portTags(wwn, &controller, &port)) return s;
   uint32_t profileChannels = 0;
@@ -119,7 +119,7 @@ uint32_t CRM_GetChannelMgmtCNAInfo(const uint8_t* wwn, ChannelMgmtCnaInfo* info)
   if (const uint32_t s = ReadModeTexts(controller, profileChannels == 1, &rec)) return s;
   std::memset(info, 0, sizeof *info);
   const std::string supported = Upper(rec.SupportedMCTypes);
-  if (profileChannels != 1 && Prefix(supported, "N/A")) return kStatusRefused;
+  if (profileChannels != 1 && Prefix(supported, "N/A")) return kStatusHardwareOrFirmwareNotSupported;
   info->supportedMask = SupportedMaskOf(supported.c_str());
   info->currentType = ChannelTypeOfMode(rec.CurrentManagementType);
   info->configuredType = ChannelTypeOfMode(rec.ConfiguredManagementType);
@@ -130,7 +130,7 @@ uint32_t CRM_GetChannelMgmtCNAInfo(const uint8_t* wwn, ChannelMgmtCnaInfo* info)
 
 uint32_t CRM_SetChannelMgmtCNAInfo(const uint8_t* wwn, const ChannelMgmtCnaInfo* info) {
   Trace(kTraceCalls, "CRM_SetChannelMgmtCNAInfo:");
-  if (info == nullptr) return kStatusBadArgument;
+  if (info == nullptr) return kStatusInvalidArgument;
   if (const uint32_t s = NeedMultichannel(wwn)) return s;
   ChannelMgmtCnaInfo now{};
   if (const uint32_t s = CRM_GetChannelMgmtCNAInfo(wwn, &now)) return s;
@@ -143,7 +143,7 @@ uint32_t CRM_SetChannelMgmtCNAInfo(const uint8_t* wwn, const ChannelMgmtCnaInfo*
   else if (info->configuredValid == 1)
     mode = info->configuredType >= 1 && info->configuredType <= 5 ? kModes[info->configuredType] : "";
   else
-    return kStatusBadSelector;
+    return kStatusParameterInvalid;
   if (info->configuredValid == 1)
     if (const uint32_t s = CheckPortSpeeds(controller)) return s;
   mal::MalChannelMgmtInfo rec{};
@@ -153,7 +153,7 @@ uint32_t CRM_SetChannelMgmtCNAInfo(const uint8_t* wwn, const ChannelMgmtCnaInfo*
 
 uint32_t CRM_GetChannelMgmtPortInfo(const uint8_t* wwn, ChannelMgmtPortInfo* info) {
   Trace(kTraceCalls, "CRM_GetChannelMgmtPortInfo:");
-  if (info == nullptr) return kStatusBadArgument;
+  if (info == nullptr) return kStatusInvalidArgument;
   if (const uint32_t s = NeedMultichannel(wwn)) return s;
   ChannelMgmtCnaInfo adapter{};
   if (const uint32_t s = CRM_GetChannelMgmtCNAInfo(wwn, &adapter)) return s;
@@ -168,7 +168,7 @@ uint32_t CRM_GetChannelMgmtPortInfo(const uint8_t* wwn, ChannelMgmtPortInfo* inf
   if (const uint32_t s = mal::MAL_GetGroup_PortDiscoveryAndConfiguration(port, &props)) return s;
   const uint32_t media = core::GetMediaTypeCode(props.InterfaceType);
   for (uint32_t code : kOneGigMedia)
-    if (media == code) return kStatusRefused;
+    if (media == code) return kStatusHardwareOrFirmwareNotSupported;
 
   const std::string configured = Upper(rec.ConfiguredManagementType);
   const bool ownLpvid = Prefix(configured, "UMC") || Prefix(configured, "NPAR") || Prefix(configured, "VNIC2") ||
@@ -194,7 +194,7 @@ uint32_t CRM_GetChannelMgmtPortInfo(const uint8_t* wwn, ChannelMgmtPortInfo* inf
 
 uint32_t CRM_SetChannelMgmtPortInfo(const uint8_t* wwn, const ChannelMgmtPortInfo* info) {
   Trace(kTraceCalls, "CRM_SetChannelMgmtPortInfo:");
-  if (info == nullptr) return kStatusBadArgument;
+  if (info == nullptr) return kStatusInvalidArgument;
   if (const uint32_t s = NeedMultichannel(wwn)) return s;
   uint32_t profileChannels = 0;
   if (const uint32_t s = Feature(wwn, kFeatureProfileChannels, &profileChannels)) return s;

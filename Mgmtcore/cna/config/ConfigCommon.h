@@ -33,35 +33,6 @@ void InstallConfigLookup(const ConfigLookup& lookup);
 void ResetConfigLookup();
 const ConfigLookup& Lookup();
 
-// Feature tags of the adapter model.
-inline constexpr uint32_t kFeatureIscsi = 401;
-inline constexpr uint32_t kFeatureNic = 402;
-inline constexpr uint32_t kFeatureRefresh = 380;
-inline constexpr uint32_t kFeatureMultichannel = 431;
-inline constexpr uint32_t kFeatureProfileChannels = 436;
-
-// Statuses these operations answer.
-inline constexpr uint32_t kStatusError = 1;
-inline constexpr uint32_t kStatusNotSupported = 2;
-inline constexpr uint32_t kStatusBadArgument = 4;
-inline constexpr uint32_t kStatusMoreData = 7;
-inline constexpr uint32_t kStatusNoMemory = 8;
-inline constexpr uint32_t kStatusBadSelector = 21;
-inline constexpr uint32_t kStatusBufferTooSmall = 29;
-inline constexpr uint32_t kStatusNoMac = 32;
-inline constexpr uint32_t kStatusIllegalMac = 106;
-inline constexpr uint32_t kStatusQosRange = 107;
-inline constexpr uint32_t kStatusNodaFailed = 114;
-inline constexpr uint32_t kStatusQosVersion = 117;
-inline constexpr uint32_t kStatusNotForThisNic = 119;
-inline constexpr uint32_t kStatusNullArray = 186;
-inline constexpr uint32_t kStatusNoBoard = 190;
-inline constexpr uint32_t kStatusVepaRefused = 223;
-inline constexpr uint32_t kStatusNoFeature = 248;
-inline constexpr uint32_t kStatusRefused = 251;
-inline constexpr uint32_t kStatusBadVersion = 261;
-inline constexpr uint32_t kStatusBelow10Gb = 710;
-
 // The manager's answers for "no such converged function".
 inline bool NoSuchFunction(uint32_t status) { return status == 2 || status == 6; }
 

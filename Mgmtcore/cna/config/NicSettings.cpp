@@ -39,7 +39,7 @@ uint32_t NicTag(const uint8_t* wwn, const char* caller, uint32_t* physical) {
 // The feature query of 380 marks the adapter's cached attributes for refresh.
 uint32_t Refresh(const uint8_t* wwn) {
   uint32_t value = 0;
-  return Feature(wwn, kFeatureRefresh, &value);
+  return Feature(wwn, kFeatureRefreshAttrs, &value);
 }
 
 uint32_t ReadNic(uint32_t physical, const char* caller, mal::MalNicProperties* p) {
@@ -70,7 +70,7 @@ uint32_t BootPrelude(const uint8_t* wwn, const char* caller, uint32_t* physical,
   if (Refresh(wwn) != 0) return kStatusError;
   if (const uint32_t s = NicTag(wwn, caller, physical)) return s;
   if (const uint32_t s = ReadNic(*physical, caller, p)) return s;
-  return p->networkBoot.NetworkBootState == kStateUnknown ? kStatusNotForThisNic : 0;
+  return p->networkBoot.NetworkBootState == kStateUnknown ? kStatusNotForThisNicFunction : 0;
 }
 
 bool FeatureOffOrUnreadable(const uint8_t* wwn, uint32_t tag) { return !FeatureOn(wwn, tag); }
@@ -79,7 +79,7 @@ bool FeatureOffOrUnreadable(const uint8_t* wwn, uint32_t tag) { return !FeatureO
 // (any failing lookup's own status), properties.
 uint32_t StatePrelude(const uint8_t* wwn, uint32_t feature, const char* caller, uint32_t* physical,
                       mal::MalNicProperties* p) {
-  if (FeatureOffOrUnreadable(wwn, feature)) return kStatusRefused;
+  if (FeatureOffOrUnreadable(wwn, feature)) return kStatusHardwareOrFirmwareNotSupported;
   if (const uint32_t s = Refresh(wwn)) return s;
   uint32_t controller = 0, logical = 0, index = 0;
   if (const uint32_t s = Lookup().functionTags(wwn, &controller, physical, &logical, &index)) return s;
@@ -124,13 +124,13 @@ uint32_t CRM_NIC_SetQoS(const uint8_t* wwn, const NicQoS* qos) {
   if (const uint32_t s = NicTag(wwn, kName, &physical)) return s;
   if (qos->Version != kQosVersion) {
     Trace(kTraceNic, "\n%s: QoS structure version 0x%x, expected 0x%x", kName, qos->Version, kQosVersion);
-    return kStatusQosVersion;
+    return kStatusQosVersionMismatch;
   }
   const int32_t rate = qos->MaxBitsPerSecond;
   if (rate < kMinRate || rate > kMaxRate) {
     Trace(kTraceNic, "\n%s: MaxBitsPerSecond of 0x%x not in valid range of 0x%x to 0x%x", kName, rate, kMinRate,
           kMaxRate);
-    return kStatusQosRange;
+    return kStatusCnaMaximumExceeded;
   }
   Trace(kTraceNic, "%s: New QoS Information\n  MaxBitsPerSecond  = %d\n", kName, rate);
   mal::MalNicSettings settings = Unchanged();
@@ -142,8 +142,8 @@ uint32_t CRM_NIC_SetSRIOVEnabled(const uint8_t* wwn, uint8_t state) {
   constexpr const char* kName = "CRM_NIC_SetSRIOVEnabled";
   uint32_t physical = 0;
   mal::MalNicProperties p;
-  if (const uint32_t s = StatePrelude(wwn, kFeatureNic, kName, &physical, &p)) return s;
-  if (p.SRIOVState == kStateUnknown) return kStatusRefused;
+  if (const uint32_t s = StatePrelude(wwn, kFeatureNicFunction, kName, &physical, &p)) return s;
+  if (p.SRIOVState == kStateUnknown) return kStatusHardwareOrFirmwareNotSupported;
   mal::MalNicSettings settings = Unchanged();
   settings.SRIOVState = state != 0 ? 1 : 0;
   return Send(physical, kName, settings);
@@ -154,7 +154,7 @@ uint32_t CRM_NIC_SetVEPAState(const uint8_t* wwn, uint8_t state) {
   uint32_t physical = 0;
   mal::MalNicProperties p;
   if (const uint32_t s = StatePrelude(wwn, kFeatureProfileChannels, kName, &physical, &p)) return s;
-  if (p.VEPAState == kStateUnknown || p.SRIOVState == kStateUnknown) return kStatusRefused;
+  if (p.VEPAState == kStateUnknown || p.SRIOVState == kStateUnknown) return kStatusHardwareOrFirmwareNotSupported;
   if (p.SRIOVState == 0) return kStatusVepaRefused;
   mal::MalNicSettings settings = Unchanged();
   settings.VEPAState = state != 0 ? 1 : 0;
@@ -162,8 +162,8 @@ uint32_t CRM_NIC_SetVEPAState(const uint8_t* wwn, uint8_t state) {
 }
 
 uint32_t CRM_GetVirtualFunctionList(const uint8_t* wwn, VirtualFunctionList* list) {
-  if (list == nullptr || list->count == 0) return kStatusBadArgument;
-  if (FeatureOffOrUnreadable(wwn, kFeatureNic)) return kStatusRefused;
+  if (list == nullptr || list->count == 0) return kStatusInvalidArgument;
+  if (FeatureOffOrUnreadable(wwn, kFeatureNicFunction)) return kStatusHardwareOrFirmwareNotSupported;
   uint32_t controller = 0, physical = 0, logical = 0, index = 0;
   if (const uint32_t s = Lookup().functionTags(wwn, &controller, &physical, &logical, &index)) return s;
   uint32_t count = list->count;
@@ -180,8 +180,8 @@ uint32_t CRM_GetVirtualFunctionList(const uint8_t* wwn, VirtualFunctionList* lis
 }
 
 uint32_t CRM_GetVirtualFunctionProperties(const uint8_t* wwn, uint64_t mac, VirtualFunctionProperties* props) {
-  if (props == nullptr) return kStatusBadArgument;
-  if (FeatureOffOrUnreadable(wwn, kFeatureNic)) return kStatusRefused;
+  if (props == nullptr) return kStatusInvalidArgument;
+  if (FeatureOffOrUnreadable(wwn, kFeatureNicFunction)) return kStatusHardwareOrFirmwareNotSupported;
   if (props->version != 1) {
     props->version = 1;
     return kStatusBadVersion;

@@ -231,7 +231,7 @@ uint32_t ReadChannelTexts(uint32_t controller, mal::MalChannelMgmtInfo* rec) {
 
 uint32_t CRM_GetAdapterPortConfig(const uint8_t* wwn, AdapterConfigInfo* info) {
   Trace(kTraceCalls, "CRM_GetAdapterPortConfig:");
-  if (info == nullptr) return kStatusBadArgument;
+  if (info == nullptr) return kStatusInvalidArgument;
   uint32_t controller = 0;
   if (const uint32_t s = ControllerOf(wwn, &controller)) return s;
   mal::MalChannelMgmtInfo rec;
@@ -255,7 +255,7 @@ uint32_t CRM_GetAdapterPortConfig(const uint8_t* wwn, AdapterConfigInfo* info) {
 
 uint32_t CRM_SetAdapterPortConfig(const uint8_t* wwn, AdapterConfigInfo* info) {
   Trace(kTraceCalls, "CRM_SetAdapterPortConfig:");
-  if (info == nullptr) return kStatusBadArgument;
+  if (info == nullptr) return kStatusInvalidArgument;
   uint32_t controller = 0;
   if (const uint32_t s = ControllerOf(wwn, &controller)) return s;
   std::vector<int32_t> discovery;
@@ -288,7 +288,7 @@ uint32_t CRM_SetAdapterPortConfig(const uint8_t* wwn, AdapterConfigInfo* info) {
     PortConfigEntry& entry = wanted.ports[i];
     if (entry.mcType != -1 && mal::writeText(port, "MCType", McTypeText(entry.mcType)) != 0) {
       uint32_t code = 0;
-      return mal::lastStatusCode(&code) && code == kNodaRefusedMode ? kStatusRefused : kStatusNodaFailed;
+      return mal::lastStatusCode(&code) && code == kNodaRefusedMode ? kStatusHardwareOrFirmwareNotSupported : kStatusMalOrNodaError;
     }
     std::vector<int32_t> functions;
     if (const uint32_t s = Functions(port, &functions)) return s;
@@ -349,7 +349,7 @@ uint32_t CRM_SetAriFuncs(const uint8_t* wwn, int32_t count) {
   if (count != -1 && static_cast<uint32_t>(count) - 1 > static_cast<uint32_t>(ipl)) {
     Trace(kTraceDetail, "%sERROR: ariFunctionCount is out of range: ariFunctionCount=%d, IPLMaxFunctionNumber=%d",
           kName, count, ipl);
-    return kStatusBadArgument;
+    return kStatusInvalidArgument;
   }
   if (const uint32_t s = Int(configured, "MaxFunctionNumber", &max)) return s;
   if (count == -1 && max == kDefaultAriCount - 1) {
@@ -360,7 +360,7 @@ uint32_t CRM_SetAriFuncs(const uint8_t* wwn, int32_t count) {
     Trace(kTraceDetail, "%sNew function count equals current. No changes made.", kName);
     return 0;
   }
-  if (count != -1 && count != kDefaultAriCount && int64_t{count} != int64_t{ipl} + 1) return kStatusBadArgument;
+  if (count != -1 && count != kDefaultAriCount && int64_t{count} != int64_t{ipl} + 1) return kStatusInvalidArgument;
   Trace(kTraceDetail, "%sAll checks successful. Performing write", kName);
   if (count == -1 || count == kDefaultAriCount) {
     // Functions above the default count go back to none first.

@@ -102,7 +102,7 @@ uint32_t CRM_SetPortProtocols(const uint8_t* wwn, const PortProtocolRequest* req
   const mal::MalProfileEntry* chosen = nullptr;
   for (uint32_t i = 0; i < count && chosen == nullptr; ++i)
     if (Fits(profiles->profiles[i], nic, fcoe, iscsi)) chosen = &profiles->profiles[i];
-  if (chosen == nullptr) return kStatusRefused;
+  if (chosen == nullptr) return kStatusHardwareOrFirmwareNotSupported;
   // The interface library may offer no action that applies the protocols:
   // then nothing is changed, not even the profile id.
   uint32_t pm = 0, action = 0;

@@ -35,7 +35,6 @@ constexpr uint32_t kDriverParamRoom = 52;
 constexpr uint32_t kAttributeSliLevel = 549;
 constexpr uint32_t kSliLevelMailboxReader = 4;
 constexpr uint32_t kAsicMovesFirmwareField = 1;
-constexpr uint32_t kFeatureLevelPrioritization = 200;
 
 bool AnyByte(const uint8_t* mac) {
   for (int i = 0; i < 6; ++i)
@@ -63,7 +62,7 @@ uint32_t ReadLinkConfigs(const uint8_t* wwn, PortLinkReConfigInfo* info) {
     info->configs[i].id = work.configs[i].linkConfigID;
     std::memcpy(info->configs[i].description, work.configs[i].description, sizeof info->configs[i].description);
   }
-  return info->count == 0 ? kStatusRefused : 0;
+  return info->count == 0 ? kStatusHardwareOrFirmwareNotSupported : 0;
 }
 
 // The Mbit/s of a configured-speed text ("10Gb", "100Mb"); 0 when it names
@@ -82,8 +81,8 @@ uint64_t SpeedOfText(const char* text) {
 uint32_t CRM_ListDeadNicPorts(DeadNicPortEntry* list, uint32_t* count) {
   constexpr const char* kName = "CRM_ListDeadNicPorts: ";
   Trace(kTraceCalls, "CRM_ListDeadNicPorts:");
-  if (list == nullptr) return kStatusNullArray;
-  if (count == nullptr) return kStatusBadArgument;
+  if (list == nullptr) return kStatusNullBuffer;
+  if (count == nullptr) return kStatusInvalidArgument;
   const uint32_t room = *count;
   // A host without converged controllers has no node tree to ask.
   if (!Lookup().controllersPresent()) {
@@ -119,7 +118,7 @@ uint32_t CRM_ListDeadNicPorts(DeadNicPortEntry* list, uint32_t* count) {
     for (int32_t function : functions) {
       if (written == room) {
         Trace(kTraceDetail, "%sERROR: The number of dead NIC ports exceeds the buffer size.", kName);
-        return kStatusBufferTooSmall;
+        return kStatusInsufficientBuff;
       }
       mal::MalNicProperties nic;
       std::memset(&nic, 0, sizeof nic);
@@ -131,7 +130,7 @@ uint32_t CRM_ListDeadNicPorts(DeadNicPortEntry* list, uint32_t* count) {
                            : AnyByte(nic.MACAddress)        ? nic.MACAddress
                                                             : nullptr;
       if (mac == nullptr) {
-        status = kStatusNoMac;
+        status = kStatusPartialData;
         Trace(kTraceDetail, "%sFailed to get a MAC Address for Vandrel Tag=%u, NIC Phys Tag=%d.  Skipping.", kName, tag,
               function);
         continue;
@@ -152,9 +151,9 @@ namespace {
 // The path resolution cuts the text at its separators: it works on a copy.
 template <typename Call>
 uint32_t OnPathCopy(const char* path, int32_t* nodaStatus, Call call) {
-  if (nodaStatus == nullptr) return kStatusBadArgument;
+  if (nodaStatus == nullptr) return kStatusInvalidArgument;
   *nodaStatus = 0;
-  if (path == nullptr) return kStatusBadArgument;
+  if (path == nullptr) return kStatusInvalidArgument;
   std::string copy(path);
   return call(copy.data());
 }
@@ -178,7 +177,7 @@ uint32_t CRM_DoNodaActionFromPath(const char* path, uint32_t count, const char* 
 }
 
 uint32_t CRM_GetFRUVPD(const uint8_t* wwn, uint8_t* buffer, uint32_t* length) {
-  if (buffer == nullptr || length == nullptr) return kStatusBadArgument;
+  if (buffer == nullptr || length == nullptr) return kStatusInvalidArgument;
   std::memset(buffer, 0, *length);
   uint8_t port[8];
   std::memcpy(port, wwn, 8);
@@ -189,7 +188,7 @@ uint32_t CRM_GetFRUVPD(const uint8_t* wwn, uint8_t* buffer, uint32_t* length) {
   if (core::GetFruVpdPortWwn(wwn, primary) == 0) std::memcpy(port, primary, 8);
   const int32_t board = core::GetBoardNumberFromWwn(port);
   Trace(kTraceVpd, "[CRM_GetFRUVPD] board = %d, asic = %u\n", board, asic);
-  if (board < 0) return kStatusNoBoard;
+  if (board < 0) return kStatusNotKorvatPort;
   std::vector<uint8_t> record(kFruVpdRecordSize, 0);
   uint32_t size = kFruVpdRecordSize;
   uint32_t status = 0;
@@ -218,7 +217,7 @@ uint32_t CRM_RunFwCli(const uint8_t* wwn, const char* command, const char* fileN
 }
 
 uint32_t CRM_GetPortLinkReConfigInfo(const uint8_t* wwn, PortLinkReConfigInfo* info) {
-  if (info == nullptr) return kStatusBadArgument;
+  if (info == nullptr) return kStatusInvalidArgument;
   return ReadLinkConfigs(wwn, info);
 }
 
@@ -229,7 +228,7 @@ uint32_t CRM_SetPortLinkReConfigInfo(const uint8_t* wwn, int32_t id, uint8_t fac
   bool listed = false;
   for (const auto& entry : list->configs)
     if (entry.id != 0 && entry.id == static_cast<uint32_t>(id)) listed = true;
-  if (factoryDefaults == 0 && (!listed || id == 0)) return kStatusBadArgument;
+  if (factoryDefaults == 0 && (!listed || id == 0)) return kStatusInvalidArgument;
   uint32_t controller = 0;
   if (const uint32_t s = ControllerTag(wwn, &controller)) return s;
   return mal::MAL_SetLinkConfig(controller, static_cast<uint32_t>(id), factoryDefaults != 0);
@@ -249,7 +248,7 @@ uint32_t CRM_SetAdvertisedLineRate(const uint8_t* wwn, uint64_t rate) {
 }
 
 uint32_t GetDriverParamValue(const uint8_t* wwn, const char* name, uint32_t* value) {
-  if (name == nullptr || value == nullptr) return kStatusBadArgument;
+  if (name == nullptr || value == nullptr) return kStatusInvalidArgument;
   HBA_HANDLE handle = core::OpenLocalAdapterByWwn(wwn);
   if (handle == 0) return kNoLocalAdapter;
   uint32_t type = 0;
@@ -281,9 +280,9 @@ uint32_t GetDriverParamValue(const uint8_t* wwn, const char* name, uint32_t* val
 
 uint32_t CRM_GetPriorityLevelList(const uint8_t* wwn, void* record) {
   Trace(kTraceCalls, "CRM_GetPriorityLevelList:");
-  if (record == nullptr) return kStatusNullArray;
+  if (record == nullptr) return kStatusNullBuffer;
   uint32_t enabled = 0;
-  if (Feature(wwn, kFeatureLevelPrioritization, &enabled) == 0 && enabled == 0) return kStatusNoFeature;
+  if (Feature(wwn, kFeatureKorsitFc, &enabled) == 0 && enabled == 0) return kStatusHardwareNotSupported;
   plat::StoreU32(record, 0, 0);
   uint32_t level = 0;
   const uint32_t s = GetDriverParamValue(wwn, "BwayPriority", &level);

@@ -23,11 +23,11 @@ constexpr uint16_t kTypeIscsi = 2;
 // The function kind by its features (a failing query is returned).
 uint32_t Kind(const uint8_t* wwn, const char* caller, bool* iscsiFunction, bool* nicFunction) {
   uint32_t iscsiValue = 0, nicValue = 0;
-  if (const uint32_t s = cnaconfig::Feature(wwn, cnaconfig::kFeatureIscsi, &iscsiValue)) {
+  if (const uint32_t s = cnaconfig::Feature(wwn, kFeatureIscsiFunction, &iscsiValue)) {
     CRM_Trace("%s: _IntGetHBAFeature(FEATURE_TAG_IS_ZT_iSCSI) returned error 0x%08x.", caller, s);
     return s;
   }
-  if (const uint32_t s = cnaconfig::Feature(wwn, cnaconfig::kFeatureNic, &nicValue)) {
+  if (const uint32_t s = cnaconfig::Feature(wwn, kFeatureNicFunction, &nicValue)) {
     CRM_Trace("%s: _IntGetHBAFeature(FEATURE_TAG_IS_ZT_NIC) returned error 0x%08x.", caller, s);
     return s;
   }

@@ -24,6 +24,47 @@
  * of the tree on its include path). The management core's own code takes
  * the host address and CIM host records from here too. */
 
+/* ---- Status and feature-tag names ---------------------------------------- */
+
+/* Every status an operation returns and every feature tag it asks has one
+ * name, from one table each beside this header: rm_status.def (which also
+ * gives RM_StatusString its texts) and rm_features.def (which also gives
+ * the feature list its tag names). C spells the names RM_STATUS_<Name> and
+ * RM_FEATURE_<Name> (enumerators); C++ spells them kStatus<Name> and
+ * kFeature<Name> (uint32_t constants, so they compare with the uint32_t
+ * and int32_t statuses of callers as plain numbers). */
+#ifdef __cplusplus
+#define KVT_STATUS_TEXT(code, name, text) inline constexpr uint32_t kStatus##name = static_cast<uint32_t>(code);
+#define KVT_STATUS_NO_TEXT(code, name) inline constexpr uint32_t kStatus##name = static_cast<uint32_t>(code);
+#define KVT_STATUS_ALIAS(name, other) inline constexpr uint32_t kStatus##name = kStatus##other;
+#include "rm_status.def"
+#undef KVT_STATUS_TEXT
+#undef KVT_STATUS_NO_TEXT
+#undef KVT_STATUS_ALIAS
+#define KVT_FEATURE_TAG(tag, name, text) inline constexpr uint32_t kFeature##name = tag;
+#define KVT_FEATURE_TAG_NO_TEXT(tag, name) inline constexpr uint32_t kFeature##name = tag;
+#include "rm_features.def"
+#undef KVT_FEATURE_TAG
+#undef KVT_FEATURE_TAG_NO_TEXT
+#else
+enum RM_StatusName {
+#define KVT_STATUS_TEXT(code, name, text) RM_STATUS_##name = (code),
+#define KVT_STATUS_NO_TEXT(code, name) RM_STATUS_##name = (code),
+#define KVT_STATUS_ALIAS(name, other) RM_STATUS_##name = RM_STATUS_##other,
+#include "rm_status.def"
+#undef KVT_STATUS_TEXT
+#undef KVT_STATUS_NO_TEXT
+#undef KVT_STATUS_ALIAS
+};
+enum RM_FeatureName {
+#define KVT_FEATURE_TAG(tag, name, text) RM_FEATURE_##name = (tag),
+#define KVT_FEATURE_TAG_NO_TEXT(tag, name) RM_FEATURE_##name = (tag),
+#include "rm_features.def"
+#undef KVT_FEATURE_TAG
+#undef KVT_FEATURE_TAG_NO_TEXT
+};
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -25,6 +25,12 @@ _Static_assert(sizeof(BootParamsOB) == BOOT_PARAMS_OB_SIZE, "BootParamsOB");
 _Static_assert(offsetof(BootParamsOB, TargetWwpn) == 152, "BootParamsOB.TargetWwpn");
 _Static_assert(offsetof(BootParamsOB, Lun64) == 168, "BootParamsOB.Lun64");
 
+/* The status and feature-tag names are the tables' numbers. */
+_Static_assert(RM_STATUS_MoreData == 7, "RM_STATUS_MoreData");
+_Static_assert(RM_STATUS_NoMemory == RM_STATUS_StaleData, "RM_STATUS_NoMemory");
+_Static_assert(RM_STATUS_RemoteOnlyLocalPort == -1, "RM_STATUS_RemoteOnlyLocalPort");
+_Static_assert(RM_FEATURE_KorsitFc == 200, "RM_FEATURE_KorsitFc");
+
 /* A front end takes the operations' addresses as it would after loading
  * the library by name. */
 typedef RM_STATUS (*GetHbaAttributesFn)(RM_HostAddr, HBA_WWN, RM_AttributeList*, uint32_t*);

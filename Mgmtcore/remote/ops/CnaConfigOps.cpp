@@ -33,7 +33,7 @@ namespace cw = remote::wire::cna;
 constexpr uint8_t kGs4Variant = 5;
 constexpr uint32_t kGs4 = kCtSecurePayloadOffset - kCtPayloadOffset;  // writer offset of payload 0
 constexpr uint32_t kPrefixBytes = kCtSecurePayloadOffset + 24;        // 264: the prefix alone
-constexpr uint32_t kStatusWord = 112;
+constexpr uint32_t kReplyStatusOffset = 112;
 constexpr uint32_t kReplyWord8 = kCtSecurePayloadOffset + 8;  // block 248: a read record's offset 0
 constexpr uint32_t kRequestRecord = 24;                        // payload offset of a written record
 
@@ -70,7 +70,7 @@ bool ExtendedForm(const ReplyView& reply) {
 }
 
 uint32_t StatusWord(const ReplyView& reply) {
-  return reply.has(kStatusWord, 4) ? CtGetWord(reply.at(0), kStatusWord) : kError;
+  return reply.has(kReplyStatusOffset, 4) ? CtGetWord(reply.at(0), kReplyStatusOffset) : kError;
 }
 
 // A reject without the not-supported rule: reason 0xFF the agent's status,

@@ -19,8 +19,6 @@ namespace {
 
 using namespace remote::wire;
 
-constexpr uint32_t kStatusMoreData = 7;
-constexpr uint32_t kStatusEmptyConnectList = 350;
 
 uint8_t* Payload(RemoteRequest& request, uint32_t offset) { return request.block() + kCtPayloadOffset + offset; }
 const uint8_t* ReplyData(const ReplyView& reply) { return reply.at(kCtReplyDataOffset); }

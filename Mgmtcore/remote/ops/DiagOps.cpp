@@ -31,10 +31,6 @@ constexpr uint32_t kResultsAttempts = 5;
 constexpr uint32_t kResultsExchanges = 10;
 constexpr uint32_t kResultsTimeoutSec = 60;
 constexpr uint32_t kResultsRetryPauseMs = 250;
-constexpr uint32_t kStatusHostNotFound = 301;
-constexpr uint32_t kStatusOobTimeout = 302;
-constexpr uint32_t kStatusAdapterBusy = 64;
-constexpr uint32_t kStatusTestRunning = 60;
 constexpr uint8_t kRejectBusy = 0x05;
 constexpr uint32_t kTdrTest = 13;
 constexpr uint32_t kTdrDetailWord = 6;
@@ -129,9 +125,6 @@ const char* LoopbackName(uint32_t type) {
 constexpr uint32_t kPciRegisterBytes = 256;
 constexpr uint32_t kPciExtendedBytes = 316;
 constexpr uint32_t kPciFeature = 9;
-constexpr uint32_t kFeatureNoRegisterFallback = 404;
-constexpr uint32_t kStatusOverheat = 231;
-constexpr uint32_t kStatusTargetMode = 9;
 
 uint32_t ReadPciRegisterWords(RM_HostAddr host, const uint8_t* wwn, uint32_t length, void* out) {
   if (out == nullptr) return kNullBuffer;
@@ -176,7 +169,7 @@ uint32_t RRM_DiagReadPCIRegistersV2(RM_HostAddr host, const uint8_t* wwn, RM_Pci
   if (status == kOk || status == kStatusOverheat || status == kStatusTargetMode) return status;
   // A host that cannot read the longer set answers with the plain one.
   uint32_t noFallback = 0;
-  if (probe.feature(kFeatureNoRegisterFallback, &noFallback) == 0 && noFallback == 1) return status;
+  if (probe.feature(kFeatureNicOrIscsiFunction, &noFallback) == 0 && noFallback == 1) return status;
   uint8_t plain[kPciRegisterBytes];
   const uint32_t fallback = RRM_DiagReadPCIRegisters(host, wwn, plain);
   std::memset(record, 0, sizeof *record);
@@ -336,7 +329,7 @@ uint32_t RRM_DiagGetResults(RM_HostAddr host, const uint8_t* wwn, uint32_t handl
         status = request.issue(host, wwn, kResultsTimeoutSec);
       }
     }
-    if (status == kStatusOobTimeout) {
+    if (status == kStatusRemoteTimeout) {
       Trace(kLogRemote, "RRM_DiagGetResults returned RM_STATUS_ERROR_OOB_TIMEOUT, retrying...\n");
       continue;
     }
@@ -350,7 +343,7 @@ uint32_t RRM_DiagGetResults(RM_HostAddr host, const uint8_t* wwn, uint32_t handl
       status = VendorStatus(reply);
     else
       status = kError;
-    if (status == kOk || status == kStatusTestRunning) {
+    if (status == kOk || status == kStatusTestInProgress) {
       uint32_t words[12];
       for (uint32_t i = 0; i < 12; ++i) words[i] = reply.bigEndianWord(108 + 4 * i);
       // A TDR result's detail word travels as the remote layer wrote it.

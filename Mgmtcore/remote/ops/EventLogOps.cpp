@@ -20,8 +20,6 @@ namespace {
 
 using namespace remote::wire;
 
-constexpr uint32_t kStatusMoreData = 7;
-constexpr uint32_t kStatusIllegalMac = 106;
 constexpr uint32_t kSetterTimeoutSec = 30;
 
 // The event log: the caller's record is a count and 524-byte entries.

@@ -19,10 +19,6 @@ namespace {
 constexpr uint32_t kLogFileTransfer = 0x4;
 constexpr uint32_t kLogDownload = 0x8000;
 
-constexpr uint32_t kStatusResourceNotSent = 174;  // the agent refused the name
-constexpr uint32_t kStatusReadError = 177;
-constexpr uint32_t kStatusFragmentRejected = 179;
-constexpr uint32_t kStatusOpenResourceFailed = 200;
 
 constexpr uint32_t kTransferBufferTcp = 9216;
 constexpr uint32_t kTransferBufferOther = 4096;
@@ -112,7 +108,7 @@ uint32_t RRM_SendSoftwareResource(RM_HostAddr host, const uint8_t* wwn, const ch
   if (kNameRequestHeader + nameLength + 1 > size) return kInvalidArgument;
   std::string path;
   std::FILE* file = OpenRepositoryFile(folder, localName, path);
-  if (file == nullptr) return kStatusOpenResourceFailed;
+  if (file == nullptr) return kStatusErrorOpeningResource;
 
   RemoteRequest request(sends::RRM_SendSoftwareResource, size, size);
   if (request.allocStatus()) {
@@ -124,7 +120,7 @@ uint32_t RRM_SendSoftwareResource(RM_HostAddr host, const uint8_t* wwn, const ch
   PutDescriptor(request, 32, nameLength);
   request.bytes(64, destination, static_cast<uint32_t>(nameLength + 1));
   uint32_t status = request.issue(host, wwn, kTransferTimeoutSec);
-  if (status == 0 && request.reply().rejected()) status = kStatusResourceNotSent;
+  if (status == 0 && request.reply().rejected()) status = kStatusFileCreateError;
   const uint32_t room = size - kFragmentHeader;
   const plat::FileFaults faults = plat::fileFaults();
   uint64_t total = 0;
@@ -137,7 +133,7 @@ uint32_t RRM_SendSoftwareResource(RM_HostAddr host, const uint8_t* wwn, const ch
           static_cast<unsigned>(n), eof ? 1u : 0u, error ? 1u : 0u);
     if (error) {
       TraceAlways("\nRRM_SendSoftwareResource: File Read Error!");
-      status = kStatusReadError;
+      status = kStatusFileReadError;
       break;
     }
     const bool last = n != room;  // the end of the file shows only on a short read
@@ -156,7 +152,7 @@ uint32_t RRM_SendSoftwareResource(RM_HostAddr host, const uint8_t* wwn, const ch
     if (last) Trace(kLogGeneral, "\nRRM_SendSoftwareResource: CCW_LAST_FRAG !!!!!");
     status = request.issue(host, wwn, kTransferTimeoutSec);
     // A fragment the agent could not store ends the transfer.
-    if (status == 0 && request.reply().rejected()) status = kStatusFragmentRejected;
+    if (status == 0 && request.reply().rejected()) status = kStatusFileWriteError;
     if (last) break;
   }
   CloseRepositoryFile(file, path);

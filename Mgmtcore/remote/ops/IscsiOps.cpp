@@ -25,9 +25,6 @@ namespace {
 
 using namespace remote::wire;
 
-constexpr uint32_t kStatusMoreData = 7;
-constexpr uint32_t kStatusParameterInvalid = 21;
-constexpr uint32_t kStatusIllegalMac = 106;
 
 constexpr uint32_t kNameField = 256;
 constexpr uint32_t kNameLimit = 255;

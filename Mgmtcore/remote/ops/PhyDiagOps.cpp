@@ -23,9 +23,8 @@ constexpr uint32_t kGs4Payload = kCtSecurePayloadOffset - kCtPayloadOffset;
 constexpr uint32_t kSpeedRequest = 400;
 constexpr uint32_t kSpeedReply = 248;
 constexpr uint32_t kSpeedTextBytes = 128;
-constexpr uint32_t kStatusWordAt = 112;
+constexpr uint32_t kReplyStatusOffset = 112;
 constexpr uint8_t kSpeedRefusedVendor = 24;
-constexpr uint32_t kStatusSpeedRefused = 247;
 
 // The diagnostic command of the cable and D_Port tests.
 constexpr uint32_t kTestRequest = 160;
@@ -45,9 +44,6 @@ constexpr uint32_t kResultsTimeoutSec = 60;
 constexpr uint32_t kResultsAttempts = 5;
 constexpr uint32_t kResultsSends = 10;
 constexpr uint32_t kResultsPauseMs = 250;
-constexpr uint32_t kStatusHostNotFound = 301;
-constexpr uint32_t kStatusOobTimeout = 302;
-constexpr uint32_t kStatusAdapterBusy = 64;
 constexpr uint8_t kRejectBusy = 0x05;
 constexpr uint32_t kStageBytes = 12;
 constexpr uint32_t kStagesAt = 64;
@@ -156,10 +152,10 @@ uint32_t RRM_SetPhyPortSpeedSettings(RM_HostAddr host, const uint8_t* wwn, const
   if (uint32_t s = request.issue(host, wwn, kOperationTimeoutSec); s != 0) return s;
   const ReplyView reply = request.reply();
   if (reply.accepted())
-    return reply.reason() == kCtRejectVendor && reply.vendor() == kSpeedRefusedVendor ? kStatusSpeedRefused : kOk;
+    return reply.reason() == kCtRejectVendor && reply.vendor() == kSpeedRefusedVendor ? kStatusRebootRequired : kOk;
   if (reply.rejected() && reply.reason() == kCtRejectUnsupported) return kNotSupported;
   if (reply.rejected() && reply.reason() == kCtRejectVendor)
-    return reply.has(kStatusWordAt, 4) ? plat::LoadU32(reply.at(0), kStatusWordAt) : kBadData;
+    return reply.has(kReplyStatusOffset, 4) ? plat::LoadU32(reply.at(0), kReplyStatusOffset) : kBadData;
   return kError;
 }
 
@@ -205,7 +201,7 @@ uint32_t RRM_DiagGetResultsDPort(RM_HostAddr host, const uint8_t* wwn, uint32_t 
       ++sends;
       status = request.issue(host, wwn, kResultsTimeoutSec);
     }
-    if (status == kStatusOobTimeout) {
+    if (status == kStatusRemoteTimeout) {
       Trace(kLogRemote, "RRM_DiagGetResultsDPort returned RM_STATUS_ERROR_OOB_TIMEOUT, retrying...\n");
       continue;
     }

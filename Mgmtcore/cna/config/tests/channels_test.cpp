@@ -23,7 +23,7 @@ class Channels : public ConfigTreeTest {
  protected:
   void SetUp() override {
     ConfigTreeTest::SetUp();
-    features_ = {{kFeatureMultichannel, 1}, {kFeatureProfileChannels, 0}};
+    features_ = {{kFeatureUmc, 1}, {kFeatureProfileChannels, 0}};
     cm_ = group(controller_, "ChannelManagement");
     props(cm_, {{"SupportedMCTypes", "UMC,vNIC1,NPAR"}, {"CurrentManagementType", "UMC"},
                 {"ConfiguredManagementType", "UMC"}});
@@ -73,8 +73,8 @@ TEST_F(Channels, AdapterInformation) {
   ASSERT_EQ(CRM_GetChannelMgmtCNAInfo(kWwn, &info), 0u);
   EXPECT_EQ(info.currentValid, 0u);
   EXPECT_EQ(info.configuredType, kMcJxFlexQbg);
-  features_[kFeatureMultichannel] = 0;
-  EXPECT_EQ(CRM_GetChannelMgmtCNAInfo(kWwn, &info), kStatusNoFeature);
+  features_[kFeatureUmc] = 0;
+  EXPECT_EQ(CRM_GetChannelMgmtCNAInfo(kWwn, &info), kStatusHardwareNotSupported);
 }
 
 // Without the profiles' feature a supported-types text "N/A" refuses every
@@ -83,12 +83,12 @@ TEST_F(Channels, NoSupportedTypesRefusesEverything) {
   NODA_set_child_value(cm_, "SupportedMCTypes", "N/A");
   ChannelMgmtCnaInfo info{};
   ChannelMgmtPortInfo ports{};
-  EXPECT_EQ(CRM_GetChannelMgmtCNAInfo(kWwn, &info), kStatusRefused);
+  EXPECT_EQ(CRM_GetChannelMgmtCNAInfo(kWwn, &info), kStatusHardwareOrFirmwareNotSupported);
   info.configuredValid = 1;
   info.configuredType = kMcUmc;
-  EXPECT_EQ(CRM_SetChannelMgmtCNAInfo(kWwn, &info), kStatusRefused);
-  EXPECT_EQ(CRM_GetChannelMgmtPortInfo(kWwn, &ports), kStatusRefused);
-  EXPECT_EQ(CRM_SetChannelMgmtPortInfo(kWwn, &ports), kStatusRefused);
+  EXPECT_EQ(CRM_SetChannelMgmtCNAInfo(kWwn, &info), kStatusHardwareOrFirmwareNotSupported);
+  EXPECT_EQ(CRM_GetChannelMgmtPortInfo(kWwn, &ports), kStatusHardwareOrFirmwareNotSupported);
+  EXPECT_EQ(CRM_SetChannelMgmtPortInfo(kWwn, &ports), kStatusHardwareOrFirmwareNotSupported);
   EXPECT_EQ(g_calls, Calls{});
 }
 
@@ -106,8 +106,8 @@ TEST_F(Channels, SettingTheAdaptersMode) {
       {"a 1Gb port", 1, kMcUmc, "1Gb", kStatusBelow10Gb, {}},
       {"a 1Gb port that also runs 10Gb", 1, kMcUmc, "1Gb/10Gb", 0, {"ConfigureChannelManagement(Enabled,UMC)"}},
       {"a 100Mb port", 1, kMcUmc, "100Mb", kStatusBelow10Gb, {}},
-      {"unknown type", 1, kMcJxUmc, "10Gb", kStatusBadSelector, {}},
-      {"valid 2", 2, kMcUmc, "10Gb", kStatusBadSelector, {}},
+      {"unknown type", 1, kMcJxUmc, "10Gb", kStatusParameterInvalid, {}},
+      {"valid 2", 2, kMcUmc, "10Gb", kStatusParameterInvalid, {}},
   };
   for (const Case& c : cases) {
     g_calls.clear();
@@ -148,7 +148,7 @@ TEST_F(Channels, PortChannelsByMode) {
   EXPECT_STREQ(info.channels[1].name, "vnic");
 
   NODA_set_child_value(port_, "InterfaceType", "SGMII_TYPE");
-  EXPECT_EQ(CRM_GetChannelMgmtPortInfo(kWwn, &info), kStatusRefused);
+  EXPECT_EQ(CRM_GetChannelMgmtPortInfo(kWwn, &info), kStatusHardwareOrFirmwareNotSupported);
 }
 
 TEST_F(Channels, APortWithoutChannels) {

@@ -12,7 +12,7 @@ class NicSettings : public ConfigTreeTest {
  protected:
   void SetUp() override {
     ConfigTreeTest::SetUp();
-    features_ = {{kFeatureRefresh, 1}, {kFeatureNic, 1}, {kFeatureProfileChannels, 1}};
+    features_ = {{kFeatureRefreshAttrs, 1}, {kFeatureNicFunction, 1}, {kFeatureProfileChannels, 1}};
     props(nic_, {{"MaxBitsPerSecond", "500"}, {"SRIOVState", "Enabled"}, {"VEPAState", "Disabled"}});
     boot_ = group(nic_, "NetworkBootConfiguration");
     props(boot_, {{"NetworkBootState", "Enabled"}, {"NetworkBootMethod", "PXE"}});
@@ -35,7 +35,7 @@ TEST_F(NicSettings, NetworkBootWritesOnlyAChange) {
       {"Enabled", 1, false, 0, {}},
       {"Disabled", 1, false, 0, {"SetNetworkBoot(Enabled,PXE)"}},
       {"Enabled", 0, false, 0, {"SetNetworkBoot(Disabled)"}},
-      {"Other", 1, false, kStatusNotForThisNic, {}},
+      {"Other", 1, false, kStatusNotForThisNicFunction, {}},
       {"Disabled", 0, true, 0, {}},
       {"Disabled", 1, true, 0, {"SetNetworkBoot(Enabled,iSCSI)"}},
       {"Enabled", 0, true, 0, {"SetNetworkBoot(Disabled,iSCSI)"}},
@@ -63,8 +63,8 @@ TEST_F(NicSettings, QoSReadsAndChecksTheRate) {
     uint32_t status;
     Calls calls;
   } cases[] = {
-      {1, 5, kStatusQosRange, {}},         {1, 1001, kStatusQosRange, {}},
-      {2, 100, kStatusQosVersion, {}},     {1, 10, 0, {"set MaxBitsPerSecond=10"}},
+      {1, 5, kStatusCnaMaximumExceeded, {}},         {1, 1001, kStatusCnaMaximumExceeded, {}},
+      {2, 100, kStatusQosVersionMismatch, {}},     {1, 10, 0, {"set MaxBitsPerSecond=10"}},
       {1, 1000, 0, {"set MaxBitsPerSecond=1000"}},
   };
   for (const Case& c : cases) {
@@ -86,16 +86,16 @@ TEST_F(NicSettings, SriovAndVepaFollowTheFunctionsState) {
     Calls calls;
   } cases[] = {
       {"SR-IOV on", 0, "Enabled", "Disabled", false, 0, {"set SRIOVState=Disabled"}},
-      {"SR-IOV without NIC feature", kFeatureNic, "Enabled", "Disabled", false, kStatusRefused, {}},
-      {"SR-IOV state unknown", 0, "odd", "Disabled", false, kStatusRefused, {}},
+      {"SR-IOV without NIC feature", kFeatureNicFunction, "Enabled", "Disabled", false, kStatusHardwareOrFirmwareNotSupported, {}},
+      {"SR-IOV state unknown", 0, "odd", "Disabled", false, kStatusHardwareOrFirmwareNotSupported, {}},
       {"VEPA with SR-IOV on", 0, "Enabled", "Disabled", true, 0, {"set VEPAState=Disabled"}},
       {"VEPA with SR-IOV off", 0, "Disabled", "Disabled", true, kStatusVepaRefused, {}},
-      {"VEPA state unknown", 0, "Enabled", "odd", true, kStatusRefused, {}},
-      {"VEPA without profile feature", kFeatureProfileChannels, "Enabled", "Disabled", true, kStatusRefused, {}},
+      {"VEPA state unknown", 0, "Enabled", "odd", true, kStatusHardwareOrFirmwareNotSupported, {}},
+      {"VEPA without profile feature", kFeatureProfileChannels, "Enabled", "Disabled", true, kStatusHardwareOrFirmwareNotSupported, {}},
   };
   for (const Case& c : cases) {
     g_calls.clear();
-    features_ = {{kFeatureRefresh, 1}, {kFeatureNic, 1}, {kFeatureProfileChannels, 1}};
+    features_ = {{kFeatureRefreshAttrs, 1}, {kFeatureNicFunction, 1}, {kFeatureProfileChannels, 1}};
     if (c.feature != 0) features_[c.feature] = 0;
     Set("SRIOVState", c.sriov);
     Set("VEPAState", c.vepa);
@@ -143,7 +143,7 @@ TEST_F(NicSettings, VirtualFunctions) {
   EXPECT_EQ(list->entries[2].mac[5], 3);
   EXPECT_EQ(list->entries[2].pad[0], 0);
   list->count = 0;
-  EXPECT_EQ(CRM_GetVirtualFunctionList(kWwn, list), kStatusBadArgument);
+  EXPECT_EQ(CRM_GetVirtualFunctionList(kWwn, list), kStatusInvalidArgument);
 
   struct Case {
     uint8_t last;

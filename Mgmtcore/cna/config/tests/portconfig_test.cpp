@@ -23,7 +23,7 @@ class Profiles : public ConfigTreeTest {
  protected:
   void SetUp() override {
     ConfigTreeTest::SetUp();
-    features_ = {{kFeatureMultichannel, 1}, {kFeatureProfileChannels, 1}};
+    features_ = {{kFeatureUmc, 1}, {kFeatureProfileChannels, 1}};
     props(port_, {{"PortName", "1"}, {"ConfiguredSpeed", "10Gb"}, {"ANSpeedsSupported", ""},
                   {"ForceSpeedsSupported", ""}, {"Mode", "force"}, {"DACCableLength", "0"}});
     NODA_Node* cm = group(controller_, "ChannelManagement");
@@ -122,16 +122,16 @@ TEST_F(Profiles, WritingTheConfiguredProfile) {
   answer("ProfileId", {{1, 55, ""}});
   info->configured.profileId = 30;
   g_calls.clear();
-  EXPECT_EQ(CRM_SetAdapterPortConfig(kWwn, info.get()), kStatusNodaFailed);
+  EXPECT_EQ(CRM_SetAdapterPortConfig(kWwn, info.get()), kStatusMalOrNodaError);
   EXPECT_EQ(g_calls, (Calls{"set ProfileId=30"}));
   info->configured.profileId = -1;
   answer("Protocol", {{1, 55, ""}});
   g_calls.clear();
-  EXPECT_EQ(CRM_SetAdapterPortConfig(kWwn, info.get()), kStatusNodaFailed);
+  EXPECT_EQ(CRM_SetAdapterPortConfig(kWwn, info.get()), kStatusMalOrNodaError);
   EXPECT_EQ(g_calls, (Calls{"set MCType=none", "set Protocol=ROCE"}));
 
   answer("MCType", {{0, 0, ""}, {1, 294, ""}});  // the read of the first port, then the write
-  EXPECT_EQ(CRM_SetAdapterPortConfig(kWwn, info.get()), kStatusRefused) << "a mode the adapter refuses";
+  EXPECT_EQ(CRM_SetAdapterPortConfig(kWwn, info.get()), kStatusHardwareOrFirmwareNotSupported) << "a mode the adapter refuses";
 }
 
 TEST_F(Profiles, AriFunctionCount) {
@@ -144,9 +144,9 @@ TEST_F(Profiles, AriFunctionCount) {
       {16, 0, {"SetMaxFunctionNumber(15)"}},
       {8, 0, {}},
       {-1, 0, {}},
-      {12, kStatusBadArgument, {}},
-      {0, kStatusBadArgument, {}},
-      {17, kStatusBadArgument, {}},
+      {12, kStatusInvalidArgument, {}},
+      {0, kStatusInvalidArgument, {}},
+      {17, kStatusInvalidArgument, {}},
   };
   for (const Case& c : cases) {
     g_calls.clear();
@@ -176,13 +176,13 @@ TEST_F(Profiles, AriCountsAtTheEndsOfTheirRange) {
     uint32_t status;
     Calls calls;
   } cases[] = {
-      {"15", "7", INT32_MIN, kStatusBadArgument, {}},
-      {"15", "7", INT32_MAX, kStatusBadArgument, {}},
-      {"15", "7", -2, kStatusBadArgument, {}},
-      {"2147483647", "7", 16, kStatusBadArgument, {}},
-      {"2147483647", "7", INT32_MAX, kStatusBadArgument, {}},
+      {"15", "7", INT32_MIN, kStatusInvalidArgument, {}},
+      {"15", "7", INT32_MAX, kStatusInvalidArgument, {}},
+      {"15", "7", -2, kStatusInvalidArgument, {}},
+      {"2147483647", "7", 16, kStatusInvalidArgument, {}},
+      {"2147483647", "7", INT32_MAX, kStatusInvalidArgument, {}},
       {"15", "2147483647", 16, 0, {"SetMaxFunctionNumber(15)"}},
-      {"15", "-2147483648", INT32_MIN, kStatusBadArgument, {}},
+      {"15", "-2147483648", INT32_MIN, kStatusInvalidArgument, {}},
   };
   for (const Case& c : cases) {
     NODA_set_child_value(configured_, "IPLMaxFunctionNumber", "%s", c.ipl);
@@ -246,8 +246,8 @@ TEST_F(Profiles, ChoosingAProfile) {
     uint32_t status;
   } cases[] = {
       {"two NIC functions", {1, 1}, kStatusNotSupported},
-      {"one FCoE function", {3}, kStatusRefused},
-      {"five NIC functions", {1, 1, 1, 1, 1}, kStatusRefused},
+      {"one FCoE function", {3}, kStatusHardwareOrFirmwareNotSupported},
+      {"five NIC functions", {1, 1, 1, 1, 1}, kStatusHardwareOrFirmwareNotSupported},
   };
   for (const Case& c : cases) {
     PortProtocolRequest request{};

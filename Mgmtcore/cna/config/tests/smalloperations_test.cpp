@@ -40,7 +40,7 @@ TEST_F(SmallOperations, DeadNicPortsOfDeadControllersOnly) {
   Controller(1, "Alive", {{"00-1F-2B-00-01-01", zero}});
   DeadNicPortEntry list[4] = {};
   uint32_t count = 4;
-  EXPECT_EQ(CRM_ListDeadNicPorts(list, &count), kStatusNoMac) << "the last function has no MAC";
+  EXPECT_EQ(CRM_ListDeadNicPorts(list, &count), kStatusPartialData) << "the last function has no MAC";
   ASSERT_EQ(count, 2u);
   EXPECT_EQ(Mac(list[0]), "00-1F-2B-00-00-01") << "the permanent address first";
   EXPECT_EQ(Mac(list[1]), "00-1F-2B-00-00-02") << "else the current one";
@@ -48,7 +48,7 @@ TEST_F(SmallOperations, DeadNicPortsOfDeadControllersOnly) {
   EXPECT_STREQ(list[1].ModelNumber, "KV-9000");
 
   count = 2;
-  EXPECT_EQ(CRM_ListDeadNicPorts(nullptr, &count), kStatusNullArray);
+  EXPECT_EQ(CRM_ListDeadNicPorts(nullptr, &count), kStatusNullBuffer);
 }
 
 TEST_F(SmallOperations, DeadNicPortsBeyondTheRoom) {
@@ -56,7 +56,7 @@ TEST_F(SmallOperations, DeadNicPortsBeyondTheRoom) {
   Controller(1, "Dead", {{"00-1F-2B-00-01-01", ""}, {"00-1F-2B-00-01-02", ""}, {"00-1F-2B-00-01-03", ""}});
   DeadNicPortEntry list[4] = {};
   uint32_t count = 4;
-  EXPECT_EQ(CRM_ListDeadNicPorts(list, &count), kStatusBufferTooSmall);
+  EXPECT_EQ(CRM_ListDeadNicPorts(list, &count), kStatusInsufficientBuff);
   EXPECT_EQ(count, 4u) << "the count is left as it came";
   EXPECT_EQ(Mac(list[3]), "00-1F-2B-00-01-01");
 }
@@ -77,7 +77,7 @@ TEST_F(SmallOperations, FruVpdKeywordForm) {
   EXPECT_EQ(out[256], 0xEE) << "nothing beyond the form";
 
   length = 255;
-  EXPECT_EQ(FormatFruVpd(record.data(), out.data(), &length), kStatusBufferTooSmall);
+  EXPECT_EQ(FormatFruVpd(record.data(), out.data(), &length), kStatusInsufficientBuff);
 }
 
 TEST_F(SmallOperations, LinkReconfiguration) {
@@ -86,8 +86,8 @@ TEST_F(SmallOperations, LinkReconfiguration) {
   action(links, "SetLinkConfigFactoryDefaults", {{"ID"}});
   PortLinkReConfigInfo info{};
   props(links, {{"ActiveLinkConfigID", "3"}, {"ConfiguredLinkConfigID", "5"}});
-  EXPECT_EQ(CRM_GetPortLinkReConfigInfo(kWwn, &info), kStatusRefused) << "no configuration";
-  EXPECT_EQ(CRM_SetPortLinkReConfigInfo(kWwn, 3, 1), kStatusRefused);
+  EXPECT_EQ(CRM_GetPortLinkReConfigInfo(kWwn, &info), kStatusHardwareOrFirmwareNotSupported) << "no configuration";
+  EXPECT_EQ(CRM_SetPortLinkReConfigInfo(kWwn, 3, 1), kStatusHardwareOrFirmwareNotSupported);
   const char* ids[] = {"3", "0", "5"};
   for (int i = 0; i < 3; ++i)
     props(instance(links, "LinkConfig", i), {{"linkConfigID", ids[i]}, {"LinkConfigDescription", "2x25G"}});
@@ -105,8 +105,8 @@ TEST_F(SmallOperations, LinkReconfiguration) {
     Calls calls;
   } cases[] = {
       {5, 0, 0, {"SetLinkConfigID(5)"}},
-      {0, 0, kStatusBadArgument, {}},
-      {7, 0, kStatusBadArgument, {}},
+      {0, 0, kStatusInvalidArgument, {}},
+      {7, 0, kStatusInvalidArgument, {}},
       {0, 1, 0, {"SetLinkConfigFactoryDefaults(0)"}},
   };
   for (const Case& c : cases) {
@@ -130,7 +130,7 @@ TEST_F(SmallOperations, FirmwareCommandLineNamesTheFile) {
   action(controller_, "RetrieveFwCliData", {{"CliOutputFileName"}, {"FWCliString"}});
   EXPECT_EQ(CRM_RunFwCli(kWwn, "show ports", "C:\\out.txt"), 0u);
   EXPECT_EQ(g_calls, (Calls{"RetrieveFwCliData(C:\\out.txt,show ports)"}));
-  EXPECT_EQ(CRM_RunFwCli(kWwn, "", "C:\\out.txt"), kStatusBadArgument);
+  EXPECT_EQ(CRM_RunFwCli(kWwn, "", "C:\\out.txt"), kStatusInvalidArgument);
 }
 
 // Node access by path: the forwarders hand the MAL layer a copy of the
@@ -155,7 +155,7 @@ TEST_F(SmallOperations, NodesByPath) {
       {"/Vandrel0/Paths/State", 5, kStatusMoreData, 7, ""},
       {"/Vandrel0/Paths/TargetSecret", 16, 0, 16, ""},
       {"/Vandrel0/Nope/State", 16, 27, 16, ""},
-      {"/V", 16, kStatusBadArgument, 16, ""},
+      {"/V", 16, kStatusInvalidArgument, 16, ""},
   };
   for (const Read& r : reads) {
     char path[64];
@@ -171,7 +171,7 @@ TEST_F(SmallOperations, NodesByPath) {
   uint32_t length = 16;
   int32_t noda = -1;
   char value[16];
-  EXPECT_EQ(CRM_GetNodaPropValFromPath(nullptr, value, &length, &noda), kStatusBadArgument);
+  EXPECT_EQ(CRM_GetNodaPropValFromPath(nullptr, value, &length, &noda), kStatusInvalidArgument);
   EXPECT_EQ(noda, 0);
 
   g_calls.clear();
@@ -180,10 +180,10 @@ TEST_F(SmallOperations, NodesByPath) {
   const char* both[] = {"speed=10", "MODE=Force"};
   EXPECT_EQ(CRM_DoNodaActionFromPath("/Vandrel0/Paths/Configure", 2, both, &noda), 0u);
   const char* speedOnly[] = {"Speed=10"};
-  EXPECT_EQ(CRM_DoNodaActionFromPath("/Vandrel0/Paths/Configure", 1, speedOnly, &noda), kStatusBadArgument)
+  EXPECT_EQ(CRM_DoNodaActionFromPath("/Vandrel0/Paths/Configure", 1, speedOnly, &noda), kStatusInvalidArgument)
       << "Mode is required";
   answer("Configure", {{17, 17, ""}});
-  EXPECT_EQ(CRM_DoNodaActionFromPath("/Vandrel0/Paths/Configure", 2, both, &noda), kStatusNodaFailed);
+  EXPECT_EQ(CRM_DoNodaActionFromPath("/Vandrel0/Paths/Configure", 2, both, &noda), kStatusMalOrNodaError);
   EXPECT_EQ(noda, 17) << "the action's own status";
   ASSERT_GE(g_calls.size(), 3u);
   EXPECT_EQ(g_calls[0], "set State=Disabled");

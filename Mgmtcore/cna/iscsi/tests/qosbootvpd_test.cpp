@@ -25,7 +25,7 @@ class QosBootVpd : public IscsiTreeTest {
       if (featureStatus_ != 0) return featureStatus_;
       const bool iscsi = std::memcmp(wwn, kIscsiWwn, 8) == 0;
       const bool nic = std::memcmp(wwn, kNicWwn, 8) == 0;
-      *value = (tag == cnaconfig::kFeatureIscsi && iscsi) || (tag == cnaconfig::kFeatureNic && nic) ? 1 : 0;
+      *value = (tag == kFeatureIscsiFunction && iscsi) || (tag == kFeatureNicFunction && nic) ? 1 : 0;
       return 0;
     };
     lookup.functionTags = [this](const uint8_t*, uint32_t* c, uint32_t* p, uint32_t* l, uint32_t* i) -> uint32_t {

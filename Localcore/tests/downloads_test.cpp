@@ -78,7 +78,9 @@ TEST_F(Downloads, ARepositoryPathOfMoreThan255CharactersOpensNothing) {
     simhw::clearRequestLog();
     EXPECT_EQ(LRM_DownloadFirmware(port.wwn, name.c_str(), 0), status) << name.size();
     EXPECT_EQ(LRM_OstrelDownload(port.wwn, name.c_str(), 0), status == 0 ? 251u : status) << name.size();
-    if (status != 0) EXPECT_TRUE(localtest::MailboxCommands(port.device).empty());
+    if (status != 0) {
+      EXPECT_TRUE(localtest::MailboxCommands(port.device).empty());
+    }
   }
   EXPECT_EQ(LRM_DownloadFirmware(port.wwn, nullptr, 0), 4u);
   EXPECT_EQ(LRM_OstrelDownload(port.wwn, nullptr, 0), 4u);

@@ -1,5 +1,5 @@
-// The CIM host table's exports: each forwards to the table and returns its
-// answer unchanged.
+// The CIM host table's RM_ exports: each forwards to the table's own export
+// (cim/CimHostTable.cpp) and returns its answer unchanged.
 #include "api/Branches.h"
 #include "api/HostAddress.h"
 #include "api/Status.h"
@@ -24,9 +24,13 @@ KVT_EXPORT RM_STATUS RM_GetCimEntries(uint32_t count, CIMCredentials** entries) 
   return GetCimEntries(count, entries);
 }
 
-KVT_EXPORT RM_STATUS RM_GetRemoteCimServerHostName(RM_HostAddr host, char* name) {
+KVT_EXPORT RM_STATUS GetRemoteCimServerHostName(RM_HostAddr host, char* name) {
   if (name == nullptr) return api::kStatusError;
   return api::Cim().GetRemoteCimServerHostName(host, name);
+}
+
+KVT_EXPORT RM_STATUS RM_GetRemoteCimServerHostName(RM_HostAddr host, char* name) {
+  return GetRemoteCimServerHostName(host, name);
 }
 
 // A host that is not a CIM host is answered at once, without any traffic.

@@ -9,14 +9,12 @@
 #include <mutex>
 #include <new>
 
+#include "plat/export.h"
 #include "remote/address/AddressTable.h"
 
 namespace {
 
 constexpr size_t kKeyBytes = 63;
-constexpr uint32_t kOk = 0;
-constexpr uint32_t kFailed = 1;
-constexpr uint32_t kNoMemory = 193;
 
 // The table of the process. The start and the exits replace the pointer;
 // each operation works on the table it found, so a table being deleted is
@@ -103,65 +101,65 @@ const CCimCredentialsEntry* CCimList::GetNext() {
   return &*current_;
 }
 
-uint32_t InitCimLookupTable() {
+KVT_EXPORT RM_STATUS InitCimLookupTable(void) {
   std::shared_ptr<CCimList> table(new (std::nothrow) CCimList);
   std::lock_guard<std::mutex> lock(gTableMu);
   gTable = std::move(table);
-  return gTable ? kOk : kNoMemory;
+  return gTable ? kStatusOk : kStatusBufferAllocation;
 }
 
-uint32_t DeleteCimLookupTable() {
+KVT_EXPORT RM_STATUS DeleteCimLookupTable(void) {
   std::lock_guard<std::mutex> lock(gTableMu);
   gTable.reset();
-  return kOk;
+  return kStatusOk;
 }
 
 bool CimLookupTableExists() { return Table() != nullptr; }
 
-uint32_t ClearCimLookupTable() {
+KVT_EXPORT RM_STATUS ClearCimLookupTable(void) {
   auto table = Table();
-  if (!table) return kFailed;
+  if (!table) return kStatusError;
   table->Lock();
   table->clear();
   table->ResetCursor();
   table->Unlock();
-  return kOk;
+  return kStatusOk;
 }
 
-uint32_t HandleCimHostEntry(const CIMCredentials* record, int32_t operation) {
+KVT_EXPORT RM_STATUS HandleCimHostEntry(const CIMCredentials* record, int32_t operation) {
   auto table = Table();
-  if (!table || record == nullptr) return kFailed;
+  if (!table || record == nullptr) return kStatusError;
   switch (operation) {
     case RM_CIM_ENTRY_ADD:
-      return table->Add(record) ? kOk : kFailed;
+      return table->Add(record) ? kStatusOk : kStatusError;
     case RM_CIM_ENTRY_REMOVE:
-      return table->Remove(*record) ? kOk : kFailed;
+      return table->Remove(*record) ? kStatusOk : kStatusError;
     case RM_CIM_ENTRY_REPLACE:
       // Under one hold of the lock: a lookup meanwhile finds the old entry
       // or the new one, never none.
       table->Replace(*record);
-      return kOk;
+      return kStatusOk;
     default:
-      return kFailed;
+      return kStatusError;
   }
 }
 
-uint32_t GetCimHostEntry(const char* host, CIMCredentials* out) {
+KVT_EXPORT RM_STATUS GetCimHostEntry(const char* host, CIMCredentials* out) {
   auto table = Table();
-  if (!table || host == nullptr || out == nullptr) return kFailed;
-  return table->CopyOut(host, out) ? kOk : kFailed;
+  if (!table || host == nullptr || out == nullptr) return kStatusError;
+  return table->CopyOut(host, out) ? kStatusOk : kStatusError;
 }
 
-uint32_t GetCimHostEntryByProxyAddr(RM_HostAddr handle, CIMCredentials* out) {
-  if (handle.kind != RM_HOSTADDR_KIND_CIM || out == nullptr) return kFailed;
+KVT_EXPORT RM_STATUS GetCimHostEntryByProxyAddr(RM_HostAddr handle, CIMCredentials* out) {
+  if (handle.kind != RM_HOSTADDR_KIND_CIM || out == nullptr) return kStatusError;
   char key[20];
   std::snprintf(key, sizeof key, "%u.%u.%u.%u", handle.address[0], handle.address[1], handle.address[2],
                 handle.address[3]);
   return GetCimHostEntry(key, out);
 }
 
-uint32_t GetCimHostEntryByIpAddr(const RM_HostAddrV2* address, CIMCredentials* out) {
-  if (address == nullptr || !(address->flags & RM_HOSTADDRV2_CIM) || out == nullptr) return kFailed;
+KVT_EXPORT RM_STATUS GetCimHostEntryByIpAddr(const RM_HostAddrV2* address, CIMCredentials* out) {
+  if (address == nullptr || !(address->flags & RM_HOSTADDRV2_CIM) || out == nullptr) return kStatusError;
   char key[64];
   if (!RM_IsIPv6(*address)) {
     std::snprintf(key, sizeof key, "%u.%u.%u.%u", address->address[0], address->address[1], address->address[2],
@@ -169,11 +167,11 @@ uint32_t GetCimHostEntryByIpAddr(const RM_HostAddrV2* address, CIMCredentials* o
     return GetCimHostEntry(key, out);
   }
   IPAddrToStringA(address, key);
-  if (GetCimHostEntry(key, out) == kOk) return kOk;
+  if (GetCimHostEntry(key, out) == kStatusOk) return kStatusOk;
   // The entry keeps the text its user wrote ("FE80::1", groups written
   // out), which this text need not match.
   auto table = Table();
-  return table && table->CopyOutIPv6(address->address, out) ? kOk : kFailed;
+  return table && table->CopyOutIPv6(address->address, out) ? kStatusOk : kStatusError;
 }
 
 uint32_t GetCimHostEntryByHandle(RM_HostAddr handle, CIMCredentials* out) {
@@ -186,19 +184,19 @@ uint32_t GetCimHostEntryByHandle(RM_HostAddr handle, CIMCredentials* out) {
   return GetCimHostEntryByProxyAddr(handle, out);
 }
 
-uint32_t GetCimCount(uint32_t* count) {
+KVT_EXPORT RM_STATUS GetCimCount(uint32_t* count) {
   auto table = Table();
-  if (!table) return kFailed;
+  if (!table) return kStatusError;
   table->Lock();
   const uint32_t n = table->Count();
   table->Unlock();
   if (count != nullptr) *count = n;
-  return kOk;
+  return kStatusOk;
 }
 
-uint32_t GetCimEntries(uint32_t count, CIMCredentials** records) {
+KVT_EXPORT RM_STATUS GetCimEntries(uint32_t count, CIMCredentials** records) {
   auto table = Table();
-  if (!table || records == nullptr || count == 0) return kFailed;
+  if (!table || records == nullptr || count == 0) return kStatusError;
   table->Lock();
   uint32_t slot = 0;
   for (const CCimCredentialsEntry* e = table->GetFirst(); e != nullptr && slot < count; e = table->GetNext(), ++slot)
@@ -206,5 +204,5 @@ uint32_t GetCimEntries(uint32_t count, CIMCredentials** records) {
   for (; slot < count; ++slot)
     if (records[slot] != nullptr) std::memset(records[slot], 0, sizeof(CIMCredentials));
   table->Unlock();
-  return kOk;
+  return kStatusOk;
 }

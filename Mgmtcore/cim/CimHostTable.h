@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <set>
 
-#include "mgmtcore/rm_api.h"  // CIMCredentials
+#include "mgmtcore/rm_api.h"  // CIMCredentials, the exported operations
 #include "base/Threads.h"
 #include "remote/address/HostAddr.h"
 
@@ -68,24 +68,11 @@ class CCimList : public std::set<CCimCredentialsEntry> {
   const_iterator next_ = end();
 };
 
-uint32_t InitCimLookupTable();
-uint32_t DeleteCimLookupTable();
-uint32_t ClearCimLookupTable();
-// 'operation': RM_CIM_ENTRY_ADD, _REMOVE or _REPLACE (replace adds even
-// when the host was absent).
-uint32_t HandleCimHostEntry(const CIMCredentials* record, int32_t operation);
-// 'host' is a NUL-terminated host text (callers often pass a record whose
-// IpAddress names the host).
-uint32_t GetCimHostEntry(const char* host, CIMCredentials* out);
-// Direct-form CIM handle: the key text "%u.%u.%u.%u" of bytes 4-7.
-uint32_t GetCimHostEntryByProxyAddr(RM_HostAddr handle, CIMCredentials* out);
-// A record with the CIM flag: "%u.%u.%u.%u" for IPv4; an IPv6 host by its
-// address text, else by the first entry whose text names that address.
-uint32_t GetCimHostEntryByIpAddr(const RM_HostAddrV2* address, CIMCredentials* out);
+// The table's exported operations (InitCimLookupTable ... GetCimEntries)
+// are declared in mgmtcore/rm_api.h.
+
 // Table form through the address table (301 for an unknown key), else the
 // proxy address. The first step of every CIM route.
 uint32_t GetCimHostEntryByHandle(RM_HostAddr handle, CIMCredentials* out);
-uint32_t GetCimCount(uint32_t* count);
-uint32_t GetCimEntries(uint32_t count, CIMCredentials** records);
 // Whether the table exists (the start and the tests).
 bool CimLookupTableExists();

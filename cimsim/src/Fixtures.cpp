@@ -1,6 +1,8 @@
 #include "cimsim/Fixtures.h"
 
 #include <cstdio>
+#include <fstream>
+#include <stdexcept>
 
 namespace cimsim {
 
@@ -318,6 +320,22 @@ json baseFixture(BaseHost host, const std::string& user, const std::string& pass
     p.providerRevision = 22;
   }
   return fixtureFromLab(baseLab(host), p);
+}
+
+nlohmann::json sessionFixture(SessionHost host, const std::string& user, const std::string& password) {
+  const std::string file = std::string(KVT_CIMSIM_FIXTURE_DIR) + "/session.json";
+  std::ifstream in(file);
+  if (!in) throw std::runtime_error("cannot read " + file);
+  const json all = json::parse(in);
+  const json& h = all.at("hosts").at(host == SessionHost::Session ? "session" : "ethernetOnly");
+  json f = {{"host", h.at("host")},
+            {"namespace", "root/korvat"},
+            {"namespaces", all.at("namespaces")},
+            {"classes", all.at("classes")},
+            {"instances", h.at("instances")}};
+  f["users"] = json::array();
+  if (!user.empty()) f["users"].push_back({{"user", user}, {"password", password}});
+  return f;
 }
 
 }  // namespace cimsim

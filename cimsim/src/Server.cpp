@@ -17,6 +17,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <condition_variable>
+#include <deque>
 #include <list>
 #include <map>
 #include <mutex>
@@ -43,7 +46,8 @@ Fault Fault::fromJson(const nlohmann::json& j) {
   f.body = j.value("body", "");
   f.when = j.value("when", "always");
   f.nth = j.value("nth", 1u);
-  static const char* kKinds[] = {"delay", "drop", "http401", "malformed", "entity", "wrongType", "cimError", "reply"};
+  static const char* kKinds[] = {"delay",    "drop",     "http401", "malformed", "entity",
+                                 "wrongType", "cimError", "reply",   "silent"};
   bool known = false;
   for (const char* k : kKinds) known = known || f.kind == k;
   if (!known) throw std::runtime_error("unknown fault kind " + f.kind);
@@ -263,6 +267,32 @@ int listenOn(const std::string& address, uint16_t port) {
   return fd;
 }
 
+}  // namespace
+
+std::string freeLoopbackAddress(const std::vector<uint16_t>& ports) {
+  // Each process walks the addresses from a start of its own, so hosts of
+  // tests running side by side rarely even try the same one.
+  const unsigned start = static_cast<unsigned>(::getpid()) * 37u;
+  for (unsigned k = 0; k < 253; ++k) {
+    const std::string address = "127.0.0." + std::to_string(2 + (start + k) % 253);
+    std::vector<int> held;
+    bool free = true;
+    for (uint16_t port : ports) {
+      try {
+        held.push_back(listenOn(address, port));
+      } catch (const std::runtime_error&) {
+        free = false;
+        break;
+      }
+    }
+    for (int fd : held) ::close(fd);
+    if (free) return address;
+  }
+  throw std::runtime_error("no loopback address with every port free");
+}
+
+namespace {
+
 uint16_t boundPort(int fd) {
   sockaddr_storage sa{};
   socklen_t len = sizeof sa;
@@ -304,9 +334,11 @@ struct Server::Impl {
     int fd = -1;
     SSL_CTX* tls = nullptr;
   };
-  struct Worker {
-    std::thread thread;
-    std::atomic<bool> done{false};
+  // An accepted connection waiting for a worker.
+  struct Pending {
+    int fd;
+    SSL_CTX* tls;
+    uint32_t id;
   };
 
   std::string address;
@@ -317,9 +349,15 @@ struct Server::Impl {
   std::string logFile;
   std::map<std::string, std::string> files;
 
-  std::mutex netMu;  // listeners, workers, open connections
+  std::mutex netMu;  // listeners, workers, pending and open connections
   std::vector<Listener> listeners;
-  std::list<Worker> workers;
+  // Connection workers: each serves one connection at a time and then waits
+  // for the next, so a new connection wakes a waiting thread instead of
+  // starting one (a thread started on a loaded machine waits its turn).
+  std::list<std::thread> workers;
+  std::deque<Pending> pending;
+  std::condition_variable workReady;
+  size_t idleWorkers = 0;
   std::set<int> openFds;
   std::thread acceptor;
   int wake = -1;
@@ -348,6 +386,7 @@ struct Server::Impl {
     std::optional<Fault> chosen;
     for (ArmedFault& a : faults) {
       const Fault& f = a.fault;
+      if (f.kind == "silent") continue;  // a connection's, not a request's
       if (!f.operation.empty() && !sameName(f.operation, operation)) continue;
       if (!f.className.empty() && !sameName(f.className, className)) continue;
       if (!f.method.empty() && !sameName(f.method, method)) continue;
@@ -358,6 +397,20 @@ struct Server::Impl {
         delays.push_back(f);
       else if (!chosen)
         chosen = f;
+    }
+    return chosen;
+  }
+
+  // The silent fault that fires for a new connection (each counts it).
+  std::optional<Fault> fireSilent() {
+    std::lock_guard<std::mutex> lock(mu);
+    std::optional<Fault> chosen;
+    for (ArmedFault& a : faults) {
+      const Fault& f = a.fault;
+      if (f.kind != "silent") continue;
+      ++a.seen;
+      bool fires = f.when == "always" || (f.when == "once" && a.seen == 1) || (f.when == "nth" && a.seen == f.nth);
+      if (fires && !chosen) chosen = f;
     }
     return chosen;
   }
@@ -397,6 +450,7 @@ struct Server::Impl {
   std::string invoke(const CimRequest& req, nlohmann::json& entry);
   void serve(int fd, SSL_CTX* tls, uint32_t id);
   void acceptLoop();
+  void workLoop();
   void startAcceptor();
 };
 
@@ -581,6 +635,11 @@ void Server::Impl::serve(int fd, SSL_CTX* tls, uint32_t id) {
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);  // a peer that left gives EPIPE, not a signal
+  if (std::optional<Fault> silent = fireSilent()) {
+    // Accepted, then not a byte: no TLS handshake, no reply.
+    pause(silent->ms ? silent->ms : std::numeric_limits<uint32_t>::max());
+    return;
+  }
   SSL* ssl = nullptr;
   if (tls) {
     ssl = SSL_new(tls);
@@ -704,15 +763,6 @@ void Server::Impl::acceptLoop() {
         fds.push_back({l.fd, POLLIN, 0});
         contexts.push_back(l.tls);
       }
-      // Reap finished connection threads.
-      for (auto it = workers.begin(); it != workers.end();) {
-        if (it->done) {
-          it->thread.join();
-          it = workers.erase(it);
-        } else {
-          ++it;
-        }
-      }
     }
     int n = ::poll(fds.data(), fds.size(), 1000);
     if (stopping) return;
@@ -730,18 +780,27 @@ void Server::Impl::acceptLoop() {
       uint32_t id = ++connections;
       std::lock_guard<std::mutex> lock(netMu);
       openFds.insert(fd);
-      Worker& w = workers.emplace_back();
-      SSL_CTX* ctx = contexts[k];
-      w.thread = std::thread([this, fd, ctx, id, &w] {
-        serve(fd, ctx, id);
-        {
-          std::lock_guard<std::mutex> l(netMu);
-          openFds.erase(fd);
-        }
-        ::close(fd);
-        w.done = true;
-      });
+      pending.push_back({fd, contexts[k], id});
+      if (idleWorkers < pending.size()) workers.emplace_back([this] { workLoop(); });
+      workReady.notify_one();
     }
+  }
+}
+
+void Server::Impl::workLoop() {
+  std::unique_lock<std::mutex> lock(netMu);
+  for (;;) {
+    ++idleWorkers;
+    workReady.wait(lock, [this] { return stopping || !pending.empty(); });
+    --idleWorkers;
+    if (stopping) return;
+    const Pending next = pending.front();
+    pending.pop_front();
+    lock.unlock();
+    serve(next.fd, next.tls, next.id);
+    lock.lock();
+    openFds.erase(next.fd);
+    ::close(next.fd);
   }
 }
 
@@ -804,10 +863,15 @@ void Server::stop() {
   ssize_t r = ::write(impl_->wake, &one, sizeof one);
   (void)r;
   if (impl_->acceptor.joinable()) impl_->acceptor.join();
-  std::list<Impl::Worker> workers;
+  std::list<std::thread> workers;
   {
     std::lock_guard<std::mutex> lock(impl_->netMu);
     for (int fd : impl_->openFds) ::shutdown(fd, SHUT_RDWR);
+    for (const Impl::Pending& p : impl_->pending) {
+      impl_->openFds.erase(p.fd);
+      ::close(p.fd);
+    }
+    impl_->pending.clear();
     for (Impl::Listener& l : impl_->listeners)
       if (l.fd >= 0) {
         ::shutdown(l.fd, SHUT_RDWR);
@@ -815,8 +879,9 @@ void Server::stop() {
         l.fd = -1;
       }
     workers.swap(impl_->workers);
+    impl_->workReady.notify_all();
   }
-  for (Impl::Worker& w : workers) w.thread.join();
+  for (std::thread& w : workers) w.join();
 }
 
 void Server::setRefusing(bool refusing) {

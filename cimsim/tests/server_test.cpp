@@ -8,6 +8,7 @@
 #include "cimclient/Cim.h"
 #include "cimsim/Fixtures.h"
 #include "cimsim/TestHost.h"
+#include "plat/clock.h"
 
 using namespace kvtcim;
 
@@ -225,6 +226,80 @@ TEST(CimSimFixtures, BaseHostsOfferWhatTheyAreSaidTo) {
     EXPECT_EQ(vfs, row.virtualFunctions) << name;
     EXPECT_LE(serials.size(), 1u) << name << ": every port is of the one adapter";
     EXPECT_EQ(c.enumerateInstances("root/cimv2", "OMC_UnitaryComputersystem").size(), 1u) << name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Hosts on the fixed ports of a CIM host: each on an address of its own,
+// with or without its plain listener.
+TEST(CimSimHosts, FixedPortsOnAnAddressOfItsOwn) {
+  const nlohmann::json fixture = cimsim::baseFixture(cimsim::BaseHost::Bare, kUser, kPassword);
+  cimsim::TestHost both(fixture, cimsim::Listeners{"", {5988, 443}, true, 5989});
+  cimsim::TestHost tlsOnly(fixture, cimsim::Listeners{"", {}, true, 5989});
+  EXPECT_EQ(both.server.address().rfind("127.0.0.", 0), 0u) << both.server.address();
+  EXPECT_NE(both.server.address(), tlsOnly.server.address());
+  EXPECT_EQ(both.httpPorts, (std::vector<uint16_t>{5988, 443}));
+  EXPECT_EQ(both.httpsPort, 5989);
+  EXPECT_EQ(tlsOnly.httpPort, 0);
+  EXPECT_EQ(tlsOnly.httpsPort, 5989);
+
+  auto works = [](const cimsim::TestHost& host, uint16_t port, bool tls) {
+    try {
+      CIMClient c;
+      if (tls)
+        c.connect(String(host.server.address()), port, SSLContext(String(host.caFile)), kUser, kPassword);
+      else
+        c.connect(String(host.server.address()), port, kUser, kPassword);
+      c.enumerateInstances("root/cimv2", "OMC_UnitaryComputersystem");
+      return true;
+    } catch (const Exception&) {
+      return false;
+    }
+  };
+  EXPECT_TRUE(works(both, 5988, false));
+  EXPECT_TRUE(works(both, 443, false));
+  EXPECT_TRUE(works(both, 5989, true));
+  EXPECT_TRUE(works(tlsOnly, 5989, true));
+  EXPECT_FALSE(works(tlsOnly, 5988, false)) << "no plain listener";
+}
+
+// A silent connection: accepted, then not a byte, so a TLS handshake waits
+// for the client's time-out on the platform clock; no request reaches the
+// log. 'once' lets the next connection through.
+TEST(CimSimFaults, SilentConnectionStallsTheHandshake) {
+  plat::FakeClock clock;
+  plat::ScopedClock scoped(clock);
+  cimsim::TestHost host(cimsim::baseFixture(cimsim::BaseHost::Bare, kUser, kPassword), "127.0.0.1", true);
+  cimsim::Fault silent;
+  silent.kind = "silent";
+  silent.when = "once";
+  host.server.addFault(silent);
+  CIMClient c;
+  c.setTimeout(10000);
+  const uint64_t start = clock.tickMs();
+  EXPECT_THROW(c.connect(String("127.0.0.1"), host.httpsPort, SSLContext(String(host.caFile)), kUser, kPassword),
+               ConnectionTimeoutException);
+  EXPECT_GE(clock.tickMs() - start, 10000u);
+  EXPECT_EQ(host.server.connections(), 1u);
+  EXPECT_TRUE(host.server.requests().empty());
+  c.connect(String("127.0.0.1"), host.httpsPort, SSLContext(String(host.caFile)), kUser, kPassword);
+  EXPECT_EQ(c.enumerateInstances("root/cimv2", "OMC_UnitaryComputersystem").size(), 1u);
+  host.server.stop();
+}
+
+// The session hosts load, with the classes both share.
+TEST(CimSimFixtures, SessionHostsLoad) {
+  for (cimsim::SessionHost which : {cimsim::SessionHost::Session, cimsim::SessionHost::EthernetOnly}) {
+    cimsim::TestHost host(cimsim::sessionFixture(which, kUser, kPassword));
+    CIMClient c;
+    c.connect(String("127.0.0.1"), host.httpPort, kUser, kPassword);
+    const bool session = which == cimsim::SessionHost::Session;
+    EXPECT_EQ(c.enumerateInstances("root/korvat", "REDIVU_FCPort").size(), session ? 3u : 0u);
+    EXPECT_EQ(c.enumerateInstances("root/korvat", "VIVOVUZ_EthernetPort").size(), 2u);
+    EXPECT_EQ(c.enumerateInstances("root/korvat", "REDIVU_VirtualFCPort").size(), 0u);
   }
 }
 

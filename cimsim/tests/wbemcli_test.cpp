@@ -11,12 +11,12 @@
 #include "cimclient/Cim.h"
 #include "cimsim/Fixtures.h"
 #include "cimsim/TestHost.h"
+#include "cimsim/Wbemcli.h"
 
 using namespace kvtcim;
 
 namespace {
 
-constexpr const char* kWbemcli = "/usr/bin/wbemcli";
 constexpr const char* kUser = "ridu";
 constexpr const char* kPassword = "wbem-Pw1";
 
@@ -25,19 +25,10 @@ struct Case {
   bool https;
 };
 
-std::string shellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using cimsim::kWbemcli;
+using cimsim::shellQuote;
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) out.push_back(line);
-  return out;
-}
+std::vector<std::string> lines(const std::string& text) { return cimsim::textLines(text); }
 
 class Wbemcli : public ::testing::TestWithParam<Case> {
  protected:
@@ -64,14 +55,7 @@ class Wbemcli : public ::testing::TestWithParam<Case> {
     for (const std::string& e : extra)
       if (e.find('=') != std::string::npos) cmd += " " + shellQuote(e);
     cmd += " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int rc = pclose(p);
-    if (status) *status = rc;
-    return out;
+    return cimsim::commandOutput(cmd, status);
   }
 
   CIMClient& client() {

@@ -630,6 +630,30 @@ RM_STATUS RM_Str2Net6(const char* host, RM_HostAddrV2* address);
 void RM_SetOOBTimeout(uint32_t timeout);
 /* 0 for a CIM host (kind byte 0xFE), else 1. */
 uint32_t IsCimHost(RM_HostAddr host);
+/* The CIM host table itself (the RM_ forms of the global-lock section
+ * call these and answer the same). 0, or 1 for every failure of the table
+ * (no table, null argument, duplicate on add, absent on remove or lookup,
+ * unknown operation); InitCimLookupTable 193 when the table cannot be
+ * made; DeleteCimLookupTable always 0. Lookups copy all 324 bytes of the
+ * entry; GetCimEntries zeroes the records it has no entry for. */
+RM_STATUS InitCimLookupTable(void);
+RM_STATUS DeleteCimLookupTable(void);
+RM_STATUS ClearCimLookupTable(void);
+/* 'operation': RM_CIM_ENTRY_ADD, _REMOVE or _REPLACE (replace adds an
+ * absent host). */
+RM_STATUS HandleCimHostEntry(const CIMCredentials* record, int32_t operation);
+/* 'host': a NUL-terminated host text; its first 63 bytes are the key. */
+RM_STATUS GetCimHostEntry(const char* host, CIMCredentials* entry);
+/* A handle of kind 0xFE: the key "%u.%u.%u.%u" of its bytes 4-7. */
+RM_STATUS GetCimHostEntryByProxyAddr(RM_HostAddr handle, CIMCredentials* entry);
+/* An address with the CIM flag: IPv4 by its dotted text, IPv6 by the
+ * address however the entry writes it. */
+RM_STATUS GetCimHostEntryByIpAddr(const RM_HostAddrV2* address, CIMCredentials* entry);
+RM_STATUS GetCimCount(uint32_t* count);
+RM_STATUS GetCimEntries(uint32_t count, CIMCredentials** records);
+/* The host name the CIM server of the handle's host reports (1 when
+ * 'name' is null). */
+RM_STATUS GetRemoteCimServerHostName(RM_HostAddr host, char* name);
 /* Always 0; *isLocal is 1 when the WWN is a port of this host. */
 RM_STATUS RM_IsLocalHBA(HBA_WWN wwn, uint32_t* isLocal);
 char* RM_IPtoStrA(const RM_HostAddrV2* address, char* text);

@@ -7,8 +7,8 @@
 namespace kvtcim {
 
 // CIM status codes (DSP0200); a server may send other numbers, which a
-// CIMException carries unchanged.
-enum CIMStatusCode {
+// CIMException carries unchanged (the fixed type holds any of them).
+enum CIMStatusCode : Uint32 {
   CIM_ERR_SUCCESS = 0,
   CIM_ERR_FAILED = 1,
   CIM_ERR_ACCESS_DENIED = 2,

@@ -36,6 +36,15 @@ const char* baseHostName(BaseHost host);  // "fc", "olderfc", "converged", "bare
 simhw::Lab baseLab(BaseHost host);
 nlohmann::json baseFixture(BaseHost host, const std::string& user, const std::string& password);
 
+// The session hosts (cimsim/fixtures/session.json: data only, one class
+// list for both): ports whose DeviceIDs hold the WWN 1000A1B2C3D4E5F6 in
+// upper case, in lower case and inside a longer text, the statistics class
+// beside the port class, a class without instances (REDIVU_VirtualFCPort),
+// an association, and the scripted method REDIVU_FCPort.ApplySetting with
+// typed in- and out-parameters; the Ethernet-only host has no FC port.
+enum class SessionHost { Session, EthernetOnly };
+nlohmann::json sessionFixture(SessionHost host, const std::string& user, const std::string& password);
+
 // WWN and MAC texts as the provider writes them: 16 and 12 upper-case hex
 // digits, a MAC's pairs joined by '-'.
 std::string wwnHex(const simhw::Wwn& wwn);

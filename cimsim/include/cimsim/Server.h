@@ -35,7 +35,11 @@ struct Fault {
   // delay (ms), drop (close without a reply), http401, malformed (cut XML),
   // entity (a reply whose DOCTYPE names the external entity 'entityFile'),
   // wrongType ('property' declared as 'type' in the reply), cimError (code),
-  // reply (HTTP 200 with 'body' as it stands)
+  // reply (HTTP 200 with 'body' as it stands); silent: a connection is
+  // accepted and hears nothing for 'ms' (0: until the server stops) on the
+  // platform clock, like delay, then is closed: a TLS handshake stalls.
+  // A silent fault matches connections (its operation, class and method are
+  // not looked at), every other kind requests.
   std::string kind;
   uint32_t ms = 0;
   uint32_t code = 1;
@@ -54,6 +58,11 @@ struct TlsIdentity {
   std::string certPem;
   std::string keyPem;
 };
+
+// A loopback address 127.0.0.x (x from 2 to 254, tried in an order of this
+// process's own) on which every one of 'ports' can be listened on now;
+// throws when there is none.
+std::string freeLoopbackAddress(const std::vector<uint16_t>& ports);
 
 class Server {
  public:

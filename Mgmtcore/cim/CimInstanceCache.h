@@ -1,0 +1,72 @@
+// The process-wide cache of instance enumerations, keyed by host and class.
+//
+// Key: "<host>:<class>", the whole text lower-cased (namespace and port are
+// not part of it, so two namespaces of one host share an entry). An entry
+// is served while now <= expiry (creation + 180 s) and it holds at least
+// one instance; an expired or empty entry stays until the next store of
+// its key replaces it, or a purge drops it. A purge runs only from Store,
+// at most once per 900 s, and drops every entry not served for more than
+// 900 s. Times are whole seconds of the platform clock's calendar time.
+//
+// One lock serialises every operation; keys are built before it is taken
+// and no network call or trace line runs under it. The enumeration and the
+// changing operations of CimClientApi are the only users.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "base/Threads.h"
+#include "cimclient/Cim.h"
+
+namespace cim {
+
+inline constexpr int64_t kCimCacheLifetimeSeconds = 180;
+inline constexpr int64_t kCimCacheIdleSeconds = 900;
+
+struct CimCacheEntry {
+  int64_t expiry = 0;    // creation + 180 s
+  int64_t lastUse = 0;   // creation, then every lookup that served it
+  kvtcim::Array<kvtcim::CIMInstance> instances;
+};
+
+class CimInstanceCache {
+ public:
+  enum LookupResult : uint32_t { kHit = 0, kNoEntry = 1, kExpiredOrEmpty = 2 };
+
+  // kHit: 'out' was cleared and filled with copies of the cached instances.
+  uint32_t Lookup(const kvtcim::String& host, const kvtcim::String& className,
+                  kvtcim::Array<kvtcim::CIMInstance>& out);
+  // 0, or 1 when the entry could not be stored (an entry of the key that
+  // was there is gone all the same).
+  uint32_t Store(const kvtcim::String& host, const kvtcim::String& className,
+                 const kvtcim::Array<kvtcim::CIMInstance>& instances);
+  // Drops the entries not served for more than 900 s before 'now'.
+  void Purge(int64_t now);
+  // Drops every entry whose key contains 'text' (case-sensitive: keys are
+  // lower case, so callers pass lower-case texts). 0, or 1 when a failure
+  // stopped it midway (what was dropped stays dropped).
+  uint32_t RemoveMatching(const std::string& text);
+  void Clear();
+
+  // The key of a host and class: "<host>:<class>" lower-cased.
+  static std::string Key(const kvtcim::String& host, const kvtcim::String& className);
+  // Whole seconds since 1970 on the platform clock.
+  static int64_t Now();
+
+  // For tests: the number of entries, and whether one is there.
+  size_t Size();
+  bool Contains(const std::string& key);
+
+ private:
+  void PurgeLocked(int64_t now);
+
+  core::CKvtThreadLock lock_;
+  std::map<std::string, CimCacheEntry> entries_;
+  int64_t lastPurge_ = 0;
+};
+
+// The process's cache (emptied when the library is unloaded).
+CimInstanceCache& GetCimInstanceCache();
+
+}  // namespace cim

@@ -1,0 +1,56 @@
+#include "cim/CimText.h"
+
+#include "cim/CimTrace.h"
+
+namespace cim {
+
+namespace {
+
+uint8_t DigitValue(char c) {
+  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
+  return 0;
+}
+
+void HexToBytes(const char* place, const char* text, uint32_t count, uint8_t* out) {
+  CimDebugTracef(place, __LINE__, "Converting %s", text ? text : "");
+  if (text == nullptr || out == nullptr) return;
+  for (uint32_t k = 0; k < count; ++k) {
+    uint8_t& byte = out[k / 2];
+    if (k % 2 == 0)
+      byte = static_cast<uint8_t>(DigitValue(text[k]) << 4);
+    else
+      byte = static_cast<uint8_t>(byte + DigitValue(text[k]));
+  }
+}
+
+}  // namespace
+
+void ConvertStrToWWPN(const char* text, uint32_t count, uint8_t* out) {
+  HexToBytes("ConvertStrToWWPN", text, count, out);
+}
+
+void ConvertStrToMAC(const char* text, uint32_t count, uint8_t* out) { HexToBytes("ConvertStrToMAC", text, count, out); }
+
+void NormalizeCimString(const kvtcim::String& text, char* out, size_t outSize) {
+  if (out == nullptr || outSize == 0) return;
+  size_t n = 0;
+  for (char16_t c : text.u16()) {
+    if (c == u':' || c == u'-') continue;
+    if (n + 1 >= outSize) break;
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    out[n++] = static_cast<char>(c & 0xFF);
+  }
+  out[n] = '\0';
+}
+
+void RemoveColons(const char* in, char* out, size_t outSize) {
+  if (out == nullptr || outSize == 0) return;
+  size_t n = 0;
+  for (const char* p = in ? in : ""; *p != '\0' && n + 1 < outSize; ++p)
+    if (*p != ':') out[n++] = *p;
+  out[n] = '\0';
+}
+
+}  // namespace cim

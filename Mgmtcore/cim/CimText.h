@@ -1,0 +1,30 @@
+// The text conversions the CIM methods share: hexadecimal text to WWN and
+// MAC bytes, and the comparison form of WWN, MAC and serial-number texts.
+// Provider texts are outside input: every writer is told its buffer's size
+// and never writes past it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "cimclient/Cim.h"
+
+namespace cim {
+
+// 'count' characters of 'text' to (count + 1) / 2 bytes of 'out': two
+// characters a byte, high half first. A character that is no hexadecimal
+// digit adds nothing but still takes its place (10:00 with count 5 gives
+// 10 00 00), so callers strip separators first. Nothing is checked.
+void ConvertStrToWWPN(const char* text, uint32_t count, uint8_t* out);
+// The same, traced under its own name (MAC texts).
+void ConvertStrToMAC(const char* text, uint32_t count, uint8_t* out);
+
+// The text lower-cased, without ':' and '-', each character narrowed to its
+// low byte, NUL-terminated: 10:00:A1:B2:C3:D4:E5:F6 gives 1000a1b2c3d4e5f6.
+// At most outSize - 1 characters are written (nothing when outSize is 0).
+void NormalizeCimString(const kvtcim::String& text, char* out, size_t outSize);
+
+// 'in' without its ':' characters, NUL-terminated, at most outSize - 1
+// characters.
+void RemoveColons(const char* in, char* out, size_t outSize);
+
+}  // namespace cim

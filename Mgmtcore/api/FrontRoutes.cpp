@@ -4,11 +4,9 @@
 
 #include "api/Branches.h"
 #include "api/HostAddress.h"
+#include "api/Status.h"
 
 namespace api::routed {
-namespace {
-constexpr uint32_t kStatusCimCannotVerify = 248;
-}  // namespace
 
 uint32_t GetHBAFeature(RM_HostAddr host, HBA_WWN wwn, uint32_t tag, uint32_t* value) {
   return RM_GetHBAFeature(host, wwn, tag, value);
@@ -27,7 +25,8 @@ uint32_t CheckKorvatNodeName(RM_HostAddr host, HBA_WWN nodeWwn) { return Remote(
 std::optional<uint32_t> VerifyOnCimHost(RM_HostAddr host, HBA_WWN wwn) {
   if (!IsCimAddress(host)) return std::nullopt;
   const uint32_t support = Cim().CimCheckVerifySupport(host, wwn);
-  if (support == kStatusCimCannotVerify) return 0u;  // the provider cannot take part: the image counts as suitable
+  // 248: the provider cannot take part, and the image counts as suitable.
+  if (support == kStatusHardwareNotSupported) return kStatusOk;
   if (support != 0) return support;
   return std::nullopt;
 }

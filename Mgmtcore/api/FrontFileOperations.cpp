@@ -24,7 +24,6 @@ using namespace api;
 
 namespace {
 
-constexpr uint32_t kFeatureCallerPathAsResource = 444;
 constexpr size_t kMaxResourceName = 513;
 constexpr uint32_t kDownloadNoWait = 0x4;
 constexpr uint32_t kQueryPauseMs = 5000;
@@ -159,7 +158,7 @@ KVT_EXPORT RM_STATUS RM_DownloadFirmwareA(RM_HostAddr host, HBA_WWN wwn, const c
   // With feature 444 the agent takes the caller's path as it is.
   std::string resource = fileName;
   uint32_t byPath = 0;
-  if (RM_GetHBAFeature(host, wwn, kFeatureCallerPathAsResource, &byPath) != kStatusOk || byPath != 1) {
+  if (RM_GetHBAFeature(host, wwn, kFeatureCallerPath, &byPath) != kStatusOk || byPath != 1) {
     if (uint32_t s = RepositoryBaseName(fileName, resource); s != kStatusOk) return s;
     if (resource.size() > kMaxResourceName) return kStatusPathLength;
   }

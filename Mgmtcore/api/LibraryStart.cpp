@@ -24,6 +24,7 @@
 #include "core/HbaApiLibrary.h"
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
+#include "maint/diag/DiagManager.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/export.h"
 #include "remote/exchange/CommandBlock.h"
@@ -129,6 +130,8 @@ KVT_EXPORT RM_STATUS RM_ExitLib(void) {
   {
     std::lock_guard<std::mutex> lock(gStartMu);
     if (gStartCount > 0 && --gStartCount == 0) {
+      // No diagnostic runs on past this exit: the tables its test reads go next.
+      diag::StopDiagnostics();
       if (gSteps.closeHbaSemaphores() != 0) std::printf("\nRM_ExitLib: error closing semaphore");
       // The next start finds the hardware as it is then, not as this one did.
       core::ReleaseBoardNumberMap();

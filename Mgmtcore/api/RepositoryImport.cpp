@@ -7,13 +7,16 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/LocalHelpers.h"
 #include "api/Status.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/export.h"
+#include "plat/filelock.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 #include "plat/text.h"
 
 using namespace api;
@@ -29,8 +32,10 @@ bool SamePath(const Char* a, const Char* b) {
   }
 }
 
-// The file's contents into the repository file: 200 when either does not
-// open or the source cannot be read whole, 193 when no memory is left.
+// The file's contents into the repository file, a new file that takes the
+// name once whole (a link there is replaced, never written through): 200
+// when either does not open or the source cannot be read whole, 193 when no
+// memory is left.
 uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::ifstream in(from, std::ios::binary);
   if (!in) return kStatusErrorOpeningResource;
@@ -41,10 +46,11 @@ uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem::path
     return kStatusBufferAllocation;
   }
   if (in.bad()) return kStatusErrorOpeningResource;
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  if (!out) return kStatusErrorOpeningResource;
-  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-  return out ? kStatusOk : kStatusErrorOpeningResource;
+  plat::FileReplacement out(to, 0644);
+  if (!out.opened() || !plat::writeAllToFd(out.fd(), std::string_view(contents.data(), contents.size())) ||
+      !out.commit())
+    return kStatusErrorOpeningResource;
+  return kStatusOk;
 }
 
 }  // namespace

@@ -290,6 +290,52 @@ TEST(Lab, BadLabsAreRefusedNamingTheFieldAndTheReason) {
   }
 }
 
+// A text longer than the fixed field it fills in the adapter's answers is
+// refused, naming the field; one that just fits is taken.
+TEST(Lab, TextsLongerThanTheirFieldsAreRefused) {
+  struct Row {
+    const char* kind;
+    const char* function;  // null: an adapter text
+    const char* key;
+    size_t maxChars;
+  };
+  const Row rows[] = {
+      {"fc", nullptr, "model", 79},           {"converged", nullptr, "model", 31},
+      {"fc", nullptr, "manufacturer", 63},    {"converged", nullptr, "manufacturer", 31},
+      {"fc", nullptr, "modelDescription", 155}, {"converged", nullptr, "modelDescription", 63},
+      {"fc", nullptr, "serial", 31},          {"converged", nullptr, "serial", 32},
+      {"fc", nullptr, "firmwareVersion", 16}, {"fc", nullptr, "bootVersion", 16},
+      {"fc", nullptr, "hardwareVersion", 255}, {"fc", nullptr, "optionRomVersion", 255},
+      {"fc", "fc", "driver", 8},              {"converged", "fcoe", "driverVersion", 16},
+  };
+  for (const Row& r : rows) {
+    for (const size_t length : {r.maxChars, r.maxChars + 1}) {
+      nlohmann::json lab = {{"adapters", {{{"id", "a"}, {"kind", r.kind}}}}};
+      nlohmann::json& adapter = lab["adapters"][0];
+      std::string place = std::string("adapters[0].") + r.key;
+      if (r.function) {
+        adapter["ports"] = {{{"functions", {{{"kind", r.function}, {r.key, std::string(length, 'K')}}}}}};
+        place = std::string("adapters[0].ports[0].functions[0].") + r.key;
+      } else {
+        adapter[r.key] = std::string(length, 'K');
+      }
+      SCOPED_TRACE(place + " " + std::to_string(length));
+      if (length == r.maxChars) {
+        EXPECT_NO_THROW(simhw::labFromJson(lab));
+        continue;
+      }
+      try {
+        simhw::labFromJson(lab);
+        ADD_FAILURE() << "taken";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), place + ": " + std::to_string(length) +
+                                             " characters; the field it fills holds at most " +
+                                             std::to_string(r.maxChars));
+      }
+    }
+  }
+}
+
 // The limits themselves are taken, written as numbers or as texts.
 TEST(Lab, ValuesAtTheirLimitsAreTaken) {
   const simhw::Lab lab = simhw::labFromJson(nlohmann::json::parse(R"({"adapters": [{"id": "a",
@@ -324,6 +370,62 @@ TEST(Lab, WwnAndMacTexts) {
   simhw::Mac m{};
   EXPECT_TRUE(simhw::parseMac("00-1f-2b-00-00-02", m));
   EXPECT_EQ(simhw::macText(m), "00-1f-2b-00-00-02");
+}
+
+}  // namespace
+
+namespace {
+
+// The serial and the fabric of each adapter (its ports share one), each
+// function's MAC, port, node and switch-port names and its targets' names.
+size_t NameCount(const simhw::Lab& lab) {
+  size_t n = 0;
+  for (const auto& a : lab.adapters) {
+    n += 2;
+    for (const auto& p : a.ports)
+      for (const auto& f : p.functions) {
+        if (f.kind != FunctionKind::Fc) ++n;
+        if (f.kind != FunctionKind::Fc && f.kind != FunctionKind::Fcoe) continue;
+        n += 3 + 2 * f.fc.targets.size();
+      }
+  }
+  return n;
+}
+
+TEST(Lab, AGeneratedLabOf256BoardsGivesEveryNameOnce) {
+  const simhw::Lab fc = simhw::generatedLab({128, 2, simhw::AdapterKind::Fc, 2, 1}, "HOSTA");
+  const simhw::Lab cna = simhw::generatedLab({64, 2, simhw::AdapterKind::Converged, 1, 1}, "HOSTA");
+  for (const simhw::Lab* lab : {&fc, &cna}) {
+    EXPECT_EQ(NamesOf(*lab).size(), NameCount(*lab));
+    // It survives its own lab file.
+    EXPECT_EQ(simhw::toJson(simhw::labFromJson(simhw::toJson(*lab))), simhw::toJson(*lab));
+  }
+  const auto& last = fc.adapters.back().ports.back().functions.front();
+  EXPECT_EQ(last.scsiPort, 255);
+  EXPECT_EQ(last.fc.targets.size(), 2u);
+  // Another host's generated lab shares no name with it.
+  const simhw::Lab other = simhw::generatedLab({128, 2, simhw::AdapterKind::Fc, 2, 1}, "HOSTB");
+  std::set<std::string> both = NamesOf(fc);
+  const std::set<std::string> names = NamesOf(other);
+  both.insert(names.begin(), names.end());
+  EXPECT_EQ(both.size(), 2 * NamesOf(fc).size());
+}
+
+TEST(Lab, AGeneratedLabHasAtMost256Boards) {
+  EXPECT_THROW(simhw::generatedLab({129, 2, simhw::AdapterKind::Fc, 0, 1}, "HOSTA"), std::runtime_error);
+  EXPECT_THROW(simhw::generatedLab({65, 2, simhw::AdapterKind::Converged, 0, 1}, "HOSTA"), std::runtime_error);
+}
+
+TEST(Lab, AGeneratedLabIsWrittenAsFourNumbersAndAKind) {
+  simhw::GeneratedLab spec;
+  ASSERT_TRUE(simhw::parseGeneratedLab("16:4:cna:3:2", spec));
+  EXPECT_EQ(spec.adapters, 16u);
+  EXPECT_EQ(spec.ports, 4u);
+  EXPECT_EQ(spec.kind, simhw::AdapterKind::Converged);
+  EXPECT_EQ(spec.targets, 3u);
+  EXPECT_EQ(spec.luns, 2u);
+  for (const char* bad : {"16:4:cna:3", "16:4:scsi:3:2", "16:x:fc:3:2", "16:4:fc:3:2:1", ""})
+    EXPECT_FALSE(simhw::parseGeneratedLab(bad, spec)) << bad;
 }
 
 }  // namespace

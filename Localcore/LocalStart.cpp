@@ -7,10 +7,10 @@
 // discovery writes no trace lines. There is no transport, no CIM host table
 // and no secure-management setting to read.
 //
-// The exit that brings the count to 0 closes the per-adapter semaphores and
-// releases the boards, their join and the feature list, so that a later
-// start finds the adapters as they are then; the HBA API library and the
-// trace log stay. Every exit answers 0.
+// The exit that brings the count to 0 stops the running diagnostics, closes
+// the per-adapter semaphores and releases the boards, their join and the
+// feature list, so that a later start finds the adapters as they are then;
+// the HBA API library and the trace log stay. Every exit answers 0.
 //
 // The count takes no lock: a process starts and ends the library from one
 // thread at a time, as at its own start and end.
@@ -25,6 +25,7 @@
 #include "core/HbaApiLibrary.h"
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
+#include "maint/diag/DiagManager.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/export.h"
 #include "remote/exchange/CommandBlock.h"
@@ -74,6 +75,8 @@ KVT_EXPORT RM_STATUS LRM_InitLib(void) {
 
 KVT_EXPORT RM_STATUS LRM_ExitLib(void) {
   if (gStartCount > 0 && --gStartCount == 0) {
+    // No diagnostic runs on past this exit: the tables its test reads go next.
+    diag::StopDiagnostics();
     core::closeHbaSemaphore();
     core::ReleaseBoardNumberMap();
   }

@@ -113,6 +113,23 @@ TEST_F(LocalStart, AStartAfterTheLastExitFindsTheAdaptersAsTheyAreThen) {
   }
 }
 
+// A diagnostic that runs until it is cancelled is cancelled by the last
+// exit, before the boards go; a later start reads its results.
+TEST_F(LocalStart, TheLastExitStopsTheDiagnosticsThatRun) {
+  const HBA_WWN wwn = localtest::FcPort(lab_, 0xF100).wwn;
+  ASSERT_EQ(LRM_InitLib(), 0u);
+  int32_t id = 0;
+  ASSERT_EQ(LRM_DiagLoopBackTestV2(wwn, 1, 1, 0, &id, 1 /* until cancelled */, nullptr), 0u);
+  RM_DiagResults results{};
+  EXPECT_EQ(LRM_DiagGetResults(wwn, id, &results), 60u) << "the test runs";
+  ASSERT_EQ(LRM_ExitLib(), 0u);
+
+  ASSERT_EQ(LRM_InitLib(), 0u);
+  EXPECT_EQ(LRM_DiagGetResults(wwn, id, &results), 0u);
+  EXPECT_EQ(results.State, 5u) << "cancelled";
+  EXPECT_EQ(LRM_ExitLib(), 0u);
+}
+
 // RM.INI is read after the adapters are found: the first start's discovery
 // writes nothing, the log begins with its header.
 TEST_F(LocalStart, TheTraceLogBeginsWithItsHeaderAndTheLibrarysName) {

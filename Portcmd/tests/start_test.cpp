@@ -298,6 +298,7 @@ TEST_F(SecureTest, GlobalOptionsInAnyOrder) {
   }
   // Only the options before the command word move: an h= after it is an
   // argument of the command.
+  lib().calls.clear();
   const RunResult r = run({"m=sec", "u=Admin", "p=pw", "serverattributes", "h=127.0.0.2"});
   EXPECT_FALSE(called("RM_RemoteOOBHostAddrV2(127.0.0.2:23333)"));
   EXPECT_EQ(r.code, 0) << r.out;

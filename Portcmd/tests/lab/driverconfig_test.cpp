@@ -98,7 +98,9 @@ void ExpectNamesOutsideTheRepositoryRefused(const Runner& portcmd, const std::st
     EXPECT_EQ(r.code, -1);
     EXPECT_EQ(r.out, "\nERROR: Invalid file name specified: " + n.shown + "\n\n" +
                          "SaveConfig <WWPN> <FileName> <Flag>" + kFileHelp + "\n");
-    if (!n.where.empty()) EXPECT_FALSE(fs::exists(n.where)) << n.where;
+    if (!n.where.empty()) {
+      EXPECT_FALSE(fs::exists(n.where)) << n.where;
+    }
 
     const uint32_t before = queueDepth();
     ASSERT_NE(before, 43u);

@@ -23,4 +23,27 @@ Run RunCases(Library library, ClassPath classPath, const std::vector<std::string
 // GoogleTest assertions on a run: status 0, no warning, every case ok.
 void ExpectClean(const Run& run);
 
+// The lab runs: this root set up with the default lab (the VM runs in it),
+// and an agent host on 127.0.0.2 in a root of its own with the default lab
+// under another name, one of its Fibre Channel ports with its link down.
+class LabHosts {
+ public:
+  LabHosts();
+  ~LabHosts();
+  // kvt.wwn, kvt.agent.port, kvt.agent.wwn, kvt.agent.down, kvt.agent.name
+  // and kvt.agent.root for the cases.
+  std::vector<std::string> Properties() const;
+  bool Ready() const { return ready_; }
+  std::string Why() const { return why_; }
+
+ private:
+  std::string Start();  // empty when both hosts are up
+  struct Agent;
+  Agent* agent_ = nullptr;
+  bool ready_ = false;
+  std::string why_;
+  std::string localWwn_, agentWwn_, agentDownWwn_;
+  uint16_t port_ = 0;
+};
+
 }  // namespace jnitest

@@ -18,4 +18,10 @@ TEST(JniAttributePages, MissingClassesAndMethodsStopBeforeTheLibrary) {
   jnitest::ExpectClean(jnitest::RunCases(Library::Fake, ClassPath::ClassSetup, {"ClassSetupCases"}));
 }
 
+TEST(JniAttributePages, AgainstTheRealLibraryOnThisHostAndThroughAnAgent) {
+  jnitest::LabHosts hosts;
+  ASSERT_TRUE(hosts.Ready()) << hosts.Why();
+  jnitest::ExpectClean(jnitest::RunCases(Library::Real, ClassPath::Fixtures, {"LabCases"}, hosts.Properties()));
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include "JvmPaths.h"
 #include "LoopbackPair.h"
 #include "mgmtcore/rm_api.h"
+#include "plat/root.h"
 #include "simhw/Lab.h"
 
 namespace {
@@ -64,7 +65,8 @@ fs::path SetUpRoot() {
   char pattern[] = "/tmp/kvt-bench-XXXXXX";
   if (!mkdtemp(pattern)) return {};
   const fs::path root = pattern;
-  setenv("KVT_SYSTEM_ROOT", root.c_str(), 1);
+  setenv(plat::kSystemRootEnv, root.c_str(), 1);
+  plat::setSystemRoot(root);
   const std::string command = std::string(jnitest::kStageCommon) + "/../kvtroot setup > " + (root / "kvtroot.out").string() + " 2>&1";
   if (std::system(command.c_str()) != 0) return {};
   return root;

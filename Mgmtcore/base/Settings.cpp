@@ -21,9 +21,10 @@ struct RawValue {
 
 constexpr uint32_t kFirstReadBytes = 512;
 
-std::optional<RawValue> ReadRaw(const SettingRow& row) {
+std::optional<RawValue> ReadRaw(const SettingRow& row, std::string_view subkey = {}) {
   reg::Key key;
-  if (reg::openKey(reg::Hive::LocalMachine, row.key, reg::kRead, key) != plat::err::kSuccess) return std::nullopt;
+  const std::string path = subkey.empty() ? std::string(row.key) : std::string(row.key) + "\\" + std::string(subkey);
+  if (reg::openKey(reg::Hive::LocalMachine, path, reg::kRead, key) != plat::err::kSuccess) return std::nullopt;
   // Most values fit the first buffer: one look-up of the value, not two.
   RawValue raw;
   raw.data.resize(kFirstReadBytes);
@@ -96,9 +97,11 @@ SettingValue<uint32_t> ReadDword(Setting id) {
   return NotUsable(row, row.outOfRange, SettingState::OutOfRange, row.defaultNumber, row.outOfRangeNumber);
 }
 
-SettingValue<std::string> ReadText(Setting id) {
+SettingValue<std::string> ReadText(Setting id) { return ReadText(id, {}); }
+
+SettingValue<std::string> ReadText(Setting id, std::string_view subkey) {
   const SettingRow& row = RowOf(id);
-  const auto raw = ReadRaw(row);
+  const auto raw = ReadRaw(row, subkey);
   if (!raw) return NotUsable(row, row.missing, SettingState::Missing, DefaultText(row), std::string());
   if (!IsText(raw->type)) return NotUsable(row, row.missing, SettingState::WrongType, DefaultText(row), std::string());
   std::string text(raw->data.c_str(), strnlen(raw->data.data(), raw->data.size()));

@@ -31,6 +31,7 @@ inline constexpr const char* kCimDefaultsKey = "SOFTWARE\\Korvat\\SVManager\\Cim
 inline constexpr const char* kCimClientKey = "SOFTWARE\\Korvat\\SVManager\\CimClient";
 inline constexpr const char* kEncryptionClientKey = "SOFTWARE\\Korvat\\Kvtsec";
 inline constexpr const char* kDownloadKeysKey = "SOFTWARE\\Korvat\\SVManager\\DownloadKeys";
+inline constexpr const char* kJavaRuntimeKey = "SOFTWARE\\JavaSoft\\Java Runtime Environment";
 
 // Event id of the warning for an ignored out-of-range value.
 inline constexpr uint32_t kEventSettingOutOfRange = 0x80000102u;
@@ -113,6 +114,9 @@ struct SettingValue {
 
 SettingValue<uint32_t> ReadDword(Setting id);
 SettingValue<std::string> ReadText(Setting id);
+// A row whose value stands below a subkey of its key that another value
+// names (JavaHome below the CurrentVersion's subkey).
+SettingValue<std::string> ReadText(Setting id, std::string_view subkey);
 SettingValue<std::vector<std::string>> ReadTextList(Setting id);
 
 // This host's own addresses as texts: the root's HostAddresses, or the

@@ -52,6 +52,30 @@ bool writeAllToFd(int fd, std::string_view data) {
   return true;
 }
 
+namespace {
+constexpr uint64_t kInUseByte = uint64_t{1} << 62;
+}  // namespace
+
+bool holdFileInUse(int fd) { return ofdLock(fd, F_RDLCK, kInUseByte, 1, false); }
+
+uint32_t deleteFileUnlessInUse(const std::string& hostPath) {
+  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT) return err::kFileNotFound;
+  if (fd >= 0) {
+    // Held while the file is removed, so no one takes it up in between.
+    const bool free = ofdLock(fd, F_WRLCK, kInUseByte, 1, false);
+    if (!free) {
+      ::close(fd);
+      return err::kSharingViolation;
+    }
+  }
+  const int rc = ::unlink(hostPath.c_str());
+  const int error = errno;
+  if (fd >= 0) ::close(fd);
+  if (rc == 0) return err::kSuccess;
+  return error == ENOENT ? err::kFileNotFound : err::kAccessDenied;
+}
+
 int openOwnerOnly(const char* hostPath, bool append) {
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
   int fd = ::open(hostPath, flags, 0600);

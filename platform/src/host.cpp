@@ -56,6 +56,8 @@ OsVersion osVersion() {
 
 std::string windowsFolder() { return factText("WindowsFolder").value_or("C:\\Windows"); }
 
+std::string systemFolder() { return windowsFolder() + "\\System32"; }
+
 uint32_t logicalDriveMask() { return fact("LogicalDriveMask").value_or(1u << 2); }
 
 SystemInfo systemInfo() {

@@ -322,6 +322,7 @@ int spawnProcess(const std::vector<std::string>& argv, const SpawnOptions& optio
   for (const std::string& e : env) envPtrs.push_back(const_cast<char*>(e.c_str()));
   envPtrs.push_back(nullptr);
   std::string programPath = program->string();
+  const std::string workingDirectory = options.workingDirectory.empty() ? std::string() : hostPath(options.workingDirectory).string();
 
   int inFd = -1, outFd = -1;
   auto closeRedirects = [&] {
@@ -370,6 +371,11 @@ int spawnProcess(const std::vector<std::string>& argv, const SpawnOptions& optio
       if (options.stderrToStdout) redirect(outFd, 2);
     }
     closeInheritedDescriptors(errPipe[1], maxFd);
+    if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) {
+      int e = errno;
+      [[maybe_unused]] ssize_t n = ::write(errPipe[1], &e, sizeof e);
+      ::_exit(127);
+    }
     ::execve(programPath.c_str(), argvPtrs.data(), envPtrs.data());
     int e = errno;
     [[maybe_unused]] ssize_t n = ::write(errPipe[1], &e, sizeof e);

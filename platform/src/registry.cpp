@@ -848,9 +848,22 @@ Status lookupValue(const Key& key, std::string_view name, std::shared_ptr<const 
   return out ? err::kSuccess : err::kFileNotFound;
 }
 
+// The injected failure of a write of 'name', 0 for none.
+Status writeFault(const Key& key, std::string_view name) {
+  if (key.hive() == Hive::LocalMachine && iequals(key.path(), kWriteFaultsKey)) return err::kSuccess;
+  std::shared_ptr<const HiveData> hold;
+  if (snapshot(Hive::LocalMachine, hold) != err::kSuccess) return err::kSuccess;
+  const KeyNode* faults = findKey(*hold, kWriteFaultsKey);
+  if (!faults) return err::kSuccess;
+  for (const Value& v : faults->values)
+    if (iequals(v.name, name) && v.type == kDword && v.data.size() == 4) return static_cast<Status>(littleEndian(v.data));
+  return err::kSuccess;
+}
+
 Status setStored(const Key& key, std::string_view name, uint32_t type, std::string data) {
   if (!key.isOpen()) return err::kInvalidHandle;
   if (!key.canWrite()) return err::kAccessDenied;
+  if (Status fault = writeFault(key, name)) return fault;
   return modify(key.hive(), [&](HiveData& h, bool& changed) {
     KeyNode* node = findKey(h, key.path());
     if (!node) return err::kKeyDeleted;
@@ -1373,6 +1386,16 @@ Status Batch::commit() {
     }
     return err::kSuccess;
   });
+}
+
+Status injectWriteFault(std::string_view valueName, Status error) {
+  if (error == err::kSuccess) {
+    Key faults;
+    if (openKey(Hive::LocalMachine, kWriteFaultsKey, kAllAccess, faults) != err::kSuccess) return err::kSuccess;
+    Status st = deleteValue(faults, valueName);
+    return st == err::kFileNotFound ? err::kSuccess : st;
+  }
+  return setDword(Hive::LocalMachine, kWriteFaultsKey, valueName, error);
 }
 
 }  // namespace plat::reg

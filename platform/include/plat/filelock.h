@@ -20,6 +20,16 @@ bool lockFileRangeWait(int fd, uint64_t offset, uint64_t length, bool exclusive 
 // write. False when the file takes no more.
 bool writeAllToFd(int fd, std::string_view data);
 
+// A file in use: Windows refuses to delete a file that another handle has
+// open without delete sharing (a running program's class archive, say).
+// holdFileInUse marks the file through an open descriptor, for as long as
+// that stays open (a shared lock of a byte far beyond any data, so byte
+// locks of the file's data never meet it); deleteFileUnlessInUse removes a
+// file no descriptor holds so, and fails with kSharingViolation (the file
+// kept) while one does, kFileNotFound when there is none.
+bool holdFileInUse(int fd);
+uint32_t deleteFileUnlessInUse(const std::string& hostPath);
+
 // Create (or open) a file for writing that only its owner (and root) can
 // read: mode 0600. For logs and files that may hold secrets.
 int openOwnerOnly(const char* hostPath, bool append);

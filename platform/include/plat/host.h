@@ -44,6 +44,8 @@ OsVersion osVersion();
 // "WindowsFolder" (default "C:\Windows") and "LogicalDriveMask" (default
 // bit 2, drive C:).
 std::string windowsFolder();
+// The system folder: "System32" in the Windows folder.
+std::string systemFolder();
 uint32_t logicalDriveMask();
 
 // The processor and memory facts of the native system information: values

@@ -128,6 +128,14 @@ Status deleteTree(const Key& parent, std::string_view subkey);
 // an administrator and write access.
 Status restrictToAdministrators(const Key& key);
 
+// A refused value write (tests run as root, so no access mode refuses
+// one): while set, every write of a value named 'valueName' (without
+// regard to case) through any key answers 'error' and changes nothing;
+// 0 removes the fault. Kept under kWriteFaultsKey, so helper processes
+// see it too.
+inline constexpr const char* kWriteFaultsKey = "SOFTWARE\\KvtPlatform\\Registry\\WriteFaults";
+Status injectWriteFault(std::string_view valueName, Status error);
+
 // Enumerate subkeys and values in a stable order (the order of creation).
 Status enumKey(const Key& key, uint32_t index, std::string& name);
 Status enumValue(const Key& key, uint32_t index, std::string& name, uint32_t* type = nullptr);

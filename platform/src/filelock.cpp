@@ -62,18 +62,18 @@ uint32_t deleteFileUnlessInUse(const std::string& hostPath) {
   int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0 && errno == ENOENT) return err::kFileNotFound;
   if (fd >= 0) {
-    // Held while the file is removed, so no one takes it up in between.
-    const bool free = ofdLock(fd, F_WRLCK, kInUseByte, 1, false);
-    if (!free) {
-      ::close(fd);
-      return err::kSharingViolation;
-    }
+    // Asked, not taken: a file opened for reading cannot take a write lock.
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(kInUseByte);
+    fl.l_len = 1;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+    ::close(fd);
+    if (held) return err::kSharingViolation;
   }
-  const int rc = ::unlink(hostPath.c_str());
-  const int error = errno;
-  if (fd >= 0) ::close(fd);
-  if (rc == 0) return err::kSuccess;
-  return error == ENOENT ? err::kFileNotFound : err::kAccessDenied;
+  if (::unlink(hostPath.c_str()) == 0) return err::kSuccess;
+  return errno == ENOENT ? err::kFileNotFound : err::kAccessDenied;
 }
 
 int openOwnerOnly(const char* hostPath, bool append) {

@@ -20,6 +20,7 @@
 #include "plat/root.h"
 #include "plat/service.h"
 #include "plat/versionblock.h"
+#include "simhw/Host.h"
 #include "simhw/Lab.h"
 #include "testsupport/TempRoot.h"
 
@@ -219,11 +220,12 @@ TEST_F(Actions, DriversOlderThanTheirRuleAreReported) {
   for (const Row& row : rows) {
     simhw::Lab lab = simhw::defaultLab();
     for (simhw::Adapter& adapter : lab.adapters)
-      for (simhw::Function& f : adapter.functions)
-        if (f.kind == simhw::FunctionKind::Fc) {
-          f.driver = row.driver;
-          f.driverVersion = row.version;
-        }
+      for (simhw::Port& port : adapter.ports)
+        for (simhw::Function& f : port.functions)
+          if (f.kind == simhw::FunctionKind::Fc) {
+            f.driver = row.driver;
+            f.driverVersion = row.version;
+          }
     simhw::prepareRoot(lab);
     EXPECT_EQ(Call("CheckDriverVersion"), row.result) << row.driver << " " << row.version;
   }
@@ -233,8 +235,9 @@ TEST_F(Actions, TheAdapterCountIsThePortsAnsweringTheProbe) {
   simhw::prepareRoot(simhw::defaultLab());
   uint32_t fcPorts = 0;
   for (const simhw::Adapter& adapter : simhw::currentLab().adapters)
-    for (const simhw::Function& f : adapter.functions)
-      fcPorts += f.kind == simhw::FunctionKind::Fc || f.kind == simhw::FunctionKind::Fcoe;
+    for (const simhw::Port& port : adapter.ports)
+      for (const simhw::Function& f : port.functions)
+        fcPorts += f.kind == simhw::FunctionKind::Fc || f.kind == simhw::FunctionKind::Fcoe;
   ASSERT_GT(fcPorts, 0u);
   EXPECT_EQ(Call("GetAdapterCount"), fcPorts);
 }

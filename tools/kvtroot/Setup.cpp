@@ -2,6 +2,7 @@
 // install folder itself with the staged programs and libraries linked into
 // it, and the host facts a fresh host starts with.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -24,6 +25,24 @@ fs::path stageDir() { return plat::executablePath().parent_path(); }
 
 namespace {
 
+// The install folder's folder of the mode tool and the launcher, and the
+// program of the same name that lives in it.
+constexpr const char* kToolsFolder = "SVManager";
+
+// Link 'target' to 'from', replacing a stale link; a real file put there on
+// purpose stays unless 'force'.
+void linkFile(const fs::path& from, const fs::path& target, bool force) {
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    if (!force && fs::read_symlink(target, ec) == from) return;
+    fs::remove(target, ec);
+  } else if (fs::exists(target, ec)) {
+    if (!force) return;
+    fs::remove(target, ec);
+  }
+  fs::create_symlink(from, target, ec);
+}
+
 // Link every program and library of 'from' into 'to' (replacing stale
 // links). Only executable files are linked: a log or settings file a process
 // left in the staged folder (LIBZDL.LOG, written beside the library) belongs
@@ -35,15 +54,9 @@ void linkFiles(const fs::path& from, const fs::path& to, bool force) {
   for (const auto& entry : fs::directory_iterator(from, ec)) {
     if (!entry.is_regular_file()) continue;
     if ((entry.status().permissions() & fs::perms::owner_exec) == fs::perms::none) continue;
-    fs::path target = to / entry.path().filename();
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-      if (!force && fs::read_symlink(target, ec) == entry.path()) continue;
-      fs::remove(target, ec);
-    } else if (fs::exists(target, ec)) {
-      if (!force) continue;  // a real file put there on purpose stays
-      fs::remove(target, ec);
-    }
-    fs::create_symlink(entry.path(), target, ec);
+    // Programs of a folder of their own there (Windows tells "x.exe" from "x").
+    if (entry.path().filename() == kToolsFolder) continue;
+    linkFile(entry.path(), to / entry.path().filename(), force);
   }
 }
 
@@ -59,6 +72,67 @@ void writeDefaultSettingsFile(const fs::path& path) {
              "DBG_MODE=0x0\n",
              f);
   std::fclose(f);
+}
+
+// The Java runtime of this machine: JAVA_HOME, else the home of the "java"
+// found on PATH (a folder holding lib/server/libjvm.so); empty when none.
+fs::path javaHome() {
+  std::error_code ec;
+  auto isHome = [&](const fs::path& home) { return fs::exists(home / "lib" / "server" / "libjvm.so", ec); };
+  if (const char* env = std::getenv("JAVA_HOME"); env && *env && isHome(env)) return env;
+  const char* path = std::getenv("PATH");
+  for (std::string_view rest = path ? path : ""; !rest.empty();) {
+    const size_t colon = rest.find(':');
+    const fs::path java = fs::path(std::string(rest.substr(0, colon))) / "java";
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    if (!fs::exists(java, ec)) continue;
+    const fs::path home = fs::canonical(java, ec).parent_path().parent_path();
+    if (!ec && isHome(home)) return home;
+  }
+  return {};
+}
+
+// The major version a runtime's "release" file names ("17" by default).
+std::string javaMajorVersion(const fs::path& home) {
+  std::FILE* f = std::fopen((home / "release").c_str(), "r");
+  std::string major = "17";
+  if (!f) return major;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    unsigned v = 0;
+    if (std::sscanf(line, "JAVA_VERSION=\"%u", &v) == 1) major = std::to_string(v);
+  }
+  std::fclose(f);
+  return major;
+}
+
+// The machine's Java runtime as this host's registered one: its home linked
+// below the root, and the JavaSoft values that name it (values already
+// there stay).
+void registerJavaRuntime(plat::reg::Batch& batch) {
+  const fs::path home = javaHome();
+  if (home.empty() || plat::reg::keyExists(Hive::LocalMachine, core::kJavaRuntimeKey)) return;
+  const std::string version = javaMajorVersion(home);
+  const std::string windowsHome = "C:\\Program Files\\Java\\jdk-" + version;
+  std::error_code ec;
+  const fs::path link = plat::hostPath(windowsHome);
+  fs::create_directories(link.parent_path(), ec);
+  if (!fs::exists(fs::symlink_status(link, ec))) fs::create_directory_symlink(home, link, ec);
+  batch.setString(core::kJavaRuntimeKey, "CurrentVersion", version);
+  batch.setString(std::string(core::kJavaRuntimeKey) + "\\" + version, "JavaHome", windowsHome);
+}
+
+// The tools the installer and the mode action find in the install folder's
+// "SVManager" folder.
+void linkTools(const fs::path& installHost, bool force) {
+  std::error_code ec;
+  const fs::path folder = installHost / kToolsFolder;
+  if (fs::is_symlink(fs::symlink_status(folder, ec))) fs::remove(folder, ec);  // the program's link of an older set-up
+  fs::create_directories(folder, ec);
+  for (const char* program : {"Modeset", "SVManager"}) {
+    const fs::path from = stageDir() / program;
+    if (fs::exists(from, ec)) linkFile(from, folder / program, force);
+  }
 }
 
 }  // namespace
@@ -99,6 +173,7 @@ int setup(const SetupOptions& options) {
       if (mayWrite(kCimDefaultsKey, value)) batch.setString(kCimDefaultsKey, value, text);
     }
   }
+  registerJavaRuntime(batch);
   if (plat::Status s = batch.commit(); s != 0) {
     std::fprintf(stderr, "kvtroot: cannot write the registry of %s (error %u)\n", root.c_str(), s);
     return 1;
@@ -107,6 +182,7 @@ int setup(const SetupOptions& options) {
   fs::path installHost = plat::hostPath(install);
   linkFiles(stageDir(), installHost, options.force);
   linkFiles(stageDir() / "Common", installHost / "Common", options.force);
+  linkTools(installHost, options.force);
   writeDefaultSettingsFile(installHost / "RM.INI");
   std::printf("System root %s prepared; install folder %s\n", root.c_str(), install.c_str());
   int rc = provisionSecureKeys();

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "plat/paths.h"
 #include "plat/process.h"
+#include "plat/registry.h"
 #include "plat/root.h"
 #include "simhw/Lab.h"
 #include "testsupport/TempRoot.h"
@@ -86,6 +88,21 @@ TEST(KvtrootSetup, LaysOutAGeneratedLab) {
   const std::vector<std::string> lines = Lines(run.out);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Lab \"generated\" laid out: 3 adapters"), lines.end()) << run.out;
   EXPECT_EQ(Kvtroot(root, {"setup", "--generated", "3:2:tape:2:1"}).code, 2);
+}
+
+TEST(KvtrootSetup, PutsTheToolsAndTheJavaRuntimeWhereTheInstallationFindsThem) {
+  const fs::path root = plat::systemRoot();
+  const KvtrootRun run = Kvtroot(root, {"setup"});
+  ASSERT_EQ(run.code, 0) << run.out;
+  const fs::path tools = plat::hostPath(std::string(plat::kDefaultInstallFolder) + "SVManager");
+  EXPECT_EQ(fs::read_symlink(tools / "Modeset"), kvttest::stageDir() / "Modeset");
+  EXPECT_EQ(fs::read_symlink(tools / "SVManager"), kvttest::stageDir() / "SVManager");
+  // The build's JDK is on PATH: it is the registered runtime.
+  const auto version = plat::reg::getString(plat::reg::Hive::LocalMachine, "SOFTWARE\\JavaSoft\\Java Runtime Environment", "CurrentVersion");
+  ASSERT_TRUE(version);
+  const auto home = plat::reg::getString(plat::reg::Hive::LocalMachine, "SOFTWARE\\JavaSoft\\Java Runtime Environment\\" + *version, "JavaHome");
+  ASSERT_TRUE(home);
+  EXPECT_TRUE(fs::exists(plat::hostPath(*home) / "lib" / "server" / "libjvm.so")) << *home;
 }
 
 TEST(KvtrootShow, SaysWhyADamagedLabShowsNoAdapters) {

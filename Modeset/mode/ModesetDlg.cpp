@@ -456,7 +456,8 @@ bool CModesetDlg::ValidateTcpSettings() {
 bool CModesetDlg::WriteModeSettings() {
   const ModeValues now = NewValues();
   if (app_.tcpForm && !ValidateTcpSettings()) return false;
-  if (!writeAll_ && !hostChanged_ && now == read_ && newPort_ == portRead_) return true;
+  const bool portChanged = app_.tcpForm && newPort_ != portRead_;
+  if (!writeAll_ && !hostChanged_ && now == read_ && !portChanged) return true;
 
   bool all = writeAll_;
   RegFile file;
@@ -502,7 +503,7 @@ bool CModesetDlg::WriteModeSettings() {
     if (all || value != read_.*row.field) writeDword(row.name, value, on ? row.failedOn : row.failedOff);
   }
   if (app_.tcpForm) {
-    if (all || newPort_ != portRead_) writeDword("IpPort", newPort_, str::kPortWriteFailed);
+    if (all || portChanged) writeDword("IpPort", newPort_, str::kPortWriteFailed);
     if (all || hostChanged_) {
       const uint32_t restrict = StrictU32(dialog_.checked(id::kExclude) && !newHost_.empty());
       if (app_.regFile) {

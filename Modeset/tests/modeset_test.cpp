@@ -112,6 +112,10 @@ TEST(ModesetStart, UnchangedValuesWriteNothingNorAnImportFile) {
   WorkInRoot();
   RunModeset({"-zelvaport", "-tcpmm", "-regfile", "unchanged"}, {"click 1"});
   EXPECT_FALSE(std::filesystem::exists(plat::hostPath("unchanged.reg")));
+  RunModeset({"-zelvaport", "-regfile", "unchanged"}, {"click 1"});  // the form without TCP/IP
+  EXPECT_FALSE(std::filesystem::exists(plat::hostPath("unchanged.reg")));
+  RunModeset({"-zelvaport"}, {"click 1"});
+  EXPECT_EQ(kvttest::readFile(reg::hiveFile(kHklm)), before);
   EXPECT_TRUE(BoxTexts().empty());
 }
 

@@ -14,7 +14,7 @@ struct SpawnOptions {
   std::string stdinPath;                          // host path; empty inherits
   bool stderrToStdout = false;                    // with stdoutPath: stderr goes to the same file
   bool newProcessGroup = false;
-  std::string workingDirectory;                   // Windows or host path; empty inherits
+  std::string workingDirectory{};                 // Windows or host path; empty inherits
 };
 
 // Start argv[0] (host path, or a Windows path mapped by hostPath) with the

@@ -82,4 +82,11 @@ void CopyCut(const std::string& text, char* out, size_t size) {
   out[n] = '\0';
 }
 
+uint32_t HexTextToNumber(const char* text) {
+  if (text == nullptr) return 0;
+  uint32_t value = 0, place = 1;
+  for (size_t i = std::strlen(text); i-- > 0; place *= 16) value += DigitValue(text[i]) * place;
+  return value;
+}
+
 }  // namespace cim

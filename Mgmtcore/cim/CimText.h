@@ -39,4 +39,11 @@ bool CopyWhole(const std::string& text, char* out, size_t size);
 // 'text' cut to fit, NUL-terminated (nothing without a buffer).
 void CopyCut(const std::string& text, char* out, size_t size);
 
+// A provider's hexadecimal text as a number: from the last character to the
+// first, each hexadecimal digit counts at its place (16 to the power of its
+// distance from the end); any other character counts 0 but keeps its place,
+// so 0x1F gives 31 and 1g gives 16. Unsigned 32-bit, wrapping (only the last
+// eight characters count).
+uint32_t HexTextToNumber(const char* text);
+
 }  // namespace cim

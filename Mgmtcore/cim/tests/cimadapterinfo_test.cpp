@@ -1,7 +1,7 @@
 // The HBA information of a port against the stand-in: which port and
 // adapter instances, which software identities and which of their
 // properties reach the output instance, on the FC and converged hosts.
-#include "CimMethodTest.h"
+#include "CimPortMethodTest.h"
 
 using namespace cimtest;
 using cim::CimClientApi;
@@ -17,11 +17,6 @@ CIMInstance untouched() {
 }
 
 bool has(const CIMInstance& i, const char* name) { return i.findProperty(name) != kvtcim::CIM_NOT_FOUND; }
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 json& identity(json& fixture, const std::string& cls, const std::string& id) {
   return instanceWith(fixture, cls, "InstanceID", id)["properties"];

@@ -1,0 +1,66 @@
+// What the adapter and port methods' tests share beside CimMethodTest.h: a
+// reply the client cannot read (a method's CIM_ERR_FAILED path), the check
+// of that path, the wait a provider method was given, and lower case.
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+
+#include "CimMethodTest.h"
+
+namespace cimtest {
+
+// A property declared as uint32 in the class's enumeration replies: its
+// text cannot be read, and the enumeration throws CIM_ERR_FAILED on.
+inline cimsim::Fault unreadable(const std::string& cls, const std::string& property) {
+  cimsim::Fault f;
+  f.operation = "EnumerateInstances";
+  f.className = cls;
+  f.kind = "wrongType";
+  f.property = property;
+  f.type = "uint32";
+  return f;
+}
+
+inline void throwsFailed(const std::function<void()>& call) {
+  try {
+    call();
+    ADD_FAILURE() << "no exception";
+  } catch (const kvtcim::CIMException& e) {
+    EXPECT_EQ(e.getCode(), kvtcim::CIM_ERR_FAILED);
+  }
+}
+
+// The client's time-out inside each operation, by place (the last call's).
+class TimeoutsSeen {
+ public:
+  TimeoutsSeen() {
+    cim::CimSessionHooks hooks;
+    hooks.duringCall = [this](const char* place, const kvtcim::CIMClient& client) {
+      timeouts[place] = client.getTimeout();
+    };
+    cim::CimSessionHooksSeam().Install(hooks);
+  }
+  ~TimeoutsSeen() { cim::CimSessionHooksSeam().Reset(); }
+  TimeoutsSeen(const TimeoutsSeen&) = delete;
+  TimeoutsSeen& operator=(const TimeoutsSeen&) = delete;
+  uint32_t invoke() { return timeouts["CimClientApi::CIMInvokeMethod"]; }
+  std::map<std::string, uint32_t> timeouts;
+};
+
+// A provider method that never answers.
+inline cimsim::Fault stalled(const std::string& method) {
+  cimsim::Fault f;
+  f.operation = "InvokeMethod";
+  f.method = method;
+  f.kind = "delay";
+  f.ms = 100000000;
+  return f;
+}
+
+inline std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace cimtest

@@ -99,9 +99,12 @@ TEST(CimMethodFrame, DisconnectsFirstWhenTheMethodHoldsAConnection) {
                            []() -> uint32_t { throw std::runtime_error("x"); }),
                kvtcim::CIMException);
   // Connecting again opens a new connection: the frame closed the first.
+  // (Counted once a request on it was answered: the stand-in accepts
+  // after the client's connect returns.)
   ASSERT_EQ(s.Connect(), 0u);
+  kvtcim::Array<kvtcim::CIMInstance> ports;
+  ASSERT_EQ(s.EnumerateInstancesDefaultNs("CIM_LogicalPort", ports, 0), 0u);
   EXPECT_EQ(h.host.server.connections(), 2u);
-  s.Disconnect();
 }
 
 // Texts are composed in 2,048 bytes: a longer one is cut there, whatever

@@ -69,7 +69,8 @@ uint32_t CimClientApi::VPList(String port, RM_VirtualPortList* list) {
 
 uint32_t CimClientApi::VPListTargets(String port, String vport, RM_TargetMappingList* list) {
   (void)port;  // a virtual port's WWN names its targets alone
-  uint32_t status = kStatusOk;
+  // A failure before the enumeration answered is no success.
+  uint32_t status = kStatusError;
   return RunMethod({.place = "CimClientApi::VPListTargets", .entry = nullptr}, [&](CimMethodFrame& m) -> uint32_t {
     try {
       if (list == nullptr) return kStatusInvalidArgument;

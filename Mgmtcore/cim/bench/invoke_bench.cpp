@@ -9,6 +9,9 @@
 // FC port without BootBiosStatus, its lookups served by the enumeration
 // cache, so that each call is one GetBootBIOSStatus invoke, against a bare
 // POST of that invoke's bytes.
+// BM_PortInformation: GetPortInformation of an FC port (one CIM_FCPort
+// enumeration a call, never served by the cache) against a bare POST of
+// that enumeration's bytes.
 // Goal: at most 1.5x.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -182,10 +185,14 @@ void BM_Paired(benchmark::State& state) {
   }
   std::vector<double> postUs, invokeUs, connectUs, keptUs;
   for (auto _ : state) {
-    if (!kvtbench::timedBlock(kBlock, [&] { return b.bare(); }, postUs) ||
-        !kvtbench::timedBlock(kBlock, [&] { return b.invoke(); }, invokeUs) ||
-        !kvtbench::timedBlock(kBlock, [&] { return b.connectOnly(); }, connectUs) ||
-        !kvtbench::timedBlock(kBlock, [&] { return b.kept(); }, keptUs))
+    if (!kvtbench::timedBlock(
+            kBlock, [&] { return b.bare(); }, postUs) ||
+        !kvtbench::timedBlock(
+            kBlock, [&] { return b.invoke(); }, invokeUs) ||
+        !kvtbench::timedBlock(
+            kBlock, [&] { return b.connectOnly(); }, connectUs) ||
+        !kvtbench::timedBlock(
+            kBlock, [&] { return b.kept(); }, keptUs))
       state.SkipWithError("an exchange failed");
   }
   const double p = kvtbench::median(postUs), i = kvtbench::median(invokeUs);
@@ -241,8 +248,10 @@ void BM_BootBiosState(benchmark::State& state) {
   }
   std::vector<double> postUs, methodUs;
   for (auto _ : state) {
-    if (!kvtbench::timedBlock(kBlock, [&] { return barePost(b.post, b.request); }, postUs) ||
-        !kvtbench::timedBlock(kBlock, [&] { return b.call(); }, methodUs))
+    if (!kvtbench::timedBlock(
+            kBlock, [&] { return barePost(b.post, b.request); }, postUs) ||
+        !kvtbench::timedBlock(
+            kBlock, [&] { return b.call(); }, methodUs))
       state.SkipWithError("an exchange failed");
   }
   const double p = kvtbench::median(postUs), m = kvtbench::median(methodUs);
@@ -252,5 +261,58 @@ void BM_BootBiosState(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BootBiosState)->UseRealTime()->Iterations(64);
+
+// The FC base host, port 0: each call enumerates the host's FC ports.
+struct PortInformationBench {
+  PortInformationBench() : host(cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword)) {
+    const simhw::Lab lab = cimsim::baseLab(cimsim::BaseHost::Fc);
+    port = cimsim::wwnHex(lab.adapters.at(0).ports.at(0).functions.at(0).fc.wwpn);
+    cim::GetCimInstanceCache().Clear();
+    ok = captureOneExchange(host, request, [&](cim::CimClientApi& s) { return callOn(s); });
+    ok = ok && request.find("CIM_FCPort") != std::string::npos;
+    post = connectLoopback(host.httpPort);
+  }
+  ~PortInformationBench() {
+    if (post >= 0) ::close(post);
+    cim::GetCimInstanceCache().Clear();
+  }
+  bool callOn(cim::CimClientApi& s) {
+    kvtcim::CIMInstance out;
+    return s.GetPortInformation(kvtcim::String(port), &out) == 0 &&
+           out.findProperty("NumOfPortInstances") != kvtcim::CIM_NOT_FOUND;
+  }
+  bool call() {
+    cim::CimClientApi s(kUser, kPassword, "127.0.0.1", host.httpPort, "root/korvat");
+    return callOn(s);
+  }
+
+  cimsim::TestHost host;
+  std::string port, request;
+  int post = -1;
+  bool ok = false;
+};
+
+void BM_PortInformation(benchmark::State& state) {
+  constexpr int kBlock = 16;
+  PortInformationBench b;
+  if (!b.ok) {
+    state.SkipWithError("the enumeration was not captured");
+    return;
+  }
+  std::vector<double> postUs, methodUs;
+  for (auto _ : state) {
+    if (!kvtbench::timedBlock(
+            kBlock, [&] { return barePost(b.post, b.request); }, postUs) ||
+        !kvtbench::timedBlock(
+            kBlock, [&] { return b.call(); }, methodUs))
+      state.SkipWithError("an exchange failed");
+  }
+  const double p = kvtbench::median(postUs), m = kvtbench::median(methodUs);
+  state.counters["post_us"] = p;
+  state.counters["method_us"] = m;
+  state.counters["ratio"] = p > 0 ? m / p : 0;
+}
+
+BENCHMARK(BM_PortInformation)->UseRealTime()->Iterations(64);
 
 }  // namespace

@@ -20,14 +20,6 @@ namespace {
 
 std::string Text(const String& s) { return s.getCString(); }
 
-// A DeviceID as an 8-byte address in 'entry': two characters a byte, at
-// most 16 characters, the bytes the text does not reach 0.
-void AddressOf(const String& deviceId, uint8_t* entry) {
-  const std::string text = Text(deviceId);
-  std::memset(entry, 0, sizeof(HBA_WWN));
-  ConvertStrToWWPN(text.c_str(), static_cast<uint32_t>(std::min<size_t>(text.size(), 2 * sizeof(HBA_WWN))), entry);
-}
-
 // Entry i of the caller's node address list (its count says how many it
 // holds).
 uint8_t* AddressEntry(RM_NodeAddrList* list, uint32_t i) {
@@ -94,7 +86,7 @@ uint32_t CimClientApi::GetAllNodeAddr(RM_NodeAddrList* list) {
         m.Trace(__LINE__, "Insufficient buffer size for FCport instances");
         return kStatusInsufficientBuffer;
       }
-      AddressOf(PropertyText(port, "DeviceID"), AddressEntry(list, stored++));
+      WwnTextToBytes(PropertyText(port, "DeviceID"), AddressEntry(list, stored++));
     }
     Array<CIMInstance> ethernet;
     status = EnumerateInstancesDefaultNs("VIVOVUZ_EthernetPort", ethernet, kCimCacheReadStore);
@@ -108,7 +100,7 @@ uint32_t CimClientApi::GetAllNodeAddr(RM_NodeAddrList* list) {
           status = kStatusInsufficientBuffer;
           break;
         }
-        AddressOf(PropertyText(port, "DeviceID"), AddressEntry(list, stored++));
+        WwnTextToBytes(PropertyText(port, "DeviceID"), AddressEntry(list, stored++));
       }
     }
     m.Tracef(__LINE__, "Status = %u; Number of Hbas found = %u", status, stored);

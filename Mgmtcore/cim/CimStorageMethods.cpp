@@ -24,12 +24,6 @@ namespace {
 
 std::string Text(const String& s) { return s.getCString(); }
 
-// A WWN text as 8 bytes: two characters a byte, no more than 16 characters.
-void WwnOf(const std::string& text, HBA_WWN& out) {
-  std::memset(out.wwn, 0, sizeof out.wwn);
-  ConvertStrToWWPN(text.c_str(), static_cast<uint32_t>(std::min<size_t>(text.size(), 2 * sizeof out.wwn)), out.wwn);
-}
-
 // A property read with its CIM type (another type throws, which the frame
 // reports); false when the instance has none.
 template <class T>
@@ -116,8 +110,8 @@ uint32_t CimClientApi::GetTargetInfo(String port, RM_NodeInfoList* list) {
       GetOtherIdentifyingInfo(&endpoint, "OS Device Name", device);
       CopyCut(Text(device), entry.ScsiId.cOSDeviceName, sizeof entry.ScsiId.cOSDeviceName);
       String nodeWwn;
-      if (Typed(endpoint, "TargetWWNN", nodeWwn)) WwnOf(Text(nodeWwn), entry.FcpId.NodeWWN);
-      WwnOf(Text(target), entry.FcpId.PortWWN);
+      if (Typed(endpoint, "TargetWWNN", nodeWwn)) WwnTextToBytes(nodeWwn, entry.FcpId.NodeWWN.wwn);
+      WwnTextToBytes(target, entry.FcpId.PortWWN.wwn);
       entry.NodeState = 2;
       if (found >= 1 && capacity == 1) {
         // A one-entry list learns that there is more.

@@ -36,6 +36,13 @@ void ConvertStrToWWPN(const char* text, uint32_t count, uint8_t* out) {
 
 void ConvertStrToMAC(const char* text, uint32_t count, uint8_t* out) { HexToBytes("ConvertStrToMAC", text, count, out); }
 
+void WwnTextToBytes(const kvtcim::String& text, uint8_t* out) {
+  constexpr size_t kBytes = 8;
+  const std::string utf8 = text.getCString();
+  std::memset(out, 0, kBytes);
+  ConvertStrToWWPN(utf8.c_str(), static_cast<uint32_t>(std::min(utf8.size(), 2 * kBytes)), out);
+}
+
 void NormalizeCimString(const kvtcim::String& text, char* out, size_t outSize) {
   if (out == nullptr || outSize == 0) return;
   size_t n = 0;

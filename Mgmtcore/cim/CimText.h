@@ -18,6 +18,10 @@ namespace cim {
 void ConvertStrToWWPN(const char* text, uint32_t count, uint8_t* out);
 // The same, traced under its own name (MAC texts).
 void ConvertStrToMAC(const char* text, uint32_t count, uint8_t* out);
+// A WWN or port address text as the 8 bytes at 'out': ConvertStrToWWPN of
+// at most its first 16 characters (never past the 8 bytes); the bytes the
+// text does not reach are 0 (021122334455 gives 02 11 22 33 44 55 00 00).
+void WwnTextToBytes(const kvtcim::String& text, uint8_t* out);
 
 // The text lower-cased, without ':' and '-', each character narrowed to its
 // low byte, NUL-terminated: 10:00:A1:B2:C3:D4:E5:F6 gives 1000a1b2c3d4e5f6.

@@ -21,12 +21,6 @@ namespace {
 
 std::string Text(const String& s) { return s.getCString(); }
 
-// A WWN text into 8 bytes at 'out': two characters a byte, at most 16.
-void WwnInto(const String& text, uint8_t* out) {
-  const std::string t = Text(text);
-  ConvertStrToWWPN(t.c_str(), static_cast<uint32_t>(std::min<size_t>(t.size(), 2 * sizeof(HBA_WWN))), out);
-}
-
 }  // namespace
 
 uint32_t CimClientApi::VPList(String port, RM_VirtualPortList* list) {
@@ -54,8 +48,8 @@ uint32_t CimClientApi::VPList(String port, RM_VirtualPortList* list) {
         uint8_t* entry = entries + size_t{i} * sizeof(RM_VirtualPortEntry);
         const CIMObject& vport = vports[i];
         plat::StoreU32(entry, offsetof(RM_VirtualPortEntry, fcId), GetUint32Property(&vport, "PortFCId"));
-        WwnInto(GetStringProperty(&vport, "DeviceID"), entry + offsetof(RM_VirtualPortEntry, wwpn));
-        WwnInto(GetStringProperty(&vport, "NodeWWN"), entry + offsetof(RM_VirtualPortEntry, wwnn));
+        WwnTextToBytes(GetStringProperty(&vport, "DeviceID"), entry + offsetof(RM_VirtualPortEntry, wwpn));
+        WwnTextToBytes(GetStringProperty(&vport, "NodeWWN"), entry + offsetof(RM_VirtualPortEntry, wwnn));
       }
       list->count = vports.size();
       return kStatusOk;
@@ -97,8 +91,8 @@ uint32_t CimClientApi::VPListTargets(String port, String vport, RM_TargetMapping
           plat::StoreU32(entry, kScsi + offsetof(RM_ScsiId, nSCSIOSLun), GetUint32Property(&endpoint, "SCSIOSLun"));
           plat::StoreU32(entry, kFcp + offsetof(RM_FcpId, nFcpId),
                          static_cast<uint32_t>(GetUint64Property(&endpoint, "FCID")));
-          WwnInto(GetStringProperty(&endpoint, "TargetWWNN"), entry + kFcp + offsetof(RM_FcpId, NodeWWN));
-          WwnInto(GetStringProperty(&endpoint, "TargetWWPN"), entry + kFcp + offsetof(RM_FcpId, PortWWN));
+          WwnTextToBytes(GetStringProperty(&endpoint, "TargetWWNN"), entry + kFcp + offsetof(RM_FcpId, NodeWWN));
+          WwnTextToBytes(GetStringProperty(&endpoint, "TargetWWPN"), entry + kFcp + offsetof(RM_FcpId, PortWWN));
           plat::StoreU64(entry, kFcp + offsetof(RM_FcpId, FcpLun), GetUint64Property(&endpoint, "FCPLun"));
         }
         ++found;

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -206,52 +207,47 @@ void BM_Paired(benchmark::State& state) {
 
 BENCHMARK(BM_Paired)->UseRealTime()->Iterations(64);
 
-// The FC base host, port 1 (it publishes no BootBiosStatus): its port and
-// service enumerations are cached (the cache keys on the host text, not
-// the port, so the relay's session is served too), and each call of the
-// method is the invoke alone.
-struct BootBench {
-  BootBench() : host(cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword)) {
-    const simhw::Lab lab = cimsim::baseLab(cimsim::BaseHost::Fc);
-    port = cimsim::wwnHex(lab.adapters.at(0).ports.at(1).functions.at(0).fc.wwpn);
+// One CIM method on the FC base host against a bare POST of the exchange it
+// makes (captured once, after a warm-up call that fills the cache).
+struct MethodBench {
+  using Call = std::function<bool(cim::CimClientApi&)>;
+  MethodBench(Call method, const char* marker)
+      : host(cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword)), call_(std::move(method)) {
     cim::GetCimInstanceCache().Clear();
-    ok = call();  // fills the cache
-    ok = ok && captureOneExchange(host, request, [&](cim::CimClientApi& s) {
-           uint32_t state = 0xFFFFFFFF;
-           return s.GetBootBiosState(kvtcim::String(port), state) == 0 && state == 0;
-         });
-    ok = ok && request.find("GetBootBIOSStatus") != std::string::npos;
+    ok = call();
+    ok = ok && captureOneExchange(host, request, call_);
+    ok = ok && request.find(marker) != std::string::npos;
     post = connectLoopback(host.httpPort);
   }
-  ~BootBench() {
+  ~MethodBench() {
     if (post >= 0) ::close(post);
     cim::GetCimInstanceCache().Clear();
   }
   bool call() {
     cim::CimClientApi s(kUser, kPassword, "127.0.0.1", host.httpPort, "root/korvat");
-    uint32_t state = 0xFFFFFFFF;
-    return s.GetBootBiosState(kvtcim::String(port), state) == 0 && state == 0;
+    return call_(s);
   }
 
   cimsim::TestHost host;
-  std::string port, request;
+  std::string request;
   int post = -1;
   bool ok = false;
+
+ private:
+  Call call_;
 };
 
-void BM_BootBiosState(benchmark::State& state) {
+// The method's and the bare POST's medians in alternating blocks.
+void RunPaired(benchmark::State& state, MethodBench& b) {
   constexpr int kBlock = 16;
-  BootBench b;
   if (!b.ok) {
-    state.SkipWithError("the invoke was not captured");
+    state.SkipWithError("the exchange was not captured");
     return;
   }
   std::vector<double> postUs, methodUs;
   for (auto _ : state) {
-    if (!kvtbench::timedBlock(
-            kBlock, [&] { return barePost(b.post, b.request); }, postUs) ||
-        !kvtbench::timedBlock(
-            kBlock, [&] { return b.call(); }, methodUs))
+    if (!kvtbench::timedBlock(kBlock, [&] { return barePost(b.post, b.request); }, postUs) ||
+        !kvtbench::timedBlock(kBlock, [&] { return b.call(); }, methodUs))
       state.SkipWithError("an exchange failed");
   }
   const double p = kvtbench::median(postUs), m = kvtbench::median(methodUs);
@@ -260,57 +256,38 @@ void BM_BootBiosState(benchmark::State& state) {
   state.counters["ratio"] = p > 0 ? m / p : 0;
 }
 
+std::string FcPort(size_t port) {
+  const simhw::Lab lab = cimsim::baseLab(cimsim::BaseHost::Fc);
+  return cimsim::wwnHex(lab.adapters.at(0).ports.at(port).functions.at(0).fc.wwpn);
+}
+
+// Port 1 publishes no BootBiosStatus: its port and service enumerations are
+// cached (the cache keys on the host text, not the port, so the relay's
+// session is served too), and each call of the method is the invoke alone.
+void BM_BootBiosState(benchmark::State& state) {
+  const std::string port = FcPort(1);
+  MethodBench b(
+      [&](cim::CimClientApi& s) {
+        uint32_t bios = 0xFFFFFFFF;
+        return s.GetBootBiosState(kvtcim::String(port), bios) == 0 && bios == 0;
+      },
+      "GetBootBIOSStatus");
+  RunPaired(state, b);
+}
+
 BENCHMARK(BM_BootBiosState)->UseRealTime()->Iterations(64);
 
-// The FC base host, port 0: each call enumerates the host's FC ports.
-struct PortInformationBench {
-  PortInformationBench() : host(cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword)) {
-    const simhw::Lab lab = cimsim::baseLab(cimsim::BaseHost::Fc);
-    port = cimsim::wwnHex(lab.adapters.at(0).ports.at(0).functions.at(0).fc.wwpn);
-    cim::GetCimInstanceCache().Clear();
-    ok = captureOneExchange(host, request, [&](cim::CimClientApi& s) { return callOn(s); });
-    ok = ok && request.find("CIM_FCPort") != std::string::npos;
-    post = connectLoopback(host.httpPort);
-  }
-  ~PortInformationBench() {
-    if (post >= 0) ::close(post);
-    cim::GetCimInstanceCache().Clear();
-  }
-  bool callOn(cim::CimClientApi& s) {
-    kvtcim::CIMInstance out;
-    return s.GetPortInformation(kvtcim::String(port), &out) == 0 &&
-           out.findProperty("NumOfPortInstances") != kvtcim::CIM_NOT_FOUND;
-  }
-  bool call() {
-    cim::CimClientApi s(kUser, kPassword, "127.0.0.1", host.httpPort, "root/korvat");
-    return callOn(s);
-  }
-
-  cimsim::TestHost host;
-  std::string port, request;
-  int post = -1;
-  bool ok = false;
-};
-
+// Port 0: each call enumerates the host's FC ports (never from the cache).
 void BM_PortInformation(benchmark::State& state) {
-  constexpr int kBlock = 16;
-  PortInformationBench b;
-  if (!b.ok) {
-    state.SkipWithError("the enumeration was not captured");
-    return;
-  }
-  std::vector<double> postUs, methodUs;
-  for (auto _ : state) {
-    if (!kvtbench::timedBlock(
-            kBlock, [&] { return barePost(b.post, b.request); }, postUs) ||
-        !kvtbench::timedBlock(
-            kBlock, [&] { return b.call(); }, methodUs))
-      state.SkipWithError("an exchange failed");
-  }
-  const double p = kvtbench::median(postUs), m = kvtbench::median(methodUs);
-  state.counters["post_us"] = p;
-  state.counters["method_us"] = m;
-  state.counters["ratio"] = p > 0 ? m / p : 0;
+  const std::string port = FcPort(0);
+  MethodBench b(
+      [&](cim::CimClientApi& s) {
+        kvtcim::CIMInstance out;
+        return s.GetPortInformation(kvtcim::String(port), &out) == 0 &&
+               out.findProperty("NumOfPortInstances") != kvtcim::CIM_NOT_FOUND;
+      },
+      "CIM_FCPort");
+  RunPaired(state, b);
 }
 
 BENCHMARK(BM_PortInformation)->UseRealTime()->Iterations(64);

@@ -4,6 +4,7 @@
 #include "cim/CimClientApi.h"
 #include "cim/CimMethodFrame.h"
 #include "cim/CimProperties.h"
+#include "cim/CimText.h"
 #include "cim/CimTrace.h"
 
 namespace cim {
@@ -19,8 +20,6 @@ constexpr CimByPortType kBootBiosService{"REDIVU_BootBIOSService", "REDIVU_BootB
 constexpr CimByPortType kTransceiverClass{"REDIVU_Transceiver", "VIVOVUZ_Transceiver", "VIVOVUZ_Transceiver"};
 constexpr const char* kNetworkBootPrefix = "KVT:NICNetworkboot:";
 constexpr size_t kMacBytes = 32;
-
-std::string Text(const String& s) { return s.getCString(); }
 
 }  // namespace
 

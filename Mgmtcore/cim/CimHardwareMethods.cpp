@@ -18,8 +18,6 @@ using kvtcim::String;
 
 namespace {
 
-std::string Text(const String& s) { return s.getCString(); }
-
 // What a chip takes from its card, in this order: a text or a number.
 struct CardProperty {
   const char* name;

@@ -28,8 +28,6 @@ constexpr uint32_t kDriverTypeDefault = 7;
 constexpr const char* kDriverTypeKey = "KORVAT:GNFC_DRIVER_TYPE";
 constexpr size_t kHostNameBytes = 256;
 
-std::string Text(const String& s) { return s.getCString(); }
-
 // The string array a property holds (a client exception for another type).
 Array<String> StringsOf(const CIMInstance& instance, const char* name) {
   Array<String> out;

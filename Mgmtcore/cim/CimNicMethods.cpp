@@ -7,6 +7,7 @@
 #include "cim/CimClientApi.h"
 #include "cim/CimMethodFrame.h"
 #include "cim/CimProperties.h"
+#include "cim/CimText.h"
 #include "cim/CimTrace.h"
 
 namespace cim {
@@ -24,8 +25,6 @@ constexpr const char* kNetworkBootPrefix = "KVT:NICNetworkboot:";
 // SR-IOV states of an Ethernet port.
 constexpr uint32_t kSriovOn = 1;
 constexpr uint32_t kSriovUnsupported = 3;
-
-std::string Text(const String& s) { return s.getCString(); }
 
 // The network-boot setting's properties, as the NIC port instance carries
 // them.

@@ -15,8 +15,6 @@ using kvtcim::String;
 
 namespace {
 
-std::string Text(const String& s) { return s.getCString(); }
-
 // The adapter port key of GetEthernetMac: the serial text from the first
 // description that gives one, then ":" and the port number when the
 // instance has one. Empty without a serial text.

@@ -32,6 +32,9 @@ void NormalizeCimString(const kvtcim::String& text, char* out, size_t outSize);
 // characters.
 void RemoveColons(const char* in, char* out, size_t outSize);
 
+// A client text as a std::string (for formats and comparisons).
+inline std::string Text(const kvtcim::String& s) { return s.getCString(); }
+
 // A MAC text without its '-' characters (02-00-00-12-34-56 gives
 // 020000123456), NUL-terminated, at most outSize - 1 characters: false when
 // the text did not fit whole (or there is no buffer).

@@ -59,6 +59,18 @@ inline json& methodScript(json& fixture, const std::string& cls, const std::stri
   throw std::runtime_error("no class " + cls);
 }
 
+// A fault of the stand-in on an operation's requests for a class (or, for
+// InvokeMethod, a method): 'kind' with its code (cimError) or ms (delay).
+inline cimsim::Fault fault(const std::string& kind, const std::string& operation, const std::string& classOrMethod,
+                           uint32_t codeOrMs = 1) {
+  cimsim::Fault f;
+  f.kind = kind;
+  f.operation = operation;
+  (operation == "InvokeMethod" ? f.method : f.className) = classOrMethod;
+  (kind == "delay" ? f.ms : f.code) = codeOrMs;
+  return f;
+}
+
 // ---- Port texts of the base labs --------------------------------------------
 
 struct ConvergedPorts {

@@ -170,12 +170,7 @@ TEST(CimResetHba, ByTheServiceOfThePortType) {
     // The ports cannot be classified (their enumeration fails): the FC reset.
     const FcPorts fc = fcPorts();
     MethodHost h(baseHost(cimsim::BaseHost::Fc));
-    cimsim::Fault unknown;
-    unknown.operation = "EnumerateInstances";
-    unknown.className = "CIM_LogicalPort";
-    unknown.kind = "cimError";
-    unknown.code = 5;
-    h.host.server.addFault(unknown);
+    h.host.server.addFault(fault("cimError", "EnumerateInstances", "CIM_LogicalPort", 5));
     CimClientApi s = h.Session();
     EXPECT_EQ(s.ResetHBA(str(fc.port0)), 0u);
     const std::vector<json> calls = h.Requests("InvokeMethod", "Resethba");
@@ -215,12 +210,7 @@ TEST(CimResetHba, ProviderReturnsAndTheCappedWait) {
   plat::FakeClock clock;
   plat::ScopedClock scoped(clock);
   MethodHost h(baseHost(cimsim::BaseHost::Converged));
-  cimsim::Fault stall;
-  stall.operation = "InvokeMethod";
-  stall.method = "Reset";
-  stall.kind = "delay";
-  stall.ms = 400000;
-  h.host.server.addFault(stall);
+  h.host.server.addFault(fault("delay", "InvokeMethod", "Reset", 400000));
   CimClientApi s = h.Session();
   const uint64_t start = clock.tickMs();
   EXPECT_EQ(s.ResetHBA(str(c.fcoe0)), 407u);

@@ -91,12 +91,8 @@ TEST(CimHostIdentity, VersionStringOfTheFirstProviderAndOsVersion) {
 
 TEST(CimHostIdentity, OsVersionAbsorbsEveryException) {
   MethodHost h(methodHost("identities"));
-  cimsim::Fault fault;
-  fault.operation = "EnumerateInstances";
-  fault.className = "VMWARE_HypervisorSoftwareIdentity";
-  fault.kind = "cimError";
-  fault.code = 6;  // not found: thrown on by the enumeration
-  h.host.server.addFault(fault);
+  // Not found: thrown on by the enumeration.
+  h.host.server.addFault(fault("cimError", "EnumerateInstances", "VMWARE_HypervisorSoftwareIdentity", 6));
   CimClientApi s = h.Session();
   kvtcim::String os = str("before");
   EXPECT_EQ(s.GetOSVersion(os), 1u);

@@ -87,12 +87,7 @@ TEST(CimMethodFailures, EachMethodsUnexpectedFailure) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.method);
     MethodHost h(baseHost(row.host));
-    cimsim::Fault failed;
-    failed.operation = "EnumerateInstances";
-    failed.className = row.failingClass;
-    failed.kind = "cimError";
-    failed.code = 1;
-    h.host.server.addFault(failed);
+    h.host.server.addFault(fault("cimError", "EnumerateInstances", row.failingClass));
     CimClientApi s = h.Session();
     if (row.status == kThrows) {
       try {

@@ -19,8 +19,6 @@ using kvtcim::String;
 
 namespace {
 
-std::string Text(const String& s) { return s.getCString(); }
-
 // What GetRemoteCimServerHostName is given (the name is cut to fit).
 constexpr size_t kHostNameBytes = 128;
 

@@ -21,8 +21,6 @@ using kvtcim::String;
 
 namespace {
 
-std::string Text(const String& s) { return s.getCString(); }
-
 // "name=value": leading '=' skipped, the name up to the next '=', the value
 // the rest. Empty parts: no name or no value.
 struct Assignment {

@@ -19,8 +19,6 @@ using kvtcim::String;
 
 namespace {
 
-std::string Text(const String& s) { return s.getCString(); }
-
 // The provider publishes the port's download status this long after it
 // answers.
 constexpr uint64_t kDownloadStatusWaitMs = 10000;

@@ -18,8 +18,6 @@ using kvtcim::String;
 
 namespace {
 
-std::string Text(const String& s) { return s.getCString(); }
-
 // Entry i of the caller's node address list (its count says how many it
 // holds).
 uint8_t* AddressEntry(RM_NodeAddrList* list, uint32_t i) {

@@ -22,8 +22,6 @@ using kvtcim::String;
 
 namespace {
 
-std::string Text(const String& s) { return s.getCString(); }
-
 // A property read with its CIM type (another type throws, which the frame
 // reports); false when the instance has none.
 template <class T>

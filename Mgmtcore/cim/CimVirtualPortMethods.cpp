@@ -17,12 +17,6 @@ using kvtcim::CIMInstance;
 using kvtcim::CIMObject;
 using kvtcim::String;
 
-namespace {
-
-std::string Text(const String& s) { return s.getCString(); }
-
-}  // namespace
-
 uint32_t CimClientApi::VPList(String port, RM_VirtualPortList* list) {
   uint32_t status = kStatusError;
   return RunMethod({.place = "CimClientApi::VPList", .entry = nullptr}, [&](CimMethodFrame& m) -> uint32_t {

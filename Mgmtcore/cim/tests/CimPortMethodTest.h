@@ -18,10 +18,7 @@ namespace cimtest {
 // A property declared as uint32 in the class's enumeration replies: its
 // text cannot be read, and the enumeration throws CIM_ERR_FAILED on.
 inline cimsim::Fault unreadable(const std::string& cls, const std::string& property) {
-  cimsim::Fault f;
-  f.operation = "EnumerateInstances";
-  f.className = cls;
-  f.kind = "wrongType";
+  cimsim::Fault f = fault("wrongType", "EnumerateInstances", cls);
   f.property = property;
   f.type = "uint32";
   return f;
@@ -54,14 +51,7 @@ class TimeoutsSeen {
 };
 
 // A provider method that never answers.
-inline cimsim::Fault stalled(const std::string& method) {
-  cimsim::Fault f;
-  f.operation = "InvokeMethod";
-  f.method = method;
-  f.kind = "delay";
-  f.ms = 100000000;
-  return f;
-}
+inline cimsim::Fault stalled(const std::string& method) { return fault("delay", "InvokeMethod", method, 100000000); }
 
 // A caller's list: a head of 'head' bytes whose first word is the capacity,
 // 'capacity' entries and one entry more that the method must not touch, all

@@ -196,13 +196,7 @@ TEST(CimHbaInformation, HostNameAndIdentityClassFailures) {
 
   // A reply the client cannot read: the method fails as CIM_ERR_FAILED.
   MethodHost w(baseHost(cimsim::BaseHost::Fc));
-  cimsim::Fault wrong;
-  wrong.operation = "EnumerateInstances";
-  wrong.className = "REDIVU_SoftwareIdentity";
-  wrong.kind = "wrongType";
-  wrong.property = "InstanceID";
-  wrong.type = "uint32";
-  w.host.server.addFault(wrong);
+  w.host.server.addFault(unreadable("REDIVU_SoftwareIdentity", "InstanceID"));
   CimClientApi u = w.Session();
   CIMInstance thrown;
   try {

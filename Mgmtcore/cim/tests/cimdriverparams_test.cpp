@@ -86,13 +86,7 @@ TEST(CimDriverParameters, ConvergedPortsReadTheSettingDataUnlessTheFcProviderAns
   EXPECT_EQ(f.Count("EnumerateInstances", "VIVOVUZ_DriverParameterSettingData"), 0u);
 
   MethodHost w(baseHost(cimsim::BaseHost::Converged));
-  cimsim::Fault wrong;
-  wrong.operation = "EnumerateInstances";
-  wrong.className = "VIVOVUZ_DriverParameterSettingData";
-  wrong.kind = "wrongType";
-  wrong.property = "ParameterName";
-  wrong.type = "uint32";
-  w.host.server.addFault(wrong);
+  w.host.server.addFault(unreadable("VIVOVUZ_DriverParameterSettingData", "ParameterName"));
   CimClientApi u = w.Session();
   throwsFailed([&] { u.GetDriverParameters(str(cna.fcoe0), 0, count, fc); });
 }

@@ -261,7 +261,7 @@ constexpr Row kExpected[] = {
 };
 
 TEST(StatusTexts, EveryRowGivesItsTextVerbatim) {
-  ASSERT_EQ(std::size(kExpected), 241u);
+  ASSERT_EQ(std::size(kExpected), 242u);
   std::set<int32_t> codes;
   for (const Row& row : kExpected) {
     char text[256];

@@ -231,6 +231,16 @@ TEST(CimDriverParameters, ConvergedSetModifiesTheParametersOwnCurrentSetting) {
   const std::vector<json> modifies = h.Requests("ModifyInstance");
   ASSERT_EQ(modifies.size(), 1u);
   EXPECT_NE(modifies[0].dump().find("Global:QueueDepth:Current"), std::string::npos);
+
+  // Replies the client cannot read: both set paths fail as CIM_ERR_FAILED.
+  MethodHost w(baseHost(cimsim::BaseHost::Converged));
+  w.host.server.addFault(unreadable("VIVOVUZ_DriverParameterSettingData", "ParameterName"));
+  CimClientApi u = w.Session();
+  throwsFailed([&] { u.SetDriverParameters(str(cna.nic0), "QueueDepth=64", 0); });
+  MethodHost f(baseHost(cimsim::BaseHost::Fc));
+  f.host.server.addFault(unreadable("REDIVU_FCHBADriverParamService", "Name"));
+  CimClientApi v = f.Session();
+  throwsFailed([&] { v.SetDriverParameters(str(fcPorts().port0), "topology=2", 0); });
 }
 
 }  // namespace

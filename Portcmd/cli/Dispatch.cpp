@@ -20,7 +20,14 @@ const char* const kValidPortFormatsText =
 namespace {
 
 bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-uint8_t HexByte(std::string_view two) { return static_cast<uint8_t>(std::stoul(std::string(two.substr(0, 2)), nullptr, 16)); }
+uint8_t Nibble(char c) {
+  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+  return static_cast<uint8_t>((c | 0x20) - 'a' + 10);
+}
+// One or two hexadecimal digits (checked by the caller) as a byte.
+uint8_t HexByte(std::string_view digits) {
+  return digits.size() == 1 ? Nibble(digits[0]) : static_cast<uint8_t>(Nibble(digits[0]) << 4 | Nibble(digits[1]));
+}
 
 void PrintInvalidPortId() {
   Out("\nERROR: Invalid format for World Wide Port Name or MAC Address\n\n");

@@ -153,6 +153,8 @@ void SetModesFromPrivilege(uint32_t level) {
 // m=sec: removes the option and the u= and p= that follow it, and logs the
 // user in; the modes follow the user's privilege level.
 int32_t AuthenticateSecureUser(int& argc, char** argv) {
+  // What was printed so far is out before the login, which may take a while.
+  std::fflush(Con().out);
   if (!Run().secureMgmt) {
     Out("\nERROR: SVM Secure Management is not enabled on this host machine; 'm=sec' option not valid here.\n");
     return 4;

@@ -17,6 +17,7 @@
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
 #include "cli/RunState.h"
+#include "cli/Usage.h"
 #include "cli/TextChecks.h"
 #include "commands/AttributeValues.h"
 #include "commands/Commands.h"
@@ -45,31 +46,7 @@ constexpr const char* kGetBootParamsUsage =
 constexpr const char* kSetBootParamsUsage =
     "SetBootParam  <WWPN> <Type> <Param> <Value1> [BootDev <Value2>]\n"
     "    WWPN: World Wide Port Name of Object HBA\n    Type: { X86, EFI, OB }\n    Param:  Parameter Name\n"
-    "    Value1: Parameter Value\n    Value2: Boot Device Entry Number: { 0 - 7 }\n\n    Adapter Parameters\n\n"
-    "       Parameter Name                  Parameter Value\n\n"
-    "       DefaultAlpa             All     { Value }\n"
-    "       EnableAdapterBoot       All     { State } (0=Disable, 1=Enable)\n"
-    "       EnableBootFromSan       All     { State } (0=Disable, 1=Enable)\n"
-    "       LinkSpeed               All     { 0, 1, 2, 4, 8 }\n"
-    "       PlogiRetryTimer         All     { 0, 1, 2, 3 }\n"
-    "       Topology                All     { 0, 1, 2, 3 }\n"
-    "       AutoScan                X86     { 0, 1, 2, 3 }\n"
-    "       AutoBootSectorEnable    X86     { State } (0=Disable, 1=Enable)\n"
-    "       EDD30Enable             X86     { State } (0=Disable, 1=Enable)\n"
-    "       EnvVarEnable            X86     { State } (0=Disable, 1=Enable)\n"
-    "       SpinupDelayEnable       X86     { State } (0=Disable, 1=Enable)\n"
-    "       StartUnitCommandEnable  X86     { State } (0=Disable, 1=Enable)\n"
-    "       BootTargetScan          EFI     { 0, 1, 2 }\n"
-    "       DevicePathSelection     EFI     { 0, 1 }\n"
-    "       MaxLunsPerTarget        EFI     { Value }\n"
-    "       ResetDelayTimer         EFI     { Value }\n"
-    "       SfsFlag                 OB      { State } (0=Disable, 1=Enable)\n\n"
-    "   Boot Device Parameters\n\n"
-    "       Parameter Name                  Parameter Value\n\n"
-    "       D_ID                    All     { Value [BootDev <Value2>] }\n"
-    "       LUN                     All     { Value [BootDev <Value2>] }\n"
-    "       TargetWwpn              All     { Value [BootDev <Value2>] }\n"
-    "       TargetID                OB      { Value }\n\n";
+    "    Value1: Parameter Value\n    Value2: Boot Device Entry Number: { 0 - 7 }\n\n" PORTCMD_BOOT_PARAMETER_LIST;
 
 std::string Lowered(const char* text) {
   std::string s(text);

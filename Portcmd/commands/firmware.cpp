@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/AdapterQueries.h"
 #include "cli/Files.h"
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
@@ -25,7 +26,6 @@ constexpr int32_t kStatusWwnChangePending = 5;  // as dump answers a pending WWN
 constexpr int32_t kStatusOverheat = 231;
 constexpr int32_t kStatusPortNotFound = 190;
 constexpr int32_t kStatusRebootRequired = 247;
-constexpr uint32_t kReadWwnPendingKind = 4;
 constexpr size_t kAttributeBuffer = 4096;
 constexpr size_t kMaxPathChars = 255;
 // The import writes the repository name back into a buffer of this size.
@@ -44,13 +44,6 @@ constexpr const char* kDownloadUsage =
     "  MAC      : MAC address of iSCSI or NIC Port\n  Filename : Firmware pathname\n\n";
 constexpr const char* kWwnChangeWarning =
     "\nWARNING: WWN Management detected a new name change that requires a sytem reboot.\n";
-
-// A WWN change that needs a reboot is pending (state 5 or 6).
-bool WwnChangePending(RM_HostAddr host, const HBA_WWN& port) {
-  HBA_WWN wwpn{}, wwnn{};
-  uint32_t state = 0;
-  return RMCALL(RM_ReadWWN)(host, port, kReadWwnPendingKind, &wwpn, &wwnn, &state) == 0 && (state == 5 || state == 6);
-}
 
 bool FeatureOn(RM_HostAddr host, const HBA_WWN& port, uint32_t feature, int32_t* status = nullptr) {
   uint32_t value = 0;

@@ -198,7 +198,7 @@ struct Initiator {
 std::optional<Initiator> ReadInitiator(CommandArgs& args, RM_HostAddr host, int32_t fullCount, int32_t* refusal) {
   Initiator out;
   out.wwn = args.port;
-  const std::optional<NameValue> vport = args.count > 1 ? ParseNameValueArg(args.args[1]) : std::nullopt;
+  const std::optional<NameValue> vport = args.count > 1 ? ParseNameValue(args.args[1]) : std::nullopt;
   if (!vport) return out;
   if (args.count < fullCount) {
     *refusal = Refuse(args, "\nERROR: Insufficient number of parameters\n");

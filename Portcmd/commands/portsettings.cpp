@@ -8,6 +8,7 @@
 #include "cli/Output.h"
 #include "cli/RunState.h"
 #include "cli/TextChecks.h"
+#include "commands/ArgForms.h"
 #include "commands/AttributeValues.h"
 #include "commands/Commands.h"
 #include "mgmtcore/rm_cna.h"
@@ -32,7 +33,6 @@ constexpr uint16_t kAttrPfcThrottle = 823;
 constexpr uint32_t kPortListBytes = 2048;
 constexpr uint32_t kSpeedSettingBytes = 256;
 constexpr size_t kMaxSpeedText = 255;
-constexpr size_t kMaxStateDigits = 10;
 
 const char* const kSetPortEnabledUsage =
     "SetPortEnabled <MAC | WWPN> <PortEnable>\n  MAC        : MAC Address of CNA port\n"
@@ -67,23 +67,29 @@ bool SpeedSupported(unsigned long gbits, uint32_t mask) {
   return false;
 }
 
-int32_t SetPortEnabled(CommandArgs& args) {
+// Exactly the port and a state of 0 or 1; else the refusal and its usage, 1.
+int32_t CheckSetPortEnabledArgs(const CommandArgs& args) {
   if (args.count != 2) {
     Out("\nERROR: Incorrect number of parameters\n\n%s", kSetPortEnabledUsage);
     return kStatusArguments;
   }
-  const std::string state = args.args[1];
-  if (state.size() > kMaxStateDigits || state.empty() || !IsDecimalText(state) || std::stoul(state) > 1) {
-    Out("\nInvalid value for \"state\" specified: %s\n", state.c_str());
+  if (ParseDecimalInRange(args.args[1], 0, 1) != 0) {
+    Out("\nInvalid value for \"state\" specified: %s\n", args.args[1]);
     Out("\n%s\n", kSetPortEnabledUsage);
     return kStatusArguments;
   }
+  return 0;
+}
+
+int32_t SetPortEnabled(CommandArgs& args) {
+  if (const int32_t refused = CheckSetPortEnabledArgs(args); refused != 0) return refused;
+  const std::string state = args.args[1];
   HBA_WWN port{};
   if (!ParsePortId(args.args[0], &port)) {
     PrintInvalidPort();
     return kStatusInvalidPort;
   }
-  const uint8_t enable = state[0] == '1' ? 1 : 0;
+  const uint8_t enable = std::stoul(state) == 1 ? 1 : 0;  // "01" is 1 too
   uint32_t activation = 0;
   const int32_t status = RMCALL(RM_SetPortEnabled)(GetCurrentHostHandle(), port, enable, &activation);
   if (status == 0) {

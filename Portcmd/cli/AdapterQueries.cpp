@@ -15,7 +15,7 @@ int32_t getCFLSSupport(HBA_WWN port, uint32_t* supported) {
   *supported = 0;
   RM_HostAddr host = GetCurrentHostHandle();
   uint32_t value = 0;
-  int32_t status = RMCALL(RM_GetHBAFeature)(host, port, kFeatureConfiguredLinkSpeed, &value);
+  int32_t status = RMCALL(RM_GetHBAFeature)(host, port, kFeatureKorsitFc, &value);
   if (status != 0 || value != 1) return status;
   constexpr uint32_t kBytes = 2048;
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kBytes]());

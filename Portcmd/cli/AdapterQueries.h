@@ -9,7 +9,6 @@
 
 namespace portcmd {
 
-inline constexpr uint32_t kFeatureConfiguredLinkSpeed = 200;
 inline constexpr uint16_t kAttrConfiguredPortSpeed = 0x351;
 
 // Status of the last library call; *supported is 1 when the port supports

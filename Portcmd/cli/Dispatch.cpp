@@ -128,7 +128,11 @@ int32_t CheckPortArg(HBA_WWN* port, const char* text) {
   if (run.localOnly) {
     if (int32_t refused = CheckLocalOnlyPort(*port); refused != 0) return refused;
   }
-  if (status == 0 && isLocal && HasTargetHost() && !run.shellMode && !run.secureMgmt) {
+  // Under secure management only the implied local agent stands for this
+  // host; a host named with h= is another one, and a port of this host must
+  // not be answered for it by this host's adapter.
+  const bool hostNamed = HasTargetHost() && !(run.secureMgmt && TargetIsImpliedLocalAgent());
+  if (status == 0 && isLocal && hostNamed && !run.shellMode) {
     Out("\nAdapter is local so IP address is unnecessary. Retry without 'h=' option.\n\n");
     return 4;
   }

@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "cli/CommandTable.h"
+#include "mgmtcore/rm_api.h"
 
 namespace portcmd::commands {
-
-inline constexpr int32_t kStatusNotSupported = 2;
 
 std::span<const CommandEntry> ProgramCommands();        // help, ?, shell
 std::span<const CommandEntry> ListingCommands();        // listhbas

@@ -28,9 +28,6 @@ namespace portcmd::commands {
 namespace {
 
 constexpr uint16_t kAttrNetworkBootMethods = 0x250;
-constexpr uint32_t kFeatureAdapterBootLocked = 400;
-constexpr uint32_t kFeatureFixedTopology = 202;
-constexpr int32_t kStatusInvalidWwn = 190, kStatusBootLocked = 248, kStatusInvalidArgument = 4;
 constexpr const char* kIncorrectCount = "\nERROR: Incorrect number of parameters\n\n";
 
 constexpr const char* kEnableBootCodeUsage =
@@ -402,14 +399,14 @@ int32_t CheckSetBootParamArgs(CommandArgs& args, RM_HostAddr* host, BootChange* 
   }
   *host = GetCurrentHostHandle();
   uint32_t locked = 0;
-  const int32_t feature = static_cast<int32_t>(RMCALL(RM_GetHBAFeature)(*host, args.port, kFeatureAdapterBootLocked, &locked));
-  if (feature == kStatusInvalidWwn) {
+  const int32_t feature = static_cast<int32_t>(RMCALL(RM_GetHBAFeature)(*host, args.port, kFeatureCnaFunction, &locked));
+  if (feature == kStatusNotKorvatPort) {
     PrintRmError(feature);
     return feature;
   }
   if (feature == 0 && locked == 1 && param->id == kEnableAdapterBoot) {
-    PrintRmError(kStatusBootLocked);
-    return kStatusBootLocked;
+    PrintRmError(kStatusHardwareNotSupported);
+    return kStatusHardwareNotSupported;
   }
   if (count == 6) {
     if (!StartsWith(args.args[4], "bootdev")) return Refuse("\nERROR: Bad BootDev Token\n\n");
@@ -528,7 +525,7 @@ int32_t SetBootParams(CommandArgs& args) {
   if (const int32_t status = CheckSetBootParamArgs(args, &host, &change); status != 0) return status;
   if (change.param != nullptr && change.param->id == kTopology) {
     uint32_t fixed = 0;
-    if (RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureFixedTopology, &fixed) == 0 && fixed == 1) {
+    if (RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureKorsitG6, &fixed) == 0 && fixed == 1) {
       Out("\nERROR: PORTCMD_SetBootParam: Topology cannot be modified on specified adapter\n");
       return kStatusInvalidArgument;
     }

@@ -190,12 +190,22 @@ INSTANTIATE_TEST_SUITE_P(
 // when no h= is given), so a local port given with h= is not refused as it
 // is in open mode: the command runs, and the library answers the port
 // from this host's board as it answers any port of this host.
-TEST_F(DispatchTest, UnderSecureManagementALocalPortWithAHostIsNotRefused) {
+// Under secure management the implied local agent takes a port of this
+// host; a host named with h= is another host, and a port of this host is
+// refused for it as without secure management (its adapter would answer).
+TEST_F(DispatchTest, UnderSecureManagementOnlyTheImpliedAgentTakesALocalPort) {
   lib().secureMode = 1;
   lib().privilegeLevel = 4;  // remote management and changes allowed
-  RunResult r = run({"h=127.0.0.2", "m=sec", "u=a", "p=b", "hbaattributes", kLocalText});
+  RunResult r = run({"m=sec", "u=a", "p=b", "hbaattributes", kLocalText});
   EXPECT_TRUE(called("RM_GetHBAAttributes"));
   EXPECT_EQ(r.out.find("IP address is unnecessary"), std::string::npos) << r.out;
+  lib().calls.clear();
+  r = run({"h=127.0.0.2", "m=sec", "u=a", "p=b", "hbaattributes", kLocalText});
+  EXPECT_EQ(r.code, 4);
+  EXPECT_EQ(r.out, "\nAdapter is local so IP address is unnecessary. Retry without 'h=' option.\n\n");
+  EXPECT_FALSE(called("RM_GetHBAAttributes"));
+  r = run({"h=127.0.0.2", "m=sec", "u=a", "p=b", "hbaattributes", kRemoteText});
+  EXPECT_TRUE(called("RM_GetHBAAttributes"));
 }
 
 TEST_F(DispatchTest, ReadOnlyModeRefusesStateChangingCommands) {

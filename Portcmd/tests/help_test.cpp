@@ -126,12 +126,12 @@ TEST_F(LoginTest, TheOptionAloneAsksWithEmptyCredentials) {
   EXPECT_EQ(lib().lastPassword, "");
 }
 
-// The user name must come straight after the option and the password
-// straight after it: a password first leaves the user name where it is.
-TEST_F(LoginTest, CredentialsAreTakenInTheirOrderOnly) {
+// The global options before the command word may come in any order: a
+// password given before the user name still logs that user on.
+TEST_F(LoginTest, CredentialsAreTakenInAnyOrder) {
   const RunResult r = run({"m=sec", "p=Secret1", "u=Admin", "version"});
-  EXPECT_EQ(r.code, 165);
-  EXPECT_EQ(lib().lastUser, "");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(lib().lastUser, "Admin");
   EXPECT_EQ(lib().lastPassword, "Secret1");
   EXPECT_EQ(r.out.find("Secret1"), std::string::npos);
 }

@@ -1,8 +1,8 @@
 // The NVMe, virtual port, virtual machine and LUN priority commands over
-// the simulated lab: the NVMe commands on this host's fc1 port 0 (and their
-// refusal for another host), the virtual port, virtual machine and
-// Brightway commands on this host and through the agent of another host
-// alike, and the answers of a CIM host nobody serves.
+// the simulated lab: the NVMe commands on fc1 port 0 of this host's default
+// lab (and their refusal for another host), the virtual port, virtual
+// machine and Brightway commands on a port of this host and through the
+// agent of another host alike, and the answers of a CIM host nobody serves.
 #include <string>
 #include <vector>
 
@@ -16,13 +16,18 @@
 namespace portcmdtest {
 namespace {
 
-// fc1 port 0 of a default lab, with the switch offering three priority
-// levels.
-simhw::Lab WithPriorityLevels(simhw::Lab lab) {
-  simhw::FabricPriority& priority = lab.adapters[1].ports[0].functions[0].fc.fabric.priority;
-  priority.supported = true;
-  priority.levels = {0x281E, 0x503C, 0x7864};  // {40, 30}, {80, 60}, {120, 100}
-  return lab;
+// One 16Gb port of host 'hostByte' with a target of three LUNs, cabled to
+// a switch that offers three priority levels.
+simhw::Lab PriorityLab(uint8_t hostByte) {
+  simhw::LabBuilder b;
+  b.fcAdapter("fc-bway", 0xE200, 1).targets(0, 1, 3);
+  simhw::Function& function = b.function(0, simhw::FunctionKind::Fc);
+  function.driverInfo.features |= 0x2000 | 0x4000;  // optimized access, LUN priorities
+  simhw::FcPort& fc = function.fc;
+  fc.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, hostByte, 0x00, 0x01};
+  fc.fabric.priority.supported = true;
+  fc.fabric.priority.levels = {0x1E28, 0x3C50, 0x6478};  // {40, 30}, {80, 60}, {120, 100}
+  return b.build();
 }
 
 struct Names {
@@ -31,16 +36,19 @@ struct Names {
   simhw::Wwn portWwn{}, targetWwn{};
 };
 
-Names NamesOf(const simhw::Lab& lab) {
-  const simhw::Function& f = lab.adapters[1].ports[0].functions[0];
+// The names of port 0 of the lab's adapter 'adapter'.
+Names NamesOf(const simhw::Lab& lab, size_t adapter) {
+  const simhw::Function& f = lab.adapters[adapter].ports[0].functions[0];
   Names n;
   n.port = simhw::wwnText(f.fc.wwpn);
   n.portWwn = f.fc.wwpn;
   n.target = simhw::wwnText(f.fc.targets.at(0).wwpn);
   n.targetWwn = f.fc.targets.at(0).wwpn;
-  n.nvmeTarget = simhw::wwnText(f.fc.nvme.at(0).wwpn);
-  n.nvmeTargetNode = simhw::wwnText(f.fc.nvme.at(0).wwnn);
-  n.nqn = f.fc.nvme.at(0).nqn;
+  if (!f.fc.nvme.empty()) {
+    n.nvmeTarget = simhw::wwnText(f.fc.nvme.at(0).wwpn);
+    n.nvmeTargetNode = simhw::wwnText(f.fc.nvme.at(0).wwnn);
+    n.nqn = f.fc.nvme.at(0).nqn;
+  }
   n.scsiPort = static_cast<uint32_t>(f.scsiPort);
   return n;
 }
@@ -51,13 +59,8 @@ class StorageOnBothHosts : public AgentOfAnotherHost, public ::testing::WithPara
  protected:
   void SetUp() override {
     PortcmdLab::SetUp();
-    if (remote()) {
-      StartAgent(kAgentHostName, WithPriorityLevels(simhw::defaultLab(kAgentHostName)));
-      OnHost([&] { names_ = NamesOf(simhw::currentLab()); });
-    } else {
-      simhw::changeLab(WithPriorityLevels(simhw::currentLab()));
-      names_ = NamesOf(simhw::currentLab());
-    }
+    UseLab(remote(), PriorityLab(remote() ? 0x0a : 0x0c));
+    OnHost([&] { names_ = NamesOf(simhw::currentLab(), 0); });
   }
   bool remote() const { return GetParam(); }
   RunResult Portcmd(std::vector<std::string> args) {
@@ -117,8 +120,8 @@ TEST_P(StorageOnBothHosts, VirtualMachines) {
 
 TEST_P(StorageOnBothHosts, LunPriorities) {
   OnHost([&] {
-    simhw::setDriverParamValue(names_.scsiPort, "EnableBway", 1);
-    simhw::setOasPair(names_.scsiPort, {names_.portWwn, names_.targetWwn, {{1, 35}, {2, 0}}});
+    simhw::fabric::setDriverParamValue(names_.scsiPort, "EnableBway", 1);
+    simhw::storage::setOasPair(names_.scsiPort, {names_.portWwn, names_.targetWwn, {{1, 35}, {2, 0}}});
   });
   RunResult r = Portcmd({"getlunbwayconfig", names_.port, names_.target, "0"});
   EXPECT_EQ(r.code, 0) << r.out;
@@ -131,7 +134,7 @@ TEST_P(StorageOnBothHosts, LunPriorities) {
   r = Portcmd({"getlunbwayconfig", names_.port, names_.target, "0"});
   EXPECT_TRUE(Has(r.out, "    2        High       120\n")) << r.out;
 
-  OnHost([&] { simhw::setDriverParamValue(names_.scsiPort, "EnableBway", 0); });
+  OnHost([&] { simhw::fabric::setDriverParamValue(names_.scsiPort, "EnableBway", 0); });
   r = Portcmd({"getlunbwayconfig", names_.port, names_.target, "0"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "\nERROR: Brightway is currently disabled. Use the SetDriverParam command to\n"
@@ -151,7 +154,7 @@ class NvmeInTheLab : public AgentOfAnotherHost {
  protected:
   void SetUp() override {
     PortcmdLab::SetUp();
-    names_ = NamesOf(simhw::currentLab());
+    names_ = NamesOf(simhw::currentLab(), 1);  // fc1 port 0
   }
   RunResult Nvme(const char* command, std::vector<std::string> more) {
     std::vector<std::string> args = {command, names_.port};
@@ -218,7 +221,7 @@ TEST_F(NvmeInTheLab, AnotherHostIsRefused) {
   StartAgent(kAgentHostName);
   std::string port;
   agentRoot_->activate();
-  port = NamesOf(simhw::currentLab()).port;
+  port = NamesOf(simhw::currentLab(), 1).port;
   plat::setSystemRoot(client_);
   RunResult r = run({target(), "nvme-list", port});
   EXPECT_EQ(r.code, -1);

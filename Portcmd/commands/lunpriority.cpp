@@ -34,7 +34,6 @@ constexpr int32_t kBadPort = 5;
 constexpr int32_t kNoConfigurationEntry = 22;
 constexpr int32_t kLinkDown = 351;
 constexpr int32_t kNoSwitchLevels = 376;
-constexpr uint32_t kFeatureLunPriority = 452;
 constexpr uint32_t kDriverParamRoom = 52;
 constexpr size_t kLevelRecordBytes = 24;
 constexpr size_t kMostLevels = 4;  // the pairs a level record holds
@@ -91,7 +90,7 @@ std::optional<Initiator> ReadInitiator(const CommandArgs& args, RM_HostAddr host
 // 0 when the adapter prioritises LUNs; else the status after its lines.
 int32_t CheckLunPriorityFeature(RM_HostAddr host, const HBA_WWN& port, const char* unsupported) {
   uint32_t value = 0;
-  if (const int32_t status = RMCALL(RM_GetHBAFeature)(host, port, kFeatureLunPriority, &value); status != 0) {
+  if (const int32_t status = RMCALL(RM_GetHBAFeature)(host, port, kFeatureTidemark, &value); status != 0) {
     Out("\nERROR: unable to determine if LUN level prioritization is supported\n");
     PrintRmError(status);
     return status;

@@ -23,7 +23,6 @@ namespace {
 
 using namespace nvme;
 
-constexpr uint32_t kFeatureNvme = 453;
 constexpr uint32_t kAllNamespaces = 0xFFFFFFFFu;
 constexpr size_t kControllerListHeader = 12, kControllerEntry = 4;
 constexpr size_t kNamespaceListHeader = 12, kNamespaceEntry = 8;

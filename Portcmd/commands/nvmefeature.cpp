@@ -388,7 +388,7 @@ int32_t NvmeGetFeature(CommandArgs& args) {
   return status;
 }
 
-constexpr const char* kFeatureHelp =
+constexpr const char* kGetFeatureHelp =
     "nvme-get-feature <WWPN> <target WWPN> <NQN> <FeatureID> [CtrlID=<ctrlid>]\n                 [Select=<value>] "
     "[NSID=<value>] [vector=<value>]\n                 [tempSelect=<value>] [raw]\n\n  WWPN       : World Wide Port "
     "Name of any FC function on the adapter\n  Target WWPN: WWPN of an FC port on an NVMe capable device\n  NQN     "
@@ -427,7 +427,7 @@ constexpr const char* kFeatureHelp =
     "structure (ignored if no data structure is\n               returned\n\n";
 
 constexpr CommandEntry kNvmeFeatureCommands[] = {
-    {"nvme-get-feature", 10, 4, kNoLimit, kPortArg | kLocalCommand, NvmeGetFeature, kFeatureHelp},
+    {"nvme-get-feature", 10, 4, kNoLimit, kPortArg | kLocalCommand, NvmeGetFeature, kGetFeatureHelp},
 };
 
 }  // namespace

@@ -81,32 +81,39 @@ uint64_t ReadWideNumber(std::string_view text, bool hexadecimal) {
   return value;
 }
 
-uint32_t SubsystemList::count() const {
-  const uint32_t held = static_cast<uint32_t>((bytes.size() - kNvmeListHeader) / kSubsystemEntryBytes);
-  return std::min(plat::LoadU32(bytes.data(), 4), held);
+std::optional<int32_t> ReadNvmeList(std::vector<uint8_t>& list, size_t entry, uint32_t first,
+                                    const std::function<int32_t(uint8_t*)>& ask, bool* grown) {
+  if (grown) *grown = false;
+  auto room = [&](uint32_t count) {
+    if (!MakeZeroedRoom(list, kNvmeListHeader, count, entry)) return false;
+    plat::StoreU32(list.data(), 0, 1);
+    plat::StoreU32(list.data(), 4, count);
+    return true;
+  };
+  if (!room(first)) return std::nullopt;
+  const int32_t status = ask(list.data());
+  if (status != 7) return status;
+  if (!room(plat::LoadU32(list.data(), 4))) return std::nullopt;
+  if (grown) *grown = true;
+  return ask(list.data());
 }
+
+uint32_t NvmeListCount(const std::vector<uint8_t>& list, size_t entry) {
+  const uint32_t held = static_cast<uint32_t>((list.size() - kNvmeListHeader) / entry);
+  return std::min(plat::LoadU32(list.data(), 4), held);
+}
+
+uint32_t SubsystemList::count() const { return NvmeListCount(bytes, kSubsystemEntryBytes); }
 const uint8_t* SubsystemList::entry(uint32_t i) const {
   return bytes.data() + kNvmeListHeader + i * kSubsystemEntryBytes;
 }
 
 std::optional<int32_t> ReadSubsystems(RM_HostAddr host, const HBA_WWN& port, const HBA_WWN& target, uint8_t kind,
                                       uint8_t merge, uint32_t first, SubsystemList& list, bool* grown) {
-  if (grown) *grown = false;
-  auto room = [&](uint32_t count) {
-    if (!MakeZeroedRoom(list.bytes, kNvmeListHeader, count, kSubsystemEntryBytes)) return false;
-    plat::StoreU32(list.bytes.data(), 0, 1);
-    plat::StoreU32(list.bytes.data(), 4, count);
-    return true;
-  };
-  auto ask = [&] {
-    return static_cast<int32_t>(RMCALL(RM_GetNvmeSubsystemList)(host, port, target, list.bytes.data(), kind, merge));
-  };
-  if (!room(first)) return std::nullopt;
-  const int32_t status = ask();
-  if (status != 7) return status;
-  if (!room(plat::LoadU32(list.bytes.data(), 4))) return std::nullopt;
-  if (grown) *grown = true;
-  return ask();
+  return ReadNvmeList(
+      list.bytes, kSubsystemEntryBytes, first,
+      [&](uint8_t* l) { return static_cast<int32_t>(RMCALL(RM_GetNvmeSubsystemList)(host, port, target, l, kind, merge)); },
+      grown);
 }
 
 std::string EntryNqn(const uint8_t* entry) {

@@ -3,6 +3,7 @@
 // subsystem lists and the controller-id lookup.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,16 @@ bool IsRawArgument(const char* text);
 // A number as typed: decimal (digits only) or hexadecimal ("0x" optional)
 // read without cutting (a value past 64 bits reads as the largest).
 uint64_t ReadWideNumber(std::string_view text, bool hexadecimal);
+
+// An NVMe list (u32 version 1, u32 count: room in, entries out or needed
+// with 7, u32 reserved, then 'entry'-byte entries) read with room for
+// 'first' entries, grown once to the count it reports with 7. nullopt when
+// that room cannot be had; 'grown' (when given) tells that the answer is
+// the second call's.
+std::optional<int32_t> ReadNvmeList(std::vector<uint8_t>& list, size_t entry, uint32_t first,
+                                    const std::function<int32_t(uint8_t*)>& ask, bool* grown = nullptr);
+// The entries such a list holds (never past its room).
+uint32_t NvmeListCount(const std::vector<uint8_t>& list, size_t entry);
 
 // The subsystem list of an initiator port: RM_GetNvmeSubsystemList with
 // room for 'first' entries, grown once on 7. nullopt when the room for the

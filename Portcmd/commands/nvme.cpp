@@ -24,8 +24,7 @@ namespace {
 using namespace nvme;
 
 constexpr uint32_t kAllNamespaces = 0xFFFFFFFFu;
-constexpr size_t kControllerListHeader = 12, kControllerEntry = 4;
-constexpr size_t kNamespaceListHeader = 12, kNamespaceEntry = 8;
+constexpr size_t kControllerEntry = 4, kNamespaceEntry = 8;
 
 const HBA_WWN kEveryTarget = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
 
@@ -143,28 +142,14 @@ int32_t NvmeListCtrl(CommandArgs& args) {
   }
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> list;
-  auto room = [&](uint32_t count) {
-    if (!MakeZeroedRoom(list, kControllerListHeader, count, kControllerEntry)) return false;
-    plat::StoreU32(list.data(), 0, 1);
-    plat::StoreU32(list.data(), 4, count);
-    return true;
-  };
-  auto ask = [&] {
-    return static_cast<int32_t>(RMCALL(RM_GetNvmeControllerList)(host, args.port, *target, nqn.c_str(), nsid,
-                                                                 list.data()));
-  };
-  if (!room(1)) {
+  const std::optional<int32_t> read = ReadNvmeList(list, kControllerEntry, 1, [&](uint8_t* l) {
+    return static_cast<int32_t>(RMCALL(RM_GetNvmeControllerList)(host, args.port, *target, nqn.c_str(), nsid, l));
+  });
+  if (!read) {
     Out("%s", kNoBuffer);
     return 1;
   }
-  int32_t status = ask();
-  if (status == 7) {
-    if (!room(plat::LoadU32(list.data(), 4))) {
-      Out("%s", kNoBuffer);
-      return 1;
-    }
-    status = ask();
-  }
+  const int32_t status = *read;
   if (status != 0) {
     Out("\nERROR: PORTCMD_NvmeListCtrl: RM_GetNvmeControllerList call failed (%d)\n", status);
     PrintRmError(status);
@@ -174,11 +159,10 @@ int32_t NvmeListCtrl(CommandArgs& args) {
     Out("\nControllers attached to namespace 0x%08x for subsystem %s\n\n", nsid, nqn.c_str());
   else
     Out("\nControllers for subsystem %s\n\n", nqn.c_str());
-  const uint32_t held = static_cast<uint32_t>((list.size() - kControllerListHeader) / kControllerEntry);
-  const uint32_t count = std::min(plat::LoadU32(list.data(), 4), held);
+  const uint32_t count = NvmeListCount(list, kControllerEntry);
   Out("Number of Controllers: %d\n\n", static_cast<int>(count));
   for (uint32_t i = 0; i < count; ++i)
-    Out("Controller ID: 0x%04x\n", plat::LoadU16(list.data(), kControllerListHeader + i * kControllerEntry));
+    Out("Controller ID: 0x%04x\n", plat::LoadU16(list.data(), kNvmeListHeader + i * kControllerEntry));
   return 0;
 }
 
@@ -223,28 +207,15 @@ int32_t NvmeListNs(CommandArgs& args) {
   int32_t status = 0;
   for (const uint32_t selector : lists) {
     std::vector<uint8_t> list;
-    auto room = [&](uint32_t count) {
-      if (!MakeZeroedRoom(list, kNamespaceListHeader, count, kNamespaceEntry)) return false;
-      plat::StoreU32(list.data(), 0, 1);
-      plat::StoreU32(list.data(), 4, count);
-      return true;
-    };
-    auto ask = [&] {
+    const std::optional<int32_t> read = ReadNvmeList(list, kNamespaceEntry, 1, [&](uint8_t* l) {
       return static_cast<int32_t>(RMCALL(RM_GetNvmeNamespaceList)(host, args.port, *target, nqn.c_str(), *controller,
-                                                                  selector, list.data(), 0));
-    };
-    if (!room(1)) {
+                                                                  selector, l, 0));
+    });
+    if (!read) {
       Out("%s", kNoBuffer);
       return 1;
     }
-    status = ask();
-    if (status == 7) {
-      if (!room(plat::LoadU32(list.data(), 4))) {
-        Out("%s", kNoBuffer);
-        return 1;
-      }
-      status = ask();
-    }
+    status = *read;
     if (status != 0) {
       Out("\nERROR: PORTCMD_NvmeListNs: RM_GetNvmeNamespaceList call failed (%d)\n", status);
       PrintRmError(status);
@@ -254,11 +225,10 @@ int32_t NvmeListNs(CommandArgs& args) {
       Out("\n\nAllocated Namespaces\n\n");
     else
       Out("\n\nActive Namespaces (attached to controller 0x%04X)\n\n", *controller);
-    const uint32_t held = static_cast<uint32_t>((list.size() - kNamespaceListHeader) / kNamespaceEntry);
-    const uint32_t count = std::min(plat::LoadU32(list.data(), 4), held);
+    const uint32_t count = NvmeListCount(list, kNamespaceEntry);
     Out("Number of Namespaces: %d\n\n", static_cast<int>(count));
     for (uint32_t i = 0; i < count; ++i)
-      Out("Namespace ID: 0x%08x\n", plat::LoadU32(list.data(), kNamespaceListHeader + i * kNamespaceEntry));
+      Out("Namespace ID: 0x%08x\n", plat::LoadU32(list.data(), kNvmeListHeader + i * kNamespaceEntry));
   }
   return status;
 }

@@ -48,6 +48,25 @@ void PrintField(const char* label, const std::vector<uint8_t>& record, size_t at
   Out("%s%.*s\n", label, static_cast<int>(strnlen(text, room)), text);
 }
 
+// A list whose u32 count is at its start, asked first with 'announced'
+// entries after 'firstHeader' bytes, then once more with room for the count
+// it reports with 7 after 'header' bytes. nullopt after the allocation line.
+template <class Ask>
+std::optional<int32_t> ReadVmList(std::vector<uint8_t>& list, size_t firstHeader, size_t header, size_t entry,
+                                  uint32_t announced, Ask&& ask) {
+  if (!MakeListRoom(list, firstHeader, announced, entry)) {
+    Out("%s", kNoBuffer);
+    return std::nullopt;
+  }
+  const int32_t status = ask(list.data());
+  if (status != 7) return status;
+  if (!MakeListRoom(list, header, plat::LoadU32(list.data(), 0), entry)) {
+    Out("%s", kNoBuffer);
+    return std::nullopt;
+  }
+  return ask(list.data());
+}
+
 std::string MachineName(const char* text) { return std::string(text, strnlen(text, kVmNameChars)); }
 
 int32_t ListVms(CommandArgs& args) {
@@ -91,20 +110,11 @@ int32_t ListVmInformation(CommandArgs& args) {
   const RM_HostAddr host = GetCurrentHostHandle();
   // Room for one machine, announced as none: the library reports how many.
   std::vector<uint8_t> list;
-  if (!MakeZeroedRoom(list, 4, 1, kVmEntryBytes)) {
-    Out("%s", kNoBuffer);
-    return 1;
-  }
-  int32_t status = RMCALL(RM_ListVM)(host, port, list.data());
-  if (status == 7) {
-    const uint32_t count = plat::LoadU32(list.data(), 0);
-    if (!MakeListRoom(list, 4, count, kVmEntryBytes)) {
-      Out("%s", kNoBuffer);
-      return 1;
-    }
-    status = RMCALL(RM_ListVM)(host, port, list.data());
-  }
-  if (status != 0) {
+  const std::optional<int32_t> read = ReadVmList(list, 4 + kVmEntryBytes, 4, kVmEntryBytes, 0, [&](uint8_t* l) {
+    return static_cast<int32_t>(RMCALL(RM_ListVM)(host, port, l));
+  });
+  if (!read) return 1;
+  if (*read != 0) {
     Out("%s", kQueryFailed);
     return 1;
   }
@@ -190,20 +200,11 @@ int32_t GetVportFromVm(CommandArgs& args) {
   const RM_HostAddr host = GetCurrentHostHandle();
   // Every list has room for one entry more than it announces.
   std::vector<uint8_t> list;
-  if (!MakeListRoom(list, 4 + kVportEntryBytes, 1, kVportEntryBytes)) {
-    Out("%s", kNoBuffer);
-    return 1;
-  }
-  int32_t status = RMCALL(RM_GetVPortFromVM)(host, port, name.c_str(), list.data());
-  if (status == 7) {
-    const uint32_t count = plat::LoadU32(list.data(), 0);
-    if (!MakeListRoom(list, 4 + kVportEntryBytes, count, kVportEntryBytes)) {
-      Out("%s", kNoBuffer);
-      return 1;
-    }
-    status = RMCALL(RM_GetVPortFromVM)(host, port, name.c_str(), list.data());
-  }
-  if (status != 0) {
+  const std::optional<int32_t> read = ReadVmList(list, 4 + kVportEntryBytes, 4 + kVportEntryBytes, kVportEntryBytes, 1, [&](uint8_t* l) {
+    return static_cast<int32_t>(RMCALL(RM_GetVPortFromVM)(host, port, name.c_str(), l));
+  });
+  if (!read) return 1;
+  if (*read != 0) {
     Out("%s", kQueryFailed);
     return 1;
   }

@@ -136,7 +136,7 @@ TEST_F(PortDriverLab, TwoThreadsEachGetTheirOwnPortsTable) {
   b.join();
   EXPECT_EQ(names[0], (std::vector<std::string>{"DriverTraceMask", "Network", "LinkTimeOut", "QueueDepth", "Topology",
                                                 "ScanDown", "AutoMap"}));
-  ASSERT_EQ(names[1].size(), 16u);
+  ASSERT_EQ(names[1].size(), 17u);
   EXPECT_EQ(names[1][0], "LinkSpeed");
 }
 

@@ -8,7 +8,9 @@ std::vector<std::span<const CommandEntry>> AllCommandGroups() {
           TargetMappingCommands(), BindingCommands(), BootCommands(), LunMaskingCommands(), EncryptionCommands(),
           FirmwareCommands(), HiddenTestCommands(), FwParamCommands(), DriverParamCommands(), DriverConfigCommands(),
           WwnCommands(), VpdCommands(), AuthCommands(), DumpCommands(), AdvancedDumpCommands(), PortSettingCommands(),
-          DiagTestCommands(), InspectionCommands(), ConvergedCommands(), PendingCommands()};
+          DiagTestCommands(), InspectionCommands(), ConvergedCommands(), VportCommands(), VmCommands(),
+          LunPriorityCommands(), NvmeCommands(), NvmeFeatureCommands(),
+          NvmeNamespaceCommands(), PendingCommands()};
 }
 
 }  // namespace portcmd::commands

@@ -39,6 +39,12 @@ std::span<const CommandEntry> PortSettingCommands();   // setportenabled, setpor
 std::span<const CommandEntry> DiagTestCommands();      // posttest, dporttest, echotest, loopbacktest
 std::span<const CommandEntry> InspectionCommands();    // pcidata, loadlist, wakeup, loopmap, the beacon, ...
 std::span<const CommandEntry> ConvergedCommands();     // sriovenable, eraseconfig, fecenable, the node tree, fwcli
+std::span<const CommandEntry> VportCommands();        // createvport, deletevport, listvports, vporttargets
+std::span<const CommandEntry> VmCommands();           // the virtual-machine queries, listvms
+std::span<const CommandEntry> LunPriorityCommands();  // getlunbwayconfig, setlunbwayconfig, the VMID tables
+std::span<const CommandEntry> NvmeCommands();         // the NVMe listing and identify commands
+std::span<const CommandEntry> NvmeFeatureCommands();  // nvme-get-feature
+std::span<const CommandEntry> NvmeNamespaceCommands();  // namespace management, the subsystem table
 std::span<const CommandEntry> PendingCommands();        // rows whose handlers come later
 
 std::vector<std::span<const CommandEntry>> AllCommandGroups();

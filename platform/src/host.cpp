@@ -54,6 +54,15 @@ std::string windowsFolder() { return factText("WindowsFolder").value_or("C:\\Win
 
 uint32_t logicalDriveMask() { return fact("LogicalDriveMask").value_or(1u << 2); }
 
+SystemInfo systemInfo() {
+  SystemInfo info;
+  info.processorArchitecture = static_cast<uint16_t>(fact("ProcessorArchitecture").value_or(info.processorArchitecture));
+  info.processorRevision = static_cast<uint16_t>(fact("ProcessorRevision").value_or(info.processorRevision));
+  info.numberOfProcessors = fact("NumberOfProcessors").value_or(info.numberOfProcessors);
+  if (auto mb = fact("PhysicalMemoryMB")) info.totalPhysicalMemoryBytes = uint64_t{*mb} << 20;
+  return info;
+}
+
 bool isAdministrator() {
   if (const char* na = std::getenv("KVT_NOT_ADMIN"); na && std::string(na) == "1") return false;
   if (auto v = fact("IsAdministrator")) return *v != 0;

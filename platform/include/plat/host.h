@@ -45,6 +45,18 @@ OsVersion osVersion();
 std::string windowsFolder();
 uint32_t logicalDriveMask();
 
+// The processor and memory facts of the native system information: values
+// "ProcessorArchitecture" (default 9, x64), "ProcessorRevision" (default
+// 0x5507), "NumberOfProcessors" (default 4) and "PhysicalMemoryMB" (default
+// 16384).
+struct SystemInfo {
+  uint16_t processorArchitecture = 9;
+  uint16_t processorRevision = 0x5507;
+  uint32_t numberOfProcessors = 4;
+  uint64_t totalPhysicalMemoryBytes = 16384ull << 20;
+};
+SystemInfo systemInfo();
+
 // Effective uid 0, unless "IsAdministrator" overrides (0 or 1). The
 // environment variable KVT_NOT_ADMIN=1 also makes a process a non-administrator.
 bool isAdministrator();

@@ -3,7 +3,7 @@
 namespace portcmd::commands {
 
 std::vector<std::span<const CommandEntry>> AllCommandGroups() {
-  return {ProgramCommands(),    ListingCommands(), AttributeCommands(),     PortAttributeCommands(),
+  return {ProgramCommands(),    ListingCommands(), HostListCommands(), AttributeCommands(),     PortAttributeCommands(),
           StatisticsCommands(), VersionCommands(), CimCredentialCommands(), DcbCommands(), PgCommands(), FcoeCommands(),
           TargetMappingCommands(), BindingCommands(), BootCommands(), LunMaskingCommands(), EncryptionCommands(),
           FirmwareCommands(), HiddenTestCommands(), FwParamCommands(), DriverParamCommands(), DriverConfigCommands(),

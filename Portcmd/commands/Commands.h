@@ -12,6 +12,7 @@ namespace portcmd::commands {
 
 std::span<const CommandEntry> ProgramCommands();        // help, ?, shell
 std::span<const CommandEntry> ListingCommands();        // listhbas
+std::span<const CommandEntry> HostListCommands();       // addhost, removehost
 std::span<const CommandEntry> AttributeCommands();      // hbaattributes, serverattributes, 2hbaattributes
 std::span<const CommandEntry> PortAttributeCommands();  // portattributes, 2portattributes
 std::span<const CommandEntry> StatisticsCommands();     // portstatistics, resetportstatistics, 2portstat

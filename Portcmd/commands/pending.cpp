@@ -17,9 +17,6 @@ int32_t PendingCommand(CommandArgs& args) {
 namespace {
 
 constexpr CommandEntry kPendingCommands[] = {
-    // Host lists
-    {"addhost", 7, 1, kNoLimit, 0, PendingCommand, "AddHost <hostname|IP_address>[:Port_Number]\n  HostName    : Name of host to add to hosts file\n  IP_address  : IP address (IPv4 or IPv6) of host to add to hosts file\n                Example IPv4: 10.192.80.102\n                Example IPv6: fe80::6445:80e9:9878:a527\n  Port_Number : Optional IP port number to access remote host\n                Example: 10.192.80.102:9876\n                Note: When specifying IPv6 address with Port_Number, it must be\n                      enclosed in []. Example: [fe80::6445:80e9:9878:a527]:9876\n\n  An attempt is made to contact host to confirm remote access before adding \n  host to host list. If attempt fails, host is not added.\n\n"},
-    {"removehost", 7, 1, kNoLimit, 0, PendingCommand, "RemoveHost <hostname|IP_address>\n  HostName   : Name of host to remove from hosts file\n  IP_address : IP address (IPv4 or IPv6) of host to remove from hosts file\n\n"},
     // LUN priority and virtual-machine identifiers
     {"getlunbwayconfig", 8, 3, 4, kPortArg, PendingCommand, "GetLunBwayConfig <WWPN> [vport=<vPort WWPN>] <Target WWPN> <Option>\n"},
     {"setlunbwayconfig", 8, 4, 6, kPortArg, PendingCommand, "SetLunBwayConfig <WWPN> [vport=<vPort WWPN>] <Target WWPN> <LUN>\n"},

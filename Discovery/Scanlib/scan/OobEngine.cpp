@@ -364,8 +364,9 @@ void COOBHbaDiscover::ProcessCimHostList(COobIpAddressList& addresses) {
       explicit_bzero(&entry, sizeof entry);
     }
   }
-  // A stopped cycle read only part of the file: the table keeps what it had.
-  if (!Stopping()) RegisterCimEntries(entries, true);
+  // A stopped cycle read only part of the file, and a file not read under
+  // its lock says nothing of its hosts: the table keeps what it had then.
+  if (!Stopping() && lock.Held() && read.readable) RegisterCimEntries(entries, true);
   if (!entries.empty()) explicit_bzero(entries.data(), entries.size() * sizeof(CIMCredentials));
 }
 

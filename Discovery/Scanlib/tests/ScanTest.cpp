@@ -626,6 +626,12 @@ bool Logged(const std::string& text) {
   return false;
 }
 
+bool LogHas(const std::string& part) {
+  for (const std::string& line : LogLines())
+    if (line.find(part) != std::string::npos) return true;
+  return false;
+}
+
 std::string WithWwn(uint64_t wwn, const std::string& text) {
   return " HBA " + scan::WwnText(Wwn(wwn)) + " -  " + text;
 }

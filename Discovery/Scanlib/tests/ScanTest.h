@@ -200,6 +200,8 @@ void InstallProduct();
 // Lines of hbadisco.log (the text after each line's time).
 std::vector<std::string> LogLines();
 bool Logged(const std::string& text);
+// Whether a line of hbadisco.log holds 'part'.
+bool LogHas(const std::string& part);
 // The body of a line written with a WWN.
 std::string WithWwn(uint64_t wwn, const std::string& text);
 // Sets DiscoveryLogMode (before the engine is first used).

@@ -234,7 +234,7 @@ TEST_F(Oob, ACimHostIsTabledOnlyForTheChecksAndItsPasswordIsStoredScrambled) {
   EXPECT_EQ(HBADisc_AddCimHost(&entry), -3);
   EXPECT_EQ(HBADisc_RemoveCimHost("127.0.0.5"), 1u);
   EXPECT_EQ(Read("kvthbacimhosts.dll"), "");
-  EXPECT_EQ(scantest::Logged("s3cret"), false);
+  EXPECT_FALSE(scantest::LogHas("s3cret"));
 }
 
 TEST_F(Oob, ALocalOnlyEngineAddsNothingButStillRemoves) {
@@ -361,7 +361,7 @@ TEST_F(Oob, ACimHostAnotherUserRegisteredSurvivesACycle) {
   ASSERT_TRUE(WaitForcedCycles(2));
   ASSERT_EQ(h.cimTable.size(), 1u);
   EXPECT_TRUE(h.cimTable.count("10.9.9.9"));
-  EXPECT_FALSE(scantest::Logged("pw,"));
+  EXPECT_FALSE(scantest::LogHas(Scrambled("pw")));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "remote/transport/OobCache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -51,7 +52,11 @@ uint32_t OobConnectionCache::get(uint32_t* handle, const RM_HostAddrV2& address,
 
   const uint32_t start = client_.startCount();
   uint32_t fresh = 0;
-  if (uint32_t rc = client_.open(&fresh, address, localPort)) return rc;
+  uint32_t rc = client_.open(&fresh, address, localPort);
+  // Idle cached connections may hold the slots: the least recently used
+  // one goes for each open that finds none free.
+  while (rc == kOobNoSlot && closeLeastRecentlyUsed()) rc = client_.open(&fresh, address, localPort);
+  if (rc != 0) return rc;
 
   Guard g(lock_);
   // The half stopped (and may have started again) since the open: the
@@ -68,6 +73,19 @@ uint32_t OobConnectionCache::get(uint32_t* handle, const RM_HostAddrV2& address,
   }
   entries_.push_front(OobCacheEntry{address, localPort, 1, fresh});
   return 0;
+}
+
+bool OobConnectionCache::closeLeastRecentlyUsed() {
+  uint32_t handle = 0;
+  {
+    Guard g(lock_);
+    auto idle = std::find_if(entries_.rbegin(), entries_.rend(), [](const OobCacheEntry& e) { return !e.inUse; });
+    if (idle == entries_.rend()) return false;
+    handle = idle->handle;
+    entries_.erase(std::next(idle).base());
+  }
+  client_.close(handle);
+  return true;
 }
 
 uint32_t OobConnectionCache::release(uint32_t handle) {

@@ -1,7 +1,9 @@
 // The connection cache of the client half: up to 16 connections kept open
 // between requests to the same host, most recently used first. An entry in
 // use belongs to one caller until it releases it, so each connection
-// carries one request at a time.
+// carries one request at a time. An open that finds every slot of the
+// client half taken closes the least recently used idle entry first, so
+// kept connections never refuse a caller a connection.
 #pragma once
 #include <cstdint>
 #include <list>
@@ -50,6 +52,9 @@ class OobConnectionCache {
 
  private:
   static bool matches(const OobCacheEntry& e, const RM_HostAddrV2& address, uint16_t localPort);
+  // Closes and drops the least recently used entry not in use; false
+  // without one.
+  bool closeLeastRecentlyUsed();
 
   OobClientHalf& client_;
   core::CKvtThreadLock lock_;

@@ -34,6 +34,7 @@ class HostListTest : public PortcmdTest {
     addPort(kRemote, "127.0.0.7");
     addPort(kLocal);
     lib().serverList = ListBuilder().text(0x101, "agenthost").build();
+    lib().nodeAddrStatus["127.0.0.8"] = 301;
   }
   void writeFile(const std::string& name, const std::string& contents) {
     std::ofstream(installFile(name), std::ios::binary) << contents;
@@ -157,7 +158,7 @@ TEST_F(HostListTest, CimHostsAreAddedOnceOwnerOnlyAndWithoutAStorablePasswordNot
   EXPECT_EQ(r.code, 4);
   EXPECT_EQ(readFile("kvthbacimhosts.dll"), "127.0.0.7,5988,root," + Scrambled("s3cret") + ",root/cimv2,cimserver\n");
   EXPECT_EQ(r.out.find("pa\x89ss"), std::string::npos);
-  r = run({"m=cim", "removehost", "127.0.0.7"});
+  r = run({"m=cim", "u=root", "p=x", "n=ns", "removehost", "127.0.0.7"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(readFile("kvthbacimhosts.dll"), "");
   EXPECT_EQ(mode("kvthbacimhosts.dll"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);

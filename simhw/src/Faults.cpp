@@ -262,8 +262,8 @@ json boardOverrides(uint32_t scsiPort) {
 namespace simhw {
 
 void hostLatency(uint32_t ms) {
-  store::updateJson(store::faultsFile(), [&](json& j) {
-    if (!j.is_object()) j = json::object();
+  store::updateJson(store::faultsFile(), [&](nlohmann::json& j) {
+    if (!j.is_object()) j = nlohmann::json::object();
     j["latencyMs"] = ms;
     return true;
   });

@@ -17,8 +17,8 @@
 #include "commands/Commands.h"
 #include "commands/HostLists.h"
 #include "hostfiles/HostFiles.h"
+#include "hostfiles/HostNames.h"
 #include "hostfiles/Readers.h"
-#include "plat/bytes.h"
 #include "plat/text.h"
 
 namespace portcmd::commands {
@@ -34,7 +34,6 @@ constexpr int32_t kBadArgument = 4;
 constexpr int32_t kHostNotFound = 301;
 constexpr int32_t kNoProvider = -1;
 constexpr uint32_t kNodeRoom = 256;
-constexpr uint32_t kServerListBytes = 4096;
 constexpr uint16_t kCimSecurePort = 5989;
 constexpr const char* kNoLock = "\nUnable to get host file lock to add entry.\n";
 
@@ -88,35 +87,6 @@ int32_t ListPorts(RM_HostAddr handle, std::vector<HBA_WWN>* wwns) {
   return static_cast<int32_t>(kStatusInsufficientBuffer);
 }
 
-// The host name of the first port whose server attributes answer: the
-// wide name when it is there and not empty, else the 8-bit one.
-std::string HostNameOf(RM_HostAddr handle, const std::vector<HBA_WWN>& wwns) {
-  std::vector<uint8_t> buffer(kServerListBytes);
-  for (const HBA_WWN& wwn : wwns) {
-    std::fill(buffer.begin(), buffer.end(), 0);
-    uint32_t size = kServerListBytes;
-    auto* list = reinterpret_cast<RM_AttributeList*>(buffer.data());
-    if (RMCALL(RM_GetServerAttributes)(handle, wwn, list, &size) != 0) continue;
-    uint16_t length = 0;
-    uint32_t status = 0;
-    if (const auto* wide = static_cast<const uint8_t*>(RMCALL(RM_GetAttributeValue)(list, 0x105, &length, &status));
-        wide != nullptr && status == 0) {
-      std::u16string name;
-      for (size_t i = 0; i + 1 < length; i += 2) {
-        const char16_t unit = plat::LoadU16(wide, i);
-        if (unit == 0) break;
-        name += unit;
-      }
-      if (!name.empty()) return plat::toUtf8(name);
-    }
-    if (const auto* narrow = static_cast<const char*>(RMCALL(RM_GetAttributeValue)(list, 0x101, &length, &status));
-        narrow != nullptr && status == 0)
-      return std::string(narrow, strnlen(narrow, std::min<size_t>(length, 128)));
-    return "";
-  }
-  return "";
-}
-
 int32_t AddHostTcp(const std::string& text) {
   if (Ignored(text)) {
     Out("\nInvalid host address.\n");
@@ -163,7 +133,9 @@ int32_t AddHostTcp(const std::string& text) {
     Out("\nCan't add local host to hosts file.\n");
     return kFailed;
   }
-  const std::string name = HostNameOf(handle, wwns);
+  const std::string name = hostfiles::HostNameOfPorts(wwns, [&](const HBA_WWN& wwn, RM_AttributeList* list, uint32_t* size) {
+    return static_cast<uint32_t>(RMCALL(RM_GetServerAttributes)(handle, wwn, list, size));
+  });
   if (name.empty()) {
     Out("\nError: Unable to obtain host name from %s. Not added.\n", text.c_str());
     return kFailed;

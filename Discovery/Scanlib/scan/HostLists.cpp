@@ -6,6 +6,7 @@
 #include <set>
 
 #include "hostfiles/HostFiles.h"
+#include "plat/clock.h"
 #include "hostfiles/Readers.h"
 #include "plat/text.h"
 #include "scan/DiscoLog.h"
@@ -239,6 +240,30 @@ uint32_t RemoveCimHost(const char* text, COobIpAddressList* unreachable) {
     return hostfiles::ParseCimHostLine(line, &entry.record) && KeyOf(entry.record) == host;
   });
   return result == hostfiles::Rewrite::Removed ? 1 : 0;
+}
+
+uint32_t ListHostPorts(RM_HostAddr handle, int attempts, const std::function<bool()>& going,
+                       const std::function<void(int)>& retrying, std::vector<HBA_WWN>* wwns) {
+  constexpr uint32_t kFirstRoom = 256;
+  constexpr uint32_t kRetryMs = 100;
+  uint32_t room = kFirstRoom;
+  std::vector<uint8_t> buffer;
+  uint32_t status = kStatusError;
+  while (attempts > 0 && going()) {
+    buffer.assign(sizeof(RM_NodeAddrList) - sizeof(HBA_WWN) + size_t{room} * sizeof(HBA_WWN), 0);
+    auto* list = reinterpret_cast<RM_NodeAddrList*>(buffer.data());
+    list->Count = room;
+    status = Rm().GetAllNodeAddr(handle, list);
+    if (status == kStatusInsufficientBuffer && list->Count > room) {
+      room = list->Count;
+      continue;
+    }
+    if (status == 0) wwns->assign(list->Wwn, list->Wwn + std::min(list->Count, room));
+    if (status != kStatusRemoteNotResponding || --attempts == 0) break;
+    retrying(attempts);
+    plat::sleepMs(kRetryMs);
+  }
+  return status;
 }
 
 }  // namespace scan

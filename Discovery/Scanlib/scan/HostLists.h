@@ -10,6 +10,7 @@
 // change of a file holds it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,5 +48,12 @@ bool IsInCimHostFile(const std::string& address);
 // 'unreachable' (may be none) loses the host.
 uint32_t RemoveOOBHost(const char* text, uint16_t defaultPort, COobIpAddressList* unreachable);
 uint32_t RemoveCimHost(const char* text, COobIpAddressList* unreachable);
+
+// A host's port WWNs: the list grows to the count the host gives, and an
+// answer of 303 (busy) is asked again 100 ms later, 'attempts' times in all
+// while 'going' holds; 'retrying' hears the attempts left before each
+// repeat. The last status.
+uint32_t ListHostPorts(RM_HostAddr handle, int attempts, const std::function<bool()>& going,
+                       const std::function<void(int)>& retrying, std::vector<HBA_WWN>* wwns);
 
 }  // namespace scan

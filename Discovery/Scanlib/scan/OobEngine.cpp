@@ -26,7 +26,6 @@ constexpr uint32_t kFirstWaitMs = 500;
 constexpr uint32_t kPollMs = 250;
 constexpr uint32_t kGiveUpMs = 5000;
 constexpr uint32_t kRetryMs = 100;
-constexpr uint32_t kNodeRoom = 256;
 constexpr int kAttempts = 5;
 constexpr int kAttemptsAfterFailure = 2;
 constexpr int kAttrAttempts = 5;
@@ -36,8 +35,6 @@ constexpr uint32_t kMergeClass = logclass::kOobMerges | logclass::kOob;         
 constexpr uint32_t kIntermediateClass = logclass::kOob | logclass::kInBand;         // 0x12
 constexpr uint32_t kCacheOn = 1;
 constexpr uint32_t kCachePurge = 2;
-
-size_t NodeListBytes(uint32_t room) { return sizeof(RM_NodeAddrList) - sizeof(HBA_WWN) + size_t{room} * sizeof(HBA_WWN); }
 
 std::string AddressText(const RM_HostAddrV2& address) {
   char text[64] = {};
@@ -397,13 +394,12 @@ uint32_t COOBHbaDiscover::PortProc(core::CKvtTpThread* worker, void* parameter) 
     if (worker->IsStopping()) break;
     if (!worker->IsWorkRequested()) continue;
     DiscoLog(logclass::kOob, nullptr, "OOB Port Discovery Thread %x active", id);
-    std::vector<uint8_t> buffer(NodeListBytes(kNodeRoom));
     while (worker->IsWorkRequested() && !worker->IsStopping()) {
       COobIpAddressList* addresses = self->m_pCycleAddresses.load();
       if (addresses == nullptr) break;
       const std::optional<RM_HostAddrV2> next = addresses->GetNextLocked();
       if (!next) break;
-      self->DiscoverHost(worker, *next, buffer);
+      self->DiscoverHost(worker, *next);
     }
     DiscoLog(logclass::kOob, nullptr, "OOB Port Discovery Thread %x idle", id);
     worker->SetIdle();
@@ -414,7 +410,7 @@ uint32_t COOBHbaDiscover::PortProc(core::CKvtTpThread* worker, void* parameter) 
   return 0;
 }
 
-void COOBHbaDiscover::DiscoverHost(core::CKvtTpThread* worker, const RM_HostAddrV2& address, std::vector<uint8_t>& buffer) {
+void COOBHbaDiscover::DiscoverHost(core::CKvtTpThread* worker, const RM_HostAddrV2& address) {
   const std::string text = AddressText(address);
   RM_HostAddr handle{};
   Rm().AddOOBAddressToLookupTable(&handle, address);
@@ -423,24 +419,11 @@ void COOBHbaDiscover::DiscoverHost(core::CKvtTpThread* worker, const RM_HostAddr
     std::lock_guard<core::CKvtThreadLock> g(m_Unreachable.Lock());
     wasUnreachable = m_Unreachable.Find(address) != nullptr;
   }
-  uint32_t room = kNodeRoom;
-  auto* list = reinterpret_cast<RM_NodeAddrList*>(buffer.data());
-  uint32_t status = 0;
-  for (int attempts = wasUnreachable ? kAttemptsAfterFailure : kAttempts; attempts > 0 && HasWork(worker);) {
-    std::memset(buffer.data(), 0, buffer.size());
-    list->Count = room;
-    status = Rm().GetAllNodeAddr(handle, list);
-    if (status == kStatusInsufficientBuffer && list->Count > room) {
-      room = list->Count;
-      buffer.assign(NodeListBytes(room), 0);
-      list = reinterpret_cast<RM_NodeAddrList*>(buffer.data());
-      continue;
-    }
-    if (status != kStatusRemoteNotResponding) break;
-    --attempts;
-    DiscoLog(logclass::kOob, nullptr, "OOB: RM_GetAllNodeAddr (host %s), retrying(%d)", text.c_str(), attempts);
-    if (attempts > 0) plat::sleepMs(kRetryMs);
-  }
+  std::vector<HBA_WWN> wwns;
+  const uint32_t status = ListHostPorts(
+      handle, wasUnreachable ? kAttemptsAfterFailure : kAttempts, [&] { return HasWork(worker); },
+      [&](int left) { DiscoLog(logclass::kOob, nullptr, "OOB: RM_GetAllNodeAddr (host %s), retrying(%d)", text.c_str(), left); },
+      &wwns);
   if (!HasWork(worker)) return;
   if (status != 0) {
     DiscoLog(logclass::kOobErrors, nullptr, "OOB: RM_GetAllNodeAddr returned error %d for %s", static_cast<int>(status), text.c_str());
@@ -452,14 +435,12 @@ void COOBHbaDiscover::DiscoverHost(core::CKvtTpThread* worker, const RM_HostAddr
     std::lock_guard<core::CKvtThreadLock> g(m_Unreachable.Lock());
     m_Unreachable.Remove(address);
   }
-  const uint32_t count = std::min(list->Count, room);
-  if (count == 0) return;
+  if (wwns.empty()) return;
   uint32_t local = 0;
-  if (Rm().IsLocalHBA(list->Wwn[0], &local) == 0 && local == 1) {
+  if (Rm().IsLocalHBA(wwns[0], &local) == 0 && local == 1) {
     DiscoLog(logclass::kOob, nullptr, "OOB: Trying to discover local host (%s) HBAs - skipped", text.c_str());
     return;
   }
-  const std::vector<HBA_WWN> wwns(list->Wwn, list->Wwn + count);
   const int32_t forced = (m_State.load() & kForced) ? 1 : 0;
   for (const HBA_WWN& wwn : wwns) {
     if (worker->IsStopping() || !HasWork(worker)) break;

@@ -118,7 +118,7 @@ class COOBHbaDiscover : public OobEngine, public core::CKvtThread {
   void ProcessCimHostList(COobIpAddressList& addresses);
   int PruneBoards(CHostroster& main, CHostroster& cycle);
   static uint32_t PortProc(core::CKvtTpThread* worker, void* parameter);
-  void DiscoverHost(core::CKvtTpThread* worker, const RM_HostAddrV2& address, std::vector<uint8_t>& buffer);
+  void DiscoverHost(core::CKvtTpThread* worker, const RM_HostAddrV2& address);
   void WakeCycleWaiters();
   bool Stopping() const { return (m_State.load() & kStopCycle) != 0 || IsStopping(); }
 

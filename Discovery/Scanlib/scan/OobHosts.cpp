@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "hostfiles/HostFiles.h"
+#include "hostfiles/HostNames.h"
 #include "hostfiles/Readers.h"
-#include "plat/bytes.h"
 #include "plat/clock.h"
 #include "plat/text.h"
 #include "scan/DiscoLog.h"
@@ -24,12 +24,8 @@ constexpr int32_t kNotWritten = -2;
 constexpr int32_t kListed = -3;
 constexpr int32_t kLocalHost = -4;
 constexpr int32_t kNoAnswer = 2;
-constexpr uint32_t kNodeRoom = 256;
-constexpr uint32_t kServerListBytes = 4096;
 constexpr uint32_t kRetryMs = 100;
 constexpr const char* kCacheOffText = "01010101";
-
-size_t NodeListBytes(uint32_t room) { return sizeof(RM_NodeAddrList) - sizeof(HBA_WWN) + size_t{room} * sizeof(HBA_WWN); }
 
 bool IsIpv6(const RM_HostAddrV2& address) { return (address.flags & RM_HOSTADDRV2_IPV6) != 0; }
 
@@ -93,36 +89,6 @@ std::string AddressText(const RM_HostAddrV2& address) {
   return text;
 }
 
-// The host name a host's server attributes give (the wide name, else the
-// 8-bit one), at the first port that answers.
-std::string ServerName(RM_HostAddr handle, const std::vector<HBA_WWN>& wwns) {
-  std::vector<uint8_t> buffer(kServerListBytes);
-  for (const HBA_WWN& wwn : wwns) {
-    std::fill(buffer.begin(), buffer.end(), 0);
-    uint32_t size = kServerListBytes;
-    auto* list = reinterpret_cast<RM_AttributeList*>(buffer.data());
-    if (Rm().GetServerAttributes(handle, wwn, list, &size) != 0) continue;
-    uint16_t length = 0;
-    uint32_t status = 0;
-    if (const auto* wide = static_cast<const uint8_t*>(Rm().GetAttributeValue(list, 0x105, &length, &status));
-        wide != nullptr && status == 0) {
-      std::u16string name;
-      for (size_t i = 0; i + 1 < length; i += 2) {
-        const char16_t unit = plat::LoadU16(wide, i);
-        if (unit == 0) break;
-        name += unit;
-      }
-      if (!name.empty()) return plat::toUtf8(name);
-    }
-    if (const auto* narrow = static_cast<const char*>(Rm().GetAttributeValue(list, 0x101, &length, &status));
-        narrow != nullptr && status == 0) {
-      return std::string(narrow, strnlen(narrow, std::min<size_t>(length, 128)));
-    }
-    return "";
-  }
-  return "";
-}
-
 // Whether either file names the host: its bare address or its bracketed form.
 bool Listed(const std::string& address) {
   const std::string bracketed = "[" + address + "]";
@@ -147,31 +113,17 @@ int32_t COOBHbaDiscover::AddOOBHost(const char* text) {
   RM_HostAddr handle{};
   Rm().AddOOBAddressToLookupTable(&handle, address);
 
-  uint32_t room = kNodeRoom;
-  std::vector<uint8_t> buffer(NodeListBytes(room));
-  auto* list = reinterpret_cast<RM_NodeAddrList*>(buffer.data());
-  uint32_t status = 0;
-  for (int attempt = 1; attempt <= 2;) {
-    list->Count = room;
-    status = Rm().GetAllNodeAddr(handle, list);
-    if (status == kStatusInsufficientBuffer && list->Count > room) {
-      room = list->Count;
-      buffer.assign(NodeListBytes(room), 0);
-      list = reinterpret_cast<RM_NodeAddrList*>(buffer.data());
-      continue;
-    }
-    if (status != kStatusRemoteNotResponding || attempt == 2) break;
-    DiscoLog(logclass::kHosts, nullptr, "OOB: AddOOBHost %s, retrying (%d)", parsed->host.c_str(), attempt);
-    plat::sleepMs(kRetryMs);
-    ++attempt;
-  }
+  std::vector<HBA_WWN> wwns;
+  const uint32_t status = ListHostPorts(
+      handle, 2, [] { return true; },
+      [&](int left) { DiscoLog(logclass::kHosts, nullptr, "OOB: AddOOBHost %s, retrying (%d)", parsed->host.c_str(), 2 - left); },
+      &wwns);
   if (status != 0) {
     DiscoLog(logclass::kHosts, nullptr, "OOB: AddOOBHost %s, error %d", parsed->host.c_str(), static_cast<int>(status));
     Rm().RemoveOOBAddrFromLookupTable(address);
     return kNoAnswer;
   }
   DiscoLog(logclass::kHosts, nullptr, "OOB: AddOOBHost found %s", parsed->host.c_str());
-  const std::vector<HBA_WWN> wwns(list->Wwn, list->Wwn + std::min(list->Count, room));
   if (!wwns.empty()) {
     uint32_t local = 0;
     if (Rm().IsLocalHBA(wwns[0], &local) == 0 && local == 1) {
@@ -179,7 +131,9 @@ int32_t COOBHbaDiscover::AddOOBHost(const char* text) {
       return kLocalHost;
     }
   }
-  const std::string name = ServerName(handle, wwns);
+  const std::string name = hostfiles::HostNameOfPorts(wwns, [&](const HBA_WWN& wwn, RM_AttributeList* list, uint32_t* size) {
+    return static_cast<uint32_t>(Rm().GetServerAttributes(handle, wwn, list, size));
+  });
   if (name.empty()) return kNoAnswer;
 
   const std::string bare = AddressText(address);

@@ -88,4 +88,22 @@ TEST_F(Agents, AForcedCycleListsTheAgentsPortsAndAStoppedAgentsPortsLeave) {
   EXPECT_EQ(RemotePorts(), PortsOf(fleet, 0, 1));
 }
 
+TEST_F(Agents, SixtyFourAgentsOnThirtyTwoThreadsAreListedInOneCycle) {
+  plat::reg::setDword(plat::reg::Hive::LocalMachine, core::kDiscoveryKey, "MaxOOBThreads", 32);
+  Fleet fleet(kvttest::freeTcpPort());
+  for (uint32_t i = 1; i <= 64; ++i) fleet.Add(256 + i, kTwoPorts);
+  ASSERT_TRUE(fleet.AllServing());
+  ListHosts(fleet.HostList());
+  Start();
+  ASSERT_TRUE(WaitCycleEnds(1));
+  EXPECT_EQ(Ends(), 1u);
+  EXPECT_EQ(RemotePorts(), PortsOf(fleet, 0, 64));
+  EXPECT_FALSE(scantest::LogHas("OOB: RM_GetAllNodeAddr returned error"));
+  EXPECT_FALSE(scantest::LogHas("OOB: Did not get port attributes"));
+  for (size_t i = 56; i < 64; ++i) fleet.Stop(i);
+  ASSERT_EQ(HBADisc_StartDiscoveryCycle(), 1u);
+  ASSERT_TRUE(WaitCycleEnds(2));
+  EXPECT_EQ(RemotePorts(), PortsOf(fleet, 0, 56));
+}
+
 }  // namespace

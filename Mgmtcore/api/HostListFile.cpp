@@ -7,7 +7,7 @@
 #include "hostfiles/HostFiles.h"
 #include "hostfiles/Readers.h"
 #include "plat/text.h"
-#include "remote/address/AddressTable.h"
+#include "remote/address/AddressText.h"
 
 namespace api {
 namespace {

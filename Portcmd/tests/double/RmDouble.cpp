@@ -113,8 +113,16 @@ uint32_t Resolve(const char* host, uint16_t port, uint16_t defaultPort, bool cim
   record->address[2] = static_cast<uint8_t>((index + 1) >> 8);
   record->address[3] = static_cast<uint8_t>(index + 1);
   record->port = port;
-  record->flags = cim ? RM_HOSTADDRV2_CIM : 0;
+  record->flags = static_cast<uint16_t>((cim ? RM_HOSTADDRV2_CIM : 0) |
+                                        (text.find(':') != std::string::npos ? RM_HOSTADDRV2_IPV6 : 0));
   return 0;
+}
+
+// The host text a record of Resolve stands for.
+std::string TextOf(const RM_HostAddrV2& record) {
+  const size_t key = size_t{record.address[2]} << 8 | record.address[3];
+  if (record.address[0] != 10 || key == 0 || key > S().hostsByKey.size()) return "<unknown>";
+  return S().hostsByKey[key - 1];
 }
 
 }  // namespace
@@ -179,6 +187,7 @@ KVT_EXPORT RM_STATUS RM_AddOOBAddressToLookupTable(RM_HostAddr* handle, RM_HostA
   std::memset(handle, 0, sizeof *handle);
   handle->kind = (record.flags & RM_HOSTADDRV2_CIM) ? RM_HOSTADDR_KIND_CIM : RM_HOSTADDR_KIND_TCP;
   handle->form = RM_HOSTADDR_TABLE_FORM;
+  handle->port = record.port;
   uint32_t key = record.address[0] == 10 ? (record.address[2] << 8 | record.address[3]) : 0;
   std::memcpy(handle->address, &key, 4);
   return 0;
@@ -187,6 +196,36 @@ KVT_EXPORT RM_STATUS RM_HandleCimHostEntry(CIMCredentials* entry, uint32_t opera
   Record("RM_HandleCimHostEntry(" + std::string(entry->IpAddress) + "," + std::to_string(operation) + ")");
   S().cimEntries.push_back(*entry);
   return S().cimEntryStatus;
+}
+KVT_EXPORT char* RM_IPtoStrA(const RM_HostAddrV2* record, char* text) {
+  std::snprintf(text, 64, "%s", TextOf(*record).c_str());
+  return text;
+}
+KVT_EXPORT char16_t* RM_IPtoStrW(const RM_HostAddrV2* record, char16_t* text) {
+  const std::string narrow = TextOf(*record);
+  size_t i = 0;
+  for (; i < narrow.size() && i < 63; ++i) text[i] = static_cast<char16_t>(narrow[i]);
+  text[i] = 0;
+  return text;
+}
+KVT_EXPORT RM_STATUS RM_GetCimHostEntry(CIMCredentials* host, CIMCredentials* entry) {
+  for (auto it = S().cimEntries.rbegin(); it != S().cimEntries.rend(); ++it) {
+    if (std::strcmp(it->IpAddress, host->IpAddress) != 0) continue;
+    *entry = *it;
+    return 0;
+  }
+  return 1;
+}
+KVT_EXPORT RM_STATUS RM_IsCIMServerRunning(RM_HostAddr host) {
+  Record("RM_IsCIMServerRunning(" + HostLabel(host) + ":" + std::to_string(host.port) + ")");
+  auto it = S().cimRunning.find(HostOf(host) + ":" + std::to_string(host.port));
+  return it == S().cimRunning.end() ? 0 : it->second;
+}
+KVT_EXPORT RM_STATUS RM_GetRemoteCimServerHostName(RM_HostAddr host, char* name) {
+  auto it = S().cimServerNames.find(HostOf(host));
+  if (it == S().cimServerNames.end()) return 1;
+  std::snprintf(name, 256, "%s", it->second.c_str());
+  return 0;
 }
 KVT_EXPORT RM_STATUS RM_IsLocalHBA(HBA_WWN wwn, uint32_t* isLocal) {
   Port* port = FindPort(wwn);

@@ -211,6 +211,10 @@ struct State {
 
   // Host texts that do not resolve.
   std::vector<std::string> unresolved;
+  // CIM servers: RM_IsCIMServerRunning's answer by host text and port
+  // ("host:port"; absent: 0), and the host name each reports (absent: 1).
+  std::map<std::string, uint32_t> cimRunning;
+  std::map<std::string, std::string> cimServerNames;
   // Host text -> status of RM_GetAllNodeAddr (absent: 0).
   std::map<std::string, uint32_t> nodeAddrStatus;
 

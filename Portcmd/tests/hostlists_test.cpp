@@ -19,11 +19,6 @@ namespace {
 const HBA_WWN kRemote = Wwn({0x10, 0x00, 0x00, 0x1f, 0x2b, 0x33, 0x33, 0x01});
 const HBA_WWN kLocal = Wwn({0x10, 0x00, 0x00, 0x1f, 0x2b, 0xaa, 0xbb, 0x01});
 
-std::string Scrambled(std::string text) {
-  core::ScramblePassword(text.data(), text.size(), text.data());
-  return text;
-}
-
 class HostListTest : public PortcmdTest {
  protected:
   void SetUp() override {

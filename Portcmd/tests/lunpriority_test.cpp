@@ -12,10 +12,6 @@ namespace {
 
 using rmdouble::Port;
 
-constexpr const char* kTargetText = "50:00:00:1f:2b:00:00:09";
-constexpr const char* kValidFormats =
-    "Valid formats are: \n\n  Fibre Channel WWN:  xx:xx:xx:xx:xx:xx:xx:xx or \"xx xx xx xx xx xx xx xx\"\n"
-    "        MAC Address:  xx-xx-xx-xx-xx-xx \n\n\nwhere \"x\" is hexadecimal and \"n\" is a logical HBA number.\n";
 constexpr const char* kHeading =
     "\n                              Priority   Priority\n      FCP_LUN        OS_LUN   Level      Value   \n"
     "------------------- -------- ---------- ----------\n";

@@ -12,8 +12,7 @@ namespace {
 
 using rmdouble::Port;
 
-constexpr const char* kTargetText = "50:00:00:1f:2b:00:00:09";
-const HBA_WWN kTarget = Wwn({0x50, 0, 0, 0x1f, 0x2b, 0, 0, 9});
+const HBA_WWN kNvmeTarget = Wwn({0x50, 0, 0, 0x1f, 0x2b, 0, 0, 9});
 const HBA_WWN kTargetNode = Wwn({0x58, 0, 0, 0x1f, 0x2b, 0, 0, 9});
 constexpr const char* kNqn = "nqn.2026-01.com.korvat:sub1";
 constexpr const char* kPortLower = "10:00:00:1f:2b:aa:bb:01";
@@ -24,7 +23,7 @@ class NvmeTest : public PortcmdTest {
     PortcmdTest::SetUp();
     Port& p = addPort(kPort);
     p.features[453] = 1;
-    p.nvme = {{kNqn, kTarget, kTargetNode, 3, false}};
+    p.nvme = {{kNqn, kNvmeTarget, kTargetNode, 3, false}};
     lib().statusTexts[21] = "Invalid WWN";
     lib().statusTexts[821] = "NVMe subsystem not found";
     lib().statusTexts[823] = "No subsystem entries";
@@ -58,7 +57,7 @@ TEST_F(NvmeTest, ListBothKinds) {
   std::memcpy(id.data() + 24, "KORVAT SIMNVME                          ", 40);
   std::memcpy(id.data() + 64, "1.0     ", 8);
   id[280] = 0x10;  // total capacity 16 bytes; unallocated 0, and no namespace management
-  port().nvme.push_back({"nqn.conf", kTarget, kTargetNode, 4, true});
+  port().nvme.push_back({"nqn.conf", kNvmeTarget, kTargetNode, 4, true});
   RunResult r = Nvme("nvme-list", {});
   EXPECT_EQ(r.code, 0);
   const std::string total = " 0x00000000000000000000000000000010 (Bytes)\n";
@@ -117,9 +116,9 @@ TEST_F(NvmeTest, ListWithoutSubsystems) {
 
 TEST_F(NvmeTest, LookupTakesTheWholeName) {
   // A subsystem whose name begins with the asked one comes first.
-  port().nvme = {{std::string(kNqn) + ".longer", kTarget, kTargetNode, 7, false},
+  port().nvme = {{std::string(kNqn) + ".longer", kNvmeTarget, kTargetNode, 7, false},
                  {kNqn, Wwn({0x50, 0, 0, 0x1f, 0x2b, 0, 0, 8}), kTargetNode, 8, false},
-                 {kNqn, kTarget, kTargetNode, 9, true}};
+                 {kNqn, kNvmeTarget, kTargetNode, 9, true}};
   port().allocatedNamespaces = {1, 2};
   port().activeNamespaces = {1};
   RunResult r = Nvme("nvme-list-ns", {kTargetText, kNqn});
@@ -504,7 +503,7 @@ TEST_F(NvmeTest, SubsystemTable) {
   EXPECT_EQ(r.out, "\nNVMe Subsystem table successfully updated for 10:00:00:1f:2b:aa:bb:01\n");
   const std::vector<uint8_t>& e = port().tableEntry;
   EXPECT_STREQ(reinterpret_cast<const char*>(e.data()), kNqn);
-  EXPECT_EQ(std::memcmp(e.data() + 256, kTarget.wwn, 8), 0);
+  EXPECT_EQ(std::memcmp(e.data() + 256, kNvmeTarget.wwn, 8), 0);
   EXPECT_EQ(std::memcmp(e.data() + 264, kTargetNode.wwn, 8), 0);
   EXPECT_EQ(plat::LoadU16(e.data(), 272), 1);
   EXPECT_EQ(plat::LoadU16(e.data(), 274), 128);
@@ -550,7 +549,7 @@ TEST_F(NvmeTest, SubsystemTable) {
   r = Nvme("nvme-set-sstable", {kTargetText, "58:00:00:1f:2b:00:00:09", kNqn, "0x1", "2"});
   EXPECT_EQ(r.out, "\nERROR: Failed to remove subsystem to management table\n\nERROR: <4>: Invalid Argument\n");
 
-  port().nvme = {{kNqn, kTarget, kTargetNode, 1, true}};
+  port().nvme = {{kNqn, kNvmeTarget, kTargetNode, 1, true}};
   r = Nvme("nvme-get-sstable", {});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "\nNVMe Subsystem table for 10:00:00:1f:2b:aa:bb:01\n\n\nNVMe Qualified Name     :  " +

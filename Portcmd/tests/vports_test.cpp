@@ -17,9 +17,6 @@ constexpr const char* kVportText = "10:00:00:1f:2b:aa:bb:c1";
 const HBA_WWN kVport = Wwn({0x10, 0x00, 0x00, 0x1f, 0x2b, 0xaa, 0xbb, 0xc1});
 constexpr const char* kVnodeText = "20:00:00:1f:2b:aa:bb:c1";
 const HBA_WWN kOther = Wwn({0x10, 0x00, 0x00, 0x1f, 0x2b, 0xaa, 0xbb, 0x02});
-constexpr const char* kValidFormats =
-    "Valid formats are: \n\n  Fibre Channel WWN:  xx:xx:xx:xx:xx:xx:xx:xx or \"xx xx xx xx xx xx xx xx\"\n"
-    "        MAC Address:  xx-xx-xx-xx-xx-xx \n\n\nwhere \"x\" is hexadecimal and \"n\" is a logical HBA number.\n";
 constexpr const char* kValidNames =
     "         A valid name must be in one of the following formats:\n             10:00:xx:xx:xx:xx:xx:xx\n"
     "             2x:xx:xx:xx:xx:xx:xx:xx\n             3x:xx:xx:xx:xx:xx:xx:xx\n"

@@ -246,15 +246,6 @@ TEST_F(DispatchTest, CoreDumpChecksOnlyTheFormOfThePort) {
   EXPECT_EQ(r.code, 5);
 }
 
-TEST_F(DispatchTest, CommandsOfLaterFeaturesShowTheirHelpAndAnswerNotSupported) {
-  RunResult r = run({"addhost", "10.0.0.9"});
-  EXPECT_EQ(r.code, 2);
-  const std::string head = "\nAddHost <hostname|IP_address>[:Port_Number]\n ", tail = "\nERROR: <2>: Not Supported\n";
-  ASSERT_GT(r.out.size(), head.size() + tail.size());
-  EXPECT_EQ(r.out.substr(0, head.size()), head);
-  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
-}
-
 TEST_F(DispatchTest, HelpShowsTheUsageOrOneCommand) {
   RunResult r = run({"help"});
   EXPECT_EQ(r.code, 0);

@@ -364,7 +364,7 @@ AttrBuilder& AttrBuilder::Wwn(uint16_t id, const HBA_WWN& wwn) { return Raw(id, 
 std::vector<uint8_t> AttrBuilder::Bytes() const {
   std::vector<uint8_t> out(4 + entries_.size(), 0);
   plat::StoreU32(out.data(), 0, count_);
-  std::memcpy(out.data() + 4, entries_.data(), entries_.size());
+  if (!entries_.empty()) std::memcpy(out.data() + 4, entries_.data(), entries_.size());
   return out;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "mode/Resources.h"
 #include "plat/msgbox.h"
 #include "plat/paths.h"
+#include "plat/process.h"
 #include "plat/registry.h"
 #include "plat/root.h"
 #include "plat/text.h"
@@ -256,6 +258,24 @@ TEST(ModesetRegFileTcp, HoldsTheTcpValuesToo) {
             "\"SecureMgmt\"=dword:00000000\r\n\"LocalModeOnly\"=dword:00000000\r\n"
             "\"ProcRmReqs\"=dword:00000001\r\n\"umms\"=dword:00000001\r\n\"Appro\"=dword:00000000\r\n"
             "\"IpPort\"=dword:0000c350\r\n\"MgmtHost\"=\"mgr.example\"\r\n\"RestrictMH\"=dword:00000001\r\n");
+}
+
+TEST(ModesetProgram, TakesTheUsersActionsFromItsScriptFile) {
+  const std::filesystem::path script = plat::rootPath("actions.txt");
+  std::ofstream(script) << "# choose Full Management, read-only\nclick 1000\nclick 1005\nshow\nclick 1\n";
+  plat::SpawnOptions options;
+  options.extraEnv[ui::kScriptEnv] = script.string();
+  options.stdoutPath = plat::rootPath("modeset.out").string();
+  const int pid = plat::spawnProcess({(kvttest::stageDir() / "Modeset").string(), "-ZELVAPORT"}, options);
+  ASSERT_GT(pid, 0);
+  int code = -1;
+  ASSERT_TRUE(plat::waitProcess(pid, 60000, &code));
+  EXPECT_EQ(reg::getDword(kHklm, kKey, "LocalModeOnly"), 0u);
+  EXPECT_EQ(reg::getDword(kHklm, kKey, "ProcRmReqs"), 1u);
+  EXPECT_EQ(reg::getDword(kHklm, kKey, "Appro"), 1u);
+  EXPECT_EQ(reg::getDword(kHklm, kKey, "IpPort"), std::nullopt);  // the form without TCP/IP
+  EXPECT_NE(kvttest::readFile(plat::rootPath("modeset.out")).find("1000 radio \"Full Management\" checked"),
+            std::string::npos);
 }
 
 TEST(ModesetCommandLine, ErrorsShowTheirBoxAndEndWithoutADialog) {

@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <jni.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -92,9 +91,9 @@ std::string ArchivePath(const std::string& programFile) {
   return path;
 }
 
-bool FileExists(const std::string& windowsPath) {
+bool FileExists(const std::string& hostPath) {
   std::error_code ec;
-  return fs::exists(windowsPath, ec);
+  return fs::exists(hostPath, ec);
 }
 
 }  // namespace

@@ -123,18 +123,20 @@ TEST_F(VmRuns, TheRegisteredRuntimeServesWhereTheInstallFolderHasNone) {
 
 TEST_F(VmRuns, FrontEndsThatCannotStartEndWithFour) {
   LinkRuntime("C:\\SVM\\JRE");
-  EXPECT_EQ(Finish(Start("noclass", "svmanager")), "result 4");
+  // Each launcher in a session of its own: the lock of a VM's process can
+  // outlast the process by a moment (its many threads end one by one).
+  EXPECT_EQ(Finish(Start("noclass", "svmanager", {{"KVT_SESSION", "11"}})), "result 4");
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"ERROR: Unable to find main class to start application."}));
 
   // A main that throws: its trace, no box.
-  Launch thrown = Start("throws", "svmanager");
+  Launch thrown = Start("throws", "svmanager", {{"KVT_SESSION", "12"}});
   EXPECT_EQ(Finish(thrown), "result 4");
   const std::string trace = kvttest::readFile(thrown.out);
   EXPECT_NE(trace.find("java.lang.IllegalStateException: front end failed to start"), std::string::npos) << trace;
   EXPECT_NE(trace.find("at Zelvaport.main"), std::string::npos) << trace;
   EXPECT_EQ(BoxTexts().size(), 1u);
 
-  EXPECT_EQ(Finish(Start("none", "svmanager")), "result -104");
+  EXPECT_EQ(Finish(Start("none", "svmanager", {{"KVT_SESSION", "13"}})), "result -104");
   EXPECT_EQ(BoxTexts().back(), "ERROR: Executable is corrupted.");
 }
 

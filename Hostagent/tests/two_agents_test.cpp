@@ -959,7 +959,7 @@ TEST_F(TwoAgents, IscsiInitiatorThroughTheAgent) {
   EXPECT_EQ(a["routes"].substr(0, 2), "0 ");
   EXPECT_EQ(a["stats"], "0");
   EXPECT_EQ(a["portal"], "116");
-  EXPECT_EQ(a["portals"], "0 1");
+  EXPECT_EQ(a["portals"], "0 0") << "a failed add leaves no portal";
   plat::setSystemRoot(hosts_[0]->root());
   const nlohmann::json sessions = simhw::cna::iscsiInitiator("cna0", 0).value("sessions", nlohmann::json::array());
   plat::setSystemRoot(client_);

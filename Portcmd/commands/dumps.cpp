@@ -337,9 +337,15 @@ int32_t PORTCMD_GetRetentionCount(CommandArgs& args) {
 
 int32_t PORTCMD_SetRetentionCount(CommandArgs& args) {
   if (args.count < 1 || args.count > 2) return RefuseArguments(args);
+  const char* text = args.args[args.count - 1];
+  // A port alone: the count was left out (the WWN's first digits are no count).
+  HBA_WWN port;
+  if (args.count == 1 && ParsePortId(text, &port)) return RefuseArguments(args);
   // Checked at full width: a count past 32 bits must not wrap into the range.
-  const unsigned long long count = std::strtoull(args.args[args.count - 1], nullptr, 10);
-  if (count < kMinRetention || count > kMaxRetention) {
+  char* end = nullptr;
+  const unsigned long long count = std::strtoull(text, &end, 10);
+  const bool number = *text >= '0' && *text <= '9' && *end == '\0';
+  if (!number || count < kMinRetention || count > kMaxRetention) {
     Out("\nERROR: PORTCMD_SetRetentionCount: value must be between %d and %d.", static_cast<int>(kMinRetention),
         static_cast<int>(kMaxRetention));
     return kStatusArguments;

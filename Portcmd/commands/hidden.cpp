@@ -227,7 +227,7 @@ int32_t KorsitTestCommand(CommandArgs& args) {
 
 constexpr CommandEntry kHiddenTestCommands[] = {
     {"korsittest", 10, 0, kNoLimit, kPortArg, KorsitTestCommand, kKorsitTestHelp},
-    {"maltest", 7, 0, kNoLimit, kChangesState, MalTestCommand, kMalTestHelp},
+    {"maltest", 7, 1, kNoLimit, kChangesState, MalTestCommand, kMalTestHelp},
 };
 
 }  // namespace

@@ -197,7 +197,7 @@ int32_t SetPfcThrottle(CommandArgs& args) {
 constexpr CommandEntry kPortSettingCommands[] = {
     {"setpfcthrottle", 14, 2, 2, kPortArg | kChangesState, SetPfcThrottle, kSetPfcThrottleUsage},
     {"setportenabled", 9, 1, kNoLimit, kPortArg | kChangesState, SetPortEnabled, kSetPortEnabledUsage},
-    {"setportspeed", 12, 1, kNoLimit, kPortArg | kChangesState, SetPortSpeed, kSetPortSpeedUsage},
+    {"setportspeed", 12, 2, 2, kPortArg | kChangesState, SetPortSpeed, kSetPortSpeedUsage},
 };
 
 }  // namespace

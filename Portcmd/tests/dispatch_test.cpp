@@ -132,6 +132,30 @@ TEST_F(DispatchTest, ArgumentCounts) {
   EXPECT_NE(r.out.find("Command Summary\n"), std::string::npos);
 }
 
+// Rows whose counts the dispatcher enforces before their handlers run:
+// setportspeed takes exactly the port and the speed, maltest at least its
+// placeholder.
+TEST_F(DispatchTest, RowCountsRefuseBeforeTheHandler) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+    const char* help;
+  };
+  const Case cases[] = {
+      {{"setportspeed", kLocalText}, "Insufficient", "SetPortSpeed <WWPN> <LinkSpeed>\n"},
+      {{"setportspeed", kLocalText, "8", "16"}, "Excessive", "SetPortSpeed <WWPN> <LinkSpeed>\n"},
+      {{"maltest"}, "Insufficient", "Portcmd MalTest Syntax:\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.code, -1);
+    const std::string head = std::string("\nERROR: ") + c.message + " number of parameters\n\n" + c.help;
+    EXPECT_EQ(r.out.substr(0, head.size()), head) << r.out;
+    EXPECT_FALSE(called("RM_GetHBAFeature") || called("RM_MalTest"));
+  }
+}
+
 struct PortRuleCase {
   std::vector<std::string> args;
   int code;

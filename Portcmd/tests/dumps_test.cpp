@@ -87,20 +87,28 @@ TEST_F(DumpCommands, FeaturesAndTheKindWordChooseTheDump) {
 
 TEST_F(DumpCommands, RetentionCountIsCheckedBeforeItIsSent) {
   struct Row {
-    const char* count;
+    std::vector<std::string> args;
     int code;
     std::string out;
   };
+  const std::string range = "\nERROR: PORTCMD_SetRetentionCount: value must be between 1 and 20.";
   const std::vector<Row> rows = {
-      {"0", 1, "\nERROR: PORTCMD_SetRetentionCount: value must be between 1 and 20."},
-      {"21", 1, "\nERROR: PORTCMD_SetRetentionCount: value must be between 1 and 20."},
-      {"4294967301", 1, "\nERROR: PORTCMD_SetRetentionCount: value must be between 1 and 20."},  // 2^32 + 5
-      {"18446744073709551621", 1, "\nERROR: PORTCMD_SetRetentionCount: value must be between 1 and 20."},
-      {"20", 0, "\nPORTCMD_SetRetentionCount: Success\n"},
+      {{"0"}, 1, range},
+      {{"21"}, 1, range},
+      {{"4294967301"}, 1, range},  // 2^32 + 5
+      {{"18446744073709551621"}, 1, range},
+      // Not a number: neither the digits it begins with nor a port id
+      // passes for a count.
+      {{"12x"}, 1, range},
+      {{"two"}, 1, range},
+      {{kPortText}, 1, "\nERROR: Incorrect number of parameters\n\n\nSetRetentionCount [WWPN|MAC] <Count>\n"},
+      {{"20"}, 0, "\nPORTCMD_SetRetentionCount: Success\n"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.count);
-    const RunResult r = runClean({"setretentioncount", row.count});
+    SCOPED_TRACE(row.args.back());
+    std::vector<std::string> args = {"setretentioncount"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const RunResult r = runClean(args);
     EXPECT_EQ(r.code, row.code);
     EXPECT_EQ(r.out, row.out);
     EXPECT_EQ(dumpCalls().size(), row.code == 0 ? 1u : 0u);

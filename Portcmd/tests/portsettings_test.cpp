@@ -105,11 +105,12 @@ TEST_F(PortSettings, SetPortSpeedArgumentsAndTheFeatureQuery) {
     std::string setting;
     std::string out;
   };
-  const std::string wrongCount = "\nERROR: Incorrect number of parameters\n\n" + kSpeedUsage;
+  // The row takes exactly the port and the speed: the dispatcher refuses
+  // any other count before the handler runs.
   const std::vector<Row> rows = {
       {{"8"}, 251, 0, "8 Gbit/sec", kSpeedChanged},
-      {{}, 0, 4, "(unset)", wrongCount},
-      {{"8", "16"}, 0, 4, "(unset)", wrongCount},
+      {{}, 0, -1, "(unset)", "\nERROR: Insufficient number of parameters\n\n" + kSpeedUsage},
+      {{"8", "16"}, 0, -1, "(unset)", "\nERROR: Excessive number of parameters\n\n" + kSpeedUsage},
   };
   for (const Row& row : rows) {
     port_->adapterAttributes.clear();

@@ -245,6 +245,17 @@ class Field {
   void text(const char* key, std::string& out) const {
     if (has(key)) out = (*this)[key].text();
   }
+  // A text that fills a fixed field of the simulated adapter's answers: one
+  // longer than the field would be cut there, and the cut names no longer
+  // join the answers of the other paths.
+  void text(const char* key, std::string& out, size_t maxChars) const {
+    if (!has(key)) return;
+    const Field f = (*this)[key];
+    std::string v = f.text();
+    if (v.size() > maxChars)
+      f.refuse(std::to_string(v.size()) + " characters; the field it fills holds at most " + std::to_string(maxChars));
+    out = std::move(v);
+  }
   void flag(const char* key, bool& out) const {
     if (has(key)) out = (*this)[key].flag();
   }
@@ -313,6 +324,11 @@ constexpr uint64_t kU8 = 0xFF, kU16 = 0xFFFF, kU32 = 0xFFFFFFFF;
 constexpr uint64_t kFcAddress = 0xFFFFFF;  // a 24-bit Fibre Channel port address
 constexpr uint64_t kScsiPort = 9999;       // N of "\\.\Scsi<N>:": four digits
 constexpr uint64_t kScsiTarget = 255;
+// Text limits of the answers' fixed fields (characters, without the end).
+constexpr size_t kAnyText = std::numeric_limits<size_t>::max();
+constexpr size_t kHbaApiTextChars = 255;
+constexpr size_t kDriverNameChars = 8;
+constexpr size_t kDriverVersionChars = 16;
 
 Lun lunFromJson(const Field& j) {
   j.mustBeObject();
@@ -444,8 +460,10 @@ Function functionFromJson(const Field& j) {
   j.number("classCode", f.ids.classCode, 0, 0xFFFFFF);
   j.number("pciFunction", f.pciFunction, -1, kU8);  // -1: numbered by the lab
   j.number("scsiPort", f.scsiPort, -1, kScsiPort);
-  j.text("driver", f.driver);
-  j.text("driverVersion", f.driverVersion);
+  // An FC or FCoE function's driver is named in its board's driver record.
+  const bool fcSide = f.kind == FunctionKind::Fc || f.kind == FunctionKind::Fcoe;
+  j.text("driver", f.driver, fcSide ? kDriverNameChars : kAnyText);
+  j.text("driverVersion", f.driverVersion, fcSide ? kDriverVersionChars : kAnyText);
   j.object("driverInfo", [&](const Field& d) {
     d.number("recordVersion", f.driverInfo.recordVersion);
     d.number("typeCode", f.driverInfo.typeCode);
@@ -479,14 +497,18 @@ Adapter adapterFromJson(const Field& aj) {
   Adapter a;
   aj.text("id", a.id);
   a.kind = static_cast<AdapterKind>(aj.choice("kind", kAdapterKinds, 0, "adapter kind"));
-  aj.text("manufacturer", a.manufacturer);
-  aj.text("model", a.model);
-  aj.text("modelDescription", a.modelDescription);
-  aj.text("serial", a.serial);
-  aj.text("hardwareVersion", a.hardwareVersion);
-  aj.text("firmwareVersion", a.firmwareVersion);
-  aj.text("bootVersion", a.bootVersion);
-  aj.text("optionRomVersion", a.optionRomVersion);
+  // The smallest field each text fills: a converged adapter's controller
+  // record besides the FC side's board record and HBA API attributes.
+  const bool converged = a.kind == AdapterKind::Converged;
+  aj.text("manufacturer", a.manufacturer, converged ? 31 : 63);
+  aj.text("model", a.model, converged ? 31 : 79);
+  aj.text("modelDescription", a.modelDescription, converged ? 63 : 155);
+  // A converged controller's serial field is used whole, without its end.
+  aj.text("serial", a.serial, converged ? 32 : 31);
+  aj.text("hardwareVersion", a.hardwareVersion, kHbaApiTextChars);
+  aj.text("firmwareVersion", a.firmwareVersion, 16);
+  aj.text("bootVersion", a.bootVersion, 16);
+  aj.text("optionRomVersion", a.optionRomVersion, kHbaApiTextChars);
   aj.object("pci", [&](const Field& pci) {
     pci.number("segment", a.segment);
     pci.number("bus", a.bus);

@@ -290,6 +290,52 @@ TEST(Lab, BadLabsAreRefusedNamingTheFieldAndTheReason) {
   }
 }
 
+// A text longer than the fixed field it fills in the adapter's answers is
+// refused, naming the field; one that just fits is taken.
+TEST(Lab, TextsLongerThanTheirFieldsAreRefused) {
+  struct Row {
+    const char* kind;
+    const char* function;  // null: an adapter text
+    const char* key;
+    size_t maxChars;
+  };
+  const Row rows[] = {
+      {"fc", nullptr, "model", 79},           {"converged", nullptr, "model", 31},
+      {"fc", nullptr, "manufacturer", 63},    {"converged", nullptr, "manufacturer", 31},
+      {"fc", nullptr, "modelDescription", 155}, {"converged", nullptr, "modelDescription", 63},
+      {"fc", nullptr, "serial", 31},          {"converged", nullptr, "serial", 32},
+      {"fc", nullptr, "firmwareVersion", 16}, {"fc", nullptr, "bootVersion", 16},
+      {"fc", nullptr, "hardwareVersion", 255}, {"fc", nullptr, "optionRomVersion", 255},
+      {"fc", "fc", "driver", 8},              {"converged", "fcoe", "driverVersion", 16},
+  };
+  for (const Row& r : rows) {
+    for (const size_t length : {r.maxChars, r.maxChars + 1}) {
+      nlohmann::json lab = {{"adapters", {{{"id", "a"}, {"kind", r.kind}}}}};
+      nlohmann::json& adapter = lab["adapters"][0];
+      std::string place = std::string("adapters[0].") + r.key;
+      if (r.function) {
+        adapter["ports"] = {{{"functions", {{{"kind", r.function}, {r.key, std::string(length, 'K')}}}}}};
+        place = std::string("adapters[0].ports[0].functions[0].") + r.key;
+      } else {
+        adapter[r.key] = std::string(length, 'K');
+      }
+      SCOPED_TRACE(place + " " + std::to_string(length));
+      if (length == r.maxChars) {
+        EXPECT_NO_THROW(simhw::labFromJson(lab));
+        continue;
+      }
+      try {
+        simhw::labFromJson(lab);
+        ADD_FAILURE() << "taken";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), place + ": " + std::to_string(length) +
+                                             " characters; the field it fills holds at most " +
+                                             std::to_string(r.maxChars));
+      }
+    }
+  }
+}
+
 // The limits themselves are taken, written as numbers or as texts.
 TEST(Lab, ValuesAtTheirLimitsAreTaken) {
   const simhw::Lab lab = simhw::labFromJson(nlohmann::json::parse(R"({"adapters": [{"id": "a",

@@ -129,22 +129,21 @@ TEST_F(IscsiHost, LoginListAndLogout) {
 
 namespace {
 
-// No storage answers at this portal: the portal is kept and the add says
-// the discovery failed.
+// No storage answers at this portal: the add says the discovery failed and
+// leaves no portal behind, so the same add can be tried again.
 TEST_F(IscsiHost, APortalWhoseDiscoveryFails) {
   const HBA_WWN wwn = Iscsi();
   RM_IPAddress portal{};
   const uint8_t address[4] = {192, 168, 10, 99};
   std::memcpy(portal.address, address, 4);
   portal.port = 3260;
-  EXPECT_EQ(RM_iSCSI_AddSendTargetPortal(kHere, wwn, &portal, 0, nullptr, nullptr), 116u);
   List<RM_IPAddress> portals(8);
-  ASSERT_EQ(RM_iSCSI_GetSendTargetPortals(kHere, wwn, portals.head()), 0u);
-  ASSERT_EQ(portals.head()->num_entries, 1u);
-  EXPECT_EQ(std::memcmp(portals[0].address, address, 4), 0);
-  EXPECT_EQ(RM_iSCSI_RemoveSendTargetPortal(kHere, wwn, &portal), 0u);
-  ASSERT_EQ(RM_iSCSI_GetSendTargetPortals(kHere, wwn, portals.head()), 0u);
-  EXPECT_EQ(portals.head()->num_entries, 0u);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(RM_iSCSI_AddSendTargetPortal(kHere, wwn, &portal, 0, nullptr, nullptr), 116u) << attempt;
+    ASSERT_EQ(RM_iSCSI_GetSendTargetPortals(kHere, wwn, portals.head()), 0u);
+    EXPECT_EQ(portals.head()->num_entries, 0u) << attempt;
+  }
+  EXPECT_EQ(RM_iSCSI_RemoveSendTargetPortal(kHere, wwn, &portal), 1u) << "no such portal";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Send-target portals of the iSCSI initiator: the list, their login and
-// authentication options, adding one (which runs discovery through it) and
-// removing one.
+// authentication options, adding one (which runs discovery through it; a
+// failed add leaves no portal behind) and removing one.
 #include <cstring>
 #include <vector>
 
@@ -175,10 +175,18 @@ uint32_t CRM_iSCSI_AddSendTargetPortal(const uint8_t* wwn, const RM_IPAddress* p
     CRM_Trace("%s: iSCSI_getSendTargetPortalTag() returned %u\n", kPrefix, s);
     return s;
   }
-  if (uint32_t s = ApplyPortalOptions(kPrefix, portalTag, login, auth)) return s;
+  // A later step that fails takes the new portal away again: a failed add
+  // leaves the portal list (and the file that keeps it) as it was, and the
+  // same add can be tried again.
+  auto withdraw = [&](uint32_t status) {
+    if (uint32_t s = mal::MAL_DelSendTargetPortal(tags.logical, portalTag))
+      CRM_Trace("%s: MAL_DelSendTargetPortal() returned: %u", kPrefix, s);
+    return status;
+  };
+  if (uint32_t s = ApplyPortalOptions(kPrefix, portalTag, login, auth)) return withdraw(s);
   if (uint32_t s = mal::MAL_DiscoverTargets(portalTag)) {
     CRM_Trace("%s: MAL_DiscoverTargets() returned %u\n", kPrefix, s);
-    return kDiscoveryFailed;
+    return withdraw(kDiscoveryFailed);
   }
   return kOk;
 }

@@ -1,6 +1,7 @@
 // DCB parameters of the default lab's converged FCoE function over the
 // real library: the table getdcbparams prints, and setdcbparam's checks
 // and changes as the next getdcbparams shows them.
+#include "AgentOfAnotherHost.h"
 #include "PortcmdLab.h"
 
 namespace portcmdtest {
@@ -120,6 +121,74 @@ TEST_F(DcbParams, RefusalsChangeNothing) {
   }
   EXPECT_EQ(settings(), before);
 }
+
+// Every parameter setdcbparam takes reads back from the adapter, on this
+// host and through the agent of another: DCBX off (then the LLDP transmit
+// settings may go off too) and on again, the PFC and FCoE priorities.
+class DcbParamsReadBack : public AgentOfAnotherHost, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    PortcmdLab::SetUp();
+    if (!GetParam()) {
+      port_ = PortWwn(kCna0Fcoe0);
+      return;
+    }
+    StartAgent("HOSTB");
+    agentRoot_->activate();
+    port_ = FromLab("<wwpn:4>", simhw::currentLab());
+    plat::setSystemRoot(client_);
+  }
+  RunResult on(std::vector<std::string> args) {
+    if (GetParam()) args.insert(args.begin(), target());
+    return run(args);
+  }
+  std::string port_;
+};
+
+TEST_P(DcbParamsReadBack, EverySettingReadsBack) {
+  struct Change {
+    const char* name;
+    const char* value;
+    std::string shown;  // its line in getdcbparams after the change
+  };
+  auto state = [](const char* description, const char* name, bool on) {
+    return std::string(description) + name + "\t" + (on ? "Enabled " : "Disabled") + "\n";
+  };
+  const std::string lldp[][2] = {{"txportdesc", "Transmit Port Description\t"},
+                                 {"txsysdesc", "Transmit System Description\t"},
+                                 {"txsysname", "Transmit System Name\t\t"},
+                                 {"txsyscap", "Transmit System Capabilities\t"}};
+  // Each group of changes, in the order the checks allow, then one read.
+  std::vector<std::vector<Change>> groups(4);
+  groups[0].push_back({"dcbxstate", "0", state("DCBX State\t\t\t", "dcbxstate", false)});
+  for (const auto& [name, description] : lldp)
+    groups[0].push_back({name.c_str(), "0", state(description.c_str(), name.c_str(), false)});
+  groups[0].push_back({"rxstate", "0", state("Receive State\t\t\t", "rxstate\t", false)});
+  groups[0].push_back({"txstate", "0", state("Transmit State\t\t\t", "txstate\t", false)});
+  groups[1].push_back({"txstate", "1", state("Transmit State\t\t\t", "txstate\t", true)});
+  groups[1].push_back({"rxstate", "1", state("Receive State\t\t\t", "rxstate\t", true)});
+  for (const auto& [name, description] : lldp)
+    groups[1].push_back({name.c_str(), "1", state(description.c_str(), name.c_str(), true)});
+  groups[1].push_back({"dcbxstate", "1", state("DCBX State\t\t\t", "dcbxstate", true)});
+  groups[2] = {{"pfcenable", "1", "PFC Enabled\t\tpfcenable\tNo\tYes\n"},
+               {"pfcpriority", "3", "PFC Priorities\t\tpfcpriority\tn/a\t3\n"},
+               {"fcoepriority", "5", "FCoE Priority\t\tfcoepriority\tn/a\t5\n"}};
+  groups[3] = {{"pfcenable", "0", "PFC Enabled\t\tpfcenable\tNo\tNo\n"}};
+  for (const std::vector<Change>& group : groups) {
+    for (const Change& change : group) {
+      const RunResult set = on({"setdcbparam", port_, change.name, change.value});
+      ASSERT_EQ(set.code, 0) << change.name << " " << change.value << ": " << set.out;
+    }
+    const RunResult shown = on({"getdcbparams", port_});
+    for (const Change& change : group)
+      EXPECT_NE(shown.out.find("\n" + change.shown), std::string::npos)
+          << change.name << " " << change.value << shown.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, DcbParamsReadBack, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "AnotherHost" : "ThisHost";
+});
 
 }  // namespace
 }  // namespace portcmdtest

@@ -146,8 +146,12 @@ void dcbxConfig(FwRequest& r) {
     r.status = 1;
     return;
   }
-  const std::vector<uint8_t> rec =
+  std::vector<uint8_t> rec =
       set == 0 ? dcbxAdministrator(r) : dcbxModelRecord(set < 3 ? port.value(kSetNames[set], json::object()) : json::object());
+  // DCBX runs as the host last switched it: the operational set's state is
+  // the administrator set's once the host wrote one.
+  if (set == 1 && registerBytes(r.state, "dcbx." + portKey(r)).size() == kDcbxV1)
+    rec[0] = dcbxAdministrator(r)[0];
   r.clear();
   r.putBytes(0, rec.data(), std::min<size_t>(rec.size(), r.version == 1 ? kDcbxV1 : kDcbxV0));
 }

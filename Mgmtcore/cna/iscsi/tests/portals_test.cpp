@@ -2,6 +2,8 @@
 // adding one and its discovery.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "iscsi_fixture.h"
 
 namespace {
@@ -61,11 +63,24 @@ TEST_F(IscsiPortals, AddingAPortalRunsDiscovery) {
   const RM_IPAddress portal = IPv4(192, 168, 10, 20, 3260);
   EXPECT_EQ(CRM_iSCSI_AddSendTargetPortal(wwn(), &portal, 0, nullptr, nullptr), 0u);
   EXPECT_EQ(g_calls, (Calls{"AddSendTargetPortal(192.168.10.20,3260)", "DiscoverTargets()"}));
+}
+
+// An add that fails after the portal was made (its options, its
+// discovery) takes the portal away again and answers the step's status.
+TEST_F(IscsiPortals, AFailedAddLeavesNoPortal) {
+  SendTargetPortal(0, "192.168.10.20", "3260");
+  const RM_IPAddress portal = IPv4(192, 168, 10, 20, 3260);
   answer("DiscoverTargets", {{1, 3}});
   EXPECT_EQ(CRM_iSCSI_AddSendTargetPortal(wwn(), &portal, 0, nullptr, nullptr), 116u);
+  EXPECT_EQ(g_calls, (Calls{"AddSendTargetPortal(192.168.10.20,3260)", "DiscoverTargets()",
+                            "DeleteSendTargetPortal(0)"}));
   g_calls.clear();
-  EXPECT_EQ(CRM_iSCSI_RemoveSendTargetPortal(wwn(), &portal), 0u) << "the portal stays after a failed discovery";
-  EXPECT_EQ(g_calls, (Calls{"DeleteSendTargetPortal(0)"}));
+  answer("HeaderDigest", {{1, 21}});
+  const RM_iSCSI_LoginOptions login{};
+  EXPECT_EQ(CRM_iSCSI_AddSendTargetPortal(wwn(), &portal, 0, &login, nullptr), 114u) << "the options' failure";
+  ASSERT_FALSE(g_calls.empty());
+  EXPECT_EQ(g_calls.back(), "DeleteSendTargetPortal(0)");
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "DiscoverTargets()"), 0);
 }
 
 }  // namespace

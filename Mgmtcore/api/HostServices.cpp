@@ -90,9 +90,6 @@ KVT_EXPORT RM_STATUS RM_RegisterMgmtHost(const char* host, uint16_t port, uint32
   return Remote().RegisterWithManagementHost(address, computerName.c_str(), option);
 }
 
-// The SAN report and its host sources are not built yet.
-KVT_EXPORT RM_STATUS RM_GenerateSANReport(const char* /*fileName*/, uint8_t /*format*/) { return kStatusNotSupported; }
-
 KVT_EXPORT uint8_t RM_RunningInVM(void) { return core::IsNicVirtualFunctionSeen() != 0 ? 1 : 0; }
 
 KVT_EXPORT RM_STATUS RM_AuthenticateUser(const char* userName, const char* password, uint32_t* privilegeLevel) {
@@ -135,10 +132,4 @@ KVT_EXPORT RM_STATUS RM_SetNodaPropValFromPath(const char* path, const char* val
 KVT_EXPORT RM_STATUS RM_DoNodaActionFromPath(const char* path, uint32_t count, const char* const* parameters,
                                              int32_t* nodaStatus) {
   return cnaconfig::CRM_DoNodaActionFromPath(path, count, parameters, nodaStatus);
-}
-
-// The SAN report's host list is not kept by this build yet: no hosts.
-KVT_EXPORT RM_STATUS RM_GetReportHostCount(uint8_t* count) {
-  if (count != nullptr) *count = 0;
-  return kStatusOk;
 }

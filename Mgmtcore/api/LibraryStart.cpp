@@ -25,6 +25,7 @@
 #include "api/CnaRoutines.h"
 #include "api/LibraryState.h"
 #include "api/LocalHelpers.h"
+#include "api/ReportLayer.h"
 #include "api/Status.h"
 #include "cim/CimHostTable.h"
 #include "core/AdapterFacade.h"
@@ -163,6 +164,7 @@ void InstallServicesOfUpperLayers() {
   InstallConfigRoutines();
   InstallDumpLayerRoutines();
   InstallEncryptionLayerRoutines();
+  InstallReportRoutines();
   diag::InstallDiagnosticsServices(diag::Diagnostics());
   CnaRoutines cna;
   cna.setPortEnabled = [](const uint8_t* wwn, uint8_t enable, void* detail) {

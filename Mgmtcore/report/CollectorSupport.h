@@ -86,6 +86,9 @@ const char* PortStateText(uint32_t state);
 // 1 "iSCSI", 2 "FCoE", 3 "NIC", any other 'other'.
 const char* CnaTypeText(uint32_t type, const char* other);
 
+// The numbers 0-7 of the bits set, ascending, joined by ",".
+Text FormatPriorityList(uint32_t bitmap);
+
 // Reads a list whose first 32-bit word is the entry count: room for
 // 'first' entries, then, when the call answers one of 'retry', once more
 // with room for the count it asked for. 'prepare' sets the request words

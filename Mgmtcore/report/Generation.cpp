@@ -121,7 +121,7 @@ bool InfoFromAttributes(const AttributeReader& a, const uint8_t nodeWwn[8], bool
                         Text* adapterName, Text* key) {
   memset(info, 0, sizeof *info);
   uint32_t hbaType = 0;
-  if (!a.TextOf(0x201, info->cName, 31) || !a.TextOf(0x202, info->cMfg, 31) || !a.U32(0x20F, &hbaType)) return false;
+  if (!a.CopyText(0x201, info->cName, 31) || !a.CopyText(0x202, info->cMfg, 31) || !a.U32(0x20F, &hbaType)) return false;
   const RmCalls& rm = Rm();
   memcpy(info->PortWWN.wwn, nodeWwn, 8);
   uint32_t subVendor = 0, subDevice = 0;
@@ -129,7 +129,7 @@ bool InfoFromAttributes(const AttributeReader& a, const uint8_t nodeWwn[8], bool
                    std::find(std::begin(kOemMixedSubDevices), std::end(kOemMixedSubDevices), subDevice) !=
                        std::end(kOemMixedSubDevices);
   char wide[33] = {};
-  if (a.TextOf(0x218, wide, 16)) {
+  if (a.CopyText(0x218, wide, 16)) {
     for (size_t i = 0; i < 16 && wide[i] != '\0'; ++i) info->cNameUC[i] = static_cast<unsigned char>(wide[i]);
   }
   const uint8_t* v = nullptr;
@@ -137,8 +137,8 @@ bool InfoFromAttributes(const AttributeReader& a, const uint8_t nodeWwn[8], bool
   if (a.Find(0x206, &v, &n)) memcpy(info->NodeWWN.wwn, v, std::min<uint16_t>(n, 8));
   char typeName[128] = {};
   info->nFlags = (rm.GetAdapterType(hbaType, typeName) == kStatusOk || cimHost) ? hbaType : 0;
-  a.TextOf(0x203, info->SerialNumber, 59);
-  a.TextOf(0x229, info->PortNumber, 7);
+  a.CopyText(0x203, info->SerialNumber, 59);
+  a.CopyText(0x229, info->PortNumber, 7);
   uint32_t number = 0;
   if (a.U32(0x22F, &number)) info->CnaPortNumber = static_cast<int16_t>(number);
   if (a.U32(0x230, &number)) info->PciFuncNumber = static_cast<int16_t>(number);
@@ -153,7 +153,7 @@ bool InfoFromAttributes(const AttributeReader& a, const uint8_t nodeWwn[8], bool
   char modelName[128] = {};
   if (a.U32(0x219, &model) && rm.GetAdapterType(model, modelName) == kStatusOk) *adapterName = FromNarrow(modelName, sizeof modelName);
   char serial[64] = {};
-  *key = a.TextOf(0x203, serial, 63) ? FromNarrow(serial, sizeof serial) : Text("Unknown");
+  *key = a.CopyText(0x203, serial, 63) ? FromNarrow(serial, sizeof serial) : Text("Unknown");
   return true;
 }
 

@@ -45,6 +45,13 @@ struct FcPortStatsRecord {
   // Slots in the order of the statistics ids 0x402-0x419, 0x420-0x423.
   static constexpr int kCount = 28;
   std::array<Text, kCount> slot;
+  enum Slot : int {
+    ExCountOrig, ExCountResp, TxSequences, RxSequences, TxFrames, RxFrames, TxWords, RxWords, TxKBCount, RxKBCount,
+    LIPCount, NOSCount, ErrorFrames, DumpedFrames, LinkFailures, LossOfSync, LossOfSignal, PrimSeqProtErrs,
+    InvalidTxWords, InvalidCRCs, LinkTransitions, ActiveRPIs, ActiveXRIs, ReceiveP_BSY, ReceiveF_BSY,
+    PrimitiveSeqTimeouts, ElasticBufOverruns, ArbitrationTimeouts
+  };
+  const Text& operator[](Slot s) const { return slot[static_cast<size_t>(s)]; }
 };
 
 struct ComstarStatsRecord {

@@ -4,6 +4,7 @@
 // "not supported" until its report is built.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,8 @@ TEST(SanReport, WritesBothFormatsOfThisHostsPorts) {
   const std::string csvText((std::istreambuf_iterator<char>(c)), std::istreambuf_iterator<char>());
   EXPECT_EQ(xmlText.rfind("<?xml version=\"1.0\"?>\n", 0), 0u);
   EXPECT_NE(xmlText.find("<Port PortWWN="), std::string::npos);
+  const auto schema = std::filesystem::path(__FILE__).parent_path() / "../../report/tests/SanReport.rng";
+  EXPECT_EQ(std::system(("xmllint --noout --relaxng " + schema.string() + " " + xml.string() + " >/dev/null 2>&1").c_str()), 0);
   EXPECT_EQ(csvText.rfind("\"Hosts\"\n\n,\"DiscoveryInformation\"\n", 0), 0u);
   uint8_t count = 1;
   EXPECT_EQ(RM_GetReportHostCount(&count), 0u);

@@ -22,7 +22,8 @@ constexpr const char* kHeader =
 std::string Xml(const HostChain& chain, const std::string& name) {
   const auto path = OutFile(name + ".xml");
   report::WriteXmlReport(chain, static_cast<int32_t>(chain.size()), path.string());
-  EXPECT_EQ(Shell("xmllint --noout " + path.string()), 0) << "not well-formed: " << path;
+  EXPECT_EQ(Shell("xmllint --noout --relaxng " + SourceFile("SanReport.rng") + " " + path.string()), 0)
+      << "not valid: " << path;
   return Slurp(path);
 }
 

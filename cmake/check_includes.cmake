@@ -1,6 +1,7 @@
 # Build-time half of the include check (see cmake/IncludeCheck.cmake): the
 # files of one side of one area may include headers of the areas in
-# KVT_IC_ALLOWED only. Writes KVT_IC_STAMP when every include passes.
+# KVT_IC_ALLOWED only, and declare no status or feature-tag number of their
+# own. Writes KVT_IC_STAMP when every file passes.
 cmake_minimum_required(VERSION 3.25)
 include(${KVT_IC_GLOBAL})
 include(${KVT_IC_RULES})
@@ -32,11 +33,32 @@ function(relative path out)
   set(${out} ${rel} PARENT_SCOPE)
 endfunction()
 
+# A status or feature-tag number a file declares for itself
+# (kStatus<Name> = 7, kFeature<Name> = 200): every status and tag has its
+# one name in the exported header's tables, mgmtcore/rm_status.def and
+# mgmtcore/rm_features.def.
+function(own_numbers file out)
+  file(READ ${file} content)
+  string(REGEX MATCHALL "(^|[^A-Za-z0-9_])k(Status|Feature)[A-Za-z0-9_]*[ \t]*=[ \t]*[-(]*[0-9]" hits "${content}")
+  set(found)
+  foreach(hit IN LISTS hits)
+    string(REGEX REPLACE "^[^k]*(k[A-Za-z0-9_]+).*$" "\\1" name "${hit}")
+    string(REGEX REPLACE "^[^k]*(k.*)$" "\\1" text "${hit}")
+    line_of(${file} "${text}" number)
+    relative(${file} where)
+    list(APPEND found "${where}:${number}: declares its own ${name}")
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 set(failures)
+set(own)
 foreach(file IN LISTS KVT_IC_FILES)
   if(NOT EXISTS ${file})
     continue()
   endif()
+  own_numbers(${file} numbers)
+  list(APPEND own ${numbers})
   file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*/")
   if(NOT lines)
     continue()
@@ -111,5 +133,13 @@ if(failures)
   message(FATAL_ERROR "include check of ${area} (${KVT_IC_SIDE} code):\n  ${text}\n"
     "The ${KVT_IC_SIDE} code of ${area} (${targets}) may include the headers of: ${may}.\n"
     "Link the area whose header you need (if the layers allow it) or use what your own links give.")
+endif()
+if(own)
+  relative(${KVT_IC_AREA} area)
+  list(JOIN own "\n  " text)
+  message(FATAL_ERROR "status and feature-tag check of ${area} (${KVT_IC_SIDE} code):\n  ${text}\n"
+    "Every status and feature tag has one name, kStatus<Name> or kFeature<Name> of mgmtcore/rm_api.h: use it. "
+    "A status or tag without one gets its row in mgmtcore/rm_status.def or mgmtcore/rm_features.def; "
+    "a number of another kind (a mailbox status, an offset, a size) takes a name of its own kind.")
 endif()
 file(TOUCH ${KVT_IC_STAMP})

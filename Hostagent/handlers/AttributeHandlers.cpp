@@ -44,10 +44,6 @@ constexpr ReplyNetworkWordField kAdapterWwnHigh{112};
 constexpr ReplyNetworkWordField kAdapterWwnLow{116};
 constexpr uint32_t kAdapterWwnReplySize = 120;
 
-constexpr uint32_t kStatusOverheat = 231;
-constexpr uint32_t kStatusInvalidArgument = 4;
-constexpr uint32_t kStatusNotLocalPort = 3;
-
 enum class Overheat { RejectOnly, SendsList };
 
 using ListBuild = std::function<uint32_t(uint8_t* entries, uint32_t* count, uint16_t* size, uint16_t room)>;
@@ -183,7 +179,7 @@ void ServerCT_GetAdapterDriverDeviceInstance(AgentRequest& request) {
     plat::StoreU32(wwn, 0, *high);
     plat::StoreU32(wwn, 4, *low);
     const int32_t found = Local().boardNumberFromWwn(wwn);
-    status = found < 0 ? kStatusNotLocalPort : 0;
+    status = found < 0 ? kStatusInvalidHandle : 0;
     board = found < 0 ? 0 : static_cast<uint32_t>(found);
   }
   reply.Put(kIdentityStatus, status);

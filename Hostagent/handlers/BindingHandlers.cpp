@@ -42,11 +42,6 @@ constexpr uint32_t kEntryFcId = 272;
 constexpr uint32_t kEntryNames = 276;  // node and port WWN
 constexpr uint32_t kEntryFcpLun = 296;
 
-constexpr uint32_t kStatusMoreData = 7;
-constexpr uint32_t kStatusDriverTypeRefused = 9;
-constexpr uint32_t kStatusNoPort = 5;
-constexpr uint32_t kStatusDriverTypeUnreadable = 185;
-constexpr uint32_t kStatusBindingWriteFailed = 228;
 constexpr uint8_t kVendorBadCount = 4;
 constexpr uint8_t kVendorNoMemory = 254;
 constexpr uint8_t kVendorSetNoMemory = 193;
@@ -96,7 +91,7 @@ void Reject(ReplyWriter& reply, uint32_t status, uint32_t size = kPresetReplySiz
   reply.SetSize(size);
 }
 
-bool BindingsOff(const uint8_t* wwn) { return api::FeatureOff(wwn, api::kFeatureBindings); }
+bool BindingsOff(const uint8_t* wwn) { return api::FeatureOff(wwn, kFeatureTargetMap); }
 
 std::vector<uint8_t> List(uint32_t capacity, size_t extraBytes = 0) {
   std::vector<uint8_t> list(kListHeader + size_t{kEntryBytes} * capacity + extraBytes, 0);
@@ -150,7 +145,7 @@ void PutReplyStatus(ReplyWriter& reply, uint32_t i, uint32_t status) {
 // A failure of the driver or the store is 228, unless the driver type
 // takes no bindings at all.
 uint32_t WriteOutcome(uint32_t status) {
-  return status == 0 || status == kStatusDriverTypeRefused ? status : kStatusBindingWriteFailed;
+  return status == 0 || status == kStatusTargetMode ? status : kStatusSetPBindFailed;
 }
 
 // The list of a set or remove request: its count must fit both what the
@@ -186,9 +181,9 @@ void CopyListToReply(ReplyWriter& reply, const ChangeList& list, bool* copied) {
 // closed before the reply; a failure is a reject with its status.
 template <class Call>
 void OnPort(ReplyWriter& reply, const uint8_t* wwn, bool gated, Call call) {
-  if (wwn == nullptr) return Reject(reply, kStatusNoPort);
+  if (wwn == nullptr) return Reject(reply, kStatusInvalidWwn);
   api::AdapterHandle adapter(wwn);
-  if (!adapter.Opened()) return Reject(reply, kStatusNoPort);
+  if (!adapter.Opened()) return Reject(reply, kStatusInvalidWwn);
   if (gated && BindingsOff(wwn)) return Reject(reply, kVendorFeatureOff);
   const uint32_t status = call(adapter.Get());
   adapter.Close();
@@ -272,7 +267,7 @@ void ProcessCmdSpb(AgentRequest& request) {
   const RequestView& p = request.payload();
   const uint32_t mode = p.Read(kSpbMode).value_or(0);
   const uint8_t* wwn = p.Read(kChangeWwn);
-  if (wwn == nullptr) return Reject(reply, kStatusNoPort);
+  if (wwn == nullptr) return Reject(reply, kStatusInvalidWwn);
   if (BindingsOff(wwn)) return Reject(reply, kVendorFeatureOff);
   ChangeList wire;
   if (!ReadChangeList(request, reply, &wire)) return Reject(reply, kVendorBadCount);
@@ -308,7 +303,7 @@ void ProcessCmdSpb(AgentRequest& request) {
     SwapRpbData(local.data(), wire.wire.data(), count);
     api::AdapterHandle adapter(wwn);
     if (!adapter.Opened()) {
-      permanent = kStatusNoPort;
+      permanent = kStatusInvalidWwn;
     } else {
       permanent = core.setStoredBindings(wwn, adapter.Get(), AsList(local));
       adapter.Close();
@@ -323,14 +318,14 @@ void ProcessCmdSpb(AgentRequest& request) {
   }
 
   uint32_t status = 0;
-  if (immediate == kStatusDriverTypeRefused)
+  if (immediate == kStatusTargetMode)
     status = immediate;
   else if (mode == kModeImmediate)
     status = immediate;
   else if (mode == 0 || mode == kModePermanent)
     status = permanent;
   else
-    status = immediate != 0 && permanent != 0 ? kStatusBindingWriteFailed : 0;
+    status = immediate != 0 && permanent != 0 ? kStatusSetPBindFailed : 0;
   if (status != 0) return Reject(reply, status);
   reply.SetSize(immediateRan || permanentRan ? kReplyListOffset + kListHeader + kEntryBytes * count
                                              : kPresetReplySize);
@@ -340,7 +335,7 @@ void ProcessCmdRpb(AgentRequest& request) {
   request.TraceEntry("EPT: ProcessCmdRpb: ");
   ReplyWriter& reply = request.Accept();
   const uint8_t* wwn = request.payload().Read(kChangeWwn);
-  if (wwn == nullptr) return Reject(reply, kStatusNoPort);
+  if (wwn == nullptr) return Reject(reply, kStatusInvalidWwn);
   if (BindingsOff(wwn)) return Reject(reply, kVendorFeatureOff);
   ChangeList wire;
   if (!ReadChangeList(request, reply, &wire)) return Reject(reply, kVendorBadCount);
@@ -356,7 +351,7 @@ void ProcessCmdRpb(AgentRequest& request) {
   }
   SwapRpbData(local.data(), wire.wire.data(), count);
   api::AdapterHandle adapter(wwn);
-  if (!adapter.Opened()) return Reject(reply, kStatusNoPort);
+  if (!adapter.Opened()) return Reject(reply, kStatusInvalidWwn);
   const uint32_t status = api::Core().removeStoredBindings(wwn, adapter.Get(), AsList(local));
   adapter.Close();
   if (status != 0) return Reject(reply, status);
@@ -413,7 +408,7 @@ void ProcessCmdSbs(AgentRequest& request) {
   const uint32_t flags = p.Read(kSbsFlags).value_or(0);
   OnPort(reply, wwn, true, [&](HBA_HANDLE handle) {
     uint32_t type = 0;
-    if (api::GetDriverTypeByWwn(wwn, &type) != 0) return kStatusDriverTypeUnreadable;
+    if (api::GetDriverTypeByWwn(wwn, &type) != 0) return kStatusDriverTypeUnavailable;
     uint32_t stored = 0;
     if (!api::BindingSupportToStore(type, flags, &stored)) return 0u;
     const uint32_t status = api::Core().storeBindingSupport(wwn, handle, stored);

@@ -24,15 +24,6 @@ namespace {
 using namespace remote::wire;
 using ChipRecord = api::PortCore::ChipRecord;
 
-// Statuses the handlers answer themselves.
-constexpr uint32_t kStatusBadSelector = 21;
-constexpr uint32_t kStatusPeerSelector = 4;
-constexpr uint32_t kStatusNotLocalBoard = 3;
-constexpr uint32_t kStatusInvalidArgument = 4;
-constexpr uint32_t kStatusNoMemory = 8;
-constexpr uint32_t kStatusMoreData = 7;
-constexpr uint32_t kStatusBufferTooSmall = 191;
-
 constexpr uint32_t kHeaderReply = 104;  // a converged reject, and some accepts
 constexpr uint32_t kRecordOffset = 108;  // reply records follow the word 201
 
@@ -79,8 +70,8 @@ void AnswerRecord(ReplyWriter& reply, const void* local, uint32_t slot, void (*s
 
 // The selector of the stored value sets: 0 and 1; 2 (the peer's) is 4.
 uint32_t CheckSelector(uint32_t selector) {
-  if (selector == 2) return kStatusPeerSelector;
-  return selector > 2 ? kStatusBadSelector : 0;
+  if (selector == 2) return kStatusInvalidArgument;
+  return selector > 2 ? kStatusParameterInvalid : 0;
 }
 
 // ---- converged getters and setters ---------------------------------------
@@ -152,17 +143,17 @@ void RejectChip(ReplyWriter& reply, ChipReject form, uint32_t status) {
 int32_t ChipBoard(AgentRequest& request, ReplyWriter& reply, ChipReject form, uint32_t requestBytes,
                   uint32_t replyBytes) {
   if (!request.payload().Has(0, requestBytes - remote::kCtPayloadOffset) || reply.Capacity() < replyBytes) {
-    RejectChip(reply, form, kStatusBufferTooSmall);
+    RejectChip(reply, form, kStatusInsufficientBuffer);
     return -1;
   }
   const uint8_t* wwn = request.payload().Read(kWwnAt4);
   if (wwn == nullptr) {
-    RejectChip(reply, form, kStatusBufferTooSmall);
+    RejectChip(reply, form, kStatusInsufficientBuffer);
     return -1;
   }
   const int32_t board = api::Local().boardNumberFromWwn(wwn);
   if (board < 0 || board > 255) {
-    RejectChip(reply, form, kStatusNotLocalBoard);
+    RejectChip(reply, form, kStatusInvalidHandle);
     return -1;
   }
   return board;
@@ -324,7 +315,7 @@ void ProcessCmdCNA_GFCFCL(AgentRequest& request) {
   const uint32_t n = std::max<uint32_t>(1, std::min<uint32_t>(list[1], (list.size() - kFcfConnectHeader) / kFcfConnectEntry));
   const uint32_t bytes = FcfConnectListBytes(n);
   uint8_t* room = reply.At(kRecordOffset, bytes);
-  if (room == nullptr) return RejectConverged(reply, kStatusBufferTooSmall);
+  if (room == nullptr) return RejectConverged(reply, kStatusInsufficientBuffer);
   SwapFcfConnectListData(room, list.data(), n);
   // The list starts after the word 201: the reply ends with its last entry.
   reply.SetSize(kRecordOffset + bytes);
@@ -365,14 +356,14 @@ void ProcessCmdCNA_GFCF(AgentRequest& request) {
   uint32_t status = api::Cna().fcoeGetFcfList(wwn, list.data());
   if (status == kStatusMoreData) {
     const uint32_t needed = plat::LoadU32(list.data(), 0);
-    if (needed > fits) return RejectConverged(reply, kStatusBufferTooSmall);
+    if (needed > fits) return RejectConverged(reply, kStatusInsufficientBuffer);
     list.assign(FcfListBytes(needed), 0);
     plat::StoreU32(list.data(), 0, needed);
     status = api::Cna().fcoeGetFcfList(wwn, list.data());
   }
   if (status != 0) return RejectConverged(reply, status);
   const uint32_t count = plat::LoadU32(list.data(), 0);
-  if (count > fits || FcfListBytes(count) > list.size()) return RejectConverged(reply, kStatusBufferTooSmall);
+  if (count > fits || FcfListBytes(count) > list.size()) return RejectConverged(reply, kStatusInsufficientBuffer);
   uint8_t* room = reply.At(kRecordOffset, FcfListBytes(count));
   SwapFcfListData(room, list.data(), count);
   reply.SetSize(static_cast<uint32_t>(replyBytes(count)));
@@ -407,7 +398,7 @@ void ProcessCmdGFIL(AgentRequest& request) {
   ReplyWriter& reply = request.Accept();
   const std::optional<uint32_t> capacity = request.payload().Read(kOstrelFcfCapacity);
   if (!request.payload().Has(0, 128 - remote::kCtPayloadOffset) || !capacity)
-    return RejectChip(reply, ChipReject::Vendor, kStatusBufferTooSmall);
+    return RejectChip(reply, ChipReject::Vendor, kStatusInsufficientBuffer);
   if (*capacity < 1 || *capacity > kOstrelFcfMaxCapacity)
     return RejectChip(reply, ChipReject::Vendor, kStatusInvalidArgument);
   const int32_t board = ChipBoard(request, reply, ChipReject::Vendor, 128, 160 + kOstrelFcfEntry * (*capacity - 1));
@@ -425,7 +416,7 @@ void ProcessCmdGFIL(AgentRequest& request) {
   const uint32_t count = std::min(plat::LoadU32(list.data(), 0), *capacity);
   plat::StoreU32(list.data(), 0, count);
   uint8_t* room = reply.At(kRecordOffset, PackedFcfListBytes(count));
-  if (room == nullptr) return RejectChip(reply, ChipReject::Vendor, kStatusBufferTooSmall);
+  if (room == nullptr) return RejectChip(reply, ChipReject::Vendor, kStatusInsufficientBuffer);
   reply.SetSize(kRecordOffset + PackFcfList(room, list.data()));
 }
 

@@ -21,8 +21,6 @@ constexpr uint32_t kReplySize = 116;
 constexpr size_t kPathRoom = 1024;
 constexpr uint8_t kReasonVendor = 0xFF;
 constexpr uint8_t kVendorDownloadFailed = 23;
-constexpr uint32_t kStatusPathTooLong = 31;
-constexpr uint32_t kStatusBadArgument = 4;
 
 }  // namespace
 
@@ -41,7 +39,7 @@ void ProcessCmdDDfw(AgentRequest& request) {
     reply.Reject(kReasonVendor, 0, kVendorDownloadFailed);
     reply.Put(kStatus, status);
   };
-  if (folder.size() + nameLength >= kPathRoom) return refuse(kStatusPathTooLong);
+  if (folder.size() + nameLength >= kPathRoom) return refuse(kStatusPathLength);
   // The name runs to its NUL within what arrived, and never makes the path
   // longer than its room, whatever length the request declared.
   const std::string given = payload.Read(TextField{kNameOffset, static_cast<uint32_t>(kPathRoom - folder.size())})
@@ -49,7 +47,7 @@ void ProcessCmdDDfw(AgentRequest& request) {
   // Only a file of the repository folder itself may be flashed: a path
   // lands by its base name.
   const std::optional<std::string> name = core::PlainBaseName(given);
-  if (wwn == nullptr || !name) return refuse(kStatusBadArgument);
+  if (wwn == nullptr || !name) return refuse(kStatusInvalidArgument);
 
   uint32_t id = 0;
   const uint32_t status = api::Local().diagDownloadFirmware(wwn, (folder + *name).c_str(), option, &id);

@@ -49,14 +49,12 @@ constexpr uint32_t kPatternOffset = 48;
 constexpr uint32_t kPatternBytes = 8;
 constexpr ReplyWordField kTestId{108};
 constexpr uint32_t kTestReplySize = 112;
-constexpr uint32_t kStatusInvalidArgument = 4;
 
 // 0x0128 and 0x0129: the test id and the port.
 constexpr WordField kResultsTestId{4};
 constexpr WwnField kResultsPort{8};
 constexpr uint32_t kResultsOffset = 108;
 constexpr uint32_t kResultsReplySize = 160;
-constexpr uint32_t kStatusTestRunning = 60;
 constexpr uint32_t kTdrTest = 13;
 constexpr uint32_t kTdrDetailWord = 6;  // travels as the diagnostics layer wrote it
 
@@ -178,7 +176,7 @@ void ProcessCmdGhdr(AgentRequest& request) {
   const uint32_t status = wwn != nullptr ? api::Routines().getResults(wwn, id, &results) : kStatusInvalidArgument;
   if (status != 0) RejectWithLowByte(reply, status);
   // A running test's reject carries the results so far.
-  if (status != 0 && status != kStatusTestRunning) return;
+  if (status != 0 && status != kStatusTestInProgress) return;
   uint8_t words[sizeof results];
   std::memcpy(words, &results, sizeof results);
   const bool tdr = plat::LoadU32(words, 0) == kTdrTest;

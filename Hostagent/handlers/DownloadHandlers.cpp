@@ -74,7 +74,7 @@ constexpr ReplyWordField kEntryTag{108};
 constexpr ReplyWordField kEntryDone{112};
 constexpr ReplyWordField kEntryResponse{116};
 constexpr ReplyWordField kEntryCause{120};
-constexpr uint32_t kStatusReplySize = 124;
+constexpr uint32_t kDownloadStatusReplySize = 124;
 constexpr uint8_t kVendorOtherTag = 18;
 
 // 0x0151.
@@ -97,9 +97,6 @@ constexpr BytesField kForwardTarget{16, 8};  // the target host's address and it
 constexpr uint32_t kForwardNameOffset = 64;
 constexpr uint32_t kForwardNameChars = 255;
 constexpr uint8_t kVendorForwardNoFile = 3;
-constexpr uint32_t kStatusOpenResourceFailed = 200;
-constexpr uint32_t kStatusNeedsUpdatedDriver = 207;
-constexpr uint32_t kStatusRebootRequired = 247;
 constexpr uint32_t kForwardSettleMs = 500;
 constexpr uint32_t kForwardQueries = 60;
 constexpr uint32_t kForwardQueryPauseMs = 1000;
@@ -180,7 +177,7 @@ void ProcessCmdDfw(AgentRequest& request) {
 void ProcessCmdGst(AgentRequest& request) {
   request.TraceEntry("EPT: ProcessCmdGst: ");
   ReplyWriter& reply = request.Accept();
-  reply.SetSize(kStatusReplySize);
+  reply.SetSize(kDownloadStatusReplySize);
   const DownloadStatusEntry& entry = DownloadStatusTable[request.slot() % DownloadStatusTable.size()];
   const uint32_t tag = request.payload().Read(kStatusTag).value_or(0);
   if (tag != 0 && tag != entry.tag) return reply.Reject(kReasonVendor, 0, kVendorOtherTag);
@@ -262,17 +259,17 @@ void ProcessCmdUfw(AgentRequest& request) {
   uint32_t status = RRM_SendSoftwareResource(host, target, name->c_str(), name->c_str(), folder.c_str());
   Log(core::kLogEntry, "RRM_SendSoftwareResource: status %d\n", static_cast<int>(status));
   if (status != 0) {
-    if (status == kStatusOpenResourceFailed) return reply.Reject(kReasonVendor, 0, kVendorForwardNoFile);
+    if (status == kStatusErrorOpeningResource) return reply.Reject(kReasonVendor, 0, kVendorForwardNoFile);
     return reply.Reject(0, 0, 0);
   }
   status = RRM_DownloadFirmware(host, target, name->c_str(), 1);
   Log(core::kLogEntry, "RRM_DownloadFirmware: status %d\n", static_cast<int>(status));
   // The reject stands unless the target answers again after the start.
-  const uint8_t vendor = status == kStatusNeedsUpdatedDriver ? 8
+  const uint8_t vendor = status == kStatusRscType ? 8
                          : status == kStatusRebootRequired   ? 24
                                                              : DownloadFailureVendor(status & 0xFF);
   reply.Reject(vendor != 0 ? kReasonVendor : 0, 0, vendor);
-  if (status == kStatusNeedsUpdatedDriver || status == kStatusRebootRequired) return;
+  if (status == kStatusRscType || status == kStatusRebootRequired) return;
   // A low byte of 252 counts as success from here on.
   if (status != 0 && (status & 0xFF) != 252) return;
   plat::sleepMs(kForwardSettleMs);

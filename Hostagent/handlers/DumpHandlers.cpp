@@ -83,7 +83,6 @@ constexpr uint32_t kEfdDumpMark = 0xEFD00000;
 constexpr uint8_t kVendorNone = 0;
 constexpr uint8_t kVendorBadArgument = 4;
 constexpr uint8_t kVendorNotLocalPort = 249;
-constexpr uint32_t kStatusInvalidArgument = 4;
 
 ReplyWriter& Start(AgentRequest& request, const char* entryLine) {
   request.TraceEntry(entryLine);
@@ -102,7 +101,7 @@ bool Arrived(ReplyWriter& reply, bool all) {
 // A converged function (feature 400 set) or an adapter of this host.
 bool IsLocalPort(const uint8_t* wwn) {
   uint32_t converged = 0;
-  if (core::_IntGetHBAFeature(wwn, core::kTagCnaFunction, &converged) == 0 && converged != 0) return true;
+  if (core::_IntGetHBAFeature(wwn, kFeatureCnaFunction, &converged) == 0 && converged != 0) return true;
   return static_cast<bool>(boards::Find(wwn));
 }
 

@@ -11,14 +11,12 @@
 #include "api/CnaRoutines.h"
 #include "base/Trace.h"
 #include "handlers/Handlers.h"
+#include "mgmtcore/rm_api.h"
 #include "plat/bytes.h"
 
 namespace agent {
 namespace {
 
-constexpr uint32_t kStatusInvalidArgument = 4;
-constexpr uint32_t kStatusMoreData = 7;
-constexpr uint32_t kStatusNoMemory = 8;
 constexpr uint32_t kHeaderReply = 104;
 
 // "CNA: Get Event Log": the first event of the page, the function's WWN.
@@ -53,7 +51,6 @@ constexpr WwnField kStatisticsWwn{16};
 constexpr BytesField kStatisticsHost{24, 8};
 constexpr uint32_t kEchoedWwn = 120;
 constexpr uint32_t kEchoedHost = 128;
-constexpr uint32_t kStatusNoTargetStatistics = 9;
 constexpr uint32_t kStatisticsReject = 108;
 
 void RejectWith(ReplyWriter& reply, uint32_t status) {
@@ -163,7 +160,7 @@ void ProcessCmdGcps(AgentRequest& request) {
   if (host != nullptr) reply.PutBytes(kEchoedHost, host, kStatisticsHost.length);
   // This system keeps no statistics of ports in target mode: the local
   // answer, whatever the board, is 9.
-  RejectStatistics(reply, kStatusNoTargetStatistics);
+  RejectStatistics(reply, kStatusTargetMode);
 }
 
 }  // namespace agent

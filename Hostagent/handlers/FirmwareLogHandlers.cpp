@@ -20,7 +20,6 @@ namespace {
 using remote::wire::kLogConfigBytes;
 using remote::wire::kLogModuleBytes;
 
-constexpr uint32_t kStatusInvalidArgument = 4;
 constexpr uint32_t kHeaderReply = 104;
 constexpr uint32_t kSetterReply = 112;
 

@@ -59,8 +59,8 @@ constexpr uint32_t kSffRecordOut = 116;
 
 constexpr uint32_t kWordReply = 112;
 constexpr uint32_t kReadWwnReply = 128;
-constexpr uint32_t kFeatureListReply = 620;
-constexpr uint32_t kFeatureListRoom = 512;
+constexpr uint32_t kTagListReplySize = 620;
+constexpr uint32_t kTagListRoom = 512;
 constexpr uint32_t kVpdCapacity = 1536;
 constexpr uint32_t kSffReply = 1064;
 constexpr uint32_t kHeaderOnly = 104;
@@ -188,12 +188,12 @@ void ProcessCmdFeature(AgentRequest& request) {
 }
 
 void ProcessCmdFeatureList(AgentRequest& request) {
-  ReplyWriter& reply = Start(request, "EPT: ProcessCmdFMGMT: ", kFeatureListReply);
+  ReplyWriter& reply = Start(request, "EPT: ProcessCmdFMGMT: ", kTagListReplySize);
   const RequestView& p = request.payload();
   const auto count = p.Read(feature::kArgument);
   const uint8_t* port = p.Read(feature::kPort);
   if (!Arrived(reply, count && port)) return;
-  uint8_t text[kFeatureListRoom] = {};
+  uint8_t text[kTagListRoom] = {};
   const uint32_t status = core::_IntGetHBAFeatureList(port, *count, text);
   if (status != 0) {
     std::printf("\n_IntGetHBAFeatureList FAILED. Status=%d", static_cast<int>(status));
@@ -201,7 +201,7 @@ void ProcessCmdFeatureList(AgentRequest& request) {
     reply.SetSize(kPresetReplySize);
     return;
   }
-  reply.PutBytes(kDataOut, text, std::min(*count, kFeatureListRoom));
+  reply.PutBytes(kDataOut, text, std::min(*count, kTagListRoom));
 }
 
 void ProcessCmdGddd(AgentRequest& request) {

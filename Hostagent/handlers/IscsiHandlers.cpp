@@ -23,6 +23,7 @@
 
 #include "api/CnaRoutines.h"
 #include "handlers/Handlers.h"
+#include "mgmtcore/rm_api.h"
 #include "remote/ops/IscsiWire.h"
 #include "remote/secure/Crypto.h"
 
@@ -30,12 +31,6 @@ namespace agent {
 namespace {
 
 using namespace remote::wire;
-
-constexpr uint32_t kStatusMoreData = 7;
-constexpr uint32_t kStatusInvalidArgument = 4;
-constexpr uint32_t kStatusNotSupported = 2;
-constexpr uint32_t kStatusParameterInvalid = 21;
-constexpr uint32_t kStatusBufferAllocation = 193;
 
 constexpr uint32_t kRejectSize = 104;
 constexpr uint32_t kDoneSize = 112;

@@ -29,9 +29,6 @@ constexpr uint32_t kAddressesOffset = 252;
 constexpr uint32_t kAddressRecordSize = sizeof(RM_HostAddrV2);
 constexpr uint32_t kRegisterReplySize = 252;
 
-constexpr uint32_t kStatusOwnName = 305;
-constexpr uint32_t kStatusNoPeerAddress = 301;
-
 }  // namespace
 
 void ProcessCmdRegHost(AgentRequest& request) {
@@ -46,9 +43,9 @@ void ProcessCmdRegHost(AgentRequest& request) {
   std::string own;
   RM_HostAddrV2 peer{};
   if (plat::computerName(own) && plat::iequals(own, name)) {
-    status = kStatusOwnName;
+    status = kStatusLocalHostAddress;
   } else if (ConnectionPeerAddress(request.connection(), &peer) != 0) {
-    status = kStatusNoPeerAddress;
+    status = kStatusHostNotFound;
   } else {
     status = unregister ? api::RemoveHostListEntry(peer, name.c_str()) : api::AddHostListEntry(peer, name.c_str());
   }

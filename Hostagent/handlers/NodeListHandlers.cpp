@@ -36,7 +36,6 @@ struct NodeAddrRoom {
 constexpr uint32_t kNodeEntryBytes = sizeof(RM_NodeInfoEntry);
 constexpr uint32_t kNodeListHeader = 8;
 constexpr uint32_t kFirstCapacity = 20;
-constexpr uint32_t kStatusMoreData = 7;
 constexpr uint8_t kVendorNoMemory = 254;
 constexpr uint32_t kNodeReplyHeader = kPageHeader;
 constexpr uint32_t kNodeCountReplySize = kPageCountReplySize;

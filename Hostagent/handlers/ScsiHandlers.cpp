@@ -50,7 +50,6 @@ constexpr uint32_t kMappingCapacity = (kMappingListBytes - kMappingListHead) / k
 constexpr uint8_t kTcpHostKind = 0xFF;
 constexpr uint32_t kEntriesPerTcpReply = 28;
 constexpr uint32_t kEntriesPerReply = 52;
-constexpr uint32_t kFeatureBindings = 5;
 
 // The SCSI requests' payloads: the LUN (as it lies in the client's memory)
 // first where there is one, then the ports and the host address.
@@ -322,7 +321,7 @@ void ProcessCmdGftm(AgentRequest& request) {
     reply.Put(kMappingLast, uint64_t{*first} + returned >= total ? 1 : 0);
     reply.SetSize(returned == 0 ? kMappingReplySize : kMappingEntriesAt + returned * kMappingEntryBytes);
   };
-  if (api::FeatureOff(port, kFeatureBindings)) return RejectWith(reply, kVendorFeatureOff, kMappingRejectSize);
+  if (api::FeatureOff(port, kFeatureTargetMap)) return RejectWith(reply, kVendorFeatureOff, kMappingRejectSize);
   api::AdapterHandle adapter(port);
   if (!adapter.Opened()) return RejectWith(reply, kVendorNoPort, kMappingRejectSize);
   if (uint32_t returned = 0, total = 0;

@@ -4,6 +4,7 @@
 // the check of the next secure request consumes.
 #include "base/Trace.h"
 #include "handlers/Handlers.h"
+#include "mgmtcore/rm_api.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/secure/SecureMgmt.h"
 
@@ -16,7 +17,6 @@ constexpr uint32_t kKeyOffset = 248;
 constexpr ReplyWordField kNeededSize{116};
 constexpr uint32_t kKeyReplySize = 260;
 constexpr uint32_t kMinimumReplyRoom = 124;
-constexpr uint32_t kStatusMoreData = 7;
 
 }  // namespace
 

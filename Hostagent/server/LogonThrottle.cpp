@@ -33,7 +33,7 @@ bool LogonThrottle::failed(const RM_HostAddrV2& peer, uint64_t nowMs) {
   }
   Run& run = runs_[key];
   ++run.failures;
-  const uint32_t doublings = std::min<uint32_t>(run.failures - 1, 5);  // 1, 2, 4, 8, 16, then 30 s
+  const uint32_t doublings = std::min<uint32_t>(run.failures - 1, 4);  // 1, 2, 4, 8, then 16 s
   run.notBeforeMs = nowMs + std::min(kFirstDelayMs << doublings, kLongestDelayMs);
   return run.failures == 1;
 }

@@ -17,7 +17,9 @@ namespace agent {
 class LogonThrottle {
  public:
   static constexpr uint64_t kFirstDelayMs = 1000;
-  static constexpr uint64_t kLongestDelayMs = 30000;
+  // Below the client's usual 30-second wait for a reply: a paced logon is
+  // still answered (206), not taken for a host that does not answer.
+  static constexpr uint64_t kLongestDelayMs = 16000;
   // Addresses kept at most; beyond, the one whose wait ended longest ago
   // is forgotten first.
   static constexpr size_t kMaxPeers = 1024;

@@ -14,10 +14,6 @@
 namespace agent {
 namespace {
 
-constexpr uint32_t kStatusTimedOut = 302;
-constexpr uint32_t kStatusNotResponding = 303;
-constexpr uint32_t kStatusNotSupported = 2;
-
 // A time-stamped line of the registration thread in the agent's trace log.
 template <class... Args>
 void TraceLine(const char* format, Args... args) {
@@ -124,7 +120,7 @@ void MgmtHostRegistration::Run() {
       TraceLine("HOSTAGENT: Mgmt. host registration succeeded");
       break;
     }
-    if (status == kStatusTimedOut || status == kStatusNotResponding) {
+    if (status == kStatusRemoteTimeout || status == kStatusRemoteNotResponding) {
       TraceLine("HOSTAGENT: Mgmt. host registration timed out");
       if (!Pause(kRegistrationRetryMs)) break;
       continue;

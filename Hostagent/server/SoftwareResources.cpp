@@ -1,5 +1,8 @@
 #include "server/SoftwareResources.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -12,6 +15,7 @@
 #include "base/Trace.h"
 #include "plat/filewrite.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 #include "remote/transport/OobServer.h"
 #include "server/RequestProcessor.h"
 #include "service/AgentStartup.h"
@@ -117,7 +121,12 @@ uint32_t CreateSoftwareResourceFile(uint32_t connection, std::string_view given,
   transfer->path = path;
   transfer->faults = plat::fileFaults();
   transfer->partial = plat::hostPath(path).string() + kPartialSuffix;
-  transfer->file = std::fopen(transfer->partial.c_str(), "wb");
+  // A new file of its own: whatever stood under the partial name (an older
+  // partial file, a link) goes first, so nothing is written through a link.
+  ::unlink(transfer->partial.c_str());
+  const int fd = plat::openRegularFile(transfer->partial, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  transfer->file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (transfer->file == nullptr && fd >= 0) ::close(fd);
   if (transfer->file == nullptr) {
     CreateError(path);
     return kStatusFileCreateError;

@@ -15,9 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include "mgmtcore/rm_api.h"
+
 namespace agent {
 
-inline constexpr uint32_t kStatusFileCreateError = 174;  // "Error creating file"
 inline constexpr size_t kRepositoryPathChars = 255;
 
 // Opens "<repository>\<base name>" for writing raw bytes (created or

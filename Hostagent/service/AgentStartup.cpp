@@ -9,6 +9,7 @@
 #include "base/RmSettings.h"
 #include "base/Settings.h"
 #include "base/Trace.h"
+#include "maint/diag/DiagManager.h"
 #include "plat/clock.h"
 #include "plat/eventlog.h"
 #include "plat/handles.h"
@@ -169,6 +170,9 @@ class AgentRun {
     const StartupSteps& steps = Steps();
     if (registrationStarted) steps.stopRegistration();
     if (serverStarted) steps.stopServer();
+    // With no request coming in, the diagnostics the requests started end
+    // before the boards and tables they use.
+    diag::StopDiagnostics();
     SetManagementHostMode(false);
     CloseAllSoftwareResources();
     if (monitor != plat::kNullHandle) {

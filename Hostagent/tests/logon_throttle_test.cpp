@@ -1,4 +1,4 @@
-// Failed logons from one peer address are slowed: 1 s, doubling to 30 s,
+// Failed logons from one peer address are slowed: 1 s, doubling to 16 s,
 // reset by a success; each run of failures writes one event; every request
 // is still answered as its check decides.
 #include <gtest/gtest.h>
@@ -28,12 +28,12 @@ RM_HostAddrV2 IPv4(uint8_t last, uint16_t port = 40000) {
   return a;
 }
 
-TEST(LogonThrottle, WaitsDoubleToThirtySecondsAndASuccessEndsTheRun) {
+TEST(LogonThrottle, WaitsDoubleToSixteenSecondsAndASuccessEndsTheRun) {
   LogonThrottle throttle;
   const RM_HostAddrV2 peer = IPv4(5);
   uint64_t now = 1000;
   EXPECT_EQ(throttle.waitMs(peer, now), 0u);
-  const std::vector<uint64_t> expected = {1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000};
+  const std::vector<uint64_t> expected = {1000, 2000, 4000, 8000, 16000, 16000, 16000, 16000};
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(throttle.failed(peer, now), i == 0) << "only the first failure starts a run";
     EXPECT_EQ(throttle.waitMs(peer, now), expected[i]) << i;
@@ -150,7 +150,7 @@ TEST_F(SlowedLogons, ThirtyWrongPasswordsAreEachAnswered206AtTheirPace) {
   for (int i = 0; i < 30; ++i) {
     SentReply reply;
     const uint64_t waited = Attempt(kProtected, &reply);
-    const uint64_t expected = i == 0 ? 0 : std::min<uint64_t>(1000ull << std::min(i - 1, 5), 30000);
+    const uint64_t expected = i == 0 ? 0 : std::min<uint64_t>(1000ull << std::min(i - 1, 4), 16000);
     EXPECT_EQ(waited, expected) << "attempt " << i;
     total += waited;
     ASSERT_EQ(reply.bytes.size(), 108u);
@@ -158,7 +158,7 @@ TEST_F(SlowedLogons, ThirtyWrongPasswordsAreEachAnswered206AtTheirPace) {
     EXPECT_EQ(reply.Vendor(), 206) << "the answer stays the check's";
   }
   EXPECT_EQ(checks, 30);
-  EXPECT_EQ(total, (1 + 2 + 4 + 8 + 16 + 30 * 24) * 1000u);
+  EXPECT_EQ(total, (1 + 2 + 4 + 8 + 16 * 25) * 1000u);
   EXPECT_EQ(SlowedEvents(), 1u) << "one event for the run";
 
   // Requests without a logon are not held, nor logons of other addresses.
@@ -172,7 +172,7 @@ TEST_F(SlowedLogons, ThirtyWrongPasswordsAreEachAnswered206AtTheirPace) {
 
   // A success, after its wait, ends the run; the next failure starts a new one.
   logonStatus = 0;
-  EXPECT_EQ(Attempt(kProtected, &reply), 30000u);
+  EXPECT_EQ(Attempt(kProtected, &reply), 16000u);
   logonStatus = 206;
   EXPECT_EQ(Attempt(kProtected, &reply), 0u);
   EXPECT_EQ(Attempt(kProtected, &reply), 1000u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "plat/root.h"
 #include "server/SoftwareResources.h"
 #include "service/AgentStartup.h"
 #include "service/StartupSteps.h"
@@ -19,7 +21,6 @@ namespace fs = std::filesystem;
 using agent::AppendSoftwareResource;
 using agent::CloseSoftwareResource;
 using agent::CreateSoftwareResourceFile;
-using agent::kStatusFileCreateError;
 
 constexpr uint32_t kFirst = (1u << 16) | 2;   // slot 2
 constexpr uint32_t kSecond = (1u << 16) | 5;  // slot 5
@@ -69,6 +70,23 @@ TEST_F(SoftwareResources, NamesThatLeaveTheRepositoryAreRefused) {
   }
   EXPECT_FALSE(fs::exists(plat::hostPath(std::string(kInstall) + "x.bin")));
   EXPECT_EQ(CreateSoftwareResourceFile(kFirst, std::string(300, 'f')), kStatusFileCreateError);
+}
+
+// Links in the repository at the names a transfer writes (its partial
+// file, the file itself) are replaced, never written through.
+TEST_F(SoftwareResources, LinksAtTheNamesAreNotWrittenThrough) {
+  const fs::path outside = plat::rootPath("outside.bin"), partialTarget = plat::rootPath("outside.partial");
+  std::ofstream(outside) << "mine";
+  const fs::path file = plat::hostPath(std::string(kInstall) + "Korvat Repository\\fw.bin");
+  fs::create_symlink(outside, file);
+  fs::create_symlink(partialTarget, file.string() + ".partial");
+  ASSERT_EQ(CreateSoftwareResourceFile(kFirst, "fw.bin"), 0u);
+  EXPECT_EQ(AppendSoftwareResource(kFirst, "fw.bin", "abc", 3), 0u);
+  EXPECT_EQ(CloseSoftwareResource(kFirst, "fw.bin"), 0u);
+  EXPECT_EQ(Read("fw.bin"), "abc");
+  EXPECT_FALSE(fs::is_symlink(file));
+  EXPECT_EQ(kvttest::readFile(outside), "mine");
+  EXPECT_FALSE(fs::exists(partialTarget));
 }
 
 TEST_F(SoftwareResources, TransferWritesAndReplaces) {

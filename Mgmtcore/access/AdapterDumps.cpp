@@ -12,11 +12,11 @@
 #include "access/Transceiver.h"
 #include "base/RmSettings.h"
 #include "base/Trace.h"
+#include "mgmtcore/rm_api.h"
 
 namespace kvtaccess {
 namespace {
 
-constexpr int kStatusBadValue = 21;
 constexpr uint32_t kMailboxDataWords = 59;  // words 5-63
 
 void AppendMemory(std::string& out, const uint8_t* mailbox) {
@@ -62,7 +62,7 @@ int DoSecretCommand(uint32_t board, uint32_t type, uint32_t p1, uint32_t p2, uin
   switch (type) {
     case kSecretDump: return SecretDump(board, p1, p2, p3, out);
     case kSecretDumpAllRegions: return DumpAllConfigRegions(board, out);
-    default: return kStatusBadValue;
+    default: return kStatusParameterInvalid;
   }
 }
 

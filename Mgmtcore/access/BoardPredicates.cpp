@@ -7,11 +7,10 @@
 #include "adapterid/FamilyTests.h"
 #include "adapterid/VendorIds.h"
 #include "boards/Registry.h"
+#include "mgmtcore/rm_api.h"
 
 namespace kvtaccess {
 namespace {
-
-constexpr uint32_t kFeatureCnaFunction = 400;
 
 struct BoardIds {
   uint16_t deviceId = 0;

@@ -43,11 +43,11 @@ std::optional<uint32_t> FeatureOfBoard(uint32_t board, uint32_t tag) {
 
 // 251 when the board's port is known and its boot feature reads 0.
 int BootFeatureRefusal(uint32_t board) {
-  const auto boot = FeatureOfBoard(board, kFeatureTagBootSupport);
+  const auto boot = FeatureOfBoard(board, kFeatureBootFromSan);
   return boot && *boot == 0 ? kRmNotSupportedByHardware : 0;
 }
 
-bool StartsPointToPoint(uint32_t board) { return FeatureOfBoard(board, kFeatureTagBootPointToPoint) == 1u; }
+bool StartsPointToPoint(uint32_t board) { return FeatureOfBoard(board, kFeatureKorsitG6) == 1u; }
 
 // A region that is not there: not initialised (217) or, on the library
 // path, unavailable (216). The zeroed buffer stands for it; the record

@@ -15,9 +15,6 @@
 
 namespace kvtaccess {
 
-// Feature tags the boot operations read.
-inline constexpr uint32_t kFeatureTagBootSupport = 3;
-inline constexpr uint32_t kFeatureTagBootPointToPoint = 202;  // default regions start point-to-point
 // DBG_MODE bit: the default region writes prepare their regions first.
 inline constexpr uint32_t kDbgPrepareBootRegions = 0x1000;
 

@@ -26,7 +26,6 @@ namespace {
 
 constexpr uint32_t kSemaphoreTraceBit = 0x1000;
 constexpr uint32_t kGeneralTraceBit = 0x2;
-constexpr uint32_t kFeatureNvme = 453;
 constexpr uint32_t kOsNameRoom = 256;
 constexpr uint32_t kOsNamePrefix = 235;
 constexpr uint32_t kHbaStatusStale = 8;  // HBA_STATUS_ERROR_STALE_DATA

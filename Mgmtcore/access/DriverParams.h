@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "mgmtcore/rm_api.h"
+
 namespace kvtaccess {
 
 // The record of the API, the remote protocol and the port driver's table.
@@ -47,8 +49,6 @@ inline constexpr uint32_t kMaxDriverParams = 64;
 // Set flags.
 inline constexpr int32_t kSetPersistent = 1;
 inline constexpr int32_t kSetGlobal = 2;
-// The feature of the feature list that enables driver parameters.
-inline constexpr uint32_t kFeatureDriverParams = 6;
 
 // The calling thread's parameter list: miniport entries for the miniport
 // drivers, driver entries for the port driver.

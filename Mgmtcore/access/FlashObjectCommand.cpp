@@ -15,13 +15,12 @@
 #include "access/SliConfig.h"
 #include "access/UpperServices.h"
 #include "base/Trace.h"
+#include "mgmtcore/rm_api.h"
 #include "plat/paths.h"
 #include "boards/Registry.h"
 
 namespace kvtaccess {
 namespace {
-
-constexpr uint32_t kStatusNoMemory = 8;
 
 // The parameter checks of the object sub-commands: how long a name may be
 // and what an empty name prints.

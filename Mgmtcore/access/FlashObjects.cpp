@@ -13,13 +13,13 @@
 #include "access/MiniportMailbox.h"
 #include "access/SliConfig.h"
 #include "access/ZdlCalls.h"
+#include "mgmtcore/rm_api.h"
 #include "plat/paths.h"
 #include "plat/bytes.h"
 
 namespace kvtaccess {
 namespace {
 
-constexpr uint32_t kStatusNoMemory = 8;
 constexpr uint32_t kListEntryArea = sizeof(ObjectDirEntry);
 constexpr uint32_t kFwVersionDelayMs = 100;
 

@@ -15,9 +15,6 @@
 namespace kvtaccess {
 namespace {
 
-constexpr uint32_t kStatusFwNotSupported = 251;
-constexpr uint32_t kStatusNoMemory = 8;
-
 constexpr uint32_t kFecActiveBit = 0x2000;  // topology reply's second word
 constexpr uint32_t kFecEnableBit = 1u << 16;
 constexpr uint32_t kFecPortValidBit = 1u << 6;
@@ -36,7 +33,7 @@ int BoardOf(const uint8_t* wwn) { return wwn == nullptr ? -1 : boards::NumberOfW
 // the adapter lacks the feature, "not a Korvat port" for a WWN of no local
 // board, else 0 with *board set.
 uint32_t FeatureBoard(const uint8_t* wwn, uint32_t tag, uint32_t* board) {
-  if (FeatureAbsent(wwn, tag)) return kStatusFwNotSupported;
+  if (FeatureAbsent(wwn, tag)) return kStatusHardwareOrFirmwareNotSupported;
   const int found = BoardOf(wwn);
   if (found < 0) return kRmNotKorvatPort;
   *board = static_cast<uint32_t>(found);
@@ -48,7 +45,7 @@ uint32_t FeatureBoard(const uint8_t* wwn, uint32_t tag, uint32_t* board) {
 uint32_t ReadFECState(const uint8_t* wwn, uint8_t* state) {
   if (state == nullptr) return kRmInvalidArgument;
   uint32_t board = 0;
-  if (const uint32_t refused = FeatureBoard(wwn, kFeatureTagFec, &board)) return refused;
+  if (const uint32_t refused = FeatureBoard(wwn, kFeatureFecEnable, &board)) return refused;
   return ReadFECStateOfBoard(board, state);
 }
 
@@ -61,7 +58,7 @@ uint32_t ReadFECStateOfBoard(uint32_t board, uint8_t* state) {
 }
 
 uint32_t SetFECFeature(const uint8_t* wwn, uint8_t enable) {
-  if (FeatureAbsent(wwn, kFeatureTagFec)) return kStatusFwNotSupported;
+  if (FeatureAbsent(wwn, kFeatureFecEnable)) return kStatusHardwareOrFirmwareNotSupported;
   uint8_t current = 0;
   const uint32_t status = ReadFECState(wwn, &current);
   if (status != 0) return status;
@@ -71,13 +68,13 @@ uint32_t SetFECFeature(const uint8_t* wwn, uint8_t enable) {
   if (enable) parameter |= kFecEnableBit;
   const int port = boards::PortNumberOfNumber(board);
   if (port >= 0 && port < 63) parameter |= static_cast<uint32_t>(port);
-  return SC_PerformCommonSetFeatures(static_cast<uint32_t>(board), kFeatureFec, 4, &parameter);
+  return SC_PerformCommonSetFeatures(static_cast<uint32_t>(board), kSetFeatureFec, 4, &parameter);
 }
 
 uint32_t ReadFaPwwnState(const uint8_t* wwn, uint8_t* state) {
   if (state == nullptr) return kRmInvalidArgument;
   uint32_t board = 0;
-  if (const uint32_t refused = FeatureBoard(wwn, kFeatureTagFaPwwn, &board)) return refused;
+  if (const uint32_t refused = FeatureBoard(wwn, kFeatureFaPwwn, &board)) return refused;
   uint8_t reply[kReadConfigReply] = {};
   const int status = ReadConfig4(board, reply);
   if (status == 0) *state = (plat::LoadU32(reply, 0) & kFaPwwnEnabledBit) != 0 ? 1 : 0;
@@ -86,26 +83,26 @@ uint32_t ReadFaPwwnState(const uint8_t* wwn, uint8_t* state) {
 
 uint32_t SetFaPwwnFeature(const uint8_t* wwn, uint8_t enable) {
   uint32_t board = 0;
-  if (const uint32_t refused = FeatureBoard(wwn, kFeatureTagFaPwwn, &board)) return refused;
+  if (const uint32_t refused = FeatureBoard(wwn, kFeatureFaPwwn, &board)) return refused;
   const uint32_t parameter = enable ? 1u : 0u;
-  return SC_PerformCommonSetFeatures(board, kFeatureFaPwwn, 4, &parameter);
+  return SC_PerformCommonSetFeatures(board, kSetFeatureFaPwwn, 4, &parameter);
 }
 
 uint32_t ReadDynamicDPortState(const uint8_t* wwn, uint8_t* state) {
   if (state == nullptr) return kRmInvalidArgument;
   uint32_t board = 0;
-  if (const uint32_t refused = FeatureBoard(wwn, kFeatureTagDynamicDPort, &board)) return refused;
+  if (const uint32_t refused = FeatureBoard(wwn, kFeatureDynamicDPort, &board)) return refused;
   uint32_t supported = 0, enabled = 0;
   const uint32_t status = SC_Perform_FcoeSetDPortMode(board, kDPortQuery, 1, &supported, &enabled);
   if (status != 0) return status;
-  if (!supported) return kStatusFwNotSupported;
+  if (!supported) return kStatusHardwareOrFirmwareNotSupported;
   *state = enabled ? 1 : 0;
   return kRmOk;
 }
 
 uint32_t SetDynamicDPortFeature(const uint8_t* wwn, uint8_t enable) {
   uint32_t board = 0;
-  if (const uint32_t refused = FeatureBoard(wwn, kFeatureTagDynamicDPort, &board)) return refused;
+  if (const uint32_t refused = FeatureBoard(wwn, kFeatureDynamicDPort, &board)) return refused;
   uint32_t supported = 0, enabled = 0;
   const uint32_t status = SC_Perform_FcoeSetDPortMode(board, kDPortQuery, 1, &supported, &enabled);
   if (status != 0) return status;
@@ -117,14 +114,14 @@ uint32_t SetForcedLinkSpeed(const uint8_t* wwn, uint16_t speedCode) {
   const int board = BoardOf(wwn);
   if (board < 0) return kRmNotKorvatPort;
   const uint32_t parameter = speedCode;
-  return SC_PerformCommonSetFeatures(static_cast<uint32_t>(board), kFeatureForcedLinkSpeed, 4, &parameter);
+  return SC_PerformCommonSetFeatures(static_cast<uint32_t>(board), kSetFeatureForcedLinkSpeed, 4, &parameter);
 }
 
 uint32_t HasConfiguredLinkSpeedAttr(const uint8_t* wwn, uint8_t* present) {
   if (present == nullptr) return kRmInvalidArgument;
   *present = 0;
   uint32_t value = 0;
-  const int lookup = _IntGetHBAFeature(wwn, kFeatureTagConfiguredSpeed, &value);
+  const int lookup = _IntGetHBAFeature(wwn, kFeatureKorsitFc, &value);
   if (lookup != 0) return static_cast<uint32_t>(lookup);
   if (value != 1) return kRmOk;
   constexpr uint16_t kRoom = 4096;

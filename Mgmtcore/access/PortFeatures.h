@@ -10,13 +10,9 @@
 #pragma once
 #include <cstdint>
 
-namespace kvtaccess {
+#include "mgmtcore/rm_api.h"
 
-// Feature tags of the feature list.
-inline constexpr uint32_t kFeatureTagConfiguredSpeed = 200;
-inline constexpr uint32_t kFeatureTagFec = 450;
-inline constexpr uint32_t kFeatureTagFaPwwn = 455;
-inline constexpr uint32_t kFeatureTagDynamicDPort = 458;
+namespace kvtaccess {
 
 // Port attribute: the configured port speed.
 inline constexpr uint16_t kAttrConfiguredPortSpeed = 0x351;

@@ -8,6 +8,7 @@
 #include "access/AccessTrace.h"
 #include "access/MiniportMailbox.h"
 #include "access/ZdlCalls.h"
+#include "mgmtcore/rm_api.h"
 #include "plat/bytes.h"
 
 namespace kvtaccess {
@@ -16,14 +17,6 @@ namespace {
 // The library's answers that SC_MapStatus tells apart.
 constexpr int kZdlOk = 0;
 constexpr int kZdlMailboxError = 2;
-
-constexpr uint32_t kStatusSwitchNotSupported = 204;  // "Switch does not support command."
-constexpr uint32_t kStatusHardwareNotSupported = 248;
-constexpr uint32_t kStatusUnsupported60 = 60;
-constexpr uint32_t kStatusInternalCallFailed = 28;
-constexpr uint32_t kStatusNoConnection = 15;
-constexpr uint32_t kStatusNoMemory = 35;
-constexpr uint32_t kStatusFwNotSupported = 251;
 
 constexpr uint32_t kEmbeddedFlag = 0x1;
 constexpr uint32_t kOneSgeFlag = 1u << 3;  // bits 3-7: one scatter-gather entry
@@ -122,12 +115,12 @@ uint32_t SC_MapStatus(int zdl, uint32_t mbx, uint32_t rsp, uint32_t addl) {
   if (zdl == kZdlOk) return rsp == 0 || addl == 0x67 ? kRmOk : kRmMailboxFailed;
   if (zdl != kZdlMailboxError) return kStatusInternalCallFailed;
   if (mbx == 0x4001 && rsp == 1 && addl == 0x67) return kRmOk;
-  if (mbx == 1 && rsp == 0x7E) return kStatusUnsupported60;
-  if (mbx == 1 && rsp == 1 && addl == 0xA7) return kStatusNoConnection;
-  if (mbx == 1 && rsp == 2 && addl == 0x1E) return kStatusFwNotSupported;
+  if (mbx == 1 && rsp == 0x7E) return kStatusTestInProgress;
+  if (mbx == 1 && rsp == 1 && addl == 0xA7) return kStatusNoSwitchConnection;
+  if (mbx == 1 && rsp == 2 && addl == 0x1E) return kStatusHardwareOrFirmwareNotSupported;
   if (mbx == 1 && rsp == 1 && addl == 0x1C) return kStatusSwitchNotSupported;
   if (mbx == 1 && rsp == 3) return kStatusHardwareNotSupported;
-  if (rsp == 0x44) return kStatusFwNotSupported;
+  if (rsp == 0x44) return kStatusHardwareOrFirmwareNotSupported;
   if (mbx == 0 || mbx == 1 || mbx == 0x4001) return kStatusInternalCallFailed;
   if (rsp == 0 || addl == 0x67) return kRmOk;
   return kStatusInternalCallFailed;
@@ -137,7 +130,7 @@ uint32_t SC_PerformCommonGetCntlAddlAttributes(uint32_t board, CntlAddlAttribute
   if (!ExtendedMailbox(board)) return kRmNotSupported;
   if (record == nullptr) return kRmInvalidArgument;
   auto req = SliConfigRequest::External(kSliSubsystemCommon, COMMON_GET_CNTL_ADDL_ATTRIBUTES, 620);
-  if (!req.ok()) return kStatusNoMemory;
+  if (!req.ok()) return kStatusAllocationFailed;
   const int zdl = req.Send(board);
   if (zdl != 0 && TraceOn())
     TracePrintf(
@@ -178,7 +171,7 @@ uint32_t SC_ReadBootEntries(uint32_t board, uint8_t sel1, uint8_t sel2, uint8_t 
   // to that, and only what fits the room is ever copied.
   const uint32_t room = std::min(*count, kBootEntriesMaxRead);
   auto req = SliConfigRequest::External(kSliSubsystemCommon, COMMON_READ_BOOT_ENTRIES, room * kBootEntrySize + 20, 4);
-  if (!req.ok()) return kStatusNoMemory;
+  if (!req.ok()) return kStatusAllocationFailed;
   req.SetByte(kSliHeaderSelector, sel1);
   req.SetByte(14, sel2);
   req.SetByte(15, sel3);
@@ -248,7 +241,7 @@ uint32_t SC_PerformCommonSetFeatures(uint32_t board, uint32_t feature, uint32_t 
 
 int SLI_CFG_GetOEMIndicator(uint32_t board) {
   auto req = SliConfigRequest::Embedded(kSliSubsystemCommon, COMMON_SET_FEATURES, 8);
-  req.SetWord(16, kFeatureOemIndicator);
+  req.SetWord(16, kSetFeatureOemIndicator);
   const int zdl = req.Send(board);
   if (TraceOn())
     TracePrintf(

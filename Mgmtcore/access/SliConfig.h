@@ -161,10 +161,10 @@ uint32_t SetBootBiosStateSli4(uint32_t board, int enable);
 
 // Set-features ids.
 enum SliFeatureId : uint32_t {
-  kFeatureFec = 6,
-  kFeatureForcedLinkSpeed = 19,
-  kFeatureOemIndicator = 20,
-  kFeatureFaPwwn = 21,
+  kSetFeatureFec = 6,
+  kSetFeatureForcedLinkSpeed = 19,
+  kSetFeatureOemIndicator = 20,
+  kSetFeatureFaPwwn = 21,
 };
 // Room for set-features parameters in the embedded area.
 inline constexpr uint32_t kSetFeaturesMaxParameters = kSliEmbeddedRoom - 24;

@@ -67,10 +67,9 @@ consteval const FrontRow& Find(std::string_view name) { return FindRow(kRows, na
 
 // A port restarting after the change that did not answer in time: the
 // low byte 252 or 254, or 302.
-constexpr uint32_t kStatusRestartTimedOut = 302;
 bool PortRestarting(uint32_t status) {
   const uint32_t low = status & 0xFFu;
-  return low == 252 || low == 254 || status == kStatusRestartTimedOut;
+  return low == 252 || low == 254 || status == kStatusRemoteTimeout;
 }
 
 constexpr uint64_t kRestartSettleMs = 500;

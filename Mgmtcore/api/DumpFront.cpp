@@ -36,8 +36,6 @@ using namespace api;
 
 namespace {
 
-constexpr uint32_t kStatusDumpFolderNotCreated = 33;
-constexpr uint32_t kStatusNoMemoryForWait = 35;
 constexpr uint32_t kInstallFolderBytes = 256;
 constexpr uint32_t kPollPauseMs = 5000;
 constexpr uint32_t kDumpWaitMs = 90000;
@@ -110,7 +108,7 @@ uint32_t CimDumpDirectoryW(RM_HostAddr host, HBA_WWN wwn, char16_t* folder, uint
   try {
     narrow.assign(size_t{sizeChars} + 1, '\0');
   } catch (const std::bad_alloc&) {
-    return kStatusNoMemoryForWait;
+    return kStatusAllocationFailed;
   }
   const uint32_t status = Cim().GetDumpDirectory(host, wwn, narrow.data());
   narrow.back() = '\0';

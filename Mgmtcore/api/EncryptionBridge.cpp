@@ -17,7 +17,7 @@ static_assert(std::size(kNames) == static_cast<size_t>(EncryptionOperation::Coun
 
 EncryptionBridge Defaults() {
   EncryptionBridge b;
-  b.run = [](const EncryptionCall&) { return kStatusKvtSecLibraryMissing; };
+  b.run = [](const EncryptionCall&) { return kStatusKvtSecNotLoaded; };
   b.errorString = [] { return kKvtSecLoadFailedText; };
   return b;
 }

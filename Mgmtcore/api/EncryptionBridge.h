@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "mgmtcore/rm_api.h"
+
 namespace api {
 
 enum class EncryptionOperation : uint32_t {
@@ -38,7 +40,6 @@ struct EncryptionBridge {
   std::function<const char*()> errorString;
 };
 
-inline constexpr uint32_t kStatusKvtSecLibraryMissing = 501;
 inline constexpr const char* kKvtSecLoadFailedText = "KvtSec library load failed";
 
 void InstallEncryptionBridge(const EncryptionBridge& bridge);

@@ -48,7 +48,7 @@ uint32_t RunOperation(const EncryptionCall& c) {
     case Op::InitializeKeyManagerClient: return storage::_IntInitializeKeyManagerClient();
     case Op::Count: break;
   }
-  return kStatusKvtSecLibraryMissing;
+  return kStatusKvtSecNotLoaded;
 }
 
 }  // namespace

@@ -35,19 +35,11 @@
 namespace api {
 namespace {
 
-constexpr uint32_t kStatusBusy = 64;
-constexpr uint32_t kStatusNotOurPort = 190;
-constexpr uint32_t kStatusCimCannotVerify = 248;
-constexpr uint32_t kStatusNoDownloadFeature = 251;
 constexpr uint32_t kEventVerifyFailed = 0xC0000A07;
 constexpr uint32_t kAttributeBytes = 4096;
 constexpr int kBusyRequests = 60;
 constexpr size_t kNameBytes = 260;  // a converted wide name with its terminator
 
-// Feature tags the verification reads.
-constexpr uint32_t kFeatureDownload = 2, kFeatureOemVariant = 106, kFeatureFlashObjectFc = 200,
-                   kFeatureFlashObjectCna = 201, kFeatureFlashObjectNewer = 202, kFeatureConverged = 400,
-                   kFeatureConvergedDownload = 410, kFeatureSecureFw = 454;
 // Attributes of the adapter.
 constexpr uint16_t kAttrVendorId = 0x20B, kAttrDeviceId = 0x20E, kAttrHbaType = 0x20F, kAttrVpdProgType = 0x223,
                    kAttrSubDeviceId = 0x22D, kAttrSubVendorId = 0x231, kAttrHwRevision = 0x252;
@@ -133,7 +125,7 @@ uint32_t VerifyAgainstSummary(const std::vector<uint8_t>& attributes, bool oem, 
   const std::string vpdProgType = AttributeText(attributes, kAttrVpdProgType);
   bool hasType = false;
   const uint32_t hbaType = AttributeNumber(attributes, kAttrHbaType, &hasType) & 0xFFFF;
-  if (!hasType) return kStatusBusy;
+  if (!hasType) return kStatusAdapterBusy;
   uint8_t fVerified = oem ? 3 : 0;
   maint::Sra sra{};
   char repository[plat::kMaxPath] = {};
@@ -154,7 +146,7 @@ uint32_t VerifyAgainstSummary(const std::vector<uint8_t>& attributes, bool oem, 
                 "Sra.uctsra.sra1.Rsc_progtype: 0x%x\n",
                 hbaType, sra.hbaType(), sra.subtype(), sra.progtype());
   // A refusal of the family table is no event.
-  return maint::ImageSuitsFamily(hbaType, sra) ? 0 : maint::kStatusIncompatibleImage;
+  return maint::ImageSuitsFamily(hbaType, sra) ? 0 : kStatusIncompatibleImage;
 }
 
 }  // namespace
@@ -167,24 +159,24 @@ uint32_t CimBranch::CimCheckVerifySupport(RM_HostAddr host, HBA_WWN) { return Un
 using namespace api;
 
 KVT_EXPORT RM_STATUS RM_VerifyFirmwareA(RM_HostAddr host, HBA_WWN wwn, const char* fileName) {
-  if (!IsSupportedPort(wwn.wwn)) return kStatusNotOurPort;
+  if (!IsSupportedPort(wwn.wwn)) return kStatusNotKorvatPort;
   const int32_t board = core::GetBoardNumberFromWwn(wwn.wwn);
   VERIFY_TRACE(core::kLogFirmware, "\n[RM_VerifyFirmwareA] Begin firmware verification: board %d\n", board);
   const std::string wwnText = WwnText(wwn);
-  if (fileName == nullptr || fileName[0] == '\0') return maint::kStatusOpeningResource;
+  if (fileName == nullptr || fileName[0] == '\0') return kStatusErrorOpeningResource;
   const char* baseName = BaseName(fileName);
 
   if (IsCimHost(host) == 0) {
     const uint32_t support = Cim().CimCheckVerifySupport(host, wwn);
-    if (support == kStatusCimCannotVerify) return 0;  // the provider cannot take part: the image counts as suitable
+    if (support == kStatusHardwareNotSupported) return 0;  // the provider cannot take part: the image counts as suitable
     if (support != 0) return support;
   }
-  const bool converged = Feature(host, wwn, kFeatureConverged).present();
-  const bool flashObjectCna = Feature(host, wwn, kFeatureFlashObjectCna).present();
-  const bool flashObjectFc = Feature(host, wwn, kFeatureFlashObjectFc).present();
-  const bool newerFlashObject = flashObjectFc && Feature(host, wwn, kFeatureFlashObjectNewer).present();
-  const FeatureRead download = Feature(host, wwn, converged ? kFeatureConvergedDownload : kFeatureDownload);
-  if (download.read && download.value == 0) return kStatusNoDownloadFeature;
+  const bool converged = Feature(host, wwn, kFeatureCnaFunction).present();
+  const bool flashObjectCna = Feature(host, wwn, kFeatureKorsitCna).present();
+  const bool flashObjectFc = Feature(host, wwn, kFeatureKorsitFc).present();
+  const bool newerFlashObject = flashObjectFc && Feature(host, wwn, kFeatureKorsitG6).present();
+  const FeatureRead download = Feature(host, wwn, converged ? kFeatureCnaFwDownload : kFeatureFwDownload);
+  if (download.read && download.value == 0) return kStatusHardwareOrFirmwareNotSupported;
 
   if (flashObjectCna || flashObjectFc)
     return VerifyFlashObjectImage(wwn, board, newerFlashObject, fileName, wwnText, baseName);
@@ -194,11 +186,11 @@ KVT_EXPORT RM_STATUS RM_VerifyFirmwareA(RM_HostAddr host, HBA_WWN wwn, const cha
   for (int request = 0; request < kBusyRequests; ++request) {
     uint32_t size = kAttributeBytes;
     status = RM_GetHBAAttributes(host, wwn, reinterpret_cast<RM_AttributeList*>(attributes.data()), &size);
-    if (status != kStatusBusy) break;
+    if (status != kStatusAdapterBusy) break;
     VERIFY_TRACE(core::kLogSemaphore, "[RM_VerifyFirmwareA] ADAPTER_BUSY: RetryCount=%d", request);
     plat::sleepMs(1000);
   }
-  if (status == kStatusBusy) return kStatusBusy;
+  if (status == kStatusAdapterBusy) return kStatusAdapterBusy;
   if (status != 0) {
     WriteVerifyEvent(wwnText, baseName, status, "");
     return status;
@@ -211,16 +203,16 @@ KVT_EXPORT RM_STATUS RM_VerifyFirmwareA(RM_HostAddr host, HBA_WWN wwn, const cha
     if (result != 0) WriteVerifyEvent(wwnText, baseName, result, "");
     return result;
   }
-  const bool oem = Feature(host, wwn, kFeatureOemVariant).present();
+  const bool oem = Feature(host, wwn, kFeatureTarvikVextra).present();
   return VerifyAgainstSummary(attributes, oem, fileName, wwnText, baseName);
 }
 
 namespace {
 // A wide name into the 260-byte narrow form; 200 when it does not fit.
 uint32_t NarrowName(const char16_t* name, std::string& out) {
-  if (name == nullptr) return maint::kStatusOpeningResource;
+  if (name == nullptr) return kStatusErrorOpeningResource;
   out = plat::toUtf8(plat::u16view(name));
-  return out.size() < kNameBytes ? 0 : maint::kStatusOpeningResource;
+  return out.size() < kNameBytes ? 0 : kStatusErrorOpeningResource;
 }
 }  // namespace
 

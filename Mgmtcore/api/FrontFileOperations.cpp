@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/Branches.h"
@@ -21,14 +22,15 @@
 #include "mgmtcore/rm_api.h"
 #include "plat/clock.h"
 #include "plat/export.h"
+#include "plat/filelock.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 #include "plat/text.h"
 
 using namespace api;
 
 namespace {
 
-constexpr uint32_t kFeatureCallerPathAsResource = 444;
 constexpr size_t kMaxResourceName = 513;
 constexpr uint32_t kDownloadNoWait = 0x4;
 constexpr uint32_t kQueryPauseMs = 5000;
@@ -110,8 +112,10 @@ bool SamePath(const Char* a, const Char* b) {
   }
 }
 
-// The file's contents into the repository file: 200 when either does not
-// open or the source cannot be read whole, 193 when no memory is left.
+// The file's contents into the repository file, a new file that takes the
+// name once whole (a link there is replaced, never written through): 200
+// when either does not open or the source cannot be read whole, 193 when no
+// memory is left.
 uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::ifstream in(from, std::ios::binary);
   if (!in) return kStatusErrorOpeningResource;
@@ -122,10 +126,11 @@ uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem::path
     return kStatusBufferAllocation;
   }
   if (in.bad()) return kStatusErrorOpeningResource;
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  if (!out) return kStatusErrorOpeningResource;
-  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-  return out ? kStatusOk : kStatusErrorOpeningResource;
+  plat::FileReplacement out(to, 0644);
+  if (!out.opened() || !plat::writeAllToFd(out.fd(), std::string_view(contents.data(), contents.size())) ||
+      !out.commit())
+    return kStatusErrorOpeningResource;
+  return kStatusOk;
 }
 
 }  // namespace
@@ -190,7 +195,7 @@ KVT_EXPORT RM_STATUS RM_DownloadFirmwareA(RM_HostAddr host, HBA_WWN wwn, const c
   // With feature 444 the agent takes the caller's path as it is.
   std::string resource = fileName;
   uint32_t byPath = 0;
-  if (RM_GetHBAFeature(host, wwn, kFeatureCallerPathAsResource, &byPath) != kStatusOk || byPath != 1) {
+  if (RM_GetHBAFeature(host, wwn, kFeatureCallerPath, &byPath) != kStatusOk || byPath != 1) {
     if (uint32_t s = RepositoryBaseName(fileName, resource); s != kStatusOk) return s;
     if (resource.size() > kMaxResourceName) return kStatusPathLength;
   }

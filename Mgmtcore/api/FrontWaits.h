@@ -4,14 +4,14 @@
 #pragma once
 #include <cstdint>
 
-namespace api {
+#include "mgmtcore/rm_api.h"
 
-inline constexpr uint32_t kStatusExchangeTimedOut = 302;
+namespace api {
 
 // Low byte 252 or 254, or 302.
 inline bool TimedOutExchange(uint32_t status) {
   const uint32_t low = status & 0xFF;
-  return low == 252 || low == 254 || status == kStatusExchangeTimedOut;
+  return low == 252 || low == 254 || status == kStatusRemoteTimeout;
 }
 
 }  // namespace api

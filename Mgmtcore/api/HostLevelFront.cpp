@@ -26,11 +26,15 @@ KVT_EXPORT RM_STATUS RM_StartDiscoveryDaemon(RM_HostAddr host, HBA_WWN wwn) {
                         {.remote = [&] { return Remote().StartDiscoveryDaemon(host, wwn); }});
 }
 
-// Every address that is not a CIM host sets this host's level.
+// Every address that is not a CIM host sets this host's level. The
+// component is compared whole (362 is not 106 cut to a character).
 KVT_EXPORT RM_STATUS RM_SetDebugTraces(RM_HostAddr host, int32_t guard, uint32_t level) {
+  const auto here = [&]() -> uint32_t {
+    if (guard != RM_DEBUG_TRACES_GUARD) return kStatusInvalidArgument;
+    return LRM_SetDebugTraces(static_cast<char>(guard), level);
+  };
   return RouteOperation(Variant::HostWithoutRemote, host, nullptr,
-                        {.cim = [&] { return Cim().SetDebugTraces(host, guard, level); },
-                         .local = [&] { return LRM_SetDebugTraces(static_cast<char>(guard), level); }});
+                        {.cim = [&] { return Cim().SetDebugTraces(host, guard, level); }, .local = here});
 }
 
 KVT_EXPORT RM_STATUS RM_SecretCommand(RM_HostAddr host, HBA_WWN wwn, int32_t type, int32_t v1, int32_t v2, int32_t v3) {

@@ -36,6 +36,7 @@
 #include "core/PortMaintenance.h"
 #include "core/PortServices.h"
 #include "cna/dcb/FcoeOperations.h"
+#include "maint/diag/DiagManager.h"
 #include "maint/diag/DiagOperations.h"
 #include "maint/dump/AdapterDumps.h"
 #include "maint/dump/FfsDump.h"
@@ -237,6 +238,8 @@ KVT_EXPORT RM_STATUS RM_ExitLib(void) {
   {
     std::lock_guard<std::mutex> lock(gStartMu);
     if (gStartCount > 0 && --gStartCount == 0) {
+      // No diagnostic runs on past this exit: the tables its test reads go next.
+      diag::StopDiagnostics();
       if (gSteps.closeHbaSemaphores() != 0) std::printf("\nRM_ExitLib: error closing semaphore");
       // The next start finds the hardware as it is then, not as this one did.
       core::ReleaseBoardNumberMap();

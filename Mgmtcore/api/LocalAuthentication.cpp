@@ -23,7 +23,6 @@ using namespace api;
 
 namespace {
 
-constexpr uint32_t kFeatureAuthentication = 18;
 // The library's answer when neither password of the pair is set, before
 // mapping.
 constexpr uint32_t kNoPasswordSet = 0x8001;
@@ -41,7 +40,7 @@ template <class Call, class After>
 uint32_t RunAuthentication(const char* operation, const char* libraryCall, const HBA_WWN& wwn, Call call, After after) {
   const int32_t board = core::GetBoardNumberFromWwn(wwn.wwn);
   if (board < 0) return kStatusInvalidHandle;
-  if (FeatureOff(wwn.wwn, kFeatureAuthentication)) return kStatusHardwareOrFirmwareNotSupported;
+  if (FeatureOff(wwn.wwn, kFeatureDhchap)) return kStatusHardwareOrFirmwareNotSupported;
 
   SemaphoreTrace(operation, ": calling acquireHbaSemaphoreByBoardNumber");
   if (core::acquireHbaSemaphoreByBoardNumber(board) != 0) {

@@ -21,7 +21,6 @@ using namespace api;
 namespace {
 
 constexpr uint32_t kListHeaderBytes = 8;
-constexpr uint32_t kStatusBindingWriteFailed = 228;
 constexpr uint32_t kRemoveListSlackBytes = 576;
 constexpr uint32_t kNodeLevelTargets = 1;
 
@@ -60,7 +59,7 @@ uint32_t WriteStore(const HBA_WWN& wwn, RM_NodeInfoList* list) {
   RM_NodeInfoList* stored = AsList(work);
   stored->NumberOfEntries = count;
   CopyBindings(stored, list, count);
-  if (Core().setStoredBindings(wwn.wwn, adapter.Get(), stored) != kStatusOk) return kStatusBindingWriteFailed;
+  if (Core().setStoredBindings(wwn.wwn, adapter.Get(), stored) != kStatusOk) return kStatusSetPBindFailed;
   adapter.Close();
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t& status = list->Entry[i].NodeState;
@@ -72,7 +71,7 @@ uint32_t WriteStore(const HBA_WWN& wwn, RM_NodeInfoList* list) {
 
 uint32_t ReadNodeList(const HBA_WWN& wwn, uint32_t level, RM_NodeInfoList* list) {
   if (list == nullptr) return kStatusNullBuffer;
-  if (FeatureOff(wwn.wwn, kFeatureBindings)) return kStatusHardwareOrFirmwareNotSupported;
+  if (FeatureOff(wwn.wwn, kFeatureTargetMap)) return kStatusHardwareOrFirmwareNotSupported;
   AdapterHandle adapter(wwn.wwn);
   if (!adapter.Opened()) return kStatusInvalidWwn;
   return Core().nodeInfoList(wwn.wwn, adapter.Get(), level, list);
@@ -100,7 +99,7 @@ KVT_EXPORT RM_STATUS LRM_GetPersistentBinding(HBA_WWN wwn, uint32_t kind, RM_Nod
   TraceCall("LRM_GetPersistentBinding:");
   if (core::IsWwnInTargetMode(wwn.wwn)) return kStatusTargetMode;
   if (list == nullptr) return kStatusNullBuffer;
-  if (FeatureOff(wwn.wwn, kFeatureBindings)) return kStatusHardwareOrFirmwareNotSupported;
+  if (FeatureOff(wwn.wwn, kFeatureTargetMap)) return kStatusHardwareOrFirmwareNotSupported;
   AdapterHandle adapter(wwn.wwn);
   if (!adapter.Opened()) return kStatusInvalidWwn;
   if (kind == 1) return Core().getCurrentBindings(wwn.wwn, adapter.Get(), list);
@@ -126,13 +125,13 @@ KVT_EXPORT RM_STATUS LRM_GetPersistentBinding(HBA_WWN wwn, uint32_t kind, RM_Nod
 KVT_EXPORT RM_STATUS LRM_SetPersistentBinding(HBA_WWN wwn, uint32_t scope, RM_NodeInfoList* list) {
   TraceCall("LRM_SetPersistentBinding:");
   if (list == nullptr) return kStatusNullBuffer;
-  if (FeatureOff(wwn.wwn, kFeatureBindings)) return kStatusHardwareOrFirmwareNotSupported;
+  if (FeatureOff(wwn.wwn, kFeatureTargetMap)) return kStatusHardwareOrFirmwareNotSupported;
   const bool toDriver = (scope & ~uint32_t{RM_BIND_SCOPE_STORE}) != 0;
   const bool toStore = (scope & ~uint32_t{RM_BIND_SCOPE_DRIVER}) != 0;
   uint32_t driverStatus = kStatusOk;
   if (toDriver) {
     driverStatus = Core().setBindingsImmediate(wwn.wwn, list);
-    if (driverStatus != kStatusOk && driverStatus != kStatusTargetMode) driverStatus = kStatusBindingWriteFailed;
+    if (driverStatus != kStatusOk && driverStatus != kStatusTargetMode) driverStatus = kStatusSetPBindFailed;
   }
   uint32_t storeStatus = kStatusOk;
   if (toStore) {
@@ -142,14 +141,14 @@ KVT_EXPORT RM_STATUS LRM_SetPersistentBinding(HBA_WWN wwn, uint32_t scope, RM_No
   }
   if (driverStatus == kStatusTargetMode || storeStatus == kStatusTargetMode) return kStatusTargetMode;
   if (toDriver && toStore)
-    return driverStatus != kStatusOk && storeStatus != kStatusOk ? kStatusBindingWriteFailed : kStatusOk;
+    return driverStatus != kStatusOk && storeStatus != kStatusOk ? kStatusSetPBindFailed : kStatusOk;
   return toDriver ? driverStatus : storeStatus;
 }
 
 KVT_EXPORT RM_STATUS LRM_RemovePersistentBinding(HBA_WWN wwn, RM_NodeInfoList* list) {
   TraceCall("LRM_RemovePersistentBinding:");
   if (list == nullptr) return kStatusNullBuffer;
-  if (FeatureOff(wwn.wwn, kFeatureBindings)) return kStatusHardwareOrFirmwareNotSupported;
+  if (FeatureOff(wwn.wwn, kFeatureTargetMap)) return kStatusHardwareOrFirmwareNotSupported;
   const uint32_t count = list->NumberOfEntries;
   WorkList work;
   if (!work.Allocate(uint64_t{count} * sizeof(RM_NodeInfoEntry) + kRemoveListSlackBytes))
@@ -183,7 +182,7 @@ KVT_EXPORT RM_STATUS LRM_RemovePersistentBinding(HBA_WWN wwn, RM_NodeInfoList* l
 
 KVT_EXPORT RM_STATUS LRM_RemoveAllPersistentBindings(HBA_WWN wwn) {
   TraceCall("LRM_RemoveAllPersistentBindings:");
-  if (FeatureOff(wwn.wwn, kFeatureBindings)) return kStatusHardwareOrFirmwareNotSupported;
+  if (FeatureOff(wwn.wwn, kFeatureTargetMap)) return kStatusHardwareOrFirmwareNotSupported;
   AdapterHandle adapter(wwn.wwn);
   if (!adapter.Opened()) return kStatusInvalidWwn;
   return Core().removeAllStoredBindings(wwn.wwn, adapter.Get());
@@ -191,7 +190,7 @@ KVT_EXPORT RM_STATUS LRM_RemoveAllPersistentBindings(HBA_WWN wwn) {
 
 KVT_EXPORT RM_STATUS LRM_GetBindingCapability(HBA_WWN wwn, uint32_t* capability) {
   TraceCall("LRM_GetBindingCapability:");
-  if (FeatureOff(wwn.wwn, kFeatureBindings)) return kStatusHardwareOrFirmwareNotSupported;
+  if (FeatureOff(wwn.wwn, kFeatureTargetMap)) return kStatusHardwareOrFirmwareNotSupported;
   AdapterHandle adapter(wwn.wwn);
   if (!adapter.Opened()) return kStatusInvalidWwn;
   return Core().bindingCapability(wwn.wwn, adapter.Get(), capability);
@@ -200,7 +199,7 @@ KVT_EXPORT RM_STATUS LRM_GetBindingCapability(HBA_WWN wwn, uint32_t* capability)
 // Stored flags of 0 read as binding by WWPN, the drivers' default.
 KVT_EXPORT RM_STATUS LRM_GetBindingSupport(HBA_WWN wwn, uint32_t kind, uint32_t* flags) {
   TraceCall("LRM_GetBindingSupport:");
-  if (FeatureOff(wwn.wwn, kFeatureBindings)) return kStatusHardwareOrFirmwareNotSupported;
+  if (FeatureOff(wwn.wwn, kFeatureTargetMap)) return kStatusHardwareOrFirmwareNotSupported;
   AdapterHandle adapter(wwn.wwn);
   if (!adapter.Opened()) return kStatusInvalidWwn;
   if (kind == 1) return Core().currentBindingSupport(wwn.wwn, adapter.Get(), flags);
@@ -212,7 +211,7 @@ KVT_EXPORT RM_STATUS LRM_GetBindingSupport(HBA_WWN wwn, uint32_t kind, uint32_t*
 
 KVT_EXPORT RM_STATUS LRM_SetBindingSupport(HBA_WWN wwn, uint32_t flags) {
   TraceCall("LRM_SetBindingSupport:");
-  if (FeatureOff(wwn.wwn, kFeatureBindings)) return kStatusHardwareOrFirmwareNotSupported;
+  if (FeatureOff(wwn.wwn, kFeatureTargetMap)) return kStatusHardwareOrFirmwareNotSupported;
   AdapterHandle adapter(wwn.wwn);
   if (!adapter.Opened()) return kStatusInvalidWwn;
   uint32_t type = 0;

@@ -41,7 +41,7 @@ bool HasGlobalParameters(uint32_t type) { return type != 0 && type != 10 && type
 // readers of other ports never see a half-filled table.
 uint32_t ReadDriverParams(const uint8_t* wwn, RM_DriverParamEntry* entries, uint32_t* count, bool global) {
   if (count == nullptr) return kStatusInvalidArgument;
-  if (FeatureOff(wwn, kFeatureDriverParameters)) return kStatusHardwareOrFirmwareNotSupported;
+  if (FeatureOff(wwn, kFeatureDriverParams)) return kStatusHardwareOrFirmwareNotSupported;
   uint32_t type = 0;
   {
     AdapterHandle adapter(wwn);

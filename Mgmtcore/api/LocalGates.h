@@ -7,6 +7,7 @@
 #include "core/AdapterFacade.h"
 #include "core/LocalAdapterTable.h"
 #include "hbaapi/hbaapi.h"
+#include "mgmtcore/rm_api.h"
 
 namespace api {
 
@@ -19,10 +20,6 @@ inline bool FeatureOff(const uint8_t* wwn, uint32_t tag) {
   uint32_t value = 1;
   return core::_IntGetHBAFeature(wwn, tag, &value) == 0 && value == 0;
 }
-
-// Feature tags the local layer tests itself.
-inline constexpr uint32_t kFeatureBindings = 5;
-inline constexpr uint32_t kFeatureDriverParameters = 6;
 
 // The port's HBA API handle for the scope of one operation.
 class AdapterHandle {

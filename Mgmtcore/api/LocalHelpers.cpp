@@ -68,10 +68,6 @@ uint32_t GetDriverTypeByWwn(const uint8_t* wwn, uint32_t* type) {
 
 namespace {
 
-constexpr uint32_t kFeatureBoot = 3;
-constexpr uint32_t kFeatureBootBios = 31;
-constexpr uint32_t kFeatureIscsiBoot = 201;
-constexpr uint32_t kFeatureNicFunction = 402;  // FEATURE_TAG_IS_ZT_NIC
 constexpr uint8_t kBootBiosProgramType = 3;
 
 // A feature the port lacks: the query worked and answered 0. A failed query
@@ -125,7 +121,7 @@ uint32_t SetBootBiosState(const uint8_t* wwn, uint32_t state) {
   if (Has(wwn, kFeatureNicFunction, &query)) return Local().nicSetBootEnabled(wwn, enable ? 1 : 0);
   const int32_t board = core::GetBoardNumberFromWwn(wwn);
   if (board < 0) return kStatusInvalidHandle;
-  if (Lacks(wwn, kFeatureBoot) || Lacks(wwn, kFeatureBootBios)) return kStatusHardwareOrFirmwareNotSupported;
+  if (Lacks(wwn, kFeatureBootFromSan) || Lacks(wwn, kFeatureEnableBfs)) return kStatusHardwareOrFirmwareNotSupported;
   if (core::IsBoardInTargetMode(board)) return kStatusTargetMode;
   SemaphoreTrace("SetBootBiosState: calling acquireHbaSemaphore: ");
   if (core::acquireHbaSemaphore(wwn) != 0) {
@@ -140,7 +136,7 @@ uint32_t SetBootBiosState(const uint8_t* wwn, uint32_t state) {
 
 uint32_t SetNetbootParams(const uint8_t* wwn, uint32_t value, const char* text) {
   uint32_t status = 0;
-  if (Has(wwn, kFeatureNicFunction, &status) || Has(wwn, kFeatureIscsiBoot, &status))
+  if (Has(wwn, kFeatureNicFunction, &status) || Has(wwn, kFeatureKorsitCna, &status))
     return Local().nicSetNetbootParams(wwn, value, text);
   return status;
 }

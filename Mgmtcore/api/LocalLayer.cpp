@@ -30,10 +30,6 @@ void Trace(const char* operation) {
 // 65,535 bytes.
 uint16_t CapacityOf(uint32_t size) { return static_cast<uint16_t>(size & 0xFFFF); }
 
-// An adapter stopped out of its operational range: the builder still made
-// the whole list, which describes the stopped adapter.
-constexpr uint32_t kStatusAdapterStopped = 231;
-
 // Runs a builder into the caller's list: on success the count word and the
 // used size are stored; on failure the caller's buffer and size are left
 // as they were. A stopped adapter's list is stored too, so that the caller
@@ -44,7 +40,9 @@ uint32_t BuildIntoList(RM_AttributeList* list, uint32_t* size, Build build) {
   uint32_t count = 0;
   uint16_t used = 4;
   const uint32_t status = build(reinterpret_cast<uint8_t*>(list) + 4, &count, &used, CapacityOf(*size));
-  if (status != kStatusOk && status != kStatusAdapterStopped) return status;
+  // An adapter stopped out of its operational range: the builder still made
+  // the whole list, which describes the stopped adapter.
+  if (status != kStatusOk && status != kStatusOverheat) return status;
   list->NumberOfEntries = count;
   *size = used;
   return status;

@@ -48,7 +48,7 @@ KVT_EXPORT RM_STATUS LRM_GetFcpTargetMapping(HBA_WWN wwn, RM_TargetMappingList* 
   TraceCall("LRM_GetFcpTargetMapping:");
   if (core::IsWwnInTargetMode(wwn.wwn)) return kStatusTargetMode;
   if (mapping == nullptr) return kStatusNullBuffer;
-  if (FeatureOff(wwn.wwn, kFeatureBindings)) return kStatusHardwareOrFirmwareNotSupported;
+  if (FeatureOff(wwn.wwn, kFeatureTargetMap)) return kStatusHardwareOrFirmwareNotSupported;
   const uint32_t capacity = mapping->NumberOfEntries;
   WorkList work;
   if (!work.Allocate(kListHeaderBytes + uint64_t{capacity} * sizeof(HBA_FCPSCSIENTRY)))

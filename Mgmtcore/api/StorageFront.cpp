@@ -16,7 +16,6 @@ using namespace api;
 
 namespace {
 
-constexpr uint32_t kStatusParameterInvalid = 21;
 constexpr uint32_t kHighestMaskedLun = 255;
 
 // A port of this host only: a CIM host and another host's port get 'refusal'.

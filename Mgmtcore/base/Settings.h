@@ -26,6 +26,7 @@
 namespace core {
 
 // Keys of the rows (plat::kProductKey and plat::kHostFactsKey are the others).
+inline constexpr const char* kDiscoveryKey = "SOFTWARE\\Korvat\\SVManager\\Discovery";
 inline constexpr const char* kCimDefaultsKey = "SOFTWARE\\Korvat\\SVManager\\CimDefaults";
 inline constexpr const char* kCimClientKey = "SOFTWARE\\Korvat\\SVManager\\CimClient";
 inline constexpr const char* kEncryptionClientKey = "SOFTWARE\\Korvat\\Kvtsec";

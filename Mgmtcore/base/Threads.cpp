@@ -210,6 +210,25 @@ void CThreadTerminator::Add(CKvtThread* thread) {
   Signal();
 }
 
+void CThreadTerminator::JoinAll() {
+  // The reaper loop stands aside while the slots are joined here.
+  if (!Stop()) Join(kThreadWaitInfinite);
+  std::vector<CKvtThread*> taken;
+  {
+    std::lock_guard<CKvtThreadLock> g(lock_);
+    for (CKvtThread*& slot : slots_) {
+      if (slot != nullptr) taken.push_back(slot);
+      slot = nullptr;
+    }
+    pending_.store(0);
+  }
+  for (CKvtThread* thread : taken) {
+    thread->Join(kThreadWaitInfinite);
+    delete thread;
+  }
+  Start(&CThreadTerminator::ReaperLoop, this, 0);
+}
+
 uint32_t CThreadTerminator::Capacity() {
   std::lock_guard<CKvtThreadLock> g(lock_);
   return static_cast<uint32_t>(slots_.size());
@@ -356,6 +375,19 @@ void CKvtThreadPool::RetireAll() {
   }
   count_ = 0;
   terminator_->Signal();
+}
+
+void CKvtThreadPool::JoinAll() {
+  std::lock_guard<CKvtThreadLock> g(lock_);
+  for (uint32_t i = 0; i < count_; ++i) workers_[i]->Clear();
+  for (uint32_t i = 0; i < count_; ++i) workers_[i]->RequestStop();
+  for (uint32_t i = 0; i < count_; ++i) {
+    if (!workers_[i]->Stop()) workers_[i]->Join(kThreadWaitInfinite);
+    delete workers_[i];
+    workers_[i] = nullptr;
+  }
+  count_ = 0;
+  if (terminator_ != nullptr) terminator_->JoinAll();
 }
 
 uint32_t CKvtThreadPool::Count() {

@@ -121,6 +121,9 @@ class CThreadTerminator : public CKvtThread {
 
   // Requests the thread to stop and takes ownership of it.
   void Add(CKvtThread* thread);
+  // Waits without limit for every thread handed over so far, deletes them,
+  // and goes on reaping.
+  void JoinAll();
 
   uint32_t Capacity();
   uint32_t Occupied();
@@ -158,6 +161,10 @@ class CKvtThreadPool {
   void StopAll();
   // Hands every worker to the reaper at once; does not wait.
   void RetireAll();
+  // Withdraws every worker's work, asks each to stop and waits for each
+  // without limit, then deletes them; also waits for the workers handed to
+  // the reaper before. No thread of the pool runs afterwards.
+  void JoinAll();
 
   uint32_t Count();
   CKvtTpThread* Worker(uint32_t index);

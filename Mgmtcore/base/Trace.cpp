@@ -270,28 +270,44 @@ void AppendWordDump(std::string& text, const void* buffer, uint32_t words, Secre
   text += out;
 }
 
-void AppendByteDumpAscii(std::string& text, const void* buffer, uint32_t length, SecretRanges secrets) {
+void AppendByteDumpAscii(std::string& text, const void* buffer, uint32_t length, SecretRanges secrets,
+                         ByteDumpForm form) {
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   if (bytes == nullptr) length = 0;
-  std::string out = "\nByte Dump";
+  const uint8_t lowestShown = form.blankAsItself ? 0x20 : 0x21;
+  // Each line is laid out by hand in a buffer of its own: a dump of a few
+  // pages is printed per command, and a formatted call per byte would cost
+  // more than reading them.
+  static constexpr char kHex[] = "0123456789abcdef";
+  text.reserve(text.size() + 10 + (length / 16 + 1) * 72);
+  text += "\nByte Dump";
+  char line[80];
   for (uint32_t lineStart = 0; lineStart < length; lineStart += 16) {
-    uint32_t n = std::min<uint32_t>(16, length - lineStart);
-    AppendPrintf(out, "\n%04x:", lineStart);
-    for (uint32_t i = 0; i < n; ++i) {
-      if (IsSecretByte(lineStart + i, secrets)) {
-        out += " **";
-      } else {
-        AppendPrintf(out, " %02x", bytes[lineStart + i]);
-      }
+    const uint32_t n = std::min<uint32_t>(16, length - lineStart);
+    const uint32_t offset = form.firstOffset + lineStart;
+    size_t at = 0;
+    if (offset <= 0xFFFF) {
+      line[0] = '\n';
+      line[1] = kHex[offset >> 12], line[2] = kHex[(offset >> 8) & 15];
+      line[3] = kHex[(offset >> 4) & 15], line[4] = kHex[offset & 15], line[5] = ':';
+      at = 6;
+    } else {
+      at = static_cast<size_t>(std::snprintf(line, sizeof line, "\n%04x:", offset));
     }
-    out += ' ';
-    for (uint32_t i = n; i < 16; ++i) out += "   ";
+    char characters[16];
     for (uint32_t i = 0; i < n; ++i) {
-      uint8_t c = bytes[lineStart + i];
-      out += IsSecretByte(lineStart + i, secrets) ? '*' : (c > 0x20 && c < 0x7F ? static_cast<char>(c) : '.');
+      const uint8_t b = bytes[lineStart + i];
+      const bool secret = !secrets.empty() && IsSecretByte(lineStart + i, secrets);
+      line[at++] = ' ';
+      line[at++] = secret ? '*' : kHex[b >> 4];
+      line[at++] = secret ? '*' : kHex[b & 15];
+      characters[i] = secret ? '*' : (b >= lowestShown && b < 0x7F ? static_cast<char>(b) : '.');
     }
+    line[at++] = ' ';
+    for (uint32_t i = n; i < 16; ++i, at += 3) std::memcpy(line + at, "   ", 3);
+    text.append(line, at);
+    text.append(characters, n);
   }
-  text += out;
 }
 
 void PrintByteDump(const void* buffer, uint32_t length, SecretRanges secrets) {

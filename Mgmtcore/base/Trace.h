@@ -107,10 +107,18 @@ void LogHexDump(LogStream* stream, const void* buffer, uint32_t length, const ch
                 SecretRanges secrets = {});
 
 // Dumps appended to 'text': bytes 16 a line; words (4 bytes each, host
-// order) 4 a line; bytes 16 a line with their characters.
+// order) 4 a line; bytes 16 a line with their characters (graphic ones as
+// themselves, others as '.').
 void AppendByteDump(std::string& text, const void* buffer, uint32_t length, SecretRanges secrets = {});
 void AppendWordDump(std::string& text, const void* buffer, uint32_t words, SecretRanges secrets = {});
-void AppendByteDumpAscii(std::string& text, const void* buffer, uint32_t length, SecretRanges secrets = {});
+// How a dump with characters is laid out: the offset its first line shows,
+// and whether a blank shows as itself.
+struct ByteDumpForm {
+  uint32_t firstOffset = 0;
+  bool blankAsItself = false;
+};
+void AppendByteDumpAscii(std::string& text, const void* buffer, uint32_t length, SecretRanges secrets = {},
+                         ByteDumpForm form = {});
 // The same dumps to standard output.
 void PrintByteDump(const void* buffer, uint32_t length, SecretRanges secrets = {});
 void PrintWordDump(const void* buffer, uint32_t words, SecretRanges secrets = {});

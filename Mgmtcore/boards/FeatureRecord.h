@@ -23,8 +23,8 @@ class HbaAdapter;  // the adapter model's card object (management core)
 
 namespace boards {
 
-inline constexpr uint32_t kFeatureTagCount = 512;
-inline constexpr uint8_t kFeatureNoValue = 0xFF;
+inline constexpr uint32_t kTagCount = 512;
+inline constexpr uint8_t kTagNoValue = 0xFF;
 
 // Kind of a board, from its PCI device id.
 enum BoardKind : uint8_t {
@@ -81,14 +81,14 @@ struct FeatureRecord {
   // The cache is filled once by whichever query first computes it; the
   // flag is published after the values (release), read with acquire.
   std::atomic<uint8_t> cacheValid{0};  // shown as "Is Init"
-  std::array<uint8_t, kFeatureTagCount> cache;
+  std::array<uint8_t, kTagCount> cache;
   int32_t sortKey = 0;
   // Tags the host's device layer answers for this port itself (a board
   // without a feature the rules would give it, or whose feature cannot be
   // read), read when the record is built.
   std::vector<plat::dev::FeatureSwitch> featureSwitches;
 
-  FeatureRecord() { cache.fill(kFeatureNoValue); }
+  FeatureRecord() { cache.fill(kTagNoValue); }
   FeatureRecord(const FeatureRecord&) = delete;
   FeatureRecord& operator=(const FeatureRecord&) = delete;
 

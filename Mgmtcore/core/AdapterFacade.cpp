@@ -412,7 +412,7 @@ class ManagerFunctions final : public boards::FunctionDirectory {
  public:
   int32_t NumberOf(const uint8_t* wwn) const override {
     uint32_t value = 0;
-    if (_IntGetHBAFeature(wwn, kTagCnaFunction, &value) != 0 || value != 1) return -1;
+    if (_IntGetHBAFeature(wwn, kFeatureCnaFunction, &value) != 0 || value != 1) return -1;
     uint32_t board = 0;
     return GetCnaBoardNumber(wwn, &board) == 0 ? static_cast<int32_t>(board) : -1;
   }

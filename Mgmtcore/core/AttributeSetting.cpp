@@ -22,7 +22,7 @@ uint32_t setVnTagState(const uint8_t* wwn, const void* value, uint32_t) {
 }
 
 uint32_t setPfcThrottle(const uint8_t* wwn, const void* value, uint32_t) {
-  if (!FeatureIsOn(wwn, kTagFcoeFunction)) return kNotSupported;
+  if (!FeatureIsOn(wwn, kFeatureFcoeFunction)) return kNotSupported;
   uint32_t v;
   std::memcpy(&v, value, 4);
   return CnaSetTxThrottle(wwn, v);
@@ -45,7 +45,7 @@ uint32_t setIscsiBoot(const uint8_t* wwn, const void* value, uint32_t) {
 }
 
 uint32_t setFec(const uint8_t* wwn, const void* value, uint32_t) {
-  if (!FeatureIsOn(wwn, kTagFecEnable)) return kNotSupported;
+  if (!FeatureIsOn(wwn, kFeatureFecEnable)) return kNotSupported;
   uint32_t v;
   std::memcpy(&v, value, 4);
   return kvtaccess::SetFECFeature(wwn, static_cast<uint8_t>(v & 0xFF));
@@ -104,7 +104,7 @@ uint32_t KvtCNAGetPortState(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
     // The same session and traces as the port attribute list.
     AdapterSession session("buildPortAttributes", port);
     if (uint32_t status = session.OpenHandle()) return status;
-    if (FeatureIsOn(port, kTagFcoeFunction)) {
+    if (FeatureIsOn(port, kFeatureFcoeFunction)) {
       kind = PortKind::Fcoe;
       CnaRefreshProperties(wwn, kRefreshPortState);
     }

@@ -47,14 +47,14 @@ bool FeatureIsOff(const Port& port, uint32_t tag) {
 }
 
 PortKind IscsiOrNicKind(const Port& port) {
-  if (FeatureIsOn(port, kTagIscsiFunction)) return PortKind::Iscsi;
-  if (FeatureIsOn(port, kTagNicFunction)) return PortKind::Nic;
+  if (FeatureIsOn(port, kFeatureIscsiFunction)) return PortKind::Iscsi;
+  if (FeatureIsOn(port, kFeatureNicFunction)) return PortKind::Nic;
   return PortKind::Fc;
 }
 
 PortKind PortKindOf(const Port& port) {
   PortKind kind = IscsiOrNicKind(port);
-  if (kind == PortKind::Fc && FeatureIsOn(port, kTagFcoeFunction)) kind = PortKind::Fcoe;
+  if (kind == PortKind::Fc && FeatureIsOn(port, kFeatureFcoeFunction)) kind = PortKind::Fcoe;
   return kind;
 }
 

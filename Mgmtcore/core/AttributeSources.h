@@ -52,8 +52,8 @@ inline bool IsConverged(PortKind kind) { return kind != PortKind::Fc; }
 inline bool IsHbaApiPort(PortKind kind) { return kind == PortKind::Fc || kind == PortKind::Fcoe; }
 inline bool IsIscsiOrNic(PortKind kind) { return kind == PortKind::Iscsi || kind == PortKind::Nic; }
 
-// The kinds come from feature tags kTagIscsiFunction, kTagNicFunction and
-// kTagFcoeFunction, asked in this order, each only when the previous one is
+// The kinds come from feature tags kFeatureIscsiFunction, kFeatureNicFunction and
+// kFeatureFcoeFunction, asked in this order, each only when the previous one is
 // not 1.
 // iSCSI or NIC; Fc for anything else.
 PortKind IscsiOrNicKind(const Port& port);

@@ -42,7 +42,7 @@ uint32_t buildDiscoveryAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t
 
   HbaSources fc;
   if (!IsConverged(kind)) {
-    if (FeatureIsOn(port, kTagFcoeFunction)) {
+    if (FeatureIsOn(port, kFeatureFcoeFunction)) {
       kind = PortKind::Fcoe;
       CnaRefreshProperties(wwn, kRefreshUnlessRead);
     }
@@ -88,7 +88,7 @@ uint32_t buildDiscoveryAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t
     sink.Uint32(0x22A, static_cast<uint32_t>(targetMode));
     PutFcTexts(sink, port, {0x219, 0x223, 0x229});
   }
-  sink.Uint32(0x249, FeatureIsOn(port, kTagBaseT10GAttrs) ? 2 : 1);
+  sink.Uint32(0x249, FeatureIsOn(port, kFeatureBaseT10GAttrs) ? 2 : 1);
   if (IsConverged(kind)) PutCnaTexts(sink, wwn, {0x24A});
   if (IsNicVirtualFunctionSeen()) sink.Uint32(0x24B, 1);
   if (!sink.ok()) return kAttrStatusNoRoom;

@@ -499,8 +499,8 @@ CKvtFeatureList::Route CKvtFeatureList::RouteQuery(const uint8_t* wwn, CBoardFea
 }
 
 uint32_t CKvtFeatureList::GetHbaFeature(const uint8_t* wwnIn, uint32_t tag, uint32_t* out) {
-  if (out == nullptr) return kFeatureNullOut;
-  if (tag >= kFeatureTagCount) return kFeatureBadTag;
+  if (out == nullptr) return kStatusNullBuffer;
+  if (tag >= kTagCount) return kStatusInvalidArgument;
   if (!IsInitialized()) InitFeatureList();
 
   uint8_t wwn[8] = {};
@@ -513,8 +513,8 @@ uint32_t CKvtFeatureList::GetHbaFeature(const uint8_t* wwnIn, uint32_t tag, uint
 }
 
 uint32_t CKvtFeatureList::GetHbaFeature(const boards::Port& port, uint32_t tag, uint32_t* out) {
-  if (out == nullptr) return kFeatureNullOut;
-  if (tag >= kFeatureTagCount) return kFeatureBadTag;
+  if (out == nullptr) return kStatusNullBuffer;
+  if (tag >= kTagCount) return kStatusInvalidArgument;
   if (!IsInitialized()) InitFeatureList();
   // A board's port WWN is never a NIC function's temporary MAC key; any
   // other name takes the general path, which translates it first. The
@@ -529,26 +529,26 @@ uint32_t CKvtFeatureList::GetHbaFeature(const boards::Port& port, uint32_t tag, 
 
 uint32_t CKvtFeatureList::FeatureOf(const uint8_t* wwn, CBoardFeatureRecord* found, uint32_t tag, uint32_t* out) {
   switch (tag) {
-    case kTagOsSupportSriov:
+    case kFeatureOsSupportSriov:
       *out = tag35_;
-      return kFeatureOk;
-    case kTag444:
+      return kStatusOk;
+    case kFeatureCallerPath:
       *out = tag444_;
-      return kFeatureOk;
-    case kTagSecureMgmt:
+      return kStatusOk;
+    case kFeatureSecureMgmt:
       *out = tag36_;
-      return kFeatureOk;
-    case kTagKorsitCna:
+      return kStatusOk;
+    case kFeatureKorsitCna:
       *out = IsKorsitCna(wwn, found) ? 1 : 0;
-      return kFeatureOk;
+      return kStatusOk;
     default:
       break;
   }
 
   if (const plat::dev::FeatureSwitch* s = found != nullptr ? found->SwitchOf(tag) : nullptr) {
-    if (s->unreadable) return kFeatureNoRecord;
+    if (s->unreadable) return kStatusError;
     *out = s->value;
-    return kFeatureOk;
+    return kStatusOk;
   }
 
   CBoardFeatureRecord* r = nullptr;
@@ -557,7 +557,7 @@ uint32_t CKvtFeatureList::FeatureOf(const uint8_t* wwn, CBoardFeatureRecord* fou
     case Route::Managed:
       return m->GetFeature(wwn, tag, out);
     case Route::NoRecord:
-      return kFeatureNoRecord;
+      return kStatusError;
     case Route::Record:
       break;
   }
@@ -565,18 +565,18 @@ uint32_t CKvtFeatureList::FeatureOf(const uint8_t* wwn, CBoardFeatureRecord* fou
   if (r->cacheValid.load(std::memory_order_acquire)) {
     *out = r->cache[tag];
     LogTagLine("[GetHbaFeature] Cached. Board ", *r, tag, *out);
-    return kFeatureOk;
+    return kStatusOk;
   }
-  uint8_t table[kFeatureTagCount];
-  RecordList(*r, kFeatureTagCount, table);
+  uint8_t table[kTagCount];
+  RecordList(*r, kTagCount, table);
   *out = table[tag];
   LogTagLine("[GetHbaFeature] Board ", *r, tag, *out);
-  return kFeatureOk;
+  return kStatusOk;
 }
 
 uint32_t CKvtFeatureList::GetHbaFeatureList(const uint8_t* wwn, uint32_t size, uint8_t* out) {
-  if (out == nullptr) return kFeatureNullOut;
-  if (size > kFeatureTagCount) return kFeatureBadTag;
+  if (out == nullptr) return kStatusNullBuffer;
+  if (size > kTagCount) return kStatusInvalidArgument;
   if (!IsInitialized()) InitFeatureList();
 
   CBoardFeatureRecord* r = nullptr;
@@ -585,13 +585,13 @@ uint32_t CKvtFeatureList::GetHbaFeatureList(const uint8_t* wwn, uint32_t size, u
     case Route::Managed:
       return m->GetFeatureList(wwn, size, out);
     case Route::NoRecord:
-      return kFeatureNoRecord;
+      return kStatusError;
     case Route::Record:
       break;
   }
 
   RecordList(*r, size, out);
-  return kFeatureOk;
+  return kStatusOk;
 }
 
 void CKvtFeatureList::RecordList(CBoardFeatureRecord& r, uint32_t size, uint8_t* out) {
@@ -613,14 +613,14 @@ void CKvtFeatureList::FillCache(CBoardFeatureRecord& r) {
   static std::mutex fillMutex;
   std::lock_guard<std::mutex> lock(fillMutex);
   if (r.cacheValid.load(std::memory_order_acquire)) return;
-  std::array<uint8_t, kFeatureTagCount> table;
-  table.fill(kFeatureNoValue);
-  for (uint32_t n = 0; n < kFeatureTagCount; ++n) {
+  std::array<uint8_t, kTagCount> table;
+  table.fill(kTagNoValue);
+  for (uint32_t n = 0; n < kTagCount; ++n) {
     const uint8_t value = RuleValue(r, n);
-    if (value != kFeatureValueNoRule) table[n] = value;
+    if (value != kTagValueNoRule) table[n] = value;
   }
   for (const plat::dev::FeatureSwitch& s : r.featureSwitches)
-    if (s.tag < kFeatureTagCount && !s.unreadable) table[s.tag] = static_cast<uint8_t>(s.value);
+    if (s.tag < kTagCount && !s.unreadable) table[s.tag] = static_cast<uint8_t>(s.value);
   r.cache = table;
   r.cacheValid.store(1, std::memory_order_release);
 }

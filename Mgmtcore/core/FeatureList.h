@@ -29,15 +29,9 @@
 #include "core/FeatureTags.h"
 #include "base/Threads.h"
 #include "base/TraceLogFile.h"
+#include "mgmtcore/rm_api.h"
 
 namespace core {
-
-// Status values of the feature queries.
-inline constexpr uint32_t kFeatureOk = 0;
-inline constexpr uint32_t kFeatureNoRecord = 1;
-inline constexpr uint32_t kFeatureBadTag = 4;
-inline constexpr uint32_t kFeatureNullOut = 186;
-inline constexpr uint32_t kFeatureUnknownFunction = 190;
 
 using Wwn = std::array<uint8_t, 8>;
 Wwn ToWwn(const uint8_t* bytes);  // all zero for null

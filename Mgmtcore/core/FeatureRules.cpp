@@ -61,7 +61,7 @@ bool DynamicDPortSupported(const CBoardFeatureRecord& r) {
 }  // namespace
 
 uint8_t CKvtFeatureList::ComputedFeatureValue(const CBoardFeatureRecord& r, uint32_t tag) {
-  if (std::string_view(GetFeatureTagName(tag)) == "notfound") return kFeatureValueNoRule;
+  if (std::string_view(GetFeatureTagName(tag)) == "notfound") return kTagValueNoRule;
   const uint32_t f = r.family;
   const int32_t board = r.board;
   const bool kind2 = r.m_PortType == kKindFc16Or32Gb;

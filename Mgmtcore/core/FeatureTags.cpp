@@ -88,7 +88,7 @@ std::vector<CSubFeatureList> BuildSubFeatureLists(const std::vector<const char*>
 uint8_t ListedFeatureValue(const std::vector<CSubFeatureList>& lists, const CBoardFeatureRecord& record,
                            uint32_t tag) {
   const std::string_view name = GetFeatureTagName(tag);
-  if (name == kNotFound) return kFeatureValueNoRule;
+  if (name == kNotFound) return kTagValueNoRule;
   if (RefusedBeforeTable(name, record)) return 0;
 
   // Lists that apply to every board: from the "all" entry on.

@@ -1,7 +1,7 @@
 // Feature tags: the numbered questions every operation asks about a port
-// before it runs ("may I download firmware to this port?"), their names,
-// and the per-board feature texts that decide the listed tags (0-99) of
-// Fibre Channel boards.
+// before it runs ("may I download firmware to this port?"; their names and
+// texts: mgmtcore/rm_features.def), and the per-board feature texts that
+// decide the listed tags (0-99) of Fibre Channel boards.
 //
 // A value is 1 available, 0 not available, a count or level for a few
 // tags, 255 no rule. Callers refuse an operation only when the query
@@ -13,42 +13,11 @@
 #include <vector>
 
 #include "core/BoardFeatureRecord.h"
+#include "mgmtcore/rm_api.h"  // the tags' names
 
 namespace core {
 
-// Tags the core itself asks or answers by number.
-enum FeatureTag : uint32_t {
-  kTagReset = 1,
-  kTagFwDownload = 2,
-  kTagBootFromSan = 3,
-  kTagCeeDownload = 21,
-  kTagCeeConfig = 22,
-  kTagDiagDump = 23,  // "diagdump": user dumps allowed
-  kTagStatistics = 26,
-  kTagVpd = 28,
-  kTagPortDisable = 32,
-  kTagOsSupportSriov = 35,
-  kTagSecureMgmt = 36,
-  kTagBlade = 101,
-  kTagComstar = 104,
-  kTagKorsitFc = 200,
-  kTagKorsitCna = 201,
-  kTagRefreshAttrs = 380,
-  kTagCnaFunction = 400,  // "oskerlin": a converged function
-  kTagIscsiFunction = 401,
-  kTagNicFunction = 402,
-  kTagFcoeFunction = 403,
-  kTagExtFatDump = 424,     // "zt_ExtFATDump": extended event log and EFD dumps
-  kTagSecondCnaLine = 425,  // the second converged-adapter line
-  kTagBaseT10GAttrs = 426,
-  kTagCoreDump = 430,       // "zt_core_dump"
-  kTag444 = 444,
-  kTagFecEnable = 450,
-  kTagSecureFw = 454,
-  kTagDynamicDPort = 458,
-};
-
-inline constexpr uint8_t kFeatureValueNoRule = 255;
+inline constexpr uint8_t kTagValueNoRule = 255;
 
 // The tag's name; "notfound" for tags without one (also above 511).
 const char* GetFeatureTagName(uint32_t tag);

@@ -182,7 +182,7 @@ uint32_t buildHbaAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
     PutCnaValues(sink, wwn, {0x20B, 0x20C, 0x20E});
   } else {
     type = PutReadFunctionType(sink, port, kFunctionOlder);
-    if (type == kFunctionFcoe && FeatureIsOn(port, kTagKorsitCna)) type = kFunctionFcoeOfCna;
+    if (type == kFunctionFcoe && FeatureIsOn(port, kFeatureKorsitCna)) type = kFunctionFcoeOfCna;
     PutFcValues(sink, port, {0x255});
     sink.Uint32(0x20C, fc.adapter.NumberOfPorts);
     sink.Wwn(0x217, fc.port.FabricName.wwn);
@@ -238,7 +238,7 @@ uint32_t buildHbaAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
     sink.Uint32(0x228, 3);
     sink.Uint32(0x22A, static_cast<uint32_t>(targetMode));
   }
-  sink.Uint32(0x249, FeatureIsOn(port, kTagBaseT10GAttrs) ? 2 : 1);
+  sink.Uint32(0x249, FeatureIsOn(port, kFeatureBaseT10GAttrs) ? 2 : 1);
   return sink.ok() ? 0 : kAttrStatusNoRoom;
 }
 
@@ -303,7 +303,7 @@ uint32_t getAddlHbaAttributesSLI4(const Port& port, HBA_HANDLE handle, AddlHbaAt
     }
   }
   record->secureFirmwareState = 0xFFFFFFFF;
-  if (FeatureIsOn(port, kTagSecureFw)) {
+  if (FeatureIsOn(port, kFeatureSecureFw)) {
     if (LogOn(kLogFirmware)) LogLinePrintf(RmLogFile, "%s: calling IsSecureFwEnabled: ", op);
     uint32_t state = 0;
     // A failed read keeps "not read" rather than reporting "disabled".

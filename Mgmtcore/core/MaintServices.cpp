@@ -51,7 +51,7 @@ uint32_t IsSecureFwEnabled(uint32_t board, uint32_t* state) {
   uint8_t wwn[8] = {};
   KvtGetWwpn(static_cast<int32_t>(board), wwn);
   uint32_t supported = 0;
-  if (_IntGetHBAFeature(wwn, kTagSecureFw, &supported) != 0 || supported != 1) {
+  if (_IntGetHBAFeature(wwn, kFeatureSecureFw, &supported) != 0 || supported != 1) {
     status = 248;
     FW_TRACE("[IsSecureFwEnabled]: bSecureFwSup %d, rmStatus %d\n", supported, status);
     FW_TRACE("[IsSecureFwEnabled]: Exiting: secureFwStat %d, rmStatus %d\n", *state, status);

@@ -37,11 +37,11 @@ uint8_t putHbaApiPort(EntrySink& sink, const Port& port, PortKind& kind) {
   AdapterSession session(op, port);
   if (uint32_t status = session.OpenHandle()) return static_cast<uint8_t>(status);
   bool korsitFc = false;
-  if (FeatureIsOn(port, kTagFcoeFunction)) {
+  if (FeatureIsOn(port, kFeatureFcoeFunction)) {
     kind = PortKind::Fcoe;
     CnaRefreshProperties(port.wwn, kRefreshAll);
   } else {
-    korsitFc = FeatureIsOn(port, kTagKorsitFc);
+    korsitFc = FeatureIsOn(port, kFeatureKorsitFc);
   }
   if (uint32_t status = session.Acquire()) return static_cast<uint8_t>(status);
   HBA_PORTATTRIBUTES attributes{};
@@ -120,7 +120,7 @@ uint8_t buildPortAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
   const ListScope list;
   PortKind kind = IscsiOrNicKind(port);
   if (IsConverged(kind)) CnaRefreshProperties(wwn, kRefreshAll);
-  const bool baseT10G = FeatureIsOn(port, kTagBaseT10GAttrs);
+  const bool baseT10G = FeatureIsOn(port, kFeatureBaseT10GAttrs);
   EntrySink sink(entries, count, size, capacity);
 
   if (!IsConverged(kind)) {
@@ -188,8 +188,8 @@ uint32_t GetPersistLinkDownPortState(const uint8_t* wwn, uint32_t* state) {
 
 uint32_t GetPersistLinkDownPortState(const Port& port, uint32_t* state) {
   uint32_t portDisable = 0;
-  if (_IntGetHBAFeature(port, kTagPortDisable, &portDisable) != 0 || portDisable == 0) return 0;
-  if (FeatureIsOn(port, kTagCnaFunction)) return 2;
+  if (_IntGetHBAFeature(port, kFeaturePortDisable, &portDisable) != 0 || portDisable == 0) return 0;
+  if (FeatureIsOn(port, kFeatureCnaFunction)) return 2;
   const int board = port.number;
   if (board < 0) return 3;
   uint64_t driverFeatures = 0;
@@ -223,7 +223,7 @@ uint32_t getAddlPortAttributesSLI4(const Port& port, HBA_HANDLE handle, uint32_t
   *fec = 0xFFFFFFFF;
   uint8_t state = 0;
   // As ReadFECState: a port that lacks the feature has no state.
-  if (!FeatureIsOff(port, kvtaccess::kFeatureTagFec) &&
+  if (!FeatureIsOff(port, kFeatureFecEnable) &&
       kvtaccess::ReadFECStateOfBoard(static_cast<uint32_t>(port.number), &state) == 0)
     *fec = state;
   return 0;
@@ -365,10 +365,10 @@ uint8_t buildPortStatistics(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
   if (wwn == nullptr || entries == nullptr || count == nullptr || size == nullptr) return 4;
   const Port port = boards::Resolve(wwn);
   const ListScope list;
-  if (FeatureIsOff(port, kTagStatistics)) return 251;
+  if (FeatureIsOff(port, kFeatureStatistics)) return 251;
   PortKind kind = PortKind::Fc;
-  for (auto [tag, tagKind] : {std::pair{kTagIscsiFunction, PortKind::Iscsi}, std::pair{kTagNicFunction, PortKind::Nic},
-                              std::pair{kTagFcoeFunction, PortKind::Fcoe}}) {
+  for (auto [tag, tagKind] : {std::pair{kFeatureIscsiFunction, PortKind::Iscsi}, std::pair{kFeatureNicFunction, PortKind::Nic},
+                              std::pair{kFeatureFcoeFunction, PortKind::Fcoe}}) {
     uint32_t value = 0;
     if (uint32_t status = _IntGetHBAFeature(port, tag, &value)) return static_cast<uint8_t>(status);
     if (value == 1) {
@@ -377,7 +377,7 @@ uint8_t buildPortStatistics(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
     }
   }
   if (IsConverged(kind)) CnaRefreshProperties(wwn, kRefreshAll);
-  const bool baseT10G = FeatureIsOn(port, kTagBaseT10GAttrs);
+  const bool baseT10G = FeatureIsOn(port, kFeatureBaseT10GAttrs);
   EntrySink sink(entries, count, size, capacity);
 
   if (IsHbaApiPort(kind)) {

@@ -28,8 +28,10 @@
 #include "core/MaintServices.h"
 #include "core/PortAttributes.h"
 #include "core/PortServices.h"
+#include "mgmtcore/rm_api.h"
 #include "plat/folderwatch.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 #include "plat/registry.h"
 #include "plat/root.h"
 #include "zdl/zdl.h"
@@ -39,7 +41,6 @@ namespace core {
 namespace {
 
 constexpr uint32_t kTagTransceiver = 27;
-constexpr uint32_t kTagPortDisable = 32;
 constexpr uint32_t kTagConverged = 400;
 constexpr uint32_t kAttrPortState = 0x322;
 constexpr uint32_t kAttrBootCode = 0x214;
@@ -208,7 +209,7 @@ uint32_t IsBootCodeEnabled(const uint8_t* wwn, uint8_t* enabled) {
 }
 
 uint32_t CRM_SetPortEnabled(const uint8_t* wwn, uint8_t enable, uint8_t* outcome) {
-  if (TagOff(wwn, kTagPortDisable)) return 2;
+  if (TagOff(wwn, kFeaturePortDisable)) return 2;
   const bool converged = TagOn(wwn, kTagConverged);
   *outcome = kPortUnchanged;
   uint8_t state = 0;
@@ -308,13 +309,16 @@ class KeptDumpFile {
       mark = plat::folderwatch::mark(folder, name);
     }
     const std::string path = folder + name;
+    // Only a regular file of the folder is served: a link there, wherever it
+    // leads, is none (the opens check what they opened once more).
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    const bool found = ::lstat(path.c_str(), &st) == 0;
+    if (!found || !S_ISREG(st.st_mode)) {
       forget();
-      if (errno != ENOENT) return kBadDumpFile;
+      if (found || errno != ENOENT) return kBadDumpFile;  // a link, a folder, ...
       // Not under this exact name (another letter case): looked up in full
       // and read on its own.
-      const int fd = ::open(plat::hostPath(installFolder + "Dump\\" + name).c_str(), O_RDONLY | O_CLOEXEC);
+      const int fd = plat::openRegularFile(plat::hostPath(installFolder + "Dump\\" + name), O_RDONLY);
       if (fd < 0) return kBadDumpFile;
       const uint32_t result =
           ::fstat(fd, &st) == 0 ? readAt(fd, static_cast<uint64_t>(st.st_size), position, data, length, fileSize)
@@ -324,7 +328,7 @@ class KeptDumpFile {
     }
     if (fd_ < 0 || folder != folder_ || name_ != name || st.st_dev != dev_ || st.st_ino != ino_) {
       forget();
-      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      const int fd = plat::openRegularFile(path, O_RDONLY);
       if (fd < 0) return kBadDumpFile;
       // What was opened is what is kept (the path may have changed since the look).
       if (::fstat(fd, &st) != 0) {

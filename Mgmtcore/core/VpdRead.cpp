@@ -67,7 +67,7 @@ bool ReadRawVpd(const uint8_t* wwn, int32_t board, uint8_t* caller, uint32_t cal
 
 uint32_t GetVpd(const uint8_t* wwn, uint8_t* buffer, uint32_t* size) {
   uint32_t value = 0;
-  if (_IntGetHBAFeature(wwn, kTagVpd, &value) == 0 && value == 0) return kVpdNotSupported;
+  if (_IntGetHBAFeature(wwn, kFeatureVpd, &value) == 0 && value == 0) return kVpdNotSupported;
   if (GetBoardNumberFromWwn(wwn) < 0) return kVpdNotLocal;
   return CRM_GetVPD(wwn, buffer, size);
 }

@@ -145,7 +145,7 @@ uint32_t GetAuthCapability(const uint8_t id[8], const RM_HostAddr handle, bool* 
   const uint32_t status = Rm().GetHBAAttributes(handle, WwnOf(id), buffer.list(), &size);
   if (status != kStatusOk) return status;
   uint32_t value = 0;
-  if (!buffer.reader().U32(0x226, &value)) return kStatusAuthNotSupported;
+  if (!buffer.reader().U32(0x226, &value)) return kStatusNoDhchap;
   *supported = (value & 0xFFFF & 0x4) != 0;
   return kStatusOk;
 }
@@ -169,15 +169,15 @@ uint32_t HBAINFO_GetAuthConfig(const uint8_t id[8], const uint8_t remote[8], Aut
   bool supported = false;
   uint32_t status = GetAuthCapability(id, handle, &supported);
   if (status != kStatusOk) return status;
-  if (!supported) return kStatusAuthNotSupported;
+  if (!supported) return kStatusNoDhchap;
   static constexpr uint8_t kDefault[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  if (memcmp(remote, kDefault, 8) != 0) return kStatusAuthNotSupported;
+  if (memcmp(remote, kDefault, 8) != 0) return kStatusNoDhchap;
   record = AuthConfigRecord{};
   uint8_t request[kAuthConfigBytes] = {};
   memcpy(request, id, 8);
   memcpy(request + 8, remote, 8);
   status = Rm().GetAuthenticationConfig(handle, WwnOf(id), request);
-  if (status == kStatusAuthConfigNotStored || status == kStatusAuthConfigNoEntry) {
+  if (status == kStatusNoConfiguration || status == kStatusAuthConfigNoEntry) {
     SetDefaultAuthConfig(request);
   } else if (status != kStatusOk) {
     return status;

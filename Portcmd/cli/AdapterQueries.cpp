@@ -15,7 +15,7 @@ int32_t getCFLSSupport(HBA_WWN port, uint32_t* supported) {
   *supported = 0;
   RM_HostAddr host = GetCurrentHostHandle();
   uint32_t value = 0;
-  int32_t status = RMCALL(RM_GetHBAFeature)(host, port, kFeatureConfiguredLinkSpeed, &value);
+  int32_t status = RMCALL(RM_GetHBAFeature)(host, port, kFeatureKorsitFc, &value);
   if (status != 0 || value != 1) return status;
   constexpr uint32_t kBytes = 2048;
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kBytes]());
@@ -107,6 +107,32 @@ bool PrintedPortList::Add(const uint8_t wwn[8]) {
     throw ProgramExit{-1};
   }
   return false;
+}
+
+bool WwnChangePending(RM_HostAddr host, HBA_WWN port) {
+  constexpr uint32_t kConfiguredNames = 4;
+  HBA_WWN wwpn{}, wwnn{};
+  uint32_t state = 0;
+  return RMCALL(RM_ReadWWN)(host, port, kConfiguredNames, &wwpn, &wwnn, &state) == 0 && (state == 5 || state == 6);
+}
+
+uint32_t DiagnosticsVersion(RM_HostAddr host, HBA_WWN port) {
+  constexpr uint32_t kBytes = 4096;
+  constexpr uint16_t kAttrDiagnosticsVersion = 0x220;
+  constexpr uint32_t kVersionUnknown = 2;
+  std::vector<uint8_t> buffer(kBytes, 0);
+  auto* list = reinterpret_cast<RM_AttributeList*>(buffer.data());
+  uint32_t size = kBytes;
+  // An adapter past its temperature range still gives the whole list.
+  const uint32_t status = RMCALL(RM_GetHBAAttributes)(host, port, list, &size);
+  if (status != 0 && status != kStatusOverheat) return kVersionUnknown;
+  uint16_t length = 0;
+  uint32_t found = 0;
+  const void* value = RMCALL(RM_GetAttributeValue)(list, kAttrDiagnosticsVersion, &length, &found);
+  if (!value || found != 0 || length != sizeof(uint32_t)) return kVersionUnknown;
+  uint32_t version = 0;
+  std::memcpy(&version, value, sizeof version);
+  return version;
 }
 
 int32_t CheckLocalWwnChangePort(HBA_WWN port) {

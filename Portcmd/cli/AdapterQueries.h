@@ -9,7 +9,6 @@
 
 namespace portcmd {
 
-inline constexpr uint32_t kFeatureConfiguredLinkSpeed = 200;
 inline constexpr uint16_t kAttrConfiguredPortSpeed = 0x351;
 
 // Status of the last library call; *supported is 1 when the port supports
@@ -44,6 +43,14 @@ class PrintedPortList {
  private:
   std::vector<std::array<uint8_t, 8>> ports_;
 };
+
+// A name change waits for a reboot: the configured names (RM_ReadWWN kind
+// 4) were read in state 5 or 6. A failing read is no pending change.
+bool WwnChangePending(RM_HostAddr host, HBA_WWN port);
+
+// The diagnostics version of the port's adapter (HBA attribute 0x220); 2
+// when the list or the attribute cannot be read.
+uint32_t DiagnosticsVersion(RM_HostAddr host, HBA_WWN port);
 
 // 0 when the port is local; else the refusal lines and -1.
 int32_t CheckLocalWwnChangePort(HBA_WWN port);

@@ -16,10 +16,16 @@ std::vector<const CommandEntry*>& Rows() {
 }
 
 // Compares the word with a row over max(length of the word, the row's
-// minimum abbreviation) characters, as C strings.
-int CompareCommand(const std::string& word, const CommandEntry& row) {
-  size_t n = std::max<size_t>(word.size(), row.minAbbreviation);
-  return std::strncmp(word.c_str(), row.name, n);
+// minimum abbreviation) characters, as C strings (the word ends in a NUL).
+int CompareCommand(std::string_view word, const CommandEntry& row) {
+  const size_t n = std::max<size_t>(word.size(), row.minAbbreviation);
+  for (size_t i = 0; i < n; ++i) {
+    const auto a = static_cast<unsigned char>(i < word.size() ? word[i] : '\0');
+    const auto b = static_cast<unsigned char>(row.name[i]);
+    if (a != b) return a < b ? -1 : 1;
+    if (a == '\0') return 0;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -41,7 +47,8 @@ std::span<const CommandEntry* const> CommandRows() {
 
 const CommandEntry* FindCommand(std::string_view text) {
   std::span<const CommandEntry* const> rows = CommandRows();
-  std::string word(text);
+  // A word with a NUL inside ends there, as the C string it was.
+  const std::string_view word = text.substr(0, text.find('\0'));
   size_t low = 0;
   size_t high = rows.size();
   while (low < high) {

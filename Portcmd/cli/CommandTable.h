@@ -45,6 +45,11 @@ struct CommandEntry {
 
 inline constexpr int32_t kNoLimit = -1;
 
+// The program's own answers of a command, beside the library's statuses
+// (mgmtcore/rm_api.h).
+inline constexpr int32_t kExitArgumentError = -1;  // an argument did not parse; its message is printed
+inline constexpr int32_t kExitUsage = 1;           // the command's usage was printed
+
 // Builds the sorted table from the feature arrays (SortCommandTable).
 void SortCommandTable();
 // The sorted rows.

@@ -20,7 +20,14 @@ const char* const kValidPortFormatsText =
 namespace {
 
 bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-uint8_t HexByte(std::string_view two) { return static_cast<uint8_t>(std::stoul(std::string(two.substr(0, 2)), nullptr, 16)); }
+uint8_t Nibble(char c) {
+  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+  return static_cast<uint8_t>((c | 0x20) - 'a' + 10);
+}
+// One or two hexadecimal digits (checked by the caller) as a byte.
+uint8_t HexByte(std::string_view digits) {
+  return digits.size() == 1 ? Nibble(digits[0]) : static_cast<uint8_t>(Nibble(digits[0]) << 4 | Nibble(digits[1]));
+}
 
 void PrintInvalidPortId() {
   Out("\nERROR: Invalid format for World Wide Port Name or MAC Address\n\n");
@@ -121,7 +128,11 @@ int32_t CheckPortArg(HBA_WWN* port, const char* text) {
   if (run.localOnly) {
     if (int32_t refused = CheckLocalOnlyPort(*port); refused != 0) return refused;
   }
-  if (status == 0 && isLocal && HasTargetHost() && !run.shellMode && !run.secureMgmt) {
+  // Under secure management only the implied local agent stands for this
+  // host; a host named with h= is another one, and a port of this host must
+  // not be answered for it by this host's adapter.
+  const bool hostNamed = HasTargetHost() && !(run.secureMgmt && TargetIsImpliedLocalAgent());
+  if (status == 0 && isLocal && hostNamed && !run.shellMode) {
     Out("\nAdapter is local so IP address is unnecessary. Retry without 'h=' option.\n\n");
     return 4;
   }

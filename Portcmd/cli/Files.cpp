@@ -1,21 +1,27 @@
 #include "cli/Files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "cli/MgmtLib.h"
 #include "cli/RunState.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 
 namespace portcmd {
 
 namespace fs = std::filesystem;
 
 namespace {
+// A regular file of that name (a link at the name is not followed).
 bool Readable(const std::string& path) {
-  std::ifstream file(plat::hostPath(path));
-  return file.good();
+  const int fd = plat::openRegularFile(plat::hostPath(path), O_RDONLY);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 }  // namespace
 
@@ -38,18 +44,10 @@ int32_t GetExistingFileFullName(const std::string& name, std::string* fullPath) 
 }
 
 int32_t ResolveDriverConfigFile(std::string* name) {
-  std::string full;
-  if (GetFullFileName(*name, &full) == 0 && full.size() < 256 && Readable(full)) {
-    *name = full;
-    return 0;
-  }
-  std::string candidate = full;
-  if (name->find_first_of("/\\") == std::string::npos) {
-    char install[256] = {};
-    if (RMCALL(RM_GetAppInstallDirA)(install, sizeof install) == 0) {
-      candidate = std::string(install) + "Korvat Repository\\" + *name;
-    }
-  }
+  std::string candidate;
+  char install[256] = {};
+  if (RMCALL(RM_GetAppInstallDirA)(install, sizeof install) == 0)
+    candidate = std::string(install) + "Korvat Repository\\" + *name;
   size_t total = candidate.size() + name->size();
   if (total >= 512 || total < 2) {
     Out("\nERROR: File name string: length = %d; max length = 510 characters.\n", static_cast<int>(total));
@@ -57,7 +55,7 @@ int32_t ResolveDriverConfigFile(std::string* name) {
   }
   if (!Readable(candidate)) {
     Out("\nERROR: File Open Error: %s\n", candidate.c_str());
-    return kStatusConfFileOpen;
+    return kStatusDriverParamConfOpen;
   }
   *name = candidate;
   return 0;

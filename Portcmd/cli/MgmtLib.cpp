@@ -89,9 +89,16 @@ void* Resolve(const char* name) {
   return function;
 }
 
+namespace {
+std::atomic<uint64_t> gLoading{1};
+}  // namespace
+
+uint64_t LoadingNumber() { return gLoading.load(std::memory_order_acquire); }
+
 void Unload() {
   Loaded& state = State();
   std::lock_guard lock(state.mu);
+  gLoading.fetch_add(1, std::memory_order_acq_rel);
   state.functions.clear();
   if (state.handle) dlclose(state.handle);
   state.handle = nullptr;

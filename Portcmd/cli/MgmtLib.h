@@ -7,6 +7,8 @@
 // Call an RM_ operation as RMCALL(RM_GetHBAAttributes)(host, wwn, list, &size);
 // its prototype comes from mgmtcore/rm_api.h.
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,6 +37,32 @@ Fn ResolveAs(const char* name) {
   return reinterpret_cast<Fn>(Resolve(name));
 }
 
+// The number of the library's loading: Unload() starts the next one.
+uint64_t LoadingNumber();
+
+// One call site's function, kept for the loading it was resolved in (a
+// command calls a few functions per run, some in loops).
+struct CallSite {
+  std::atomic<uint64_t> loading{0};
+  std::atomic<void*> function{nullptr};
+};
+template <typename Fn>
+Fn ResolveAt(CallSite& site, const char* name) {
+  const uint64_t loading = LoadingNumber();
+  if (site.loading.load(std::memory_order_acquire) == loading)
+    return reinterpret_cast<Fn>(site.function.load(std::memory_order_relaxed));
+  void* function = Resolve(name);
+  site.function.store(function, std::memory_order_relaxed);
+  site.loading.store(loading, std::memory_order_release);
+  return reinterpret_cast<Fn>(function);
+}
+
 }  // namespace portcmd::mgmt
 
-#define RMCALL(fn) (::portcmd::mgmt::ResolveAs<decltype(&::fn)>(#fn))
+#define RMCALL(fn)                                                                                       \
+  (::portcmd::mgmt::ResolveAt<decltype(&::fn)>(                                                          \
+      []() -> ::portcmd::mgmt::CallSite& {                                                               \
+        static ::portcmd::mgmt::CallSite site;                                                           \
+        return site;                                                                                     \
+      }(),                                                                                               \
+      #fn))

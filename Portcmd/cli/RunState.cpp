@@ -30,6 +30,8 @@ void Out(const char* format, ...) {
   va_end(args);
 }
 
+void OutText(std::string_view text) { std::fwrite(text.data(), 1, text.size(), Con().out); }
+
 bool HasTargetHost() { return Run().targetHost.has_value(); }
 
 bool TargetIsImpliedLocalAgent() { return HasTargetHost() && *Run().targetHost == kImpliedLocalAgent; }

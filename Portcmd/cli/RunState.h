@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "mgmtcore/rm_api.h"
 
@@ -53,6 +54,8 @@ Console& Con();
 // printf to the console's output. Messages are format strings ("%%" prints
 // one percent sign).
 void Out(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A text already laid out, as it is.
+void OutText(std::string_view text);
 
 // Thrown where the program ends directly with a code; CliMain catches it
 // and returns the code, so the program also ends in-process (tests).

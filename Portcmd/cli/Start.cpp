@@ -1,5 +1,6 @@
 #include "cli/Start.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,21 @@ void RemoveArgument(int& argc, char** argv, int index) {
   for (int i = index; i < argc - 1; ++i) argv[i] = argv[i + 1];
   --argc;
   argv[argc] = nullptr;
+}
+
+// The global options before the command word, in the order the start
+// consumes them (h=, then m=, then u=, p= and n=), whatever order they were
+// typed in; the command word and its arguments stay where they are.
+void OrderGlobalOptions(int argc, char** argv) {
+  constexpr char kOrder[] = {'h', 'm', 'u', 'p', 'n'};
+  auto rank = [&](const char* argument) -> int {
+    for (int i = 0; i < static_cast<int>(sizeof kOrder); ++i)
+      if (StartsWithOption(argument, kOrder[i])) return i;
+    return -1;
+  };
+  int end = 1;
+  while (end < argc && rank(argv[end]) >= 0) ++end;
+  std::stable_sort(argv + 1, argv + end, [&](const char* a, const char* b) { return rank(a) < rank(b); });
 }
 
 bool AdmittedForCim(const std::string& word) {
@@ -153,6 +169,8 @@ void SetModesFromPrivilege(uint32_t level) {
 // m=sec: removes the option and the u= and p= that follow it, and logs the
 // user in; the modes follow the user's privilege level.
 int32_t AuthenticateSecureUser(int& argc, char** argv) {
+  // What was printed so far is out before the login, which may take a while.
+  std::fflush(Con().out);
   if (!Run().secureMgmt) {
     Out("\nERROR: SVM Secure Management is not enabled on this host machine; 'm=sec' option not valid here.\n");
     return 4;
@@ -286,6 +304,7 @@ int StartAndDispatch(int argc, char** argv) {
     PrintUsage();
     return 0;
   }
+  OrderGlobalOptions(argc, argv);
   run.commandWord = Lower(argv[1], 255);
   SortCommandTable();
 

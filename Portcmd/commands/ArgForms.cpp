@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 
+#include "base/Trace.h"
 #include "cli/MgmtLib.h"
+#include "cli/RunState.h"
+#include "cli/TextChecks.h"
 #include "commands/AttributeValues.h"
 #include "commands/NumberArgs.h"
 
@@ -10,6 +13,10 @@ namespace portcmd {
 
 namespace {
 constexpr size_t kMaxNameValueText = 256;
+constexpr size_t kMaxDecimalDigits = 10;
+constexpr size_t kMaxZeroDigits = 257;
+// Its values are names, digits or not.
+constexpr std::string_view kTextOnlyName = "initiator_alias";
 constexpr uint16_t kAttrServerKind = 0x109;
 constexpr uint32_t kServerListBytes = 784;
 }  // namespace
@@ -21,12 +28,76 @@ bool IsWwnText(std::string_view text) {
   return true;
 }
 
-std::optional<NameValue> ParseNameValueArg(std::string_view text) {
+std::optional<NameValue> ParseNameValue(std::string_view text) {
   const size_t eq = text.find('=');
   if (eq == std::string_view::npos || text.size() >= kMaxNameValueText) return std::nullopt;
-  size_t value = eq + 1;
-  while (value < text.size() && text[value] == ' ') ++value;
-  return NameValue{std::string(text.substr(0, eq)), std::string(text.substr(value))};
+  size_t start = eq + 1;
+  while (start < text.size() && text[start] == ' ') ++start;
+  NameValue out;
+  out.name = std::string(text.substr(0, eq));
+  const std::string_view value = text.substr(start);
+  if (!value.empty() && out.name != kTextOnlyName && IsDecimalText(value)) {
+    out.integer = commands::LeadingUnsigned32(std::string(value).c_str());
+    out.type = ValueType::Integer;
+  } else {
+    out.value = std::string(value);
+  }
+  return out;
+}
+
+int32_t ParseDecimalInRange(std::string_view text, uint32_t lowest, uint32_t highest) {
+  if (text.empty() || text.size() > kMaxDecimalDigits || !IsDecimalText(text)) return 1;
+  const uint64_t value = std::stoull(std::string(text));
+  return value >= lowest && value <= highest ? 0 : 1;
+}
+
+namespace {
+
+// The digits after the prefix as a number of at most 'bits' bits.
+int32_t ParseHex(uint64_t* value, std::string_view text, uint32_t bits) {
+  if (text.size() <= 2 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return kStatusParameterInvalid;
+  const std::string_view digits = text.substr(2);
+  if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) return kStatusParameterInvalid;
+  const size_t first = digits.find_first_not_of('0');
+  if (first == std::string_view::npos) {
+    if (digits.size() > kMaxZeroDigits) return kStatusParameterInvalid;
+    *value = 0;
+    return 0;
+  }
+  const std::string_view significant = digits.substr(first);
+  if (significant.size() > bits / 4) return kStatusParameterInvalid;  // wider than the field
+  *value = std::stoull(std::string(significant), nullptr, 16);
+  return 0;
+}
+
+}  // namespace
+
+int32_t ParseHex16(uint16_t* value, std::string_view text) {
+  uint64_t number = 0;
+  if (const int32_t status = ParseHex(&number, text, 16); status != 0) return status;
+  *value = static_cast<uint16_t>(number);
+  return 0;
+}
+
+int32_t ParseHex32(uint32_t* value, std::string_view text) {
+  uint64_t number = 0;
+  if (const int32_t status = ParseHex(&number, text, 32); status != 0) return status;
+  *value = static_cast<uint32_t>(number);
+  return 0;
+}
+
+int32_t PrintByteDumpAt(const uint8_t* bytes, int32_t length, uint32_t base) {
+  std::string text;
+  core::AppendByteDumpAscii(text, bytes, length > 0 ? static_cast<uint32_t>(length) : 0, {},
+                            core::ByteDumpForm{.firstOffset = base});
+  OutText(text);
+  return length;
+}
+
+void PrintByteDump(const uint8_t* bytes, uint32_t length) {
+  std::string text;
+  core::AppendByteDumpAscii(text, bytes, length, {}, core::ByteDumpForm{.blankAsItself = true});
+  OutText(text);
 }
 
 DecimalArg ReadDecimalArg(const char* text) {

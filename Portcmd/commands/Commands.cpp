@@ -8,7 +8,7 @@ std::vector<std::span<const CommandEntry>> AllCommandGroups() {
           TargetMappingCommands(), BindingCommands(), BootCommands(), LunMaskingCommands(), EncryptionCommands(),
           FirmwareCommands(), HiddenTestCommands(), FwParamCommands(), DriverParamCommands(), DriverConfigCommands(),
           WwnCommands(), VpdCommands(), AuthCommands(), DumpCommands(), AdvancedDumpCommands(), PortSettingCommands(),
-          PendingCommands()};
+          DiagTestCommands(), InspectionCommands(), ConvergedCommands(), PendingCommands()};
 }
 
 }  // namespace portcmd::commands

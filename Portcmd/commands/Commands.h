@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "cli/CommandTable.h"
+#include "mgmtcore/rm_api.h"
 
 namespace portcmd::commands {
-
-inline constexpr int32_t kStatusNotSupported = 2;
 
 std::span<const CommandEntry> ProgramCommands();        // help, ?, shell
 std::span<const CommandEntry> ListingCommands();        // listhbas
@@ -37,6 +36,9 @@ std::span<const CommandEntry> AuthCommands();          // the DH-CHAP commands
 std::span<const CommandEntry> DumpCommands();          // dump, the dump folder and file commands, xyzzy
 std::span<const CommandEntry> AdvancedDumpCommands();  // the firmware event-log (advanced dump) settings
 std::span<const CommandEntry> PortSettingCommands();   // setportenabled, setportspeed, setpfcthrottle
+std::span<const CommandEntry> DiagTestCommands();      // posttest, dporttest, echotest, loopbacktest
+std::span<const CommandEntry> InspectionCommands();    // pcidata, loadlist, wakeup, loopmap, the beacon, ...
+std::span<const CommandEntry> ConvergedCommands();     // sriovenable, eraseconfig, fecenable, the node tree, fwcli
 std::span<const CommandEntry> PendingCommands();        // rows whose handlers come later
 
 std::vector<std::span<const CommandEntry>> AllCommandGroups();

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "mgmtcore/rm_api.h"
+
 namespace portcmd::commands {
 
 // Scope word of RM_SetDriverParam.
@@ -13,7 +15,6 @@ inline constexpr uint32_t kScopeGlobal = 0x2;
 
 // Table reads start with room for this many entries.
 inline constexpr uint32_t kFirstTableRoom = 52;
-inline constexpr int32_t kStatusAllocation = 193;
 
 // The driver type whose family the messages call the Linux 8.x driver.
 inline constexpr uint32_t kDriverTypeLinux8x = 5;
@@ -24,6 +25,8 @@ inline constexpr uint32_t kDriverTypeLinux8x = 5;
 std::string DpvDriverName(uint32_t type, const std::string& adapterDriver);
 // The driver version a .dpv file keeps (at most 15 characters).
 std::string DpvVersionText(uint32_t type, const std::string& version);
+// Whether 'name' is a driver name a .dpv file records or is accepted with.
+bool IsDpvDriverName(const std::string& name);
 // True when a file recording 'fileDriver' may be applied to a port of 'type'.
 bool DpvDriverFits(uint32_t type, const std::string& fileDriver, const std::string& adapterDriver);
 

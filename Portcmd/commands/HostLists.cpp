@@ -314,7 +314,7 @@ bool ReadCimHostLine(const std::string& line, CIMCredentials* record) {
   return true;
 }
 
-void ListHostHbas(bool fromFile, const std::string& hostName, const PortFilters& filters) {
+int32_t ListHostHbas(bool fromFile, const std::string& hostName, const PortFilters& filters) {
   RunState& run = Run();
   RM_HostAddr host = GetCurrentHostHandle();
   const std::string hostText = run.targetHost.value_or("");
@@ -325,7 +325,7 @@ void ListHostHbas(bool fromFile, const std::string& hostName, const PortFilters&
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[listBytes(room)]());
   if (!buffer) {
     Out("Out of memory.  Unable to alloacate memory for command (1)\n");
-    return;
+    return kStatusBufferAllocation;
   }
   auto* list = reinterpret_cast<RM_NodeAddrList*>(buffer.get());
   list->Count = room;
@@ -335,7 +335,7 @@ void ListHostHbas(bool fromFile, const std::string& hostName, const PortFilters&
     buffer.reset(new (std::nothrow) uint8_t[listBytes(room)]());
     if (!buffer) {
       Out("Out of memory.  Unable to alloacate memory for command (2)\n");
-      return;
+      return kStatusBufferAllocation;
     }
     list = reinterpret_cast<RM_NodeAddrList*>(buffer.get());
     list->Count = room;
@@ -350,24 +350,35 @@ void ListHostHbas(bool fromFile, const std::string& hostName, const PortFilters&
     }
     if (!hostName.empty()) Out(" (%s)", hostName.c_str());
     Out(" not found (or HBA management agent not running on host).\n\n");
-    return;
+    return status;
   }
   if (status != 0) {
     Out("Unable to get HBAs for host");
     Out(" '%s'.\n", shownHost.c_str());
     PrintRmError(status);
-    return;
+    return status;
   }
 
   AttributeBuffer attributes = AttributeBuffer::Allocate(kDiscoveryListBytes);
   if (!attributes) {
     Out("Out of memory.  Unable to alloacate memory for command (2)\n");
-    return;
+    return kStatusBufferAllocation;
   }
+  // Under secure management a host named with h= is another host (the
+  // implied local agent stands for this one): a port name it shares with
+  // this host would be answered by this host's adapter, so it is not listed.
+  const bool otherHost = run.secureMgmt && !fromFile && !TargetIsImpliedLocalAgent();
   int printed = 0;
   // The count the host answers never takes the walk past the room given.
   for (uint32_t i = 0; i < std::min(list->Count, room); ++i) {
     HBA_WWN wwn = list->Wwn[i];
+    uint32_t local = 0;
+    if (otherHost && RMCALL(RM_IsLocalHBA)(wwn, &local) == 0 && local != 0) {
+      const uint8_t* b = wwn.wwn;
+      Out("Port %02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x of host '%s' is also a port of this host: not listed.\n\n",
+          b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], shownHost.c_str());
+      continue;
+    }
     uint32_t size = attributes.capacity();
     std::memset(attributes.list(), 0, size);
     status = RMCALL(RM_GetDiscoveryAttributes)(host, wwn, attributes.list(), &size);
@@ -396,6 +407,7 @@ void ListHostHbas(bool fromFile, const std::string& hostName, const PortFilters&
     Out("HBA ports discovered on host ");
     Out("'%s'.\n\n", shownHost.c_str());
   }
+  return 0;
 }
 
 void ListHostFileHbas(const PortFilters& filters) {

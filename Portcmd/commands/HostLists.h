@@ -41,7 +41,9 @@ bool ReadCimHostLine(const std::string& line, CIMCredentials* record);
 
 // The ports of the current target host; 'fromFile' adds the host's address
 // and port to each block, 'hostName' (may be empty) names it in messages.
-void ListHostHbas(bool fromFile, const std::string& hostName, const PortFilters& filters);
+// 0, or the status of the port list the host did not give (not found,
+// unreachable, refused).
+int32_t ListHostHbas(bool fromFile, const std::string& hostName, const PortFilters& filters);
 // Every host of the host list file, then the current host is cleared.
 void ListHostFileHbas(const PortFilters& filters);
 // Every host of the CIM host file, each registered in the library's CIM

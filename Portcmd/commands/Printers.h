@@ -24,9 +24,6 @@ struct PortFeatures {
   bool vepa = false;              // feature 436
   bool configuredSpeed = false;   // feature 200
 };
-inline constexpr uint32_t kFeatureConfiguredSpeed = 200;
-inline constexpr uint32_t kFeatureLinkSpeedAutoNeg = 426;
-inline constexpr uint32_t kFeatureVepa = 436;
 // Each flag is set when the library answers the feature with 1.
 PortFeatures ReadPortFeatures(RM_HostAddr host, HBA_WWN port);
 

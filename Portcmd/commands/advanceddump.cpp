@@ -46,8 +46,6 @@ constexpr uint32_t kModuleNameAt = 80;
 constexpr uint32_t kModuleNameBytes = 32;
 constexpr uint32_t kUnchanged = 0xFFFFFFFFu;
 
-constexpr uint32_t kFeatureWideFunctionMask = 425;
-
 struct TraceLevel {
   uint32_t value;
   const char* name;
@@ -231,7 +229,7 @@ int32_t SetAdvancedDumpSettings(CommandArgs& args) {
         if (!mask) return Refuse(args, "\nError: Bad function mask parameter.\n\n");
         uint32_t wide = 0;
         if (const int32_t s =
-                static_cast<int32_t>(RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureWideFunctionMask, &wide));
+                static_cast<int32_t>(RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureSecondCnaLine, &wide));
             s != 0) {
           Out("\nERROR: Unable to get feature list for this adapter.\n");
           PrintRmError(s);

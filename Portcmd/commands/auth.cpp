@@ -63,21 +63,6 @@ struct AuthStateRecord {
 static_assert(sizeof(AuthConfigRecord) == 40 && sizeof(PasswordRecord) == 132 &&
               sizeof(PasswordSetRequest) == 544 && sizeof(AuthStateRecord) == 32);
 
-constexpr int32_t kArgumentError = -1;
-constexpr int32_t kStatusTargetMode = 9;
-constexpr int32_t kStatusNoConfiguration = 70;
-constexpr int32_t kStatusPasswordCheck = 71;
-constexpr int32_t kStatusNoSwitch = 72;
-constexpr int32_t kStatusAuthParameterOff = 80;
-constexpr int32_t kStatusSamePasswords = 84;
-constexpr int32_t kStatusDriverRefuses = 85;
-constexpr int32_t kStatusNoDhchap = 86;
-constexpr int32_t kStatusUnconnected = 95;
-constexpr int32_t kStatusLocalOnly = 122;
-constexpr int32_t kStatusOldManager = 2;
-constexpr int32_t kStatusBufferAllocation = 193;
-constexpr int32_t kStatusNotByHardware = 251;
-constexpr uint32_t kFeatureAuthentication = 18;
 constexpr uint16_t kAttrTargetMode = 0x22A;
 constexpr uint16_t kAttrDriverFeatures = 0x226;
 constexpr uint64_t kDriverDhchap = 0x4;
@@ -138,7 +123,7 @@ bool PrintCommonRefusal(int32_t status, bool withAuthParameter) {
   switch (status) {
     case kStatusLocalOnly: Out("%s", kLocalOnlyText); return true;
     case kStatusDriverRefuses: Out("%s", kDriverText); return true;
-    case kStatusOldManager: Out("%s", kManagerText); return true;
+    case kStatusNotSupported: Out("%s", kManagerText); return true;
     case kStatusAuthParameterOff:
       if (!withAuthParameter) return false;
       Out("%s", kAuthParameterText);
@@ -150,7 +135,7 @@ bool PrintCommonRefusal(int32_t status, bool withAuthParameter) {
 int32_t WrongCount(const char* help) {
   Out("\nERROR: Incorrect number of parameters\n\n");
   Out("%s\n", help);
-  return kArgumentError;
+  return kExitArgumentError;
 }
 
 // 0 with *supported, or the failure (9 for a target-mode adapter).
@@ -176,9 +161,9 @@ int32_t GetDhchapSupport(const HBA_WWN& port, RM_HostAddr host, bool* supported)
 int32_t CommonStart(const CommandArgs& args, HBA_WWN* destination, RM_HostAddr* host, bool checkDestination = true) {
   *host = GetCurrentHostHandle();
   uint32_t feature = 1;
-  if (RMCALL(RM_GetHBAFeature)(*host, args.port, kFeatureAuthentication, &feature) == 0 && feature == 0) {
+  if (RMCALL(RM_GetHBAFeature)(*host, args.port, kFeatureDhchap, &feature) == 0 && feature == 0) {
     Out("\nERROR: Hardware or firmware does not support command.\n");
-    return kStatusNotByHardware;
+    return kStatusHardwareOrFirmwareNotSupported;
   }
   bool supported = false;
   if (const int32_t s = GetDhchapSupport(args.port, *host, &supported); s != 0) {
@@ -308,7 +293,7 @@ void PrintAuthConfig(const AuthConfigRecord& r) {
 int32_t GetAuthConfig(CommandArgs& args) {
   if (args.count != 2) return WrongCount(kGetConfigHelp);
   HBA_WWN destination{};
-  if (!ParseDestination(args.args[1], &destination)) return kArgumentError;
+  if (!ParseDestination(args.args[1], &destination)) return kExitArgumentError;
   RM_HostAddr host{};
   if (const int32_t s = CommonStart(args, &destination, &host); s != 0) return s;
   AuthConfigRecord record{};
@@ -417,7 +402,7 @@ int32_t ChangeParameter(AuthConfigRecord& r, const std::string& name, const char
 int32_t SetAuthConfig(CommandArgs& args) {
   if (args.count != 5 && args.count != 6) return WrongCount(kSetConfigHelp);
   HBA_WWN destination{};
-  if (!ParseDestination(args.args[1], &destination)) return kArgumentError;
+  if (!ParseDestination(args.args[1], &destination)) return kExitArgumentError;
   Out("\nSet authentication configuration for %s and %s\n", args.args[0], args.args[1]);
   RM_HostAddr host{};
   if (const int32_t s = CommonStart(args, &destination, &host); s != 0) return s;
@@ -455,7 +440,7 @@ int32_t SetAuthConfig(CommandArgs& args) {
     Out("\nSuccess setting authentication configuration.\n");
   else if (status == kStatusNoConfiguration)
     Out("%s", kNoConfigurationText);
-  else if (status == kStatusPasswordCheck)
+  else if (status == kStatusPasswordCheckFailed)
     Out("\nERROR: password failed authorization check; request rejected.\n");
   else if (!PrintCommonRefusal(status, true))
     Out("\nERROR: unable to retrieve authentication configuration; status = %x.\n", status);
@@ -465,7 +450,7 @@ int32_t SetAuthConfig(CommandArgs& args) {
 int32_t DeleteAuthConfig(CommandArgs& args) {
   if (args.count != 4) return WrongCount(kDeleteConfigHelp);
   HBA_WWN destination{};
-  if (!ParseDestination(args.args[1], &destination)) return kArgumentError;
+  if (!ParseDestination(args.args[1], &destination)) return kExitArgumentError;
   Out("\nDelete authentication configuration for %s and %s\n", args.args[0], args.args[1]);
   RM_HostAddr host{};
   if (const int32_t s = CommonStart(args, &destination, &host); s != 0) return s;
@@ -478,7 +463,7 @@ int32_t DeleteAuthConfig(CommandArgs& args) {
     Out("\nSuccess deleting authentication configuration.\n");
   else if (status == kStatusNoConfiguration)
     Out("%s", kNoConfigurationText);
-  else if (status == kStatusPasswordCheck)
+  else if (status == kStatusPasswordCheckFailed)
     Out("\nERROR: password failed authorization check, request rejected.\n");
   else if (!PrintCommonRefusal(status, false))
     Out("\nERROR: unable to delete authentication configuration; status = %x.\n", status);
@@ -519,7 +504,7 @@ int32_t AuthConfigList(CommandArgs& args) {
 int32_t SetPassword(CommandArgs& args) {
   if (args.count != 7) return WrongCount(kSetPasswordHelp);
   HBA_WWN destination{};
-  if (!ParseDestination(args.args[1], &destination)) return kArgumentError;
+  if (!ParseDestination(args.args[1], &destination)) return kExitArgumentError;
   Out("\nSet authentication password for %s and %s.\n", args.args[0], args.args[1]);
   RM_HostAddr host{};
   if (const int32_t s = CommonStart(args, &destination, &host); s != 0) return s;
@@ -554,8 +539,8 @@ int32_t SetPassword(CommandArgs& args) {
   switch (status) {
     case 0: Out("\nSuccess setting new password.\n"); break;
     case kStatusNoConfiguration: Out("\nAuthentication password does not yet exist for target HBA.\n"); break;
-    case kStatusPasswordCheck: Out("\nERROR: password failed authorization check, request rejected.\n"); break;
-    case kStatusNoSwitch: Out("\nERROR: no switch wwn found, request rejected.\n"); break;
+    case kStatusPasswordCheckFailed: Out("\nERROR: password failed authorization check, request rejected.\n"); break;
+    case kStatusWwnNotFound: Out("\nERROR: no switch wwn found, request rejected.\n"); break;
     case kStatusSamePasswords:
       Out("\nERROR: local and remote passwords cannot be the same, request rejected.\n");
       break;
@@ -569,7 +554,7 @@ int32_t SetPassword(CommandArgs& args) {
 int32_t InitiateAuth(CommandArgs& args) {
   if (args.count != 2) return WrongCount(kInitiateHelp);
   HBA_WWN destination{};
-  if (!ParseDestination(args.args[1], &destination)) return kArgumentError;
+  if (!ParseDestination(args.args[1], &destination)) return kExitArgumentError;
   Out("\nInitiate authentication for %s\n", args.args[0]);
   RM_HostAddr host{};
   if (const int32_t s = CommonStart(args, &destination, &host); s != 0) return s;
@@ -577,8 +562,8 @@ int32_t InitiateAuth(CommandArgs& args) {
   switch (status) {
     case 0: Out("\nSuccess initiating authentication.\n"); break;
     case kStatusNoConfiguration: Out("%s", kNoConfigurationText); break;
-    case kStatusPasswordCheck: Out("\nERROR: password failed authorization check, request rejected.\n"); break;
-    case kStatusNoSwitch: Out("\nERROR: no switch wwn found, request rejected.\n"); break;
+    case kStatusPasswordCheckFailed: Out("\nERROR: password failed authorization check, request rejected.\n"); break;
+    case kStatusWwnNotFound: Out("\nERROR: no switch wwn found, request rejected.\n"); break;
     default:
       if (!PrintCommonRefusal(status, false))
         Out("\nERROR: unable to initiate authentication; status = %x.\n", status);
@@ -638,7 +623,7 @@ void PrintAuthState(const AuthStateRecord& r) {
 int32_t GetAuthStatus(CommandArgs& args) {
   if (args.count != 2) return WrongCount(kStatusHelp);
   HBA_WWN destination{};
-  if (!ParseDestination(args.args[1], &destination)) return kArgumentError;
+  if (!ParseDestination(args.args[1], &destination)) return kExitArgumentError;
   Out("\nGet authentication status for HBA %s and %s\n", args.args[0], args.args[1]);
   RM_HostAddr host{};
   if (const int32_t s = CommonStart(args, &destination, &host); s != 0) return s;
@@ -650,7 +635,7 @@ int32_t GetAuthStatus(CommandArgs& args) {
     case 0: PrintAuthState(record); break;
     case kStatusLocalOnly: Out("\nThis request is supported for local only HBA's.\n"); break;
     case kStatusNoConfiguration: Out("%s", kNoConfigurationText); break;
-    case kStatusNoSwitch: Out("\nERROR: target wwn not found on SAN, request rejected.\n"); break;
+    case kStatusWwnNotFound: Out("\nERROR: target wwn not found on SAN, request rejected.\n"); break;
     case kStatusUnconnected:
       Out("\nAuthentication state for this adapter authentication connection is 'Unconnected' or 'Link Down'.\n");
       break;

@@ -26,7 +26,6 @@ constexpr uint32_t kEntryBytes = sizeof(RM_NodeInfoEntry);
 constexpr uint32_t kNodeBound = 0x10;
 constexpr uint32_t kBindDid = 1, kBindWwpn = 2, kBindWwnn = 4;
 constexpr uint32_t kScopePermanent = 1;
-constexpr uint32_t kStatusInUse = 20, kStatusRebootNeeded = 229, kStatusRebootNeededToo = 230;
 constexpr const char* kIncorrectCount = "\nERROR: Incorrect number of parameters\n\n";
 
 constexpr const char* kPersistentBindingUsage =
@@ -291,11 +290,11 @@ int32_t SetPersistentBinding(CommandArgs& args) {
     return status;
   }
   const uint32_t outcome = e.NodeState;
-  if (outcome == kStatusRebootNeeded || outcome == kStatusRebootNeededToo) {
+  if (outcome == kStatusNodeBindImmediateFailed || outcome == kStatusNodeBindReboot) {
     Out("Binding configured but not active.  Reboot required.\n");
     return 0;
   }
-  if (outcome == kStatusInUse) {
+  if (outcome == kStatusLocalScsiIdBound) {
     Out("The persistent mapping settings you selected are already being used\n"
         "by another target. Please change the settings and try again.\n");
     return 0;

@@ -17,6 +17,7 @@
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
 #include "cli/RunState.h"
+#include "cli/Usage.h"
 #include "cli/TextChecks.h"
 #include "commands/AttributeValues.h"
 #include "commands/Commands.h"
@@ -27,9 +28,6 @@ namespace portcmd::commands {
 namespace {
 
 constexpr uint16_t kAttrNetworkBootMethods = 0x250;
-constexpr uint32_t kFeatureAdapterBootLocked = 400;
-constexpr uint32_t kFeatureFixedTopology = 202;
-constexpr int32_t kStatusInvalidWwn = 190, kStatusBootLocked = 248, kStatusInvalidArgument = 4;
 constexpr const char* kIncorrectCount = "\nERROR: Incorrect number of parameters\n\n";
 
 constexpr const char* kEnableBootCodeUsage =
@@ -45,31 +43,7 @@ constexpr const char* kGetBootParamsUsage =
 constexpr const char* kSetBootParamsUsage =
     "SetBootParam  <WWPN> <Type> <Param> <Value1> [BootDev <Value2>]\n"
     "    WWPN: World Wide Port Name of Object HBA\n    Type: { X86, EFI, OB }\n    Param:  Parameter Name\n"
-    "    Value1: Parameter Value\n    Value2: Boot Device Entry Number: { 0 - 7 }\n\n    Adapter Parameters\n\n"
-    "       Parameter Name                  Parameter Value\n\n"
-    "       DefaultAlpa             All     { Value }\n"
-    "       EnableAdapterBoot       All     { State } (0=Disable, 1=Enable)\n"
-    "       EnableBootFromSan       All     { State } (0=Disable, 1=Enable)\n"
-    "       LinkSpeed               All     { 0, 1, 2, 4, 8 }\n"
-    "       PlogiRetryTimer         All     { 0, 1, 2, 3 }\n"
-    "       Topology                All     { 0, 1, 2, 3 }\n"
-    "       AutoScan                X86     { 0, 1, 2, 3 }\n"
-    "       AutoBootSectorEnable    X86     { State } (0=Disable, 1=Enable)\n"
-    "       EDD30Enable             X86     { State } (0=Disable, 1=Enable)\n"
-    "       EnvVarEnable            X86     { State } (0=Disable, 1=Enable)\n"
-    "       SpinupDelayEnable       X86     { State } (0=Disable, 1=Enable)\n"
-    "       StartUnitCommandEnable  X86     { State } (0=Disable, 1=Enable)\n"
-    "       BootTargetScan          EFI     { 0, 1, 2 }\n"
-    "       DevicePathSelection     EFI     { 0, 1 }\n"
-    "       MaxLunsPerTarget        EFI     { Value }\n"
-    "       ResetDelayTimer         EFI     { Value }\n"
-    "       SfsFlag                 OB      { State } (0=Disable, 1=Enable)\n\n"
-    "   Boot Device Parameters\n\n"
-    "       Parameter Name                  Parameter Value\n\n"
-    "       D_ID                    All     { Value [BootDev <Value2>] }\n"
-    "       LUN                     All     { Value [BootDev <Value2>] }\n"
-    "       TargetWwpn              All     { Value [BootDev <Value2>] }\n"
-    "       TargetID                OB      { Value }\n\n";
+    "    Value1: Parameter Value\n    Value2: Boot Device Entry Number: { 0 - 7 }\n\n" PORTCMD_BOOT_PARAMETER_LIST;
 
 std::string Lowered(const char* text) {
   std::string s(text);
@@ -425,14 +399,14 @@ int32_t CheckSetBootParamArgs(CommandArgs& args, RM_HostAddr* host, BootChange* 
   }
   *host = GetCurrentHostHandle();
   uint32_t locked = 0;
-  const int32_t feature = static_cast<int32_t>(RMCALL(RM_GetHBAFeature)(*host, args.port, kFeatureAdapterBootLocked, &locked));
-  if (feature == kStatusInvalidWwn) {
+  const int32_t feature = static_cast<int32_t>(RMCALL(RM_GetHBAFeature)(*host, args.port, kFeatureCnaFunction, &locked));
+  if (feature == kStatusNotKorvatPort) {
     PrintRmError(feature);
     return feature;
   }
   if (feature == 0 && locked == 1 && param->id == kEnableAdapterBoot) {
-    PrintRmError(kStatusBootLocked);
-    return kStatusBootLocked;
+    PrintRmError(kStatusHardwareNotSupported);
+    return kStatusHardwareNotSupported;
   }
   if (count == 6) {
     if (!StartsWith(args.args[4], "bootdev")) return Refuse("\nERROR: Bad BootDev Token\n\n");
@@ -551,7 +525,7 @@ int32_t SetBootParams(CommandArgs& args) {
   if (const int32_t status = CheckSetBootParamArgs(args, &host, &change); status != 0) return status;
   if (change.param != nullptr && change.param->id == kTopology) {
     uint32_t fixed = 0;
-    if (RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureFixedTopology, &fixed) == 0 && fixed == 1) {
+    if (RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureKorsitG6, &fixed) == 0 && fixed == 1) {
       Out("\nERROR: PORTCMD_SetBootParam: Topology cannot be modified on specified adapter\n");
       return kStatusInvalidArgument;
     }

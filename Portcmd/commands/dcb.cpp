@@ -20,8 +20,6 @@ namespace portcmd::commands {
 
 namespace {
 
-constexpr int32_t kStatusDcbNotAvailable = 222;
-constexpr int32_t kStatusNotSupportedByHardware = 251;
 constexpr int32_t kUnchanged = -1;
 
 constexpr uint32_t kProtocolFcoe = 0x8906, kProtocolFip = 0x8914, kProtocolIscsi = 3260, kProtocolRoce = 0x8915,
@@ -441,8 +439,8 @@ int32_t ApplyDcbParam(CommandArgs& args) {
       return 4;
     }
     if (!IsQcnSupported(host, args.port)) {
-      PrintRmError(kStatusNotSupportedByHardware);
-      return kStatusNotSupportedByHardware;
+      PrintRmError(kStatusHardwareOrFirmwareNotSupported);
+      return kStatusHardwareOrFirmwareNotSupported;
     }
     std::vector<uint8_t> q;
     if (const int32_t s = ReadQcn(host, args.port, &q); s != 0) {

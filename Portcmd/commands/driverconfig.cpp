@@ -1,15 +1,21 @@
 // Driver configuration files (.dpv): SaveConfig writes the current values
 // of a port's parameter table (per adapter or host-wide) to a new file,
 // DriverConfig sets every parameter a file names. A file is tied to the
-// driver it came from by the name in its header.
+// driver it came from by the name in its header. Files are named by a
+// plain name of the repository folder only (core::IsPlainFileName), so a
+// name never reaches a file elsewhere, and a link there is never followed.
 //
 // The file: "DPV" at byte 0, the driver name at 4, its version at 20, the
 // parameter count as two digits at 56, and from byte 64 the parameters as
 // "name=value" separated by ",", the last ending with a line end. The line
 // end is written as CR LF; a file read back may end its line with CR LF,
 // LF or not at all.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -22,19 +28,17 @@
 #include "cli/RunState.h"
 #include "commands/AttributeValues.h"
 #include "commands/Commands.h"
+#include "base/FileNames.h"
 #include "commands/DriverParamTables.h"
 #include "plat/filewrite.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
+#include "plat/text.h"
 
 namespace portcmd::commands {
 
 namespace {
 
-constexpr int32_t kArgumentError = -1;
-constexpr int32_t kStatusError = 1;
-constexpr int32_t kStatusNameNotKnown = 208;
-constexpr int32_t kStatusFileCannotOpen = 177;
-constexpr int32_t kStatusShortWrite = 179;
 constexpr uint32_t kHeaderBytes = 64;
 constexpr uint32_t kFileLimit = 4096;
 constexpr uint32_t kMaxFileParams = 64;
@@ -49,7 +53,15 @@ constexpr const char* kFileHelp = "\n  FileName: Name of .dpv file\n  Flag: {G N
 
 int32_t Usage(const char* syntax) {
   Out("%s%s\n", syntax, kFileHelp);
-  return kArgumentError;
+  return kExitArgumentError;
+}
+
+// A file name that is no plain name of the repository folder (a folder, a
+// drive, a parent step, a control character) is an argument error: nothing
+// is read or written.
+int32_t InvalidFileName(const char* name, const char* syntax) {
+  Out("\nERROR: Invalid file name specified: %s\n\n", core::LoggableName(name).c_str());
+  return Usage(syntax);
 }
 
 std::string Before(const std::string& text, char stop) { return text.substr(0, text.find(stop)); }
@@ -91,9 +103,8 @@ int32_t TextAttribute(RM_AttributeList* list, uint16_t id, const char* caller, c
 
 // ---- SaveConfig -------------------------------------------------------------------
 
-// The path of a file name: a bare name lies in the repository folder.
+// The path of a file name in the repository folder.
 std::string SavePath(const std::string& name) {
-  if (name.find_first_of("/\\") != std::string::npos) return name;
   char install[256] = {};
   RMCALL(RM_GetAppInstallDirA)(install, sizeof install);
   return std::string(install) + "Korvat Repository\\" + name;
@@ -119,13 +130,16 @@ std::optional<std::string> ParameterList(const std::vector<RM_DriverParamEntry>&
   return list;
 }
 
-// Writes the file; a write that does not complete leaves no file.
+// Writes the file, a new one (a link at the name is not followed); a write
+// that does not complete leaves no file.
 int32_t WriteDpvFile(const std::string& path, const std::string& header, const std::string& list) {
   const std::filesystem::path file = plat::hostPath(path);
-  FILE* f = std::fopen(file.c_str(), "wb");
+  const int fd = plat::openRegularFile(file, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (f == nullptr && fd >= 0) ::close(fd);
   if (f == nullptr) {
     Out("\nPORTCMD_SaveConfig: Error: unable to create file %s for writing.\n", path.c_str());
-    return kStatusConfFileOpen;
+    return kStatusDriverParamConfOpen;
   }
   // The line end is stored as CR LF, as readers of these files expect.
   std::string text = header + list;
@@ -137,7 +151,7 @@ int32_t WriteDpvFile(const std::string& path, const std::string& header, const s
         static_cast<int>(written), static_cast<int>(text.size()));
     std::error_code ec;
     std::filesystem::remove(file, ec);
-    return kStatusShortWrite;
+    return kStatusFileWriteError;
   }
   Out("\nPORTCMD_SaveConfig: Success writing driver parameters to file %s.\n", path.c_str());
   return 0;
@@ -154,6 +168,7 @@ int32_t SaveConfig(CommandArgs& args) {
     Out("\nERROR: Invalid flag specified: %s\n\n", args.args[2]);
     return Usage(kSyntax);
   }
+  if (!core::IsPlainFileName(args.args[1])) return InvalidFileName(args.args[1], kSyntax);
   Out("\nSave Config for %s to file %s (%c)\n\n", args.args[0], args.args[1], args.args[2][0]);
   const RM_HostAddr host = GetCurrentHostHandle();
   const std::string path = SavePath(args.args[1]);
@@ -166,7 +181,7 @@ int32_t SaveConfig(CommandArgs& args) {
     std::fclose(existing);
     Out("\nPORTCMD_SaveConfig: Error: file %s already exists, use a file name that does not yet exist.\n",
         path.c_str());
-    return kStatusConfFileOpen;
+    return kStatusDriverParamConfOpen;
   }
 
   HbaList hba = ReadHbaList(host, args.port, "\nPORTCMD_SaveConfig: Error: Unable to allocate buffer for HBA Attributes\n");
@@ -197,7 +212,7 @@ int32_t SaveConfig(CommandArgs& args) {
     Out("\nPORTCMD_SaveConfig: Error: too many parameters for .dpv file = %d.\n", static_cast<int>(table.size()));
     return kStatusError;
   }
-  if (read.status == kStatusAllocation) {
+  if (read.status == kStatusBufferAllocation) {
     Out("\nPORTCMD_SaveConfig: Error: Unable to allocate buffer\n");
     return kStatusError;
   }
@@ -266,9 +281,30 @@ int32_t VerifyDriverMatch(RM_HostAddr host, const HBA_WWN& port, uint32_t type, 
   return DpvDriverFits(type, fileDriver, adapterDriver) ? 0 : kStatusError;
 }
 
+// Whether the port's table (per adapter or host-wide) holds the entry's
+// "name=value" already (the value in decimal or "0x" hexadecimal, as the
+// library reads it).
+bool HoldsValue(RM_HostAddr host, const HBA_WWN& port, bool global, const char* entry) {
+  const char* eq = std::strchr(entry, '=');
+  if (eq == nullptr) return false;
+  const std::string name(entry, eq);
+  const char* digits = eq + 1;
+  const bool hex = digits[0] == '0' && digits[1] == 'x';
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(hex ? digits + 2 : digits, &end, hex ? 16 : 10);
+  if (end == digits || (*end != '\0' && *end != '\n') || value > UINT32_MAX) return false;
+  std::vector<RM_DriverParamEntry> table;
+  if (ReadDriverParamTable(host, port, global, kMaxFileParams, table).status != 0) return false;
+  for (const RM_DriverParamEntry& e : table)
+    if (plat::iequals(std::string(e.Name, strnlen(e.Name, sizeof e.Name)), name)) return e.CurrentValue == value;
+  return false;
+}
+
 // Sets the parameters of the file's list in order: the status of the last
-// set (a name the driver does not have is passed over), that of the first
-// failure, or 1 for a list that ends before its count.
+// set (a name the driver does not have is passed over, and so is a value
+// the port holds already, which a driver may refuse to take again: the
+// authentication switch turned off twice), that of the first failure, or 1
+// for a list that ends before its count.
 int32_t ApplyParameters(RM_HostAddr host, const HBA_WWN& port, FileBytes& file, uint32_t count, uint32_t scope) {
   int32_t status = 0;
   size_t at = kHeaderBytes;
@@ -291,7 +327,9 @@ int32_t ApplyParameters(RM_HostAddr host, const HBA_WWN& port, FileBytes& file, 
     const char* entry = &file.bytes[start];
     ++at;
     status = static_cast<int32_t>(RMCALL(RM_SetDriverParam)(host, port, entry, scope));
-    if (status != 0 && status != kStatusNameNotKnown) {
+    if (status != 0 && status != kStatusDriverParamBadName && HoldsValue(host, port, (scope & kScopeGlobal) != 0, entry))
+      status = 0;
+    if (status != 0 && status != kStatusDriverParamBadName) {
       Out("\nportcmd: Error setting driver parameter #%d:  %s.\n", static_cast<int>(j), entry);
       return status;
     }
@@ -305,12 +343,14 @@ int32_t DriverConfig(CommandArgs& args) {
     Out("\nERROR: Incorrect number of parameters\n\n");
     return Usage(kSyntax);
   }
+  if (!core::IsPlainFileName(args.args[1])) return InvalidFileName(args.args[1], kSyntax);
   Out("\nDriver Config for %s from file %s (%c)\n\n", args.args[0], args.args[1], args.args[2][0]);
   std::string path = args.args[1];
-  if (path.size() >= 512) path.resize(511);
   if (const int32_t status = ResolveDriverConfigFile(&path); status != 0) return status;
-  FILE* f = std::fopen(plat::hostPath(path).c_str(), "rb");
-  if (f == nullptr) return kStatusFileCannotOpen;
+  const int fd = plat::openRegularFile(plat::hostPath(path), O_RDONLY);
+  FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+  if (f == nullptr && fd >= 0) ::close(fd);
+  if (f == nullptr) return kStatusFileReadError;
   struct Closer {
     FILE* f;
     ~Closer() { std::fclose(f); }
@@ -342,8 +382,10 @@ int32_t DriverConfig(CommandArgs& args) {
   char fileDriver[kShortText + 1] = {};
   std::sscanf(&file.bytes[kNameAt], "%15s", fileDriver);
   if (VerifyDriverMatch(host, args.port, type, fileDriver) != 0) {
+    // The line names the file's driver only when it is one a .dpv file
+    // names: an error line never shows what else a file holds.
     Out("\nportcmd: Error: .dpv file driver does not match platform driver = %d and %s.\n", static_cast<int>(type),
-        fileDriver);
+        IsDpvDriverName(fileDriver) ? fileDriver : "unknown");
     return kStatusError;
   }
   if (type == kDriverTypeLinux8x && !global) {
@@ -402,6 +444,16 @@ std::string DpvVersionText(uint32_t type, const std::string& version) {
     kept = dash == std::string::npos ? version : version.substr(dash + 1);
   }
   return kept.substr(0, kShortText);
+}
+
+bool IsDpvDriverName(const std::string& name) {
+  static constexpr const char* kNames[] = {
+      "kvtsli",        "gnxnds",          "kvtstor",     "gnfc.solaris",  "gnfc.linux",     "gnfc.linux.8x",
+      "gnfc.linux.80", "gnfc.linux.820",  "gnfc.linux.828", "kvtfc.solaris", "kvrts.solaris", "gnfc.vmware",
+      "gnfc.vmware.8x", "kvtfcoe",        "kvtfc",       "gnfc.vmware.10x", "gnfcoe",        "unknown"};
+  for (const char* known : kNames)
+    if (name == known) return true;
+  return false;
 }
 
 bool DpvDriverFits(uint32_t type, const std::string& fileDriver, const std::string& adapterDriver) {

@@ -22,12 +22,6 @@ namespace portcmd::commands {
 
 namespace {
 
-constexpr int32_t kArgumentError = -1;
-constexpr int32_t kStatusError = 1;
-constexpr int32_t kStatusNotSupported = 2;
-constexpr int32_t kStatusBadTopology = 156;
-constexpr uint32_t kFeatureFixedTopology = 202;
-constexpr uint32_t kFeatureLunPriority = 452;
 constexpr uint32_t kAttributeBytes = 2048;
 constexpr uint16_t kAttrSupportedSpeed = 0x30A;
 constexpr uint16_t kAttrFunctionType = 0x320;
@@ -56,7 +50,7 @@ std::string NameOf(const RM_DriverParamEntry& e) { return std::string(e.Name, st
 int32_t TooFewArguments(const std::string& usage) {
   Out("\nERROR: Incorrect number of parameters\n\n");
   Out("%s\n", usage.c_str());
-  return kArgumentError;
+  return kExitArgumentError;
 }
 
 // The scope word of "L|G" and "P|T" (first characters, either case), or
@@ -77,7 +71,7 @@ int32_t ReadTable(RM_HostAddr host, const HBA_WWN& port, bool global, std::vecto
   const TableRead read = ReadDriverParamTable(host, port, global, kFirstTableRoom, table);
   if (read.status == 0) return 0;
   const char* command = global ? "PORTCMD_GetDriverParamsGlobal" : "PORTCMD_GetDriverParams";
-  if (read.status == kStatusAllocation) {
+  if (read.status == kStatusBufferAllocation) {
     Out("\nERROR: %s: Unable to allocate buffer\n", command);
     return kStatusError;
   }
@@ -224,7 +218,7 @@ int32_t CheckLinkSpeed(RM_HostAddr host, const HBA_WWN& port, uint32_t scope, co
 
 int32_t CheckTopology(RM_HostAddr host, const HBA_WWN& port, const char* value) {
   uint32_t fixed = 0;
-  if (RMCALL(RM_GetHBAFeature)(host, port, kFeatureFixedTopology, &fixed) == 0 && fixed == 1) {
+  if (RMCALL(RM_GetHBAFeature)(host, port, kFeatureKorsitG6, &fixed) == 0 && fixed == 1) {
     Out("\nERROR: PORTCMD_SetDriverParam: Topology cannot be modified on specified adapter\n");
     return kStatusError;
   }
@@ -232,11 +226,11 @@ int32_t CheckTopology(RM_HostAddr host, const HBA_WWN& port, const char* value) 
   if (Run().cimMode) {
     if (topology == 0 || topology == 2 || topology == 4 || topology == 6) return 0;
     Out("\nERROR: PORTCMD_SetDriverParam: Invalid parameter value.  Valid topology settings are {0, 2, 4, 6}.\n");
-    return kStatusBadTopology;
+    return kStatusDriverParamOutOfRange;
   }
   if (topology >= 0 && topology <= 3) return 0;
   Out("\nERROR: PORTCMD_SetDriverParam: Invalid parameter value.  Valid topology settings are {0, 1, 2, 3}.\n");
-  return kStatusBadTopology;
+  return kStatusDriverParamOutOfRange;
 }
 
 int32_t ReportSetDone(RM_HostAddr host, const HBA_WWN& port, uint32_t scope, const char* name, const char* value) {
@@ -281,7 +275,7 @@ void ReportActivation(RM_HostAddr host, const HBA_WWN& port, uint32_t scope, con
     WarnOfRamDiskRebuild(host, port, scope);
     uint32_t lunPriority = 0;
     if (StartsWith(lowerName, "bwaypriority") &&
-        RMCALL(RM_GetHBAFeature)(host, port, kFeatureLunPriority, &lunPriority) == 0 && lunPriority == 1) {
+        RMCALL(RM_GetHBAFeature)(host, port, kFeatureTidemark, &lunPriority) == 0 && lunPriority == 1) {
       Out("\nWarning: LUN level frame prioritization is supported and will take precedence over\n");
       Out("BwayPriority settings. It is recommended that you use the SetLunBwayConfig\n");
       Out("command to configure LUN level frame prioritization.\n");

@@ -29,23 +29,6 @@ namespace portcmd::commands {
 
 namespace {
 
-constexpr int32_t kStatusArguments = 1;
-constexpr int32_t kStatusBadArgument = 4;
-constexpr int32_t kStatusWwnChangePending = 5;
-constexpr int32_t kStatusDirectoryNotSet = 70;
-constexpr int32_t kStatusNoEfdEntries = 108;
-constexpr int32_t kStatusFolderUnreadable = 178;
-constexpr int32_t kStatusInsufficientBuffer = 191;
-constexpr int32_t kStatusAdapterStopped = 247;
-constexpr int32_t kStatusNotByHardware = 251;
-constexpr int32_t kStatusNoFatData = 600;
-constexpr int32_t kStatusNotAvailable = 92;
-
-constexpr uint32_t kFeatureExtendedDump = 400;
-constexpr uint32_t kFeatureCoreDumpAllowed = 421;
-constexpr uint32_t kFeatureStandardDump = 201;
-constexpr uint32_t kFeatureEfd = 424;
-constexpr uint32_t kFeatureCoreDump = 430;
 constexpr uint32_t kReadConfiguredWwn = 4;
 constexpr int32_t kEfdFromRam = 1;
 constexpr int32_t kEfdFromFlash = 0;
@@ -80,7 +63,7 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 int32_t RefuseArguments(const CommandArgs& args, const char* message = kIncorrectCount) {
   Out("%s", message);
   PrintCommandHelp(args.entry->name);
-  return kStatusArguments;
+  return kExitUsage;
 }
 
 int32_t Failed(const char* format, int32_t status) {
@@ -122,17 +105,17 @@ uint32_t Feature(RM_HostAddr host, const HBA_WWN& port, uint32_t tag, int32_t* s
 int32_t ReportDump(const DumpPlan& plan, int32_t status) {
   switch (status) {
     case 0: Out("\nDump successful.\n"); return status;
-    case kStatusDirectoryNotSet: Out("%s", kDumpDirectoryNotSet); return status;
-    case kStatusAdapterStopped:
+    case kStatusDumpFolderNotSet: Out("%s", kDumpDirectoryNotSet); return status;
+    case kStatusRebootRequired:
       Out("\nDump successful. The specified adapter has been stopped.\nPlease reboot your system to restart the "
           "adapter.\n");
       return status;
     case kStatusNoFatData: Out("\nThe specified adapter does not have valid FAT data.\n"); return status;
     default: break;
   }
-  if (status == kStatusNoEfdEntries && plan.kind == DumpKind::Efd) {
+  if (status == kStatusNoSuchEntity && plan.kind == DumpKind::Efd) {
     Out("\nNo ExtFat log entries exist; no EFD file was produced.\n");
-  } else if (status == kStatusBadArgument && plan.kind == DumpKind::Core) {
+  } else if (status == kStatusInvalidArgument && plan.kind == DumpKind::Core) {
     Out("\nERROR: Bad Options argument(s).\n");
   } else {
     Out("\nERROR: Unable to produce dump file(s).\n");
@@ -151,19 +134,19 @@ int32_t RunDump(RM_HostAddr host, const HBA_WWN& port, const DumpPlan& plan) {
       const uint32_t supported = Feature(host, port, kFeatureCoreDump, &query);
       status = query != 0 || supported == 1
                    ? static_cast<int32_t>(RMCALL(RM_GenerateCoreDump)(host, port, plan.coreOptions.c_str()))
-                   : kStatusNotByHardware;
+                   : kStatusHardwareOrFirmwareNotSupported;
       break;
     }
     case DumpKind::Efd: {
       int32_t query = 0;
-      const uint32_t supported = Feature(host, port, kFeatureEfd, &query);
+      const uint32_t supported = Feature(host, port, kFeatureExtFatDump, &query);
       if (query != 0) {
         Out("%s", kNoCapabilities);
         PrintRmError(query);
         return query;
       }
       status = supported == 1 ? static_cast<int32_t>(RMCALL(RM_GenerateEfdDump)(host, port, plan.efdSource, 0))
-                              : kStatusNotByHardware;
+                              : kStatusHardwareOrFirmwareNotSupported;
       break;
     }
   }
@@ -178,9 +161,9 @@ int32_t CheckWwnChange(RM_HostAddr host, const HBA_WWN& port) {
   if (state == 5 || state == 6) {
     Out("\nERROR: WWN Management detected a new name change that requires a system reboot.\n");
     Out("Reboot the system. Dump is not allowed at this time.\n\n");
-    return kStatusWwnChangePending;
+    return kStatusInvalidWwn;
   }
-  if (status != 0 && status != kStatusNotAvailable && status != kStatusNotByHardware) {
+  if (status != 0 && status != kStatusWwnMgmtNotAvailable && status != kStatusHardwareOrFirmwareNotSupported) {
     Out("\nERROR: Unable to read adapter information to perform dump\n");
     PrintRmError(status);
     return status;
@@ -207,14 +190,14 @@ int32_t PORTCMD_Dump(CommandArgs& args) {
     return true;
   };
   int32_t status = 0;
-  if (Feature(host, port, kFeatureExtendedDump, &status) == 1 && status == 0) extended = true;
+  if (Feature(host, port, kFeatureCnaFunction, &status) == 1 && status == 0) extended = true;
   if (status != 0 && capabilityFailed(status)) return status;
   const uint32_t coreAllowed = Feature(host, port, kFeatureCoreDumpAllowed, &status);
   if (status == 0 && coreAllowed != 1 && core) {
-    PrintRmError(kStatusNotByHardware);
-    return kStatusNotByHardware;
+    PrintRmError(kStatusHardwareOrFirmwareNotSupported);
+    return kStatusHardwareOrFirmwareNotSupported;
   }
-  const uint32_t standard = Feature(host, port, kFeatureStandardDump, &status);
+  const uint32_t standard = Feature(host, port, kFeatureKorsitCna, &status);
   if (status != 0 && capabilityFailed(status)) return status;
   const bool standardSelected = status == 0 && standard == 1;
   if (standardSelected) extended = true;
@@ -227,18 +210,18 @@ int32_t PORTCMD_Dump(CommandArgs& args) {
       status = static_cast<int32_t>(RMCALL(RM_GenerateDump)(host, port));
       if (status == 0) {
         Out("\nDump successful.\n");
-      } else if (status == kStatusDirectoryNotSet) {
+      } else if (status == kStatusDumpFolderNotSet) {
         Out("%s", kDumpDirectoryNotSet);
       } else {
         Out("\nERROR: Unable to produce dump files.\n.");
         PrintRmError(status);
-        return kStatusArguments;
+        return kExitUsage;
       }
       return status;
     }
     if (!core) return RefuseArguments(args);
-    PrintRmError(kStatusNotByHardware);
-    return kStatusNotByHardware;
+    PrintRmError(kStatusHardwareOrFirmwareNotSupported);
+    return kStatusHardwareOrFirmwareNotSupported;
   }
 
   Out("\nPerforming dump on %s.\n", args.args[0]);
@@ -251,7 +234,7 @@ int32_t PORTCMD_Dump(CommandArgs& args) {
     if (plan.coreOptions.size() > kMaxCoreOptions) {
       Out("\nERROR: The core dump Options exceed the maximum length of %d characters.\n\n",
           static_cast<int>(kMaxCoreOptions));
-      return kStatusBadArgument;
+      return kStatusInvalidArgument;
     }
   } else if (StartsWith(kind, "fat")) {
     plan.kind = DumpKind::Fat;
@@ -263,7 +246,7 @@ int32_t PORTCMD_Dump(CommandArgs& args) {
   } else {
     Out("\nERROR: Invalid parameter value = %s.\n\n", kind.c_str());
     PrintCommandHelp(args.entry->name);
-    return kStatusBadArgument;
+    return kStatusInvalidArgument;
   }
   return RunDump(host, port, plan);
 }
@@ -273,7 +256,7 @@ int32_t PORTCMD_DeleteDumpFiles(CommandArgs& args) {
   const int32_t status = static_cast<int32_t>(RMCALL(RM_DeleteDumpFiles)(GetCurrentHostHandle(), args.port));
   if (status == 0) {
     Out("\nPORTCMD_DeleteDumpFiles: Success\n");
-  } else if (status == kStatusDirectoryNotSet) {
+  } else if (status == kStatusDumpFolderNotSet) {
     Out("%s", kDirectoryNotSet);
   } else {
     Failed("\nERROR: PORTCMD_DeleteDumpFiles: RM_DeleteDumpFiles call failed (%d)\n", status);
@@ -292,7 +275,7 @@ int32_t PORTCMD_GetDumpDirectory(CommandArgs& args) {
     folder[kFolderChars - 1] = '\0';
     Out("\nPORTCMD_GetDumpDirectory: Success\n");
     Out("\n Dump Directory = %s\n", folder);
-  } else if (status == kStatusDirectoryNotSet) {
+  } else if (status == kStatusDumpFolderNotSet) {
     Out("%s", kDirectoryNotSet);
   } else {
     Failed("\nERROR: PORTCMD_GetDumpDirectory: RM_GetDumpDirectory call failed (%d)\n", status);
@@ -314,7 +297,7 @@ int32_t PORTCMD_SetDumpDirectory(CommandArgs& args) {
           folder.c_str());
       break;
     case 160:
-    case kStatusFolderUnreadable:
+    case kStatusFileNotFound:
       Out("\nERROR: PORTCMD_SetDumpDirectory: RM_SetDumpDirectory call failed. The configuration file could not "
           "be opened.\n");
       break;
@@ -348,7 +331,7 @@ int32_t PORTCMD_SetRetentionCount(CommandArgs& args) {
   if (!number || count < kMinRetention || count > kMaxRetention) {
     Out("\nERROR: PORTCMD_SetRetentionCount: value must be between %d and %d.", static_cast<int>(kMinRetention),
         static_cast<int>(kMaxRetention));
-    return kStatusArguments;
+    return kExitUsage;
   }
   const int32_t status = static_cast<int32_t>(
       RMCALL(RM_SetDumpRetentionCount)(GetCurrentHostHandle(), args.port, static_cast<int32_t>(count)));
@@ -377,11 +360,11 @@ int32_t PORTCMD_GetDumpFileNames(CommandArgs& args) {
     return 1;
   }
   const int32_t status = *listed;
-  if (status == kStatusDirectoryNotSet) {
+  if (status == kStatusDumpFolderNotSet) {
     Out("%s", kDirectoryNotSet);
     return status;
   }
-  if (status == kStatusFolderUnreadable) {
+  if (status == kStatusFileNotFound) {
     Out("\nERROR: PORTCMD_GetDumpFileNames: Unable to open the Dump directory.");
     return status;
   }
@@ -412,7 +395,7 @@ int32_t PORTCMD_GetDumpFile(CommandArgs& args) {
   switch (status) {
     case 0: Out("\nPORTCMD_GetDumpFile: Success\n"); break;
     case kStatusNotSupported: Out("%s", kNotOnLocalHost); break;
-    case kStatusDirectoryNotSet: Out("%s", kDirectoryNotSet); break;
+    case kStatusDumpFolderNotSet: Out("%s", kDirectoryNotSet); break;
     default: Failed("\nERROR: PORTCMD_GetDumpFile: RM_GetDumpFile call failed (%d)\n", status); break;
   }
   return status;
@@ -439,7 +422,7 @@ int32_t PORTCMD_Xyzzy(CommandArgs& args) {
     return static_cast<int32_t>(RMCALL(RM_SecretCommand)(host, args.port, kSecretDumpCfg, 0, 0, 0));
   if (!StartsWith(operation, "dump")) {
     Out("\n Bad Command Token");
-    return kStatusArguments;
+    return kExitUsage;
   }
   if (args.count != 5) return RefuseArguments(args);
   const int32_t type = ParameterValue(args.args[2]);

@@ -25,14 +25,6 @@ namespace portcmd::commands {
 
 namespace {
 
-constexpr uint32_t kFeatureConvergedFcoe = 403;
-constexpr uint32_t kFeatureCin = 433;
-constexpr int32_t kStatusPortNotFound = 190;
-constexpr int32_t kStatusNotLocal = 248;
-constexpr int32_t kStatusMoreData = 7;
-constexpr int32_t kStatusNoPort = 5;
-constexpr int32_t kStatusNoCin = 251;
-
 // The older chip's FIP record: mode at 4; FIP on: switch name 8, fabric
 // name 16, address modes 24 and 25, discovery time-out 26, VLAN 28; FIP
 // off: FC map 8, VLAN 12.
@@ -63,8 +55,8 @@ enum class Path { Converged, Chip, Failed };
 // anything else the older chip's.
 Path ChoosePath(RM_HostAddr host, const HBA_WWN& port, int32_t* status) {
   uint32_t value = 0;
-  *status = RMCALL(RM_GetHBAFeature)(host, port, kFeatureConvergedFcoe, &value);
-  if (*status == kStatusPortNotFound) {
+  *status = RMCALL(RM_GetHBAFeature)(host, port, kFeatureFcoeFunction, &value);
+  if (*status == kStatusNotKorvatPort) {
     PrintRmError(*status);
     return Path::Failed;
   }
@@ -151,7 +143,7 @@ int32_t GetFipParams(CommandArgs& args) {
   const Path path = ChoosePath(host, args.port, &status);
   if (path == Path::Failed) return status;
   status = path == Path::Converged ? ShowConvergedFip(host, args.port) : ShowChipFip(host, args.port);
-  if (status == kStatusNotLocal) {
+  if (status == kStatusHardwareNotSupported) {
     PrintRmError(status);
   } else if (status == kStatusNotSupported) {
     Out("\nERROR: FIP not supported by host.\n");
@@ -214,7 +206,7 @@ int32_t SetConvergedFip(RM_HostAddr host, HBA_WWN port, const std::string& param
   }
   if ((param == "cinvlanid" || param == "fcmap") && !CinShown(host, port)) {
     Out("\nERROR: The specified adapter do not support CIN settings.\n");
-    return kStatusNoCin;
+    return kStatusHardwareOrFirmwareNotSupported;
   }
   uint64_t number = 0;
   if (param == "fcmap" || param == "cinvlanid") {
@@ -269,7 +261,7 @@ int32_t SetConvergedFip(RM_HostAddr host, HBA_WWN port, const std::string& param
     list[0] = 1, list[1] = 1, list[2] = 16;
     status = RMCALL(RM_CNA_FCOE_SetFCFConnectList)(host, port, list);
     if (status != 0) {
-      if (status != kStatusNoPort) PrintRmError(status);
+      if (status != kStatusInvalidWwn) PrintRmError(status);
       Out("\nSetting of DCB FIP Param Failed.\n");
     } else {
       Out("\nSetting of DCB FIP Param Succeeded.\n");
@@ -279,7 +271,7 @@ int32_t SetConvergedFip(RM_HostAddr host, HBA_WWN port, const std::string& param
     UnknownFipParam();
     return 4;
   }
-  if (status == kStatusNotLocal) {
+  if (status == kStatusHardwareNotSupported) {
     PrintRmError(status);
   } else if (status == kStatusNotSupported) {
     PrintRmError(status);
@@ -369,7 +361,7 @@ int32_t SetChipFip(RM_HostAddr host, HBA_WWN port, const std::string& param, con
   PrintRmError(status);
   Out("Unable to set FIP parameter.\n");
   if (readFailed) {
-    if (status == kStatusNotLocal) {
+    if (status == kStatusHardwareNotSupported) {
       PrintRmError(status);
     } else if (status == kStatusNotSupported) {
       Out("\nERROR: FIP not supported by host.\n");
@@ -446,11 +438,11 @@ int32_t GetFcfInfo(CommandArgs& args) {
   }
   status = *listed;
   if (status != 0) {
-    if (status == kStatusNotLocal) {
+    if (status == kStatusHardwareNotSupported) {
       PrintRmError(status);
     } else if (status == kStatusNotSupported) {
       Out("\nERROR: FCF info not supported by host.\n");
-    } else if (converged && status == kStatusNoPort) {
+    } else if (converged && status == kStatusInvalidWwn) {
       Out("\nUnable to get FCF Information\n");
     } else {
       PrintRmError(status);

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/AdapterQueries.h"
 #include "cli/Files.h"
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
@@ -20,22 +21,11 @@ namespace portcmd::commands {
 
 namespace {
 
-constexpr int32_t kStatusInvalidArgument = 4;
-constexpr int32_t kStatusWwnChangePending = 5;  // as dump answers a pending WWN change
-constexpr int32_t kStatusOverheat = 231;
-constexpr int32_t kStatusPortNotFound = 190;
-constexpr int32_t kStatusRebootRequired = 247;
-constexpr uint32_t kReadWwnPendingKind = 4;
 constexpr size_t kAttributeBuffer = 4096;
 constexpr size_t kMaxPathChars = 255;
 // The import writes the repository name back into a buffer of this size.
 constexpr size_t kImportPathBuffer = 260;
 
-constexpr uint32_t kFeatureSecureDownload = 400;
-constexpr uint32_t kFeatureSigned200 = 200;
-constexpr uint32_t kFeatureSigned201 = 201;
-constexpr uint32_t kFeatureCallerPath = 444;
-constexpr uint32_t kFeatureSecureDisabled = 454;
 constexpr uint32_t kEventDownloadFailed = 0xC0000A07;
 constexpr uint16_t kEventError = 1;
 
@@ -44,13 +34,6 @@ constexpr const char* kDownloadUsage =
     "  MAC      : MAC address of iSCSI or NIC Port\n  Filename : Firmware pathname\n\n";
 constexpr const char* kWwnChangeWarning =
     "\nWARNING: WWN Management detected a new name change that requires a sytem reboot.\n";
-
-// A WWN change that needs a reboot is pending (state 5 or 6).
-bool WwnChangePending(RM_HostAddr host, const HBA_WWN& port) {
-  HBA_WWN wwpn{}, wwnn{};
-  uint32_t state = 0;
-  return RMCALL(RM_ReadWWN)(host, port, kReadWwnPendingKind, &wwpn, &wwnn, &state) == 0 && (state == 5 || state == 6);
-}
 
 bool FeatureOn(RM_HostAddr host, const HBA_WWN& port, uint32_t feature, int32_t* status = nullptr) {
   uint32_t value = 0;
@@ -71,7 +54,7 @@ int32_t ResetCommand(CommandArgs& args) {
   if (WwnChangePending(host, args.port)) {
     Out("%s", kWwnChangeWarning);
     Out("Please reboot the system. Reset is not allowed at this time.\n\n");
-    return kStatusWwnChangePending;
+    return kStatusInvalidWwn;
   }
   if (const int32_t status = static_cast<int32_t>(RMCALL(RM_ResetHBA)(host, args.port)); status != 0) {
     Out("\nERROR: RM_ResetHBA call failed (%d)\n", status);
@@ -94,7 +77,7 @@ int32_t ResetCommand(CommandArgs& args) {
 // caller's path itself): imported, verified and sent.
 int32_t BringFileToTarget(RM_HostAddr host, const CommandArgs& args, std::string& path, bool signedDownload) {
   const std::string secureNote =
-      signedDownload && FeatureOn(host, args.port, kFeatureSecureDisabled) ? "Secure Firmware is disabled." : "";
+      signedDownload && FeatureOn(host, args.port, kFeatureSecureFw) ? "Secure Firmware is disabled." : "";
   const std::string code = std::to_string(kStatusFileNotFound);
   const std::string codeText = StatusText(kStatusFileNotFound);
   const char* texts[] = {args.args[0], path.c_str(), code.c_str(), codeText.c_str(), secureNote.c_str()};
@@ -190,16 +173,16 @@ int32_t DownloadCommand(CommandArgs& args) {
   if (WwnChangePending(host, args.port)) {
     Out("%s", kWwnChangeWarning);
     Out("Please reboot the system. Firmware Download is not allowed at this time.\n\n");
-    return kStatusWwnChangePending;
+    return kStatusInvalidWwn;
   }
   int32_t featureStatus = 0;
-  const bool secureDownload = FeatureOn(host, args.port, kFeatureSecureDownload, &featureStatus);
-  if (featureStatus == kStatusPortNotFound) {
-    PrintRmError(kStatusPortNotFound);
-    return kStatusPortNotFound;
+  const bool secureDownload = FeatureOn(host, args.port, kFeatureCnaFunction, &featureStatus);
+  if (featureStatus == kStatusNotKorvatPort) {
+    PrintRmError(kStatusNotKorvatPort);
+    return kStatusNotKorvatPort;
   }
-  const bool signed200 = FeatureOn(host, args.port, kFeatureSigned200);
-  const bool signed201 = FeatureOn(host, args.port, kFeatureSigned201);
+  const bool signed200 = FeatureOn(host, args.port, kFeatureKorsitFc);
+  const bool signed201 = FeatureOn(host, args.port, kFeatureKorsitCna);
   if (!FeatureOn(host, args.port, kFeatureCallerPath)) {
     if (const int32_t status = BringFileToTarget(host, args, path, signed200 || signed201); status != 0) return status;
   }

@@ -19,14 +19,6 @@ namespace portcmd::commands {
 
 namespace {
 
-constexpr int32_t kStatusError = 1;
-constexpr int32_t kStatusInvalidArgument = 4;
-constexpr int32_t kStatusBufferAllocation = 193;
-constexpr int32_t kStatusNotByHardware = 251;
-constexpr uint32_t kFeatureFec = 450;
-constexpr uint32_t kFeatureFaPwwn = 455;
-constexpr uint32_t kFeatureFwParams = 456;
-constexpr uint32_t kFeatureDynamicDPort = 458;
 constexpr uint32_t kFirstRoom = 3;
 constexpr size_t kSentNameLength = 14;
 constexpr uint32_t kWwnConfigured = 4;
@@ -63,8 +55,8 @@ uint32_t ActivationWord(const RM_FwParamEntry& entry) {
 int32_t GetFwParams(CommandArgs& args) {
   const RM_HostAddr host = GetCurrentHostHandle();
   if (FeatureOff(host, args.port, kFeatureFwParams)) {
-    PrintRmError(kStatusNotByHardware);
-    return kStatusNotByHardware;
+    PrintRmError(kStatusHardwareOrFirmwareNotSupported);
+    return kStatusHardwareOrFirmwareNotSupported;
   }
   Out("\nFW Params for %s. Values in HEX format.\n", args.args[0]);
   std::vector<RM_FwParamEntry> table;
@@ -86,7 +78,7 @@ struct SwitchParameter {
 };
 constexpr SwitchParameter kSwitches[] = {
     {"fa-pwwn", kFeatureFaPwwn},
-    {"fec", kFeatureFec},
+    {"fec", kFeatureFecEnable},
     {"dynamic-dport", kFeatureDynamicDPort},
 };
 
@@ -116,7 +108,7 @@ int32_t CheckSwitch(RM_HostAddr host, const HBA_WWN& port, const SwitchParameter
                     uint32_t value) {
   if (FeatureOff(host, port, p.feature)) {
     Out("\nERROR: PORTCMD_SetFwParam: %s is not supported on specified adapter\n", name.c_str());
-    return kStatusNotByHardware;
+    return kStatusHardwareOrFirmwareNotSupported;
   }
   if (p.feature == kFeatureFaPwwn && WwnManagementBlocksFaPwwn(host, port)) return kStatusError;
   if (value > 1) {
@@ -129,8 +121,8 @@ int32_t CheckSwitch(RM_HostAddr host, const HBA_WWN& port, const SwitchParameter
 // The checks of a parameter of the adapter's table: its name and range.
 int32_t CheckTableParameter(RM_HostAddr host, const HBA_WWN& port, const std::string& name, uint32_t value) {
   if (FeatureOff(host, port, kFeatureFwParams)) {
-    PrintRmError(kStatusNotByHardware);
-    return kStatusNotByHardware;
+    PrintRmError(kStatusHardwareOrFirmwareNotSupported);
+    return kStatusHardwareOrFirmwareNotSupported;
   }
   std::vector<RM_FwParamEntry> table;
   if (const int32_t status = ReadTable(host, port, table); status != 0) return status;

@@ -155,14 +155,13 @@ constexpr const char* kKorsitTestHelp =
     "       DPort Test Operations:\n   9 - FCOE_SET_LINK_DIAG_STATE\n  10 - FCOE_SET_DPORT_MODE\n"
     "  11 - FCOE_GET_DPORT_RESULTS\n\n";
 
-constexpr int32_t kStatusBadUsage = 1;
 constexpr int kParameters = 6;
 
 int32_t Refuse(const CommandArgs& args, const char* message, bool leadingLine) {
   if (leadingLine) Out("\n");
   Out("%s", message);
   PrintCommandHelp(args.entry->name);
-  return kStatusBadUsage;
+  return kExitUsage;
 }
 
 // The checks both commands share; the code and the parameter texts, or

@@ -21,8 +21,6 @@ namespace portcmd::commands {
 namespace {
 
 constexpr uint32_t kDeadNicRoom = 64;
-constexpr int32_t kStatusMoreData = 7;
-constexpr int32_t kStatusNotOurPort = 190;
 
 constexpr const char* kListHbasUsage =
     "ListHBAs [local] [m=modelname[*]] [pt=type]\n"
@@ -135,7 +133,7 @@ void ListLocalPorts(const PortFilters& filters) {
     entry.BoardNumber = board;
     HBA_info2_V4 record{};
     int32_t status = RMCALL(RM_GetLocalHBAInfoV4)(&entry, &record);
-    if (status == kStatusNotOurPort) continue;
+    if (status == kStatusNotKorvatPort) continue;
     if (status != 0) {
       Out("\nERROR: RM_GetLocalHBAInfo failed. status = %d\n", status);
       PrintRmError(status);
@@ -165,8 +163,10 @@ int32_t ListHbas(CommandArgs& args) {
 
   bool cimMode = run.cimMode;
   if (HasTargetHost()) {
-    ListHostHbas(false, std::string(), options.filters);
-    if (!run.secureMgmt) return 0;
+    // A host that gives no list fails the command: a script must not take
+    // "not found" for an empty host.
+    const int32_t status = ListHostHbas(false, std::string(), options.filters);
+    if (!run.secureMgmt) return status;
     // Under secure management the implied local agent stands for this
     // host: the hosts it manages follow.
     if (TargetIsImpliedLocalAgent() && !options.localOnly && run.targetPort >= 1024) {
@@ -174,7 +174,7 @@ int32_t ListHbas(CommandArgs& args) {
       ListHostFileHbas(options.filters);
       run.cimMode = cimMode;
     }
-    return 0;
+    return status;
   }
   ListLocalPorts(options.filters);
   if (!options.localOnly && run.targetPort >= 1024) {

@@ -26,7 +26,6 @@ namespace {
 constexpr int32_t kMoreData = 7;
 constexpr int32_t kInsufficientBuffer = 191;
 constexpr int32_t kNoConfigurationEntry = 22;
-constexpr uint32_t kFeatureBrightwayConfig = 452;
 constexpr uint32_t kRawOptionBit = 0x80000000u;
 constexpr uint8_t kUnmaskedHba = 0x4, kUnmaskedTarget = 0x2, kUnmaskedLun = 0x1;
 
@@ -198,7 +197,7 @@ struct Initiator {
 std::optional<Initiator> ReadInitiator(CommandArgs& args, RM_HostAddr host, int32_t fullCount, int32_t* refusal) {
   Initiator out;
   out.wwn = args.port;
-  const std::optional<NameValue> vport = args.count > 1 ? ParseNameValueArg(args.args[1]) : std::nullopt;
+  const std::optional<NameValue> vport = args.count > 1 ? ParseNameValue(args.args[1]) : std::nullopt;
   if (!vport) return out;
   if (args.count < fullCount) {
     *refusal = Refuse(args, "\nERROR: Insufficient number of parameters\n");
@@ -271,7 +270,7 @@ int32_t SetBrightwayLunState(CommandArgs& args) {
   // A port that configures Brightway LUNs by their own command keeps both
   // halves in step: the change goes to the driver and the configuration.
   uint32_t feature = 0;
-  const bool queried = RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureBrightwayConfig, &feature) == 0;
+  const bool queried = RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureTidemark, &feature) == 0;
   if (!queried) feature = 0;
   int32_t status;
   if (feature != 1) {

@@ -20,30 +20,6 @@ constexpr CommandEntry kPendingCommands[] = {
     // Host lists
     {"addhost", 7, 1, kNoLimit, 0, PendingCommand, "AddHost <hostname|IP_address>[:Port_Number]\n  HostName    : Name of host to add to hosts file\n  IP_address  : IP address (IPv4 or IPv6) of host to add to hosts file\n                Example IPv4: 10.192.80.102\n                Example IPv6: fe80::6445:80e9:9878:a527\n  Port_Number : Optional IP port number to access remote host\n                Example: 10.192.80.102:9876\n                Note: When specifying IPv6 address with Port_Number, it must be\n                      enclosed in []. Example: [fe80::6445:80e9:9878:a527]:9876\n\n  An attempt is made to contact host to confirm remote access before adding \n  host to host list. If attempt fails, host is not added.\n\n"},
     {"removehost", 7, 1, kNoLimit, 0, PendingCommand, "RemoveHost <hostname|IP_address>\n  HostName   : Name of host to remove from hosts file\n  IP_address : IP address (IPv4 or IPv6) of host to remove from hosts file\n\n"},
-    // Diagnostic tests
-    {"posttest", 8, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "PostTest <WWPN>\n"},
-    {"dporttest", 5, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "DPortTest <WWPN>\n"},
-    {"echotest", 8, 4, kNoLimit, kPortArg | kChangesState, PendingCommand, "EchoTest <Source WWPN> <Destination WWPN> <Count> <StopOnError> [Pattern]\n"},
-    {"loopbacktest", 8, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "LoopBack <WWPN | MAC address> <Type> <Count> <StopOnError> [Pattern]\n"},
-    // Adapter inspection
-    {"pcidata", 7, 1, kNoLimit, kPortArg, PendingCommand, "PciData <WWPN | MAC address>\n"},
-    {"loadlist", 6, 1, kNoLimit, kPortArg, PendingCommand, "LoadList <WWPN>\n"},
-    {"wakeup", 6, 1, kNoLimit, kPortArg, PendingCommand, "WakeUp <WWPN>\n"},
-    {"loopmap", 7, 1, kNoLimit, kPortArg, PendingCommand, "LoopMap <WWPN>\n"},
-    {"getbeacon", 9, 1, kNoLimit, kPortArg, PendingCommand, "GetBeacon <WWPN | MAC address>\n"},
-    {"setbeacon", 9, 1, kNoLimit, kPortArg | kChangesState, PendingCommand, "SetBeacon <WWPN | MAC address> <BeaconState>\n"},
-    {"getxcvrdata", 6, 1, kNoLimit, kPortArg, PendingCommand, "GetXcvrData <WWPN | MAC Address> [Type]\n"},
-    {"getboardtemp", 10, 1, kNoLimit, kPortArg, PendingCommand, "GetBoardTemp <WWPN | MAC>\n"},
-    {"testevents", 10, 1, kNoLimit, kPortArg, PendingCommand, "TestEvents <WWPN>\n"},
-    // Converged adapters
-    {"sriovenable", 11, 2, 2, kPortArg | kChangesState, PendingCommand, "SRIOVEnable <MAC address> <0|1>\n"},
-    {"eraseconfig", 11, 2, 2, kPortArg | kChangesState | kLocalCommand, PendingCommand, "Please contact technical support for help with this command\n"},
-    {"fecenable", 5, 2, kNoLimit, kPortArg | kChangesState, PendingCommand, "FecEnable <WWPN | MAC address> <0|1>\n"},
-    {"setdebugtraces", 14, 2, 2, 0, PendingCommand, "SetDebugTraces  <Component ID> <Debug Level>\n"},
-    {"getnodaprop", 11, 0, kNoLimit, 0, PendingCommand, "GetNodaProp <NODA_Path>\n"},
-    {"setnodaprop", 11, 0, kNoLimit, 0, PendingCommand, "SetNodaProp <NODA_Path> <Value>\n"},
-    {"nodaaction", 10, 0, kNoLimit, 0, PendingCommand, "NodaAction <NODA_Path> <parm=value .. param6=value>\n"},
-    {"fwcli", 6, 2, kNoLimit, kPortArg, PendingCommand, "fwcli <MAC | WWPN> <command string>\n"},
     // LUN priority and virtual-machine identifiers
     {"getlunbwayconfig", 8, 3, 4, kPortArg, PendingCommand, "GetLunBwayConfig <WWPN> [vport=<vPort WWPN>] <Target WWPN> <Option>\n"},
     {"setlunbwayconfig", 8, 4, 6, kPortArg, PendingCommand, "SetLunBwayConfig <WWPN> [vport=<vPort WWPN>] <Target WWPN> <LUN>\n"},

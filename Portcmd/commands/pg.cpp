@@ -20,7 +20,6 @@ namespace portcmd::commands {
 
 namespace {
 
-constexpr int32_t kStatusDcbNotAvailable = 222;
 constexpr uint32_t kChannelModeUfp = 4, kChannelModeNpar = 5;
 constexpr uint32_t kProtocolFcoe = 0x8906, kProtocolFip = 0x8914, kProtocolIscsi = 3260, kProtocolRoce = 0x8915,
                    kProtocolRocev2 = 4791;

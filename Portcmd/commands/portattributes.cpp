@@ -52,9 +52,9 @@ PortFeatures ReadPortFeatures(RM_HostAddr host, HBA_WWN port) {
     return RMCALL(RM_GetHBAFeature)(host, port, tag, &value) == 0 && value == 1;
   };
   PortFeatures features;
-  features.linkSpeedAutoNeg = feature(kFeatureLinkSpeedAutoNeg);
-  features.vepa = feature(kFeatureVepa);
-  features.configuredSpeed = feature(kFeatureConfiguredSpeed);
+  features.linkSpeedAutoNeg = feature(kFeatureBaseT10GAttrs);
+  features.vepa = feature(kFeatureProfileChannels);
+  features.configuredSpeed = feature(kFeatureKorsitFc);
   return features;
 }
 

@@ -8,6 +8,7 @@
 #include "cli/Output.h"
 #include "cli/RunState.h"
 #include "cli/TextChecks.h"
+#include "commands/ArgForms.h"
 #include "commands/AttributeValues.h"
 #include "commands/Commands.h"
 #include "mgmtcore/rm_cna.h"
@@ -16,23 +17,14 @@ namespace portcmd::commands {
 
 namespace {
 
-constexpr int32_t kStatusArguments = 1;
-constexpr int32_t kStatusNotSupported = 2;
-constexpr int32_t kStatusInvalidSpeed = 4;
-constexpr int32_t kStatusInvalidPort = 5;
-constexpr int32_t kStatusBootCodeEnabled = 221;
-constexpr int32_t kStatusNoBuffer = 193;
-constexpr int32_t kStatusNoConfiguredSpeed = 248;
 constexpr uint32_t kActivationNeedsReset = 5;
 
-constexpr uint32_t kFeatureConfiguredSpeed = 200;
 constexpr uint16_t kAttrSupportedSpeed = 778;
 constexpr uint16_t kAttrConfiguredSpeed = 849;
 constexpr uint16_t kAttrPfcThrottle = 823;
 constexpr uint32_t kPortListBytes = 2048;
 constexpr uint32_t kSpeedSettingBytes = 256;
 constexpr size_t kMaxSpeedText = 255;
-constexpr size_t kMaxStateDigits = 10;
 
 const char* const kSetPortEnabledUsage =
     "SetPortEnabled <MAC | WWPN> <PortEnable>\n  MAC        : MAC Address of CNA port\n"
@@ -67,23 +59,29 @@ bool SpeedSupported(unsigned long gbits, uint32_t mask) {
   return false;
 }
 
-int32_t SetPortEnabled(CommandArgs& args) {
+// Exactly the port and a state of 0 or 1; else the refusal and its usage, 1.
+int32_t CheckSetPortEnabledArgs(const CommandArgs& args) {
   if (args.count != 2) {
     Out("\nERROR: Incorrect number of parameters\n\n%s", kSetPortEnabledUsage);
-    return kStatusArguments;
+    return kExitUsage;
   }
-  const std::string state = args.args[1];
-  if (state.size() > kMaxStateDigits || state.empty() || !IsDecimalText(state) || std::stoul(state) > 1) {
-    Out("\nInvalid value for \"state\" specified: %s\n", state.c_str());
+  if (ParseDecimalInRange(args.args[1], 0, 1) != 0) {
+    Out("\nInvalid value for \"state\" specified: %s\n", args.args[1]);
     Out("\n%s\n", kSetPortEnabledUsage);
-    return kStatusArguments;
+    return kExitUsage;
   }
+  return 0;
+}
+
+int32_t SetPortEnabled(CommandArgs& args) {
+  if (const int32_t refused = CheckSetPortEnabledArgs(args); refused != 0) return refused;
+  const std::string state = args.args[1];
   HBA_WWN port{};
   if (!ParsePortId(args.args[0], &port)) {
     PrintInvalidPort();
-    return kStatusInvalidPort;
+    return kStatusInvalidWwn;
   }
-  const uint8_t enable = state[0] == '1' ? 1 : 0;
+  const uint8_t enable = std::stoul(state) == 1 ? 1 : 0;  // "01" is 1 too
   uint32_t activation = 0;
   const int32_t status = RMCALL(RM_SetPortEnabled)(GetCurrentHostHandle(), port, enable, &activation);
   if (status == 0) {
@@ -103,24 +101,24 @@ int32_t SetPortEnabled(CommandArgs& args) {
 int32_t SetPortSpeed(CommandArgs& args) {
   if (args.count != 2) {
     Out("\nERROR: Incorrect number of parameters\n\n%s", kSetPortSpeedUsage);
-    return kStatusInvalidSpeed;
+    return kStatusInvalidArgument;
   }
   const RM_HostAddr host = GetCurrentHostHandle();
   uint32_t feature = 0;
   // A failed feature read does not stop the command.
-  if (RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureConfiguredSpeed, &feature) == 0 && feature == 0) {
-    PrintRmError(kStatusNoConfiguredSpeed);
-    return kStatusNoConfiguredSpeed;
+  if (RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureKorsitFc, &feature) == 0 && feature == 0) {
+    PrintRmError(kStatusHardwareNotSupported);
+    return kStatusHardwareNotSupported;
   }
   const std::string speed = args.args[1];
   if (speed.empty() || speed.size() > kMaxSpeedText || !IsDecimalText(speed)) {
     Out("\nERROR: Invalid link speed value specified (must be a number)\n\n%s", kSetPortSpeedUsage);
-    return kStatusInvalidSpeed;
+    return kStatusInvalidArgument;
   }
   AttributeBuffer buffer = AttributeBuffer::Allocate(kPortListBytes);
   if (!buffer) {
     Out("\nERROR: PORTCMD_SetPortSpeed: Unable to allocate buffer.\n");
-    return kStatusNoBuffer;
+    return kStatusBufferAllocation;
   }
   uint32_t size = buffer.capacity();
   if (int32_t status = RMCALL(RM_GetPortAttributes)(host, args.port, buffer.list(), &size); status != 0) {
@@ -146,8 +144,8 @@ int32_t SetPortSpeed(CommandArgs& args) {
     if (speed.size() > 2 || !SpeedSupported(std::stoul(speed), mask.number())) {
       Out("\nERROR: Invalid link speed value specified. Use PortAttributes\n");
       Out("command to see list of supported speed values\n");
-      PrintRmError(kStatusInvalidSpeed);
-      return kStatusInvalidSpeed;
+      PrintRmError(kStatusInvalidArgument);
+      return kStatusInvalidArgument;
     }
     setting = speed + " Gbit/sec";
   }
@@ -167,7 +165,7 @@ int32_t SetPfcThrottle(CommandArgs& args) {
   HBA_WWN port{};
   if (!ParsePortId(args.args[0], &port)) {
     PrintInvalidPort();
-    return kStatusInvalidPort;
+    return kStatusInvalidWwn;
   }
   // The throttle's values: 1 disabled, 2 enabled.
   uint32_t value = 0;
@@ -181,7 +179,7 @@ int32_t SetPfcThrottle(CommandArgs& args) {
     default:
       Out("\nERROR: Bad value for PFC Throttle!\n");
       Out("%s\n", kSetPfcThrottleUsage);
-      return kStatusArguments;
+      return kExitUsage;
   }
   if (int32_t status = RMCALL(RM_SetAdapterAttribute)(GetCurrentHostHandle(), port, kAttrPfcThrottle, &value,
                                                        sizeof value);

@@ -1,4 +1,6 @@
 // Commands of the program itself: help (and ?) and the shell.
+#include <cctype>
+
 #include "commands/Commands.h"
 #include "cli/RunState.h"
 #include "cli/Shell.h"
@@ -8,8 +10,8 @@ namespace portcmd::commands {
 
 namespace {
 
-// The general usage, or the help of the command a word names. The help
-// groups come with the help feature.
+// The general usage; the help of the command a word names; a help group;
+// the detail of one boot parameter.
 int32_t Help(CommandArgs& args) {
   if (args.count == 0) {
     if (Run().cimMode) {
@@ -21,7 +23,10 @@ int32_t Help(CommandArgs& args) {
     }
     return 0;
   }
-  if (args.count > 1 || PrintCommandHelp(args.args[0]) != 0) PrintUsage();
+  for (char* c = args.args[0]; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  // Two or more words never name one command.
+  if (args.count == 1 && PrintCommandHelp(args.args[0]) == 0) return 0;
+  if (PrintHelpTopic(args.count, args.args[0], args.count > 1 ? args.args[1] : nullptr) != 0) PrintUsage();
   return 0;
 }
 

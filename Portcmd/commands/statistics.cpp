@@ -15,7 +15,6 @@ namespace {
 constexpr uint32_t kPortListBytes = 2048;
 constexpr uint32_t kHbaListBytes = 2864;
 constexpr uint32_t kStatisticsBytes = 512;
-constexpr int32_t kStatusUnsupportedHardware = 251;
 constexpr uint32_t kTargetModeDriver = 9;
 constexpr uint8_t kDefaultGeneration = 3;
 
@@ -40,7 +39,7 @@ int32_t GetPortStatistics(CommandArgs& args) {
 
   if (args.count >= 2 && std::strcmp(args.args[1], "clear") == 0) {
     // Only 10GBASE-T ports have these counters.
-    if (!(features.linkSpeedAutoNeg && features.vepa)) return kStatusUnsupportedHardware;
+    if (!(features.linkSpeedAutoNeg && features.vepa)) return kStatusHardwareOrFirmwareNotSupported;
     status = RMCALL(RM_Clear10GBaseTCounter)(host, args.port);
     if (status == 0) Out("\nCounters for %s have been reset to 0.\n", args.args[0]);
     return status;
@@ -84,8 +83,8 @@ int32_t ResetPortStatistics(CommandArgs& args) {
   if (status != 0) return ReportFailedCall("PORTCMD_ResetPortStatistics", status, FailedCallLine::Plain);
   uint32_t type = PortFunctionType(ports.list());
   if (type == kFunctionIscsi || type == kFunctionNic || type == kFunctionNicRoce) {
-    PrintRmError(kStatusUnsupportedHardware);
-    return kStatusUnsupportedHardware;
+    PrintRmError(kStatusHardwareOrFirmwareNotSupported);
+    return kStatusHardwareOrFirmwareNotSupported;
   }
   status = RMCALL(RM_ResetPortStatistics)(host, args.port);
   if (status != 0) {

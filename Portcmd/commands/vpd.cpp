@@ -17,9 +17,6 @@ namespace {
 constexpr uint32_t kVpdSize = 1536;
 constexpr uint32_t kValueSize = 256;
 constexpr uint32_t kFruVpd = 1;
-constexpr int32_t kStatusBadArgument = 4;
-constexpr int32_t kStatusInvalidWwn = 5;
-constexpr int32_t kStatusNotByHardware = 251;
 
 struct Label {
   const char* keyword;
@@ -101,8 +98,8 @@ int32_t GetVPD(CommandArgs& args) {
     std::string second(args.args[1], strnlen(args.args[1], 32));
     for (char& c : second) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (second != "fru") {
-      PrintRmError(kStatusBadArgument);
-      return kStatusBadArgument;
+      PrintRmError(kStatusInvalidArgument);
+      return kStatusInvalidArgument;
     }
     fru = true;
   }
@@ -112,7 +109,7 @@ int32_t GetVPD(CommandArgs& args) {
   const int32_t status = static_cast<int32_t>(fru ? RMCALL(RM_GetVPDV2)(host, port, kFruVpd, vpd, &size)
                                                   : RMCALL(RM_GetVPD)(host, port, vpd, &size));
   Out("\nVPD for HBA port %s\n\n", args.args[0]);
-  if (fru && status == kStatusNotByHardware) {
+  if (fru && status == kStatusHardwareOrFirmwareNotSupported) {
     Out("\nERROR: FRU VPD not supported on this adapter\n");
     return status;
   }

@@ -23,17 +23,6 @@ namespace portcmd::commands {
 
 namespace {
 
-constexpr int32_t kArgumentError = -1;
-constexpr int32_t kStatusInvalidWwn = 5;
-constexpr int32_t kStatusMoreData = 7;
-constexpr int32_t kStatusNotSupported = 89;
-constexpr int32_t kStatusDuplicate = 91;
-constexpr int32_t kStatusNotAvailable = 92;
-constexpr int32_t kStatusInProgress = 97;
-constexpr int32_t kStatusInsufficientBuffer = 191;
-constexpr int32_t kStatusBufferAllocation = 193;
-constexpr int32_t kStatusNotByHardware = 251;
-constexpr uint32_t kFeatureNoWwnChange = 404;
 constexpr uint32_t kForceBit = 0x80000000u;
 constexpr int kMaxRepeats = 300;
 constexpr uint64_t kRepeatPauseMs = 1000;
@@ -55,7 +44,7 @@ constexpr const char* kRestoreUsage =
 int32_t Refuse(const char* message, const char* usage) {
   Out("%s", message);
   Out("%s\n", usage);
-  return kArgumentError;
+  return kExitArgumentError;
 }
 
 // A type text is a number when it reads as one other than 0 or begins with "0".
@@ -90,7 +79,7 @@ void PrintActivation(uint32_t state) {
 template <class Call>
 int32_t RepeatWhileInProgress(const char* progress, Call once) {
   int32_t status = once();
-  for (int repeats = 0; status == kStatusInProgress && repeats < kMaxRepeats; ++repeats) {
+  for (int repeats = 0; status == kStatusWwnMgmtInProgress && repeats < kMaxRepeats; ++repeats) {
     status = once();
     Out("%s", repeats == 0 ? progress : "...");
     plat::sleepMs(kRepeatPauseMs);
@@ -103,7 +92,7 @@ bool FabricAssignedNames(const HBA_WWN& port, RM_HostAddr host) {
   uint32_t value = 0;
   if (IsFwParamEnabled(port, host, "FA-PWWN", &value) != 0 || value != 1) return false;
   Out("\nERROR: PORTCMD_ChangeWWN: FA-PWWN is enabled\n");
-  PrintRmError(kStatusNotAvailable);
+  PrintRmError(kStatusWwnMgmtNotAvailable);
   return true;
 }
 
@@ -224,18 +213,18 @@ int32_t ReadWWN(CommandArgs& args) {
   if (*type < 0 || *type > 4) {
     // A type the library has no set for is an argument error.
     Out("ERROR: PORTCMD_ReadWWN: ReadType error!\n\n");
-    return kArgumentError;
+    return kExitArgumentError;
   }
   Out("%s", kHeadings[*type]);
   HBA_WWN wwpn{}, wwnn{};
   uint32_t state = 0;
   const int32_t status =
       static_cast<int32_t>(RMCALL(RM_ReadWWN)(host, args.port, static_cast<uint32_t>(*type), &wwpn, &wwnn, &state));
-  if (status == kStatusNotAvailable) {
+  if (status == kStatusWwnMgmtNotAvailable) {
     Out("\nWWN Management is NOT AVAILABLE on this adapter\n\n");
     return status;
   }
-  if (status == kStatusNotSupported && *type == 0) {
+  if (status == kStatusWwnMgmtNotSupported && *type == 0) {
     Out("\nVolatile WWNs are NOT SUPPORTED on this adapter\n\n");
     return status;
   }
@@ -279,7 +268,7 @@ int32_t GetWWNCapability(CommandArgs& args) {
   const RM_HostAddr host = GetCurrentHostHandle();
   uint32_t capability = 1;
   const int32_t status = static_cast<int32_t>(RMCALL(RM_GetWWNCapability)(host, args.port, &capability));
-  if (status == kStatusNotAvailable) {
+  if (status == kStatusWwnMgmtNotAvailable) {
     Out("\nWWN Management is not available on this HBA\n\n");
     return status;
   }
@@ -311,33 +300,33 @@ int32_t ChangeWWN(CommandArgs& args) {
   if (!ParsePortId(args.args[1], &wwpn)) {
     Out("\nERROR: Invalid format for (Target) World Wide Port Name\n\n");
     Out("%s", kValidPortFormatsText);
-    return kArgumentError;
+    return kExitArgumentError;
   }
   if (!ParsePortId(args.args[2], &wwnn)) {
     Out("\nERROR: Invalid format for World Wide Node Name\n\n");
     Out("%s", kValidPortFormatsText);
-    return kArgumentError;
+    return kExitArgumentError;
   }
   if (SameWwn(wwpn, wwnn.wwn)) {
     Out("\nERROR: The WWNN (World Wide Node Name) cannot be the same as the WWPN (World Wide Port Name)\n\n");
-    return kArgumentError;
+    return kExitArgumentError;
   }
   const std::optional<int32_t> type = TypeOf(args.args[3]);
   if (!type) return Refuse(kBadValue, kChangeUsage);
   if (*type != 0 && *type != 1) {
     // A write type the library has no form for: refused before anything is sent.
     Out("\nERROR: PORTCMD_WriteWWN: Write type error!\n\n");
-    return kArgumentError;
+    return kExitArgumentError;
   }
-  if (*type == 0 && !Run().targetHost && CheckLocalWwnChangePort(args.port) != 0) return kArgumentError;
+  if (*type == 0 && !Run().targetHost && CheckLocalWwnChangePort(args.port) != 0) return kExitArgumentError;
   Out("\nChange wwn for %s\n\n", args.args[0]);
   const RM_HostAddr host = GetCurrentHostHandle();
   uint32_t noChange = 0;
-  if (RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureNoWwnChange, &noChange) == 0 && noChange == 1) {
-    PrintRmError(kStatusNotByHardware);
-    return kStatusNotByHardware;
+  if (RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureNicOrIscsiFunction, &noChange) == 0 && noChange == 1) {
+    PrintRmError(kStatusHardwareOrFirmwareNotSupported);
+    return kStatusHardwareOrFirmwareNotSupported;
   }
-  if (FabricAssignedNames(args.port, host)) return kStatusNotAvailable;
+  if (FabricAssignedNames(args.port, host)) return kStatusWwnMgmtNotAvailable;
   if (RMCALL(RM_ValidateWwn)(&wwpn) == kStatusInvalidWwn) {
     Out("\nERROR: PORTCMD_ChangeWWN: The supplied 'New WWPN' is not valid\n");
     PrintRmError(kStatusInvalidWwn);
@@ -355,8 +344,8 @@ int32_t ChangeWWN(CommandArgs& args) {
     flags |= kForceBit;
   } else if (const std::optional<uint32_t> conflict = CheckAllLocalAdapters(host, wwpn, wwnn)) {
     PrintConflict(*conflict);
-    PrintRmError(kStatusDuplicate);
-    return kStatusDuplicate;
+    PrintRmError(kStatusWwnMgmtDuplicateWwpn);
+    return kStatusWwnMgmtDuplicateWwpn;
   }
   uint32_t state = 0;
   const int32_t status = RepeatWhileInProgress(force ? "Writing new WWNs..." : "Validating new WWNs...", [&] {
@@ -367,8 +356,8 @@ int32_t ChangeWWN(CommandArgs& args) {
       Out("\nNew WWNs written successfully\n\n");
       PrintActivation(state);
       break;
-    case kStatusNotAvailable: Out("\nWWN Management is not available on this HBA\n\n"); break;
-    case kStatusNotSupported:
+    case kStatusWwnMgmtNotAvailable: Out("\nWWN Management is not available on this HBA\n\n"); break;
+    case kStatusWwnMgmtNotSupported:
       if (state == 12)
         Out("\nERROR: Use of Non-volatile WWN as temporary NOT SUPPORTED\n");
       else if (state == 13)
@@ -390,11 +379,11 @@ int32_t RestoreWWN(CommandArgs& args) {
   if (!type) return Refuse(kBadValue, kRestoreUsage);
   Out("\nRestore wwn for %s\n\n", args.args[0]);
   const RM_HostAddr host = GetCurrentHostHandle();
-  if (FabricAssignedNames(args.port, host)) return kStatusNotAvailable;
+  if (FabricAssignedNames(args.port, host)) return kStatusWwnMgmtNotAvailable;
   if (*type != 0 && *type != 1) {
     // A restore the library has no form for: refused, nothing written.
     Out("PORTCMD_RestoreWWN: Type %d not recognized...\n\n", *type);
-    return kArgumentError;
+    return kExitArgumentError;
   }
   Out(*type == 1 ? "\nRestoring Non-volatile World Wide Name...\n\n"
                  : "\nRestoring Factory Default World Wide Name...\n\n");
@@ -410,8 +399,8 @@ int32_t RestoreWWN(CommandArgs& args) {
         PrintActivation(state);
       }
       break;
-    case kStatusNotAvailable: Out("\nWWN Management is not available on this HBA\n\n"); break;
-    case kStatusNotSupported:
+    case kStatusWwnMgmtNotAvailable: Out("\nWWN Management is not available on this HBA\n\n"); break;
+    case kStatusWwnMgmtNotSupported:
       if (state == 12)
         Out("\nERROR: Use of current Non-volatile WWN as temporary NOT SUPPORTED\n");
       else if (state == 13)
@@ -419,7 +408,7 @@ int32_t RestoreWWN(CommandArgs& args) {
       else
         Out("\nERROR: NOT SUPPORTED\n");
       break;
-    case kStatusDuplicate:
+    case kStatusWwnMgmtDuplicateWwpn:
       Out(state == 11 ? "\nWWN Management: duplication with 'configured' WWNs detected. Nothing to restore.\n\n"
                       : "\nWWN Management: duplication with 'current' WWNs detected. Nothing to restore.\n\n");
       break;

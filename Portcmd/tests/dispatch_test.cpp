@@ -190,12 +190,22 @@ INSTANTIATE_TEST_SUITE_P(
 // when no h= is given), so a local port given with h= is not refused as it
 // is in open mode: the command runs, and the library answers the port
 // from this host's board as it answers any port of this host.
-TEST_F(DispatchTest, UnderSecureManagementALocalPortWithAHostIsNotRefused) {
+// Under secure management the implied local agent takes a port of this
+// host; a host named with h= is another host, and a port of this host is
+// refused for it as without secure management (its adapter would answer).
+TEST_F(DispatchTest, UnderSecureManagementOnlyTheImpliedAgentTakesALocalPort) {
   lib().secureMode = 1;
   lib().privilegeLevel = 4;  // remote management and changes allowed
-  RunResult r = run({"h=127.0.0.2", "m=sec", "u=a", "p=b", "hbaattributes", kLocalText});
+  RunResult r = run({"m=sec", "u=a", "p=b", "hbaattributes", kLocalText});
   EXPECT_TRUE(called("RM_GetHBAAttributes"));
   EXPECT_EQ(r.out.find("IP address is unnecessary"), std::string::npos) << r.out;
+  lib().calls.clear();
+  r = run({"h=127.0.0.2", "m=sec", "u=a", "p=b", "hbaattributes", kLocalText});
+  EXPECT_EQ(r.code, 4);
+  EXPECT_EQ(r.out, "\nAdapter is local so IP address is unnecessary. Retry without 'h=' option.\n\n");
+  EXPECT_FALSE(called("RM_GetHBAAttributes"));
+  r = run({"h=127.0.0.2", "m=sec", "u=a", "p=b", "hbaattributes", kRemoteText});
+  EXPECT_TRUE(called("RM_GetHBAAttributes"));
 }
 
 TEST_F(DispatchTest, ReadOnlyModeRefusesStateChangingCommands) {
@@ -237,31 +247,9 @@ TEST_F(DispatchTest, CoreDumpChecksOnlyTheFormOfThePort) {
 }
 
 TEST_F(DispatchTest, CommandsOfLaterFeaturesShowTheirHelpAndAnswerNotSupported) {
-  RunResult r = run({"sriovenable", kLocalText, "1"});
+  RunResult r = run({"getqfpapriority", kLocalText});
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.out, "\nSRIOVEnable <MAC address> <0|1>\n\nERROR: <2>: Not Supported\n");
-}
-
-// The diagnostic commands are not built yet: each answers 2 on this host's
-// port and on another host's, and no diagnostic reaches the library (no
-// test starts, no beacon changes).
-TEST_F(DispatchTest, DiagnosticCommandsAnswerNotSupportedAndStartNothing) {
-  const std::vector<std::vector<std::string>> commands = {
-      {"posttest"}, {"dporttest"}, {"echotest", kRemoteText, "10", "0"}, {"loopbacktest", "1", "10", "0"},
-      {"pcidata"},  {"loadlist"},  {"wakeup"},                           {"loopmap"},
-      {"getbeacon"}, {"setbeacon", "1"}};
-  for (const bool remote : {false, true}) {
-    const char* port = remote ? kRemoteText : kLocalText;
-    for (std::vector<std::string> args : commands) {
-      args.insert(args.begin() + 1, port);
-      if (remote) args.insert(args.begin(), "h=127.0.0.2");
-      lib().calls.clear();
-      const RunResult r = run(args);
-      EXPECT_EQ(r.code, 2) << args[remote] << " " << port;
-      EXPECT_NE(r.out.find("\nERROR: <2>: Not Supported\n"), std::string::npos) << args[remote] << ": " << r.out;
-      EXPECT_FALSE(called("RM_Diag")) << args[remote] << " " << port;
-    }
-  }
+  EXPECT_EQ(r.out, "\nGetQfpaPriority <WWPN>\n\nERROR: <2>: Not Supported\n");
 }
 
 TEST_F(DispatchTest, HelpShowsTheUsageOrOneCommand) {

@@ -9,6 +9,7 @@
 #include "cli/Output.h"
 #include "cli/RunState.h"
 #include "cli/TextChecks.h"
+#include "commands/ArgForms.h"
 #include "plat/host.h"
 #include "plat/registry.h"
 
@@ -219,6 +220,102 @@ TEST_F(FileHelpersTest, DriverConfigFilesFromTheRepository) {
   std::string full;
   EXPECT_EQ(portcmd::GetExistingFileFullName(installFile("Korvat Repository/port0.dpv"), &full), 0);
   EXPECT_EQ(portcmd::GetExistingFileFullName(installFile("none"), &full), 178);
+}
+
+}  // namespace
+}  // namespace portcmdtest
+
+// ---- argument forms and dumps ----------------------------------------------------
+
+namespace portcmdtest {
+namespace {
+
+using portcmd::ValueType;
+
+TEST(ArgFormsTest, NameValueSplitsAndReadsDigits) {
+  struct Row {
+    const char* text;
+    bool parsed;
+    std::string name, value;
+    uint32_t integer;
+    ValueType type;
+  };
+  const Row rows[] = {
+      {"vport=10:00:00:1f:2b:aa:bb:01", true, "vport", "10:00:00:1f:2b:aa:bb:01", 0, ValueType::Text},
+      {"count=  42", true, "count", "", 42, ValueType::Integer},
+      {"initiator_alias=123", true, "initiator_alias", "123", 0, ValueType::Text},
+      {"name=", true, "name", "", 0, ValueType::Text},
+      {"x=4a", true, "x", "4a", 0, ValueType::Text},
+      {"novalue", false, "", "", 0, ValueType::Text},
+  };
+  for (const Row& r : rows) {
+    const auto got = portcmd::ParseNameValue(r.text);
+    ASSERT_EQ(got.has_value(), r.parsed) << r.text;
+    if (!got) continue;
+    EXPECT_EQ(got->name, r.name) << r.text;
+    EXPECT_EQ(got->value, r.value) << r.text;
+    EXPECT_EQ(got->integer, r.integer) << r.text;
+    EXPECT_EQ(got->type, r.type) << r.text;
+  }
+  EXPECT_FALSE(portcmd::ParseNameValue("a=" + std::string(254, 'b'))) << "256 characters";
+  EXPECT_TRUE(portcmd::ParseNameValue("a=" + std::string(253, 'b')));
+}
+
+TEST(ArgFormsTest, DecimalInRange) {
+  const std::pair<const char*, int32_t> rows[] = {{"0", 0}, {"1", 0},          {"01", 0},         {"2", 1},
+                                                  {"-1", 1}, {"00000000001", 1}, {"", 1},          {"1x", 1},
+                                                  {"4294967296", 1}};
+  for (const auto& [text, expected] : rows) EXPECT_EQ(portcmd::ParseDecimalInRange(text, 0, 1), expected) << text;
+  EXPECT_EQ(portcmd::ParseDecimalInRange("4294967295", 0, 0xFFFFFFFFu), 0);
+  EXPECT_EQ(portcmd::ParseDecimalInRange("9999999999", 0, 0xFFFFFFFFu), 1) << "ten digits beyond 32 bits";
+  EXPECT_EQ(portcmd::ParseDecimalInRange("5", 6, 9), 1);
+}
+
+TEST(ArgFormsTest, HexNumbersOfTheirWidth) {
+  struct Row {
+    const char* text;
+    int32_t status16, status32;
+    uint32_t value;  // when both parse
+  };
+  const Row rows[] = {
+      {"0x0000", 0, 0, 0},        {"0XfFfF", 0, 0, 0xFFFF},   {"0x", 21, 21, 0},          {"0xg1", 21, 21, 0},
+      {"12", 21, 21, 0},          {"0x10000", 21, 0, 0},      {"0x10001", 21, 0, 0},      {"0x0001", 0, 0, 1},
+      {"0x123456789", 21, 21, 0}, {"0x00000000ffff", 0, 0, 0xFFFF},
+  };
+  for (const Row& r : rows) {
+    uint16_t v16 = 0xAAAA;
+    uint32_t v32 = 0xAAAAAAAA;
+    EXPECT_EQ(portcmd::ParseHex16(&v16, r.text), r.status16) << r.text;
+    EXPECT_EQ(portcmd::ParseHex32(&v32, r.text), r.status32) << r.text;
+    EXPECT_EQ(v16, r.status16 == 0 ? r.value : 0xAAAAu) << r.text << " (unchanged when refused)";
+  }
+  uint32_t v = 1;
+  EXPECT_EQ(portcmd::ParseHex32(&v, "0x" + std::string(257, '0')), 0);
+  EXPECT_EQ(v, 0u);
+  EXPECT_EQ(portcmd::ParseHex32(&v, "0x" + std::string(258, '0')), 21);
+}
+
+TEST(ArgFormsTest, WwnShapes) {
+  EXPECT_TRUE(portcmd::IsWwnText("10:00:00:1f:2b:aa:bb:01"));
+  EXPECT_TRUE(portcmd::IsWwnText("zz zz zz zz zz zz zz zz")) << "digits are not looked at";
+  EXPECT_FALSE(portcmd::IsWwnText("10:00:00:1f:2b:aa:bb"));
+  EXPECT_FALSE(portcmd::IsWwnText("10-00-00-1f-2b-aa-bb-01"));
+}
+
+TEST(ArgFormsTest, ByteDumpsFromABaseOffset) {
+  uint8_t bytes[20];
+  for (int i = 0; i < 20; ++i) bytes[i] = static_cast<uint8_t>(i < 16 ? 'A' + i : (i == 16 ? ' ' : i));
+  {
+    Capture capture;
+    EXPECT_EQ(portcmd::PrintByteDumpAt(bytes, 20, 0x100), 20);
+    EXPECT_EQ(capture.text(),
+              "\nByte Dump\n0100: 41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50 ABCDEFGHIJKLMNOP"
+              "\n0110: 20 11 12 13 " + std::string(36, ' ') + "....");
+  }
+  // The transceiver pages show a blank as itself.
+  Capture capture;
+  portcmd::PrintByteDump(bytes + 12, 8);
+  EXPECT_EQ(capture.text(), "\nByte Dump\n0000: 4d 4e 4f 50 20 11 12 13 " + std::string(24, ' ') + "MNOP ...");
 }
 
 }  // namespace

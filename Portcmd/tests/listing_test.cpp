@@ -248,12 +248,20 @@ TEST_F(HostListingTest, TargetHostListsItsPorts) {
   EXPECT_FALSE(called("RM_GetAllLocalHBAInstances"));
 }
 
+// A host with no matching port lists nothing and succeeds; a host that
+// gives no list fails the command with the list's status.
 TEST_F(HostListingTest, HostWithoutMatchingPortsOrNotAnswering) {
   RunResult r = run({"h=127.0.0.2", "listhbas", "pt=nic", "m=xy*"});
+  EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "No nic 'xy' model HBA ports discovered on host '127.0.0.2'.\n\n");
   lib().nodeAddrStatus["127.0.0.9"] = 303;
   r = run({"h=127.0.0.9:4000", "listhbas"});
+  EXPECT_EQ(r.code, 303);
   EXPECT_EQ(r.out, "Host '127.0.0.9:4000' not found (or HBA management agent not running on host).\n\n");
+  lib().nodeAddrStatus["127.0.0.8"] = 1;
+  r = run({"h=127.0.0.8", "listhbas"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out.rfind("Unable to get HBAs for host '127.0.0.8'.\n", 0), 0u) << r.out;
 }
 
 TEST_F(HostListingTest, HostFilesFollowTheLocalPorts) {

@@ -279,6 +279,31 @@ TEST_F(SecureTest, LocalOnlyCredentialsRefuseARemoteHost) {
   EXPECT_NE(r.out.find("       The \"h=\" option is not allowed.\n"), std::string::npos) << r.out;
 }
 
+// The global options may come in any order before the command word.
+TEST_F(SecureTest, GlobalOptionsInAnyOrder) {
+  lib().privilegeLevel = 4;
+  const std::vector<std::vector<std::string>> orders = {
+      {"h=127.0.0.2", "m=sec", "u=Admin", "p=pw", "serverattributes"},
+      {"m=sec", "u=Admin", "p=pw", "h=127.0.0.2", "serverattributes"},
+      {"p=pw", "h=127.0.0.2", "u=Admin", "m=sec", "serverattributes"},
+  };
+  for (const std::vector<std::string>& args : orders) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    lib().calls.clear();
+    const RunResult r = run(args);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(called("RM_RemoteOOBHostAddrV2(127.0.0.2:23333)"));
+    EXPECT_TRUE(called("RM_AuthenticateUser(Admin)"));
+    EXPECT_EQ(lib().lastPassword, "pw");
+  }
+  // Only the options before the command word move: an h= after it is an
+  // argument of the command.
+  lib().calls.clear();
+  const RunResult r = run({"m=sec", "u=Admin", "p=pw", "serverattributes", "h=127.0.0.2"});
+  EXPECT_FALSE(called("RM_RemoteOOBHostAddrV2(127.0.0.2:23333)"));
+  EXPECT_EQ(r.code, 0) << r.out;
+}
+
 TEST_F(StartTest, SecureOptionWithoutSecureManagementIsRefused) {
   RunResult r = run({"m=sec", "u=Admin", "p=pw", "version"});
   EXPECT_EQ(r.code, 4);
@@ -360,6 +385,11 @@ TEST_F(CimTest, CredentialsFromTheCommandLine) {
   EXPECT_STREQ(lastEntry().NameSpace, "root/x");
   EXPECT_EQ(r.argsAfter[3], "p=");
   EXPECT_FALSE(fs::exists(installFile("kvtucim.dll")));
+  r = run({"n=root/y", "p=pw2", "m=cim", "u=ann", "listhbas"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_STREQ(lastEntry().UserName, "ann");
+  EXPECT_STREQ(lastEntry().Password, "pw2");
+  EXPECT_STREQ(lastEntry().NameSpace, "root/y");
 }
 
 struct DefaultsCase {

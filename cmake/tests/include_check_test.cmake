@@ -3,7 +3,8 @@
 # the headers of a, of the areas it links, and system headers, in quotes or
 # in angle brackets; a header of an area it does not link fails the check
 # with its file and line, and so does a folder above the includer's in an
-# area's layers.
+# area's layers. A status or feature-tag number a file declares for itself
+# fails it too; the shared names used, or a number of another kind, pass.
 #
 #   cmake -DCHECK=<check_includes.cmake> -DWORK=<scratch folder> -P include_check_test.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -18,7 +19,8 @@ file(WRITE ${WORK}/areas.cmake
   "set(KVT_IC_SOURCE_DIR \"${src}\")\nset(KVT_IC_ROOTS \"${src}/a/include;${src}/b/include\")\nset(KVT_IC_AREAS \"${src}/a;${src}/b\")\n")
 
 # name | folder of the checked file in a | its include line | the area a
-# links | the layers of a, bottom first | the failure's text ("" for none)
+# links | the layers of a, bottom first | the failure's text ("" for none);
+# <sc> stands for a semicolon of the line
 set(cases
   "own_header_in_quotes|lower|#include \"a/A.h\"|||"
   "own_header_in_angle_brackets|lower|#include <a/A.h>|||"
@@ -28,6 +30,11 @@ set(cases
   "header_of_a_linked_area|lower|#include <b/B.h>|b||"
   "lower_layer_from_upper|upper|#include \"../lower/Low.h\"||lower,upper|"
   "upper_layer_from_lower|lower|#include \"../upper/Up.h\"||lower,upper|lower/File.cpp:2: includes \"../upper/Up.h\" of upper/, which sits above lower/"
+  "status_number_of_its_own|lower|inline constexpr uint32_t kStatusMoreData = 7<sc>|||lower/File.cpp:2: declares its own kStatusMoreData"
+  "feature_tag_in_an_enum|lower|enum : uint32_t { kFeatureNvme = 453 }<sc>|||lower/File.cpp:2: declares its own kFeatureNvme"
+  "second_of_two_declarators|lower|constexpr int kRoom = 8, kStatusBusy = 0x40<sc>|||lower/File.cpp:2: declares its own kStatusBusy"
+  "shared_names_used|lower|constexpr uint32_t kRefused = kStatusHardwareNotSupported<sc> bool Busy(uint32_t s) { return s == kStatusAdapterBusy<sc> }|||"
+  "number_of_another_kind|lower|inline constexpr uint16_t kMbxStatusBusy = 0xFD<sc>|||"
 )
 
 set(failed 0)
@@ -36,6 +43,7 @@ foreach(case IN LISTS cases)
   list(GET fields 0 name)
   list(GET fields 1 folder)
   list(GET fields 2 line)
+  string(REPLACE "<sc>" ";" line "${line}")
   list(GET fields 3 linked)
   list(GET fields 4 layers)
   string(REPLACE "," ";" layers "${layers}")

@@ -28,7 +28,7 @@ constexpr uint32_t kWords92 = 92;
 constexpr uint32_t kBytes100 = 100;
 constexpr uint32_t kWord132 = 132;
 constexpr uint32_t kSliMode = 136;
-constexpr uint32_t kFeatureList = 140;
+constexpr uint32_t kOffsetFeatureList = 140;
 constexpr uint32_t kInterfaceWord = 148;
 constexpr uint8_t kMaxVersion = 5;
 }  // namespace drv
@@ -105,7 +105,7 @@ KVT_EXPORT int ZDL_GetDrvInfo(uint32_t board, ZDL_DriverInfo* record) {
   if (version > 2) record->word132 = plat::LoadU32(block, drv::kWord132);
   if (version > 3) {
     record->sliMode = plat::LoadU32(block, drv::kSliMode);
-    std::memcpy(&record->featureList, block + drv::kFeatureList, 8);
+    std::memcpy(&record->featureList, block + drv::kOffsetFeatureList, 8);
     ZdlTrace("ZDL_GetDrvInfo: board=%x sliMode=%x featureList=%llx\n", board, record->sliMode,
              static_cast<unsigned long long>(record->featureList));
   }

@@ -226,7 +226,7 @@ uint32_t writeOwnRecord(uint32_t board, const char* who, const uint8_t* own, uin
   }
   if (trace) ZdlTrace("%s: %s", who, trace);
   // The driver passed the mailbox on, but the adapter refused the write.
-  if (result == 0 && answer.mbStatus != mbx::kStatusOk) {
+  if (result == 0 && answer.mbStatus != mbx::kMbxStatusOk) {
     ZdlTrace("%s: mailbox status %x\n", who, answer.mbStatus);
     result = 1;
   }

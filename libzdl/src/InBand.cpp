@@ -33,7 +33,7 @@ constexpr uint32_t kGsType = 0;
 constexpr uint32_t kTag = 4;
 constexpr uint32_t kAddress = 8;  // the low half; the whole address at 20
 constexpr uint32_t kLength = 12;
-constexpr uint32_t kStatus = 16;
+constexpr uint32_t kDriverStatus = 16;
 constexpr uint32_t kAddress64 = 20;
 }  // namespace blk
 
@@ -331,7 +331,7 @@ RegisterDesc* registerOne(ZdlAdapter& a, uint16_t gsType, CtEventCallback callba
   plat::StoreU16(d->regBlock, blk::kGsType, gsType);
   if (!sendControlOverlapped(a.mgmtHandle, cc::kRegisterCtEvent, d->regBlock, kControlBlockBytes, d->regBlock,
                              kControlBlockBytes, &d->regOverlapped)) {
-    const uint32_t driverStatus = plat::LoadU32(d->regBlock, blk::kStatus);
+    const uint32_t driverStatus = plat::LoadU32(d->regBlock, blk::kDriverStatus);
     ZdlTrace("KvtZdlRegisterForCtEvent: I/O Error=%x status=%x\n", plat::lastError(), driverStatus);
     closeEvent(d->regOverlapped.event);
     closeEvent(d->unregisterEvent);
@@ -432,7 +432,7 @@ void KvtZdlCancelReceive(RegisterDesc& d) {
   plat::StoreU16(block, blk::kGsType, d.gsType);
   if (!sendControl(d.device, cc::kCancelReceive, block, sizeof block, nullptr, 0)) {
     ZdlTrace("KvtZdlCancelReceive: IOCTL_ZDL_CANCEL_RECEIVE Error=%x %x\n", plat::lastError(),
-             plat::LoadU32(block, blk::kStatus));
+             plat::LoadU32(block, blk::kDriverStatus));
     return;
   }
   ZdlTrace("KvtZdlCancelReceive: Exit\n");
@@ -585,7 +585,7 @@ KVT_EXPORT int KvtZdlSendMgmtResponse(uint32_t adapterNumber, const uint8_t* res
   int result = 0;
   if (!sendControl(a->mgmtHandle, cc::kSendMgmtRsp, block, sizeof block, nullptr, 0)) {
     ZdlTrace("KvtZdlSendMgmtResp: IO failed 0x%x(%d), AdapterNum=%d, tag=%x status=%x\n", plat::lastError(),
-             plat::lastError(), adapterNumber, tag, plat::LoadU32(block, blk::kStatus));
+             plat::lastError(), adapterNumber, tag, plat::LoadU32(block, blk::kDriverStatus));
     result = -1;
   }
   // Sent or refused, the receive request is free again.

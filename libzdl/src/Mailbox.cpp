@@ -127,7 +127,7 @@ constexpr DumpRow kDumpStatuses[] = {
     {0xFFFC, "ZDL_IssueDumpMBox: Region not applicable, not supported by driver\n", 3},
     {0xFFFD, "ZDL_IssueDumpMBox: Region not initialized\n", 4},
     {0xFFFE, "ZDL_IssueDumpMBox: Invalid region header\n", 2},
-    {kStatusBusy, "ZDL_IssueDumpMBox: MBX busy\n", 1},
+    {kMbxStatusBusy, "ZDL_IssueDumpMBox: MBX busy\n", 1},
 };
 constexpr DumpRow kDumpReturnCodes[] = {
     {1, "ZDL_IssueDumpMBox: mbx cmd not supported by the driver\n", 1},
@@ -179,10 +179,10 @@ int runV2Tries(const char* who, Request& req, DeviceHandle device, uint8_t* call
                command);
       continue;
     }
-    if (st == kStatusOk) return 0;
+    if (st == kMbxStatusOk) return 0;
     ZdlTrace("%s: MB Status=0x%x RetryCnt=0x%x mbCmd=0x%x\n", who, st, t, command);
     result = 2;
-    if (st == kStatusTempOverheat || st == kStatusFC || st == kStatusFE) break;
+    if (st == kMbxStatusTempOverheat || st == kMbxStatusFC || st == kMbxStatusFE) break;
   }
   return result;
 }
@@ -337,12 +337,12 @@ KVT_EXPORT int ZDL_IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t
     }
     // The mailbox status decides, not the ReturnCode.
     uint16_t st = req.u16(classic::kOffStatus);
-    if (st == kStatusTempOverheat) {
+    if (st == kMbxStatusTempOverheat) {
       plat::mbox::SetStatus(mailbox, st);
       ZdlTrace("ZDL_IssueMboxWithRetry: MBX_TEMP_OVERHEAT staus=%x mbCmd=0x%x\n", st, cmd);
       return 3;
     }
-    if (st == kStatusOk) {
+    if (st == kMbxStatusOk) {
       if (cmd == kCmdDiagDataTransfer) {
         if (n > 0) std::memcpy(rxAddr, req.data() + classic::kOffData + xmit, n);
       } else if (cmd == kCmdReadEventLog) {
@@ -358,7 +358,7 @@ KVT_EXPORT int ZDL_IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t
       ZdlTrace("ZDL_IssueMboxWithRetry: exit OK\n");
       return 0;
     }
-    if (st == kStatusBusy && t + 1 < tries) pause(delayMs);
+    if (st == kMbxStatusBusy && t + 1 < tries) pause(delayMs);
     plat::mbox::SetStatus(mailbox, st);
     ZdlTrace("IOCTL_ZK7300_ISSUEMB Error=0x%x RetryCnt=0x%x mbCmd=0x%x\n", st, t, cmd);
   }
@@ -393,7 +393,7 @@ KVT_EXPORT int ZDL_IssueMboxWithRetryEx(uint32_t board, uint8_t* mailbox, uint32
       continue;
     }
     uint16_t st = req.u16(ext::kOffStatus);
-    if (st == kStatusOk) {
+    if (st == kMbxStatusOk) {
       std::memcpy(mailbox, req.data() + ext::kOffMailbox, kMailboxBytes);
       uint32_t w = std::min({req.u32(ext::kOffOutLen), ext::kMaxWords, outWords});
       if (w > 0) std::memcpy(data, req.data() + ext::kOffData, w * 4);
@@ -402,7 +402,7 @@ KVT_EXPORT int ZDL_IssueMboxWithRetryEx(uint32_t board, uint8_t* mailbox, uint32
       ZdlTraceDump(req.data() + ext::kOffData, std::min<uint32_t>(16, 4 * w));
       return 0;
     }
-    if (st == kStatusBusy && t + 1 < tries) pause(delayMs);
+    if (st == kMbxStatusBusy && t + 1 < tries) pause(delayMs);
     if (req.data()[ext::kOffCommand] == kCmdUpdateCfg) {
       // A configuration update is never repeated; its response word goes back.
       t = tries;
@@ -551,7 +551,7 @@ KVT_EXPORT int ZDL_IssueDumpMBox(uint32_t board, uint32_t type, uint32_t typeArg
       }
     }
     ZdlTrace("%s", trace);
-  } else if (uint16_t st = plat::mbox::Status(mb); st != kStatusOk) {
+  } else if (uint16_t st = plat::mbox::Status(mb); st != kMbxStatusOk) {
     result = 1;
     const char* trace = "ZDL_IssueDumpMBox: Mbox status not supported\n";
     for (const DumpRow& row : kDumpStatuses) {

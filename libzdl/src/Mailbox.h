@@ -12,11 +12,11 @@ inline constexpr uint32_t kMailboxBytes = 256;
 inline constexpr uint32_t kMailboxWords = 64;
 
 // Mailbox statuses the library acts on.
-inline constexpr uint16_t kStatusOk = 0;
-inline constexpr uint16_t kStatusTempOverheat = 0xFA;  // MBX_TEMP_OVERHEAT
-inline constexpr uint16_t kStatusFC = 0xFC;
-inline constexpr uint16_t kStatusBusy = 0xFD;  // "MBX busy"
-inline constexpr uint16_t kStatusFE = 0xFE;
+inline constexpr uint16_t kMbxStatusOk = 0;
+inline constexpr uint16_t kMbxStatusTempOverheat = 0xFA;  // MBX_TEMP_OVERHEAT
+inline constexpr uint16_t kMbxStatusFC = 0xFC;
+inline constexpr uint16_t kMbxStatusBusy = 0xFD;  // "MBX busy"
+inline constexpr uint16_t kMbxStatusFE = 0xFE;
 
 // Commands the library treats specially.
 inline constexpr uint8_t kCmdDiagDataTransfer = 0x84;

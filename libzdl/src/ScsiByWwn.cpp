@@ -39,8 +39,8 @@ constexpr uint32_t kOffTransferLength = 44;
 constexpr uint32_t kOffCdb = 48;
 constexpr uint32_t kOffData = 64;
 constexpr uint32_t kBase = 68;
-constexpr uint32_t kStatusSenseValid = 0x80;
-constexpr uint32_t kStatusDataOverrun = 0x12;
+constexpr uint32_t kPassSenseValid = 0x80;
+constexpr uint32_t kPassDataOverrun = 0x12;
 }  // namespace pass
 
 struct ScsiCommand {
@@ -56,7 +56,7 @@ struct ScsiCommand {
 uint32_t passThroughResult(uint32_t status, bool senseValid, bool inquiry) {
   switch (status) {
     case 1:
-    case pass::kStatusDataOverrun:
+    case pass::kPassDataOverrun:
       return 0;
     case 2:
     case 4:
@@ -120,8 +120,8 @@ uint32_t sendScsiByWwn(uint32_t board, const uint8_t* localWwpn, const uint8_t* 
   }
 
   const uint32_t rc = r.returnCode();
-  const uint32_t status = rc & ~pass::kStatusSenseValid;
-  const bool senseValid = (rc & pass::kStatusSenseValid) != 0;
+  const uint32_t status = rc & ~pass::kPassSenseValid;
+  const bool senseValid = (rc & pass::kPassSenseValid) != 0;
   const uint32_t result = passThroughResult(status, senseValid, cmd.inquiry);
   const uint8_t answeredSense = std::min<uint8_t>(b[pass::kOffSenseLength], senseLen);
   ZdlTrace("%s: status=%x result=%x\n", cmd.name, rc, result);
@@ -132,7 +132,7 @@ uint32_t sendScsiByWwn(uint32_t board, const uint8_t* localWwpn, const uint8_t* 
   if (result != 0) return result;
 
   const uint32_t transferred = std::min(r.u32(pass::kOffTransferLength), respLen);
-  const bool shortTransfer = rc == pass::kStatusDataOverrun;
+  const bool shortTransfer = rc == pass::kPassDataOverrun;
   if (respLen > 0) std::memcpy(response, b + pass::kOffData, shortTransfer ? transferred : respLen);
   // The lengths tell the caller what arrived.
   *responseLength = transferred;

@@ -17,7 +17,7 @@ namespace mbx = zdl::mbx;
 namespace {
 
 constexpr uint32_t kDelayMs = 100;
-constexpr uint8_t kStatusCounters = 0x0E;  // a plain command every adapter answers
+constexpr uint8_t kCmdStatusCounters = 0x0E;  // a plain command every adapter answers
 
 struct Mailbox {
   uint8_t bytes[4096] = {};
@@ -96,7 +96,7 @@ TEST_P(MailboxTries, StatusesTriesAndPauses) {
   EXPECT_EQ(mb.status(), row.finalStatus);
 }
 
-const uint8_t C = kStatusCounters;
+const uint8_t C = kCmdStatusCounters;
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, MailboxTries,
@@ -139,13 +139,13 @@ TEST_F(MailboxLab, V2CommandNeedingAnExtensionIsRefusedWithoutTheFeature) {
   Mailbox mb(0x11);
   EXPECT_EQ(ZDL_IssueMboxWithRetryV2(1, mb.bytes, 64, 3, kDelayMs), 1);
   EXPECT_TRUE(simhw::requestsWithCode(zdl::cc::kIssueMbV2).empty());
-  Mailbox longer(kStatusCounters);
+  Mailbox longer(kCmdStatusCounters);
   EXPECT_EQ(ZDL_IssueMboxWithRetryV2(1, longer.bytes, 80, 3, kDelayMs), 1);
   EXPECT_TRUE(simhw::requestsWithCode(zdl::cc::kIssueMbV2).empty());
 }
 
 TEST_F(MailboxLab, V2TooShortAndBadBoard) {
-  Mailbox mb(kStatusCounters);
+  Mailbox mb(kCmdStatusCounters);
   EXPECT_EQ(ZDL_IssueMboxWithRetryV2(0, mb.bytes, 63, 3, kDelayMs), 4);
   EXPECT_EQ(ZDL_IssueMboxWithRetryV2(2, mb.bytes, 64, 3, kDelayMs), 1);
   EXPECT_EQ(ZDL_IssueMboxWithRetry(2, mb.bytes, 32, 32, 3, kDelayMs), 1);
@@ -166,7 +166,7 @@ TEST_F(MailboxLab, V2ExtendedRequestCarriesTheWorkingRoom) {
 TEST_F(MailboxLab, V2ExtendedDataGoesThereAndBack) {
   // 64 words of mailbox and 16 words of extension data: the whole caller's
   // area goes to the driver and comes back.
-  Mailbox mb(kStatusCounters);
+  Mailbox mb(kCmdStatusCounters);
   ASSERT_EQ(ZDL_IssueMboxWithRetryV2(0, mb.bytes, 80, 1, kDelayMs), 0);
   auto sentV2 = simhw::requestsWithCode(zdl::cc::kIssueMbV2);
   ASSERT_EQ(sentV2.size(), 1u);
@@ -253,7 +253,7 @@ TEST_F(MailboxLab, EachClassicRequestCarriesOnlyItsOwnWords) {
   const Sent sent[] = {{0x11, 32, false}, {0x22, 64, false}, {0x33, 32, true}, {0x44, 16, false}};
   std::vector<uint8_t> tx(300, 0x77), rx(100);
   auto mailboxOf = [&tx, &rx](const Sent& s) {
-    Mailbox mb(s.transfer ? mbx::kCmdDiagDataTransfer : kStatusCounters);
+    Mailbox mb(s.transfer ? mbx::kCmdDiagDataTransfer : kCmdStatusCounters);
     std::memset(mb.bytes + 4, s.fill, 252);
     if (s.transfer) {
       plat::mbox::SetWord(mb.bytes, 2, 300);
@@ -269,7 +269,7 @@ TEST_F(MailboxLab, EachClassicRequestCarriesOnlyItsOwnWords) {
     // The driver answers status 0 and 0xC5 in every other byte it may write.
     std::vector<uint8_t> answer(kPlainSize - 28, 0xC5);
     std::fill(answer.begin(), answer.begin() + 4, 0);
-    answer[1] = s.transfer ? mbx::kCmdDiagDataTransfer : kStatusCounters;
+    answer[1] = s.transfer ? mbx::kCmdDiagDataTransfer : kCmdStatusCounters;
     const uint32_t code = s.transfer ? zdl::cc::kMailboxData : zdl::cc::kIssueMb;
     const uint32_t size = s.transfer ? 288 + 300 + 100 : kPlainSize;
     if (s.transfer) answer.resize(size - 28 - 400);  // the transfer's own areas are left to the driver

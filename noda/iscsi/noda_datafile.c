@@ -268,6 +268,43 @@ int NODA_rewrite_data_file(const NODA_DataFile* file, NODA_LineEditor editor, vo
   return failed;
 }
 
+/* 1 when the data file holds exactly 'size' bytes of 'text'. */
+static int holds_text(const char* name, const char* text, size_t size) {
+  FILE* in = NODA_file_open(name, "rb");
+  if (!in) return 0;
+  char buffer[4096];
+  size_t at = 0, n = 0;
+  int same = 1;
+  while (same && (n = fread(buffer, 1, sizeof buffer, in)) > 0) {
+    same = at + n <= size && memcmp(text + at, buffer, n) == 0;
+    at += n;
+  }
+  same = same && !ferror(in) && at == size;
+  fclose(in);
+  return same;
+}
+
+int NODA_write_whole_data_file(const NODA_DataFile* file, const char* text, size_t size) {
+  if (!file || (!text && size) || file->secrets[0] >= 0) return 1;
+  FILE* lock = take_lock(file, __func__);
+  if (!lock) return 1;
+  int failed = 0;
+  if (!holds_text(file->name, text, size)) {
+    FILE* out = NODA_file_open(file->temp, "w");
+    failed = !out;
+    if (out) {
+      owner_only(out, file->temp, __func__);
+      failed = size && fwrite(text, 1, size, out) != size;
+      failed |= sync_and_close(out);
+    }
+    if (!failed && NODA_rename_file(file->temp, file->name) != 0) failed = 1;
+    if (failed && out) NODA_remove_file(file->temp);
+    if (failed) NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: %s not written\n", __func__, file->name);
+  }
+  release_lock(lock, __func__);
+  return failed;
+}
+
 int NODA_read_data_lines(const char* name, NODA_LineReader reader, void* context) {
   FILE* in = NODA_file_open(name, "r");
   if (!in) return 1;

@@ -96,6 +96,14 @@ typedef int (*NODA_LineEditor)(const char* line, char fields[][NODA_FIELD_SIZE],
  * touched) or a file cannot be read or written (the old file stays). */
 int NODA_rewrite_data_file(const NODA_DataFile* file, NODA_LineEditor editor, void* context, int missing_ok);
 
+/* Writes the whole file, 'text' (its lines, each ending with a line feed,
+ * in the file's form), under its lock through its temporary file, renamed
+ * over the old file once; a file that already holds exactly that text is
+ * left alone. For files without secret fields. 0 (written or left alone);
+ * 1 when the file has secret fields, the lock is held elsewhere or it
+ * cannot be written (the old file stays). */
+int NODA_write_whole_data_file(const NODA_DataFile* file, const char* text, size_t size);
+
 /* Reads every line of a file (without its line end); the reader returns
  * non-zero to stop. 0 when read to the end, 1 when the file is missing,
  * the reader's value when it stopped. */

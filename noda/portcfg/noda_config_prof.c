@@ -47,6 +47,124 @@ int NODA_cprofile_key(NODA_Node* adapter, char* serial, char* bus) {
   return 0;
 }
 
+/* --- the file, or the lines a start collects ------------------------------------------ */
+
+/* While a start builds the lines of every adapter, they are kept here and
+ * the file is written once, whole, at the end; reads and edits meanwhile
+ * act on these lines as they would on the file. */
+static struct {
+  int active;
+  char** lines; /* without line ends */
+  int count;
+  int capacity;
+} collected;
+
+static int collect_line(const char* line) {
+  if (collected.count == collected.capacity) {
+    const int capacity = collected.capacity ? 2 * collected.capacity : 16;
+    char** grown = NODA_malloc((size_t)capacity * sizeof *grown);
+    if (!grown) return 1;
+    if (collected.count) memcpy(grown, collected.lines, (size_t)collected.count * sizeof *grown);
+    NODA_free(collected.lines);
+    collected.lines = grown;
+    collected.capacity = capacity;
+  }
+  const size_t n = strlen(line) + 1;
+  char* copy = NODA_malloc(n);
+  if (!copy) return 1;
+  memcpy(copy, line, n);
+  collected.lines[collected.count++] = copy;
+  return 0;
+}
+
+/* One line of fields joined by ',' (NODA_FIELD_SIZE bytes of room). */
+static void join_fields(char* out, const char* const* fields, int count) {
+  size_t at = 0;
+  out[0] = '\0';
+  for (int i = 0; i < count && at < NODA_FIELD_SIZE * NODA_CPROF_FIELDS; ++i)
+    at += (size_t)snprintf(out + at, NODA_FIELD_SIZE * NODA_CPROF_FIELDS - at, i ? ",%s" : "%s", fields[i]);
+}
+
+static int read_lines(NODA_LineReader reader, void* context) {
+  if (!collected.active) return NODA_read_data_lines(NODA_profile_file.name, reader, context);
+  int stopped = 0;
+  for (int i = 0; !stopped && i < collected.count; ++i) stopped = reader(collected.lines[i], context);
+  return stopped;
+}
+
+static int rewrite_lines(NODA_LineEditor editor, void* context, int missing_ok) {
+  if (!collected.active) return NODA_rewrite_data_file(&NODA_profile_file, editor, context, missing_ok);
+  char(*fields)[NODA_FIELD_SIZE] = NODA_malloc((size_t)32 * NODA_FIELD_SIZE);
+  if (!fields) return 1;
+  int kept = 0;
+  for (int i = 0; i < collected.count; ++i) {
+    char* line = collected.lines[i];
+    int count = 0;
+    const int what = editor(line, fields, &count, context);
+    if (what == NODA_LINE_DROP) {
+      NODA_free(line);
+      continue;
+    }
+    if (what == NODA_LINE_REPLACE && count > 0 && count <= NODA_CPROF_FIELDS) {
+      const char* pointers[NODA_CPROF_FIELDS];
+      for (int k = 0; k < count; ++k) pointers[k] = fields[k];
+      char* joined = NODA_malloc(NODA_FIELD_SIZE * NODA_CPROF_FIELDS);
+      if (joined) {
+        join_fields(joined, pointers, count);
+        NODA_free(line);
+        line = joined;
+      }
+    }
+    collected.lines[kept++] = line;
+  }
+  collected.count = kept;
+  NODA_free(fields);
+  return 0;
+}
+
+static int append_line(const char* const* fields, int count) {
+  if (!collected.active) return NODA_append_data_line(&NODA_profile_file, fields, count);
+  for (int i = 0; i < count; ++i)
+    if (!NODA_data_text_ok(fields[i])) return 1;
+  char line[NODA_FIELD_SIZE * NODA_CPROF_FIELDS];
+  join_fields(line, fields, count);
+  return collect_line(line);
+}
+
+static void drop_collected(void) {
+  for (int i = 0; i < collected.count; ++i) NODA_free(collected.lines[i]);
+  NODA_free(collected.lines);
+  collected.lines = NULL;
+  collected.count = collected.capacity = 0;
+}
+
+void NODA_cprofile_collect_begin(void) {
+  drop_collected();
+  collected.active = 1;
+}
+
+int NODA_cprofile_collect_end(void) {
+  if (!collected.active) return 1;
+  collected.active = 0;
+  size_t size = 0;
+  for (int i = 0; i < collected.count; ++i) size += strlen(collected.lines[i]) + 1;
+  char* text = NODA_malloc(size + 1);
+  int failed = !text;
+  if (text) {
+    size_t at = 0;
+    for (int i = 0; i < collected.count; ++i) {
+      const size_t n = strlen(collected.lines[i]);
+      memcpy(text + at, collected.lines[i], n);
+      text[at + n] = '\n';
+      at += n + 1;
+    }
+    failed = NODA_write_whole_data_file(&NODA_profile_file, text, size);
+    NODA_free(text);
+  }
+  drop_collected();
+  return failed;
+}
+
 /* --- get ---------------------------------------------------------------------------- */
 
 typedef struct GetScan {
@@ -101,13 +219,15 @@ int NODA_get_config_prof_prop(NODA_Node* adapter, const char* function, NODA_Cpr
   s->bus = bus;
   s->function = function;
   s->with_function = with_function;
-  FILE* probe = NODA_file_open(NODA_profile_file.name, "r");
-  if (!probe) {
-    NODA_free(s);
-    return 1;
+  if (!collected.active) {
+    FILE* probe = NODA_file_open(NODA_profile_file.name, "r");
+    if (!probe) {
+      NODA_free(s);
+      return 1;
+    }
+    fclose(probe);
   }
-  fclose(probe);
-  NODA_read_data_lines(NODA_profile_file.name, scan_line, s);
+  read_lines(scan_line, s);
   if (s->nic_lines == 1)
     memcpy(record, s->remembered, sizeof(NODA_CprofRecord));
   else if (s->found)
@@ -159,18 +279,18 @@ int NODA_set_config_prof_prop(NODA_Node* adapter, const char* function, const ch
   }
   SetEdit e = {serial, bus, function, with_function, value, field, 0, 0, {{0}}};
   /* A set that matches no line changes nothing and says so. */
-  if (NODA_read_data_lines(NODA_profile_file.name, count_line, &e) != 0 || e.matched == 0) {
+  if (read_lines(count_line, &e) != 0 || e.matched == 0) {
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:no configured-profile line for the function\n", __func__);
     return 1;
   }
   e.matched = 0;
-  if (NODA_rewrite_data_file(&NODA_profile_file, edit_line, &e, 0) != 0) return 1;
+  if (rewrite_lines(edit_line, &e, 0) != 0) return 1;
   return e.matched == 0;
 }
 
 int NODA_delete_cfg_prof_from_file(const char* serial, const char* bus) {
   SetEdit e = {serial, bus, NULL, 0, "", 0, 0, 1, {{0}}};
-  return NODA_rewrite_data_file(&NODA_profile_file, edit_line, &e, 0);
+  return rewrite_lines(edit_line, &e, 0);
 }
 
 /* --- rebuild ------------------------------------------------------------------------------ */
@@ -180,7 +300,7 @@ int NODA_cprofile_rebuild_begin(NODA_Node* adapter, NODA_CprofRebuild* rebuild) 
   if (NODA_cprofile_key(adapter, rebuild->serial, rebuild->bus) != 0) return 1;
   SetEdit e = {rebuild->serial, rebuild->bus, NULL, 0, "", 0, 0, 1, {{0}}};
   /* A missing file starts empty; a held lock fails the rebuild. */
-  return NODA_rewrite_data_file(&NODA_profile_file, edit_line, &e, 1);
+  return rewrite_lines(edit_line, &e, 1);
 }
 
 int NODA_cprofile_rebuild_add(NODA_CprofRebuild* r, const char* profile_id, const char* mc_type, const char* function,
@@ -212,7 +332,7 @@ int NODA_cprofile_rebuild_end(NODA_CprofRebuild* r, int commit) {
   for (int i = 0; commit && !failed && i < r->count; ++i) {
     const char* fields[NODA_CPROF_FIELDS];
     for (int k = 0; k < NODA_CPROF_FIELDS; ++k) fields[k] = r->lines[i][k];
-    failed = NODA_append_data_line(&NODA_profile_file, fields, NODA_CPROF_FIELDS);
+    failed = append_line(fields, NODA_CPROF_FIELDS);
   }
   NODA_free(r->lines);
   r->lines = NULL;

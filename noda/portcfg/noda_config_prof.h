@@ -4,7 +4,9 @@
  * Serial and bus are the adapter key, with the function number the
  * function key (letter case ignored). A NIC function with RDMA has a
  * "NIC" line and after it a "NIC+RoCE" line. Every change goes through
- * the data-file rewrite (its lock, temporary file and text rule). */
+ * the data-file rewrite (its lock, temporary file and text rule); a start
+ * writes the file whole once, or leaves it alone when it reads as the
+ * start would write it. */
 #ifndef NODA_PORTCFG_NODA_CONFIG_PROF_H
 #define NODA_PORTCFG_NODA_CONFIG_PROF_H
 
@@ -71,6 +73,14 @@ int NODA_cprofile_rebuild_add(NODA_CprofRebuild* rebuild, const char* profile_id
                               const char* function, const char* protocol, const char* sriov);
 /* With 'commit' the lines are appended; either way the rebuild is freed. */
 int NODA_cprofile_rebuild_end(NODA_CprofRebuild* rebuild, int commit);
+
+/* A start's collection of every adapter's lines: from its begin on, the
+ * rebuilds, reads and edits act on lines kept in memory, and its end
+ * writes the file once, whole (through its temporary file), unless the
+ * file already reads so; it stays as it was when that write fails. The
+ * end: 0, or 1 when the file could not be written. */
+void NODA_cprofile_collect_begin(void);
+int NODA_cprofile_collect_end(void);
 
 /* Creates the Function instances of one configured port and collects
  * their lines. 0 or 1. */

@@ -13,6 +13,7 @@
 #include "maint/noda_adapter_attribs.h"
 #include "maint/noda_controller_attribs.h"
 #include "maint/noda_extfat.h"
+#include "portcfg/noda_config_prof.h"
 #include "portcfg/noda_personality.h"
 #include "portcfg/noda_port_discovery.h"
 #include "portcfg/noda_profiles.h"
@@ -22,7 +23,6 @@
 
 #define NODA_SERVICE_VERSION 11, 4, 138, 0
 #define NODA_HIERARCHY_VERSION 10, 6
-#define NODA_CONFIGURED_PROFILE_FILE "config_prof.txt"
 
 int NODA_update_current_personality(NODA_Node* adapter) {
   NODA_Node* personality = NODA_find_child(adapter, "Personality", NODA_KIND_GROUP);
@@ -81,12 +81,15 @@ int backend_init(void) {
   NODA_enumerate_iscsi_functions();
   NODA_enumerate_nic_functions();
   NODA_build_port_function_map();
-  NODA_remove_file(NODA_CONFIGURED_PROFILE_FILE);
   NODA_refresh_all_eto();
 
+  /* The configured profiles of every adapter, written once whole (or left
+   * as they are): a reader never finds the file gone or half built. */
+  NODA_cprofile_collect_begin();
   NODA_Node* root = NODA_main_hierarchy()->root;
   for (NODA_Node* adapter = NODA_find_first_instance(root, "Vandrel"); adapter; adapter = NODA_next_instance(adapter))
     start_adapter(adapter);
+  NODA_cprofile_collect_end();
 
   NODA_set_child_value(root, "NODAServiceVersion", NODA_SERVICE_VERSION_TEXT, NODA_SERVICE_VERSION);
   NODA_set_child_value(root, "NODAHierarchyVersion", NODA_HIERARCHY_VERSION_TEXT, NODA_HIERARCHY_VERSION);

@@ -1,6 +1,14 @@
 // Profiles: the offered profiles and their protocols, the active and the
 // configured profile with config_prof.txt, link configurations and the
 // actions choosing them for the next boot.
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "portcfg/noda_config_prof.h"
 #include "portcfg_fixture.h"
 
@@ -162,6 +170,54 @@ TEST_F(ProfilesTest, RebuildingOneAdapterPutsItsLinesAfterTheOthers) {
   EXPECT_EQ(text.rfind(second + ",", 0), 0u);
   EXPECT_NE(text.find(first + ",0x4,3,"), std::string::npos);
   EXPECT_LT(text.rfind(second + ","), text.find(first + ","));
+}
+
+// What happened to config_prof.txt while 'run' ran, as a watch of its
+// folder reports it.
+std::vector<std::string> ChangesOfTheProfileFile(const std::filesystem::path& folder, const std::function<void()>& run) {
+  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  EXPECT_GE(inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_DELETE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM), 0);
+  run();
+  std::vector<std::string> changes;
+  alignas(inotify_event) char buffer[8192];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len > 0 && std::string(event->name) == "config_prof.txt")
+        changes.push_back(event->mask & IN_CREATE     ? "created"
+                          : event->mask & IN_DELETE   ? "removed"
+                          : event->mask & IN_MODIFY   ? "written"
+                          : event->mask & IN_MOVED_TO ? "replaced"
+                                                      : "moved away");
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(fd);
+  return changes;
+}
+
+// A start writes the configured profiles of every adapter in one step, a
+// whole file put in place, or leaves the file alone when it reads as the
+// start would write it: a reader never finds it gone, empty or short.
+TEST_F(ProfilesTest, TheStartWritesTheProfileFileWholeOnceOrLeavesItAlone) {
+  simhw::LabBuilder b;
+  b.convergedAdapter("k5", 2, false);
+  b.convergedAdapter("k6", 2, false);
+  startWith(b.build(), "k5");
+  const std::string built = readData("config_prof.txt");
+  ASSERT_NE(built, "");
+  const auto restart = [] {
+    while (NODA_exit() == 0 && NODA_node_by_tag(0)) {
+    }
+    ASSERT_EQ(NODA_init(), 0u);
+  };
+  EXPECT_EQ(ChangesOfTheProfileFile(dataPath(""), restart), std::vector<std::string>{});
+  EXPECT_EQ(readData("config_prof.txt"), built);
+
+  writeData("config_prof.txt", "GONE,0x9,1,None,0x0,NIC,N/A\n" + built);
+  EXPECT_EQ(ChangesOfTheProfileFile(dataPath(""), restart), std::vector<std::string>{"replaced"});
+  EXPECT_EQ(readData("config_prof.txt"), built);
 }
 
 TEST_F(ProfilesTest, TheRecordOfAFunctionPrefersItsNicPlusRoceLine) {

@@ -59,6 +59,7 @@ bool findFiles(std::string_view windowsPattern, std::vector<FoundFile>& found) {
     f.name = name;
     std::error_code entryEc;
     f.directory = it->is_directory(entryEc);
+    f.regular = it->symlink_status(entryEc).type() == fs::file_type::regular;
     f.readOnly = ownerCannotWrite(it->path(), entryEc);
     f.lastWrite = fs::last_write_time(it->path(), entryEc);
     found.push_back(std::move(f));

@@ -1,12 +1,16 @@
 #include "plat/host.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <optional>
 
 #include "plat/clock.h"
 #include "plat/registry.h"
+#include "plat/root.h"
 #include "plat/text.h"
 #include "plat/types.h"
 
@@ -54,10 +58,40 @@ std::string windowsFolder() { return factText("WindowsFolder").value_or("C:\\Win
 
 uint32_t logicalDriveMask() { return fact("LogicalDriveMask").value_or(1u << 2); }
 
+SystemInfo systemInfo() {
+  SystemInfo info;
+  info.processorArchitecture = static_cast<uint16_t>(fact("ProcessorArchitecture").value_or(info.processorArchitecture));
+  info.processorRevision = static_cast<uint16_t>(fact("ProcessorRevision").value_or(info.processorRevision));
+  info.numberOfProcessors = fact("NumberOfProcessors").value_or(info.numberOfProcessors);
+  if (auto mb = fact("PhysicalMemoryMB")) info.totalPhysicalMemoryBytes = uint64_t{*mb} << 20;
+  return info;
+}
+
+namespace {
+// The account that owns the system root folder (made by kvtroot setup), as
+// looked at once per root.
+std::optional<uid_t> rootOwner() {
+  static std::mutex mu;
+  static uint64_t generation = 0;
+  static std::optional<uid_t> owner;
+  std::lock_guard<std::mutex> lock(mu);
+  const uint64_t now = systemRootGeneration();
+  if (generation != now || !owner) {
+    struct stat st {};
+    owner = ::stat(systemRoot().c_str(), &st) == 0 ? std::optional<uid_t>(st.st_uid) : std::nullopt;
+    generation = now;
+  }
+  return owner;
+}
+}  // namespace
+
 bool isAdministrator() {
   if (const char* na = std::getenv("KVT_NOT_ADMIN"); na && std::string(na) == "1") return false;
   if (auto v = fact("IsAdministrator")) return *v != 0;
-  return geteuid() == 0;
+  // The simulated host's administrator is the account that set up its
+  // system root; the machine's own administrator is one everywhere.
+  const uid_t account = geteuid();
+  return account == 0 || rootOwner() == account;
 }
 
 SystemTime toSystemTime(int64_t utcMicros, int32_t biasMinutes) {

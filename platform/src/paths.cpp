@@ -31,15 +31,20 @@ std::vector<std::string> splitComponents(std::string_view text) {
 }
 
 // Append components to 'base', matching each against existing entries
-// without regard to case (Windows file names are case-insensitive).
-fs::path appendResolved(fs::path base, const std::vector<std::string>& parts) {
+// without regard to case (Windows file names are case-insensitive). With
+// 'floored', a parent step never goes above 'base' (a drive's or the
+// network folder: "C:\.." is "C:\"), so a text never leads out of them.
+fs::path appendResolved(fs::path base, const std::vector<std::string>& parts, bool floored = true) {
   bool exists = true;
+  size_t depth = 0;  // components appended below 'base'
   for (const std::string& part : parts) {
     if (part == ".") continue;
     if (part == "..") {
-      base = base.parent_path();
+      if (!floored || depth > 0) base = base.parent_path();
+      if (depth > 0) --depth;
       continue;
     }
+    ++depth;
     if (exists) {
       std::error_code ec;
       fs::path exact = base / part;
@@ -87,7 +92,7 @@ fs::path hostPath(std::string_view text) {
   }
   if (!text.empty() && (text[0] == '\\')) return appendResolved(root / "drives" / "c", splitComponents(text));
   std::error_code ec;
-  return appendResolved(fs::current_path(ec), splitComponents(text));
+  return appendResolved(fs::current_path(ec), splitComponents(text), false);
 }
 
 fs::path hostPath(std::u16string_view text) { return hostPath(toUtf8(text)); }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "cna/DefaultControllers.h"
 #include "simhw/Cna.h"
@@ -220,6 +221,99 @@ void giveHostNames(Lab& lab, uint16_t host) {
 }
 
 }  // namespace
+
+Lab generatedLab(const GeneratedLab& spec) {
+  std::string name;
+  if (!plat::computerName(name)) name = "KVTHOST";
+  return generatedLab(spec, name);
+}
+
+Lab generatedLab(const GeneratedLab& spec, std::string_view computerName) {
+  const bool converged = spec.kind == AdapterKind::Converged;
+  // An FC port is one board; a converged port's iSCSI and FCoE functions two.
+  const uint64_t boards = uint64_t{spec.adapters} * spec.ports * (converged ? 2 : 1);
+  if (spec.adapters == 0 || spec.ports == 0 || boards > kMaxLabBoards)
+    throw std::runtime_error("a generated lab has 1 to " + std::to_string(kMaxLabBoards) + " boards, not " +
+                             std::to_string(boards));
+  if (spec.ports > 64) throw std::runtime_error("a generated adapter has at most 64 ports");
+  if (spec.targets > 256) throw std::runtime_error("a generated port has at most 256 targets");
+  LabBuilder b;
+  for (uint32_t ai = 0; ai < spec.adapters; ++ai) {
+    const std::string id = (converged ? "cna" : "fc") + std::to_string(ai);
+    if (converged) {
+      b.convergedAdapter(id, spec.ports);
+    } else {
+      b.fcAdapter(id, 0xE200, spec.ports);
+    }
+    for (uint32_t p = 0; p < spec.ports; ++p) b.targets(p, spec.targets, spec.luns);
+  }
+  Lab lab = b.build();
+  const uint16_t host = hostNumber(computerName);
+  const uint8_t h0 = static_cast<uint8_t>(host >> 8), h1 = static_cast<uint8_t>(host);
+  for (size_t index = 0; index < lab.adapters.size(); ++index) {
+    Adapter& a = lab.adapters[index];
+    const auto ai = static_cast<uint8_t>(index);
+    char serial[32];
+    std::snprintf(serial, sizeof serial, "KV%05u%03zu", static_cast<unsigned>(host), index);
+    a.serial = serial;
+    a.bus = static_cast<uint8_t>(4 + index % 240);
+    a.device = static_cast<uint8_t>(index / 240);
+    for (Port& p : a.ports) {
+      const auto pb = static_cast<uint8_t>(p.number);
+      for (Function& f : p.functions) {
+        const auto kb = static_cast<uint8_t>(f.kind);
+        const auto place = static_cast<uint8_t>(pb << 2 | kb);
+        if (f.kind != FunctionKind::Fc) f.mac = Mac{0x02, ai, h0, h1, pb, kb};
+        if (f.kind == FunctionKind::Nic) {
+          f.ip.address = "10.1." + std::to_string(index) + "." + std::to_string(10 + p.number);
+          f.ip.gateway = "10.1." + std::to_string(index) + ".1";
+        }
+        if (f.kind == FunctionKind::Iscsi) f.ip.address = "10.2." + std::to_string(index) + "." + std::to_string(10 + p.number);
+        if (f.kind != FunctionKind::Fc && f.kind != FunctionKind::Fcoe) continue;
+        f.fc.wwpn = Wwn{0x21, ai, 0x00, 0x1f, 0x2b, h0, h1, place};
+        f.fc.wwnn = Wwn{0x22, ai, 0x00, 0x1f, 0x2b, h0, h1, place};
+        f.fc.portId = 0x010000u | uint32_t{ai} << 8 | pb;
+        f.fc.fabric.name = Wwn{0x23, ai, 0x00, 0x1f, 0x2b, h0, h1, 0xF0};
+        f.fc.fabric.switchPortWwn = Wwn{0x24, ai, 0x00, 0x1f, 0x2b, h0, h1, pb};
+        for (size_t t = 0; t < f.fc.targets.size(); ++t) {
+          Target& tg = f.fc.targets[t];
+          const auto tb = static_cast<uint8_t>(t);
+          tg.wwpn = Wwn{0x30, 0x00, h0, h1, ai, pb, kb, tb};
+          tg.wwnn = Wwn{0x31, 0x00, h0, h1, ai, pb, kb, tb};
+          tg.portId = (0x10u + pb) << 16 | uint32_t{ai} << 8 | tb;
+        }
+      }
+    }
+  }
+  if (std::string problem = lab.normalize(); !problem.empty()) throw std::runtime_error(problem);
+  lab.name = "generated";
+  return lab;
+}
+
+bool parseGeneratedLab(std::string_view text, GeneratedLab& out) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (true) {
+    const size_t colon = text.find(':', at);
+    parts.emplace_back(text.substr(at, colon == std::string_view::npos ? std::string_view::npos : colon - at));
+    if (colon == std::string_view::npos) break;
+    at = colon + 1;
+  }
+  if (parts.size() != 5 || (parts[2] != "fc" && parts[2] != "cna")) return false;
+  uint32_t numbers[4] = {};
+  const size_t places[4] = {0, 1, 3, 4};
+  for (size_t i = 0; i < 4; ++i) {
+    const std::string& p = parts[places[i]];
+    if (p.empty() || p.size() > 6 || p.find_first_not_of("0123456789") != std::string::npos) return false;
+    numbers[i] = static_cast<uint32_t>(std::stoul(p));
+  }
+  out.adapters = numbers[0];
+  out.ports = numbers[1];
+  out.kind = parts[2] == "fc" ? AdapterKind::Fc : AdapterKind::Converged;
+  out.targets = numbers[2];
+  out.luns = numbers[3];
+  return true;
+}
 
 Lab defaultLab() {
   std::string name;

@@ -307,11 +307,13 @@ void makeParent(const fs::path& file) {
   fs::create_directories(file.parent_path(), ec);
 }
 
+// The host's files are its owner's only, as the product's own stores are:
+// a board state keeps what the adapter keeps, secrets among them.
 int openCreating(const fs::path& file, int flags) {
-  int fd = ::open(file.c_str(), flags | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(file.c_str(), flags | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0 && errno == ENOENT) {
     makeParent(file);
-    fd = ::open(file.c_str(), flags | O_CREAT | O_CLOEXEC, 0644);
+    fd = ::open(file.c_str(), flags | O_CREAT | O_CLOEXEC, 0600);
   }
   return fd;
 }
@@ -360,6 +362,7 @@ void writeFile(const fs::path& file, const json& value) {
   const std::string text = value.dump(1) + "\n";
   const int fd = openCreating(tmp, O_WRONLY | O_TRUNC);
   if (fd < 0) return;
+  ::fchmod(fd, 0600);  // a temporary file an older writer left keeps its mode otherwise
   bool written = true;
   for (size_t done = 0; done < text.size() && written;) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);

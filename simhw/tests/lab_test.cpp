@@ -373,3 +373,59 @@ TEST(Lab, WwnAndMacTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The serial and the fabric of each adapter (its ports share one), each
+// function's MAC, port, node and switch-port names and its targets' names.
+size_t NameCount(const simhw::Lab& lab) {
+  size_t n = 0;
+  for (const auto& a : lab.adapters) {
+    n += 2;
+    for (const auto& p : a.ports)
+      for (const auto& f : p.functions) {
+        if (f.kind != FunctionKind::Fc) ++n;
+        if (f.kind != FunctionKind::Fc && f.kind != FunctionKind::Fcoe) continue;
+        n += 3 + 2 * f.fc.targets.size();
+      }
+  }
+  return n;
+}
+
+TEST(Lab, AGeneratedLabOf256BoardsGivesEveryNameOnce) {
+  const simhw::Lab fc = simhw::generatedLab({128, 2, simhw::AdapterKind::Fc, 2, 1}, "HOSTA");
+  const simhw::Lab cna = simhw::generatedLab({64, 2, simhw::AdapterKind::Converged, 1, 1}, "HOSTA");
+  for (const simhw::Lab* lab : {&fc, &cna}) {
+    EXPECT_EQ(NamesOf(*lab).size(), NameCount(*lab));
+    // It survives its own lab file.
+    EXPECT_EQ(simhw::toJson(simhw::labFromJson(simhw::toJson(*lab))), simhw::toJson(*lab));
+  }
+  const auto& last = fc.adapters.back().ports.back().functions.front();
+  EXPECT_EQ(last.scsiPort, 255);
+  EXPECT_EQ(last.fc.targets.size(), 2u);
+  // Another host's generated lab shares no name with it.
+  const simhw::Lab other = simhw::generatedLab({128, 2, simhw::AdapterKind::Fc, 2, 1}, "HOSTB");
+  std::set<std::string> both = NamesOf(fc);
+  const std::set<std::string> names = NamesOf(other);
+  both.insert(names.begin(), names.end());
+  EXPECT_EQ(both.size(), 2 * NamesOf(fc).size());
+}
+
+TEST(Lab, AGeneratedLabHasAtMost256Boards) {
+  EXPECT_THROW(simhw::generatedLab({129, 2, simhw::AdapterKind::Fc, 0, 1}, "HOSTA"), std::runtime_error);
+  EXPECT_THROW(simhw::generatedLab({65, 2, simhw::AdapterKind::Converged, 0, 1}, "HOSTA"), std::runtime_error);
+}
+
+TEST(Lab, AGeneratedLabIsWrittenAsFourNumbersAndAKind) {
+  simhw::GeneratedLab spec;
+  ASSERT_TRUE(simhw::parseGeneratedLab("16:4:cna:3:2", spec));
+  EXPECT_EQ(spec.adapters, 16u);
+  EXPECT_EQ(spec.ports, 4u);
+  EXPECT_EQ(spec.kind, simhw::AdapterKind::Converged);
+  EXPECT_EQ(spec.targets, 3u);
+  EXPECT_EQ(spec.luns, 2u);
+  for (const char* bad : {"16:4:cna:3", "16:4:scsi:3:2", "16:x:fc:3:2", "16:4:fc:3:2:1", ""})
+    EXPECT_FALSE(simhw::parseGeneratedLab(bad, spec)) << bad;
+}
+
+}  // namespace

@@ -283,3 +283,29 @@ TEST_P(SimStore, AStateWriteReplacesTheFileWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, SimStore, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Watched" : "ByStamps"; });
+
+// The board states hold what the adapters keep, secrets among them (an
+// iSCSI initiator's CHAP secret): every file of the state folder is its
+// owner's only, also one that an older writer left readable to others.
+TEST(SimStoreModes, StateFilesAreOwnerOnly) {
+  namespace fs = std::filesystem;
+  simhw::prepareRoot(simhw::defaultLab());
+  const fs::path folder = plat::rootPath("simhw") / "state";
+  std::vector<fs::path> before;
+  for (const auto& entry : fs::directory_iterator(folder)) before.push_back(entry.path());
+  simhw::updateBoardState(1, [](nlohmann::json& s) { s["mark"] = "first"; });
+  // The board's file and its temporary file, as an older writer left them.
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (std::find(before.begin(), before.end(), entry.path()) == before.end() && entry.path().extension() == ".json") {
+      fs::permissions(entry.path(), fs::perms(0644));
+      std::ofstream(entry.path().string() + ".tmp") << "{}";
+      fs::permissions(entry.path().string() + ".tmp", fs::perms(0644));
+    }
+  simhw::updateBoardState(1, [](nlohmann::json& s) { s["mark"] = "second"; });
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    ++files;
+    EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms(077), fs::perms::none) << entry.path();
+  }
+  EXPECT_GT(files, before.size());
+}

@@ -135,9 +135,19 @@ void showHbaApi() {
 
 }  // namespace
 
-int setupLab(const std::string& labFile) {
+int setupLab(const std::string& labFile, const std::string& generated) {
   try {
-    simhw::Lab lab = labFile.empty() ? simhw::defaultLab() : simhw::loadLabFile(plat::hostPath(labFile).string());
+    simhw::Lab lab;
+    if (!generated.empty()) {
+      simhw::GeneratedLab spec;
+      if (!simhw::parseGeneratedLab(generated, spec)) {
+        std::fprintf(stderr, "kvtroot: --generated %s: expected ADAPTERS:PORTS:fc|cna:TARGETS:LUNS\n", generated.c_str());
+        return 2;
+      }
+      lab = simhw::generatedLab(spec);
+    } else {
+      lab = labFile.empty() ? simhw::defaultLab() : simhw::loadLabFile(plat::hostPath(labFile).string());
+    }
     simhw::prepareRoot(lab);
     std::printf("Lab \"%s\" laid out: %zu adapters\n", lab.name.c_str(), lab.adapters.size());
     return 0;

@@ -8,6 +8,7 @@ namespace kvtroot {
 
 struct SetupOptions {
   std::string labFile;       // empty: the built-in lab
+  std::string generated;     // "N:P:fc|cna:T:L": a generated lab (simhw::generatedLab)
   std::string computerName;  // empty: keep or default
   bool force = false;        // re-create the install folder links
 };
@@ -16,9 +17,10 @@ struct SetupOptions {
 std::filesystem::path stageDir();
 
 int setup(const SetupOptions& options);
-// The simulated host: lay out a lab (empty file name: the built-in lab), and
-// print its boards through the device layer and the HBA API library.
-int setupLab(const std::string& labFile);
+// The simulated host: lay out a lab (a generated one, the lab file, or the
+// built-in lab), and print its boards through the device layer and the HBA
+// API library.
+int setupLab(const std::string& labFile, const std::string& generated);
 void showBoards();
 int show();
 int showEvents();

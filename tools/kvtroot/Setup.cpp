@@ -110,7 +110,7 @@ int setup(const SetupOptions& options) {
   writeDefaultSettingsFile(installHost / "RM.INI");
   std::printf("System root %s prepared; install folder %s\n", root.c_str(), install.c_str());
   int rc = provisionSecureKeys();
-  if (rc == 0) rc = setupLab(options.labFile);
+  if (rc == 0) rc = setupLab(options.labFile, options.generated);
   for (const std::string& value : leftAlone) {
     std::fprintf(stderr, "kvtroot: %s may stand on a line that could not be read; it is left as it is: mend the line and run kvtroot setup again\n",
                  value.c_str());

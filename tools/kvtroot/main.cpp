@@ -7,7 +7,7 @@
 namespace {
 void usage() {
   std::printf(
-      "usage: kvtroot setup [--lab FILE] [--name COMPUTERNAME] [--force]\n"
+      "usage: kvtroot setup [--lab FILE | --generated ADAPTERS:PORTS:fc|cna:TARGETS:LUNS] [--name COMPUTERNAME] [--force]\n"
       "       kvtroot show\n"
       "       kvtroot events\n"
       "       kvtroot reg KEY\n"
@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     kvtroot::SetupOptions o;
     for (int i = 2; i < argc; ++i) {
       if (!std::strcmp(argv[i], "--lab") && i + 1 < argc) o.labFile = argv[++i];
+      else if (!std::strcmp(argv[i], "--generated") && i + 1 < argc) o.generated = argv[++i];
       else if (!std::strcmp(argv[i], "--name") && i + 1 < argc) o.computerName = argv[++i];
       else if (!std::strcmp(argv[i], "--force")) o.force = true;
       else {

@@ -81,6 +81,15 @@ TEST(KvtrootSetup, RefusesABadLabNamingTheFileTheFieldAndTheReason) {
   }
 }
 
+TEST(KvtrootSetup, LaysOutAGeneratedLab) {
+  const fs::path root = plat::systemRoot();
+  const KvtrootRun run = Kvtroot(root, {"setup", "--generated", "3:2:fc:2:1"});
+  ASSERT_EQ(run.code, 0) << run.out;
+  const std::vector<std::string> lines = Lines(run.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Lab \"generated\" laid out: 3 adapters"), lines.end()) << run.out;
+  EXPECT_EQ(Kvtroot(root, {"setup", "--generated", "3:2:tape:2:1"}).code, 2);
+}
+
 TEST(KvtrootShow, SaysWhyADamagedLabShowsNoAdapters) {
   const fs::path root = plat::systemRoot();
   ASSERT_EQ(Kvtroot(root, {"setup"}).code, 0);

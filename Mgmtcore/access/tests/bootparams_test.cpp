@@ -26,7 +26,6 @@ using Bytes = std::vector<uint8_t>;
 
 enum Board : uint32_t { kOlder = 0, kFc32 = 1, kE100 = 2, kConverged = 3 };
 
-constexpr uint32_t kFeatureCnaFunction = 400;
 constexpr uint8_t kTarget[8] = {0x21, 0x00, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x01};
 
 class BootLab : public AccessLab {
@@ -56,7 +55,7 @@ class BootLab : public AccessLab {
       if (set != features_.end())
         *value = set->second;
       else
-        *value = tag == kFeatureTagBootSupport || (tag == kFeatureCnaFunction && board == kConverged) ? 1 : 0;
+        *value = tag == kFeatureBootFromSan || (tag == kFeatureCnaFunction && board == kConverged) ? 1 : 0;
       return 0;
     };
     InstallCoreServices(s);
@@ -238,7 +237,7 @@ TEST_F(BootLab, ConvergedFunctionReadsLinkSettingsAsNotApplicable) {
 }
 
 TEST_F(BootLab, BootFeatureOffRefusesRecordsButNotTheNullForms) {
-  features_[{kOlder, kFeatureTagBootSupport}] = 0;
+  features_[{kOlder, kFeatureBootFromSan}] = 0;
   BootParamsX86 x86 = FullX86();
   BootParamsEFI efi = FullEFI();
   BootParamsOB ob = FullOB();
@@ -367,7 +366,7 @@ TEST_F(BootLab, BootBiosSwitchByBoard) {
 // ---- default regions ------------------------------------------------------------
 
 TEST_F(BootLab, DefaultOpenBootRegionStartsPointToPointWhereTheFeatureSaysSo) {
-  features_[{kOlder, kFeatureTagBootPointToPoint}] = 1;
+  features_[{kOlder, kFeatureKorsitG6}] = 1;
   ASSERT_EQ(0, SetBootParamsOB(kOlder, nullptr));
   const Bytes stored = Stored(kOlder, kRegionBootBios);
   ASSERT_EQ(kOpenBootRegionSize, stored.size());

@@ -99,7 +99,7 @@ class PortFeaturesTest : public ::testing::Test {
   std::vector<std::pair<uint32_t, uint32_t>> setFeatures;  // id, parameter
   uint32_t dportAnswer = 0x3;
   void SetUp() override {
-    core.boards[0].features = {{kFeatureTagFec, 1}, {kFeatureTagFaPwwn, 1}, {kFeatureTagDynamicDPort, 1}};
+    core.boards[0].features = {{kFeatureFecEnable, 1}, {kFeatureFaPwwn, 1}, {kFeatureDynamicDPort, 1}};
     zdl.v2 = [this](uint8_t* mb, uint32_t) {
       if (mb[1] == 0x95) {
         PutLe32(mb + 8, topologyWord2);
@@ -136,7 +136,7 @@ TEST_F(PortFeaturesTest, FecParameterCarriesThePortNumberWhenKnown) {
     setFeatures.clear();
     EXPECT_EQ(0u, SetFECFeature(wwn(), c.enable));
     ASSERT_EQ(1u, setFeatures.size()) << c.port;
-    EXPECT_EQ(kFeatureFec, setFeatures[0].first);
+    EXPECT_EQ(kSetFeatureFec, setFeatures[0].first);
     EXPECT_EQ(c.parameter, setFeatures[0].second) << c.port;
   }
 }
@@ -154,7 +154,7 @@ TEST_F(PortFeaturesTest, UnknownWwnGives190WithNothingSent) {
 }
 
 TEST_F(PortFeaturesTest, FeatureListSayingNoGives251) {
-  core.boards[0].features = {{kFeatureTagFec, 0}, {kFeatureTagFaPwwn, 0}, {kFeatureTagDynamicDPort, 0}};
+  core.boards[0].features = {{kFeatureFecEnable, 0}, {kFeatureFaPwwn, 0}, {kFeatureDynamicDPort, 0}};
   uint8_t state = 0;
   EXPECT_EQ(251u, ReadFECState(wwn(), &state));
   EXPECT_EQ(251u, SetFaPwwnFeature(wwn(), 1));
@@ -163,7 +163,7 @@ TEST_F(PortFeaturesTest, FeatureListSayingNoGives251) {
   core.boards[0].features.clear();  // the lookup fails: the switch goes on
   EXPECT_EQ(0u, SetFaPwwnFeature(wwn(), 1));
   ASSERT_EQ(1u, setFeatures.size());
-  EXPECT_EQ(std::make_pair(uint32_t{kFeatureFaPwwn}, 1u), setFeatures[0]);
+  EXPECT_EQ(std::make_pair(uint32_t{kSetFeatureFaPwwn}, 1u), setFeatures[0]);
 }
 
 TEST_F(PortFeaturesTest, DynamicDPortNotSupportedByTheFirmwareGives251) {
@@ -217,11 +217,11 @@ TEST_F(PortFeaturesTest, ConfiguredSpeedAttributeIsFoundInTheAttributeList) {
   uint8_t present = 9;
   EXPECT_EQ(2u, HasConfiguredLinkSpeedAttr(wwn(), &present)) << "the feature lookup fails";
   EXPECT_EQ(0, present);
-  core.boards[0].features[kFeatureTagConfiguredSpeed] = 0;
+  core.boards[0].features[kFeatureKorsitFc] = 0;
   EXPECT_EQ(0u, HasConfiguredLinkSpeedAttr(wwn(), &present));
   EXPECT_EQ(0, present);
   EXPECT_EQ(0, builds) << "no list is built without feature 200";
-  core.boards[0].features[kFeatureTagConfiguredSpeed] = 1;
+  core.boards[0].features[kFeatureKorsitFc] = 1;
   EXPECT_EQ(0u, HasConfiguredLinkSpeedAttr(wwn(), &present));
   EXPECT_EQ(1, present);
 }
@@ -230,7 +230,7 @@ TEST_F(PortFeaturesTest, ForcedLinkSpeedSendsTheCodeWithoutAFeatureCheck) {
   core.boards[0].features.clear();
   EXPECT_EQ(0u, SetForcedLinkSpeed(wwn(), 0x0010));
   ASSERT_EQ(1u, setFeatures.size());
-  EXPECT_EQ(std::make_pair(uint32_t{kFeatureForcedLinkSpeed}, 0x10u), setFeatures[0]);
+  EXPECT_EQ(std::make_pair(uint32_t{kSetFeatureForcedLinkSpeed}, 0x10u), setFeatures[0]);
 }
 
 }  // namespace

@@ -263,11 +263,11 @@ TEST_F(SliConfigTest, ControllerAttributeTextsAreCutAtTheFirstBlank) {
 
 TEST_F(SliConfigTest, SetFeaturesRefusesParametersBeyondTheMailbox) {
   std::vector<uint8_t> big(kSetFeaturesMaxParameters + 1);
-  EXPECT_EQ(4u, SC_PerformCommonSetFeatures(0, kFeatureFec, static_cast<uint32_t>(big.size()), big.data()));
+  EXPECT_EQ(4u, SC_PerformCommonSetFeatures(0, kSetFeatureFec, static_cast<uint32_t>(big.size()), big.data()));
   EXPECT_TRUE(zdl.calls.empty());
   zdl.v2 = [](uint8_t*, uint32_t) { return 0; };
   const uint32_t parameter = 0x00010042;
-  EXPECT_EQ(0u, SC_PerformCommonSetFeatures(0, kFeatureFec, 4, &parameter));
+  EXPECT_EQ(0u, SC_PerformCommonSetFeatures(0, kSetFeatureFec, 4, &parameter));
   const auto& sent = zdl.calls.back();
   EXPECT_EQ(COMMON_SET_FEATURES, sent.opcode());
   EXPECT_EQ(12u, Le32(&sent.mailbox[24 + 8]));

@@ -514,6 +514,8 @@ TEST_F(CnaFront, ServedOnThisHostsPortsOnly) {
 TEST_F(CnaFront, HostLevelServicesServeThisHost) {
   EXPECT_EQ(RM_SetDebugTraces(kTcp, RM_DEBUG_TRACES_GUARD, 3), 248u) << "no converged-adapter manager";
   EXPECT_EQ(RM_SetDebugTraces(kTcp, 'x', 3), 4u);
+  EXPECT_EQ(RM_SetDebugTraces(kTcp, RM_DEBUG_TRACES_GUARD + 256, 3), 4u) << "the whole component, not its low byte";
+  EXPECT_EQ(RM_SetDebugTraces(kTcp, 107, 3), 4u) << "the CIM provider's level is set on a CIM host only";
   EXPECT_EQ(RM_SetDebugTraces(kCim, 'x', 3), 0u);
   DeadNicPortEntry dead[2] = {};
   uint32_t count = 2;

@@ -212,7 +212,7 @@ TEST_F(FirmwareDownload, WakeupParameters) {
   SetWakeup(start);
   simhw::clearRequestLog();
   const uint32_t test[2] = {0x00F81200, 0};
-  EXPECT_EQ(maint::UpdateWakeupParms(board, test), maint::kStatusNoWakeupSlot);
+  EXPECT_EQ(maint::UpdateWakeupParms(board, test), maint::kDownloadNoWakeupSlot);
   EXPECT_TRUE(Mailboxes(kMbxUpdateCfg).empty());
   uint32_t temporary[15] = {};
   EXPECT_EQ(maint::UpdateTempWakeupParms(board, test, temporary), 0u);

@@ -191,6 +191,26 @@ TEST_F(PortFronts, ImportCopiesIntoTheRepositoryOnce) {
   EXPECT_EQ(plat::toUtf8(wide), repositoryFile);
 }
 
+// A link standing in the repository under the file's name is replaced by
+// the copy, never written through.
+TEST_F(PortFronts, ImportReplacesALinkInTheRepository) {
+  const std::string repositoryFile = api::RepositoryFolder() + "linked.ufi";
+  std::filesystem::create_directories(plat::hostPath("C:\\incoming"));
+  std::filesystem::create_directories(plat::hostPath(api::RepositoryFolder()));
+  { std::ofstream(plat::hostPath("C:\\incoming\\linked.ufi"), std::ios::binary) << "image"; }
+  const std::filesystem::path elsewhere = plat::hostPath("C:\\elsewhere.bin");
+  { std::ofstream(elsewhere, std::ios::binary) << "mine"; }
+  std::filesystem::create_symlink(elsewhere, plat::hostPath(repositoryFile));
+  char path[260] = "C:\\incoming\\linked.ufi";
+  ASSERT_EQ(RM_ImportHBAFileA(path), 0u);
+  EXPECT_FALSE(std::filesystem::is_symlink(plat::hostPath(repositoryFile)));
+  std::string contents;
+  std::getline(std::ifstream(plat::hostPath(repositoryFile), std::ios::binary), contents);
+  EXPECT_EQ(contents, "image");
+  std::getline(std::ifstream(elsewhere, std::ios::binary), contents);
+  EXPECT_EQ(contents, "mine");
+}
+
 TEST_F(PortFronts, CimHostAnswers) {
   uint32_t flags = 0;
   EXPECT_EQ(RM_GetBindingSupport(kCimHost, kForeignPort, 0, &flags), 0u);

@@ -165,7 +165,7 @@ uint32_t VerifyOstrelFirmwareFile(const char* fileName, uint32_t* type, uint32_t
 }
 
 uint32_t CRM_OstrelDownload(uint32_t board, const char* fileName, uint32_t /*flags*/) {
-  if (uint32_t status = CheckChipBoard(board, kFeatureChipDownload); status != 0) return status;
+  if (uint32_t status = CheckChipBoard(board, kFeatureCeeDownload); status != 0) return status;
   // One read: the bytes checked are the bytes sent, behind the command header.
   std::vector<uint8_t> buffer;
   uint32_t size = 0;

@@ -4,12 +4,11 @@
 #pragma once
 #include <cstdint>
 
+#include "mgmtcore/rm_api.h"
+
 namespace bridge {
 
 inline constexpr uint32_t kNotSupported = 251;
-inline constexpr uint32_t kFeatureNotPresent = 248;
-inline constexpr uint32_t kFeatureChipDownload = 21;
-inline constexpr uint32_t kFeatureChipParameters = 22;
 inline constexpr uint32_t kPortStateOnline = 2;
 
 // 0 when the board carries the chip and the feature does not read 0 for

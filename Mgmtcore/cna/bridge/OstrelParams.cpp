@@ -47,14 +47,14 @@ uint32_t ReadParams(uint32_t board, OstrelParams* out) {
 uint32_t CRM_GetOstrelParams(uint32_t board, OstrelParams* out, uint32_t guard) {
   uint8_t wwn[8];
   if (core::KvtGetWwpn(static_cast<int32_t>(board), wwn) != 0) return kUnknownBoard;
-  if (uint32_t status = CheckChipBoard(board, kFeatureChipParameters); status != 0) return status;
+  if (uint32_t status = CheckChipBoard(board, kFeatureCeeConfig); status != 0) return status;
   MaintenanceGuard mode(board, guard != 0);
   if (mode.status() != 0) return mode.status();
   return ReadParams(board, out);
 }
 
 uint32_t CRM_SetOstrelParam(uint32_t board, uint32_t id, uint32_t value) {
-  if (uint32_t status = CheckChipBoard(board, kFeatureChipParameters); status != 0) return status;
+  if (uint32_t status = CheckChipBoard(board, kFeatureCeeConfig); status != 0) return status;
   if (id < kParamPauseType || id > kParam6) return kParameterValueInvalid;
   if (id == kParam6) return CRM_OstrelCmd_SetParam43(board, value);
   MaintenanceGuard mode(board);

@@ -8,6 +8,7 @@
 #include "cna/mal/MalSetters.h"
 #include "core/AdapterFacade.h"
 #include "core/LocalAdapterTable.h"
+#include "mgmtcore/rm_api.h"
 
 namespace dcb {
 
@@ -18,7 +19,6 @@ using namespace mal;
 constexpr uint32_t kNullBuffer = 186;
 constexpr uint32_t kInvalidArgument = 4;
 constexpr uint32_t kParameterValueInvalid = 21;
-constexpr uint32_t kFeaturePg15Settable = 442;
 constexpr int32_t kUnknown = 2;
 
 // Application protocols by class.

@@ -13,6 +13,7 @@
 #include "core/HbaApiLibrary.h"
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
+#include "mgmtcore/rm_api.h"
 #include "zdl/zdl.h"
 
 namespace dcb {
@@ -30,10 +31,6 @@ constexpr uint32_t kWwnListNoMemory = 8;
 constexpr uint32_t kMoreData = 7;
 constexpr uint32_t kMustStayUp = 221;
 
-constexpr uint32_t kFeatureFcoeSettings = 105;
-constexpr uint32_t kFeatureConvergedFunction = 400;
-constexpr uint32_t kFeatureRefreshAttributes = 380;
-constexpr uint32_t kFeatureFcoePortAttributes = 403;
 constexpr uint32_t kAttributeFunctionType = 556;
 constexpr uint32_t kAttributeLogicalFunctions = 560;
 constexpr uint32_t kAttributePortInUse = 532;
@@ -61,7 +58,7 @@ bool FeatureOff(const uint8_t* wwn, uint32_t feature) {
 uint32_t FcoeBoard(const uint8_t* wwn, uint32_t* board) {
   const int32_t b = core::GetBoardNumberFromWwn(wwn);
   if (b < 0) return kInvalidWwn;
-  if (FeatureOff(wwn, kFeatureFcoeSettings)) return kNotSupported;
+  if (FeatureOff(wwn, kFeatureFcoe)) return kNotSupported;
   *board = static_cast<uint32_t>(b);
   return 0;
 }
@@ -284,7 +281,7 @@ uint32_t CRM_CNA_FCOE_GetFcfList(const uint8_t* wwn, CnaFcfList* list) {
 uint32_t KVT_CNA_FCOE_GetPortAttributes(const uint8_t* wwn, HBA_PORTATTRIBUTES* out) {
   std::memset(out, 0, sizeof *out);
   uint32_t feature = 0;
-  const uint32_t query = core::_IntGetHBAFeature(wwn, kFeatureFcoePortAttributes, &feature);
+  const uint32_t query = core::_IntGetHBAFeature(wwn, kFeatureFcoeFunction, &feature);
   if (query != 0 || feature != 1) return query;
   const HBA_HANDLE handle = core::OpenLocalAdapterByWwn(wwn, 1);
   if (handle == 0) return kInvalidWwn;
@@ -338,7 +335,7 @@ uint32_t CRM_NIC_IsPortInUse(const uint8_t* wwn, uint8_t* inUse) {
 }
 
 uint32_t CRM_SetCNAPortEnabled(const uint8_t* wwn, uint8_t enable) {
-  if (FeatureOff(wwn, kFeatureConvergedFunction)) return kNotSupported;
+  if (FeatureOff(wwn, kFeatureCnaFunction)) return kNotSupported;
   if (enable == 0) {
     uint32_t count = 1;
     std::vector<uint8_t> names(8 * count, 0);
@@ -377,7 +374,7 @@ uint32_t CRM_SetCNAPortEnabled(const uint8_t* wwn, uint8_t enable) {
     }
   }
   uint32_t refresh = 0;
-  if (core::_IntGetHBAFeature(wwn, kFeatureRefreshAttributes, &refresh) != 0) return 1;
+  if (core::_IntGetHBAFeature(wwn, kFeatureRefreshAttrs, &refresh) != 0) return 1;
   uint32_t adapter = 0, port = 0;
   if (uint32_t s = core::KVT_CNA_GetPortDiscoConfigTags(wwn, &adapter, &port); s != 0) return s;
   const mal::MalPortSettings settings{-1, enable != 0 ? 1 : 0};
@@ -385,7 +382,7 @@ uint32_t CRM_SetCNAPortEnabled(const uint8_t* wwn, uint8_t enable) {
 }
 
 uint32_t CRM_GetCNAPortEnabled(const uint8_t* wwn, uint8_t* state) {
-  if (FeatureOff(wwn, kFeatureConvergedFunction)) return kNotSupported;
+  if (FeatureOff(wwn, kFeatureCnaFunction)) return kNotSupported;
   uint32_t adapter = 0, port = 0;
   if (uint32_t s = core::KVT_CNA_GetPortDiscoConfigTags(wwn, &adapter, &port); s != 0) return s;
   mal::MalPortProperties props{};

@@ -38,7 +38,7 @@ FunctionLookup LookupDefaults() {
   FunctionLookup l;
   l.isIscsiFunction = [](const uint8_t* wwn) {
     uint32_t value = 0;
-    return core::_IntGetHBAFeature(wwn, core::kTagIscsiFunction, &value) == 0 && value == 1;
+    return core::_IntGetHBAFeature(wwn, kFeatureIscsiFunction, &value) == 0 && value == 1;
   };
   l.getTags = [](const uint8_t* wwn, uint32_t* c, uint32_t* p, uint32_t* l, uint32_t* i) {
     return core::KvtGetCNATags(wwn, c, p, l, i);

@@ -111,13 +111,13 @@ uint8_t CKvtCNAMgmt::FeatureValue(const uint8_t* wwn, uint32_t tag) {
 }
 
 uint32_t CKvtCNAMgmt::GetFeature(const uint8_t* wwn, uint32_t tag, uint32_t* value) {
-  if (!GetFunctionByWwn(wwn) && !IsFcoeFunction(wwn)) return core::kFeatureUnknownFunction;
+  if (!GetFunctionByWwn(wwn) && !IsFcoeFunction(wwn)) return kStatusNotKorvatPort;
   *value = FeatureValue(wwn, tag);
   return 0;
 }
 
 uint32_t CKvtCNAMgmt::GetFeatureList(const uint8_t* wwn, uint32_t size, uint8_t* table) {
-  if (!GetFunctionByWwn(wwn) && !IsFcoeFunction(wwn)) return core::kFeatureUnknownFunction;
+  if (!GetFunctionByWwn(wwn) && !IsFcoeFunction(wwn)) return kStatusNotKorvatPort;
   uint8_t all[512] = {};
   for (uint32_t tag = 0; tag < 512; ++tag) {
     const uint8_t v = FeatureValue(wwn, tag);

@@ -139,7 +139,7 @@ FakeFunction Nic(uint8_t last, int32_t board) {
   f.name = {0x00, 0x1f, 0x2b, 0x00, 0x02, last, 0, 0};
   f.board = board;
   f.kind = core::kCnaKindNic;
-  f.features = {{core::kTagCnaFunction, 1}, {core::kTagNicFunction, 1}};
+  f.features = {{kFeatureCnaFunction, 1}, {kFeatureNicFunction, 1}};
   return f;
 }
 
@@ -169,10 +169,10 @@ TEST_F(WithManager, ConvergedFunctionsJoinTheBoardNumbers) {
   // Feature queries: a function the manager knows, one it does not, and a
   // Fibre Channel board.
   uint32_t value = 0;
-  EXPECT_EQ(core::_IntGetHBAFeature(nic.name.data(), core::kTagNicFunction, &value), 0u);
+  EXPECT_EQ(core::_IntGetHBAFeature(nic.name.data(), kFeatureNicFunction, &value), 0u);
   EXPECT_EQ(value, 1u);
   EXPECT_EQ(core::_IntGetHBAFeature(kSomeWwn, 2, &value), 190u) << "an initialised manager does not know it";
-  EXPECT_EQ(core::_IntGetHBAFeature(WwnAt(0).data(), core::kTagCnaFunction, &value), 0u);
+  EXPECT_EQ(core::_IntGetHBAFeature(WwnAt(0).data(), kFeatureCnaFunction, &value), 0u);
   EXPECT_EQ(value, 0u);
 }
 

@@ -125,24 +125,24 @@ TEST_F(FeatureListLab, DynamicDPortIsAskedOnlyOfSixteenAndThirtyTwoGbBoards) {
   Start(b.build());
   core::FeatureList().InitFeatureList();
   simhw::clearRequestLog();
-  EXPECT_EQ(Feature(WwnAt(0), core::kTagDynamicDPort), 0u);
+  EXPECT_EQ(Feature(WwnAt(0), kFeatureDynamicDPort), 0u);
   EXPECT_TRUE(simhw::readRequestLog().empty()) << "a board that is not 16/32Gb is asked nothing";
-  EXPECT_EQ(Feature(WwnAt(1), core::kTagDynamicDPort), 1u);
-  EXPECT_EQ(Feature(WwnAt(2), core::kTagDynamicDPort), 0u) << "firmware without the D_Port mode";
+  EXPECT_EQ(Feature(WwnAt(1), kFeatureDynamicDPort), 1u);
+  EXPECT_EQ(Feature(WwnAt(2), kFeatureDynamicDPort), 0u) << "firmware without the D_Port mode";
 }
 
 TEST_F(FeatureListLab, QueryStatusesAndTheCache) {
   Start(simhw::LabBuilder().fcAdapter("fc0", 0xF100, 1).build());
   const auto wwn = WwnAt(0);
   uint32_t value = 77;
-  EXPECT_EQ(core::_IntGetHBAFeature(wwn.data(), 512, &value), core::kFeatureBadTag);
+  EXPECT_EQ(core::_IntGetHBAFeature(wwn.data(), 512, &value), kStatusInvalidArgument);
   EXPECT_EQ(value, 77u) << "untouched";
-  EXPECT_EQ(core::_IntGetHBAFeature(wwn.data(), 2, nullptr), core::kFeatureNullOut);
+  EXPECT_EQ(core::_IntGetHBAFeature(wwn.data(), 2, nullptr), kStatusNullBuffer);
   uint32_t status = 1;
   EXPECT_EQ(Feature(wwn, 511, &status), 0xFFu);
   EXPECT_EQ(status, 0u);
   const uint8_t unknown[8] = {0x20, 0, 0, 0, 0, 0, 0, 0x31};
-  EXPECT_EQ(core::_IntGetHBAFeature(unknown, 2, &value), core::kFeatureNoRecord);
+  EXPECT_EQ(core::_IntGetHBAFeature(unknown, 2, &value), kStatusError);
 
   // The table: the special tags come from their rules.
   uint8_t table[512];
@@ -153,7 +153,7 @@ TEST_F(FeatureListLab, QueryStatusesAndTheCache) {
   EXPECT_EQ(table[444], 0xFF);
   EXPECT_EQ(Feature(wwn, 444), 0u) << "the query answers 444 from its flag";
   EXPECT_EQ(Feature(wwn, 36), 0u) << "secure management was off";
-  EXPECT_EQ(core::_IntGetHBAFeatureList(wwn.data(), 513, table), core::kFeatureBadTag);
+  EXPECT_EQ(core::_IntGetHBAFeatureList(wwn.data(), 513, table), kStatusInvalidArgument);
 
   // Computed once: a second query sends nothing.
   simhw::clearRequestLog();

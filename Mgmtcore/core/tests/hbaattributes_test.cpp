@@ -160,7 +160,7 @@ TEST_F(HbaAttributes, EveryListOfEveryDefaultLabPortIsCatalogued) {
 TEST_F(HbaAttributes, AnOverheatedBoardAnswers231WithItsListUpToTheTemperature) {
   Start(simhw::defaultLab());
   uint32_t value = 0;
-  core::_IntGetHBAFeature(WwnAt(0).data(), core::kTagStatistics, &value);  // the feature list reads its boards first
+  core::_IntGetHBAFeature(WwnAt(0).data(), kFeatureStatistics, &value);  // the feature list reads its boards first
   simhw::faults::onMailbox(modeltest::scsiName(0), 0x17, {0xFA});           // the temperature read
   const BuiltList list = BuildAt(0);
   EXPECT_EQ(list.status, 231u);

@@ -88,7 +88,7 @@ TEST_F(DiscoveryAttributes, StatusesThatEndTheBuild) {
   EXPECT_EQ(core::buildDiscoveryAttributes(unknown, buffer + 4, &count, &size, sizeof buffer), 72u);
 
   uint32_t value = 0;
-  core::_IntGetHBAFeature(WwnAt(0).data(), core::kTagStatistics, &value);
+  core::_IntGetHBAFeature(WwnAt(0).data(), kFeatureStatistics, &value);
   simhw::faults::onMailbox(modeltest::scsiName(0), 0x17, {0xFA});
   const BuiltList hot = DiscoveryList(0);
   EXPECT_EQ(hot.status, 231u) << "after a complete list";

@@ -18,9 +18,10 @@
 extern "C" {
 #endif
 
-/* The guard character LRM_SetDebugTraces compares its first argument with:
- * a stray call cannot change the interface library's debug level. */
-#define RM_DEBUG_TRACES_GUARD 'K'
+/* The component LRM_SetDebugTraces sets the level of: the interface
+ * library (106); any other (the CIM provider is 107) is refused here, so a
+ * stray call cannot change the interface library's debug level. */
+#define RM_DEBUG_TRACES_GUARD 106
 #define RM_DEBUG_LEVEL_MAX 6
 
 /* Views of the DCB reads: 0, 1 or 2 (operational, configured, peer). */

@@ -28,10 +28,6 @@ namespace diag {
 
 namespace {
 
-constexpr uint32_t kStatusLinkDown = 253;
-// A second test of one kind on a board.
-constexpr uint32_t kStatusBoardBusy = 60;
-
 // DiagStatus values.
 enum : uint32_t {
   kDiagError = 1,
@@ -167,10 +163,10 @@ void ClearDiagBusy(int32_t board, uint32_t bit) {
 bool IsDiagBusy(int32_t board, uint32_t bit) { return BusyBoard(board) && (gBusy[board].load() & (1u << bit)) != 0; }
 
 uint32_t MapMailboxStatus(int driverResult, uint16_t status) {
-  if (driverResult == kDriverOverheated) return kStatusOverheated;
+  if (driverResult == kDriverOverheated) return kStatusOverheat;
   switch (status) {
     case 0x12: return 2;
-    case 0xFA: return kStatusOverheated;
+    case 0xFA: return kStatusOverheat;
     case 0xFC: return 148;
     case 0xFD:
     case 0xFF: return 150;
@@ -190,7 +186,7 @@ uint32_t Diag_RunPCILoopbackTest(int32_t board, uint32_t cycles, uint32_t stopOn
                                  uint32_t infinite, const char* pattern) {
   TraceScope scope("Diag_RunPCILoopbackTest");
   InitDiagBusyTable();
-  if (IsDiagBusy(board, kBusyPciLoopback)) return kStatusBoardBusy;
+  if (IsDiagBusy(board, kBusyPciLoopback)) return kStatusTestInProgress;
   SetDiagBusy(board, kBusyPciLoopback);
   StoreRunningState(r->State);
   r->DiagStatus = r->CompletedCycles = r->Cycle = 0;
@@ -219,7 +215,7 @@ uint32_t Diag_RunPCILoopbackTest(int32_t board, uint32_t cycles, uint32_t stopOn
     if (answer == kDriverOverheated) {
       Trace("[Diag_RunPCILoopbackTest] Board is overheat during test. Returning...\n");
       r->DiagStatus = kDiagOverheated;
-      result = kStatusOverheated;
+      result = kStatusOverheat;
       break;
     }
     ++r->CompletedCycles;
@@ -227,7 +223,7 @@ uint32_t Diag_RunPCILoopbackTest(int32_t board, uint32_t cycles, uint32_t stopOn
       ++r->Cycle;
       const uint16_t status = MailboxStatus(m);
       result = MapMailboxStatus(answer, status);
-      r->DiagStatus = result == 254 ? kDiagSetupAfterReset : result == kStatusOverheated ? kDiagOverheated
+      r->DiagStatus = result == 254 ? kDiagSetupAfterReset : result == kStatusOverheat ? kDiagOverheated
                                                                                           : kDiagMailboxFailed;
       Trace("[Diag_RunPCILoopbackTest](Error) ReturnStat=%d (mbx.mbxStatus=%x, rslt=%x). Cycle=%d\n", answer, status,
             result, cycle);
@@ -303,7 +299,7 @@ uint32_t Diag_RunLoopbackTest(int32_t board, uint32_t internal, uint32_t cycles,
   InitDiagBusyTable();
   if (IsDiagBusy(board, kBusyLoopback)) {
     r->DiagStatus = kDiagError;
-    return kStatusBoardBusy;
+    return kStatusTestInProgress;
   }
   SetDiagBusy(board, kBusyLoopback);
   StoreRunningState(r->State);
@@ -365,7 +361,7 @@ uint32_t Diag_RunLoopbackTest(int32_t board, uint32_t internal, uint32_t cycles,
         std::printf("\nDiag_RunLoopbackTest: Error: RM_DIAG_STATUS_ERROR_LINK_DOWN.\n");
         ++r->Cycle;
         r->DiagStatus = kDiagLinkDown;
-        result = kStatusLinkDown;
+        result = kStatusLinkUnavailable;
         break;
       } else if (answer == 9 && busyRetries < 3) {
         ++busyRetries;
@@ -420,7 +416,7 @@ uint32_t Diag_RunEchoTest(int32_t board, const uint8_t* target, uint32_t cycles,
                           RM_DiagResults* r, uint32_t infinite, const char* pattern) {
   TraceScope scope("Diag_RunEchoTest");
   InitDiagBusyTable();
-  if (IsDiagBusy(board, kBusyEcho)) return kStatusBoardBusy;
+  if (IsDiagBusy(board, kBusyEcho)) return kStatusTestInProgress;
   SetDiagBusy(board, kBusyEcho);
   StoreRunningState(r->State);
   r->DiagStatus = r->CompletedCycles = r->Cycle = 0;
@@ -442,7 +438,7 @@ uint32_t Diag_RunEchoTest(int32_t board, const uint8_t* target, uint32_t cycles,
     if (answer == 2) {
       r->DiagStatus = kDiagLinkDown;
       ++r->Cycle;
-      result = kStatusLinkDown;
+      result = kStatusLinkUnavailable;
       break;
     }
     if (answer == 3) {
@@ -501,7 +497,7 @@ constexpr uint32_t kHostStatusReady = 0x400000 | 0x800000;
 uint32_t Diag_RunPostTest(int32_t board, RM_DiagResults* r) {
   TraceScope scope("Diag_RunPostTest");
   InitDiagBusyTable();
-  if (IsDiagBusy(board, kBusyPost)) return kStatusBoardBusy;
+  if (IsDiagBusy(board, kBusyPost)) return kStatusTestInProgress;
   const int32_t family = core::GetBoardFamily(board);
   SetDiagBusy(board, kBusyPost);
   StoreRunningState(r->State);
@@ -528,7 +524,7 @@ uint32_t Diag_RunPostTest(int32_t board, RM_DiagResults* r) {
       Trace("[Diag_RunPostTest] Board is overheat during test. Returning...\n");
       r->DiagStatus = kDiagOverheated;
       ClearDiagBusy(board, kBusyPost);
-      return kStatusOverheated;
+      return kStatusOverheat;
     }
     if (answer != 0) {
       r->DiagStatus = kDiagError;
@@ -544,7 +540,7 @@ uint32_t Diag_RunPostTest(int32_t board, RM_DiagResults* r) {
         r->DiagStatus = 0;
       } else {
         result = MapMailboxStatus(answer, MailboxStatus(m));
-        if (result == kStatusOverheated) {
+        if (result == kStatusOverheat) {
           r->DiagStatus = kDiagOverheated;
           ClearDiagBusy(board, kBusyPost);
           return result;
@@ -572,7 +568,6 @@ namespace {
 constexpr uint8_t kBeaconCommand = 0x2A;
 constexpr uint8_t kOpSetBeacon = 0x45;
 constexpr uint8_t kOpGetBeacon = 0x46;
-constexpr uint32_t kStatusSliConfigFailed = 28;
 constexpr uint32_t kBeaconBodyPortKind = 1u << 6;
 
 // The beacon request's port word, or nothing for a board without a port
@@ -614,9 +609,9 @@ uint32_t Diag_GetBeaconState(int32_t board, uint8_t* state) {
   const Sli4Answer a = SendBeacon4(board, m);
   Trace("[Diag_GetBeaconState] MBX: zdlStat=%x, sliConfigStat=%x, beaconCmdStat=%d\n", a.driver, a.sliStatus,
         a.status);
-  if (a.driver == kDriverOverheated) return kStatusOverheated;
+  if (a.driver == kDriverOverheated) return kStatusOverheat;
   if (a.driver != 0) return kStatusError;
-  if (a.sliStatus != 0) return kStatusSliConfigFailed;
+  if (a.sliStatus != 0) return kStatusInternalCallFailed;
   if (a.status != 0) return kStatusError;
   *state = stateOf(m.bytes[kSliHeader + 16]);
   return 0;
@@ -637,9 +632,9 @@ uint32_t Diag_SetBeaconState(int32_t board, uint8_t state) {
   if (on) body |= 1u << 8;
   Mailbox m = Sli4(kOpSetBeacon, body);
   const Sli4Answer a = SendBeacon4(board, m);
-  if (a.driver == kDriverOverheated) return kStatusOverheated;
+  if (a.driver == kDriverOverheated) return kStatusOverheat;
   if (a.driver != 0) return kStatusError;
-  if (a.sliStatus != 0) return kStatusSliConfigFailed;
+  if (a.sliStatus != 0) return kStatusInternalCallFailed;
   if (a.status == 0 || (a.status == 1 && a.additional == 0x67)) return 0;
   return a.status == 3 ? 21 : kStatusError;
 }
@@ -734,7 +729,7 @@ uint32_t Diag_RunDPortTest(int32_t board, RM_DiagResultsDPort* d) {
   uint32_t supported = 0, mode = 0;
   const uint32_t linkDiag = kvtaccess::SC_Perform_FcoeSetLinkDiagState(static_cast<uint32_t>(board), kLinkDiagEnter);
   if (linkDiag == 0 && kvtaccess::SC_Perform_FcoeSetDPortMode(static_cast<uint32_t>(board), kvtaccess::kDPortStartStop,
-                                                              0, &supported, &mode) != kStatusBoardBusy) {
+                                                              0, &supported, &mode) != kStatusTestInProgress) {
     // Any other answer of the start counts as started: its error shows
     // when the results are collected. The busy bit stays until then.
     StoreState(state, kDPortStarted);

@@ -13,11 +13,6 @@
 
 namespace diag {
 
-// Management statuses the bodies, the test classes and the operations share.
-inline constexpr uint32_t kStatusError = 1;
-inline constexpr uint32_t kStatusBadArgument = 4;
-inline constexpr uint32_t kStatusOverheated = 231;
-
 // Busy bits: one per test kind, by board number 0-255; boards of 256 and
 // above are never marked. The D_Port bit lives from a successful start
 // until its results are collected.

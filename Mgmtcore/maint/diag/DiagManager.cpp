@@ -1,5 +1,7 @@
 #include "maint/diag/DiagManager.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -116,7 +118,7 @@ uint32_t CKvtAdapterDiagnostic::EnqueueTest(std::unique_ptr<CKvtDiagBase>& test,
     at = nextSlot_ % kSlotCount;
     if (at == start) break;
   }
-  if (slots_[at]) return kStatusNoFreeSlot;
+  if (slots_[at]) return kStatusNoFreeTestSlot;
   test->next = nullptr;
   test->id = MakeDiagId(wwn_.data(), at);
   CKvtDiagBase* queued = test.get();
@@ -234,16 +236,35 @@ uint32_t CKvtAdapterDiagnostic::RunNextTest() {
 
 // ----------------------------------------------------------- CKvtDiagnostics
 
-CKvtDiagnostics::~CKvtDiagnostics() {
+namespace {
+
+std::atomic<CKvtDiagnostics*> gManager{nullptr};
+
+// The process's exit stops the process's manager too, when no library exit
+// did. Registered once the first test is queued, that is after the tables
+// its tests read were made: so it runs before they are destroyed.
+void StopAtExit(const CKvtDiagnostics* manager) {
+  static std::once_flag once;
+  if (manager == gManager.load()) std::call_once(once, [] { std::atexit(StopDiagnostics); });
+}
+
+}  // namespace
+
+CKvtDiagnostics::~CKvtDiagnostics() { Stop(); }
+
+void CKvtDiagnostics::Stop() {
   // A worker runs inside the adapters' tests and walks adapters_ between
   // them: the pool's bounded stop wait would hand a slow one to the reaper
   // and free the adapters under it. So the tests are asked to stop and every
-  // worker is waited for before anything it uses goes.
+  // worker is waited for before anything it uses goes. No start adds a
+  // worker meanwhile.
+  std::lock_guard<std::mutex> g(growMu_);
   for (const auto& a : adapters_) a->CancelAll();
   const uint32_t workers = pool_.Count();
   for (uint32_t i = 0; i < workers; ++i) pool_.Worker(i)->RequestStop();
   for (uint32_t i = 0; i < workers; ++i) pool_.Worker(i)->Join(core::kThreadWaitInfinite);
   pool_.StopAll();
+  workerCount_.store(0);
 }
 
 void CKvtDiagnostics::Init() {
@@ -271,10 +292,11 @@ CKvtAdapterDiagnostic* CKvtDiagnostics::FindAdapter(const uint8_t* wwn) {
 
 uint32_t CKvtDiagnostics::QueueTest(std::unique_ptr<CKvtDiagBase> test, uint32_t* id) {
   CKvtAdapterDiagnostic* adapter = FindAdapter(test->wwn.data());
-  if (adapter == nullptr) return kStatusUnknownAdapter;
+  if (adapter == nullptr) return kStatusNotKorvatPort;
   uint32_t slot = 0;
   if (adapter->EnqueueTest(test, &slot) != 0) return kStatusDiagUnavailable;
   *id = MakeDiagId(adapter->wwn(), slot);
+  StopAtExit(this);
   uint32_t busy = 0;
   for (const auto& a : adapters_)
     if (a->HasWork()) ++busy;
@@ -329,7 +351,7 @@ uint32_t CKvtDiagnostics::CancelTest(const uint8_t* wwn, uint32_t id) {
 
 uint32_t CKvtDiagnostics::GetDiagLevel(const uint8_t* wwn, uint32_t* level) {
   CKvtAdapterDiagnostic* adapter = FindAdapter(wwn);
-  if (adapter == nullptr) return kStatusUnknownAdapter;
+  if (adapter == nullptr) return kStatusNotKorvatPort;
   *level = adapter->level();
   return adapter->enabled() ? 0 : kStatusDiagUnavailable;
 }
@@ -372,9 +394,17 @@ uint32_t CKvtDiagnostics::StartDownloadFW(const uint8_t* wwn, const char* path, 
 }
 
 CKvtDiagnostics& Diagnostics() {
-  // Never destroyed: workers may still run while the process exits.
-  static CKvtDiagnostics* manager = new CKvtDiagnostics;
+  // Never destroyed: its workers are stopped instead (StopDiagnostics).
+  static CKvtDiagnostics* manager = [] {
+    auto* m = new CKvtDiagnostics;
+    gManager.store(m);
+    return m;
+  }();
   return *manager;
+}
+
+void StopDiagnostics() {
+  if (CKvtDiagnostics* m = gManager.load()) m->Stop();
 }
 
 }  // namespace diag

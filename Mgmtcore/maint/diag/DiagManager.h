@@ -22,6 +22,7 @@
 
 #include "base/Threads.h"
 #include "maint/diag/DiagTests.h"
+#include "mgmtcore/rm_api.h"
 #include "zdl/zdl.h"
 
 namespace diag {
@@ -29,13 +30,6 @@ namespace diag {
 inline constexpr uint32_t kSlotCount = 32;
 inline constexpr int kMaxDiagWorkers = 8;
 inline constexpr uint32_t kDiagnosticsLevel = 4;
-
-// Management statuses of the diagnostics (no text in the status table).
-inline constexpr uint32_t kStatusTestInProgress = 60;
-inline constexpr uint32_t kStatusNoSuchTest = 61;
-inline constexpr uint32_t kStatusNoFreeSlot = 62;
-inline constexpr uint32_t kStatusDiagUnavailable = 63;
-inline constexpr uint32_t kStatusUnknownAdapter = 190;
 
 uint32_t MakeDiagId(const uint8_t* wwn, uint32_t slot);
 bool DiagIdMatchesWwn(uint32_t id, const uint8_t* wwn);
@@ -95,6 +89,9 @@ class CKvtDiagnostics {
   CKvtDiagnostics() = default;
   // Stops the workers, then deletes the adapter records.
   virtual ~CKvtDiagnostics();
+  // Cancels every queued and running test and waits until every worker has
+  // ended; results stay readable, and a later start brings new workers.
+  void Stop();
   CKvtDiagnostics(const CKvtDiagnostics&) = delete;
   CKvtDiagnostics& operator=(const CKvtDiagnostics&) = delete;
 
@@ -134,5 +131,9 @@ class CKvtDiagnostics {
 
 // The process's manager.
 CKvtDiagnostics& Diagnostics();
+// Stops the process's manager, when it was ever used: the library's last
+// exit and the agent's stop call it before the tables the tests read go,
+// and so does the process's exit (no worker outlives main).
+void StopDiagnostics();
 
 }  // namespace diag

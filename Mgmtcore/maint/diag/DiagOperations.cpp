@@ -18,6 +18,7 @@
 #include "access/ZdlCalls.h"
 #include "access/SliConfig.h"
 #include "base/Trace.h"
+#include "boards/FeatureRecord.h"
 #include "core/AdapterFacade.h"
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
@@ -30,40 +31,7 @@ namespace diag {
 
 namespace {
 
-constexpr uint32_t kStatusTargetMode = 9;
-constexpr uint32_t kStatusSemaphoreBusy = 64;
-constexpr uint32_t kStatusTableTooSmall = 191;
-constexpr uint32_t kStatusNoSuchParameter = 21;
-constexpr uint32_t kStatusUnsupported = 251;
-constexpr uint32_t kStatusDynamicDPortOn = 205;
 constexpr uint32_t kTemperatureCritical = 0xFFFFFF;
-
-// Feature tags.
-enum : uint32_t {
-  kFeaturePost = 8,
-  kFeaturePciRegisters = 9,
-  kFeatureLoadList = 10,
-  kFeatureWakeups = 11,
-  kFeatureBeacon = 12,
-  kFeaturePciLoopback = 14,
-  kFeatureInternalLoopback = 15,
-  kFeatureExternalLoopback = 16,
-  kFeatureEcho = 17,
-  kFeatureInfinite = 24,
-  kFeaturePattern = 25,
-  kFeatureLoopMap = 29,
-  kFeatureBlade = 101,
-  kFeatureTargetMode = 104,
-  kFeatureFlashObjectFc = 200,
-  kFeatureConvergedRegisters = 404,
-  kFeatureCnaDma = 414,
-  kFeatureCnaMac = 415,
-  kFeatureCnaPhy = 416,
-  kFeatureMdio = 427,
-  kFeatureTdr = 428,
-  kFeatureDynamicDPort = 458,
-};
-constexpr uint32_t kFeatureListSize = 512;
 
 bool FeatureIs(const uint8_t* wwn, uint32_t tag, uint32_t value) {
   uint32_t v = 0;
@@ -75,21 +43,21 @@ bool FeatureOff(const uint8_t* wwn, uint32_t tag) { return FeatureIs(wwn, tag, 0
 // The whole feature list; checks pass when it cannot be read.
 class FeatureList {
  public:
-  explicit FeatureList(const uint8_t* wwn) { read_ = core::_IntGetHBAFeatureList(wwn, kFeatureListSize, table_) == 0; }
-  bool Set(uint32_t tag) const { return read_ && tag < kFeatureListSize && table_[tag] == 1; }
-  bool Lacks(uint32_t tag) const { return read_ && tag < kFeatureListSize && table_[tag] == 0; }
+  explicit FeatureList(const uint8_t* wwn) { read_ = core::_IntGetHBAFeatureList(wwn, boards::kTagCount, table_) == 0; }
+  bool Set(uint32_t tag) const { return read_ && tag < boards::kTagCount && table_[tag] == 1; }
+  bool Lacks(uint32_t tag) const { return read_ && tag < boards::kTagCount && table_[tag] == 0; }
 
  private:
   bool read_ = false;
-  uint8_t table_[kFeatureListSize] = {};
+  uint8_t table_[boards::kTagCount] = {};
 };
 
 bool HasPattern(const char* pattern) { return pattern != nullptr && pattern[0] != '\0'; }
 
 // The infinite and pattern gates of the cycling tests.
 uint32_t CycleGates(const FeatureList& list, bool needsInfinite, const char* pattern) {
-  if (needsInfinite && list.Lacks(kFeatureInfinite)) return kStatusUnsupported;
-  if (HasPattern(pattern) && list.Lacks(kFeaturePattern)) return kStatusUnsupported;
+  if (needsInfinite && list.Lacks(kFeatureInfiniteTest)) return kStatusHardwareOrFirmwareNotSupported;
+  if (HasPattern(pattern) && list.Lacks(kFeaturePatternTest)) return kStatusHardwareOrFirmwareNotSupported;
   return 0;
 }
 
@@ -102,12 +70,12 @@ class Held {
     if (held_) core::releaseHbaSemaphore(wwn_);
   }
   uint32_t Take(bool checkTemperature, int32_t board) {
-    if (core::acquireHbaSemaphore(wwn_) != 0) return kStatusSemaphoreBusy;
+    if (core::acquireHbaSemaphore(wwn_) != 0) return kStatusAdapterBusy;
     held_ = true;
     if (checkTemperature) {
       uint32_t temperature = 0;
       kvtaccess::GetBoardTemp(static_cast<uint32_t>(board), &temperature);
-      if (temperature == kTemperatureCritical) return kStatusOverheated;
+      if (temperature == kTemperatureCritical) return kStatusOverheat;
     }
     return 0;
   }
@@ -119,7 +87,7 @@ class Held {
 
 uint32_t Prologue(CKvtDiagnostics& m, const uint8_t* wwn, uint32_t disabledStatus, CKvtAdapterDiagnostic** out) {
   CKvtAdapterDiagnostic* adapter = m.FindAdapter(wwn);
-  if (adapter == nullptr) return kStatusUnknownAdapter;
+  if (adapter == nullptr) return kStatusNotKorvatPort;
   if (!adapter->enabled()) return disabledStatus;
   if (adapter->IsRunning()) return kStatusTestInProgress;
   *out = adapter;
@@ -139,19 +107,19 @@ void InstallDiagnosticsServices(CKvtDiagnostics& manager) {
 uint32_t _IntGetDiagState(const uint8_t* wwn, uint32_t* level) { return Diagnostics().GetDiagLevel(wwn, level); }
 
 uint32_t _IntDiagRunPOST(const uint8_t* wwn, uint32_t* id) {
-  if (FeatureSet(wwn, kFeatureTargetMode)) return kStatusTargetMode;
-  if (FeatureOff(wwn, kFeaturePost)) return kStatusUnsupported;
+  if (FeatureSet(wwn, kFeatureComstar)) return kStatusTargetMode;
+  if (FeatureOff(wwn, kFeaturePostTest)) return kStatusHardwareOrFirmwareNotSupported;
   return Diagnostics().StartPOST(wwn, id);
 }
 
 uint32_t _IntDiagLoopBackTestV3(const uint8_t* wwn, uint32_t kind, uint32_t cycles, uint32_t stopOnError,
                                 uint32_t* id, uint32_t infinite, const char* pattern) {
   const FeatureList list(wwn);
-  if (list.Set(kFeatureTargetMode)) return kStatusTargetMode;
+  if (list.Set(kFeatureComstar)) return kStatusTargetMode;
   // A kind outside these is not checked and runs as an external loopback.
-  constexpr uint32_t kKindFeatures[] = {kFeatureExternalLoopback, kFeatureInternalLoopback, kFeatureCnaDma,
-                                        kFeatureCnaMac, kFeatureCnaPhy};
-  if (kind < std::size(kKindFeatures) && list.Lacks(kKindFeatures[kind])) return kStatusUnsupported;
+  constexpr uint32_t kKindFeatures[] = {kFeatureExternalLoopback, kFeatureInternalLoopback, kFeatureDdrDmaTest,
+                                        kFeatureMacLoopTest, kFeaturePhyLoopTest};
+  if (kind < std::size(kKindFeatures) && list.Lacks(kKindFeatures[kind])) return kStatusHardwareOrFirmwareNotSupported;
   if (const uint32_t refused = CycleGates(list, infinite != 0, pattern); refused != 0) return refused;
   return Diagnostics().StartLoopbackTest(wwn, kind, cycles, stopOnError != 0 ? 1 : 0, id, infinite != 0 ? 1 : 0,
                                          pattern);
@@ -169,16 +137,16 @@ uint32_t _IntDiagLoopBackTest(const uint8_t* wwn, uint32_t internal, uint32_t cy
 
 uint32_t _IntDiagPciLoopBackTest(const uint8_t* wwn, uint32_t cycles, uint32_t stopOnError, uint32_t* id) {
   const FeatureList list(wwn);
-  if (list.Set(kFeatureTargetMode)) return kStatusTargetMode;
-  if (list.Lacks(kFeaturePciLoopback)) return kStatusUnsupported;
+  if (list.Set(kFeatureComstar)) return kStatusTargetMode;
+  if (list.Lacks(kFeaturePciLoopback)) return kStatusHardwareOrFirmwareNotSupported;
   return Diagnostics().StartPciLoopbackTest(wwn, cycles, stopOnError, id, 0, nullptr);
 }
 
 uint32_t _IntDiagPciLoopBackTestV2(const uint8_t* wwn, uint32_t cycles, uint32_t stopOnError, uint32_t* id,
                                    uint32_t infinite, const char* pattern) {
   const FeatureList list(wwn);
-  if (list.Set(kFeatureTargetMode)) return kStatusTargetMode;
-  if (list.Lacks(kFeaturePciLoopback)) return kStatusUnsupported;
+  if (list.Set(kFeatureComstar)) return kStatusTargetMode;
+  if (list.Lacks(kFeaturePciLoopback)) return kStatusHardwareOrFirmwareNotSupported;
   // The second form needs the infinite feature even for a counted run.
   if (const uint32_t refused = CycleGates(list, true, pattern); refused != 0) return refused;
   return Diagnostics().StartPciLoopbackTest(wwn, cycles, stopOnError, id, infinite != 0 ? 1 : 0, pattern);
@@ -187,34 +155,34 @@ uint32_t _IntDiagPciLoopBackTestV2(const uint8_t* wwn, uint32_t cycles, uint32_t
 uint32_t _IntDiagEchoTest(const uint8_t* wwn, const uint8_t* target, uint32_t cycles, uint32_t stopOnError,
                           uint32_t* id) {
   const FeatureList list(wwn);
-  if (list.Set(kFeatureTargetMode)) return kStatusTargetMode;
-  if (list.Lacks(kFeatureEcho)) return kStatusUnsupported;
+  if (list.Set(kFeatureComstar)) return kStatusTargetMode;
+  if (list.Lacks(kFeatureEchoTest)) return kStatusHardwareOrFirmwareNotSupported;
   return Diagnostics().StartEchoTest(wwn, target, cycles, stopOnError, id, 0, nullptr);
 }
 
 uint32_t _IntDiagEchoTestV2(const uint8_t* wwn, const uint8_t* target, uint32_t cycles, uint32_t stopOnError,
                             uint32_t* id, uint32_t infinite, const char* pattern) {
   const FeatureList list(wwn);
-  if (list.Set(kFeatureTargetMode)) return kStatusTargetMode;
-  if (list.Lacks(kFeatureEcho)) return kStatusUnsupported;
+  if (list.Set(kFeatureComstar)) return kStatusTargetMode;
+  if (list.Lacks(kFeatureEchoTest)) return kStatusHardwareOrFirmwareNotSupported;
   if (const uint32_t refused = CycleGates(list, true, pattern); refused != 0) return refused;
   return Diagnostics().StartEchoTest(wwn, target, cycles, stopOnError, id, infinite != 0 ? 1 : 0, pattern);
 }
 
 uint32_t _IntDiagMDIOSelfTest(const uint8_t* wwn, uint32_t* id) {
-  if (FeatureOff(wwn, kFeatureMdio)) return kStatusUnsupported;
+  if (FeatureOff(wwn, kFeatureMdio)) return kStatusHardwareOrFirmwareNotSupported;
   return Diagnostics().StartMDIOSelfTest(wwn, id);
 }
 
 uint32_t _IntDiagRunTDR(const uint8_t* wwn, uint32_t* id) {
-  if (FeatureOff(wwn, kFeatureTdr)) return kStatusUnsupported;
+  if (FeatureOff(wwn, kFeatureTdr)) return kStatusHardwareOrFirmwareNotSupported;
   return Diagnostics().StartTDRTest(wwn, id);
 }
 
 uint32_t _IntDiagDPortTest(const uint8_t* wwn, uint32_t* id) {
   if (FeatureSet(wwn, kFeatureDynamicDPort)) {
     const int32_t board = core::GetBoardNumberFromWwn(wwn);
-    if (board < 0) return kStatusUnknownAdapter;
+    if (board < 0) return kStatusNotKorvatPort;
     uint32_t enabled = 0, dynamic = 0;
     if (kvtaccess::SC_Perform_FcoeSetDPortMode(static_cast<uint32_t>(board), kvtaccess::kDPortQuery, 0, &enabled,
                                                &dynamic) == 0 &&
@@ -239,8 +207,6 @@ uint32_t _IntDiagDownloadFW(const uint8_t* wwn, const char* path, uint32_t optio
 namespace {
 
 constexpr uint32_t kLinkDiagLeave = 4;
-constexpr uint32_t kStatusStartRefused = 28;
-constexpr uint32_t kStatusNoCable = 212;
 
 void SemaphoreTrace(const char* line) {
   if (core::LogOn(core::kLogSemaphore)) core::LogPrintf(core::RmLogFile.load(), "%s", line);
@@ -264,14 +230,14 @@ uint32_t _IntDPortGetResults(const uint8_t* wwn, uint32_t id, RM_DiagResultsDPor
   if (state == kDPortStarting) return kStatusTestInProgress;
   if (out->Words[5] == 1) {
     if (out->Result == 248) return 248;
-    if (state == kDPortRefused) return kStatusStartRefused;
-    if (state == kDPortOtherRunning) return kStatusSemaphoreBusy;
+    if (state == kDPortRefused) return kStatusInternalCallFailed;
+    if (state == kDPortOtherRunning) return kStatusAdapterBusy;
     for (uint32_t refusal : {14u, 251u, 16u, 204u, 253u, 13u})
       if (out->Result == refusal) return refusal;
   }
   const int32_t board = core::GetBoardNumberFromWwn(wwn);
   SemaphoreTrace("_IntDPortGetResults: calling acquireHbaSemaphore: ");
-  if (core::acquireHbaSemaphore(wwn) != 0) return kStatusSemaphoreBusy;
+  if (core::acquireHbaSemaphore(wwn) != 0) return kStatusAdapterBusy;
   const auto b = static_cast<uint32_t>(board);
   kvtaccess::DiagResultsDPort read{};
   read.general[1] = state;
@@ -281,7 +247,7 @@ uint32_t _IntDPortGetResults(const uint8_t* wwn, uint32_t id, RM_DiagResultsDPor
     core::releaseHbaSemaphore(wwn);
     return result;
   }
-  if (result == 251 || result == 204 || result == kStatusNoCable || result == 253 || result == 15) {
+  if (result == 251 || result == 204 || result == kStatusVportLinkDown || result == 253 || result == 15) {
     kvtaccess::SC_Perform_FcoeSetLinkDiagState(b, kLinkDiagLeave);
     core::ZdlResetAdapter(b, 1);
   } else if (result == 0) {
@@ -303,7 +269,7 @@ uint32_t _IntDPortGetResults(const uint8_t* wwn, uint32_t id, RM_DiagResultsDPor
       core::ZdlResetAdapter(b, 1);
     }
     if (out->Result != 0 && out->StageCount == 0 && out->RoundTripLatency == 0 && out->LinkDistance == 0)
-      result = kStatusNoCable;
+      result = kStatusVportLinkDown;
   }
   SemaphoreTrace("_IntDPortGetResults: calling releaseHbaSemaphore(2): ");
   core::releaseHbaSemaphore(wwn);
@@ -350,14 +316,14 @@ uint32_t GetBeaconState(CKvtDiagnostics& m, const uint8_t* wwn, uint32_t* state)
 }
 
 uint32_t _IntDiagBeacon(const uint8_t* wwn, uint32_t state) {
-  if (FeatureSet(wwn, kFeatureTargetMode)) return kStatusTargetMode;
-  if (FeatureOff(wwn, kFeatureBeacon)) return kStatusUnsupported;
+  if (FeatureSet(wwn, kFeatureComstar)) return kStatusTargetMode;
+  if (FeatureOff(wwn, kFeatureBeacon)) return kStatusHardwareOrFirmwareNotSupported;
   return SetBeacon(Diagnostics(), wwn, state);
 }
 
 uint32_t _IntDiagBeaconState(const uint8_t* wwn, uint32_t* state) {
-  if (FeatureSet(wwn, kFeatureTargetMode)) return kStatusTargetMode;
-  if (FeatureOff(wwn, kFeatureBeacon)) return kStatusUnsupported;
+  if (FeatureSet(wwn, kFeatureComstar)) return kStatusTargetMode;
+  if (FeatureOff(wwn, kFeatureBeacon)) return kStatusHardwareOrFirmwareNotSupported;
   return GetBeaconState(Diagnostics(), wwn, state);
 }
 
@@ -374,11 +340,11 @@ constexpr uint32_t kNoFeature = ~0u;
 // refuses the operation before the manager is asked.
 template <class Read>
 uint32_t UnderPrologue(const uint8_t* wwn, uint32_t featureTag, Read read, uint32_t refusingTag = kNoFeature) {
-  if (FeatureSet(wwn, kFeatureTargetMode)) return kStatusTargetMode;
-  if (FeatureOff(wwn, featureTag)) return kStatusUnsupported;
-  if (refusingTag != kNoFeature && FeatureSet(wwn, refusingTag)) return kStatusUnsupported;
+  if (FeatureSet(wwn, kFeatureComstar)) return kStatusTargetMode;
+  if (FeatureOff(wwn, featureTag)) return kStatusHardwareOrFirmwareNotSupported;
+  if (refusingTag != kNoFeature && FeatureSet(wwn, refusingTag)) return kStatusHardwareOrFirmwareNotSupported;
   CKvtAdapterDiagnostic* adapter = nullptr;
-  if (const uint32_t refused = Prologue(Diagnostics(), wwn, kStatusUnsupported, &adapter); refused != 0)
+  if (const uint32_t refused = Prologue(Diagnostics(), wwn, kStatusHardwareOrFirmwareNotSupported, &adapter); refused != 0)
     return refused;
   Held held(wwn);
   if (!IsConvergedFunction(adapter->board()))
@@ -389,7 +355,7 @@ uint32_t UnderPrologue(const uint8_t* wwn, uint32_t featureTag, Read read, uint3
 }  // namespace
 
 uint32_t _IntDiagGetWakeupParams(const uint8_t* wwn, void* out) {
-  if (out == nullptr) return kStatusBadArgument;
+  if (out == nullptr) return kStatusInvalidArgument;
   return UnderPrologue(wwn, kFeatureWakeups, [&](uint32_t board) -> uint32_t {
     uint32_t words[kWakeupWords] = {};
     if (kvtaccess::ReadWakeupParms(board, words) != 0) return 1;
@@ -402,8 +368,8 @@ uint32_t _IntDiagGetWakeupParams(const uint8_t* wwn, void* out) {
 }
 
 uint32_t _IntDiagGetLoadListParams(const uint8_t* wwn, void* out) {
-  if (out == nullptr) return kStatusBadArgument;
-  return UnderPrologue(wwn, kFeatureLoadList, [&](uint32_t board) -> uint32_t {
+  if (out == nullptr) return kStatusInvalidArgument;
+  return UnderPrologue(wwn, kFeatureFlashLoadList, [&](uint32_t board) -> uint32_t {
     kvtaccess::FlashLoadList list{};
     if (maint::ReadFlashLoadList(board, &list) != 0) return 1;
     auto* o = static_cast<uint8_t*>(out);
@@ -443,7 +409,7 @@ constexpr uint8_t kThisPort = 2;
 // information: byte 0 the number of AL_PAs that follow (it may claim more
 // than the 127 the block holds), the port's own address in the link word.
 uint32_t _IntDiagGetLoopMap(const uint8_t* wwn, void* out) {
-  if (out == nullptr) return kStatusBadArgument;
+  if (out == nullptr) return kStatusInvalidArgument;
   auto* o = static_cast<uint8_t*>(out);
   plat::StoreU32(o, 0, 0);
   // Adapters of the flash-object family keep no loop map.
@@ -466,15 +432,13 @@ uint32_t _IntDiagGetLoopMap(const uint8_t* wwn, void* out) {
         plat::StoreU32(o, 0, count);
         return 0;
       },
-      kFeatureFlashObjectFc);
+      kFeatureKorsitFc);
 }
 
 // ---- PCI registers ----------------------------------------------------------------------
 
 namespace {
 
-constexpr uint32_t kStatusNotSupported = 2;
-constexpr uint32_t kStatusInvalidHandle = 3;
 constexpr int32_t kHeaderBytes = 256;
 constexpr int32_t kLongRegisterBytes = 316;
 constexpr uint32_t kConfigSpaceBytes = 4096;
@@ -482,8 +446,8 @@ constexpr int32_t kParsedMinimum = 64;
 
 // The feature refusals every register read makes first.
 uint32_t PciRegisterGates(const uint8_t* wwn) {
-  if (FeatureSet(wwn, kFeatureTargetMode)) return kStatusTargetMode;
-  if (FeatureOff(wwn, kFeaturePciRegisters)) return kStatusUnsupported;
+  if (FeatureSet(wwn, kFeatureComstar)) return kStatusTargetMode;
+  if (FeatureOff(wwn, kFeaturePciRegisters)) return kStatusHardwareOrFirmwareNotSupported;
   return 0;
 }
 
@@ -497,10 +461,10 @@ uint32_t ReadPciRegisters(CKvtDiagnostics& m, const uint8_t* wwn, int32_t offset
   int32_t size = length;
   if (length > kHeaderBytes) {
     const int32_t boardClass = core::GetBoardClassByWwn(wwn);
-    if (boardClass == -1) return version2 ? kStatusUnknownAdapter : kStatusInvalidHandle;
+    if (boardClass == -1) return version2 ? kStatusNotKorvatPort : kStatusInvalidHandle;
     size = boardClass == 4 || boardClass == 5 ? kLongRegisterBytes : kHeaderBytes;
   }
-  if (offset < 0 || size <= 0) return kStatusBadArgument;
+  if (offset < 0 || size <= 0) return kStatusInvalidArgument;
   Held held(wwn);
   if (!IsConvergedFunction(board))
     if (const uint32_t refused = held.Take(version2, board); refused != 0) return refused;
@@ -519,11 +483,11 @@ uint32_t ReadPciRegisters(CKvtDiagnostics& m, const uint8_t* wwn, int32_t offset
 uint32_t ReadPciConfigSpace(CKvtDiagnostics& m, const uint8_t* wwn, int32_t offset, uint8_t* record, int32_t length) {
   if (record == nullptr || length < kParsedMinimum || length % 4 != 0 ||
       length > static_cast<int32_t>(kConfigSpaceBytes))
-    return kStatusBadArgument;
+    return kStatusInvalidArgument;
   if (offset != 0) return kStatusNotSupported;
   CKvtAdapterDiagnostic* adapter = nullptr;
   if (const uint32_t refused = Prologue(m, wwn, kStatusDiagUnavailable, &adapter); refused != 0)
-    return refused == kStatusUnknownAdapter ? 1 : refused;
+    return refused == kStatusNotKorvatPort ? 1 : refused;
   const int32_t board = adapter->board();
   kvtaccess::PciRegistersV2 parsed{};
   const auto parseInto = [&](const uint8_t* bytes, uint32_t parseLength) -> uint32_t {
@@ -533,7 +497,7 @@ uint32_t ReadPciConfigSpace(CKvtDiagnostics& m, const uint8_t* wwn, int32_t offs
     return static_cast<uint32_t>(status);
   };
   std::vector<uint8_t> bytes(kConfigSpaceBytes);
-  if (FeatureSet(wwn, kFeatureConvergedRegisters)) {
+  if (FeatureSet(wwn, kFeatureNicOrIscsiFunction)) {
     if (core::CnaReadPciRegisters(wwn, bytes.data(), kHeaderBytes) != 0) return 1;
     return parseInto(bytes.data(), kHeaderBytes);
   }
@@ -559,9 +523,9 @@ uint32_t _IntDiagReadPCIRegisters(const uint8_t* wwn, int32_t offset, uint8_t* b
 // record; classes 0-5 the register bytes.
 uint32_t _IntDiagReadPCIRegistersV2(const uint8_t* wwn, int32_t offset, uint8_t* buffer, int32_t length) {
   if (const uint32_t refused = PciRegisterGates(wwn); refused != 0) return refused;
-  if (FeatureSet(wwn, kFeatureConvergedRegisters)) return ReadPciConfigSpace(Diagnostics(), wwn, offset, buffer, length);
+  if (FeatureSet(wwn, kFeatureNicOrIscsiFunction)) return ReadPciConfigSpace(Diagnostics(), wwn, offset, buffer, length);
   const int32_t boardClass = core::GetBoardClassByWwn(wwn);
-  if (boardClass == -1) return kStatusUnknownAdapter;
+  if (boardClass == -1) return kStatusNotKorvatPort;
   if (boardClass <= 5) return ReadPciRegisters(Diagnostics(), wwn, offset, buffer, length, true);
   return ReadPciConfigSpace(Diagnostics(), wwn, offset, buffer, length);
 }
@@ -596,11 +560,11 @@ void CopyName(char* to, const char* from, size_t size) {
 }  // namespace
 
 uint32_t LookupFwParamDefaults(RM_FwParam* param) {
-  if (param == nullptr) return kStatusBadArgument;
+  if (param == nullptr) return kStatusInvalidArgument;
   char name[sizeof param->param + 1] = {};
   std::memcpy(name, param->param, sizeof param->param);
   const FwParamRow* row = FindFwParam(name);
-  if (row == nullptr) return kStatusBadArgument;
+  if (row == nullptr) return kStatusInvalidArgument;
   param->lowRange = row->low;
   param->highRange = row->high;
   param->def = row->def;
@@ -609,10 +573,10 @@ uint32_t LookupFwParamDefaults(RM_FwParam* param) {
 }
 
 uint32_t _IntGetFwParams(const uint8_t* wwn, RM_FwParam* table, uint32_t* count) {
-  if (table == nullptr || count == nullptr) return kStatusBadArgument;
+  if (table == nullptr || count == nullptr) return kStatusInvalidArgument;
   if (*count < kFwParamCount) {
     *count = kFwParamCount;
-    return kStatusTableTooSmall;
+    return kStatusInsufficientBuffer;
   }
   for (uint32_t i = 0; i < kFwParamCount; ++i) {
     RM_FwParam& entry = table[i];
@@ -634,11 +598,11 @@ uint32_t _IntSetFwParam(const uint8_t* wwn, RM_FwParam* param) {
 }
 
 uint32_t GetFwParamByName(const uint8_t* wwn, const char* name, uint8_t* value) {
-  if (name == nullptr || value == nullptr) return kStatusBadArgument;
+  if (name == nullptr || value == nullptr) return kStatusInvalidArgument;
   std::vector<RM_FwParam> table(kFwParamCount);
   uint32_t count = kFwParamCount;
   uint32_t status = _IntGetFwParams(wwn, table.data(), &count);
-  if (status == 7 || status == kStatusTableTooSmall) {
+  if (status == 7 || status == kStatusInsufficientBuffer) {
     table.assign(count, RM_FwParam{});
     status = _IntGetFwParams(wwn, table.data(), &count);
   }
@@ -649,7 +613,7 @@ uint32_t GetFwParamByName(const uint8_t* wwn, const char* name, uint8_t* value) 
     if (entry.status == 0) *value = static_cast<uint8_t>(entry.current);
     return entry.status;
   }
-  return kStatusNoSuchParameter;
+  return kStatusParameterInvalid;
 }
 
 namespace {

@@ -137,7 +137,7 @@ CKvtDiagDownloadFW::CKvtDiagDownloadFW(const uint8_t* source, const char* file, 
 
 void CKvtDiagDownloadFW::Run() {
   if (!hasPath) {
-    results.AdditionalErrorInfo = kStatusBadArgument;
+    results.AdditionalErrorInfo = kStatusInvalidArgument;
   } else {
     plat::sleepMs(kDownloadPauseMs);
     SetState(kStateRunning);

@@ -24,7 +24,6 @@
 namespace maint {
 namespace {
 
-constexpr uint32_t kFeatureOemVariant = 106;
 constexpr uint32_t kFamilySigned = 0xF180;
 constexpr uint32_t kAwcVersionWord = 0x1F0;
 constexpr uint32_t kReadyFirmware = 3;
@@ -81,7 +80,7 @@ uint32_t EraseArea(uint32_t board, const AifHeader& h) {
   }
   // An erase that never finishes ends after a bounded number of polls.
   for (int polls = 0; a.progress != kProgressErased; ++polls) {
-    if (polls == kMaxFlashPolls) return kStatusUnexpectedProgress;
+    if (polls == kMaxFlashPolls) return kDownloadUnexpectedProgress;
     if (polls > 0) plat::sleepMs(10);
     if (int s = LoadAreaRequest(board, kStepContinueErase, flags, h, a.address, h.Area_Size, &a); s != 0) {
       KVT_IMAGE_TRACE("\nProcessLoadAreaAbs2Mb - ContinueFlashErase, Error (%04x)", a.mailboxStatus);
@@ -121,7 +120,7 @@ uint32_t WriteAreaData(uint32_t board, std::FILE* file, const AifHeader& h) {
       if (last.address != expected) {
         // A chunk sent elsewhere than where the area goes on would corrupt it.
         std::printf("Next Address Mismatched!!!\n");
-        return kStatusUnexpectedProgress;
+        return kDownloadUnexpectedProgress;
       }
       if (int s = LoadAreaChunk(run, step, flags, h, last.address, n, chunk, &last); s != 0) {
         KVT_IMAGE_TRACE(end ? "\nProcessLoadAreaAbs2Mb - CmdEndDownload, Error (%04x)"
@@ -132,7 +131,7 @@ uint32_t WriteAreaData(uint32_t board, std::FILE* file, const AifHeader& h) {
     }
     expected += n;
   }
-  return last.progress == kProgressAreaDone ? 0 : kStatusUnexpectedProgress;
+  return last.progress == kProgressAreaDone ? 0 : kDownloadUnexpectedProgress;
 }
 
 // The boot BIOS programs of the load list (at most 10).
@@ -193,7 +192,7 @@ void TraceWakeups(const char* title, const uint32_t* w) {
 // leave programs missing behind a success).
 bool EndsTheArea(uint32_t s) {
   return s == kImageFileError || s == kImageFileEnded || s == 0xFFF90003 || s == kImageBadChecksum ||
-         s == kStatusTypeRefused || s == kImageIncompatible;
+         s == kDownloadTypeRefused || s == kImageIncompatible;
 }
 
 // Every area of the file must end inside it: a short image is refused
@@ -242,12 +241,12 @@ uint32_t ProcessDWCviaPRGs(uint32_t board, std::FILE* file, long areaEnd, uint32
     uint32_t s = StartRelativeDownload(board, file, wakeup, true, list, write, clearFlag);
     if (s == kMbxNoFlashMemory) {
       KVT_IMAGE_TRACE("[ProcessDWCviaPRGs]NO_FLASH_MEM_AVAIL (returnStat=0x%x, board=0x%x). Will retry...!\n", s, board);
-      return kStatusNoFlashAfterRetries;
+      return kDownloadNoFlashAfterRetries;
     }
     if (s == kMbxSignatureFailed) {
       KVT_IMAGE_TRACE("[ProcessDWCviaPRGs]MBXERR_SEC_DIGITAL_SIGNATURE_CHECK_FAILED (returnStat=0x%x, board=0x%x). Will "
                       "retry...!\n", s, board);
-      return kStatusSignatureFailed;
+      return kDownloadSignatureFailed;
     }
     if (s == kImageNotSigned) {
       KVT_IMAGE_TRACE("[ProcessDWCviaPRGs]ERROR_IMAGE_NOT_DIGITALLY_SIGNED (returnStat=0x%x, board=0x%x). Aborting...!\n",
@@ -308,7 +307,7 @@ uint32_t ProcessLoadAreaAbs2Mb(uint32_t board, int fileKind, std::FILE* file, lo
     case kAreaAwc:
       if (fileKind == kExtAll) {
         uint32_t running = 0;
-        if (kvtaccess::DumpMemory(board, &running, kAwcVersionWord, 1) != 0) return kStatusAwcVersionUnread;
+        if (kvtaccess::DumpMemory(board, &running, kAwcVersionWord, 1) != 0) return kDownloadAwcVersionUnread;
         if (running == h.AVersion) {
           const uint32_t imageFamily = ReadImageFamily(file, nullptr, areaOffset);
           if (std::fseek(file, afterHeader, SEEK_SET) != 0) return kImageFileError;
@@ -347,7 +346,7 @@ uint32_t ProcessLoadAreaAbs2Mb(uint32_t board, int fileKind, std::FILE* file, lo
       }
       break;
     default:
-      return kStatusUnknownArea;
+      return kStatusIllegalIndex;
   }
   if (uint32_t s = checkArea(); s != 0) return s;
   if (std::fseek(file, afterHeader, SEEK_SET) != 0) return kImageFileError;
@@ -362,7 +361,7 @@ uint32_t StartAbsDownload2Mb(uint32_t board, int fileKind, std::FILE* file, int 
                              uint8_t* clearFlag) {
   if (board > 255) return 3;
   const std::string vpd = AdapterVpdProgTypes(board);
-  uint8_t fVerified = BoardFeatureOn(board, kFeatureOemVariant) ? 3 : 0;
+  uint8_t fVerified = BoardFeatureOn(board, kFeatureTarvikVextra) ? 3 : 0;
   const uint32_t family = BoardFamily(board);
   KVT_IMAGE_TRACE("\n[StartAbsDownload2Mb] Calling CheckMirrendalImageFile...\n");
   uint32_t combined = 0;
@@ -372,7 +371,7 @@ uint32_t StartAbsDownload2Mb(uint32_t board, int fileKind, std::FILE* file, int 
   std::rewind(file);
   if (uint32_t s = ProbeAreaSpans(file, imageFormat); s != 0) return s;
   WakeupRecord working = {}, saved = {};
-  if (kvtaccess::ReadWakeupParms(board, working) != 0) return kStatusWakeupUnread;
+  if (kvtaccess::ReadWakeupParms(board, working) != 0) return kDownloadWakeupUnread;
   std::memcpy(saved, working, kWakeupBytes);
   KVT_IMAGE_TRACE("[StartAbsDownload2Mb] Read Wakeup successful. Creating a copy of WakeUps (before downloading)\n");
   const bool robust = !(family == kFamilySigned && (fileKind == kExtAll || fileKind == kExtDwc) &&
@@ -463,7 +462,7 @@ void DeleteOldPRGs(uint32_t board, const ProgramList& keep) {
 
 uint32_t CleanFlash(uint32_t board) {
   WakeupRecord w = {};
-  if (kvtaccess::ReadWakeupParms(board, w) != 0) return kStatusWakeupUnread;
+  if (kvtaccess::ReadWakeupParms(board, w) != 0) return kDownloadWakeupUnread;
   ProgramList keep;
   for (int slot : {0, 3, 5, 7, 9, 11}) {
     keep.ids[keep.count][0] = w[slot];

@@ -9,12 +9,12 @@
 #include <cstdio>
 
 #include "download/ProgramDownload.h"
+#include "mgmtcore/rm_api.h"
 
 namespace maint {
 
-inline constexpr uint32_t kStatusUnknownArea = 6;
-inline constexpr uint32_t kStatusAwcVersionUnread = 0xFFEE0000;
-inline constexpr uint32_t kStatusWakeupUnread = 0xFFFF0000;
+inline constexpr uint32_t kDownloadAwcVersionUnread = 0xFFEE0000;
+inline constexpr uint32_t kDownloadWakeupUnread = 0xFFFF0000;
 
 // The whole file (positioned at its start). 'list' receives the programs
 // the DWC areas downloaded; 'clearFlag' the key records' request.

@@ -34,7 +34,7 @@ inline constexpr uint32_t kEraseStep = 0x10000;
 inline constexpr uint32_t kMbxNoFlashMemory = 0xF1;            // 241
 inline constexpr uint32_t kMbxSignatureFailed = 0xF0B;         // 3851
 inline constexpr uint32_t kMbxAuthenticationError = 0xF01;     // 3841
-inline constexpr uint32_t kStatusUnexpectedProgress = 0xFFEC0000;
+inline constexpr uint32_t kDownloadUnexpectedProgress = 0xFFEC0000;
 
 // A zeroed mailbox frame with its command.
 struct FlashMailbox {

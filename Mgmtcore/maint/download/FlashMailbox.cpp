@@ -118,17 +118,17 @@ int GetLoadListEntryVersion(uint32_t board, int /*kind*/, FlashLoadEntry* e) {
 }
 
 int ReadNextLoadListEntry(uint32_t board, FlashLoadEntry* entry, LoadListWalk& walk) {
-  if (walk.position == kLoadListHead) return kStatusListEnd;
+  if (walk.position == kLoadListHead) return kLoadListEnd;
   if (walk.position == 0) {
     uint32_t head = 0;
     if (int s = ReadWord(board, kLoadListHead, &head); s != 0) return s;
-    if (head == kLoadListHead) return kStatusListEmpty;
+    if (head == kLoadListHead) return kLoadListEmpty;
     walk.position = head;
   }
   for (;;) {
     // A chain that comes back to an entry would never end.
     if (std::find(walk.visited.begin(), walk.visited.end(), walk.position) != walk.visited.end())
-      return kStatusListEmpty;
+      return kLoadListEmpty;
     walk.visited.push_back(walk.position);
     uint32_t words[6];
     if (int s = kvtaccess::DumpMemory(board, words, walk.position, 6); s != 0) return s;
@@ -139,13 +139,13 @@ int ReadNextLoadListEntry(uint32_t board, FlashLoadEntry* entry, LoadListWalk& w
       return 0;
     }
     walk.position = words[0];
-    if (walk.position == kLoadListHead) return kStatusListEnd;
+    if (walk.position == kLoadListHead) return kLoadListEnd;
   }
 }
 
 namespace {
 // The used entries of the chain, each handed to 'take' until it has no
-// room (kStatusListFull): 0, or the walk's error.
+// room (kStatusInsufficientBuffer): 0, or the walk's error.
 template <class Take>
 int WalkLoadList(uint32_t board, Take take) {
   LoadListWalk walk;
@@ -153,10 +153,10 @@ int WalkLoadList(uint32_t board, Take take) {
   for (;;) {
     FlashLoadEntry next{};
     const int s = ReadNextLoadListEntry(board, &next, walk);
-    if (s == kStatusListEnd && any) return 0;
+    if (s == kLoadListEnd && any) return 0;
     if (s != 0) return s;
     any = true;
-    if (!take(next)) return kStatusListFull;
+    if (!take(next)) return kStatusInsufficientBuffer;
   }
 }
 }  // namespace

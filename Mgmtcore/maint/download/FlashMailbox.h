@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "access/CoreServices.h"
+#include "mgmtcore/rm_api.h"
 
 namespace maint {
 
 inline constexpr uint32_t kLoadListHead = 0x79C;  // head word, and the chain's end mark
-inline constexpr int kStatusListEmpty = 1;
-inline constexpr int kStatusListEnd = 2;
-inline constexpr int kStatusListFull = 191;  // more programs than the record has room for
-inline constexpr int kStatusDumpFailed = static_cast<int>(0xFFFF0000);
+inline constexpr int kLoadListEmpty = 1;
+inline constexpr int kLoadListEnd = 2;
+inline constexpr int kFlashDumpFailed = static_cast<int>(0xFFFF0000);
 
 // A walk of the chain: the next entry's address (0 before the first), and
 // the entries met, so that a chain that comes back ends.

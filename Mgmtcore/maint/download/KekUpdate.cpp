@@ -64,7 +64,7 @@ struct SecurityMailbox {
     }
     return s;
   }
-  uint32_t failure() const { return status() == kMbxSecurityNotSupported ? kStatusKekNotSupported : kStatusKekError; }
+  uint32_t failure() const { return status() == kMbxSecurityNotSupported ? kStatusNotSupported : kStatusKekError; }
 };
 
 bool HexDigit(char c, uint8_t* v) {
@@ -110,7 +110,7 @@ uint32_t AuthenticateRecord(uint32_t board, std::FILE* file, long distance, uint
   if (position < 0 || std::fseek(file, position, SEEK_SET) != 0) return kImageFileError;
   if (read != 0) return read;
   const uint32_t s = ProcessKEK(board, id, &size);
-  return s == kStatusKekNotSupported ? 0 : s;
+  return s == kStatusNotSupported ? 0 : s;
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ namespace {
 uint32_t ReadHeldKek(uint32_t board, char* id, uint32_t* size, const char* failure) {
   const uint32_t s = GetKEK_ID(board, id, size);
   if (s == 0) return 0;
-  if (s == kStatusKekNotSupported) {
+  if (s == kStatusNotSupported) {
     KEK_ALWAYS("[ProcessKEK] ERROR: GetDownloadKekId command not supported.\n");
     return s;
   }
@@ -227,7 +227,7 @@ uint32_t ProcessKEK(uint32_t board, const char* imageId, const uint32_t* /*lengt
   KVT_IMAGE_TRACE("[ProcessKEK] PERFORM UPDATE STEPS\n");
   for (int i = steps - 1; i >= 0; --i) {
     if (uint32_t s = SetKEK(board, path[i]); s != 0) {
-      if (s == kStatusKekNotSupported) {
+      if (s == kStatusNotSupported) {
         KEK_ALWAYS("[ProcessKEK] ERROR: SetDownloadKek command not supported.\n");
         return s;
       }
@@ -250,7 +250,7 @@ uint32_t ZeroizeSecurityData(uint32_t board) {
   if (mb.send("ZeroizeSecurityData", board, kZeroizeMailboxBytes, 1) != 0) return mb.failure();
   // The adapter restarts: one that came back ready needs no reset.
   constexpr uint32_t kCameBackReady = 2;
-  return WaitAdapterReady(board) == kCameBackReady ? kStatusCameBackReady : 0;
+  return WaitAdapterReady(board) == kCameBackReady ? kStatusDownloadInProgress : 0;
 }
 
 uint32_t AuthenticateAWC(uint32_t board, std::FILE* file, const AifHeader* area, uint8_t* clearFlag) {

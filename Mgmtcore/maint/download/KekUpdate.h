@@ -14,14 +14,13 @@
 #include <cstdio>
 #include <optional>
 
+#include "mgmtcore/rm_api.h"
 #include "verify/ImageFormat.h"
 
 namespace maint {
 
 inline constexpr uint8_t kMbxSecurity = 0xF9;
 inline constexpr uint16_t kMbxSecurityNotSupported = 0xF06;
-inline constexpr uint32_t kStatusKekNotSupported = 2;
-inline constexpr uint32_t kStatusCameBackReady = 189;  // the download entry takes it as done, no reset
 
 // The two key fields of a row.
 struct KekKeyFields {

@@ -22,6 +22,7 @@
 #include "core/ModelServices.h"
 #include "download/DownloadLog.h"
 #include "download/ProgramDownload.h"
+#include "mgmtcore/rm_api.h"
 #include "plat/clock.h"
 #include "plat/host.h"
 #include "zdl/zdl.h"
@@ -29,8 +30,6 @@
 namespace maint {
 namespace {
 
-constexpr uint32_t kFeatureDownload = 2, kFeatureReset = 1;
-constexpr uint32_t kFeatureFlashObjectFc = 200, kFeatureFlashObjectCna = 201, kFeatureSecureFw = 454;
 constexpr uint32_t kFlagDownloading = 4;
 constexpr uint32_t kResetNormal = 1, kResetAllFirmware = 3;
 constexpr uint32_t kPortStateLinkDown = 6;
@@ -228,9 +227,9 @@ uint32_t RMDL_Download(const DownloadRequest* request) {
     const char* trace;
     uint32_t after;  // the status returned; 0xFFFFFFFF keeps it
   } kNoReset[] = {
-      {kStatusSignatureFailed, "[RMDL_Download] ERROR_DIGITAL_SIGNATURE_CHECK_FAILED. SKIPPING RESET!!!...\n", 203},
+      {kDownloadSignatureFailed, "[RMDL_Download] ERROR_DIGITAL_SIGNATURE_CHECK_FAILED. SKIPPING RESET!!!...\n", 203},
       {189, "[RMDL_Download] RM_STATUS_ERROR_DOWNLOAD_IN_PROGRESS. SKIPPING RESET!!!...\n", 0},
-      {kStatusRebootRequired, "[RMDL_Download] ERROR_REBOOT_REQUIRED. SKIPPING RESET!!!...\n", 247},
+      {kDownloadRebootRequired, "[RMDL_Download] ERROR_REBOOT_REQUIRED. SKIPPING RESET!!!...\n", 247},
       {169, "[RMDL_Download] RM_STATUS_ERROR_INT_REBOOT_REQ. SKIPPING RESET!!!...\n", 0xFFFFFFFF},
       {203, "[RMDL_Download] ERROR_DIGITAL_SIGNATURE_CHECK_FAILED. SKIPPING RESET!!!...\n", 0xFFFFFFFF},
       {209, "[RMDL_Download] ERROR_DIGITAL_SIGNATURE_MISSING. SKIPPING RESET!!!...\n", 0xFFFFFFFF},
@@ -242,7 +241,7 @@ uint32_t RMDL_Download(const DownloadRequest* request) {
       if (row.after != 0xFFFFFFFF) status = row.after;
       break;
     }
-  if (status == kStatusResetRequired) {
+  if (status == kDownloadResetRequired) {
     if (flashObjects) {
       DL_TRACE(core::kLogFirmware,
                "[RMDL_Download] ERROR_RESET_REQUIRED. Setting nResetType = RM_KORSIT_ALLFW_RESET.\n");
@@ -290,8 +289,8 @@ uint32_t RMDL_DownloadFirmware(const uint8_t* wwn, const char* path) {
     before = VersionsBefore(wwn, true);
   } else {
     bool answered = false;
-    if (FeatureIs(wwn, kFeatureDownload, 0, &answered) && answered) return 251;
-    allPorts = FeatureIs(wwn, kFeatureFlashObjectFc, 1) || FeatureIs(wwn, kFeatureFlashObjectCna, 1);
+    if (FeatureIs(wwn, kFeatureFwDownload, 0, &answered) && answered) return 251;
+    allPorts = FeatureIs(wwn, kFeatureKorsitFc, 1) || FeatureIs(wwn, kFeatureKorsitCna, 1);
     const HBA_HANDLE handle = core::OpenLocalAdapterByWwn(wwn);
     if (handle == 0) {
       std::printf("RMDL_DownloadHBA: Can't find adapter.\n");

@@ -30,15 +30,13 @@
 namespace maint {
 namespace {
 
-constexpr uint32_t kFeatureOemVariant = 106;  // tarvik_vextra
-constexpr uint32_t kFeatureImageHeaderThree = 202;
 constexpr uint8_t kOemFlag = 3;
 constexpr uint32_t kFamilyNoPrograms = 0xF300;
 constexpr uint32_t kFamilySigned = 0xF180;
 constexpr uint32_t kFileKindUfi = 10, kFileKindGrp = 14;
 
 // The family rules of a program type: 0, the rule's refusal, or
-// kStatusTypeRefused for a type the download does not take.
+// kDownloadTypeRefused for a type the download does not take.
 uint32_t CheckProgramByFamily(uint32_t family, const PrgHeader& h, uint8_t oem) {
   static const struct {
     uint8_t type;
@@ -58,7 +56,7 @@ uint32_t CheckProgramByFamily(uint32_t family, const PrgHeader& h, uint8_t oem) 
       KVT_IMAGE_TRACE("%s", r.trace);
       return r.rule(family, &h.word[1], oem);
     }
-  return kStatusTypeRefused;
+  return kDownloadTypeRefused;
 }
 
 
@@ -114,13 +112,13 @@ uint32_t ProgramBlocks(uint32_t board, std::FILE* file, uint32_t length, bool em
   return 0;
 }
 
-bool IsRetried(uint32_t s) { return s == kMbxNoFlashMemory || s == kStatusNoFlashAfterRetries || s == kMbxSignatureFailed; }
-bool IsNoFlash(uint32_t s) { return s == kMbxNoFlashMemory || s == kStatusNoFlashAfterRetries; }
+bool IsRetried(uint32_t s) { return s == kMbxNoFlashMemory || s == kDownloadNoFlashAfterRetries || s == kMbxSignatureFailed; }
+bool IsNoFlash(uint32_t s) { return s == kMbxNoFlashMemory || s == kDownloadNoFlashAfterRetries; }
 int RetriesFor(uint32_t s) { return IsNoFlash(s) ? 1 : s == kMbxSignatureFailed ? 3 : 0; }
 
 uint32_t MapDownloadStatus(uint32_t s) {
-  if (IsNoFlash(s)) return kStatusNoFlashAfterRetries;
-  if (s == kMbxSignatureFailed || s == kMbxAuthenticationError) return kStatusSignatureFailed;
+  if (IsNoFlash(s)) return kDownloadNoFlashAfterRetries;
+  if (s == kMbxSignatureFailed || s == kMbxAuthenticationError) return kDownloadSignatureFailed;
   if (s == kStatusKekError || s == 245 || s == kImageNotSigned) return kImageNotSigned;
   return s;
 }
@@ -241,7 +239,7 @@ uint32_t StartRelativeDownload(uint32_t board, std::FILE* file, uint32_t* wakeup
   if (h.word[0] < kPrgHeaderBytes) return kImageFileEnded;
   const uint32_t family = BoardFamily(board);
   if (family == kFamilyNoPrograms) return kImageIncompatible;
-  const uint8_t oem = BoardFeatureOn(board, kFeatureOemVariant) ? kOemFlag : 0;
+  const uint8_t oem = BoardFeatureOn(board, kFeatureTarvikVextra) ? kOemFlag : 0;
 
   const std::string vpd = AdapterVpdProgTypes(board);
   const bool vpdMatch = !vpd.empty() && FindIdInCompatList(vpd.c_str(), h.type(), h.id()) == 0;
@@ -292,7 +290,7 @@ uint32_t StartRelativeDownload(uint32_t board, std::FILE* file, uint32_t* wakeup
   }
   if (!embedded) {
     const uint32_t s = UpdateWakeupParms(board, &h.word[1]);
-    return s == kStatusNoWakeupSlot ? 0 : s;
+    return s == kDownloadNoWakeupSlot ? 0 : s;
   }
   if (wakeup != nullptr) UpdateTempWakeupParms(board, &h.word[1], wakeup);
   if (list != nullptr && list->count < kProgramListRoom) {
@@ -310,7 +308,7 @@ uint32_t DownloadAbsImageByAddress(uint32_t board, std::FILE* file, int imageFor
   if (ReadAifHeader(file, &h) != 0) return kImageFileError;
   const uint64_t body = uint64_t(h.rosize) + h.rwsize;
   const uint64_t total = body + kAreaHeaderBytes + (imageFormat == 1 ? 4 : 0);
-  if (h.imagebase != 0 && h.imagebase != base) return kStatusLinkedElsewhere;
+  if (h.imagebase != 0 && h.imagebase != base) return kDownloadLinkedElsewhere;
   if (total > 0x7FFFFFFF || std::fseek(file, static_cast<long>(total - 1), SEEK_SET) != 0) return kImageFileError;
   if (std::fgetc(file) == EOF) return kImageFileEnded;
   std::rewind(file);
@@ -385,13 +383,13 @@ uint32_t UpdateGlenvoeFirmware(uint32_t board, const char* path) {
   const size_t length = path != nullptr ? std::strlen(path) : 0;
   if (length < 4 || length > 255) {
     KVT_IMAGE_TRACE("\n[UpdateGlenvoeFirmware] OPEN_FILE_ERROR#1. filename: %s\n", path != nullptr ? path : "");
-    return kStatusOpenFailed;
+    return kDownloadOpenFailed;
   }
   const uint32_t kind = FileKindFromName(path);
   if (kind == kFileKindGrp && (flashObjects || (chipFcoe && core::IsBoardClaimedByCna(b) == 0))) {
     // A group file goes to "/prg" only with the image header its adapter takes.
     const uint32_t header =
-        BoardFeatureOn(board, kFeatureImageHeaderThree) ? CheckImageHeaderTypeThree(path) : CheckImageHeaderTypeOne(path);
+        BoardFeatureOn(board, kFeatureKorsitG6) ? CheckImageHeaderTypeThree(path) : CheckImageHeaderTypeOne(path);
     if (header != 0) return header;
     return kvtaccess::FFS_DownloadFirmware(board, path);
   }
@@ -401,7 +399,7 @@ uint32_t UpdateGlenvoeFirmware(uint32_t board, const char* path) {
   ImageFile file = OpenImageFile(path);
   if (!file) {
     KVT_IMAGE_TRACE("\n[UpdateGlenvoeFirmware] OPEN_FILE_ERROR#2. filename: %s\n", path);
-    return kStatusOpenFailed;
+    return kDownloadOpenFailed;
   }
   const int imageFormat = ImageFormatFromName(path);
   uint32_t first = 0;

@@ -12,13 +12,13 @@
 
 namespace maint {
 
-inline constexpr uint32_t kStatusOpenFailed = 0xFFFA0000;
-inline constexpr uint32_t kStatusLinkedElsewhere = 0xFFF90004;
-inline constexpr uint32_t kStatusTypeRefused = 0xFFF70000;
-inline constexpr uint32_t kStatusNoFlashAfterRetries = 0xFFF60000;
-inline constexpr uint32_t kStatusSignatureFailed = 0xFFEA0000;
-inline constexpr uint32_t kStatusRebootRequired = 0xFFE80000;
-inline constexpr uint32_t kStatusResetRequired = 0xFFE90000;
+inline constexpr uint32_t kDownloadOpenFailed = 0xFFFA0000;
+inline constexpr uint32_t kDownloadLinkedElsewhere = 0xFFF90004;
+inline constexpr uint32_t kDownloadTypeRefused = 0xFFF70000;
+inline constexpr uint32_t kDownloadNoFlashAfterRetries = 0xFFF60000;
+inline constexpr uint32_t kDownloadSignatureFailed = 0xFFEA0000;
+inline constexpr uint32_t kDownloadRebootRequired = 0xFFE80000;
+inline constexpr uint32_t kDownloadResetRequired = 0xFFE90000;
 
 // The programs a DWC area downloaded (the keep list of the clean-up).
 inline constexpr uint32_t kProgramListRoom = 10;

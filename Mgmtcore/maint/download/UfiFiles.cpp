@@ -14,7 +14,6 @@
 namespace maint {
 namespace {
 
-constexpr uint32_t kStatusLongImage = 196;
 
 
 uint32_t LittleWord(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -56,10 +55,10 @@ uint32_t ReadUFIHeaderVK3(const char* path, uint8_t* out, long start) {
     KVT_IMAGE_TRACE("[ReadUFIHeaderVK3] RM_STATUS_ERROR_READING_RESOURCE - Unable to open ifstream! Status = %d\n", 199);
     return kStatusReadingResource;
   }
-  if (std::fseek(f.get(), start, SEEK_SET) != 0) return kStatusOpeningResource;
+  if (std::fseek(f.get(), start, SEEK_SET) != 0) return kStatusErrorOpeningResource;
   uint8_t step[32];
   for (;;) {
-    if (std::fread(step, 1, sizeof step, f.get()) != sizeof step) return kStatusOpeningResource;
+    if (std::fread(step, 1, sizeof step, f.get()) != sizeof step) return kStatusErrorOpeningResource;
     if (std::memcmp(step, kUfiFlashDirCookie, sizeof step) == 0) break;
   }
   std::memcpy(out, step, sizeof step);
@@ -77,7 +76,7 @@ uint64_t GetUFIFileSize(const char* path) {
 uint32_t VerifyUFIFileSize(const char* path) {
   if (path == nullptr) return 4;
   const uint64_t length = GetUFIFileSize(path);
-  if (length == 0) return kStatusOpeningResource;
+  if (length == 0) return kStatusErrorOpeningResource;
   uint8_t header[kUfiHeaderBytes];
   if (uint32_t s = ReadUFIHeader(path, header, sizeof header); s != 0) return s;
   const uint32_t expected = LittleWord(header + kUfiFileLengthOffset);

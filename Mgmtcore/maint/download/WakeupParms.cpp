@@ -70,7 +70,7 @@ int ExpRomStep(uint32_t board, uint32_t step, const uint32_t* record, uint32_t* 
 uint32_t PollExpRom(uint32_t board, uint32_t step, uint32_t awaited, const char* trace, const uint32_t* record,
                     uint32_t* word2, uint32_t* progress) {
   for (int polls = 0; *progress != awaited; ++polls) {
-    if (polls == kMaxFlashPolls) return kStatusUnexpectedProgress;
+    if (polls == kMaxFlashPolls) return kDownloadUnexpectedProgress;
     if (polls > 0) plat::sleepMs(kPollPauseMs);
     KVT_IMAGE_TRACE("%s", trace);
     if (int s = ExpRomStep(board, step, record, word2, progress); s != 0) return static_cast<uint32_t>(s);
@@ -100,7 +100,7 @@ uint32_t processLoadExpRom(uint32_t board, uint32_t* record, uint8_t temporary) 
   }
   if (progress != kRomEraseStarted) {
     KVT_IMAGE_TRACE("progress != EROM_RSP_ERASE_STARTED\n");
-    return kStatusUnexpectedProgress;
+    return kDownloadUnexpectedProgress;
   }
   if (uint32_t s = PollExpRom(board, kRomErasePoll, kRomEraseDone, "progress != EROM_RSP_ERASE_COMPLETE\n", record,
                               &word2, &progress);
@@ -118,7 +118,7 @@ uint32_t UpdateWakeupParms(uint32_t board, const uint32_t* programId) {
   if (int s = kvtaccess::ReadWakeupParms(board, record); s != 0) return static_cast<uint32_t>(s);
   const uint8_t type = static_cast<uint8_t>(programId[0] >> 24);
   const int slot = WakeupSlotOf(type);
-  if (slot < 0) return kStatusNoWakeupSlot;
+  if (slot < 0) return kDownloadNoWakeupSlot;
   SetSlot(record, slot, programId);
   if (type == kProgBootBios && NewerExpRomFamily(board)) {
     SetSlot(record, kExpRomSlot, programId);
@@ -148,7 +148,7 @@ uint32_t UpdateTempWakeupParms(uint32_t board, const uint32_t* programId, uint32
   KVT_IMAGE_TRACE(trace, programId[0]);
   if (type == kProgTest) return 0;
   const int slot = WakeupSlotOf(type);
-  if (slot < 0) return kStatusNoWakeupSlot;
+  if (slot < 0) return kDownloadNoWakeupSlot;
   SetSlot(record, slot, programId);
   if (type == kProgBootBios && NewerExpRomFamily(board)) {
     SetSlot(record, kExpRomSlot, programId);

@@ -5,7 +5,7 @@
 // boot BIOS on a family of the newer expansion-ROM layout also names the
 // expansion ROM and has the adapter reload it (LOAD_EXP_ROM).
 //
-// Statuses: 0; kStatusNoWakeupSlot for a program type without a slot; the
+// Statuses: 0; kDownloadNoWakeupSlot for a program type without a slot; the
 // region read's status; the mailbox's.
 #pragma once
 #include <cstdint>
@@ -15,7 +15,7 @@
 
 namespace maint {
 
-inline constexpr uint32_t kStatusNoWakeupSlot = 0xFFF10000;
+inline constexpr uint32_t kDownloadNoWakeupSlot = 0xFFF10000;
 inline constexpr uint32_t kWakeupBytes = 60;
 // The expansion-ROM polls end after this many answers without the progress
 // awaited.
@@ -29,7 +29,7 @@ int WakeupSlotOf(uint8_t programType);
 // Reads the record, puts the id into its slot and writes it back.
 uint32_t UpdateWakeupParms(uint32_t board, const uint32_t* programId);
 // Puts the id into the caller's record (a boot BIOS on a newer family also
-// reloads the expansion ROM): 0 or kStatusNoWakeupSlot.
+// reloads the expansion ROM): 0 or kDownloadNoWakeupSlot.
 uint32_t UpdateTempWakeupParms(uint32_t board, const uint32_t* programId, uint32_t* record);
 // Writes the whole record.
 uint32_t UpdateAbsWakeupParms(uint32_t board, const uint32_t* record);

@@ -93,13 +93,16 @@ uint32_t ReadAttributes(HBA_HANDLE handle, AdapterFacts& facts) {
   return status;
 }
 
-// A ".bin" path of the same base that no file holds yet (a second image
-// of the same dump run); none when every stamp of that second is taken.
+// A ".bin" path of the same base that no file holds yet, whole or still
+// written (a second image of the same dump run); none when every stamp of
+// that second is taken.
 std::string FreeBinPath(const std::string& basePath) {
   if (basePath.size() < 3) return {};
   std::string stem = basePath;
   for (int i = 0; i < 1000; ++i) {
-    if (Dump_StatPath((stem + ".bin").c_str()) != kDumpOk) return stem + ".bin";
+    if (Dump_StatPath((stem + ".bin").c_str()) != kDumpOk &&
+        Dump_StatPath((stem + ".bin" + kPartialSuffix).c_str()) != kDumpOk)
+      return stem + ".bin";
     // Move the stamp's millisecond digits on.
     const int ms = std::stoi(stem.substr(stem.size() - 3));
     stem.replace(stem.size() - 3, 3, Format("%03d", (ms + 1) % 1000));
@@ -115,19 +118,24 @@ uint32_t UserFfsCycle(uint32_t board, DumpFiles& files) {
   if (available) {
     TraceDump("Dump_UserInitiatedEpt: A firmware dump already exists.  Saving it.");
     // The new image keeps the dump's name; the older one takes the next.
+    // Written under its ".part" name and given its own once whole.
     const std::string path = FreeBinPath(files.basePath);
-    FILE* old = path.empty() ? nullptr : OpenDumpFile(path, "wb");
+    const std::string part = path + kPartialSuffix;
+    FILE* old = path.empty() ? nullptr : OpenDumpFile(part, "wb");
     if (old == nullptr) {
       TraceAlways(Format("Dump_UserInitiatedEpt: cannot create %s", path.c_str()));
       return kDumpCannotCreate;
     }
     uint32_t saved = Dump_GetFFSDump(board, old, kFfsByFirmware);
+    if ((std::fflush(old) != 0 || std::ferror(old) != 0) && saved == kDumpOk) saved = kDumpWriteFailed;
+    std::error_code ec;
+    if (saved == kDumpOk) std::filesystem::rename(plat::hostPath(part), plat::hostPath(path), ec);
     if (std::fclose(old) != 0 && saved == kDumpOk) saved = kDumpWriteFailed;
     if (saved != kDumpOk) {
       // The image stays on the adapter for the next dump; the piece that
       // was written is no copy of it.
       TraceAlways(Format("Dump_UserInitiatedEpt: Dump_GetFFSDump error: status=0x%x", saved));
-      std::error_code ec;
+      std::filesystem::remove(plat::hostPath(part), ec);
       std::filesystem::remove(plat::hostPath(path), ec);
       return saved;
     }
@@ -220,24 +228,29 @@ bool DumpDriverVersionPasses(int32_t driverType, const char* libraryVersion, uin
   return false;
 }
 
-uint32_t Dump_UserInitiatedEpt(const uint8_t*, const uint8_t* wwnIn, FILE* ownTxt) {
+uint32_t Dump_UserInitiatedEpt(const uint8_t*, const uint8_t* wwnIn, FILE* ownTxt, const std::string& ownTxtPart) {
   DumpKindScope dumpKind(DumpKind::User);
   TraceDump("\nEPT: Dump_UserInitiatedEpt");
   DumpFiles files;
   // The caller's own report is closed on every path.
+  // A report still under its ".part" name then is no report: it goes.
   struct OwnFileGuard {
     FILE*& file;
+    const std::string& part;
     ~OwnFileGuard() {
-      if (file != nullptr) std::fclose(file);
+      if (file == nullptr) return;
+      std::fclose(file);
+      std::error_code ec;
+      if (!part.empty()) std::filesystem::remove(plat::hostPath(part), ec);
     }
-  } ownGuard{ownTxt};
+  } ownGuard{ownTxt, ownTxtPart};
   if (wwnIn == nullptr) return kDumpBadParameter;
   uint8_t wwn[8];
   std::memcpy(wwn, wwnIn, 8);
   int32_t board = core::GetBoardNumberFromWwn(wwn);
 
   uint32_t kind = kAdapterFc;
-  const bool korsitCna = PortFeatureSet(wwn, core::kTagKorsitCna);
+  const bool korsitCna = PortFeatureSet(wwn, kFeatureKorsitCna);
   bool oskerlin = false;
   if (korsitCna) {
     kind = kAdapterKorsitCna;
@@ -247,18 +260,18 @@ uint32_t Dump_UserInitiatedEpt(const uint8_t*, const uint8_t* wwnIn, FILE* ownTx
       std::memcpy(wwn, first, 8);
       board = core::GetBoardNumberFromWwn(wwn);
     }
-  } else if (PortFeatureSet(wwn, core::kTagCnaFunction)) {
+  } else if (PortFeatureSet(wwn, kFeatureCnaFunction)) {
     oskerlin = true;
-    const int fcoe = PortFeature(wwn, core::kTagFcoeFunction);
+    const int fcoe = PortFeature(wwn, kFeatureFcoeFunction);
     if (fcoe == 1) kind = kAdapterCnaFcoe;
-    else if (fcoe == 0) kind = PortFeature(wwn, core::kTagNicFunction) >= 0 ? kAdapterCnaOther : kAdapterCnaMac;
+    else if (fcoe == 0) kind = PortFeature(wwn, kFeatureNicFunction) >= 0 ? kAdapterCnaOther : kAdapterCnaMac;
     else kind = kAdapterFc;
   }
   uint32_t family = 0;
   bool korsitFc = false;
   if (!oskerlin) {
     family = board >= 0 ? static_cast<uint32_t>(core::GetBoardFamily(board)) : 0;
-    korsitFc = PortFeatureSet(wwn, core::kTagKorsitFc);
+    korsitFc = PortFeatureSet(wwn, kFeatureKorsitFc);
     if (korsitFc) kind = kAdapterKorsitFc;
   }
   const bool korsit = korsitCna || korsitFc;
@@ -291,6 +304,7 @@ uint32_t Dump_UserInitiatedEpt(const uint8_t*, const uint8_t* wwnIn, FILE* ownTx
   if (const uint32_t s = Dump_PurgeHbaDumpFiles(base, fileDevice); s != 0) return s;
   if (ownTxt != nullptr) {
     files.txt = ownTxt;
+    if (!ownTxtPart.empty()) files.parts.push_back(ownTxtPart);
     ownTxt = nullptr;  // closed with the dump's files now
   } else if (const uint32_t s = Dump_CreateDumpFiles(base, files, fileDevice, oskerlin); s != 0) {
     Dump_CloseDumpFiles(files);
@@ -503,7 +517,7 @@ uint32_t Dump_TemperatureDumpEpt(uint32_t board, uint32_t eventType, uint32_t te
 uint32_t _IntGenerateDump(const uint8_t* hostAddress, const uint8_t* wwn) {
   if (wwn == nullptr) return kDumpBadParameter;
   if (core::IsWwnInTargetMode(wwn)) return kDumpTargetMode;
-  if (PortFeature(wwn, core::kTagDiagDump) == 0) return kDumpNotAllowed;
+  if (PortFeature(wwn, kFeatureDiagDump) == 0) return kDumpNotAllowed;
   return Dump_UserInitiatedEpt(hostAddress, wwn, nullptr);
 }
 

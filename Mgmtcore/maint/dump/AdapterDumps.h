@@ -11,12 +11,16 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace dump {
 
 inline constexpr uint32_t kSemaphoreTries = 200;
 
-uint32_t Dump_UserInitiatedEpt(const uint8_t* hostAddress, const uint8_t* wwn, FILE* ownTxt);
+// 'ownTxt': a report the caller opened, under the ".part" name 'ownTxtPart'
+// (empty: under its own name), which takes its name once the dump is whole.
+uint32_t Dump_UserInitiatedEpt(const uint8_t* hostAddress, const uint8_t* wwn, FILE* ownTxt,
+                               const std::string& ownTxtPart = {});
 uint32_t Dump_DriverDumpEpt(uint32_t board, const void* out, uint32_t outSize);
 // Event type 1 critical, 2 threshold, 3 normal.
 uint32_t Dump_TemperatureDumpEpt(uint32_t board, uint32_t eventType, uint32_t temperature);

@@ -182,7 +182,7 @@ void Dump_Oskerlins() {
 }
 
 uint32_t _IntRetrieveFATDump2(const uint8_t* wwn) {
-  if (PortFeature(wwn, core::kTagCnaFunction) == 0 || PortFeature(wwn, core::kTagKorsitCna) == 1) return kDumpNotSupported;
+  if (PortFeature(wwn, kFeatureCnaFunction) == 0 || PortFeature(wwn, kFeatureKorsitCna) == 1) return kDumpNotSupported;
   uint32_t adapterTag = 0, portTag = 0;
   if (const uint32_t s = core::KVT_CNA_GetPortDiscoConfigTags(wwn, &adapterTag, &portTag); s != 0) return s;
   std::string base;
@@ -200,7 +200,7 @@ uint32_t Dump_RetrieveARMLogFile(uint32_t controller, uint32_t mode, const char*
 }
 
 uint32_t Dump_GenerateEfdDump(const uint8_t* wwn, uint32_t mode, uint32_t unused) {
-  if (PortFeature(wwn, core::kTagExtFatDump) == 0) return kDumpNotSupported;
+  if (PortFeature(wwn, kFeatureExtFatDump) == 0) return kDumpNotSupported;
   uint32_t adapterTag = 0, portTag = 0;
   if (const uint32_t s = core::KVT_CNA_GetPortDiscoConfigTags(wwn, &adapterTag, &portTag); s != 0) return s;
   const std::string serial = SerialOfFunction(wwn);
@@ -216,8 +216,9 @@ uint32_t Dump_GenerateEfdDump(const uint8_t* wwn, uint32_t mode, uint32_t unused
       s != 0)
     return s;
   FILE* txt = nullptr;
-  if (const uint32_t s = Dump_OpenTxtFile((base + ".txt").c_str(), &txt); s != 0) return s;
-  return Dump_UserInitiatedEpt(nullptr, wwn, txt);
+  const std::string part = base + ".txt" + kPartialSuffix;
+  if (const uint32_t s = Dump_OpenTxtFile(part.c_str(), &txt); s != 0) return s;
+  return Dump_UserInitiatedEpt(nullptr, wwn, txt, part);
 }
 
 uint32_t _IntGenerateEfdDump(const uint8_t* wwn, uint32_t mode, uint32_t unused) {
@@ -226,7 +227,7 @@ uint32_t _IntGenerateEfdDump(const uint8_t* wwn, uint32_t mode, uint32_t unused)
 
 uint32_t Dump_GenerateCoreDump(const uint8_t* wwn, const char* options) {
   uint32_t readStatus = 0;
-  const int core = PortFeature(wwn, core::kTagCoreDump, &readStatus);
+  const int core = PortFeature(wwn, kFeatureCoreDump, &readStatus);
   if (core == 0) return kDumpNotSupported;
   if (readStatus == kDumpNotLocal) return kDumpNotLocal;
   uint32_t adapterTag = 0, portTag = 0;

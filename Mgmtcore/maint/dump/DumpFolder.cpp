@@ -22,6 +22,7 @@
 #include "maint/dump/DumpKind.h"
 #include "maint/dump/DumpSupport.h"
 #include "maint/dump/DumpWriter.h"
+#include "plat/filelock.h"
 #include "plat/findfiles.h"
 #include "plat/host.h"
 #include "plat/paths.h"
@@ -66,7 +67,7 @@ bool FindDumpFiles(const std::string& folder, std::string_view base, uint32_t ki
   if (!plat::findFiles(folder + "\\*" + DumpFileExtension(kind), all)) return false;
   found.clear();
   for (auto& f : all)
-    if (!f.directory && IsDumpFileOf(f.name, base, kind)) found.push_back(std::move(f));
+    if (f.regular && IsDumpFileOf(f.name, base, kind)) found.push_back(std::move(f));
   return true;
 }
 
@@ -94,6 +95,19 @@ bool CloseFile(FILE*& file) {
   return ok;
 }
 
+bool IsPartialName(std::string_view name) {
+  const std::string_view suffix = kPartialSuffix;
+  return name.size() >= suffix.size() && EqualNoCase(name.substr(name.size() - suffix.size()), suffix);
+}
+
+// One file of the dump under its ".part" name.
+FILE* OpenPart(DumpFiles& files, const char* extension, const char* mode) {
+  const std::string path = files.basePath + extension + kPartialSuffix;
+  FILE* file = OpenDumpFile(path, mode);
+  if (file != nullptr) files.parts.push_back(path);
+  return file;
+}
+
 
 
 
@@ -104,7 +118,10 @@ FILE* OpenDumpFile(const std::string& windowsPath, const char* mode) {
   if (fd < 0) return nullptr;
   // A file made before keeps its mode unless it is a plain file of ours.
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, 0600);
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    ::fchmod(fd, 0600);
+    plat::lockFileRange(fd, 0, 0, true);
+  }
   FILE* file = ::fdopen(fd, mode);
   if (file == nullptr) ::close(fd);
   return file;
@@ -191,31 +208,25 @@ uint32_t Dump_GenerateCnaFilenameBase(std::string_view base, std::string& path) 
 uint32_t Dump_CreateDumpFiles(std::string_view base, DumpFiles& files, uint32_t deviceId, bool textOnly) {
   files = DumpFiles{};
   if (const uint32_t status = Dump_GenerateCnaFilenameBase(base, files.basePath); status != kDumpOk) return status;
-  files.txt = OpenDumpFile(files.basePath + ".txt", "w");
-  if (files.txt == nullptr) return kDumpCannotCreate;
+  // A file that cannot be made ends the dump: those made before go again.
+  auto cannotCreate = [&files] {
+    Dump_CloseDumpFiles(files);
+    return kDumpCannotCreate;
+  };
+  files.txt = OpenPart(files, ".txt", "w");
+  if (files.txt == nullptr) return cannotCreate();
   if (adapterid::IsFc16Or32GbChipDeviceId(deviceId)) {
     if (textOnly) return kDumpOk;
-    files.bin = OpenDumpFile(files.basePath + ".bin", "wb");
-    if (files.bin == nullptr) {
-      CloseFile(files.txt);
-      return kDumpCannotCreate;
-    }
-    return kDumpOk;
+    files.bin = OpenPart(files, ".bin", "wb");
+    return files.bin == nullptr ? cannotCreate() : kDumpOk;
   }
   if (IsBridgeChipDevice(deviceId)) {
-    files.cee = OpenDumpFile(files.basePath + ".cee", "w");
-    if (files.cee == nullptr) {
-      CloseFile(files.txt);
-      return kDumpCannotCreate;
-    }
+    files.cee = OpenPart(files, ".cee", "w");
+    if (files.cee == nullptr) return cannotCreate();
   }
   if (CurrentDumpKind() != DumpKind::Temperature && !textOnly) {
-    files.dmp = OpenDumpFile(files.basePath + ".dmp", "wb");
-    if (files.dmp == nullptr) {
-      CloseFile(files.txt);
-      CloseFile(files.cee);
-      return kDumpCannotCreate;
-    }
+    files.dmp = OpenPart(files, ".dmp", "wb");
+    if (files.dmp == nullptr) return cannotCreate();
     if (const uint32_t status = Dump_WriteBufferToDmpFile(files.dmp, "\x80\0\0\0", 4, false); status != kDumpOk) {
       Dump_CloseDumpFiles(files);
       return status;
@@ -229,6 +240,7 @@ uint32_t Dump_EndDumpFiles(DumpFiles& files, uint32_t deviceId) {
   auto keep = [&status](uint32_t s) {
     if (status == kDumpOk) status = s;
   };
+  files.ended = true;
   if (files.txt != nullptr) keep(Dump_WriteRawToTxtFile(files.txt, "Dump File End\n"));
   if (files.cee != nullptr && IsBridgeChipDevice(deviceId)) keep(Dump_WriteRawToTxtFile(files.cee, "Dump File End\n"));
   if (files.dmp != nullptr && CurrentDumpKind() != DumpKind::Temperature)
@@ -242,11 +254,27 @@ uint32_t Dump_CloseDumpFiles(DumpFiles& files) {
   // learns that its files are not whole.
   bool written = true;
   for (FILE* f : {files.txt, files.dmp, files.cee, files.bin})
-    if (f != nullptr && std::ferror(f) != 0) written = false;
-  bool ok = CloseFile(files.txt);
+    if (f != nullptr && (std::fflush(f) != 0 || std::ferror(f) != 0)) written = false;
+  // Whole files take their names while still open and locked, the report
+  // last: a listing shows a dump only once all of it is there. A dump cut
+  // off (ended or not) leaves nothing under a dump's name.
+  const bool whole = written && files.ended;
+  bool ok = true;
+  for (auto part = files.parts.rbegin(); whole && part != files.parts.rend(); ++part) {
+    std::error_code ec;
+    std::filesystem::rename(plat::hostPath(*part), plat::hostPath(part->substr(0, part->size() - std::strlen(kPartialSuffix))), ec);
+    if (ec) ok = false;
+  }
+  ok = CloseFile(files.txt) && ok;
   ok = CloseFile(files.dmp) && ok;
   ok = CloseFile(files.cee) && ok;
   ok = CloseFile(files.bin) && ok;
+  for (const std::string& part : files.parts) {
+    std::error_code ec;
+    if (!whole) std::filesystem::remove(plat::hostPath(part), ec);
+  }
+  files.parts.clear();
+  files.ended = false;
   if (!written) return kDumpWriteFailed;
   return ok ? kDumpOk : kDumpCannotClose;
 }
@@ -311,8 +339,8 @@ uint32_t Dump_DeleteDumpFilesWin(std::string_view base, uint32_t kind) {
 
 uint32_t Dump_DeleteDumpFiles(const uint8_t* wwn) {
   if (wwn == nullptr) return kDumpBadParameter;
-  const bool oskerlin = PortFeatureSet(wwn, core::kTagCnaFunction);
-  const bool korsitCna = PortFeatureSet(wwn, core::kTagKorsitCna);
+  const bool oskerlin = PortFeatureSet(wwn, kFeatureCnaFunction);
+  const bool korsitCna = PortFeatureSet(wwn, kFeatureKorsitCna);
   const int32_t board = core::GetBoardNumberFromWwn(wwn);
   auto deleteKinds = [](const std::string& base, std::initializer_list<uint32_t> kinds) {
     if (base.empty()) return;  // a step without a base deletes nothing
@@ -364,11 +392,17 @@ void Dump_CleanupDumpDirWin() {
   std::vector<plat::FoundFile> found;
   if (!plat::findFiles(folder + "\\*.part", found)) return;
   for (const auto& f : found) {
-    if (f.directory || f.readOnly) continue;
+    if (!f.regular || f.readOnly) continue;
     const std::string path = FilePath(folder, f.name);
-    TraceDump("\n Deleting: " + path);
-    std::error_code ec;
-    std::filesystem::remove(plat::hostPath(path), ec);
+    // A file its writer still has open (and locked) is being written.
+    const int fd = ::open(plat::hostPath(path).c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (plat::lockFileRange(fd, 0, 0, true)) {
+      TraceDump("\n Deleting: " + path);
+      std::error_code ec;
+      std::filesystem::remove(plat::hostPath(path), ec);
+    }
+    ::close(fd);
   }
 }
 
@@ -431,7 +465,9 @@ uint32_t _IntGetDumpFileNames(const uint8_t*, uint8_t* list, uint32_t slots, uin
   if (!plat::findFiles(std::string(folder) + "\\*.*", found)) return kDumpFileNotFound;
   uint32_t count = 0;
   for (const auto& f : found) {
-    if (f.directory) continue;
+    // A link is no dump file, wherever it leads; a file still written (or
+    // cut off) under its ".part" name is none yet.
+    if (!f.regular || IsPartialName(f.name)) continue;
     if (firstIndex > 0) {
       --firstIndex;
     } else if (*stored < slots) {

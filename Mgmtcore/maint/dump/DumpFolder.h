@@ -50,24 +50,33 @@ uint32_t Dump_GenerateCnaFilenameBase(std::string_view base, std::string& path);
 
 // Creates (or empties) a dump file for writing ("w" or "wb"), readable by
 // its owner only: a dump carries raw adapter and driver memory, which may
-// hold the adapter's secrets.
+// hold the adapter's secrets. The file is locked while it is open, so the
+// start's clean-up of partial files passes it by.
 FILE* OpenDumpFile(const std::string& windowsPath, const char* mode);
+// A dump file is written under its name and this suffix, and takes its
+// name once it is whole: a listing never shows a file cut off.
+inline constexpr const char* kPartialSuffix = ".part";
 
 uint32_t Dump_GetHostName(char* buffer, uint32_t size);
 uint32_t Dump_StatPath(const char* path);
 uint32_t Dump_OpenTxtFile(const char* path, FILE** file);
 
-// The open files of one dump (null: not opened).
+// The open files of one dump (null: not opened), written under their
+// names and ".part" until the close finds them whole: ended (their end
+// lines written) and every write taken.
 struct DumpFiles {
   FILE* txt = nullptr;
   FILE* dmp = nullptr;
   FILE* cee = nullptr;
   FILE* bin = nullptr;
   std::string basePath;  // <folder>\<host>_<base>_<stamp>
+  std::vector<std::string> parts;  // the ".part" paths written, in the order opened
+  bool ended = false;
 };
 uint32_t Dump_CreateDumpFiles(std::string_view base, DumpFiles& files, uint32_t deviceId, bool textOnly);
 uint32_t Dump_EndDumpFiles(DumpFiles& files, uint32_t deviceId);
-// Closes every open file; 179 when a write to any of them failed, 34 when
+// Closes every open file; whole files take their names (the report last),
+// the others are removed. 179 when a write to any of them failed, 34 when
 // a close fails (a write the close flushed failed).
 uint32_t Dump_CloseDumpFiles(DumpFiles& files);
 

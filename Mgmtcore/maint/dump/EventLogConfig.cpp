@@ -39,9 +39,9 @@ void CopyText(char* out, size_t room, const char* in, size_t inSize) {
 // 2 when the port's controller keeps no extended event log.
 uint32_t CommonStart(const uint8_t* wwn, uint32_t* variant, uint32_t* controller) {
   uint32_t value = 0;
-  if (core::_IntGetHBAFeature(wwn, core::kTagExtFatDump, &value) == 0 && value == 0) return kDumpNotSupported;
+  if (core::_IntGetHBAFeature(wwn, kFeatureExtFatDump, &value) == 0 && value == 0) return kDumpNotSupported;
   if (variant != nullptr)
-    *variant = core::_IntGetHBAFeature(wwn, core::kTagSecondCnaLine, &value) == 0 && value == 1 ? 3 : 2;
+    *variant = core::_IntGetHBAFeature(wwn, kFeatureSecondCnaLine, &value) == 0 && value == 1 ? 3 : 2;
   uint32_t portTag = 0;
   return core::KVT_CNA_GetPortDiscoConfigTags(wwn, controller, &portTag);
 }

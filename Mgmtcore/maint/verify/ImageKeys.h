@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "mgmtcore/rm_api.h"
 #include "verify/ImageFormat.h"
 
 namespace maint {
@@ -18,7 +19,6 @@ namespace maint {
 inline constexpr uint32_t kKekRecordBytes = 264;
 inline constexpr uint32_t kKekIdOffset = 112;
 inline constexpr uint32_t kKekIdBytes = 152;
-inline constexpr uint32_t kStatusKekError = 93;  // any KEK failure other than "not supported"
 
 // The download KEKs, in table order: row 0 the default KEK (no update
 // leads to it), row 1, row 2 (whose predecessor is row 1).

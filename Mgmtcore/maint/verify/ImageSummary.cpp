@@ -333,13 +333,13 @@ uint32_t GetLegacyAbsImageSra(std::FILE* file, Sra* sra, uint32_t /*family*/) {
 uint32_t GetSra(const char* fileName, const char* repositoryName, uint32_t hbaType, Sra* sra, const char* vpd,
                 uint8_t* fVerified) {
   const size_t length = fileName == nullptr ? 0 : strnlen(fileName, 256);
-  if (length < 4 || length >= 256) return kStatusOpeningResource;
+  if (length < 4 || length >= 256) return kStatusErrorOpeningResource;
   const char* ext = fileName + length - 4;
   if (std::strcmp(ext, ".ufi") == 0 || std::strcmp(ext, ".UFI") == 0) return kStatusIncompatibleImage;
   *sra = Sra{};
   ImageFile file = OpenImageFile(repositoryName);
   if (!file) file = OpenImageFile(fileName);
-  if (!file) return kStatusOpeningResource;
+  if (!file) return kStatusErrorOpeningResource;
   uint8_t first[4];
   if (std::fread(first, 1, 4, file.get()) != 4) return kStatusReadingResource;
   std::rewind(file.get());

@@ -8,16 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace maint {
+#include "mgmtcore/rm_api.h"
 
-// Management statuses of the readers.
-inline constexpr uint32_t kStatusIncompatibleImage = 194;
-inline constexpr uint32_t kStatusBadChecksum = 195;
-inline constexpr uint32_t kStatusShortImage = 197;
-inline constexpr uint32_t kStatusInvalidImageBase = 198;
-inline constexpr uint32_t kStatusReadingResource = 199;
-inline constexpr uint32_t kStatusOpeningResource = 200;
-inline constexpr uint32_t kStatusSignatureIncorrect = 245;
+namespace maint {
 
 // Rsc_subtype values.
 inline constexpr uint32_t kSubtypeAwc = 1;

@@ -78,7 +78,7 @@ uint32_t SendOnce(const std::string& caller, uint8_t* request, uint32_t requestS
   TraceLine(kLogEntry, "%s:", caller.c_str());
   const uint32_t size = Padded(requestSize);
   HBA_HANDLE handle = 0;
-  if (core::OpenLocalAdapter(hbaapiIndex, &handle) != 0) return kStatusNoAccept;
+  if (core::OpenLocalAdapter(hbaapiIndex, &handle) != 0) return kStatusLinkUnavailable;
   uint32_t status = kStatusAdapterBusy;
   if (PassGate(board, caller.c_str())) {
     ConvertHeader(request, size);
@@ -148,7 +148,7 @@ uint32_t IssueCtPassthruV2(const uint8_t* wwn, uint8_t* request, uint32_t reques
     core::CloseLocalAdapter(handle);
   }
   std::memcpy(request, original.data(), original.size());
-  return kStatusNoAccept;
+  return kStatusLinkUnavailable;
 }
 
 uint32_t IssueCtPassthruV3Low(const uint8_t*, uint8_t* request, uint32_t requestSize, uint8_t* response,
@@ -196,7 +196,7 @@ uint32_t IssueCtPassthruV3(const uint8_t* portWwn, uint8_t* request, uint32_t re
       found = true;
     }
   }
-  if (!found) return close(kStatusNoAccept);
+  if (!found) return close(kStatusLinkUnavailable);
   if (!Eligible(chosen)) return close(kStatusLinkDown);
   return close(IssueCtPassthruV3Low(portWwn, request, requestSize, response, responseSize,
                                     static_cast<uint32_t>(index), board));

@@ -13,16 +13,10 @@
 #pragma once
 #include <cstdint>
 
+#include "mgmtcore/rm_api.h"
 #include "remote/address/HostAddr.h"
 
 namespace remote::fabric {
-
-inline constexpr uint32_t kStatusInvalidHandle = 3;
-inline constexpr uint32_t kStatusAdapterBusy = 64;
-inline constexpr uint32_t kStatusNotKorvatPort = 190;
-inline constexpr uint32_t kStatusNoAccept = 253;
-inline constexpr uint32_t kStatusLinkDown = 351;
-inline constexpr uint32_t kStatusNoLevelPrioritization = 376;
 
 inline constexpr uint32_t kFabricObjectReplySize = 2048;
 inline constexpr uint32_t kMaxFabricPriorities = 3;

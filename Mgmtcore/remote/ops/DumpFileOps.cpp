@@ -26,6 +26,7 @@
 #include "base/FileNames.h"
 #include "base/RmSettings.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 #include "remote/RemoteTrace.h"
 #include "remote/ops/RemoteFrame.h"
 #include "remote/ops/RemoteOps.h"
@@ -89,22 +90,20 @@ bool LocalDumpFolder(std::string& folder) {
 // the chunk is not copied again: the reply's first bytes (up to the chunk)
 // fall on the end of the chunk before, which is kept aside meanwhile and
 // put back once the reply is read, or in the room before the first chunk.
-// An older file under the name is written over in place and cut to the
-// new length at the end: emptying it first would free every page and
-// block only to take them again, and a file emptied and written anew is
-// flushed to the disk when it is closed.
+// The copy is written as a new file beside the name and takes the name
+// once it is whole (plat::FileReplacement): a link standing there is
+// replaced, never written through, and an earlier copy stays as it was
+// when the fetch fails.
 class FetchedFile {
  public:
   static constexpr size_t kBufferBytes = size_t{1} << 20;
 
   // Owner-only, as the dump it copies: a dump carries raw adapter memory.
   explicit FetchedFile(const std::filesystem::path& path)
-      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600)),
+      : file_(path, 0600),
+        fd_(file_.fd()),
         filling_(new (std::nothrow) uint8_t[kAllocated]),
-        writing_(new (std::nothrow) uint8_t[kAllocated]) {
-    struct stat st {};
-    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd_, 0600);
-  }
+        writing_(new (std::nothrow) uint8_t[kAllocated]) {}
   FetchedFile(const FetchedFile&) = delete;
   FetchedFile& operator=(const FetchedFile&) = delete;
   ~FetchedFile() { finish(); }
@@ -124,11 +123,10 @@ class FetchedFile {
   bool take(size_t n) {
     std::memcpy(filling_.get() + used_, covered_, kChunkData);
     used_ += n;
-    length_ += n;
     return used_ < kBufferBytes || handOver();
   }
 
-  // Writes what is left and closes the file: true when every byte landed.
+  // Writes what is left: true when every byte landed.
   bool finish() {
     if (fd_ < 0) return false;
     waitForWriter();
@@ -140,12 +138,12 @@ class FetchedFile {
       wake_.notify_all();
       writer_.join();
     }
-    bool ok = !failed_ && WriteAll(fd_, filling_.get() + kChunkData, used_) &&
-              ::ftruncate(fd_, static_cast<off_t>(length_)) == 0;
-    if (::close(fd_) != 0) ok = false;
+    const bool ok = !failed_ && WriteAll(fd_, filling_.get() + kChunkData, used_);
     fd_ = -1;
     return ok;
   }
+  // The finished copy takes its name.
+  bool commit() { return file_.commit(); }
 
  private:
   // The room before the first chunk, a megabyte, and a reply begun just
@@ -195,7 +193,8 @@ class FetchedFile {
     }
   }
 
-  int fd_;
+  plat::FileReplacement file_;
+  int fd_;  // the file's descriptor while it is written
   // The gathered bytes start at kChunkData.
   std::unique_ptr<uint8_t[]> filling_, writing_;
   size_t used_ = 0;     // the bytes gathered in 'filling_'
@@ -206,7 +205,6 @@ class FetchedFile {
   bool busy_ = false;      // the writer owns 'writing_'
   bool stopping_ = false;
   bool failed_ = false;
-  uint64_t length_ = 0;  // the bytes taken so far
   std::thread writer_;
 };
 
@@ -286,7 +284,8 @@ uint32_t RRM_GetDumpFileNames(RM_HostAddr host, const uint8_t* wwn, RM_DumpFileL
 }
 
 // The file lands in this host's dump folder under its own name, so only a
-// plain name is fetched; a failed transfer leaves no partial file behind.
+// plain name is fetched; a failed transfer leaves no partial file behind
+// and what stood under the name as it was.
 uint32_t RRM_GetDumpFile(RM_HostAddr host, const uint8_t* wwn, const char* fileName) {
   TraceLine(kLogEntry, "RRM_GetDumpFile:");
   if (fileName == nullptr || !core::IsPlainFileName(fileName)) return kInvalidArgument;
@@ -303,10 +302,7 @@ uint32_t RRM_GetDumpFile(RM_HostAddr host, const uint8_t* wwn, const char* fileN
       status = request.allocStatus() ? request.allocStatus() : FetchChunks(request, host, wwn, name, file);
     }
     if (!file.finish() && status == 0) status = kErrorWritingFile;
-  }
-  if (status != 0) {
-    std::error_code ec;
-    std::filesystem::remove(local, ec);
+    if (status == 0 && !file.commit()) status = kErrorWritingFile;
   }
   return status;
 }

@@ -18,7 +18,7 @@ constexpr uint32_t kMoreData = 7;
 constexpr uint32_t kWordReply = 112;
 constexpr uint32_t kReadWwnReply = 128;
 constexpr uint32_t kVpdReply = 1644;
-constexpr uint32_t kFeatureListReply = 620;
+constexpr uint32_t kTagListReplySize = 620;
 constexpr uint32_t kDumpReply = 108;
 constexpr uint32_t kGenerateDumpTimeoutSec = 30;
 constexpr uint32_t kFolderReply = 876;
@@ -204,7 +204,7 @@ uint32_t RRM_GetHBAFeature(RM_HostAddr host, const uint8_t* wwn, uint32_t tag, u
 
 uint32_t RRM_GetHBAFeatureList(RM_HostAddr host, const uint8_t* wwn, uint32_t size, uint8_t* features) {
   if (features == nullptr) return kNullBuffer;
-  return PrefixExchange(sends::RRM_GetHBAFeatureList, host, wwn, size, kFeatureListReply,
+  return PrefixExchange(sends::RRM_GetHBAFeatureList, host, wwn, size, kTagListReplySize,
                         [&](const ReplyView& reply) {
                           if (const uint32_t s = FeatureRule(reply); s != kOk) return s;
                           const uint32_t held = reply.effective() > kReplyWord ? reply.effective() - kReplyWord : 0;

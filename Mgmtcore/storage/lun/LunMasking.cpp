@@ -33,7 +33,6 @@ constexpr uint32_t kBufferAllocation = 193;
 constexpr uint32_t kNotSupportedByHardware = 251;
 constexpr uint32_t kMaskAndOas = 375;
 
-constexpr uint32_t kFeatureLunMasking = 19;
 constexpr uint64_t kDriverFeatureOas = 0x2000;
 constexpr uint32_t kOptionBoth = 2;
 

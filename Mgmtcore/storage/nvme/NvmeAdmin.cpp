@@ -10,6 +10,7 @@
 #include "base/WorkList.h"
 #include "core/AdapterFacade.h"
 #include "core/LocalAdapterTable.h"
+#include "mgmtcore/rm_api.h"
 #include "plat/bytes.h"
 
 namespace storage {
@@ -29,7 +30,6 @@ constexpr uint32_t kNotSupportedByHardware = 251;
 constexpr uint32_t kNvmeInternal = 800;
 constexpr uint32_t kSubsystemNotFound = 821;
 
-constexpr uint32_t kFeatureNvme = 453;
 constexpr uint8_t kOpIdentify = 0x06;
 constexpr uint8_t kOpGetFeatures = 0x0A;
 constexpr uint8_t kOpNamespaceManagement = 0x0D;

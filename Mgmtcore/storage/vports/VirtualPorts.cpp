@@ -40,7 +40,6 @@ constexpr uint32_t kVportMounted = 238;
 constexpr uint32_t kFailedState = 241;
 constexpr uint32_t kNotSupportedByHardware = 251;
 
-constexpr uint32_t kFeatureVport = 20;
 constexpr uint32_t kAttributeInterfaceMode = 0x225;
 constexpr uint32_t kDumpRegion = 2;
 constexpr uint32_t kRegionBytes = sizeof(VportRegion);

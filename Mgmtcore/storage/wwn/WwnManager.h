@@ -30,6 +30,7 @@
 #include "base/Threads.h"
 #include "base/TraceLogFile.h"
 #include "hbaapi/hbaapi.h"
+#include "mgmtcore/rm_api.h"
 #include "wwn/WwnRecord.h"
 #include "zdl/zdl.h"
 
@@ -54,10 +55,6 @@ inline constexpr uint32_t kCapNonVolatile = 0x0004;
 inline constexpr uint32_t kCapVolatile = 0x0008;
 inline constexpr uint32_t kCapRebootActivates = 0x1000;
 inline constexpr uint32_t kCapResetActivates = 0x2000;
-
-// Feature tags the operations ask.
-inline constexpr uint32_t kFeatureChangeWwn = 4;
-inline constexpr uint32_t kFeatureComstar = 104;
 
 // Driver information: the node name is the first 8 bytes of bytes100
 // (version 2 and up); feature bits of featureList.

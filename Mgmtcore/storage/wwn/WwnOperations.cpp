@@ -20,20 +20,20 @@ constexpr uint32_t kNullBuffer = 186;
 constexpr uint32_t kNotOurPort = 190;
 constexpr uint32_t kNotSupportedByHardware = 251;
 
-// WWN statuses.
-constexpr int32_t kStatusVolatileActive = 1;
-constexpr int32_t kStatusNvWhileVolatile = 2;
-constexpr int32_t kStatusCurrentVolatile = 3;
-constexpr int32_t kStatusCurrentNonVolatile = 4;
-constexpr int32_t kStatusConfiguredVolatileReboot = 5;
-constexpr int32_t kStatusConfiguredNvReboot = 6;
-constexpr int32_t kStatusConfiguredVolatileReset = 7;
-constexpr int32_t kStatusConfiguredNvReset = 8;
-constexpr int32_t kStatusNone = 9;
-constexpr int32_t kStatusDuplicate = 10;
-constexpr int32_t kStatusNvNotVolatile = 12;
-constexpr int32_t kStatusFactoryNotVolatile = 13;
-constexpr int32_t kStatusFabricAssigned = 14;
+// WWN states.
+constexpr int32_t kWwnStateVolatileActive = 1;
+constexpr int32_t kWwnStateNvWhileVolatile = 2;
+constexpr int32_t kWwnStateCurrentVolatile = 3;
+constexpr int32_t kWwnStateCurrentNonVolatile = 4;
+constexpr int32_t kWwnStateConfiguredVolatileReboot = 5;
+constexpr int32_t kWwnStateConfiguredNvReboot = 6;
+constexpr int32_t kWwnStateConfiguredVolatileReset = 7;
+constexpr int32_t kWwnStateConfiguredNvReset = 8;
+constexpr int32_t kWwnStateNone = 9;
+constexpr int32_t kWwnStateDuplicate = 10;
+constexpr int32_t kWwnStateNvNotVolatile = 12;
+constexpr int32_t kWwnStateFactoryNotVolatile = 13;
+constexpr int32_t kWwnStateFabricAssigned = 14;
 
 Name ToName(const uint8_t* bytes) {
   Name n{};
@@ -98,18 +98,18 @@ uint32_t WwnManager::Read(const uint8_t* wwn, uint32_t kind, uint8_t* wwpn, uint
       if (!r->volatileSupported) return kNotSupported;
       if (const uint32_t s = fresh(kReadVolatile); s != kOk) return s;
       if (!r->volatileRunning) {
-        *wwnStatus = kStatusNone;
+        *wwnStatus = kWwnStateNone;
         return kOk;
       }
-      *wwnStatus = kStatusVolatileActive;
+      *wwnStatus = kWwnStateVolatileActive;
       Out(wwpn, r->volatileWwpn), Out(wwnn, r->volatileWwnn);
-      if (FaPwwnInForce(wwn)) *wwnStatus = kStatusNone;
+      if (FaPwwnInForce(wwn)) *wwnStatus = kWwnStateNone;
       return kOk;
     }
     case kReadNonVolatile:
       if (const uint32_t s = fresh(kReadNonVolatile); s != kOk) return s;
       Out(wwpn, r->nvWwpn), Out(wwnn, r->nvWwnn);
-      *wwnStatus = r->volatileRunning ? kStatusNvWhileVolatile : kStatusVolatileActive;
+      *wwnStatus = r->volatileRunning ? kWwnStateNvWhileVolatile : kWwnStateVolatileActive;
       return kOk;
     case kReadFactory:
       if (const uint32_t s = fresh(kReadFactory); s != kOk) return s;
@@ -119,9 +119,9 @@ uint32_t WwnManager::Read(const uint8_t* wwn, uint32_t kind, uint8_t* wwpn, uint
       if (const uint32_t s = fresh(kAllNames); s != kOk) return s;
       Out(wwpn, r->currentWwpn), Out(wwnn, r->currentWwnn);
       if (r->volatileRunning)
-        *wwnStatus = FaPwwnInForce(wwn) ? kStatusFabricAssigned : kStatusCurrentVolatile;
+        *wwnStatus = FaPwwnInForce(wwn) ? kWwnStateFabricAssigned : kWwnStateCurrentVolatile;
       else
-        *wwnStatus = kStatusCurrentNonVolatile;
+        *wwnStatus = kWwnStateCurrentNonVolatile;
       return kOk;
     case kReadConfigured: {
       if (const uint32_t s = fresh(kAllNames); s != kOk) return s;
@@ -129,16 +129,16 @@ uint32_t WwnManager::Read(const uint8_t* wwn, uint32_t kind, uint8_t* wwpn, uint
       const Name port = r->currentWwpn;
       Resync(1, true, port);
       if (r->configType == kConfigNone) {
-        *wwnStatus = kStatusNone;
+        *wwnStatus = kWwnStateNone;
         return kOk;
       }
       Out(wwpn, r->configuredWwpn), Out(wwnn, r->configuredWwnn);
       const bool isVolatile = r->configType == kConfigVolatile;
       if (r->rebootActivates)
-        *wwnStatus = FaPwwnInForce(wwn) ? kStatusNone
-                                        : (isVolatile ? kStatusConfiguredVolatileReboot : kStatusConfiguredNvReboot);
+        *wwnStatus = FaPwwnInForce(wwn) ? kWwnStateNone
+                                        : (isVolatile ? kWwnStateConfiguredVolatileReboot : kWwnStateConfiguredNvReboot);
       else if (r->resetActivates)
-        *wwnStatus = isVolatile ? kStatusConfiguredVolatileReset : kStatusConfiguredNvReset;
+        *wwnStatus = isVolatile ? kWwnStateConfiguredVolatileReset : kWwnStateConfiguredNvReset;
       return kOk;
     }
     default:
@@ -185,14 +185,14 @@ uint32_t WwnManager::Change(const uint8_t* wwn, const uint8_t* newWwpnBytes, con
   bool restore = false;
   if (newWwpn == r->factoryWwpn && newWwnn == r->factoryWwnn) {
     if (isVolatile) {
-      *wwnStatus = kStatusFactoryNotVolatile;
+      *wwnStatus = kWwnStateFactoryNotVolatile;
       Line("[WWNMgmtChange] Restore Defaults with Volatile flag. Returning RM_STATUS_ERROR_WWN_NOT_SUPPORTED");
       return kNotSupported;
     }
     restore = true;
   } else if (newWwpn == r->nvWwpn && newWwnn == r->nvWwnn) {
     if (isVolatile) {
-      *wwnStatus = kStatusNvNotVolatile;
+      *wwnStatus = kWwnStateNvNotVolatile;
       Line("[WWNMgmtChange] Restore NV with Volatile flag. Returning RM_STATUS_ERROR_WWN_NOT_SUPPORTED");
       return kNotSupported;
     }
@@ -233,7 +233,7 @@ uint32_t WwnManager::Change(const uint8_t* wwn, const uint8_t* newWwpnBytes, con
              " .Board: " + std::to_string(d.board));
       for (const Disco& d : discovered_) {
         if (d.wwn != newWwpn || d.board == r->board) continue;
-        *wwnStatus = kStatusDuplicate;
+        *wwnStatus = kWwnStateDuplicate;
         Line("[WWNMgmtChange] Duplicate found !!! RM_STATUS_ERROR_WWN_DUPLICATE. PortType: " + Quoted(d.portType));
         Line("[WWNMgmtChange] PortWWN: " + NameText(newWwpn));
         Line("[WWNMgmtChange] NodeWWN: " + NameText(newWwnn));
@@ -271,7 +271,7 @@ uint32_t WwnManager::ValidateWWN(WwnRecord& r, const Name& wwpn, const Name& wwn
   for (const WwnRecord& other : records_) {
     if (other.board == r.board || other.board < 0) continue;
     if (other.currentWwpn == wwpn || other.nvWwpn == wwpn || other.volatileWwpn == wwpn || other.factoryWwpn == wwpn) {
-      *wwnStatus = kStatusDuplicate;
+      *wwnStatus = kWwnStateDuplicate;
       Line("[ValidateWWN] RM_STATUS_ERROR_WWN_DUPLICATE on Board " + board + " with Board " +
            std::to_string(other.board));
       return kDuplicate;

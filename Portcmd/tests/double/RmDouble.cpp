@@ -2,12 +2,15 @@
 #include "double/RmDouble.h"
 #include "mgmtcore/rm_cna.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 
 #include "base/AttributeList.h"
@@ -44,7 +47,15 @@ std::string HostLabel(RM_HostAddr handle) {
   return host.empty() ? "local" : host;
 }
 
-void Record(const std::string& call) { S().calls.push_back(call); }
+std::mutex& CallsMutex() {
+  static std::mutex mu;
+  return mu;
+}
+
+void Record(const std::string& call) {
+  std::lock_guard lock(CallsMutex());
+  S().calls.push_back(call);
+}
 
 // A child Portcmd run by a test (KVT_RMDOUBLE_CMDLINE names a file): each
 // of its calls of the library's start and exit appends the process's own
@@ -879,4 +890,268 @@ KVT_EXPORT RM_STATUS RM_Set_VK_EventLogTraceLevel(RM_HostAddr host, HBA_WWN wwn,
 KVT_EXPORT RM_STATUS RM_SecretCommand(RM_HostAddr host, HBA_WWN wwn, int32_t type, int32_t v1, int32_t v2, int32_t v3) {
   return DumpAnswer("RM_SecretCommand", On(host, wwn) + "," + std::to_string(type) + "," + std::to_string(v1) + "," +
                                             std::to_string(v2) + "," + std::to_string(v3));
+}
+
+// ---- diagnostics ------------------------------------------------------------------
+
+namespace {
+
+// The answer of a call that answers by name: the call recorded, then its
+// status (absent: 0).
+uint32_t Answer(const std::string& name, const std::string& arguments) {
+  Record(name + "(" + arguments + ")");
+  auto it = S().answers.find(name);
+  return it == S().answers.end() ? 0 : it->second;
+}
+
+// A port's call: the port reached (else the status), then the answer.
+Port* ReachFor(const std::string& name, RM_HostAddr host, HBA_WWN wwn, const std::string& more, uint32_t* status) {
+  *status = Answer(name, On(host, wwn) + more);
+  if (*status != 0) return nullptr;
+  return Reach(host, wwn, status);
+}
+
+uint32_t StartTest(const std::string& name, RM_HostAddr host, HBA_WWN wwn, const std::string& more, uint32_t* id) {
+  uint32_t status = 0;
+  Port* port = ReachFor(name, host, wwn, more, &status);
+  if (!port) return status;
+  std::lock_guard lock(CallsMutex());
+  port->polls = 0;
+  port->canceled = false;
+  *id = port->testId;
+  return 0;
+}
+
+std::string Pattern(const char* pattern) { return pattern ? pattern : "(null)"; }
+
+}  // namespace
+
+KVT_EXPORT RM_STATUS RM_DiagRunPOST(RM_HostAddr host, HBA_WWN wwn, uint32_t* id) {
+  return StartTest("RM_DiagRunPOST", host, wwn, "", id);
+}
+KVT_EXPORT RM_STATUS RM_DiagDPortTest(RM_HostAddr host, HBA_WWN wwn, uint32_t mode, uint32_t* id) {
+  return StartTest("RM_DiagDPortTest", host, wwn, "," + std::to_string(mode), id);
+}
+KVT_EXPORT RM_STATUS RM_DiagEchoTest(RM_HostAddr host, HBA_WWN wwn, HBA_WWN destination, uint32_t count,
+                                     uint8_t stop, uint32_t* id) {
+  return StartTest("RM_DiagEchoTest", host, wwn,
+                   "," + WwnText(destination) + "," + std::to_string(count) + "," + std::to_string(stop), id);
+}
+KVT_EXPORT RM_STATUS RM_DiagEchoTestV2(RM_HostAddr host, HBA_WWN wwn, HBA_WWN destination, uint32_t count,
+                                       uint8_t stop, uint32_t* id, uint8_t endless, const char* pattern) {
+  return StartTest("RM_DiagEchoTestV2", host, wwn,
+                   "," + WwnText(destination) + "," + std::to_string(count) + "," + std::to_string(stop) + "," +
+                       std::to_string(endless) + "," + Pattern(pattern),
+                   id);
+}
+KVT_EXPORT RM_STATUS RM_DiagLoopBackTest(RM_HostAddr host, HBA_WWN wwn, uint8_t type, uint32_t count, uint8_t stop,
+                                         uint32_t* id) {
+  return StartTest("RM_DiagLoopBackTest", host, wwn,
+                   "," + std::to_string(type) + "," + std::to_string(count) + "," + std::to_string(stop), id);
+}
+KVT_EXPORT RM_STATUS RM_DiagLoopBackTestV2(RM_HostAddr host, HBA_WWN wwn, uint8_t type, uint32_t count, uint8_t stop,
+                                           uint32_t* id, uint8_t endless, const char* pattern) {
+  return StartTest("RM_DiagLoopBackTestV2", host, wwn,
+                   "," + std::to_string(type) + "," + std::to_string(count) + "," + std::to_string(stop) + "," +
+                       std::to_string(endless) + "," + Pattern(pattern),
+                   id);
+}
+KVT_EXPORT RM_STATUS RM_DiagLoopBackTestV3(RM_HostAddr host, HBA_WWN wwn, uint32_t type, uint32_t count, uint8_t stop,
+                                           uint32_t* id, uint8_t endless, const char* pattern) {
+  return StartTest("RM_DiagLoopBackTestV3", host, wwn,
+                   "," + std::to_string(type) + "," + std::to_string(count) + "," + std::to_string(stop) + "," +
+                       std::to_string(endless) + "," + Pattern(pattern),
+                   id);
+}
+KVT_EXPORT RM_STATUS RM_DiagPciLoopBackTest(RM_HostAddr host, HBA_WWN wwn, uint32_t count, uint8_t stop,
+                                            uint32_t* id) {
+  return StartTest("RM_DiagPciLoopBackTest", host, wwn, "," + std::to_string(count) + "," + std::to_string(stop), id);
+}
+KVT_EXPORT RM_STATUS RM_DiagPciLoopBackTestV2(RM_HostAddr host, HBA_WWN wwn, uint32_t count, uint8_t stop,
+                                              uint32_t* id, uint8_t endless, const char* pattern) {
+  return StartTest("RM_DiagPciLoopBackTestV2", host, wwn,
+                   "," + std::to_string(count) + "," + std::to_string(stop) + "," + std::to_string(endless) + "," +
+                       Pattern(pattern),
+                   id);
+}
+// Polls are not recorded one by one (a test may poll many times); the
+// port counts them.
+KVT_EXPORT RM_STATUS RM_DiagGetResults(RM_HostAddr host, HBA_WWN wwn, uint32_t id, RM_DiagResults* results) {
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  std::lock_guard lock(CallsMutex());
+  Port::DiagAnswer answer;
+  answer.results.State = 6;
+  if (port->canceled && port->afterCancel) {
+    answer = *port->afterCancel;
+  } else if (!port->results.empty()) {
+    answer = port->results[std::min(port->polls, port->results.size() - 1)];
+  }
+  ++port->polls;
+  if (id != port->testId) return 61;
+  *results = answer.results;
+  return answer.status;
+}
+KVT_EXPORT RM_STATUS RM_DiagGetResultsDPort(RM_HostAddr host, HBA_WWN wwn, uint32_t id, RM_DiagResultsDPort* results) {
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  if (!port) return status;
+  std::lock_guard lock(CallsMutex());
+  Port::DPortAnswer answer;
+  if (!port->dportResults.empty())
+    answer = port->dportResults[std::min(port->dportPolls, port->dportResults.size() - 1)];
+  ++port->dportPolls;
+  if (id != port->testId) return 61;
+  *results = answer.results;
+  return answer.status;
+}
+KVT_EXPORT RM_STATUS RM_DiagCancelDiagnostic(RM_HostAddr host, HBA_WWN wwn, uint32_t id) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_DiagCancelDiagnostic", host, wwn, "," + std::to_string(id), &status);
+  if (!port) return status;
+  std::lock_guard lock(CallsMutex());
+  port->canceled = true;
+  return 0;
+}
+
+KVT_EXPORT RM_STATUS RM_DiagReadPCIRegistersV2(RM_HostAddr host, HBA_WWN wwn, RM_PciRegistersV2* registers) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_DiagReadPCIRegistersV2", host, wwn, "", &status);
+  if (port) *registers = port->pciRegisters;
+  return status;
+}
+KVT_EXPORT RM_STATUS RM_DiagGetLoadListParams(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_DiagGetLoadListParams", host, wwn, "", &status);
+  if (port) std::memcpy(list, port->loadList.data(), port->loadList.size());
+  return status;
+}
+KVT_EXPORT RM_STATUS RM_DiagGetWakeupParams(RM_HostAddr host, HBA_WWN wwn, void* wakeup) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_DiagGetWakeupParams", host, wwn, "", &status);
+  if (port) std::memcpy(wakeup, port->wakeup, sizeof port->wakeup);
+  return status;
+}
+KVT_EXPORT RM_STATUS RM_DiagGetLoopMap(RM_HostAddr host, HBA_WWN wwn, void* map) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_DiagGetLoopMap", host, wwn, "", &status);
+  if (port) std::memcpy(map, port->loopMap.data(), port->loopMap.size());
+  return status;
+}
+KVT_EXPORT RM_STATUS RM_DiagBeaconState(RM_HostAddr host, HBA_WWN wwn, uint32_t* state) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_DiagBeaconState", host, wwn, "", &status);
+  if (port) *state = port->beaconState;
+  return status;
+}
+KVT_EXPORT RM_STATUS RM_DiagBeacon(RM_HostAddr host, HBA_WWN wwn, uint32_t state) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_DiagBeacon", host, wwn, "," + std::to_string(state), &status);
+  if (port) port->beaconState = state;
+  return status;
+}
+KVT_EXPORT RM_STATUS RM_GetSffData(RM_HostAddr host, HBA_WWN wwn, void* sff, uint32_t* size) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_GetSffData", host, wwn, "," + std::to_string(*size), &status);
+  if (port) std::memcpy(sff, port->sff.data(), std::min<size_t>(port->sff.size(), *size));
+  return status;
+}
+
+// ---- port events --------------------------------------------------------------------
+
+KVT_EXPORT RM_STATUS RM_RegisterForAdapterPortEvents(RM_AdapterPortEventCallback callback, HBA_WWN wwn,
+                                                     uint32_t* type, RM_EventHandle* handle) {
+  const uint32_t status = Answer("RM_RegisterForAdapterPortEvents", WwnText(wwn) + "," + std::to_string(*type));
+  if (status != 0) return status;
+  *handle = reinterpret_cast<RM_EventHandle>(static_cast<uintptr_t>(0x1000 + *type));
+  auto it = S().eventsOnRegistration.find(*type);
+  if (it != S().eventsOnRegistration.end())
+    callback(wwn, *type, it->second.data(), static_cast<uint32_t>(it->second.size()));
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_UnRegisterForAdapterPortEvents(RM_EventHandle handle) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(handle)));
+  return Answer("RM_UnRegisterForAdapterPortEvents", text);
+}
+
+// ---- converged adapters ---------------------------------------------------------------
+
+KVT_EXPORT RM_STATUS RM_ListProfiles(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_ListProfiles", host, wwn, "", &status);
+  if (port) std::memcpy(list, port->profiles.data(), port->profiles.size());
+  return status;
+}
+KVT_EXPORT RM_STATUS RM_GetAdapterPortConfig(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_GetAdapterPortConfig", host, wwn, "", &status);
+  if (port) std::memcpy(record, port->portConfig.data(), port->portConfig.size());
+  return status;
+}
+KVT_EXPORT RM_STATUS RM_SetAdapterPortConfig(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_SetAdapterPortConfig", host, wwn, "", &status);
+  if (port) port->portConfigSet.assign(static_cast<uint8_t*>(record), static_cast<uint8_t*>(record) + 10932);
+  return status;
+}
+KVT_EXPORT RM_STATUS RM_EraseAdapterConfig(RM_HostAddr host, HBA_WWN wwn, uint32_t scope, uint32_t value) {
+  return Answer("RM_EraseAdapterConfig", On(host, wwn) + "," + std::to_string(scope) + "," + std::to_string(value));
+}
+KVT_EXPORT RM_STATUS RM_SetDebugTraces(RM_HostAddr host, int32_t component, uint32_t level) {
+  return Answer("RM_SetDebugTraces", HostLabel(host) + "," + std::to_string(component) + "," + std::to_string(level));
+}
+KVT_EXPORT RM_STATUS RM_GetNodaPropValFromPath(const char* path, char* value, uint32_t* length, int32_t* nodaStatus) {
+  *nodaStatus = 0;
+  const uint32_t status = Answer("RM_GetNodaPropValFromPath", std::string(path) + "," + std::to_string(*length));
+  if (status != 0) {
+    *nodaStatus = -1;
+    return status;
+  }
+  auto it = S().nodaProperties.find(path);
+  if (it == S().nodaProperties.end()) return 27;
+  std::snprintf(value, *length, "%s", it->second.c_str());
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_SetNodaPropValFromPath(const char* path, const char* value, int32_t length,
+                                               int32_t* nodaStatus) {
+  *nodaStatus = 0;
+  const uint32_t status =
+      Answer("RM_SetNodaPropValFromPath", std::string(path) + "," + value + "," + std::to_string(length));
+  if (status != 0) {
+    *nodaStatus = -1;
+    return status;
+  }
+  auto it = S().nodaProperties.find(path);
+  if (it == S().nodaProperties.end()) return 27;
+  it->second = value;
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_DoNodaActionFromPath(const char* path, uint32_t count, const char* const* parameters,
+                                             int32_t* nodaStatus) {
+  std::string arguments = std::string(path) + "," + std::to_string(count);
+  for (uint32_t i = 0; i < count; ++i) arguments += std::string(",") + parameters[i];
+  *nodaStatus = 0;
+  const uint32_t status = Answer("RM_DoNodaActionFromPath", arguments);
+  if (status != 0 && status != 4 && status != 27) *nodaStatus = -1;
+  return status;
+}
+// The answer goes to the caller's file; the file's name and its folder's
+// mode are kept, so that a test sees where the answer went.
+KVT_EXPORT RM_STATUS RM_RunFwCli(RM_HostAddr host, HBA_WWN wwn, const char* command, char* file) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_RunFwCli", host, wwn, std::string(",") + command, &status);
+  if (!port) return status;
+  std::FILE* out = std::fopen(file, "w");
+  if (!out) return 1;
+  std::fputs(S().fwCliAnswer.c_str(), out);
+  std::fclose(out);
+  S().fwCliFiles.push_back(file);
+  struct stat folder {};
+  const std::string name = file;
+  const size_t slash = name.rfind('/');
+  if (slash != std::string::npos && ::stat(name.substr(0, slash).c_str(), &folder) == 0)
+    S().fwCliFolderModes.push_back(folder.st_mode & 07777);
+  return 0;
 }

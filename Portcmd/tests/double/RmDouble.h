@@ -103,6 +103,37 @@ struct Port {
   std::map<uint16_t, std::vector<uint8_t>> adapterAttributes;
   uint32_t setAttributeStatus = 0;
   uint32_t portEnableStatus = 0, portEnableActivation = 0;
+
+  // Diagnostic tests. A start answers its status (State::answers by the
+  // call's name) and the test id 'testId'; RM_DiagGetResults plays
+  // 'results' in turn, its last answer repeating (none: 0, done, success),
+  // and after a cancel of the test 'afterCancel' when it is set; the
+  // D_Port results play 'dportResults' likewise.
+  struct DiagAnswer {
+    uint32_t status = 0;
+    RM_DiagResults results{};
+  };
+  struct DPortAnswer {
+    uint32_t status = 0;
+    RM_DiagResultsDPort results{};
+  };
+  uint32_t testId = 7;
+  std::vector<DiagAnswer> results;
+  std::optional<DiagAnswer> afterCancel;
+  std::vector<DPortAnswer> dportResults;
+  size_t polls = 0, dportPolls = 0;
+  bool canceled = false;
+  // The records the diagnostic reads copy (each read's status is in
+  // State::answers by the call's name): PCI registers, the load list, the
+  // wakeup words, the loop map, the beacon state (the setter changes it)
+  // and the transceiver record.
+  RM_PciRegistersV2 pciRegisters{};
+  std::vector<uint8_t> loadList, loopMap, sff;
+  uint32_t wakeup[16] = {};
+  uint32_t beaconState = 2;
+  // Converged adapters: the profile list and the adapter port
+  // configuration the reads copy, and the configuration last written.
+  std::vector<uint8_t> profiles, portConfig, portConfigSet;
 };
 
 struct LocalBoard {
@@ -162,7 +193,20 @@ struct State {
   // were given and answer 0.
   std::string importedName;
 
-  // Every call, as "RM_Name(arguments)".
+  // The status of the calls that answer by name (absent: 0).
+  std::map<std::string, uint32_t> answers;
+  // Port events: the data a registration of a type delivers to the
+  // callback at once, on the registering thread (none: nothing).
+  std::map<uint32_t, std::vector<uint8_t>> eventsOnRegistration;
+  // The node tree by path (properties; a path that is absent answers 27)
+  // and what the firmware CLI answers (written to the caller's file).
+  std::map<std::string, std::string> nodaProperties;
+  std::string fwCliAnswer;
+  std::vector<std::string> fwCliFiles;       // the files it was written to
+  std::vector<uint32_t> fwCliFolderModes;    // their folders' modes then
+
+  // Every call, as "RM_Name(arguments)" (recorded under a lock: a test's
+  // second thread may call too).
   std::vector<std::string> calls;
 
   // Address table: the host texts registered, by key.

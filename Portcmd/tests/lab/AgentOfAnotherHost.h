@@ -31,8 +31,10 @@ inline constexpr const char* kAgentPort0 = "10:00:00:1f:2b:0a:00:01";
 // host 'name' with the default lab, or with 'lab'.
 class AgentOfAnotherHost : public PortcmdLab {
  protected:
+  // 'configure' runs in the agent's root before the agent starts (its
+  // settings, accounts).
   void StartAgent(const std::string& name, const std::optional<simhw::Lab>& lab = std::nullopt,
-                  const std::string& address = kAgentAddress) {
+                  const std::string& address = kAgentAddress, const std::function<void()>& configure = {}) {
     address_ = address;
     port_ = kvttest::freeTcpPort();
     ASSERT_NE(port_, 0);
@@ -47,6 +49,7 @@ class AgentOfAnotherHost : public PortcmdLab {
     ASSERT_EQ(prepareRoot(agentRoot_->path(), setup), 0);
     // The agent serves on its host's own address.
     kvttest::serveAgentOn(address_, port_);
+    if (configure) configure();
     plat::setSystemRoot(client_);
 
     agent_ = std::make_unique<kvttest::AgentProcess>(std::vector<std::string>{"-debug"}, agentRoot_->path());

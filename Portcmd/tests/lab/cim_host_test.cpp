@@ -31,7 +31,7 @@ TEST_F(CimHost, StoredCredentialsReachTheCimSeamWhichCannotConnect) {
        "\nERROR: RM_GetHBAAttributes call failed (405)\n\nERROR: <405>: Cannot connect\n"},
       {{"h=127.0.0.9", "m=cim", "u=other", "p=-", "n=root/x", "hbaattributes", "10:00:00:1f:2b:00:00:01"}, 405,
        "\nERROR: <405>: Cannot connect\n"},
-      {{"h=127.0.0.9", "m=cim", "listhbas"}, 0, "Unable to get HBAs for host '127.0.0.9'.\n\nERROR: <405>: Cannot connect\n"},
+      {{"h=127.0.0.9", "m=cim", "listhbas"}, 405, "Unable to get HBAs for host '127.0.0.9'.\n\nERROR: <405>: Cannot connect\n"},
   };
   for (const Case& c : cases) {
     r = run(c.args, std::string(kPassword) + "\n");

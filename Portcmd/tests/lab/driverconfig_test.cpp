@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +42,76 @@ std::string DpvFile(const std::string& driver, const std::string& count, const s
 void WriteFile(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+constexpr const char* kFileHelp =
+    "\n  FileName: Name of .dpv file\n  Flag: {G N}\n    G: Global\n    N: Non-Global (adapter-specific)\n\n";
+
+// A run of the program: here, or with h= naming another host.
+using Runner = std::function<RunResult(const std::vector<std::string>&)>;
+
+// The names a user may give that are no plain name of the repository
+// folder, with the place each would have reached (empty: none to check).
+// The runs start in a folder two levels below "C:\work" of this host.
+struct OutsideName {
+  std::string name;
+  fs::path where;
+  std::string shown;  // as the refusal prints it
+};
+std::vector<OutsideName> OutsideNames() {
+  const fs::path root = plat::systemRoot();
+  const fs::path outside = root / "outside.dpv";
+  return {
+      {"../../x.dpv", root / "drives/c/work/x.dpv", "../../x.dpv"},
+      {"..\\..\\y.dpv", root / "drives/c/work/y.dpv", "..\\..\\y.dpv"},
+      {outside.string(), outside, outside.string()},
+      {"C:\\z.dpv", root / "drives/c/z.dpv", "C:\\z.dpv"},
+      {"C:\\..\\..\\..\\..\\..\\etc\\shadow", {}, "C:\\..\\..\\..\\..\\..\\etc\\shadow"},
+      {std::string("a\x01") + "b.dpv", RepositoryFile(std::string("a\x01") + "b.dpv"), "a\\x01b.dpv"},
+  };
+}
+
+// In a folder of its own below the root while it lives.
+class WorkingFolder {
+ public:
+  WorkingFolder() : before_(fs::current_path()) {
+    const fs::path here = plat::systemRoot() / "drives/c/work/a/b";
+    fs::create_directories(here);
+    fs::current_path(here);
+  }
+  ~WorkingFolder() { fs::current_path(before_); }
+
+ private:
+  fs::path before_;
+};
+
+// Neither command reaches a file by a name that is no plain name of the
+// repository folder: both refuse it as an argument error before anything
+// is read, written or sent. 'queueDepth' reads the port's value, 'dpv' is
+// a file that would set it to 43.
+void ExpectNamesOutsideTheRepositoryRefused(const Runner& portcmd, const std::string& port,
+                                            const std::function<uint32_t()>& queueDepth, const std::string& dpv) {
+  WorkingFolder folder;
+  for (const OutsideName& n : OutsideNames()) {
+    SCOPED_TRACE(n.shown);
+    RunResult r = portcmd({"saveconfig", port, n.name, "n"});
+    EXPECT_EQ(r.code, -1);
+    EXPECT_EQ(r.out, "\nERROR: Invalid file name specified: " + n.shown + "\n\n" +
+                         "SaveConfig <WWPN> <FileName> <Flag>" + kFileHelp + "\n");
+    if (!n.where.empty()) {
+      EXPECT_FALSE(fs::exists(n.where)) << n.where;
+    }
+
+    const uint32_t before = queueDepth();
+    ASSERT_NE(before, 43u);
+    if (!n.where.empty()) WriteFile(n.where, dpv);
+    r = portcmd({"driverconfig", port, n.name, "n"});
+    EXPECT_EQ(r.code, -1);
+    EXPECT_EQ(r.out, "\nERROR: Invalid file name specified: " + n.shown + "\n\n" +
+                         "DriverConfig <WWPN> <FileName> <Flag>" + kFileHelp + "\n");
+    EXPECT_EQ(queueDepth(), before);
+    if (!n.where.empty()) fs::remove(n.where);
+  }
 }
 
 class DriverConfigFiles : public PortcmdLab {
@@ -90,6 +161,30 @@ TEST_F(DriverConfigFiles, SavedValuesComeBackAndAFileIsNeverOverwritten) {
   EXPECT_EQ(value("QueueDepth"), 40u);
   EXPECT_EQ(value("LinkTimeOut"), 50u);
   EXPECT_TRUE(simhw::fabric::authEnabled(kFc0Port0));
+}
+
+// A file saved from a port applies back on it as it was saved, on every
+// kind of port of the lab, for the port's own table and the host-wide one
+// (the authentication switch among the values, off as the lab has it).
+TEST_F(DriverConfigFiles, ASavedFileAppliesBackOnEveryPortKind) {
+  for (const uint32_t board : {kFc0Port0, kFc1Port0, kCna0Fcoe0}) {
+    for (const char* flag : {"n", "g"}) {
+      const std::string port = PortWwn(board);
+      const std::string name = "round-" + std::to_string(board) + flag + ".dpv";
+      SCOPED_TRACE(name);
+      RunResult r = run({"saveconfig", port, name, flag});
+      ASSERT_EQ(r.code, 0) << r.out;
+      const std::string saved = FileBytes(RepositoryFile(name));
+      r = run({"driverconfig", port, name, flag});
+      EXPECT_EQ(r.code, 0) << r.out;
+      EXPECT_EQ(r.out, "\nDriver Config for " + port + " from file " + name + " (" + flag +
+                           ")\n\n\nportcmd: Success setting driver configuration parameters to values in .dpv file.\n");
+      // Saved again, the values are the same.
+      const std::string again = "again-" + name;
+      ASSERT_EQ(run({"saveconfig", port, again, flag}).code, 0);
+      EXPECT_EQ(FileBytes(RepositoryFile(again)), saved);
+    }
+  }
 }
 
 // Every line end a writer of these files leaves applies the same values;
@@ -157,6 +252,46 @@ TEST_F(DriverConfigFiles, RefusedFilesSetNothingAfterTheRefusal) {
   EXPECT_EQ(value("QueueDepth"), 7u);
   r = run({"driverconfig", port_, "bad.dpv", "x"});
   EXPECT_EQ(r.code, 1);
+}
+
+TEST_F(DriverConfigFiles, NamesOutsideTheRepositoryAreRefused) {
+  ExpectNamesOutsideTheRepositoryRefused([this](const std::vector<std::string>& a) { return run(a); }, port_,
+                                         [this] { return value("QueueDepth"); },
+                                         DpvFile("kvtstor", "01", "QueueDepth=43\r\n"));
+}
+
+// A link in the repository folder is no file of it: neither read nor
+// written through; a file's own text is never shown in an error line.
+TEST_F(DriverConfigFiles, LinksInTheRepositoryAreNotFollowed) {
+  const fs::path outside = plat::systemRoot() / "elsewhere.dpv";
+  WriteFile(outside, DpvFile("kvtstor", "01", "QueueDepth=43\r\n"));
+  fs::create_directories(RepositoryFile("x").parent_path());
+  fs::create_symlink(outside, RepositoryFile("linked.dpv"));
+  simhw::fabric::setDriverParamValue(kFc0Port0, "QueueDepth", 7);
+  RunResult r = run({"driverconfig", port_, "linked.dpv", "n"});
+  EXPECT_EQ(r.code, 160);
+  EXPECT_EQ(r.out, "\nDriver Config for " + port_ + " from file linked.dpv (n)\n\n\nERROR: File Open Error: " +
+                       std::string(kRepository) + "linked.dpv\n");
+  EXPECT_EQ(value("QueueDepth"), 7u);
+
+  // A link to a file that does not exist yet: the save makes no file there.
+  const fs::path target = plat::systemRoot() / "made-through-a-link.dpv";
+  fs::create_symlink(target, RepositoryFile("dangling.dpv"));
+  r = run({"saveconfig", port_, "dangling.dpv", "n"});
+  EXPECT_EQ(r.code, 160);
+  EXPECT_NE(r.out.find("\nPORTCMD_SaveConfig: Error: unable to create file " + std::string(kRepository) +
+                       "dangling.dpv for writing.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(fs::is_symlink(RepositoryFile("dangling.dpv")));
+
+  WriteFile(RepositoryFile("text.dpv"), DpvFile("root:x:0:0:secret", "01", "QueueDepth=43\r\n"));
+  r = run({"driverconfig", port_, "text.dpv", "n"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "\nDriver Config for " + port_ +
+                       " from file text.dpv (n)\n\n\nportcmd: Error: .dpv file driver does not match platform driver "
+                       "= 2 and unknown.\n");
 }
 
 // A write that stops short leaves no file behind.
@@ -275,6 +410,18 @@ TEST_F(RemoteDriverParams, SavedFileOfAnotherHostsPortComesBack) {
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(AgentValue("QueueDepth"), 77u);
   EXPECT_NE(simhw::fabric::driverParamValue(kFc0Port0, "QueueDepth"), 77u) << "this host's board";
+}
+
+// The same names for a port of another host: the file stays on this host,
+// so the same rule holds, and nothing reaches the agent.
+TEST_F(RemoteDriverParams, NamesOutsideTheRepositoryAreRefusedForAnotherHost) {
+  ExpectNamesOutsideTheRepositoryRefused(
+      [this](const std::vector<std::string>& a) {
+        std::vector<std::string> args = {target()};
+        args.insert(args.end(), a.begin(), a.end());
+        return run(args);
+      },
+      kAgentPort0, [this] { return AgentValue("QueueDepth"); }, DpvFile("kvtstor", "01", "QueueDepth=43\r\n"));
 }
 
 // Defaults through the agent: the values taken at once go back to their

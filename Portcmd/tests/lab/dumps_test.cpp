@@ -129,6 +129,56 @@ TEST_F(RemoteDumps, FileCopiedIntoThisHostsDumpFolder) {
   EXPECT_FALSE(fs::exists(DumpFile("missing.dmp")));
 }
 
+// A link in the agent's dump folder is no dump file of it, whatever its
+// name (one like a real dump's too): never listed, never served, and the
+// file it leads to (an owner-only file of that host) is not read.
+TEST_F(RemoteDumps, LinksInTheAgentsDumpFolderAreNeitherListedNorServed) {
+  const std::vector<std::string> links = {"shadow.txt", "HOSTA_10000000C9000001_20260101-000000000.txt"};
+  OnAgentHost([&] {
+    const fs::path secret = plat::rootPath("secret-of-host-a");
+    std::ofstream(secret) << "root:secret";
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    simhw::dumps::writeDumpFile("HOSTA_real.txt", {'o', 'k'});
+    for (const std::string& name : links) fs::create_symlink(secret, DumpFile(name));
+  });
+  RunResult r = run({target(), "getdumpfilenames"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(ListedNames(r.out), std::set<std::string>{"HOSTA_real.txt"});
+  EXPECT_EQ(r.out.substr(r.out.size() - 24), "\n\nNo of Dump Files:   1\n");
+  for (const std::string& name : links) {
+    SCOPED_TRACE(name);
+    r = run({target(), "getdumpfile", name});
+    EXPECT_EQ(r.code, 178) << r.out;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(DumpFile(name))));
+  }
+}
+
+// A link in this host's dump folder under the fetched file's name is
+// replaced by the copy, never written through; a fetch that fails leaves
+// what stood under its name as it was.
+TEST_F(RemoteDumps, AFetchReplacesALinkAndAFailedOneKeepsTheEarlierCopy) {
+  const std::vector<char> bytes = Pattern(20000, 3);
+  WriteAgentFile("HOSTA_fc0_2.dmp", bytes);
+  const fs::path mine = plat::rootPath("mine");
+  std::ofstream(mine) << "mine";
+  fs::create_directories(DumpFile("x").parent_path());
+  fs::create_symlink(mine, DumpFile("HOSTA_fc0_2.dmp"));
+  RunResult r = run({target(), "getdumpfile", "HOSTA_fc0_2.dmp"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_FALSE(fs::is_symlink(DumpFile("HOSTA_fc0_2.dmp")));
+  EXPECT_EQ(Contents(DumpFile("HOSTA_fc0_2.dmp")), std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(Contents(mine), "mine");
+
+  std::ofstream(DumpFile("HOSTA_gone.dmp")) << "earlier copy";
+  r = run({target(), "getdumpfile", "HOSTA_gone.dmp"});
+  EXPECT_EQ(r.code, 178);
+  EXPECT_EQ(Contents(DumpFile("HOSTA_gone.dmp")), "earlier copy");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(DumpFile("x").parent_path())) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"HOSTA_fc0_2.dmp", "HOSTA_gone.dmp"})) << "no partial file";
+}
+
 // Two programs fetching two files at the same time each get their own.
 TEST_F(RemoteDumps, TwoFetchesAtOnceGetTheirOwnBytes) {
   const std::vector<char> first = Pattern(30000, 1), second = Pattern(25000, 2);

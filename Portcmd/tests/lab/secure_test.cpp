@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "AgentOfAnotherHost.h"
 #include "PortcmdLab.h"
 #include "plat/root.h"
 #include "plat/security.h"
@@ -97,6 +98,81 @@ TEST_F(SecureHost, EachCallerGetsItsAnswer) {
     const RunResult r = runProgram(c.args, "", {}, c.administrator ? std::map<std::string, std::string>{} : notAdministrator);
     EXPECT_EQ(r.code, c.code) << r.out;
     EXPECT_EQ(c.whole ? r.out : r.out.substr(0, c.out.size()), c.out) << r.out;
+  }
+}
+
+// Secure management on this host and on another one with the same lab (so
+// the same port names): an operation goes to the host h= names, a host
+// that does not answer fails the command, and the other host's refusal of
+// the credentials reaches the user.
+class SecureTwoHosts : public AgentOfAnotherHost {
+ protected:
+  static void AddAdministrator(const char* password) {
+    namespace sec = plat::sec;
+    ASSERT_EQ(sec::addUser(sec::Scope::Local, kAdmin, password), 0u);
+    ASSERT_EQ(sec::addGroupMember(sec::Scope::Local, "svmadmin", kAdmin), 0u);
+  }
+  void SetUp() override {
+    PortcmdLab::SetUp();
+    setSetting("SecureMgmt", 1);
+    AddAdministrator(kAdminPassword);
+  }
+  // The other host's agent with this host's lab, but for one port name of
+  // its own (kOwnPort); its administrator's password is 'password'.
+  void StartSecureAgent(const char* password) {
+    simhw::Lab lab = simhw::currentLab();
+    lab.adapters[1].ports[1].functions[0].fc.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0a, 0x00, 0x07};
+    StartAgent(kAgentHostName, lab, kAgentAddress, [&] {
+      setSetting("SecureMgmt", 1);
+      AddAdministrator(password);
+    });
+  }
+  static constexpr const char* kOwnPort = "10:00:00:1f:2b:0a:00:07";
+  RunResult runAs(std::vector<std::string> args, const char* password = kAdminPassword) {
+    args.insert(args.begin(), {"m=sec", std::string("u=") + kAdmin, std::string("p=") + password});
+    return run(args);
+  }
+};
+
+// A port name both hosts have is refused for the named host (this host's
+// adapter would answer); the named host's own port is answered by it.
+TEST_F(SecureTwoHosts, TheOperationGoesToTheNamedHost) {
+  StartSecureAgent(kAdminPassword);
+  const std::string shared = PortWwn(kFc0Port0);
+  RunResult r = runAs({target(), "hbaattributes", shared});
+  EXPECT_EQ(r.code, 4) << r.out;
+  EXPECT_EQ(r.out, "\nAdapter is local so IP address is unnecessary. Retry without 'h=' option.\n\n");
+  r = runAs({target(), "hbaattributes", kOwnPort});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out.rfind(std::string("\nHBA Attributes for ") + kOwnPort + "\n\nHost Name                     : " +
+                            kAgentHostName + "\n",
+                        0),
+            0u)
+      << r.out;
+  r = runAs({target(), "listhbas"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find(std::string("Port WWN       : ") + kOwnPort + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Host Name      : " + std::string(kAgentHostName) + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Port " + shared + " of host '" + kAgentAddress + "' is also a port of this host: not listed.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Host Name      : KVTHOST\n"), std::string::npos) << r.out;
+}
+
+TEST_F(SecureTwoHosts, AHostThatDoesNotAnswerFailsTheCommand) {
+  // No agent on this host: the implied local agent is not found.
+  setSetting("IpPort", kvttest::freeTcpPort());
+  const RunResult r = runAs({"listhbas"});
+  EXPECT_EQ(r.code, 301) << r.out;
+  EXPECT_NE(r.out.find(" not found (or HBA management agent not running on host).\n"), std::string::npos) << r.out;
+}
+
+TEST_F(SecureTwoHosts, TheOtherHostsRefusalReachesTheUser) {
+  StartSecureAgent("Other-pw2");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const RunResult r = runAs({target(), "setretentioncount", "5"});
+    EXPECT_EQ(r.code, 206) << r.out;
+    EXPECT_NE(r.out.find("\nERROR: <206>: Authentication Failed\n"), std::string::npos) << r.out;
   }
 }
 

@@ -16,6 +16,7 @@ namespace plat {
 struct FoundFile {
   std::string name;  // the entry's name, without its folder
   bool directory = false;
+  bool regular = false;  // a regular file itself (a link is none, whatever it leads to)
   bool readOnly = false;
   std::filesystem::file_time_type lastWrite{};
 };

@@ -4,7 +4,8 @@
 // own addresses (BindToHostAddress, HostAddresses under the same key) are
 // product settings: rows of the settings catalogue (Mgmtcore/base/Settings.def).
 // Nothing here comes from the real Linux host except the process and thread
-// ids, the effective user id (administrator check) and the time.
+// ids, the effective user id and the root folder's owner (administrator
+// check) and the time.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -45,8 +46,23 @@ OsVersion osVersion();
 std::string windowsFolder();
 uint32_t logicalDriveMask();
 
-// Effective uid 0, unless "IsAdministrator" overrides (0 or 1). The
-// environment variable KVT_NOT_ADMIN=1 also makes a process a non-administrator.
+// The processor and memory facts of the native system information: values
+// "ProcessorArchitecture" (default 9, x64), "ProcessorRevision" (default
+// 0x5507), "NumberOfProcessors" (default 4) and "PhysicalMemoryMB" (default
+// 16384).
+struct SystemInfo {
+  uint16_t processorArchitecture = 9;
+  uint16_t processorRevision = 0x5507;
+  uint32_t numberOfProcessors = 4;
+  uint64_t totalPhysicalMemoryBytes = 16384ull << 20;
+};
+SystemInfo systemInfo();
+
+// The account that set up the system root (the owner of the root folder)
+// and the machine's root account (effective uid 0) are the host's
+// administrators; other accounts (of the root's group) are not. The value
+// "IsAdministrator" (0 or 1) overrides; the environment variable
+// KVT_NOT_ADMIN=1 makes a process a non-administrator.
 bool isAdministrator();
 
 // A name of the reserved top-level domain "invalid" (RFC 6761: no resolver

@@ -8,6 +8,8 @@
 //   "\\server\s"  -> <root>/unc/server/s
 //   "\a\b"        -> <root>/drives/c/a/b     (the system drive)
 //   "a\b"         -> relative to the process's current folder
+// A ".." never climbs above the drive's or the network folder ("C:\.." is
+// "C:\"), so a Windows text never leads out of <root>/drives/x or <root>/unc.
 // A text that already is an absolute host path below the root, or any other
 // absolute POSIX path, is used as given (programs know their own location as
 // a host path).

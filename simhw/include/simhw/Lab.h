@@ -297,6 +297,28 @@ struct Lab {
 Lab defaultLab();
 Lab defaultLab(std::string_view computerName);
 
+// A generated lab for fleets and scale runs: 'adapters' adapters of
+// 'ports' ports each, Fibre Channel (device 0xE200) or converged (NIC,
+// iSCSI and FCoE functions on each port), with 'targets' targets of 'luns'
+// LUNs behind each FC port and FCoE function. Its names come from the
+// computer name's host number as defaultLab makes them (bytes 5-6 of the
+// WWNs), with the adapter in byte 1 of the port, node and fabric names
+// (NAA 2), so they stay unique up to the 256 boards a host has. Throws
+// std::runtime_error for more boards than that or a port number above 63.
+struct GeneratedLab {
+  uint32_t adapters = 1;
+  uint32_t ports = 2;
+  AdapterKind kind = AdapterKind::Fc;
+  uint32_t targets = 0;
+  uint32_t luns = 1;
+};
+inline constexpr uint32_t kMaxLabBoards = 256;
+Lab generatedLab(const GeneratedLab& spec);
+Lab generatedLab(const GeneratedLab& spec, std::string_view computerName);
+// "N:P:fc|cna:T:L" (as kvtroot setup --generated takes it); false for
+// another text.
+bool parseGeneratedLab(std::string_view text, GeneratedLab& out);
+
 nlohmann::json toJson(const Lab& lab);
 // Throws std::runtime_error with a readable reason for a malformed file.
 Lab labFromJson(const nlohmann::json& j);

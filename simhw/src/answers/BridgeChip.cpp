@@ -42,7 +42,7 @@ constexpr uint32_t kOffMbCommandWord0 = 292;
 constexpr uint8_t kChipMailbox = 0x21;
 constexpr uint32_t kResetWord = 0x103007;
 constexpr uint32_t kSetModeWord = 0x103107;
-constexpr uint16_t kStatusUnknown = 0xFC;
+constexpr uint16_t kMbStatusUnknown = 0xFC;
 constexpr uint32_t kRcMailboxFailed = 1;
 
 // The pass-through block.
@@ -64,7 +64,7 @@ plat::Status chipMailbox(RequestContext& ctx) {
   ctx.fields["mbWord2"] = word2;
   ctx.fields["commandWord0"] = ctx.get<uint32_t>(kOffMbCommandWord0);
   if (!hasBridgeChip(*ctx.fn) || command != kChipMailbox || (word1 != kResetWord && word1 != kSetModeWord)) {
-    ctx.put<uint16_t>(kOffMbStatus, kStatusUnknown);
+    ctx.put<uint16_t>(kOffMbStatus, kMbStatusUnknown);
     return answeredWith(ctx, kRcMailboxFailed);
   }
   if (word1 == kResetWord) {

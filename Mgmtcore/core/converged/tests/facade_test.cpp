@@ -60,7 +60,7 @@ TEST_F(FacadeWithManager, ConvergedFunctionsHaveBoardsAndFeatures) {
   EXPECT_EQ(table[1], 1) << "an FCoE function";
   EXPECT_EQ(table[0], 255);
   uint32_t value = 0;
-  ASSERT_EQ(core::_IntGetHBAFeature(iscsi.wwn.data(), core::kTagCnaFunction, &value), 0u);
+  ASSERT_EQ(core::_IntGetHBAFeature(iscsi.wwn.data(), kFeatureCnaFunction, &value), 0u);
   EXPECT_EQ(value, 1u);
 
   char text[64];

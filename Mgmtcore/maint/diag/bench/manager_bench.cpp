@@ -52,7 +52,7 @@ double ManagerOnce() {
     }
   for (const auto& [board, id] : ids) {
     RM_DiagResults r{};
-    while (Manager().GetResults(gWwns[board].data(), id, &r) == diag::kStatusTestInProgress)
+    while (Manager().GetResults(gWwns[board].data(), id, &r) == kStatusTestInProgress)
       std::this_thread::yield();
   }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -89,7 +89,7 @@ class DiagLab : public modeltest::ModelLab {
   static uint32_t WaitForResults(diag::CKvtDiagnostics& m, const Wwn& wwn, uint32_t id, RM_DiagResults* out) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     uint32_t status = 0;
-    while ((status = m.GetResults(wwn.data(), id, out)) == diag::kStatusTestInProgress &&
+    while ((status = m.GetResults(wwn.data(), id, out)) == kStatusTestInProgress &&
            std::chrono::steady_clock::now() < until)
       std::this_thread::yield();
     return status;

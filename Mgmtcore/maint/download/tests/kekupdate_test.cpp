@@ -237,7 +237,7 @@ TEST_F(KekUpdate, AdaptersWithoutTheCommandsAndTheZeroize) {
   // The adapter restarts: ready again, it needs no reset.
   ASSERT_TRUE(simhw::updateBoardState(0, [](json& s) { s["registers"]["0x8"] = 0x00C00000; }));
   Adapter({{"id", kKek2}});
-  EXPECT_EQ(ZeroizeSecurityData(0), kStatusCameBackReady);
+  EXPECT_EQ(ZeroizeSecurityData(0), kStatusDownloadInProgress);
   EXPECT_EQ(Held(), kDefault);
   ASSERT_TRUE(simhw::updateBoardState(0, [](json& s) { s["registers"]["0x8"] = 0; }));
   EXPECT_EQ(ZeroizeSecurityData(0), 0u) << "not back yet: the download resets it";
@@ -351,7 +351,7 @@ TEST_F(KekUpdate, TheProgramDownloadMovesTheKeyAndClearsTheSecurityData) {
     const char* heldAfter;
   };
   const std::vector<Row> rows = {
-      {"a record that asks for the clearing", program(1), 0, kStatusCameBackReady,
+      {"a record that asks for the clearing", program(1), 0, kStatusDownloadInProgress,
        {kGet, SetTo(kKek1), SetTo(kKek2), kGet, kZeroize}, kDefault},
       {"a record that does not", program(0), 0, 0, {kGet, SetTo(kKek1), SetTo(kKek2), kGet}, kKek2},
       {"the zeroize fails: the download fails", program(1), 5, 93,

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "CoreTestSupport.h"
 #include "base/Settings.h"
@@ -137,6 +138,42 @@ TEST_F(DumpFolderTest, FileSetsByBoardAndKind) {
   }
 }
 
+// A dump's files take their names only once they are whole. While they
+// are written (a dump killed then leaves this) the folder holds their
+// ".part" names alone, which the listing does not show and the start's
+// clean-up leaves to their living writer; a dump cut off leaves nothing.
+TEST_F(DumpFolderTest, ADumpTakesItsNamesOnlyWhenWhole) {
+  const auto listed = [] {
+    std::vector<uint8_t> list(8 + 4 * kNameSlotBytes);
+    uint32_t stored = 0;
+    EXPECT_EQ(0u, _IntGetDumpFileNames(nullptr, list.data(), 4, 0, &stored));
+    uint32_t count = 0;
+    std::memcpy(&count, list.data(), 4);
+    return count;
+  };
+  plat::FakeClock clock(plat::FakeClock::Mode::Manual, 1'700'000'000'000'000LL);
+  plat::ScopedClock scoped(clock);
+  DumpKindScope kind(DumpKind::User);
+  DumpFiles f;
+  ASSERT_EQ(0u, Dump_CreateDumpFiles("SER1", f, 0xFE05, false));
+  ASSERT_EQ(0u, Dump_EndDumpFiles(f, 0xFE05));
+  const std::string stem = f.basePath.substr(kFolder.size() + 1);
+  const std::set<std::string> parts = {stem + ".cee.part", stem + ".dmp.part", stem + ".txt.part"};
+  EXPECT_EQ(parts, files());
+  EXPECT_EQ(0u, listed());
+  Dump_CleanupDumpDir();
+  EXPECT_EQ(parts, files()) << "their writer has them open";
+  ASSERT_EQ(0u, Dump_CloseDumpFiles(f));
+  const std::set<std::string> whole = {stem + ".cee", stem + ".dmp", stem + ".txt"};
+  EXPECT_EQ(whole, files());
+  EXPECT_EQ(3u, listed());
+
+  clock.advance(1);
+  ASSERT_EQ(0u, Dump_CreateDumpFiles("SER1", f, 0xFE05, false));
+  EXPECT_EQ(0u, Dump_CloseDumpFiles(f));  // never ended
+  EXPECT_EQ(whole, files());
+}
+
 TEST_F(DumpFolderTest, AComputerNameThatIsNoPlainNameKeepsTheDumpInItsFolder) {
   const struct {
     const char* computerName;
@@ -155,6 +192,7 @@ TEST_F(DumpFolderTest, AComputerNameThatIsNoPlainNameKeepsTheDumpInItsFolder) {
     DumpKindScope kind(DumpKind::User);
     DumpFiles f;
     ASSERT_EQ(0u, Dump_CreateDumpFiles("SER1", f, 0xF100, false));
+    EXPECT_EQ(0u, Dump_EndDumpFiles(f, 0xF100));
     EXPECT_EQ(0u, Dump_CloseDumpFiles(f));
     EXPECT_EQ(kFolder + "\\" + r.inName + "_SER1_", f.basePath.substr(0, f.basePath.size() - 18));
     EXPECT_EQ(2u, files().size()) << "the report and the binary dump, in the dump folder";
@@ -235,6 +273,7 @@ TEST_F(DumpFolderTest, ALongInstallFolderIsUsedWholeAnd31OnlyWhenAPathCannotFit)
     DumpKindScope kind(DumpKind::User);
     DumpFiles f;
     EXPECT_EQ(r.status, Dump_CreateDumpFiles("SER1", f, 0xF100, false));
+    Dump_EndDumpFiles(f, 0xF100);
     Dump_CloseDumpFiles(f);
     std::error_code ec;
     const auto count = std::distance(fs::directory_iterator(plat::hostPath(folder), ec), fs::directory_iterator());

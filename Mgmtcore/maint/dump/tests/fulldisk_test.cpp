@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "DumpLab.h"
 #include "base/RmSettings.h"
@@ -76,11 +77,13 @@ TEST_F(FullDisk, AFailedWriteIsNeverReportedAsACompleteDump) {
     ASSERT_FALSE(stem.empty());
     seed();
     fs::create_directories(plat::hostPath(dumptest::kDumpFolder));
-    const fs::path full = plat::hostPath(dumptest::kDumpFolder + "\\" + stem + DumpTimeStamp() + r.fullFile);
+    // The file is written under its ".part" name until it is whole.
+    const fs::path full =
+        plat::hostPath(dumptest::kDumpFolder + "\\" + stem + DumpTimeStamp() + r.fullFile + kPartialSuffix);
     fs::create_symlink("/dev/full", full);
     const uint32_t status = r.run();
-    EXPECT_TRUE(fs::is_symlink(full)) << "the dump wrote the file under the name it was given";
     EXPECT_EQ(179u, status);
+    EXPECT_EQ(dumptest::DumpFiles(), std::set<std::string>{}) << "a dump cut off leaves no file of it";
     fs::remove_all(plat::hostPath(dumptest::kDumpFolder));
   }
 }
@@ -108,12 +111,13 @@ TEST_F(FullDisk, AnUncollectedImageThatCannotBeSavedStaysOnTheAdapter) {
     const char* what;
     std::function<void(const std::string& stamp)> block;
   } rows[] = {
-      // The old image's file cannot be created: its name leads into a
-      // folder that does not exist.
+      // The old image's file cannot be created: the name it is written
+      // under (its ".part" name) leads into a folder that does not exist.
       {"its file cannot be created",
        [&](const std::string& stamp) {
          fs::create_symlink(plat::hostPath(dumptest::kDumpFolder + "\\missing\\image.bin"),
-                            plat::hostPath(dumptest::kDumpFolder + "\\" + stem + NextStamp(stamp) + ".bin"));
+                            plat::hostPath(dumptest::kDumpFolder + "\\" + stem + NextStamp(stamp) + ".bin" +
+                                           kPartialSuffix));
        }},
       // Every other name of the dump's second is taken by an older image
       // kept read-only (so the purge leaves them).

@@ -488,9 +488,9 @@ TEST_F(ImageFiles, NamesRefusedBeforeAnyRead) {
   Sra sra{};
   uint8_t fVerified = 0;
   EXPECT_EQ(GetSra("C:\\no\\such\\image.UFI", nullptr, 0xFD00, &sra, "", &fVerified), kStatusIncompatibleImage);
-  EXPECT_EQ(GetSra("a.b", nullptr, 0xFD00, &sra, "", &fVerified), kStatusOpeningResource);
-  EXPECT_EQ(GetSra(std::string(256, 'a').c_str(), nullptr, 0xFD00, &sra, "", &fVerified), kStatusOpeningResource);
-  EXPECT_EQ(GetSra("/no/such/image.all", nullptr, 0xFD00, &sra, "", &fVerified), kStatusOpeningResource);
+  EXPECT_EQ(GetSra("a.b", nullptr, 0xFD00, &sra, "", &fVerified), kStatusErrorOpeningResource);
+  EXPECT_EQ(GetSra(std::string(256, 'a').c_str(), nullptr, 0xFD00, &sra, "", &fVerified), kStatusErrorOpeningResource);
+  EXPECT_EQ(GetSra("/no/such/image.all", nullptr, 0xFD00, &sra, "", &fVerified), kStatusErrorOpeningResource);
   const std::string real = imagegen::WriteTempFile("repo.prg", imagegen::BuildProgram(imagegen::ProgramOf(2, 0xC3)));
   EXPECT_EQ(GetSra("/no/such/repo.prg", real.c_str(), 0xFD00, &sra, "", &fVerified), 0u) << "the repository copy";
 }

@@ -1,0 +1,40 @@
+// The records of the picture and the snapshot the HBADisc_ queries read.
+//
+// Contract: a first call that returns a count n leaves the calling thread
+// holding the snapshot lock until its next call returns 0; other threads'
+// first calls and per-port queries wait until then. The snapshot is a deep
+// copy of the main list, so a walk stays consistent while the engines
+// change the picture. A next call without an open walk of its own thread
+// returns 0 and releases nothing.
+#pragma once
+#include <cstdint>
+
+#include "scan/Entries.h"
+#include "scanlib/scanlib.h"
+
+namespace scan {
+
+// The record versions of one entry.
+void WriteRecord(const CHbaEntry& entry, hba_discovery_info* record);
+void WriteRecord(const CHbaEntry& entry, hba_discovery_info_V2* record);
+void WriteRecord(const CHbaEntry& entry, hba_discovery_info_V3* record);
+discovery_port_number PortNumberOf(const CHbaEntry& entry);
+
+template <class Record>
+uint32_t GetFirstHba(Record* record);
+template <class Record>
+uint32_t GetNextHba(Record* record);
+
+uint32_t GetFirstSystem(system_discovery_info* record);
+uint32_t GetNextSystem(system_discovery_info* record);
+
+uint32_t GetTargetMappings(const HBA_WWN& wwn, RM_NodeInfoEntry* targets, uint32_t* count);
+uint32_t GetVPorts(const HBA_WWN& wwn, discovery_vport_info* vports, uint32_t* count);
+uint32_t GetVPortTargets(const HBA_WWN& wwn, const HBA_WWN& vportWwn, RM_NodeInfoEntry* targets, uint32_t* count);
+uint32_t GetVirtualFunctionAddrs(const HBA_WWN& wwn, discovery_vf_addrs* list);
+uint32_t GetiSCSINames(const HBA_WWN& wwn, discovery_iscsi_names* names);
+
+// Deletes both snapshots (waiting for another thread's walk to end).
+void DeleteSnapshots();
+
+}  // namespace scan

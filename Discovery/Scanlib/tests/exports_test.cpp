@@ -1,0 +1,72 @@
+// The library's exports, and the host-list exports without an out-of-band
+// engine.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <string>
+#include <vector>
+
+#include "ScanTest.h"
+#include "scan/Engine.h"
+#include "testsupport/TempRoot.h"
+
+namespace {
+
+TEST(Exports, TheSharedLibraryExportsEveryHBADiscOperation) {
+  const std::vector<std::string> names = {
+      "HBADisc_RegisterCallBack", "HBADisc_Startup", "HBADisc_StartupEx", "HBADisc_Terminate",
+      "HBADisc_PauseDiscovery", "HBADisc_StartDiscoveryCycle", "HBADisc_InDiscoveryCycle",
+      "HBADisc_KillDiscoveryCycle", "HBADisc_ChangeDiscoveryInterval", "HBADisc_ChangeOOBDiscoveryInterval",
+      "HBADisc_DirectedDiscoveryUpdate", "HBADisc_GetFirstHba", "HBADisc_GetFirstHbaV2", "HBADisc_GetFirstHbaV3",
+      "HBADisc_GetNextHba", "HBADisc_GetNextHbaV2", "HBADisc_GetNextHbaV3", "HBADisc_GetFirstSystem",
+      "HBADisc_GetNextSystem", "HBADisc_GetTargetMappings", "HBADisc_GetiSCSITargets", "HBADisc_GetVPorts",
+      "HBADisc_GetVPortTargets", "HBADisc_GetVirtualFunctionAddrs", "HBADisc_GetiSCSINames",
+      "HBADisc_GetOOBHostList", "HBADisc_GetCimCount", "HBADisc_GetCimEntries", "HBADisc_UpdateCimEntries",
+      "HBADisc_AddOOBHostA", "HBADisc_AddOOBHostW", "HBADisc_AddCimHost", "HBADisc_RemoveOOBHostA",
+      "HBADisc_RemoveOOBHostW", "HBADisc_RemoveCimHost"};
+  ASSERT_EQ(names.size(), 35u);
+  const std::string path = (kvttest::stageDir() / "Common" / "libScanlib.so").string();
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  for (const std::string& name : names) EXPECT_NE(dlsym(library, name.c_str()), nullptr) << name;
+  EXPECT_EQ(dlsym(library, "_ZN4scan6EngineEv"), nullptr);  // the engine itself stays inside
+  dlclose(library);
+}
+
+class HostExports : public scantest::EngineTest {};
+
+TEST_F(HostExports, AnswerAsWithoutAnOutOfBandEngine) {
+  Start(0, HBADISC_FILTER_ALL, 1);
+  ASSERT_TRUE(WaitCycles(1));
+  EXPECT_EQ(scan::Engine().Oob(), nullptr);
+  CIMCredentials cim{};
+  std::snprintf(cim.IpAddress, sizeof cim.IpAddress, "192.0.2.7");
+  EXPECT_EQ(HBADisc_AddOOBHostA("192.0.2.7"), 1);
+  EXPECT_EQ(HBADisc_AddOOBHostW(u"192.0.2.7"), 1);
+  EXPECT_EQ(HBADisc_AddCimHost(&cim), 1);
+  EXPECT_EQ(HBADisc_RemoveOOBHostA("192.0.2.7"), 0u);
+  EXPECT_EQ(HBADisc_RemoveOOBHostW(u"192.0.2.7"), 0u);
+  EXPECT_EQ(HBADisc_RemoveCimHost("192.0.2.7"), 0u);
+  uint32_t count = 5;
+  EXPECT_EQ(HBADisc_GetCimCount(&count), 0u);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(HBADisc_GetCimCount(nullptr), 1u);
+  CIMCredentials* entries[1] = {&cim};
+  EXPECT_EQ(HBADisc_GetCimEntries(1, entries), 0u);
+  EXPECT_EQ(HBADisc_GetCimEntries(0, entries), 1u);
+  EXPECT_EQ(HBADisc_UpdateCimEntries(), 0u);
+  std::vector<uint8_t> buffer(8 + 2 * sizeof(OOBHostEntryW), 0xEE);
+  auto* list = reinterpret_cast<OOBHostListBuffer*>(buffer.data());
+  list->Count = 2;
+  list->Size = static_cast<uint32_t>(buffer.size());
+  EXPECT_EQ(HBADisc_GetOOBHostList(list), 0u);
+  EXPECT_EQ(list->Count, 0u);
+  list->Count = 2;
+  list->Size = 100;
+  EXPECT_EQ(HBADisc_GetOOBHostList(list), 2u);
+  HBADisc_ChangeOOBDiscoveryInterval(60);  // without the engine: nothing
+  EXPECT_FALSE(scantest::Logged("OOB - Change discovery interval to 60 seconds"));
+}
+
+}  // namespace

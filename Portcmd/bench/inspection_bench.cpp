@@ -1,0 +1,165 @@
+// Three inspection commands through the command line's dispatcher on a port
+// of this host's default lab (the library started once, the output thrown
+// away), against the same library reads made bare, interleaved in blocks
+// in one run:
+//   pcidata      DispatchCommand "pcidata <port>"      vs RM_DiagReadPCIRegistersV2
+//   loadlist     DispatchCommand "loadlist <port>"     vs RM_DiagGetLoadListParams
+//   getxcvrdata  DispatchCommand "getxcvrdata <port> 2" vs RM_GetSffData
+// Goal: each *_ratio (command / bare, medians of the blocks) at most 1.5.
+//
+//   build/bench/portcmd_inspection_bench --benchmark_repetitions=3
+//
+// The program makes a root in a temporary folder (removed at the end) and
+// sets it up with the staged kvtroot.
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/CommandTable.h"
+#include "cli/Dispatch.h"
+#include "cli/MgmtLib.h"
+#include "cli/RunState.h"
+#include "plat/paths.h"
+#include "plat/process.h"
+#include "plat/root.h"
+#include "simhw/Host.h"
+#include "simhw/Lab.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string gPort;
+HBA_WWN gWwn{};
+
+fs::path Stage() { return plat::executablePath().parent_path().parent_path() / "stage"; }
+
+// One command line through the dispatcher; true when it ended with 0.
+bool Command(std::vector<std::string> words) {
+  words.insert(words.begin(), "Portcmd");
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  return portcmd::DispatchCommand(static_cast<int>(argv.size()), argv.data()) == 0;
+}
+
+bool BarePci() {
+  RM_PciRegistersV2 registers{};
+  return RMCALL(RM_DiagReadPCIRegistersV2)(RM_HostAddr{}, gWwn, &registers) == 0;
+}
+bool BareLoadList() {
+  std::vector<uint8_t> list(4 + 64 * 100, 0);
+  return RMCALL(RM_DiagGetLoadListParams)(RM_HostAddr{}, gWwn, list.data()) == 0;
+}
+bool BareSff() {
+  std::vector<uint8_t> record(948, 0);
+  uint32_t size = 948;
+  return RMCALL(RM_GetSffData)(RM_HostAddr{}, gWwn, record.data(), &size) == 0;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
+bool TimedBlock(int count, const std::function<bool()>& call, std::vector<double>& out) {
+  for (int i = 0; i < count; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!call()) return false;
+    out.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+  }
+  return true;
+}
+
+struct Pair {
+  const char* name;
+  std::function<bool()> command, bare;
+  std::vector<double> commandUs, bareUs;
+};
+
+void BM_Paired(benchmark::State& state) {
+  constexpr int kBlock = 16;
+  std::vector<Pair> pairs = {
+      {"pcidata", [] { return Command({"pcidata", gPort}); }, BarePci, {}, {}},
+      {"loadlist", [] { return Command({"loadlist", gPort}); }, BareLoadList, {}, {}},
+      {"getxcvrdata", [] { return Command({"getxcvrdata", gPort, "2"}); }, BareSff, {}, {}},
+  };
+  for (auto _ : state) {
+    for (Pair& p : pairs) {
+      if (!TimedBlock(kBlock, p.bare, p.bareUs) || !TimedBlock(kBlock, p.command, p.commandUs)) {
+        state.SkipWithError((std::string(p.name) + " failed").c_str());
+        return;
+      }
+    }
+  }
+  for (const Pair& p : pairs) {
+    const double bare = Median(p.bareUs), command = Median(p.commandUs);
+    state.counters[std::string(p.name) + "_us"] = command;
+    state.counters[std::string(p.name) + "_bare_us"] = bare;
+    state.counters[std::string(p.name) + "_ratio"] = bare > 0 ? command / bare : 0;
+  }
+}
+BENCHMARK(BM_Paired)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+bool PrepareRoot(const fs::path& root) {
+  plat::SpawnOptions options;
+  options.extraEnv[plat::kSystemRootEnv] = root.string();
+  options.stdoutPath = (root / "kvtroot.out").string();
+  options.stderrToStdout = true;
+  const int pid = plat::spawnProcess({(Stage() / "kvtroot").string(), "setup"}, options);
+  int code = -1;
+  return pid > 0 && plat::waitProcess(pid, 60000, &code) && code == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  char pattern[] = "/tmp/kvt-portcmdbench-XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  const fs::path root = pattern;
+  int code = 1;
+  if (PrepareRoot(root)) {
+    plat::setSystemRoot(root);
+    // The 8Gb board's first port, with a load list of two programs.
+    const simhw::Function& fc0 = simhw::currentLab().adapters[0].ports[0].functions[0];
+    gPort = simhw::wwnText(fc0.fc.wwpn);
+    std::copy(fc0.fc.wwpn.begin(), fc0.fc.wwpn.end(), gWwn.wwn);
+    auto program = [](uint32_t id0, const char* version, uint32_t flash) {
+      return nlohmann::json{{"id", {id0, 1}}, {"flash", flash}, {"size", 0x4000}, {"header3", 0},
+                            {"linkBase", 0x2000}, {"version", version}, {"pointerLowBits", 3}};
+    };
+    simhw::updateBoardState(static_cast<uint32_t>(fc0.scsiPort), [&](nlohmann::json& s) {
+      s["loadList"] = {{"programs", {program(0x02C11200, "2.01a1", 0x100000), program(0x07C31200, "SLI2", 0x200000)}}};
+    });
+    portcmd::ResetRunState();
+    portcmd::SortCommandTable();
+    // The output goes nowhere, without a system call per buffer.
+    cookie_io_functions_t discard{};
+    discard.write = [](void*, const char*, size_t size) -> ssize_t { return static_cast<ssize_t>(size); };
+    std::FILE* null = fopencookie(nullptr, "w", discard);
+    portcmd::Con().out = null;
+    if (RMCALL(RM_InitLib)() == 0) {
+      benchmark::RunSpecifiedBenchmarks();
+      code = 0;
+    }
+    RMCALL(RM_ExitLib)();
+    portcmd::Con().out = stdout;
+    std::fclose(null);
+  } else {
+    std::fprintf(stderr, "kvtroot setup failed\n");
+  }
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return code;
+}

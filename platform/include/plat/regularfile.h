@@ -1,0 +1,50 @@
+// Files opened by a name a caller gives (a dump file, a received resource,
+// a driver configuration file): a link standing at the name is never
+// followed, and only a regular file is taken, so a name of one folder never
+// leads to a file somewhere else.
+#pragma once
+#include <filesystem>
+
+namespace plat {
+
+// open(2) of 'hostPath' with O_NOFOLLOW and O_CLOEXEC added (a read never
+// waits on a pipe): the descriptor, or -1 when the name is a link (errno
+// ELOOP), what was opened is no regular file (errno EINVAL; it is closed)
+// or the open fails.
+int openRegularFile(const std::filesystem::path& hostPath, int flags, unsigned mode = 0600);
+
+// Whether the name itself, a link not followed, is a regular file.
+bool isRegularFile(const std::filesystem::path& hostPath);
+
+}  // namespace plat
+
+namespace plat {
+
+// A file written under a temporary name beside 'hostPath' and put in its
+// place whole once done: a link standing at the name is replaced, never
+// written through, and an earlier file there keeps its bytes until the new
+// one is complete. The temporary file, "<name>.<6 characters>.part" (the
+// name cut to fit), is the writer's own: created new, mode 'mode', and
+// locked while it is written, so that a clean-up of partial files passes it by.
+class FileReplacement {
+ public:
+  explicit FileReplacement(const std::filesystem::path& hostPath, unsigned mode = 0600);
+  ~FileReplacement();  // not put in place: the temporary file goes
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  bool opened() const { return fd_ >= 0; }
+  int fd() const { return fd_; }  // the temporary file, open for writing
+  const std::filesystem::path& temporaryPath() const { return temp_; }
+  // Puts the file under its name and closes it: false when it cannot take
+  // the name (a folder stands there, the rename fails); the temporary file
+  // is then gone and what stood under the name as it was.
+  bool commit();
+
+ private:
+  void discard();
+  std::filesystem::path path_, temp_;
+  int fd_ = -1;
+};
+
+}  // namespace plat

@@ -88,17 +88,4 @@ void GetNICPortDetails(NicPortRecord& port, AdapterRecord& adapter, HostRecord& 
   HBA_INFOGetCEEDetails(id, *port.Cee, adapter, host);
 }
 
-void GetiScsiPortDetails(IscsiPortRecord& port, AdapterRecord& adapter, HostRecord& host) {
-  TraceHost("GetiScsiPortDetails(): for host %s", host);
-  HBAINFO_GetServerAttributes(host);
-  uint8_t id[8];
-  ParseWwnText(port.MACAddress, id);
-  port.PciRegisters = std::make_unique<PciRegisterRecord>();
-  HBAINFO_GetPciData(id, *port.PciRegisters, host);
-  port.Transceiver = std::make_unique<TransceiverRecord>();
-  HBAINFO_GetTranceiverData(id, *port.Transceiver, host);
-  port.Cee = std::make_unique<CeeRecord>();
-  HBA_INFOGetCEEDetails(id, *port.Cee, adapter, host);
-}
-
 }  // namespace report

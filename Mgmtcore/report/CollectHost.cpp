@@ -148,20 +148,20 @@ void GetAdapterDetails(AdapterRecord& adapter, HostRecord& host) {
   }
   if (adapter.IsIscsiAdapter) {
     for (auto& port : adapter.iscsiPorts) {
-      GetiScsiPortDetails(port, adapter, host);
-      for (auto& f : port.NicFunctions) GetNicFunctionDetails(f, adapter, host);
+      OneVoidStep([&] { GetiScsiPortDetails(port, adapter, host); });
+      for (auto& f : port.NicFunctions) OneVoidStep([&] { GetNicFunctionDetails(f, adapter, host); });
       ProgressSubtract(port.NicFunctions.empty() ? 1 : 2);
     }
   } else if (adapter.IsNicAdapter) {
     for (auto& port : adapter.nicPorts) {
-      GetNICPortDetails(port, adapter, host);
-      if (port.function) GetNicFunctionDetails(*port.function, adapter, host);
+      OneVoidStep([&] { GetNICPortDetails(port, adapter, host); });
+      if (port.function) OneVoidStep([&] { GetNicFunctionDetails(*port.function, adapter, host); });
       ProgressSubtract(1);
     }
   } else if (adapter.IsFcoeAdapter) {
     for (auto& port : adapter.fcoePorts) {
-      GetPortDetails(port.fc, adapter, host);
-      for (auto& f : port.NicFunctions) GetNicFunctionDetails(f, adapter, host);
+      OneVoidStep([&] { GetPortDetails(port.fc, adapter, host); });
+      for (auto& f : port.NicFunctions) OneVoidStep([&] { GetNicFunctionDetails(f, adapter, host); });
       if (!port.NicFunctions.empty()) {
         ProgressSubtract(2);
         continue;
@@ -175,13 +175,13 @@ void GetAdapterDetails(AdapterRecord& adapter, HostRecord& host) {
     }
   } else {
     for (auto& port : adapter.fcPorts) {
-      GetPortDetails(port, adapter, host);
+      OneVoidStep([&] { GetPortDetails(port, adapter, host); });
       ProgressSubtract(1);
     }
     if (adapter.HasNicFunctions) {
       for (auto& port : adapter.nicPorts) {
-        GetNICPortDetails(port, adapter, host);
-        if (port.function) GetNicFunctionDetails(*port.function, adapter, host);
+        OneVoidStep([&] { GetNICPortDetails(port, adapter, host); });
+        if (port.function) OneVoidStep([&] { GetNicFunctionDetails(*port.function, adapter, host); });
         ProgressSubtract(1);
       }
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "base/AttributeList.h"
@@ -85,6 +86,24 @@ void TraceHost(const char* format, const HostRecord& host);
 const char* PortStateText(uint32_t state);
 // 1 "iSCSI", 2 "FCoE", 3 "NIC", any other 'other'.
 const char* CnaTypeText(uint32_t type, const char* other);
+
+// A collection step that runs out of memory fails alone (1): the records
+// it had made stay and the collection goes on with the next step.
+template <typename Fn>
+uint32_t OneStep(Fn&& fn) {
+  try {
+    return fn();
+  } catch (const std::bad_alloc&) {
+    return kStatusError;
+  }
+}
+template <typename Fn>
+void OneVoidStep(Fn&& fn) {
+  OneStep([&] {
+    fn();
+    return kStatusOk;
+  });
+}
 
 // The numbers 0-7 of the bits set, ascending, joined by ",".
 Text FormatPriorityList(uint32_t bitmap);

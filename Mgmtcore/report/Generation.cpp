@@ -314,17 +314,24 @@ void InstallCollectors() {
   };
   diag::ReportCollectors c;
   c.collectHostDetails = [](const diag::ReportHost& host) {
-    GetHostSecurityData(*static_cast<HostRecord*>(host.records));
-    return 0u;
+    return OneStep([&] {
+      GetHostSecurityData(*static_cast<HostRecord*>(host.records));
+      return kStatusOk;
+    });
   };
   c.getAdditionalHBAAttributes = [](const diag::ReportHost& host, const uint8_t* adapter) {
-    AdapterRecord* record = AdapterOf(host, adapter);
-    return record != nullptr ? GetAdditionalHBAAttributes(*record, *static_cast<HostRecord*>(host.records)) : 4u;
+    return OneStep([&] {
+      AdapterRecord* record = AdapterOf(host, adapter);
+      return record != nullptr ? GetAdditionalHBAAttributes(*record, *static_cast<HostRecord*>(host.records))
+                               : kStatusInvalidArgument;
+    });
   };
   c.getAdapterDetails = [](const diag::ReportHost& host, const uint8_t* adapter) {
-    AdapterRecord* record = AdapterOf(host, adapter);
-    if (record != nullptr) GetAdapterDetails(*record, *static_cast<HostRecord*>(host.records));
-    return 0u;
+    return OneStep([&] {
+      AdapterRecord* record = AdapterOf(host, adapter);
+      if (record != nullptr) GetAdapterDetails(*record, *static_cast<HostRecord*>(host.records));
+      return kStatusOk;
+    });
   };
   diag::InstallReportCollectors(c);
 }
@@ -423,7 +430,7 @@ int32_t GetHostList(HostChain* chain) {
     ListAdd(host.get());
     Put(host->IPAddress, parsed.address, 64);
     host->PortNumber = Dec(parsed.port != 0 ? parsed.port : 23333);
-    if (GetRemoteHostAdapters(parsed.name, *host, &total) != kStatusOk) {
+    if (OneStep([&] { return GetRemoteHostAdapters(parsed.name, *host, &total); }) != kStatusOk) {
       ListRemove(host.get());
       return;
     }
@@ -442,7 +449,7 @@ int32_t GetHostList(HostChain* chain) {
     host->IsCimHost = 1;
     Put(host->IPAddress, parsed.address, 64);
     host->PortNumber = Dec(parsed.port != 0 ? parsed.port : 23333);
-    if (GetRemoteHostAdapters(parsed.name, *host, &total) != kStatusOk) {
+    if (OneStep([&] { return GetRemoteHostAdapters(parsed.name, *host, &total); }) != kStatusOk) {
       ListRemove(host.get());
       return;
     }
@@ -471,19 +478,20 @@ int32_t GetHostList(HostChain* chain) {
     AdapterRecord* adapter = FindOrAddAdapter(*host, serial);
     if (CreatePort(*adapter, info) != 0) SetAdapterTexts(*adapter, info);
   };
+  auto takeOnce = [&](const HBA_info2_V3& info) { OneVoidStep([&] { take(info); }); };
   for (uint32_t b = 0; b < boardCount; ++b) {
     RM_LocalPortEntry entry{};
     entry.BoardNumber = boards[b];
     HBA_info2_V3 info{};
     if (rm.GetLocalHBAInfoV3(&entry, &info) != kStatusOk) continue;
-    take(info);
+    takeOnce(info);
     for (uint32_t d = 0; d < entry.DiscoveredPorts; ++d) {
       RM_AdapterRef ref{};
       ref.AdapterIndex = boards[b];
       ref.Valid = 1;
       ref.DiscoveredIndex = d;
       HBA_info2_V3 discovered{};
-      if (rm.GetDiscoveredAdapterInfoV3(&ref, &discovered) == kStatusOk) take(discovered);
+      if (rm.GetDiscoveredAdapterInfoV3(&ref, &discovered) == kStatusOk) takeOnce(discovered);
     }
   }
 

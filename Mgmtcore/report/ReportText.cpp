@@ -83,6 +83,13 @@ uint32_t ParseWwnText(std::string_view text, uint8_t id[8]) {
   auto hex = [](char c) { return isxdigit(static_cast<unsigned char>(c)) != 0; };
   auto value = [](char c) { return static_cast<uint8_t>(isdigit(static_cast<unsigned char>(c)) ? c - '0' : (tolower(c) - 'a' + 10)); };
   if (n != 23 && n != 17 && !(n >= 19 && n <= 21)) return 1;
+  // A logical iSCSI function's identifier: all eight bytes joined by "-".
+  if (n == 23 && text[2] == '-') {
+    for (size_t p = 0; p < n; ++p)
+      if (p % 3 == 2 ? text[p] != '-' : !hex(text[p])) return 1;
+    for (int b = 0; b < 8; ++b) id[b] = static_cast<uint8_t>(value(text[b * 3]) << 4 | value(text[b * 3 + 1]));
+    return 0;
+  }
   if (n >= 17 && text[2] == '-') {
     for (size_t p = 0; p < n; ++p) {
       const bool dash = p == 2 || p == 5 || p == 8 || p == 11 || p == 14;

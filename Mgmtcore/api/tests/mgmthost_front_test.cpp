@@ -15,6 +15,7 @@
 #include "mgmtcore/rm_api.h"
 #include "plat/host.h"
 #include "plat/paths.h"
+#include "testsupport/TempRoot.h"
 #include "plat/registry.h"
 #include "plat/root.h"
 #include "remote/address/AddressTable.h"
@@ -104,7 +105,9 @@ TEST(SanReport, WritesBothFormatsOfThisHostsPorts) {
   const std::string csvText((std::istreambuf_iterator<char>(c)), std::istreambuf_iterator<char>());
   EXPECT_EQ(xmlText.rfind("<?xml version=\"1.0\"?>\n", 0), 0u);
   EXPECT_NE(xmlText.find("<Port PortWWN="), std::string::npos);
-  const auto schema = std::filesystem::path(__FILE__).parent_path() / "../../report/tests/SanReport.rng";
+  std::filesystem::path here(__FILE__);  // relative to the build folder, the parent of the staged tree
+  if (here.is_relative()) here = kvttest::stageDir().parent_path() / here;
+  const auto schema = (here.parent_path() / "../../report/tests/SanReport.rng").lexically_normal();
   EXPECT_EQ(std::system(("xmllint --noout --relaxng " + schema.string() + " " + xml.string() + " >/dev/null 2>&1").c_str()), 0);
   EXPECT_EQ(csvText.rfind("\"Hosts\"\n\n,\"DiscoveryInformation\"\n", 0), 0u);
   uint8_t count = 1;

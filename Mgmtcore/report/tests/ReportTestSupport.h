@@ -10,6 +10,7 @@
 #include <string>
 
 #include "report/Records.h"
+#include "testsupport/TempRoot.h"
 
 namespace reporttest {
 
@@ -55,8 +56,12 @@ inline report::AdapterRecord& AddAdapter(report::HostRecord& host, const std::st
 // The status of a shell command.
 inline int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
+// A file beside this one: the compiler names sources relative to the build
+// folder, the parent of the staged tree.
 inline std::string SourceFile(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path() / name).string();
+  std::filesystem::path here(__FILE__);
+  if (here.is_relative()) here = kvttest::stageDir().parent_path() / here;
+  return (here.parent_path() / name).lexically_normal().string();
 }
 
 }  // namespace reporttest

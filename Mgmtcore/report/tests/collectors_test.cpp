@@ -9,6 +9,7 @@
 #include "base/AttributeList.h"
 #include "report/Collectors.h"
 #include "plat/bytes.h"
+#include "cna/iscsi/IscsiRecords.h"
 #include "report/CollectorSupport.h"
 
 namespace {
@@ -93,6 +94,93 @@ TEST_F(Collectors, AListAnsweringMoreDataIsReadOnceMore) {
       EXPECT_EQ(buffer.size(), 8u + 5 * 24);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace reporttest;
+
+// One iSCSI port with one logical function: five targets (asked for after a
+// "More Data"), each with a session whose TSIH is 0 and whose connection is
+// logged out, an IPv6 portal, and a CEE read that fails.
+TEST_F(Collectors, IscsiPortTargetsSessionsAndTexts) {
+  Current().iSCSI_GetTargets = [](RM_HostAddr, HBA_WWN, uint8_t refresh, void* list) -> RM_STATUS {
+    EXPECT_EQ(refresh, 1);
+    auto* b = static_cast<uint8_t*>(list);
+    EXPECT_EQ(plat::LoadU32(b, 4), 1u);
+    if (plat::LoadU32(b, 0) < 5) {
+      plat::StoreU32(b, 0, 5);
+      return kStatusMoreData;
+    }
+    for (uint32_t i = 0; i < 5; ++i) {
+      iscsi::RM_iSCSI_TargetEntry e{};
+      snprintf(e.Name, sizeof e.Name, "iqn.2026-12.lab:t%u", i);
+      e.SessionFlags = i == 0 ? 0xC0 : 0x00;
+      memcpy(b + 8 + i * sizeof e, &e, sizeof e);
+    }
+    return kStatusOk;
+  };
+  Current().iSCSI_GetTargetPortals = [](RM_HostAddr, HBA_WWN, const char*, void* list) -> RM_STATUS {
+    auto* b = static_cast<uint8_t*>(list);
+    plat::StoreU32(b, 0, 1);
+    iscsi::RM_iSCSI_TargetPortal p{};
+    const uint8_t v6[16] = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    memcpy(p.Address.address, v6, 16);
+    p.Address.flags = iscsi::kAddressIPv6;
+    p.Address.port = 3260;
+    p.PortalGroupTag = 1;
+    memcpy(b + 8, &p, sizeof p);
+    return kStatusOk;
+  };
+  Current().iSCSI_GetSessions = [](RM_HostAddr, HBA_WWN, const char*, void* list) -> RM_STATUS {
+    plat::StoreU32(static_cast<uint8_t*>(list), 0, 1);
+    return kStatusOk;
+  };
+  Current().iSCSI_GetSessionInfo = [](RM_HostAddr, HBA_WWN, const char*, void*, void* out) -> RM_STATUS {
+    auto* info = static_cast<iscsi::RM_iSCSI_SessionInfo*>(out);
+    info->TSIH = 0;
+    info->Connection.State = 1;
+    info->Statistics.CmdPdus = 12345678;
+    info->Connection.Source.address[0] = 10;
+    info->Connection.Source.address[3] = 7;
+    return kStatusOk;
+  };
+  report::HostRecord host;
+  report::AdapterRecord adapter;
+  adapter.IsIscsiAdapter = 1;
+  report::IscsiPortRecord port;
+  port.MACAddress = "00-90-FA-01-02-03";
+  port.LogicalHbas.emplace_back();
+  port.LogicalHbas.back().MACAddress = "00-90-FA-01-02-03-01-00";
+  report::GetiScsiPortDetails(port, adapter, host);
+  const auto& l = port.LogicalHbas.back();
+  ASSERT_EQ(l.Targets.size(), 5u);
+  EXPECT_EQ(CallCount("iSCSI_GetTargets"), 2u);
+  EXPECT_EQ(l.Targets[0].Status, "Connected");
+  EXPECT_EQ(l.Targets[0].Sessions, "Yes");
+  EXPECT_EQ(l.Targets[1].Status, "Not Connected");
+  ASSERT_EQ(l.Targets[0].portals.size(), 1u);
+  EXPECT_EQ(l.Targets[0].portals[0].TargetPortalIPAddress, "20010db8:00000000:00000000:00000001");
+  EXPECT_EQ(l.Targets[0].portals[0].TargetPortalIPPort, "3260");
+  ASSERT_EQ(l.Targets[0].sessions.size(), 1u);
+  const auto& s = l.Targets[0].sessions[0];
+  EXPECT_EQ(s.TSIH, "N/A");
+  EXPECT_EQ(s.ConnectionStatus, "Logged-Out");
+  EXPECT_EQ(s.Status, "1");
+  EXPECT_EQ(s.CmdPDUs, "12345678");
+  EXPECT_EQ(s.SourceIPAddress, "10.0.0.7");
+  ASSERT_TRUE(l.Statistics);
+  EXPECT_EQ(l.Statistics->NodeRoles, "n/a");
+  EXPECT_EQ(l.Statistics->LastSessionRemoteNodeName, "");
+  EXPECT_EQ(port.IPAddress, "n/a");
+  EXPECT_EQ(port.LDTO, "n/a");
+  ASSERT_TRUE(port.Cee);
+  ASSERT_EQ(port.Cee->groups.size(), 1u);
+  EXPECT_EQ(port.Cee->groups[0].PGID, "n/a");
+  EXPECT_EQ(report::FormatPriorityList(0x09), "0,3");
+  EXPECT_EQ(report::FormatPriorityList(0), "");
 }
 
 }  // namespace

@@ -6,6 +6,13 @@
 # libraries find each other through $ORIGIN, so run-time loading by name
 # (dlopen) behaves as it does in the installed product.
 
+# A link feature for a shared library that a program needs although the
+# linker meets it before every user of it on the link line (the linker
+# would drop it there: Debian links --as-needed). A target names it with
+# LINK_LIBRARY_OVERRIDE_<library> NO_AS_NEEDED.
+set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED_SUPPORTED TRUE)
+
 set(KVT_STAGE ${CMAKE_BINARY_DIR}/stage)
 set(KVT_STAGE_COMMON ${KVT_STAGE}/Common)
 set(KVT_TEST_BIN ${CMAKE_BINARY_DIR}/tests)

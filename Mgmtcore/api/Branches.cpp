@@ -4,10 +4,8 @@
 
 #include "api/Status.h"
 #include "cim/CimHostTable.h"
-#include "remote/exchange/Exchange.h"
 #include "remote/fabric/FabricQueries.h"
 #include "remote/ops/RemoteOps.h"
-#include "remote/secure/Logon.h"
 
 namespace api {
 namespace {
@@ -76,9 +74,6 @@ uint32_t RemoteBranch::GetAllNodeAddr(RM_HostAddr host, RM_NodeAddrList* list) {
 
 uint32_t RemoteBranch::QueryHBA(RM_HostAddr host, HBA_WWN wwn) { return RRM_QueryHBA(host, wwn.wwn); }
 
-void RemoteBranch::SetNoSwapFlag(uint32_t flag) { remote::NoConversionFlag = flag != 0; }
-void RemoteBranch::SetExchangeTag(uint32_t /*tag*/) { remote::ResetMgmtRequestTag(); }
-
 uint32_t RemoteBranch::GetHBAFeature(RM_HostAddr host, HBA_WWN wwn, uint32_t tag, uint32_t* value) {
   return RRM_GetHBAFeature(host, wwn.wwn, tag, value);
 }
@@ -119,12 +114,6 @@ uint32_t RemoteBranch::RegisterWithManagementHost(const RM_HostAddrV2& managemen
   return RRM_RegisterWithManagementHost(&managementHost, computerName, option != 0 ? 1 : 0);
 }
 
-// A valid logon keeps the pair for the security sections of later
-// secure-management requests of this process.
-uint32_t RemoteBranch::CheckUserLogon(const char* user, const char* password, uint32_t* privilegeLevel) {
-  return AuthenticateUser(user, password, privilegeLevel);
-}
-
 // The company identifier of the name, else the symbolic name that the
 // fabric's name server holds for the node.
 uint32_t RemoteBranch::CheckKorvatNodeName(RM_HostAddr host, HBA_WWN nodeWwn) {
@@ -145,6 +134,8 @@ uint32_t CimBranch::Unreachable(const RM_HostAddr& host) {
 uint32_t CimBranch::GetHBAAttributes(RM_HostAddr host, HBA_WWN, RM_AttributeList*, uint32_t*) {
   return Unreachable(host);
 }
+// CIM providers are reached once the CIM routes are built.
+uint32_t CimBranch::CimCheckVerifySupport(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
 uint32_t CimBranch::GetPortAttributes(RM_HostAddr host, HBA_WWN, RM_AttributeList*, uint32_t*) {
   return Unreachable(host);
 }

@@ -111,19 +111,10 @@ class RemoteBranch {
   virtual uint32_t GetVMFromVPort(RM_HostAddr host, HBA_WWN wwn, const void* vport, char* vmName);
   virtual uint32_t GetVPortFromVM(RM_HostAddr host, HBA_WWN wwn, const char* vmName, void* vport);
 
-  // The two values of the management command exchange that the library's
-  // start sets: the no-swap flag (0: request words are converted to network
-  // order) and the exchange tag counter (the next request's tag).
-  virtual void SetNoSwapFlag(uint32_t flag);
-  virtual void SetExchangeTag(uint32_t tag);
-
   // Host-level services of the remote client.
   // Registers this host (its computer name) with the management host.
   virtual uint32_t RegisterWithManagementHost(const RM_HostAddrV2& managementHost, const char* computerName,
                                               uint32_t option);
-  // Logs the user on for the secure-management requests of this process:
-  // 165 for an empty name (up to 32 characters) or password (up to 64).
-  virtual uint32_t CheckUserLogon(const char* user, const char* password, uint32_t* privilegeLevel);
   // 0 when the node WWN is one of the maker's (by its company identifier,
   // else by the symbolic node name the fabric holds for it), else 190.
   virtual uint32_t CheckKorvatNodeName(RM_HostAddr host, HBA_WWN nodeWwn);

@@ -1,20 +1,22 @@
 // RM_VerifyFirmwareA/W: whether an image file on this host suits one port's
 // adapter, wherever the port is. The file is always read here; the adapter
-// is known only through the routed feature and attribute queries. The
+// is known only through the routed feature and attribute queries (those of
+// this host's adapters in the local-only library, api/Routed.h). The
 // flash-object adapters check the image header, converged adapters the UFI
 // file, the other Fibre Channel adapters the image summary against their
 // family (or their VPD program-type list).
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "access/CoreServices.h"
-#include "api/Branches.h"
 #include "api/HostAddress.h"
 #include "api/LocalHelpers.h"
 #include "api/PortCore.h"
+#include "api/Routed.h"
 #include "api/StatusTexts.h"
 #include "base/AttributeList.h"
 #include "base/SystemEventLog.h"
@@ -56,7 +58,7 @@ struct FeatureRead {
 };
 FeatureRead Feature(RM_HostAddr host, HBA_WWN wwn, uint32_t tag) {
   FeatureRead f;
-  f.read = RM_GetHBAFeature(host, wwn, tag, &f.value) == 0;
+  f.read = routed::GetHBAFeature(host, wwn, tag, &f.value) == 0;
   return f;
 }
 
@@ -151,9 +153,6 @@ uint32_t VerifyAgainstSummary(const std::vector<uint8_t>& attributes, bool oem, 
 
 }  // namespace
 
-// CIM providers are reached once the CIM routes are built.
-uint32_t CimBranch::CimCheckVerifySupport(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
-
 }  // namespace api
 
 using namespace api;
@@ -166,11 +165,7 @@ KVT_EXPORT RM_STATUS RM_VerifyFirmwareA(RM_HostAddr host, HBA_WWN wwn, const cha
   if (fileName == nullptr || fileName[0] == '\0') return kStatusErrorOpeningResource;
   const char* baseName = BaseName(fileName);
 
-  if (IsCimHost(host) == 0) {
-    const uint32_t support = Cim().CimCheckVerifySupport(host, wwn);
-    if (support == kStatusHardwareNotSupported) return 0;  // the provider cannot take part: the image counts as suitable
-    if (support != 0) return support;
-  }
+  if (const std::optional<uint32_t> answer = routed::VerifyOnCimHost(host, wwn)) return *answer;
   const bool converged = Feature(host, wwn, kFeatureCnaFunction).present();
   const bool flashObjectCna = Feature(host, wwn, kFeatureKorsitCna).present();
   const bool flashObjectFc = Feature(host, wwn, kFeatureKorsitFc).present();
@@ -185,7 +180,7 @@ KVT_EXPORT RM_STATUS RM_VerifyFirmwareA(RM_HostAddr host, HBA_WWN wwn, const cha
   uint32_t status = 0;
   for (int request = 0; request < kBusyRequests; ++request) {
     uint32_t size = kAttributeBytes;
-    status = RM_GetHBAAttributes(host, wwn, reinterpret_cast<RM_AttributeList*>(attributes.data()), &size);
+    status = routed::GetHBAAttributes(host, wwn, reinterpret_cast<RM_AttributeList*>(attributes.data()), &size);
     if (status != kStatusAdapterBusy) break;
     VERIFY_TRACE(core::kLogSemaphore, "[RM_VerifyFirmwareA] ADAPTER_BUSY: RetryCount=%d", request);
     plat::sleepMs(1000);

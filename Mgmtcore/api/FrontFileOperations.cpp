@@ -1,14 +1,9 @@
 // The RM_ operations that move files and firmware: the file transfer to
 // another host's agent, the firmware download with its completion wait,
-// the adapter reset with its recovery wait, the import of a file into the
-// repository folder, and the firmware upgrade's wide form. Every wait goes
-// through the platform clock.
+// the adapter reset with its recovery wait, and the firmware upgrade's wide
+// form. Every wait goes through the platform clock.
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "api/Branches.h"
 #include "api/FileNames.h"
@@ -22,9 +17,7 @@
 #include "mgmtcore/rm_api.h"
 #include "plat/clock.h"
 #include "plat/export.h"
-#include "plat/filelock.h"
 #include "plat/paths.h"
-#include "plat/regularfile.h"
 #include "plat/text.h"
 
 using namespace api;
@@ -100,36 +93,6 @@ uint32_t NarrowTraced(const char16_t* name, char (&narrow)[kNarrowNameBytes], co
   if (uint32_t status = NarrowFileName(name, narrow); status != kStatusOk) return status;
   Trace(namesLine, plat::toUtf8(plat::u16view(name)).c_str(), narrow);
   Trace(lengthsLine, static_cast<int>(std::strlen(narrow)), static_cast<int>(plat::u16len(name)));
-  return kStatusOk;
-}
-
-template <class Char>
-bool SamePath(const Char* a, const Char* b) {
-  if constexpr (sizeof(Char) == 1) {
-    return plat::iequals(a, b);
-  } else {
-    return plat::iequals(plat::toUtf8(plat::u16view(a)), plat::toUtf8(plat::u16view(b)));
-  }
-}
-
-// The file's contents into the repository file, a new file that takes the
-// name once whole (a link there is replaced, never written through): 200
-// when either does not open or the source cannot be read whole, 193 when no
-// memory is left.
-uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-  std::ifstream in(from, std::ios::binary);
-  if (!in) return kStatusErrorOpeningResource;
-  std::vector<char> contents;
-  try {
-    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::bad_alloc&) {
-    return kStatusBufferAllocation;
-  }
-  if (in.bad()) return kStatusErrorOpeningResource;
-  plat::FileReplacement out(to, 0644);
-  if (!out.opened() || !plat::writeAllToFd(out.fd(), std::string_view(contents.data(), contents.size())) ||
-      !out.commit())
-    return kStatusErrorOpeningResource;
   return kStatusOk;
 }
 
@@ -258,32 +221,4 @@ KVT_EXPORT RM_STATUS RM_ResetHBA(RM_HostAddr host, HBA_WWN wwn) {
   if (status != kStatusOk) return status;
   plat::sleepMs(kResetSettleMs);
   return QueryUntilReady(host, wwn, kResetQueries, kResetQueryPauseMs, nullptr);
-}
-
-// ---- import into the repository ------------------------------------------------------
-
-KVT_EXPORT RM_STATUS RM_ImportHBAFileA(char* path) {
-  if (path == nullptr) return kStatusInvalidArgument;
-  char repository[plat::kMaxPath];
-  if (uint32_t s = MakeRepositoryFileName(path, repository, sizeof repository); s != kStatusOk) return s;
-  if (!SamePath(path, repository)) {
-    if (uint32_t s = CopyFile(plat::hostPath(std::string_view(path)), plat::hostPath(std::string_view(repository)));
-        s != kStatusOk)
-      return s;
-  }
-  std::memcpy(path, repository, std::strlen(repository) + 1);
-  return kStatusOk;
-}
-
-KVT_EXPORT RM_STATUS RM_ImportHBAFileW(char16_t* path) {
-  if (path == nullptr) return kStatusInvalidArgument;
-  char16_t repository[plat::kMaxPath];
-  if (uint32_t s = MakeRepositoryFileNameW(path, repository, plat::kMaxPath); s != kStatusOk) return s;
-  if (!SamePath(path, repository)) {
-    if (uint32_t s = CopyFile(plat::hostPath(plat::u16view(path)), plat::hostPath(plat::u16view(repository)));
-        s != kStatusOk)
-      return s;
-  }
-  std::memcpy(path, repository, (plat::u16len(repository) + 1) * sizeof(char16_t));
-  return kStatusOk;
 }

@@ -280,12 +280,7 @@ KVT_EXPORT RM_STATUS RM_GetPortStatistics2(HBA_WWN wwn, RM_AttributeList* list, 
 
 // ---- not supported ---------------------------------------------------------------
 
-KVT_EXPORT RM_STATUS RM_GetSwitchConfigParams(RM_HostAddr, HBA_WWN, void*, uint32_t*) { return kStatusNotSupported; }
-KVT_EXPORT RM_STATUS RM_SetSwitchConfigParam(RM_HostAddr, HBA_WWN, void*) { return kStatusNotSupported; }
-KVT_EXPORT RM_STATUS RM_SetMultSwitchConfigParams(RM_HostAddr, HBA_WWN, void*, uint32_t) {
-  return kStatusNotSupported;
-}
-KVT_EXPORT RM_STATUS RM_IsSesProcess(RM_HostAddr, HBA_WWN, uint32_t*) { return kStatusNotSupported; }
+// The local-only library answers 0 (Localcore/FixedAnswers.cpp).
 KVT_EXPORT RM_STATUS RM_IsDefaultSesPassword(RM_HostAddr, HBA_WWN, uint32_t*) { return kStatusNotSupported; }
 
 // ---- the remote exchange for every address -------------------------------------

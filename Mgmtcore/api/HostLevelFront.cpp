@@ -1,14 +1,17 @@
 // Host-level and maintenance exports beside the per-port families: the
 // discovery start on a remote agent, the interface library's debug level,
 // the hidden maintenance and flash-object test commands, the target-mode
-// port statistics and the search for an SES device behind a local port.
+// port statistics, the search for an SES device behind a local port, the
+// registration with a management host and the dead NIC ports of any host.
 // (The connection cache, the address table, the port events, the board
-// number, the dead NIC port list and the system log are in
-// HostAddress.cpp, FrontOperations.cpp and HostServices.cpp.)
+// number, this host's dead NIC port list and the system log are in
+// HostAddressFront.cpp, FrontOperations.cpp and HostServices.cpp.)
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "api/Branches.h"
+#include "api/HostAddress.h"
 #include "api/Routing.h"
 #include "api/Status.h"
 #include "base/Trace.h"
@@ -17,6 +20,8 @@
 #include "core/LocalAdapterTable.h"
 #include "mgmtcore/rm_cna.h"
 #include "plat/export.h"
+#include "plat/host.h"
+#include "remote/transport/OobResolve.h"
 
 using namespace api;
 
@@ -117,4 +122,25 @@ KVT_EXPORT RM_STATUS RM_GetAdapterFiSpySwitch(HBA_WWN wwn, HBA_WWN* device) {
     }
   }
   return kStatusError;
+}
+
+KVT_EXPORT RM_STATUS RM_RegisterMgmtHost(const char* host, uint16_t port, uint32_t option) {
+  std::string computerName;
+  plat::computerName(computerName);
+  if (computerName.size() > 255) computerName.resize(255);
+  if (port != 0 && port < kLowestPort) return kStatusInvalidArgument;
+  RM_HostAddrV2 address{};
+  if (ResolveHostAddress(host, &address) != 0) return kStatusInvalidArgument;
+  // Port 0: the agent port of this installation (IpPort; 23333 when unset
+  // or 0), the port every agent of a managed site listens on.
+  const uint32_t configured = core::ReadDword(core::Setting::AgentPort).value;
+  address.port = port != 0 ? port : configured != 0 ? static_cast<uint16_t>(configured) : core::kDefaultAgentPort;
+  address.flags &= ~RM_HOSTADDRV2_CIM;
+  return Remote().RegisterWithManagementHost(address, computerName.c_str(), option);
+}
+
+KVT_EXPORT RM_STATUS RM_ListAllDeadNicPorts(RM_HostAddr host, DeadNicPortEntry* list, uint32_t* count) {
+  return RouteOperation(Variant::HostWithoutRemote, host, nullptr,
+                        {.cim = [&] { return Cim().ListAllDeadNicPorts(host, list, count); },
+                         .local = [&] { return RM_ListDeadNicPorts(list, count); }});
 }

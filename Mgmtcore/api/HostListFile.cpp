@@ -13,7 +13,7 @@
 #include "plat/filewrite.h"
 #include "plat/paths.h"
 #include "plat/text.h"
-#include "remote/address/AddressTable.h"
+#include "remote/address/AddressText.h"
 
 namespace api {
 namespace {

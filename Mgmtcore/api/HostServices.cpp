@@ -1,12 +1,10 @@
 // Host-level exports that need no routing: install folder, adapter counts,
-// WWN and VPD helpers, management-host registration, user logon, the
-// secure-management mode and the dead NIC port list.
+// WWN and VPD helpers, user logon, the secure-management mode and the dead
+// NIC port list of this host. (The management-host registration and the
+// routed dead NIC port list are in HostLevelFront.cpp.)
 #include <cstring>
 
-#include "api/Branches.h"
-#include "api/HostAddress.h"
 #include "api/LocalPorts.h"
-#include "api/Routing.h"
 #include "api/Status.h"
 #include "core/AdapterFacade.h"
 #include "core/LocalAdapterTable.h"
@@ -17,9 +15,8 @@
 #include "core/Vpd.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/export.h"
-#include "plat/host.h"
+#include "remote/secure/Logon.h"
 #include "remote/secure/SecureMgmt.h"
-#include "remote/transport/OobResolve.h"
 
 using namespace api;
 
@@ -75,25 +72,12 @@ KVT_EXPORT RM_STATUS RM_ValidateWwn(const HBA_WWN* wwn) {
   return static_cast<RM_STATUS>(core::ValidateWwnFormat(wwn != nullptr ? wwn->wwn : nullptr));
 }
 
-KVT_EXPORT RM_STATUS RM_RegisterMgmtHost(const char* host, uint16_t port, uint32_t option) {
-  std::string computerName;
-  plat::computerName(computerName);
-  if (computerName.size() > 255) computerName.resize(255);
-  if (port != 0 && port < kLowestPort) return kStatusInvalidArgument;
-  RM_HostAddrV2 address{};
-  if (ResolveHostAddress(host, &address) != 0) return kStatusInvalidArgument;
-  // Port 0: the agent port of this installation (IpPort; 23333 when unset
-  // or 0), the port every agent of a managed site listens on.
-  const uint32_t configured = core::ReadDword(core::Setting::AgentPort).value;
-  address.port = port != 0 ? port : configured != 0 ? static_cast<uint16_t>(configured) : core::kDefaultAgentPort;
-  address.flags &= ~RM_HOSTADDRV2_CIM;
-  return Remote().RegisterWithManagementHost(address, computerName.c_str(), option);
-}
-
 KVT_EXPORT uint8_t RM_RunningInVM(void) { return core::IsNicVirtualFunctionSeen() != 0 ? 1 : 0; }
 
+// A valid logon keeps the pair for the security sections of later
+// secure-management requests of this process.
 KVT_EXPORT RM_STATUS RM_AuthenticateUser(const char* userName, const char* password, uint32_t* privilegeLevel) {
-  return Remote().CheckUserLogon(userName, password, privilegeLevel);
+  return AuthenticateUser(userName, password, privilegeLevel);
 }
 
 KVT_EXPORT RM_STATUS RM_GetSecureMgmtConfig(uint32_t* mode) {
@@ -113,12 +97,6 @@ KVT_EXPORT RM_STATUS RM_ListDeadNicPorts(DeadNicPortEntry* list, uint32_t* count
   return cnaconfig::CRM_ListDeadNicPorts(list, count);
 }
 
-KVT_EXPORT RM_STATUS RM_ListAllDeadNicPorts(RM_HostAddr host, DeadNicPortEntry* list, uint32_t* count) {
-  return RouteOperation(Variant::HostWithoutRemote, host, nullptr,
-                        {.cim = [&] { return Cim().ListAllDeadNicPorts(host, list, count); },
-                         .local = [&] { return RM_ListDeadNicPorts(list, count); }});
-}
-
 // This host's node tree only: no host is named.
 KVT_EXPORT RM_STATUS RM_GetNodaPropValFromPath(const char* path, char* value, uint32_t* length, int32_t* nodaStatus) {
   return cnaconfig::CRM_GetNodaPropValFromPath(path, value, length, nodaStatus);
@@ -133,3 +111,4 @@ KVT_EXPORT RM_STATUS RM_DoNodaActionFromPath(const char* path, uint32_t count, c
                                              int32_t* nodaStatus) {
   return cnaconfig::CRM_DoNodaActionFromPath(path, count, parameters, nodaStatus);
 }
+

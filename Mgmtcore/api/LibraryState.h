@@ -2,19 +2,29 @@
 // shared between processes) and the start steps of the layers below, which
 // tests may replace to reach a failure the simulated host cannot give.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace api {
 
-// Starts not yet paired with an exit.
+// Starts not yet paired with an exit (of the management library's
+// RM_InitLib; the local-only library keeps its own count).
 int32_t LibraryStartCount();
 // The install folder the first start found (ends with "\"), and the
 // repository folder beside its contents: install folder + "Korvat
-// Repository\". Empty before the first start.
+// Repository\" (no separator added), at most 255 characters. Empty before
+// the first start.
 std::string InstallFolder();
 std::string RepositoryFolder();
+// The start's folder step, shared by both management libraries: the
+// product key is created when it is missing; the install folder is its
+// setting when that fits a buffer of 'installBytes' (a longer value counts
+// as missing), else the Windows folder's drive followed by
+// "\Program Files\Korvat\Util\"; the repository folder is created (an
+// error is left to the operations that use it).
+void SetUpLibraryFolders(size_t installBytes);
 
 // Start steps that belong to the layers below the front; each member
 // defaults to the layer's own step.

@@ -10,9 +10,9 @@
 #include "access/MiniportBoards.h"
 #include "access/MiniportRequests.h"
 #include "adapterid/VendorIds.h"
-#include "api/Branches.h"
 #include "api/LocalHelpers.h"
 #include "api/LocalOperations.h"
+#include "api/Routed.h"
 #include "api/Status.h"
 #include "base/AttributeList.h"
 #include "core/HbaApiLibrary.h"
@@ -310,18 +310,19 @@ uint32_t DiscoveredInfo(RM_AdapterRef* ref, void* out, int version) {
   const std::string symbolic =
       plat::toUpperAscii(std::string(port.PortSymbolicName, strnlen(port.PortSymbolicName, sizeof port.PortSymbolicName)));
   if (symbolic.find("VPORT") != std::string::npos) return kStatusNotKorvatPort;
-  if (Remote().CheckKorvatNodeName(kThisHost, port.NodeWWN) != kStatusOk) return kStatusNotKorvatPort;
+  if (routed::CheckKorvatNodeName(kThisHost, port.NodeWWN) != kStatusOk) return kStatusNotKorvatPort;
 
   // The port's own attributes, through the routing rule: a port of this
   // host answers locally; another host's port goes to the remote branch,
-  // which does not serve the all-zero address (2).
+  // which does not serve the all-zero address (2). (The local-only library
+  // asks this host's adapters.)
   std::vector<uint8_t> list(kDiscoveredListBytes);
   uint32_t size = kDiscoveredListBytes;
   auto* attributes = reinterpret_cast<RM_AttributeList*>(list.data());
-  status = RM_GetDiscoveryAttributes(kThisHost, port.PortWWN, attributes, &size);
+  status = routed::GetDiscoveryAttributes(kThisHost, port.PortWWN, attributes, &size);
   if (status == kStatusNotSupported) {
     size = kDiscoveredListBytes;
-    status = RM_GetHBAAttributes(kThisHost, port.PortWWN, attributes, &size);
+    status = routed::GetHBAAttributes(kThisHost, port.PortWWN, attributes, &size);
   }
   if (status != kStatusOk) return status;
   const Attributes a(list.data(), kDiscoveredListBytes);

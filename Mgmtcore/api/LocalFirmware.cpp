@@ -100,14 +100,8 @@ void PrintReport(const std::string& text) {
 
 // ---- firmware ---------------------------------------------------------------
 
-// The name is relative to the repository folder and may not leave it.
-KVT_EXPORT RM_STATUS LRM_DownloadFirmware(HBA_WWN wwn, const char* fileName, int32_t /*flags*/) {
-  TraceCall("LRM_DownloadFirmware:");
-  std::string path;
-  if (uint32_t status = RepositoryFilePath(fileName, path); status != kStatusOk) return status;
-  return Core().downloadFirmware(wwn.wwn, path.c_str());
-}
-
+// The narrow LRM_DownloadFirmware and LRM_OstrelDownload differ between the
+// management libraries: FrontLocalDownloads.cpp, Localcore/LocalDownloads.cpp.
 KVT_EXPORT RM_STATUS LRM_DownloadFirmwareW(HBA_WWN wwn, const char16_t* fileName, int32_t flags) {
   TraceCall("LRM_DownloadFirmwareW:");
   char narrow[kNarrowNameBytes];
@@ -216,11 +210,6 @@ KVT_EXPORT RM_STATUS LRM_GetOstrelParams(HBA_WWN wwn, void* record) {
 KVT_EXPORT RM_STATUS LRM_SetOstrelParam(HBA_WWN wwn, int32_t id, int32_t value) {
   TraceCall("LRM_SetOstrelParam:");
   return Core().setOstrelParam(BoardOf(wwn), id, value);
-}
-
-KVT_EXPORT RM_STATUS LRM_OstrelDownload(HBA_WWN wwn, const char* fileName, int32_t flags) {
-  TraceCall("LRM_OstrelDownload:");
-  return Core().ostrelDownload(BoardOf(wwn), fileName, flags);
 }
 
 KVT_EXPORT RM_STATUS LRM_OstrelDownloadW(HBA_WWN wwn, const char16_t* fileName, int32_t flags) {

@@ -34,9 +34,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <string>
 
 #include "base/ServiceSeam.h"
+#include "cim/CimProviderCall.h"
 #include "cim/CimTimeouts.h"
 #include "cimclient/Cim.h"
 #include "mgmtcore/rm_api.h"  // CIMCredentials
@@ -55,6 +57,30 @@ inline constexpr uint32_t kCimPortEthernet = 0x2;
 
 // The port that is always HTTPS.
 inline constexpr uint32_t kCimHttpsPort = 5989;
+
+// Port types, as GetPortType classifies a port text (no other value is
+// produced: iSCSI ports and SR-IOV functions have none).
+inline constexpr uint32_t kCimPortTypeFc = 0;    // Fibre Channel port
+inline constexpr uint32_t kCimPortTypeFcoe = 2;  // FCoE port of a converged adapter
+inline constexpr uint32_t kCimPortTypeNic = 3;   // NIC port of a converged adapter
+
+// What a method uses for a port type (a provider class, a method name):
+// 'fc' for type 0 and for a type that could not be determined.
+struct CimByPortType {
+  const char* fc;
+  const char* fcoe;
+  const char* nic;
+  const char* For(uint32_t portType) const;
+};
+
+// The provider's version, as GetProviderVersion reads its identity.
+struct CimProviderVersion {
+  int16_t isDovaProvider;  // 1: the converged-adapter provider
+  uint16_t major, minor, revision, build;  // 0xFFFF: not reported
+};
+
+struct CimMethod;
+class CimMethodFrame;
 
 // Where tests reach into a session. makeClient: the CIM client a new
 // session gets (null: a session without a client, as when its creation
@@ -126,6 +152,107 @@ class CimClientApi {
   uint32_t CIMModifyInstance(const kvtcim::CIMInstance& instance, uint32_t flags);
   uint32_t CIMDeleteInstance(const kvtcim::CIMInstance& instance, uint32_t flags);
   uint32_t CIMCreateInstance(const kvtcim::CIMInstance& instance, uint32_t flags);
+
+  // ---- The method frame (cim/CimMethodFrame.h, README) ---------------------
+  // Runs a method's body in its frame: entry trace, catch-all, time-out
+  // handler as 'method' says. The body takes a CimMethodFrame& or nothing.
+  template <class Body>
+  uint32_t RunMethod(const CimMethod& method, Body&& body,
+                     std::source_location where = std::source_location::current());
+  // A provider method: the invoke's status; the return value and the
+  // out-parameters in 'reply'.
+  uint32_t InvokeProviderMethod(const CimProviderCall& call, CimProviderReply& reply);
+  // The same, answering the invoke's status or, after it, the mapped
+  // return value ('notUint32' when it is no uint32).
+  uint32_t CallProviderMethod(const CimProviderCall& call, uint32_t notUint32 = kStatusOk);
+  // The first instance of a class (a service): the enumeration's status,
+  // 426 when the class has none.
+  uint32_t FirstInstanceOf(const kvtcim::CIMName& className, kvtcim::CIMInstance& out,
+                           uint32_t flags = kCimCacheReadStore);
+
+  // ---- Port classification and provider version (CimPortMethods.cpp) -----
+  // 0 with the type (0 FC, 2 FCoE, 3 NIC) of the first CIM_LogicalPort whose
+  // DeviceID holds the port text (case-sensitive) and whose class decides;
+  // 1 when none does, 429 when the ports cannot be listed (type untouched).
+  uint32_t GetPortType(const kvtcim::String& port, uint32_t& type);
+  // 0 with the provider identity's numbers; 301 when there is none (record
+  // untouched). The converged-adapter provider's identity wins.
+  uint32_t GetProviderVersion(CimProviderVersion& version);
+  // The same numbers; the converged-adapter provider reports 3.0.0 (its
+  // own build).
+  uint32_t GetProviderVersionNumbers(uint16_t& major, uint16_t& minor, uint16_t& revision, uint16_t& build);
+  // The serial key of the adapter of a port into 'serial' (NUL-terminated):
+  // 0, or 1 for every failure (a key that does not fit included: the buffer
+  // is then unchanged). Never throws.
+  uint32_t GetAdapterSerialNo(const kvtcim::String& port, char* serial, size_t size);
+  // The DeviceID of the NIC port on the same adapter and physical port as
+  // an FC or FCoE port: 0; 1 none or no serial (or it does not fit: buffer
+  // unchanged); 249 no port holds the text.
+  uint32_t GetEthernetMac(const kvtcim::String& port, char* mac, size_t size);
+
+  // ---- Host system and software identity (CimHostMethods.cpp) ------------
+  // The hypervisor's version text; absorbs every exception.
+  uint32_t GetOSVersion(kvtcim::String& version);
+  // The host's name, cut to fit 'size' ("Unknown" when the host names none).
+  uint32_t GetRemoteCimServerHostName(char* name, size_t size);
+  // Appends SystemName, VersionString (when the provider has one) and
+  // OSVersion; 301 without a host name or provider identity.
+  uint32_t GetSystemAttributes(kvtcim::Array<kvtcim::CIMProperty>& attributes);
+  uint32_t GetNicSystemAttributes(kvtcim::Array<kvtcim::CIMProperty>& attributes);
+  // The adapter driver's type; 0xFFFFFFFF without a driver identity.
+  uint32_t GetDriverType(uint32_t& type);
+  // The provider's software identity (the converged-adapter provider's
+  // wins); 0 and 'identity' untouched when there is none.
+  uint32_t GetAllVersions(kvtcim::CIMInstance& identity);
+
+  // ---- NIC, vNIC and SR-IOV (CimNicMethods.cpp) ---------------------------
+  // The NIC port's instance with NumOfPortInstances and its network-boot
+  // setting (NB_BootMethod, NB_AvailableMethods, NB_Value); 249 none.
+  uint32_t GetNicPortInformation(const kvtcim::String& port, kvtcim::CIMInstance& out);
+  // A vNIC's VLAN endpoint settings by adapter serial and MAC (bytes 0-5 of
+  // 'mac' from the least significant); absorbs every exception (1).
+  uint32_t GetVNicPortInformation(uint64_t mac, const kvtcim::String& serial, kvtcim::CIMInstance& out);
+  // 1 when any port of the port's adapter has SR-IOV on.
+  uint32_t IsAdapterSRIOVEnabled(const kvtcim::String& port, uint32_t& enabled);
+  // The host's SR-IOV virtual functions (every NIC logical device); 251 when
+  // the port cannot carry them or the provider has no such class.
+  uint32_t GetVFs(const kvtcim::String& port, kvtcim::Array<kvtcim::CIMInstance>& out);
+  // SR-IOV on (state not 0) or off through the converged provider's
+  // installation service; 426 without the service.
+  uint32_t SetSRIOVState(const kvtcim::String& port, uint8_t state);
+  uint32_t ListDeadNicPorts(kvtcim::Array<kvtcim::CIMInstance>& out);
+
+  // ---- Adapter hardware identity (CimHardwareMethods.cpp) -----------------
+  // The ASIC of a port's adapter: its chip completed from its card, its
+  // physical package (a provider without a card class) or its card.
+  uint32_t GetAsicInstance(kvtcim::CIMInstance port, kvtcim::CIMInstance& out);
+  uint32_t GetHBAChipOrPhyPackageInstance(kvtcim::CIMInstance& out, kvtcim::String serialKey, kvtcim::String portName);
+  uint32_t GetDOVAChipOrCardInstance(kvtcim::CIMInstance& out, const char* serialKey);
+  uint32_t GetPortControllerInst(kvtcim::String port, kvtcim::CIMInstance& out);
+  uint32_t GetDOVAPciInformation(kvtcim::String port, kvtcim::CIMInstance& out);
+  // Vital product data, FRU data, diagnostic identity and boot code
+  // versions of a port's adapter.
+  uint32_t GetVPDData(kvtcim::String port, kvtcim::CIMInstance& out);
+  uint32_t GetFRUVPDData(kvtcim::String port, kvtcim::CIMInstance& out);
+  uint32_t GetDiagnosticInfo(kvtcim::String port, kvtcim::CIMInstance& out);
+  uint32_t GetBootCodeVersions(kvtcim::String port, kvtcim::CIMInstance& out, kvtcim::String serial,
+                               kvtcim::String subAdapter);
+
+  // ---- Boot BIOS, network boot, transceiver (CimBootMethods.cpp) ----------
+  uint32_t GetBootBiosState(const kvtcim::String& port, uint32_t& state);
+  // Any 'enable' but 0 enables.
+  uint32_t SetBootBiosState(const kvtcim::String& port, uint32_t enable);
+  // 'method' may be null ("None" is written).
+  uint32_t SetNetbootMethod(const kvtcim::String& port, uint32_t value, const char* method);
+  uint32_t GetSffData(const kvtcim::String& port, kvtcim::CIMInstance& out);
+
+  // ---- Reset, discovery check, adapter information (CimAdapterMethods.cpp)
+  // Whether the host's CIM server takes a connection (2,000 ms); never throws.
+  uint32_t DiscoveryCheck();
+  // Resets a port's adapter; the wait is capped by CimResetTimeout.
+  uint32_t ResetHBA(const kvtcim::String& port);
+  // The FC port's instance with NumOfPortInstances (1) and nBootBIOSStatus.
+  uint32_t GetAdditionalAdapterInformation(const kvtcim::String& port, kvtcim::CIMInstance& out);
 
   // ---- Cache invalidation -----------------------------------------------
   // Drops every cached enumeration whose key contains the host text (so

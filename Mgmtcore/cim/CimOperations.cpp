@@ -6,6 +6,7 @@
 #include "cim/CimClientApi.h"
 #include "cim/CimFailure.h"
 #include "cim/CimInstanceCache.h"
+#include "cim/CimText.h"
 #include "cim/CimTrace.h"
 
 namespace cim {
@@ -24,8 +25,6 @@ constexpr uint32_t kChangeTimeoutFactor = 5;
 
 constexpr const char* kFcPortClass = "REDIVU_FCPort";
 constexpr const char* kEthernetPortClass = "VIVOVUZ_EthernetPort";
-
-std::string Text(const String& s) { return s.getCString(); }
 
 }  // namespace
 

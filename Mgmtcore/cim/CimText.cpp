@@ -1,5 +1,8 @@
 #include "cim/CimText.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "cim/CimTrace.h"
 
 namespace cim {
@@ -50,6 +53,32 @@ void RemoveColons(const char* in, char* out, size_t outSize) {
   size_t n = 0;
   for (const char* p = in ? in : ""; *p != '\0' && n + 1 < outSize; ++p)
     if (*p != ':') out[n++] = *p;
+  out[n] = '\0';
+}
+
+bool StripMacDashes(const char* mac, char* out, size_t outSize) {
+  if (out == nullptr || outSize == 0) return false;
+  size_t n = 0;
+  const char* p = mac ? mac : "";
+  for (; *p != '\0'; ++p) {
+    if (*p == '-') continue;
+    if (n + 1 >= outSize) break;
+    out[n++] = *p;
+  }
+  out[n] = '\0';
+  return *p == '\0';
+}
+
+bool CopyWhole(const std::string& text, char* out, size_t size) {
+  if (out == nullptr || text.size() >= size) return false;
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return true;
+}
+
+void CopyCut(const std::string& text, char* out, size_t size) {
+  if (out == nullptr || size == 0) return;
+  const size_t n = std::min(text.size(), size - 1);
+  std::memcpy(out, text.data(), n);
   out[n] = '\0';
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "cimclient/Cim.h"
 
@@ -26,5 +27,19 @@ void NormalizeCimString(const kvtcim::String& text, char* out, size_t outSize);
 // 'in' without its ':' characters, NUL-terminated, at most outSize - 1
 // characters.
 void RemoveColons(const char* in, char* out, size_t outSize);
+
+// A client text as a std::string (for formats and comparisons).
+inline std::string Text(const kvtcim::String& s) { return s.getCString(); }
+
+// A MAC text without its '-' characters (02-00-00-12-34-56 gives
+// 020000123456), NUL-terminated, at most outSize - 1 characters: false when
+// the text did not fit whole (or there is no buffer).
+bool StripMacDashes(const char* mac, char* out, size_t outSize);
+
+// 'text' and its NUL into a caller's buffer of 'size' bytes: false, the
+// buffer unchanged, when it does not fit.
+bool CopyWhole(const std::string& text, char* out, size_t size);
+// 'text' cut to fit, NUL-terminated (nothing without a buffer).
+void CopyCut(const std::string& text, char* out, size_t size);
 
 }  // namespace cim

@@ -9,6 +9,9 @@ namespace cim {
 
 // Every connect sets this on the client unless the caller passes another.
 inline constexpr uint32_t kCimConnectTimeoutMs = 10000;
+// The discovery check's connect: a host that does not answer in this time
+// is not taken for a CIM host.
+inline constexpr uint32_t kCimDiscoveryTimeoutMs = 2000;
 
 enum class CimLongCall {
   ParameterSet,  // CimParameterSetTimeout, 120 s

@@ -1,7 +1,9 @@
 #include "cimsim/Fixtures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 
 namespace cimsim {
@@ -16,6 +18,13 @@ json klass(const char* name, const char* super, json keys = json::array(), json 
   return c;
 }
 
+json association(const char* name, const char* super, const char* one, const char* other) {
+  json c = klass(name, super, {one, other}, {{one, "reference"}, {other, "reference"}});
+  c["association"] = true;
+  return c;
+}
+
+json u8(unsigned v) { return {{"uint8", v}}; }
 json u16(unsigned v) { return {{"uint16", v}}; }
 json u32(unsigned long v) { return {{"uint32", v}}; }
 json u64(unsigned long long v) { return {{"uint64", v}}; }
@@ -28,12 +37,26 @@ std::string hex(uint64_t v) {
   return buf;
 }
 
+std::string hex4(unsigned v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
+  return buf;
+}
+
 // The keys of a logical device of the host.
 json device(const HostProfile& p, const std::string& cls, const std::string& deviceId) {
   return {{"SystemCreationClassName", "OMC_UnitaryComputerSystem"},
           {"SystemName", p.hostName},
           {"CreationClassName", cls},
           {"DeviceID", deviceId}};
+}
+
+// The keys of a service of the host.
+json service(const HostProfile& p, const std::string& cls) {
+  return {{"SystemCreationClassName", "OMC_UnitaryComputerSystem"},
+          {"SystemName", p.hostName},
+          {"CreationClassName", cls},
+          {"Name", cls}};
 }
 
 // Bytes as upper-case hex digits, 'separator' between them.
@@ -48,19 +71,27 @@ std::string hexBytes(const uint8_t* bytes, size_t n, const char* separator = "")
   return out;
 }
 
-std::string macHex(const simhw::Mac& m) { return hexBytes(m.data(), m.size()); }
-
 std::vector<std::string> identityKeys() { return {"SerialNumber + Sub-AdapterID", "SerialNumber", "VPD:SERIAL_NUMBER"}; }
+
+// A provider method that works on the instance its Target names, setting
+// 'property' to 'value' there when given.
+json targetMethod(const char* property = nullptr, json value = nullptr) {
+  json m = {{"returnType", "uint32"}, {"return", 0}, {"in", json::array({json::array({"Target", "reference"})})}};
+  if (property) m["effects"] = json::array({{{"set", "param:Target"}, {"property", property}, {"value", value}}});
+  return m;
+}
 
 }  // namespace
 
 std::string wwnHex(const simhw::Wwn& w) { return hexBytes(w.data(), w.size()); }
-
+std::string macHex(const simhw::Mac& m) { return hexBytes(m.data(), m.size()); }
 std::string macDashed(const simhw::Mac& m) { return hexBytes(m.data(), m.size(), "-"); }
+std::string ethernetPortAddress(const simhw::Mac& m) { return macHex(m) + "0000"; }
 
 json cimClasses() {
   json deviceKeys = {"SystemCreationClassName", "SystemName", "CreationClassName", "DeviceID"};
   json serviceKeys = {"SystemCreationClassName", "SystemName", "CreationClassName", "Name"};
+  json instanceKey = {"InstanceID"};
   json c = json::array();
   c.push_back(klass("CIM_ManagedElement", "", json::array(),
                     {{"Caption", "string"}, {"Description", "string"}, {"ElementName", "string"}}));
@@ -75,10 +106,28 @@ json cimClasses() {
   c.push_back(klass("CIM_NetworkPort", "CIM_LogicalPort", json::array(),
                     {{"PermanentAddress", "string"}, {"PortNumber", "uint16"}, {"LinkTechnology", "uint16"}}));
   c.push_back(klass("CIM_FCPort", "CIM_NetworkPort"));
-  c.push_back(klass("REDIVU_FCPort", "CIM_FCPort", json::array(), {{"FWDownloadStatus", "uint16"}}));
+  c.push_back(klass("REDIVU_FCPort", "CIM_FCPort", json::array(),
+                    {{"FWDownloadStatus", "uint16"}, {"BootBiosStatus", "uint32"}}));
   c.push_back(klass("VIVOVUZ_FCPort", "CIM_FCPort"));
   c.push_back(klass("CIM_EthernetPort", "CIM_NetworkPort"));
   c.push_back(klass("VIVOVUZ_EthernetPort", "CIM_EthernetPort", json::array(), {{"SRIOVState", "uint16"}}));
+  // Ethernet functions that are down are no logical ports.
+  c.push_back(klass("VIVOVUZ_DownEthernetPort", "CIM_LogicalDevice"));
+  c.push_back(klass("VIVOVUZ_NICLogicalDevice", "CIM_LogicalDevice", json::array(),
+                    {{"MACAddress", "string"}, {"VLanId", "uint32"}, {"TransmitRate", "string"},
+                     {"LinkStatus", "uint32"}}));
+  c.push_back(klass("CIM_Controller", "CIM_LogicalDevice"));
+  c.push_back(klass("CIM_PortController", "CIM_Controller", json::array(), {{"ControllerType", "uint16"}}));
+  c.push_back(klass("VIVOVUZ_PortController", "CIM_PortController"));
+  c.push_back(klass("CIM_PCIDevice", "CIM_Controller", json::array(),
+                    {{"VendorID", "uint16"}, {"SubVendorID", "uint16"}, {"SubSystemID", "uint16"},
+                     {"RevisionID", "uint8"}, {"BusNumber", "uint8"}, {"DeviceNumber", "uint8"},
+                     {"FunctionNumber", "uint8"}}));
+  c.push_back(klass("REDIVU_PCIDEVICE", "CIM_PCIDevice"));
+  c.push_back(klass("VIVOVUZ_PciDevice", "CIM_PCIDevice"));
+  c.push_back(association("CIM_ControlledBy", "", "Antecedent", "Dependent"));
+  c.push_back(association("CIM_ConcreteIdentity", "", "SystemElement", "SameElement"));
+  c.push_back(klass("VIVOVUZ_ConcreteIdentity", "CIM_ConcreteIdentity"));
   c.push_back(klass("CIM_StorageExtent", "CIM_LogicalDevice", json::array(),
                     {{"BlockSize", "uint64"}, {"NumberOfBlocks", "uint64"}}));
   c.push_back(klass("CIM_LogicalDisk", "CIM_StorageExtent"));
@@ -94,21 +143,55 @@ json cimClasses() {
   c.push_back(klass("VIVOVUZ_SCSIProtocolEndpoint", "CIM_SCSIProtocolEndpoint"));
   c.push_back(klass("CIM_PhysicalElement", "CIM_ManagedSystemElement", {"CreationClassName", "Tag"},
                     {{"CreationClassName", "string"}, {"Tag", "string"}, {"SerialNumber", "string"},
-                     {"Model", "string"}, {"Manufacturer", "string"}}));
+                     {"Model", "string"}, {"Manufacturer", "string"}, {"PartNumber", "string"},
+                     {"Version", "string"}}));
   c.push_back(klass("CIM_PhysicalPackage", "CIM_PhysicalElement"));
   c.push_back(klass("REDIVU_PhysicalPackage", "CIM_PhysicalPackage"));
   c.push_back(klass("VIVOVUZ_PhysicalPackage", "CIM_PhysicalPackage"));
-  json realizes = klass("CIM_Realizes", "", {"Antecedent", "Dependent"},
-                        {{"Antecedent", "reference"}, {"Dependent", "reference"}});
-  realizes["association"] = true;
-  c.push_back(realizes);
+  json cardIds = {{"ModelID", "uint32"}, {"DeviceID", "uint32"}, {"VendorSpecID", "uint32"}};
+  c.push_back(klass("CIM_Card", "CIM_PhysicalPackage"));
+  json fcCard = cardIds;
+  fcCard["KVTSerialNumber"] = "string";
+  c.push_back(klass("REDIVU_Card", "CIM_Card", json::array(), fcCard));
+  json dovaCard = cardIds;
+  dovaCard["KvtSerialNumber"] = "string";
+  dovaCard["OtherIdentifyingInfo"] = "string";
+  c.push_back(klass("VIVOVUZ_Card", "CIM_Card", json::array(), dovaCard));
+  c.push_back(klass("CIM_PhysicalComponent", "CIM_PhysicalElement"));
+  c.push_back(klass("CIM_Chip", "CIM_PhysicalComponent"));
+  c.push_back(klass("REDIVU_Chip", "CIM_Chip", json::array(), cardIds));
+  c.push_back(klass("VIVOVUZ_Chip", "CIM_Chip", json::array(), cardIds));
+  json transceiver = {{"Identifier", "uint8"}, {"Connector", "uint8"}, {"WaveLength", "uint16"}};
+  c.push_back(klass("REDIVU_Transceiver", "CIM_PhysicalComponent", json::array(), transceiver));
+  c.push_back(klass("VIVOVUZ_Transceiver", "CIM_PhysicalComponent", json::array(), transceiver));
+  c.push_back(association("CIM_Realizes", "", "Antecedent", "Dependent"));
   c.push_back(klass("REDIVU_Realizes", "CIM_Realizes"));
   c.push_back(klass("VIVOVUZ_Realizes", "CIM_Realizes"));
-  c.push_back(klass("CIM_SoftwareIdentity", "CIM_LogicalElement", {"InstanceID"},
+  c.push_back(klass("CIM_SoftwareIdentity", "CIM_LogicalElement", instanceKey,
                     {{"InstanceID", "string"}, {"MajorVersion", "uint16"}, {"MinorVersion", "uint16"},
-                     {"RevisionNumber", "uint16"}, {"BuildNumber", "uint16"}, {"VersionString", "string"}}));
+                     {"RevisionNumber", "uint16"}, {"BuildNumber", "uint16"}, {"VersionString", "string"},
+                     {"IdentityInfoType", "string[]"}, {"IdentityInfoValue", "string[]"}}));
   c.push_back(klass("REDIVU_SoftwareIdentity", "CIM_SoftwareIdentity"));
   c.push_back(klass("VIVOVUZ_SoftwareIdentity", "CIM_SoftwareIdentity"));
+  c.push_back(klass("VMWARE_HypervisorSoftwareIdentity", "CIM_SoftwareIdentity"));
+  c.push_back(klass("REDIVU_DiagnosticIdentity", "CIM_SoftwareIdentity"));
+  c.push_back(klass("VIVOVUZ_DiagnosticIdentity", "CIM_SoftwareIdentity"));
+  c.push_back(klass("VIVOVUZ_FlashImageSoftwareIdentity", "CIM_SoftwareIdentity", json::array(),
+                    {{"NCSIVersion", "string"}, {"FCOEUniversalVersion", "string"}, {"UEFI_BIOSVersion", "string"},
+                     {"PXE_BIOSVersion", "string"}, {"PCI_Express_LinkSpeed", "string"},
+                     {"PCI_Express_BusWidth", "string"}}));
+  json vpd = {{"InstanceID", "string"}, {"ProductName", "string"}, {"PartNumber", "string"},
+              {"VPDSerialNumber", "string"}, {"VPDTags", "string[]"}, {"VPDTagValues", "string[]"}};
+  c.push_back(klass("REDIVU_VitalProductData", "CIM_ManagedElement", instanceKey, vpd));
+  c.push_back(klass("VIVOVUZ_VitalProductData", "CIM_ManagedElement", instanceKey, vpd));
+  json fru = {{"InstanceID", "string"}, {"ProductName", "string"}, {"SerialNumber", "string"},
+              {"PartNumber", "string"}, {"Manufacturer", "string"}, {"FRUNumber", "string"}};
+  c.push_back(klass("REDIVU_FRUVitalProductData", "CIM_ManagedElement", instanceKey, fru));
+  c.push_back(klass("VIVOVUZ_FRUVitalProductData", "CIM_ManagedElement", instanceKey, fru));
+  c.push_back(klass("CIM_SettingData", "CIM_ManagedElement", instanceKey,
+                    {{"InstanceID", "string"}, {"BootMethod", "string"}, {"AvailableMethods", "string"},
+                     {"Value", "uint32"}}));
+  c.push_back(klass("VIVOVUZ_VLANEndpointSettingData", "CIM_SettingData", json::array(), {{"AccessVLAN", "uint16"}}));
   c.push_back(klass("CIM_System", "CIM_LogicalElement", {"CreationClassName", "Name"},
                     {{"CreationClassName", "string"}}));
   c.push_back(klass("CIM_ComputerSystem", "CIM_System"));
@@ -117,7 +200,10 @@ json cimClasses() {
   c.push_back(klass("CIM_Service", "CIM_LogicalElement", serviceKeys,
                     {{"SystemCreationClassName", "string"}, {"SystemName", "string"}, {"CreationClassName", "string"}}));
   c.push_back(klass("CIM_SoftwareInstallationService", "CIM_Service"));
-  json install = klass("REDIVU_FCSoftwareInstallationService", "CIM_SoftwareInstallationService");
+  json redivuInstall = klass("REDIVU_SoftwareInstallationService", "CIM_SoftwareInstallationService");
+  redivuInstall["methods"] = {{"Resethba", targetMethod()}};
+  c.push_back(redivuInstall);
+  json install = klass("REDIVU_FCSoftwareInstallationService", "REDIVU_SoftwareInstallationService");
   // Installing an image: a job with its record, and the port's download
   // status set to done.
   json job = {{"id", "fwjob"},
@@ -132,6 +218,33 @@ json cimClasses() {
                          {"effects", json::array({setStatus, createJob})}};
   install["methods"] = {{"InstallFromURI", installFromUri}};
   c.push_back(install);
+  // SR-IOV switched on the port the Target names; the converged reset.
+  json dovaInstall = klass("VIVOVUZ_SoftwareInstallationService", "CIM_SoftwareInstallationService");
+  json sriovState = {{"set", "param:Target"}, {"property", "SRIOVState"}};
+  json sriovOn = sriovState, sriovOff = sriovState;
+  sriovOn["value"] = u16(1);
+  sriovOn["if"] = {{"EnableState", true}};
+  sriovOff["value"] = u16(0);
+  sriovOff["if"] = {{"EnableState", false}};
+  json setSriov = {{"returnType", "uint32"},
+                   {"return", 0},
+                   {"in", json::array({json::array({"EnableState", "boolean"}), json::array({"Target", "reference"})})},
+                   {"effects", json::array({sriovOn, sriovOff})}};
+  dovaInstall["methods"] = {{"SetSRIOVState", setSriov}, {"Reset", targetMethod()}};
+  c.push_back(dovaInstall);
+  // The boot BIOS of the port the Target names: read, switched on or off.
+  c.push_back(klass("CIM_BootService", "CIM_Service"));
+  json fcBoot = klass("REDIVU_BootBIOSService", "CIM_BootService");
+  json getStatus = targetMethod();
+  getStatus["out"] = {{"nBootBIOSStatus", u32(0)}};
+  fcBoot["methods"] = {{"GetBootBIOSStatus", getStatus},
+                       {"EnableBootBIOS", targetMethod("BootBiosStatus", u32(1))},
+                       {"DisableBootBIOS", targetMethod("BootBiosStatus", u32(0))}};
+  c.push_back(fcBoot);
+  json dovaBoot = klass("VIVOVUZ_BootBIOSService", "CIM_BootService");
+  dovaBoot["methods"] = {{"EnableBootBIOS", targetMethod("BootBiosStatus", u32(1))},
+                         {"DisableBootBIOS", targetMethod("BootBiosStatus", u32(0))}};
+  c.push_back(dovaBoot);
   c.push_back(klass("CIM_ConcreteJob", "CIM_LogicalElement", {"InstanceID"},
                     {{"InstanceID", "string"}, {"JobState", "uint16"}}));
   c.push_back(klass("REDIVU_ConcreteJob", "CIM_ConcreteJob"));
@@ -140,6 +253,13 @@ json cimClasses() {
 
 json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
   json instances = json::array();
+  auto add = [&](const std::string& cls, json props, const std::string& id = "") {
+    json i = {{"class", cls}, {"properties", props}};
+    if (!id.empty()) i["id"] = id;
+    instances.push_back(i);
+  };
+  auto associate = [&](const std::string& cls, const char* one, const std::string& a, const char* other,
+                       const std::string& b) { add(cls, {{one, refTo(a)}, {other, refTo(b)}}); };
   instances.push_back({{"id", "system"},
                        {"class", "OMC_UnitaryComputersystem"},
                        {"namespace", "root/cimv2"},
@@ -147,25 +267,34 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
                         {{"CreationClassName", "OMC_UnitaryComputersystem"},
                          {"Name", p.hostName},
                          {"ElementName", p.hostName}}}});
+  instances.push_back({{"class", "VMWARE_HypervisorSoftwareIdentity"},
+                       {"namespace", "root/cimv2"},
+                       {"properties", {{"InstanceID", p.hypervisorVersion}, {"VersionString", p.hypervisorVersion}}}});
   bool converged = false;
   for (const simhw::Adapter& a : lab.adapters) converged = converged || a.kind == simhw::AdapterKind::Converged;
   std::string identityClass = converged ? "VIVOVUZ_SoftwareIdentity" : "REDIVU_SoftwareIdentity";
-  instances.push_back({{"class", identityClass},
-                       {"properties",
-                        {{"InstanceID", converged ? "VIVOVUZ:DOVA Provider" : "REDIVU:Provider"},
-                         {"MajorVersion", u16(p.providerMajor)},
-                         {"MinorVersion", u16(p.providerMinor)},
-                         {"RevisionNumber", u16(p.providerRevision)},
-                         {"BuildNumber", u16(p.providerBuild)},
-                         {"VersionString", std::to_string(p.providerMajor) + "." + std::to_string(p.providerMinor) +
-                                               "." + std::to_string(p.providerRevision) + "." +
-                                               std::to_string(p.providerBuild)}}}});
-  instances.push_back({{"class", "REDIVU_FCSoftwareInstallationService"},
-                       {"properties",
-                        {{"SystemCreationClassName", "OMC_UnitaryComputerSystem"},
-                         {"SystemName", p.hostName},
-                         {"CreationClassName", "REDIVU_FCSoftwareInstallationService"},
-                         {"Name", "REDIVU FC Software Installation Service"}}}});
+  add(identityClass,
+      {{"InstanceID", converged ? "VIVOVUZ:Korvat CMPI DOVA Provider" : "REDIVU:Korvat CMPI HBA Provider"},
+       {"MajorVersion", u16(p.providerMajor)},
+       {"MinorVersion", u16(p.providerMinor)},
+       {"RevisionNumber", u16(p.providerRevision)},
+       {"BuildNumber", u16(p.providerBuild)},
+       {"VersionString", std::to_string(p.providerMajor) + "." + std::to_string(p.providerMinor) + "." +
+                             std::to_string(p.providerRevision) + "." + std::to_string(p.providerBuild)}});
+  if (!lab.adapters.empty()) {
+    const simhw::Function& first = lab.adapters[0].ports.at(0).functions.at(0);
+    std::string driver = converged ? "gnfcoe" : first.driver;
+    add(identityClass, {{"InstanceID", std::string(converged ? "VIVOVUZ:FCoE: Driver " : "REDIVU:HBA: Driver ") + driver},
+                        {"VersionString", first.driverVersion},
+                        {"IdentityInfoType", strings({"KORVAT:GNFC_DRIVER_TYPE"})},
+                        {"IdentityInfoValue", strings({std::to_string(p.driverType)})}});
+  }
+  add("REDIVU_FCSoftwareInstallationService", service(p, "REDIVU_FCSoftwareInstallationService"));
+  add("REDIVU_BootBIOSService", service(p, "REDIVU_BootBIOSService"));
+  if (converged) {
+    add("VIVOVUZ_SoftwareInstallationService", service(p, "VIVOVUZ_SoftwareInstallationService"));
+    add("VIVOVUZ_BootBIOSService", service(p, "VIVOVUZ_BootBIOSService"));
+  }
 
   auto identity = [&](const simhw::Adapter& a) {
     return json{{"IdentifyingDescriptions", strings(identityKeys())},
@@ -174,26 +303,105 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
   auto addPort = [&](json& port, const std::string& packageId, const std::string& realizesClass) {
     std::string id = port["id"].get<std::string>();
     instances.push_back(port);
-    instances.push_back({{"class", realizesClass},
-                         {"properties", {{"Antecedent", refTo(packageId)}, {"Dependent", refTo(id)}}}});
+    associate(realizesClass, "Antecedent", packageId, "Dependent", id);
+  };
+  // The PCI device of a function, named by its port's text.
+  auto pciDevice = [&](const std::string& cls, const std::string& portText, const simhw::Function& f,
+                       const simhw::Adapter& a, const std::string& id) {
+    json props = device(p, cls, portText + ":" + hex4(f.ids.deviceId));
+    props.update({{"VendorID", u16(f.ids.vendorId)},
+                  {"SubVendorID", u16(f.ids.subsystemVendorId)},
+                  {"SubSystemID", u16(f.ids.subsystemId)},
+                  {"RevisionID", u8(f.ids.revision)},
+                  {"BusNumber", u8(a.bus)},
+                  {"DeviceNumber", u8(a.device)},
+                  {"FunctionNumber", u8(static_cast<unsigned>(std::max(f.pciFunction, 0)))}});
+    add(cls, props, id);
+  };
+  auto transceiver = [&](const std::string& cls, const std::string& name) {
+    add(cls, {{"CreationClassName", cls},
+              {"Tag", name},
+              {"Name", name},
+              {"Identifier", u8(3)},
+              {"Connector", u8(7)},
+              {"WaveLength", u16(850)},
+              {"Manufacturer", "Korvat"},
+              {"PartNumber", "KVT-SFP"},
+              {"SerialNumber", "T" + name}});
   };
 
   int portCounter = 0;
   for (const simhw::Adapter& a : lab.adapters) {
     bool fc = a.kind == simhw::AdapterKind::Fc;
+    const std::string maker = fc ? "REDIVU_" : "VIVOVUZ_";
+    const std::string idPrefix = fc ? "REDIVU:" : "VIVOVUZ:";
     std::string packageId = "package-" + a.id;
-    std::string packageClass = fc ? "REDIVU_PhysicalPackage" : "VIVOVUZ_PhysicalPackage";
-    instances.push_back({{"id", packageId},
-                         {"class", packageClass},
-                         {"properties",
-                          {{"CreationClassName", packageClass},
-                           {"Tag", a.serial},
-                           {"SerialNumber", a.serial},
-                           {"Model", a.model},
-                           {"Manufacturer", a.manufacturer},
-                           {"ElementName", a.modelDescription}}}});
+    std::string packageClass = maker + "PhysicalPackage";
+    std::string packageTag = a.serial;
+    if (p.packageTagsNamePorts)
+      for (const simhw::Port& port : a.ports)
+        for (const simhw::Function& f : port.functions)
+          if (f.kind == simhw::FunctionKind::Fc) packageTag += ":" + wwnHex(f.fc.wwnn);
+    add(packageClass,
+        {{"CreationClassName", packageClass},
+         {"Tag", packageTag},
+         {"SerialNumber", a.serial},
+         {"Model", a.model},
+         {"Manufacturer", a.manufacturer},
+         {"ElementName", a.modelDescription}},
+        packageId);
+    // The card and its chip (the chip's own identity numbers are the
+    // chip's; the card's are what the methods copy onto it).
+    const simhw::PciIds& ids = a.ports.at(0).functions.at(0).ids;
+    json card = {{"CreationClassName", maker + "Card"},
+                 {"Tag", a.serial},
+                 {"SerialNumber", a.serial},
+                 {"Model", a.model},
+                 {"Manufacturer", a.manufacturer},
+                 {"Description", a.modelDescription},
+                 {"Version", a.hardwareVersion},
+                 {"ModelID", u32(ids.subsystemId)},
+                 {"DeviceID", u32(ids.deviceId)},
+                 {"VendorSpecID", u32(ids.vendorId)}};
+    if (fc) {
+      card["KVTSerialNumber"] = a.serial;
+    } else {
+      card["KvtSerialNumber"] = a.serial;
+      card["OtherIdentifyingInfo"] = a.serial;
+    }
+    add(maker + "Card", card);
+    add(maker + "Chip", {{"CreationClassName", maker + "Chip"},
+                         {"Tag", a.serial},
+                         {"Description", "ASIC"},
+                         {"Version", "chip"},
+                         {"ModelID", u32(0)},
+                         {"DeviceID", u32(0)},
+                         {"VendorSpecID", u32(0)}});
+    add(maker + "FRUVitalProductData", {{"InstanceID", idPrefix + "FRU:" + a.serial},
+                                        {"ProductName", a.modelDescription},
+                                        {"SerialNumber", a.serial},
+                                        {"PartNumber", a.model},
+                                        {"Manufacturer", a.manufacturer},
+                                        {"FRUNumber", "FRU-" + a.model}});
+    add(maker + "DiagnosticIdentity", {{"InstanceID", idPrefix + "Diagnostics:" + a.serial},
+                                       {"MajorVersion", u16(1)},
+                                       {"MinorVersion", u16(4)}});
+    auto vpd = [&](const std::string& portText) {
+      add(maker + "VitalProductData", {{"InstanceID", idPrefix + "VPD:" + portText},
+                                       {"ProductName", a.modelDescription},
+                                       {"PartNumber", a.model},
+                                       {"VPDSerialNumber", a.serial},
+                                       {"VPDTags", strings({"PN", "SN", "V0"})},
+                                       {"VPDTagValues", strings({a.model, a.serial, a.firmwareVersion})}});
+    };
     for (const simhw::Port& port : a.ports) {
       int sriov = 0;
+      std::string controllerId;
+      if (!fc) {
+        controllerId = "controller-" + a.id + "-" + std::to_string(port.number);
+        add("VIVOVUZ_PortController", device(p, "VIVOVUZ_PortController", a.serial + ":" + std::to_string(port.number)),
+            controllerId);
+      }
       for (const simhw::Function& f : port.functions) {
         std::string id = "port" + std::to_string(portCounter++);
         json props = identity(a);
@@ -211,9 +419,22 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
                         {"Speed", u64(f.fc.linkUp ? f.fc.speedGb * 1000000000ull : 0)},
                         {"MaxSpeed", u64(maxGb * 1000000000ull)},
                         {"PortType", u16(10)}});
-          if (cls == "REDIVU_FCPort") props["FWDownloadStatus"] = u16(0);
+          if (cls == "REDIVU_FCPort") {
+            props["FWDownloadStatus"] = u16(0);
+            // Port 0 publishes its boot BIOS state; the others answer
+            // through the boot BIOS service.
+            if (port.number == 0) props["BootBiosStatus"] = u32(1);
+          }
           json inst = {{"id", id}, {"class", cls}, {"properties", props}};
           addPort(inst, packageId, fc ? "REDIVU_Realizes" : "VIVOVUZ_Realizes");
+          pciDevice(fc ? "REDIVU_PCIDEVICE" : "VIVOVUZ_PciDevice", wwpn, f, a, "pci-" + id);
+          if (fc) {
+            vpd(wwpn);
+            transceiver("REDIVU_Transceiver", wwpn);
+          } else {
+            vpd(wwpn);
+            associate("CIM_ControlledBy", "Antecedent", controllerId, "Dependent", id);
+          }
           std::string endpointClass = fc ? "REDIVU_SCSIProtocolEndpoint" : "VIVOVUZ_SCSIProtocolEndpoint";
           std::string diskClass = fc ? "REDIVU_LogicalDisk" : "VIVOVUZ_LogicalDisk";
           for (const simhw::Target& t : f.fc.targets) {
@@ -242,8 +463,8 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
         } else {
           cls = "VIVOVUZ_EthernetPort";
           bool iscsi = f.kind == simhw::FunctionKind::Iscsi;
-          std::string mac = macDashed(f.mac);
-          props.update(device(p, cls, mac));
+          std::string address = ethernetPortAddress(f.mac);
+          props.update(device(p, cls, address));
           props.update({{"PermanentAddress", macHex(f.mac)},
                         {"Name", iscsi ? "iscsi" : "nic"},
                         {"Description", iscsi ? "iSCSI function" : "NIC function"},
@@ -254,15 +475,33 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
                         {"SRIOVState", u16(iscsi ? 0 : 1)}});
           json inst = {{"id", id}, {"class", cls}, {"properties", props}};
           addPort(inst, packageId, "VIVOVUZ_Realizes");
+          associate("CIM_ControlledBy", "Antecedent", controllerId, "Dependent", id);
+          vpd(address);
+          // The NIC's PCI device is found through its identity, not by name.
+          pciDevice("VIVOVUZ_PciDevice", "PCI " + a.serial + " " + std::to_string(f.pciFunction), f, a, "pci-" + id);
+          associate("VIVOVUZ_ConcreteIdentity", "SystemElement", "pci-" + id, "SameElement", id);
           if (!iscsi) {
+            transceiver("VIVOVUZ_Transceiver", address);
+            add("CIM_SettingData", {{"InstanceID", "KVT:NICNetworkboot:" + address},
+                                    {"BootMethod", "PXE"},
+                                    {"AvailableMethods", "PXE"},
+                                    {"Value", u32(1)}});
+            add("VIVOVUZ_FlashImageSoftwareIdentity", {{"InstanceID", "VIVOVUZ:" + macDashed(f.mac)},
+                                                       {"NCSIVersion", a.firmwareVersion},
+                                                       {"FCOEUniversalVersion", a.bootVersion},
+                                                       {"UEFI_BIOSVersion", a.bootVersion},
+                                                       {"PXE_BIOSVersion", a.bootVersion},
+                                                       {"PCI_Express_LinkSpeed", "8.0 GT/s"},
+                                                       {"PCI_Express_BusWidth", "x8"}});
             // Two virtual functions of the NIC function: same serial, MACs
-            // of their own.
+            // of their own, each with its NIC logical device and VLAN
+            // endpoint settings.
             for (int vf = 0; vf < 2; ++vf) {
               simhw::Mac vfMac = f.mac;
               vfMac[0] = 0x02;
               vfMac[5] = static_cast<uint8_t>(vfMac[5] + 0x10 + vf + 2 * sriov);
               json vp = identity(a);
-              vp.update(device(p, cls, macDashed(vfMac)));
+              vp.update(device(p, cls, ethernetPortAddress(vfMac)));
               vp.update({{"Name", "nic"},
                          {"Description", "SRIOV"},
                          {"ElementName", "Port " + std::to_string(port.number) + " VF " + std::to_string(vf)},
@@ -270,18 +509,51 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
                          {"SRIOVState", u16(1)}});
               json vinst = {{"id", "port" + std::to_string(portCounter++)}, {"class", cls}, {"properties", vp}};
               addPort(vinst, packageId, "VIVOVUZ_Realizes");
+              json logical = device(p, "VIVOVUZ_NICLogicalDevice", macHex(vfMac));
+              logical.update({{"OtherIdentifyingInfo", macDashed(f.mac)},
+                              {"MACAddress", macHex(vfMac)},
+                              {"VLanId", u32(0)},
+                              {"TransmitRate", "10 Gb"},
+                              {"LinkStatus", u32(1)}});
+              add("VIVOVUZ_NICLogicalDevice", logical);
+              add("VIVOVUZ_VLANEndpointSettingData",
+                  {{"InstanceID", "KVT:VLANEndpointSettingData DOVA:" + a.serial + ":VNIC:" + macDashed(vfMac) + ":0"},
+                   {"AccessVLAN", u16(0)}});
             }
             ++sriov;
           }
         }
       }
     }
+    // After the NICs' own: the images named by the adapter's serial (and
+    // sub-adapter).
+    if (!fc) {
+      add("VIVOVUZ_FlashImageSoftwareIdentity", {{"InstanceID", "VIVOVUZ:" + a.serial + ":1"},
+                                                 {"NCSIVersion", a.firmwareVersion},
+                                                 {"UEFI_BIOSVersion", a.bootVersion}});
+      add("VIVOVUZ_FlashImageSoftwareIdentity", {{"InstanceID", "VIVOVUZ:" + a.serial},
+                                                 {"NCSIVersion", a.firmwareVersion},
+                                                 {"UEFI_BIOSVersion", a.bootVersion}});
+    }
+  }
+  // An older provider lacks some classes altogether.
+  json classes = cimClasses();
+  if (!p.missingClasses.empty()) {
+    const std::set<std::string> missing(p.missingClasses.begin(), p.missingClasses.end());
+    json kept = json::array();
+    for (const json& c : classes)
+      if (!missing.count(c.at("name").get<std::string>())) kept.push_back(c);
+    classes = kept;
+    json present = json::array();
+    for (const json& i : instances)
+      if (!missing.count(i.at("class").get<std::string>())) present.push_back(i);
+    instances = present;
   }
   return {{"host", p.hostName},
           {"namespace", p.providerNamespace},
           {"namespaces", {p.providerNamespace, "root/cimv2"}},
           {"users", json::array({{{"user", p.user}, {"password", p.password}}})},
-          {"classes", cimClasses()},
+          {"classes", classes},
           {"instances", instances}};
 }
 
@@ -318,24 +590,51 @@ json baseFixture(BaseHost host, const std::string& user, const std::string& pass
     p.providerMajor = 1;
     p.providerMinor = 2;
     p.providerRevision = 22;
+    p.driverType = 8;
+    p.missingClasses = {"REDIVU_Card", "REDIVU_Chip", "REDIVU_VitalProductData", "REDIVU_FRUVitalProductData",
+                        "REDIVU_DiagnosticIdentity"};
+    p.packageTagsNamePorts = true;
   }
   return fixtureFromLab(baseLab(host), p);
 }
 
-nlohmann::json sessionFixture(SessionHost host, const std::string& user, const std::string& password) {
-  const std::string file = std::string(KVT_CIMSIM_FIXTURE_DIR) + "/session.json";
+namespace {
+
+json readFixtureFile(const char* name) {
+  const std::string file = std::string(KVT_CIMSIM_FIXTURE_DIR) + "/" + name;
   std::ifstream in(file);
   if (!in) throw std::runtime_error("cannot read " + file);
-  const json all = json::parse(in);
+  return json::parse(in);
+}
+
+json withUser(json f, const std::string& user, const std::string& password) {
+  f["users"] = json::array();
+  if (!user.empty()) f["users"].push_back({{"user", user}, {"password", password}});
+  return f;
+}
+
+}  // namespace
+
+nlohmann::json sessionFixture(SessionHost host, const std::string& user, const std::string& password) {
+  const json all = readFixtureFile("session.json");
   const json& h = all.at("hosts").at(host == SessionHost::Session ? "session" : "ethernetOnly");
   json f = {{"host", h.at("host")},
             {"namespace", "root/korvat"},
             {"namespaces", all.at("namespaces")},
             {"classes", all.at("classes")},
             {"instances", h.at("instances")}};
-  f["users"] = json::array();
-  if (!user.empty()) f["users"].push_back({{"user", user}, {"password", password}});
-  return f;
+  return withUser(f, user, password);
+}
+
+nlohmann::json methodFixture(const std::string& host, const std::string& user, const std::string& password) {
+  const json all = readFixtureFile("methods.json");
+  const json& h = all.at("hosts").at(host);
+  json f = {{"host", h.value("host", host + "-host")},
+            {"namespace", "root/korvat"},
+            {"namespaces", {"root/korvat", "root/cimv2"}},
+            {"classes", cimClasses()},
+            {"instances", h.at("instances")}};
+  return withUser(f, user, password);
 }
 
 }  // namespace cimsim

@@ -358,6 +358,9 @@ MethodScript methodFromJson(const Store& store, const nlohmann::json& j) {
         effect.property = e.at("property").get<std::string>();
         effect.value = store.valueFromJson(e.at("value"));
       }
+      if (e.contains("if"))
+        for (const auto& [param, value] : e.at("if").items())
+          effect.when.emplace_back(param, value.is_string() ? value.get<std::string>() : value.dump());
       m.effects.push_back(effect);
     }
   }

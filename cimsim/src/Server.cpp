@@ -487,7 +487,18 @@ std::string Server::Impl::invoke(const CimRequest& req, nlohmann::json& entry) {
   for (const Property& p : params) logged.push_back(paramJson(p));
   entry["params"] = logged;
   if (!script) return errorContent(17, "no method " + req.method + " on " + req.className);
+  // An effect's conditions: the named in-parameters hold the given values.
+  auto applies = [&](const Effect& e) {
+    for (const auto& [name, value] : e.when) {
+      bool met = false;
+      for (const Property& p : params)
+        if (sameName(p.name, name) && p.value.items.size() == 1 && sameName(p.value.items[0], value)) met = true;
+      if (!met) return false;
+    }
+    return true;
+  };
   for (const Effect& e : script->effects) {
+    if (!applies(e)) continue;
     if (e.create) {
       Instance created = store.instanceFromJson(*e.create, req.ns);
       if (Instance* existing = store.findInstance(created.ns, store.pathOf(created)))

@@ -192,9 +192,13 @@ TEST(CimSimFixtures, BaseHostsOfferWhatTheyAreSaidTo) {
     cimsim::TestHost host(cimsim::baseFixture(row.host, kUser, kPassword));
     CIMClient c;
     c.connect(String(host.server.address()), host.httpPort, kUser, kPassword);
-    Array<CIMInstance> identities = c.enumerateInstances("root/korvat", "CIM_SoftwareIdentity");
-    ASSERT_EQ(identities.size(), 1u) << name;
-    const CIMInstance& provider = identities[0];
+    std::vector<CIMInstance> providers;
+    for (const CIMInstance& identity : c.enumerateInstances("root/korvat", "CIM_SoftwareIdentity"))
+      if (identity.getProperty(identity.findProperty("InstanceID")).getValue().toString().find("Provider") !=
+          CIM_NOT_FOUND)
+        providers.push_back(identity);
+    ASSERT_EQ(providers.size(), 1u) << name;
+    const CIMInstance& provider = providers[0];
     std::string version = provider.getProperty(provider.findProperty("VersionString")).getValue().toString().getCString();
     if (row.version) {
       EXPECT_EQ(version, row.version) << name;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <sstream>
 
 #include "cimclient/Cim.h"
@@ -165,5 +166,132 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       return std::string(cimsim::baseHostName(info.param.host)) + (info.param.https ? "Https" : "Http");
     });
+
+}  // namespace
+
+namespace {
+
+// The classes and provider methods the CIM methods use, each listed,
+// followed or called once by wbemcli over HTTP: it sees what our client
+// sees, and what its calls change our client reads.
+class WbemcliMethods : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(kWbemcli, X_OK) != 0) GTEST_SKIP() << kWbemcli << " is not installed (Debian package sblim-wbemcli)";
+  }
+  void Serve(const nlohmann::json& fixture) {
+    client_.disconnect();
+    host_ = std::make_unique<cimsim::TestHost>(fixture);
+    client_.connect("127.0.0.1", host_->httpPort, kUser, kPassword);
+  }
+  std::string Prefix(const std::string& ns) const {
+    return "127.0.0.1:" + std::to_string(host_->httpPort) + "/" + ns + ":";
+  }
+  std::vector<std::string> Run(const std::string& op, const std::string& ns, const std::string& path,
+                               const std::vector<std::string>& extra = {}) {
+    std::string cmd = std::string(kWbemcli) + " " + op;
+    for (size_t i = 0; i + 1 < extra.size(); ++i)
+      if (extra[i] == "-ac") cmd += " -ac " + shellQuote(extra[i + 1]);
+    cmd += " " + shellQuote("http://" + std::string(kUser) + ":" + kPassword + "@127.0.0.1:" +
+                            std::to_string(host_->httpPort) + "/" + ns + ":" + path);
+    for (size_t i = 0; i < extra.size(); ++i)
+      if (extra[i] == "-ac")
+        ++i;
+      else
+        cmd += " " + shellQuote(extra[i]);
+    return lines(cimsim::commandOutput(cmd + " 2>&1"));
+  }
+  // Our client's paths of a class (without the host), checked against
+  // wbemcli's listing.
+  std::vector<std::string> Listed(const std::string& ns, const std::string& cls) {
+    std::vector<std::string> ours;
+    for (const CIMObjectPath& p : client_.enumerateInstanceNames(String(ns), String(cls)))
+      ours.push_back(p.toString().getCString());
+    std::vector<std::string> theirs;
+    for (const std::string& line : Run("ein", ns, cls)) theirs.push_back(line.substr(Prefix(ns).size()));
+    EXPECT_EQ(theirs, ours) << cls;
+    EXPECT_FALSE(ours.empty()) << cls;
+    return ours;
+  }
+  std::string Property(const std::string& ns, const std::string& path, const char* name) {
+    CIMInstance i = client_.getInstance(String(ns), CIMObjectPath(String(path)));
+    return i.getProperty(i.findProperty(name)).getValue().toString().getCString();
+  }
+
+  std::unique_ptr<cimsim::TestHost> host_;
+  CIMClient client_;
+};
+
+TEST_F(WbemcliMethods, ConvergedHostClassesAssociationsAndMethods) {
+  const std::string ns = "root/korvat";
+  Serve(cimsim::baseFixture(cimsim::BaseHost::Converged, kUser, kPassword));
+  for (const char* cls : {"VIVOVUZ_NICLogicalDevice", "VIVOVUZ_VLANEndpointSettingData", "CIM_SettingData",
+                          "VIVOVUZ_Card", "VIVOVUZ_Chip", "VIVOVUZ_PortController", "VIVOVUZ_PciDevice",
+                          "VIVOVUZ_VitalProductData", "VIVOVUZ_FRUVitalProductData", "VIVOVUZ_DiagnosticIdentity",
+                          "VIVOVUZ_FlashImageSoftwareIdentity", "VIVOVUZ_Transceiver", "VIVOVUZ_BootBIOSService",
+                          "REDIVU_BootBIOSService"})
+    Listed(ns, cls);
+  EXPECT_EQ(Listed("root/cimv2", "VMWARE_HypervisorSoftwareIdentity").size(), 1u);
+  const std::string service = Listed(ns, "VIVOVUZ_SoftwareInstallationService").at(0);
+  const std::string nic = Listed(ns, "VIVOVUZ_EthernetPort").at(0);
+  const std::string fcoe = Listed(ns, "VIVOVUZ_FCPort").at(0);
+
+  // ai: the NIC's PCI device through its identity, its controller.
+  const std::vector<std::string> pci = Run("ai", ns, nic, {"-ac", "VIVOVUZ_ConcreteIdentity"});
+  ASSERT_EQ(pci.size(), 1u);
+  EXPECT_NE(pci[0].find("VIVOVUZ_PciDevice"), std::string::npos) << pci[0];
+  const std::vector<std::string> controller = Run("ai", ns, nic, {"-ac", "CIM_ControlledBy"});
+  ASSERT_EQ(controller.size(), 1u);
+  EXPECT_NE(controller[0].find("VIVOVUZ_PortController"), std::string::npos) << controller[0];
+
+  // cm: SR-IOV off on the NIC, the converged reset, the NIC's boot BIOS on.
+  std::vector<std::string> cm = Run("cm", ns, service, {"SetSRIOVState.EnableState=false,Target=" + nic});
+  ASSERT_EQ(cm.size(), 1u);
+  EXPECT_EQ(cm[0], Prefix(ns) + service + " SetSRIOVState: 0");
+  EXPECT_EQ(Property(ns, nic, "SRIOVState"), "0");
+  cm = Run("cm", ns, service, {"Reset.Target=" + fcoe});
+  ASSERT_EQ(cm.size(), 1u);
+  EXPECT_EQ(cm[0], Prefix(ns) + service + " Reset: 0");
+  const std::string boot = Listed(ns, "VIVOVUZ_BootBIOSService").at(0);
+  cm = Run("cm", ns, boot, {"EnableBootBIOS.Target=" + nic});
+  ASSERT_EQ(cm.size(), 1u);
+  EXPECT_EQ(cm[0], Prefix(ns) + boot + " EnableBootBIOS: 0");
+  EXPECT_EQ(Property(ns, nic, "BootBiosStatus"), "1");
+
+  Serve(cimsim::methodFixture("fourNics", kUser, kPassword));
+  EXPECT_EQ(Listed(ns, "VIVOVUZ_DownEthernetPort").size(), 1u);
+}
+
+TEST_F(WbemcliMethods, FibreChannelHostClassesAndMethods) {
+  const std::string ns = "root/korvat";
+  Serve(cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword));
+  for (const char* cls : {"REDIVU_Card", "REDIVU_Chip", "REDIVU_PCIDEVICE", "REDIVU_VitalProductData",
+                          "REDIVU_FRUVitalProductData", "REDIVU_DiagnosticIdentity", "REDIVU_Transceiver"})
+    Listed(ns, cls);
+  // The FC installation service is a software installation service.
+  const std::string install = Listed(ns, "REDIVU_SoftwareInstallationService").at(0);
+  EXPECT_NE(install.find("REDIVU_FCSoftwareInstallationService"), std::string::npos);
+  const std::string boot = Listed(ns, "REDIVU_BootBIOSService").at(0);
+  const std::vector<std::string> ports = Listed(ns, "REDIVU_FCPort");
+  ASSERT_EQ(ports.size(), 2u);
+
+  std::vector<std::string> cm = Run("cm", ns, boot, {"GetBootBIOSStatus.Target=" + ports[1]});
+  ASSERT_EQ(cm.size(), 1u);
+  EXPECT_EQ(cm[0], Prefix(ns) + boot + " GetBootBIOSStatus: 0, nBootBIOSStatus (uint32): 0");
+  EXPECT_EQ(Property(ns, ports[0], "BootBiosStatus"), "1");
+  cm = Run("cm", ns, boot, {"DisableBootBIOS.Target=" + ports[0]});
+  ASSERT_EQ(cm.size(), 1u);
+  EXPECT_EQ(Property(ns, ports[0], "BootBiosStatus"), "0");
+  cm = Run("cm", ns, install, {"Resethba.Target=" + ports[0]});
+  ASSERT_EQ(cm.size(), 1u);
+  EXPECT_EQ(cm[0], Prefix(ns) + install + " Resethba: 0");
+
+  // The older host has no card class.
+  Serve(cimsim::baseFixture(cimsim::BaseHost::OlderFc, kUser, kPassword));
+  EXPECT_THROW(client_.enumerateInstanceNames(String(ns), "REDIVU_Card"), CIMException);
+  const std::vector<std::string> none = Run("ein", ns, "REDIVU_Card");
+  ASSERT_FALSE(none.empty());
+  EXPECT_EQ(none[0].find(Prefix(ns)), std::string::npos) << none[0];
+}
 
 }  // namespace

@@ -246,6 +246,9 @@ TEST_F(DriverEvents, UnregisteringFromInsideItsCallbackEndsIt) {
   const uint32_t id = registerTemperatureWithEvents(20);
   ASSERT_NE(id, 0u);
   g_selfUnregister = id;
+  // The pending events may all have been called back before the id was
+  // known: one more comes after it.
+  events::scheduleTemperatureEvent(port_, ZDL_TEMPERATURE_NORMAL, 40);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (g_selfStatus == 99u && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   EXPECT_EQ(g_selfStatus, 0u);

@@ -5,6 +5,10 @@
 // and reports the median of each (post_us, invoke_us) and their ratio;
 // connect_us (a session's connect and disconnect alone) and kept_invoke_us
 // (the call on a client that stays connected) tell where the time goes.
+// BM_BootBiosState does the same for a CIM method: GetBootBiosState of an
+// FC port without BootBiosStatus, its lookups served by the enumeration
+// cache, so that each call is one GetBootBIOSStatus invoke, against a bare
+// POST of that invoke's bytes.
 // Goal: at most 1.5x.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -19,8 +23,10 @@
 
 #include "LoopbackPair.h"
 #include "cim/CimClientApi.h"
+#include "cim/CimInstanceCache.h"
 #include "cimsim/Fixtures.h"
 #include "cimsim/TestHost.h"
+#include "simhw/Lab.h"
 
 namespace {
 
@@ -75,6 +81,46 @@ std::string readReply(int fd) {
   }
 }
 
+// What 'call' sends on its one connection, seen by a relay that passes it
+// on to the stand-in: true when the call succeeded and sent a POST.
+template <class Call>
+bool captureOneExchange(cimsim::TestHost& host, std::string& request, Call&& call) {
+  uint16_t relayPort = 0;
+  int listener = listenLoopback(relayPort);
+  std::thread relay([&] {
+    int client = ::accept(listener, nullptr, nullptr);
+    int server = connectLoopback(host.httpPort);
+    pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+    char buf[16384];
+    for (bool open = true; open;) {
+      if (::poll(fds, 2, 5000) <= 0) break;
+      for (int k = 0; k < 2 && open; ++k) {
+        if (!(fds[k].revents & (POLLIN | POLLHUP))) continue;
+        ssize_t n = ::recv(fds[k].fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+          open = false;
+          break;
+        }
+        if (k == 0) request.append(buf, static_cast<size_t>(n));
+        kvtbench::writeAll(fds[1 - k].fd, reinterpret_cast<uint8_t*>(buf), static_cast<size_t>(n));
+      }
+    }
+    ::close(client);
+    ::close(server);
+  });
+  cim::CimClientApi s(kUser, kPassword, "127.0.0.1", relayPort, "root/korvat");
+  const bool done = call(s);
+  relay.join();
+  ::close(listener);
+  return done && request.find("POST /cimom") == 0;
+}
+
+// A bare POST of captured bytes on a kept connection, answered whole.
+bool barePost(int fd, const std::string& request) {
+  return kvtbench::writeAll(fd, reinterpret_cast<const uint8_t*>(request.data()), request.size()) &&
+         readReply(fd).rfind("HTTP/1.1 200", 0) == 0;
+}
+
 struct Bench {
   Bench() : host(cimsim::sessionFixture(cimsim::SessionHost::Session, kUser, kPassword)) {
     in.append(kvtcim::CIMParamValue("Name", kvtcim::CIMValue(kvtcim::String("Speed"))));
@@ -90,34 +136,7 @@ struct Bench {
   // The bytes the session sends for one invocation, seen by a relay that
   // passes them on to the stand-in.
   void captureRequest() {
-    uint16_t relayPort = 0;
-    int listener = listenLoopback(relayPort);
-    std::thread relay([&] {
-      int client = ::accept(listener, nullptr, nullptr);
-      int server = connectLoopback(host.httpPort);
-      pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-      char buf[16384];
-      for (bool open = true; open;) {
-        if (::poll(fds, 2, 5000) <= 0) break;
-        for (int k = 0; k < 2 && open; ++k) {
-          if (!(fds[k].revents & (POLLIN | POLLHUP))) continue;
-          ssize_t n = ::recv(fds[k].fd, buf, sizeof buf, 0);
-          if (n <= 0) {
-            open = false;
-            break;
-          }
-          if (k == 0) request.append(buf, static_cast<size_t>(n));
-          kvtbench::writeAll(fds[1 - k].fd, reinterpret_cast<uint8_t*>(buf), static_cast<size_t>(n));
-        }
-      }
-      ::close(client);
-      ::close(server);
-    });
-    cim::CimClientApi s(kUser, kPassword, "127.0.0.1", relayPort, "root/korvat");
-    ok = invokeOn(s);
-    relay.join();
-    ::close(listener);
-    ok = ok && request.find("POST /cimom") == 0;
+    ok = captureOneExchange(host, request, [&](cim::CimClientApi& s) { return invokeOn(s); });
   }
 
   bool invokeOn(cim::CimClientApi& s) {
@@ -144,10 +163,7 @@ struct Bench {
     return out.size() == 3;
   }
 
-  bool bare() {
-    return kvtbench::writeAll(post, reinterpret_cast<const uint8_t*>(request.data()), request.size()) &&
-           readReply(post).rfind("HTTP/1.1 200", 0) == 0;
-  }
+  bool bare() { return barePost(post, request); }
 
   cimsim::TestHost host;
   kvtcim::CIMClient keptClient;
@@ -182,5 +198,59 @@ void BM_Paired(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Paired)->UseRealTime()->Iterations(64);
+
+// The FC base host, port 1 (it publishes no BootBiosStatus): its port and
+// service enumerations are cached (the cache keys on the host text, not
+// the port, so the relay's session is served too), and each call of the
+// method is the invoke alone.
+struct BootBench {
+  BootBench() : host(cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword)) {
+    const simhw::Lab lab = cimsim::baseLab(cimsim::BaseHost::Fc);
+    port = cimsim::wwnHex(lab.adapters.at(0).ports.at(1).functions.at(0).fc.wwpn);
+    cim::GetCimInstanceCache().Clear();
+    ok = call();  // fills the cache
+    ok = ok && captureOneExchange(host, request, [&](cim::CimClientApi& s) {
+           uint32_t state = 0xFFFFFFFF;
+           return s.GetBootBiosState(kvtcim::String(port), state) == 0 && state == 0;
+         });
+    ok = ok && request.find("GetBootBIOSStatus") != std::string::npos;
+    post = connectLoopback(host.httpPort);
+  }
+  ~BootBench() {
+    if (post >= 0) ::close(post);
+    cim::GetCimInstanceCache().Clear();
+  }
+  bool call() {
+    cim::CimClientApi s(kUser, kPassword, "127.0.0.1", host.httpPort, "root/korvat");
+    uint32_t state = 0xFFFFFFFF;
+    return s.GetBootBiosState(kvtcim::String(port), state) == 0 && state == 0;
+  }
+
+  cimsim::TestHost host;
+  std::string port, request;
+  int post = -1;
+  bool ok = false;
+};
+
+void BM_BootBiosState(benchmark::State& state) {
+  constexpr int kBlock = 16;
+  BootBench b;
+  if (!b.ok) {
+    state.SkipWithError("the invoke was not captured");
+    return;
+  }
+  std::vector<double> postUs, methodUs;
+  for (auto _ : state) {
+    if (!kvtbench::timedBlock(kBlock, [&] { return barePost(b.post, b.request); }, postUs) ||
+        !kvtbench::timedBlock(kBlock, [&] { return b.call(); }, methodUs))
+      state.SkipWithError("an exchange failed");
+  }
+  const double p = kvtbench::median(postUs), m = kvtbench::median(methodUs);
+  state.counters["post_us"] = p;
+  state.counters["method_us"] = m;
+  state.counters["ratio"] = p > 0 ? m / p : 0;
+}
+
+BENCHMARK(BM_BootBiosState)->UseRealTime()->Iterations(64);
 
 }  // namespace

@@ -603,6 +603,14 @@ RM_STATUS RM_ExitLib(void);
 RM_STATUS RM_VSInit(void);
 RM_STATUS RM_VDSInit(void);
 RM_STATUS RM_VSExit(void);
+/* The local-only library (libLocalcore.so) starts and ends with these two
+ * instead (it has no RM_InitLib or RM_ExitLib): 0, 1 when the HBA API
+ * library or the semaphores failed (the start completes), 65 for a caller
+ * who is not an administrator; the exit always answers 0. What else it
+ * exports (the LRM_ operations and a set of RM_ operations) is listed in
+ * Localcore/Exports.txt. */
+RM_STATUS LRM_InitLib(void);
+RM_STATUS LRM_ExitLib(void);
 
 /* ---- Status texts ------------------------------------------------------ */
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "base/Threads.h"
+#include "remote/address/AddressText.h"
 #include "remote/address/HostAddr.h"
 #include "remote/address/ItemList.h"
 
@@ -83,8 +84,3 @@ class OobAddressTable {
 uint32_t AddOOBAddressToTable(RM_HostAddr* handle, RM_HostAddrV2 record);
 uint32_t RemoveOOBAddressFromTable(RM_HostAddrV2 record);
 uint32_t GetOOBAddressFromTable(RM_HostAddr handle, RM_HostAddrV2* record);
-
-// Address texts: "a.b.c.d", or IPv6 groups with the first run of zero
-// groups written "::". The output holds at least 40 characters.
-char* IPAddrToStringA(const RM_HostAddrV2* record, char* text);
-char16_t* IPAddrToStringW(const RM_HostAddrV2* record, char16_t* text);

@@ -10,7 +10,11 @@
 
 namespace remote {
 
+std::atomic<bool> NoConversionFlag{false};
+
 namespace {
+
+std::atomic<uint32_t> gRequestTag{1};
 
 constexpr CtHeaderVariant kVariants[] = {
     {1, 2, 0x0A, 0x10, 0x20},  // the remote operations (GS-3 form)
@@ -44,6 +48,11 @@ void tracedFree(int id, const char* name, void* p) {
 }  // namespace
 
 std::span<const CtHeaderVariant> CtHeaderVariants() { return kVariants; }
+
+void ResetMgmtRequestTag() { gRequestTag.store(1); }
+void SetMgmtRequestTag(uint32_t next) { gRequestTag.store(next); }
+uint32_t TakeMgmtRequestTag() { return gRequestTag.fetch_add(1); }
+void RepeatLastMgmtRequestTag() { gRequestTag.fetch_sub(1); }
 
 uint8_t CtGetByte(const uint8_t* block, uint32_t wirePos) {
   return static_cast<uint8_t>(plat::LoadU32(block, wirePos & ~3u) >> shiftOf(wirePos));

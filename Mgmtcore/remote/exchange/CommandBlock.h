@@ -7,6 +7,7 @@
 // them inside the host-order word. CtConvertWords turns a block between the
 // two forms (the same byte reversal serves both directions).
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -96,6 +97,20 @@ void CtConvertWords(uint8_t* block, uint32_t words, uint32_t size);
 // True when the host-order block is in the GS-4 form (revision 3 with the
 // security preamble option).
 bool CtIsGs4(const uint8_t* block);
+
+// Two process-wide values of the blocks, set by the library's start and
+// read by everything that builds or reads a block (the exchange, the fabric
+// pass-throughs, the adapter access): while the flag is set, blocks travel
+// without any byte-order conversion; each management request takes the
+// next tag.
+extern std::atomic<bool> NoConversionFlag;
+// The tag counter starts again at 1 (or at 'next').
+void ResetMgmtRequestTag();
+void SetMgmtRequestTag(uint32_t next);
+// The next request's tag; the counter moves on by one.
+uint32_t TakeMgmtRequestTag();
+// The next request takes the tag handed out last once more.
+void RepeatLastMgmtRequestTag();
 
 }  // namespace remote
 

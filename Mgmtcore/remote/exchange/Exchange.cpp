@@ -20,11 +20,8 @@
 
 namespace remote {
 
-std::atomic<bool> NoConversionFlag{false};
-
 namespace {
 
-std::atomic<uint32_t> g_requestTag{1};
 constexpr int kAttempts = 3;
 
 struct Mapping {
@@ -69,7 +66,7 @@ uint32_t mapSend(uint32_t s) {
 }
 
 uint32_t stamp(uint8_t* block) {
-  if (CtGetWord(block, kCtRequestTagOffset) == 0) CtSetWord(block, kCtRequestTagOffset, g_requestTag.fetch_add(1));
+  if (CtGetWord(block, kCtRequestTagOffset) == 0) CtSetWord(block, kCtRequestTagOffset, TakeMgmtRequestTag());
   return CtGetWord(block, kCtRequestTagOffset);
 }
 
@@ -126,9 +123,6 @@ void summary(const RM_HostAddr& host, const RM_HostAddrV2& address, const uint8_
 }
 
 }  // namespace
-
-void ResetMgmtRequestTag() { g_requestTag.store(1); }
-void SetMgmtRequestTag(uint32_t next) { g_requestTag.store(next); }
 
 }  // namespace remote
 
@@ -276,7 +270,7 @@ uint32_t RequestAntiReplayKeyFromServer(RM_HostAddr host, const uint8_t* wwn, ui
   if (wwn) std::memcpy(request + kCtSecurePayloadOffset + 8, wwn, 8);
   // The key request carries the tag of the command it secures: the one
   // handed out last.
-  g_requestTag.fetch_sub(1);
+  RepeatLastMgmtRequestTag();
   uint32_t size = kReplySize;
   uint32_t s = IssueMgmtCmd(host, wwn, request, kRequestSize, reply, &size, kLibraryTimeoutSec);
   Trace(kLogSecure, "\nRequestAntiReplayKeyFromServer: After call IssueMgmtCmd: rmStatus=%08lx, rSize=%08lx",

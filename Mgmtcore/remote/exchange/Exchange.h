@@ -6,22 +6,14 @@
 // Whether the reply accepts or rejects is the caller's to read, except the
 // vendor-specific rejects it maps (25, 32, 33, 34, 35).
 #pragma once
-#include <atomic>
 #include <cstdint>
 
 #include "remote/address/HostAddr.h"
+#include "remote/exchange/CommandBlock.h"
 
 namespace remote {
 
 inline constexpr uint32_t kLibraryTimeoutSec = 30;
-
-// While set, the library sends and reads blocks without any byte-order
-// conversion (the library start clears it).
-extern std::atomic<bool> NoConversionFlag;
-
-// Library start: the request tag counter starts again at 1 (or at 'next').
-void ResetMgmtRequestTag();
-void SetMgmtRequestTag(uint32_t next);
 
 }  // namespace remote
 

@@ -10,7 +10,6 @@
 #include "core/LocalAdapterTable.h"
 #include "remote/RemoteTrace.h"
 #include "remote/exchange/CommandBlock.h"
-#include "remote/exchange/Exchange.h"
 #include "remote/fabric/FabricQueries.h"
 #include "zdl/zdl_fabric.h"
 

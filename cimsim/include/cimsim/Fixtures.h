@@ -4,6 +4,7 @@
 // cimClasses() and to the instances made here.
 #pragma once
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,15 +20,33 @@ struct HostProfile {
   // is answered by the converged-adapter provider instead.
   uint16_t providerMajor = 3, providerMinor = 0, providerRevision = 0, providerBuild = 1;
   std::string providerNamespace = "root/korvat";
+  // The hypervisor's version text (its identity in root/cimv2).
+  std::string hypervisorVersion = "VMware 8.0.0";
+  // The driver identity's type (KORVAT:GNFC_DRIVER_TYPE).
+  uint32_t driverType = 13;
+  // Classes the provider does not have (nor their instances): an older
+  // provider's.
+  std::vector<std::string> missingClasses;
+  // An older provider's physical packages carry their ports' Names in
+  // their Tags.
+  bool packageTagsNamePorts = false;
 };
 
 // The class hierarchy every fixture declares.
 nlohmann::json cimClasses();
-// A host's fixture: its computer system (root/cimv2), the provider identity
-// and, per adapter, a physical package, the ports (FC ports, FCoE functions,
-// NIC, iSCSI and two SR-IOV functions per NIC function) with their
-// realization, the SCSI protocol endpoints of their targets and a logical
-// disk per LUN, and the firmware installation service.
+// A host's fixture: its computer system and hypervisor identity
+// (root/cimv2), the provider and driver identities, the software
+// installation services and the boot BIOS services; per adapter a physical
+// package, a card and a chip, vital product and FRU data, a diagnostic
+// identity, the ports (FC ports, FCoE functions, NIC, iSCSI and two SR-IOV
+// functions per NIC function; an Ethernet function's DeviceID is the 16
+// digits of its 8-byte port address, its MAC and two zero bytes) with their
+// realization, PCI devices and transceivers, the SCSI protocol endpoints of
+// their targets and a logical disk per LUN; on converged adapters also a
+// port controller per physical port, the NIC functions' network-boot
+// settings, the virtual functions' NIC logical devices and VLAN endpoint
+// settings, and the flash image identities (rests: each NIC's MAC, the
+// serial, the serial and sub-adapter 1).
 nlohmann::json fixtureFromLab(const simhw::Lab& lab, const HostProfile& profile);
 
 // The base hosts.
@@ -46,8 +65,16 @@ enum class SessionHost { Session, EthernetOnly };
 nlohmann::json sessionFixture(SessionHost host, const std::string& user, const std::string& password);
 
 // WWN and MAC texts as the provider writes them: 16 and 12 upper-case hex
-// digits, a MAC's pairs joined by '-'.
+// digits, a MAC's pairs joined by '-'; an Ethernet function's port address
+// (its DeviceID): the MAC's 12 digits and 0000.
 std::string wwnHex(const simhw::Wwn& wwn);
+std::string macHex(const simhw::Mac& mac);
 std::string macDashed(const simhw::Mac& mac);
+std::string ethernetPortAddress(const simhw::Mac& mac);
+
+// The method hosts (cimsim/fixtures/methods.json: data only, the classes
+// of cimClasses()): small hosts the CIM methods' tests read their edge
+// cases from, by name.
+nlohmann::json methodFixture(const std::string& host, const std::string& user, const std::string& password);
 
 }  // namespace cimsim

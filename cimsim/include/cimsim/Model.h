@@ -14,7 +14,8 @@
 //                             "in": [["Target", "reference"]],
 //                             "out": {"Job": {"reference": "#job"}},
 //                             "echo": false,                 out = the in-parameters
-//                             "effects": [{"set": "param:Target", "property": "P", "value": {"uint16": 2}},
+//                             "effects": [{"set": "param:Target", "property": "P", "value": {"uint16": 2},
+//                                          "if": {"EnableState": true}},
 //                                         {"create": {instance}}]}}}],
 //    "instances": [{"id": "port0", "class": "REDIVU_FCPort", "namespace": "root/korvat",
 //                   "properties": {"DeviceID": "1000001F2B000000",
@@ -87,6 +88,10 @@ struct Effect {
   std::string property;
   Value value;
   std::optional<nlohmann::json> create;  // an instance to add
+  // "if": {"<in-parameter>": <value>}: the effect applies only when the
+  // call's parameter of that name has that value (texts compared without
+  // regard to case, so true matches TRUE).
+  std::vector<std::pair<std::string, std::string>> when;
 };
 
 struct MethodScript {

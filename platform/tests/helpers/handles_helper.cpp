@@ -4,6 +4,7 @@
 //   handles_helper SESSION hold-mutex NAME READY MODE take mutex NAME, set READY; MODE "exit" ends, "stay" stays
 //   handles_helper SESSION open-event NAME            exit 0 when the event exists, 2 when missing, 1 else
 //   handles_helper SESSION set-event NAME             exit 0 when the event was set
+//   handles_helper SESSION open-sem NAME              exit 0 when the semaphore exists, 2 when missing, 1 else
 //   handles_helper SESSION create-sem NAME            create semaphore NAME (1 of 1) and end holding it
 //   handles_helper SESSION release-sem NAME           release one unit of semaphore NAME, exit 0 when done
 //   handles_helper SESSION take-sem NAME              exit 0 when the unit of NAME (1 of 1) is free, 3 when taken
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
   }
   if (cmd == "open-event") {
     if (plat::openEvent(name)) return 0;
+    return plat::lastError() == plat::err::kFileNotFound ? 2 : 1;
+  }
+  if (cmd == "open-sem") {
+    if (plat::openSemaphore(name)) return 0;
     return plat::lastError() == plat::err::kFileNotFound ? 2 : 1;
   }
   if (cmd == "set-event") {

@@ -1,7 +1,7 @@
 // The SAN report's exports and the management operations it calls: the
 // report (Mgmtcore/report) reaches the RM_ operations through one table,
 // installed at the library's start with this library's own operations.
-#include "api/ReportLayer.h"
+#include "api/ReportFront.h"
 
 #include "mgmtcore/rm_api.h"
 #include "mgmtcore/rm_cna.h"

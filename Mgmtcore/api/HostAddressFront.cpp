@@ -1,3 +1,7 @@
+// The host addresses of the routed front: handles built from host names
+// (direct form, or the 20-byte record), the CIM host test, the loopback
+// test of the file transfer, the address table's exports and the
+// transport's handle cache.
 #include "api/HostAddress.h"
 
 #include <cstring>
@@ -74,20 +78,7 @@ KVT_EXPORT RM_STATUS RM_Str2Net6(const char* host, RM_HostAddrV2* address) {
   return ResolveHostAddress(host, address);
 }
 
-// The exchange keeps its own fixed time-out; callers may still set one.
-KVT_EXPORT void RM_SetOOBTimeout(uint32_t /*timeout*/) {}
-
 KVT_EXPORT uint32_t IsCimHost(RM_HostAddr host) { return api::CimHostTest(host); }
-
-KVT_EXPORT char* RM_IPtoStrA(const RM_HostAddrV2* address, char* text) {
-  if (address == nullptr || text == nullptr) return nullptr;
-  return IPAddrToStringA(address, text);
-}
-
-KVT_EXPORT char16_t* RM_IPtoStrW(const RM_HostAddrV2* address, char16_t* text) {
-  if (address == nullptr || text == nullptr) return nullptr;
-  return IPAddrToStringW(address, text);
-}
 
 KVT_EXPORT RM_STATUS RM_AddOOBAddressToLookupTable(RM_HostAddr* handle, RM_HostAddrV2 address) {
   return AddOOBAddressToTable(handle, address);

@@ -1,0 +1,147 @@
+#include "cim/CimProperties.h"
+
+#include "mgmtcore/rm_api.h"
+
+namespace cim {
+
+using kvtcim::Array;
+using kvtcim::CIMInstance;
+using kvtcim::CIMValue;
+using kvtcim::String;
+
+namespace {
+
+// The value of a property an instance or object has, null when it has none.
+template <class Holder>
+const CIMValue* ValueOf(const Holder* holder, const char* name, kvtcim::CIMProperty& keep) {
+  if (holder == nullptr || holder->isUninitialized() || name == nullptr) return nullptr;
+  const kvtcim::Uint32 at = holder->findProperty(name);
+  if (at == kvtcim::CIM_NOT_FOUND) return nullptr;
+  keep = holder->getProperty(at);
+  return &keep.getValue();
+}
+
+template <class T, class Holder>
+T Scalar(const Holder* holder, const char* name, T sentinel) {
+  kvtcim::CIMProperty keep;
+  const CIMValue* value = ValueOf(holder, name, keep);
+  if (value == nullptr || value->isNull() || value->isArray()) return sentinel;
+  const T* held = std::get_if<T>(&value->data());
+  return held ? *held : sentinel;
+}
+
+template <class T>
+uint32_t ArrayOf(const CIMInstance* instance, const char* name, Array<T>& out) {
+  if (instance == nullptr || instance->isUninitialized()) return kStatusCimNotFound;
+  kvtcim::CIMProperty keep;
+  const CIMValue* value = ValueOf(instance, name, keep);
+  if (value == nullptr) return kStatusCimNoSuchProperty;
+  const Array<T>* held = std::get_if<Array<T>>(&value->data());
+  if (value->isNull() || held == nullptr) return kStatusCimTypeMismatch;
+  out = *held;
+  return kStatusOk;
+}
+
+}  // namespace
+
+uint8_t GetUint8Property(const CIMInstance* instance, const char* name) {
+  return Scalar<kvtcim::Uint8>(instance, name, 0xFF);
+}
+uint16_t GetUint16Property(const CIMInstance* instance, const char* name) {
+  return Scalar<kvtcim::Uint16>(instance, name, 0xFFFF);
+}
+uint32_t GetUint32Property(const CIMInstance* instance, const char* name) {
+  return Scalar<kvtcim::Uint32>(instance, name, 0xFFFFFFFFu);
+}
+uint32_t GetUint32Property(const kvtcim::CIMObject* object, const char* name) {
+  return Scalar<kvtcim::Uint32>(object, name, 0xFFFFFFFFu);
+}
+uint64_t GetUint64Property(const CIMInstance* instance, const char* name) {
+  return Scalar<kvtcim::Uint64>(instance, name, ~uint64_t{0});
+}
+String GetStringProperty(const CIMInstance* instance, const char* name) {
+  return Scalar<String>(instance, name, String(kCimNotAvailable));
+}
+String GetStringProperty(const kvtcim::CIMObject* object, const char* name) {
+  return Scalar<String>(object, name, String(kCimNotAvailable));
+}
+
+uint32_t GetStringArrayProperty(const CIMInstance* instance, const char* name, Array<String>& out) {
+  return ArrayOf(instance, name, out);
+}
+uint32_t GetUint32ArrayProperty(const CIMInstance* instance, const char* name, Array<kvtcim::Uint32>& out) {
+  return ArrayOf(instance, name, out);
+}
+
+void GetOtherIdentifyingInfo(const CIMInstance* instance, const String& description, String& out) {
+  kvtcim::CIMProperty keepDescriptions, keepInfos;
+  const CIMValue* descriptions = ValueOf(instance, "IdentifyingDescriptions", keepDescriptions);
+  if (descriptions == nullptr || !descriptions->isArray()) return;
+  Array<String> names;
+  descriptions->get(names);  // another element type throws
+  for (kvtcim::Uint32 i = 0; i < names.size(); ++i) {
+    if (!String::equalNoCase(names[i], description)) continue;
+    const CIMValue* infos = ValueOf(instance, "OtherIdentifyingInfo", keepInfos);
+    if (infos == nullptr || !infos->isArray()) continue;
+    Array<String> texts;
+    infos->get(texts);
+    out = texts[i];  // no element at this index throws
+  }
+}
+
+String FirstIdentifyingInfo(const CIMInstance& instance, std::initializer_list<const char*> descriptions) {
+  for (const char* description : descriptions) {
+    String text;
+    GetOtherIdentifyingInfo(&instance, description, text);
+    if (!text.empty()) return text;
+  }
+  return String();
+}
+
+String SerialKeyOf(const CIMInstance& port) {
+  return FirstIdentifyingInfo(port, {kSerialAndSubAdapter, kSerialNumber, kVpdSerialNumber});
+}
+
+String SerialNumberOfKey(const String& key) {
+  const kvtcim::Uint32 colon = key.find(kvtcim::Char16(':'));
+  return colon == kvtcim::CIM_NOT_FOUND ? key : key.subString(0, colon);
+}
+
+uint32_t GetUint16Or32Property(const CIMInstance* instance, const char* name) {
+  const uint16_t narrow = GetUint16Property(instance, name);
+  if (narrow != 0xFFFF) return narrow;
+  return GetUint32Property(instance, name);
+}
+
+bool HasProperty(const CIMInstance& instance, const char* name) {
+  return !instance.isUninitialized() && instance.findProperty(name) != kvtcim::CIM_NOT_FOUND;
+}
+
+String PropertyText(const CIMInstance& instance, const char* name) {
+  if (!HasProperty(instance, name)) return String();
+  return instance.getProperty(instance.findProperty(name)).getValue().toString();
+}
+
+bool Holds(const String& haystack, const String& needle) {
+  return !needle.empty() && haystack.find(needle) != kvtcim::CIM_NOT_FOUND;
+}
+
+bool EqualNoCase(const String& a, const char* b) { return String::equalNoCase(a, String(b)); }
+
+bool PropertyHolds(const CIMInstance& instance, const char* name, const String& text) {
+  return HasProperty(instance, name) && Holds(PropertyText(instance, name), text);
+}
+
+const CIMInstance* FirstHolding(const Array<CIMInstance>& instances, const char* name, const String& text) {
+  for (const CIMInstance& instance : instances)
+    if (PropertyHolds(instance, name, text)) return &instance;
+  return nullptr;
+}
+
+void SetProperty(CIMInstance& instance, const char* name, const CIMValue& value) {
+  const kvtcim::Uint32 at = instance.findProperty(name);
+  if (at != kvtcim::CIM_NOT_FOUND) instance.removeProperty(at);
+  instance.addProperty(kvtcim::CIMProperty(name, value));
+}
+
+}  // namespace cim

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "report/FlatSections.h"
 #include "report/Generation.h"
 #include "report/PciRegisters.h"
+#include "report/ReportCounts.h"
 #include "report/ReportText.h"
 
 namespace report {
@@ -79,51 +79,29 @@ struct Counts {
   bool converged = false;
 };
 
-bool Present(const FcPortRecord& p) { return p.DetailsGathered == 1; }
-
-// The Fibre Channel port records of an adapter that the FC sections list:
-// those of an FCoE adapter's groups, else its Ports list; none for iSCSI
-// and NIC adapters.
-template <typename Fn>
-void ForEachFcPort(const AdapterRecord& a, Fn&& fn) {
-  if (a.IsIscsiAdapter || a.IsNicAdapter) return;
-  if (a.IsFcoeAdapter) {
-    for (const auto& g : a.fcoePorts)
-      if (Present(g.fc)) fn(g.fc);
-  } else {
-    for (const auto& p : a.fcPorts)
-      if (Present(p)) fn(p);
-  }
-}
-
 Counts Count(const HostChain& chain) {
   Counts c;
-  std::unordered_set<std::string_view> reportFabrics, reportTargets;
+  DistinctFabricsAndTargets distinct;
   for (const auto& host : chain) {
     HostCounts h;
-    std::unordered_set<std::string_view> fabrics, targets;
+    distinct.StartHost();
     for (const auto& a : host->adapters) {
       ++c.adapters;
       if (a->IsConverged()) c.converged = true;
       ForEachFcPort(*a, [&](const FcPortRecord& p) {
-        if (p.FabricName != "n/a" && fabrics.insert(p.FabricName).second) {
-          ++h.fabrics;
-          if (reportFabrics.insert(p.FabricName).second) ++c.fabrics;
-        }
-        for (const auto& t : p.Targets) {
-          if (targets.insert(t.PortWWN).second) {
-            ++h.targets;
-            if (reportTargets.insert(t.PortWWN).second) ++c.targets;
-          }
-        }
+        distinct.Add(p);
         for (const auto& v : p.VirtualPorts) h.vports += v.Valid ? 1 : 0;
         for (const auto& v : p.VirtualMachines) h.vms += v.Valid ? 1 : 0;
         ++h.ports;
       });
     }
+    h.fabrics = distinct.host().fabrics;
+    h.targets = distinct.host().targets;
     c.ports += h.ports;
     c.hosts.push_back(h);
   }
+  c.fabrics = distinct.report().fabrics;
+  c.targets = distinct.report().targets;
   return c;
 }
 

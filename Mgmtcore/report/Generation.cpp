@@ -422,12 +422,13 @@ int32_t GetHostList(HostChain* chain) {
   }
   ReportLogLine("GetHostList():");
 
-  ForEachLine(kReportHostListFile, [&](const std::string& line) {
-    HostLine parsed;
-    if (!ParseHostNameAndIP(line, &parsed)) return;
+  // A host of a list file joins the report when its adapters were read; a
+  // name already listed is left out.
+  auto addRemote = [&](const HostLine& parsed, bool cim) {
     if (FindHost(hosts, parsed.name) != nullptr) return;
     auto host = std::make_unique<HostRecord>();
     ListAdd(host.get());
+    host->IsCimHost = cim ? 1 : 0;
     Put(host->IPAddress, parsed.address, 64);
     host->PortNumber = Dec(parsed.port != 0 ? parsed.port : 23333);
     if (OneStep([&] { return GetRemoteHostAdapters(parsed.name, *host, &total); }) != kStatusOk) {
@@ -435,6 +436,10 @@ int32_t GetHostList(HostChain* chain) {
       return;
     }
     hosts.push_back(std::move(host));
+  };
+  ForEachLine(kReportHostListFile, [&](const std::string& line) {
+    HostLine parsed;
+    if (ParseHostNameAndIP(line, &parsed)) addRemote(parsed, false);
   });
 
   ForEachLine(kReportCimHostFile, [&](const std::string& line) {
@@ -443,17 +448,7 @@ int32_t GetHostList(HostChain* chain) {
     const bool ok = NewParseCimHostEntry(line, &entry) && ParseCIMHostNameAndIP(line, &parsed);
     if (ok) rm.HandleCimHostEntry(&entry, RM_CIM_ENTRY_REPLACE);
     explicit_bzero(&entry, sizeof entry);
-    if (!ok || FindHost(hosts, parsed.name) != nullptr) return;
-    auto host = std::make_unique<HostRecord>();
-    ListAdd(host.get());
-    host->IsCimHost = 1;
-    Put(host->IPAddress, parsed.address, 64);
-    host->PortNumber = Dec(parsed.port != 0 ? parsed.port : 23333);
-    if (OneStep([&] { return GetRemoteHostAdapters(parsed.name, *host, &total); }) != kStatusOk) {
-      ListRemove(host.get());
-      return;
-    }
-    hosts.push_back(std::move(host));
+    if (ok) addRemote(parsed, true);
   });
   ProgressAdd(total);
 

@@ -2,12 +2,12 @@
 
 #include <initializer_list>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "report/Generation.h"
 #include "report/PciRegisters.h"
+#include "report/ReportCounts.h"
 #include "report/ReportLog.h"
 #include "report/ReportText.h"
 #include "report/XmlWriter.h"
@@ -31,48 +31,34 @@ struct ReportCounts {
   std::vector<HostCounts> hosts;
 };
 
-bool Gathered(const FcPortRecord& p) { return p.DetailsGathered == 1; }
-
 ReportCounts Count(const HostChain& chain) {
   ReportCounts r;
-  std::unordered_set<std::string_view> reportFabrics, reportTargets;
+  DistinctFabricsAndTargets distinct;
   for (const auto& host : chain) {
     HostCounts h;
-    std::unordered_set<std::string_view> fabrics, targets;
-    auto fcPort = [&](const FcPortRecord& p) {
-      ++h.adapterPorts;
-      if (p.FabricName != "n/a" && fabrics.insert(p.FabricName).second) {
-        ++h.fabrics;
-        if (reportFabrics.insert(p.FabricName).second) ++r.fabrics;
-      }
-      for (const auto& t : p.Targets) {
-        if (targets.insert(t.PortWWN).second) {
-          ++h.targetPorts;
-          if (reportTargets.insert(t.PortWWN).second) ++r.targetPorts;
-        }
-      }
-    };
+    distinct.StartHost();
     for (const auto& a : host->adapters) {
       if (a->IsConverged() || a->HasNicFunctions) ++r.adapters;
+      ForEachFcPort(*a, [&](const FcPortRecord& p) {
+        ++h.adapterPorts;
+        distinct.Add(p);
+      });
       if (a->IsIscsiAdapter) {
         for (const auto& p : a->iscsiPorts) {
           ++h.adapterPorts;
           for (const auto& l : p.LogicalHbas) r.targetPorts += static_cast<int32_t>(l.Targets.size());
         }
-      } else if (a->IsNicAdapter) {
+      } else if (a->IsNicAdapter || (!a->IsFcoeAdapter && a->HasNicFunctions)) {
         h.adapterPorts += static_cast<int32_t>(a->nicPorts.size());
-      } else if (a->IsFcoeAdapter) {
-        for (const auto& p : a->fcoePorts)
-          if (Gathered(p.fc)) fcPort(p.fc);
-      } else {
-        for (const auto& p : a->fcPorts)
-          if (Gathered(p)) fcPort(p);
-        if (a->HasNicFunctions) h.adapterPorts += static_cast<int32_t>(a->nicPorts.size());
       }
     }
+    h.fabrics = distinct.host().fabrics;
+    h.targetPorts = distinct.host().targets;
     r.adapterPorts += h.adapterPorts;
     r.hosts.push_back(h);
   }
+  r.fabrics = distinct.report().fabrics;
+  r.targetPorts += distinct.report().targets;
   return r;
 }
 

@@ -19,6 +19,16 @@ set(KVT_TEST_BIN ${CMAKE_BINARY_DIR}/tests)
 file(MAKE_DIRECTORY ${KVT_STAGE_COMMON} ${KVT_TEST_BIN})
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# mold links several times faster than the default linker (measured in
+# docs/engineering.md, "Build speed"); empty keeps the compiler's default.
+set(KVT_LINKER mold CACHE STRING "Linker of every program and library: mold, lld, or empty for the compiler's default")
+if(KVT_LINKER)
+  find_program(KVT_LINKER_PROGRAM NAMES ${KVT_LINKER} ld.${KVT_LINKER})
+  if(NOT KVT_LINKER_PROGRAM)
+    message(FATAL_ERROR "Linker '${KVT_LINKER}' not found: install the Debian package (scripts/common.sh lists them) or configure with -DKVT_LINKER=")
+  endif()
+  add_link_options(-fuse-ld=${KVT_LINKER})
+endif()
 # Line tables are enough for backtraces and sanitizer reports; full debug
 # information triples the build trees and their link times. A build for a
 # debugger sets CMAKE_BUILD_TYPE=Debug.
@@ -26,13 +36,17 @@ if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
   add_compile_options(-g1)
 endif()
 if(KVT_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -O1 (after the build type's -O2, so it wins): measured, the build
+  # costs much less and the tests run about as long, with the same findings.
+  set(KVT_SANITIZE_OPT -O1 CACHE STRING "Optimisation level of the sanitizer build")
+  add_compile_options(${KVT_SANITIZE_OPT} -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(KVT_SANITIZED=1)
   # The sanitizers' instrumentation makes GCC report uninitialised reads
-  # that cannot happen (inside std::regex, for one); the normal build keeps
-  # the warning.
-  add_compile_options(-Wno-maybe-uninitialized)
+  # that cannot happen (inside std::regex, for one), and at -O1 it knows
+  # too little of the lengths given to snprintf to judge a truncation; the
+  # normal build keeps both warnings.
+  add_compile_options(-Wno-maybe-uninitialized -Wno-format-truncation)
   add_library(kvt_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.c)
 endif()
 
@@ -132,6 +146,52 @@ function(_kvt_unstaged_executable name dir)
   _kvt_common(${name} ${ARGN})
 endfunction()
 
+# Test programs build fast (docs/engineering.md, "Build speed"): they share
+# one precompiled header and compile their sources in unity batches. The
+# product's own targets keep neither, so their include mistakes still show.
+option(KVT_TEST_PCH "Test programs share one precompiled header" ON)
+option(KVT_TEST_UNITY "Test programs compile their sources in unity batches" ON)
+set(KVT_TEST_UNITY_BATCH 8 CACHE STRING "Test sources in one unity batch (0: a whole program in one)")
+set(KVT_TEST_UNITY_OFF "" CACHE STRING "Test programs built file by file (a list), e.g. while hunting a build error")
+
+# The header every test program precompiles: GoogleTest (no test takes
+# GoogleMock: it would only make the header bigger), the common test
+# support and the standard headers most tests take. One program compiles
+# it (kvt_test_pch, with the flags of every test program: a program whose
+# flags differ gets -Winvalid-pch's warning) and the others reuse it.
+set(KVT_TEST_PCH_HEADERS
+  <gtest/gtest.h>
+  <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstdio> <cstdlib> <cstring>
+  <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <span> <sstream>
+  <string> <string_view> <thread> <unordered_map> <utility> <vector>
+  [["testsupport/TempRoot.h"]])
+
+function(_kvt_test_build_speed name)
+  if(KVT_TEST_PCH)
+    if(NOT TARGET kvt_test_pch)
+      add_executable(kvt_test_pch ${CMAKE_SOURCE_DIR}/cmake/test_pch_donor.cpp)
+      set_target_properties(kvt_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
+      target_link_libraries(kvt_test_pch PRIVATE kvt_testsupport_main)
+      target_compile_options(kvt_test_pch PRIVATE -Winvalid-pch -Wno-array-bounds -Wno-stringop-overflow)
+      target_precompile_headers(kvt_test_pch PRIVATE ${KVT_TEST_PCH_HEADERS})
+    endif()
+    target_precompile_headers(${name} REUSE_FROM kvt_test_pch)
+    # Read from a precompiled header, the standard library's inline code
+    # loses its system-header standing, and GCC 12 then reports its known
+    # false -Warray-bounds and -Wstringop-overflow finds (string copies)
+    # in the tests that inline it; the same files compiled from the text
+    # draw none.
+    target_compile_options(${name} PRIVATE -Winvalid-pch -Wno-array-bounds -Wno-stringop-overflow)
+  endif()
+  if(KVT_TEST_UNITY AND NOT name IN_LIST KVT_TEST_UNITY_OFF)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KVT_TEST_UNITY_BATCH})
+    # A test file of a batch is an included file to the compiler, which then
+    # warns of every fixture in an unnamed namespace that a TEST_F outside
+    # it derives from; compiled alone the same file draws no warning.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # A GoogleTest program; every test case runs in its own process and its own
 # fresh system root (see testsupport). Tests may be switched off
 # (KVT_BUILD_TESTS=OFF), so give everything a test target needs through the
@@ -149,6 +209,7 @@ function(kvt_test name)
   _kvt_unstaged_executable(${name} ${KVT_TEST_BIN} ${ARGN})
   set_target_properties(${name} PROPERTIES KVT_TARGET_KIND test)
   target_link_libraries(${name} PRIVATE kvt_testsupport_main)
+  _kvt_test_build_speed(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -3,7 +3,7 @@ set -euo pipefail
 KVT_SRC="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 KVT_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils python3
               libssl-dev zlib1g-dev libcurl4-openssl-dev libxml2-dev nlohmann-json3-dev
-              sblim-wbemcli)
+              sblim-wbemcli mold)
 KVT_JOBS="${KVT_JOBS:-$(nproc)}"
 
 kvt_install_packages() {
@@ -27,5 +27,26 @@ kvt_install_packages() {
 kvt_build() {
   local dir="$1"; shift
   cmake -S "$KVT_SRC" -B "$KVT_SRC/$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$KVT_SRC/$dir" -j "$KVT_JOBS"
+  local log="$KVT_SRC/$dir/build-output.log"
+  if ! cmake --build "$KVT_SRC/$dir" -j "$KVT_JOBS" 2>&1 | tee "$log"; then
+    kvt_explain_unity_failure "$log"
+    return 1
+  fi
+}
+
+# A failed unity batch of test files is most often two files of one program
+# that define a file-local name alike: say so, and how to go on.
+kvt_explain_unity_failure() {
+  grep -q '^FAILED: .*/Unity/unity_' "$1" || return 0
+  cat <<'EOF'
+
+*** A failed step above compiles a unity batch: several test files of one
+*** program compiled as one file (Unity/unity_N_cxx.cxx includes them).
+*** "redefinition of", "conflicting declaration" or "is ambiguous" between
+*** two of those test files is a clash of file-local names (in an unnamed
+*** namespace or static): give the helper a name of its own, or move the
+*** shared one into the program's test support header. To build a program
+*** file by file while hunting the error: cmake -DKVT_TEST_UNITY_OFF=<program>
+*** (docs/engineering.md, "Build speed").
+EOF
 }

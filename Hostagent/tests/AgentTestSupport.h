@@ -19,6 +19,11 @@
 
 namespace agenttest {
 
+// The word at 'p' of a reply, sent in network order.
+inline uint32_t BigEndian32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
 constexpr uint32_t kExchangeWord = 0x5A5A1234;
 constexpr uint32_t kConnection = (7u << 16) | 3;  // generation 7, slot 3
 constexpr uint32_t kFrameTag = 0x77;

@@ -23,6 +23,7 @@
 #include "simhw/Lab.h"
 #include "testsupport/Agent.h"
 #include "testsupport/TempRoot.h"
+#include "InstallFolder.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ namespace svc = plat::svc;
 namespace reg = plat::reg;
 using kvttest::AgentProcess;
 
-constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
+using agenttest::kInstall;
 
 // The current root as a prepared host: install folder (with the interface
 // program), trace settings, and the agent's settings.

@@ -15,7 +15,7 @@ using agenttest::CapturingTest;
 using agenttest::SentReply;
 using agenttest::WireRequest;
 
-constexpr std::array<uint8_t, 8> kWwn = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0x01};
+constexpr std::array<uint8_t, 8> kAttributeWwn = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0x01};
 
 // Writes two entries: id 0x0101 (a text, travels as it is) and id 0x0106
 // (a 32-bit value the wire carries in network order).
@@ -31,7 +31,7 @@ class AttributeHandlers : public CapturingTest {
  protected:
   WireRequest PortRequest(uint16_t code) {
     WireRequest r(code);
-    r.PutBytes(8, kWwn.data(), 8);
+    r.PutBytes(8, kAttributeWwn.data(), 8);
     return r;
   }
 };
@@ -81,7 +81,7 @@ TEST_F(AttributeHandlers, ListRepliesCarryTheConvertedList) {
     EXPECT_EQ(reply.bytes[125], 0x06);
     EXPECT_EQ(reply.Word(128), 0x01020304u);
     EXPECT_EQ(reply.bytes.size(), 108u + 4 + 12 + 8);
-    EXPECT_EQ(seenWwn, kWwn);
+    EXPECT_EQ(seenWwn, kAttributeWwn);
     EXPECT_EQ(seenRoom, 9108);
     if (c.extended >= 0) {
       EXPECT_EQ(seenExtended, c.extended);
@@ -148,11 +148,11 @@ TEST_F(AttributeHandlers, LunAttributesNameLunPortAndTarget) {
   };
   api::InstallLocalOperations(ops);
   WireRequest request(0x010A, 144);
-  request.PutBytes(8, lun.data(), 8).PutBytes(16, kWwn.data(), 8).PutBytes(24, target.data(), 8);
+  request.PutBytes(8, lun.data(), 8).PutBytes(16, kAttributeWwn.data(), 8).PutBytes(24, target.data(), 8);
   SentReply reply = Run(request);
   EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
   EXPECT_EQ(seenLun, lun);
-  EXPECT_EQ(seenPort, kWwn);
+  EXPECT_EQ(seenPort, kAttributeWwn);
   EXPECT_EQ(seenTarget, target);
 }
 
@@ -193,8 +193,8 @@ TEST_F(AttributeHandlers, ShortRequestsNeverReachTheBuilders) {
 // The WWN of 0x01A7 travels as two network-order words.
 TEST_F(AttributeHandlers, BoardNumberOfAWwn) {
   uint32_t high, low;
-  std::memcpy(&high, kWwn.data(), 4);
-  std::memcpy(&low, kWwn.data() + 4, 4);
+  std::memcpy(&high, kAttributeWwn.data(), 4);
+  std::memcpy(&low, kAttributeWwn.data() + 4, 4);
   std::array<uint8_t, 8> asked{};
   int32_t answer = 5;
   api::LocalOperations ops;
@@ -210,7 +210,7 @@ TEST_F(AttributeHandlers, BoardNumberOfAWwn) {
     SentReply reply = Run(request);
     EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
     EXPECT_EQ(reply.bytes.size(), 116u);
-    EXPECT_EQ(asked, kWwn);
+    EXPECT_EQ(asked, kAttributeWwn);
     EXPECT_EQ(reply.Word(108), board < 0 ? 3u : 0u);
     EXPECT_EQ(reply.Word(112), board < 0 ? 0u : 5u);
   }
@@ -220,13 +220,13 @@ TEST_F(AttributeHandlers, WwnOfABoard) {
   api::LocalOperations ops;
   ops.wwpnOfBoard = [](int32_t board, uint8_t* wwn) {
     if (board != 2) return int32_t{1};
-    std::memcpy(wwn, kWwn.data(), 8);
+    std::memcpy(wwn, kAttributeWwn.data(), 8);
     return int32_t{0};
   };
   api::InstallLocalOperations(ops);
   uint32_t high, low;
-  std::memcpy(&high, kWwn.data(), 4);
-  std::memcpy(&low, kWwn.data() + 4, 4);
+  std::memcpy(&high, kAttributeWwn.data(), 4);
+  std::memcpy(&low, kAttributeWwn.data() + 4, 4);
   struct Case {
     uint32_t board;
     uint32_t status, high, low;

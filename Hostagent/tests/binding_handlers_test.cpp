@@ -25,9 +25,7 @@ constexpr uint32_t kEntry = sizeof(RM_NodeInfoEntry);
 constexpr uint8_t kTcpHost[8] = {0xFF, 0, 0, 0, 127, 0, 0, 2};
 constexpr std::array<uint8_t, 8> kForeignPort = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x99, 0x99, 0x99};
 
-uint32_t BigEndian32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
+using agenttest::BigEndian32;
 
 class BindingHandlers : public agenttest::CapturingTest {
  protected:

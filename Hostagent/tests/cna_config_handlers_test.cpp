@@ -35,6 +35,7 @@
 #include "remote/transport/OobCache.h"
 #include "service/AgentStartup.h"
 #include "service/StartupSteps.h"
+#include "InstallFolder.h"
 
 namespace {
 
@@ -45,12 +46,12 @@ using agenttest::WireRequest;
 using remote::testing::AgentReply;
 using remote::testing::ScriptedAgent;
 
-constexpr uint8_t kPort[8] = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x06, 0x02};
-constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
-const std::string kRepository = std::string(kInstall) + "Korvat Repository\\";
-constexpr uint32_t kPayload = 240;
+constexpr uint8_t kCnaPort[8] = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x06, 0x02};
+using agenttest::kInstall;
+using agenttest::kRepository;
+constexpr uint32_t kCnaPayload = 240;
 
-std::vector<uint8_t> Bytes(const std::vector<uint8_t>& b, uint32_t offset, uint32_t n) {
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& b, uint32_t offset, uint32_t n) {
   return std::vector<uint8_t>(b.begin() + offset, b.begin() + offset + n);
 }
 bool AllZero(const std::vector<uint8_t>& b, uint32_t from, uint32_t to) {
@@ -108,7 +109,7 @@ class CnaConfig : public agenttest::CapturingTest {
   // An extended request: 201, the port at 8, 'size' bytes in all.
   WireRequest Extended(uint16_t code, uint32_t size = 264) {
     WireRequest r(code, size, true);
-    r.PutBytes(8, kPort, 8);
+    r.PutBytes(8, kCnaPort, 8);
     return r;
   }
   SentReply RunExtended(uint16_t code, uint32_t size = 264) {
@@ -147,10 +148,10 @@ TEST_F(CnaConfig, PersonalityPagesCarryTheEntriesFromTheFirstIndex) {
     r.PutWord(24, row.first);
     SentReply reply = Run(r);
     ASSERT_EQ(reply.bytes.size(), row.size) << row.first;
-    EXPECT_EQ(reply.Word(kPayload + 8), row.carried);
-    EXPECT_EQ(reply.Word(kPayload + 12), 4u);
-    EXPECT_EQ(reply.Word(kPayload + 16), 1u);
-    EXPECT_EQ(reply.Word(kPayload + 20), 2u);
+    EXPECT_EQ(reply.Word(kCnaPayload + 8), row.carried);
+    EXPECT_EQ(reply.Word(kCnaPayload + 12), 4u);
+    EXPECT_EQ(reply.Word(kCnaPayload + 16), 1u);
+    EXPECT_EQ(reply.Word(kCnaPayload + 20), 2u);
     if (row.carried) {
       EXPECT_STREQ(reinterpret_cast<const char*>(&reply.bytes[268]), ("P" + std::to_string(row.first)).c_str());
     }
@@ -283,12 +284,12 @@ TEST_F(CnaConfig, VirtualFunctionListsAndTheirRoom) {
   };
   SentReply reply = ask(8);
   ASSERT_EQ(reply.bytes.size(), 276u);
-  EXPECT_EQ(reply.Word(kPayload + 8), 3u);
-  EXPECT_EQ(reply.bytes[kPayload + 12 + 16], 0xA2);
+  EXPECT_EQ(reply.Word(kCnaPayload + 8), 3u);
+  EXPECT_EQ(reply.bytes[kCnaPayload + 12 + 16], 0xA2);
   // Too small a list: the number needed travels in the reject.
   reply = ask(2);
   EXPECT_EQ(ExtendedStatus(reply), 7u);
-  EXPECT_EQ(reply.Word(kPayload + 8), 3u);
+  EXPECT_EQ(reply.Word(kCnaPayload + 8), 3u);
   // More than the reply holds.
   available = 1200;
   EXPECT_EQ(ExtendedStatus(ask(1200)), 29u);
@@ -301,8 +302,8 @@ TEST_F(CnaConfig, VirtualFunctionListsAndTheirRoom) {
   for (uint32_t capacity : {0x20000001u, 0xFFFFFFFFu}) {
     reply = ask(capacity);
     ASSERT_EQ(reply.bytes.size(), 276u) << capacity;
-    EXPECT_EQ(reply.Word(kPayload + 8), 3u) << capacity;
-    EXPECT_EQ(reply.bytes[kPayload + 12 + 16], 0xA2) << capacity;
+    EXPECT_EQ(reply.Word(kCnaPayload + 8), 3u) << capacity;
+    EXPECT_EQ(reply.bytes[kCnaPayload + 12 + 16], 0xA2) << capacity;
   }
 }
 
@@ -326,17 +327,17 @@ TEST_F(CnaConfig, ChannelPortInfoRepliesAreWholeAndRequestsBounded) {
   api::InstallCnaRoutines(cna);
   SentReply reply = RunExtended(0x0603);
   ASSERT_EQ(reply.bytes.size(), 2372u);
-  EXPECT_EQ(reply.Word(kPayload + 8), 0x18u);
-  EXPECT_EQ(reply.Word(kPayload + 12), 2u);
-  EXPECT_EQ(reply.Word(kPayload + 20 + 132), 1u);
-  EXPECT_TRUE(AllZero(reply.bytes, kPayload + 20 + 2 * 132, 2372));
+  EXPECT_EQ(reply.Word(kCnaPayload + 8), 0x18u);
+  EXPECT_EQ(reply.Word(kCnaPayload + 12), 2u);
+  EXPECT_EQ(reply.Word(kCnaPayload + 20 + 132), 1u);
+  EXPECT_TRUE(AllZero(reply.bytes, kCnaPayload + 20 + 2 * 132, 2372));
 
   const uint8_t mac[6] = {0x00, 0x1F, 0x2B, 0x01, 0x02, 0x03};
   WireRequest set = Extended(0x0604, 2388);
   set.PutWord(24, 0x18).PutWord(28, 1).PutWord(36, 1).PutBytes(36 + 12, mac, 6).PutWord(36 + 24, 50);
   EXPECT_EQ(Run(set).bytes.size(), 2372u);
   ASSERT_FALSE(local.empty());
-  EXPECT_EQ(Bytes(local, 12 + 12, 6), std::vector<uint8_t>(mac, mac + 6));
+  EXPECT_EQ(Slice(local, 12 + 12, 6), std::vector<uint8_t>(mac, mac + 6));
   EXPECT_EQ(Word(local.data(), 12 + 24), 50u);
   // 17 channels do not fit the local record.
   local.clear();
@@ -363,7 +364,7 @@ TEST_F(CnaConfig, PortConfigurationRepliesStayInsideTheReply) {
   api::InstallCnaRoutines(cna);
   SentReply reply = RunExtended(0x0703);
   ASSERT_EQ(reply.bytes.size(), 9216u);
-  const uint32_t configured = kPayload + 8 + cw::kConfiguredPortsAt;
+  const uint32_t configured = kCnaPayload + 8 + cw::kConfiguredPortsAt;
   EXPECT_EQ(reply.Word(configured + 332), 5u);
   uint32_t flags;
   std::memcpy(&flags, &reply.bytes[configured + 12], 4);
@@ -388,7 +389,7 @@ TEST_F(CnaConfig, DPortResultsTravelWithTheWordsTheirEntriesHold) {
   };
   api::InstallPortRoutines(routines);
   WireRequest r(0x0720, 120);
-  r.PutWord(4, 3).PutBytes(8, kPort, 8);
+  r.PutWord(4, 3).PutBytes(8, kCnaPort, 8);
   SentReply reply = Run(r);
   ASSERT_EQ(reply.bytes.size(), 624u);
   EXPECT_EQ(reply.bytes[6], 0x24);
@@ -457,17 +458,17 @@ TEST_F(CnaConfig, CountsOfTheLocalLayerAreHeldToTheirRecords) {
     const SentReply reply = RunExtended(row.code);
     ASSERT_EQ(reply.bytes.size(), row.size) << std::hex << row.code;
     EXPECT_EQ(reply.Code(), 0x8002) << std::hex << row.code;
-    EXPECT_EQ(reply.Word(kPayload + row.countAt), row.count) << std::hex << row.code;
-    const uint32_t end = kPayload + row.entriesAt + row.count * row.entryBytes;
+    EXPECT_EQ(reply.Word(kCnaPayload + row.countAt), row.count) << std::hex << row.code;
+    const uint32_t end = kCnaPayload + row.entriesAt + row.count * row.entryBytes;
     EXPECT_LE(end, row.size) << std::hex << row.code;
     EXPECT_TRUE(AllZero(reply.bytes, end, row.size)) << std::hex << row.code;
     for (uint32_t i = 0; row.nameBytes != 0 && i < row.count; ++i) {
-      const uint32_t name = kPayload + row.entriesAt + i * row.entryBytes + row.nameAt;
+      const uint32_t name = kCnaPayload + row.entriesAt + i * row.entryBytes + row.nameAt;
       EXPECT_EQ(reply.bytes[name + row.nameBytes - 2], row.code == 0x0741 ? 'L' : 'P') << std::hex << row.code << i;
       EXPECT_EQ(reply.bytes[name + row.nameBytes - 1], 0) << std::hex << row.code << " " << i;
     }
   }
-  EXPECT_EQ(Bytes(RunExtended(0x0750).bytes, kPayload + 24, 8), std::vector<uint8_t>(8, 0xAB));
+  EXPECT_EQ(Slice(RunExtended(0x0750).bytes, kCnaPayload + 24, 8), std::vector<uint8_t>(8, 0xAB));
   // Link down and no level prioritisation still carry the list's word 0.
   for (uint32_t status : {351u, 376u}) {
     levelStatus = status;
@@ -475,7 +476,7 @@ TEST_F(CnaConfig, CountsOfTheLocalLayerAreHeldToTheirRecords) {
     ASSERT_EQ(reply.bytes.size(), 272u) << status;
     EXPECT_EQ(reply.Code(), 0x8001) << status;
     EXPECT_EQ(ExtendedStatus(reply), status);
-    EXPECT_EQ(reply.Word(kPayload + 8), 0x51u) << status;
+    EXPECT_EQ(reply.Word(kCnaPayload + 8), 0x51u) << status;
   }
   levelStatus = 248;
   EXPECT_EQ(RunExtended(0x0750).bytes.size(), 240u);
@@ -535,11 +536,11 @@ TEST_F(CnaConfigRemote, PersonalitiesComeInPages) {
   std::vector<uint8_t> info(16 + 64 * 200, 0);
   plat::StoreU32(info.data(), 0, 4);
   uint32_t index = 0;
-  EXPECT_EQ(RRM_GetAdapterPersonalityInfo(host_, kPort, info.data(), &index), 7u);
+  EXPECT_EQ(RRM_GetAdapterPersonalityInfo(host_, kCnaPort, info.data(), &index), 7u);
   EXPECT_EQ(Word(info.data(), 0), 6u);
   EXPECT_EQ(index, 0u);
   plat::StoreU32(info.data(), 0, 6);
-  EXPECT_EQ(RRM_GetAdapterPersonalityInfo(host_, kPort, info.data(), &index), 0u);
+  EXPECT_EQ(RRM_GetAdapterPersonalityInfo(host_, kCnaPort, info.data(), &index), 0u);
   EXPECT_EQ(index, 6u);
   EXPECT_EQ(Word(info.data(), 4), 1u);
   EXPECT_EQ(Word(info.data(), 8), 2u);
@@ -548,13 +549,13 @@ TEST_F(CnaConfigRemote, PersonalitiesComeInPages) {
   personalities_ = 200;
   plat::StoreU32(info.data(), 0, 200);
   index = 0;
-  EXPECT_EQ(RRM_GetAdapterPersonalityInfo(host_, kPort, info.data(), &index), 0u);
+  EXPECT_EQ(RRM_GetAdapterPersonalityInfo(host_, kCnaPort, info.data(), &index), 0u);
   EXPECT_EQ(index, 139u);
-  EXPECT_EQ(RRM_GetAdapterPersonalityInfo(host_, kPort, info.data(), &index), 0u);
+  EXPECT_EQ(RRM_GetAdapterPersonalityInfo(host_, kCnaPort, info.data(), &index), 0u);
   EXPECT_EQ(index, 200u);
   EXPECT_STREQ(reinterpret_cast<char*>(&info[16 + 64 * 199]), "P199");
-  EXPECT_EQ(Bytes(Sent(3), kPayload + 24, 4), (std::vector<uint8_t>{0, 0, 0, 0x8B}));
-  EXPECT_EQ(RRM_ChangeAdapterPersonality(host_, kPort, "P3"), 0u);
+  EXPECT_EQ(Slice(Sent(3), kCnaPayload + 24, 4), (std::vector<uint8_t>{0, 0, 0, 0x8B}));
+  EXPECT_EQ(RRM_ChangeAdapterPersonality(host_, kCnaPort, "P3"), 0u);
   EXPECT_EQ(changedTo_, "P3");
 }
 
@@ -564,7 +565,7 @@ TEST_F(CnaConfigRemote, PersonalitiesComeInPages) {
 TEST_F(CnaConfigRemote, ProtocolInformationOfAnAgentThatKnowsIt) {
   constexpr uint32_t kRecord = 2456;
   std::vector<uint8_t> info(kRecord, 0xEE);
-  EXPECT_EQ(RRM_GetProtocolInfo(host_, kPort, info.data()), 1u);
+  EXPECT_EQ(RRM_GetProtocolInfo(host_, kCnaPort, info.data()), 1u);
   EXPECT_EQ(info, std::vector<uint8_t>(kRecord, 0xEE));
   ASSERT_FALSE(agent_.requests().empty());
   EXPECT_EQ(agent_.requests().back().wire.size(), 264u);
@@ -588,7 +589,7 @@ TEST_F(CnaConfigRemote, ProtocolInformationOfAnAgentThatKnowsIt) {
       for (uint32_t i = 248; i < row.size; ++i) reply[i] = static_cast<uint8_t>(i);
     };
     std::fill(info.begin(), info.end(), 0xEE);
-    EXPECT_EQ(RRM_GetProtocolInfo(host_, kPort, info.data()), row.status) << row.code << " " << row.size;
+    EXPECT_EQ(RRM_GetProtocolInfo(host_, kCnaPort, info.data()), row.status) << row.code << " " << row.size;
     if (row.status == 0) {
       EXPECT_EQ(info[0], 248 % 256);
       EXPECT_EQ(info[kRecord - 1], (248 + kRecord - 1) % 256);
@@ -598,16 +599,16 @@ TEST_F(CnaConfigRemote, ProtocolInformationOfAnAgentThatKnowsIt) {
 
 TEST_F(CnaConfigRemote, AttributeValuesTravelAsTheirIdsSay) {
   const uint32_t one = 1;
-  EXPECT_EQ(RRM_SetAdapterAttribute(host_, kPort, 0x0355, &one, 4), 0u);
-  EXPECT_EQ(RRM_SetAdapterAttribute(host_, kPort, 0x0248, &one, 4), 0u);
-  EXPECT_EQ(Bytes(Sent(0), kPayload + 32, 4), (std::vector<uint8_t>{1, 0, 0, 0}));
-  EXPECT_EQ(Bytes(Sent(1), kPayload + 32, 4), (std::vector<uint8_t>{0, 0, 0, 1}));
-  EXPECT_EQ(RRM_SetAdapterAttribute(host_, kPort, 0x0351, "10", 2), 0u);
+  EXPECT_EQ(RRM_SetAdapterAttribute(host_, kCnaPort, 0x0355, &one, 4), 0u);
+  EXPECT_EQ(RRM_SetAdapterAttribute(host_, kCnaPort, 0x0248, &one, 4), 0u);
+  EXPECT_EQ(Slice(Sent(0), kCnaPayload + 32, 4), (std::vector<uint8_t>{1, 0, 0, 0}));
+  EXPECT_EQ(Slice(Sent(1), kCnaPayload + 32, 4), (std::vector<uint8_t>{0, 0, 0, 1}));
+  EXPECT_EQ(RRM_SetAdapterAttribute(host_, kCnaPort, 0x0351, "10", 2), 0u);
   ASSERT_EQ(attributes_.size(), 3u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(attributes_[2].value.data()), 2), "10");
-  EXPECT_EQ(RRM_SetAdapterAttribute(host_, kPort, 0x0355, &one, 2), 4u);
+  EXPECT_EQ(RRM_SetAdapterAttribute(host_, kCnaPort, 0x0355, &one, 2), 4u);
   answer_ = 247;
-  EXPECT_EQ(RRM_SetAdapterAttribute(host_, kPort, 0x0361, &one, 4), 247u);
+  EXPECT_EQ(RRM_SetAdapterAttribute(host_, kCnaPort, 0x0361, &one, 4), 247u);
 }
 
 // No agent takes a value past the 256 bytes of the speed text: a longer
@@ -623,7 +624,7 @@ TEST_F(CnaConfigRemote, AttributeValuesLongerThanAnyAgentTakesAreNotSent) {
   for (const Row& row : {Row{256, 0, true}, Row{257, 4, false}, Row{0xFFFFFEF0, 4, false}, Row{0xFFFFFFF0, 4, false}}) {
     attributes_.clear();
     const size_t before = agent_.requests().size();
-    EXPECT_EQ(RRM_SetAdapterAttribute(host_, kPort, 0x0351, value.data(), row.length), row.status) << row.length;
+    EXPECT_EQ(RRM_SetAdapterAttribute(host_, kCnaPort, 0x0351, value.data(), row.length), row.status) << row.length;
     EXPECT_EQ(agent_.requests().size() > before, row.sent) << row.length;
     EXPECT_EQ(attributes_.size(), row.sent ? 1u : 0u) << row.length;
   }
@@ -644,7 +645,7 @@ TEST_F(CnaConfigRemote, VnTagFilesGoToTheAgentsRepositoryFirst) {
     std::snprintf(reinterpret_cast<char*>(&record[4]), 512, "C:\\vntag\\%s", name.c_str());
     const size_t before = agent_.requests().size();
     vnTagPaths_.clear();
-    EXPECT_EQ(RRM_SetVNTagConfigInfo(host_, kPort, record.data()), row.status) << row.bytes;
+    EXPECT_EQ(RRM_SetVNTagConfigInfo(host_, kCnaPort, record.data()), row.status) << row.bytes;
     if (row.status == 0) {
       EXPECT_EQ(vnTagPaths_, std::vector<std::string>{kRepository + name});
       EXPECT_EQ(fs::file_size(plat::hostPath(kRepository + name)), row.bytes);
@@ -673,24 +674,24 @@ TEST_F(CnaConfigRemote, VirtualFunctionsAndTheirProperties) {
   api::InstallCnaRoutines(cna);
   std::vector<uint8_t> list(4 + 8 * 4, 0);
   plat::StoreU32(list.data(), 0, 4);
-  EXPECT_EQ(RRM_GetVirtualFunctionList(host_, kPort, list.data()), 0u);
+  EXPECT_EQ(RRM_GetVirtualFunctionList(host_, kCnaPort, list.data()), 0u);
   EXPECT_EQ(Word(list.data(), 0), 3u);
   EXPECT_EQ(list[4 + 16], 3);
   plat::StoreU32(list.data(), 0, 0);
   const size_t sent = agent_.requests().size();
-  EXPECT_EQ(RRM_GetVirtualFunctionList(host_, kPort, list.data()), 4u);
+  EXPECT_EQ(RRM_GetVirtualFunctionList(host_, kCnaPort, list.data()), 4u);
   EXPECT_EQ(agent_.requests().size(), sent);
 
   std::vector<uint8_t> properties(48, 0);
   properties[0] = 1;
-  EXPECT_EQ(RRM_GetVirtualFunctionProperties(host_, kPort, 0x0000332211001F00ull, properties.data()), 0u);
+  EXPECT_EQ(RRM_GetVirtualFunctionProperties(host_, kCnaPort, 0x0000332211001F00ull, properties.data()), 0u);
   EXPECT_EQ(asked, 0x0000332211001F00ull);
   EXPECT_EQ(properties[0], 1);
   EXPECT_EQ(Word(properties.data(), 4), 5u);
   EXPECT_EQ(static_cast<int32_t>(Word(properties.data(), 12)), -1);
   EXPECT_STREQ(reinterpret_cast<char*>(&properties[16]), "10 Gbit/sec");
   properties[0] = 2;
-  EXPECT_EQ(RRM_GetVirtualFunctionProperties(host_, kPort, 1, properties.data()), 261u);
+  EXPECT_EQ(RRM_GetVirtualFunctionProperties(host_, kCnaPort, 1, properties.data()), 261u);
 }
 
 TEST_F(CnaConfigRemote, ChannelSettingsLeaveTheMacBehind) {
@@ -705,7 +706,7 @@ TEST_F(CnaConfigRemote, ChannelSettingsLeaveTheMacBehind) {
   plat::StoreU32(info.data(), 4, 2);
   std::memcpy(&info[12 + 12], "\x00\x1F\x2B\x01\x02\x03", 6);
   std::memcpy(&info[12 + 32], "nic0", 5);
-  EXPECT_EQ(RRM_SetChannelMgmtPortInfo(host_, kPort, info.data()), 0u);
+  EXPECT_EQ(RRM_SetChannelMgmtPortInfo(host_, kCnaPort, info.data()), 0u);
   ASSERT_EQ(sets.size(), 1u);  // the feature query failed: the request alone
   EXPECT_TRUE(AllZero(sets[0], 12 + 12, 12 + 18));
   EXPECT_STREQ(reinterpret_cast<char*>(&sets[0][12 + 32]), "nic0");
@@ -743,25 +744,25 @@ TEST_F(CnaConfigRemote, PortConfigurationBothWays) {
     plat::StoreU32(agentRecord.data(), 0, row.version);
     plat::StoreU32(agentRecord.data(), port(1) + 12, row.secondSriov ? 0x20 : 0);
     std::vector<uint8_t> record(cw::kPortConfigBytes, 0);
-    EXPECT_EQ(RRM_GetAdapterPortConfig(host_, kPort, record.data()), 0u);
+    EXPECT_EQ(RRM_GetAdapterPortConfig(host_, kCnaPort, record.data()), 0u);
     EXPECT_EQ(Word(record.data(), 5612) & 0x4001, row.summary) << row.version << row.secondSriov;
   }
   // Version 2 is sent twice, version 4 once; ports past n reach the layer zeroed.
   std::vector<uint8_t> record(cw::kPortConfigBytes, 0xEE);
   plat::StoreU32(record.data(), 0, 2);
   plat::StoreU32(record.data(), 8, 2);
-  EXPECT_EQ(RRM_SetAdapterPortConfig(host_, kPort, record.data()), 0u);
+  EXPECT_EQ(RRM_SetAdapterPortConfig(host_, kCnaPort, record.data()), 0u);
   EXPECT_EQ(sets.size(), 2u);
   EXPECT_TRUE(AllZero(sets[0], port(2), cw::kPortConfigBytes));
   EXPECT_TRUE(AllZero(sets[0], 24, 280));
   plat::StoreU32(record.data(), 0, 4);
   sets.clear();
-  EXPECT_EQ(RRM_SetAdapterPortConfig(host_, kPort, record.data()), 0u);
+  EXPECT_EQ(RRM_SetAdapterPortConfig(host_, kCnaPort, record.data()), 0u);
   EXPECT_EQ(sets.size(), 1u);
   // A refusal comes back as the agent's status.
   sets.clear();
   plat::StoreU32(record.data(), 8, 9);
-  EXPECT_EQ(RRM_SetAdapterPortConfig(host_, kPort, record.data()), 21u);
+  EXPECT_EQ(RRM_SetAdapterPortConfig(host_, kCnaPort, record.data()), 21u);
 }
 
 TEST_F(CnaConfigRemote, ListsProtocolsPriorityLevelsAndAri) {
@@ -803,32 +804,32 @@ TEST_F(CnaConfigRemote, ListsProtocolsPriorityLevelsAndAri) {
 
   std::vector<uint8_t> profiles(cw::kProfileListBytes, 0);
   plat::StoreU32(profiles.data(), 8, cw::kMaxProfiles);
-  EXPECT_EQ(RRM_ListProfiles(host_, kPort, profiles.data()), 0u);
+  EXPECT_EQ(RRM_ListProfiles(host_, kCnaPort, profiles.data()), 0u);
   EXPECT_EQ(Word(profiles.data(), 8), 32u);
   EXPECT_EQ(Word(profiles.data(), 12 + 72 * 31), 47u);
   std::vector<uint8_t> links(cw::kLinkConfigListBytes, 0);
-  EXPECT_EQ(RRM_GetPortLinkReConfigInfo(host_, kPort, links.data()), 0u);
+  EXPECT_EQ(RRM_GetPortLinkReConfigInfo(host_, kCnaPort, links.data()), 0u);
   EXPECT_EQ(Word(links.data(), 0), 3u);
   EXPECT_STREQ(reinterpret_cast<char*>(&links[12 + 36 + 4]), "4x25G");
 
-  EXPECT_EQ(RRM_SetPortProtocols(host_, kPort, nullptr, 5), 64u);
+  EXPECT_EQ(RRM_SetPortProtocols(host_, kCnaPort, nullptr, 5), 64u);
   EXPECT_FALSE(protocolRecord);
   EXPECT_EQ(protocolValue, 5);
   const std::vector<uint8_t> sent = Sent(agent_.requests().size() - 1);
-  EXPECT_EQ(Bytes(sent, kPayload + 24, 8), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
+  EXPECT_EQ(Slice(sent, kCnaPayload + 24, 8), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
 
   std::vector<uint8_t> levels(24, 0);
-  EXPECT_EQ(RRM_GetPriorityLevelList(host_, kPort, levels.data()), 351u);
+  EXPECT_EQ(RRM_GetPriorityLevelList(host_, kCnaPort, levels.data()), 351u);
   EXPECT_EQ(Word(levels.data(), 0), 0x51u);
-  EXPECT_EQ(RRM_SetAriFuncs(host_, kPort, 16), 0u);
-  EXPECT_EQ(RRM_SetAriFuncs(host_, kPort, 12), 21u);
-  EXPECT_EQ(RRM_StartDiscoveryDaemon(host_, kPort), 0u);
+  EXPECT_EQ(RRM_SetAriFuncs(host_, kCnaPort, 16), 0u);
+  EXPECT_EQ(RRM_SetAriFuncs(host_, kCnaPort, 12), 21u);
+  EXPECT_EQ(RRM_StartDiscoveryDaemon(host_, kCnaPort), 0u);
 
   uint8_t session[32] = {};
-  EXPECT_EQ(RRM_iSCSI_SetBootSession(host_, kPort, "iqn.2026-12.com.example:t1", session, 1), 0u);
+  EXPECT_EQ(RRM_iSCSI_SetBootSession(host_, kCnaPort, "iqn.2026-12.com.example:t1", session, 1), 0u);
   EXPECT_EQ(bootTarget, "iqn.2026-12.com.example:t1");
   EXPECT_EQ(bootFlag, 1);
-  EXPECT_EQ(RRM_iSCSI_SetBootSession(host_, kPort, std::string(256, 'n').c_str(), session, 1), 4u);
+  EXPECT_EQ(RRM_iSCSI_SetBootSession(host_, kCnaPort, std::string(256, 'n').c_str(), session, 1), 4u);
 }
 
 // Where the adapter cannot change bandwidths of channels that are down
@@ -880,7 +881,7 @@ TEST_F(CnaConfigRemote, ChannelSettingsTakeOneTwoOrThreeRequests) {
     }
     const std::string label = "feature " + (row.feature438 ? std::to_string(*row.feature438) : "failed") +
                               " flags " + std::to_string(row.flags) + " channels " + std::to_string(row.links.size());
-    EXPECT_EQ(RRM_SetChannelMgmtPortInfo(host_, kPort, info.data()), row.ownStatus) << label;
+    EXPECT_EQ(RRM_SetChannelMgmtPortInfo(host_, kCnaPort, info.data()), row.ownStatus) << label;
     EXPECT_EQ(sets, row.expected) << label;
   }
 }
@@ -919,21 +920,21 @@ TEST_F(CnaConfigRemote, RepliesOfOtherAgentsAreReadWithinTheirForm) {
   const uint32_t untouched = 0xEEEEEEEE;
   const std::vector<Row> rows = {
       {"link list of the older form", [](std::vector<uint8_t>& r) { r.resize(1272); },
-       [&](uint8_t* rec) { return RRM_GetPortLinkReConfigInfo(host_, kPort, rec); }, cw::kLinkConfigListBytes, 188,
+       [&](uint8_t* rec) { return RRM_GetPortLinkReConfigInfo(host_, kCnaPort, rec); }, cw::kLinkConfigListBytes, 188,
        untouched},
       {"priority list of the header alone", [](std::vector<uint8_t>& r) { r.resize(240); },
-       [&](uint8_t* rec) { return RRM_GetPriorityLevelList(host_, kPort, rec); }, 24, 188, untouched},
+       [&](uint8_t* rec) { return RRM_GetPriorityLevelList(host_, kCnaPort, rec); }, 24, 188, untouched},
       {"priority list in the plain form", [](std::vector<uint8_t>& r) { r[0] = 2; },
-       [&](uint8_t* rec) { return RRM_GetPriorityLevelList(host_, kPort, rec); }, 24, 2, untouched},
+       [&](uint8_t* rec) { return RRM_GetPriorityLevelList(host_, kCnaPort, rec); }, 24, 2, untouched},
       {"five virtual functions for room for two",
        [](std::vector<uint8_t>& r) { plat::StoreU32(r.data(), 248, htonl(5)); },
        [&](uint8_t* rec) {
          plat::StoreU32(rec, 0, 2);
-         return RRM_GetVirtualFunctionList(host_, kPort, rec);
+         return RRM_GetVirtualFunctionList(host_, kCnaPort, rec);
        },
        4 + 8 * 2, 7, 5},
       {"ARI count refused as not supported", [](std::vector<uint8_t>& r) { r[13] = 1; },
-       [&](uint8_t*) { return RRM_SetAriFuncs(host_, kPort, 12); }, 4, 28, untouched},
+       [&](uint8_t*) { return RRM_SetAriFuncs(host_, kCnaPort, 12); }, 4, 28, untouched},
   };
   for (const Row& row : rows) {
     reshape_ = row.reshape;
@@ -957,7 +958,7 @@ TEST_F(CnaConfigRemote, NamesAndCountsOfOtherAgentsStayInsideTheirEntries) {
     return 0u;
   };
   api::InstallCnaRoutines(cna);
-  constexpr uint32_t kRecordAt = kPayload + 8;
+  constexpr uint32_t kRecordAt = kCnaPayload + 8;
   struct Row {
     const char* what;
     uint32_t entryBytes, nameBytes;  // names at +4 of each entry
@@ -970,13 +971,13 @@ TEST_F(CnaConfigRemote, NamesAndCountsOfOtherAgentsStayInsideTheirEntries) {
       {"profiles", cw::kProfileEntryBytes, 64, 2, cw::kProfileListBytes,
        [&](uint8_t* r) {
          plat::StoreU32(r, 8, cw::kMaxProfiles);
-         return RRM_ListProfiles(host_, kPort, r);
+         return RRM_ListProfiles(host_, kCnaPort, r);
        },
        0, 2},
       {"link configurations", cw::kLinkConfigEntryBytes, 32, 2, cw::kLinkConfigListBytes,
-       [&](uint8_t* r) { return RRM_GetPortLinkReConfigInfo(host_, kPort, r); }, 0, 2},
+       [&](uint8_t* r) { return RRM_GetPortLinkReConfigInfo(host_, kCnaPort, r); }, 0, 2},
       {"40 link configurations", cw::kLinkConfigEntryBytes, 32, 40, cw::kLinkConfigListBytes,
-       [&](uint8_t* r) { return RRM_GetPortLinkReConfigInfo(host_, kPort, r); }, 0, cw::kMaxLinkConfigs},
+       [&](uint8_t* r) { return RRM_GetPortLinkReConfigInfo(host_, kCnaPort, r); }, 0, cw::kMaxLinkConfigs},
   };
   for (const Row& row : rows) {
     reshape_ = [&](std::vector<uint8_t>& reply) {
@@ -1014,7 +1015,7 @@ TEST_F(CnaConfigRemote, ActiveFunctionsCarrySriovFromVersion4) {
   for (const Row& row : {Row{2, 0, 0x3F}, Row{3, 0, 0x3F}, Row{4, 0x20, 0x3F}}) {
     version = row.version;
     std::vector<uint8_t> record(cw::kPortConfigBytes, 0);
-    ASSERT_EQ(RRM_GetAdapterPortConfig(host_, kPort, record.data()), 0u) << row.version;
+    ASSERT_EQ(RRM_GetAdapterPortConfig(host_, kCnaPort, record.data()), 0u) << row.version;
     EXPECT_EQ(Word(record.data(), cw::kActivePortsAt + cw::kFunctionEntriesAt + cw::kFunctionFlagsAt), row.active)
         << row.version;
     EXPECT_EQ(Word(record.data(), cw::kConfiguredPortsAt + cw::kFunctionEntriesAt + cw::kFunctionFlagsAt),
@@ -1038,12 +1039,12 @@ TEST_F(CnaConfigRemote, ProtocolSettingsTravelUnchanged) {
   api::InstallCnaRoutines(cna);
   std::vector<uint8_t> settings(kRecordBytes);
   for (uint32_t i = 0; i < kRecordBytes; ++i) settings[i] = static_cast<uint8_t>(i % 251);
-  ASSERT_EQ(RRM_SetPortProtocols(host_, kPort, settings.data(), 0x01020304), 0u);
+  ASSERT_EQ(RRM_SetPortProtocols(host_, kCnaPort, settings.data(), 0x01020304), 0u);
   EXPECT_EQ(passed, settings);
   EXPECT_EQ(passedValue, 0x01020304);
   const std::vector<uint8_t> sent = Sent(agent_.requests().size() - 1);
   ASSERT_EQ(sent.size(), 1360u);
-  EXPECT_EQ(Bytes(sent, kPayload + 1116, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(Slice(sent, kCnaPayload + 1116, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
 // The adapter-level setters and the channel-management read: what reaches
@@ -1080,10 +1081,10 @@ TEST_F(CnaConfigRemote, AdapterSettersCarryTheirArgumentsAndRefusals) {
     std::string passed;
   };
   const std::vector<Row> rows = {
-      {"channel management mode", [&] { return RRM_SetChannelMgmtCNAInfo(host_, kPort, words); }, "cna 0 0 1 0 5"},
-      {"channel management read", [&] { return RRM_GetChannelMgmtCNAInfo(host_, kPort, read); }, ""},
-      {"link configuration", [&] { return RRM_SetPortLinkReConfigInfo(host_, kPort, 9, 0x81); }, "link 9 129"},
-      {"port configuration defaults", [&] { return RRM_SetAdapterPortConfigDefaults(host_, kPort); }, "defaults"},
+      {"channel management mode", [&] { return RRM_SetChannelMgmtCNAInfo(host_, kCnaPort, words); }, "cna 0 0 1 0 5"},
+      {"channel management read", [&] { return RRM_GetChannelMgmtCNAInfo(host_, kCnaPort, read); }, ""},
+      {"link configuration", [&] { return RRM_SetPortLinkReConfigInfo(host_, kCnaPort, 9, 0x81); }, "link 9 129"},
+      {"port configuration defaults", [&] { return RRM_SetAdapterPortConfigDefaults(host_, kCnaPort); }, "defaults"},
   };
   for (uint32_t status : {0u, 21u})
     for (const Row& row : rows) {

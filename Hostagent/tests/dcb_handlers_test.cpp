@@ -19,7 +19,7 @@ using agenttest::SentReply;
 using agenttest::WireRequest;
 using ChipRecord = api::PortCore::ChipRecord;
 
-constexpr std::array<uint8_t, 8> kFunctionWwn = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x02, 0x01};
+constexpr std::array<uint8_t, 8> kDcbFunctionWwn = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x02, 0x01};
 
 class DcbHandlers : public agenttest::CapturingTest {
  protected:
@@ -37,14 +37,14 @@ class DcbHandlers : public agenttest::CapturingTest {
   // A prefix-A request: the WWN at 4.
   WireRequest WwnFirst(uint16_t code, uint32_t size) {
     WireRequest r(code, size);
-    r.PutBytes(4, kFunctionWwn.data(), 8);
+    r.PutBytes(4, kDcbFunctionWwn.data(), 8);
     return r;
   }
   // A prefix-B request: the selector at 4 (network order), the WWN at 8.
   WireRequest WithSelector(uint16_t code, uint32_t selector) {
     WireRequest r(code, 128);
     r.PutWord(4, selector);
-    r.PutBytes(8, kFunctionWwn.data(), 8);
+    r.PutBytes(8, kDcbFunctionWwn.data(), 8);
     return r;
   }
   void InstallChip(std::function<uint32_t(ChipRecord, int32_t, void*)> chip) {
@@ -75,7 +75,7 @@ TEST_F(DcbHandlers, ConvergedGetterConvertsTheRecord) {
   SentReply reply = Run(request);
   EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
   ASSERT_EQ(reply.bytes.size(), 148u);
-  EXPECT_EQ(seen, kFunctionWwn);
+  EXPECT_EQ(seen, kDcbFunctionWwn);
   for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(reply.Word(108 + 4 * i), i + 1) << i;
   // The four spare words of the slot do not travel.
   for (uint32_t i = 6; i < 10; ++i) EXPECT_EQ(reply.Word(108 + 4 * i), 0u) << i;
@@ -146,7 +146,7 @@ TEST_F(DcbHandlers, SettersPassTheRecordAndTheirStatus) {
     answer = status;
     WireRequest pfc(0x0406, 188);
     for (uint32_t i = 0; i < 7; ++i) pfc.PutWord(8 + 4 * i, 0x10 + i);
-    pfc.PutBytes(68, kFunctionWwn.data(), 8);
+    pfc.PutBytes(68, kDcbFunctionWwn.data(), 8);
     SentReply reply = Run(pfc);
     EXPECT_EQ(seen, (std::vector<uint32_t>{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16}));
     EXPECT_EQ(reply.bytes.size(), 104u);
@@ -158,7 +158,7 @@ TEST_F(DcbHandlers, SettersPassTheRecordAndTheirStatus) {
   WireRequest bitmaps(0x0408, 160);
   bitmaps.PutWord(4, 0x80);
   for (uint32_t i = 0; i < 8; ++i) bitmaps.PutWord(8 + 4 * i, 1u << i);
-  bitmaps.PutBytes(40, kFunctionWwn.data(), 8);
+  bitmaps.PutBytes(40, kDcbFunctionWwn.data(), 8);
   SentReply reply = Run(bitmaps);
   EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
   EXPECT_EQ(reply.bytes.size(), 108u);

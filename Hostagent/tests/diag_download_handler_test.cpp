@@ -12,7 +12,7 @@ namespace {
 using agenttest::SentReply;
 using agenttest::WireRequest;
 
-constexpr std::array<uint8_t, 8> kWwn = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0x07};
+constexpr std::array<uint8_t, 8> kDiagWwn = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0x07};
 
 class DiagDownloadHandler : public agenttest::CapturingTest {
  protected:
@@ -35,7 +35,7 @@ class DiagDownloadHandler : public agenttest::CapturingTest {
   }
   SentReply Send(const std::string& name, uint32_t declared) {
     WireRequest r(0x012C, 140 + static_cast<uint32_t>(name.size()));
-    r.PutBytes(8, kWwn.data(), 8);
+    r.PutBytes(8, kDiagWwn.data(), 8);
     r.PutWord(24, 7);
     r.PutWord(28, declared);
     r.PutBytes(32, name.data(), static_cast<uint32_t>(name.size()));
@@ -57,7 +57,7 @@ TEST_F(DiagDownloadHandler, QueuesTheTestAndAnswersItsId) {
   EXPECT_EQ(reply.Word(108), 0x705u);
   EXPECT_EQ(reply.Word(112), 0u);
   EXPECT_EQ(calls_, 1);
-  EXPECT_EQ(wwn_, kWwn);
+  EXPECT_EQ(wwn_, kDiagWwn);
   EXPECT_EQ(path_, "image.all");  // the repository folder (none here) and the name
   EXPECT_EQ(option_, 7u);
 }

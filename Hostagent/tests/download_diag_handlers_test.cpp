@@ -30,6 +30,7 @@
 #include "service/AgentStartup.h"
 #include "service/StartupSteps.h"
 #include "testsupport/TempRoot.h"
+#include "InstallFolder.h"
 
 namespace {
 
@@ -37,9 +38,9 @@ namespace fs = std::filesystem;
 using agenttest::SentReply;
 using agenttest::WireRequest;
 
-constexpr std::array<uint8_t, 8> kWwn = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0x07};
-constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
-const std::string kRepository = std::string(kInstall) + "Korvat Repository\\";
+constexpr std::array<uint8_t, 8> kDownloadWwn = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0x07};
+using agenttest::kInstall;
+using agenttest::kRepository;
 
 class DownloadDiagHandlers : public agenttest::CapturingTest {
  protected:
@@ -75,7 +76,7 @@ class DownloadDiagHandlers : public agenttest::CapturingTest {
 
   WireRequest Download(uint32_t control, const std::string& name, uint8_t options = 0x20) {
     WireRequest r(0x0123, static_cast<uint32_t>(161 + name.size()));
-    r.PutWord(4, control).PutBytes(8, kWwn.data(), 8).PutBytes(56, name.data(), static_cast<uint32_t>(name.size()));
+    r.PutWord(4, control).PutBytes(8, kDownloadWwn.data(), 8).PutBytes(56, name.data(), static_cast<uint32_t>(name.size()));
     r.SetOptions(options);
     return r;
   }
@@ -246,7 +247,7 @@ TEST_F(DownloadDiagHandlers, ResetControlWords) {
     resets_.clear();
     answer_ = c.status;
     WireRequest r(0x0124, 128);
-    r.PutWord(4, c.control).PutBytes(8, kWwn.data(), 8);
+    r.PutWord(4, c.control).PutBytes(8, kDownloadWwn.data(), 8);
     const SentReply reply = Run(r);
     EXPECT_EQ(reply.Code(), c.reason == 0 ? CT_RESPONSE_ACC : CT_RESPONSE_RJT) << std::hex << c.control;
     EXPECT_EQ(reply.Reason(), c.reason) << std::hex << c.control;
@@ -322,7 +323,7 @@ class DiagnosticHandlers : public DownloadDiagHandlers {
   static uint32_t Numbered(size_t word) { return 0x0A000000u + static_cast<uint32_t>(word); }
   SentReply Start(uint32_t kind, uint8_t loopback = 0, const char* pattern = "") {
     WireRequest r(0x0125, 160);
-    r.PutWord(4, kind).PutWord(8, 3).PutWord(12, 0xFFFFFFFF).PutBytes(28, kWwn.data(), 8);
+    r.PutWord(4, kind).PutWord(8, 3).PutWord(12, 0xFFFFFFFF).PutBytes(28, kDownloadWwn.data(), 8);
     r.PutBytes(16, &loopback, 1);
     const uint8_t target[8] = {0x20, 0, 0, 0, 0, 0, 0, 9};
     r.PutBytes(20, target, 8);
@@ -374,7 +375,7 @@ TEST_F(DiagnosticHandlers, ResultsOfARunningTestTravelWithTheReject) {
   // The processor converts a block in place: each run gets a new one.
   auto results = [this] {
     WireRequest r(0x0128, 128);
-    r.PutWord(4, 77).PutBytes(8, kWwn.data(), 8);
+    r.PutWord(4, 77).PutBytes(8, kDownloadWwn.data(), 8);
     return Run(r);
   };
   SentReply reply = results();
@@ -416,7 +417,7 @@ TEST_F(DiagnosticHandlers, EchoAnswersTheComplementedData) {
 TEST_F(DiagnosticHandlers, PciRegistersTravelAsNetworkWords) {
   auto read = [this] {
     WireRequest r(0x0188, 132);
-    r.PutWord(4, 0).PutWord(8, 316).PutBytes(12, kWwn.data(), 8);
+    r.PutWord(4, 0).PutWord(8, 316).PutBytes(12, kDownloadWwn.data(), 8);
     return Run(r);
   };
   SentReply reply = read();
@@ -443,7 +444,7 @@ TEST_F(DiagnosticHandlers, DiagnosticDataKeepsItsReplySize) {
                {0x0189, "loadlist", 6512, 0}};
   auto ask = [this](uint16_t code) {
     WireRequest r(code, 128);
-    r.PutBytes(4, kWwn.data(), 8);
+    r.PutBytes(4, kDownloadWwn.data(), 8);
     return Run(r);
   };
   for (const auto& c : cases) {

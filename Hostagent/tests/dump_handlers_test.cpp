@@ -29,7 +29,7 @@ using agenttest::CapturingTest;
 using agenttest::SentReply;
 using agenttest::WireRequest;
 
-constexpr std::array<uint8_t, 8> kPort = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x59, 0x01};
+constexpr std::array<uint8_t, 8> kDumpPort = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x59, 0x01};
 constexpr std::array<uint8_t, 8> kStranger = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x59, 0xEE};
 const std::string kDumpFolder = std::string(plat::kDefaultInstallFolder) + "Dump";
 
@@ -37,14 +37,14 @@ std::optional<uint32_t> StoredRetention() {
   return plat::reg::getDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "RetentionCount");
 }
 
-// A board of this host whose port is kPort, the library started over it.
+// A board of this host whose port is kDumpPort, the library started over it.
 class DumpHandlers : public CapturingTest {
  protected:
   void SetUp() override {
     CapturingTest::SetUp();
     simhw::LabBuilder b;
     b.fcAdapter("fc-dump", 0xE200, 1);
-    b.function(0, simhw::FunctionKind::Fc).fc.wwpn = kPort;
+    b.function(0, simhw::FunctionKind::Fc).fc.wwpn = kDumpPort;
     simhw::prepareRoot(b.build());
     ZDL_FreeDiagEnv();  // the driver library scanned before this root existed
     plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue,
@@ -64,7 +64,7 @@ class DumpHandlers : public CapturingTest {
   }
   SentReply Chunk(const std::string& name, uint32_t position) {
     WireRequest r(0x0110, 388);
-    r.PutBytes(8, kPort.data(), 8).PutWord(24, position);
+    r.PutBytes(8, kDumpPort.data(), 8).PutWord(24, position);
     r.PutBytes(28, name.data(), static_cast<uint32_t>(name.size()));
     return Run(r);
   }
@@ -90,7 +90,7 @@ TEST_F(DumpHandlers, RetentionCountSetting) {
                          Row{20, CT_RESPONSE_ACC, 0, 20}, Row{1, CT_RESPONSE_ACC, 0, 1}}) {
     SCOPED_TRACE(row.count);
     WireRequest set(0x0119, 128);
-    set.PutWord(4, row.count).PutBytes(8, kPort.data(), 8);
+    set.PutWord(4, row.count).PutBytes(8, kDumpPort.data(), 8);
     reply = Run(set);
     EXPECT_EQ(reply.Code(), row.code);
     EXPECT_EQ(reply.bytes.size(), 108u);
@@ -107,7 +107,7 @@ TEST_F(DumpHandlers, RetentionCountSetting) {
 // neither a port nor a converged function; the folder cannot be moved.
 TEST_F(DumpHandlers, DumpFolder) {
   WireRequest get(0x010C, 128);
-  get.PutBytes(8, kPort.data(), 8);
+  get.PutBytes(8, kDumpPort.data(), 8);
   SentReply reply = Run(get);
   ASSERT_EQ(reply.Code(), CT_RESPONSE_ACC);
   ASSERT_EQ(reply.bytes.size(), 876u);
@@ -143,12 +143,12 @@ TEST_F(DumpHandlers, DumpWordChoosesTheDump) {
   } seen;
   api::DumpRoutines d;
   d.generateEfdDump = [&](const uint8_t* wwn, int32_t type, int32_t) {
-    EXPECT_EQ(std::memcmp(wwn, kPort.data(), 8), 0);
+    EXPECT_EQ(std::memcmp(wwn, kDumpPort.data(), 8), 0);
     seen = {"efd", type, 0};
     return type == 0 ? 108u : 0u;
   };
   d.generateDump = [&](RM_HostAddr host, const uint8_t* wwn) {
-    EXPECT_EQ(std::memcmp(wwn, kPort.data(), 8), 0);
+    EXPECT_EQ(std::memcmp(wwn, kDumpPort.data(), 8), 0);
     seen = {"user", -1, host.kind};
     return 251u;
   };
@@ -164,7 +164,7 @@ TEST_F(DumpHandlers, DumpWordChoosesTheDump) {
     SCOPED_TRACE(row.word);
     WireRequest r(0x011B, 128);
     const uint8_t host[8] = {0xFF, 0, 0, 0, 127, 0, 0, 1};
-    r.PutWord(4, row.word).PutBytes(8, kPort.data(), 8).PutBytes(16, host, 8);
+    r.PutWord(4, row.word).PutBytes(8, kDumpPort.data(), 8).PutBytes(16, host, 8);
     const SentReply reply = Run(r);
     EXPECT_EQ(seen.kind, row.kind);
     EXPECT_EQ(seen.type, row.type);
@@ -184,7 +184,7 @@ TEST_F(DumpHandlers, FolderListedInPagesOf35) {
   for (uint32_t skip : {0u, 35u, 70u}) {
     SCOPED_TRACE(skip);
     WireRequest r(0x010F, 132);
-    r.PutWord(4, skip).PutBytes(12, kPort.data(), 8);
+    r.PutWord(4, skip).PutBytes(12, kDumpPort.data(), 8);
     const SentReply reply = Run(r);
     ASSERT_EQ(reply.Code(), CT_RESPONSE_ACC);
     const uint32_t inPage = reply.Word(108);

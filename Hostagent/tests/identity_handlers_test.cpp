@@ -19,7 +19,7 @@ using agenttest::CapturingTest;
 using agenttest::SentReply;
 using agenttest::WireRequest;
 
-constexpr std::array<uint8_t, 8> kPort = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0x01};
+constexpr std::array<uint8_t, 8> kIdentityPort = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0x01};
 constexpr std::array<uint8_t, 8> kNewWwpn = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0xA1};
 constexpr std::array<uint8_t, 8> kNewWwnn = {0x20, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0xA1};
 
@@ -98,10 +98,10 @@ TEST_F(IdentityHandlers, WwnRequestsCarryTheirFieldsAndStatus) {
       seen_ = Seen{};
       WireRequest request(row.code, row.requestSize);
       if (row.kindAt) request.PutWord(row.kindAt, 0x80000001);
-      request.PutBytes(row.portAt, kPort.data(), 8);
+      request.PutBytes(row.portAt, kIdentityPort.data(), 8);
       if (row.code == 0x01F9) request.PutBytes(8, kNewWwpn.data(), 8).PutBytes(16, kNewWwnn.data(), 8);
       const SentReply reply = Run(request);
-      EXPECT_EQ(seen_.port, kPort);
+      EXPECT_EQ(seen_.port, kIdentityPort);
       EXPECT_EQ(seen_.kind, row.kindAt ? int32_t(0x80000001) : 1);
       if (row.code == 0x01F9) {
         EXPECT_EQ(seen_.wwpn, kNewWwpn);
@@ -152,7 +152,7 @@ TEST_F(IdentityHandlers, ARefusedAuthenticationRequestLeavesNoPasswordInItsBlock
 
 TEST_F(IdentityHandlers, TransceiverRecordSmallerThanItsSizeIsRefused) {
   WireRequest request(0x01FE, 128);
-  request.PutBytes(4, kPort.data(), 8).PutWord(12, 947);
+  request.PutBytes(4, kIdentityPort.data(), 8).PutWord(12, 947);
   const SentReply reply = Run(request);
   EXPECT_EQ(reply.Code(), 0x8001);
   EXPECT_EQ(reply.Reason(), 0xFF);
@@ -164,7 +164,7 @@ TEST_F(IdentityHandlers, TransceiverRecordSmallerThanItsSizeIsRefused) {
 // their status (the VPD's explanation stays 0).
 TEST_F(IdentityHandlers, VpdAndFeaturesOfAnUnknownPortAreRefusedWithReason9) {
   WireRequest vpd(0x010D, 124);
-  vpd.PutBytes(4, kPort.data(), 8);
+  vpd.PutBytes(4, kIdentityPort.data(), 8);
   SentReply reply = Run(vpd);
   EXPECT_EQ(reply.Code(), 0x8001);
   EXPECT_EQ(reply.Reason(), 9);
@@ -172,7 +172,7 @@ TEST_F(IdentityHandlers, VpdAndFeaturesOfAnUnknownPortAreRefusedWithReason9) {
   EXPECT_EQ(reply.bytes.size(), 108u);
   for (uint16_t code : {0x0200, 0x0201}) {
     WireRequest request(code, 128);
-    request.PutWord(4, code == 0x0200 ? 4 : 256).PutBytes(8, kPort.data(), 8);
+    request.PutWord(4, code == 0x0200 ? 4 : 256).PutBytes(8, kIdentityPort.data(), 8);
     reply = Run(request);
     EXPECT_EQ(reply.Code(), 0x8001);
     EXPECT_EQ(reply.Reason(), 9);

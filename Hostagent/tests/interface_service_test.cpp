@@ -16,6 +16,7 @@
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
 #include "testsupport/TempRoot.h"
+#include "InstallFolder.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 namespace svc = plat::svc;
 using namespace agent;
 
-constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
+using agenttest::kInstall;
 
 // A fake clock whose sleeps also pass a little real time, so that a real
 // service process can change state between the starter's polls.

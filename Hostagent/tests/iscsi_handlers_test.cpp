@@ -24,8 +24,8 @@ using agenttest::SentReply;
 using agenttest::WireRequest;
 using Bytes = std::vector<uint8_t>;
 
-constexpr std::array<uint8_t, 8> kFunctionWwn = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x03, 0x01};
-constexpr const char* kTarget = "iqn.2026-01.com.korvat:array1";
+constexpr std::array<uint8_t, 8> kIscsiFunctionWwn = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x03, 0x01};
+constexpr const char* kIscsiTarget = "iqn.2026-01.com.korvat:array1";
 
 class IscsiHandlers : public agenttest::CapturingTest {
  protected:
@@ -40,8 +40,8 @@ class IscsiHandlers : public agenttest::CapturingTest {
   // The port at 8 and the target name at 16 (a block of at least 376).
   WireRequest Named(uint16_t code, uint32_t size) {
     WireRequest r(code, std::max<uint32_t>(size, 104 + 272));
-    r.PutBytes(8, kFunctionWwn.data(), 8);
-    r.PutBytes(16, kTarget, static_cast<uint32_t>(std::strlen(kTarget)));
+    r.PutBytes(8, kIscsiFunctionWwn.data(), 8);
+    r.PutBytes(16, kIscsiTarget, static_cast<uint32_t>(std::strlen(kIscsiTarget)));
     return r;
   }
   static uint32_t Be(const SentReply& reply, uint32_t payloadOffset) { return reply.Word(104 + payloadOffset); }
@@ -82,7 +82,7 @@ TEST_F(IscsiHandlers, TargetPagesOfAListOfForty) {
   } rows[] = {{0, 16, 24, 648 + 16 * 516}, {32, 8, 0, 648 + 8 * 516}, {40, 0, 0, 1164}, {41, 0, 0, 1164}};
   for (const Row& row : rows) {
     WireRequest request(0x0301, 128);
-    request.PutWord(8, row.first).PutWord(12, 1).PutBytes(16, kFunctionWwn.data(), 8);
+    request.PutWord(8, row.first).PutWord(12, 1).PutBytes(16, kIscsiFunctionWwn.data(), 8);
     const SentReply reply = Run(request);
     SCOPED_TRACE(row.first);
     EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
@@ -106,7 +106,7 @@ TEST_F(IscsiHandlers, MoreThan256TargetsAfterOneEnlargement) {
   };
   api::InstallCnaRoutines(r);
   WireRequest request(0x0301, 128);
-  request.PutWord(8, 290).PutBytes(16, kFunctionWwn.data(), 8);
+  request.PutWord(8, 290).PutBytes(16, kIscsiFunctionWwn.data(), 8);
   const SentReply reply = Run(request);
   EXPECT_EQ(calls_, 2);
   EXPECT_EQ(Be(reply, 4), 300u);
@@ -138,7 +138,7 @@ TEST_F(IscsiHandlers, SessionAndLunListBounds) {
     SCOPED_TRACE(std::to_string(row.code) + "/" + std::to_string(row.capacity));
     calls_ = 0;
     WireRequest request(row.code, 104 + 284);
-    request.PutWord(4, row.capacity).PutBytes(12, kTarget, 10).PutBytes(268, kFunctionWwn.data(), 8);
+    request.PutWord(4, row.capacity).PutBytes(12, kIscsiTarget, 10).PutBytes(268, kIscsiFunctionWwn.data(), 8);
     const SentReply reply = Run(request);
     EXPECT_EQ(reply.Code(), row.response);
     EXPECT_EQ(reply.Vendor(), row.vendor);
@@ -173,9 +173,9 @@ TEST_F(IscsiHandlers, TableAndServerListsByCapacity) {
     entries = row.entries;
     WireRequest request(row.code, 128);
     if (row.code == 0x032F)
-      request.PutWord(8, row.capacity).PutBytes(12, kFunctionWwn.data(), 8);
+      request.PutWord(8, row.capacity).PutBytes(12, kIscsiFunctionWwn.data(), 8);
     else
-      request.PutBytes(8, kFunctionWwn.data(), 8).PutWord(16, row.capacity);
+      request.PutBytes(8, kIscsiFunctionWwn.data(), 8).PutWord(16, row.capacity);
     const SentReply reply = Run(request);
     EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
     EXPECT_EQ(reply.Vendor(), row.vendor);
@@ -189,7 +189,7 @@ TEST_F(IscsiHandlers, TableAndServerListsByCapacity) {
   }
   // A capacity of 0 is refused as an allocation failure.
   WireRequest zero(0x0335, 128);
-  zero.PutBytes(8, kFunctionWwn.data(), 8);
+  zero.PutBytes(8, kIscsiFunctionWwn.data(), 8);
   EXPECT_EQ(Run(zero).Vendor(), 193);
 }
 
@@ -231,11 +231,11 @@ TEST_F(IscsiHandlers, WireCapacitiesAreHeldToTheReply) {
       given = 0;
       WireRequest request(list.code, 104 + 276);
       if (list.code == 0x030C)
-        request.PutWord(8, row.capacity).PutBytes(12, kFunctionWwn.data(), 8).PutBytes(20, kTarget, 10);
+        request.PutWord(8, row.capacity).PutBytes(12, kIscsiFunctionWwn.data(), 8).PutBytes(20, kIscsiTarget, 10);
       else if (list.code == 0x0309 || list.code == 0x032F)
-        request.PutWord(8, row.capacity).PutBytes(12, kFunctionWwn.data(), 8);
+        request.PutWord(8, row.capacity).PutBytes(12, kIscsiFunctionWwn.data(), 8);
       else
-        request.PutBytes(8, kFunctionWwn.data(), 8).PutWord(16, row.capacity);
+        request.PutBytes(8, kIscsiFunctionWwn.data(), 8).PutWord(16, row.capacity);
       const SentReply reply = Run(request);
       ASSERT_EQ(reply.Code(), CT_RESPONSE_ACC);
       EXPECT_EQ(reply.Vendor(), row.vendor);
@@ -309,7 +309,7 @@ TEST_F(IscsiHandlers, AddTargetDeciphersTheSecretsItIsGiven) {
   api::CnaRoutines r;
   r.iscsiAddTarget = [&](const uint8_t*, int32_t l, int32_t b, const char* name, void*, void* options, void* auth) {
     login = l, boot = b;
-    EXPECT_STREQ(name, kTarget);
+    EXPECT_STREQ(name, kIscsiTarget);
     loginGiven = options != nullptr;
     authGiven = auth != nullptr;
     if (auth) seenAuth.assign(static_cast<uint8_t*>(auth), static_cast<uint8_t*>(auth) + 1544);
@@ -371,7 +371,7 @@ TEST_F(IscsiHandlers, UndecipherableSecretsAre176AndReachNoRoutine) {
     SCOPED_TRACE(row.code);
     calls_ = 0;
     WireRequest request = Named(row.code, 104 + row.size);
-    if (row.code == 0x032B) request.PutBytes(2324, kFunctionWwn.data(), 8);
+    if (row.code == 0x032B) request.PutBytes(2324, kIscsiFunctionWwn.data(), 8);
     const uint8_t valid[] = {1, 1, 1, 1};
     request.PutBytes(row.authAt + 1540, valid, 4);
     if (!row.present.empty())

@@ -18,9 +18,9 @@ using agenttest::CapturingTest;
 using agenttest::SentReply;
 using agenttest::WireRequest;
 
-constexpr std::array<uint8_t, 8> kPort = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0x01};
+constexpr std::array<uint8_t, 8> kLunPort = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0x01};
 constexpr std::array<uint8_t, 8> kVport = {0x20, 0x01, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0x01};
-constexpr std::array<uint8_t, 8> kTarget = {0x50, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0x00, 0x09};
+constexpr std::array<uint8_t, 8> kLunTarget = {0x50, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0x00, 0x09};
 
 class LunHandlers : public CapturingTest {
  protected:
@@ -49,15 +49,15 @@ TEST_F(LunHandlers, MaskRangesAreCheckedBeforeTheStorageLayer) {
     api::StorageCore core;
     core.setLunMask = [&](const uint8_t* port, const uint8_t* target, int32_t option, int32_t first, int32_t count,
                           int32_t operation) {
-      EXPECT_EQ(std::memcmp(port, kPort.data(), 8), 0);
-      EXPECT_EQ(std::memcmp(target, kTarget.data(), 8), 0);
+      EXPECT_EQ(std::memcmp(port, kLunPort.data(), 8), 0);
+      EXPECT_EQ(std::memcmp(target, kLunTarget.data(), 8), 0);
       seen = {uint32_t(option), uint32_t(first), uint32_t(count), uint32_t(operation)};
       return 0u;
     };
     api::InstallStorageCore(core);
     WireRequest request(0x01E2, 152);
     request.PutWord(4, 2).PutWord(8, r.first).PutWord(12, r.count).PutWord(16, r.operation);
-    request.PutBytes(32, kPort.data(), 8).PutBytes(40, kTarget.data(), 8);
+    request.PutBytes(32, kLunPort.data(), 8).PutBytes(40, kLunTarget.data(), 8);
     const SentReply reply = Run(request);
     SCOPED_TRACE(testing::Message() << std::hex << r.operation << " " << std::dec << r.first << "+" << r.count);
     EXPECT_EQ(reply.bytes.size(), 112u);
@@ -96,7 +96,7 @@ TEST_F(LunHandlers, LunListFitsTheReplyOrIsRejectedWithTheCount) {
   api::InstallStorageCore(core);
   auto request = [] {
     WireRequest r(0x01E1, 136);
-    r.PutWord(4, 1).PutBytes(16, kPort.data(), 8).PutBytes(24, kTarget.data(), 8);
+    r.PutWord(4, 1).PutBytes(16, kLunPort.data(), 8).PutBytes(24, kLunTarget.data(), 8);
     return r;
   };
   WireRequest small = request();
@@ -148,7 +148,7 @@ TEST_F(LunHandlers, OasListsArePagedByTheReplysRoom) {
     } else {
       r.PutWord(8, first).PutWord(12, capacity);
     }
-    r.PutBytes(16, kPort.data(), 8).PutBytes(24, kVport.data(), 8).PutBytes(32, kTarget.data(), 8);
+    r.PutBytes(16, kLunPort.data(), 8).PutBytes(24, kVport.data(), 8).PutBytes(32, kLunTarget.data(), 8);
     return r;
   };
   struct Row {
@@ -208,7 +208,7 @@ TEST_F(LunHandlers, SettersHandTheirFieldsOver) {
 
   WireRequest set(0x01E6, 152);
   set.PutWord(4, 0xFFFFFFFF).PutWord(8, 0).PutWord(12, 2);
-  set.PutBytes(16, kPort.data(), 8).PutBytes(32, kVport.data(), 8).PutBytes(40, kTarget.data(), 8);
+  set.PutBytes(16, kLunPort.data(), 8).PutBytes(32, kVport.data(), 8).PutBytes(40, kLunTarget.data(), 8);
   SentReply reply = Run(set);
   EXPECT_EQ(state, (std::vector<int32_t>{-1, 0, 2}));
   EXPECT_EQ(reply.Code(), CT_RESPONSE_RJT);
@@ -218,7 +218,7 @@ TEST_F(LunHandlers, SettersHandTheirFieldsOver) {
   const uint8_t versionAndPriority[2] = {1, 7};
   const uint32_t option = 2;  // little-endian
   setInfo.PutBytes(4, versionAndPriority, 2).PutWord(8, 4).PutWord(12, 1).PutBytes(16, &option, 4);
-  setInfo.PutBytes(20, kPort.data(), 8).PutBytes(36, kVport.data(), 8).PutBytes(44, kTarget.data(), 8);
+  setInfo.PutBytes(20, kLunPort.data(), 8).PutBytes(36, kVport.data(), 8).PutBytes(44, kLunTarget.data(), 8);
   reply = Run(setInfo);
   EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
   EXPECT_EQ(infoOption, 2);
@@ -228,7 +228,7 @@ TEST_F(LunHandlers, SettersHandTheirFieldsOver) {
   EXPECT_EQ(info.oasState, 1u);
 
   WireRequest unmask(0x01E4, 136);
-  unmask.PutWord(4, 1).PutBytes(16, kPort.data(), 8).PutBytes(24, kTarget.data(), 8);
+  unmask.PutWord(4, 1).PutBytes(16, kLunPort.data(), 8).PutBytes(24, kLunTarget.data(), 8);
   reply = Run(unmask);
   EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
   EXPECT_EQ(reply.Word(108), 1u);

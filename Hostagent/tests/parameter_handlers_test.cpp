@@ -27,7 +27,7 @@ using agenttest::CapturingTest;
 using agenttest::SentReply;
 using agenttest::WireRequest;
 
-constexpr std::array<uint8_t, 8> kPort = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0c, 0x00, 0x01};
+constexpr std::array<uint8_t, 8> kParameterPort = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0c, 0x00, 0x01};
 constexpr std::array<uint8_t, 8> kPortDriverPort = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0c, 0x00, 0x02};
 constexpr std::array<uint8_t, 8> kNotHere = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0c, 0x00, 0x09};
 constexpr uint32_t kTuning = 40;  // tuning entries before the driver's own: a table over 52 entries
@@ -50,7 +50,7 @@ class ParameterHandlers : public CapturingTest {
     CapturingTest::SetUp();
     simhw::LabBuilder b;
     b.fcAdapter("fc-params", 0xE200, 1);  // the miniport driver of the newer boards
-    b.function(0, simhw::FunctionKind::Fc).fc.wwpn = kPort;
+    b.function(0, simhw::FunctionKind::Fc).fc.wwpn = kParameterPort;
     b.fcAdapter("fc-port-driver", 0xF100, 1);
     b.function(0, simhw::FunctionKind::Fc).fc.wwpn = kPortDriverPort;
     b.function(0, simhw::FunctionKind::Fc).driver = "kvtsli2";
@@ -73,8 +73,8 @@ class ParameterHandlers : public CapturingTest {
   std::vector<RM_DriverParamEntry> LocalTable() {
     std::vector<RM_DriverParamEntry> local(64);
     uint32_t count = 64;
-    EXPECT_EQ(LRM_GetDriverParams(HBA_WWN{{kPort[0], kPort[1], kPort[2], kPort[3], kPort[4], kPort[5], kPort[6],
-                                          kPort[7]}},
+    EXPECT_EQ(LRM_GetDriverParams(HBA_WWN{{kParameterPort[0], kParameterPort[1], kParameterPort[2], kParameterPort[3], kParameterPort[4], kParameterPort[5], kParameterPort[6],
+                                          kParameterPort[7]}},
                                   local.data(), &count),
               0u);
     local.resize(count);
@@ -95,7 +95,7 @@ TEST_F(ParameterHandlers, DriverTableInWireForm) {
   const std::vector<RM_DriverParamEntry> local = LocalTable();
   const uint32_t count = static_cast<uint32_t>(local.size());
   ASSERT_GT(count, 52u);
-  const SentReply reply = PortRequest(0x0107, kPort);
+  const SentReply reply = PortRequest(0x0107, kParameterPort);
   EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
   ASSERT_EQ(reply.bytes.size(), 112u + 132u * count);
   EXPECT_EQ(reply.Word(108), 0u);
@@ -128,7 +128,7 @@ TEST_F(ParameterHandlers, RefusalsOfTheDriverRequests) {
     EXPECT_EQ(reply.Vendor(), row.vendor);
     EXPECT_EQ(reply.bytes.size(), 108u);
   }
-  const SentReply type = PortRequest(0x0180, kPort);
+  const SentReply type = PortRequest(0x0180, kParameterPort);
   ASSERT_EQ(type.Code(), CT_RESPONSE_ACC);
   ASSERT_EQ(type.bytes.size(), 112u);
   EXPECT_EQ(type.Word(108), 12u);
@@ -138,7 +138,7 @@ TEST_F(ParameterHandlers, RefusalsOfTheDriverRequests) {
 // payload word 1 says how many the table had.
 TEST_F(ParameterHandlers, TableLargerThanTheReplyIsCut) {
   WireRequest wire(0x0107, 128);
-  wire.PutBytes(8, kPort.data(), 8);
+  wire.PutBytes(8, kParameterPort.data(), 8);
   std::vector<uint8_t> block = wire.bytes();
   std::vector<uint8_t> reply(112 + 132 * 3 + 100, 0xEE);
   uint32_t size = agent::kPresetReplySize;
@@ -157,7 +157,7 @@ TEST_F(ParameterHandlers, TableLargerThanTheReplyIsCut) {
 TEST_F(ParameterHandlers, SetDriverParamChangesTheDriversValue) {
   const std::string text = "QueueDepth=0x40";
   WireRequest r(0x0117, 132 + static_cast<uint32_t>(text.size()));
-  r.PutWord(4, 0).PutBytes(8, kPort.data(), 8).PutBytes(24, text.c_str(), static_cast<uint32_t>(text.size() + 1));
+  r.PutWord(4, 0).PutBytes(8, kParameterPort.data(), 8).PutBytes(24, text.c_str(), static_cast<uint32_t>(text.size() + 1));
   const SentReply reply = Run(r);
   EXPECT_EQ(reply.Code(), CT_RESPONSE_ACC);
   EXPECT_EQ(reply.bytes.size(), 112u);
@@ -165,14 +165,14 @@ TEST_F(ParameterHandlers, SetDriverParamChangesTheDriversValue) {
 
   const std::string unknown = "NoSuchParameter=1";
   WireRequest bad(0x0117, 132 + static_cast<uint32_t>(unknown.size()));
-  bad.PutWord(4, 0).PutBytes(8, kPort.data(), 8).PutBytes(24, unknown.c_str(), static_cast<uint32_t>(unknown.size()));
+  bad.PutWord(4, 0).PutBytes(8, kParameterPort.data(), 8).PutBytes(24, unknown.c_str(), static_cast<uint32_t>(unknown.size()));
   const SentReply refused = Run(bad);
   EXPECT_EQ(refused.Code(), CT_RESPONSE_RJT);
   EXPECT_EQ(refused.Vendor(), 208);
 }
 
 TEST_F(ParameterHandlers, FirmwareParametersThroughTheTable) {
-  const SentReply table = PortRequest(0x018B, kPort);
+  const SentReply table = PortRequest(0x018B, kParameterPort);
   ASSERT_EQ(table.Code(), CT_RESPONSE_ACC);
   ASSERT_EQ(table.bytes.size(), 112u + 3 * 120);
   const char* names[] = {"FA-PWWN", "FEC", "DYNAMIC-DPORT"};
@@ -189,7 +189,7 @@ TEST_F(ParameterHandlers, FirmwareParametersThroughTheTable) {
   entry.CurrentValue = htonl(0);
   entry.Activation = 9;
   WireRequest set(0x018A, 364);
-  set.PutBytes(4, kPort.data(), 8).PutBytes(20, &entry, sizeof entry);
+  set.PutBytes(4, kParameterPort.data(), 8).PutBytes(20, &entry, sizeof entry);
   const SentReply accepted = Run(set);
   ASSERT_EQ(accepted.Code(), CT_RESPONSE_ACC) << int(accepted.Vendor());
   EXPECT_EQ(accepted.bytes.size(), 116u);
@@ -198,7 +198,7 @@ TEST_F(ParameterHandlers, FirmwareParametersThroughTheTable) {
 
   std::strcpy(entry.Name, "speed");
   WireRequest other(0x018A, 364);
-  other.PutBytes(4, kPort.data(), 8).PutBytes(20, &entry, sizeof entry);
+  other.PutBytes(4, kParameterPort.data(), 8).PutBytes(20, &entry, sizeof entry);
   const SentReply refused = Run(other);
   EXPECT_EQ(refused.Code(), CT_RESPONSE_RJT);
   EXPECT_EQ(refused.Vendor(), 4);

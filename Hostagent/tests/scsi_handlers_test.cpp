@@ -29,14 +29,12 @@ using agenttest::CapturingTest;
 using agenttest::SentReply;
 using agenttest::WireRequest;
 
-constexpr std::array<uint8_t, 8> kPort = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x0D, 0x00, 0x01};
+constexpr std::array<uint8_t, 8> kScsiPort = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x0D, 0x00, 0x01};
 constexpr std::array<uint8_t, 8> kUnknownPort = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x0D, 0x00, 0x99};
-constexpr std::array<uint8_t, 8> kVport = {0x20, 0x01, 0x00, 0x1F, 0x2B, 0x0D, 0x00, 0x01};
-constexpr uint8_t kTcpHost = 0xFF, kTableHost = 0x01;
+constexpr std::array<uint8_t, 8> kScsiVport = {0x20, 0x01, 0x00, 0x1F, 0x2B, 0x0D, 0x00, 0x01};
+constexpr uint8_t kTcpHostType = 0xFF, kTableHostType = 0x01;
 
-uint32_t BigEndian32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
+using agenttest::BigEndian32;
 
 // A board whose port sees 60 targets of one LUN each, started in this
 // process as the agent's host.
@@ -46,7 +44,7 @@ class ScsiHandlers : public CapturingTest {
     CapturingTest::SetUp();
     simhw::LabBuilder b;
     b.fcAdapter("fc-scsi", 0xE200, 2).targets(0, 60, 1);
-    b.function(0, simhw::FunctionKind::Fc).fc.wwpn = kPort;
+    b.function(0, simhw::FunctionKind::Fc).fc.wwpn = kScsiPort;
     simhw::prepareRoot(b.build());
     ZDL_FreeDiagEnv();  // the driver library scanned before this root existed
     plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue,
@@ -66,7 +64,7 @@ class ScsiHandlers : public CapturingTest {
     RM_ExitLib();
     CapturingTest::TearDown();
   }
-  SentReply Mapping(uint32_t flags, uint32_t first, uint8_t hostKind, const std::array<uint8_t, 8>& port = kPort) {
+  SentReply Mapping(uint32_t flags, uint32_t first, uint8_t hostKind, const std::array<uint8_t, 8>& port = kScsiPort) {
     WireRequest r(0x0161, 136);
     r.PutWord(4, flags).PutWord(8, first).PutBytes(16, port.data(), 8);
     r.PutBytes(24, &hostKind, 1);
@@ -78,7 +76,7 @@ class ScsiHandlers : public CapturingTest {
 };
 
 TEST_F(ScsiHandlers, MappingComesInPagesOfTheClientsRoom) {
-  SentReply count = Mapping(0, 0, kTcpHost);
+  SentReply count = Mapping(0, 0, kTcpHostType);
   ASSERT_EQ(count.Code(), CT_RESPONSE_ACC);
   EXPECT_EQ(count.bytes.size(), 124u);
   EXPECT_EQ(count.Word(120), 60u);
@@ -90,9 +88,9 @@ TEST_F(ScsiHandlers, MappingComesInPagesOfTheClientsRoom) {
     uint32_t returned, last;
   };
   const Page pages[] = {
-      {0, kTcpHost, 28, 0}, {28, kTcpHost, 28, 0}, {56, kTcpHost, 4, 1},
-      {60, kTcpHost, 0, 1},    // at the end: nothing and the last flag
-      {0, kTableHost, 29, 0},  // 52 asked, 29 fit the reply
+      {0, kTcpHostType, 28, 0}, {28, kTcpHostType, 28, 0}, {56, kTcpHostType, 4, 1},
+      {60, kTcpHostType, 0, 1},    // at the end: nothing and the last flag
+      {0, kTableHostType, 29, 0},  // 52 asked, 29 fit the reply
   };
   for (const Page& p : pages) {
     SentReply reply = Mapping(1, p.first, p.hostKind);
@@ -106,7 +104,7 @@ TEST_F(ScsiHandlers, MappingComesInPagesOfTheClientsRoom) {
 
 // The entry's numbers travel in network order, the FCP LUN reversed.
 TEST_F(ScsiHandlers, MappingEntriesInTheirWireForm) {
-  SentReply reply = Mapping(1, 56, kTcpHost);
+  SentReply reply = Mapping(1, 56, kTcpHostType);
   ASSERT_EQ(reply.Word(112), 4u);
   const uint8_t* e = reply.bytes.data() + 120;
   const simhw::Target& t = targets_[56];
@@ -130,7 +128,7 @@ TEST_F(ScsiHandlers, AMappingTransferIsPagedFromOneReadingOfTheList) {
   const simhw::Lab original = simhw::currentLab();
   simhw::LabBuilder b;
   b.fcAdapter("fc-scsi", 0xE200, 2).targets(0, 45, 2);  // 90 entries, each target twice
-  b.function(0, simhw::FunctionKind::Fc).fc.wwpn = kPort;
+  b.function(0, simhw::FunctionKind::Fc).fc.wwpn = kScsiPort;
   const simhw::Lab changed = b.build();
   const simhw::Target& changedAt28 = changed.adapters[0].ports[0].functions[0].fc.targets[14];
 
@@ -153,13 +151,13 @@ TEST_F(ScsiHandlers, AMappingTransferIsPagedFromOneReadingOfTheList) {
     plat::FakeClock clock{plat::FakeClock::Mode::Manual};
     plat::ScopedClock installed(clock);
     simhw::clearRequestLog();
-    SentReply page0 = Mapping(1, 0, kTcpHost);
+    SentReply page0 = Mapping(1, 0, kTcpHostType);
     ASSERT_EQ(page0.Word(112), 28u);
     simhw::changeLab(changed);
     clock.advance(c.laterMs);
     WireRequest r(0x0161, 136);
-    uint8_t kind = kTcpHost;
-    r.PutWord(4, 1).PutWord(8, c.first).PutBytes(16, kPort.data(), 8).PutBytes(24, &kind, 1);
+    uint8_t kind = kTcpHostType;
+    r.PutWord(4, 1).PutWord(8, c.first).PutBytes(16, kScsiPort.data(), 8).PutBytes(24, &kind, 1);
     SentReply next = Run(r, c.connection);
     ASSERT_EQ(next.Code(), CT_RESPONSE_ACC);
     EXPECT_EQ(simhw::requestsWithCode(kMappingRead).size(), c.kept ? 1u : 2u);
@@ -178,10 +176,10 @@ TEST_F(ScsiHandlers, AMappingTransferIsPagedFromOneReadingOfTheList) {
 TEST_F(ScsiHandlers, AMappingAboveTheListsCapacityIsRefused) {
   simhw::LabBuilder b;
   b.fcAdapter("fc-big", 0xE200, 1).targets(0, 250, 14);  // 3,500 entries, 3,448 fit the list
-  b.function(0, simhw::FunctionKind::Fc).fc.wwpn = kPort;
+  b.function(0, simhw::FunctionKind::Fc).fc.wwpn = kScsiPort;
   simhw::changeLab(b.build());
   for (uint32_t flags : {0u, 1u}) {
-    SentReply reply = Mapping(flags, 0, kTcpHost);
+    SentReply reply = Mapping(flags, 0, kTcpHostType);
     EXPECT_EQ(reply.Code(), CT_RESPONSE_RJT) << flags;
     EXPECT_EQ(reply.Vendor(), 254) << flags;
   }
@@ -192,13 +190,13 @@ TEST_F(ScsiHandlers, EmptyMappingAndAPortThatIsNotHere) {
   std::array<uint8_t, 8> otherPort;
   std::copy(other.begin(), other.end(), otherPort.begin());
   for (uint32_t flags : {0u, 1u}) {
-    SentReply reply = Mapping(flags, 0, kTcpHost, otherPort);
+    SentReply reply = Mapping(flags, 0, kTcpHostType, otherPort);
     ASSERT_EQ(reply.Code(), CT_RESPONSE_ACC) << flags;
     EXPECT_EQ(reply.bytes.size(), 124u);
     EXPECT_EQ(reply.Word(108), 1u) << "an empty list is the last page";
     EXPECT_EQ(reply.Word(112), 0u);
   }
-  SentReply reply = Mapping(0, 0, kTcpHost, kUnknownPort);
+  SentReply reply = Mapping(0, 0, kTcpHostType, kUnknownPort);
   EXPECT_EQ(reply.Code(), CT_RESPONSE_RJT);
   EXPECT_EQ(reply.Vendor(), 5);
   EXPECT_EQ(reply.bytes.size(), 120u);
@@ -209,7 +207,7 @@ TEST_F(ScsiHandlers, PortCommandsAnswerTheTargetsData) {
   // The processor converts a request in place: each run gets a fresh one.
   auto luns = [&] {
     WireRequest r(0x0162, 136);
-    r.PutBytes(8, kPort.data(), 8).PutBytes(24, targets_[0].wwpn.data(), 8);
+    r.PutBytes(8, kScsiPort.data(), 8).PutBytes(24, targets_[0].wwpn.data(), 8);
     return r;
   };
   WireRequest first = luns();
@@ -235,7 +233,7 @@ TEST_F(ScsiHandlers, PortCommandsAnswerTheTargetsData) {
     r.PutBytes(8, &lun, 8).PutBytes(16, port.data(), 8).PutBytes(32, targets_[0].wwpn.data(), 8);
     return r;
   };
-  WireRequest known = inquiry(kPort);
+  WireRequest known = inquiry(kScsiPort);
   reply = Run(known);
   ASSERT_EQ(reply.Code(), CT_RESPONSE_ACC);
   ASSERT_EQ(reply.bytes.size(), 360u);
@@ -254,7 +252,7 @@ TEST_F(ScsiHandlers, PortCommandsAnswerTheTargetsData) {
 TEST_F(ScsiHandlers, ShortTransfersGoBackWithZerosForWhatDidNotArrive) {
   simhw::faults::scsiShortTransfer(scsiPort_, 0xA0, 2);  // half the list length
   WireRequest luns(0x0162, 136);
-  luns.PutBytes(8, kPort.data(), 8).PutBytes(24, targets_[0].wwpn.data(), 8);
+  luns.PutBytes(8, kScsiPort.data(), 8).PutBytes(24, targets_[0].wwpn.data(), 8);
   SentReply reply = Run(luns);
   ASSERT_EQ(reply.Code(), CT_RESPONSE_ACC);
   ASSERT_EQ(reply.bytes.size(), 108u + 8) << "a list length of 0 names no LUN";
@@ -263,7 +261,7 @@ TEST_F(ScsiHandlers, ShortTransfersGoBackWithZerosForWhatDidNotArrive) {
   simhw::faults::scsiShortTransfer(scsiPort_, 0x12, 8);  // the device type and flags, no vendor
   const uint64_t lun = targets_[0].luns[0].lun << 48;
   WireRequest inquiry(0x0163, 144);
-  inquiry.PutBytes(8, &lun, 8).PutBytes(16, kPort.data(), 8).PutBytes(32, targets_[0].wwpn.data(), 8);
+  inquiry.PutBytes(8, &lun, 8).PutBytes(16, kScsiPort.data(), 8).PutBytes(32, targets_[0].wwpn.data(), 8);
   reply = Run(inquiry);
   ASSERT_EQ(reply.Code(), CT_RESPONSE_ACC);
   ASSERT_EQ(reply.bytes.size(), 360u);
@@ -332,18 +330,18 @@ TEST_F(ScsiHandlers, StorageRoutineCommands) {
       r.PutBytes(at, lunBytes, 8);
       at += 8;
     }
-    r.PutBytes(at, kPort.data(), 8);
+    r.PutBytes(at, kScsiPort.data(), 8);
     at += 16;
     if (row.virtualPort) {
-      r.PutBytes(at, kVport.data(), 8);
+      r.PutBytes(at, kScsiVport.data(), 8);
       at += 8;
     }
     r.PutBytes(at, target.data(), 8);
     SentReply reply = Run(r);
     ASSERT_TRUE(seen.called);
-    EXPECT_EQ(seen.port, std::vector<uint8_t>(kPort.begin(), kPort.end()));
+    EXPECT_EQ(seen.port, std::vector<uint8_t>(kScsiPort.begin(), kScsiPort.end()));
     EXPECT_EQ(seen.target, std::vector<uint8_t>(target.begin(), target.end()));
-    EXPECT_EQ(seen.vport, row.virtualPort ? std::vector<uint8_t>(kVport.begin(), kVport.end()) : std::vector<uint8_t>{});
+    EXPECT_EQ(seen.vport, row.virtualPort ? std::vector<uint8_t>(kScsiVport.begin(), kScsiVport.end()) : std::vector<uint8_t>{});
     if (row.hasLun) {
       EXPECT_EQ(std::memcmp(&seen.lun, lunBytes, 8), 0) << "the LUN as it lay in the client's memory";
     }

@@ -33,6 +33,7 @@
 #include "testsupport/Agent.h"
 #include "testsupport/SecretSearch.h"
 #include "testsupport/TempRoot.h"
+#include "InstallFolder.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ namespace reg = plat::reg;
 constexpr const char* kAgentAddress = "127.0.0.2";
 constexpr const char* kAgentWwpn = "1000001f2b0a0001";
 constexpr const char* kAgentWwpnText = "10:00:00:1f:2b:0a:00:01";
-constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
+using agenttest::kInstall;
 
 // Distinctive secrets: no two share a run of four characters, and none
 // shares one with a user name or a text the programs print.

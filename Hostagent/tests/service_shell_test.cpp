@@ -16,6 +16,7 @@
 #include "service/ServiceShell.h"
 #include "service/StartupSteps.h"
 #include "testsupport/TempRoot.h"
+#include "InstallFolder.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ namespace svc = plat::svc;
 namespace reg = plat::reg;
 using namespace agent;
 
-constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
+using agenttest::kInstall;
 const std::string kSourceKey = std::string(kEventLogApplicationKey) + "\\" + kAgentServiceName;
 
 int Main(std::vector<std::string> args) {

@@ -23,13 +23,14 @@
 #include "service/StartupSteps.h"
 #include "LabBoards.h"
 #include "testsupport/TempRoot.h"
+#include "InstallFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace agent;
 
-constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
+using agenttest::kInstall;
 
 // Steps of a simulated host that record what the agent asks, in order,
 // with whether RM.LOG was open at that moment.

@@ -46,6 +46,7 @@
 #include "simhw/RequestLog.h"
 #include "testsupport/Agent.h"
 #include "testsupport/TempRoot.h"
+#include "InstallFolder.h"
 
 namespace {
 
@@ -54,8 +55,8 @@ namespace reg = plat::reg;
 namespace cw = remote::wire::cna;
 using kvttest::AgentProcess;
 
-constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
-const uint16_t kPort = kvttest::freeTcpPort();
+using agenttest::kInstall;
+const uint16_t kAgentPort = kvttest::freeTcpPort();
 
 struct HostSpec {
   const char* address;
@@ -90,7 +91,7 @@ class AgentHost {
     reg::setString(reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
     fs::create_directories(plat::hostPath(kInstall));
     std::ofstream(plat::hostPath(std::string(kInstall) + "RM.INI")) << "LOG_MODE=0x4021\n";
-    kvttest::serveAgentOn(spec.address, kPort);
+    kvttest::serveAgentOn(spec.address, kAgentPort);
     reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt", secure ? 1 : 0);
     reg::setString(reg::Hive::LocalMachine, plat::kHostFactsKey, "ComputerName", spec.computerName);
     EXPECT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
@@ -127,7 +128,7 @@ class AgentHost {
   }
   const fs::path& root() const { return root_.path(); }
   bool Serving() const {
-    return agent_->WaitUntilServing(kPort);
+    return agent_->WaitUntilServing(kAgentPort);
   }
   std::string Output() const { return agent_->Output(); }
   std::string TraceLog() const {
@@ -151,7 +152,7 @@ std::string WwnHex(const std::array<uint8_t, 8>& wwn) {
 // The direct-form address of a host's agent, as this process reaches it.
 RM_HostAddr AgentAddress(const AgentHost& host) {
   RM_HostAddr out{};
-  const std::optional<RM_HostAddrV2> address = remote::OobParseAddress(host.spec().address, kPort);
+  const std::optional<RM_HostAddrV2> address = remote::OobParseAddress(host.spec().address, kAgentPort);
   EXPECT_TRUE(address) << host.spec().address;
   if (!address) return out;
   out.kind = RM_HOSTADDR_KIND_TCP;
@@ -165,7 +166,7 @@ struct ProgramRun {
   int code = -1;
   std::string out;
 };
-ProgramRun RunIn(const fs::path& root, const fs::path& program, const std::vector<std::string>& args) {
+ProgramRun RunProgramIn(const fs::path& root, const fs::path& program, const std::vector<std::string>& args) {
   const fs::path out = root / "program.out";
   fs::remove(out);
   std::vector<std::string> argv{program.string()};
@@ -183,7 +184,7 @@ ProgramRun RunIn(const fs::path& root, const fs::path& program, const std::vecto
 // The third process: a front end of libMgmtcore in the client's root. Its
 // answer lines by operation name ("hba" -> "0 HOSTA").
 std::map<std::string, std::string> AskWithTheLibrary(const fs::path& clientRoot, const std::vector<std::string>& args) {
-  const ProgramRun run = RunIn(clientRoot, kvttest::helperPath("agent_rm_client"), args);
+  const ProgramRun run = RunProgramIn(clientRoot, kvttest::helperPath("agent_rm_client"), args);
   EXPECT_EQ(run.code, 0);
   std::map<std::string, std::string> answers;
   std::istringstream in(run.out);
@@ -210,7 +211,7 @@ class TwoAgents : public ::testing::Test {
   void StartSecureDefaultHostA(simhw::FunctionKind kind, std::array<uint8_t, 8>* first);
   std::map<std::string, std::string> Ask(const AgentHost& host, std::vector<std::string> args,
                                          const std::array<uint8_t, 8>* wwn = nullptr) {
-    args.insert(args.begin() + 1, {host.spec().address, std::to_string(kPort),
+    args.insert(args.begin() + 1, {host.spec().address, std::to_string(kAgentPort),
                                    WwnHex(wwn ? *wwn : host.spec().wwpn)});
     return AskWithTheLibrary(client_, args);
   }
@@ -292,7 +293,7 @@ TEST_F(TwoAgents, TransceiverRecordThroughTheAgentIsTheHostsOwn) {
   for (const auto& host : hosts_) {
     SCOPED_TRACE(host->spec().computerName);
     const std::string remote = Ask(*host, {"sff"})["sff"];
-    const std::string local = AskWithTheLibrary(host->root(), {"sfflocal", host->spec().address, std::to_string(kPort),
+    const std::string local = AskWithTheLibrary(host->root(), {"sfflocal", host->spec().address, std::to_string(kAgentPort),
                                                                WwnHex(host->spec().wwpn)})["sff"];
     ASSERT_EQ(remote.rfind("0 ", 0), 0u) << remote.substr(0, 40);
     EXPECT_EQ(remote, local);
@@ -569,31 +570,31 @@ TEST_F(TwoAgents, ManagedHostRegistersAndThenServesOnlyItsManagementHost) {
 
   // After B's fetch of A's addresses: A's requests pass, another host's not.
   ASSERT_TRUE(b.WaitForTrace("HOSTAGENT: Saved management host addresses")) << b.TraceLog();
-  std::map<std::string, std::string> fromA = AskWithTheLibrary(a.root(), {"attrs", "127.0.0.3", std::to_string(kPort),
+  std::map<std::string, std::string> fromA = AskWithTheLibrary(a.root(), {"attrs", "127.0.0.3", std::to_string(kAgentPort),
                                                                           WwnHex(kHosts[1].wwpn)});
   EXPECT_EQ(fromA["hba"], "0 HOSTB");
   kvttest::TempRoot other("hostd");
   other.activate();
-  kvttest::serveAgentOn("127.0.0.4", kPort);
+  kvttest::serveAgentOn("127.0.0.4", kAgentPort);
   plat::setSystemRoot(client_);
   std::map<std::string, std::string> fromOther =
-      AskWithTheLibrary(other.path(), {"attrs", "127.0.0.3", std::to_string(kPort), WwnHex(kHosts[1].wwpn)});
+      AskWithTheLibrary(other.path(), {"attrs", "127.0.0.3", std::to_string(kAgentPort), WwnHex(kHosts[1].wwpn)});
   EXPECT_EQ(fromOther["hba"], "306 ") << "the refusal of an unregistered peer (vendor 25)";
   EXPECT_NE(b.TraceLog().find("EPT: ProcessCmdGhat"), std::string::npos);
 
   // Host C with Portcmd: registered, then removed.
   kvttest::TempRoot third("hostc");
-  ASSERT_EQ(RunIn(third.path(), kvttest::stageDir() / "kvtroot", {"setup", "--name", "HOSTC"}).code, 0);
+  ASSERT_EQ(RunProgramIn(third.path(), kvttest::stageDir() / "kvtroot", {"setup", "--name", "HOSTC"}).code, 0);
   third.activate();
-  kvttest::serveAgentOn("127.0.0.5", kPort);
+  kvttest::serveAgentOn("127.0.0.5", kAgentPort);
   reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "LocalModeOnly", 0);
   plat::setSystemRoot(client_);
-  ProgramRun reg = RunIn(third.path(), kvttest::stageDir() / "Portcmd", {"regmgmthost", "127.0.0.2"});
+  ProgramRun reg = RunProgramIn(third.path(), kvttest::stageDir() / "Portcmd", {"regmgmthost", "127.0.0.2"});
   EXPECT_EQ(reg.out, "Successfully registered this host with management host\n\n");
   line = "127.0.0.5";
   line.resize(48, ' ');
   EXPECT_EQ(a.HostList(), bLine + line + "# HOSTC\n");
-  reg = RunIn(third.path(), kvttest::stageDir() / "Portcmd", {"regmgmthost", "127.0.0.2", "unreg"});
+  reg = RunProgramIn(third.path(), kvttest::stageDir() / "Portcmd", {"regmgmthost", "127.0.0.2", "unreg"});
   EXPECT_EQ(reg.out, "Successfully unregistered this host with management host\n\n");
   EXPECT_EQ(a.HostList(), bLine);
 }
@@ -748,7 +749,7 @@ TEST_F(TwoAgents, AttributeListsThroughTheAgentAreTheHostsOwn) {
     std::vector<std::string> args = {"lists"};
     args.insert(args.end(), port.target.begin(), port.target.end());
     std::map<std::string, std::string> remote = Ask(*hosts_[0], args, &port.wwpn);
-    std::vector<std::string> localArgs = {"listslocal", hosts_[0]->spec().address, std::to_string(kPort),
+    std::vector<std::string> localArgs = {"listslocal", hosts_[0]->spec().address, std::to_string(kAgentPort),
                                           WwnHex(port.wwpn)};
     localArgs.insert(localArgs.end(), port.target.begin(), port.target.end());
     std::map<std::string, std::string> local = AskWithTheLibrary(hosts_[0]->root(), localArgs);
@@ -1032,7 +1033,7 @@ TEST_F(TwoAgents, LunMountThroughTheAgentWithTheStandInUtility) {
   ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
   ASSERT_TRUE(host.Serving()) << host.Output();
   ASSERT_EQ(InitOOBTransport(), 0u);
-  const std::optional<RM_HostAddrV2> address = remote::OobParseAddress(host.spec().address, kPort);
+  const std::optional<RM_HostAddrV2> address = remote::OobParseAddress(host.spec().address, kAgentPort);
   ASSERT_TRUE(address);
   RM_HostAddr agent{};
   agent.kind = RM_HOSTADDR_KIND_TCP;

@@ -18,8 +18,8 @@ using agenttest::CapturingTest;
 using agenttest::SentReply;
 using agenttest::WireRequest;
 
-constexpr std::array<uint8_t, 8> kPort = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0x01};
-constexpr std::array<uint8_t, 8> kVport = {0x24, 0x01, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0x01};
+constexpr std::array<uint8_t, 8> kVirtualPort = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0x01};
+constexpr std::array<uint8_t, 8> kVirtualVport = {0x24, 0x01, 0x00, 0x1F, 0x2B, 0x00, 0x00, 0x01};
 constexpr uint32_t kReplyPayload = 104;
 
 uint32_t LittleWord(const SentReply& r, uint32_t offset) {
@@ -31,7 +31,7 @@ uint32_t LittleWord(const SentReply& r, uint32_t offset) {
 // A request of the family: the head with the port, then the fields.
 WireRequest VpRequest(uint16_t code, uint32_t size) {
   WireRequest r(code, size);
-  r.PutBytes(8, kPort.data(), 8);
+  r.PutBytes(8, kVirtualPort.data(), 8);
   return r;
 }
 
@@ -71,7 +71,7 @@ TEST_F(VirtualPortHandlers, CreateTakesTheRecordInHostOrderAndAnswersItInNetwork
   std::string name;
   api::PortRoutines r;
   r.vpCreate = [&](const uint8_t* port, void* record, const char* n) {
-    EXPECT_EQ(0, std::memcmp(port, kPort.data(), 8));
+    EXPECT_EQ(0, std::memcmp(port, kVirtualPort.data(), 8));
     std::memcpy(&seen, record, sizeof seen);
     name = n;
     auto* out = static_cast<RM_VPortAttributes*>(record);
@@ -114,7 +114,7 @@ TEST_F(VirtualPortHandlers, RefusalsAreReason9WithTheStatusWhereEachReplyHasIt) 
               {0x01D6, 8, 116, 238},   {0x01DB, 24, 132, 232}};
   for (const auto& row : rows) {
     WireRequest request = VpRequest(row.code, 104 + 480);
-    request.PutBytes(24, kVport.data(), 8);
+    request.PutBytes(24, kVirtualVport.data(), 8);
     request.bytes()[104 + 32] = 3;  // the attributes' version
     SentReply reply = Run(request);
     EXPECT_EQ(reply.Code(), 0x8001) << std::hex << row.code;
@@ -152,7 +152,7 @@ TEST_F(VirtualPortHandlers, TargetListsArePagedFromTheClientsIndex) {
   ListsOf(0, 40);
   auto ask = [&](uint32_t capacity, std::optional<uint32_t> index) {
     WireRequest request = VpRequest(0x01D8, index ? 148 : 144);
-    request.PutBytes(24, kVport.data(), 8);
+    request.PutBytes(24, kVirtualVport.data(), 8);
     request.PutWord(32, capacity);
     if (index) request.PutWord(40, *index);
     return Run(request);

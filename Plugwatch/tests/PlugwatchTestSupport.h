@@ -31,6 +31,13 @@ namespace pwtest {
 
 namespace fs = std::filesystem;
 namespace svc = plat::svc;
+
+// The services the monitor and the managed-service list know by name.
+constexpr const char* kAgent = "Korvat HBA Management";
+constexpr const char* kDiscovery = "Korvat HBA Discovery";
+constexpr const char* kWebLaunch = "Korvat HBA WebLaunch";
+constexpr const char* kWarden = "Korvat SVWarden";
+constexpr const char* kInterface = "Korvat Management Interface Library v2";
 using plugwatch::CServiceModule;
 
 // The message of a trace line: without "Plugwatch (HH:MM:SS):  " and the

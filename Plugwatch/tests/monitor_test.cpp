@@ -22,10 +22,6 @@ using namespace pwtest;
 namespace dn = plat::devnotify;
 namespace dv = plat::devinv;
 
-constexpr const char* kAgent = "Korvat HBA Management";
-constexpr const char* kDiscovery = "Korvat HBA Discovery";
-constexpr const char* kWarden = "Korvat SVWarden";
-constexpr const char* kInterface = "Korvat Management Interface Library v2";
 constexpr const char* kMonitor = "VestmarkPDHAgent";
 constexpr const char* kSnmp = "SNMP";
 

@@ -13,11 +13,6 @@ namespace {
 using namespace pwtest;
 using plugwatch::ManagedService;
 
-constexpr const char* kAgent = "Korvat HBA Management";
-constexpr const char* kDiscovery = "Korvat HBA Discovery";
-constexpr const char* kWebLaunch = "Korvat HBA WebLaunch";
-constexpr const char* kWarden = "Korvat SVWarden";
-constexpr const char* kInterface = "Korvat Management Interface Library v2";
 
 class ManagedServicesTest : public PlugwatchTest {
  protected:

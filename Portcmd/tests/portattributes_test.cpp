@@ -4,7 +4,7 @@
 namespace portcmdtest {
 namespace {
 
-std::string Row(const char* label, const std::string& value, int width = 26) {
+std::string PortRow(const char* label, const std::string& value, int width = 26) {
   return LabelRow(width, label, value);
 }
 
@@ -43,40 +43,40 @@ TEST_F(PortAttributesTest, FcPortRows) {
       .u32(0x306, 2);
   RunResult r = show(list);
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, std::string("\nPort Attributes for ") + kPortText + "\n\n" + Row("Port MAC", "n/a") +
-                       Row("Node WWN", "20 00 00 1f 2b aa bb 01 ") + Row("Port WWN", "10 00 00 1f 2b aa bb 01 ") +
-                       Row("Port Symname", "KV12002 FV2.1") + Row("Port FCID", "10200") + Row("Port Type", "Fabric") +
-                       Row("Port State", "Operational") + Row("Port Service Type", "8") +
-                       Row("Port Supported FC4", "00 00 01 00 ") + Row("Port Active FC4", "00 00 01 00 ") +
-                       Row("Port Supported Speed", "4 8 16 Gbit/sec") + Row("Port Speed", "16 Gbit/sec") +
-                       Row("Max Frame Size", "2048") + Row("OS Device Name", "\\\\.\\Scsi2:") +
-                       Row("Num Discovered Ports", "3") + Row("Fabric Name", "10 00 00 1f 2b 00 00 01 ") +
-                       Row("Function Type", "FC"));
+  EXPECT_EQ(r.out, std::string("\nPort Attributes for ") + kPortText + "\n\n" + PortRow("Port MAC", "n/a") +
+                       PortRow("Node WWN", "20 00 00 1f 2b aa bb 01 ") + PortRow("Port WWN", "10 00 00 1f 2b aa bb 01 ") +
+                       PortRow("Port Symname", "KV12002 FV2.1") + PortRow("Port FCID", "10200") + PortRow("Port Type", "Fabric") +
+                       PortRow("Port State", "Operational") + PortRow("Port Service Type", "8") +
+                       PortRow("Port Supported FC4", "00 00 01 00 ") + PortRow("Port Active FC4", "00 00 01 00 ") +
+                       PortRow("Port Supported Speed", "4 8 16 Gbit/sec") + PortRow("Port Speed", "16 Gbit/sec") +
+                       PortRow("Max Frame Size", "2048") + PortRow("OS Device Name", "\\\\.\\Scsi2:") +
+                       PortRow("Num Discovered Ports", "3") + PortRow("Fabric Name", "10 00 00 1f 2b 00 00 01 ") +
+                       PortRow("Function Type", "FC"));
 }
 
-struct SpeedCase {
+struct PortSpeedCase {
   uint32_t mask;
   bool optionsFeature;
   const char* shown;
 };
-void PrintTo(const SpeedCase& c, std::ostream* os) { *os << std::hex << c.mask; }
+void PrintTo(const PortSpeedCase& c, std::ostream* os) { *os << std::hex << c.mask; }
 
-class SupportedSpeedTest : public PortAttributesTest, public ::testing::WithParamInterface<SpeedCase> {};
+class SupportedSpeedTest : public PortAttributesTest, public ::testing::WithParamInterface<PortSpeedCase> {};
 
 TEST_P(SupportedSpeedTest, ShowsTheMask) {
   if (GetParam().optionsFeature) port_->features[200] = 1;
   RunResult r = show(ListBuilder().u32(0x320, 0).u32(0x30A, GetParam().mask));
-  EXPECT_NE(r.out.find(Row("Port Supported Speed", GetParam().shown)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(PortRow("Port Supported Speed", GetParam().shown)), std::string::npos) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, SupportedSpeedTest,
-                         ::testing::Values(SpeedCase{0x28, false, "4 16 Gbit/sec"},
-                                           SpeedCase{0xA0, false, "16 20 Gbit/sec"},
-                                           SpeedCase{0x7F, false, "1 2 4 8 10 16 32 Gbit/sec"},
-                                           SpeedCase{0, false, "Not Available"},
-                                           SpeedCase{0x8000, false, "Speed not established"},
-                                           SpeedCase{0x8000, true, "Unsupported optics installed"},
-                                           SpeedCase{0x100, false, "Unknown"}));
+                         ::testing::Values(PortSpeedCase{0x28, false, "4 16 Gbit/sec"},
+                                           PortSpeedCase{0xA0, false, "16 20 Gbit/sec"},
+                                           PortSpeedCase{0x7F, false, "1 2 4 8 10 16 32 Gbit/sec"},
+                                           PortSpeedCase{0, false, "Not Available"},
+                                           PortSpeedCase{0x8000, false, "Speed not established"},
+                                           PortSpeedCase{0x8000, true, "Unsupported optics installed"},
+                                           PortSpeedCase{0x100, false, "Unknown"}));
 
 struct ValueCase {
   uint16_t id;
@@ -90,7 +90,7 @@ class PortValueTest : public PortAttributesTest, public ::testing::WithParamInte
 
 TEST_P(PortValueTest, ShowsTheValue) {
   RunResult r = show(ListBuilder().u32(0x320, 0).u32(GetParam().id, GetParam().value));
-  EXPECT_NE(r.out.find(Row(GetParam().label, GetParam().shown)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(PortRow(GetParam().label, GetParam().shown)), std::string::npos) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,13 +132,13 @@ TEST_F(PortAttributesTest, NicFunctionRows) {
   RunResult r = show(list);
   EXPECT_EQ(r.out.find("Port WWN"), std::string::npos);
   EXPECT_EQ(r.out.find("Port Supported Speed"), std::string::npos);
-  EXPECT_NE(r.out.find(Row("Port Speed", "10 Gbit/sec")), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(Row("Function Port State", "Down")), std::string::npos);
+  EXPECT_NE(r.out.find(PortRow("Port Speed", "10 Gbit/sec")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(PortRow("Function Port State", "Down")), std::string::npos);
   // Missing port speed texts on a converged function.
-  EXPECT_NE(r.out.find(Row("Function Port Speed", " Not Available")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(PortRow("Function Port Speed", " Not Available")), std::string::npos) << r.out;
 
   r = show(ListBuilder().u32(0x320, 3));
-  EXPECT_NE(r.out.find(Row("Port Speed", " Not Available")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(PortRow("Port Speed", " Not Available")), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("ERROR"), std::string::npos);
 }
 
@@ -166,12 +166,12 @@ TEST_F(PortAttributesTest, FailureReportsFollowTheFeatures) {
 TEST_F(PortAttributesTest, UnsupportedConfiguredSpeedIsFlagged) {
   port_->features[200] = 1;
   RunResult r = show(ListBuilder().u32(0x320, 0).u32(0x30A, 0x38).text(0x351, "32 Gbit/sec"));
-  EXPECT_NE(r.out.find(Row("Configured Port Speed", "Invalid")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(PortRow("Configured Port Speed", "Invalid")), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nWARNING: An unsupported configured port speed has been detected on this port."
                        "\nUse the SetPortSpeed command to configure a supported port speed.\n"),
             std::string::npos);
   r = show(ListBuilder().u32(0x320, 0).u32(0x30A, 0x38).text(0x351, "16 Gbit/sec"));
-  EXPECT_NE(r.out.find(Row("Configured Port Speed", "16 Gbit/sec")), std::string::npos);
+  EXPECT_NE(r.out.find(PortRow("Configured Port Speed", "16 Gbit/sec")), std::string::npos);
   EXPECT_EQ(r.out.find("WARNING"), std::string::npos);
 }
 
@@ -183,7 +183,7 @@ TEST_F(PortAttributesTest, ShellRunsStartFromTheSameRows) {
   RunResult r = run({"shell"}, std::string("portattributes 00-1f-2b-01-02-03\nportattributes ") + kPortText + "\n");
   size_t second = r.out.find(std::string("Port Attributes for ") + kPortText);
   ASSERT_NE(second, std::string::npos);
-  EXPECT_NE(r.out.find(Row("Port Speed", "16 Gbit/sec"), second), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(PortRow("Port Speed", "16 Gbit/sec"), second), std::string::npos) << r.out;
 }
 
 TEST_F(PortAttributesTest, VersionTwoList) {
@@ -193,9 +193,9 @@ TEST_F(PortAttributesTest, VersionTwoList) {
   port_->version2Status = 0;
   port_->portList2 = ListBuilder().u32(0x1006, 21).u32(2, 0xB8).u32(3, 0x8000).build();
   r = run({"2portattributes", kPortText});
-  EXPECT_NE(r.out.find(Row("Port State", "Unknown", 20)), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(Row("Port Supported Speed", "4 8 16 Gbit/sec.", 20)), std::string::npos);
-  EXPECT_NE(r.out.find(Row("Port Speed", "Speed not established", 20)), std::string::npos);
+  EXPECT_NE(r.out.find(PortRow("Port State", "Unknown", 20)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(PortRow("Port Supported Speed", "4 8 16 Gbit/sec.", 20)), std::string::npos);
+  EXPECT_NE(r.out.find(PortRow("Port Speed", "Speed not established", 20)), std::string::npos);
 }
 
 }  // namespace

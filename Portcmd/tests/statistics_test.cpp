@@ -4,7 +4,7 @@
 namespace portcmdtest {
 namespace {
 
-std::string Row(const char* label, const std::string& value) { return LabelRow(24, label, value); }
+std::string StatsRow(const char* label, const std::string& value) { return LabelRow(24, label, value); }
 
 class StatisticsTest : public PortcmdTest {
  protected:
@@ -36,13 +36,13 @@ TEST_F(StatisticsTest, FcPortCounters) {
   port_->statisticsList = list.build();
   RunResult r = run({"portstatistics", kPortText});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out.rfind(std::string("\nPort Statistics for ") + kPortText + "\n\n" + Row("Exchange Count", " 1026") +
-                            Row("Responder Exchange Count", " 1027") +
+  EXPECT_EQ(r.out.rfind(std::string("\nPort Statistics for ") + kPortText + "\n\n" + StatsRow("Exchange Count", " 1026") +
+                            StatsRow("Responder Exchange Count", " 1027") +
                             "\nERROR: RM_GetPortStatistics: RM_GetAttributeValue call failed for Attribute ID 404 (4)\n",
                         0),
             0u)
       << r.out;
-  EXPECT_NE(r.out.find(Row("LIP Count", " N/A") + Row("NOS Count", " Not Available")), std::string::npos);
+  EXPECT_NE(r.out.find(StatsRow("LIP Count", " N/A") + StatsRow("NOS Count", " Not Available")), std::string::npos);
   // The 10GBASE-T counters are quiet without their feature.
   EXPECT_EQ(r.out.find("ID 424 "), std::string::npos);
 }
@@ -50,11 +50,11 @@ TEST_F(StatisticsTest, FcPortCounters) {
 TEST_F(StatisticsTest, GenerationFourHasNoSequenceCounters) {
   port_->hbaList = ListBuilder().u32(0x225, 4).build();
   RunResult r = run({"portstatistics", kPortText});
-  EXPECT_NE(r.out.find(Row("Primary Sequence Timeout", " N/A") + Row("Elastic Buffer Overrun", " N/A") +
-                       Row("Arbitration Timeout", " N/A")),
+  EXPECT_NE(r.out.find(StatsRow("Primary Sequence Timeout", " N/A") + StatsRow("Elastic Buffer Overrun", " N/A") +
+                       StatsRow("Arbitration Timeout", " N/A")),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find(Row("Rx Fabric Busy Count", " 31")), std::string::npos);
+  EXPECT_NE(r.out.find(StatsRow("Rx Fabric Busy Count", " 31")), std::string::npos);
 }
 
 TEST_F(StatisticsTest, NicFunctionLacksTheFcCountersQuietly) {
@@ -63,7 +63,7 @@ TEST_F(StatisticsTest, NicFunctionLacksTheFcCountersQuietly) {
   RunResult r = run({"portstatistics", kPortText});
   EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
   EXPECT_FALSE(called("RM_GetHBAAttributes"));
-  EXPECT_NE(r.out.find(Row("PHY Frames", " 7")), std::string::npos);
+  EXPECT_NE(r.out.find(StatsRow("PHY Frames", " 7")), std::string::npos);
 }
 
 TEST_F(StatisticsTest, ClearNeedsBothFeaturesAndTheExactWord) {
@@ -118,9 +118,9 @@ TEST_F(StatisticsTest, VersionTwoCounters) {
   port_->version2Status = 0;
   port_->statisticsList2 = ListBuilder().u64(2, 5).u64(3, static_cast<uint64_t>(-1)).u64(29, 8).build();
   RunResult r = run({"2portstat", kPortText});
-  EXPECT_NE(r.out.find(Row("Exchange Count", " 5") + Row("Responder Exchange Count", " N/A")), std::string::npos)
+  EXPECT_NE(r.out.find(StatsRow("Exchange Count", " 5") + StatsRow("Responder Exchange Count", " N/A")), std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find(Row("Arbitration Timeout", " 8")), std::string::npos);
+  EXPECT_NE(r.out.find(StatsRow("Arbitration Timeout", " 8")), std::string::npos);
   EXPECT_NE(r.out.find("call failed for Attribute ID 4 (4)"), std::string::npos);
 }
 

@@ -18,8 +18,8 @@ using namespace kvtcim;
 
 namespace {
 
-constexpr const char* kUser = "ridu";
-constexpr const char* kPassword = "wbem-Pw1";
+constexpr const char* kWbemUser = "ridu";
+constexpr const char* kWbemPassword = "wbem-Pw1";
 
 struct Case {
   cimsim::BaseHost host;
@@ -33,7 +33,7 @@ std::vector<std::string> lines(const std::string& text) { return cimsim::textLin
 
 class Wbemcli : public ::testing::TestWithParam<Case> {
  protected:
-  Wbemcli() : host_(cimsim::baseFixture(GetParam().host, kUser, kPassword), "127.0.0.1", GetParam().https) {}
+  Wbemcli() : host_(cimsim::baseFixture(GetParam().host, kWbemUser, kWbemPassword), "127.0.0.1", GetParam().https) {}
 
   void SetUp() override {
     if (access(kWbemcli, X_OK) != 0) GTEST_SKIP() << kWbemcli << " is not installed (Debian package sblim-wbemcli)";
@@ -46,7 +46,7 @@ class Wbemcli : public ::testing::TestWithParam<Case> {
   // Runs wbemcli; its standard output, and its exit status in 'status'.
   std::string run(const std::string& op, const std::string& ns, const std::string& path,
                   const std::vector<std::string>& extra = {}, int* status = nullptr) {
-    std::string url = std::string(GetParam().https ? "https" : "http") + "://" + kUser + ":" + kPassword +
+    std::string url = std::string(GetParam().https ? "https" : "http") + "://" + kWbemUser + ":" + kWbemPassword +
                       "@127.0.0.1:" + std::to_string(port()) + "/" + ns + ":" + path;
     std::string cmd = std::string(kWbemcli) + " " + op;
     if (GetParam().https) cmd += " -cacert " + shellQuote(host_.caFile);
@@ -62,9 +62,9 @@ class Wbemcli : public ::testing::TestWithParam<Case> {
   CIMClient& client() {
     if (!client_.isConnected()) {
       if (GetParam().https)
-        client_.connect("127.0.0.1", port(), SSLContext(String(host_.caFile)), kUser, kPassword);
+        client_.connect("127.0.0.1", port(), SSLContext(String(host_.caFile)), kWbemUser, kWbemPassword);
       else
-        client_.connect("127.0.0.1", port(), kUser, kPassword);
+        client_.connect("127.0.0.1", port(), kWbemUser, kWbemPassword);
     }
     return client_;
   }

@@ -19,6 +19,13 @@
 
 namespace zdltest {
 
+// Miniport codes the tests send or fault by number.
+constexpr uint32_t kChipMailbox = 0x8000013D;
+constexpr uint32_t kChipPassThrough = 0x8000011C;
+constexpr uint32_t kNodeList = 0x8000011E;
+constexpr uint32_t kPortAttributes = 0x80000204;
+constexpr uint32_t kGetVpiId = 0x8000031B;
+
 inline std::string scsiName(uint32_t port) { return "\\\\.\\Scsi" + std::to_string(port) + ":"; }
 inline std::string mgmtName(uint32_t port) { return "\\\\.\\KvtRma" + std::to_string(port); }
 

@@ -9,8 +9,6 @@ using simhw::faults::Step;
 
 namespace {
 
-constexpr uint32_t kChipMailbox = 0x8000013D;
-constexpr uint32_t kPassThrough = 0x8000011C;
 
 class ChipCommand : public ZdlLab {
  protected:
@@ -76,7 +74,7 @@ class ChipCodes : public ChipCommand, public ::testing::WithParamInterface<CodeR
 
 TEST_P(ChipCodes, DriverCodeBecomesTheResult) {
   const CodeRow& row = GetParam();
-  simhw::faults::onControl(device_, row.control ? kChipMailbox : kPassThrough,
+  simhw::faults::onControl(device_, row.control ? kChipMailbox : kChipPassThrough,
                            {Step::rc(static_cast<uint32_t>(row.returnCode))});
   EXPECT_EQ(send(row.control ? std::vector<uint32_t>{0x80000002, 1, 0} : std::vector<uint32_t>{15, 0, 8}, 8),
             row.result);
@@ -113,7 +111,7 @@ TEST_F(ChipCommand, LargerResponseIsCutToTheBufferAndItsSizeReported) {
   EXPECT_EQ(responseWord(0), 0u);
   EXPECT_EQ(responseWord(1), 0x1000u);
   EXPECT_EQ(responseWord(63), 0x1000u + 62 * 4);
-  const auto sent = simhw::requestsWithCode(kPassThrough);
+  const auto sent = simhw::requestsWithCode(kChipPassThrough);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].inSize, 12u + 256u + 2348u);
   EXPECT_EQ(sent[0].fields.value("tag", 0u), 0xFC0Eu);

@@ -15,8 +15,6 @@ namespace {
 
 enum Board : uint32_t { kClassic = 0, kE300 = 1, kE200 = 2, kChipPort0 = 3, kChipPort1 = 4, kPortDriver = 5 };
 
-constexpr uint32_t kChipMailbox = 0x8000013D;
-constexpr uint32_t kChipPassThrough = 0x8000011C;
 
 class Diagnostics : public ZdlLab {
  protected:

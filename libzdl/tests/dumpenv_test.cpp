@@ -7,7 +7,7 @@ using simhw::faults::Step;
 
 namespace {
 
-enum Board : uint32_t { kOlder = 0, kSli4 = 1, kPortDriver = 2 };
+enum DumpEnvBoard : uint32_t { kEnvOlder = 0, kEnvSli4 = 1, kEnvPortDriver = 2 };
 
 class DumpEnv : public ZdlLab {
  protected:
@@ -39,10 +39,10 @@ struct Row {
 
 TEST_F(DumpEnv, AnswersByBoardAndMode) {
   const Row rows[] = {
-      {"older board: online, offline, warm start, query", kOlder, {0, 2, 3, 0, 1, 0}, {1, 2, 3, 3, 1, 1}},
-      {"warm start only from offline", kOlder, {3, 0}, {1, 1}},
-      {"older board: no flash-file-system dump", kOlder, {4}, {0}},
-      {"SLI-4 board: modes not valid, dump valid", kSli4, {2, 3, 1, 4}, {0, 0, 0, 4}},
+      {"older board: online, offline, warm start, query", kEnvOlder, {0, 2, 3, 0, 1, 0}, {1, 2, 3, 3, 1, 1}},
+      {"warm start only from offline", kEnvOlder, {3, 0}, {1, 1}},
+      {"older board: no flash-file-system dump", kEnvOlder, {4}, {0}},
+      {"SLI-4 board: modes not valid, dump valid", kEnvSli4, {2, 3, 1, 4}, {0, 0, 0, 4}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -57,12 +57,12 @@ TEST_F(DumpEnv, AnswersByBoardAndMode) {
 
 TEST_F(DumpEnv, RefusalsSendNothingAndFailuresGiveOne) {
   EXPECT_EQ(1, ZDL_SetDumpEnv(3, 0)) << "no such board";
-  EXPECT_EQ(1, ZDL_SetDumpEnv(kPortDriver, 0)) << "the port driver has no dump environment";
+  EXPECT_EQ(1, ZDL_SetDumpEnv(kEnvPortDriver, 0)) << "the port driver has no dump environment";
   EXPECT_TRUE(flagsSent().empty());
-  simhw::faults::onControl(scsiName(scsiPortOf(kOlder)), zdl::cc::kSetDumpEnv,
+  simhw::faults::onControl(scsiName(scsiPortOf(kEnvOlder)), zdl::cc::kSetDumpEnv,
                            {Step::fail(plat::err::kGenFailure), Step::rc(0xFFFFFFFF)});
-  EXPECT_EQ(1, ZDL_SetDumpEnv(kOlder, 2)) << "failed device request";
-  EXPECT_EQ(-1, ZDL_SetDumpEnv(kOlder, 2)) << "another board's answer passes as it is";
+  EXPECT_EQ(1, ZDL_SetDumpEnv(kEnvOlder, 2)) << "failed device request";
+  EXPECT_EQ(-1, ZDL_SetDumpEnv(kEnvOlder, 2)) << "another board's answer passes as it is";
 }
 
 }  // namespace

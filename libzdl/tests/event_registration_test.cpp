@@ -27,20 +27,20 @@ events::WmiEvent scsiEvent(uint32_t sub, uint32_t word = 0) {
 
 // A callback that unregisters its own registration.
 std::atomic<uint32_t> g_selfHandle{0};
-std::atomic<uint32_t> g_selfStatus{99};
+std::atomic<uint32_t> g_registrationSelfStatus{99};
 simhw::Wwn g_selfWwn{};
 
 void unregisterItself(uint32_t board, ZDL_Wwn wwpn, uint32_t category, uint32_t sub, void* context,
                       ZDL_SdEventData* data) {
-  if (uint32_t h = g_selfHandle.exchange(0)) g_selfStatus = ZDL_SD_unRegisterForEvent(board, zdlWwn(g_selfWwn), h);
+  if (uint32_t h = g_selfHandle.exchange(0)) g_registrationSelfStatus = ZDL_SD_unRegisterForEvent(board, zdlWwn(g_selfWwn), h);
   recordSdCall(board, wwpn, category, sub, context, data);
 }
 
-LateCalls g_late;
+LateCalls g_registrationLate;
 
 void countAfterEnd(uint32_t board, ZDL_Wwn wwpn, uint32_t category, uint32_t sub, void* context,
                    ZDL_SdEventData* data) {
-  g_late.note();
+  g_registrationLate.note();
   std::this_thread::yield();
   recordSdCall(board, wwpn, category, sub, context, data);
 }
@@ -52,7 +52,7 @@ class SdRegistration : public EventLab {
  protected:
   void SetUp() override {
     start(simhw::LabBuilder().fcAdapter("fc0", 0xE200, 2).build(), 2);
-    g_late.reset();
+    g_registrationLate.reset();
   }
   uint32_t status(uint32_t board, const simhw::Wwn& wwn, uint32_t category, uint32_t sub) {
     uint32_t st = 99;
@@ -167,13 +167,13 @@ TEST_F(SdRegistration, FailuresOfTheWmiSide) {
 
 TEST_F(SdRegistration, LastUnregistrationFromInsideACallbackReturns) {
   g_selfWwn = wwpn_;
-  g_selfStatus = 99;
+  g_registrationSelfStatus = 99;
   const uint32_t h = sdRegister(0, wwpn_, ZDL_SD_CATEGORY_SCSI, 1, nullptr, unregisterItself);
   ASSERT_NE(h, 0u);
   g_selfHandle = h;
   ASSERT_TRUE(events::raiseWmiEvent(port_, scsiEvent(1, 1)));
   ASSERT_TRUE(g_sdCalls.waitFor(1));
-  EXPECT_EQ(g_selfStatus, 0u);
+  EXPECT_EQ(g_registrationSelfStatus, 0u);
   EXPECT_FALSE(zdl::boardHasWmiRegistrations(0));
   EXPECT_EQ(events::wmiSubscriptions(kScsiClass), 0u);
   // Delivery starts again with the next registration.
@@ -191,7 +191,7 @@ TEST_F(SdRegistration, NoCallbackRunsOnceTheUnregistrationReturned) {
   for (uint32_t i = 0; i < 40; ++i) ASSERT_TRUE(events::raiseWmiEvent(port_, scsiEvent(1, i)));
   ASSERT_TRUE(g_sdCalls.waitFor(3));
   EXPECT_EQ(unregister(0, wwpn_, h), 0u);
-  expectNoCallbackAfterEnd(g_sdCalls, g_late, 2000);
+  expectNoCallbackAfterEnd(g_sdCalls, g_registrationLate, 2000);
 }
 
 // The release refuses while a port is registered; the unload ends it.

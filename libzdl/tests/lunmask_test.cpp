@@ -19,7 +19,6 @@ namespace {
 constexpr uint32_t kLunList = 0x80000302;
 constexpr uint32_t kMasking = 0x80000305;
 constexpr uint32_t kRescan = 0x80000306;
-constexpr uint32_t kNodeList = 0x8000011E;
 const char kService[] = "SYSTEM\\CurrentControlSet\\Services\\gnxftr";
 
 const simhw::Wwn kPort{0x10, 0x00, 0x00, 0x1f, 0x2b, 0x11, 0x22, 0x33};

@@ -11,7 +11,6 @@ namespace reg = plat::reg;
 
 namespace {
 
-constexpr uint32_t kNodeList = 0x8000011E;
 constexpr uint32_t kSubsystems = 0x80000242;
 constexpr uint32_t kAdmin = 0x80000243;
 const simhw::Wwn kBoardWwpn{0x50, 0x01, 0xf2, 0xb0, 0x0a, 0x0b, 0x0c, 0x0d};

@@ -22,13 +22,13 @@ constexpr uint32_t kSetV2 = 0x8000014D;
 constexpr uint32_t kSetV3 = 0x8000014E;
 constexpr uint32_t kTableV2 = 0x8000014F;
 
-const simhw::Wwn kPort{0x10, 0x00, 0x00, 0x1f, 0x2b, 0x11, 0x22, 0x33};
+const simhw::Wwn kOasPort{0x10, 0x00, 0x00, 0x1f, 0x2b, 0x11, 0x22, 0x33};
 const simhw::Wwn kPort1{0x10, 0x00, 0x00, 0x1f, 0x2b, 0x11, 0x22, 0x44};
 const simhw::Wwn kInitiator{0x10, 0x00, 0x00, 0x1f, 0x2b, 0xaa, 0xbb, 0xcc};
-const simhw::Wwn kTarget0{0x30, 0x00, 0x1f, 0x2b, 0x60, 0x60, 0x22, 0x0d};
-const simhw::Wwn kTarget1{0x30, 0x00, 0x1f, 0x2b, 0x61, 0x60, 0x22, 0x0e};
-const simhw::Wwn kUnknown{0x30, 0x00, 0x1f, 0x2b, 0x6f, 0x00, 0x00, 0x01};
-const simhw::Wwn kVport{0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0c, 0x01};
+const simhw::Wwn kOasTarget0{0x30, 0x00, 0x1f, 0x2b, 0x60, 0x60, 0x22, 0x0d};
+const simhw::Wwn kOasTarget1{0x30, 0x00, 0x1f, 0x2b, 0x61, 0x60, 0x22, 0x0e};
+const simhw::Wwn kOasUnknown{0x30, 0x00, 0x1f, 0x2b, 0x6f, 0x00, 0x00, 0x01};
+const simhw::Wwn kOasVport{0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0c, 0x01};
 const char kParameters[] = "SYSTEM\\CurrentControlSet\\Services\\kvtfc\\Parameters";
 
 // What an entry says, in one comparable line.
@@ -96,40 +96,40 @@ class Oas : public ZdlLab {
     simhw::LabBuilder b;
     b.fcAdapter("fc0", 0xE200, 1).targets(0, 2, 3);
     simhw::FcPort& fc = b.function(0, simhw::FunctionKind::Fc).fc;
-    fc.wwpn = kPort;
-    fc.targets[0].wwpn = kTarget0;
-    fc.targets[1].wwpn = kTarget1;
+    fc.wwpn = kOasPort;
+    fc.targets[0].wwpn = kOasTarget0;
+    fc.targets[1].wwpn = kOasTarget1;
     fc.targets[1].luns.resize(2);
     b.fcAdapter("fc1", 0xF100, 1).targets(0, 1, 3);
     b.function(0, simhw::FunctionKind::Fc).fc.wwpn = kPort1;
-    b.function(0, simhw::FunctionKind::Fc).fc.targets[0].wwpn = kTarget0;
+    b.function(0, simhw::FunctionKind::Fc).fc.targets[0].wwpn = kOasTarget0;
     b.fcAdapter("fc2", 0xF100, 1);
     b.function(0, simhw::FunctionKind::Fc).driver = "kvtsli2";
     load(b.build());
-    for (const auto& port : {kPort, kPort1})  // a store left by an earlier test of this process
+    for (const auto& port : {kOasPort, kPort1})  // a store left by an earlier test of this process
       reg::deleteTree(reg::Hive::LocalMachine, std::string(kParameters) + "\\" + wwnHex(port));
     ASSERT_EQ(scan(), 3u);
     port0_ = scsiPortOf(0);
     port1_ = scsiPortOf(1);
-    simhw::fabric::addVirtualPort(port1_, {0, kVport, kVport, "vp", 0x010301, simhw::fabric::kVportActive, 0});
+    simhw::fabric::addVirtualPort(port1_, {0, kOasVport, kOasVport, "vp", 0x010301, simhw::fabric::kVportActive, 0});
     simhw::clearRequestLog();
   }
   uint32_t port0_ = 0, port1_ = 0;
 };
 
 TEST_F(Oas, OptionOutOfRangeAsksNothing) {
-  const ZDL_Wwn i = zdlWwn(kPort), t = zdlWwn(kTarget0);
+  const ZDL_Wwn i = zdlWwn(kOasPort), t = zdlWwn(kOasTarget0);
   OasList list(4);
   ZDL_OASLunInfo rec = info(1, 2, 5);
   EXPECT_EQ(ZDL_GetOASLunList(0, &i, &t, 2, list.get()), 32u);
   EXPECT_EQ(ZDL_SetOASLun(0, &i, &t, 5, 2, 1), 32u);
   EXPECT_EQ(ZDL_SetOASLunV2(0, &i, &t, 2, &rec), 32u);
   EXPECT_TRUE(simhw::readRequestLog().empty());
-  EXPECT_FALSE(reg::keyExists(reg::Hive::LocalMachine, std::string(kParameters) + "\\" + wwnHex(kPort) + "\\" + wwnHex(kPort)));
+  EXPECT_FALSE(reg::keyExists(reg::Hive::LocalMachine, std::string(kParameters) + "\\" + wwnHex(kOasPort) + "\\" + wwnHex(kOasPort)));
 }
 
 TEST_F(Oas, SetV2RecordChecks) {
-  const ZDL_Wwn i = zdlWwn(kPort), t = zdlWwn(kTarget0);
+  const ZDL_Wwn i = zdlWwn(kOasPort), t = zdlWwn(kOasTarget0);
   ZDL_OASLunInfo rec = info(1, 2, 5, 2);
   EXPECT_EQ(ZDL_SetOASLunV2(0, &i, &t, ZDL_OAS_DRIVER, &rec), 4u);
   EXPECT_EQ(rec.version, 1u);
@@ -143,7 +143,7 @@ TEST_F(Oas, SetV2RecordChecks) {
 }
 
 TEST_F(Oas, DriverSettings) {
-  const ZDL_Wwn i = zdlWwn(kPort), t = zdlWwn(kTarget0);
+  const ZDL_Wwn i = zdlWwn(kOasPort), t = zdlWwn(kOasTarget0);
   ASSERT_EQ(ZDL_SetOASLun(0, &i, &t, 0x100000005ull, ZDL_OAS_DRIVER, 3), 0u);
   const auto sent = simhw::requestsWithCode(kSetV2);
   ASSERT_EQ(sent.size(), 1u);
@@ -180,7 +180,7 @@ class OasStatuses : public Oas, public ::testing::WithParamInterface<OasStatusRo
 
 TEST_P(OasStatuses, Mapped) {
   const OasStatusRow& row = GetParam();
-  const ZDL_Wwn i = zdlWwn(kPort), t = zdlWwn(kTarget0);
+  const ZDL_Wwn i = zdlWwn(kOasPort), t = zdlWwn(kOasTarget0);
   simhw::faults::onControl(scsiName(port0_), row.code, {Step::rc(row.driverStatus)});
   OasList list(4);
   ZDL_OASLunInfo rec = info(1, 1, 1);
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(Oas, DriverAnswersOfItsOwn) {
-  const ZDL_Wwn i = zdlWwn(kPort), t = zdlWwn(kTarget0), unknown = zdlWwn(kUnknown), stranger = zdlWwn(kInitiator);
+  const ZDL_Wwn i = zdlWwn(kOasPort), t = zdlWwn(kOasTarget0), unknown = zdlWwn(kOasUnknown), stranger = zdlWwn(kInitiator);
   OasList list(4);
   EXPECT_EQ(ZDL_GetOASLunList(0, &i, &unknown, ZDL_OAS_DRIVER, list.get()), 5u);
   EXPECT_EQ(ZDL_GetOASLunList(0, &stranger, &t, ZDL_OAS_DRIVER, list.get()), 15u);
@@ -228,13 +228,13 @@ TEST_F(Oas, DriverAnswersOfItsOwn) {
 // ---- listings from the driver ----
 
 TEST_F(Oas, OnePairFromTheDriver) {
-  simhw::storage::setOasPair(port0_, pair(kPort, kTarget0, {1}, 4));
-  const ZDL_Wwn i = zdlWwn(kPort), t = zdlWwn(kTarget0);
+  simhw::storage::setOasPair(port0_, pair(kOasPort, kOasTarget0, {1}, 4));
+  const ZDL_Wwn i = zdlWwn(kOasPort), t = zdlWwn(kOasTarget0);
   OasList list(2);
   ASSERT_EQ(ZDL_GetOASLunList(0, &i, &t, ZDL_OAS_DRIVER, list.get()), 7u);
   EXPECT_EQ(list.get()->count, 3u);
-  EXPECT_EQ(seen(list.at(0)), (Seen{0, 0, 1, 0, 0, kPort, kTarget0}));
-  EXPECT_EQ(seen(list.at(1)), (Seen{1, 0x100, 1, 1, 4, kPort, kTarget0}));
+  EXPECT_EQ(seen(list.at(0)), (Seen{0, 0, 1, 0, 0, kOasPort, kOasTarget0}));
+  EXPECT_EQ(seen(list.at(1)), (Seen{1, 0x100, 1, 1, 4, kOasPort, kOasTarget0}));
   const auto asked = simhw::requestsWithCode(kPairByWwpn);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].inSize, 4144u);
@@ -242,14 +242,14 @@ TEST_F(Oas, OnePairFromTheDriver) {
 }
 
 TEST_F(Oas, EveryPairFromTheTableOfTheSecondForm) {
-  simhw::storage::setOasPair(port0_, pair(kPort, kTarget0, {0, 5, 33}, 7));
-  const ZDL_Wwn t = zdlWwn(kTarget0);
+  simhw::storage::setOasPair(port0_, pair(kOasPort, kOasTarget0, {0, 5, 33}, 7));
+  const ZDL_Wwn t = zdlWwn(kOasTarget0);
   OasList list(8);
   ASSERT_EQ(ZDL_GetOASLunList(0, nullptr, &t, ZDL_OAS_DRIVER, list.get()), 0u);
   ASSERT_EQ(list.get()->count, 3u);
-  EXPECT_EQ(seen(list.at(0)), (Seen{0, 0, 1, 1, 7, kPort, kTarget0})) << "LUN 0 is on the target";
-  EXPECT_EQ(seen(list.at(1)), (Seen{5, 0x500, 0, 1, 0, kPort, kTarget0})) << "not in the pair's list";
-  EXPECT_EQ(seen(list.at(2)), (Seen{33, 0x2100, 0, 1, 0, kPort, kTarget0}));
+  EXPECT_EQ(seen(list.at(0)), (Seen{0, 0, 1, 1, 7, kOasPort, kOasTarget0})) << "LUN 0 is on the target";
+  EXPECT_EQ(seen(list.at(1)), (Seen{5, 0x500, 0, 1, 0, kOasPort, kOasTarget0})) << "not in the pair's list";
+  EXPECT_EQ(seen(list.at(2)), (Seen{33, 0x2100, 0, 1, 0, kOasPort, kOasTarget0}));
   const auto tables = simhw::requestsWithCode(kTableV2);
   ASSERT_EQ(tables.size(), 1u);
   EXPECT_EQ(tables[0].inSize, 336u + 304u * 8u);
@@ -258,14 +258,14 @@ TEST_F(Oas, EveryPairFromTheTableOfTheSecondForm) {
 }
 
 TEST_F(Oas, EveryPairByScsiAddressWithoutTheSecondForm) {
-  simhw::storage::setOasPair(port1_, pair(kPort1, kTarget0, {2}));
-  simhw::storage::setOasPair(port1_, pair(kVport, kTarget0, {1}));
-  const ZDL_Wwn t = zdlWwn(kTarget0);
+  simhw::storage::setOasPair(port1_, pair(kPort1, kOasTarget0, {2}));
+  simhw::storage::setOasPair(port1_, pair(kOasVport, kOasTarget0, {1}));
+  const ZDL_Wwn t = zdlWwn(kOasTarget0);
   OasList list(4);
   ASSERT_EQ(ZDL_GetOASLunList(1, nullptr, &t, ZDL_OAS_DRIVER, list.get()), 0u);
   ASSERT_EQ(list.get()->count, 2u);
-  EXPECT_EQ(seen(list.at(0)), (Seen{2, 0x200, 1, 1, 0, kPort1, kTarget0}));
-  EXPECT_EQ(seen(list.at(1)), (Seen{1, 0x100, 1, 1, 0, kVport, kTarget0})) << "the virtual port sees the target";
+  EXPECT_EQ(seen(list.at(0)), (Seen{2, 0x200, 1, 1, 0, kPort1, kOasTarget0}));
+  EXPECT_EQ(seen(list.at(1)), (Seen{1, 0x100, 1, 1, 0, kOasVport, kOasTarget0})) << "the virtual port sees the target";
   EXPECT_EQ(simhw::requestsWithCode(kTable).at(0).inSize, 80u + 48u * 4u);
   const auto lists = simhw::readRequestLog();
   std::vector<uint32_t> vpIndexes;
@@ -275,19 +275,19 @@ TEST_F(Oas, EveryPairByScsiAddressWithoutTheSecondForm) {
 }
 
 TEST_F(Oas, EveryPairCountsEverySetBit) {
-  simhw::storage::setOasPair(port0_, pair(kPort, kTarget0, range(0, 256)));
-  simhw::storage::setOasPair(port0_, pair(kPort, kTarget1, range(0, 44)));
-  const ZDL_Wwn t = zdlWwn(kTarget0);
+  simhw::storage::setOasPair(port0_, pair(kOasPort, kOasTarget0, range(0, 256)));
+  simhw::storage::setOasPair(port0_, pair(kOasPort, kOasTarget1, range(0, 44)));
+  const ZDL_Wwn t = zdlWwn(kOasTarget0);
   OasList list(10);
   EXPECT_EQ(ZDL_GetOASLunList(0, nullptr, &t, ZDL_OAS_DRIVER, list.get()), 7u);
   EXPECT_EQ(list.get()->count, 300u);
-  EXPECT_EQ(seen(list.at(9)), (Seen{9, 0x900, 0, 1, 0, kPort, kTarget0}));
+  EXPECT_EQ(seen(list.at(9)), (Seen{9, 0x900, 0, 1, 0, kOasPort, kOasTarget0}));
 }
 
 TEST_F(Oas, TableTooSmall) {
-  simhw::storage::setOasPair(port0_, pair(kPort, kTarget0, {1}));
-  simhw::storage::setOasPair(port0_, pair(kPort, kTarget1, {1}));
-  const ZDL_Wwn t = zdlWwn(kTarget0);
+  simhw::storage::setOasPair(port0_, pair(kOasPort, kOasTarget0, {1}));
+  simhw::storage::setOasPair(port0_, pair(kOasPort, kOasTarget1, {1}));
+  const ZDL_Wwn t = zdlWwn(kOasTarget0);
   OasList one(1);
   EXPECT_EQ(ZDL_GetOASLunList(0, nullptr, &t, ZDL_OAS_DRIVER, one.get()), 7u);
   EXPECT_EQ(one.get()->count, 2u);
@@ -308,7 +308,7 @@ TEST_F(Oas, TableTooSmall) {
 // ---- the registry store ----
 
 TEST_F(Oas, StoreOneLunAndListItBack) {
-  const ZDL_Wwn i = zdlWwn(kInitiator), t = zdlWwn(kTarget0);
+  const ZDL_Wwn i = zdlWwn(kInitiator), t = zdlWwn(kOasTarget0);
   ZDL_OASLunInfo rec = info(1, 3, 0x1A);
   ASSERT_EQ(ZDL_SetOASLunV2(0, &i, &t, ZDL_OAS_REGISTRY, &rec), 0u);
   const std::string key = std::string(kParameters) + "\\1000001f2b112233\\1000001f2baabbcc\\WWPN30001f2b6060220d";
@@ -318,7 +318,7 @@ TEST_F(Oas, StoreOneLunAndListItBack) {
   OasList list(4);
   ASSERT_EQ(ZDL_GetOASLunList(0, &i, &t, ZDL_OAS_REGISTRY, list.get()), 0u);
   ASSERT_EQ(list.get()->count, 1u);
-  EXPECT_EQ(seen(list.at(0)), (Seen{0x1A, 0x1Aull << 40, 0, 1, 3, kInitiator, kTarget0}));
+  EXPECT_EQ(seen(list.at(0)), (Seen{0x1A, 0x1Aull << 40, 0, 1, 3, kInitiator, kOasTarget0}));
 
   rec = info(0, 3, 0x1A);
   ASSERT_EQ(ZDL_SetOASLunV2(0, &i, &t, ZDL_OAS_REGISTRY, &rec), 0u);
@@ -330,8 +330,8 @@ TEST_F(Oas, StoreOneLunAndListItBack) {
 // Switching a LUN off removes its key; a key the store cannot remove (here
 // one with a key of its own below it) leaves the LUN on, and the call says so.
 TEST_F(Oas, ALunKeyThatCannotBeRemovedIsAFailure) {
-  const ZDL_Wwn i = zdlWwn(kInitiator), t = zdlWwn(kTarget0);
-  const std::string lunKey = targetKey(kPort, kInitiator, kTarget0) + "\\OAS\\LUN001A";
+  const ZDL_Wwn i = zdlWwn(kInitiator), t = zdlWwn(kOasTarget0);
+  const std::string lunKey = targetKey(kOasPort, kInitiator, kOasTarget0) + "\\OAS\\LUN001A";
   const std::function<uint32_t()> switchesOff[] = {
       [&] { return ZDL_SetOASLun(0, &i, &t, 0x1A, ZDL_OAS_REGISTRY, 0); },
       [&] {
@@ -340,7 +340,7 @@ TEST_F(Oas, ALunKeyThatCannotBeRemovedIsAFailure) {
       },
   };
   for (const auto& off : switchesOff) {
-    putLunKey(targetKey(kPort, kInitiator, kTarget0), "LUN001A", 0x301);
+    putLunKey(targetKey(kOasPort, kInitiator, kOasTarget0), "LUN001A", 0x301);
     reg::Key below;
     ASSERT_EQ(reg::createKey(reg::Hive::LocalMachine, lunKey + "\\Below", reg::kAllAccess, below), 0u);
     EXPECT_EQ(off(), 1u);
@@ -353,25 +353,25 @@ TEST_F(Oas, ALunKeyThatCannotBeRemovedIsAFailure) {
 }
 
 TEST_F(Oas, LunKeyNames) {
-  const std::string target = targetKey(kPort, kInitiator, kTarget0);
+  const std::string target = targetKey(kOasPort, kInitiator, kOasTarget0);
   putLunKey(target, "lun0010", 0x201);
   putLunKey(target, "LUX0001", 0x1);
   putLunKey(target, "LUN", 0x1);
-  const ZDL_Wwn i = zdlWwn(kInitiator), t = zdlWwn(kTarget0);
+  const ZDL_Wwn i = zdlWwn(kInitiator), t = zdlWwn(kOasTarget0);
   OasList list(1);
   ASSERT_EQ(ZDL_GetOASLunList(0, &i, &t, ZDL_OAS_REGISTRY, list.get()), 0u) << "one LUN key, not three";
   ASSERT_EQ(list.get()->count, 1u);
-  EXPECT_EQ(seen(list.at(0)), (Seen{0x10, 0x10ull << 40, 0, 1, 2, kInitiator, kTarget0}));
+  EXPECT_EQ(seen(list.at(0)), (Seen{0x10, 0x10ull << 40, 0, 1, 2, kInitiator, kOasTarget0}));
 }
 
 TEST_F(Oas, StoreKeysThatAreMissing) {
-  const ZDL_Wwn i = zdlWwn(kInitiator), t = zdlWwn(kTarget0), other = zdlWwn(kTarget1), port = zdlWwn(kPort);
+  const ZDL_Wwn i = zdlWwn(kInitiator), t = zdlWwn(kOasTarget0), other = zdlWwn(kOasTarget1), port = zdlWwn(kOasPort);
   OasList list(4);
   EXPECT_EQ(ZDL_GetOASLunList(0, &i, &t, ZDL_OAS_REGISTRY, list.get()), 35u) << "no port key";
   reg::Key port0;
-  ASSERT_EQ(reg::createKey(reg::Hive::LocalMachine, std::string(kParameters) + "\\" + wwnHex(kPort), reg::kAllAccess, port0), 0u);
+  ASSERT_EQ(reg::createKey(reg::Hive::LocalMachine, std::string(kParameters) + "\\" + wwnHex(kOasPort), reg::kAllAccess, port0), 0u);
   EXPECT_EQ(ZDL_GetOASLunList(0, &i, &t, ZDL_OAS_REGISTRY, list.get()), 15u);
-  putLunKey(targetKey(kPort, kInitiator, kTarget1), "LUN0001", 1);
+  putLunKey(targetKey(kOasPort, kInitiator, kOasTarget1), "LUN0001", 1);
   EXPECT_EQ(ZDL_GetOASLunList(0, &i, &t, ZDL_OAS_REGISTRY, list.get()), 5u);
   EXPECT_EQ(ZDL_GetOASLunList(0, &i, &other, ZDL_OAS_REGISTRY, list.get()), 0u);
   simhw::faults::onControl(scsiName(port0_), kPairByWwpn, {Step::rc(4)});
@@ -380,34 +380,34 @@ TEST_F(Oas, StoreKeysThatAreMissing) {
 }
 
 TEST_F(Oas, StoredLunsWithWhatTheDriverReports) {
-  const ZDL_Wwn i = zdlWwn(kPort), t = zdlWwn(kTarget0);
+  const ZDL_Wwn i = zdlWwn(kOasPort), t = zdlWwn(kOasTarget0);
   for (uint64_t lun : {5, 1}) ASSERT_EQ(ZDL_SetOASLun(0, &i, &t, lun, ZDL_OAS_REGISTRY, 1), 0u);
   OasList list(4);
   ASSERT_EQ(ZDL_GetOASLunList(0, &i, &t, ZDL_OAS_REGISTRY, list.get()), 0u);
   ASSERT_EQ(list.get()->count, 2u);
-  EXPECT_EQ(seen(list.at(0)), (Seen{5, 0x50000000000ull, 0, 1, 0, kPort, kTarget0}));
-  EXPECT_EQ(seen(list.at(1)), (Seen{1, 0x100, 1, 1, 0, kPort, kTarget0})) << "the driver's FC LUN";
+  EXPECT_EQ(seen(list.at(0)), (Seen{5, 0x50000000000ull, 0, 1, 0, kOasPort, kOasTarget0}));
+  EXPECT_EQ(seen(list.at(1)), (Seen{1, 0x100, 1, 1, 0, kOasPort, kOasTarget0})) << "the driver's FC LUN";
   OasList one(1);
   EXPECT_EQ(ZDL_GetOASLunList(0, &i, &t, ZDL_OAS_REGISTRY, one.get()), 7u);
   EXPECT_EQ(one.get()->count, 2u);
 }
 
 TEST_F(Oas, EveryStoredPair) {
-  const std::string first = targetKey(kPort, kInitiator, kTarget0);
-  const std::string second = targetKey(kPort, kInitiator, kTarget1);
+  const std::string first = targetKey(kOasPort, kInitiator, kOasTarget0);
+  const std::string second = targetKey(kOasPort, kInitiator, kOasTarget1);
   for (const char* name : {"LUN0001", "LUN0002", "LUN0003"}) putLunKey(first, name, 1);
   for (const char* name : {"LUN0004", "LUN0005"}) putLunKey(second, name, 1);
-  putLunKey(std::string(kParameters) + "\\" + wwnHex(kPort) + "\\NotAnInitiator\\WWPN" + wwnHex(kTarget0), "LUN0009", 1);
-  const ZDL_Wwn t = zdlWwn(kTarget0);
+  putLunKey(std::string(kParameters) + "\\" + wwnHex(kOasPort) + "\\NotAnInitiator\\WWPN" + wwnHex(kOasTarget0), "LUN0009", 1);
+  const ZDL_Wwn t = zdlWwn(kOasTarget0);
   OasList list(4);
   EXPECT_EQ(ZDL_GetOASLunList(0, nullptr, &t, ZDL_OAS_REGISTRY, list.get()), 7u);
   EXPECT_EQ(list.get()->count, 5u);
-  EXPECT_EQ(seen(list.at(2)), (Seen{3, 3ull << 40, 0, 1, 0, kInitiator, kTarget0})) << "the driver is not asked";
+  EXPECT_EQ(seen(list.at(2)), (Seen{3, 3ull << 40, 0, 1, 0, kInitiator, kOasTarget0})) << "the driver is not asked";
   EXPECT_TRUE(simhw::requestsWithCode(kPairByWwpn).empty());
   OasList all(8);
   EXPECT_EQ(ZDL_GetOASLunList(0, nullptr, &t, ZDL_OAS_REGISTRY, all.get()), 0u);
   EXPECT_EQ(all.get()->count, 5u);
-  EXPECT_EQ(seen(all.at(4)), (Seen{5, 5ull << 40, 0, 1, 0, kInitiator, kTarget1}));
+  EXPECT_EQ(seen(all.at(4)), (Seen{5, 5ull << 40, 0, 1, 0, kInitiator, kOasTarget1}));
   OasList none(4);
   EXPECT_EQ(ZDL_GetOASLunList(1, nullptr, &t, ZDL_OAS_REGISTRY, none.get()), 0u);
   EXPECT_EQ(none.get()->count, 0u) << "no port key: an empty list";

@@ -15,7 +15,6 @@ namespace reg = plat::reg;
 
 namespace {
 
-constexpr uint32_t kPortAttributes = 0x80000204;
 
 // Board 0 of the maker's storport driver.
 class PortSettings : public ZdlLab {

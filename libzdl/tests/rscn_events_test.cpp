@@ -12,7 +12,6 @@ namespace events = simhw::events;
 
 namespace {
 
-constexpr uint32_t kPortAttributes = 0x80000204;
 
 struct RscnCall {
   uint32_t board = 0;
@@ -22,10 +21,10 @@ struct RscnCall {
 Received<RscnCall> g_physical;
 Received<RscnCall> g_virtual;
 std::atomic<uint32_t> g_selfId{0};
-std::atomic<uint32_t> g_selfStatus{99};
+std::atomic<uint32_t> g_rscnSelfStatus{99};
 
 void onRscn(uint32_t board, const uint8_t* pages, uint32_t bytes) {
-  if (uint32_t id = g_selfId.exchange(0)) g_selfStatus = ZDL_unRegisterForEvent(board, id);
+  if (uint32_t id = g_selfId.exchange(0)) g_rscnSelfStatus = ZDL_unRegisterForEvent(board, id);
   g_physical.add({board, {}, std::vector<uint8_t>(pages, pages + bytes)});
 }
 
@@ -35,11 +34,11 @@ void onVportRscn(uint32_t board, ZDL_Wwn wwpn, const uint8_t* pages, uint32_t by
   g_virtual.add(std::move(call));
 }
 
-CallbackGate g_gate;
+CallbackGate g_rscnGate;
 
 void onRscnHeld(uint32_t board, const uint8_t* pages, uint32_t bytes) {
   g_physical.add({board, {}, std::vector<uint8_t>(pages, pages + bytes)});
-  g_gate.pass();
+  g_rscnGate.pass();
 }
 
 // An RSCN of two pages whose second names its place in a run.
@@ -58,7 +57,7 @@ class RscnEvents : public EventLab {
     g_physical.clear();
     g_virtual.clear();
     g_selfId = 0;
-    g_selfStatus = 99;
+    g_rscnSelfStatus = 99;
   }
   uint32_t registerPhysical(uint32_t outSize = 1024) {
     return ZDL_RegisterForEvent(0, ZDL_EVENT_PORT_RSCN, 0, outSize, reinterpret_cast<ZDL_DriverEventCallback>(&onRscn),
@@ -201,7 +200,7 @@ TEST_F(RscnEvents, UnregisteringFromInsideTheCallbackEndsTheDeliveries) {
   // RSCN off: either way it is not delivered.
   events::raiseRscn(port_, wwpn_, bytePattern(8, 2));
   ASSERT_TRUE(g_physical.waitFor(1));
-  EXPECT_EQ(g_selfStatus, 0u);
+  EXPECT_EQ(g_rscnSelfStatus, 0u);
   // The next registration joins the ended thread first.
   const uint32_t again = registerPhysical();
   ASSERT_NE(again, 0u);
@@ -216,12 +215,12 @@ TEST_F(RscnEvents, StormBeyondTheQueueRoomDropsNewRscnsUntilTheCallbackCatchesUp
   constexpr uint32_t kRoom = zdl::wmi::EventQueue::kRoom;
   constexpr uint32_t kStorm = kRoom + 3;
   countQueueEntries(1 + kStorm);
-  const auto opener = g_gate.closeForScope();
+  const auto opener = g_rscnGate.closeForScope();
   const uint32_t id = ZDL_RegisterForEvent(0, ZDL_EVENT_PORT_RSCN, 0, 1024,
                                            reinterpret_cast<ZDL_DriverEventCallback>(&onRscnHeld), 0);
   ASSERT_NE(id, 0u);
   ASSERT_TRUE(events::raiseRscn(port_, wwpn_, numberedRscn(0)));
-  ASSERT_TRUE(g_gate.waitHeld());
+  ASSERT_TRUE(g_rscnGate.waitHeld());
   for (uint32_t n = 1; n <= kStorm; ++n) ASSERT_TRUE(events::raiseRscn(port_, wwpn_, numberedRscn(n)));
   // The sink takes RSCNs in order: once it asked for the next one's entry
   // (refused, so it never reaches the queue), every RSCN of the storm was
@@ -229,7 +228,7 @@ TEST_F(RscnEvents, StormBeyondTheQueueRoomDropsNewRscnsUntilTheCallbackCatchesUp
   ASSERT_TRUE(events::raiseRscn(port_, wwpn_, numberedRscn(kStorm + 1)));
   ASSERT_TRUE(g_queueEntriesAsked.waitFor(kStorm + 2));
   g_queueEntriesGranted = SIZE_MAX;
-  g_gate.open();
+  g_rscnGate.open();
   ASSERT_TRUE(g_physical.waitFor(kRoom + 1));
   // With room again the next RSCN is the next one delivered.
   ASSERT_TRUE(events::raiseRscn(port_, wwpn_, numberedRscn(9999)));

@@ -11,13 +11,11 @@ namespace fabric = simhw::fabric;
 namespace {
 
 constexpr uint32_t kInquireScsiId = 0x8000011B;
-constexpr uint32_t kPassThrough = 0x8000011D;
-constexpr uint32_t kNodeList = 0x8000011E;
+constexpr uint32_t kScsiPassThrough = 0x8000011D;
 constexpr uint32_t kTargetMapping = 0x8000031A;
-constexpr uint32_t kGetVpiId = 0x8000031B;
 
-const simhw::Wwn kVport{0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0b, 0x01};
-const simhw::Wwn kUnknown{0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0b, 0x99};
+const simhw::Wwn kScsiVport{0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0b, 0x01};
+const simhw::Wwn kScsiUnknown{0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0b, 0x99};
 
 enum class Command { ReadCapacity, ReportLuns, Inquiry };
 
@@ -49,7 +47,7 @@ class ScsiByWwn : public ZdlLab {
     ASSERT_EQ(scan(), 1u);
     port_ = scsiPortOf(0);
     fc_ = labFunction(lab_, port_)->fc;
-    fabric::addVirtualPort(port_, {0, kVport, kVport, "vp", 0x010201, fabric::kVportActive, 0});
+    fabric::addVirtualPort(port_, {0, kScsiVport, kScsiVport, "vp", 0x010201, fabric::kVportActive, 0});
     simhw::clearRequestLog();
   }
   const uint8_t* physical() const { return fc_.wwpn.data(); }
@@ -67,7 +65,7 @@ class ScsiByWwn : public ZdlLab {
     }
     return 99;
   }
-  nlohmann::json passThroughFields() { return simhw::requestsWithCode(kPassThrough).at(0).fields; }
+  nlohmann::json passThroughFields() { return simhw::requestsWithCode(kScsiPassThrough).at(0).fields; }
   uint32_t port_ = 0;
   simhw::FcPort fc_;
 };
@@ -78,12 +76,12 @@ TEST_F(ScsiByWwn, UnknownLocalPortIsRefusedAfterOnlyTheIndexLookup) {
   nodes.count = 1;
   ZDL_ScsiIdQuery query{};
   ZDL_FcpTargetMapping mapping{};
-  EXPECT_EQ(send(Command::ReadCapacity, b, 0, kUnknown.data()), 5u);
-  EXPECT_EQ(send(Command::ReportLuns, b, 0, kUnknown.data()), 5u);
-  EXPECT_EQ(send(Command::Inquiry, b, 0, kUnknown.data()), 5u);
-  EXPECT_EQ(ZDL_GetAllNodeInfoByWWN(0, kUnknown.data(), &nodes), 5u);
-  EXPECT_EQ(ZDL_GetScsiID(0, kUnknown.data(), &query), 5u);
-  EXPECT_EQ(ZDL_GetFcpTargetMappingByWWN(0, kUnknown.data(), &mapping), 5u);
+  EXPECT_EQ(send(Command::ReadCapacity, b, 0, kScsiUnknown.data()), 5u);
+  EXPECT_EQ(send(Command::ReportLuns, b, 0, kScsiUnknown.data()), 5u);
+  EXPECT_EQ(send(Command::Inquiry, b, 0, kScsiUnknown.data()), 5u);
+  EXPECT_EQ(ZDL_GetAllNodeInfoByWWN(0, kScsiUnknown.data(), &nodes), 5u);
+  EXPECT_EQ(ZDL_GetScsiID(0, kScsiUnknown.data(), &query), 5u);
+  EXPECT_EQ(ZDL_GetFcpTargetMappingByWWN(0, kScsiUnknown.data(), &mapping), 5u);
   for (const auto& r : simhw::readRequestLog()) EXPECT_EQ(r.code, kGetVpiId) << r.name;
   EXPECT_EQ(simhw::requestsWithCode(kGetVpiId).size(), 6u);
 }
@@ -139,7 +137,7 @@ class PassThroughStatuses : public ScsiByWwn, public ::testing::WithParamInterfa
 
 TEST_P(PassThroughStatuses, StatusMapsPerCommand) {
   const StatusRow& row = GetParam();
-  if (row.driverStatus) simhw::faults::onControl(scsiName(port_), kPassThrough, {Step::rc(*row.driverStatus)});
+  if (row.driverStatus) simhw::faults::onControl(scsiName(port_), kScsiPassThrough, {Step::rc(*row.driverStatus)});
   Buffers b(row.dataLength);
   EXPECT_EQ(send(row.command, b, row.lun), row.result);
   EXPECT_EQ(b.sense[0] == 0x70, row.senseCopied);
@@ -171,10 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ScsiByWwn, TargetThatIsNotThereFailsBeforeThePassThrough) {
   Buffers b(8);
-  EXPECT_EQ(ZDL_SendReadCapacityByWWN(0, physical(), kUnknown.data(), 0, b.data, &b.dataLength, b.sense,
+  EXPECT_EQ(ZDL_SendReadCapacityByWWN(0, physical(), kScsiUnknown.data(), 0, b.data, &b.dataLength, b.sense,
                                       &b.senseLength),
             1u);
-  EXPECT_TRUE(simhw::requestsWithCode(kPassThrough).empty());
+  EXPECT_TRUE(simhw::requestsWithCode(kScsiPassThrough).empty());
   EXPECT_EQ(ZDL_SendReadCapacityByWWN(1, physical(), target(0), 0, b.data, &b.dataLength, b.sense, &b.senseLength),
             3u);
 }
@@ -188,7 +186,7 @@ TEST_F(ScsiByWwn, NodeListOfThePhysicalAndTheVirtualPort) {
 
   fabric::setNodeListFlags(port_, 0x8);
   list->count = 1;
-  ASSERT_EQ(ZDL_GetAllNodeInfoByWWN(0, kVport.data(), list), 0u);
+  ASSERT_EQ(ZDL_GetAllNodeInfoByWWN(0, kScsiVport.data(), list), 0u);
   EXPECT_EQ(list->count, 2u);
   const ZDL_NodeInfoEntry& e = list->entries[0];
   EXPECT_EQ(e.listFlags, 0x8u);
@@ -209,7 +207,7 @@ TEST_F(ScsiByWwn, ScsiIdOfARemotePortByItsNodeState) {
   ASSERT_EQ(ZDL_GetScsiID(0, physical(), &q), 0u);
   EXPECT_EQ(q.targetId, fc_.targets[1].scsiTarget);
   EXPECT_EQ(simhw::requestsWithCode(kInquireScsiId).at(0).fields.value("selector", 0u), 7u);
-  std::memcpy(q.wwpn, kUnknown.data(), 8);
+  std::memcpy(q.wwpn, kScsiUnknown.data(), 8);
   EXPECT_EQ(ZDL_GetScsiID(0, physical(), &q), 5u);
   simhw::setLinkState(port_, false);
   std::memcpy(q.wwpn, target(1), 8);
@@ -227,7 +225,7 @@ TEST_F(ScsiByWwn, TargetMappingWithCapacityZeroAsksForOneAndTellsTheCount) {
   EXPECT_EQ(simhw::requestsWithCode(kTargetMapping).at(0).inSize, 44u + 304u);
 
   m->count = 5;
-  ASSERT_EQ(ZDL_GetFcpTargetMappingByWWN(0, kVport.data(), m), 0u);
+  ASSERT_EQ(ZDL_GetFcpTargetMappingByWWN(0, kScsiVport.data(), m), 0u);
   EXPECT_EQ(m->count, 5u);
   EXPECT_STREQ(m->entries[0].osDeviceName, "\\\\.\\PhysicalDrive1");
   EXPECT_EQ(m->entries[2].scsiOsLun, 9u);

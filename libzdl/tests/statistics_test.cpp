@@ -17,8 +17,8 @@ constexpr uint32_t kWriteSlim = 0x8000010B;
 constexpr uint32_t kCtlReg = 0x80000137;
 constexpr uint32_t kVirtualPortBits = 0x0FF00000;
 
-const simhw::Wwn kVport{0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0d, 0x01};
-const simhw::Wwn kUnknown{0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0d, 0x99};
+const simhw::Wwn kStatsVport{0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0d, 0x01};
+const simhw::Wwn kStatsUnknown{0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0d, 0x99};
 
 // The requests with this code, virtual-port bits or not, as (action, board
 // SCSI port device) in order.
@@ -44,7 +44,7 @@ class Statistics : public ZdlLab {
     port0_ = scsiPortOf(0);
     port1_ = scsiPortOf(1);
     physical_ = zdlWwn(labFunction(lab_, port0_)->fc.wwpn);
-    simhw::fabric::addVirtualPort(port0_, {0, kVport, kVport, "vp", 0x010401, simhw::fabric::kVportActive, 0});
+    simhw::fabric::addVirtualPort(port0_, {0, kStatsVport, kStatsVport, "vp", 0x010401, simhw::fabric::kVportActive, 0});
     simhw::clearRequestLog();
   }
   void TearDown() override {
@@ -116,9 +116,9 @@ TEST_F(Statistics, NoBucketChangesWhileABoardCollects) {
 TEST_F(Statistics, ABoardCollectsUntilItsLastPortStops) {
   ASSERT_EQ(ZDL_SD_Set_Bucket(1, 1, 10, 5), 0u);
   ASSERT_EQ(ZDL_SD_Start_Data_Collection(0, physical_, 1, 0), 0u);
-  ASSERT_EQ(ZDL_SD_Start_Data_Collection(0, zdlWwn(kVport), 1, 0), 0u);
-  ASSERT_EQ(ZDL_SD_Start_Data_Collection(0, zdlWwn(kVport), 1, 0), 0u) << "started twice";
-  ASSERT_EQ(ZDL_SD_Stop_Data_Collection(0, zdlWwn(kVport), 1), 0u);
+  ASSERT_EQ(ZDL_SD_Start_Data_Collection(0, zdlWwn(kStatsVport), 1, 0), 0u);
+  ASSERT_EQ(ZDL_SD_Start_Data_Collection(0, zdlWwn(kStatsVport), 1, 0), 0u) << "started twice";
+  ASSERT_EQ(ZDL_SD_Stop_Data_Collection(0, zdlWwn(kStatsVport), 1), 0u);
   EXPECT_EQ(simhw::storage::collectingPorts(port0_), std::vector<uint32_t>{0});
   EXPECT_EQ(ZDL_SD_Set_Bucket(1, 1, 20, 5), 19u) << "the physical port still collects";
   EXPECT_EQ(ZDL_SD_Destroy_Bucket(1), 19u);
@@ -128,11 +128,11 @@ TEST_F(Statistics, ABoardCollectsUntilItsLastPortStops) {
   EXPECT_EQ(ZDL_SD_Set_Bucket(1, 1, 20, 5), 0u);
 
   // A stop the driver refuses leaves the port collecting.
-  ASSERT_EQ(ZDL_SD_Start_Data_Collection(0, zdlWwn(kVport), 1, 0), 0u);
+  ASSERT_EQ(ZDL_SD_Start_Data_Collection(0, zdlWwn(kStatsVport), 1, 0), 0u);
   simhw::faults::onControl(scsiName(port0_), kCollection | 1u << 20, {Step::rc(5)});
-  EXPECT_EQ(ZDL_SD_Stop_Data_Collection(0, zdlWwn(kVport), 1), 5u);
+  EXPECT_EQ(ZDL_SD_Stop_Data_Collection(0, zdlWwn(kStatsVport), 1), 5u);
   EXPECT_EQ(ZDL_SD_Set_Bucket(1, 1, 30, 5), 19u);
-  ASSERT_EQ(ZDL_SD_Stop_Data_Collection(0, zdlWwn(kVport), 1), 0u);
+  ASSERT_EQ(ZDL_SD_Stop_Data_Collection(0, zdlWwn(kStatsVport), 1), 0u);
   EXPECT_EQ(ZDL_SD_Set_Bucket(1, 1, 30, 5), 0u);
 }
 
@@ -173,16 +173,16 @@ TEST_F(Statistics, DestroyResults) {
 TEST_F(Statistics, CollectionPerLocalPort) {
   ASSERT_EQ(ZDL_SD_Set_Bucket(1, 1, 10, 5), 0u);
   simhw::clearRequestLog();
-  ASSERT_EQ(ZDL_SD_Start_Data_Collection(0, zdlWwn(kVport), 1, 0), 0u);
+  ASSERT_EQ(ZDL_SD_Start_Data_Collection(0, zdlWwn(kStatsVport), 1, 0), 0u);
   const auto log = simhw::requestsWithCode(kCollection | 1u << 20);
   ASSERT_EQ(log.size(), 1u) << "the virtual port's index in the control code";
   EXPECT_EQ(simhw::storage::collectingPorts(port0_), std::vector<uint32_t>{1});
-  EXPECT_EQ(ZDL_SD_Start_Data_Collection(0, zdlWwn(kUnknown), 1, 0), 4u);
+  EXPECT_EQ(ZDL_SD_Start_Data_Collection(0, zdlWwn(kStatsUnknown), 1, 0), 4u);
   EXPECT_EQ(ZDL_SD_Start_Data_Collection(2, physical_, 1, 0), 3u);
   EXPECT_EQ(ZDL_SD_Start_Data_Collection(0, physical_, 2, 0), 5u);
   simhw::faults::onControl(scsiName(port0_), kCollection, {Step::fail(31)});
   EXPECT_EQ(ZDL_SD_Start_Data_Collection(0, physical_, 1, 0), 1u);
-  EXPECT_EQ(ZDL_SD_Stop_Data_Collection(0, zdlWwn(kVport), 1), 0u);
+  EXPECT_EQ(ZDL_SD_Stop_Data_Collection(0, zdlWwn(kStatsVport), 1), 0u);
   EXPECT_TRUE(simhw::storage::collectingPorts(port0_).empty());
 }
 
@@ -203,7 +203,7 @@ TEST_F(Statistics, GetDataCountsEveryRecord) {
 
   EXPECT_EQ(ZDL_SD_Get_Data(0, physical_, 1, &count, 0, buffer.data()), 11u);
   EXPECT_EQ(ZDL_SD_Get_Data(0, physical_, 1, nullptr, 176, buffer.data()), 11u);
-  EXPECT_EQ(ZDL_SD_Get_Data(0, zdlWwn(kUnknown), 1, &count, 176, buffer.data()), 4u);
+  EXPECT_EQ(ZDL_SD_Get_Data(0, zdlWwn(kStatsUnknown), 1, &count, 176, buffer.data()), 4u);
   simhw::faults::onControl(scsiName(port0_), kGetData, {Step::rc(13)});
   count = 0;
   EXPECT_EQ(ZDL_SD_Get_Data(0, physical_, 1, &count, 176, buffer.data()), 13u);

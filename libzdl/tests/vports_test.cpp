@@ -17,7 +17,6 @@ namespace {
 constexpr uint32_t kCreate = 0x80000311;
 constexpr uint32_t kGetList = 0x80000316;
 constexpr uint32_t kResource = 0x80000317;
-constexpr uint32_t kGetVpiId = 0x8000031B;
 constexpr uint32_t kAdapterAttributes = 0x80000203;
 constexpr const char* kDeviceKey = "SYSTEM\\CurrentControlSet\\Services\\kvtfc\\Parameters\\Device";
 

@@ -18,7 +18,7 @@ namespace {
 using nodatest::DataFolderTest;
 namespace fs = std::filesystem;
 
-std::string lastMessage(uint32_t* code = nullptr) {
+std::string interfaceMessage(uint32_t* code = nullptr) {
   uint32_t c = 0;
   char message[NODA_MESSAGE_SIZE];
   NODA_get_last_status(&c, message);
@@ -43,7 +43,7 @@ std::vector<std::string> g_seen;
 uint8_t g_table[2];
 const NODA_InstanceType kEntry{"Entry", "an entry", 16, g_table, 1, nullptr};
 
-int recordingHandler(NODA_Node* object, NODA_Node* action, char* params) {
+int creatingHandler(NODA_Node* object, NODA_Node* action, char* params) {
   g_seen.clear();
   for (int i = 0; i < NODA_PARAM_COUNT; ++i) g_seen.emplace_back(params + i * NODA_VALUE_SIZE);
   // Creates one group as a user's action does.
@@ -75,7 +75,7 @@ class InterfaceTest : public DataFolderTest {
 
 TEST_F(InterfaceTest, TreeWithoutAdaptersHoldsRootAndItsProperties) {
   uint32_t code = 0;
-  std::string message = lastMessage(&code);
+  std::string message = interfaceMessage(&code);
   EXPECT_EQ(code, 313u);
   EXPECT_EQ(message.rfind("Arkavellon Adapter Not found.", 0), 0u) << message;
   std::vector<int32_t> tags(NODA_MAX_CHILD_TAGS);
@@ -138,7 +138,7 @@ TEST_F(InterfaceTest, SettingAPropertyChecksItFirst) {
     EXPECT_EQ(NODA_set_property_val(0, tag, c.value, static_cast<int32_t>(std::strlen(c.value))), c.result)
         << c.property << "=" << c.value;
     uint32_t code = 99;
-    EXPECT_EQ(lastMessage(&code), c.message) << c.property << "=" << c.value;
+    EXPECT_EQ(interfaceMessage(&code), c.message) << c.property << "=" << c.value;
     EXPECT_EQ(code, c.code);
   }
   char value[NODA_VALUE_SIZE];
@@ -163,7 +163,7 @@ TEST_F(InterfaceTest, IpAddressIsExpandedInAPrivateCopy) {
   EXPECT_STREQ(caller, "fe80::1");
   // Ten groups are refused without running past any buffer.
   EXPECT_EQ(NODA_set_property_val(0, p->tag, "1:2:3:4:5:6:7:8:9:a", 19), 1u);
-  EXPECT_EQ(lastMessage(), "Invalid value.");
+  EXPECT_EQ(interfaceMessage(), "Invalid value.");
 }
 
 TEST_F(InterfaceTest, PropertyOfAnotherGroupIsRefused) {
@@ -179,7 +179,7 @@ class ActionTest : public InterfaceTest {
  protected:
   void SetUp() override {
     InterfaceTest::SetUp();
-    record_.handler = recordingHandler;
+    record_.handler = creatingHandler;
     record_.info.count = 3;
     record_.info.params[0] = param("TargetName", true, NODA_TYPE_STRING, 1, 32);
     record_.info.params[1] = param("Port", false, NODA_TYPE_INTEGER, 1, 65535);
@@ -218,7 +218,7 @@ TEST_F(ActionTest, ParametersAreCheckedBeforeTheHandlerRuns) {
     g_seen.clear();
     EXPECT_EQ(NODA_do_action(group_->tag, action_->tag, params_, nullptr), 1u);
     uint32_t code = 0;
-    EXPECT_EQ(lastMessage(&code), c.message);
+    EXPECT_EQ(interfaceMessage(&code), c.message);
     EXPECT_EQ(code, c.code);
     EXPECT_TRUE(g_seen.empty()) << "the handler ran";
   }
@@ -258,7 +258,7 @@ TEST_F(ActionTest, PersistentNodesListInCreationOrder) {
     set(0, "t");
     absent(1);
     absent(2);
-    ASSERT_EQ(NODA_do_action(group_->tag, action_->tag, params_, nullptr), 0u) << lastMessage();
+    ASSERT_EQ(NODA_do_action(group_->tag, action_->tag, params_, nullptr), 0u) << interfaceMessage();
   }
   std::vector<int32_t> tags(3, -1);
   int32_t count = 2;

@@ -16,9 +16,7 @@ using namespace nodatest;
 using nlohmann::json;
 using Bytes = std::vector<uint8_t>;
 
-constexpr const char* kTargetName = "iqn.t";
 constexpr const char* kRegion2 = "/iscsidata/Port0/Instance0/Region2";
-constexpr const char* kRegion3 = "/iscsidata/Port0/Instance0/Region3";
 
 // A region image: the 16-byte header and the TLV area.
 Bytes image(const Bytes& area) {

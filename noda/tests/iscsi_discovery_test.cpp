@@ -17,7 +17,6 @@ namespace {
 using namespace nodatest;
 using json = nlohmann::json;
 
-const char* const kPrefix = "Vandrel0,iSCSIPhysicalHBA0,LogicalHBA0";
 
 std::string stpLine(const std::string& address, const std::string& port = "3260") {
   return std::string(kPrefix) + "," + address + "," + port + ",00-00-c9-00-00-01,Yes,Yes,None,None,None,,,,\n";

@@ -21,8 +21,6 @@ namespace {
 
 using namespace nodatest;
 
-const char* const kTarget = "iqn.2001-05.com.example:disk1";
-const char* const kPrefix = "Vandrel0,iSCSIPhysicalHBA0,LogicalHBA0";
 
 // A savetgt.txt line of 19 fields.
 std::string targetLine(const std::string& prefix, const std::string& name, const std::string& address,
@@ -54,7 +52,7 @@ class FileTest : public IscsiTest {
   void SetUp() override {
     IscsiTest::SetUp();
     startIscsi();
-    target_ = setup_target(lhba_, kTarget, lhba_, nullptr, nullptr, NODA_TARGET_STATIC);
+    target_ = setup_target(lhba_, kDiskTarget, lhba_, nullptr, nullptr, NODA_TARGET_STATIC);
     ASSERT_NE(target_, nullptr);
   }
   std::string targets() const { return readData("savetgt.txt"); }
@@ -64,7 +62,7 @@ class FileTest : public IscsiTest {
 // --- the start-up check ----------------------------------------------------------------
 
 TEST_F(FileTest, StartUpCheckKeepsSoundFilesAndDeletesDamagedOnes) {
-  const std::string sound = targetLine(kPrefix, kTarget, "192.168.0.9", "3260");
+  const std::string sound = targetLine(kPrefix, kDiskTarget, "192.168.0.9", "3260");
   struct Row {
     const char* what;
     const char* file;
@@ -72,7 +70,7 @@ TEST_F(FileTest, StartUpCheckKeepsSoundFilesAndDeletesDamagedOnes) {
     bool kept;
   };
   const std::vector<Row> rows = {
-      {"sound lines", "savetgt.txt", sound + "\n" + targetLine(kPrefix, kTarget, "192.168.0.9", "3260", "1") + "\n",
+      {"sound lines", "savetgt.txt", sound + "\n" + targetLine(kPrefix, kDiskTarget, "192.168.0.9", "3260", "1") + "\n",
        true},
       {"18 fields", "savetgt.txt", sound + "\n" + std::string(kPrefix) + std::string(15, ',') + "\n", false},
       {"an empty line", "savetgt.txt", sound + "\n\n" + sound + "\n", false},
@@ -111,11 +109,11 @@ TEST_F(StartupTest, LibraryStartDeletesADamagedTargetFile) {
 
 TEST_F(FileTest, APortalAppendedTwiceWritesOneLineAndASessionASecond) {
   ASSERT_NE(setup_portal(target_, "192.168.0.9", "3260", "1"), nullptr);
-  EXPECT_EQ(NODA_add_target_into_file(lhba_, target_, kTarget, "192.168.0.9", "3260", nullptr, "True"), 0);
-  EXPECT_EQ(NODA_add_target_into_file(lhba_, target_, kTarget, "192.168.0.9", "3260", nullptr, "True"), 0);
+  EXPECT_EQ(NODA_add_target_into_file(lhba_, target_, kDiskTarget, "192.168.0.9", "3260", nullptr, "True"), 0);
+  EXPECT_EQ(NODA_add_target_into_file(lhba_, target_, kDiskTarget, "192.168.0.9", "3260", nullptr, "True"), 0);
   auto l = lines(targets());
   ASSERT_EQ(l.size(), 1u);
-  EXPECT_EQ(l[0], std::string(kPrefix) + "," + kTarget + ",192.168.0.9,3260,," + get(child(lhba_, "InitiatoriSCSIName"), "InitiatoriSCSIName") +
+  EXPECT_EQ(l[0], std::string(kPrefix) + "," + kDiskTarget + ",192.168.0.9,3260,," + get(child(lhba_, "InitiatoriSCSIName"), "InitiatoriSCSIName") +
                       ",Yes,Yes,None,None,None,,,,,Static,True");
   EXPECT_EQ(NODA_update_tgt_entry(lhba_, target_, "192.168.0.9", "3260", 1, "True"), 0);
   EXPECT_EQ(NODA_update_tgt_entry(lhba_, target_, "192.168.0.9", "3260", 1, "True"), 0);
@@ -126,9 +124,9 @@ TEST_F(FileTest, APortalAppendedTwiceWritesOneLineAndASessionASecond) {
 }
 
 TEST_F(FileTest, DuplicateTestMatchesWholeFields) {
-  writeData("savetgt.txt", targetLine(kPrefix, kTarget, "192.168.0.9", "32600") + "\n" +
-                               targetLine(kPrefix, kTarget, "192.168.0.9", "3261", "12") + "\n" +
-                               targetLine("Vandrel0,iSCSIPhysicalHBA0,LogicalHBA10", kTarget, "192.168.0.7", "3260") +
+  writeData("savetgt.txt", targetLine(kPrefix, kDiskTarget, "192.168.0.9", "32600") + "\n" +
+                               targetLine(kPrefix, kDiskTarget, "192.168.0.9", "3261", "12") + "\n" +
+                               targetLine("Vandrel0,iSCSIPhysicalHBA0,LogicalHBA10", kDiskTarget, "192.168.0.7", "3260") +
                                "\n");
   writeData("savestp.txt", std::string(kPrefix) + ",192.168.0.1,32600" + std::string(10, ',') + "\n");
   struct Row {
@@ -150,7 +148,7 @@ TEST_F(FileTest, DuplicateTestMatchesWholeFields) {
       {"SendTargets portal itself", "192.168.0.1", "32600", NODA_FILE_SENDTARGETS, NODA_NO_ISID, 1},
   };
   for (const Row& r : rows)
-    EXPECT_EQ(NODA_check_for_duplicate_tgt(nullptr, nullptr, lhba_, kTarget, r.address, r.port, r.kind, r.isid),
+    EXPECT_EQ(NODA_check_for_duplicate_tgt(nullptr, nullptr, lhba_, kDiskTarget, r.address, r.port, r.kind, r.isid),
               r.duplicate)
         << r.what;
 }
@@ -158,11 +156,11 @@ TEST_F(FileTest, DuplicateTestMatchesWholeFields) {
 TEST_F(FileTest, RemovalKeysEndAtAFieldBoundary) {
   const std::string other = "Vandrel0,iSCSIPhysicalHBA1,LogicalHBA0";
   const std::vector<std::string> file = {
-      targetLine(kPrefix, kTarget, "192.168.0.9", "3260"),        // 0
-      targetLine(kPrefix, kTarget, "192.168.0.9", "32601"),       // 1
-      targetLine(kPrefix, kTarget, "192.168.0.9", "3260", "1"),   // 2
-      targetLine(kPrefix, kTarget, "192.168.0.9", "3260", "12"),  // 3
-      targetLine(other, kTarget, "192.168.0.9", "3260"),          // 4
+      targetLine(kPrefix, kDiskTarget, "192.168.0.9", "3260"),        // 0
+      targetLine(kPrefix, kDiskTarget, "192.168.0.9", "32601"),       // 1
+      targetLine(kPrefix, kDiskTarget, "192.168.0.9", "3260", "1"),   // 2
+      targetLine(kPrefix, kDiskTarget, "192.168.0.9", "3260", "12"),  // 3
+      targetLine(other, kDiskTarget, "192.168.0.9", "3260"),          // 4
   };
   struct Row {
     const char* what;
@@ -181,7 +179,7 @@ TEST_F(FileTest, RemovalKeysEndAtAFieldBoundary) {
     std::string text;
     for (const auto& l : file) text += l + "\n";
     writeData("savetgt.txt", text);
-    EXPECT_EQ(NODA_remove_entry_from_file(lhba_, kTarget, "192.168.0.9", r.port, r.isid, r.kind), 0);
+    EXPECT_EQ(NODA_remove_entry_from_file(lhba_, kDiskTarget, "192.168.0.9", r.port, r.isid, r.kind), 0);
     std::vector<std::string> expected;
     for (int i : r.left) expected.push_back(file[i]);
     EXPECT_EQ(lines(targets()), expected);
@@ -196,7 +194,7 @@ TEST_F(FileTest, RemovalKeysEndAtAFieldBoundary) {
 }
 
 TEST_F(FileTest, AWriterThatFindsTheFileLockedGetsOneAndTheFileStaysWhole) {
-  const std::string text = targetLine(kPrefix, kTarget, "192.168.0.9", "3260") + "\n";
+  const std::string text = targetLine(kPrefix, kDiskTarget, "192.168.0.9", "3260") + "\n";
   writeData("savetgt.txt", text);
   ASSERT_NE(setup_portal(target_, "192.168.0.8", "3260", "1"), nullptr);
   // A second process is in the middle of a rewrite.
@@ -208,8 +206,8 @@ TEST_F(FileTest, AWriterThatFindsTheFileLockedGetsOneAndTheFileStaysWhole) {
   ASSERT_GT(pid, 0);
   ASSERT_EQ(plat::waitForSingleObject(heldEvent, 30000), plat::kWaitObject0);
 
-  EXPECT_EQ(NODA_remove_entry_from_file(lhba_, kTarget, "192.168.0.9", "3260", NODA_NO_ISID, NODA_FILE_TARGETS), 1);
-  EXPECT_EQ(NODA_add_target_into_file(lhba_, target_, kTarget, "192.168.0.8", "3260", nullptr, "True"), 1);
+  EXPECT_EQ(NODA_remove_entry_from_file(lhba_, kDiskTarget, "192.168.0.9", "3260", NODA_NO_ISID, NODA_FILE_TARGETS), 1);
+  EXPECT_EQ(NODA_add_target_into_file(lhba_, target_, kDiskTarget, "192.168.0.8", "3260", nullptr, "True"), 1);
   EXPECT_EQ(targets(), text);
   EXPECT_FALSE(fs::exists(dataPath("temp_tgt.txt")));
 
@@ -219,7 +217,7 @@ TEST_F(FileTest, AWriterThatFindsTheFileLockedGetsOneAndTheFileStaysWhole) {
   EXPECT_EQ(exitCode, 0);
   plat::closeHandle(heldEvent);
   plat::closeHandle(releaseEvent);
-  EXPECT_EQ(NODA_add_target_into_file(lhba_, target_, kTarget, "192.168.0.8", "3260", nullptr, "True"), 0);
+  EXPECT_EQ(NODA_add_target_into_file(lhba_, target_, kDiskTarget, "192.168.0.8", "3260", nullptr, "True"), 0);
   EXPECT_EQ(lines(targets()).size(), 2u);
 }
 
@@ -229,7 +227,7 @@ TEST_F(FileTest, ValuesHoldingASeparatorAreNeverWritten) {
   initiatorLine("Yes,Yes,None,None,None,ichap\rx,,,");
   uint32_t code = 0;
   NODA_reset_last_status();
-  EXPECT_EQ(NODA_add_target_into_file(lhba_, target_, kTarget, "192.168.0.9", "3260", nullptr, "True"), 17);
+  EXPECT_EQ(NODA_add_target_into_file(lhba_, target_, kDiskTarget, "192.168.0.9", "3260", nullptr, "True"), 17);
   EXPECT_EQ(lastStatus(&code), "Invalid value. Please use valid value.");
   EXPECT_EQ(code, 17u);
   EXPECT_FALSE(fs::exists(dataPath("savetgt.txt")));
@@ -240,7 +238,7 @@ TEST_F(FileTest, ValuesHoldingASeparatorAreNeverWritten) {
 TEST_F(FileTest, SecretsAreProtectedOnDiskAndReadBackByAnotherProcess) {
   NODA_set_log_level(NODA_LOG_DEBUG);
   initiatorLine("Yes,Yes,None,None,Mutual CHAP,ichap,isecret12345,tchap,0x0123456789abcdef01234567");
-  EXPECT_EQ(NODA_add_target_into_file(lhba_, target_, kTarget, "192.168.0.9", "3260", nullptr, "True"), 0);
+  EXPECT_EQ(NODA_add_target_into_file(lhba_, target_, kDiskTarget, "192.168.0.9", "3260", nullptr, "True"), 0);
   const auto f = fieldsOf(lines(targets()).at(0));
   ASSERT_EQ(f.size(), 19u);
   for (auto [index, secret] : {std::pair<int, const char*>{14, "isecret12345"}, {16, "0x0123456789abcdef01234567"}}) {
@@ -254,7 +252,7 @@ TEST_F(FileTest, SecretsAreProtectedOnDiskAndReadBackByAnotherProcess) {
   // The load gives the secrets back.
   ASSERT_EQ(NODA_delete_group_with_contexts(target_), 0);
   EXPECT_EQ(add_target_from_file(lhba_), 0);
-  NODA_Node* loaded = NODA_find_target_by_name(lhba_, kTarget);
+  NODA_Node* loaded = NODA_find_target_by_name(lhba_, kDiskTarget);
   ASSERT_NE(loaded, nullptr);
   NODA_Node* loadedAuth = child(child(loaded, "TargetLoginOptions"), "Authentication");
   EXPECT_EQ(get(loadedAuth, "InitiatorSecret"), "isecret12345");
@@ -275,13 +273,13 @@ TEST_F(FileTest, WrittenFilesAreReadableByTheirOwnerOnly) {
     std::function<int()> write;
   } rows[] = {
       {"savetgt.txt", "savetgt.txt",
-       [&] { return NODA_add_target_into_file(lhba_, target_, kTarget, "192.168.0.9", "3260", nullptr, "True"); }},
+       [&] { return NODA_add_target_into_file(lhba_, target_, kDiskTarget, "192.168.0.9", "3260", nullptr, "True"); }},
       {"savestp.txt", "savestp.txt",
        [&] {
          return static_cast<int>(runAction(child(lhba_, "Discovery"), "AddSendTargetPortal", {"192.168.0.7", "3260"}));
        }},
       {"temp_tgt.txt", "savetgt.txt",
-       [&] { return NODA_remove_entry_from_file(lhba_, kTarget, "192.168.0.1", "3260", NODA_NO_ISID, 0); }},
+       [&] { return NODA_remove_entry_from_file(lhba_, kDiskTarget, "192.168.0.1", "3260", NODA_NO_ISID, 0); }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.left);
@@ -298,7 +296,7 @@ TEST_F(FileTest, WrittenFilesAreReadableByTheirOwnerOnly) {
 TEST_F(FileTest, AClearSecretLoadsUnchangedAndIsProtectedByTheNextRewrite) {
   const std::string clear = targetLine(kPrefix, "iqn.2001-05.com.example:disk2", "192.168.0.9", "3260", "", "isecret12345",
                                        "tsecret123456", "Discovered", "");
-  const std::string gone = targetLine(kPrefix, kTarget, "192.168.0.5", "3260");
+  const std::string gone = targetLine(kPrefix, kDiskTarget, "192.168.0.5", "3260");
   writeData("savetgt.txt", clear + "\n" + gone + "\n");
   EXPECT_EQ(add_target_from_file(lhba_), 0);
   NODA_Node* t = NODA_find_target_by_name(lhba_, "iqn.2001-05.com.example:disk2");
@@ -310,7 +308,7 @@ TEST_F(FileTest, AClearSecretLoadsUnchangedAndIsProtectedByTheNextRewrite) {
   EXPECT_EQ(get(auth, "InitiatorCHAPName"), "ichap");
   EXPECT_EQ(get(NODA_find_first_instance(t, "TargetPortal"), "PortalGroupTag"), "0");
 
-  EXPECT_EQ(NODA_remove_entry_from_file(lhba_, kTarget, "192.168.0.5", "3260", NODA_NO_ISID, NODA_FILE_TARGETS), 0);
+  EXPECT_EQ(NODA_remove_entry_from_file(lhba_, kDiskTarget, "192.168.0.5", "3260", NODA_NO_ISID, NODA_FILE_TARGETS), 0);
   const auto l = lines(targets());
   ASSERT_EQ(l.size(), 1u);
   const auto f = fieldsOf(l[0]);
@@ -334,13 +332,13 @@ TEST_F(FileTest, SyncDeletesWhatTheFileDoesNotName) {
   EXPECT_EQ(NODA_sync_targets_with_file(lhba_), 0);
   EXPECT_EQ(instances({"Vandrel0", "iSCSIPhysicalHBA0", "LogicalHBA0"}, "Target"), (std::vector<int32_t>{0, 1}));
 
-  writeData("savetgt.txt", targetLine(kPrefix, kTarget, "192.168.0.9", "32600") + "\n");
+  writeData("savetgt.txt", targetLine(kPrefix, kDiskTarget, "192.168.0.9", "32600") + "\n");
   EXPECT_EQ(NODA_sync_targets_with_file(lhba_), 0);
   EXPECT_EQ(instances({"Vandrel0", "iSCSIPhysicalHBA0", "LogicalHBA0"}, "Target"), std::vector<int32_t>{0});
   EXPECT_EQ(instances({"Vandrel0", "iSCSIPhysicalHBA0", "LogicalHBA0", "Target0"}, "TargetPortal"),
             std::vector<int32_t>{1});
 
-  writeData("savetgt.txt", targetLine("Vandrel0,iSCSIPhysicalHBA1,LogicalHBA0", kTarget, "192.168.0.9", "32600") + "\n");
+  writeData("savetgt.txt", targetLine("Vandrel0,iSCSIPhysicalHBA1,LogicalHBA0", kDiskTarget, "192.168.0.9", "32600") + "\n");
   EXPECT_EQ(NODA_sync_targets_with_file(lhba_), 0);
   EXPECT_EQ(instances({"Vandrel0", "iSCSIPhysicalHBA0", "LogicalHBA0"}, "Target"), std::vector<int32_t>{});
 }

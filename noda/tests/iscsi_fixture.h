@@ -20,6 +20,12 @@
 
 namespace nodatest {
 
+// The port's object path, targets and region the iSCSI tests name.
+inline const char* const kPrefix = "Vandrel0,iSCSIPhysicalHBA0,LogicalHBA0";
+constexpr const char* kDiskTarget = "iqn.2001-05.com.example:disk1";
+constexpr const char* kTargetName = "iqn.t";
+constexpr const char* kRegion3 = "/iscsidata/Port0/Instance0/Region3";
+
 // One converged adapter "cna0" of two ports with iSCSI and NIC functions
 // (device 0x0722, generation 5), or of 'deviceId'.
 inline simhw::Lab iscsiAdapterLab(uint16_t deviceId = 0x0722) {

@@ -15,8 +15,6 @@ namespace {
 
 using namespace nodatest;
 
-const char* const kName = "iqn.2001-05.com.example:disk1";
-const char* const kPrefix = "Vandrel0,iSCSIPhysicalHBA0,LogicalHBA0";
 const char* const kSecondPort = "Vandrel0,iSCSIPhysicalHBA1,LogicalHBA0,Yes,Yes,None,None,None,,,,\n";
 
 class LoginOptionsTest : public IscsiTest {
@@ -24,7 +22,7 @@ class LoginOptionsTest : public IscsiTest {
   NODA_Node* options() { return child(lhba_, "InitiatorLoginOptions"); }
   NODA_Node* auth(NODA_Node* options) { return child(options, "Authentication"); }
   // A static target added through the engine.
-  NODA_Node* addTarget(const char* name = kName) {
+  NODA_Node* addTarget(const char* name = kDiskTarget) {
     EXPECT_EQ(runAction(lhba_, "AddTarget", {name, "10.0.0.9"}), 0u) << lastStatus();
     return NODA_find_target_by_name(lhba_, name);
   }
@@ -66,7 +64,7 @@ TEST_F(LoginOptionsTest, ATargetSetMakesItsLinesPersistent) {
   // HBA name that only a substring test would take for this one's.
   std::string text = readData("savetgt.txt");
   for (size_t at; (at = text.find(",True\n")) != std::string::npos;) text.replace(at, 6, ",False\n");
-  const std::string longer = std::string(kPrefix) + "1," + kName + ",10.0.0.9,3260,,iqn.x,Yes,Yes,None,None,None,,,,," +
+  const std::string longer = std::string(kPrefix) + "1," + kDiskTarget + ",10.0.0.9,3260,,iqn.x,Yes,Yes,None,None,None,,,,," +
                              "Discovered,False\n";
   writeData("savetgt.txt", text + longer);
   EXPECT_EQ(set(child(target, "TargetLoginOptions"), "DataDigest", "CRC32C"), 0u) << lastStatus();
@@ -199,7 +197,7 @@ TEST_F(LoginOptionsTest, AChapChangeRecreatesOnlyTheSessionsNotLoggedIn) {
     simhw::cna::addIscsiSession("cna0", 0,
                                 {{"state", state},
                                  {"isidQualifier", qualifier},
-                                 {"targetName", kName},
+                                 {"targetName", kDiskTarget},
                                  {"initiatorName", initiator},
                                  {"destination", "10.0.0.9"},
                                  {"destinationPort", 3260}});

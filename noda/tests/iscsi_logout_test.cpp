@@ -15,8 +15,6 @@ namespace {
 using namespace nodatest;
 using nlohmann::json;
 
-constexpr const char* kTargetName = "iqn.t";
-constexpr const char* kRegion3 = "/iscsidata/Port0/Instance0/Region3";
 
 class LogoutTest : public IscsiTest {
  protected:

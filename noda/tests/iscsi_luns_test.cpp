@@ -23,7 +23,7 @@ using namespace nodatest;
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-constexpr const char* kTargetName = "iqn.2001-04.com.korvat:disk1";
+constexpr const char* kKorvatDisk = "iqn.2001-04.com.korvat:disk1";
 
 std::vector<uint8_t> bytes(std::initializer_list<int> list) {
   std::vector<uint8_t> out;
@@ -36,7 +36,7 @@ class LunTest : public IscsiTest {
   void SetUp() override {
     IscsiTest::SetUp();
     startIscsi();
-    target_ = namedTarget(kTargetName);
+    target_ = namedTarget(kKorvatDisk);
     ASSERT_NE(target_, nullptr);
   }
   void TearDown() override {
@@ -46,16 +46,16 @@ class LunTest : public IscsiTest {
   }
   // An open session of the model to the target and its group.
   NODA_Node* openSession(json extra = json::object()) {
-    extra["targetName"] = kTargetName;
+    extra["targetName"] = kKorvatDisk;
     if (!extra.contains("state")) extra["state"] = 1;
     return session(target_, simhw::cna::addIscsiSession("cna0", 0, extra));
   }
-  static void addLun(json lun) { simhw::cna::addIscsiLun("cna0", kTargetName, std::move(lun)); }
+  static void addLun(json lun) { simhw::cna::addIscsiLun("cna0", kKorvatDisk, std::move(lun)); }
   static void addFlatLuns(int n) {
     simhw::cna::updateControllerState("cna0", [&](json& s) {
       json luns = json::array();
       for (int i = 0; i < n; ++i) luns.push_back({{"lun", bytes({0, i & 0xFF, 0, 0, 0, 0, 0, 0})}});
-      s["iscsiTargets"] = json::array({{{"name", kTargetName}, {"luns", luns}}});
+      s["iscsiTargets"] = json::array({{{"name", kKorvatDisk}, {"luns", luns}}});
     });
   }
   int refresh(std::string* changed = nullptr) {

@@ -15,17 +15,17 @@ namespace {
 using namespace nodatest;
 using nlohmann::json;
 
-constexpr const char* kTargetName = "iqn.2001-04.com.korvat:disk1";
+constexpr const char* kSessionTarget = "iqn.2001-04.com.korvat:disk1";
 
 class SessionListTest : public IscsiTest {
  protected:
   void SetUp() override {
     IscsiTest::SetUp();
-    target_ = startWithTarget(kTargetName, 1);
+    target_ = startWithTarget(kSessionTarget, 1);
     ASSERT_NE(target_, nullptr);
   }
   static uint32_t modelSession(json extra = json::object()) {
-    json s = {{"targetName", kTargetName}, {"state", 1},          {"destination", "10.0.0.1"},
+    json s = {{"targetName", kSessionTarget}, {"state", 1},          {"destination", "10.0.0.1"},
               {"destinationPort", 3260},   {"isidQualifier", 5}, {"initiatorName", "iqn.1990-07.com.korvat:host"}};
     s.update(extra);
     return simhw::cna::addIscsiSession("cna0", 0, s);
@@ -127,7 +127,7 @@ TEST_F(SessionListTest, SessionAndLunRefreshes) {
   modelSession();
   ASSERT_EQ(mirror(), 0);
   EXPECT_EQ(group_Session(session0()), 0);
-  simhw::cna::addIscsiLun("cna0", kTargetName, {{"lun", std::vector<int>{0, 1, 0, 0, 0, 0, 0, 0}}});
+  simhw::cna::addIscsiLun("cna0", kSessionTarget, {{"lun", std::vector<int>{0, 1, 0, 0, 0, 0, 0, 0}}});
   ASSERT_EQ(refreshTarget(), 0u);
   NODA_Node* lun = child(target_, "LUN0");
   ASSERT_NE(lun, nullptr);

@@ -13,11 +13,10 @@ namespace {
 
 using namespace nodatest;
 
-const char* const kPrefix = "Vandrel0,iSCSIPhysicalHBA0,LogicalHBA0";
 const char* const kOther = "Vandrel10,iSCSIPhysicalHBA0,LogicalHBA0";
 const char* const kDefaultInitiator = "Vandrel0,iSCSIPhysicalHBA0,LogicalHBA0,Yes,Yes,None,None,None,,,,\n";
 
-std::string targetLine(const std::string& prefix, const std::string& name, const std::string& port,
+std::string startupTargetLine(const std::string& prefix, const std::string& name, const std::string& port,
                        const std::string& persistent) {
   return prefix + "," + name + ",10.0.0.9," + port + ",,iqn.1990-07.com.korvat:host,No,Yes,CRC32C,None,None,,,,," +
          "Static," + persistent + "\n";
@@ -42,8 +41,8 @@ TEST_F(StartTest, EveryIscsiFunctionGetsItsInitiator) {
 
 TEST_F(StartTest, AFreshAdapterLosesOnlyItsOwnLinesAndGetsTheDefaultInitiatorLine) {
   prepare(iscsiAdapterLab());
-  const std::string other = targetLine(kOther, "iqn.2001-05.com.example:other", "3260", "True");
-  writeData("savetgt.txt", targetLine(kPrefix, "iqn.2001-05.com.example:old", "3260", "True") + other);
+  const std::string other = startupTargetLine(kOther, "iqn.2001-05.com.example:other", "3260", "True");
+  writeData("savetgt.txt", startupTargetLine(kPrefix, "iqn.2001-05.com.example:old", "3260", "True") + other);
   writeData("savestp.txt", std::string(kPrefix) + ",10.0.0.7,3260,,None,None,None,None,None,,,,\n");
   writeData("intr_logopts.txt", std::string(kPrefix) + ",No,No,CRC32C,CRC32C,CHAP,ichap,,,\n");
   ASSERT_EQ(NODA_init(), 0u);
@@ -57,7 +56,7 @@ TEST_F(StartTest, AFreshAdapterLosesOnlyItsOwnLinesAndGetsTheDefaultInitiatorLin
   EXPECT_TRUE(targetNames().empty());
 
   // The marker is now this host's: a restart keeps and loads the files.
-  writeData("savetgt.txt", targetLine(kPrefix, "iqn.2001-05.com.example:kept", "3260", "True"));
+  writeData("savetgt.txt", startupTargetLine(kPrefix, "iqn.2001-05.com.example:kept", "3260", "True"));
   writeData("intr_logopts.txt", std::string(kPrefix) + ",No,Yes,CRC32C,None,None,,,,\n");
   restart();
   EXPECT_EQ(readData("intr_logopts.txt"), std::string(kPrefix) + ",No,Yes,CRC32C,None,None,,,,\n" +
@@ -69,8 +68,8 @@ TEST_F(StartTest, AFreshAdapterLosesOnlyItsOwnLinesAndGetsTheDefaultInitiatorLin
 
 TEST_F(StartTest, AFreshAdapterStaysFreshUntilItsLinesAreGone) {
   prepare(iscsiAdapterLab());
-  const std::string other = targetLine(kOther, "iqn.2001-05.com.example:other", "3260", "True");
-  writeData("savetgt.txt", targetLine(kPrefix, "iqn.2001-05.com.example:old", "3260", "True") + other);
+  const std::string other = startupTargetLine(kOther, "iqn.2001-05.com.example:other", "3260", "True");
+  writeData("savetgt.txt", startupTargetLine(kPrefix, "iqn.2001-05.com.example:old", "3260", "True") + other);
   {
     auto lock = holdLock("savetgt.txt");
     ASSERT_EQ(NODA_init(), 0u);
@@ -116,11 +115,11 @@ TEST_F(StartTest, TargetLinesThatAreNotPersistentOrHaveNoPortGo) {
   std::string text, kept;
   std::vector<std::string> names;
   for (const Row& r : rows) {
-    const std::string line = targetLine(kPrefix, r.name, r.port, r.persistent);
+    const std::string line = startupTargetLine(kPrefix, r.name, r.port, r.persistent);
     text += line;
     if (r.kept) kept += line, names.push_back(r.name);
   }
-  const std::string other = targetLine(kOther, "iqn.2001-05.com.example:f", "0", "False");
+  const std::string other = startupTargetLine(kOther, "iqn.2001-05.com.example:f", "0", "False");
   writeData("savetgt.txt", text + other);
   restart();
   EXPECT_EQ(readData("savetgt.txt"), kept + other);

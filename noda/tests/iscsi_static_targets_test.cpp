@@ -13,8 +13,6 @@ namespace {
 using namespace nodatest;
 using json = nlohmann::json;
 
-const char* const kName = "iqn.2001-05.com.example:disk1";
-const char* const kPrefix = "Vandrel0,iSCSIPhysicalHBA0,LogicalHBA0";
 
 class StaticTargetTest : public IscsiTest {
  protected:
@@ -35,7 +33,7 @@ class StaticTargetTest : public IscsiTest {
   // mirrored into the tree.
   void openSession(NODA_Node* target, const std::string& address) {
     simhw::cna::addIscsiSession("cna0", 0,
-                                {{"targetName", kName},
+                                {{"targetName", kDiskTarget},
                                  {"initiatorName", initiatorName()},
                                  {"destination", address},
                                  {"destinationPort", 3260}});
@@ -45,19 +43,19 @@ class StaticTargetTest : public IscsiTest {
 
 TEST_F(StaticTargetTest, AddTargetRecordsItsPortalAndRegistersAPersistentLogin) {
   startIscsi();
-  ASSERT_EQ(runAction(lhba_, "AddTarget", {kName, "10.0.0.9"}), 0u) << lastStatus();
-  NODA_Node* target = NODA_find_target_by_name(lhba_, kName);
+  ASSERT_EQ(runAction(lhba_, "AddTarget", {kDiskTarget, "10.0.0.9"}), 0u) << lastStatus();
+  NODA_Node* target = NODA_find_target_by_name(lhba_, kDiskTarget);
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(get(NODA_find_first_instance(target, "TargetPortal"), "TargetPortNumber"), "3260");
   const auto logins = commands(6, 27);
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].fields.value("address", ""), "10.0.0.9");
   EXPECT_EQ(logins[0].fields.value("targetPort", 0), 3260);
-  EXPECT_EQ(logins[0].fields.value("targetName", ""), kName);
+  EXPECT_EQ(logins[0].fields.value("targetName", ""), kDiskTarget);
   // The portal line, then the persistent session's (ISID qualifier 0).
-  std::string session = portalLine(kName, "10.0.0.9", "3260");
+  std::string session = portalLine(kDiskTarget, "10.0.0.9", "3260");
   session.replace(session.find(",3260,,") + 6, 0, "0");
-  EXPECT_EQ(fileLines(), (std::vector<std::string>{portalLine(kName, "10.0.0.9", "3260"), session}));
+  EXPECT_EQ(fileLines(), (std::vector<std::string>{portalLine(kDiskTarget, "10.0.0.9", "3260"), session}));
 }
 
 // The engine takes a port in any base it accepts; the line, the duplicate
@@ -71,7 +69,7 @@ TEST_F(StaticTargetTest, APortInAnotherBaseIsTheNumberTheEngineChecked) {
   startIscsi();
   for (const Row& r : rows) {
     SCOPED_TRACE(r.port);
-    const std::string name = std::string(kName) + "-" + r.recorded;
+    const std::string name = std::string(kDiskTarget) + "-" + r.recorded;
     simhw::clearRequestLog();
     ASSERT_EQ(runAction(lhba_, "AddTarget", {name, "10.0.0.9", r.port}), 0u) << lastStatus();
     NODA_Node* target = NODA_find_target_by_name(lhba_, name.c_str());
@@ -87,7 +85,7 @@ TEST_F(StaticTargetTest, APortInAnotherBaseIsTheNumberTheEngineChecked) {
     lastStatus(&code);
     EXPECT_EQ(code, 214u);
   }
-  NODA_Node* target = NODA_find_target_by_name(lhba_, (std::string(kName) + "-3262").c_str());
+  NODA_Node* target = NODA_find_target_by_name(lhba_, (std::string(kDiskTarget) + "-3262").c_str());
   simhw::clearRequestLog();
   ASSERT_EQ(runAction(target, "AddTargetPortal", {"10.0.0.8", "0x1000"}), 0u) << lastStatus();
   EXPECT_EQ(get(NODA_find_instance_by_value(target, "TargetPortal", "TargetIPAddress", "10.0.0.8"), "TargetPortNumber"),
@@ -98,7 +96,7 @@ TEST_F(StaticTargetTest, APortInAnotherBaseIsTheNumberTheEngineChecked) {
 
 TEST_F(StaticTargetTest, RefusedTargetsChangeNothing) {
   startIscsi();
-  ASSERT_EQ(runAction(lhba_, "AddTarget", {kName, "10.0.0.9"}), 0u);
+  ASSERT_EQ(runAction(lhba_, "AddTarget", {kDiskTarget, "10.0.0.9"}), 0u);
   const std::string before = readData("savetgt.txt");
   simhw::clearRequestLog();
   struct Row {
@@ -119,11 +117,11 @@ TEST_F(StaticTargetTest, RefusedTargetsChangeNothing) {
 
 TEST_F(StaticTargetTest, OlderControllersTakeAtMost128TargetsAndNoIpv6) {
   startIscsi(iscsiAdapterLab(0x0220));
-  EXPECT_EQ(runAction(lhba_, "AddTarget", {kName, "fe80::1"}), 1u);
+  EXPECT_EQ(runAction(lhba_, "AddTarget", {kDiskTarget, "fe80::1"}), 1u);
   uint32_t code = 0;
   EXPECT_EQ(lastStatus(&code), "IPv6 configuration is not supported on given adapter.");
   for (int i = 0; i < 128; ++i) ASSERT_NE(namedTarget(("iqn.2001-05.com.example:t" + std::to_string(i)).c_str()), nullptr);
-  EXPECT_EQ(runAction(lhba_, "AddTarget", {kName, "10.0.0.9"}), 1u);
+  EXPECT_EQ(runAction(lhba_, "AddTarget", {kDiskTarget, "10.0.0.9"}), 1u);
   EXPECT_EQ(lastStatus(&code), "The Target count exceeded the configured maximum limit.");
   EXPECT_EQ(code, 175u);
   EXPECT_FALSE(fs::exists(dataPath("savetgt.txt")));
@@ -133,16 +131,16 @@ TEST_F(StaticTargetTest, AnUnlockableTargetFileFailsAddTargetAndLeavesNothing) {
   startIscsi();
   {
     auto lock = holdLock("savetgt.txt");
-    EXPECT_EQ(runAction(lhba_, "AddTarget", {kName, "10.0.0.9"}), 1u);
+    EXPECT_EQ(runAction(lhba_, "AddTarget", {kDiskTarget, "10.0.0.9"}), 1u);
   }
-  EXPECT_EQ(NODA_find_target_by_name(lhba_, kName), nullptr);
+  EXPECT_EQ(NODA_find_target_by_name(lhba_, kDiskTarget), nullptr);
   EXPECT_TRUE(commands(6, 27).empty());
 }
 
 TEST_F(StaticTargetTest, APortalIsAddedOnceAndDeletedOnlyWithoutALoggedInSessionToIt) {
   startIscsi();
-  ASSERT_EQ(runAction(lhba_, "AddTarget", {kName, "10.0.0.9"}), 0u);
-  NODA_Node* target = NODA_find_target_by_name(lhba_, kName);
+  ASSERT_EQ(runAction(lhba_, "AddTarget", {kDiskTarget, "10.0.0.9"}), 0u);
+  NODA_Node* target = NODA_find_target_by_name(lhba_, kDiskTarget);
   ASSERT_EQ(runAction(target, "AddTargetPortal", {"10.0.0.8"}), 0u) << lastStatus();
   EXPECT_EQ(commands(6, 27).size(), 2u);
   EXPECT_EQ(runAction(target, "AddTargetPortal", {"10.0.0.8", "3260"}), 1u);
@@ -172,11 +170,11 @@ TEST_F(StaticTargetTest, APortalIsAddedOnceAndDeletedOnlyWithoutALoggedInSession
 
 TEST_F(StaticTargetTest, DeleteTargetRemovesItsLinesAndInstances) {
   startIscsi();
-  ASSERT_EQ(runAction(lhba_, "AddTarget", {kName, "10.0.0.9", "3261"}), 0u);
+  ASSERT_EQ(runAction(lhba_, "AddTarget", {kDiskTarget, "10.0.0.9", "3261"}), 0u);
   ASSERT_EQ(runAction(lhba_, "AddTarget", {"iqn.2001-05.com.example:disk2", "10.0.0.9"}), 0u);
   EXPECT_EQ(runAction(lhba_, "DeleteTarget", {"0"}), 0u) << lastStatus();
-  EXPECT_EQ(NODA_find_target_by_name(lhba_, kName), nullptr);
-  for (const auto& line : fileLines()) EXPECT_EQ(line.find(kName), std::string::npos) << line;
+  EXPECT_EQ(NODA_find_target_by_name(lhba_, kDiskTarget), nullptr);
+  for (const auto& line : fileLines()) EXPECT_EQ(line.find(kDiskTarget), std::string::npos) << line;
   EXPECT_EQ(fileLines().size(), 2u) << "the other target's lines stay";
 }
 

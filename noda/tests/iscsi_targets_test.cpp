@@ -21,7 +21,6 @@ namespace {
 using namespace nodatest;
 using nlohmann::json;
 
-const char* const kTarget = "iqn.2001-05.com.example:disk1";
 const char* const kInitiator = "iqn.1990-07.com.korvat:host";
 
 class TargetTest : public IscsiTest {
@@ -32,7 +31,7 @@ class TargetTest : public IscsiTest {
     NODA_set_log_level(NODA_LOG_DEBUG);  // so that the log checks see every trace
   }
   virtual simhw::Lab lab() { return iscsiAdapterLab(); }
-  NODA_Node* newTarget(const char* name = kTarget, int kind = NODA_TARGET_STATIC) {
+  NODA_Node* newTarget(const char* name = kDiskTarget, int kind = NODA_TARGET_STATIC) {
     return setup_target(lhba_, name, lhba_, nullptr, nullptr, kind);
   }
   static NODA_Node* options(NODA_Node* target) { return child(target, "TargetLoginOptions"); }
@@ -54,7 +53,7 @@ TEST_F(TargetTest, NewTargetTakesItsNameTypeDefaultEtoAndTheInitiatorsOptions) {
 
   NODA_Node* t = newTarget();
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(get(t, "TargetISCSIName"), kTarget);
+  EXPECT_EQ(get(t, "TargetISCSIName"), kDiskTarget);
   EXPECT_EQ(get(t, "TargetType"), "Static");
   EXPECT_EQ(get(t, "ETO"), "75");
   EXPECT_EQ(get(options(t), "HeaderDigest"), "CRC32C");
@@ -275,7 +274,7 @@ TEST_F(TargetTest, ASecretLongerThan16BytesIsRefusedAndNothingGoesOut) {
 
 TEST_F(TargetTest, FreeIsidQualifier) {
   NODA_Node* t = newTarget();
-  EXPECT_EQ(NODA_get_free_isid(kTarget, kInitiator), 0);
+  EXPECT_EQ(NODA_get_free_isid(kDiskTarget, kInitiator), 0);
   // Sessions with 0 and 1 of the same initiator under another port's
   // target of that name; sessions of other names do not block.
   NODA_Node* otherPort = NODA_find_first_instance(node({"Vandrel0", "iSCSIPhysicalHBA1"}), "LogicalHBA");
@@ -287,10 +286,10 @@ TEST_F(TargetTest, FreeIsidQualifier) {
   namedSession(t, "0002", "iqn.1990-07.com.korvat:other");
   NODA_Node* elsewhere = newTarget("iqn.2001-05.com.example:disk2");
   namedSession(elsewhere, "0002", kInitiator);
-  EXPECT_EQ(NODA_get_free_isid(kTarget, kInitiator), 2);
-  EXPECT_EQ(NODA_isid_in_use(1, kTarget, kInitiator), 1);
-  EXPECT_EQ(NODA_isid_in_use(2, kTarget, kInitiator), 0);
-  EXPECT_EQ(NODA_get_free_isid(kTarget, "iqn.1990-07.com.korvat:other"), 0);
+  EXPECT_EQ(NODA_get_free_isid(kDiskTarget, kInitiator), 2);
+  EXPECT_EQ(NODA_isid_in_use(1, kDiskTarget, kInitiator), 1);
+  EXPECT_EQ(NODA_isid_in_use(2, kDiskTarget, kInitiator), 0);
+  EXPECT_EQ(NODA_get_free_isid(kDiskTarget, "iqn.1990-07.com.korvat:other"), 0);
 }
 
 // --- the target list import -------------------------------------------------------------------------------
@@ -308,23 +307,23 @@ TEST_F(ImportTest, TargetsAndPortalsOfTheList) {
   using simhw::cna::SendTargetsEntry;
   const auto list = simhw::cna::encodeSendTargets({
       {"iqn.2001-05.com.example:none", {}},
-      {kTarget, {{"192.168.0.9", 3260, 1}, {"fe80::1", 3261, 2}}},
+      {kDiskTarget, {{"192.168.0.9", 3260, 1}, {"fe80::1", 3261, 2}}},
   });
   EXPECT_EQ(list.size(), 4u + 260 + 292);  // a portal-less entry takes 260 bytes
   EXPECT_EQ(import(list), 0);
   EXPECT_EQ(targets(), (std::vector<int32_t>{0, 1}));
-  NODA_Node* t = NODA_find_target_by_name(lhba_, kTarget);
+  NODA_Node* t = NODA_find_target_by_name(lhba_, kDiskTarget);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(get(t, "TargetType"), "Discovered");
   NODA_Node* p1 = NODA_find_target_portal(t, "FE80:0000:0000:0000:0000:0000:0000:0001", "3261");
   ASSERT_NE(p1, nullptr);
   EXPECT_EQ(get(p1, "PortalGroupTag"), "2");
   const std::string file = readData("savetgt.txt");
-  EXPECT_NE(file.find(std::string(kTarget) + ",192.168.0.9,3260,,"), std::string::npos);
-  EXPECT_NE(file.find(std::string(kTarget) + ",FE80:0000:0000:0000:0000:0000:0000:0001,3261,,"), std::string::npos);
+  EXPECT_NE(file.find(std::string(kDiskTarget) + ",192.168.0.9,3260,,"), std::string::npos);
+  EXPECT_NE(file.find(std::string(kDiskTarget) + ",FE80:0000:0000:0000:0000:0000:0000:0001,3261,,"), std::string::npos);
 
   // Again with a portal that differs only in its tag and one new portal.
-  const auto again = simhw::cna::encodeSendTargets({{kTarget, {{"192.168.0.9", 3260, 7}, {"192.168.0.10", 3260, 1}}}});
+  const auto again = simhw::cna::encodeSendTargets({{kDiskTarget, {{"192.168.0.9", 3260, 7}, {"192.168.0.10", 3260, 1}}}});
   EXPECT_EQ(import(again), 0);
   EXPECT_EQ(instances({"Vandrel0", "iSCSIPhysicalHBA0", "LogicalHBA0", "Target1"}, "TargetPortal"),
             (std::vector<int32_t>{0, 1, 2}));
@@ -332,7 +331,7 @@ TEST_F(ImportTest, TargetsAndPortalsOfTheList) {
 
 TEST_F(ImportTest, CountsAndLengthsBeyondTheirRoomStayInTheList) {
   using simhw::cna::SendTargetsEntry;
-  SendTargetsEntry liar{kTarget, {{"192.168.0.9", 3260, 1}}, 1000};
+  SendTargetsEntry liar{kDiskTarget, {{"192.168.0.9", 3260, 1}}, 1000};
   const auto list = simhw::cna::encodeSendTargets({liar}, 5);
   EXPECT_EQ(import(list), 0);
   EXPECT_EQ(targets(), std::vector<int32_t>{0});
@@ -374,7 +373,7 @@ TEST_F(TargetTest, PersistentSessionIsSentThenRecordedAndOpensAgainAfterAReboot)
   const json& f = sent[0].fields;
   EXPECT_EQ(f.value("envelope", ""), "scsi");
   EXPECT_EQ(f.value("payloadLength", 0), 1420);
-  EXPECT_EQ(f.value("targetName", ""), kTarget);
+  EXPECT_EQ(f.value("targetName", ""), kDiskTarget);
   EXPECT_EQ(f.value("addressType", 0), 1);
   EXPECT_EQ(f.value("address", ""), "192.168.0.9");
   EXPECT_EQ(f.value("targetPort", 0), 3260);
@@ -388,7 +387,7 @@ TEST_F(TargetTest, PersistentSessionIsSentThenRecordedAndOpensAgainAfterAReboot)
   // The line: the session's ISID, the logical HBA's initiator name and the
   // target's options.
   const std::string line = readData("savetgt.txt");
-  EXPECT_EQ(line, "Vandrel0,iSCSIPhysicalHBA0,LogicalHBA0," + std::string(kTarget) + ",192.168.0.9,3260,3," +
+  EXPECT_EQ(line, "Vandrel0,iSCSIPhysicalHBA0,LogicalHBA0," + std::string(kDiskTarget) + ",192.168.0.9,3260,3," +
                       get(child(lhba_, "InitiatoriSCSIName"), "InitiatoriSCSIName") +
                       ",Yes,Yes,None,None,None,,,,,Static,True\n");
 
@@ -404,7 +403,7 @@ TEST_F(TargetTest, PersistentSessionIsSentThenRecordedAndOpensAgainAfterAReboot)
   simhw::cna::reboot("cna0");
   const json sessions = simhw::cna::iscsiInitiator("cna0", 0)["sessions"];
   ASSERT_EQ(sessions.size(), 2u);
-  EXPECT_EQ(sessions[0].value("targetName", ""), kTarget);
+  EXPECT_EQ(sessions[0].value("targetName", ""), kDiskTarget);
   EXPECT_EQ(sessions[0].value("options", 0), 0x100);  // the boot flag kept
   EXPECT_EQ(sessions[0].value("state", 0), 1);
   EXPECT_LT(sessions[0].value("handle", 0u), 0x10000u);
@@ -431,14 +430,14 @@ TEST_F(TargetTest, PersistentSessionRefusals) {
   // The firmware refuses: CHAP, digest, anything else. No line is written.
   fs::remove(dataPath("savetgt.txt"));
   simhw::cna::updateControllerState("cna0", [](json& s) {
-    s["iscsiTargets"] = json::array({{{"name", kTarget}, {"chapName", "tchap"}, {"chapSecret", "tsecret123456"}}});
+    s["iscsiTargets"] = json::array({{{"name", kDiskTarget}, {"chapName", "tchap"}, {"chapSecret", "tsecret123456"}}});
   });
   EXPECT_EQ(make_session_persistent(t, "192.168.0.9", "3260", 5, nullptr, "False", kInitiator, 0), 1);
   EXPECT_EQ(lastStatus(&code),
             "Authentication failure. Please make sure your initiator is properly enabled for authentication at the "
             "target.");
   simhw::cna::updateControllerState("cna0", [](json& s) {
-    s["iscsiTargets"] = json::array({{{"name", kTarget}, {"headerDigest", true}}});
+    s["iscsiTargets"] = json::array({{{"name", kDiskTarget}, {"headerDigest", true}}});
   });
   EXPECT_EQ(make_session_persistent(t, "192.168.0.9", "3260", 5, nullptr, "False", kInitiator, 0), 1);
   EXPECT_EQ(lastStatus(&code), "Failed to login due to mismatch in CRC Configuration.");
@@ -452,7 +451,7 @@ TEST_F(TargetTest, PersistentSessionRefusals) {
   put(options(t), "HeaderDigest", "CRC32C");
   simhw::cna::updateControllerState("cna0", [](json& s) {
     s["iscsiTargets"] = json::array(
-        {{{"name", kTarget}, {"chapName", "tchap"}, {"chapSecret", "tsecret123456"}, {"headerDigest", true}}});
+        {{{"name", kDiskTarget}, {"chapName", "tchap"}, {"chapSecret", "tsecret123456"}, {"headerDigest", true}}});
   });
   EXPECT_EQ(make_session_persistent(t, "192.168.0.9", "3260", 5, nullptr, "False", kInitiator, 0), 0);
   EXPECT_EQ(commands(6, 27).back().fields.value("initiatorSecretLength", 0), 13);

@@ -23,11 +23,11 @@ namespace ufi = nodatest::ufi;
 constexpr uint32_t kLast = 0x80000000u;
 
 // A write or read request: its length word and offset.
-struct Piece {
+struct ObjectPiece {
   uint32_t word, offset;
-  bool operator==(const Piece&) const = default;
+  bool operator==(const ObjectPiece&) const = default;
 };
-std::ostream& operator<<(std::ostream& os, const Piece& p) {
+std::ostream& operator<<(std::ostream& os, const ObjectPiece& p) {
   return os << "{" << (p.word & 0xFFFFFF) << (p.word & kLast ? " last" : "") << " at " << p.offset << "}";
 }
 
@@ -45,8 +45,8 @@ class KorsitObjectsTest : public MaintTest {
     return korsit_get_read_object(adapter(), NODA_get_vk_port_number(nic), file("dump.bin").c_str(), 0, 0, 2);
   }
   // The object requests (1, opcode) sent since the log was cleared.
-  static std::vector<Piece> requests(uint8_t opcode) {
-    std::vector<Piece> out;
+  static std::vector<ObjectPiece> requests(uint8_t opcode) {
+    std::vector<ObjectPiece> out;
     for (const auto& r : commands(1, opcode)) out.push_back({requestWord(r, 0), requestWord(r, 1)});
     return out;
   }
@@ -59,7 +59,7 @@ TEST_F(KorsitObjectsTest, FirmwareFilesAndTheDumpObject) {
     nlohmann::json model;
     std::function<uint32_t(KorsitObjectsTest&)> action;
     uint32_t result, status;
-    std::vector<Piece> writes, reads;
+    std::vector<ObjectPiece> writes, reads;
     std::string logLine;
     int64_t dumpBytes = -1;  // bytes in the dump file; -1 not written
   };

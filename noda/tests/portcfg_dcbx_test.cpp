@@ -11,7 +11,6 @@ namespace {
 using nlohmann::json;
 namespace cna = simhw::cna;
 
-constexpr uint16_t kVk3 = 0x0222, kKestrune = 0x0722;
 
 #define PORT0 "Vandrel0", "PortDiscoveryAndConfiguration0"
 #define DCBX PORT0, "DCBX"

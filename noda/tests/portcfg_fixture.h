@@ -13,6 +13,9 @@
 
 namespace nodatest {
 
+// Device ids of the converged adapters the port-configuration tests build.
+constexpr uint16_t kVk2 = 0x0212, kVk3 = 0x0222, kKestrune = 0x0722;
+
 // A converged adapter of the third family (Kestrune): per port a NIC
 // (PCI function 0/1), an iSCSI (2/3) and, with 'fcoe', an FCoE (4/5) function.
 inline simhw::Lab kestruneLab(const std::string& id = "k5", bool fcoe = false) {

@@ -18,7 +18,7 @@ namespace {
 using nlohmann::json;
 namespace cna = simhw::cna;
 
-constexpr uint16_t kVk2 = 0x0212, kVk3 = 0x0222, kKestrune = 0x0722, kGen6 = 0x0730;
+constexpr uint16_t kGen6 = 0x0730;
 
 #define NIC0 "Vandrel0", "NICPhysicalHBA0"
 #define VNIC NIC0, "vNIC"

@@ -10,7 +10,6 @@ namespace {
 using nlohmann::json;
 namespace cna = simhw::cna;
 
-constexpr uint16_t kVk2 = 0x0212, kVk3 = 0x0222, kKestrune = 0x0722;
 
 #define LLDP "Vandrel0", "PortDiscoveryAndConfiguration0", "LLDP"
 #define LOCAL LLDP, "LocalConfiguration"

@@ -13,7 +13,6 @@ namespace {
 using nlohmann::json;
 namespace cna = simhw::cna;
 
-constexpr uint16_t kVk2 = 0x0212, kVk3 = 0x0222, kKestrune = 0x0722;
 
 #define PORT0 "Vandrel0", "PortDiscoveryAndConfiguration0"
 #define BASET PORT0, "BaseT10G"

@@ -12,10 +12,9 @@ namespace {
 using nlohmann::json;
 namespace cna = simhw::cna;
 
-constexpr uint16_t kVk2 = 0x0212, kVk3 = 0x0222, kKestrune = 0x0722;
 
 #define PORT0 "Vandrel0", "PortDiscoveryAndConfiguration0"
-#define TLVS PORT0, "DCBX", "ApplicationTLVGroups"
+#define PORT_TLVS PORT0, "DCBX", "ApplicationTLVGroups"
 
 class PortsTest : public PortcfgTest {
  protected:
@@ -86,15 +85,15 @@ TEST_F(PortsTest, ApplicationTlvsOfEachSettingFromItsParameterSet) {
                                         {{"selector", 1}, {"protocol", 3260}, {"oui", 0x1F2B}, {"priorities", {4}}}};
     s["dcbx"]["p0"]["operational"]["tlvs"] = {{{"selector", 0}, {"protocol", 0x8906}, {"priorities", {3}}}};
   });
-  ASSERT_EQ(instances({TLVS, "AdministratorTLVSetting"}, "ApplicationTLV"), 2u);
-  EXPECT_EQ(stored({TLVS, "AdministratorTLVSetting", "ApplicationTLV0"}, "PriorityBitMap"), "0x09");
-  EXPECT_EQ(stored({TLVS, "AdministratorTLVSetting", "ApplicationTLV0"}, "ProtocolID"), "0x8906");
-  EXPECT_EQ(stored({TLVS, "AdministratorTLVSetting", "ApplicationTLV0"}, "ProtocolSelector"), "0");
-  EXPECT_EQ(stored({TLVS, "AdministratorTLVSetting", "ApplicationTLV0"}, "OUI"), "0x1b21");
-  EXPECT_EQ(stored({TLVS, "AdministratorTLVSetting", "ApplicationTLV1"}, "ProtocolSelector"), "1");
-  EXPECT_EQ(stored({TLVS, "AdministratorTLVSetting", "ApplicationTLV1"}, "OUI"), "0x1f2b");
-  EXPECT_EQ(stored({TLVS, "OperationalTLVSettings", "ApplicationTLV0"}, "PriorityBitMap"), "0x08");
-  EXPECT_EQ(instances({TLVS, "PeerTLVSetting"}, "ApplicationTLV"), 0u);
+  ASSERT_EQ(instances({PORT_TLVS, "AdministratorTLVSetting"}, "ApplicationTLV"), 2u);
+  EXPECT_EQ(stored({PORT_TLVS, "AdministratorTLVSetting", "ApplicationTLV0"}, "PriorityBitMap"), "0x09");
+  EXPECT_EQ(stored({PORT_TLVS, "AdministratorTLVSetting", "ApplicationTLV0"}, "ProtocolID"), "0x8906");
+  EXPECT_EQ(stored({PORT_TLVS, "AdministratorTLVSetting", "ApplicationTLV0"}, "ProtocolSelector"), "0");
+  EXPECT_EQ(stored({PORT_TLVS, "AdministratorTLVSetting", "ApplicationTLV0"}, "OUI"), "0x1b21");
+  EXPECT_EQ(stored({PORT_TLVS, "AdministratorTLVSetting", "ApplicationTLV1"}, "ProtocolSelector"), "1");
+  EXPECT_EQ(stored({PORT_TLVS, "AdministratorTLVSetting", "ApplicationTLV1"}, "OUI"), "0x1f2b");
+  EXPECT_EQ(stored({PORT_TLVS, "OperationalTLVSettings", "ApplicationTLV0"}, "PriorityBitMap"), "0x08");
+  EXPECT_EQ(instances({PORT_TLVS, "PeerTLVSetting"}, "ApplicationTLV"), 0u);
   // Administrator, operational, peer: one read of each set per port.
   std::vector<uint32_t> sets;
   for (const auto& r : commands(16, 1))
@@ -112,8 +111,8 @@ TEST_F(PortsTest, AFailedPeerReadEndsThePortsSetUpBeforeItsChannels) {
     tlvs(s, "p1");
     s["dcbx"]["p0"]["peerFails"] = true;
   });
-  EXPECT_EQ(instances({TLVS, "AdministratorTLVSetting"}, "ApplicationTLV"), 1u);
-  EXPECT_EQ(instances({TLVS, "OperationalTLVSettings"}, "ApplicationTLV"), 1u);
+  EXPECT_EQ(instances({PORT_TLVS, "AdministratorTLVSetting"}, "ApplicationTLV"), 1u);
+  EXPECT_EQ(instances({PORT_TLVS, "OperationalTLVSettings"}, "ApplicationTLV"), 1u);
   EXPECT_EQ(instances({PORT0, "ChannelManagement"}, "Channel"), 0u);
   EXPECT_GT(instances({"Vandrel0", "PortDiscoveryAndConfiguration1", "ChannelManagement"}, "Channel"), 0u);
 }

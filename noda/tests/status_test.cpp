@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::map<uint32_t, std::string> kCatalogue = {
+const std::map<uint32_t, std::string> kStatusTexts = {
     {16, "Memory allocation failed. Please check for low memory conditions."},
     {17, "Invalid value. Please use valid value."},
     {18, "System has no controller."},
@@ -332,16 +332,16 @@ const std::map<uint32_t, std::string> kCatalogue = {
 
 TEST(StatusCatalogue, EveryCodeHasItsTextVerbatimAndGapsHaveNone) {
   for (uint32_t code = 0; code <= NODA_CATALOGUE_LAST + 5; ++code) {
-    auto row = kCatalogue.find(code);
+    auto row = kStatusTexts.find(code);
     const char* text = NODA_status_message(code);
-    if (row == kCatalogue.end()) {
+    if (row == kStatusTexts.end()) {
       EXPECT_EQ(text, nullptr) << "code " << code;
     } else {
       ASSERT_NE(text, nullptr) << "code " << code;
       EXPECT_EQ(std::string(text), row->second) << "code " << code;
     }
   }
-  EXPECT_EQ(kCatalogue.size(), 317u);
+  EXPECT_EQ(kStatusTexts.size(), 317u);
 }
 
 TEST(StatusCatalogue, RecordSetsCodeAndMessage) {
@@ -350,7 +350,7 @@ TEST(StatusCatalogue, RecordSetsCodeAndMessage) {
   char message[NODA_MESSAGE_SIZE];
   NODA_read_last_status(&code, message);
   EXPECT_EQ(code, 313u);
-  EXPECT_EQ(std::string(message), kCatalogue.at(313));
+  EXPECT_EQ(std::string(message), kStatusTexts.at(313));
   NODA_record_status(13);
   NODA_read_last_status(&code, message);
   EXPECT_EQ(code, 13u);

@@ -13,7 +13,7 @@ namespace {
 using nodatest::TreeTest;
 using Names = std::vector<std::string>;
 
-std::vector<int32_t> validInstances(NODA_Node* parent, const char* type) {
+std::vector<int32_t> treeValidInstances(NODA_Node* parent, const char* type) {
   std::vector<int32_t> numbers(NODA_MAX_INSTANCES);
   int32_t count = -1;
   EXPECT_EQ(NODA_collect_valid_instances(parent, type, numbers.data(), NODA_MAX_INSTANCES, &count), 0);
@@ -36,17 +36,17 @@ TEST_F(TreeTest, InstancesKeepAscendingOrderAmongOtherChildren) {
   instance(&root_, "Vandrel", 0, bitmap);
   instance(&root_, "Vandrel", 1, bitmap);
   EXPECT_EQ(childNames(&root_), (Names{"Before", "Vandrel0", "Vandrel1", "Vandrel2", "Between"}));
-  EXPECT_EQ(validInstances(&root_, "Vandrel"), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(treeValidInstances(&root_, "Vandrel"), (std::vector<int32_t>{0, 1, 2}));
   EXPECT_EQ(NODA_instance_number(NODA_find_first_instance(&root_, "Vandrel")), 0);
 }
 
 TEST_F(TreeTest, FreedNumberIsReusedInItsPlace) {
-  uint8_t table[2] = {};
-  NODA_InstanceType type{"Vandrel", "adapter", 16, table, 1, nullptr};
+  static uint8_t table[2] = {};
+  static NODA_InstanceType type{"Vandrel", "adapter", 16, table, 1, nullptr};
   NODA_Node* made[3];
   for (auto& m : made) m = NODA_finish_instance(NODA_begin_instance(&root_, &type), nullptr, nullptr, nullptr);
   ASSERT_EQ(NODA_delete_node(made[1]), 0);
-  EXPECT_EQ(validInstances(&root_, "Vandrel"), (std::vector<int32_t>{0, 2}));
+  EXPECT_EQ(treeValidInstances(&root_, "Vandrel"), (std::vector<int32_t>{0, 2}));
   NODA_Node* again = NODA_finish_instance(NODA_begin_instance(&root_, &type), nullptr, nullptr, nullptr);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(NODA_instance_number(again), 1);
@@ -60,8 +60,8 @@ TEST_F(TreeTest, LastInstanceTakesTheRingWithIt) {
   EXPECT_EQ(NODA_allocation_count(), before) << "sentinel or records left behind";
   NODA_Node* next = instance(&root_, "Port", 4);
   ASSERT_NE(next, nullptr);
-  EXPECT_EQ(validInstances(&root_, "Port"), (std::vector<int32_t>{4}));
-  EXPECT_TRUE(validInstances(&root_, "Missing").empty());
+  EXPECT_EQ(treeValidInstances(&root_, "Port"), (std::vector<int32_t>{4}));
+  EXPECT_TRUE(treeValidInstances(&root_, "Missing").empty());
 }
 
 TEST_F(TreeTest, DuplicateInstanceIsRefusedButSameNamePropertiesAreNot) {
@@ -191,8 +191,8 @@ TEST_F(TreeTest, ListsLargerThanTheCallersArrayAreNotWritten) {
 }
 
 TEST_F(TreeTest, BuilderDuringAnActionRecordsItsGroups) {
-  uint8_t table[2] = {};
-  NODA_InstanceType type{"ApplicationTLV", "tlv", 15, table, 1, nullptr};
+  static uint8_t table[2] = {};
+  static NODA_InstanceType type{"ApplicationTLV", "tlv", 15, table, 1, nullptr};
   std::vector<int32_t> output(NODA_MAX_ACTION_OUTPUT, -7);
   NODA_action_output_begin(&h_, output.data());
   EXPECT_EQ(output[0], 0);
@@ -234,8 +234,8 @@ TEST_F(TreeTest, ActionOutputHoldsAtMost4097Groups) {
 }
 
 TEST_F(TreeTest, FullBitmapSlotCreatesNothing) {
-  uint8_t table[1] = {};
-  NODA_InstanceType type{"NCSIStaticConfiguration", "ncsi", 1, table, 1, nullptr};
+  static uint8_t table[1] = {};
+  static NODA_InstanceType type{"NCSIStaticConfiguration", "ncsi", 1, table, 1, nullptr};
   NODA_Node* first = NODA_finish_instance(NODA_begin_instance(&root_, &type), nullptr, nullptr, nullptr);
   ASSERT_NE(first, nullptr);
   char name[64];
@@ -247,11 +247,13 @@ TEST_F(TreeTest, FullBitmapSlotCreatesNothing) {
 }
 
 TEST_F(TreeTest, InstanceSlotsCountPerParentChain) {
+  // The types and their tables outlive the test body: the fixture frees the
+  // tree, which clears the instances' bits in them, after it returns.
   // PG below two ports: each port has its own PG0..PG7.
-  uint8_t portTable[1] = {};
-  uint8_t pgTable[4] = {};
-  NODA_InstanceType port{"PortDiscoveryAndConfiguration", "port", 4, portTable, 1, nullptr};
-  NODA_InstanceType pg{"PG", "pg", 8, pgTable, 4, nullptr};
+  static uint8_t portTable[1] = {};
+  static uint8_t pgTable[4] = {};
+  static NODA_InstanceType port{"PortDiscoveryAndConfiguration", "port", 4, portTable, 1, nullptr};
+  static NODA_InstanceType pg{"PG", "pg", 8, pgTable, 4, nullptr};
   NODA_Node* p0 = NODA_finish_instance(NODA_begin_instance(&root_, &port), nullptr, nullptr, nullptr);
   NODA_Node* p1 = NODA_finish_instance(NODA_begin_instance(&root_, &port), nullptr, nullptr, nullptr);
   NODA_Node* settings1 = group(p1, "AdministratorPGSetting");

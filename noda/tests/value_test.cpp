@@ -11,7 +11,7 @@
 
 namespace {
 
-struct CheckCase {
+struct ValueCheckCase {
   std::string value;
   int type;
   int32_t min, max;
@@ -20,7 +20,7 @@ struct CheckCase {
   std::string rewritten;  // value after the check ("" = unchanged)
 };
 
-const std::vector<CheckCase> kChecks = {
+const std::vector<ValueCheckCase> kValueChecks = {
     // strings: length in min..max
     {"ab", NODA_TYPE_STRING, 3, 255, nullptr, 8, ""},
     {std::string(255, 's'), NODA_TYPE_STRING, 3, 255, nullptr, 0, ""},
@@ -75,7 +75,7 @@ const std::vector<CheckCase> kChecks = {
 };
 
 TEST(CheckValue, EdgeCasesOfEveryType) {
-  for (const CheckCase& c : kChecks) {
+  for (const ValueCheckCase& c : kValueChecks) {
     // The check works in place on a buffer of a value and its terminator.
     std::vector<char> buffer(NODA_CHECK_COPY_SIZE, '\0');
     std::memcpy(buffer.data(), c.value.data(), std::min<size_t>(c.value.size(), NODA_VALUE_SIZE));

@@ -18,6 +18,7 @@
 #include "plat/service.h"
 #include "testsupport/Damage.h"
 #include "testsupport/TempRoot.h"
+#include "RootReread.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ void writeFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-// Forget this process's parsed hives, so the next call reads the files again.
-void rereadFromDisk() { setSystemRoot(systemRoot()); }
+using plattest::rereadFromDisk;
 
 // ---- Registry hives --------------------------------------------------------
 

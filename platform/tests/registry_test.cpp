@@ -13,6 +13,7 @@
 #include "plat/root.h"
 #include "plat/text.h"
 #include "testsupport/TempRoot.h"
+#include "RootReread.h"
 
 namespace {
 
@@ -22,9 +23,7 @@ using namespace plat::reg;
 constexpr Hive kLM = Hive::LocalMachine;
 constexpr const char* kBase = "SOFTWARE\\KvtTest";
 
-// Forget this process's parsed hives, so the next call reads the files again
-// as another process would.
-void rereadFromDisk() { setSystemRoot(systemRoot()); }
+using plattest::rereadFromDisk;
 
 std::string fileText(Hive hive) { return kvttest::readFile(hiveFile(hive)); }
 

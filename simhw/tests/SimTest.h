@@ -58,4 +58,10 @@ inline Answer miniport(const std::string& path, const char* signature, uint32_t 
   return a;
 }
 
+// The port's symbolic name, read back through the miniport.
+inline std::string symbolicName(uint32_t port) {
+  Answer a = miniport(scsiPath(port), "HBAAPI", 0x80000204, 664);
+  return a.ok ? a.text(32 + 96, 256) : "<failed>";
+}
+
 }  // namespace simtest

@@ -27,10 +27,6 @@ using namespace simtest;
 
 namespace {
 
-std::string symbolicName(uint32_t port) {
-  Answer a = miniport(scsiPath(port), "HBAAPI", 0x80000204, 664);
-  return a.ok ? a.text(32 + 96, 256) : "<failed>";
-}
 
 // Collects notices delivered on the subscription's thread.
 template <typename T>

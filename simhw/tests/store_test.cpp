@@ -27,10 +27,6 @@ using namespace simtest;
 
 namespace {
 
-std::string symbolicName(uint32_t port) {
-  Answer a = miniport(scsiPath(port), "HBAAPI", 0x80000204, 664);
-  return a.ok ? a.text(32 + 96, 256) : "<failed>";
-}
 
 simhw::Lab OneAdapterLab(const std::string& id) { return simhw::LabBuilder().fcAdapter(id, 0xE300, 1).build(); }
 

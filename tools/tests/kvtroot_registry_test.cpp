@@ -14,16 +14,14 @@
 #include "plat/registry.h"
 #include "plat/root.h"
 #include "testsupport/TempRoot.h"
+#include "KvtrootRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using plat::reg::Hive;
 
-struct KvtrootRun {
-  int code = -1;
-  std::string out;  // stdout and stderr
-};
+using kvtroottest::KvtrootRun;
 
 KvtrootRun kvtroot(const std::vector<std::string>& args) {
   static int runs = 0;

@@ -15,15 +15,13 @@
 #include "plat/root.h"
 #include "simhw/Lab.h"
 #include "testsupport/TempRoot.h"
+#include "KvtrootRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct KvtrootRun {
-  int code = -1;
-  std::string out;  // standard output and error
-};
+using kvtroottest::KvtrootRun;
 
 KvtrootRun Kvtroot(const fs::path& root, std::vector<std::string> args) {
   static int runs = 0;

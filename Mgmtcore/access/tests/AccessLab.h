@@ -24,6 +24,10 @@
 
 namespace accesstest {
 
+// The mailbox miniport codes of the firmware's two mailbox kinds.
+constexpr uint32_t kZdlClassicMailbox = 0x80000106;
+constexpr uint32_t kZdlMailboxV2 = 0x80000143;
+
 inline std::string scsiName(uint32_t port) { return "\\\\.\\Scsi" + std::to_string(port) + ":"; }
 
 class AccessLab : public ::testing::Test {

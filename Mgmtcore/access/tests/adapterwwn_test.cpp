@@ -23,8 +23,6 @@ using Bytes = std::vector<uint8_t>;
 
 enum Board : uint32_t { kOlder = 0, kE100 = 1, kSli4 = 2 };
 
-constexpr uint32_t kZdlClassicMailbox = 0x80000106;
-constexpr uint32_t kZdlMailboxV2 = 0x80000143;
 constexpr uint32_t kSetDumpEnv = 0x80000128;
 
 constexpr HBA_WWN kNewPort{{0x10, 0x00, 0x00, 0x1f, 0x2b, 0xAA, 0xBB, 0xCC}};

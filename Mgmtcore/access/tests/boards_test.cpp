@@ -318,7 +318,7 @@ class ScriptedRequests : public ::testing::Test {
   plat::dev::Handle handle_ = plat::dev::kInvalidHandle;
 };
 
-std::vector<uint8_t> Bytes(std::initializer_list<uint32_t> words) {
+std::vector<uint8_t> WordBytes(std::initializer_list<uint32_t> words) {
   std::vector<uint8_t> out;
   for (uint32_t w : words) out.insert(out.end(), reinterpret_cast<uint8_t*>(&w), reinterpret_cast<uint8_t*>(&w) + 4);
   return out;
@@ -326,7 +326,7 @@ std::vector<uint8_t> Bytes(std::initializer_list<uint32_t> words) {
 
 TEST_F(ScriptedRequests, BindingListWithNoCapacityAsksForOneEntry) {
   uint32_t totalSize = 0, asked = 0;
-  script_.expect(kDevice, kMpGetBindingList, simhw::Script::Reply::payload(32, Bytes({0x00070003u, 0x11111111u})),
+  script_.expect(kDevice, kMpGetBindingList, simhw::Script::Reply::payload(32, WordBytes({0x00070003u, 0x11111111u})),
                  [&](const uint8_t* in, uint32_t inSize) {
                    totalSize = inSize;
                    std::memcpy(&asked, in + 32, 2);
@@ -344,7 +344,7 @@ TEST_F(ScriptedRequests, BindingListWithNoCapacityAsksForOneEntry) {
 
 TEST_F(ScriptedRequests, BindingListCopiesAtMostTheCapacity) {
   // The driver has three bindings; two fit the request.
-  std::vector<uint8_t> answer = Bytes({0x00000003u});
+  std::vector<uint8_t> answer = WordBytes({0x00000003u});
   for (int i = 0; i < 2; ++i) answer.insert(answer.end(), kBindingEntrySize, static_cast<uint8_t>(0x10 + i));
   uint32_t totalSize = 0;
   script_.expect(kDevice, kMpGetBindingList, simhw::Script::Reply::payload(32, answer),

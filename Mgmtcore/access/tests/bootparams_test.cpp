@@ -24,7 +24,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-enum Board : uint32_t { kOlder = 0, kFc32 = 1, kE100 = 2, kConverged = 3 };
+enum BootLabBoard : uint32_t { kBootOlder = 0, kFc32 = 1, kBootE100 = 2, kConverged = 3 };
 
 constexpr uint8_t kTarget[8] = {0x21, 0x00, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x01};
 
@@ -175,19 +175,19 @@ bool Same(const Record& a, const Record& b) {
 // ---- gets ---------------------------------------------------------------------
 
 TEST_F(BootLab, MissingRegionsReadAsTheInitialRecord) {
-  Mark(kOlder, kRegionBootBios, RegionPresence::Absent);
-  Mark(kOlder, kRegionEfiBoot, RegionPresence::NotInitialised);
+  Mark(kBootOlder, kRegionBootBios, RegionPresence::Absent);
+  Mark(kBootOlder, kRegionEfiBoot, RegionPresence::NotInitialised);
   BootParamsX86 x86, x86Initial;
   InitBootParamsX86(&x86Initial);
-  ASSERT_EQ(0, GetBootParamsX86(kOlder, &x86));
+  ASSERT_EQ(0, GetBootParamsX86(kBootOlder, &x86));
   EXPECT_TRUE(Same(x86Initial, x86));
   BootParamsEFI efi, efiInitial;
   InitBootParamsEFI(&efiInitial);
-  ASSERT_EQ(0, GetBootParamsEFI(kOlder, &efi));
+  ASSERT_EQ(0, GetBootParamsEFI(kBootOlder, &efi));
   EXPECT_TRUE(Same(efiInitial, efi));
   BootParamsOB ob, obInitial;
   InitBootParamsOB(&obInitial);
-  ASSERT_EQ(0, GetBootParamsOB(kOlder, &ob));
+  ASSERT_EQ(0, GetBootParamsOB(kBootOlder, &ob));
   EXPECT_TRUE(Same(obInitial, ob));
 }
 
@@ -237,28 +237,28 @@ TEST_F(BootLab, ConvergedFunctionReadsLinkSettingsAsNotApplicable) {
 }
 
 TEST_F(BootLab, BootFeatureOffRefusesRecordsButNotTheNullForms) {
-  features_[{kOlder, kFeatureBootFromSan}] = 0;
+  features_[{kBootOlder, kFeatureBootFromSan}] = 0;
   BootParamsX86 x86 = FullX86();
   BootParamsEFI efi = FullEFI();
   BootParamsOB ob = FullOB();
-  EXPECT_EQ(251, GetBootParamsX86(kOlder, &x86));
-  EXPECT_EQ(251, GetBootParamsEFI(kOlder, &efi));
-  EXPECT_EQ(251, GetBootParamsOB(kOlder, &ob));
-  EXPECT_EQ(251, SetBootParamsX86(kOlder, &x86));
-  EXPECT_EQ(251, SetBootParamsEFI(kOlder, &efi));
-  EXPECT_EQ(251, SetBootParamsOB(kOlder, &ob));
+  EXPECT_EQ(251, GetBootParamsX86(kBootOlder, &x86));
+  EXPECT_EQ(251, GetBootParamsEFI(kBootOlder, &efi));
+  EXPECT_EQ(251, GetBootParamsOB(kBootOlder, &ob));
+  EXPECT_EQ(251, SetBootParamsX86(kBootOlder, &x86));
+  EXPECT_EQ(251, SetBootParamsEFI(kBootOlder, &efi));
+  EXPECT_EQ(251, SetBootParamsOB(kBootOlder, &ob));
   EXPECT_TRUE(simhw::readRequestLog().empty()) << "nothing reached the board";
-  EXPECT_EQ(0, SetBootParamsOB(kOlder, nullptr));
+  EXPECT_EQ(0, SetBootParamsOB(kBootOlder, nullptr));
 }
 
 TEST_F(BootLab, NullRecordGetPrintsTheRegionsItRead) {
-  ASSERT_EQ(0, SetBootParamsX86(kOlder, nullptr));
+  ASSERT_EQ(0, SetBootParamsX86(kBootOlder, nullptr));
   testing::internal::CaptureStdout();
-  const int missingWakeup = GetBootParamsX86(kOlder, nullptr);
+  const int missingWakeup = GetBootParamsX86(kBootOlder, nullptr);
   const std::string withoutWakeup = testing::internal::GetCapturedStdout();
-  StoreBootBiosProgram(kOlder);
+  StoreBootBiosProgram(kBootOlder);
   testing::internal::CaptureStdout();
-  const int all = GetBootParamsX86(kOlder, nullptr);
+  const int all = GetBootParamsX86(kBootOlder, nullptr);
   const std::string printed = testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(217, missingWakeup) << "the last region read is not initialised";
@@ -282,8 +282,8 @@ TEST_F(BootLab, NullRecordGetPrintsTheRegionsItRead) {
   EXPECT_EQ(3u, count(printed, "Byte Dump")) << "no byte dump of the wakeup parameters";
 
   testing::internal::CaptureStdout();
-  GetBootParamsEFI(kOlder, nullptr);
-  GetBootParamsOB(kOlder, nullptr);
+  GetBootParamsEFI(kBootOlder, nullptr);
+  GetBootParamsOB(kBootOlder, nullptr);
   const std::string others = testing::internal::GetCapturedStdout();
   EXPECT_EQ(std::string::npos, others.find("\n\nRegion 10 Dump:")) << "no EFI region yet";
   EXPECT_EQ(2u, count(others, "\n\nRegion 4 Dump:"));
@@ -294,52 +294,52 @@ TEST_F(BootLab, NullRecordGetPrintsTheRegionsItRead) {
 
 TEST_F(BootLab, X86RoundTripOnAnOlderBoard) {
   const BootParamsX86 record = FullX86();
-  ASSERT_EQ(0, SetBootParamsX86(kOlder, &record));
+  ASSERT_EQ(0, SetBootParamsX86(kBootOlder, &record));
   uint8_t bios[kBiosBootRegionSize], ext[kExtBootRegionSize];
   BuildBiosBootRegion(record, bios);
   BuildExtBootRegion(record, ext);
-  EXPECT_EQ(Bytes(bios, bios + sizeof bios), Stored(kOlder, kRegionBootBios));
-  EXPECT_EQ(Bytes(ext, ext + sizeof ext), Stored(kOlder, kRegionExtBoot)) << "region 9 was prepared and written";
+  EXPECT_EQ(Bytes(bios, bios + sizeof bios), Stored(kBootOlder, kRegionBootBios));
+  EXPECT_EQ(Bytes(ext, ext + sizeof ext), Stored(kBootOlder, kRegionExtBoot)) << "region 9 was prepared and written";
   ASSERT_EQ(1u, bootBiosCalls_.size());
-  const MiniportBoardEntry older = MiniportBoard(kOlder);
+  const MiniportBoardEntry older = MiniportBoard(kBootOlder);
   EXPECT_EQ(Bytes(older.portWwn, older.portWwn + 8), bootBiosCalls_[0].wwn);
   EXPECT_EQ(1u, bootBiosCalls_[0].enable);
 
-  StoreBootBiosProgram(kOlder);  // what the boot BIOS switch does on this board
+  StoreBootBiosProgram(kBootOlder);  // what the boot BIOS switch does on this board
   BootParamsX86 back;
-  ASSERT_EQ(0, GetBootParamsX86(kOlder, &back));
+  ASSERT_EQ(0, GetBootParamsX86(kBootOlder, &back));
   EXPECT_TRUE(Same(record, back));
   // The hard AL_PA went into the non-volatile parameters as well.
-  EXPECT_EQ(0x2Cu, simhw::readBoardState(ScsiPortOf(kOlder)).value("nvWord9", 0u) & 0xFF);
+  EXPECT_EQ(0x2Cu, simhw::readBoardState(ScsiPortOf(kBootOlder)).value("nvWord9", 0u) & 0xFF);
 }
 
 TEST_F(BootLab, EfiRoundTripOnAnOlderBoard) {
   BootParamsEFI record = FullEFI();
-  ASSERT_EQ(0, SetBootParamsEFI(kOlder, &record));
+  ASSERT_EQ(0, SetBootParamsEFI(kBootOlder, &record));
   uint8_t efi[kEfiBootRegionSize];
   BuildEfiBootRegion(record, efi);
-  EXPECT_EQ(Bytes(efi, efi + sizeof efi), Stored(kOlder, kRegionEfiBoot));
-  StoreBootBiosProgram(kOlder);
+  EXPECT_EQ(Bytes(efi, efi + sizeof efi), Stored(kBootOlder, kRegionEfiBoot));
+  StoreBootBiosProgram(kBootOlder);
   BootParamsEFI back;
-  ASSERT_EQ(0, GetBootParamsEFI(kOlder, &back));
+  ASSERT_EQ(0, GetBootParamsEFI(kBootOlder, &back));
   EXPECT_TRUE(Same(record, back));
 
   record.MaxLunsPerTarget.Value = 0;
-  ASSERT_EQ(0, SetBootParamsEFI(kOlder, &record));
-  ASSERT_EQ(0, GetBootParamsEFI(kOlder, &back));
+  ASSERT_EQ(0, SetBootParamsEFI(kBootOlder, &record));
+  ASSERT_EQ(0, GetBootParamsEFI(kBootOlder, &back));
   EXPECT_EQ(256, back.MaxLunsPerTarget.Value);
 }
 
 TEST_F(BootLab, OpenBootRoundTripStoresWordsReversed) {
   const BootParamsOB record = FullOB();
-  ASSERT_EQ(0, SetBootParamsOB(kOlder, &record));
+  ASSERT_EQ(0, SetBootParamsOB(kBootOlder, &record));
   uint8_t open[kOpenBootRegionSize];
   BuildOpenBootRegion(record, open);
-  EXPECT_EQ(WordReversed(open, sizeof open), Stored(kOlder, kRegionBootBios));
-  EXPECT_FALSE(simhw::readBoardState(ScsiPortOf(kOlder)).contains("nvWord9")) << "OpenBoot leaves region 0";
-  StoreBootBiosProgram(kOlder);
+  EXPECT_EQ(WordReversed(open, sizeof open), Stored(kBootOlder, kRegionBootBios));
+  EXPECT_FALSE(simhw::readBoardState(ScsiPortOf(kBootOlder)).contains("nvWord9")) << "OpenBoot leaves region 0";
+  StoreBootBiosProgram(kBootOlder);
   BootParamsOB back;
-  ASSERT_EQ(0, GetBootParamsOB(kOlder, &back));
+  ASSERT_EQ(0, GetBootParamsOB(kBootOlder, &back));
   EXPECT_TRUE(Same(record, back));
 }
 
@@ -348,7 +348,7 @@ TEST_F(BootLab, OpenBootRoundTripStoresWordsReversed) {
 TEST_F(BootLab, BootBiosSwitchByBoard) {
   BootParamsX86 record = FullX86();
   record.EnableAdapterBoot.Value = 0;
-  ASSERT_EQ(0, SetBootParamsX86(kE100, &record));
+  ASSERT_EQ(0, SetBootParamsX86(kBootE100, &record));
   ASSERT_EQ(0, SetBootParamsX86(kConverged, &record));
   EXPECT_TRUE(bootBiosCalls_.empty());
   ASSERT_EQ(0u, SC_SetBootBiosEnable(kFc32, 1));
@@ -366,33 +366,33 @@ TEST_F(BootLab, BootBiosSwitchByBoard) {
 // ---- default regions ------------------------------------------------------------
 
 TEST_F(BootLab, DefaultOpenBootRegionStartsPointToPointWhereTheFeatureSaysSo) {
-  features_[{kOlder, kFeatureKorsitG6}] = 1;
-  ASSERT_EQ(0, SetBootParamsOB(kOlder, nullptr));
-  const Bytes stored = Stored(kOlder, kRegionBootBios);
+  features_[{kBootOlder, kFeatureKorsitG6}] = 1;
+  ASSERT_EQ(0, SetBootParamsOB(kBootOlder, nullptr));
+  const Bytes stored = Stored(kBootOlder, kRegionBootBios);
   ASSERT_EQ(kOpenBootRegionSize, stored.size());
   Bytes expected(kOpenBootRegionSize, 0);
   std::memcpy(expected.data(), "NEPO", 4);
   expected[9] = 4;  // byte 10 of the region, its word reversed
   EXPECT_EQ(expected, stored);
   BootParamsOB back;
-  ASSERT_EQ(0, GetBootParamsOB(kOlder, &back));
+  ASSERT_EQ(0, GetBootParamsOB(kBootOlder, &back));
   EXPECT_EQ(1u, back.Configured);
   EXPECT_EQ(3, back.Topology.Value);
 }
 
 TEST_F(BootLab, DefaultRegionsWithoutThePointToPointFeature) {
-  ASSERT_EQ(0, SetBootParamsX86(kOlder, nullptr));
-  ASSERT_EQ(0, SetBootParamsEFI(kOlder, nullptr));
+  ASSERT_EQ(0, SetBootParamsX86(kBootOlder, nullptr));
+  ASSERT_EQ(0, SetBootParamsEFI(kBootOlder, nullptr));
   Bytes bios(kBiosBootRegionSize, 0), ext(kExtBootRegionSize, 0), efi(kEfiBootRegionSize, 0);
   std::memcpy(bios.data(), "BIOS", 4);
   std::memcpy(ext.data(), "EXTB", 4);
   std::memcpy(efi.data(), "EFIB", 4);
-  EXPECT_EQ(bios, Stored(kOlder, kRegionBootBios));
-  EXPECT_EQ(ext, Stored(kOlder, kRegionExtBoot));
-  EXPECT_EQ(efi, Stored(kOlder, kRegionEfiBoot));
+  EXPECT_EQ(bios, Stored(kBootOlder, kRegionBootBios));
+  EXPECT_EQ(ext, Stored(kBootOlder, kRegionExtBoot));
+  EXPECT_EQ(efi, Stored(kBootOlder, kRegionEfiBoot));
   // The default names: the board's own port name, node name 0x20 first.
-  const auto state = simhw::readBoardState(ScsiPortOf(kOlder));
-  const MiniportBoardEntry older = MiniportBoard(kOlder);
+  const auto state = simhw::readBoardState(ScsiPortOf(kBootOlder));
+  const MiniportBoardEntry older = MiniportBoard(kBootOlder);
   const uint8_t* name = older.portWwn;
   char node[24];
   std::snprintf(node, sizeof node, "20:%02x:%02x:%02x:%02x:%02x:%02x:%02x", name[1], name[2], name[3], name[4], name[5],
@@ -401,19 +401,19 @@ TEST_F(BootLab, DefaultRegionsWithoutThePointToPointFeature) {
 }
 
 TEST_F(BootLab, DefaultX86SetIssuesEveryWriteAndReportsTheFirstFailure) {
-  simhw::faults::onMailbox(DeviceOfBoard(kOlder), MBX_UPDATE_CFG_REGION, {0x05});  // region 8's write
-  EXPECT_EQ(1, SetBootParamsX86(kOlder, nullptr));
-  EXPECT_TRUE(simhw::readBoardState(ScsiPortOf(kOlder)).contains("nvWwpn")) << "region 0 was written";
+  simhw::faults::onMailbox(DeviceOfBoard(kBootOlder), MBX_UPDATE_CFG_REGION, {0x05});  // region 8's write
+  EXPECT_EQ(1, SetBootParamsX86(kBootOlder, nullptr));
+  EXPECT_TRUE(simhw::readBoardState(ScsiPortOf(kBootOlder)).contains("nvWwpn")) << "region 0 was written";
   Bytes ext(kExtBootRegionSize, 0);
   std::memcpy(ext.data(), "EXTB", 4);
-  EXPECT_EQ(ext, Stored(kOlder, kRegionExtBoot)) << "region 9 was written after the failure";
-  EXPECT_TRUE(Stored(kOlder, kRegionBootBios).empty());
+  EXPECT_EQ(ext, Stored(kBootOlder, kRegionExtBoot)) << "region 9 was written after the failure";
+  EXPECT_TRUE(Stored(kBootOlder, kRegionBootBios).empty());
 }
 
 TEST_F(BootLab, DefaultWritesPrepareTheirRegionsFirstWhenAsked) {
   core::RmIniSettings.DBG_MODE.store(kDbgPrepareBootRegions);
-  ASSERT_EQ(0, SetBootParamsEFI(kOlder, nullptr));
-  const auto state = simhw::readBoardState(ScsiPortOf(kOlder));
+  ASSERT_EQ(0, SetBootParamsEFI(kBootOlder, nullptr));
+  const auto state = simhw::readBoardState(ScsiPortOf(kBootOlder));
   ASSERT_TRUE(state.contains("erased"));
   EXPECT_EQ(1u, state["erased"].size()) << "one preparation, and the write needed none";
 }

@@ -29,7 +29,7 @@ void ExpectRegion(const uint8_t* region, const std::vector<At>& rows) {
     EXPECT_EQ(row.bytes, Bytes(region + row.offset, region + row.offset + row.bytes.size())) << "offset " << row.offset;
 }
 
-constexpr uint8_t kTarget[8] = {0x21, 0x00, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x01};
+constexpr uint8_t kRecordTarget[8] = {0x21, 0x00, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x01};
 constexpr uint8_t kOther[8] = {0x22, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x00, 0x07};
 
 TEST(BootRegionLayout, X86RegionsHoldEveryFieldAndReadBack) {
@@ -46,7 +46,7 @@ TEST(BootRegionLayout, X86RegionsHoldEveryFieldAndReadBack) {
   r.PlogiRetryTimer.Value = 3;
   r.SpinupDelayEnable.Value = 1;
   r.StartUnitCommandEnable.Value = 1;
-  std::memcpy(r.BootDevices[0].TargetWwpn, kTarget, 8);
+  std::memcpy(r.BootDevices[0].TargetWwpn, kRecordTarget, 8);
   r.BootDevices[0].D_ID = 0x0A0B01;
   r.BootDevices[0].LUN = 7;
   std::memcpy(r.BootDevices[3].TargetWwpn, kOther, 8);
@@ -91,7 +91,7 @@ TEST(BootRegionLayout, EfiRegionHoldsEveryFieldAndReadsBack) {
   r.MaxLunsPerTarget.Value = 512;
   r.PlogiRetryTimer.Value = 2;
   r.ResetDelayTimer.Value = 200;
-  std::memcpy(r.BootDevices[0].TargetWwpn, kTarget, 8);
+  std::memcpy(r.BootDevices[0].TargetWwpn, kRecordTarget, 8);
   r.BootDevices[0].D_ID = 0x010203;
   r.BootDevices[0].LUN = 0x1234;
   std::memcpy(r.BootDevices[7].TargetWwpn, kOther, 8);
@@ -131,7 +131,7 @@ TEST(BootRegionLayout, OpenBootRegionHoldsEveryFieldAndReadsBack) {
   r.DefaultAlpa.Value = 0xE8;
   r.PlogiRetryTimer.Value = 3;
   r.SfsFlag.Value = 1;
-  std::memcpy(r.TargetWwpn, kTarget, 8);
+  std::memcpy(r.TargetWwpn, kRecordTarget, 8);
   r.D_ID = 0x0A0B0C;
   r.Lun8 = 5;
   r.Lun64 = 0x0001000200030004ull;
@@ -143,7 +143,7 @@ TEST(BootRegionLayout, OpenBootRegionHoldsEveryFieldAndReadsBack) {
                       {4, {0x84, 0x01, 0, 0}},  // 0x104 WWPN set, 0x84 D_ID set
                       {8, {0xE8, 0x01, 0x01, 0x34, 0x12, 0x01}},
                       {16, {0x03}},
-                      {17, Bytes(kTarget, kTarget + 8)},
+                      {17, Bytes(kRecordTarget, kRecordTarget + 8)},
                       {25, {0x05, 0x0c, 0x0b, 0x0a}},
                       {29, {0x04, 0, 0x03, 0, 0x02, 0, 0x01, 0}},
                       {37, {0x14}}});

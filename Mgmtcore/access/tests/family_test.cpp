@@ -19,7 +19,6 @@ using adapterid::OemVendorIdA;
 namespace {
 
 constexpr uint32_t kMiniportMailbox = 0x80010106;
-constexpr uint32_t kZdlMailboxV2 = 0x80000143;
 constexpr int kLabRevision = -1;  // the simulated chip's own revision code
 
 struct FamilyRow {

@@ -23,9 +23,7 @@ using namespace kvtaccess;
 
 namespace {
 
-constexpr uint32_t kZdlClassicMailbox = 0x80000106;
 constexpr uint32_t kZdlExtendedData = 0x8000013B;
-constexpr uint32_t kZdlMailboxV2 = 0x80000143;
 
 // Board 0: an older board (0xF100, SLI-3). Boards 1 and 2: the two ports of
 // an SLI-4 board with the extended mailbox (0xE200).

@@ -13,7 +13,7 @@ namespace {
 
 using namespace kvtaccess;
 
-std::vector<uint8_t> Bytes(size_t n, uint8_t seed = 1) {
+std::vector<uint8_t> PatternBytes(size_t n, uint8_t seed = 1) {
   std::vector<uint8_t> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i);
   return v;
@@ -26,9 +26,9 @@ class FlashObjectsTest : public ::testing::Test {
   accesstest::FakeFlashFs ffs;
   void SetUp() override {
     ffs.attach(zdl);
-    ffs.objects["/prg/srb.prg"] = Bytes(2500);
-    ffs.objects["/vpd/fc_pf.vpd"] = Bytes(1000);
-    ffs.objects["/vpd/short.vpd"] = Bytes(100);
+    ffs.objects["/prg/srb.prg"] = PatternBytes(2500);
+    ffs.objects["/vpd/fc_pf.vpd"] = PatternBytes(1000);
+    ffs.objects["/vpd/short.vpd"] = PatternBytes(100);
   }
 };
 
@@ -44,7 +44,7 @@ TEST_F(FlashObjectsTest, ReadSizesItsBufferThenReadsInPieces) {
   std::vector<uint8_t> room(2504);
   EXPECT_EQ(0u, SLI_CFG_ReadObject(0, "/prg/srb.prg", room.data(), 2504, &length));
   EXPECT_EQ(2500u, length);
-  EXPECT_EQ(Bytes(2500), std::vector<uint8_t>(room.begin(), room.begin() + 2500));
+  EXPECT_EQ(PatternBytes(2500), std::vector<uint8_t>(room.begin(), room.begin() + 2500));
   ASSERT_EQ(4u, zdl.calls.size()) << "a size query and three pieces";
   EXPECT_EQ(64u, zdl.calls[0].words);
   EXPECT_EQ(320u, zdl.calls[1].words);
@@ -66,7 +66,7 @@ TEST_F(FlashObjectsTest, ReadStopsOnAnAnswerLongerThanAsked) {
 }
 
 TEST_F(FlashObjectsTest, WriteOf2048BytesIsTwoPiecesTheSecondMarkedLast) {
-  const auto data = Bytes(2048, 9);
+  const auto data = PatternBytes(2048, 9);
   uint32_t written = 0;
   EXPECT_EQ(0u, SLI_CFG_WriteObject(0, "/prg/new.prg", data.data(), 2048, &written, 1));
   EXPECT_EQ(2048u, written);
@@ -82,7 +82,7 @@ TEST_F(FlashObjectsTest, WriteOf2048BytesIsTwoPiecesTheSecondMarkedLast) {
 }
 
 TEST_F(FlashObjectsTest, WriteResults) {
-  const auto data = Bytes(1028);
+  const auto data = PatternBytes(1028);
   uint32_t written = 0;
   EXPECT_EQ(194u, SLI_CFG_WriteObject(0, "/prg/x", data.data(), 1025, &written, 1));
   EXPECT_EQ(0u, SLI_CFG_WriteObject(0, "/prg/x", data.data(), 0, &written, 1));
@@ -112,7 +112,7 @@ TEST_F(FlashObjectsTest, WriteResults) {
 
 TEST_F(FlashObjectsTest, NameLimitsDifferForReadWriteAndListing) {
   const std::string n103 = "/" + std::string(102, 'a');
-  ffs.objects[n103] = Bytes(8);
+  ffs.objects[n103] = PatternBytes(8);
   uint32_t value = 0;
   std::vector<uint8_t> room(8);
   EXPECT_EQ(0u, SLI_CFG_ReadObject(0, n103.c_str(), room.data(), 8, &value));
@@ -158,7 +158,7 @@ TEST_F(FlashObjectsTest, VpdObjectLosesItsHeaderAndTrailer) {
   EXPECT_EQ(856u, length);
   EXPECT_EQ(0u, FFS_ReadVPD(0, "/vpd/fc_pf.vpd", vpd.data(), 856, &length));
   EXPECT_EQ(856u, length);
-  EXPECT_EQ(Bytes(1000)[140], vpd[0]);
+  EXPECT_EQ(PatternBytes(1000)[140], vpd[0]);
   EXPECT_EQ(188u, FFS_ReadVPD(0, "/vpd/short.vpd", vpd.data(), 856, &length)) << "too short to hold a VPD";
   EXPECT_EQ(4u, FFS_ReadVPD(0, "", vpd.data(), 856, &length));
 }
@@ -175,7 +175,7 @@ TEST_F(FlashObjectsTest, FirmwareVersionTextsAreCutTo31Characters) {
 
 TEST_F(FlashObjectsTest, DownloadWritesTheFileIntoTheObject) {
   const std::string file = "C:\\fw.bin";
-  const auto image = Bytes(1500 * 4);
+  const auto image = PatternBytes(1500 * 4);
   {
     const auto host = plat::hostPath(file);
     std::filesystem::create_directories(host.parent_path());

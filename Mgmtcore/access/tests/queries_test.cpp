@@ -18,8 +18,6 @@ using namespace kvtaccess;
 
 namespace {
 
-constexpr uint32_t kZdlClassicMailbox = 0x80000106;
-constexpr uint32_t kZdlMailboxV2 = 0x80000143;
 
 // Board 0: an older board (0xF100, SLI-3, classic transports). Board 1: an
 // SLI-4 board with the extended mailbox (0xE200).

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr HBA_WWN kForeign{{0x10, 0, 0, 0x1f, 0x2b, 0x99, 0x99, 0x99}};
+constexpr HBA_WWN kCnaHostForeign{{0x10, 0, 0, 0x1f, 0x2b, 0x99, 0x99, 0x99}};
 
 class CnaHost : public apitest::StartedLibrary {};
 
@@ -40,7 +40,7 @@ TEST_F(CnaHost, OneAddressOneHandle) {
 // The adapter test is made but not used: another host's port reaches this
 // host's operation, which has no board for it (5), not the remote branch.
 TEST_F(CnaHost, FlashObjectTestStaysOnThisHost) {
-  EXPECT_EQ(RM_KorsitTest(apitest::UnusedAgentAddress(), kForeign, 1, nullptr, nullptr, nullptr, nullptr, nullptr,
+  EXPECT_EQ(RM_KorsitTest(apitest::UnusedAgentAddress(), kCnaHostForeign, 1, nullptr, nullptr, nullptr, nullptr, nullptr,
                           nullptr),
             5u);
 }
@@ -50,10 +50,10 @@ TEST_F(CnaHost, FlashObjectTestStaysOnThisHost) {
 TEST_F(CnaHost, NoSesSearchBehindAFabricPort) {
   const auto ports = apitest::FcPortWwns(lab_);
   ASSERT_FALSE(ports.empty());
-  HBA_WWN device = kForeign;
+  HBA_WWN device = kCnaHostForeign;
   EXPECT_EQ(RM_GetAdapterFiSpySwitch(ports.front(), &device), 1u);
-  EXPECT_EQ(RM_GetAdapterFiSpySwitch(kForeign, &device), 1u);
-  EXPECT_EQ(std::memcmp(device.wwn, kForeign.wwn, 8), 0);
+  EXPECT_EQ(RM_GetAdapterFiSpySwitch(kCnaHostForeign, &device), 1u);
+  EXPECT_EQ(std::memcmp(device.wwn, kCnaHostForeign.wwn, 8), 0);
 }
 
 }  // namespace

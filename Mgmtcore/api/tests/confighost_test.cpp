@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr RM_HostAddr kHere{};
+constexpr RM_HostAddr kConfigHostHere{};
 
 // Fibre Channel ports of the lab with their SCSI port numbers.
 std::vector<std::pair<uint32_t, HBA_WWN>> FcPorts(const simhw::Lab& lab) {
@@ -85,7 +85,7 @@ TEST_F(ConfigHost, FruVpdOfAConvergedFunction) {
   Start(false);
   std::vector<uint8_t> vpd(1536, 0xEE);
   uint32_t size = 1536;
-  ASSERT_EQ(RM_GetVPDV2(kHere, FirstNic("cna0"), 1, vpd.data(), &size), 0u);
+  ASSERT_EQ(RM_GetVPDV2(kConfigHostHere, FirstNic("cna0"), 1, vpd.data(), &size), 0u);
   EXPECT_EQ(size, 256u);
   auto byteAt = [](uint32_t offset) { return static_cast<uint8_t>(offset * 13 + 1); };
   EXPECT_EQ(std::string(vpd.begin(), vpd.begin() + 3), std::string("PA\x80"));
@@ -168,19 +168,19 @@ TEST_F(ConfigHost, PriorityLevelListOfAPort) {
 
   uint8_t list[24];
   std::memset(list, 0xEE, sizeof list);
-  ASSERT_EQ(RM_GetPriorityLevelList(kHere, ports[0].second, list), 0u);
+  ASSERT_EQ(RM_GetPriorityLevelList(kConfigHostHere, ports[0].second, list), 0u);
   EXPECT_EQ(plat::LoadU32(list, 0), 5u);
   EXPECT_EQ(plat::LoadU32(list, 4), 2u);
   EXPECT_EQ(plat::LoadU16(list, 16), 0x0A01);
   EXPECT_EQ(plat::LoadU16(list, 18), 0x1405);
 
   std::memset(list, 0xEE, sizeof list);
-  EXPECT_EQ(RM_GetPriorityLevelList(kHere, ports[1].second, list), 376u) << "a switch without the object";
+  EXPECT_EQ(RM_GetPriorityLevelList(kConfigHostHere, ports[1].second, list), 376u) << "a switch without the object";
   EXPECT_EQ(plat::LoadU32(list, 0), 0u) << "the port's level is still filled";
   EXPECT_EQ(plat::LoadU32(list, 4), 0u);
 
   std::memset(list, 0xEE, sizeof list);
-  EXPECT_EQ(RM_GetPriorityLevelList(kHere, ports[2].second, list), 248u) << "a board without level prioritisation";
+  EXPECT_EQ(RM_GetPriorityLevelList(kConfigHostHere, ports[2].second, list), 248u) << "a board without level prioritisation";
   EXPECT_EQ(list[0], 0xEE);
 }
 

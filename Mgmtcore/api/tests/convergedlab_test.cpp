@@ -24,7 +24,7 @@ namespace {
 
 using namespace cnaconfig;
 
-constexpr RM_HostAddr kHere{};
+constexpr RM_HostAddr kLabHere{};
 
 class ConvergedLab : public apitest::StartedLibrary {
  protected:
@@ -60,11 +60,11 @@ TEST_F(ConvergedLab, OnlyUserProfilesAreListedAndTheRoomIsChecked) {
   std::vector<uint8_t> buffer(offsetof(ProfileList, entries) + 12 * sizeof(ProfileEntry), 0xEE);
   auto* list = reinterpret_cast<ProfileList*>(buffer.data());
   list->count = 4;
-  EXPECT_EQ(RM_ListProfiles(kHere, Cna0(0), list), 7u);
+  EXPECT_EQ(RM_ListProfiles(kLabHere, Cna0(0), list), 7u);
   EXPECT_EQ(list->count, 12u) << "every offered profile counts, listed or not";
 
   list->count = 12;
-  ASSERT_EQ(RM_ListProfiles(kHere, Cna0(0), list), 0u);
+  ASSERT_EQ(RM_ListProfiles(kLabHere, Cna0(0), list), 0u);
   EXPECT_EQ(list->activeId, 2u);
   EXPECT_EQ(list->configuredId, 2u);
   std::vector<ListedProfile> listed;
@@ -94,10 +94,10 @@ TEST_F(ConvergedLab, PortProtocolsChangeNoProfile) {
   request.portCount = 2;
   request.ports[0] = {1, {1}};
   request.ports[1] = {1, {1}};
-  EXPECT_EQ(RM_SetPortProtocols(kHere, Cna0(0), &request, 0), 2u);
+  EXPECT_EQ(RM_SetPortProtocols(kLabHere, Cna0(0), &request, 0), 2u);
   request.ports[0] = {1, {3}};
   request.ports[1] = {0, {}};
-  EXPECT_EQ(RM_SetPortProtocols(kHere, Cna0(0), &request, 0), 251u) << "one FCoE function: every profile has two";
+  EXPECT_EQ(RM_SetPortProtocols(kLabHere, Cna0(0), &request, 0), 251u) << "one FCoE function: every profile has two";
   EXPECT_EQ(simhw::cna::profileModel("cna0").value("nextId", 0), 2);
 }
 
@@ -105,7 +105,7 @@ TEST_F(ConvergedLab, PortProtocolsChangeNoProfile) {
 // be chosen.
 TEST_F(ConvergedLab, LinkConfigurationsBeyondTheRecordAreLeftOut) {
   PortLinkReConfigInfo info{};
-  ASSERT_EQ(RM_GetPortLinkReConfigInfo(kHere, Cna0(0), &info), 0u);
+  ASSERT_EQ(RM_GetPortLinkReConfigInfo(kLabHere, Cna0(0), &info), 0u);
   EXPECT_EQ(info.activeId, 1u);
   EXPECT_EQ(info.configuredId, 1u);
   ASSERT_EQ(info.count, 32u);
@@ -127,7 +127,7 @@ TEST_F(ConvergedLab, LinkConfigurationsBeyondTheRecordAreLeftOut) {
       {0, 1, 0, 1},  // the factory's configuration
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RM_SetPortLinkReConfigInfo(kHere, Cna0(0), c.id, c.factory), c.status) << c.id << "/" << int(c.factory);
+    EXPECT_EQ(RM_SetPortLinkReConfigInfo(kLabHere, Cna0(0), c.id, c.factory), c.status) << c.id << "/" << int(c.factory);
     EXPECT_EQ(simhw::cna::profileModel("cna0").value("nextLink", 0u), c.nextLink) << c.id << "/" << int(c.factory);
   }
 }
@@ -135,27 +135,27 @@ TEST_F(ConvergedLab, LinkConfigurationsBeyondTheRecordAreLeftOut) {
 // Port 1 is configured to 1 Gb/s over an SGMII PHY.
 TEST_F(ConvergedLab, ASlowPortKeepsMultichannelOff) {
   ChannelMgmtCnaInfo info{};
-  ASSERT_EQ(RM_GetChannelMgmtCNAInfo(kHere, Cna0(0), &info), 0u);
+  ASSERT_EQ(RM_GetChannelMgmtCNAInfo(kLabHere, Cna0(0), &info), 0u);
   EXPECT_EQ(info.supportedMask, 0x13u) << "UMC, vNIC1 and NPAR";
   EXPECT_EQ(info.currentType, kMcNone);
 
   ChannelMgmtPortInfo port{};
-  EXPECT_EQ(RM_GetChannelMgmtPortInfo(kHere, Cna0(0), &port), 0u);
+  EXPECT_EQ(RM_GetChannelMgmtPortInfo(kLabHere, Cna0(0), &port), 0u);
   EXPECT_EQ(port.channels[0].channelCount, 3u);
-  EXPECT_EQ(RM_GetChannelMgmtPortInfo(kHere, Cna0(1), &port), 251u) << "an SGMII PHY has no channels";
+  EXPECT_EQ(RM_GetChannelMgmtPortInfo(kLabHere, Cna0(1), &port), 251u) << "an SGMII PHY has no channels";
 
   const auto before = simhw::cna::profileDescriptors("cna0", "configured");
   simhw::clearRequestLog();
   ChannelMgmtCnaInfo enable{};
   enable.configuredValid = 1;
   enable.configuredType = kMcNpar;
-  EXPECT_EQ(RM_SetChannelMgmtCNAInfo(kHere, Cna0(0), &enable), 710u) << "port 1 is below 10 Gb/s";
+  EXPECT_EQ(RM_SetChannelMgmtCNAInfo(kLabHere, Cna0(0), &enable), 710u) << "port 1 is below 10 Gb/s";
   for (uint32_t opcode : OpcodesSent()) EXPECT_NE(opcode, 165u) << "no profile set reached the controller";
   EXPECT_EQ(simhw::cna::profileDescriptors("cna0", "configured"), before);
 
   // The advertised rate is only ever the configured one.
-  EXPECT_EQ(RM_SetAdvertisedLineRate(kHere, Cna0(1), 1000), 0u);
-  EXPECT_EQ(RM_SetAdvertisedLineRate(kHere, Cna0(1), 10000), 2u);
+  EXPECT_EQ(RM_SetAdvertisedLineRate(kLabHere, Cna0(1), 1000), 0u);
+  EXPECT_EQ(RM_SetAdvertisedLineRate(kLabHere, Cna0(1), 10000), 2u);
 }
 
 // cna1's OEM attributes offer all four personalities; it runs NIC.
@@ -163,11 +163,11 @@ TEST_F(ConvergedLab, PersonalitiesOfferedByTheController) {
   std::vector<uint8_t> buffer(sizeof(core::RM_PersonalityInfo) + 8 * core::kPersonalityEntrySize, 0);
   auto* info = reinterpret_cast<core::RM_PersonalityInfo*>(buffer.data());
   info->NumberOfEntries = 2;
-  EXPECT_EQ(RM_GetAdapterPersonalityInfo(kHere, Cna1Nic(), info), 7u);
+  EXPECT_EQ(RM_GetAdapterPersonalityInfo(kLabHere, Cna1Nic(), info), 7u);
   EXPECT_EQ(info->NumberOfEntries, 4u);
 
   info->NumberOfEntries = 8;
-  ASSERT_EQ(RM_GetAdapterPersonalityInfo(kHere, Cna1Nic(), info), 0u);
+  ASSERT_EQ(RM_GetAdapterPersonalityInfo(kLabHere, Cna1Nic(), info), 0u);
   ASSERT_EQ(info->NumberOfEntries, 4u);
   std::vector<std::string> names;
   for (uint32_t k = 0; k < 4; ++k) names.emplace_back(core::PersonalityEntry(info, k));
@@ -180,7 +180,7 @@ TEST_F(ConvergedLab, FirmwareCommandLineAnswersGoToTheNamedFile) {
   const std::string file = "C:\\fwcli.txt";
   char name[64];
   std::snprintf(name, sizeof name, "%s", file.c_str());
-  ASSERT_EQ(RM_RunFwCli(kHere, Cna0(0), "version", name), 0u);
+  ASSERT_EQ(RM_RunFwCli(kLabHere, Cna0(0), "version", name), 0u);
   std::ifstream in(plat::hostPath(file));
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const simhw::Adapter& cna0 = lab_.adapters[2];
@@ -204,7 +204,7 @@ TEST_F(ConvergedLab, AriCountWaitsForTheReboot) {
       {12, 4, 7}, {0, 4, 7}, {17, 4, 7}, {0x80000000u, 4, 7}, {0x7FFFFFFFu, 4, 7}, {8, 0, 7}, {16, 0, 15},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RM_SetAriFuncs(kHere, Cna0(0), c.count), c.status) << c.count;
+    EXPECT_EQ(RM_SetAriFuncs(kLabHere, Cna0(0), c.count), c.status) << c.count;
     EXPECT_EQ(state().value("ariNext", state().value("activeMaxPf", 0u)), c.next) << c.count;
     EXPECT_EQ(state().value("activeMaxPf", 0u), 7u) << c.count << ": nothing changes before the reboot";
   }
@@ -234,11 +234,11 @@ TEST_F(ConvergedLab, SixtyFourVirtualFunctions) {
   std::vector<uint8_t> buffer(sizeof(uint32_t) + 64 * sizeof(VirtualFunctionEntry), 0);
   auto* list = reinterpret_cast<VirtualFunctionList*>(buffer.data());
   list->count = 2;
-  EXPECT_EQ(RM_GetVirtualFunctionList(kHere, Cna1Nic(), list), 7u);
+  EXPECT_EQ(RM_GetVirtualFunctionList(kLabHere, Cna1Nic(), list), 7u);
   EXPECT_EQ(list->count, 64u);
 
   list->count = 64;
-  ASSERT_EQ(RM_GetVirtualFunctionList(kHere, Cna1Nic(), list), 0u);
+  ASSERT_EQ(RM_GetVirtualFunctionList(kLabHere, Cna1Nic(), list), 0u);
   ASSERT_EQ(list->count, 64u);
   const HBA_WWN nic = Cna1Nic();
   for (uint32_t id : {0u, 63u}) {
@@ -257,7 +257,7 @@ TEST_F(ConvergedLab, SixtyFourVirtualFunctions) {
     std::memcpy(&mac, list->entries[c.id].mac, 6);
     VirtualFunctionProperties props{};
     props.version = 1;
-    ASSERT_EQ(RM_GetVirtualFunctionProperties(kHere, nic, mac, &props), 0u) << c.id;
+    ASSERT_EQ(RM_GetVirtualFunctionProperties(kLabHere, nic, mac, &props), 0u) << c.id;
     EXPECT_STREQ(props.txRate, c.rate) << c.id;
     EXPECT_EQ(props.linkState, c.link) << c.id;
     EXPECT_EQ(props.vlanId, 100 + c.id) << c.id;

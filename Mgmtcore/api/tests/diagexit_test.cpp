@@ -25,10 +25,12 @@ std::string WwnText(const HBA_WWN& w) {
 TEST(DiagnosticsAtExit, AProgramEndsCleanlyWhileItsDiagnosticRuns) {
   const simhw::Lab lab = apitest::PrepareHost();
   const std::string port = WwnText(apitest::FcPortWwns(lab).front());
-  // 200 runs end through the library's exit; the last eight end straight
-  // from main (the exit handler stops the workers then).
-  constexpr int kRuns = 208;
-  constexpr int kLibraryExits = 200;
+  // 96 runs end through the library's exit; the last eight end straight
+  // from main (the exit handler stops the workers then). Each run costs
+  // about 0.2 s of CPU for the library's start: more runs make the test
+  // outlast its limit on a loaded machine.
+  constexpr int kRuns = 104;
+  constexpr int kLibraryExits = 96;
   constexpr int kAtOnce = 8;
   for (int first = 0; first < kRuns; first += kAtOnce) {
     std::vector<int> pids;

@@ -23,10 +23,10 @@
 namespace {
 
 const HBA_WWN kForeignPort{{0x10, 0x00, 0x00, 0x1F, 0x2B, 0x99, 0x99, 0x99}};
-const RM_HostAddr kCimHost{0xFE, 0, 5988, {10, 0, 0, 9}};
-const RM_HostAddr kThisHost{};
+const RM_HostAddr kDumpCimHost{0xFE, 0, 5988, {10, 0, 0, 9}};
+const RM_HostAddr kDumpThisHost{};
 
-class Remote : public api::RemoteBranch {
+class DumpRemote : public api::RemoteBranch {
  public:
   std::vector<std::string> calls;
   std::vector<uint32_t> queryAnswers;  // then 1
@@ -77,7 +77,7 @@ class Remote : public api::RemoteBranch {
   }
 };
 
-class Cim : public api::CimBranch {
+class DumpCim : public api::CimBranch {
  public:
   std::vector<std::string> calls;
   std::string folder;
@@ -132,8 +132,8 @@ class DumpFront : public apitest::StartedLibrary {
     StartedLibrary::TearDown();
   }
   static inline uint32_t coreAnswer = 0, deadAnswer = api::kNoDeadController;
-  Remote remote_;
-  Cim cim_;
+  DumpRemote remote_;
+  DumpCim cim_;
   apitest::ScopedBranches branches_{&remote_, &cim_};
   plat::FakeClock clock_;
   plat::ScopedClock scopedClock_{clock_};
@@ -144,13 +144,13 @@ class DumpFront : public apitest::StartedLibrary {
 // The settings belong to the host the address names, whatever the WWN.
 TEST_F(DumpFront, DumpSettingsServeTheAddressedHost) {
   uint32_t count = 0;
-  EXPECT_EQ(RM_GetDumpRetentionCount(kThisHost, kForeignPort, &count), 0u);
+  EXPECT_EQ(RM_GetDumpRetentionCount(kDumpThisHost, kForeignPort, &count), 0u);
   EXPECT_EQ(count, 10u);
-  EXPECT_EQ(RM_GetDumpRetentionCount(kThisHost, local_, &count), 0u);
+  EXPECT_EQ(RM_GetDumpRetentionCount(kDumpThisHost, local_, &count), 0u);
   EXPECT_EQ(gRoutines, (std::vector<std::string>{"getRetentionCount", "getRetentionCount"}));
   EXPECT_TRUE(remote_.calls.empty());
   EXPECT_EQ(RM_GetDumpRetentionCount(other_, local_, &count), 0u);
-  EXPECT_EQ(RM_GetDumpRetentionCount(kCimHost, local_, &count), 0u);
+  EXPECT_EQ(RM_GetDumpRetentionCount(kDumpCimHost, local_, &count), 0u);
   EXPECT_EQ(remote_.calls, (std::vector<std::string>{"GetDumpRetentionCount"}));
   EXPECT_EQ(cim_.calls, (std::vector<std::string>{"GetDumpRetentionCount"}));
   EXPECT_EQ(gRoutines.size(), 2u);
@@ -191,7 +191,7 @@ TEST_F(DumpFront, OnlyPlainDumpFileNamesAreFetched) {
   for (const char* name : refused) {
     const std::string shown = name != nullptr ? name : "(null)";
     EXPECT_EQ(RM_GetDumpFile(other_, kForeignPort, name), 4u) << shown;
-    EXPECT_EQ(RM_GetDumpFile(kCimHost, kForeignPort, name), 4u) << shown;
+    EXPECT_EQ(RM_GetDumpFile(kDumpCimHost, kForeignPort, name), 4u) << shown;
   }
   EXPECT_TRUE(remote_.calls.empty());
   EXPECT_TRUE(cim_.calls.empty());
@@ -199,12 +199,12 @@ TEST_F(DumpFront, OnlyPlainDumpFileNamesAreFetched) {
 
   EXPECT_EQ(RM_GetDumpFile(other_, kForeignPort, "x.dmp"), 0u);
   EXPECT_EQ(remote_.sentName, "x.dmp");
-  EXPECT_EQ(RM_GetDumpFile(kCimHost, kForeignPort, "x.dmp"), 0u);
+  EXPECT_EQ(RM_GetDumpFile(kDumpCimHost, kForeignPort, "x.dmp"), 0u);
   EXPECT_EQ(cim_.folder, std::string(plat::kDefaultInstallFolder) + "Dump");
   EXPECT_TRUE(std::filesystem::is_directory(dumpFolder));
 
   // Neither a CIM host nor a TCP host: 2, this host included.
-  EXPECT_EQ(RM_GetDumpFile(kThisHost, local_, "x.dmp"), 2u);
+  EXPECT_EQ(RM_GetDumpFile(kDumpThisHost, local_, "x.dmp"), 2u);
   EXPECT_EQ(RM_GetDumpFile(RM_HostAddr{0x01, 0, 0, {1, 2, 3, 4}}, kForeignPort, "x.dmp"), 2u);
   EXPECT_EQ(remote_.calls.size(), 1u);
 }
@@ -212,9 +212,9 @@ TEST_F(DumpFront, OnlyPlainDumpFileNamesAreFetched) {
 TEST_F(DumpFront, ACimHostsDumpNeedsThisHostsDumpFolder) {
   plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue,
                        "C:\\No Such Folder\\");
-  EXPECT_EQ(RM_GetDumpFile(kCimHost, kForeignPort, "x.dmp"), 33u);
+  EXPECT_EQ(RM_GetDumpFile(kDumpCimHost, kForeignPort, "x.dmp"), 33u);
   plat::reg::Batch(plat::reg::Hive::LocalMachine).deleteValue(plat::kProductKey, plat::kInstallDirValue).commit();
-  EXPECT_EQ(RM_GetDumpFile(kCimHost, kForeignPort, "x.dmp"), 30u);
+  EXPECT_EQ(RM_GetDumpFile(kDumpCimHost, kForeignPort, "x.dmp"), 30u);
   EXPECT_TRUE(cim_.calls.empty());
 }
 
@@ -242,7 +242,7 @@ TEST_F(DumpFront, CoreDumpFallsBackToAStoppedController) {
     EXPECT_EQ(gRoutines, r.routines) << r.core << " " << r.dead;
   }
   gRoutines.clear();
-  EXPECT_EQ(RM_GenerateCoreDump(kCimHost, kForeignPort, "core.dmp"), 0u);
+  EXPECT_EQ(RM_GenerateCoreDump(kDumpCimHost, kForeignPort, "core.dmp"), 0u);
   EXPECT_EQ(cim_.calls, (std::vector<std::string>{"GenerateCoreDump"}));
   EXPECT_TRUE(gRoutines.empty());
 }
@@ -250,8 +250,8 @@ TEST_F(DumpFront, CoreDumpFallsBackToAStoppedController) {
 // Every address but a CIM host's takes this host's FAT dumps.
 TEST_F(DumpFront, FatDumpsOfThisHostForEveryAddressButACimHosts) {
   EXPECT_EQ(RM_RetrieveFATDump(other_), 0u);
-  EXPECT_EQ(RM_RetrieveFATDump(kThisHost), 0u);
-  EXPECT_EQ(RM_RetrieveFATDump(kCimHost), 0u);
+  EXPECT_EQ(RM_RetrieveFATDump(kDumpThisHost), 0u);
+  EXPECT_EQ(RM_RetrieveFATDump(kDumpCimHost), 0u);
   EXPECT_EQ(gRoutines, (std::vector<std::string>{"retrieveFatDumps", "retrieveFatDumps"}));
   EXPECT_EQ(cim_.calls, (std::vector<std::string>{"RetrieveFATDump(every adapter)"}));
   EXPECT_TRUE(remote_.calls.empty());
@@ -275,7 +275,7 @@ TEST_F(DumpFront, BootRecordsForAnotherHostAreCheckedFirst) {
   EXPECT_EQ(remote_.sentValue, 3u);
   // A local port's record goes to the local operation, which checks it.
   remote_.calls.clear();
-  EXPECT_EQ(RM_SetBootParamsX86(kCimHost, local_, nullptr), LRM_SetBootParamsX86(local_, nullptr));
+  EXPECT_EQ(RM_SetBootParamsX86(kDumpCimHost, local_, nullptr), LRM_SetBootParamsX86(local_, nullptr));
   record.BootDevices[7].LUN = 256;
   EXPECT_EQ(RM_SetBootParamsX86(other_, local_, &record), 21u);
   EXPECT_TRUE(remote_.calls.empty());
@@ -324,7 +324,7 @@ TEST_F(DumpFront, ChipDownloadNamesWaitAndMapping) {
 
   // A CIM host: its download, and 15 s for the chip to restart.
   const uint64_t beforeCim = clock_.sleptMs();
-  EXPECT_EQ(RM_OstrelDownloadA(kCimHost, kForeignPort, "chip.bin", 0), 0u);
+  EXPECT_EQ(RM_OstrelDownloadA(kDumpCimHost, kForeignPort, "chip.bin", 0), 0u);
   EXPECT_EQ(cim_.calls, (std::vector<std::string>{"OstrelDownload"}));
   EXPECT_EQ(clock_.sleptMs() - beforeCim, 15000u);
 
@@ -342,7 +342,7 @@ TEST_F(DumpFront, ChipTestSendsAnotherHostOnlyTheTestNumber) {
     return 0u;
   };
   api::InstallPortCore(core);
-  EXPECT_EQ(RM_OstrelTest(kCimHost, local_, 21, 1, 2, 3, 4, 5, 6), 0u) << "no CIM test";
+  EXPECT_EQ(RM_OstrelTest(kDumpCimHost, local_, 21, 1, 2, 3, 4, 5, 6), 0u) << "no CIM test";
   EXPECT_EQ(seen, (std::vector<int32_t>{21, 1, 2, 3, 4, 5, 6}));
 }
 

@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kDumpFolder = std::string(plat::kDefaultInstallFolder) + "Dump";
-const RM_HostAddr kThisHost{};
+const RM_HostAddr kLayerThisHost{};
 constexpr uint32_t kSlots = 8;
 
 fs::path DumpFolderOnDisk() { return plat::hostPath(kDumpFolder); }
@@ -88,7 +88,7 @@ class DumpLayer : public apitest::StartedLibrary {
 };
 
 TEST_F(DumpLayer, AUserDumpIsListedByNameAndDeleted) {
-  ASSERT_EQ(RM_GenerateDump(kThisHost, local_), 0u);
+  ASSERT_EQ(RM_GenerateDump(kLayerThisHost, local_), 0u);
   const std::set<std::string> dumped = FilesOnDisk();
   // The report and the binary dump, named after the port.
   char wwpn[17];
@@ -101,14 +101,14 @@ TEST_F(DumpLayer, AUserDumpIsListedByNameAndDeleted) {
   EXPECT_EQ(extensions, (std::set<std::string>{".dmp", ".txt"}));
 
   FileList listed(kSlots);
-  ASSERT_EQ(RM_GetDumpFileNames(kThisHost, local_, listed.list()), 0u);
+  ASSERT_EQ(RM_GetDumpFileNames(kLayerThisHost, local_, listed.list()), 0u);
   EXPECT_EQ(listed.list()->Count, dumped.size());
   EXPECT_EQ(listed.names(), dumped);
 
-  ASSERT_EQ(RM_DeleteDumpFiles(kThisHost, local_), 0u);
+  ASSERT_EQ(RM_DeleteDumpFiles(kLayerThisHost, local_), 0u);
   EXPECT_TRUE(FilesOnDisk().empty());
   FileList after(kSlots);
-  ASSERT_EQ(RM_GetDumpFileNames(kThisHost, local_, after.list()), 0u);
+  ASSERT_EQ(RM_GetDumpFileNames(kLayerThisHost, local_, after.list()), 0u);
   EXPECT_EQ(after.list()->Count, 0u);
 }
 
@@ -130,7 +130,7 @@ TEST_F(DumpLayer, AnEfdDumpOfAFunctionKnownByItsMacIsTheLogAndTheReportWithTheNo
     SCOPED_TRACE(r.mode);
     fs::remove_all(DumpFolderOnDisk());
     simhw::clearRequestLog();
-    ASSERT_EQ(RM_GenerateEfdDump(kThisHost, function, r.mode, 0), r.status);
+    ASSERT_EQ(RM_GenerateEfdDump(kLayerThisHost, function, r.mode, 0), r.status);
     std::vector<std::string> extensions;
     for (const auto& name : FilesOnDisk()) {
       extensions.push_back(name.substr(name.rfind('.')));
@@ -155,7 +155,7 @@ TEST_F(DumpLayer, AnEfdDumpOfAFunctionKnownByItsMacIsTheLogAndTheReportWithTheNo
 TEST_F(DumpLayer, DeletingAConvergedFunctionsDumpsTakesItsControllersFilesOnly) {
   const HBA_WWN function = IscsiFunctionOfCna0();
   simhw::dumps::setControllerDumps("cna0", {3, 3, 0, false});
-  ASSERT_EQ(RM_GenerateEfdDump(kThisHost, function, 1, 0), 0u);
+  ASSERT_EQ(RM_GenerateEfdDump(kLayerThisHost, function, 1, 0), 0u);
   const std::set<std::string> efd = FilesOnDisk();
   ASSERT_EQ(efd.size(), 2u);
   const std::string stem = efd.begin()->substr(0, efd.begin()->rfind('_'));  // <host>_<serial>
@@ -172,7 +172,7 @@ TEST_F(DumpLayer, DeletingAConvergedFunctionsDumpsTakesItsControllersFilesOnly) 
     std::ofstream(DumpFolderOnDisk() / name) << "x";
   plat::setReadOnlyFile(kDumpFolder + "\\" + readOnly, true);
 
-  ASSERT_EQ(RM_DeleteDumpFiles(kThisHost, function), 0u);
+  ASSERT_EQ(RM_DeleteDumpFiles(kLayerThisHost, function), 0u);
   EXPECT_EQ(FilesOnDisk(), (std::set<std::string>{kept[0], kept[1], kept[2], readOnly}));
   plat::setReadOnlyFile(kDumpFolder + "\\" + readOnly, false);
 }

@@ -19,7 +19,7 @@ using apitest::RecordingCim;
 using apitest::RecordingRemote;
 
 const RM_HostAddr kTcpHost = apitest::UnusedAgentAddress();
-constexpr RM_HostAddr kCimHost{0xFE, 0, 5988, {10, 0, 0, 7}};
+constexpr RM_HostAddr kFrontCimHost{0xFE, 0, 5988, {10, 0, 0, 7}};
 constexpr HBA_WWN kForeignWwn{{0x10, 0x00, 0x00, 0x1f, 0x2b, 0x77, 0x77, 0x77}};
 
 // A builder that writes two 8-byte texts and records the capacity it was
@@ -84,7 +84,7 @@ TEST_F(FrontOperations, CimAddressGoesToCimAndUnknownPortToRemote) {
   auto* list = reinterpret_cast<RM_AttributeList*>(buffer.data());
   const HBA_WWN local = apitest::FcPortWwns(lab_).at(0);
   cim_.answer = 401;
-  EXPECT_EQ(RM_GetHBAAttributes(kCimHost, local, list, &size), 401u);
+  EXPECT_EQ(RM_GetHBAAttributes(kFrontCimHost, local, list, &size), 401u);
   EXPECT_EQ(cim_.calls, std::vector<std::string>{"GetHBAAttributes"});
   remote_.answer = 303;
   EXPECT_EQ(RM_GetHBAAttributes(kTcpHost, kForeignWwn, list, &size), 303u);
@@ -121,7 +121,7 @@ TEST_F(FrontOperations, DiscoveryAttributesRefuseCimHostsAndPortStateServesOnlyT
   uint32_t size = 256;
   auto* list = reinterpret_cast<RM_AttributeList*>(buffer.data());
   const HBA_WWN local = apitest::FcPortWwns(lab_).at(0);
-  EXPECT_EQ(RM_GetDiscoveryAttributes(kCimHost, local, list, &size), 2u);
+  EXPECT_EQ(RM_GetDiscoveryAttributes(kFrontCimHost, local, list, &size), 2u);
   EXPECT_TRUE(cim_.calls.empty());
   uint32_t states[8] = {};
   EXPECT_EQ(RM_GetPortState(kTcpHost, local, states, 8), 2u) << "a TCP address, even for a local port";
@@ -138,11 +138,11 @@ TEST(LibraryBranches, AnswerTheStatusOfAHostThatCannotBeReached) {
 
   apitest::PrepareHost();
   ASSERT_EQ(RM_InitLib(), 0u);
-  EXPECT_EQ(RM_GetHBAAttributes(kCimHost, kForeignWwn, list, &size), 1u) << "no CIM host table entry";
+  EXPECT_EQ(RM_GetHBAAttributes(kFrontCimHost, kForeignWwn, list, &size), 1u) << "no CIM host table entry";
   CIMCredentials entry{};
   std::strcpy(entry.IpAddress, "10.0.0.7");
   ASSERT_EQ(HandleCimHostEntry(&entry, RM_CIM_ENTRY_ADD), 0u);
-  EXPECT_EQ(RM_GetHBAAttributes(kCimHost, kForeignWwn, list, &size), 405u) << "entry found, no CIM client";
+  EXPECT_EQ(RM_GetHBAAttributes(kFrontCimHost, kForeignWwn, list, &size), 405u) << "entry found, no CIM client";
 
   EXPECT_EQ(RM_GetHBAAttributes(kTcpHost, kForeignWwn, list, &size), 301u) << "no agent at the address";
   const RM_HostAddr inBand{0x01, 0, 0, {}};

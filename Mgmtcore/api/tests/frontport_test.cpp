@@ -17,12 +17,12 @@
 
 namespace {
 
-const HBA_WWN kForeignPort{{0x10, 0x00, 0x00, 0x1F, 0x2B, 0x99, 0x99, 0x99}};
-const RM_HostAddr kCimHost{0xFE, 0, 5988, {10, 0, 0, 9}};
+const HBA_WWN kFrontPortForeignPort{{0x10, 0x00, 0x00, 0x1F, 0x2B, 0x99, 0x99, 0x99}};
+const RM_HostAddr kFrontPortCimHost{0xFE, 0, 5988, {10, 0, 0, 9}};
 const RM_HostAddr kLoopback{0xFF, 0, 23333, {127, 0, 0, 1}};
 
 // Records the members the fronts of this family call, and answers them.
-class Remote : public api::RemoteBranch {
+class FrontPortRemote : public api::RemoteBranch {
  public:
   std::vector<std::string> calls;
   uint32_t diagAnswer = 2, downloadAnswer = 0, queryAnswer = 1, resetAnswer = 0;
@@ -62,7 +62,7 @@ class Remote : public api::RemoteBranch {
   size_t Count(const std::string& name) const { return std::count(calls.begin(), calls.end(), name); }
 };
 
-class Cim : public api::CimBranch {
+class FrontPortCim : public api::CimBranch {
  public:
   std::vector<std::string> calls;
   uint32_t ResetHBA(RM_HostAddr, HBA_WWN, uint32_t kind) override {
@@ -82,8 +82,8 @@ class PortFronts : public apitest::StartedLibrary {
     api::ResetPortCore();
     StartedLibrary::TearDown();
   }
-  Remote remote_;
-  Cim cim_;
+  FrontPortRemote remote_;
+  FrontPortCim cim_;
   apitest::ScopedBranches branches_{&remote_, &cim_};
   plat::FakeClock clock_;
   plat::ScopedClock scopedClock_{clock_};
@@ -92,11 +92,11 @@ class PortFronts : public apitest::StartedLibrary {
 };
 
 TEST_F(PortFronts, SendFileGoesOnlyToAnotherHostsAgent) {
-  EXPECT_EQ(RM_SendHBAFileA(kLoopback, kForeignPort, "d.bin", "l.bin"), 0u);
-  EXPECT_EQ(RM_SendHBAFileA(kCimHost, kForeignPort, "d.bin", "l.bin"), 0u);
+  EXPECT_EQ(RM_SendHBAFileA(kLoopback, kFrontPortForeignPort, "d.bin", "l.bin"), 0u);
+  EXPECT_EQ(RM_SendHBAFileA(kFrontPortCimHost, kFrontPortForeignPort, "d.bin", "l.bin"), 0u);
   EXPECT_EQ(RM_SendHBAFileA(other_, local_, "d.bin", "l.bin"), 0u);
   EXPECT_TRUE(remote_.calls.empty());
-  ASSERT_EQ(RM_SendHBAFileA(other_, kForeignPort, "C:\\fw\\x y.ufi", "C:\\other\\a b.bin"), 0u);
+  ASSERT_EQ(RM_SendHBAFileA(other_, kFrontPortForeignPort, "C:\\fw\\x y.ufi", "C:\\other\\a b.bin"), 0u);
   EXPECT_EQ(remote_.sentDestination, "x_y.ufi");
   EXPECT_EQ(remote_.sentLocal, "a_b.bin");
 }
@@ -104,7 +104,7 @@ TEST_F(PortFronts, SendFileGoesOnlyToAnotherHostsAgent) {
 // The agent without the diagnostic download: the old download, then up to
 // 72 queries 5 s apart.
 TEST_F(PortFronts, DownloadFallsBackAndWaitsWith72Queries) {
-  EXPECT_EQ(RM_DownloadFirmwareA(other_, kForeignPort, "C:\\fw\\new fw.ufi", 0), 1u);
+  EXPECT_EQ(RM_DownloadFirmwareA(other_, kFrontPortForeignPort, "C:\\fw\\new fw.ufi", 0), 1u);
   EXPECT_EQ(remote_.Count("DiagDownloadFirmware"), 1u);
   EXPECT_EQ(remote_.downloaded, "new_fw.ufi");
   EXPECT_EQ(remote_.Count("QueryHBA"), 72u);
@@ -121,7 +121,7 @@ TEST_F(PortFronts, DownloadStatusesOfAnotherHost) {
                        Row{0x1, 7, 7, 0}}) {
     remote_.calls.clear();
     remote_.downloadAnswer = r.answer;
-    EXPECT_EQ(RM_DownloadFirmwareA(other_, kForeignPort, "fw.ufi", r.flags), r.result) << r.flags << " " << r.answer;
+    EXPECT_EQ(RM_DownloadFirmwareA(other_, kFrontPortForeignPort, "fw.ufi", r.flags), r.result) << r.flags << " " << r.answer;
     EXPECT_EQ(remote_.Count("DiagDownloadFirmware"), 0u) << "flags other than 0 download the old way";
     EXPECT_EQ(remote_.Count("QueryHBA"), r.queries) << r.answer;
   }
@@ -130,14 +130,14 @@ TEST_F(PortFronts, DownloadStatusesOfAnotherHost) {
 TEST_F(PortFronts, DiagnosticDownloadEndsWithTheJobsStatus) {
   remote_.diagAnswer = 0;
   remote_.diagStatus = 17;
-  EXPECT_EQ(RM_DownloadFirmwareA(other_, kForeignPort, "fw.ufi", 0), 17u);
+  EXPECT_EQ(RM_DownloadFirmwareA(other_, kFrontPortForeignPort, "fw.ufi", 0), 17u);
   EXPECT_EQ(remote_.Count("DiagGetResults"), 1u);
   EXPECT_EQ(remote_.Count("DownloadFirmware"), 0u);
   EXPECT_EQ(remote_.Count("QueryHBA"), 0u);
   // A job that never ends: 254 after 360 s of polling.
   remote_.calls.clear();
   remote_.diagState = 2;
-  EXPECT_EQ(RM_DownloadFirmwareA(other_, kForeignPort, "fw.ufi", 0), 254u);
+  EXPECT_EQ(RM_DownloadFirmwareA(other_, kFrontPortForeignPort, "fw.ufi", 0), 254u);
   EXPECT_EQ(remote_.Count("DiagGetResults"), 72u);
 }
 
@@ -160,10 +160,10 @@ TEST_F(PortFronts, LocalDownloadAndResetKeepTheirStatus) {
 TEST_F(PortFronts, ResetWaitsForTheAdapterAfterATimedOutExchange) {
   remote_.resetAnswer = 254;
   remote_.queryAnswer = 0;
-  EXPECT_EQ(RM_ResetHBA(other_, kForeignPort), 0u);
+  EXPECT_EQ(RM_ResetHBA(other_, kFrontPortForeignPort), 0u);
   EXPECT_EQ(remote_.calls, (std::vector<std::string>{"ResetHBA 1", "QueryHBA"}));
   EXPECT_EQ(clock_.sleptMs(), 500u);
-  EXPECT_EQ(RM_ResetHBA(kCimHost, kForeignPort), 0u);
+  EXPECT_EQ(RM_ResetHBA(kFrontPortCimHost, kFrontPortForeignPort), 0u);
   EXPECT_EQ(cim_.calls, (std::vector<std::string>{"ResetHBA 1"}));
 }
 
@@ -213,28 +213,28 @@ TEST_F(PortFronts, ImportReplacesALinkInTheRepository) {
 
 TEST_F(PortFronts, CimHostAnswers) {
   uint32_t flags = 0;
-  EXPECT_EQ(RM_GetBindingSupport(kCimHost, kForeignPort, 0, &flags), 0u);
+  EXPECT_EQ(RM_GetBindingSupport(kFrontPortCimHost, kFrontPortForeignPort, 0, &flags), 0u);
   EXPECT_EQ(flags, 0xFFFFFFFFu);
   RM_NodeInfoList list{};
   list.NumberOfEntries = 3;
-  EXPECT_EQ(RM_GetPersistentBinding(kCimHost, kForeignPort, 0, &list), 0u);
+  EXPECT_EQ(RM_GetPersistentBinding(kFrontPortCimHost, kFrontPortForeignPort, 0, &list), 0u);
   EXPECT_EQ(list.NumberOfEntries, 3u);
   RM_FwParamEntry entries[3]{};
   uint32_t count = 3;
-  EXPECT_EQ(RM_GetFwParams(kCimHost, kForeignPort, entries, &count), 2u);
-  EXPECT_EQ(RM_GetAllNodeInfoV2(kCimHost, kForeignPort, 2, &list), 2u);
+  EXPECT_EQ(RM_GetFwParams(kFrontPortCimHost, kFrontPortForeignPort, entries, &count), 2u);
+  EXPECT_EQ(RM_GetAllNodeInfoV2(kFrontPortCimHost, kFrontPortForeignPort, 2, &list), 2u);
 }
 
 TEST_F(PortFronts, RemoteOnlyAndRefusedRows) {
   api::InstallRemoteBranch(nullptr);  // the library's own remote branch
   RM_AttributeList list{};
-  EXPECT_EQ(RM_SetHBAAttributes(other_, kForeignPort, &list), 2u) << "the remote branch's answer";
+  EXPECT_EQ(RM_SetHBAAttributes(other_, kFrontPortForeignPort, &list), 2u) << "the remote branch's answer";
   EXPECT_EQ(RM_SetPortAttributes(other_, local_, &list), 0xFFFFFFFFu);
   uint32_t size = sizeof list;
   EXPECT_EQ(RM_GetHBAAttributes2(local_, &list, &size), 249u);
-  EXPECT_EQ(RM_GetHBAAttributes2(kForeignPort, &list, &size), 2u);
+  EXPECT_EQ(RM_GetHBAAttributes2(kFrontPortForeignPort, &list, &size), 2u);
   RM_NodeInfoList nodes{};
-  EXPECT_EQ(RM_GetAllNodeInfoV2(other_, kForeignPort, 2, &nodes), 122u);
+  EXPECT_EQ(RM_GetAllNodeInfoV2(other_, kFrontPortForeignPort, 2, &nodes), 122u);
   EXPECT_EQ(RM_IsSesProcess(other_, local_, nullptr), 2u);
   EXPECT_EQ(RM_CreateSoftwareResource(1, 2, 3), 0u);
 }

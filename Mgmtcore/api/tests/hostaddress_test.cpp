@@ -8,7 +8,7 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const RM_HostAddr& a) {
+std::vector<uint8_t> AddressBytes(const RM_HostAddr& a) {
   const auto* p = reinterpret_cast<const uint8_t*>(&a);
   return {p, p + sizeof a};
 }
@@ -41,7 +41,7 @@ TEST_P(DirectAddress, BuildsKindPortAndAddress) {
   const uint8_t kind = c.cim ? 0xFE : 0xFF;
   uint8_t port[2];
   std::memcpy(port, &c.expectedPort, 2);
-  EXPECT_EQ(Bytes(a), (std::vector<uint8_t>{kind, 0x00, port[0], port[1], 0x7F, 0x00, 0x00, 0x01}));
+  EXPECT_EQ(AddressBytes(a), (std::vector<uint8_t>{kind, 0x00, port[0], port[1], 0x7F, 0x00, 0x00, 0x01}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, DirectAddress,
@@ -62,7 +62,7 @@ TEST(DirectAddress, OobDefaultIsTheDocumentedByteSequence) {
   RM_HostAddr a{};
   ASSERT_EQ(RM_RemoteOOBHostAddr("127.0.0.1", 0, &a), 0u);
   // 23333 = 0x5B25 in host (little-endian) order.
-  EXPECT_EQ(Bytes(a), (std::vector<uint8_t>{0xFF, 0x00, 0x25, 0x5B, 0x7F, 0x00, 0x00, 0x01}));
+  EXPECT_EQ(AddressBytes(a), (std::vector<uint8_t>{0xFF, 0x00, 0x25, 0x5B, 0x7F, 0x00, 0x00, 0x01}));
   EXPECT_EQ(PortBytes(a.port), 23333);
 }
 

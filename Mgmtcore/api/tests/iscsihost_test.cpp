@@ -17,7 +17,7 @@ namespace {
 
 using namespace iscsi;
 
-constexpr RM_HostAddr kHere{};
+constexpr RM_HostAddr kIscsiHere{};
 
 // The name of logical HBA 0 of the first function of this kind: its MAC.
 HBA_WWN FunctionName(const simhw::Lab& lab, simhw::FunctionKind kind) {
@@ -51,52 +51,52 @@ TEST_F(IscsiHost, TheInitiatorOfAnIscsiFunction) {
   const HBA_WWN wwn = Iscsi();
   RM_iSCSI_InitiatorProperties props{};
   RM_iSCSI_DefaultLoginOptions defaults{};
-  ASSERT_EQ(RM_iSCSI_GetInitiatorProperties(kHere, wwn, &props, &defaults), 0u);
+  ASSERT_EQ(RM_iSCSI_GetInitiatorProperties(kIscsiHere, wwn, &props, &defaults), 0u);
   EXPECT_NE(std::string(props.InitiatorName), "");
   EXPECT_STREQ(props.AuthOptions.InitiatorSecret, "");
-  EXPECT_EQ(RM_iSCSI_SetInitiatorProperties(kHere, wwn, &props), 0u);
+  EXPECT_EQ(RM_iSCSI_SetInitiatorProperties(kIscsiHere, wwn, &props), 0u);
 
   RM_Ini_NetworkProperties network{};
-  ASSERT_EQ(RM_Ini_GetNetworkProperties(kHere, wwn, &network), 0u);
+  ASSERT_EQ(RM_Ini_GetNetworkProperties(kIscsiHere, wwn, &network), 0u);
   EXPECT_EQ(std::memcmp(network.MACAddress, wwn.wwn, 6), 0);
   ASSERT_EQ(network.DHCPEnabled, 0);
-  EXPECT_EQ(RM_Ini_SetNetworkProperties(kHere, wwn, &network), 445u) << "no static address yet";
+  EXPECT_EQ(RM_Ini_SetNetworkProperties(kIscsiHere, wwn, &network), 445u) << "no static address yet";
   const uint8_t address[4] = {192, 168, 10, 2};
   const uint8_t mask[4] = {255, 255, 255, 0};
   std::memcpy(network.IPAddress.address, address, 4);
   std::memcpy(network.SubnetMask.address, mask, 4);
   std::memset(network.DefaultGateway.address, 0xFF, 4);
-  ASSERT_EQ(RM_Ini_SetNetworkProperties(kHere, wwn, &network), 0u);
+  ASSERT_EQ(RM_Ini_SetNetworkProperties(kIscsiHere, wwn, &network), 0u);
   RM_Ini_NetworkProperties now{};
-  ASSERT_EQ(RM_Ini_GetNetworkProperties(kHere, wwn, &now), 0u);
+  ASSERT_EQ(RM_Ini_GetNetworkProperties(kIscsiHere, wwn, &now), 0u);
   EXPECT_EQ(std::memcmp(now.IPAddress.address, address, 4), 0);
   EXPECT_EQ(std::memcmp(now.SubnetMask.address, mask, 4), 0);
-  EXPECT_EQ(RM_Ini_SetNetworkProperties(kHere, wwn, &now), 0u) << "the values just read";
+  EXPECT_EQ(RM_Ini_SetNetworkProperties(kIscsiHere, wwn, &now), 0u) << "the values just read";
 }
 
 
 TEST_F(IscsiHost, ATargetAddedIsListed) {
   const HBA_WWN wwn = Iscsi();
   List<RM_iSCSI_TargetEntry> before(128);
-  ASSERT_EQ(RM_iSCSI_GetTargets(kHere, wwn, 0, before.head()), 0u);
+  ASSERT_EQ(RM_iSCSI_GetTargets(kIscsiHere, wwn, 0, before.head()), 0u);
   RM_IPAddress portal{};
   const uint8_t address[4] = {192, 168, 10, 20};
   std::memcpy(portal.address, address, 4);
   portal.port = 3260;
-  ASSERT_EQ(RM_iSCSI_AddTarget(kHere, wwn, 0, "iqn.2026-01.com.korvat:array1", &portal, nullptr, nullptr), 0u);
+  ASSERT_EQ(RM_iSCSI_AddTarget(kIscsiHere, wwn, 0, "iqn.2026-01.com.korvat:array1", &portal, nullptr, nullptr), 0u);
   List<RM_iSCSI_TargetEntry> after(128);
-  ASSERT_EQ(RM_iSCSI_GetTargets(kHere, wwn, 0, after.head()), 0u);
+  ASSERT_EQ(RM_iSCSI_GetTargets(kIscsiHere, wwn, 0, after.head()), 0u);
   ASSERT_EQ(after.head()->num_entries, before.head()->num_entries + 1);
   bool listed = false;
   for (uint32_t i = 0; i < after.head()->num_entries; ++i)
     listed = listed || std::string(after[i].Name) == "iqn.2026-01.com.korvat:array1";
   EXPECT_TRUE(listed);
   List<RM_iSCSI_TargetPortal> portals(4);
-  ASSERT_EQ(RM_iSCSI_GetTargetPortals(kHere, wwn, "iqn.2026-01.com.korvat:array1", portals.head()), 0u);
+  ASSERT_EQ(RM_iSCSI_GetTargetPortals(kIscsiHere, wwn, "iqn.2026-01.com.korvat:array1", portals.head()), 0u);
   ASSERT_EQ(portals.head()->num_entries, 1u);
   EXPECT_EQ(portals[0].Address.port, 3260);
-  EXPECT_EQ(RM_iSCSI_RemoveTarget(kHere, wwn, "IQN.2026-01.com.korvat:ARRAY1"), 0u);
-  EXPECT_EQ(RM_iSCSI_RemoveTarget(kHere, wwn, "iqn.2026-01.com.korvat:array1"), 108u);
+  EXPECT_EQ(RM_iSCSI_RemoveTarget(kIscsiHere, wwn, "IQN.2026-01.com.korvat:ARRAY1"), 0u);
+  EXPECT_EQ(RM_iSCSI_RemoveTarget(kIscsiHere, wwn, "iqn.2026-01.com.korvat:array1"), 108u);
 }
 
 }  // namespace
@@ -110,16 +110,16 @@ TEST_F(IscsiHost, LoginListAndLogout) {
   const uint8_t address[4] = {192, 168, 10, 21};
   std::memcpy(portal.address, address, 4);
   portal.port = 3260;
-  ASSERT_EQ(RM_iSCSI_AddTarget(kHere, wwn, 1, kName, &portal, nullptr, nullptr), 0u);
+  ASSERT_EQ(RM_iSCSI_AddTarget(kIscsiHere, wwn, 1, kName, &portal, nullptr, nullptr), 0u);
   List<RM_iSCSI_SessionId> sessions(4);
-  ASSERT_EQ(RM_iSCSI_GetSessions(kHere, wwn, kName, sessions.head()), 0u);
+  ASSERT_EQ(RM_iSCSI_GetSessions(kIscsiHere, wwn, kName, sessions.head()), 0u);
   ASSERT_EQ(sessions.head()->num_entries, 1u);
   RM_iSCSI_SessionInfo info{};
-  ASSERT_EQ(RM_iSCSI_GetSessionInfo(kHere, wwn, kName, &sessions[0], &info), 0u);
+  ASSERT_EQ(RM_iSCSI_GetSessionInfo(kIscsiHere, wwn, kName, &sessions[0], &info), 0u);
   EXPECT_EQ(info.Status, 0u) << "open";
   EXPECT_EQ(std::memcmp(info.Connection.Destination.address, address, 4), 0);
-  EXPECT_EQ(RM_iSCSI_RemoveTarget(kHere, wwn, kName), 115u) << "an open session";
-  EXPECT_EQ(RM_iSCSI_TargetLogout(kHere, wwn, kName, &sessions[0]), 0u);
+  EXPECT_EQ(RM_iSCSI_RemoveTarget(kIscsiHere, wwn, kName), 115u) << "an open session";
+  EXPECT_EQ(RM_iSCSI_TargetLogout(kIscsiHere, wwn, kName, &sessions[0]), 0u);
   uint8_t boot = 9;
   EXPECT_EQ(iscsi::CRM_iSCSI_HasBootSession(wwn.wwn, &boot), 0u);
   EXPECT_EQ(boot, 0);
@@ -139,11 +139,11 @@ TEST_F(IscsiHost, APortalWhoseDiscoveryFails) {
   portal.port = 3260;
   List<RM_IPAddress> portals(8);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    EXPECT_EQ(RM_iSCSI_AddSendTargetPortal(kHere, wwn, &portal, 0, nullptr, nullptr), 116u) << attempt;
-    ASSERT_EQ(RM_iSCSI_GetSendTargetPortals(kHere, wwn, portals.head()), 0u);
+    EXPECT_EQ(RM_iSCSI_AddSendTargetPortal(kIscsiHere, wwn, &portal, 0, nullptr, nullptr), 116u) << attempt;
+    ASSERT_EQ(RM_iSCSI_GetSendTargetPortals(kIscsiHere, wwn, portals.head()), 0u);
     EXPECT_EQ(portals.head()->num_entries, 0u) << attempt;
   }
-  EXPECT_EQ(RM_iSCSI_RemoveSendTargetPortal(kHere, wwn, &portal), 1u) << "no such portal";
+  EXPECT_EQ(RM_iSCSI_RemoveSendTargetPortal(kIscsiHere, wwn, &portal), 1u) << "no such portal";
 }
 
 }  // namespace
@@ -181,8 +181,8 @@ TEST_F(IscsiHost, LoginOptionsAndChapSettingsReachTheFirmwareApart) {
     std::function<uint32_t()> call;
   };
   const Step logins[] = {
-      {"add and log in", [&] { return RM_iSCSI_AddTarget(kHere, wwn, 1, kName, &portal, &options, &auth); }},
-      {"log in again", [&] { return RM_iSCSI_TargetLogin(kHere, wwn, kName, 0, &portal, &options, &auth); }},
+      {"add and log in", [&] { return RM_iSCSI_AddTarget(kIscsiHere, wwn, 1, kName, &portal, &options, &auth); }},
+      {"log in again", [&] { return RM_iSCSI_TargetLogin(kIscsiHere, wwn, kName, 0, &portal, &options, &auth); }},
   };
   for (const Step& step : logins) {
     SCOPED_TRACE(step.name);
@@ -192,13 +192,13 @@ TEST_F(IscsiHost, LoginOptionsAndChapSettingsReachTheFirmwareApart) {
     EXPECT_EQ(sessions[0].value("chapSecret", ""), "s3cr3t-chap-pw16");
     EXPECT_EQ(sessions[0].value("headerDigest", 0), 1);
     List<RM_iSCSI_SessionId> ids(4);
-    ASSERT_EQ(RM_iSCSI_GetSessions(kHere, wwn, kName, ids.head()), 0u);
+    ASSERT_EQ(RM_iSCSI_GetSessions(kIscsiHere, wwn, kName, ids.head()), 0u);
     ASSERT_EQ(ids.head()->num_entries, 1u);
-    ASSERT_EQ(RM_iSCSI_TargetLogout(kHere, wwn, kName, &ids[0]), 0u);
+    ASSERT_EQ(RM_iSCSI_TargetLogout(kIscsiHere, wwn, kName, &ids[0]), 0u);
   }
 
   std::vector<uint8_t> login(64, 0xEE), read(2048, 0xEE);
-  ASSERT_EQ(RM_iSCSI_GetTargetLoginAuthProperties(kHere, wwn, kName, login.data(), read.data()), 0u);
+  ASSERT_EQ(RM_iSCSI_GetTargetLoginAuthProperties(kIscsiHere, wwn, kName, login.data(), read.data()), 0u);
   EXPECT_EQ(std::vector<uint8_t>(login.begin() + 4, login.end()), std::vector<uint8_t>(60, 0xEE))
       << "nothing past the login options";
   EXPECT_EQ(login[2], 1) << "header digest";
@@ -208,13 +208,13 @@ TEST_F(IscsiHost, LoginOptionsAndChapSettingsReachTheFirmwareApart) {
   EXPECT_STREQ(got->InitiatorCHAPName, "initiator-name");
 
   RM_iSCSI_LoginOptions plain{0, 0, 0, 0};
-  ASSERT_EQ(RM_iSCSI_SetTargetLoginAuthProperties(kHere, wwn, kName, &plain, &auth), 0u);
+  ASSERT_EQ(RM_iSCSI_SetTargetLoginAuthProperties(kIscsiHere, wwn, kName, &plain, &auth), 0u);
   std::fill(login.begin(), login.end(), 0xEE);
-  ASSERT_EQ(RM_iSCSI_GetTargetLoginAuthProperties(kHere, wwn, kName, login.data(), read.data()), 0u);
+  ASSERT_EQ(RM_iSCSI_GetTargetLoginAuthProperties(kIscsiHere, wwn, kName, login.data(), read.data()), 0u);
   EXPECT_EQ(login[2], 0) << "the digests set off";
   EXPECT_EQ(login[4], 0xEE);
   EXPECT_STREQ(got->InitiatorCHAPName, "initiator-name");
-  EXPECT_EQ(RM_iSCSI_RemoveTarget(kHere, wwn, kName), 0u);
+  EXPECT_EQ(RM_iSCSI_RemoveTarget(kIscsiHere, wwn, kName), 0u);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr RM_HostAddr kTcpHost{0xFF, 0, 23333, {127, 0, 0, 2}};
+constexpr RM_HostAddr kLabTcpHost{0xFF, 0, 23333, {127, 0, 0, 2}};
 constexpr uint32_t kHbaApiRefresh = 0x80000213;
 
 struct LabPort {
@@ -67,7 +67,7 @@ TEST_F(LabFront, HbaAttributesOfALocalPortWithATcpAddressComeFromTheLab) {
   std::vector<uint8_t> buffer(8192);
   uint32_t size = static_cast<uint32_t>(buffer.size());
   auto* list = reinterpret_cast<RM_AttributeList*>(buffer.data());
-  ASSERT_EQ(RM_GetHBAAttributes(kTcpHost, ports_[0].wwpn, list, &size), 0u);
+  ASSERT_EQ(RM_GetHBAAttributes(kLabTcpHost, ports_[0].wwpn, list, &size), 0u);
   EXPECT_GT(list->NumberOfEntries, 10u);
   EXPECT_LT(size, buffer.size());
   uint16_t length = 0;
@@ -81,7 +81,7 @@ TEST_F(LabFront, HbaAttributesOfALocalPortWithATcpAddressComeFromTheLab) {
 
   std::vector<uint8_t> small(0x10010, 0xCC);
   size = 0x10010;
-  EXPECT_EQ(RM_GetHBAAttributes(kTcpHost, ports_[0].wwpn, reinterpret_cast<RM_AttributeList*>(small.data()), &size),
+  EXPECT_EQ(RM_GetHBAAttributes(kLabTcpHost, ports_[0].wwpn, reinterpret_cast<RM_AttributeList*>(small.data()), &size),
             191u)
       << "a size word of 0x10010 is a capacity of 16";
   EXPECT_EQ(size, 0x10010u);
@@ -115,11 +115,11 @@ TEST_F(LabFront, PortAttributesStatisticsAndServerAttributes) {
   std::vector<uint8_t> buffer(8192);
   auto* list = reinterpret_cast<RM_AttributeList*>(buffer.data());
   uint32_t size = static_cast<uint32_t>(buffer.size());
-  ASSERT_EQ(RM_GetPortAttributes(kTcpHost, ports_[2].wwpn, list, &size), 0u);
+  ASSERT_EQ(RM_GetPortAttributes(kLabTcpHost, ports_[2].wwpn, list, &size), 0u);
   uint16_t length = 0;
   EXPECT_NE(RM_GetAttributeValue(list, 0x306, &length, nullptr), nullptr);
   size = static_cast<uint32_t>(buffer.size());
-  ASSERT_EQ(RM_GetPortStatistics(kTcpHost, ports_[2].wwpn, list, &size), 0u);
+  ASSERT_EQ(RM_GetPortStatistics(kLabTcpHost, ports_[2].wwpn, list, &size), 0u);
   EXPECT_GT(list->NumberOfEntries, 10u);
   size = static_cast<uint32_t>(buffer.size());
   ASSERT_EQ(RM_GetServerAttributes(RM_HostAddr{}, HBA_WWN{}, list, &size), 0u);

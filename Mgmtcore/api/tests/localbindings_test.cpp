@@ -14,7 +14,7 @@
 
 namespace {
 
-const HBA_WWN kForeignPort{{0x10, 0x00, 0x00, 0x1F, 0x2B, 0x99, 0x99, 0x99}};
+const HBA_WWN kBindingsForeignPort{{0x10, 0x00, 0x00, 0x1F, 0x2B, 0x99, 0x99, 0x99}};
 
 HBA_WWN TargetOf(const simhw::Lab& lab, size_t adapter, size_t target) {
   HBA_WWN w{};
@@ -88,7 +88,7 @@ TEST_F(LocalScsi, TargetMappingNumbersTheDisksOfEveryPortInOneRun) {
 TEST_F(LocalScsi, TargetMappingRefusals) {
   RM_TargetMappingList mapping{};
   EXPECT_EQ(LRM_GetFcpTargetMapping(port_, nullptr), 186u);
-  EXPECT_EQ(LRM_GetFcpTargetMapping(kForeignPort, &mapping), 5u);
+  EXPECT_EQ(LRM_GetFcpTargetMapping(kBindingsForeignPort, &mapping), 5u);
   mapping.NumberOfEntries = 0x7FFFFFFF;
   EXPECT_EQ(LRM_GetFcpTargetMapping(port_, &mapping), 193u);
 }
@@ -126,7 +126,7 @@ TEST_F(LocalScsi, ReportLunsRefusals) {
   EXPECT_EQ(LRM_ScsiReportLUNs(port_, target, data, 8, nullptr, 18), 186u);
   EXPECT_EQ(LRM_ScsiReportLUNs(port_, target, data, 3, sense, 18), 191u);
   EXPECT_EQ(LRM_ScsiReportLUNs(port_, target, data, 8, sense, 17), 191u);
-  EXPECT_EQ(LRM_ScsiReportLUNs(kForeignPort, target, data, 8, sense, 18), 5u);
+  EXPECT_EQ(LRM_ScsiReportLUNs(kBindingsForeignPort, target, data, 8, sense, 18), 5u);
 }
 
 // A target of 2,100 LUNs answers a list of 16,800 bytes: more than the
@@ -153,7 +153,7 @@ TEST_F(LocalScsi, BindingCapabilityAndSupportOfTheDriver) {
   uint32_t flags = 0;
   ASSERT_EQ(LRM_GetBindingSupport(port_, 0, &flags), 0u);
   EXPECT_EQ(flags, 0x1002u);
-  EXPECT_EQ(LRM_GetBindingCapability(kForeignPort, &capability), 5u);
+  EXPECT_EQ(LRM_GetBindingCapability(kBindingsForeignPort, &capability), 5u);
 }
 
 // The target ports the port sees, in the driver interface library's list.
@@ -294,7 +294,7 @@ TEST_F(LocalBindings, SetBindingSupportOnAStorportDriver) {
   EXPECT_EQ(LRM_SetBindingSupport(port_, 0x1), 0u);
   EXPECT_EQ(LRM_SetBindingSupport(port_, 0x1001), 0u);
   EXPECT_EQ(stored_, (std::vector<uint32_t>{0, 0x1001}));
-  EXPECT_EQ(LRM_SetBindingSupport(kForeignPort, 0x1), 5u);
+  EXPECT_EQ(LRM_SetBindingSupport(kBindingsForeignPort, 0x1), 5u);
 }
 
 TEST(BindingSupportToStore, WhatEachDriverTypeKeeps) {

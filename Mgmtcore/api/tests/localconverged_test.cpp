@@ -19,37 +19,37 @@ namespace {
 
 constexpr HBA_WWN kPort{{0x10, 0, 0, 0x1f, 0x2b, 0x0c, 0x0a, 0x01}};
 
-std::vector<std::string> gCalls;
+std::vector<std::string> gConvergedCalls;
 uint32_t gDcbxAnswer = 0;
 
 class LocalConverged : public ::testing::Test {
  protected:
   void SetUp() override {
-    gCalls.clear();
+    gConvergedCalls.clear();
     api::CnaRoutines r;
     r.cnaGetDcbxPortVars = [](const uint8_t*, void*) {
-      gCalls.push_back("GetDcbxPortVars");
+      gConvergedCalls.push_back("GetDcbxPortVars");
       return gDcbxAnswer;
     };
     r.cnaSetPFC = [](const uint8_t*, void*) {
-      gCalls.push_back("SetPFC");
+      gConvergedCalls.push_back("SetPFC");
       return 0u;
     };
     r.setPortEnabled = [](const uint8_t*, uint8_t enable, void*) {
-      gCalls.push_back("SetPortEnabled " + std::to_string(enable));
+      gConvergedCalls.push_back("SetPortEnabled " + std::to_string(enable));
       return 0u;
     };
     r.iscsiAddTarget = [](const uint8_t*, int32_t login, int32_t boot, const char* name, void*, void*, void*) {
-      gCalls.push_back("AddTarget " + std::to_string(login) + " " + std::to_string(boot) + " " + name);
+      gConvergedCalls.push_back("AddTarget " + std::to_string(login) + " " + std::to_string(boot) + " " + name);
       return 0u;
     };
     r.iscsiGetTargets = [](const uint8_t*, int32_t refresh, void*, int32_t first, int32_t last) {
-      gCalls.push_back("GetTargets " + std::to_string(refresh) + " " + std::to_string(first) + " " +
+      gConvergedCalls.push_back("GetTargets " + std::to_string(refresh) + " " + std::to_string(first) + " " +
                        std::to_string(last));
       return 0u;
     };
     r.iscsiGetiSNSState = [](const uint8_t*, void*) {
-      gCalls.push_back("GetiSNSState");
+      gConvergedCalls.push_back("GetiSNSState");
       return 0u;
     };
     api::InstallCnaRoutines(r);
@@ -61,18 +61,18 @@ TEST_F(LocalConverged, DcbOperationsStopOnlyWhereDcbIsNotAvailable) {
   uint8_t record[32] = {};
   gDcbxAnswer = 222;
   EXPECT_EQ(LRM_CNA_SetPFC(kPort, record), 222u);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"GetDcbxPortVars"}));
-  gCalls.clear();
+  EXPECT_EQ(gConvergedCalls, (std::vector<std::string>{"GetDcbxPortVars"}));
+  gConvergedCalls.clear();
   for (uint32_t answer : {114u, 0u}) {
     gDcbxAnswer = answer;
     EXPECT_EQ(LRM_CNA_SetPFC(kPort, record), 0u);
   }
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"GetDcbxPortVars", "SetPFC", "GetDcbxPortVars", "SetPFC"}));
+  EXPECT_EQ(gConvergedCalls, (std::vector<std::string>{"GetDcbxPortVars", "SetPFC", "GetDcbxPortVars", "SetPFC"}));
   // The DCBX read is the check itself: no second read.
-  gCalls.clear();
+  gConvergedCalls.clear();
   gDcbxAnswer = 222;
   EXPECT_EQ(LRM_CNA_GetDcbxPortVars(kPort, record), 222u);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"GetDcbxPortVars"}));
+  EXPECT_EQ(gConvergedCalls, (std::vector<std::string>{"GetDcbxPortVars"}));
 }
 
 // A VN-tag record naming 'file' (relative to the root's C: drive).
@@ -128,7 +128,7 @@ TEST_F(LocalConverged, ChecksOfTheLocalLayerAndTheFacadeWithoutManager) {
   // Unbuilt converged functions answer 2, the line rate included.
   EXPECT_EQ(LRM_SetAdvertisedLineRate(kPort, 10000), 2u);
   EXPECT_EQ(LRM_iSCSI_SetTargetPortalProperties(kPort, record, record), 2u);
-  EXPECT_TRUE(gCalls.empty());
+  EXPECT_TRUE(gConvergedCalls.empty());
 }
 
 TEST_F(LocalConverged, WhatTheLocalLayerAddsToTheIscsiCalls) {
@@ -141,7 +141,7 @@ TEST_F(LocalConverged, WhatTheLocalLayerAddsToTheIscsiCalls) {
   EXPECT_EQ(LRM_iSCSI_GetiSNSState(kPort, nullptr), 4u);
   EXPECT_EQ(LRM_iSCSI_SetBootSession(kPort, nullptr, record, 1), 4u);
   EXPECT_EQ(LRM_iSCSI_SetBootSession(kPort, "iqn.t", nullptr, 1), 4u);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"SetPortEnabled 0", "SetPortEnabled 1", "AddTarget 1 0 iqn.t",
+  EXPECT_EQ(gConvergedCalls, (std::vector<std::string>{"SetPortEnabled 0", "SetPortEnabled 1", "AddTarget 1 0 iqn.t",
                                               "AddTarget 1 1 iqn.t", "GetTargets 1 -1 -1"}));
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-const HBA_WWN kForeignPort{{0x10, 0x00, 0x00, 0x1F, 0x2B, 0x99, 0x99, 0x99}};
+const HBA_WWN kFirmwareForeignPort{{0x10, 0x00, 0x00, 0x1F, 0x2B, 0x99, 0x99, 0x99}};
 
 class LocalFirmware : public apitest::StartedLibrary {
  protected:
@@ -109,7 +109,7 @@ TEST_F(LocalFirmware, DriverParametersOfAMiniportPort) {
 TEST_F(LocalFirmware, DriverParametersRefusals) {
   uint32_t count = 8;
   std::vector<RM_DriverParamEntry> table(8);
-  EXPECT_EQ(LRM_GetDriverParams(kForeignPort, table.data(), &count), 5u) << "no adapter to open";
+  EXPECT_EQ(LRM_GetDriverParams(kFirmwareForeignPort, table.data(), &count), 5u) << "no adapter to open";
   EXPECT_EQ(LRM_GetDriverParams(ports_[0], table.data(), nullptr), 4u);
   EXPECT_EQ(LRM_SetDriverParam(ports_[0], nullptr, 0), 4u);
 }
@@ -156,17 +156,17 @@ TEST_F(LocalFirmware, SetBootParamsWithAnInvalidRecordWritesNothing) {
 TEST_F(LocalFirmware, ChipRecordsAndTargetStatisticsGates) {
   uint8_t record[64]{};
   ComstarPortStatistics statistics{};
-  EXPECT_EQ(LRM_GetFcfList(kForeignPort, nullptr), 4u);
-  EXPECT_EQ(LRM_GetFcfList(kForeignPort, record), 3u);
-  EXPECT_EQ(LRM_GetEtsPgInfo(kForeignPort, record), 3u);
+  EXPECT_EQ(LRM_GetFcfList(kFirmwareForeignPort, nullptr), 4u);
+  EXPECT_EQ(LRM_GetFcfList(kFirmwareForeignPort, record), 3u);
+  EXPECT_EQ(LRM_GetEtsPgInfo(kFirmwareForeignPort, record), 3u);
   EXPECT_EQ(LRM_GetFcfList(ports_[0], record), 251u) << "a board without the bridge chip";
   EXPECT_EQ(LRM_GetComstarPortStatistics(ports_[0], nullptr), 4u);
-  EXPECT_EQ(LRM_GetComstarPortStatistics(kForeignPort, &statistics), 3u);
+  EXPECT_EQ(LRM_GetComstarPortStatistics(kFirmwareForeignPort, &statistics), 3u);
   for (const HBA_WWN& port : ports_) EXPECT_EQ(LRM_GetComstarPortStatistics(port, &statistics), 9u);
 }
 
 TEST_F(LocalFirmware, HiddenObjectCommandNeedsALocalBoard) {
-  EXPECT_EQ(LRM_KorsitTest(kForeignPort, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 5u);
+  EXPECT_EQ(LRM_KorsitTest(kFirmwareForeignPort, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 5u);
   EXPECT_EQ(LRM_SecretCommand(ports_[0], 7, 0, 0, 0), 21u);
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr HBA_WWN kForeign{{0x10, 0, 0, 0x1f, 0x2b, 0x99, 0x99, 0x99}};
+constexpr HBA_WWN kLocalForeign{{0x10, 0, 0, 0x1f, 0x2b, 0x99, 0x99, 0x99}};
 
 class LocalLayer : public apitest::StartedLibrary {
  protected:
@@ -54,7 +54,7 @@ TEST_F(LocalLayer, BuilderStatusesAsEachOperationReportsThem) {
   uint32_t size = 256;
   EXPECT_EQ(LRM_GetPortStatistics(ports_[0], list, &size), 0xBFu);
   EXPECT_EQ(LRM_GetPortAttributes(ports_[0], list, &size), 1u) << "every failure reads as 1";
-  EXPECT_EQ(LRM_GetServerAttributes(kForeign, list, &size), 1u);
+  EXPECT_EQ(LRM_GetServerAttributes(kLocalForeign, list, &size), 1u);
   EXPECT_EQ(size, 256u);
   EXPECT_EQ(LRM_GetHBAAttributes(ports_[0], list, &size), 231u);
   EXPECT_EQ(size, 4u) << "a stopped adapter's list is kept";
@@ -83,22 +83,22 @@ TEST_F(LocalLayer, AttributeIdsWiderThanSixteenBitsSetNothing) {
 
 TEST_F(LocalLayer, BoardIdentityOfLocalAndForeignPorts) {
   int32_t board = 77;
-  EXPECT_EQ(LRM_GetBoardNumber(kForeign, &board), 3u);
+  EXPECT_EQ(LRM_GetBoardNumber(kLocalForeign, &board), 3u);
   EXPECT_EQ(board, 77) << "left unchanged";
-  EXPECT_EQ(LRM_mplGetAdapterDriverDeviceInstance(kForeign, &board), 3u);
+  EXPECT_EQ(LRM_mplGetAdapterDriverDeviceInstance(kLocalForeign, &board), 3u);
   EXPECT_EQ(board, 0) << "cleared first";
   ASSERT_EQ(LRM_GetBoardNumber(ports_[1], &board), 0u);
   EXPECT_EQ(board, 1);
 
   HBA_WWN wwn{};
-  ASSERT_EQ(LRM_mplGetAdapterWwn(kForeign, 1, &wwn), 0u);
+  ASSERT_EQ(LRM_mplGetAdapterWwn(kLocalForeign, 1, &wwn), 0u);
   EXPECT_EQ(std::memcmp(wwn.wwn, ports_[1].wwn, 8), 0);
   HBA_WWN untouched{{1, 1, 1, 1, 1, 1, 1, 1}};
-  EXPECT_EQ(LRM_mplGetAdapterWwn(kForeign, 200, &untouched), 1u);
+  EXPECT_EQ(LRM_mplGetAdapterWwn(kLocalForeign, 200, &untouched), 1u);
   EXPECT_EQ(untouched.wwn[0], 1);
 
   EXPECT_EQ(RM_GetBoardNumber(RM_HostAddr{.kind = 0xFE, .form = 0, .port = 0, .address = {}}, ports_[1], &board), 0u) << "a CIM address, but a local port";
-  EXPECT_EQ(RM_GetBoardNumber(RM_HostAddr{}, kForeign, &board), 2u);
+  EXPECT_EQ(RM_GetBoardNumber(RM_HostAddr{}, kLocalForeign, &board), 2u);
 }
 
 TEST_F(LocalLayer, PortStateWritesItsCountWhateverTheStatus) {
@@ -141,7 +141,7 @@ TEST_F(LocalLayer, StubsAnswerTheirFixedStatuses) {
 TEST_F(LocalLayer, SystemLogWritesOnlyForAPortOfThisHost) {
   const char* texts[] = {"first", "second"};
   const size_t before = plat::evt::readLog().size();
-  EXPECT_EQ(RM_SystemLog(RM_HostAddr{}, kForeign, 4, 1234, texts, 2), 2u);
+  EXPECT_EQ(RM_SystemLog(RM_HostAddr{}, kLocalForeign, 4, 1234, texts, 2), 2u);
   EXPECT_EQ(plat::evt::readLog().size(), before);
   EXPECT_EQ(RM_SystemLog(RM_HostAddr{}, ports_[0], 4, 1234, texts, 2), 0u);
   const auto log = plat::evt::readLog();
@@ -156,7 +156,7 @@ TEST(LocalLayerTrace, OperationNamesItselfUnderLogBitOne) {
   std::ofstream(install / "RM.INI") << "LOG_MODE=0x1\n";
   ASSERT_EQ(RM_InitLib(), 0u);
   uint32_t value = 0;
-  LRM_GetHBAFeature(kForeign, 3, &value);
+  LRM_GetHBAFeature(kLocalForeign, 3, &value);
   RM_ExitLib();
   const std::string log = kvttest::readFile(install / "RM.LOG");
   EXPECT_NE(log.find("LRM_GetHBAFeature:"), std::string::npos);

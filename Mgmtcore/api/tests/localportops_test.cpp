@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr HBA_WWN kForeign{{0x10, 0, 0, 0x1f, 0x2b, 0x99, 0x99, 0x99}};
+constexpr HBA_WWN kPortOpsForeign{{0x10, 0, 0, 0x1f, 0x2b, 0x99, 0x99, 0x99}};
 constexpr HBA_WWN kPeer{{0x20, 0x00, 0x00, 0x1f, 0x2b, 0x00, 0x07, 0x01}};
 constexpr char kSecret[] = "Xq7-chap-secret-91";
 
@@ -87,8 +87,8 @@ TEST_F(LocalPortOperations, APairWithoutPasswordsReadsAsNoPasswordAndTheSetOnesA
 // Board refusals come first; the library's own statuses are mapped.
 TEST_F(LocalPortOperations, AuthenticationRefusalsAndMappedStatuses) {
   ZDL_AuthConfig config = Config(ports_.at(0));
-  EXPECT_EQ(LRM_GetAuthenticationConfig(kForeign, &config), 3u);
-  EXPECT_EQ(LRM_InitiateAuthentication(kForeign, kPeer), 3u);
+  EXPECT_EQ(LRM_GetAuthenticationConfig(kPortOpsForeign, &config), 3u);
+  EXPECT_EQ(LRM_InitiateAuthentication(kPortOpsForeign, kPeer), 3u);
   EXPECT_EQ(LRM_GetAuthenticationConfig(ports_.at(1), &config), 70u) << "pair not configured: 0x8001";
   apitest::SetAdministrator(false);
   EXPECT_EQ(LRM_GetAuthenticationConfig(ports_.at(0), &config), 65u) << "the library's privilege refusal";
@@ -190,7 +190,7 @@ TEST_F(PciRegisters, TheBoardClassChoosesTheSizeAndNamesTheKind) {
     EXPECT_EQ(read_.v1Reads, 0);
   }
   RM_PciRegistersV2 record{};
-  EXPECT_EQ(LRM_DiagReadPCIRegistersV2(kForeign, &record), 190u);
+  EXPECT_EQ(LRM_DiagReadPCIRegistersV2(kPortOpsForeign, &record), 190u);
 }
 
 // A read that failed for another reason than a stopped or target-mode

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr HBA_WWN kPort{{0x10, 0, 0, 0x1f, 0x2b, 0x01, 0x01, 0x01}};
+constexpr HBA_WWN kStoragePort{{0x10, 0, 0, 0x1f, 0x2b, 0x01, 0x01, 0x01}};
 
 class LocalDumps : public ::testing::Test {
  protected:
@@ -26,30 +26,30 @@ class LocalDumps : public ::testing::Test {
 };
 
 TEST_F(LocalDumps, FixedFolderStubsAndDefaults) {
-  EXPECT_EQ(LRM_SetDumpDirectory(kPort, "D:\\Elsewhere"), 2u);
-  EXPECT_EQ(LRM_SetDumpDirectory(kPort, nullptr), 2u);
+  EXPECT_EQ(LRM_SetDumpDirectory(kStoragePort, "D:\\Elsewhere"), 2u);
+  EXPECT_EQ(LRM_SetDumpDirectory(kStoragePort, nullptr), 2u);
   EXPECT_EQ(LRM_RetrieveFATDump(), 0u) << "no converged controller";
-  EXPECT_EQ(LRM_Get_VK_EventLogConfigDataAll(kPort, nullptr), 4u);
-  EXPECT_EQ(LRM_Set_VK_EventLogConfigDataModule(kPort, nullptr), 4u);
+  EXPECT_EQ(LRM_Get_VK_EventLogConfigDataAll(kStoragePort, nullptr), 4u);
+  EXPECT_EQ(LRM_Set_VK_EventLogConfigDataModule(kStoragePort, nullptr), 4u);
 }
 
 TEST_F(LocalDumps, WideFolderFallsBackAndRefusesWhatDoesNotFit) {
   const std::u16string fallback = u"\\Program Files\\Korvat\\Util\\Dump";
   char16_t small[4] = {u'x', u'x', u'x', u'x'};
-  EXPECT_EQ(LRM_GetDumpDirectoryW(kPort, small, 4), 191u);
+  EXPECT_EQ(LRM_GetDumpDirectoryW(kStoragePort, small, 4), 191u);
   EXPECT_EQ(std::u16string(small, 4), u"xxxx");
 
   char16_t folder[300] = {};
   plat::reg::Batch(plat::reg::Hive::LocalMachine).deleteValue(plat::kProductKey, plat::kInstallDirValue).commit();
-  EXPECT_EQ(LRM_GetDumpDirectoryW(kPort, folder, 300), 0u) << "no install folder";
+  EXPECT_EQ(LRM_GetDumpDirectoryW(kStoragePort, folder, 300), 0u) << "no install folder";
   EXPECT_EQ(std::u16string(folder), fallback);
 
   apitest::InstallProduct();
   const std::u16string installed = u"C:\\Program Files\\Korvat\\SVManager\\Dump";
-  EXPECT_EQ(LRM_GetDumpDirectoryW(kPort, folder, 300), 0u);
+  EXPECT_EQ(LRM_GetDumpDirectoryW(kStoragePort, folder, 300), 0u);
   EXPECT_EQ(std::u16string(folder), installed);
   // Too small for the install folder, large enough for the fixed one.
-  EXPECT_EQ(LRM_GetDumpDirectoryW(kPort, folder, static_cast<uint32_t>(installed.size())), 0u);
+  EXPECT_EQ(LRM_GetDumpDirectoryW(kStoragePort, folder, static_cast<uint32_t>(installed.size())), 0u);
   EXPECT_EQ(std::u16string(folder), fallback);
 }
 
@@ -67,7 +67,7 @@ TEST_F(LocalDumps, CoreDumpOfAPortThatIsNotLocalTakesTheDeadControllerPath) {
       return r.dead;
     };
     api::InstallDumpRoutines(d);
-    EXPECT_EQ(LRM_GenerateCoreDump(kPort, "core.dmp"), r.result) << r.core;
+    EXPECT_EQ(LRM_GenerateCoreDump(kStoragePort, "core.dmp"), r.result) << r.core;
     EXPECT_EQ(asked, r.deadAsked) << r.core;
   }
 }
@@ -98,16 +98,16 @@ const std::vector<EncryptionRow>& EncryptionRows() {
   return rows;
 }
 
-constexpr RM_HostAddr kCim{0xFE, 0, 5988, {10, 0, 0, 7}};
-constexpr RM_HostAddr kTcp{0xFF, 0, 23333, {10, 0, 0, 2}};
-constexpr RM_HostAddr kThisHost{};
+constexpr RM_HostAddr kStorageCim{0xFE, 0, 5988, {10, 0, 0, 7}};
+constexpr RM_HostAddr kStorageTcp{0xFF, 0, 23333, {10, 0, 0, 2}};
+constexpr RM_HostAddr kStorageThisHost{};
 
 TEST(Encryption, EveryOperationIsServedHereWhateverTheAddress) {
   ASSERT_EQ(EncryptionRows().size(), 31u);
   for (const auto& row : EncryptionRows())
-    for (const RM_HostAddr& host : {kCim, kTcp, kThisHost}) EXPECT_EQ(row.call(host), 501u) << row.name;
-  EXPECT_STREQ(RM_GetKvtSecErrorString(kTcp, kPort), "KvtSec library load failed");
-  EXPECT_STREQ(RM_GetKvtSecErrorString(kCim, kPort), "KvtSec library load failed");
+    for (const RM_HostAddr& host : {kStorageCim, kStorageTcp, kStorageThisHost}) EXPECT_EQ(row.call(host), 501u) << row.name;
+  EXPECT_STREQ(RM_GetKvtSecErrorString(kStorageTcp, kStoragePort), "KvtSec library load failed");
+  EXPECT_STREQ(RM_GetKvtSecErrorString(kStorageCim, kStoragePort), "KvtSec library load failed");
 
   // Each operation reaches the bridge routine of its own name.
   std::vector<api::EncryptionOperation> reached;
@@ -119,7 +119,7 @@ TEST(Encryption, EveryOperationIsServedHereWhateverTheAddress) {
   api::InstallEncryptionBridge(bridge);
   for (const auto& row : EncryptionRows()) {
     reached.clear();
-    EXPECT_EQ(row.call(kCim), 0u) << row.name;
+    EXPECT_EQ(row.call(kStorageCim), 0u) << row.name;
     EXPECT_EQ(reached, std::vector<api::EncryptionOperation>{row.op}) << row.name;
     EXPECT_STREQ(api::EncryptionOperationName(row.op), row.name);
   }
@@ -136,12 +136,12 @@ TEST(Encryption, ArgumentsReachTheBridgeAsGiven) {
   api::InstallEncryptionBridge(bridge);
   int32_t count = 2;
   char list[16];
-  EXPECT_EQ(RM_ListServerKeyAttributes(kTcp, kPort, "key-1", &count, list), 7u);
+  EXPECT_EQ(RM_ListServerKeyAttributes(kStorageTcp, kStoragePort, "key-1", &count, list), 7u);
   EXPECT_EQ(seen.op, api::EncryptionOperation::ListServerKeyAttributes);
   EXPECT_STREQ(seen.text, "key-1");
   EXPECT_EQ(seen.count, &count);
   EXPECT_EQ(seen.record, list);
-  EXPECT_EQ(RM_CreateServerKey(kCim, kPort, 3, "label"), 7u);
+  EXPECT_EQ(RM_CreateServerKey(kStorageCim, kStoragePort, 3, "label"), 7u);
   EXPECT_EQ(seen.value, 3);
   EXPECT_STREQ(seen.text, "label");
   api::ResetEncryptionBridge();
@@ -153,9 +153,9 @@ TEST_F(EncryptionTrace, TheTraceHoldsOnlyTheOperationsName) {
   const auto folder = apitest::InstallProduct();
   core::OpenRmLogFile();
   core::RmIniSettings.LOG_MODE = core::kLogEntry;
-  RM_ApplyPolicy(kTcp, kPort, "C:\\keys\\policy-secret.xml");
-  RM_CreateServerKey(kTcp, kPort, 1, "KEY-TEXT-SECRET");
-  RM_InstallServerKeys(kThisHost, kPort, "C:\\keys\\server-secret.pem");
+  RM_ApplyPolicy(kStorageTcp, kStoragePort, "C:\\keys\\policy-secret.xml");
+  RM_CreateServerKey(kStorageTcp, kStoragePort, 1, "KEY-TEXT-SECRET");
+  RM_InstallServerKeys(kStorageThisHost, kStoragePort, "C:\\keys\\server-secret.pem");
   core::RmIniSettings.LOG_MODE = 0;
   core::CloseRmLogFile();
   const std::string log = kvttest::readFile(folder / "RM.LOG");

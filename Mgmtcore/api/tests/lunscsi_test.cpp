@@ -23,7 +23,7 @@ namespace {
 
 constexpr uint8_t kInquiry = 0x12, kReadCapacity10 = 0x25, kReadCapacity16 = 0x9E, kReportLuns = 0xA0;
 constexpr uint32_t kPassThrough = 0x8000011D;  // the driver's SCSI pass-through
-const HBA_WWN kForeignPort{{0x10, 0x00, 0x00, 0x1F, 0x2B, 0x99, 0x99, 0x99}};
+const HBA_WWN kLunForeignPort{{0x10, 0x00, 0x00, 0x1F, 0x2B, 0x99, 0x99, 0x99}};
 const simhw::Wwn kVport{0x20, 0x01, 0x00, 0x1f, 0x2b, 0x00, 0x0c, 0x01};
 
 size_t RequestsNamed(const std::string& name) {
@@ -122,11 +122,11 @@ TEST_F(LunScsi, BufferAndPortRefusals) {
       {"inquiry 17-byte sense", [&] { return LRM_ScsiInquiry(port_, target_, lun, data.data(), 252, sense.data(), 17); }, 191},
       {"inquiry no data", [&] { return LRM_ScsiInquiry(port_, target_, lun, nullptr, 252, sense.data(), 18); }, 186},
       {"inquiry no sense", [&] { return LRM_ScsiInquiry(port_, target_, lun, data.data(), 252, nullptr, 18); }, 186},
-      {"inquiry foreign port", [&] { return LRM_ScsiInquiry(kForeignPort, target_, lun, data.data(), 252, sense.data(), 18); }, 5},
+      {"inquiry foreign port", [&] { return LRM_ScsiInquiry(kLunForeignPort, target_, lun, data.data(), 252, sense.data(), 18); }, 5},
       {"capacity 15 bytes", [&] { return LRM_ScsiReadCapacity(port_, target_, lun, data.data(), 15, sense.data(), 18); }, 191},
-      {"capacity foreign port", [&] { return LRM_ScsiReadCapacity(kForeignPort, target_, lun, data.data(), 16, sense.data(), 18); }, 5},
+      {"capacity foreign port", [&] { return LRM_ScsiReadCapacity(kLunForeignPort, target_, lun, data.data(), 16, sense.data(), 18); }, 5},
       {"vport inquiry 251 bytes", [&] { return LRM_VpScsiInquiry(port_, target_, vport, lun, data.data(), 251, sense.data(), 18); }, 191},
-      {"vport capacity foreign port", [&] { return LRM_VpScsiReadCapacity(kForeignPort, target_, vport, lun, data.data(), 16, sense.data(), 18); }, 3},
+      {"vport capacity foreign port", [&] { return LRM_VpScsiReadCapacity(kLunForeignPort, target_, vport, lun, data.data(), 16, sense.data(), 18); }, 3},
       {"vport report LUNs 3 bytes", [&] { return LRM_VpScsiReportLUNs(port_, target_, vport, data.data(), 3, sense.data(), 18); }, 191},
       {"vport report LUNs no sense", [&] { return LRM_VpScsiReportLUNs(port_, target_, vport, data.data(), 8, nullptr, 18); }, 186},
   };

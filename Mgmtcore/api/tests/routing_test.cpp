@@ -13,27 +13,27 @@ using api::Legs;
 using api::Variant;
 
 // What the rule asked and called, in order.
-std::vector<std::string> gCalls;
+std::vector<std::string> gRoutingCalls;
 bool gWwnLocal = false;
 bool gGateAccepts = true;
 
 bool RecordCimTest(const RM_HostAddr& host) {
-  gCalls.push_back("cim?");
+  gRoutingCalls.push_back("cim?");
   return host.kind == 0xFE;
 }
 bool RecordGate(const uint8_t*) {
-  gCalls.push_back("gate");
+  gRoutingCalls.push_back("gate");
   return gGateAccepts;
 }
 bool RecordLocalTest(const uint8_t*) {
-  gCalls.push_back("local?");
+  gRoutingCalls.push_back("local?");
   return gWwnLocal;
 }
 
 class RoutingRule : public ::testing::Test {
  protected:
   void SetUp() override {
-    gCalls.clear();
+    gRoutingCalls.clear();
     gWwnLocal = false;
     gGateAccepts = true;
     api::InstallRouteTests({RecordCimTest, RecordGate, RecordLocalTest});
@@ -43,9 +43,9 @@ class RoutingRule : public ::testing::Test {
   // Runs the rule with recording legs; returns the status.
   static uint32_t Run(Variant v, RM_HostAddr host, Legs extra = {}) {
     const uint8_t wwn[8] = {0x10, 0, 0, 0x1f, 0x2b, 1, 2, 3};
-    auto cim = [] { gCalls.push_back("CIM"); return 11u; };
-    auto local = [] { gCalls.push_back("LOCAL"); return 22u; };
-    auto remote = [] { gCalls.push_back("REMOTE"); return 33u; };
+    auto cim = [] { gRoutingCalls.push_back("CIM"); return 11u; };
+    auto local = [] { gRoutingCalls.push_back("LOCAL"); return 22u; };
+    auto remote = [] { gRoutingCalls.push_back("REMOTE"); return 33u; };
     extra.cim = cim;
     extra.local = local;
     extra.remote = remote;
@@ -53,13 +53,13 @@ class RoutingRule : public ::testing::Test {
   }
 };
 
-constexpr RM_HostAddr kCim{0xFE, 0, 5988, {10, 0, 0, 1}};
-constexpr RM_HostAddr kTcp{0xFF, 0, 23333, {10, 0, 0, 2}};
-constexpr RM_HostAddr kThisHost{};
+constexpr RM_HostAddr kRoutingCim{0xFE, 0, 5988, {10, 0, 0, 1}};
+constexpr RM_HostAddr kRoutingTcp{0xFF, 0, 23333, {10, 0, 0, 2}};
+constexpr RM_HostAddr kRoutingThisHost{};
 constexpr RM_HostAddr kKindZeroOnly{0, 0, 0, {1, 2, 3, 4}};
 
 enum class Where { Cim, Tcp, ThisHost };
-RM_HostAddr AddressOf(Where w) { return w == Where::Cim ? kCim : w == Where::Tcp ? kTcp : kThisHost; }
+RM_HostAddr AddressOf(Where w) { return w == Where::Cim ? kRoutingCim : w == Where::Tcp ? kRoutingTcp : kRoutingThisHost; }
 
 struct Row {
   const char* name;
@@ -85,7 +85,7 @@ TEST_P(Variants, RouteByAddressAndPort) {
   EXPECT_EQ(Run(r.variant, AddressOf(r.where), fixed), r.status);
   const std::vector<std::string> legs = [] {
     std::vector<std::string> l;
-    for (const auto& c : gCalls)
+    for (const auto& c : gRoutingCalls)
       if (c == "CIM" || c == "LOCAL" || c == "REMOTE") l.push_back(c);
     return l;
   }();
@@ -93,7 +93,7 @@ TEST_P(Variants, RouteByAddressAndPort) {
     EXPECT_TRUE(legs.empty());
   else
     EXPECT_EQ(legs, std::vector<std::string>{r.leg});
-  EXPECT_EQ(std::find(gCalls.begin(), gCalls.end(), "local?") != gCalls.end(), r.asksLocal);
+  EXPECT_EQ(std::find(gRoutingCalls.begin(), gRoutingCalls.end(), "local?") != gRoutingCalls.end(), r.asksLocal);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,18 +126,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RoutingRule, CimHostNeverAsksTheLocalTestAndOthersNeverReachCim) {
   gWwnLocal = true;
-  Run(Variant::Full, kCim);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"cim?", "CIM"}));
-  gCalls.clear();
+  Run(Variant::Full, kRoutingCim);
+  EXPECT_EQ(gRoutingCalls, (std::vector<std::string>{"cim?", "CIM"}));
+  gRoutingCalls.clear();
   gWwnLocal = false;
-  Run(Variant::Full, kTcp);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"cim?", "gate", "local?", "REMOTE"}));
+  Run(Variant::Full, kRoutingTcp);
+  EXPECT_EQ(gRoutingCalls, (std::vector<std::string>{"cim?", "gate", "local?", "REMOTE"}));
 }
 
 TEST_F(RoutingRule, RefusedGateAnswers190WithoutAnyLeg) {
   gGateAccepts = false;
-  EXPECT_EQ(Run(Variant::Full, kTcp), api::kPortGateRefused);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"cim?", "gate"}));
+  EXPECT_EQ(Run(Variant::Full, kRoutingTcp), api::kPortGateRefused);
+  EXPECT_EQ(gRoutingCalls, (std::vector<std::string>{"cim?", "gate"}));
 }
 
 TEST_F(RoutingRule, HostRuleTellsThisHostByKindByteOrAllZero) {
@@ -145,18 +145,18 @@ TEST_F(RoutingRule, HostRuleTellsThisHostByKindByteOrAllZero) {
   Legs allZero;
   allZero.allZeroHost = true;
   EXPECT_EQ(Run(Variant::Host, kKindZeroOnly, allZero), 33u);
-  EXPECT_EQ(Run(Variant::Host, kThisHost, allZero), 22u);
+  EXPECT_EQ(Run(Variant::Host, kRoutingThisHost, allZero), 22u);
 }
 
 TEST_F(RoutingRule, LocalOnlyWithoutCimTestRoutesCimAddressesByTheirPort) {
   Legs noTest;
   noTest.skipCimTest = true;
   gWwnLocal = true;
-  EXPECT_EQ(Run(Variant::LocalOnly, kCim, noTest), 22u);
+  EXPECT_EQ(Run(Variant::LocalOnly, kRoutingCim, noTest), 22u);
   gWwnLocal = false;
   noTest.otherStatus = 2;
-  EXPECT_EQ(Run(Variant::LocalOnly, kCim, noTest), 2u);
-  EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "cim?"), 0);
+  EXPECT_EQ(Run(Variant::LocalOnly, kRoutingCim, noTest), 2u);
+  EXPECT_EQ(std::count(gRoutingCalls.begin(), gRoutingCalls.end(), "cim?"), 0);
 }
 
 }  // namespace

@@ -11,11 +11,11 @@
 namespace {
 
 // Every status text, as the front ends must print it.
-struct Row {
+struct TextRow {
   int32_t code;
   const char* text;
 };
-constexpr Row kExpected[] = {
+constexpr TextRow kExpected[] = {
     {0, "OK"},
     {1, "Error"},
     {2, "Not Supported"},
@@ -262,7 +262,7 @@ constexpr Row kExpected[] = {
 TEST(StatusTexts, EveryRowGivesItsTextVerbatim) {
   ASSERT_EQ(std::size(kExpected), 241u);
   std::set<int32_t> codes;
-  for (const Row& row : kExpected) {
+  for (const TextRow& row : kExpected) {
     char text[256];
     std::memset(text, 'x', sizeof text);
     EXPECT_EQ(RM_StatusString(row.code, text, sizeof text), 0u) << row.code;

@@ -14,69 +14,69 @@
 
 namespace {
 
-constexpr RM_HostAddr kCim{0xFE, 0, 5988, {10, 0, 0, 7}};
-constexpr RM_HostAddr kTcp{0xFF, 0, 23333, {10, 0, 0, 2}};
-constexpr RM_HostAddr kThisHost{};
-constexpr HBA_WWN kLocal{{0x10, 0, 0, 0x1f, 0x2b, 0x01, 0x01, 0x01}};
-constexpr HBA_WWN kOther{{0x10, 0, 0, 0x1f, 0x2b, 0x02, 0x02, 0x02}};
+constexpr RM_HostAddr kStorageFrontCim{0xFE, 0, 5988, {10, 0, 0, 7}};
+constexpr RM_HostAddr kStorageFrontTcp{0xFF, 0, 23333, {10, 0, 0, 2}};
+constexpr RM_HostAddr kStorageFrontThisHost{};
+constexpr HBA_WWN kStorageFrontLocal{{0x10, 0, 0, 0x1f, 0x2b, 0x01, 0x01, 0x01}};
+constexpr HBA_WWN kStorageFrontOther{{0x10, 0, 0, 0x1f, 0x2b, 0x02, 0x02, 0x02}};
 constexpr HBA_WWN kTarget{{0x20, 0, 0, 0x1f, 0x2b, 0x03, 0x03, 0x03}};
 
-std::vector<std::string> gCalls;
-uint32_t Record(const char* leg) {
-  gCalls.emplace_back(leg);
+std::vector<std::string> gStorageFrontCalls;
+uint32_t StorageFrontRecord(const char* leg) {
+  gStorageFrontCalls.emplace_back(leg);
   return 0;
 }
 
-class Remote : public api::RemoteBranch {
+class StorageFrontRemote : public api::RemoteBranch {
  public:
-  uint32_t GetLunList(RM_HostAddr, HBA_WWN, HBA_WWN, uint32_t, void*) override { return Record("remote"); }
+  uint32_t GetLunList(RM_HostAddr, HBA_WWN, HBA_WWN, uint32_t, void*) override { return StorageFrontRecord("remote"); }
   uint32_t SetLunMask(RM_HostAddr, HBA_WWN, HBA_WWN, uint32_t, uint32_t, uint32_t, uint32_t) override {
-    return Record("remote");
+    return StorageFrontRecord("remote");
   }
-  uint32_t MountRemoteLun(RM_HostAddr, const void*, uint32_t, char16_t*, uint8_t) override { return Record("mount"); }
-  uint32_t GetPriorityLevelList(RM_HostAddr, HBA_WWN, void*) override { return Record("remote"); }
+  uint32_t MountRemoteLun(RM_HostAddr, const void*, uint32_t, char16_t*, uint8_t) override { return StorageFrontRecord("mount"); }
+  uint32_t GetPriorityLevelList(RM_HostAddr, HBA_WWN, void*) override { return StorageFrontRecord("remote"); }
 };
 
-class Cim : public api::CimBranch {
+class StorageFrontCim : public api::CimBranch {
  public:
-  uint32_t GetLunList(RM_HostAddr, HBA_WWN, HBA_WWN, uint32_t, void*) override { return Record("cim"); }
-  uint32_t GetPriorityLevelList(RM_HostAddr, HBA_WWN, void*) override { return Record("cim"); }
+  uint32_t GetLunList(RM_HostAddr, HBA_WWN, HBA_WWN, uint32_t, void*) override { return StorageFrontRecord("cim"); }
+  uint32_t GetPriorityLevelList(RM_HostAddr, HBA_WWN, void*) override { return StorageFrontRecord("cim"); }
 };
 
 bool gGateOpen = true;
-bool IsCim(const RM_HostAddr& host) { return host.kind == 0xFE; }
+bool IsStorageFrontCim(const RM_HostAddr& host) { return host.kind == 0xFE; }
 bool Gate(const uint8_t*) { return gGateOpen; }
-bool IsLocal(const uint8_t* wwn) { return std::memcmp(wwn, kLocal.wwn, 8) == 0; }
+bool IsStorageFrontLocal(const uint8_t* wwn) { return std::memcmp(wwn, kStorageFrontLocal.wwn, 8) == 0; }
 
 class StorageFront : public ::testing::Test {
  protected:
   void SetUp() override {
-    gCalls.clear();
+    gStorageFrontCalls.clear();
     gGateOpen = true;
-    api::InstallRouteTests({IsCim, Gate, IsLocal});
+    api::InstallRouteTests({IsStorageFrontCim, Gate, IsStorageFrontLocal});
     api::StorageCore c;
-    c.getLunList = [](auto&&...) { return Record("local"); };
-    c.setLunMask = [](auto&&...) { return Record("local"); };
-    c.setNvmeSubsystemTable = [](auto&&...) { return Record("local"); };
-    c.getNvmeSubsystemList = [](auto&&...) { return Record("local"); };
-    c.getNvmeControllerList = [](auto&&...) { return Record("local"); };
-    c.getNvmeFeatures = [](auto&&...) { return Record("local"); };
-    c.getNvmeControllerAttributes = [](auto&&...) { return Record("local"); };
-    c.getNvmeNamespaceAttributes = [](auto&&...) { return Record("local"); };
-    c.getNvmeNamespaceList = [](auto&&...) { return Record("local"); };
-    c.deleteNamespace = [](auto&&...) { return Record("local"); };
-    c.createNamespace = [](auto&&...) { return Record("local"); };
-    c.attachNamespace = [](auto&&...) { return Record("local"); };
-    c.detachNamespace = [](auto&&...) { return Record("local"); };
-    c.getPriorityLevelList = [](auto&&...) { return Record("local"); };
+    c.getLunList = [](auto&&...) { return StorageFrontRecord("local"); };
+    c.setLunMask = [](auto&&...) { return StorageFrontRecord("local"); };
+    c.setNvmeSubsystemTable = [](auto&&...) { return StorageFrontRecord("local"); };
+    c.getNvmeSubsystemList = [](auto&&...) { return StorageFrontRecord("local"); };
+    c.getNvmeControllerList = [](auto&&...) { return StorageFrontRecord("local"); };
+    c.getNvmeFeatures = [](auto&&...) { return StorageFrontRecord("local"); };
+    c.getNvmeControllerAttributes = [](auto&&...) { return StorageFrontRecord("local"); };
+    c.getNvmeNamespaceAttributes = [](auto&&...) { return StorageFrontRecord("local"); };
+    c.getNvmeNamespaceList = [](auto&&...) { return StorageFrontRecord("local"); };
+    c.deleteNamespace = [](auto&&...) { return StorageFrontRecord("local"); };
+    c.createNamespace = [](auto&&...) { return StorageFrontRecord("local"); };
+    c.attachNamespace = [](auto&&...) { return StorageFrontRecord("local"); };
+    c.detachNamespace = [](auto&&...) { return StorageFrontRecord("local"); };
+    c.getPriorityLevelList = [](auto&&...) { return StorageFrontRecord("local"); };
     api::InstallStorageCore(c);
   }
   void TearDown() override {
     api::InstallRouteTests({});
     api::ResetStorageCore();
   }
-  Remote remote_;
-  Cim cim_;
+  StorageFrontRemote remote_;
+  StorageFrontCim cim_;
   apitest::ScopedBranches branches_{&remote_, &cim_};
 };
 
@@ -94,32 +94,32 @@ TEST_F(StorageFront, LunMaskChecksComeBeforeTheGate) {
   for (const bool gateOpen : {true, false}) {
     gGateOpen = gateOpen;
     for (const Row& r : rows) {
-      gCalls.clear();
+      gStorageFrontCalls.clear();
       const uint32_t routed = gateOpen ? 0 : api::kPortGateRefused;
-      EXPECT_EQ(RM_SetLunMask(kTcp, kOther, kTarget, 0, r.first, r.count, r.operation), r.result == 0 ? routed : 21u)
+      EXPECT_EQ(RM_SetLunMask(kStorageFrontTcp, kStorageFrontOther, kTarget, 0, r.first, r.count, r.operation), r.result == 0 ? routed : 21u)
           << r.first << "+" << r.count << " op " << std::hex << r.operation;
-      EXPECT_EQ(gCalls.size(), r.result == 0 && gateOpen ? 1u : 0u);
+      EXPECT_EQ(gStorageFrontCalls.size(), r.result == 0 && gateOpen ? 1u : 0u);
     }
   }
   gGateOpen = true;
-  gCalls.clear();
-  EXPECT_EQ(RM_SetLunMask(kCim, kOther, kTarget, 0, 0, 1, 1), 0u) << "no CIM test: the remote operation";
-  EXPECT_EQ(RM_SetLunMask(kCim, kLocal, kTarget, 0, 0, 1, 1), 0u);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"remote", "local"}));
+  gStorageFrontCalls.clear();
+  EXPECT_EQ(RM_SetLunMask(kStorageFrontCim, kStorageFrontOther, kTarget, 0, 0, 1, 1), 0u) << "no CIM test: the remote operation";
+  EXPECT_EQ(RM_SetLunMask(kStorageFrontCim, kStorageFrontLocal, kTarget, 0, 0, 1, 1), 0u);
+  EXPECT_EQ(gStorageFrontCalls, (std::vector<std::string>{"remote", "local"}));
 }
 
 TEST_F(StorageFront, LunListWithoutRoomOrListIsRefusedForEveryHost) {
   uint32_t list[4] = {0};
-  for (const RM_HostAddr& host : {kCim, kTcp, kThisHost}) {
-    EXPECT_EQ(RM_GetLunList(host, kLocal, kTarget, 0, list), 7u);
-    EXPECT_EQ(RM_GetLunList(host, kLocal, kTarget, 0, nullptr), 186u);
+  for (const RM_HostAddr& host : {kStorageFrontCim, kStorageFrontTcp, kStorageFrontThisHost}) {
+    EXPECT_EQ(RM_GetLunList(host, kStorageFrontLocal, kTarget, 0, list), 7u);
+    EXPECT_EQ(RM_GetLunList(host, kStorageFrontLocal, kTarget, 0, nullptr), 186u);
   }
-  EXPECT_TRUE(gCalls.empty());
+  EXPECT_TRUE(gStorageFrontCalls.empty());
   list[0] = 3;
-  EXPECT_EQ(RM_GetLunList(kCim, kLocal, kTarget, 1, list), 0u);
-  EXPECT_EQ(RM_GetLunList(kTcp, kLocal, kTarget, 1, list), 0u);
-  EXPECT_EQ(RM_GetLunList(kTcp, kOther, kTarget, 1, list), 0u);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"cim", "local", "remote"}));
+  EXPECT_EQ(RM_GetLunList(kStorageFrontCim, kStorageFrontLocal, kTarget, 1, list), 0u);
+  EXPECT_EQ(RM_GetLunList(kStorageFrontTcp, kStorageFrontLocal, kTarget, 1, list), 0u);
+  EXPECT_EQ(RM_GetLunList(kStorageFrontTcp, kStorageFrontOther, kTarget, 1, list), 0u);
+  EXPECT_EQ(gStorageFrontCalls, (std::vector<std::string>{"cim", "local", "remote"}));
 }
 
 // Ports of this host only: a CIM host and another host's port are refused
@@ -169,27 +169,27 @@ TEST_F(StorageFront, LocalOnlyRowsRefuseOtherHostsWithoutARequest) {
       {"RM_UpdateVMIDMapping", 2, [&](RM_HostAddr h, HBA_WWN w) { return RM_UpdateVMIDMapping(h, w, buffer); }, false},
   };
   for (const Row& r : rows) {
-    gCalls.clear();
-    EXPECT_EQ(r.call(kCim, kLocal), r.refusal) << r.name;
-    EXPECT_EQ(r.call(kCim, kOther), r.refusal) << r.name;
-    EXPECT_EQ(r.call(kTcp, kOther), r.refusal) << r.name;
-    EXPECT_TRUE(gCalls.empty()) << r.name;
+    gStorageFrontCalls.clear();
+    EXPECT_EQ(r.call(kStorageFrontCim, kStorageFrontLocal), r.refusal) << r.name;
+    EXPECT_EQ(r.call(kStorageFrontCim, kStorageFrontOther), r.refusal) << r.name;
+    EXPECT_EQ(r.call(kStorageFrontTcp, kStorageFrontOther), r.refusal) << r.name;
+    EXPECT_TRUE(gStorageFrontCalls.empty()) << r.name;
     // A local port: the routine; the QFPA and VMID tables are not offered
     // on this system (2).
-    EXPECT_EQ(r.call(kTcp, kLocal), r.reachesRoutine ? 0u : 2u) << r.name;
-    EXPECT_EQ(gCalls.size(), r.reachesRoutine ? 1u : 0u) << r.name;
+    EXPECT_EQ(r.call(kStorageFrontTcp, kStorageFrontLocal), r.reachesRoutine ? 0u : 2u) << r.name;
+    EXPECT_EQ(gStorageFrontCalls.size(), r.reachesRoutine ? 1u : 0u) << r.name;
   }
 }
 
 TEST_F(StorageFront, PriorityLevelsTakeThePlainRuleAndTheMountEveryHostsAgent) {
   uint32_t list[4] = {};
-  EXPECT_EQ(RM_GetPriorityLevelList(kCim, kLocal, list), 0u);
-  EXPECT_EQ(RM_GetPriorityLevelList(kTcp, kLocal, list), 0u);
-  EXPECT_EQ(RM_GetPriorityLevelList(kTcp, kOther, list), 0u);
+  EXPECT_EQ(RM_GetPriorityLevelList(kStorageFrontCim, kStorageFrontLocal, list), 0u);
+  EXPECT_EQ(RM_GetPriorityLevelList(kStorageFrontTcp, kStorageFrontLocal, list), 0u);
+  EXPECT_EQ(RM_GetPriorityLevelList(kStorageFrontTcp, kStorageFrontOther, list), 0u);
   char16_t mountPoint[8] = u"E:";
-  for (const RM_HostAddr& host : {kCim, kTcp, kThisHost})
+  for (const RM_HostAddr& host : {kStorageFrontCim, kStorageFrontTcp, kStorageFrontThisHost})
     EXPECT_EQ(RM_MountRemoteLun(host, list, 16, mountPoint, 0), 0u);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"cim", "local", "remote", "mount", "mount", "mount"}));
+  EXPECT_EQ(gStorageFrontCalls, (std::vector<std::string>{"cim", "local", "remote", "mount", "mount", "mount"}));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ namespace {
 using namespace kvtaccess;
 using modeltest::ModelLab;
 namespace reg = plat::reg;
-constexpr reg::Hive kHklm = reg::Hive::LocalMachine;
+constexpr reg::Hive kLocalMachine = reg::Hive::LocalMachine;
 
 simhw::Lab SupportLab() {
   simhw::LabBuilder b;
@@ -53,18 +53,18 @@ class BindingSupport : public ModelLab {
   // The adapter's own slot 00 with this "Flag".
   void MakeSlot(std::optional<uint32_t> flag) {
     reg::Key k;
-    ASSERT_EQ(reg::createKey(kHklm, FilterMapSlotKey(0), reg::kAllAccess, k), 0u);
+    ASSERT_EQ(reg::createKey(kLocalMachine, FilterMapSlotKey(0), reg::kAllAccess, k), 0u);
     ASSERT_EQ(reg::setValue(k, "WWPN", reg::kSz, Hex().data(), 16), 0u);
-    ASSERT_EQ(reg::createKey(kHklm, FilterMapScsiMapKey(0), reg::kAllAccess, k), 0u);
+    ASSERT_EQ(reg::createKey(kLocalMachine, FilterMapScsiMapKey(0), reg::kAllAccess, k), 0u);
     if (flag) {
-      ASSERT_EQ(reg::setDword(kHklm, FilterMapScsiMapKey(0), "Flag", *flag), 0u);
+      ASSERT_EQ(reg::setDword(kLocalMachine, FilterMapScsiMapKey(0), "Flag", *flag), 0u);
     }
   }
   // The adapter's persistent parameter string of its driver.
   std::optional<std::string> AdapterParameters() {
     char service[16] = {};
     if (GetDriverServiceName(0, service) != 0) return std::nullopt;
-    return reg::getString(kHklm, std::string("System\\CurrentControlSet\\Services\\") + service + "\\Parameters\\" + Hex(),
+    return reg::getString(kLocalMachine, std::string("System\\CurrentControlSet\\Services\\") + service + "\\Parameters\\" + Hex(),
                           "Parameters");
   }
 
@@ -95,11 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadRow{"port driver, no Automap anywhere", 0, [](BindingSupport&) {}, 0x1002, 0},
         ReadRow{"port driver, service key 0", 0,
-                [](BindingSupport&) { reg::setDword(kHklm, kPortDriverServiceKey, "Automap", 0); }, 0x2, 0},
+                [](BindingSupport&) { reg::setDword(kLocalMachine, kPortDriverServiceKey, "Automap", 0); }, 0x2, 0},
         ReadRow{"port driver, board key before service key", 0,
                 [](BindingSupport&) {
-                  reg::setDword(kHklm, kPortDriverServiceKey, "Automap", 0);
-                  reg::setDword(kHklm, BoardKey(), "Automap", 1);
+                  reg::setDword(kLocalMachine, kPortDriverServiceKey, "Automap", 0);
+                  reg::setDword(kLocalMachine, BoardKey(), "Automap", 1);
                 },
                 0x1002, 0},
         ReadRow{"miniport AutoMap 0", 2, [](BindingSupport&) { DriverParam("AutoMap", 0); }, 0, 0},
@@ -123,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BindingSupport, StoringWwpnWithAutomapSetsTheParameterAndTheFlag) {
   ASSERT_EQ(StoreBindingSupport(0, Wwn(), 0x1002), 0u);
   EXPECT_EQ(AdapterParameters(), "AutoMap=2;");
-  EXPECT_EQ(reg::getDword(kHklm, FilterMapScsiMapKey(0), "Flag"), 1u);
-  EXPECT_EQ(reg::getString(kHklm, FilterMapSlotKey(0), "WWPN"), Hex()) << "a new slot gets its WWPN";
+  EXPECT_EQ(reg::getDword(kLocalMachine, FilterMapScsiMapKey(0), "Flag"), 1u);
+  EXPECT_EQ(reg::getString(kLocalMachine, FilterMapSlotKey(0), "WWPN"), Hex()) << "a new slot gets its WWPN";
 }
 
 TEST_F(BindingSupport, StoringNoneClearsOnlyBitZeroOfTheFlag) {
@@ -133,7 +133,7 @@ TEST_F(BindingSupport, StoringNoneClearsOnlyBitZeroOfTheFlag) {
   ASSERT_EQ(AdapterParameters(), "AutoMap=2;");
   ASSERT_EQ(StoreBindingSupport(0, Wwn(), 0), 0u);
   EXPECT_EQ(AdapterParameters(), std::nullopt) << "back to the default";
-  EXPECT_EQ(reg::getDword(kHklm, FilterMapScsiMapKey(0), "Flag"), 6u);
+  EXPECT_EQ(reg::getDword(kLocalMachine, FilterMapScsiMapKey(0), "Flag"), 6u);
   EXPECT_EQ(StoreBindingSupport(0, Wwn(), 0x1003), 4u);
 }
 
@@ -141,26 +141,26 @@ TEST_F(BindingSupport, AChangeOfKindMovesTheLunMasksAndAChangeFromNoneDoesNot) {
   MakeSlot(0x1);
   const simhw::Target& target = AtScsiPort(0).fc.targets[0];
   const std::string wwpnKey = FilterMapScsiMapKey(0) + "\\WWPN" + AdapterKeyName(target.wwpn.data());
-  ASSERT_EQ(reg::setDword(kHklm, wwpnKey, "Flag", 1), 0u);
+  ASSERT_EQ(reg::setDword(kLocalMachine, wwpnKey, "Flag", 1), 0u);
   char did[16];
   std::snprintf(did, sizeof did, "D_ID%06x", target.portId);
   const std::string didKey = FilterMapScsiMapKey(0) + "\\" + did;
 
   DriverParam("AutoMap", 0);  // none in effect
   ASSERT_EQ(StoreBindingSupport(0, Wwn(), 0x1001), 0u);
-  EXPECT_FALSE(reg::keyExists(kHklm, didKey)) << "from none nothing moves";
+  EXPECT_FALSE(reg::keyExists(kLocalMachine, didKey)) << "from none nothing moves";
 
   DriverParam("AutoMap", 2);  // WWPN
   ASSERT_EQ(StoreBindingSupport(0, Wwn(), 0x1001), 0u);
-  EXPECT_EQ(reg::getDword(kHklm, didKey, "Flag"), 1u);
+  EXPECT_EQ(reg::getDword(kLocalMachine, didKey, "Flag"), 1u);
 }
 
 TEST_F(BindingSupport, ThePortDriverStoresOnlyAutomap) {
   SetDriverType(0);
   ASSERT_EQ(StoreBindingSupport(0, Wwn(), 0x1000), 0u);
-  EXPECT_EQ(reg::getDword(kHklm, BoardKey(), "Automap"), 1u);
+  EXPECT_EQ(reg::getDword(kLocalMachine, BoardKey(), "Automap"), 1u);
   ASSERT_EQ(StoreBindingSupport(0, Wwn(), 0), 0u);
-  EXPECT_EQ(reg::getDword(kHklm, BoardKey(), "Automap"), 0u);
+  EXPECT_EQ(reg::getDword(kLocalMachine, BoardKey(), "Automap"), 0u);
   EXPECT_EQ(StoreBindingSupport(0, Wwn(), 0x1002), 4u);
 }
 
@@ -168,7 +168,7 @@ TEST_F(BindingSupport, TheNdisDriverStoresTheKindAsTwoParameters) {
   SetDriverType(1);
   ASSERT_EQ(StoreBindingSupport(0, Wwn(), 0x1004), 0u);
   EXPECT_EQ(AdapterParameters(), "MapNodeName=1;");
-  EXPECT_EQ(reg::getDword(kHklm, FilterMapScsiMapKey(0), "Flag"), 1u);
+  EXPECT_EQ(reg::getDword(kLocalMachine, FilterMapScsiMapKey(0), "Flag"), 1u);
   EXPECT_EQ(StoreBindingSupport(0, Wwn(), 0x3), 4u);
 }
 

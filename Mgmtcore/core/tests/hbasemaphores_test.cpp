@@ -15,7 +15,7 @@ using modeltest::IsHeld;
 using modeltest::ModelLab;
 using modeltest::SwappedLab;
 
-std::string Hex(const modeltest::Wwn& w) {
+std::string WwnHex(const modeltest::Wwn& w) {
   char text[17];
   for (int i = 0; i < 8; ++i) std::snprintf(text + 2 * i, 3, "%02x", w[i]);
   return text;
@@ -34,10 +34,10 @@ TEST_F(HbaSemaphores, ABoardNumberTakesTheSemaphoreOfItsOwnPort) {
   ASSERT_EQ(core::acquireHbaSemaphoreByBoardNumber(0), 0);
   EXPECT_TRUE(IsHeld("Global\\KvtHbaSem_001"));
   EXPECT_FALSE(IsHeld("Global\\KvtHbaSem_000"));
-  EXPECT_EQ(kvttest::runHelper("core_semaphore_peer", {Hex(WwnAt(0))}), 10) << "busy for the full 1500 ms";
-  EXPECT_EQ(kvttest::runHelper("core_semaphore_peer", {Hex(WwnAt(1))}), 0) << "the other port is free";
+  EXPECT_EQ(kvttest::runHelper("core_semaphore_peer", {WwnHex(WwnAt(0))}), 10) << "busy for the full 1500 ms";
+  EXPECT_EQ(kvttest::runHelper("core_semaphore_peer", {WwnHex(WwnAt(1))}), 0) << "the other port is free";
   EXPECT_EQ(core::releaseHbaSemaphoreByBoardNumber(0), 0);
-  EXPECT_EQ(kvttest::runHelper("core_semaphore_peer", {Hex(WwnAt(0))}), 0);
+  EXPECT_EQ(kvttest::runHelper("core_semaphore_peer", {WwnHex(WwnAt(0))}), 0);
 }
 
 TEST_F(HbaSemaphores, ImpossibleBoardsAndUnknownPorts) {

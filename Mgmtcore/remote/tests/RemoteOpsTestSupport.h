@@ -4,6 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -102,6 +104,17 @@ inline std::vector<uint8_t> HostList(const std::vector<AttributeEntry>& entries)
 inline std::vector<uint8_t> WireList(std::vector<uint8_t> list) {
   core::SwapAttributeList(list.data(), static_cast<uint16_t>(list.size()), core::kHostToWire);
   return list;
+}
+// The word at 'blockOffset' of a request's wire block, in host order.
+inline uint32_t WireWordAt(const AgentRequest& r, uint32_t blockOffset) {
+  uint32_t w;
+  std::memcpy(&w, &r.wire[blockOffset], 4);
+  return ntohl(w);
+}
+// Writes 'v' in network order at 'at' of a block.
+inline void PutBigEndian(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  const uint32_t be = htonl(v);
+  std::memcpy(&b[at], &be, 4);
 }
 template <typename T>
 std::vector<uint8_t> ValueBytes(T v) {

@@ -12,8 +12,12 @@
 #include "plat/registry.h"
 #include "remote/testing/RawPeer.h"
 #include "remote/transport/OobClient.h"
+#include "remote/transport/OobSocket.h"
 
 namespace remote::testing {
+
+// The loopback host of the server tests, over IPv4 only.
+inline const OobHostIdentity kLoopbackV4{std::string("127.0.0.1"), std::nullopt};
 
 // Load probes for the readers' looks (OobLook.h): a machine with idle
 // processors (readers look first) and one without (they sleep at once).
@@ -108,6 +112,6 @@ inline void SetHostIdentity(const std::vector<std::string>& addresses, bool bind
   plat::reg::setDword(Hive::LocalMachine, plat::kHostFactsKey, "BindToHostAddress", bind ? 1 : 0);
 }
 
-inline std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+inline std::vector<uint8_t> TextBytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 }  // namespace remote::testing

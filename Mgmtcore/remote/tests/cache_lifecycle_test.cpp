@@ -18,7 +18,6 @@
 namespace remote::testing {
 namespace {
 
-const OobHostIdentity kLoopbackV4{std::string("127.0.0.1"), std::nullopt};
 
 // An agent that answers every request with its own name.
 struct NamedAgent {

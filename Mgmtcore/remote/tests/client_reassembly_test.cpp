@@ -25,7 +25,7 @@ class ClientReassembly : public ::testing::Test {
 
   // Starts a request and returns the frame tag the peer received it with.
   std::unique_ptr<AsyncRequest> send(const std::string& body, uint32_t capacity, uint32_t* tag) {
-    auto r = std::make_unique<AsyncRequest>(client, handle, Bytes(body), capacity, 30);
+    auto r = std::make_unique<AsyncRequest>(client, handle, TextBytes(body), capacity, 30);
     auto frame = peer.readFrame();
     EXPECT_TRUE(frame.has_value());
     if (frame) {
@@ -44,9 +44,9 @@ class ClientReassembly : public ::testing::Test {
 TEST_F(ClientReassembly, LeadingGarbageAndAMarkerSplitOverTwoReceives) {
   uint32_t tag = 0;
   auto r = send("request", 64, &tag);
-  std::vector<uint8_t> frame = MakeFrame(tag, Bytes("reply bytes"));
+  std::vector<uint8_t> frame = MakeFrame(tag, TextBytes("reply bytes"));
   // Garbage with a stray "!", then the first six bytes of the marker.
-  std::vector<uint8_t> first = Bytes("garbage!" + std::string(30, 'g'));
+  std::vector<uint8_t> first = TextBytes("garbage!" + std::string(30, 'g'));
   first.insert(first.end(), frame.begin(), frame.begin() + 6);
   ASSERT_TRUE(peer.send(first));
   plat::sleepMs(30);  // separate receives on the client
@@ -61,9 +61,9 @@ TEST_F(ClientReassembly, AFrameWithAnUnknownTagIsSkippedWhole) {
   uint32_t tag = 0;
   auto r = send("request", 64, &tag);
   // The skipped payload itself looks like a frame for the waiting tag.
-  std::vector<uint8_t> decoy = MakeFrame(tag, Bytes("WRONG"));
+  std::vector<uint8_t> decoy = MakeFrame(tag, TextBytes("WRONG"));
   std::vector<uint8_t> bytes = MakeFrame(tag + 100, decoy);
-  std::vector<uint8_t> real = MakeFrame(tag, Bytes("RIGHT"));
+  std::vector<uint8_t> real = MakeFrame(tag, TextBytes("RIGHT"));
   bytes.insert(bytes.end(), real.begin(), real.end());
   ASSERT_TRUE(peer.send(bytes));
   ASSERT_EQ(r->wait(), 0u);
@@ -85,7 +85,7 @@ TEST_F(ClientReassembly, AnAnnouncedLengthAboveTheCapacityReportsWhatWasPlaced) 
   auto r = send("first", 16, &tag);
   // 40 bytes announced into 16 of room; the 24 skipped bytes hold a whole
   // frame header for the next tag, which must not be taken as a frame.
-  std::vector<uint8_t> payload = Bytes("0123456789abcdef");
+  std::vector<uint8_t> payload = TextBytes("0123456789abcdef");
   std::vector<uint8_t> tail = MakeFrame(tag + 1, {}, 99);
   tail.resize(24, 'x');
   payload.insert(payload.end(), tail.begin(), tail.end());
@@ -98,7 +98,7 @@ TEST_F(ClientReassembly, AnAnnouncedLengthAboveTheCapacityReportsWhatWasPlaced) 
   uint32_t tag2 = 0;
   auto second = send("second", 64, &tag2);
   ASSERT_EQ(tag2, tag + 1);
-  ASSERT_TRUE(peer.send(MakeFrame(tag2, Bytes("ok"))));
+  ASSERT_TRUE(peer.send(MakeFrame(tag2, TextBytes("ok"))));
   ASSERT_EQ(second->wait(), 0u);
   EXPECT_EQ(std::string(second->reply().begin(), second->reply().begin() + second->replyLength()), "ok");
 }

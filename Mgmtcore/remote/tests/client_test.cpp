@@ -64,8 +64,8 @@ TEST(ClientTimeouts, ZeroFailsAtOnceAndADeadlineFailsAQueuedOrSentRequest) {
   AsyncRequest next(client, c.handle, {5}, 16, 30);
   auto frame = c.peer.readFrame();
   ASSERT_TRUE(frame.has_value());
-  ASSERT_TRUE(c.peer.send(MakeFrame(frame->tag - 1, Bytes("late"))));
-  ASSERT_TRUE(c.peer.send(MakeFrame(frame->tag, Bytes("fresh"))));
+  ASSERT_TRUE(c.peer.send(MakeFrame(frame->tag - 1, TextBytes("late"))));
+  ASSERT_TRUE(c.peer.send(MakeFrame(frame->tag, TextBytes("fresh"))));
   EXPECT_EQ(next.wait(), 0u);
   EXPECT_EQ(std::string(next.reply().begin(), next.reply().begin() + next.replyLength()), "fresh");
 }
@@ -173,8 +173,8 @@ TEST(ClientConnections, RepliesReachEveryCallerWhoeverReadsTheSocket) {
   ASSERT_EQ(behind.queue(client, c.handle, 2), kOobQueued);
   auto second = c.peer.readFrame();
   ASSERT_TRUE(second.has_value());
-  ASSERT_TRUE(c.peer.send(MakeFrame(second->tag, Bytes("behind"))));
-  ASSERT_TRUE(c.peer.send(MakeFrame(first->tag, Bytes("own"))));
+  ASSERT_TRUE(c.peer.send(MakeFrame(second->tag, TextBytes("behind"))));
+  ASSERT_TRUE(c.peer.send(MakeFrame(first->tag, TextBytes("own"))));
   EXPECT_EQ(own.wait(), 0u);
   EXPECT_EQ(std::string(own.reply().begin(), own.reply().begin() + own.replyLength()), "own");
   ASSERT_EQ(plat::waitForSingleObject(behind.done, 5000), plat::kWaitObject0);
@@ -186,7 +186,7 @@ TEST(ClientConnections, RepliesReachEveryCallerWhoeverReadsTheSocket) {
   ASSERT_EQ(later.queue(client, c.handle, 3), kOobQueued);
   auto third = c.peer.readFrame();
   ASSERT_TRUE(third.has_value());
-  ASSERT_TRUE(c.peer.send(MakeFrame(third->tag, Bytes("later"))));
+  ASSERT_TRUE(c.peer.send(MakeFrame(third->tag, TextBytes("later"))));
   ASSERT_EQ(plat::waitForSingleObject(later.done, 5000), plat::kWaitObject0);
   EXPECT_EQ(later.status, 0u);
   EXPECT_EQ(later.text(), "later");
@@ -195,7 +195,7 @@ TEST(ClientConnections, RepliesReachEveryCallerWhoeverReadsTheSocket) {
   AsyncRequest last(client, c.handle, {4}, 16, 30);
   auto fourth = c.peer.readFrame();
   ASSERT_TRUE(fourth.has_value());
-  ASSERT_TRUE(c.peer.send(MakeFrame(fourth->tag, Bytes("last"))));
+  ASSERT_TRUE(c.peer.send(MakeFrame(fourth->tag, TextBytes("last"))));
   EXPECT_EQ(last.wait(), 0u);
   c.peer.close();
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -221,7 +221,7 @@ TEST(ClientConnections, ACallerReadingItsOwnReplyHearsOfAPeerClose) {
       AsyncRequest r(client, c.handle, {round}, 16, 30);
       auto frame = c.peer.readFrame();
       ASSERT_TRUE(frame.has_value());
-      ASSERT_TRUE(c.peer.send(MakeFrame(frame->tag, Bytes("ok"))));
+      ASSERT_TRUE(c.peer.send(MakeFrame(frame->tag, TextBytes("ok"))));
       ASSERT_EQ(r.wait(), 0u) << name;
     }
     AsyncRequest waiting(client, c.handle, {4}, 16, 30);
@@ -271,10 +271,10 @@ TEST(ClientConnections, IPv6RecordsOpenIPv6SocketsAndTheOwnAddressIsBound) {
   EXPECT_EQ(std::vector<uint8_t>(local4->address, local4->address + 4), (std::vector<uint8_t>{127, 0, 0, 5}));
 
   RawStream peer = six.accept();
-  AsyncRequest r(client, h6, Bytes("over six"), 16, 30);
+  AsyncRequest r(client, h6, TextBytes("over six"), 16, 30);
   auto frame = peer.readFrame();
   ASSERT_TRUE(frame.has_value());
-  ASSERT_TRUE(peer.send(MakeFrame(frame->tag, Bytes("yes"))));
+  ASSERT_TRUE(peer.send(MakeFrame(frame->tag, TextBytes("yes"))));
   EXPECT_EQ(r.wait(), 0u);
 }
 

@@ -30,7 +30,7 @@ namespace {
 
 const std::string kDumpFolder = std::string(kInstallFolder) + "Dump";
 
-void PutBigEndian(std::vector<uint8_t>& data, uint32_t value) {
+void AppendBigEndian(std::vector<uint8_t>& data, uint32_t value) {
   const uint32_t be = htonl(value);
   const auto* p = reinterpret_cast<const uint8_t*>(&be);
   data.insert(data.end(), p, p + 4);
@@ -40,9 +40,9 @@ void PutBigEndian(std::vector<uint8_t>& data, uint32_t value) {
 // word, then 'names' 256-byte names.
 AgentReply NamesPage(uint32_t total, const std::vector<std::string>& names, uint32_t claimed) {
   std::vector<uint8_t> data;
-  PutBigEndian(data, claimed);
-  PutBigEndian(data, total);
-  PutBigEndian(data, 0);
+  AppendBigEndian(data, claimed);
+  AppendBigEndian(data, total);
+  AppendBigEndian(data, 0);
   for (const std::string& name : names) {
     std::vector<uint8_t> slot(256, 0);
     std::memcpy(slot.data(), name.data(), name.size());
@@ -58,13 +58,13 @@ AgentReply NamesPage(uint32_t total, const std::vector<std::string>& names) {
 // the bytes; 120 + length bytes.
 AgentReply Chunk(uint32_t fileSize, const std::vector<uint8_t>& bytes, uint32_t claimed) {
   std::vector<uint8_t> data;
-  PutBigEndian(data, fileSize);
-  PutBigEndian(data, claimed);
+  AppendBigEndian(data, fileSize);
+  AppendBigEndian(data, claimed);
   data.insert(data.end(), bytes.begin(), bytes.end());
   return AgentReply::accept(data).size(static_cast<uint32_t>(120 + bytes.size()));
 }
 
-std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
+std::vector<uint8_t> DumpPattern(size_t size, uint8_t seed) {
   std::vector<uint8_t> bytes(size);
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7 + i / 251);
   return bytes;
@@ -165,7 +165,7 @@ TEST_F(DumpOps, FileComesInChunksIntoTheDumpFolder) {
                  {file.begin() + position, file.begin() + position + length}, static_cast<uint32_t>(length));
   });
   start();
-  file = Pattern(20000, 3);
+  file = DumpPattern(20000, 3);
   ASSERT_EQ(RRM_GetDumpFile(agent.handle(), kWwn, "fc0_dump.dmp"), 0u);
   EXPECT_EQ(LocalBytes("fc0_dump.dmp"), file);
   std::vector<uint32_t> positions;
@@ -184,7 +184,7 @@ TEST_F(DumpOps, FileComesInChunksIntoTheDumpFolder) {
   uint8_t seed = 11;
   for (const size_t size : {(size_t{2} << 20) + 600001, size_t{2} << 20, size_t{20000}, size_t{9097}, size_t{0}}) {
     SCOPED_TRACE(size);
-    file = Pattern(size, seed++);
+    file = DumpPattern(size, seed++);
     const size_t before = agent.requests().size();
     ASSERT_EQ(RRM_GetDumpFile(agent.handle(), kWwn, "big.dmp"), 0u);
     EXPECT_EQ(LocalBytes("big.dmp"), file);
@@ -209,7 +209,7 @@ TEST_F(DumpOps, AFetchCutOffMidwayLeavesNoFile) {
       {"the library stopping", [](plat::FakeClock&, ScriptedAgent&, std::future<uint32_t>&) { ExitOOBTransport(); }},
       {"the agent going away", [](plat::FakeClock&, ScriptedAgent& agent, std::future<uint32_t>&) { agent.stop(); }},
   };
-  const std::vector<uint8_t> file = Pattern(5 * 9096, 6);
+  const std::vector<uint8_t> file = DumpPattern(5 * 9096, 6);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     plat::FakeClock clock(plat::FakeClock::Mode::Manual);
@@ -254,14 +254,14 @@ TEST_F(DumpOps, FailedTransfersLeaveNoLocalFile) {
     bool kept;
     size_t keptBytes = 0;  // of 'part'
   };
-  const std::vector<uint8_t> part = Pattern(100, 1);
+  const std::vector<uint8_t> part = DumpPattern(100, 1);
   const std::vector<Row> rows = {
       {"second chunk refused with 178", {Chunk(200, part, 100), AgentReply::reject(0x09, 0, 178)}, 178, false},
       {"a chunk above what remains", {Chunk(150, part, 100), Chunk(0, part, 100)}, 188, false},
       {"a chunk longer than its reply", {Chunk(5000, part, 4000)}, 188, false},
       // The full chunk before leaves its bytes in the reply buffer: only
       // what arrived with this reply counts.
-      {"a second chunk longer than its reply", {Chunk(8000, Pattern(4000, 2), 4000), Chunk(0, part, 4000)}, 188,
+      {"a second chunk longer than its reply", {Chunk(8000, DumpPattern(4000, 2), 4000), Chunk(0, part, 4000)}, 188,
        false},
       {"a refusal without a status byte", {AgentReply::reject(0x01)}, 1, false},
       {"an empty file", {Chunk(0, {}, 0)}, 0, true},
@@ -355,7 +355,7 @@ TEST_F(DumpOps, DumpFolderText) {
 // The copy holds what the other host's dump holds (raw adapter memory):
 // it is readable by its owner only, also when it replaces an older file.
 TEST_F(DumpOps, FetchedFileIsOwnerOnly) {
-  const std::vector<uint8_t> file = Pattern(5000, 7);
+  const std::vector<uint8_t> file = DumpPattern(5000, 7);
   agent.setHandler([&](const AgentRequest& r) {
     const uint32_t position = ntohl(plat::LoadU32(r.wire.data(), 128));
     return Chunk(position == 0 ? static_cast<uint32_t>(file.size()) : 0, file, static_cast<uint32_t>(file.size()));

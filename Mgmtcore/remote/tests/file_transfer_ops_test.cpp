@@ -22,11 +22,6 @@ namespace {
 
 constexpr const char* kFolder = "C:\\repo\\";
 
-uint32_t WireWord(const AgentRequest& r, uint32_t offset) {
-  uint32_t w;
-  std::memcpy(&w, &r.wire[offset], 4);
-  return ntohl(w);
-}
 
 class FileTransferOps : public RemoteFixture {
  protected:
@@ -89,7 +84,7 @@ TEST_F(FileTransferOps, TheNameRequest) {
   ASSERT_EQ(Send("twelve.chars", "f.bin"), 0u);
   const AgentRequest r = agent.requests().at(0);
   EXPECT_EQ(r.wire.size(), 184u);  // 181 bytes, sent in whole words
-  EXPECT_EQ(WireWord(r, 136), 45u);  // the descriptor length, big-endian
+  EXPECT_EQ(WireWordAt(r, 136), 45u);  // the descriptor length, big-endian
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r.wire[168])), "twelve.chars");
 }
 
@@ -148,7 +143,7 @@ TEST_F(FileTransferOps, DownloadRequestAndItsRejects) {
   EXPECT_EQ(requests[0].wire[6], 0x20);
   EXPECT_EQ(requests[1].wire[6], 0x60) << "immediate mode";
   EXPECT_EQ(requests[0].wire.size(), 168u);  // 161 + 6 bytes, in whole words
-  EXPECT_EQ(WireWord(requests[0], 128), 39u);
+  EXPECT_EQ(WireWordAt(requests[0], 128), 39u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&requests[0].wire[160])), "fw.all");
 }
 
@@ -164,8 +159,8 @@ TEST_F(FileTransferOps, DiagDownloadAndQuery) {
   EXPECT_EQ(RRM_QueryHBA(agent.handle(), kWwn), 0u) << "any reply counts";
   const AgentRequest r = agent.requests().at(0);
   EXPECT_EQ(r.wire.size(), 148u);  // 146 bytes, in whole words
-  EXPECT_EQ(WireWord(r, 128), 7u);
-  EXPECT_EQ(WireWord(r, 132), 6u);
+  EXPECT_EQ(WireWordAt(r, 128), 7u);
+  EXPECT_EQ(WireWordAt(r, 132), 6u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r.wire[136]), 6), "fw.all");
 }
 

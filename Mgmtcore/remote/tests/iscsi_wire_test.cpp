@@ -16,7 +16,7 @@ using Bytes = std::vector<uint8_t>;
 
 // A record of 'size' bytes whose byte i is a pattern that no swap leaves
 // in place (so a missed swap shows), text fields terminated where asked.
-Bytes Pattern(size_t size) {
+Bytes WirePattern(size_t size) {
   Bytes b(size);
   for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(i * 7 + 1);
   return b;
@@ -42,7 +42,7 @@ class Routines : public ::testing::TestWithParam<RoutineCase> {};
 // first pass wrote anything.
 TEST_P(Routines, TwiceGivesBackEveryTransferredByte) {
   const RoutineCase& c = GetParam();
-  Bytes source = Pattern(c.size);
+  Bytes source = WirePattern(c.size);
   for (auto [offset, length] : c.texts) source[offset + length] = 0;
   Bytes untouched(c.size, 0xEE);
   Bytes wire = untouched;
@@ -112,7 +112,7 @@ TEST(IscsiWire, TargetPropertiesKeepTheDestinationsLowFlagBits) {
 // The extended network record: byte 81 clear transfers nothing past 79;
 // set, bytes 81-82 and the IPv6 addresses travel as they lie.
 TEST(IscsiWire, ExtendedNetworkRecordByItsIPv6Mark) {
-  Bytes from = Pattern(kNetworkExtendedBytes);
+  Bytes from = WirePattern(kNetworkExtendedBytes);
   from[81] = 0;
   Bytes to(kNetworkExtendedBytes, 0xEE);
   SwapNetworkPropertiesExData(to.data(), from.data());
@@ -156,7 +156,7 @@ TEST(IscsiWire, IsidReversedWhole) {
 // The session record travels as 668 bytes and lands in the first 668 of
 // the local 672-byte record.
 TEST(IscsiWire, SessionInfoLeavesTheReservedTail) {
-  Bytes wire = Pattern(kSessionInfoBytes);
+  Bytes wire = WirePattern(kSessionInfoBytes);
   wire[48 + 100] = 0;
   wire[410 + 100] = 0;
   Bytes local(672, 0xEE);

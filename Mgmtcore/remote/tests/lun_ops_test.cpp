@@ -20,10 +20,6 @@ namespace {
 
 const uint8_t kVport[8] = {0x28, 0, 0, 0x1f, 0x2b, 0x33, 0x44, 0x66};
 
-void PutBigEndian(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  const uint32_t be = htonl(v);
-  std::memcpy(&b[at], &be, 4);
-}
 
 // An OAS list page as the agent sends it: the data from block byte 108,
 // the total at 'totalAt' in network order, 'count' entries from 'entriesAt'

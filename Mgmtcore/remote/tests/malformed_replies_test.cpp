@@ -48,9 +48,9 @@ constexpr uint32_t kRoom = 2;  // entries of room in every caller's list
 
 // The caller's side of one call: records of exactly their size, each
 // followed by guard bytes, and the agent's address.
-class Call {
+class GuardedCall {
  public:
-  Call(RM_HostAddr host, RM_HostAddrV2 address) : host(host), address_(address) {}
+  GuardedCall(RM_HostAddr host, RM_HostAddrV2 address) : host(host), address_(address) {}
 
   // 'bytes' zeroed bytes.
   uint8_t* Rec(size_t bytes) {
@@ -122,7 +122,7 @@ class Call {
   std::vector<Block> blocks_;
 };
 
-using Invoke = uint32_t (*)(Call&);
+using Invoke = uint32_t (*)(GuardedCall&);
 struct OpRow {
   const char* name;
   Invoke invoke;
@@ -130,7 +130,7 @@ struct OpRow {
 
 // How each operation is called: its caller's records as the operation's
 // comment in RemoteOps.h describes them, lists with kRoom entries of room.
-#define ROW(op, ...) {#op, [](Call& c) -> uint32_t { return op(__VA_ARGS__); }}
+#define ROW(op, ...) {#op, [](GuardedCall& c) -> uint32_t { return op(__VA_ARGS__); }}
 #define H c.host
 #define W c.Wwn()
 #define T c.Wwn(0x77)
@@ -409,7 +409,7 @@ const std::map<std::string, std::string> kReachedThrough = {
 };
 
 // The exchange's own request of secure management: a 4-byte key.
-uint32_t CallKeyRequest(Call& c) { return RequestAntiReplayKeyFromServer(c.host, c.Wwn(), 2, c.Rec(4)); }
+uint32_t CallKeyRequest(GuardedCall& c) { return RequestAntiReplayKeyFromServer(c.host, c.Wwn(), 2, c.Rec(4)); }
 
 // A reply block as it travels: the header of either form, the code and
 // the reject codes, then every word from byte 16 on holding 'fill' (in the
@@ -499,7 +499,7 @@ class ScriptedReplies : public RemoteFixture {
   void RunOperation(const std::string& name, Invoke invoke) {
     for (const ReplyCase& reply : replies_) {
       Answer(reply.wire);
-      Call call(agent.handle(), agent.address());
+      GuardedCall call(agent.handle(), agent.address());
       invoke(call);
       const int broken = call.BrokenGuard();
       EXPECT_EQ(broken, -1) << name << " wrote past its record " << broken << " on reply \"" << reply.name << "\"";
@@ -564,7 +564,7 @@ TEST_F(ScriptedReplies, EveryOperationSendsTheCodeOfItsRow) {
     const auto row = rows.find(op.name);
     if (row == rows.end()) continue;  // EveryOperationKeepsToItsCallersRecords names it
     const size_t before = agent.requests().size();
-    Call call(agent.handle(), agent.address());
+    GuardedCall call(agent.handle(), agent.address());
     row->second(call);
     const std::vector<AgentRequest> sent = agent.requests();
     std::set<uint16_t> codes;
@@ -582,7 +582,7 @@ TEST_F(ScriptedReplies, ProfilesBeyondTheRoomAnswerTheirCount) {
   plat::StoreU32(reply.data(), kListAt + 8, htonl(3));
   Answer(reply);
   for (const uint32_t room : {2u, 3u}) {
-    Call call(agent.handle(), agent.address());
+    GuardedCall call(agent.handle(), agent.address());
     uint8_t* list = call.Rec(12 + room * kEntryBytes);
     plat::StoreU32(list, 8, room);
     EXPECT_EQ(RRM_ListProfiles(call.host, kWwn, list), room < 3 ? 7u : 0u) << room;

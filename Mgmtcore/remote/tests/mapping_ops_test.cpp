@@ -22,10 +22,6 @@ namespace {
 
 constexpr uint16_t kMapping = 0x0161;
 
-void PutBigEndian(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  const uint32_t be = htonl(v);
-  std::memcpy(&b[at], &be, 4);
-}
 
 // Payload words 1-3 of the reply (the exchange converts them), then 'tail'.
 AgentReply Page(uint32_t last, uint32_t count, std::vector<uint8_t> tail) {

@@ -17,11 +17,6 @@
 namespace remote::testing {
 namespace {
 
-uint32_t WireWord(const AgentRequest& r, uint32_t blockOffset) {
-  uint32_t w;
-  std::memcpy(&w, &r.wire[blockOffset], 4);
-  return ntohl(w);
-}
 
 class PhyDiagOps : public RemoteFixture {
  protected:
@@ -55,9 +50,9 @@ TEST_F(PhyDiagOps, ManagementPathTest) {
   };
   agent.expect(0x01FF, answer(-1, 8), [](const AgentRequest& r) {
     EXPECT_GE(r.wire.size(), 130u) << "120 + L";
-    EXPECT_EQ(WireWord(r, 108), 10u);
-    EXPECT_EQ(WireWord(r, 112), 8u);
-    EXPECT_EQ(WireWord(r, 116), 5u) << "the sequence number";
+    EXPECT_EQ(WireWordAt(r, 108), 10u);
+    EXPECT_EQ(WireWordAt(r, 112), 8u);
+    EXPECT_EQ(WireWordAt(r, 116), 5u) << "the sequence number";
     EXPECT_EQ(std::vector<uint8_t>(r.wire.begin() + 120, r.wire.begin() + 130),
               (std::vector<uint8_t>{0, 0, 0, 0, 1, 0, 0, 0, 0, 0}));
   });
@@ -75,14 +70,14 @@ TEST_F(PhyDiagOps, ManagementPathTest) {
 TEST_F(PhyDiagOps, CableTestsAndNvp) {
   agent.expect(0x0125, AgentReply::accept({0x31, 0, 0, 0}), [](const AgentRequest& r) {
     EXPECT_EQ(r.wire.size(), 160u);
-    EXPECT_EQ(WireWord(r, 108), 13u);
-    EXPECT_EQ(WireWord(r, 112), 0u);
+    EXPECT_EQ(WireWordAt(r, 108), 13u);
+    EXPECT_EQ(WireWordAt(r, 112), 0u);
     EXPECT_EQ(std::memcmp(&r.wire[104 + 28], kWwn, 8), 0);
   });
   agent.expect(0x0125, AgentReply::reject(0xFF, 0, 251));
   agent.expect(0x011E, AgentReply::accept(), [](const AgentRequest& r) {
     EXPECT_EQ(r.wire.size(), 380u);
-    EXPECT_EQ(WireWord(r, 108), 66u);
+    EXPECT_EQ(WireWordAt(r, 108), 66u);
   });
   agent.expect(0x011E, AgentReply::reject(0xFF, 0, 21));
   ASSERT_EQ(agent.start(), 0u);
@@ -101,8 +96,8 @@ TEST_F(PhyDiagOps, DPortStartTakesASecondWhateverItsAnswer) {
   plat::FakeClock clock(plat::FakeClock::Mode::AutoAdvance);
   plat::ScopedClock scoped(clock);
   agent.expect(0x0125, AgentReply::accept({0x42, 0, 0, 0}), [](const AgentRequest& r) {
-    EXPECT_EQ(WireWord(r, 108), 15u);
-    EXPECT_EQ(WireWord(r, 112), 1u);
+    EXPECT_EQ(WireWordAt(r, 108), 15u);
+    EXPECT_EQ(WireWordAt(r, 112), 1u);
   });
   ASSERT_EQ(agent.start(), 0u);
   uint32_t id = 0;
@@ -180,8 +175,8 @@ TEST_F(PhyDiagOps, PhyPortSpeed) {
   agent.expect(0x012D, AgentReply::accept(), [](const AgentRequest& r) {
     ASSERT_EQ(r.wire.size(), 400u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r.wire[240 + 24])), "10G");
-    EXPECT_EQ(WireWord(r, 240 + 152), 3u);
-    EXPECT_EQ(WireWord(r, 240 + 156), 0x80u);
+    EXPECT_EQ(WireWordAt(r, 240 + 152), 3u);
+    EXPECT_EQ(WireWordAt(r, 240 + 156), 0x80u);
     EXPECT_EQ(std::memcmp(&r.wire[240 + 8], kWwn, 8), 0);
   });
   agent.expect(0x012D, AgentReply::reject(0x01));

@@ -11,11 +11,11 @@
 #include "plat/clock.h"
 #include "remote/testing/RawPeer.h"
 #include "remote/transport/OobServer.h"
+#include "TransportTestSupport.h"
 
 namespace remote::testing {
 namespace {
 
-const OobHostIdentity kLoopbackV4{std::string("127.0.0.1"), std::nullopt};
 
 uint64_t ProcessCpuNs() {
   timespec t{};

@@ -101,7 +101,6 @@ TEST(ReclaimLog, TellsTheFirstAtOnceAndTheRestOnceAMinute) {
 
 // ---- the server half
 
-const OobHostIdentity kLoopback{std::string("127.0.0.1"), std::nullopt};
 
 RM_HostAddrV2 Loopback(uint16_t port) { return *OobParseAddress("127.0.0.1", port); }
 
@@ -118,7 +117,7 @@ class Slots : public ::testing::Test {
       std::lock_guard<std::mutex> lock(mu_);
       reports_.push_back(r);
     });
-    ASSERT_EQ(server.start(0, callback ? std::move(callback) : rec.callback(server), kLoopback), 0u);
+    ASSERT_EQ(server.start(0, callback ? std::move(callback) : rec.callback(server), kLoopbackV4), 0u);
   }
   // A connection the half has taken in, one fake millisecond after the last.
   RawStream connect() {
@@ -130,7 +129,7 @@ class Slots : public ::testing::Test {
   }
   // One request answered on the stream.
   bool ask(RawStream& s, uint32_t tag) {
-    if (!s.send(MakeFrame(tag, Bytes("q" + std::to_string(tag))))) return false;
+    if (!s.send(MakeFrame(tag, TextBytes("q" + std::to_string(tag))))) return false;
     std::optional<RawFrame> reply = s.readFrame();
     return reply && reply->tag == tag;
   }
@@ -165,7 +164,7 @@ TEST_F(Slots, ConnectionsThatDeliverNoWholeFrameAreClosedAtTheTimeOut) {
   RawStream silent = connect();
   RawStream slow = connect();
   RawStream talking = connect();
-  std::vector<uint8_t> frame = MakeFrame(1, Bytes("slow"));
+  std::vector<uint8_t> frame = MakeFrame(1, TextBytes("slow"));
   ASSERT_TRUE(slow.send(std::span<const uint8_t>(frame).first(10)));
   fake.advance(5000);
   ASSERT_TRUE(ask(talking, 2));
@@ -191,7 +190,7 @@ TEST_F(Slots, ConnectionsThatDeliverNoWholeFrameAreClosedAtTheTimeOut) {
 TEST_F(Slots, AFrameTrickledAByteAtATimeIsClosedAtTheTimeOut) {
   start();
   RawStream trickle = connect();
-  const std::vector<uint8_t> frame = MakeFrame(1, Bytes(std::string(64, 't')));
+  const std::vector<uint8_t> frame = MakeFrame(1, TextBytes(std::string(64, 't')));
   size_t sent = kOobFrameHeaderSize;
   ASSERT_TRUE(trickle.send(std::span<const uint8_t>(frame).first(sent)));
   for (int second = 1; second < 10; ++second) {
@@ -240,7 +239,7 @@ TEST_F(Slots, ARequestWithTheCallbackKeepsItsConnection) {
     ~LetGo() { fn(); }
   } guard{letGo};
   RawStream client = connect();
-  ASSERT_TRUE(client.send(MakeFrame(9, Bytes("long"))));
+  ASSERT_TRUE(client.send(MakeFrame(9, TextBytes("long"))));
   ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
   fake.advance(10 * kTimeoutMs);
   looked();
@@ -298,7 +297,7 @@ TEST_F(Slots, AClientThatKeepsSendingLeavesTheOthersServed) {
   RawStream first = connect();
   ASSERT_TRUE(ask(first, 1));
   ASSERT_TRUE(ask(first, 2));
-  const std::vector<uint8_t> split = MakeFrame(3, Bytes("split"));
+  const std::vector<uint8_t> split = MakeFrame(3, TextBytes("split"));
   ASSERT_TRUE(first.send(std::span<const uint8_t>(split).first(10)));
   ASSERT_TRUE(first.send(std::span<const uint8_t>(split).subspan(10)));
   std::optional<RawFrame> reply = first.readFrame();
@@ -321,7 +320,10 @@ TEST_F(Slots, AClientThatKeepsSendingLeavesTheOthersServed) {
 }
 
 // Eight clients from one address that keep sending all keep their slots;
-// a ninth finds every slot in use and is closed at once, every time.
+// a ninth finds every slot in use and is closed at once, every time. The
+// half counts the connections it closes so (the test waits for that, not
+// for a time); a ninth closed before its connecting thread ran sees its
+// connect reset instead of the end of its stream.
 TEST_F(Slots, EightClientsThatKeepSendingKeepTheirSlots) {
   start();
   std::vector<RawStream> clients;
@@ -329,9 +331,8 @@ TEST_F(Slots, EightClientsThatKeepSendingKeepTheirSlots) {
   for (uint32_t second = 0; second < 60; ++second) {
     for (uint32_t i = 0; i < 8; ++i) ASSERT_TRUE(ask(clients[i], second * 8 + i + 1)) << second << " " << i;
     RawStream ninth = RawStream::connectTo(Loopback(server.port()));
-    // 30 s of real time: a loaded machine once kept the accepting thread
-    // from it for more than 5.
-    EXPECT_TRUE(ninth.peerClosed(30000)) << "second " << second;
+    ASSERT_TRUE(waitUntil([&] { return server.refusedCount() == second + 1; })) << "second " << second;
+    EXPECT_TRUE(!ninth.valid() || ninth.peerClosed()) << "second " << second;
     fake.advance(1000);
   }
   EXPECT_EQ(server.openCount(), 8u);
@@ -362,7 +363,7 @@ TEST_F(Slots, TheConnectionsAreWatchedWhileARequestRuns) {
   RawStream busy = connect();
   RawStream idle = connect();
   RawStream leaving = connect();
-  ASSERT_TRUE(busy.send(MakeFrame(1, Bytes("long"))));
+  ASSERT_TRUE(busy.send(MakeFrame(1, TextBytes("long"))));
   {
     std::unique_lock<std::mutex> lock(mu);
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return entered; }));
@@ -373,7 +374,7 @@ TEST_F(Slots, TheConnectionsAreWatchedWhileARequestRuns) {
   EXPECT_TRUE(idle.peerClosed());
   EXPECT_TRUE(waitUntil([&] { return server.openCount() == 1; }));
   RawStream late = connect();
-  ASSERT_TRUE(late.send(MakeFrame(2, Bytes("late"))));
+  ASSERT_TRUE(late.send(MakeFrame(2, TextBytes("late"))));
   EXPECT_FALSE(late.readFrame(50).has_value());  // it waits for the long one
   {
     std::lock_guard<std::mutex> lock(mu);
@@ -410,12 +411,12 @@ TEST_F(Slots, AHeldRequestWaitsWhileOthersAreServed) {
   });
   RawStream a = connect();
   RawStream b = connect();
-  std::vector<uint8_t> both = MakeFrame(1, Bytes("held"));
-  std::vector<uint8_t> next = MakeFrame(2, Bytes("after"));
+  std::vector<uint8_t> both = MakeFrame(1, TextBytes("held"));
+  std::vector<uint8_t> next = MakeFrame(2, TextBytes("after"));
   both.insert(both.end(), next.begin(), next.end());
   ASSERT_TRUE(a.send(both));
   ASSERT_TRUE(waitUntil([&] { return holds.load() == 1; }));
-  ASSERT_TRUE(b.send(MakeFrame(3, Bytes("other"))));
+  ASSERT_TRUE(b.send(MakeFrame(3, TextBytes("other"))));
   std::optional<RawFrame> other = b.readFrame();
   ASSERT_TRUE(other.has_value());
   EXPECT_EQ(other->tag, 3u);

@@ -19,12 +19,12 @@
 namespace remote::testing {
 namespace {
 
-const OobHostIdentity kLoopback{std::string("127.0.0.1"), std::string("::1")};
+const OobHostIdentity kLoopbackBoth{std::string("127.0.0.1"), std::string("::1")};
 
 RM_HostAddrV2 at(const char* text, uint16_t port) { return *OobParseAddress(text, port); }
 
 TEST(Server, IPv4AndIPv6ShareOnePortAndPeersAreKnown) {
-  for (const OobHostIdentity& identity : {OobHostIdentity{}, kLoopback}) {  // wildcard, then bound
+  for (const OobHostIdentity& identity : {OobHostIdentity{}, kLoopbackBoth}) {  // wildcard, then bound
     OobServerHalf server;
     Recorder rec;
     ASSERT_EQ(server.start(0, rec.callback(server), identity), 0u);
@@ -33,9 +33,9 @@ TEST(Server, IPv4AndIPv6ShareOnePortAndPeersAreKnown) {
     RawStream four = RawStream::connectTo(at("127.0.0.1", server.port()));
     RawStream six = RawStream::connectTo(at("::1", server.port()));
     ASSERT_TRUE(four.valid() && six.valid());
-    ASSERT_TRUE(four.send(MakeFrame(7, Bytes("v4"))));
+    ASSERT_TRUE(four.send(MakeFrame(7, TextBytes("v4"))));
     auto r4 = four.readFrame();
-    ASSERT_TRUE(six.send(MakeFrame(8, Bytes("v6"))));
+    ASSERT_TRUE(six.send(MakeFrame(8, TextBytes("v6"))));
     auto r6 = six.readFrame();
     ASSERT_TRUE(r4 && r6);
     EXPECT_EQ(r4->tag, 7u);
@@ -60,12 +60,12 @@ TEST(Server, WithoutItsIPv6ListenerTheHalfServesIPv4) {
   if (!taken.valid()) GTEST_SKIP() << "no IPv6";
   OobServerHalf server;
   Recorder rec;
-  ASSERT_EQ(server.start(taken.port(), rec.callback(server), kLoopback), 0u);
+  ASSERT_EQ(server.start(taken.port(), rec.callback(server), kLoopbackBoth), 0u);
   EXPECT_TRUE(server.listeningIPv4());
   EXPECT_FALSE(server.listeningIPv6());
   EXPECT_EQ(server.port(), taken.port());
   RawStream four = RawStream::connectTo(at("127.0.0.1", server.port()));
-  ASSERT_TRUE(four.send(MakeFrame(3, Bytes("still"))));
+  ASSERT_TRUE(four.send(MakeFrame(3, TextBytes("still"))));
   auto reply = four.readFrame();
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(std::string(reply->payload.begin(), reply->payload.end()), "re:still");
@@ -76,11 +76,11 @@ TEST(Server, WithoutItsIPv6ListenerTheHalfServesIPv4) {
 TEST(Server, ANinthClientIsAcceptedAndClosedAtOnce) {
   OobServerHalf server;
   Recorder rec;
-  ASSERT_EQ(server.start(0, rec.callback(server), kLoopback), 0u);
+  ASSERT_EQ(server.start(0, rec.callback(server), kLoopbackBoth), 0u);
   std::vector<RawStream> clients;
   for (int i = 0; i < 8; ++i) {
     clients.push_back(RawStream::connectTo(at("127.0.0.1", server.port())));
-    ASSERT_TRUE(clients.back().send(MakeFrame(100 + i, Bytes("hello"))));
+    ASSERT_TRUE(clients.back().send(MakeFrame(100 + i, TextBytes("hello"))));
     ASSERT_TRUE(clients.back().readFrame().has_value());
   }
   ASSERT_TRUE(waitUntil([&] { return server.openCount() == 8; }));
@@ -88,12 +88,12 @@ TEST(Server, ANinthClientIsAcceptedAndClosedAtOnce) {
   ASSERT_TRUE(ninth.valid());
   EXPECT_TRUE(ninth.peerClosed());
   // The eight still work; a freed slot takes the next client.
-  ASSERT_TRUE(clients[3].send(MakeFrame(1, Bytes("x"))));
+  ASSERT_TRUE(clients[3].send(MakeFrame(1, TextBytes("x"))));
   EXPECT_TRUE(clients[3].readFrame().has_value());
   clients[0].reset();
   ASSERT_TRUE(waitUntil([&] { return server.openCount() == 7; }));
   RawStream tenth = RawStream::connectTo(at("127.0.0.1", server.port()));
-  ASSERT_TRUE(tenth.send(MakeFrame(2, Bytes("y"))));
+  ASSERT_TRUE(tenth.send(MakeFrame(2, TextBytes("y"))));
   EXPECT_TRUE(tenth.readFrame().has_value());
 }
 
@@ -113,10 +113,10 @@ TEST(Server, TwoRequestsOnOneConnectionAreDispatchedInOrder) {
     --inside;
     return 0;
   };
-  ASSERT_EQ(server.start(0, rec.callback(server), kLoopback), 0u);
+  ASSERT_EQ(server.start(0, rec.callback(server), kLoopbackBoth), 0u);
   RawStream client = RawStream::connectTo(at("127.0.0.1", server.port()));
-  std::vector<uint8_t> both = MakeFrame(1, Bytes("first"));
-  std::vector<uint8_t> second = MakeFrame(2, Bytes("second"));
+  std::vector<uint8_t> both = MakeFrame(1, TextBytes("first"));
+  std::vector<uint8_t> second = MakeFrame(2, TextBytes("second"));
   both.insert(both.end(), second.begin(), second.end());
   ASSERT_TRUE(client.send(both));
   ASSERT_TRUE(rec.waitFor(1));
@@ -144,9 +144,9 @@ TEST(Server, ACallbackAnsweringRetryThreeTimesLeavesTheRequestUnanswered) {
   OobServerHalf server;
   Recorder rec;
   rec.answer = [](size_t) -> uint32_t { return kOobNoMemory; };
-  ASSERT_EQ(server.start(0, rec.callback(server), kLoopback), 0u);
+  ASSERT_EQ(server.start(0, rec.callback(server), kLoopbackBoth), 0u);
   RawStream client = RawStream::connectTo(at("127.0.0.1", server.port()));
-  ASSERT_TRUE(client.send(MakeFrame(5, Bytes("busy"))));
+  ASSERT_TRUE(client.send(MakeFrame(5, TextBytes("busy"))));
   ASSERT_TRUE(rec.waitFor(3));
   ASSERT_TRUE(waitUntil([&] { return clock.sleptMs() >= 120; }));
   EXPECT_EQ(clock.sleptMs(), 120u);  // 20, 40 and 60 ms
@@ -159,9 +159,9 @@ TEST(Server, ACallbackAnsweringRetryThreeTimesLeavesTheRequestUnanswered) {
 TEST(Server, FramesTooLargeEmptyTheBufferAndTheNextFrameIsServed) {
   OobServerHalf server;
   Recorder rec;
-  ASSERT_EQ(server.start(0, rec.callback(server), kLoopback), 0u);
+  ASSERT_EQ(server.start(0, rec.callback(server), kLoopbackBoth), 0u);
   RawStream client = RawStream::connectTo(at("127.0.0.1", server.port()));
-  std::vector<uint8_t> huge = MakeFrame(1, Bytes("ignored"), 65536);
+  std::vector<uint8_t> huge = MakeFrame(1, TextBytes("ignored"), 65536);
   ASSERT_TRUE(client.send(huge));
   plat::sleepMs(50);
   std::vector<uint8_t> atLimit(65535, 'a');
@@ -179,16 +179,16 @@ TEST(Server, FramesTooLargeEmptyTheBufferAndTheNextFrameIsServed) {
 TEST(Server, StaleHandlesAndRestartOnTheSamePort) {
   OobServerHalf server;
   Recorder rec;
-  ASSERT_EQ(server.start(0, rec.callback(server), kLoopback), 0u);
+  ASSERT_EQ(server.start(0, rec.callback(server), kLoopbackBoth), 0u);
   uint16_t port = server.port();
   RawStream first = RawStream::connectTo(at("127.0.0.1", port));
-  ASSERT_TRUE(first.send(MakeFrame(1, Bytes("a"))));
+  ASSERT_TRUE(first.send(MakeFrame(1, TextBytes("a"))));
   ASSERT_TRUE(first.readFrame().has_value());
   uint32_t old = rec.calls()[0].connection;
   first.reset();
   ASSERT_TRUE(waitUntil([&] { return server.openCount() == 0; }));
   RawStream second = RawStream::connectTo(at("127.0.0.1", port));
-  ASSERT_TRUE(second.send(MakeFrame(2, Bytes("b"))));
+  ASSERT_TRUE(second.send(MakeFrame(2, TextBytes("b"))));
   ASSERT_TRUE(second.readFrame().has_value());
   uint32_t fresh = rec.calls()[1].connection;
   EXPECT_EQ(fresh & 0xFFFF, old & 0xFFFF);  // the same slot, another generation
@@ -199,11 +199,11 @@ TEST(Server, StaleHandlesAndRestartOnTheSamePort) {
   // A reply to the gone connection is dropped without waiting.
   EXPECT_EQ(server.sendReply(reinterpret_cast<const uint8_t*>("x"), 1, 1, old), 0u);
 
-  EXPECT_EQ(server.start(port, rec.callback(server), kLoopback), kOobAlreadyStarted);
+  EXPECT_EQ(server.start(port, rec.callback(server), kLoopbackBoth), kOobAlreadyStarted);
   EXPECT_EQ(server.stop(), 0u);
   EXPECT_EQ(server.stop(), kOobNotStarted);
   EXPECT_TRUE(second.peerClosed());
-  EXPECT_EQ(server.start(port, rec.callback(server), kLoopback), 0u);  // the port binds again at once
+  EXPECT_EQ(server.start(port, rec.callback(server), kLoopbackBoth), 0u);  // the port binds again at once
   EXPECT_EQ(server.port(), port);
 }
 

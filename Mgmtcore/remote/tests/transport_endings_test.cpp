@@ -28,11 +28,10 @@
 namespace remote::testing {
 namespace {
 
-const OobHostIdentity kLoopbackV4{std::string("127.0.0.1"), std::nullopt};
 
 // A frame header and the first 'part' bytes of its payload: the rest never comes.
 std::vector<uint8_t> HalfFrame(uint32_t tag, const std::string& payload, size_t part) {
-  std::vector<uint8_t> frame = MakeFrame(tag, Bytes(payload));
+  std::vector<uint8_t> frame = MakeFrame(tag, TextBytes(payload));
   frame.resize(kOobFrameHeaderSize + part);
   return frame;
 }
@@ -108,11 +107,11 @@ TEST(ClientEndings, EveryOutstandingRequestFailsWithTheEndingsCode) {
     ASSERT_TRUE(connected.connect());
     auto& [listener, client, handle, peer] = connected;
 
-    AsyncRequest own(client, handle, Bytes("own"), 64, 30);
+    AsyncRequest own(client, handle, TextBytes("own"), 64, 30);
     auto first = peer.readFrame();
     ASSERT_TRUE(first.has_value());
     Queued queued;
-    ASSERT_EQ(queued.queue(client, handle, Bytes("queued")), kOobQueued);
+    ASSERT_EQ(queued.queue(client, handle, TextBytes("queued")), kOobQueued);
     auto second = peer.readFrame();
     ASSERT_TRUE(second.has_value());
     // One stream: only one reply can be cut short, the one being placed.
@@ -164,7 +163,7 @@ TEST(ClientEndings, ARequestTheAgentStopsReadingTimesOutAndBreaksTheConnection) 
   // Its header arrived: it is being sent, and what is queued now waits behind it.
   ASSERT_TRUE(peer.read(kOobFrameHeaderSize).has_value());
   Queued behind;
-  ASSERT_EQ(behind.queue(client, handle, Bytes("behind")), kOobQueued);
+  ASSERT_EQ(behind.queue(client, handle, TextBytes("behind")), kOobQueued);
   EXPECT_FALSE(stuck.wait(50).has_value());
   EXPECT_FALSE(behind.completed(0));
 
@@ -192,11 +191,11 @@ TEST(ClientEndings, AReplyCutShortTimesOutAndItsLateRestIsSkipped) {
   auto& [listener, client, handle, peer] = connected;
 
   // The late rest holds what looks like a whole frame for the next tag.
-  AsyncRequest cut(client, handle, Bytes("cut"), 64, 30);
+  AsyncRequest cut(client, handle, TextBytes("cut"), 64, 30);
   auto first = peer.readFrame();
   ASSERT_TRUE(first.has_value());
-  std::vector<uint8_t> decoy = MakeFrame(first->tag + 1, Bytes("WRONG"));
-  std::vector<uint8_t> payload = Bytes("head:");
+  std::vector<uint8_t> decoy = MakeFrame(first->tag + 1, TextBytes("WRONG"));
+  std::vector<uint8_t> payload = TextBytes("head:");
   payload.insert(payload.end(), decoy.begin(), decoy.end());
   std::vector<uint8_t> frame = MakeFrame(first->tag, payload);
   const size_t split = kOobFrameHeaderSize + 5;
@@ -207,12 +206,12 @@ TEST(ClientEndings, AReplyCutShortTimesOutAndItsLateRestIsSkipped) {
   EXPECT_EQ(cut.replyLength(), 0u);
   EXPECT_EQ(cut.announced(), 0u);
 
-  AsyncRequest next(client, handle, Bytes("next"), 64, 30);
+  AsyncRequest next(client, handle, TextBytes("next"), 64, 30);
   auto second = peer.readFrame();
   ASSERT_TRUE(second.has_value());
   ASSERT_EQ(second->tag, first->tag + 1);
   std::vector<uint8_t> bytes(frame.begin() + split, frame.end());
-  std::vector<uint8_t> right = MakeFrame(second->tag, Bytes("RIGHT"));
+  std::vector<uint8_t> right = MakeFrame(second->tag, TextBytes("RIGHT"));
   bytes.insert(bytes.end(), right.begin(), right.end());
   ASSERT_TRUE(peer.send(bytes));
   ASSERT_EQ(next.wait(), 0u);
@@ -331,7 +330,7 @@ TEST(ServerEndings, AClientLeavingDuringItsRequestFreesTheSlotOnceTheCallbackRet
     GatedCallback gate;
     ASSERT_EQ(server.start(0, gate.bind(server), kLoopbackV4), 0u);
     RawStream leaving = RawStream::connectTo(LoopbackV4(server.port()));
-    ASSERT_TRUE(leaving.send(MakeFrame(1, Bytes("gated"))));
+    ASSERT_TRUE(leaving.send(MakeFrame(1, TextBytes("gated"))));
     ASSERT_TRUE(gate.waitEntered());
     reset ? leaving.reset() : leaving.close();
     EXPECT_EQ(server.openCount(), 1u);  // its request is still with the callback
@@ -339,7 +338,7 @@ TEST(ServerEndings, AClientLeavingDuringItsRequestFreesTheSlotOnceTheCallbackRet
     EXPECT_TRUE(waitUntil([&] { return gate.replied_.load() && server.openCount() == 0; }));
 
     RawStream next = RawStream::connectTo(LoopbackV4(server.port()));
-    ASSERT_TRUE(next.send(MakeFrame(2, Bytes("next"))));
+    ASSERT_TRUE(next.send(MakeFrame(2, TextBytes("next"))));
     auto reply = next.readFrame();
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->tag, 2u);
@@ -372,10 +371,10 @@ TEST(ServerEndings, AReplyTheClientStopsReadingIsGivenUpAtItsDeadline) {
   RawStream stalled = RawStream::connectTo(LoopbackV4(server.port()));
   int small = 4096;
   ASSERT_EQ(setsockopt(stalled.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
-  ASSERT_TRUE(stalled.send(MakeFrame(1, Bytes("big"))));
+  ASSERT_TRUE(stalled.send(MakeFrame(1, TextBytes("big"))));
   ASSERT_TRUE(stalled.read(kOobFrameHeaderSize).has_value());  // the reply started, then the client stops reading
   RawStream other = RawStream::connectTo(LoopbackV4(server.port()));
-  ASSERT_TRUE(other.send(MakeFrame(2, Bytes("small"))));
+  ASSERT_TRUE(other.send(MakeFrame(2, TextBytes("small"))));
   EXPECT_FALSE(other.readFrame(50).has_value());  // one callback at a time: it waits for the stuck reply
   EXPECT_EQ(sendsReturned.load(), 0);
 
@@ -400,8 +399,8 @@ TEST(ServerEndings, RepliesGoToTheConnectionThatAskedWhateverTheTag) {
   RawStream b = RawStream::connectTo(LoopbackV4(server.port()));
   std::vector<uint8_t> toA, toB;
   for (uint32_t tag = 1; tag <= 5; ++tag) {
-    std::vector<uint8_t> fa = MakeFrame(tag, Bytes("a" + std::to_string(tag)));
-    std::vector<uint8_t> fb = MakeFrame(tag, Bytes("b" + std::to_string(tag)));
+    std::vector<uint8_t> fa = MakeFrame(tag, TextBytes("a" + std::to_string(tag)));
+    std::vector<uint8_t> fb = MakeFrame(tag, TextBytes("b" + std::to_string(tag)));
     toA.insert(toA.end(), fa.begin(), fa.end());
     toB.insert(toB.end(), fb.begin(), fb.end());
   }
@@ -441,7 +440,7 @@ TEST(ServerEndings, MoreClientsThanSlotsEachGetTheirOwnReplyOrAFailure) {
   }
   std::vector<std::unique_ptr<AsyncRequest>> requests;
   for (uint32_t i = 0; i < handles.size(); ++i)
-    requests.push_back(std::make_unique<AsyncRequest>(client, handles[i], Bytes("client" + std::to_string(i)), 64, 30));
+    requests.push_back(std::make_unique<AsyncRequest>(client, handles[i], TextBytes("client" + std::to_string(i)), 64, 30));
   uint32_t answered = 0;
   for (uint32_t i = 0; i < requests.size(); ++i) {
     std::optional<uint32_t> rc = requests[i]->wait();

@@ -18,11 +18,10 @@
 namespace remote::testing {
 namespace {
 
-const OobHostIdentity kLoopback{std::string("127.0.0.1"), std::nullopt};
 
 // Bytes whose value depends on their position and on a seed, so a lost,
 // repeated or shifted piece shows.
-std::vector<uint8_t> Pattern(size_t n, uint32_t seed) {
+std::vector<uint8_t> FlowPattern(size_t n, uint32_t seed) {
   std::vector<uint8_t> out(n);
   for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((i * 7 + seed + (i >> 11)) & 0xFF);
   return out;
@@ -36,7 +35,7 @@ TEST(TransportFlow, ClientFramesLargerThanTheSocketBuffersArriveWhole) {
   ASSERT_TRUE(connected.connect());
   auto& [listener, client, handle, peer] = connected;
 
-  const std::vector<uint8_t> a = Pattern(3'000'001, 1), b = Pattern(2'500'003, 2);
+  const std::vector<uint8_t> a = FlowPattern(3'000'001, 1), b = FlowPattern(2'500'003, 2);
   AsyncRequest first(client, handle, a, 16, 30);
   AsyncRequest second(client, handle, b, 16, 30);
   plat::sleepMs(50);  // both senders find the socket full
@@ -47,26 +46,26 @@ TEST(TransportFlow, ClientFramesLargerThanTheSocketBuffersArriveWhole) {
   if (fa->payload.size() != a.size()) std::swap(fa, fb);
   EXPECT_TRUE(fa->payload == a);
   EXPECT_TRUE(fb->payload == b);
-  ASSERT_TRUE(peer.send(MakeFrame(fa->tag, Bytes("one"))));
-  ASSERT_TRUE(peer.send(MakeFrame(fb->tag, Bytes("two"))));
+  ASSERT_TRUE(peer.send(MakeFrame(fa->tag, TextBytes("one"))));
+  ASSERT_TRUE(peer.send(MakeFrame(fb->tag, TextBytes("two"))));
   EXPECT_EQ(first.wait(), 0u);
   EXPECT_EQ(second.wait(), 0u);
 }
 
 TEST(TransportFlow, ServerRepliesLargerThanTheSocketBuffersArriveWhole) {
-  const std::vector<uint8_t> big = Pattern(4'000'037, 3);
+  const std::vector<uint8_t> big = FlowPattern(4'000'037, 3);
   OobServerHalf server;
   ASSERT_EQ(server.start(0,
                          [&](uint8_t*, uint32_t, uint32_t tag, uint32_t connection) -> uint32_t {
                            server.sendReply(big.data(), static_cast<uint32_t>(big.size()), tag, connection);
                            return 0;
                          },
-                         kLoopback),
+                         kLoopbackV4),
             0u);
   RawStream client = RawStream::connectTo(*OobParseAddress("127.0.0.1", server.port()));
   ASSERT_TRUE(client.valid());
-  ASSERT_TRUE(client.send(MakeFrame(7, Bytes("a"))));
-  ASSERT_TRUE(client.send(MakeFrame(8, Bytes("b"))));
+  ASSERT_TRUE(client.send(MakeFrame(7, TextBytes("a"))));
+  ASSERT_TRUE(client.send(MakeFrame(8, TextBytes("b"))));
   plat::sleepMs(50);  // the reply stalls on a full socket
   for (uint32_t tag : {7u, 8u}) {
     auto reply = client.readFrame();
@@ -89,7 +88,7 @@ TEST(TransportFlow, ExchangesOnSeveralConnectionsWhileOthersComeAndGo) {
                            server.sendReply(echo.data(), length, tag, connection);
                            return 0;
                          },
-                         kLoopback),
+                         kLoopbackV4),
             0u);
   OobClientHalf client;
   ASSERT_EQ(client.start(OobHostIdentity{}), 0u);
@@ -122,7 +121,7 @@ TEST(TransportFlow, ExchangesOnSeveralConnectionsWhileOthersComeAndGo) {
   for (int w = 0; w < kWorkers; ++w) {
     workers.emplace_back([&, w, handle = handles[w]] {
       for (int i = 0; i < kRequests; ++i) {
-        std::vector<uint8_t> request = Pattern(1 + (i * 37 + w * 11) % 3000, static_cast<uint32_t>(w * 1000 + i));
+        std::vector<uint8_t> request = FlowPattern(1 + (i * 37 + w * 11) % 3000, static_cast<uint32_t>(w * 1000 + i));
         std::vector<uint8_t> reply(request.size() + 8);
         uint32_t length = static_cast<uint32_t>(reply.size());
         uint32_t rc = client.request(handle, request.data(), static_cast<uint32_t>(request.size()), reply.data(),

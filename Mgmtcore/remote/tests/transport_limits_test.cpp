@@ -43,10 +43,10 @@ TEST(ClientLimits, ThirtyTwoConnectionsAndTheNextWhenOneCloses) {
   EXPECT_NE(extra, handles[5]);
   RawStream peer = listener.accept();
   // The new connection carries its own requests; the old handle finds nothing.
-  AsyncRequest r(client, extra, Bytes("new"), 16, 30);
+  AsyncRequest r(client, extra, TextBytes("new"), 16, 30);
   auto frame = peer.readFrame();
   ASSERT_TRUE(frame.has_value());
-  ASSERT_TRUE(peer.send(MakeFrame(frame->tag, Bytes("ok"))));
+  ASSERT_TRUE(peer.send(MakeFrame(frame->tag, TextBytes("ok"))));
   EXPECT_EQ(r.wait(), 0u);
   EXPECT_EQ(client.connectionState(handles[5]), std::nullopt);
 }
@@ -75,7 +75,7 @@ TEST(ClientLimits, TwentyRequestsOutOnOneConnectionEachGetTheirOwnReply) {
 
   for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
     const std::string body(it->payload.begin(), it->payload.end());
-    ASSERT_TRUE(peer.send(MakeFrame(it->tag, Bytes("re:" + body))));
+    ASSERT_TRUE(peer.send(MakeFrame(it->tag, TextBytes("re:" + body))));
   }
   for (uint32_t i = 0; i < out.size(); ++i) {
     ASSERT_TRUE(out[i]->completed()) << i;
@@ -86,7 +86,7 @@ TEST(ClientLimits, TwentyRequestsOutOnOneConnectionEachGetTheirOwnReply) {
   ASSERT_EQ(again.queue(client, handle, "again"), kOobQueued);
   auto f = peer.readFrame();
   ASSERT_TRUE(f.has_value());
-  ASSERT_TRUE(peer.send(MakeFrame(f->tag, Bytes("fine"))));
+  ASSERT_TRUE(peer.send(MakeFrame(f->tag, TextBytes("fine"))));
   ASSERT_TRUE(again.completed());
   EXPECT_EQ(again.text(), "fine");
 }
@@ -105,17 +105,17 @@ TEST(ClientLimits, AReplyOnAnotherConnectionIsNotTaken) {
   ASSERT_EQ(client.open(&b, listener.address(), 0), 0u);
   RawStream peerB = listener.accept();
 
-  AsyncRequest onA(client, a, Bytes("on a"), 16, 30);
-  AsyncRequest onB(client, b, Bytes("on b"), 16, 30);
+  AsyncRequest onA(client, a, TextBytes("on a"), 16, 30);
+  AsyncRequest onB(client, b, TextBytes("on b"), 16, 30);
   auto fa = peerA.readFrame();
   auto fb = peerB.readFrame();
   ASSERT_TRUE(fa && fb);
   ASSERT_NE(fa->tag, fb->tag);  // one counter for all connections
-  ASSERT_TRUE(peerA.send(MakeFrame(fb->tag, Bytes("B's reply on A"))));
+  ASSERT_TRUE(peerA.send(MakeFrame(fb->tag, TextBytes("B's reply on A"))));
   EXPECT_FALSE(onB.wait(100).has_value());
   EXPECT_FALSE(onA.finished());
-  ASSERT_TRUE(peerB.send(MakeFrame(fb->tag, Bytes("b ok"))));
-  ASSERT_TRUE(peerA.send(MakeFrame(fa->tag, Bytes("a ok"))));
+  ASSERT_TRUE(peerB.send(MakeFrame(fb->tag, TextBytes("b ok"))));
+  ASSERT_TRUE(peerA.send(MakeFrame(fa->tag, TextBytes("a ok"))));
   ASSERT_EQ(onA.wait(), 0u);
   ASSERT_EQ(onB.wait(), 0u);
   EXPECT_EQ(std::string(onA.reply().begin(), onA.reply().begin() + onA.replyLength()), "a ok");

@@ -20,10 +20,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void PutBe(Bytes& b, size_t at, uint32_t v) {
-  const uint32_t be = htonl(v);
-  std::memcpy(&b[at], &be, 4);
-}
 
 
 // Reply data starts at payload 4 (block byte 108): payload offset n is
@@ -34,8 +30,8 @@ constexpr size_t Data(size_t payloadOffset) { return payloadOffset - 4; }
 // 'entries' 24-byte entries whose FC id numbers them.
 AgentReply VportList(uint32_t count, uint32_t entries) {
   Bytes data(Data(12) + 24 * size_t{entries}, 0);
-  PutBe(data, Data(8), count);
-  for (uint32_t i = 0; i < entries; ++i) PutBe(data, Data(12) + 24 * i + 16, 0x010200 + i);
+  PutBigEndian(data, Data(8), count);
+  for (uint32_t i = 0; i < entries; ++i) PutBigEndian(data, Data(12) + 24 * i + 16, 0x010200 + i);
   return AgentReply::accept(data);
 }
 
@@ -89,8 +85,8 @@ TEST_F(VportOps, ListCopiesNoMoreThanTheCallerHasRoomFor) {
 TEST_F(VportOps, TargetsArriveInPagesUntilTheFlagIsClear) {
   auto page = [](uint32_t n, bool more, uint32_t firstLun) {
     Bytes data(Data(16) + 304 * size_t{n}, 0);
-    PutBe(data, Data(8), n | (more ? 0x80000000u : 0));
-    for (uint32_t i = 0; i < n; ++i) PutBe(data, Data(16) + 304 * i + 264, firstLun + i);
+    PutBigEndian(data, Data(8), n | (more ? 0x80000000u : 0));
+    for (uint32_t i = 0; i < n; ++i) PutBigEndian(data, Data(16) + 304 * i + 264, firstLun + i);
     return AgentReply::accept(data);
   };
   agent.expect(0x01D8, page(29, true, 0));
@@ -115,18 +111,18 @@ TEST_F(VportOps, TargetsArriveInPagesUntilTheFlagIsClear) {
 
 TEST_F(VportOps, RejectsCarryTheStatusWhereEachReplyPutsIt) {
   Bytes refused(Data(356), 0);
-  PutBe(refused, Data(352), 237);
+  PutBigEndian(refused, Data(352), 237);
   agent.expect(0x01D5, RawReply(CT_RESPONSE_RJT, 0x09, 0, refused));
   Bytes deleteRefused(Data(12), 0);
-  PutBe(deleteRefused, Data(8), 238);
+  PutBigEndian(deleteRefused, Data(8), 238);
   agent.expect(0x01D6, RawReply(CT_RESPONSE_RJT, 0x09, 0, deleteRefused));
   // The readiness status travels in the agent's own order.
   Bytes notReady(Data(20), 0);
   notReady[Data(16)] = 100;
   agent.expect(0x01DE, RawReply(CT_RESPONSE_RJT, 0x09, 0, notReady));
   Bytes readyReply(Data(16), 0);
-  PutBe(readyReply, Data(8), 0x1F);
-  PutBe(readyReply, Data(12), 1);
+  PutBigEndian(readyReply, Data(8), 0x1F);
+  PutBigEndian(readyReply, Data(12), 1);
   agent.expect(0x01DE, AgentReply::accept(readyReply));
   start();
   RM_VPortAttributes a{};
@@ -198,9 +194,9 @@ TEST_F(VportOps, VirtualMachineListIsPagedPastOneReply) {
   agent.expect(0x0203, AgentReply::reject(kCtRejectVendor, 0, 2));
   auto paged = [](uint32_t n, uint32_t first) {
     Bytes data(Data(12) + 512 * size_t{n} + 512, 0);
-    PutBe(data, Data(8), n + 0xFFFF);
+    PutBigEndian(data, Data(8), n + 0xFFFF);
     for (uint32_t i = 0; i < n; ++i) data[Data(12) + 512 * i] = static_cast<uint8_t>('a' + first + i);
-    PutBe(data, Data(524), first);  // over the second identifier's first bytes
+    PutBigEndian(data, Data(524), first);  // over the second identifier's first bytes
     return AgentReply::accept(data);
   };
   agent.expect(0x0203, paged(16, 0));

@@ -114,6 +114,7 @@ uint32_t OobServerHalf::start(uint16_t port, Callback callback, const OobHostIde
   leaderAway_ = dispatching_ = takeOverArmed_ = false;
   heldDueMs_ = UINT64_MAX;
   lastLookMs_ = 0;
+  refused_ = 0;
   idleTimeoutMs_ = uint64_t{core::ReadDword(core::Setting::AgentIdleTimeout).value} * 1000;
   {
     std::lock_guard<std::mutex> lock(reclaimMu_);
@@ -207,6 +208,7 @@ void OobServerHalf::acceptConnection(int fd, const sockaddr_storage& peer) {
     Guard g(server_);
     if (openCount_ >= kSlots && !reclaimSlot()) {
       ::close(fd);  // a ninth client is closed at once when no slot can be freed
+      ++refused_;
       return;
     }
   }

@@ -86,6 +86,9 @@ class OobServerHalf {
   // looked at the connections (idle ones closed, reclaims reported): a test
   // that moves a fake clock waits until the half has looked at it.
   uint64_t lastLookMs() const { return lastLookMs_.load(); }
+  // Connections closed as they were accepted, every slot in use and none
+  // free to take: a test counts them instead of timing a client's wait.
+  uint64_t refusedCount() const { return refused_.load(); }
 
   // The callback of a request that must wait calls this and returns 1025:
   // the request stays at the head of its connection's list, untouched, and
@@ -204,6 +207,7 @@ class OobServerHalf {
   // polls no longer than that.
   std::atomic<uint64_t> heldDueMs_{UINT64_MAX};
   std::atomic<uint64_t> lastLookMs_{0};
+  std::atomic<uint64_t> refused_{0};
   // Wakes the leader's poll, whichever thread leads; wakePending_ is set
   // before it, so a leader about to follow a connection polls instead.
   OobWakeup leaderWake_;

@@ -17,13 +17,14 @@
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "testsupport/TempRoot.h"
+#include "KvtsecFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace storage;
 
-constexpr const char* kClientFolder = "C:\\Program Files\\Korvat\\Kvtsec";
+using storagetest::kClientFolder;
 constexpr uint32_t kMoreEntriesStatus = static_cast<uint32_t>(kKvtSecMoreEntries);
 
 const char* kState = R"({

@@ -12,6 +12,7 @@
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "testsupport/TempRoot.h"
+#include "KvtsecFolder.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 using plat::reg::Hive;
 using storage::KvtSecEntry;
 
-constexpr const char* kClientFolder = "C:\\Program Files\\Korvat\\Kvtsec";
+using storagetest::kClientFolder;
 
 // Lays the client library out as 'file' in the registry's folder.
 void InstallClient(const char* builtIn, const char* file) {

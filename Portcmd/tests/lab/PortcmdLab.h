@@ -19,6 +19,12 @@
 
 namespace portcmdtest {
 
+// The fabric's switch name, and the driver feature bit of DH-CHAP.
+constexpr const char* kSwitch = "ff:ff:ff:ff:ff:ff:ff:ff";
+constexpr uint64_t kDriverDhchap = 0x4;
+// The target port of the labs' bindings and LUN masks.
+constexpr const char* kTarget = "50:00:1f:2b:00:00:00:09";
+
 // The boards of the default lab by SCSI port: the two ports of fc0 (8Gb,
 // SLI-3), of fc1 (16Gb, SLI-4) and the two FCoE functions of cna0.
 enum LabBoard : uint32_t { kFc0Port0 = 0, kFc0Port1, kFc1Port0, kFc1Port1, kCna0Fcoe0, kCna0Fcoe1 };

@@ -12,7 +12,6 @@
 namespace portcmdtest {
 namespace {
 
-constexpr const char* kTarget = "50:00:1f:2b:00:00:00:09";
 
 // The times 'what' stands in 'text'.
 size_t Count(const std::string& text, const std::string& what) {

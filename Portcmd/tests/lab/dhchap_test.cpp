@@ -25,8 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kSwitch = "ff:ff:ff:ff:ff:ff:ff:ff";
-constexpr uint64_t kDriverDhchap = 0x4;
 constexpr uint32_t kAuthPassword = 0x80000331;
 // Distinctive passwords: no run of four characters in common with each
 // other or with a text the programs print (the other host's test has its own).

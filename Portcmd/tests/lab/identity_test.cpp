@@ -10,10 +10,6 @@
 namespace portcmdtest {
 namespace {
 
-// The driver's feature bit of DH-CHAP.
-constexpr uint64_t kDriverDhchap = 0x4;
-constexpr const char* kSwitch = "ff:ff:ff:ff:ff:ff:ff:ff";
-
 class RemoteIdentity : public AgentOfAnotherHost {
  protected:
   void SetUp() override {

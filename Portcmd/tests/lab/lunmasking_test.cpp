@@ -11,7 +11,6 @@
 namespace portcmdtest {
 namespace {
 
-constexpr const char* kTarget = "50:00:1f:2b:00:00:00:09";
 
 simhw::Lab LunLab(uint8_t hostByte) {
   simhw::LabBuilder b;

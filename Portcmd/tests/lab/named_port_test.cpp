@@ -14,7 +14,6 @@
 namespace portcmdtest {
 namespace {
 
-constexpr const char* kTarget = "50:00:1f:2b:00:00:00:09";
 
 std::string PortName(uint8_t hostByte, uint8_t last) {
   char text[32];

@@ -18,7 +18,7 @@ namespace {
 using nlohmann::json;
 
 constexpr uint32_t kMbxDownload = 0x1C, kMbxLoadArea = 0x81;
-constexpr const char* kImagePath = "C:\\images\\fw.all";
+constexpr const char* kFirmwareImagePath = "C:\\images\\fw.all";
 
 // A combined image the 0xF100 family takes: an AWC area of its family
 // (id 120) and a DWC area with one function-firmware program (type 2, id 9).
@@ -68,11 +68,11 @@ class RemoteFirmware : public AgentOfAnotherHost {
     });
   }
   void WriteImage() {
-    const std::filesystem::path file = plat::hostPath(kImagePath);
+    const std::filesystem::path file = plat::hostPath(kFirmwareImagePath);
     std::filesystem::create_directories(file.parent_path());
     ASSERT_TRUE(imagegen::WriteFile(file.string(), FamilyImage()));
   }
-  std::string Banner() const { return std::string("\nDownloading ") + kImagePath + " to hba " + kAgentPort0 + "\n\n"; }
+  std::string Banner() const { return std::string("\nDownloading ") + kFirmwareImagePath + " to hba " + kAgentPort0 + "\n\n"; }
 };
 
 TEST_F(RemoteFirmware, DownloadFlashesTheOtherHostsAdapterOnly) {
@@ -80,7 +80,7 @@ TEST_F(RemoteFirmware, DownloadFlashesTheOtherHostsAdapterOnly) {
   PrepareFlash();
   WriteImage();
   simhw::clearRequestLog();
-  const RunResult r = run({target(), "download", kAgentPort0, kImagePath});
+  const RunResult r = run({target(), "download", kAgentPort0, kFirmwareImagePath});
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.out, Banner() + "\n\nDownload Complete.\n");
   EXPECT_EQ(FlashRequests(), 0u) << "nothing flashed on this host";
@@ -107,7 +107,7 @@ TEST_F(RemoteFirmware, AFailedFlashMailboxIsReportedWithItsText) {
     for (uint32_t command : {kMbxLoadArea, kMbxDownload}) simhw::faults::onMailbox("\\\\.\\Scsi0:", command, {0xFC});
     return 0;
   });
-  const RunResult r = run({target(), "download", kAgentPort0, kImagePath});
+  const RunResult r = run({target(), "download", kAgentPort0, kFirmwareImagePath});
   EXPECT_EQ(r.code, 148);
   EXPECT_EQ(r.out, Banner() + "\nERROR: RM_DownloadFirmware: Mailbox failed; Internal Driver Error.\n" +
                        "\nERROR: <148>: Mailbox failed; Internal Driver Error\n");

@@ -14,7 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kRepository = "drives/c/Program Files/Korvat/SVManager/Korvat Repository";
+constexpr const char* kRepositoryFolder = "drives/c/Program Files/Korvat/SVManager/Korvat Repository";
 
 // The other host: one 0xF100 adapter whose port is kAgentPort0.
 class RemoteLyingImages : public AgentOfAnotherHost {
@@ -33,7 +33,7 @@ class RemoteLyingImages : public AgentOfAnotherHost {
       requests += command.is_number() && (command == 0x01 || command == 0x1C || command == 0x81);
     }
     size_t files = 0;
-    const std::filesystem::path repository = agentRoot_->path() / kRepository;
+    const std::filesystem::path repository = agentRoot_->path() / kRepositoryFolder;
     if (std::filesystem::exists(repository))
       for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(repository)) ++files;
     plat::setSystemRoot(client_);

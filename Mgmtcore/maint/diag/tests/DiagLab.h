@@ -62,6 +62,11 @@ class PortHolder {
   bool holding_ = false;
 };
 
+// The boards of the default lab.
+constexpr int32_t kOlder = 0;   // SLI-3 board
+constexpr int32_t kNewer = 1;   // SLI-4 board, D_Port capable
+constexpr int32_t kTarget = 2;  // a board in target mode
+
 // The adapter model's start steps (ModelLab) with the diagnostics' default
 // lab and helpers by board number.
 class DiagLab : public modeltest::ModelLab {

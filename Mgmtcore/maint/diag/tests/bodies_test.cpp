@@ -15,8 +15,8 @@ namespace {
 
 using namespace diag;
 
-constexpr int32_t kOlder = 0;
-constexpr int32_t kNewer = 1;
+using diagtest::kNewer;
+using diagtest::kOlder;
 constexpr uint32_t kMiniportEls = 0x80000132;
 constexpr uint32_t kMiniportDumpEnv = 0x80000128;
 constexpr uint32_t kMiniportReset = 0x80000127;

@@ -17,9 +17,9 @@ namespace {
 
 using namespace diag;
 
-constexpr int32_t kOlder = 0;   // SLI-3 board
-constexpr int32_t kNewer = 1;   // SLI-4 board, D_Port capable
-constexpr int32_t kTarget = 2;  // a board in target mode
+using diagtest::kNewer;
+using diagtest::kOlder;
+using diagtest::kTarget;
 
 class OperationsTest : public diagtest::DiagLab {
  protected:

@@ -25,6 +25,11 @@
 
 namespace dumptest {
 
+// The boards of the dump tests' labs, and the miniport code that sets the
+// dump environment.
+constexpr uint32_t kOlder = 0, kFc16 = 1;
+constexpr uint32_t kSetDumpEnvCode = 0x80000128;
+
 using Wwn = modeltest::Wwn;
 inline const std::string kDumpFolder = std::string(coretest::kInstallFolder) + "Dump";
 

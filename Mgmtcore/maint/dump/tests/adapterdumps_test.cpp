@@ -21,8 +21,9 @@ namespace {
 using namespace dump;
 using dumptest::DumpLab;
 
-constexpr uint32_t kOlder = 0, kFc16 = 1;
-constexpr uint32_t kSetDumpEnvCode = 0x80000128;
+using dumptest::kFc16;
+using dumptest::kOlder;
+using dumptest::kSetDumpEnvCode;
 
 std::vector<uint32_t> DumpEnvFlags() {
   std::vector<uint32_t> flags;

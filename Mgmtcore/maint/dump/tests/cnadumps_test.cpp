@@ -21,7 +21,7 @@ namespace {
 using namespace dump;
 namespace fs = std::filesystem;
 
-const std::string kFolder = std::string(coretest::kInstallFolder) + "Dump";
+const std::string kCnaDumpFolder = std::string(coretest::kInstallFolder) + "Dump";
 
 // Two controllers (tags 7 and 9). Controller 9's liveness follows 'alive9'
 // pass by pass; the monitor's passes are counted by its liveness asks of
@@ -30,7 +30,7 @@ class CnaDumps : public ::testing::Test {
  protected:
   void SetUp() override {
     coretest::setInstallFolder();
-    fs::remove_all(plat::hostPath(kFolder));
+    fs::remove_all(plat::hostPath(kCnaDumpFolder));
     agentStop = plat::createEvent("", true, false);
     ControllerOps ops;
     ops.enumerateControllers = [this](uint32_t* count, int32_t* tags) {
@@ -86,7 +86,7 @@ class CnaDumps : public ::testing::Test {
   std::vector<std::string> Files() {
     std::vector<std::string> out;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(plat::hostPath(kFolder), ec)) out.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(plat::hostPath(kCnaDumpFolder), ec)) out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -123,7 +123,7 @@ TEST_F(CnaDumps, MonitorDumpsAControllerSeenDeadTwiceInARowOnce) {
   serials[9] = "A/../B";
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    fs::remove_all(plat::hostPath(kFolder));
+    fs::remove_all(plat::hostPath(kCnaDumpFolder));
     plat::resetEvent(agentStop);
     alive9 = r.alive;
     pass = 0;
@@ -232,7 +232,7 @@ TEST_F(CnaDumps, AStartCollectionThatFailsAfterCreatingItsFileLeavesNoFile) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    fs::remove_all(plat::hostPath(kFolder));
+    fs::remove_all(plat::hostPath(kCnaDumpFolder));
     cleared.clear();
     ControllerOps ops;
     ops.retrieveFatData = [&](uint32_t c, const char* f) { return Write(f, "fat", c) + (r.fatFails ? 114u : 0u); };
@@ -249,13 +249,13 @@ TEST_F(CnaDumps, AStartCollectionThatFailsAfterCreatingItsFileLeavesNoFile) {
 TEST_F(CnaDumps, SnapshotModesAndCoreStatuses) {
   EXPECT_EQ(4u, Dump_RetrieveARMLogFile(7, 3, "C:\\x.efd", 0));
   EXPECT_EQ(4u, Dump_RetrieveARMLogFile(7, 0, nullptr, 0));
-  EXPECT_EQ(0u, Dump_RetrieveARMLogFile(7, 2, (kFolder + "\\x.efd").c_str(), 0));
+  EXPECT_EQ(0u, Dump_RetrieveARMLogFile(7, 2, (kCnaDumpFolder + "\\x.efd").c_str(), 0));
   EXPECT_EQ("DDR", modes.back());
   const std::pair<uint32_t, uint32_t> codes[] = {{0, 0}, {6, 4}, {17, 4}, {239, 247}, {319, 33}, {5, 114}};
-  fs::create_directories(plat::hostPath(kFolder));
+  fs::create_directories(plat::hostPath(kCnaDumpFolder));
   for (const auto& [code, status] : codes) {
     coreCode = code;
-    EXPECT_EQ(status, Dump_RetrieveCoreFile(7, "", (kFolder + "\\c.core").c_str())) << code;
+    EXPECT_EQ(status, Dump_RetrieveCoreFile(7, "", (kCnaDumpFolder + "\\c.core").c_str())) << code;
   }
   EXPECT_EQ(37u, Dump_RetrieveCoreFile(7, "", nullptr));
 }

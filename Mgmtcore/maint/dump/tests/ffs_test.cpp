@@ -12,7 +12,7 @@ namespace {
 using namespace dump;
 using dumptest::DumpLab;
 
-constexpr uint32_t kFc16 = 1;
+using dumptest::kFc16;
 
 std::vector<uint8_t> Le(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 

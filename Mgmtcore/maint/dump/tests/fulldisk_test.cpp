@@ -24,7 +24,8 @@ using namespace dump;
 using dumptest::DumpLab;
 namespace fs = std::filesystem;
 
-constexpr uint32_t kOlder = 0, kFc16 = 1;
+using dumptest::kFc16;
+using dumptest::kOlder;
 
 class FullDisk : public DumpLab {
  protected:

@@ -14,7 +14,7 @@ namespace {
 using namespace dump;
 using dumptest::DumpLab;
 
-constexpr uint32_t kOlder = 0;
+using dumptest::kOlder;
 
 class NvLog : public DumpLab {
  protected:

@@ -14,7 +14,7 @@ namespace {
 using namespace dump;
 using dumptest::DumpLab;
 
-constexpr uint32_t kOlder = 0;
+using dumptest::kOlder;
 
 // A record of the binary dump as a reader tells them apart.
 struct Record {

@@ -20,8 +20,9 @@ using namespace dump;
 using dumptest::DumpLab;
 namespace fs = std::filesystem;
 
-constexpr uint32_t kOlder = 0, kFc16 = 1;
-constexpr uint32_t kSetDumpEnvCode = 0x80000128;
+using dumptest::kFc16;
+using dumptest::kOlder;
+using dumptest::kSetDumpEnvCode;
 constexpr uint32_t kDumpMailbox = 0x17, kAdapterMemory = 1;
 
 std::string Hex(const modeltest::Wwn& w) {

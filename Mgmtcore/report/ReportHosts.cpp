@@ -55,9 +55,8 @@ std::string_view CimLineBody(std::string_view line) {
 }
 
 void CopyField(char (&out)[64], std::string_view field) {
-  const size_t n = std::min(field.size(), sizeof out - 1);
-  memcpy(out, field.data(), n);
-  out[n] = '\0';
+  // An empty field may have no data at all: copy() copes, memcpy would not.
+  out[field.copy(out, sizeof out - 1)] = '\0';
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ using jnitest::ClassPath;
 using jnitest::Library;
 
 TEST(JniStoragePages, AgainstTheFakeLibrary) {
-  jnitest::ExpectClean(jnitest::RunCases(Library::Fake, ClassPath::Fixtures, {"DriverParamCases", "UtilityCases", "BootCases", "WwnCases", "VportCases"}));
+  jnitest::ExpectClean(jnitest::RunCases(Library::Fake, ClassPath::Fixtures, {"DriverParamCases", "UtilityCases", "BootCases", "WwnCases", "VportCases", "DumpCases", "VmCases"}));
 }
 
 }  // namespace

@@ -27,6 +27,23 @@ public final class StorageLabCases {
   }
   static long current(Wwn host, Wwn port, String name) { return (Long) param(host, port, name).values[1]; }
 
+  static Wwn colonWwn(String property) {
+    String[] parts = System.getProperty(property).split(":");
+    Wwn w = new Wwn();
+    for (int i = 0; i < 8; ++i) w.bytes[i] = (byte) Integer.parseInt(parts[i], 16);
+    return w;
+  }
+
+  // The library reads at most the driver's first 64 entries: the page
+  // shows them all, in order.
+  public static void aLongTableIsTheLibrarysFirst64() {
+    ArrayList<Object> list = new ArrayList<>();
+    Cases.eq(0, Cases.jni.JniGetDriverParams(Cases.thisHost(), colonWwn("kvt.table300"), list, true), "status");
+    Cases.eq(64, list.size(), "objects");
+    for (int i = 0; i < 64; ++i)
+      Cases.eq(String.format("Tune%02d", i), ((DriverParam) list.get(i)).values[0], "entry " + i);
+  }
+
   public static void aSetParameterReadsBackOnThisHostAndThroughTheAgent() {
     for (Wwn[] at : new Wwn[][] {{Cases.thisHost(), local()}, {LabCases.agent(), LabCases.wwn("kvt.agent.wwn")}}) {
       DriverParam d = param(at[0], at[1], "QueueDepth");
@@ -164,7 +181,7 @@ public final class StorageLabCases {
       if (line.contains("jni event text")) found = line;
     Cases.check(found != null, "no event in " + log);
     Cases.check(found.contains(String.valueOf(0xC0000A07L)), "event id: " + found);
-    Cases.check(found.contains("\"" + upper + "\",\"jni event text\",\"0\""), "texts: " + found);
+    Cases.check(found.contains("\"" + upper + "\",\"jni event text\",\"0\",\"OK\","), "texts: " + found);
   }
 
   public static void aReportInEitherFormat() throws Exception {

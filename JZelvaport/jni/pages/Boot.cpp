@@ -254,9 +254,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetBootParams(JNIEnv* env, jobject, j
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetBootBiosState(JNIEnv* env, jobject, jobject host, jobject port,
                                                              jboolean enable) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniSetBootBiosState()\n", [&](Call& call) -> jint {
-    jclass wwn = call.FindClass("Wwn");
-    jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
-    const jnibridge::Addresses a = jnibridge::ReadAddresses(call, getWwnByte, host, port);
+    const jnibridge::Addresses a = jnibridge::LookUpAndReadAddresses(call, host, port);
     return static_cast<jint>(RM_SetBootBiosState(a.host, a.port, enable == JNI_TRUE ? 1 : 0));
   });
 }
@@ -264,9 +262,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetBootBiosState(JNIEnv* env, jobject
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetNetbootParams(JNIEnv* env, jobject, jobject host, jobject port,
                                                              jint state, jstring method) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniSetNetbootParams()\n", [&](Call& call) -> jint {
-    jclass wwn = call.FindClass("Wwn");
-    jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
-    const jnibridge::Addresses a = jnibridge::ReadAddresses(call, getWwnByte, host, port);
+    const jnibridge::Addresses a = jnibridge::LookUpAndReadAddresses(call, host, port);
     // Switching network boot off names no boot method.
     if (state == 0) return static_cast<jint>(RM_SetNetbootParams(a.host, a.port, 0, nullptr));
     const std::string text = jnibridge::FixedText(call, method, 256);

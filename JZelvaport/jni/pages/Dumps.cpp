@@ -26,12 +26,6 @@ constexpr jint kSomeCopiesFailed = -2;
 // What JniGetDumpFileNames answers when its list cannot be allocated.
 constexpr uint32_t kNoNameList = 1;
 
-jnibridge::Addresses Read(Call& call, jobject host, jobject port) {
-  jclass wwn = call.FindClass("Wwn");
-  jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
-  return jnibridge::ReadAddresses(call, getWwnByte, host, port);
-}
-
 // A lookup that prints what it misses, always.
 jclass NamedClass(Call& call, const char* name, const char* message) {
   try {
@@ -70,7 +64,7 @@ extern "C" {
 
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGenerateDump(JNIEnv* env, jobject, jobject host, jobject port) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniGenerateDump()\n", [&](Call& call) -> jint {
-    const jnibridge::Addresses a = Read(call, host, port);
+    const jnibridge::Addresses a = jnibridge::LookUpAndReadAddresses(call, host, port);
     return static_cast<jint>(RM_GenerateDump(a.host, a.port));
   });
 }
@@ -90,7 +84,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGenerateEfdDump(JNIEnv* env, jobject,
 
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniDeleteDumpFiles(JNIEnv* env, jobject, jobject host, jobject port) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniDeleteDumpFiles()\n", [&](Call& call) -> jint {
-    const jnibridge::Addresses a = Read(call, host, port);
+    const jnibridge::Addresses a = jnibridge::LookUpAndReadAddresses(call, host, port);
     return static_cast<jint>(RM_DeleteDumpFiles(a.host, a.port));
   });
 }
@@ -99,7 +93,7 @@ JNIEXPORT jstring JNICALL Java_MgmtcoreJni_JniGetDumpDirectory(JNIEnv* env, jobj
   Call call(env);
   std::string folder;
   try {
-    const jnibridge::Addresses a = Read(call, host, port);
+    const jnibridge::Addresses a = jnibridge::LookUpAndReadAddresses(call, host, port);
     char text[kFolderRoom] = {};
     const uint32_t status = RM_GetDumpDirectoryA(a.host, a.port, text, sizeof text);
     folder = status == kStatusDumpFolderNotSet ? std::string("<Not Configured>")
@@ -136,7 +130,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetDumpRetentionCount(JNIEnv* env, jo
                                                                   jint count) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniSetDumpFileRetentionCount()\n",
                         [&](Call& call) -> jint {
-                          const jnibridge::Addresses a = Read(call, host, port);
+                          const jnibridge::Addresses a = jnibridge::LookUpAndReadAddresses(call, host, port);
                           return static_cast<jint>(RM_SetDumpRetentionCount(a.host, a.port, count));
                         });
 }

@@ -23,6 +23,12 @@ struct Addresses {
 inline Addresses ReadAddresses(Call& call, jmethodID getWwnByte, jobject host, jobject port) {
   return {call.Host(host, getWwnByte), call.Wwn(port, getWwnByte)};
 }
+// The lookups of Wwn and getWwnByte, then both addresses.
+inline Addresses LookUpAndReadAddresses(Call& call, jobject host, jobject port) {
+  jclass wwn = call.FindClass("Wwn");
+  jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
+  return ReadAddresses(call, getWwnByte, host, port);
+}
 
 // Entry i of a java/util/ArrayList ('get'): checked, a null entry 1002.
 inline jobject ObjectAt(Call& call, jobject list, jmethodID get, jint i) {

@@ -175,9 +175,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetReportingStatus(JNIEnv*, jobject) 
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSystemLog(JNIEnv* env, jobject, jobject hostArg, jobject portArg,
                                                       jint status, jstring textArg) {
   return jnibridge::Run(env, JNI_FALSE, nullptr, [&](Call& call) -> jint {
-    jclass wwn = call.FindClass("Wwn");
-    jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
-    const jnibridge::Addresses a = jnibridge::ReadAddresses(call, getWwnByte, hostArg, portArg);
+    const jnibridge::Addresses a = jnibridge::LookUpAndReadAddresses(call, hostArg, portArg);
     const std::string text = jnibridge::FixedText(call, textArg, 256);
     char statusText[256] = {};
     (void)RM_StatusString(status, statusText, sizeof statusText - 1);

@@ -174,7 +174,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetReportingStatus(JNIEnv*, jobject) 
 
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSystemLog(JNIEnv* env, jobject, jobject hostArg, jobject portArg,
                                                       jint status, jstring textArg) {
-  return jnibridge::Run(env, JNI_FALSE, nullptr, [&](Call& call) -> jint {
+  return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniSystemLog()\n", [&](Call& call) -> jint {
     const jnibridge::Addresses a = jnibridge::LookUpAndReadAddresses(call, hostArg, portArg);
     const std::string text = jnibridge::FixedText(call, textArg, 256);
     char statusText[256] = {};

@@ -30,6 +30,21 @@ public final class UtilityCases {
     Cases.eq(2, Cases.calls("RM_GetHBAFeature").size(), "feature calls");
   }
 
+  public static void debugOutputTracesTheFeatureRead() {
+    Cases.answer("RM_GetHBAFeature", 0, Cases.le(4, 9));
+    Cases.jni.JniSetJniDebugMode(1);
+    Harness.captureStdout();
+    Cases.eq(0, Cases.jni.JniGetHbaFeature(h(), p(), new HbaFeature(), 201), "status");
+    String traced = Harness.capturedStdout();
+    Cases.jni.JniSetJniDebugMode(0);
+    Cases.eq(" JNI: Java_MgmtcoreJni_JniGetHbaFeature()\n JNI: tag=201\n JNI: tag=201, featureValue=9\n"
+             + " JNI: Java_MgmtcoreJni_JniGetHbaFeature(): SUCCESS\n", traced, "trace");
+    Harness.captureStdout();
+    Cases.eq(0, Cases.jni.JniGetHbaFeature(h(), p(), new HbaFeature(), 201), "quiet");
+    Cases.jni.JniSaveDriverParameters("/nonexistent-folder/x.dpv", "d", "1", "x", new java.util.ArrayList<>());
+    Cases.eq("", Harness.capturedStdout(), "nothing with debug output off");
+  }
+
   public static void theVersionTextFitsOrIsEmpty() {
     Cases.answer("RM_NodaVersion", 0, "3.1.4".getBytes());
     Cases.eq("3.1.4", Cases.jni.JniGetNODAVersion(), "version");

@@ -321,3 +321,32 @@ TEST(CimServerAndVersions, ServerAttributesVersionsAndHostName) {
   EXPECT_EQ(CimGetRemoteCimServerHostName(entryOf(c), name), 0u);
   EXPECT_EQ(std::string(name), "converged-host");
 }
+
+TEST(CimWrapperSecrets, NoPasswordInAnyTraceOrRequestLog) {
+  const FcPorts fc = fcPorts();
+  RmLog log(0xFFFFFFFFu);
+  MethodHost h(baseHost(cimsim::BaseHost::Fc));
+  const CIMCredentials entry = entryOf(h);
+  auto record = std::make_unique<CimHbaAttributesRecord>();
+  CimPortAttributes port;
+  CimPortStatistics stats;
+  EXPECT_EQ(CimGetHBAAttributes(entry, portId(fc.port0), record.get()), 0u);
+  EXPECT_EQ(CimGetPortAttributes(entry, portId(fc.port0), &port), 0u);
+  EXPECT_EQ(CimGetPortStatistics(entry, portId(fc.port0), &stats), 0u);
+  EXPECT_NE(CimGetPortStatistics(entry, portId("1122334455667788"), &stats), 0u);
+  // A wrong password fails on every call; neither password shows anywhere.
+  CIMCredentials wrong = entry;
+  std::snprintf(wrong.Password, sizeof wrong.Password, "%s", "Wr0ng-Secret!");
+  cim::GetCimInstanceCache().Clear();  // else the cached enumeration answers
+  EXPECT_NE(CimGetPortStatistics(wrong, portId(fc.port0), &stats), 0u);
+  const std::string rm = log.text();
+  EXPECT_FALSE(rm.empty()) << "the methods traced";
+  std::string requests;
+  for (const json& r : h.host.server.requests()) requests += r.dump() + "\n";
+  for (const std::string& secret : {std::string(kPassword), std::string("Wr0ng-Secret!")}) {
+    EXPECT_EQ(rm.find(secret), std::string::npos);
+    EXPECT_EQ(requests.find(secret), std::string::npos);
+  }
+  EXPECT_EQ(lower(rm).find("authorization"), std::string::npos);
+  EXPECT_EQ(lower(requests).find("authorization"), std::string::npos);
+}

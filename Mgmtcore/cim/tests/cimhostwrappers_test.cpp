@@ -150,6 +150,8 @@ TEST(CimVpdFromCim, FruRecord) {
   json fixture = baseHost(cimsim::BaseHost::Fc);
   json& fru = onlyOf(fixture, "REDIVU_FRUVitalProductData");
   fru.erase("Manufacturer");
+  fru.erase("Date");
+  fru.erase("CardFunction");
   fru["UUID"] = "00112233445566778899aabbccddeeff";
   fru["RevisionID"] = {{"uint32", 0x1234}};
   MethodHost h(fixture);
@@ -186,7 +188,8 @@ TEST(CimPciRegistersFromCim, BothLayoutsAndThePortText) {
   EXPECT_EQ(plat::LoadU32(r.Data, 0x30), 0xFE000000u);
   EXPECT_EQ(r.Data[0x3D], 1);
   EXPECT_EQ(plat::LoadU16(r.Data, 0x02), 0xE200) << "the text after the port's";
-  EXPECT_EQ(plat::LoadU32(r.Data, 0x10), 0xFFFFFFFFu) << "a BAR not reported";
+  EXPECT_EQ(plat::LoadU32(r.Data, 0x14), 0xFFFFFFFFu) << "a BAR not reported";
+  EXPECT_EQ(plat::LoadU32(r.Data, 0x10), 0xFE000004u);
   EXPECT_EQ(r.Data[0x100], 0);
 
   r = registersOf([](json& pci) {

@@ -79,6 +79,8 @@ TEST(CimPortAttributesFromCim, ClassesFc4TypesFabricAndTheRest) {
     p["SupportedCOS"] = {{"uint16[]", {0}}};
     p["ConfigSpeed"] = "16 Gb";
     p["SupportedMaximumTransmissionUnit"] = {{"uint64", 0x100000800ull}};
+    p.erase("FabricName");
+    p.erase("FCID");
     p["IdentifyingDescriptions"]["string[]"].push_back("os device name");
     p["OtherIdentifyingInfo"]["string[]"].push_back("vmhba7");
   });
@@ -104,7 +106,7 @@ TEST(CimPortAttributesFromCim, ClassesFc4TypesFabricAndTheRest) {
   EXPECT_EQ(r.PortSupportedClassofService, 0x09u);
   EXPECT_EQ(hex8(r.FabricName), "100000051EABCDEF");
   EXPECT_EQ(r.PortFcId, 0x010200u);
-  EXPECT_EQ(r.PortFc4TypesSupported[2], 0);
+  EXPECT_EQ(r.PortFc4TypesActive[2], 0x01) << "the lab port's FCP";
 
   uint8_t bitmap[32];
   EXPECT_EQ(Fc4TypesToBitmap(CIMValue(Array<kvtcim::Uint16>{32}), bitmap), 0u);

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hbaapi/hbaapi.h"
+
 namespace cim {
 
 // Function types (the provider's CNAType, and 4 set for the 16Gb and 32Gb
@@ -18,19 +20,7 @@ inline constexpr uint32_t kCimFunctionFc16Or32 = 4;
 inline constexpr uint32_t kCimFunctionSplitFirmware = 5;
 
 struct CimHbaAttributesRecord {
-  char Manufacturer[64];
-  char SerialNumber[64];
-  char Model[256];
-  char ModelDescription[256];
-  uint8_t NodeWWN[8];
-  char NodeSymbolicName[256];
-  char HardwareVersion[256];
-  char DriverVersion[256];
-  char OptionROMVersion[256];
-  char FirmwareVersion[256];
-  uint32_t VendorSpecificID;
-  uint32_t NumberOfPorts;
-  char DriverName[256];
+  HBA_ADAPTERATTRIBUTES Adapter;  // the common HBA API record
   // The extension.
   uint32_t BootValue;  // 2192
   uint32_t PciDeviceId;
@@ -85,7 +75,6 @@ struct CimHbaAttributesRecord {
   char AvailableNetworkBootMethods[152];
 };
 static_assert(sizeof(CimHbaAttributesRecord) == 4168, "CIM HBA attributes record");
-static_assert(offsetof(CimHbaAttributesRecord, DriverName) == 1936);
 static_assert(offsetof(CimHbaAttributesRecord, BootValue) == 2192, "the extension follows the HBA API record");
 static_assert(offsetof(CimHbaAttributesRecord, FirmwareDetails) == 2212);
 static_assert(offsetof(CimHbaAttributesRecord, HostName) == 2572);

@@ -72,20 +72,20 @@ uint32_t CimGetHBAAttributes(CIMCredentials entry, HBA_WWN wwn, CimHbaAttributes
        .convert = [&] {
          CimHbaAttributesRecord& r = *record;
          const CimField node = FieldOf(hba, "NodeWWN");
-         if (node.usable()) HexTextInto(Text(node.text), r.NodeWWN, 8);
+         if (node.usable()) HexTextInto(Text(node.text), r.Adapter.NodeWWN.wwn, 8);
          ReadTyped(hba, "ModelId", r.ModelId);
-         TextOrNotAvailable(hba, "Model", r.Model);
-         TextOrNotAvailable(hba, "Description", r.ModelDescription);
-         TextOrNotAvailable(hba, "SerialNumber", r.SerialNumber);
-         TextOrNotAvailable(hba, "Manufacturer", r.Manufacturer);
-         TextOrNotAvailable(hba, "Version", r.HardwareVersion);
+         TextOrNotAvailable(hba, "Model", r.Adapter.Model);
+         TextOrNotAvailable(hba, "Description", r.Adapter.ModelDescription);
+         TextOrNotAvailable(hba, "SerialNumber", r.Adapter.SerialNumber);
+         TextOrNotAvailable(hba, "Manufacturer", r.Adapter.Manufacturer);
+         TextOrNotAvailable(hba, "Version", r.Adapter.HardwareVersion);
          const CimField driver = FieldOf(hba, "DriverDetails");
-         if (driver.present && driver.null) PutText(r.DriverName, String(kCimNotAvailable));
+         if (driver.present && driver.null) PutText(r.Adapter.DriverName, String(kCimNotAvailable));
          if (driver.usable())
-           SplitNameVersion(kvtcim::CIMValue(driver.text), r.DriverName, sizeof r.DriverName, r.DriverVersion,
-                            sizeof r.DriverVersion);
-         TextOrNotAvailable(hba, "FirmwareDetails", r.FirmwareVersion);
-         TextOrNotAvailable(hba, "ElementName", r.NodeSymbolicName);
+           SplitNameVersion(kvtcim::CIMValue(driver.text), r.Adapter.DriverName, sizeof r.Adapter.DriverName,
+                            r.Adapter.DriverVersion, sizeof r.Adapter.DriverVersion);
+         TextOrNotAvailable(hba, "FirmwareDetails", r.Adapter.FirmwareVersion);
+         TextOrNotAvailable(hba, "ElementName", r.Adapter.NodeSymbolicName);
          ReadTyped(hba, "DeviceID", r.PciDeviceId);
          ReadTyped(hba, "BoardTemperature", r.Temperature);
          uint32_t temperature = static_cast<uint32_t>(r.Temperature);
@@ -106,8 +106,8 @@ uint32_t CimGetHBAAttributes(CIMCredentials entry, HBA_WWN wwn, CimHbaAttributes
          PresetNotAvailable(hba, "SLI3Name", r.Sli3Name);
          r.SliMode = GetUint32Property(&hba, "SliMode");
          TextOrNotAvailable(hba, "HostName", r.HostName);
-         r.VendorSpecificID = 0xFFFFFFFFu;
-         ReadTyped(hba, "VendorSpecID", r.VendorSpecificID);
+         r.Adapter.VendorSpecificID = 0xFFFFFFFFu;
+         ReadTyped(hba, "VendorSpecID", r.Adapter.VendorSpecificID);
          if (FieldOf(hba, "CNAType").present) {
            r.FunctionType = 0;
            ReadTyped(hba, "CNAType", r.FunctionType);
@@ -124,11 +124,11 @@ uint32_t CimGetHBAAttributes(CIMCredentials entry, HBA_WWN wwn, CimHbaAttributes
          if (r.FunctionType == kCimFunctionFc16Or32 || r.FunctionType == kCimFunctionSplitFirmware) {
            PutText(r.SpFirmwareName, GetStringProperty(&hba, "SPFirmwareName"));
            PutText(r.UlpFirmwareName, GetStringProperty(&hba, "ULPFirmwareName"));
-           TextOrNotAvailable(hba, "UpdatedFirmware", r.FirmwareVersion);
+           TextOrNotAvailable(hba, "UpdatedFirmware", r.Adapter.FirmwareVersion);
          } else if (r.FunctionType != kCimFunctionFc) {
            TextOrNotAvailable(hba, "FirmwareDetails", r.FirmwareDetails);
-           TextOrNotAvailable(hba, "UpdatedFirmware", r.FirmwareVersion);
-           PutText(r.OptionROMVersion, GetStringProperty(&hba, "OptRomVersion"));
+           TextOrNotAvailable(hba, "UpdatedFirmware", r.Adapter.FirmwareVersion);
+           PutText(r.Adapter.OptionROMVersion, GetStringProperty(&hba, "OptRomVersion"));
            r.FirmwareStatus = -1;
            const uint16_t status = GetUint16Property(&hba, "FirmwareStatus");
            if (status != 0xFFFF) r.FirmwareStatus = status;
@@ -140,7 +140,7 @@ uint32_t CimGetHBAAttributes(CIMCredentials entry, HBA_WWN wwn, CimHbaAttributes
            }
          } else {
            PutText(r.FirmwareDetails, String(kCimNotAvailable));
-           PutText(r.OptionROMVersion, GetStringProperty(&hba, "OptRomVersion"));
+           PutText(r.Adapter.OptionROMVersion, GetStringProperty(&hba, "OptRomVersion"));
          }
          return kStatusOk;
        }});
@@ -170,7 +170,7 @@ uint32_t CimGetCnaFunctionAttributes(CimClientApi& s, HBA_WWN wwn, CimHbaAttribu
   bool haveBoot = false;
   if (status == kStatusOk) {
     s.GetDOVAPciInformation(port, pci);
-    haveBoot = s.GetBootCodeVersions(port, boot, String(r.SerialNumber), String(r.SubAdapterId)) == kStatusOk;
+    haveBoot = s.GetBootCodeVersions(port, boot, String(r.Adapter.SerialNumber), String(r.SubAdapterId)) == kStatusOk;
   }
   s.GetDiagnosticInfo(port, diagnostics);
   if (status != kStatusOk) return status;
@@ -184,13 +184,13 @@ uint32_t CimGetCnaFunctionAttributes(CimClientApi& s, HBA_WWN wwn, CimHbaAttribu
   if (number != 0xFFFF) r.PortNumber = number;
   // A PCI function the provider did not give ends the conversion here.
   if (pci.isUninitialized()) return kStatusError;
-  r.VendorSpecificID = GetUint16Property(&pci, "VendorID");
+  r.Adapter.VendorSpecificID = GetUint16Property(&pci, "VendorID");
   r.SubVendorId = GetUint16Property(&pci, "SubVendorID");
   r.SubSystemId = GetUint16Property(&pci, "SubSystemID");
   r.GenerationOrPciFunction = static_cast<uint32_t>(GetUint64Property(&function, "Generation"));
   r.PciDeviceId = HexIdText(GetStringProperty(&pci, "DeviceID"));
   const uint32_t ports = GetUint32Property(&function, "NumOfPortInstances");
-  if (ports != 0xFFFFFFFFu) r.NumberOfPorts = ports;
+  if (ports != 0xFFFFFFFFu) r.Adapter.NumberOfPorts = ports;
   const CIMInstance* versions = haveBoot ? &boot : nullptr;
   if (r.IplFileName[0] == '\0') PutText(r.IplFileName, GetStringProperty(versions, "IPLFilename"));
   PutText(r.NcsiVersion, GetStringProperty(versions, "NCSIVersion"));
@@ -221,7 +221,7 @@ uint32_t CimGetCnaFunctionAttributes(CimClientApi& s, HBA_WWN wwn, CimHbaAttribu
     GetOtherIdentifyingInfo(&function, "KORVAT:IEEE_ADDRESS", ieee);
     if (!ieee.empty()) HexTextInto(Text(ieee).substr(0, 31), r.IeeeAddress, sizeof r.IeeeAddress);
     GetOtherIdentifyingInfo(&function, "NodeWWN", node);
-    if (!node.empty()) HexTextInto(Text(node).substr(0, 31), r.NodeWWN, sizeof r.NodeWWN);
+    if (!node.empty()) HexTextInto(Text(node).substr(0, 31), r.Adapter.NodeWWN.wwn, sizeof r.Adapter.NodeWWN.wwn);
     r.ModelId = HexTextToNumber(Text(GetStringProperty(&function, "Flags")).c_str());
     r.FabricName[0] = 0;
     char fabric[24] = {};
@@ -264,7 +264,7 @@ uint32_t CimGetFcPortAttributes(CimClientApi& s, HBA_WWN wwn, CimHbaAttributesRe
     const std::string all = Text(firmware.text);
     PutText(r.FirmwareDetails, all.substr(0, all.find(":v")));
   }
-  ReadTyped(adapter, "NumOfPortInstances", r.NumberOfPorts);
+  ReadTyped(adapter, "NumOfPortInstances", r.Adapter.NumberOfPorts);
   r.IeeeAddress[0] = 0xFF;
   Array<String> values, keys;
   if (GetStringArrayProperty(&adapter, "OtherIdentifyingInfo", values) == kStatusOk &&

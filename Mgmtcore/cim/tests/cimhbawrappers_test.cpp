@@ -35,7 +35,7 @@ TEST(CimHbaAttributes, TheAdapterInstanceIntoTheRecord) {
   const CimHbaAttributesRecord& r = *record;
   EXPECT_EQ(r.Temperature, 0x005A642D);
   EXPECT_EQ(field(r.KernelVersion), "Not Available") << "no kernel identity";
-  EXPECT_EQ(field(r.ModelDescription), "Not Available") << "a null Description";
+  EXPECT_EQ(field(r.Adapter.ModelDescription), "Not Available") << "a null Description";
   EXPECT_EQ(r.FunctionType, kCimFunctionFc16Or32) << "CNAType 0 on the 0xE200 adapter";
   // What the HBA information carries, as the record holds it.
   cim::CimClientApi s = h.Session();
@@ -45,12 +45,13 @@ TEST(CimHbaAttributes, TheAdapterInstanceIntoTheRecord) {
   EXPECT_EQ(field(r.SpFirmwareName), orNotAvailable(prop(hba, "SPFirmwareName")));
   EXPECT_EQ(field(r.UlpFirmwareName), orNotAvailable(prop(hba, "ULPFirmwareName")));
   EXPECT_FALSE(prop(hba, "UpdatedFirmware").empty());
-  EXPECT_EQ(field(r.FirmwareVersion), prop(hba, "UpdatedFirmware")) << "UpdatedFirmware replaces the firmware version";
-  EXPECT_EQ(field(r.SerialNumber), ports.serial);
+  EXPECT_EQ(field(r.Adapter.FirmwareVersion), prop(hba, "UpdatedFirmware"))
+      << "UpdatedFirmware replaces the firmware version";
+  EXPECT_EQ(field(r.Adapter.SerialNumber), ports.serial);
   EXPECT_EQ(field(r.SubAdapterId), "n/a");
   EXPECT_EQ(r.PciDeviceId, 0xE200u);
-  EXPECT_EQ(hex8(r.NodeWWN), ports.name0);
-  EXPECT_FALSE(field(r.DriverName).empty());
+  EXPECT_EQ(hex8(r.Adapter.NodeWWN.wwn), ports.name0);
+  EXPECT_FALSE(field(r.Adapter.DriverName).empty());
   EXPECT_EQ(r.reserved3016[0], 0) << "the record is zero-filled first";
   EXPECT_EQ(field(r.HostName), "fc-host");
 }
@@ -70,8 +71,8 @@ TEST(CimHbaAttributes, TextsNumbersAndFailures) {
   h.host.server.addFault(once);
   CimHbaAttributesRecord r;
   ASSERT_EQ(CimGetHBAAttributes(entryOf(h), portId(ports.port0), &r), 0u) << "the second attempt succeeds";
-  EXPECT_EQ(field(r.Model), "Not Available");
-  EXPECT_EQ(r.VendorSpecificID, 0xFFFFFFFFu) << "a uint16 VendorSpecID";
+  EXPECT_EQ(field(r.Adapter.Model), "Not Available");
+  EXPECT_EQ(r.Adapter.VendorSpecificID, 0xFFFFFFFFu) << "a uint16 VendorSpecID";
   EXPECT_EQ(r.FunctionType, kCimFunctionFc) << "0xF100 is no 16Gb or 32Gb adapter";
   EXPECT_EQ(field(r.FirmwareDetails), "Not Available");
   EXPECT_EQ(r.SliMode, 3u);

@@ -380,9 +380,9 @@ void NodeWwnFromIdentity(const CIMInstance& port, uint8_t* nodeWwn) {
   if (!node.empty()) WwnTextToBytes(node, nodeWwn);
 }
 
-// Feature 200 of the port's feature list: the configured speed is kept.
-constexpr size_t kFeatureListBytes = 512;
-constexpr size_t kFeatureConfiguredSpeed = 200;
+// The port's feature list (one byte a feature); its feature 200 says the
+// port keeps a configured speed.
+constexpr size_t kHbaFeatureListBytes = 512;
 
 }  // namespace
 
@@ -433,9 +433,9 @@ uint32_t CimGetPortAttributes(CIMCredentials entry, HBA_WWN wwn, CimPortAttribut
                                  {{"1000000000", 0x01}, {"2000000000", 0x02}, {"10000000000", 0x04},
                                   {"4000000000", 0x08}, {"8000000000", 0x10}, {"16000000000", 0x20},
                                   {"32000000000", 0x40}});
-         uint8_t features[kFeatureListBytes] = {};
+         uint8_t features[kHbaFeatureListBytes] = {};
          const bool keepsSpeed = pending::HbaFeatureList(entry, wwn, features) == kStatusOk &&
-                                 features[kFeatureConfiguredSpeed] == 1;
+                                 features[kFeatureKorsitFc] == 1;
          PutText(r.ConfiguredPortSpeed,
                  keepsSpeed ? GetStringProperty(&port, "ConfigSpeed") : String(kCimNotAvailable));
          // The 10 Gbit/s row sets five bits.

@@ -184,14 +184,30 @@ public final class StorageLabCases {
     Cases.check(found.contains("\"" + upper + "\",\"jni event text\",\"0\",\"OK\","), "texts: " + found);
   }
 
+  static String portcmd(String... args) throws Exception {
+    List<String> command = new ArrayList<>();
+    command.add(Paths.get(System.getProperty("kvt.stage"), "Portcmd").toString());
+    command.addAll(Arrays.asList(args));
+    Process p = new ProcessBuilder(command).redirectErrorStream(true).start();
+    String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+    Cases.eq(0, p.waitFor(), "Portcmd " + command + ": " + out);
+    return out;
+  }
+  static String firstLine(String text) { return text.split("\n", 2)[0]; }
+
+  // "xml" exactly is the XML report; anything else the flat tables, each as
+  // the command line's exportsaninfo writes it.
   public static void aReportInEitherFormat() throws Exception {
     Path folder = Files.createTempDirectory(root(), "report");
     Path xml = folder.resolve("san.xml"), flat = folder.resolve("san.csv");
     Cases.eq(0, Cases.jni.JniGetReport(xml.toString(), "xml"), "xml");
     Cases.eq(0, Cases.jni.JniGetReport(flat.toString(), "XML"), "flat tables");
-    // The library writes the report once the report piece is in.
-    if (Files.exists(xml)) Cases.check(Files.readString(xml).startsWith("<?xml"), "an XML report");
-    if (Files.exists(flat)) Cases.check(!Files.readString(flat).startsWith("<?xml"), "flat tables");
+    String x = Files.readString(xml), f = Files.readString(flat);
+    String upper = colons(local()).toUpperCase();
+    Cases.check(x.contains("<Port PortWWN=\"" + upper + "\">"), "the port in the XML report");
+    Cases.check(f.contains(upper) && !f.contains("<Port "), "the port in the flat tables");
+    Cases.eq(firstLine(portcmd("exportsaninfo", "csv")), firstLine(f), "as exportsaninfo writes flat tables");
+    Cases.check(x.startsWith("<?xml"), "an XML document");
     Cases.check(Cases.jni.JniGetReportingStatus() >= 0, "progress");
   }
 

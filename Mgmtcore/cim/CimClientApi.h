@@ -325,6 +325,21 @@ class CimClientApi {
   // host has none with that WWN.
   uint32_t VPGetAttributes(kvtcim::String port, kvtcim::String vport, RM_VPortAttributes* attributes);
 
+  // ---- WWN management (CimWwnMethods.cpp) ---------------------------------
+  // Through the WWN service of the port's type (FC or FCoE; 251 for any
+  // other port) on the CIM_FCPort whose DeviceID holds the port text
+  // (case-sensitive; 301 none). Out values are written only from the
+  // provider's answer; a failed call leaves them as the caller set them.
+  // WWNs are 8 bytes, byte 0 first.
+  uint32_t ReadWWN(const kvtcim::String& port, uint32_t kind, uint8_t* wwpn, uint8_t* wwnn, uint32_t& opStatus);
+  uint32_t GetWWNCapability(const kvtcim::String& port, uint32_t& capability);
+  // The provider is given 1000 times the session's time-out, capped by
+  // CimWwnTimeout; the session's time-out is put back afterwards, also
+  // after a failure.
+  uint32_t ChangeWWN(const kvtcim::String& port, const uint8_t* newWwpn, const uint8_t* newWwnn, uint32_t kind,
+                     uint32_t& opStatus);
+  uint32_t RestoreWWN(const kvtcim::String& port, uint32_t kind, uint32_t& opStatus);
+
   // ---- Cache invalidation -----------------------------------------------
   // Drops every cached enumeration whose key contains the host text (so
   // 10.1.1.1 also drops 10.1.1.10's): 0, or 1 on a failure in the cache.

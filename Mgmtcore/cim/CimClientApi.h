@@ -330,15 +330,40 @@ class CimClientApi {
   // other port) on the CIM_FCPort whose DeviceID holds the port text
   // (case-sensitive; 301 none). Out values are written only from the
   // provider's answer; a failed call leaves them as the caller set them.
-  // WWNs are 8 bytes, byte 0 first.
-  uint32_t ReadWWN(const kvtcim::String& port, uint32_t kind, uint8_t* wwpn, uint8_t* wwnn, uint32_t& opStatus);
+  uint32_t ReadWWN(const kvtcim::String& port, uint32_t kind, HBA_WWN& wwpn, HBA_WWN& wwnn, uint32_t& opStatus);
   uint32_t GetWWNCapability(const kvtcim::String& port, uint32_t& capability);
   // The provider is given 1000 times the session's time-out, capped by
   // CimWwnTimeout; the session's time-out is put back afterwards, also
   // after a failure.
-  uint32_t ChangeWWN(const kvtcim::String& port, const uint8_t* newWwpn, const uint8_t* newWwnn, uint32_t kind,
-                     uint32_t& opStatus);
+  uint32_t ChangeWWN(const kvtcim::String& port, HBA_WWN newWwpn, HBA_WWN newWwnn, uint32_t kind, uint32_t& opStatus);
   uint32_t RestoreWWN(const kvtcim::String& port, uint32_t kind, uint32_t& opStatus);
+
+  // ---- SCSI data and LUN attributes (CimScsiMethods.cpp) ------------------
+  // Built from the storage device instances (DeviceID "<port>_<target>_<LUN
+  // field>"); no command is sent. 'lun' holds the FCP LUN's 8 bytes, byte 0
+  // least significant.
+  // REPORT LUNS data of the LUNs between port and target (each DeviceID
+  // once): 191 with the needed list length in bytes 0-3 when it does not fit.
+  uint32_t ScsiReportLUNs(const char* port, const char* target, uint8_t* buffer, uint32_t length);
+  // The standard INQUIRY fields (type, vendor, product, revision) of the
+  // first device of port, target and LUN; 249 when none. The device list is
+  // remembered per host, namespace and target as long as an enumeration.
+  uint32_t SCSIInquiry(const char* port, const char* target, uint64_t lun, uint8_t* buffer, uint32_t length);
+  // The same and the capacity record (blocks, block size: u32; large
+  // number of blocks: u64) from a virtual port's volumes; 412 none; 1 for a
+  // failure on the way (the session disconnected).
+  uint32_t VpSCSIInquiry(const char* port, const char* vport, const char* target, uint64_t lun, uint8_t* buffer,
+                         uint32_t length);
+  uint32_t VpScsiReadCapacity(const char* port, const char* vport, const char* target, uint64_t lun,
+                              uint8_t* record, uint32_t length);
+  // A copy of the device instance of port, target and LUN; 249 none.
+  uint32_t GetLunAttributes(const char* port, const char* target, uint64_t lun, kvtcim::CIMInstance& out);
+
+  // ---- FCP target mapping (CimTargetMethods.cpp) ---------------------------
+  // One entry per target the port's endpoints name, from each target's
+  // first endpoint, as far as the list's count allows: 7 when more were
+  // found (the count: all of them). The count keeps its value on a failure.
+  uint32_t GetFcpTargetMapping(const kvtcim::String& port, RM_TargetMappingList* list);
 
   // ---- Cache invalidation -----------------------------------------------
   // Drops every cached enumeration whose key contains the host text (so

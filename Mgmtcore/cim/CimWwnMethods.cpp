@@ -115,7 +115,7 @@ class TimeoutRestore {
 
 }  // namespace
 
-uint32_t CimClientApi::ReadWWN(const String& port, uint32_t kind, uint8_t* wwpn, uint8_t* wwnn, uint32_t& opStatus) {
+uint32_t CimClientApi::ReadWWN(const String& port, uint32_t kind, HBA_WWN& wwpn, HBA_WWN& wwnn, uint32_t& opStatus) {
   const WwnMethod w{"CimClientApi::ReadWWN", "ReadWWN", kStatusOk, 0};
   return CallWwnService(
       *this, w, port,
@@ -126,9 +126,7 @@ uint32_t CimClientApi::ReadWWN(const String& port, uint32_t kind, uint8_t* wwpn,
         if (name == String("WWPN") || name == String("WWNN")) {
           char digits[64];
           RemoveColons(Text(p.getValue().toString()).c_str(), digits, sizeof digits);
-          uint8_t bytes[8];
-          WwnTextToBytes(String(digits), bytes);
-          std::memcpy(name == String("WWPN") ? wwpn : wwnn, bytes, sizeof bytes);
+          WwnTextToBytes(String(digits), (name == String("WWPN") ? wwpn : wwnn).wwn);
         } else if (name == String("WWNOperationStatus") && IsUint16(p.getValue())) {
           kvtcim::Uint16 value = 0;
           p.getValue().get(value);
@@ -153,7 +151,7 @@ uint32_t CimClientApi::GetWWNCapability(const String& port, uint32_t& capability
       });
 }
 
-uint32_t CimClientApi::ChangeWWN(const String& port, const uint8_t* newWwpn, const uint8_t* newWwnn, uint32_t kind,
+uint32_t CimClientApi::ChangeWWN(const String& port, HBA_WWN newWwpn, HBA_WWN newWwnn, uint32_t kind,
                                  uint32_t& opStatus) {
   const WwnMethod w{"CimClientApi::ChangeWWN", "ChangeWWN", kStatusError, kCimCacheInvalidate};
   TimeoutRestore restore;
@@ -161,8 +159,8 @@ uint32_t CimClientApi::ChangeWWN(const String& port, const uint8_t* newWwpn, con
       *this, w, port,
       [&](CimProviderCall& call) {
         call.With("Type", kvtcim::CIMValue(static_cast<kvtcim::Uint16>(kind)))
-            .With("NewWWPN", kvtcim::CIMValue(WwnParam(newWwpn)))
-            .With("NewWWNN", kvtcim::CIMValue(WwnParam(newWwnn)));
+            .With("NewWWPN", kvtcim::CIMValue(WwnParam(newWwpn.wwn)))
+            .With("NewWWNN", kvtcim::CIMValue(WwnParam(newWwnn.wwn)));
       },
       [&] {
         restore.Keep(Client());

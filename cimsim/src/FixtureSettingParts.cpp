@@ -3,6 +3,7 @@
 #include <string>
 
 #include "FixtureJson.h"
+#include "cimsim/StorageFixtures.h"
 
 namespace cimsim::settingparts {
 
@@ -104,3 +105,66 @@ void completeHost(json& fixture, const simhw::Lab& lab, const HostProfile& p) {
 }
 
 }  // namespace cimsim::settingparts
+
+namespace cimsim {
+
+using namespace fixturejson;
+
+std::string storageLunField(uint16_t major, uint32_t lun) {
+  char t[24];
+  if (major < 2)
+    std::snprintf(t, sizeof t, "%02X000000", lun & 0xFF);
+  else
+    std::snprintf(t, sizeof t, "%04X000000000000", lun & 0xFFFF);
+  return t;
+}
+
+std::string storageTarget(uint32_t i) {
+  char t[24];
+  std::snprintf(t, sizeof t, "50000000C9%06X", i + 1);
+  return t;
+}
+
+json storageFixture(const StorageHostSpec& spec, const std::string& user, const std::string& password) {
+  HostProfile p;
+  p.hostName = "storage-host";
+  p.user = user;
+  p.password = password;
+  p.providerMajor = spec.providerMajor;
+  p.providerMinor = spec.providerMinor;
+  p.providerRevision = spec.providerRevision;
+  json f = fixtureFromLab(simhw::Lab{}, p);
+  json& instances = f["instances"];
+  for (uint32_t i = 0; i < spec.devices; ++i) {
+    const bool mine = i < spec.matching;
+    const uint32_t lun = mine ? i : i - spec.matching;
+    const std::string id = std::string(mine ? spec.port : "10000000C9A1FFFF") + "_" +
+                           (mine ? spec.target : storageTarget(i)) + "_" + storageLunField(spec.providerMajor, lun);
+    json disk = device(p, "REDIVU_LogicalDisk", id);
+    disk.update({{"MaskingState", "0"},
+                 {"Description", "KVTDISK VOL" + std::to_string(i) + " Revision 1.0 Serial " + std::to_string(i)},
+                 {"DeviceType", u16(0)},
+                 {"BlockSize", u64(512)},
+                 {"NumberOfBlocks", u64(1000000 + i)}});
+    settingparts::add(instances, "REDIVU_LogicalDisk", disk);
+  }
+  for (uint32_t i = 0; i < spec.targets; ++i)
+    settingparts::add(instances, "REDIVU_SCSIProtocolEndpoint",
+        {{"SystemCreationClassName", "OMC_UnitaryComputerSystem"},
+         {"SystemName", p.hostName},
+         {"CreationClassName", "REDIVU_SCSIProtocolEndpoint"},
+         {"Name", spec.port + ":" + storageTarget(i)},
+         {"TargetWWNN", "2" + storageTarget(i).substr(1)},
+         {"FCID", u64(0x010000 + i)},
+         {"SCSIBusNumber", u32(0)},
+         {"SCSITargetNumber", u32(i)},
+         {"IdentifyingDescriptions", strings({"OS Device Name"})},
+         {"OtherIdentifyingInfo", strings({"vmhba" + std::to_string(i)})}});
+  // The port itself, so that it classifies as an FC port.
+  json port = device(p, "REDIVU_FCPort", spec.port);
+  port.update({{"PermanentAddress", spec.port}, {"Name", "20" + spec.port.substr(2)}});
+  settingparts::add(instances, "REDIVU_FCPort", port);
+  return f;
+}
+
+}  // namespace cimsim

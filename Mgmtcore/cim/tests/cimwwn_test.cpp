@@ -6,6 +6,7 @@
 using namespace cimtest;
 using cim::CimClientApi;
 
+namespace wwntest {
 namespace {
 
 // A session whose client's time-out a test can read.
@@ -20,6 +21,19 @@ std::vector<uint8_t> bytesOf(const std::string& hex16) {
   std::vector<uint8_t> out;
   for (size_t i = 0; i < 16; i += 2) out.push_back(static_cast<uint8_t>(std::stoul(hex16.substr(i, 2), nullptr, 16)));
   return out;
+}
+
+// A caller's WWN, every byte 0xEE, and a WWN's bytes.
+HBA_WWN untouchedWwn() {
+  HBA_WWN w;
+  std::memset(w.wwn, 0xEE, sizeof w.wwn);
+  return w;
+}
+std::vector<uint8_t> bytesOf(const HBA_WWN& w) { return std::vector<uint8_t>(w.wwn, w.wwn + 8); }
+HBA_WWN wwnOf(std::initializer_list<uint8_t> b) {
+  HBA_WWN w{};
+  std::copy(b.begin(), b.end(), w.wwn);
+  return w;
 }
 
 json& readCase(json& fixture, const char* cls, const char* type) {
@@ -53,11 +67,11 @@ TEST(CimWwn, ReadEachKindWithItsOperationStatus) {
   MethodHost h(fixture);
   CimClientApi s = h.Session();
   for (const Row& row : rows) {
-    std::vector<uint8_t> p(8, 0xEE), n(8, 0xEE);
+    HBA_WWN p = untouchedWwn(), n = untouchedWwn();
     uint32_t op = 77;
-    EXPECT_EQ(s.ReadWWN(str(fc.port0), row.kind, p.data(), n.data(), op), row.status) << row.kind;
-    EXPECT_EQ(p, row.wwpn.empty() ? std::vector<uint8_t>(8, 0xEE) : bytesOf(row.wwpn)) << row.kind;
-    EXPECT_EQ(n, row.wwnn.empty() ? std::vector<uint8_t>(8, 0xEE) : bytesOf(row.wwnn)) << row.kind;
+    EXPECT_EQ(s.ReadWWN(str(fc.port0), row.kind, p, n, op), row.status) << row.kind;
+    EXPECT_EQ(bytesOf(p), row.wwpn.empty() ? std::vector<uint8_t>(8, 0xEE) : bytesOf(row.wwpn)) << row.kind;
+    EXPECT_EQ(bytesOf(n), row.wwnn.empty() ? std::vector<uint8_t>(8, 0xEE) : bytesOf(row.wwnn)) << row.kind;
     EXPECT_EQ(op, row.opStatus) << row.kind;
   }
   const std::vector<json> reads = h.Requests("InvokeMethod", "ReadWWN");
@@ -74,9 +88,9 @@ TEST(CimWwn, ReadEachKindWithItsOperationStatus) {
   const ConvergedPorts cna = convergedPorts();
   MethodHost c(baseHost(cimsim::BaseHost::Converged));
   CimClientApi t = c.Session();
-  std::vector<uint8_t> p(8), n(8);
+  HBA_WWN p{}, n{};
   uint32_t op = 0;
-  ASSERT_EQ(t.ReadWWN(str(cna.fcoe0), 4, p.data(), n.data(), op), 0u);
+  ASSERT_EQ(t.ReadWWN(str(cna.fcoe0), 4, p, n, op), 0u);
   EXPECT_EQ(op, 6u);
   const std::vector<json> converged = c.Requests("InvokeMethod", "ReadWWN");
   ASSERT_EQ(converged.size(), 1u);
@@ -89,18 +103,18 @@ TEST(CimWwn, PortsThatCannotBeServed) {
   {
     MethodHost h(baseHost(cimsim::BaseHost::Converged));
     CimClientApi s = h.Session();
-    std::vector<uint8_t> p(8, 0xEE), n(8, 0xEE);
+    HBA_WWN p = untouchedWwn(), n = untouchedWwn();
     uint32_t op = 77, capability = 77;
-    EXPECT_EQ(s.ReadWWN(str(cna.nic0), 1, p.data(), n.data(), op), 251u);
+    EXPECT_EQ(s.ReadWWN(str(cna.nic0), 1, p, n, op), 251u);
     EXPECT_EQ(s.GetWWNCapability(str(cna.nic0), capability), 251u);
     EXPECT_EQ(s.RestoreWWN(str(cna.nic0), 0, op), 251u);
-    EXPECT_EQ(s.ChangeWWN(str(cna.nic0), p.data(), n.data(), 0, op), 251u);
+    EXPECT_EQ(s.ChangeWWN(str(cna.nic0), p, n, 0, op), 251u);
     EXPECT_EQ(op, 77u);
     EXPECT_EQ(capability, 77u);
-    EXPECT_EQ(p, std::vector<uint8_t>(8, 0xEE));
+    EXPECT_EQ(bytesOf(p), std::vector<uint8_t>(8, 0xEE));
     EXPECT_EQ(h.Count("EnumerateInstances", "VIVOVUZ_FCWWNService"), 0u);
     EXPECT_EQ(h.Count("EnumerateInstances", "CIM_FCPort"), 0u);
-    EXPECT_EQ(s.ReadWWN("FFFFFFFFFFFFFFFF", 1, p.data(), n.data(), op), 1u) << "no port holds the text";
+    EXPECT_EQ(s.ReadWWN("FFFFFFFFFFFFFFFF", 1, p, n, op), 1u) << "no port holds the text";
   }
   // The port classifies as FC, but its CIM_FCPort holds the WWN in small
   // letters: no target, 301.
@@ -135,8 +149,8 @@ TEST(CimWwn, CapabilityChangeAndRestore) {
   ASSERT_EQ(s.GetWWNCapability(str(fc.port0), capability), 0u);
   EXPECT_EQ(capability, 12u);
 
-  const uint8_t wwpn[8] = {0x20, 0x00, 0x00, 0x12, 0x34, 0x01, 0x02, 0x03};
-  const uint8_t wwnn[8] = {0x20, 0x00, 0x00, 0x12, 0x34, 0xAB, 0xCD, 0xEF};
+  const HBA_WWN wwpn = wwnOf({0x20, 0x00, 0x00, 0x12, 0x34, 0x01, 0x02, 0x03});
+  const HBA_WWN wwnn = wwnOf({0x20, 0x00, 0x00, 0x12, 0x34, 0xAB, 0xCD, 0xEF});
   uint32_t op = 77;
   ASSERT_EQ(s.ChangeWWN(str(fc.port0), wwpn, wwnn, 1, op), 0u);
   EXPECT_EQ(op, 6u);
@@ -184,7 +198,7 @@ TEST(CimWwn, CapabilityChangeAndRestore) {
 
 TEST(CimWwn, ChangesWaitBoundedAndPutTheTimeoutBack) {
   const FcPorts fc = fcPorts();
-  const uint8_t wwn[8] = {0x20, 0, 0, 0x12, 0x34, 1, 2, 3};
+  const HBA_WWN wwn = wwnOf({0x20, 0, 0, 0x12, 0x34, 1, 2, 3});
   {
     // 1000 times the session's 20 s, capped by CimWwnTimeout (300 s).
     TimeoutsSeen seen;
@@ -223,13 +237,13 @@ TEST(CimWwn, ChangesWaitBoundedAndPutTheTimeoutBack) {
 
 TEST(CimWwn, BadAnswers) {
   const FcPorts fc = fcPorts();
-  std::vector<uint8_t> p(8, 0xEE), n(8, 0xEE);
+  HBA_WWN p = untouchedWwn(), n = untouchedWwn();
   {
     MethodHost h(baseHost(cimsim::BaseHost::Fc));
     h.host.server.setRefusing(true);
     CimClientApi s = h.Session();
     uint32_t op = 77;
-    EXPECT_EQ(s.ReadWWN(str(fc.port0), 1, p.data(), n.data(), op), 429u);
+    EXPECT_EQ(s.ReadWWN(str(fc.port0), 1, p, n, op), 429u);
     EXPECT_EQ(h.Count("InvokeMethod"), 0u);
   }
   struct Row {
@@ -242,18 +256,19 @@ TEST(CimWwn, BadAnswers) {
     h.host.server.addFault(fault(row.kind, "InvokeMethod", "ReadWWN", row.code));
     CimClientApi s = h.Session();
     uint32_t op = 77;
-    EXPECT_EQ(s.ReadWWN(str(fc.port0), 1, p.data(), n.data(), op), row.status) << row.kind;
+    EXPECT_EQ(s.ReadWWN(str(fc.port0), 1, p, n, op), row.status) << row.kind;
     EXPECT_EQ(op, 77u);
-    EXPECT_EQ(p, std::vector<uint8_t>(8, 0xEE));
+    EXPECT_EQ(bytesOf(p), std::vector<uint8_t>(8, 0xEE));
   }
   MethodHost h(baseHost(cimsim::BaseHost::Fc));
   h.host.server.addFault(unreadable("CIM_FCPort", "DeviceID"));
   CimClientApi s = h.Session();
   uint32_t op = 77;
   // The port type reads CIM_LogicalPort, unharmed; the port lookup fails.
-  throwsFailed([&] { s.ReadWWN(str(fc.port0), 1, p.data(), n.data(), op); });
+  throwsFailed([&] { s.ReadWWN(str(fc.port0), 1, p, n, op); });
   EXPECT_EQ(h.Count("InvokeMethod"), 0u);
   EXPECT_EQ(op, 77u);
 }
 
 }  // namespace
+}  // namespace wwntest

@@ -79,6 +79,20 @@ struct CimProviderVersion {
   uint16_t major, minor, revision, build;  // 0xFFFF: not reported
 };
 
+// The link reconfiguration record of a converged port (1,164 bytes, the
+// layout of RM_GetPortLinkReConfigInfo's record).
+inline constexpr uint32_t kCimMaxLinkConfigs = 32;
+struct CimLinkReConfigInfo {
+  uint32_t activeId;
+  uint32_t configuredId;
+  uint32_t count;
+  struct {
+    uint32_t id;
+    char description[32];
+  } configs[kCimMaxLinkConfigs];
+};
+static_assert(sizeof(CimLinkReConfigInfo) == 1164);
+
 struct CimMethod;
 class CimMethodFrame;
 
@@ -364,6 +378,44 @@ class CimClientApi {
   // first endpoint, as far as the list's count allows: 7 when more were
   // found (the count: all of them). The count keeps its value on a failure.
   uint32_t GetFcpTargetMapping(const kvtcim::String& port, RM_TargetMappingList* list);
+
+  // ---- Optimized-access LUNs (CimOasMethods.cpp) ---------------------------
+  // The OAS instances ("KVT:Brtway:...") of port or virtual port and target,
+  // appended; 2 (appended all the same) when the driver offers none
+  // ("EnableBway"), 251 for a port that is neither FC nor FCoE, 1 for a
+  // failure on the way. Never throws.
+  uint32_t GetOASLunList(const kvtcim::String& port, const kvtcim::String& vport, const kvtcim::String& target,
+                         kvtcim::Array<kvtcim::CIMInstance>& out);
+  // One LUN of an OAS id on (created) or off (the instance whose InstanceID
+  // holds the id as a whole field, deleted); LUN -1 with state 0: every LUN
+  // of the id's initiator and target off through the driver-parameter
+  // service (LUN -1 with another state: 4, nothing sent). Never throws.
+  uint32_t SetOASLunState(const kvtcim::String& id, int32_t lun, uint32_t state, const kvtcim::String& className);
+
+  // ---- Link reconfiguration and priority (CimLinkMethods.cpp) --------------
+  // The adapter's active and configured link configurations and those on
+  // offer (at most 32, descriptions cut to 31 characters); 1 when the port
+  // names no adapter serial (nothing read) or for a failure on the way.
+  uint32_t GetPortLinkReConfigInfo(const kvtcim::String& port, CimLinkReConfigInfo& info);
+  // The configuration used next (or, low byte of 'factoryDefault' set, the
+  // factory default); 1 without a serial or without the setting to change
+  // (nothing written). The id is the provider's to judge.
+  uint32_t SetPortLinkReConfigInfo(const kvtcim::String& port, uint32_t linkId, uint32_t factoryDefault);
+  // The port's priority setting data with PriorityLevel or PriorityValue
+  // replaced; 412 no data names the port, 1 the data lacks the property
+  // (nothing written).
+  uint32_t SetPriorityLevel(const kvtcim::String& port, const kvtcim::String& level);
+  uint32_t SetTidemarkPriority(const kvtcim::String& port, uint32_t value);
+
+  // ---- CEE parameters of the older FCoE chip (CimCeeMethods.cpp) -----------
+  // The port's CEE driver parameters (first, in order), then what 'result'
+  // held, then its CEE firmware identities; 412 the provider has no CEE
+  // parameters, 249 none of the port's.
+  uint32_t GetOstrelParams(kvtcim::String port, kvtcim::Array<kvtcim::CIMInstance>& result);
+  // One parameter (kind 1 PauseType, 2 PfcPriority, 3 FcoePriority, any
+  // other UifPortType) of the FC port whose DeviceID is the port text;
+  // 301 none.
+  uint32_t SetOstrelParam(kvtcim::String port, uint32_t kind, int32_t value);
 
   // ---- Cache invalidation -----------------------------------------------
   // Drops every cached enumeration whose key contains the host text (so

@@ -83,12 +83,99 @@ void wwnMethods(json& c, const simhw::Lab& lab) {
   }
 }
 
+// The OAS LUNs of an FC port's first target (LUN 1: persistent and the
+// driver's; LUN 10: persistent) and the marker that the driver offers them
+// (none of them a parameter of the port's own list: no DeviceID).
+void oasLuns(json& instances, const simhw::Function& f) {
+  const std::string wwpn = wwnHex(f.fc.wwpn);
+  add(instances, "REDIVU_DriverParams",
+      {{"paramname", "EnableBway"}, {"InstanceID", "REDIVU:DriverParam:" + wwpn + ":EnableBway"}});
+  if (f.fc.targets.empty()) return;
+  const std::string pair = wwpn + ":" + wwnHex(f.fc.targets[0].wwpn) + ":";
+  for (const std::string& id : {"KVT:Brtway:Config:" + pair + "1", "KVT:Brtway:Driver:" + pair + "1",
+                                "KVT:Brtway:Config:" + pair + "10"})
+    add(instances, "REDIVU_DriverParams", {{"InstanceID", id}});
+}
+
+// A converged adapter's link configurations: the active one with those on
+// offer, and the configured one.
+void linkData(json& instances, const simhw::Adapter& a) {
+  add(instances, "VIVOVUZ_LinkReConfigSettingData",
+      {{"InstanceID", "VIVOVUZ:LinkReConfig:Active:" + a.serial},
+       {"LinkID", u32(1)},
+       {"AvailLinkConfigID", {{"uint32[]", {1, 2, 4}}}},
+       {"AvailLinkConfigDesc", strings({"2 x 25G", "4 x 10G", "1 x 100G"})},
+       {"FactoryDefault", {{"sint32", 0}}}});
+  add(instances, "VIVOVUZ_LinkReConfigSettingData",
+      {{"InstanceID", "VIVOVUZ:LinkReConfig:Config:" + a.serial}, {"LinkID", u32(2)}, {"FactoryDefault", {{"sint32", 0}}}});
+}
+
+// The older FCoE chip of a port: its CEE parameters and firmware.
+void ceeParameters(json& instances, const simhw::Adapter& a, const simhw::Function& f) {
+  const std::string wwpn = wwnHex(f.fc.wwpn);
+  unsigned value = 1;
+  for (const char* name : {"PauseType", "PfcPriority", "FcoePriority", "UifPortType"}) {
+    add(instances, "REDIVU_CEEDriverParameter",
+        {{"InstanceID", "REDIVU:CEE:" + wwpn + ":" + name}, {"Current", u32(value)}, {"Configured", u32(value)}});
+    ++value;
+  }
+  add(instances, "REDIVU_SoftwareIdentity",
+      {{"InstanceID", "REDIVU:CEE Firmware " + wwpn},
+       {"ElementName", "CEE " + a.firmwareVersion},
+       {"VersionString", a.firmwareVersion}});
+}
+
+// Every OAS LUN of the initiator and target switched off: the instances of
+// the class whose InstanceID holds both, the persistent ones with Option 1,
+// the driver's with 0.
+json disableAllOas(const char* cls) {
+  json m = method({{"InitiatorWWPN", "string"}, {"TargetWWPN", "string"}, {"Option", "uint8"}});
+  json effects = json::array();
+  for (const auto& [option, kind] : {std::pair{"1", "KVT:Brtway:Config:"}, std::pair{"0", "KVT:Brtway:Driver:"}})
+    effects.push_back({{"delete",
+                        {{"class", cls},
+                         {"property", "InstanceID"},
+                         {"holds", json::array({kind, "param:InitiatorWWPN", "param:TargetWWPN"})}}},
+                       {"if", {{"Option", option}}}});
+  m["effects"] = effects;
+  return m;
+}
+
 }  // namespace
 
 void appendClasses(json& c) {
   // WWN management: one service per provider.
   c.push_back(klass("REDIVU_FCHBAWWNService", "CIM_Service"));
   c.push_back(klass("VIVOVUZ_FCWWNService", "CIM_Service"));
+  // OAS LUNs are FC driver parameters named by their InstanceID alone; both
+  // parameter services switch a pair's LUNs off; the FC one also sets the
+  // older FCoE chip's CEE parameters.
+  for (json& cls : c) {
+    const std::string name = cls.at("name");
+    if (name == "REDIVU_DriverParams") {
+      cls["keys"].push_back("InstanceID");
+      cls["properties"]["InstanceID"] = "string";
+    }
+    if (name == "REDIVU_FCHBADriverParamService") {
+      cls["methods"]["DisableAllBrtwayLuns"] = disableAllOas("REDIVU_DriverParams");
+      cls["methods"]["CEESetDriverParameter"] =
+          method({{"Target", "reference"}, {"strParam", "string"}, {"strValue", "string"}});
+    }
+  }
+  json convergedService = klass("VIVOVUZ_DriverParameterService", "CIM_Service");
+  convergedService["methods"] = {{"DisableAllBrtwayLuns", disableAllOas("VIVOVUZ_DriverParameterSettingData")}};
+  c.push_back(convergedService);
+  // The older FCoE chip's CEE parameters.
+  c.push_back(klass("REDIVU_CEEDriverParameter", "CIM_SettingData", json::array(),
+                    {{"Current", "uint32"}, {"Configured", "uint32"}}));
+  // Link reconfiguration of a converged adapter, priority of an FC port.
+  c.push_back(klass("VIVOVUZ_LinkReConfigSettingData", "CIM_SettingData", json::array(),
+                    {{"LinkID", "uint32"},
+                     {"AvailLinkConfigID", "uint32[]"},
+                     {"AvailLinkConfigDesc", "string[]"},
+                     {"FactoryDefault", "sint32"}}));
+  c.push_back(klass("REDIVU_PriorityLevelSettingData", "CIM_SettingData", json::array(),
+                    {{"PriorityLevel", "string"}, {"PriorityValue", "uint32"}}));
 }
 
 void completeHost(json& fixture, const simhw::Lab& lab, const HostProfile& p) {
@@ -102,6 +189,27 @@ void completeHost(json& fixture, const simhw::Lab& lab, const HostProfile& p) {
     add(instances, "REDIVU_FCHBAWWNService", service(p, "REDIVU_FCHBAWWNService"));
   if (converged && provides("VIVOVUZ_FCWWNService"))
     add(instances, "VIVOVUZ_FCWWNService", service(p, "VIVOVUZ_FCWWNService"));
+  if (converged) add(instances, "VIVOVUZ_DriverParameterService", service(p, "VIVOVUZ_DriverParameterService"));
+  for (const simhw::Adapter& a : lab.adapters) {
+    if (a.kind == simhw::AdapterKind::Converged) linkData(instances, a);
+    for (const simhw::Port& port : a.ports)
+      for (const simhw::Function& f : port.functions) {
+        if (f.kind != simhw::FunctionKind::Fc) continue;
+        oasLuns(instances, f);
+        const std::string wwpn = wwnHex(f.fc.wwpn);
+        add(instances, "REDIVU_PriorityLevelSettingData",
+            {{"InstanceID", "REDIVU:Priority:" + wwpn},
+             {"ElementName", "Priority " + wwpn},
+             {"PriorityLevel", "Low"},
+             {"PriorityValue", u32(0)}});
+        if (f.ids.deviceId == 0xFE05) ceeParameters(instances, a, f);
+      }
+  }
+  // An older provider lacks some of the classes altogether.
+  json present = json::array();
+  for (const json& i : instances)
+    if (provides(i.at("class").get<std::string>().c_str())) present.push_back(i);
+  instances = present;
 }
 
 }  // namespace cimsim::settingparts

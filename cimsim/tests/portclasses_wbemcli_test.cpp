@@ -12,6 +12,7 @@
 
 using namespace kvtcim;
 
+namespace portclassestest {
 namespace {
 
 constexpr const char* kUser = "ridu";
@@ -126,3 +127,4 @@ TEST_F(PortClasses, AssociationsAndMethods) {
 }
 
 }  // namespace
+}  // namespace portclassestest

@@ -364,6 +364,7 @@ struct Server::Impl {
   std::atomic<bool> stopping{false};
   std::atomic<bool> refusing{false};
   std::atomic<uint32_t> connections{0};
+  std::atomic<bool> keepBodies{false};
 
   ~Impl() {
     for (Listener& l : listeners)
@@ -719,6 +720,7 @@ void Server::Impl::serve(int fd, SSL_CTX* tls, uint32_t id) {
         method = req.intrinsic ? "" : req.method;
         entry["operation"] = operation;
         entry["namespace"] = req.ns;
+        if (keepBodies) entry["body"] = http.body;
         if (req.instanceName) entry["path"] = req.instanceName->text();
         else entry["class"] = req.className;
         if (!req.intrinsic) entry["method"] = req.method;
@@ -967,6 +969,8 @@ void Server::clearRequests() {
   std::lock_guard<std::mutex> lock(impl_->mu);
   impl_->log.clear();
 }
+
+void Server::setKeepBodies(bool keep) { impl_->keepBodies = keep; }
 
 void Server::setRequestLogFile(const std::string& hostPath) {
   std::lock_guard<std::mutex> lock(impl_->mu);

@@ -215,6 +215,13 @@ TEST(CimLinkReConfig, ActiveConfiguredAndOffered) {
   CimClientApi v = d.Session();
   EXPECT_EQ(v.GetPortLinkReConfigInfo(str(cna.nic0), info), 1u);
   EXPECT_STREQ(info.configs[0].description, "only");
+
+  // A reply the client cannot read: 1, nothing thrown.
+  MethodHost w(baseHost(cimsim::BaseHost::Converged));
+  w.host.server.addFault(unreadable("VIVOVUZ_LinkReConfigSettingData", "InstanceID"));
+  CimClientApi x = w.Session();
+  EXPECT_EQ(x.GetPortLinkReConfigInfo(str(cna.nic0), info), 1u);
+  EXPECT_EQ(x.SetPortLinkReConfigInfo(str(cna.nic0), 1, 0), 1u);
 }
 
 TEST(CimLinkReConfig, WithoutASerialNothingIsReadOrWritten) {

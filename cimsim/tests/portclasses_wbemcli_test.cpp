@@ -15,8 +15,8 @@ using namespace kvtcim;
 namespace portclassestest {
 namespace {
 
-constexpr const char* kUser = "ridu";
-constexpr const char* kPassword = "wbem-Pw1";
+constexpr const char* kPortClassesUser = "ridu";
+constexpr const char* kPortClassesPassword = "wbem-Pw1";
 constexpr const char* kNs = "root/korvat";
 
 class PortClasses : public ::testing::Test {
@@ -31,7 +31,7 @@ class PortClasses : public ::testing::Test {
   static std::vector<std::string> run(const cimsim::TestHost& host, const std::string& op, const std::string& path,
                                       const std::string& option = "", const std::string& method = "") {
     std::string cmd = std::string(cimsim::kWbemcli) + " " + op + " " + option;
-    cmd += " " + cimsim::shellQuote("http://" + std::string(kUser) + ":" + kPassword +
+    cmd += " " + cimsim::shellQuote("http://" + std::string(kPortClassesUser) + ":" + kPortClassesPassword +
                                     "@127.0.0.1:" + std::to_string(host.httpPort) + "/" + kNs + ":" + path);
     if (!method.empty()) cmd += " " + cimsim::shellQuote(method);
     return cimsim::textLines(cimsim::commandOutput(cmd + " 2>&1"));
@@ -40,12 +40,12 @@ class PortClasses : public ::testing::Test {
     return "127.0.0.1:" + std::to_string(host.httpPort) + "/" + kNs + ":";
   }
   static void connect(CIMClient& c, const cimsim::TestHost& host) {
-    c.connect("127.0.0.1", host.httpPort, kUser, kPassword);
+    c.connect("127.0.0.1", host.httpPort, kPortClassesUser, kPortClassesPassword);
   }
 };
 
 TEST_F(PortClasses, EnumeratedAsOurClientSeesThem) {
-  nlohmann::json fc = cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword);
+  nlohmann::json fc = cimsim::baseFixture(cimsim::BaseHost::Fc, kPortClassesUser, kPortClassesPassword);
   for (const char* cls : {"CIM_TapeDrive", "CIM_SCSIArbitraryLogicalUnit"})
     fc["instances"].push_back({{"class", cls},
                                {"properties",
@@ -62,9 +62,9 @@ TEST_F(PortClasses, EnumeratedAsOurClientSeesThem) {
        {"CIM_FCPortStatistics", "REDIVU_DriverParams", "REDIVU_DriverParamGlobal", "REDIVU_FCHBADriverParamService",
         "REDIVU_SoftwareIdentity", "REDIVU_PhysicalConnector", "CIM_StorageExtent", "CIM_scsiarbitrarylogicalunit",
         "CIM_TapeDrive"}},
-      {cimsim::baseFixture(cimsim::BaseHost::Converged, kUser, kPassword),
+      {cimsim::baseFixture(cimsim::BaseHost::Converged, kPortClassesUser, kPortClassesPassword),
        {"VIVOVUZ_DriverParameterSettingData", "VIVOVUZ_SoftwareIdentity", "VIVOVUZ_FCPortStatistics"}},
-      {cimsim::methodFixture("vports", kUser, kPassword),
+      {cimsim::methodFixture("vports", kPortClassesUser, kPortClassesPassword),
        {"REDIVU_VirtualFCPort", "REDIVU_VirtualSCSIProtocolTargetEndpoint", "REDIVU_VirtualStorageVolume",
         "CIM_HostedDependency"}},
   };
@@ -86,7 +86,7 @@ TEST_F(PortClasses, EnumeratedAsOurClientSeesThem) {
 }
 
 TEST_F(PortClasses, AssociationsAndMethods) {
-  cimsim::TestHost fc(cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword));
+  cimsim::TestHost fc(cimsim::baseFixture(cimsim::BaseHost::Fc, kPortClassesUser, kPortClassesPassword));
   CIMClient ours;
   connect(ours, fc);
   const Array<CIMObjectPath> ports = ours.enumerateInstanceNames(kNs, "REDIVU_FCPort");
@@ -106,7 +106,7 @@ TEST_F(PortClasses, AssociationsAndMethods) {
   ASSERT_EQ(cm.size(), 1u);
   EXPECT_NE(cm[0].find("SetDriverParameter: 0"), std::string::npos) << cm[0];
 
-  cimsim::TestHost vports(cimsim::methodFixture("vports", kUser, kPassword));
+  cimsim::TestHost vports(cimsim::methodFixture("vports", kPortClassesUser, kPortClassesPassword));
   CIMClient v;
   connect(v, vports);
   const Array<CIMObjectPath> physical = v.enumerateInstanceNames(kNs, "REDIVU_FCPort");
@@ -115,7 +115,7 @@ TEST_F(PortClasses, AssociationsAndMethods) {
   EXPECT_EQ(hosted.size(), 3u);
   EXPECT_EQ(hosted.size(), v.associators(kNs, physical[0], "CIM_HostedDependency").size());
 
-  cimsim::TestHost cna(cimsim::baseFixture(cimsim::BaseHost::Converged, kUser, kPassword));
+  cimsim::TestHost cna(cimsim::baseFixture(cimsim::BaseHost::Converged, kPortClassesUser, kPortClassesPassword));
   CIMClient c;
   connect(c, cna);
   const Array<CIMObjectPath> install = c.enumerateInstanceNames(kNs, "VIVOVUZ_SoftwareInstallationService");

@@ -12,7 +12,6 @@
 
 using namespace kvtcim;
 
-namespace portclassestest {
 namespace {
 
 constexpr const char* kPortClassesUser = "ridu";
@@ -127,4 +126,3 @@ TEST_F(PortClasses, AssociationsAndMethods) {
 }
 
 }  // namespace
-}  // namespace portclassestest

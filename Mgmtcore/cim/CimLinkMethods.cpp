@@ -22,13 +22,22 @@ namespace {
 constexpr const char* kLinkData = "VIVOVUZ_LinkReConfigSettingData";
 constexpr const char* kPriorityData = "REDIVU_PriorityLevelSettingData";
 
-// The port's adapter serial ("SerialNumber + Sub-AdapterID"); an empty one
-// would pick another adapter's data.
-bool SerialOf(const CIMInstance& port, const CimMethodFrame& m, String& serial) {
-  GetOtherIdentifyingInfo(&port, kSerialAndSubAdapter, serial);
-  if (serial.size() != 0) return true;
+// The adapter serial ("SerialNumber + Sub-AdapterID") of the port's
+// instance in the class: the lookup's status; 1 when it is empty (it would
+// pick another adapter's data).
+uint32_t LinkSerialOf(CimClientApi& s, const CimMethodFrame& m, const char* portClass, const String& port,
+                      String& serial) {
+  CIMInstance ethernet;
+  const uint32_t status =
+      s.GetCimInstanceByProperty(portClass, "DeviceID", Text(port).c_str(), ethernet, kCimCacheReadStore);
+  if (status != kStatusOk) {
+    m.Trace(__LINE__, "Unable to fetch the Ethernet instance");
+    return status;
+  }
+  GetOtherIdentifyingInfo(&ethernet, kSerialAndSubAdapter, serial);
+  if (serial.size() != 0) return kStatusOk;
   m.Trace(__LINE__, "Invalid serial number");
-  return false;
+  return kStatusError;
 }
 
 // The setting data "Active:<serial>" or "Config:<serial>" of the adapter.
@@ -47,15 +56,9 @@ uint32_t CimClientApi::GetPortLinkReConfigInfo(const String& port, CimLinkReConf
                          .exceptionTrace = "Exceptions in GetPortLinkReConfigInfo",
                          .absorbs = true};
   return RunMethod(method, [&](CimMethodFrame& m) {
-    CIMInstance ethernet;
-    uint32_t status = GetCimInstanceByProperty("cim_logicalport", "DeviceID", Text(port).c_str(), ethernet,
-                                               kCimCacheReadStore);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Unable to fetch the Ethernet instance");
-      return status;
-    }
     String serial;
-    if (!SerialOf(ethernet, m, serial)) return kStatusError;
+    uint32_t status = LinkSerialOf(*this, m, "cim_logicalport", port, serial);
+    if (status != kStatusOk) return status;
     CIMInstance active, configured;
     status = LinkDataOf(*this, m, "Active:", serial, active);
     if (status == kStatusOk) status = LinkDataOf(*this, m, "Config:", serial, configured);
@@ -82,15 +85,9 @@ uint32_t CimClientApi::SetPortLinkReConfigInfo(const String& port, uint32_t link
                          .exceptionTrace = "Exceptions in SetPortLinkReConfigInfo",
                          .absorbs = true};
   return RunMethod(method, [&](CimMethodFrame& m) {
-    CIMInstance ethernet;
-    uint32_t status = GetCimInstanceByProperty("VIVOVUZ_EthernetPort", "DeviceID", Text(port).c_str(), ethernet,
-                                               kCimCacheReadStore);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Unable to fetch the Ethernet instance");
-      return status;
-    }
     String serial;
-    if (!SerialOf(ethernet, m, serial)) return kStatusError;
+    uint32_t status = LinkSerialOf(*this, m, "VIVOVUZ_EthernetPort", port, serial);
+    if (status != kStatusOk) return status;
     CIMInstance configured;
     status = LinkDataOf(*this, m, "Config:", serial, configured);
     if (status != kStatusOk) return status;

@@ -300,15 +300,24 @@ uint32_t CimClientApi::GetLunAttributes(const char* port, const char* target, ui
 
 namespace {
 
-// The first virtual volume whose DeviceID holds every text (case-sensitive).
-const CIMInstance* VolumeHolding(const Array<CIMInstance>& volumes, std::initializer_list<String> texts) {
+// The first virtual volume whose DeviceID holds every text (case-sensitive):
+// 0 with a copy; 412 when none does; the enumeration's status.
+uint32_t FindVolume(CimClientApi& s, const CimMethodFrame& m, std::initializer_list<String> texts, CIMInstance& out) {
+  Array<CIMInstance> volumes;
+  const uint32_t status = s.EnumerateInstancesDefaultNs("REDIVU_VirtualStorageVolume", volumes, kCimCacheReadStore);
+  if (status != kStatusOk) {
+    m.Trace(__LINE__, "EnumerateInstances returned error.");
+    return status;
+  }
   for (const CIMInstance& v : volumes) {
     const String id = PropertyText(v, "DeviceID");
     bool all = true;
     for (const String& t : texts) all = all && Holds(id, t);
-    if (all) return &v;
+    if (!all) continue;
+    out = v;
+    return kStatusOk;
   }
-  return nullptr;
+  return kStatusCimNotFound;
 }
 
 // A virtual-port method's failure: traced with host, message, port number
@@ -324,15 +333,11 @@ uint32_t CimClientApi::VpSCSIInquiry(const char* port, const char* vport, const 
   return RunMethod(VpMethod("CimClientApi::VpSCSIInquiry"), [&](CimMethodFrame& m) {
     if (length < kInquiryBytes) return kStatusInsufficientBuffer;
     if (port == nullptr || vport == nullptr || target == nullptr || buffer == nullptr) return kStatusInvalidArgument;
-    const std::string lunText = LunText(LunForm::Full, lun);
-    Array<CIMInstance> volumes;
-    const uint32_t status = EnumerateInstancesDefaultNs("REDIVU_VirtualStorageVolume", volumes, kCimCacheReadStore);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "EnumerateInstances returned error.");
-      return status;
-    }
-    const CIMInstance* v = VolumeHolding(volumes, {String(port), String(vport), String(target), String(lunText)});
-    if (v == nullptr) return kStatusCimNotFound;
+    CIMInstance volume;
+    const uint32_t status =
+        FindVolume(*this, m, {String(port), String(vport), String(target), String(LunText(LunForm::Full, lun))}, volume);
+    if (status != kStatusOk) return status;
+    const CIMInstance* v = &volume;
     buffer[0] = static_cast<uint8_t>(0xE0 | (GetUint16Property(v, "DeviceType") & 0x1F));
     PutField(buffer, kProductAt, 16, Text(GetStringProperty(v, "ProductID")));
     PutField(buffer, kRevisionAt, 4, Text(GetStringProperty(v, "ProductVer")));
@@ -346,15 +351,11 @@ uint32_t CimClientApi::VpScsiReadCapacity(const char* port, const char* vport, c
   return RunMethod(VpMethod("CimClientApi::VpScsiReadCapacity"), [&](CimMethodFrame& m) {
     if (length < 16) return kStatusInsufficientBuffer;
     if (port == nullptr || vport == nullptr || target == nullptr || record == nullptr) return kStatusInvalidArgument;
-    const std::string lunText = LunText(LunForm::Decimal, lun);
-    Array<CIMInstance> volumes;
-    const uint32_t status = EnumerateInstancesDefaultNs("REDIVU_VirtualStorageVolume", volumes, kCimCacheReadStore);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "EnumerateInstances returned error.");
-      return status;
-    }
-    const CIMInstance* v = VolumeHolding(volumes, {String(port), String(vport), String(target), String(lunText)});
-    if (v == nullptr) return kStatusCimNotFound;
+    CIMInstance volume;
+    const uint32_t status = FindVolume(
+        *this, m, {String(port), String(vport), String(target), String(LunText(LunForm::Decimal, lun))}, volume);
+    if (status != kStatusOk) return status;
+    const CIMInstance* v = &volume;
     const uint32_t blocks = static_cast<uint32_t>(GetUint64Property(v, "NumberOfBlocks"));
     const uint32_t blockSize = static_cast<uint32_t>(GetUint64Property(v, "BlockSize"));
     const uint64_t large = GetUint64Property(v, "LargeNumberOfBlocks");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cim/CimClientApi.h"
+#include "cim/CimEndpoints.h"
 #include "cim/CimMethodFrame.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
@@ -17,16 +18,6 @@ using kvtcim::CIMInstance;
 using kvtcim::String;
 
 namespace {
-
-// A property read with its CIM type (another type throws, which the frame
-// reports); false when the instance has none.
-template <class T>
-bool ReadTyped(const CIMInstance& instance, const char* name, T& value) {
-  const kvtcim::Uint32 at = instance.findProperty(name);
-  if (at == kvtcim::CIM_NOT_FOUND) return false;
-  instance.getProperty(at).getValue().get(value);
-  return true;
-}
 
 RM_TargetMappingEntry* MappingEntry(RM_TargetMappingList* list, uint32_t i) {
   return reinterpret_cast<RM_TargetMappingEntry*>(reinterpret_cast<uint8_t*>(list) +
@@ -54,6 +45,30 @@ RM_TargetMappingEntry EntryOf(const CIMInstance& endpoint, const String& target)
 
 }  // namespace
 
+void ForEachTarget(const Array<CIMInstance>& endpoints, const String& port, const CimMethodFrame& m,
+                   const std::function<void(const CIMInstance&, const String&)>& each) {
+  std::vector<String> seen;
+  for (const CIMInstance& endpoint : endpoints) {
+    if (!HasProperty(endpoint, "Name")) continue;
+    const String name = PropertyText(endpoint, "Name");
+    const kvtcim::Uint32 colon = name.find(kvtcim::Char16(':'));
+    if (colon == kvtcim::CIM_NOT_FOUND) continue;
+    const String initiator = name.subString(0, colon);
+    m.Tracef(__LINE__, "About to parse cimValue='%s'. Comparing strParsedPortWWN='%s' and strPortWWN='%s'",
+             Text(name).c_str(), Text(initiator).c_str(), Text(port).c_str());
+    if (!String::equalNoCase(initiator, port)) continue;
+    const kvtcim::Uint32 next = name.find(kvtcim::Char16(':'), colon + 1);
+    const String target =
+        name.subString(colon + 1, next == kvtcim::CIM_NOT_FOUND ? kvtcim::CIM_NOT_FOUND : next - colon - 1);
+    // The first endpoint of each target decides.
+    if (std::any_of(seen.begin(), seen.end(), [&](const String& t) { return String::equalNoCase(t, target); }))
+      continue;
+    seen.push_back(target);
+    m.Trace(__LINE__, "New Target. Adding information");
+    each(endpoint, target);
+  }
+}
+
 uint32_t CimClientApi::GetFcpTargetMapping(const String& port, RM_TargetMappingList* list) {
   return RunMethod({.place = "CimClientApi::GetFcpTargetMapping"}, [&](CimMethodFrame& m) {
     if (list == nullptr) return kStatusInvalidArgument;
@@ -70,23 +85,7 @@ uint32_t CimClientApi::GetFcpTargetMapping(const String& port, RM_TargetMappingL
     }
     const uint32_t capacity = list->NumberOfEntries;
     uint32_t found = 0;
-    std::vector<String> seen;
-    for (const CIMInstance& endpoint : endpoints) {
-      if (!HasProperty(endpoint, "Name")) continue;
-      const String name = PropertyText(endpoint, "Name");
-      const kvtcim::Uint32 colon = name.find(kvtcim::Char16(':'));
-      if (colon == kvtcim::CIM_NOT_FOUND) continue;
-      const String initiator = name.subString(0, colon);
-      m.Tracef(__LINE__, "Endpoint %s, initiator %s, port %s", Text(name).c_str(), Text(initiator).c_str(),
-               Text(port).c_str());
-      if (!String::equalNoCase(initiator, port)) continue;
-      const kvtcim::Uint32 next = name.find(kvtcim::Char16(':'), colon + 1);
-      const String target =
-          name.subString(colon + 1, next == kvtcim::CIM_NOT_FOUND ? kvtcim::CIM_NOT_FOUND : next - colon - 1);
-      // The first endpoint of each target decides its entry.
-      if (std::any_of(seen.begin(), seen.end(), [&](const String& t) { return String::equalNoCase(t, target); }))
-        continue;
-      seen.push_back(target);
+    ForEachTarget(endpoints, port, m, [&](const CIMInstance& endpoint, const String& target) {
       const RM_TargetMappingEntry entry = EntryOf(endpoint, target);
       // Only as many entries as the caller's count: a count of 0 takes none.
       if (found < capacity)
@@ -94,7 +93,7 @@ uint32_t CimClientApi::GetFcpTargetMapping(const String& port, RM_TargetMappingL
       else
         status = kStatusMoreData;
       ++found;
-    }
+    });
     list->NumberOfEntries = found;
     m.Trace(__LINE__, "Exit");
     return status;

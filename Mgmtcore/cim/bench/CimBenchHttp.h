@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <string>
+#include <vector>
 
 #include "LoopbackPair.h"
 
@@ -49,6 +52,25 @@ inline std::string readReply(int fd) {
 inline bool barePost(int fd, const std::string& request) {
   return kvtbench::writeAll(fd, reinterpret_cast<const uint8_t*>(request.data()), request.size()) &&
          readReply(fd).rfind("HTTP/1.1 200", 0) == 0;
+}
+
+// A bare exchange and a method call in alternating blocks of 'block':
+// their medians (post_us, method_us) and ratio; 'ok' false skips the run.
+template <class Bare, class Method>
+void RunAlternating(benchmark::State& state, bool ok, int block, Bare&& bare, Method&& method) {
+  if (!ok) {
+    state.SkipWithError("the exchange was not captured");
+    return;
+  }
+  std::vector<double> postUs, methodUs;
+  for (auto _ : state) {
+    if (!timedBlock(block, bare, postUs) || !timedBlock(block, method, methodUs))
+      state.SkipWithError("an exchange failed");
+  }
+  const double p = median(postUs), m = median(methodUs);
+  state.counters["post_us"] = p;
+  state.counters["method_us"] = m;
+  state.counters["ratio"] = p > 0 ? m / p : 0;
 }
 
 }  // namespace kvtbench

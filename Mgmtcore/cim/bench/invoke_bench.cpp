@@ -202,21 +202,8 @@ struct MethodBench {
 
 // The method's and the bare POST's medians in alternating blocks.
 void RunPaired(benchmark::State& state, MethodBench& b) {
-  constexpr int kBlock = 16;
-  if (!b.ok) {
-    state.SkipWithError("the exchange was not captured");
-    return;
-  }
-  std::vector<double> postUs, methodUs;
-  for (auto _ : state) {
-    if (!kvtbench::timedBlock(kBlock, [&] { return kvtbench::barePost(b.post, b.request); }, postUs) ||
-        !kvtbench::timedBlock(kBlock, [&] { return b.call(); }, methodUs))
-      state.SkipWithError("an exchange failed");
-  }
-  const double p = kvtbench::median(postUs), m = kvtbench::median(methodUs);
-  state.counters["post_us"] = p;
-  state.counters["method_us"] = m;
-  state.counters["ratio"] = p > 0 ? m / p : 0;
+  kvtbench::RunAlternating(
+      state, b.ok, 16, [&] { return kvtbench::barePost(b.post, b.request); }, [&] { return b.call(); });
 }
 
 std::string FcPort(size_t port) {

@@ -88,21 +88,7 @@ struct BodiesBench {
 };
 
 void RunBodies(benchmark::State& state, BodiesBench& b) {
-  constexpr int kBlock = 4;
-  if (!b.ok) {
-    state.SkipWithError("the requests were not captured");
-    return;
-  }
-  std::vector<double> postUs, methodUs;
-  for (auto _ : state) {
-    if (!kvtbench::timedBlock(kBlock, [&] { return b.bare(); }, postUs) ||
-        !kvtbench::timedBlock(kBlock, [&] { return b.call(); }, methodUs))
-      state.SkipWithError("an exchange failed");
-  }
-  const double p = kvtbench::median(postUs), m = kvtbench::median(methodUs);
-  state.counters["post_us"] = p;
-  state.counters["method_us"] = m;
-  state.counters["ratio"] = p > 0 ? m / p : 0;
+  kvtbench::RunAlternating(state, b.ok, 4, [&] { return b.bare(); }, [&] { return b.call(); });
   state.counters["requests"] = static_cast<double>(b.requests.size());
 }
 

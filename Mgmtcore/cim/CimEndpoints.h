@@ -12,7 +12,7 @@ namespace cim {
 // A property read with its CIM type (another type throws, which the method
 // frame reports); false when the instance has none.
 template <class T>
-bool ReadTyped(const kvtcim::CIMInstance& instance, const char* name, T& value) {
+bool ReadTypedOrThrow(const kvtcim::CIMInstance& instance, const char* name, T& value) {
   const kvtcim::Uint32 at = instance.findProperty(name);
   if (at == kvtcim::CIM_NOT_FOUND) return false;
   instance.getProperty(at).getValue().get(value);

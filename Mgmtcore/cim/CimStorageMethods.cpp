@@ -75,15 +75,15 @@ uint32_t CimClientApi::GetTargetInfo(String port, RM_NodeInfoList* list) {
     ForEachTarget(endpoints, port, m, [&](const CIMInstance& endpoint, const String& target) {
       RM_NodeInfoEntry entry{};
       kvtcim::Uint64 fcid = 0;
-      if (ReadTyped(endpoint, "FCID", fcid)) entry.FcpId.nFcpId = static_cast<uint32_t>(fcid);
+      if (ReadTypedOrThrow(endpoint, "FCID", fcid)) entry.FcpId.nFcpId = static_cast<uint32_t>(fcid);
       kvtcim::Uint32 number = 0;
-      if (ReadTyped(endpoint, "SCSIBusNumber", number)) entry.ScsiId.nSCSIBusNumber = number;
-      if (ReadTyped(endpoint, "SCSITargetNumber", number)) entry.ScsiId.nSCSITargetNumber = number;
+      if (ReadTypedOrThrow(endpoint, "SCSIBusNumber", number)) entry.ScsiId.nSCSIBusNumber = number;
+      if (ReadTypedOrThrow(endpoint, "SCSITargetNumber", number)) entry.ScsiId.nSCSITargetNumber = number;
       String device(kCimNotAvailable);
       GetOtherIdentifyingInfo(&endpoint, "OS Device Name", device);
       CopyCut(Text(device), entry.ScsiId.cOSDeviceName, sizeof entry.ScsiId.cOSDeviceName);
       String nodeWwn;
-      if (ReadTyped(endpoint, "TargetWWNN", nodeWwn)) WwnTextToBytes(nodeWwn, entry.FcpId.NodeWWN.wwn);
+      if (ReadTypedOrThrow(endpoint, "TargetWWNN", nodeWwn)) WwnTextToBytes(nodeWwn, entry.FcpId.NodeWWN.wwn);
       WwnTextToBytes(target, entry.FcpId.PortWWN.wwn);
       entry.NodeState = 2;
       if (found >= 1 && capacity == 1) {

@@ -32,12 +32,12 @@ RM_TargetMappingEntry EntryOf(const CIMInstance& endpoint, const String& target)
   GetOtherIdentifyingInfo(&endpoint, "OS Device Name", device);
   CopyCut(Text(device), entry.ScsiId.cOSDeviceName, sizeof entry.ScsiId.cOSDeviceName);
   kvtcim::Uint32 number = 0;
-  entry.ScsiId.nSCSIBusNumber = ReadTyped(endpoint, "SCSIBusNumber", number) ? number : 0xFFFFFFFFu;
-  entry.ScsiId.nSCSITargetNumber = ReadTyped(endpoint, "SCSITargetNumber", number) ? number : 0xFFFFFFFFu;
+  entry.ScsiId.nSCSIBusNumber = ReadTypedOrThrow(endpoint, "SCSIBusNumber", number) ? number : 0xFFFFFFFFu;
+  entry.ScsiId.nSCSITargetNumber = ReadTypedOrThrow(endpoint, "SCSITargetNumber", number) ? number : 0xFFFFFFFFu;
   kvtcim::Uint64 fcid = 0;
-  entry.FcpId.nFcpId = ReadTyped(endpoint, "FCID", fcid) ? static_cast<uint32_t>(fcid) : 0xFFFFFFFEu;
+  entry.FcpId.nFcpId = ReadTypedOrThrow(endpoint, "FCID", fcid) ? static_cast<uint32_t>(fcid) : 0xFFFFFFFEu;
   String nodeWwn("FFFFFFFFFFFFFFFF");
-  ReadTyped(endpoint, "TargetWWNN", nodeWwn);
+  ReadTypedOrThrow(endpoint, "TargetWWNN", nodeWwn);
   WwnTextToBytes(nodeWwn, entry.FcpId.NodeWWN.wwn);
   WwnTextToBytes(target, entry.FcpId.PortWWN.wwn);
   return entry;

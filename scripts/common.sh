@@ -3,7 +3,7 @@ set -euo pipefail
 KVT_SRC="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 KVT_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
               libssl-dev zlib1g-dev libcurl4-openssl-dev libxml2-dev nlohmann-json3-dev
-              sblim-wbemcli mold)
+              sblim-wbemcli mold openjdk-17-jdk-headless)
 KVT_JOBS="${KVT_JOBS:-$(nproc)}"
 
 kvt_install_packages() {

@@ -581,6 +581,51 @@ typedef struct RM_PciRegistersV2 {
   uint32_t Kind; /* 316 */
 } RM_PciRegistersV2;
 
+/* The flash load list (RM_DiagGetLoadListParams): a count, then one entry
+ * per image; the library fills at most the room. */
+#define RM_LOAD_LIST_MAX_ENTRIES 64
+typedef struct RM_LoadListEntry {
+  uint32_t Next;        /* 0 */
+  uint32_t Previous;    /* 4 */
+  uint32_t Start;       /* 8 */
+  uint32_t Length;      /* 12 */
+  uint32_t Image[2];    /* 16: the image's two id words */
+  char Description[24]; /* 24 */
+  uint32_t WakeupImage; /* 48: not 0 when the wakeup parameters name it */
+  char ProgramType[24]; /* 52 */
+  char Revision[24];    /* 76 */
+} RM_LoadListEntry;
+typedef struct RM_LoadList {
+  uint32_t Count;
+  RM_LoadListEntry Entries[RM_LOAD_LIST_MAX_ENTRIES];
+} RM_LoadList;
+
+/* The wakeup parameters (RM_DiagGetWakeupParams): each pair names an image. */
+typedef struct RM_WakeupParams {
+  uint32_t InitialLoad[2];
+  uint32_t Flags;
+  uint32_t BootBios[2];
+  uint32_t Sli1[2];
+  uint32_t Sli2[2];
+  uint32_t Sli3[2];
+  uint32_t Sli4[2];
+  uint32_t ExpansionRom[2];
+  uint32_t HasExpansionRom; /* 60 */
+} RM_WakeupParams;
+
+/* The arbitrated-loop map (RM_DiagGetLoopMap): a count, then one entry per
+ * loop address; types 1 another port, 2 this port, 4 a storage device. */
+#define RM_LOOP_MAP_MAX_ENTRIES 128
+typedef struct RM_LoopMapEntry {
+  uint8_t Type;
+  uint8_t Alpa;
+  uint8_t Reserved[2];
+} RM_LoopMapEntry;
+typedef struct RM_LoopMap {
+  uint32_t Count;
+  RM_LoopMapEntry Entries[RM_LOOP_MAP_MAX_ENTRIES];
+} RM_LoopMap;
+
 /* RM_GetAllVersions fills seven texts of 64 bytes, in the order of the
  * version types 101-107 ("Not Available" where a version cannot be read). */
 #define RM_VERSION_TEXT_BYTES 64
@@ -1516,6 +1561,12 @@ static_assert(__builtin_offsetof(RM_DiagResultsDPort, StageCount) == 49, "D_Port
 static_assert(__builtin_offsetof(RM_DiagResultsDPort, FrameSize) == 60, "D_Port frame size at 60");
 static_assert(__builtin_offsetof(RM_DiagResultsDPort, Stages) == 64, "D_Port stages at 64");
 static_assert(sizeof(RM_PciRegistersV2) == 320, "RM_PciRegistersV2 is 320 bytes");
+static_assert(sizeof(RM_LoadListEntry) == 100, "RM_LoadListEntry is 100 bytes");
+static_assert(__builtin_offsetof(RM_LoadListEntry, WakeupImage) == 48, "WakeupImage at 48");
+static_assert(__builtin_offsetof(RM_LoadListEntry, Revision) == 76, "Revision at 76");
+static_assert(sizeof(RM_LoadList) == 6404, "RM_LoadList is 6,404 bytes");
+static_assert(sizeof(RM_WakeupParams) == 64, "RM_WakeupParams is 64 bytes");
+static_assert(sizeof(RM_LoopMap) == 516, "RM_LoopMap is 516 bytes");
 static_assert(sizeof(BootParam) == 16, "BootParam is 16 bytes");
 static_assert(sizeof(BootDeviceX86) == 16, "BootDeviceX86 is 16 bytes");
 static_assert(sizeof(BootParamsX86) == BOOT_PARAMS_X86_SIZE, "BootParamsX86 is 356 bytes");

@@ -354,6 +354,12 @@ uint32_t UnderPrologue(const uint8_t* wwn, uint32_t featureTag, Read read, uint3
 
 }  // namespace
 
+// The records callers pass for these reads (rm_api.h) are the layouts written here.
+static_assert(sizeof(RM_WakeupParams) == kWakeupParamsBytes);
+static_assert(sizeof(RM_LoadListEntry) == kLoadListEntryBytes);
+static_assert(kvtaccess::kFlashLoadListRoom <= RM_LOAD_LIST_MAX_ENTRIES);
+static_assert(sizeof(RM_LoopMap) == 4 + RM_LOOP_MAP_MAX_ENTRIES * kLoopMapEntryBytes);
+
 uint32_t _IntDiagGetWakeupParams(const uint8_t* wwn, void* out) {
   if (out == nullptr) return kStatusInvalidArgument;
   return UnderPrologue(wwn, kFeatureWakeups, [&](uint32_t board) -> uint32_t {

@@ -1,0 +1,209 @@
+#include "frame/Frame.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "frame/Text.h"
+
+namespace jnibridge {
+
+namespace {
+
+// Set by JniSetJniDebugMode; read without synchronisation, as a word.
+volatile int32_t g_debug = 0;
+
+}  // namespace
+
+void SetDebug(int32_t value) { g_debug = value; }
+
+void Throw(uint32_t status) { throw Fail{status}; }
+
+bool DebugOn() { return g_debug != 0; }
+
+void Trace(const char* format, ...) {
+  if (!DebugOn()) return;
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  std::fflush(stdout);
+}
+
+jclass Call::FindClass(const char* name) {
+  jclass cls = env_->FindClass(name);
+  if (cls == nullptr) {
+    env_->ExceptionClear();
+    Throw(kStatusJniClassSetup);
+  }
+  return cls;
+}
+
+jmethodID Call::Method(jclass cls, const char* name, const char* signature) {
+  jmethodID id = env_->GetMethodID(cls, name, signature);
+  if (id == nullptr) {
+    env_->ExceptionClear();
+    Throw(kStatusJniMethodSetup);
+  }
+  return id;
+}
+
+void Call::Check(bool describe) {
+  if (env_->ExceptionCheck() == JNI_FALSE) return;
+  if (describe) env_->ExceptionDescribe();
+  env_->ExceptionClear();
+  Throw(kStatusJniMethodInvoke);
+}
+
+void Call::Reserve(jint refs) {
+  if (env_->EnsureLocalCapacity(refs) != 0) {
+    env_->ExceptionClear();
+    Throw(kStatusJniObjectAlloc);
+  }
+}
+
+void Call::Need(jobject object) {
+  if (object == nullptr) Throw(kStatusJniMethodInvoke);
+}
+
+HBA_WWN Call::Wwn(jobject holder, jmethodID getByte) {
+  Need(holder);
+  HBA_WWN wwn{};
+  for (jint i = 0; i < 8; ++i) {
+    wwn.wwn[i] = static_cast<uint8_t>(env_->CallByteMethod(holder, getByte, i));
+    Check();
+  }
+  return wwn;
+}
+
+RM_HostAddr Call::Host(jobject holder, jmethodID getByte) {
+  const HBA_WWN bytes = Wwn(holder, getByte);
+  RM_HostAddr host;
+  static_assert(sizeof host == sizeof bytes.wwn);
+  std::memcpy(&host, bytes.wwn, sizeof host);
+  return host;
+}
+
+jobject Call::New(jclass cls, jmethodID ctor, const Args& args) {
+  jobject object = env_->NewObjectA(cls, ctor, args.data());
+  if (object == nullptr) {
+    env_->ExceptionClear();
+    Throw(kStatusJniObjectAlloc);
+  }
+  // A constructor that threw leaves no object; one that returned normally
+  // leaves nothing pending.
+  Check();
+  return object;
+}
+
+void Call::Fill(jbyteArray array, const uint8_t* data, jsize n) {
+  jbyte* elements = env_->GetByteArrayElements(array, nullptr);
+  if (elements == nullptr) {
+    env_->ExceptionClear();
+    Throw(kStatusJniObjectAlloc);
+  }
+  std::memcpy(elements, data, static_cast<size_t>(n));
+  env_->ReleaseByteArrayElements(array, elements, 0);
+}
+
+jbyteArray Call::Bytes(const uint8_t* data, jsize n) {
+  jbyteArray array = env_->NewByteArray(n);
+  if (array == nullptr) {
+    env_->ExceptionClear();
+    Throw(kStatusJniObjectAlloc);
+  }
+  Fill(array, data, n);
+  return array;
+}
+
+jintArray Call::Ints(const uint32_t* data, jsize n) {
+  jintArray array = env_->NewIntArray(n);
+  if (array == nullptr) {
+    env_->ExceptionClear();
+    Throw(kStatusJniObjectAlloc);
+  }
+  jint* elements = env_->GetIntArrayElements(array, nullptr);
+  if (elements == nullptr) {
+    env_->ExceptionClear();
+    Throw(kStatusJniObjectAlloc);
+  }
+  std::memcpy(elements, data, sizeof(jint) * static_cast<size_t>(n));
+  env_->ReleaseIntArrayElements(array, elements, 0);
+  return array;
+}
+
+jstring Call::Text(std::string_view field, uint32_t failStatus) {
+  const std::string text = ModifiedUtf8(field);
+  jstring string = env_->NewStringUTF(text.c_str());
+  if (string == nullptr) {
+    env_->ExceptionClear();
+    Throw(failStatus);
+  }
+  return string;
+}
+
+void Call::Void(jobject object, jmethodID method, const Args& args) {
+  Need(object);
+  env_->CallVoidMethodA(object, method, args.data());
+  Check();
+}
+
+jint Call::Int(jobject object, jmethodID method) {
+  Need(object);
+  const jint v = env_->CallIntMethod(object, method);
+  Check();
+  return v;
+}
+
+jbyte Call::Byte(jobject object, jmethodID method) {
+  Need(object);
+  const jbyte v = env_->CallByteMethod(object, method);
+  Check();
+  return v;
+}
+
+bool Call::Bool(jobject object, jmethodID method) {
+  Need(object);
+  const jboolean v = env_->CallBooleanMethod(object, method);
+  Check();
+  return v == JNI_TRUE;
+}
+
+jobject Call::Object(jobject object, jmethodID method) {
+  Need(object);
+  jobject v = env_->CallObjectMethod(object, method);
+  Check();
+  if (v == nullptr) Throw(kStatusJniMethodInvoke);
+  return v;
+}
+
+Utf8Chars::Utf8Chars(Call& call, jstring text) : env_(call.env()), text_(text) {
+  if (text == nullptr) return;
+  chars_ = env_->GetStringUTFChars(text, nullptr);
+  if (chars_ == nullptr) {
+    env_->ExceptionClear();
+    Throw(kStatusJniObjectAlloc);
+  }
+}
+
+Utf8Chars::~Utf8Chars() {
+  if (chars_ != nullptr) env_->ReleaseStringUTFChars(text_, chars_);
+}
+
+std::vector<uint8_t> ListBuffer(size_t bytes) {
+  try {
+    return std::vector<uint8_t>(bytes);
+  } catch (const std::bad_alloc&) {
+    Throw(kStatusBufferAllocation);
+  }
+}
+
+ThreadNotice::ThreadNotice(bool announce) : announce_(announce) {
+  if (announce_) RM_NewThread(0);
+}
+
+ThreadNotice::~ThreadNotice() {
+  if (announce_) RM_ThreadExit(0);
+}
+
+}  // namespace jnibridge

@@ -1,0 +1,49 @@
+// One VM run of Java cases (Cases.java): -Xcheck:jni, the bridge from the
+// staged tree, the fake management library first on LD_LIBRARY_PATH or the
+// real one. The run fails on a failed case and on any warning of the
+// checks; the whole output is shown then.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace jnitest {
+
+enum class Library { Fake, Real };
+enum class ClassPath { Fixtures, ClassSetup };
+
+struct Run {
+  int status = -1;
+  std::string output;
+};
+
+// 'properties': -D settings the cases read (name=value).
+Run RunCases(Library library, ClassPath classPath, const std::vector<std::string>& caseClasses,
+             const std::vector<std::string>& properties = {});
+
+// GoogleTest assertions on a run: status 0, no warning, every case ok.
+void ExpectClean(const Run& run);
+
+// The lab runs: this root set up with the default lab (the VM runs in it),
+// and an agent host on 127.0.0.2 in a root of its own with the default lab
+// under another name, one of its Fibre Channel ports with its link down.
+class LabHosts {
+ public:
+  LabHosts();
+  ~LabHosts();
+  // kvt.wwn, kvt.agent.port, kvt.agent.wwn, kvt.agent.down, kvt.agent.name
+  // and kvt.agent.root for the cases.
+  std::vector<std::string> Properties() const;
+  bool Ready() const { return ready_; }
+  std::string Why() const { return why_; }
+
+ private:
+  std::string Start();  // empty when both hosts are up
+  struct Agent;
+  Agent* agent_ = nullptr;
+  bool ready_ = false;
+  std::string why_;
+  std::string localWwn_, agentWwn_, agentDownWwn_;
+  uint16_t port_ = 0;
+};
+
+}  // namespace jnitest

@@ -1,0 +1,147 @@
+// The natives of the Java test harness (class Harness): the fake library's
+// script and log (found in the loaded libMgmtcore.so when it is the fake),
+// the platform's fake clock, a capture of the process's standard output,
+// and, with the real library, its attribute lists as raw bytes.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <jni.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mgmtcore/rm_api.h"
+#include "plat/clock.h"
+
+namespace {
+
+void* Management() {
+  static void* handle = dlopen("libMgmtcore.so", RTLD_NOW | RTLD_NOLOAD);
+  return handle;
+}
+
+template <class F>
+F Symbol(const char* name) {
+  void* handle = Management();
+  return handle ? reinterpret_cast<F>(dlsym(handle, name)) : nullptr;
+}
+
+struct Capture {
+  int saved = -1;
+  std::string path;
+};
+Capture g_capture;
+
+std::vector<uint8_t> Bytes(JNIEnv* env, jbyteArray array) {
+  std::vector<uint8_t> out(static_cast<size_t>(env->GetArrayLength(array)));
+  env->GetByteArrayRegion(array, 0, static_cast<jsize>(out.size()), reinterpret_cast<jbyte*>(out.data()));
+  return out;
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_Harness_answer(JNIEnv* env, jclass, jstring name, jint status, jobjectArray outs) {
+  using AnswerFn = void (*)(const char*, uint32_t, const uint8_t* const*, const uint32_t*, uint32_t);
+  auto answer = Symbol<AnswerFn>("KvtFakeRm_Answer");
+  if (answer == nullptr) return;
+  std::vector<std::vector<uint8_t>> data;
+  const jsize n = outs ? env->GetArrayLength(outs) : 0;
+  for (jsize i = 0; i < n; ++i) {
+    auto element = static_cast<jbyteArray>(env->GetObjectArrayElement(outs, i));
+    data.push_back(Bytes(env, element));
+    env->DeleteLocalRef(element);
+  }
+  std::vector<const uint8_t*> pointers;
+  std::vector<uint32_t> lengths;
+  for (const auto& d : data) pointers.push_back(d.data()), lengths.push_back(static_cast<uint32_t>(d.size()));
+  const char* text = env->GetStringUTFChars(name, nullptr);
+  answer(text, static_cast<uint32_t>(status), pointers.data(), lengths.data(), static_cast<uint32_t>(n));
+  env->ReleaseStringUTFChars(name, text);
+}
+
+JNIEXPORT void JNICALL Java_Harness_reset(JNIEnv*, jclass) {
+  if (auto reset = Symbol<void (*)()>("KvtFakeRm_Reset")) reset();
+}
+
+JNIEXPORT jstring JNICALL Java_Harness_log(JNIEnv* env, jclass) {
+  auto log = Symbol<size_t (*)(char*, size_t)>("KvtFakeRm_Log");
+  if (log == nullptr) return env->NewStringUTF("");
+  std::vector<char> text(log(nullptr, 0));
+  log(text.data(), text.size());
+  return env->NewStringUTF(text.data());
+}
+
+JNIEXPORT jboolean JNICALL Java_Harness_isFake(JNIEnv*, jclass) {
+  return Symbol<void (*)()>("KvtFakeRm_Reset") != nullptr ? JNI_TRUE : JNI_FALSE;
+}
+
+// An auto-advancing fake clock for the rest of the run.
+JNIEXPORT void JNICALL Java_Harness_fakeClock(JNIEnv*, jclass) {
+  static plat::FakeClock clock;
+  static plat::ScopedClock installed(clock);
+}
+
+JNIEXPORT jlong JNICALL Java_Harness_sleptMs(JNIEnv*, jclass) {
+  auto* fake = dynamic_cast<plat::FakeClock*>(&plat::clock());
+  return fake ? static_cast<jlong>(fake->sleptMs()) : -1;
+}
+
+JNIEXPORT void JNICALL Java_Harness_captureStdout(JNIEnv*, jclass) {
+  std::fflush(stdout);
+  char name[] = "/tmp/kvt-jni-stdout-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) return;
+  g_capture.path = name;
+  g_capture.saved = dup(STDOUT_FILENO);
+  dup2(fd, STDOUT_FILENO);
+  close(fd);
+}
+
+JNIEXPORT jstring JNICALL Java_Harness_capturedStdout(JNIEnv* env, jclass) {
+  if (g_capture.saved < 0) return env->NewStringUTF("");
+  std::fflush(stdout);
+  dup2(g_capture.saved, STDOUT_FILENO);
+  close(g_capture.saved);
+  g_capture.saved = -1;
+  std::string text;
+  if (FILE* f = std::fopen(g_capture.path.c_str(), "rb")) {
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
+    std::fclose(f);
+  }
+  std::remove(g_capture.path.c_str());
+  return env->NewStringUTF(text.c_str());
+}
+
+// The real library's list of one page ("adapter", "port", "server",
+// "statistics") for a host address and WWN; null when it refuses.
+JNIEXPORT jbyteArray JNICALL Java_Harness_list(JNIEnv* env, jclass, jstring page, jbyteArray host,
+                                               jbyteArray wwn) {
+  using ListFn = RM_STATUS (*)(RM_HostAddr, HBA_WWN, RM_AttributeList*, uint32_t*);
+  const char* text = env->GetStringUTFChars(page, nullptr);
+  const std::string which = text;
+  env->ReleaseStringUTFChars(page, text);
+  const char* name = which == "adapter"      ? "RM_GetHBAAttributes"
+                     : which == "port"       ? "RM_GetPortAttributes"
+                     : which == "server"     ? "RM_GetServerAttributes"
+                                             : "RM_GetPortStatistics";
+  auto op = Symbol<ListFn>(name);
+  if (op == nullptr) return nullptr;
+  RM_HostAddr h{};
+  HBA_WWN w{};
+  env->GetByteArrayRegion(host, 0, 8, reinterpret_cast<jbyte*>(&h));
+  env->GetByteArrayRegion(wwn, 0, 8, reinterpret_cast<jbyte*>(w.wwn));
+  std::vector<uint8_t> buffer(4096);
+  uint32_t size = static_cast<uint32_t>(buffer.size());
+  if (op(h, w, reinterpret_cast<RM_AttributeList*>(buffer.data()), &size) != 0) return nullptr;
+  jbyteArray out = env->NewByteArray(static_cast<jsize>(size));
+  env->SetByteArrayRegion(out, 0, static_cast<jsize>(size), reinterpret_cast<const jbyte*>(buffer.data()));
+  return out;
+}
+
+}  // extern "C"

@@ -12,7 +12,8 @@ using jnitest::Library;
 
 TEST(JniConverged, AgainstTheFakeLibrary) {
   jnitest::ExpectClean(jnitest::RunCases(Library::Fake, ClassPath::Fixtures,
-                                         {"PortSettingCases", "OstrelCases", "EventLogCases", "DcbCases"}));
+                                         {"PortSettingCases", "OstrelCases", "EventLogCases", "DcbCases", "ChannelCases",
+                                          "AdapterConfigCases", "TestModeCases"}));
 }
 
 }  // namespace

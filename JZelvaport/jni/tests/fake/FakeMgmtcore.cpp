@@ -6,6 +6,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -447,4 +449,70 @@ FAKE_EXPORT RM_STATUS RM_CNA_FCOE_GetFCFConnectList(RM_HostAddr host, HBA_WWN ww
 }
 FAKE_EXPORT RM_STATUS RM_CNA_FCOE_SetFCFConnectList(RM_HostAddr host, HBA_WWN wwn, void* list) {
   return Write("RM_CNA_FCOE_SetFCFConnectList", host, wwn, list, sizeof(RM_FcfConnectList));
+}
+
+// ---- channels and port configuration ----------------------------------------------------
+
+namespace {
+
+std::string Channels(const RM_ChannelMgmtPortInfo& t) {
+  std::string s = " selector=" + N(t.Selector) + " count=" + N(t.Count);
+  for (uint32_t i = 0; i < std::min<uint32_t>(t.Count, RM_CHANNEL_MAX_ENTRIES); ++i) {
+    const RM_ChannelEntry& e = t.Entries[i];
+    s += " [" + N(e.FunctionNumber) + " type=" + N(e.FunctionType) + " link=" + N(e.LogicalLinkStatus) +
+         " lpvid=" + N(e.Lpvid) + " inner=" + N(e.InnerVlanId) + " min=" + N(e.BandwidthMin) +
+         " max=" + N(e.BandwidthMax) + "]";
+  }
+  return s;
+}
+
+std::string Configured(const RM_AdapterConfigInfo& r) {
+  const RM_AdapterConfig& c = r.Configured;
+  std::string s = " profile=" + N(c.ProfileID) + " ports=" + N(c.PortCount);
+  for (uint32_t p = 0; p < std::min<uint32_t>(c.PortCount, RM_CONFIG_MAX_PORTS); ++p) {
+    s += " [mc=" + N(c.Ports[p].MCType) + " functions=" + N(c.Ports[p].FunctionCount);
+    for (uint32_t j = 0; j < std::min<uint32_t>(c.Ports[p].FunctionCount, RM_CONFIG_MAX_FUNCTIONS); ++j)
+      s += " " + N(c.Ports[p].Functions[j].Protocol) + "/" + N(c.Ports[p].Functions[j].FunctionFlags);
+    s += "]";
+  }
+  return s;
+}
+
+}  // namespace
+
+FAKE_EXPORT RM_STATUS RM_GetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Record("RM_GetChannelMgmtCNAInfo", host, wwn, record, sizeof(RM_ChannelMgmtCNAInfo));
+}
+FAKE_EXPORT RM_STATUS RM_SetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Write("RM_SetChannelMgmtCNAInfo", host, wwn, record, sizeof(RM_ChannelMgmtCNAInfo));
+}
+FAKE_EXPORT RM_STATUS RM_GetChannelMgmtPortInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Record("RM_GetChannelMgmtPortInfo", host, wwn, record, sizeof(RM_ChannelMgmtPortInfo));
+}
+FAKE_EXPORT RM_STATUS RM_SetChannelMgmtPortInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Take("RM_SetChannelMgmtPortInfo", Addr(host, wwn) + Channels(*static_cast<RM_ChannelMgmtPortInfo*>(record)))
+      .status;
+}
+FAKE_EXPORT RM_STATUS RM_GetAdapterPortConfig(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Record("RM_GetAdapterPortConfig", host, wwn, record, sizeof(RM_AdapterConfigInfo));
+}
+FAKE_EXPORT RM_STATUS RM_SetAdapterPortConfig(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  const auto* r = static_cast<const RM_AdapterConfigInfo*>(record);
+  return Take("RM_SetAdapterPortConfig", Addr(host, wwn) + Configured(*r) + " active=" + N(r->Active.ProfileID))
+      .status;
+}
+FAKE_EXPORT RM_STATUS RM_SetAdapterPortConfigDefaults(RM_HostAddr host, HBA_WWN wwn) {
+  return Take("RM_SetAdapterPortConfigDefaults", Addr(host, wwn)).status;
+}
+// outs: the list's bytes (at most the room the bridge gave).
+FAKE_EXPORT RM_STATUS RM_ListProfiles(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  auto* l = static_cast<RM_ProfileList*>(list);
+  const uint32_t room = l->Count;
+  const Answer a = Take("RM_ListProfiles", Addr(host, wwn) + " room=" + N(room));
+  const size_t bytes = offsetof(RM_ProfileList, Entries) + sizeof(RM_ProfileEntry) * room;
+  Out(a, 0, list, std::max(bytes, offsetof(RM_ProfileList, Entries)));
+  return a.status;
+}
+FAKE_EXPORT RM_STATUS RM_SetAriFuncs(RM_HostAddr host, HBA_WWN wwn, uint32_t setting) {
+  return Take("RM_SetAriFuncs", Addr(host, wwn) + " count=" + std::to_string(static_cast<int32_t>(setting))).status;
 }

@@ -83,4 +83,16 @@ public class MgmtcoreJni {
   public native int JniSetCnaCeeInfo(Wwn host, Wwn port, CnaCeeInfo info, int adapterType);
   public native int JniGetFip(Wwn host, Wwn port, ZtFcoeFipInfo info);
   public native int JniSetFip(Wwn host, Wwn port, ZtFcoeFipInfo info);
+
+  // channels, port configuration and the test mode
+  public native int JniGetChannelInfo(Wwn host, Wwn port, ChannelInfo info, boolean adapterOnly);
+  public native int JniSetChannelMgmtState(Wwn host, Wwn port, GenericInt state, GenericInt type);
+  public native int JniSetChannelInfo(Wwn host, Wwn port, ChannelInfo info, int version, boolean restricted);
+  public native int JniGetAdapterConfigInfo(Wwn host, Wwn port, AdapterConfigInfo info);
+  public native int JniSetAdapterConfigInfo(Wwn host, Wwn port, AdapterConfigInfo info);
+  public native int JniSetAriFuncs(Wwn host, Wwn port, int count);
+  public native int JniSetAdapterConfigDefaults(Wwn host, Wwn port);
+  public native void JniKestruneMockupEnabled();
+  public native int JniSetAdapterTestID(int id);
+  public native void JniKestruneMockReboot(int id);
 }

@@ -21,92 +21,77 @@ constexpr uint8_t kFipModeOn = 1;
 
 int32_t I(uint32_t v) { return static_cast<int32_t>(v); }
 
+// The reads share one shape: the lookups (Wwn, then the holder and its
+// setter), the checked addresses, a zeroed record (version 1 where it has
+// one), the library's read and, on success, the one setter call.
+template <class Record, class Fill>
+jint ChipRead(JNIEnv* env, jboolean thread, const char* trace, jobject host, jobject port, jobject info,
+              const char* holder, const char* setterName, const char* signature,
+              RM_STATUS (*read)(RM_HostAddr, HBA_WWN, void*), Fill&& fill) {
+  return jnibridge::Run(env, thread, trace, [&](Call& call) -> jint {
+    jclass wwn = call.FindClass("Wwn");
+    jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
+    jclass cls = call.FindClass(holder);
+    jmethodID setter = call.Method(cls, setterName, signature);
+    const jnibridge::Addresses a = jnibridge::ReadAddresses(call, getWwnByte, host, port);
+    call.Need(info);
+    auto r = jnibridge::HeapRecord<Record>(kStatusError);
+    if constexpr (requires { r->Version; }) r->Version = 1;
+    if (const uint32_t status = read(a.host, a.port, r.get()); status != 0) return I(status);
+    Args args;
+    fill(call, *r, args);
+    call.Void(info, setter, args);
+    return 0;
+  });
+}
+
 }  // namespace
 
 extern "C" {
 
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetOstrelParams(JNIEnv* env, jobject, jobject host, jobject port,
                                                             jobject info, jboolean thread) {
-  return jnibridge::Run(env, thread, " JNI: Java_MgmtcoreJni_JniGetOstrelParams()\n", [&](Call& call) -> jint {
-    jclass wwn = call.FindClass("Wwn");
-    jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
-    jclass ceeInfo = call.FindClass("CeeInfo");
-    jmethodID setter = call.Method(ceeInfo, "SetCeeInfo", "(IIICIIIIIIIII)V");
-    const jnibridge::Addresses a = jnibridge::ReadAddresses(call, getWwnByte, host, port);
-    call.Need(info);
-    RM_OstrelParams r;
-    std::memset(&r, 0, sizeof r);
-    const uint32_t status = RM_GetOstrelParams(a.host, a.port, &r);
-    if (status != 0) return I(status);
-    Args args;
-    args.i(r.FwVersion[3]).i(r.FwVersion[2]).i(r.FwVersion[0]).c(r.FwVersion[1]).i(I(r.DcxPresent));
-    args.i(I(r.CurrentPauseType)).i(I(r.ConfigPauseType)).i(I(r.CurrentPriority)).i(I(r.ConfigPriority));
-    args.i(I(r.CurrentFcoeCos)).i(I(r.ConfigFcoeCos)).i(I(r.CurrentUifPortType)).i(I(r.ConfigUifPortType));
-    call.Void(info, setter, args);
-    return 0;
-  });
+  return ChipRead<RM_OstrelParams>(
+      env, thread, " JNI: Java_MgmtcoreJni_JniGetOstrelParams()\n", host, port, info, "CeeInfo", "SetCeeInfo",
+      "(IIICIIIIIIIII)V", &RM_GetOstrelParams, [](Call&, const RM_OstrelParams& r, Args& args) {
+        args.i(r.FwVersion[3]).i(r.FwVersion[2]).i(r.FwVersion[0]).c(r.FwVersion[1]).i(I(r.DcxPresent));
+        args.i(I(r.CurrentPauseType)).i(I(r.ConfigPauseType)).i(I(r.CurrentPriority)).i(I(r.ConfigPriority));
+        args.i(I(r.CurrentFcoeCos)).i(I(r.ConfigFcoeCos)).i(I(r.CurrentUifPortType)).i(I(r.ConfigUifPortType));
+      });
 }
 
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetOstrelAddnlParams(JNIEnv* env, jobject, jobject host, jobject port,
                                                                  jobject info, jboolean thread) {
-  return jnibridge::Run(env, thread, nullptr, [&](Call& call) -> jint {
-    jclass wwn = call.FindClass("Wwn");
-    jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
-    jclass addnl = call.FindClass("CeeAddnlInfo");
-    jmethodID setter = call.Method(addnl, "SetAddnlCeeInfo", "(III)V");
-    const jnibridge::Addresses a = jnibridge::ReadAddresses(call, getWwnByte, host, port);
-    call.Need(info);
-    auto r = jnibridge::HeapRecord<RM_CeeAddlParams>(kStatusError);
-    r->Version = 1;
-    if (const uint32_t status = RM_CEE_GetAddlParams(a.host, a.port, r.get()); status != 0) return I(status);
-    call.Void(info, setter, Args().i(I(r->Version)).i(r->PfcFlag).i(I(r->DcbxMode)));
-    return 0;
-  });
+  return ChipRead<RM_CeeAddlParams>(env, thread, nullptr, host, port, info, "CeeAddnlInfo", "SetAddnlCeeInfo", "(III)V",
+                                    &RM_CEE_GetAddlParams, [](Call&, const RM_CeeAddlParams& r, Args& args) {
+                                      args.i(I(r.Version)).i(r.PfcFlag).i(I(r.DcbxMode));
+                                    });
 }
 
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetEtsPgParams(JNIEnv* env, jobject, jobject host, jobject port,
                                                            jobject info, jboolean thread) {
-  return jnibridge::Run(env, thread, nullptr, [&](Call& call) -> jint {
-    jclass wwn = call.FindClass("Wwn");
-    jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
-    jclass pg = call.FindClass("FcoePgGetInfo");
-    jmethodID setter = call.Method(pg, "SetFcoePgGetInfo", "(IIII[B[B[B[B[B[B[B)V");
-    const jnibridge::Addresses a = jnibridge::ReadAddresses(call, getWwnByte, host, port);
-    call.Need(info);
-    auto r = jnibridge::HeapRecord<RM_EtsPgInfo>(kStatusError);
-    if (const uint32_t status = RM_GetEtsPgInfo(a.host, a.port, r.get()); status != 0) return I(status);
-    Args args;
-    args.i(I(r->MaxGroups)).i(I(r->DcbxSync)).i(I(r->Current.Count)).i(I(r->Configured.Count));
-    for (const uint8_t* bytes : {r->MaxBandwidth, r->Type, r->Update, r->Current.Bitmap, r->Current.Bandwidth,
-                                 r->Configured.Bitmap, r->Configured.Bandwidth})
-      args.obj(call.Bytes(bytes, 8));
-    call.Void(info, setter, args);
-    return 0;
-  });
+  return ChipRead<RM_EtsPgInfo>(
+      env, thread, nullptr, host, port, info, "FcoePgGetInfo", "SetFcoePgGetInfo", "(IIII[B[B[B[B[B[B[B)V",
+      &RM_GetEtsPgInfo, [](Call& call, const RM_EtsPgInfo& r, Args& args) {
+        args.i(I(r.MaxGroups)).i(I(r.DcbxSync)).i(I(r.Current.Count)).i(I(r.Configured.Count));
+        for (const uint8_t* bytes : {r.MaxBandwidth, r.Type, r.Update, r.Current.Bitmap, r.Current.Bandwidth,
+                                     r.Configured.Bitmap, r.Configured.Bandwidth})
+          args.obj(call.Bytes(bytes, 8));
+      });
 }
 
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetFcoeFipsParams(JNIEnv* env, jobject, jobject host, jobject port,
                                                               jobject info, jboolean thread) {
-  return jnibridge::Run(env, thread, nullptr, [&](Call& call) -> jint {
-    jclass wwn = call.FindClass("Wwn");
-    jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
-    jclass fip = call.FindClass("FcoeFipInfo");
-    jmethodID setter = call.Method(fip, "SetFcoeFipInfo", "(IIIBBB[B[B)V");
-    const jnibridge::Addresses a = jnibridge::ReadAddresses(call, getWwnByte, host, port);
-    call.Need(info);
-    auto r = jnibridge::HeapRecord<RM_FcoeFipParams>(kStatusError);
-    r->Version = 1;
-    if (const uint32_t status = RM_GetFcoeFipParams(a.host, a.port, r.get()); status != 0) return I(status);
-    static const uint8_t kZero[8] = {};
-    const bool on = r->FipMode == kFipModeOn;
-    jbyteArray fabric = call.Bytes(on ? r->Mode.On.FabricName : kZero, 8);
-    jbyteArray sw = call.Bytes(on ? r->Mode.On.SwitchName : kZero, 8);
-    Args args;
-    args.i(I(r->Version)).i(on ? 0 : I(r->Mode.Off.FcMap)).i(on ? r->VlanId : r->Mode.Off.VlanId);
-    args.b(on ? r->SupportedAddrMode : 0).b(on ? r->PreferredAddrMode : 0).b(r->FipMode).obj(fabric).obj(sw);
-    call.Void(info, setter, args);
-    return 0;
-  });
+  return ChipRead<RM_FcoeFipParams>(
+      env, thread, nullptr, host, port, info, "FcoeFipInfo", "SetFcoeFipInfo", "(IIIBBB[B[B)V", &RM_GetFcoeFipParams,
+      [](Call& call, const RM_FcoeFipParams& r, Args& args) {
+        static const uint8_t kZero[8] = {};
+        const bool on = r.FipMode == kFipModeOn;
+        jbyteArray fabric = call.Bytes(on ? r.Mode.On.FabricName : kZero, 8);
+        jbyteArray sw = call.Bytes(on ? r.Mode.On.SwitchName : kZero, 8);
+        args.i(I(r.Version)).i(on ? 0 : I(r.Mode.Off.FcMap)).i(on ? r.VlanId : r.Mode.Off.VlanId);
+        args.b(on ? r.SupportedAddrMode : 0).b(on ? r.PreferredAddrMode : 0).b(r.FipMode).obj(fabric).obj(sw);
+      });
 }
 
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetOstrelParam(JNIEnv* env, jobject, jobject host, jobject port, jint id,

@@ -10,6 +10,7 @@
 
 #include "AgentTestSupport.h"
 #include "api/HostListFile.h"
+#include "hostfiles/HostFiles.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/clock.h"
 #include "plat/filewrite.h"
@@ -51,7 +52,7 @@ class MgmtHostHandlers : public agenttest::CapturingTest {
     UsePeer(Peer(3));
   }
   void TearDown() override {
-    api::SetHostListRenameForTest(nullptr);
+    hostfiles::SetRenameForTest(nullptr);
     CapturingTest::TearDown();
   }
 
@@ -114,7 +115,7 @@ TEST_F(MgmtHostHandlers, RegisterAndUnregisterRewriteTheListAsTheyShould) {
     WriteList(c[0]);
     EXPECT_EQ(Register("hostB", c[2] == "u"), 0u) << c[0];
     EXPECT_EQ(ReadList(), c[1]) << c[0];
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "t_hbahosts.lst"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "hbahosts.tmp"));
   }
 }
 
@@ -200,7 +201,7 @@ TEST_F(MgmtHostHandlers, FullDiskAnswersOneAndLeavesTheListAsItWas) {
     EXPECT_EQ(Register(c.name, c.unregister), 1u) << c.what;
     plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kFileWriteSettingsKey, "ShortWriteBytes", 0);
     EXPECT_EQ(ReadList(), before) << c.what;
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "t_hbahosts.lst")) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "hbahosts.tmp")) << c.what;
     UsePeer(Peer(3));
   }
 }
@@ -222,11 +223,11 @@ TEST_F(MgmtHostHandlers, ReadErrorAnswersOneAndLeavesTheListAsItWas) {
 TEST_F(MgmtHostHandlers, FailedRenameKeepsTheOldListAndAnswersOne) {
   const std::string before = Line("127.0.0.3", "hostA") + Line("127.0.0.9", "keep");
   WriteList(before);
-  api::SetHostListRenameForTest([](const std::string&, const std::string&) { return false; });
+  hostfiles::SetRenameForTest([](const std::string&, const std::string&) { return false; });
   EXPECT_EQ(Register("hostB"), 1u);
   EXPECT_EQ(Register("hostA", true), 1u);
   EXPECT_EQ(ReadList(), before);
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "t_hbahosts.lst"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "hbahosts.tmp"));
 }
 
 TEST_F(MgmtHostHandlers, ListLockHeldElsewhereAnswersOne) {

@@ -78,6 +78,11 @@ CimClientApi::~CimClientApi() {
 
 std::string CimClientApi::TraceContext() const { return host_.getCString() + "," + user_.getCString(); }
 
+uint32_t CimClientApi::LongCallTimeout(CimLongCall kind) const {
+  const uint64_t current = client_ ? client_->getTimeout() : kCimConnectTimeoutMs;
+  return CapMethodTimeout(kind, 1000 * current);
+}
+
 void CimClientApi::DuringCall(const char* place) {
   const CimSessionHooks& hooks = CimSessionHooksSeam().Get();
   if (hooks.duringCall && client_) hooks.duringCall(place, *client_);

@@ -254,6 +254,77 @@ class CimClientApi {
   // The FC port's instance with NumOfPortInstances (1) and nBootBIOSStatus.
   uint32_t GetAdditionalAdapterInformation(const kvtcim::String& port, kvtcim::CIMInstance& out);
 
+  // ---- Adapter information (CimAdapterInfoMethods.cpp) --------------------
+  // The adapter instance of a port (GetAsicInstance) with HostName, CNAType,
+  // NodeWWN, SubAdapterID and the versions of the software identities that
+  // belong to the port or its adapter (later identities win). 4 without
+  // 'out'; 1 for iSCSI and SR-IOV functions (output untouched).
+  uint32_t GetHbaInformation(kvtcim::String port, kvtcim::CIMInstance* out);
+
+  // ---- Port statistics, addresses, port information (CimPortReadMethods.cpp)
+  // The first CIM_FCPortStatistics whose InstanceID holds the port text
+  // (case-sensitive); 5 when none does.
+  uint32_t GetPortStatistics(kvtcim::String port, kvtcim::CIMInstance* out);
+  // The 8-byte addresses of every FC port, then every Ethernet port, as far
+  // as the list's count (its capacity) allows: 191 (count unchanged) when
+  // the FC ports alone do not fit; a full list at an Ethernet port is 0.
+  uint32_t GetAllNodeAddr(RM_NodeAddrList* list);
+  // A copy of the CIM_FCPort whose DeviceID holds the port text (always read
+  // from the host) with NumOfPortInstances, the ports of its adapter; 249
+  // when none holds it (output untouched).
+  uint32_t GetPortInformation(kvtcim::String port, kvtcim::CIMInstance* out);
+  // The node WWN of a port from its realization's Tag (the text in brackets
+  // or the whole tag), cut to 'size'; 0 and nothing written for a NIC port,
+  // 249 when no realization names the port.
+  uint32_t GetNodeWWNFromPortWWN(kvtcim::String port, char* nodeWwn, size_t size);
+
+  // ---- Driver parameters (CimDriverParamMethods.cpp) -----------------------
+  // Copies of the port's (or, 'global' 1, the driver's) parameter instances
+  // appended to 'params', 'count' their number; 249 when none (both
+  // untouched).
+  uint32_t GetDriverParameters(kvtcim::String port, uint8_t global, uint32_t& count,
+                               kvtcim::Array<kvtcim::CIMInstance>& params);
+  // One "name=value" assignment; mode 0-3 (bit 0 permanent, bit 1 global).
+  // The FC provider's SetDriverParameter, or for converged ports
+  // SetDOVADriverParameters; the wait is capped by CimParameterSetTimeout.
+  uint32_t SetDriverParameters(kvtcim::String port, const char* assignment, uint32_t mode);
+  // The converged provider's "Current" setting of the parameter, modified.
+  uint32_t SetDOVADriverParameters(kvtcim::String port, const char* assignment, uint32_t mode);
+
+  // ---- Targets and LUNs (CimStorageMethods.cpp) ---------------------------
+  // One entry per target the port sees (count: every target, also when
+  // more than fit); 7 when a one-entry list has more than one target.
+  uint32_t GetTargetInfo(kvtcim::String port, RM_NodeInfoList* list);
+  // The LUNs between port and target (each storage DeviceID once): 191
+  // when they do not fit (count: how many), 27 target, 22 initiator
+  // unknown, 38 none between them.
+  uint32_t GetLunList(const char* port, const char* target, RM_LunList* list);
+  // The virtual-port volumes naming port, target and virtual port, appended.
+  uint32_t VpScsiReportLUNs(kvtcim::String port, kvtcim::String target, kvtcim::String vport,
+                            kvtcim::Array<kvtcim::CIMInstance>& out);
+  // Every storage device instance of the four classes, appended; the status
+  // of the last class's enumeration.
+  uint32_t EnumerateAllStorageDevices(kvtcim::Array<kvtcim::CIMInstance>& out);
+  // Byte order reversed (traced).
+  static uint16_t Swap2(uint16_t value);
+  static uint32_t Swap4(uint32_t value);
+
+  // ---- Firmware install (CimInstallMethods.cpp) ----------------------------
+  // InstallFromURI of the port's installation service: 0 installed, 247
+  // installed (reboot needed), 1 failed; the wait is capped by
+  // CimInstallTimeout.
+  uint32_t UpgradeFirmware(kvtcim::String uri, kvtcim::String port);
+
+  // ---- Virtual ports (CimVirtualPortMethods.cpp) ---------------------------
+  // The virtual ports a port hosts: 7 (count set, nothing written) when they
+  // do not fit; 249 no such port. Never throws.
+  uint32_t VPList(kvtcim::String port, RM_VirtualPortList* list);
+  // The targets a virtual port sees: 7 when more than fit (count: all).
+  uint32_t VPListTargets(kvtcim::String port, kvtcim::String vport, RM_TargetMappingList* list);
+  // Name and FC address of a virtual port; 249 (record untouched) when the
+  // host has none with that WWN.
+  uint32_t VPGetAttributes(kvtcim::String port, kvtcim::String vport, RM_VPortAttributes* attributes);
+
   // ---- Cache invalidation -----------------------------------------------
   // Drops every cached enumeration whose key contains the host text (so
   // 10.1.1.1 also drops 10.1.1.10's): 0, or 1 on a failure in the cache.
@@ -270,6 +341,9 @@ class CimClientApi {
   bool HasClient() const { return client_ != nullptr; }
   // The text of the exception traces: host "," user (never the password).
   std::string TraceContext() const;
+  // The wait of a long provider call (a parameter set, an install): 1000
+  // times the client's current time-out, capped by the kind's setting.
+  uint32_t LongCallTimeout(CimLongCall kind) const;
 
  protected:
   // The client of a connected session, for methods of the later areas that

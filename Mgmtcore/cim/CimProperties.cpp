@@ -73,20 +73,28 @@ uint32_t GetUint32ArrayProperty(const CIMInstance* instance, const char* name, A
   return ArrayOf(instance, name, out);
 }
 
-void GetOtherIdentifyingInfo(const CIMInstance* instance, const String& description, String& out) {
-  kvtcim::CIMProperty keepDescriptions, keepInfos;
-  const CIMValue* descriptions = ValueOf(instance, "IdentifyingDescriptions", keepDescriptions);
-  if (descriptions == nullptr || !descriptions->isArray()) return;
+bool GetIdentityInfoValue(const CIMInstance* instance, const String& key, const char* keysProperty,
+                          const char* valuesProperty, String& out) {
+  kvtcim::CIMProperty keepKeys, keepValues;
+  const CIMValue* keys = ValueOf(instance, keysProperty, keepKeys);
+  if (keys == nullptr || !keys->isArray()) return false;
+  bool assigned = false;
   Array<String> names;
-  descriptions->get(names);  // another element type throws
+  keys->get(names);  // another element type throws
   for (kvtcim::Uint32 i = 0; i < names.size(); ++i) {
-    if (!String::equalNoCase(names[i], description)) continue;
-    const CIMValue* infos = ValueOf(instance, "OtherIdentifyingInfo", keepInfos);
-    if (infos == nullptr || !infos->isArray()) continue;
+    if (!String::equalNoCase(names[i], key)) continue;
+    const CIMValue* values = ValueOf(instance, valuesProperty, keepValues);
+    if (values == nullptr || !values->isArray()) continue;
     Array<String> texts;
-    infos->get(texts);
+    values->get(texts);
     out = texts[i];  // no element at this index throws
+    assigned = true;
   }
+  return assigned;
+}
+
+void GetOtherIdentifyingInfo(const CIMInstance* instance, const String& description, String& out) {
+  GetIdentityInfoValue(instance, description, "IdentifyingDescriptions", "OtherIdentifyingInfo", out);
 }
 
 String FirstIdentifyingInfo(const CIMInstance& instance, std::initializer_list<const char*> descriptions) {

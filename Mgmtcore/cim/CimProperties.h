@@ -44,6 +44,11 @@ uint32_t GetUint32ArrayProperty(const kvtcim::CIMInstance* instance, const char*
 // matched index or a property holds another type.
 void GetOtherIdentifyingInfo(const kvtcim::CIMInstance* instance, const kvtcim::String& description,
                              kvtcim::String& out);
+// The same lookup over two string arrays the caller names: the value at the
+// index where 'keysProperty' holds 'key' (IdentityInfoType and
+// IdentityInfoValue of a software identity); true when it assigned one.
+bool GetIdentityInfoValue(const kvtcim::CIMInstance* instance, const kvtcim::String& key, const char* keysProperty,
+                          const char* valuesProperty, kvtcim::String& out);
 
 // The first description of the list that gives a non-empty text (its
 // GetOtherIdentifyingInfo); empty when none does.

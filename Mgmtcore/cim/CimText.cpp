@@ -36,6 +36,13 @@ void ConvertStrToWWPN(const char* text, uint32_t count, uint8_t* out) {
 
 void ConvertStrToMAC(const char* text, uint32_t count, uint8_t* out) { HexToBytes("ConvertStrToMAC", text, count, out); }
 
+void WwnTextToBytes(const kvtcim::String& text, uint8_t* out) {
+  constexpr size_t kBytes = 8;
+  const std::string utf8 = text.getCString();
+  std::memset(out, 0, kBytes);
+  ConvertStrToWWPN(utf8.c_str(), static_cast<uint32_t>(std::min(utf8.size(), 2 * kBytes)), out);
+}
+
 void NormalizeCimString(const kvtcim::String& text, char* out, size_t outSize) {
   if (out == nullptr || outSize == 0) return;
   size_t n = 0;
@@ -80,6 +87,13 @@ void CopyCut(const std::string& text, char* out, size_t size) {
   const size_t n = std::min(text.size(), size - 1);
   std::memcpy(out, text.data(), n);
   out[n] = '\0';
+}
+
+uint32_t HexTextToNumber(const char* text) {
+  if (text == nullptr) return 0;
+  uint32_t value = 0, place = 1;
+  for (size_t i = std::strlen(text); i-- > 0; place *= 16) value += DigitValue(text[i]) * place;
+  return value;
 }
 
 }  // namespace cim

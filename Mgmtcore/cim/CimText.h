@@ -18,6 +18,10 @@ namespace cim {
 void ConvertStrToWWPN(const char* text, uint32_t count, uint8_t* out);
 // The same, traced under its own name (MAC texts).
 void ConvertStrToMAC(const char* text, uint32_t count, uint8_t* out);
+// A WWN or port address text as the 8 bytes at 'out': ConvertStrToWWPN of
+// at most its first 16 characters (never past the 8 bytes); the bytes the
+// text does not reach are 0 (021122334455 gives 02 11 22 33 44 55 00 00).
+void WwnTextToBytes(const kvtcim::String& text, uint8_t* out);
 
 // The text lower-cased, without ':' and '-', each character narrowed to its
 // low byte, NUL-terminated: 10:00:A1:B2:C3:D4:E5:F6 gives 1000a1b2c3d4e5f6.
@@ -41,5 +45,12 @@ bool StripMacDashes(const char* mac, char* out, size_t outSize);
 bool CopyWhole(const std::string& text, char* out, size_t size);
 // 'text' cut to fit, NUL-terminated (nothing without a buffer).
 void CopyCut(const std::string& text, char* out, size_t size);
+
+// A provider's hexadecimal text as a number: from the last character to the
+// first, each hexadecimal digit counts at its place (16 to the power of its
+// distance from the end); any other character counts 0 but keeps its place,
+// so 0x1F gives 31 and 1g gives 16. Unsigned 32-bit, wrapping (only the last
+// eight characters count).
+uint32_t HexTextToNumber(const char* text);
 
 }  // namespace cim

@@ -32,6 +32,10 @@ void PrintHexBytes(const uint8_t* bytes, uint16_t count) {
   Out("\n");
 }
 
+void PrintWwn(const uint8_t* w) {
+  Out("%02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X", w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+}
+
 void PrintByteSize(uint64_t bytes) {
   if (bytes == 0) return;
   auto mb = static_cast<uint64_t>(static_cast<double>(bytes) / 1048576.0 + 0.5);

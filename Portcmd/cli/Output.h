@@ -20,6 +20,9 @@ int32_t ReportFailedCall(const char* call, int32_t status, FailedCallLine line =
 // blanks (they follow a 30-wide label). Ends with "\n".
 void PrintHexBytes(const uint8_t* bytes, uint16_t count);
 
+// A WWN as eight upper-case pairs: "%02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X".
+void PrintWwn(const uint8_t* wwn);
+
 // Nothing for 0; "%d MB\n" below 1,024 MB, else GB, TB or PB with two decimals.
 void PrintByteSize(uint64_t bytes);
 

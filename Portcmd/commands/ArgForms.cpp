@@ -107,15 +107,22 @@ DecimalArg ReadDecimalArg(const char* text) {
   return out;
 }
 
-int32_t QueryServerKind(RM_HostAddr host, HBA_WWN port) {
+namespace {
+// The kind, or 'failed' with the read's status in it when the server
+// attributes cannot be read.
+int32_t ReadServerKind(RM_HostAddr host, HBA_WWN port, bool failedAsNone) {
   commands::AttributeBuffer buffer = commands::AttributeBuffer::Allocate(kServerListBytes);
-  if (!buffer) return 1;
+  if (!buffer) return failedAsNone ? 0 : 1;
   uint32_t size = buffer.capacity();
   const int32_t status = RMCALL(RM_GetServerAttributes)(host, port, buffer.list(), &size);
-  if (status != 0) return status;
+  if (status != 0) return failedAsNone ? 0 : status;
   const commands::AttributeValue kind = commands::ReadAttribute(buffer.list(), kAttrServerKind);
   if (!kind.hasValue() || kind.length == 0) return 0;
   return kind.data[0] == 1 || kind.data[0] == 2 ? kind.data[0] : 0;
 }
+}  // namespace
+
+int32_t QueryServerKind(RM_HostAddr host, HBA_WWN port) { return ReadServerKind(host, port, false); }
+int32_t GetVmSupportKind(RM_HostAddr host, HBA_WWN port) { return ReadServerKind(host, port, true); }
 
 }  // namespace portcmd

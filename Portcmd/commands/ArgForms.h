@@ -59,5 +59,7 @@ DecimalArg ReadDecimalArg(const char* text);
 // or 2, 0 when absent or another value, the read's status when the server
 // attributes cannot be read.
 int32_t QueryServerKind(RM_HostAddr host, HBA_WWN port);
+// The same kind where a failed read counts as none: 1, 2 or 0.
+int32_t GetVmSupportKind(RM_HostAddr host, HBA_WWN port);
 
 }  // namespace portcmd

@@ -12,6 +12,7 @@ namespace portcmd::commands {
 
 std::span<const CommandEntry> ProgramCommands();        // help, ?, shell
 std::span<const CommandEntry> ListingCommands();        // listhbas
+std::span<const CommandEntry> HostListCommands();       // addhost, removehost
 std::span<const CommandEntry> AttributeCommands();      // hbaattributes, serverattributes, 2hbaattributes
 std::span<const CommandEntry> PortAttributeCommands();  // portattributes, 2portattributes
 std::span<const CommandEntry> StatisticsCommands();     // portstatistics, resetportstatistics, 2portstat
@@ -39,11 +40,13 @@ std::span<const CommandEntry> PortSettingCommands();   // setportenabled, setpor
 std::span<const CommandEntry> DiagTestCommands();      // posttest, dporttest, echotest, loopbacktest
 std::span<const CommandEntry> InspectionCommands();    // pcidata, loadlist, wakeup, loopmap, the beacon, ...
 std::span<const CommandEntry> ConvergedCommands();     // sriovenable, eraseconfig, fecenable, the node tree, fwcli
-std::span<const CommandEntry> PendingCommands();        // rows whose handlers come later
+std::span<const CommandEntry> VportCommands();        // createvport, deletevport, listvports, vporttargets
+std::span<const CommandEntry> VmCommands();           // the virtual-machine queries, listvms
+std::span<const CommandEntry> LunPriorityCommands();  // getlunbwayconfig, setlunbwayconfig, the VMID tables
+std::span<const CommandEntry> NvmeCommands();         // the NVMe listing and identify commands
+std::span<const CommandEntry> NvmeFeatureCommands();  // nvme-get-feature
+std::span<const CommandEntry> NvmeNamespaceCommands();  // namespace management, the subsystem table
 
 std::vector<std::span<const CommandEntry>> AllCommandGroups();
-
-// Handler of a row whose command is not built yet: its help, then status 2.
-int32_t PendingCommand(CommandArgs& args);
 
 }  // namespace portcmd::commands

@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "hostfiles/HostFiles.h"
+#include "hostfiles/Readers.h"
 #include "mgmtcore/rm_api.h"
 
 namespace portcmd::commands {
 
-inline constexpr const char* kHostListFile = "hbahosts.lst";
+inline constexpr const char* kHostListFile = hostfiles::kHostListFileName;
 
 // The filters of a listing.
 struct PortFilters {
@@ -22,20 +24,12 @@ struct PortFilters {
 
 bool PortMatches(const HBA_info2_V4& record, const PortFilters& filters);
 
-// One line of the host list file: the address (brackets removed), its port
-// when the line gives one, and the host name after "#".
-struct HostFileLine {
-  std::string address;
-  std::optional<long> port;
-  std::string hostName;
-};
-bool ParseHostFileLine(std::string line, HostFileLine* out);
+// The host files' readers (module hostfiles).
+using hostfiles::CheckCimHostLine;
+using hostfiles::HostFileLine;
+using hostfiles::ParseCimHostLine;
+using hostfiles::ParseHostFileLine;
 
-// One line of the CIM host file (address, port, user, scrambled password,
-// namespace, host name). A line is valid when no field is empty but the
-// password; *emptyPassword tells when it is.
-bool CheckCimHostLine(const std::string& line, bool* emptyPassword);
-bool ParseCimHostLine(std::string line, CIMCredentials* record);
 // ParseCimHostLine, with an IPv6 host name shortened.
 bool ReadCimHostLine(const std::string& line, CIMCredentials* record);
 

@@ -99,7 +99,7 @@ bool FabricAssignedNames(const HBA_WWN& port, RM_HostAddr host) {
 // ---- the duplicate check ---------------------------------------------------------
 
 constexpr uint32_t kVportListHeader = 4;
-constexpr uint32_t kVportEntry = 20;  // port WWN, node WWN, a word
+constexpr uint32_t kVportEntry = sizeof(RM_VirtualPortEntry);
 constexpr uint32_t kTargetListHeader = 8;
 constexpr uint32_t kMaxVports = 1024;
 constexpr uint32_t kMaxVportTargets = 128;
@@ -135,13 +135,13 @@ std::optional<uint32_t> CheckNewWwnDuplicates(RM_HostAddr host, const HBA_WWN& p
       std::memcpy(vportWwn.wwn, vport, 8);
       std::vector<uint8_t> targets;
       if (ReadReportedList(
-              targets, kTargetListHeader, sizeof(RM_NodeInfoEntry), 1, {kStatusMoreData},
+              targets, kTargetListHeader, sizeof(RM_TargetMappingEntry), 1, {kStatusMoreData},
               [&](uint8_t* l) { return static_cast<int32_t>(RMCALL(RM_VPListTargets)(host, port, vportWwn, l)); },
               kMaxVportTargets) != 0)
         continue;
       const uint32_t n = plat::LoadU32(targets.data(), 0);
-      const auto* entries = reinterpret_cast<const RM_NodeInfoEntry*>(targets.data() + kTargetListHeader);
-      const uint32_t room = static_cast<uint32_t>((targets.size() - kTargetListHeader) / sizeof(RM_NodeInfoEntry));
+      const auto* entries = reinterpret_cast<const RM_TargetMappingEntry*>(targets.data() + kTargetListHeader);
+      const uint32_t room = static_cast<uint32_t>((targets.size() - kTargetListHeader) / sizeof(RM_TargetMappingEntry));
       for (uint32_t t = 0; n < kMaxVportTargets && t < std::min(n, room); ++t) {
         if (NameIs(entries[t].FcpId.PortWWN.wwn, wwpn, wwnn)) return kVportTargetWwpn;
         if (NameIs(entries[t].FcpId.NodeWWN.wwn, wwpn, wwnn)) return kVportTargetWwnn;

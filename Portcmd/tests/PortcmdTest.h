@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "base/CimScramble.h"
 #include "cli/RunState.h"
 #include "double/RmDouble.h"
 
@@ -40,6 +41,19 @@ HBA_WWN Wwn(std::initializer_list<uint8_t> bytes);
 // a WWN.
 inline constexpr const char* kPortText = "10:00:00:1f:2b:aa:bb:01";
 inline const HBA_WWN kPort = Wwn({0x10, 0x00, 0x00, 0x1f, 0x2b, 0xaa, 0xbb, 0x01});
+// The storage target of the NVMe and LUN priority tests, as typed.
+inline constexpr const char* kTargetText = "50:00:00:1f:2b:00:00:09";
+
+// The WWN forms a command lists when it cannot read a WWN argument.
+inline constexpr const char* kValidFormats =
+    "Valid formats are: \n\n  Fibre Channel WWN:  xx:xx:xx:xx:xx:xx:xx:xx or \"xx xx xx xx xx xx xx xx\"\n"
+    "        MAC Address:  xx-xx-xx-xx-xx-xx \n\n\nwhere \"x\" is hexadecimal and \"n\" is a logical HBA number.\n";
+
+// A password as the CIM host files store it.
+inline std::string Scrambled(std::string text) {
+  core::ScramblePassword(text.data(), text.size(), text.data());
+  return text;
+}
 
 // One printed row: the label left-aligned in 'width' columns, ": ", the
 // value and the line end.

@@ -20,11 +20,6 @@ const std::string kFormatMessage =
     "\nERROR: Must supply all the credential in the format SetCimCred <username> <password> <namespace> "
     "<portnumber>\n";
 
-std::string Scrambled(std::string text) {
-  core::ScramblePassword(text.data(), text.size(), text.data());
-  return text;
-}
-
 class CimCredTest : public PortcmdTest {
  protected:
   void TearDown() override {

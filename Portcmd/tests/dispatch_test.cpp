@@ -246,12 +246,6 @@ TEST_F(DispatchTest, CoreDumpChecksOnlyTheFormOfThePort) {
   EXPECT_EQ(r.code, 5);
 }
 
-TEST_F(DispatchTest, CommandsOfLaterFeaturesShowTheirHelpAndAnswerNotSupported) {
-  RunResult r = run({"getqfpapriority", kLocalText});
-  EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.out, "\nGetQfpaPriority <WWPN>\n\nERROR: <2>: Not Supported\n");
-}
-
 TEST_F(DispatchTest, HelpShowsTheUsageOrOneCommand) {
   RunResult r = run({"help"});
   EXPECT_EQ(r.code, 0);

@@ -43,8 +43,8 @@ TEST_P(CimOperations, EnumerateThePortsOfTheLab) {
     const simhw::Function& f = lab_.adapters[0].ports[i].functions[0];
     EXPECT_EQ(ports[i].getClassName(), CIMName("REDIVU_FCPort"));
     EXPECT_EQ(prop(ports[i], "DeviceID"), cimsim::wwnHex(f.fc.wwpn));
-    EXPECT_EQ(prop(ports[i], "OtherIdentifyingInfo"),
-              lab_.adapters[0].serial + "," + lab_.adapters[0].serial + "," + lab_.adapters[0].serial);
+    EXPECT_EQ(prop(ports[i], "OtherIdentifyingInfo"), lab_.adapters[0].serial + "," + lab_.adapters[0].serial + "," +
+                                                          lab_.adapters[0].serial + "," + cimsim::wwnHex(f.fc.wwnn));
     EXPECT_EQ(prop(ports[i], "Speed"), "16000000000");
     Uint64 speed = 0;
     ports[i].getProperty(ports[i].findProperty("speed")).getValue().get(speed);
@@ -85,8 +85,11 @@ TEST_P(CimOperations, NamesGetAndAssociators) {
 
   Array<CIMObject> packages =
       run([&](CIMClient& c) { return c.associators(ns_, names[1], "CIM_Realizes"); });
-  ASSERT_EQ(packages.size(), 1u);
+  // The package, and the connector whose tag names the node WWN.
+  ASSERT_EQ(packages.size(), 2u);
   EXPECT_EQ(prop(CIMInstance(packages[0]), "Tag"), lab_.adapters[0].serial);
+  EXPECT_EQ(prop(CIMInstance(packages[1]), "Tag"),
+            "Port1[" + cimsim::wwnHex(lab_.adapters[0].ports[1].functions[0].fc.wwnn) + "]");
   EXPECT_EQ(text(packages[0].getPath().getHost()), "fc-host");
   EXPECT_EQ(text(packages[0].getPath().getNameSpace().getString()), "root/korvat");
 
@@ -118,7 +121,7 @@ TEST_P(CimOperations, MethodOutParametersAndSideEffects) {
   EXPECT_EQ(text(out[0].getValue().toString()), "root/korvat:REDIVU_ConcreteJob.InstanceID=\"REDIVU:FWJob:1\"");
 
   CIMInstance port = run([&](CIMClient& c) { return c.getInstance(ns_, ports[0]); });
-  EXPECT_EQ(prop(port, "FWDownloadStatus"), "2");
+  EXPECT_EQ(prop(port, "FWDownloadStatus"), "0") << "done, as the script's effect says";
   CIMObjectPath jobPath;
   out[0].getValue().get(jobPath);
   CIMInstance job = run([&](CIMClient& c) { return c.getInstance(ns_, jobPath); });

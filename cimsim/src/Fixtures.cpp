@@ -1,5 +1,8 @@
 #include "cimsim/Fixtures.h"
 
+#include "FixtureJson.h"
+#include "FixtureParts.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -9,79 +12,7 @@
 namespace cimsim {
 
 using nlohmann::json;
-
-namespace {
-
-json klass(const char* name, const char* super, json keys = json::array(), json props = json::object()) {
-  json c = {{"name", name}, {"keys", keys}, {"properties", props}};
-  if (super && *super) c["superclass"] = super;
-  return c;
-}
-
-json association(const char* name, const char* super, const char* one, const char* other) {
-  json c = klass(name, super, {one, other}, {{one, "reference"}, {other, "reference"}});
-  c["association"] = true;
-  return c;
-}
-
-json u8(unsigned v) { return {{"uint8", v}}; }
-json u16(unsigned v) { return {{"uint16", v}}; }
-json u32(unsigned long v) { return {{"uint32", v}}; }
-json u64(unsigned long long v) { return {{"uint64", v}}; }
-json strings(std::vector<std::string> v) { return {{"string[]", v}}; }
-json refTo(const std::string& id) { return {{"reference", "#" + id}}; }
-
-std::string hex(uint64_t v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(v));
-  return buf;
-}
-
-std::string hex4(unsigned v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
-  return buf;
-}
-
-// The keys of a logical device of the host.
-json device(const HostProfile& p, const std::string& cls, const std::string& deviceId) {
-  return {{"SystemCreationClassName", "OMC_UnitaryComputerSystem"},
-          {"SystemName", p.hostName},
-          {"CreationClassName", cls},
-          {"DeviceID", deviceId}};
-}
-
-// The keys of a service of the host.
-json service(const HostProfile& p, const std::string& cls) {
-  return {{"SystemCreationClassName", "OMC_UnitaryComputerSystem"},
-          {"SystemName", p.hostName},
-          {"CreationClassName", cls},
-          {"Name", cls}};
-}
-
-// Bytes as upper-case hex digits, 'separator' between them.
-std::string hexBytes(const uint8_t* bytes, size_t n, const char* separator = "") {
-  std::string out;
-  char buf[3];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(buf, sizeof buf, "%02X", bytes[i]);
-    if (i) out += separator;
-    out += buf;
-  }
-  return out;
-}
-
-std::vector<std::string> identityKeys() { return {"SerialNumber + Sub-AdapterID", "SerialNumber", "VPD:SERIAL_NUMBER"}; }
-
-// A provider method that works on the instance its Target names, setting
-// 'property' to 'value' there when given.
-json targetMethod(const char* property = nullptr, json value = nullptr) {
-  json m = {{"returnType", "uint32"}, {"return", 0}, {"in", json::array({json::array({"Target", "reference"})})}};
-  if (property) m["effects"] = json::array({{{"set", "param:Target"}, {"property", property}, {"value", value}}});
-  return m;
-}
-
-}  // namespace
+using namespace fixturejson;
 
 std::string wwnHex(const simhw::Wwn& w) { return hexBytes(w.data(), w.size()); }
 std::string macHex(const simhw::Mac& m) { return hexBytes(m.data(), m.size()); }
@@ -248,6 +179,7 @@ json cimClasses() {
   c.push_back(klass("CIM_ConcreteJob", "CIM_LogicalElement", {"InstanceID"},
                     {{"InstanceID", "string"}, {"JobState", "uint16"}}));
   c.push_back(klass("REDIVU_ConcreteJob", "CIM_ConcreteJob"));
+  fixtureparts::appendClasses(c);
   return c;
 }
 
@@ -285,6 +217,7 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
     const simhw::Function& first = lab.adapters[0].ports.at(0).functions.at(0);
     std::string driver = converged ? "gnfcoe" : first.driver;
     add(identityClass, {{"InstanceID", std::string(converged ? "VIVOVUZ:FCoE: Driver " : "REDIVU:HBA: Driver ") + driver},
+                        {"ElementName", driver + " " + first.driverVersion},
                         {"VersionString", first.driverVersion},
                         {"IdentityInfoType", strings({"KORVAT:GNFC_DRIVER_TYPE"})},
                         {"IdentityInfoValue", strings({std::to_string(p.driverType)})}});
@@ -295,6 +228,7 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
     add("VIVOVUZ_SoftwareInstallationService", service(p, "VIVOVUZ_SoftwareInstallationService"));
     add("VIVOVUZ_BootBIOSService", service(p, "VIVOVUZ_BootBIOSService"));
   }
+  fixtureparts::appendHost(instances, p, converged);
 
   auto identity = [&](const simhw::Adapter& a) {
     return json{{"IdentifyingDescriptions", strings(identityKeys())},
@@ -372,6 +306,7 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
     add(maker + "Card", card);
     add(maker + "Chip", {{"CreationClassName", maker + "Chip"},
                          {"Tag", a.serial},
+                         {"SerialNumber", a.serial},
                          {"Description", "ASIC"},
                          {"Version", "chip"},
                          {"ModelID", u32(0)},
@@ -420,13 +355,16 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
                         {"MaxSpeed", u64(maxGb * 1000000000ull)},
                         {"PortType", u16(10)}});
           if (cls == "REDIVU_FCPort") {
-            props["FWDownloadStatus"] = u16(0);
+            props["FWDownloadStatus"] = u32(0);
             // Port 0 publishes its boot BIOS state; the others answer
             // through the boot BIOS service.
             if (port.number == 0) props["BootBiosStatus"] = u32(1);
           }
+          props["IdentifyingDescriptions"]["string[]"].push_back("NodeWWN");
+          props["OtherIdentifyingInfo"]["string[]"].push_back(wwnHex(f.fc.wwnn));
           json inst = {{"id", id}, {"class", cls}, {"properties", props}};
           addPort(inst, packageId, fc ? "REDIVU_Realizes" : "VIVOVUZ_Realizes");
+          fixtureparts::appendFcPort(instances, a, port, f, id);
           pciDevice(fc ? "REDIVU_PCIDEVICE" : "VIVOVUZ_PciDevice", wwpn, f, a, "pci-" + id);
           if (fc) {
             vpd(wwpn);
@@ -452,7 +390,7 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
                                    {"IdentifyingDescriptions", strings({"OS Device Name"})},
                                    {"OtherIdentifyingInfo", strings({"vmhba" + std::to_string(f.scsiPort)})}}}});
             for (const simhw::Lun& l : t.luns) {
-              json disk = device(p, diskClass, wwpn + "_" + target + "_" + hex(l.lun));
+              json disk = device(p, diskClass, fixtureparts::diskDeviceId(wwpn, target, l.lun));
               disk.update({{"MaskingState", "0"},
                            {"BlockSize", u64(l.blockSize)},
                            {"NumberOfBlocks", u64(l.blocks)},
@@ -481,6 +419,7 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
           pciDevice("VIVOVUZ_PciDevice", "PCI " + a.serial + " " + std::to_string(f.pciFunction), f, a, "pci-" + id);
           associate("VIVOVUZ_ConcreteIdentity", "SystemElement", "pci-" + id, "SameElement", id);
           if (!iscsi) {
+            fixtureparts::appendNicPort(instances, address);
             transceiver("VIVOVUZ_Transceiver", address);
             add("CIM_SettingData", {{"InstanceID", "KVT:NICNetworkboot:" + address},
                                     {"BootMethod", "PXE"},
@@ -528,6 +467,7 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
     // After the NICs' own: the images named by the adapter's serial (and
     // sub-adapter).
     if (!fc) {
+      fixtureparts::appendConvergedAdapter(instances, a);
       add("VIVOVUZ_FlashImageSoftwareIdentity", {{"InstanceID", "VIVOVUZ:" + a.serial + ":1"},
                                                  {"NCSIVersion", a.firmwareVersion},
                                                  {"UEFI_BIOSVersion", a.bootVersion}});
@@ -627,8 +567,10 @@ nlohmann::json sessionFixture(SessionHost host, const std::string& user, const s
 }
 
 nlohmann::json methodFixture(const std::string& host, const std::string& user, const std::string& password) {
-  const json all = readFixtureFile("methods.json");
-  const json& h = all.at("hosts").at(host);
+  // The method hosts of each area's file, by name.
+  json hosts = readFixtureFile("methods.json").at("hosts");
+  hosts.update(readFixtureFile("ports.json").at("hosts"));
+  const json& h = hosts.at(host);
   json f = {{"host", h.value("host", host + "-host")},
             {"namespace", "root/korvat"},
             {"namespaces", {"root/korvat", "root/cimv2"}},

@@ -215,7 +215,9 @@ TEST(CimSimFixtures, BaseHostsOfferWhatTheyAreSaidTo) {
         Uint32 at = port.findProperty(p);
         return at == CIM_NOT_FOUND ? std::string() : port.getProperty(at).getValue().toString().getCString();
       };
-      serials.insert(text("OtherIdentifyingInfo"));
+      // The serial number leads the identifying information.
+      const std::string info = text("OtherIdentifyingInfo");
+      serials.insert(info.substr(0, info.find(',')));
       if (cls == "REDIVU_FCPort") ++fc;
       else if (cls == "VIVOVUZ_FCPort") ++fcoe;
       else if (text("Description") == "SRIOV") ++vfs;

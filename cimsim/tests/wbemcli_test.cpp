@@ -121,12 +121,14 @@ TEST_P(Wbemcli, EveryOperationAnswersAsOurClient) {
     std::vector<std::string> g = lines(run("gi", ns, port));
     ASSERT_EQ(g.size(), 1u);
     EXPECT_EQ(g[0], ei[0]);
-    // ai: the physical package that realizes the port.
+    // ai: the physical package that realizes the port (and on FC ports the
+    // connector whose tag names the node WWN).
     std::vector<std::string> ai = lines(run("ai", ns, port, {"-ac", "CIM_Realizes"}));
     Array<CIMObject> ours = client().associators(String(ns), CIMObjectPath(String(port)), "CIM_Realizes");
     ASSERT_EQ(ai.size(), ours.size());
-    ASSERT_EQ(ai.size(), 1u);
-    EXPECT_EQ("//" + pathOf(ai[0]), ours[0].getPath().toString().getCString());
+    ASSERT_GE(ai.size(), 1u);
+    for (size_t i = 0; i < ai.size(); ++i)
+      EXPECT_EQ("//" + pathOf(ai[i]), ours[static_cast<Uint32>(i)].getPath().toString().getCString());
   }
 
   // cm: the installation service's method, its return value, its out-parameter.

@@ -257,8 +257,11 @@ inline void countQueueEntries(size_t granted) {
   zdl::wmi::setAllocationHook([](zdl::wmi::Allocation what) {
     if (what != zdl::wmi::Allocation::QueuedEvent) return true;
     const size_t asked = g_queueEntriesAsked.count() + 1;  // one sink thread asks
+    // Decided before the ask is counted: a test that waits for the count
+    // and then grants every entry must not change this answer.
+    const bool granted = asked <= g_queueEntriesGranted;
     g_queueEntriesAsked.add(0);
-    return asked <= g_queueEntriesGranted;
+    return granted;
   });
 }
 

@@ -178,6 +178,7 @@ plat::Status SimDevice::control(uint32_t ioctl, const uint8_t* in, uint32_t inSi
   Script* script = activeScript();
   if (kept != nullptr && script == nullptr && kind_ != DeviceKind::ControlDevice)
     if (const AnswerRow* row = keptRowFor(*kept, serial_, request.stamp(), ioctl, in, inSize, out, outSize)) {
+      if (const uint32_t latency = kept->plan ? faults::hostLatencyMs(*kept->plan) : 0) spendAdapterTime(latency);
       // A download's chunks: no context to build when nothing is logged
       // and no mailbox fault can be met.
       if (row->direct && !kept->mailboxPlanned && !requestLogEnabled() &&
@@ -232,6 +233,8 @@ plat::Status SimDevice::answerFully(const store::RequestScope& request, HandleCo
       kept.mailboxPlanned = faults::mailboxPlanned(*ownPlan);
     }
   }
+  // The host's own pace: every request waits before it is answered.
+  if (const uint32_t latency = plan ? faults::hostLatencyMs(*plan) : 0) spendAdapterTime(latency);
   struct InUse {
     bool& flag;
     bool was;

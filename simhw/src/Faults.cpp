@@ -1,4 +1,5 @@
 #include "simhw/Faults.h"
+#include "simhw/Pace.h"
 
 #include "Faults.h"
 #include "Store.h"
@@ -100,6 +101,7 @@ std::shared_ptr<const json> requestPlan() {
 }
 
 bool controlsPlanned(const json& plan) { return plannedIn(plan, "controls"); }
+uint32_t hostLatencyMs(const json& plan) { return plan.is_object() ? plan.value("latencyMs", 0u) : 0u; }
 bool mailboxPlanned(const json& plan) { return plannedIn(plan, "mailbox"); }
 
 std::optional<MailboxFault> takeMailboxFault(std::string_view device, uint32_t command) {
@@ -256,3 +258,15 @@ json boardOverrides(uint32_t scsiPort) {
 }
 
 }  // namespace simhw::faults
+
+namespace simhw {
+
+void hostLatency(uint32_t ms) {
+  store::updateJson(store::faultsFile(), [&](nlohmann::json& j) {
+    if (!j.is_object()) j = nlohmann::json::object();
+    j["latencyMs"] = ms;
+    return true;
+  });
+}
+
+}  // namespace simhw

@@ -21,6 +21,8 @@ std::optional<MailboxFault> takeMailboxFault(const nlohmann::json& plan, std::st
 // Whether 'plan' holds steps of either kind (a request meeting none needs
 // not look further).
 bool controlsPlanned(const nlohmann::json& plan);
+// The host latency of simhw/Pace.h in a plan (0: none).
+uint32_t hostLatencyMs(const nlohmann::json& plan);
 bool mailboxPlanned(const nlohmann::json& plan);
 bool takeStale(uint32_t scsiPort);
 // A port-attribute read that is not stale takes this step: its port WWN

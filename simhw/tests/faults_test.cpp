@@ -5,6 +5,7 @@
 #include "plat/clock.h"
 #include "simhw/Faults.h"
 #include "simhw/Host.h"
+#include "simhw/Pace.h"
 #include "simhw/RequestLog.h"
 
 using namespace simtest;
@@ -95,6 +96,19 @@ TEST_F(Faults, DelayGoesThroughThePlatformClock) {
   faults::onControl(scsiPath(0), kGetDrvInfo, {faults::Step{0, std::nullopt, 4000}});
   EXPECT_TRUE(miniport(scsiPath(0), "ZK7300", kGetDrvInfo, 188, {5}).ok);
   EXPECT_EQ(clock.sleptMs(), 4000u);
+}
+
+// A host-wide latency: each request of the root waits its time on the
+// platform clock.
+TEST_F(Faults, TheHostLatencyDelaysEveryRequest) {
+  simhw::hostLatency(2);
+  plat::FakeClock clock;
+  plat::ScopedClock use(clock);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(miniport(scsiPath(0), "ZK7300", kGetDrvInfo, 188, {5}).ok);
+  EXPECT_EQ(clock.sleptMs(), 6u);
+  simhw::hostLatency(0);
+  EXPECT_TRUE(miniport(scsiPath(0), "ZK7300", kGetDrvInfo, 188, {5}).ok);
+  EXPECT_EQ(clock.sleptMs(), 6u);
 }
 
 TEST_F(Faults, MailboxStatusesAreTakenInOrderPerCommand) {

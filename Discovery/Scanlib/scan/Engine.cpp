@@ -102,12 +102,12 @@ void CHbaDiscover::StartupEx(uint32_t inBandSeconds, uint32_t outOfBandSeconds, 
   if (!m_LocalOnly && outOfBandSeconds != kNoOob) {
     std::shared_ptr<OobEngine> oob = MakeOobEngine(*this);
     if (oob) {
-      m_OobAgentPort.store(oob->AgentPort());
       {
         std::lock_guard<std::mutex> g(m_EnginesMu);
         m_pOOBDiscover = oob;
       }
       oob->Start(outOfBandSeconds);
+      m_OobAgentPort.store(oob->AgentPort());
       plat::sleepMs(kOobStartPauseMs);
     }
   }

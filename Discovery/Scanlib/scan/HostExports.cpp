@@ -1,52 +1,65 @@
-// The host-list exports, as the engine answers them without an
-// out-of-band engine: hosts cannot be added (1), nothing is removed (0),
-// and the readers answer as for absent host list files. The host list
-// files and the out-of-band engine replace this file (see
-// Discovery/README.md).
+// The host-list exports: readers of the two host list files, the CIM host
+// table update, and the adds and removals of hosts. Adds need a running
+// out-of-band engine; removals work without one.
+#include <cstring>
+
 #include "plat/export.h"
+#include "plat/text.h"
+#include "scan/Engine.h"
+#include "scan/HostLists.h"
 #include "scan/OobEngine.h"
 #include "scanlib/scanlib.h"
-
-namespace scan {
-
-std::shared_ptr<OobEngine> MakeOobEngine(CHbaDiscover&) { return nullptr; }
-
-}  // namespace scan
 
 namespace {
 
 constexpr int32_t kNoOobEngine = 1;
-constexpr uint32_t kWideEntryBytes = sizeof(OOBHostEntryW);
-constexpr uint32_t kNarrowEntryBytes = sizeof(OOBHostEntryA);
-constexpr uint32_t kListHeadBytes = 8;
+constexpr size_t kMostHostChars = 63;
+
+std::shared_ptr<scan::COOBHbaDiscover> OobEngine() {
+  return std::dynamic_pointer_cast<scan::COOBHbaDiscover>(scan::Engine().Oob());
+}
+
+std::string Narrow(const char16_t* text) {
+  std::string narrow = plat::toUtf8(plat::u16view(text));
+  if (narrow.size() > kMostHostChars) narrow.resize(kMostHostChars);
+  return narrow;
+}
 
 }  // namespace
 
-KVT_EXPORT uint32_t HBADisc_GetOOBHostList(OOBHostListBuffer* list) {
-  if (list == nullptr) return 2;
-  const uint64_t capacity = list->Count;
-  if (list->Size != capacity * kWideEntryBytes + kListHeadBytes && list->Size != capacity * kNarrowEntryBytes + kListHeadBytes)
-    return 2;
-  list->Count = 0;
-  return 0;
-}
-
-KVT_EXPORT uint32_t HBADisc_GetCimCount(uint32_t* count) {
-  if (count == nullptr) return 1;
-  *count = 0;
-  return 0;
-}
-
+KVT_EXPORT uint32_t HBADisc_GetOOBHostList(OOBHostListBuffer* list) { return scan::ReadOOBHostList(list); }
+KVT_EXPORT uint32_t HBADisc_GetCimCount(uint32_t* count) { return scan::CountCimEntries(count); }
 KVT_EXPORT uint32_t HBADisc_GetCimEntries(uint32_t count, CIMCredentials** entries) {
-  return entries == nullptr || count == 0 ? 1 : 0;
+  return scan::ReadCimEntries(count, entries);
+}
+KVT_EXPORT uint32_t HBADisc_UpdateCimEntries(void) { return scan::UpdateCimTable(); }
+
+KVT_EXPORT int32_t HBADisc_AddOOBHostA(const char* host) {
+  const std::shared_ptr<scan::COOBHbaDiscover> oob = OobEngine();
+  return oob ? oob->AddOOBHost(host) : kNoOobEngine;
 }
 
-KVT_EXPORT uint32_t HBADisc_UpdateCimEntries(void) { return 0; }
+KVT_EXPORT int32_t HBADisc_AddOOBHostW(const char16_t* host) {
+  if (host == nullptr) return HBADisc_AddOOBHostA(nullptr);
+  return HBADisc_AddOOBHostA(Narrow(host).c_str());
+}
 
-KVT_EXPORT int32_t HBADisc_AddOOBHostA(const char*) { return kNoOobEngine; }
-KVT_EXPORT int32_t HBADisc_AddOOBHostW(const char16_t*) { return kNoOobEngine; }
-KVT_EXPORT int32_t HBADisc_AddCimHost(CIMCredentials*) { return kNoOobEngine; }
+KVT_EXPORT int32_t HBADisc_AddCimHost(CIMCredentials* entry) {
+  const std::shared_ptr<scan::COOBHbaDiscover> oob = OobEngine();
+  return oob ? oob->AddCimHost(entry) : kNoOobEngine;
+}
 
-KVT_EXPORT uint32_t HBADisc_RemoveOOBHostA(const char*) { return 0; }
-KVT_EXPORT uint32_t HBADisc_RemoveOOBHostW(const char16_t*) { return 0; }
-KVT_EXPORT uint32_t HBADisc_RemoveCimHost(const char*) { return 0; }
+KVT_EXPORT uint32_t HBADisc_RemoveOOBHostA(const char* host) {
+  const std::shared_ptr<scan::COOBHbaDiscover> oob = OobEngine();
+  return scan::RemoveOOBHost(host, scan::Engine().AgentPort(), oob ? &oob->Unreachable() : nullptr);
+}
+
+KVT_EXPORT uint32_t HBADisc_RemoveOOBHostW(const char16_t* host) {
+  if (host == nullptr) return 0;
+  return HBADisc_RemoveOOBHostA(Narrow(host).c_str());
+}
+
+KVT_EXPORT uint32_t HBADisc_RemoveCimHost(const char* address) {
+  const std::shared_ptr<scan::COOBHbaDiscover> oob = OobEngine();
+  return scan::RemoveCimHost(address, oob ? &oob->Unreachable() : nullptr);
+}

@@ -173,7 +173,8 @@ void CHbaDiscover::RunCycle(bool first) {
       DiscoLog(logclass::kInBand, nullptr, "Main Discovery: Waiting for OOB discovery to complete");
       uint64_t lastIntermediate = plat::tickCountMs();
       bool firstLook = true;
-      while ((oob->GetState() & OobEngine::kInCycle) && !killed()) {
+      // A forced cycle asked of it but not begun yet counts as running.
+      while ((oob->GetState() & (OobEngine::kInCycle | OobEngine::kForced)) && !killed()) {
         CycleWait(kPollMs, killed);
         if (m_IntermediatePeriod <= 2) continue;
         const uint64_t now = plat::tickCountMs();

@@ -28,6 +28,18 @@ RmCalls ExportedRmCalls() {
       .VPListTargets = RM_VPListTargets,
       .GetSecureMgmtConfig = RM_GetSecureMgmtConfig,
       .GetAppInstallDirA = RM_GetAppInstallDirA,
+      .GetAllNodeAddr = RM_GetAllNodeAddr,
+      .RemoteOOBHostAddrV2 = RM_RemoteOOBHostAddrV2,
+      .RemoteCimHostAddrV2 = RM_RemoteCimHostAddrV2,
+      .RemoveOOBAddrFromLookupTable = RM_RemoveOOBAddrFromLookupTable,
+      .IsLocalHBA = RM_IsLocalHBA,
+      .OOBHandleCacheControl = RM_OOBHandleCacheControl,
+      .SetOOBTimeout = RM_SetOOBTimeout,
+      .IPtoStrA = RM_IPtoStrA,
+      .HandleCimHostEntry = RM_HandleCimHostEntry,
+      .GetCimHostEntry = RM_GetCimHostEntry,
+      .IsCIMServerRunning = RM_IsCIMServerRunning,
+      .GetRemoteCimServerHostName = RM_GetRemoteCimServerHostName,
   };
 }
 

@@ -34,6 +34,19 @@ struct RmCalls {
   RM_STATUS (*VPListTargets)(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn, void* list);
   RM_STATUS (*GetSecureMgmtConfig)(uint32_t* mode);
   RM_STATUS (*GetAppInstallDirA)(char* buffer, uint32_t sizeBytes);
+  // The out-of-band engine and the host lists.
+  RM_STATUS (*GetAllNodeAddr)(RM_HostAddr host, RM_NodeAddrList* list);
+  RM_STATUS (*RemoteOOBHostAddrV2)(const char* host, uint16_t port, RM_HostAddrV2* address);
+  RM_STATUS (*RemoteCimHostAddrV2)(const char* host, uint16_t port, RM_HostAddrV2* address);
+  RM_STATUS (*RemoveOOBAddrFromLookupTable)(RM_HostAddrV2 address);
+  RM_STATUS (*IsLocalHBA)(HBA_WWN wwn, uint32_t* isLocal);
+  RM_STATUS (*OOBHandleCacheControl)(int32_t* mode);
+  void (*SetOOBTimeout)(uint32_t timeout);
+  char* (*IPtoStrA)(const RM_HostAddrV2* address, char* text);
+  RM_STATUS (*HandleCimHostEntry)(CIMCredentials* entry, uint32_t operation);
+  RM_STATUS (*GetCimHostEntry)(CIMCredentials* host, CIMCredentials* entry);
+  RM_STATUS (*IsCIMServerRunning)(RM_HostAddr host);
+  RM_STATUS (*GetRemoteCimServerHostName)(RM_HostAddr host, char* name);
 };
 
 // The exported operations of libMgmtcore.

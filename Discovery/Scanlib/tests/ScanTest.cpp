@@ -21,6 +21,12 @@ namespace {
 
 constexpr size_t kTimePrefix = 10;  // "HH:MM:SS: "
 
+uint64_t HandleKey(const RM_HostAddr& handle) {
+  uint64_t key = 0;
+  std::memcpy(&key, &handle, sizeof key);
+  return key & ~uint64_t{0xFFFF0000};  // the port does not tell hosts apart
+}
+
 FakePort* Find(FakeHost& h, const HBA_WWN& wwn) {
   auto it = h.ports.find(scan::WwnKey(wwn));
   return it == h.ports.end() ? nullptr : &it->second;
@@ -147,13 +153,8 @@ scan::RmCalls ScriptedCalls() {
   c.GetPortAttributes = [](RM_HostAddr, HBA_WWN wwn, RM_AttributeList* list, uint32_t* size) {
     return AttributeList(wwn, list, size, "GetPortAttributes");
   };
-  c.GetServerAttributes = [](RM_HostAddr, HBA_WWN, RM_AttributeList*, uint32_t*) -> RM_STATUS { return kStatusNotSupported; };
   c.GetAdapterType = [](uint32_t model, char* name) -> RM_STATUS {
     std::snprintf(name, 80, "KVMODEL-%X", model);
-    return 0;
-  };
-  c.AddOOBAddressToLookupTable = [](RM_HostAddr* handle, RM_HostAddrV2 address) -> RM_STATUS {
-    *handle = RM_HostAddr{RM_HOSTADDR_KIND_TCP, RM_HOSTADDR_TABLE_FORM, 0, {address.address[0], 0, 0, 1}};
     return 0;
   };
   c.GetDriverType = [](RM_HostAddr, HBA_WWN wwn, uint32_t* type) -> RM_STATUS {
@@ -194,6 +195,117 @@ scan::RmCalls ScriptedCalls() {
   };
   c.VPListTargets = [](RM_HostAddr, HBA_WWN, HBA_WWN, void* list) -> RM_STATUS {
     return PutList(list, 8, 304, 0, [](uint8_t*, size_t) {});
+  };
+  c.AddOOBAddressToLookupTable = [](RM_HostAddr* handle, RM_HostAddrV2 address) -> RM_STATUS {
+    // A direct-form handle of the address's last four bytes: the tests'
+    // hosts differ there.
+    const bool ipv6 = (address.flags & RM_HOSTADDRV2_IPV6) != 0;
+    const uint8_t* bytes = address.address + (ipv6 ? 12 : 0);
+    const uint8_t kind = (address.flags & RM_HOSTADDRV2_CIM) ? RM_HOSTADDR_KIND_CIM : RM_HOSTADDR_KIND_TCP;
+    *handle = RM_HostAddr{kind, 0,
+                          address.port, {bytes[0], bytes[1], bytes[2], bytes[3]}};
+    FakeHost& h = FakeHost::Get();
+    char text[64] = {};
+    RM_IPtoStrA(&address, text);
+    std::lock_guard<std::mutex> g(h.mu);
+    h.handles[HandleKey(*handle)] = text;
+    return 0;
+  };
+  c.GetAllNodeAddr = [](RM_HostAddr handle, RM_NodeAddrList* list) -> RM_STATUS {
+    FakeHost& h = FakeHost::Get();
+    const std::string host = h.HostOf(handle);
+    h.Count("GetAllNodeAddr " + host);
+    std::lock_guard<std::mutex> g(h.mu);
+    auto it = h.remotes.find(host);
+    if (it == h.remotes.end()) return kStatusHostNotFound;
+    FakeRemote& r = it->second;
+    if (const uint32_t s = Pop(r.nodeStatuses, r.nodeStatus)) return s;
+    const auto n = static_cast<uint32_t>(r.wwns.size());
+    if (list->Count < n) {
+      list->Count = n;
+      return kStatusInsufficientBuffer;
+    }
+    for (uint32_t i = 0; i < n; ++i) list->Wwn[i] = Wwn(r.wwns[i]);
+    list->Count = n;
+    return 0;
+  };
+  c.GetServerAttributes = [](RM_HostAddr handle, HBA_WWN, RM_AttributeList* list, uint32_t* size) -> RM_STATUS {
+    FakeHost& h = FakeHost::Get();
+    const std::string host = h.HostOf(handle);
+    std::lock_guard<std::mutex> g(h.mu);
+    auto it = h.remotes.find(host);
+    if (it == h.remotes.end()) return kStatusNotSupported;
+    AttrBuilder b;
+    if (!it->second.name.empty()) b.Text(0x101, it->second.name);
+    const std::vector<uint8_t> bytes = b.Bytes();
+    std::memcpy(list, bytes.data(), std::min<size_t>(bytes.size(), *size));
+    return 0;
+  };
+  c.IsLocalHBA = [](HBA_WWN wwn, uint32_t* local) -> RM_STATUS {
+    FakeHost& h = FakeHost::Get();
+    std::lock_guard<std::mutex> g(h.mu);
+    *local = 0;
+    for (const auto& [board, key] : h.boardWwns)
+      if (key == scan::WwnKey(wwn)) *local = 1;
+    return 0;
+  };
+  c.OOBHandleCacheControl = [](int32_t* mode) -> RM_STATUS {
+    FakeHost& h = FakeHost::Get();
+    std::lock_guard<std::mutex> g(h.mu);
+    const int32_t before = h.cacheMode;
+    if (*mode != -1) {
+      h.cacheModes.push_back(*mode);
+      h.cacheMode = *mode & ~2;
+    }
+    *mode = before;
+    return 0;
+  };
+  c.SetOOBTimeout = [](uint32_t) { FakeHost::Get().Count("SetOOBTimeout"); };
+  c.RemoveOOBAddrFromLookupTable = [](RM_HostAddrV2) -> RM_STATUS {
+    FakeHost::Get().Count("RemoveOOBAddrFromLookupTable");
+    return 0;
+  };
+  c.HandleCimHostEntry = [](CIMCredentials* entry, uint32_t operation) -> RM_STATUS {
+    FakeHost& h = FakeHost::Get();
+    h.Count("HandleCimHostEntry " + std::to_string(operation));
+    std::lock_guard<std::mutex> g(h.mu);
+    const std::string key(entry->IpAddress);
+    const bool present = h.cimTable.count(key) != 0;
+    if (operation == RM_CIM_ENTRY_ADD) {
+      if (present) return 1;
+      h.cimTable[key] = *entry;
+    } else if (operation == RM_CIM_ENTRY_REMOVE) {
+      if (!present) return 1;
+      h.cimTable.erase(key);
+    } else {
+      h.cimTable[key] = *entry;
+    }
+    return 0;
+  };
+  c.GetCimHostEntry = [](CIMCredentials* host, CIMCredentials* entry) -> RM_STATUS {
+    FakeHost& h = FakeHost::Get();
+    std::lock_guard<std::mutex> g(h.mu);
+    auto it = h.cimTable.find(host->IpAddress);
+    if (it == h.cimTable.end()) return 1;
+    *entry = it->second;
+    return 0;
+  };
+  c.IsCIMServerRunning = [](RM_HostAddr handle) -> RM_STATUS {
+    FakeHost& h = FakeHost::Get();
+    const std::string host = h.HostOf(handle);
+    std::lock_guard<std::mutex> g(h.mu);
+    auto it = h.remotes.find(host);
+    return it == h.remotes.end() ? 1 : it->second.cimRunning;
+  };
+  c.GetRemoteCimServerHostName = [](RM_HostAddr handle, char* name) -> RM_STATUS {
+    FakeHost& h = FakeHost::Get();
+    const std::string host = h.HostOf(handle);
+    std::lock_guard<std::mutex> g(h.mu);
+    auto it = h.remotes.find(host);
+    if (it == h.remotes.end()) return kStatusHostNotFound;
+    if (it->second.cimNameStatus != 0) return it->second.cimNameStatus;
+    std::snprintf(name, 256, "%s", it->second.name.c_str());
+    return 0;
   };
   c.GetSecureMgmtConfig = [](uint32_t* mode) -> RM_STATUS {
     FakeHost& h = FakeHost::Get();
@@ -252,7 +364,7 @@ AttrBuilder& AttrBuilder::Wwn(uint16_t id, const HBA_WWN& wwn) { return Raw(id, 
 std::vector<uint8_t> AttrBuilder::Bytes() const {
   std::vector<uint8_t> out(4 + entries_.size(), 0);
   plat::StoreU32(out.data(), 0, count_);
-  std::memcpy(out.data() + 4, entries_.data(), entries_.size());
+  if (!entries_.empty()) std::memcpy(out.data() + 4, entries_.data(), entries_.size());
   return out;
 }
 
@@ -307,6 +419,32 @@ FakePort& FakeHost::Port(uint64_t wwn) {
 void FakeHost::SetSecureMgmt(uint32_t mode) {
   std::lock_guard<std::mutex> g(mu);
   secure = mode;
+}
+
+FakeRemote& FakeHost::AddRemote(const std::string& address, const std::vector<uint64_t>& wwns, const std::string& name) {
+  for (uint64_t wwn : wwns) {
+    FakePort& p = AddPort(wwn);
+    p.attributes = FcAttributes(name).Bytes();
+  }
+  std::lock_guard<std::mutex> g(mu);
+  FakeRemote& r = remotes[address];
+  r.wwns = wwns;
+  r.name = name;
+  return r;
+}
+
+std::string FakeHost::HostOf(const RM_HostAddr& handle) {
+  std::lock_guard<std::mutex> g(mu);
+  auto it = handles.find(HandleKey(handle));
+  return it == handles.end() ? std::string() : it->second;
+}
+
+void FakeHost::ClearRemotes() {
+  std::lock_guard<std::mutex> g(mu);
+  remotes.clear();
+  cimTable.clear();
+  cacheModes.clear();
+  cacheMode = 1;
 }
 
 uint32_t FakeHost::Calls(const std::string& name) {
@@ -485,6 +623,12 @@ std::vector<std::string> LogLines() {
 bool Logged(const std::string& text) {
   for (const std::string& line : LogLines())
     if (line == text) return true;
+  return false;
+}
+
+bool LogHas(const std::string& part) {
+  for (const std::string& line : LogLines())
+    if (line.find(part) != std::string::npos) return true;
   return false;
 }
 

@@ -68,6 +68,17 @@ struct FakePort {
   uint32_t namesStatus = 0;
 };
 
+// A remote host of the scripted library (an agent or a CIM server), by its
+// address text.
+struct FakeRemote {
+  std::vector<uint64_t> wwns;
+  std::deque<uint32_t> nodeStatuses;  // answers of RM_GetAllNodeAddr before nodeStatus
+  uint32_t nodeStatus = 0;
+  std::string name;            // server attribute 0x101 (empty: none)
+  uint32_t cimRunning = 0;     // RM_IsCIMServerRunning
+  uint32_t cimNameStatus = 0;  // RM_GetRemoteCimServerHostName
+};
+
 // The scripted management library.
 class FakeHost {
  public:
@@ -95,6 +106,16 @@ class FakeHost {
   std::map<uint64_t, FakePort> ports;
   uint32_t secure = 0;
   std::map<std::string, uint32_t> calls;
+  std::map<std::string, FakeRemote> remotes;
+  std::map<std::string, CIMCredentials> cimTable;  // by IpAddress
+  std::vector<int32_t> cacheModes;                 // RM_OOBHandleCacheControl's writes
+  int32_t cacheMode = 1;
+  std::map<uint64_t, std::string> handles;  // handle -> address text
+
+  FakeRemote& AddRemote(const std::string& address, const std::vector<uint64_t>& wwns, const std::string& name);
+  // The address text a handle of RM_AddOOBAddressToLookupTable stands for.
+  std::string HostOf(const RM_HostAddr& handle);
+  void ClearRemotes();
 
   // Called by the table's functions.
   void Count(const std::string& name);
@@ -179,6 +200,8 @@ void InstallProduct();
 // Lines of hbadisco.log (the text after each line's time).
 std::vector<std::string> LogLines();
 bool Logged(const std::string& text);
+// Whether a line of hbadisco.log holds 'part'.
+bool LogHas(const std::string& part);
 // The body of a line written with a WWN.
 std::string WithWwn(uint64_t wwn, const std::string& text);
 // Sets DiscoveryLogMode (before the engine is first used).

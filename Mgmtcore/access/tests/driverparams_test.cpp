@@ -408,8 +408,8 @@ TEST_F(DriverParams, TwoThreadsEachGetTheirOwnPortsTable) {
   std::thread a(run, 0u), b(run, 1u);
   a.join();
   b.join();
-  EXPECT_EQ(tables[0].size(), 16u);
-  EXPECT_EQ(tables[1].size(), 36u);
+  EXPECT_EQ(tables[0].size(), 17u);
+  EXPECT_EQ(tables[1].size(), 37u);
   EXPECT_STREQ(tables[0][0].name, "LinkSpeed");
   EXPECT_STREQ(tables[1][0].name, "Tune00");
 }

@@ -136,7 +136,7 @@ TEST_F(PortDriverLab, TwoThreadsEachGetTheirOwnPortsTable) {
   b.join();
   EXPECT_EQ(names[0], (std::vector<std::string>{"DriverTraceMask", "Network", "LinkTimeOut", "QueueDepth", "Topology",
                                                 "ScanDown", "AutoMap"}));
-  ASSERT_EQ(names[1].size(), 16u);
+  ASSERT_EQ(names[1].size(), 17u);
   EXPECT_EQ(names[1][0], "LinkSpeed");
 }
 
@@ -182,7 +182,7 @@ TEST_F(PortDriverLab, ACountLeavesOnlyItsOwnPortsTableInTheThreadsList) {
     uint32_t failingControl;  // 0: none; else this request of 'port' fails
     size_t miniport, portDriver;
   } rows[] = {
-      {2, 1, 0, 16, 0}, {1, 2, 0, 0, 7}, {2, 0, 0, 0, 7}, {2, 1, 0x80010117, 0, 0}, {1, 0, kTable, 0, 0},
+      {2, 1, 0, 17, 0}, {1, 2, 0, 0, 7}, {2, 0, 0, 0, 7}, {2, 1, 0x80010117, 0, 0}, {1, 0, kTable, 0, 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << "port " << row.before << " then " << row.port);

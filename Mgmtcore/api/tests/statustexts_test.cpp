@@ -46,6 +46,7 @@ constexpr TextRow kExpected[] = {
     {31, "Path Length"},
     {32, "Partial data returned"},
     {33, "Failed to create dump directory or dump file(s)"},
+    {38, "None"},
     {45, "LUN not found"},
     {64, "Adapter Busy running another critical operation. Please try again later"},
     {66, "LUN Mask: Move Configuration Failed"},
@@ -260,7 +261,7 @@ constexpr TextRow kExpected[] = {
 };
 
 TEST(StatusTexts, EveryRowGivesItsTextVerbatim) {
-  ASSERT_EQ(std::size(kExpected), 241u);
+  ASSERT_EQ(std::size(kExpected), 242u);
   std::set<int32_t> codes;
   for (const TextRow& row : kExpected) {
     char text[256];

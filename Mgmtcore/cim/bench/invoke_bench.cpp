@@ -9,6 +9,9 @@
 // FC port without BootBiosStatus, its lookups served by the enumeration
 // cache, so that each call is one GetBootBIOSStatus invoke, against a bare
 // POST of that invoke's bytes.
+// BM_PortInformation: GetPortInformation of an FC port (one CIM_FCPort
+// enumeration a call, never served by the cache) against a bare POST of
+// that enumeration's bytes.
 // Goal: at most 1.5x.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -18,6 +21,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -182,10 +186,14 @@ void BM_Paired(benchmark::State& state) {
   }
   std::vector<double> postUs, invokeUs, connectUs, keptUs;
   for (auto _ : state) {
-    if (!kvtbench::timedBlock(kBlock, [&] { return b.bare(); }, postUs) ||
-        !kvtbench::timedBlock(kBlock, [&] { return b.invoke(); }, invokeUs) ||
-        !kvtbench::timedBlock(kBlock, [&] { return b.connectOnly(); }, connectUs) ||
-        !kvtbench::timedBlock(kBlock, [&] { return b.kept(); }, keptUs))
+    if (!kvtbench::timedBlock(
+            kBlock, [&] { return b.bare(); }, postUs) ||
+        !kvtbench::timedBlock(
+            kBlock, [&] { return b.invoke(); }, invokeUs) ||
+        !kvtbench::timedBlock(
+            kBlock, [&] { return b.connectOnly(); }, connectUs) ||
+        !kvtbench::timedBlock(
+            kBlock, [&] { return b.kept(); }, keptUs))
       state.SkipWithError("an exchange failed");
   }
   const double p = kvtbench::median(postUs), i = kvtbench::median(invokeUs);
@@ -199,44 +207,41 @@ void BM_Paired(benchmark::State& state) {
 
 BENCHMARK(BM_Paired)->UseRealTime()->Iterations(64);
 
-// The FC base host, port 1 (it publishes no BootBiosStatus): its port and
-// service enumerations are cached (the cache keys on the host text, not
-// the port, so the relay's session is served too), and each call of the
-// method is the invoke alone.
-struct BootBench {
-  BootBench() : host(cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword)) {
-    const simhw::Lab lab = cimsim::baseLab(cimsim::BaseHost::Fc);
-    port = cimsim::wwnHex(lab.adapters.at(0).ports.at(1).functions.at(0).fc.wwpn);
+// One CIM method on the FC base host against a bare POST of the exchange it
+// makes (captured once, after a warm-up call that fills the cache).
+struct MethodBench {
+  using Call = std::function<bool(cim::CimClientApi&)>;
+  MethodBench(Call method, const char* marker)
+      : host(cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword)), call_(std::move(method)) {
     cim::GetCimInstanceCache().Clear();
-    ok = call();  // fills the cache
-    ok = ok && captureOneExchange(host, request, [&](cim::CimClientApi& s) {
-           uint32_t state = 0xFFFFFFFF;
-           return s.GetBootBiosState(kvtcim::String(port), state) == 0 && state == 0;
-         });
-    ok = ok && request.find("GetBootBIOSStatus") != std::string::npos;
+    ok = call();
+    ok = ok && captureOneExchange(host, request, call_);
+    ok = ok && request.find(marker) != std::string::npos;
     post = connectLoopback(host.httpPort);
   }
-  ~BootBench() {
+  ~MethodBench() {
     if (post >= 0) ::close(post);
     cim::GetCimInstanceCache().Clear();
   }
   bool call() {
     cim::CimClientApi s(kUser, kPassword, "127.0.0.1", host.httpPort, "root/korvat");
-    uint32_t state = 0xFFFFFFFF;
-    return s.GetBootBiosState(kvtcim::String(port), state) == 0 && state == 0;
+    return call_(s);
   }
 
   cimsim::TestHost host;
-  std::string port, request;
+  std::string request;
   int post = -1;
   bool ok = false;
+
+ private:
+  Call call_;
 };
 
-void BM_BootBiosState(benchmark::State& state) {
+// The method's and the bare POST's medians in alternating blocks.
+void RunPaired(benchmark::State& state, MethodBench& b) {
   constexpr int kBlock = 16;
-  BootBench b;
   if (!b.ok) {
-    state.SkipWithError("the invoke was not captured");
+    state.SkipWithError("the exchange was not captured");
     return;
   }
   std::vector<double> postUs, methodUs;
@@ -251,6 +256,40 @@ void BM_BootBiosState(benchmark::State& state) {
   state.counters["ratio"] = p > 0 ? m / p : 0;
 }
 
+std::string FcPort(size_t port) {
+  const simhw::Lab lab = cimsim::baseLab(cimsim::BaseHost::Fc);
+  return cimsim::wwnHex(lab.adapters.at(0).ports.at(port).functions.at(0).fc.wwpn);
+}
+
+// Port 1 publishes no BootBiosStatus: its port and service enumerations are
+// cached (the cache keys on the host text, not the port, so the relay's
+// session is served too), and each call of the method is the invoke alone.
+void BM_BootBiosState(benchmark::State& state) {
+  const std::string port = FcPort(1);
+  MethodBench b(
+      [&](cim::CimClientApi& s) {
+        uint32_t bios = 0xFFFFFFFF;
+        return s.GetBootBiosState(kvtcim::String(port), bios) == 0 && bios == 0;
+      },
+      "GetBootBIOSStatus");
+  RunPaired(state, b);
+}
+
 BENCHMARK(BM_BootBiosState)->UseRealTime()->Iterations(64);
+
+// Port 0: each call enumerates the host's FC ports (never from the cache).
+void BM_PortInformation(benchmark::State& state) {
+  const std::string port = FcPort(0);
+  MethodBench b(
+      [&](cim::CimClientApi& s) {
+        kvtcim::CIMInstance out;
+        return s.GetPortInformation(kvtcim::String(port), &out) == 0 &&
+               out.findProperty("NumOfPortInstances") != kvtcim::CIM_NOT_FOUND;
+      },
+      "CIM_FCPort");
+  RunPaired(state, b);
+}
+
+BENCHMARK(BM_PortInformation)->UseRealTime()->Iterations(64);
 
 }  // namespace

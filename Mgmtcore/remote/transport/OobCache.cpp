@@ -1,7 +1,10 @@
 #include "remote/transport/OobCache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+
+#include "plat/clock.h"
 
 namespace remote {
 
@@ -51,7 +54,22 @@ uint32_t OobConnectionCache::get(uint32_t* handle, const RM_HostAddrV2& address,
 
   const uint32_t start = client_.startCount();
   uint32_t fresh = 0;
-  if (uint32_t rc = client_.open(&fresh, address, localPort)) return rc;
+  uint64_t released = releases_.load();
+  uint32_t rc = client_.open(&fresh, address, localPort);
+  // Idle cached connections may hold the slots: the least recently used
+  // one goes for each open that finds none free. With every slot busy (the
+  // callers' own connections, also those between their open and the cache),
+  // the open waits for a connection to go, for a while.
+  const uint64_t giveUp = plat::tickCountMs() + kSlotWaitMs;
+  while (rc == kOobNoSlot) {
+    if (!closeLeastRecentlyUsed()) {
+      const uint64_t now = plat::tickCountMs();
+      if (now >= giveUp || !waitForRelease(released, static_cast<uint32_t>(giveUp - now))) break;
+    }
+    released = releases_.load();
+    rc = client_.open(&fresh, address, localPort);
+  }
+  if (rc != 0) return rc;
 
   Guard g(lock_);
   // The half stopped (and may have started again) since the open: the
@@ -70,7 +88,38 @@ uint32_t OobConnectionCache::get(uint32_t* handle, const RM_HostAddrV2& address,
   return 0;
 }
 
+bool OobConnectionCache::closeLeastRecentlyUsed() {
+  uint32_t handle = 0;
+  {
+    Guard g(lock_);
+    auto idle = std::find_if(entries_.rbegin(), entries_.rend(), [](const OobCacheEntry& e) { return !e.inUse; });
+    if (idle == entries_.rend()) return false;
+    handle = idle->handle;
+    entries_.erase(std::next(idle).base());
+  }
+  client_.close(handle);
+  noteRelease();
+  return true;
+}
+
+void OobConnectionCache::noteRelease() {
+  {
+    std::lock_guard<std::mutex> g(releaseMu_);
+    ++releases_;
+  }
+  releaseCv_.notify_all();
+}
+
+bool OobConnectionCache::waitForRelease(uint64_t seen, uint32_t ms) {
+  std::unique_lock<std::mutex> lock(releaseMu_);
+  return plat::waitFor(releaseCv_, lock, ms, [&] { return releases_.load() != seen; });
+}
+
 uint32_t OobConnectionCache::release(uint32_t handle) {
+  struct Note {
+    OobConnectionCache& cache;
+    ~Note() { cache.noteRelease(); }
+  } note{*this};
   {
     Guard g(lock_);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {

@@ -1,9 +1,15 @@
 // The connection cache of the client half: up to 16 connections kept open
 // between requests to the same host, most recently used first. An entry in
 // use belongs to one caller until it releases it, so each connection
-// carries one request at a time.
+// carries one request at a time. An open that finds every slot of the
+// client half taken closes the least recently used idle entry first, so
+// kept connections never refuse a caller a connection; with every
+// connection busy it waits up to 5 s for one to go.
 #pragma once
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <list>
 #include <vector>
 
@@ -26,6 +32,8 @@ class OobConnectionCache {
   static constexpr uint32_t kCacheOn = 0x1;
   static constexpr uint32_t kPurge = 0x2;
   static constexpr uint32_t kReadOnly = 0xFFFFFFFFu;  // OOBCacheControl(-1) only reads
+  // How long an open waits for a slot while every connection is busy.
+  static constexpr uint32_t kSlotWaitMs = 5000;
 
   explicit OobConnectionCache(OobClientHalf& client) : client_(client) {}
   ~OobConnectionCache() = default;
@@ -50,11 +58,21 @@ class OobConnectionCache {
 
  private:
   static bool matches(const OobCacheEntry& e, const RM_HostAddrV2& address, uint16_t localPort);
+  // Closes and drops the least recently used entry not in use; false
+  // without one.
+  bool closeLeastRecentlyUsed();
+  // A connection was released or closed; waits (platform clock) for one
+  // after the count 'seen', false on time-out.
+  void noteRelease();
+  bool waitForRelease(uint64_t seen, uint32_t ms);
 
   OobClientHalf& client_;
   core::CKvtThreadLock lock_;
   std::list<OobCacheEntry> entries_;
   uint32_t flags_ = kCacheOn;
+  std::mutex releaseMu_;
+  std::condition_variable releaseCv_;
+  std::atomic<uint64_t> releases_{0};
 };
 
 }  // namespace remote

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,8 +113,16 @@ uint32_t Resolve(const char* host, uint16_t port, uint16_t defaultPort, bool cim
   record->address[2] = static_cast<uint8_t>((index + 1) >> 8);
   record->address[3] = static_cast<uint8_t>(index + 1);
   record->port = port;
-  record->flags = cim ? RM_HOSTADDRV2_CIM : 0;
+  record->flags = static_cast<uint16_t>((cim ? RM_HOSTADDRV2_CIM : 0) |
+                                        (text.find(':') != std::string::npos ? RM_HOSTADDRV2_IPV6 : 0));
   return 0;
+}
+
+// The host text a record of Resolve stands for.
+std::string TextOf(const RM_HostAddrV2& record) {
+  const size_t key = size_t{record.address[2]} << 8 | record.address[3];
+  if (record.address[0] != 10 || key == 0 || key > S().hostsByKey.size()) return "<unknown>";
+  return S().hostsByKey[key - 1];
 }
 
 }  // namespace
@@ -178,6 +187,7 @@ KVT_EXPORT RM_STATUS RM_AddOOBAddressToLookupTable(RM_HostAddr* handle, RM_HostA
   std::memset(handle, 0, sizeof *handle);
   handle->kind = (record.flags & RM_HOSTADDRV2_CIM) ? RM_HOSTADDR_KIND_CIM : RM_HOSTADDR_KIND_TCP;
   handle->form = RM_HOSTADDR_TABLE_FORM;
+  handle->port = record.port;
   uint32_t key = record.address[0] == 10 ? (record.address[2] << 8 | record.address[3]) : 0;
   std::memcpy(handle->address, &key, 4);
   return 0;
@@ -186,6 +196,36 @@ KVT_EXPORT RM_STATUS RM_HandleCimHostEntry(CIMCredentials* entry, uint32_t opera
   Record("RM_HandleCimHostEntry(" + std::string(entry->IpAddress) + "," + std::to_string(operation) + ")");
   S().cimEntries.push_back(*entry);
   return S().cimEntryStatus;
+}
+KVT_EXPORT char* RM_IPtoStrA(const RM_HostAddrV2* record, char* text) {
+  std::snprintf(text, 64, "%s", TextOf(*record).c_str());
+  return text;
+}
+KVT_EXPORT char16_t* RM_IPtoStrW(const RM_HostAddrV2* record, char16_t* text) {
+  const std::string narrow = TextOf(*record);
+  size_t i = 0;
+  for (; i < narrow.size() && i < 63; ++i) text[i] = static_cast<char16_t>(narrow[i]);
+  text[i] = 0;
+  return text;
+}
+KVT_EXPORT RM_STATUS RM_GetCimHostEntry(CIMCredentials* host, CIMCredentials* entry) {
+  for (auto it = S().cimEntries.rbegin(); it != S().cimEntries.rend(); ++it) {
+    if (std::strcmp(it->IpAddress, host->IpAddress) != 0) continue;
+    *entry = *it;
+    return 0;
+  }
+  return 1;
+}
+KVT_EXPORT RM_STATUS RM_IsCIMServerRunning(RM_HostAddr host) {
+  Record("RM_IsCIMServerRunning(" + HostLabel(host) + ":" + std::to_string(host.port) + ")");
+  auto it = S().cimRunning.find(HostOf(host) + ":" + std::to_string(host.port));
+  return it == S().cimRunning.end() ? 0 : it->second;
+}
+KVT_EXPORT RM_STATUS RM_GetRemoteCimServerHostName(RM_HostAddr host, char* name) {
+  auto it = S().cimServerNames.find(HostOf(host));
+  if (it == S().cimServerNames.end()) return 1;
+  std::snprintf(name, 256, "%s", it->second.c_str());
+  return 0;
 }
 KVT_EXPORT RM_STATUS RM_IsLocalHBA(HBA_WWN wwn, uint32_t* isLocal) {
   Port* port = FindPort(wwn);
@@ -515,10 +555,15 @@ uint32_t PutTargets(const std::vector<std::pair<HBA_WWN, HBA_WWN>>& pairs, void*
   std::memcpy(bytes, &count, 4);
   if (room < count) return 7;
   for (uint32_t i = 0; i < count; ++i) {
+    RM_ScsiId scsi{};
+    scsi.nSCSITargetNumber = i;
+    scsi.nSCSIOSLun = i;
+    std::memcpy(bytes + 8 + i * entrySize + fcpIdAt - 4 - sizeof scsi, &scsi, sizeof scsi);
     RM_FcpId id{};
     id.nFcpId = 0x010200 + i;
     id.PortWWN = pairs[i].first;
     id.NodeWWN = pairs[i].second;
+    id.FcpLun = uint64_t{i} << 8;
     std::memcpy(bytes + 8 + i * entrySize + fcpIdAt, &id, sizeof id);
   }
   return 0;
@@ -598,14 +643,23 @@ KVT_EXPORT RM_STATUS RM_VPList(RM_HostAddr host, HBA_WWN wwn, void* list) {
   Port* port = Reach(host, wwn, &status);
   if (!port) return status;
   if (port->listsReportMore != 0) return ReportMore(port->listsReportMore, list);
-  if (port->vports.empty()) return 2;
+  if (auto answer = S().answers.find("RM_VPList"); answer != S().answers.end() && answer->second != 0)
+    return answer->second;
+  if (port->vports.empty() && !port->npiv) return 2;
   auto* bytes = static_cast<uint8_t*>(list);
   uint32_t room;
   std::memcpy(&room, bytes, 4);
   const uint32_t count = static_cast<uint32_t>(port->vports.size());
   std::memcpy(bytes, &count, 4);
   if (room < count) return 7;
-  for (uint32_t i = 0; i < count; ++i) std::memcpy(bytes + 4 + 20 * i, port->vports[i].wwn, 8);
+  for (uint32_t i = 0; i < count; ++i) {
+    RM_VirtualPortEntry e{};
+    e.wwpn = port->vports[i];
+    e.wwnn = port->vports[i];
+    e.wwnn.wwn[0] = 0x20;
+    e.fcId = 0x010300 + i;
+    std::memcpy(bytes + 4 + sizeof e * i, &e, sizeof e);
+  }
   return 0;
 }
 
@@ -614,7 +668,7 @@ KVT_EXPORT RM_STATUS RM_VPListTargets(RM_HostAddr host, HBA_WWN wwn, HBA_WWN, vo
   Port* port = Reach(host, wwn, &status);
   if (!port) return status;
   if (port->listsReportMore != 0) return ReportMore(port->listsReportMore, list);
-  return PutTargets(port->vportTargets, list, sizeof(RM_NodeInfoEntry), offsetof(RM_NodeInfoEntry, FcpId));
+  return PutTargets(port->vportTargets, list, sizeof(RM_TargetMappingEntry), offsetof(RM_TargetMappingEntry, FcpId));
 }
 
 KVT_EXPORT RM_STATUS RM_GetFcpTargetMapping(RM_HostAddr host, HBA_WWN wwn, RM_TargetMappingList* mapping) {
@@ -1153,5 +1207,352 @@ KVT_EXPORT RM_STATUS RM_RunFwCli(RM_HostAddr host, HBA_WWN wwn, const char* comm
   const size_t slash = name.rfind('/');
   if (slash != std::string::npos && ::stat(name.substr(0, slash).c_str(), &folder) == 0)
     S().fwCliFolderModes.push_back(folder.st_mode & 07777);
+  return 0;
+}
+
+// ---- virtual ports, virtual machines, NVMe, Brightway and the VMID tables ------
+
+namespace {
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", value);
+  return text;
+}
+
+// A list of 'entry'-byte entries whose u32 count (room in, count out) is at
+// byte 'countAt' and whose entries start at 'header': 7 with the count when
+// the room is short.
+uint32_t PutEntries(void* list, size_t countAt, size_t header, size_t entry, const std::vector<const void*>& entries) {
+  auto* bytes = static_cast<uint8_t*>(list);
+  uint32_t room;
+  std::memcpy(&room, bytes + countAt, 4);
+  const uint32_t count = static_cast<uint32_t>(entries.size());
+  std::memcpy(bytes + countAt, &count, 4);
+  if (room < count) return 7;
+  for (uint32_t i = 0; i < count; ++i) std::memcpy(bytes + header + i * entry, entries[i], entry);
+  return 0;
+}
+
+// The same for a table whose room and count are its byte 1.
+uint32_t PutByteCounted(void* table, size_t header, size_t entry, const std::vector<uint8_t>& entries) {
+  auto* bytes = static_cast<uint8_t*>(table);
+  const uint8_t count = static_cast<uint8_t>(entries.size() / entry);
+  const uint8_t room = bytes[1];
+  bytes[1] = count;
+  if (room < count) return 7;
+  if (!entries.empty()) std::memcpy(bytes + header, entries.data(), entries.size());
+  return 0;
+}
+
+uint32_t CreateVport(const char* call, RM_HostAddr host, HBA_WWN wwn, void* vport, const char* name, bool generated) {
+  uint32_t status = 0;
+  Port* port = ReachFor(call, host, wwn, std::string(",") + name, &status);
+  auto& record = *static_cast<RM_VPortAttributes*>(vport);
+  if (Port* p = FindPort(wwn)) record.checklist = p->vportFlags;
+  if (!port) return status;
+  if (generated) {
+    record.wwpn = port->nextVport;
+    record.wwnn = port->nextVport;
+    record.wwnn.wwn[0] = 0x20;
+  }
+  record.fcId = 0x010300 + static_cast<uint32_t>(port->vports.size());
+  std::snprintf(record.name, sizeof record.name, "%s", name);
+  port->vports.push_back(record.wwpn);
+  return 0;
+}
+
+}  // namespace
+
+KVT_EXPORT RM_STATUS RM_VPCreate(RM_HostAddr host, HBA_WWN wwn, void* vport, const char* name) {
+  return CreateVport("RM_VPCreate", host, wwn, vport, name, false);
+}
+KVT_EXPORT RM_STATUS RM_VPAutoGenCreate(RM_HostAddr host, HBA_WWN wwn, void* vport, const char* name) {
+  return CreateVport("RM_VPAutoGenCreate", host, wwn, vport, name, true);
+}
+KVT_EXPORT RM_STATUS RM_VPDelete(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_VPDelete", host, wwn, "," + WwnText(vport), &status);
+  if (!port) return status;
+  auto& v = port->vports;
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const HBA_WWN& w) { return std::memcmp(w.wwn, vport.wwn, 8) == 0; }),
+          v.end());
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_VPReadyStatus(RM_HostAddr host, HBA_WWN wwn, uint32_t* checklist, uint32_t* ready) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_VPReadyStatus", host, wwn, "", &status);
+  if (!port) return status;
+  *checklist = 0;
+  *ready = port->vportReady;
+  return 0;
+}
+
+KVT_EXPORT RM_STATUS RM_VMGetHostInfo(RM_HostAddr host, HBA_WWN wwn, void* info) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_VMGetHostInfo", host, wwn, "", &status);
+  if (!port) return status;
+  std::memcpy(info, port->vmHostInfo.data(), 772);
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_ListVM(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  uint32_t room = 0;
+  std::memcpy(&room, list, 4);
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_ListVM", host, wwn, "," + std::to_string(room), &status);
+  if (!port) return status;
+  std::vector<std::vector<char>> entries;
+  std::vector<const void*> at;
+  for (const std::string& name : port->vms) {
+    entries.emplace_back(512, '\0');
+    std::memcpy(entries.back().data(), name.data(), std::min<size_t>(name.size(), 511));
+  }
+  for (const auto& e : entries) at.push_back(e.data());
+  return PutEntries(list, 0, 4, 512, at);
+}
+KVT_EXPORT RM_STATUS RM_GetVMInfo(RM_HostAddr host, HBA_WWN wwn, const char* vmName, void* info) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_GetVMInfo", host, wwn, std::string(",") + vmName, &status);
+  if (!port) return status;
+  std::memcpy(info, port->vmInfo.data(), 1296);
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_GetVMFromVPort(RM_HostAddr host, HBA_WWN wwn, const void* vport, char* vmName) {
+  HBA_WWN key{};
+  std::memcpy(key.wwn, static_cast<const uint8_t*>(vport) + 8, 8);
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_GetVMFromVPort", host, wwn, "," + WwnText(key), &status);
+  if (!port) return status;
+  std::memset(vmName, 0, 512);
+  std::snprintf(vmName, 256, "%s", port->vmOfVportId.c_str());
+  std::snprintf(vmName + 256, 256, "%s", port->vmOfVportName.c_str());
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_GetVPortFromVM(RM_HostAddr host, HBA_WWN wwn, const char* vmName, void* vport) {
+  uint32_t room = 0;
+  std::memcpy(&room, vport, 4);
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_GetVPortFromVM", host, wwn, std::string(",") + vmName + "," + std::to_string(room), &status);
+  if (!port) return status;
+  std::vector<std::array<uint8_t, 24>> entries;
+  std::vector<const void*> at;
+  for (const auto& [p, n] : port->vmVports) {
+    std::array<uint8_t, 24> e{};
+    std::memcpy(e.data(), p.wwn, 8);
+    std::memcpy(e.data() + 8, n.wwn, 8);
+    entries.push_back(e);
+  }
+  for (const auto& e : entries) at.push_back(e.data());
+  return PutEntries(vport, 0, 4, 24, at);
+}
+
+KVT_EXPORT RM_STATUS RM_GetNvmeSubsystemList(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, void* list, uint8_t kind,
+                                             uint8_t merge) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_GetNvmeSubsystemList", host, wwn,
+                        "," + WwnText(target) + "," + std::to_string(kind) + "," + std::to_string(merge), &status);
+  if (!port) return status;
+  if (auto it = port->nvmeListStatus.find(kind); it != port->nvmeListStatus.end()) return it->second;
+  const bool every = std::all_of(target.wwn, target.wwn + 8, [](uint8_t b) { return b == 0xFF; });
+  std::vector<std::array<uint8_t, 284>> entries;
+  for (const Port::NvmeSubsystem& sub : port->nvme) {
+    if (sub.configured != (kind == 1)) continue;
+    if (!every && std::memcmp(sub.target.wwn, target.wwn, 8) != 0) continue;
+    std::array<uint8_t, 284> e{};
+    std::memcpy(e.data(), sub.nqn.data(), std::min<size_t>(sub.nqn.size(), 255));
+    std::memcpy(e.data() + 256, sub.target.wwn, 8);
+    std::memcpy(e.data() + 264, sub.targetNode.wwn, 8);
+    std::memcpy(e.data() + 272, &sub.controllerId, 2);
+    entries.push_back(e);
+  }
+  if (entries.empty()) return kind == 1 ? 823 : 824;
+  std::vector<const void*> at;
+  for (const auto& e : entries) at.push_back(e.data());
+  return PutEntries(list, 4, 12, 284, at);
+}
+KVT_EXPORT RM_STATUS RM_GetNvmeControllerAttributes(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, const char* nqn,
+                                                    uint16_t controllerId, void* identify, uint32_t size,
+                                                    uint8_t useDefault) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_GetNvmeControllerAttributes", host, wwn,
+                        "," + WwnText(target) + "," + nqn + "," + Hex(controllerId) + "," + std::to_string(size) + "," +
+                            std::to_string(useDefault),
+                        &status);
+  if (!port) return status;
+  std::memcpy(identify, port->nvmeIdentify.data(), std::min<size_t>(size, 4096));
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_GetNvmeNamespaceAttributes(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, const char* nqn,
+                                                   uint16_t controllerId, uint32_t nsid, uint32_t type, void* identify,
+                                                   uint32_t size, uint8_t useDefault) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_GetNvmeNamespaceAttributes", host, wwn,
+                        "," + WwnText(target) + "," + nqn + "," + Hex(controllerId) + "," + Hex(nsid) + "," +
+                            std::to_string(type) + "," + std::to_string(useDefault),
+                        &status);
+  if (!port) return status;
+  std::memcpy(identify, port->nvmeNamespace.data(), std::min<size_t>(size, 4096));
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_GetNvmeControllerList(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, const char* nqn,
+                                              uint32_t nsid, void* list) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_GetNvmeControllerList", host, wwn, "," + WwnText(target) + "," + nqn + "," + Hex(nsid),
+                        &status);
+  if (!port) return status;
+  std::vector<std::array<uint8_t, 4>> entries;
+  for (uint16_t id : port->nvmeControllers) entries.push_back({static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)});
+  std::vector<const void*> at;
+  for (const auto& e : entries) at.push_back(e.data());
+  return PutEntries(list, 4, 12, 4, at);
+}
+KVT_EXPORT RM_STATUS RM_GetNvmeNamespaceList(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, const char* nqn,
+                                             uint16_t controllerId, uint32_t selector, void* list, uint8_t flag) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_GetNvmeNamespaceList", host, wwn,
+                        "," + WwnText(target) + "," + nqn + "," + Hex(controllerId) + "," + std::to_string(selector) +
+                            "," + std::to_string(flag),
+                        &status);
+  if (!port) return status;
+  std::vector<std::array<uint32_t, 2>> entries;
+  for (uint32_t id : selector == 1 ? port->allocatedNamespaces : port->activeNamespaces) entries.push_back({id, 0});
+  std::vector<const void*> at;
+  for (const auto& e : entries) at.push_back(e.data());
+  return PutEntries(list, 4, 12, 8, at);
+}
+KVT_EXPORT RM_STATUS RM_GetNvmeFeatures(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, const char* nqn,
+                                        uint16_t controllerId, uint32_t nsid, void* features, uint8_t useDefault) {
+  auto* bytes = static_cast<uint8_t*>(features);
+  uint32_t count = 0;
+  std::memcpy(&count, bytes + 4, 4);
+  std::string entries;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = bytes + 16 + 24 * i;
+    uint16_t parameter;
+    std::memcpy(&parameter, e + 2, 2);
+    entries += "," + Hex(e[0]) + "/" + std::to_string(e[1]) + "/" + Hex(parameter);
+  }
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_GetNvmeFeatures", host, wwn,
+                        "," + WwnText(target) + "," + nqn + "," + Hex(controllerId) + "," + Hex(nsid) + "," +
+                            std::to_string(useDefault) + entries,
+                        &status);
+  if (!port) return status;
+  static const std::map<uint8_t, size_t> kDataBytes = {{0x03, 64}, {0x0C, 8}, {0x0D, 4096}, {0x81, 16}};
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t* e = bytes + 16 + 24 * i;
+    auto dword = port->featureDword.find(e[1]);
+    const uint32_t value = dword == port->featureDword.end() ? 0 : dword->second;
+    std::memcpy(e + 4, &value, 4);
+    void* data = nullptr;
+    std::memcpy(&data, e + 8, sizeof data);
+    if (auto size = kDataBytes.find(e[0]); size != kDataBytes.end() && data) std::memset(data, port->featureData, size->second);
+  }
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_CreateNamespace(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, const char* nqn,
+                                        uint16_t controllerId, uint64_t settings, uint32_t* nsid, uint8_t useDefault) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_CreateNamespace", host, wwn,
+                        "," + WwnText(target) + "," + nqn + "," + Hex(controllerId) + "," + std::to_string(useDefault),
+                        &status);
+  if (!port) return status;
+  const auto* data = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(settings));
+  port->namespaceSettings.assign(data, data + 4096);
+  *nsid = port->newNamespace;
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_DeleteNamespace(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, const char* nqn,
+                                        uint16_t controllerId, uint32_t nsid, uint8_t useDefault) {
+  uint32_t status = 0;
+  ReachFor("RM_DeleteNamespace", host, wwn,
+           "," + WwnText(target) + "," + nqn + "," + Hex(controllerId) + "," + Hex(nsid) + "," + std::to_string(useDefault),
+           &status);
+  return status;
+}
+namespace {
+uint32_t Attachment(const char* call, RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, const char* nqn, uint64_t list,
+                    uint32_t nsid) {
+  uint32_t status = 0;
+  Port* port = ReachFor(call, host, wwn, "," + WwnText(target) + "," + nqn + "," + Hex(nsid), &status);
+  if (!port) return status;
+  const auto* data = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(list));
+  port->controllerList.assign(data, data + 4096);
+  return 0;
+}
+}  // namespace
+KVT_EXPORT RM_STATUS RM_AttachNamespace(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, const char* nqn, uint64_t list,
+                                        uint32_t nsid) {
+  return Attachment("RM_AttachNamespace", host, wwn, target, nqn, list, nsid);
+}
+KVT_EXPORT RM_STATUS RM_DetachNamespace(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, const char* nqn, uint64_t list,
+                                        uint32_t nsid) {
+  return Attachment("RM_DetachNamespace", host, wwn, target, nqn, list, nsid);
+}
+KVT_EXPORT RM_STATUS RM_SetNvmeSubystemTable(RM_HostAddr host, HBA_WWN wwn, uint8_t action, void* list) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_SetNvmeSubystemTable", host, wwn, "," + std::to_string(action), &status);
+  auto* bytes = static_cast<uint8_t*>(list);
+  if (Port* p = FindPort(wwn)) {
+    p->tableEntry.assign(bytes + 12, bytes + 12 + 284);
+    std::memcpy(bytes + 12 + 276, &p->tableEntryStatus, 4);
+  }
+  if (!port) return status;
+  return port->tableEntryStatus != 0 ? 1 : 0;
+}
+
+KVT_EXPORT RM_STATUS RM_GetPriorityLevelList(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_GetPriorityLevelList", host, wwn, "", &status);
+  if (!port) return status;
+  std::memcpy(list, port->priorityLevels.data(), 24);
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_GetOASLunListV2(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint32_t source,
+                                        void* list) {
+  uint32_t room = 0;
+  std::memcpy(&room, static_cast<uint8_t*>(list) + 4, 4);
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_GetOASLunListV2", host, wwn,
+                        "," + WwnText(vport) + "," + WwnText(target) + "," + std::to_string(source) + "," +
+                            std::to_string(room),
+                        &status);
+  if (!port) return status;
+  std::vector<const void*> at;
+  for (const auto& e : port->oasLuns) at.push_back(&e);
+  return PutEntries(list, 4, 8, sizeof(RM_OASLunEntryV2), at);
+}
+KVT_EXPORT RM_STATUS RM_SetOASLunInfo(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint32_t option,
+                                      void* setting) {
+  const auto* bytes = static_cast<const uint8_t*>(setting);
+  const RM_OASLunInfo& info = *static_cast<const RM_OASLunInfo*>(setting);
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_SetOASLunInfo", host, wwn,
+                        "," + WwnText(vport) + "," + WwnText(target) + "," + std::to_string(option) + "," +
+                            Hex(static_cast<uint32_t>(info.osLun)) + "," + std::to_string(info.priority) + "," +
+                            std::to_string(info.oasState),
+                        &status);
+  if (!port) return status;
+  port->oasSetting.assign(bytes, bytes + 12);
+  return 0;
+}
+KVT_EXPORT RM_STATUS RM_GetQFPAPriorityList(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  const uint8_t room = static_cast<uint8_t*>(list)[1];
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_GetQFPAPriorityList", host, wwn, "," + std::to_string(room), &status);
+  return port ? PutByteCounted(list, 4, 12, port->qfpaGroups) : status;
+}
+KVT_EXPORT RM_STATUS RM_GetVMIDMapping(RM_HostAddr host, HBA_WWN wwn, void* table) {
+  const uint8_t room = static_cast<uint8_t*>(table)[1];
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_GetVMIDMapping", host, wwn, "," + std::to_string(room), &status);
+  return port ? PutByteCounted(table, 8, 304, port->vmidMappings) : status;
+}
+KVT_EXPORT RM_STATUS RM_UpdateVMIDMapping(RM_HostAddr host, HBA_WWN wwn, void* update) {
+  uint32_t status = 0;
+  Port* port = ReachFor("RM_UpdateVMIDMapping", host, wwn, "", &status);
+  if (!port) return status;
+  const auto* bytes = static_cast<const uint8_t*>(update);
+  port->vmidUpdate.assign(bytes, bytes + 8 + 304);
   return 0;
 }

@@ -67,10 +67,67 @@ struct Port {
   uint32_t wwnCapability = 0x100C, wwnCapabilityStatus = 0;
   std::vector<WwnAnswer> wwnWrites = {{0, 6}};
   size_t wwnWriteCalls = 0;
-  // Virtual ports (RM_VPList; 2 when empty), their targets' port WWNs
-  // (RM_VPListTargets), and the physical targets (RM_GetFcpTargetMapping):
-  // port and node WWN of each.
+  // Virtual ports (RM_VPList; 2 when empty unless 'npiv'), their targets'
+  // port WWNs (RM_VPListTargets), and the physical targets
+  // (RM_GetFcpTargetMapping): port and node WWN of each. A listed virtual
+  // port's node name is its port name with byte 0 0x20, its FC id 0x010300
+  // plus its index; a listed target's FC id 0x010200 plus its index, its
+  // SCSI target and OS LUN its index, its FCP LUN the index in byte 1.
   std::vector<HBA_WWN> vports;
+  bool npiv = false;
+  // RM_VPCreate and RM_VPAutoGenCreate answer State::answers by name; on 0
+  // they add the virtual port (the generated one is 'nextVport') with FC
+  // id 0x010300 + its index; on any answer they write 'vportFlags' at byte
+  // 308. RM_VPDelete answers by name and removes the port on 0;
+  // RM_VPReadyStatus answers by name with 'vportReady' as its second word.
+  HBA_WWN nextVport{};
+  uint32_t vportFlags = 0, vportReady = 0;
+  // Virtual machines (each call answers State::answers by name): the host
+  // record (772 bytes), the machines' names (RM_ListVM, 7 with the count
+  // when the room is short), the record of RM_GetVMInfo (1296 bytes), the
+  // id and name of the machine behind any virtual port, and the virtual
+  // ports of any machine (WWPN and WWNN).
+  std::vector<uint8_t> vmHostInfo = std::vector<uint8_t>(772, 0);
+  std::vector<std::string> vms;
+  std::vector<uint8_t> vmInfo = std::vector<uint8_t>(1296, 0);
+  std::string vmOfVportId, vmOfVportName;
+  std::vector<std::pair<HBA_WWN, HBA_WWN>> vmVports;
+  // NVMe subsystems (calls answer State::answers by name first). The
+  // subsystem lists give the entries of their kind (1 configured, else
+  // discovered) for the target (all 0xFF: any); none: 824 (discovered) or
+  // 823 (configured), or nvmeListStatus of the kind. The Identify data of
+  // every controller and namespace, the controller and namespace lists,
+  // Get Features' dword 0 by select (absent: 0) with its data buffers
+  // filled with 'featureData' bytes, the id a create gives, and the last
+  // namespace settings, controller list and table entry sent (the table
+  // update writes 'tableEntryStatus' into the entry).
+  struct NvmeSubsystem {
+    std::string nqn;
+    HBA_WWN target{}, targetNode{};
+    uint16_t controllerId = 1;
+    bool configured = false;
+  };
+  std::vector<NvmeSubsystem> nvme;
+  std::map<uint8_t, uint32_t> nvmeListStatus;
+  std::vector<uint8_t> nvmeIdentify = std::vector<uint8_t>(4096, 0);
+  std::vector<uint8_t> nvmeNamespace = std::vector<uint8_t>(4096, 0);
+  std::vector<uint16_t> nvmeControllers;
+  std::vector<uint32_t> activeNamespaces, allocatedNamespaces;
+  std::map<uint8_t, uint32_t> featureDword;
+  uint8_t featureData = 0;
+  uint32_t newNamespace = 1;
+  std::vector<uint8_t> namespaceSettings, controllerList, tableEntry;
+  uint32_t tableEntryStatus = 0;
+  // Brightway: the priority level record (24 bytes), the optimized-access
+  // LUNs (RM_GetOASLunListV2, 7 with the count when the room is short), and
+  // the setting RM_SetOASLunInfo was given last (its option in the call's
+  // record). The QFPA groups (12-byte entries) and VMID mappings (304-byte
+  // entries), 7 with the count in byte 1 when the room is short; the update
+  // keeps the table it was given.
+  std::vector<uint8_t> priorityLevels = std::vector<uint8_t>(24, 0);
+  std::vector<RM_OASLunEntryV2> oasLuns;
+  std::vector<uint8_t> oasSetting;
+  std::vector<uint8_t> qfpaGroups, vmidMappings, vmidUpdate;
   std::vector<std::pair<HBA_WWN, HBA_WWN>> vportTargets, targets;
   // When set, each of those three lists answers 7 with this count whatever
   // its room (a peer that reports more than it will ever send).
@@ -154,6 +211,10 @@ struct State {
 
   // Host texts that do not resolve.
   std::vector<std::string> unresolved;
+  // CIM servers: RM_IsCIMServerRunning's answer by host text and port
+  // ("host:port"; absent: 0), and the host name each reports (absent: 1).
+  std::map<std::string, uint32_t> cimRunning;
+  std::map<std::string, std::string> cimServerNames;
   // Host text -> status of RM_GetAllNodeAddr (absent: 0).
   std::map<std::string, uint32_t> nodeAddrStatus;
 

@@ -140,7 +140,7 @@ TEST_F(DriverConfigFiles, SavedValuesComeBackAndAFileIsNeverOverwritten) {
   ASSERT_GT(saved.size(), 64u);
   EXPECT_EQ(saved.substr(0, 4), std::string("DPV\0", 4));
   EXPECT_EQ(std::string(saved.c_str() + 4), "kvtstor");
-  EXPECT_EQ(std::string(saved.c_str() + 56), "16");
+  EXPECT_EQ(std::string(saved.c_str() + 56), "17");
   const std::string list = saved.substr(64);
   EXPECT_EQ(list.substr(0, 29), "LinkSpeed=0,MaxLinkSpeed=32,L");
   EXPECT_NE(list.find(",QueueDepth=40,"), std::string::npos);

@@ -72,9 +72,9 @@ std::string macHex(const simhw::Mac& mac);
 std::string macDashed(const simhw::Mac& mac);
 std::string ethernetPortAddress(const simhw::Mac& mac);
 
-// The method hosts (cimsim/fixtures/methods.json: data only, the classes
-// of cimClasses()): small hosts the CIM methods' tests read their edge
-// cases from, by name.
+// The method hosts (cimsim/fixtures/methods.json and ports.json: data only,
+// the classes of cimClasses()): small hosts the CIM methods' tests read
+// their edge cases from, by name.
 nlohmann::json methodFixture(const std::string& host, const std::string& user, const std::string& password);
 
 }  // namespace cimsim

@@ -62,6 +62,7 @@ constexpr Param kParams[] = {
     {"PersistLnkDn", 0, 1, 0, 0x100F, 2, "Keep the link down after a restart"},
     {"GlobalTrace", 0, 0xFFFF, 0, 0x1008, 0, "Trace bits of every adapter"},
     {"BwayPriority", 0, 7, 0, 0x100F, 0, "Priority level of the port's traffic"},
+    {"EnableBway", 0, 1, 0, 0x100F, 0, "Brightway (optimized-access) LUN priorities"},
     {"LegacyTune", 0, 100, 10, 0x0001, 1, "An older-form value"},
     {"Hidden", 0, 1, 0, 0x0000, 0, "Never listed"},
 };

@@ -1,0 +1,283 @@
+// The host files' readers as one table of lines and what each reader makes
+// of them, the line makers, and the file work: appends, rewrites through the
+// temporary file, owner-only CIM files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "base/CimScramble.h"
+#include "hostfiles/HostFiles.h"
+#include "hostfiles/Readers.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
+
+namespace {
+
+using hostfiles::HostFile;
+
+std::string Scrambled(std::string text) {
+  core::ScramblePassword(text.data(), text.size(), text.data());
+  return text;
+}
+
+// ---- the readers
+
+struct ListCase {
+  const char* line;
+  bool valid;
+  const char* address;
+  const char* name;
+};
+
+class HostListLines : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(HostListLines, ReadAsTheExportsShowThem) {
+  const ListCase& c = GetParam();
+  hostfiles::HostListEntry entry;
+  EXPECT_EQ(hostfiles::ParseHostListLine(c.line, &entry), c.valid) << c.line;
+  if (!c.valid) return;
+  EXPECT_EQ(entry.address, c.address);
+  EXPECT_EQ(entry.hostName, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostListLines,
+    ::testing::Values(ListCase{"10.1.2.3\n", true, "10.1.2.3", "*UNKNOWN HOST NAME*"},
+                      ListCase{"10.1.2.3                                        # alpha\r\n", true, "10.1.2.3", "alpha"},
+                      ListCase{"hostname.example  # x\n", false, "", ""},
+                      ListCase{"[fe80::1]:9876                                  # six\n", true, "[fe80::1]:9876", "six"},
+                      ListCase{"10.1.2.3#alpha  # beta\n", true, "10.1.2.3", "beta"},
+                      ListCase{"10.1.2.3#alpha\n", true, "10.1.2.3", "*UNKNOWN HOST NAME*"},
+                      ListCase{"  1.2.3\n", false, "", ""}, ListCase{"\n", false, "", ""}));
+
+struct OobCase {
+  const char* line;
+  bool valid;
+  const char* address;
+  uint16_t port;
+};
+
+class OobLines : public ::testing::TestWithParam<OobCase> {};
+
+TEST_P(OobLines, ReadAsTheEngineAsksThem) {
+  const OobCase& c = GetParam();
+  uint16_t port = 23333;
+  std::string address;
+  EXPECT_EQ(hostfiles::ParseOOBHostLine(c.line, &port, &address), c.valid) << c.line;
+  if (!c.valid) return;
+  EXPECT_EQ(address, c.address);
+  EXPECT_EQ(port, c.port);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OobLines,
+                         ::testing::Values(OobCase{"10.1.2.3        # a\n", true, "10.1.2.3", 23333},
+                                           OobCase{"10.1.2.3:1024   # a\r\n", true, "10.1.2.3", 1024},
+                                           OobCase{"10.1.2.3:65535  # a\n", true, "10.1.2.3", 65535},
+                                           OobCase{"10.1.2.3:80     # a\n", true, "10.1.2.3", 23333},
+                                           OobCase{"[::1]:9876      # a\n", true, "::1", 9876},
+                                           OobCase{"fe80::1         # a\n", true, "fe80::1", 23333},
+                                           OobCase{"# 10.1.2.3\n", false, "", 0},
+                                           OobCase{"hostname  # a\n", false, "", 0},
+                                           OobCase{"[]:9876  # a\n", false, "", 0}));
+
+struct FileCase {
+  const char* line;
+  bool valid;
+  const char* address;
+  long port;  // -1: none
+  const char* name;
+};
+
+class HostFileLines : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(HostFileLines, ReadAsTheCommandLineReadsThem) {
+  const FileCase& c = GetParam();
+  hostfiles::HostFileLine entry;
+  EXPECT_EQ(hostfiles::ParseHostFileLine(c.line, &entry), c.valid) << c.line;
+  if (!c.valid) return;
+  EXPECT_EQ(entry.address, c.address);
+  EXPECT_EQ(entry.port.value_or(-1), c.port);
+  EXPECT_EQ(entry.hostName, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostFileLines,
+                         ::testing::Values(FileCase{"10.1.2.3:1024  # a\r\n", true, "10.1.2.3", 1024, "a"},
+                                           FileCase{"10.1.2.3:65535 # a\n", true, "10.1.2.3", 65535, "a"},
+                                           FileCase{"10.1.2.3:99    # a\n", true, "10.1.2.3", 99, "a"},
+                                           FileCase{"[::1]:9876     # b\n", true, "::1", 9876, "b"},
+                                           FileCase{"myhost:9876    # b\n", false, "", -1, ""}));
+
+TEST(RegistrationLines, ReadPortsAtBothEndsOfTheRange) {
+  for (const char* line : {"10.1.2.3:1024  # a\n", "10.1.2.3:65535 # a\r\n"}) {
+    const auto entry = hostfiles::ParseRegistrationLine(line);
+    ASSERT_TRUE(entry) << line;
+    EXPECT_TRUE(entry->hostEntry);
+    EXPECT_EQ(entry->name, "a");
+  }
+  EXPECT_FALSE(hostfiles::ParseRegistrationLine("10.1.2.3:1023  # a\n"));
+}
+
+struct CimCase {
+  std::string line;
+  bool valid;
+  const char* address;
+  uint32_t port;
+  const char* user;
+  const char* password;
+  const char* nameSpace;
+  const char* host;
+};
+
+class CimLines : public ::testing::TestWithParam<CimCase> {};
+
+TEST_P(CimLines, ReadWithTheirPasswordsInClear) {
+  const CimCase& c = GetParam();
+  CIMCredentials entry;
+  EXPECT_EQ(hostfiles::ParseCimHostLine(c.line, &entry), c.valid) << c.line;
+  if (!c.valid) return;
+  EXPECT_STREQ(entry.IpAddress, c.address);
+  EXPECT_EQ(entry.PortNumber, c.port);
+  EXPECT_STREQ(entry.UserName, c.user);
+  EXPECT_STREQ(entry.Password, c.password);
+  EXPECT_STREQ(entry.NameSpace, c.nameSpace);
+  EXPECT_STREQ(entry.HostName, c.host);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CimLines,
+    ::testing::Values(
+        CimCase{"10.1.2.3,5989,root," + Scrambled("pw") + ",root/cimv2,alpha\r\n", true, "10.1.2.3", 5989, "root",
+                "pw", "root/cimv2", "alpha"},
+        CimCase{"10.1.2.3,0x400,root,,root/x,beta\n", true, "10.1.2.3", 1024, "root", "", "root/x", "beta"},
+        CimCase{"10.1.2.3,65535,u," + Scrambled("p") + ",n,h\n", true, "10.1.2.3", 65535, "u", "p", "n", "h"},
+        CimCase{"10.1.2.3,,root,x,ns,h\n", false, "", 0, "", "", "", ""},
+        CimCase{"10.20.30.40\n", true, "10.20.30.40", 5988, "", "", "", ""},
+        CimCase{"10.1.2.3,5988,u,,ns# comment\n", true, "10.1.2.3", 5988, "u", "", "ns", ""},
+        CimCase{"# 10.1.2.3,5988\n", false, "", 0, "", "", "", ""}));
+
+TEST(CimLines, TheFlagTellsAnEmptyPassword) {
+  bool empty = true;
+  EXPECT_TRUE(hostfiles::CheckCimHostLine("a,1,u,p,n,h", &empty));
+  EXPECT_FALSE(empty);
+  EXPECT_TRUE(hostfiles::CheckCimHostLine("a,1,u,,n,h", &empty));
+  EXPECT_TRUE(empty);
+  EXPECT_FALSE(hostfiles::CheckCimHostLine("a,1,,p,n,h", &empty));
+}
+
+// ---- the line makers
+
+TEST(LineText, HostListLinesPadTheAddressTo48Columns) {
+  const std::string line = hostfiles::HostListLineText("[::1]:9876", "name");
+  EXPECT_EQ(line, std::string("[::1]:9876") + std::string(38, ' ') + "# name\n");
+  // A name with a line end in it cannot add a line.
+  EXPECT_EQ(hostfiles::HostListLineText("10.1.2.3", "evil\n10.9.9.9"), std::string("10.1.2.3") + std::string(40, ' ') + "# evil\n");
+}
+
+TEST(LineText, CimLinesReadBackAndRefuseWhatWouldSplitThem) {
+  CIMCredentials entry{};
+  std::strcpy(entry.IpAddress, "10.1.2.3");
+  entry.PortNumber = 5989;
+  std::strcpy(entry.UserName, "root");
+  std::strcpy(entry.Password, "s3cret");
+  std::strcpy(entry.NameSpace, "root/cimv2");
+  const auto line = hostfiles::CimHostLineText(entry, "10.1.2.3", "server");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->find("s3cret"), std::string::npos);
+  CIMCredentials back;
+  ASSERT_TRUE(hostfiles::ParseCimHostLine(*line, &back));
+  EXPECT_STREQ(back.Password, "s3cret");
+  EXPECT_STREQ(back.HostName, "server");
+  // Under the key 0xA5 these bytes scramble into NUL, ',', '#', CR and LF.
+  for (const char bad : {'\xA5', '\x89', '\x86', '\xA8', '\xAF'}) {
+    CIMCredentials refused = entry;
+    refused.Password[2] = bad;
+    EXPECT_FALSE(hostfiles::CimHostLineText(refused, "10.1.2.3", "server")) << int(static_cast<uint8_t>(bad));
+  }
+  EXPECT_FALSE(hostfiles::CimHostLineText(entry, "10.1.2.3", "server\n10.6.6.6,5988"));
+}
+
+// ---- the files
+
+class HostFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue,
+                         plat::kDefaultInstallFolder);
+    folder_ = plat::hostPath(plat::kDefaultInstallFolder);
+    std::filesystem::create_directories(folder_);
+    for (const char* name : {"hbahosts.lst", "hbahosts.tmp", "kvthbacimhosts.dll", "kvthbacimhosts.tmp"})
+      std::filesystem::remove(folder_ / name);
+  }
+  void TearDown() override { hostfiles::SetRenameForTest(nullptr); }
+  void Write(const char* name, const std::string& text) { std::ofstream(folder_ / name, std::ios::binary) << text; }
+  std::string Read(const char* name) {
+    std::ifstream in(folder_ / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::filesystem::perms Mode(const char* name) {
+    return std::filesystem::status(folder_ / name).permissions() & std::filesystem::perms::all;
+  }
+  std::filesystem::path folder_;
+};
+
+TEST_F(HostFiles, AnAppendStartsOnALineOfItsOwn) {
+  Write("hbahosts.lst", "10.1.1.1  # a\r\n10.1.1.2  # b");
+  hostfiles::LockScope lock(HostFile::HostList);
+  ASSERT_TRUE(lock.Held());
+  const hostfiles::FileLines read = hostfiles::ReadLines(HostFile::HostList);
+  ASSERT_EQ(read.lines.size(), 2u);
+  EXPECT_EQ(read.lines[0], "10.1.1.1  # a");
+  EXPECT_TRUE(read.lastLacksEnd);
+  ASSERT_TRUE(hostfiles::AppendLine(HostFile::HostList, read, "10.1.1.3  # c\n"));
+  EXPECT_EQ(Read("hbahosts.lst"), "10.1.1.1  # a\r\n10.1.1.2  # b\n10.1.1.3  # c\n");
+}
+
+TEST_F(HostFiles, ARewriteLeavesNoTemporaryFileAndKeepsTheFileOnFailure) {
+  const std::string text = "10.1.1.1  # a\n10.1.1.2  # b\n";
+  Write("hbahosts.lst", text);
+  auto dropB = [](const std::string& line) { return line.find("# b") != std::string::npos; };
+  auto dropNone = [](const std::string&) { return false; };
+  EXPECT_EQ(hostfiles::RewriteWithout(HostFile::HostList, hostfiles::ReadLines(HostFile::HostList), dropNone),
+            hostfiles::Rewrite::Unchanged);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "hbahosts.tmp"));
+  hostfiles::SetRenameForTest([](const std::string&, const std::string&) { return false; });
+  EXPECT_EQ(hostfiles::RewriteWithout(HostFile::HostList, hostfiles::ReadLines(HostFile::HostList), dropB),
+            hostfiles::Rewrite::Failed);
+  EXPECT_EQ(Read("hbahosts.lst"), text);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "hbahosts.tmp"));
+  hostfiles::SetRenameForTest(nullptr);
+  EXPECT_EQ(hostfiles::RewriteWithout(HostFile::HostList, hostfiles::ReadLines(HostFile::HostList), dropB),
+            hostfiles::Rewrite::Removed);
+  EXPECT_EQ(Read("hbahosts.lst"), "10.1.1.1  # a\n");
+}
+
+TEST_F(HostFiles, TheCimHostFileIsOwnerOnlyAfterEveryWrite) {
+  Write("kvthbacimhosts.dll", "10.1.1.1,5988,u,,n,a\n");
+  std::filesystem::permissions(folder_ / "kvthbacimhosts.dll", std::filesystem::perms::owner_all |
+                                                                   std::filesystem::perms::group_read |
+                                                                   std::filesystem::perms::others_read);
+  const auto ownerOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+  ASSERT_TRUE(hostfiles::AppendLine(HostFile::CimHosts, hostfiles::ReadLines(HostFile::CimHosts), "10.1.1.2,5988,u,,n,b\n"));
+  EXPECT_EQ(Mode("kvthbacimhosts.dll"), ownerOnly);
+  bool seenTemporary = false;
+  hostfiles::SetRenameForTest([&](const std::string& from, const std::string& to) {
+    seenTemporary = (std::filesystem::status(from).permissions() & std::filesystem::perms::all) == ownerOnly;
+    std::filesystem::rename(from, to);
+    return true;
+  });
+  EXPECT_EQ(hostfiles::RewriteWithout(HostFile::CimHosts, hostfiles::ReadLines(HostFile::CimHosts),
+                                      [](const std::string& line) { return line.rfind("10.1.1.1,", 0) == 0; }),
+            hostfiles::Rewrite::Removed);
+  EXPECT_TRUE(seenTemporary);
+  EXPECT_EQ(Mode("kvthbacimhosts.dll"), ownerOnly);
+  EXPECT_EQ(Read("kvthbacimhosts.dll"), "10.1.1.2,5988,u,,n,b\n");
+}
+
+}  // namespace

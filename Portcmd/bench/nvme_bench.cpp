@@ -1,0 +1,167 @@
+// nvme-list through the command line's dispatcher on this host's fc1 port 0
+// with 64 discovered NVMe subsystems behind it (the library started once,
+// the output thrown away), against the same library calls made bare (the
+// two subsystem lists and 64 Identify Controller), interleaved in blocks in
+// one run. Goal: nvme-list_ratio (command / bare, medians of the blocks) at
+// most 1.2.
+//
+//   build/bench/portcmd_nvme_bench --benchmark_repetitions=3
+//
+// The program makes a root in a temporary folder (removed at the end) and
+// sets it up with the staged kvtroot.
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/CommandTable.h"
+#include "cli/Dispatch.h"
+#include "cli/MgmtLib.h"
+#include "cli/RunState.h"
+#include "plat/paths.h"
+#include "plat/process.h"
+#include "plat/root.h"
+#include "simhw/Host.h"
+#include "simhw/Lab.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kSubsystems = 64;
+constexpr size_t kEntry = 284, kHeader = 12;
+
+std::string gPort;
+HBA_WWN gWwn{};
+const HBA_WWN kEveryTarget = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+
+fs::path Stage() { return plat::executablePath().parent_path().parent_path() / "stage"; }
+
+// One command line through the dispatcher; 'expect' is its status.
+bool Command(std::vector<std::string> words, int32_t expect) {
+  words.insert(words.begin(), "Portcmd");
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  return portcmd::DispatchCommand(static_cast<int>(argv.size()), argv.data()) == expect;
+}
+
+// The calls nvme-list makes: both lists (with room for every subsystem),
+// an Identify Controller per subsystem.
+bool BareList() {
+  std::vector<uint8_t> list(kHeader + kSubsystems * kEntry, 0);
+  list[0] = 1;
+  std::memcpy(list.data() + 4, &kSubsystems, 4);
+  if (RMCALL(RM_GetNvmeSubsystemList)(RM_HostAddr{}, gWwn, kEveryTarget, list.data(), 2, 1) != 0) return false;
+  std::vector<uint8_t> configured(kHeader + kEntry, 0);
+  configured[0] = configured[4] = 1;
+  RMCALL(RM_GetNvmeSubsystemList)(RM_HostAddr{}, gWwn, kEveryTarget, configured.data(), 1, 1);
+  std::vector<uint8_t> identify(4096, 0);
+  for (uint32_t i = 0; i < kSubsystems; ++i) {
+    const uint8_t* e = list.data() + kHeader + i * kEntry;
+    HBA_WWN target{};
+    std::memcpy(target.wwn, e + 256, 8);
+    uint16_t controller;
+    std::memcpy(&controller, e + 272, 2);
+    if (RMCALL(RM_GetNvmeControllerAttributes)(RM_HostAddr{}, gWwn, target, reinterpret_cast<const char*>(e),
+                                               controller, identify.data(), 4096, 0) != 0)
+      return false;
+  }
+  return true;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
+bool TimedBlock(int count, const std::function<bool()>& call, std::vector<double>& out) {
+  for (int i = 0; i < count; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!call()) return false;
+    out.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+  }
+  return true;
+}
+
+void BM_NvmeList(benchmark::State& state) {
+  constexpr int kBlock = 8;
+  std::vector<double> commandUs, bareUs;
+  // No configured subsystem: the listing ends with 823.
+  auto command = [] { return Command({"nvme-list", gPort}, 823); };
+  for (auto _ : state) {
+    if (!TimedBlock(kBlock, BareList, bareUs) || !TimedBlock(kBlock, command, commandUs)) {
+      state.SkipWithError("nvme-list failed");
+      return;
+    }
+  }
+  const double bare = Median(bareUs), cmd = Median(commandUs);
+  state.counters["nvme-list_us"] = cmd;
+  state.counters["nvme-list_bare_us"] = bare;
+  state.counters["nvme-list_ratio"] = bare > 0 ? cmd / bare : 0;
+}
+BENCHMARK(BM_NvmeList)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+bool PrepareRoot(const fs::path& root) {
+  plat::SpawnOptions options;
+  options.extraEnv[plat::kSystemRootEnv] = root.string();
+  options.stdoutPath = (root / "kvtroot.out").string();
+  options.stderrToStdout = true;
+  const int pid = plat::spawnProcess({(Stage() / "kvtroot").string(), "setup"}, options);
+  int code = -1;
+  return pid > 0 && plat::waitProcess(pid, 60000, &code) && code == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  char pattern[] = "/tmp/kvt-portcmdbench-XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  const fs::path root = pattern;
+  int code = 1;
+  if (PrepareRoot(root)) {
+    plat::setSystemRoot(root);
+    // The 16Gb board's first port behind 64 subsystems.
+    simhw::Lab lab = simhw::currentLab();
+    simhw::FcPort& fc = lab.adapters[1].ports[0].functions[0].fc;
+    while (fc.nvme.size() < kSubsystems) {
+      simhw::NvmeSubsystem s;
+      s.nqn = "nqn.2024-01.com.korvat:bench-" + std::to_string(fc.nvme.size());
+      fc.nvme.push_back(s);
+    }
+    simhw::changeLab(lab);
+    const simhw::Function& fc1 = simhw::currentLab().adapters[1].ports[0].functions[0];
+    gPort = simhw::wwnText(fc1.fc.wwpn);
+    std::copy(fc1.fc.wwpn.begin(), fc1.fc.wwpn.end(), gWwn.wwn);
+    portcmd::ResetRunState();
+    portcmd::SortCommandTable();
+    // The output goes nowhere, without a system call per buffer.
+    cookie_io_functions_t discard{};
+    discard.write = [](void*, const char*, size_t size) -> ssize_t { return static_cast<ssize_t>(size); };
+    std::FILE* null = fopencookie(nullptr, "w", discard);
+    portcmd::Con().out = null;
+    if (RMCALL(RM_InitLib)() == 0) {
+      benchmark::RunSpecifiedBenchmarks();
+      code = 0;
+    }
+    RMCALL(RM_ExitLib)();
+    portcmd::Con().out = stdout;
+    std::fclose(null);
+  } else {
+    std::fprintf(stderr, "kvtroot setup failed\n");
+  }
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return code;
+}

@@ -1,7 +1,7 @@
 # Shared set-up of the run and test commands: Debian packages, then builds.
 set -euo pipefail
 KVT_SRC="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-KVT_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+KVT_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils python3
               libssl-dev zlib1g-dev libcurl4-openssl-dev libxml2-dev nlohmann-json3-dev
               sblim-wbemcli mold openjdk-17-jdk-headless)
 KVT_JOBS="${KVT_JOBS:-$(nproc)}"

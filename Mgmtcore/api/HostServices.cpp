@@ -72,9 +72,6 @@ KVT_EXPORT RM_STATUS RM_ValidateWwn(const HBA_WWN* wwn) {
   return static_cast<RM_STATUS>(core::ValidateWwnFormat(wwn != nullptr ? wwn->wwn : nullptr));
 }
 
-// The SAN report and its host sources are not built yet.
-KVT_EXPORT RM_STATUS RM_GenerateSANReport(const char* /*fileName*/, uint8_t /*format*/) { return kStatusNotSupported; }
-
 KVT_EXPORT uint8_t RM_RunningInVM(void) { return core::IsNicVirtualFunctionSeen() != 0 ? 1 : 0; }
 
 // A valid logon keeps the pair for the security sections of later
@@ -115,8 +112,3 @@ KVT_EXPORT RM_STATUS RM_DoNodaActionFromPath(const char* path, uint32_t count, c
   return cnaconfig::CRM_DoNodaActionFromPath(path, count, parameters, nodaStatus);
 }
 
-// The SAN report's host list is not kept by this build yet: no hosts.
-KVT_EXPORT RM_STATUS RM_GetReportHostCount(uint8_t* count) {
-  if (count != nullptr) *count = 0;
-  return kStatusOk;
-}

@@ -15,6 +15,7 @@
 #include "access/MiniportBoards.h"
 #include "api/LibraryState.h"
 #include "api/LocalHelpers.h"
+#include "api/ReportFront.h"
 #include "api/Status.h"
 #include "base/RmSettings.h"
 #include "base/ServiceSeam.h"
@@ -71,6 +72,7 @@ uint32_t FirstStart(uint32_t setting) {
   InitOOBTransport();  // its status is not looked at
 
   InstallServicesOfUpperLayers();
+  InstallReportRoutines();
   const uint32_t boards = gSteps.openMiniportBoards();
   BuildBoardDriverVersionTable();
   remote::NoConversionFlag = false;

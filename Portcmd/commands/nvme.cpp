@@ -46,8 +46,14 @@ void PrintCapacity(const std::vector<uint8_t>& identify, size_t at) {
     Out(" Not Available\n");
     return;
   }
+  // By hand: a listing prints two of these per subsystem.
+  static constexpr char kHex[] = "0123456789abcdef";
   char digits[33] = {};
-  for (int i = 0; i < 16; ++i) std::snprintf(digits + 2 * i, 3, "%02x", identify[at + 15 - i]);
+  for (int i = 0; i < 16; ++i) {
+    const uint8_t b = identify[at + 15 - i];
+    digits[2 * i] = kHex[b >> 4];
+    digits[2 * i + 1] = kHex[b & 0xF];
+  }
   Out(" 0x%s (Bytes)\n", digits);
 }
 

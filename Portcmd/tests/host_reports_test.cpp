@@ -27,9 +27,9 @@ TEST_F(HostReportsTest, ExportSanInfoChoosesItsFormatByThreeLetters) {
     const char* call;  // null: the usage, no call
   };
   const Case cases[] = {
-      {{"exportsaninfo"}, 2, "RM_GenerateSANReport(null,1)"},
-      {{"exportsaninfo", "CSVX"}, 2, "RM_GenerateSANReport(null,0)"},
-      {{"exportsaninfo", "xMl"}, 2, "RM_GenerateSANReport(null,1)"},
+      {{"exportsaninfo"}, 0, "RM_GenerateSANReport(null,1)"},
+      {{"exportsaninfo", "CSVX"}, 0, "RM_GenerateSANReport(null,0)"},
+      {{"exportsaninfo", "xMl"}, 0, "RM_GenerateSANReport(null,1)"},
       {{"exportsaninfo", "xl"}, 4, nullptr},
       {{"exportsaninfo", "txt"}, 4, nullptr},
       {{"h=127.0.0.2", "exportsaninfo", "csv"}, 4, nullptr},
@@ -45,8 +45,8 @@ TEST_F(HostReportsTest, ExportSanInfoChoosesItsFormatByThreeLetters) {
       EXPECT_FALSE(called("RM_GenerateSANReport")) << c.args.back();
     }
   }
-  lib().sanReportStatus = 0;
-  EXPECT_EQ(run({"exportsaninfo", "xml"}).code, 0);
+  lib().sanReportStatus = 2;
+  EXPECT_EQ(run({"exportsaninfo", "xml"}).code, 2);
 }
 
 TEST_F(HostReportsTest, NodaReportPassesItsSelectorAndExitsWithTheStatus) {

@@ -1,5 +1,7 @@
 #include "FabricState.h"
 
+#include <map>
+
 #include "Store.h"
 #include "simhw/Host.h"
 
@@ -99,18 +101,26 @@ LocalPort localPort(const FunctionRef& f, uint32_t vpIndex) {
 }
 
 std::vector<NvmeTargetPort> nvmeTargetPorts(const FcPort& fc) {
+  // Every device request about NVMe asks for this grouping, so a port with
+  // many subsystems must not cost a scan of the ports per subsystem.
   std::vector<NvmeTargetPort> out;
+  std::map<Wwn, size_t> at;
   for (const auto& s : fc.nvme) {
-    NvmeTargetPort* port = nullptr;
-    for (auto& p : out)
-      if (p.wwpn == s.wwpn) port = &p;
-    if (!port) {
-      out.push_back({s.wwpn, s.wwnn, s.portId, {}});
-      port = &out.back();
-    }
-    port->subsystems.push_back(&s);
+    const auto [it, added] = at.try_emplace(s.wwpn, out.size());
+    if (added) out.push_back({s.wwpn, s.wwnn, s.portId, {}});
+    out[it->second].subsystems.push_back(&s);
   }
   return out;
+}
+
+std::optional<NvmeTargetPort> nvmeTargetPort(const FcPort& fc, const Wwn& wwpn) {
+  std::optional<NvmeTargetPort> port;
+  for (const auto& s : fc.nvme) {
+    if (s.wwpn != wwpn) continue;
+    if (!port) port = NvmeTargetPort{s.wwpn, s.wwnn, s.portId, {}};
+    port->subsystems.push_back(&s);
+  }
+  return port;
 }
 
 // ---- the test side (by SCSI port) ----

@@ -2,7 +2,9 @@
 // settings ("vports", "npiv", "nodeListFlags" in the board state), the
 // local port a request addresses, and what that port sees.
 #pragma once
+
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -54,5 +56,8 @@ struct NvmeTargetPort {
   std::vector<const NvmeSubsystem*> subsystems;
 };
 std::vector<NvmeTargetPort> nvmeTargetPorts(const FcPort& fc);
+// The one target port 'wwpn' as nvmeTargetPorts groups it, without grouping
+// the others (the answers about one target come for every subsystem).
+std::optional<NvmeTargetPort> nvmeTargetPort(const FcPort& fc, const Wwn& wwpn);
 
 }  // namespace simhw::fabric

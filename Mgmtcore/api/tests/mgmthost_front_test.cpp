@@ -4,8 +4,10 @@
 // "not supported" until its report is built.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "mgmtcore/rm_api.h"
 #include "plat/host.h"
 #include "plat/paths.h"
+#include "testsupport/TempRoot.h"
 #include "plat/registry.h"
 #include "plat/root.h"
 #include "remote/address/AddressTable.h"
@@ -89,15 +92,27 @@ TEST_F(RegisterMgmtHostFront, BadHostOrPortSendsNothing) {
   EXPECT_TRUE(agent_.requests().empty());
 }
 
-TEST(SanReportSeam, AnswersNotSupportedAndWritesNothing) {
+// The SAN report over this host's lab: both formats written, 0 answered.
+TEST(SanReport, WritesBothFormatsOfThisHostsPorts) {
   apitest::PrepareHost();
   ASSERT_EQ(RM_InitLib(), 0u);
-  const std::filesystem::path file = plat::rootPath("san-report.xml");
-  for (uint8_t format : {0, 1}) {
-    EXPECT_EQ(RM_GenerateSANReport(nullptr, format), 2u) << int(format);
-    EXPECT_EQ(RM_GenerateSANReport(file.c_str(), format), 2u) << int(format);
-  }
-  EXPECT_FALSE(std::filesystem::exists(file));
+  const std::filesystem::path xml = plat::rootPath("san-report.xml");
+  const std::filesystem::path csv = plat::rootPath("san-report.csv");
+  EXPECT_EQ(RM_GenerateSANReport(xml.c_str(), 1), 0u);
+  EXPECT_EQ(RM_GenerateSANReport(csv.c_str(), 0), 0u);
+  std::ifstream x(xml), c(csv);
+  const std::string xmlText((std::istreambuf_iterator<char>(x)), std::istreambuf_iterator<char>());
+  const std::string csvText((std::istreambuf_iterator<char>(c)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(xmlText.rfind("<?xml version=\"1.0\"?>\n", 0), 0u);
+  EXPECT_NE(xmlText.find("<Port PortWWN="), std::string::npos);
+  std::filesystem::path here(__FILE__);  // relative to the build folder, the parent of the staged tree
+  if (here.is_relative()) here = kvttest::stageDir().parent_path() / here;
+  const auto schema = (here.parent_path() / "../../report/tests/SanReport.rng").lexically_normal();
+  EXPECT_EQ(std::system(("xmllint --noout --relaxng " + schema.string() + " " + xml.string() + " >/dev/null 2>&1").c_str()), 0);
+  EXPECT_EQ(csvText.rfind("\"Hosts\"\n\n,\"DiscoveryInformation\"\n", 0), 0u);
+  uint8_t count = 1;
+  EXPECT_EQ(RM_GetReportHostCount(&count), 0u);
+  EXPECT_EQ(count, 0u);
   RM_ExitLib();
 }
 

@@ -766,7 +766,7 @@ RM_STATUS RM_ValidateWwn(const HBA_WWN* wwn);
  * or the management host's or the exchange's status. */
 RM_STATUS RM_RegisterMgmtHost(const char* host, uint16_t port, uint32_t option);
 /* The SAN report of every known host into 'fileName' (null: standard
- * output), format 0 flat tables, 1 XML. 2 until the report is built. */
+ * output), format 1 XML, any other flat tables. Always 0. */
 RM_STATUS RM_GenerateSANReport(const char* fileName, uint8_t format);
 uint8_t RM_RunningInVM(void);
 RM_STATUS RM_AuthenticateUser(const char* userName, const char* password, uint32_t* privilegeLevel);

@@ -3,9 +3,10 @@
 // details and, per adapter, its additional HBA attributes and adapter
 // details.
 //
-// The SAN report owns the list and the collectors; until it is built the
-// list answers "no host left" and the collectors answer 2 ("not
-// available"), so a worker passes idle and clears the report's counts.
+// The SAN report owns the list and installs the collectors while it runs;
+// without a report the list answers "no host left" and the collectors
+// answer 2 ("not available"), so a worker passes idle and clears the
+// report's counts.
 #pragma once
 #include <array>
 #include <atomic>
@@ -20,7 +21,8 @@ namespace diag {
 
 struct ReportHost {
   std::string address;                            // the host as the report names it
-  std::vector<std::array<uint8_t, 8>> adapters;   // port WWNs of its adapters
+  std::vector<std::array<uint8_t, 8>> adapters;   // one entry per adapter of the host
+  void* records = nullptr;                        // the report's own records of the host
 };
 
 // The report's shared state the workers read and update.

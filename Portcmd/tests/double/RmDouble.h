@@ -232,7 +232,7 @@ struct State {
   std::string installDir = "C:\\Program Files\\Korvat\\SVManager\\";
 
   // Host-level reports and the management-host registration.
-  uint32_t sanReportStatus = 2;
+  uint32_t sanReportStatus = 0;
   uint32_t nodaReportStatus = 0;
   uint32_t registerMgmtHostStatus = 0;
 

@@ -93,21 +93,16 @@ constexpr uint16_t kControllerListInvalid = 0x11C;
 
 bool hasNvme(const FunctionRef& f) { return f.fn->driverInfo.features >= kNvmeFeature; }
 
-const fabric::NvmeTargetPort* targetPort(const std::vector<fabric::NvmeTargetPort>& ports, const Wwn& w) {
-  for (const auto& p : ports)
-    if (p.wwpn == w) return &p;
-  return nullptr;
-}
-
 plat::Status subsystems(RequestContext& ctx) {
   if (!ctx.fits(48)) return plat::err::kInsufficientBuffer;
   const Wwn w = wwnAt(ctx, 28);
   ctx.fields["target"] = wwnText(w);
   ctx.fields["nodes"] = ctx.get<uint16_t>(36);
   if (!hasNvme(*ctx.fn)) return answered(ctx, RC_NOT_SUPPORTED);
-  const FcPort fc = effectiveFc(*ctx.fn);
-  const auto ports = fabric::nvmeTargetPorts(fc);
-  const fabric::NvmeTargetPort* port = fc.linkUp ? targetPort(ports, w) : nullptr;
+  const BoardFc board = sharedFc(*ctx.fn);  // no copy: these answers come often
+  const FcPort& fc = *board;
+  const std::optional<fabric::NvmeTargetPort> found = fc.linkUp ? fabric::nvmeTargetPort(fc, w) : std::nullopt;
+  const fabric::NvmeTargetPort* port = found ? &*found : nullptr;
   if (!port) {
     ctx.put<uint16_t>(36, 0);
     return answered(ctx, RC_NO_TARGET);
@@ -367,9 +362,10 @@ plat::Status adminCommand(RequestContext& ctx) {
   ctx.fields["dword10"] = ctx.get<uint32_t>(admin::kDword10);
   ctx.fields["dword11"] = ctx.get<uint32_t>(admin::kDword11);
   if (!hasNvme(*ctx.fn)) return answered(ctx, RC_NOT_SUPPORTED);
-  const FcPort fc = effectiveFc(*ctx.fn);
-  const auto ports = fabric::nvmeTargetPorts(fc);
-  const fabric::NvmeTargetPort* port = fc.linkUp ? targetPort(ports, w) : nullptr;
+  const BoardFc board = sharedFc(*ctx.fn);  // no copy: these answers come often
+  const FcPort& fc = *board;
+  const std::optional<fabric::NvmeTargetPort> found = fc.linkUp ? fabric::nvmeTargetPort(fc, w) : std::nullopt;
+  const fabric::NvmeTargetPort* port = found ? &*found : nullptr;
   if (!port) return answered(ctx, RC_NO_TARGET);
   const NvmeSubsystem* subsystem = nullptr;
   for (const NvmeSubsystem* s : port->subsystems)

@@ -58,7 +58,8 @@ plat::Status nodeList(RequestContext& ctx) {
     ctx.put<uint16_t>(28, 0);
     return answered(ctx, RC_ILLEGAL_PORT);
   }
-  const FcPort fc = effectiveFc(*ctx.fn);
+  const BoardFc board = sharedFc(*ctx.fn);  // no copy: these answers come often
+  const FcPort& fc = *board;
   struct Entry {
     uint32_t targetId, lun, flags, fcId;
     Wwn wwnn, wwpn;
@@ -94,7 +95,8 @@ plat::Status scsiId(RequestContext& ctx) {
   ctx.fields["wwpn"] = wwnText(w);
   ctx.fields["selector"] = ctx.get<uint32_t>(44);
   const LocalPort lp = localPort(*ctx.fn, ctx.vpIndex);
-  const FcPort fc = effectiveFc(*ctx.fn);
+  const BoardFc board = sharedFc(*ctx.fn);  // no copy: these answers come often
+  const FcPort& fc = *board;
   uint32_t state = 0;
   ctx.put<uint32_t>(36, 0);
   ctx.put<uint32_t>(40, 0);
@@ -152,7 +154,8 @@ plat::Status passThrough(RequestContext& ctx) {
   char cdbText[48] = "";
   for (int i = 0; i < 16; ++i) std::snprintf(cdbText + 2 * i, 3, "%02x", cdb[i]);
   ctx.fields["cdb"] = cdbText;
-  const FcPort fc = effectiveFc(*ctx.fn);
+  const BoardFc board = sharedFc(*ctx.fn);  // no copy: these answers come often
+  const FcPort& fc = *board;
   const Target* target = nullptr;
   if (fc.linkUp)
     for (const auto& t : fc.targets)
@@ -182,7 +185,8 @@ plat::Status fcpCommand(RequestContext& ctx) {
   ctx.fields["lun"] = lun;
   ctx.fields["opcode"] = ctx.get<uint8_t>(52);
   ctx.fields["flags"] = ctx.get<uint8_t>(44);
-  const FcPort fc = effectiveFc(*ctx.fn);
+  const BoardFc board = sharedFc(*ctx.fn);  // no copy: these answers come often
+  const FcPort& fc = *board;
   const Target* target = nullptr;
   if (fc.linkUp)
     for (const auto& t : fc.targets)
@@ -213,7 +217,8 @@ plat::Status targetMapping(RequestContext& ctx) {
     ctx.put<uint32_t>(36, 0);
     return answered(ctx, RC_ILLEGAL_PORT);
   }
-  const FcPort fc = effectiveFc(*ctx.fn);
+  const BoardFc board = sharedFc(*ctx.fn);  // no copy: these answers come often
+  const FcPort& fc = *board;
   const uint32_t room = (ctx.outSize - 44) / 304;
   const BoardDisks disks(ctx.model, *ctx.fn);
   uint32_t count = 0;
@@ -372,7 +377,8 @@ plat::Status ctInfo(RequestContext& ctx) {
   char header[33];
   for (int i = 0; i < 16; ++i) std::snprintf(header + 2 * i, 3, "%02x", req[i]);
   ctx.fields["ctHeader"] = header;  // wire order, as the fabric reads it
-  const FcPort fc = effectiveFc(*ctx.fn);
+  const BoardFc board = sharedFc(*ctx.fn);  // no copy: these answers come often
+  const FcPort& fc = *board;
   auto rc = [&](int32_t v) { return answered(ctx, static_cast<uint32_t>(v)); };
   if (!fc.linkUp) return rc(CT_TIMEOUT);
   if (!fc.fabric.present || fc.topology != "fabric") return rc(CT_NOT_AVAILABLE);

@@ -1,0 +1,16 @@
+// The SAN report as flat tables: titled sections of comma-separated rows,
+// each with its header row, to the file or, when the file cannot be opened
+// or no name is given, to standard output.
+#pragma once
+#include <string>
+
+#include "report/Records.h"
+
+namespace report {
+
+void WriteFlatTableReport(const std::string& path);
+
+// The tables of an already collected chain.
+void WriteFlatTables(const HostChain& chain, int32_t hostCount, const std::string& path);
+
+}  // namespace report

@@ -1,0 +1,514 @@
+#include "report/Generation.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+#include "adapterid/VendorIds.h"
+#include "base/AttributeList.h"
+#include "base/RmSettings.h"
+#include "base/Threads.h"
+#include "maint/diag/ReportHostWorker.h"
+#include "plat/clock.h"
+#include "plat/paths.h"
+#include "report/Collectors.h"
+#include "report/CollectorSupport.h"
+#include "report/FlatTables.h"
+#include "report/ReportHosts.h"
+#include "report/ReportLog.h"
+#include "report/ReportText.h"
+#include "report/RmCalls.h"
+#include "report/XmlReport.h"
+
+namespace report {
+
+namespace {
+
+constexpr uint32_t kMaxBoards = 512;
+constexpr uint32_t kNodeListCapacity = 256;
+constexpr uint32_t kDiscoveryAttributesBytes = 4096;
+constexpr uint16_t kOemMixedVendor = adapterid::OemVendorIdB;
+constexpr uint32_t kOemMixedSubDevices[] = {0x3391, 0x3392};
+
+// The shared list the workers drain (taken from the end, as the pool's
+// procedure pops), and the progress counter the workers clear.
+struct SharedHostList {
+  std::mutex lock;
+  std::vector<HostRecord*> records;
+  size_t count = 0;
+};
+SharedHostList gHostList;
+diag::ReportHostList gWorkerList;  // hostCounter is the report's progress
+std::mutex gProgressLock;
+std::mutex gReportRun;              // one report at a time
+
+void ListAdd(HostRecord* host) {
+  std::lock_guard<std::mutex> g(gHostList.lock);
+  gHostList.records.push_back(host);
+  gHostList.count = gHostList.records.size();
+}
+
+void ListRemove(HostRecord* host) {
+  std::lock_guard<std::mutex> g(gHostList.lock);
+  auto& r = gHostList.records;
+  r.erase(std::remove(r.begin(), r.end(), host), r.end());
+  gHostList.count = r.size();
+}
+
+HostRecord* ListPop() {
+  std::lock_guard<std::mutex> g(gHostList.lock);
+  if (gHostList.count == 0) return nullptr;
+  return gHostList.records[--gHostList.count];
+}
+
+void ListClear() {
+  std::lock_guard<std::mutex> g(gHostList.lock);
+  gHostList.records.clear();
+  gHostList.count = 0;
+}
+
+std::string InstallFolder() {
+  char folder[1024] = {};
+  if (core::GetAppInstallDirA(folder, sizeof folder) != core::kInstallDirOk) return {};
+  return folder;
+}
+
+// Lines of a file of the install folder (none when it cannot be opened),
+// each cut to 1023 characters.
+template <typename Fn>
+void ForEachLine(const char* name, Fn&& fn) {
+  const std::string folder = InstallFolder();
+  if (folder.empty()) return;
+  std::ifstream in(plat::hostPath(folder + name));
+  std::string line;
+  while (in && std::getline(in, line)) {
+    if (line.size() > 1023) line.resize(1023);
+    fn(line);
+  }
+}
+
+HostRecord* FindHost(HostChain& chain, const Text& name) {
+  for (auto& h : chain)
+    if (h->HostName == name) return h.get();
+  return nullptr;
+}
+
+AdapterRecord* FindOrAddAdapter(HostRecord& host, const Text& serial) {
+  for (auto& a : host.adapters)
+    if (a->SerialNumber == serial) return a.get();
+  host.adapters.push_back(std::make_unique<AdapterRecord>());
+  return host.adapters.back().get();
+}
+
+Text DeviceIdText(uint32_t type) { return Format("%04X", type); }
+
+// The texts an adapter takes from the function record once a port is made.
+void SetAdapterTexts(AdapterRecord& adapter, const HBA_info2_V3& info) {
+  adapter.DeviceId = DeviceIdText(info.nFlags);
+  PutNarrow(adapter.Manufacturer, info.cMfg, sizeof info.cMfg, 128);
+  if (info.SerialNumber[0] != '\0')
+    PutNarrow(adapter.SerialNumber, info.SerialNumber, sizeof info.SerialNumber, 64);
+  else
+    adapter.SerialNumber = "n/a";
+}
+
+// A node of a file host as a function record; false when the node lacks
+// its host name, manufacturer or HBA type.
+bool InfoFromAttributes(const AttributeReader& a, const uint8_t nodeWwn[8], bool cimHost, HBA_info2_V3* info,
+                        Text* adapterName, Text* key) {
+  memset(info, 0, sizeof *info);
+  uint32_t hbaType = 0;
+  if (!a.CopyText(0x201, info->cName, 31) || !a.CopyText(0x202, info->cMfg, 31) || !a.U32(0x20F, &hbaType)) return false;
+  const RmCalls& rm = Rm();
+  memcpy(info->PortWWN.wwn, nodeWwn, 8);
+  uint32_t subVendor = 0, subDevice = 0;
+  const bool oem = a.U32(0x231, &subVendor) && a.U32(0x22D, &subDevice) && subVendor == kOemMixedVendor &&
+                   std::find(std::begin(kOemMixedSubDevices), std::end(kOemMixedSubDevices), subDevice) !=
+                       std::end(kOemMixedSubDevices);
+  char wide[33] = {};
+  if (a.CopyText(0x218, wide, 16)) {
+    for (size_t i = 0; i < 16 && wide[i] != '\0'; ++i) info->cNameUC[i] = static_cast<unsigned char>(wide[i]);
+  }
+  const uint8_t* v = nullptr;
+  uint16_t n = 0;
+  if (a.Find(0x206, &v, &n)) memcpy(info->NodeWWN.wwn, v, std::min<uint16_t>(n, 8));
+  char typeName[128] = {};
+  info->nFlags = (rm.GetAdapterType(hbaType, typeName) == kStatusOk || cimHost) ? hbaType : 0;
+  a.CopyText(0x203, info->SerialNumber, 59);
+  a.CopyText(0x229, info->PortNumber, 7);
+  uint32_t number = 0;
+  if (a.U32(0x22F, &number)) info->CnaPortNumber = static_cast<int16_t>(number);
+  if (a.U32(0x230, &number)) info->PciFuncNumber = static_cast<int16_t>(number);
+  uint32_t functionType = 0;
+  if (a.U32(0x22C, &functionType)) {
+    info->Flags = functionType == 1 ? 0x06 : functionType == 2 ? 0x12 : functionType == 3 ? 0x0A : 0;
+  }
+  if (oem) info->Flags |= RM_INFO_FLAG_OEM_MODEL;
+
+  *adapterName = "Unknown";
+  uint32_t model = 0;
+  char modelName[128] = {};
+  if (a.U32(0x219, &model) && rm.GetAdapterType(model, modelName) == kStatusOk) *adapterName = FromNarrow(modelName, sizeof modelName);
+  char serial[64] = {};
+  *key = a.CopyText(0x203, serial, 63) ? FromNarrow(serial, sizeof serial) : Text("Unknown");
+  return true;
+}
+
+// The adapters of a host of a host file; a failed node list drops the host.
+uint32_t GetRemoteHostAdapters(const Text& name, HostRecord& host, int32_t* total) {
+  const RM_HostAddr handle = MakeReportHostAddress(host);
+  const RmCalls& rm = Rm();
+  std::vector<uint8_t> nodes(8 + kNodeListCapacity * 8, 0);
+  auto* list = reinterpret_cast<RM_NodeAddrList*>(nodes.data());
+  list->Count = kNodeListCapacity;
+  uint32_t status = rm.GetAllNodeAddr(handle, list);
+  if (status != kStatusOk) return status;
+  const uint32_t count = std::min(list->Count, kNodeListCapacity);
+  *total += static_cast<int32_t>(count);
+  std::vector<uint8_t> attributes(kDiscoveryAttributesBytes);
+  status = kStatusOk;
+  bool anyRead = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    const HBA_WWN node = list->Wwn[i];
+    uint32_t feature = 0;
+    const bool feature425 = rm.GetHBAFeature(handle, node, kFeatureSecondCnaLine, &feature) == kStatusOk && feature == 1;
+    std::fill(attributes.begin(), attributes.end(), 0);
+    auto* attrs = reinterpret_cast<RM_AttributeList*>(attributes.data());
+    uint32_t size = kDiscoveryAttributesBytes;
+    status = rm.GetDiscoveryAttributes(handle, node, attrs, &size);
+    if (status == kStatusNotSupported) {
+      std::fill(attributes.begin(), attributes.end(), 0);
+      size = kDiscoveryAttributesBytes;
+      status = rm.GetHBAAttributes(handle, node, attrs, &size);
+    }
+    if (status != kStatusOk) continue;
+    anyRead = true;
+    HBA_info2_V3 info;
+    Text adapterName, key;
+    if (!InfoFromAttributes(AttributeReader{attributes.data(), kDiscoveryAttributesBytes}, node.wwn,
+                            host.IsCimHost != 0, &info, &adapterName, &key))
+      continue;
+    AdapterRecord* adapter = FindOrAddAdapter(host, key);
+    adapter->SerialNumber = key;
+    adapter->AdapterName = adapterName;
+    if (CreatePort(*adapter, info) != 0) {
+      adapter->HasFeature425 = feature425 ? 1 : 0;
+      SetAdapterTexts(*adapter, info);
+    }
+  }
+  host.HostName = name;
+  // A host stays when any of its nodes could be read.
+  return anyRead ? kStatusOk : status;
+}
+
+Text MacText(const uint8_t* id, size_t bytes) { return FormatBytes(id, bytes, '-'); }
+
+enum class Function { Fc, Iscsi, Nic, Fcoe };
+
+Function FunctionOf(const HBA_info2_V3& info) {
+  if (info.Flags & RM_INFO_FLAG_ISCSI) return Function::Iscsi;
+  if (info.Flags & RM_INFO_FLAG_NIC) return Function::Nic;
+  if (info.Flags & RM_INFO_FLAG_FCOE) return Function::Fcoe;
+  return Function::Fc;
+}
+
+NicFunctionRecord NewNicFunction(const HBA_info2_V3& info) {
+  NicFunctionRecord f;
+  f.MACAddress = MacText(info.PortWWN.wwn, 6);
+  f.PCIFunction = Dec(info.PciFuncNumber);
+  return f;
+}
+
+FcPortRecord NewFcPort(const HBA_info2_V3& info) {
+  FcPortRecord p;
+  p.PortWWN = FormatBytes(info.PortWWN.wwn, 8, ':');
+  return p;
+}
+
+bool AddLogicalHba(AdapterRecord& adapter, const HBA_info2_V3& info) {
+  for (auto& port : adapter.iscsiPorts) {
+    if (port.portNumber != info.CnaPortNumber) continue;
+    uint8_t mac[8] = {};
+    if (ParseWwnText(port.MACAddress, mac) != 0) continue;
+    if (memcmp(mac, info.PortWWN.wwn, 6) == 0 && info.PortWWN.wwn[6] != 0) {
+      LogicalHbaRecord hba;
+      hba.MACAddress = MacText(info.PortWWN.wwn, 8);
+      port.LogicalHbas.push_back(std::move(hba));
+      return true;
+    }
+  }
+  return false;
+}
+
+int CreateIscsiPort(AdapterRecord& adapter, const HBA_info2_V3& info, Function kind) {
+  if (kind == Function::Iscsi) {
+    if (!AddLogicalHba(adapter, info)) {
+      IscsiPortRecord port;
+      port.MACAddress = MacText(info.PortWWN.wwn, 6);
+      port.PCIFunction = Dec(info.PciFuncNumber);
+      port.portNumber = info.CnaPortNumber;
+      LogicalHbaRecord hba;
+      hba.MACAddress = port.MACAddress;
+      port.LogicalHbas.push_back(std::move(hba));
+      adapter.iscsiPorts.push_back(std::move(port));
+    }
+    ++adapter.PortCount;
+    return 1;
+  }
+  for (auto& port : adapter.iscsiPorts) {
+    if (port.portNumber == info.CnaPortNumber) {
+      port.NicFunctions.push_back(NewNicFunction(info));
+      return 1;
+    }
+  }
+  return 1;
+}
+
+int CreateFcoePort(AdapterRecord& adapter, const HBA_info2_V3& info, Function kind) {
+  if (kind == Function::Fcoe) {
+    FcoePortRecord port;
+    port.portNumber = static_cast<uint16_t>(info.CnaPortNumber);
+    port.PCIFunction = Dec(info.PciFuncNumber);
+    port.fc = NewFcPort(info);
+    adapter.fcoePorts.push_back(std::move(port));
+    ++adapter.PortCount;
+    return 1;
+  }
+  for (auto& port : adapter.fcoePorts) {
+    if (port.portNumber == static_cast<uint16_t>(info.CnaPortNumber)) {
+      port.NicFunctions.push_back(NewNicFunction(info));
+      return 1;
+    }
+  }
+  return 1;
+}
+
+int CreateNicPort(AdapterRecord& adapter, const HBA_info2_V3& info, bool withPortNumber) {
+  NicPortRecord port;
+  if (withPortNumber) port.portNumber = info.CnaPortNumber;
+  port.function = std::make_unique<NicFunctionRecord>(NewNicFunction(info));
+  adapter.nicPorts.push_back(std::move(port));
+  ++adapter.PortCount;
+  return 1;
+}
+
+// The pool's collectors over the report's records.
+AdapterRecord* AdapterOf(const diag::ReportHost& host, const uint8_t* adapter) {
+  auto* record = static_cast<HostRecord*>(host.records);
+  for (size_t i = 0; i < host.adapters.size() && i < record->adapters.size(); ++i)
+    if (host.adapters[i].data() == adapter) return record->adapters[i].get();
+  return nullptr;
+}
+
+void InstallCollectors() {
+  gWorkerList.pop = [](diag::ReportHost* out) {
+    HostRecord* host = ListPop();
+    if (host == nullptr) return false;
+    out->address = host->HostName;
+    out->records = host;
+    out->adapters.assign(host->adapters.size(), {});
+    return true;
+  };
+  diag::ReportCollectors c;
+  c.collectHostDetails = [](const diag::ReportHost& host) {
+    return OneStep([&] {
+      GetHostSecurityData(*static_cast<HostRecord*>(host.records));
+      return kStatusOk;
+    });
+  };
+  c.getAdditionalHBAAttributes = [](const diag::ReportHost& host, const uint8_t* adapter) {
+    return OneStep([&] {
+      AdapterRecord* record = AdapterOf(host, adapter);
+      return record != nullptr ? GetAdditionalHBAAttributes(*record, *static_cast<HostRecord*>(host.records))
+                               : kStatusInvalidArgument;
+    });
+  };
+  c.getAdapterDetails = [](const diag::ReportHost& host, const uint8_t* adapter) {
+    return OneStep([&] {
+      AdapterRecord* record = AdapterOf(host, adapter);
+      if (record != nullptr) GetAdapterDetails(*record, *static_cast<HostRecord*>(host.records));
+      return kStatusOk;
+    });
+  };
+  diag::InstallReportCollectors(c);
+}
+
+void RunReportWorkers() {
+  size_t n = 0;
+  {
+    std::lock_guard<std::mutex> g(gHostList.lock);
+    n = gHostList.count;
+  }
+  if (n == 0) return;
+  InstallCollectors();
+  gWorkerList.hostsToReport.store(static_cast<uint32_t>(n));
+  core::CKvtThreadPool pool;
+  pool.SetWorkers(static_cast<int>(std::min<size_t>(n, kMaxReportWorkers)), diag::ReportHostWorker, &gWorkerList);
+  pool.PostAll();
+  // Polled as the pool offers no completion event: short looks first, then
+  // every 250 ms.
+  for (uint64_t wait = 1; !pool.AllIdle(); wait = std::min<uint64_t>(wait * 2, 250)) plat::sleepMs(wait);
+  pool.StopAll();
+  diag::ResetReportCollectors();
+}
+
+}  // namespace
+
+std::string InstallFolderFile(const char* name) {
+  const std::string folder = InstallFolder();
+  return folder.empty() ? std::string() : plat::hostPath(folder + name).string();
+}
+
+void ProgressAdd(int32_t n) {
+  std::lock_guard<std::mutex> g(gProgressLock);
+  gWorkerList.hostCounter.fetch_add(static_cast<uint32_t>(n));
+}
+
+void ProgressSubtract(int32_t n) {
+  std::lock_guard<std::mutex> g(gProgressLock);
+  gWorkerList.hostCounter.fetch_sub(static_cast<uint32_t>(n));
+}
+
+int32_t ProgressGet() {
+  std::lock_guard<std::mutex> g(gProgressLock);
+  return static_cast<int32_t>(gWorkerList.hostCounter.load());
+}
+
+uint8_t GetReportHostCount() { return static_cast<uint8_t>(ProgressGet() & 0xFF); }
+
+int CreatePort(AdapterRecord& adapter, const HBA_info2_V3& info) {
+  const Function kind = FunctionOf(info);
+  const bool oem = (info.Flags & RM_INFO_FLAG_OEM_MODEL) != 0;
+  if (!adapter.IsIscsiAdapter && !adapter.IsNicAdapter && !adapter.IsFcoeAdapter && !adapter.HasNicFunctions) {
+    if (kind == Function::Iscsi) adapter.IsIscsiAdapter = 1;
+    if (kind == Function::Fcoe) adapter.IsFcoeAdapter = 1;
+    if (kind == Function::Nic && !oem) adapter.IsNicAdapter = 1;
+  }
+  ReportLogLine("CreatePort(): Is Iscsi Port? %d\n Is NIC Only Port? %d \n Is FCOE Port? %d ", adapter.IsIscsiAdapter,
+                adapter.IsNicAdapter, adapter.IsFcoeAdapter);
+  if (adapter.IsIscsiAdapter) return CreateIscsiPort(adapter, info, kind);
+  if (adapter.IsNicAdapter) return CreateNicPort(adapter, info, true);
+  if (adapter.IsFcoeAdapter) return CreateFcoePort(adapter, info, kind);
+  if (oem) {
+    adapter.HasNicFunctions = 1;
+    if (kind == Function::Nic) return CreateNicPort(adapter, info, false);
+    adapter.fcPorts.push_back(NewFcPort(info));
+    ++adapter.PortCount;
+    return 1;
+  }
+  adapter.fcPorts.push_back(NewFcPort(info));
+  ++adapter.PortCount;
+  return 1;
+}
+
+int32_t GetHostList(HostChain* chain) {
+  HostChain hosts;
+  gWorkerList.hostCounter.store(0);
+  int32_t total = 0;
+  const RmCalls& rm = Rm();
+  std::vector<uint32_t> boards(kMaxBoards);
+  uint32_t boardCount = kMaxBoards;
+  if (rm.GetAllLocalHBAInstances(&boardCount, boards.data()) != kStatusOk) boardCount = 0;
+  boardCount = std::min(boardCount, kMaxBoards);
+  total += static_cast<int32_t>(boardCount);
+  for (uint32_t b = 0; b < boardCount; ++b) {
+    RM_LocalPortEntry entry{};
+    entry.BoardNumber = boards[b];
+    HBA_info2_V3 info{};
+    if (rm.GetLocalHBAInfoV3(&entry, &info) == kStatusOk) total += static_cast<int32_t>(entry.DiscoveredPorts);
+  }
+  ReportLogLine("GetHostList():");
+
+  // A host of a list file joins the report when its adapters were read; a
+  // name already listed is left out.
+  auto addRemote = [&](const HostLine& parsed, bool cim) {
+    if (FindHost(hosts, parsed.name) != nullptr) return;
+    auto host = std::make_unique<HostRecord>();
+    ListAdd(host.get());
+    host->IsCimHost = cim ? 1 : 0;
+    Put(host->IPAddress, parsed.address, 64);
+    host->PortNumber = Dec(parsed.port != 0 ? parsed.port : 23333);
+    if (OneStep([&] { return GetRemoteHostAdapters(parsed.name, *host, &total); }) != kStatusOk) {
+      ListRemove(host.get());
+      return;
+    }
+    hosts.push_back(std::move(host));
+  };
+  ForEachLine(kReportHostListFile, [&](const std::string& line) {
+    HostLine parsed;
+    if (ParseHostNameAndIP(line, &parsed)) addRemote(parsed, false);
+  });
+
+  ForEachLine(kReportCimHostFile, [&](const std::string& line) {
+    CIMCredentials entry;
+    HostLine parsed;
+    const bool ok = NewParseCimHostEntry(line, &entry) && ParseCIMHostNameAndIP(line, &parsed);
+    if (ok) rm.HandleCimHostEntry(&entry, RM_CIM_ENTRY_REPLACE);
+    explicit_bzero(&entry, sizeof entry);
+    if (ok) addRemote(parsed, true);
+  });
+  ProgressAdd(total);
+
+  boardCount = kMaxBoards;
+  if (rm.GetAllLocalHBAInstances(&boardCount, boards.data()) != kStatusOk) boardCount = 0;
+  boardCount = std::min(boardCount, kMaxBoards);
+  ReportLogLine("RM_GetNumberOfLocalAdapters() returned %d no of local adapters ", static_cast<int>(boardCount));
+  std::unordered_set<uint64_t> seen;
+  auto take = [&](const HBA_info2_V3& info) {
+    uint64_t key = 0;
+    memcpy(&key, info.PortWWN.wwn, 8);
+    if (!seen.insert(key).second) return;
+    const Text name = FromNarrow(info.cName, sizeof info.cName);
+    HostRecord* host = FindHost(hosts, name);
+    if (host == nullptr) {
+      hosts.push_back(std::make_unique<HostRecord>());
+      host = hosts.back().get();
+      host->HostName = name;
+      ListAdd(host);
+    }
+    const Text serial = FromNarrow(info.SerialNumber, sizeof info.SerialNumber);
+    AdapterRecord* adapter = FindOrAddAdapter(*host, serial);
+    if (CreatePort(*adapter, info) != 0) SetAdapterTexts(*adapter, info);
+  };
+  auto takeOnce = [&](const HBA_info2_V3& info) { OneVoidStep([&] { take(info); }); };
+  for (uint32_t b = 0; b < boardCount; ++b) {
+    RM_LocalPortEntry entry{};
+    entry.BoardNumber = boards[b];
+    HBA_info2_V3 info{};
+    if (rm.GetLocalHBAInfoV3(&entry, &info) != kStatusOk) continue;
+    takeOnce(info);
+    for (uint32_t d = 0; d < entry.DiscoveredPorts; ++d) {
+      RM_AdapterRef ref{};
+      ref.AdapterIndex = boards[b];
+      ref.Valid = 1;
+      ref.DiscoveredIndex = d;
+      HBA_info2_V3 discovered{};
+      if (rm.GetDiscoveredAdapterInfoV3(&ref, &discovered) == kStatusOk) takeOnce(discovered);
+    }
+  }
+
+  RunReportWorkers();
+  ListClear();
+  const auto count = static_cast<int32_t>(hosts.size());
+  if (count > 0) *chain = std::move(hosts);
+  return count;
+}
+
+uint32_t GenerateSANReportFile(const char* fileName, uint8_t format) {
+  std::lock_guard<std::mutex> run(gReportRun);
+  OpenReportLog();
+  const std::string name = fileName != nullptr ? std::string(fileName).substr(0, 1023) : std::string();
+  if (ReportLogActive()) ReportLogLine("Report file name %s with XML format : %d", name.c_str(), format);
+  const std::string path = name.empty() ? std::string() : plat::hostPath(name).string();
+  if (format == kReportFormatXml)
+    CreateAllNodes(path);
+  else
+    WriteFlatTableReport(path);
+  CloseReportLog();
+  return kStatusOk;
+}
+
+}  // namespace report

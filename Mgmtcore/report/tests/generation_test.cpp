@@ -1,0 +1,298 @@
+// The host chain: its sources in order, the worker pool, the progress
+// counter, over the scripted management operations.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <set>
+#include <atomic>
+#include <thread>
+
+#include "ReportTestSupport.h"
+#include "ScriptedRm.h"
+#include "CoreTestSupport.h"
+#include "base/RmSettings.h"
+#include "plat/bytes.h"
+#include "plat/paths.h"
+#include "report/Generation.h"
+#include "report/ReportHosts.h"
+#include "base/CimScramble.h"
+#include "report/FlatTables.h"
+#include "report/XmlReport.h"
+
+namespace {
+
+using namespace reporttest;
+
+class Generation : public testing::Test {
+ protected:
+  void SetUp() override {
+    Current() = Script{};
+    Install();
+    coretest::setInstallFolder();
+    char folder[1024] = {};
+    ASSERT_EQ(core::GetAppInstallDirA(folder, sizeof folder), core::kInstallDirOk);
+    folder_ = plat::hostPath(folder);
+    std::filesystem::create_directories(folder_);
+    std::filesystem::remove(folder_ / report::kReportHostListFile);
+    std::filesystem::remove(folder_ / report::kReportCimHostFile);
+  }
+  void TearDown() override { report::InstallRmCalls(report::RmCalls{}); }
+  void HostFile(const char* name, const std::string& text) { std::ofstream(folder_ / name) << text; }
+  std::vector<std::string> Names(const report::HostChain& chain) {
+    std::vector<std::string> out;
+    for (const auto& h : chain) out.push_back(h->HostName);
+    return out;
+  }
+  std::filesystem::path folder_;
+};
+
+TEST_F(Generation, NoSourcesGiveNoHostsAndNoWorker) {
+  report::HostChain chain;
+  EXPECT_EQ(report::GetHostList(&chain), 0);
+  EXPECT_TRUE(chain.empty());
+  EXPECT_EQ(CallCount("GetKeyManagerVersion"), 0u);  // no host was collected
+  EXPECT_EQ(CallCount("GetAllNodeAddr"), 0u);
+}
+
+TEST_F(Generation, SourcesInOrderEachHostAndPortOnce) {
+  Lab lab;
+  LabFunction remote;
+  remote.id = Id(0x10, 1);
+  remote.hostName = "agent-a";
+  lab.hosts.push_back({"127.0.0.2", true, {remote}});
+  remote.id = Id(0x10, 2);
+  remote.hostName = "agent-b";
+  lab.hosts.push_back({"127.0.0.3", true, {remote}});
+  lab.hosts.push_back({"127.0.0.9", false, {}});
+  remote.id = Id(0x10, 3);
+  lab.hosts.push_back({"127.0.0.4", true, {remote}});  // the CIM host
+  LabBoard board;
+  board.function.id = Id(0x10, 0x20);
+  board.function.hostName = "local";
+  LabFunction inBand;
+  inBand.id = Id(0x10, 0x30);
+  inBand.hostName = "fabric-peer";
+  board.discovered = {inBand, board.function};  // this host's own port seen in band again
+  lab.boards.push_back(board);
+  lab.Play();
+  std::vector<CIMCredentials> registered;
+  Current().HandleCimHostEntry = [&](CIMCredentials* entry, uint32_t op) {
+    EXPECT_EQ(op, uint32_t{RM_CIM_ENTRY_REPLACE});
+    registered.push_back(*entry);
+    return kStatusOk;
+  };
+  HostFile(report::kReportHostListFile,
+           "127.0.0.2                                       # agent-a\n"
+           "127.0.0.3 : 23333 # agent-b\n"
+           "127.0.0.9                                       # gone\n"
+           "127.0.0.3                                       # agent-a\n");  // a name taken
+  HostFile(report::kReportCimHostFile, "127.0.0.4,5988,root,,root/cimv2,cim-a\n"
+                                       "127.0.0.2,5988,root,,root/cimv2,agent-a\n");
+  report::HostChain chain;
+  EXPECT_EQ(report::GetHostList(&chain), 5);
+  EXPECT_EQ(Names(chain), (std::vector<std::string>{"agent-a", "agent-b", "cim-a", "local", "fabric-peer"}));
+  EXPECT_EQ(registered.size(), 2u);  // also the CIM line whose name was taken
+  EXPECT_EQ(chain[2]->IsCimHost, 1u);
+  EXPECT_EQ(chain[3]->adapters.size(), 1u);
+  EXPECT_EQ(chain[3]->adapters[0]->fcPorts.size(), 1u);  // seen locally and in band: once
+  EXPECT_EQ(chain[0]->adapters[0]->AdapterName, "LPK-1");
+  EXPECT_EQ(CallCount("GetKeyManagerVersion"), 5u);  // each host collected once
+}
+
+TEST_F(Generation, IscsiFunctionsDifferingInTheSeventhByteAreTwoLogicalHbas) {
+  Lab lab;
+  LabBoard b;
+  b.function.id = {0x00, 0x90, 0xFA, 0x01, 0x02, 0x03, 0x00, 0x00};
+  b.function.flags = RM_INFO_FLAG_CONVERGED | RM_INFO_FLAG_ISCSI;
+  b.function.port = 1;
+  lab.boards.push_back(b);
+  b.function.id[6] = 0x01;
+  lab.boards.push_back(b);
+  lab.Play();
+  report::HostChain chain;
+  ASSERT_EQ(report::GetHostList(&chain), 1);
+  const auto& a = *chain[0]->adapters.at(0);
+  ASSERT_EQ(a.iscsiPorts.size(), 1u);
+  EXPECT_EQ(a.iscsiPorts[0].LogicalHbas.size(), 2u);
+  EXPECT_EQ(a.PortCount, 2u);
+  EXPECT_EQ(a.iscsiPorts[0].LogicalHbas[1].MACAddress, "00-90-FA-01-02-03-01-00");
+}
+
+TEST_F(Generation, TwentyFiveHostsTakeTenWorkersAndEachHostOnce) {
+  Lab lab;
+  std::string file;
+  for (int i = 0; i < 25; ++i) {
+    LabFunction f;
+    f.id = Id(0x10, static_cast<uint8_t>(i));
+    f.hostName = "h" + std::to_string(i);
+    lab.hosts.push_back({"127.0.1." + std::to_string(i + 1), true, {f}});
+    file += "127.0.1." + std::to_string(i + 1) + " # h" + std::to_string(i) + "\n";
+  }
+  lab.Play();
+  // Each of the first hosts holds its worker until ten workers hold one:
+  // only a pool of ten gets past (the wait's limit only ends a failing run).
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::set<std::thread::id> workers;
+  std::map<std::string, int> collected;
+  bool tenMet = false;
+  Current().GetKeyManagerVersion = [&](RM_HostAddr, HBA_WWN, void*) {
+    std::unique_lock<std::mutex> g(lock);
+    workers.insert(std::this_thread::get_id());
+    if (workers.size() == 10) tenMet = true;
+    arrived.notify_all();
+    arrived.wait_for(g, std::chrono::seconds(20), [&] { return tenMet; });
+    return kStatusNotSupported;
+  };
+  Current().GetServerAttributes = [&](RM_HostAddr h, HBA_WWN, RM_AttributeList*, uint32_t*) {
+    std::lock_guard<std::mutex> g(lock);
+    ++collected[std::to_string(plat::LoadU32(h.address, 0))];
+    return kStatusNotSupported;
+  };
+  HostFile(report::kReportHostListFile, file);
+  report::HostChain chain;
+  EXPECT_EQ(report::GetHostList(&chain), 25);
+  EXPECT_TRUE(tenMet);
+  EXPECT_EQ(workers.size(), 10u);
+  EXPECT_EQ(CallCount("GetKeyManagerVersion"), 25u);
+  EXPECT_EQ(collected.size(), 25u);
+  EXPECT_EQ(report::GetReportHostCount(), 0u);  // cleared when the workers end
+}
+
+// A lab of one board per function, all of host "local".
+Lab LocalBoards(int count) {
+  Lab lab;
+  for (int i = 0; i < count; ++i) {
+    LabBoard b;
+    b.function.id = Id(0x10, static_cast<uint8_t>(i));
+    b.function.hostName = "local";
+    lab.boards.push_back(b);
+  }
+  return lab;
+}
+
+std::string Report(const std::string& name, uint8_t format) {
+  const auto path = OutFile(name);
+  EXPECT_EQ(report::GenerateSANReportFile(path.c_str(), format), 0u);
+  if (format == report::kReportFormatXml) {
+    EXPECT_EQ(Shell("xmllint --noout --relaxng " + SourceFile("SanReport.rng") + " " + path.string()), 0) << path;
+  }
+  return Slurp(path);
+}
+
+TEST_F(Generation, AnAllocationFailureLeavesOneStepOutAndTheReportIsWritten) {
+  LocalBoards(2).Play();
+  Current().GetPortAttributes = [](RM_HostAddr, HBA_WWN wwn, RM_AttributeList*, uint32_t*) -> RM_STATUS {
+    if (wwn.wwn[7] == 0) throw std::bad_alloc();
+    return kStatusNotSupported;
+  };
+  const std::string xml = Report("oom.xml", report::kReportFormatXml);
+  // The first port keeps what was read before the failure; the second is whole.
+  EXPECT_EQ(Occurrences(xml, "<Port PortWWN="), 2u);
+  EXPECT_NE(xml.find("<Port PortWWN=\"10:00:00:90:FA:10:20:00\">\n<Attributes PortWWN=\"10:00:00:90:FA:10:20:00\" NodeWWN=\"\""),
+            std::string::npos) << xml;
+  EXPECT_EQ(Occurrences(xml, "<Statistics/>"), 1u);
+  EXPECT_EQ(Occurrences(xml, "<Statistics TxFrames=\"n/a\""), 1u);
+}
+
+TEST_F(Generation, ASecondReportWaitsForTheFirstAndBothAreWhole) {
+  LocalBoards(1).Play();
+  std::string a, b;
+  std::thread first([&] { a = Report("first.xml", report::kReportFormatXml); });
+  std::thread second([&] { b = Report("second.xml", report::kReportFormatXml); });
+  first.join();
+  second.join();
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(Occurrences(a, "<Port PortWWN="), 1u);
+  // Each report's calls come together: its two board lists, then its host.
+  std::vector<std::string> order;
+  for (const auto& c : Calls())
+    if (c == "GetAllLocalHBAInstances" || c == "GetKeyManagerVersion") order.push_back(c);
+  const std::vector<std::string> one = {"GetAllLocalHBAInstances", "GetAllLocalHBAInstances", "GetKeyManagerVersion"};
+  std::vector<std::string> twice = one;
+  twice.insert(twice.end(), one.begin(), one.end());
+  EXPECT_EQ(order, twice);
+}
+
+TEST_F(Generation, TheCimPasswordNeverReachesTheReportLog) {
+  Lab lab;
+  LabFunction f;
+  f.id = Id(0x10, 1);
+  lab.hosts.push_back({"127.0.0.4", true, {f}});
+  lab.Play();
+  Current().HandleCimHostEntry = [](CIMCredentials* entry, uint32_t) {
+    EXPECT_STREQ(entry->Password, "s3cret-Pw");
+    return kStatusOk;
+  };
+  char scrambled[16] = {};
+  core::ScramblePassword("s3cret-Pw", 9, scrambled);
+  HostFile(report::kReportCimHostFile, std::string("127.0.0.4,5988,root,") + scrambled + ",root/cimv2,cim-a\n");
+  const uint32_t mode = core::RmIniSettings.LOG_MODE.exchange(0x2);
+  Report("logged.xml", report::kReportFormatXml);
+  core::RmIniSettings.LOG_MODE.store(mode);
+  const std::string log = Slurp(folder_ / "reporting.log");
+  EXPECT_NE(log.find("GetHostList():"), std::string::npos);
+  EXPECT_NE(log.find("NewParseCimHostEntry() : "), std::string::npos);
+  EXPECT_EQ(log.find("s3cret"), std::string::npos);
+  EXPECT_EQ(log.find(scrambled), std::string::npos);
+}
+
+TEST_F(Generation, EightAgentsOfOneHundredFiftyPortsEach) {
+  Lab lab;
+  std::string file;
+  for (int h = 0; h < 8; ++h) {
+    LabHost host{"127.0.2." + std::to_string(h + 1), true, {}};
+    for (int p = 0; p < 150; ++p) {
+      LabFunction f;
+      f.id = Id(static_cast<uint8_t>(0x20 + h), static_cast<uint8_t>(p));
+      f.hostName = "agent" + std::to_string(h);
+      host.nodes.push_back(f);
+    }
+    lab.hosts.push_back(host);
+    file += host.address + " # agent" + std::to_string(h) + "\n";
+  }
+  lab.Play();
+  HostFile(report::kReportHostListFile, file);
+  EXPECT_EQ(Occurrences(Report("scale.xml", report::kReportFormatXml), "<Port PortWWN="), 1200u);
+  const std::string csv = Report("scale.csv", 0);
+  const size_t ports = csv.find("\n,\"PortInformation\"\n"), stats = csv.find("\n,\"PortStatistics\"\n");
+  ASSERT_NE(ports, std::string::npos);
+  EXPECT_EQ(Occurrences(csv.substr(ports, stats - ports), "\n,,\"agent"), 1200u);
+}
+
+TEST_F(Generation, ALocalPortWithElevenHundredTargets) {
+  LocalBoards(1).Play();
+  Current().GetFcpTargetMapping = [](RM_HostAddr, HBA_WWN, RM_TargetMappingList* list) -> RM_STATUS {
+    constexpr uint32_t kTargets = 1100;
+    if (list->NumberOfEntries < kTargets) {
+      list->NumberOfEntries = kTargets;
+      return kStatusMoreData;
+    }
+    list->NumberOfEntries = kTargets;
+    for (uint32_t i = 0; i < kTargets; ++i) {
+      RM_TargetMappingEntry& e = list->Entry[i];
+      memset(&e, 0, sizeof e);
+      e.FcpId.nFcpId = 0x10000 + i;
+      e.FcpId.PortWWN.wwn[0] = 0x50;
+      e.FcpId.PortWWN.wwn[6] = static_cast<uint8_t>(i >> 8);
+      e.FcpId.PortWWN.wwn[7] = static_cast<uint8_t>(i);
+    }
+    return kStatusOk;
+  };
+  EXPECT_EQ(Occurrences(Report("targets.xml", report::kReportFormatXml), "<TargetId PortWWN="), 1100u);
+  const std::string csv = Report("targets.csv", 0);
+  const size_t from = csv.find("\n,\"TargetInformation\"\n"), to = csv.find("\n,\"LUNInformation\"\n");
+  EXPECT_EQ(Occurrences(csv.substr(from, to - from), "\n,,\"local\""), 1100u);
+  EXPECT_NE(csv.find(",\"NumberOfTargetPorts\"\n,,\"1\",\"1\",\"1\",\"1\",\"1100\"\n"), std::string::npos);
+}
+
+TEST(ReportProgress, TheCountIsReadModulo256) {
+  report::ProgressAdd(300);
+  EXPECT_EQ(report::GetReportHostCount(), 44u);
+  report::ProgressSubtract(300);
+  EXPECT_EQ(report::GetReportHostCount(), 0u);
+}
+
+}  // namespace

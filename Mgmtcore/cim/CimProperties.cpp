@@ -59,6 +59,16 @@ uint32_t GetUint32Property(const kvtcim::CIMObject* object, const char* name) {
 uint64_t GetUint64Property(const CIMInstance* instance, const char* name) {
   return Scalar<kvtcim::Uint64>(instance, name, ~uint64_t{0});
 }
+int32_t GetSint32Property(const CIMInstance* instance, const char* name) {
+  return Scalar<kvtcim::Sint32>(instance, name, -1);
+}
+int32_t GetBooleanProperty(const CIMInstance* instance, const char* name) {
+  kvtcim::CIMProperty keep;
+  const CIMValue* value = ValueOf(instance, name, keep);
+  if (value == nullptr || value->isNull() || value->isArray()) return -1;
+  const kvtcim::Boolean* held = std::get_if<kvtcim::Boolean>(&value->data());
+  return held ? (*held ? 1 : 0) : -1;
+}
 String GetStringProperty(const CIMInstance* instance, const char* name) {
   return Scalar<String>(instance, name, String(kCimNotAvailable));
 }
@@ -70,6 +80,13 @@ uint32_t GetStringArrayProperty(const CIMInstance* instance, const char* name, A
   return ArrayOf(instance, name, out);
 }
 uint32_t GetUint32ArrayProperty(const CIMInstance* instance, const char* name, Array<kvtcim::Uint32>& out) {
+  return ArrayOf(instance, name, out);
+}
+
+uint32_t GetUint8ArrayProperty(const CIMInstance* instance, const char* name, Array<kvtcim::Uint8>& out) {
+  return ArrayOf(instance, name, out);
+}
+uint32_t GetSint8ArrayProperty(const CIMInstance* instance, const char* name, Array<kvtcim::Sint8>& out) {
   return ArrayOf(instance, name, out);
 }
 
@@ -87,7 +104,8 @@ bool GetIdentityInfoValue(const CIMInstance* instance, const String& key, const 
     if (values == nullptr || !values->isArray()) continue;
     Array<String> texts;
     values->get(texts);
-    out = texts[i];  // no element at this index throws
+    if (i >= texts.size()) continue;  // no value for this description
+    out = texts[i];
     assigned = true;
   }
   return assigned;

@@ -25,6 +25,9 @@ uint16_t GetUint16Property(const kvtcim::CIMInstance* instance, const char* name
 uint32_t GetUint32Property(const kvtcim::CIMInstance* instance, const char* name);   // 0xFFFFFFFF
 uint32_t GetUint32Property(const kvtcim::CIMObject* object, const char* name);
 uint64_t GetUint64Property(const kvtcim::CIMInstance* instance, const char* name);   // all ones
+int32_t GetSint32Property(const kvtcim::CIMInstance* instance, const char* name);    // -1
+// 1 true, 0 false; -1 not reported.
+int32_t GetBooleanProperty(const kvtcim::CIMInstance* instance, const char* name);
 kvtcim::String GetStringProperty(const kvtcim::CIMInstance* instance, const char* name);  // "Not Available"
 kvtcim::String GetStringProperty(const kvtcim::CIMObject* object, const char* name);
 
@@ -34,14 +37,18 @@ uint32_t GetStringArrayProperty(const kvtcim::CIMInstance* instance, const char*
                                 kvtcim::Array<kvtcim::String>& out);
 uint32_t GetUint32ArrayProperty(const kvtcim::CIMInstance* instance, const char* name,
                                 kvtcim::Array<kvtcim::Uint32>& out);
+uint32_t GetUint8ArrayProperty(const kvtcim::CIMInstance* instance, const char* name,
+                               kvtcim::Array<kvtcim::Uint8>& out);
+uint32_t GetSint8ArrayProperty(const kvtcim::CIMInstance* instance, const char* name,
+                               kvtcim::Array<kvtcim::Sint8>& out);
 
 // The identifying information an instance gives for a description: every
 // element of IdentifyingDescriptions equal to it (without regard to case)
 // assigns the OtherIdentifyingInfo element of the same index, so the last
 // match wins. 'out' stays as it was when either property is missing, the
-// descriptions are no array, or nothing matches. Throws a client exception
-// (not a CIMException) when OtherIdentifyingInfo has no element at a
-// matched index or a property holds another type.
+// descriptions are no array, nothing matches, or OtherIdentifyingInfo has
+// no element at the matched index. Throws a client exception (not a
+// CIMException) when a property holds another type.
 void GetOtherIdentifyingInfo(const kvtcim::CIMInstance* instance, const kvtcim::String& description,
                              kvtcim::String& out);
 // The same lookup over two string arrays the caller names: the value at the

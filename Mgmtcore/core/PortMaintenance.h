@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "mgmtcore/rm_api.h"
 #include "zdl/zdl.h"
 
 namespace core {
@@ -21,7 +22,7 @@ struct SffDataRecord {
   uint8_t pageA2[288];
   uint8_t parsed[364];  // the transceiver reader's record
 };
-static_assert(sizeof(SffDataRecord) == kSffDataRecordBytes, "SFF data record");
+static_assert(sizeof(SffDataRecord) == kSffDataRecordBytes && kSffDataRecordBytes == RM_SFF_DATA_SIZE, "SFF data record");
 
 // Outcomes of CRM_SetPortEnabled.
 inline constexpr uint8_t kPortUnchanged = 0;

@@ -26,6 +26,9 @@ void appendFcPort(nlohmann::json& instances, const simhw::Adapter& a, const simh
 // A NIC function (its port address 'address'): its driver parameters.
 void appendNicPort(nlohmann::json& instances, const std::string& address);
 
+// What the operation wrappers convert, added to the finished instances.
+void appendWrapperData(nlohmann::json& instances, const simhw::Lab& lab);
+
 // A logical disk's DeviceID: port, target, then '_' and the FCP LUN's 16
 // hexadecimal digits (LUN 1 ends in _0001000000000000).
 std::string diskDeviceId(const std::string& wwpn, const std::string& target, uint64_t lun);

@@ -476,6 +476,7 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
                                                  {"UEFI_BIOSVersion", a.bootVersion}});
     }
   }
+  fixtureparts::appendWrapperData(instances, lab);
   // An older provider lacks some classes altogether.
   json classes = cimClasses();
   if (!p.missingClasses.empty()) {

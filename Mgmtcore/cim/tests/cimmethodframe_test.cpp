@@ -214,7 +214,9 @@ TEST(CimProperties, IdentifyingInfoTakesTheLastMatchingDescription) {
   CIMInstance shortInfo("VIVOVUZ_EthernetPort");
   shortInfo.addProperty(CIMProperty("IdentifyingDescriptions", CIMValue(Array<String>{"X", "SerialNumber"})));
   shortInfo.addProperty(CIMProperty("OtherIdentifyingInfo", CIMValue(Array<String>{"only"})));
-  EXPECT_THROW(cim::GetOtherIdentifyingInfo(&shortInfo, "SerialNumber", out), kvtcim::IndexOutOfBoundsException);
+  out = String("unchanged");
+  cim::GetOtherIdentifyingInfo(&shortInfo, "SerialNumber", out);
+  EXPECT_EQ(text(out), "unchanged") << "no value at the matched index";
   CIMInstance numbers("VIVOVUZ_EthernetPort");
   numbers.addProperty(CIMProperty("IdentifyingDescriptions", CIMValue(Array<kvtcim::Uint32>{1})));
   EXPECT_THROW(cim::GetOtherIdentifyingInfo(&numbers, "SerialNumber", out), kvtcim::TypeMismatchException);

@@ -162,7 +162,9 @@ struct VirtualFunctionProperties {
   int32_t linkState;  // 1 up, 0 down, -1 other
   char txRate[32];
 };
-static_assert(sizeof(VirtualFunctionProperties) == 48);
+static_assert(sizeof(VirtualFunctionProperties) == sizeof(RM_VirtualFunctionProperties) &&
+              offsetof(VirtualFunctionProperties, linkState) == offsetof(RM_VirtualFunctionProperties, LinkState) &&
+              offsetof(VirtualFunctionProperties, txRate) == offsetof(RM_VirtualFunctionProperties, TxRate));
 
 // ---- dead NIC ports, link reconfiguration, profiles -----------------------
 

@@ -835,6 +835,38 @@ RM_STATUS RM_GetPortState(RM_HostAddr host, HBA_WWN wwn, uint32_t* states, uint3
 RM_STATUS RM_SetAdapterAttribute(RM_HostAddr host, HBA_WWN wwn, uint16_t id, void* value, uint32_t length);
 RM_STATUS RM_GetVPD(RM_HostAddr host, HBA_WWN wwn, void* vpd, uint32_t* size);
 RM_STATUS RM_GetVPDV2(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, void* vpd, uint32_t* size);
+/* The transceiver record of RM_GetSffData (948 bytes): the raw pages, then
+ * what the library decoded of them. Texts NUL-terminated within their
+ * fields; the floats in their units (degrees Celsius, volts, milliamperes,
+ * milliwatts). */
+typedef struct RM_SffData {
+  uint32_t Version; /* the speed byte is present from version 2 */
+  uint8_t Pages[580];
+  uint8_t IdValid;        /* 584 */
+  uint8_t DiagImplemented; /* 585 */
+  uint8_t VendorValid;    /* 586 */
+  uint8_t Reserved587;
+  uint8_t Identifier;    /* 588 */
+  uint8_t ExtIdentifier; /* 589 */
+  uint8_t Connector;     /* 590 */
+  uint8_t FcSpeed;       /* 591 */
+  uint16_t Wavelength;   /* 592, nanometres */
+  uint8_t Reserved594[2];
+  float Temperature; /* 596 */
+  float Voltage;     /* 600 */
+  float BiasCurrent; /* 604 */
+  float TxPower;     /* 608 */
+  float RxPower;     /* 612 */
+  uint8_t VendorOui[3]; /* 616 */
+  uint8_t Reserved619;
+  char VendorName[18];   /* 620 */
+  char PartNumber[18];   /* 638 */
+  char Revision[6];      /* 656 */
+  char SerialNumber[18]; /* 662 */
+  char DateCode[9];      /* 680 */
+  uint8_t Reserved689[259];
+} RM_SffData;
+#define RM_SFF_DATA_SIZE 948u
 RM_STATUS RM_GetSffData(RM_HostAddr host, HBA_WWN wwn, void* sff, uint32_t* size);
 /* Adapter and port events of a port of this host: the callback gets the
  * port id, the event type, the event data and its size (valid during the
@@ -1067,7 +1099,38 @@ RM_STATUS RM_VPAutoGenGetNext(RM_HostAddr host, HBA_WWN wwn, char* name, void* n
 RM_STATUS RM_VPAutoGenCreate(RM_HostAddr host, HBA_WWN wwn, void* vport, const char* name);
 RM_STATUS RM_VPGetAttributes(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn, void* attributes);
 RM_STATUS RM_VPReadyStatus(RM_HostAddr host, HBA_WWN wwn, uint32_t* checklist, uint32_t* ready);
-/* Virtual machines: not supported on this host's ports (2). */
+/* Virtual machines: not supported on this host's ports (2). Texts are
+ * NUL-terminated within their fields. */
+#define RM_VM_TEXT_BYTES 256u
+#define RM_VM_NAME_BYTES 512u
+typedef struct RM_VMHostInfo {
+  char ServerName[RM_VM_TEXT_BYTES];
+  char ServerVersion[RM_VM_TEXT_BYTES];
+  char MgmtAddress[RM_VM_TEXT_BYTES];
+  uint32_t UpTime;
+} RM_VMHostInfo; /* 772 bytes */
+/* u32 count (room in names on entry, number of names on return), then the
+ * names. */
+typedef struct RM_VMList {
+  uint32_t Count;
+  char Names[1][RM_VM_NAME_BYTES];
+} RM_VMList;
+typedef struct RM_VMInfo {
+  uint32_t Version;
+  RM_VMHostInfo Host;                /* 4 */
+  char Name[RM_VM_TEXT_BYTES];       /* 776 */
+  uint32_t State;                    /* 1032 */
+  uint32_t Memory;                   /* 1036 */
+  char GuestOs[RM_VM_TEXT_BYTES];    /* 1040 */
+} RM_VMInfo; /* 1,296 bytes */
+/* The input of RM_GetVMFromVPort, and its answer: the virtual machine's
+ * name, then a second text. */
+typedef struct RM_VPortPair {
+  HBA_WWN PhysicalWwpn;
+  HBA_WWN VportWwpn;
+} RM_VPortPair;
+/* The virtual ports of a virtual machine (RM_GetVPortFromVM) are an
+ * RM_VirtualPortList. */
 RM_STATUS RM_VMGetHostInfo(RM_HostAddr host, HBA_WWN wwn, void* info);
 RM_STATUS RM_ListVM(RM_HostAddr host, HBA_WWN wwn, void* list);
 RM_STATUS RM_GetVMInfo(RM_HostAddr host, HBA_WWN wwn, const char* vmName, void* info);
@@ -1550,6 +1613,22 @@ static_assert(sizeof(RM_HostAddr) == 8, "RM_HostAddr is 8 bytes");
 static_assert(sizeof(RM_VPortAttributes) == 344, "RM_VPortAttributes is 344 bytes");
 static_assert(__builtin_offsetof(RM_VPortAttributes, checklist) == 308, "checklist at 308");
 static_assert(sizeof(RM_VirtualPortEntry) == 24, "RM_VirtualPortEntry is 24 bytes");
+static_assert(sizeof(RM_VMHostInfo) == 772, "RM_VMHostInfo is 772 bytes");
+static_assert(sizeof(RM_VMInfo) == 1296, "RM_VMInfo is 1,296 bytes");
+static_assert(__builtin_offsetof(RM_VMInfo, Name) == 776 && __builtin_offsetof(RM_VMInfo, State) == 1032 &&
+                  __builtin_offsetof(RM_VMInfo, GuestOs) == 1040,
+              "RM_VMInfo fields");
+static_assert(__builtin_offsetof(RM_VMList, Names) == 4, "VM names at 4");
+static_assert(sizeof(RM_VPortPair) == 16, "RM_VPortPair is 16 bytes");
+static_assert(sizeof(RM_SffData) == RM_SFF_DATA_SIZE, "RM_SffData is 948 bytes");
+static_assert(__builtin_offsetof(RM_SffData, IdValid) == 584 && __builtin_offsetof(RM_SffData, Wavelength) == 592 &&
+                  __builtin_offsetof(RM_SffData, Temperature) == 596 &&
+                  __builtin_offsetof(RM_SffData, VendorOui) == 616 &&
+                  __builtin_offsetof(RM_SffData, VendorName) == 620 &&
+                  __builtin_offsetof(RM_SffData, Revision) == 656 &&
+                  __builtin_offsetof(RM_SffData, SerialNumber) == 662 &&
+                  __builtin_offsetof(RM_SffData, DateCode) == 680,
+              "RM_SffData fields");
 static_assert(sizeof(RM_HostAddrV2) == 20, "RM_HostAddrV2 is 20 bytes");
 static_assert(sizeof(CIMCredentials) == 324, "CIMCredentials is 324 bytes");
 static_assert(__builtin_offsetof(CIMCredentials, Password) == 132, "Password at 132");

@@ -156,6 +156,16 @@ RM_STATUS RM_SetAdvertisedLineRate(RM_HostAddr host, HBA_WWN wwn, uint64_t rate)
 RM_STATUS RM_SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN wwn, const char* speed, uint32_t count,
                                      uint32_t value);
 RM_STATUS RM_GetVirtualFunctionList(RM_HostAddr host, HBA_WWN wwn, void* list);
+/* The properties of one virtual function (48 bytes): the caller sets the
+ * version to 1. */
+typedef struct RM_VirtualFunctionProperties {
+  uint8_t Version;
+  uint8_t Reserved1[3];
+  uint32_t Flags;
+  uint32_t VlanId;
+  int32_t LinkState; /* 1 up, 0 down, -1 other */
+  char TxRate[32];   /* "%d Mbit/sec" or "%d Gbit/sec" */
+} RM_VirtualFunctionProperties;
 RM_STATUS RM_GetVirtualFunctionProperties(RM_HostAddr host, HBA_WWN wwn, uint64_t function, void* record);
 RM_STATUS RM_SetAriFuncs(RM_HostAddr host, HBA_WWN wwn, uint32_t setting);
 RM_STATUS RM_EraseAdapterConfig(RM_HostAddr host, HBA_WWN wwn, uint32_t scope, uint32_t value);
@@ -593,6 +603,8 @@ typedef struct RM_FcoeFipParams {
 
 #ifdef __cplusplus
 } /* extern "C" */
+static_assert(sizeof(RM_VirtualFunctionProperties) == 48, "RM_VirtualFunctionProperties is 48 bytes");
+static_assert(__builtin_offsetof(RM_VirtualFunctionProperties, TxRate) == 16, "transmit rate at 16");
 #endif
 
 #ifdef __cplusplus

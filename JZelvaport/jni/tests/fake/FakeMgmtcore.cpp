@@ -360,9 +360,6 @@ FAKE_EXPORT RM_STATUS RM_SetFwParam(RM_HostAddr host, HBA_WWN wwn, RM_FwParamEnt
 FAKE_EXPORT RM_STATUS RM_GetPriorityLevelList(RM_HostAddr host, HBA_WWN wwn, void* list) {
   return Record("RM_GetPriorityLevelList", host, wwn, list, sizeof(RM_PriorityLevelList));
 }
-FAKE_EXPORT RM_STATUS RM_SetDriverParam(RM_HostAddr host, HBA_WWN wwn, const char* text, uint32_t flags) {
-  return Take("RM_SetDriverParam", Addr(host, wwn) + " text=" + Text(text) + " scope=" + N(flags)).status;
-}
 
 FAKE_EXPORT RM_STATUS RM_GetOstrelParams(RM_HostAddr host, HBA_WWN wwn, void* record) {
   return Record("RM_GetOstrelParams", host, wwn, record, sizeof(RM_OstrelParams));
@@ -403,11 +400,6 @@ FAKE_EXPORT RM_STATUS RM_Set_VK_DefaultLoggingConfig(RM_HostAddr host, HBA_WWN w
   return Take("RM_Set_VK_DefaultLoggingConfig", Addr(host, wwn)).status;
 }
 
-FAKE_EXPORT RM_STATUS RM_GetHBAFeature(RM_HostAddr host, HBA_WWN wwn, uint32_t feature, uint32_t* value) {
-  const Answer a = Take("RM_GetHBAFeature", Addr(host, wwn) + " tag=" + N(feature));
-  Out(a, 0, value, sizeof *value);
-  return a.status;
-}
 FAKE_EXPORT RM_STATUS RM_CNA_GetDcbxPortVars(RM_HostAddr host, HBA_WWN wwn, void* record) {
   return Record("RM_CNA_GetDcbxPortVars", host, wwn, record, sizeof(RM_DcbxPortVars));
 }
@@ -515,4 +507,242 @@ FAKE_EXPORT RM_STATUS RM_ListProfiles(RM_HostAddr host, HBA_WWN wwn, void* list)
 }
 FAKE_EXPORT RM_STATUS RM_SetAriFuncs(RM_HostAddr host, HBA_WWN wwn, uint32_t setting) {
   return Take("RM_SetAriFuncs", Addr(host, wwn) + " count=" + std::to_string(static_cast<int32_t>(setting))).status;
+// ---- driver parameters, boot, WWNs, virtual ports, transceivers -------------------------
+
+namespace {
+
+std::string Num(const char* label, long long v) { return std::string(" ") + label + "=" + std::to_string(v); }
+
+// A list whose room the caller puts in its leading count: the room is
+// logged, the scripted bytes fill at most 'header' + room * 'entry' bytes.
+uint32_t Counted(const char* name, const std::string& args, void* list, size_t header, size_t entry) {
+  const uint32_t room = list ? *static_cast<const uint32_t*>(list) : 0;
+  const Answer a = Take(name, args + Num("room", room));
+  Out(a, 0, list, header + uint64_t{room} * entry);
+  return a.status;
+}
+
+}  // namespace
+
+FAKE_EXPORT RM_STATUS RM_GetDriverParams(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries,
+                                         uint32_t* count) {
+  const Answer a = Take("RM_GetDriverParams", Addr(host, wwn) + Num("room", count ? *count : 0));
+  Out(a, 0, entries, uint64_t{count ? *count : 0} * sizeof(RM_DriverParamEntry));
+  Out(a, 1, count, sizeof *count);
+  return a.status;
+}
+FAKE_EXPORT RM_STATUS RM_GetDriverParamsGlobal(RM_HostAddr host, HBA_WWN wwn, RM_DriverParamEntry* entries,
+                                               uint32_t* count) {
+  const Answer a = Take("RM_GetDriverParamsGlobal", Addr(host, wwn) + Num("room", count ? *count : 0));
+  Out(a, 0, entries, uint64_t{count ? *count : 0} * sizeof(RM_DriverParamEntry));
+  Out(a, 1, count, sizeof *count);
+  return a.status;
+}
+FAKE_EXPORT RM_STATUS RM_SetDriverParam(RM_HostAddr host, HBA_WWN wwn, const char* text, uint32_t flags) {
+  return Take("RM_SetDriverParam", Addr(host, wwn) + " text=" + Text(text) + Num("scope", flags)).status;
+}
+
+FAKE_EXPORT RM_STATUS RM_GetBootParamsX86(RM_HostAddr host, HBA_WWN wwn, BootParamsX86* record) {
+  return Record("RM_GetBootParamsX86", host, wwn, record, sizeof *record);
+}
+FAKE_EXPORT RM_STATUS RM_GetBootParamsEFI(RM_HostAddr host, HBA_WWN wwn, BootParamsEFI* record) {
+  return Record("RM_GetBootParamsEFI", host, wwn, record, sizeof *record);
+}
+FAKE_EXPORT RM_STATUS RM_GetBootParamsOB(RM_HostAddr host, HBA_WWN wwn, BootParamsOB* record) {
+  return Record("RM_GetBootParamsOB", host, wwn, record, sizeof *record);
+}
+FAKE_EXPORT RM_STATUS RM_SetBootParamsX86(RM_HostAddr host, HBA_WWN wwn, const BootParamsX86* record) {
+  return Take("RM_SetBootParamsX86", Addr(host, wwn) + " record=" + Hex(record, sizeof *record)).status;
+}
+FAKE_EXPORT RM_STATUS RM_SetBootParamsEFI(RM_HostAddr host, HBA_WWN wwn, const BootParamsEFI* record) {
+  return Take("RM_SetBootParamsEFI", Addr(host, wwn) + " record=" + Hex(record, sizeof *record)).status;
+}
+FAKE_EXPORT RM_STATUS RM_SetBootParamsOB(RM_HostAddr host, HBA_WWN wwn, const BootParamsOB* record) {
+  return Take("RM_SetBootParamsOB", Addr(host, wwn) + " record=" + Hex(record, sizeof *record)).status;
+}
+FAKE_EXPORT RM_STATUS RM_SetBootBiosState(RM_HostAddr host, HBA_WWN wwn, uint32_t state) {
+  return Take("RM_SetBootBiosState", Addr(host, wwn) + Num("state", state)).status;
+}
+FAKE_EXPORT RM_STATUS RM_SetNetbootParams(RM_HostAddr host, HBA_WWN wwn, uint32_t value, const char* text) {
+  return Take("RM_SetNetbootParams", Addr(host, wwn) + Num("state", value) + " text=" + Text(text)).status;
+}
+
+FAKE_EXPORT RM_STATUS RM_ReadWWN(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, HBA_WWN* wwpn, HBA_WWN* wwnn,
+                                 uint32_t* detail) {
+  const Answer a = Take("RM_ReadWWN", Addr(host, wwn) + Num("kind", kind));
+  Out(a, 0, wwpn, sizeof *wwpn);
+  Out(a, 1, wwnn, sizeof *wwnn);
+  Out(a, 2, detail, sizeof *detail);
+  return a.status;
+}
+FAKE_EXPORT RM_STATUS RM_GetWWNCapability(RM_HostAddr host, HBA_WWN wwn, uint32_t* capability) {
+  const Answer a = Take("RM_GetWWNCapability", Addr(host, wwn) + Num("start", capability ? *capability : 0));
+  Out(a, 0, capability, sizeof *capability);
+  return a.status;
+}
+FAKE_EXPORT RM_STATUS RM_ChangeWWN(RM_HostAddr host, HBA_WWN wwn, HBA_WWN newWwpn, HBA_WWN newWwnn, uint32_t kind,
+                                   uint32_t* detail) {
+  const Answer a = Take("RM_ChangeWWN", Addr(host, wwn) + " wwpn=" + Hex(newWwpn.wwn, 8) + " wwnn=" +
+                                            Hex(newWwnn.wwn, 8) + Num("kind", kind) +
+                                            Num("start", detail ? *detail : 0));
+  Out(a, 0, detail, sizeof *detail);
+  return a.status;
+}
+
+FAKE_EXPORT RM_STATUS RM_VPReadyStatus(RM_HostAddr host, HBA_WWN wwn, uint32_t* checklist, uint32_t* ready) {
+  const Answer a = Take("RM_VPReadyStatus", Addr(host, wwn));
+  Out(a, 0, checklist, sizeof *checklist);
+  Out(a, 1, ready, sizeof *ready);
+  return a.status;
+}
+FAKE_EXPORT RM_STATUS RM_VPList(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return Counted("RM_VPList", Addr(host, wwn), list, 4, sizeof(RM_VirtualPortEntry));
+}
+FAKE_EXPORT RM_STATUS RM_VPGetAttributes(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn, void* attributes) {
+  const uint8_t version = attributes ? *static_cast<const uint8_t*>(attributes) : 0;
+  const Answer a = Take("RM_VPGetAttributes", Addr(host, wwn) + " vport=" + Hex(vportWwn.wwn, 8) +
+                                                  Num("version", version));
+  Out(a, 0, attributes, sizeof(RM_VPortAttributes));
+  return a.status;
+}
+
+namespace {
+
+// A creation: the record's version and names and the name text are logged.
+uint32_t Create(const char* op, RM_HostAddr host, HBA_WWN wwn, void* vport, const char* name) {
+  const auto* r = static_cast<const RM_VPortAttributes*>(vport);
+  const Answer a = Take(op, Addr(host, wwn) + Num("version", r ? r->version : 0) + " wwpn=" +
+                                (r ? Hex(r->wwpn.wwn, 8) : "") + " wwnn=" + (r ? Hex(r->wwnn.wwn, 8) : "") +
+                                " name=" + Text(name));
+  Out(a, 0, vport, sizeof(RM_VPortAttributes));
+  return a.status;
+}
+
+}  // namespace
+
+FAKE_EXPORT RM_STATUS RM_VPCreate(RM_HostAddr host, HBA_WWN wwn, void* vport, const char* name) {
+  return Create("RM_VPCreate", host, wwn, vport, name);
+}
+FAKE_EXPORT RM_STATUS RM_VPAutoGenCreate(RM_HostAddr host, HBA_WWN wwn, void* vport, const char* name) {
+  return Create("RM_VPAutoGenCreate", host, wwn, vport, name);
+}
+FAKE_EXPORT RM_STATUS RM_VPDelete(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vportWwn) {
+  return Take("RM_VPDelete", Addr(host, wwn) + " vport=" + Hex(vportWwn.wwn, 8)).status;
+}
+FAKE_EXPORT RM_STATUS RM_GetSffData(RM_HostAddr host, HBA_WWN wwn, void* sff, uint32_t* size) {
+  const Answer a = Take("RM_GetSffData", Addr(host, wwn) + Num("size", size ? *size : 0));
+  Out(a, 0, sff, size ? *size : 0);
+  return a.status;
+}
+
+// ---- dumps and virtual machines --------------------------------------------------------
+
+FAKE_EXPORT RM_STATUS RM_GenerateDump(RM_HostAddr host, HBA_WWN wwn) {
+  return Take("RM_GenerateDump", Addr(host, wwn)).status;
+}
+FAKE_EXPORT RM_STATUS RM_GenerateEfdDump(RM_HostAddr host, HBA_WWN wwn, int32_t setting1, int32_t setting2) {
+  return Take("RM_GenerateEfdDump", Addr(host, wwn) + Num("kind", setting1) + Num("last", setting2)).status;
+}
+FAKE_EXPORT RM_STATUS RM_DeleteDumpFiles(RM_HostAddr host, HBA_WWN wwn) {
+  return Take("RM_DeleteDumpFiles", Addr(host, wwn)).status;
+}
+FAKE_EXPORT RM_STATUS RM_GetDumpDirectoryA(RM_HostAddr host, HBA_WWN wwn, char* folder, uint32_t size) {
+  const Answer a = Take("RM_GetDumpDirectoryA", Addr(host, wwn) + Num("size", size));
+  Out(a, 0, folder, size);
+  return a.status;
+}
+FAKE_EXPORT RM_STATUS RM_SetDumpDirectory(RM_HostAddr host, HBA_WWN wwn, const char* folder) {
+  return Take("RM_SetDumpDirectory", Addr(host, wwn) + " folder=" + Text(folder)).status;
+}
+FAKE_EXPORT RM_STATUS RM_SetDumpRetentionCount(RM_HostAddr host, HBA_WWN wwn, int32_t count) {
+  return Take("RM_SetDumpRetentionCount", Addr(host, wwn) + Num("count", count)).status;
+}
+FAKE_EXPORT RM_STATUS RM_GetDumpRetentionCount(RM_HostAddr host, HBA_WWN wwn, uint32_t* count) {
+  return Record("RM_GetDumpRetentionCount", host, wwn, count, sizeof *count);
+}
+FAKE_EXPORT RM_STATUS RM_GetDumpFileNames(RM_HostAddr host, HBA_WWN wwn, RM_DumpFileList* list) {
+  return Counted("RM_GetDumpFileNames", Addr(host, wwn), list, 8, RM_DUMP_NAME_BYTES);
+}
+FAKE_EXPORT RM_STATUS RM_GetDumpFile(RM_HostAddr host, HBA_WWN wwn, const char* fileName) {
+  return Take("RM_GetDumpFile", Addr(host, wwn) + " file=" + Text(fileName)).status;
+}
+
+FAKE_EXPORT RM_STATUS RM_VMGetHostInfo(RM_HostAddr host, HBA_WWN wwn, void* info) {
+  return Record("RM_VMGetHostInfo", host, wwn, info, sizeof(RM_VMHostInfo));
+}
+FAKE_EXPORT RM_STATUS RM_ListVM(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return Counted("RM_ListVM", Addr(host, wwn), list, 4, RM_VM_NAME_BYTES);
+}
+FAKE_EXPORT RM_STATUS RM_GetVMInfo(RM_HostAddr host, HBA_WWN wwn, const char* vmName, void* info) {
+  const Answer a = Take("RM_GetVMInfo", Addr(host, wwn) + " name=" + Text(vmName));
+  Out(a, 0, info, sizeof(RM_VMInfo));
+  return a.status;
+}
+FAKE_EXPORT RM_STATUS RM_GetVMFromVPort(RM_HostAddr host, HBA_WWN wwn, const void* vport, char* vmName) {
+  const Answer a = Take("RM_GetVMFromVPort", Addr(host, wwn) + " pair=" + (vport ? Hex(vport, 16) : ""));
+  Out(a, 0, vmName, 2 * RM_VM_TEXT_BYTES);
+  return a.status;
+}
+FAKE_EXPORT RM_STATUS RM_GetVPortFromVM(RM_HostAddr host, HBA_WWN wwn, const char* vmName, void* vport) {
+  return Counted("RM_GetVPortFromVM", Addr(host, wwn) + " name=" + Text(vmName), vport, 4,
+                 sizeof(RM_VirtualPortEntry));
+}
+FAKE_EXPORT uint8_t RM_RunningInVM(void) { return static_cast<uint8_t>(Take("RM_RunningInVM", "").status); }
+FAKE_EXPORT RM_STATUS RM_GetVirtualFunctionProperties(RM_HostAddr host, HBA_WWN wwn, uint64_t function,
+                                                      void* record) {
+  const uint8_t version = record ? *static_cast<const uint8_t*>(record) : 0;
+  const Answer a = Take("RM_GetVirtualFunctionProperties",
+                        Addr(host, wwn) + " vf=" + Hex(&function, 8) + Num("version", version));
+  Out(a, 0, record, 48);
+  return a.status;
+}
+
+// ---- features, versions, report, event log ---------------------------------------------
+
+FAKE_EXPORT RM_STATUS RM_GetHBAFeature(RM_HostAddr host, HBA_WWN wwn, uint32_t feature, uint32_t* value) {
+  const Answer a = Take("RM_GetHBAFeature", Addr(host, wwn) + Num("tag", feature));
+  Out(a, 0, value, sizeof *value);
+  return a.status;
+}
+FAKE_EXPORT RM_STATUS RM_GetHBAFeatureList(RM_HostAddr host, HBA_WWN wwn, uint32_t size, uint8_t* features) {
+  const Answer a = Take("RM_GetHBAFeatureList", Addr(host, wwn) + Num("size", size));
+  Out(a, 0, features, size);
+  return a.status;
+}
+FAKE_EXPORT RM_STATUS RM_NodaVersion(char* text, uint32_t size) {
+  const Answer a = Take("RM_NodaVersion", Num("size", size) + Num("first", text && size ? text[0] : -1));
+  Out(a, 0, text, size);
+  return a.status;
+}
+// Formats IPv4 as the library does; an IPv6 text comes from the script.
+FAKE_EXPORT char* RM_IPtoStrA(const RM_HostAddrV2* address, char* text) {
+  const Answer a = Take("RM_IPtoStrA", " address=" + Hex(address, sizeof *address));
+  if (!a.outs.empty()) {
+    Out(a, 0, text, 128);
+  } else if ((address->flags & RM_HOSTADDRV2_IPV6) == 0) {
+    std::snprintf(text, 16, "%u.%u.%u.%u", address->address[0], address->address[1], address->address[2],
+                  address->address[3]);
+  }
+  return text;
+}
+FAKE_EXPORT RM_STATUS RM_GenerateSANReport(const char* fileName, uint8_t format) {
+  return Take("RM_GenerateSANReport", " file=" + Text(fileName) + Num("format", format)).status;
+}
+FAKE_EXPORT RM_STATUS RM_GetReportHostCount(uint8_t* count) {
+  const Answer a = Take("RM_GetReportHostCount", "");
+  Out(a, 0, count, 1);
+  return a.status;
+}
+FAKE_EXPORT RM_STATUS RM_StatusString(int32_t status, char* text, uint32_t sizeBytes) {
+  const Answer a = Take("RM_StatusString", Num("status", status) + Num("size", sizeBytes));
+  Out(a, 0, text, sizeBytes);
+  return a.status;
+}
+FAKE_EXPORT RM_STATUS RM_SystemLog(RM_HostAddr host, HBA_WWN wwn, uint16_t type, uint32_t id, const char** texts,
+                                   uint16_t count) {
+  char idText[16];
+  std::snprintf(idText, sizeof idText, "0x%08X", id);
+  std::string args = Addr(host, wwn) + Num("type", type) + " id=" + idText + Num("count", count) + " texts=";
+  for (uint16_t i = 0; i < count; ++i) args += (i ? "|" : "") + Text(texts ? texts[i] : nullptr);
+  return Take("RM_SystemLog", args).status;
 }

@@ -8,4 +8,10 @@ public class HbaAttributes {
     calls++;
     Cases.onSetter(this);
   }
+  public Object[] npiv;
+  public void SetNpivSupport(boolean a, boolean b, boolean c, boolean d, boolean e, boolean f, boolean g, boolean h,
+                             boolean i, boolean j) {
+    npiv = new Object[] {a, b, c, d, e, f, g, h, i, j};
+    Cases.onSetter(this);
+  }
 }

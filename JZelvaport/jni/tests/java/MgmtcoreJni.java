@@ -95,4 +95,62 @@ public class MgmtcoreJni {
   public native void JniKestruneMockupEnabled();
   public native int JniSetAdapterTestID(int id);
   public native void JniKestruneMockReboot(int id);
+  // driver parameters
+  public native int JniGetDriverParams(Wwn host, Wwn port, ArrayList<Object> list, boolean thread);
+  public native int JniGetDriverParamsGlobal(Wwn host, Wwn port, ArrayList<Object> list, boolean thread);
+  public native int JniSetDriverParam(Wwn host, Wwn port, DriverParam param, boolean thread);
+  public native int JniSaveDriverParameters(String file, String driver, String version, String date,
+                                            ArrayList<Object> list);
+  public native String JniValidateDpvFile(String file);
+
+  // boot parameters
+  public native boolean JniIsBootTypeConfigured(Wwn host, Wwn port, int type);
+  public native int JniGetBootParams(Wwn host, Wwn port, BootParams params, int type);
+  public native int JniSetBootParams(Wwn host, Wwn port, BootParams params, int type);
+  public native int JniSetBootBiosState(Wwn host, Wwn port, boolean enable);
+  public native int JniSetNetbootParams(Wwn host, Wwn port, int state, String method);
+
+  // WWN management
+  public native int JniReadWWN(Wwn host, Wwn port, WWNMgmtInfo info, int kind, boolean thread);
+  public native int JniChangeWWN(Wwn host, Wwn port, Wwn wwpn, Wwn wwnn, WWNMgmtInfo info, int kind, boolean thread);
+
+  // virtual ports and transceivers
+  public native int JniGetNpivSupport(Wwn host, Wwn port, HbaAttributes attributes);
+  public native int JniGetVportCount(Wwn host, Wwn port, GenericInt count);
+  public native int JniGetVportInfo(Wwn host, Wwn port, Wwn vport, VportInfo info);
+  public native int JniCreateVport(Wwn host, Wwn port, VportCreateInfo info);
+  public native int JniDeleteVport(Wwn host, Wwn port, Wwn vport);
+  public native int JniGetSffData(Wwn host, Wwn port, HbaDigitalDiagnostics data, boolean thread);
+
+  // dumps
+  public native int JniGenerateDump(Wwn host, Wwn port);
+  public native int JniGenerateEfdDump(Wwn host, Mac mac, int kind);
+  public native int JniDeleteDumpFiles(Wwn host, Wwn port);
+  public native String JniGetDumpDirectory(Wwn host, Wwn port);
+  public native int JniChangeCIMDumpDirectory(Wwn host, Wwn port, String folder);
+  public native int JniSetDumpRetentionCount(Wwn host, Wwn port, int count);
+  public native int JniGetDumpRetentionCount(Wwn host, Wwn port, GenericInt count);
+  public native int JniGetDumpFileNames(Wwn host, Wwn port, ArrayList<Object> names);
+  public native int JniGetDumpFiles(Wwn host, Wwn port, ArrayList<Object> names, int count, StringBuffer failed);
+
+  // virtual machines
+  public native int JniGetVMHostInfo(Wwn host, Wwn port, VMHostInfo info);
+  public native int JniGetVMachineList(Wwn host, Wwn port, ArrayList<Object> names);
+  public native int JniGetVPortListFromVM(Wwn host, Wwn port, String vm, ArrayList<Object> vports);
+  public native int JniGetVMachineInfo(Wwn host, Wwn port, String vm, VMInfo info);
+  public native String JniGetVMachineFromVPort(Wwn host, Wwn port, VportInfo vport);
+  public native int JniGetVMachineInfoFromVPort(Wwn host, Wwn port, VportInfo vport, VMInfo info);
+  public native boolean JniRunningInVM();
+  public native int JniGetVirtualFunctionProperties(Wwn host, Mac pf, Mac vf, VFInfo info);
+
+  // features, versions and utilities
+  public native int JniGetHbaFeature(Wwn host, Wwn port, HbaFeature feature, int tag);
+  public native int JniGetHbaFeatureList(Wwn host, Wwn port, HbaFeature feature);
+  public native String JniGetNODAVersion();
+  public native boolean JniIsIPV6();
+  public native int JniKvtSleep(int ms);
+  public native String JniGetIpAddrString(IPInfo info);
+  public native int JniGetReport(String file, String format);
+  public native int JniGetReportingStatus();
+  public native int JniSystemLog(Wwn host, Wwn port, int status, String text);
 }

@@ -13,7 +13,8 @@ public class Wwn {
     if (i == throwAt) throw new IllegalStateException("getWwnByte " + i);
     return bytes[i];
   }
-  public void setWwn(byte[] from) { System.arraycopy(from, 0, bytes, 0, 8); }
+  public int sets;
+  public void setWwn(byte[] from) { System.arraycopy(from, 0, bytes, 0, 8); sets++; }
   public Mac getMac() {
     macCalls++;
     Mac mac = new Mac();

@@ -1,0 +1,78 @@
+// What the CIM operation wrappers share beside their frame: the host entry
+// copy, port texts, small text helpers, and the reads of one property as
+// the conversions need them (present, null, its text form).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "cimclient/Cim.h"
+#include "mgmtcore/rm_api.h"
+
+namespace cim {
+
+// The port text buffer every wrapper writes.
+inline constexpr size_t kCimPortTextBytes = 32;
+
+// A plain copy of the 324-byte record; returns 'destination'.
+CIMCredentials* CopyCimHostEntry(CIMCredentials* destination, const CIMCredentials* source);
+
+// The 8 bytes as 16 upper-case hexadecimal digits, the whole buffer cleared
+// first; below 32 bytes nothing is done at all.
+void WwnToHexString(const uint8_t* wwn, char* buffer, uint32_t size);
+// Bytes 0-5 as 12 digits, or as 17 characters with '-' between the pairs:
+// 0, or 1 (buffer untouched) below 32 bytes.
+int MacToHexString(const uint8_t* mac, char* buffer, uint32_t size);
+int MacToDashedHexString(const uint8_t* mac, char* buffer, uint32_t size);
+
+// True when every character is the digit 0 (also for an empty text).
+bool IsAllZeroStr(const char* text);
+
+// A driver's "name vversion" text split at its first " v"; without one the
+// whole text is the name and the version is empty. Both cut to fit.
+void SplitNameVersion(const kvtcim::CIMValue& value, char* name, size_t nameSize, char* version, size_t versionSize);
+
+// The first 32 characters as 16 bytes, two a byte (high half first); a
+// character that is no hexadecimal digit counts 0xFF. False (the output
+// untouched) unless the text is exactly 32 hexadecimal digits.
+bool HexStrToBytes16(const char* text, uint8_t* out);
+
+// One property of an instance as a conversion reads it.
+struct CimField {
+  bool present = false;
+  bool null = true;
+  kvtcim::CIMType type = kvtcim::CIMTYPE_STRING;
+  bool isArray = false;
+  kvtcim::String text;  // the value's text form ("" when null)
+  bool usable() const { return present && !null; }
+};
+CimField FieldOf(const kvtcim::CIMInstance& instance, const char* name);
+
+// A property's value when it is present, not null and of exactly type T
+// ('out' untouched otherwise).
+template <class T>
+bool ReadTyped(const kvtcim::CIMInstance& instance, const char* name, T& out) {
+  if (instance.isUninitialized()) return false;
+  const kvtcim::Uint32 at = instance.findProperty(name);
+  if (at == kvtcim::CIM_NOT_FOUND) return false;
+  const kvtcim::CIMProperty property = instance.getProperty(at);
+  const kvtcim::CIMValue& value = property.getValue();
+  const T* held = std::get_if<T>(&value.data());
+  if (value.isNull() || held == nullptr) return false;
+  out = *held;
+  return true;
+}
+
+// Text into a fixed field of a record: cut to size - 1, NUL-terminated.
+void PutText(char* field, size_t size, const std::string& text);
+void PutText(char* field, size_t size, const kvtcim::String& text);
+template <size_t N>
+void PutText(char (&field)[N], const kvtcim::String& text) {
+  PutText(field, N, text);
+}
+template <size_t N>
+void PutText(char (&field)[N], const std::string& text) {
+  PutText(field, N, text);
+}
+
+}  // namespace cim

@@ -112,13 +112,6 @@ jint ListSize(Call& call, jobject list, jmethodID size) {
   return std::clamp<jint>(call.Int(list, size), 0, std::numeric_limits<jint>::max());
 }
 
-jobject At(Call& call, jobject list, jmethodID get, jint i) {
-  jobject v = call.env()->CallObjectMethod(list, get, i);
-  call.Check();
-  call.Need(v);
-  return v;
-}
-
 }  // namespace
 
 extern "C" {
@@ -254,13 +247,13 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetAdapterConfigInfo(JNIEnv* env, job
     jobject ports = call.Object(half, getPorts);
     const jint n = std::min<jint>(ListSize(call, ports, size), RM_CONFIG_MAX_PORTS);
     for (jint i = 0; i < n; ++i) {
-      jobject portObject = At(call, ports, get, i);
+      jobject portObject = jnibridge::ObjectAt(call, ports, get, i);
       RM_AdapterPort& p = c.Ports[i];
       p.MCType = static_cast<uint32_t>(Setting([&] { return call.Int(portObject, getMcType); }));
       jobject functions = call.Object(portObject, getFunctions);
       const jint m = std::min<jint>(ListSize(call, functions, size), RM_CONFIG_MAX_FUNCTIONS);
       for (jint j = 0; j < m; ++j) {
-        jobject functionObject = At(call, functions, get, j);
+        jobject functionObject = jnibridge::ObjectAt(call, functions, get, j);
         RM_AdapterFunction& f = p.Functions[j];
         f.Protocol = static_cast<uint32_t>(Setting([&] { return call.Int(functionObject, getProtocol); }));
         const bool sriov = Setting([&] { return call.Bool(functionObject, isSriov); });
@@ -281,7 +274,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetAdapterConfigInfo(JNIEnv* env, job
 
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetAriFuncs(JNIEnv* env, jobject, jobject host, jobject port, jint count) {
   return jnibridge::Run(env, JNI_FALSE, nullptr, [&](Call& call) -> jint {
-    const jnibridge::Addresses a = jnibridge::ReadWwnAddresses(call, host, port);
+    const jnibridge::Addresses a = jnibridge::LookUpAndReadAddresses(call, host, port);
     if (jnibridge::testmode::On()) {
       jnibridge::testmode::SetAriFuncs(count);
       return 0;
@@ -293,7 +286,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetAriFuncs(JNIEnv* env, jobject, job
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetAdapterConfigDefaults(JNIEnv* env, jobject, jobject host,
                                                                      jobject port) {
   return jnibridge::Run(env, JNI_FALSE, nullptr, [&](Call& call) -> jint {
-    const jnibridge::Addresses a = jnibridge::ReadWwnAddresses(call, host, port);
+    const jnibridge::Addresses a = jnibridge::LookUpAndReadAddresses(call, host, port);
     if (jnibridge::testmode::On()) return 0;
     return I(RM_SetAdapterPortConfigDefaults(a.host, a.port));
   });

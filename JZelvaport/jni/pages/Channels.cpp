@@ -179,9 +179,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetChannelInfo(JNIEnv* env, jobject, 
 
     uint32_t changed = 0;
     for (jint k = 0; k < listSize; ++k) {
-      call.Need(list);
-      jobject entry = call.env()->CallObjectMethod(list, get, k);
-      call.Check();
+      jobject entry = jnibridge::ObjectAt(call, list, get, k);
       const auto type = static_cast<uint32_t>(call.Int(entry, getType));
       const auto number = static_cast<uint32_t>(call.Int(entry, getNumber));
       const auto link = static_cast<uint32_t>(call.Int(entry, getLink));

@@ -1,5 +1,5 @@
-// What the converged-adapter pages share: the two addresses of a method,
-// texts from Java that must fit a fixed field, priority bitmaps as lists,
+// What the converged-adapter pages add to the shared page helpers: the
+// addresses of a method whose port is a Mac, priority bitmaps as lists,
 // and heap records that are freed on every path.
 #pragma once
 #include <jni.h>
@@ -12,37 +12,16 @@
 
 #include "frame/Frame.h"
 #include "mgmtcore/rm_api.h"
+#include "pages/StorageSupport.h"
 
 namespace jnibridge {
 
-struct Addresses {
-  RM_HostAddr host;
-  HBA_WWN port;
-};
-// The host address and the port's eight bytes, each byte checked (1002).
+// The host address and the port's eight bytes, each byte checked (1002),
+// the port's through its own getter (getMacByte for a Mac).
 inline Addresses ReadAddresses(Call& call, jmethodID getHostByte, jobject host, jmethodID getPortByte,
                                jobject port) {
   const RM_HostAddr h = call.Host(host, getHostByte);
   return {h, call.Wwn(port, getPortByte)};
-}
-inline Addresses ReadAddresses(Call& call, jmethodID getWwnByte, jobject host, jobject port) {
-  return ReadAddresses(call, getWwnByte, host, getWwnByte, port);
-}
-// The usual pair of lookups and the read.
-inline Addresses ReadWwnAddresses(Call& call, jobject host, jobject port) {
-  jclass wwn = call.FindClass("Wwn");
-  jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
-  return ReadAddresses(call, getWwnByte, host, port);
-}
-
-// A Java text for a field of 'room' bytes with its NUL: its characters
-// (null, or not to be had: 1003); one that does not fit is refused with 4
-// rather than cut into another value.
-inline std::string FieldText(Call& call, jstring text, size_t room) {
-  if (text == nullptr) Throw(kStatusJniObjectAlloc);
-  Utf8Chars chars(call, text);
-  if (chars.view().size() >= room) Throw(kStatusInvalidArgument);
-  return std::string(chars.view());
 }
 
 // A zeroed record on the heap; 'failStatus' when it cannot be had.

@@ -384,10 +384,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetCnaCeeInfo(JNIEnv* env, jobject, j
     jobject tlvs[kTlvWritten];
     bool tlvChanged = false;
     for (jint i = 0; i < kTlvWritten; ++i) {
-      call.Need(info);
-      tlvs[i] = call.env()->CallObjectMethod(info, getTlvConfig, i);
-      call.Check();
-      call.Need(tlvs[i]);
+      tlvs[i] = jnibridge::ObjectA(call, info, getTlvConfig, Args().i(i));
       tlvChanged = call.Bool(tlvs[i], tlvModified) || tlvChanged;
     }
     if (tlvChanged) {

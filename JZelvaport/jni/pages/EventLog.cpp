@@ -123,7 +123,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetVKEventLogModuleInfo(JNIEnv* env, 
     }
     const auto name = static_cast<jstring>(call.Object(moduleInfo, getName));
     // A name that does not fit the field with its NUL names no module.
-    const std::string text = jnibridge::FieldText(call, name, sizeof record.ModuleName);
+    const std::string text = jnibridge::FixedText(call, name, sizeof record.ModuleName);
     std::memcpy(record.ModuleName, text.data(), text.size());
     return I(RM_Set_VK_EventLogConfigDataModule(a.host, a.port, &record));
   });

@@ -97,7 +97,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetFcoeFipsParams(JNIEnv* env, jobjec
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetOstrelParam(JNIEnv* env, jobject, jobject host, jobject port, jint id,
                                                            jint value) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniSetOstrelParam\n", [&](Call& call) -> jint {
-    const jnibridge::Addresses a = jnibridge::ReadWwnAddresses(call, host, port);
+    const jnibridge::Addresses a = jnibridge::LookUpAndReadAddresses(call, host, port);
     return I(RM_SetOstrelParam(a.host, a.port, static_cast<uint32_t>(id), static_cast<uint32_t>(value)));
   });
 }

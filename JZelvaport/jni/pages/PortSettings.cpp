@@ -74,8 +74,8 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetVEPAState(JNIEnv* env, jobject, jo
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetConfPortSpeed(JNIEnv* env, jobject, jobject host, jobject port,
                                                              jstring speed) {
   return jnibridge::Run(env, JNI_FALSE, nullptr, [&](Call& call) -> jint {
-    const jnibridge::Addresses a = jnibridge::ReadWwnAddresses(call, host, port);
-    std::string text = jnibridge::FieldText(call, speed, kTextRoom);
+    const jnibridge::Addresses a = jnibridge::LookUpAndReadAddresses(call, host, port);
+    std::string text = jnibridge::FixedText(call, speed, kTextRoom);
     return static_cast<jint>(RM_SetAdapterAttribute(a.host, a.port, kAttrConfiguredPortSpeed, text.data(),
                                                     static_cast<uint32_t>(text.size() + 1)));
   });
@@ -84,10 +84,10 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetConfPortSpeed(JNIEnv* env, jobject
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetVnTagInfo(JNIEnv* env, jobject, jobject host, jobject port,
                                                          jstring path) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniSetVnTagInfo()\n", [&](Call& call) -> jint {
-    const jnibridge::Addresses a = jnibridge::ReadWwnAddresses(call, host, port);
+    const jnibridge::Addresses a = jnibridge::LookUpAndReadAddresses(call, host, port);
     RM_VNTagConfigInfo record;
     std::memset(&record, 0, sizeof record);
-    const std::string text = jnibridge::FieldText(call, path, sizeof record.Path);
+    const std::string text = jnibridge::FixedText(call, path, sizeof record.Path);
     std::memcpy(record.Path, text.data(), text.size());
     record.Version = RM_VNTAG_SOURCE_FILE;
     return static_cast<jint>(RM_SetVNTagConfigInfo(a.host, a.port, &record));
@@ -98,8 +98,8 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetPhyPortSpeedSettings(JNIEnv* env, 
                                                                     jstring speed, jint mode, jint cableLength) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniSetPhyPortSpeedSettings()\n",
                         [&](Call& call) -> jint {
-                          const jnibridge::Addresses a = jnibridge::ReadWwnAddresses(call, host, port);
-                          const std::string text = jnibridge::FieldText(call, speed, kTextRoom);
+                          const jnibridge::Addresses a = jnibridge::LookUpAndReadAddresses(call, host, port);
+                          const std::string text = jnibridge::FixedText(call, speed, kTextRoom);
                           return static_cast<jint>(RM_SetPhyPortSpeedSettings(a.host, a.port, text.c_str(),
                                                                               static_cast<uint32_t>(mode),
                                                                               static_cast<uint32_t>(cableLength)));
@@ -109,7 +109,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetPhyPortSpeedSettings(JNIEnv* env, 
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetLinkReConfigInfo(JNIEnv* env, jobject, jobject host, jobject port,
                                                                 jint configuration, jint factoryDefault) {
   return jnibridge::Run(env, JNI_FALSE, nullptr, [&](Call& call) -> jint {
-    const jnibridge::Addresses a = jnibridge::ReadWwnAddresses(call, host, port);
+    const jnibridge::Addresses a = jnibridge::LookUpAndReadAddresses(call, host, port);
     return static_cast<jint>(RM_SetPortLinkReConfigInfo(a.host, a.port, static_cast<uint32_t>(configuration),
                                                         static_cast<uint8_t>(factoryDefault)));
   });
@@ -122,7 +122,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetLinkReConfigInfo(JNIEnv* env, jobj
     call.FindClass("LinkReconfigEntry");
     jmethodID addEntry = call.Method(listClass, "AddLCEntry", "(ILjava/lang/String;I)V");
     jmethodID setList = call.Method(listClass, "SetConfigList", "(III)V");
-    const jnibridge::Addresses a = jnibridge::ReadWwnAddresses(call, host, port);
+    const jnibridge::Addresses a = jnibridge::LookUpAndReadAddresses(call, host, port);
     call.Need(list);
     std::unique_ptr<RM_PortLinkReConfigInfo> record;
     try {
@@ -181,13 +181,13 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetFwParams(JNIEnv* env, jobject, job
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetFwParams(JNIEnv* env, jobject, jobject host, jobject port,
                                                         jstring name, jstring value) {
   return jnibridge::Run(env, JNI_FALSE, nullptr, [&](Call& call) -> jint {
-    const jnibridge::Addresses a = jnibridge::ReadWwnAddresses(call, host, port);
-    const std::string nameText = jnibridge::FieldText(call, name, kTextRoom);
+    const jnibridge::Addresses a = jnibridge::LookUpAndReadAddresses(call, host, port);
+    const std::string nameText = jnibridge::FixedText(call, name, kTextRoom);
     RM_FwParamEntry entry;
     std::memset(&entry, 0, sizeof entry);
     // The library knows its parameters by their first 16 characters.
     std::memcpy(entry.Name, nameText.data(), std::min(nameText.size(), kFwParamNameBytes));
-    const std::string valueText = jnibridge::FieldText(call, value, kTextRoom);
+    const std::string valueText = jnibridge::FixedText(call, value, kTextRoom);
     entry.CurrentValue = strcasecmp(valueText.c_str(), "Enabled") == 0 ? 1 : 0;
     return static_cast<jint>(RM_SetFwParam(a.host, a.port, &entry));
   });
@@ -233,7 +233,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetPriorityLevelList(JNIEnv* env, job
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetBwayPriority(JNIEnv* env, jobject, jobject host, jobject port,
                                                             jlong priority) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniSetBwayPriority()\n", [&](Call& call) -> jint {
-    const jnibridge::Addresses a = jnibridge::ReadWwnAddresses(call, host, port);
+    const jnibridge::Addresses a = jnibridge::LookUpAndReadAddresses(call, host, port);
     uint32_t driverType = 0;
     const uint32_t typeStatus = RM_GetDriverType(a.host, a.port, &driverType);
     // Drivers 0, 2 and 12 keep the change; others apply it until restart.

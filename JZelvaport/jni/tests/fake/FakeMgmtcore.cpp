@@ -507,6 +507,8 @@ FAKE_EXPORT RM_STATUS RM_ListProfiles(RM_HostAddr host, HBA_WWN wwn, void* list)
 }
 FAKE_EXPORT RM_STATUS RM_SetAriFuncs(RM_HostAddr host, HBA_WWN wwn, uint32_t setting) {
   return Take("RM_SetAriFuncs", Addr(host, wwn) + " count=" + std::to_string(static_cast<int32_t>(setting))).status;
+}
+
 // ---- driver parameters, boot, WWNs, virtual ports, transceivers -------------------------
 
 namespace {

@@ -95,6 +95,7 @@ public class MgmtcoreJni {
   public native void JniKestruneMockupEnabled();
   public native int JniSetAdapterTestID(int id);
   public native void JniKestruneMockReboot(int id);
+
   // driver parameters
   public native int JniGetDriverParams(Wwn host, Wwn port, ArrayList<Object> list, boolean thread);
   public native int JniGetDriverParamsGlobal(Wwn host, Wwn port, ArrayList<Object> list, boolean thread);

@@ -79,6 +79,20 @@ struct CimProviderVersion {
   uint16_t major, minor, revision, build;  // 0xFFFF: not reported
 };
 
+// The link reconfiguration record of a converged port (1,164 bytes, the
+// layout of RM_GetPortLinkReConfigInfo's record).
+inline constexpr uint32_t kCimMaxLinkConfigs = 32;
+struct CimLinkReConfigInfo {
+  uint32_t activeId;
+  uint32_t configuredId;
+  uint32_t count;
+  struct {
+    uint32_t id;
+    char description[32];
+  } configs[kCimMaxLinkConfigs];
+};
+static_assert(sizeof(CimLinkReConfigInfo) == 1164);
+
 struct CimMethod;
 class CimMethodFrame;
 
@@ -324,6 +338,84 @@ class CimClientApi {
   // Name and FC address of a virtual port; 249 (record untouched) when the
   // host has none with that WWN.
   uint32_t VPGetAttributes(kvtcim::String port, kvtcim::String vport, RM_VPortAttributes* attributes);
+
+  // ---- WWN management (CimWwnMethods.cpp) ---------------------------------
+  // Through the WWN service of the port's type (FC or FCoE; 251 for any
+  // other port) on the CIM_FCPort whose DeviceID holds the port text
+  // (case-sensitive; 301 none). Out values are written only from the
+  // provider's answer; a failed call leaves them as the caller set them.
+  uint32_t ReadWWN(const kvtcim::String& port, uint32_t kind, HBA_WWN& wwpn, HBA_WWN& wwnn, uint32_t& opStatus);
+  uint32_t GetWWNCapability(const kvtcim::String& port, uint32_t& capability);
+  // The provider is given 1000 times the session's time-out, capped by
+  // CimWwnTimeout; the session's time-out is put back afterwards, also
+  // after a failure.
+  uint32_t ChangeWWN(const kvtcim::String& port, HBA_WWN newWwpn, HBA_WWN newWwnn, uint32_t kind, uint32_t& opStatus);
+  uint32_t RestoreWWN(const kvtcim::String& port, uint32_t kind, uint32_t& opStatus);
+
+  // ---- SCSI data and LUN attributes (CimScsiMethods.cpp) ------------------
+  // Built from the storage device instances (DeviceID "<port>_<target>_<LUN
+  // field>"); no command is sent. 'lun' holds the FCP LUN's 8 bytes, byte 0
+  // least significant.
+  // REPORT LUNS data of the LUNs between port and target (each DeviceID
+  // once): 191 with the needed list length in bytes 0-3 when it does not fit.
+  uint32_t ScsiReportLUNs(const char* port, const char* target, uint8_t* buffer, uint32_t length);
+  // The standard INQUIRY fields (type, vendor, product, revision) of the
+  // first device of port, target and LUN; 249 when none. The device list is
+  // remembered per host, namespace and target as long as an enumeration.
+  uint32_t SCSIInquiry(const char* port, const char* target, uint64_t lun, uint8_t* buffer, uint32_t length);
+  // The same and the capacity record (blocks, block size: u32; large
+  // number of blocks: u64) from a virtual port's volumes; 412 none; 1 for a
+  // failure on the way (the session disconnected).
+  uint32_t VpSCSIInquiry(const char* port, const char* vport, const char* target, uint64_t lun, uint8_t* buffer,
+                         uint32_t length);
+  uint32_t VpScsiReadCapacity(const char* port, const char* vport, const char* target, uint64_t lun,
+                              uint8_t* record, uint32_t length);
+  // A copy of the device instance of port, target and LUN; 249 none.
+  uint32_t GetLunAttributes(const char* port, const char* target, uint64_t lun, kvtcim::CIMInstance& out);
+
+  // ---- FCP target mapping (CimTargetMethods.cpp) ---------------------------
+  // One entry per target the port's endpoints name, from each target's
+  // first endpoint, as far as the list's count allows: 7 when more were
+  // found (the count: all of them). The count keeps its value on a failure.
+  uint32_t GetFcpTargetMapping(const kvtcim::String& port, RM_TargetMappingList* list);
+
+  // ---- Optimized-access LUNs (CimOasMethods.cpp) ---------------------------
+  // The OAS instances ("KVT:Brtway:...") of port or virtual port and target,
+  // appended; 2 (appended all the same) when the driver offers none
+  // ("EnableBway"), 251 for a port that is neither FC nor FCoE, 1 for a
+  // failure on the way. Never throws.
+  uint32_t GetOASLunList(const kvtcim::String& port, const kvtcim::String& vport, const kvtcim::String& target,
+                         kvtcim::Array<kvtcim::CIMInstance>& out);
+  // One LUN of an OAS id on (created) or off (the instance whose InstanceID
+  // holds the id as a whole field, deleted); LUN -1 with state 0: every LUN
+  // of the id's initiator and target off through the driver-parameter
+  // service (LUN -1 with another state: 4, nothing sent). Never throws.
+  uint32_t SetOASLunState(const kvtcim::String& id, int32_t lun, uint32_t state, const kvtcim::String& className);
+
+  // ---- Link reconfiguration and priority (CimLinkMethods.cpp) --------------
+  // The adapter's active and configured link configurations and those on
+  // offer (at most 32, descriptions cut to 31 characters); 1 when the port
+  // names no adapter serial (nothing read) or for a failure on the way.
+  uint32_t GetPortLinkReConfigInfo(const kvtcim::String& port, CimLinkReConfigInfo& info);
+  // The configuration used next (or, low byte of 'factoryDefault' set, the
+  // factory default); 1 without a serial or without the setting to change
+  // (nothing written). The id is the provider's to judge.
+  uint32_t SetPortLinkReConfigInfo(const kvtcim::String& port, uint32_t linkId, uint32_t factoryDefault);
+  // The port's priority setting data with PriorityLevel or PriorityValue
+  // replaced; 412 no data names the port, 1 the data lacks the property
+  // (nothing written).
+  uint32_t SetPriorityLevel(const kvtcim::String& port, const kvtcim::String& level);
+  uint32_t SetTidemarkPriority(const kvtcim::String& port, uint32_t value);
+
+  // ---- CEE parameters of the older FCoE chip (CimCeeMethods.cpp) -----------
+  // The port's CEE driver parameters (first, in order), then what 'result'
+  // held, then its CEE firmware identities; 412 the provider has no CEE
+  // parameters, 249 none of the port's.
+  uint32_t GetOstrelParams(kvtcim::String port, kvtcim::Array<kvtcim::CIMInstance>& result);
+  // One parameter (kind 1 PauseType, 2 PfcPriority, 3 FcoePriority, any
+  // other UifPortType) of the FC port whose DeviceID is the port text;
+  // 301 none.
+  uint32_t SetOstrelParam(kvtcim::String port, uint32_t kind, int32_t value);
 
   // ---- Cache invalidation -----------------------------------------------
   // Drops every cached enumeration whose key contains the host text (so

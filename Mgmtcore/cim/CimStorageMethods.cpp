@@ -8,6 +8,7 @@
 #include <set>
 
 #include "cim/CimClientApi.h"
+#include "cim/CimEndpoints.h"
 #include "cim/CimMethodFrame.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
@@ -21,16 +22,6 @@ using kvtcim::CIMInstance;
 using kvtcim::String;
 
 namespace {
-
-// A property read with its CIM type (another type throws, which the frame
-// reports); false when the instance has none.
-template <class T>
-bool Typed(const CIMInstance& instance, const char* name, T& value) {
-  const kvtcim::Uint32 at = instance.findProperty(name);
-  if (at == kvtcim::CIM_NOT_FOUND) return false;
-  instance.getProperty(at).getValue().get(value);
-  return true;
-}
 
 RM_NodeInfoEntry* NodeEntry(RM_NodeInfoList* list, uint32_t i) {
   return reinterpret_cast<RM_NodeInfoEntry*>(reinterpret_cast<uint8_t*>(list) + offsetof(RM_NodeInfoList, Entry) +
@@ -81,34 +72,18 @@ uint32_t CimClientApi::GetTargetInfo(String port, RM_NodeInfoList* list) {
     }
     const uint32_t capacity = list->NumberOfEntries;
     uint32_t found = 0;
-    std::vector<String> seen;
-    for (const CIMInstance& endpoint : endpoints) {
-      if (!HasProperty(endpoint, "Name")) continue;
-      const String name = PropertyText(endpoint, "Name");
-      const kvtcim::Uint32 colon = name.find(kvtcim::Char16(':'));
-      if (colon == kvtcim::CIM_NOT_FOUND) continue;
-      const String initiator = name.subString(0, colon);
-      m.Tracef(__LINE__, "About to parse cimValue='%s'. Comparing strParsedPortWWN='%s' and strPortWWN='%s'",
-               Text(name).c_str(), Text(initiator).c_str(), Text(port).c_str());
-      if (!String::equalNoCase(initiator, port)) continue;
-      const kvtcim::Uint32 next = name.find(kvtcim::Char16(':'), colon + 1);
-      const String target =
-          name.subString(colon + 1, next == kvtcim::CIM_NOT_FOUND ? kvtcim::CIM_NOT_FOUND : next - colon - 1);
-      if (std::any_of(seen.begin(), seen.end(), [&](const String& t) { return String::equalNoCase(t, target); }))
-        continue;
-      seen.push_back(target);
-      m.Trace(__LINE__, "New Target. Adding information");
+    ForEachTarget(endpoints, port, m, [&](const CIMInstance& endpoint, const String& target) {
       RM_NodeInfoEntry entry{};
       kvtcim::Uint64 fcid = 0;
-      if (Typed(endpoint, "FCID", fcid)) entry.FcpId.nFcpId = static_cast<uint32_t>(fcid);
+      if (ReadTypedOrThrow(endpoint, "FCID", fcid)) entry.FcpId.nFcpId = static_cast<uint32_t>(fcid);
       kvtcim::Uint32 number = 0;
-      if (Typed(endpoint, "SCSIBusNumber", number)) entry.ScsiId.nSCSIBusNumber = number;
-      if (Typed(endpoint, "SCSITargetNumber", number)) entry.ScsiId.nSCSITargetNumber = number;
+      if (ReadTypedOrThrow(endpoint, "SCSIBusNumber", number)) entry.ScsiId.nSCSIBusNumber = number;
+      if (ReadTypedOrThrow(endpoint, "SCSITargetNumber", number)) entry.ScsiId.nSCSITargetNumber = number;
       String device(kCimNotAvailable);
       GetOtherIdentifyingInfo(&endpoint, "OS Device Name", device);
       CopyCut(Text(device), entry.ScsiId.cOSDeviceName, sizeof entry.ScsiId.cOSDeviceName);
       String nodeWwn;
-      if (Typed(endpoint, "TargetWWNN", nodeWwn)) WwnTextToBytes(nodeWwn, entry.FcpId.NodeWWN.wwn);
+      if (ReadTypedOrThrow(endpoint, "TargetWWNN", nodeWwn)) WwnTextToBytes(nodeWwn, entry.FcpId.NodeWWN.wwn);
       WwnTextToBytes(target, entry.FcpId.PortWWN.wwn);
       entry.NodeState = 2;
       if (found >= 1 && capacity == 1) {
@@ -120,7 +95,7 @@ uint32_t CimClientApi::GetTargetInfo(String port, RM_NodeInfoList* list) {
         std::memcpy(NodeEntry(list, found), &entry, sizeof entry);
       }
       ++found;
-    }
+    });
     list->NumberOfEntries = found;
     m.Trace(__LINE__, "Exit");
     return status;

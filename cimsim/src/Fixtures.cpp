@@ -2,6 +2,7 @@
 
 #include "FixtureJson.h"
 #include "FixtureParts.h"
+#include "FixtureSettingParts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -180,6 +181,7 @@ json cimClasses() {
                     {{"InstanceID", "string"}, {"JobState", "uint16"}}));
   c.push_back(klass("REDIVU_ConcreteJob", "CIM_ConcreteJob"));
   fixtureparts::appendClasses(c);
+  settingparts::appendClasses(c);
   return c;
 }
 
@@ -490,12 +492,14 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
       if (!missing.count(i.at("class").get<std::string>())) present.push_back(i);
     instances = present;
   }
-  return {{"host", p.hostName},
-          {"namespace", p.providerNamespace},
-          {"namespaces", {p.providerNamespace, "root/cimv2"}},
-          {"users", json::array({{{"user", p.user}, {"password", p.password}}})},
-          {"classes", classes},
-          {"instances", instances}};
+  json fixture = {{"host", p.hostName},
+                 {"namespace", p.providerNamespace},
+                 {"namespaces", {p.providerNamespace, "root/cimv2"}},
+                 {"users", json::array({{{"user", p.user}, {"password", p.password}}})},
+                 {"classes", classes},
+                 {"instances", instances}};
+  settingparts::completeHost(fixture, lab, p);
+  return fixture;
 }
 
 const char* baseHostName(BaseHost host) {

@@ -353,6 +353,8 @@ MethodScript methodFromJson(const Store& store, const nlohmann::json& j) {
       Effect effect;
       if (e.contains("create")) {
         effect.create = e.at("create");
+      } else if (e.contains("delete")) {
+        effect.remove = e.at("delete");
       } else {
         effect.target = e.at("set").get<std::string>();
         effect.property = e.at("property").get<std::string>();
@@ -362,6 +364,19 @@ MethodScript methodFromJson(const Store& store, const nlohmann::json& j) {
         for (const auto& [param, value] : e.at("if").items())
           effect.when.emplace_back(param, value.is_string() ? value.get<std::string>() : value.dump());
       m.effects.push_back(effect);
+    }
+  }
+  if (j.contains("outBy")) {
+    const nlohmann::json& by = j.at("outBy");
+    m.outByParam = by.at("param").get<std::string>();
+    for (const auto& [value, c] : by.at("cases").items()) {
+      MethodScript::Case one;
+      if (c.contains("return")) one.returnValue = c.at("return").is_null() ? "" : scalarText(c.at("return"), m.returnType);
+      if (c.contains("out")) {
+        one.out.emplace();
+        for (const auto& [name, v] : c.at("out").items()) one.out->emplace_back(name, v);
+      }
+      m.outBy[value] = one;
     }
   }
   return m;

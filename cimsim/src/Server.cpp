@@ -364,6 +364,7 @@ struct Server::Impl {
   std::atomic<bool> stopping{false};
   std::atomic<bool> refusing{false};
   std::atomic<uint32_t> connections{0};
+  std::atomic<bool> keepBodies{false};
 
   ~Impl() {
     for (Listener& l : listeners)
@@ -497,8 +498,33 @@ std::string Server::Impl::invoke(const CimRequest& req, nlohmann::json& entry) {
     }
     return true;
   };
+  // The text of an in-parameter ("" when the call has none).
+  auto paramText = [&](const std::string& name) {
+    for (const Property& p : params)
+      if (sameName(p.name, name) && p.value.items.size() == 1) return p.value.items[0];
+    return std::string();
+  };
   for (const Effect& e : script->effects) {
     if (!applies(e)) continue;
+    if (e.remove) {
+      const std::string cls = e.remove->at("class").get<std::string>();
+      const std::string property = e.remove->at("property").get<std::string>();
+      std::vector<std::string> texts;
+      for (const auto& h : e.remove->at("holds")) {
+        const std::string t = h.get<std::string>();
+        texts.push_back(t.compare(0, 6, "param:") == 0 ? paramText(t.substr(6)) : t);
+      }
+      std::vector<Instance> kept;
+      for (Instance& i : store.instances) {
+        const Property* p = i.find(property);
+        bool holds = sameName(i.ns, req.ns) && store.isA(i.className, cls) && p && p->value.items.size() == 1;
+        for (const std::string& t : texts)
+          holds = holds && !t.empty() && p->value.items[0].find(t) != std::string::npos;
+        if (!holds) kept.push_back(std::move(i));
+      }
+      store.instances = std::move(kept);
+      continue;
+    }
     if (e.create) {
       Instance created = store.instanceFromJson(*e.create, req.ns);
       if (Instance* existing = store.findInstance(created.ns, store.pathOf(created)))
@@ -523,15 +549,24 @@ std::string Server::Impl::invoke(const CimRequest& req, nlohmann::json& entry) {
     else
       target->properties.push_back({e.property, e.value});
   }
+  // The case the chosen in-parameter's value picks, if any.
+  std::string returnValue = script->returnValue;
+  const std::vector<std::pair<std::string, nlohmann::json>>* outValues = &script->out;
+  if (!script->outByParam.empty()) {
+    auto c = script->outBy.find(paramText(script->outByParam));
+    if (c != script->outBy.end()) {
+      if (c->second.returnValue) returnValue = *c->second.returnValue;
+      if (c->second.out) outValues = &*c->second.out;
+    }
+  }
   std::string out;
-  if (!script->returnValue.empty() || script->returnType != "")
+  if (!returnValue.empty() || script->returnType != "")
     out += "<RETURNVALUE PARAMTYPE=\"" + script->returnType + "\">" +
-           (script->returnValue.empty() ? "" : "<VALUE>" + xmlEscape(script->returnValue) + "</VALUE>") +
-           "</RETURNVALUE>";
+           (returnValue.empty() ? "" : "<VALUE>" + xmlEscape(returnValue) + "</VALUE>") + "</RETURNVALUE>";
   std::vector<Property> outs = params;
   if (!script->echo) {
     outs.clear();
-    for (const auto& [name, value] : script->out) outs.push_back({name, store.valueFromJson(value)});
+    for (const auto& [name, value] : *outValues) outs.push_back({name, store.valueFromJson(value)});
   }
   for (const Property& p : outs)
     out += "<PARAMVALUE NAME=\"" + xmlEscape(p.name) + "\" PARAMTYPE=\"" + p.value.type + "\">" + valueXml(p.value) +
@@ -685,6 +720,7 @@ void Server::Impl::serve(int fd, SSL_CTX* tls, uint32_t id) {
         method = req.intrinsic ? "" : req.method;
         entry["operation"] = operation;
         entry["namespace"] = req.ns;
+        if (keepBodies) entry["body"] = http.body;
         if (req.instanceName) entry["path"] = req.instanceName->text();
         else entry["class"] = req.className;
         if (!req.intrinsic) entry["method"] = req.method;
@@ -933,6 +969,8 @@ void Server::clearRequests() {
   std::lock_guard<std::mutex> lock(impl_->mu);
   impl_->log.clear();
 }
+
+void Server::setKeepBodies(bool keep) { impl_->keepBodies = keep; }
 
 void Server::setRequestLogFile(const std::string& hostPath) {
   std::lock_guard<std::mutex> lock(impl_->mu);

@@ -24,20 +24,12 @@ class PortClasses : public ::testing::Test {
     if (access(cimsim::kWbemcli, X_OK) != 0) GTEST_SKIP() << cimsim::kWbemcli << " is not installed";
   }
 
-  // wbemcli's lines for an operation on a host; its paths begin with
-  // "<address>:<port>/<namespace>:".
-  // 'option' goes before the URL, 'method' (a method call's text) after it.
+  // wbemcli's lines for an operation on a host, and the start of its paths.
   static std::vector<std::string> run(const cimsim::TestHost& host, const std::string& op, const std::string& path,
                                       const std::string& option = "", const std::string& method = "") {
-    std::string cmd = std::string(cimsim::kWbemcli) + " " + op + " " + option;
-    cmd += " " + cimsim::shellQuote("http://" + std::string(kPortClassesUser) + ":" + kPortClassesPassword +
-                                    "@127.0.0.1:" + std::to_string(host.httpPort) + "/" + kNs + ":" + path);
-    if (!method.empty()) cmd += " " + cimsim::shellQuote(method);
-    return cimsim::textLines(cimsim::commandOutput(cmd + " 2>&1"));
+    return cimsim::wbemcliRun(host.httpPort, kPortClassesUser, kPortClassesPassword, kNs, op, path, option, method);
   }
-  static std::string prefix(const cimsim::TestHost& host) {
-    return "127.0.0.1:" + std::to_string(host.httpPort) + "/" + kNs + ":";
-  }
+  static std::string prefix(const cimsim::TestHost& host) { return cimsim::wbemcliPrefix(host.httpPort, kNs); }
   static void connect(CIMClient& c, const cimsim::TestHost& host) {
     c.connect("127.0.0.1", host.httpPort, kPortClassesUser, kPortClassesPassword);
   }

@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "CimBenchHttp.h"
 #include "LoopbackPair.h"
 #include "cim/CimClientApi.h"
 #include "cim/CimInstanceCache.h"
@@ -53,38 +54,6 @@ int listenLoopback(uint16_t& port) {
   return fd;
 }
 
-int connectLoopback(uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  kvtbench::noDelay(fd);
-  return fd;
-}
-
-// One HTTP reply read whole: its bytes, or empty when it did not come.
-std::string readReply(int fd) {
-  std::string in;
-  char buf[16384];
-  size_t head = std::string::npos, want = 0;
-  for (;;) {
-    if (head == std::string::npos && (head = in.find("\r\n\r\n")) != std::string::npos) {
-      size_t at = in.find("Content-Length: ");
-      if (at == std::string::npos || at > head) return "";
-      want = head + 4 + std::stoul(in.substr(at + 16));
-    }
-    if (head != std::string::npos && in.size() >= want) return in;
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) return "";
-    in.append(buf, static_cast<size_t>(n));
-  }
-}
-
 // What 'call' sends on its one connection, seen by a relay that passes it
 // on to the stand-in: true when the call succeeded and sent a POST.
 template <class Call>
@@ -93,7 +62,7 @@ bool captureOneExchange(cimsim::TestHost& host, std::string& request, Call&& cal
   int listener = listenLoopback(relayPort);
   std::thread relay([&] {
     int client = ::accept(listener, nullptr, nullptr);
-    int server = connectLoopback(host.httpPort);
+    int server = kvtbench::connectLoopback(host.httpPort);
     pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
     char buf[16384];
     for (bool open = true; open;) {
@@ -119,19 +88,13 @@ bool captureOneExchange(cimsim::TestHost& host, std::string& request, Call&& cal
   return done && request.find("POST /cimom") == 0;
 }
 
-// A bare POST of captured bytes on a kept connection, answered whole.
-bool barePost(int fd, const std::string& request) {
-  return kvtbench::writeAll(fd, reinterpret_cast<const uint8_t*>(request.data()), request.size()) &&
-         readReply(fd).rfind("HTTP/1.1 200", 0) == 0;
-}
-
 struct Bench {
   Bench() : host(cimsim::sessionFixture(cimsim::SessionHost::Session, kUser, kPassword)) {
     in.append(kvtcim::CIMParamValue("Name", kvtcim::CIMValue(kvtcim::String("Speed"))));
     in.append(kvtcim::CIMParamValue("Value", kvtcim::CIMValue(kvtcim::Uint32(16))));
     in.append(kvtcim::CIMParamValue("Mask", kvtcim::CIMValue(kvtcim::Array<kvtcim::Uint8>{1, 2, 3})));
     captureRequest();
-    post = connectLoopback(host.httpPort);
+    post = kvtbench::connectLoopback(host.httpPort);
   }
   ~Bench() {
     if (post >= 0) ::close(post);
@@ -167,7 +130,7 @@ struct Bench {
     return out.size() == 3;
   }
 
-  bool bare() { return barePost(post, request); }
+  bool bare() { return kvtbench::barePost(post, request); }
 
   cimsim::TestHost host;
   kvtcim::CIMClient keptClient;
@@ -217,7 +180,7 @@ struct MethodBench {
     ok = call();
     ok = ok && captureOneExchange(host, request, call_);
     ok = ok && request.find(marker) != std::string::npos;
-    post = connectLoopback(host.httpPort);
+    post = kvtbench::connectLoopback(host.httpPort);
   }
   ~MethodBench() {
     if (post >= 0) ::close(post);
@@ -239,21 +202,8 @@ struct MethodBench {
 
 // The method's and the bare POST's medians in alternating blocks.
 void RunPaired(benchmark::State& state, MethodBench& b) {
-  constexpr int kBlock = 16;
-  if (!b.ok) {
-    state.SkipWithError("the exchange was not captured");
-    return;
-  }
-  std::vector<double> postUs, methodUs;
-  for (auto _ : state) {
-    if (!kvtbench::timedBlock(kBlock, [&] { return barePost(b.post, b.request); }, postUs) ||
-        !kvtbench::timedBlock(kBlock, [&] { return b.call(); }, methodUs))
-      state.SkipWithError("an exchange failed");
-  }
-  const double p = kvtbench::median(postUs), m = kvtbench::median(methodUs);
-  state.counters["post_us"] = p;
-  state.counters["method_us"] = m;
-  state.counters["ratio"] = p > 0 ? m / p : 0;
+  kvtbench::RunAlternating(
+      state, b.ok, 16, [&] { return kvtbench::barePost(b.post, b.request); }, [&] { return b.call(); });
 }
 
 std::string FcPort(size_t port) {

@@ -16,7 +16,12 @@
 //                             "echo": false,                 out = the in-parameters
 //                             "effects": [{"set": "param:Target", "property": "P", "value": {"uint16": 2},
 //                                          "if": {"EnableState": true}},
-//                                         {"create": {instance}}]}}}],
+//                                         {"create": {instance}},
+//                                         {"delete": {"class": "C", "property": "InstanceID",
+//                                                     "holds": ["param:InitiatorWWPN", "KVT:"]}}],
+//                             "outBy": {"param": "Type",                 the answer by an in-parameter's
+//                                       "cases": {"9": {"return": 1,     value (the default: "return",
+//                                                       "out": {...}}}}}}}],   "out")
 //    "instances": [{"id": "port0", "class": "REDIVU_FCPort", "namespace": "root/korvat",
 //                   "properties": {"DeviceID": "1000001F2B000000",
 //                                  "Speed": {"uint64": 8000000000},
@@ -88,6 +93,10 @@ struct Effect {
   std::string property;
   Value value;
   std::optional<nlohmann::json> create;  // an instance to add
+  // Instances to remove: those of "class" (or a subclass) whose "property"
+  // text holds every text of "holds" ("param:<name>": that in-parameter's
+  // value; case-sensitive).
+  std::optional<nlohmann::json> remove;
   // "if": {"<in-parameter>": <value>}: the effect applies only when the
   // call's parameter of that name has that value (texts compared without
   // regard to case, so true matches TRUE).
@@ -102,6 +111,14 @@ struct MethodScript {
   std::vector<std::pair<std::string, nlohmann::json>> out;  // values read when the method runs (after its effects)
   bool echo = false;
   std::vector<Effect> effects;
+  // The answer chosen by the text of one in-parameter: a case gives the
+  // return value, the out-parameters or both in place of the defaults.
+  struct Case {
+    std::optional<std::string> returnValue;
+    std::optional<std::vector<std::pair<std::string, nlohmann::json>>> out;
+  };
+  std::string outByParam;
+  std::map<std::string, Case> outBy;
 };
 
 struct ClassDecl {

@@ -84,6 +84,9 @@ class Server {
 
   std::vector<nlohmann::json> requests() const;
   void clearRequests();
+  // While set, each CIM request's log entry also holds its body as it came
+  // ("body"), for benchmarks that send the same requests bare.
+  void setKeepBodies(bool keep);
   // Every request is also appended to this file (JSON lines), when set.
   void setRequestLogFile(const std::string& hostPath);
   // Connections accepted so far.

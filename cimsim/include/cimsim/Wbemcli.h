@@ -1,6 +1,7 @@
 // Running wbemcli (Debian sblim-wbemcli) against a stand-in: the program's
 // path, a shell-quoted argument, and the lines a command printed.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -36,6 +37,22 @@ inline std::string commandOutput(const std::string& command, int* status = nullp
   const int rc = pclose(p);
   if (status) *status = rc;
   return out;
+}
+
+// The object paths wbemcli prints for a stand-in on 127.0.0.1 begin so.
+inline std::string wbemcliPrefix(uint16_t port, const std::string& ns) {
+  return "127.0.0.1:" + std::to_string(port) + "/" + ns + ":";
+}
+
+// wbemcli's lines for an operation on a stand-in on 127.0.0.1: 'option'
+// goes before the URL, 'method' (a method call's text) after it.
+inline std::vector<std::string> wbemcliRun(uint16_t port, const std::string& user, const std::string& password,
+                                           const std::string& ns, const std::string& op, const std::string& path,
+                                           const std::string& option = "", const std::string& method = "") {
+  std::string cmd = std::string(kWbemcli) + " " + op + " " + option;
+  cmd += " " + shellQuote("http://" + user + ":" + password + "@" + wbemcliPrefix(port, ns) + path);
+  if (!method.empty()) cmd += " " + shellQuote(method);
+  return textLines(commandOutput(cmd + " 2>&1"));
 }
 
 }  // namespace cimsim

@@ -1,0 +1,76 @@
+// HTTP on loopback for the CIM benchmarks: a connection to the stand-in,
+// one reply read whole, and a bare POST of request bytes on a kept
+// connection.
+#pragma once
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "LoopbackPair.h"
+
+namespace kvtbench {
+
+inline int connectLoopback(uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  kvtbench::noDelay(fd);
+  return fd;
+}
+
+// One HTTP reply read whole: its bytes, or empty when it did not come.
+inline std::string readReply(int fd) {
+  std::string in;
+  char buf[16384];
+  size_t head = std::string::npos, want = 0;
+  for (;;) {
+    if (head == std::string::npos && (head = in.find("\r\n\r\n")) != std::string::npos) {
+      size_t at = in.find("Content-Length: ");
+      if (at == std::string::npos || at > head) return "";
+      want = head + 4 + std::stoul(in.substr(at + 16));
+    }
+    if (head != std::string::npos && in.size() >= want) return in;
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return "";
+    in.append(buf, static_cast<size_t>(n));
+  }
+}
+
+// A bare POST of captured bytes on a kept connection, answered whole.
+inline bool barePost(int fd, const std::string& request) {
+  return kvtbench::writeAll(fd, reinterpret_cast<const uint8_t*>(request.data()), request.size()) &&
+         readReply(fd).rfind("HTTP/1.1 200", 0) == 0;
+}
+
+// A bare exchange and a method call in alternating blocks of 'block':
+// their medians (post_us, method_us) and ratio; 'ok' false skips the run.
+template <class Bare, class Method>
+void RunAlternating(benchmark::State& state, bool ok, int block, Bare&& bare, Method&& method) {
+  if (!ok) {
+    state.SkipWithError("the exchange was not captured");
+    return;
+  }
+  std::vector<double> postUs, methodUs;
+  for (auto _ : state) {
+    if (!timedBlock(block, bare, postUs) || !timedBlock(block, method, methodUs))
+      state.SkipWithError("an exchange failed");
+  }
+  const double p = median(postUs), m = median(methodUs);
+  state.counters["post_us"] = p;
+  state.counters["method_us"] = m;
+  state.counters["ratio"] = p > 0 ? m / p : 0;
+}
+
+}  // namespace kvtbench

@@ -1,0 +1,278 @@
+#include "FixtureSettingParts.h"
+
+#include <string>
+
+#include "FixtureJson.h"
+#include "cimsim/StorageFixtures.h"
+
+namespace cimsim::settingparts {
+
+using namespace fixturejson;
+
+namespace {
+
+void add(json& instances, const std::string& cls, json props) {
+  instances.push_back({{"class", cls}, {"properties", props}});
+}
+
+// The declaration of a class (null when the host's provider lacks it).
+json* classNamed(json& classes, const std::string& name) {
+  for (json& c : classes)
+    if (c.at("name") == name) return &c;
+  return nullptr;
+}
+
+// A provider method with typed in-parameters and a uint32 return value 0.
+json method(std::initializer_list<std::pair<const char*, const char*>> in) {
+  json params = json::array();
+  for (const auto& [name, type] : in) params.push_back(json::array({name, type}));
+  return {{"returnType", "uint32"}, {"return", 0}, {"in", params}};
+}
+
+std::string withColons(const std::string& hex16) {
+  std::string out;
+  for (size_t i = 0; i < hex16.size(); i += 2) {
+    if (i) out += ':';
+    out += hex16.substr(i, 2);
+  }
+  return out;
+}
+
+std::string lowered(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+// The WWN services' answers from the lab's first FC or FCoE function: the
+// five kinds of ReadWWN by Type (volatile: none, status 9), the
+// capability, a change and a restore.
+void wwnMethods(json& c, const simhw::Lab& lab) {
+  std::string wwpn = "1000000000000000", wwnn = "2000000000000000";
+  bool found = false;
+  for (const simhw::Adapter& a : lab.adapters)
+    for (const simhw::Port& port : a.ports)
+      for (const simhw::Function& f : port.functions)
+        if (!found && (f.kind == simhw::FunctionKind::Fc || f.kind == simhw::FunctionKind::Fcoe)) {
+          wwpn = wwnHex(f.fc.wwpn);
+          wwnn = wwnHex(f.fc.wwnn);
+          found = true;
+        }
+  auto kind = [](const std::string& p, const std::string& n, unsigned status) {
+    return json{{"out", {{"WWPN", p}, {"WWNN", n}, {"WWNOperationStatus", u16(status)}}}};
+  };
+  json cases = {{"0", kind("0000000000000000", "0000000000000000", 9)},
+                {"1", kind(withColons(lowered(wwpn)), withColons(lowered(wwnn)), 4)},
+                {"2", kind(wwpn, wwnn, 0xFFFF)},
+                {"3", kind(withColons(wwpn), withColons(wwnn), 4)},
+                {"4", kind(wwpn, wwnn, 6)}};
+  cases["0"]["return"] = 1;
+  for (const char* cls : {"REDIVU_FCHBAWWNService", "VIVOVUZ_FCWWNService"}) {
+    json* service = classNamed(c, cls);
+    if (!service) continue;
+    json read = method({{"Target", "reference"}, {"Type", "uint16"}});
+    read["outBy"] = {{"param", "Type"}, {"cases", cases}};
+    json capability = method({{"Target", "reference"}});
+    capability["out"] = {{"WWNCapability", "12"}};
+    json change = method({{"Target", "reference"}, {"Type", "uint16"}, {"NewWWPN", "string"}, {"NewWWNN", "string"}});
+    change["out"] = {{"WWNOperationStatus", u16(6)}};
+    json restore = method({{"Target", "reference"}, {"Type", "uint16"}});
+    restore["out"] = {{"WWNOperationStatus", u16(8)}};
+    (*service)["methods"] = {{"ReadWWN", read}, {"GetWWNCapability", capability}, {"ChangeWWN", change},
+                          {"RestoreWWN", restore}};
+  }
+}
+
+// The OAS LUNs of an FC port's first target (LUN 1: persistent and the
+// driver's; LUN 10: persistent) and the marker that the driver offers them
+// (none of them a parameter of the port's own list: no DeviceID).
+void oasLuns(json& instances, const simhw::Function& f) {
+  const std::string wwpn = wwnHex(f.fc.wwpn);
+  add(instances, "REDIVU_DriverParams",
+      {{"paramname", "EnableBway"}, {"InstanceID", "REDIVU:DriverParam:" + wwpn + ":EnableBway"}});
+  if (f.fc.targets.empty()) return;
+  const std::string pair = wwpn + ":" + wwnHex(f.fc.targets[0].wwpn) + ":";
+  for (const std::string& id : {"KVT:Brtway:Config:" + pair + "1", "KVT:Brtway:Driver:" + pair + "1",
+                                "KVT:Brtway:Config:" + pair + "10"})
+    add(instances, "REDIVU_DriverParams", {{"InstanceID", id}});
+}
+
+// A converged adapter's link configurations: the active one with those on
+// offer, and the configured one.
+void linkData(json& instances, const simhw::Adapter& a) {
+  add(instances, "VIVOVUZ_LinkReConfigSettingData",
+      {{"InstanceID", "VIVOVUZ:LinkReConfig:Active:" + a.serial},
+       {"LinkID", u32(1)},
+       {"AvailLinkConfigID", {{"uint32[]", {1, 2, 4}}}},
+       {"AvailLinkConfigDesc", strings({"2 x 25G", "4 x 10G", "1 x 100G"})},
+       {"FactoryDefault", {{"sint32", 0}}}});
+  add(instances, "VIVOVUZ_LinkReConfigSettingData",
+      {{"InstanceID", "VIVOVUZ:LinkReConfig:Config:" + a.serial}, {"LinkID", u32(2)}, {"FactoryDefault", {{"sint32", 0}}}});
+}
+
+// The older FCoE chip of a port: its CEE parameters and firmware.
+void ceeParameters(json& instances, const simhw::Adapter& a, const simhw::Function& f) {
+  const std::string wwpn = wwnHex(f.fc.wwpn);
+  unsigned value = 1;
+  for (const char* name : {"PauseType", "PfcPriority", "FcoePriority", "UifPortType"}) {
+    add(instances, "REDIVU_CEEDriverParameter",
+        {{"InstanceID", "REDIVU:CEE:" + wwpn + ":" + name}, {"Current", u32(value)}, {"Configured", u32(value)}});
+    ++value;
+  }
+  add(instances, "REDIVU_SoftwareIdentity",
+      {{"InstanceID", "REDIVU:CEE Firmware " + wwpn},
+       {"ElementName", "CEE " + a.firmwareVersion},
+       {"VersionString", a.firmwareVersion}});
+}
+
+// Every OAS LUN of the initiator and target switched off: the instances of
+// the class whose InstanceID holds both, the persistent ones with Option 1,
+// the driver's with 0.
+json disableAllOas(const char* cls) {
+  json m = method({{"InitiatorWWPN", "string"}, {"TargetWWPN", "string"}, {"Option", "uint8"}});
+  json effects = json::array();
+  for (const auto& [option, kind] : {std::pair{"1", "KVT:Brtway:Config:"}, std::pair{"0", "KVT:Brtway:Driver:"}})
+    effects.push_back({{"delete",
+                        {{"class", cls},
+                         {"property", "InstanceID"},
+                         {"holds", json::array({kind, "param:InitiatorWWPN", "param:TargetWWPN"})}}},
+                       {"if", {{"Option", option}}}});
+  m["effects"] = effects;
+  return m;
+}
+
+}  // namespace
+
+void appendClasses(json& c) {
+  // WWN management: one service per provider.
+  c.push_back(klass("REDIVU_FCHBAWWNService", "CIM_Service"));
+  c.push_back(klass("VIVOVUZ_FCWWNService", "CIM_Service"));
+  // OAS LUNs are FC driver parameters named by their InstanceID alone; both
+  // parameter services switch a pair's LUNs off; the FC one also sets the
+  // older FCoE chip's CEE parameters.
+  for (json& cls : c) {
+    const std::string name = cls.at("name");
+    if (name == "REDIVU_DriverParams") {
+      cls["keys"].push_back("InstanceID");
+      cls["properties"]["InstanceID"] = "string";
+    }
+    if (name == "REDIVU_FCHBADriverParamService") {
+      cls["methods"]["DisableAllBrtwayLuns"] = disableAllOas("REDIVU_DriverParams");
+      cls["methods"]["CEESetDriverParameter"] =
+          method({{"Target", "reference"}, {"strParam", "string"}, {"strValue", "string"}});
+    }
+  }
+  json convergedService = klass("VIVOVUZ_DriverParameterService", "CIM_Service");
+  convergedService["methods"] = {{"DisableAllBrtwayLuns", disableAllOas("VIVOVUZ_DriverParameterSettingData")}};
+  c.push_back(convergedService);
+  // The older FCoE chip's CEE parameters.
+  c.push_back(klass("REDIVU_CEEDriverParameter", "CIM_SettingData", json::array(),
+                    {{"Current", "uint32"}, {"Configured", "uint32"}}));
+  // Link reconfiguration of a converged adapter, priority of an FC port.
+  c.push_back(klass("VIVOVUZ_LinkReConfigSettingData", "CIM_SettingData", json::array(),
+                    {{"LinkID", "uint32"},
+                     {"AvailLinkConfigID", "uint32[]"},
+                     {"AvailLinkConfigDesc", "string[]"},
+                     {"FactoryDefault", "sint32"}}));
+  c.push_back(klass("REDIVU_PriorityLevelSettingData", "CIM_SettingData", json::array(),
+                    {{"PriorityLevel", "string"}, {"PriorityValue", "uint32"}}));
+}
+
+void completeHost(json& fixture, const simhw::Lab& lab, const HostProfile& p) {
+  json& instances = fixture["instances"];
+  json& classes = fixture["classes"];
+  bool fc = false, converged = false;
+  for (const simhw::Adapter& a : lab.adapters) (a.kind == simhw::AdapterKind::Converged ? converged : fc) = true;
+  auto provides = [&](const char* cls) { return classNamed(classes, cls) != nullptr; };
+  wwnMethods(classes, lab);
+  if (fc && provides("REDIVU_FCHBAWWNService"))
+    add(instances, "REDIVU_FCHBAWWNService", service(p, "REDIVU_FCHBAWWNService"));
+  if (converged && provides("VIVOVUZ_FCWWNService"))
+    add(instances, "VIVOVUZ_FCWWNService", service(p, "VIVOVUZ_FCWWNService"));
+  if (converged) add(instances, "VIVOVUZ_DriverParameterService", service(p, "VIVOVUZ_DriverParameterService"));
+  for (const simhw::Adapter& a : lab.adapters) {
+    if (a.kind == simhw::AdapterKind::Converged) linkData(instances, a);
+    for (const simhw::Port& port : a.ports)
+      for (const simhw::Function& f : port.functions) {
+        if (f.kind != simhw::FunctionKind::Fc) continue;
+        oasLuns(instances, f);
+        const std::string wwpn = wwnHex(f.fc.wwpn);
+        add(instances, "REDIVU_PriorityLevelSettingData",
+            {{"InstanceID", "REDIVU:Priority:" + wwpn},
+             {"ElementName", "Priority " + wwpn},
+             {"PriorityLevel", "Low"},
+             {"PriorityValue", u32(0)}});
+        if (f.ids.deviceId == 0xFE05) ceeParameters(instances, a, f);
+      }
+  }
+  // An older provider lacks some of the classes altogether.
+  json present = json::array();
+  for (const json& i : instances)
+    if (provides(i.at("class").get<std::string>().c_str())) present.push_back(i);
+  instances = present;
+}
+
+}  // namespace cimsim::settingparts
+
+namespace cimsim {
+
+using namespace fixturejson;
+
+std::string storageLunField(uint16_t major, uint32_t lun) {
+  char t[24];
+  if (major < 2)
+    std::snprintf(t, sizeof t, "%02X000000", lun & 0xFF);
+  else
+    std::snprintf(t, sizeof t, "%04X000000000000", lun & 0xFFFF);
+  return t;
+}
+
+std::string storageTarget(uint32_t i) {
+  char t[24];
+  std::snprintf(t, sizeof t, "50000000C9%06X", i + 1);
+  return t;
+}
+
+json storageFixture(const StorageHostSpec& spec, const std::string& user, const std::string& password) {
+  HostProfile p;
+  p.hostName = "storage-host";
+  p.user = user;
+  p.password = password;
+  p.providerMajor = spec.providerMajor;
+  p.providerMinor = spec.providerMinor;
+  p.providerRevision = spec.providerRevision;
+  json f = fixtureFromLab(simhw::Lab{}, p);
+  json& instances = f["instances"];
+  for (uint32_t i = 0; i < spec.devices; ++i) {
+    const bool mine = i < spec.matching;
+    const uint32_t lun = mine ? i : i - spec.matching;
+    const std::string id = std::string(mine ? spec.port : "10000000C9A1FFFF") + "_" +
+                           (mine ? spec.target : storageTarget(i)) + "_" + storageLunField(spec.providerMajor, lun);
+    json disk = device(p, "REDIVU_LogicalDisk", id);
+    disk.update({{"MaskingState", "0"},
+                 {"Description", "KVTDISK VOL" + std::to_string(i) + " Revision 1.0 Serial " + std::to_string(i)},
+                 {"DeviceType", u16(0)},
+                 {"BlockSize", u64(512)},
+                 {"NumberOfBlocks", u64(1000000 + i)}});
+    settingparts::add(instances, "REDIVU_LogicalDisk", disk);
+  }
+  for (uint32_t i = 0; i < spec.targets; ++i)
+    settingparts::add(instances, "REDIVU_SCSIProtocolEndpoint",
+        {{"SystemCreationClassName", "OMC_UnitaryComputerSystem"},
+         {"SystemName", p.hostName},
+         {"CreationClassName", "REDIVU_SCSIProtocolEndpoint"},
+         {"Name", spec.port + ":" + storageTarget(i)},
+         {"TargetWWNN", "2" + storageTarget(i).substr(1)},
+         {"FCID", u64(0x010000 + i)},
+         {"SCSIBusNumber", u32(0)},
+         {"SCSITargetNumber", u32(i)},
+         {"IdentifyingDescriptions", strings({"OS Device Name"})},
+         {"OtherIdentifyingInfo", strings({"vmhba" + std::to_string(i)})}});
+  // The port itself, so that it classifies as an FC port.
+  json port = device(p, "REDIVU_FCPort", spec.port);
+  port.update({{"PermanentAddress", spec.port}, {"Name", "20" + spec.port.substr(2)}});
+  settingparts::add(instances, "REDIVU_FCPort", port);
+  return f;
+}
+
+}  // namespace cimsim

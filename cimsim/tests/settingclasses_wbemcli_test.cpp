@@ -1,0 +1,100 @@
+// The classes and methods the WWN, SCSI data, OAS, CEE and link methods
+// read, each checked once with wbemcli (Debian sblim-wbemcli) over HTTP: ei
+// lists what our client lists, cm calls one method of each family.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "cimclient/Cim.h"
+#include "cimsim/Fixtures.h"
+#include "cimsim/StorageFixtures.h"
+#include "cimsim/TestHost.h"
+#include "cimsim/Wbemcli.h"
+
+using namespace kvtcim;
+
+namespace settingclassestest {
+namespace {
+
+constexpr const char* kUser = "ridu";
+constexpr const char* kPassword = "wbem-Pw1";
+constexpr const char* kNs = "root/korvat";
+
+class SettingClasses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(cimsim::kWbemcli, X_OK) != 0) GTEST_SKIP() << cimsim::kWbemcli << " is not installed";
+  }
+
+  // wbemcli's lines for an operation on a host, and the start of its paths.
+  static std::vector<std::string> run(const cimsim::TestHost& host, const std::string& op, const std::string& path,
+                                      const std::string& option = "", const std::string& method = "") {
+    return cimsim::wbemcliRun(host.httpPort, kUser, kPassword, kNs, op, path, option, method);
+  }
+  static std::string prefix(const cimsim::TestHost& host) { return cimsim::wbemcliPrefix(host.httpPort, kNs); }
+  static void connect(CIMClient& c, const cimsim::TestHost& host) {
+    c.connect("127.0.0.1", host.httpPort, kUser, kPassword);
+  }
+};
+
+TEST_F(SettingClasses, EnumeratedAsOurClientSeesThem) {
+  cimsim::HostProfile cee;
+  cee.hostName = "cee-host";
+  cee.user = kUser;
+  cee.password = kPassword;
+  cimsim::StorageHostSpec storage;
+  storage.targets = 3;
+  struct Host {
+    nlohmann::json fixture;
+    std::vector<const char*> classes;
+  };
+  const std::vector<Host> hosts = {
+      {cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword),
+       {"REDIVU_FCHBAWWNService", "REDIVU_PriorityLevelSettingData", "REDIVU_DriverParams"}},
+      {cimsim::baseFixture(cimsim::BaseHost::Converged, kUser, kPassword),
+       {"VIVOVUZ_FCWWNService", "VIVOVUZ_DriverParameterService", "VIVOVUZ_LinkReConfigSettingData"}},
+      {cimsim::fixtureFromLab(simhw::LabBuilder().fcAdapter("cee0", 0xFE05, 2).build(), cee),
+       {"REDIVU_CEEDriverParameter", "REDIVU_SoftwareIdentity"}},
+      {cimsim::storageFixture(storage, kUser, kPassword), {"CIM_StorageExtent", "REDIVU_SCSIProtocolEndpoint"}},
+  };
+  for (const Host& h : hosts) {
+    cimsim::TestHost host(h.fixture);
+    CIMClient ours;
+    connect(ours, host);
+    for (const char* cls : h.classes) {
+      const std::vector<std::string> ei = run(host, "ei", cls);
+      const Array<CIMInstance> instances = ours.enumerateInstances(kNs, cls);
+      EXPECT_GT(instances.size(), 0u) << cls;
+      ASSERT_EQ(ei.size(), instances.size()) << cls;
+      for (Uint32 i = 0; i < instances.size(); ++i)
+        EXPECT_EQ(ei[i].rfind(prefix(host) + instances[i].getPath().toString().getCString() + " ", 0), 0u) << ei[i];
+    }
+  }
+}
+
+TEST_F(SettingClasses, OneMethodOfEachFamily) {
+  cimsim::TestHost fc(cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword));
+  CIMClient ours;
+  connect(ours, fc);
+  struct Call {
+    const char* service;
+    std::string method;  // wbemcli's form: Name.param=value,...
+    std::string answer;
+  };
+  const std::vector<Call> calls = {
+      {"REDIVU_FCHBAWWNService", "ReadWWN.Type=1", "ReadWWN: 0"},
+      {"REDIVU_FCHBADriverParamService",
+       "DisableAllBrtwayLuns.InitiatorWWPN=\"1000001F2B000000\",TargetWWPN=\"x\",Option=1", "DisableAllBrtwayLuns: 0"},
+      {"REDIVU_FCHBADriverParamService", "CEESetDriverParameter.strParam=\"PauseType\",strValue=\"1\"",
+       "CEESetDriverParameter: 0"},
+  };
+  for (const Call& c : calls) {
+    const Array<CIMObjectPath> service = ours.enumerateInstanceNames(kNs, c.service);
+    ASSERT_EQ(service.size(), 1u) << c.service;
+    const std::vector<std::string> cm = run(fc, "cm", service[0].toString().getCString(), "", c.method);
+    ASSERT_FALSE(cm.empty()) << c.method;
+    EXPECT_NE(cm[0].find(c.answer), std::string::npos) << cm[0];
+  }
+}
+
+}  // namespace
+}  // namespace settingclassestest

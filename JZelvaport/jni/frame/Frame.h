@@ -36,6 +36,7 @@ class Args {
   Args& i(int32_t v) { return add([&](jvalue& j) { j.i = v; }); }
   Args& z(bool v) { return add([&](jvalue& j) { j.z = v ? JNI_TRUE : JNI_FALSE; }); }
   Args& b(uint8_t v) { return add([&](jvalue& j) { j.b = static_cast<jbyte>(v); }); }
+  Args& c(uint16_t v) { return add([&](jvalue& j) { j.c = v; }); }
   Args& j(uint64_t v) { return add([&](jvalue& j) { j.j = static_cast<jlong>(v); }); }
   const jvalue* data() const { return values_.data(); }
   size_t size() const { return values_.size(); }

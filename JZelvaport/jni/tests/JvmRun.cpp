@@ -65,6 +65,10 @@ std::vector<std::pair<std::array<uint8_t, 8>, int>> FcPorts(const std::filesyste
 
 }  // namespace
 
+std::string SetUpRoot(const std::filesystem::path& root, const std::vector<std::string>& args) {
+  return Kvtroot(root, args);
+}
+
 struct LabHosts::Agent {
   kvttest::TempRoot root{"jniagent"};
   std::unique_ptr<kvttest::AgentProcess> process;

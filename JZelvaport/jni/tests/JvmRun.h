@@ -3,6 +3,7 @@
 // real one. The run fails on a failed case and on any warning of the
 // checks; the whole output is shown then.
 #pragma once
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct Run {
 // 'properties': -D settings the cases read (name=value).
 Run RunCases(Library library, ClassPath classPath, const std::vector<std::string>& caseClasses,
              const std::vector<std::string>& properties = {});
+
+// kvtroot of the staged tree run in 'root' with 'args' ("setup", ...):
+// empty, or what it printed when it failed.
+std::string SetUpRoot(const std::filesystem::path& root, const std::vector<std::string>& args);
 
 // GoogleTest assertions on a run: status 0, no warning, every case ok.
 void ExpectClean(const Run& run);

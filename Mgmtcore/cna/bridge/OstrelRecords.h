@@ -2,7 +2,11 @@
 // little-endian, as the chip sends them) and the records its callers
 // receive. Every 32-bit field is a plain word; names follow the chip's own.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "mgmtcore/rm_api.h"
+#include "mgmtcore/rm_cna.h"
 
 namespace bridge {
 
@@ -202,5 +206,16 @@ struct OstrelFcfList {
   OstrelFcfEntry entries[1];
 };
 inline constexpr uint32_t kFcfListHeaderSize = 8;
+
+// The exported records are these, field for field.
+static_assert(sizeof(OstrelParams) == sizeof(RM_OstrelParams) &&
+              offsetof(OstrelParams, DcxPresent) == offsetof(RM_OstrelParams, DcxPresent) &&
+              offsetof(OstrelParams, CurrentUifPortType) == offsetof(RM_OstrelParams, CurrentUifPortType));
+static_assert(sizeof(CeeAddlParams) == sizeof(RM_CeeAddlParams) &&
+              offsetof(CeeAddlParams, dcbxVersion) == offsetof(RM_CeeAddlParams, DcbxMode));
+static_assert(sizeof(EtsPgInfo) == sizeof(RM_EtsPgInfo) && offsetof(EtsPgInfo, groupWords) == offsetof(RM_EtsPgInfo, MaxBandwidth));
+static_assert(sizeof(FcoeFipParams) == sizeof(RM_FcoeFipParams) &&
+              offsetof(FcoeFipParams, supportedAddressModes) == offsetof(RM_FcoeFipParams, SupportedAddrMode) &&
+              offsetof(FcoeFipParams, vlanId) == offsetof(RM_FcoeFipParams, VlanId));
 
 }  // namespace bridge

@@ -209,4 +209,31 @@ struct PortProtocolRequest {
 };
 static_assert(sizeof(PortProtocolRequest) == 1092);
 
+// The exported records are these, field for field.
+static_assert(sizeof(ChannelMgmtCnaInfo) == sizeof(RM_ChannelMgmtCNAInfo) &&
+              offsetof(ChannelMgmtCnaInfo, configuredType) == offsetof(RM_ChannelMgmtCNAInfo, ConfiguredType));
+// The exported port record carries the header words apart: entry i of it is
+// channels[i] from its protocol on.
+static_assert(offsetof(ChannelEntry, protocol) == offsetof(RM_ChannelMgmtPortInfo, Entries) &&
+              offsetof(ChannelEntry, mac) - offsetof(ChannelEntry, protocol) == offsetof(RM_ChannelEntry, MacAddress) &&
+              offsetof(ChannelEntry, lpvid) - offsetof(ChannelEntry, protocol) == offsetof(RM_ChannelEntry, Lpvid) &&
+              offsetof(ChannelEntry, name) - offsetof(ChannelEntry, protocol) == offsetof(RM_ChannelEntry, Name) &&
+              offsetof(ChannelEntry, secondLpvid) - offsetof(ChannelEntry, protocol) ==
+                  offsetof(RM_ChannelEntry, InnerVlanId) &&
+              sizeof(ChannelEntry) == sizeof(RM_ChannelEntry) &&
+              sizeof(ChannelMgmtPortInfo) <= sizeof(RM_ChannelMgmtPortInfo));
+static_assert(sizeof(FunctionConfig) == sizeof(RM_AdapterFunction) &&
+              offsetof(FunctionConfig, mac) == offsetof(RM_AdapterFunction, MACAddress));
+static_assert(sizeof(PortConfigEntry) == sizeof(RM_AdapterPort) &&
+              offsetof(PortConfigEntry, portNumber) == offsetof(RM_AdapterPort, PhysicalPort));
+static_assert(sizeof(ProfileSection) == sizeof(RM_AdapterConfig) &&
+              offsetof(ProfileSection, ports) == offsetof(RM_AdapterConfig, Ports));
+static_assert(sizeof(AdapterConfigInfo) == sizeof(RM_AdapterConfigInfo) &&
+              offsetof(AdapterConfigInfo, reserved) == offsetof(RM_AdapterConfigInfo, PairTable) &&
+              offsetof(AdapterConfigInfo, rebootRequired) == offsetof(RM_AdapterConfigInfo, RebootRequired) &&
+              offsetof(AdapterConfigInfo, configured) == offsetof(RM_AdapterConfigInfo, Configured));
+static_assert(sizeof(PortLinkReConfigInfo) == sizeof(RM_PortLinkReConfigInfo));
+static_assert(sizeof(ProfileEntry) == sizeof(RM_ProfileEntry) &&
+              offsetof(ProfileList, entries) == offsetof(RM_ProfileList, Entries));
+
 }  // namespace cnaconfig

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "mgmtcore/rm_cna.h"
+
 namespace dcb {
 
 struct CnaLldp {
@@ -153,5 +155,30 @@ struct CnaFcfList {
   CnaFcfEntry entries[1];
 };
 inline constexpr uint32_t kCnaFcfListHeaderSize = 8;
+
+// The exported records are these, field for field.
+static_assert(sizeof(CnaLldp) == sizeof(RM_LldpParams) && sizeof(CnaDcbxPortVars) == sizeof(RM_DcbxPortVars));
+static_assert(sizeof(CnaPfc) == sizeof(RM_PfcParams) &&
+              offsetof(CnaPfc, Enabled) == offsetof(RM_PfcParams, Feature) + offsetof(RM_CeeFeature, bEnabled) &&
+              offsetof(CnaPfc, Synced) == offsetof(RM_PfcParams, Feature) + offsetof(RM_CeeFeature, bSync));
+static_assert(sizeof(CnaPgSetting) == sizeof(RM_PgParams) &&
+              offsetof(CnaPgSetting, Bandwidth) == offsetof(RM_PgParams, bandwidth) &&
+              offsetof(CnaPgSetting, PG15PriorityMembership) == offsetof(RM_PgParams, pg15Bitmap));
+static_assert(sizeof(CnaTlvSetting) == sizeof(RM_TlvTable) &&
+              offsetof(CnaTlvSetting, entries) == offsetof(RM_TlvTable, Entries));
+static_assert(sizeof(CnaCeeParams) == sizeof(RM_CeeParams) &&
+              offsetof(CnaCeeParams, operPfc) == offsetof(RM_CeeParams, PfcOperational) &&
+              offsetof(CnaCeeParams, adminPg) == offsetof(RM_CeeParams, PgConfigured) &&
+              offsetof(CnaCeeParams, adminTlv) == offsetof(RM_CeeParams, TlvConfigured) &&
+              offsetof(CnaCeeParams, requestDefaults) == offsetof(RM_CeeParams, getDefaults));
+static_assert(sizeof(CnaQcnSetting) == sizeof(RM_QcnSettings) &&
+              offsetof(CnaQcnSetting, Enabled) == offsetof(RM_QcnSettings, Feature) + offsetof(RM_CeeFeature, bEnabled) &&
+              offsetof(CnaQcnSetting, CNPVBitMap) == offsetof(RM_QcnSettings, cnpvBitmap));
+static_assert(sizeof(CnaQcnParams) == sizeof(RM_QcnParams) && offsetof(CnaQcnParams, oper) == offsetof(RM_QcnParams, Operational));
+static_assert(sizeof(CnaFipParams) == sizeof(RM_CnaFipParams) && offsetof(CnaFipParams, vlanId) == offsetof(RM_CnaFipParams, VlanId));
+static_assert(sizeof(CnaFcfConnectList) == sizeof(RM_FcfConnectList) &&
+              offsetof(CnaFcfConnectList, flags) == offsetof(RM_FcfConnectList, Entry) &&
+              offsetof(CnaFcfConnectList, fabricName) ==
+                  offsetof(RM_FcfConnectList, Entry) + offsetof(RM_FcfConnectEntry, FabricName));
 
 }  // namespace dcb

@@ -1401,6 +1401,14 @@ RM_STATUS RM_AttachNamespace(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, c
 RM_STATUS RM_DetachNamespace(RM_HostAddr host, HBA_WWN wwn, HBA_WWN targetWwn, const char* nqn, uint64_t value1,
                              uint32_t value2);
 
+/* The port's BwayPriority and the fabric's priority ranges (byte pairs). */
+#define RM_PRIORITY_RANGES_MAX 8
+typedef struct RM_PriorityLevelList {
+  uint32_t CurrentPriority;
+  uint32_t Count;
+  uint32_t Reserved8[2];
+  uint8_t Ranges[RM_PRIORITY_RANGES_MAX][2];
+} RM_PriorityLevelList;
 RM_STATUS RM_GetPriorityLevelList(RM_HostAddr host, HBA_WWN wwn, void* list);
 RM_STATUS RM_GetQFPAPriorityList(RM_HostAddr host, HBA_WWN wwn, void* list);
 RM_STATUS RM_GetVMIDMapping(RM_HostAddr host, HBA_WWN wwn, void* table);
@@ -1477,6 +1485,28 @@ RM_STATUS RM_SetBootParamsX86(RM_HostAddr host, HBA_WWN wwn, const BootParamsX86
 RM_STATUS RM_SetBootParamsEFI(RM_HostAddr host, HBA_WWN wwn, const BootParamsEFI* record);
 RM_STATUS RM_SetBootParamsOB(RM_HostAddr host, HBA_WWN wwn, const BootParamsOB* record);
 
+/* The older FCoE chip's version (minor, build type, middle, major) and its
+ * configured and current DCB values for the port's channel. */
+typedef struct RM_OstrelParams {
+  uint8_t FwVersion[4];
+  uint32_t ResetStatus;
+  uint32_t MaintStatus;
+  uint32_t FwType;
+  uint32_t DcxPresent; /* 16 */
+  uint32_t LogConfigSize;
+  uint32_t PanicLogSize;
+  uint32_t FcoeFormatSupported;
+  uint32_t ConfigPauseType; /* 32 */
+  uint32_t ConfigPriority;
+  uint32_t ConfigFcoeCos;
+  uint32_t ConfigUifPortType;
+  uint32_t FcoeFormat;
+  uint32_t CurrentPauseType; /* 52 */
+  uint32_t CurrentPriority;
+  uint32_t CurrentFcoeCos;
+  uint32_t CurrentUifPortType;
+  uint32_t FcoeFormatCurrent;
+} RM_OstrelParams;
 RM_STATUS RM_GetOstrelParams(RM_HostAddr host, HBA_WWN wwn, void* record);
 RM_STATUS RM_SetOstrelParam(RM_HostAddr host, HBA_WWN wwn, uint32_t id, uint32_t value);
 RM_STATUS RM_OstrelDownloadA(RM_HostAddr host, HBA_WWN wwn, const char* fileName, uint32_t flags);
@@ -1618,6 +1648,9 @@ static_assert(__builtin_offsetof(HBA_info2_V4, PciBusNumber) == 312, "PciBusNumb
 static_assert(__builtin_offsetof(HBA_info2_V4, SubAdapterId) == 314, "SubAdapterId at 314");
 static_assert(sizeof(DeadNicPortEntry) == 102, "DeadNicPortEntry is 102 bytes");
 static_assert(sizeof(RM_FwParamEntry) == 120, "RM_FwParamEntry is 120 bytes");
+static_assert(sizeof(RM_OstrelParams) == 72 && __builtin_offsetof(RM_OstrelParams, CurrentPauseType) == 52,
+              "RM_OstrelParams is 72 bytes");
+static_assert(sizeof(RM_PriorityLevelList) == 32, "RM_PriorityLevelList is 32 bytes");
 static_assert(__builtin_offsetof(RM_FwParamEntry, ReadStatus) == 36, "ReadStatus at 36");
 static_assert(__builtin_offsetof(ComstarPortStatistics, OtherCommands) == 264, "OtherCommands at 264");
 static_assert(__builtin_offsetof(ComstarPortStatistics, BytesRead) == 280, "BytesRead at 280");

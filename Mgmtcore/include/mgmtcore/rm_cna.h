@@ -292,10 +292,367 @@ RM_STATUS LRM_SetPortLinkReConfigInfo(HBA_WWN wwn, int32_t configuration, int32_
 RM_STATUS LRM_SetAriFuncs(HBA_WWN wwn, int32_t count);
 RM_STATUS LRM_RunFwCli(HBA_WWN wwn, const char* command, char* result);
 
+/* ---- Records of the DCB, FCoE, channel and configuration operations ---- */
+
+/* The common head of every DCB section: its feature id (0 PFC, 1 priority
+ * groups, 2 TLVs) and five flags (1 on, 0 off). */
+typedef struct RM_CeeFeature {
+  uint32_t featureName;
+  uint32_t bEnabled;
+  uint32_t bWilling;
+  uint32_t bAdvertise;
+  uint32_t bError;
+  uint32_t bSync;
+} RM_CeeFeature;
+
+typedef struct RM_LldpParams {
+  uint32_t transmitFlag;
+  uint32_t bRxState;
+  uint32_t bTxPortDescTLV;
+  uint32_t bTxSysDescTLV;
+  uint32_t bTxSysNameTLV;
+  uint32_t bTxSysCapTLV;
+  uint32_t Reserved[4];
+} RM_LldpParams;
+
+/* dcbxEnabledFlag reads -1 (with status 222) on a port without DCB. */
+typedef struct RM_DcbxPortVars {
+  uint32_t dcbxEnabledFlag;
+  uint32_t nOpVersion;
+  uint32_t nMaxVersion;
+  uint32_t dcbxMode;
+  uint32_t Reserved[2];
+} RM_DcbxPortVars;
+
+/* Priority bitmaps: bit p for priority p (0-7). */
+typedef struct RM_PfcParams {
+  uint32_t pPriorityBitmap;
+  RM_CeeFeature Feature;
+  uint32_t Reserved[8];
+} RM_PfcParams;
+
+#define RM_CEE_PRIORITY_GROUPS 8
+typedef struct RM_PgParams {
+  RM_CeeFeature Feature;
+  uint32_t Reserved[4];
+  uint32_t bandwidth[RM_CEE_PRIORITY_GROUPS];      /* percent per group */
+  uint32_t priorityBitmap[RM_CEE_PRIORITY_GROUPS]; /* the priorities of each group */
+  uint32_t maxSupportedPg;
+  uint32_t pg15Bitmap;
+} RM_PgParams;
+
+#define RM_CEE_TLV_ENTRIES 15
+typedef struct RM_TlvEntry {
+  uint32_t protocolSelector;
+  uint32_t protocolId; /* 0: an unused entry */
+  uint32_t Reserved;
+  uint32_t priorityBitmap;
+} RM_TlvEntry;
+typedef struct RM_TlvTable {
+  RM_CeeFeature Feature;
+  uint32_t Reserved[4];
+  RM_TlvEntry Entries[RM_CEE_TLV_ENTRIES];
+} RM_TlvTable;
+
+/* RM_CNA_GetCEE_Params: getDefaults 1 on entry asks for the defaults. */
+typedef struct RM_CeeParams {
+  RM_LldpParams Lldp;
+  RM_DcbxPortVars DcbxPortVars;
+  RM_PfcParams PfcConfigured;
+  uint8_t Reserved124[60];
+  RM_PfcParams PfcOperational;
+  RM_PgParams PgOperational;
+  uint8_t Reserved356[136];
+  RM_PgParams PgConfigured;
+  uint8_t Reserved604[12];
+  RM_TlvTable TlvOperational;
+  uint8_t Reserved896[312];
+  RM_TlvTable TlvConfigured;
+  uint8_t Reserved1488[16];
+  uint32_t getDefaults;
+  uint8_t Reserved1508[12];
+} RM_CeeParams;
+
+typedef struct RM_QcnSettings {
+  uint32_t Reserved0;
+  RM_CeeFeature Feature;
+  uint32_t Reserved28[4];
+  uint32_t cnpvBitmap;
+  uint32_t readyBitmap;
+  uint32_t Reserved52[4];
+} RM_QcnSettings;
+typedef struct RM_QcnParams {
+  uint32_t Valid; /* 1 */
+  RM_QcnSettings Configured;
+  RM_QcnSettings Second;
+  RM_QcnSettings Operational;
+  uint32_t getDefaults;
+  uint8_t Reserved212[16];
+} RM_QcnParams;
+
+/* FCoE function: FIP parameters and the FCF connection entry. */
+typedef struct RM_CnaFipParams {
+  uint8_t Version; /* 1 */
+  uint8_t Reserved1[3];
+  uint8_t FcMap[3]; /* most significant byte first */
+  uint8_t VlanValid;
+  uint16_t VlanId;
+  uint8_t Reserved10[2];
+} RM_CnaFipParams;
+#define RM_FCF_FLAG_VLAN_VALID 0x20
+typedef struct RM_FcfConnectEntry {
+  uint32_t Flags;
+  uint16_t VlanId;
+  uint8_t Reserved6[2];
+  uint8_t FabricName[8];
+  uint8_t SwitchName[8];
+  uint8_t Reserved24[4];
+} RM_FcfConnectEntry;
+typedef struct RM_FcfConnectList {
+  uint8_t CeeVersion;
+  uint8_t EntryCount;
+  uint8_t Reserved2[2];
+  RM_FcfConnectEntry Entry;
+} RM_FcfConnectList;
+
+/* Channel management: types 0 none, 1 UMC, 2 VNIC1, 3 VNIC2, 4 UFP, 5 NPAR,
+ * 6-8 OEM types. */
+typedef struct RM_ChannelMgmtCNAInfo {
+  uint32_t CurrentType;
+  uint32_t CurrentState;
+  uint32_t ConfiguredState;
+  uint32_t AvailableTypes; /* 0x1 UMC, 0x2 VNIC1, 0x4 VNIC2, 0x8 UFP, 0x10 NPAR, 0x20 OEM UMC */
+  uint32_t ConfiguredType;
+  uint32_t Reserved[3];
+} RM_ChannelMgmtCNAInfo;
+
+#define RM_CHANNEL_MAX_ENTRIES 16
+/* What a RM_SetChannelMgmtPortInfo applies (the Selector). */
+#define RM_CHANNEL_SET_LINK 0x1
+#define RM_CHANNEL_SET_LPVID 0x4
+#define RM_CHANNEL_SET_BANDWIDTH 0x8
+#define RM_CHANNEL_SET_TYPE 0x10
+#define RM_CHANNEL_SET_INNER_VLAN 0x20
+typedef struct RM_ChannelEntry {
+  uint32_t FunctionType; /* 0 none, 1 NIC, 2 FCoE, 4 iSCSI */
+  uint32_t FunctionNumber;
+  uint32_t LogicalLinkStatus; /* 1 enabled */
+  uint8_t MacAddress[6];
+  uint8_t Reserved18[2];
+  uint32_t Lpvid;
+  uint32_t BandwidthMin;
+  uint32_t BandwidthMax;
+  char Name[32];
+  uint32_t InnerVlanId;
+  uint8_t Reserved68[64];
+} RM_ChannelEntry;
+typedef struct RM_ChannelMgmtPortInfo {
+  uint32_t Selector;
+  uint32_t Count;
+  uint32_t Reserved;
+  RM_ChannelEntry Entries[RM_CHANNEL_MAX_ENTRIES];
+} RM_ChannelMgmtPortInfo;
+
+/* Adapter port configuration: two halves, the active profile and the one
+ * configured for the next reboot. */
+#define RM_CONFIG_MAX_PORTS 16
+#define RM_CONFIG_MAX_FUNCTIONS 16
+#define RM_CONFIG_PAIR_ENTRIES 32
+typedef struct RM_AdapterFunction {
+  uint32_t Protocol; /* 0 none, 1 NIC, 2 iSCSI, 3 FCoE, 4 NIC+RoCE */
+  uint32_t FunctionFlags;
+  uint32_t FunctionNumber;
+  uint8_t MACAddress[6];
+  uint8_t Reserved18[2];
+} RM_AdapterFunction;
+typedef struct RM_AdapterPort {
+  uint32_t MCType;
+  uint32_t FunctionCount;
+  RM_AdapterFunction Functions[RM_CONFIG_MAX_FUNCTIONS];
+  uint8_t PhysicalPort;
+  uint8_t Reserved329[3];
+} RM_AdapterPort;
+typedef struct RM_AdapterConfig {
+  uint32_t ProfileID;
+  uint32_t ConfigFlags;
+  uint32_t PortCount;
+  RM_AdapterPort Ports[RM_CONFIG_MAX_PORTS];
+} RM_AdapterConfig;
+typedef struct RM_PairEntry {
+  uint32_t Key; /* 0: empty; keys run from 1 */
+  uint32_t Value;
+} RM_PairEntry;
+typedef struct RM_AdapterConfigInfo {
+  uint32_t ProfileVersion;
+  uint32_t MinPorts;
+  uint32_t MaxPorts;
+  uint32_t MaxFCoEFunctions;
+  uint32_t MaxiSCSIFunctions;
+  uint32_t AdapterFlags;
+  RM_PairEntry PairTable[RM_CONFIG_PAIR_ENTRIES];
+  uint32_t RebootRequired;
+  RM_AdapterConfig Active;
+  RM_AdapterConfig Configured;
+} RM_AdapterConfigInfo;
+
+/* RM_ListProfiles: Count is the room in entries on the way in; a list with
+ * room for n is this record and n - 32 further entries. */
+#define RM_PROFILE_LIST_ENTRIES 32
+#define RM_PROFILE_FLAG_ROCE 0x1
+#define RM_PROFILE_FLAG_NIC_ONLY 0x2
+typedef struct RM_ProfileEntry {
+  uint32_t ProfileId;
+  char Name[64];
+  uint32_t Flags;
+} RM_ProfileEntry;
+typedef struct RM_ProfileList {
+  uint32_t ActiveId;
+  uint32_t ConfiguredId;
+  uint32_t Count;
+  RM_ProfileEntry Entries[RM_PROFILE_LIST_ENTRIES];
+} RM_ProfileList;
+
+/* RM_GetPortLinkReConfigInfo. */
+#define RM_LINK_CONFIG_MAX_ENTRIES 32
+typedef struct RM_LinkConfigEntry {
+  uint32_t Id;
+  char Description[32];
+} RM_LinkConfigEntry;
+typedef struct RM_PortLinkReConfigInfo {
+  uint32_t ActiveId;
+  uint32_t ConfiguredId;
+  uint32_t Count;
+  RM_LinkConfigEntry Configs[RM_LINK_CONFIG_MAX_ENTRIES];
+} RM_PortLinkReConfigInfo;
+
+/* RM_SetVNTagConfigInfo. */
+typedef struct RM_VNTagConfigInfo {
+  uint8_t Version; /* 1 */
+  uint8_t Reserved1[3];
+  char Path[RM_VNTAG_FILE_NAME_BYTES];
+} RM_VNTagConfigInfo;
+
+/* The firmware log configuration: per module four modes ("UART", "RAM",
+ * "NVRAM", "TFTP"), each with its masks and trace level. */
+#define RM_VK_EVENT_LOG_MODES 4
+#define RM_VK_EVENT_LOG_MODULES 64
+typedef struct RM_VKEventLogMode {
+  int32_t PortMask;
+  int32_t FunctionMask;
+  int32_t TraceLevel;
+  char Mode[8];
+} RM_VKEventLogMode;
+typedef struct RM_VKEventLogModule {
+  RM_VKEventLogMode Modes[RM_VK_EVENT_LOG_MODES];
+  char ModuleName[32];
+} RM_VKEventLogModule;
+typedef struct RM_VKEventLogConfig {
+  uint32_t MaxLogEntries;
+  uint32_t LogEntrySize;
+  uint32_t ModeCount;
+  uint32_t ModuleCount;
+  uint32_t SupportedModes; /* bit 0 UART, 1 RAM, 2 NVRAM, 3 TFTP */
+  char LoggingType[32];
+  RM_VKEventLogModule Modules[RM_VK_EVENT_LOG_MODULES];
+} RM_VKEventLogConfig;
+
+/* The older FCoE chip: additional DCB data, ETS priority groups, FIP. */
+typedef struct RM_CeeAddlParams {
+  uint32_t Version; /* 1 */
+  uint8_t PfcFlag;
+  uint8_t Reserved5[3];
+  uint32_t DcbxMode;
+} RM_CeeAddlParams;
+typedef struct RM_EtsPgSet {
+  uint32_t Count;
+  uint8_t Bitmap[8];
+  uint8_t Bandwidth[8];
+} RM_EtsPgSet;
+typedef struct RM_EtsPgInfo {
+  uint32_t MaxGroups;
+  uint32_t DcbxSync;
+  RM_EtsPgSet Current;
+  RM_EtsPgSet Configured;
+  uint8_t MaxBandwidth[8];
+  uint8_t Type[8];
+  uint8_t Update[8];
+} RM_EtsPgInfo;
+/* FIP mode 1: the names, address modes and VLAN id at 28; mode 0: the
+ * FC-MAP and the VLAN id at 12. */
+typedef struct RM_FcoeFipParams {
+  uint32_t Version; /* 1 */
+  uint8_t FipMode;
+  uint8_t Reserved5[3];
+  union {
+    struct {
+      uint32_t FcMap;
+      uint16_t VlanId;
+      uint8_t Reserved14[10];
+    } Off;
+    struct {
+      uint8_t SwitchName[8];
+      uint8_t FabricName[8];
+    } On;
+  } Mode;
+  uint8_t SupportedAddrMode;
+  uint8_t PreferredAddrMode;
+  uint16_t DiscoveryTimeout;
+  uint16_t VlanId;
+  uint16_t Reserved30;
+} RM_FcoeFipParams;
+
 #ifdef __cplusplus
 } /* extern "C" */
 static_assert(sizeof(RM_VirtualFunctionProperties) == 48, "RM_VirtualFunctionProperties is 48 bytes");
 static_assert(__builtin_offsetof(RM_VirtualFunctionProperties, TxRate) == 16, "transmit rate at 16");
+#endif
+
+#ifdef __cplusplus
+static_assert(sizeof(RM_CeeFeature) == 24, "RM_CeeFeature is 24 bytes");
+static_assert(sizeof(RM_DcbxPortVars) == 24, "RM_DcbxPortVars is 24 bytes");
+static_assert(sizeof(RM_PfcParams) == 60, "RM_PfcParams is 60 bytes");
+static_assert(sizeof(RM_PgParams) == 112, "RM_PgParams is 112 bytes");
+static_assert(sizeof(RM_TlvTable) == 280, "RM_TlvTable is 280 bytes");
+static_assert(sizeof(RM_CeeParams) == 1520, "RM_CeeParams is 1,520 bytes");
+static_assert(__builtin_offsetof(RM_CeeParams, DcbxPortVars) == 40 &&
+                  __builtin_offsetof(RM_CeeParams, PfcConfigured) == 64 &&
+                  __builtin_offsetof(RM_CeeParams, PfcOperational) == 184 &&
+                  __builtin_offsetof(RM_CeeParams, PgOperational) == 244 &&
+                  __builtin_offsetof(RM_CeeParams, PgConfigured) == 492 &&
+                  __builtin_offsetof(RM_CeeParams, TlvOperational) == 616 &&
+                  __builtin_offsetof(RM_CeeParams, TlvConfigured) == 1208 &&
+                  __builtin_offsetof(RM_CeeParams, getDefaults) == 1504,
+              "RM_CeeParams sections");
+static_assert(__builtin_offsetof(RM_QcnSettings, cnpvBitmap) == 44, "cnpvBitmap at 44");
+static_assert(sizeof(RM_QcnSettings) == 68, "RM_QcnSettings is 68 bytes");
+static_assert(sizeof(RM_QcnParams) == 228 && __builtin_offsetof(RM_QcnParams, Operational) == 140 &&
+                  __builtin_offsetof(RM_QcnParams, getDefaults) == 208,
+              "RM_QcnParams is 228 bytes");
+static_assert(sizeof(RM_CnaFipParams) == 12, "RM_CnaFipParams is 12 bytes");
+static_assert(sizeof(RM_FcfConnectList) == 32 && __builtin_offsetof(RM_FcfConnectList, Entry) == 4,
+              "RM_FcfConnectList is 32 bytes");
+static_assert(sizeof(RM_ChannelMgmtCNAInfo) == 32, "RM_ChannelMgmtCNAInfo is 32 bytes");
+static_assert(sizeof(RM_ChannelEntry) == 132 && __builtin_offsetof(RM_ChannelEntry, Name) == 32 &&
+                  __builtin_offsetof(RM_ChannelEntry, InnerVlanId) == 64,
+              "RM_ChannelEntry is 132 bytes");
+static_assert(sizeof(RM_ChannelMgmtPortInfo) == 2124, "RM_ChannelMgmtPortInfo is 2,124 bytes");
+static_assert(sizeof(RM_AdapterPort) == 332, "RM_AdapterPort is 332 bytes");
+static_assert(sizeof(RM_AdapterConfig) == 5324, "RM_AdapterConfig is 5,324 bytes");
+static_assert(sizeof(RM_AdapterConfigInfo) == 10932 && __builtin_offsetof(RM_AdapterConfigInfo, Active) == 284 &&
+                  __builtin_offsetof(RM_AdapterConfigInfo, Configured) == 5608,
+              "RM_AdapterConfigInfo is 10,932 bytes");
+static_assert(sizeof(RM_ProfileEntry) == 72 && __builtin_offsetof(RM_ProfileList, Entries) == 12,
+              "RM_ProfileEntry is 72 bytes");
+static_assert(sizeof(RM_PortLinkReConfigInfo) == 1164, "RM_PortLinkReConfigInfo is 1,164 bytes");
+static_assert(sizeof(RM_VNTagConfigInfo) == 516, "RM_VNTagConfigInfo is 516 bytes");
+static_assert(sizeof(RM_VKEventLogModule) == 112, "RM_VKEventLogModule is 112 bytes");
+static_assert(sizeof(RM_VKEventLogConfig) == 7220, "RM_VKEventLogConfig is 7,220 bytes");
+static_assert(sizeof(RM_CeeAddlParams) == 12, "RM_CeeAddlParams is 12 bytes");
+static_assert(sizeof(RM_EtsPgInfo) == 72 && __builtin_offsetof(RM_EtsPgInfo, Configured) == 28,
+              "RM_EtsPgInfo is 72 bytes");
+static_assert(sizeof(RM_FcoeFipParams) == 32 && __builtin_offsetof(RM_FcoeFipParams, SupportedAddrMode) == 24 &&
+                  __builtin_offsetof(RM_FcoeFipParams, VlanId) == 28,
+              "RM_FcoeFipParams is 32 bytes");
 #endif
 
 #endif /* KVT_MGMTCORE_RM_CNA_H */

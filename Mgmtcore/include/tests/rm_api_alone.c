@@ -1,6 +1,7 @@
 /* The exported header, included alone by a plain C program: the layouts a
  * C front end sees are the layouts the library was built with. */
 #include "mgmtcore/rm_api.h"
+#include "mgmtcore/rm_cna.h"
 
 #include <stddef.h>
 
@@ -24,6 +25,20 @@ _Static_assert(offsetof(BootDeviceEFI, LUN) == 16, "BootDeviceEFI.LUN");
 _Static_assert(sizeof(BootParamsOB) == BOOT_PARAMS_OB_SIZE, "BootParamsOB");
 _Static_assert(offsetof(BootParamsOB, TargetWwpn) == 152, "BootParamsOB.TargetWwpn");
 _Static_assert(offsetof(BootParamsOB, Lun64) == 168, "BootParamsOB.Lun64");
+_Static_assert(sizeof(RM_CeeParams) == 1520, "RM_CeeParams");
+_Static_assert(offsetof(RM_CeeParams, TlvConfigured) == 1208, "RM_CeeParams.TlvConfigured");
+_Static_assert(sizeof(RM_QcnParams) == 228, "RM_QcnParams");
+_Static_assert(sizeof(RM_FcfConnectList) == 32, "RM_FcfConnectList");
+_Static_assert(sizeof(RM_ChannelMgmtPortInfo) == 2124, "RM_ChannelMgmtPortInfo");
+_Static_assert(sizeof(RM_AdapterConfigInfo) == 10932, "RM_AdapterConfigInfo");
+_Static_assert(offsetof(RM_AdapterConfigInfo, Configured) == 5608, "RM_AdapterConfigInfo.Configured");
+_Static_assert(sizeof(RM_ProfileEntry) == 72, "RM_ProfileEntry");
+_Static_assert(sizeof(RM_PortLinkReConfigInfo) == 1164, "RM_PortLinkReConfigInfo");
+_Static_assert(sizeof(RM_VKEventLogConfig) == 7220, "RM_VKEventLogConfig");
+_Static_assert(sizeof(RM_FcoeFipParams) == 32, "RM_FcoeFipParams");
+_Static_assert(offsetof(RM_FcoeFipParams, VlanId) == 28, "RM_FcoeFipParams.VlanId");
+_Static_assert(sizeof(RM_OstrelParams) == 72, "RM_OstrelParams");
+_Static_assert(sizeof(RM_PriorityLevelList) == 32, "RM_PriorityLevelList");
 
 /* The status and feature-tag names are the tables' numbers. */
 _Static_assert(RM_STATUS_MoreData == 7, "RM_STATUS_MoreData");

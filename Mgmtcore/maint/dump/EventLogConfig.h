@@ -4,7 +4,10 @@
 // LRM_Get_VK_EventLogConfigDataAll, LRM_Set_VK_EventLogConfigDataModule,
 // LRM_Set_VK_EventLogTraceLevel and LRM_Set_VK_DefaultLoggingConfig.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "mgmtcore/rm_cna.h"
 
 namespace mal {
 struct MalExtFatModule;
@@ -39,6 +42,11 @@ struct VKEventLogInfo {
 static_assert(sizeof(VKEventLogModeInfo) == 20);
 static_assert(sizeof(VKEventLogModuleInfo) == 112);
 static_assert(sizeof(VKEventLogInfo) == 7220);
+// The exported records are these, field for field.
+static_assert(sizeof(VKEventLogModuleInfo) == sizeof(RM_VKEventLogModule) &&
+              offsetof(VKEventLogModuleInfo, moduleName) == offsetof(RM_VKEventLogModule, ModuleName));
+static_assert(sizeof(VKEventLogInfo) == sizeof(RM_VKEventLogConfig) &&
+              offsetof(VKEventLogInfo, modules) == offsetof(RM_VKEventLogConfig, Modules));
 
 // Level codes and firmware trace levels; 1 for a value outside the table.
 uint32_t EventLogCfg_CodeFromTraceLevel(int32_t* code, int32_t level);

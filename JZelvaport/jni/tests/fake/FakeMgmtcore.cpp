@@ -6,6 +6,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "mgmtcore/rm_api.h"
+#include "mgmtcore/rm_cna.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -290,6 +293,221 @@ FAKE_EXPORT RM_STATUS RM_OstrelDownloadA(RM_HostAddr host, HBA_WWN wwn, const ch
       .status;
 }
 FAKE_EXPORT RM_STATUS RM_ResetHBA(RM_HostAddr host, HBA_WWN wwn) { return Take("RM_ResetHBA", Addr(host, wwn)).status; }
+
+// ---- converged-adapter pages ------------------------------------------------------------
+
+namespace {
+
+// A record the bridge hands in: its bytes in the log.
+std::string In(const void* record, size_t bytes) {
+  return record ? " in=" + Hex(record, bytes) : std::string(" in=(null)");
+}
+
+uint32_t Write(const char* name, RM_HostAddr host, HBA_WWN wwn, const void* record, size_t bytes) {
+  return Take(name, Addr(host, wwn) + In(record, bytes)).status;
+}
+
+// A record the library fills after reading what the bridge put in it.
+uint32_t ReadWrite(const char* name, RM_HostAddr host, HBA_WWN wwn, void* record, size_t bytes) {
+  const Answer a = Take(name, Addr(host, wwn) + In(record, bytes));
+  Out(a, 0, record, bytes);
+  return a.status;
+}
+
+std::string N(uint64_t v) { return std::to_string(v); }
+
+}  // namespace
+
+FAKE_EXPORT RM_STATUS RM_SetAdapterAttribute(RM_HostAddr host, HBA_WWN wwn, uint16_t id, void* value,
+                                             uint32_t length) {
+  return Take("RM_SetAdapterAttribute", Addr(host, wwn) + " id=" + N(id) + " length=" + N(length) + In(value, length))
+      .status;
+}
+FAKE_EXPORT RM_STATUS RM_SetVNTagConfigInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  const auto* r = static_cast<const RM_VNTagConfigInfo*>(record);
+  return Take("RM_SetVNTagConfigInfo", Addr(host, wwn) + " version=" + N(r->Version) + " path=" +
+                                           std::string(r->Path, strnlen(r->Path, sizeof r->Path)))
+      .status;
+}
+FAKE_EXPORT RM_STATUS RM_SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN wwn, const char* speed, uint32_t count,
+                                                 uint32_t value) {
+  return Take("RM_SetPhyPortSpeedSettings",
+              Addr(host, wwn) + " speed=" + Text(speed) + " mode=" + N(count) + " length=" + N(value))
+      .status;
+}
+FAKE_EXPORT RM_STATUS RM_GetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Record("RM_GetPortLinkReConfigInfo", host, wwn, record, sizeof(RM_PortLinkReConfigInfo));
+}
+FAKE_EXPORT RM_STATUS RM_SetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN wwn, uint32_t configuration,
+                                                 uint8_t value) {
+  return Take("RM_SetPortLinkReConfigInfo", Addr(host, wwn) + " id=" + N(configuration) + " default=" + N(value))
+      .status;
+}
+// outs: the entries' bytes, then the count written back.
+FAKE_EXPORT RM_STATUS RM_GetFwParams(RM_HostAddr host, HBA_WWN wwn, RM_FwParamEntry* entries, uint32_t* count) {
+  const Answer a = Take("RM_GetFwParams", Addr(host, wwn) + " count=" + N(count ? *count : 0));
+  if (count != nullptr) {
+    Out(a, 0, entries, sizeof(RM_FwParamEntry) * *count);
+    Out(a, 1, count, sizeof *count);
+  }
+  return a.status;
+}
+FAKE_EXPORT RM_STATUS RM_SetFwParam(RM_HostAddr host, HBA_WWN wwn, RM_FwParamEntry* entry) {
+  return Take("RM_SetFwParam", Addr(host, wwn) + " name=" + Hex(entry->Name, sizeof entry->Name) +
+                                   " value=" + N(entry->CurrentValue))
+      .status;
+}
+FAKE_EXPORT RM_STATUS RM_GetPriorityLevelList(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return Record("RM_GetPriorityLevelList", host, wwn, list, sizeof(RM_PriorityLevelList));
+}
+
+FAKE_EXPORT RM_STATUS RM_GetOstrelParams(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Record("RM_GetOstrelParams", host, wwn, record, sizeof(RM_OstrelParams));
+}
+FAKE_EXPORT RM_STATUS RM_SetOstrelParam(RM_HostAddr host, HBA_WWN wwn, uint32_t id, uint32_t value) {
+  return Take("RM_SetOstrelParam", Addr(host, wwn) + " id=" + N(id) + " value=" + N(value)).status;
+}
+FAKE_EXPORT RM_STATUS RM_CEE_GetAddlParams(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return ReadWrite("RM_CEE_GetAddlParams", host, wwn, record, sizeof(RM_CeeAddlParams));
+}
+FAKE_EXPORT RM_STATUS RM_GetEtsPgInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Record("RM_GetEtsPgInfo", host, wwn, record, sizeof(RM_EtsPgInfo));
+}
+FAKE_EXPORT RM_STATUS RM_SetEtsPgInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Write("RM_SetEtsPgInfo", host, wwn, record, sizeof(RM_EtsPgSet));
+}
+FAKE_EXPORT RM_STATUS RM_GetFcoeFipParams(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return ReadWrite("RM_GetFcoeFipParams", host, wwn, record, sizeof(RM_FcoeFipParams));
+}
+FAKE_EXPORT RM_STATUS RM_SetFcoeFipParams(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Write("RM_SetFcoeFipParams", host, wwn, record, sizeof(RM_FcoeFipParams));
+}
+
+FAKE_EXPORT RM_STATUS RM_Get_VK_EventLogConfigDataAll(RM_HostAddr host, HBA_WWN wwn, void* configuration) {
+  return Record("RM_Get_VK_EventLogConfigDataAll", host, wwn, configuration, sizeof(RM_VKEventLogConfig));
+}
+FAKE_EXPORT RM_STATUS RM_Set_VK_EventLogConfigDataModule(RM_HostAddr host, HBA_WWN wwn, void* module) {
+  return Write("RM_Set_VK_EventLogConfigDataModule", host, wwn, module, sizeof(RM_VKEventLogModule));
+}
+FAKE_EXPORT RM_STATUS RM_Set_VK_EventLogTraceLevel(RM_HostAddr host, HBA_WWN wwn, uint32_t level, uint32_t module,
+                                                   uint32_t destination1, uint32_t destination2,
+                                                   uint32_t destination3) {
+  return Take("RM_Set_VK_EventLogTraceLevel", Addr(host, wwn) + " level=" + N(level) + " modes=" + N(module) + "," +
+                                                  N(destination1) + "," + N(destination2) + "," + N(destination3))
+      .status;
+}
+FAKE_EXPORT RM_STATUS RM_Set_VK_DefaultLoggingConfig(RM_HostAddr host, HBA_WWN wwn) {
+  return Take("RM_Set_VK_DefaultLoggingConfig", Addr(host, wwn)).status;
+}
+
+FAKE_EXPORT RM_STATUS RM_CNA_GetDcbxPortVars(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Record("RM_CNA_GetDcbxPortVars", host, wwn, record, sizeof(RM_DcbxPortVars));
+}
+FAKE_EXPORT RM_STATUS RM_CNA_GetCEE_Params(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  const Answer a = Take("RM_CNA_GetCEE_Params",
+                        Addr(host, wwn) + " defaults=" + N(static_cast<RM_CeeParams*>(record)->getDefaults));
+  Out(a, 0, record, sizeof(RM_CeeParams));
+  return a.status;
+}
+FAKE_EXPORT RM_STATUS RM_CNA_GetQCN_Params(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Record("RM_CNA_GetQCN_Params", host, wwn, record, sizeof(RM_QcnParams));
+}
+FAKE_EXPORT RM_STATUS RM_CNA_SetDcbxPortVars(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Write("RM_CNA_SetDcbxPortVars", host, wwn, record, sizeof(RM_DcbxPortVars));
+}
+FAKE_EXPORT RM_STATUS RM_CNA_SetLldp(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Write("RM_CNA_SetLldp", host, wwn, record, sizeof(RM_LldpParams));
+}
+FAKE_EXPORT RM_STATUS RM_CNA_SetPFC(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Write("RM_CNA_SetPFC", host, wwn, record, sizeof(RM_PfcParams));
+}
+FAKE_EXPORT RM_STATUS RM_CNA_SetTLV(RM_HostAddr host, HBA_WWN wwn, void* tlv) {
+  return Write("RM_CNA_SetTLV", host, wwn, tlv, sizeof(RM_TlvTable));
+}
+FAKE_EXPORT RM_STATUS RM_CNA_SetQCN_Params(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Write("RM_CNA_SetQCN_Params", host, wwn, record, sizeof(RM_QcnSettings));
+}
+FAKE_EXPORT RM_STATUS RM_CNA_SetPGSetting(RM_HostAddr host, HBA_WWN wwn, void* setting) {
+  return Write("RM_CNA_SetPGSetting", host, wwn, setting, sizeof(RM_PgParams));
+}
+FAKE_EXPORT RM_STATUS RM_CNA_FCOE_GetFIPParams(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Record("RM_CNA_FCOE_GetFIPParams", host, wwn, record, sizeof(RM_CnaFipParams));
+}
+FAKE_EXPORT RM_STATUS RM_CNA_FCOE_SetFIPParams(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Write("RM_CNA_FCOE_SetFIPParams", host, wwn, record, sizeof(RM_CnaFipParams));
+}
+FAKE_EXPORT RM_STATUS RM_CNA_FCOE_GetFCFConnectList(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return Record("RM_CNA_FCOE_GetFCFConnectList", host, wwn, list, sizeof(RM_FcfConnectList));
+}
+FAKE_EXPORT RM_STATUS RM_CNA_FCOE_SetFCFConnectList(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  return Write("RM_CNA_FCOE_SetFCFConnectList", host, wwn, list, sizeof(RM_FcfConnectList));
+}
+
+// ---- channels and port configuration ----------------------------------------------------
+
+namespace {
+
+std::string Channels(const RM_ChannelMgmtPortInfo& t) {
+  std::string s = " selector=" + N(t.Selector) + " count=" + N(t.Count);
+  for (uint32_t i = 0; i < std::min<uint32_t>(t.Count, RM_CHANNEL_MAX_ENTRIES); ++i) {
+    const RM_ChannelEntry& e = t.Entries[i];
+    s += " [" + N(e.FunctionNumber) + " type=" + N(e.FunctionType) + " link=" + N(e.LogicalLinkStatus) +
+         " lpvid=" + N(e.Lpvid) + " inner=" + N(e.InnerVlanId) + " min=" + N(e.BandwidthMin) +
+         " max=" + N(e.BandwidthMax) + "]";
+  }
+  return s;
+}
+
+std::string Configured(const RM_AdapterConfigInfo& r) {
+  const RM_AdapterConfig& c = r.Configured;
+  std::string s = " profile=" + N(c.ProfileID) + " ports=" + N(c.PortCount);
+  for (uint32_t p = 0; p < std::min<uint32_t>(c.PortCount, RM_CONFIG_MAX_PORTS); ++p) {
+    s += " [mc=" + N(c.Ports[p].MCType) + " functions=" + N(c.Ports[p].FunctionCount);
+    for (uint32_t j = 0; j < std::min<uint32_t>(c.Ports[p].FunctionCount, RM_CONFIG_MAX_FUNCTIONS); ++j)
+      s += " " + N(c.Ports[p].Functions[j].Protocol) + "/" + N(c.Ports[p].Functions[j].FunctionFlags);
+    s += "]";
+  }
+  return s;
+}
+
+}  // namespace
+
+FAKE_EXPORT RM_STATUS RM_GetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Record("RM_GetChannelMgmtCNAInfo", host, wwn, record, sizeof(RM_ChannelMgmtCNAInfo));
+}
+FAKE_EXPORT RM_STATUS RM_SetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Write("RM_SetChannelMgmtCNAInfo", host, wwn, record, sizeof(RM_ChannelMgmtCNAInfo));
+}
+FAKE_EXPORT RM_STATUS RM_GetChannelMgmtPortInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Record("RM_GetChannelMgmtPortInfo", host, wwn, record, sizeof(RM_ChannelMgmtPortInfo));
+}
+FAKE_EXPORT RM_STATUS RM_SetChannelMgmtPortInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Take("RM_SetChannelMgmtPortInfo", Addr(host, wwn) + Channels(*static_cast<RM_ChannelMgmtPortInfo*>(record)))
+      .status;
+}
+FAKE_EXPORT RM_STATUS RM_GetAdapterPortConfig(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  return Record("RM_GetAdapterPortConfig", host, wwn, record, sizeof(RM_AdapterConfigInfo));
+}
+FAKE_EXPORT RM_STATUS RM_SetAdapterPortConfig(RM_HostAddr host, HBA_WWN wwn, void* record) {
+  const auto* r = static_cast<const RM_AdapterConfigInfo*>(record);
+  return Take("RM_SetAdapterPortConfig", Addr(host, wwn) + Configured(*r) + " active=" + N(r->Active.ProfileID))
+      .status;
+}
+FAKE_EXPORT RM_STATUS RM_SetAdapterPortConfigDefaults(RM_HostAddr host, HBA_WWN wwn) {
+  return Take("RM_SetAdapterPortConfigDefaults", Addr(host, wwn)).status;
+}
+// outs: the list's bytes (at most the room the bridge gave).
+FAKE_EXPORT RM_STATUS RM_ListProfiles(RM_HostAddr host, HBA_WWN wwn, void* list) {
+  auto* l = static_cast<RM_ProfileList*>(list);
+  const uint32_t room = l->Count;
+  const Answer a = Take("RM_ListProfiles", Addr(host, wwn) + " room=" + N(room));
+  const size_t bytes = offsetof(RM_ProfileList, Entries) + sizeof(RM_ProfileEntry) * room;
+  Out(a, 0, list, std::max(bytes, offsetof(RM_ProfileList, Entries)));
+  return a.status;
+}
+FAKE_EXPORT RM_STATUS RM_SetAriFuncs(RM_HostAddr host, HBA_WWN wwn, uint32_t setting) {
+  return Take("RM_SetAriFuncs", Addr(host, wwn) + " count=" + std::to_string(static_cast<int32_t>(setting))).status;
+}
 
 // ---- driver parameters, boot, WWNs, virtual ports, transceivers -------------------------
 

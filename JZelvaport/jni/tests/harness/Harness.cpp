@@ -144,4 +144,24 @@ JNIEXPORT jbyteArray JNICALL Java_Harness_list(JNIEnv* env, jclass, jstring page
   return out;
 }
 
+// A record operation of the real library (host, WWN, record): the record
+// after the call, 'in' its bytes before; null when the operation fails.
+JNIEXPORT jbyteArray JNICALL Java_Harness_record(JNIEnv* env, jclass, jstring operation, jbyteArray host,
+                                                 jbyteArray wwn, jbyteArray in) {
+  using RecordFn = RM_STATUS (*)(RM_HostAddr, HBA_WWN, void*);
+  const char* text = env->GetStringUTFChars(operation, nullptr);
+  auto op = Symbol<RecordFn>(text);
+  env->ReleaseStringUTFChars(operation, text);
+  if (op == nullptr) return nullptr;
+  RM_HostAddr h{};
+  HBA_WWN w{};
+  env->GetByteArrayRegion(host, 0, 8, reinterpret_cast<jbyte*>(&h));
+  env->GetByteArrayRegion(wwn, 0, 8, reinterpret_cast<jbyte*>(w.wwn));
+  std::vector<uint8_t> record = Bytes(env, in);
+  if (op(h, w, record.data()) != 0) return nullptr;
+  jbyteArray out = env->NewByteArray(static_cast<jsize>(record.size()));
+  env->SetByteArrayRegion(out, 0, static_cast<jsize>(record.size()), reinterpret_cast<const jbyte*>(record.data()));
+  return out;
+}
+
 }  // extern "C"

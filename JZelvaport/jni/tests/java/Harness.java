@@ -20,4 +20,8 @@ public final class Harness {
 
   // The real library's attribute list of a page, raw; null when refused.
   public static native byte[] list(String page, byte[] host, byte[] wwn);
+
+  // A record operation of the real library: the record after the call
+  // ('in' its bytes before); null when it fails.
+  public static native byte[] record(String operation, byte[] host, byte[] wwn, byte[] in);
 }

@@ -47,6 +47,55 @@ public class MgmtcoreJni {
   public native int JniPerformDownload(Wwn host, Wwn port, String file);
   public native int JniResetHBA(Wwn host, Wwn port);
 
+  // port and function settings
+  public native int JniSetPfcThrottle(Wwn host, Wwn port, GenericInt value);
+  public native int JniSetVnTagState(Wwn host, Wwn port, GenericInt value);
+  public native int JniSetSRIOVState(Wwn host, Wwn port, GenericInt value);
+  public native int JniSetVEPAState(Wwn host, Wwn port, GenericInt value);
+  public native int JniSetConfPortSpeed(Wwn host, Wwn port, String speed);
+  public native int JniSetVnTagInfo(Wwn host, Wwn port, String path);
+  public native int JniSetPhyPortSpeedSettings(Wwn host, Wwn port, String speed, int mode, int cableLength);
+  public native int JniGetLinkReConfigInfo(Wwn host, Wwn port, LinkReconfigList list);
+  public native int JniSetLinkReConfigInfo(Wwn host, Wwn port, int configuration, int factoryDefault);
+  public native int JniGetFwParams(Wwn host, Wwn port, ArrayList<Object> list);
+  public native int JniSetFwParams(Wwn host, Wwn port, String name, String value);
+  public native int JniGetPriorityLevelList(Wwn host, Wwn port, PriorityLevelInfo info);
+  public native int JniSetBwayPriority(Wwn host, Wwn port, long priority);
+
+  // the older FCoE chip
+  public native int JniGetOstrelParams(Wwn host, Wwn port, CeeInfo info, boolean thread);
+  public native int JniGetOstrelAddnlParams(Wwn host, Wwn port, CeeAddnlInfo info, boolean thread);
+  public native int JniGetEtsPgParams(Wwn host, Wwn port, FcoePgGetInfo info, boolean thread);
+  public native int JniGetFcoeFipsParams(Wwn host, Wwn port, FcoeFipInfo info, boolean thread);
+  public native int JniSetOstrelParam(Wwn host, Wwn port, int id, int value);
+  public native int JniSetEtsPgParams(Wwn host, Wwn port, FcoePgInfo info);
+  public native int JniSetFcoeFipsParams(Wwn host, Wwn port, FcoeFipInfo info);
+
+  // firmware log configuration
+  public native int JniGetVKEventLogInfo(Wwn host, Mac function, VKEventLogInfo info);
+  public native int JniSetVKEventLogModuleInfo(Wwn host, Mac function, VKEventLogModuleInfo module);
+  public native int JniSetVKEventLogTraceLevel(Wwn host, Mac function, int level, int uart, int ram, int nvram, int tftp);
+  public native int JniSetVKEventLogDefault(Wwn host, Mac function);
+
+  // DCB and FIP
+  public native int JniGetCnaDcbAvailability(Wwn host, Wwn port, GenericInt available);
+  public native int JniGetCnaCeeInfo(Wwn host, Wwn port, CnaCeeInfo info, int adapterType, boolean defaults);
+  public native int JniSetCnaCeeInfo(Wwn host, Wwn port, CnaCeeInfo info, int adapterType);
+  public native int JniGetFip(Wwn host, Wwn port, ZtFcoeFipInfo info);
+  public native int JniSetFip(Wwn host, Wwn port, ZtFcoeFipInfo info);
+
+  // channels, port configuration and the test mode
+  public native int JniGetChannelInfo(Wwn host, Wwn port, ChannelInfo info, boolean adapterOnly);
+  public native int JniSetChannelMgmtState(Wwn host, Wwn port, GenericInt state, GenericInt type);
+  public native int JniSetChannelInfo(Wwn host, Wwn port, ChannelInfo info, int version, boolean restricted);
+  public native int JniGetAdapterConfigInfo(Wwn host, Wwn port, AdapterConfigInfo info);
+  public native int JniSetAdapterConfigInfo(Wwn host, Wwn port, AdapterConfigInfo info);
+  public native int JniSetAriFuncs(Wwn host, Wwn port, int count);
+  public native int JniSetAdapterConfigDefaults(Wwn host, Wwn port);
+  public native void JniKestruneMockupEnabled();
+  public native int JniSetAdapterTestID(int id);
+  public native void JniKestruneMockReboot(int id);
+
   // driver parameters
   public native int JniGetDriverParams(Wwn host, Wwn port, ArrayList<Object> list, boolean thread);
   public native int JniGetDriverParamsGlobal(Wwn host, Wwn port, ArrayList<Object> list, boolean thread);

@@ -3,6 +3,7 @@
 public class Wwn {
   public static int throwAt = -1;
   public final byte[] bytes = new byte[8];
+  public int macCalls;
 
   public Wwn() {}
   public Wwn(int... values) {
@@ -15,6 +16,7 @@ public class Wwn {
   public int sets;
   public void setWwn(byte[] from) { System.arraycopy(from, 0, bytes, 0, 8); sets++; }
   public Mac getMac() {
+    macCalls++;
     Mac mac = new Mac();
     System.arraycopy(bytes, 0, mac.bytes, 0, 8);
     return mac;

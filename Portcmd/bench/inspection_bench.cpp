@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandBench.h"
 #include "cli/CommandTable.h"
 #include "cli/Dispatch.h"
 #include "cli/MgmtLib.h"
@@ -36,19 +37,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using portcmdbench::Command;
+using portcmdbench::Median;
+using portcmdbench::PrepareRoot;
+using portcmdbench::TimedBlock;
 
 std::string gPort;
 HBA_WWN gWwn{};
-
-fs::path Stage() { return plat::executablePath().parent_path().parent_path() / "stage"; }
-
-// One command line through the dispatcher; true when it ended with 0.
-bool Command(std::vector<std::string> words) {
-  words.insert(words.begin(), "Portcmd");
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  return portcmd::DispatchCommand(static_cast<int>(argv.size()), argv.data()) == 0;
-}
 
 bool BarePci() {
   RM_PciRegistersV2 registers{};
@@ -62,21 +57,6 @@ bool BareSff() {
   std::vector<uint8_t> record(948, 0);
   uint32_t size = 948;
   return RMCALL(RM_GetSffData)(RM_HostAddr{}, gWwn, record.data(), &size) == 0;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-  return v[v.size() / 2];
-}
-
-bool TimedBlock(int count, const std::function<bool()>& call, std::vector<double>& out) {
-  for (int i = 0; i < count; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!call()) return false;
-    out.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-  }
-  return true;
 }
 
 struct Pair {
@@ -108,16 +88,6 @@ void BM_Paired(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Paired)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-bool PrepareRoot(const fs::path& root) {
-  plat::SpawnOptions options;
-  options.extraEnv[plat::kSystemRootEnv] = root.string();
-  options.stdoutPath = (root / "kvtroot.out").string();
-  options.stderrToStdout = true;
-  const int pid = plat::spawnProcess({(Stage() / "kvtroot").string(), "setup"}, options);
-  int code = -1;
-  return pid > 0 && plat::waitProcess(pid, 60000, &code) && code == 0;
-}
 
 }  // namespace
 

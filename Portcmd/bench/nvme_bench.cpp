@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandBench.h"
 #include "cli/CommandTable.h"
 #include "cli/Dispatch.h"
 #include "cli/MgmtLib.h"
@@ -35,6 +36,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using portcmdbench::Command;
+using portcmdbench::Median;
+using portcmdbench::PrepareRoot;
+using portcmdbench::TimedBlock;
 
 constexpr uint32_t kSubsystems = 64;
 constexpr size_t kEntry = 284, kHeader = 12;
@@ -42,16 +47,6 @@ constexpr size_t kEntry = 284, kHeader = 12;
 std::string gPort;
 HBA_WWN gWwn{};
 const HBA_WWN kEveryTarget = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
-
-fs::path Stage() { return plat::executablePath().parent_path().parent_path() / "stage"; }
-
-// One command line through the dispatcher; 'expect' is its status.
-bool Command(std::vector<std::string> words, int32_t expect) {
-  words.insert(words.begin(), "Portcmd");
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  return portcmd::DispatchCommand(static_cast<int>(argv.size()), argv.data()) == expect;
-}
 
 // The calls nvme-list makes: both lists (with room for every subsystem),
 // an Identify Controller per subsystem.
@@ -77,21 +72,6 @@ bool BareList() {
   return true;
 }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-  return v[v.size() / 2];
-}
-
-bool TimedBlock(int count, const std::function<bool()>& call, std::vector<double>& out) {
-  for (int i = 0; i < count; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!call()) return false;
-    out.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-  }
-  return true;
-}
-
 void BM_NvmeList(benchmark::State& state) {
   constexpr int kBlock = 8;
   std::vector<double> commandUs, bareUs;
@@ -109,16 +89,6 @@ void BM_NvmeList(benchmark::State& state) {
   state.counters["nvme-list_ratio"] = bare > 0 ? cmd / bare : 0;
 }
 BENCHMARK(BM_NvmeList)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-bool PrepareRoot(const fs::path& root) {
-  plat::SpawnOptions options;
-  options.extraEnv[plat::kSystemRootEnv] = root.string();
-  options.stdoutPath = (root / "kvtroot.out").string();
-  options.stderrToStdout = true;
-  const int pid = plat::spawnProcess({(Stage() / "kvtroot").string(), "setup"}, options);
-  int code = -1;
-  return pid > 0 && plat::waitProcess(pid, 60000, &code) && code == 0;
-}
 
 }  // namespace
 

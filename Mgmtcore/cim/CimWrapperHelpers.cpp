@@ -1,8 +1,10 @@
 #include "cim/CimWrapperHelpers.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "cim/CimProperties.h"
 #include "cim/CimText.h"
 
 namespace cim {
@@ -36,6 +38,12 @@ int HexNibble(char c) {
 void WwnToHexString(const uint8_t* wwn, char* buffer, uint32_t size) {
   if (size < kCimPortTextBytes) return;
   HexPairs(wwn, 8, nullptr, buffer, size);
+}
+
+std::string WwnHex(const HBA_WWN& wwn) {
+  char text[kCimPortTextBytes] = {};
+  WwnToHexString(wwn.wwn, text, sizeof text);
+  return text;
 }
 
 int MacToHexString(const uint8_t* mac, char* buffer, uint32_t size) {
@@ -93,5 +101,12 @@ CimField FieldOf(const kvtcim::CIMInstance& instance, const char* name) {
 
 void PutText(char* field, size_t size, const std::string& text) { CopyCut(text, field, size); }
 void PutText(char* field, size_t size, const kvtcim::String& text) { CopyCut(Text(text), field, size); }
+
+uint16_t VolumeLunOf(const kvtcim::CIMInstance& volume) {
+  const std::string id = Text(GetStringProperty(&volume, "DeviceID"));
+  const size_t colon = id.rfind(':');
+  const std::string digits = id.substr(colon == std::string::npos ? 0 : colon + 1, 4);
+  return static_cast<uint16_t>(std::strtoul(digits.c_str(), nullptr, 16));
+}
 
 }  // namespace cim

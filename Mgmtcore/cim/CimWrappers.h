@@ -7,6 +7,7 @@
 // each wrapper says (mostly untouched).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "base/AttributeServices.h"  // core::RM_QoS
 #include "cim/CimClientApi.h"
@@ -14,8 +15,10 @@
 #include "cim/CimPortAttributes.h"
 #include "cim/CimPortStatistics.h"
 #include "cim/CimServerAttributes.h"
+#include "cim/CimStorageRecords.h"
 #include "cim/CimVpdRecords.h"
 #include "mgmtcore/rm_api.h"
+#include "mgmtcore/rm_cna.h"
 
 namespace cim {
 
@@ -40,6 +43,10 @@ uint32_t CimIsCIMServerRunning(CIMCredentials entry);
 // 2 without a reset for a port that is neither FC nor FCoE; a failed type
 // query does not stop the reset.
 uint32_t CimResetHBA(CIMCredentials entry, HBA_WWN wwn);
+// The serial key of the port's adapter into a cleared buffer of
+// kCimSerialBytes (the personality, OAS and converged lookups share it).
+inline constexpr size_t kCimSerialBytes = 64;
+uint32_t CimGetAdapterSerialNo(CIMCredentials entry, HBA_WWN wwn, char* serial);
 // The NIC function's QoS record (valid 1, type 1); only "No Limit" converts
 // (to 0).
 uint32_t CimGetQoS(CIMCredentials entry, HBA_WWN mac, core::RM_QoS* qos);
@@ -77,5 +84,83 @@ uint32_t CimGetFRUVPD(CIMCredentials entry, HBA_WWN wwn, CimFruVpdRecord* record
 uint32_t CimDiagReadPCIRegistersV2(CIMCredentials entry, HBA_WWN port, RM_PciRegistersV2* registers);
 // 29 (nothing asked) when '*size' is below 948; 948 stored on success.
 uint32_t CimGetSffData(CIMCredentials entry, HBA_WWN wwn, uint8_t* record, uint32_t* size);
+
+// ---- Targets, LUNs, virtual ports, SCSI data, boot BIOS (CimStorageWrappers.cpp) --
+// The caller's buffer goes to the method as it is (its size in bytes where
+// the operation has one); the further WWNs become texts as the port does.
+uint32_t CimGetAllNodeInfo(CIMCredentials entry, HBA_WWN wwn, RM_NodeInfoList* list);
+uint32_t CimGetLunList(CIMCredentials entry, HBA_WWN wwn, HBA_WWN target, RM_LunList* list);
+uint32_t CimVPList(CIMCredentials entry, HBA_WWN wwn, RM_VirtualPortList* list);
+uint32_t CimVPListTargets(CIMCredentials entry, HBA_WWN wwn, HBA_WWN vport, RM_TargetMappingList* list);
+uint32_t CimVPGetAttributes(CIMCredentials entry, HBA_WWN wwn, HBA_WWN vport, RM_VPortAttributes* attributes);
+uint32_t CimScsiReportLUNs(CIMCredentials entry, HBA_WWN wwn, HBA_WWN target, uint8_t* buffer, uint32_t size);
+uint32_t CimScsiInquiry(CIMCredentials entry, HBA_WWN wwn, HBA_WWN target, uint64_t lun, uint8_t* buffer,
+                        uint32_t size);
+uint32_t CimVpScsiInquiry(CIMCredentials entry, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint64_t lun,
+                          uint8_t* buffer, uint32_t size);
+uint32_t CimVpScsiReadCapacity(CIMCredentials entry, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint64_t lun,
+                               uint8_t* buffer, uint32_t size);
+// A Fibre Channel port by its WWN, any other port (or one whose type cannot
+// be read) by the MAC in bytes 0-5.
+uint32_t CimSetBootBiosState(CIMCredentials entry, HBA_WWN wwn, uint32_t state);
+// Zero-filled, then converted from the LUN's storage device; a property of
+// another type than the record's answers 1.
+uint32_t CimGetLunAttributes(CIMCredentials entry, HBA_WWN wwn, HBA_WWN target, uint64_t lun,
+                             RM_LunAttributes* record);
+uint32_t CimGetFcpTargetMapping(CIMCredentials entry, HBA_WWN wwn, RM_TargetMappingList* mapping);
+
+// ---- Link reconfiguration, priority levels, virtual-port REPORT LUNS ---------------
+// (CimLinkWrappers.cpp)
+uint32_t CimGetPortLinkReConfigInfo(CIMCredentials entry, HBA_WWN wwn, RM_PortLinkReConfigInfo* info);
+// Only the low byte of 'factoryDefault' counts.
+uint32_t CimSetPortLinkReConfigInfo(CIMCredentials entry, HBA_WWN wwn, uint32_t linkId, int32_t factoryDefault);
+// The port's priority value and at most kCimMaxPriorityLevels levels (cut to
+// the shorter range array); bytes 8-15 are not written. 351 link down;
+// without priority data the provider's frame-call status (412 when it
+// reports none or 0), the list untouched.
+inline constexpr uint32_t kCimMaxPriorityLevels = 4;
+uint32_t CimGetPriorityLevelList(CIMCredentials entry, HBA_WWN wwn, RM_PriorityLevelList* list);
+// "...BwayPriority=<value>..." (decimal or 0x hexadecimal): set as the
+// priority value with fewer than two levels, else as the level ("Low",
+// "Medium", "High") that holds it; 4 without a value or a level for it.
+uint32_t CimSetBwayPriority(CIMCredentials entry, HBA_WWN wwn, const char* text);
+// The virtual port and the target in either order; the list length is
+// written before the size is checked (191).
+uint32_t CimVpScsiReportLUNs(CIMCredentials entry, HBA_WWN wwn, HBA_WWN first, HBA_WWN second, uint8_t* buffer,
+                             uint32_t size);
+
+// ---- Driver parameters (CimDriverParamWrappers.cpp) ---------------------------------
+// '*count': the room in entries in, the entries out; 7 with the entries
+// needed when they do not fit (nothing written). 'global' 1 reads the
+// driver's global values.
+uint32_t CimGetDriverParams(CIMCredentials entry, HBA_WWN wwn, uint32_t global, RM_DriverParamEntry* entries,
+                            uint32_t* count);
+// One entry per converged parameter, gathered from the settings whose
+// InstanceID holds its name as a whole field; the settings taken are marked
+// (the array is the caller's own copy). New entries start as the caller's
+// first 'room' entries, then cleared.
+void BuildDriverParamEntries(kvtcim::Array<kvtcim::CIMInstance>& params, const RM_DriverParamEntry* caller,
+                             uint32_t room, std::vector<RM_DriverParamEntry>& entries);
+// "name=value" with scope 0-3 (bit 0 permanent, bit 1 global); a
+// BwayPriority assignment tries the priority setter first.
+uint32_t CimSetDriverParam(CIMCredentials entry, HBA_WWN wwn, const char* assignment, uint32_t scope);
+
+// ---- Optimized-access LUNs (CimOasWrappers.cpp) ----------------------------------------
+// The object port, the initiator (the object port again, or a virtual port
+// it hosts) and the target. Option 0 the driver's store, 1 the persistent
+// configuration; the lists mark nothing for another. The list's count is
+// its room in; 7 with the LUNs needed when they do not fit (nothing else
+// written). Version 1 comes sorted by LUN number.
+uint32_t CimGetOASLunList(CIMCredentials entry, HBA_WWN wwn, HBA_WWN initiator, HBA_WWN target, int32_t option,
+                          RM_OASLunList* list);
+uint32_t CimGetOASLunListV2(CIMCredentials entry, HBA_WWN wwn, HBA_WWN initiator, HBA_WWN target, int32_t option,
+                            RM_OASLunListV2* list);
+// Option 2 sets both stores (the configuration first) and answers the
+// first failure; another option 4, nothing sent. 23 when the port's
+// EnableBway is off, 2 when the adapter cannot.
+uint32_t CimSetOASLunState(CIMCredentials entry, HBA_WWN wwn, HBA_WWN initiator, HBA_WWN target, int32_t lun,
+                           int32_t state, int32_t option);
+uint32_t CimSetOASLunInfo(CIMCredentials entry, HBA_WWN wwn, HBA_WWN initiator, HBA_WWN target, int32_t option,
+                          const RM_OASLunInfo* info);
 
 }  // namespace cim

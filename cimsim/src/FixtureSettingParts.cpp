@@ -156,8 +156,12 @@ void appendClasses(json& c) {
                      {"AvailLinkConfigID", "uint32[]"},
                      {"AvailLinkConfigDesc", "string[]"},
                      {"FactoryDefault", "sint32"}}));
-  c.push_back(klass("REDIVU_PriorityLevelSettingData", "CIM_SettingData", json::array(),
-                    {{"PriorityLevel", "string"}, {"PriorityValue", "uint32"}}));
+  for (const char* cls : {"REDIVU_PriorityLevelSettingData", "VIVOVUZ_PriorityLevelSettingData"})
+    c.push_back(klass(cls, "CIM_SettingData", json::array(),
+                      {{"PriorityLevel", "string"},
+                       {"PriorityValue", "uint32"},
+                       {"LowRangeVal", "uint8[]"},
+                       {"HighRangeVal", "uint8[]"}}));
 }
 
 void completeHost(json& fixture, const simhw::Lab& lab, const HostProfile& p) {
@@ -183,7 +187,9 @@ void completeHost(json& fixture, const simhw::Lab& lab, const HostProfile& p) {
             {{"InstanceID", "REDIVU:Priority:" + wwpn},
              {"ElementName", "Priority " + wwpn},
              {"PriorityLevel", "Low"},
-             {"PriorityValue", u32(0)}});
+             {"PriorityValue", u32(0)},
+             {"LowRangeVal", {{"uint8[]", {1, 43, 86}}}},
+             {"HighRangeVal", {{"uint8[]", {42, 85, 127}}}}});
         if (f.ids.deviceId == 0xFE05) ceeParameters(instances, a, f);
       }
   }
@@ -231,7 +237,7 @@ json storageFixture(const StorageHostSpec& spec, const std::string& user, const 
     const std::string id = std::string(mine ? spec.port : "10000000C9A1FFFF") + "_" +
                            (mine ? spec.target : storageTarget(i)) + "_" + storageLunField(spec.providerMajor, lun);
     json disk = device(p, "REDIVU_LogicalDisk", id);
-    disk.update({{"MaskingState", "0"},
+    disk.update({{"MaskingState", u8(0)},
                  {"Description", "KVTDISK VOL" + std::to_string(i) + " Revision 1.0 Serial " + std::to_string(i)},
                  {"DeviceType", u16(0)},
                  {"BlockSize", u64(512)},

@@ -47,7 +47,7 @@ Fault Fault::fromJson(const nlohmann::json& j) {
   f.when = j.value("when", "always");
   f.nth = j.value("nth", 1u);
   static const char* kKinds[] = {"delay",    "drop",     "http401", "malformed", "entity",
-                                 "wrongType", "cimError", "reply",   "silent"};
+                                 "wrongType", "cimError", "reply",   "silent",    "fileStatus"};
   bool known = false;
   for (const char* k : kKinds) known = known || f.kind == k;
   if (!known) throw std::runtime_error("unknown fault kind " + f.kind);
@@ -871,6 +871,9 @@ void Server::Impl::serve(int fd, SSL_CTX* tls, uint32_t id) {
     } else if (fault && fault->kind == "drop") {
       entry["status"] = "dropped";
       drop = true;
+    } else if (!isCim && fault && fault->kind == "fileStatus") {
+      entry["status"] = fault->code;
+      reply = httpReply(static_cast<int>(fault->code), "Chosen", fault->body, {"Content-Type: text/html"});
     } else if (!isCim) {
       std::string key = fileKey(http.target);
       if (key.empty()) {

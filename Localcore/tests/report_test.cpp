@@ -67,8 +67,8 @@ TEST(LocalReport, ListedHostsWithoutAdaptersAndThisHostWithAll) {
   fs::path here(__FILE__);  // relative to the build folder, the parent of the staged tree
   if (here.is_relative()) here = kvttest::stageDir().parent_path() / here;
   const fs::path schema = (here.parent_path() / "../../Mgmtcore/report/tests/SanReport.rng").lexically_normal();
-  const std::string check = "xmllint --noout --relaxng " + schema.string() + " " + plat::hostPath(report).string() +
-                            " >/dev/null 2>&1";
+  const std::string check = "xmllint --noout --relaxng '" + schema.string() + "' '" +
+                            plat::hostPath(report).string() + "' >/dev/null 2>&1";
   EXPECT_EQ(std::system(check.c_str()), 0) << xml.substr(0, 2000);
   EXPECT_EQ(LRM_ExitLib(), 0u);
 }

@@ -308,7 +308,7 @@ uint32_t CimClientApi::CEEUpgradeFirmware(String uri, String port) {
        .timeoutGives303 = true},
       [&](CimMethodFrame& m) {
         return InstallImage(
-            *this, {.serviceClass = "REDIVU_SoftwareInstallationService", .servicePosition = 1, .port = port, .uri = &uri},
+            *this, {.serviceClass = "REDIVU_SoftwareInstallationService", .servicePosition = 1, .port = port, .uri = &uri, .imagePath = {}},
             m);
       });
 }

@@ -337,10 +337,10 @@ TEST(CimWrapperSecrets, NoPasswordInAnyTraceOrRequestLog) {
   EXPECT_EQ(CimGetPortAttributes(entry, portId(fc.port0), &port), 0u);
   EXPECT_EQ(CimGetPortStatistics(entry, portId(fc.port0), &stats), 0u);
   EXPECT_NE(CimGetPortStatistics(entry, portId("1122334455667788"), &stats), 0u);
-  // A wrong password fails on every call; neither password shows anywhere.
+  // A wrong password fails on every call, though the right one's reads are
+  // cached; neither password shows anywhere.
   CIMCredentials wrong = entry;
   std::snprintf(wrong.Password, sizeof wrong.Password, "%s", "Wr0ng-Secret!");
-  cim::GetCimInstanceCache().Clear();  // else the cached enumeration answers
   EXPECT_NE(CimGetPortStatistics(wrong, portId(fc.port0), &stats), 0u);
   const std::string rm = log.text();
   EXPECT_FALSE(rm.empty()) << "the methods traced";

@@ -547,6 +547,10 @@ class CimClientApi {
   const kvtcim::CIMNamespaceName& NameSpace() const { return nameSpace_; }
   uint32_t Port() const { return port_; }
   bool HasClient() const { return client_ != nullptr; }
+  // What the enumeration cache keeps this session's entries under: the
+  // keyed hash of its user and password (CimInstanceCache::IdentityOf),
+  // made at the first use.
+  const std::string& CacheIdentity() const;
   // The text of the exception traces: host "," user (never the password).
   std::string TraceContext() const;
   // The wait of a long provider call (a parameter set, an install): 'factor'
@@ -572,6 +576,7 @@ class CimClientApi {
   kvtcim::String host_;
   kvtcim::CIMNamespaceName nameSpace_;
   uint32_t port_;
+  mutable std::string cacheIdentity_;
 };
 
 }  // namespace cim

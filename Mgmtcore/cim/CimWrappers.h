@@ -78,6 +78,17 @@ uint32_t CimGetServerAttributes(CIMCredentials entry, HBA_WWN wwn, CimServerAttr
 inline constexpr size_t kCimHostNameBytes = 64;
 uint32_t CimGetRemoteCimServerHostName(CIMCredentials entry, char* name);
 
+// ---- WWN management (CimWwnWrappers.cpp) ---------------------------------------
+// One call each after the provider-version gate in the call's session (1
+// when the version cannot be read, 2 below major 2, the method not
+// called); the set, the new WWNs and the outputs pass through unchanged.
+uint32_t CimReadWWN(CIMCredentials entry, HBA_WWN wwn, uint32_t kind, HBA_WWN* wwpn, HBA_WWN* wwnn,
+                    uint32_t* opStatus);
+uint32_t CimGetWWNCapability(CIMCredentials entry, HBA_WWN wwn, uint32_t* capability);
+uint32_t CimChangeWWN(CIMCredentials entry, HBA_WWN wwn, HBA_WWN newWwpn, HBA_WWN newWwnn, uint32_t kind,
+                      uint32_t* opStatus);
+uint32_t CimRestoreWWN(CIMCredentials entry, HBA_WWN wwn, uint32_t kind, uint32_t* opStatus);
+
 // ---- VPD, PCI registers, transceiver (CimHardwareWrappers.cpp) ----------------
 uint32_t CimGetVPD(CIMCredentials entry, HBA_WWN wwn, CimVpdRecord* record);
 uint32_t CimGetFRUVPD(CIMCredentials entry, HBA_WWN wwn, CimFruVpdRecord* record);

@@ -134,16 +134,20 @@ uint32_t CKvtAdapterDiagnostic::EnqueueTest(std::unique_ptr<CKvtDiagBase>& test,
 uint32_t CKvtAdapterDiagnostic::GetResults(uint32_t slot, RM_DiagResults* out) {
   std::lock_guard<core::CKvtThreadLock> g(lock_);
   if (slot >= kSlotCount || !slots_[slot]) return kStatusNoSuchTest;
+  // The state before the copy: a test writes its results before its final
+  // state, so a copy made after that state was read holds them all.
+  const uint32_t state = slots_[slot]->State();
   *out = slots_[slot]->results;
-  out->State = slots_[slot]->State();
+  out->State = state;
   return out->State >= kStateQueued && out->State <= kStateInProgress ? kStatusTestInProgress : 0;
 }
 
 uint32_t CKvtAdapterDiagnostic::GetResultsDPort(uint32_t slot, RM_DiagResultsDPort* out) {
   std::lock_guard<core::CKvtThreadLock> g(lock_);
   if (slot >= kSlotCount || !slots_[slot]) return kStatusNoSuchTest;
+  const uint32_t state = LoadState(slots_[slot]->dportResults.Words[1]);
   *out = slots_[slot]->dportResults;
-  out->Words[1] = LoadState(slots_[slot]->dportResults.Words[1]);
+  out->Words[1] = state;
   return out->Words[1] >= kStateQueued && out->Words[1] <= kStateInProgress ? kStatusTestInProgress : 0;
 }
 

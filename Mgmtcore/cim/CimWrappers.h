@@ -7,6 +7,7 @@
 // each wrapper says (mostly untouched).
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "base/AttributeServices.h"  // core::RM_QoS
 #include "cim/CimClientApi.h"
@@ -15,6 +16,10 @@
 #include "cim/CimPortStatistics.h"
 #include "cim/CimServerAttributes.h"
 #include "cim/CimVpdRecords.h"
+#include "cna/records/ConfigRecords.h"
+#include "cna/records/DcbRecords.h"
+#include "cna/records/EventLogRecords.h"
+#include "cna/records/OstrelRecords.h"
 #include "mgmtcore/rm_api.h"
 
 namespace cim {
@@ -77,5 +82,89 @@ uint32_t CimGetFRUVPD(CIMCredentials entry, HBA_WWN wwn, CimFruVpdRecord* record
 uint32_t CimDiagReadPCIRegistersV2(CIMCredentials entry, HBA_WWN port, RM_PciRegistersV2* registers);
 // 29 (nothing asked) when '*size' is below 948; 948 stored on success.
 uint32_t CimGetSffData(CIMCredentials entry, HBA_WWN wwn, uint8_t* record, uint32_t* size);
+
+// ---- Older FCoE chip and FIP (CimFcoeWrappers.cpp) ----------------------------
+// The chip's CEE parameters and firmware version into the fields the CIM
+// path fills; on failure the record is untouched.
+uint32_t CimGetOstrelParams(CIMCredentials entry, HBA_WWN wwn, bridge::OstrelParams* params);
+// id 1 PauseType, 2 PfcPriority, 3 FcoePriority, any other UifPortType.
+uint32_t CimSetOstrelParam(CIMCredentials entry, HBA_WWN wwn, uint32_t id, uint32_t value);
+// The conversions: the chip's firmware version text into its four bytes
+// (build, letter, minor, major), the parameter and identity instances, the
+// FIP data instance into the FIP parameters and the FCF connect list (a
+// missing property leaves its fields).
+void FirmwareRevFromElementName(const std::string& name, uint8_t* rev);
+void OstrelParamsFromCimInstances(const kvtcim::Array<kvtcim::CIMInstance>& instances, bridge::OstrelParams& params);
+void FipParamsFromCimInstance(const kvtcim::CIMInstance& fip, dcb::CnaFipParams& params);
+void FcfConnectListFromCimInstance(const kvtcim::CIMInstance& fip, dcb::CnaFcfConnectList& list);
+
+// ---- DCB (CimDcbWrappers.cpp) ------------------------------------------------
+// Conversions of one instance into one record: each writes only its own
+// words. Flags read 1 when the property's text holds "Enabled" (LLDP,
+// DCBX state), "DCB" (DCBX mode) or "Yes" (PFC, groups, TLV).
+void LldpFromCimInstance(const kvtcim::CIMInstance& instance, dcb::CnaLldp& lldp);
+void DcbxFromCimInstance(const kvtcim::CIMInstance& instance, dcb::CnaDcbxPortVars& dcbx);
+void PfcFromCimInstance(const kvtcim::CIMInstance& instance, dcb::CnaPfc& pfc);
+void PgFlagsFromCimInstance(const kvtcim::CIMInstance& instance, dcb::CnaPgSetting& pg);
+// Eight membership words, added to (not cleared first).
+void PgBitmapsFromCimInstance(const kvtcim::CIMInstance& instance, int32_t* bitmaps);
+void Pg15BitmapFromCimInstance(const kvtcim::CIMInstance& instance, dcb::CnaPgSetting& pg);
+// Eight bandwidth words (a longer provider array's surplus is ignored).
+void PgBandwidthFromCimInstance(const kvtcim::CIMInstance& instance, int32_t* bandwidths);
+void AppTlvFromCimInstance(const kvtcim::CIMInstance& instance, dcb::CnaTlvSetting& tlv);
+// The whole block cleared, then the defaults (requestDefaults reads 0).
+void FillCeeParamsDefaults(dcb::CnaCeeParams& params);
+// The FCF instances into the list: 'count' becomes their number; entries
+// as far as the room (the count on entry) goes; 7 when more were found.
+uint32_t FcfListFromCimInstances(const kvtcim::Array<kvtcim::CIMInstance>& fcfs, dcb::CnaFcfList* list);
+
+// ---- Adapter personality, event log, dumps (CimAdapterSettingWrappers.cpp) ----
+inline constexpr size_t kCimSerialNumberBytes = 64;
+// The serial number of the port's adapter into 64 bytes; 1 when the
+// provider names none.
+uint32_t CimGetAdapterSerialNo(CIMCredentials entry, HBA_WWN wwn, char* serial);
+// A provider trace level text to its code by its first characters (false,
+// 'code' untouched, when none matches).
+bool TraceLevelCodeOf(const std::string& text, int32_t& code);
+// The configuration instance and the module instances into the record: at
+// most 64 modules of 4 destinations, the counts telling what was stored.
+void EventLogConfigFromCimInstances(const kvtcim::CIMInstance& configuration,
+                                    const kvtcim::Array<kvtcim::CIMInstance>& modules, dump::VKEventLogInfo& info);
+
+// ---- Function settings (CimFunctionWrappers.cpp) -------------------------------
+// The port's virtual functions: 251 for a port known not to be NIC; 7 with
+// the host's count when it exceeds the room; the port's functions' MACs
+// otherwise (count 0 after a failed read).
+uint32_t CimGetVirtualFunctionList(CIMCredentials entry, HBA_WWN wwn, cnaconfig::VirtualFunctionList* list);
+// 'function': the function's address in bytes 0-5 of its memory form. 412
+// (record untouched) for a function the provider does not report.
+uint32_t CimGetVirtualFunctionProperties(CIMCredentials entry, HBA_WWN wwn, uint64_t function,
+                                         cnaconfig::VirtualFunctionProperties* props);
+// The host's dead NIC ports as far as the room ('*count' on entry) goes;
+// '*count' their number, 29 when more than fit.
+uint32_t CimListAllDeadNicPorts(CIMCredentials entry, DeadNicPortEntry* list, uint32_t* count);
+uint32_t CimSetNetbootParams(CIMCredentials entry, HBA_WWN wwn, uint32_t value, const char* text);
+
+// ---- Port configuration and profiles (CimPortConfigWrappers.cpp) ---------------
+// The profile instance into the list: 7 when the room (count on entry) is
+// smaller than the profiles (count: their number); count 0 without the
+// number or description array.
+uint32_t ProfileListFromCimInstance(const kvtcim::CIMInstance& profiles, cnaconfig::ProfileList& list);
+// The helpers of the configuration read; a port keeps at most 16
+// functions.
+void ParsePortProtocols(cnaconfig::PortConfigEntry& port, const kvtcim::Array<kvtcim::String>& protocols);
+void MergeFunctionProtocolFlags(cnaconfig::PortConfigEntry& port, const kvtcim::Array<kvtcim::String>& protocols);
+// A function without a MAC text gets zeros.
+void FillFunctionNumbersAndMacs(cnaconfig::PortConfigEntry& port, const kvtcim::Array<kvtcim::Sint8>& numbers,
+                                const kvtcim::Array<kvtcim::String>& macs);
+void KeepPortsOfSameAdapter(const kvtcim::String& port, kvtcim::Array<kvtcim::CIMInstance>& ports);
+uint16_t GetLowestGenerationSriovState(const kvtcim::Array<kvtcim::CIMInstance>& ports);
+void FindPortNumberByMac(cnaconfig::PortConfigEntry& port, const kvtcim::Array<kvtcim::CIMInstance>& ports);
+// The configurations (an uninitialized instance is one not found) into the
+// record: 1 when neither the current nor the pending one is there.
+uint32_t AdapterPortConfigFromCimInstances(const kvtcim::CIMInstance& current, const kvtcim::CIMInstance& available,
+                                           const kvtcim::CIMInstance& pending,
+                                           const kvtcim::Array<kvtcim::CIMInstance>& ports,
+                                           cnaconfig::AdapterConfigInfo& config);
 
 }  // namespace cim

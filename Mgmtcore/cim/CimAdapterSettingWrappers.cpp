@@ -3,8 +3,11 @@
 // provider takes.
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "cim/CimConvergedPending.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
 #include "cim/CimWrapperFrame.h"
@@ -95,6 +98,92 @@ uint32_t CimGetAdapterSerialNo(CIMCredentials entry, HBA_WWN wwn, char* serial) 
   return RunCimWrapper(W::CimGetAdapterSerialNo, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
                          return s.GetAdapterSerialNo(port, serial, kCimSerialNumberBytes);
                        }});
+}
+
+// ---- Personality ---------------------------------------------------------------
+
+namespace {
+
+// The adapter's serial number first (its own session); its failure is the
+// answer without a personality request.
+uint32_t WithAdapterSerial(CimWrapperId id, const CIMCredentials& entry, HBA_WWN wwn,
+                           const std::function<uint32_t(CimClientApi&, const char*)>& call) {
+  char serial[kCimSerialNumberBytes] = {};
+  const uint32_t status = CimGetAdapterSerialNo(entry, wwn, serial);
+  if (status != kStatusOk) return status;
+  return RunCimWrapper(id, entry, wwn.wwn,
+                       {.attempt = [&](CimClientApi& s, const String&) { return call(s, serial); }});
+}
+
+}  // namespace
+
+uint32_t CimGetAdapterPersonalityInfo(CIMCredentials entry, HBA_WWN wwn, void* info) {
+  return WithAdapterSerial(W::CimGetAdapterPersonalityInfo, entry, wwn, [&](CimClientApi& s, const char* serial) {
+    return pending::GetAdapterPersonalityInfo(s, info, serial);
+  });
+}
+
+uint32_t CimChangeAdapterPersonality(CIMCredentials entry, HBA_WWN wwn, const char* personality) {
+  return WithAdapterSerial(W::CimChangeAdapterPersonality, entry, wwn, [&](CimClientApi& s, const char* serial) {
+    return pending::ChangeAdapterPersonality(s, personality, serial);
+  });
+}
+
+// ---- Event log --------------------------------------------------------------------
+
+uint32_t CimGet_VK_EventLogConfigDataAll(CIMCredentials entry, HBA_WWN wwn, dump::VKEventLogInfo* info) {
+  return RunCimWrapper(W::CimGet_VK_EventLogConfigDataAll, entry, wwn.wwn,
+                       {.attempt = [&](CimClientApi& s, const String& port) {
+                         Array<CIMInstance> modules;
+                         CIMInstance configuration;
+                         const uint32_t status = pending::GetVKEventLogConfigDataAll(s, port, modules, configuration);
+                         if (status == kStatusOk) EventLogConfigFromCimInstances(configuration, modules, *info);
+                         return status;
+                       }});
+}
+
+uint32_t CimSet_VK_EventLogConfigDataModule(CIMCredentials entry, HBA_WWN wwn, dump::VKEventLogModuleInfo* module) {
+  return RunCimWrapper(W::CimSet_VK_EventLogConfigDataModule, entry, wwn.wwn,
+                       {.attempt = [&](CimClientApi& s, const String& port) {
+                         return pending::SetVKEventLogConfigDataAll(s, port, module);
+                       }});
+}
+
+uint32_t CimSet_VK_EventLogTraceLevel(CIMCredentials entry, HBA_WWN wwn, uint32_t level, uint32_t uart, uint32_t ram,
+                                      uint32_t nvram) {
+  return RunCimWrapper(W::CimSet_VK_EventLogTraceLevel, entry, wwn.wwn,
+                       {.attempt = [&](CimClientApi& s, const String& port) {
+                         return pending::SetVKEventLogTraceLevel(s, port, level, uart, ram, nvram);
+                       }});
+}
+
+uint32_t CimSet_VK_DefaultLoggingConfig(CIMCredentials entry, HBA_WWN wwn) {
+  return RunCimWrapper(W::CimSet_VK_DefaultLoggingConfig, entry, wwn.wwn,
+                       {.attempt = [](CimClientApi& s, const String& port) { return pending::SetVKDefaultLoggingConfig(s, port); }});
+}
+
+// ---- Dumps ---------------------------------------------------------------------------
+
+uint32_t CimGenerateEfdDump(CIMCredentials entry, HBA_WWN wwn, int32_t kind, int32_t second) {
+  return RunCimWrapper(W::CimGenerateEfdDump, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
+                         return pending::GenerateEfdDump(s, port, kind, second);
+                       }});
+}
+
+uint32_t CimGenerateCoreDump(CIMCredentials entry, HBA_WWN wwn, char* options) {
+  return RunCimWrapper(W::CimGenerateCoreDump, entry, wwn.wwn,
+                       {.attempt = [&](CimClientApi& s, const String& port) { return pending::GenerateCoreDump(s, port, options); }});
+}
+
+uint32_t CimRetrieveFATDump(CIMCredentials entry, HBA_WWN wwn) {
+  return RunCimWrapper(W::CimRetrieveFATDump, entry, wwn.wwn,
+                       {.gate = [&](CimClientApi&, const String&) -> std::optional<uint32_t> {
+                          uint32_t type = kCimPortTypeNic;
+                          if (CimGetPortType(entry, wwn, &type) == kStatusOk && type != kCimPortTypeNic)
+                            return kStatusHardwareOrFirmwareNotSupported;
+                          return std::nullopt;
+                        },
+                        .attempt = [](CimClientApi& s, const String& port) { return pending::RetrieveFATDump(s, port); }});
 }
 
 }  // namespace cim

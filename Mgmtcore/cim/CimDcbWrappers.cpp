@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "cim/CimConvergedPending.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
+#include "cim/CimWrapperFrame.h"
 #include "cim/CimWrapperHelpers.h"
 #include "cim/CimWrappers.h"
 #include "plat/bytes.h"
@@ -18,6 +22,7 @@ namespace cim {
 using kvtcim::Array;
 using kvtcim::CIMInstance;
 using kvtcim::String;
+using W = CimWrapperId;
 
 namespace {
 
@@ -196,6 +201,176 @@ uint32_t FcfListFromCimInstances(const Array<CIMInstance>& fcfs, dcb::CnaFcfList
   }
   // More forwarders than room: as the local list, the number found and 7.
   return fcfs.size() > room ? kStatusMoreData : kStatusOk;
+}
+
+// ---- Wrappers -------------------------------------------------------------------
+
+namespace {
+
+// A read: the method, then the conversion in the same attempt (an
+// exception in either is what leads to a second attempt).
+template <class Read, class Convert>
+uint32_t DcbRead(CimWrapperId id, const CIMCredentials& entry, HBA_WWN wwn, Read&& read, Convert&& convert) {
+  return RunCimWrapper(id, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
+                         CIMInstance data;
+                         const uint32_t status = read(s, port, data);
+                         if (status == kStatusOk) convert(data);
+                         return status;
+                       }});
+}
+
+template <class Convert>
+uint32_t PgRead(CimWrapperId id, const CIMCredentials& entry, HBA_WWN wwn, uint8_t mode, Convert&& convert) {
+  return DcbRead(
+      id, entry, wwn,
+      [&](CimClientApi& s, const String& port, CIMInstance& data) { return pending::GetPGInfo(s, port, data, mode ? 1 : 0); },
+      convert);
+}
+
+uint32_t DcbWrite(CimWrapperId id, const CIMCredentials& entry, HBA_WWN wwn,
+                  const std::function<uint32_t(CimClientApi&, const String&)>& write) {
+  return RunCimWrapper(id, entry, wwn.wwn, {.attempt = write});
+}
+
+// The conversions of one priority-group data instance into the combined
+// block's records.
+void PgDataInto(const CIMInstance& data, dcb::CnaPfc& pfc, dcb::CnaTlvSetting& tlv, dcb::CnaPgSetting& pg) {
+  PfcFromCimInstance(data, pfc);
+  AppTlvFromCimInstance(data, tlv);
+  PgFlagsFromCimInstance(data, pg);
+  PgBitmapsFromCimInstance(data, pg.PriorityMembership);
+  Pg15BitmapFromCimInstance(data, pg);
+  PgBandwidthFromCimInstance(data, pg.Bandwidth);
+}
+
+}  // namespace
+
+uint32_t CimCNA_FCOE_GetFcfList(CIMCredentials entry, HBA_WWN wwn, dcb::CnaFcfList* list) {
+  Array<CIMInstance> fcfs;
+  return RunCimWrapper(W::CimCNA_FCOE_GetFcfList, entry, wwn.wwn,
+                       {.gate = [](CimClientApi& s, const String&) -> std::optional<uint32_t> {
+                          uint16_t major = 0, minor = 0, revision = 0, build = 0;
+                          if (s.GetProviderVersionNumbers(major, minor, revision, build) != kStatusOk)
+                            return kStatusError;
+                          if (major <= 1) return kStatusNotSupported;
+                          return std::nullopt;
+                        },
+                        .attempt = [&](CimClientApi& s, const String& port) {
+                          fcfs.clear();
+                          return pending::GetFCFList(s, port, fcfs);
+                        },
+                        .convert = [&] { return FcfListFromCimInstances(fcfs, list); }});
+}
+
+uint32_t CimCNA_GetLldp(CIMCredentials entry, HBA_WWN wwn, dcb::CnaLldp* lldp) {
+  return DcbRead(
+      W::CimCNA_GetLldp, entry, wwn,
+      [](CimClientApi& s, const String& port, CIMInstance& data) { return pending::GetDCBXLLDP(s, port, data); },
+      [&](const CIMInstance& data) { LldpFromCimInstance(data, *lldp); });
+}
+
+uint32_t CimCNA_SetLldp(CIMCredentials entry, HBA_WWN wwn, dcb::CnaLldp* lldp) {
+  return DcbWrite(W::CimCNA_SetLldp, entry, wwn, [&](CimClientApi& s, const String& port) { return pending::SetLldp(s, port, lldp); });
+}
+
+uint32_t CimCNA_GetDcbxPortVars(CIMCredentials entry, HBA_WWN wwn, dcb::CnaDcbxPortVars* dcbx) {
+  return DcbRead(
+      W::CimCNA_GetDcbxPortVars, entry, wwn,
+      [](CimClientApi& s, const String& port, CIMInstance& data) { return pending::GetDCBXLLDP(s, port, data); },
+      [&](const CIMInstance& data) { DcbxFromCimInstance(data, *dcbx); });
+}
+
+uint32_t CimCNA_SetDcbxPortVars(CIMCredentials entry, HBA_WWN wwn, dcb::CnaDcbxPortVars* dcbx) {
+  return DcbWrite(W::CimCNA_SetDcbxPortVars, entry, wwn,
+                  [&](CimClientApi& s, const String& port) { return pending::SetDcbx(s, port, dcbx); });
+}
+
+uint32_t CimCNA_GetPFC(CIMCredentials entry, HBA_WWN wwn, dcb::CnaPfc* pfc, uint8_t mode) {
+  return PgRead(W::CimCNA_GetPFC, entry, wwn, mode, [&](const CIMInstance& data) { PfcFromCimInstance(data, *pfc); });
+}
+
+uint32_t CimCNA_SetPFC(CIMCredentials entry, HBA_WWN wwn, dcb::CnaPfc* pfc) {
+  return DcbWrite(W::CimCNA_SetPFC, entry, wwn, [&](CimClientApi& s, const String& port) { return pending::SetPFC(s, port, pfc); });
+}
+
+uint32_t CimCNA_GetPGPriorityBitmaps(CIMCredentials entry, HBA_WWN wwn, int32_t* bitmaps, uint8_t mode) {
+  return PgRead(W::CimCNA_GetPGPriorityBitmaps, entry, wwn, mode,
+                [&](const CIMInstance& data) { PgBitmapsFromCimInstance(data, bitmaps); });
+}
+
+uint32_t CimCNA_SetPGPriorityBitmaps(CIMCredentials entry, HBA_WWN wwn, const int32_t* bitmaps) {
+  return DcbWrite(W::CimCNA_SetPGPriorityBitmaps, entry, wwn,
+                  [&](CimClientApi& s, const String& port) { return pending::SetPGBitmaps(s, port, bitmaps); });
+}
+
+uint32_t CimCNA_SetPGPriorityBitmapsExt(CIMCredentials entry, HBA_WWN wwn, const int32_t* bitmaps) {
+  return DcbWrite(W::CimCNA_SetPGPriorityBitmapsExt, entry, wwn,
+                  [&](CimClientApi& s, const String& port) { return pending::SetPGBitmapsExt(s, port, bitmaps); });
+}
+
+uint32_t CimCNA_GetPGBandwidth(CIMCredentials entry, HBA_WWN wwn, int32_t* bandwidths, uint8_t mode) {
+  return PgRead(W::CimCNA_GetPGBandwidth, entry, wwn, mode,
+                [&](const CIMInstance& data) { PgBandwidthFromCimInstance(data, bandwidths); });
+}
+
+uint32_t CimCNA_SetPGBandwidth(CIMCredentials entry, HBA_WWN wwn, const int32_t* bandwidths) {
+  return DcbWrite(W::CimCNA_SetPGBandwidth, entry, wwn, [&](CimClientApi& s, const String& port) {
+    return pending::SetPGBandwidth(s, port, reinterpret_cast<const uint32_t*>(bandwidths));
+  });
+}
+
+uint32_t CimCNA_GetPGSetting(CIMCredentials entry, HBA_WWN wwn, dcb::CnaPgSetting* pg, uint8_t mode) {
+  return PgRead(W::CimCNA_GetPGSetting, entry, wwn, mode, [&](const CIMInstance& data) { PgFlagsFromCimInstance(data, *pg); });
+}
+
+uint32_t CimCNA_SetPGSetting(CIMCredentials entry, HBA_WWN wwn, dcb::CnaPgSetting* pg) {
+  const uint32_t bitmaps = CimCNA_SetPGPriorityBitmaps(entry, wwn, pg->PriorityMembership);
+  const uint32_t bandwidth = CimCNA_SetPGBandwidth(entry, wwn, pg->Bandwidth);
+  return bandwidth != kStatusOk ? bandwidth : bitmaps;
+}
+
+uint32_t CimCNA_GetTLV(CIMCredentials entry, HBA_WWN wwn, dcb::CnaTlvSetting* tlv, uint8_t mode) {
+  return PgRead(W::CimCNA_GetTLV, entry, wwn, mode, [&](const CIMInstance& data) { AppTlvFromCimInstance(data, *tlv); });
+}
+
+uint32_t CimCNA_SetTLV(CIMCredentials entry, HBA_WWN wwn, dcb::CnaTlvSetting* tlv) {
+  return DcbWrite(W::CimCNA_SetTLV, entry, wwn, [&](CimClientApi& s, const String& port) { return pending::SetTlv(s, port, tlv); });
+}
+
+uint32_t CimCNA_GetCEE_Params(CIMCredentials entry, HBA_WWN wwn, dcb::CnaCeeParams* params) {
+  if (params == nullptr) return kStatusInvalidArgument;
+  if (params->requestDefaults == 1) {
+    FillCeeParamsDefaults(*params);
+    return kStatusOk;
+  }
+  return RunCimWrapper(W::CimCNA_GetCEE_Params, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
+                         CIMInstance data;
+                         uint32_t status = pending::GetDCBXLLDP(s, port, data);
+                         if (status != kStatusOk) return status;
+                         DcbxFromCimInstance(data, params->dcbx);
+                         LldpFromCimInstance(data, params->lldp);
+                         CIMInstance active;
+                         status = pending::GetPGInfo(s, port, active, 0);
+                         if (status != kStatusOk) return status;
+                         PgDataInto(active, params->operPfc, params->operTlv, params->operPg);
+                         CIMInstance configured;
+                         status = pending::GetPGInfo(s, port, configured, 1);
+                         if (status != kStatusOk) return status;
+                         PgDataInto(configured, params->adminPfc, params->adminTlv, params->adminPg);
+                         return kStatusOk;
+                       }});
+}
+
+uint32_t CimCNA_SetCEE_Params(CIMCredentials entry, HBA_WWN wwn, dcb::CnaCeeParams* params) {
+  const uint32_t lldp = CimCNA_SetLldp(entry, wwn, &params->lldp);
+  const uint32_t dcbx = CimCNA_SetDcbxPortVars(entry, wwn, &params->dcbx);
+  const uint32_t pfc = CimCNA_SetPFC(entry, wwn, &params->adminPfc);
+  const uint32_t pg = CimCNA_SetPGSetting(entry, wwn, &params->adminPg);
+  const uint32_t tlv = CimCNA_SetTLV(entry, wwn, &params->adminTlv);
+  // Every part is written; the first failure in this order is the answer.
+  for (uint32_t status : {tlv, pg, pfc, dcbx, lldp})
+    if (status != kStatusOk) return status;
+  return kStatusOk;
 }
 
 }  // namespace cim

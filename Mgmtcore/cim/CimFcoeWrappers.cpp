@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "cim/CimConvergedPending.h"
+#include "cim/CimFileTransferSeam.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
 #include "cim/CimWrapperFrame.h"
@@ -21,6 +25,10 @@ using kvtcim::String;
 using W = CimWrapperId;
 
 namespace {
+
+// How the provider takes the chip's firmware (GetFirmwareDownloadMethod).
+constexpr uint32_t kDeliveryByteStream = 1;  // the image inside the call
+constexpr uint32_t kDeliveryUpload = 2;      // uploaded, then installed from the host's file
 
 // A version part: its leading decimal digits, of at most 9 characters.
 uint8_t VersionPart(const std::string& part) { return static_cast<uint8_t>(LeadingNumber(part.substr(0, 9))); }
@@ -139,6 +147,75 @@ uint32_t CimSetOstrelParam(CIMCredentials entry, HBA_WWN wwn, uint32_t id, uint3
   return RunCimWrapper(W::CimSetOstrelParam, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
                          return s.SetOstrelParam(port, id, static_cast<int32_t>(value));
                        }});
+}
+
+uint32_t CimOstrelDownload(CIMCredentials entry, const char* imagePath, HBA_WWN wwn) {
+  return RunCimWrapper(W::CimOstrelDownload, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
+                         uint32_t method = 0;
+                         if (pending::GetFirmwareDownloadMethod(s, method) != kStatusOk) return kStatusError;
+                         if (method == kDeliveryUpload) {
+                           char stored[kCimTransferPathBytes] = {};
+                           const uint32_t status = pending::UploadFileToCimHost(entry, imagePath, stored);
+                           if (status != kStatusOk) return status;
+                           return pending::CEEUpgradeFirmware(s, String(stored), port);
+                         }
+                         if (method == kDeliveryByteStream) return pending::CEEUpgradeFirmwareByteStream(s, String(imagePath), port);
+                         return kStatusError;
+                       }});
+}
+
+// ---- FIP and FCF connect list --------------------------------------------------
+
+namespace {
+
+// The provider-version gate of the FIP and FCF wrappers, in the call's
+// session: 1 when the version cannot be read, 2 below major 2.
+std::optional<uint32_t> ProviderMajorBelow2(CimClientApi& s) {
+  uint16_t major = 0, minor = 0, revision = 0, build = 0;
+  if (s.GetProviderVersionNumbers(major, minor, revision, build) != kStatusOk) return kStatusError;
+  if (major < 2) return kStatusNotSupported;
+  return std::nullopt;
+}
+
+template <class Convert>
+uint32_t ReadFipData(CimWrapperId id, const CIMCredentials& entry, HBA_WWN wwn, Convert&& convert) {
+  return RunCimWrapper(id, entry, wwn.wwn,
+                       {.gate = [](CimClientApi& s, const String&) { return ProviderMajorBelow2(s); },
+                        .attempt = [&](CimClientApi& s, const String& port) {
+                          CIMInstance fip;
+                          const uint32_t status = pending::GetFipFCFParams(s, port, fip);
+                          if (status == kStatusOk) convert(fip);
+                          return status;
+                        }});
+}
+
+uint32_t WriteFipData(CimWrapperId id, const CIMCredentials& entry, HBA_WWN wwn,
+                      const std::function<uint32_t(CimClientApi&, const String&)>& write) {
+  return RunCimWrapper(id, entry, wwn.wwn,
+                       {.gate = [](CimClientApi& s, const String&) { return ProviderMajorBelow2(s); },
+                        .attempt = write});
+}
+
+}  // namespace
+
+uint32_t CimCNA_FCOE_GetFIPParams(CIMCredentials entry, HBA_WWN wwn, dcb::CnaFipParams* params) {
+  return ReadFipData(W::CimCNA_FCOE_GetFIPParams, entry, wwn,
+                     [&](const CIMInstance& fip) { FipParamsFromCimInstance(fip, *params); });
+}
+
+uint32_t CimCNA_FCOE_SetFIPParams(CIMCredentials entry, HBA_WWN wwn, dcb::CnaFipParams* params) {
+  return WriteFipData(W::CimCNA_FCOE_SetFIPParams, entry, wwn,
+                      [&](CimClientApi& s, const String& port) { return pending::SetFipParams(s, port, params); });
+}
+
+uint32_t CimCNA_FCOE_GetFCFConnectList(CIMCredentials entry, HBA_WWN wwn, dcb::CnaFcfConnectList* list) {
+  return ReadFipData(W::CimCNA_FCOE_GetFCFConnectList, entry, wwn,
+                     [&](const CIMInstance& fip) { FcfConnectListFromCimInstance(fip, *list); });
+}
+
+uint32_t CimCNA_FCOE_SetFCFConnectList(CIMCredentials entry, HBA_WWN wwn, dcb::CnaFcfConnectList* list) {
+  return WriteFipData(W::CimCNA_FCOE_SetFCFConnectList, entry, wwn,
+                      [&](CimClientApi& s, const String& port) { return pending::SetFCFConnectList(s, port, list); });
 }
 
 }  // namespace cim

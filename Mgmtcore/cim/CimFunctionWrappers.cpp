@@ -2,9 +2,12 @@
 // attributes, the VN-tag file, PHY speeds, SR-IOV virtual functions, the
 // provider's debug traces, channel management, network boot, the feature
 // list, the host's dead NIC ports and the FCoE echo test.
+#include <cstddef>
 #include <cstring>
 #include <string>
 
+#include "cim/CimConvergedPending.h"
+#include "cim/CimFileTransferSeam.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
 #include "cim/CimWrapperFrame.h"
@@ -140,6 +143,110 @@ uint32_t CimListAllDeadNicPorts(CIMCredentials entry, DeadNicPortEntry* list, ui
 uint32_t CimSetNetbootParams(CIMCredentials entry, HBA_WWN wwn, uint32_t value, const char* text) {
   return RunCimWrapper(W::CimSetNetbootParams, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
                          return s.SetNetbootMethod(port, value, text);
+                       }});
+}
+
+// ---- Adapter attributes, VN tag, PHY speed, traces, channels, features, echo ---
+
+namespace {
+
+// The adapter attributes a CIM host sets, by id (the value as the caller
+// gave it).
+using AttributeSetter = uint32_t (*)(CimClientApi&, const String& port, void* value);
+struct CimAttributeRow {
+  uint16_t id;
+  AttributeSetter set;
+};
+uint8_t FirstByte(const void* value) { return *static_cast<const uint8_t*>(value); }
+constexpr CimAttributeRow kCimAttributes[] = {
+    {0x248, [](CimClientApi& s, const String& port, void* value) { return pending::SetVNTag(s, port, 0, value); }},  // VN-tag state
+    {0x337, [](CimClientApi& s, const String& port, void* value) {  // PFC throttle
+       uint8_t state = FirstByte(value);
+       return pending::TxThrottle(s, port, 1, state);
+     }},
+    {0x351, [](CimClientApi& s, const String& port, void* value) {  // configured port speed
+       return pending::SetConfigSpeed(s, port, String(static_cast<const char*>(value)));
+     }},
+    {0x355, [](CimClientApi& s, const String& port, void* value) { return s.SetSRIOVState(port, FirstByte(value)); }},
+    {0x360, [](CimClientApi& s, const String& port, void* value) { return pending::SetFECState(s, port, FirstByte(value)); }},
+    {0x361, [](CimClientApi& s, const String& port, void* value) { return pending::SetVEPAState(s, port, FirstByte(value)); }},
+};
+
+}  // namespace
+
+uint32_t CimSetAdapterAttribute(CIMCredentials entry, HBA_WWN wwn, uint32_t id, void* value) {
+  const CimAttributeRow* row = nullptr;
+  for (const CimAttributeRow& r : kCimAttributes)
+    if (r.id == static_cast<uint16_t>(id)) row = &r;
+  return RunCimWrapper(W::CimSetAdapterAttribute, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
+                         // An id without a CIM method changes nothing.
+                         return row ? row->set(s, port, value) : kStatusError;
+                       }});
+}
+
+uint32_t CimSetVNTagConfigInfo(CIMCredentials entry, HBA_WWN wwn, void* record) {
+  const char* path = static_cast<const char*>(record) + offsetof(RM_VNTagConfigInfo, Path);
+  // The path must end within its 255 characters; nothing is read past them.
+  if (strnlen(path, kCimTransferPathBytes) >= kCimTransferPathBytes) return kStatusInvalidArgument;
+  return RunCimWrapper(W::CimSetVNTagConfigInfo, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
+                         char stored[kCimTransferPathBytes] = {};
+                         const uint32_t status = pending::UploadFileToCimHost(entry, path, stored);
+                         if (status != kStatusOk) return status;
+                         return pending::SetVNTag(s, port, 1, stored);
+                       }});
+}
+
+uint32_t CimSetPhyPortSpeedSettings(CIMCredentials entry, HBA_WWN wwn, const char* speed, uint32_t mode,
+                                    uint32_t cableLength) {
+  return RunCimWrapper(W::CimSetPhyPortSpeedSettings, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
+                         return pending::SetPhyPortSpeedSettings(s, port, speed, mode, cableLength);
+                       }});
+}
+
+uint32_t CimSetDebugTraces(CIMCredentials entry, uint32_t component, uint32_t level) {
+  return RunCimWrapper(W::CimSetDebugTraces, entry, nullptr,
+                       {.attempt = [&](CimClientApi& s, const String&) { return pending::SetDebugTraces(s, component, level); }});
+}
+
+uint32_t CimGetChannelMgmtCNAInfo(CIMCredentials entry, HBA_WWN wwn, cnaconfig::ChannelMgmtCnaInfo* info) {
+  return RunCimWrapper(W::CimGetChannelMgmtCNAInfo, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
+                         return pending::GetChannelMgmtCNAInfo(s, port, info);
+                       }});
+}
+uint32_t CimSetChannelMgmtCNAInfo(CIMCredentials entry, HBA_WWN wwn, cnaconfig::ChannelMgmtCnaInfo* info) {
+  return RunCimWrapper(W::CimSetChannelMgmtCNAInfo, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
+                         return pending::SetChannelMgmtCNAInfo(s, port, info);
+                       }});
+}
+uint32_t CimGetChannelMgmtPortInfo(CIMCredentials entry, HBA_WWN wwn, cnaconfig::ChannelMgmtPortInfo* info) {
+  return RunCimWrapper(W::CimGetChannelMgmtPortInfo, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
+                         return pending::GetChannelMgmtPortInfo(s, port, info);
+                       }});
+}
+uint32_t CimSetChannelMgmtPortInfo(CIMCredentials entry, HBA_WWN wwn, cnaconfig::ChannelMgmtPortInfo* info) {
+  return RunCimWrapper(W::CimSetChannelMgmtPortInfo, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
+                         return pending::SetChannelMgmtPortInfo(s, port, info);
+                       }});
+}
+
+uint32_t CimGetHBAFeatureList(CIMCredentials entry, HBA_WWN wwn, uint8_t* features) {
+  if (features == nullptr) return kStatusInvalidArgument;
+  Array<kvtcim::Uint8> bytes;
+  return RunCimWrapper(W::CimGetHBAFeatureList, entry, wwn.wwn,
+                       {.attempt = [&](CimClientApi& s, const String& port) { return pending::GetHBAFeatureList(s, port, bytes); },
+                        .convert = [&] {
+                          for (kvtcim::Uint32 i = 0; i < bytes.size() && i < kCimFeatureListBytes; ++i)
+                            features[i] = bytes[i];
+                          return kStatusOk;
+                        }});
+}
+
+uint32_t CimDiagEchoTestV2(CIMCredentials entry, HBA_WWN wwn, HBA_WWN destination, uint32_t count, uint8_t stopOnError,
+                           char* result, uint8_t flag, const char* pattern) {
+  char target[kCimPortTextBytes];
+  WwnToHexString(destination.wwn, target, sizeof target);
+  return RunCimWrapper(W::CimDiagEchoTestV2, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
+                         return pending::DiagEchoTest(s, port, String(target), count, stopOnError, result, flag, pattern);
                        }});
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "cim/CimConvergedPending.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
 #include "cim/CimWrapperFrame.h"
@@ -231,6 +232,63 @@ uint32_t ProfileListFromCimInstance(const CIMInstance& profiles, cnaconfig::Prof
   }
   list.count = walked;
   return walked > room ? kStatusMoreData : kStatusOk;
+}
+
+// ---- Wrappers -------------------------------------------------------------------
+
+uint32_t CimListProfiles(CIMCredentials entry, HBA_WWN wwn, cnaconfig::ProfileList* list) {
+  CIMInstance profiles;
+  return RunCimWrapper(W::CimListProfiles, entry, wwn.wwn,
+                       {.attempt = [&](CimClientApi& s, const String& port) { return pending::GetProfilesInstance(s, port, profiles); },
+                        .convert = [&] {
+                          try {
+                            return ProfileListFromCimInstance(profiles, *list);
+                          } catch (...) {
+                            return kStatusError;
+                          }
+                        }});
+}
+
+uint32_t CimGetAdapterPortConfig(CIMCredentials entry, HBA_WWN wwn, cnaconfig::AdapterConfigInfo* config) {
+  return RunCimWrapper(W::CimGetAdapterPortConfig, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
+                         CIMInstance current, available, pending;
+                         Array<CIMInstance> ports;
+                         try {
+                           if (pending::GetAdapterConfig(s, port, current, "Active") != kStatusOk) current = CIMInstance();
+                           if (pending::GetAdapterConfig(s, port, available, "Available") != kStatusOk) available = CIMInstance();
+                           const uint32_t pendingStatus = pending::GetAdapterConfig(s, port, pending, "Pending");
+                           if (pendingStatus != kStatusOk) pending = CIMInstance();
+                           // Without a pending configuration the available one is reported.
+                           if (pendingStatus == kStatusCimNotFound && !available.isUninitialized())
+                             pending = available.clone();
+                           if (s.EnumerateInstancesDefaultNs("CIM_LOGICALPort", ports, kCimCacheReadStore) == kStatusOk)
+                             KeepPortsOfSameAdapter(port, ports);
+                           else
+                             ports.clear();
+                         } catch (...) {
+                           // A failed lookup leaves its configuration out.
+                         }
+                         return AdapterPortConfigFromCimInstances(current, available, pending, ports, *config);
+                       }});
+}
+
+uint32_t CimSetAdapterPortConfig(CIMCredentials entry, HBA_WWN wwn, cnaconfig::AdapterConfigInfo* config) {
+  return RunCimWrapper(W::CimSetAdapterPortConfig, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
+                         const uint32_t status = pending::SetAdapterConfig(s, port, config);
+                         // Later reads enumerate afresh; a failed set keeps the cache.
+                         if (status == kStatusOk) s.InvalidateCimCacheForHost();
+                         return status;
+                       }});
+}
+
+uint32_t CimSetAdapterPortConfigDefaults(CIMCredentials entry, HBA_WWN wwn) {
+  return RunCimWrapper(W::CimSetAdapterPortConfigDefaults, entry, wwn.wwn,
+                       {.attempt = [](CimClientApi& s, const String& port) { return pending::SetAdapterConfigDefaults(s, port); }});
+}
+
+uint32_t CimSetAriFuncs(CIMCredentials entry, HBA_WWN wwn, int32_t count) {
+  return RunCimWrapper(W::CimSetAriFuncs, entry, wwn.wwn,
+                       {.attempt = [&](CimClientApi& s, const String& port) { return pending::SetAriFuncs(s, port, count); }});
 }
 
 }  // namespace cim

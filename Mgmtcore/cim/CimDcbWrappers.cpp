@@ -248,13 +248,7 @@ void PgDataInto(const CIMInstance& data, dcb::CnaPfc& pfc, dcb::CnaTlvSetting& t
 uint32_t CimCNA_FCOE_GetFcfList(CIMCredentials entry, HBA_WWN wwn, dcb::CnaFcfList* list) {
   Array<CIMInstance> fcfs;
   return RunCimWrapper(W::CimCNA_FCOE_GetFcfList, entry, wwn.wwn,
-                       {.gate = [](CimClientApi& s, const String&) -> std::optional<uint32_t> {
-                          uint16_t major = 0, minor = 0, revision = 0, build = 0;
-                          if (s.GetProviderVersionNumbers(major, minor, revision, build) != kStatusOk)
-                            return kStatusError;
-                          if (major <= 1) return kStatusNotSupported;
-                          return std::nullopt;
-                        },
+                       {.gate = [](CimClientApi& s, const String&) { return RefuseProviderBelowMajor2(s); },
                         .attempt = [&](CimClientApi& s, const String& port) {
                           fcfs.clear();
                           return pending::GetFCFList(s, port, fcfs);

@@ -166,21 +166,19 @@ uint32_t CimOstrelDownload(CIMCredentials entry, const char* imagePath, HBA_WWN 
 
 // ---- FIP and FCF connect list --------------------------------------------------
 
-namespace {
-
-// The provider-version gate of the FIP and FCF wrappers, in the call's
-// session: 1 when the version cannot be read, 2 below major 2.
-std::optional<uint32_t> ProviderMajorBelow2(CimClientApi& s) {
+std::optional<uint32_t> RefuseProviderBelowMajor2(CimClientApi& session) {
   uint16_t major = 0, minor = 0, revision = 0, build = 0;
-  if (s.GetProviderVersionNumbers(major, minor, revision, build) != kStatusOk) return kStatusError;
+  if (session.GetProviderVersionNumbers(major, minor, revision, build) != kStatusOk) return kStatusError;
   if (major < 2) return kStatusNotSupported;
   return std::nullopt;
 }
 
+namespace {
+
 template <class Convert>
 uint32_t ReadFipData(CimWrapperId id, const CIMCredentials& entry, HBA_WWN wwn, Convert&& convert) {
   return RunCimWrapper(id, entry, wwn.wwn,
-                       {.gate = [](CimClientApi& s, const String&) { return ProviderMajorBelow2(s); },
+                       {.gate = [](CimClientApi& s, const String&) { return RefuseProviderBelowMajor2(s); },
                         .attempt = [&](CimClientApi& s, const String& port) {
                           CIMInstance fip;
                           const uint32_t status = pending::GetFipFCFParams(s, port, fip);
@@ -192,7 +190,7 @@ uint32_t ReadFipData(CimWrapperId id, const CIMCredentials& entry, HBA_WWN wwn, 
 uint32_t WriteFipData(CimWrapperId id, const CIMCredentials& entry, HBA_WWN wwn,
                       const std::function<uint32_t(CimClientApi&, const String&)>& write) {
   return RunCimWrapper(id, entry, wwn.wwn,
-                       {.gate = [](CimClientApi& s, const String&) { return ProviderMajorBelow2(s); },
+                       {.gate = [](CimClientApi& s, const String&) { return RefuseProviderBelowMajor2(s); },
                         .attempt = write});
 }
 

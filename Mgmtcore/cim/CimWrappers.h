@@ -7,6 +7,7 @@
 // each wrapper says (mostly untouched).
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/AttributeServices.h"  // core::RM_QoS
@@ -93,6 +94,10 @@ uint32_t CimSetOstrelParam(CIMCredentials entry, HBA_WWN wwn, uint32_t id, uint3
 // host's file, or sent inside the call, as the provider takes it (1 when
 // that cannot be read).
 uint32_t CimOstrelDownload(CIMCredentials entry, const char* imagePath, HBA_WWN wwn);
+// The provider-version gate of the FIP and FCF wrappers (in the call's
+// session): 1 when the version cannot be read, 2 below major 2 (the
+// converged provider reports 3), nothing when it passes.
+std::optional<uint32_t> RefuseProviderBelowMajor2(CimClientApi& session);
 // The FIP parameters and FCF connect list of an FCoE function: 1 when the
 // provider version cannot be read, 2 below major 2. A read's returned
 // failure is final, an exception tried again.

@@ -12,15 +12,7 @@ using namespace cim;
 
 namespace {
 
-simhw::Lab CnaCeeLab() { return simhw::LabBuilder().fcAdapter("cee0", 0xFE05, 2).build(); }
-json CnaCeeHost() {
-  cimsim::HostProfile p;
-  p.hostName = "cee-host";
-  p.user = kUser;
-  p.password = kPassword;
-  return cimsim::fixtureFromLab(CnaCeeLab(), p);
-}
-std::string CnaCeePort() { return cimsim::wwnHex(CnaCeeLab().adapters[0].ports[0].functions[0].fc.wwpn); }
+std::string CnaCeePort() { return cimsim::wwnHex(ceeLab().adapters[0].ports[0].functions[0].fc.wwpn); }
 
 // The converged base host with the virtual functions given as (port MAC
 // in OtherIdentifyingInfo, the function's MAC).
@@ -56,7 +48,7 @@ uint64_t CnaFunctionId(const std::string& hex12) {
 
 TEST(CimOstrelWrappers, ParametersFirmwareVersionAndSets) {
   const std::string port = CnaCeePort();
-  json fixture = CnaCeeHost();
+  json fixture = ceeHost();
   instanceWith(fixture, "REDIVU_SoftwareIdentity", "InstanceID", "REDIVU:CEE Firmware " + port)["properties"]
               ["ElementName"] = "1.50a9";
   MethodHost h(fixture);
@@ -71,7 +63,7 @@ TEST(CimOstrelWrappers, ParametersFirmwareVersionAndSets) {
   EXPECT_EQ(p.MaintStatus, 0xEEEEEEEEu);
 
   // No CEE parameters: the method's 412 after two attempts, the block as it was.
-  json none = CnaCeeHost();
+  json none = ceeHost();
   removeInstancesOf(none, "REDIVU_CEEDriverParameter");
   MethodHost n(none);
   bridge::OstrelParams q;
@@ -80,14 +72,14 @@ TEST(CimOstrelWrappers, ParametersFirmwareVersionAndSets) {
   EXPECT_EQ(q.FwVersion[0], 0xEE);
   EXPECT_EQ(n.Count("EnumerateInstances", "REDIVU_CEEDriverParameter"), 2u);
 
-  MethodHost s(CnaCeeHost());
+  MethodHost s(ceeHost());
   ASSERT_EQ(CimSetOstrelParam(entryOf(s), portId(port), 7, 2), 0u);
   const std::vector<json> calls = s.Requests("InvokeMethod", "CEESetDriverParameter");
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(paramsOf(calls[0])[1].second, "\"UifPortType\"");
   EXPECT_EQ(paramsOf(calls[0])[2].second, "\"2\"");
 
-  json refusing = CnaCeeHost();
+  json refusing = ceeHost();
   methodScript(refusing, "REDIVU_FCHBADriverParamService", "CEESetDriverParameter")["return"] = 40004;
   MethodHost r(refusing);
   EXPECT_EQ(CimSetOstrelParam(entryOf(r), portId(port), 1, 1), 4u);

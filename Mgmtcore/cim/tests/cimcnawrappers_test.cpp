@@ -95,7 +95,7 @@ TEST(CimSerialWrapper, SerialOfThePortsAdapter) {
   h.Forget();
   char none[kCimSerialNumberBytes] = "kept";
   EXPECT_EQ(CimGetAdapterSerialNo(entryOf(h), portId("FFFFFFFFFFFFFFFF"), none), 1u);
-  EXPECT_STREQ(none, "kept");
+  EXPECT_STREQ(none, "") << "the buffer is cleared before the lookup";
 }
 
 TEST(CimVirtualFunctionWrappers, RoomPortAndFunctionType) {

@@ -1,5 +1,6 @@
 #include "cim/CimWrapperHelpers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,12 @@ bool HexStrToBytes16(const char* text, uint8_t* out) {
     out[i] = static_cast<uint8_t>(HexNibble(text[2 * i]) * 16 + HexNibble(text[2 * i + 1]));
   return true;
 }
+
+void HexTextInto(const std::string& text, uint8_t* out, size_t width) {
+  ConvertStrToWWPN(text.c_str(), static_cast<uint32_t>(std::min(text.size(), 2 * width)), out);
+}
+
+uint64_t LeadingNumber(const std::string& text) { return std::strtoull(text.c_str(), nullptr, 10); }
 
 CimField FieldOf(const kvtcim::CIMInstance& instance, const char* name) {
   CimField f;

@@ -43,6 +43,13 @@ void SplitNameVersion(const kvtcim::CIMValue& value, char* name, size_t nameSize
 // untouched) unless the text is exactly 32 hexadecimal digits.
 bool HexStrToBytes16(const char* text, uint8_t* out);
 
+// A hexadecimal text into at most 'width' bytes, two characters a byte
+// (ConvertStrToWWPN of at most 2 * width characters); the bytes the text
+// does not reach keep their values.
+void HexTextInto(const std::string& text, uint8_t* out, size_t width);
+// The leading decimal digits of a text (0 without any).
+uint64_t LeadingNumber(const std::string& text);
+
 // One property of an instance as a conversion reads it.
 struct CimField {
   bool present = false;

@@ -11,24 +11,6 @@ using namespace fixturejson;
 
 namespace {
 
-void add(json& instances, const std::string& cls, json props) {
-  instances.push_back({{"class", cls}, {"properties", props}});
-}
-
-// The declaration of a class (null when the host's provider lacks it).
-json* classNamed(json& classes, const std::string& name) {
-  for (json& c : classes)
-    if (c.at("name") == name) return &c;
-  return nullptr;
-}
-
-// A provider method with typed in-parameters and a uint32 return value 0.
-json method(std::initializer_list<std::pair<const char*, const char*>> in) {
-  json params = json::array();
-  for (const auto& [name, type] : in) params.push_back(json::array({name, type}));
-  return {{"returnType", "uint32"}, {"return", 0}, {"in", params}};
-}
-
 std::string withColons(const std::string& hex16) {
   std::string out;
   for (size_t i = 0; i < hex16.size(); i += 2) {

@@ -1,6 +1,7 @@
 #include "cimsim/Fixtures.h"
 
 #include "FixtureJson.h"
+#include "FixtureMaintParts.h"
 #include "FixtureParts.h"
 #include "FixtureSettingParts.h"
 
@@ -182,6 +183,7 @@ json cimClasses() {
   c.push_back(klass("REDIVU_ConcreteJob", "CIM_ConcreteJob"));
   fixtureparts::appendClasses(c);
   settingparts::appendClasses(c);
+  maintparts::appendClasses(c);
   return c;
 }
 
@@ -502,6 +504,7 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
                  {"classes", classes},
                  {"instances", instances}};
   settingparts::completeHost(fixture, lab, p);
+  maintparts::completeHost(fixture, lab, p);
   return fixture;
 }
 

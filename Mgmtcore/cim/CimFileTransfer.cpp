@@ -257,9 +257,62 @@ std::string TargetPathOf(const char* localPath) {
   return "/tmp/" + *base;
 }
 
-}  // namespace
+// The dump directory's datastore and its folder below the datastore's root
+// ("/vmfs/volumes/<store>/<folder>"); the folder ends in '/' or is empty.
+struct DumpLocation {
+  std::string store, folder;
+};
+DumpLocation DumpLocationOf(std::string directory) {
+  constexpr std::string_view kVolumes = "/vmfs/volumes/";
+  if (directory.compare(0, kVolumes.size(), kVolumes) == 0) directory.erase(0, kVolumes.size());
+  directory.erase(0, std::min(directory.find_first_not_of('/'), directory.size()));
+  DumpLocation at;
+  const size_t slash = directory.find('/');
+  at.store = directory.substr(0, slash);
+  if (slash != std::string::npos && slash + 1 < directory.size()) at.folder = directory.substr(slash + 1) + "/";
+  return at;
+}
 
-uint32_t UploadFileToCimHost(CIMCredentials entry, const char* localPath, char* targetPath) {
+// A file beside the target the download is written into until complete.
+std::filesystem::path PartialPathOf(const std::filesystem::path& target) {
+  static std::atomic<uint32_t> next{0};
+  std::filesystem::path partial = target;
+  partial += ".part-" + std::to_string(plat::currentProcessId()) + "-" + std::to_string(next++);
+  return partial;
+}
+
+// One download of a file of the dump directory into the local folder: 0;
+// 200 the local file cannot be made; 174 the transfer or the host refused.
+// Written apart and renamed when complete, so a failure leaves no file and
+// an older one as it was.
+uint32_t DownloadFromDumpDirectory(const CIMCredentials& entry, const char* directory,
+                                   const std::filesystem::path& target, const char* fileName) {
+  const DumpLocation at = DumpLocationOf(directory);
+  const std::string base = BaseUrl(entry);
+  if (base.empty()) return kStatusError;
+  Transfer t;
+  if (t.easy() == nullptr) return kStatusError;
+  const std::filesystem::path partial = PartialPathOf(target);
+  std::FILE* file = std::fopen(partial.c_str(), "wb");
+  if (file == nullptr) return kStatusErrorOpeningResource;
+  Stream stream{file};
+  curl_easy_setopt(t.easy(), CURLOPT_WRITEFUNCTION, &Stream::Write);
+  curl_easy_setopt(t.easy(), CURLOPT_WRITEDATA, &stream);
+  const std::string url = base + "/folder/" + Encoded(at.folder, true) + Encoded(fileName, false) +
+                          "?dsName=" + Encoded(at.store, false);
+  uint32_t status = t.Perform(entry, url, stream, TransferBounds(false));
+  if (std::fclose(file) != 0 && status == kStatusOk) status = kStatusFileCreateError;
+  std::error_code ec;
+  if (status == kStatusOk) {
+    std::filesystem::rename(partial, target, ec);
+    if (!ec) return kStatusOk;
+    status = kStatusFileCreateError;
+  }
+  std::filesystem::remove(partial, ec);
+  return status;
+}
+
+uint32_t HttpsUpload(const CIMCredentials& entry, const char* localPath, char* targetPath) {
   if (localPath == nullptr || targetPath == nullptr) return kStatusInvalidArgument;
   std::FILE* file = std::fopen(plat::hostPath(localPath).c_str(), "rb");
   if (file == nullptr) return kStatusErrorOpeningResource;
@@ -285,6 +338,54 @@ uint32_t UploadFileToCimHost(CIMCredentials entry, const char* localPath, char* 
   curl_easy_setopt(t.easy(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
   curl_easy_setopt(t.easy(), CURLOPT_WRITEFUNCTION, &Stream::Discard);
   return t.Perform(entry, base + Encoded(target, true), stream, TransferBounds(true));
+}
+
+}  // namespace
+
+CimUploadHooks DefaultCimUploadHooks() { return {.upload = &HttpsUpload}; }
+
+CimUploadSeam& CimUploadHooksSeam() {
+  static CimUploadSeam seam(&DefaultCimUploadHooks);
+  return seam;
+}
+
+uint32_t UploadFileToCimHost(CIMCredentials entry, const char* localPath, char* targetPath) {
+  return CimUploadHooksSeam().Snapshot().upload(entry, localPath, targetPath);
+}
+
+uint32_t DownloadDumpFileFromCimHost(CIMCredentials entry, HBA_WWN wwn, const char* localFolder,
+                                     const char* fileName) {
+  if (localFolder == nullptr || fileName == nullptr || !core::IsPlainFileName(fileName))
+    return kStatusInvalidArgument;
+  const std::string local = std::string(localFolder) + "\\" + fileName;
+  if (local.size() > kMaxHostPath) return kStatusInvalidArgument;
+  const std::filesystem::path target = plat::hostPath(local);
+  uint32_t status = kStatusError;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    char directory[kMaxHostPath + 1] = {};
+    if (CimGetDumpDirectory(entry, wwn, directory, sizeof directory) != kStatusOk) return kStatusTargetNotFound;
+    status = DownloadFromDumpDirectory(entry, directory, target, fileName);
+    // A file that cannot be made is no transfer to try again.
+    if (status == kStatusOk || status == kStatusErrorOpeningResource) return status;
+  }
+  return status;
+}
+
+uint32_t CimDownloadFirmware(CIMCredentials entry, const char* localImagePath, HBA_WWN wwn) {
+  return RunCimWrapper(CimWrapperId::CimDownloadFirmware, entry, wwn.wwn,
+                       {.attempt = [&](CimClientApi& s, const kvtcim::String& port) -> uint32_t {
+                         uint32_t method = 0;
+                         if (s.GetFirmwareDownloadMethod(method) != kStatusOk) return kStatusError;
+                         if (method == kCimDeliveryUri) {
+                           char target[kCimTargetPathBytes] = {};
+                           const uint32_t uploaded = UploadFileToCimHost(entry, localImagePath, target);
+                           if (uploaded != kStatusOk) return uploaded;
+                           return s.UpgradeFirmware(kvtcim::String(target), port);
+                         }
+                         if (method == kCimDeliveryByteStream)
+                           return s.UpgradeFirmwareByteStream(kvtcim::String(localImagePath), port);
+                         return kStatusError;
+                       }});
 }
 
 }  // namespace cim

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <optional>
 
-#include "cim/CimPendingMethods.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
 #include "cim/CimWrapperFrame.h"
@@ -50,7 +49,7 @@ uint32_t RunDumpWrapper(CimWrapperId id, const CIMCredentials& entry, const HBA_
 
 uint32_t CimGenerateDump(CIMCredentials entry, HBA_WWN wwn) {
   return RunDumpWrapper(W::CimGenerateDump, entry, wwn, false, [](CimClientApi& s, const String& port) {
-    const uint32_t status = pending::GenerateDump(s, port);
+    const uint32_t status = s.GenerateDump(port);
     // A dump that outlasted its wait may still be running: a second one
     // would start beside it.
     if (status == kStatusCimConnectionTimeout) throw CimWrapperEnds{status};
@@ -60,35 +59,35 @@ uint32_t CimGenerateDump(CIMCredentials entry, HBA_WWN wwn) {
 
 uint32_t CimDeleteDumpFiles(CIMCredentials entry, HBA_WWN wwn) {
   return RunDumpWrapper(W::CimDeleteDumpFiles, entry, wwn, false,
-                        [](CimClientApi& s, const String& port) { return pending::DeleteDumpFiles(s, port); });
+                        [](CimClientApi& s, const String& port) { return s.DeleteDumpFiles(port); });
 }
 
 uint32_t CimGetDumpDirectory(CIMCredentials entry, HBA_WWN wwn, char* folder, uint32_t size) {
   return RunDumpWrapper(W::CimGetDumpDirectory, entry, wwn, true, [&](CimClientApi& s, const String& port) {
-    return pending::GetDumpDirectory(s, port, folder, size);
+    return s.GetDumpDirectory(port, folder, size);
   });
 }
 
 uint32_t CimSetDumpDirectory(CIMCredentials entry, HBA_WWN wwn, const char* folder) {
   return RunDumpWrapper(W::CimSetDumpDirectory, entry, wwn, true, [&](CimClientApi& s, const String& port) {
-    return pending::SetDumpDirectory(s, port, folder);
+    return s.SetDumpDirectory(port, folder);
   });
 }
 
 uint32_t CimGetDumpFileNames(CIMCredentials entry, HBA_WWN wwn, RM_DumpFileList* list) {
   return RunDumpWrapper(W::CimGetDumpFileNames, entry, wwn, true,
-                        [&](CimClientApi& s, const String& port) { return pending::GetDumpFileNames(s, port, list); });
+                        [&](CimClientApi& s, const String& port) { return s.GetDumpFileNames(port, list); });
 }
 
 uint32_t CimSetDumpRetentionCount(CIMCredentials entry, HBA_WWN wwn, uint32_t count) {
   return RunDumpWrapper(W::CimSetDumpRetentionCount, entry, wwn, true, [&](CimClientApi& s, const String& port) {
-    return pending::SetDumpRetentionCount(s, port, count);
+    return s.SetDumpRetentionCount(port, count);
   });
 }
 
 uint32_t CimGetDumpRetentionCount(CIMCredentials entry, HBA_WWN wwn, uint32_t* count) {
   return RunDumpWrapper(W::CimGetDumpRetentionCount, entry, wwn, true, [&](CimClientApi& s, const String& port) {
-    return pending::GetDumpRetentionCount(s, port, *count);
+    return s.GetDumpRetentionCount(port, *count);
   });
 }
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "cim/CimPendingMethods.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
 #include "cim/CimWrapperFrame.h"
@@ -45,8 +44,6 @@ uint8_t CodeOf(const TextCode (&table)[N], const std::string& text) {
   return kNoCode;
 }
 
-std::string ElementOf(const Array<String>& texts, uint32_t i) { return i < texts.size() ? Text(texts[i]) : ""; }
-
 }  // namespace
 
 uint8_t DPortPhaseCode(const std::string& phase) { return CodeOf(kPhaseCodes, phase); }
@@ -54,13 +51,13 @@ uint8_t DPortResultCode(const std::string& result) { return CodeOf(kResultCodes,
 
 uint32_t CimDiagDPortTest(CIMCredentials entry, HBA_WWN wwn, char* jobId) {
   return RunCimWrapper(W::CimDiagDPortTest, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
-                         return pending::DiagDPortTest(s, port, jobId);
+                         return s.DiagDPortTest(port, jobId);
                        }});
 }
 
 uint32_t CimCancelDPortTest(CIMCredentials entry, const char* jobId) {
   return RunCimWrapper(W::CimCancelDPortTest, entry, nullptr,
-                       {.attempt = [&](CimClientApi& s, const String&) { return pending::CancelDPort(s, jobId); }});
+                       {.attempt = [&](CimClientApi& s, const String&) { return s.CancelDPort(jobId); }});
 }
 
 uint32_t DPortResultsFromJob(const CIMInstance& job, const CIMInstance& record, RM_DiagResultsDPort& r) {
@@ -102,11 +99,13 @@ uint32_t DPortResultsFromJob(const CIMInstance& job, const CIMInstance& record, 
   kvtcim::Uint32 atLatency = 0, atLocal = 0, atRemote = 0;
   for (uint32_t l = 0; l < phases; ++l) {
     RM_DPortStage& stage = r.Stages[l];
-    const std::string outcome = ElementOf(outcomes, l);
     // A phase without a result text did not pass.
+    const std::string outcome = l < outcomes.size() ? Text(outcomes[l]) : "";
     const bool passed = Contains(outcome, "Passed") || Contains(outcome, "Skipped");
-    stage.FirstWord = uint32_t{DPortResultCode(outcome)} | uint32_t{DPortPhaseCode(ElementOf(names, l))} << 8 |
-                      (passed ? 0 : RM_DPORT_STAGE_THIRD_VALID);
+    uint32_t word = passed ? stage.FirstWord & ~RM_DPORT_STAGE_THIRD_VALID : stage.FirstWord | RM_DPORT_STAGE_THIRD_VALID;
+    if (l < names.size()) word = (word & ~0xFF00u) | uint32_t{DPortPhaseCode(Text(names[l]))} << 8;
+    if (l < outcomes.size()) word = (word & ~0xFFu) | DPortResultCode(outcome);
+    stage.FirstWord = word;
     if (passed) {
       if (atLatency < latency.size()) stage.SecondWord = latency[atLatency++];
     } else {
@@ -122,7 +121,7 @@ uint32_t CimDiagGetResultsDPort(CIMCredentials entry, HBA_WWN wwn, const char* j
   return RunCimWrapper(
       W::CimDiagGetResultsDPort, entry, wwn.wwn,
       {.attempt = [&](CimClientApi& s,
-                      const String& port) { return pending::DiagGetResultsDPort(s, port, jobId, job, record); },
+                      const String& port) { return s.DiagGetResultsDPort(port, jobId, job, record); },
        .convert = [&] { return DPortResultsFromJob(job, record, *results); }});
 }
 

@@ -129,13 +129,53 @@ struct Stream {
   }
 };
 
-// The platform's default trust, then the configured CA bundle.
+// The trust of every transfer: the platform's CAs and the configured CA
+// bundle, read once and again only when the bundle's path or time changes
+// (reading the platform's CAs costs more than a small transfer).
+class TrustStore {
+ public:
+  // A reference to the store for 'bundle' (a host path, or empty) for the
+  // caller to own; null when the bundle cannot be read.
+  X509_STORE* Take(const std::string& bundle) {
+    std::error_code ec;
+    const std::filesystem::file_time_type stamp =
+        bundle.empty() ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(bundle, ec);
+    std::lock_guard<std::mutex> lock(mu_);
+    if (store_ == nullptr || bundle != bundle_ || stamp != stamp_) {
+      X509_STORE* fresh = X509_STORE_new();
+      if (fresh == nullptr || X509_STORE_set_default_paths(fresh) != 1 ||
+          (!bundle.empty() && X509_STORE_load_file(fresh, bundle.c_str()) != 1)) {
+        X509_STORE_free(fresh);
+        return nullptr;
+      }
+      // As the transfer library sets its own store: an intermediate CA of
+      // the bundle may end a chain.
+      X509_STORE_set_flags(fresh, X509_V_FLAG_PARTIAL_CHAIN);
+      X509_STORE_free(store_);
+      store_ = fresh;
+      bundle_ = bundle;
+      stamp_ = stamp;
+    }
+    X509_STORE_up_ref(store_);
+    return store_;
+  }
+
+ private:
+  std::mutex mu_;
+  X509_STORE* store_ = nullptr;
+  std::string bundle_;
+  std::filesystem::file_time_type stamp_{};
+};
+
+TrustStore& Trust() {
+  static TrustStore* trust = new TrustStore;  // lives while transfers may run
+  return *trust;
+}
+
 CURLcode TrustedCas(CURL*, void* sslContext, void* bundle) {
-  auto* ctx = static_cast<SSL_CTX*>(sslContext);
-  SSL_CTX_set_default_verify_paths(ctx);
-  const auto* file = static_cast<const std::string*>(bundle);
-  if (!file->empty() && X509_STORE_load_file(SSL_CTX_get_cert_store(ctx), file->c_str()) != 1)
-    return CURLE_SSL_CACERT_BADFILE;
+  X509_STORE* store = Trust().Take(*static_cast<const std::string*>(bundle));
+  if (store == nullptr) return CURLE_SSL_CACERT_BADFILE;
+  SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslContext), store);
   return CURLE_OK;
 }
 
@@ -167,6 +207,9 @@ class Transfer {
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The library reads no CA file of its own: the callback gives the store.
+    curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &TrustedCas);
     curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &caBundle);
     curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));

@@ -267,17 +267,6 @@ TEST(CimDumpDownload, AStallEndsWithinTheBound) {
 
 // ---- Firmware download -------------------------------------------------------------
 
-// The FC host with a provider of this version.
-json providerHost(uint16_t major, uint16_t minor, uint16_t revision) {
-  cimsim::HostProfile p;
-  p.user = kUser;
-  p.password = kPassword;
-  p.providerMajor = major;
-  p.providerMinor = minor;
-  p.providerRevision = revision;
-  return cimsim::fixtureFromLab(cimsim::baseLab(cimsim::BaseHost::Fc), p);
-}
-
 TEST(CimFirmwareDownload, UploadedThenInstalledOrStreamed) {
   // The install's wait for the download status runs on the fake clock.
   plat::FakeClock clock;
@@ -285,7 +274,7 @@ TEST(CimFirmwareDownload, UploadedThenInstalledOrStreamed) {
   const HBA_WWN port = portId(fcPorts().port0);
   for (const char* image : {"C:\\images\\fw.ufi", "/images/fw.ufi"}) {
     writeLocal(image, "image");
-    FileHost f(providerHost(2, 0, 9));
+    FileHost f(fcHostOfProvider(2, 9));
     ASSERT_EQ(CimDownloadFirmware(f.entry(), image, port), 0u) << image;
     const std::vector<json> puts = f.fileRequests("PUT");
     ASSERT_EQ(puts.size(), 1u);
@@ -295,13 +284,13 @@ TEST(CimFirmwareDownload, UploadedThenInstalledOrStreamed) {
     EXPECT_NE(installs[0].dump().find("/tmp/fw.ufi"), std::string::npos);
   }
   {
-    FileHost f(providerHost(2, 9, 8));
+    FileHost f(fcHostOfProvider(2, 8, 9));
     ASSERT_EQ(CimDownloadFirmware(f.entry(), "C:\\images\\fw.ufi", port), 0u);
     EXPECT_TRUE(f.fileRequests("PUT").empty());
     EXPECT_EQ(MethodRequests(f, "InstallFromByteStream").size(), 1u);
   }
   // A refused upload installs nothing; an unreadable provider version: 1.
-  FileHost refused(providerHost(2, 0, 9));
+  FileHost refused(fcHostOfProvider(2, 9));
   refused.host.server.addFault(fault("http401", "PUT", ""));
   EXPECT_EQ(CimDownloadFirmware(refused.entry(), "C:\\images\\fw.ufi", port), 174u);
   EXPECT_TRUE(MethodRequests(refused, "InstallFromURI").empty());

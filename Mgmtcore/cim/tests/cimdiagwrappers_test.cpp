@@ -1,6 +1,8 @@
 // The diagnostics wrappers on a stand-in host: the self test's job name and
 // its results, a loopback batch passed through in one attempt, the beacon,
 // and each wrapper's attempt rule against the provider's answers.
+#include <memory>
+
 #include "CimPortMethodTest.h"
 #include "CimWrapperTest.h"
 #include "plat/clock.h"
@@ -34,6 +36,23 @@ cimsim::Fault failsOnce() {
   return f;
 }
 
+// How the provider answers a test run, and what the wrapper makes of it.
+struct ProviderAnswer {
+  const char* what;
+  unsigned providerReturn;  // 0: the stand-in's own answer
+  bool failOnce;            // the first run fails with 412
+  uint32_t status;
+  size_t invokes;
+  const char* job = "kept";
+};
+std::unique_ptr<MethodHost> hostAnswering(cimsim::BaseHost base, const char* testClass, const ProviderAnswer& a) {
+  json fixture = baseHost(base);
+  if (a.providerReturn) diagScript(fixture, testClass)["return"] = a.providerReturn;
+  auto h = std::make_unique<MethodHost>(fixture);
+  if (a.failOnce) h->host.server.addFault(failsOnce());
+  return h;
+}
+
 TEST_F(CimDiagWrappers, SelfTestAndItsResultsByJobName) {
   const FcPorts fc = fcPorts();
   {
@@ -58,29 +77,17 @@ TEST_F(CimDiagWrappers, SelfTestAndItsResultsByJobName) {
     EXPECT_EQ(r.CompletedCycles, 0xEEEEEEEEu);
   }
   // Retry unless More Data.
-  struct Row {
-    const char* what;
-    std::function<void(json&)> edit;
-    bool failOnce;
-    uint32_t status;
-    size_t invokes;
-    const char* job;
+  const ProviderAnswer rows[] = {
+      {"More Data", 40007, false, 7, 1},
+      {"412, then the job", 0, true, 0, 2, "KVT:Job:1"},
+      {"32968 twice", 32968, false, 4, 2},
   };
-  const std::vector<Row> rows = {
-      {"More Data", [](json& f) { diagScript(f, "REDIVU_FCHBADiagnosticTest")["return"] = 40007; }, false, 7, 1, "kept"},
-      {"412, then the job", [](json&) {}, true, 0, 2, "KVT:Job:1"},
-      {"32968 twice", [](json& f) { diagScript(f, "REDIVU_FCHBADiagnosticTest")["return"] = 32968; }, false, 4, 2,
-       "kept"},
-  };
-  for (const Row& row : rows) {
-    json fixture = baseHost(cimsim::BaseHost::Fc);
-    row.edit(fixture);
-    MethodHost h(fixture);
-    if (row.failOnce) h.host.server.addFault(failsOnce());
+  for (const ProviderAnswer& row : rows) {
+    const auto h = hostAnswering(cimsim::BaseHost::Fc, "REDIVU_FCHBADiagnosticTest", row);
     SessionCount sessions;
     JobName job;
-    EXPECT_EQ(CimDiagRunPOST(entryOf(h), kAnyHost, portId(fc.port1), job.text), row.status) << row.what;
-    EXPECT_EQ(h.Count("InvokeMethod", "RunDiagnosticService"), row.invokes) << row.what;
+    EXPECT_EQ(CimDiagRunPOST(entryOf(*h), kAnyHost, portId(fc.port1), job.text), row.status) << row.what;
+    EXPECT_EQ(h->Count("InvokeMethod", "RunDiagnosticService"), row.invokes) << row.what;
     EXPECT_STREQ(job.text, row.job) << row.what;
     EXPECT_EQ(sessions.made, 1) << row.what << ": one session for every attempt";
   }
@@ -128,24 +135,14 @@ TEST_F(CimDiagWrappers, BeaconStateAndSet) {
   }
   // A NIC function's beacon is its test: 7 ends the attempts, 412 is tried
   // again.
-  struct Row {
-    const char* what;
-    std::function<void(json&)> edit;
-    bool failOnce;
-    uint32_t status;
-    size_t invokes;
+  const ProviderAnswer rows[] = {
+      {"More Data", 40007, false, 7, 1},
+      {"412, then on", 0, true, 0, 2},
   };
-  const std::vector<Row> rows = {
-      {"More Data", [](json& f) { diagScript(f, "VIVOVUZ_DiagnosticTest")["return"] = 40007; }, false, 7, 1},
-      {"412, then on", [](json&) {}, true, 0, 2},
-  };
-  for (const Row& row : rows) {
-    json fixture = baseHost(cimsim::BaseHost::Converged);
-    row.edit(fixture);
-    MethodHost h(fixture);
-    if (row.failOnce) h.host.server.addFault(failsOnce());
-    EXPECT_EQ(CimDiagBeacon(entryOf(h), portId(cna.nic0), 3), row.status) << row.what;
-    EXPECT_EQ(h.Count("InvokeMethod", "RunDiagnosticService"), row.invokes) << row.what;
+  for (const ProviderAnswer& row : rows) {
+    const auto h = hostAnswering(cimsim::BaseHost::Converged, "VIVOVUZ_DiagnosticTest", row);
+    EXPECT_EQ(CimDiagBeacon(entryOf(*h), portId(cna.nic0), 3), row.status) << row.what;
+    EXPECT_EQ(h->Count("InvokeMethod", "RunDiagnosticService"), row.invokes) << row.what;
   }
   // A port the host does not have keeps the caller's state.
   MethodHost h(baseHost(cimsim::BaseHost::Fc));

@@ -107,7 +107,7 @@ uint32_t CKvtAdapterDiagnostic::EnqueueTest(std::unique_ptr<CKvtDiagBase>& test,
   while (slots_[at]) {
     // A worker waiting for the port holds its test outside the lock: that
     // slot is not free even once the test is cancelled.
-    if (!IsLive(slots_[at]->State()) && slots_[at].get() != claimed_) {
+    if (!IsLive(slots_[at]->State()) && slots_[at].get() != claimed_ && slots_[at].get() != runningTest_) {
       // A test cancelled while queued can still be linked behind a running
       // one: take it out of the queue before it goes.
       Unlink(slots_[at].get());
@@ -228,12 +228,14 @@ uint32_t CKvtAdapterDiagnostic::RunNextTest() {
   // queued test's cancel would be lost once the worker holds it).
   StoreRunningState(test->results.State);
   running_.store(1);
+  runningTest_ = test;
   lock_.Unlock();
 
   test->Run();
 
   if (semaphore) core::releaseHbaSemaphoreLong(test->wwn.data());
   std::lock_guard<core::CKvtThreadLock> g(lock_);
+  runningTest_ = nullptr;
   running_.store(0);
   return 1;
 }

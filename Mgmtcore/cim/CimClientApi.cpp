@@ -78,9 +78,10 @@ CimClientApi::~CimClientApi() {
 
 std::string CimClientApi::TraceContext() const { return host_.getCString() + "," + user_.getCString(); }
 
+uint32_t CimClientApi::CurrentTimeout() const { return client_ ? client_->getTimeout() : kCimConnectTimeoutMs; }
+
 uint32_t CimClientApi::LongCallTimeout(CimLongCall kind) const {
-  const uint64_t current = client_ ? client_->getTimeout() : kCimConnectTimeoutMs;
-  return CapMethodTimeout(kind, 1000 * current);
+  return CapMethodTimeout(kind, 1000 * uint64_t{CurrentTimeout()});
 }
 
 void CimClientApi::DuringCall(const char* place) {

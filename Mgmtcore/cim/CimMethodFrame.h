@@ -44,6 +44,9 @@ struct CimMethod {
   // A ConnectionTimeoutException answers 303 after this line (null: none).
   bool timeoutGives303 = false;
   const char* timeoutTrace = nullptr;
+  // A CIMException leaves the method with its own code (traced
+  // "CIMException" and with host "," user) instead of CIM_ERR_FAILED.
+  bool passesCimException = false;
 };
 
 // Inside one method call: its traces.
@@ -60,8 +63,10 @@ class CimMethodFrame {
   // The handlers (called inside a catch block).
   uint32_t CatchAll(int line) const;
   uint32_t TimedOut(int line) const;
+  [[noreturn]] void PassOn(int line, const kvtcim::CIMException& e) const;
 
  private:
+  void DisconnectFirst() const;
   CimClientApi& session_;
   const CimMethod& method_;
 };
@@ -78,6 +83,9 @@ uint32_t CimClientApi::RunMethod(const CimMethod& method, Body&& body, std::sour
       return body();
   } catch (const kvtcim::ConnectionTimeoutException&) {
     if (method.timeoutGives303) return frame.TimedOut(line);
+    return frame.CatchAll(line);
+  } catch (const kvtcim::CIMException& e) {
+    if (method.passesCimException) frame.PassOn(line, e);
     return frame.CatchAll(line);
   } catch (...) {
     return frame.CatchAll(line);

@@ -1,6 +1,7 @@
 #include "cimsim/Fixtures.h"
 
 #include "FixtureJson.h"
+#include "FixtureConvergedParts.h"
 #include "FixtureParts.h"
 #include "FixtureSettingParts.h"
 
@@ -182,6 +183,7 @@ json cimClasses() {
   c.push_back(klass("REDIVU_ConcreteJob", "CIM_ConcreteJob"));
   fixtureparts::appendClasses(c);
   settingparts::appendClasses(c);
+  convergedparts::appendClasses(c);
   return c;
 }
 
@@ -499,6 +501,7 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
                  {"classes", classes},
                  {"instances", instances}};
   settingparts::completeHost(fixture, lab, p);
+  convergedparts::completeHost(fixture, lab, p);
   return fixture;
 }
 

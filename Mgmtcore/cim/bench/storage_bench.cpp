@@ -12,99 +12,28 @@
 #include <string>
 #include <vector>
 
-#include "CimBenchHttp.h"
+#include "CimBodiesBench.h"
 #include "cim/CimClientApi.h"
-#include "cim/CimInstanceCache.h"
 #include "cimsim/StorageFixtures.h"
-#include "cimsim/TestHost.h"
 
 namespace storagebench {
 namespace {
 
-constexpr const char* kUser = "bench";
-constexpr const char* kPassword = "bench-pw";
 constexpr uint32_t kMany = 1000;
-
-std::string base64(const std::string& in) {
-  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < in.size(); i += 3) {
-    const uint32_t n = uint32_t{static_cast<uint8_t>(in[i])} << 16 |
-                       (i + 1 < in.size() ? uint32_t{static_cast<uint8_t>(in[i + 1])} << 8 : 0) |
-                       (i + 2 < in.size() ? uint32_t{static_cast<uint8_t>(in[i + 2])} : 0);
-    out += kDigits[n >> 18 & 63];
-    out += kDigits[n >> 12 & 63];
-    out += i + 1 < in.size() ? kDigits[n >> 6 & 63] : '=';
-    out += i + 2 < in.size() ? kDigits[n & 63] : '=';
-  }
-  return out;
-}
-
-// A method on the storage host against the bodies it sends, captured from
-// the stand-in's log after a warm-up call.
-struct BodiesBench {
-  using Call = std::function<bool(cim::CimClientApi&)>;
-  BodiesBench(Call method, cimsim::StorageHostSpec spec)
-      : host(cimsim::storageFixture(spec, kUser, kPassword)), call_(std::move(method)) {
-    cim::GetCimInstanceCache().Clear();
-    host.server.setKeepBodies(true);
-    ok = call();
-    host.server.clearRequests();
-    ok = ok && call();
-    const std::string auth = "Authorization: Basic " + base64(std::string(kUser) + ":" + kPassword) + "\r\n";
-    for (const nlohmann::json& r : host.server.requests()) {
-      if (!r.contains("body")) continue;
-      const std::string body = r["body"];
-      requests.push_back("POST /cimom HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth +
-                         "Content-Type: application/xml; charset=\"utf-8\"\r\nContent-Length: " +
-                         std::to_string(body.size()) + "\r\n\r\n" + body);
-    }
-    host.server.setKeepBodies(false);
-    ok = ok && !requests.empty();
-    post = kvtbench::connectLoopback(host.httpPort);
-  }
-  ~BodiesBench() {
-    if (post >= 0) ::close(post);
-    cim::GetCimInstanceCache().Clear();
-  }
-  bool call() {
-    cim::CimClientApi s(kUser, kPassword, "127.0.0.1", host.httpPort, "root/korvat");
-    s.InvalidateCimCacheForHost();
-    return call_(s);
-  }
-  bool bare() {
-    for (const std::string& r : requests)
-      if (!kvtbench::barePost(post, r)) return false;
-    return true;
-  }
-
-  cimsim::TestHost host;
-  std::vector<std::string> requests;
-  int post = -1;
-  bool ok = false;
-
- private:
-  Call call_;
-};
-
-void RunBodies(benchmark::State& state, BodiesBench& b) {
-  kvtbench::RunAlternating(state, b.ok, 4, [&] { return b.bare(); }, [&] { return b.call(); });
-  state.counters["requests"] = static_cast<double>(b.requests.size());
-}
 
 void BM_ReportLuns1000(benchmark::State& state) {
   cimsim::StorageHostSpec spec;
   spec.devices = kMany;
   spec.matching = kMany;
   std::vector<uint8_t> buffer(8 * kMany + 8);
-  BodiesBench b(
+  kvtbench::BodiesBench b(
       [&](cim::CimClientApi& s) {
         return s.ScsiReportLUNs(spec.port.c_str(), spec.target.c_str(), buffer.data(),
                                 static_cast<uint32_t>(buffer.size())) == 0 &&
                buffer[2] == ((8 * kMany) >> 8 & 0xFF);
       },
-      spec);
-  RunBodies(state, b);
+      cimsim::storageFixture(spec, kvtbench::kBenchUser, kvtbench::kBenchPassword));
+  kvtbench::RunBodies(state, b);
 }
 
 BENCHMARK(BM_ReportLuns1000)->UseRealTime()->Iterations(16);
@@ -116,13 +45,13 @@ void BM_TargetMapping1000(benchmark::State& state) {
   spec.targets = kMany;
   std::vector<uint8_t> bytes(sizeof(RM_TargetMappingList) + kMany * sizeof(RM_TargetMappingEntry));
   auto* list = reinterpret_cast<RM_TargetMappingList*>(bytes.data());
-  BodiesBench b(
+  kvtbench::BodiesBench b(
       [&](cim::CimClientApi& s) {
         list->NumberOfEntries = kMany;
         return s.GetFcpTargetMapping(kvtcim::String(spec.port), list) == 0 && list->NumberOfEntries == kMany;
       },
-      spec);
-  RunBodies(state, b);
+      cimsim::storageFixture(spec, kvtbench::kBenchUser, kvtbench::kBenchPassword));
+  kvtbench::RunBodies(state, b);
 }
 
 BENCHMARK(BM_TargetMapping1000)->UseRealTime()->Iterations(16);

@@ -144,8 +144,10 @@ uint32_t CimClientApi::GetPGInfo(const String& port, CIMInstance& out, int32_t s
     for (const CIMInstance& instance : instances) {
       if (!HasProperty(instance, "InstanceID")) continue;
       const String id = PropertyText(instance, "InstanceID");
-      m.Tracef(__LINE__, "InstanceID  = %s ", Text(id).c_str());
-      m.Tracef(__LINE__, "Comparing %s and %s", Text(id).c_str(), Text(key).c_str());
+      if (CimDebugOn()) {
+        m.Tracef(__LINE__, "InstanceID  = %s ", Text(id).c_str());
+        m.Tracef(__LINE__, "Comparing %s and %s", Text(id).c_str(), Text(key).c_str());
+      }
       String lowId = id;
       lowId.toLower();
       if (!HasWholeField(lowId, lowKey) || !Holds(id, state)) continue;

@@ -30,7 +30,7 @@ void MatchingInstances(const CimMethodFrame& m, const Array<CIMInstance>& instan
   for (const CIMInstance& instance : instances) {
     if (!HasProperty(instance, "InstanceID")) continue;
     const String id = PropertyText(instance, "InstanceID");
-    m.Tracef(__LINE__, "Comparing %s and %s", Text(id).c_str(), Text(port).c_str());
+    if (CimDebugOn()) m.Tracef(__LINE__, "Comparing %s and %s", Text(id).c_str(), Text(port).c_str());
     if (!Holds(id, port)) continue;
     m.Trace(__LINE__, "Found the matching instance.");
     out.append(instance.clone());

@@ -197,7 +197,7 @@ void fcoeData(json& instances, const simhw::Function& f) {
        {"VlanID", strings({"any"})}});
   appendFcfData(instances, wwpn, 1);
   add(instances, "VIVOVUZ_PFCThrottle",
-      {{"InstanceID", "VIVOVUZ:PFCThrottle:" + dashedTail(wwpn)}, {"PFCThrottle", "enabled"}});
+      {{"InstanceID", "VIVOVUZ_PFCThrottle:" + dashedTail(wwpn)}, {"PFCThrottle", "enabled"}});
 }
 
 // A converged port's channel setting data: the port's own and one per
@@ -378,7 +378,7 @@ void completeHost(json& fixture, const simhw::Lab& lab, const HostProfile& p) {
         if (f.kind == simhw::FunctionKind::Fcoe) fcoeData(instances, f);
         if (f.kind == simhw::FunctionKind::Nic)
           add(instances, "VIVOVUZ_VNTag",
-              {{"InstanceID", "VIVOVUZ:VNTag:" + macDashed(f.mac)},
+              {{"InstanceID", "VIVOVUZ_VNTag:" + macDashed(f.mac)},
                {"VNTagState", "disabled"},
                {"VNTagProvFileName", ""}});
       }

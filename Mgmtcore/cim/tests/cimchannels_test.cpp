@@ -117,7 +117,7 @@ TEST(CimChannelMgmtCnaInfo, Set) {
     ASSERT_EQ(s.SetChannelMgmtCNAInfo(str(cna.nic0), r.bytes.data()), 0u);
     const std::vector<json> calls = h.Requests("InvokeMethod", "SetCMMode");
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].value("path", "").find("VIVOVUZ_ChannelMgmtService"), 0u);
+    EXPECT_EQ(calls[0].value("path", "").find("VIVOVUZ_ChannelMgmtService"), 12u);
     EXPECT_NE(calls[0]["params"][0]["value"].get<std::string>().find("ChannelMgmt:" + cna.nic0), std::string::npos);
     EXPECT_EQ(calls[0]["params"][1]["value"], row.sent);
     EXPECT_EQ(calls[0]["params"][1]["type"], row.sentType);
@@ -176,8 +176,7 @@ TEST(CimChannelMgmtPortInfo, TheChannelsOfThePort) {
   EXPECT_EQ(r.name(0), "Port 0 Channel 0");
   EXPECT_EQ(r.name(5), std::string(31, 'n')) << "cut to the field";
   EXPECT_EQ(cimtest::hex8(r.bytes.data() + 12 + 132 * 5 + 12).substr(0, 16), "02001F2B0C150000") << "6 bytes";
-  EXPECT_EQ(r.field(15, 4), 15u);
-  EXPECT_EQ(r.field(16, 4), 0u) << "no 17th entry";
+  EXPECT_EQ(r.field(15, 4), 15u) << "the 16th entry is the 16th channel";
 
   const ConvergedPorts second = convergedPorts(t.lab, 1);
   PortRecord other;

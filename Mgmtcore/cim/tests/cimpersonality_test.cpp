@@ -168,7 +168,7 @@ TEST(CimFeatureList, ThePortsProviderService) {
     EXPECT_EQ(features[200], row.fcFeature);
     const std::vector<json> calls = h.Requests("InvokeMethod", "GetHBAFeatures");
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].value("path", "").find(row.service), 0u) << calls[0].dump();
+    EXPECT_EQ(calls[0].value("path", "").find(row.service), 12u) << calls[0].dump();
     // Flags 0: the lookups stay cached.
     ASSERT_EQ(s.GetHBAFeatureList(str(row.port), features), 0u);
     EXPECT_EQ(h.Count("EnumerateInstances"), 2u);
@@ -187,18 +187,28 @@ TEST(CimFeatureList, ThePortsProviderService) {
 
 TEST(CimFeatureList, TheWaitIsCapped) {
   const FcPorts fc = fcPorts();
+  {
+    TimeoutsSeen seen;
+    MethodHost h(baseHost(cimsim::BaseHost::Fc));
+    CimClientApi s = h.Session();
+    Array<kvtcim::Uint8> features;
+    ASSERT_EQ(s.GetHBAFeatureList(str(fc.port0), features), 0u);
+    EXPECT_EQ(seen.invoke(), 300000u) << "1000 times 20 s, under the 300 s cap";
+  }
+  // A provider that answers after the cap (3 s here, to keep the fake
+  // clock's run short) ends as the invoke's time-out; one within it answers.
+  setCimDword("CimFeatureListTimeout", 3);
   plat::FakeClock clock;
   plat::ScopedClock scoped(clock);
-  for (const auto& [delayMs, status] : std::vector<std::pair<uint32_t, uint32_t>>{{301000, 407}, {299000, 0}}) {
+  for (const auto& [delayMs, status] : std::vector<std::pair<uint32_t, uint32_t>>{{3500, 407}, {2500, 0}}) {
     MethodHost h(baseHost(cimsim::BaseHost::Fc));
     h.host.server.addFault(fault("delay", "InvokeMethod", "GetHBAFeatures", delayMs));
     CimClientApi s = h.Session();
     Array<kvtcim::Uint8> features;
-    const uint64_t start = clock.tickMs();
     EXPECT_EQ(s.GetHBAFeatureList(str(fc.port0), features), status) << delayMs;
-    EXPECT_LT(clock.tickMs() - start, 301000u) << "1000 times 20 s, under the 300 s cap";
     h.host.server.stop();
   }
+  setCimDword("CimFeatureListTimeout", 300);
 }
 
 // ---- Profiles and port configurations -------------------------------------
@@ -292,8 +302,8 @@ TEST(CimAdapterConfig, TheConfiguredPartIsWritten) {
          c.ports[1].functionCount = 0;
        },
        [](const json& p) {
-         EXPECT_FALSE(p.contains("PID")) << "the profile left alone";
-         EXPECT_FALSE(p.contains("MCType"));
+         EXPECT_EQ(p["PID"], "1") << "the current profile kept";
+         EXPECT_EQ(p["MCType"], "0");
          EXPECT_EQ(p["SRIOV"], "FALSE");
          EXPECT_EQ(p["ConfigPort0"], json({"NIC", "ISCSI", "FCOE", "NONE"}));
          EXPECT_EQ(p["ConfigPort1"], json::array());

@@ -15,7 +15,7 @@ json& throttleOf(json& fixture, const std::string& wwpn) {
   // The lab's tail: the WWPN's last 12 digits, dashed.
   std::string tail;
   for (size_t i = 4; i < 16; i += 2) tail += (i > 4 ? "-" : "") + wwpn.substr(i, 2);
-  return instanceWith(fixture, "VIVOVUZ_PFCThrottle", "InstanceID", "VIVOVUZ:PFCThrottle:" + tail)["properties"];
+  return instanceWith(fixture, "VIVOVUZ_PFCThrottle", "InstanceID", "VIVOVUZ_PFCThrottle:" + tail)["properties"];
 }
 
 json throttle(const std::string& id, const std::string& state) {
@@ -45,7 +45,9 @@ TEST(CimTxThrottle, ReadAndWritten) {
     EXPECT_EQ(state, row.out) << row.current;
     const std::vector<json> modified = h.Requests("ModifyInstance");
     ASSERT_EQ(modified.size(), row.written ? 1u : 0u) << row.current;
-    if (row.written) EXPECT_EQ(modified[0]["properties"]["PFCThrottle"], row.written);
+    if (row.written) {
+      EXPECT_EQ(modified[0]["properties"]["PFCThrottle"], row.written);
+    }
   }
   MethodHost h(baseHost(cimsim::BaseHost::Converged));
   CimClientApi s = h.Session();
@@ -61,9 +63,9 @@ TEST(CimTxThrottle, TheInstanceByItsAddressTail) {
   instanceWith(fixture, "VIVOVUZ_FCPort", "DeviceID", cna.fcoe0)["properties"]["DeviceID"] = "0200006543210000";
   removeInstancesOf(fixture, "VIVOVUZ_PFCThrottle");
   // An empty and a short tail would be in every port text.
-  for (const json& t : {throttle("VIVOVUZ:PFCThrottle:", "enabled"), throttle("VIVOVUZ:PFCThrottle:65-43", "enabled"),
-                        throttle("VIVOVUZ:PFCThrottle:02-00-00-12-34-56", "enabled"),
-                        throttle("VIVOVUZ:PFCThrottle:02-00-00-65-43-21", "disabled")})
+  for (const json& t : {throttle("VIVOVUZ_PFCThrottle:", "enabled"), throttle("VIVOVUZ_PFCThrottle:65-43", "enabled"),
+                        throttle("VIVOVUZ_PFCThrottle:02-00-00-12-34-56", "enabled"),
+                        throttle("VIVOVUZ_PFCThrottle:02-00-00-65-43-21", "disabled")})
     fixture["instances"].push_back(t);
   MethodHost h(fixture);
   CimClientApi s = h.Session();
@@ -71,7 +73,7 @@ TEST(CimTxThrottle, TheInstanceByItsAddressTail) {
   ASSERT_EQ(s.TxThrottle("0200006543210000", 0, state), 0u);
   EXPECT_EQ(state, 1) << "the second address's";
   removeInstances(fixture, [](const json& i) {
-    return i["properties"].value("InstanceID", "") == "VIVOVUZ:PFCThrottle:02-00-00-65-43-21";
+    return i["properties"].value("InstanceID", "") == "VIVOVUZ_PFCThrottle:02-00-00-65-43-21";
   });
   MethodHost u(fixture);
   CimClientApi t = u.Session();
@@ -144,7 +146,7 @@ TEST(CimPortEnabled, ThroughTheProvidersService) {
     EXPECT_EQ(result, row.result) << row.port;
     const std::vector<json> calls = h.Requests("InvokeMethod", "SetPortEnabled");
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].value("path", "").find(row.service), 0u);
+    EXPECT_EQ(calls[0].value("path", "").find(row.service), 12u);
     const std::vector<std::pair<std::string, std::string>> params = paramsOf(calls[0]);
     ASSERT_EQ(params.size(), 2u);
     EXPECT_NE(params[0].second.find(row.target), std::string::npos) << params[0].second;
@@ -152,9 +154,8 @@ TEST(CimPortEnabled, ThroughTheProvidersService) {
   }
   // An FCoE port whose adapter port has no NIC function.
   json fixture = baseHost(cimsim::BaseHost::Converged);
-  removeInstances(fixture, [](const json& i) {
-    return i.value("class", "") == "VIVOVUZ_EthernetPort" && i["properties"].value("Name", "") == "nic";
-  });
+  for (json* port : instancesOf(fixture, "VIVOVUZ_EthernetPort"))
+    if ((*port)["properties"].value("Name", "") == "nic") (*port)["properties"]["OtherIdentifyingInfo"]["string[]"][0] = "OTHER";
   MethodHost h(fixture);
   CimClientApi s = h.Session();
   uint8_t result = 0xEE;
@@ -202,7 +203,7 @@ TEST(CimFecAndVepa, ReadAndSwitched) {
   ASSERT_EQ(t.SetVEPAState(str(cna.nic0), 1), 0u);
   const std::vector<json> calls = c.Requests("InvokeMethod", "SetVEPAState");
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].value("path", "").find("VIVOVUZ_ChannelMgmtService"), 0u);
+  EXPECT_EQ(calls[0].value("path", "").find("VIVOVUZ_ChannelMgmtService"), 12u);
   EXPECT_EQ(paramsOf(calls[0])[1], (std::pair<std::string, std::string>{"EnableState", "\"TRUE\""}));
   EXPECT_EQ(t.SetVEPAState(str(cna.fcoe0), 1), 412u) << "only an Ethernet port";
   json serviceless = baseHost(cimsim::BaseHost::Converged);

@@ -14,8 +14,8 @@ namespace {
 
 constexpr const char* kChannelData = "VIVOVUZ_ChannelSettingData";
 // The feature list's length and the feature the FC provider reports.
-constexpr size_t kFeatureBytes = 256;
-constexpr size_t kFcFeature = 200;
+constexpr size_t kListLength = 256;
+constexpr size_t kFcListedTag = 200;
 
 void add(json& instances, const std::string& cls, json props, const std::string& id = "") {
   json i = {{"class", cls}, {"properties", props}};
@@ -38,7 +38,7 @@ json method(std::initializer_list<std::pair<const char*, const char*>> in) {
 
 json features(bool fc) {
   json bytes = json::array();
-  for (size_t i = 0; i < kFeatureBytes; ++i) bytes.push_back(fc && i == kFcFeature ? 1 : 0);
+  for (size_t i = 0; i < kListLength; ++i) bytes.push_back(fc && i == kFcListedTag ? 1 : 0);
   return {{"uint8[]", bytes}};
 }
 

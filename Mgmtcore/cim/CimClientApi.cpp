@@ -76,12 +76,17 @@ CimClientApi::~CimClientApi() {
   explicit_bzero(text.data(), text.size() * sizeof(char16_t));
 }
 
+const std::string& CimClientApi::CacheIdentity() const {
+  if (cacheIdentity_.empty()) cacheIdentity_ = CimInstanceCache::IdentityOf(user_, password_);
+  return cacheIdentity_;
+}
+
 std::string CimClientApi::TraceContext() const { return host_.getCString() + "," + user_.getCString(); }
 
 uint32_t CimClientApi::CurrentTimeout() const { return client_ ? client_->getTimeout() : kCimConnectTimeoutMs; }
 
-uint32_t CimClientApi::LongCallTimeout(CimLongCall kind) const {
-  return CapMethodTimeout(kind, 1000 * uint64_t{CurrentTimeout()});
+uint32_t CimClientApi::LongCallTimeout(CimLongCall kind, uint32_t factor) const {
+  return CapMethodTimeout(kind, uint64_t{factor} * CurrentTimeout());
 }
 
 void CimClientApi::DuringCall(const char* place) {

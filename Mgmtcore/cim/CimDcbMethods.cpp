@@ -58,7 +58,7 @@ uint32_t DcbKeyOf(CimClientApi& s, const CimMethodFrame& m, const String& port, 
 
 // The DCB methods' frame: a CIMException leaves with its own code.
 CimMethod DcbMethod(const char* place, bool disconnectFirst) {
-  return {.place = place, .disconnectFirst = disconnectFirst, .passesCimException = true};
+  return {.place = place, .passesCimException = true, .disconnectFirst = disconnectFirst};
 }
 
 const char* EnabledText(int32_t field) { return field == 0 ? "Disabled" : "Enabled"; }

@@ -69,6 +69,20 @@ uint32_t CimClientApi::InvokeProviderMethod(const CimProviderCall& call, CimProv
   return kStatusOk;
 }
 
+uint32_t CimClientApi::InvokeLongProviderMethod(CimProviderCall call, CimLongCall kind, uint32_t factor,
+                                               CimProviderReply& reply) {
+  const uint32_t before = client_ ? client_->getTimeout() : kCimConnectTimeoutMs;
+  call.timeoutMs = factor ? LongCallTimeout(kind, factor) : CapMethodTimeout(kind, call.timeoutMs);
+  struct PutBack {
+    kvtcim::CIMClient* client;
+    uint32_t ms;
+    ~PutBack() {
+      if (client) client->setTimeout(ms);
+    }
+  } putBack{client_.get(), before};
+  return InvokeProviderMethod(call, reply);
+}
+
 uint32_t CimClientApi::CallProviderMethod(const CimProviderCall& call, uint32_t notUint32) {
   CimProviderReply reply;
   const uint32_t status = InvokeProviderMethod(call, reply);

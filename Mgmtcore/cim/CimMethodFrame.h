@@ -35,6 +35,9 @@ struct CimMethod {
   // The catch-all's debug line (null: none) and a line after it.
   const char* exceptionTrace = "Exception";
   const char* exceptionExit = nullptr;
+  // A CIMException leaves the method as it came (traced), not as
+  // CIM_ERR_FAILED.
+  bool passesCimException = false;
   // Absorbing methods answer this status instead of throwing.
   bool absorbs = false;
   uint32_t absorbedStatus = kStatusError;
@@ -44,9 +47,6 @@ struct CimMethod {
   // A ConnectionTimeoutException answers 303 after this line (null: none).
   bool timeoutGives303 = false;
   const char* timeoutTrace = nullptr;
-  // A CIMException leaves the method with its own code (traced
-  // "CIMException" and with host "," user) instead of CIM_ERR_FAILED.
-  bool passesCimException = false;
 };
 
 // Inside one method call: its traces.
@@ -63,6 +63,8 @@ class CimMethodFrame {
   // The handlers (called inside a catch block).
   uint32_t CatchAll(int line) const;
   uint32_t TimedOut(int line) const;
+  // Traces a CIMException and throws it on unchanged (after the
+  // disconnect of a method that holds its own connection).
   [[noreturn]] void PassOn(int line, const kvtcim::CIMException& e) const;
 
  private:

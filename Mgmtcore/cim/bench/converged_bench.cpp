@@ -5,7 +5,7 @@
 // Goal: at most 1.5x.
 #include <benchmark/benchmark.h>
 
-#include "CimBodiesBench.h"
+#include "CimBenchHttp.h"
 #include "cimsim/Fixtures.h"
 #include "simhw/Lab.h"
 

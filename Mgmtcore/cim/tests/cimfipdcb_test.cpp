@@ -6,7 +6,7 @@
 #include "cim/CimConvergedRecords.h"
 #include "cim/CimFailure.h"
 #include "cimsim/Wbemcli.h"
-#include "cna/dcb/DcbRecords.h"
+#include "cna/records/DcbRecords.h"
 
 using namespace cimtest;
 using cim::CimClientApi;

@@ -2,8 +2,8 @@
 // port configurations over CIM, and where the caller records' fields lie.
 #include "CimPortMethodTest.h"
 #include "cim/CimConvergedRecords.h"
-#include "cna/config/ConfigRecords.h"
-#include "cna/dcb/DcbRecords.h"
+#include "cna/records/ConfigRecords.h"
+#include "cna/records/DcbRecords.h"
 #include "core/CnaManager.h"
 
 using namespace cimtest;

@@ -17,25 +17,6 @@ constexpr const char* kChannelData = "VIVOVUZ_ChannelSettingData";
 constexpr size_t kListLength = 256;
 constexpr size_t kFcListedTag = 200;
 
-void add(json& instances, const std::string& cls, json props, const std::string& id = "") {
-  json i = {{"class", cls}, {"properties", props}};
-  if (!id.empty()) i["id"] = id;
-  instances.push_back(i);
-}
-
-json* classNamed(json& classes, const std::string& name) {
-  for (json& c : classes)
-    if (c.at("name") == name) return &c;
-  return nullptr;
-}
-
-// A provider method with typed in-parameters answering 0.
-json method(std::initializer_list<std::pair<const char*, const char*>> in) {
-  json params = json::array();
-  for (const auto& [name, type] : in) params.push_back(json::array({name, type}));
-  return {{"returnType", "uint32"}, {"return", 0}, {"in", params}};
-}
-
 json features(bool fc) {
   json bytes = json::array();
   for (size_t i = 0; i < kListLength; ++i) bytes.push_back(fc && i == kFcListedTag ? 1 : 0);
@@ -49,12 +30,6 @@ json switched(const char* flag, const char* property) {
   json off = {{"set", "param:Target"}, {"property", property}, {"value", u8(0)}, {"if", {{flag, false}}}};
   m["effects"] = json::array({on, off});
   return m;
-}
-
-std::string withColons(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i < hex.size(); i += 2) out += (i ? ":" : "") + hex.substr(i, 2);
-  return out;
 }
 
 std::string dashedTail(const std::string& hex16) {

@@ -151,10 +151,22 @@ TEST(CimNicPortAttributesFromCim, TheNicFunction) {
   EXPECT_EQ(r->SriovState, 2u);
   EXPECT_EQ(r->DetailedStatus, 6);
   EXPECT_EQ(r->PortState, 2u);
-  EXPECT_EQ(r->PortSpeedMode, 0xFFFFFFFFu) << "no PortSpeedMode";
-  EXPECT_EQ(r->DacCableLength, 0xFFFFFFFFu);
+  EXPECT_EQ(field(r->ConfiguredPortSpeed), "10Gb") << "the port controller's speed settings";
+  EXPECT_EQ(r->PortSpeedMode, 1u);
+  EXPECT_EQ(r->DacCableLength, 0u);
   EXPECT_EQ(field(r->MacAddressText), "" + cimsim::macDashed(cimsim::baseLab(cimsim::BaseHost::Converged)
                                                                  .adapters[0].ports[0].functions[0].mac));
+
+  // A controller without the speed mode and cable length: both 0xFFFFFFFF.
+  for (json* c : instancesOf(fixture, "VIVOVUZ_PortController")) {
+    c->at("properties").erase("PortSpeedMode");
+    c->at("properties").erase("DACCableLength");
+  }
+  MethodHost older(fixture);
+  auto o = std::make_unique<CimNicPortAttributes>();
+  ASSERT_EQ(CimGetNicPortAttributes(entryOf(older), portId(ports.nic0Mac), o.get()), 0u);
+  EXPECT_EQ(o->PortSpeedMode, 0xFFFFFFFFu) << "no PortSpeedMode";
+  EXPECT_EQ(o->DacCableLength, 0xFFFFFFFFu);
 
   // A failed type query: PortKind 0, no controller lookup, 0.
   MethodHost f(baseHost(cimsim::BaseHost::Converged));

@@ -24,7 +24,7 @@ void BM_ReportLuns1000(benchmark::State& state) {
   spec.devices = kMany;
   spec.matching = kMany;
   std::vector<uint8_t> buffer(8 * kMany + 8);
-  BodiesBench b(
+  kvtbench::BodiesBench b(
       [&](cim::CimClientApi& s) {
         return s.ScsiReportLUNs(spec.port.c_str(), spec.target.c_str(), buffer.data(),
                                 static_cast<uint32_t>(buffer.size())) == 0 &&
@@ -43,7 +43,7 @@ void BM_TargetMapping1000(benchmark::State& state) {
   spec.targets = kMany;
   std::vector<uint8_t> bytes(sizeof(RM_TargetMappingList) + kMany * sizeof(RM_TargetMappingEntry));
   auto* list = reinterpret_cast<RM_TargetMappingList*>(bytes.data());
-  BodiesBench b(
+  kvtbench::BodiesBench b(
       [&](cim::CimClientApi& s) {
         list->NumberOfEntries = kMany;
         return s.GetFcpTargetMapping(kvtcim::String(spec.port), list) == 0 && list->NumberOfEntries == kMany;

@@ -26,10 +26,6 @@ using W = CimWrapperId;
 
 namespace {
 
-// How the provider takes the chip's firmware (GetFirmwareDownloadMethod).
-constexpr uint32_t kDeliveryByteStream = 1;  // the image inside the call
-constexpr uint32_t kDeliveryUpload = 2;      // uploaded, then installed from the host's file
-
 // A version part: its leading decimal digits, of at most 9 characters.
 uint8_t VersionPart(const std::string& part) { return static_cast<uint8_t>(LeadingNumber(part.substr(0, 9))); }
 
@@ -150,18 +146,8 @@ uint32_t CimSetOstrelParam(CIMCredentials entry, HBA_WWN wwn, uint32_t id, uint3
 }
 
 uint32_t CimOstrelDownload(CIMCredentials entry, const char* imagePath, HBA_WWN wwn) {
-  return RunCimWrapper(W::CimOstrelDownload, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
-                         uint32_t method = 0;
-                         if (pending::GetFirmwareDownloadMethod(s, method) != kStatusOk) return kStatusError;
-                         if (method == kDeliveryUpload) {
-                           char stored[kCimTargetPathBytes] = {};
-                           const uint32_t status = UploadFileToCimHost(entry, imagePath, stored);
-                           if (status != kStatusOk) return status;
-                           return pending::CEEUpgradeFirmware(s, String(stored), port);
-                         }
-                         if (method == kDeliveryByteStream) return pending::CEEUpgradeFirmwareByteStream(s, String(imagePath), port);
-                         return kStatusError;
-                       }});
+  return DownloadFirmwareTheProvidersWay(W::CimOstrelDownload, entry, imagePath, wwn,
+                                         {&CimClientApi::CEEUpgradeFirmware, &CimClientApi::CEEUpgradeFirmwareByteStream});
 }
 
 // ---- FIP and FCF connect list --------------------------------------------------

@@ -414,8 +414,9 @@ uint32_t DownloadDumpFileFromCimHost(CIMCredentials entry, HBA_WWN wwn, const ch
   return status;
 }
 
-uint32_t CimDownloadFirmware(CIMCredentials entry, const char* localImagePath, HBA_WWN wwn) {
-  return RunCimWrapper(CimWrapperId::CimDownloadFirmware, entry, wwn.wwn,
+uint32_t DownloadFirmwareTheProvidersWay(CimWrapperId id, const CIMCredentials& entry, const char* localImagePath,
+                                         HBA_WWN wwn, CimImageInstalls installs) {
+  return RunCimWrapper(id, entry, wwn.wwn,
                        {.attempt = [&](CimClientApi& s, const kvtcim::String& port) -> uint32_t {
                          uint32_t method = 0;
                          if (s.GetFirmwareDownloadMethod(method) != kStatusOk) return kStatusError;
@@ -423,12 +424,17 @@ uint32_t CimDownloadFirmware(CIMCredentials entry, const char* localImagePath, H
                            char target[kCimTargetPathBytes] = {};
                            const uint32_t uploaded = UploadFileToCimHost(entry, localImagePath, target);
                            if (uploaded != kStatusOk) return uploaded;
-                           return s.UpgradeFirmware(kvtcim::String(target), port);
+                           return (s.*installs.fromUri)(kvtcim::String(target), port);
                          }
                          if (method == kCimDeliveryByteStream)
-                           return s.UpgradeFirmwareByteStream(kvtcim::String(localImagePath), port);
+                           return (s.*installs.fromImage)(kvtcim::String(localImagePath), port);
                          return kStatusError;
                        }});
+}
+
+uint32_t CimDownloadFirmware(CIMCredentials entry, const char* localImagePath, HBA_WWN wwn) {
+  return DownloadFirmwareTheProvidersWay(CimWrapperId::CimDownloadFirmware, entry, localImagePath, wwn,
+                                         {&CimClientApi::UpgradeFirmware, &CimClientApi::UpgradeFirmwareByteStream});
 }
 
 }  // namespace cim

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "base/ServiceSeam.h"
+#include "cim/CimWrapperFrame.h"
 #include "mgmtcore/rm_api.h"
 
 namespace cim {
@@ -48,5 +49,16 @@ uint32_t DownloadDumpFileFromCimHost(CIMCredentials entry, HBA_WWN wwn, const ch
 // installed from the host's copy, or streamed through CIM; 1 when the
 // provider's way cannot be read or is neither.
 uint32_t CimDownloadFirmware(CIMCredentials entry, const char* localImagePath, HBA_WWN wwn);
+
+// The session's two installs of an image: from the host's copy (its URI)
+// and streamed from the local file.
+struct CimImageInstalls {
+  uint32_t (CimClientApi::*fromUri)(kvtcim::String uri, kvtcim::String port);
+  uint32_t (CimClientApi::*fromImage)(kvtcim::String imagePath, kvtcim::String port);
+};
+// The wrapper 'id' downloading an image as CimDownloadFirmware does,
+// through the given installs.
+uint32_t DownloadFirmwareTheProvidersWay(CimWrapperId id, const CIMCredentials& entry, const char* localImagePath,
+                                         HBA_WWN wwn, CimImageInstalls installs);
 
 }  // namespace cim

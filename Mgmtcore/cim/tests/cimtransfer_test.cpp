@@ -299,5 +299,51 @@ TEST(CimFirmwareDownload, UploadedThenInstalledOrStreamed) {
   EXPECT_TRUE(unread.fileRequests("PUT").empty());
 }
 
+// The older FCoE chip's firmware: the same choice of way, through the
+// chip's own installation service (the second REDIVU one).
+TEST(CimFirmwareDownload, TheOlderChipsImageThroughItsOwnService) {
+  plat::FakeClock clock;
+  plat::ScopedClock scoped(clock);
+  const simhw::Lab lab = simhw::LabBuilder().fcAdapter("fc0", 0xFE05, 1).build();
+  const HBA_WWN port = portId(cimsim::wwnHex(lab.adapters[0].ports[0].functions[0].fc.wwpn));
+  auto chipHost = [&](uint16_t revision) {
+    cimsim::HostProfile p;
+    p.hostName = "cee-host";
+    p.user = kUser;
+    p.password = kPassword;
+    p.providerMajor = 2;
+    p.providerRevision = revision;
+    return cimsim::fixtureFromLab(lab, p);
+  };
+  auto onCeeService = [](const json& call) {
+    return call.value("path", "").find("REDIVU_CEESoftwareInstallationService") != std::string::npos;
+  };
+  writeLocal("C:\\images\\cee.bin", "chip image");
+  {
+    FileHost f(chipHost(9));
+    ASSERT_EQ(CimOstrelDownload(f.entry(), "C:\\images\\cee.bin", port), 0u);
+    EXPECT_EQ(f.host.server.file("/tmp/cee.bin").value_or(""), "chip image");
+    const std::vector<json> installs = MethodRequests(f, "InstallFromURI");
+    ASSERT_EQ(installs.size(), 1u);
+    EXPECT_TRUE(onCeeService(installs[0])) << installs[0].dump();
+    EXPECT_EQ(paramsOf(installs[0])[1], std::make_pair(std::string("URI"), std::string("\"/tmp/cee.bin\"")));
+    EXPECT_TRUE(MethodRequests(f, "InstallFromByteStream").empty());
+  }
+  {
+    FileHost f(chipHost(8));
+    ASSERT_EQ(CimOstrelDownload(f.entry(), "C:\\images\\cee.bin", port), 0u);
+    EXPECT_TRUE(f.fileRequests("PUT").empty());
+    const std::vector<json> streams = MethodRequests(f, "InstallFromByteStream");
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_TRUE(onCeeService(streams[0])) << streams[0].dump();
+    EXPECT_TRUE(MethodRequests(f, "InstallFromURI").empty());
+  }
+  // A refused upload installs nothing.
+  FileHost refused(chipHost(9));
+  refused.host.server.addFault(fault("http401", "PUT", ""));
+  EXPECT_EQ(CimOstrelDownload(refused.entry(), "C:\\images\\cee.bin", port), 174u);
+  EXPECT_TRUE(MethodRequests(refused, "InstallFromURI").empty());
+}
+
 }  // namespace
 }  // namespace transfertest

@@ -58,7 +58,7 @@ class Oob : public scantest::EngineTest {
     HBADisc_RegisterCallBack(&Reasons::Callback, HBADISC_FILTER_ALL, &reasons_);
     Driven([=] { HBADisc_StartupEx(0, 0, localOnly); });
   }
-  void ForceCycle() { Driven([] { return HBADisc_StartDiscoveryCycle(); }); }
+  uint32_t ForceCycle() { return Driven([] { return HBADisc_StartDiscoveryCycle(); }); }
   std::shared_ptr<scan::COOBHbaDiscover> Engine() {
     return std::dynamic_pointer_cast<scan::COOBHbaDiscover>(scan::Engine().Oob());
   }
@@ -68,8 +68,16 @@ class Oob : public scantest::EngineTest {
     return n;
   }
   bool WaitOobCycles(size_t n) { return clock_.RunUntil([&] { return OobCyclesDone() >= n; }); }
-  // A whole forced cycle, in band and out of band, ends with its callback.
-  bool WaitForcedCycles(size_t n) { return WaitReasons(n); }
+  // A whole forced cycle, in band and out of band, ends with its callback,
+  // the one with the forced bit. Counting every callback is not enough: an
+  // out-of-band cycle that ends before the in-band thread starts leaves a
+  // filled list, which that thread reports first as a change.
+  size_t ForcedCallbacks() {
+    size_t n = 0;
+    for (const uint32_t reason : reasons_.Seen()) n += (reason & HBADISC_REASON_FORCED) != 0 ? 1 : 0;
+    return n;
+  }
+  bool WaitForcedCycles(size_t n) { return clock_.RunUntil([&] { return ForcedCallbacks() >= n; }); }
   void Write(const char* name, const std::string& text) { std::ofstream(folder_ / name, std::ios::binary) << text; }
   std::string Read(const char* name) {
     std::ifstream in(folder_ / name, std::ios::binary);
@@ -256,12 +264,16 @@ TEST_F(Oob, AForcedCycleListsTheHostsPortsAndAStoppedHostsLeave) {
   h.AddRemote("127.0.0.3", {kB1}, "beta");
   Write("hbahosts.lst", "127.0.0.2   # alpha\n127.0.0.3:23333   # beta\n");
   StartOob();
-  ASSERT_TRUE(WaitReasons(1));
-  EXPECT_EQ(reasons_.Seen()[0] & HBADISC_REASON_FORCED, HBADISC_REASON_FORCED);
+  ASSERT_TRUE(WaitForcedCycles(1));
+  // Only a change may come before the start's forced callback.
+  for (const uint32_t reason : reasons_.Seen()) {
+    if (reason & HBADISC_REASON_FORCED) break;
+    EXPECT_EQ(reason & HBADISC_REASON_CHANGE, HBADISC_REASON_CHANGE) << reason;
+  }
   EXPECT_EQ(RemotePorts(), (std::map<uint64_t, std::string>{{kA1, "127.0.0.2"}, {kA2, "127.0.0.2"}, {kB1, "127.0.0.3"}}));
   h.remotes["127.0.0.3"].nodeStatus = kStatusHostNotFound;
-  ForceCycle();
-  ASSERT_TRUE(WaitReasons(2));
+  ASSERT_EQ(ForceCycle(), 1u);
+  ASSERT_TRUE(WaitForcedCycles(2));
   EXPECT_EQ(RemotePorts(), (std::map<uint64_t, std::string>{{kA1, "127.0.0.2"}, {kA2, "127.0.0.2"}}));
 }
 
@@ -283,11 +295,11 @@ TEST_F(Oob, AFailingHostIsTriedFiveTimesThenTwice) {
   StartOob();
   ASSERT_TRUE(WaitForcedCycles(1));
   EXPECT_EQ(h.Calls("GetAllNodeAddr 127.0.0.2"), 5u);
-  ForceCycle();
+  ASSERT_EQ(ForceCycle(), 1u);
   ASSERT_TRUE(WaitForcedCycles(2));
   EXPECT_EQ(h.Calls("GetAllNodeAddr 127.0.0.2"), 7u);
   h.remotes["127.0.0.2"].nodeStatus = 0;
-  ForceCycle();
+  ASSERT_EQ(ForceCycle(), 1u);
   ASSERT_TRUE(WaitForcedCycles(3));
   EXPECT_EQ(RemotePorts().count(kA1), 1u);
 }
@@ -341,7 +353,7 @@ TEST_F(Oob, AZeroIntervalPausesUntilAForcedCycle) {
   EXPECT_EQ(Engine()->IntervalSeconds(), 60u);
   clock_.clock().advance(180000);
   EXPECT_EQ(OobCyclesDone(), 1u);
-  ForceCycle();
+  ASSERT_EQ(ForceCycle(), 1u);
   ASSERT_TRUE(WaitForcedCycles(2));
 }
 
@@ -357,7 +369,7 @@ TEST_F(Oob, ACimHostAnotherUserRegisteredSurvivesACycle) {
   EXPECT_EQ(h.cimTable.size(), 2u);
   EXPECT_STREQ(h.cimTable["127.0.0.4"].Password, "pw");
   Write("kvthbacimhosts.dll", "");
-  ForceCycle();
+  ASSERT_EQ(ForceCycle(), 1u);
   ASSERT_TRUE(WaitForcedCycles(2));
   ASSERT_EQ(h.cimTable.size(), 1u);
   EXPECT_TRUE(h.cimTable.count("10.9.9.9"));

@@ -130,4 +130,30 @@ TEST(CimConvergedSettingWrappers, PersonalityAttributesAndChannels) {
   EXPECT_EQ(channels->channels[1].lpvid, 0u) << "LPVIDs in UMC mode only";
 }
 
+// One attempt on a session of its own; the provider's out byte is the answer.
+TEST(CimSetPortEnabledWrapper, OneInvokeAndTheProvidersByte) {
+  const std::string port = fcPorts().port0;
+  struct Row {
+    int32_t enable;
+    uint32_t returned;
+    uint32_t status;
+    const char* flag;
+  };
+  for (const Row& r : {Row{1, 0, 0, "\"TRUE\""}, Row{0, 0, 0, "\"FALSE\""}, Row{1, 40004, 4, "\"TRUE\""}}) {
+    json fixture = baseHost(cimsim::BaseHost::Fc);
+    methodScript(fixture, "REDIVU_SoftwareInstallationService", "SetPortEnabled")["return"] = r.returned;
+    methodScript(fixture, "REDIVU_SoftwareInstallationService", "SetPortEnabled")["out"] = {
+        {"PortStatus", {{"uint8", 5}}}};
+    MethodHost h(fixture);
+    uint8_t answer = 0xEE;
+    SessionCount sessions;
+    EXPECT_EQ(CimSetPortEnabled(entryOf(h), portId(port), r.enable, &answer), r.status) << r.returned;
+    EXPECT_EQ(sessions.made, 1);
+    const std::vector<json> calls = h.Requests("InvokeMethod", "SetPortEnabled");
+    ASSERT_EQ(calls.size(), 1u) << "a single attempt";
+    EXPECT_EQ(paramsOf(calls[0])[1].second, r.flag);
+    if (r.status == 0) EXPECT_EQ(answer, 5);
+  }
+}
+
 }  // namespace cnasettingstest

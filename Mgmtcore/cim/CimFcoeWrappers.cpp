@@ -9,7 +9,6 @@
 #include <string>
 #include <utility>
 
-#include "cim/CimConvergedPending.h"
 #include "cim/CimFileTransfer.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "cim/CimConvergedPending.h"
-#include "cim/CimFileTransferSeam.h"
+#include "cim/CimFileTransfer.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
 #include "cim/CimWrapperFrame.h"
@@ -154,8 +154,8 @@ uint32_t CimOstrelDownload(CIMCredentials entry, const char* imagePath, HBA_WWN 
                          uint32_t method = 0;
                          if (pending::GetFirmwareDownloadMethod(s, method) != kStatusOk) return kStatusError;
                          if (method == kDeliveryUpload) {
-                           char stored[kCimTransferPathBytes] = {};
-                           const uint32_t status = pending::UploadFileToCimHost(entry, imagePath, stored);
+                           char stored[kCimTargetPathBytes] = {};
+                           const uint32_t status = UploadFileToCimHost(entry, imagePath, stored);
                            if (status != kStatusOk) return status;
                            return pending::CEEUpgradeFirmware(s, String(stored), port);
                          }

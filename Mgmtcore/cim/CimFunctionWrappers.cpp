@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cim/CimConvergedPending.h"
-#include "cim/CimFileTransferSeam.h"
+#include "cim/CimFileTransfer.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
 #include "cim/CimWrapperFrame.h"
@@ -187,10 +187,10 @@ uint32_t CimSetAdapterAttribute(CIMCredentials entry, HBA_WWN wwn, uint32_t id, 
 uint32_t CimSetVNTagConfigInfo(CIMCredentials entry, HBA_WWN wwn, void* record) {
   const char* path = static_cast<const char*>(record) + offsetof(RM_VNTagConfigInfo, Path);
   // The path must end within its 255 characters; nothing is read past them.
-  if (strnlen(path, kCimTransferPathBytes) >= kCimTransferPathBytes) return kStatusInvalidArgument;
+  if (strnlen(path, kCimTargetPathBytes) >= kCimTargetPathBytes) return kStatusInvalidArgument;
   return RunCimWrapper(W::CimSetVNTagConfigInfo, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
-                         char stored[kCimTransferPathBytes] = {};
-                         const uint32_t status = pending::UploadFileToCimHost(entry, path, stored);
+                         char stored[kCimTargetPathBytes] = {};
+                         const uint32_t status = UploadFileToCimHost(entry, path, stored);
                          if (status != kStatusOk) return status;
                          return pending::SetVNTag(s, port, 1, stored);
                        }});
@@ -205,7 +205,7 @@ uint32_t CimSetPhyPortSpeedSettings(CIMCredentials entry, HBA_WWN wwn, const cha
 
 uint32_t CimSetDebugTraces(CIMCredentials entry, uint32_t component, uint32_t level) {
   return RunCimWrapper(W::CimSetDebugTraces, entry, nullptr,
-                       {.attempt = [&](CimClientApi& s, const String&) { return pending::SetDebugTraces(s, component, level); }});
+                       {.attempt = [&](CimClientApi& s, const String&) { return s.SetDebugTraces(component, level); }});
 }
 
 uint32_t CimGetChannelMgmtCNAInfo(CIMCredentials entry, HBA_WWN wwn, cnaconfig::ChannelMgmtCnaInfo* info) {

@@ -29,13 +29,13 @@ namespace {
 // An element of the reply: its name, attributes, character data and the
 // elements it holds. Every text is in the tree's one buffer.
 struct XmlAttribute {
-  const char* name = nullptr;
+  const char* name = nullptr;  // in the parser's dictionary
   const char* value = nullptr;
-  size_t nameAt = 0, valueAt = 0;
+  size_t valueAt = 0;
 };
 
 struct XmlElement {
-  const char* name = nullptr;
+  const char* name = nullptr;  // in the parser's dictionary
   const XmlElement* first = nullptr;  // first element held
   const XmlElement* next = nullptr;   // next element beside it
   const XmlAttribute* attributes = nullptr;
@@ -43,7 +43,7 @@ struct XmlElement {
   std::string_view text;  // the character data (read only when it holds no element)
   bool holdsElement = false;
   // While the tree is built: positions instead of pointers.
-  size_t nameAt = 0, textAt = 0, textSize = 0, attributeAt = 0;
+  size_t textAt = 0, textSize = 0, attributeAt = 0;
   uint32_t firstAt = 0, lastAt = 0, nextAt = 0;  // 0: none (the root is never a child)
 };
 
@@ -57,13 +57,12 @@ struct ReplyXml::Tree {
   bool referencedEntity = false;
   bool failed = false;  // no memory for the tree
   xmlParserCtxtPtr parser = nullptr;
+  xmlDictPtr names = nullptr;  // the parser's, kept for the names
 
-  size_t keep(const char* p, size_t n) {
-    const size_t at = texts.size();
-    texts.append(p, n);
-    texts.push_back('\0');
-    return at;
+  ~Tree() {
+    if (names) xmlDictFree(names);
   }
+
   // Something inside the innermost open element, one level deeper.
   void inside() {
     if (!open.empty()) maxDepth = std::max<uint32_t>(maxDepth, static_cast<uint32_t>(open.size()) + 1);
@@ -79,16 +78,12 @@ struct ReplyXml::Tree {
   // Positions become pointers once nothing moves any more.
   void link() {
     for (XmlElement& e : elements) {
-      e.name = texts.data() + e.nameAt;
       e.first = e.firstAt ? &elements[e.firstAt] : nullptr;
       e.next = e.nextAt ? &elements[e.nextAt] : nullptr;
       e.attributes = e.attributeCount ? &attributes[e.attributeAt] : nullptr;
       e.text = e.textSize ? std::string_view(texts.data() + e.textAt, e.textSize) : std::string_view();
     }
-    for (XmlAttribute& a : attributes) {
-      a.name = texts.data() + a.nameAt;
-      a.value = texts.data() + a.valueAt;
-    }
+    for (XmlAttribute& a : attributes) a.value = texts.data() + a.valueAt;
   }
 };
 
@@ -131,14 +126,14 @@ void startElement(void* ctx, const xmlChar* localname, const xmlChar*, const xml
   building(ctx, [&](Tree& t) {
     const uint32_t index = static_cast<uint32_t>(t.elements.size());
     XmlElement e;
-    e.nameAt = t.keep(reinterpret_cast<const char*>(localname), std::strlen(reinterpret_cast<const char*>(localname)));
+    e.name = reinterpret_cast<const char*>(localname);
     e.attributeAt = t.attributes.size();
     // Attributes a DTD would add are not the reply's.
     const int own = attributeCount - defaulted;
     for (int i = 0; i < own; ++i) {
       const xmlChar** a = attributes + 5 * i;  // localname, prefix, URI, value, end
       XmlAttribute attribute;
-      attribute.nameAt = t.keep(reinterpret_cast<const char*>(a[0]), std::strlen(reinterpret_cast<const char*>(a[0])));
+      attribute.name = reinterpret_cast<const char*>(a[0]);
       attribute.valueAt = keepAttributeValue(t, a[3], a[4]);
       t.attributes.push_back(attribute);
     }
@@ -517,6 +512,12 @@ ReplyXml::ReplyXml(const std::string& body, uint32_t depthLimit) : tree_(std::ma
   // No network, no external DTD, no entity substitution, no default
   // attributes from a DTD.
   xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  // The names stay in the parser's dictionary.
+  if (!ctxt->dict || xmlDictReference(ctxt->dict) != 0) {
+    xmlFreeParserCtxt(ctxt);
+    unreadable("no parser");
+  }
+  t.names = ctxt->dict;
   xmlParseDocument(ctxt);
   const bool ok = ctxt->wellFormed && !t.declaredEntity && !t.referencedEntity && !t.failed;
   if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);  // holds at most the internal subset

@@ -111,13 +111,13 @@ uint32_t WithAdapterSerial(CimWrapperId id, const CIMCredentials& entry, HBA_WWN
 
 uint32_t CimGetAdapterPersonalityInfo(CIMCredentials entry, HBA_WWN wwn, void* info) {
   return WithAdapterSerial(W::CimGetAdapterPersonalityInfo, entry, wwn, [&](CimClientApi& s, const char* serial) {
-    return pending::GetAdapterPersonalityInfo(s, info, serial);
+    return s.GetAdapterPersonalityInfo(info, serial);
   });
 }
 
 uint32_t CimChangeAdapterPersonality(CIMCredentials entry, HBA_WWN wwn, const char* personality) {
   return WithAdapterSerial(W::CimChangeAdapterPersonality, entry, wwn, [&](CimClientApi& s, const char* serial) {
-    return pending::ChangeAdapterPersonality(s, personality, serial);
+    return s.ChangeAdapterPersonality(personality, serial);
   });
 }
 

@@ -53,6 +53,9 @@ uint32_t CimResetHBA(CIMCredentials entry, HBA_WWN wwn);
 // kCimSerialBytes (the personality, OAS and converged lookups share it).
 inline constexpr size_t kCimSerialBytes = 64;
 uint32_t CimGetAdapterSerialNo(CIMCredentials entry, HBA_WWN wwn, char* serial);
+// Enables (non-zero) or disables the port; '*answer' is the provider's
+// one-byte answer.
+uint32_t CimSetPortEnabled(CIMCredentials entry, HBA_WWN wwn, int32_t enable, uint8_t* answer);
 // The NIC function's QoS record (valid 1, type 1); only "No Limit" converts
 // (to 0).
 uint32_t CimGetQoS(CIMCredentials entry, HBA_WWN mac, core::RM_QoS* qos);

@@ -69,8 +69,8 @@ std::string CimInstanceCache::Key(const kvtcim::String& host, const kvtcim::Stri
 
 int64_t CimInstanceCache::Now() { return plat::clock().utcMicros() / 1'000'000; }
 
-uint32_t CimInstanceCache::Lookup(const kvtcim::String& host, const kvtcim::String& className,
-                                  const std::string& identity, kvtcim::Array<kvtcim::CIMInstance>& out) {
+uint32_t CimInstanceCache::Find(const kvtcim::String& host, const kvtcim::String& className,
+                                const std::string& identity, CimSharedInstances& out) {
   if (identity.empty()) return kNoEntry;
   const int64_t now = Now();
   const std::string key = Key(host, className);
@@ -80,14 +80,29 @@ uint32_t CimInstanceCache::Lookup(const kvtcim::String& host, const kvtcim::Stri
   auto own = it->second.find(identity);
   if (own == it->second.end()) return kNoEntry;
   CimCacheEntry& entry = own->second;
-  if (entry.expiry < now || entry.instances.size() == 0) return kExpiredOrEmpty;
+  if (entry.expiry < now || entry.instances->size() == 0) return kExpiredOrEmpty;
+  entry.lastUse = now;
+  out = entry.instances;
+  return kHit;
+}
+
+uint32_t CimInstanceCache::Lookup(const kvtcim::String& host, const kvtcim::String& className,
+                                  const std::string& identity, kvtcim::Array<kvtcim::CIMInstance>& out) {
+  CimSharedInstances held;
+  const uint32_t found = Find(host, className, identity, held);
+  if (found != kHit) return found;
   try {
-    out = entry.instances;
+    out = *held;  // outside the lock: the entry is never changed
   } catch (...) {
     return kNoEntry;  // a copy that failed is a miss
   }
-  entry.lastUse = now;
   return kHit;
+}
+
+CimSharedInstances CimInstanceCache::Shared(const kvtcim::String& host, const kvtcim::String& className,
+                                            const std::string& identity) {
+  CimSharedInstances held;
+  return Find(host, className, identity, held) == kHit ? held : nullptr;
 }
 
 uint32_t CimInstanceCache::Store(const kvtcim::String& host, const kvtcim::String& className,
@@ -98,7 +113,7 @@ uint32_t CimInstanceCache::Store(const kvtcim::String& host, const kvtcim::Strin
   CimCacheEntry entry;
   try {
     key = Key(host, className);
-    entry.instances = instances;
+    entry.instances = std::make_shared<const kvtcim::Array<kvtcim::CIMInstance>>(instances);
   } catch (...) {
     return 1;
   }

@@ -2,6 +2,7 @@
 // port to its adapter: the serial key and the NIC port of the same
 // adapter and physical port.
 #include "cim/CimClientApi.h"
+#include "cim/CimInstanceCache.h"
 #include "cim/CimMethodFrame.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
@@ -61,12 +62,13 @@ uint32_t CimClientApi::GetPortType(const String& port, uint32_t& type) {
 
 uint32_t CimClientApi::GetProviderVersion(CimProviderVersion& version) {
   return RunMethod({.place = "CimClientApi::GetProviderVersion", .entry = nullptr, .exceptionTrace = nullptr}, [&] {
-    Array<CIMInstance> identities;
-    const uint32_t status = EnumerateInstancesDefaultNs("CIM_SoftwareIdentity", identities, kCimCacheReadStore);
+    // Read on nearly every wrapper call: the cached identities are shared.
+    CimSharedInstances identities;
+    const uint32_t status = EnumerateInstancesShared("CIM_SoftwareIdentity", identities, kCimCacheReadStore);
     if (status != kStatusOk) return status;
     bool found = false;
     CimProviderVersion read{};
-    for (const CIMInstance& identity : identities) {
+    for (const CIMInstance& identity : *identities) {
       const String id = GetStringProperty(&identity, "InstanceID");
       if (!Holds(id, "Provider")) continue;
       found = true;

@@ -162,7 +162,7 @@ CIMValue valueAs(xmlNode* holder, CIMType type) {
         if (!named(r, "VALUE.REFERENCE")) unreadable("VALUE.REFARRAY holds " + std::string(tagOf(r)));
         out.append(referenceOf(r, 0));
       }
-      return CIMValue(out);
+      return CIMValue(std::move(out));
     }
     return CIMValue(type, false);
   } else {
@@ -173,7 +173,7 @@ CIMValue valueAs(xmlNode* holder, CIMType type) {
         if (!named(e, "VALUE")) unreadable("VALUE.ARRAY holds " + std::string(tagOf(e)));
         out.append(scalarOf<T>(textOf(e)));
       }
-      return CIMValue(out);
+      return CIMValue(std::move(out));
     }
     return CIMValue(type, false);
   }
@@ -442,7 +442,7 @@ Array<CIMInstance> readNamedInstances(xmlNode* rv) {
       if (!named(n, "VALUE.NAMEDINSTANCE")) unreadable("expected VALUE.NAMEDINSTANCE, got " + std::string(tagOf(n)));
       CIMObjectPath path = instanceNameOf(needChild(n, "INSTANCENAME"), 0);
       CIMInstance inst = instanceOf(needChild(n, "INSTANCE"));
-      inst.setPath(path);
+      inst.setPath(std::move(path));
       out.append(std::move(inst));
     }
     return out;
@@ -476,8 +476,8 @@ Array<CIMObject> readObjectsWithPath(xmlNode* rv) {
       if (!named(pathNode, "INSTANCEPATH")) unreadable("an associated object that is no instance");
       CIMObjectPath path = pathOf(pathNode, 0);
       CIMInstance inst = instanceOf(needChild(n, "INSTANCE"));
-      inst.setPath(path);
-      out.append(CIMObject(inst));
+      inst.setPath(std::move(path));
+      out.append(CIMObject(std::move(inst)));
     }
     return out;
   });
@@ -509,7 +509,7 @@ CIMValue readMethodResult(xmlNode* response, Array<CIMParamValue>& outParameters
         unreadable("METHODRESPONSE holds " + std::string(tagOf(n)));
       }
     }
-    outParameters = out;
+    outParameters = std::move(out);
     return result;
   });
 }

@@ -121,6 +121,10 @@ class Cim : public api::CimBranch {
     Record("RouteCimSetPGPriorityBitmaps");
     return 0;
   }
+  uint32_t RouteCimSetPGPriorityBitmapsExt(RM_HostAddr, HBA_WWN, void*) override {
+    Record("RouteCimSetPGPriorityBitmapsExt");
+    return 0;
+  }
   uint32_t Set_VK_EventLogTraceLevel(RM_HostAddr, HBA_WWN, uint32_t level, uint32_t module, uint32_t d1,
                                      uint32_t d2) override {
     Record("Cim Set_VK_EventLogTraceLevel", level * 1000 + module * 100 + d1 * 10 + d2);
@@ -398,7 +402,7 @@ TEST_F(CnaFront, PlainBitmapsTravelInTheExtendedRecord) {
   EXPECT_EQ(gCalls, (std::vector<Call>{{"CNA_SetPGPriorityBitmaps"},
                                        {"CNA_SetPGPriorityBitmaps"},
                                        {"RouteCimSetPGPriorityBitmaps"},
-                                       {"RouteCimSetPGPriorityBitmaps"}}));
+                                       {"RouteCimSetPGPriorityBitmapsExt"}}));
 }
 
 TEST_F(CnaFront, CimHostsOfTheChipRowsAndTheQcnRow) {

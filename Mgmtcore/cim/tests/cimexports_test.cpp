@@ -35,7 +35,8 @@ CIMCredentials record(const char* host, const char* password) {
 // Every answer of the scenario, in order, with the records it read.
 std::vector<uint32_t> scenario(const TableCalls& t, std::vector<CIMCredentials>& seen) {
   std::vector<uint32_t> answers;
-  CIMCredentials a = record("192.168.1.20", "pw-a"), b = record("10.0.0.1", "pw-b"), b2 = record("10.0.0.1", "pw-b2");
+  CIMCredentials a = record("127.0.0.1", "pw-a"), b = record("10.0.0.1", "pw-b"), b2 = record("10.0.0.1", "pw-b2");
+  a.PortNumber = kvttest::freeTcpPort();  // plain HTTP that nobody answers
   uint32_t n = 77;
   answers.push_back(t.count(&n));  // no table yet
   answers.push_back(t.init());
@@ -55,9 +56,9 @@ std::vector<uint32_t> scenario(const TableCalls& t, std::vector<CIMCredentials>&
   answers.push_back(t.entries(3, pointers));
   for (const CIMCredentials& s : slots) seen.push_back(s);
   char name[128] = "unchanged";
-  const RM_HostAddr direct = {0xFE, 0, 0, {192, 168, 1, 20}};
+  const RM_HostAddr direct = {0xFE, 0, 0, {127, 0, 0, 1}};
   answers.push_back(t.hostName(direct, nullptr));
-  answers.push_back(t.hostName(direct, name));  // resolved; the CIM route cannot connect yet
+  answers.push_back(t.hostName(direct, name));  // resolved; the host refuses the connection
   answers.push_back(t.handle(&a, RM_CIM_ENTRY_REMOVE));
   answers.push_back(t.handle(&a, RM_CIM_ENTRY_REMOVE));
   answers.push_back(t.clear());

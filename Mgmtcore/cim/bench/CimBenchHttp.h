@@ -1,6 +1,6 @@
 // HTTP on loopback for the CIM benchmarks: a connection to the stand-in,
-// one reply read whole, and a bare POST of request bytes on a kept
-// connection.
+// one reply read whole, a bare POST of request bytes on a kept
+// connection, and the requests of a call captured from the stand-in's log.
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,6 +11,8 @@
 
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "LoopbackPair.h"
 
@@ -52,6 +54,37 @@ inline std::string readReply(int fd) {
 inline bool barePost(int fd, const std::string& request) {
   return kvtbench::writeAll(fd, reinterpret_cast<const uint8_t*>(request.data()), request.size()) &&
          readReply(fd).rfind("HTTP/1.1 200", 0) == 0;
+}
+
+inline std::string base64(const std::string& in) {
+  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < in.size(); i += 3) {
+    const uint32_t n = uint32_t{static_cast<uint8_t>(in[i])} << 16 |
+                       (i + 1 < in.size() ? uint32_t{static_cast<uint8_t>(in[i + 1])} << 8 : 0) |
+                       (i + 2 < in.size() ? uint32_t{static_cast<uint8_t>(in[i + 2])} : 0);
+    out += kDigits[n >> 18 & 63];
+    out += kDigits[n >> 12 & 63];
+    out += i + 1 < in.size() ? kDigits[n >> 6 & 63] : '=';
+    out += i + 2 < in.size() ? kDigits[n & 63] : '=';
+  }
+  return out;
+}
+
+// The POSTs of the logged requests that kept their bodies (the stand-in's
+// setKeepBodies), as a client with 'user' and 'password' sends them.
+inline std::vector<std::string> CapturedPosts(const std::vector<nlohmann::json>& requests, const std::string& user,
+                                              const std::string& password) {
+  const std::string auth = "Authorization: Basic " + base64(user + ":" + password) + "\r\n";
+  std::vector<std::string> posts;
+  for (const nlohmann::json& r : requests) {
+    if (!r.contains("body")) continue;
+    const std::string body = r["body"];
+    posts.push_back("POST /cimom HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth +
+                    "Content-Type: application/xml; charset=\"utf-8\"\r\nContent-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n" + body);
+  }
+  return posts;
 }
 
 // A bare exchange and a method call in alternating blocks of 'block':

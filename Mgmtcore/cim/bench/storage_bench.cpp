@@ -25,21 +25,6 @@ constexpr const char* kUser = "bench";
 constexpr const char* kPassword = "bench-pw";
 constexpr uint32_t kMany = 1000;
 
-std::string base64(const std::string& in) {
-  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < in.size(); i += 3) {
-    const uint32_t n = uint32_t{static_cast<uint8_t>(in[i])} << 16 |
-                       (i + 1 < in.size() ? uint32_t{static_cast<uint8_t>(in[i + 1])} << 8 : 0) |
-                       (i + 2 < in.size() ? uint32_t{static_cast<uint8_t>(in[i + 2])} : 0);
-    out += kDigits[n >> 18 & 63];
-    out += kDigits[n >> 12 & 63];
-    out += i + 1 < in.size() ? kDigits[n >> 6 & 63] : '=';
-    out += i + 2 < in.size() ? kDigits[n & 63] : '=';
-  }
-  return out;
-}
-
 // A method on the storage host against the bodies it sends, captured from
 // the stand-in's log after a warm-up call.
 struct BodiesBench {
@@ -51,14 +36,7 @@ struct BodiesBench {
     ok = call();
     host.server.clearRequests();
     ok = ok && call();
-    const std::string auth = "Authorization: Basic " + base64(std::string(kUser) + ":" + kPassword) + "\r\n";
-    for (const nlohmann::json& r : host.server.requests()) {
-      if (!r.contains("body")) continue;
-      const std::string body = r["body"];
-      requests.push_back("POST /cimom HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth +
-                         "Content-Type: application/xml; charset=\"utf-8\"\r\nContent-Length: " +
-                         std::to_string(body.size()) + "\r\n\r\n" + body);
-    }
+    requests = kvtbench::CapturedPosts(host.server.requests(), kUser, kPassword);
     host.server.setKeepBodies(false);
     ok = ok && !requests.empty();
     post = kvtbench::connectLoopback(host.httpPort);
